@@ -1,0 +1,101 @@
+#include "kit/ByteOrder.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+void Reverse(uint8_t* p, int n) { std::reverse(p, p + n); }
+
+int32_t FieldWidth(char letter) {
+  switch (letter) {
+    case 'L': return 4;
+    case 'W': return 2;
+    case 'F': return 8;
+    default: return 1;
+  }
+}
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
+
+// Walks a template, calling run(letter, count) for each pending run.
+template <typename Run>
+void WalkTemplate(const char* templ, Run&& run) {
+  char letter = 0;
+  int32_t count = 0;
+  const char* p = templ;
+  for (;;) {
+    char c = *p++;
+    while (c >= '0' && c <= '9') {
+      int32_t n = 0;
+      while (c >= '0' && c <= '9') {
+        if (n < 100000000) n = n * 10 + (c - '0');
+        c = *p++;
+      }
+      count = n;
+    }
+    if (c == 0) {
+      if (letter) run(letter, count);
+      return;
+    }
+    if (c == ' ') continue;
+    if (letter) run(letter, count);
+    letter = Upper(c);
+    count = 1;
+  }
+}
+
+}  // namespace
+
+void SwapTemplateRun(uint8_t** cursor, char letter, int32_t count) {
+  letter = Upper(letter);
+  int32_t width = FieldWidth(letter);
+  if (count <= 0) return;
+  if (width > 1)
+    for (int32_t i = 0; i < count; ++i) Reverse(*cursor + i * width, width);
+  *cursor += count * width;
+}
+
+void SwapByTemplate(void* record, const char* templ) {
+  auto* cursor = static_cast<uint8_t*>(record);
+  WalkTemplate(templ, [&](char letter, int32_t count) { SwapTemplateRun(&cursor, letter, count); });
+}
+
+int32_t TemplateSize(const char* templ) {
+  int32_t size = 0;
+  WalkTemplate(templ, [&](char letter, int32_t count) { size += FieldWidth(letter) * count; });
+  return size;
+}
+
+void SwapWord(void* p) { Reverse(static_cast<uint8_t*>(p), 2); }
+void SwapLong(void* p) { Reverse(static_cast<uint8_t*>(p), 4); }
+void SwapDouble(void* p) { Reverse(static_cast<uint8_t*>(p), 8); }
+
+void SwapWords(void* p, int32_t length) {
+  auto* b = static_cast<uint8_t*>(p);
+  for (int32_t i = 0; i + 2 <= length; i += 2) Reverse(b + i, 2);
+}
+void SwapLongs(void* p, int32_t length) {
+  auto* b = static_cast<uint8_t*>(p);
+  for (int32_t i = 0; i + 4 <= length; i += 4) Reverse(b + i, 4);
+}
+void SwapDoubles(void* p, int32_t length) {
+  auto* b = static_cast<uint8_t*>(p);
+  for (int32_t i = 0; i + 8 <= length; i += 8) Reverse(b + i, 8);
+}
+
+void ExchangeBytes(void* a, void* b) { std::swap(*static_cast<uint8_t*>(a), *static_cast<uint8_t*>(b)); }
+void ExchangeWords(void* a, void* b) {
+  uint16_t x, y;
+  std::memcpy(&x, a, 2);
+  std::memcpy(&y, b, 2);
+  std::memcpy(a, &y, 2);
+  std::memcpy(b, &x, 2);
+}
+void ExchangeLongs(void* a, void* b) {
+  uint32_t x, y;
+  std::memcpy(&x, a, 4);
+  std::memcpy(&y, b, 4);
+  std::memcpy(a, &y, 4);
+  std::memcpy(b, &x, 4);
+}

@@ -1,0 +1,331 @@
+#include "platform/core/Files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/core/Strings.h"
+#include "platform/core/Testing.h"
+
+namespace {
+
+struct OpenFile {
+  int fd = -1;
+  bool readOnly = false;
+};
+
+std::vector<OpenFile>& FileTable() {
+  static std::vector<OpenFile> table(1);  // refNum 0 is never used
+  return table;
+}
+
+OpenFile* FileOf(int16_t refNum) {
+  auto& table = FileTable();
+  if (refNum <= 0 || size_t(refNum) >= table.size() || table[size_t(refNum)].fd < 0) return nullptr;
+  return &table[size_t(refNum)];
+}
+
+int64_t gFixedFreeBytes = -1;
+
+}  // namespace
+
+namespace platform_testing_hooks {
+void SetFixedFreeBytes(int64_t bytes) { gFixedFreeBytes = bytes; }
+}  // namespace platform_testing_hooks
+
+OSErr ErrnoToResult(int err) {
+  switch (err) {
+    case 0: return noErr;
+    case ENOENT: return kErrFileNotFound;
+    case ENOTDIR: return kErrPathNotFound;
+    case EMFILE:
+    case ENFILE: return kErrTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS: return kErrAccessDenied;
+    case EEXIST: return kErrFileExists;
+    case ENOSPC:
+    case EDQUOT: return kErrDiskFull;
+    case ENAMETOOLONG: return kErrInvalidName;
+    case EINVAL: return kErrInvalidParameter;
+    case ENOMEM: return kErrNoMemory;
+    case EBADF: return kErrInvalidHandle;
+    case EISDIR: return kErrAccessDenied;
+    default: return kErrWriteFault;
+  }
+}
+
+OSErr FSMakeFSSpec(const std::string& folder, const std::string& name, FSSpec* spec) {
+  std::memset(spec, 0, sizeof *spec);
+  if (name.size() > 255 || folder.size() >= size_t(kMaxFolderPath) ||
+      name.find('/') != std::string::npos || name.find('\0') != std::string::npos)
+    return kErrInvalidName;
+  std::string f = folder;
+  while (f.size() > 1 && f.back() == '/') f.pop_back();
+  std::memcpy(spec->folder, f.data(), f.size());
+  spec->folder[f.size()] = 0;
+  CToPStr(name.c_str(), spec->name);
+  return noErr;
+}
+
+OSErr FSMakeFSSpecFromPath(const std::string& path, FSSpec* spec) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return FSMakeFSSpec(".", path, spec);
+  return FSMakeFSSpec(slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1), spec);
+}
+
+std::string FSSpecName(const FSSpec& spec) { return PStrToString(spec.name); }
+
+std::string FSSpecPath(const FSSpec& spec) {
+  std::string folder(spec.folder);
+  std::string name = FSSpecName(spec);
+  if (folder.empty()) return name;
+  if (folder == "/") return "/" + name;
+  return folder + "/" + name;
+}
+
+bool FSpExists(const FSSpec* spec) {
+  struct stat st;
+  return ::stat(FSSpecPath(*spec).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+OSErr FSpCreate(const FSSpec* spec, OSType, OSType, int16_t) {
+  if (spec->name[0] == 0) return kErrInvalidName;
+  int fd = ::open(FSSpecPath(*spec).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return ErrnoToResult(errno);
+  ::close(fd);
+  return noErr;
+}
+
+OSErr FSpOpenDF(const FSSpec* spec, int8_t permission, int16_t* refNum) {
+  *refNum = 0;
+  bool readOnly = permission == fsRdPerm;
+  std::string path = FSSpecPath(*spec);
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return kErrAccessDenied;
+  int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  if (fd < 0) return ErrnoToResult(errno);
+  auto& table = FileTable();
+  size_t slot = 1;
+  while (slot < table.size() && table[slot].fd >= 0) ++slot;
+  if (slot > 0x7FFF) {
+    ::close(fd);
+    return kErrTooManyOpenFiles;
+  }
+  if (slot == table.size()) table.emplace_back();
+  table[slot].fd = fd;
+  table[slot].readOnly = readOnly;
+  *refNum = int16_t(slot);
+  return noErr;
+}
+
+OSErr FSpDelete(const FSSpec* spec) {
+  if (::unlink(FSSpecPath(*spec).c_str()) != 0) return ErrnoToResult(errno);
+  return noErr;
+}
+
+OSErr FSpRename(const FSSpec* spec, const FSSpec* newSpec) {
+  if (::rename(FSSpecPath(*spec).c_str(), FSSpecPath(*newSpec).c_str()) != 0)
+    return ErrnoToResult(errno);
+  return noErr;
+}
+
+OSErr FSpCopyFile(const FSSpec* source, const FSSpec* dest) {
+  int in = ::open(FSSpecPath(*source).c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return ErrnoToResult(errno);
+  int out = ::open(FSSpecPath(*dest).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (out < 0) {
+    OSErr err = ErrnoToResult(errno);
+    ::close(in);
+    return err;
+  }
+  char buffer[65536];
+  OSErr err = noErr;
+  for (;;) {
+    ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      err = ErrnoToResult(errno);
+      break;
+    }
+    if (n == 0) break;
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = ::write(out, buffer + done, size_t(n - done));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        err = ErrnoToResult(errno);
+        break;
+      }
+      done += w;
+    }
+    if (err) break;
+  }
+  ::close(in);
+  if (::close(out) != 0 && !err) err = ErrnoToResult(errno);
+  return err;
+}
+
+OSErr FSRead(int16_t refNum, int32_t* count, void* buffer) {
+  OpenFile* f = FileOf(refNum);
+  if (!f) {
+    *count = 0;
+    return kErrInvalidHandle;
+  }
+  if (*count < 0) {
+    *count = 0;
+    return kErrInvalidParameter;
+  }
+  int32_t want = *count, got = 0;
+  while (got < want) {
+    ssize_t n = ::read(f->fd, static_cast<char*>(buffer) + got, size_t(want - got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      *count = got;
+      return ErrnoToResult(errno);
+    }
+    if (n == 0) break;
+    got += int32_t(n);
+  }
+  *count = got;
+  return got < want ? kErrEndOfFile : noErr;
+}
+
+OSErr FSWrite(int16_t refNum, int32_t* count, const void* buffer) {
+  OpenFile* f = FileOf(refNum);
+  if (!f) {
+    *count = 0;
+    return kErrInvalidHandle;
+  }
+  if (f->readOnly) {
+    *count = 0;
+    return kErrAccessDenied;
+  }
+  int32_t want = *count, done = 0;
+  if (want < 0) {
+    *count = 0;
+    return kErrInvalidParameter;
+  }
+  while (done < want) {
+    ssize_t n = ::write(f->fd, static_cast<const char*>(buffer) + done, size_t(want - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      *count = done;
+      return ErrnoToResult(errno);
+    }
+    done += int32_t(n);
+  }
+  *count = done;
+  return noErr;
+}
+
+OSErr SetFPos(int16_t refNum, int16_t mode, int32_t offset) {
+  OpenFile* f = FileOf(refNum);
+  if (!f) return kErrInvalidHandle;
+  off_t base = 0;
+  if (mode == fsFromLEOF) {
+    struct stat st;
+    if (::fstat(f->fd, &st) != 0) return ErrnoToResult(errno);
+    base = st.st_size;
+  } else if (mode == fsFromMark || mode == fsAtMark) {
+    base = ::lseek(f->fd, 0, SEEK_CUR);
+    if (mode == fsAtMark) offset = 0;
+  }
+  off_t target = base + offset;
+  if (target < 0) return kErrNegativeSeek;
+  if (target > 0x7FFFFFFF) return kErrInvalidParameter;
+  if (::lseek(f->fd, target, SEEK_SET) < 0) return ErrnoToResult(errno);
+  return noErr;
+}
+
+OSErr GetFPos(int16_t refNum, int32_t* position) {
+  OpenFile* f = FileOf(refNum);
+  if (!f) return kErrInvalidHandle;
+  off_t p = ::lseek(f->fd, 0, SEEK_CUR);
+  if (p < 0) return ErrnoToResult(errno);
+  *position = int32_t(p);
+  return noErr;
+}
+
+OSErr GetEOF(int16_t refNum, int32_t* length) {
+  OpenFile* f = FileOf(refNum);
+  if (!f) return kErrInvalidHandle;
+  struct stat st;
+  if (::fstat(f->fd, &st) != 0) return ErrnoToResult(errno);
+  if (st.st_size > 0x7FFFFFFF) return kErrInvalidParameter;
+  *length = int32_t(st.st_size);
+  return noErr;
+}
+
+OSErr SetEOF(int16_t refNum, int32_t length) {
+  OpenFile* f = FileOf(refNum);
+  if (!f) return kErrInvalidHandle;
+  if (f->readOnly) return kErrAccessDenied;
+  if (length < 0) return kErrInvalidParameter;
+  if (::ftruncate(f->fd, length) != 0) return ErrnoToResult(errno);
+  return noErr;
+}
+
+OSErr FSFlushFile(int16_t refNum) {
+  OpenFile* f = FileOf(refNum);
+  if (!f) return kErrInvalidHandle;
+  if (!f->readOnly && ::fsync(f->fd) != 0) return ErrnoToResult(errno);
+  return noErr;
+}
+
+OSErr FSClose(int16_t refNum) {
+  OpenFile* f = FileOf(refNum);
+  if (!f) return kErrInvalidHandle;
+  int rc = ::close(f->fd);
+  f->fd = -1;
+  return rc == 0 ? noErr : ErrnoToResult(errno);
+}
+
+bool FSIsReadOnly(int16_t refNum) {
+  OpenFile* f = FileOf(refNum);
+  return f && f->readOnly;
+}
+
+OSErr FSpGetFileTimes(const FSSpec* spec, int64_t* modified, int64_t* created) {
+  struct stat st;
+  if (::stat(FSSpecPath(*spec).c_str(), &st) != 0) return ErrnoToResult(errno);
+  if (modified) *modified = st.st_mtime;
+  if (created) *created = st.st_ctime;
+  return noErr;
+}
+
+OSErr FSpSetModifiedTime(const FSSpec* spec, int64_t modified) {
+  struct timeval times[2];
+  times[0].tv_sec = time_t(modified);
+  times[0].tv_usec = 0;
+  times[1] = times[0];
+  if (::utimes(FSSpecPath(*spec).c_str(), times) != 0) return ErrnoToResult(errno);
+  return noErr;
+}
+
+int64_t FreeBytesOfVolume(const std::string& folder) {
+  if (gFixedFreeBytes >= 0) return gFixedFreeBytes;
+  struct statvfs vfs;
+  if (::statvfs(folder.empty() ? "." : folder.c_str(), &vfs) != 0) return 0;
+  return int64_t(vfs.f_bavail) * int64_t(vfs.f_frsize);
+}
+
+OSErr MakeFolder(const std::string& folder) {
+  if (folder.empty()) return kErrInvalidName;
+  std::string partial;
+  size_t pos = 0;
+  while (pos != std::string::npos) {
+    pos = folder.find('/', pos + 1);
+    partial = folder.substr(0, pos);
+    if (partial.empty()) continue;
+    if (::mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST) return ErrnoToResult(errno);
+  }
+  struct stat st;
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kErrPathNotFound;
+  return noErr;
+}

@@ -1,0 +1,473 @@
+#include "platform/core/Memory.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/core/Testing.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QUORL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORL_ASAN 1
+#endif
+#endif
+#ifdef QUORL_ASAN
+#include <sanitizer/asan_interface.h>
+#define POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define POISON(p, n) ((void)(p), (void)(n))
+#define UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+namespace {
+
+constexpr uint32_t kIndexBits = 24;
+constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
+constexpr uint32_t kPtrMagic = 0x51505452;  // "QPTR"
+
+struct PtrHeader {
+  ZoneRec* zone;
+  PtrHeader* prev;
+  PtrHeader* next;
+  int32_t size;
+  uint32_t magic;
+};
+static_assert(sizeof(PtrHeader) % 16 == 0);
+
+struct MasterEntry {
+  char* data = nullptr;
+  int32_t size = 0;
+  uint16_t lock = 0;
+  uint8_t generation = 1;
+  bool live = false;
+  ZoneRec* zone = nullptr;
+  uint32_t prev = 0;  // neighbours in the zone's list of handles (indices)
+  uint32_t next = 0;
+};
+
+std::vector<MasterEntry>& Masters() {
+  static std::vector<MasterEntry> table(1);  // index 0 is never used
+  return table;
+}
+std::vector<uint32_t>& FreeMasters() {
+  static std::vector<uint32_t> list;
+  return list;
+}
+
+OSErr gMemError = noErr;
+
+int32_t gFailAfter = -1;
+bool gFailSticky = false;
+
+}  // namespace
+
+struct ZoneRec {
+  uint32_t flags = 0;
+  int32_t pageSize = 4096;
+  uint32_t firstHandle = 0;
+  PtrHeader* firstPtr = nullptr;
+  int32_t blocks = 0;
+};
+
+Zone gApplicationZone = nullptr;
+
+namespace platform_testing_hooks {
+void SetFailingAllocation(int32_t after, bool sticky) {
+  gFailAfter = after;
+  gFailSticky = sticky;
+}
+bool AllocationShouldFail() {
+  if (gFailAfter < 0) return false;
+  if (gFailAfter > 0) {
+    --gFailAfter;
+    return false;
+  }
+  if (!gFailSticky) gFailAfter = -1;
+  return true;
+}
+}  // namespace platform_testing_hooks
+
+namespace {
+
+bool AllocationRefused(Size size) {
+  if (size < 0 || size > kMaxBlockSize || platform_testing_hooks::AllocationShouldFail()) {
+    gMemError = kErrNoMemory;
+    return true;
+  }
+  return false;
+}
+
+Zone ZoneOrApplication(Zone zone) {
+  if (zone) return zone;
+  if (!gApplicationZone) InitMemoryManager(0, 256);
+  return gApplicationZone;
+}
+
+MasterEntry* EntryOf(Handle h) {
+  uint32_t index = h & kIndexMask;
+  auto& table = Masters();
+  if (h == 0 || index >= table.size()) return nullptr;
+  MasterEntry& e = table[index];
+  if (!e.live || e.generation != uint8_t(h >> kIndexBits)) return nullptr;
+  return &e;
+}
+
+void LinkHandle(ZoneRec* zone, uint32_t index) {
+  auto& table = Masters();
+  table[index].prev = 0;
+  table[index].next = zone->firstHandle;
+  if (zone->firstHandle) table[zone->firstHandle].prev = index;
+  zone->firstHandle = index;
+  zone->blocks++;
+}
+
+void UnlinkHandle(ZoneRec* zone, uint32_t index) {
+  auto& table = Masters();
+  MasterEntry& e = table[index];
+  if (e.prev)
+    table[e.prev].next = e.next;
+  else
+    zone->firstHandle = e.next;
+  if (e.next) table[e.next].prev = e.prev;
+  zone->blocks--;
+}
+
+PtrHeader* HeaderOf(Ptr p) {
+  if (!p) return nullptr;
+  PtrHeader* hdr = reinterpret_cast<PtrHeader*>(p) - 1;
+  if (hdr->magic != kPtrMagic) return nullptr;
+  return hdr;
+}
+
+}  // namespace
+
+void InitMemoryManager(int32_t, int32_t masters) {
+  if (gApplicationZone) return;
+  Masters().reserve(size_t(masters > 0 ? masters : 256) + 1);
+  gApplicationZone = new ZoneRec;
+  gApplicationZone->flags = 0x8000;
+}
+
+Zone MemPoolInit(uint32_t flags) {
+  if (platform_testing_hooks::AllocationShouldFail()) {
+    gMemError = kErrNoMemory;
+    return nullptr;
+  }
+  Zone zone = new ZoneRec;
+  zone->flags = flags;
+  gMemError = noErr;
+  return zone;
+}
+
+void MemPoolSetPageSize(Zone zone, int32_t pageSize) {
+  if (zone && pageSize > 0) zone->pageSize = pageSize;
+}
+
+int32_t MemPoolPageSize(Zone zone) { return zone ? zone->pageSize : 0; }
+
+Zone NewZonePool(int32_t pageSize) {
+  Zone zone = MemPoolInit(0x8000);
+  MemPoolSetPageSize(zone, pageSize);
+  return zone;
+}
+
+void MemPoolFree(Zone zone) {
+  if (!zone) return;
+  while (zone->firstHandle) {
+    auto& table = Masters();
+    uint32_t index = zone->firstHandle;
+    DisposeHandle(index | (uint32_t(table[index].generation) << kIndexBits));
+  }
+  while (zone->firstPtr) DisposePtr(reinterpret_cast<Ptr>(zone->firstPtr + 1));
+  if (zone == gApplicationZone) gApplicationZone = nullptr;
+  delete zone;
+}
+
+int32_t MemPoolBlockCount(Zone zone) { return zone ? zone->blocks : 0; }
+
+OSErr MemError() { return gMemError; }
+
+// ---- Relocatable blocks ---------------------------------------------------
+
+Handle NewHandleInZone(Zone zone, Size size, bool clear) {
+  if (AllocationRefused(size)) return 0;
+  zone = ZoneOrApplication(zone);
+  char* data = static_cast<char*>(std::malloc(size_t(size > 0 ? size : 1)));
+  if (!data) {
+    gMemError = kErrNoMemory;
+    return 0;
+  }
+  if (clear) std::memset(data, 0, size_t(size));
+  auto& table = Masters();
+  uint32_t index;
+  auto& freeList = FreeMasters();
+  if (!freeList.empty()) {
+    index = freeList.back();
+    freeList.pop_back();
+  } else {
+    if (table.size() > kIndexMask) {
+      std::free(data);
+      gMemError = kErrNoMemory;
+      return 0;
+    }
+    index = uint32_t(table.size());
+    table.emplace_back();
+  }
+  MasterEntry& e = table[index];
+  e.data = data;
+  e.size = size;
+  e.lock = 0;
+  e.live = true;
+  e.zone = zone;
+  LinkHandle(zone, index);
+  gMemError = noErr;
+  return index | (uint32_t(e.generation) << kIndexBits);
+}
+
+Handle NewHandle(Size size) { return NewHandleInZone(nullptr, size, false); }
+Handle NewHandleClear(Size size) { return NewHandleInZone(nullptr, size, true); }
+
+void DisposeHandle(Handle h) {
+  MasterEntry* e = EntryOf(h);
+  if (!e) return;
+  uint32_t index = h & kIndexMask;
+  UnlinkHandle(e->zone, index);
+  std::free(e->data);
+  e->data = nullptr;
+  e->size = 0;
+  e->live = false;
+  e->zone = nullptr;
+  e->generation = uint8_t(e->generation + 1 ? e->generation + 1 : 1);
+  FreeMasters().push_back(index);
+}
+
+bool IsValidHandle(Handle h) { return EntryOf(h) != nullptr; }
+
+Size GetHandleSize(Handle h) {
+  MasterEntry* e = EntryOf(h);
+  return e ? e->size : 0;
+}
+
+OSErr SetHandleSize(Handle h, Size size) {
+  MasterEntry* e = EntryOf(h);
+  if (!e) return gMemError = kErrInvalidHandle;
+  if (size < 0 || size > kMaxBlockSize) return gMemError = kErrNoMemory;
+  if (size == e->size) return gMemError = noErr;
+  if (size < e->size) {
+    if (!e->lock) {
+      // Shrink for real so that a read past the new end is caught.
+      char* data = static_cast<char*>(std::realloc(e->data, size_t(size > 0 ? size : 1)));
+      if (data) e->data = data;
+    }
+    e->size = size;
+    return gMemError = noErr;
+  }
+  if (e->lock || platform_testing_hooks::AllocationShouldFail()) return gMemError = kErrNoMemory;
+  char* data = static_cast<char*>(std::realloc(e->data, size_t(size)));
+  if (!data) return gMemError = kErrNoMemory;
+  e->data = data;
+  e->size = size;
+  return gMemError = noErr;
+}
+
+void HLock(Handle h) {
+  if (MasterEntry* e = EntryOf(h)) e->lock = 1;
+}
+void HUnlock(Handle h) {
+  if (MasterEntry* e = EntryOf(h)) e->lock = 0;
+}
+bool HIsLocked(Handle h) {
+  MasterEntry* e = EntryOf(h);
+  return e && e->lock;
+}
+
+Zone HandleZone(Handle h) {
+  MasterEntry* e = EntryOf(h);
+  return e ? e->zone : nullptr;
+}
+
+char* HandleData(Handle h) {
+  MasterEntry* e = EntryOf(h);
+  return e ? e->data : nullptr;
+}
+
+OSErr PtrAndHand(const void* p, Handle h, Size size) {
+  MasterEntry* e = EntryOf(h);
+  if (!e || size < 0) return gMemError = kErrInvalidParameter;
+  Size old = e->size;
+  if (size > kMaxBlockSize - old) return gMemError = kErrNoMemory;
+  OSErr err = SetHandleSize(h, old + size);
+  if (err) return err;
+  if (size) std::memmove(HandleData(h) + old, p, size_t(size));
+  return noErr;
+}
+
+Handle HandToHand(Handle h) {
+  MasterEntry* e = EntryOf(h);
+  if (!e) {
+    gMemError = kErrInvalidHandle;
+    return 0;
+  }
+  Size size = e->size;
+  Handle copy = NewHandleInZone(e->zone, size, false);
+  if (copy && size) std::memcpy(HandleData(copy), HandleData(h), size_t(size));
+  return copy;
+}
+
+int32_t Munger(Handle h, int32_t offset, const void* ptr1, int32_t len1, const void* ptr2,
+               int32_t len2) {
+  MasterEntry* e = EntryOf(h);
+  if (!e || offset < 0 || offset > e->size || len1 < 0) return -1;
+  int32_t found = offset;
+  if (ptr1) {
+    found = -1;
+    const char* data = e->data;
+    if (len1 == 0) {
+      found = offset;
+    } else {
+      for (int32_t i = offset; i + len1 <= e->size; ++i) {
+        if (std::memcmp(data + i, ptr1, size_t(len1)) == 0) {
+          found = i;
+          break;
+        }
+      }
+    }
+    if (found < 0) return -1;
+  } else if (len1 > e->size - offset) {
+    len1 = e->size - offset;
+  }
+  if (!ptr2) return found;
+  if (len2 < 0) return -1;
+  Size oldSize = e->size;
+  Size newSize = oldSize - len1 + len2;
+  int32_t tail = oldSize - found - len1;
+  if (len2 > len1) {
+    if (SetHandleSize(h, newSize)) return -1;
+    char* data = HandleData(h);
+    std::memmove(data + found + len2, data + found + len1, size_t(tail));
+  } else if (len2 < len1) {
+    char* data = HandleData(h);
+    std::memmove(data + found + len2, data + found + len1, size_t(tail));
+    SetHandleSize(h, newSize);
+  }
+  if (len2) std::memcpy(HandleData(h) + found, ptr2, size_t(len2));
+  return found + len2;
+}
+
+// ---- Plain blocks -----------------------------------------------------------
+
+Ptr NewPtrInZone(Zone zone, Size size, bool clear) {
+  if (AllocationRefused(size)) return nullptr;
+  zone = ZoneOrApplication(zone);
+  auto* hdr = static_cast<PtrHeader*>(std::malloc(sizeof(PtrHeader) + size_t(size)));
+  if (!hdr) {
+    gMemError = kErrNoMemory;
+    return nullptr;
+  }
+  hdr->zone = zone;
+  hdr->prev = nullptr;
+  hdr->next = zone->firstPtr;
+  if (zone->firstPtr) zone->firstPtr->prev = hdr;
+  zone->firstPtr = hdr;
+  zone->blocks++;
+  hdr->size = size;
+  hdr->magic = kPtrMagic;
+  Ptr p = reinterpret_cast<Ptr>(hdr + 1);
+  if (clear) std::memset(p, 0, size_t(size));
+  gMemError = noErr;
+  return p;
+}
+
+Ptr NewPtr(Size size) { return NewPtrInZone(nullptr, size, false); }
+Ptr NewPtrClear(Size size) { return NewPtrInZone(nullptr, size, true); }
+
+void DisposePtr(Ptr p) {
+  PtrHeader* hdr = HeaderOf(p);
+  if (!hdr) return;
+  ZoneRec* zone = hdr->zone;
+  if (hdr->prev)
+    hdr->prev->next = hdr->next;
+  else
+    zone->firstPtr = hdr->next;
+  if (hdr->next) hdr->next->prev = hdr->prev;
+  zone->blocks--;
+  hdr->magic = 0;
+  std::free(hdr);
+}
+
+Size GetPtrSize(Ptr p) {
+  PtrHeader* hdr = HeaderOf(p);
+  return hdr ? hdr->size : 0;
+}
+
+Zone PtrZone(Ptr p) {
+  PtrHeader* hdr = HeaderOf(p);
+  return hdr ? hdr->zone : nullptr;
+}
+
+void BlockMove(const void* src, void* dst, Size count) {
+  if (count > 0) std::memmove(dst, src, size_t(count));
+}
+
+// ---- Fixed-size block pools -------------------------------------------------
+
+struct FixedPoolRec {
+  Zone zone;
+  int32_t blockSize;
+  int32_t pageSize;
+  int32_t live;
+  std::vector<void*> freeBlocks;
+};
+
+FixedPool NewFixedPool(Zone zone, int32_t blockSize, int32_t pageSize) {
+  if (blockSize < 1 || platform_testing_hooks::AllocationShouldFail()) {
+    gMemError = kErrNoMemory;
+    return nullptr;
+  }
+  auto* pool = new FixedPoolRec{ZoneOrApplication(zone), blockSize, pageSize > 0 ? pageSize : 4096,
+                                0, {}};
+  return pool;
+}
+
+void DisposeFixedPool(FixedPool pool) {
+  if (!pool) return;
+  for (void* b : pool->freeBlocks) {
+    UNPOISON(b, pool->blockSize);
+    DisposePtr(static_cast<Ptr>(b));
+  }
+  delete pool;
+}
+
+void* FixedPoolAlloc(FixedPool pool) {
+  if (!pool) return nullptr;
+  void* b = nullptr;
+  if (!pool->freeBlocks.empty()) {
+    if (platform_testing_hooks::AllocationShouldFail()) {
+      gMemError = kErrNoMemory;
+      return nullptr;
+    }
+    b = pool->freeBlocks.back();
+    pool->freeBlocks.pop_back();
+    UNPOISON(b, pool->blockSize);
+    std::memset(b, 0, size_t(pool->blockSize));
+  } else {
+    b = NewPtrInZone(pool->zone, pool->blockSize, true);
+    if (!b) return nullptr;
+  }
+  pool->live++;
+  gMemError = noErr;
+  return b;
+}
+
+void FixedPoolFree(FixedPool pool, void* block) {
+  if (!pool || !block) return;
+  pool->live--;
+  pool->freeBlocks.push_back(block);
+  POISON(block, pool->blockSize);
+}
+
+int32_t FixedPoolBlockSize(FixedPool pool) { return pool ? pool->blockSize : 0; }
+int32_t FixedPoolLiveCount(FixedPool pool) { return pool ? pool->live : 0; }

@@ -1,0 +1,92 @@
+// Memory: zones (pools of blocks disposed as a whole), relocatable blocks
+// reached through 32-bit handles, plain blocks, and fixed-size block pools.
+//
+// Every allocation can fail; a failure gives 0 (or a null pointer) and sets
+// MemError() to kErrNoMemory. Nothing here throws.
+#pragma once
+
+#include "platform/core/Types.h"
+
+struct ZoneRec;
+using Zone = ZoneRec*;
+
+// The application zone, made by InitMemoryManager. Streams, lists and most
+// records are allocated from it.
+extern Zone gApplicationZone;
+
+// Creates the application zone (once; later calls do nothing). The size is
+// not used; masters is how many master pointers to reserve at first.
+void InitMemoryManager(int32_t size, int32_t masters);
+
+// A new zone. flags are kept (0x8000 is the usual value); blocks allocated in
+// the zone are freed together when the zone is freed.
+Zone MemPoolInit(uint32_t flags);
+void MemPoolSetPageSize(Zone zone, int32_t pageSize);
+int32_t MemPoolPageSize(Zone zone);
+// A zone with the given page size.
+Zone NewZonePool(int32_t pageSize);
+// Frees every block still allocated in the zone, then the zone.
+void MemPoolFree(Zone zone);
+// Number of live blocks (plain and relocatable) in the zone.
+int32_t MemPoolBlockCount(Zone zone);
+
+OSErr MemError();
+
+// ---- Relocatable blocks -------------------------------------------------
+// The largest block that can be asked for; larger requests fail.
+constexpr Size kMaxBlockSize = 0x40000000;
+
+Handle NewHandle(Size size);
+Handle NewHandleClear(Size size);
+Handle NewHandleInZone(Zone zone, Size size, bool clear);
+void DisposeHandle(Handle h);
+// True for a handle that names a live block.
+bool IsValidHandle(Handle h);
+Size GetHandleSize(Handle h);
+// Resizes the block (its contents are kept up to the smaller size; new bytes
+// are undefined). A locked block that must move to grow cannot: kErrNoMemory.
+OSErr SetHandleSize(Handle h, Size size);
+void HLock(Handle h);
+void HUnlock(Handle h);
+bool HIsLocked(Handle h);
+Zone HandleZone(Handle h);
+// The block's current address; null for no block. Valid until the block is
+// resized or disposed, or for as long as it is locked.
+char* HandleData(Handle h);
+template <typename T>
+inline T* HandleAs(Handle h) {
+  return reinterpret_cast<T*>(HandleData(h));
+}
+// Appends size bytes from p to the block. 0 or kErrNoMemory.
+OSErr PtrAndHand(const void* p, Handle h, Size size);
+// A new block in the same zone holding a copy of h; 0 when it cannot be had.
+Handle HandToHand(Handle h);
+// Searches the block from offset for the bytes ptr1[len1]; when ptr2 is not
+// null, replaces the found bytes by ptr2[len2] (with ptr1 null, the len1 bytes
+// at offset are replaced). Returns the offset after the replacement, or the
+// offset found (search only), or -1 when not found or on failure.
+int32_t Munger(Handle h, int32_t offset, const void* ptr1, int32_t len1,
+               const void* ptr2, int32_t len2);
+
+// ---- Plain blocks --------------------------------------------------------
+Ptr NewPtr(Size size);
+Ptr NewPtrClear(Size size);
+Ptr NewPtrInZone(Zone zone, Size size, bool clear);
+void DisposePtr(Ptr p);
+Size GetPtrSize(Ptr p);
+Zone PtrZone(Ptr p);
+
+void BlockMove(const void* src, void* dst, Size count);
+
+// ---- Fixed-size block pools ---------------------------------------------
+// A pool of equal blocks taken from pages; freed blocks are reused first.
+struct FixedPoolRec;
+using FixedPool = FixedPoolRec*;
+
+FixedPool NewFixedPool(Zone zone, int32_t blockSize, int32_t pageSize);
+void DisposeFixedPool(FixedPool pool);
+// A zero-filled block, or null (MemError kErrNoMemory).
+void* FixedPoolAlloc(FixedPool pool);
+void FixedPoolFree(FixedPool pool, void* block);
+int32_t FixedPoolBlockSize(FixedPool pool);
+int32_t FixedPoolLiveCount(FixedPool pool);

@@ -1,0 +1,32 @@
+// Length-prefixed string helpers and the Windows-1252 text of stored strings.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/core/Types.h"
+
+// Copies a C string into a length-prefixed string, cut to 255 bytes.
+void CToPStr(const char* src, unsigned char* dst);
+void StringToPStr(std::string_view src, unsigned char* dst);
+// Copies a length-prefixed string into a zero-terminated one (dst holds 256 bytes).
+void PToCStr(const unsigned char* src, char* dst);
+std::string PStrToString(const unsigned char* src);
+void PStrCopy(unsigned char* dst, const unsigned char* src);
+// Appends src to dst, cut so that dst stays at most 255 bytes.
+void PStrCat(unsigned char* dst, const unsigned char* src);
+void PStrCatC(unsigned char* dst, const char* src);
+bool PStrEqual(const unsigned char* a, const unsigned char* b);
+bool PStrEqualNoCase(const unsigned char* a, const unsigned char* b);
+// Upper-cases the ASCII letters in place.
+void PStrToUpper(unsigned char* s);
+
+// Decimal text of a number, and back (leading blanks and a sign allowed;
+// false when there is no digit or the text does not end after them).
+void NumToString(int32_t n, unsigned char* dst);
+bool StringToNum(const unsigned char* src, int32_t* n);
+
+// Stored text is Windows-1252; the boundary to Qt and the file system speaks UTF-8.
+std::string Win1252ToUtf8(std::string_view bytes);
+// Characters with no Windows-1252 form become '?'.
+std::string Utf8ToWin1252(std::string_view utf8);

@@ -1,0 +1,21 @@
+// Settings that tests fix: the tick count, the free bytes of a volume and a
+// failing allocation. Programs never call these; platform/testing wraps them.
+#pragma once
+
+#include <cstdint>
+
+namespace platform_testing_hooks {
+
+// The allocation that fails: after `after` more successful allocations the
+// next one fails (once, or always when `sticky`). A negative value disarms.
+void SetFailingAllocation(int32_t after, bool sticky);
+// True (and counts) when the next allocation is to fail.
+bool AllocationShouldFail();
+
+// Fixes TickCount() at a value; disarmed with fixed = false.
+void SetFixedTickCount(bool fixed, uint32_t ticks);
+
+// Fixes the free bytes that every volume reports; a negative value disarms.
+void SetFixedFreeBytes(int64_t bytes);
+
+}  // namespace platform_testing_hooks

@@ -1,0 +1,76 @@
+#include "platform/testing/Testing.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/core/Testing.h"
+
+namespace testing_platform {
+
+namespace hooks = platform_testing_hooks;
+
+FixedTicks::FixedTicks(uint32_t ticks) : ticks_(ticks) { hooks::SetFixedTickCount(true, ticks); }
+FixedTicks::~FixedTicks() { hooks::SetFixedTickCount(false, 0); }
+void FixedTicks::Set(uint32_t ticks) {
+  ticks_ = ticks;
+  hooks::SetFixedTickCount(true, ticks);
+}
+void FixedTicks::Advance(uint32_t ticks) { Set(ticks_ + ticks); }
+
+FixedFreeBytes::FixedFreeBytes(int64_t bytes) { hooks::SetFixedFreeBytes(bytes); }
+FixedFreeBytes::~FixedFreeBytes() { hooks::SetFixedFreeBytes(-1); }
+
+FailingAllocation::FailingAllocation(int32_t after, bool sticky) {
+  hooks::SetFailingAllocation(after, sticky);
+}
+FailingAllocation::~FailingAllocation() { hooks::SetFailingAllocation(-1, false); }
+
+ScratchFolder::ScratchFolder(bool redirectHome) : redirected_(redirectHome) {
+  std::string base = std::filesystem::temp_directory_path().string() + "/quorl-test-XXXXXX";
+  if (!::mkdtemp(base.data())) throw std::runtime_error("cannot make a scratch folder");
+  path_ = base;
+  if (redirected_) {
+    if (const char* h = std::getenv("HOME")) oldHome_ = h;
+    if (const char* c = std::getenv("XDG_CONFIG_HOME")) {
+      oldConfig_ = c;
+      hadConfig_ = true;
+    }
+    std::filesystem::create_directories(path_ + "/home/.config");
+    ::setenv("HOME", (path_ + "/home").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (path_ + "/home/.config").c_str(), 1);
+  }
+}
+
+ScratchFolder::~ScratchFolder() {
+  if (redirected_) {
+    ::setenv("HOME", oldHome_.c_str(), 1);
+    if (hadConfig_)
+      ::setenv("XDG_CONFIG_HOME", oldConfig_.c_str(), 1);
+    else
+      ::unsetenv("XDG_CONFIG_HOME");
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteWholeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+std::string FixturePath(const std::string& name) {
+  const char* root = std::getenv("QUORL_FIXTURES");
+  return std::string(root ? root : "tests/fixtures") + "/" + name;
+}
+
+}  // namespace testing_platform

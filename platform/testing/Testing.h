@@ -1,0 +1,60 @@
+// What tests fix of the platform: ticks, free bytes of a volume, a failing
+// allocation; and a private scratch folder per test.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace testing_platform {
+
+// Fixes TickCount() while alive; Set() moves it.
+class FixedTicks {
+ public:
+  explicit FixedTicks(uint32_t ticks);
+  ~FixedTicks();
+  void Set(uint32_t ticks);
+  void Advance(uint32_t ticks);
+  uint32_t Now() const { return ticks_; }
+
+ private:
+  uint32_t ticks_;
+};
+
+// Fixes the free bytes every volume reports while alive.
+class FixedFreeBytes {
+ public:
+  explicit FixedFreeBytes(int64_t bytes);
+  ~FixedFreeBytes();
+};
+
+// Makes an allocation fail while alive: the one after `after` successful
+// allocations (and, when sticky, every one after it).
+class FailingAllocation {
+ public:
+  explicit FailingAllocation(int32_t after, bool sticky = false);
+  ~FailingAllocation();
+};
+
+// A private folder, removed with its contents when the object goes.
+// With redirectHome, HOME and XDG_CONFIG_HOME point into it meanwhile.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(bool redirectHome = false);
+  ~ScratchFolder();
+  const std::string& Path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+  std::string oldHome_, oldConfig_;
+  bool redirected_;
+  bool hadConfig_ = false;
+};
+
+// Whole contents of a file ("" when missing) and writing one.
+std::string ReadWholeFile(const std::string& path);
+void WriteWholeFile(const std::string& path, const std::string& bytes);
+// Folder of the test fixtures (tests/fixtures).
+std::string FixturePath(const std::string& name);
+
+}  // namespace testing_platform

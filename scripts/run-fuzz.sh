@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# run-fuzz.sh <target> <seed corpus folder> <seconds>
+# Runs a libFuzzer target for a bounded time over a scratch copy of its seed
+# corpus, so that a short run in the test suite never writes into the sources.
+set -euo pipefail
+target=$1; seeds=$2; seconds=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/corpus"
+if [ -d "$seeds" ]; then
+  cp -r "$seeds"/. "$work/corpus/" 2>/dev/null || true
+fi
+cd "$work"
+exec "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+     -max_len=65536 -print_final_stats=0 "$work/corpus"

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include "platform/core/Files.h"
+#include "platform/core/Resources.h"
+#include "platform/core/Strings.h"
+#include "platform/core/Ticks.h"
+#include "platform/testing/Testing.h"
+
+using testing_platform::ScratchFolder;
+
+TEST(Files, CreateWriteReadAndTheCodesOfFailures) {
+  ScratchFolder dir;
+  FSSpec spec;
+  ASSERT_EQ(FSMakeFSSpec(dir.Path(), "a.bin", &spec), noErr);
+  ASSERT_EQ(FSpCreate(&spec, 0, 0, 0), noErr);
+  EXPECT_EQ(FSpCreate(&spec, 0, 0, 0), kErrFileExists);
+  int16_t ref = 0;
+  ASSERT_EQ(FSpOpenDF(&spec, fsRdWrPerm, &ref), noErr);
+  int32_t n = 5;
+  ASSERT_EQ(FSWrite(ref, &n, "hello"), noErr);
+  int32_t eof = 0;
+  ASSERT_EQ(GetEOF(ref, &eof), noErr);
+  EXPECT_EQ(eof, 5);
+  ASSERT_EQ(SetFPos(ref, fsFromStart, 1), noErr);
+  char buf[8] = {};
+  n = 8;
+  EXPECT_EQ(FSRead(ref, &n, buf), kErrEndOfFile);
+  EXPECT_EQ(n, 4);
+  EXPECT_EQ(std::string(buf, 4), "ello");
+  EXPECT_EQ(SetFPos(ref, fsFromStart, -1), kErrNegativeSeek);
+  ASSERT_EQ(SetEOF(ref, 2), noErr);
+  ASSERT_EQ(FSClose(ref), noErr);
+  EXPECT_EQ(FSClose(ref), kErrInvalidHandle);
+
+  ASSERT_EQ(FSpOpenDF(&spec, fsRdPerm, &ref), noErr);
+  n = 1;
+  EXPECT_EQ(FSWrite(ref, &n, "x"), kErrAccessDenied);
+  EXPECT_EQ(SetEOF(ref, 0), kErrAccessDenied);
+  FSClose(ref);
+
+  FSSpec missing;
+  FSMakeFSSpec(dir.Path(), "none", &missing);
+  EXPECT_EQ(FSpOpenDF(&missing, fsRdPerm, &ref), kErrFileNotFound);
+  EXPECT_EQ(FSpDelete(&missing), kErrFileNotFound);
+  EXPECT_EQ(FSpDelete(&spec), noErr);
+  EXPECT_EQ(FSMakeFSSpec(dir.Path(), "a/b", &spec), kErrInvalidName);
+}
+
+TEST(Files, FreeBytesCanBeFixedByTests) {
+  ScratchFolder dir;
+  EXPECT_GT(FreeBytesOfVolume(dir.Path()), 0);
+  testing_platform::FixedFreeBytes fixed(1000);
+  EXPECT_EQ(FreeBytesOfVolume(dir.Path()), 1000);
+}
+
+TEST(Ticks, CountSixtiethsAndCanBeFixed) {
+  testing_platform::FixedTicks ticks(1234);
+  EXPECT_EQ(TickCount(), 1234u);
+  ticks.Advance(22);
+  EXPECT_EQ(TickCount(), 1256u);
+}
+
+TEST(Strings, LengthPrefixedHelpersCutAt255) {
+  std::string longText(300, 'x');
+  Str255 s;
+  CToPStr(longText.c_str(), s);
+  EXPECT_EQ(s[0], 255);
+  Str255 a, b;
+  CToPStr("Net1", a);
+  CToPStr("NET1", b);
+  EXPECT_FALSE(PStrEqual(a, b));
+  EXPECT_TRUE(PStrEqualNoCase(a, b));
+  PStrCat(s, a);
+  EXPECT_EQ(s[0], 255);
+  int32_t v = 0;
+  CToPStr(" -42 ", a);
+  EXPECT_TRUE(StringToNum(a, &v));
+  EXPECT_EQ(v, -42);
+  CToPStr("4x", a);
+  EXPECT_FALSE(StringToNum(a, &v));
+}
+
+TEST(Strings, Windows1252RoundTripsThroughUtf8) {
+  std::string stored = "\x80 \xB5m \xE9";
+  std::string utf8 = Win1252ToUtf8(stored);
+  EXPECT_EQ(utf8, "\u20AC \u00B5m \u00E9");
+  EXPECT_EQ(Utf8ToWin1252(utf8), stored);
+  EXPECT_EQ(Utf8ToWin1252("\u4E2D"), "?");
+}
+
+TEST(Resources, MissingResourcesAreReportedNotInvented) {
+  std::string out = "junk";
+  EXPECT_FALSE(GetResourceString(-987654, out));
+  EXPECT_TRUE(out.empty());
+  EXPECT_FALSE(LoadResource("dialogs", 424242, "xdlg", out));
+}

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/core/Memory.h"
+#include "platform/testing/Testing.h"
+
+TEST(Memory, HandlesGrowKeepContentsAndDieWithTheirZone) {
+  Zone zone = NewZonePool(8192);
+  Handle h = NewHandleInZone(zone, 4, false);
+  ASSERT_NE(h, 0u);
+  std::memcpy(HandleData(h), "abcd", 4);
+  ASSERT_EQ(PtrAndHand("ef", h, 2), noErr);
+  EXPECT_EQ(GetHandleSize(h), 6);
+  EXPECT_EQ(std::memcmp(HandleData(h), "abcdef", 6), 0);
+  Ptr p = NewPtrInZone(zone, 10, true);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(GetPtrSize(p), 10);
+  EXPECT_EQ(MemPoolBlockCount(zone), 2);
+  MemPoolFree(zone);
+  // The handle died with its zone; a stale handle is refused, never reached.
+  EXPECT_FALSE(IsValidHandle(h));
+  EXPECT_EQ(HandleData(h), nullptr);
+  EXPECT_EQ(GetHandleSize(h), 0);
+}
+
+TEST(Memory, StaleHandleIsNotConfusedWithItsSlotsNextBlock) {
+  Handle a = NewHandle(8);
+  DisposeHandle(a);
+  Handle b = NewHandle(8);
+  EXPECT_NE(a, b);
+  EXPECT_FALSE(IsValidHandle(a));
+  EXPECT_TRUE(IsValidHandle(b));
+  DisposeHandle(b);
+}
+
+TEST(Memory, LockedHandleRefusesToMoveButMayShrink) {
+  Handle h = NewHandleClear(16);
+  HLock(h);
+  EXPECT_EQ(SetHandleSize(h, 1 << 20), kErrNoMemory);
+  EXPECT_EQ(GetHandleSize(h), 16);
+  EXPECT_EQ(SetHandleSize(h, 8), noErr);
+  HUnlock(h);
+  EXPECT_EQ(SetHandleSize(h, 1 << 20), noErr);
+  DisposeHandle(h);
+}
+
+TEST(Memory, FailingAllocationIsReportedNotFatal) {
+  {
+    testing_platform::FailingAllocation fail(1);
+    Handle first = NewHandle(4);
+    EXPECT_NE(first, 0u);
+    EXPECT_EQ(NewHandle(4), 0u);
+    EXPECT_EQ(MemError(), kErrNoMemory);
+    EXPECT_NE(NewPtr(4), nullptr) << "a one-shot failure fails once";
+    DisposeHandle(first);
+  }
+  EXPECT_EQ(NewHandle(kMaxBlockSize + 1), 0u);
+  EXPECT_EQ(NewHandle(-1), 0u);
+}
+
+TEST(Memory, MungerSearchesAndReplaces) {
+  Handle h = NewHandle(0);
+  PtrAndHand("one two three", h, 13);
+  EXPECT_EQ(Munger(h, 0, "two", 3, nullptr, 0), 4);
+  EXPECT_EQ(Munger(h, 5, "two", 3, nullptr, 0), -1);
+  EXPECT_EQ(Munger(h, 0, "two", 3, "2", 1), 5);
+  EXPECT_EQ(std::string(HandleData(h), size_t(GetHandleSize(h))), "one 2 three");
+  EXPECT_EQ(Munger(h, 0, "one", 3, "uno-uno", 7), 7);
+  EXPECT_EQ(std::string(HandleData(h), size_t(GetHandleSize(h))), "uno-uno 2 three");
+  DisposeHandle(h);
+}
+
+TEST(Memory, FixedPoolReusesFreedBlocksZeroed) {
+  FixedPool pool = NewFixedPool(nullptr, 40, 8192);
+  auto* a = static_cast<char*>(FixedPoolAlloc(pool));
+  a[0] = 7;
+  FixedPoolFree(pool, a);
+  auto* b = static_cast<char*>(FixedPoolAlloc(pool));
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(b[0], 0);
+  EXPECT_EQ(FixedPoolLiveCount(pool), 1);
+  FixedPoolFree(pool, b);
+  DisposeFixedPool(pool);
+}
