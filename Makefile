@@ -21,7 +21,7 @@ $(BUILD)/build.ninja:
 $(SAN_BUILD)/build.ninja:
 	cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	  -DQUORL_SANITIZE=ON -DQUORL_FUZZ=ON -DQUORL_BENCH=OFF
+	  -DQUORL_SANITIZE=ON -DQUORL_FUZZ=ON -DQUORL_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g"
 
 build: setup $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
