@@ -58,3 +58,33 @@ function(quorl_fuzz name)
   set_tests_properties(${name}_brief PROPERTIES LABELS fuzz TIMEOUT 120)
   set_property(GLOBAL APPEND PROPERTY QUORL_FUZZ_TARGETS ${name})
 endfunction()
+
+# quorl_grammar(<target> <grammar.y> <Prefix>): parse tables for YaccParse.
+# At build time bison writes the grammar's automaton (--xml) and tools/lrpack
+# packs it into <Prefix>Tables.h and <Prefix>Tables.cpp in the build folder,
+# which are added to the target and its include path (see docs/parsers.md).
+# Both run again only when the grammar or lrpack changes. Sets
+# <Prefix>_GRAMMAR_XML to the automaton's path for tests that check the tables.
+find_program(QUORL_BISON bison)
+function(quorl_grammar target grammar prefix)
+  if(NOT QUORL_BISON)
+    message(FATAL_ERROR "quorl_grammar needs bison (scripts/setup.sh installs it)")
+  endif()
+  get_filename_component(grammar ${grammar} ABSOLUTE)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_grammars)
+  set(xml ${dir}/${prefix}.xml)
+  set(header ${dir}/${prefix}Tables.h)
+  set(source ${dir}/${prefix}Tables.cpp)
+  add_custom_command(
+    OUTPUT ${header} ${source} ${xml}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND ${QUORL_BISON} -Werror --xml=${xml} --output=/dev/null ${grammar}
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+            $<TARGET_FILE:lrpack> ${grammar} ${xml} ${prefix} ${header} ${source}
+    DEPENDS ${grammar} lrpack
+    COMMENT "Packing the parse tables of ${prefix}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${header} ${source})
+  target_include_directories(${target} PUBLIC ${dir})
+  set(${prefix}_GRAMMAR_XML ${xml} PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,91 @@
+// The table-driven LR parse engine shared by the text readers (the ASCII board
+// database, the router results file). A grammar is run from eight tables in the
+// classic yacc layout, generated at build time from the grammar's bison file by
+// tools/lrpack (see docs/parsers.md and quorl_grammar in cmake/Quorl.cmake).
+//
+// The engine pulls tokens from a lexer callback, calls an action callback at
+// every reduction and reports syntax errors through an error callback. Its
+// variables are shared with those callbacks, so only one parse runs at a time.
+#pragma once
+
+#include <cstdint>
+
+// Slots of the table pointer array.
+enum : int32_t {
+  kYaccExceptions = 0,  // pairs: (-1, s) opens state s; (token, rule or negative for
+                        // accept) ...; a pair with a negative token (lrpack writes -2)
+                        // closes the list, its second word being the default
+  kYaccActions = 1,     // next state of a shift or a goto, by packed index
+  kYaccStateBase = 2,   // by state: base index of its shifts; -1000 or less: none
+  kYaccGotoBase = 3,    // by nonterminal: base index of its gotos
+  kYaccRuleLeft = 4,    // by rule: the nonterminal it produces
+  kYaccRuleLength = 5,  // by rule: the number of right-side symbols
+  kYaccCheck = 6,       // by state: the token it is entered by, or minus the nonterminal
+  kYaccDefault = 7,     // by state: rule to reduce by when nothing is shifted;
+                        // 0 error, -2 consult the exception pairs
+  kYaccTableCount = 8,
+};
+
+// Token numbers the engine knows: end of input and the error token. Characters
+// are their own codes (1..255); named tokens are numbered from 257.
+enum : int32_t {
+  kYaccEndOfInput = 0,
+  kYaccErrorToken = 256,
+  kYaccFirstNamedToken = 257,
+};
+
+// A state base at or below this means the state shifts nothing.
+constexpr int32_t kYaccNoShifts = -1000;
+// Entries of the state and value stacks.
+constexpr int32_t kYaccStackDepth = 200;
+
+// One grammar's table set: the eight table pointers and, beside them, the
+// numbers the loader gives (the action table's length and the rule count; the
+// engine uses only the first).
+struct YaccTables {
+  const int16_t* table[kYaccTableCount];
+  int32_t size;
+  int32_t ruleCount;
+};
+
+// Fills the eight pointers and the two numbers of a table set. Called by
+// YaccParse only while one of the pointers is still empty.
+using YaccLoader = void (*)(const int16_t** tables, int32_t* tableSize, int32_t* ruleCount);
+// The next token (its value left in gYaccLexValue); a negative result counts as
+// end of input.
+using YaccLexer = int32_t (*)();
+// Reports "syntax error" or "pcyacc internal stack overflow".
+using YaccErrorReporter = void (*)(const char* message);
+// The action of rule `rule`. `values` points at the value of the last right-side
+// symbol; for a rule of length n the value of symbol i (1-based) is values[i - n].
+// gYaccValue holds the value of the first right-side symbol on entry (0 for an
+// empty rule); whatever it holds on return becomes the left side's value.
+// 0 goes on; any other result ends the parse with that result.
+using YaccAction = int32_t (*)(int32_t* values, int32_t rule);
+
+// Variables shared between the engine and the callbacks of the grammar being run.
+extern int32_t gYaccLookahead;      // lookahead token, -1 when none has been read
+extern int32_t gYaccLexValue;       // value of the token the lexer returned last
+extern int32_t gYaccValue;          // value pushed with the next state
+extern int32_t gYaccErrorCount;     // syntax errors reported in this parse
+extern int32_t gYaccErrorRecovery;  // tokens still to shift before errors show again (0..3)
+
+// Runs one parse. The loader (optional when the table set is already filled)
+// fills an incomplete table set first; error reporter and action may be null.
+// Returns 0 when the input was accepted, 1 when the parse was given up (a syntax
+// error it could not recover from, an error at end of input, stack overflow,
+// tables or stacks that could not be had), or the action's nonzero result.
+// The stacks are allocated for the call and freed whatever the outcome.
+int32_t YaccParse(YaccTables* tables, YaccLoader loader, YaccLexer lexer,
+                  YaccErrorReporter reportError, YaccAction action);
+
+// The table lookups of the driver, on a filled table set; also used to check
+// generated tables against their grammar.
+// The state that `state` shifts to on `token`, or -1 when it does not shift it.
+int32_t YaccShiftState(const YaccTables* tables, int32_t state, int32_t token);
+// The state entered from `state` after reducing to `nonterminal`.
+int32_t YaccGotoState(const YaccTables* tables, int32_t state, int32_t nonterminal);
+// What `state` does when it shifts nothing on `token`: a rule to reduce by (> 0),
+// 0 for a syntax error, a negative number to accept. The token is looked at only
+// when the state's default entry is -2.
+int32_t YaccReduction(const YaccTables* tables, int32_t state, int32_t token);
