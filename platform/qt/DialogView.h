@@ -1,0 +1,54 @@
+// The Qt view of one dialog: a QDialog built from the dialog's layout, one
+// widget per item at the item's rectangle. The model owns every value: a
+// person's action goes to the model (which sends the procedure its message and
+// applies the default handling), and after every action the widgets are set
+// again from the model. When the model says the dialog ended, the QDialog closes.
+#pragma once
+
+#include <QDialog>
+#include <QFont>
+#include <cstdint>
+#include <map>
+
+#include "platform/ui/Dialogs.h"
+
+class QListWidget;
+
+// The suite's standard dialog font (Liberation Sans, 12 pixels).
+QFont StandardDialogFont();
+
+// A label or button text of the model as Qt shows it ("&&" shows as one "&").
+QString DialogLabelText(const std::string& text, bool mnemonics);
+
+class DialogView : public QDialog {
+ public:
+  explicit DialogView(DialogRef dialog, QWidget* parent = nullptr);
+  ~DialogView() override;
+
+  DialogRef Dialog() const { return dialog_; }
+  // The widget of an item, or nullptr.
+  QWidget* ItemWidget(int16_t item) const;
+  // Sets every widget from the model.
+  void Refresh();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void reject() override;  // the close box
+
+ private:
+  void Build();
+  // After every action: close when the model ended, else refresh.
+  void AfterAction();
+  int16_t ItemOf(QObject* object) const;
+  void ListKey(QListWidget* list, int16_t item, int key);
+
+  DialogRef dialog_;
+  std::map<int16_t, QWidget*> widgets_;
+  std::map<QObject*, int16_t> items_;  // widget (and list viewport) -> item
+  bool refreshing_ = false;
+  bool shown_ = false;
+  bool closing_ = false;
+};

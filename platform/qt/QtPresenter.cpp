@@ -1,0 +1,138 @@
+#include "platform/qt/QtPresenter.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QThread>
+#include <algorithm>
+
+#include "platform/core/Strings.h"
+#include "platform/qt/DialogView.h"
+
+namespace {
+
+QString FromModel(const std::string& text) { return QString::fromStdString(Win1252ToUtf8(text)); }
+
+QWidget* DialogParent() {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  return QApplication::activeWindow();
+}
+
+}  // namespace
+
+QtPresenter::QtPresenter() = default;
+
+QtPresenter::~QtPresenter() { delete statusWindow_; }
+
+void QtPresenter::RunModalDialog(DialogRef dialog) {
+  if (DialogHasEnded(dialog)) return;
+  DialogView view(dialog, DialogParent());
+  views_.push_back(&view);
+  view.exec();
+  views_.erase(std::remove(views_.begin(), views_.end(), &view), views_.end());
+  // A view closed by other means than the model (the application quitting).
+  if (!DialogHasEnded(dialog)) ForceEndDialog(dialog, 2);
+}
+
+int16_t QtPresenter::ShowMessageBox(const MessageBoxRequest& request) {
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  switch (request.icon) {
+    case kInfoMessageIcon:
+      icon = QMessageBox::Information;
+      break;
+    case kWarningMessageIcon:
+      icon = QMessageBox::Warning;
+      break;
+    case kErrorMessageIcon:
+      icon = QMessageBox::Critical;
+      break;
+    case kQuestionMessageIcon:
+      icon = QMessageBox::Question;
+      break;
+    default:
+      break;
+  }
+  QMessageBox box(icon, FromModel(request.title), FromModel(request.text), QMessageBox::NoButton,
+                  DialogParent());
+  box.setFont(StandardDialogFont());
+  std::vector<std::string> titles = request.buttons;
+  if (titles.empty()) titles.push_back("OK");
+  std::vector<QAbstractButton*> buttons;
+  for (size_t i = 0; i < titles.size(); ++i) {
+    QMessageBox::ButtonRole role = i + 1 == titles.size() && titles.size() > 1
+                                       ? QMessageBox::RejectRole
+                                       : QMessageBox::AcceptRole;
+    QPushButton* b = box.addButton(FromModel(titles[i]), role);
+    buttons.push_back(b);
+    if (i == 0) box.setDefaultButton(b);
+  }
+  box.setEscapeButton(buttons.back());
+  box.exec();
+  auto it = std::find(buttons.begin(), buttons.end(), box.clickedButton());
+  if (it == buttons.end()) return int16_t(buttons.size());
+  return int16_t(it - buttons.begin() + 1);
+}
+
+void QtPresenter::StatusMessageChanged(const StatusMessageState& state) {
+  if (!state.shown) {
+    if (statusWindow_) statusWindow_->hide();
+    return;
+  }
+  if (!statusWindow_) {
+    statusWindow_ =
+        new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                 Qt::WindowDoesNotAcceptFocus);
+    statusWindow_->setAttribute(Qt::WA_ShowWithoutActivating);
+    statusWindow_->setObjectName(QStringLiteral("statusWindow"));
+    statusWindow_->setStyleSheet(
+        QStringLiteral("#statusWindow { background: #ffffe8; border: 1px solid #606060; }"));
+    auto* layout = new QHBoxLayout(statusWindow_);
+    layout->setContentsMargins(10, 4, 10, 4);
+    statusLabel_ = new QLabel(statusWindow_);
+    statusLabel_->setFont(StandardDialogFont());
+    statusLabel_->setTextFormat(Qt::PlainText);
+    layout->addWidget(statusLabel_);
+  }
+  statusLabel_->setText(FromModel(state.text));
+  statusWindow_->adjustSize();
+  statusWindow_->resize(std::max(300, statusWindow_->width()), statusWindow_->height());
+  // Position codes: 2 the middle, 3 the bottom, anything else near the top of
+  // the active window (or the screen).
+  QRect area;
+  if (QWidget* w = QApplication::activeWindow(); w && w != statusWindow_)
+    area = w->frameGeometry();
+  else if (QScreen* s = QGuiApplication::primaryScreen())
+    area = s->availableGeometry();
+  int x = area.center().x() - statusWindow_->width() / 2;
+  int y = area.top() + 60;
+  if (state.position == 2) y = area.center().y() - statusWindow_->height() / 2;
+  if (state.position == 3) y = area.bottom() - 60 - statusWindow_->height();
+  statusWindow_->move(x, y);
+  statusWindow_->show();
+  statusWindow_->raise();
+  statusWindow_->repaint();  // long operations run inside one message: paint now
+}
+
+void QtPresenter::Delay(int32_t ticks) {
+  for (DialogView* view : views_) view->Refresh();
+  QElapsedTimer timer;
+  timer.start();
+  const qint64 ms = qint64(ticks) * 1000 / 60;
+  while (timer.elapsed() < ms) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    QThread::msleep(uint32_t(std::clamp<qint64>(ms - timer.elapsed(), 0, 10)));
+  }
+}
+
+QtPresenter* InstallQtPresenter() {
+  // Made once and never destroyed: it must not outlive the QApplication's widgets.
+  static QtPresenter* presenter = new QtPresenter;
+  SetPresenter(presenter);
+  return presenter;
+}

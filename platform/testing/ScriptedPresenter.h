@@ -1,0 +1,180 @@
+// The scripted presenter: tests (and, later, whole-program scripts) answer the
+// program's dialogs and message boxes the way a person would, without a display,
+// and read back everything that was shown.
+//
+//   testing_platform::ScriptedPresenter presenter;   // in place while alive
+//   presenter.ExpectDialog(1257).Type(4, "5000").ExpectText(4, "1000").Hit(1);
+//   ... run the code under test ...
+//   EXPECT_TRUE(presenter.Clean()) << presenter.Report();
+//   EXPECT_EQ(presenter.Dialogs()[0].endItem, 1);
+//
+// Scripts are matched by dialog id: a dialog takes the first unused script
+// queued for its id and runs its steps in order, synchronously, so dialogs that
+// a procedure opens while it handles a step take their own scripts on the way.
+// A dialog without a script is a failure: it is recorded as unexpected and ends
+// with item 2 (cancel), so a test never hangs on it. A dialog still open after
+// its last step is a failure too, and also ends with item 2.
+//
+// Texts in scripts and records are Windows-1252 bytes, as in the model.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Presenter.h"
+
+namespace testing_platform {
+
+// An item as it was at a moment (the end of a dialog, a delay).
+struct ItemSnapshot {
+  int16_t number = 0;
+  DialogItemKind kind = kStaticDialogItem;
+  std::string text;
+  int16_t value = 0;
+  bool enabled = true;
+  bool visible = true;
+  std::vector<DialogListRow> rows;
+};
+
+struct ShownDialog {
+  int32_t id = 0;
+  std::string title;
+  int16_t endItem = 0;
+  bool unexpected = false;          // no script was queued for it
+  int32_t sequence = 0;             // order among dialogs and message boxes
+  std::vector<ItemSnapshot> items;  // as they were when the dialog ended
+
+  const ItemSnapshot* Item(int16_t number) const;
+  std::string Text(int16_t number) const;  // "" for a missing item
+  int16_t Value(int16_t number) const;
+};
+
+struct ShownMessage {
+  MessageBoxRequest request;
+  int16_t answer = 0;
+  bool unexpected = false;
+  int32_t sequence = 0;
+};
+
+struct DelayRecord {
+  int32_t ticks = 0;
+  int32_t dialogId = 0;             // the front dialog, 0 for none
+  std::vector<ItemSnapshot> items;  // its items while the delay ran
+};
+
+class ScriptedPresenter;
+
+// The answers for one dialog. Every method queues a step and returns the
+// script, so steps chain.
+class DialogScript {
+ public:
+  // Types text into an edit item, one keystroke and item hit per character.
+  // When the item does not have the keyboard selection, it first gets it with
+  // its whole text selected (as when tabbing into it), so typing replaces it.
+  DialogScript& Type(int16_t item, std::string_view text);
+  // Replaces the whole text of an edit item at once, with one item hit.
+  DialogScript& Paste(int16_t item, std::string_view text);
+  // Empties an edit item (select all, Delete), with one item hit.
+  DialogScript& Erase(int16_t item);
+  // Presses a key (kReturnKey, kBackspaceKey, a character, ...).
+  DialogScript& Key(int16_t key, uint8_t modifiers = 0);
+  // Clicks an item: a mouse click at its centre, then the item hit (buttons,
+  // check boxes, radio buttons, user areas, pictures; an edit item gets the
+  // keyboard selection instead; labels and group frames only take the click).
+  DialogScript& Hit(int16_t item, uint8_t modifiers = 0);
+  // Clicks a check box (fails when the item is not one).
+  DialogScript& Toggle(int16_t item);
+  // Clicks a list row (once or twice).
+  DialogScript& PickRow(int16_t item, int32_t row, uint8_t modifiers = 0);
+  DialogScript& DoubleClickRow(int16_t item, int32_t row);
+  DialogScript& Return() { return Key(kReturnKey); }
+  DialogScript& Escape() { return Key(kEscapeKey); }
+  DialogScript& CloseBox();
+  // A menu command while the dialog is in front.
+  DialogScript& Command(int32_t command);
+
+  // Checks: a failure is recorded when they do not hold.
+  DialogScript& ExpectOpen();
+  DialogScript& ExpectText(int16_t item, std::string_view text);
+  DialogScript& ExpectEnabled(int16_t item, bool enabled);
+  DialogScript& ExpectVisible(int16_t item, bool visible);
+  DialogScript& ExpectValue(int16_t item, int16_t value);
+  // The whole text of the item is selected (keyboard selection there).
+  DialogScript& ExpectSelectedWhole(int16_t item);
+  // Runs a check of the test's own on the live dialog.
+  DialogScript& Inspect(std::function<void(DialogRef)> check);
+
+  int32_t Id() const { return id_; }
+
+ private:
+  friend class ScriptedPresenter;
+  struct Step {
+    std::string what;  // for failure messages
+    std::function<void(ScriptedPresenter&, DialogRef)> run;
+  };
+  DialogScript& Add(std::string what, std::function<void(ScriptedPresenter&, DialogRef)> run);
+
+  int32_t id_ = 0;
+  bool used_ = false;
+  std::vector<Step> steps_;
+};
+
+class ScriptedPresenter final : public Presenter {
+ public:
+  // Puts itself in place; the destructor puts the previous presenter back.
+  ScriptedPresenter();
+  ~ScriptedPresenter() override;
+  ScriptedPresenter(const ScriptedPresenter&) = delete;
+  ScriptedPresenter& operator=(const ScriptedPresenter&) = delete;
+
+  // Queues the answers for the next dialog with this id.
+  DialogScript& ExpectDialog(int32_t id);
+  // Queues the answer (a button number) for the next message box. A message
+  // box with one button needs none: it is answered with that button.
+  void AnswerMessage(int16_t button);
+
+  const std::vector<ShownDialog>& Dialogs() const { return dialogs_; }
+  const std::vector<ShownMessage>& Messages() const { return messages_; }
+  const std::vector<StatusMessageState>& StatusChanges() const { return status_; }
+  const std::vector<DelayRecord>& Delays() const { return delays_; }
+  // The last dialog shown with this id, or nullptr.
+  const ShownDialog* LastDialog(int32_t id) const;
+
+  // Failures so far: unexpected dialogs and message boxes, failed checks,
+  // impossible steps, dialogs left open by their script.
+  const std::vector<std::string>& Failures() const { return failures_; }
+  // No failures, and every queued script and answer was used.
+  bool Clean() const;
+  // The failures and the unused scripts and answers, one a line.
+  std::string Report() const;
+  // Records a failure (also printed to standard error at once).
+  void Fail(const std::string& message);
+
+  // Presenter
+  void RunModalDialog(DialogRef dialog) override;
+  int16_t ShowMessageBox(const MessageBoxRequest& request) override;
+  void StatusMessageChanged(const StatusMessageState& state) override;
+  void Delay(int32_t ticks) override;
+
+ private:
+  Presenter* previous_ = nullptr;
+  std::vector<std::unique_ptr<DialogScript>> scripts_;
+  std::vector<int16_t> answers_;
+  size_t nextAnswer_ = 0;
+  std::vector<ShownDialog> dialogs_;
+  std::vector<ShownMessage> messages_;
+  std::vector<StatusMessageState> status_;
+  std::vector<DelayRecord> delays_;
+  std::vector<std::string> failures_;
+  int32_t sequence_ = 0;
+};
+
+// The items of a live dialog as they are now.
+std::vector<ItemSnapshot> SnapshotDialogItems(DialogRef dialog);
+
+}  // namespace testing_platform

@@ -1,0 +1,26 @@
+// Message boxes, the status window and waiting, through the presenter.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/ui/Presenter.h"
+
+// The application's name, the title of message boxes. Until it is set, the
+// program's resource folder name.
+void SetApplicationName(std::string_view name);
+std::string GetApplicationName();
+
+// A task-modal message box with the application's name as its title, an
+// information icon and one "OK" button. Returns the button that closed it (1).
+int16_t ShowInfoMessage(std::string_view text);
+
+// The modeless one-line status window at the caller's position code; an empty
+// text closes it.
+void ShowStatusMessage(int16_t position, std::string_view text);
+const StatusMessageState& GetStatusMessageState();
+
+// Waits ticks/60 s while the display stays up to date; a scripted run does not
+// wait. Returns the tick count when it is done.
+uint32_t Delay(int32_t ticks);

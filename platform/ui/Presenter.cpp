@@ -1,0 +1,38 @@
+#include "platform/ui/Presenter.h"
+
+#include <cstdio>
+
+namespace {
+
+// In place until a real presenter is set: nothing can be shown, so nothing
+// waits. Every dialog is cancelled, loudly, so that a forgotten presenter shows.
+class HeadlessPresenter final : public Presenter {
+ public:
+  void RunModalDialog(DialogRef dialog) override {
+    if (DialogHasEnded(dialog)) return;
+    std::fprintf(stderr, "dialog %d shown with no presenter: cancelled\n",
+                 int(GetDialogId(dialog)));
+    ForceEndDialog(dialog, 2);
+  }
+  int16_t ShowMessageBox(const MessageBoxRequest& request) override {
+    std::fprintf(stderr, "message box with no presenter: %s\n", request.text.c_str());
+    return 1;
+  }
+  void StatusMessageChanged(const StatusMessageState&) override {}
+  void Delay(int32_t) override {}
+};
+
+HeadlessPresenter gHeadless;
+Presenter* gPresenter = nullptr;
+
+}  // namespace
+
+Presenter::~Presenter() = default;
+
+Presenter* GetPresenter() { return gPresenter ? gPresenter : &gHeadless; }
+
+Presenter* SetPresenter(Presenter* presenter) {
+  Presenter* previous = gPresenter;
+  gPresenter = presenter;
+  return previous;
+}

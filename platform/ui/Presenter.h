@@ -1,0 +1,70 @@
+// The presenter seam: the one place where the model asks for something to be
+// shown to a person and waits for the answer. The Qt view (platform/qt) and the
+// scripted presenter of the tests (platform/testing) implement it; the model
+// never talks to a display any other way.
+//
+// Presenters read the model (Dialogs.h) and turn what a person does into the
+// model's "person's side" calls; they keep no state of their own that the
+// model does not have.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ui/Dialogs.h"
+
+enum MessageBoxIcon : uint8_t {
+  kNoMessageIcon = 0,
+  kInfoMessageIcon = 1,
+  kWarningMessageIcon = 2,
+  kErrorMessageIcon = 3,
+  kQuestionMessageIcon = 4,
+};
+
+// A task-modal message box. Texts are Windows-1252. Buttons are numbered from 1
+// in the order given; the first is the default, the last answers Escape and the
+// close box.
+struct MessageBoxRequest {
+  std::string title;
+  std::string text;
+  MessageBoxIcon icon = kInfoMessageIcon;
+  std::vector<std::string> buttons;
+};
+
+// The modeless one-line status window.
+struct StatusMessageState {
+  bool shown = false;
+  int16_t position = 0;  // the caller's position code
+  std::string text;      // Windows-1252
+};
+
+class Presenter {
+ public:
+  virtual ~Presenter();
+
+  // Runs the dialog modally: returns only when DialogHasEnded(dialog). The
+  // dialog exists and has had its init message; it may already have ended
+  // (ended during init), in which case the presenter shows nothing. A presenter
+  // calls DialogShown when the dialog appears. Dialogs nest: a procedure may
+  // run another dialog while it handles a message.
+  virtual void RunModalDialog(DialogRef dialog) = 0;
+
+  // Shows a message box and returns the number of the button that closed it.
+  virtual int16_t ShowMessageBox(const MessageBoxRequest& request) = 0;
+
+  // The status window was shown, changed or closed (state.shown false).
+  virtual void StatusMessageChanged(const StatusMessageState& state) = 0;
+
+  // Waits ticks/60 s with the display kept up to date. A scripted run returns at once.
+  virtual void Delay(int32_t ticks) = 0;
+};
+
+// The presenter in use. Never null: until one is set, a headless presenter
+// cancels every dialog (item 2), answers every message box with button 1,
+// never waits, and says so on standard error.
+Presenter* GetPresenter();
+// Puts a presenter in place (nullptr: the headless one) and returns the one
+// that was in place before.
+Presenter* SetPresenter(Presenter* presenter);
