@@ -1,0 +1,317 @@
+#include "kit/StringPool.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "kit/ByteOrder.h"
+#include "kit/FailureFrames.h"
+#include "platform/core/Resources.h"
+#include "platform/core/Strings.h"
+
+namespace {
+
+bool gPoolUpperCase = false;
+
+// A local copy of a text: the text may lie in the very block that grows.
+struct Text {
+  char bytes[kMaxPoolTextLength + 1];
+  int32_t length = 0;
+};
+
+void TakeText(Text& t, const void* text, int32_t length) {
+  if (!text || length <= 0) {
+    t.length = 0;
+    return;
+  }
+  t.length = std::min(length, kMaxPoolTextLength);
+  std::memcpy(t.bytes, text, size_t(t.length));
+}
+
+int32_t CStringLength(const void* text) {
+  if (!text) return 0;
+  return int32_t(strnlen(static_cast<const char*>(text), size_t(kMaxPoolTextLength)));
+}
+
+// A pool that the operations can rely on, else null.
+StringPoolHeader* TrustedHeader(StringPool pool) {
+  return CheckStringPool(pool) == noErr ? PoolHeader(pool) : nullptr;
+}
+
+// Room for the pool to hold `end` bytes; raises kErrNoMemory (and returns
+// false when no frame is armed) when the block cannot grow or the end would
+// not fit in a token.
+bool MakeRoom(StringPool pool, int32_t end) {
+  if (end > kMaxPoolSize) {
+    RaiseFailure(kErrNoMemory);
+    return false;
+  }
+  if (end <= PoolHeader(pool)->capacity) return true;
+  OSErr err = GrowStringPool(pool, end);
+  if (err) {
+    RaiseFailure(err);
+    return false;
+  }
+  return true;
+}
+
+// Writes the text at start (bytes already there that equal its beginning are
+// simply rewritten) and makes start + length the new used size.
+uint32_t StoreText(StringPool pool, int32_t start, const Text& t, PoolEntry* entry) {
+  uint32_t token = 0;
+  if (t.length > 0 && MakeRoom(pool, start + t.length)) {
+    StringPoolHeader* header = PoolHeader(pool);
+    std::memcpy(HandleData(pool) + start, t.bytes, size_t(t.length));
+    header->used = start + t.length;
+    token = (uint32_t(start) << 10) | uint32_t(t.length);
+  }
+  if (entry) *entry = {pool, token};
+  return token;
+}
+
+// Where a text lies in the pool's strings, -1 when nowhere.
+int32_t FindInPool(StringPool pool, const Text& t) {
+  const StringPoolHeader* header = PoolHeader(pool);
+  std::string_view strings(HandleData(pool) + kStringPoolHeaderSize,
+                           size_t(header->used - kStringPoolHeaderSize));
+  size_t at = strings.find(std::string_view(t.bytes, size_t(t.length)));
+  return at == std::string_view::npos ? -1 : int32_t(at) + kStringPoolHeaderSize;
+}
+
+// The first position from which the rest of [from, end) equals the text's
+// beginning; end when there is none.
+int32_t OverlapStart(const char* data, int32_t from, int32_t end, const Text& t) {
+  for (int32_t p = from; p < end; ++p)
+    if (std::memcmp(data + p, t.bytes, size_t(end - p)) == 0) return p;
+  return end;
+}
+
+// The bytes a token names inside the pool's strings.
+std::string_view TokenText(uint32_t token, StringPool pool) {
+  const StringPoolHeader* header = TrustedHeader(pool);
+  if (!header || token == 0) return {};
+  int64_t offset = PoolTokenOffset(token);
+  int64_t length = PoolTokenLength(token);
+  if (offset < kStringPoolHeaderSize || offset >= header->used) return {};
+  length = std::min<int64_t>(length, header->used - offset);
+  return std::string_view(HandleData(pool) + offset, size_t(length));
+}
+
+}  // namespace
+
+void SwapStringPoolHeader(void* data, int32_t count) {
+  if (data && count >= 14) SwapByTemplate(data, "L3W");
+}
+
+void SwapNameEntry(void* data, int32_t count) {
+  auto* p = static_cast<uint8_t*>(data);
+  for (int32_t i = 0; p && i + int32_t(sizeof(NameEntry)) <= count; i += sizeof(NameEntry))
+    SwapByTemplate(p + i, "LW");
+}
+
+void SetPoolUpperCase(bool on) { gPoolUpperCase = on; }
+bool PoolUpperCase() { return gPoolUpperCase; }
+
+StringPool NewStringPool(Zone zone, int16_t quantum) {
+  int16_t q = std::max(quantum, kMinPoolQuantum);
+  StringPool pool = NewHandleInZone(zone, q, true);
+  if (!pool) return 0;
+  StringPoolHeader* header = PoolHeader(pool);
+  header->magic = kStringPoolMagic;
+  header->capacity = q;
+  header->used = kStringPoolHeaderSize;
+  header->quantum = q;
+  return pool;
+}
+
+StringPoolHeader* PoolHeader(StringPool pool) {
+  if (GetHandleSize(pool) < kStringPoolHeaderSize) return nullptr;
+  return HandleAs<StringPoolHeader>(pool);
+}
+
+int32_t PoolUsed(StringPool pool) {
+  const StringPoolHeader* header = PoolHeader(pool);
+  return header ? header->used : 0;
+}
+
+int32_t PoolCapacity(StringPool pool) {
+  const StringPoolHeader* header = PoolHeader(pool);
+  return header ? header->capacity : 0;
+}
+
+OSErr CheckStringPool(StringPool pool) {
+  const StringPoolHeader* header = PoolHeader(pool);
+  if (!header || header->magic != kStringPoolMagic) return kErrInvalidParameter;
+  if (header->capacity != GetHandleSize(pool)) return kErrInvalidParameter;
+  // Tokens address at most kMaxPoolSize bytes; a pool never grows its strings past that.
+  if (header->used < kStringPoolHeaderSize || header->used > header->capacity ||
+      header->used > kMaxPoolSize)
+    return kErrInvalidParameter;
+  if (header->quantum < kMinPoolQuantum) return kErrInvalidParameter;
+  return noErr;
+}
+
+void ClearStringPool(StringPool pool, bool shrink) {
+  StringPoolHeader* header = TrustedHeader(pool);
+  if (!header) return;
+  header->used = kStringPoolHeaderSize;
+  if (shrink && header->capacity > header->quantum) GrowStringPool(pool, header->quantum);
+  header = PoolHeader(pool);
+  std::memset(HandleData(pool) + kStringPoolHeaderSize, 0,
+              size_t(header->capacity - kStringPoolHeaderSize));
+}
+
+void DisposeStringPool(StringPool pool) { DisposeHandle(pool); }
+
+OSErr GrowStringPool(StringPool pool, int32_t needed) {
+  StringPoolHeader* header = TrustedHeader(pool);
+  if (!header) return kErrInvalidParameter;
+  int64_t q = header->quantum;
+  int64_t want = std::max<int64_t>(needed, kStringPoolHeaderSize);
+  int64_t size = (want + q - 1) / q * q;
+  if (size > kMaxBlockSize) return kErrNoMemory;
+  if (SetHandleSize(pool, int32_t(size))) return kErrNoMemory;
+  header = PoolHeader(pool);
+  header->capacity = int32_t(size);
+  header->used = std::min(header->used, header->capacity);
+  std::memset(HandleData(pool) + header->used, 0, size_t(header->capacity - header->used));
+  return noErr;
+}
+
+uint32_t AppendPoolText(StringPool pool, const void* text, uint16_t length, PoolEntry* entry) {
+  Text t;
+  TakeText(t, text, length == 0xFFFF ? CStringLength(text) : int32_t(length));
+  const StringPoolHeader* header = TrustedHeader(pool);
+  if (!header || t.length == 0) {
+    if (entry) *entry = {pool, 0};
+    return 0;
+  }
+  return StoreText(pool, header->used, t, entry);
+}
+
+uint32_t AppendPoolPString(StringPool pool, const unsigned char* string, PoolEntry* entry) {
+  return AppendPoolText(pool, string ? string + 1 : nullptr, string ? string[0] : 0, entry);
+}
+
+uint32_t InternPoolText(StringPool pool, const void* text, int16_t length, PoolEntry* entry) {
+  Text t;
+  TakeText(t, text, length < 0 ? CStringLength(text) : int32_t(length));
+  const StringPoolHeader* header = TrustedHeader(pool);
+  if (!header || t.length == 0) {
+    if (entry) *entry = {pool, 0};
+    return 0;
+  }
+  int32_t found = FindInPool(pool, t);
+  if (found >= 0) {
+    uint32_t token = (uint32_t(found) << 10) | uint32_t(t.length);
+    if (entry) *entry = {pool, token};
+    return token;
+  }
+  int32_t used = header->used;
+  int32_t from = std::max(kStringPoolHeaderSize, used - (t.length - 1));
+  return StoreText(pool, OverlapStart(HandleData(pool), from, used, t), t, entry);
+}
+
+uint32_t InternPoolPString(StringPool pool, const unsigned char* string, PoolEntry* entry) {
+  return InternPoolText(pool, string ? string + 1 : nullptr, string ? string[0] : 0, entry);
+}
+
+void GetPoolPString(uint32_t token, StringPool pool, unsigned char* buffer, int32_t size) {
+  if (size < 1 || size > 256) size = 256;
+  std::string_view text = TokenText(token, pool);
+  size_t n = std::min(text.size(), size_t(size - 1));
+  if (n) std::memcpy(buffer + 1, text.data(), n);
+  buffer[0] = uint8_t(n);
+  if (gPoolUpperCase) PStrToUpper(buffer);
+}
+
+void GetPoolCString(uint32_t token, StringPool pool, char* buffer, int32_t size) {
+  if (size < 1) size = 1023;
+  std::string_view text = TokenText(token, pool);
+  size_t n = std::min(text.size(), size_t(size - 1));
+  if (n) std::memcpy(buffer, text.data(), n);
+  buffer[n] = 0;
+}
+
+void CopyPoolEntry(PoolEntry* entry, StringPool dest, bool intern) {
+  if (entry->pool == dest) return;
+  std::string_view text = TokenText(entry->token, entry->pool);
+  Text t;
+  TakeText(t, text.data(), int32_t(std::min<size_t>(text.size(), 255)));
+  uint32_t token = intern ? InternPoolText(dest, t.bytes, int16_t(t.length), nullptr)
+                          : AppendPoolText(dest, t.bytes, uint16_t(t.length), nullptr);
+  *entry = {dest, token};
+}
+
+uint32_t MakePoolToken(const NameEntry& entry, int32_t offsetDelta) {
+  return (uint32_t(entry.offset) + uint32_t(offsetDelta)) << 10 | (uint32_t(entry.length) & 0x3FF);
+}
+
+void TokenToNameEntry(uint32_t token, NameEntry* entry, int32_t offsetDelta) {
+  entry->offset = int32_t(PoolTokenOffset(token)) + offsetDelta;
+  entry->length = int16_t(PoolTokenLength(token));
+}
+
+void InternNameEntry(const unsigned char* string, NameEntry* entry, Handle textBlock) {
+  *entry = {0, 0};
+  int32_t n = string ? string[0] : 0;
+  if (n == 0 || !IsValidHandle(textBlock)) return;
+  if (CheckStringPool(textBlock) == noErr) {
+    uint32_t token = InternPoolPString(textBlock, string, nullptr);
+    if (token) *entry = {int32_t(PoolTokenOffset(token)), int16_t(PoolTokenLength(token))};
+    return;
+  }
+  Text t;
+  TakeText(t, string + 1, n);
+  int32_t found = Munger(textBlock, 0, t.bytes, t.length, nullptr, 0);
+  if (found < 0) {
+    int32_t size = GetHandleSize(textBlock);
+    found = OverlapStart(HandleData(textBlock), std::max(0, size - t.length), size, t);
+    if (found + t.length > size && SetHandleSize(textBlock, found + t.length)) {
+      RaiseFailure(kErrNoMemory);
+      return;
+    }
+    std::memcpy(HandleData(textBlock) + found, t.bytes, size_t(t.length));
+  }
+  *entry = {found, int16_t(t.length)};
+}
+
+void GetNameEntryPString(const NameEntry& entry, Handle textBlock, unsigned char* buffer) {
+  int32_t size = GetHandleSize(textBlock);
+  int32_t n = 0;
+  if (entry.offset >= 0 && entry.offset < size && entry.length > 0)
+    n = std::min({int32_t(entry.length), 255, size - entry.offset});
+  if (n > 0) std::memcpy(buffer + 1, HandleData(textBlock) + entry.offset, size_t(n));
+  buffer[0] = uint8_t(n);
+}
+
+char* LoadIndexedString(int32_t list, int32_t index, char* buffer) {
+  if (index < 1) index = 1;
+  int64_t id = int64_t(list) + index - 1;
+  std::string text;
+  buffer[0] = 0;
+  if (id < INT32_MIN || id > INT32_MAX || !GetResourceString(int32_t(id), text)) return buffer;
+  size_t n = std::min<size_t>(text.size(), 255);
+  if (n) std::memcpy(buffer, text.data(), n);
+  buffer[n] = 0;
+  return buffer;
+}
+
+OSErr WriteStringPool(StringPool pool, StreamRef stream) { return WriteHandleBlock(stream, pool); }
+
+OSErr ReadStringPool(StreamRef stream, Zone zone, StringPool* pool) {
+  *pool = 0;
+  Handle h = 0;
+  OSErr err = ReadHandleBlock(stream, zone, &h);
+  if (!err && h) {
+    if (StreamIsSwapped(stream)) SwapStringPoolHeader(HandleData(h), GetHandleSize(h));
+    err = CheckStringPool(h);
+  }
+  if (err) {
+    DisposeHandle(h);
+    return err;
+  }
+  *pool = h;
+  return noErr;
+}
