@@ -1,0 +1,247 @@
+// Inside the drawing layer: the private state of a port, shapes as rows of
+// pixel spans, and the inks that write them.
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRawFont>
+#include <QRegion>
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/draw/Fonts.h"
+#include "platform/draw/QtBridge.h"
+#include "platform/draw/QuickDraw.h"
+
+class QPaintDevice;
+
+namespace draw_internal {
+
+// A rectangle in 32-bit coordinates (shapes are computed without 16-bit overflow).
+struct IRect {
+  int32_t left, top, right, bottom;
+  bool Empty() const { return right <= left || bottom <= top; }
+  int32_t Width() const { return right - left; }
+  int32_t Height() const { return bottom - top; }
+};
+inline IRect ToIRect(const Rect& r) { return {r.left, r.top, r.right, r.bottom}; }
+inline IRect Inset(const IRect& r, int32_t dh, int32_t dv) {
+  return {r.left + dh, r.top + dv, r.right - dh, r.bottom - dv};
+}
+
+// Receives a shape as bands of rows with equal spans, top to bottom.
+class SpanSink {
+ public:
+  virtual ~SpanSink() = default;
+  // Rows top..bottom-1 each hold the n spans [xs[0], xs[1]), [xs[2], xs[3]), ...
+  // (sorted, disjoint, none empty).
+  virtual void Band(int32_t top, int32_t bottom, const int32_t* xs, int32_t n) = 0;
+  // count rows from top, row i holding the one span [xs[2i], xs[2i + 1])
+  // (possibly empty).
+  virtual void Rows(int32_t top, int32_t count, const int32_t* xs) {
+    for (int32_t i = 0; i < count; ++i)
+      if (xs[2 * i + 1] > xs[2 * i]) Band(top + i, top + i + 1, xs + 2 * i, 1);
+  }
+  // Rows outside firstRow..lastRow are not wanted (they would be clipped away);
+  // shapes may skip them.
+  int32_t firstRow = INT32_MIN;
+  int32_t lastRow = INT32_MAX;
+};
+
+// Gathers bands into a QRegion in canonical form (touching spans of a row
+// joined, equal adjacent rows joined).
+class RegionBuilder : public SpanSink {
+ public:
+  void Band(int32_t top, int32_t bottom, const int32_t* xs, int32_t n) override;
+  QRegion Take();
+
+ private:
+  void Flush();
+  std::vector<QRect> rects_;
+  std::vector<int32_t> pending_;  // spans of the band being extended
+  int32_t pendingTop_ = 0, pendingBottom_ = 0;
+  bool hasPending_ = false;
+};
+
+// ---- Shape generators (local coordinates) ----
+void RectBands(const IRect& r, SpanSink& sink);
+void FrameRectBands(const IRect& r, int32_t pw, int32_t ph, SpanSink& sink);
+// Span of row y of the oval inscribed in r: [*x0, *x1); false when empty.
+bool OvalRowSpan(const IRect& r, int32_t y, int32_t* x0, int32_t* x1);
+void OvalBands(const IRect& r, SpanSink& sink);
+void FrameOvalBands(const IRect& r, int32_t pw, int32_t ph, SpanSink& sink);
+void RRectBands(const IRect& r, int32_t ow, int32_t oh, SpanSink& sink);
+void FrameRRectBands(const IRect& r, int32_t ow, int32_t oh, int32_t pw, int32_t ph,
+                     SpanSink& sink);
+// The oval (or, with frame, its frame of pen pw x ph) limited to the wedge.
+void ArcBands(const IRect& r, int32_t startAngle, int32_t arcAngle, bool frame, int32_t pw,
+              int32_t ph, SpanSink& sink);
+// The angle (degrees clockwise from up, rounded, 0..359) of a point given in
+// doubled coordinates relative to the doubled centre of r, scaled to r.
+int32_t ScaledAngle(const IRect& r, int64_t dx2, int64_t dy2);
+
+struct Edge {
+  int32_t x0, y0, x1, y1;
+};
+// Even-odd fill of a set of edges (pixel centres inside).
+void EdgeBands(const std::vector<Edge>& edges, SpanSink& sink);
+void PolyEdges(const std::vector<Point>& pts, bool close, std::vector<Edge>* edges);
+// The union of the pen rectangle (pw x ph) at every point of the line.
+void LineBands(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t pw, int32_t ph,
+               SpanSink& sink);
+void RegionBands(const QRegion& rgn, SpanSink& sink);
+template <typename Gen>
+QRegion ShapeRegion(Gen&& gen) {
+  RegionBuilder builder;
+  gen(builder);
+  return builder.Take();
+}
+// Erosion (shrink > 0) or dilation (shrink < 0) by a segment of 2|shrink|+1 pixels.
+QRegion MorphRegion(const QRegion& rgn, int32_t shrink, bool horizontal);
+
+// ---- Inks ----
+enum class InkOp : uint8_t {
+  kNone,
+  kFill,     // every pixel := color
+  kXor,      // every pixel ^= xorMask
+  kPatCopy,  // 1 bits := color, 0 bits := color2
+  kPatFill,  // 1 bits := color
+  kPatXor,   // 1 bits ^= xorMask
+};
+struct Ink {
+  InkOp op = InkOp::kNone;
+  uint32_t color = 0;  // 0xFFRRGGBB
+  uint32_t color2 = 0;
+  uint32_t xorMask = 0;
+  uint8_t pat[8] = {};
+};
+// The fore or back colour of a port as a pixel (black or white on a one-bit port).
+uint32_t ForePixel(GrafPtr port);
+uint32_t BackPixel(GrafPtr port);
+// The ink of a transfer mode with a pattern (ink bits) in the port's colours.
+Ink MakeInk(GrafPtr port, int32_t mode, const Pattern& pat);
+Ink InvertInk();
+// Normalised mode: 0..7 (pattern modes and modes outside 0..15 folded).
+int32_t BaseMode(int32_t mode);
+
+// ---- Ports ----
+struct RegionRecorder {
+  QRegion shapes;           // closed outlines, combined even-odd
+  std::vector<Edge> edges;  // lines
+};
+
+// A bounding box of surface pixels that grows (right and bottom exclusive).
+struct PixelBox {
+  int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+  bool Empty() const { return right <= left || bottom <= top; }
+  void Add(int32_t l, int32_t t, int32_t r, int32_t b) {
+    if (r <= l || b <= t) return;
+    left = l < left ? l : left;
+    top = t < top ? t : top;
+    right = r > right ? r : right;
+    bottom = b > bottom ? b : bottom;
+  }
+  QRect ToQRect() const { return Empty() ? QRect() : QRect(left, top, right - left, bottom - top); }
+};
+
+struct DeviceClip {
+  QRegion region;  // surface pixels (local coordinates on a device port)
+  QRect box;       // its bounding rectangle
+  bool isRect = true;
+};
+
+}  // namespace draw_internal
+
+struct PortPrivate {
+  QImage* image = nullptr;  // raster surface (the port's own or the caller's)
+  std::unique_ptr<QImage> ownedImage;
+  QPaintDevice* device = nullptr;  // vector surface
+  double scale = 1.0;
+  std::unique_ptr<QPainter> painter;
+  int32_t painterClipSerial = -1;
+
+  // Surface clip, recomputed when the clip region or portBounds change.
+  draw_internal::DeviceClip clip;
+  QRegion clipKey;
+  Rect clipKeyBounds = {0, 0, 0, 0};
+  bool clipValid = false;
+  int32_t clipSerial = 0;
+
+  std::unique_ptr<draw_internal::RegionRecorder> rgnRecorder;
+  PolyHandle polyRecorder = nullptr;
+
+  draw_internal::PixelBox dirty;      // surface pixels drawn since TakePortDirtyRect
+  draw_internal::PixelBox monoStale;  // surface pixels drawn since the last one-bit readback
+  std::vector<uint8_t> monoBits;
+  PortDrawNotifyProc notify = nullptr;
+  void* notifyRefCon = nullptr;
+};
+
+namespace draw_internal {
+
+bool IsRasterPort(GrafPtr port);
+const DeviceClip& GetDeviceClip(GrafPtr port);
+// The surface's pixels for writing (ends the painter first when the image is
+// shared, so that it detaches safely).
+uint32_t* PixelsForWrite(GrafPtr port, int32_t* wordsPerLine);
+// The port's painter, open, with the port's clip in place and the base
+// transform set (local coordinates onto the surface or device).
+QPainter* PortPainter(GrafPtr port);
+QTransform BaseTransform(GrafPtr port);
+void MarkDrawn(GrafPtr port, int32_t left, int32_t top, int32_t right, int32_t bottom);
+void MarkDrawn(GrafPtr port, const QRect& surfaceRect);
+
+// Writes spans with an ink into a raster port, clipped.
+class PixelSink : public SpanSink {
+ public:
+  PixelSink(GrafPtr port, const Ink& ink);
+  ~PixelSink() override;
+  void Band(int32_t top, int32_t bottom, const int32_t* xs, int32_t n) override;
+  void Rows(int32_t top, int32_t count, const int32_t* xs) override;
+
+ private:
+  void Run(uint32_t* row, int32_t x0, int32_t x1, int32_t localY);
+  // Rows sy0..sy1-1 of the surface, each with the same clipped spans (pairs).
+  void RunRows(int32_t sy0, int32_t sy1, const int32_t* spans, int32_t count);
+  GrafPtr port_;
+  Ink ink_;
+  uint32_t* bits_ = nullptr;
+  int32_t stride_ = 0;
+  int32_t offX_ = 0, offY_ = 0;  // local = surface + off
+  const DeviceClip* clip_ = nullptr;
+  const QRect* clipRects_ = nullptr;
+  int32_t clipCount_ = 0;
+  int32_t minX_, minY_, maxX_, maxY_;
+};
+
+// Shapes on device ports.
+void VectorFill(GrafPtr port, GrafVerb verb, const QPainterPath& path);
+
+// Fonts: one family at one size in plain, bold, italic or bold italic.
+struct FontFace {
+  QRawFont raw;
+  bool valid = false;
+  int32_t size = 12;
+  quint32 glyph[256] = {};
+  bool drawn[256] = {};     // bytes that draw a glyph (not the control bytes)
+  int16_t width[256] = {};  // whole pixels
+  FontMetrics metrics = {};
+};
+// The face for a font number (0 system, 1 application, unknown numbers the
+// application font), size (0 means 12, limited to 1..2048) and face bits.
+const FontFace& GetFontFace(int16_t familyID, int16_t size, int16_t face);
+// Extra width per drawn character of the outline and shadow faces.
+int32_t FaceExtraWidth(int16_t face);
+int32_t MeasureBytes(const FontFace& font, int16_t face, const uint8_t* bytes, int32_t count);
+
+// Text.
+void DrawTextBytes(GrafPtr port, const uint8_t* bytes, int32_t count);
+
+// Region recording (OpenRgn): a closed shape, or lines.
+void RecordShape(GrafPtr port, const QRegion& shape);
+void RecordEdges(GrafPtr port, const std::vector<Edge>& edges);
+
+}  // namespace draw_internal

@@ -1,0 +1,131 @@
+#include "platform/draw/Geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/draw/DrawInternal.h"
+
+void SetPt(Point* pt, int16_t h, int16_t v) {
+  if (!pt) return;
+  pt->h = h;
+  pt->v = v;
+}
+
+void AddPt(Point src, Point* dst) {
+  if (!dst) return;
+  dst->h = int16_t(dst->h + src.h);
+  dst->v = int16_t(dst->v + src.v);
+}
+
+void SubPt(Point src, Point* dst) {
+  if (!dst) return;
+  dst->h = int16_t(dst->h - src.h);
+  dst->v = int16_t(dst->v - src.v);
+}
+
+bool EqualPt(Point a, Point b) { return a.h == b.h && a.v == b.v; }
+
+void SetRect(Rect* r, int16_t left, int16_t top, int16_t right, int16_t bottom) {
+  if (!r) return;
+  r->left = left;
+  r->top = top;
+  r->right = right;
+  r->bottom = bottom;
+}
+
+void OffsetRect(Rect* r, int16_t dh, int16_t dv) {
+  if (!r) return;
+  r->left = int16_t(r->left + dh);
+  r->right = int16_t(r->right + dh);
+  r->top = int16_t(r->top + dv);
+  r->bottom = int16_t(r->bottom + dv);
+}
+
+void InsetRect(Rect* r, int16_t dh, int16_t dv) {
+  if (!r) return;
+  int32_t left = r->left + dh, right = r->right - dh;
+  int32_t top = r->top + dv, bottom = r->bottom - dv;
+  if (right <= left || bottom <= top) {
+    *r = {0, 0, 0, 0};
+    return;
+  }
+  r->left = int16_t(left);
+  r->right = int16_t(right);
+  r->top = int16_t(top);
+  r->bottom = int16_t(bottom);
+}
+
+bool SectRect(const Rect* a, const Rect* b, Rect* dst) {
+  if (!a || !b || !dst) return false;
+  Rect r;
+  r.left = std::max(a->left, b->left);
+  r.top = std::max(a->top, b->top);
+  r.right = std::min(a->right, b->right);
+  r.bottom = std::min(a->bottom, b->bottom);
+  if (r.right <= r.left || r.bottom <= r.top) {
+    *dst = {0, 0, 0, 0};
+    return false;
+  }
+  *dst = r;
+  return true;
+}
+
+void UnionRect(const Rect* a, const Rect* b, Rect* dst) {
+  if (!a || !b || !dst) return;
+  Rect r;
+  r.left = std::min(a->left, b->left);
+  r.top = std::min(a->top, b->top);
+  r.right = std::max(a->right, b->right);
+  r.bottom = std::max(a->bottom, b->bottom);
+  *dst = r;
+}
+
+bool PtInRect(Point pt, const Rect* r) {
+  if (!r) return false;
+  return pt.h >= r->left && pt.h < r->right && pt.v >= r->top && pt.v < r->bottom;
+}
+
+void Pt2Rect(Point a, Point b, Rect* dst) {
+  if (!dst) return;
+  dst->left = std::min(a.h, b.h);
+  dst->right = std::max(a.h, b.h);
+  dst->top = std::min(a.v, b.v);
+  dst->bottom = std::max(a.v, b.v);
+}
+
+bool EqualRect(const Rect* a, const Rect* b) {
+  if (!a || !b) return false;
+  return a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom;
+}
+
+bool EmptyRect(const Rect* r) { return !r || r->right <= r->left || r->bottom <= r->top; }
+
+namespace draw_internal {
+
+int32_t ScaledAngle(const IRect& r, int64_t dx2, int64_t dy2) {
+  // Scaling each axis by the other side's length turns the rectangle into a
+  // square, so its corners lie on the diagonals.
+  int64_t w = std::max<int64_t>(r.Width(), 1);
+  int64_t h = std::max<int64_t>(r.Height(), 1);
+  double x = double(dx2 * h);
+  double y = double(dy2 * w);
+  if (x == 0 && y == 0) return 0;
+  double degrees = std::atan2(x, -y) * (180.0 / 3.14159265358979323846);
+  if (degrees < 0) degrees += 360.0;
+  int32_t a = int32_t(std::floor(degrees + 0.5));
+  return a >= 360 ? a - 360 : a;
+}
+
+}  // namespace draw_internal
+
+void PtToAngle(const Rect* r, Point pt, int16_t* angle) {
+  if (!angle) return;
+  if (!r) {
+    *angle = 0;
+    return;
+  }
+  draw_internal::IRect ir = draw_internal::ToIRect(*r);
+  int64_t dx2 = 2 * int64_t(pt.h) - (int64_t(ir.left) + ir.right);
+  int64_t dy2 = 2 * int64_t(pt.v) - (int64_t(ir.top) + ir.bottom);
+  *angle = int16_t(draw_internal::ScaledAngle(ir, dx2, dy2));
+}

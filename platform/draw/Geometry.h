@@ -1,0 +1,35 @@
+// Points and rectangles with the Toolbox rules: a rectangle (top, left,
+// bottom, right) holds the points with left <= h < right and top <= v < bottom,
+// so it covers the pixels left..right-1 and top..bottom-1.
+#pragma once
+
+#include "platform/core/Types.h"
+
+void SetPt(Point* pt, int16_t h, int16_t v);
+// dst := dst + src, and dst := dst - src.
+void AddPt(Point src, Point* dst);
+void SubPt(Point src, Point* dst);
+bool EqualPt(Point a, Point b);
+
+void SetRect(Rect* r, int16_t left, int16_t top, int16_t right, int16_t bottom);
+void OffsetRect(Rect* r, int16_t dh, int16_t dv);
+// Moves the sides in by dh and dv (out when negative); a result without
+// width or height becomes (0, 0, 0, 0).
+void InsetRect(Rect* r, int16_t dh, int16_t dv);
+// The intersection; false, and dst (0, 0, 0, 0), when it is empty.
+bool SectRect(const Rect* a, const Rect* b, Rect* dst);
+// The smallest rectangle holding both (no special case for empty
+// rectangles: the bounds (32000, 32000, -32000, -32000) start a union).
+void UnionRect(const Rect* a, const Rect* b, Rect* dst);
+bool PtInRect(Point pt, const Rect* r);
+// The smallest rectangle spanned by two points (their corners, not
+// their pixels: Pt2Rect((1, 1), (4, 3)) is top 1, left 1, bottom 3, right 4).
+void Pt2Rect(Point a, Point b, Rect* dst);
+bool EqualRect(const Rect* a, const Rect* b);
+bool EmptyRect(const Rect* r);
+
+// The angle, in whole degrees 0..359 clockwise from 12 o'clock, of the point
+// seen from the centre of the rectangle, scaled to the rectangle's aspect so
+// that its corners lie at 45, 135, 225 and 315. Rounded to the nearest degree;
+// the centre itself gives 0. Arcs use the same angles.
+void PtToAngle(const Rect* r, Point pt, int16_t* angle);
