@@ -11,12 +11,14 @@
 namespace {
 
 // A record of the shared image table. The picture is a port pointer, so the
-// record is wider than its 32-bit original.
+// record is wider than its 32-bit original; element slots are aligned to 4.
+#pragma pack(push, 4)
 struct SharedImage {
   int32_t resourceId;
   int32_t refCount;
   GrafPtr picture;
 };
+#pragma pack(pop)
 
 ElementArray gImageTable = 0;
 
