@@ -1,0 +1,3 @@
+#include "board/database/DesignRecord.h"
+
+DesignRecord* gCurrentDesign = nullptr;

@@ -1,0 +1,198 @@
+#include "board/shell/DesignState.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "board/database/FabTools.h"
+#include "board/shell/DefaultsRecord.h"
+#include "board/shell/ShellUtilities.h"
+#include "kit/BitStrings.h"
+#include "kit/ElementArray.h"
+#include "kit/StringPool.h"
+#include "platform/core/Memory.h"
+#include "platform/core/Strings.h"
+
+uint8_t gAllLayersMode = 0;
+int16_t gRainbowAngle = 0;
+
+namespace {
+
+void PutDesignBit(int32_t bit, bool on) {
+  if (gCurrentDesign) BitPut(gCurrentDesign->designFlags, bit, on);
+}
+
+bool DesignBit(int32_t bit) { return gCurrentDesign && BitTst(gCurrentDesign->designFlags, bit); }
+
+std::string_view ObjectName(const DesignObject* object, unsigned char* buffer) {
+  buffer[0] = 0;
+  if (gCurrentDesign) GetNameEntryPString(object->name, gCurrentDesign->labelPool, buffer);
+  return std::string_view(reinterpret_cast<const char*>(buffer + 1), buffer[0]);
+}
+
+}  // namespace
+
+// ---- Design state bits ------------------------------------------------------------
+
+void MarkWindowDocumentDirty(int16_t kind) {
+  if (kind == kDesignWindowKind) MarkDesignChanged();
+}
+
+void MarkDesignChanged() { PutDesignBit(kDesignChangedBit, true); }
+void MarkDesignClean() { PutDesignBit(kDesignChangedBit, false); }
+bool IsDesignChanged() { return DesignBit(kDesignChangedBit); }
+
+void MarkDesignDamaged() { PutDesignBit(kDesignDamagedBit, true); }
+void ClearDesignDamaged() { PutDesignBit(kDesignDamagedBit, false); }
+bool IsDesignDamaged() { return DesignBit(kDesignDamagedBit); }
+
+void SetDesignNeedsCompress() {
+  PutDesignBit(kDesignNeedsCompressBit, true);
+  if (gDesignDefaults) BitSet(gDesignDefaults->validateOptions, kDoAllChecksBit);
+}
+void ClearDesignNeedsCompress() { PutDesignBit(kDesignNeedsCompressBit, false); }
+bool DesignNeedsCompress() { return DesignBit(kDesignNeedsCompressBit); }
+
+// ---- Elements ---------------------------------------------------------------------
+
+bool IsElementValid(const DesignElement* element) {
+  if (!element) return false;
+  if (element->kind == 44) return true;
+  if (!IsElementKindPadOrShape(element->kind)) return false;
+  return element->param[1] == 0 || element->param[1] == 1;
+}
+
+// ---- Layers -----------------------------------------------------------------------
+
+bool IsLayerInMask(int16_t layer, const uint8_t* mask) {
+  if (gAllLayersMode) return true;
+  if (layer < 1 || layer > kDataLayerCount || !mask) return false;
+  return BitTst(mask, layer - 1);
+}
+
+void SetLayerVisible(int16_t layer, int16_t kind, bool on) {
+  if (layer < 1 || layer > kDataLayerCount) return;
+  uint8_t* set = nullptr;
+  if (kind == kDesignWindowKind)
+    set = gCurrentDesign ? gCurrentDesign->visibleLayers : nullptr;
+  else
+    set = gDesignDefaults ? gDesignDefaults->viewLayers : nullptr;
+  if (set) BitPut(set, layer - 1, on);
+}
+
+bool LayersShareFabTool(int16_t a, int16_t b) {
+  if (!gCurrentDesign) return false;
+  for (int16_t t = 0; t < kToolsOffered; ++t) {
+    const FabToolSet& tool = gCurrentDesign->fabTools[t];
+    if (ToolHasLayer(tool, a) && ToolHasLayer(tool, b)) return true;
+  }
+  return false;
+}
+
+void GetLayerDrawStyle(int16_t layer, LayerDrawStyle* style, const LayerDisplaySettings* settings,
+                       bool highlight) {
+  if (!style || !settings) return;
+  int16_t mode = settings->displayMode;
+  if (mode < kDisplayBlackWhite || mode > kDisplayColour) return;
+  layer = std::clamp<int16_t>(layer, 1, kDataLayerCount);
+  const LayerDrawStyle& entry = settings->entries[layer].modes[mode];
+  style->colour = (mode == kDisplayColour && highlight) ? gHighlightColour : entry.colour;
+  style->backColour = mode == kDisplayColour ? settings->colourBackground : settings->bwBackground;
+  style->pattern = entry.pattern;
+}
+
+// ---- Nets and objects -------------------------------------------------------------
+
+bool IsThermalRatHidden(const NetRecord* net) {
+  if (!net || !gCurrentDesign) return false;
+  return gCurrentDesign->hideThermalRats != 0 && BitTst(net->flags, 6);
+}
+
+bool IsObjectFlag2Clear(Handle object) {
+  const auto* o = HandleAs<DesignObject>(object);
+  return o && !BitTst(o->flags, 2);
+}
+
+bool IsDrillTemplateObject(Handle object) {
+  const auto* o = HandleAs<DesignObject>(object);
+  if (!o || !gCurrentDesign) return false;
+  Str255 name;
+  return ObjectName(o, name) == "DRILL TEMPLATE";
+}
+
+void GetNetTieLink(int32_t netIndex, int32_t linkIndex, int32_t tieIndex, NetRecord** net,
+                   LinkRecord** link, TieRecord** tie) {
+  NetRecord* n = nullptr;
+  LinkRecord* l = nullptr;
+  TieRecord* t = nullptr;
+  if (netIndex > 0 && gCurrentDesign && gCurrentDesign->netStore)
+    n = static_cast<NetRecord*>(ElementPointer(gCurrentDesign->netStore, netIndex));
+  if (n) {
+    if (linkIndex > 0 && n->links)
+      l = static_cast<LinkRecord*>(ElementPointer(n->links, linkIndex));
+    if (tieIndex > 0 && n->ties) t = static_cast<TieRecord*>(ElementPointer(n->ties, tieIndex));
+  }
+  if (net) *net = n;
+  if (link) *link = l;
+  if (tie) *tie = t;
+}
+
+void GetOutlineTemplateBounds(Rect* bounds) {
+  *bounds = kEmptyBounds;
+  if (!gCurrentDesign) return;
+  const DesignObject* found = nullptr;
+  int32_t guard = 0;
+  for (Handle h = gCurrentDesign->objectListHead; h && guard < 10000000; ++guard) {
+    const auto* o = HandleAs<DesignObject>(h);
+    if (!o) break;
+    Str255 name;
+    if (ObjectName(o, name).find("OUTLINE") != std::string_view::npos) found = o;
+    h = o->next;
+  }
+  if (!found) return;
+  *bounds = Rect{int16_t(found->bounds.top + 50), int16_t(found->bounds.left + 50),
+                 int16_t(found->bounds.bottom - 50), int16_t(found->bounds.right - 50)};
+}
+
+// ---- Bounds and moves -------------------------------------------------------------
+
+void AddToBounds(Rect* bounds, const Rect& rect) {
+  bounds->top = std::min(bounds->top, rect.top);
+  bounds->left = std::min(bounds->left, rect.left);
+  bounds->bottom = std::max(bounds->bottom, rect.bottom);
+  bounds->right = std::max(bounds->right, rect.right);
+}
+
+void OffsetLoadedElement(Point delta, Handle elements, int32_t index, Rect* before, Rect* after) {
+  if (!elements || index < 1 || GetHandleSize(elements) / kElementSize < index) return;
+  auto* e = HandleAs<DesignElement>(elements) + (index - 1);
+  if (before) AddToBounds(before, e->bounds);
+  e->point.v = int16_t(e->point.v + delta.v);
+  e->point.h = int16_t(e->point.h + delta.h);
+  e->bounds.top = int16_t(e->bounds.top + delta.v);
+  e->bounds.bottom = int16_t(e->bounds.bottom + delta.v);
+  e->bounds.left = int16_t(e->bounds.left + delta.h);
+  e->bounds.right = int16_t(e->bounds.right + delta.h);
+  if (after) AddToBounds(after, e->bounds);
+}
+
+// ---- Drawing values ---------------------------------------------------------------
+
+int16_t StepRainbowAngle() {
+  gRainbowAngle = int16_t(gRainbowAngle + 10);
+  if (gRainbowAngle < 360) return 0;
+  gRainbowAngle = int16_t(gRainbowAngle % 360);
+  return 1;
+}
+
+void DrillSymbolText(int16_t holeSize, int16_t defaultSize, unsigned char* text) {
+  if (holeSize == defaultSize) return;
+  bool matched = false;
+  for (const auto& entry : gDrillSymbolLetters) {
+    if (entry.holeSize != holeSize) continue;
+    if (text[0] < 1) text[0] = 1;
+    text[1] = static_cast<unsigned char>(entry.letter);
+    matched = true;
+  }
+  if (!matched && holeSize != 0) NumToString(holeSize, text);
+}

@@ -1,0 +1,104 @@
+// The current design's state bits, and the predicates and small routines on
+// its layers, objects, nets and elements that the whole board editor shares.
+// Everything here works on gCurrentDesign; without a design, setters do
+// nothing and tests answer false.
+#pragma once
+
+#include <cstdint>
+
+#include "board/database/DesignRecord.h"
+#include "board/database/DesignRecords.h"
+#include "board/database/DesignSettings.h"
+#include "platform/core/Types.h"
+
+// Window kinds of the board editor's documents.
+constexpr int16_t kDesignWindowKind = 264;
+constexpr int16_t kFootprintWindowKind = 265;
+
+// Bits of the design flags (kit bit numbering).
+enum : int32_t {
+  kDesignChangedBit = 0,
+  kDesignNeedsCompressBit = 5,
+  kDesignDamagedBit = 9,
+};
+// Bit 0 of the defaults' maintenance options: "Do ALL Checks".
+constexpr int32_t kDoAllChecksBit = 0;
+
+// ---- Design state bits ----------------------------------------------------------
+// Kind 264: sets the current design's changed bit. Other kinds: nothing (the
+// footprint editor's own bit belongs to its record).
+void MarkWindowDocumentDirty(int16_t kind);
+// Sets the changed bit.
+void MarkDesignChanged();
+void MarkDesignClean();
+bool IsDesignChanged();
+void MarkDesignDamaged();
+void ClearDesignDamaged();
+bool IsDesignDamaged();
+// Sets the design's needs-compress bit (when there is a design) and "Do ALL
+// Checks" in the defaults' maintenance options (when there are defaults).
+void SetDesignNeedsCompress();
+void ClearDesignNeedsCompress();
+bool DesignNeedsCompress();
+
+// ---- Elements --------------------------------------------------------------------
+// Kinds 1..6, 40..43 and 45..48 whose second parameter is 0 or 1; kind 44
+// always; everything else (and no element) false.
+bool IsElementValid(const DesignElement* element);
+
+// ---- Layers ----------------------------------------------------------------------
+// The program-wide all-layers mode: every layer counts as in every mask.
+extern uint8_t gAllLayersMode;
+// True in all-layers mode; else layer 1..32 with bit layer - 1 of the 4-byte
+// mask set; false outside 1..32.
+bool IsLayerInMask(int16_t layer, const uint8_t* mask);
+// Sets or clears bit layer - 1 of the visible layers of the current design
+// (kind 264) or of the defaults' view layers (other kinds).
+void SetLayerVisible(int16_t layer, int16_t kind, bool on);
+// True when one of the current design's 30 fabrication tools holds both layers.
+bool LayersShareFabTool(int16_t a, int16_t b);
+// The style of a layer (clamped to 1..32) in the settings' display mode: the
+// mode's colour and pattern word from the layer's entry, and the second
+// colour of the mode (the black-and-white background for modes 0 and 1, the
+// colour background for mode 2); in mode 2 with highlight the colour is the
+// program-wide highlight colour. Other modes leave the style as it was.
+void GetLayerDrawStyle(int16_t layer, LayerDrawStyle* style, const LayerDisplaySettings* settings,
+                       bool highlight);
+
+// ---- Nets and objects ------------------------------------------------------------
+// False for no net; else the design hides thermal rats and bit 6 of the net's
+// flags is set.
+bool IsThermalRatHidden(const NetRecord* net);
+// False for no object; else bit 2 of its flags is clear (the object is
+// electrical, not graphic).
+bool IsObjectFlag2Clear(Handle object);
+// The object's name (from the design's label pool) is "DRILL TEMPLATE".
+bool IsDrillTemplateObject(Handle object);
+// All three results none; a net index above 0 gives that slot of the design's
+// net store, then a link index above 0 that slot of the net's link store and a
+// tie index above 0 that slot of its tie store. Slots that do not exist give none.
+void GetNetTieLink(int32_t netIndex, int32_t linkIndex, int32_t tieIndex, NetRecord** net,
+                   LinkRecord** link, TieRecord** tie);
+// The bounds of the last object whose name contains "OUTLINE", shrunk by 50
+// on every side; the empty bounds when there is none.
+void GetOutlineTemplateBounds(Rect* bounds);
+
+// ---- Bounds and moves ------------------------------------------------------------
+// Widens bounds (which may be the empty bounds) to take in rect.
+void AddToBounds(Rect* bounds, const Rect& rect);
+// Element index (1-based) of the block: its bounds are added to before, its
+// point and bounds move by delta, its new bounds are added to after. Nothing
+// without elements or for an index outside the block.
+void OffsetLoadedElement(Point delta, Handle elements, int32_t index, Rect* before, Rect* after);
+
+// ---- Drawing values --------------------------------------------------------------
+// The program-wide hue angle of the rainbow colours.
+extern int16_t gRainbowAngle;
+// Adds 10 to the hue angle; 1 when it reached 360 (it is then reduced modulo
+// 360), else 0.
+int16_t StepRainbowAngle();
+// The drill-size letter beside a drill marker: text[1] becomes the letter of
+// the table entry whose hole size equals holeSize, when holeSize differs from
+// defaultSize; with no entry, a holeSize that differs from defaultSize and is
+// not 0 becomes the whole text in decimal; otherwise the text is unchanged.
+void DrillSymbolText(int16_t holeSize, int16_t defaultSize, unsigned char* text);

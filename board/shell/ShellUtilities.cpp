@@ -1,0 +1,186 @@
+#include "board/shell/ShellUtilities.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/core/Strings.h"
+#include "platform/core/Ticks.h"
+#include "platform/ui/Alerts.h"
+
+// ---- Errors -----------------------------------------------------------------------
+
+std::string ErrorCodeText(OSErr code) {
+  const char* what = nullptr;
+  switch (code) {
+    case kErrFileNotFound:
+      what = "The file was not found.";
+      break;
+    case kErrPathNotFound:
+      what = "The folder was not found.";
+      break;
+    case kErrTooManyOpenFiles:
+      what = "Too many files are open.";
+      break;
+    case kErrAccessDenied:
+      what = "Access to the file was denied.";
+      break;
+    case kErrInvalidHandle:
+      what = "The file is not open.";
+      break;
+    case kErrNoMemory:
+      what = "There is not enough memory.";
+      break;
+    case kErrWriteFault:
+      what = "The file could not be written.";
+      break;
+    case kErrReadFault:
+      what = "The file could not be read.";
+      break;
+    case kErrSharingViolation:
+      what = "The file is in use by another program.";
+      break;
+    case kErrEndOfFile:
+      what = "The end of the file was reached unexpectedly.";
+      break;
+    case kErrFileExists:
+      what = "The file exists already.";
+      break;
+    case kErrInvalidParameter:
+      what = "A size or value is not valid.";
+      break;
+    case kErrDiskFull:
+      what = "The disk is full.";
+      break;
+    case kErrInvalidName:
+      what = "The file name is not valid.";
+      break;
+    case kErrNegativeSeek:
+      what = "A file position is not valid.";
+      break;
+    default:
+      break;
+  }
+  std::string text = "An error occurred (error code " + std::to_string(code) + ").";
+  if (what) text += std::string(" ") + what;
+  return text;
+}
+
+void ReportOSError(OSErr code) {
+  if (code == noErr || code == kErrCancelled) return;
+  ShowInfoMessage(ErrorCodeText(code));
+}
+
+// ---- Time stamps ------------------------------------------------------------------
+
+namespace {
+std::tm LocalTime(std::time_t when) {
+  std::tm parts{};
+  localtime_r(&when, &parts);
+  return parts;
+}
+}  // namespace
+
+std::string ShortDateText(std::time_t when) {
+  std::tm t = LocalTime(when);
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+  return buffer;
+}
+
+std::string ShortTimeText(std::time_t when) {
+  std::tm t = LocalTime(when);
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%02d:%02d", t.tm_hour, t.tm_min);
+  return buffer;
+}
+
+void FormatTimeStampAt(std::time_t when, unsigned char* text) {
+  StringToPStr(ShortDateText(when) + " @ " + ShortTimeText(when), text);
+}
+
+void FormatTimeStamp(unsigned char* text) { FormatTimeStampAt(std::time(nullptr), text); }
+
+// ---- Element kinds ----------------------------------------------------------------
+
+bool IsElementLayered(int32_t kind) {
+  return (kind >= 1 && kind <= 6) || (kind >= 40 && kind <= 48);
+}
+
+bool IsElementKind40To48(int32_t kind) { return kind >= 40 && kind <= 48 && kind != 44; }
+
+bool IsElementKindPadOrShape(int32_t kind) {
+  return (kind >= 1 && kind <= 6) || IsElementKind40To48(kind);
+}
+
+bool IsRouterElementKind(int32_t kind) { return kind == 12 || IsElementLayered(kind); }
+
+// ---- Conversions ------------------------------------------------------------------
+
+void PStringToFloat(const unsigned char* text, float* value) {
+  char buffer[256];
+  PToCStr(text, buffer);
+  *value = std::strtof(buffer, nullptr);
+}
+
+bool LowBit(int32_t value) { return (value & 1) != 0; }
+
+void DividePoint(int16_t divisor, Point point, Point* result) {
+  if (divisor == 0) {
+    *result = point;
+    return;
+  }
+  result->v = int16_t(point.v / divisor);
+  result->h = int16_t(point.h / divisor);
+}
+
+int16_t gPictureOutputScale = 10;
+
+void DesignPointToPicture(Point point, Point* result) {
+  int32_t scale = gPictureOutputScale > 0 ? gPictureOutputScale : 10;
+  result->v = int16_t(int32_t(point.v) * 10 / scale);
+  result->h = int16_t(int32_t(point.h) * 10 / scale);
+}
+
+void DesignRectToScreen(const Rect* rect, Rect* result) {
+  Point topLeft, bottomRight;
+  DesignPointToPicture(Point{rect->top, rect->left}, &topLeft);
+  DesignPointToPicture(Point{rect->bottom, rect->right}, &bottomRight);
+  Rect r{topLeft.v, topLeft.h, bottomRight.v, bottomRight.h};
+  if (r.right == r.left) ++r.right;
+  if (r.bottom == r.top) ++r.bottom;
+  *result = r;
+}
+
+Point RectCentre(const Rect* rect) {
+  return Point{int16_t((rect->top + rect->bottom) / 2), int16_t((rect->left + rect->right) / 2)};
+}
+
+// ---- Busy cursor ------------------------------------------------------------------
+
+namespace {
+int16_t gAppCursor = kArrowCursor;
+int16_t gSpinCursor = kLastSpinCursor;
+uint32_t gSpinStepTick = 0;
+constexpr uint32_t kSpinStepTicks = 22;
+constexpr uint32_t kSpinRestartTicks = 360;
+}  // namespace
+
+void SetAppCursor(int16_t id) {
+  // The platform has no cursor resources yet; the id is what the view shows.
+  gAppCursor = id;
+}
+
+int16_t GetAppCursor() { return gAppCursor; }
+
+void IdleSpinCursor() {
+  uint32_t now = TickCount();
+  uint32_t idle = now - gSpinStepTick;
+  if (idle < kSpinStepTicks) return;
+  if (idle > kSpinRestartTicks || gSpinCursor >= kLastSpinCursor || gSpinCursor < kFirstSpinCursor)
+    gSpinCursor = kFirstSpinCursor;
+  else
+    ++gSpinCursor;
+  SetAppCursor(gSpinCursor);
+  gSpinStepTick = now;
+}

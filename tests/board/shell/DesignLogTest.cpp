@@ -1,0 +1,164 @@
+// The design's own session log beside its design file, and its closing when
+// the design is disposed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <string>
+
+#include "board/database/DesignRecord.h"
+#include "board/database/ShellHooks.h"
+#include "board/shell/CommonDialogs.h"
+#include "board/shell/SessionLog.h"
+#include "platform/core/Files.h"
+#include "platform/testing/ScriptedPresenter.h"
+#include "tests/board/shell/ShellTestSupport.h"
+
+using testing_platform::ReadWholeFile;
+using testing_platform::ScriptedPresenter;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::regex kBanner(
+    "^\r\n\\|{7} Session Start \\|{7}\r\n[0-9]{4}-[0-9]{2}-[0-9]{2} @ [0-9]{2}:[0-9]{2}\r\n");
+
+// A design record as creation leaves its log: enabled and closed.
+struct TestDesign {
+  TestDesign() : record(new DesignRecord{}) { record->logEnabled = 1; }
+  void GiveFile(const std::string& folder, const std::string& name) {
+    ASSERT_EQ(FSMakeFSSpec(folder, name, &record->fileSpec), noErr);
+  }
+  std::unique_ptr<DesignRecord> record;
+};
+
+class DesignLog : public ShellTest {
+ protected:
+  void TearDown() override {
+    gCurrentDesign = nullptr;
+    ShellTest::TearDown();
+  }
+  // What follows the banner at the start of a log.
+  static std::string AfterBanner(const std::string& log) {
+    std::smatch m;
+    if (!std::regex_search(log, m, kBanner)) return "<no banner>" + log;
+    return log.substr(size_t(m.length(0)));
+  }
+};
+
+TEST_F(DesignLog, NeverSavedDesignLogsToTheApplicationLogThenBesideItsFile) {
+  ScriptedPresenter presenter;
+  TestDesign design;
+  gCurrentDesign = design.record.get();
+  WriteLogEntry("before the first save", false);
+  EXPECT_EQ(AfterBanner(ApplicationLogText()), "before the first save\r\n");
+  EXPECT_FALSE(design.record->logOpen);
+
+  design.GiveFile(scratch_.Path(), "amplifier.QBD");  // its first save
+  WriteLogEntry("after the save", false);
+  EXPECT_TRUE(design.record->logOpen);
+  EXPECT_EQ(FSSpecPath(design.record->logFileSpec), scratch_.File("amplifier_Log.txt"));
+  EXPECT_EQ(AfterBanner(ReadWholeFile(scratch_.File("amplifier_Log.txt"))), "after the save\r\n");
+
+  WriteLogEntry("program-wide", true);  // forced to the application log
+  WriteLogEntry("again", false);
+  EXPECT_EQ(AfterBanner(ApplicationLogText()), "before the first save\r\nprogram-wide\r\n");
+  EXPECT_EQ(AfterBanner(ReadWholeFile(scratch_.File("amplifier_Log.txt"))),
+            "after the save\r\nagain\r\n");
+
+  gCurrentDesign = nullptr;  // no design: the application log
+  WriteLogEntry("no design", false);
+  EXPECT_NE(ApplicationLogText().find("no design\r\n"), std::string::npos);
+  CloseDesignLog(design.record.get());
+  EXPECT_TRUE(presenter.Clean()) << presenter.Report();
+}
+
+TEST_F(DesignLog, LongDesignNamesGiveTwentyThreeCharacters) {
+  ScriptedPresenter presenter;
+  TestDesign design;
+  design.GiveFile(scratch_.Path(), "controller_board_revision_C.QBD");
+  gCurrentDesign = design.record.get();
+  WriteLogEntry("cut", false);
+  EXPECT_TRUE(fs::exists(scratch_.File("controller_board_revisi_Log.txt")));
+  CloseDesignLog(design.record.get());
+}
+
+TEST_F(DesignLog, DesignLogFallsBackToAnotherSecondLetter) {
+  ScriptedPresenter presenter;
+  TestDesign design;
+  design.GiveFile(scratch_.Path(), "board.QBD");
+  fs::create_directory(scratch_.File("board_Log.txt"));
+  gCurrentDesign = design.record.get();
+  WriteLogEntry("held elsewhere", false);
+  EXPECT_EQ(FSSpecName(design.record->logFileSpec), "bAard_Log.txt");
+  EXPECT_EQ(AfterBanner(ReadWholeFile(scratch_.File("bAard_Log.txt"))), "held elsewhere\r\n");
+  CloseDesignLog(design.record.get());
+  EXPECT_TRUE(presenter.Clean()) << presenter.Report();
+}
+
+TEST_F(DesignLog, DisposalClosesTheLogAndTheNextDesignOfTheFileReusesIt) {
+  ScriptedPresenter presenter;
+  int32_t firstRef = 0;
+  {
+    TestDesign design;
+    design.GiveFile(scratch_.Path(), "board.QBD");
+    gCurrentDesign = design.record.get();
+    WriteLogEntry("first window", false);
+    ASSERT_TRUE(design.record->logOpen);
+    firstRef = design.record->logFileRef;
+    int32_t length = 0;
+    EXPECT_EQ(GetEOF(int16_t(firstRef), &length), noErr);
+
+    CloseDesignLog(design.record.get());  // the design is disposed
+    gCurrentDesign = nullptr;
+    EXPECT_FALSE(design.record->logOpen);
+    EXPECT_EQ(design.record->logFileRef, 0);
+    EXPECT_EQ(design.record->logEnabled, 1);
+    EXPECT_EQ(GetEOF(int16_t(firstRef), &length), kErrInvalidHandle);  // the file is closed
+    CloseDesignLog(design.record.get());  // a second close does nothing
+  }
+  TestDesign reopened;
+  reopened.GiveFile(scratch_.Path(), "board.QBD");
+  gCurrentDesign = reopened.record.get();
+  WriteLogEntry("second window", false);
+  EXPECT_EQ(FSSpecName(reopened.record->logFileSpec), "board_Log.txt");  // same file, no fallback
+  std::string log = ReadWholeFile(scratch_.File("board_Log.txt"));
+  std::string rest = AfterBanner(log);
+  ASSERT_EQ(rest.rfind("first window\r\n", 0), 0u) << log;
+  EXPECT_EQ(AfterBanner(rest.substr(14)), "second window\r\n");
+  CloseDesignLog(reopened.record.get());
+  EXPECT_TRUE(presenter.Clean()) << presenter.Report();
+}
+
+TEST_F(DesignLog, ExitWithADesignOpenWritesTheEndToTheDesignLog) {
+  ScriptedPresenter presenter;
+  TestDesign design;
+  design.GiveFile(scratch_.Path(), "board.QBD");
+  gCurrentDesign = design.record.get();
+  WriteLogEntry("", true);  // start-up line
+  WriteLogEntry("working", false);
+  SetApplicationLogEnabled(false);
+  WriteLogEntry("End session.", false);
+  std::string log = ReadWholeFile(scratch_.File("board_Log.txt"));
+  EXPECT_EQ(AfterBanner(log), "working\r\nEnd session.\r\n");
+  EXPECT_TRUE(gApplicationLog.open);  // reached by no message since
+  CloseDesignLog(design.record.get());
+}
+
+TEST_F(DesignLog, DatabaseHooksReachTheLog) {
+  ScriptedPresenter presenter;
+  InstallLogHooks();
+  LogSessionMessageC("Net check done", 0);
+  LogSessionMessageC("level one is not logged", 1);
+  presenter.ExpectDialog(kConfirmDialogId).ExpectText(1, "Bal. To Log").Hit(1);
+  EXPECT_TRUE(ReportOrLogMessageC("Tie 3 has no net"));
+  EXPECT_TRUE(ReportOrLogMessageC("Tie 4 has no net"));
+  ResetShellHooks();
+  EXPECT_EQ(AfterBanner(ApplicationLogText()),
+            "Net check done\r\nTie 3 has no net\r\nTie 4 has no net\r\n");
+  EXPECT_TRUE(presenter.Clean()) << presenter.Report();
+}
+
+}  // namespace

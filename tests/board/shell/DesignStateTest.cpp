@@ -1,0 +1,346 @@
+// The design state bits and the predicates on the current design's layers,
+// objects, nets and elements.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/database/DesignRecord.h"
+#include "board/database/DesignRecords.h"
+#include "board/shell/DefaultsRecord.h"
+#include "board/shell/DesignState.h"
+#include "kit/ElementArray.h"
+#include "kit/StringPool.h"
+#include "platform/core/Memory.h"
+#include "platform/core/Strings.h"
+
+namespace {
+
+class DesignState : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    design_ = std::make_unique<DesignRecord>();
+    defaults_ = std::make_unique<DefaultsRecord>();
+    design_->labelPool = NewStringPool(gApplicationZone, 1024);
+    ASSERT_NE(design_->labelPool, 0u);
+    gCurrentDesign = design_.get();
+    savedDefaults_ = gDesignDefaults;
+    gDesignDefaults = defaults_.get();
+    InitGlobalDefaults();
+  }
+  void TearDown() override {
+    for (Handle h = design_->objectListHead; h;) {
+      Handle next = HandleAs<DesignObject>(h)->next;
+      DisposeHandle(h);
+      h = next;
+    }
+    for (NetRecord* net : nets_) {
+      DisposeElementArray(net->ties);
+      DisposeElementArray(net->links);
+    }
+    DisposeElementArray(design_->netStore);
+    DisposeStringPool(design_->labelPool);
+    gCurrentDesign = nullptr;
+    gDesignDefaults = savedDefaults_;
+    gAllLayersMode = 0;
+  }
+
+  Handle AddObject(const char* name, Rect bounds) {
+    Handle h = NewObjectHeader(&design_->objectListHead, &design_->objectListTail);
+    EXPECT_NE(h, 0u);
+    Str255 s;
+    StringToPStr(name, s);
+    NameEntry entry{};
+    InternNameEntry(s, &entry, design_->labelPool);
+    auto* o = HandleAs<DesignObject>(h);
+    o->name = entry;
+    o->bounds = bounds;
+    return h;
+  }
+
+  std::unique_ptr<DesignRecord> design_;
+  std::unique_ptr<DefaultsRecord> defaults_;
+  DefaultsRecord* savedDefaults_ = nullptr;
+  std::vector<NetRecord*> nets_;
+};
+
+TEST_F(DesignState, StateBitsAreKitNumberedBitsOfTheDesignFlags) {
+  struct Case {
+    const char* what;
+    void (*set)();
+    void (*clear)();
+    bool (*test)();
+    int byte;
+    uint8_t mask;
+  } cases[] = {
+      {"changed", MarkDesignChanged, MarkDesignClean, IsDesignChanged, 0, 0x80},
+      {"needs compress", SetDesignNeedsCompress, ClearDesignNeedsCompress, DesignNeedsCompress, 0,
+       0x04},
+      {"damaged", MarkDesignDamaged, ClearDesignDamaged, IsDesignDamaged, 1, 0x40},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    design_->designFlags[0] = design_->designFlags[1] = 0;
+    EXPECT_FALSE(c.test());
+    c.set();
+    EXPECT_TRUE(c.test());
+    EXPECT_EQ(design_->designFlags[c.byte], c.mask);
+    EXPECT_EQ(design_->designFlags[1 - c.byte], 0);
+    c.clear();
+    EXPECT_FALSE(c.test());
+    EXPECT_EQ(design_->designFlags[c.byte], 0);
+    // Without a design: nothing to set, every test false.
+    c.set();
+    gCurrentDesign = nullptr;
+    EXPECT_FALSE(c.test());
+    c.set();
+    c.clear();
+    gCurrentDesign = design_.get();
+    EXPECT_TRUE(c.test());
+  }
+}
+
+TEST_F(DesignState, NeedsCompressAlsoAsksForAllChecksEvenWithoutADesign) {
+  gCurrentDesign = nullptr;
+  defaults_->validateOptions[0] = 0;
+  SetDesignNeedsCompress();
+  EXPECT_EQ(defaults_->validateOptions[0], 0x80);
+}
+
+TEST_F(DesignState, WindowDocumentDirtyOnlyForDesignWindows) {
+  MarkWindowDocumentDirty(265);
+  MarkWindowDocumentDirty(0);
+  EXPECT_FALSE(IsDesignChanged());
+  MarkWindowDocumentDirty(264);
+  EXPECT_TRUE(IsDesignChanged());
+}
+
+TEST_F(DesignState, ElementValidity) {
+  for (int16_t kind = -1; kind <= 80; ++kind) {
+    for (int16_t second : {0, 1, 2, -1}) {
+      DesignElement e{};
+      e.kind = kind;
+      e.param[1] = second;
+      bool padOrShape = (kind >= 1 && kind <= 6) || (kind >= 40 && kind <= 48 && kind != 44);
+      bool expected = kind == 44 || (padOrShape && (second == 0 || second == 1));
+      EXPECT_EQ(IsElementValid(&e), expected) << kind << "/" << second;
+    }
+  }
+  EXPECT_FALSE(IsElementValid(nullptr));
+}
+
+TEST_F(DesignState, LayerMasksAndVisibility) {
+  const uint8_t mask[4] = {0x80, 0x00, 0x00, 0x01};  // layers 1 and 32
+  struct Case {
+    int16_t layer;
+    bool in;
+  } cases[] = {{1, true}, {2, false}, {31, false}, {32, true}, {0, false}, {33, false}};
+  for (const auto& c : cases) EXPECT_EQ(IsLayerInMask(c.layer, mask), c.in) << c.layer;
+  gAllLayersMode = 1;
+  for (const auto& c : cases) EXPECT_TRUE(IsLayerInMask(c.layer, mask)) << c.layer;
+  gAllLayersMode = 0;
+
+  SetLayerVisible(3, 264, true);
+  SetLayerVisible(9, 264, true);
+  SetLayerVisible(33, 264, true);  // ignored
+  EXPECT_EQ(design_->visibleLayers[0], 0x20);
+  EXPECT_EQ(design_->visibleLayers[1], 0x80);
+  SetLayerVisible(3, 264, false);
+  EXPECT_EQ(design_->visibleLayers[0], 0x00);
+  std::memset(defaults_->viewLayers, 0, 4);
+  SetLayerVisible(16, 265, true);
+  EXPECT_EQ(defaults_->viewLayers[1], 0x01);
+  EXPECT_EQ(design_->visibleLayers[1], 0x80);
+}
+
+TEST_F(DesignState, LayersShareAnOfferedFabricationTool) {
+  std::memset(design_->fabTools, 0, sizeof design_->fabTools);
+  BitSet(design_->fabTools[2].bits, 2);  // tool 3: layers 2 and 5
+  BitSet(design_->fabTools[2].bits, 5);
+  BitSet(design_->fabTools[30].bits, 7);  // tool 31 is not offered
+  BitSet(design_->fabTools[30].bits, 8);
+  struct Case {
+    int16_t a, b;
+    bool shared;
+  } cases[] = {{2, 5}, {5, 2}, {2, 2}, {2, 3}, {7, 8}, {0, 2}};
+  cases[0].shared = cases[1].shared = cases[2].shared = true;
+  for (const auto& c : cases) EXPECT_EQ(LayersShareFabTool(c.a, c.b), c.shared) << c.a << c.b;
+  gCurrentDesign = nullptr;
+  EXPECT_FALSE(LayersShareFabTool(2, 5));
+}
+
+TEST_F(DesignState, LayerDrawStyleByDisplayMode) {
+  LayerDisplaySettings settings{};
+  settings.bwBackground = 0x07000000;
+  settings.colourBackground = 0x0B123456;
+  for (int mode = 0; mode < 3; ++mode) {
+    settings.entries[4].modes[mode] =
+        LayerDrawStyle{0x100 + mode, 0x200 + mode, 7, int16_t(30 + mode)};
+    settings.entries[1].modes[mode] = LayerDrawStyle{0x300 + mode, 0, 0, int16_t(40 + mode)};
+    settings.entries[32].modes[mode] = LayerDrawStyle{0x400 + mode, 0, 0, int16_t(50 + mode)};
+  }
+  gHighlightColour = 0x01FF0000;
+  struct Case {
+    int16_t mode, layer;
+    bool highlight;
+    int32_t colour, second;
+    int16_t pattern;
+  } cases[] = {
+      {0, 4, false, 0x100, 0x07000000, 30},  {1, 4, true, 0x101, 0x07000000, 31},
+      {2, 4, false, 0x102, 0x0B123456, 32},  {2, 4, true, 0x01FF0000, 0x0B123456, 32},
+      {0, 0, false, 0x300, 0x07000000, 40},   // clamped to layer 1
+      {2, 40, false, 0x402, 0x0B123456, 52},  // clamped to layer 32
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mode) + "/" + std::to_string(c.layer));
+    settings.displayMode = c.mode;
+    LayerDrawStyle style{-1, -1, 99, -1};
+    GetLayerDrawStyle(c.layer, &style, &settings, c.highlight);
+    EXPECT_EQ(style.colour, c.colour);
+    EXPECT_EQ(style.backColour, c.second);
+    EXPECT_EQ(style.pattern, c.pattern);
+    EXPECT_EQ(style.patternId, 99);
+  }
+  settings.displayMode = 3;
+  LayerDrawStyle untouched{1, 2, 3, 4};
+  GetLayerDrawStyle(4, &untouched, &settings, false);
+  EXPECT_EQ(untouched.colour, 1);
+  EXPECT_EQ(untouched.pattern, 4);
+}
+
+TEST_F(DesignState, ObjectPredicatesAndOutlineBounds) {
+  EXPECT_FALSE(IsObjectFlag2Clear(0));
+  EXPECT_FALSE(IsDrillTemplateObject(0));
+  Rect empty;
+  GetOutlineTemplateBounds(&empty);
+  EXPECT_EQ(empty.top, 32000);
+  EXPECT_EQ(empty.right, -32000);
+
+  Handle drill = AddObject("DRILL TEMPLATE", {0, 0, 10, 10});
+  Handle first = AddObject("BOARD OUTLINE", {100, 200, 1100, 2200});
+  Handle other = AddObject("DRILL TEMPLATE 2", {0, 0, 10, 10});
+  Handle second = AddObject("OUTLINE-B", {1000, 1000, 3000, 4000});
+  (void)first;
+  EXPECT_TRUE(IsDrillTemplateObject(drill));
+  EXPECT_FALSE(IsDrillTemplateObject(other));
+  EXPECT_TRUE(IsObjectFlag2Clear(drill));
+  BitSet(HandleAs<DesignObject>(drill)->flags, 2);
+  EXPECT_FALSE(IsObjectFlag2Clear(drill));
+
+  Rect bounds;
+  GetOutlineTemplateBounds(&bounds);  // the later of the two outlines, shrunk by 50
+  EXPECT_EQ(bounds.top, 1050);
+  EXPECT_EQ(bounds.left, 1050);
+  EXPECT_EQ(bounds.bottom, 2950);
+  EXPECT_EQ(bounds.right, 3950);
+  (void)second;
+}
+
+TEST_F(DesignState, ThermalRatsAndNetTieLinkLookup) {
+  design_->netStore = NewElementArray(gApplicationZone, kNetRecordSize, 0, 0);
+  ASSERT_NE(design_->netStore, 0u);
+  NetRecord* dummy = NewNet(design_->netStore);
+  ASSERT_NE(dummy, nullptr);
+  nets_.push_back(dummy);
+  NetRecord* net = NewNet(design_->netStore);
+  ASSERT_NE(net, nullptr);
+  nets_.push_back(net);
+  int32_t netIndex = int32_t(net->ownIndex);
+  TieRecord* tie = InitTieRecord(net->ties);
+  ASSERT_NE(tie, nullptr);
+  int32_t tieIndex = int32_t(tie->ownIndex);
+  LinkRecord* link = InitLinkRecord(net->links);
+  ASSERT_NE(link, nullptr);
+  int32_t linkIndex = int32_t(link->ownIndex);
+  net = static_cast<NetRecord*>(ElementPointer(design_->netStore, netIndex));
+  nets_[1] = net;
+
+  NetRecord* n = nullptr;
+  LinkRecord* l = nullptr;
+  TieRecord* t = nullptr;
+  GetNetTieLink(netIndex, linkIndex, tieIndex, &n, &l, &t);
+  EXPECT_EQ(n, net);
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(int32_t(l->ownIndex), linkIndex);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(int32_t(t->ownIndex), tieIndex);
+  GetNetTieLink(netIndex, 0, 0, &n, &l, &t);
+  EXPECT_EQ(n, net);
+  EXPECT_EQ(l, nullptr);
+  EXPECT_EQ(t, nullptr);
+  GetNetTieLink(0, linkIndex, tieIndex, &n, &l, &t);  // no net: nothing
+  EXPECT_EQ(n, nullptr);
+  EXPECT_EQ(l, nullptr);
+  EXPECT_EQ(t, nullptr);
+  GetNetTieLink(100000, 1, 1, &n, &l, &t);  // no such slot
+  EXPECT_EQ(n, nullptr);
+
+  EXPECT_FALSE(IsThermalRatHidden(nullptr));
+  design_->hideThermalRats = 1;
+  EXPECT_FALSE(IsThermalRatHidden(net));
+  BitSet(net->flags, 6);
+  EXPECT_TRUE(IsThermalRatHidden(net));
+  design_->hideThermalRats = 0;
+  EXPECT_FALSE(IsThermalRatHidden(net));
+}
+
+TEST_F(DesignState, OffsetLoadedElementMovesOneElementAndWidensBothBounds) {
+  Handle elements = NewHandleClear(2 * kElementSize);
+  ASSERT_NE(elements, 0u);
+  auto* e = HandleAs<DesignElement>(elements);
+  e[1].point = Point{100, 200};
+  e[1].bounds = Rect{90, 190, 110, 210};
+  Rect before = kEmptyBounds, after = kEmptyBounds;
+  OffsetLoadedElement(Point{5, -10}, elements, 2, &before, &after);
+  e = HandleAs<DesignElement>(elements);
+  EXPECT_EQ(e[1].point.v, 105);
+  EXPECT_EQ(e[1].point.h, 190);
+  EXPECT_EQ(e[1].bounds.top, 95);
+  EXPECT_EQ(e[1].bounds.left, 180);
+  EXPECT_EQ(e[1].bounds.bottom, 115);
+  EXPECT_EQ(e[1].bounds.right, 200);
+  EXPECT_EQ(before.top, 90);
+  EXPECT_EQ(before.right, 210);
+  EXPECT_EQ(after.top, 95);
+  EXPECT_EQ(after.left, 180);
+  EXPECT_EQ(e[0].point.v, 0);  // the other element stays
+  Rect untouched = kEmptyBounds;
+  OffsetLoadedElement(Point{5, 5}, elements, 3, &untouched, &untouched);
+  OffsetLoadedElement(Point{5, 5}, elements, 0, &untouched, &untouched);
+  OffsetLoadedElement(Point{5, 5}, 0, 1, &untouched, &untouched);
+  EXPECT_EQ(untouched.top, 32000);
+  DisposeHandle(elements);
+}
+
+TEST_F(DesignState, RainbowAngleSteps) {
+  gRainbowAngle = 0;
+  EXPECT_EQ(StepRainbowAngle(), 0);
+  EXPECT_EQ(gRainbowAngle, 10);
+  gRainbowAngle = 350;
+  EXPECT_EQ(StepRainbowAngle(), 1);
+  EXPECT_EQ(gRainbowAngle, 0);
+  gRainbowAngle = 355;
+  EXPECT_EQ(StepRainbowAngle(), 1);
+  EXPECT_EQ(gRainbowAngle, 5);
+  gRainbowAngle = 0;
+}
+
+TEST_F(DesignState, DrillSymbolTexts) {
+  struct Case {
+    int16_t hole, defaultSize;
+    const char* result;
+  } cases[] = {
+      {35, 0, "C  "},  {28, 0, "A  "}, {500, 0, "U  "}, {36, 0, "36"},
+      {35, 35, "   "}, {0, 0, "   "},  {0, 35, "   "},  {1250, 0, "1250"},
+  };
+  for (const auto& c : cases) {
+    Str255 text;
+    StringToPStr("   ", text);
+    DrillSymbolText(c.hole, c.defaultSize, text);
+    EXPECT_EQ(PStrToString(text), c.result) << c.hole << "/" << c.defaultSize;
+  }
+}
+
+}  // namespace

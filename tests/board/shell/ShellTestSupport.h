@@ -1,0 +1,43 @@
+// What the board shell's tests share: the board editor's resources and name,
+// a private configuration folder for the session log, and reading the log back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "board/shell/CommonDialogs.h"
+#include "board/shell/SessionLog.h"
+#include "platform/core/Resources.h"
+#include "platform/testing/Testing.h"
+#include "platform/ui/Alerts.h"
+
+class ShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previousProgram_ = ResourceProgram();
+    SetResourceProgram("boardeditor");
+    SetApplicationName(kBoardEditorName);
+    SetSessionLogFolder("");
+    InitApplicationLog();
+    ResetReportOrLog();
+    HideStatusNote();
+  }
+  void TearDown() override {
+    InitApplicationLog();  // closes the log before its folder goes
+    SetSessionLogFolder("");
+    ResetReportOrLog();
+    SetApplicationName("");
+    SetResourceProgram(previousProgram_);
+  }
+
+  std::string ApplicationLogPath() const { return SessionLogFolder() + "/" + kApplicationLogName; }
+  std::string ApplicationLogText() const {
+    return testing_platform::ReadWholeFile(ApplicationLogPath());
+  }
+
+  testing_platform::ScratchFolder scratch_{true};
+
+ private:
+  std::string previousProgram_;
+};

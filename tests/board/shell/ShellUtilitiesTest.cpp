@@ -1,0 +1,177 @@
+// The shared predicates, conversions, error reports, time stamps and the busy
+// cursor, as tables of cases.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "board/shell/NameText.h"
+#include "board/shell/ShellUtilities.h"
+#include "platform/core/Strings.h"
+#include "platform/testing/ScriptedPresenter.h"
+#include "platform/testing/Testing.h"
+#include "tests/board/shell/ShellTestSupport.h"
+
+using testing_platform::ScriptedPresenter;
+
+namespace {
+
+std::string P(const unsigned char* s) { return PStrToString(s); }
+
+TEST(ElementKinds, PredicatesOverEveryKind) {
+  // Kinds 0..80; the sets each predicate is true for.
+  auto in = [](int k, std::initializer_list<std::pair<int, int>> ranges) {
+    for (auto [a, b] : ranges)
+      if (k >= a && k <= b) return true;
+    return false;
+  };
+  for (int k = -1; k <= 80; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(IsElementLayered(k), in(k, {{1, 6}, {40, 48}}));
+    EXPECT_EQ(IsElementKindPadOrShape(k), in(k, {{1, 6}, {40, 43}, {45, 48}}));
+    EXPECT_EQ(IsElementKind40To48(k), in(k, {{40, 43}, {45, 48}}));
+    EXPECT_EQ(IsRouterElementKind(k), in(k, {{1, 6}, {12, 12}, {40, 48}}));
+  }
+}
+
+TEST(Conversions, PointsRectanglesAndNumbers) {
+  Point p;
+  DividePoint(3, Point{-10, 11}, &p);
+  EXPECT_EQ(p.v, -3);
+  EXPECT_EQ(p.h, 3);
+  DividePoint(0, Point{5, 6}, &p);  // no division by zero
+  EXPECT_EQ(p.v, 5);
+
+  int16_t savedScale = gPictureOutputScale;
+  struct Case {
+    int16_t scale;
+    Point in, out;
+  } cases[] = {{10, {123, -45}, {123, -45}}, {20, {123, -45}, {61, -22}}, {5, {100, 3}, {200, 6}}};
+  for (const auto& c : cases) {
+    gPictureOutputScale = c.scale;
+    DesignPointToPicture(c.in, &p);
+    EXPECT_EQ(p.v, c.out.v) << c.scale;
+    EXPECT_EQ(p.h, c.out.h) << c.scale;
+  }
+  gPictureOutputScale = 20;
+  Rect r{10, 10, 11, 40}, out;  // 1 high: becomes 0 high, then one more
+  DesignRectToScreen(&r, &out);
+  EXPECT_EQ(out.top, 5);
+  EXPECT_EQ(out.bottom, 6);
+  EXPECT_EQ(out.left, 5);
+  EXPECT_EQ(out.right, 20);
+  gPictureOutputScale = savedScale;
+
+  Rect c{-3, 0, 4, 7};
+  Point centre = RectCentre(&c);
+  EXPECT_EQ(centre.v, 0);
+  EXPECT_EQ(centre.h, 3);
+
+  EXPECT_TRUE(LowBit(3));
+  EXPECT_FALSE(LowBit(-2));
+  EXPECT_TRUE(LowBit(-1));
+
+  struct FloatCase {
+    const char* text;
+    float value;
+  } floats[] = {{"12.5", 12.5f}, {"-0.0254", -0.0254f}, {" 7", 7.0f}, {"", 0.0f}, {"abc", 0.0f}};
+  for (const auto& f : floats) {
+    Str255 s;
+    StringToPStr(f.text, s);
+    float v = -1;
+    PStringToFloat(s, &v);
+    EXPECT_FLOAT_EQ(v, f.value) << f.text;
+  }
+}
+
+TEST(NameText, TrimUpperCaseLimitAndCopy) {
+  struct Case {
+    const char* in;
+    const char* trimmed;
+    const char* underscored;
+  } cases[] = {
+      {"  R12 \n", "R12", "R12"},  {"\n\n", "", ""}, {"", "", ""}, {" U 7  A ", "U 7  A", "U_7__A"},
+      {"\tTAB", "\tTAB", "\tTAB"},  // only blanks and line feeds are trimmed
+  };
+  for (const auto& c : cases) {
+    Str255 s;
+    StringToPStr(c.in, s);
+    TrimBlanks(s);
+    EXPECT_EQ(P(s), c.trimmed);
+    StringToPStr(c.in, s);
+    UnderscoreNameBlanks(s);
+    EXPECT_EQ(P(s), c.underscored);
+  }
+  Str255 s;
+  StringToPStr("gnd_1\xe9", s);
+  UpperCaseName(s);
+  EXPECT_EQ(P(s), "GND_1\xe9");
+
+  StringToPStr("ABCDEFG", s);
+  EXPECT_FALSE(LimitStringLength(s, 7));
+  EXPECT_EQ(P(s), "ABCDEFG");
+  EXPECT_TRUE(LimitStringLength(s, 3));
+  EXPECT_EQ(P(s), "ABC");
+
+  Str255 longName, shortName;
+  StringToPStr("ABCDEFGHIJKLMNOPQRSTU", longName);
+  CopyNameMax17(longName, shortName);
+  EXPECT_EQ(P(shortName), "ABCDEFGHIJKLMNOPQ");
+  StringToPStr("VCC", longName);
+  CopyNameMax17(longName, shortName);
+  EXPECT_EQ(P(shortName), "VCC");
+}
+
+TEST(TimeStamps, ShortDateAndTimeWithoutSeconds) {
+  std::tm parts{};
+  parts.tm_year = 2024 - 1900;
+  parts.tm_mon = 2;
+  parts.tm_mday = 7;
+  parts.tm_hour = 9;
+  parts.tm_min = 5;
+  parts.tm_sec = 59;
+  parts.tm_isdst = -1;
+  std::time_t when = std::mktime(&parts);
+  Str255 text;
+  FormatTimeStampAt(when, text);
+  EXPECT_EQ(P(text), "2024-03-07 @ 09:05");
+  EXPECT_EQ(ShortDateText(when), "2024-03-07");
+  EXPECT_EQ(ShortTimeText(when), "09:05");
+}
+
+class ErrorReports : public ShellTest {};
+
+TEST_F(ErrorReports, ReportOSErrorShowsCodesButNotZeroOrCancelled) {
+  ScriptedPresenter presenter;
+  ReportOSError(noErr);
+  ReportOSError(kErrCancelled);
+  EXPECT_TRUE(presenter.Messages().empty());
+  ReportOSError(kErrDiskFull);
+  ASSERT_EQ(presenter.Messages().size(), 1u);
+  EXPECT_EQ(presenter.Messages()[0].request.title, kBoardEditorName);
+  EXPECT_EQ(presenter.Messages()[0].request.text,
+            "An error occurred (error code 112). The disk is full.");
+  // Not logged: the log writer reports its own errors this way.
+  EXPECT_EQ(ApplicationLogText(), "");
+}
+
+TEST(BusyCursor, SpinsEvery22TicksAndRestartsAfterIdleTime) {
+  testing_platform::FixedTicks ticks(100000);
+  IdleSpinCursor();  // whatever state earlier tests left: at least a step now
+  ticks.Advance(400);
+  IdleSpinCursor();
+  EXPECT_EQ(GetAppCursor(), kFirstSpinCursor);  // restarts after more than 360 idle ticks
+  ticks.Advance(21);
+  IdleSpinCursor();
+  EXPECT_EQ(GetAppCursor(), kFirstSpinCursor);  // within 21 ticks: nothing
+  int16_t expected[] = {1259, 1260, 1261, 1262, 1263, 1258, 1259};
+  for (int16_t id : expected) {
+    ticks.Advance(22);
+    IdleSpinCursor();
+    EXPECT_EQ(GetAppCursor(), id);
+  }
+  SetAppCursor(kArrowCursor);
+  EXPECT_EQ(GetAppCursor(), kArrowCursor);
+}
+
+}  // namespace
