@@ -12,6 +12,8 @@
 #include "board/shell/DefaultsRecord.h"
 #include "board/shell/DesignState.h"
 #include "kit/ElementArray.h"
+#include "board/shell/DesignBounds.h"
+#include "kit/BitStrings.h"
 #include "kit/StringPool.h"
 #include "platform/core/Memory.h"
 #include "platform/core/Strings.h"
@@ -344,3 +346,90 @@ TEST_F(DesignState, DrillSymbolTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+TextRecord* AddText(DesignRecord* design, const char* s, int16_t object, int16_t pinNode, Rect bounds) {
+  TextRecord* t = NewTextRecord(&design->textListHead, &design->textListTail);
+  Str255 text;
+  StringToPStr(s, text);
+  InternTextString(text, t, design->labelPool);
+  t->stored.objectIndex = object;
+  t->stored.pinNode = pinNode;
+  t->stored.bounds = bounds;
+  return t;
+}
+
+bool SameRect(const Rect& a, const Rect& b) {
+  return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+}
+
+}  // namespace
+
+TEST_F(DesignState, BoundsOfSelectionContentsAndBoard) {
+  Handle a = AddObject("U1", Rect{100, 100, 200, 200});
+  Handle b = AddObject("U2", Rect{300, 300, 400, 400});
+  BitSet(HandleAs<DesignObject>(b)->flags, 0);
+  TextRecord* label = AddText(design_.get(), "U1", HandleAs<DesignObject>(a)->number, kTextRefDes,
+                              Rect{50, 50, 60, 90});
+  TextRecord* hidden = AddText(design_.get(), "X", 0, kTextFreeDrawing, Rect{900, 900, 950, 950});
+  SetTextFlag(hidden, kTextNotVisible, true);
+
+  Rect r;
+  SelectionBounds(kDesignWindowKind, &r);
+  EXPECT_TRUE(SameRect(r, Rect{300, 300, 400, 400}));
+  SetTextFlag(label, kTextSelected2, true);
+  SelectionBounds(kDesignWindowKind, &r);
+  EXPECT_TRUE(SameRect(r, Rect{50, 50, 400, 400})) << "a text selected by its second bit counts";
+
+  ComputeObjectsBounds(&r);
+  EXPECT_TRUE(SameRect(r, Rect{50, 50, 400, 400})) << "hidden texts stay out";
+
+  Str255 name;
+  EXPECT_EQ(FindTextForObject(HandleAs<DesignObject>(a)->number, name), label);
+  EXPECT_EQ(PStrToString(name), "U1");
+  EXPECT_EQ(FindTextForObject(999, name), nullptr);
+  EXPECT_EQ(name[0], 0);
+
+  // Without an outline the board bounds come from the contents; with two
+  // outlines, from the later one.
+  GetBoardBounds(&r);
+  EXPECT_TRUE(SameRect(r, Rect{50, 50, 400, 400}));
+  AddObject("OUTLINE", Rect{0, 0, 1000, 1000});
+  AddObject("OUTLINE", Rect{0, 0, 2000, 3000});
+  GetBoardBounds(&r);
+  EXPECT_TRUE(SameRect(r, Rect{50, 50, 1950, 2950}));
+  FreeTextList(design_->textListHead);
+  design_->textListHead = design_->textListTail = nullptr;
+}
+
+TEST_F(DesignState, MovingAnObjectTakesItsElementsAndTexts) {
+  Handle h = AddObject("R1", Rect{100, 100, 200, 200});
+  DesignElement pad{};
+  SetElement(&pad, 60, 60, 30, 0, 1, 0, 1, 1, Point{150, 150}, Rect{120, 120, 180, 180});
+  ASSERT_TRUE(AppendElement(h, &pad));
+  int16_t number = HandleAs<DesignObject>(h)->number;
+  TextRecord* pinText = AddText(design_.get(), "1", number, 1, Rect{130, 130, 140, 140});
+  TextRecord* dragged = AddText(design_.get(), "R1", number, kTextRefDes, Rect{90, 90, 99, 120});
+  SetTextFlag(dragged, kTextSelected2, true);  // moved by its own drag, not with the object
+
+  Rect before = kEmptyBounds, after = kEmptyBounds;
+  OffsetObjectElements(Point{10, 20}, h, design_->textListHead, &before, &after);
+  const DesignObject* o = HandleAs<DesignObject>(h);
+  EXPECT_TRUE(SameRect(o->bounds, Rect{110, 120, 210, 220}));
+  EXPECT_TRUE(SameRect(before, Rect{89, 89, 211, 211}));
+  EXPECT_TRUE(SameRect(after, Rect{99, 109, 221, 231}));
+  EXPECT_EQ(HandleAs<DesignElement>(o->elements)[0].point.h, 170);
+  EXPECT_TRUE(SameRect(pinText->stored.bounds, Rect{140, 150, 150, 160}));
+  EXPECT_TRUE(SameRect(dragged->stored.bounds, Rect{90, 90, 99, 120}));
+
+  // A pad moved alone takes its pin's texts.
+  before = after = kEmptyBounds;
+  OffsetElement(Point{0, -5}, o->elements, 1, design_->textListHead, &before, &after);
+  EXPECT_EQ(pinText->stored.bounds.left, 145);
+  EXPECT_EQ(before.left, 140);
+  OffsetElement(Point{0, -5}, o->elements, 2, design_->textListHead, &before, &after);  // no such element
+  EXPECT_EQ(pinText->stored.bounds.left, 145);
+  FreeTextList(design_->textListHead);
+  design_->textListHead = design_->textListTail = nullptr;
+}
