@@ -1,0 +1,645 @@
+// The comparison of two ECO states: which components, pins, connections and
+// nets of an old state correspond to which of a new one.
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "kit/EcoContext.h"
+#include "kit/FailureFrames.h"
+
+namespace {
+
+// The options of the running comparison (all off outside it).
+struct CompareOptions {
+  bool compareValues = false;
+  bool comparePackages = false;
+  bool fullPinCheck = false;
+  bool strict = false;  // packages and values whatever the options
+};
+
+CompareOptions gOptions;
+EcoWatchCursorProc gWatchCursor = nullptr;
+
+// Marks that say a net already takes part in a change.
+constexpr uint32_t kNetInvolved =
+    kEcoNetSameName | kEcoNetSplit | kEcoNetSplitInvolved | kEcoNetRenamed | kEcoNetMerged;
+
+// The bytes a token names in the pool (at most 255; nothing outside the strings).
+std::string_view TokenText(StringPool pool, uint32_t token) {
+  if (token == 0 || CheckStringPool(pool) != noErr) return {};
+  int64_t offset = PoolTokenOffset(token);
+  int64_t length = PoolTokenLength(token);
+  int64_t used = PoolUsed(pool);
+  if (offset < kStringPoolHeaderSize || offset >= used) return {};
+  length = std::min<int64_t>({length, used - offset, 255});
+  return std::string_view(HandleData(pool) + offset, size_t(length));
+}
+
+unsigned char Upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c; }
+
+std::string UpperText(std::string_view text) {
+  std::string s(text);
+  for (char& c : s) c = char(Upper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Names compare ignoring case, byte by byte, a shorter name before a longer one
+// that begins with it.
+int32_t CompareNames(std::string_view a, std::string_view b) {
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    int32_t x = Upper(static_cast<unsigned char>(a[i]));
+    int32_t y = Upper(static_cast<unsigned char>(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+std::string_view ReferenceText(const EcoContext* c, uint16_t number) {
+  return TokenText(c->pool, EcoReferenceToken(c, number));
+}
+std::string_view ValueText(const EcoContext* c, uint16_t number) {
+  return TokenText(c->pool, EcoValueToken(c, number));
+}
+std::string_view PackageText(const EcoContext* c, const EcoComponent* component) {
+  return TokenText(c->pool, component->packageToken);
+}
+std::string_view NetName(const EcoContext* c, Handle net) {
+  return net ? TokenText(c->pool, EcoNetOf(net)->nameToken) : std::string_view();
+}
+
+// ---- Sorting connections ----------------------------------------------------------------
+
+struct Keyed {
+  EcoConnection record;
+  std::string name, pin;  // upper-cased
+  int64_t net = 0;
+  int32_t index = 0;  // where the record is
+};
+
+int32_t CompareKeyed(const Keyed& a, const Keyed& b, int32_t mode) {
+  if (mode == kEcoSortByNet) return a.net < b.net ? -1 : (a.net > b.net ? 1 : 0);
+  int32_t r = a.name.compare(b.name);
+  if (r == 0 && mode == kEcoSortByComponentPin) r = a.pin.compare(b.pin);
+  return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+std::vector<Keyed> Collect(const EcoContext* c, int32_t mode) {
+  std::vector<Keyed> items;
+  std::unordered_map<Handle, int64_t> position;
+  if (mode == kEcoSortByNet) {
+    int64_t n = 0;
+    for (Handle net = c->nets; net; net = EcoNetOf(net)->next) position.emplace(net, n++);
+  }
+  int32_t index = -1;
+  void* p = nullptr;
+  while (NextUsedElement(c->connections, &index, &p)) {
+    Keyed k;
+    std::memcpy(&k.record, p, sizeof k.record);
+    k.index = index;
+    if (mode == kEcoSortByNet) {
+      // Nets of no list go last, grouped by their handle.
+      auto at = position.find(k.record.net);
+      k.net = at != position.end() ? at->second : (int64_t(1) << 32) + k.record.net;
+    } else {
+      k.name = UpperText(ReferenceText(c, k.record.component));
+      if (mode == kEcoSortByComponentPin)
+        k.pin = UpperText(TokenText(c->pool, k.record.pinNameToken));
+    }
+    items.push_back(std::move(k));
+  }
+  return items;
+}
+
+// Sorts the connections; gives them in their new order (index = new place)
+// and, when asked, the new index of every former one.
+std::vector<Keyed> SortConnections(EcoContext* c, int32_t mode, std::vector<int32_t>* remap) {
+  std::vector<Keyed> items = Collect(c, mode);
+  std::vector<int32_t> places;
+  places.reserve(items.size());
+  for (const Keyed& k : items) places.push_back(k.index);
+  // A record goes before the equal records placed before it: equal records
+  // end up in the reverse of their former order.
+  std::sort(items.begin(), items.end(), [mode](const Keyed& a, const Keyed& b) {
+    int32_t r = CompareKeyed(a, b, mode);
+    return r != 0 ? r < 0 : a.index > b.index;
+  });
+  if (remap) remap->assign(places.empty() ? 0 : size_t(places.back()) + 1, -1);
+  for (size_t i = 0; i < items.size(); ++i) {
+    Keyed& k = items[i];
+    k.record.work = k.index;
+    if (remap) (*remap)[size_t(k.index)] = places[i];
+    k.index = places[i];
+    if (void* p = ElementPointer(c->connections, k.index))
+      std::memcpy(p, &k.record, sizeof k.record);
+  }
+  return items;
+}
+
+EcoConnection* Connection(EcoContext* c, int32_t index) {
+  return static_cast<EcoConnection*>(ElementPointer(c->connections, index));
+}
+
+// ---- The comparison ---------------------------------------------------------------------
+
+class Diff {
+ public:
+  Diff(EcoContext* oldState, EcoContext* newState) : old_(oldState), new_(newState) {}
+
+  void Run() {
+    ClearResults(old_);
+    ClearResults(new_);
+    SortEcoComponents(old_, kEcoCompareNames);
+    SortEcoComponents(new_, kEcoCompareNames);
+    SortEcoPins(old_);
+    SortEcoPins(new_);
+    for (EcoComponent* c = old_->components; c; c = c->next) oldComponents_.push_back(c);
+    for (EcoComponent* c = new_->components; c; c = c->next) newComponents_.push_back(c);
+    for (EcoPin* p = old_->pins; p; p = p->next) pinsOf_[p->component].push_back(p);
+    for (EcoPin* p = new_->pins; p; p = p->next) pinsOf_[p->component].push_back(p);
+
+    MatchPins();
+    MatchNameTwins();
+    for (EcoPin* p = old_->pins; p; p = p->next) {
+      if (!p->match || !p->component) continue;
+      p->component->marks |= kEcoMarkPinMatched;
+      if (p->match->component && !(p->match->component->marks & kEcoMarkSharesPins))
+        p->component->marks |= kEcoMarkPinElsewhere;
+    }
+    SortConnections(old_, kEcoSortByComponent, nullptr);
+    VoteOnPins();
+    for (EcoComponent* n : newComponents_)
+      if (!(n->marks & (kEcoMarkTwin | kEcoMarkSharesPins | kEcoMarkRelabelled)))
+        n->marks |= kEcoMarkAdded;
+    MatchingPasses();
+    MarkChangedDetails();
+    DeleteLostConnections();
+    MatchConnections();
+    std::vector<int32_t> remap;
+    SortConnections(old_, kEcoSortByNet, &remap);
+    Repoint(new_, remap);
+    SortConnections(new_, kEcoSortByNet, &remap);
+    Repoint(old_, remap);
+    ClassifyOldNets();
+  }
+
+ private:
+  static void ClearResults(EcoContext* c) {
+    for (EcoComponent* k = c->components; k; k = k->next) {
+      k->work = 0;
+      k->marks = 0;
+      k->matchedNumber = kEcoNone;
+      k->relabelSource = kEcoNone;
+      k->formerNameToken = 0;
+    }
+    for (EcoPin* p = c->pins; p; p = p->next) p->match = nullptr;
+    for (Handle net = c->nets; net; net = EcoNetOf(net)->next) {
+      SetHandleSize(net, sizeof(EcoNet));  // a smaller block always fits
+      EcoNetOf(net)->partnerCount = 0;
+      EcoNetOf(net)->marks = 0;
+    }
+    int32_t index = -1;
+    void* p = nullptr;
+    while (NextUsedElement(c->connections, &index, &p)) static_cast<EcoConnection*>(p)->match = -1;
+  }
+
+  int32_t Compare(const EcoComponent* a, const EcoComponent* b, int32_t mode) const {
+    return CompareEcoComponents(old_, new_, a, b, mode);
+  }
+
+  const std::vector<EcoPin*>& PinsOf(const EcoComponent* c) {
+    static const std::vector<EcoPin*> none;
+    auto at = pinsOf_.find(c);
+    return at == pinsOf_.end() ? none : at->second;
+  }
+
+  // Pins of equal keys are partners when their components agree on package
+  // and value (as the options say).
+  void MatchPins() {
+    EcoPin* a = old_->pins;
+    EcoPin* b = new_->pins;
+    while (a && b) {
+      if (a->key1 != b->key1 || a->key2 != b->key2) {
+        bool aFirst = a->key1 != b->key1 ? a->key1 < b->key1 : a->key2 < b->key2;
+        if (aFirst)
+          a = a->next;
+        else
+          b = b->next;
+        continue;
+      }
+      if (a->component && b->component &&
+          Compare(a->component, b->component, kEcoCompareDetails) == 0) {
+        a->match = b;
+        b->match = a;
+      }
+      a = a->next;
+      b = b->next;
+    }
+  }
+
+  void MatchNameTwins() {
+    size_t i = 0, j = 0;
+    while (i < oldComponents_.size() && j < newComponents_.size()) {
+      EcoComponent* a = oldComponents_[i];
+      EcoComponent* b = newComponents_[j];
+      int32_t r = Compare(a, b, kEcoCompareAll);
+      if (r < 0) {
+        ++i;
+        continue;
+      }
+      if (r > 0) {
+        ++j;
+        continue;
+      }
+      b->matchedNumber = a->number;
+      bool shares = false, elsewhere = false, all = true;
+      for (EcoPin* p : PinsOf(a)) {
+        EcoComponent* other = p->match ? p->match->component : nullptr;
+        if (other == b) shares = true;
+        if (p->match && other != b) elsewhere = true;
+        if (other != b) all = false;
+      }
+      for (EcoPin* p : PinsOf(b)) {
+        EcoComponent* other = p->match ? p->match->component : nullptr;
+        if (p->match && other != a) elsewhere = true;
+        if (other != a) all = false;
+      }
+      if (shares) {
+        uint32_t marks = kEcoMarkSharesPins;
+        if (!elsewhere) marks |= kEcoMarkTwin;
+        if (gOptions.fullPinCheck && all) marks |= kEcoMarkAllPins;
+        a->marks |= marks;
+        b->marks |= marks;
+      }
+      ++i;
+      ++j;
+    }
+  }
+
+  // Gives the old component the new one's reference name (interned in the old
+  // state's pool), keeping its former name; both count as relabelled.
+  void Relabel(EcoComponent* c, EcoComponent* n) {
+    std::string_view from = ReferenceText(old_, c->number);
+    std::string_view to = ReferenceText(new_, n->number);
+    if (CompareNames(from, to) != 0) {
+      uint32_t former = EcoReferenceToken(old_, c->number);
+      std::string text(to);  // the new pool's bytes, before the old pool grows
+      uint32_t token =
+          text.empty() ? 0 : InternPoolText(old_->pool, text.data(), int16_t(text.size()), nullptr);
+      if (text.empty() || token) {
+        if (c->number < CountEcoComponentNames(old_))
+          std::memcpy(HandleData(old_->referenceNames) + size_t(c->number) * 4, &token, 4);
+        c->formerNameToken = former;
+        n->relabelSource = c->number;
+      }
+    }
+    // The pair is each other's counterpart unless the new one already has one.
+    if (n->matchedNumber == kEcoNone) n->matchedNumber = c->number;
+    c->marks |= kEcoMarkRelabelled;
+    n->marks |= kEcoMarkRelabelled;
+  }
+
+  // Old components without a twin that holds their pins: deleted, or
+  // relabelled as the new component that holds most of their pins.
+  void VoteOnPins() {
+    for (EcoComponent* c : oldComponents_) {
+      uint32_t m = c->marks;
+      if (m & kEcoMarkTwin) continue;
+      if (!(m & (kEcoMarkSharesPins | kEcoMarkPinElsewhere))) {
+        c->marks |= kEcoMarkDeleted;
+        continue;
+      }
+      if ((m & kEcoMarkSharesPins) || !(m & kEcoMarkPinElsewhere)) continue;
+      std::vector<EcoComponent*> voted;
+      for (EcoPin* p : PinsOf(c)) {
+        EcoComponent* n = p->match ? p->match->component : nullptr;
+        if (!n || (n->marks & kEcoMarkRelabelled)) continue;
+        if (n->work == 0) voted.push_back(n);
+        if (n->work < 0xFFFF) n->work++;
+      }
+      EcoComponent* best = nullptr;
+      for (EcoComponent* n : newComponents_)
+        if (n->work > 0 && (!best || n->work > best->work)) best = n;
+      for (EcoComponent* n : voted) n->work = 0;
+      if (best)
+        Relabel(c, best);
+      else
+        c->marks |= kEcoMarkDeleted;
+    }
+  }
+
+  // Pin name and net name of every connection of each component number.
+  using Keys = std::unordered_map<uint16_t, std::vector<std::string>>;
+  static Keys ConnectionKeys(const EcoContext* c) {
+    Keys keys;
+    int32_t index = -1;
+    void* p = nullptr;
+    while (NextUsedElement(c->connections, &index, &p)) {
+      EcoConnection record;
+      std::memcpy(&record, p, sizeof record);
+      std::string key = UpperText(TokenText(c->pool, record.pinNameToken));
+      key += '\0';
+      key += UpperText(NetName(c, record.net));
+      keys[record.component].push_back(std::move(key));
+    }
+    return keys;
+  }
+
+  // How well a new component's connections continue an old one's.
+  int32_t Score(const EcoComponent* c, const EcoComponent* n, const Keys& oldKeys,
+                std::unordered_map<uint16_t, std::unordered_set<std::string>>& newSets,
+                const Keys& newKeys) {
+    auto o = oldKeys.find(c->number);
+    auto k = newKeys.find(n->number);
+    bool oldHas = o != oldKeys.end() && !o->second.empty();
+    bool newHas = k != newKeys.end() && !k->second.empty();
+    if (!oldHas) return newHas ? -1 : 32000;
+    if (!newHas) return -1;
+    auto set = newSets.find(n->number);
+    if (set == newSets.end())
+      set = newSets
+                .emplace(n->number,
+                         std::unordered_set<std::string>(k->second.begin(), k->second.end()))
+                .first;
+    int32_t score = 0;
+    for (const std::string& key : o->second)
+      if (set->second.count(key)) ++score;
+    return score;
+  }
+
+  void MatchingPasses() {
+    bool detailsCompared = gOptions.compareValues || gOptions.comparePackages;
+    Keys oldKeys, newKeys;
+    std::unordered_map<uint16_t, std::unordered_set<std::string>> newSets;
+    for (int pass = 0; pass < 3; ++pass) {
+      if (pass == 2) {
+        if (!detailsCompared) break;
+        oldKeys = ConnectionKeys(old_);
+        newKeys = ConnectionKeys(new_);
+      }
+      gOptions.strict = pass == 0;
+      for (EcoComponent* c : oldComponents_) {
+        if (!(c->marks & kEcoMarkDeleted)) continue;
+        EcoComponent* found = nullptr;
+        int32_t best = 0;
+        for (EcoComponent* n : newComponents_) {
+          if (!(n->marks & kEcoMarkAdded)) continue;
+          if (pass < 2) {
+            if (Compare(c, n, kEcoCompareAll) == 0) {
+              found = n;
+              break;
+            }
+            continue;
+          }
+          if (Compare(c, n, kEcoCompareDetails) != 0) continue;
+          int32_t score = Score(c, n, oldKeys, newSets, newKeys);
+          if (!found || score > best) {
+            found = n;
+            best = score;
+          }
+          if (best >= 32000) break;
+        }
+        if (!found) continue;
+        c->marks = (c->marks & ~kEcoMarkDeleted) | kEcoMarkLateMatch;
+        found->marks &= ~kEcoMarkAdded;
+        found->matchedNumber = c->number;
+        if (pass == 2) Relabel(c, found);
+      }
+    }
+    gOptions.strict = false;
+  }
+
+  void MarkChangedDetails() {
+    std::unordered_map<uint16_t, EcoComponent*> byNumber;
+    for (EcoComponent* c : oldComponents_) byNumber.emplace(c->number, c);
+    for (EcoComponent* n : newComponents_) {
+      uint16_t number = n->relabelSource;
+      if (number == kEcoNone && !(n->marks & kEcoMarkAdded)) number = n->matchedNumber;
+      if (number == kEcoNone) continue;
+      auto at = byNumber.find(number);
+      if (at == byNumber.end()) continue;
+      EcoComponent* c = at->second;
+      if (CompareNames(ValueText(old_, c->number), ValueText(new_, n->number)) != 0)
+        n->marks |= kEcoMarkValueChanged;
+      if (CompareNames(PackageText(old_, c), PackageText(new_, n)) != 0)
+        n->marks |= kEcoMarkPackageChanged;
+    }
+  }
+
+  void DeleteLostConnections() {
+    std::unordered_set<uint16_t> deleted;
+    for (EcoComponent* c : oldComponents_)
+      if (c->marks & kEcoMarkDeleted) deleted.insert(c->number);
+    if (deleted.empty() || !old_->connections) return;
+    int32_t index = -1;
+    void* p = nullptr;
+    while (NextUsedElement(old_->connections, &index, &p)) {
+      EcoConnection record;
+      std::memcpy(&record, p, sizeof record);
+      if (deleted.count(record.component)) DeleteElement(old_->connections, index);
+    }
+    ElementArray remap = PackElementArray(old_->connections, false);
+    if (remap) DisposeElementArray(remap);
+  }
+
+  // Adds the partner net to a net's entries: entry 0 for the same name, else
+  // an entry of its own whose shared count rises. Its index, or -1 without memory.
+  static int32_t Partner(Handle net, Handle other, bool sameName) {
+    int32_t count = EcoNetOf(net)->partnerCount;
+    int32_t at = -1;
+    if (!sameName) {
+      for (int32_t i = 1; i < count; ++i)
+        if (EcoNetPartners(net)[i].net == other) at = i;
+    }
+    int32_t want = sameName ? std::max(count, 1) : (at >= 0 ? count : std::max(count, 1) + 1);
+    if (want > 0xFFFF) return -1;
+    if (want > count) {
+      if (SetHandleSize(net, Size(sizeof(EcoNet) + sizeof(EcoNetPartner) * size_t(want)))) {
+        RaiseFailure(kErrNoMemory);
+        return -1;
+      }
+      std::memset(EcoNetPartners(net) + count, 0, sizeof(EcoNetPartner) * size_t(want - count));
+      EcoNetOf(net)->partnerCount = uint16_t(want);
+      count = want;
+    }
+    EcoNet* head = EcoNetOf(net);
+    EcoNetPartner* entries = EcoNetPartners(net);
+    if (sameName) {
+      at = 0;
+      entries[0].net = other;
+      head->marks |= kEcoNetSameName;
+    } else {
+      if (at < 0) {
+        at = count - 1;
+        entries[at] = EcoNetPartner{other, 0, 0};
+      }
+      head->marks |= kEcoNetOtherNames;
+      if (entries[at].shared < 0xFFFF) entries[at].shared++;
+      int32_t best = entries[0].shared;
+      int32_t bestCount = (best >= 1 && best < count) ? entries[best].shared : 0;
+      if (entries[at].shared > bestCount) entries[0].shared = uint16_t(at);
+    }
+    int32_t partners = (count - 1) + (entries[0].net != 0);
+    if (partners > 1) head->marks |= kEcoNetManyPartners;
+    return at;
+  }
+
+  void RecordNetPair(Handle oldNet, Handle newNet) {
+    if (!oldNet || !newNet) return;
+    bool same = CompareNames(NetName(old_, oldNet), NetName(new_, newNet)) == 0;
+    int32_t a = Partner(oldNet, newNet, same);
+    int32_t b = Partner(newNet, oldNet, same);
+    if (a < 0 || b < 0) return;
+    EcoNetPartners(oldNet)[a].reverse = uint16_t(b);
+    EcoNetPartners(newNet)[b].reverse = uint16_t(a);
+  }
+
+  static void Unmatched(EcoConnection* record) {
+    record->match = -1;
+    if (record->net) EcoNetOf(record->net)->marks |= kEcoNetUnmatched;
+  }
+
+  // Connections of the same component name and pin name are partners, and
+  // so are their nets.
+  void MatchConnections() {
+    std::vector<Keyed> a = SortConnections(old_, kEcoSortByComponentPin, nullptr);
+    std::vector<Keyed> b = SortConnections(new_, kEcoSortByComponentPin, nullptr);
+    size_t i = 0, j = 0;
+    while (i < a.size() || j < b.size()) {
+      int32_t r = i == a.size()
+                      ? 1
+                      : (j == b.size() ? -1 : CompareKeyed(a[i], b[j], kEcoSortByComponentPin));
+      if (r < 0) {
+        Unmatched(Connection(old_, a[i++].index));
+      } else if (r > 0) {
+        Unmatched(Connection(new_, b[j++].index));
+      } else {
+        EcoConnection* x = Connection(old_, a[i].index);
+        EcoConnection* y = Connection(new_, b[j].index);
+        x->match = b[j].index;
+        y->match = a[i].index;
+        RecordNetPair(x->net, y->net);
+        ++i;
+        ++j;
+      }
+    }
+  }
+
+  // Partner indices into the other state follow its sort.
+  static void Repoint(EcoContext* c, const std::vector<int32_t>& remap) {
+    int32_t index = -1;
+    void* p = nullptr;
+    while (NextUsedElement(c->connections, &index, &p)) {
+      auto* record = static_cast<EcoConnection*>(p);
+      if (record->match >= 0)
+        record->match = size_t(record->match) < remap.size() ? remap[size_t(record->match)] : -1;
+    }
+  }
+
+  void ClassifyOldNets() {
+    for (Handle net = old_->nets; net; net = EcoNetOf(net)->next) {
+      uint32_t m = EcoNetOf(net)->marks;
+      int32_t count = EcoNetOf(net)->partnerCount;
+      if (m & kEcoNetSameName) {
+        // The same-name partner is the one kept; the counts make way for results.
+        for (int32_t i = 0; i < count; ++i) EcoNetPartners(net)[i].shared = 0;
+      }
+      if ((m & kEcoNetUnmatched) && !(m & (kEcoNetSameName | kEcoNetOtherNames))) {
+        EcoNetOf(net)->marks |= kEcoNetDeleted;
+        continue;
+      }
+      int32_t best = count > 0 ? EcoNetPartners(net)[0].shared : 0;
+      if (m & kEcoNetManyPartners) {
+        EcoNetOf(net)->marks |= kEcoNetSplit;
+        for (int32_t i = 0; i < count; ++i) {
+          EcoNetPartner* e = &EcoNetPartners(net)[i];
+          if (i == best) {
+            if (i > 0) e->shared = 0;
+            continue;
+          }
+          if (!e->net) continue;
+          uint32_t result =
+              (EcoNetOf(e->net)->marks & kNetInvolved) ? kEcoNetSplitInvolved : kEcoNetSplit;
+          EcoNetOf(e->net)->marks |= result;
+          if (i > 0) e->shared = uint16_t(result);
+        }
+      }
+      if ((m & kEcoNetOtherNames) && !(m & kEcoNetSameName) && best > 0 && best < count) {
+        Handle partner = EcoNetPartners(net)[best].net;
+        if (!partner) continue;
+        uint32_t result =
+            (EcoNetOf(partner)->marks & kNetInvolved) ? kEcoNetMerged : kEcoNetRenamed;
+        EcoNetOf(net)->marks |= result;
+        EcoNetOf(partner)->marks |= result;
+      }
+    }
+  }
+
+  EcoContext* old_;
+  EcoContext* new_;
+  std::vector<EcoComponent*> oldComponents_, newComponents_;
+  std::unordered_map<const EcoComponent*, std::vector<EcoPin*>> pinsOf_;
+};
+
+// Sets the options for one comparison and puts them back afterwards.
+class OptionsScope {
+ public:
+  explicit OptionsScope(const CompareOptions& options) { gOptions = options; }
+  ~OptionsScope() { gOptions = CompareOptions(); }
+};
+
+}  // namespace
+
+int32_t CompareEcoComponents(const EcoContext* oldState, const EcoContext* newState,
+                             const EcoComponent* a, const EcoComponent* b, int32_t mode) {
+  if (mode & kEcoCompareNames) {
+    int32_t r =
+        CompareNames(ReferenceText(oldState, a->number), ReferenceText(newState, b->number));
+    if (r) return r;
+  }
+  if (mode & kEcoCompareDetails) {
+    if (gOptions.comparePackages || gOptions.strict) {
+      int32_t r = CompareNames(PackageText(oldState, a), PackageText(newState, b));
+      if (r) return r;
+    }
+    if (gOptions.compareValues || gOptions.strict) {
+      int32_t r = CompareNames(ValueText(oldState, a->number), ValueText(newState, b->number));
+      if (r) return r;
+    }
+  }
+  return 0;
+}
+
+void SortEcoConnections(EcoContext* context, int32_t mode) {
+  try {
+    SortConnections(context, mode, nullptr);
+  } catch (const std::bad_alloc&) {
+    RaiseFailure(kErrNoMemory);
+  }
+}
+
+void SetEcoWatchCursorProc(EcoWatchCursorProc proc) { gWatchCursor = proc; }
+
+void DiffEcoStates(EcoContext* oldState, EcoContext* newState, uint8_t fullPinCheck) {
+  if (gWatchCursor) gWatchCursor();
+  CompareOptions options;
+  options.compareValues = (newState->flags & kEcoCompareValues) != 0;
+  options.comparePackages = (newState->flags & kEcoComparePackages) != 0;
+  options.fullPinCheck = fullPinCheck != 0;
+  // States written in different modes do not compare packages or whole pin sets.
+  if ((oldState->flags ^ newState->flags) & kEcoWriterMode) {
+    options.comparePackages = false;
+    options.fullPinCheck = false;
+  }
+  OptionsScope scope(options);
+  try {
+    Diff(oldState, newState).Run();
+  } catch (const std::bad_alloc&) {
+    RaiseFailure(kErrNoMemory);
+  }
+}

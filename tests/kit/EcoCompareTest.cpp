@@ -1,0 +1,457 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kit/EcoContext.h"
+#include "platform/core/Strings.h"
+
+namespace {
+
+struct PStr {
+  unsigned char bytes[256];
+  explicit PStr(const std::string& s) {
+    bytes[0] = uint8_t(s.size());
+    std::memcpy(bytes + 1, s.data(), s.size());
+  }
+  operator ConstStringPtr() const { return bytes; }
+};
+
+std::string PoolText(const EcoContext* c, uint32_t token) {
+  Str255 s;
+  GetPoolPString(token, c->pool, s);
+  return std::string(reinterpret_cast<char*>(s + 1), s[0]);
+}
+
+// A state written as parts (reference, value, package, pin keys) and links
+// (net, reference, pin name).
+struct Part {
+  std::string ref, value, package;
+  std::vector<std::pair<int32_t, int32_t>> keys;
+};
+struct Link {
+  std::string net, ref, pin;
+};
+struct StateText {
+  uint32_t flags;
+  std::vector<Part> parts;
+  std::vector<Link> links;
+};
+
+struct State {
+  EcoContext c;
+  std::map<std::string, uint16_t> numbers;  // reference as built -> component number
+  explicit State(const StateText& text) {
+    InitEcoContext(&c, kEcoWithPools);
+    c.flags = text.flags;
+    for (const Part& p : text.parts) {
+      int32_t n = AddEcoComponentName(&c, PStr(p.ref), PStr(p.value));
+      numbers[p.ref] = uint16_t(n);
+      EcoComponent* node = AddEcoComponent(&c, uint16_t(n), PStr(p.package));
+      for (auto [a, b] : p.keys) AddEcoPin(&c, a, b, node);
+    }
+    for (const Link& l : text.links) {
+      Handle net = FindEcoNet(&c, PStr(l.net));
+      if (!net) net = AddEcoNet(&c, PStr(l.net));
+      AddEcoAttribute(&c, net, numbers.at(l.ref), PStr(l.pin));
+    }
+  }
+  ~State() { DisposeEcoContext(&c); }
+  EcoComponent* Component(const std::string& ref) { return FindEcoComponent(&c, numbers.at(ref)); }
+  std::string Name(const std::string& ref) {
+    return PoolText(&c, EcoReferenceToken(&c, numbers.at(ref)));
+  }
+  Handle Net(const std::string& name) { return FindEcoNet(&c, PStr(name)); }
+};
+
+struct Expect {
+  bool old;          // which state
+  bool net;          // a net, else a component
+  const char* name;  // the component's reference as built, or the net's name
+  uint32_t marks;
+};
+
+struct Case {
+  const char* what;
+  StateText before, after;
+  uint8_t fullPinCheck;
+  std::vector<Expect> expect;
+  int32_t oldConnectionsLeft;  // the last index of the old connections afterwards
+};
+
+std::string Ref(const EcoContext* c, uint16_t number) {
+  return PoolText(c, EcoReferenceToken(c, number));
+}
+
+// What every comparison leaves: partners point at each other and agree on
+// component and pin names; unpartnered connections mark their net; each array
+// is grouped by net in list order.
+void CheckConnections(EcoContext* a, EcoContext* b) {
+  for (auto [x, y] : {std::pair{a, b}, std::pair{b, a}}) {
+    std::map<Handle, int> position;
+    int n = 0;
+    for (Handle net = x->nets; net; net = EcoNetOf(net)->next) position[net] = n++;
+    int last = -1;
+    for (int32_t i = 0; i <= LastEcoAttributeIndex(x->connections); ++i) {
+      EcoConnection* r = EcoAttributePointer(x, i);
+      ASSERT_NE(r, nullptr);
+      EXPECT_GE(position.at(r->net), last) << "not grouped by net";
+      last = position.at(r->net);
+      if (r->match < 0) {
+        EXPECT_EQ(r->match, -1);
+        EXPECT_TRUE(EcoNetOf(r->net)->marks & kEcoNetUnmatched);
+        continue;
+      }
+      EcoConnection* p = EcoAttributePointer(y, r->match);
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(p->match, i);
+      EXPECT_TRUE(PStrEqualNoCase(PStr(Ref(x, r->component)), PStr(Ref(y, p->component))));
+      EXPECT_TRUE(
+          PStrEqualNoCase(PStr(PoolText(x, r->pinNameToken)), PStr(PoolText(y, p->pinNameToken))));
+    }
+  }
+}
+
+const Part R(const std::string& ref, std::vector<std::pair<int32_t, int32_t>> keys,
+             const std::string& value = "1k", const std::string& package = "0603") {
+  return Part{ref, value, package, std::move(keys)};
+}
+
+const std::vector<Case> kCases = {
+    {"identical states",
+     {6,
+      {R("R1", {{1, 1}, {1, 2}}), R("R2", {{1, 3}, {1, 4}}), R("J1", {}, "", "CONN")},
+      {{"N1", "R1", "1"},
+       {"N1", "R2", "1"},
+       {"N2", "R1", "2"},
+       {"GND", "R2", "2"},
+       {"GND", "J1", "1"}}},
+     {6,
+      {R("R1", {{1, 1}, {1, 2}}), R("R2", {{1, 3}, {1, 4}}), R("J1", {}, "", "CONN")},
+      {{"N1", "R1", "1"},
+       {"N1", "R2", "1"},
+       {"N2", "R1", "2"},
+       {"GND", "R2", "2"},
+       {"GND", "J1", "1"}}},
+     1,
+     {{true, false, "R1", 0x17},
+      {false, false, "R1", 0x13},
+      {true, false, "R2", 0x17},
+      {false, false, "R2", 0x13},
+      {true, false, "J1", 0x1000},
+      {false, false, "J1", 0},
+      {true, true, "N1", 1},
+      {false, true, "N1", 1},
+      {true, true, "N2", 1},
+      {false, true, "N2", 1},
+      {true, true, "GND", 1},
+      {false, true, "GND", 1}},
+     4},
+    {"identical states without the full pin check",
+     {0, {R("R1", {{1, 1}})}, {{"N1", "R1", "1"}}},
+     {0, {R("R1", {{1, 1}})}, {{"N1", "R1", "1"}}},
+     0,
+     {{true, false, "R1", 7},
+      {false, false, "R1", 3},
+      {true, true, "N1", 1},
+      {false, true, "N1", 1}},
+     0},
+    {"relabelled R5 to R7",
+     {0,
+      {R("R5", {{2, 1}, {2, 2}}), R("R1", {{2, 3}})},
+      {{"A", "R5", "1"}, {"A", "R1", "1"}, {"B", "R5", "2"}}},
+     {0,
+      {R("R7", {{2, 1}, {2, 2}}), R("R1", {{2, 3}})},
+      {{"A", "R7", "1"}, {"A", "R1", "1"}, {"B", "R7", "2"}}},
+     0,
+     {{true, false, "R5", 0x4C},
+      {false, false, "R7", 0x40},
+      {true, false, "R1", 7},
+      {false, false, "R1", 3},
+      {true, true, "A", 1},
+      {true, true, "B", 1},
+      {false, true, "B", 1}},
+     2},
+    {"removed component",
+     {0,
+      {R("R1", {{1, 1}}), R("R2", {{1, 2}})},
+      {{"N1", "R1", "1"}, {"N1", "R2", "1"}, {"N2", "R2", "2"}}},
+     {0, {R("R1", {{1, 1}})}, {{"N1", "R1", "1"}}},
+     0,
+     {{true, false, "R2", 0x20},
+      {true, false, "R1", 7},
+      {true, true, "N1", 1},
+      {true, true, "N2", 0},
+      {false, true, "N1", 1}},
+     0},
+    {"added component",
+     {0, {R("R1", {{1, 1}})}, {{"N1", "R1", "1"}}},
+     {0,
+      {R("R1", {{1, 1}}), R("C9", {{3, 3}}, "100n", "0805")},
+      {{"N1", "R1", "1"}, {"N1", "C9", "1"}}},
+     0,
+     {{false, false, "C9", 0x80},
+      {false, false, "R1", 3},
+      {true, true, "N1", 1},
+      {false, true, "N1", 0x11}},
+     0},
+    {"value changed, packages compared",
+     {0, {R("R1", {{1, 1}}, "1k")}, {{"N1", "R1", "1"}}},
+     {kEcoComparePackages, {R("R1", {{1, 1}}, "2k")}, {{"N1", "R1", "1"}}},
+     0,
+     {{true, false, "R1", 7}, {false, false, "R1", 0x103}},
+     0},
+    {"package changed, values compared",
+     {0, {R("R1", {{1, 1}}, "1k", "0603")}, {{"N1", "R1", "1"}}},
+     {kEcoCompareValues, {R("R1", {{1, 1}}, "1k", "0805")}, {{"N1", "R1", "1"}}},
+     0,
+     {{true, false, "R1", 7}, {false, false, "R1", 0x203}},
+     0},
+    {"value changed, values compared: replaced",
+     {0, {R("R1", {{1, 1}}, "1k")}, {{"N1", "R1", "1"}}},
+     {kEcoCompareValues, {R("R1", {{1, 1}}, "2k")}, {{"N1", "R1", "1"}}},
+     0,
+     {{true, false, "R1", 0x20},
+      {false, false, "R1", 0x80},
+      {true, true, "N1", 0},
+      {false, true, "N1", 0x10}},
+     -1},
+    {"writer modes differ: no package comparison, no full pin check",
+     {kEcoWriterMode, {R("R1", {{1, 1}}, "1k", "0603")}, {{"N1", "R1", "1"}}},
+     {kEcoComparePackages, {R("R1", {{1, 1}}, "1k", "0805")}, {{"N1", "R1", "1"}}},
+     1,
+     {{true, false, "R1", 7}, {false, false, "R1", 0x203}},
+     0},
+    {"keys changed, value changed: paired in pass 1",
+     {0, {R("R1", {{1, 1}}, "1k")}, {{"N1", "R1", "1"}}},
+     {0, {R("R1", {{9, 9}}, "2k")}, {{"N1", "R1", "1"}}},
+     0,
+     {{true, false, "R1", 0x1000}, {false, false, "R1", 0x100}, {true, true, "N1", 1}},
+     0},
+    {"keys changed: paired in pass 0",
+     {0, {R("R1", {{1, 1}})}, {{"N1", "R1", "1"}}},
+     {0, {R("R1", {{9, 9}})}, {{"N1", "R1", "1"}}},
+     0,
+     {{true, false, "R1", 0x1000}, {false, false, "R1", 0}},
+     0},
+    {"renamed with new keys: pass 2 takes the best score, not the first",
+     {kEcoComparePackages, {R("R3", {{1, 3}})}, {{"N1", "R3", "1"}, {"N2", "R3", "2"}}},
+     {kEcoComparePackages,
+      {R("R7", {{5, 2}}), R("R8", {{5, 1}})},
+      {{"N1", "R7", "1"}, {"N1", "R8", "1"}, {"N2", "R8", "2"}}},
+     0,
+     {{true, false, "R3", 0x1040},
+      {false, false, "R8", 0x40},
+      {false, false, "R7", 0x80},
+      {true, true, "N1", 1},
+      {false, true, "N1", 0x11},
+      {false, true, "N2", 1}},
+     1},
+    {"renamed with new keys, no options: no pass 2",
+     {0, {R("R3", {{1, 3}})}, {{"N1", "R3", "1"}, {"N2", "R3", "2"}}},
+     {0,
+      {R("R7", {{5, 2}}), R("R8", {{5, 1}})},
+      {{"N1", "R7", "1"}, {"N1", "R8", "1"}, {"N2", "R8", "2"}}},
+     0,
+     {{true, false, "R3", 0x20}, {false, false, "R8", 0x80}, {false, false, "R7", 0x80}},
+     -1},
+    {"a pin moved to a new component",
+     {0, {R("R1", {{1, 1}, {1, 2}})}, {{"N1", "R1", "1"}}},
+     {0, {R("R1", {{1, 1}}), R("R2", {{1, 2}})}, {{"N1", "R1", "1"}}},
+     0,
+     {{true, false, "R1", 0x0E}, {false, false, "R1", 2}, {false, false, "R2", 0x80}},
+     0},
+    {"pin votes relabel to the component holding most pins",
+     {0, {R("U1", {{1, 1}, {1, 2}, {1, 3}})}, {}},
+     {0, {R("U5", {{1, 1}}), R("U6", {{1, 2}, {1, 3}})}, {}},
+     0,
+     {{true, false, "U1", 0x4C}, {false, false, "U6", 0x40}, {false, false, "U5", 0x80}},
+     -1},
+    {"net renamed GND to VSS",
+     {0,
+      {R("R1", {{1, 1}, {1, 2}}), R("R2", {{1, 3}})},
+      {{"GND", "R1", "1"}, {"GND", "R2", "1"}, {"N2", "R1", "2"}}},
+     {0,
+      {R("R1", {{1, 1}, {1, 2}}), R("R2", {{1, 3}})},
+      {{"VSS", "R1", "1"}, {"VSS", "R2", "1"}, {"N2", "R1", "2"}}},
+     0,
+     {{true, true, "GND", 0x102}, {false, true, "VSS", 0x102}, {true, true, "N2", 1}},
+     2},
+    {"net split into two other names",
+     {0,
+      {R("R1", {{1, 1}}), R("R2", {{1, 2}}), R("R3", {{1, 3}})},
+      {{"N1", "R1", "1"}, {"N1", "R2", "1"}, {"N1", "R3", "1"}}},
+     {0,
+      {R("R1", {{1, 1}}), R("R2", {{1, 2}}), R("R3", {{1, 3}})},
+      {{"A", "R1", "1"}, {"A", "R2", "1"}, {"B", "R3", "1"}}},
+     0,
+     {{true, true, "N1", 0x14A}, {false, true, "A", 0x102}, {false, true, "B", 0x42}},
+     2},
+    {"net split off beside the same name",
+     {0,
+      {R("R1", {{1, 1}}), R("R2", {{1, 2}}), R("R3", {{1, 3}})},
+      {{"GND", "R1", "1"}, {"GND", "R2", "1"}, {"GND", "R3", "1"}}},
+     {0,
+      {R("R1", {{1, 1}}), R("R2", {{1, 2}}), R("R3", {{1, 3}})},
+      {{"GND", "R1", "1"}, {"GND", "R2", "1"}, {"AGND", "R3", "1"}}},
+     0,
+     {{true, true, "GND", 0x4B}, {false, true, "GND", 1}, {false, true, "AGND", 0x42}},
+     2},
+    {"nets merged",
+     {0, {R("R1", {{1, 1}}), R("R2", {{1, 2}})}, {{"A", "R1", "1"}, {"B", "R2", "1"}}},
+     {0, {R("R1", {{1, 1}}), R("R2", {{1, 2}})}, {{"A", "R1", "1"}, {"A", "R2", "1"}}},
+     0,
+     {{true, true, "A", 1}, {true, true, "B", 0x202}, {false, true, "A", 0x20B}},
+     1},
+    {"net deleted",
+     {0, {R("R1", {{1, 1}}), R("R2", {{1, 2}})}, {{"X", "R1", "1"}, {"X", "R2", "1"}}},
+     {0, {R("R1", {{1, 1}}), R("R2", {{1, 2}})}, {}},
+     0,
+     {{true, true, "X", 0x30}, {true, false, "R1", 7}, {true, false, "R2", 7}},
+     1},
+};
+
+TEST(EcoCompare, MarksOfSmallStatePairs) {
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.what);
+    State before(k.before), after(k.after);
+    DiffEcoStates(&before.c, &after.c, k.fullPinCheck);
+    for (const Expect& e : k.expect) {
+      SCOPED_TRACE(std::string(e.old ? "old " : "new ") + e.name);
+      State& s = e.old ? before : after;
+      if (e.net) {
+        Handle net = s.Net(e.name);
+        ASSERT_NE(net, 0u);
+        EXPECT_EQ(EcoNetOf(net)->marks, e.marks);
+      } else {
+        EcoComponent* c = s.Component(e.name);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->marks, e.marks);
+      }
+    }
+    // Deleted components lose their connections in the old state.
+    EXPECT_EQ(LastEcoAttributeIndex(before.c.connections), k.oldConnectionsLeft);
+    CheckConnections(&before.c, &after.c);
+  }
+}
+
+TEST(EcoCompare, RelabelRenamesTheOldComponentInPlace) {
+  State before({0, {R("R5", {{2, 1}, {2, 2}})}, {{"A", "R5", "1"}}});
+  State after({0, {R("R0", {}), R("R7", {{2, 1}, {2, 2}})}, {{"A", "R7", "1"}}});
+  DiffEcoStates(&before.c, &after.c, 0);
+  EcoComponent* r5 = before.Component("R5");
+  EcoComponent* r7 = after.Component("R7");
+  EXPECT_EQ(before.Name("R5"), "R7");
+  EXPECT_EQ(PoolText(&before.c, r5->formerNameToken), "R5");
+  EXPECT_EQ(r7->relabelSource, r5->number);
+  EXPECT_EQ(r7->matchedNumber, r5->number);
+  EXPECT_EQ(after.Component("R0")->relabelSource, kEcoNone);
+  // The connection follows the new name.
+  EcoConnection* old = EcoAttributePointer(&before.c, 0);
+  ASSERT_GE(old->match, 0);
+  EXPECT_EQ(EcoAttributePointer(&after.c, old->match)->component, r7->number);
+}
+
+TEST(EcoCompare, TwinsRecordTheOldNumber) {
+  State before({0, {R("A1", {}), R("B2", {{1, 1}}), R("C3", {{2, 2}})}, {}});
+  State after({0, {R("C3", {{2, 2}}), R("B2", {{1, 1}}), R("D4", {})}, {}});
+  DiffEcoStates(&before.c, &after.c, 0);
+  EXPECT_EQ(after.Component("B2")->matchedNumber, before.numbers["B2"]);
+  EXPECT_EQ(after.Component("C3")->matchedNumber, before.numbers["C3"]);
+  EXPECT_EQ(after.Component("D4")->matchedNumber, kEcoNone);
+  EXPECT_EQ(after.Component("D4")->marks, kEcoMarkAdded);
+  EXPECT_EQ(before.Component("A1")->marks, kEcoMarkDeleted);
+  // The lists come back sorted by reference name.
+  std::vector<std::string> names;
+  for (EcoComponent* c = after.c.components; c; c = c->next)
+    names.push_back(Ref(&after.c, c->number));
+  EXPECT_EQ(names, (std::vector<std::string>{"B2", "C3", "D4"}));
+}
+
+TEST(EcoCompare, SplitNetEntriesHoldTheirResults) {
+  State before({0,
+                {R("R1", {{1, 1}}), R("R2", {{1, 2}}), R("R3", {{1, 3}})},
+                {{"N1", "R1", "1"}, {"N1", "R2", "1"}, {"N1", "R3", "1"}}});
+  State after({0,
+               {R("R1", {{1, 1}}), R("R2", {{1, 2}}), R("R3", {{1, 3}})},
+               {{"A", "R1", "1"}, {"A", "R2", "1"}, {"B", "R3", "1"}}});
+  DiffEcoStates(&before.c, &after.c, 0);
+  Handle n1 = before.Net("N1"), a = after.Net("A"), b = after.Net("B");
+  ASSERT_EQ(EcoNetOf(n1)->partnerCount, 3);
+  EcoNetPartner* e = EcoNetPartners(n1);
+  EXPECT_EQ(e[0].net, 0u);
+  EXPECT_EQ(e[0].shared, 1);  // the best partner's entry
+  EXPECT_EQ(e[1].net, a);
+  EXPECT_EQ(e[1].shared, 0);
+  EXPECT_EQ(e[2].net, b);
+  EXPECT_EQ(e[2].shared, kEcoNetSplit);
+  // Reverse entries point back; the new nets keep their shared counts.
+  EXPECT_EQ(EcoNetPartners(a)[e[1].reverse].net, n1);
+  EXPECT_EQ(EcoNetPartners(a)[e[1].reverse].shared, 2);
+  EXPECT_EQ(EcoNetPartners(b)[e[2].reverse].net, n1);
+  EXPECT_EQ(EcoNetPartners(b)[e[2].reverse].shared, 1);
+}
+
+TEST(EcoCompare, ComparingAgainClearsTheResults) {
+  StateText text{6, {R("R1", {{1, 1}}), R("R2", {{1, 2}})}, {{"N1", "R1", "1"}, {"N2", "R2", "1"}}};
+  State before(text), after(text);
+  DiffEcoStates(&before.c, &after.c, 1);
+  DiffEcoStates(&before.c, &after.c, 1);
+  EXPECT_EQ(before.Component("R1")->marks, 0x17u);
+  EXPECT_EQ(EcoNetOf(before.Net("N1"))->marks, 1u);
+  EXPECT_EQ(EcoNetOf(before.Net("N1"))->partnerCount, 1);
+  CheckConnections(&before.c, &after.c);
+}
+
+TEST(EcoCompare, ComponentComparisonOutsideADiffComparesNamesOnly) {
+  State s(
+      {0, {R("R1", {}, "1k", "0603"), R("r1", {}, "2k", "0805"), R("R10", {}), R("R2", {})}, {}});
+  EcoComponent* a = s.Component("R1");
+  EcoComponent* b = s.Component("r1");
+  EXPECT_EQ(CompareEcoComponents(&s.c, &s.c, a, b, kEcoCompareNames), 0);
+  EXPECT_EQ(CompareEcoComponents(&s.c, &s.c, a, b, kEcoCompareDetails), 0);
+  EXPECT_EQ(CompareEcoComponents(&s.c, &s.c, a, b, kEcoCompareAll), 0);
+  EXPECT_LT(CompareEcoComponents(&s.c, &s.c, a, s.Component("R10"), kEcoCompareNames), 0);
+  EXPECT_GT(
+      CompareEcoComponents(&s.c, &s.c, s.Component("R2"), s.Component("R10"), kEcoCompareNames), 0);
+}
+
+// Connections, in order: 0 R2.2 on N1, 1 R1.1 on N2, 2 R2.1 on N2, 3 R1.3 on
+// N1, 4 R1.1 on N1. The net list is N2, N1.
+TEST(EcoCompare, ConnectionSortOrders) {
+  struct Order {
+    int32_t mode;
+    std::vector<int32_t> former;
+  };
+  for (const Order& o :
+       {Order{kEcoSortByComponent, {4, 3, 1, 2, 0}}, Order{kEcoSortByComponentPin, {4, 1, 3, 2, 0}},
+        Order{kEcoSortByNet, {2, 1, 4, 3, 0}}}) {
+    SCOPED_TRACE(o.mode);
+    State s({0,
+             {R("R2", {}), R("R1", {})},
+             {{"N1", "R2", "2"},
+              {"N2", "R1", "1"},
+              {"N2", "R2", "1"},
+              {"N1", "R1", "3"},
+              {"N1", "R1", "1"}}});
+    std::vector<std::string> before;
+    for (int32_t i = 0; i < 5; ++i) {
+      EcoConnection* r = EcoAttributePointer(&s.c, i);
+      before.push_back(Ref(&s.c, r->component) + "." + PoolText(&s.c, r->pinNameToken));
+    }
+    SortEcoConnections(&s.c, o.mode);
+    std::vector<int32_t> former;
+    for (int32_t i = 0; i < 5; ++i) {
+      EcoConnection* r = EcoAttributePointer(&s.c, i);
+      former.push_back(r->work);
+      EXPECT_EQ(Ref(&s.c, r->component) + "." + PoolText(&s.c, r->pinNameToken),
+                before[size_t(r->work)]);
+    }
+    EXPECT_EQ(former, o.former);
+  }
+}
+
+}  // namespace
