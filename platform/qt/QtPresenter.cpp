@@ -14,6 +14,8 @@
 
 #include "platform/core/Strings.h"
 #include "platform/qt/DialogView.h"
+#include "platform/qt/MainWindowView.h"
+#include "platform/ui/Windows.h"
 
 namespace {
 
@@ -30,11 +32,53 @@ QtPresenter::QtPresenter() = default;
 
 QtPresenter::~QtPresenter() { delete statusWindow_; }
 
+MainWindowView* QtPresenter::MainWindow() {
+  if (!mainWindow_) {
+    mainWindow_ = std::make_unique<MainWindowView>();
+    mainWindow_->SyncNow();
+  }
+  return mainWindow_.get();
+}
+
+void QtPresenter::DestroyMainWindow() { mainWindow_.reset(); }
+
+void QtPresenter::WindowsChanged() { MainWindow()->ScheduleSync(); }
+
+void QtPresenter::WindowDrawn(WindowRecord* window) {
+  if (mainWindow_) mainWindow_->WindowDrawn(window);
+}
+
+void QtPresenter::MenuBarChanged() { MainWindow()->MenuBarChanged(); }
+
+void QtPresenter::CursorChanged(int16_t id) {
+  if (mainWindow_) mainWindow_->CursorChanged(id);
+}
+
+void QtPresenter::Beep() { QApplication::beep(); }
+
+void QtPresenter::RunEventLoop() { MainWindow()->RunLoop(); }
+
+void QtPresenter::QuitEventLoop() {
+  if (mainWindow_) mainWindow_->QuitLoop();
+}
+
+void QtPresenter::PumpEvents() {
+  // Tracking loops and long operations call this very often; a few milliseconds
+  // between rounds keep the display current without slowing them down.
+  if (lastPump_.isValid() && lastPump_.elapsed() < 8) return;
+  lastPump_.start();
+  FlushWindowDrawing();
+  if (mainWindow_) mainWindow_->SyncIfScheduled();
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
 void QtPresenter::RunModalDialog(DialogRef dialog) {
   if (DialogHasEnded(dialog)) return;
   DialogView view(dialog, DialogParent());
   views_.push_back(&view);
+  QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
   view.exec();
+  QGuiApplication::restoreOverrideCursor();
   views_.erase(std::remove(views_.begin(), views_.end(), &view), views_.end());
   // A view closed by other means than the model (the application quitting).
   if (!DialogHasEnded(dialog)) ForceEndDialog(dialog, 2);
@@ -73,7 +117,9 @@ int16_t QtPresenter::ShowMessageBox(const MessageBoxRequest& request) {
     if (i == 0) box.setDefaultButton(b);
   }
   box.setEscapeButton(buttons.back());
+  QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
   box.exec();
+  QGuiApplication::restoreOverrideCursor();
   auto it = std::find(buttons.begin(), buttons.end(), box.clickedButton());
   if (it == buttons.end()) return int16_t(buttons.size());
   return int16_t(it - buttons.begin() + 1);

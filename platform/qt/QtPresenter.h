@@ -3,11 +3,14 @@
 // frameless tool window.
 #pragma once
 
+#include <QElapsedTimer>
+#include <memory>
 #include <vector>
 
 #include "platform/ui/Presenter.h"
 
 class DialogView;
+class MainWindowView;
 class QLabel;
 class QWidget;
 
@@ -20,12 +23,28 @@ class QtPresenter final : public Presenter {
   int16_t ShowMessageBox(const MessageBoxRequest& request) override;
   void StatusMessageChanged(const StatusMessageState& state) override;
   void Delay(int32_t ticks) override;
+  void WindowsChanged() override;
+  void WindowDrawn(WindowRecord* window) override;
+  void MenuBarChanged() override;
+  void CursorChanged(int16_t id) override;
+  void Beep() override;
+  void RunEventLoop() override;
+  void QuitEventLoop() override;
+  void PumpEvents() override;
 
   // The dialogs on screen, innermost last.
   const std::vector<DialogView*>& OpenViews() const { return views_; }
+  // The main window with the document windows and the menu bar (made when
+  // first needed).
+  MainWindowView* MainWindow();
+  bool HasMainWindow() const { return mainWindow_ != nullptr; }
+  // Destroys the main window (when the program's main has returned).
+  void DestroyMainWindow();
 
  private:
   std::vector<DialogView*> views_;
+  std::unique_ptr<MainWindowView> mainWindow_;
+  QElapsedTimer lastPump_;
   QWidget* statusWindow_ = nullptr;
   QLabel* statusLabel_ = nullptr;
 };

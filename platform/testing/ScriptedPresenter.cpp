@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/ui/Events.h"
+
 namespace testing_platform {
 
 namespace {
@@ -372,6 +374,36 @@ void ScriptedPresenter::Delay(int32_t ticks) {
   record.dialogId = GetDialogId(front);
   record.items = SnapshotDialogItems(front);
   delays_.push_back(std::move(record));
+}
+
+// ---- Windows and the event loop --------------------------------------------
+
+void ScriptedPresenter::QueueMousePath(std::vector<Point> points, uint16_t button) {
+  path_ = std::move(points);
+  nextPathPoint_ = 0;
+  pathButton_ = button;
+  idlePumps_ = 0;
+}
+
+void ScriptedPresenter::RunEventLoop() {
+  if (loop_) loop_();
+}
+
+void ScriptedPresenter::PumpEvents() {
+  if (nextPathPoint_ < path_.size()) {
+    FlushWindowDrawing();  // what a drag drew, for tests that look at it
+    idlePumps_ = 0;
+    Point p = path_[nextPathPoint_++];
+    UserMouseMoved(p);
+    if (nextPathPoint_ == path_.size()) UserMouseUp(p, pathButton_);
+    return;
+  }
+  // A button held with no path to follow would hold a tracking loop forever.
+  if (IsMouseButtonHeld() && ++idlePumps_ > 100000) {
+    Fail("a mouse button stayed down with no path to follow: released");
+    for (uint16_t b = 0; b < 3; ++b) UserMouseUp(Point{0, 0}, b);
+    idlePumps_ = 0;
+  }
 }
 
 }  // namespace testing_platform

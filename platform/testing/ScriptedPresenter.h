@@ -27,6 +27,7 @@
 
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Presenter.h"
+#include "platform/ui/Windows.h"
 
 namespace testing_platform {
 
@@ -155,11 +156,34 @@ class ScriptedPresenter final : public Presenter {
   // Records a failure (also printed to standard error at once).
   void Fail(const std::string& message);
 
+  // ---- Windows, menus and the event loop ----------------------------------------
+  // The event loop of a scripted run (the script runner sets it); without one
+  // RunEventLoop returns at once.
+  void SetEventLoop(std::function<void()> loop) { loop_ = std::move(loop); }
+  // The path of a drag, in global coordinates: each time the kit lets input
+  // through (StillDown, WaitMouseUp, Button, IsKeyDown), the mouse moves to the
+  // next point; with the last point the button is released. A click is a path
+  // of one point.
+  void QueueMousePath(std::vector<Point> points, uint16_t button = 0);
+  bool MousePathPending() const { return nextPathPoint_ < path_.size(); }
+  int32_t WindowsChangedCount() const { return windowsChanged_; }
+  int32_t MenuBarChangedCount() const { return menuBarChanged_; }
+  const std::vector<int16_t>& CursorChanges() const { return cursors_; }
+  int32_t Beeps() const { return beeps_; }
+
   // Presenter
   void RunModalDialog(DialogRef dialog) override;
   int16_t ShowMessageBox(const MessageBoxRequest& request) override;
   void StatusMessageChanged(const StatusMessageState& state) override;
   void Delay(int32_t ticks) override;
+  void WindowsChanged() override { ++windowsChanged_; }
+  void WindowDrawn(WindowRecord*) override {}
+  void MenuBarChanged() override { ++menuBarChanged_; }
+  void CursorChanged(int16_t id) override { cursors_.push_back(id); }
+  void Beep() override { ++beeps_; }
+  void RunEventLoop() override;
+  void QuitEventLoop() override {}
+  void PumpEvents() override;
 
  private:
   Presenter* previous_ = nullptr;
@@ -172,6 +196,15 @@ class ScriptedPresenter final : public Presenter {
   std::vector<DelayRecord> delays_;
   std::vector<std::string> failures_;
   int32_t sequence_ = 0;
+  std::function<void()> loop_;
+  std::vector<Point> path_;
+  size_t nextPathPoint_ = 0;
+  uint16_t pathButton_ = 0;
+  int32_t idlePumps_ = 0;  // pumps with a button down and no path left
+  int32_t windowsChanged_ = 0;
+  int32_t menuBarChanged_ = 0;
+  std::vector<int16_t> cursors_;
+  int32_t beeps_ = 0;
 };
 
 // The items of a live dialog as they are now.

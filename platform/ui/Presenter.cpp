@@ -28,6 +28,14 @@ Presenter* gPresenter = nullptr;
 }  // namespace
 
 Presenter::~Presenter() = default;
+void Presenter::WindowsChanged() {}
+void Presenter::WindowDrawn(WindowRecord*) {}
+void Presenter::MenuBarChanged() {}
+void Presenter::CursorChanged(int16_t) {}
+void Presenter::Beep() {}
+void Presenter::RunEventLoop() {}
+void Presenter::QuitEventLoop() {}
+void Presenter::PumpEvents() {}
 
 Presenter* GetPresenter() { return gPresenter ? gPresenter : &gHeadless; }
 

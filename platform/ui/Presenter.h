@@ -15,6 +15,8 @@
 
 #include "platform/ui/Dialogs.h"
 
+struct WindowRecord;
+
 enum MessageBoxIcon : uint8_t {
   kNoMessageIcon = 0,
   kInfoMessageIcon = 1,
@@ -59,6 +61,31 @@ class Presenter {
 
   // Waits ticks/60 s with the display kept up to date. A scripted run returns at once.
   virtual void Delay(int32_t ticks) = 0;
+
+  // ---- Windows, menus and the event loop ---------------------------------------
+  // The model tells the view what changed; the view reads the model
+  // (Windows.h, Menus.h, ViewSupport.h). The defaults show nothing.
+
+  // Windows were made, disposed, moved, sized, titled, shown, hidden or
+  // reordered, or the main window's state changed.
+  virtual void WindowsChanged();
+  // Ports of this window drew (its pane images are up to date): repaint it.
+  virtual void WindowDrawn(WindowRecord* window);
+  // The menu bar or the items of its menus changed.
+  virtual void MenuBarChanged();
+  // The cursor became id (Events.h); it must show at once.
+  virtual void CursorChanged(int16_t id);
+  virtual void Beep();
+  // Runs the application's event loop: delivers a person's input through the
+  // model's "person's side" calls (Events.h) and null events (RunNullEvent)
+  // until QuitEventLoop. The default returns at once.
+  virtual void RunEventLoop();
+  // Ends RunEventLoop after the current event.
+  virtual void QuitEventLoop();
+  // Inside a handler (mouse tracking, key polling in long loops): lets pending
+  // input reach the model's input state without dispatching clicks or keys,
+  // and brings the display up to date.
+  virtual void PumpEvents();
 };
 
 // The presenter in use. Never null: until one is set, a headless presenter

@@ -1,0 +1,660 @@
+#include "platform/qt/MainWindowView.h"
+
+#include <QApplication>
+#include <QBitmap>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
+#include <set>
+
+#include "platform/core/Strings.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/ViewSupport.h"
+
+namespace {
+
+QString FromModel(const std::string& text) { return QString::fromStdString(Win1252ToUtf8(text)); }
+
+uint16_t ButtonOf(Qt::MouseButton b) {
+  switch (b) {
+    case Qt::RightButton:
+      return kSecondaryButton;
+    case Qt::MiddleButton:
+      return kMiddleButton;
+    default:
+      return kPrimaryButton;
+  }
+}
+
+int16_t VirtualKeyOf(int qtKey) {
+  switch (qtKey) {
+    case Qt::Key_Shift:
+      return kVKShift;
+    case Qt::Key_Control:
+      return kVKControl;
+    case Qt::Key_Alt:
+      return kVKMenu;
+    case Qt::Key_Escape:
+      return kVKEscape;
+    default:
+      return 0;
+  }
+}
+
+int16_t VirtualButtonOf(Qt::MouseButton b) {
+  switch (b) {
+    case Qt::LeftButton:
+      return kVKLeftButton;
+    case Qt::RightButton:
+      return kVKRightButton;
+    case Qt::MiddleButton:
+      return kVKMiddleButton;
+    default:
+      return 0;
+  }
+}
+
+QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+
+}  // namespace
+
+int16_t KitKeyCode(const QKeyEvent* e) {
+  switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return 13;
+    case Qt::Key_Escape:
+      return 27;
+    case Qt::Key_Tab:
+      return 9;
+    case Qt::Key_Backtab:
+      return 315;
+    case Qt::Key_Backspace:
+      return 8;
+    case Qt::Key_Delete:
+      return 127;
+    case Qt::Key_Up:
+      return 301;
+    case Qt::Key_Down:
+      return 302;
+    case Qt::Key_Right:
+      return 303;
+    case Qt::Key_Left:
+      return 304;
+    case Qt::Key_Clear:
+      return 317;
+    default:
+      break;
+  }
+  if (e->modifiers() & Qt::ControlModifier) {
+    int k = e->key();
+    if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9)) return int16_t(k);
+  }
+  const QString text = e->text();
+  if (text.size() == 1 && text[0].unicode() >= 32) {
+    std::string bytes = Utf8ToWin1252(text.toStdString());
+    if (bytes.size() == 1) return int16_t(uint8_t(bytes[0]));
+  }
+  return 0;
+}
+
+uint8_t KitModifiers(Qt::KeyboardModifiers m) {
+  uint8_t out = 0;
+  if (m & Qt::ShiftModifier) out |= kEventShift;
+  if (m & Qt::ControlModifier) out |= kEventControl;
+  if (m & Qt::AltModifier) out |= kEventAlt;
+  return out;
+}
+
+QCursor KitCursor(int16_t id) {
+  static std::map<int16_t, QCursor> cache;
+  switch (id) {
+    case kArrowCursor:
+      return QCursor(Qt::ArrowCursor);
+    case kIBeamCursor:
+      return QCursor(Qt::IBeamCursor);
+    case kCrossCursor:
+    case kPlusCursor:
+      return QCursor(Qt::CrossCursor);
+    case kWatchCursor:
+      return QCursor(Qt::WaitCursor);
+    default:
+      break;
+  }
+  auto it = cache.find(id);
+  if (it != cache.end()) return it->second;
+  CursorImage c;
+  QCursor cursor(Qt::ArrowCursor);
+  if (LoadCursorResource(id, &c)) {
+    QImage image(16, 16, QImage::Format_ARGB32);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x)
+        image.setPixel(x, y,
+                       c.pixels[y][x] == 1   ? 0xFF000000u
+                       : c.pixels[y][x] == 2 ? 0xFFFFFFFFu
+                                             : 0u);
+    cursor = QCursor(QPixmap::fromImage(image), c.hotSpot.h, c.hotSpot.v);
+  }
+  cache.emplace(id, cursor);
+  return cursor;
+}
+
+// ---- WindowView -----------------------------------------------------------------------
+
+WindowView::WindowView(MainWindowView* main, WindowRef window, QWidget* parent)
+    : QWidget(parent), main_(main), window_(window) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setFocusPolicy(Qt::StrongFocus);
+  setMouseTracking(true);
+  for (int16_t b = 0; b < 2; ++b) {
+    bars_[b] = new QScrollBar(b == kHorizontalScrollBar ? Qt::Horizontal : Qt::Vertical, this);
+    bars_[b]->hide();
+    connect(bars_[b], &QAbstractSlider::actionTriggered, this,
+            [this, b](int action) { ScrollAction(bars_[b], b, action); });
+  }
+}
+
+void WindowView::SyncFromModel() {
+  if (!IsValidWindow(window_)) return;
+  syncing_ = true;
+  for (int16_t b = 0; b < 2; ++b) {
+    ScrollBarState s;
+    GetWindowScrollBar(window_, b, &s);
+    bars_[b]->setVisible(s.shown);
+    if (!s.shown) continue;
+    bars_[b]->setGeometry(ToQRect(s.rect));
+    bars_[b]->setRange(s.minimum, s.maximum);
+    bars_[b]->setPageStep(s.pageStep);
+    bars_[b]->setSingleStep(s.lineStep);
+    bars_[b]->setValue(s.value);
+  }
+  syncing_ = false;
+  update();
+}
+
+void WindowView::SetKitCursor(const QCursor& cursor) { setCursor(cursor); }
+
+void WindowView::ScrollAction(QScrollBar* bar, int16_t which, int action) {
+  if (syncing_ || !IsValidWindow(window_)) return;
+  int16_t part = 0;
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd:
+      part = kScrollLineDown;
+      break;
+    case QAbstractSlider::SliderSingleStepSub:
+      part = kScrollLineUp;
+      break;
+    case QAbstractSlider::SliderPageStepAdd:
+      part = kScrollPageDown;
+      break;
+    case QAbstractSlider::SliderPageStepSub:
+      part = kScrollPageUp;
+      break;
+    case QAbstractSlider::SliderMove:
+    case QAbstractSlider::SliderToMinimum:
+    case QAbstractSlider::SliderToMaximum:
+      part = kScrollThumb;
+      break;
+    default:
+      return;
+  }
+  UserScrollBar(window_, which, part, bar->sliderPosition());
+  // The model decides where it went.
+  QTimer::singleShot(0, this, [this] { SyncFromModel(); });
+}
+
+bool WindowView::event(QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    auto* k = static_cast<QKeyEvent*>(event);
+    if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
+      keyPressEvent(k);
+      return true;
+    }
+  }
+  return QWidget::event(event);
+}
+
+bool WindowView::focusNextPrevChild(bool) { return false; }
+
+void WindowView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), palette().window());
+  if (!IsValidWindow(window_)) return;
+  for (int16_t pane : {kMainPane, kHorizontalBarPane, kVerticalBarPane, kCornerPane}) {
+    const QImage* image = GetWindowPaneImage(window_, pane);
+    if (!image || image->isNull()) continue;
+    Rect r;
+    GetWindowPaneRect(window_, pane, &r);
+    p.drawImage(r.left, r.top, *image);
+  }
+  std::vector<WindowRef> children = GetChildWindows(window_);
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    if (!IsWindowVisible(*it)) continue;
+    const QImage* image = GetWindowPaneImage(*it, kMainPane);
+    if (!image || image->isNull()) continue;
+    Rect b, r;
+    GetWindowBounds(*it, &b);
+    GetWindowPaneRect(*it, kMainPane, &r);
+    p.drawImage(b.left + r.left, b.top + r.top, *image);
+  }
+}
+
+void WindowView::mousePressEvent(QMouseEvent* e) {
+  QPoint pt = e->position().toPoint();
+  UserMouseDown(window_, Point{int16_t(pt.y()), int16_t(pt.x())}, ButtonOf(e->button()),
+                KitModifiers(e->modifiers()), 1);
+}
+
+void WindowView::mouseDoubleClickEvent(QMouseEvent* e) {
+  QPoint pt = e->position().toPoint();
+  UserMouseDown(window_, Point{int16_t(pt.y()), int16_t(pt.x())}, ButtonOf(e->button()),
+                KitModifiers(e->modifiers()), 2);
+}
+
+void WindowView::mouseReleaseEvent(QMouseEvent* e) {
+  UserMouseUp(main_->ToModelGlobal(e->globalPosition()), ButtonOf(e->button()));
+}
+
+void WindowView::wheelEvent(QWheelEvent* e) {
+  QPoint delta = e->angleDelta();
+  bool horizontal = delta.x() != 0 && delta.y() == 0;
+  int steps = horizontal ? delta.x() : delta.y();
+  if (!horizontal && (e->modifiers() & Qt::ShiftModifier)) horizontal = true;
+  int32_t pixels = -steps * 48 / 120;
+  if (pixels == 0) return;
+  QPoint pt = e->position().toPoint();
+  UserWheel(window_, Point{int16_t(pt.y()), int16_t(pt.x())},
+            horizontal ? kHorizontalScrollBar : kVerticalScrollBar, pixels,
+            KitModifiers(e->modifiers()));
+}
+
+void WindowView::keyPressEvent(QKeyEvent* e) {
+  if (int16_t vk = VirtualKeyOf(e->key())) UserKeyState(vk, true);
+  int16_t code = KitKeyCode(e);
+  if (!code) return;
+  UserKeyDown(window_, code, KitModifiers(e->modifiers()), e->isAutoRepeat());
+}
+
+void WindowView::keyReleaseEvent(QKeyEvent* e) {
+  if (int16_t vk = VirtualKeyOf(e->key())) UserKeyState(vk, false);
+}
+
+// ---- MainWindowView -------------------------------------------------------------------
+
+MainWindowView::MainWindowView() {
+  setObjectName(QStringLiteral("kitMainWindow"));
+  mdi_ = new QMdiArea(this);
+  mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setCentralWidget(mdi_);
+  setWindowTitle(
+      FromModel(GetApplicationBlock()->name[0] ? GetApplicationBlock()->name : GetProgramName()));
+  resize(1024, 768);
+  mdi_->viewport()->installEventFilter(this);
+  qApp->installEventFilter(this);
+  connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+    if (syncing_ || !sub) return;
+    for (auto& [w, e] : entries_)
+      if (e.container == sub && IsValidWindow(w)) UserActivateWindow(w);
+  });
+  idle_.setInterval(20);
+  connect(&idle_, &QTimer::timeout, this, [] { RunNullEvent(); });
+  syncTimer_.setSingleShot(true);
+  connect(&syncTimer_, &QTimer::timeout, this, [this] { SyncWindows(); });
+  menuTimer_.setSingleShot(true);
+  connect(&menuTimer_, &QTimer::timeout, this, [this] { RebuildMenuBar(); });
+  RebuildMenuBar();
+}
+
+MainWindowView::~MainWindowView() {
+  qApp->removeEventFilter(this);
+  idle_.stop();
+  syncTimer_.stop();
+  menuTimer_.stop();
+  // The area and the windows go while this view can still hear of them.
+  disconnect(mdi_, nullptr, this, nullptr);
+  for (auto& [w, e] : entries_)
+    if (e.container) e.container->removeEventFilter(this);
+  entries_.clear();
+  mdi_->viewport()->removeEventFilter(this);
+  QMdiArea* area = mdi_;
+  mdi_ = nullptr;
+  delete area;
+  for (auto& [id, menu] : barMenus_) delete menu.data();
+  barMenus_.clear();
+}
+
+WindowView* MainWindowView::ViewOf(WindowRef window) const {
+  auto it = entries_.find(window);
+  return it == entries_.end() ? nullptr : it->second.view.data();
+}
+
+QWidget* MainWindowView::ContainerOf(WindowRef window) const {
+  auto it = entries_.find(window);
+  return it == entries_.end() ? nullptr : it->second.container.data();
+}
+
+QMenu* MainWindowView::BarMenu(int16_t menuId) const {
+  auto it = barMenus_.find(menuId);
+  return it == barMenus_.end() ? nullptr : it->second.data();
+}
+
+Point MainWindowView::ToModelGlobal(const QPointF& screen) const {
+  QPoint p = mdi_->viewport()->mapFromGlobal(screen.toPoint());
+  return Point{int16_t(std::clamp(p.y(), -32767, 32767)),
+               int16_t(std::clamp(p.x(), -32767, 32767))};
+}
+
+void MainWindowView::ScheduleSync() {
+  if (!syncTimer_.isActive()) syncTimer_.start(0);
+}
+
+void MainWindowView::SyncIfScheduled() {
+  if (syncTimer_.isActive() || menuTimer_.isActive()) SyncNow();
+}
+
+void MainWindowView::SyncNow() {
+  syncTimer_.stop();
+  SyncWindows();
+  if (menuDirty_ || menuTimer_.isActive()) {
+    menuTimer_.stop();
+    RebuildMenuBar();
+  }
+}
+
+void MainWindowView::WindowDrawn(WindowRef window) {
+  if (WindowView* v = ViewOf(window)) v->update();
+}
+
+void MainWindowView::CursorChanged(int16_t id) {
+  cursorId_ = id;
+  QCursor cursor = KitCursor(id);
+  for (auto& [w, e] : entries_)
+    if (e.view) e.view->SetKitCursor(cursor);
+}
+
+void MainWindowView::SetContentGeometry(const Entry& entry, WindowRef window) {
+  Rect b;
+  GetWindowBounds(window, &b);
+  QRect content = ToQRect(b);
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(entry.container.data())) {
+    if (sub->isMaximized() || sub->isMinimized()) return;
+    QPoint offset;
+    QSize extra;
+    if (sub->isVisible()) {
+      offset = entry.view->mapTo(sub, QPoint(0, 0));
+      extra = sub->size() - entry.view->size();
+    } else {
+      QMargins m = sub->contentsMargins();
+      offset = QPoint(m.left(), m.top());
+      extra = QSize(m.left() + m.right(), m.top() + m.bottom());
+    }
+    QRect frame(content.topLeft() - offset, content.size() + extra);
+    if (sub->geometry() != frame) sub->setGeometry(frame);
+  } else if (entry.container) {
+    QPoint topLeft = mdi_->viewport()->mapToGlobal(content.topLeft());
+    QRect wanted(topLeft, content.size());
+    if (entry.container->geometry() != wanted) entry.container->setGeometry(wanted);
+  }
+}
+
+void MainWindowView::ReportGeometry(WindowRef window) {
+  if (syncing_ || !IsValidWindow(window)) return;
+  WindowView* view = ViewOf(window);
+  if (!view || !view->isVisible()) return;
+  Point tl = ToModelGlobal(view->mapToGlobal(QPointF(0, 0)));
+  Rect r{tl.v, tl.h, int16_t(tl.v + view->height()), int16_t(tl.h + view->width())};
+  Rect b;
+  GetWindowBounds(window, &b);
+  if (r.top == b.top && r.left == b.left && r.bottom == b.bottom && r.right == b.right) return;
+  UserWindowFrame(window, &r);
+}
+
+void MainWindowView::SyncWindows() {
+  syncing_ = true;
+  std::vector<WindowRef> list = GetWindowList();
+  std::set<WindowRef> alive(list.begin(), list.end());
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (!alive.count(it->first) || !IsValidWindow(it->first)) {
+      if (it->second.container) {
+        it->second.container->hide();
+        it->second.container->deleteLater();
+      }
+      it = entries_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (WindowRef w : list) {
+    Entry& entry = entries_[w];
+    if (!entry.view) {
+      if (GetWindowClass(w) == kFloatingWindowClass) {
+        auto* tool = new QWidget(this, Qt::Tool);
+        auto* layout = new QVBoxLayout(tool);
+        layout->setContentsMargins(0, 0, 0, 0);
+        entry.view = new WindowView(this, w, tool);
+        layout->addWidget(entry.view);
+        tool->installEventFilter(this);
+        entry.container = tool;
+      } else {
+        auto* sub = new QMdiSubWindow;
+        entry.view = new WindowView(this, w, sub);
+        sub->setWidget(entry.view);
+        sub->setAttribute(Qt::WA_DeleteOnClose, false);
+        Qt::WindowFlags flags = Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
+        uint16_t style = GetWindowStyle(w);
+        if (style & kWindowCloseBox) flags |= Qt::WindowCloseButtonHint;
+        if (style & kWindowZoomBox)
+          flags |= Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint;
+        sub->setWindowFlags(flags);
+        if (!(style & kWindowGrowBox)) sub->setOption(QMdiSubWindow::RubberBandResize, false);
+        mdi_->addSubWindow(sub);
+        sub->installEventFilter(this);
+        entry.container = sub;
+      }
+      entry.view->SetKitCursor(KitCursor(cursorId_));
+    }
+    entry.container->setWindowTitle(FromModel(GetWTitle(w)));
+    SetContentGeometry(entry, w);
+    if (entry.container->isVisible() != IsWindowVisible(w))
+      entry.container->setVisible(IsWindowVisible(w));
+    entry.view->SyncFromModel();
+  }
+  for (auto it = list.rbegin(); it != list.rend(); ++it) {
+    Entry& e = entries_[*it];
+    if (e.container && IsWindowVisible(*it)) e.container->raise();
+  }
+  if (WindowRef front = FrontWindow()) {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(ContainerOf(front)))
+      if (mdi_->activeSubWindow() != sub) mdi_->setActiveSubWindow(sub);
+  }
+  if (isVisible() && IsMainWindowMaximized() != isMaximized()) {
+    if (IsMainWindowMaximized())
+      showMaximized();
+    else
+      showNormal();
+  }
+  syncing_ = false;
+}
+
+bool MainWindowView::IsOurWidget(QObject* object) const {
+  auto* widget = qobject_cast<QWidget*>(object);
+  if (!widget) return false;
+  QWidget* top = widget->window();
+  if (top == this) return true;
+  for (const auto& [w, e] : entries_)
+    if (e.container == top) return true;
+  return false;
+}
+
+bool MainWindowView::eventFilter(QObject* watched, QEvent* event) {
+  if (!mdi_) return false;  // going away
+  const QEvent::Type type = event->type();
+  // The state of the mouse and the keys, wherever the event goes.
+  if (type == QEvent::MouseMove) {
+    UserMouseMoved(ToModelGlobal(static_cast<QMouseEvent*>(event)->globalPosition()));
+  } else if (type == QEvent::MouseButtonRelease && watched->isWidgetType()) {
+    auto* m = static_cast<QMouseEvent*>(event);
+    UserMouseMoved(ToModelGlobal(m->globalPosition()));
+    if (int16_t vk = VirtualButtonOf(m->button())) {
+      // The view's own release handler dispatches; other widgets only change the state.
+      if (!dynamic_cast<WindowView*>(watched)) UserKeyState(vk, false);
+    }
+  } else if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched->isWidgetType()) {
+    auto* k = static_cast<QKeyEvent*>(event);
+    if (int16_t vk = VirtualKeyOf(k->key())) UserKeyState(vk, type == QEvent::KeyPress);
+  }
+  // While the kit is busy inside an event, a person's clicks and keys reach
+  // nothing of ours (only their state counts); modal dialogs take their own.
+  if (KitDispatchDepth() > 0 && !QApplication::activeModalWidget() &&
+      !QApplication::activePopupWidget() &&
+      (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+       type == QEvent::KeyPress || type == QEvent::Wheel || type == QEvent::ShortcutOverride) &&
+      IsOurWidget(watched)) {
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+      auto* m = static_cast<QMouseEvent*>(event);
+      UserMouseMoved(ToModelGlobal(m->globalPosition()));
+      if (int16_t vk = VirtualButtonOf(m->button())) UserKeyState(vk, true);
+    }
+    return true;
+  }
+  if (watched == mdi_->viewport() && type == QEvent::Resize) {
+    QSize s = mdi_->viewport()->size();
+    UserClientAreaSize(int16_t(std::min(s.width(), 32767)), int16_t(std::min(s.height(), 32767)));
+  }
+  // The frames of our windows.
+  for (auto& [w, e] : entries_) {
+    if (e.container != watched) continue;
+    WindowRef window = w;
+    if (type == QEvent::Close) {
+      event->ignore();
+      if (KitDispatchDepth() == 0 && IsValidWindow(window)) UserCloseBox(window);
+      return true;
+    }
+    if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::WindowStateChange)
+      QTimer::singleShot(0, this, [this, window] { ReportGeometry(window); });
+    break;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindowView::closeEvent(QCloseEvent* event) {
+  // The main window closes when the program has quit, never on its own.
+  event->ignore();
+  if (KitDispatchDepth() == 0) UserQuitRequest();
+}
+
+void MainWindowView::keyPressEvent(QKeyEvent* e) {
+  int16_t code = KitKeyCode(e);
+  if (code) UserKeyDown(nullptr, code, KitModifiers(e->modifiers()), e->isAutoRepeat());
+}
+
+void MainWindowView::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::WindowStateChange && !syncing_)
+    UserMainWindowMaximized(isMaximized());
+  QMainWindow::changeEvent(event);
+}
+
+// ---- Menus ------------------------------------------------------------------------------
+
+void MainWindowView::MenuBarChanged() {
+  menuDirty_ = true;
+  if (!menuTimer_.isActive()) menuTimer_.start(0);
+}
+
+void MainWindowView::RebuildMenuBar() {
+  if (QApplication::activePopupWidget()) {
+    menuDirty_ = true;  // rebuilt when the menu closes
+    return;
+  }
+  menuDirty_ = false;
+  menuBar()->clear();
+  for (auto& [id, menu] : barMenus_)
+    if (menu) menu->deleteLater();
+  barMenus_.clear();
+  for (MenuRef m : GetMenuBarMenus()) {
+    int16_t id = GetMenuID(m);
+    QMenu* menu = new QMenu(FromModel(GetMenuTitle(m)), this);
+    menu->setEnabled(IsMenuEnabled(m));
+    menuBar()->addMenu(menu);
+    barMenus_[id] = menu;
+    connect(menu, &QMenu::aboutToShow, this, [this, menu, id] {
+      AdjustMenuBar(false);
+      PopulateMenu(menu, id, 0);
+    });
+    connect(menu, &QMenu::aboutToHide, this, [this] {
+      if (menuDirty_) menuTimer_.start(0);
+    });
+    PopulateMenu(menu, id, 0);
+  }
+}
+
+void MainWindowView::PopulateMenu(QMenu* menu, int16_t menuId, int depth) {
+  menu->clear();
+  MenuRef m = GetMenuHandle(menuId);
+  if (!m) return;
+  for (int16_t i = 1; i <= CountMenuItems(m); ++i) {
+    if (IsMenuItemSeparator(m, i)) {
+      menu->addSeparator();
+      continue;
+    }
+    QString text = FromModel(GetMenuItemText(m, i));
+    if (int16_t sub = GetMenuItemSubmenu(m, i)) {
+      QMenu* child = menu->addMenu(text);
+      MenuRef s = GetMenuHandle(sub);
+      child->setEnabled(IsMenuItemEnabled(m, i) && s && IsMenuEnabled(s));
+      if (depth < 8) PopulateMenu(child, sub, depth + 1);
+      continue;
+    }
+    if (char key = GetMenuItemKey(m, i)) text += QStringLiteral("\tCtrl+") + QChar(key);
+    QAction* action = menu->addAction(text);
+    action->setEnabled(IsMenuItemEnabled(m, i));
+    if (IsMenuItemChecked(m, i)) {
+      action->setCheckable(true);
+      action->setChecked(true);
+    }
+    connect(action, &QAction::triggered, this, [menuId, i] {
+      uint8_t modifiers = KitModifiers(QApplication::keyboardModifiers());
+      // After the menu has closed.
+      QTimer::singleShot(0, [menuId, i, modifiers] { ChooseMenuItem(menuId, i, modifiers); });
+    });
+  }
+}
+
+// ---- The loop -------------------------------------------------------------------------------
+
+void MainWindowView::RunLoop() {
+  SyncNow();
+  if (IsMainWindowMaximized())
+    showMaximized();
+  else
+    show();
+  if (quitPending_ || QuitRequested()) {
+    quitPending_ = false;
+    return;
+  }
+  QEventLoop loop;
+  loop_ = &loop;
+  idle_.start();
+  loop.exec();
+  idle_.stop();
+  loop_ = nullptr;
+  quitPending_ = false;
+}
+
+void MainWindowView::QuitLoop() {
+  if (loop_)
+    loop_->exit(0);
+  else
+    quitPending_ = true;
+}

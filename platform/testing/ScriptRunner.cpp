@@ -1,0 +1,667 @@
+#include "platform/testing/ScriptRunner.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "platform/ui/Application.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/Windows.h"
+
+namespace testing_platform {
+
+namespace {
+
+constexpr int64_t kMaxIdleRounds = 100000;
+constexpr int kMaxSettleRounds = 10000;
+
+bool Int(const ResourceToken& t, int64_t lo, int64_t hi, int64_t& out) {
+  return !t.quoted && ParseResourceInt(t.text, lo, hi, out);
+}
+
+// A key: a quoted character, a name, or a number.
+bool KeyOf(const ResourceToken& t, int16_t& key) {
+  if (t.quoted) {
+    if (t.text.size() != 1) return false;
+    key = int16_t(uint8_t(t.text[0]));
+    return true;
+  }
+  static const struct {
+    const char* name;
+    int16_t code;
+  } kNames[] = {{"return", 13}, {"enter", 13},    {"tab", 9},      {"escape", 27},
+                {"esc", 27},    {"backspace", 8}, {"delete", 127}, {"up", 301},
+                {"down", 302},  {"right", 303},   {"left", 304},   {"shift-tab", 315},
+                {"clear", 317}, {"space", 32}};
+  for (const auto& n : kNames)
+    if (t.text == n.name) {
+      key = n.code;
+      return true;
+    }
+  int64_t v = 0;
+  if (!ParseResourceInt(t.text, 1, 32767, v)) return false;
+  key = int16_t(v);
+  return true;
+}
+
+struct Modifiers {
+  uint8_t bits = 0;
+  uint16_t button = kPrimaryButton;
+  bool doubleClick = false;
+};
+
+// Reads trailing modifier words from index from; false on an unknown word.
+bool ModifiersOf(const std::vector<ResourceToken>& args, size_t from, Modifiers& m,
+                 std::string* bad) {
+  for (size_t i = from; i < args.size(); ++i) {
+    const std::string& w = args[i].text;
+    if (args[i].quoted) {
+      *bad = "\"" + w + "\"";
+      return false;
+    }
+    if (w == "shift")
+      m.bits |= kEventShift;
+    else if (w == "ctrl")
+      m.bits |= kEventControl;
+    else if (w == "alt")
+      m.bits |= kEventAlt;
+    else if (w == "right")
+      m.button = kSecondaryButton;
+    else if (w == "middle")
+      m.button = kMiddleButton;
+    else if (w == "double")
+      m.doubleClick = true;
+    else {
+      *bad = w;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool HeldKeyOf(const std::string& w, int16_t& vk) {
+  if (w == "ctrl")
+    vk = kVKControl;
+  else if (w == "shift")
+    vk = kVKShift;
+  else if (w == "alt")
+    vk = kVKMenu;
+  else if (w == "escape")
+    vk = kVKEscape;
+  else if (w == "button")
+    vk = kVKLeftButton;
+  else
+    return false;
+  return true;
+}
+
+WindowRef WindowOfKind(int16_t kind) {
+  if (kind == 0) return FrontWindow();
+  return FindWindowOfKind(nullptr, kind, 0);
+}
+
+int CountWindowsOfKind(int16_t kind) {
+  int n = 0;
+  for (WindowRef w = FindWindowOfKind(nullptr, kind, 0); w; w = FindWindowOfKind(w, kind, 0)) ++n;
+  return n;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+
+// The enabled item carrying a command in the current bar (titles and submenu
+// items on the way enabled).
+bool FindEnabledCommand(MenuRef menu, uint16_t command, int depth, int16_t* menuId, int16_t* item) {
+  if (!IsMenuEnabled(menu) || depth > 8) return false;
+  for (int16_t i = 1; i <= CountMenuItems(menu); ++i) {
+    if (IsMenuItemSeparator(menu, i) || !IsMenuItemEnabled(menu, i)) continue;
+    if (int16_t sub = GetMenuItemSubmenu(menu, i)) {
+      if (MenuRef s = GetMenuHandle(sub))
+        if (FindEnabledCommand(s, command, depth + 1, menuId, item)) return true;
+      continue;
+    }
+    if (GetMenuItemCommandID(menu, i) == command) {
+      *menuId = GetMenuID(menu);
+      *item = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+ScriptRunner::ScriptRunner(std::string path) : path_(std::move(path)) {
+  size_t slash = path_.find_last_of('/');
+  folder_ = slash == std::string::npos ? "." : path_.substr(0, slash);
+  name_ = path_;
+}
+
+ScriptRunner::~ScriptRunner() {
+  files_.reset();
+  presenter_.reset();
+}
+
+bool ScriptRunner::Load(std::string* error) {
+  std::ifstream in(path_, std::ios::binary);
+  if (!in) {
+    if (error) *error = name_ + ": cannot read the script";
+    return false;
+  }
+  std::ostringstream s;
+  s << in.rdbuf();
+  std::string text = s.str();
+  if (text.size() > (16 << 20)) {
+    if (error) *error = name_ + ": the script is larger than 16 MB";
+    return false;
+  }
+  return Parse(text, error);
+}
+
+bool ScriptRunner::LoadText(std::string_view text, const std::string& folder, std::string* error) {
+  folder_ = folder;
+  if (name_.empty()) name_ = "script";
+  return Parse(text, error);
+}
+
+std::string ScriptRunner::PathOf(const std::string& path) const {
+  if (!path.empty() && path[0] == '/') return path;
+  return folder_ + "/" + path;
+}
+
+bool ScriptRunner::IsInstant(const Step& step) {
+  return step.verb == "dialog" || step.verb == "answer" || step.verb == "file" ||
+         step.verb == "file-cancel" || step.verb == "hold" || step.verb == "release";
+}
+
+bool ScriptRunner::ParseDialogStep(const Step& step, std::string* why) const {
+  const auto& a = step.args;
+  const std::string& v = step.verb;
+  int64_t n = 0;
+  auto item = [&](size_t i) { return i < a.size() && Int(a[i], 1, 32767, n); };
+  auto text = [&](size_t i) { return i < a.size() && a[i].quoted; };
+  if (v == "type" || v == "paste" || v == "expect-text") {
+    if (a.size() == 2 && item(0) && text(1)) return true;
+    *why = v + " takes an item and a text";
+  } else if (v == "erase" || v == "hit" || v == "toggle" || v == "expect-enabled" ||
+             v == "expect-disabled" || v == "expect-shown" || v == "expect-hidden" ||
+             v == "expect-selected") {
+    if (a.size() == 1 && item(0)) return true;
+    *why = v + " takes an item";
+  } else if (v == "pick" || v == "double") {
+    if (a.size() == 2 && item(0) && Int(a[1], 0, 32767, n)) return true;
+    *why = v + " takes an item and a row";
+  } else if (v == "expect-value") {
+    if (a.size() == 2 && item(0) && Int(a[1], -32768, 32767, n)) return true;
+    *why = "expect-value takes an item and a value";
+  } else if (v == "key") {
+    int16_t k = 0;
+    Modifiers m;
+    std::string bad;
+    if (!a.empty() && KeyOf(a[0], k) && ModifiersOf(a, 1, m, &bad)) return true;
+    *why = "key takes a key and modifiers";
+  } else if (v == "return" || v == "escape" || v == "closebox" || v == "expect-open") {
+    if (a.empty()) return true;
+    *why = v + " takes nothing";
+  } else if (v == "command") {
+    if (a.size() == 1 && Int(a[0], 0, 65535, n)) return true;
+    *why = "command takes a command id";
+  } else {
+    *why = "unknown dialog step \"" + v + "\"";
+  }
+  return false;
+}
+
+bool ScriptRunner::Parse(std::string_view text, std::string* error) {
+  steps_.clear();
+  std::vector<std::string> lines = SplitResourceLines(text);
+  Step* block = nullptr;
+  auto fail = [&](size_t line, const std::string& why) {
+    if (error) *error = name_ + ":" + std::to_string(line) + ": " + why;
+    steps_.clear();
+    return false;
+  };
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::vector<ResourceToken> t;
+    std::string why;
+    if (!TokenizeResourceLine(lines[i], t, why, 4096)) return fail(i + 1, why);
+    if (t.empty()) continue;
+    if (t[0].quoted) return fail(i + 1, "a step starts with a word");
+    Step step;
+    step.line = int(i + 1);
+    step.verb = t[0].text;
+    step.args.assign(t.begin() + 1, t.end());
+    if (block) {
+      if (step.verb == "end") {
+        if (!step.args.empty()) return fail(i + 1, "end takes nothing");
+        block = nullptr;
+        continue;
+      }
+      if (!ParseDialogStep(step, &why)) return fail(i + 1, why);
+      block->body.push_back(std::move(step));
+      continue;
+    }
+    const auto& a = step.args;
+    const std::string& v = step.verb;
+    int64_t n = 0;
+    Modifiers m;
+    std::string bad;
+    bool ok = true;
+    if (v == "dialog") {
+      ok = a.size() == 1 && Int(a[0], 1, 32767, n);
+      why = "dialog takes a dialog id";
+    } else if (v == "answer") {
+      ok = a.size() == 1 && Int(a[0], 1, 32, n);
+      why = "answer takes a button number";
+    } else if (v == "file") {
+      ok = (a.size() == 1 && a[0].quoted) ||
+           (a.size() == 3 && a[0].quoted && a[1].text == "filter" && Int(a[2], 1, 999, n));
+      why = "file takes a quoted path (and: filter <n>)";
+    } else if (v == "file-cancel" || v == "quit" || v == "expect-running") {
+      ok = a.empty();
+      why = v + " takes nothing";
+    } else if (v == "hold" || v == "release") {
+      int16_t vk = 0;
+      ok = a.size() == 1 && !a[0].quoted && HeldKeyOf(a[0].text, vk);
+      why = v + " takes ctrl, shift, alt, escape or button";
+    } else if (v == "command" || v == "choose") {
+      ok = !a.empty() && Int(a[0], 0, 65535, n) && ModifiersOf(a, 1, m, &bad);
+      why = v + " takes a command id, then shift or alt";
+    } else if (v == "click") {
+      ok = a.size() >= 3 && Int(a[0], 0, 32767, n) && Int(a[1], -32767, 32767, n) &&
+           Int(a[2], -32767, 32767, n) && ModifiersOf(a, 3, m, &bad);
+      why = "click takes a window kind, x, y and modifiers";
+    } else if (v == "drag") {
+      ok = a.size() >= 5 && Int(a[0], 0, 32767, n);
+      for (size_t k = 1; ok && k < 5; ++k) ok = Int(a[k], -32767, 32767, n);
+      ok = ok && ModifiersOf(a, 5, m, &bad);
+      why = "drag takes a window kind, x1, y1, x2, y2 and modifiers";
+    } else if (v == "key") {
+      int16_t k = 0;
+      ok = a.size() >= 2 && Int(a[0], 0, 32767, n) && KeyOf(a[1], k) && ModifiersOf(a, 2, m, &bad);
+      why = "key takes a window kind, a key and modifiers";
+    } else if (v == "select" || v == "close" || v == "expect-front" || v == "expect-no-window") {
+      ok = a.size() == 1 && Int(a[0], 0, 32767, n);
+      why = v + " takes a window kind";
+    } else if (v == "expect-window") {
+      ok = (a.size() == 1 || a.size() == 2) && Int(a[0], 0, 32767, n) &&
+           (a.size() == 1 || Int(a[1], 0, 10000, n));
+      why = "expect-window takes a window kind and a count";
+    } else if (v == "expect-title") {
+      ok = a.size() == 2 && Int(a[0], 0, 32767, n) && a[1].quoted;
+      why = "expect-title takes a window kind and a text";
+    } else if (v == "idle") {
+      ok = a.empty() || (a.size() == 1 && Int(a[0], 1, kMaxIdleRounds, n));
+      why = "idle takes a count";
+    } else if (v == "expect-file" || v == "expect-no-file") {
+      ok = a.size() == 1 && a[0].quoted;
+      why = v + " takes a quoted path";
+    } else if (v == "expect-item") {
+      ok = a.size() == 2 && Int(a[0], 0, 65535, n) &&
+           (a[1].text == "enabled" || a[1].text == "disabled" || a[1].text == "checked" ||
+            a[1].text == "unchecked");
+      why = "expect-item takes a command id and enabled, disabled, checked or unchecked";
+    } else if (v == "expect-item-text") {
+      ok = a.size() == 2 && Int(a[0], 0, 65535, n) && a[1].quoted;
+      why = "expect-item-text takes a command id and a text";
+    } else if (v == "end") {
+      ok = false;
+      why = "end without dialog";
+    } else {
+      ok = false;
+      why = "unknown step \"" + v + "\"";
+    }
+    if (!ok) return fail(i + 1, bad.empty() ? why : why + " (not " + bad + ")");
+    const bool opensBlock = v == "dialog";
+    steps_.push_back(std::move(step));
+    if (opensBlock) block = &steps_.back();
+  }
+  if (block) return fail(size_t(block->line), "dialog without its end");
+  loaded_ = true;
+  return true;
+}
+
+void ScriptRunner::Fail(int line, const std::string& what) {
+  failures_.push_back(name_ + ":" + std::to_string(line) + ": " + what);
+  stopped_ = true;
+}
+
+bool ScriptRunner::TakePresenterFailures(int line, const std::string& context) {
+  if (!presenter_) return false;
+  const auto& f = presenter_->Failures();
+  bool any = false;
+  for (; seenFailures_ < f.size(); ++seenFailures_) {
+    std::string message = name_ + ":" + std::to_string(line) + ": " +
+                          (context.empty() ? "" : context + ": ") + f[seenFailures_];
+    failures_.push_back(message);
+    any = true;
+  }
+  if (any) stopped_ = true;
+  return any;
+}
+
+void ScriptRunner::QueueDialog(const Step& step) {
+  int64_t id = 0;
+  ParseResourceInt(step.args[0].text, 1, 32767, id);
+  DialogScript& d = presenter_->ExpectDialog(int32_t(id));
+  for (const Step& s : step.body) {
+    const auto& a = s.args;
+    int64_t item = 0, n = 0;
+    if (!a.empty() && !a[0].quoted) ParseResourceInt(a[0].text, -32768, 65535, item);
+    const std::string& v = s.verb;
+    int16_t it = int16_t(item);
+    if (v == "type")
+      d.Type(it, a[1].text);
+    else if (v == "paste")
+      d.Paste(it, a[1].text);
+    else if (v == "erase")
+      d.Erase(it);
+    else if (v == "hit")
+      d.Hit(it);
+    else if (v == "toggle")
+      d.Toggle(it);
+    else if (v == "pick" || v == "double") {
+      ParseResourceInt(a[1].text, 0, 32767, n);
+      if (v == "pick")
+        d.PickRow(it, int32_t(n));
+      else
+        d.DoubleClickRow(it, int32_t(n));
+    } else if (v == "key") {
+      int16_t k = 0;
+      Modifiers m;
+      std::string bad;
+      KeyOf(a[0], k);
+      ModifiersOf(a, 1, m, &bad);
+      d.Key(k, m.bits);
+    } else if (v == "return")
+      d.Return();
+    else if (v == "escape")
+      d.Escape();
+    else if (v == "closebox")
+      d.CloseBox();
+    else if (v == "command")
+      d.Command(int32_t(item));
+    else if (v == "expect-open")
+      d.ExpectOpen();
+    else if (v == "expect-text")
+      d.ExpectText(it, a[1].text);
+    else if (v == "expect-enabled")
+      d.ExpectEnabled(it, true);
+    else if (v == "expect-disabled")
+      d.ExpectEnabled(it, false);
+    else if (v == "expect-shown")
+      d.ExpectVisible(it, true);
+    else if (v == "expect-hidden")
+      d.ExpectVisible(it, false);
+    else if (v == "expect-selected")
+      d.ExpectSelectedWhole(it);
+    else if (v == "expect-value") {
+      ParseResourceInt(a[1].text, -32768, 32767, n);
+      d.ExpectValue(it, int16_t(n));
+    }
+  }
+}
+
+void ScriptRunner::Begin() {
+  presenter_ = std::make_unique<ScriptedPresenter>();
+  files_ = std::make_unique<ScriptedFiles>(presenter_.get());
+  presenter_->SetEventLoop([this] { RunLoop(); });
+  while (next_ < steps_.size() && IsInstant(steps_[next_])) RunStep(steps_[next_++]);
+}
+
+bool ScriptRunner::RunStep(const Step& step) {
+  const auto& a = step.args;
+  const std::string& v = step.verb;
+  int64_t n = 0;
+  auto kindArg = [&](size_t i) {
+    int64_t k = 0;
+    ParseResourceInt(a[i].text, 0, 32767, k);
+    return int16_t(k);
+  };
+  auto window = [&](int16_t kind) -> WindowRef {
+    WindowRef w = WindowOfKind(kind);
+    if (!w)
+      Fail(step.line,
+           kind ? "no window of kind " + std::to_string(kind) + " is open" : "no window is open");
+    return w;
+  };
+  Modifiers m;
+  std::string bad;
+  if (v == "dialog") {
+    QueueDialog(step);
+  } else if (v == "answer") {
+    ParseResourceInt(a[0].text, 1, 32, n);
+    presenter_->AnswerMessage(int16_t(n));
+  } else if (v == "file") {
+    FileAnswer& f = files_->ChooseFile(PathOf(a[0].text));
+    if (a.size() == 3 && ParseResourceInt(a[2].text, 1, 999, n)) f.Filter(int16_t(n));
+  } else if (v == "file-cancel") {
+    files_->CancelFileDialog();
+  } else if (v == "hold" || v == "release") {
+    int16_t vk = 0;
+    HeldKeyOf(a[0].text, vk);
+    UserKeyState(vk, v == "hold");
+  } else if (v == "command" || v == "choose") {
+    ParseResourceInt(a[0].text, 0, 65535, n);
+    ModifiersOf(a, 1, m, &bad);
+    if (v == "command") {
+      SendCommand(nullptr, uint16_t(n), m.bits);
+    } else {
+      AdjustMenuBar(false);
+      int16_t menuId = 0, item = 0;
+      bool found = false;
+      for (MenuRef menu : GetMenuBarMenus())
+        if (FindEnabledCommand(menu, uint16_t(n), 0, &menuId, &item)) {
+          found = true;
+          break;
+        }
+      if (!found) {
+        Fail(step.line, "no enabled menu item carries command " + std::to_string(n));
+        return false;
+      }
+      ChooseMenuItem(menuId, item, m.bits);
+    }
+  } else if (v == "click" || v == "drag") {
+    WindowRef w = window(kindArg(0));
+    if (!w) return false;
+    int64_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    ParseResourceInt(a[1].text, -32767, 32767, x1);
+    ParseResourceInt(a[2].text, -32767, 32767, y1);
+    x2 = x1;
+    y2 = y1;
+    if (v == "drag") {
+      ParseResourceInt(a[3].text, -32767, 32767, x2);
+      ParseResourceInt(a[4].text, -32767, 32767, y2);
+    }
+    ModifiersOf(a, v == "drag" ? 5 : 3, m, &bad);
+    Rect b;
+    GetWindowBounds(w, &b);
+    auto global = [&](int64_t x, int64_t y) {
+      return Point{int16_t(std::clamp<int64_t>(b.top + y, -32767, 32767)),
+                   int16_t(std::clamp<int64_t>(b.left + x, -32767, 32767))};
+    };
+    int clicks = m.doubleClick ? 2 : 1;
+    for (int c = 1; c <= clicks; ++c) {
+      std::vector<Point> path;
+      int64_t steps =
+          std::clamp<int64_t>(std::max(std::abs(x2 - x1), std::abs(y2 - y1)) / 8, 1, 64);
+      if (x1 == x2 && y1 == y2) steps = 1;
+      for (int64_t s = 1; s <= steps; ++s)
+        path.push_back(global(x1 + (x2 - x1) * s / steps, y1 + (y2 - y1) * s / steps));
+      presenter_->QueueMousePath(path, m.button);
+      UserMouseDown(w, Point{int16_t(y1), int16_t(x1)}, m.button, m.bits, uint8_t(c));
+      if (presenter_->MousePathPending() || IsMouseButtonHeld()) {
+        presenter_->QueueMousePath({}, m.button);
+        UserMouseUp(path.back(), m.button);
+      }
+      if (!IsValidWindow(w) && c < clicks) break;
+    }
+  } else if (v == "key") {
+    int16_t kind = kindArg(0);
+    WindowRef w = kind ? window(kind) : FrontWindow();
+    if (kind && !w) return false;
+    int16_t key = 0;
+    KeyOf(a[1], key);
+    ModifiersOf(a, 2, m, &bad);
+    UserKeyDown(w, key, m.bits);
+  } else if (v == "select") {
+    WindowRef w = window(kindArg(0));
+    if (!w) return false;
+    SelectWindow(w);
+    UpdateWindows();
+  } else if (v == "close") {
+    WindowRef w = window(kindArg(0));
+    if (!w) return false;
+    UserCloseBox(w);
+  } else if (v == "idle") {
+    int64_t rounds = 1;
+    if (!a.empty()) ParseResourceInt(a[0].text, 1, kMaxIdleRounds, rounds);
+    for (int64_t r = 0; r < rounds && !QuitRequested(); ++r) RunNullEvent();
+  } else if (v == "quit") {
+    UserQuitRequest();
+  } else if (v == "expect-window") {
+    int16_t kind = kindArg(0);
+    int count = CountWindowsOfKind(kind);
+    if (a.size() == 2) {
+      ParseResourceInt(a[1].text, 0, 10000, n);
+      if (count != n) {
+        Fail(step.line, std::to_string(count) + " windows of kind " + std::to_string(kind) +
+                            " are open, expected " + std::to_string(n));
+        return false;
+      }
+    } else if (count == 0) {
+      Fail(step.line, "no window of kind " + std::to_string(kind) + " is open");
+      return false;
+    }
+  } else if (v == "expect-no-window") {
+    int16_t kind = kindArg(0);
+    if (int count = CountWindowsOfKind(kind)) {
+      Fail(step.line, std::to_string(count) + " windows of kind " + std::to_string(kind) +
+                          " are open, expected none");
+      return false;
+    }
+  } else if (v == "expect-title") {
+    WindowRef w = window(kindArg(0));
+    if (!w) return false;
+    if (GetWTitle(w) != a[1].text) {
+      Fail(step.line,
+           "the window is titled " + Quote(GetWTitle(w)) + ", expected " + Quote(a[1].text));
+      return false;
+    }
+  } else if (v == "expect-front") {
+    int16_t kind = kindArg(0);
+    WindowRef front = FrontWindow();
+    if (!front || (kind && GetWindowKind(front) != kind)) {
+      Fail(step.line, "the front window is of kind " +
+                          std::to_string(front ? GetWindowKind(front) : 0) + ", expected " +
+                          std::to_string(kind));
+      return false;
+    }
+  } else if (v == "expect-file" || v == "expect-no-file") {
+    std::string path = PathOf(a[0].text);
+    bool exists = FileExists(path);
+    if (exists != (v == "expect-file")) {
+      Fail(step.line, Quote(path) + (exists ? " exists" : " does not exist"));
+      return false;
+    }
+  } else if (v == "expect-item" || v == "expect-item-text") {
+    ParseResourceInt(a[0].text, 0, 65535, n);
+    AdjustMenuBar(false);
+    MenuRef found = nullptr;
+    int16_t item = 0;
+    for (MenuRef menu : GetMenuBarMenus())
+      if ((item = FindMenuItemByCommand(menu, uint16_t(n), &found))) break;
+    if (!item) {
+      Fail(step.line, "no item of the menu bar carries command " + std::to_string(n));
+      return false;
+    }
+    if (v == "expect-item-text") {
+      if (GetMenuItemText(found, item) != a[1].text) {
+        Fail(step.line, "item " + std::to_string(n) + " reads " +
+                            Quote(GetMenuItemText(found, item)) + ", expected " + Quote(a[1].text));
+        return false;
+      }
+    } else {
+      const std::string& want = a[1].text;
+      bool enabled = IsMenuItemEnabled(found, item), checked = IsMenuItemChecked(found, item);
+      bool ok = want == "enabled"    ? enabled
+                : want == "disabled" ? !enabled
+                : want == "checked"  ? checked
+                                     : !checked;
+      if (!ok) {
+        Fail(step.line, "item " + std::to_string(n) + " is " + (enabled ? "enabled" : "disabled") +
+                            " and " + (checked ? "checked" : "unchecked") + ", expected " + want);
+        return false;
+      }
+    }
+  } else if (v == "expect-running") {
+    if (QuitRequested()) {
+      Fail(step.line, "the program is quitting");
+      return false;
+    }
+  }
+  return !TakePresenterFailures(step.line, v);
+}
+
+void ScriptRunner::RunLoop() {
+  // Start-up: the open application handler (or the documents of the command
+  // line) runs with the first null events, as it does on screen.
+  TakePresenterFailures(0, "start-up");
+  if (!stopped_) {
+    RunNullEvent();
+    for (int round = 0;
+         round < kMaxSettleRounds && !GetDocumentQueue().empty() && !QuitRequested() && !stopped_;
+         ++round)
+      RunNullEvent();
+    TakePresenterFailures(0, "start-up");
+  }
+  while (!stopped_ && next_ < steps_.size()) {
+    if (QuitRequested()) {
+      Fail(steps_[next_].line, "the program quit before this step");
+      break;
+    }
+    RunStep(steps_[next_++]);
+  }
+  if (!stopped_) {
+    reachedEnd_ = true;
+    if (!QuitRequested())
+      Fail(steps_.empty() ? 1 : steps_.back().line,
+           "the script ended without the program quitting");
+  }
+  if (stopped_ && !QuitRequested()) ForceQuit();
+}
+
+int ScriptRunner::Finish(int programStatus) {
+  TakePresenterFailures(steps_.empty() ? 0 : steps_.back().line, "after the script");
+  if (presenter_ && !stopped_) {
+    for (const std::string& line : SplitResourceLines(presenter_->Report())) {
+      // Failures were taken above; what remains are unused answers.
+      bool known = false;
+      for (const auto& f : presenter_->Failures()) known = known || f == line;
+      if (!known && !line.empty()) failures_.push_back(name_ + ": " + line);
+    }
+  }
+  if (files_ && !files_->Clean() && !stopped_) {
+    for (const std::string& line : SplitResourceLines(files_->Report())) {
+      bool known = false;
+      for (const auto& f : files_->Failures()) known = known || f == line;
+      if (!known && !line.empty()) failures_.push_back(name_ + ": " + line);
+    }
+  }
+  if (!reachedEnd_ && failures_.empty())
+    failures_.push_back(name_ + ": the program ended before the script did (step " +
+                        std::to_string(next_ < steps_.size() ? steps_[next_].line : 0) + ")");
+  if (failures_.empty()) return programStatus;
+  for (const auto& f : failures_) std::fprintf(stderr, "%s\n", f.c_str());
+  return 1;
+}
+
+}  // namespace testing_platform

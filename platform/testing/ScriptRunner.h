@@ -1,0 +1,86 @@
+// Whole programs run from a script, with no display: when QUORL_SCRIPT names a
+// script file, StartApplication (platform/qt/QtApplication.h) puts a runner in
+// place of the Qt view, and the program follows the script: menu commands,
+// clicks and keys in windows, answers for dialogs, message boxes and file
+// dialogs, checks, and quitting. docs/testing.md describes the language.
+//
+//   testing_platform::ScriptRunner runner("/path/to/test.script");
+//   if (!runner.Load(&error)) ...          // the script's own mistakes
+//   runner.Begin();                        // presenters in place, early answers queued
+//   int status = runner.Finish(AppMain()); // the program runs; failures give 1
+//
+// A failed step stops the run: the program quits at once (its quit hook is not
+// asked) and the exit status is 1, with each failure on standard error as
+// "<script>:<line>: <what>".
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/testing/ScriptedFiles.h"
+#include "platform/testing/ScriptedPresenter.h"
+#include "platform/ui/ResourceText.h"
+
+namespace testing_platform {
+
+class ScriptRunner {
+ public:
+  explicit ScriptRunner(std::string path);
+  ~ScriptRunner();
+  ScriptRunner(const ScriptRunner&) = delete;
+  ScriptRunner& operator=(const ScriptRunner&) = delete;
+
+  // Reads the script file. False, with "<script>:<line>: <reason>", when it
+  // cannot be read or is not valid.
+  bool Load(std::string* error);
+  // The same from a text; relative paths in it are taken from folder.
+  bool LoadText(std::string_view text, const std::string& folder, std::string* error);
+
+  // Puts the scripted presenters in place (dialogs and message boxes, file
+  // dialogs and printing) and queues the answers and held keys that the script
+  // gives before its first action, so that dialogs during start-up find them.
+  void Begin();
+  // After the program's main returned: its status when the script ran clean
+  // and to its end, else 1; failures are written to standard error.
+  int Finish(int programStatus);
+
+  const std::vector<std::string>& Failures() const { return failures_; }
+  ScriptedPresenter* Presenter() { return presenter_.get(); }
+
+ private:
+  struct Step {
+    int line = 0;
+    std::string verb;
+    std::vector<ResourceToken> args;
+    std::vector<Step> body;  // the steps of a dialog block
+  };
+
+  bool Parse(std::string_view text, std::string* error);
+  bool ParseDialogStep(const Step& step, std::string* why) const;
+  static bool IsInstant(const Step& step);
+  void RunLoop();
+  // Runs one step; false when it failed (the failure is recorded).
+  bool RunStep(const Step& step);
+  void QueueDialog(const Step& step);
+  void Fail(int line, const std::string& what);
+  // Records the presenters' failures that came since the last look.
+  bool TakePresenterFailures(int line, const std::string& context);
+  std::string PathOf(const std::string& path) const;
+
+  std::string path_;
+  std::string folder_;
+  std::string name_;
+  std::vector<Step> steps_;
+  size_t next_ = 0;
+  bool loaded_ = false;
+  bool stopped_ = false;
+  bool reachedEnd_ = false;
+  std::unique_ptr<ScriptedPresenter> presenter_;
+  std::unique_ptr<ScriptedFiles> files_;
+  size_t seenFailures_ = 0;
+  std::vector<std::string> failures_;
+};
+
+}  // namespace testing_platform

@@ -1,0 +1,181 @@
+#include "platform/ui/Application.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+
+#include "platform/ui/Alerts.h"
+#include "platform/ui/KitInternal.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/Presenter.h"
+
+namespace {
+
+ApplicationBlock gBlock{};
+OpenApplicationProc gOpenApplication = nullptr;
+OpenDocumentProc gOpenDocument = nullptr;
+PrintDocumentProc gPrintDocument = nullptr;
+QuitApplicationProc gQuitApplication = nullptr;
+ReopenApplicationProc gReopen = nullptr;
+
+std::vector<QueuedDocument> gQueue;
+bool gOpenApplicationAsked = false;
+bool gStartHadDocuments = false;
+bool gQuit = false;
+bool gQuitting = false;
+
+std::string gProgramName;
+std::vector<std::string> gStartArguments;
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+ApplicationBlock* GetApplicationBlock() { return &gBlock; }
+
+void InitApplication(std::string_view name, int16_t menuBarId) {
+  int16_t icon = gBlock.iconId;
+  gBlock = ApplicationBlock{};
+  gBlock.iconId = icon;
+  size_t n = std::min(name.size(), sizeof(gBlock.name) - 1);
+  std::memcpy(gBlock.name, name.data(), n);
+  gBlock.name[n] = 0;
+  gBlock.menuBarId = menuBarId;
+  SetApplicationName(std::string_view(gBlock.name, n));
+  if (menuBarId > 0) SetMenuBar(menuBarId);
+}
+
+void SetAppEventHandlers(OpenApplicationProc openApplication, OpenDocumentProc openDocuments,
+                         PrintDocumentProc printDocuments, QuitApplicationProc quitApplication,
+                         ReopenApplicationProc reopen) {
+  gOpenApplication = openApplication;
+  gOpenDocument = openDocuments;
+  gPrintDocument = printDocuments;
+  gQuitApplication = quitApplication;
+  gReopen = reopen;
+}
+
+// ---- The document queue --------------------------------------------------------------
+
+void QueueCommandLine(const std::vector<std::string>& arguments, const std::string& folder,
+                      bool fromSecondStart) {
+  bool print = false;
+  bool any = false;
+  for (const std::string& a : arguments) {
+    if (a.empty()) continue;
+    if (Lower(a) == "-p") {
+      print = true;
+      continue;
+    }
+    if (a[0] == '-') continue;
+    QueuedDocument d;
+    d.path = (a[0] == '/' || folder.empty()) ? a : folder + "/" + a;
+    d.print = print;
+    gQueue.push_back(std::move(d));
+    any = true;
+  }
+  if (!fromSecondStart && any) gStartHadDocuments = true;
+  if (fromSecondStart && !any) {
+    QueuedDocument d;
+    d.reopen = true;
+    gQueue.push_back(std::move(d));
+  }
+}
+
+const std::vector<QueuedDocument>& GetDocumentQueue() { return gQueue; }
+
+bool HandleNextDocument() {
+  if (!gOpenApplicationAsked) {
+    gOpenApplicationAsked = true;
+    if (!gStartHadDocuments && gOpenApplication) {
+      gOpenApplication();
+      return true;
+    }
+  }
+  if (gQueue.empty()) return false;
+  QueuedDocument d = gQueue.front();
+  gQueue.erase(gQueue.begin());
+  if (d.reopen) {
+    GetPresenter()->WindowsChanged();  // the view brings the main window forward
+    if (gReopen) gReopen();
+    return true;
+  }
+  FSSpec spec{};
+  bool haveSpec = FSMakeFSSpecFromPath(d.path, &spec) == noErr;
+  if (d.print) {
+    if (gPrintDocument) gPrintDocument(haveSpec ? &spec : nullptr);
+  } else {
+    if (gOpenDocument) gOpenDocument(haveSpec ? &spec : nullptr);
+  }
+  return true;
+}
+
+void ResetDocumentQueue() {
+  gQueue.clear();
+  gOpenApplicationAsked = false;
+  gStartHadDocuments = false;
+}
+
+// ---- Running and quitting ----------------------------------------------------------------
+
+int32_t RunApplication() {
+  DrawMenuBar();
+  if (!gQuit) GetPresenter()->RunEventLoop();
+  return 0;
+}
+
+bool RequestQuit() {
+  if (gQuit) return true;
+  if (gQuitting) return false;  // a hook that asks again while it runs
+  gQuitting = true;
+  bool agreed = gBlock.quitHook ? gBlock.quitHook() : true;
+  gQuitting = false;
+  if (!agreed) return false;
+  gQuit = true;
+  GetPresenter()->QuitEventLoop();
+  return true;
+}
+
+bool QuitRequested() { return gQuit; }
+
+void ForceQuit() {
+  gQuit = true;
+  GetPresenter()->QuitEventLoop();
+}
+
+void ResetQuit() {
+  gQuit = false;
+  gQuitting = false;
+}
+
+namespace kit_internal {
+void HandleQuitRequest() {
+  if (gQuitApplication && gQuitApplication()) return;
+  SendCommand(nullptr, kQuitCommand, 0);
+}
+}  // namespace kit_internal
+
+// ---- The program's start ------------------------------------------------------------------
+
+void RecordApplicationStart(std::string_view programName, int16_t iconId,
+                            const std::vector<std::string>& arguments) {
+  gProgramName.assign(programName);
+  gBlock.iconId = iconId;
+  gStartArguments = arguments;
+  std::string folder;
+  if (char* cwd = ::getcwd(nullptr, 0)) {
+    folder = cwd;
+    std::free(cwd);
+  }
+  QueueCommandLine(arguments, folder, false);
+}
+
+const std::string& GetProgramName() { return gProgramName; }
+const std::vector<std::string>& GetStartArguments() { return gStartArguments; }

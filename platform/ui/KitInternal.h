@@ -1,0 +1,110 @@
+// Inside the kit's window and event model (not for programs).
+#pragma once
+
+#include <QImage>
+#include <QPicture>
+#include <QRegion>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/draw/QuickDraw.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/Windows.h"
+
+namespace kit_internal {
+
+constexpr uint32_t kWindowMagic = 0x57494E44;  // "WIND"
+
+struct Pane {
+  int16_t number = kMainPane;
+  Rect rect{};  // content pixels; empty when the window does not have the pane
+  QImage image;
+  GrafPort port{};
+  bool portOpen = false;
+  // Scaled panes draw through a port that records into a picture, which is
+  // painted onto the image (with the pane's scale per axis) at each flush.
+  bool recording = false;
+  std::unique_ptr<QPicture> picture;
+  int16_t scaleH = 100, scaleV = 100;
+  Point origin{0, 0};  // local coordinates of pixel (0, 0)
+  QRegion invalid;     // pane pixels waiting for an update
+  bool drawn = false;  // the image changed since the view last showed it
+  // The geometry the port was last set up for.
+  int16_t configuredScaleH = 0, configuredScaleV = 0;
+  Point configuredOrigin{0, 0};
+
+  bool Exists() const { return rect.right > rect.left && rect.bottom > rect.top; }
+  int32_t Width() const { return rect.right - rect.left; }
+  int32_t Height() const { return rect.bottom - rect.top; }
+};
+
+}  // namespace kit_internal
+
+struct WindowRecord {
+  uint32_t magic = kit_internal::kWindowMagic;
+  int16_t kind = 0;
+  int16_t windowClass = kDocumentWindowClass;
+  uint16_t style = 0;
+  int16_t iconId = 0;
+  std::string title;
+  WindowProc proc = nullptr;
+  void* refCon = nullptr;
+  Rect bounds{};  // content: global (top-level) or the parent's content coordinates (child)
+  bool visible = false;
+  bool createdSent = false;
+  bool disposed = false;
+  WindowRecord* parent = nullptr;
+  std::vector<WindowRecord*> children;  // front first
+  int16_t insetLeft = 0, insetTop = 0;
+  int16_t barHeight = 0, barWidth = 0;  // the edge bars (horizontal height, vertical width)
+  Rect extent{};
+  bool extentSet = false;
+  int16_t scaleH = 100, scaleV = 100;
+  Point scroll{0, 0};  // visible top-left of the main pane (units)
+  int16_t currentPane = kMainPane;
+  kit_internal::Pane panes[4];  // index pane + 1
+  MenuAdjustHook adjustHook = nullptr;
+
+  kit_internal::Pane& PaneOf(int16_t pane) { return panes[pane + 1]; }
+};
+
+namespace kit_internal {
+
+// Windows: lookups and the layout.
+bool IsLive(WindowRef window);
+Pane* FindPane(WindowRef window, int16_t pane);
+// The top-level window of a window (itself for a top-level one).
+WindowRef TopLevelOf(WindowRef window);
+// The content origin of a window in global coordinates.
+Point GlobalContentOrigin(WindowRef window);
+// The window (child or the top-level itself) and pane under a content point of
+// a top-level window; the local point there.
+WindowRef HitWindow(WindowRef topLevel, Point content, int16_t* pane, Point* local);
+// Pane pixels <-> local coordinates.
+Point PanePixelToLocal(const Pane& pane, Point pixel);
+Point PaneLocalToPixel(const Pane& pane, Point local);
+// Sends a message to a window with the port of the message's pane current; the
+// previous port is put back. Applies DefaultWindowProc when the procedure answers 0.
+uint8_t SendMessage(WindowRef window, WindowMessage message, bool withDefault);
+// Frees windows disposed inside messages once no message is running.
+void ReleaseDisposedWindows();
+// Sends kIdleMessage to every shown top-level window.
+void IdleWindows();
+void ResetWindows();
+// A window's content rectangle, global or in its parent (child).
+Point ParentOffset(WindowRef window);
+
+// Events.
+void EnterDispatch();
+void LeaveDispatch();
+// The main window's client area and state as the view reports them.
+void ClientAreaChanged();
+void SetClientArea(int16_t width, int16_t height);
+void SetMainMaximizedState(bool maximized);
+
+// Application: a quit request from the main window or the session.
+void HandleQuitRequest();
+
+}  // namespace kit_internal

@@ -1,0 +1,85 @@
+// Support for the tests of windows, events, menus and the application frame:
+// a window procedure that records every message, and a fixture that leaves the
+// kit as it found it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "platform/testing/ScriptedPresenter.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/ViewSupport.h"
+#include "platform/ui/Windows.h"
+
+struct MessageLog {
+  struct Entry {
+    WindowRef window;
+    WindowMessage message;
+    GrafPtr port;  // the current port while the procedure ran
+  };
+  std::vector<Entry> entries;
+  // Runs first for each message; a result of 0 or 1 is the procedure's answer, -1 goes on.
+  std::function<int(WindowRef, const WindowMessage&)> hook;
+
+  std::vector<WindowMessage> Of(WindowRef w, uint8_t kind) const {
+    std::vector<WindowMessage> out;
+    for (const auto& e : entries)
+      if (e.window == w && e.message.kind == kind) out.push_back(e.message);
+    return out;
+  }
+  std::vector<uint8_t> Kinds(WindowRef w) const {
+    std::vector<uint8_t> out;
+    for (const auto& e : entries)
+      if (e.window == w) out.push_back(e.message.kind);
+    return out;
+  }
+};
+
+inline MessageLog* gMessageLog = nullptr;
+
+inline uint8_t RecordingProc(WindowRef window, const WindowMessage* m) {
+  if (!gMessageLog) return 0;
+  gMessageLog->entries.push_back({window, *m, GetPort()});
+  if (gMessageLog->hook) {
+    int r = gMessageLog->hook(window, *m);
+    if (r >= 0) return uint8_t(r);
+  }
+  return 0;
+}
+
+class KitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gMessageLog = &log;
+    ResetQuit();
+    ResetDocumentQueue();
+    InitApplication("Kit Test", 0);
+  }
+  void TearDown() override {
+    for (WindowRef w : GetWindowList()) DisposeWindow(w);
+    UpdateWindows();
+    gMessageLog = nullptr;
+    ResetMenus();
+    SetCommandHandler(nullptr);
+    SetMenuAdjustHook(nullptr, nullptr);
+    InitApplication("", 0);
+    SetAppEventHandlers(nullptr, nullptr, nullptr, nullptr, nullptr);
+    ResetQuit();
+    ResetDocumentQueue();
+    for (int16_t vk : {kVKShift, kVKControl, kVKMenu, kVKEscape, kVKLeftButton})
+      UserKeyState(vk, false);
+  }
+
+  WindowRef NewDoc(int16_t kind, const char* title = "Doc", bool visible = true,
+                   Rect bounds = Rect{20, 30, 320, 430}, uint16_t style = 55) {
+    return NewDocumentWindow(&bounds, title, visible, kind, style, RecordingProc, nullptr);
+  }
+
+  testing_platform::ScriptedPresenter presenter;
+  MessageLog log;
+};
