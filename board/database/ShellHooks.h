@@ -1,15 +1,18 @@
 // Services of the application shell that the design database calls.
 //
 // The database sits below the shell, so it reaches these services through
-// hooks that the shell replaces at start-up with its own routines (the session
-// log writer and the report-or-log question). Until then, and in tests, the
-// default hooks keep the messages in memory, where tests can read them.
+// hooks that the shell replaces at start-up with its own routines
+// (InstallLogHooks and InstallDesignFileHooks of the shell). Until then, and
+// in tests, the default hooks keep the messages in memory, where tests can
+// read them, answer questions with "no", and make no design.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "platform/core/Types.h"
+
+struct DesignRecord;
 
 // Writes a length-prefixed message to the session log; applicationLog forces
 // the application's log instead of the current design's.
@@ -21,6 +24,43 @@ using ReportOrLogMessageProc = Boolean (*)(ConstStringPtr message);
 extern WriteLogEntryProc gWriteLogEntryHook;
 extern ReportOrLogMessageProc gReportOrLogMessageHook;
 
+// ---- Alerts and questions -----------------------------------------------------------
+// An error alert: logged, then shown with one button.
+using ShowMessageProc = void (*)(ConstStringPtr message);
+// A question with two buttons; 1 when the first button confirmed it, else 0.
+using ConfirmAlertProc = int16_t (*)(ConstStringPtr message, ConstStringPtr firstTitle,
+                                     ConstStringPtr secondTitle);
+// Shows an error code (not logged); nothing for 0 and 995.
+using ShowErrorCodeProc = void (*)(OSErr code);
+using VoidProc = void (*)();
+
+extern ShowMessageProc gShowErrorAlertHook;        // ShowErrorAlert
+extern ShowMessageProc gShowInfoMessageHook;       // ShowInfoMessage (not logged)
+extern ConfirmAlertProc gConfirmAlertHook;         // ConfirmAlert; the default answers 0
+extern ShowErrorCodeProc gShowErrorCodeAlertHook;  // ShowErrorCodeAlert
+extern VoidProc gResetReportOrLogHook;             // ResetReportOrLog
+extern VoidProc gIdleSpinCursorHook;               // IdleSpinCursor
+
+// ---- Design creation ----------------------------------------------------------------
+// A new design record named by the length-prefixed name, made current; none
+// when it cannot be had. The default makes none.
+using NewDesignRecordProc = DesignRecord* (*)(ConstStringPtr name);
+// Frees a design made by the hook above with everything it holds.
+using DesignProc = void (*)(DesignRecord* design);
+using NewDesignSerialProc = int32_t (*)();
+
+extern NewDesignRecordProc gNewDesignRecordHook;  // NewDesignRecord without windows
+extern DesignProc gDisposeDesignHook;             // DisposeDesign
+extern NewDesignSerialProc gNewDesignSerialHook;  // NewDesignSerial
+extern DesignProc gValidateDesignSettingsHook;    // ValidateDesignSettings
+extern DesignProc gInitViaStacksHook;             // InitViaStacks
+
+// ---- Editing services called before a save ----------------------------------------------
+// Installed by the editing code; the defaults do nothing (there is no text
+// entry and no selection to end).
+extern DesignProc gEndDesignTextEntryHook;  // EndDesignTextEntry
+extern VoidProc gResetDesignEditStateHook;  // ResetDesignEditState (the current design)
+
 // Log helper of the database: a level below 1 writes the message to the
 // application log, any other level writes nothing.
 void LogSessionMessage(ConstStringPtr message, int16_t level);
@@ -28,9 +68,28 @@ void LogSessionMessage(ConstStringPtr message, int16_t level);
 void LogSessionMessageC(const char* message, int16_t level);
 // ReportOrLogMessage through the hook, for a C string.
 Boolean ReportOrLogMessageC(const char* message);
+// The alert hooks for C++ strings (cut at 255 bytes).
+void ShowErrorAlertText(const std::string& message);
+void ShowInfoMessageText(const std::string& message);
+int16_t ConfirmAlertText(const std::string& message, const std::string& firstTitle,
+                         const std::string& secondTitle);
 
 // What the default hooks have received, oldest first; tests clear them.
 std::vector<std::string>& DefaultHookLogEntries();
 std::vector<std::string>& DefaultHookReports();
+// Error alerts, information messages and questions; error codes as "# <code>".
+std::vector<std::string>& DefaultHookAlerts();
+std::vector<std::string>& DefaultHookInfoMessages();
+std::vector<std::string>& DefaultHookQuestions();
+std::vector<std::string>& DefaultHookErrorCodes();
 // Puts the default hooks back and forgets what they received.
 void ResetShellHooks();
+
+// ---- Text exports and imports -----------------------------------------------------------
+// The current date and time as the shell's FormatTimeStamp gives it, into a
+// length-prefixed buffer of 256 bytes. The default writes the local time in
+// the same form ("YYYY-MM-DD @ HH:MM").
+using FormatTimeStampProc = void (*)(unsigned char* text);
+extern FormatTimeStampProc gFormatTimeStampHook;  // FormatTimeStamp
+// Shows a status note (ShowStatusNote); null hides it. The default does nothing.
+extern ShowMessageProc gShowStatusNoteHook;

@@ -13,7 +13,6 @@ Str31 gTextLineEnd = {2, '\r', '\n'};
 DrillSymbolLetter gDrillSymbolLetters[kDrillSymbolLetterCount];
 uint8_t gFramePatterns[4][8];
 int32_t gForegroundColour = kColourBlack;
-int32_t gHighlightColour = kColourWhite;
 Point gLastClickPoint{-10, -10};
 
 namespace {

@@ -304,7 +304,8 @@ extern DrillSymbolLetter gDrillSymbolLetters[kDrillSymbolLetterCount];
 // Four 8-byte pen patterns of diagonal stripes in four phases, used for
 // selections, the animated selection frame and grids.
 extern uint8_t gFramePatterns[4][8];
-// The program-wide drawing colours: normal (foreground) and highlight.
+// The program-wide drawing colours: normal (foreground) and highlight (the
+// highlight colour is defined by the design database, BoardPredicates.h).
 extern int32_t gForegroundColour;
 extern int32_t gHighlightColour;
 // The last click point; (-10, -10) for none.

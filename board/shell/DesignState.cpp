@@ -13,7 +13,6 @@
 #include "platform/core/Memory.h"
 #include "platform/core/Strings.h"
 
-uint8_t gAllLayersMode = 0;
 int16_t gRainbowAngle = 0;
 
 namespace {
@@ -53,22 +52,7 @@ void SetDesignNeedsCompress() {
 void ClearDesignNeedsCompress() { PutDesignBit(kDesignNeedsCompressBit, false); }
 bool DesignNeedsCompress() { return DesignBit(kDesignNeedsCompressBit); }
 
-// ---- Elements ---------------------------------------------------------------------
-
-bool IsElementValid(const DesignElement* element) {
-  if (!element) return false;
-  if (element->kind == 44) return true;
-  if (!IsElementKindPadOrShape(element->kind)) return false;
-  return element->param[1] == 0 || element->param[1] == 1;
-}
-
 // ---- Layers -----------------------------------------------------------------------
-
-bool IsLayerInMask(int16_t layer, const uint8_t* mask) {
-  if (gAllLayersMode) return true;
-  if (layer < 1 || layer > kDataLayerCount || !mask) return false;
-  return BitTst(mask, layer - 1);
-}
 
 void SetLayerVisible(int16_t layer, int16_t kind, bool on) {
   if (layer < 1 || layer > kDataLayerCount) return;
@@ -80,33 +64,7 @@ void SetLayerVisible(int16_t layer, int16_t kind, bool on) {
   if (set) BitPut(set, layer - 1, on);
 }
 
-bool LayersShareFabTool(int16_t a, int16_t b) {
-  if (!gCurrentDesign) return false;
-  for (int16_t t = 0; t < kToolsOffered; ++t) {
-    const FabToolSet& tool = gCurrentDesign->fabTools[t];
-    if (ToolHasLayer(tool, a) && ToolHasLayer(tool, b)) return true;
-  }
-  return false;
-}
-
-void GetLayerDrawStyle(int16_t layer, LayerDrawStyle* style, const LayerDisplaySettings* settings,
-                       bool highlight) {
-  if (!style || !settings) return;
-  int16_t mode = settings->displayMode;
-  if (mode < kDisplayBlackWhite || mode > kDisplayColour) return;
-  layer = std::clamp<int16_t>(layer, 1, kDataLayerCount);
-  const LayerDrawStyle& entry = settings->entries[layer].modes[mode];
-  style->colour = (mode == kDisplayColour && highlight) ? gHighlightColour : entry.colour;
-  style->backColour = mode == kDisplayColour ? settings->colourBackground : settings->bwBackground;
-  style->pattern = entry.pattern;
-}
-
 // ---- Nets and objects -------------------------------------------------------------
-
-bool IsThermalRatHidden(const NetRecord* net) {
-  if (!net || !gCurrentDesign) return false;
-  return gCurrentDesign->hideThermalRats != 0 && BitTst(net->flags, 6);
-}
 
 bool IsObjectFlag2Clear(Handle object) {
   const auto* o = HandleAs<DesignObject>(object);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "board/database/BoardPredicates.h"
 #include "board/database/DesignRecord.h"
 #include "board/database/DesignRecords.h"
 #include "board/database/DesignSettings.h"
@@ -41,34 +42,16 @@ void SetDesignNeedsCompress();
 void ClearDesignNeedsCompress();
 bool DesignNeedsCompress();
 
-// ---- Elements --------------------------------------------------------------------
-// Kinds 1..6, 40..43 and 45..48 whose second parameter is 0 or 1; kind 44
-// always; everything else (and no element) false.
-bool IsElementValid(const DesignElement* element);
+// ---- Elements and layers ---------------------------------------------------------
+// IsElementValid, gAllLayersMode, IsLayerInMask, LayersShareFabTool,
+// GetLayerDrawStyle and IsThermalRatHidden live in the design database
+// (BoardPredicates.h), which the connectivity engine shares with the shell.
 
-// ---- Layers ----------------------------------------------------------------------
-// The program-wide all-layers mode: every layer counts as in every mask.
-extern uint8_t gAllLayersMode;
-// True in all-layers mode; else layer 1..32 with bit layer - 1 of the 4-byte
-// mask set; false outside 1..32.
-bool IsLayerInMask(int16_t layer, const uint8_t* mask);
 // Sets or clears bit layer - 1 of the visible layers of the current design
 // (kind 264) or of the defaults' view layers (other kinds).
 void SetLayerVisible(int16_t layer, int16_t kind, bool on);
-// True when one of the current design's 30 fabrication tools holds both layers.
-bool LayersShareFabTool(int16_t a, int16_t b);
-// The style of a layer (clamped to 1..32) in the settings' display mode: the
-// mode's colour and pattern word from the layer's entry, and the second
-// colour of the mode (the black-and-white background for modes 0 and 1, the
-// colour background for mode 2); in mode 2 with highlight the colour is the
-// program-wide highlight colour. Other modes leave the style as it was.
-void GetLayerDrawStyle(int16_t layer, LayerDrawStyle* style, const LayerDisplaySettings* settings,
-                       bool highlight);
 
 // ---- Nets and objects ------------------------------------------------------------
-// False for no net; else the design hides thermal rats and bit 6 of the net's
-// flags is set.
-bool IsThermalRatHidden(const NetRecord* net);
 // False for no object; else bit 2 of its flags is clear (the object is
 // electrical, not graphic).
 bool IsObjectFlag2Clear(Handle object);

@@ -17,11 +17,6 @@ void TrimBlanks(unsigned char* name) {
   name[0] = uint8_t(kept > 0 ? kept : 0);
 }
 
-void UpperCaseName(unsigned char* name) {
-  for (int i = 1; i <= name[0]; ++i)
-    if (name[i] >= 'a' && name[i] <= 'z') name[i] = uint8_t(name[i] - 32);
-}
-
 void UnderscoreNameBlanks(unsigned char* name) {
   TrimBlanks(name);
   for (int i = 1; i <= name[0]; ++i)
@@ -33,10 +28,4 @@ bool LimitStringLength(unsigned char* string, int maximum) {
   if (string[0] <= maximum) return false;
   string[0] = uint8_t(maximum);
   return true;
-}
-
-void CopyNameMax17(const unsigned char* source, unsigned char* destination) {
-  int n = source[0] < kMaxShortName ? source[0] : kMaxShortName;
-  std::memmove(destination + 1, source + 1, size_t(n));
-  destination[0] = uint8_t(n);
 }

@@ -2,6 +2,7 @@
 // trimming, upper-casing, cutting to a limit.
 #pragma once
 
+#include "board/database/BoardPredicates.h"
 #include "platform/core/Types.h"
 
 // The longest net name or reference designator.
@@ -9,12 +10,9 @@ constexpr int kMaxShortName = 17;
 
 // Removes leading and trailing blanks and line feeds in place.
 void TrimBlanks(unsigned char* name);
-// Upper-cases the ASCII letters in place; names are compared upper-cased.
-void UpperCaseName(unsigned char* name);
+// UpperCaseName and CopyNameMax17 live in the design database (BoardPredicates.h).
 // Trims the name and replaces each inner blank by an underscore, in place.
 void UnderscoreNameBlanks(unsigned char* name);
 // True when the string was longer than maximum and has been cut to it; false
 // (unchanged) otherwise. A negative maximum counts as 0.
 bool LimitStringLength(unsigned char* string, int maximum);
-// The destination becomes the first min(length, 17) characters of the source.
-void CopyNameMax17(const unsigned char* source, unsigned char* destination);

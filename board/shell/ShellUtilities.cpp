@@ -101,20 +101,6 @@ void FormatTimeStampAt(std::time_t when, unsigned char* text) {
 
 void FormatTimeStamp(unsigned char* text) { FormatTimeStampAt(std::time(nullptr), text); }
 
-// ---- Element kinds ----------------------------------------------------------------
-
-bool IsElementLayered(int32_t kind) {
-  return (kind >= 1 && kind <= 6) || (kind >= 40 && kind <= 48);
-}
-
-bool IsElementKind40To48(int32_t kind) { return kind >= 40 && kind <= 48 && kind != 44; }
-
-bool IsElementKindPadOrShape(int32_t kind) {
-  return (kind >= 1 && kind <= 6) || IsElementKind40To48(kind);
-}
-
-bool IsRouterElementKind(int32_t kind) { return kind == 12 || IsElementLayered(kind); }
-
 // ---- Conversions ------------------------------------------------------------------
 
 void PStringToFloat(const unsigned char* text, float* value) {

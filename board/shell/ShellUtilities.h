@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "board/database/BoardPredicates.h"
 #include "platform/core/Types.h"
 
 // ---- Errors -----------------------------------------------------------------------
@@ -27,14 +28,8 @@ std::string ShortDateText(std::time_t when);
 std::string ShortTimeText(std::time_t when);
 
 // ---- Element kinds ----------------------------------------------------------------
-// Kinds 1..6 and 40..48: elements that carry a layer (pads and shapes).
-bool IsElementLayered(int32_t kind);
-// 1..6, 40..43, 45..48 (44 excluded).
-bool IsElementKindPadOrShape(int32_t kind);
-// 40..43, 45..48 (44 excluded).
-bool IsElementKind40To48(int32_t kind);
-// 12 (holes) and the layered kinds.
-bool IsRouterElementKind(int32_t kind);
+// IsElementLayered, IsElementKindPadOrShape, IsElementKind40To48 and
+// IsRouterElementKind live in the design database (BoardPredicates.h).
 
 // ---- Conversions ------------------------------------------------------------------
 // A length-prefixed decimal text as a 32-bit float (the C library's

@@ -1,0 +1,459 @@
+// Saving the board design file.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "board/database/DesignFile.h"
+#include "board/database/DesignRecords.h"
+#include "board/database/DesignServices.h"
+#include "board/database/NetCheck.h"
+#include "board/database/ShellHooks.h"
+#include "board/database/TextRecord.h"
+#include "kit/BitStrings.h"
+#include "kit/FailureFrames.h"
+#include "kit/FileTag.h"
+#include "kit/StringPool.h"
+#include "kit/TextStyle.h"
+#include "platform/core/Strings.h"
+
+void (*gDesignSaveProbe)(int32_t point) = nullptr;
+
+namespace {
+
+constexpr int32_t kWriteBufferSize = 4096;
+constexpr uint32_t kMaxObjects = 32767;
+constexpr const char kCornerTag[4] = {'N', 'T', 'L', 'K'};
+
+void Check(OSErr err) {
+  if (err) RaiseFailure(err);
+}
+
+void Probe(int32_t point) {
+  if (gDesignSaveProbe) gDesignSaveProbe(point);
+}
+
+// First pass: remember the value; second pass: it must be the same. The
+// slot is a u32 of a packed record, at any alignment.
+void Agree(void* slot, uint32_t value, bool secondPass) {
+  if (!secondPass) {
+    std::memcpy(slot, &value, 4);
+    return;
+  }
+  uint32_t kept;
+  std::memcpy(&kept, slot, 4);
+  if (kept != value) RaiseFailure(kErrSectionMoved);
+}
+
+// An element array freed when the scope ends (also when a failure passes).
+struct OwnedArray {
+  ElementArray array = 0;
+  ~OwnedArray() { DisposeElementArray(array); }
+};
+
+// The stored form keeps the free-list bookkeeping of an array; a reader
+// rebuilds it in slot order. The copies written are put in that order first,
+// so a design read back writes the same bytes.
+void CanonicalFreeList(ElementArray array) {
+  ElementArrayHeader* h = element_array_detail::Header(array);
+  if (!h || h->indexLimit < 1 || (h->flags & kElementsPacked)) return;
+  h->lowestFreed = 0;
+  h->highestFreed = h->indexLimit - 1;
+  RebuildFreeList(array);
+}
+
+// A copy of a store for writing; a missing store is written as an empty one
+// with its dummy slot, as every store of a design has.
+ElementArray CopyStore(ElementArray store, int32_t recordSize) {
+  ElementArray copy = 0;
+  if (store) {
+    copy = CloneElementArray(gApplicationZone, store);
+  } else {
+    copy = NewElementArray(gApplicationZone, recordSize, 0, 0);
+    void* dummy = nullptr;
+    if (copy && (AddElement(copy, &dummy) != 0 || !dummy)) {
+      DisposeElementArray(copy);
+      copy = 0;
+    }
+    if (dummy) std::memset(dummy, 0, size_t(recordSize));
+  }
+  if (!copy) RaiseFailure(-1);
+  CanonicalFreeList(copy);
+  return copy;
+}
+
+std::string BoardPointText(Point point) {
+  Str255 text;
+  FormatBoardPoint(point, text);
+  return PStrToString(text);
+}
+
+void WriteCornerRecord(StreamRef stream, int32_t netIndex, int32_t linkIndex,
+                       const LinkRecord& link) {
+  Check(WriteStream(stream, kCornerTag, 4));
+  Check(WriteStreamLong(stream, netIndex));
+  Check(WriteStreamLong(stream, linkIndex));
+  Check(WriteStreamLong(stream, int32_t(link.cornerCount) * kCornerSize));
+  Check(WriteHandleBlock(stream, link.corners));
+}
+
+// The default style goes in front of the list while the list is written.
+struct DefaultStyleInFront {
+  TextStyleList list;
+  TextStyle* style;
+  DefaultStyleInFront(TextStyleList l, TextStyle* s) : list(l), style(s) { PushNode(list, style); }
+  ~DefaultStyleInFront() { RemoveNode(list, style, nullptr, false); }
+};
+
+void WriteTextStyles(StreamRef stream, DesignRecord* design) {
+  TextStyleList list = design->textStyles;
+  TextStyleList own = nullptr;
+  TextStyle* ownDefault = nullptr;
+  struct Cleanup {
+    TextStyleList* list;
+    TextStyle** style;
+    ~Cleanup() {
+      if (*list) DisposeTextStyleList(*list);
+      if (*style) DisposeTextStyle(*style);
+    }
+  } cleanup{&own, &ownDefault};
+  if (!list) {
+    own = list = NewTextStyleList(gApplicationZone);
+    if (!list) RaiseFailure(kErrNoMemory);
+  }
+  TextStyle* style = design->defaultStyle;
+  if (!style) {
+    // The section always starts with a default style: readers take the
+    // first style as the default.
+    ownDefault = style = NewTextStyle(gApplicationZone, nullptr);
+    if (!style) RaiseFailure(kErrNoMemory);
+  }
+  DefaultStyleInFront front(list, style);
+  Check(WriteTextStyleList(list, stream));
+}
+
+void WriteTexts(StreamRef stream, DesignRecord* design, uint32_t* count, bool secondPass) {
+  uint32_t n = 0;
+  for (TextRecord* text = design->textListHead; text; text = text->next) {
+    if (secondPass) text->stored.styleNumber = text->style ? uint32_t(text->style->value) : 0;
+    Check(WriteStream(stream, &text->stored, kStoredTextSize));
+    ++n;
+    if (gIdleSpinCursorHook) gIdleSpinCursorHook();
+  }
+  *count = n;
+}
+
+}  // namespace
+
+void MarkBoardSectionOffset(StreamRef stream, void* slot, bool secondPass) {
+  Agree(slot, uint32_t(GetStreamPosition(stream)), secondPass);
+}
+
+void WriteObjectsSection(StreamRef stream, Handle objectList, uint32_t* count) {
+  uint32_t n = 0;
+  for (Handle object = objectList; IsValidHandle(object);) {
+    if (n >= kMaxObjects) RaiseFailure(kErrDesignTooLarge);
+    uint8_t stored[kStoredObjectSize];
+    std::memcpy(stored, HandleData(object) + kStoredObjectOffset, kStoredObjectSize);
+    Check(WriteStream(stream, stored, kStoredObjectSize));
+    auto* o = HandleAs<DesignObject>(object);
+    Handle elements = o->elements;
+    int32_t elementCount =
+        o->elementCount > 0 && IsValidHandle(elements)
+            ? std::min<int32_t>(o->elementCount, GetHandleSize(elements) / kElementSize)
+            : 0;
+    Check(WriteStreamLong(stream, elementCount));
+    for (int32_t e = 0; e < elementCount; ++e) {
+      DesignElement element;
+      std::memcpy(&element, HandleData(elements) + e * kElementSize, kElementSize);
+      Check(WriteStreamLong(stream, kElementSize));
+      Check(WriteStream(stream, &element, kElementSize));
+    }
+    ++n;
+    if (gIdleSpinCursorHook) gIdleSpinCursorHook();
+    object = HandleAs<DesignObject>(object)->next;
+  }
+  *count = n;
+}
+
+void WriteNetsSection(StreamRef stream, ElementArray netStore, uint32_t* count, bool secondPass) {
+  // Handles mean nothing in a file: the written copies carry 0 in their place,
+  // so that the same design always gives the same bytes.
+  {
+    OwnedArray nets{CopyStore(netStore, kNetRecordSize)};
+    int32_t index = -1;
+    void* record = nullptr;
+    while (NextUsedElement(nets.array, &index, &record)) {
+      auto* net = static_cast<NetRecord*>(record);
+      net->ties = net->links = 0;
+    }
+    Check(WriteElementArray(nets.array, stream, nullptr));
+  }
+  uint32_t n = 0;
+  int32_t index = 0;
+  void* record = nullptr;
+  while (NextUsedElement(netStore, &index, &record)) {
+    NetRecord net = *static_cast<NetRecord*>(record);
+    {
+      OwnedArray ties{CopyStore(net.ties, kTieRecordSize)};
+      int32_t t = -1;
+      void* tp = nullptr;
+      while (NextUsedElement(ties.array, &t, &tp)) {
+        auto* tie = static_cast<TieRecord*>(tp);
+        if (tie->kind != kTiePin) {
+          tie->object = 0;
+          continue;
+        }
+        Handle object = Handle(tie->object);
+        if (t > 0 && IsValidHandle(object)) {
+          tie->object = uint32_t(uint16_t(HandleAs<DesignObject>(object)->number));
+        } else {
+          tie->object = 0;
+          if (t > 0 && secondPass)
+            ShowErrorAlertText("Detached track at  " + BoardPointText(tie->point) +
+                               " . \nPlease note it and repair.");
+        }
+      }
+      Check(WriteElementArray(ties.array, stream, nullptr));
+    }
+    {
+      OwnedArray links{CopyStore(net.links, kLinkRecordSize)};
+      int32_t l = -1;
+      void* lp = nullptr;
+      while (NextUsedElement(links.array, &l, &lp)) static_cast<LinkRecord*>(lp)->corners = 0;
+      Check(WriteElementArray(links.array, stream, nullptr));
+    }
+    int32_t l = 0;
+    void* lp = nullptr;
+    while (net.links && NextUsedElement(net.links, &l, &lp)) {
+      LinkRecord link = *static_cast<LinkRecord*>(lp);
+      if (link.cornerCount > 0) WriteCornerRecord(stream, index, l, link);
+    }
+    ++n;
+    if (gIdleSpinCursorHook) gIdleSpinCursorHook();
+  }
+  *count = n;
+}
+
+void WriteDesignBody(DesignRecord* design, StreamRef stream, DesignDirectory* dir,
+                     bool secondPass) {
+  Check(WriteFileTag(stream, kDesignFileType, kDesignFileVersion));
+  Agree(&design->directoryOffset, uint32_t(GetStreamPosition(stream)) + kStoredDesignSize,
+        secondPass);
+  Check(WriteStream(stream, StoredDesignBlock(design), kStoredDesignSize));
+  Check(WriteStream(stream, dir, kDesignDirectorySize));
+  Check(WriteHandleBlock(stream, design->objectNumberPool));
+  Check(WriteHandleBlock(stream, design->netNumberPool));
+  Check(WriteHandleBlock(stream, design->linkNumberPool));
+
+  int32_t section = 0;
+  auto mark = [&](void* slot) {
+    MarkBoardSectionOffset(stream, slot, secondPass);
+    if (secondPass) Probe(kSaveProbeSection + section);
+    ++section;
+  };
+  mark(&dir->labelPoolOffset);
+  Check(WriteStringPool(design->labelPool, stream));
+
+  uint32_t count = 0;
+  mark(&dir->objectsOffset);
+  WriteObjectsSection(stream, design->objectListHead, &count);
+  Agree(&dir->objectCount, count, secondPass);
+
+  mark(&dir->textStylesOffset);
+  WriteTextStyles(stream, design);
+
+  mark(&dir->textsOffset);
+  WriteTexts(stream, design, &count, secondPass);
+  Agree(&dir->textCount, count, secondPass);
+
+  mark(&dir->netsOffset);
+  WriteNetsSection(stream, design->netStore, &count, secondPass);
+  Agree(&dir->netCount, count, secondPass);
+
+  mark(&dir->masterRefOffset);
+  if (design->masterReferenceTable) {
+    Check(WriteMasterReferenceTable(design->masterReferenceTable, stream));
+  } else {
+    OwnedArray empty{NewMasterReferenceArray()};
+    if (!empty.array) RaiseFailure(kErrNoMemory);
+    Check(WriteMasterReferenceTable(empty.array, stream));
+  }
+}
+
+namespace {
+
+// A new empty file beside the target that no one else uses.
+OSErr MakeTemporaryFile(const FSSpec* target, FSSpec* temporary) {
+  for (int32_t n = 0; n < 1000; ++n) {
+    std::string name = n ? "SAFESAVP" + std::to_string(n) + ".TMP" : "SAFESAVP.TMP";
+    OSErr err = FSMakeFSSpec(target->folder, name, temporary);
+    if (err) return err;
+    err = FSpCreate(temporary, kDesignFileCreator, FourCC("QBD "), 0);
+    if (err != kErrFileExists) return err;
+  }
+  return kErrFileExists;
+}
+
+void ShowErrorCode(OSErr code) {
+  if (gShowErrorCodeAlertHook) gShowErrorCodeAlertHook(code);
+}
+
+}  // namespace
+
+bool SafeSaveDesign(DesignRecord* design, const FSSpec* spec) {
+  if (!design || !spec) return false;
+  // A locked or busy file fails before anything is written.
+  if (FSpExists(spec)) {
+    int16_t file = 0;
+    OSErr err = FSpOpenDF(spec, fsRdWrPerm, &file);
+    if (err) {
+      ShowErrorCode(err);
+      return false;
+    }
+    FSClose(file);
+  }
+  MergeTextStyles(design->textStyles, design->textListHead);
+  NumberTextStyles(design->textStyles);
+
+  DesignDirectory dir;
+  PresetDesignDirectory(&dir);
+  StoredDesignHeader before;
+  std::memcpy(&before, StoredDesignBlock(design), sizeof before);
+  auto restoreHeader = [&] { std::memcpy(StoredDesignBlock(design), &before, sizeof before); };
+
+  StreamRef counter = nullptr;
+  OSErr code = OpenStream(kStreamCount, 0, &counter);
+  if (!code) code = ArmFailureFrame([&] { WriteDesignBody(design, counter, &dir, false); });
+  int32_t length = counter ? GetStreamLength(counter) : 0;
+  if (counter) CloseStream(counter);
+  if (code) {
+    restoreHeader();
+    ShowErrorCode(code);
+    return false;
+  }
+
+  // Room for the whole new file: the old one stays until the new one is complete.
+  int64_t need = int64_t(length / 1024) * 1024 + 2048;
+  if (FreeBytesOfVolume(spec->folder) < need) {
+    restoreHeader();
+    ShowInfoMessageText("There is not enough space available on the volume to save the file.");
+    return false;
+  }
+
+  FSSpec temporary;
+  code = MakeTemporaryFile(spec, &temporary);
+  if (code) {
+    restoreHeader();
+    ShowErrorCode(code);
+    return false;
+  }
+  int16_t file = 0;
+  code = FSpOpenDF(&temporary, fsRdWrPerm, &file);
+  if (!code) code = SetEOF(file, 0);
+  if (!code) Probe(kSaveProbeTemporaryMade);
+
+  design->storedSize = kStoredDesignSize;
+  design->fileLength = uint32_t(length);
+  design->saveCounter += 1;
+  design->fileVersion = kDesignFileVersion;
+
+  StreamRef stream = nullptr;
+  if (!code) code = OpenStream(kStreamFile, file, &stream);
+  if (!code) code = SetStreamBuffer(stream, kWriteBufferSize);
+  if (!code) {
+    code = ArmFailureFrame([&] {
+      WriteDesignBody(design, stream, &dir, true);
+      if (GetStreamLength(stream) != length) RaiseFailure(kErrSectionMoved);
+      Probe(kSaveProbeWritten);
+      Check(FlushStream(stream, true));
+    });
+  }
+  if (stream) CloseStream(stream);
+  if (file) {
+    OSErr closed = FSClose(file);
+    if (!code) code = closed;
+  }
+  if (!code) {
+    Probe(kSaveProbeFlushed);
+    code = FSpRename(&temporary, spec);
+  }
+  if (code) {
+    FSpDelete(&temporary);
+    restoreHeader();
+    ShowErrorCode(code);
+    return false;
+  }
+  Probe(kSaveProbeRenamed);
+  BitClr(design->designFlags, 0);
+  design->fileSpec = *spec;
+  return true;
+}
+
+void WritePrintTrailer(StreamRef stream, PrintTrailer* trailer) {
+  trailer->one = 1;
+  trailer->size = 42;
+  trailer->marker = 0xFFFF;
+  PrintTrailer stored = *trailer;
+  stored.printRecord = 0;  // a handle means nothing in a file
+  Check(WriteStream(stream, &stored, int32_t(sizeof stored)));
+  Handle record = trailer->printRecord;
+  if (!IsValidHandle(record)) {
+    Check(WriteStreamLong(stream, 0));
+    return;
+  }
+  int32_t size = GetHandleSize(record);
+  Check(WriteStreamLong(stream, size));
+  if (size > 0) {
+    HLock(record);
+    OSErr err = WriteStream(stream, HandleData(record), size);
+    HUnlock(record);
+    Check(err);
+  }
+}
+
+OSErr AppendPrintTrailer(DesignRecord* design) {
+  if (!design || design->fileSpec.name[0] == 0) return noErr;
+  const FSSpec* spec = &design->fileSpec;
+  int64_t modified = 0;
+  bool haveTimes = FSpGetFileTimes(spec, &modified, nullptr) == noErr;
+  StreamRef stream = nullptr;
+  OSErr code = OpenFileStream(spec, 0, &stream);
+  if (code) return code;
+  code = ArmFailureFrame([&] {
+    StoredDesignHeader header;
+    Check(SetStreamPosition(stream, kDesignBlockFileOffset));
+    Check(ReadStreamExactly(stream, &header, int32_t(sizeof header)));
+    uint32_t at = header.fileLength;
+    if (at < uint32_t(kDesignDirectoryFileOffset) || at > uint32_t(GetStreamLength(stream)))
+      RaiseFailure(kErrInvalidParameter);
+    StreamRef counter = nullptr;
+    Check(OpenStream(kStreamCount, 0, &counter));
+    OSErr counted = ArmFailureFrame([&] { WritePrintTrailer(counter, &design->printTrailer); });
+    int32_t size = GetStreamLength(counter);
+    CloseStream(counter);
+    Check(counted);
+    Check(SetStreamLength(stream, int32_t(at) + size));
+    Check(SetStreamPosition(stream, int32_t(at)));
+    WritePrintTrailer(stream, &design->printTrailer);
+  });
+  int16_t file = int16_t(stream->reference);
+  OSErr closed = CloseFileStream(stream, true);
+  if (closed) {
+    // The stream and its file stay open when the last bytes could not be written.
+    CloseStream(stream);
+    FSClose(file);
+  }
+  if (haveTimes) FSpSetModifiedTime(spec, modified);
+  Probe(kSaveProbeTrailer);
+  return code ? code : closed;
+}
+
+bool SaveDesignFile(DesignRecord* design, const FSSpec* spec) {
+  if (!design || !spec) return false;
+  if (gEndDesignTextEntryHook) gEndDesignTextEntryHook(design);
+  if (gResetDesignEditStateHook) gResetDesignEditStateHook();
+  if (!SafeSaveDesign(design, spec)) return false;
+  OSErr code = AppendPrintTrailer(design);
+  if (code && gShowErrorCodeAlertHook) gShowErrorCodeAlertHook(code);
+  return true;
+}

@@ -1,0 +1,53 @@
+// The check and cleanup of nets after every edit that touches copper and
+// after a design is read or imported: ties on one point merged, links
+// normalised and split at their layer changes, traces over a pin or via of
+// their own net cut and connected there, doubled traces merged, vias that no
+// longer join anything removed, nets with no pin or a single pin deleted
+// (nets with one pin and traces renamed as fragments, "?" + name). Also the
+// wrong-layer pin report and the search for the via or pin a pin's copper
+// leads to.
+#pragma once
+
+#include <cstdint>
+
+#include "board/database/DesignRecords.h"
+#include "platform/core/Types.h"
+
+// Checks one net within an area (an empty rectangle: the net's bounds) in the
+// current design, or in the clipboard document's store with inScrap. recheck
+// runs the cut-and-connect pass, snapEnds moves link ends onto their ties
+// first. 0 when the net remains; -1 when it was deleted (*net is then none).
+int16_t CheckNet(NetRecord** net, bool inScrap, bool recheck, bool snapEnds, const Rect& area);
+// Every net of the current design, with the naming rules on top.
+void CheckAllNets();
+// The tie's connection count and pad; removes a tie without links, a via
+// with one link, and a via between two links on one layer (joining them).
+// True when the tie was removed or changed in a way that needs a redraw.
+bool CheckTie(NetRecord* net, int32_t tie, int16_t reserved, Rect* invalRect, int16_t reserved2);
+// Merges ties that lie on one point (rules in the source); true when any were.
+bool MergeCoincidentTies(NetRecord* net, const Rect& area);
+// Cuts a link where it runs over a via with a pad, or a pin on the pin's
+// layer, of its own net, and connects it there.
+void RecheckMarkedLinks(int32_t linkIndex, NetRecord* net);
+// Merges doubled traces that leave the ends of the link; *linkIndex becomes
+// the link that survives. True when something was merged.
+bool SplitNetByConnectivity(NetRecord* net, int32_t* linkIndex);
+// Two links leaving one tie in one direction: the doubled stretch is kept
+// once and the branches meet at a tie where they part.
+bool MergeOverlappingLinks(NetRecord* net, int32_t* first, int32_t* second);
+// Pin ties of one element on one point become one.
+void MergeDuplicatePinTies(NetRecord* net);
+// Reports pins connected from a layer their pad is not on.
+void CheckPinLayers();
+// The via (with a pad) or usable pin that the pin's copper on the layer
+// leads to; 0 for none.
+int32_t FindThermalSourceTie(NetRecord* net, int32_t pinTie, int16_t layer);
+// The net is a plane net when its name equals (ignoring case) the label of
+// one of the 32 layers: flag bit 6 set and *layer that layer (2 when not
+// found), else the flag cleared. True when found.
+bool FindPlaneLayerForNet(NetRecord* net, int16_t* layer);
+// Pin references in both directions between the objects of the list and
+// the nets of the store are kept only where they agree.
+void ValidateNetElementLinks(Handle firstObject, ElementArray netStore);
+// "H: <h> V: <v>".
+void FormatBoardPoint(Point point, unsigned char* text);

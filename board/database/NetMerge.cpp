@@ -1,0 +1,678 @@
+#include "board/database/NetMerge.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "board/database/BoardPredicates.h"
+#include "board/database/ConnectivityCommon.h"
+#include "board/database/ConnectivityHooks.h"
+#include "board/database/ConnectivityState.h"
+#include "board/database/LinkConnect.h"
+#include "board/database/LinkGeometry.h"
+#include "board/database/NetCheck.h"
+#include "board/database/NetIndex.h"
+#include "board/database/NetStore.h"
+#include "board/database/ShellHooks.h"
+#include "kit/BitStrings.h"
+#include "kit/FailureFrames.h"
+#include "platform/core/Strings.h"
+#include "platform/ui/Events.h"
+
+namespace {
+
+constexpr int32_t kMarkedTieLabel = -32000;
+
+LinkRecord* L(const NetRecord* net, int32_t index) { return GetNetLink(index, net); }
+
+bool QuestionName(const NetRecord* net) { return net->name[0] > 0 && net->name[1] == '?'; }
+
+bool NotConnectedName(const NetRecord* net) {
+  static const char kName[] = "** N/C **";
+  return NetNameLength(net) == int32_t(sizeof kName - 1) &&
+         std::memcmp(net->name + 1, kName, sizeof kName - 1) == 0;
+}
+
+void SwapNames(NetRecord* a, NetRecord* b) {
+  unsigned char t[18];
+  std::memcpy(t, a->name, sizeof t);
+  std::memcpy(a->name, b->name, sizeof t);
+  std::memcpy(b->name, t, sizeof t);
+}
+
+std::string NameOf(const NetRecord* net) {
+  return std::string(reinterpret_cast<const char*>(net->name + 1), size_t(NetNameLength(net)));
+}
+
+void CountIn(int32_t DesignRecordCounts::*kind, int32_t n) { CountRecordsOut(kind, -n); }
+
+int32_t FirstUsed(ElementArray array) {
+  int32_t index = 0;
+  return array && NextUsedElement(array, &index, nullptr) ? index : 0;
+}
+
+int32_t FreeHead(ElementArray array) {
+  return array ? element_array_detail::Header(array)->freeHead : -1;
+}
+
+// Frees the copies of stores that DuplicateNet made (their corner lists too).
+void DisposeNetCopy(NetRecord* copy) {
+  if (copy->links) {
+    int32_t index = 0;
+    void* p = nullptr;
+    while (NextUsedElement(copy->links, &index, &p)) {
+      auto* l = static_cast<LinkRecord*>(p);
+      if (l->corners) DisposeHandle(l->corners);
+      l->corners = 0;
+    }
+    CountRecordsOut(&DesignRecordCounts::links, CountElements(copy->links));
+    DisposeElementArray(copy->links);
+  }
+  if (copy->ties) {
+    CountRecordsOut(&DesignRecordCounts::ties, CountElements(copy->ties));
+    DisposeElementArray(copy->ties);
+  }
+  copy->ties = copy->links = 0;
+}
+
+// Removes from the net every tie whose label satisfies the test, and clears
+// the link ends that named one of them.
+template <typename Test>
+void RemoveLabelledTies(NetRecord* net, Test remove) {
+  std::vector<uint8_t> gone;
+  int32_t index = 0;
+  void* p = nullptr;
+  while (NextUsedElement(net->ties, &index, &p)) {
+    if (!remove(TieGroupLabel(static_cast<const TieRecord*>(p)))) continue;
+    if (gone.size() <= size_t(index)) gone.resize(size_t(index) + 1, 0);
+    gone[size_t(index)] = 1;
+    CountRecordsOut(&DesignRecordCounts::ties);
+    DeleteElement(net->ties, index);
+  }
+  auto removed = [&](uint32_t t) { return t < gone.size() && gone[t]; };
+  index = 0;
+  while (NextUsedElement(net->links, &index, &p)) {
+    auto* l = static_cast<LinkRecord*>(p);
+    if (removed(l->startTie)) l->startTie = 0;
+    if (removed(l->endTie)) l->endTie = 0;
+  }
+  NoteNetChange();
+}
+
+// Every pin tie of the net points its element at the net and the tie.
+void PointPinsAt(NetRecord* net, int32_t netIndex) {
+  int32_t index = 0;
+  void* p = nullptr;
+  while (NextUsedElement(net->ties, &index, &p)) {
+    const auto* t = static_cast<const TieRecord*>(p);
+    if (t->kind != kTiePin) continue;
+    if (DesignElement* e = ObjectElement(Handle(t->object), int32_t(t->element))) {
+      e->net = netIndex;
+      e->tie = index;
+    }
+  }
+}
+
+// MergeNets; *mapTie (when given) is an index of the other net's tie store,
+// replaced by its index in the kept net (0 when it has none).
+bool MergeNetsMapped(ElementArray store, int32_t keepIndex, int32_t otherIndex, bool ask,
+                     int32_t* firstTie, int32_t* appendBase, int32_t* mapTie) {
+  if (firstTie) *firstTie = 0;
+  if (appendBase) *appendBase = 0;
+  if (keepIndex == 0 || otherIndex == 0 || keepIndex == otherIndex) return false;
+  NetRecord* keep = GetNet(store, keepIndex);
+  NetRecord* other = GetNet(store, otherIndex);
+  if (!keep || !other || !keep->ties || !keep->links) return false;
+
+  int16_t answer = 1;
+  if (ask && !NotConnectedName(other) && !QuestionName(keep) && !QuestionName(other)) {
+    Str255 message, first, second;
+    CToPStr("Select the surviving net.", message);
+    CopyNameMax17(keep->name, first);
+    CopyNameMax17(other->name, second);
+    answer = gAskCombineChoiceHook ? gAskCombineChoiceHook(message, first, second) : 1;
+    if (answer == 0) return false;
+  }
+  if (QuestionName(keep) && QuestionName(other)) AssignNetNumberName(keep, false);
+  if (QuestionName(keep) || answer == 2) SwapNames(keep, other);
+
+  if (CountElements(keep->ties) <= 1) {
+    // The kept net has no ties: the other carries on under the chosen name.
+    SwapNames(keep, other);
+    DeleteNet(store, &keep, false);
+    return true;
+  }
+
+  NetIndexScope scope;
+  RebuildFreeList(keep->ties);
+  int32_t base = FreeHead(keep->ties);
+  int32_t first = FirstUsed(keep->ties);
+  ElementArray tieMap = 0;
+  int32_t appendedTies = other->ties ? CountElements(other->ties) - 1 : 0;
+  if (appendedTies > 0) {
+    bool failed = ArmFailureFrame(
+                      [&] { tieMap = AppendElementArray(other->ties, keep->ties, 1, true); }) != 0;
+    if (failed) return false;
+  }
+  auto mapped = [&](int32_t old) {
+    int32_t m = MapIndexByRanges(tieMap, old);
+    return m < 0 ? 0 : m;
+  };
+  // The absorbed links' ends are renumbered in place (and put back when the
+  // links cannot be appended).
+  std::vector<std::pair<uint32_t, uint32_t>> oldEnds;
+  int32_t index = 0;
+  void* p = nullptr;
+  while (other->links && NextUsedElement(other->links, &index, &p)) {
+    auto* l = static_cast<LinkRecord*>(p);
+    uint32_t start = l->startTie, end = l->endTie;
+    oldEnds.emplace_back(start, end);
+    if (int32_t(l->startTie) > 0) {
+      l->startTie = uint32_t(mapped(int32_t(l->startTie)));
+      base = int32_t(l->startTie);
+    }
+    if (int32_t(l->endTie) > 0) {
+      l->endTie = uint32_t(mapped(int32_t(l->endTie)));
+      base = int32_t(l->endTie);
+    }
+  }
+  int32_t appendedLinks = other->links ? CountElements(other->links) - 1 : 0;
+  bool linksFailed = false;
+  if (appendedLinks > 0) {
+    ElementArray unused = 0;
+    linksFailed = ArmFailureFrame([&] {
+                    unused = AppendElementArray(other->links, keep->links, 1, false);
+                  }) != 0;
+    DisposeElementArray(unused);
+  }
+  if (linksFailed) {
+    size_t k = 0;
+    index = 0;
+    while (NextUsedElement(other->links, &index, &p)) {
+      auto* l = static_cast<LinkRecord*>(p);
+      l->startTie = oldEnds[k].first;
+      l->endTie = oldEnds[k].second;
+      ++k;
+    }
+    index = 0;
+    while (NextUsedElement(other->ties, &index, nullptr)) {
+      int32_t m = mapped(index);
+      if (m > 1) DeleteElement(keep->ties, m);
+    }
+    DisposeElementArray(tieMap);
+    NoteNetChange();
+    return false;
+  }
+  if (mapTie) *mapTie = *mapTie > 0 ? mapped(*mapTie) : 0;
+  CountIn(&DesignRecordCounts::ties, appendedTies);
+  CountIn(&DesignRecordCounts::links, appendedLinks);
+
+  // The absorbed records now belong to the kept net: deleting the other net
+  // must not free their corners, unlink their pins or give back their numbers.
+  index = 0;
+  while (other->links && NextUsedElement(other->links, &index, &p)) {
+    auto* l = static_cast<LinkRecord*>(p);
+    l->corners = 0;
+    l->cornerCount = 0;
+    l->startTie = l->endTie = 0;
+    BitSet(l->flags, kLinkUnnumberedBit);
+  }
+  index = 0;
+  while (other->ties && NextUsedElement(other->ties, &index, &p)) {
+    auto* t = static_cast<TieRecord*>(p);
+    if (t->kind == kTiePin) {
+      t->object = 0;
+      t->element = 0;
+    }
+  }
+  UniteRect(&keep->bounds, other->bounds);
+  StoreLayerSet(keep->layers, LoadLayerSet(keep->layers) | LoadLayerSet(other->layers));
+  index = 0;
+  while (NextUsedElement(keep->ties, &index, &p))
+    static_cast<TieRecord*>(p)->ownIndex = uint32_t(index);
+  PointPinsAt(keep, keepIndex);
+  index = 0;
+  while (NextUsedElement(keep->links, &index, &p))
+    static_cast<LinkRecord*>(p)->ownIndex = uint32_t(index);
+  DeleteNet(store, &other, false);
+  DisposeElementArray(tieMap);
+  NoteNetChange();
+  if (firstTie) *firstTie = first;
+  if (appendBase) *appendBase = base;
+  return true;
+}
+
+// Union-find over tie indices.
+int32_t Root(std::vector<int32_t>& parent, int32_t x) {
+  while (parent[size_t(x)] != x) {
+    parent[size_t(x)] = parent[size_t(parent[size_t(x)])];
+    x = parent[size_t(x)];
+  }
+  return x;
+}
+
+}  // namespace
+
+bool MergeNets(ElementArray netStore, int32_t keepIndex, int32_t otherIndex, bool ask,
+               int32_t* firstTie, int32_t* appendBase) {
+  return MergeNetsMapped(netStore, keepIndex, otherIndex, ask, firstTie, appendBase, nullptr);
+}
+
+bool DuplicateNet(const NetRecord* net, NetRecord* copy) {
+  if (!net || !copy) return false;
+  *copy = *net;
+  copy->ties = copy->links = 0;
+  if (net->ties && !(copy->ties = CloneElementArray(nullptr, net->ties))) return false;
+  if (net->links && !(copy->links = CloneElementArray(nullptr, net->links))) {
+    DisposeElementArray(copy->ties);
+    copy->ties = 0;
+    return false;
+  }
+  CountIn(&DesignRecordCounts::ties, copy->ties ? CountElements(copy->ties) : 0);
+  CountIn(&DesignRecordCounts::links, copy->links ? CountElements(copy->links) : 0);
+  bool failed = false;
+  int32_t index = 0;
+  void* p = nullptr;
+  while (copy->links && NextUsedElement(copy->links, &index, &p)) {
+    auto* l = static_cast<LinkRecord*>(p);
+    if (failed || !IsValidHandle(l->corners)) {
+      l->corners = 0;  // not this copy's (or no list)
+      continue;
+    }
+    Handle h = HandToHand(l->corners);
+    if (!h) failed = true;
+    l->corners = h;
+  }
+  if (failed) {
+    if (gShowErrorCodeAlertHook) gShowErrorCodeAlertHook(-4100);
+    DisposeNetCopy(copy);
+    return false;
+  }
+  return true;
+}
+
+bool NetIsOneGroup(NetRecord* net, int32_t ignoredLink) {
+  if (!net || !net->ties || !net->links) return true;
+  NumberNetTies(net, 0, 0, 0);
+  int32_t limit = 0, index = 0;
+  void* p = nullptr;
+  while (NextUsedElement(net->ties, &index, nullptr)) limit = index + 1;
+  std::vector<int32_t> parent(static_cast<size_t>(limit));
+  std::vector<int32_t> smallest(static_cast<size_t>(limit), INT32_MAX);
+  std::iota(parent.begin(), parent.end(), 0);
+  std::vector<uint8_t> linked(size_t(limit), 0);
+  index = 0;
+  while (NextUsedElement(net->links, &index, &p)) {
+    if (index == ignoredLink) continue;
+    const auto* l = static_cast<const LinkRecord*>(p);
+    int32_t s = int32_t(l->startTie), e = int32_t(l->endTie);
+    if (s == e || s < 1 || e < 1 || s >= limit || e >= limit) continue;
+    if (!GetNetTie(s, net) || !GetNetTie(e, net)) continue;
+    linked[size_t(s)] = linked[size_t(e)] = 1;
+    int32_t rs = Root(parent, s), re = Root(parent, e);
+    int32_t low = std::min({smallest[size_t(rs)], smallest[size_t(re)], index});
+    parent[size_t(re)] = rs;
+    smallest[size_t(rs)] = low;
+  }
+  int32_t one = 0;
+  bool single = true;
+  index = 0;
+  while (NextUsedElement(net->ties, &index, &p)) {
+    if (!linked[size_t(index)]) continue;
+    int32_t label = smallest[size_t(Root(parent, index))];
+    SetTieGroupLabel(static_cast<TieRecord*>(p), label);
+    if (one == 0)
+      one = label;
+    else if (label != one)
+      single = false;
+  }
+  return single;
+}
+
+int32_t SplitOffNetGroup(ElementArray store, NetRecord* net, int16_t, bool inScrap) {
+  if (!store || !net) return 0;
+  int32_t netIndex = NetIndexOf(store, net);
+  if (!netIndex) return 0;
+  if (!inScrap) ReleaseNetNumber(net);
+  NetRecord copy;
+  if (!DuplicateNet(net, &copy)) return 0;
+  BitClr(copy.flags, kNetCheckedBit1);
+  int32_t group = 0, index = 0;
+  void* p = nullptr;
+  while (!group && NextUsedElement(net->ties, &index, &p))
+    if (TieGroupLabel(static_cast<const TieRecord*>(p)) > 0)
+      group = TieGroupLabel(static_cast<const TieRecord*>(p));
+  RemoveLabelledTies(net, [group](int32_t label) { return label > 0 && label != group; });
+  RemoveLabelledTies(&copy, [group](int32_t label) { return label == group; });
+
+  int32_t made = AddElement(store, &p);
+  if (made < 0) {
+    DisposeNetCopy(&copy);
+    return 0;
+  }
+  copy.ownIndex = uint32_t(made);
+  std::memcpy(p, &copy, sizeof copy);
+  CountIn(&DesignRecordCounts::nets, 1);
+  NetRecord* part = GetNet(store, made);
+  if (inScrap) {
+    BitSet(part->flags, kNetScrapPartBit);
+  } else {
+    part->name[0] = uint8_t(NetNameLength(part));
+    AssignNetNumberName(part, false);
+    part->name[0] = uint8_t(NetNameLength(part));
+  }
+  PointPinsAt(part, made);
+  NoteNetChange();
+  NetRecord* original = GetNet(store, netIndex);
+  CheckNet(&original, inScrap, false, false, Rect{0, 0, 0, 0});
+  part = GetNet(store, made);
+  CheckNet(&part, inScrap, false, false, Rect{0, 0, 0, 0});
+  return made;
+}
+
+int16_t SplitNetIntoGroups(ElementArray store, int32_t netIndex, bool inScrap) {
+  if (netIndex < 1) return 0;
+  NetRecord* net = GetNet(store, netIndex);
+  if (!net) return -1;
+  if (NetIsOneGroup(net, 0)) return CheckNet(&net, inScrap, false, false, Rect{0, 0, 0, 0});
+  int32_t made = SplitOffNetGroup(store, net, 0, inScrap);
+  // Each new net holds every group but the first of the net it came from.
+  while (made) {
+    NetRecord* part = GetNet(store, made);
+    if (NetIsOneGroup(part, 0)) break;
+    made = SplitOffNetGroup(store, part, 0, inScrap);
+  }
+  return 0;
+}
+
+void DeleteTraceSplitNet(bool confirm) {
+  NetRecord* net = nullptr;
+  LinkRecord* link = nullptr;
+  if (!gCurrentDesign || !GetCurrentNetTie(gCurrentDesign, &net, &link)) return;
+  if (gFocusDesignWindowHook) gFocusDesignWindowHook();
+  DesignNetState* state = NetState(gCurrentDesign);
+  int32_t linkIndex = state->currentLink;
+  bool divides = !NetIsOneGroup(net, linkIndex);
+  if (divides && confirm &&
+      ConfirmAlertC("Deleting this Trace will divide the net into 2 seperate nets!", "Delete",
+                    "Abort") != 1)
+    return;
+  Rect bounds = link->bounds;
+  InvalidateBoardRect(bounds);
+  DeleteLink(net, linkIndex, 0);
+  state->currentLink = state->currentNet = 0;
+  if (divides)
+    SplitOffNetGroup(gCurrentDesign->netStore, net, 0, false);
+  else
+    CheckNet(&net, false, false, false, bounds);
+}
+
+void CheckNetShorts(bool ask) {
+  if (!gCurrentDesign || !gCurrentDesign->netStore) return;
+  ElementArray store = gCurrentDesign->netStore;
+  NetIndexScope scope;
+  int32_t n = 0;
+  void* p = nullptr;
+  bool abort = false;
+  while (!abort && NextUsedElement(store, &n, &p)) {
+    if (IsEscapeKeyDown()) break;
+    int32_t t = 0;
+    void* q = nullptr;
+    for (;;) {
+      NetRecord* net = GetNet(store, n);
+      if (!net || !NextUsedElement(net->ties, &t, &q)) break;
+      if (IsEscapeKeyDown()) {
+        abort = true;
+        break;
+      }
+      auto* tie = static_cast<TieRecord*>(q);
+      if (tie->kind != kTiePin) continue;
+      std::string name = NameOf(net);
+      Str255 where;
+      FormatBoardPoint(tie->point, where);
+      auto makeVia = [&] {
+        TieRecord* now = GetNetTie(t, GetNet(store, n));
+        now->kind = kTieVia;
+        now->object = 0;
+        now->element = 0;
+      };
+      Handle object = Handle(tie->object);
+      DesignElement* e = ObjectElement(object, int32_t(tie->element));
+      if (!e) {
+        ReportOrLogMessageC(("Trace signal <<" + name +
+                             " >>  does not appear to be properly connected to "
+                             "the device pin at "
+                             "location " +
+                             PStrToString(where) + ". Please reconnect to the pin to correct this.")
+                                .c_str());
+        makeVia();
+        continue;
+      }
+      FormatBoardPoint(e->point, where);
+      if (e->net >= 1 && e->tie >= 1) {
+        if (e->net == n) {
+          if (e->tie == t) continue;
+          ReportOrLogMessageC(("An indexing error exists between the wire <<" + name +
+                               " >> at location " + PStrToString(where) +
+                               " and the device pin. Please correct this by "
+                               "reconnecting to the "
+                               "device pin.")
+                                  .c_str());
+          makeVia();
+          continue;
+        }
+        NetRecord* other = GetNet(store, e->net);
+        if (!other) continue;
+        ReportOrLogMessageC(("Two different nets <<" + name + " >> and << " + NameOf(other) +
+                             " >> at location " + PStrToString(where) +
+                             " appear to be connected physically. Please correct this.")
+                                .c_str());
+        int32_t firstTie = 0, appendBase = 0, otherTie = e->tie;
+        if (!MergeNetsMapped(store, n, e->net, ask, &firstTie, &appendBase, &otherTie)) continue;
+        if (appendBase == 0) continue;
+        // An unrouted connection between this pin's tie and the tie the pin had
+        // in the other net, so that the merged net stays one.
+        NetRecord* merged = GetNet(store, n);
+        if (!merged || otherTie == t || !GetNetTie(t, merged) || !GetNetTie(otherTie, merged))
+          continue;
+        int16_t layer = 32, width = 10;
+        if (!LinkAttributesAtTie(merged, t, &layer, &width))
+          LinkAttributesAtTie(merged, otherTie, &layer, &width);
+        uint8_t existed = 0;
+        int32_t link = AddLink(store, n, &existed, t, otherTie, width, layer);
+        if (!link || existed) continue;
+        merged = GetNet(store, n);
+        LinkRecord* made = L(merged, link);
+        ComputeLinkBounds(made);
+        ComputeNetBoundsOf(merged);
+        SetLinkWorkMark(made, true);
+        for (int32_t end : {t, otherTie}) {
+          TieRecord* tr = GetNetTie(end, merged);
+          StoreLayerSet(tr->linkLayers, LoadLayerSet(tr->linkLayers) | LayerBit(layer));
+        }
+        continue;
+      }
+      if (e->net >= 1 && !GetNet(store, e->net)) continue;
+      if (SamePoint(e->point, tie->point)) {
+        e->net = n;
+        e->tie = t;
+        continue;
+      }
+      ReportOrLogMessageC(("An database connection error exists between the wire <<" + name +
+                           ">>  at location " + PStrToString(where) +
+                           " and the device pin. Correct this by reconnecting to the device "
+                           "pin.")
+                              .c_str());
+      makeVia();
+    }
+  }
+  ResetReportOrLogBatch();
+}
+
+// ---- Drawn and routed connections
+// -----------------------------------------------------------
+
+void PlanConnectionPath(Point from, Point to, int16_t fromDirection, int16_t toDirection) {
+  if (!gCurrentDesign) return;
+  const DesignToolState* tools = ToolState(gCurrentDesign);
+  int16_t layer = CurrentDrawingLayer(gCurrentDesign);
+  if (tools->toolMode == kToolManualTrace || tools->toolMode == kToolManualTrace2) {
+    gRoutePath[0] = RoutePathEntry{from, layer};
+    if (from.v == to.v || from.h == to.h || tools->cornerStyle == 0) {
+      gRoutePath[1] = RoutePathEntry{to, layer};
+      gRoutePathCount = 2;
+      return;
+    }
+    Point corner = tools->cornerStyle == 2 ? Point{from.v, to.h} : Point{to.v, from.h};
+    gRoutePath[1] = RoutePathEntry{corner, layer};
+    gRoutePath[2] = RoutePathEntry{to, layer};
+    gRoutePathCount = 3;
+    return;
+  }
+  uint8_t failed = 0, second = 0;
+  gRoutePathCount = 0;
+  if (gRouteConnectionHook)
+    gRouteConnectionHook(from, fromDirection, to, toDirection, &failed, &second);
+  if (failed) LogSessionMessageC("Cant_do that route", 0);
+}
+
+bool AddRoutedConnection() {
+  if (!gCurrentDesign || !gCurrentDesign->netStore) return false;
+  ElementArray store = gCurrentDesign->netStore;
+  DesignNetState* state = NetState(gCurrentDesign);
+  const DesignToolState* tools = ToolState(gCurrentDesign);
+  ConnectionEnd from = state->ends[0], to = state->ends[1];
+  int32_t a = from.net > 0 ? from.net : state->currentNet;
+  if (!GetNet(store, a)) a = 0;
+  int32_t b = GetNet(store, to.net) ? to.net : 0;
+  int32_t ta = from.tie, tb = to.tie;
+  if (SamePoint(from.point, to.point) && ta == tb && GetNetTie(ta, GetNet(store, a))) return false;
+
+  auto makeTie = [&](int32_t net, const ConnectionEnd& end) -> int32_t {
+    NetRecord* record = GetNet(store, net);
+    int32_t tie = NewNetTie(record, end.point);
+    if (!tie) return 0;
+    if (DesignElement* e = ObjectElement(end.pinObject, end.pinElement)) {
+      TieRecord* t = GetNetTie(tie, record);
+      t->kind = kTiePin;
+      t->object = end.pinObject;
+      t->element = uint32_t(end.pinElement);
+      e->net = net;
+      e->tie = tie;
+    }
+    return tie;
+  };
+  if (!a) {
+    if (gConnectNet > 0 && GetNet(store, gConnectNet))
+      a = gConnectNet;
+    else if (b)
+      a = b;
+    else if (NetRecord* made = NewNet(store))
+      a = int32_t(made->ownIndex);
+    if (!a) return false;
+    ta = makeTie(a, from);
+    if (!ta) return false;
+  }
+  if (to.pinObject && !GetNetTie(tb, GetNet(store, b))) {
+    tb = makeTie(a, to);
+    b = a;
+  }
+  if (b && b != a) {
+    if (TieRecord* marked = GetNetTie(tb, GetNet(store, b)))
+      SetTieGroupLabel(marked, kMarkedTieLabel);
+    if (!MergeNets(store, a, b, true, nullptr, nullptr)) {
+      if (tools->toolMode == kToolTemplateTrace) DeleteTraceSplitNet(false);
+      return false;
+    }
+    if (!GetNet(store, a)) a = b;  // a net without ties gave way to the other
+    tb = 0;
+    NetRecord* net = GetNet(store, a);
+    int32_t index = 0;
+    void* p = nullptr;
+    while (NextUsedElement(net->ties, &index, &p)) {
+      auto* t = static_cast<TieRecord*>(p);
+      if (TieGroupLabel(t) != kMarkedTieLabel) continue;
+      SetTieGroupLabel(t, 0);
+      tb = index;
+      break;
+    }
+  }
+  NetRecord* net = GetNet(store, a);
+  if (!net) return false;
+  int32_t current = state->currentNet == a ? state->currentLink : 0;
+  LinkRecord* link = L(net, current);
+  if (!link) current = 0;
+  if (link && from.pinObject && from.pinObject == to.pinObject &&
+      from.pinElement == to.pinElement && SamePoint(link->startPoint, to.point))
+    return false;
+  int16_t fromDirection = 0, toDirection = 0;
+  if (link) {
+    UpdateLinkAngles(link);
+    fromDirection = link->endAngle;
+    toDirection = link->startAngle;
+  }
+  int16_t width = tools->traceWidth > 0 ? tools->traceWidth : 10;
+  int16_t layer = CurrentDrawingLayer(gCurrentDesign);
+  bool fromTemplate = tools->toolMode == kToolTemplateTrace && state->hasTraceTemplate;
+  if (!fromTemplate) {
+    PlanConnectionPath(from.point, to.point, fromDirection, toDirection);
+    if (gRoutePathCount < 2) {
+      gRoutePath[0] = RoutePathEntry{from.point, layer};
+      gRoutePath[1] = RoutePathEntry{to.point, layer};
+      gRoutePathCount = 2;
+    }
+  }
+  bool made = !link;
+  if (made) {
+    LinkRecord* fresh = InitLinkRecord(net->links);
+    if (!fresh) return false;
+    current = int32_t(fresh->ownIndex);
+    fresh->reference = TakeLinkNumber();
+    if (fresh->reference == 0) BitSet(fresh->flags, kLinkUnnumberedBit);
+    fresh->startPoint = from.point;
+    fresh->start = TrackEnd{width, layer, 0};
+    if (fromTemplate) {
+      const LinkRecord& tmpl = state->traceTemplate;
+      if (int32_t n = LinkCornerCount(&tmpl); n > 0) {
+        Handle copy = HandToHand(tmpl.corners);
+        if (copy) {
+          fresh->corners = copy;
+          fresh->cornerCount = int16_t(n);
+        }
+      }
+      fresh->start = tmpl.start;
+      fresh->end = tmpl.end;
+    }
+    NoteNetChange();
+  } else {
+    SetLinkCorners(link, kAppendCorner, link->endPoint, true);
+  }
+  link = L(net, current);
+  link->endPoint = to.point;
+  link->end = TrackEnd{width, layer, 0};
+  if (!fromTemplate) {
+    for (int32_t k = 1; k + 1 < gRoutePathCount; ++k) {
+      if (!SetLinkCorners(link, kAppendCorner, gRoutePath[k].point, false)) break;
+      TrackCorner* c = LinkCorners(link);
+      TrackCorner& added = c[LinkCornerCount(link) - 1];
+      added.track = TrackEnd{width, gRoutePath[k].layer, 0};
+      link->end.layer = gRoutePath[k].layer;
+    }
+  }
+  if (made) {
+    link->startTie = uint32_t(ta);
+    if (TieRecord* t = GetNetTie(ta, net)) t->connectionCount = int16_t(t->connectionCount + 1);
+  }
+  if (TieRecord* t = GetNetTie(tb, net)) {
+    link->endTie = uint32_t(tb);
+    t->connectionCount = int16_t(t->connectionCount + 1);
+  }
+  NoteNetChange();
+  ComputeLinkBounds(link);
+  SetCurrentNetLink(a, current);
+  ComputeNetBoundsOf(net);
+  ComputeNetLayers(net);
+  return true;
+}

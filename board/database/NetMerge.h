@@ -1,0 +1,43 @@
+// Net merge, split and shorts: when an edit connects two nets they become one
+// and the user chooses the name that survives; when deleting a trace divides
+// a net, each connected group becomes a net of its own with a generated name;
+// when a pin touches two nets, the short is reported and the nets merged.
+// Also the addition of a drawn or routed connection between two picked ends.
+#pragma once
+
+#include <cstdint>
+
+#include "board/database/DesignRecords.h"
+#include "platform/core/Types.h"
+
+// Merges net otherIndex into net keepIndex of the store (asking which name
+// survives when ask is set). *firstTie gives the kept net's first tie,
+// *appendBase the last tie index an absorbed link end was renumbered to (see
+// the source). False when refused, cancelled or out of memory (ties and links
+// are then as they were).
+bool MergeNets(ElementArray netStore, int32_t keepIndex, int32_t otherIndex, bool ask,
+               int32_t* firstTie, int32_t* appendBase);
+// A copy of the net record with copies of its tie and link stores and corner
+// lists (counted as records of their own). False when a copy cannot be made
+// (nothing is then left allocated).
+bool DuplicateNet(const NetRecord* net, NetRecord* copy);
+// Labels every tie with its connected group (the smallest index of the links
+// joining it, links other than ignoredLink; 0 for a tie without links) and
+// tells whether there is at most one group.
+bool NetIsOneGroup(NetRecord* net, int32_t ignoredLink);
+// Moves every group but the first (by the labels NetIsOneGroup left) into a
+// new net of the store; both are checked. The new net's index, 0 on failure.
+int32_t SplitOffNetGroup(ElementArray netStore, NetRecord* net, int16_t reserved, bool inScrap);
+// One net per connected group: 0, -1 for a free slot, or the result of the
+// net's check when it is one group.
+int16_t SplitNetIntoGroups(ElementArray netStore, int32_t netIndex, bool inScrap);
+// Deletes the design's current link, asking first (with confirm) when that
+// divides its net, and splits or checks the net.
+void DeleteTraceSplitNet(bool confirm);
+// Reports pins whose references disagree with their ties (repairing them)
+// and physical shorts between nets (merging them).
+void CheckNetShorts(bool ask);
+// The path of a manual trace (or the router's) into gRoutePath.
+void PlanConnectionPath(Point from, Point to, int16_t fromDirection, int16_t toDirection);
+// Adds a trace from the first picked end to the second.
+bool AddRoutedConnection();

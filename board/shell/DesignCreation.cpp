@@ -1,0 +1,386 @@
+#include "board/shell/DesignCreation.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <type_traits>
+
+#include "board/database/DesignRecords.h"
+#include "board/database/DesignRunState.h"
+#include "board/database/DesignServices.h"
+#include "board/database/ShellHooks.h"
+#include "board/shell/CommonDialogs.h"
+#include "board/shell/DefaultsRecord.h"
+#include "board/shell/NameText.h"
+#include "board/shell/SessionLog.h"
+#include "board/shell/ShellUtilities.h"
+#include "platform/core/Memory.h"
+#include "platform/core/Strings.h"
+#include "platform/core/Ticks.h"
+#include "platform/ui/Alerts.h"
+
+int16_t gOpenDesignWindows = 0;
+int16_t gDesignWindowLimit = 4;
+int16_t gUntitledCounter = 0;
+Handle gScrapDocument = 0;
+Handle gWorkScrap = 0;
+
+namespace {
+
+constexpr uint8_t kTieFillPattern[8] = {0xEE, 0xDD, 0xBB, 0x77, 0xEE, 0xDD, 0xBB, 0x77};
+constexpr int16_t kSettingsDialogWords[6] = {3, 7, 3, 8, 9, 8};
+constexpr int32_t kMaxObjectSteps = 65536;
+
+Handle NewNumberPool() { return NewHandleInZone(gApplicationZone, kNumberPoolBytes, true); }
+
+void DisposeObjects(DesignRecord* design) {
+  Handle object = design->objectListHead;
+  for (int32_t steps = 0; IsValidHandle(object) && steps < kMaxObjectSteps; ++steps) {
+    auto* o = HandleAs<DesignObject>(object);
+    Handle next = o->next;
+    if (o->elements) DisposeHandle(o->elements);
+    DisposeHandle(object);
+    object = next;
+  }
+  design->objectListHead = design->objectListTail = 0;
+}
+
+void DisposeNets(ElementArray netStore) {
+  if (!netStore) return;
+  int32_t index = -1;
+  void* record = nullptr;
+  while (NextUsedElement(netStore, &index, &record)) {
+    auto* net = static_cast<NetRecord*>(record);
+    if (net->links) {
+      int32_t l = -1;
+      void* lp = nullptr;
+      while (NextUsedElement(net->links, &l, &lp)) {
+        auto* link = static_cast<LinkRecord*>(lp);
+        if (link->corners) DisposeHandle(link->corners);
+        link->corners = 0;
+      }
+      DisposeElementArray(net->links);
+    }
+    if (net->ties) DisposeElementArray(net->ties);
+    net->ties = net->links = 0;
+  }
+  DisposeElementArray(netStore);
+}
+
+// Every run-time list and store of a new record; false when one cannot be had.
+bool MakeRecordLists(DesignRecord* g) {
+  g->objectNumberPool = NewNumberPool();
+  g->netNumberPool = NewNumberPool();
+  g->linkNumberPool = NewNumberPool();
+  g->fourthNumberPool = NewNumberPool();
+  g->labelPool = NewStringPool(gApplicationZone, kLabelPoolQuantum);
+  g->textStyles = NewTextStyleList(g->pool);
+  g->defaultStyle = NewTextStyle(g->pool, DefaultTextStyle());
+  if (g->defaultStyle) SetTextStyleSize(g->defaultStyle, kDefaultTextSize);
+  g->netStore = NewElementArray(gApplicationZone, kNetRecordSize, 0, 0);
+  void* dummy = nullptr;
+  if (g->netStore && AddElement(g->netStore, &dummy) == 0 && dummy)
+    std::memset(dummy, 0, kNetRecordSize);
+  else if (g->netStore) {
+    DisposeElementArray(g->netStore);
+    g->netStore = 0;
+  }
+  g->masterReferenceTable = NewMasterReferenceArray();
+  return g->objectNumberPool && g->netNumberPool && g->linkNumberPool && g->fourthNumberPool &&
+         g->labelPool && g->textStyles && g->defaultStyle && g->netStore && g->masterReferenceTable;
+}
+
+// Frees the record's lists and stores (DisposeDesign without the log, the
+// count and the pool).
+void FreeRecordContents(DesignRecord* design) {
+  DisposeObjects(design);
+  DisposeNets(design->netStore);
+  design->netStore = 0;
+  FreeTextList(design->textListHead);
+  design->textListHead = design->textListTail = nullptr;
+  for (Handle pool : {design->objectNumberPool, design->netNumberPool, design->linkNumberPool,
+                      design->fourthNumberPool})
+    if (pool) DisposeHandle(pool);
+  design->objectNumberPool = design->netNumberPool = design->linkNumberPool = 0;
+  design->fourthNumberPool = 0;
+  if (design->labelPool) DisposeStringPool(design->labelPool);
+  design->labelPool = 0;
+  // The list's header comes from a shared pool, not from the design's pool.
+  if (design->textStyles) DisposeTextStyleList(design->textStyles);
+  design->textStyles = nullptr;
+  if (design->defaultStyle) DisposeTextStyle(design->defaultStyle);
+  design->defaultStyle = nullptr;
+  DisposeMasterReferenceTable(design->masterReferenceTable);
+  design->masterReferenceTable = 0;
+  DisposeViaStackImages(design);
+}
+
+bool InRange(int32_t value, int32_t low, int32_t high) { return value >= low && value <= high; }
+
+template <typename T>
+T Repaired(T field, int32_t low, int32_t high, int32_t value) {
+  return InRange(int32_t(field), low, high) ? field : T(value);
+}
+
+// Fields of the packed record are read and written by value.
+#define Repair(field, low, high, value) \
+  (field) = Repaired<std::remove_cvref_t<decltype(field)>>((field), (low), (high), (value))
+
+bool EmptySet(const uint8_t set[4]) { return !set[0] && !set[1] && !set[2] && !set[3]; }
+
+}  // namespace
+
+DesignRecord* NewDesignRecord(ConstStringPtr name, void* window, void* toolPalette,
+                              void* statusBar) {
+  Zone pool = MemPoolInit(0x8000);
+  if (!pool) return nullptr;
+  MemPoolSetPageSize(pool, 8192);
+  auto* g = reinterpret_cast<DesignRecord*>(NewPtrInZone(pool, kDesignRecordSize, true));
+  if (!g) {
+    MemPoolFree(pool);
+    return nullptr;
+  }
+  g->pool = pool;
+  if (!MakeRecordLists(g)) {
+    FreeRecordContents(g);
+    MemPoolFree(pool);
+    return nullptr;
+  }
+  ++gOpenDesignWindows;
+
+  Str255 empty = {0};
+  CopyNameMax17(name ? name : empty, g->name);
+  g->window = window;
+  g->toolPaletteWindow = toolPalette;
+  g->statusBarWindow = statusBar;
+
+  EditFields(g)->selectionBounds = kEmptyBounds;
+  DesignDrawFields* draw = DrawFields(g);
+  draw->paletteCell = 1;
+  draw->menuBarWord = kNewDesignMenuBar;
+  draw->currentLayer = kNewDesignLayer;
+  draw->currentScale = kNewDesignScale;
+  draw->findKind = kNewDesignFindKind;
+  g->logEnabled = 1;
+  g->logOpen = 0;
+
+  g->storedSize = kStoredDesignSize;
+  g->fileVersion = kDesignFileVersion;
+  g->docVersion = int16_t(kDesignFileVersion);
+  g->designSerial = uint32_t(NewDesignSerial());
+  g->windowFrame = kZeroRect;
+  g->viewOrigin = kZeroPoint;
+  g->viewScale = kNewDesignScale;
+  g->sheetFrameWidth = kBoardLimit;
+  g->sheetFrameHeight = kBoardLimit;
+  for (int i = 0; i < 6; ++i) g->settingsWords[i] = kSettingsDialogWords[i];
+  CopyDefaultsToDesign(g);
+  ResetDesignStatistics(g->statistics1);
+  std::memcpy(g->selectionPattern, kTieFillPattern, sizeof kTieFillPattern);
+  InitViaStacks(g);
+
+  gCurrentDesign = g;
+  g->guard = kDesignGuard;
+  return g;
+}
+
+void DisposeDesign(DesignRecord* design) {
+  if (!design) return;
+  FreeRecordContents(design);
+  CloseDesignLog(design);
+  if (gCurrentDesign == design) gCurrentDesign = nullptr;
+  if (gOpenDesignWindows > 0) --gOpenDesignWindows;
+  MemPoolFree(design->pool);
+}
+
+int32_t NewDesignSerial() {
+  for (;;) {
+    using namespace std::chrono;
+    // 100 ns units since 1601-01-01 UTC: the Unix epoch is 11644473600 s later.
+    int64_t units =
+        duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count() / 100 +
+        int64_t(11644473600) * 10000000;
+    uint32_t low = uint32_t(uint64_t(units));
+    uint32_t serial = ((low / 1000u) << 10) | (TickCount() & 0x3FFu);
+    serial &= 0x7FFFFFFFu;
+    if (serial) return int32_t(serial);
+  }
+}
+
+void ValidateDesignSettings(DesignRecord* g) {
+  if (!g) return;
+  DesignDrawFields* draw = DrawFields(g);
+  Repair(draw->currentLayer, 1, 32, 2);
+  Repair(g->padGap, -500, 500, 10);
+  Repair(g->minimumAnnularRing, 0, INT16_MAX, 7);
+  Repair(g->viewScale, 2, INT16_MAX, 10);
+  Repair(draw->currentScale, 2, INT16_MAX, 10);
+  Repair(g->defaultViaLayer, 1, 32, 2);
+  if (EmptySet(g->visibleLayers)) std::memset(g->visibleLayers, 0xFF, 4);
+  if (EmptySet(g->visibleLayers2)) std::memset(g->visibleLayers2, 0xFF, 4);
+  if (!InRange(g->drillSymbolMode, 0, 2) || g->drillSymbolSizeLimit < 1) {
+    g->drillSymbolMode = 1;
+    g->drillSymbolSizeLimit = 40;
+  }
+  Repair(g->textSettings[0], 0, 88, 1);
+  Repair(g->textSize, 1, INT16_MAX, 90);
+  Repair(g->toolLineWidth, 1, 1000, 20);
+  Repair(g->trackGridStep, 1, 1000, 100);
+  Repair(g->placeGridStep, 1, 1000, 100);
+
+  WindowSettings& w = g->windowSettings;
+  Repair(w.customPlaceGrid, 1, 1000, 100);
+  for (int i = 0; i < 2; ++i) {
+    Repair(w.customPadWidth[i], 1, 1000, 100);
+    Repair(w.customLineWidth[i], 1, 1000, 100);
+    Repair(w.customHoleSize[i], 1, 1000, 100);
+  }
+  Repair(w.toRadius, 1, 1000, 100);
+  Repair(w.toLeads, 1, 1000, 3);
+  Repair(w.toStartAngle, 0, 360, 0);
+  Repair(w.toStepAngle, 0, 360, 90);
+  Repair(w.icPins, 1, 1000, 7);
+  Repair(w.icPadWidth, 1, 1000, 50);
+  Repair(w.icRowSpacing, 1, 1000, 300);
+  Repair(w.soicPins, 1, 1000, 7);
+  Repair(w.soicPadWidth, 1, 1000, 37);
+  Repair(w.soicRowSpacing, 1, 1000, 250);
+  Repair(w.customTextSize, 1, 1000, 90);
+  for (int i = 0; i < 2; ++i) {
+    Repair(w.customSpacing[i], 1, 5000, 400);
+    Repair(w.customSmtPadWidth[i], 1, 5000, 100);
+    Repair(w.customSmtPadLength[i], 1, 5000, 100);
+    Repair(w.customSmtPadSpace[i], 1, 5000, 400);
+  }
+  Repair(w.customScale, 10, 1000, 10);
+  Repair(w.unshownValues[0], 1, 1000, 100);
+  Repair(w.unshownValues[1], 1, 1000, 50);
+  Repair(w.unshownValues[2], 1, 1000, 20);
+  Repair(w.soicPadSpace, 1, 1000, 20);
+  Repair(w.icPadSpace, 1, 1000, 20);
+  Repair(w.customTraceGrid, 1, 1000, 100);
+}
+
+void ResetDesignStatistics(void* block) {
+  if (block) std::memset(block, 0, kStatisticsBlockSize);
+}
+
+// ---- Via stacks ------------------------------------------------------------------------
+
+void InitViaStacks(DesignRecord* g) {
+  if (!g || g->viaStackMarker != 0) return;
+  g->viaStackMarker = 1;
+  g->viaStackCount = 1;
+  DesignElement pad, empty;
+  Rect bounds{-25, -25, 25, 25};
+  SetElement(&pad, 50, 35, 50, 10, 0, 0, 1, kNewDesignLayer, kZeroPoint, bounds);
+  SetElement(&empty, 50, 35, 50, 10, 0, 0, 0, kNewDesignLayer, kZeroPoint, bounds);
+  for (int s = 0; s < kViaStackCount; ++s)
+    for (int l = 0; l < 32; ++l) g->viaStacks[s][l] = (l == kNewDesignLayer - 1) ? pad : empty;
+  ComputeViaStackBounds(g);
+}
+
+void ViaStackBounds(DesignRecord* g, int16_t stack, Rect* bounds) {
+  *bounds = kEmptyBounds;
+  if (!g || stack < 0 || stack >= kViaStackCount) return;
+  for (const DesignElement& e : g->viaStacks[stack]) {
+    bounds->top = std::min(bounds->top, e.bounds.top);
+    bounds->left = std::min(bounds->left, e.bounds.left);
+    bounds->bottom = std::max(bounds->bottom, e.bounds.bottom);
+    bounds->right = std::max(bounds->right, e.bounds.right);
+  }
+}
+
+void ComputeViaStackBounds(DesignRecord* g) {
+  if (!g) return;
+  for (int16_t s = 0; s < kViaStackCount; ++s) ViaStackBounds(g, s, &g->viaStackRects[s]);
+}
+
+uint32_t ViaStackLayerSet() {
+  DesignRecord* g = gCurrentDesign;
+  if (!g) return 0;
+  uint32_t set = 0;
+  int16_t stacks = std::clamp<int16_t>(g->viaStackCount, 0, kViaStackCount);
+  for (int s = 0; s < stacks; ++s)
+    for (int l = 0; l < 32; ++l)
+      if (g->viaStacks[s][l].kind != 0) set |= 0x80000000u >> l;
+  return set;
+}
+
+void DisposeViaStackImages(DesignRecord* g) {
+  if (!g) return;
+  DesignDrawFields* draw = DrawFields(g);
+  for (int i = 0; i < kViaStackImageCount; ++i) {
+    if (draw->viaStackImages[i]) DisposeHandle(draw->viaStackImages[i]);
+    draw->viaStackImages[i] = 0;
+  }
+}
+
+// ---- Clipboard documents ---------------------------------------------------------------
+
+bool NewScrapDocument() {
+  InitGlobalDefaults();
+  Handle first = NewHandleInZone(gApplicationZone, sizeof(ScrapDocument), true);
+  Handle second = 0;
+  auto fill = [](Handle h) {
+    auto* s = HandleAs<ScrapDocument>(h);
+    s->objectNumberPool = NewNumberPool();
+    s->netNumberPool = NewNumberPool();
+    s->textStyles = NewTextStyleList(gApplicationZone);
+    return s->objectNumberPool && s->netNumberPool && s->textStyles;
+  };
+  auto release = [](Handle h) {
+    if (!h) return;
+    auto* s = HandleAs<ScrapDocument>(h);
+    if (s->objectNumberPool) DisposeHandle(s->objectNumberPool);
+    if (s->netNumberPool) DisposeHandle(s->netNumberPool);
+    if (s->textStyles) DisposeTextStyleList(s->textStyles);
+    DisposeHandle(h);
+  };
+  bool ok = false;
+  if (first) {
+    auto* s = HandleAs<ScrapDocument>(first);
+    s->origin = kZeroPoint;
+    for (Rect& r : s->bounds) r = kEmptyBounds;
+    std::memcpy(s->tiePattern, kTieFillPattern, sizeof kTieFillPattern);
+    if (fill(first)) {
+      second = HandToHand(first);
+      if (second) {
+        auto* c = HandleAs<ScrapDocument>(second);
+        c->objectNumberPool = c->netNumberPool = 0;
+        c->textStyles = nullptr;
+        ok = fill(second);
+      }
+    }
+  }
+  if (!ok) {
+    release(first);
+    release(second);
+    return false;
+  }
+  gScrapDocument = first;
+  gWorkScrap = second;
+  return true;
+}
+
+// ---- Hooks of the design database -------------------------------------------------------
+
+void InstallDesignFileHooks() {
+  gShowErrorAlertHook = [](ConstStringPtr message) { ShowErrorAlert(message); };
+  gShowInfoMessageHook = [](ConstStringPtr message) {
+    ShowInfoMessage(message ? PStrToString(message) : std::string());
+  };
+  gConfirmAlertHook = [](ConstStringPtr message, ConstStringPtr first, ConstStringPtr second) {
+    return ConfirmAlert(message, first, second);
+  };
+  gShowErrorCodeAlertHook = [](OSErr code) { ReportOSError(code); };
+  gResetReportOrLogHook = [] { ResetReportOrLog(); };
+  gIdleSpinCursorHook = [] { IdleSpinCursor(); };
+  gNewDesignRecordHook = [](ConstStringPtr name) {
+    return NewDesignRecord(name, nullptr, nullptr, nullptr);
+  };
+  gDisposeDesignHook = DisposeDesign;
+  gNewDesignSerialHook = NewDesignSerial;
+  gValidateDesignSettingsHook = ValidateDesignSettings;
+  gInitViaStacksHook = InitViaStacks;
+}

@@ -1,0 +1,68 @@
+#include "platform/core/BitArrays.h"
+
+#include <cstring>
+
+namespace {
+
+uint8_t Mask(int32_t n) { return uint8_t(0x80 >> (n & 7)); }
+
+}  // namespace
+
+Handle BitArrayNew(int32_t bits, Zone zone) {
+  if (bits < 8) bits = 8;
+  Size bytes = Size((int64_t(bits) + 7) / 8);
+  return NewHandleInZone(zone ? zone : gApplicationZone, bytes, true);
+}
+
+int32_t BitArrayBits(Handle array) {
+  if (!IsValidHandle(array)) return 0;
+  return GetHandleSize(array) * 8;
+}
+
+bool BitArraySet(Handle array, int32_t n) {
+  if (n < 0 || !IsValidHandle(array)) return false;
+  Size size = GetHandleSize(array);
+  Size need = Size(n / 8 + 1);
+  if (need > size) {
+    // Grow by at least half again, so that counting upwards stays cheap.
+    Size grown = need > size + size / 2 ? need : size + size / 2;
+    if (SetHandleSize(array, grown) != noErr && SetHandleSize(array, need) != noErr) return false;
+    Size now = GetHandleSize(array);
+    std::memset(HandleData(array) + size, 0, size_t(now - size));
+  }
+  reinterpret_cast<uint8_t*>(HandleData(array))[n / 8] |= Mask(n);
+  return true;
+}
+
+void BitArrayClear(Handle array, int32_t n) {
+  if (n < 0 || !IsValidHandle(array) || n / 8 >= GetHandleSize(array)) return;
+  reinterpret_cast<uint8_t*>(HandleData(array))[n / 8] &= uint8_t(~Mask(n));
+}
+
+bool BitArrayTest(Handle array, int32_t n) {
+  if (n < 0 || !IsValidHandle(array) || n / 8 >= GetHandleSize(array)) return false;
+  return (reinterpret_cast<const uint8_t*>(HandleData(array))[n / 8] & Mask(n)) != 0;
+}
+
+void BitArrayClearAll(Handle array) {
+  if (!IsValidHandle(array)) return;
+  std::memset(HandleData(array), 0, size_t(GetHandleSize(array)));
+}
+
+int32_t BitArrayFindFree(Handle array) {
+  if (!IsValidHandle(array)) return -1;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(HandleData(array));
+  Size size = GetHandleSize(array);
+  for (Size i = 0; i < size; ++i) {
+    if (bytes[i] == 0xFF) continue;
+    for (int32_t b = 0; b < 8; ++b)
+      if (!(bytes[i] & (0x80 >> b))) return int32_t(i) * 8 + b;
+  }
+  return -1;
+}
+
+int32_t BitArrayTakeFree(Handle array) {
+  int32_t n = BitArrayFindFree(array);
+  if (n >= 0) BitArraySet(array, n);
+  return n;
+}

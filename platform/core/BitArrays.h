@@ -1,0 +1,27 @@
+// Bit arrays: growable sets of small numbers held in a relocatable block, one
+// bit per number, numbered the Toolbox way (bit n is the mask 0x80 >> (n % 8)
+// of byte n / 8). The design's number pools (object, net and link numbers)
+// are bit arrays: bit n - 1 is set while number n is in use.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/core/Memory.h"
+
+// A new cleared array of at least `bits` bits (whole bytes), in the zone
+// (0: the application zone); 0 when memory is short.
+Handle BitArrayNew(int32_t bits, Zone zone = nullptr);
+// The number of bits the array holds now (its size in bytes times 8).
+int32_t BitArrayBits(Handle array);
+// Sets bit n, growing the array when n lies beyond its end. A negative n, or
+// an array that cannot grow, is ignored; false then.
+bool BitArraySet(Handle array, int32_t n);
+// Clears bit n; nothing for a negative n or one beyond the end.
+void BitArrayClear(Handle array, int32_t n);
+bool BitArrayTest(Handle array, int32_t n);
+// Clears every bit (the size stays).
+void BitArrayClearAll(Handle array);
+// The lowest clear bit, -1 when every bit is set (or there is no array).
+int32_t BitArrayFindFree(Handle array);
+// The lowest clear bit, which is then set; -1 when none is clear.
+int32_t BitArrayTakeFree(Handle array);

@@ -1,0 +1,393 @@
+// Reading and writing board design files: round trips, the other byte order,
+// versions and upgrades.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "board/database/DesignFile.h"
+#include "board/database/DesignRecords.h"
+#include "board/database/DesignRunState.h"
+#include "board/database/DesignServices.h"
+#include "kit/BitStrings.h"
+#include "kit/ByteOrder.h"
+#include "kit/StringPool.h"
+#include "platform/testing/ScriptedPresenter.h"
+#include "tests/board/shell/DesignFileSupport.h"
+#include "tests/board/shell/ForeignDesignFile.h"
+
+namespace {
+
+// File offsets of the stored header fields that change from one save to the next.
+constexpr size_t kSaveCounterAt = kDesignBlockFileOffset + 12;
+constexpr size_t kDesignFlagsAt = kDesignBlockFileOffset + 36;
+
+std::string NameOf(StringPool pool, const NameEntry& entry) {
+  Str255 s;
+  GetNameEntryPString(entry, pool, s);
+  return PStrToString(s);
+}
+
+// The first differing offsets, for failure messages.
+std::string Differences(const std::string& a, const std::string& b) {
+  std::string out;
+  int shown = 0;
+  for (size_t i = 0; i < std::min(a.size(), b.size()) && shown < 12; ++i)
+    if (a[i] != b[i]) {
+      out += std::to_string(i) + " ";
+      ++shown;
+    }
+  if (a.size() != b.size())
+    out += "sizes " + std::to_string(a.size()) + " " + std::to_string(b.size());
+  return out;
+}
+
+std::string TextOf(const TextRecord* text, StringPool pool) {
+  Str255 s;
+  GetTextString(text, pool, s);
+  return PStrToString(s);
+}
+
+TEST_F(DesignFileTest, SavedReopenedAndSavedAgainGivesTheSameBytes) {
+  std::string first = SaveFixture("first.QBD");
+  ASSERT_GT(first.size(), size_t(kDesignDirectoryFileOffset + kDesignDirectorySize));
+
+  ASSERT_NE(Open("first.QBD"), nullptr);
+  FSSpec second = Spec("second.QBD");
+  ASSERT_TRUE(SaveDesignFile(gCurrentDesign, &second));
+  std::string again = Bytes("second.QBD");
+
+  // Each save counts itself, and a read marks the design as loaded (flag
+  // bit 4); every other byte, the print trailer included, is the same.
+  ASSERT_EQ(first.size(), again.size());
+  EXPECT_EQ(GetLong(again, kSaveCounterAt), GetLong(first, kSaveCounterAt) + 1);
+  EXPECT_EQ(uint8_t(again[kDesignFlagsAt]), uint8_t(first[kDesignFlagsAt]) | 0x08);
+  PutLong(again, kSaveCounterAt, GetLong(first, kSaveCounterAt));
+  again[kDesignFlagsAt] = first[kDesignFlagsAt];
+  EXPECT_TRUE(again == first) << "the files differ beyond the save counter and bit 4 at "
+                              << Differences(first, again);
+}
+
+TEST_F(DesignFileTest, ReopenedDesignHoldsWhatWasSaved) {
+  design_fixture::Options options;
+  SaveFixture("board.QBD", options);
+  DesignRecord* g = Open("board.QBD");
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(gOpenDesignWindows, 1);
+  EXPECT_FALSE(BitTst(g->designFlags, 0));  // clean
+  EXPECT_TRUE(BitTst(g->designFlags, 4));   // loaded
+  EXPECT_EQ(PStrToString(g->fileSpec.name), "board.QBD");
+  EXPECT_EQ(+(g->trackGridStep), 25);
+  EXPECT_EQ(+(g->viewScale), 20);
+  EXPECT_EQ(+(DrawFields(g)->currentScale), 20);
+  EXPECT_EQ(NameOf(g->labelPool, g->dataLayerNames[1]), "Common Pads");
+
+  // Objects with their elements and names.
+  int objects = 0;
+  for (Handle h = g->objectListHead; h; h = HandleAs<DesignObject>(h)->next, ++objects) {
+    auto* o = HandleAs<DesignObject>(h);
+    EXPECT_EQ(+(o->number), objects + 1);
+    EXPECT_EQ(NameOf(g->labelPool, o->refDes), "U" + std::to_string(objects + 1));
+    ASSERT_EQ(o->elementCount, options.elementsPerObject);
+    auto* e = HandleAs<DesignElement>(o->elements);
+    EXPECT_EQ(e[2].pinIndex, 3);
+    EXPECT_EQ(e[2].param[0], 62);
+    EXPECT_TRUE(BitTst(HandleData(g->objectNumberPool), objects));
+  }
+  EXPECT_EQ(objects, options.objects);
+
+  // Nets: pins found their objects again, corners came back, holes stayed.
+  auto* net = static_cast<NetRecord*>(ElementPointer(g->netStore, 1));
+  EXPECT_EQ(PStrToString(net->name), "NET1");
+  auto* pinTie = static_cast<TieRecord*>(ElementPointer(net->ties, 1));
+  ASSERT_EQ(pinTie->kind, kTiePin);
+  ASSERT_TRUE(IsValidHandle(pinTie->object));
+  EXPECT_EQ(HandleAs<DesignObject>(pinTie->object)->number, 1);
+  EXPECT_EQ(+(pinTie->element), 1u);
+  auto* link = static_cast<LinkRecord*>(ElementPointer(net->links, 1));
+  ASSERT_EQ(link->cornerCount, 2);
+  ASSERT_TRUE(IsValidHandle(link->corners));
+  EXPECT_EQ(HandleAs<TrackCorner>(link->corners)[1].track.width, 16);
+  auto* plain = static_cast<LinkRecord*>(ElementPointer(net->links, 2));
+  EXPECT_EQ(+(plain->corners), 0u);
+  EXPECT_TRUE(IsElementFree(net->ties, options.linksPerNet + 2));   // the deleted tie
+  EXPECT_TRUE(IsElementFree(net->links, options.linksPerNet + 1));  // the deleted link
+  EXPECT_TRUE(IsElementFree(g->netStore, options.nets + 1));        // the deleted net
+  auto* after = static_cast<NetRecord*>(ElementPointer(g->netStore, options.nets + 2));
+  EXPECT_EQ(PStrToString(after->name), "AFTER_HOLE");
+
+  // Texts keep their strings and their styles.
+  TextRecord* text = g->textListHead;
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(TextOf(text, g->labelPool), "U1");
+  ASSERT_NE(text->style, nullptr);
+  EXPECT_EQ(text->style->size, 12);
+  int bold = 0;
+  for (TextRecord* t = g->textListHead; t; t = t->next)
+    if (t->style && t->style->face == kFaceBold) ++bold;
+  EXPECT_EQ(bold, 1);
+  EXPECT_EQ(g->defaultStyle->size, 90);
+
+  // Master references with their pair data.
+  Handle pairs = MasterReferencePairData(g->masterReferenceTable);
+  ASSERT_TRUE(IsValidHandle(pairs));
+  EXPECT_EQ(GetHandleSize(pairs), 32);
+  EXPECT_EQ(HandleAs<uint32_t>(pairs)[7], 0x11110007u);
+  EXPECT_EQ(CountElements(g->masterReferenceTable), 3);
+}
+
+TEST_F(DesignFileTest, WithoutVisibleLayersTheLayerSetsAreRebuiltAndTheNetsChecked) {
+  std::string bytes = SaveFixture("board.QBD");
+  PutLong(bytes, kDesignBlockFileOffset + 1196, 0);  // the visible-layer set
+  Write("board.QBD", bytes);
+  DesignRecord* g = Open("board.QBD");
+  ASSERT_NE(g, nullptr);
+  uint8_t expected[4];
+  for (int i = 0; i < 4; ++i)
+    expected[i] = g->textLayerSet[i] | g->objectLayerSet[i] | g->netLayerSet[i];
+  EXPECT_EQ(std::memcmp(g->visibleLayers, expected, 4), 0);
+  EXPECT_TRUE(BitTst(g->visibleLayers, 1));   // the pads' layers 2 and 3
+  EXPECT_TRUE(BitTst(g->visibleLayers, 19));  // a free text on layer 20
+  // The net check ran: the net without pins is gone.
+  int32_t index = 0;
+  void* record = nullptr;
+  while (NextUsedElement(g->netStore, &index, &record))
+    EXPECT_NE(PStrToString(static_cast<NetRecord*>(record)->name), "AFTER_HOLE");
+}
+
+TEST_F(DesignFileTest, ObjectWithoutElementsReadsBackWithout) {
+  design_fixture::Options options;
+  options.objects = 2;
+  options.elementsPerObject = 0;
+  options.nets = 0;
+  SaveFixture("empty.QBD", options);
+  DesignRecord* g = Open("empty.QBD");
+  ASSERT_NE(g, nullptr);
+  auto* o = HandleAs<DesignObject>(g->objectListHead);
+  EXPECT_EQ(+(o->elementCount), 0);
+  EXPECT_EQ(+(o->elements), 0u);
+}
+
+TEST_F(DesignFileTest, FileOfTheOtherByteOrderOpensTheSame) {
+  std::string little = SaveFixture("little.QBD");
+  std::string big = foreign_design::ToBigEndian(little);
+  ASSERT_EQ(big.substr(8, 4), "LEAD");  // a big-endian tag
+  Write("big.QBD", big);
+
+  DesignRecord* g = Open("big.QBD");
+  ASSERT_NE(g, nullptr);
+  // Point sizes of the other platform are converted (90 -> 68, 12 -> 10,
+  // 18 -> 14); put back, the design writes the same bytes as the one read
+  // from the file of this machine's order.
+  EXPECT_EQ(g->defaultStyle->size, 68);
+  SetTextStyleSize(g->defaultStyle, 90);
+  int styles = 0;
+  for (void* node = FirstNode(g->textStyles); node; node = NextNode(g->textStyles, node)) {
+    auto* style = static_cast<TextStyle*>(node);
+    EXPECT_EQ(+(style->size), style->face == kFaceBold ? 14 : 10);
+    SetTextStyleSize(style, style->face == kFaceBold ? 18 : 12);
+    ++styles;
+  }
+  EXPECT_EQ(styles, 2);
+  FSSpec fromBig = Spec("from-big.QBD");
+  ASSERT_TRUE(SaveDesignFile(g, &fromBig));
+  DisposeDesign(g);
+
+  ASSERT_NE(Open("little.QBD"), nullptr);
+  FSSpec fromLittle = Spec("from-little.QBD");
+  ASSERT_TRUE(SaveDesignFile(gCurrentDesign, &fromLittle));
+  std::string a = Bytes("from-big.QBD"), b = Bytes("from-little.QBD");
+  EXPECT_TRUE(a == b) << Differences(a, b);
+}
+
+constexpr size_t kStoredVersionAt = kDesignBlockFileOffset + 22;
+
+std::string WithVersions(std::string bytes, uint16_t tag, uint16_t stored) {
+  PutWord(bytes, 0, tag);
+  PutWord(bytes, kStoredVersionAt, stored);
+  return bytes;
+}
+
+TEST_F(DesignFileTest, OlderVersionAsksToUpgradeAndCancelLeavesNothingOpen) {
+  std::string bytes = SaveFixture("current.QBD");
+  ASSERT_NE(Open("current.QBD"), nullptr);  // the program-wide pools are made by now
+  DisposeDesign(gCurrentDesign);
+  InstallDesignFileHooks();
+  struct {
+    uint16_t tag, stored;
+  } cases[] = {{817, 817}, {818, 817}};
+  for (auto c : cases) {
+    SCOPED_TRACE(testing::Message() << "tag " << c.tag << ", stored " << c.stored);
+    Write("old.QBD", WithVersions(bytes, c.tag, c.stored));
+    {
+      testing_platform::ScriptedPresenter presenter;
+      presenter.ExpectDialog(kConfirmDialogId)
+          .ExpectText(3, "This document is an older Format. Do you wish to upgrade it?")
+          .ExpectText(1, "Upgrade")
+          .ExpectText(2, "Cancel")
+          .Hit(2);
+      Footprint before;
+      OSErr code = noErr;
+      EXPECT_EQ(Open("old.QBD", &code), nullptr);
+      EXPECT_EQ(code, kErrCancelled);
+      EXPECT_EQ(Footprint(), before);
+      EXPECT_TRUE(presenter.Messages().empty());
+      EXPECT_TRUE(presenter.Clean()) << presenter.Report();
+    }
+    {
+      testing_platform::ScriptedPresenter presenter;
+      presenter.ExpectDialog(kConfirmDialogId).Hit(1);
+      DesignRecord* g = Open("old.QBD");
+      ASSERT_NE(g, nullptr);
+      EXPECT_EQ(+(g->fileVersion), kDesignFileVersion);
+      EXPECT_FALSE(BitTst(g->designFlags, 0));  // only 816 marks the design changed
+      EXPECT_EQ(PStrToString(g->fileSpec.name), "old.QBD");
+      EXPECT_TRUE(presenter.Clean()) << presenter.Report();
+      DisposeDesign(g);
+    }
+  }
+}
+
+TEST_F(DesignFileTest, VersionsOutsideTheRangeAndOtherFilesAreTold) {
+  std::string bytes = SaveFixture("current.QBD");
+  std::string otherType = bytes;
+  std::memcpy(otherType.data() + 4, "LDBQ", 4);  // type QBDL in this machine's order
+  const char* tooOld = "Can Not Open.. File Created under very old design version.";
+  const char* tooNew = "Unable to open the file because it was created by a newer version.";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    OSErr header;         // ReadDesignHeader
+    OSErr open;           // OpenDesignFileChecked
+    const char* message;  // shown by the open, or null
+  } cases[] = {
+      {"tag 815", WithVersions(bytes, 815, 818), kErrDesignTooOld, kErrCancelled, tooOld},
+      {"tag 819", WithVersions(bytes, 819, 818), kErrDesignTooNew, kErrCancelled, tooNew},
+      {"stored 700", WithVersions(bytes, 818, 700), noErr, kErrCancelled, tooOld},
+      {"stored 900", WithVersions(bytes, 818, 900), noErr, kErrCancelled, tooNew},
+      {"another type", otherType, kErrNotDesignFile, kErrNotDesignFile, nullptr},
+      {"a text file", "*QUORL_LAMINA_LAYOUT\r\n", kErrNotDesignFile, kErrNotDesignFile, nullptr},
+      {"an empty file", "", kErrNotDesignFile, kErrNotDesignFile, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DefaultHookInfoMessages().clear();
+    Write("case.QBD", c.bytes);
+    FSSpec spec = Spec("case.QBD");
+    int16_t file = 0;
+    ASSERT_EQ(FSpOpenDF(&spec, fsRdPerm, &file), noErr);
+    StoredDesignHeader header;
+    EXPECT_EQ(ReadDesignHeader(file, &header, nullptr, nullptr), c.header);
+    FSClose(file);
+    Footprint before;
+    EXPECT_EQ(OpenDesignFileChecked(&spec), c.open);
+    EXPECT_EQ(Footprint(), before);
+    if (c.message) {
+      ASSERT_EQ(DefaultHookInfoMessages().size(), 1u);
+      EXPECT_EQ(DefaultHookInfoMessages()[0], c.message);
+    } else {
+      EXPECT_TRUE(DefaultHookInfoMessages().empty());
+    }
+  }
+  EXPECT_EQ(kErrDesignTooOld, 0x20002710);
+  EXPECT_EQ(kErrDesignTooNew, 0x20002711);
+  EXPECT_EQ(kErrNotDesignFile, 0x20002712);
+}
+
+int gRemapCalls = 0;
+
+TEST_F(DesignFileTest, Version816UpgradeRenamesTheFileAndKeepsItsFolder) {
+  std::string bytes = WithVersions(SaveFixture("current.QBD"), 816, 816);
+  gConfirmAlertHook = [](ConstStringPtr, ConstStringPtr, ConstStringPtr) -> int16_t { return 1; };
+  gRemapLayersVersion816Hook = [](LayerDisplaySettings*) { ++gRemapCalls; };
+  std::string folder = scratch_.File("boards.v2");
+  ASSERT_EQ(MakeFolder(folder), noErr);
+  struct {
+    const char* name;
+    const char* upgraded;
+  } cases[] = {{"BOARD.QBD", "BOARD(2_5).QBD"},
+               {"ABCDEFGHIJKLMNOPQRSTUVWXYZ.QBD", "ABCDEFGHIJKLMNOPQRSTUV(2_5).QBD"},
+               {"NODOT", "NODOT(2_5).QBD"}};
+  for (auto c : cases) {
+    SCOPED_TRACE(c.name);
+    gRemapCalls = 0;
+    testing_platform::WriteWholeFile(folder + "/" + c.name, bytes);
+    FSSpec spec;
+    FSMakeFSSpec(folder, c.name, &spec);
+    ASSERT_EQ(OpenDesignFileChecked(&spec), noErr);
+    DesignRecord* g = gCurrentDesign;
+    EXPECT_EQ(std::string(g->fileSpec.folder), folder);
+    EXPECT_EQ(PStrToString(g->fileSpec.name), c.upgraded);
+    EXPECT_TRUE(BitTst(g->designFlags, 0));  // modified: the next save writes the new file
+    EXPECT_EQ(gRemapCalls, 1);
+    FSSpec target = g->fileSpec;
+    ASSERT_TRUE(SaveDesignFile(g, &target));
+    EXPECT_TRUE(FSpExists(&target));
+    EXPECT_EQ(testing_platform::ReadWholeFile(folder + "/" + c.name), bytes);  // old file kept
+    DisposeDesign(g);
+  }
+  gRemapLayersVersion816Hook = nullptr;
+}
+
+TEST_F(DesignFileTest, TextWithAStyleNumberOutOfRangeTakesStyleZeroAndIsLogged) {
+  std::string bytes = SaveFixture("styles.QBD");
+  DesignDirectory dir = DirectoryOf(bytes);
+  PutLong(bytes, dir.textsOffset + 28, 5);  // two numbered styles in the file
+  Write("styles.QBD", bytes);
+  DefaultHookLogEntries().clear();
+  DesignRecord* g = Open("styles.QBD");
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(+(g->textListHead->stored.styleNumber), 0u);
+  EXPECT_EQ(+(g->textListHead->style), FindTextStyleByNumber(g->textStyles, 0));
+  ASSERT_EQ(DefaultHookLogEntries().size(), 1u);
+  EXPECT_EQ(DefaultHookLogEntries()[0],
+            "Due to an font definition error in the source file some or all text may have been "
+            "reassign to the default font.");
+}
+
+TEST_F(DesignFileTest, LoadDesignFileReadsTheSettingsOnly) {
+  SaveFixture("settings.QBD");
+  FSSpec spec = Spec("settings.QBD");
+  Footprint before;
+  DesignRecord* g = nullptr;
+  ASSERT_EQ(LoadDesignFile(&spec, &g), noErr);
+  EXPECT_EQ(+(g->trackGridStep), 25);
+  EXPECT_EQ(NameOf(g->labelPool, g->dataLayerNames[0]), "Top Silk");
+  EXPECT_EQ(+(g->objectListHead), 0u);
+  EXPECT_EQ(gOpenDesignWindows, before.designs);
+  EXPECT_EQ(gCurrentDesign, before.current);
+  DisposeStringPool(g->labelPool);
+  MemPoolFree(g->pool);
+
+  Write("older.QBD", WithVersions(Bytes("settings.QBD"), 817, 817));
+  spec = Spec("older.QBD");
+  DefaultHookInfoMessages().clear();
+  EXPECT_EQ(LoadDesignFile(&spec, &g), kErrCancelled);
+  ASSERT_EQ(DefaultHookInfoMessages().size(), 1u);
+  EXPECT_EQ(DefaultHookInfoMessages()[0],
+            "You must first update this document to the current format used by this application.");
+}
+
+TEST_F(DesignFileTest, FileErrorAlertTexts) {
+  struct {
+    OSErr code;
+    const char* shown;  // null: nothing
+  } cases[] = {{noErr, nullptr},
+               {kErrCancelled, nullptr},
+               {kErrEndOfFile, "-38- File not open"},
+               {2, "Pin Number Not Found -- board.QBD --"},
+               {kErrInvalidParameter, "# 87"},
+               {kErrNotDesignFile, "# 536880914"}};
+  for (auto c : cases) {
+    DefaultHookAlerts().clear();
+    ShowFileErrorAlert(c.code, "board.QBD");
+    if (!c.shown) {
+      EXPECT_TRUE(DefaultHookAlerts().empty());
+    } else {
+      ASSERT_EQ(DefaultHookAlerts().size(), 1u);
+      EXPECT_EQ(DefaultHookAlerts()[0], c.shown);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+// The safe save of board design files: an interrupted or failed save never
+// replaces a good file with a damaged one.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "board/database/DesignFile.h"
+#include "kit/BitStrings.h"
+#include "platform/testing/Testing.h"
+#include "tests/board/shell/DesignFileSupport.h"
+
+namespace {
+
+int gKillAt = -1;
+DesignRecord* gDesignToDisturb = nullptr;
+
+class SafeSave : public DesignFileTest {
+ protected:
+  int TemporaryFiles() const {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch_.Path()))
+      if (entry.path().filename().string().rfind("SAFESAVP", 0) == 0) ++n;
+    return n;
+  }
+  // Opens the file and gives its number of objects; -1 when it does not open.
+  int ObjectsInFile(const std::string& name) {
+    DesignRecord* g = Open(name);
+    if (!g) return -1;
+    int n = 0;
+    for (Handle h = g->objectListHead; h; h = HandleAs<DesignObject>(h)->next) ++n;
+    DisposeDesign(g);
+    return n;
+  }
+};
+
+TEST_F(SafeSave, AKilledSaveLeavesTheOldOrTheNewDesign) {
+  design_fixture::Options older, newer;
+  older.objects = 3;
+  newer.objects = 5;
+  newer.nets = 4;
+  std::string oldBytes = SaveFixture("board.QBD", older);
+  DesignRecord* g = BuildDesign(newer);
+  FSSpec spec = Spec("board.QBD");
+  const int points[] = {kSaveProbeTemporaryMade, kSaveProbeSection + 0, kSaveProbeSection + 1,
+                        kSaveProbeSection + 2,   kSaveProbeSection + 3, kSaveProbeSection + 4,
+                        kSaveProbeSection + 5,   kSaveProbeWritten,     kSaveProbeFlushed,
+                        kSaveProbeRenamed,       kSaveProbeTrailer};
+  for (int point : points) {
+    SCOPED_TRACE(testing::Message() << "killed at " << point);
+    Write("board.QBD", oldBytes);
+    gKillAt = point;
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      gDesignSaveProbe = [](int32_t at) {
+        if (at == gKillAt) raise(SIGKILL);
+      };
+      SaveDesignFile(g, &spec);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save never got there";
+    int objects = ObjectsInFile("board.QBD");
+    if (point < kSaveProbeRenamed) {
+      EXPECT_TRUE(Bytes("board.QBD") == oldBytes);
+      EXPECT_EQ(objects, older.objects);
+    } else {
+      EXPECT_EQ(objects, newer.objects);
+    }
+  }
+  // A temporary file left by a killed save is not in the way of the next one.
+  ASSERT_GT(TemporaryFiles(), 0);
+  int left = TemporaryFiles();
+  ASSERT_TRUE(SaveDesignFile(g, &spec));
+  EXPECT_EQ(ObjectsInFile("board.QBD"), newer.objects);
+  EXPECT_EQ(TemporaryFiles(), left);
+  DisposeDesign(g);
+}
+
+TEST_F(SafeSave, SectionsThatMoveBetweenThePassesFailTheSaveAndKeepTheOldFile) {
+  std::string oldBytes = SaveFixture("board.QBD");
+  DesignRecord* g = BuildDesign();
+  BitSet(g->designFlags, 0);
+  uint32_t counter = g->saveCounter;
+  gDesignToDisturb = g;
+  // Between the passes of the save a text appears: the texts and everything
+  // after them move.
+  gDesignSaveProbe = [](int32_t at) {
+    if (at == kSaveProbeSection + 1)
+      design_fixture::AddText(gDesignToDisturb, "LATE", kTextFreeDrawing, 0, 1, nullptr,
+                              Rect{0, 0, 10, 10});
+  };
+  FSSpec spec = Spec("board.QBD");
+  EXPECT_FALSE(SaveDesignFile(g, &spec));
+  gDesignSaveProbe = nullptr;
+  ASSERT_EQ(DefaultHookErrorCodes().size(), 1u);
+  EXPECT_EQ(DefaultHookErrorCodes()[0], "# -4109");
+  EXPECT_TRUE(Bytes("board.QBD") == oldBytes);
+  EXPECT_EQ(TemporaryFiles(), 0);
+  EXPECT_TRUE(BitTst(g->designFlags, 0));  // still modified
+  EXPECT_EQ(+(g->saveCounter), counter);
+  // The next save, undisturbed, writes the file.
+  EXPECT_TRUE(SaveDesignFile(g, &spec));
+  EXPECT_FALSE(BitTst(g->designFlags, 0));
+  EXPECT_EQ(+(g->saveCounter), counter + 1);
+  DisposeDesign(g);
+}
+
+TEST_F(SafeSave, AFullVolumeIsRefusedBeforeAnythingIsWritten) {
+  std::string oldBytes = SaveFixture("board.QBD");
+  uint32_t counted = GetLong(oldBytes, kDesignBlockFileOffset + 4);
+  int64_t need = int64_t(counted / 1024) * 1024 + 2048;
+  DesignRecord* g = BuildDesign();
+  FSSpec spec = Spec("board.QBD");
+  {
+    testing_platform::FixedFreeBytes full(need - 1);
+    EXPECT_FALSE(SaveDesignFile(g, &spec));
+  }
+  ASSERT_EQ(DefaultHookInfoMessages().size(), 1u);
+  EXPECT_EQ(DefaultHookInfoMessages()[0],
+            "There is not enough space available on the volume to save the file.");
+  EXPECT_TRUE(Bytes("board.QBD") == oldBytes);
+  EXPECT_EQ(TemporaryFiles(), 0);
+  {
+    testing_platform::FixedFreeBytes exact(need);
+    EXPECT_TRUE(SaveDesignFile(g, &spec));
+  }
+  DisposeDesign(g);
+}
+
+TEST_F(SafeSave, ASaveThatRunsOutOfMemoryKeepsTheOldFile) {
+  std::string oldBytes = SaveFixture("board.QBD");
+  design_fixture::Options newer;
+  newer.objects = 6;
+  DesignRecord* g = BuildDesign(newer);
+  FSSpec spec = Spec("board.QBD");
+  bool saved = false;
+  int failures = 0;
+  for (int32_t after = 0; after < 400 && !saved; ++after) {
+    {
+      testing_platform::FailingAllocation failing(after, true);
+      saved = SaveDesignFile(g, &spec);
+    }
+    if (!saved) {
+      ++failures;
+      ASSERT_TRUE(Bytes("board.QBD") == oldBytes) << "after " << after;
+      ASSERT_EQ(TemporaryFiles(), 0);
+    }
+  }
+  EXPECT_TRUE(saved);
+  EXPECT_GT(failures, 3);
+  EXPECT_EQ(ObjectsInFile("board.QBD"), newer.objects);
+  DisposeDesign(g);
+}
+
+TEST_F(SafeSave, ANewFileIsWrittenWholeUnderItsName) {
+  DesignRecord* g = BuildDesign();
+  BitSet(g->designFlags, 0);
+  FSSpec spec = Spec("fresh.QBD");
+  ASSERT_TRUE(SaveDesignFile(g, &spec));
+  EXPECT_FALSE(BitTst(g->designFlags, 0));
+  EXPECT_EQ(PStrToString(g->fileSpec.name), "fresh.QBD");
+  EXPECT_EQ(TemporaryFiles(), 0);
+  DisposeDesign(g);
+  EXPECT_EQ(ObjectsInFile("fresh.QBD"), design_fixture::Options().objects);
+}
+
+TEST_F(SafeSave, ThePrintTrailerFollowsTheSectionsAndKeepsTheFileDate) {
+  DesignRecord* g = BuildDesign();
+  FSSpec spec = Spec("board.QBD");
+  ASSERT_TRUE(SafeSaveDesign(g, &spec));
+  std::string sections = Bytes("board.QBD");
+  uint32_t at = GetLong(sections, kDesignBlockFileOffset + 4);
+  EXPECT_EQ(at, sections.size());  // the counted length is the file's length
+
+  Handle record = NewHandle(5);
+  std::memcpy(HandleData(record), "PRINT", 5);
+  g->printTrailer.printRecord = record;
+  g->printTrailer.flags = 1;
+  ASSERT_EQ(FSpSetModifiedTime(&spec, 1000000), noErr);
+  ASSERT_EQ(AppendPrintTrailer(g), noErr);
+  std::string bytes = Bytes("board.QBD");
+  ASSERT_EQ(bytes.size(), at + 42 + 4 + 5);
+  EXPECT_TRUE(bytes.compare(0, at, sections) == 0);
+  EXPECT_EQ(GetWord(bytes, at), 1);
+  EXPECT_EQ(GetWord(bytes, at + 2), 42);
+  EXPECT_EQ(GetWord(bytes, at + 4), 0xFFFF);
+  EXPECT_EQ(GetLong(bytes, at + 6), 1u);
+  EXPECT_EQ(GetLong(bytes, at + 20), 0u);  // the print record's handle is not written
+  EXPECT_EQ(GetLong(bytes, at + 42), 5u);
+  EXPECT_EQ(bytes.substr(at + 46), "PRINT");
+  int64_t modified = 0;
+  ASSERT_EQ(FSpGetFileTimes(&spec, &modified, nullptr), noErr);
+  EXPECT_EQ(modified, 1000000);
+  g->printTrailer.printRecord = 0;
+  DisposeHandle(record);
+  DisposeDesign(g);
+}
+
+}  // namespace
