@@ -207,12 +207,14 @@ TEST(TextStyle, TruncatedListIsRefused) {
   SetStandardTextStyle(static_cast<TextStyle*>(FirstNode(list)), 2);
   BlockStream out;
   ASSERT_EQ(WriteTextStyleList(list, out.s), noErr);
-  int32_t full = GetStreamLength(out.s);
+  const std::string whole(HandleData(out.h), size_t(GetHandleSize(out.h)));
+  const int32_t full = int32_t(whole.size());
   for (int32_t cut : {0, 10, 30, full - 1}) {
-    SetStreamLength(out.s, cut);
-    SetStreamPosition(out.s, 0);
+    BlockStream in;
+    WriteStream(in.s, whole.data(), cut);  // each prefix from the whole form
+    SetStreamPosition(in.s, 0);
     TextStyleList read = reinterpret_cast<TextStyleList>(1);
-    EXPECT_NE(ReadTextStyleList(&read, nullptr, out.s), noErr) << cut;
+    EXPECT_NE(ReadTextStyleList(&read, nullptr, in.s), noErr) << cut;
     EXPECT_EQ(read, nullptr);
   }
   DisposeTextStyleList(list);
