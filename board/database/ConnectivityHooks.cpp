@@ -47,6 +47,7 @@ void ResetConnectivityHooks() {
   gDrawBoardElementHook = DrawNothing;
   gSnapToGridHook = NoSnap;
   gRouteConnectionHook = NoRoute;
+  ResetThermalDefaultsHook();
 }
 
 void ShowErrorAlertC(const char* message) { ShowErrorAlertText(message); }

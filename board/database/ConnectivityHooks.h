@@ -64,3 +64,19 @@ void ShowErrorAlertC(const char* message);
 int16_t ConfirmAlertC(const char* message, const char* firstTitle, const char* secondTitle);
 void ResetReportOrLogBatch();
 void SpinBusyCursor();
+
+// ---- Automatic thermals -----------------------------------------------------------
+// What automatic thermals read of the board editor's defaults record.
+struct ThermalDefaults {
+  bool connectPlanes;  // connect plane nets by themselves after imports
+  int16_t gap;         // the router and design-rule gap, as it reads (below 2: 10)
+  int16_t trackWidth;  // the router's track width
+};
+// Fills the record from the defaults as they stand at the call.
+using ThermalDefaultsProc = void (*)(ThermalDefaults* defaults);
+// The shell installs its reading of the defaults record at start-up
+// (InstallThermalDefaultsHook, board/shell/ThermalDefaultsHook.h). The default
+// gives the factory values: switch clear, gap 10, track width 15. Defined
+// with the thermals (AutoThermals.cpp); ResetThermalDefaultsHook puts it back.
+extern ThermalDefaultsProc gThermalDefaultsHook;
+void ResetThermalDefaultsHook();

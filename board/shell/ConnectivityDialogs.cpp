@@ -1,4 +1,5 @@
 #include "board/shell/ConnectivityDialogs.h"
+#include "board/shell/ThermalDefaultsHook.h"
 
 #include <cstring>
 #include <string_view>
@@ -100,4 +101,5 @@ void InstallConnectivityHooks() {
   gAskNameHook = AskName;
   gFocusDesignWindowHook = FocusCurrentDesignWindow;
   gAutoNameNetsHook = AutoNameNets;
+  InstallThermalDefaultsHook();
 }

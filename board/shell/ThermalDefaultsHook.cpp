@@ -1,0 +1,17 @@
+#include "board/shell/ThermalDefaultsHook.h"
+
+#include "board/database/ConnectivityHooks.h"
+#include "board/shell/DefaultsRecord.h"
+
+void ReadDesignThermalDefaults(ThermalDefaults* defaults) {
+  if (!defaults) return;
+  defaults->connectPlanes = false;
+  defaults->gap = 10;
+  defaults->trackWidth = 15;
+  if (!gDesignDefaults) return;
+  defaults->connectPlanes = gDesignDefaults->autoConnectPlanes != 0;
+  defaults->gap = gDesignDefaults->minGap < 2 ? int16_t(10) : gDesignDefaults->minGap;
+  defaults->trackWidth = gDesignDefaults->routeLineWidth;
+}
+
+void InstallThermalDefaultsHook() { gThermalDefaultsHook = ReadDesignThermalDefaults; }
