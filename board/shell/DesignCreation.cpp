@@ -1,5 +1,7 @@
 #include "board/shell/DesignCreation.h"
 
+#include "board/database/AsciiDatabase.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -383,4 +385,12 @@ void InstallDesignFileHooks() {
   gNewDesignSerialHook = NewDesignSerial;
   gValidateDesignSettingsHook = ValidateDesignSettings;
   gInitViaStacksHook = InitViaStacks;
+  gFormatTimeStampHook = FormatTimeStamp;
+  gShowStatusNoteHook = [](ConstStringPtr message) {
+    if (message)
+      ShowStatusNote(message);
+    else
+      HideStatusNote();
+  };
+  InstallAsciiDatabaseHooks();
 }

@@ -1,0 +1,435 @@
+// The reader of the ASCII board database: its tokens, the values it keeps
+// within their ranges, the records it refuses, and what a file it cannot
+// read leaves behind (nothing).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "board/database/AsciiDatabase.h"
+#include "board/database/ConnectivityHooks.h"
+#include "board/database/ConnectivityState.h"
+#include "board/database/NetStore.h"
+#include "board/database/ShellHooks.h"
+#include "board/database/TextRecord.h"
+#include "platform/core/Testing.h"
+#include "tests/board/database/AsciiTestSupport.h"
+
+namespace {
+
+int gDesignsMade = 0;
+int gDesignsDisposed = 0;
+int32_t gFailAfter = -1;  // arms a failing allocation once the design is made
+
+class AsciiReader : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetShellHooks();
+    ResetConnectivityHooks();
+    InitTextRecordPool();
+    InitTextStyles();
+    ascii_test::InstallBareDesignHooks();
+    gNewDesignRecordHook = [](ConstStringPtr) {
+      DesignRecord* g = design_fixture::MakeBareDesign();
+      ++gDesignsMade;
+      gCurrentDesign = g;
+      if (gFailAfter >= 0) platform_testing_hooks::SetFailingAllocation(gFailAfter, true);
+      return g;
+    };
+    gDisposeDesignHook = [](DesignRecord* g) {
+      platform_testing_hooks::SetFailingAllocation(-1, false);
+      ++gDesignsDisposed;
+      design_fixture::FreeBareDesign(g);
+    };
+    gDesignsMade = gDesignsDisposed = 0;
+    gFailAfter = -1;
+    gCurrentDesign = nullptr;
+    gRatsNestLayer = 20;
+  }
+  void TearDown() override {
+    platform_testing_hooks::SetFailingAllocation(-1, false);
+    while (gCurrentDesign) design_fixture::FreeBareDesign(gCurrentDesign);
+    for (DesignRecord* g : bare_) design_fixture::FreeBareDesign(g);
+    ResetShellHooks();
+  }
+
+  OSErr Import(const std::string& text) {
+    return ImportBoardAsciiBytes(text.data(), int32_t(text.size()), nullptr);
+  }
+
+  // Parses into a bare design without the validation of an import, so that
+  // the values stand as the records left them.
+  DesignRecord* Parse(const std::string& text, bool* ok = nullptr) {
+    DesignRecord* g = design_fixture::MakeBareDesign();
+    bare_.push_back(g);
+    bool parsed = ParseBoardAsciiBytes(text.data(), int32_t(text.size()), nullptr, g);
+    if (ok) *ok = parsed;
+    EXPECT_EQ(gCurrentDesign, nullptr) << "the parse leaves the current design as it was";
+    return g;
+  }
+
+  static std::string File(const std::string& body) {
+    return "*QUORL_LAMINA_LAYOUT\r\n" + body + "\r\n*END\r\n";
+  }
+
+  std::vector<DesignRecord*> bare_;
+  testing_platform::ScratchFolder scratch_;
+};
+
+std::string Label(DesignRecord* g, int n) {
+  return ascii_test::Name(g->dataLayerNames[n - 1], g->labelPool);
+}
+
+// ---- Syntax errors ------------------------------------------------------------------------------
+
+TEST_F(AsciiReader, ASyntaxErrorReportsItsLineAndLeavesNoDesign) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string report;
+  };
+  const Case cases[] = {
+      {"CR LF", "*QUORL_LAMINA_LAYOUT\r\n*DOCVERSION 1\r\n*DOCSERNUM [ 1 , 2 ]\r\n*END\r\n",
+       "syntax error:  *DOCSERNUM [ 1 , 2 ]"},
+      {"LF", "*QUORL_LAMINA_LAYOUT\n*DOCVERSION 1\n*DOCSERNUM [ 1 , 2 ]\n*END\n",
+       "syntax error:  *DOCSERNUM [ 1 , 2 ]"},
+      {"CR", "*QUORL_LAMINA_LAYOUT\r*DOCVERSION 1\r*DOCSERNUM [ 1 , 2 ]\r*END\r",
+       "syntax error:  *DOCSERNUM [ 1 , 2 ]"},
+      {"first line", "*DOCVERSION YES\r\n*END\r\n", "syntax error:  *DOCVERSION YES"},
+      {"a keyword no rule takes", "*QUORL_LAMINA_LAYOUT\r\nBOX 1\r\n*END\r\n",
+       "syntax error:  BOX 1"},
+      {"no *END", "*QUORL_LAMINA_LAYOUT\r\n*DOCVERSION 1", "syntax error:  *DOCVERSION 1"},
+      {"nothing before *END", "*END\r\n", "syntax error:  *END"},
+      {"after *END", "*START\r\n*END\r\n*START\r\n", "syntax error:  *START"},
+      {"half a component", "*START\r\n*COMP 1 OBJINDX= 1\r\nEDEF: XYPT= [ 1 ]\r\n*END",
+       "syntax error:  EDEF: XYPT= [ 1 ]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DefaultHookReports().clear();
+    DefaultHookLogEntries().clear();
+    int made = gDesignsMade, disposed = gDesignsDisposed;
+    int32_t texts = gTextRecordCount;
+    EXPECT_EQ(Import(c.text), kErrCancelled);
+    EXPECT_EQ(gCurrentDesign, nullptr);
+    EXPECT_EQ(gDesignsMade - made, 1);
+    EXPECT_EQ(gDesignsDisposed - disposed, 1) << "nothing half-read stays open";
+    EXPECT_EQ(gTextRecordCount, texts);
+    ASSERT_EQ(DefaultHookReports().size(), 1u);
+    EXPECT_EQ(DefaultHookReports()[0], c.report);
+    EXPECT_EQ(DefaultHookLogEntries().back(),
+              "Parse Failure... unable to decode the selected file.");
+  }
+}
+
+TEST_F(AsciiReader, AFailedImportLeavesTheCurrentDesignAsItWas) {
+  DesignRecord* current = design_fixture::MakeBareDesign();
+  bare_.push_back(current);
+  gCurrentDesign = current;
+  std::string text = File("*COMP 1 OBJINDX= 1 OBJNAME= \"A\" *TEXTREC \"t\" TEXTLAYER 2 *NET 1 [");
+  EXPECT_EQ(Import(text), kErrCancelled);
+  EXPECT_EQ(gCurrentDesign, current);
+  gCurrentDesign = nullptr;
+}
+
+TEST_F(AsciiReader, NoMemoryAnywhereInTheImportLeavesNothing) {
+  std::string text =
+      testing_platform::ReadWholeFile(testing_platform::FixturePath("ascii/full.ASC"));
+  ASSERT_FALSE(text.empty());
+  int failures = 0;
+  for (gFailAfter = 0; gFailAfter < 400; gFailAfter += 3) {
+    int32_t texts = gTextRecordCount;
+    OSErr err = Import(text);
+    platform_testing_hooks::SetFailingAllocation(-1, false);
+    if (err == noErr) {
+      design_fixture::FreeBareDesign(gCurrentDesign);
+      break;
+    }
+    ++failures;
+    EXPECT_EQ(gCurrentDesign, nullptr) << gFailAfter;
+    EXPECT_EQ(gTextRecordCount, texts) << gFailAfter;
+  }
+  EXPECT_GT(failures, 10);
+  EXPECT_EQ(gDesignsMade, gDesignsDisposed + 1);
+  gFailAfter = -1;
+}
+
+TEST_F(AsciiReader, AFileThatCannotBeOpenedIsToldAndLogged) {
+  FSSpec spec;
+  FSMakeFSSpecFromPath(scratch_.File("missing.ASC"), &spec);
+  EXPECT_EQ(ImportBoardAscii(&spec), kErrCancelled);
+  EXPECT_EQ(DefaultHookErrorCodes(), std::vector<std::string>{"# 2"});
+  EXPECT_EQ(DefaultHookLogEntries().back(), "Parse Failure... unable to decode the selected file.");
+  EXPECT_EQ(gDesignsMade, 0);
+}
+
+// ---- Tokens -------------------------------------------------------------------------------------
+
+TEST_F(AsciiReader, NumbersSignsAndSeparators) {
+  struct Case {
+    std::string body;
+    int32_t docVersion;
+  };
+  const Case cases[] = {
+      {"*DOCVERSION 12", 12},      {"*DOCVERSION -12", -12},
+      {"*DOCVERSION +12", 12},     {"*DOCVERSION -", 0},
+      {"*DOCVERSION +", 0},        {"&*DOCVERSION &7&", 7},
+      {"*DOCVERSION\v7\f", 7},     {"*docVersion\t\t9", 9},
+      {"*DOCVERSION 70000", 4464},  // a 16-bit field keeps the low bits
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    bool ok = false;
+    DesignRecord* g = Parse(File(c.body), &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(+(g->docVersion), c.docVersion);
+  }
+  bool ok = false;
+  DesignRecord* g = Parse(File("*DOCSERNUM 4294967295 *INDEXSERNUM -2147483648"), &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(+(g->designSerial), 0xFFFFFFFFu);
+  EXPECT_EQ(+(g->masterReferenceSerial), 0x80000000u);
+}
+
+TEST_F(AsciiReader, WordsAndStrings) {
+  struct Case {
+    std::string body;
+    std::string label;
+  };
+  const Case cases[] = {
+      {"*LAYERLABELS 1 \"two words\"", "two words"},
+      {"*LAYERLABELS 1 \"a\\\"b\\\\c\"", "a\"b\\c"},
+      {"*LAYERLABELS 1 \"ends with \\\"\"", "ends with \""},
+      {"*LAYERLABELS 1 \"line\r\nend\"", "line\rend"},
+      {"*LAYERLABELS 1 \"*END\"", "*END"},
+      {"*LAYERLABELS 1 *end", "*end"},  // after a label number: a word, its case kept
+      {"*LAYERLABELS 1 Mixed_Case-1/2", "Mixed_Case-1/2"},
+      {"*LAYERLABELS 1 Name= 2 Other:", "Name="},
+      {"*LAYERLABELS 1 \"" + std::string(300, 'x') + "\"", std::string(255, 'x')},
+      {"*LAYERLABELS 1 " + std::string(300, 'y'), std::string(255, 'y')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body.substr(0, 40));
+    bool ok = false;
+    DesignRecord* g = Parse(File(c.body), &ok);
+    ASSERT_TRUE(ok) << (DefaultHookReports().empty() ? "" : DefaultHookReports().back());
+    EXPECT_EQ(Label(g, 1), c.label);
+  }
+  // A word after "*CREATED:" may spell a keyword; anywhere else it is one.
+  bool ok = false;
+  Parse(File("*CREATED: *END *START"), &ok);
+  EXPECT_TRUE(ok);
+  Parse(File("*COMMENT *END *START"), &ok);
+  EXPECT_FALSE(ok);
+  // "*END" in any case ends the file.
+  Parse("*START\r\n*eNd", &ok);
+  EXPECT_TRUE(ok);
+}
+
+TEST_F(AsciiReader, TheStatisticsThatTheWriterWritesWithCommasAreRead) {
+  bool ok = false;
+  Parse(File("*STATS 1\r\n2\r\n3,7,9\r\n4 [ 0 , 0 ] [ 1 , 1 ] \"source\"\r\n*DOCVERSION 5"), &ok);
+  EXPECT_TRUE(ok);
+}
+
+// ---- Values kept within range and records refused -----------------------------------------------
+
+TEST_F(AsciiReader, NumbersOutsideTheirRangeGetDefaults) {
+  std::string text = File(
+      "*COMP 1 OBJINDX= 4 EDEF: LAYER= 40 TYPEINDEX= 1 EDEF: LAYER= 0 EDEF: LAYER= 32\r\n"
+      "*NET 1 NETNAME= \"A\" *CONN 1 VIACONN VIAREF= 1 VSTACKREF= 16 *CONN 2 VIAREF= 2 "
+      "VSTACKREF= 15\r\n"
+      "*WIRE VS: 1 VE: 2 ENDPT [ 0 , 0 ] W: 0 L: 40 F: 3 LNKSPT [ 9 , 9 ] W: 1001 L: 0 "
+      "*PTS [ 1 , 1 ] , W: 0 L: 33 [ 2 , 2 ] , W: 7 L: 7 F: 1 [ 3 , 3 ]\r\n"
+      "*TEXTREC \"t\" TEXTLAYER 0 TEXTVCTRLINEW 0 TEXTPINNODE -4 TEXTOBJINDEX -3 ROT=\r\n"
+      "*TEXTREC \"u\" TEXTLAYER 33 TEXTVCTRLINEW 1001 TEXTFLAGS ROT= 45\r\n"
+      "*TEXTREC \"v\" TEXTLAYER 32 TEXTVCTRLINEW 1000 TEXTFLAGS ROT= 180");
+  // ROT= outside TEXTFLAGS is a syntax error; take it out first.
+  text.replace(text.find(" ROT=\r\n"), 7, "\r\n");
+  bool ok = false;
+  DesignRecord* g = Parse(text, &ok);
+  ASSERT_TRUE(ok) << (DefaultHookReports().empty() ? "" : DefaultHookReports().back());
+  auto* o = HandleAs<DesignObject>(g->objectListHead);
+  ASSERT_EQ(+(o->elementCount), 3);
+  const DesignElement* e = HandleAs<DesignElement>(o->elements);
+  EXPECT_EQ(+(e[0].layer), 2);
+  EXPECT_EQ(+(e[1].layer), 2);
+  EXPECT_EQ(+(e[2].layer), 32);
+  NetRecord* net = GetNet(g->netStore, 1);
+  EXPECT_EQ(+(GetNetTie(1, net)->viaStack), 0);
+  EXPECT_EQ(+(GetNetTie(2, net)->viaStack), 15);
+  LinkRecord* link = GetNetLink(1, net);
+  EXPECT_EQ(+(link->end.width), 5);
+  EXPECT_EQ(+(link->end.layer), 20) << "the rat's-nest layer";
+  EXPECT_EQ(+(link->end.flags), 3);
+  EXPECT_EQ(+(link->start.width), 5);
+  EXPECT_EQ(+(link->start.layer), 20);
+  ASSERT_EQ(+(link->cornerCount), 3);
+  const TrackCorner* c = HandleAs<TrackCorner>(link->corners);
+  // Corners start from the end's width, layer and flags (each forced into range).
+  EXPECT_EQ(+(c[0].track.width), 5);
+  EXPECT_EQ(+(c[0].track.layer), 20);
+  EXPECT_EQ(+(c[0].track.flags), 3);
+  EXPECT_EQ(+(c[1].track.width), 5);
+  EXPECT_EQ(+(c[1].track.layer), 20);
+  EXPECT_EQ(+(c[2].track.width), 7);
+  EXPECT_EQ(+(c[2].track.layer), 7);
+  EXPECT_EQ(+(c[2].track.flags), 1);
+  EXPECT_EQ(+(c[2].point.h), 3);
+  TextRecord* t = g->textListHead;
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(+(t->stored.layer), 1);
+  EXPECT_EQ(+(t->stored.vectorLineWidth), 10);
+  EXPECT_EQ(+(t->stored.pinNode), 0) << "a negative pin node is no pin";
+  EXPECT_EQ(+(t->stored.objectIndex), 0);
+  t = t->next;
+  EXPECT_EQ(+(t->stored.layer), 1);
+  EXPECT_EQ(+(t->stored.vectorLineWidth), 10);
+  EXPECT_EQ(TextRotation(t), 0) << "other angles change nothing";
+  t = t->next;
+  EXPECT_EQ(+(t->stored.layer), 32);
+  EXPECT_EQ(+(t->stored.vectorLineWidth), 1000);
+  EXPECT_EQ(TextRotation(t), 180);
+}
+
+TEST_F(AsciiReader, IndicesOutsideTheTablesAreRefusedAndReported) {
+  std::string text = File(
+      "*VIASTACKS 1 STACKSINUSE 20\r\n"
+      "VIASTACKDEF 17 [ 0 , 0 ] [ 1 , 1 ] 2 TYPEINDEX= 1\r\n"
+      "VIASTACKDEF 0 [ 0 , 0 ] [ 1 , 1 ]\r\n"
+      "VIASTACKDEF 1 [ 0 , 0 ] [ 1 , 1 ] 33 TYPEINDEX= 1 0 TYPEINDEX= 1 2 TYPEINDEX= 5 LAYER= 2\r\n"
+      "*LAYERLABELS 0 \"zero\" 33 \"big\" 32 \"last\" -1 \"minus\"\r\n"
+      "*FABTOOLS ON 31 \"tool 31\" 1 ON 33 \"x\" 1,2 OFF -1 \"y\" ON 32 \"tool 32\" 32\r\n"
+      "*CHKLABELS 40 \"z\" *FABLABELS 2 \"two\"\r\n"
+      "*COLORPREFS DRAWMODE= 1 *BWMODE 33 PATTERN= 4 , 0 PATTERN= 6 , -1 PATTERN= 9 , 32 PATTERN= "
+      "8");
+  gRatsNestLayer = 20;
+  bool ok = false;
+  DesignRecord* g = Parse(text, &ok);
+  ASSERT_TRUE(ok);
+  const std::vector<std::string> expected = {
+      "Record ignored: via stack count 20 is outside 1..16 (line 2).",
+      "Record ignored: via stack 17 is outside 1..16 (line 3).",
+      "Record ignored: via stack 0 is outside 1..16 (line 4).",
+      "Record ignored: via stack slot 33 is outside 1..32 (line 5).",
+      "Record ignored: via stack slot 0 is outside 1..32 (line 5).",
+      "Record ignored: layer label 0 is outside 1..32 (line 6).",
+      "Record ignored: layer label 33 is outside 1..32 (line 6).",
+      "Record ignored: layer label -1 is outside 1..32 (line 6).",
+      "Record ignored: fabrication tool 33 is outside 1..32 (line 7).",
+      "Record ignored: fabrication tool -1 is outside 1..32 (line 7).",
+      "Record ignored: check tool label 40 is outside 1..32 (line 8).",
+      "Record ignored: colour layer 33 is outside 0..32 (line 9).",
+      "Record ignored: colour layer -1 is outside 0..32 (line 9).",
+  };
+  EXPECT_EQ(DefaultHookReports(), expected);
+  EXPECT_EQ(+(g->viaStackCount), 1);
+  EXPECT_EQ(+(g->viaStacks[0][1].kind), 5);
+  EXPECT_EQ(+(g->viaStacks[0][1].layer), 2);
+  EXPECT_EQ(Label(g, 32), "last");
+  EXPECT_EQ(ascii_test::Name(g->fabToolNames[30], g->labelPool), "tool 31");
+  EXPECT_EQ(ascii_test::Bits(g->fabTools[30].bits, 33), "0.1.");
+  EXPECT_EQ(ascii_test::Bits(g->fabTools[31].bits, 33), "0.32.");
+  EXPECT_EQ(ascii_test::Name(g->fabToolNames[1], g->labelPool), "two");
+  EXPECT_EQ(+(g->layerDisplayTable.entries[0].modes[0].pattern), 6);
+  EXPECT_EQ(+(g->layerDisplayTable.entries[32].modes[0].pattern), 8);
+}
+
+TEST_F(AsciiReader, AToolLineWithoutASetChangesOnlyTheName) {
+  DesignRecord* g = design_fixture::MakeBareDesign();
+  bare_.push_back(g);
+  BitSet(g->fabTools[0].bits, 0);
+  BitSet(g->fabTools[0].bits, 5);
+  BitSet(g->fabTools[2].bits, 7);
+  std::string text = File("*FABTOOLS OFF 1 \"renamed\" ON 2 \"made\" 3,4 ON 3 \"emptied\" 0");
+  ASSERT_TRUE(ParseBoardAsciiBytes(text.data(), int32_t(text.size()), nullptr, g));
+  EXPECT_EQ(ascii_test::Bits(g->fabTools[0].bits, 33), "0.5.");
+  EXPECT_EQ(ascii_test::Name(g->fabToolNames[0], g->labelPool), "renamed");
+  EXPECT_EQ(ascii_test::Bits(g->fabTools[1].bits, 33), "0.3.4.");
+  EXPECT_EQ(ascii_test::Bits(g->fabTools[2].bits, 33), "0.") << "the empty set clears the layers";
+}
+
+TEST_F(AsciiReader, APinWhoseElementIsNotFoundIsReportedAndDetached) {
+  std::string text = File(
+      "*COMP 1 OBJINDX= 3 EDEF: TYPEINDEX= 1 XYPT= [ 5 , 6 ] PINNETREF= 1 PINWIREINDEX= 1\r\n"
+      "EDEF: TYPEINDEX= 1 XYPT= [ 7 , 8 ] PINNETREF= 1 PINWIREINDEX= 2\r\n"
+      "*NET 1 NETNAME= \"A\" NETINDX= 1\r\n"
+      "*CONN 1 PINCONN VIAREF= 2 VIAXYPT= [ 7 , 8 ] OBJINDXREF= 3\r\n"
+      "*CONN 2 PINCONN VIAREF= 9 VIAXYPT= [ 5 , 6 ] OBJINDXREF= 3\r\n"
+      "*CONN 3 PINCONN VIAREF= 3 VIAXYPT= [ 1 , 1 ] OBJINDXREF= 44\r\n"
+      "*WIRE VS: 2 VE: 9 ENDPT [ 5 , 6 ] LNKSPT [ 7 , 8 ]\r\n"
+      "*WIRE VS: 3 VE: 77 ENDPT [ 0 , 0 ] LNKSPT [ 1 , 1 ]");
+  bool ok = false;
+  DesignRecord* g = Parse(text, &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(DefaultHookReports(),
+            (std::vector<std::string>{"Unable to assign Connection to device pin at : H: 5 V: 6",
+                                      "Unable to assign Connection to device pin at : H: 1 V: 1"}));
+  NetRecord* net = GetNet(g->netStore, 1);
+  Handle object = g->objectListHead;
+  EXPECT_EQ(+(GetNetTie(1, net)->object), object);
+  EXPECT_EQ(+(GetNetTie(1, net)->element), 2u);
+  EXPECT_EQ(+(GetNetTie(2, net)->object), 0u);
+  EXPECT_EQ(+(GetNetTie(3, net)->object), 0u);
+  const DesignElement* e = HandleAs<DesignElement>(HandleAs<DesignObject>(object)->elements);
+  EXPECT_EQ(+(e[1].net), 1);
+  EXPECT_EQ(+(e[1].tie), 1);
+  EXPECT_EQ(+(e[0].net), 0) << "a pin reference no tie took leads nowhere";
+  EXPECT_EQ(+(e[0].tie), 0);
+  // Link ends follow their ties to the new slots; an end naming no tie is free.
+  EXPECT_EQ(+(GetNetLink(1, net)->startTie), 1u);
+  EXPECT_EQ(+(GetNetLink(1, net)->endTie), 2u);
+  EXPECT_EQ(+(GetNetLink(2, net)->startTie), 3u);
+  EXPECT_EQ(+(GetNetLink(2, net)->endTie), 0u);
+}
+
+TEST_F(AsciiReader, AComponentKeepsAtMost32767Elements) {
+  std::string body = "*COMP 1 OBJINDX= 1\r\n";
+  for (int i = 0; i < 32769; ++i) body += "EDEF: TYPEINDEX= 1\r\n";
+  bool ok = false;
+  DesignRecord* g = Parse(File(body), &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(+(HandleAs<DesignObject>(g->objectListHead)->elementCount), 32767);
+  ASSERT_EQ(DefaultHookReports().size(), 1u);
+  EXPECT_EQ(DefaultHookReports()[0].rfind("Record ignored: element 32768", 0), 0u);
+}
+
+TEST_F(AsciiReader, TheLabelBytesAreSkippedWhateverTheyHold) {
+  std::string bytes = "\r\n*END [ \"\r\x00\n";
+  bytes.push_back('\0');
+  std::string text = "*QUORL_LAMINA_LAYOUT *LABELBUF " + std::to_string(bytes.size()) + "  \r\n" +
+                     bytes + "\r\n*DOCVERSION 3\r\n*END\r\n";
+  bool ok = false;
+  DesignRecord* g = Parse(text, &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(+(g->docVersion), 3);
+}
+
+// ---- Files --------------------------------------------------------------------------------------
+
+TEST_F(AsciiReader, AFileIsTakenForAnAsciiDatabaseByItsHeaderKeyword) {
+  struct Case {
+    std::string bytes;
+    bool ascii;
+  };
+  const Case cases[] = {
+      {"*QUORL_LAMINA_LAYOUT\r\n*END\r\n", true},
+      {"junk junk *quorl_lamina_layout", true},
+      {std::string(492, ' ') + "*QUORL_LAMINA_LAYOUT", true},
+      {std::string(493, ' ') + "*QUORL_LAMINA_LAYOUT", false},
+      {"*QUORL_LAMINA_LIB", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    testing_platform::WriteWholeFile(scratch_.File("f.ASC"), c.bytes);
+    FSSpec spec;
+    FSMakeFSSpecFromPath(scratch_.File("f.ASC"), &spec);
+    EXPECT_EQ(IsBoardAsciiFile(&spec), c.ascii) << c.bytes.substr(0, 30);
+  }
+  FSSpec missing;
+  FSMakeFSSpecFromPath(scratch_.File("none.ASC"), &missing);
+  EXPECT_FALSE(IsBoardAsciiFile(&missing));
+}
+
+}  // namespace
