@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Starts the board editor from a build folder; until it exists, says what was built.
+# Starts the board editor from a build folder with the arguments given after
+# the folder (documents to open; "-p" before documents to print).
 set -euo pipefail
 build=${1:-build}
-if [ -x "$build/boardeditor" ]; then
-  exec "$build/boardeditor" "${@:2}"
+program="$build/boardeditor/boardeditor"
+if [ ! -x "$program" ]; then
+  echo "The board editor is not built in $build/; run 'make run' or 'make build' first." >&2
+  exit 1
 fi
-echo "Everything is built in $build/. The board editor program is not part of the build yet;"
-echo "'make test' runs what exists."
+exec "$program" "${@:2}"

@@ -1,0 +1,100 @@
+#include "board/database/DocumentHandlers.h"
+
+#include <cctype>
+#include <string>
+
+#include "board/database/NetCheck.h"
+#include "board/database/ShellHooks.h"
+#include "platform/core/Strings.h"
+#include "platform/ui/FileDialogs.h"
+#include "platform/ui/Menus.h"
+
+DocumentHandlerHooks gDocumentHandlerHooks;
+
+namespace {
+
+// The file's type name, upper-cased: the four characters of its registered
+// type without trailing blanks, else its extension.
+std::string UpperTypeName(const FSSpec* spec) {
+  std::string name = FSSpecName(*spec);
+  std::string type;
+  if (OSType t = FileTypeOfName(name)) {
+    for (int shift = 24; shift >= 0; shift -= 8) type += char((t >> shift) & 0xFF);
+    while (!type.empty() && type.back() == ' ') type.pop_back();
+  } else if (size_t dot = name.rfind('.'); dot != std::string::npos) {
+    type = name.substr(dot + 1);
+  }
+  for (char& c : type) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return type;
+}
+
+bool IsDesignType(const std::string& type) { return type == "QBD" || type == "QBDD"; }
+bool IsLibraryType(const std::string& type) {
+  return type == "PLB" || type == "QBDL" || type == "LIB";
+}
+
+}  // namespace
+
+void NewDesignIfRoom() {
+  if (gDocumentHandlerHooks.designWindowRoom && gDocumentHandlerHooks.designWindowRoom())
+    DoMenuCommandId(nullptr, kNewFileCommand);
+}
+
+bool OpenApplicationHandler() {
+  NewDesignIfRoom();
+  return true;
+}
+
+bool OpenDocumentFile(const FSSpec* spec) {
+  if (!spec) {
+    LogSessionMessageC("An invalid file pointer was specified...No FSspec sent", 0);
+    return false;
+  }
+  if (!IsDesignType(UpperTypeName(spec))) return false;
+  if (gDocumentHandlerHooks.openDesignWindow) gDocumentHandlerHooks.openDesignWindow(spec);
+  return true;
+}
+
+bool OpenDocumentsHandler(const FSSpec* spec) {
+  if (!spec) return OpenDocumentFile(spec);
+  const std::string type = UpperTypeName(spec);
+  if (IsDesignType(type)) return OpenDocumentFile(spec);
+  if (IsLibraryType(type)) {
+    if (!gDocumentHandlerHooks.designOpen || !gDocumentHandlerHooks.designOpen())
+      NewDesignIfRoom();
+    if (gDocumentHandlerHooks.openFootprintLibrary)
+      gDocumentHandlerHooks.openFootprintLibrary(spec);
+    return false;
+  }
+  return false;
+}
+
+void PrintDocumentFile(const FSSpec* spec) {
+  bool opened = OpenDocumentFile(spec) && gDocumentHandlerHooks.designOpen &&
+                gDocumentHandlerHooks.designOpen();
+  if (opened && gDocumentHandlerHooks.clearPrintSetting) gDocumentHandlerHooks.clearPrintSetting();
+}
+
+bool PrintDocumentsHandler(const FSSpec* spec) {
+  PrintDocumentFile(spec);
+  return true;
+}
+
+void PostQuitCommand() { SendCommand(nullptr, kExitFileCommand, 0); }
+
+bool QuitApplicationHandler() {
+  PostQuitCommand();
+  return true;
+}
+
+bool ReopenApplicationHandler() { return true; }
+
+void LogSessionNumber(int32_t number, int16_t level) {
+  LogSessionMessageC(std::to_string(number).c_str(), level);
+}
+
+void LogSessionPoint(Point point, int16_t level) {
+  Str255 text;
+  FormatBoardPoint(point, text);
+  LogSessionMessage(text, level);
+}

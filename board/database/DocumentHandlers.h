@@ -1,0 +1,64 @@
+// The documents handed to the board editor by the system: command-line paths,
+// a second start, double-clicks and "-p" print requests arrive through the
+// application event handlers registered at start-up (open application, open
+// documents, print documents, quit, and a fifth that does nothing). Also the
+// small helpers through which the database code writes numbers and points to
+// the session log.
+//
+// Opening designs and windows is the shell's: it installs the hooks below at
+// start-up. Until then nothing is opened.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/core/Files.h"
+#include "platform/core/Types.h"
+
+struct DocumentHandlerHooks {
+  // Opens a design file in a window of its own (or brings its window
+  // forward); true when the design is open afterwards.
+  bool (*openDesignWindow)(const FSSpec* spec) = nullptr;
+  // Whether another design window may be opened.
+  bool (*designWindowRoom)() = nullptr;
+  // Whether any design is open.
+  bool (*designOpen)() = nullptr;
+  // Opens a footprint library in channel 1.
+  void (*openFootprintLibrary)(const FSSpec* spec) = nullptr;
+  // A design opened for printing: the print setting of the defaults becomes 0.
+  void (*clearPrintSetting)() = nullptr;
+};
+extern DocumentHandlerHooks gDocumentHandlerHooks;
+
+// The commands the handlers issue.
+constexpr uint16_t kNewFileCommand = 2201;
+constexpr uint16_t kExitFileCommand = 2218;
+
+// NewDesignIfRoom; true.
+bool OpenApplicationHandler();
+// A design file (type "QBD"/"QBDD" by its extension) opens in a window: true
+// when it did. A footprint library (".PLB", "QBDL", ".LIB") opens in channel
+// 1, after an untitled design is made when none is open: false. Anything
+// else: false.
+bool OpenDocumentsHandler(const FSSpec* spec);
+// Opens the file as OpenDocumentFile; no print job starts. True.
+bool PrintDocumentsHandler(const FSSpec* spec);
+// Sends File > Exit; true.
+bool QuitApplicationHandler();
+// The fifth handler: true, nothing done.
+bool ReopenApplicationHandler();
+
+// With no file: "An invalid file pointer was specified...No FSspec sent" to
+// the session log, false. A design file opens (true); other types false.
+bool OpenDocumentFile(const FSSpec* spec);
+// OpenDocumentFile, then the print setting of the defaults is cleared when a
+// design was opened.
+void PrintDocumentFile(const FSSpec* spec);
+// Sends File > Exit (2218) through the command road, with no window.
+void PostQuitCommand();
+// File > New (2201) while fewer design windows than the limit are open.
+void NewDesignIfRoom();
+
+// Log helpers: a level below 1 writes, any other level writes nothing.
+// (LogSessionMessage is in ShellHooks.h.)
+void LogSessionNumber(int32_t number, int16_t level);
+void LogSessionPoint(Point point, int16_t level);

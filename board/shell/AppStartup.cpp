@@ -1,0 +1,176 @@
+#include "board/shell/AppStartup.h"
+
+#include <cstring>
+
+#include "board/database/AsciiDatabase.h"
+#include "board/database/DesignFile.h"
+#include "board/database/DocumentHandlers.h"
+#include "board/database/TextRecord.h"
+#include "board/shell/BuiltInTables.h"
+#include "board/shell/CommonDialogs.h"
+#include "board/shell/ConnectivityDialogs.h"
+#include "board/shell/DefaultsRecord.h"
+#include "board/shell/DesignCreation.h"
+#include "board/shell/DesignState.h"
+#include "board/shell/DesignWindows.h"
+#include "board/shell/Dispatcher.h"
+#include "board/shell/FileMenu.h"
+#include "board/shell/LibraryChannels.h"
+#include "board/shell/MenuAdjust.h"
+#include "board/shell/Preferences.h"
+#include "board/shell/SessionLog.h"
+#include "kit/FailureFrames.h"
+#include "kit/TextStyle.h"
+#include "platform/core/Memory.h"
+#include "platform/ui/Alerts.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/FileDialogs.h"
+#include "platform/ui/Folders.h"
+#include "platform/ui/Menus.h"
+
+FSSpec gLibraryFolderSpec{};
+void (*gProgramStartHook)() = nullptr;
+
+namespace {
+
+constexpr int32_t kApplicationZoneSize = 0x18000;
+constexpr int32_t kApplicationMasters = 256;
+constexpr int32_t kApplicationPageSize = 65536;
+
+bool DesignWindowRoom() { return gOpenDesignWindows < gDesignWindowLimit; }
+bool AnyDesignOpen() { return gOpenDesignWindows > 0 && gCurrentDesign; }
+void ClearPrintSetting() {
+  if (gDesignDefaults) gDesignDefaults->printSetting = 0;
+}
+
+void InstallDocumentHandlerHooks() {
+  gDocumentHandlerHooks.openDesignWindow = OpenDesignWindow;
+  gDocumentHandlerHooks.designWindowRoom = DesignWindowRoom;
+  gDocumentHandlerHooks.designOpen = AnyDesignOpen;
+  gDocumentHandlerHooks.clearPrintSetting = ClearPrintSetting;
+}
+
+}  // namespace
+
+void RegisterBoardFileTypes() {
+  struct Entry {
+    OSType type;
+    const char* extension;
+    const char* description;
+  };
+  static const Entry kTypes[] = {
+      {kDesignFileType, ".QBD", "Lamina Files"},
+      {FourCC("QBD "), ".QBD", "Lamina Files"},
+      {kAsciiFileType, ".ASC", "ASCII Files"},
+      {FourCC("QBDL"), ".PLB", "Footprint Libraries"},
+      {FourCC("SLB "), ".SLB", "Older Footprint Libraries"},
+      {FourCC("LIB "), ".LIB", "Footprint Libraries"},
+      {FourCC("PRT "), ".PRT", "PartList"},
+      {FourCC("NET "), ".NET", "NetList"},
+      {FourCC("ECO "), ".ECO", "ECO Files"},
+      {FourCC("TBZ "), ".TBS", "Trailblazer Doc"},
+      {FourCC("TKR "), ".TBS", "Tracker Doc"},
+      {FourCC("PCT "), ".PCT", "PICT Files"},
+      {FourCC("PIC "), ".PIC", "Picture Files"},
+      {FourCC("DXF "), ".DXF", "DXF Files"},
+      {FourCC("PLT "), ".PLT", "Plot Files"},
+      {FourCC("DRL "), ".DRL", "Drill Files"},
+      {FourCC("PLC "), ".PLC", "Placement Files"},
+      {FourCC("CTR "), ".CTR", "Device Centre Files"},
+      {FourCC("GAT "), ".GAT", "Aperture Tables"},
+      {kPreferencesFileType, ".PRF", "Preferences"},
+      {kLogFileType, ".TXT", "Text Files"},
+  };
+  for (const Entry& e : kTypes) RegisterFileType(e.type, e.extension, e.description);
+}
+
+void InitLibraryFolder() {
+  FSSpec remembered{};
+  RecallDialogLocation(kLibraryFolderLocation, &remembered, nullptr);
+  gLibraryFolderSpec = IsEmptyFileSpec(remembered) ? gAppFolderSpec : remembered;
+}
+
+void AppEarlyInit() {
+  InitFailureFrames(0);
+  InitTextRecordPool();
+  InitApplication(kBoardEditorName, kNoWindowMenuBar);
+  SetAppEventHandlers(OpenApplicationHandler, OpenDocumentsHandler, PrintDocumentsHandler,
+                      QuitApplicationHandler, ReopenApplicationHandler);
+}
+
+void AppInit() {
+  SetCommandHandler(DoMenuCommand);
+  SetMenuAdjustHook(nullptr, AdjustMenus);
+  InitTextStyles();
+  GetDefaultFileSpec(&gAppFolderSpec);
+  if (MenuRef fonts = GetMenuHandle(kFontMenuId)) ExpandFontsItem(fonts);
+  BuildFontTable();
+  if (!gDesignDefaults)
+    gDesignDefaults = reinterpret_cast<DefaultsRecord*>(NewPtr(kDefaultsRecordSize));
+  if (gDesignDefaults) std::memset(gDesignDefaults, 0, kDefaultsRecordSize);
+  ResetDesignGlobals();
+  InitSineTable();
+  InitStrokeFont();
+  NewScrapDocument();
+  RegisterBoardFileTypes();
+  // The services the design database calls, then the shell's windows for its readers.
+  InstallLogHooks();
+  InstallDesignFileHooks();
+  InstallConnectivityHooks();
+  InstallDesignWindowHooks();
+  InstallDocumentHandlerHooks();
+  LoadPreferences();
+  FSSpec prefs{};
+  PreferencesFilePath(&prefs);
+  SetSessionLogFolder(prefs.folder);
+  if (gDesignDefaults && gDesignDefaults->maximiseMainWindow) SetMainWindowMaximized(true);
+  InitLibraryChannels();
+  InitLibraryFolder();
+  InitApplicationLog();
+  WriteLogEntry("", false);
+}
+
+void InstallStartHooks() {
+  gDesignWindowLimit = 4;
+  gFootprintEditorLimit = 3;
+  gDesignExtent = 32000;
+  gDefaultPlacementArea = Rect{18000, 0, 32000, 32000};
+}
+
+bool AppStartCallback() {
+  AppInit();
+  InstallStartHooks();
+  if (gProgramStartHook) gProgramStartHook();
+  return true;
+}
+
+bool AppMessageFilter(const EventRecord*) { return true; }
+
+bool QuitBoardEditor(bool final) {
+  (void)final;
+  if (!CloseAllWindows()) return false;
+  CloseExternalLibraryChannels();
+  SavePreferences();
+  return true;
+}
+
+bool AppQuitHook() { return QuitBoardEditor(true); }
+
+bool AppCanQuitCallback() {
+  if (!QuitBoardEditor(false)) return false;
+  return FindWindowOfKind(nullptr, kDocumentWindowClass, 0) == nullptr;
+}
+
+int AppMain() {
+  if (!SingleInstanceCheck(kBoardEditorProgram)) return 0;
+  InitMemoryManager(kApplicationZoneSize, kApplicationMasters);
+  MemPoolSetPageSize(gApplicationZone, kApplicationPageSize);
+  AppEarlyInit();
+  ApplicationBlock* block = GetApplicationBlock();
+  block->quitHook = AppQuitHook;
+  block->canQuitHook = AppCanQuitCallback;
+  block->messageFilter = AppMessageFilter;
+  AppStartCallback();
+  RunApplication();
+  return 0;
+}

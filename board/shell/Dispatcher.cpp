@@ -1,0 +1,226 @@
+#include "board/shell/Dispatcher.h"
+
+#include <QDesktopServices>
+#include <QString>
+#include <QUrl>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "board/database/ConnectivityState.h"
+#include "board/database/FabTools.h"
+#include "board/shell/CommonDialogs.h"
+#include "board/shell/DefaultsRecord.h"
+#include "board/shell/DesignState.h"
+#include "board/shell/DesignWindows.h"
+#include "board/shell/FileMenu.h"
+#include "board/shell/MenuAdjust.h"
+#include "board/shell/Preferences.h"
+#include "board/shell/ShellUtilities.h"
+#include "board/shell/Zoom.h"
+#include "kit/BitStrings.h"
+#include "platform/ui/Folders.h"
+
+uint8_t gStatusRefresh = 0;
+NetRecord* gCurrentNetReference = nullptr;
+LinkRecord* gCurrentLinkReference = nullptr;
+void (*gShowAboutBoxHook)() = nullptr;
+void (*gSelectChannelFootprintHook)(int16_t footprint) = nullptr;
+
+namespace {
+
+constexpr uint16_t kExitCommand = 2218;
+constexpr uint16_t kDocumentPrefsCommand = 2221;
+constexpr uint16_t kKitPrefsCommand = 307;
+constexpr uint16_t kAboutCommand = 32050;
+constexpr uint16_t kQuickRefCommand = 6800;
+constexpr uint16_t kFontCommand = 8000;
+constexpr const char* kQuickRefPage = "W_LAQuickRef.html";
+constexpr const char* kCompressMessage =
+    "You must run FULL *DATA COMPRESS* (in Utilities Menu) before editing is allowed. Then "
+    "save under a new name.";
+
+std::map<uint16_t, MenuGroupHandler>& Handlers() {
+  static std::map<uint16_t, MenuGroupHandler> handlers;
+  return handlers;
+}
+
+uint8_t FileHandler(MenuCommandContext* c) {
+  return DoFileMenu(c->kind, c->id, &c->copy->settings);
+}
+uint8_t ScaleHandler(MenuCommandContext* c) {
+  return DoScaleMenu(c->kind, c->id, &c->copy->settings);
+}
+
+uint8_t WindowMenuCommand(uint16_t id) {
+  size_t entry = size_t(id - 6101);
+  if (id > 6100 && entry < gWindowMenuEntries.size()) {
+    WindowRef w = gWindowMenuEntries[entry].window;
+    if (w && IsValidWindow(w)) SelectWindow(w);
+  }
+  return 1;
+}
+
+void FillCopy(int16_t kind, DesignRecord* design, SettingsWorkingCopy* copy) {
+  if (kind == kDesignWindowKind && design) {
+    copy->settings = design->windowSettings;
+    copy->padGap = design->padGap;
+    std::memcpy(copy->visibleLayers, design->visibleLayers, 4);
+    std::memcpy(copy->savedLayers, design->visibleLayers2, 4);
+    copy->swapFlag = design->drawLayersMode;
+    GetCurrentNetTie(design, &gCurrentNetReference, &gCurrentLinkReference);
+  } else if (kind == kFootprintWindowKind) {
+    if (gDesignDefaults) {
+      copy->settings = gDesignDefaults->windowSettings;
+      copy->padGap = int16_t(gDesignDefaults->padGap);
+      // The footprint editor keeps its own layer sets; until one exists the
+      // defaults' view sets stand in.
+      std::memcpy(copy->visibleLayers, gDesignDefaults->viewLayers, 4);
+      std::memcpy(copy->savedLayers, gDesignDefaults->viewLayers2, 4);
+      copy->swapFlag = gDesignDefaults->viewWord;
+    }
+    gCurrentNetReference = nullptr;
+    gCurrentLinkReference = nullptr;
+  }
+}
+
+void WriteBack(int16_t kind, DesignRecord* design, const SettingsWorkingCopy& copy) {
+  if (kind == kDesignWindowKind && design) {
+    design->windowSettings = copy.settings;
+    design->padGap = copy.padGap;
+    std::memcpy(design->visibleLayers, copy.visibleLayers, 4);
+    std::memcpy(design->visibleLayers2, copy.savedLayers, 4);
+    design->drawLayersMode = copy.swapFlag;
+    ClearNetsChangedFlag(design);
+  } else if (kind == kFootprintWindowKind && gDesignDefaults) {
+    gDesignDefaults->windowSettings = copy.settings;
+    gDesignDefaults->padGap = copy.padGap;  // sign-extended
+    std::memcpy(gDesignDefaults->viewLayers, copy.visibleLayers, 4);
+    std::memcpy(gDesignDefaults->viewLayers2, copy.savedLayers, 4);
+    gDesignDefaults->viewWord = copy.swapFlag;
+  }
+}
+
+// Whether a design window still shows the design (a handler may have closed it).
+bool IsLiveDesign(const DesignRecord* design) {
+  for (WindowRef w = FindWindowOfKind(nullptr, kDesignWindowKind, kFindHiddenWindows); w;
+       w = FindWindowOfKind(w, kDesignWindowKind, kFindHiddenWindows))
+    if (DesignOfWindow(w) == design) return true;
+  return false;
+}
+
+uint8_t CallHandler(MenuCommandContext* context) {
+  const uint16_t id = context->id;
+  uint16_t group = CommandGroup(id);
+  if (id == kFontCommand) group = 2400;
+  if (MenuGroupHandler h = GetMenuGroupHandler(group)) return h(context);
+  switch (group) {
+    case 2000:
+    case 5200:
+    case 5700:
+      return 1;
+    case 6100:
+      return WindowMenuCommand(id);
+    case 6400:
+    case 6500:
+      if (id >= 6401 && id <= 6599) {
+        if (gSelectChannelFootprintHook) gSelectChannelFootprintHook(int16_t(id - 6400));
+        return 1;
+      }
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+void SetMenuGroupHandler(uint16_t group, MenuGroupHandler handler) {
+  if (handler)
+    Handlers()[group] = handler;
+  else
+    Handlers().erase(group);
+}
+
+MenuGroupHandler GetMenuGroupHandler(uint16_t group) {
+  auto it = Handlers().find(group);
+  if (it != Handlers().end()) return it->second;
+  if (group == 2200) return FileHandler;
+  if (group == 2700) return ScaleHandler;
+  return nullptr;
+}
+
+bool CompressGateAllows(uint16_t id) {
+  return id <= 200 || id == 2200 || id == 2203 || id == kExitCommand ||
+         (id >= 2500 && id <= 2521) || (id >= 2700 && id <= 2721) || id == 3700 || id == 3704;
+}
+
+uint8_t DoMenuCommand(WindowRef, MenuCommandRecord* record) {
+  if (!record) return 0;
+  // 1. The front document window decides what the command works on.
+  WindowRef front = FindWindowOfKind(nullptr, kDocumentWindowClass, 0);
+  int16_t kind = front ? GetWindowKind(front) : 0;
+  DesignRecord* design = nullptr;
+  if (kind == kDesignWindowKind) {
+    design = DesignOfWindow(front);
+    if (design) {
+      gCurrentDesign = design;
+      SetPortWindowPort(front);
+      gRatsNestLayer = FindLayerSlot(design->layerAttributes, 30, 1);
+    }
+  } else if (front) {
+    SetPortWindowPort(front);
+  }
+  uint8_t result = 1;
+  // 3. The working copy of the window's settings.
+  SettingsWorkingCopy copy{};
+  FillCopy(kind, design, &copy);
+  // 4. Remaps: Exit becomes the kit's quit for the standard handling.
+  bool allow = true;
+  uint8_t refresh = 0;
+  if (record->command == kExitCommand) record->command = kQuitCommand;
+  uint16_t id = record->command;
+  if (id == kQuitCommand) id = kExitCommand;
+  if (id == kKitPrefsCommand) id = kDocumentPrefsCommand;
+  // 5. The compress gate.
+  if (kind == kDesignWindowKind && design && DesignNeedsCompress() && !CompressGateAllows(id)) {
+    ShowErrorAlert(kCompressMessage);
+    allow = false;
+  }
+  // 6. The about box and the quick reference, whatever the gate said.
+  if (record->command == kAboutCommand) {
+    if (gShowAboutBoxHook) gShowAboutBoxHook();
+    return 1;
+  }
+  if (id == kQuickRefCommand) {
+    OpenHelpFile(kQuickRefPage);
+    return 1;
+  }
+  // 7. The handler of the group.
+  if (allow) {
+    MenuCommandContext context{kind, id, record, &copy, &refresh};
+    result = CallHandler(&context);
+  }
+  // 8. The copy goes back (also when the gate refused). A handler may have
+  // closed the window: only a design that is still the front one's takes it.
+  if (kind == kDesignWindowKind && design && !IsLiveDesign(design)) design = nullptr;
+  WriteBack(kind, design, copy);
+  // 9. Commands that change what is drawn redraw the whole window.
+  if (refresh && (id == 2508 || id == 2511 || id == 2512 || id == 2602 || id == 2605))
+    RefreshWindowControls(kind, 0);
+  return result;
+}
+
+void OpenHelpFile(const char* name) {
+  std::string folder = gAppFolderSpec.folder;
+  if (folder.empty()) {
+    FSSpec program{};
+    if (GetDefaultFileSpec(&program) == noErr) folder = program.folder;
+  }
+  FSSpec page{};
+  if (FSMakeFSSpec(folder + "/Help", name, &page) != noErr || !FSpExists(&page)) {
+    ReportOSError(kErrFileNotFound);
+    return;
+  }
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(FSSpecPath(page))));
+}

@@ -1,0 +1,71 @@
+// The board editor's command dispatcher: every menu choice, key equivalent
+// and command issued by code (the kit's DoMenuCommandId) reaches
+// DoMenuCommand. It finds the front document window, hands the handler of the
+// command's hundred-block a working copy of that window's view settings,
+// writes the copy back afterwards, and keeps a design that needs a full data
+// compress from being edited.
+#pragma once
+
+#include <cstdint>
+
+#include "board/database/DesignSettings.h"
+#include "board/database/NetStore.h"
+#include "platform/ui/Menus.h"
+
+#pragma pack(push, 2)
+// The working copy of the front window's view settings.
+struct SettingsWorkingCopy {
+  WindowSettings settings;   // 178 bytes
+  int16_t padGap;            // the thermal pad gap after the settings block
+  uint8_t visibleLayers[4];  // bit per layer 1..32
+  uint8_t savedLayers[4];    // swapped with the visible set by "Set Visible Layers..."
+  int16_t swapFlag;
+};
+#pragma pack(pop)
+static_assert(sizeof(SettingsWorkingCopy) == 190);
+
+// Set by most commands: the status line describes the selection anew.
+extern uint8_t gStatusRefresh;
+// The program-wide copies of the front design's current net and link.
+extern NetRecord* gCurrentNetReference;
+extern LinkRecord* gCurrentLinkReference;
+
+// What a menu handler gets besides its hundred-block's commands: the front
+// window's kind (264 design, 265 footprint editor, else 0), the command after
+// the remaps (208 reads 2218, 307 reads 2221), the command record, the
+// working copy and the refresh flag that the Layout and Art handlers raise.
+struct MenuCommandContext {
+  int16_t kind;
+  uint16_t id;
+  MenuCommandRecord* record;
+  SettingsWorkingCopy* copy;
+  uint8_t* refresh;
+};
+// A handler answers 1 when it handled the command.
+using MenuGroupHandler = uint8_t (*)(MenuCommandContext* context);
+// Puts the handler of a hundred-block in place (the menus whose handlers
+// come with later code: Edit 2300, Text 2400, Layout 2500, ...); nullptr
+// takes it away. The File (2200) and Scale (2700) handlers are built in; a
+// handler put in place for them replaces them.
+void SetMenuGroupHandler(uint16_t group, MenuGroupHandler handler);
+MenuGroupHandler GetMenuGroupHandler(uint16_t group);
+
+// The group of a command: command / 100 * 100.
+constexpr uint16_t CommandGroup(uint16_t command) { return uint16_t(command / 100 * 100); }
+// Whether a design that needs a full data compress still allows the command:
+// ids up to 200, 2200, 2203, 2218, 2500-2521, 2700-2721, 3700, 3704.
+bool CompressGateAllows(uint16_t id);
+
+// The command handler the kit calls (the window argument is not used).
+// Answers 1 when the command was handled, 0 for the kit's standard handling.
+uint8_t DoMenuCommand(WindowRef window, MenuCommandRecord* record);
+
+// The about box (command 32050); none until it is installed.
+extern void (*gShowAboutBoxHook)();
+// Command 6800: opens the quick-reference page "W_LAQuickRef.html" of the
+// "Help" folder beside the program with the desktop's handler of file URLs.
+// A missing page is reported as a missing file.
+void OpenHelpFile(const char* name);
+// Selects footprint n of the current library channel (commands 6401-6599);
+// none until the footprint code installs it.
+extern void (*gSelectChannelFootprintHook)(int16_t footprint);

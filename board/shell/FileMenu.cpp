@@ -1,0 +1,353 @@
+#include "board/shell/FileMenu.h"
+
+#include <cctype>
+#include <cstring>
+#include <map>
+
+#include "board/database/AsciiDatabase.h"
+#include "board/database/DesignFile.h"
+#include "board/database/DesignRunState.h"
+#include "board/shell/CommonDialogs.h"
+#include "board/shell/DefaultsRecord.h"
+#include "board/shell/DesignCreation.h"
+#include "board/shell/DesignState.h"
+#include "board/shell/DesignWindows.h"
+#include "board/shell/LibraryChannels.h"
+#include "board/shell/Preferences.h"
+#include "board/shell/SessionLog.h"
+#include "board/shell/ShellUtilities.h"
+#include "kit/BitStrings.h"
+#include "kit/FailureFrames.h"
+#include "platform/core/Strings.h"
+#include "platform/ui/Alerts.h"
+#include "platform/ui/Folders.h"
+#include "platform/ui/FileDialogs.h"
+
+void (*gCloseLibraryChannelHook)() = nullptr;
+
+namespace {
+
+constexpr int16_t kBoardFileKind = 1;
+constexpr int16_t kAsciiFileKind = 3;
+// How the open dialog's filter is remembered, whether or not ASCII is offered.
+constexpr int16_t kRememberedDesignFilter = 1;
+constexpr int16_t kRememberedAsciiFilter = 11;
+constexpr int16_t kRememberedAllFilter = 12;
+
+// The commands whose work comes with later parts of the program, by id.
+const std::map<uint16_t, const char*>& LaterCommands() {
+  static const std::map<uint16_t, const char*> commands = {
+      {2213, "Printer Setup..."},
+      {2221, "Set Prefs for this Document..."},
+      {2222, "Get Prefs from Design File..."},
+      {2231, "Export ECO..."},
+      {2233, "Export Plotter FAB File..."},
+      {2234, "Export Plotter CHK File..."},
+      {2235, "Export Plot Options..."},
+      {2237, "Export Drill & OTHER..."},
+      {2239, "Export Trailblazer Doc..."},
+      {2240, "Export Tracker Doc..."},
+      {2242, "Export Partlist..."},
+      {2243, "Export Netlist..."},
+      {2253, "Import ECO..."},
+      {2255, "Import New Parts List..."},
+      {2256, "Import Netlist..."},
+      {2258, "Import Trailblazer Doc..."},
+      {2259, "Import Tracker Doc..."},
+      {2260, "Import Router ASCII Doc..."},
+      {2263, "Import Ply-1 Format..."},
+      {2271, "Print Fabrication Tools..."},
+      {2272, "Print Check Print Tools..."},
+      {2273, "Print Options..."},
+      {2275, "Print Net List..."},
+      {2276, "Print Parts List..."},
+      {2278, "Print Current User Library..."},
+  };
+  return commands;
+}
+
+bool EndsWithNoCase(const std::string& text, const char* suffix) {
+  size_t n = std::strlen(suffix);
+  if (text.size() < n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (std::toupper(static_cast<unsigned char>(text[text.size() - n + i])) !=
+        std::toupper(static_cast<unsigned char>(suffix[i])))
+      return false;
+  return true;
+}
+
+bool InLibraryMode() {
+  LibraryChannel* channel = WorkingLibraryChannel();
+  return channel && channel->libraryMode && gCurrentDesign;
+}
+
+WindowRef DesignWindowOf(DesignRecord* design) {
+  auto* w = design ? static_cast<WindowRef>(design->window) : nullptr;
+  return w && IsValidWindow(w) ? w : nullptr;
+}
+
+// Titles the design's window with its file's name less ".QBD".
+void RetitleWithFile(DesignRecord* design) {
+  WindowRef w = DesignWindowOf(design);
+  if (!w || IsEmptyFileSpec(design->fileSpec)) return;
+  std::string name = FSSpecName(design->fileSpec);
+  if (EndsWithNoCase(name, ".QBD")) name.resize(name.size() - 4);
+  SetWTitle(w, name);
+}
+
+void NewDesignCommand(int16_t kind) {
+  if (InLibraryMode()) {
+    ShowCommandNotAvailable("New Library Footprint...");
+    return;
+  }
+  if (!OpenDesignInNewWindow(true, "untitled")) return;
+  DesignRecord* design = gCurrentDesign;
+  RefreshWindowAppearance(kDesignWindowKind);
+  if (WindowRef w = DesignWindowOf(design)) SelectWindow(w);
+  int32_t code = ArmFailureFrame([&] { CopyDefaultNamesToDesign(design); });
+  if (code) ReportOSError(OSErr(code));
+  (void)kind;
+}
+
+void OpenDesignCommand(int16_t kind) {
+  if (InLibraryMode()) {
+    ShowCommandNotAvailable("Open Library Footprint...");
+    return;
+  }
+  FSSpec spec{};
+  if (!ChooseDesignFile(&spec, true)) return;
+  OpenChosenDesignFile(&spec);
+  if (gCurrentDesign) RefreshWindowAppearance(kind);
+}
+
+void SaveAsCommand(DesignRecord* design) {
+  if (InLibraryMode()) {
+    ShowCommandNotAvailable("Delete Library Footprint");
+    return;
+  }
+  bool damaged = BitTst(design->designFlags, kDesignDamagedBit);
+  if (damaged)
+    ShowErrorAlert(
+        "Since the last SAVE this data base may have been damaged. DO NOT Save it under the same "
+        "name,");
+  if (ControlKeyHeld()) {
+    FSSpec spec{};
+    if (BoardSaveAsDialog(design, kAsciiFileKind, &spec))
+      ExportBoardAscii(design, &spec, gAsciiDetailLevel);
+    return;
+  }
+  if (SaveDesignCommand(design, kBoardFileKind, true)) BitClr(design->designFlags, kDesignDamagedBit);
+}
+
+void ExportAsciiCommand(DesignRecord* design) {
+  FSSpec spec{};
+  if (BoardSaveAsDialog(design, kAsciiFileKind, &spec))
+    ExportBoardAscii(design, &spec, gAsciiDetailLevel);
+}
+
+void SetDefaultsCommand(DesignRecord* design) {
+  if (!ConfirmAlert("The current Window Settings will become the Default settings for NEW designs.",
+                    "Set", "Cancel"))
+    return;
+  if (design) {
+    int32_t code = ArmFailureFrame([&] { CopyDesignSettingsToDefaults(design); });
+    if (code) ReportOSError(OSErr(code));
+  }
+  MarkPreferencesDirty(kPrefsDefaultsBit | kPrefsNamePoolBit | kPrefsTextStyleBit);
+}
+
+uint8_t ExitCommand() {
+  CloseExternalLibraryChannels();
+  SetApplicationLogEnabled(false);
+  WriteLogEntry("End session.", false);
+  SavePreferences();
+  return 0;
+}
+
+}  // namespace
+
+void ShowCommandNotAvailable(const std::string& command) {
+  ShowInfoMessage("\"" + command + "\" is not available in this version of the board editor.");
+}
+
+void CloseExternalLibraryChannels() {
+  for (int16_t n : {kChannelExternal1, kChannelExternal2}) {
+    gLibraryChannelIndex = n;
+    LoadLibraryChannelBuffer();
+    if (gCloseLibraryChannelHook) gCloseLibraryChannelHook();
+  }
+}
+
+bool ChooseDesignFile(FSSpec* spec, bool asciiToo) {
+  FSSpec remembered{};
+  int16_t stored = kRememberedDesignFilter;
+  RecallDialogLocation(kDesignFileLocation, &remembered, &stored);
+  FileDialogRequest request;
+  request.prompt = "Select Lamina document";
+  request.filters.push_back({"Lamina Files", {kDesignFileType}});
+  if (asciiToo) request.filters.push_back({"ASCII Files", {kAsciiFileType}});
+  request.filters.push_back({kAllFilesDescription, {}});
+  const int16_t allIndex = asciiToo ? 3 : 2;
+  request.filterIndex = stored == kRememberedAllFilter                ? allIndex
+                        : stored == kRememberedAsciiFilter && asciiToo ? 2
+                                                                       : 1;
+  request.folder = remembered.folder;
+  StandardFileReply reply;
+  CustomGetFile(request, &reply);
+  if (!reply.sfGood) return false;
+  int16_t chosen = reply.sfFilterIndex > 0 ? reply.sfFilterIndex : request.filterIndex;
+  int16_t remember = chosen == allIndex               ? kRememberedAllFilter
+                     : (asciiToo && chosen == 2) ? kRememberedAsciiFilter
+                                                 : kRememberedDesignFilter;
+  RememberDialogLocation(kDesignFileLocation, &reply.sfFile, remember);
+  *spec = reply.sfFile;
+  return true;
+}
+
+void OpenChosenDesignFile(const FSSpec* spec) {
+  if (!IsBoardAsciiFile(spec)) {
+    OpenDesignWindow(spec);
+    return;
+  }
+  if (gOpenDesignWindows >= gDesignWindowLimit) {
+    ShowInfoMessage("Too many windows open. Unable to open another.");
+    return;
+  }
+  if (ImportBoardAscii(spec) == noErr) FinishOpenedDesignWindow(gCurrentDesign);
+}
+
+bool BoardSaveAsDialog(DesignRecord* design, int16_t kind, FSSpec* spec) {
+  std::string name = "Untitled";
+  std::string folder;
+  if (!IsEmptyFileSpec(design->fileSpec)) {
+    name = FSSpecName(design->fileSpec);
+    if (EndsWithNoCase(name, ".ASC") || EndsWithNoCase(name, ".QBD")) name.resize(name.size() - 4);
+    folder = design->fileSpec.folder;
+  } else {
+    FSSpec remembered{};
+    RecallDialogLocation(kDesignFileLocation, &remembered, nullptr);
+    folder = remembered.folder;
+  }
+  if (kind == 3) name += ".ASC";
+  if (kind == 4) name += ".PIC";
+  if (kind == 5) name += ".DXF";
+  FileDialogRequest request;
+  request.prompt = "Save as:";
+  if (kind == kAsciiFileKind)
+    request.filters.push_back({"PCB ASCII Files", {kAsciiFileType}});
+  else
+    request.filters.push_back({"Lamina Files", {kDesignFileType}});
+  request.folder = folder;
+  request.name = name;
+  StandardFileReply reply;
+  CustomPutFile(request, &reply);
+  if (!reply.sfGood) return false;
+  DesignRecord* shown = FindDesignWindowForFile(&reply.sfFile);
+  if (shown && shown != design) return false;
+  RememberDialogLocation(kDesignFileLocation, &reply.sfFile, 0);
+  *spec = reply.sfFile;
+  return true;
+}
+
+bool SaveDesignCommand(DesignRecord* design, int16_t kind, bool askName) {
+  if (!design) return false;
+  FSSpec spec = design->fileSpec;
+  if (kind != kBoardFileKind || IsEmptyFileSpec(spec)) askName = true;
+  if (askName && !BoardSaveAsDialog(design, kind, &spec)) return false;
+  const Point keptOrigin = design->viewOrigin;
+  const int16_t keptScale = design->viewScale;
+  if (WindowRef w = DesignWindowOf(design)) {
+    Rect visible;
+    GetWindowVisibleRect(w, &visible);
+    design->viewOrigin = Point{visible.top, visible.left};
+    design->viewScale = DrawFields(design)->currentScale;
+  }
+  SetAppCursor(kWatchCursor);
+  bool saved = false;
+  if (kind == kBoardFileKind) saved = SaveDesignFile(design, &spec);
+  SetAppCursor(kArrowCursor);
+  design->viewOrigin = keptOrigin;
+  design->viewScale = keptScale;
+  if (saved) RetitleWithFile(design);
+  return saved;
+}
+
+bool SaveDesignFromMenu(DesignRecord* design) {
+  if (!design) return false;
+  if (BitTst(design->designFlags, kDesignDamagedBit)) {
+    if (!ConfirmAlert(
+            "Since the last save this data base may have been damaged. Are you sure you want to "
+            "SAVE it??",
+            "Yes", "No"))
+      return false;
+    BitClr(design->designFlags, kDesignDamagedBit);
+  }
+  if (IsEmptyFileSpec(design->fileSpec)) {
+    if (!SaveDesignCommand(design, kBoardFileKind, true)) return false;
+    // Messages now go to the log beside the new file: the log opens anew there.
+    CloseDesignLog(design);
+    return true;
+  }
+  return SaveDesignCommand(design, kBoardFileKind, false);
+}
+
+uint8_t DoFileMenu(int16_t kind, uint16_t id, WindowSettings* settings) {
+  (void)settings;
+  DesignRecord* design = kind == kDesignWindowKind ? gCurrentDesign : nullptr;
+  switch (id) {
+    case 2201:
+      NewDesignCommand(kind);
+      return 1;
+    case 2202:
+      OpenDesignCommand(kind);
+      return 1;
+    case 2203:
+      if (kind == kDesignWindowKind && InLibraryMode()) {
+        ShowCommandNotAvailable("Close Library");
+        return 1;
+      }
+      if (kind == kDesignWindowKind) {
+        if (WindowRef w = DesignWindowOf(design)) {
+          if (gCloseDesignWindowHook) gCloseDesignWindowHook(w, 0);
+        }
+        return 1;
+      }
+      if (kind == kFootprintWindowKind) {
+        ShowCommandNotAvailable("Close Footprint");
+        return 1;
+      }
+      return 0;
+    case 2204:
+      CloseAllWindows();
+      return 1;
+    case 2205:
+      if (design) SaveDesignFromMenu(design);
+      return 1;
+    case 2206:
+      if (design) SaveAsCommand(design);
+      return 1;
+    case 2218:
+      return ExitCommand();
+    case 2224:
+      SetDefaultsCommand(design);
+      return 1;
+    case 2245:
+      if (design) ExportAsciiCommand(design);
+      return 1;
+    case 2258:
+    case 2259:
+    case 2260:
+      if (!gCurrentDesign) {
+        ShowErrorAlert("Original source design window must first be open!");
+        return 1;
+      }
+      break;
+    case 2262:
+      return 1;
+    default:
+      break;
+  }
+  auto later = LaterCommands().find(id);
+  if (later != LaterCommands().end()) ShowCommandNotAvailable(later->second);
+  return 1;
+}

@@ -1,0 +1,65 @@
+// The board editor: the platform starts the program, and the shell's
+// application main brings it up and runs it (board/shell/AppStartup.h).
+//
+// A termination request from the system (SIGTERM, SIGINT, SIGHUP: the session
+// ends, a service manager stops the program) quits the program as the main
+// window's close box does, so preferences are saved and a changed design is
+// offered for saving, instead of the program vanishing mid-session.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <csignal>
+#include <memory>
+
+#include "board/shell/AppStartup.h"
+#include "platform/qt/QtApplication.h"
+#include "platform/ui/Events.h"
+
+#ifdef QUORL_HAVE_BOARD_EDITING
+#include "board/editing/DesignWindow.h"
+#endif
+
+namespace {
+
+int gSignalPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int) {
+  const char byte = 1;
+  // Only async-signal-safe work here: the event loop reads the pipe.
+  ssize_t ignored = ::write(gSignalPipe[1], &byte, 1);
+  (void)ignored;
+}
+
+// The editing code draws the design windows and answers their input; it
+// installs its procedures and hooks once the shell has installed its own.
+void InstallEditing() {
+#ifdef QUORL_HAVE_BOARD_EDITING
+  InstallEditingProcs();
+#endif
+}
+
+int BoardEditorMain() {
+  std::unique_ptr<QSocketNotifier> notifier;
+  if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+    notifier = std::make_unique<QSocketNotifier>(gSignalPipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [] {
+      char bytes[16];
+      while (::read(gSignalPipe[0], bytes, sizeof bytes) > 0) {
+      }
+      if (KitDispatchDepth() == 0) UserQuitRequest();
+    });
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+  }
+  gProgramStartHook = InstallEditing;
+  return AppMain();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return StartApplication(argc, argv, kBoardEditorProgram, kBoardEditorIconId, BoardEditorMain);
+}

@@ -1,0 +1,192 @@
+// The real board editor, run headless: scripted runs (QUORL_SCRIPT) for what
+// a person does in one session, and plain offscreen runs for the hand-over of
+// a second start. Each run has a scratch folder of its own for its files, its
+// home and its configuration folder.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <atomic>
+#include <functional>
+#include <string>
+
+#include "platform/testing/Testing.h"
+
+#ifndef QUORL_BOARDEDITOR
+#define QUORL_BOARDEDITOR "boardeditor"
+#endif
+
+namespace {
+
+using testing_platform::ReadWholeFile;
+using testing_platform::ScratchFolder;
+using testing_platform::WriteWholeFile;
+
+std::string UniqueTag() {
+  static std::atomic<int> counter{0};
+  return "be" + std::to_string(::getpid()) + "x" + std::to_string(counter++) + "x" +
+         std::to_string(QDateTime::currentMSecsSinceEpoch() % 100000000);
+}
+
+QProcessEnvironment Environment(const ScratchFolder& scratch, const std::string& tag) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("HOME", QString::fromStdString(scratch.File("home")));
+  env.insert("XDG_CONFIG_HOME", QString::fromStdString(scratch.File("home/.config")));
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("QUORL_INSTANCE_TAG", QString::fromStdString(tag));
+  env.remove("QUORL_SCRIPT");
+  if (!env.contains("ASAN_OPTIONS")) env.insert("ASAN_OPTIONS", "detect_leaks=0");
+  return env;
+}
+
+struct RunResult {
+  int exitCode = -1;
+  std::string errors;
+};
+
+// Runs the board editor on a script with the arguments, in the scratch folder.
+RunResult RunScript(const ScratchFolder& scratch, const std::string& name, const std::string& script,
+              const QStringList& arguments = {}) {
+  WriteWholeFile(scratch.File(name), script);
+  QProcess p;
+  QProcessEnvironment env = Environment(scratch, UniqueTag());
+  env.insert("QUORL_SCRIPT", QString::fromStdString(scratch.File(name)));
+  p.setProcessEnvironment(env);
+  p.setWorkingDirectory(QString::fromStdString(scratch.Path()));
+  p.start(QUORL_BOARDEDITOR, arguments);
+  RunResult r;
+  if (!p.waitForFinished(60000)) {
+    p.kill();
+    p.waitForFinished();
+    r.errors = "timed out";
+    return r;
+  }
+  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  r.errors = p.readAllStandardError().toStdString();
+  return r;
+}
+
+std::string PreferencesPath(const ScratchFolder& scratch) {
+  return scratch.File("home/.config/quorl-suite/Quorl/QuorlPcb2_5.PRF");
+}
+
+bool WaitFor(const std::function<bool()>& done, int milliseconds = 20000) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < milliseconds) {
+    if (done()) return true;
+    QThread::msleep(20);
+  }
+  return false;
+}
+
+TEST(BoardEditor, NewSaveQuitThenTheFileOpensFromTheCommandLine) {
+  ScratchFolder scratch;
+  RunResult first = RunScript(scratch, "save.script",
+                        "# the program opens an untitled design at start\n"
+                        "expect-window 264 1\n"
+                        "expect-title 264 \"Untitled 1\"\n"
+                        "choose 2201\n"
+                        "expect-window 264 2\n"
+                        "expect-title 0 \"Untitled 2\"\n"
+                        "expect-item-text 2205 \"Save PCB Design\"\n"
+                        "file \"board.QBD\"\n"
+                        "choose 2206\n"
+                        "expect-file \"board.QBD\"\n"
+                        "expect-title 0 \"board\"\n"
+                        "quit\n");
+  ASSERT_EQ(first.exitCode, 0) << first.errors;
+  EXPECT_FALSE(ReadWholeFile(PreferencesPath(scratch)).empty());  // made at the first start
+
+  RunResult second = RunScript(scratch, "open.script",
+                         "expect-window 264 1\n"
+                         "expect-title 264 \"board.QBD\"\n"
+                         "expect-item-text 2203 \"Close PCB File\"\n"
+                         "quit\n",
+                         {"board.QBD"});
+  EXPECT_EQ(second.exitCode, 0) << second.errors;
+}
+
+TEST(BoardEditor, QuittingWithAChangedDesignAsksAndCancelKeepsItRunning) {
+  ScratchFolder scratch;
+  RunResult r = RunScript(scratch, "cancel.script",
+                    "expect-window 264 1\n"
+                    "command 2711\n"  // Scale > Zoom In changes the design's view
+                    "expect-item 2205 enabled\n"
+                    "dialog 260\n"
+                    "  hit 3\n"  // Cancel
+                    "end\n"
+                    "quit\n"
+                    "expect-running\n"
+                    "expect-window 264 1\n"
+                    "dialog 260\n"
+                    "  hit 2\n"  // No: quit without saving
+                    "end\n"
+                    "quit\n");
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+}
+
+TEST(BoardEditor, TheFifthNewDesignIsRefusedAndClosingFreesASlot) {
+  ScratchFolder scratch;
+  RunResult r = RunScript(scratch, "limit.script",
+                    "command 2201\n"
+                    "command 2201\n"
+                    "command 2201\n"
+                    "expect-window 264 4\n"
+                    "expect-item 2201 disabled\n"
+                    "command 2201\n"
+                    "expect-window 264 4\n"
+                    "close 264\n"
+                    "expect-item 2201 enabled\n"
+                    "choose 2201\n"
+                    "expect-title 0 \"Untitled 5\"\n"
+                    "quit\n");
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+}
+
+TEST(BoardEditor, ASecondStartHandsItsDocumentToTheFirst) {
+  ScratchFolder scratch;
+  RunResult made = RunScript(scratch, "make.script",
+                       "file \"handed.QBD\"\n"
+                       "command 2205\n"
+                       "expect-file \"handed.QBD\"\n"
+                       "quit\n");
+  ASSERT_EQ(made.exitCode, 0) << made.errors;
+  const std::string tag = UniqueTag();
+  QProcess first;
+  first.setProcessEnvironment(Environment(scratch, tag));
+  first.setWorkingDirectory(QString::fromStdString(scratch.Path()));
+  first.start(QUORL_BOARDEDITOR, {});
+  ASSERT_TRUE(first.waitForStarted(10000));
+  // The first copy is up once its session has begun in the log.
+  const std::string appLog = scratch.File("home/.config/quorl-suite/Quorl/LA_logfile.txt");
+  size_t before = ReadWholeFile(appLog).size();
+  ASSERT_TRUE(WaitFor([&] { return ReadWholeFile(appLog).size() > before; }));
+
+  QProcess second;
+  second.setProcessEnvironment(Environment(scratch, tag));
+  second.setWorkingDirectory(QString::fromStdString(scratch.Path()));
+  second.start(QUORL_BOARDEDITOR, {"handed.QBD"});
+  ASSERT_TRUE(second.waitForFinished(20000));
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_EQ(first.state(), QProcess::Running);  // one copy goes on
+
+  // Ending the first copy quits it as a person would: the session's last line
+  // goes to the log of the design it has in front, the handed-over one.
+  const std::string designLog = scratch.File("handed_Log.txt");
+  QThread::msleep(1000);  // the handed document opens at the first copy's next idle time
+  ASSERT_TRUE(WaitFor([&] {
+    ::kill(pid_t(first.processId()), SIGTERM);
+    return first.waitForFinished(200);
+  }));
+  EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(first.exitCode(), 0);
+  EXPECT_NE(ReadWholeFile(designLog).find("End session."), std::string::npos)
+      << ReadWholeFile(designLog);
+}
+
+}  // namespace
