@@ -558,8 +558,10 @@ void ReconnectPins(DesignRecord* design) {
   }
 }
 
-void FinishRead(DesignRecord* design) {
-  ReconnectPins(design);
+}  // namespace
+
+void FinishDesignRead(DesignRecord* design, bool findPinObjects) {
+  if (findPinObjects) ReconnectPins(design);
   bool noVisibleLayers = !design->visibleLayers[0] && !design->visibleLayers[1] &&
                          !design->visibleLayers[2] && !design->visibleLayers[3];
   RebuildTextLayerSet();
@@ -578,8 +580,6 @@ void FinishRead(DesignRecord* design) {
   BitSet(design->designFlags, 4);
   DrawFields(design)->editingField = 0;
 }
-
-}  // namespace
 
 // ---- Conversions -----------------------------------------------------------------------
 
@@ -661,7 +661,7 @@ void ReadDesignBody(StreamRef stream, DesignRecord* design, const DesignDirector
   design->masterReferenceTable = 0;  // the read frees it and makes the new one
   Check(ReadMasterReferenceTable(&table, stream, swapped, masterReferenceFlag));
   design->masterReferenceTable = table;
-  FinishRead(design);
+  FinishDesignRead(design, true);
   if (gResetReportOrLogHook) gResetReportOrLogHook();
 }
 

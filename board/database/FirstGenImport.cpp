@@ -1,0 +1,546 @@
+// The import of first-generation designs by replaying their drawing records.
+#include "board/database/FirstGenImport.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+#include "board/database/DesignRecords.h"
+#include "board/database/DesignRunState.h"
+#include "board/database/DesignServices.h"
+#include "board/database/NetStore.h"
+#include "board/database/OlderDesignFile.h"
+#include "board/database/ShellHooks.h"
+#include "board/database/TextRecord.h"
+#include "kit/BitStrings.h"
+#include "kit/StringPool.h"
+#include "kit/TextStyle.h"
+#include "platform/core/BitArrays.h"
+#include "platform/core/Strings.h"
+#include "platform/draw/Geometry.h"
+#include "platform/ui/FileDialogs.h"
+
+FirstGenToolSettings gFirstGenTools;
+FirstGenCreateProc gFirstGenCreateHook = CreateFirstGenElement;
+
+namespace {
+
+constexpr int32_t kReadBufferSize = 4096;
+constexpr int32_t kMaxObjectNumber = 32767;
+constexpr int16_t kFirstGenTextType = -3;
+constexpr const char kPadIdMessage[] =
+    "The ID of the pad has been modified becausethe requested size is larger than the "
+    "specifiedOD.";
+constexpr const char kImproperDimensioning[] = "Improper dimensioning!";
+
+void ReportCode(OSErr code) {
+  if (gShowErrorCodeAlertHook) gShowErrorCodeAlertHook(code);
+}
+
+int16_t Clamp16(int32_t v) { return int16_t(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); }
+
+// ---- Tool settings ---------------------------------------------------------------------
+
+int16_t PadShapeOf(int16_t p5) {
+  switch (p5) {
+    case 6:
+      return 4;
+    case 7:
+      return 2;
+    case 8:
+      return 3;
+    case 9:
+      return 5;
+    case 10:
+      return 6;
+    default:
+      return 1;  // 5 and anything else
+  }
+}
+
+// Sets what the record's kind takes from its parameters; gives the line flag.
+bool ApplyToolSettings(int32_t kind, const int16_t p[5], DesignRecord* g, FirstGenToolSettings* t,
+                       Point* second) {
+  switch (kind) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+      t->padWidth = p[0];
+      t->padHole = p[1];
+      return false;
+    case 7:
+    case 8:
+    case 17:
+    case 27:
+    case 28:
+      g->toolLineWidth = p[2];
+      return true;
+    case 9:
+    case 21:
+    case 23:
+    case 10:
+    case 22:
+    case 24:
+      t->padHole = p[0];
+      t->icPadWidth = p[2];
+      t->icRowSpacing = p[1];
+      t->icPinsPerRow = p[3];
+      t->padWidth = p[2];
+      t->padShape = PadShapeOf(p[4]);
+      t->icPadSpace = (kind == 9 || kind == 10) ? 100 : (kind == 21 || kind == 22) ? 70 : 50;
+      if (kind == 10 || kind == 22 || kind == 24) t->placement.v = Clamp16(t->placement.v + p[1]);
+      return false;
+    case 11:
+      g->textSize = p[0];
+      g->textSettings[1] = p[4] <= 9200 ? p[4] : 0;
+      t->textType = p[4];
+      t->textOption = p[3];
+      return false;
+    case 12:
+      t->padWidth = p[0];
+      t->padHole = p[0];
+      return false;
+    case 13:
+    case 14:
+    case 15:
+    case 19:
+    case 20:
+      t->padWidth = kind == 15 && p[3] >= 8 ? 65 : 55;
+      t->connectorPins = p[3];
+      t->toLeads = p[3];
+      t->padHole = p[1];
+      if (kind == 19 || kind == 20) t->connectorMirrored = 1;
+      return false;
+    case 18:
+      t->padWidth = p[0];
+      t->padHole = 0;
+      return false;
+    case 25:
+    case 26:
+      t->smtPackageStyle = p[3];
+      t->soicPadWidth = p[0];
+      second->h = p[2];
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ---- Single elements, until the footprint code's creation is installed ------------
+
+bool IsPadKind(int16_t kind) { return (kind >= 1 && kind <= 6) || (kind >= 40 && kind <= 48); }
+
+// A new object numbered with the lowest free number of the design's pool.
+Handle BeginObject(DesignRecord* g) {
+  if (!g->objectNumberPool) g->objectNumberPool = BitArrayNew(128);
+  if (!g->objectNumberPool) return 0;
+  int32_t free = BitArrayFindFree(g->objectNumberPool);
+  if (free < 0) free = BitArrayBits(g->objectNumberPool);
+  if (free >= kMaxObjectNumber) return 0;
+  if (!BitArraySet(g->objectNumberPool, free)) return 0;
+  Handle head = g->objectListHead, tail = g->objectListTail;
+  Handle object = NewObjectHeader(&head, &tail);
+  if (!object) {
+    BitArrayClear(g->objectNumberPool, free);
+    return 0;
+  }
+  g->objectListHead = head;
+  g->objectListTail = tail;
+  HandleAs<DesignObject>(object)->number = int16_t(free + 1);
+  return object;
+}
+
+// The object's layer set and bounds from its elements; flag bit 2 when it
+// has no pad, bit 7 (area) clear.
+void FinishObject(Handle object) {
+  auto* o = HandleAs<DesignObject>(object);
+  bool pads = false;
+  if (o->elements && o->elementCount > 0) {
+    auto* elements = HandleAs<DesignElement>(o->elements);
+    StoreLayerSet(o->layers, ElementLayerSet(elements, o->elementCount));
+    o = HandleAs<DesignObject>(object);
+    elements = HandleAs<DesignElement>(o->elements);
+    Rect bounds = elements[0].bounds;
+    for (int16_t e = 0; e < o->elementCount; ++e) {
+      Rect b = elements[e].bounds;
+      if (e) UnionRect(&bounds, &b, &bounds);
+      pads = pads || IsPadKind(elements[e].kind);
+    }
+    o->bounds = bounds;
+  }
+  BitClr(o->flags, 7);
+  BitPut(o->flags, 2, !pads);
+}
+
+// The hole is made smaller when the pad cannot hold it with the ring.
+void WarnPadIdModified(int16_t padSize, int16_t* hole, int16_t ring) {
+  if (padSize >= *hole + ring) return;
+  *hole = int16_t(std::max(0, padSize - 2 * ring));
+  ShowErrorAlertText(kPadIdMessage);
+}
+
+bool AppendTo(Handle object, int16_t p1, int16_t p2, int16_t p3, int16_t p4, int16_t pin,
+              int16_t kind, int16_t layer, Point at, Rect bounds) {
+  DesignElement element;
+  SetElement(&element, p1, p2, p3, p4, pin, 0, kind, layer, at, bounds);
+  return AppendElement(object, &element);
+}
+
+// One pad of the kind at s, pad number 1.
+bool MakePad(DesignRecord* g, Handle object, Point s, int16_t w, int16_t hole, int16_t kind,
+             int16_t layer) {
+  int16_t h = int16_t(w / 2), w2 = int16_t(w - h);
+  int16_t length = w;
+  Rect b;
+  switch (kind) {
+    case 2:
+    case 5:
+      length = Clamp16(2 * w);
+      b = Rect{Clamp16(s.v - h), Clamp16(s.h - w), Clamp16(s.v + w2), Clamp16(s.h + w)};
+      break;
+    case 3:
+    case 6:
+      length = Clamp16(2 * w);
+      b = Rect{Clamp16(s.v - w), Clamp16(s.h - h), Clamp16(s.v + w), Clamp16(s.h + w2)};
+      break;
+    default:
+      b = Rect{Clamp16(s.v - h), Clamp16(s.h - h), Clamp16(s.v + w2), Clamp16(s.h + w2)};
+      break;
+  }
+  return AppendTo(object, w, hole, length, g->padGap, 1, kind, layer, s, b);
+}
+
+// The placeholder text "?" of the text tool.
+bool MakePlaceholderText(DesignRecord* g, Point s, int16_t layer,
+                         const FirstGenToolSettings& tools) {
+  TextRecord* text = NewTextRecord(&g->textListHead, &g->textListTail);
+  if (!text) return false;
+  InitTextStyles();
+  TextStyle style{};
+  CopyTextStyleParts(g->defaultStyle ? g->defaultStyle : DefaultTextStyle(), &style, 1 | 2 | 4);
+  SetTextStyleSize(&style, g->textSize);
+  SetTextStyleFace(&style, 0);
+  text->style = g->textStyles ? InternTextStyle(&style, g->textStyles) : nullptr;
+  Str255 mark;
+  CToPStr("?", mark);
+  InternTextString(mark, text, g->labelPool);
+  ComputeTextBounds(text, g->labelPool);
+  OffsetRect(&text->stored.bounds, s.h, Clamp16(s.v - g->textSize));
+  text->stored.pinNode = kFirstGenTextType;
+  text->stored.layer = layer;
+  text->stored.objectIndex = tools.textType;
+  text->stored.reserved = tools.textOption;
+  return true;
+}
+
+// ---- Texts and labels --------------------------------------------------------------------
+
+// Texts of version 816 and later: their records, then the label bytes behind
+// the labels the pool already holds.
+OSErr ReadTextSection(StreamRef stream, DesignRecord* g, const FirstGenHeader& header) {
+  std::vector<FirstGenText> texts;
+  if (int64_t(header.textCount) * int64_t(sizeof(FirstGenText)) > StreamBytesLeft(stream))
+    return kErrEndOfFile;
+  texts.resize(header.textCount);
+  if (header.textCount) {
+    OSErr err =
+        ReadStreamExactly(stream, texts.data(), int32_t(texts.size() * sizeof(FirstGenText)));
+    if (err) return err;
+  }
+  int32_t labelBase = g->labelPool ? PoolUsed(g->labelPool) : kStringPoolHeaderSize;
+  for (const FirstGenText& t : texts) {
+    TextRecord* text = NewTextRecord(&g->textListHead, &g->textListTail);
+    if (!text) return kErrNoMemory;
+    LegacyText older{};
+    older.labelOffset = uint32_t(uint16_t(t.labelOffset));
+    older.objectNumber = t.objectNumber;
+    StoreBitWord(older.flags, uint16_t(t.flags));
+    older.further = t.further;
+    older.type = kFirstGenTextType;
+    older.lengthWord = t.lengthWord;
+    older.fontNumber = t.fontNumber;
+    older.size = t.size;
+    older.face = t.face;
+    older.bounds = t.bounds;
+    older.layer = t.layer;
+    ConvertLegacyText(g->textStyles, text, &older, labelBase);
+    // A label outside the file's label bytes would name other labels.
+    int32_t length = t.lengthWord & 0x3FF;
+    if (t.labelOffset < 0 || t.labelOffset + length > header.labelBytes) text->stored.token = 0;
+  }
+  int32_t count = header.labelBytes;
+  if (count > StreamBytesLeft(stream)) return kErrEndOfFile;
+  if (count == 0) return noErr;
+  if (!g->labelPool) g->labelPool = NewStringPool(gApplicationZone, 1024);
+  StringPool pool = g->labelPool;
+  int64_t needed = int64_t(labelBase) + count;
+  if (!pool || needed > kMaxPoolSize ||
+      (needed > PoolCapacity(pool) && GrowStringPool(pool, int32_t(needed)) != noErr))
+    return kErrNoMemory;
+  OSErr err = ReadStreamExactly(stream, HandleData(pool) + labelBase, count);
+  if (err) return err;
+  PoolHeader(pool)->used = int32_t(needed);
+  return noErr;
+}
+
+// Label records of files before version 816: the first text whose object
+// number is the negated identifier takes the five characters.
+OSErr ReadLabelRecords(StreamRef stream, DesignRecord* g, uint16_t count) {
+  std::vector<TextRecord*> texts;
+  std::unordered_map<int32_t, std::set<size_t>> byNumber;
+  for (TextRecord* t = g->textListHead; t; t = t->next) {
+    byNumber[t->stored.objectIndex].insert(texts.size());
+    texts.push_back(t);
+  }
+  for (uint16_t i = 0; i < count; ++i) {
+    FirstGenLabel label;
+    OSErr err = ReadStreamExactly(stream, &label, int32_t(sizeof label));
+    if (err) return err;
+    auto found = byNumber.find(-int32_t(label.identifier));
+    if (found == byNumber.end() || found->second.empty()) continue;
+    size_t at = *found->second.begin();
+    found->second.erase(found->second.begin());
+    byNumber[0].insert(at);
+    TextRecord* text = texts[at];
+    Str255 string;
+    string[0] = uint8_t(strnlen(label.characters, sizeof label.characters));
+    std::memcpy(string + 1, label.characters, string[0]);
+    text->stored.objectIndex = 0;
+    text->stored.reserved = 0;
+    UpdateTextRecord(text, g->labelPool, kKeepTextPoint, string);
+  }
+  return noErr;
+}
+
+// The settings block of version 1024 and later: u16 1024 and the block's
+// length (with these 6 bytes). Its fields are passed over.
+OSErr SkipSettingsBlock(StreamRef stream) {
+  if (StreamBytesLeft(stream) < 6) return noErr;
+  uint16_t marker = 0;
+  uint32_t length = 0;
+  OSErr err = ReadStreamExactly(stream, &marker, 2);
+  if (!err) err = ReadStreamExactly(stream, &length, 4);
+  if (err || marker != kFirstGenSettingsVersion) return err;
+  int64_t rest = std::min<int64_t>(int64_t(length) - 6, StreamBytesLeft(stream));
+  return rest > 0 ? SkipStream(stream, int32_t(rest)) : noErr;
+}
+
+// Every object's layer set from its elements, and the design's union.
+void UpdateObjectLayerSets(DesignRecord* g) {
+  uint32_t all = 0;
+  int32_t steps = 0;
+  for (Handle object = g->objectListHead; IsValidHandle(object) && steps <= kMaxObjectNumber;
+       ++steps) {
+    auto* o = HandleAs<DesignObject>(object);
+    if (o->elements && o->elementCount > 0) {
+      int32_t count = std::min<int32_t>(o->elementCount, GetHandleSize(o->elements) / kElementSize);
+      uint32_t set = ElementLayerSet(HandleAs<DesignElement>(o->elements), count);
+      o = HandleAs<DesignObject>(object);
+      StoreLayerSet(o->layers, set);
+    }
+    all |= LoadLayerSet(o->layers);
+    object = o->next;
+  }
+  StoreLayerSet(g->objectLayerSet, all);
+}
+
+}  // namespace
+
+bool CreateFirstGenElement(DesignRecord* g, Point s, Point e, bool, const FirstGenToolSettings& t) {
+  if (!g) return false;
+  DesignDrawFields* draw = DrawFields(g);
+  int16_t kind = draw->currentToolKind;
+  int16_t layer = draw->currentLayer;
+  int16_t lineWidth = Clamp16(g->toolLineWidth);
+  Handle object = 0;
+  switch (kind) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6: {
+      int16_t hole = t.padHole;
+      WarnPadIdModified(t.padWidth, &hole, g->minimumAnnularRing);
+      if (!(object = BeginObject(g))) return false;
+      MakePad(g, object, s, t.padWidth, hole, kind, layer);
+      break;
+    }
+    case 7: {
+      if (e.h == 0 && e.v == 0) return false;
+      Point a = s, d = e;
+      Point b{Clamp16(a.v + d.v), Clamp16(a.h + d.h)};
+      d = Point{int16_t(b.v - a.v), int16_t(b.h - a.h)};
+      int16_t grow = int16_t(lineWidth / 2 + 1);
+      Rect bounds{std::min(a.v, b.v), std::min(a.h, b.h), std::max(a.v, b.v), std::max(a.h, b.h)};
+      bounds = Rect{Clamp16(bounds.top - grow), Clamp16(bounds.left - grow),
+                    Clamp16(bounds.bottom + grow), Clamp16(bounds.right + grow)};
+      // Horizontal lines run left to right, vertical ones top to bottom,
+      // slanted ones left to right.
+      if (d.h < 0 || (d.h == 0 && d.v < 0)) {
+        a = b;
+        d = Point{int16_t(-d.v), int16_t(-d.h)};
+      }
+      if (!(object = BeginObject(g))) return false;
+      AppendTo(object, lineWidth, d.h, d.v, 0, 0, kind, layer, a, bounds);
+      break;
+    }
+    case 8:
+    case 27:
+    case 17:
+    case 28: {
+      if (e.h == 0 && e.v == 0) return false;
+      if (std::abs(e.h) < lineWidth || std::abs(e.v) < lineWidth) {
+        ShowErrorAlertText(kImproperDimensioning);
+        return false;
+      }
+      if (g->placeGridStep > 0) lineWidth = Clamp16(std::min<int32_t>(lineWidth, g->placeGridStep));
+      Point f{Clamp16(s.v + e.v), Clamp16(s.h + e.h)};
+      Rect r{std::min(s.v, f.v), std::min(s.h, f.h), std::max(s.v, f.v), std::max(s.h, f.h)};
+      if (!(object = BeginObject(g))) return false;
+      AppendTo(object, lineWidth, int16_t(r.right - r.left), int16_t(r.bottom - r.top), 0, 0, kind,
+               layer, Point{r.top, r.left}, r);
+      break;
+    }
+    case 12: {
+      int16_t hole = t.padHole;
+      if (!(object = BeginObject(g))) return false;
+      if (hole != 0) {
+        int16_t r = int16_t(hole / 2 + 1);
+        AppendTo(object, hole, hole, 0, 0, 0, 12, layer, s,
+                 Rect{Clamp16(s.v - r), Clamp16(s.h - r), Clamp16(s.v + r), Clamp16(s.h + r)});
+      }
+      break;
+    }
+    case 18: {
+      int16_t hole = 1;
+      WarnPadIdModified(t.padWidth, &hole, g->minimumAnnularRing);
+      if (hole >= t.padWidth) return false;
+      if (!(object = BeginObject(g))) return false;
+      MakePad(g, object, s, t.padWidth, hole, 18, layer);
+      break;
+    }
+    case 11:
+      return MakePlaceholderText(g, s, layer, t);
+    default:
+      // The footprint generators and the other tools wait for the
+      // footprint code's creation.
+      return false;
+  }
+  FinishObject(object);
+  return true;
+}
+
+OSErr ImportFirstGenDesign(StreamRef stream, ConstStringPtr fileName) {
+  DesignRecord* g = gCurrentDesign;
+  if (!stream || !g) return kErrInvalidParameter;
+  (void)fileName;  // the progress of the import is not shown
+  FirstGenHeader header;
+  OSErr err = ReadStreamExactly(stream, &header, int32_t(sizeof header));
+  if (!err) {
+    BitSet(g->designFlags, 0);
+    FirstGenToolSettings& tools = gFirstGenTools;
+    DesignDrawFields* draw = DrawFields(g);
+    for (int32_t layer = 0; layer < kFirstGenLayerCount && !err; ++layer) {
+      draw->currentLayer = int16_t(layer);
+      for (uint16_t r = 0; r < header.recordCounts[layer]; ++r) {
+        FirstGenRecord record;
+        err = ReadStreamExactly(stream, &record, int32_t(sizeof record));
+        if (err) break;
+        int32_t stored = header.version < kFirstGenWordKindVersion
+                             ? int32_t(uint16_t(record.kind) >> 8)
+                             : int32_t(record.kind);
+        int32_t kind = stored + 1;
+        if (layer == 1 && (kind == 9 || kind == 10 || kind == 12 || kind == 13 || kind == 14 ||
+                           kind == 15 || kind == 19 || kind == 20))
+          kind = 16;
+        int16_t p[5];
+        std::memcpy(p, record.param, sizeof p);
+        p[0] = std::min<int16_t>(p[0], 1500);
+        p[1] = std::min<int16_t>(p[1], 1900);
+        p[2] = std::min<int16_t>(p[2], 1500);
+        if ((kind == 9 || kind == 10) && p[2] == 0) p[2] = 50;
+        draw = DrawFields(g);
+        draw->currentToolKind = Clamp16(kind);
+        tools.placement = record.first;
+        Point second = record.second;
+        bool lineFlag = ApplyToolSettings(kind, p, g, &tools, &second);
+        if (!(header.version >= kFirstGenTextsVersion && kind == 11) && gFirstGenCreateHook)
+          gFirstGenCreateHook(g, tools.placement, second, lineFlag, tools);
+        tools.connectorMirrored = 0;  // for the record that set it only
+        if (gIdleSpinCursorHook) gIdleSpinCursorHook();
+      }
+    }
+    if (!err) {
+      if (header.version >= kFirstGenTextsVersion)
+        err = ReadTextSection(stream, g, header);
+      else
+        err = ReadLabelRecords(stream, g, header.textCount);
+    }
+    if (!err && header.version >= kFirstGenSettingsVersion) err = SkipSettingsBlock(stream);
+  }
+  if (err) ReportCode(err);
+  BitSet(g->designFlags, 0);
+  RebuildTextLayerSet();
+  UpdateObjectLayerSets(g);
+  return err;
+}
+
+bool ChooseFirstGenFile(FSSpec* spec) {
+  if (!spec) return false;
+  if (FileTypeExtension(kFirstGenFileType).empty())
+    RegisterFileType(kFirstGenFileType, ".PLY", "Ply-1 Files");
+  FileDialogRequest request;
+  request.prompt = "Select Ply-1 document";
+  request.filters = {{FileTypeDescription(kFirstGenFileType), {kFirstGenFileType}},
+                     {kAllFilesDescription, {}}};
+  StandardFileReply reply;
+  CustomGetFile(request, &reply);
+  if (!reply.sfGood) return false;
+  *spec = reply.sfFile;
+  return true;
+}
+
+bool ImportFirstGenMenu(const FSSpec* spec) {
+  if (!spec) return false;
+  int16_t file = 0;
+  OSErr err = FSpOpenDF(spec, fsRdPerm, &file);
+  if (err) {
+    ReportCode(err);
+    return false;
+  }
+  StreamRef stream = nullptr;
+  err = OpenStream(kStreamFile, file, &stream);
+  if (!err) err = SetStreamBuffer(stream, kReadBufferSize);
+  if (!err) err = SetStreamPosition(stream, 0);
+  DesignRecord* previous = gCurrentDesign;
+  DesignRecord* g = nullptr;
+  if (!err) {
+    g = gNewDesignRecordHook ? gNewDesignRecordHook(spec->name) : nullptr;
+    if (!g) {
+      gCurrentDesign = previous;
+      err = kErrNoMemory;
+    }
+  }
+  if (err) {
+    ReportCode(err);
+    if (stream) CloseStream(stream);
+    FSClose(file);
+    return false;
+  }
+  gCurrentDesign = g;
+  g->snapToGridFlag = 0;
+  ImportFirstGenDesign(stream, spec->name);
+  CloseStream(stream);
+  FSClose(file);
+  g->snapToGridFlag = 1;
+  if (gValidateDesignSettingsHook) gValidateDesignSettingsHook(g);
+  g->viewOrigin = kZeroPoint;
+  return true;
+}

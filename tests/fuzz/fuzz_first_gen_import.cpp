@@ -1,0 +1,58 @@
+// Replays arbitrary bytes as a first-generation ("Ply-1") design into a new
+// design, and writes the design back out through the counting pass of the
+// saver.
+#include <QGuiApplication>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/database/DesignFile.h"
+#include "board/database/FirstGenImport.h"
+#include "board/database/ShellHooks.h"
+#include "board/database/TextRecord.h"
+#include "board/shell/DefaultsRecord.h"
+#include "board/shell/DesignCreation.h"
+#include "kit/FailureFrames.h"
+#include "platform/core/Memory.h"
+#include "platform/core/Strings.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static int argc = 1;
+  static char name[] = "fuzz";
+  static char* argv[] = {name, nullptr};
+  static QGuiApplication* app = [] {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    InitMemoryManager(0, 256);
+    auto* a = new QGuiApplication(argc, argv);
+    InitTextRecordPool();
+    gDesignDefaults = new DefaultsRecord{};
+    FillFactoryDefaults();
+    return a;
+  }();
+  (void)app;
+  ResetShellHooks();  // forgets the messages of the last input
+  gFirstGenTools = FirstGenToolSettings();
+  Str255 title;
+  CToPStr("board.PLY", title);
+  DesignRecord* design = NewDesignRecord(title, nullptr, nullptr, nullptr);
+  if (!design) return 0;
+  Handle h = NewHandle(Size(size));
+  if (h) {
+    if (size) std::memcpy(HandleData(h), data, size);
+    StreamRef s = nullptr;
+    if (OpenStream(kStreamBlock, int32_t(h), &s) == noErr) {
+      ImportFirstGenDesign(s, title);
+      ValidateDesignSettings(design);
+      StreamRef counter = nullptr;
+      if (OpenStream(kStreamCount, 0, &counter) == noErr) {
+        DesignDirectory dir;
+        PresetDesignDirectory(&dir);
+        ArmFailureFrame([&] { WriteDesignBody(design, counter, &dir, false); });
+        CloseStream(counter);
+      }
+      CloseStream(s);
+    }
+    DisposeHandle(h);
+  }
+  DisposeDesign(design);
+  return 0;
+}
