@@ -7,6 +7,7 @@
 #include "board/database/AsciiDatabase.h"
 #include "board/database/DesignFile.h"
 #include "board/database/DesignRunState.h"
+#include "board/shell/CadExportCommand.h"
 #include "board/shell/CommonDialogs.h"
 #include "board/shell/DefaultsRecord.h"
 #include "board/shell/DesignCreation.h"
@@ -47,8 +48,6 @@ const std::map<uint16_t, const char*>& LaterCommands() {
       {2237, "Export Drill & OTHER..."},
       {2239, "Export Trailblazer Doc..."},
       {2240, "Export Tracker Doc..."},
-      {2242, "Export Partlist..."},
-      {2243, "Export Netlist..."},
       {2253, "Import ECO..."},
       {2255, "Import New Parts List..."},
       {2256, "Import Netlist..."},
@@ -330,6 +329,10 @@ uint8_t DoFileMenu(int16_t kind, uint16_t id, WindowSettings* settings) {
       return ExitCommand();
     case 2224:
       SetDefaultsCommand(design);
+      return 1;
+    case 2242:
+    case 2243:
+      DoCadExportCommand(design, id == 2242 ? 1 : 2);
       return 1;
     case 2245:
       if (design) ExportAsciiCommand(design);
