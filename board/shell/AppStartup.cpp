@@ -1,5 +1,7 @@
 #include "board/shell/AppStartup.h"
 
+#include "board/database/OlderDesignFile.h"
+
 #include <cstring>
 
 #include "board/database/AsciiDatabase.h"
@@ -90,6 +92,18 @@ void InitLibraryFolder() {
   gLibraryFolderSpec = IsEmptyFileSpec(remembered) ? gAppFolderSpec : remembered;
 }
 
+void InstallBoardFileOpeners() {
+  // Design files of the generations without a file tag open through the
+  // older reader, converted on the way.
+  gOpenOlderDesignHook = [](const FSSpec* spec) {
+    int16_t before = gOpenDesignWindows;
+    OpenOlderDesign(spec, true);
+    if (gOpenDesignWindows <= before) return false;
+    FinishOpenedDesignWindow(gCurrentDesign);
+    return true;
+  };
+}
+
 void AppEarlyInit() {
   InitFailureFrames(0);
   InitTextRecordPool();
@@ -118,6 +132,7 @@ void AppInit() {
   InstallDesignFileHooks();
   InstallConnectivityHooks();
   InstallDesignWindowHooks();
+  InstallBoardFileOpeners();
   InstallDocumentHandlerHooks();
   LoadPreferences();
   FSSpec prefs{};

@@ -55,3 +55,6 @@ void RegisterBoardFileTypes();
 // the program's folder.
 extern FSSpec gLibraryFolderSpec;
 void InitLibraryFolder();
+
+// Points the design-window code at the readers of older design files.
+void InstallBoardFileOpeners();

@@ -1,5 +1,7 @@
 #include "board/shell/FileMenu.h"
 
+#include "board/database/FirstGenImport.h"
+
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -54,7 +56,6 @@ const std::map<uint16_t, const char*>& LaterCommands() {
       {2258, "Import Trailblazer Doc..."},
       {2259, "Import Tracker Doc..."},
       {2260, "Import Router ASCII Doc..."},
-      {2263, "Import Ply-1 Format..."},
       {2271, "Print Fabrication Tools..."},
       {2272, "Print Check Print Tools..."},
       {2273, "Print Options..."},
@@ -106,6 +107,22 @@ void NewDesignCommand(int16_t kind) {
   int32_t code = ArmFailureFrame([&] { CopyDefaultNamesToDesign(design); });
   if (code) ReportOSError(OSErr(code));
   (void)kind;
+}
+
+// File > Import > Ply-1: a first-generation design becomes a new design with
+// the default layer and tool names, as File > New gives them.
+void ImportFirstGenCommand() {
+  if (gOpenDesignWindows >= gDesignWindowLimit) {
+    ShowInfoMessage("Too many windows open. Unable to open another.");
+    return;
+  }
+  FSSpec spec{};
+  if (!ChooseFirstGenFile(&spec) || !ImportFirstGenMenu(&spec)) return;
+  DesignRecord* design = gCurrentDesign;
+  if (!design) return;
+  FinishOpenedDesignWindow(design);
+  int32_t code = ArmFailureFrame([&] { CopyDefaultNamesToDesign(design); });
+  if (code) ReportOSError(OSErr(code));
 }
 
 void OpenDesignCommand(int16_t kind) {
@@ -333,6 +350,9 @@ uint8_t DoFileMenu(int16_t kind, uint16_t id, WindowSettings* settings) {
     case 2242:
     case 2243:
       DoCadExportCommand(design, id == 2242 ? 1 : 2);
+      return 1;
+    case 2263:
+      ImportFirstGenCommand();
       return 1;
     case 2245:
       if (design) ExportAsciiCommand(design);
