@@ -177,6 +177,10 @@ DesignRecord* NewDesignRecord(ConstStringPtr name, void* window, void* toolPalet
   g->sheetFrameHeight = kBoardLimit;
   for (int i = 0; i < 6; ++i) g->settingsWords[i] = kSettingsDialogWords[i];
   CopyDefaultsToDesign(g);
+  // The factory view layer set is empty; a new design would then show nothing
+  // that is drawn in it. Like a design read with no visible layer, it shows all.
+  if (EmptySet(g->visibleLayers)) std::memset(g->visibleLayers, 0xFF, 4);
+  if (EmptySet(g->visibleLayers2)) std::memset(g->visibleLayers2, 0xFF, 4);
   ResetDesignStatistics(g->statistics1);
   std::memcpy(g->selectionPattern, kTieFillPattern, sizeof kTieFillPattern);
   InitViaStacks(g);

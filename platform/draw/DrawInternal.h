@@ -160,6 +160,10 @@ struct PortPrivate {
   std::unique_ptr<QImage> ownedImage;
   QPaintDevice* device = nullptr;  // vector surface
   double scale = 1.0;
+  // A device port whose drawing is shown at a further scale (a recording
+  // replayed scaled): device pixels per device unit, per axis.
+  double shownScaleH = 1.0;
+  double shownScaleV = 1.0;
   std::unique_ptr<QPainter> painter;
   int32_t painterClipSerial = -1;
 
@@ -219,6 +223,14 @@ class PixelSink : public SpanSink {
 
 // Shapes on device ports.
 void VectorFill(GrafPtr port, GrafVerb verb, const QPainterPath& path);
+// The same for a whole rectangle and a whole oval, which Qt fills faster.
+void VectorFillRect(GrafPtr port, GrafVerb verb, const QRectF& rect);
+void VectorFillOval(GrafPtr port, GrafVerb verb, const QRectF& rect);
+// Local units per pixel finally shown on a device port, per axis: pens and
+// frames thinner than that are drawn one pixel wide, as on screens and
+// printers, and 8 x 8 patterns keep one bit per pixel.
+double DeviceUnitsPerPixelH(GrafPtr port);
+double DeviceUnitsPerPixelV(GrafPtr port);
 
 // Fonts: one family at one size in plain, bold, italic or bold italic.
 struct FontFace {

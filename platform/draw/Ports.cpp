@@ -159,6 +159,12 @@ OSErr OpenPortOnDevice(GrafPtr port, QPaintDevice* device, const Rect* portRect,
   return noErr;
 }
 
+void SetPortShownScale(GrafPtr port, double scaleH, double scaleV) {
+  if (!port || !port->priv || !(scaleH > 0) || !(scaleV > 0)) return;
+  port->priv->shownScaleH = scaleH;
+  port->priv->shownScaleV = scaleV;
+}
+
 void ClosePort(GrafPtr port) {
   if (!port || !port->priv || port->portKind == kPortOffscreen) return;
   ReleasePort(port);
@@ -429,6 +435,18 @@ uint32_t* PixelsForWrite(GrafPtr port, int32_t* wordsPerLine) {
   return reinterpret_cast<uint32_t*>(bits);
 }
 
+double DeviceUnitsPerPixelH(GrafPtr port) {
+  const PortPrivate* p = port->priv;
+  if (!p || p->image) return 1.0;
+  return 1.0 / (p->scale * p->shownScaleH);
+}
+
+double DeviceUnitsPerPixelV(GrafPtr port) {
+  const PortPrivate* p = port->priv;
+  if (!p || p->image) return 1.0;
+  return 1.0 / (p->scale * p->shownScaleV);
+}
+
 QTransform BaseTransform(GrafPtr port) {
   const Rect& b = port->portBounds;
   QTransform t;
@@ -468,8 +486,9 @@ QPainter* PortPainter(GrafPtr port) {
     }
     p->painterClipSerial = p->clipSerial;
   }
-  painter->setTransform(BaseTransform(port));
-  painter->setOpacity(1.0);
+  QTransform base = BaseTransform(port);
+  if (painter->transform() != base) painter->setTransform(base);
+  if (painter->opacity() != 1.0) painter->setOpacity(1.0);
   return painter;
 }
 

@@ -33,6 +33,12 @@ void AttachPortImage(GrafPtr port, QImage* image);
 // passed on as raster operations, which some devices ignore.
 OSErr OpenPortOnDevice(GrafPtr port, QPaintDevice* device, const Rect* portRect,
                        double scale = 1.0);
+// For a device port whose drawing is shown at a further scale (a recording
+// that is replayed scaled), the pixels per device unit it is shown at, per
+// axis (1 at first). 8 x 8 patterns then keep one pattern bit per shown pixel
+// (not scaled with the drawing), and pens and frames thinner than a shown
+// pixel are drawn one pixel wide.
+void SetPortShownScale(GrafPtr port, double scaleH, double scaleV);
 
 // The image behind an image or offscreen port, complete (the port's painter is
 // ended first); null for a device port. Keep a copy with QImage::copy(): a

@@ -61,6 +61,31 @@ QPainterPath OvalPath(const IRect& r) {
   return path;
 }
 
+// On a device port a pen thinner than a pixel finally shown is drawn one
+// pixel wide (local units, per axis).
+double DevicePenH(GrafPtr port, int32_t pw) {
+  return std::max<double>(pw, DeviceUnitsPerPixelH(port));
+}
+double DevicePenV(GrafPtr port, int32_t ph) {
+  return std::max<double>(ph, DeviceUnitsPerPixelV(port));
+}
+
+QRectF InsetF(const IRect& r, double dh, double dv) {
+  return QRectF(r.left + dh, r.top + dv, r.Width() - 2 * dh, r.Height() - 2 * dv);
+}
+
+QPainterPath RectPathF(const QRectF& r) {
+  QPainterPath path;
+  if (r.width() > 0 && r.height() > 0) path.addRect(r);
+  return path;
+}
+
+QPainterPath OvalPathF(const QRectF& r) {
+  QPainterPath path;
+  if (r.width() > 0 && r.height() > 0) path.addEllipse(r);
+  return path;
+}
+
 QPainterPath RRectPath(const IRect& r, int32_t ow, int32_t oh) {
   QPainterPath path;
   if (r.Empty()) return path;
@@ -85,8 +110,35 @@ QPainterPath PiePath(const IRect& r, int32_t start, int32_t arc) {
   return path;
 }
 
+// The part of the oval's frame (pen pw x ph, inside the oval) within the
+// wedge: the outer arc, then the inner arc back, as one contour (so no path
+// clipping is needed).
+QPainterPath ArcRingPath(const IRect& r, int32_t start, int32_t arc, double pw, double ph) {
+  QPainterPath path;
+  if (r.Empty() || arc == 0) return path;
+  QRectF outer = RectF(r);
+  QRectF inner = InsetF(r, pw, ph);
+  bool hasInner = inner.width() > 0 && inner.height() > 0;
+  if (arc >= 360 || arc <= -360) {
+    path.addEllipse(outer);
+    if (hasInner) path.addEllipse(inner);
+    path.setFillRule(Qt::OddEvenFill);
+    return path;
+  }
+  // Qt measures counterclockwise from 3 o'clock, on the same scaled ellipse.
+  double from = 90.0 - start, sweep = -double(arc);
+  path.arcMoveTo(outer, from);
+  path.arcTo(outer, from, sweep);
+  if (hasInner)
+    path.arcTo(inner, from + sweep, -sweep);
+  else
+    path.lineTo(outer.center());
+  path.closeSubpath();
+  return path;
+}
+
 // The convex hull of the pen rectangle at both ends of a line.
-QPainterPath LinePath(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t pw, int32_t ph) {
+QPainterPath LinePath(int32_t x0, int32_t y0, int32_t x1, int32_t y1, double pw, double ph) {
   QPointF pts[8] = {{double(x0), double(y0)},           {double(x0 + pw), double(y0)},
                     {double(x0 + pw), double(y0 + ph)}, {double(x0), double(y0 + ph)},
                     {double(x1), double(y1)},           {double(x1 + pw), double(y1)},
@@ -252,7 +304,9 @@ void StdLine(Point newPt) {
     DrawRaster(port, kQDGrafVerbFrame,
                [&](SpanSink& s) { LineBands(from.h, from.v, newPt.h, newPt.v, pw, ph, s); });
   } else {
-    VectorFill(port, kQDGrafVerbFrame, LinePath(from.h, from.v, newPt.h, newPt.v, pw, ph));
+    VectorFill(
+        port, kQDGrafVerbFrame,
+        LinePath(from.h, from.v, newPt.h, newPt.v, DevicePenH(port, pw), DevicePenV(port, ph)));
   }
 }
 
@@ -274,9 +328,13 @@ void StdRect(GrafVerb verb, const Rect* r) {
         RectBands(ir, s);
     });
   } else {
-    QPainterPath path = RectPath(ir);
-    if (frame) path = RingPath(path, RectPath(Inset(ir, pw, ph)));
-    VectorFill(port, verb, path);
+    if (!frame) {
+      if (!ir.Empty()) VectorFillRect(port, verb, RectF(ir));
+      return;
+    }
+    VectorFill(
+        port, verb,
+        RingPath(RectPath(ir), RectPathF(InsetF(ir, DevicePenH(port, pw), DevicePenV(port, ph)))));
   }
 }
 
@@ -298,9 +356,13 @@ void StdOval(GrafVerb verb, const Rect* r) {
         OvalBands(ir, s);
     });
   } else {
-    QPainterPath path = OvalPath(ir);
-    if (frame) path = RingPath(path, OvalPath(Inset(ir, pw, ph)));
-    VectorFill(port, verb, path);
+    if (!frame) {
+      if (!ir.Empty()) VectorFillOval(port, verb, RectF(ir));
+      return;
+    }
+    VectorFill(
+        port, verb,
+        RingPath(OvalPath(ir), OvalPathF(InsetF(ir, DevicePenH(port, pw), DevicePenV(port, ph)))));
   }
 }
 
@@ -340,9 +402,11 @@ void StdArc(GrafVerb verb, const Rect* r, int16_t startAngle, int16_t arcAngle) 
     DrawRaster(port, verb,
                [&](SpanSink& s) { ArcBands(ir, startAngle, arcAngle, frame, pw, ph, s); });
   } else {
-    QPainterPath path = PiePath(ir, startAngle, arcAngle);
-    if (frame) path = path.intersected(RingPath(OvalPath(ir), OvalPath(Inset(ir, pw, ph))));
-    VectorFill(port, verb, path);
+    if (frame)
+      VectorFill(port, verb,
+                 ArcRingPath(ir, startAngle, arcAngle, DevicePenH(port, pw), DevicePenV(port, ph)));
+    else
+      VectorFill(port, verb, PiePath(ir, startAngle, arcAngle));
   }
 }
 
@@ -377,7 +441,8 @@ void StdPoly(GrafVerb verb, PolyHandle poly) {
     } else {
       QPainterPath path;
       for (size_t i = 0; i + 1 < pts.size(); ++i)
-        path = path.united(LinePath(pts[i].h, pts[i].v, pts[i + 1].h, pts[i + 1].v, pw, ph));
+        path = path.united(LinePath(pts[i].h, pts[i].v, pts[i + 1].h, pts[i + 1].v,
+                                    DevicePenH(port, pw), DevicePenV(port, ph)));
       VectorFill(port, verb, path);
     }
     return;

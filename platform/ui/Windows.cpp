@@ -162,6 +162,7 @@ void ConfigurePane(Pane& pane) {
       if (!pane.picture) pane.picture = std::make_unique<QPicture>();
       *pane.picture = QPicture();
       pane.portOpen = OpenPortOnDevice(&pane.port, pane.picture.get(), &local, 1.0) == noErr;
+      if (pane.portOpen) SetPortShownScale(&pane.port, pane.scaleH / 100.0, pane.scaleV / 100.0);
     } else {
       pane.portOpen = OpenPortOnImage(&pane.port, &pane.image) == noErr;
     }
@@ -171,6 +172,7 @@ void ConfigurePane(Pane& pane) {
     if (wantRecording) {
       pane.picture = std::make_unique<QPicture>();
       pane.portOpen = OpenPortOnDevice(&pane.port, pane.picture.get(), &local, 1.0) == noErr;
+      if (pane.portOpen) SetPortShownScale(&pane.port, pane.scaleH / 100.0, pane.scaleV / 100.0);
     } else {
       pane.portOpen = OpenPortOnImage(&pane.port, &pane.image) == noErr;
     }

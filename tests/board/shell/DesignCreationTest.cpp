@@ -78,6 +78,23 @@ TEST_F(DesignCreation, ANewRecordStartsWithItsListsAndTheDefaults) {
   EXPECT_EQ(gCurrentDesign, nullptr);
 }
 
+TEST_F(DesignCreation, ANewDesignShowsEveryLayerUntilTheDefaultsSayOtherwise) {
+  std::memset(gDesignDefaults->viewLayers, 0, 4);  // the factory value
+  DesignRecord* g = NewNamed("Empty view");
+  ASSERT_NE(g, nullptr);
+  for (int layer = 1; layer <= 32; ++layer) {
+    EXPECT_TRUE(BitTst(g->visibleLayers, layer - 1)) << layer;
+    EXPECT_TRUE(BitTst(g->visibleLayers2, layer - 1)) << layer;
+  }
+  DisposeDesign(g);
+  const uint8_t chosen[4] = {0xC0, 0, 0, 0};
+  std::memcpy(gDesignDefaults->viewLayers, chosen, 4);
+  g = NewNamed("Chosen view");
+  EXPECT_EQ(std::memcmp(g->visibleLayers, chosen, 4), 0) << "a chosen view set is kept";
+  DisposeDesign(g);
+  std::memset(gDesignDefaults->viewLayers, 0, 4);
+}
+
 TEST_F(DesignCreation, DisposingAFilledDesignFreesEverything) {
   DesignRecord* warm = BuildDesign();  // the program-wide pools are made
   DisposeDesign(warm);

@@ -1,0 +1,476 @@
+#include "board/editing/DesignWindow.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "board/database/ConnectivityHooks.h"
+#include "board/database/ConnectivityState.h"
+#include "board/database/NetDrawing.h"
+#include "board/database/ShellHooks.h"
+#include "board/editing/DesignDrawing.h"
+#include "board/editing/EditingHooks.h"
+#include "board/editing/EditingState.h"
+#include "board/editing/ElementDrawing.h"
+#include "board/editing/TextDrawing.h"
+#include "board/editing/ToolPalette.h"
+#include "board/shell/CommonDialogs.h"
+#include "board/shell/DefaultsRecord.h"
+#include "board/shell/DesignCreation.h"
+#include "board/shell/DesignState.h"
+#include "board/shell/DesignWindows.h"
+#include "board/shell/FileMenu.h"
+#include "board/shell/LibraryChannels.h"
+#include "kit/BitStrings.h"
+#include "platform/core/Ticks.h"
+#include "platform/draw/Geometry.h"
+#include "platform/draw/QuickDraw.h"
+#include "platform/ui/Alerts.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/Windows.h"
+
+namespace {
+
+constexpr int32_t kTextSerialLimit = 31501;
+
+PackedColor DesignBackground(DesignRecord* design) {
+  const LayerDisplaySettings& t = design->layerDisplayTable;
+  return PackedColor(t.displayMode == kDisplayColour ? t.colourBackground : t.bwBackground);
+}
+
+void FocusMain(WindowRef window) {
+  SetWindowPane(window, kMainPane);
+  SetPortWindowPort(window);
+}
+
+bool InRect(Point p, const Rect& r) {
+  return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom;
+}
+
+// ---- Idle parts -------------------------------------------------------------------------
+
+void TraceCrossHair(DesignRecord* design, Point mouse, const Rect& visible) {
+  if (InRect(mouse, visible)) {
+    SnapToGrid(&mouse, true);
+    Point shown = gCrossHairPoint;
+    SnapToGrid(&shown, true);
+    gCrossHairPoint = shown;
+    if (!gCrossHairShown) {
+      gCrossHairPoint = mouse;
+      DrawCursorCrossHair();
+      gCrossHairShown = 1;
+    } else if (mouse.h != gCrossHairPoint.h || mouse.v != gCrossHairPoint.v) {
+      DrawCursorCrossHair();
+      gCrossHairPoint = mouse;
+      DrawCursorCrossHair();
+      ResetPen();
+    }
+  } else if (gCrossHairShown) {
+    DrawCursorCrossHair();
+    gCrossHairShown = 0;
+  }
+}
+
+void RouterContinuation(DesignRecord* design) {
+  if (!gRoutePending) return;
+  bool autoTool = ToolMode(design) == kToolAutoTrace;
+  uint8_t engaged = gRouterEngaged, avoidance = gTraceAvoidance;
+  if (autoTool) gRouterEngaged = gTraceAvoidance = 1;
+  if (!gRouterEngaged)
+    gRoutePending = 0;
+  else
+    gRunRouterHook(design);
+  if (autoTool) {
+    gRouterEngaged = engaged;
+    gTraceAvoidance = avoidance;
+  }
+}
+
+void DrcDisplay(DesignRecord* design) {
+  DesignViewState* view = ViewState(design);
+  uint32_t now = TickCount();
+  if (gDrcMarkAll) {
+    gMarkAllDrcProblemsHook(design);
+    if (now - gDrcBlinkTick > 61) gDrcMarkAll = 0;
+  } else if (view->drcReportOpen && now - gDrcBlinkTick > 21) {
+    InvertRect(&view->drcArea);
+    Delay(5);
+    InvertRect(&view->drcArea);
+    gDrcBlinkTick = TickCount();
+  }
+}
+
+void Flash(DesignRecord* design) {
+  uint32_t now = TickCount();
+  if (now - gFlashTick <= 3) return;
+  StepRainbowAngle();
+  gHighlightColour = RainbowColour(gRainbowAngle);
+  DesignEditState* edit = EditState(design);
+  const bool colourMode = design->layerDisplayTable.displayMode == kDisplayColour;
+  PackedColor fore = GetForeColorPacked();
+  if (!edit->currentObject) {
+    if (NetState(design)->currentLink > 0 && ToolMode(design) != kToolSteer) {
+      if (!colourMode) NextFramePattern(design);
+      HighlightCurrentNet(true);
+    }
+  } else {
+    if (colourMode) {
+      ForeColorPacked(PackedColor(gHighlightColour));
+      FlashSelection(design);
+    } else {
+      // The selection marches with the frame pattern while it flashes.
+      NextFramePattern(design);
+      uint8_t saved[8];
+      std::memcpy(saved, design->selectionPattern, 8);
+      std::memcpy(design->selectionPattern, edit->framePattern, 8);
+      FlashSelection(design);
+      std::memcpy(design->selectionPattern, saved, 8);
+    }
+  }
+  ForeColorPacked(fore);
+  gFlashTick = now;
+}
+
+// ---- Keys ----------------------------------------------------------------------------------
+
+void DesignKey(DesignRecord* design, WindowRef window, const WindowMessage* message) {
+  int16_t key = message->key;
+  DesignEditState* edit = EditState(design);
+  int16_t mode = ToolMode(design);
+  if (mode == kToolTrace) {
+    FocusMain(window);
+    bool shown = gCrossHairShown && edit->traceInProgress;
+    if (shown) DrawCursorCrossHair();
+    if (key == kTabKey)
+      gBendStyle = int16_t((gBendStyle + 1) % 3);
+    else if (key >= '0' && key <= '2')
+      gBendStyle = int16_t(key - '0');
+    if (shown) DrawCursorCrossHair();
+  }
+  if (key == kShiftTabKey) {
+    gRelativeReadout = gRelativeReadout ? 0 : 1;
+    gReadoutReset = 1;
+    return;
+  }
+  if (key == kEscapeKey) {
+    if (gChannelPlacementArmed) {
+      gChannelPlacementArmed = 0;
+      ViewState(design)->palettePreviewStale = 1;
+    } else {
+      if (gCrossHairShown && edit->traceInProgress) {
+        FocusMain(window);
+        DrawCursorCrossHair();
+        gCrossHairShown = 0;
+      }
+      edit->traceInProgress = 0;
+    }
+    gEndDrcReportHook(design);
+    gDesignKeyCommandHook(design, message, key);
+    return;
+  }
+  if (ViewState(design)->drcReportOpen && gDoMenuCommandIdHook) {
+    if (key == kLeftArrowKey) gDoMenuCommandIdHook(window, 3738);
+    if (key == kRightArrowKey) gDoMenuCommandIdHook(window, 3737);
+  }
+  if (!edit->textEntry || mode == kToolTrace) {
+    gDesignKeyCommandHook(design, message, key);
+    return;
+  }
+  if (key == kReturnKey) return;
+  gTextEntryKeyHook(edit->textEntry, key);
+}
+
+// ---- Closing ----------------------------------------------------------------------------------
+
+void DisposeDesignOfWindow(DesignRecord* design, WindowRef window) {
+  EditState(design)->closing = 1;
+  bool wasCurrent = gCurrentDesign == design;
+  DisposeDesignStrips(design);
+  // The shell frees the window's slot, the design and the window.
+  DisposeDesignWindow(window);
+  if (gCurrentDesign == design) gCurrentDesign = nullptr;
+  if (!wasCurrent) return;
+  gCurrentDesign = nullptr;
+  for (WindowRef w = FindWindowOfKind(nullptr, kDesignWindowKind, 0); w;
+       w = FindWindowOfKind(w, kDesignWindowKind, 0)) {
+    if (DesignRecord* other = GetDesignOfWindow(w)) {
+      gCurrentDesign = other;
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+DesignRecord* GetDesignOfWindow(WindowRef window) {
+  if (!window || !IsValidWindow(window)) return nullptr;
+  while (GetWindowParent(window)) window = GetWindowParent(window);
+  if (GetWindowKind(window) != kDesignWindowKind) return nullptr;
+  return static_cast<DesignRecord*>(GetWRefCon(window));
+}
+
+int16_t DesignAreaCursor(DesignRecord* design, bool controlHeld) {
+  DesignViewState* view = ViewState(design);
+  int16_t zoom = ZoomLevel(design);
+  if (view->zoomToolActive) {
+    if (controlHeld) return (zoom < 3 || zoom > 100) ? 203 : 201;
+    return (zoom < 2 || zoom > 99) ? 203 : 200;
+  }
+  int16_t mode = ToolMode(design), kind = ToolElementKind(design);
+  switch (mode) {
+    case kToolPlace:
+      return kCrossCursor;
+    case kToolTrace:
+    case kToolDragSized:
+    case kToolDraw:
+      return (kind == 30 || kind == 31 || kind == 32) ? 1027 : kCrossCursor;
+    case kToolSteer: {
+      const DesignNetState* nets = NetState(design);
+      if (nets->currentNet <= 0) return 300;
+      if (nets->currentLink > 0 && nets->currentCorner > 0) return 256;
+      return 301;
+    }
+    default:
+      return kArrowCursor;
+  }
+}
+
+void CheckAutomaticBackup(DesignRecord* design) {
+  DesignViewState* view = ViewState(design);
+  // The change stamp: the first idle pass after a change takes the tick, and
+  // a saved (clean) design has none.
+  if (!BitTst(design->designFlags, kDesignChangedBit))
+    view->firstChangeTick = 0;
+  else if (view->firstChangeTick == 0)
+    view->firstChangeTick = TickCount();
+  if (!gMakeInitialBackupHook || !gRotateBackupsHook || !gDesignDefaults) return;
+  if (!BitTst(design->designFlags, kDesignChangedBit) || ToolMode(design) != kToolSelect) return;
+  if (!gDesignDefaults->autoBackup || view->firstChangeTick == 0) return;
+  if (int64_t(gDesignDefaults->backupInterval) + view->firstChangeTick >= int64_t(TickCount()))
+    return;
+  if (ConfirmAlert(std::string_view("A Backup needs to be performed. Do want to do it now?"),
+                   "BACKUP", "NO") == 1) {
+    view->firstChangeTick = TickCount();
+    bool note = gDesignDefaults->backupsToKeep > 0 || view->initialBackupDone == 0;
+    if (note) ShowStatusNote(std::string_view("Performing Auto-Backup"));
+    if (view->initialBackupDone == 0) {
+      if (gMakeInitialBackupHook(design))
+        view->initialBackupDone = 1;
+      else
+        ShowErrorAlert(std::string_view(
+            "Unable to do initial backup sequence. More hard disk space may be needed."));
+    } else if (!gRotateBackupsHook(design)) {
+      ShowErrorAlert(
+          std::string_view("Unable to do additional backups. More hard disk space may be needed."));
+    }
+    uint32_t until = view->firstChangeTick + 120;
+    uint32_t now = TickCount();
+    if (now < until) Delay(int32_t(until - now));
+    if (note) HideStatusNote();
+  }
+  view->firstChangeTick = TickCount();
+}
+
+uint8_t DesignWindowIdle(DesignRecord* design, WindowRef window) {
+  DesignViewState* view = ViewState(design);
+  DesignEditState* edit = EditState(design);
+  if (!view->statusBarStrip || !view->statusBarStrip->shown) return 1;
+  int16_t pane = GetWindowPane(window);
+  FocusMain(window);
+  Rect visible;
+  GetWindowVisibleRect(window, &visible);
+  Point mouse;
+  GetMouse(&mouse);
+  const bool inside = InRect(mouse, visible);
+  int16_t mode = ToolMode(design);
+  if (mode == kToolText) {
+    if (edit->textEntry) gTextEntryIdleHook(edit->textEntry);
+  } else if ((mode == kToolTrace || mode == kToolSteer) && edit->traceInProgress) {
+    TraceCrossHair(design, mouse, visible);
+  } else {
+    CheckAutomaticBackup(design);
+    FocusMain(window);
+    gPreparePlacementFootprintHook(design);
+    gTrackToolCursorHook(design, mouse, false);
+  }
+  FocusMain(window);
+  if (pane == kMainPane && view->locatorFlash)
+    FlashLocatorCross(view->rulerOrigin, ZoomLevel(design));
+  if (inside) gShowCursorCoordinatesHook(design, mouse);
+  RouterContinuation(design);
+  if (view->textSerialCounter != view->storedTextSerial)
+    BitSet(design->designFlags, kDesignTextCountersDifferBit);
+  if (view->textSerialCounter > kTextSerialLimit) {
+    DesignRecord* saved = gCurrentDesign;
+    gCurrentDesign = design;
+    OptimizeTextRecords(kDesignWindowKind);
+    gCurrentDesign = saved;
+  }
+  if (edit->textEntry && ToolMode(design) != kToolText) CloseTextEntry(design);
+  FocusMain(window);
+  DrcDisplay(design);
+  if (!edit->frameAnimationHeld) {
+    if (edit->selectionFrameShown && TickCount() - gFrameStepTick > 5) {
+      DrawSelectionFrame(design, true);
+      gFrameStepTick = TickCount();
+    } else if (edit->selectionFrameErase) {
+      EraseSelectionFrame(design);
+    }
+  }
+  Flash(design);
+  uint8_t result = 1;
+  WindowMessage idle{};
+  idle.kind = kIdleMessage;
+  idle.pane = kMainPane;
+  idle.when = TickCount();
+  auto* status = static_cast<WindowRef>(design->statusBarWindow);
+  auto* palette = static_cast<WindowRef>(design->toolPaletteWindow);
+  if (status && IsValidWindow(status) && view->statusBarStrip->shown) {
+    SetPortWindowPort(status);
+    result = DesignStatusBarProc(status, &idle);
+  }
+  if (palette && IsValidWindow(palette) && view->toolPaletteStrip &&
+      view->toolPaletteStrip->shown) {
+    SetPortWindowPort(palette);
+    result = DesignToolPaletteProc(palette, &idle);
+  }
+  FocusMain(window);
+  if (gValidateRequested) gValidateDesignDataHook(design);
+  if (inside) SetCursorByID(DesignAreaCursor(design, IsKeyDown(kVKControl)));
+  SetWindowPane(window, pane);
+  return result;
+}
+
+uint8_t DesignWindowProc(WindowRef window, const WindowMessage* message) {
+  if (!message) return 0;
+  DesignRecord* design = GetDesignOfWindow(window);
+  if (!design) return 0;
+  switch (message->kind) {
+    case kCreatedMessage:
+      design->window = window;
+      BackColorPacked(DesignBackground(design));
+      BuildDesignStrips(design);
+      return 0;
+    case kCloseBoxMessage:
+      if (!CloseDesignWindow(window, false)) CancelWindowClose();
+      return 1;
+    case kIdleMessage:
+      return DesignWindowIdle(design, window);
+    case kActivateMessage: {
+      DesignViewState* view = ViewState(design);
+      DesignEditState* edit = EditState(design);
+      gInstallMenuBarForToolHook(ToolMode(design), ToolElementKind(design), PalettePage(design));
+      view->palettePreviewStale = 1;
+      if (!message->activating) {
+        view->savedCounters = gDesignCounters;
+        gEraseCursorCrossHairHook(design);
+        CloseTextEntry(design);
+      } else {
+        gCurrentDesign = design;
+        gDesignCounters = view->savedCounters;
+        if (edit->textEntry) gTextEntryActivateHook(edit->textEntry, true);
+      }
+      return 0;
+    }
+    case kFrameChangedMessage: {
+      Rect frame;
+      GetWindowBounds(window, &frame);
+      if (!EqualRect(&frame, &design->windowFrame)) design->windowFrame = frame;
+      return 0;
+    }
+    case kUpdateMessage: {
+      uint8_t result = DefaultWindowProc(window, message);
+      if (EditState(design)->closing) return result;
+      switch (message->pane) {
+        case kHorizontalBarPane:
+        case kVerticalBarPane: {
+          GrafPtr port = GetPort();
+          EraseRect(&port->portRect);
+          DrawRulers(window, message->pane);
+          break;
+        }
+        case kCornerPane:
+          DrawRulerCorner(window);
+          break;
+        default:
+          DrawDesignContent(design, message);
+          break;
+      }
+      return result;
+    }
+    case kMouseDownMessage:
+    case kDoubleClickMessage:
+      if (gLibraryChannel) gChannelPlacementArmed = 0;
+      gDesignContentClickHook(design, message);
+      if (IsValidWindow(window) && GetDesignOfWindow(window) == design)
+        ViewState(design)->savedCounters = gDesignCounters;
+      return 1;
+    case kKeyMessage:
+      DesignKey(design, window, message);
+      return 1;
+    case kScrollBarMessage:
+    case kWheelMessage:
+      BackColorPacked(DesignBackground(design));
+      DefaultWindowProc(window, message);
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+bool CloseDesignWindow(WindowRef window, bool skipSaveQuestion) {
+  DesignRecord* design = GetDesignOfWindow(window);
+  if (!design) return true;
+  if (ToolMode(design) == kToolText) CloseTextEntry(design);
+  gEndDrcReportHook(design);
+  if (BitTst(design->designFlags, kDesignChangedBit) && !skipSaveQuestion) {
+    uint8_t save = 0;
+    if (!AskSaveBeforeClose(&save)) return false;
+    if (save) {
+      DesignRecord* previous = gCurrentDesign;
+      gCurrentDesign = design;
+      bool saved = gSaveDesignCommandHook(design, 1, design->fileSpec.name[0] == 0);
+      gCurrentDesign = previous;
+      if (!saved) return false;
+      ViewState(design)->firstChangeTick = TickCount();
+    }
+  }
+  while (GetWindowParent(window)) window = GetWindowParent(window);
+  DisposeDesignOfWindow(design, window);
+  return true;
+}
+
+// ---- Start-up --------------------------------------------------------------------------------
+
+namespace {
+
+void DrawElementForEngine(uint8_t, const DesignElement* element, uint8_t highlight, int16_t) {
+  DesignRecord* design = gCurrentDesign;
+  DrawBoardElement(design ? design->diagonalSpokes : 0, element, 0, highlight, 0, 0,
+                   design ? &design->layerDisplayTable : nullptr);
+}
+
+void SnapForEngine(Point* point, int16_t flag) { SnapToGrid(point, flag != 0); }
+
+void EndTextEntryBeforeSave(DesignRecord* design) { CloseTextEntry(design); }
+
+bool CloseForShell(WindowRef window, int16_t flag) { return CloseDesignWindow(window, flag != 0); }
+
+bool SaveThroughShell(DesignRecord* design, int16_t kind, bool ask) {
+  return SaveDesignCommand(design, kind, ask);
+}
+
+}  // namespace
+
+void InstallEditingProcs() {
+  gDrawBoardElementHook = DrawElementForEngine;
+  gSnapToGridHook = SnapForEngine;
+  gFocusDesignWindowHook = FocusDesignWindow;
+  gEndDesignTextEntryHook = EndTextEntryBeforeSave;
+  gResetDesignEditStateHook = ResetDesignEditState;
+  InstallDesignWindowProcs(DesignWindowProc, DesignToolPaletteProc, DesignStatusBarProc);
+  gCloseDesignWindowHook = CloseForShell;
+  gInstallMenuBarForToolHook = InstallMenuBarForTool;
+  gSaveDesignCommandHook = SaveThroughShell;
+  InitDefaultTextStyle();
+}

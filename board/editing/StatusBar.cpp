@@ -1,0 +1,316 @@
+// The status bar of a design window: the library channel buttons, the
+// rotation cells, the snap switch and the zoom tool (drawn from their strip),
+// the current layer's name and the 32 layer cells.
+#include <algorithm>
+#include <cstring>
+
+#include "board/database/BoardPredicates.h"
+#include "board/database/NetDrawing.h"
+#include "board/editing/DesignWindow.h"
+#include "board/editing/EditingHooks.h"
+#include "board/editing/EditingState.h"
+#include "board/editing/ToolPalette.h"
+#include "board/shell/DesignCreation.h"
+#include "board/shell/DesignState.h"
+#include "board/shell/LibraryChannels.h"
+#include "kit/BitStrings.h"
+#include "kit/StringPool.h"
+#include "platform/core/Ticks.h"
+#include "platform/draw/Fonts.h"
+#include "platform/draw/Geometry.h"
+#include "platform/draw/QuickDraw.h"
+#include "platform/ui/Alerts.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/Windows.h"
+
+namespace {
+
+// The status bar's 7-point text: the platform's sizes are pixels, and 7
+// points are 9 pixels on a screen of 96 dots per inch (7 pixels do not show
+// the layer numbers legibly).
+constexpr int16_t kSevenPoint = 9;
+constexpr int16_t kLayerCellsLeft = 337;
+constexpr int16_t kLayerCellSize = 17;
+constexpr Rect kLayerNameBox{10, 222, 23, 335};
+constexpr Point kLayerNamePoint{20, 223};
+
+int16_t gShownLayer = 0;
+uint32_t gLayerBlinkTick = 0;
+
+DesignRecord* DesignOfChild(WindowRef window) {
+  WindowRef root = window;
+  while (root && GetWindowParent(root)) root = GetWindowParent(root);
+  return GetDesignOfWindow(root);
+}
+
+Rect LayerCell(int16_t layer) {
+  int16_t column = int16_t((layer - 1) / 2), row = int16_t((layer - 1) % 2);
+  int16_t left = int16_t(kLayerCellsLeft + column * kLayerCellSize);
+  int16_t top = int16_t(row * kLayerCellSize);
+  return Rect{top, left, int16_t(top + kLayerCellSize), int16_t(left + kLayerCellSize)};
+}
+
+// The layer cell under a point of the status bar, 0 for none.
+int16_t LayerAt(Point p) {
+  for (int16_t layer = 1; layer <= 32; ++layer) {
+    Rect r = LayerCell(layer);
+    if (PtInRect(p, &r)) return layer;
+  }
+  return 0;
+}
+
+void ShowLayerName(DesignRecord* design, int16_t layer) {
+  Str255 name;
+  name[0] = 0;
+  if (layer >= 1 && layer <= 32 && design->labelPool)
+    GetNameEntryPString(design->dataLayerNames[layer - 1], design->labelPool, name);
+  PackedColor fore = GetForeColorPacked();
+  EraseRect(&kLayerNameBox);
+  ForeColorPacked(kPackedBlack);
+  TextFont(applFont);
+  TextSize(kSevenPoint);
+  TextFace(0);
+  TextMode(srcOr);
+  MoveTo(kLayerNamePoint.h, kLayerNamePoint.v);
+  DrawString(name);
+  ForeColorPacked(fore);
+  gShownLayer = layer;
+}
+
+int16_t ChannelRotation() {
+  LibraryChannel* channel = WorkingLibraryChannel();
+  if (!channel) return 1;
+  if (channel->rotationCode < 1 || channel->rotationCode > 6) channel->rotationCode = 1;
+  return channel->rotationCode;
+}
+
+void StatusUpdate(DesignRecord* design, WindowRef status, const WindowMessage* m) {
+  DefaultWindowProc(status, m);
+  DesignViewState* view = ViewState(design);
+  ImageStrip* strip = view->statusBarStrip;
+  if (strip && strip->shown) {
+    DrawImageStrip(strip, nullptr);
+    if (view->menuAdjustBits & kMenuAdjustSnapOn) DrawStripEntry(strip, kStatusSnapCell, true);
+    if (view->zoomToolActive) DrawStripEntry(strip, kStatusZoomCell, true);
+    DrawStripEntry(strip, ChannelRotation(), true);
+    if (ToolMode(design) == kToolPlace && view->lastChannelButton > 0)
+      DrawStripEntry(strip, view->lastChannelButton, true);
+  }
+  DrawStatusBarLayerCells(design);
+  ShowLayerName(design, DrawFields(design)->currentLayer);
+}
+
+void BlinkCurrentLayer(DesignRecord* design) {
+  Rect r = LayerCell(std::clamp<int16_t>(DrawFields(design)->currentLayer, 1, 32));
+  InvertRect(&r);
+  Delay(5);
+  InvertRect(&r);
+}
+
+uint8_t StatusIdle(DesignRecord* design, WindowRef status) {
+  DesignViewState* view = ViewState(design);
+  ImageStrip* strip = view->statusBarStrip;
+  Point mouse;
+  GetMouse(&mouse);
+  Rect bounds;
+  GetWindowBounds(status, &bounds);
+  Rect local{0, 0, int16_t(bounds.bottom - bounds.top), int16_t(bounds.right - bounds.left)};
+  int16_t current = DrawFields(design)->currentLayer;
+  if (PtInRect(mouse, &local)) {
+    int16_t layer = (mouse.h >= 337 && mouse.h <= 609) ? LayerAt(mouse) : 0;
+    if (layer == 0) layer = current;
+    if (layer != gShownLayer) ShowLayerName(design, layer);
+  } else if (gShownLayer != current) {
+    ShowLayerName(design, current);
+  }
+  if (TickCount() - gLayerBlinkTick > 61) {
+    BlinkCurrentLayer(design);
+    gLayerBlinkTick = TickCount();
+  }
+  if (strip && strip->shown) {
+    int16_t channelCell = int16_t(kStatusChannelCell + gLibraryChannelIndex);
+    if (ToolMode(design) == kToolPlace) {
+      if (view->lastChannelButton != channelCell) {
+        if (view->lastChannelButton > 0) DrawStripEntry(strip, view->lastChannelButton, true);
+        DrawStripEntry(strip, channelCell, true);
+        view->lastChannelButton = channelCell;
+      }
+    } else if (view->lastChannelButton > 0) {
+      DrawStripEntry(strip, view->lastChannelButton, true);
+      view->lastChannelButton = int16_t(-view->lastChannelButton);
+    }
+  }
+  int16_t mode = design->layerDisplayTable.displayMode;
+  if (mode != view->colourModeShown) {
+    view->colourModeShown = mode;
+    if (design->window) InvalWindowPane(static_cast<WindowRef>(design->window), kAllPanes);
+  }
+  bool snapShown = (view->menuAdjustBits & kMenuAdjustSnapOn) != 0;
+  if (bool(design->snapToGridFlag) != snapShown) {
+    if (strip && strip->shown) DrawStripEntry(strip, kStatusSnapCell, true);
+    if (design->snapToGridFlag)
+      view->menuAdjustBits |= kMenuAdjustSnapOn;
+    else
+      view->menuAdjustBits &= uint16_t(~kMenuAdjustSnapOn);
+  }
+  return 1;
+}
+
+uint8_t StatusClick(DesignRecord* design, WindowRef status, const WindowMessage* m) {
+  DesignViewState* view = ViewState(design);
+  ImageStrip* strip = view->statusBarStrip;
+  int32_t cell = FindStripEntryAt(strip, m->where);
+  if (cell >= 1 && cell <= 6) {
+    int16_t old = ChannelRotation();
+    if (old != cell) {
+      DrawStripEntry(strip, old, true);
+      DrawStripEntry(strip, int16_t(cell), true);
+      if (LibraryChannel* channel = WorkingLibraryChannel()) channel->rotationCode = int16_t(cell);
+      gRequestPlacementShadowHook();
+      gBuildToolFootprintHook(design);
+    }
+    return 1;
+  }
+  if (cell == kStatusSnapCell) {
+    design->snapToGridFlag = design->snapToGridFlag ? 0 : 1;
+    DrawStripEntry(strip, kStatusSnapCell, true);
+    if (design->snapToGridFlag)
+      view->menuAdjustBits |= kMenuAdjustSnapOn;
+    else
+      view->menuAdjustBits &= uint16_t(~kMenuAdjustSnapOn);
+    return 1;
+  }
+  if (cell == kStatusZoomCell) {
+    if (!view->zoomToolActive) {
+      DrawStripEntry(strip, kStatusZoomCell, true);
+      view->zoomToolActive = 1;
+    } else {
+      CancelZoomTool(design);
+    }
+    if (m->kind == kDoubleClickMessage) CancelZoomTool(design);
+    return 1;
+  }
+  int16_t layer = LayerAt(m->where);
+  if (layer >= 1) {
+    bool control = m->controlDown != 0, shift = m->shiftDown != 0;
+    if (control && !shift) {
+      BitPut(design->visibleLayers, layer - 1, !BitTst(design->visibleLayers, layer - 1));
+      DrawStatusBarLayerCells(design);
+      if (design->window) InvalWindowPane(static_cast<WindowRef>(design->window), kMainPane);
+      return 1;
+    }
+    DrawFields(design)->currentLayer = layer;
+    ShowLayerName(design, layer);
+    if (design->window) InvalWindowPane(static_cast<WindowRef>(design->window), kMainPane);
+  }
+  return 1;
+}
+
+}  // namespace
+
+void DrawOutlinedLabel(Point point, const unsigned char* text, bool inverse) {
+  PackedColor halo = inverse ? kPackedBlack : kPackedWhite;
+  PackedColor ink = inverse ? kPackedWhite : kPackedBlack;
+  ForeColorPacked(halo);
+  for (int dv = -1; dv <= 1; ++dv)
+    for (int dh = -1; dh <= 1; ++dh) {
+      if (!dv && !dh) continue;
+      MoveTo(int16_t(point.h + dh), int16_t(point.v + dv));
+      DrawString(text);
+    }
+  ForeColorPacked(ink);
+  MoveTo(point.h, point.v);
+  DrawString(text);
+  ForeColorPacked(kPackedBlack);
+}
+
+void DrawStatusBarLayerCells(DesignRecord* design) {
+  if (!design) return;
+  PackedColor fore = GetForeColorPacked();
+  PenState pen;
+  GetPenState(&pen);
+  TextFont(applFont);
+  TextSize(kSevenPoint);
+  TextFace(0);
+  TextMode(srcOr);
+  Rect all{0, int16_t(kLayerCellsLeft - 2), int16_t(2 * kLayerCellSize + 1),
+           int16_t(kLayerCellsLeft + 16 * kLayerCellSize + 1)};
+  PenNormal();
+  PaintRect(&all);
+  const LayerDisplaySettings& table = design->layerDisplayTable;
+  for (int16_t layer = 1; layer <= 32; ++layer) {
+    Rect cell = LayerCell(layer);
+    PenNormal();
+    ForeColorPacked(kPackedWhite);
+    FrameRect(&cell);
+    LayerDrawStyle style{kColourBlack, kColourWhite, 1, 1};
+    GetLayerDrawStyle(layer, &style, &table, false);
+    ForeColorPacked(PackedColor(style.colour));
+    Pattern pat;
+    if (!GetStandardPattern(style.pattern, &pat)) GetStandardPattern(1, &pat);
+    PenPat(&pat);
+    Rect inside = cell;
+    InsetRect(&inside, 1, 1);
+    PaintRect(&inside);
+    PenNormal();
+    Str31 label;
+    label[0] = uint8_t(layer >= 10 ? 2 : 1);
+    if (layer >= 10) {
+      label[1] = uint8_t('0' + layer / 10);
+      label[2] = uint8_t('0' + layer % 10);
+    } else {
+      label[1] = uint8_t('0' + layer);
+    }
+    DrawOutlinedLabel(Point{int16_t(cell.top + 13), int16_t(cell.left + (layer >= 10 ? 3 : 6))},
+                      label, true);
+    if (!IsLayerInMask(layer, design->visibleLayers)) {
+      ForeColorPacked(kPackedBlack);
+      PenMode(patXor);
+      MoveTo(int16_t(cell.left + 3), int16_t(cell.top + 2));
+      LineTo(int16_t(cell.right - 3 - 1), int16_t(cell.top + 2));
+      PenNormal();
+    }
+  }
+  SetPenState(&pen);
+  ForeColorPacked(fore);
+}
+
+void DrawRotationCell(DesignRecord* design, bool) {
+  if (!design) return;
+  ImageStrip* strip = ViewState(design)->statusBarStrip;
+  DrawStripEntry(strip, ChannelRotation(), true);
+}
+
+void CancelZoomTool(DesignRecord* design) {
+  if (!design) return;
+  DesignViewState* view = ViewState(design);
+  if (view->zoomToolActive && view->statusBarStrip)
+    DrawStripEntry(view->statusBarStrip, kStatusZoomCell, true);
+  view->zoomToolActive = 0;
+  SetToolCursor(design);
+}
+
+uint8_t DesignStatusBarProc(WindowRef status, const WindowMessage* message) {
+  if (!message) return 0;
+  DesignRecord* design = DesignOfChild(status);
+  if (!design) return 0;
+  if (!ViewState(design)->statusBarStrip && !BuildDesignStrips(design)) return 0;
+  switch (message->kind) {
+    case kCreatedMessage:
+      BackColorPacked(kPackedWhite);
+      return 0;
+    case kIdleMessage:
+      return StatusIdle(design, status);
+    case kUpdateMessage:
+      StatusUpdate(design, status, message);
+      return 1;
+    case kMouseDownMessage:
+    case kDoubleClickMessage:
+      return StatusClick(design, status, message);
+    case kCommandMessage:
+      return 0;  // the library pop-up's commands come with the library code
+    default:
+      return 1;
+  }
+}
