@@ -11,7 +11,7 @@
 namespace {
 
 // A record of the shared image table. The picture is a port pointer, so the
-// record is wider than its 32-bit original; element slots are aligned to 4.
+// record holds 16 bytes instead of 12; element slots are aligned to 4.
 #pragma pack(push, 4)
 struct SharedImage {
   int32_t resourceId;

@@ -96,7 +96,7 @@ struct RecordFile {
 };
 
 // Creates (or empties) the file: header, zero information block and extraSize
-// zero bytes. The codes are kept in the specification.
+// zero bytes. The two codes are recorded in the file specification.
 OSErr CreateRecordFile(FSSpec* spec, OSType creator, OSType fileType, OSType kind,
                        int32_t extraSize);
 // Opens and checks the file. A free-chain head that cannot be trusted is

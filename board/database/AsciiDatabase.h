@@ -75,7 +75,7 @@ bool ParseBoardAsciiBytes(const void* bytes, int32_t length, AsciiErrorProc erro
 // kErrCancelled after a reported failure, kErrNoMemory when no design could
 // be made.
 OSErr ImportBoardAscii(const FSSpec* spec);
-// The same over bytes in memory; the spec (may be null) names the design.
+// The same over bytes in memory; the file specification (may be null) names the design.
 OSErr ImportBoardAsciiBytes(const void* bytes, int32_t length, const FSSpec* spec);
 
 // The validation that ends an import, on the design (made current): the net

@@ -35,8 +35,8 @@ struct LibraryChannel {
   uint8_t loadedFootprint[436];  // the footprint loaded through the channel
 };
 #pragma pack(pop)
-// The 526-byte file specification of the original buffer of 1056 bytes is
-// the platform's FSSpec here; the buffer grows by the difference.
+// The buffer's stored size is 1056 bytes with a 526-byte file specification;
+// here that field is the platform's FSSpec and the buffer grows by the difference.
 constexpr int32_t kLibraryChannelSize = 1056 - 526 + int32_t(sizeof(FSSpec));
 static_assert(sizeof(LibraryChannel) == kLibraryChannelSize);
 static_assert(offsetof(LibraryChannel, selectedFootprint) == 8);
