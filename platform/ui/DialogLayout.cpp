@@ -14,112 +14,23 @@
 #include "platform/core/Resources.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ResourceText.h"
 
 namespace {
 
 constexpr size_t kMaxLayoutItems = 1000;
 constexpr size_t kMaxLayoutText = 255;
 
-struct Token {
-  std::string text;
-  bool quoted = false;
-};
+using Token = ResourceToken;
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Splits a line into words and quoted texts. Quoted texts are UTF-8 with the
-// escapes \" \\ \n \t and \xHH (a Windows-1252 byte); they come back as
-// Windows-1252. False on an unterminated text or a bad escape.
 bool Tokenize(std::string_view line, std::vector<Token>& tokens, std::string& error) {
-  size_t i = 0;
-  while (i < line.size()) {
-    char c = line[i];
-    if (c == ' ' || c == '\t') {
-      ++i;
-      continue;
-    }
-    if (c == '#') break;
-    Token token;
-    if (c == '"') {
-      token.quoted = true;
-      ++i;
-      std::string raw;  // UTF-8 not yet converted
-      bool closed = false;
-      while (i < line.size()) {
-        char d = line[i++];
-        if (d == '"') {
-          closed = true;
-          break;
-        }
-        if (d != '\\') {
-          raw += d;
-          continue;
-        }
-        if (i >= line.size()) break;
-        char e = line[i++];
-        if (e == '"' || e == '\\') {
-          raw += e;
-        } else if (e == 'n') {
-          raw += '\n';
-        } else if (e == 't') {
-          raw += '\t';
-        } else if (e == 'x' && i + 1 < line.size() && HexDigit(line[i]) >= 0 &&
-                   HexDigit(line[i + 1]) >= 0) {
-          token.text += Utf8ToWin1252(raw);
-          raw.clear();
-          token.text += char(HexDigit(line[i]) * 16 + HexDigit(line[i + 1]));
-          i += 2;
-        } else {
-          error = "bad escape in text";
-          return false;
-        }
-      }
-      if (!closed) {
-        error = "text without its closing quote";
-        return false;
-      }
-      token.text += Utf8ToWin1252(raw);
-      if (token.text.size() > kMaxLayoutText) {
-        error = "text longer than 255 bytes";
-        return false;
-      }
-    } else {
-      while (i < line.size() && line[i] != ' ' && line[i] != '\t') {
-        if (line[i] == '"') {
-          // Only the value of an option may follow '=' as a quoted text; not used yet.
-          error = "quote inside a word";
-          return false;
-        }
-        token.text += line[i++];
-      }
-    }
-    tokens.push_back(std::move(token));
-  }
-  return true;
+  return TokenizeResourceLine(line, tokens, error, kMaxLayoutText);
 }
 
 bool ParseInt(std::string_view word, int32_t lo, int32_t hi, int32_t& out) {
-  if (word.empty() || word.size() > 11) return false;
-  size_t i = 0;
-  bool negative = false;
-  if (word[0] == '-' || word[0] == '+') {
-    negative = word[0] == '-';
-    i = 1;
-    if (word.size() == 1) return false;
-  }
-  int64_t v = 0;
-  for (; i < word.size(); ++i) {
-    if (word[i] < '0' || word[i] > '9') return false;
-    v = v * 10 + (word[i] - '0');
-  }
-  if (negative) v = -v;
-  if (v < lo || v > hi) return false;
-  out = int32_t(v);
+  int64_t value = 0;
+  if (!ParseResourceInt(word, lo, hi, value)) return false;
+  out = int32_t(value);
   return true;
 }
 
