@@ -1,11 +1,11 @@
 // Replays arbitrary bytes as a first-generation ("Ply-1") design into a new
 // design, and writes the design back out through the counting pass of the
 // saver.
-#include <QGuiApplication>
 #include <cstdlib>
 #include <cstring>
 
 #include "board/database/DesignFile.h"
+#include "tests/fuzz/BoardFuzzSupport.h"
 #include "board/database/FirstGenImport.h"
 #include "board/database/ShellHooks.h"
 #include "board/database/TextRecord.h"
@@ -16,20 +16,8 @@
 #include "platform/core/Strings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static int argc = 1;
-  static char name[] = "fuzz";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication* app = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    InitMemoryManager(0, 256);
-    auto* a = new QGuiApplication(argc, argv);
-    InitTextRecordPool();
-    gDesignDefaults = new DefaultsRecord{};
-    FillFactoryDefaults();
-    return a;
-  }();
-  (void)app;
-  ResetShellHooks();  // forgets the messages of the last input
+  InitBoardFuzzing();
+  InstallBoardFuzzHooks();
   gFirstGenTools = FirstGenToolSettings();
   Str255 title;
   CToPStr("board.PLY", title);

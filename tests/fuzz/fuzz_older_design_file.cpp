@@ -2,11 +2,11 @@
 // (every question answered yes, so that conversion and recovery are taken),
 // and writes whatever was read back out through the counting pass of the
 // saver.
-#include <QGuiApplication>
 #include <cstdlib>
 #include <cstring>
 
 #include "board/database/DesignFile.h"
+#include "tests/fuzz/BoardFuzzSupport.h"
 #include "board/database/OlderDesignFile.h"
 #include "board/database/ShellHooks.h"
 #include "board/database/TextRecord.h"
@@ -16,37 +16,9 @@
 #include "platform/core/Memory.h"
 #include "platform/core/Strings.h"
 
-namespace {
-
-void InstallHooks() {
-  ResetShellHooks();  // forgets the messages of the last input
-  gConfirmAlertHook = [](ConstStringPtr, ConstStringPtr, ConstStringPtr) -> int16_t { return 1; };
-  gNewDesignRecordHook = [](ConstStringPtr name) {
-    return NewDesignRecord(name, nullptr, nullptr, nullptr);
-  };
-  gDisposeDesignHook = DisposeDesign;
-  gNewDesignSerialHook = [] { return int32_t(1); };
-  gValidateDesignSettingsHook = ValidateDesignSettings;
-  gInitViaStacksHook = InitViaStacks;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static int argc = 1;
-  static char name[] = "fuzz";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication* app = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    InitMemoryManager(0, 256);
-    auto* a = new QGuiApplication(argc, argv);
-    InitTextRecordPool();
-    gDesignDefaults = new DefaultsRecord{};
-    FillFactoryDefaults();
-    return a;
-  }();
-  (void)app;
-  InstallHooks();
+  InitBoardFuzzing();
+  InstallBoardFuzzHooks();
   gCurrentDesign = nullptr;
   Handle h = NewHandle(Size(size));
   if (!h) return 0;
