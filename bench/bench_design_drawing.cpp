@@ -5,9 +5,13 @@
 // traces. The board covers 16,000 x 12,000 units, a 1,600 x 1,200 pixel view.
 //
 //   DesignRedrawOffscreen/<texts+traces>/<by layer>: DrawDesignContent into a
-//     port that draws onto an offscreen image at scale 0.1, erase included;
-//   DesignRedrawWindow/<by layer>: a design window at scale 10 invalidated and
-//     updated, its drawing replayed onto the pane's image (the kit's path).
+//     port that draws onto an offscreen image at scale 0.1 through QPainter
+//     (a device port), erase included;
+//   DesignRedrawScaledImage/<texts+traces>/<by layer>: the same into an image
+//     port with a coordinate scale of 10 (the drawing layer's own rasteriser);
+//   DesignRedrawWindow/<by layer>/<scale>: a design window at the scale (10 is
+//     the normal one) invalidated and updated: its main pane draws straight
+//     into the pane's image through its scaled port (the kit's path).
 // bench-links: board_editing board_shell board_database kit platform_ui platform_draw platform_core
 // resources_common resources_boardeditor
 #include <benchmark/benchmark.h>
@@ -185,6 +189,37 @@ BENCHMARK(DesignRedrawOffscreen)
     ->ArgNames({"texts+traces", "bylayer"})
     ->Unit(benchmark::kMillisecond);
 
+void DesignRedrawScaledImage(benchmark::State& state) {
+  StartUp();
+  bool extras = state.range(0) != 0;
+  gDesignDefaults->displayByLayers = state.range(1) != 0;
+  Board board(extras, extras);
+  Rect bounds{0, 0, 1200, 1600};
+  GrafPtr port = nullptr;
+  if (NewOffscreenPort(&port, 32, &bounds) != noErr || SetPortScale(port, 10, 10) != noErr) {
+    state.SkipWithError("no scaled offscreen port");
+    return;
+  }
+  Rect area = port->portRect;  // 16,000 x 12,000 units
+  WindowMessage update{};
+  update.kind = kUpdateMessage;
+  update.updateRect = area;
+  for (auto _ : state) {
+    SetPort(port);
+    BackColorPacked(kPackedWhite);
+    EraseRect(&area);
+    DrawDesignContent(board.design, &update);
+    FlushPort(port);
+    SetPort(nullptr);
+  }
+  DisposeOffscreenPort(port);
+  state.SetItemsProcessed(state.iterations() * kDevices * 8);
+}
+BENCHMARK(DesignRedrawScaledImage)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"texts+traces", "bylayer"})
+    ->Unit(benchmark::kMillisecond);
+
 void DesignRedrawWindow(benchmark::State& state) {
   StartUp();
   gDesignDefaults->displayByLayers = state.range(0) != 0;
@@ -202,7 +237,8 @@ void DesignRedrawWindow(benchmark::State& state) {
     SetWRefCon(w, board.design);
     SetWRefCon(palette, board.design);
     SetWRefCon(status, board.design);
-    SetWindowScale(w, 10, 10);
+    int16_t scale = int16_t(state.range(1));
+    SetWindowScale(w, scale, scale);
     SelectWindow(w);
     UpdateWindows();
     for (auto _ : state) {
@@ -217,7 +253,10 @@ void DesignRedrawWindow(benchmark::State& state) {
   UpdateWindows();
   state.SetItemsProcessed(state.iterations() * kDevices * 8);
 }
-BENCHMARK(DesignRedrawWindow)->Arg(0)->Arg(1)->ArgName("bylayer")->Unit(benchmark::kMillisecond);
+BENCHMARK(DesignRedrawWindow)
+    ->ArgsProduct({{0, 1}, {10, 25}})
+    ->ArgNames({"bylayer", "scale"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

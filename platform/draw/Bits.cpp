@@ -37,14 +37,21 @@ void MapAxis(int32_t n, int32_t s0, int32_t m, std::vector<int32_t>& out) {
     out[size_t(i)] = s0 + int32_t((2 * int64_t(i) + 1) * m / (2 * int64_t(n)));
 }
 
+// The surface pixels a local rectangle of a raster port covers (its scale applied).
+QRect SurfaceRect(GrafPtr port, const Rect& r) {
+  RasterMap map = GetRasterMap(port);
+  IRect d = map.Map(ToIRect(r));
+  return QRect(d.left - map.offX, d.top - map.offY, d.Width(), d.Height());
+}
+
 // raw: plain copy whatever the mode and colours (scrolling).
 void CopyPixels(GrafPtr src, GrafPtr dst, const Rect& srcRect, const Rect& dstRect, int16_t mode,
                 RgnHandle maskRgn, bool raw) {
   if (!IsRasterPort(src) || !dst || !dst->priv || EmptyRect(&srcRect) || EmptyRect(&dstRect))
     return;
   const QImage& srcImage = *src->priv->image;
-  QRect s(srcRect.left - src->portBounds.left, srcRect.top - src->portBounds.top,
-          int(srcRect.right) - srcRect.left, int(srcRect.bottom) - srcRect.top);
+  QRect s = SurfaceRect(src, srcRect);
+  if (s.isEmpty()) return;
   QRect dLocal(dstRect.left, dstRect.top, int(dstRect.right) - dstRect.left,
                int(dstRect.bottom) - dstRect.top);
   if (!IsRasterPort(dst)) {
@@ -55,10 +62,12 @@ void CopyPixels(GrafPtr src, GrafPtr dst, const Rect& srcRect, const Rect& dstRe
     if (maskRgn) dst->priv->painterClipSerial = -1;  // the port's own clip goes back next time
     return;
   }
-  const Rect& db = dst->portBounds;
-  QRect dSurface = dLocal.translated(-db.left, -db.top);
+  RasterMap map = GetRasterMap(dst);
+  QRect dSurface = SurfaceRect(dst, dstRect);
+  if (dSurface.isEmpty()) return;
   QRegion target = GetDeviceClip(dst).region.intersected(dSurface);
-  if (maskRgn) target = target.intersected(maskRgn->rgn.translated(-db.left, -db.top));
+  if (maskRgn)
+    target = target.intersected(MapRegion(map, maskRgn->rgn).translated(-map.offX, -map.offY));
   if (target.isEmpty()) return;
 
   // The source as it is now (it may be the destination itself).
@@ -211,7 +220,8 @@ bool PixelAt(int16_t h, int16_t v, uint32_t* pixel) {
   GrafPtr port = qd.thePort;
   if (!IsRasterPort(port)) return false;
   const QImage& image = *port->priv->image;
-  int32_t x = h - port->portBounds.left, y = v - port->portBounds.top;
+  RasterMap map = GetRasterMap(port);
+  int32_t x = map.X(h) - map.offX, y = map.Y(v) - map.offY;
   if (x < 0 || y < 0 || x >= image.width() || y >= image.height()) return false;
   *pixel = reinterpret_cast<const uint32_t*>(image.constScanLine(y))[x] & kRGB;
   return true;

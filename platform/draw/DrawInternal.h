@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QRawFont>
 #include <QRegion>
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -30,6 +31,20 @@ struct IRect {
 inline IRect ToIRect(const Rect& r) { return {r.left, r.top, r.right, r.bottom}; }
 inline IRect Inset(const IRect& r, int32_t dh, int32_t dv) {
   return {r.left + dh, r.top + dv, r.right - dh, r.bottom - dv};
+}
+
+inline int64_t FloorDiv64(int64_t a, int64_t b) {  // b > 0
+  int64_t q = a / b;
+  return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+// A length of local units at a scale (pixels per 100 units) as a pixel edge:
+// the first pixel whose centre lies past it. A span [a, b) of local units
+// thus covers the pixels whose centres lie in (a, b] scaled (a centre on an
+// edge goes with the shape to its left or above, as Qt's aliased fills have
+// it), and spans that meet map to pixel spans that meet (no gaps, no overlaps).
+inline int64_t ScaledEdge(int64_t units, int32_t scale) {
+  return FloorDiv64(units * scale + 50, 100);
 }
 
 // Receives a shape as bands of rows with equal spans, top to bottom.
@@ -69,6 +84,13 @@ class RegionBuilder : public SpanSink {
 // ---- Shape generators (local coordinates) ----
 void RectBands(const IRect& r, SpanSink& sink);
 void FrameRectBands(const IRect& r, int32_t pw, int32_t ph, SpanSink& sink);
+// The frames with the inner edge given (r less inner; all of r when inner is empty).
+void FrameRectBands(const IRect& r, const IRect& inner, SpanSink& sink);
+void FrameOvalBands(const IRect& r, const IRect& inner, SpanSink& sink);
+void FrameRRectBands(const IRect& r, int32_t ow, int32_t oh, const IRect& inner, int32_t iow,
+                     int32_t ioh, SpanSink& sink);
+void ArcBands(const IRect& r, int32_t startAngle, int32_t arcAngle, bool frame, const IRect& inner,
+              SpanSink& sink);
 // Span of row y of the oval inscribed in r: [*x0, *x1); false when empty.
 bool OvalRowSpan(const IRect& r, int32_t y, int32_t* x0, int32_t* x1);
 void OvalBands(const IRect& r, SpanSink& sink);
@@ -147,6 +169,83 @@ struct PixelBox {
   QRect ToQRect() const { return Empty() ? QRect() : QRect(left, top, right - left, bottom - top); }
 };
 
+// How the local coordinates of a raster port reach its pixels. Shapes are
+// turned into spans in device coordinates D, and surface pixel = D - off.
+// Unscaled, D is the local coordinate itself (off is portBounds' top-left).
+// On a port with a coordinate scale (SetPortScale), D(h) = E(h - left) +
+// offX with E the scaled edge (ScaledEdge) and offX = -E(-left), left being
+// portBounds.left: so D is the pixel distance from local 0, which is where
+// 8 x 8 patterns are anchored (their bits stay whole pixels).
+struct RasterMap {
+  bool scaled = false;
+  int32_t scaleH = 100, scaleV = 100;
+  int32_t left = 0, top = 0;  // portBounds' top-left
+  int32_t offX = 0, offY = 0;
+
+  int32_t X(int64_t h) const {
+    return scaled ? int32_t(ScaledEdge(h - left, scaleH) + offX) : int32_t(h);
+  }
+  int32_t Y(int64_t v) const {
+    return scaled ? int32_t(ScaledEdge(v - top, scaleV) + offY) : int32_t(v);
+  }
+  IRect Map(const IRect& r) const { return {X(r.left), Y(r.top), X(r.right), Y(r.bottom)}; }
+  // A length (an oval's size) in pixels.
+  int32_t LengthH(int32_t units) const {
+    return scaled ? int32_t(ScaledEdge(units, scaleH)) : units;
+  }
+  int32_t LengthV(int32_t units) const {
+    return scaled ? int32_t(ScaledEdge(units, scaleV)) : units;
+  }
+  // A pen's size in pixels: the whole pixels it spans scaled, at least one.
+  // Rounding down keeps a pen that starts at its point mapped within the
+  // pixels that its area [h, h + pw) touches.
+  int32_t PenH(int32_t units) const {
+    if (!scaled || units <= 0) return units;
+    return int32_t(std::max<int64_t>(1, FloorDiv64(int64_t(units) * scaleH, 100)));
+  }
+  int32_t PenV(int32_t units) const {
+    if (!scaled || units <= 0) return units;
+    return int32_t(std::max<int64_t>(1, FloorDiv64(int64_t(units) * scaleV, 100)));
+  }
+  // Where the pen (pw units wide) at h starts, in D. A pen of a pixel or more
+  // starts at h mapped; a thinner one is the pixel holding the middle of
+  // [h, h + pw), so that it too stays within the pixels that [h, h + pw)
+  // touches (which invalidating that area redraws).
+  int32_t PenX(int32_t h, int32_t pw) const {
+    if (!scaled || int64_t(pw) * scaleH >= 100) return X(h);
+    return int32_t(FloorDiv64((2 * (int64_t(h) - left) + pw) * scaleH, 200) + offX);
+  }
+  int32_t PenY(int32_t v, int32_t ph) const {
+    if (!scaled || int64_t(ph) * scaleV >= 100) return Y(v);
+    return int32_t(FloorDiv64((2 * (int64_t(v) - top) + ph) * scaleV, 200) + offY);
+  }
+  // The inner edge of a frame of r drawn with a pw x ph pen, in D: the
+  // rectangle inset by the pen, mapped, and at least one pixel inside the
+  // mapped r on every side (a pen thinner than a pixel draws one pixel).
+  IRect FrameInner(const IRect& r, int32_t pw, int32_t ph) const {
+    if (!scaled) return Inset(r, pw, ph);
+    IRect o = Map(r);
+    return {std::max(X(int64_t(r.left) + pw), o.left + 1),
+            std::max(Y(int64_t(r.top) + ph), o.top + 1),
+            std::min(X(int64_t(r.right) - pw), o.right - 1),
+            std::min(Y(int64_t(r.bottom) - ph), o.bottom - 1)};
+  }
+};
+
+// Passes bands on with their coordinates taken from local to D.
+class MappedSink : public SpanSink {
+ public:
+  MappedSink(const RasterMap& map, SpanSink& out);
+  void Band(int32_t top, int32_t bottom, const int32_t* xs, int32_t n) override;
+
+ private:
+  const RasterMap& map_;
+  SpanSink& out_;
+  std::vector<int32_t> spans_;
+};
+// A region of local coordinates as the D pixels it covers.
+QRegion MapRegion(const RasterMap& map, const QRegion& rgn);
+
 struct DeviceClip {
   QRegion region;  // surface pixels (local coordinates on a device port)
   QRect box;       // its bounding rectangle
@@ -160,6 +259,9 @@ struct PortPrivate {
   std::unique_ptr<QImage> ownedImage;
   QPaintDevice* device = nullptr;  // vector surface
   double scale = 1.0;
+  // An image port's coordinate scale: pixels per 100 local units, per axis.
+  int16_t rasterScaleH = 100;
+  int16_t rasterScaleV = 100;
   // A device port whose drawing is shown at a further scale (a recording
   // replayed scaled): device pixels per device unit, per axis.
   double shownScaleH = 1.0;
@@ -187,6 +289,11 @@ struct PortPrivate {
 namespace draw_internal {
 
 bool IsRasterPort(GrafPtr port);
+// The port's map from local coordinates to D (raster ports).
+RasterMap GetRasterMap(GrafPtr port);
+inline bool IsScaledRaster(GrafPtr port) {
+  return port->priv->image && (port->priv->rasterScaleH != 100 || port->priv->rasterScaleV != 100);
+}
 const DeviceClip& GetDeviceClip(GrafPtr port);
 // The surface's pixels for writing (ends the painter first when the image is
 // shared, so that it detaches safely).

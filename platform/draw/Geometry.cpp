@@ -102,6 +102,48 @@ bool EmptyRect(const Rect* r) { return !r || r->right <= r->left || r->bottom <=
 
 namespace draw_internal {
 
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// atan(u) for |u| <= tan(pi / 8): one more halving of the range, then the
+// series to u^17 (the rest is below 1e-14).
+double SmallAtan(double u) {
+  constexpr double kTanPi8 = 0.41421356237309504880, kTanPi16 = 0.19891236737965800691;
+  double sign = u < 0 ? -1.0 : 1.0, a = u < 0 ? -u : u, base = 0;
+  if (a > kTanPi16) {
+    a = (a - kTanPi8) / (1 + a * kTanPi8);
+    base = kPi / 8;
+  }
+  static constexpr double kTerms[] = {1.0,       -1.0 / 3, 1.0 / 5,   -1.0 / 7, 1.0 / 9,
+                                      -1.0 / 11, 1.0 / 13, -1.0 / 15, 1.0 / 17};
+  double a2 = a * a, sum = kTerms[8];
+  for (int i = 7; i >= 0; --i) sum = kTerms[i] + a2 * sum;
+  double series = a * sum;
+  return sign * (base + series);
+}
+
+// atan2(y, x) within a few units of 1e-15 radians, without the library's
+// slower exact routine (x and y not both 0).
+double QuickAtan2(double y, double x) {
+  constexpr double kTanPi8 = 0.41421356237309504880;
+  double ax = x < 0 ? -x : x, ay = y < 0 ? -y : y;
+  bool steep = ay > ax;
+  double t = steep ? ax / ay : ay / ax;  // 0..1
+  double a = t > kTanPi8 ? kPi / 4 + SmallAtan((t - 1) / (t + 1)) : SmallAtan(t);
+  if (steep) a = kPi / 2 - a;
+  if (x < 0) a = kPi - a;
+  return y < 0 ? -a : a;
+}
+
+int32_t RoundDegrees(double degrees) {
+  if (degrees < 0) degrees += 360.0;
+  int32_t a = int32_t(std::floor(degrees + 0.5));
+  return a >= 360 ? a - 360 : a;
+}
+
+}  // namespace
+
 int32_t ScaledAngle(const IRect& r, int64_t dx2, int64_t dy2) {
   // Scaling each axis by the other side's length turns the rectangle into a
   // square, so its corners lie on the diagonals.
@@ -110,10 +152,13 @@ int32_t ScaledAngle(const IRect& r, int64_t dx2, int64_t dy2) {
   double x = double(dx2 * h);
   double y = double(dy2 * w);
   if (x == 0 && y == 0) return 0;
-  double degrees = std::atan2(x, -y) * (180.0 / 3.14159265358979323846);
-  if (degrees < 0) degrees += 360.0;
-  int32_t a = int32_t(std::floor(degrees + 0.5));
-  return a >= 360 ? a - 360 : a;
+  // Arcs ask for many angles: the quick arctangent decides unless the angle
+  // lies within a hair of a half degree, where the library's decides (the
+  // two differ by far less than that hair).
+  double degrees = QuickAtan2(x, -y) * (180.0 / kPi);
+  double half = degrees + 0.5;
+  if (std::fabs(half - std::nearbyint(half)) < 1e-9) degrees = std::atan2(x, -y) * (180.0 / kPi);
+  return RoundDegrees(degrees);
 }
 
 }  // namespace draw_internal

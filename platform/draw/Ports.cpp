@@ -133,6 +133,27 @@ OSErr OpenPortOnImage(GrafPtr port, QImage* image) {
   return noErr;
 }
 
+namespace {
+
+// portRect and portBounds keep their top-left and cover the port's image at
+// its scale (whole local units, the last one possibly in part).
+void FitPortToImage(GrafPtr port) {
+  const QImage* image = port->priv->image;
+  auto units = [](int64_t pixels, int32_t scale) { return (pixels * 100 + scale - 1) / scale; };
+  auto end = [](int64_t start, int64_t length) {
+    return int16_t(std::clamp<int64_t>(start + length, -32768, 32767));
+  };
+  int64_t w = units(image->width(), port->priv->rasterScaleH);
+  int64_t h = units(image->height(), port->priv->rasterScaleV);
+  port->portRect.bottom = end(port->portRect.top, h);
+  port->portRect.right = end(port->portRect.left, w);
+  port->portBounds.bottom = end(port->portBounds.top, h);
+  port->portBounds.right = end(port->portBounds.left, w);
+  port->priv->clipValid = false;
+}
+
+}  // namespace
+
 void AttachPortImage(GrafPtr port, QImage* image) {
   if (!port || !port->priv || port->portKind != kPortOnImage || !image || image->isNull() ||
       image->width() > 32767 || image->height() > 32767)
@@ -140,12 +161,27 @@ void AttachPortImage(GrafPtr port, QImage* image) {
   FlushPort(port);
   if (!UsableImageFormat(image->format())) *image = image->convertToFormat(QImage::Format_RGB32);
   port->priv->image = image;
-  port->portRect.bottom = int16_t(port->portRect.top + image->height());
-  port->portRect.right = int16_t(port->portRect.left + image->width());
-  port->portBounds.bottom = int16_t(port->portBounds.top + image->height());
-  port->portBounds.right = int16_t(port->portBounds.left + image->width());
-  port->priv->clipValid = false;
+  FitPortToImage(port);
   port->priv->monoStale.Add(0, 0, image->width(), image->height());
+}
+
+OSErr SetPortScale(GrafPtr port, int16_t scaleH, int16_t scaleV) {
+  if (!port || !port->priv || !port->priv->image || scaleH < 1 || scaleH > 1000 || scaleV < 1 ||
+      scaleV > 1000)
+    return kErrInvalidParameter;
+  PortPrivate* p = port->priv;
+  if (p->rasterScaleH == scaleH && p->rasterScaleV == scaleV) return noErr;
+  FlushPort(port);  // text drawn so far went through the old transform
+  p->rasterScaleH = scaleH;
+  p->rasterScaleV = scaleV;
+  FitPortToImage(port);
+  return noErr;
+}
+
+void GetPortScale(GrafPtr port, int16_t* scaleH, int16_t* scaleV) {
+  bool known = port && port->priv;
+  if (scaleH) *scaleH = known ? port->priv->rasterScaleH : 100;
+  if (scaleV) *scaleV = known ? port->priv->rasterScaleV : 100;
 }
 
 OSErr OpenPortOnDevice(GrafPtr port, QPaintDevice* device, const Rect* portRect, double scale) {
@@ -411,7 +447,12 @@ const DeviceClip& GetDeviceClip(GrafPtr port) {
   const Rect& b = port->portBounds;
   if (p->image) {
     QRect surface(0, 0, p->image->width(), p->image->height());
-    p->clip.region = local.translated(-b.left, -b.top).intersected(surface);
+    if (IsScaledRaster(port)) {
+      RasterMap map = GetRasterMap(port);
+      p->clip.region = MapRegion(map, local).translated(-map.offX, -map.offY).intersected(surface);
+    } else {
+      p->clip.region = local.translated(-b.left, -b.top).intersected(surface);
+    }
   } else {
     QRect surface(QPoint(b.left, b.top), QPoint(b.right - 1, b.bottom - 1));
     p->clip.region = local.intersected(surface);
@@ -447,9 +488,29 @@ double DeviceUnitsPerPixelV(GrafPtr port) {
   return 1.0 / (p->scale * p->shownScaleV);
 }
 
+RasterMap GetRasterMap(GrafPtr port) {
+  RasterMap map;
+  const Rect& b = port->portBounds;
+  map.left = b.left;
+  map.top = b.top;
+  map.offX = b.left;
+  map.offY = b.top;
+  if (port->priv && port->priv->image && IsScaledRaster(port)) {
+    map.scaled = true;
+    map.scaleH = port->priv->rasterScaleH;
+    map.scaleV = port->priv->rasterScaleV;
+    map.offX = int32_t(-ScaledEdge(-int64_t(b.left), map.scaleH));
+    map.offY = int32_t(-ScaledEdge(-int64_t(b.top), map.scaleV));
+  }
+  return map;
+}
+
 QTransform BaseTransform(GrafPtr port) {
   const Rect& b = port->portBounds;
   QTransform t;
+  // A scaled image port's painter works in surface pixels (text maps its
+  // own position and size).
+  if (port->priv->image && IsScaledRaster(port)) return t;
   if (!port->priv->image) t.scale(port->priv->scale, port->priv->scale);
   t.translate(-b.left, -b.top);
   return t;

@@ -230,6 +230,38 @@ void ClosePort(GrafPtr port);
 // it starts the device anew.
 void FlushPort(GrafPtr port);
 
+// A coordinate scale for a port drawing on an image (an image or offscreen
+// port): scaleH pixels per 100 local units across and scaleV down, each
+// 1..1000 (100, one pixel per unit, is the start). portRect and portBounds
+// keep their top-left and take the local size the image covers (rounded up);
+// portBounds' top-left stays the local point at pixel (0, 0). Shapes are still
+// turned into exact rows of pixels: every edge of a shape (rectangle sides,
+// polygon and line end points, the rectangles of regions and of the clip) is
+// moved to the pixel edge nearest its scaled place (halves to the left and
+// upwards), so that a span of units [a, b) covers the pixels whose centres
+// lie in (a, b] scaled, as Qt's aliased fills place scaled edges. Rectangles
+// that meet cover pixels that meet, and a shape drawn and erased, or drawn
+// twice in xor, leaves no trace.
+//   - A shape smaller than a pixel may cover no pixel; a pen, though, is at
+//     least one pixel each way. Lines use the pen scaled (whole pixels, at
+//     least one) from their mapped end points; a pen thinner than a pixel
+//     takes the pixel holding the middle of the pen's area, so that a line
+//     stays within the pixels its area touches (what invalidating the area
+//     redraws). Frames run from the mapped outer edge to the mapped edge inset
+//     by the pen, at least one pixel in.
+//   - 8 x 8 patterns keep one bit per pixel, anchored at the pixel of local 0.
+//   - Text is drawn at its size scaled (the scale along the glyphs' height)
+//     from the mapped pen location; widths, metrics and the pen's advance stay
+//     in local units.
+//   - CopyBits maps its destination rectangle (and a scaled source's
+//     rectangle) the same way; GetPixel reads the first pixel of the unit at
+//     (h, v), or the next one when the unit covers none.
+// kErrInvalidParameter for a port that does not draw on an image or a scale
+// out of range (nothing changes).
+OSErr SetPortScale(GrafPtr port, int16_t scaleH, int16_t scaleV);
+// 100, 100 for a port without a scale (and for a null port).
+void GetPortScale(GrafPtr port, int16_t* scaleH, int16_t* scaleV);
+
 // Moves the local coordinate system: portRect's top-left becomes (h, v) and
 // portBounds moves with it; the clip region and the pen location keep their
 // numbers.

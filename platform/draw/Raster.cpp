@@ -119,8 +119,9 @@ PixelSink::PixelSink(GrafPtr port, const Ink& ink)
   bits_ = PixelsForWrite(port, &stride_);
   if (!bits_) return;
   clip_ = &GetDeviceClip(port);
-  offX_ = port->portBounds.left;
-  offY_ = port->portBounds.top;
+  RasterMap map = GetRasterMap(port);
+  offX_ = map.offX;
+  offY_ = map.offY;
   if (clip_->box.isEmpty()) {
     firstRow = 1;
     lastRow = 0;

@@ -301,8 +301,12 @@ void StdLine(Point newPt) {
   if (!Visible(port) || !PenDraws(port)) return;
   int32_t pw = port->pnSize.h, ph = port->pnSize.v;
   if (IsRasterPort(port)) {
+    RasterMap map = GetRasterMap(port);
+    int32_t x0 = map.PenX(from.h, pw), y0 = map.PenY(from.v, ph);
+    int32_t x1 = map.PenX(newPt.h, pw), y1 = map.PenY(newPt.v, ph);
+    int32_t dpw = map.PenH(pw), dph = map.PenV(ph);
     DrawRaster(port, kQDGrafVerbFrame,
-               [&](SpanSink& s) { LineBands(from.h, from.v, newPt.h, newPt.v, pw, ph, s); });
+               [&](SpanSink& s) { LineBands(x0, y0, x1, y1, dpw, dph, s); });
   } else {
     VectorFill(
         port, kQDGrafVerbFrame,
@@ -321,11 +325,18 @@ void StdRect(GrafVerb verb, const Rect* r) {
   if (frame && !PenDraws(port)) return;
   int32_t pw = port->pnSize.h, ph = port->pnSize.v;
   if (IsRasterPort(port)) {
+    RasterMap map = GetRasterMap(port);
     DrawRaster(port, verb, [&](SpanSink& s) {
-      if (frame)
-        FrameRectBands(ir, pw, ph, s);
-      else
-        RectBands(ir, s);
+      if (!map.scaled) {
+        if (frame)
+          FrameRectBands(ir, pw, ph, s);
+        else
+          RectBands(ir, s);
+      } else if (frame) {
+        FrameRectBands(map.Map(ir), map.FrameInner(ir, pw, ph), s);
+      } else {
+        RectBands(map.Map(ir), s);
+      }
     });
   } else {
     if (!frame) {
@@ -349,11 +360,18 @@ void StdOval(GrafVerb verb, const Rect* r) {
   if (frame && !PenDraws(port)) return;
   int32_t pw = port->pnSize.h, ph = port->pnSize.v;
   if (IsRasterPort(port)) {
+    RasterMap map = GetRasterMap(port);
     DrawRaster(port, verb, [&](SpanSink& s) {
-      if (frame)
-        FrameOvalBands(ir, pw, ph, s);
-      else
-        OvalBands(ir, s);
+      if (!map.scaled) {
+        if (frame)
+          FrameOvalBands(ir, pw, ph, s);
+        else
+          OvalBands(ir, s);
+      } else if (frame) {
+        FrameOvalBands(map.Map(ir), map.FrameInner(ir, pw, ph), s);
+      } else {
+        OvalBands(map.Map(ir), s);
+      }
     });
   } else {
     if (!frame) {
@@ -377,11 +395,25 @@ void StdRRect(GrafVerb verb, const Rect* r, int16_t ovalWidth, int16_t ovalHeigh
   if (frame && !PenDraws(port)) return;
   int32_t pw = port->pnSize.h, ph = port->pnSize.v;
   if (IsRasterPort(port)) {
+    RasterMap map = GetRasterMap(port);
     DrawRaster(port, verb, [&](SpanSink& s) {
-      if (frame)
-        FrameRRectBands(ir, ovalWidth, ovalHeight, pw, ph, s);
-      else
-        RRectBands(ir, ovalWidth, ovalHeight, s);
+      if (!map.scaled) {
+        if (frame)
+          FrameRRectBands(ir, ovalWidth, ovalHeight, pw, ph, s);
+        else
+          RRectBands(ir, ovalWidth, ovalHeight, s);
+        return;
+      }
+      IRect dr = map.Map(ir);
+      int32_t ow = map.LengthH(ovalWidth), oh = map.LengthV(ovalHeight);
+      if (!frame) {
+        RRectBands(dr, ow, oh, s);
+        return;
+      }
+      // The inner corners shrink by what the pen takes on each side.
+      IRect inner = map.FrameInner(ir, pw, ph);
+      FrameRRectBands(dr, ow, oh, inner, ow - (inner.left - dr.left) - (dr.right - inner.right),
+                      oh - (inner.top - dr.top) - (dr.bottom - inner.bottom), s);
     });
   } else {
     QPainterPath path = RRectPath(ir, ovalWidth, ovalHeight);
@@ -399,8 +431,13 @@ void StdArc(GrafVerb verb, const Rect* r, int16_t startAngle, int16_t arcAngle) 
   if (frame && !PenDraws(port)) return;
   int32_t pw = port->pnSize.h, ph = port->pnSize.v;
   if (IsRasterPort(port)) {
-    DrawRaster(port, verb,
-               [&](SpanSink& s) { ArcBands(ir, startAngle, arcAngle, frame, pw, ph, s); });
+    RasterMap map = GetRasterMap(port);
+    DrawRaster(port, verb, [&](SpanSink& s) {
+      if (map.scaled)
+        ArcBands(map.Map(ir), startAngle, arcAngle, frame, map.FrameInner(ir, pw, ph), s);
+      else
+        ArcBands(ir, startAngle, arcAngle, frame, pw, ph, s);
+    });
   } else {
     if (frame)
       VectorFill(port, verb,
@@ -429,12 +466,15 @@ void StdPoly(GrafVerb verb, PolyHandle poly) {
       // only the rows that can show are built.
       const DeviceClip& clip = GetDeviceClip(port);
       if (clip.box.isEmpty()) return;
+      RasterMap map = GetRasterMap(port);
+      int32_t dpw = map.PenH(pw), dph = map.PenV(ph);
       QRegion shape;
       for (size_t i = 0; i + 1 < pts.size(); ++i) {
         RegionBuilder segment;
-        segment.firstRow = clip.box.top() + port->portBounds.top;
-        segment.lastRow = clip.box.bottom() + port->portBounds.top;
-        LineBands(pts[i].h, pts[i].v, pts[i + 1].h, pts[i + 1].v, pw, ph, segment);
+        segment.firstRow = clip.box.top() + map.offY;
+        segment.lastRow = clip.box.bottom() + map.offY;
+        LineBands(map.PenX(pts[i].h, pw), map.PenY(pts[i].v, ph), map.PenX(pts[i + 1].h, pw),
+                  map.PenY(pts[i + 1].v, ph), dpw, dph, segment);
         shape = shape.united(segment.Take());
       }
       DrawRaster(port, verb, [&](SpanSink& s) { RegionBands(shape, s); });
@@ -449,7 +489,17 @@ void StdPoly(GrafVerb verb, PolyHandle poly) {
   }
   if (IsRasterPort(port)) {
     std::vector<Edge> edges;
-    PolyEdges(pts, true, &edges);
+    RasterMap map = GetRasterMap(port);
+    if (map.scaled) {
+      for (size_t i = 0, n = pts.size(); n >= 2 && i < n; ++i) {
+        const Point& a = pts[i];
+        const Point& b = pts[(i + 1) % n];
+        Edge e{map.X(a.h), map.Y(a.v), map.X(b.h), map.Y(b.v)};
+        if (e.y0 != e.y1) edges.push_back(e);
+      }
+    } else {
+      PolyEdges(pts, true, &edges);
+    }
     DrawRaster(port, verb, [&](SpanSink& s) { EdgeBands(edges, s); });
   } else {
     VectorFill(port, verb, PolyPath(pts));
@@ -463,11 +513,21 @@ void StdRgn(GrafVerb verb, RgnHandle rgn) {
   if (frame && port->priv->rgnRecorder) RecordShape(port, rgn->rgn);
   if (!Visible(port)) return;
   if (frame && !PenDraws(port)) return;
-  QRegion shape = frame ? FrameOfRegion(rgn->rgn, port->pnSize.h, port->pnSize.v) : rgn->rgn;
-  if (IsRasterPort(port))
+  if (IsRasterPort(port)) {
+    RasterMap map = GetRasterMap(port);
+    QRegion shape;
+    if (!map.scaled)
+      shape = frame ? FrameOfRegion(rgn->rgn, port->pnSize.h, port->pnSize.v) : rgn->rgn;
+    else if (frame)  // framed in pixels, so that a thin pen still shows
+      shape = FrameOfRegion(MapRegion(map, rgn->rgn), map.PenH(port->pnSize.h),
+                            map.PenV(port->pnSize.v));
+    else
+      shape = MapRegion(map, rgn->rgn);
     DrawRaster(port, verb, [&](SpanSink& s) { RegionBands(shape, s); });
-  else
-    VectorFill(port, verb, RegionPath(shape));
+    return;
+  }
+  QRegion shape = frame ? FrameOfRegion(rgn->rgn, port->pnSize.h, port->pnSize.v) : rgn->rgn;
+  VectorFill(port, verb, RegionPath(shape));
 }
 
 void SetStdProcs(QDProcs* procs) {

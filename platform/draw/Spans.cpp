@@ -142,11 +142,20 @@ void FrameRectBands(const IRect& r, int32_t pw, int32_t ph, SpanSink& sink) {
     RectBands(r, sink);
     return;
   }
+  FrameRectBands(r, Inset(r, pw, ph), sink);
+}
+
+void FrameRectBands(const IRect& r, const IRect& inner, SpanSink& sink) {
+  if (r.Empty()) return;
+  if (inner.Empty()) {
+    RectBands(r, sink);
+    return;
+  }
   int32_t full[2] = {r.left, r.right};
-  int32_t sides[4] = {r.left, r.left + pw, r.right - pw, r.right};
-  sink.Band(r.top, r.top + ph, full, 1);
-  sink.Band(r.top + ph, r.bottom - ph, sides, 2);
-  sink.Band(r.bottom - ph, r.bottom, full, 1);
+  int32_t sides[4] = {r.left, inner.left, inner.right, r.right};
+  sink.Band(r.top, inner.top, full, 1);
+  sink.Band(inner.top, inner.bottom, sides, 2);
+  sink.Band(inner.bottom, r.bottom, full, 1);
 }
 
 // ---- Ovals ---------------------------------------------------------------------
@@ -195,7 +204,11 @@ void OvalBands(const IRect& r, SpanSink& sink) {
 
 void FrameOvalBands(const IRect& r, int32_t pw, int32_t ph, SpanSink& sink) {
   if (r.Empty() || pw <= 0 || ph <= 0) return;
-  IRect inner = Inset(r, pw, ph);
+  FrameOvalBands(r, Inset(r, pw, ph), sink);
+}
+
+void FrameOvalBands(const IRect& r, const IRect& inner, SpanSink& sink) {
+  if (r.Empty()) return;
   if (inner.Empty()) {
     OvalBands(r, sink);
     return;
@@ -260,12 +273,16 @@ void RRectBands(const IRect& r, int32_t ow, int32_t oh, SpanSink& sink) {
 void FrameRRectBands(const IRect& r, int32_t ow, int32_t oh, int32_t pw, int32_t ph,
                      SpanSink& sink) {
   if (r.Empty() || pw <= 0 || ph <= 0) return;
-  IRect inner = Inset(r, pw, ph);
+  FrameRRectBands(r, ow, oh, Inset(r, pw, ph), ow - 2 * pw, oh - 2 * ph, sink);
+}
+
+void FrameRRectBands(const IRect& r, int32_t ow, int32_t oh, const IRect& inner, int32_t iow,
+                     int32_t ioh, SpanSink& sink) {
+  if (r.Empty()) return;
   if (inner.Empty()) {
     RRectBands(r, ow, oh, sink);
     return;
   }
-  int32_t iow = ow - 2 * pw, ioh = oh - 2 * ph;
   RowEmitter rows(sink);
   int32_t first, end;
   RowLimits(sink, r.top, r.bottom, &first, &end);
@@ -369,11 +386,16 @@ struct ArcFilter {
 
 void ArcBands(const IRect& r, int32_t startAngle, int32_t arcAngle, bool frame, int32_t pw,
               int32_t ph, SpanSink& sink) {
-  if (r.Empty() || arcAngle == 0) return;
   if (frame && (pw <= 0 || ph <= 0)) return;
+  ArcBands(r, startAngle, arcAngle, frame, Inset(r, pw, ph), sink);
+}
+
+void ArcBands(const IRect& r, int32_t startAngle, int32_t arcAngle, bool frame, const IRect& inner,
+              SpanSink& sink) {
+  if (r.Empty() || arcAngle == 0) return;
   if (arcAngle >= 360 || arcAngle <= -360) {
     if (frame)
-      FrameOvalBands(r, pw, ph, sink);
+      FrameOvalBands(r, inner, sink);
     else
       OvalBands(r, sink);
     return;
@@ -383,7 +405,6 @@ void ArcBands(const IRect& r, int32_t startAngle, int32_t arcAngle, bool frame, 
     arcAngle = -arcAngle;
   }
   ArcFilter filter{r, ((startAngle % 360) + 360) % 360, arcAngle, int64_t(r.left) + r.right};
-  IRect inner = Inset(r, pw, ph);
   bool ring = frame && !inner.Empty();
   int32_t xc = int32_t(FloorDiv(int64_t(r.left) + r.right, 2));  // first pixel right of centre
   RowEmitter rows(sink);
@@ -606,6 +627,33 @@ void LineBands(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t pw, int32
 }
 
 // ---- Regions --------------------------------------------------------------------------------
+
+MappedSink::MappedSink(const RasterMap& map, SpanSink& out) : map_(map), out_(out) {}
+
+void MappedSink::Band(int32_t top, int32_t bottom, const int32_t* xs, int32_t n) {
+  int32_t t = map_.Y(top), b = map_.Y(bottom);
+  if (b <= t) return;
+  spans_.clear();
+  for (int32_t i = 0; i < n; ++i) {
+    int32_t x0 = map_.X(xs[2 * i]), x1 = map_.X(xs[2 * i + 1]);
+    if (x1 <= x0) continue;
+    if (!spans_.empty() && spans_.back() >= x0) {
+      spans_.back() = std::max(spans_.back(), x1);
+    } else {
+      spans_.push_back(x0);
+      spans_.push_back(x1);
+    }
+  }
+  if (!spans_.empty()) out_.Band(t, b, spans_.data(), int32_t(spans_.size() / 2));
+}
+
+QRegion MapRegion(const RasterMap& map, const QRegion& rgn) {
+  if (!map.scaled) return rgn;
+  RegionBuilder builder;
+  MappedSink mapped(map, builder);
+  RegionBands(rgn, mapped);
+  return builder.Take();
+}
 
 void RegionBands(const QRegion& rgn, SpanSink& sink) {
   std::vector<int32_t> xs;

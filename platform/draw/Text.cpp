@@ -41,13 +41,46 @@ Layout LayOut(const FontFace& font, int16_t face, const uint8_t* bytes, int32_t 
   return layout;
 }
 
+// On a port with a coordinate scale text is drawn in pixels: the font at its
+// size scaled along the glyphs' height, from the pen's pixel (D coordinates),
+// stretched along the writing direction when the two scales differ.
+struct TextPlace {
+  int32_t penX = 0, penY = 0;  // D coordinates of the pen
+  int16_t size = 0;            // the font size to draw with
+  double stretch = 1.0;        // along the writing direction
+};
+
+TextPlace PlaceText(GrafPtr port) {
+  TextPlace place;
+  place.penX = port->pnLoc.h;
+  place.penY = port->pnLoc.v;
+  place.size = port->txSize;
+  if (!IsRasterPort(port) || !IsScaledRaster(port)) return place;
+  RasterMap map = GetRasterMap(port);
+  place.penX = map.X(port->pnLoc.h);
+  place.penY = map.Y(port->pnLoc.v);
+  bool across = QuarterTurns(port->txAngle) % 2 != 0;  // glyph heights run along x
+  int32_t up = across ? map.scaleH : map.scaleV, along = across ? map.scaleV : map.scaleH;
+  int32_t size = port->txSize > 0 ? port->txSize : 12;
+  place.size = int16_t(std::clamp<int64_t>((int64_t(size) * up + 50) / 100, 1, 2048));
+  place.stretch = double(along) / double(up);
+  return place;
+}
+
 // Text coordinates: x along the writing direction from the pen, y down from
-// the baseline. The transform that takes them to local coordinates.
-QTransform TextTransform(GrafPtr port, int32_t angle) {
+// the baseline. The transform that takes them to local coordinates (to
+// surface pixels on a port with a coordinate scale).
+QTransform TextTransform(GrafPtr port, const TextPlace& place, int32_t angle) {
   QTransform t;
-  t.translate(port->pnLoc.h, port->pnLoc.v);
+  if (IsRasterPort(port) && IsScaledRaster(port)) {
+    RasterMap map = GetRasterMap(port);
+    t.translate(place.penX - map.offX, place.penY - map.offY);
+  } else {
+    t.translate(place.penX, place.penY);
+  }
   t.rotate(angle);
   if (port->txBackwards) t.scale(-1, 1);
+  if (place.stretch != 1.0) t.scale(place.stretch, 1);
   return t;
 }
 
@@ -68,12 +101,13 @@ void DrawGlyphs(QPainter* painter, const FontFace& font, const Layout& layout) {
 
 // Modes 0-3 of plain, bold, italic and underlined text: straight through the
 // port's painter.
-void DrawDirect(GrafPtr port, const FontFace& font, const Layout& layout, int32_t mode) {
+void DrawDirect(GrafPtr port, const TextPlace& place, const FontFace& font, const Layout& layout,
+                int32_t mode) {
   QPainter* painter = PortPainter(port);
   if (!painter) return;
   int16_t face = port->txFace;
   bool underlined = face & underline;
-  QTransform text = TextTransform(port, port->txAngle);
+  QTransform text = TextTransform(port, place, port->txAngle);
   QTransform base = painter->transform();
   painter->setTransform(text * base);
   uint32_t fore = ForePixel(port), back = BackPixel(port);
@@ -116,8 +150,11 @@ void DrawDirect(GrafPtr port, const FontFace& font, const Layout& layout, int32_
 }
 
 // The not* modes and the outline and shadow faces: the glyphs are drawn into a
-// mask first, which then acts as the ink (quarter turns only).
-void DrawThroughMask(GrafPtr port, const FontFace& font, const Layout& layout, int32_t mode) {
+// mask first, which then acts as the ink (quarter turns only; on a port whose
+// two scales differ the glyphs keep the proportions of the scale along their
+// height, unstretched).
+void DrawThroughMask(GrafPtr port, const TextPlace& place, const FontFace& font,
+                     const Layout& layout, int32_t mode) {
   int16_t face = port->txFace;
   bool framed = face & (outline | shadow);
   int32_t margin = framed ? 2 : 0;
@@ -189,8 +226,8 @@ void DrawThroughMask(GrafPtr port, const FontFace& font, const Layout& layout, i
       default:
         break;
     }
-    *lx = x + port->pnLoc.h;
-    *ly = y + port->pnLoc.v;
+    *lx = x + place.penX;
+    *ly = y + place.penY;
   };
   auto localRect = [&](const QRect& r) {
     int32_t ax, ay, bx, by;
@@ -265,16 +302,17 @@ void DrawThroughMask(GrafPtr port, const FontFace& font, const Layout& layout, i
 namespace draw_internal {
 
 void DrawTextBytes(GrafPtr port, const uint8_t* bytes, int32_t count) {
-  const FontFace& font = PortFace(port);
+  TextPlace place = PlaceText(port);
+  const FontFace& font = GetFontFace(port->txFont, place.size, port->txFace);
   if (!font.valid || count <= 0) return;
   Layout layout = LayOut(font, port->txFace, bytes, count);
   if (layout.width <= 0 && layout.glyphs.isEmpty()) return;
   int32_t mode = BaseMode(port->txMode);
   bool throughMask = (mode & 4) || (port->txFace & (outline | shadow));
   if (throughMask && IsRasterPort(port))
-    DrawThroughMask(port, font, layout, mode);
+    DrawThroughMask(port, place, font, layout, mode);
   else
-    DrawDirect(port, font, layout, mode & 3);
+    DrawDirect(port, place, font, layout, mode & 3);
 }
 
 }  // namespace draw_internal

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QImage>
-#include <QPicture>
 #include <QRegion>
 #include <memory>
 #include <string>
@@ -23,10 +22,7 @@ struct Pane {
   QImage image;
   GrafPort port{};
   bool portOpen = false;
-  // Scaled panes draw through a port that records into a picture, which is
-  // painted onto the image (with the pane's scale per axis) at each flush.
-  bool recording = false;
-  std::unique_ptr<QPicture> picture;
+  // The port draws onto the image; a scaled pane's port has the pane's scale.
   int16_t scaleH = 100, scaleV = 100;
   Point origin{0, 0};  // local coordinates of pixel (0, 0)
   QRegion invalid;     // pane pixels waiting for an update

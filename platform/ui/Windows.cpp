@@ -1,6 +1,5 @@
 #include "platform/ui/Windows.h"
 
-#include <QPainter>
 #include <algorithm>
 #include <set>
 
@@ -59,58 +58,6 @@ Rect SaneBounds(Rect b, bool child) {
 
 // ---- Ports of panes --------------------------------------------------------------
 
-struct PortState {
-  Pattern bkPat, fillPat, pnPat;
-  Point pnLoc, pnSize;
-  int16_t pnMode, pnVis, txFont, txFace, txMode, txSize, txAngle;
-  Boolean txBackwards;
-  PackedColor fgColor, bkColor;
-  QDProcs* grafProcs;
-  QRegion clip;
-};
-
-PortState SavePortState(const GrafPort& p) {
-  PortState s{};
-  s.bkPat = p.bkPat;
-  s.fillPat = p.fillPat;
-  s.pnPat = p.pnPat;
-  s.pnLoc = p.pnLoc;
-  s.pnSize = p.pnSize;
-  s.pnMode = p.pnMode;
-  s.pnVis = p.pnVis;
-  s.txFont = p.txFont;
-  s.txFace = p.txFace;
-  s.txMode = p.txMode;
-  s.txSize = p.txSize;
-  s.txAngle = p.txAngle;
-  s.txBackwards = p.txBackwards;
-  s.fgColor = p.fgColor;
-  s.bkColor = p.bkColor;
-  s.grafProcs = p.grafProcs;
-  if (p.clipRgn) s.clip = p.clipRgn->rgn;
-  return s;
-}
-
-void RestorePortState(GrafPort& p, const PortState& s) {
-  p.bkPat = s.bkPat;
-  p.fillPat = s.fillPat;
-  p.pnPat = s.pnPat;
-  p.pnLoc = s.pnLoc;
-  p.pnSize = s.pnSize;
-  p.pnMode = s.pnMode;
-  p.pnVis = s.pnVis;
-  p.txFont = s.txFont;
-  p.txFace = s.txFace;
-  p.txMode = s.txMode;
-  p.txSize = s.txSize;
-  p.txAngle = s.txAngle;
-  p.txBackwards = s.txBackwards;
-  p.fgColor = s.fgColor;
-  p.bkColor = s.bkColor;
-  p.grafProcs = s.grafProcs;
-  if (p.clipRgn) p.clipRgn->rgn = s.clip;
-}
-
 // The local rectangle a pane's pixels cover.
 Rect PaneLocalRect(const Pane& pane) {
   int64_t w = pane.Width(), h = pane.Height();
@@ -125,20 +72,20 @@ void ClosePanePort(Pane& pane) {
 }
 
 // Makes the pane's image and port fit its rectangle, scale and origin, keeping
-// the port's drawing state.
+// the port's drawing state. Every pane draws straight onto its image; a
+// scaled pane's port carries the pane's scale (SetPortScale), so its drawing
+// is turned into pixels by the drawing layer's own rules at that scale.
 void ConfigurePane(Pane& pane) {
   if (!pane.Exists()) {
     ClosePanePort(pane);
     pane.image = QImage();
-    pane.picture.reset();
     pane.invalid = QRegion();
     return;
   }
-  const bool wantRecording = pane.scaleH != 100 || pane.scaleV != 100;
   const QSize size(pane.Width(), pane.Height());
-  if (pane.portOpen && pane.image.size() == size && pane.recording == wantRecording &&
-      pane.configuredScaleH == pane.scaleH && pane.configuredScaleV == pane.scaleV &&
-      pane.configuredOrigin.h == pane.origin.h && pane.configuredOrigin.v == pane.origin.v)
+  if (pane.portOpen && pane.image.size() == size && pane.configuredScaleH == pane.scaleH &&
+      pane.configuredScaleV == pane.scaleV && pane.configuredOrigin.h == pane.origin.h &&
+      pane.configuredOrigin.v == pane.origin.v)
     return;
   pane.configuredScaleH = pane.scaleH;
   pane.configuredScaleV = pane.scaleV;
@@ -147,50 +94,21 @@ void ConfigurePane(Pane& pane) {
   if (resized) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(0xFFFFFFFFu);
-    if (pane.portOpen && !pane.recording) FlushPort(&pane.port);
+    if (pane.portOpen) FlushPort(&pane.port);
     pane.image = std::move(image);
     pane.invalid = QRegion(0, 0, size.width(), size.height());
     pane.drawn = true;
   }
-  if (pane.portOpen && (pane.recording != wantRecording || pane.recording)) {
-    // A recording port is remade whenever its scale or area changes; its
-    // pending drawing belongs to the old geometry and is dropped.
-    PortState state = SavePortState(pane.port);
-    ClosePanePort(pane);
-    Rect local = PaneLocalRect(pane);
-    if (wantRecording) {
-      if (!pane.picture) pane.picture = std::make_unique<QPicture>();
-      *pane.picture = QPicture();
-      pane.portOpen = OpenPortOnDevice(&pane.port, pane.picture.get(), &local, 1.0) == noErr;
-      if (pane.portOpen) SetPortShownScale(&pane.port, pane.scaleH / 100.0, pane.scaleV / 100.0);
-    } else {
-      pane.portOpen = OpenPortOnImage(&pane.port, &pane.image) == noErr;
-    }
-    if (pane.portOpen) RestorePortState(pane.port, state);
-  } else if (!pane.portOpen) {
-    Rect local = PaneLocalRect(pane);
-    if (wantRecording) {
-      pane.picture = std::make_unique<QPicture>();
-      pane.portOpen = OpenPortOnDevice(&pane.port, pane.picture.get(), &local, 1.0) == noErr;
-      if (pane.portOpen) SetPortShownScale(&pane.port, pane.scaleH / 100.0, pane.scaleV / 100.0);
-    } else {
-      pane.portOpen = OpenPortOnImage(&pane.port, &pane.image) == noErr;
-    }
-  } else if (resized) {
+  if (!pane.portOpen)
+    pane.portOpen = OpenPortOnImage(&pane.port, &pane.image) == noErr;
+  else if (resized)
     AttachPortImage(&pane.port, &pane.image);
-  }
-  pane.recording = wantRecording;
   if (!pane.portOpen) return;
+  SetPortScale(&pane.port, pane.scaleH, pane.scaleV);
   // The local coordinates of pixel (0, 0) are the pane's origin.
   Rect local = PaneLocalRect(pane);
-  if (pane.recording) {
-    pane.port.portRect = local;
-    pane.port.portBounds = local;
-  } else {
-    pane.port.portRect = MakeRect(pane.origin.h, pane.origin.v, pane.origin.h + pane.Width(),
-                                  pane.origin.v + pane.Height());
-    pane.port.portBounds = pane.port.portRect;
-  }
+  pane.port.portRect = local;
+  pane.port.portBounds = local;
 }
 
 // ---- Layout ------------------------------------------------------------------------
@@ -401,20 +319,7 @@ bool FlushOne(WindowRef w) {
   for (auto& pane : w->panes) {
     if (!pane.portOpen) continue;
     FlushPort(&pane.port);
-    if (pane.recording) {
-      if (pane.picture && !pane.picture->isNull()) {
-        QPainter painter(&pane.image);
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.setRenderHint(QPainter::TextAntialiasing, false);
-        painter.scale(pane.scaleH / 100.0, pane.scaleV / 100.0);
-        painter.drawPicture(0, 0, *pane.picture);
-        painter.end();
-        *pane.picture = QPicture();
-        pane.drawn = true;
-      }
-    } else if (TakePortDirtyRect(&pane.port, nullptr)) {
-      pane.drawn = true;
-    }
+    if (TakePortDirtyRect(&pane.port, nullptr)) pane.drawn = true;
     if (pane.drawn) drawn = true;
   }
   for (WindowRef c : w->children)

@@ -291,7 +291,8 @@ bool WindowNeedsUpdate(WindowRef window);
 // emptied before the procedure runs. Hidden windows wait until shown.
 void UpdateWindows();
 // Ends the drawing of every window port and brings each pane's image up to date
-// (scaled panes record their drawing and are painted here); the presenter is
+// (every pane's port draws onto its image, a scaled pane's with the pane's scale
+// as its coordinate scale, so pixels read back at any scale); the presenter is
 // told which windows changed. The kit does this before the display is refreshed.
 void FlushWindowDrawing();
 
