@@ -8,6 +8,7 @@
 #include "platform/core/Strings.h"
 #include "platform/draw/Fonts.h"
 #include "platform/draw/QuickDraw.h"
+#include "platform/ui/Menus.h"
 
 namespace {
 
@@ -81,6 +82,8 @@ int16_t TextFaceFromStored(int32_t stored) { return int16_t((stored & 3) | ((sto
 
 void InitTextStyles() {
   if (gFontPool) return;
+  // The kit's font menu: the names of the installed fonts.
+  if (MenuRef fonts = NewMenu(kFontMenuId, kFontMenuTitle)) AppendResMenu(fonts, "fonts");
   gFontPool = NewStringPool(gApplicationZone, 256);
   gSpareStyles = NewTextStyleList(gApplicationZone);
   gDefaultStyle = NewTextStyle(gApplicationZone, nullptr);

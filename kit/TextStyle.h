@@ -82,6 +82,10 @@ struct TextStyleSpec {
   int16_t face;
 };
 
+// The kit's font menu, made by InitTextStyles.
+constexpr int16_t kFontMenuId = 99;
+constexpr const char* kFontMenuTitle = "VXFontList";
+
 // Standard sizes of the Font menu.
 constexpr int16_t kStandardTextSizes[3] = {8, 10, 12};
 

@@ -8,6 +8,7 @@
 #include "kit/TextStyle.h"
 #include "platform/core/Strings.h"
 #include "platform/draw/Fonts.h"
+#include "platform/ui/Menus.h"
 
 namespace {
 
@@ -149,6 +150,18 @@ TEST(TextStyle, SpecStartsFromTheSystemStyle) {
   ApplyTextStyleSpec(&spec, style);
   EXPECT_EQ(style->fontNumber, GetAppFont());
   DisposeTextStyle(style);
+}
+
+TEST(TextStyle, TheFontMenuListsTheInstalledFonts) {
+  InitTextStyles();
+  MenuRef menu = GetMenuHandle(kFontMenuId);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(GetMenuTitle(menu), kFontMenuTitle);
+  std::vector<std::string> names = GetInstalledFontNames();
+  ASSERT_EQ(CountMenuItems(menu), int16_t(names.size()));
+  bool hasArial = false;
+  for (int16_t i = 1; i <= CountMenuItems(menu); ++i) hasArial |= GetMenuItemText(menu, i) == "Arial";
+  EXPECT_TRUE(hasArial);
 }
 
 TEST(TextStyle, StoredFaceBits) {
