@@ -83,7 +83,7 @@ int16_t TextFaceFromStored(int32_t stored) { return int16_t((stored & 3) | ((sto
 void InitTextStyles() {
   if (gFontPool) return;
   // The kit's font menu: the names of the installed fonts.
-  if (MenuRef fonts = NewMenu(kFontMenuId, kFontMenuTitle)) AppendResMenu(fonts, "fonts");
+  if (MenuRef fonts = NewMenu(kKitFontMenuId, kKitFontMenuTitle)) AppendResMenu(fonts, "fonts");
   gFontPool = NewStringPool(gApplicationZone, 256);
   gSpareStyles = NewTextStyleList(gApplicationZone);
   gDefaultStyle = NewTextStyle(gApplicationZone, nullptr);

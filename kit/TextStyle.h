@@ -83,8 +83,8 @@ struct TextStyleSpec {
 };
 
 // The kit's font menu, made by InitTextStyles.
-constexpr int16_t kFontMenuId = 99;
-constexpr const char* kFontMenuTitle = "VXFontList";
+constexpr int16_t kKitFontMenuId = 99;
+constexpr const char* kKitFontMenuTitle = "VXFontList";
 
 // Standard sizes of the Font menu.
 constexpr int16_t kStandardTextSizes[3] = {8, 10, 12};

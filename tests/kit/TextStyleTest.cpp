@@ -154,9 +154,9 @@ TEST(TextStyle, SpecStartsFromTheSystemStyle) {
 
 TEST(TextStyle, TheFontMenuListsTheInstalledFonts) {
   InitTextStyles();
-  MenuRef menu = GetMenuHandle(kFontMenuId);
+  MenuRef menu = GetMenuHandle(kKitFontMenuId);
   ASSERT_NE(menu, nullptr);
-  EXPECT_EQ(GetMenuTitle(menu), kFontMenuTitle);
+  EXPECT_EQ(GetMenuTitle(menu), kKitFontMenuTitle);
   std::vector<std::string> names = GetInstalledFontNames();
   ASSERT_EQ(CountMenuItems(menu), int16_t(names.size()));
   bool hasArial = false;
