@@ -18,12 +18,12 @@
 #include <sstream>
 #include <string>
 
-#include "board/database/AsciiDatabase.h"
-#include "board/database/ShellHooks.h"
-#include "board/database/TextExport.h"
-#include "board/shell/DefaultsRecord.h"
-#include "board/shell/DesignCreation.h"
-#include "tests/board/database/DesignFixture.h"
+#include "board/database/ascii/AsciiDatabase.h"
+#include "board/database/records/ShellHooks.h"
+#include "board/database/exports/TextExport.h"
+#include "board/shell/settings/DefaultsRecord.h"
+#include "board/shell/designs/DesignCreation.h"
+#include "tests/board/support/DesignFixture.h"
 
 namespace {
 

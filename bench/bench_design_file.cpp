@@ -18,11 +18,11 @@
 #include <sstream>
 #include <string>
 
-#include "board/database/DesignFile.h"
-#include "board/database/ShellHooks.h"
-#include "board/shell/DefaultsRecord.h"
-#include "board/shell/DesignCreation.h"
-#include "tests/board/database/DesignFixture.h"
+#include "board/database/files/DesignFile.h"
+#include "board/database/records/ShellHooks.h"
+#include "board/shell/settings/DefaultsRecord.h"
+#include "board/shell/designs/DesignCreation.h"
+#include "tests/board/support/DesignFixture.h"
 
 namespace {
 

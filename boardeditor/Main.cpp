@@ -1,5 +1,5 @@
 // The board editor: the platform starts the program, and the shell's
-// application main brings it up and runs it (board/shell/AppStartup.h).
+// application main brings it up and runs it (board/shell/app/AppStartup.h).
 //
 // A termination request from the system (SIGTERM, SIGINT, SIGHUP: the session
 // ends, a service manager stops the program) quits the program as the main
@@ -12,12 +12,12 @@
 #include <csignal>
 #include <memory>
 
-#include "board/shell/AppStartup.h"
+#include "board/shell/app/AppStartup.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/ui/Events.h"
 
 #ifdef QUORL_HAVE_BOARD_EDITING
-#include "board/editing/DesignWindow.h"
+#include "board/editing/window/DesignWindow.h"
 #endif
 
 namespace {

@@ -17,12 +17,30 @@ if(QUORL_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# quorl_folder_sources(<var> <folder> <ext...>): the sources with those
+# extensions in <folder> and its sub-folders, leaving out sub-folders that are
+# CMake folders of their own.
+function(quorl_folder_sources var folder)
+  set(patterns)
+  foreach(ext ${ARGN})
+    list(APPEND patterns ${folder}/*.${ext})
+  endforeach()
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS ${patterns})
+  file(GLOB_RECURSE lists CONFIGURE_DEPENDS ${folder}/*/CMakeLists.txt)
+  foreach(list ${lists})
+    get_filename_component(sub ${list} DIRECTORY)
+    list(FILTER found EXCLUDE REGEX "^${sub}/")
+  endforeach()
+  set(${var} ${found} PARENT_SCOPE)
+endfunction()
+
 # quorl_library(<target> DEPENDS <targets...>): a static library of every
-# .cpp/.c file in the current source folder (not its subfolders).
+# .cpp/.c file in the current source folder and its sub-folders (the rooms of
+# a subsystem folder); a sub-folder with a CMakeLists.txt of its own is a
+# library of its own and is left out.
 function(quorl_library target)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  quorl_folder_sources(sources ${CMAKE_CURRENT_SOURCE_DIR} cpp c)
   if(NOT sources)
     # A folder whose first sources are still to come.
     add_library(${target} INTERFACE)
@@ -36,19 +54,22 @@ function(quorl_library target)
 endfunction()
 
 # quorl_test(<name> DEPENDS <targets...>): one GoogleTest executable of every
-# .cpp file in the current folder, registered with CTest.
+# .cpp file in the current folder and its sub-folders; CTest lists each of its
+# test cases by name. The test main runs Qt offscreen and the fixtures are
+# found from the source tree, so a test program needs no environment.
 function(quorl_test name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  quorl_folder_sources(sources ${CMAKE_CURRENT_SOURCE_DIR} cpp)
   if(NOT sources)
     return()
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} quorl_test_main GTest::gtest)
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUORL_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures"
-    TIMEOUT 600)
+  gtest_discover_tests(${name}
+    TEST_PREFIX "${name}."
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 600)
 endfunction()
 
 # quorl_fuzz(<name> SOURCE <file> DEPENDS <targets...>): a libFuzzer target,

@@ -70,7 +70,7 @@ void WriteWholeFile(const std::string& path, const std::string& bytes) {
 
 std::string FixturePath(const std::string& name) {
   const char* root = std::getenv("QUORL_FIXTURES");
-  return std::string(root ? root : "tests/fixtures") + "/" + name;
+  return std::string(root && *root ? root : QUORL_FIXTURES_DIR) + "/" + name;
 }
 
 }  // namespace testing_platform

@@ -7,10 +7,10 @@
 #include <QGuiApplication>
 #include <cstdlib>
 
-#include "board/database/ShellHooks.h"
-#include "board/database/TextRecord.h"
-#include "board/shell/DefaultsRecord.h"
-#include "board/shell/DesignCreation.h"
+#include "board/database/records/ShellHooks.h"
+#include "board/database/records/TextRecord.h"
+#include "board/shell/settings/DefaultsRecord.h"
+#include "board/shell/designs/DesignCreation.h"
 #include "platform/core/Memory.h"
 
 inline void InitBoardFuzzing() {

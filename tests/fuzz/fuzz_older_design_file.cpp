@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "board/database/DesignFile.h"
+#include "board/database/files/DesignFile.h"
 #include "tests/fuzz/BoardFuzzSupport.h"
-#include "board/database/OlderDesignFile.h"
-#include "board/database/ShellHooks.h"
-#include "board/database/TextRecord.h"
-#include "board/shell/DefaultsRecord.h"
-#include "board/shell/DesignCreation.h"
+#include "board/database/files/OlderDesignFile.h"
+#include "board/database/records/ShellHooks.h"
+#include "board/database/records/TextRecord.h"
+#include "board/shell/settings/DefaultsRecord.h"
+#include "board/shell/designs/DesignCreation.h"
 #include "kit/FailureFrames.h"
 #include "platform/core/Memory.h"
 #include "platform/core/Strings.h"

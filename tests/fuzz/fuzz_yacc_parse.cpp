@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "TestExprTables.h"
-#include "board/database/YaccParse.h"
+#include "board/database/parsing/YaccParse.h"
 #include "platform/core/Memory.h"
 
 namespace {

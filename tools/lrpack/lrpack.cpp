@@ -22,7 +22,7 @@
 
 namespace {
 
-// The engine's conventions (board/database/YaccParse.h).
+// The engine's conventions (board/database/parsing/YaccParse.h).
 constexpr int kEndOfInput = 0;
 constexpr int kErrorToken = 256;
 constexpr int kFirstNamedToken = 257;
@@ -566,7 +566,7 @@ std::string Header(const Grammar& g, const Tables& t, const std::string& prefix,
       << "// from 257 in their order of declaration (k" << prefix << "Token<NAME>).\n"
       << "#pragma once\n\n"
       << "#include <cstdint>\n\n"
-      << "#include \"board/database/YaccParse.h\"\n\n"
+      << "#include \"board/database/parsing/YaccParse.h\"\n\n"
       << "enum : int32_t {\n"
       << "  k" << prefix << "TokenEnd = " << kEndOfInput << ",\n"
       << "  k" << prefix << "TokenError = " << kErrorToken << ",\n";

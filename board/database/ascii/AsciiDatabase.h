@@ -14,8 +14,8 @@
 
 #include <cstdint>
 
-#include "board/database/DesignRecord.h"
-#include "board/database/DesignSettings.h"
+#include "board/database/records/DesignRecord.h"
+#include "board/database/records/DesignSettings.h"
 #include "platform/core/Files.h"
 #include "platform/core/Types.h"
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "AsciiTables.h"
-#include "board/database/DesignSettings.h"
-#include "board/database/TextRecord.h"
+#include "board/database/records/DesignSettings.h"
+#include "board/database/records/TextRecord.h"
 
 namespace ascii_format {
 

@@ -1,9 +1,9 @@
-#include "board/database/ConnectivityHooks.h"
+#include "board/database/connectivity/ConnectivityHooks.h"
 
 #include <string>
 
-#include "board/database/DesignRecords.h"
-#include "board/database/ShellHooks.h"
+#include "board/database/records/DesignRecords.h"
+#include "board/database/records/ShellHooks.h"
 #include "platform/draw/Geometry.h"
 
 namespace {

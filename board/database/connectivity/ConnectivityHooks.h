@@ -2,7 +2,7 @@
 //
 // The database sits below the shell and the editing code, so it reaches these
 // through hooks that the shell installs at start-up (InstallConnectivityHooks,
-// board/shell/ConnectivityDialogs.h). The alerts, questions, the report
+// board/shell/dialogs/ConnectivityDialogs.h). The alerts, questions, the report
 // batch reset and the busy cursor go through the hooks of ShellHooks.h.
 //
 // The defaults are safe for a program without a user interface: the merge's
@@ -75,7 +75,7 @@ struct ThermalDefaults {
 // Fills the record from the defaults as they stand at the call.
 using ThermalDefaultsProc = void (*)(ThermalDefaults* defaults);
 // The shell installs its reading of the defaults record at start-up
-// (InstallThermalDefaultsHook, board/shell/ThermalDefaultsHook.h). The default
+// (InstallThermalDefaultsHook, board/shell/settings/ThermalDefaultsHook.h). The default
 // gives the factory values: switch clear, gap 10, track width 15. Defined
 // with the thermals (AutoThermals.cpp); ResetThermalDefaultsHook puts it back.
 extern ThermalDefaultsProc gThermalDefaultsHook;

@@ -13,9 +13,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "board/database/DesignRecord.h"
-#include "board/database/DesignRecords.h"
-#include "board/database/DesignRunState.h"
+#include "board/database/records/DesignRecord.h"
+#include "board/database/records/DesignRecords.h"
+#include "board/database/records/DesignRunState.h"
 #include "kit/ElementArray.h"
 #include "platform/core/Types.h"
 

@@ -1,16 +1,16 @@
-#include "board/database/LinkConnect.h"
+#include "board/database/connectivity/LinkConnect.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "board/database/ConnectivityCommon.h"
-#include "board/database/ConnectivityHooks.h"
-#include "board/database/ConnectivityState.h"
-#include "board/database/LinkGeometry.h"
-#include "board/database/NetDrawing.h"
-#include "board/database/NetIndex.h"
-#include "board/database/NetStore.h"
+#include "board/database/connectivity/ConnectivityInternal.h"
+#include "board/database/connectivity/ConnectivityHooks.h"
+#include "board/database/connectivity/ConnectivityState.h"
+#include "board/database/connectivity/LinkGeometry.h"
+#include "board/database/connectivity/NetDrawing.h"
+#include "board/database/connectivity/NetIndex.h"
+#include "board/database/connectivity/NetStore.h"
 #include "kit/BitStrings.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "board/database/DesignRecords.h"
+#include "board/database/records/DesignRecords.h"
 #include "platform/core/Types.h"
 
 // Results of NormalizeLink.

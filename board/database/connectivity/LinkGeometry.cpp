@@ -1,16 +1,16 @@
-#include "board/database/LinkGeometry.h"
+#include "board/database/connectivity/LinkGeometry.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "board/database/BoardPredicates.h"
-#include "board/database/ConnectivityCommon.h"
-#include "board/database/ConnectivityHooks.h"
-#include "board/database/ConnectivityState.h"
-#include "board/database/NetIndex.h"
-#include "board/database/NetStore.h"
+#include "board/database/records/BoardPredicates.h"
+#include "board/database/connectivity/ConnectivityInternal.h"
+#include "board/database/connectivity/ConnectivityHooks.h"
+#include "board/database/connectivity/ConnectivityState.h"
+#include "board/database/connectivity/NetIndex.h"
+#include "board/database/connectivity/NetStore.h"
 #include "kit/BitStrings.h"
 #include "platform/draw/Geometry.h"
 #include "platform/ui/Events.h"

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "board/database/DesignRecords.h"
+#include "board/database/records/DesignRecords.h"
 #include "kit/ElementArray.h"
 #include "platform/core/Types.h"
 

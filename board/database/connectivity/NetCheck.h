@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "board/database/DesignRecords.h"
+#include "board/database/records/DesignRecords.h"
 #include "platform/core/Types.h"
 
 // Checks one net within an area (an empty rectangle: the net's bounds) in the

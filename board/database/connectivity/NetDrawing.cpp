@@ -1,13 +1,13 @@
-#include "board/database/NetDrawing.h"
+#include "board/database/connectivity/NetDrawing.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "board/database/BoardPredicates.h"
-#include "board/database/ConnectivityHooks.h"
-#include "board/database/ConnectivityState.h"
-#include "board/database/LinkGeometry.h"
-#include "board/database/NetStore.h"
+#include "board/database/records/BoardPredicates.h"
+#include "board/database/connectivity/ConnectivityHooks.h"
+#include "board/database/connectivity/ConnectivityState.h"
+#include "board/database/connectivity/LinkGeometry.h"
+#include "board/database/connectivity/NetStore.h"
 #include "kit/BitStrings.h"
 #include "platform/draw/QuickDraw.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "board/database/DesignRecords.h"
+#include "board/database/records/DesignRecords.h"
 #include "platform/core/Types.h"
 
 // PenNormal, and the cached drawing layer forgotten.

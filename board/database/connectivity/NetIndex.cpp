@@ -1,4 +1,4 @@
-#include "board/database/NetIndex.h"
+#include "board/database/connectivity/NetIndex.h"
 
 #include <algorithm>
 

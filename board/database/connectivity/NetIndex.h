@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "board/database/DesignRecords.h"
+#include "board/database/records/DesignRecords.h"
 
 // Any change of the ties of a net (made, freed, moved) or of the tie
 // references of its links (made, freed, retargeted).

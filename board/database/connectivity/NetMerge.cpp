@@ -1,4 +1,4 @@
-#include "board/database/NetMerge.h"
+#include "board/database/connectivity/NetMerge.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "board/database/BoardPredicates.h"
-#include "board/database/ConnectivityCommon.h"
-#include "board/database/ConnectivityHooks.h"
-#include "board/database/ConnectivityState.h"
-#include "board/database/LinkConnect.h"
-#include "board/database/LinkGeometry.h"
-#include "board/database/NetCheck.h"
-#include "board/database/NetIndex.h"
-#include "board/database/NetStore.h"
-#include "board/database/ShellHooks.h"
+#include "board/database/records/BoardPredicates.h"
+#include "board/database/connectivity/ConnectivityInternal.h"
+#include "board/database/connectivity/ConnectivityHooks.h"
+#include "board/database/connectivity/ConnectivityState.h"
+#include "board/database/connectivity/LinkConnect.h"
+#include "board/database/connectivity/LinkGeometry.h"
+#include "board/database/connectivity/NetCheck.h"
+#include "board/database/connectivity/NetIndex.h"
+#include "board/database/connectivity/NetStore.h"
+#include "board/database/records/ShellHooks.h"
 #include "kit/BitStrings.h"
 #include "kit/FailureFrames.h"
 #include "platform/core/Strings.h"

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "board/database/DesignRecords.h"
+#include "board/database/records/DesignRecords.h"
 #include "platform/core/Types.h"
 
 // Merges net otherIndex into net keepIndex of the store (asking which name

@@ -1,15 +1,15 @@
-#include "board/database/NetStore.h"
+#include "board/database/connectivity/NetStore.h"
 
 #include <cstring>
 #include <unordered_set>
 #include <vector>
 
-#include "board/database/BoardPredicates.h"
-#include "board/database/ConnectivityCommon.h"
-#include "board/database/ConnectivityHooks.h"
-#include "board/database/LinkGeometry.h"
-#include "board/database/NetIndex.h"
-#include "board/database/ShellHooks.h"
+#include "board/database/records/BoardPredicates.h"
+#include "board/database/connectivity/ConnectivityInternal.h"
+#include "board/database/connectivity/ConnectivityHooks.h"
+#include "board/database/connectivity/LinkGeometry.h"
+#include "board/database/connectivity/NetIndex.h"
+#include "board/database/records/ShellHooks.h"
 #include "kit/BitStrings.h"
 #include "platform/core/BitArrays.h"
 #include "platform/core/Strings.h"

@@ -14,8 +14,8 @@
 
 #include <cstdint>
 
-#include "board/database/ConnectivityState.h"
-#include "board/database/DesignRecords.h"
+#include "board/database/connectivity/ConnectivityState.h"
+#include "board/database/records/DesignRecords.h"
 #include "kit/ElementArray.h"
 #include "platform/core/Types.h"
 

@@ -1,4 +1,4 @@
-#include "board/database/CadExports.h"
+#include "board/database/exports/CadExports.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,12 +9,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "board/database/BoardPredicates.h"
-#include "board/database/DesignRecords.h"
-#include "board/database/NetStore.h"
-#include "board/database/ShellHooks.h"
-#include "board/database/TextExport.h"
-#include "board/database/TextRecord.h"
+#include "board/database/records/BoardPredicates.h"
+#include "board/database/records/DesignRecords.h"
+#include "board/database/connectivity/NetStore.h"
+#include "board/database/records/ShellHooks.h"
+#include "board/database/exports/TextExport.h"
+#include "board/database/records/TextRecord.h"
 #include "kit/BitStrings.h"
 #include "kit/ElementArray.h"
 #include "kit/FailureFrames.h"

@@ -11,13 +11,13 @@
 // one open file and a budget of the volume's free bytes. When the budget falls
 // below 1024 bytes the export asks for a file on another volume to go on in
 // (the shell's save dialog "Insert New Disc & Cont."). The file dialogs of the
-// export live in the shell (board/shell/CadExportCommand.h).
+// export live in the shell (board/shell/menus/CadExportCommand.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "board/database/DesignRecord.h"
+#include "board/database/records/DesignRecord.h"
 #include "platform/core/Files.h"
 #include "platform/core/Types.h"
 

@@ -1,4 +1,4 @@
-#include "board/database/TextExport.h"
+#include "board/database/exports/TextExport.h"
 
 #include <algorithm>
 #include <cstring>

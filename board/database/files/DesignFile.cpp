@@ -1,18 +1,18 @@
 // Reading the board design file.
-#include "board/database/DesignFile.h"
+#include "board/database/files/DesignFile.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "board/database/DesignRecords.h"
-#include "board/database/DesignRunState.h"
-#include "board/database/DesignServices.h"
-#include "board/database/FabTools.h"
-#include "board/database/NetCheck.h"
-#include "board/database/NetStore.h"
-#include "board/database/ShellHooks.h"
-#include "board/database/TextRecord.h"
+#include "board/database/records/DesignRecords.h"
+#include "board/database/records/DesignRunState.h"
+#include "board/database/records/DesignServices.h"
+#include "board/database/records/FabTools.h"
+#include "board/database/connectivity/NetCheck.h"
+#include "board/database/connectivity/NetStore.h"
+#include "board/database/records/ShellHooks.h"
+#include "board/database/records/TextRecord.h"
 #include "kit/BitStrings.h"
 #include "kit/ByteOrder.h"
 #include "kit/FailureFrames.h"

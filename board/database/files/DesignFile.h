@@ -21,8 +21,8 @@
 #include <cstdint>
 #include <string>
 
-#include "board/database/DesignRecord.h"
-#include "board/database/DesignSettings.h"
+#include "board/database/records/DesignRecord.h"
+#include "board/database/records/DesignSettings.h"
 #include "kit/DataStream.h"
 #include "platform/core/Files.h"
 

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <string>
 
-#include "board/database/DesignFile.h"
-#include "board/database/DesignRecords.h"
-#include "board/database/DesignServices.h"
-#include "board/database/NetCheck.h"
-#include "board/database/ShellHooks.h"
-#include "board/database/TextRecord.h"
+#include "board/database/files/DesignFile.h"
+#include "board/database/records/DesignRecords.h"
+#include "board/database/records/DesignServices.h"
+#include "board/database/connectivity/NetCheck.h"
+#include "board/database/records/ShellHooks.h"
+#include "board/database/records/TextRecord.h"
 #include "kit/BitStrings.h"
 #include "kit/FailureFrames.h"
 #include "kit/FileTag.h"

@@ -1,10 +1,10 @@
-#include "board/database/DocumentHandlers.h"
+#include "board/database/files/DocumentHandlers.h"
 
 #include <cctype>
 #include <string>
 
-#include "board/database/NetCheck.h"
-#include "board/database/ShellHooks.h"
+#include "board/database/connectivity/NetCheck.h"
+#include "board/database/records/ShellHooks.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Menus.h"

@@ -1,5 +1,5 @@
 // The import of first-generation designs by replaying their drawing records.
-#include "board/database/FirstGenImport.h"
+#include "board/database/files/FirstGenImport.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,13 +8,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "board/database/DesignRecords.h"
-#include "board/database/DesignRunState.h"
-#include "board/database/DesignServices.h"
-#include "board/database/NetStore.h"
-#include "board/database/OlderDesignFile.h"
-#include "board/database/ShellHooks.h"
-#include "board/database/TextRecord.h"
+#include "board/database/records/DesignRecords.h"
+#include "board/database/records/DesignRunState.h"
+#include "board/database/records/DesignServices.h"
+#include "board/database/connectivity/NetStore.h"
+#include "board/database/files/OlderDesignFile.h"
+#include "board/database/records/ShellHooks.h"
+#include "board/database/records/TextRecord.h"
 #include "kit/BitStrings.h"
 #include "kit/StringPool.h"
 #include "kit/TextStyle.h"

@@ -22,7 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "board/database/DesignRecord.h"
+#include "board/database/records/DesignRecord.h"
 #include "kit/DataStream.h"
 #include "platform/core/Files.h"
 

@@ -1,5 +1,5 @@
 // Reading board design files of the older generations.
-#include "board/database/OlderDesignFile.h"
+#include "board/database/files/OlderDesignFile.h"
 
 #include <algorithm>
 #include <bit>
@@ -8,12 +8,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "board/database/DesignFile.h"
-#include "board/database/DesignRunState.h"
-#include "board/database/DesignServices.h"
-#include "board/database/NetCheck.h"
-#include "board/database/NetStore.h"
-#include "board/database/ShellHooks.h"
+#include "board/database/files/DesignFile.h"
+#include "board/database/records/DesignRunState.h"
+#include "board/database/records/DesignServices.h"
+#include "board/database/connectivity/NetCheck.h"
+#include "board/database/connectivity/NetStore.h"
+#include "board/database/records/ShellHooks.h"
 #include "kit/BitStrings.h"
 #include "kit/ByteOrder.h"
 #include "kit/FailureFrames.h"

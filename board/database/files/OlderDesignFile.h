@@ -22,9 +22,9 @@
 #include <cstdint>
 #include <string>
 
-#include "board/database/DesignRecord.h"
-#include "board/database/DesignRecords.h"
-#include "board/database/TextRecord.h"
+#include "board/database/records/DesignRecord.h"
+#include "board/database/records/DesignRecords.h"
+#include "board/database/records/TextRecord.h"
 #include "kit/DataStream.h"
 #include "kit/TextStyle.h"
 #include "platform/core/Files.h"

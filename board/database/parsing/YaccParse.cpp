@@ -1,5 +1,5 @@
 // The classic yacc parse loop over packed tables; see YaccParse.h.
-#include "board/database/YaccParse.h"
+#include "board/database/parsing/YaccParse.h"
 
 #include "platform/core/Memory.h"
 

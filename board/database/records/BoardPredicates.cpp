@@ -1,10 +1,10 @@
-#include "board/database/BoardPredicates.h"
+#include "board/database/records/BoardPredicates.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "board/database/DesignRecord.h"
-#include "board/database/FabTools.h"
+#include "board/database/records/DesignRecord.h"
+#include "board/database/records/FabTools.h"
 #include "kit/BitStrings.h"
 
 uint8_t gAllLayersMode = 0;

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "board/database/DesignRecords.h"
-#include "board/database/DesignSettings.h"
+#include "board/database/records/DesignRecords.h"
+#include "board/database/records/DesignSettings.h"
 #include "platform/core/Types.h"
 
 // ---- Element kinds

@@ -1,3 +1,3 @@
-#include "board/database/DesignRecord.h"
+#include "board/database/records/DesignRecord.h"
 
 DesignRecord* gCurrentDesign = nullptr;

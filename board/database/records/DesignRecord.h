@@ -11,9 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "board/database/DesignRecords.h"
-#include "board/database/DesignSettings.h"
-#include "board/database/FabTools.h"
+#include "board/database/records/DesignRecords.h"
+#include "board/database/records/DesignSettings.h"
+#include "board/database/records/FabTools.h"
 #include "kit/ElementArray.h"
 #include "kit/NodeList.h"
 #include "kit/StringPool.h"

@@ -1,8 +1,8 @@
-#include "board/database/DesignRecords.h"
+#include "board/database/records/DesignRecords.h"
 
 #include <cstring>
 
-#include "board/database/ShellHooks.h"
+#include "board/database/records/ShellHooks.h"
 #include "kit/BitStrings.h"
 #include "kit/ByteOrder.h"
 #include "platform/core/Strings.h"

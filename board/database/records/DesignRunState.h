@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "board/database/DesignRecord.h"
+#include "board/database/records/DesignRecord.h"
 
 constexpr int16_t kViaStackImageCount = 16;
 

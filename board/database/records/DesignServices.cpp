@@ -1,11 +1,11 @@
-#include "board/database/DesignServices.h"
+#include "board/database/records/DesignServices.h"
 
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
-#include "board/database/ShellHooks.h"
+#include "board/database/records/ShellHooks.h"
 #include "kit/BitStrings.h"
 #include "kit/ByteOrder.h"
 #include "kit/FailureFrames.h"

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "board/database/DesignRecord.h"
-#include "board/database/TextRecord.h"
+#include "board/database/records/DesignRecord.h"
+#include "board/database/records/TextRecord.h"
 #include "kit/DataStream.h"
 #include "kit/ElementArray.h"
 #include "kit/TextStyle.h"

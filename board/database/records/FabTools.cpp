@@ -1,4 +1,4 @@
-#include "board/database/FabTools.h"
+#include "board/database/records/FabTools.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "board/database/ShellHooks.h"
+#include "board/database/records/ShellHooks.h"
 
 #include <ctime>
 

@@ -1,4 +1,4 @@
-#include "board/database/TextRecord.h"
+#include "board/database/records/TextRecord.h"
 
 #include <cstring>
 

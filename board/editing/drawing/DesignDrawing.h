@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "board/database/DesignRecord.h"
-#include "board/database/TextRecord.h"
+#include "board/database/records/DesignRecord.h"
+#include "board/database/records/TextRecord.h"
 #include "kit/ElementArray.h"
 #include "kit/StringPool.h"
 #include "platform/core/Types.h"
@@ -26,7 +26,7 @@ void DrawDesignLayer(DesignRecord* design, int16_t layer, bool* abort);
 void DrawDesignText(DesignRecord* design, TextRecord* text);
 
 // ---- Highlights ---------------------------------------------------------------------------
-// HighlightCurrentNet (on) is the database's (board/database/NetDrawing.h).
+// HighlightCurrentNet (on) is the database's (board/database/connectivity/NetDrawing.h).
 // Every link of the net highlighted or normal (nothing for net 0).
 void HighlightNet(ElementArray netStore, int32_t net, bool on);
 // The selected objects and texts in the flash colour; one object's elements.

@@ -1,17 +1,17 @@
-#include "board/editing/ElementDrawing.h"
+#include "board/editing/drawing/ElementDrawing.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
-#include "board/database/BoardPredicates.h"
-#include "board/database/ConnectivityState.h"
-#include "board/database/NetDrawing.h"
-#include "board/editing/EditingState.h"
-#include "board/shell/BuiltInTables.h"
-#include "board/shell/DefaultsRecord.h"
-#include "board/shell/DesignState.h"
+#include "board/database/records/BoardPredicates.h"
+#include "board/database/connectivity/ConnectivityState.h"
+#include "board/database/connectivity/NetDrawing.h"
+#include "board/editing/window/EditingState.h"
+#include "board/shell/settings/BuiltInTables.h"
+#include "board/shell/settings/DefaultsRecord.h"
+#include "board/shell/designs/DesignState.h"
 #include "kit/BitStrings.h"
 #include "platform/core/Memory.h"
 #include "platform/core/Ticks.h"

@@ -12,9 +12,9 @@
 
 #include <cstdint>
 
-#include "board/database/DesignRecord.h"
-#include "board/database/DesignRecords.h"
-#include "board/database/DesignSettings.h"
+#include "board/database/records/DesignRecord.h"
+#include "board/database/records/DesignRecords.h"
+#include "board/database/records/DesignSettings.h"
 #include "platform/core/Types.h"
 
 // ---- Elements -------------------------------------------------------------------------
@@ -118,7 +118,7 @@ void DrawMarkerSymbol(Point centre, int16_t size, int16_t symbol, int16_t pinMar
 void PinNumberText(int16_t number, unsigned char* text);
 
 // ---- Integer trigonometry ----------------------------------------------------------------
-// IntSine and IntCosine are the shell's (board/shell/BuiltInTables.h).
+// IntSine and IntCosine are the shell's (board/shell/settings/BuiltInTables.h).
 void IntSineHalfTurn(int16_t radius, int16_t angle, int16_t* value);
 int16_t CircleOffsetH(int16_t radius, int16_t angle);
 int16_t CircleOffsetV(int16_t radius, int16_t angle);

@@ -1,18 +1,18 @@
-#include "board/editing/TextDrawing.h"
+#include "board/editing/drawing/TextDrawing.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
-#include "board/database/BoardPredicates.h"
-#include "board/database/ConnectivityState.h"
-#include "board/database/DesignRecord.h"
-#include "board/editing/EditingState.h"
-#include "board/shell/BuiltInTables.h"
-#include "board/shell/CommonDialogs.h"
-#include "board/shell/DefaultsRecord.h"
-#include "board/shell/DesignState.h"
+#include "board/database/records/BoardPredicates.h"
+#include "board/database/connectivity/ConnectivityState.h"
+#include "board/database/records/DesignRecord.h"
+#include "board/editing/window/EditingState.h"
+#include "board/shell/settings/BuiltInTables.h"
+#include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/settings/DefaultsRecord.h"
+#include "board/shell/designs/DesignState.h"
 #include "kit/BitStrings.h"
 #include "kit/NodeList.h"
 #include "platform/core/Memory.h"

@@ -1,15 +1,15 @@
 // Drawing of text records (with the platform's fonts or the program's stroke
 // font), their quarter-turn rotation, the optimisation of an owner's string
 // pool and text order, the purge of surplus texts, and the text styles of
-// text lists that the files' own bookkeeping (board/database/DesignServices.h)
+// text lists that the files' own bookkeeping (board/database/records/DesignServices.h)
 // does not already give.
 //
-// The records, their strings and bounds are board/database/TextRecord.h's.
+// The records, their strings and bounds are board/database/records/TextRecord.h's.
 #pragma once
 
 #include <cstdint>
 
-#include "board/database/TextRecord.h"
+#include "board/database/records/TextRecord.h"
 #include "kit/StringPool.h"
 #include "kit/TextStyle.h"
 #include "platform/core/Types.h"

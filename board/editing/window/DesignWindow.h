@@ -6,12 +6,12 @@
 // The shell makes the window (kind 264, with the design record as its
 // reference value), its tool palette and status bar child windows, and gives
 // them DesignWindowProc, DesignToolPaletteProc and DesignStatusBarProc
-// (board/editing/ToolPalette.h).
+// (board/editing/window/ToolPalette.h).
 #pragma once
 
 #include <cstdint>
 
-#include "board/database/DesignRecord.h"
+#include "board/database/records/DesignRecord.h"
 #include "platform/ui/Windows.h"
 
 // The message procedure of a design window: nonzero when the message was

@@ -1,10 +1,10 @@
-#include "board/editing/EditingHooks.h"
+#include "board/editing/window/EditingHooks.h"
 
 #include <cstring>
 
-#include "board/database/DesignFile.h"
-#include "board/editing/EditingState.h"
-#include "board/shell/LibraryChannels.h"
+#include "board/database/files/DesignFile.h"
+#include "board/editing/window/EditingState.h"
+#include "board/shell/designs/LibraryChannels.h"
 #include "platform/core/Files.h"
 
 // ---- Program-wide values of the editing code ---------------------------------------------

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "board/database/DesignRecord.h"
+#include "board/database/records/DesignRecord.h"
 #include "kit/TextStyle.h"
 #include "platform/core/Types.h"
 #include "platform/ui/Windows.h"

@@ -4,8 +4,8 @@
 //
 // The record's editing and drawing areas are laid out in parts: the fields
 // that creation and the files set by name sit at the start of both areas
-// (board/database/DesignRunState.h), the connectivity engine's blocks at their
-// ends (board/database/ConnectivityState.h). The two blocks here follow the
+// (board/database/records/DesignRunState.h), the connectivity engine's blocks at their
+// ends (board/database/connectivity/ConnectivityState.h). The two blocks here follow the
 // first ones, each on an 8-byte boundary of the record; the space between them
 // and the engine's blocks is left for the editing tools still to come.
 //
@@ -23,12 +23,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "board/database/ConnectivityState.h"
-#include "board/database/DesignRecord.h"
-#include "board/database/DesignRecords.h"
-#include "board/database/DesignRunState.h"
-#include "board/database/DesignSettings.h"
-#include "board/database/TextRecord.h"
+#include "board/database/connectivity/ConnectivityState.h"
+#include "board/database/records/DesignRecord.h"
+#include "board/database/records/DesignRecords.h"
+#include "board/database/records/DesignRunState.h"
+#include "board/database/records/DesignSettings.h"
+#include "board/database/records/TextRecord.h"
 #include "kit/ImageStrip.h"
 #include "platform/draw/QuickDraw.h"
 

@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "board/database/BoardPredicates.h"
-#include "board/database/NetDrawing.h"
-#include "board/editing/DesignDrawing.h"
-#include "board/editing/EditingState.h"
-#include "board/shell/BuiltInTables.h"
-#include "board/shell/DefaultsRecord.h"
-#include "board/shell/DesignState.h"
+#include "board/database/records/BoardPredicates.h"
+#include "board/database/connectivity/NetDrawing.h"
+#include "board/editing/drawing/DesignDrawing.h"
+#include "board/editing/window/EditingState.h"
+#include "board/shell/settings/BuiltInTables.h"
+#include "board/shell/settings/DefaultsRecord.h"
+#include "board/shell/designs/DesignState.h"
 #include "platform/draw/Geometry.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Events.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "board/database/DesignRecord.h"
+#include "board/database/records/DesignRecord.h"
 #include "kit/ImageStrip.h"
 #include "platform/ui/Windows.h"
 

@@ -1,4 +1,4 @@
-#include "board/shell/Dispatcher.h"
+#include "board/shell/app/Dispatcher.h"
 
 #include <QDesktopServices>
 #include <QString>
@@ -7,17 +7,17 @@
 #include <map>
 #include <string>
 
-#include "board/database/ConnectivityState.h"
-#include "board/database/FabTools.h"
-#include "board/shell/CommonDialogs.h"
-#include "board/shell/DefaultsRecord.h"
-#include "board/shell/DesignState.h"
-#include "board/shell/DesignWindows.h"
-#include "board/shell/FileMenu.h"
-#include "board/shell/MenuAdjust.h"
-#include "board/shell/Preferences.h"
-#include "board/shell/ShellUtilities.h"
-#include "board/shell/Zoom.h"
+#include "board/database/connectivity/ConnectivityState.h"
+#include "board/database/records/FabTools.h"
+#include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/settings/DefaultsRecord.h"
+#include "board/shell/designs/DesignState.h"
+#include "board/shell/designs/DesignWindows.h"
+#include "board/shell/menus/FileMenu.h"
+#include "board/shell/app/MenuAdjust.h"
+#include "board/shell/settings/Preferences.h"
+#include "board/shell/support/ShellUtilities.h"
+#include "board/shell/settings/Zoom.h"
 #include "kit/BitStrings.h"
 #include "platform/ui/Folders.h"
 

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "board/database/DesignSettings.h"
-#include "board/database/NetStore.h"
+#include "board/database/records/DesignSettings.h"
+#include "board/database/connectivity/NetStore.h"
 #include "platform/ui/Menus.h"
 
 #pragma pack(push, 2)

@@ -1,15 +1,15 @@
-#include "board/shell/MenuAdjust.h"
+#include "board/shell/app/MenuAdjust.h"
 
 #include <algorithm>
 #include <cctype>
 #include <map>
 
-#include "board/database/NetStore.h"
-#include "board/shell/DesignCreation.h"
-#include "board/shell/DesignState.h"
-#include "board/shell/DesignWindows.h"
-#include "board/shell/Dispatcher.h"
-#include "board/shell/LibraryChannels.h"
+#include "board/database/connectivity/NetStore.h"
+#include "board/shell/designs/DesignCreation.h"
+#include "board/shell/designs/DesignState.h"
+#include "board/shell/designs/DesignWindows.h"
+#include "board/shell/app/Dispatcher.h"
+#include "board/shell/designs/LibraryChannels.h"
 #include "kit/BitStrings.h"
 #include "platform/core/Strings.h"
 

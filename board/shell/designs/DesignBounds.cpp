@@ -1,8 +1,8 @@
-#include "board/shell/DesignBounds.h"
+#include "board/shell/designs/DesignBounds.h"
 
-#include "board/shell/CommonDialogs.h"
-#include "board/shell/DesignState.h"
-#include "board/shell/ShellUtilities.h"
+#include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/designs/DesignState.h"
+#include "board/shell/support/ShellUtilities.h"
 #include "kit/BitStrings.h"
 #include "kit/ElementArray.h"
 #include "platform/draw/Geometry.h"

@@ -2,8 +2,8 @@
 // with the texts that belong to them.
 #pragma once
 
-#include "board/database/DesignRecord.h"
-#include "board/database/TextRecord.h"
+#include "board/database/records/DesignRecord.h"
+#include "board/database/records/TextRecord.h"
 
 // Set by the plot output when it fails; bounds walks stop early then.
 extern bool gPlotOutputFailed;

@@ -1,21 +1,21 @@
-#include "board/shell/DesignCreation.h"
+#include "board/shell/designs/DesignCreation.h"
 
-#include "board/database/AsciiDatabase.h"
+#include "board/database/ascii/AsciiDatabase.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <type_traits>
 
-#include "board/database/DesignRecords.h"
-#include "board/database/DesignRunState.h"
-#include "board/database/DesignServices.h"
-#include "board/database/ShellHooks.h"
-#include "board/shell/CommonDialogs.h"
-#include "board/shell/DefaultsRecord.h"
-#include "board/shell/NameText.h"
-#include "board/shell/SessionLog.h"
-#include "board/shell/ShellUtilities.h"
+#include "board/database/records/DesignRecords.h"
+#include "board/database/records/DesignRunState.h"
+#include "board/database/records/DesignServices.h"
+#include "board/database/records/ShellHooks.h"
+#include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/settings/DefaultsRecord.h"
+#include "board/shell/support/NameText.h"
+#include "board/shell/support/SessionLog.h"
+#include "board/shell/support/ShellUtilities.h"
 #include "platform/core/Memory.h"
 #include "platform/core/Strings.h"
 #include "platform/core/Ticks.h"

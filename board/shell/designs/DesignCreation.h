@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "board/database/DesignRecord.h"
-#include "board/database/TextRecord.h"
+#include "board/database/records/DesignRecord.h"
+#include "board/database/records/TextRecord.h"
 #include "kit/ElementArray.h"
 #include "kit/TextStyle.h"
 #include "platform/core/Types.h"

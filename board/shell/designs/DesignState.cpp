@@ -1,12 +1,12 @@
-#include "board/shell/DesignState.h"
+#include "board/shell/designs/DesignState.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 
-#include "board/database/FabTools.h"
-#include "board/shell/DefaultsRecord.h"
-#include "board/shell/ShellUtilities.h"
+#include "board/database/records/FabTools.h"
+#include "board/shell/settings/DefaultsRecord.h"
+#include "board/shell/support/ShellUtilities.h"
 #include "kit/BitStrings.h"
 #include "kit/ElementArray.h"
 #include "kit/StringPool.h"

@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
-#include "board/database/BoardPredicates.h"
-#include "board/database/DesignRecord.h"
-#include "board/database/DesignRecords.h"
-#include "board/database/DesignSettings.h"
+#include "board/database/records/BoardPredicates.h"
+#include "board/database/records/DesignRecord.h"
+#include "board/database/records/DesignRecords.h"
+#include "board/database/records/DesignSettings.h"
 #include "platform/core/Types.h"
 
 // Window kinds of the board editor's documents.

@@ -1,17 +1,17 @@
-#include "board/shell/DesignWindows.h"
+#include "board/shell/designs/DesignWindows.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "board/database/DesignFile.h"
-#include "board/database/DesignRunState.h"
-#include "board/database/ShellHooks.h"
-#include "board/shell/CommonDialogs.h"
-#include "board/shell/DesignCreation.h"
-#include "board/shell/DesignState.h"
-#include "board/shell/FileMenu.h"
-#include "board/shell/Zoom.h"
+#include "board/database/files/DesignFile.h"
+#include "board/database/records/DesignRunState.h"
+#include "board/database/records/ShellHooks.h"
+#include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/designs/DesignCreation.h"
+#include "board/shell/designs/DesignState.h"
+#include "board/shell/menus/FileMenu.h"
+#include "board/shell/settings/Zoom.h"
 #include "kit/BitStrings.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Alerts.h"

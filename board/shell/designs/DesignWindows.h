@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "board/database/DesignRecord.h"
+#include "board/database/records/DesignRecord.h"
 #include "platform/core/Files.h"
 #include "platform/ui/Windows.h"
 

@@ -1,9 +1,9 @@
-#include "board/shell/LibraryChannels.h"
+#include "board/shell/designs/LibraryChannels.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "board/database/DesignRecords.h"
+#include "board/database/records/DesignRecords.h"
 #include "platform/core/Memory.h"
 
 Handle gLibraryChannel = 0;

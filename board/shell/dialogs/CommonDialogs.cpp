@@ -1,12 +1,12 @@
-#include "board/shell/CommonDialogs.h"
+#include "board/shell/dialogs/CommonDialogs.h"
 
 #include <cstring>
 #include <string>
 
-#include "board/database/ShellHooks.h"
-#include "board/shell/NameText.h"
-#include "board/shell/SessionLog.h"
-#include "board/shell/ShellUtilities.h"
+#include "board/database/records/ShellHooks.h"
+#include "board/shell/support/NameText.h"
+#include "board/shell/support/SessionLog.h"
+#include "board/shell/support/ShellUtilities.h"
 #include "kit/FailureFrames.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Alerts.h"

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "board/database/FabTools.h"
+#include "board/database/records/FabTools.h"
 #include "kit/StringPool.h"
 #include "platform/core/Types.h"
 #include "platform/ui/Dialogs.h"

@@ -1,16 +1,16 @@
-#include "board/shell/ConnectivityDialogs.h"
-#include "board/shell/ThermalDefaultsHook.h"
+#include "board/shell/dialogs/ConnectivityDialogs.h"
+#include "board/shell/settings/ThermalDefaultsHook.h"
 
 #include <cstring>
 #include <string_view>
 
-#include "board/database/ConnectivityHooks.h"
-#include "board/database/DesignRecord.h"
-#include "board/database/ShellHooks.h"
-#include "board/shell/CommonDialogs.h"
-#include "board/shell/DefaultsRecord.h"
-#include "board/shell/NameText.h"
-#include "board/shell/ShellUtilities.h"
+#include "board/database/connectivity/ConnectivityHooks.h"
+#include "board/database/records/DesignRecord.h"
+#include "board/database/records/ShellHooks.h"
+#include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/settings/DefaultsRecord.h"
+#include "board/shell/support/NameText.h"
+#include "board/shell/support/ShellUtilities.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Windows.h"
 

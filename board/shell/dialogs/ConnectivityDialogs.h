@@ -1,6 +1,6 @@
 // The shell's side of the connectivity engine: the combine question of a net
 // merge, and the installation of the services the engine calls through the
-// hooks of board/database/ConnectivityHooks.h and ShellHooks.h.
+// hooks of board/database/connectivity/ConnectivityHooks.h and ShellHooks.h.
 #pragma once
 
 #include <cstdint>

@@ -1,14 +1,14 @@
-#include "board/shell/CadExportCommand.h"
+#include "board/shell/menus/CadExportCommand.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "board/database/CadExports.h"
-#include "board/database/TextExport.h"
-#include "board/shell/CommonDialogs.h"
-#include "board/shell/DefaultsRecord.h"
-#include "board/shell/FileMenu.h"
-#include "board/shell/ShellUtilities.h"
+#include "board/database/exports/CadExports.h"
+#include "board/database/exports/TextExport.h"
+#include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/settings/DefaultsRecord.h"
+#include "board/shell/menus/FileMenu.h"
+#include "board/shell/support/ShellUtilities.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FileDialogs.h"

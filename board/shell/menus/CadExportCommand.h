@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "board/database/DesignRecord.h"
+#include "board/database/records/DesignRecord.h"
 #include "platform/core/Files.h"
 
 constexpr int32_t kCadFileFormatDialogId = 328;

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "board/database/DesignRecord.h"
-#include "board/database/DesignSettings.h"
+#include "board/database/records/DesignRecord.h"
+#include "board/database/records/DesignSettings.h"
 #include "platform/core/Files.h"
 
 // The handler: 1 for every command of the group except Close from a window

@@ -1,4 +1,4 @@
-#include "board/shell/BuiltInTables.h"
+#include "board/shell/settings/BuiltInTables.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "board/shell/DefaultsRecord.h"
+#include "board/shell/settings/DefaultsRecord.h"
 
 #include <cstring>
 

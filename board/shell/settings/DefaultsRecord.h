@@ -12,9 +12,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "board/database/DesignRecord.h"
-#include "board/database/DesignSettings.h"
-#include "board/database/FabTools.h"
+#include "board/database/records/DesignRecord.h"
+#include "board/database/records/DesignSettings.h"
+#include "board/database/records/FabTools.h"
 #include "kit/StringPool.h"
 #include "platform/core/Types.h"
 

@@ -1,10 +1,10 @@
-#include "board/shell/Preferences.h"
+#include "board/shell/settings/Preferences.h"
 
 #include <cstring>
 #include <vector>
 
-#include "board/shell/DefaultsRecord.h"
-#include "board/shell/ShellUtilities.h"
+#include "board/shell/settings/DefaultsRecord.h"
+#include "board/shell/support/ShellUtilities.h"
 #include "kit/FailureFrames.h"
 #include "kit/StringPool.h"
 #include "platform/core/Memory.h"

@@ -1,7 +1,7 @@
-#include "board/shell/ThermalDefaultsHook.h"
+#include "board/shell/settings/ThermalDefaultsHook.h"
 
-#include "board/database/ConnectivityHooks.h"
-#include "board/shell/DefaultsRecord.h"
+#include "board/database/connectivity/ConnectivityHooks.h"
+#include "board/shell/settings/DefaultsRecord.h"
 
 void ReadDesignThermalDefaults(ThermalDefaults* defaults) {
   if (!defaults) return;

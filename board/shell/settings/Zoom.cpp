@@ -1,17 +1,17 @@
-#include "board/shell/Zoom.h"
+#include "board/shell/settings/Zoom.h"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 
-#include "board/database/DesignRunState.h"
-#include "board/database/DesignSettings.h"
-#include "board/shell/CommonDialogs.h"
-#include "board/shell/DesignBounds.h"
-#include "board/shell/DesignState.h"
-#include "board/shell/DesignWindows.h"
-#include "board/shell/MenuAdjust.h"
-#include "board/shell/Preferences.h"
+#include "board/database/records/DesignRunState.h"
+#include "board/database/records/DesignSettings.h"
+#include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/designs/DesignBounds.h"
+#include "board/shell/designs/DesignState.h"
+#include "board/shell/designs/DesignWindows.h"
+#include "board/shell/app/MenuAdjust.h"
+#include "board/shell/settings/Preferences.h"
 #include "kit/BitStrings.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Events.h"

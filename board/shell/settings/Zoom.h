@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "board/database/DesignRecord.h"
+#include "board/database/records/DesignRecord.h"
 #include "platform/ui/Windows.h"
 
 constexpr int16_t kMinDesignScale = 2;

@@ -1,4 +1,4 @@
-#include "board/shell/NameText.h"
+#include "board/shell/support/NameText.h"
 
 #include <cstring>
 

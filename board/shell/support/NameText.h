@@ -2,7 +2,7 @@
 // trimming, upper-casing, cutting to a limit.
 #pragma once
 
-#include "board/database/BoardPredicates.h"
+#include "board/database/records/BoardPredicates.h"
 #include "platform/core/Types.h"
 
 // The longest net name or reference designator.

@@ -1,4 +1,4 @@
-#include "board/shell/SessionLog.h"
+#include "board/shell/support/SessionLog.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "board/database/DesignRecord.h"
-#include "board/shell/CommonDialogs.h"
-#include "board/shell/ShellUtilities.h"
+#include "board/database/records/DesignRecord.h"
+#include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/support/ShellUtilities.h"
 #include "platform/core/Strings.h"
 
 SessionLogTarget gApplicationLog = {1, 0, 0, {}};

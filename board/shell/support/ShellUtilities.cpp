@@ -1,4 +1,4 @@
-#include "board/shell/ShellUtilities.h"
+#include "board/shell/support/ShellUtilities.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -7,7 +7,7 @@
 #include <ctime>
 #include <string>
 
-#include "board/database/BoardPredicates.h"
+#include "board/database/records/BoardPredicates.h"
 #include "platform/core/Types.h"
 
 // ---- Errors -----------------------------------------------------------------------

@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "board/shell/DesignState.h"
-#include "board/shell/DesignWindows.h"
-#include "board/shell/Dispatcher.h"
-#include "board/shell/MenuAdjust.h"
-#include "board/shell/Preferences.h"
+#include "board/shell/designs/DesignState.h"
+#include "board/shell/designs/DesignWindows.h"
+#include "board/shell/app/Dispatcher.h"
+#include "board/shell/app/MenuAdjust.h"
+#include "board/shell/settings/Preferences.h"
 #include "platform/testing/ScriptedFiles.h"
 #include "platform/testing/ScriptedPresenter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Folders.h"
 #include "platform/ui/Menus.h"
-#include "tests/board/shell/DesignFileSupport.h"
+#include "tests/board/database/files/DesignFileSupport.h"
 
 class AppShellTest : public DesignFileTest {
  protected:

@@ -37,16 +37,16 @@
 #include <initializer_list>
 #include <string>
 
-#include "board/database/DesignRecord.h"
-#include "board/database/DesignRecords.h"
-#include "board/database/TextRecord.h"
+#include "board/database/records/DesignRecord.h"
+#include "board/database/records/DesignRecords.h"
+#include "board/database/records/TextRecord.h"
 #include "kit/BitStrings.h"
 #include "kit/ElementArray.h"
 #include "kit/StringPool.h"
 #include "platform/core/Files.h"
 #include "platform/core/Memory.h"
 #include "platform/core/Strings.h"
-#include "tests/board/database/DesignFixture.h"
+#include "tests/board/support/DesignFixture.h"
 
 namespace cad_fixture {
 

@@ -13,10 +13,10 @@
 #include <cstring>
 #include <string>
 
-#include "board/database/DesignRecord.h"
-#include "board/database/DesignRecords.h"
-#include "board/database/DesignServices.h"
-#include "board/database/TextRecord.h"
+#include "board/database/records/DesignRecord.h"
+#include "board/database/records/DesignRecords.h"
+#include "board/database/records/DesignServices.h"
+#include "board/database/records/TextRecord.h"
 #include "kit/BitStrings.h"
 #include "kit/ElementArray.h"
 #include "kit/StringPool.h"

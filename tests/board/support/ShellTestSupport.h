@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "board/shell/CommonDialogs.h"
-#include "board/shell/SessionLog.h"
+#include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/support/SessionLog.h"
 #include "platform/core/Resources.h"
 #include "platform/testing/Testing.h"
 #include "platform/ui/Alerts.h"

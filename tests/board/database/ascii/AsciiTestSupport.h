@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "board/database/AsciiDatabase.h"
-#include "board/database/BoardPredicates.h"
-#include "board/database/DesignRecord.h"
-#include "board/database/DesignServices.h"
-#include "board/database/NetStore.h"
-#include "board/database/ShellHooks.h"
-#include "board/database/TextExport.h"
-#include "board/database/TextRecord.h"
+#include "board/database/ascii/AsciiDatabase.h"
+#include "board/database/records/BoardPredicates.h"
+#include "board/database/records/DesignRecord.h"
+#include "board/database/records/DesignServices.h"
+#include "board/database/connectivity/NetStore.h"
+#include "board/database/records/ShellHooks.h"
+#include "board/database/exports/TextExport.h"
+#include "board/database/records/TextRecord.h"
 #include "kit/BitStrings.h"
 #include "kit/ElementArray.h"
 #include "kit/StringPool.h"
@@ -28,7 +28,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/Strings.h"
 #include "platform/testing/Testing.h"
-#include "tests/board/database/DesignFixture.h"
+#include "tests/board/support/DesignFixture.h"
 
 namespace ascii_test {
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "board/database/AsciiDatabase.h"
-#include "board/database/ConnectivityHooks.h"
-#include "board/database/NetStore.h"
-#include "board/database/ShellHooks.h"
-#include "board/database/TextExport.h"
-#include "board/database/TextRecord.h"
-#include "tests/board/database/AsciiTestSupport.h"
+#include "board/database/ascii/AsciiDatabase.h"
+#include "board/database/connectivity/ConnectivityHooks.h"
+#include "board/database/connectivity/NetStore.h"
+#include "board/database/records/ShellHooks.h"
+#include "board/database/exports/TextExport.h"
+#include "board/database/records/TextRecord.h"
+#include "tests/board/database/ascii/AsciiTestSupport.h"
 
 namespace {
 

@@ -3,16 +3,16 @@
 #include <string>
 #include <vector>
 
-#include "board/database/AutoThermals.h"
-#include "board/database/ConnectivityCommon.h"
-#include "board/database/ConnectivityHooks.h"
-#include "board/database/NetCheck.h"
-#include "board/database/NetStore.h"
-#include "board/database/ShellHooks.h"
+#include "board/database/connectivity/AutoThermals.h"
+#include "board/database/connectivity/ConnectivityInternal.h"
+#include "board/database/connectivity/ConnectivityHooks.h"
+#include "board/database/connectivity/NetCheck.h"
+#include "board/database/connectivity/NetStore.h"
+#include "board/database/records/ShellHooks.h"
 #include "kit/BitStrings.h"
 #include "platform/core/BitArrays.h"
 #include "platform/core/Testing.h"
-#include "tests/board/database/NetFixtures.h"
+#include "tests/board/support/NetFixtures.h"
 
 namespace {
 

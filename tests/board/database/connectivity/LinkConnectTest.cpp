@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "board/database/ConnectivityCommon.h"
-#include "board/database/LinkConnect.h"
-#include "board/database/NetStore.h"
+#include "board/database/connectivity/ConnectivityInternal.h"
+#include "board/database/connectivity/LinkConnect.h"
+#include "board/database/connectivity/NetStore.h"
 #include "kit/BitStrings.h"
-#include "tests/board/database/NetFixtures.h"
+#include "tests/board/support/NetFixtures.h"
 
 namespace {
 

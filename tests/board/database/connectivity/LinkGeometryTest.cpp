@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "board/database/ConnectivityCommon.h"
-#include "board/database/LinkGeometry.h"
-#include "board/database/NetStore.h"
+#include "board/database/connectivity/ConnectivityInternal.h"
+#include "board/database/connectivity/LinkGeometry.h"
+#include "board/database/connectivity/NetStore.h"
 #include "kit/BitStrings.h"
 #include "platform/draw/Geometry.h"
-#include "tests/board/database/NetFixtures.h"
+#include "tests/board/support/NetFixtures.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <map>
 #include <random>
 
-#include "board/database/ConnectivityCommon.h"
-#include "board/database/LinkConnect.h"
-#include "board/database/NetCheck.h"
-#include "board/database/NetIndex.h"
-#include "board/database/NetStore.h"
+#include "board/database/connectivity/ConnectivityInternal.h"
+#include "board/database/connectivity/LinkConnect.h"
+#include "board/database/connectivity/NetCheck.h"
+#include "board/database/connectivity/NetIndex.h"
+#include "board/database/connectivity/NetStore.h"
 #include "kit/BitStrings.h"
-#include "tests/board/database/NetFixtures.h"
+#include "tests/board/support/NetFixtures.h"
 
 namespace {
 

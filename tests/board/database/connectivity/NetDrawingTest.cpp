@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "board/database/BoardPredicates.h"
-#include "board/database/NetDrawing.h"
+#include "board/database/records/BoardPredicates.h"
+#include "board/database/connectivity/NetDrawing.h"
 #include "kit/BitStrings.h"
 #include "platform/draw/QuickDraw.h"
-#include "tests/board/database/NetFixtures.h"
+#include "tests/board/support/NetFixtures.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "board/database/ConnectivityCommon.h"
-#include "board/database/NetCheck.h"
-#include "board/database/NetMerge.h"
-#include "board/database/NetStore.h"
+#include "board/database/connectivity/ConnectivityInternal.h"
+#include "board/database/connectivity/NetCheck.h"
+#include "board/database/connectivity/NetMerge.h"
+#include "board/database/connectivity/NetStore.h"
 #include "kit/BitStrings.h"
 #include "platform/core/BitArrays.h"
-#include "tests/board/database/NetFixtures.h"
+#include "tests/board/support/NetFixtures.h"
 
 namespace {
 

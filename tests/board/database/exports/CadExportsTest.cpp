@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "board/database/CadExports.h"
-#include "board/database/ConnectivityHooks.h"
-#include "board/database/NetStore.h"
-#include "board/database/ShellHooks.h"
-#include "board/database/TextExport.h"
-#include "board/database/TextRecord.h"
+#include "board/database/exports/CadExports.h"
+#include "board/database/connectivity/ConnectivityHooks.h"
+#include "board/database/connectivity/NetStore.h"
+#include "board/database/records/ShellHooks.h"
+#include "board/database/exports/TextExport.h"
+#include "board/database/records/TextRecord.h"
 #include "platform/core/Files.h"
 #include "platform/core/Strings.h"
 #include "platform/testing/Testing.h"
-#include "tests/board/database/CadFixture.h"
-#include "tests/board/database/DesignFixture.h"
+#include "tests/board/support/CadFixture.h"
+#include "tests/board/support/DesignFixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "board/database/TextExport.h"
+#include "board/database/exports/TextExport.h"
 #include "platform/core/Files.h"
 #include "platform/testing/Testing.h"
 

@@ -6,11 +6,11 @@
 #include <functional>
 #include <set>
 
-#include "board/database/DesignFile.h"
-#include "board/database/DesignRecords.h"
+#include "board/database/files/DesignFile.h"
+#include "board/database/records/DesignRecords.h"
 #include "kit/ByteOrder.h"
-#include "tests/board/shell/DesignFileSupport.h"
-#include "tests/board/shell/ForeignDesignFile.h"
+#include "tests/board/database/files/DesignFileSupport.h"
+#include "tests/board/database/files/ForeignDesignFile.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 
 #include <cstring>
 
-#include "board/database/DesignFile.h"
-#include "board/database/DesignServices.h"
-#include "board/database/ShellHooks.h"
+#include "board/database/files/DesignFile.h"
+#include "board/database/records/DesignServices.h"
+#include "board/database/records/ShellHooks.h"
 #include "kit/BitStrings.h"
 #include "kit/ByteOrder.h"
 #include "kit/FailureFrames.h"
 #include "platform/core/Testing.h"
-#include "tests/board/database/DesignFixture.h"
+#include "tests/board/support/DesignFixture.h"
 
 namespace {
 

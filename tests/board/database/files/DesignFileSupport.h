@@ -9,16 +9,16 @@
 #include <memory>
 #include <string>
 
-#include "board/database/DesignFile.h"
-#include "board/database/ShellHooks.h"
-#include "board/database/TextRecord.h"
-#include "board/shell/DefaultsRecord.h"
-#include "board/shell/DesignCreation.h"
+#include "board/database/files/DesignFile.h"
+#include "board/database/records/ShellHooks.h"
+#include "board/database/records/TextRecord.h"
+#include "board/shell/settings/DefaultsRecord.h"
+#include "board/shell/designs/DesignCreation.h"
 #include "platform/core/Files.h"
 #include "platform/core/Memory.h"
 #include "platform/testing/Testing.h"
-#include "tests/board/database/DesignFixture.h"
-#include "tests/board/shell/ShellTestSupport.h"
+#include "tests/board/support/DesignFixture.h"
+#include "tests/board/support/ShellTestSupport.h"
 
 // Only the creation hooks of the shell; alerts and questions are recorded.
 inline void InstallCreationHooks() {

@@ -5,16 +5,16 @@
 #include <cstring>
 #include <vector>
 
-#include "board/database/DesignFile.h"
-#include "board/database/DesignRecords.h"
-#include "board/database/DesignRunState.h"
-#include "board/database/DesignServices.h"
+#include "board/database/files/DesignFile.h"
+#include "board/database/records/DesignRecords.h"
+#include "board/database/records/DesignRunState.h"
+#include "board/database/records/DesignServices.h"
 #include "kit/BitStrings.h"
 #include "kit/ByteOrder.h"
 #include "kit/StringPool.h"
 #include "platform/testing/ScriptedPresenter.h"
-#include "tests/board/shell/DesignFileSupport.h"
-#include "tests/board/shell/ForeignDesignFile.h"
+#include "tests/board/database/files/DesignFileSupport.h"
+#include "tests/board/database/files/ForeignDesignFile.h"
 
 namespace {
 

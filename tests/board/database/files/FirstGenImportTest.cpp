@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "board/database/DesignRunState.h"
-#include "board/database/FirstGenImport.h"
-#include "board/database/NetStore.h"
+#include "board/database/records/DesignRunState.h"
+#include "board/database/files/FirstGenImport.h"
+#include "board/database/connectivity/NetStore.h"
 #include "kit/BitStrings.h"
 #include "kit/StringPool.h"
 #include "platform/draw/Fonts.h"
 #include "platform/testing/ScriptedFiles.h"
 #include "platform/ui/FileDialogs.h"
-#include "tests/board/shell/DesignFileSupport.h"
+#include "tests/board/database/files/DesignFileSupport.h"
 
 namespace {
 

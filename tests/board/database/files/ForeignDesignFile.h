@@ -12,8 +12,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "board/database/DesignFile.h"
-#include "board/database/DesignRecords.h"
+#include "board/database/files/DesignFile.h"
+#include "board/database/records/DesignRecords.h"
 #include "kit/ByteOrder.h"
 #include "kit/StringPool.h"
 

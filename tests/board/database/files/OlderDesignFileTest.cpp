@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "board/database/DesignFile.h"
-#include "board/database/DesignRecords.h"
-#include "board/database/NetStore.h"
-#include "board/database/OlderDesignFile.h"
+#include "board/database/files/DesignFile.h"
+#include "board/database/records/DesignRecords.h"
+#include "board/database/connectivity/NetStore.h"
+#include "board/database/files/OlderDesignFile.h"
 #include "kit/BitStrings.h"
 #include "kit/StringPool.h"
 #include "platform/core/BitArrays.h"
 #include "platform/draw/Fonts.h"
 #include "platform/ui/Events.h"
-#include "tests/board/shell/DesignFileSupport.h"
-#include "tests/board/shell/OlderDesignWriter.h"
+#include "tests/board/database/files/DesignFileSupport.h"
+#include "tests/board/database/files/OlderDesignWriter.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "board/database/DesignRecord.h"
-#include "board/database/DesignRecords.h"
-#include "board/database/DesignServices.h"
-#include "board/database/TextRecord.h"
+#include "board/database/records/DesignRecord.h"
+#include "board/database/records/DesignRecords.h"
+#include "board/database/records/DesignServices.h"
+#include "board/database/records/TextRecord.h"
 #include "kit/BitStrings.h"
 #include "kit/ByteOrder.h"
 #include "kit/StringPool.h"

@@ -7,10 +7,10 @@
 
 #include <filesystem>
 
-#include "board/database/DesignFile.h"
+#include "board/database/files/DesignFile.h"
 #include "kit/BitStrings.h"
 #include "platform/testing/Testing.h"
-#include "tests/board/shell/DesignFileSupport.h"
+#include "tests/board/database/files/DesignFileSupport.h"
 
 namespace {
 

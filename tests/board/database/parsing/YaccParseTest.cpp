@@ -12,7 +12,7 @@
 #include "TestBlocksTables.h"
 #include "TestExprTables.h"
 #include "TestRecordsTables.h"
-#include "board/database/YaccParse.h"
+#include "board/database/parsing/YaccParse.h"
 #include "kit/FailureFrames.h"
 #include "platform/core/Memory.h"
 #include "platform/testing/Testing.h"
@@ -79,6 +79,11 @@ int32_t ExprAction(int32_t* v, int32_t rule) {
   gRun.rules.push_back(rule);
   gRun.blocksDuringParse = MemPoolBlockCount(gApplicationZone);
   if (rule == gRun.abortRule) return gRun.abortCode;
+  // The rule lengths come from the packed tables themselves, whichever
+  // YaccTables record the test parses with.
+  if (gTestExprTables.table[kYaccRuleLength] == nullptr) {
+    TestExprLoadTables(gTestExprTables.table, &gTestExprTables.size, &gTestExprTables.ruleCount);
+  }
   int32_t length = gTestExprTables.table[kYaccRuleLength][rule];
   if (length > 0 && gYaccValue != v[1 - length]) gRun.firstValueSeen = false;
   switch (rule) {

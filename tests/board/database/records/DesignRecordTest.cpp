@@ -3,7 +3,7 @@
 #include <cstring>
 #include <memory>
 
-#include "board/database/DesignRecord.h"
+#include "board/database/records/DesignRecord.h"
 #include "kit/ByteOrder.h"
 
 // The stored block as the design file holds it: offsets from its start.

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "board/database/DesignRecords.h"
-#include "board/database/ShellHooks.h"
+#include "board/database/records/DesignRecords.h"
+#include "board/database/records/ShellHooks.h"
 #include "kit/BitStrings.h"
 #include "kit/ElementArray.h"
 #include "platform/core/Strings.h"

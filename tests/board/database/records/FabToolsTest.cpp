@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "board/database/FabTools.h"
+#include "board/database/records/FabTools.h"
 #include "platform/core/Strings.h"
 
 static_assert(sizeof(LayerSet6) == 6);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "board/database/TextRecord.h"
+#include "board/database/records/TextRecord.h"
 #include "platform/core/Strings.h"
 #include "platform/draw/Fonts.h"
 #include "platform/draw/Geometry.h"

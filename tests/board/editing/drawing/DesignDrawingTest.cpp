@@ -2,7 +2,7 @@
 // drawing suspended, the selection frame, clearing the edit state and the
 // text-entry field.
 #include "platform/testing/Testing.h"
-#include "tests/board/editing/EditingTestSupport.h"
+#include "tests/board/support/EditingTestSupport.h"
 
 namespace {
 

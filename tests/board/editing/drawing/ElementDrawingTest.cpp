@@ -1,6 +1,6 @@
 // Element drawing by kind: the shapes that matter, at 1:1 and at a reduced
 // scale (gZoomScale 20: every size halved), in pixels of an offscreen port.
-#include "tests/board/editing/EditingTestSupport.h"
+#include "tests/board/support/EditingTestSupport.h"
 
 namespace {
 

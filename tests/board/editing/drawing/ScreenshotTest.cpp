@@ -4,8 +4,8 @@
 // files to be looked at.
 #include <cstdlib>
 
-#include "board/database/LinkGeometry.h"
-#include "tests/board/editing/EditingTestSupport.h"
+#include "board/database/connectivity/LinkGeometry.h"
+#include "tests/board/support/EditingTestSupport.h"
 
 namespace {
 

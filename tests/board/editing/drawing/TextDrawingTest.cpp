@@ -1,7 +1,7 @@
 // Text records: drawing with the platform's fonts and with the stroke font,
 // quarter turns, the optimisation of the label pool, the purge of surplus
 // texts, and the text styles of text lists.
-#include "tests/board/editing/EditingTestSupport.h"
+#include "tests/board/support/EditingTestSupport.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The design window's procedure: creation, activation, frames, updates, the
 // idle pass (backup question, router continuation, cursors), keys and closing.
-#include "board/shell/DesignState.h"
-#include "board/shell/DesignWindows.h"
+#include "board/shell/designs/DesignState.h"
+#include "board/shell/designs/DesignWindows.h"
 #include "platform/testing/Testing.h"
-#include "tests/board/editing/EditingTestSupport.h"
+#include "tests/board/support/EditingTestSupport.h"
 
 namespace {
 

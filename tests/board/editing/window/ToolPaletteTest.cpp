@@ -4,7 +4,7 @@
 // status bar's snap, zoom, rotation and layer cells. Clicks are made as a
 // person makes them (UserMouseDown on the design window).
 #include "platform/draw/Geometry.h"
-#include "tests/board/editing/EditingTestSupport.h"
+#include "tests/board/support/EditingTestSupport.h"
 
 namespace {
 

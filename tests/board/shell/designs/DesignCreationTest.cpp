@@ -5,13 +5,13 @@
 #include <cstring>
 #include <functional>
 
-#include "board/database/DesignRunState.h"
-#include "board/database/DesignServices.h"
-#include "board/shell/DesignCreation.h"
-#include "board/shell/LibraryChannels.h"
+#include "board/database/records/DesignRunState.h"
+#include "board/database/records/DesignServices.h"
+#include "board/shell/designs/DesignCreation.h"
+#include "board/shell/designs/LibraryChannels.h"
 #include "kit/BitStrings.h"
 #include "platform/testing/Testing.h"
-#include "tests/board/shell/DesignFileSupport.h"
+#include "tests/board/database/files/DesignFileSupport.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "board/database/DesignRecord.h"
-#include "board/database/DesignRecords.h"
-#include "board/shell/DefaultsRecord.h"
-#include "board/shell/DesignState.h"
+#include "board/database/records/DesignRecord.h"
+#include "board/database/records/DesignRecords.h"
+#include "board/shell/settings/DefaultsRecord.h"
+#include "board/shell/designs/DesignState.h"
 #include "kit/ElementArray.h"
-#include "board/shell/DesignBounds.h"
+#include "board/shell/designs/DesignBounds.h"
 #include "kit/BitStrings.h"
 #include "kit/StringPool.h"
 #include "platform/core/Memory.h"

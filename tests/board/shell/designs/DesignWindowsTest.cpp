@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <climits>
 
-#include "board/shell/FileMenu.h"
-#include "board/shell/SessionLog.h"
-#include "board/shell/Zoom.h"
+#include "board/shell/menus/FileMenu.h"
+#include "board/shell/support/SessionLog.h"
+#include "board/shell/settings/Zoom.h"
 #include "kit/BitStrings.h"
-#include "tests/board/shell/AppShellSupport.h"
+#include "tests/board/support/AppShellSupport.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <functional>
 #include <string>
 
-#include "board/shell/CommonDialogs.h"
+#include "board/shell/dialogs/CommonDialogs.h"
 #include "kit/StringPool.h"
 #include "platform/core/Memory.h"
 #include "platform/core/Strings.h"
 #include "platform/testing/ScriptedPresenter.h"
-#include "tests/board/shell/ShellTestSupport.h"
+#include "tests/board/support/ShellTestSupport.h"
 
 using testing_platform::DialogScript;
 using testing_platform::ScriptedPresenter;

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "board/database/NetCheck.h"
-#include "board/database/NetMerge.h"
-#include "board/database/NetStore.h"
-#include "board/shell/ConnectivityDialogs.h"
+#include "board/database/connectivity/NetCheck.h"
+#include "board/database/connectivity/NetMerge.h"
+#include "board/database/connectivity/NetStore.h"
+#include "board/shell/dialogs/ConnectivityDialogs.h"
 #include "platform/core/BitArrays.h"
 #include "platform/testing/ScriptedPresenter.h"
-#include "tests/board/database/NetFixtures.h"
-#include "tests/board/shell/ShellTestSupport.h"
+#include "tests/board/support/NetFixtures.h"
+#include "tests/board/support/ShellTestSupport.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <cstdlib>
 
-#include "board/shell/CommonDialogs.h"
+#include "board/shell/dialogs/CommonDialogs.h"
 #include "platform/core/Resources.h"
 #include "platform/qt/QtPresenter.h"
 #include "platform/ui/Presenter.h"

@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "board/database/CadExports.h"
-#include "board/database/ShellHooks.h"
-#include "board/database/TextExport.h"
-#include "board/shell/AppStartup.h"
-#include "board/shell/CadExportCommand.h"
-#include "board/shell/DefaultsRecord.h"
+#include "board/database/exports/CadExports.h"
+#include "board/database/records/ShellHooks.h"
+#include "board/database/exports/TextExport.h"
+#include "board/shell/app/AppStartup.h"
+#include "board/shell/menus/CadExportCommand.h"
+#include "board/shell/settings/DefaultsRecord.h"
 #include "platform/testing/ScriptedFiles.h"
 #include "platform/testing/Testing.h"
-#include "tests/board/database/CadFixture.h"
-#include "tests/board/shell/AppShellSupport.h"
+#include "tests/board/support/CadFixture.h"
+#include "tests/board/support/AppShellSupport.h"
 
 namespace {
 

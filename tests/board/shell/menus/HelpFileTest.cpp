@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QUrl>
 
-#include "tests/board/shell/AppShellSupport.h"
+#include "tests/board/support/AppShellSupport.h"
 
 class UrlCatcher : public QObject {
   Q_OBJECT

@@ -3,10 +3,10 @@
 // each opens in a design window of its own.
 #include <gtest/gtest.h>
 
-#include "board/database/FirstGenImport.h"
-#include "board/shell/AppStartup.h"
-#include "tests/board/shell/AppShellSupport.h"
-#include "tests/board/shell/OlderDesignWriter.h"
+#include "board/database/files/FirstGenImport.h"
+#include "board/shell/app/AppStartup.h"
+#include "tests/board/support/AppShellSupport.h"
+#include "tests/board/database/files/OlderDesignWriter.h"
 
 namespace {
 

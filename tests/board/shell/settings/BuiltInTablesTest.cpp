@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "board/shell/BuiltInTables.h"
+#include "board/shell/settings/BuiltInTables.h"
 #include "platform/core/Resources.h"
 #include "platform/draw/Fonts.h"
 #include "platform/ui/Menus.h"

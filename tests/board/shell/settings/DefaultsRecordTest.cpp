@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "board/shell/DefaultsRecord.h"
+#include "board/shell/settings/DefaultsRecord.h"
 #include "kit/BitStrings.h"
 #include "kit/FailureFrames.h"
 #include "kit/StringPool.h"

@@ -5,9 +5,9 @@
 
 #include <set>
 
-#include "board/shell/FileMenu.h"
+#include "board/shell/menus/FileMenu.h"
 #include "kit/StringPool.h"
-#include "tests/board/shell/AppShellSupport.h"
+#include "tests/board/support/AppShellSupport.h"
 
 namespace {
 

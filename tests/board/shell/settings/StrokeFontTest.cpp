@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "board/shell/BuiltInTables.h"
+#include "board/shell/settings/BuiltInTables.h"
 #include "platform/core/Resources.h"
 #include "platform/draw/QtBridge.h"
 #include "platform/draw/QuickDraw.h"

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <memory>
 
-#include "board/database/AutoThermals.h"
-#include "board/database/ConnectivityHooks.h"
-#include "board/shell/DefaultsRecord.h"
-#include "board/shell/ThermalDefaultsHook.h"
+#include "board/database/connectivity/AutoThermals.h"
+#include "board/database/connectivity/ConnectivityHooks.h"
+#include "board/shell/settings/DefaultsRecord.h"
+#include "board/shell/settings/ThermalDefaultsHook.h"
 #include "kit/StringPool.h"
 
 namespace {

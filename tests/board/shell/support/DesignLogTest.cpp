@@ -7,13 +7,13 @@
 #include <regex>
 #include <string>
 
-#include "board/database/DesignRecord.h"
-#include "board/database/ShellHooks.h"
-#include "board/shell/CommonDialogs.h"
-#include "board/shell/SessionLog.h"
+#include "board/database/records/DesignRecord.h"
+#include "board/database/records/ShellHooks.h"
+#include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/support/SessionLog.h"
 #include "platform/core/Files.h"
 #include "platform/testing/ScriptedPresenter.h"
-#include "tests/board/shell/ShellTestSupport.h"
+#include "tests/board/support/ShellTestSupport.h"
 
 using testing_platform::ReadWholeFile;
 using testing_platform::ScriptedPresenter;

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
-#include "board/shell/NameText.h"
-#include "board/shell/ShellUtilities.h"
+#include "board/shell/support/NameText.h"
+#include "board/shell/support/ShellUtilities.h"
 #include "platform/core/Strings.h"
 #include "platform/testing/ScriptedPresenter.h"
 #include "platform/testing/Testing.h"
-#include "tests/board/shell/ShellTestSupport.h"
+#include "tests/board/support/ShellTestSupport.h"
 
 using testing_platform::ScriptedPresenter;
 
