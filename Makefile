@@ -7,6 +7,9 @@ BUILD       ?= build
 SAN_BUILD   ?= build-san
 FUZZ_SECONDS ?= 300
 export CCACHE_DIR ?= $(HOME)/.cache/ccache
+# Cache hits across checkouts of the tree in other folders.
+export CCACHE_BASEDIR ?= $(CURDIR)
+export CCACHE_NOHASHDIR ?= 1
 
 .PHONY: all setup build build-san run test test-plain test-san fuzz bench clean
 

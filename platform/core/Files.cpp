@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/core/FilesInternal.h"
 #include "platform/core/Strings.h"
 #include "platform/core/Testing.h"
 
@@ -111,6 +112,11 @@ OSErr FSpOpenDF(const FSSpec* spec, int8_t permission, int16_t* refNum) {
   if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return kErrAccessDenied;
   int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
   if (fd < 0) return ErrnoToResult(errno);
+  return AdoptFileDescriptor(fd, readOnly, refNum);
+}
+
+OSErr AdoptFileDescriptor(int fd, bool readOnly, int16_t* refNum) {
+  *refNum = 0;
   auto& table = FileTable();
   size_t slot = 1;
   while (slot < table.size() && table[slot].fd >= 0) ++slot;
@@ -123,6 +129,11 @@ OSErr FSpOpenDF(const FSSpec* spec, int8_t permission, int16_t* refNum) {
   table[slot].readOnly = readOnly;
   *refNum = int16_t(slot);
   return noErr;
+}
+
+int FileDescriptorOf(int16_t refNum) {
+  OpenFile* f = FileOf(refNum);
+  return f ? f->fd : -1;
 }
 
 OSErr FSpDelete(const FSSpec* spec) {

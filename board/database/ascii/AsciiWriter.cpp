@@ -21,6 +21,7 @@
 #include "kit/FailureFrames.h"
 #include "kit/StringPool.h"
 #include "kit/TextStyle.h"
+#include "platform/core/SafeWrite.h"
 #include "platform/core/Strings.h"
 
 int16_t gAsciiDetailLevel = kAsciiMinimum;
@@ -763,18 +764,6 @@ void ForEachObject(DesignRecord* g, Visit visit) {
   }
 }
 
-// A new empty file beside the target that no one else uses.
-OSErr MakeTemporaryFile(const FSSpec* target, FSSpec* temporary) {
-  for (int32_t n = 0; n < 1000; ++n) {
-    std::string name = n ? "ASCIISAV" + std::to_string(n) + ".TMP" : "ASCIISAV.TMP";
-    OSErr err = FSMakeFSSpec(target->folder, name, temporary);
-    if (err) return err;
-    err = FSpCreate(temporary, kAsciiFileCreator, kAsciiFileType, 0);
-    if (err != kErrFileExists) return err;
-  }
-  return kErrFileExists;
-}
-
 void ShowErrorCode(OSErr code) {
   if (gShowErrorCodeAlertHook) gShowErrorCodeAlertHook(code);
 }
@@ -844,35 +833,24 @@ OSErr ExportBoardAscii(DesignRecord* design, const FSSpec* spec, int16_t level) 
   }
   std::memcpy(gTextExport.exportName, name, size_t(name[0]) + 1);
 
-  FSSpec temporary;
-  OSErr err = MakeTemporaryFile(spec, &temporary);
+  SafeWrite output;
+  OSErr err = BeginSafeWrite(spec, &output);
   if (err) {
     ShowErrorCode(err);
     return kErrCancelled;
   }
-  int16_t file = 0;
-  err = FSpOpenDF(&temporary, fsRdWrPerm, &file);
-  if (!err) err = SetFPos(file, fsFromStart, 0);
-  if (err) {
-    if (file) FSClose(file);
-    FSpDelete(&temporary);
-    ShowErrorCode(err);
-    return kErrCancelled;
-  }
+  int16_t file = output.refNum;
   BeginTextExport(file, GetVolumeFreeBytes(spec));
   bool complete = false;
   OSErr raised = ArmFailureFrame([&] { complete = WriteBoardAscii(design, level); });
   FinishTextExport();
-  int32_t position = 0;
-  err = GetFPos(file, &position);
-  if (!err) err = SetEOF(file, position);
-  if (!err && complete && !raised) err = FSFlushFile(file);
-  OSErr closeErr = FSClose(file);
-  if (!err) err = closeErr;
   gTextExport.file = 0;
-  if (!err && complete && !raised) err = FSpRename(&temporary, spec);
+  if (complete && !raised) {
+    err = CommitSafeWrite(&output);
+  } else {
+    AbandonSafeWrite(&output);
+  }
   if (err || !complete || raised) {
-    FSpDelete(&temporary);
     if (err)
       ShowErrorCode(err);
     else if (raised && raised != kErrCancelled)

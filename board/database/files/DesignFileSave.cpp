@@ -14,6 +14,7 @@
 #include "kit/FileTag.h"
 #include "kit/StringPool.h"
 #include "kit/TextStyle.h"
+#include "platform/core/SafeWrite.h"
 #include "platform/core/Strings.h"
 
 void (*gDesignSaveProbe)(int32_t point) = nullptr;
@@ -282,18 +283,6 @@ void WriteDesignBody(DesignRecord* design, StreamRef stream, DesignDirectory* di
 
 namespace {
 
-// A new empty file beside the target that no one else uses.
-OSErr MakeTemporaryFile(const FSSpec* target, FSSpec* temporary) {
-  for (int32_t n = 0; n < 1000; ++n) {
-    std::string name = n ? "SAFESAVP" + std::to_string(n) + ".TMP" : "SAFESAVP.TMP";
-    OSErr err = FSMakeFSSpec(target->folder, name, temporary);
-    if (err) return err;
-    err = FSpCreate(temporary, kDesignFileCreator, FourCC("QBD "), 0);
-    if (err != kErrFileExists) return err;
-  }
-  return kErrFileExists;
-}
-
 void ShowErrorCode(OSErr code) {
   if (gShowErrorCodeAlertHook) gShowErrorCodeAlertHook(code);
 }
@@ -340,17 +329,15 @@ bool SafeSaveDesign(DesignRecord* design, const FSSpec* spec) {
     return false;
   }
 
-  FSSpec temporary;
-  code = MakeTemporaryFile(spec, &temporary);
+  SafeWrite output;
+  code = BeginSafeWrite(spec, &output);
   if (code) {
     restoreHeader();
     ShowErrorCode(code);
     return false;
   }
-  int16_t file = 0;
-  code = FSpOpenDF(&temporary, fsRdWrPerm, &file);
-  if (!code) code = SetEOF(file, 0);
-  if (!code) Probe(kSaveProbeTemporaryMade);
+  int16_t file = output.refNum;
+  Probe(kSaveProbeTemporaryMade);
 
   design->storedSize = kStoredDesignSize;
   design->fileLength = uint32_t(length);
@@ -369,16 +356,13 @@ bool SafeSaveDesign(DesignRecord* design, const FSSpec* spec) {
     });
   }
   if (stream) CloseStream(stream);
-  if (file) {
-    OSErr closed = FSClose(file);
-    if (!code) code = closed;
-  }
   if (!code) {
     Probe(kSaveProbeFlushed);
-    code = FSpRename(&temporary, spec);
+    code = CommitSafeWrite(&output);
+  } else {
+    AbandonSafeWrite(&output);
   }
   if (code) {
-    FSpDelete(&temporary);
     restoreHeader();
     ShowErrorCode(code);
     return false;

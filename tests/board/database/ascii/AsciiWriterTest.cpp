@@ -2,6 +2,8 @@
 // what each level writes, the forms of values, and output that does not
 // reach the disk (a full volume, a failing write) told instead of hidden.
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <unistd.h>
 
 #include <cstring>
@@ -294,9 +296,8 @@ TEST_F(AsciiWriter, ExportingWritesTheFileOrTellsThatItIsIncomplete) {
   EXPECT_GT(+(gTextExport.failedWrites), 0);
   EXPECT_LE(+(gTextExport.written), 4000 - 1024 + kTextLineMax);
   // No temporary file is left behind.
-  FSSpec temporary;
-  FSMakeFSSpecFromPath(scratch_.File("ASCIISAV.TMP"), &temporary);
-  EXPECT_FALSE(FSpExists(&temporary));
+  for (const auto& entry : std::filesystem::directory_iterator(scratch_.Path()))
+    EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp")) << entry.path();
 }
 
 TEST_F(AsciiWriter, ALongFileNameIsCutAfterAsking) {

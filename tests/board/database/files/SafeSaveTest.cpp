@@ -22,7 +22,7 @@ class SafeSave : public DesignFileTest {
   int TemporaryFiles() const {
     int n = 0;
     for (const auto& entry : std::filesystem::directory_iterator(scratch_.Path()))
-      if (entry.path().filename().string().rfind("SAFESAVP", 0) == 0) ++n;
+      if (entry.path().filename().string().ends_with(".tmp")) ++n;
     return n;
   }
   // Opens the file and gives its number of objects; -1 when it does not open.

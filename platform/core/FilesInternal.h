@@ -1,0 +1,11 @@
+// What the platform's file code shares inside platform/core: the table of
+// open files behind the reference numbers.
+#pragma once
+
+#include "platform/core/Types.h"
+
+// Gives an open descriptor a reference number (the table owns it afterwards;
+// on failure it is closed).
+OSErr AdoptFileDescriptor(int fd, bool readOnly, int16_t* refNum);
+// The descriptor behind a reference number, or -1.
+int FileDescriptorOf(int16_t refNum);
