@@ -19,6 +19,9 @@
 #ifdef QUORL_HAVE_BOARD_EDITING
 #include "board/editing/window/DesignWindow.h"
 #endif
+#ifdef QUORL_HAVE_BOARD_OUTPUTS
+#include "board/outputs/reports/ReportExport.h"
+#endif
 
 namespace {
 
@@ -31,11 +34,15 @@ void OnTerminationSignal(int) {
   (void)ignored;
 }
 
-// The editing code draws the design windows and answers their input; it
-// installs its procedures and hooks once the shell has installed its own.
+// The editing code draws the design windows and answers their input, and the
+// manufacturing outputs answer the File menu's reports; they install their
+// procedures and hooks once the shell has installed its own.
 void InstallEditing() {
 #ifdef QUORL_HAVE_BOARD_EDITING
   InstallEditingProcs();
+#endif
+#ifdef QUORL_HAVE_BOARD_OUTPUTS
+  InstallReportCommands();
 #endif
 }
 

@@ -8,6 +8,7 @@
 #include "kit/BitStrings.h"
 
 uint8_t gAllLayersMode = 0;
+uint8_t gMetricUnits = 0;
 int32_t gHighlightColour = kColourWhite;
 
 // ---- Element kinds

@@ -33,6 +33,10 @@ bool IsLayerInMask(int16_t layer, const uint8_t* mask);
 // True when one of the current design's 30 fabrication tools holds both layers.
 bool LayersShareFabTool(int16_t a, int16_t b);
 
+// The program-wide units of lengths shown and reported: set, millimetres;
+// clear, mils (the Layout menu's "Metric Units").
+extern uint8_t gMetricUnits;
+
 // The program-wide highlight colour (a packed colour).
 extern int32_t gHighlightColour;
 // The style of a layer (clamped to 1..32) in the settings' display mode: the

@@ -10,6 +10,7 @@
 #include "board/database/files/DesignFile.h"
 #include "board/database/records/DesignRunState.h"
 #include "board/shell/menus/CadExportCommand.h"
+#include "board/shell/menus/ExtractCadTextCommand.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/designs/DesignCreation.h"
@@ -47,7 +48,6 @@ const std::map<uint16_t, const char*>& LaterCommands() {
       {2233, "Export Plotter FAB File..."},
       {2234, "Export Plotter CHK File..."},
       {2235, "Export Plot Options..."},
-      {2237, "Export Drill & OTHER..."},
       {2239, "Export Trailblazer Doc..."},
       {2240, "Export Tracker Doc..."},
       {2253, "Import ECO..."},
@@ -346,6 +346,9 @@ uint8_t DoFileMenu(int16_t kind, uint16_t id, WindowSettings* settings) {
       return ExitCommand();
     case 2224:
       SetDefaultsCommand(design);
+      return 1;
+    case 2237:
+      if (design) ExtractCadTextDialog();
       return 1;
     case 2242:
     case 2243:

@@ -1,0 +1,44 @@
+// File > Export > "Drill && OTHER...": the dialog "Extract CAD Text File"
+// (509), which makes the drill lists, Excellon programs and placement files
+// of the current design one choice at a time, and stays open for more.
+//
+// The reports belong to the manufacturing outputs, which install the hooks
+// below at start-up; a choice whose hook is not installed says it is not
+// available.
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t kExtractCadTextDialogId = 509;
+
+// Items of dialog 509.
+enum : int16_t {
+  kExtractDone = 1,
+  kExtractMakeIt = 2,
+  kExtractPrintDrillList = 3,      // "PRINT Entire Drill List"
+  kExtractDrillAbsolute = 4,       // drill list file, absolute coordinates
+  kExtractDrillOffset = 5,         // drill list file, offset coordinates
+  kExtractExcellonAbsolute = 6,    // Excellon program, absolute coordinates
+  kExtractExcellonOffset = 7,      // Excellon program, offset coordinates
+  kExtractDeviceCentres = 8,       // "Device Centers and Pin #1 Location"
+  kExtractPickAndPlace = 9,        // "GENCAD...Pick and Place Data"
+};
+
+// A drill or placement report into a file, with the output-to-file flag
+// raised around it (mode 1 absolute, 2 offset; kind 0 drill list, 1
+// Excellon, 2 device centres, 3 GenCAD).
+extern void (*gExportDrillReportsHook)(int16_t mode, int16_t kind);
+// Radios 8 and 9: the device-centre and GenCAD files; true when handled.
+extern bool (*gOutputCommandHook)(int16_t radio);
+
+// Asked by the reports before they write: the pick-and-place format (dialog
+// 528, stored in the defaults) and the segmentation of drill files (dialog
+// 517: the segment limit in bytes, -1 none). Installed by the option
+// dialogs; until then the reports use the stored format and no segments.
+extern void (*gAskPickPlaceFormatHook)();
+extern void (*gAskDrillFileSegmentationHook)(int32_t* limit);
+
+// Dialog 509. No choice is selected at first and "Make It" is disabled until
+// one is; "Make It" clears gPlotOutputFailed and, with a current design, makes
+// the chosen report; "Done" ends the dialog.
+void ExtractCadTextDialog();
