@@ -177,7 +177,7 @@ bool WriteIPC356Netlist(DesignRecord* design) {
   const PinNames names(design);
   int32_t netIndex = 0;
   void* p = nullptr;
-  while (design->netStore && !CheckReportAbort() &&
+  while (design->netStore && !gPlotOutputFailed &&
          NextUsedElement(design->netStore, &netIndex, &p)) {
     NetRecord net;
     std::memcpy(&net, p, sizeof net);
@@ -201,6 +201,7 @@ bool WriteIPC356Netlist(DesignRecord* design) {
                         E, &out);
       }
     }
+    CheckReportAbort();  // Escape ends the list after this net
   }
   WriteReportText("999", E, &out);
   return true;

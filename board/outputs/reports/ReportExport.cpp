@@ -190,7 +190,7 @@ bool WriteDrillReport(int16_t mode, int16_t kind, int32_t limit) {
   PlacementFormat format = StoredPlacementFormat();
   bool found = false, first = true;
   for (Handle object : ObjectList(design)) {
-    if (CheckReportAbort()) break;
+    if (gPlotOutputFailed) break;
     IdleSpinCursor();
     switch (kind) {
       case kReportDrillList:
@@ -222,9 +222,10 @@ bool WriteDrillReport(int16_t mode, int16_t kind, int32_t limit) {
         break;
     }
     first = false;
+    CheckReportAbort();  // Escape ends the report after this object
   }
   if ((kind == kReportDrillList || kind == kReportExcellon) && !found) {
-    ShowErrorAlert(kNoDrillTemplate);
+    if (!gPlotOutputFailed) ShowErrorAlert(kNoDrillTemplate);  // not when Escape stopped it
     return false;
   }
   return true;

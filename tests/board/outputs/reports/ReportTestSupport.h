@@ -15,6 +15,7 @@
 #include "board/outputs/reports/ReportExport.h"
 #include "board/shell/app/AppStartup.h"
 #include "board/shell/designs/DesignBounds.h"
+#include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/menus/CadExportCommand.h"
 #include "board/shell/menus/ExtractCadTextCommand.h"
@@ -55,6 +56,63 @@ class ReportTest : public AppShellTest {
     FSMakeFSSpecFromPath(scratch_.File("reports.QBD"), &design->fileSpec);
     gFormatTimeStampHook = report_fixture::FixedStamp;
     return design;
+  }
+
+  // A design window with nothing in it yet, its datum 2 at datum.
+  DesignRecord* OpenEmptyDesign(Point datum) {
+    EXPECT_EQ(DoMenuCommandId(nullptr, 2201), 1);
+    DesignRecord* design = gCurrentDesign;
+    design->datums[1] = datum;
+    gFormatTimeStampHook = report_fixture::FixedStamp;
+    return design;
+  }
+
+  // A report of the current design into a file of the scratch folder, as the
+  // menu makes it once the file is chosen; "MacOS" line ends and Excellon
+  // format "#2". The file's contents.
+  std::string MakeReport(int16_t mode, int16_t kind, bool format2 = true) {
+    AnswerTargetOS(false);
+    if (kind == kReportExcellon) {
+      int templates = 0;
+      for (Handle h = gCurrentDesign->objectListHead; h; h = HandleAs<DesignObject>(h)->next)
+        templates += IsDrillTemplateObject(h);
+      for (int i = 0; i < templates; ++i) AnswerExcellonFormat(format2);
+    }
+    const char* suffix = "";
+    ReportFileDialog dialog = DrillReportDialog(mode, kind, &suffix);
+    dialog.baseName = "made.txt";
+    FSSpec spec;
+    FSMakeFSSpecFromPath(scratch_.File("made.txt"), &spec);
+    gPlotToFile = 1;
+    WriteDrillReportFile(&spec, dialog, mode, kind, -1);
+    gPlotToFile = 0;
+    EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+    return File("made.txt");
+  }
+  std::string MakeIpc() {
+    AnswerTargetOS(false);
+    ReportFileDialog dialog;
+    dialog.baseName = "made.txt";
+    FSSpec spec;
+    FSMakeFSSpecFromPath(scratch_.File("made.txt"), &spec);
+    WriteIPC356NetlistFile(&spec, dialog);
+    EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+    return File("made.txt");
+  }
+
+  // The text's lines without their line ends.
+  static std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+      size_t end = text.find("\r\n", at);
+      if (end == std::string::npos) {
+        lines.push_back(text.substr(at));
+        break;
+      }
+      lines.push_back(text.substr(at, end - at));
+      at = end + 2;
+    }
+    return lines;
   }
 
   // The questions a report asks, answered: the target OS ("WinOS" or
