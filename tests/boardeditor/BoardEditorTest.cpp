@@ -12,9 +12,15 @@
 #include <QThread>
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <regex>
 #include <string>
 
+#include "board/database/files/DesignFile.h"
+#include "board/shell/designs/DesignCreation.h"
+#include "board/shell/settings/DefaultsRecord.h"
 #include "platform/testing/Testing.h"
+#include "tests/board/support/ReportFixture.h"
 
 #ifndef QUORL_BOARDEDITOR
 #define QUORL_BOARDEDITOR "boardeditor"
@@ -187,6 +193,92 @@ TEST(BoardEditor, ASecondStartHandsItsDocumentToTheFirst) {
   EXPECT_EQ(first.exitCode(), 0);
   EXPECT_NE(ReadWholeFile(designLog).find("End session."), std::string::npos)
       << ReadWholeFile(designLog);
+}
+
+
+// ---- Manufacturing reports -------------------------------------------------------------
+
+// The report board (tests/board/support/ReportFixture.h) saved as a design
+// file with the board code, for the program to open.
+void SaveReportBoard(const std::string& path) {
+  auto defaults = std::make_unique<DefaultsRecord>();
+  DefaultsRecord* kept = gDesignDefaults;
+  gDesignDefaults = defaults.get();
+  FillFactoryDefaults();
+  InstallDesignFileHooks();
+  InitTextRecordPool();
+  Str255 name;
+  CToPStr("reports.QBD", name);
+  DesignRecord* g = NewDesignRecord(name, nullptr, nullptr, nullptr);
+  ASSERT_NE(g, nullptr);
+  report_fixture::BuildBoard(g, "reports.QBD", true);
+  FSSpec spec;
+  FSMakeFSSpecFromPath(path, &spec);
+  EXPECT_TRUE(SaveDesignFile(g, &spec));
+  DisposeDesign(g);
+  if (defaults->namePool) DisposeStringPool(defaults->namePool);
+  gDesignDefaults = kept;
+}
+
+std::string ReportGolden(const std::string& name) {
+  return ReadWholeFile(testing_platform::FixturePath("reports/" + name));
+}
+
+// Every report of the board through the menus: the six choices of File >
+// Export > "Drill && OTHER..." made one after the other in one visit of the
+// dialog, and the IPC-D-356A net list from the CAD export's format dialog.
+// Each report answers "MacOS"; the Excellon programs take format #2.
+TEST(BoardEditor, EveryReportOfADesignThroughTheMenus) {
+  ScratchFolder scratch;
+  SaveReportBoard(scratch.File("reports.QBD"));
+  const char* macOS = "dialog 303\n  expect-text 3 \"Please Indicate the Target OS for the "
+                      "extracted report file.\"\n  hit 2\nend\n";
+  const char* format2 = "dialog 303\n  expect-text 3 \"Select the desired Excellon Format. #2 is "
+                        "usually preferred.\"\n  hit 1\nend\n";
+  std::string script =
+      "expect-window 264 1\n"
+      "expect-title 264 \"reports.QBD\"\n"
+      "file \"reports_aDrl.DRL\"\n" + std::string(macOS) +
+      "file \"reports_rDrl.DRL\"\n" + macOS +
+      "file \"reports_AxDrl.DRL\"\n" + macOS + format2 +
+      "file \"reports_RxDrl.DRL\"\n" + macOS + format2 +
+      "file \"reports_Ctr.CTR\"\n" + macOS +
+      "file \"reports_Plc.PLC\"\n" + macOS +
+      "dialog 509\n"
+      "  expect-disabled 2\n"
+      "  hit 4\n  hit 2\n"
+      "  hit 5\n  hit 2\n"
+      "  hit 6\n  hit 2\n"
+      "  hit 7\n  hit 2\n"
+      "  hit 8\n  hit 2\n"
+      "  hit 9\n  hit 2\n"
+      "  hit 1\n"
+      "end\n"
+      "choose 2237\n"
+      "expect-file \"reports_Plc.PLC\"\n"
+      "file \"reports_IPC.txt\"\n" + macOS +
+      "dialog 328\n  hit 11\n  hit 3\n  hit 1\nend\n"
+      "choose 2243\n"
+      "expect-file \"reports_IPC.txt\"\n"
+      "quit\n";
+  RunResult r = RunScript(scratch, "reports.script", script, {"reports.QBD"});
+  ASSERT_EQ(r.exitCode, 0) << r.errors;
+  const std::pair<const char*, const char*> kReports[] = {
+      {"reports_aDrl.DRL", "drill-abs-inch-mac.DRL"},
+      {"reports_rDrl.DRL", "drill-rel-inch-mac.DRL"},
+      {"reports_AxDrl.DRL", "excellon-abs-inch-mac.DRL"},
+      {"reports_RxDrl.DRL", "excellon-rel-inch-mac.DRL"},
+      {"reports_Ctr.CTR", "centres-inch-mac.CTR"},
+      {"reports_Plc.PLC", "gencad-inch-mac.PLC"},
+  };
+  for (const auto& [made, golden] : kReports)
+    EXPECT_EQ(ReadWholeFile(scratch.File(made)), ReportGolden(golden)) << made;
+  // The net list names the design it came from and the day it was made.
+  std::string ipc = ReadWholeFile(scratch.File("reports_IPC.txt"));
+  ipc = std::regex_replace(ipc, std::regex("Date: [^\r]*"), "Date: 2024-03-07 @ 09:05");
+  std::string expected = ReportGolden("ipc-mac.txt");
+  expected.replace(expected.find("JOB   REPORTS"), 13, "JOB   reports.QBD");
+  EXPECT_EQ(ipc, expected);
 }
 
 }  // namespace

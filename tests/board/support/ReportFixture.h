@@ -98,8 +98,11 @@ inline Point U1Pin(int pin) {
 }
 inline Point J1Pin(int pin) { return At(15000, 8000 + 100 * (pin - 1)); }
 
-// Fills the design (its object list and net store empty) and names it.
-inline Board BuildBoard(DesignRecord* g, const char* name = "REPORTS") {
+// Fills the design (its object list and net store empty) and names it. For a
+// design file, pass forFile: a design file keeps a pin tie only with the
+// element it names, so the two C1 ties name theirs (the same pads the point
+// finds) and the pin tie without an object is left out.
+inline Board BuildBoard(DesignRecord* g, const char* name = "REPORTS", bool forFile = false) {
   Board b;
   CToPStr(name, g->name);
   g->datums[1] = kDatum;
@@ -159,7 +162,7 @@ inline Board BuildBoard(DesignRecord* g, const char* name = "REPORTS") {
   };
   int32_t gnd = cad_fixture::AddNet(g, "GND");
   cad_fixture::AddTie(g, gnd, kTiePin, b.u1, 4, U1Pin(4));
-  cad_fixture::AddTie(g, gnd, kTiePin, b.c1, 0, At(12900, 5000));
+  cad_fixture::AddTie(g, gnd, kTiePin, b.c1, forFile ? 2 : 0, At(12900, 5000));
   via(gnd, kVia, true);
   via(gnd, kPlainVia, false);
   via(gnd, kOutsideVia, true);
@@ -170,9 +173,9 @@ inline Board BuildBoard(DesignRecord* g, const char* name = "REPORTS") {
   int32_t out = cad_fixture::AddNet(g, "OUT_SIGNAL_LONG");
   cad_fixture::AddTie(g, out, kTiePin, b.u1, 1, U1Pin(1));
   cad_fixture::AddTie(g, out, kTiePin, b.r1, 2, At(12000, 14100));
-  cad_fixture::AddTie(g, out, kTiePin, b.c1, 0, At(13000, 5000));
+  cad_fixture::AddTie(g, out, kTiePin, b.c1, forFile ? 1 : 0, At(13000, 5000));
   int32_t n4 = cad_fixture::AddNet(g, "N4");
-  cad_fixture::AddTie(g, n4, kTiePin, 0, 0, At(0, 0));
+  if (!forFile) cad_fixture::AddTie(g, n4, kTiePin, 0, 0, At(0, 0));
   return b;
 }
 
