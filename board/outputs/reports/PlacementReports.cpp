@@ -41,12 +41,12 @@ std::string Trimmed(std::string text, bool upperCase) {
 // The reference designator a device-centre line shows: the object's own, or
 // else its first reference text (a text of the object that names no pin and
 // is not a pin name), trimmed.
-std::string ReferenceText(const DesignRecord* design, const DesignObject& o) {
+std::string ReferenceText(const DesignRecord* design, const DesignObject& o,
+                          const PlacementTexts& texts) {
   std::string reference = PoolName(design, o.refDes);
   if (!reference.empty()) return reference;
-  for (const TextRecord* t = design->textListHead; t; t = t->next)
-    if (t->stored.objectIndex == o.number && t->stored.pinNode == kTextRefDes &&
-        !TextFlag(t, kTextNodeAttrib))
+  for (const TextRecord* t : texts.Of(o.number))
+    if (t->stored.pinNode == kTextRefDes && !TextFlag(t, kTextNodeAttrib))
       return Trimmed(TextString(design, t), false);
   return "";
 }
@@ -65,14 +65,13 @@ struct PartPins {
 
 // Pins 1, 2 and 3 by their names ("1", "1A", "A1" ... "A3"); the pin index
 // each name stands for, or -1 when the object has no such name.
-std::array<int32_t, 3> NamedPins(const DesignRecord* design, const DesignObject& o) {
+std::array<int32_t, 3> NamedPins(const DesignRecord* design, const DesignObject& o,
+                                 const PlacementTexts& texts) {
   static const char* const kNames[9] = {"1", "1A", "A1", "2", "2A", "A2", "3", "3A", "A3"};
   std::array<int32_t, 9> byName;
   byName.fill(-1);
-  for (const TextRecord* t = design->textListHead; t; t = t->next) {
-    if (t->stored.objectIndex != o.number || t->stored.pinNode < 0 ||
-        !TextFlag(t, kTextNodeAttrib))
-      continue;
+  for (const TextRecord* t : texts.Of(o.number)) {
+    if (t->stored.pinNode < 0 || !TextFlag(t, kTextNodeAttrib)) continue;
     std::string name = Trimmed(TextString(design, t), true);
     for (int i = 0; i < 9; ++i)
       if (name == kNames[i]) byName[size_t(i)] = t->stored.pinNode;  // a later text replaces
@@ -90,9 +89,9 @@ std::array<int32_t, 3> NamedPins(const DesignRecord* design, const DesignObject&
 // pin 1 nor pin 2, the last pad is pin 1 and the first pad pin 2. A pin that
 // stands in but has no pad of its own is replaced by those pads too.
 PartPins FindPartPins(const DesignRecord* design, const DesignObject& o,
-                      const std::vector<DesignElement>& elements, size_t firstPad,
-                      size_t lastPad) {
-  const std::array<int32_t, 3> named = NamedPins(design, o);
+                      const PlacementTexts& texts, const std::vector<DesignElement>& elements,
+                      size_t firstPad, size_t lastPad) {
+  const std::array<int32_t, 3> named = NamedPins(design, o, texts);
   ReferencePin pins[3];
   for (size_t k = elements.size(); k-- > 0;) {
     const DesignElement& e = elements[k];
@@ -126,6 +125,17 @@ Point BoundsCentre(const Rect& r) {
 
 }  // namespace
 
+PlacementTexts::PlacementTexts(const DesignRecord* design) {
+  if (!design) return;
+  for (const TextRecord* t = design->textListHead; t; t = t->next)
+    byObject_[t->stored.objectIndex].push_back(t);
+}
+
+const std::vector<const TextRecord*>& PlacementTexts::Of(int16_t object) const {
+  auto it = byObject_.find(object);
+  return it == byObject_.end() ? none_ : it->second;
+}
+
 void WriteDeviceCentreHeader(const std::string& lineEnd, ReportOutput* out) {
   const std::string& E = lineEnd;
   WriteReportText("<<<<<<<***********************>>>>>>>>>>" + E + "< LOCATION & ORIENTATION INFO:" +
@@ -158,8 +168,8 @@ void WriteGenCadHeader(const PlacementFormat& format, const std::string& lineEnd
 }
 
 void WritePartLocations(const DesignRecord* design, Handle object, int16_t mode,
-                        const PlacementFormat& format, const std::string& lineEnd,
-                        ReportOutput* out) {
+                        const PlacementFormat& format, const PlacementTexts& texts,
+                        const std::string& lineEnd, ReportOutput* out) {
   const std::vector<DesignElement> elements = ReportObjectElements(object);
   size_t firstPad = elements.size(), lastPad = elements.size();
   for (size_t k = elements.size(); k-- > 0;) {
@@ -170,7 +180,7 @@ void WritePartLocations(const DesignRecord* design, Handle object, int16_t mode,
   if (lastPad == elements.size()) return;  // no pads: not a placed device
   DesignObject o;
   std::memcpy(&o, HandleData(object), sizeof o);
-  const PartPins pins = FindPartPins(design, o, elements, firstPad, lastPad);
+  const PartPins pins = FindPartPins(design, o, texts, elements, firstPad, lastPad);
   const Point centre = BoundsCentre(o.bounds);
 
   if (mode == kPlacementDeviceCentre) {
@@ -181,7 +191,7 @@ void WritePartLocations(const DesignRecord* design, Handle object, int16_t mode,
     } else {
       line += "\t??\t??";
     }
-    line += "\t" + ReferenceText(design, o) + "\t" + PoolName(design, o.name);
+    line += "\t" + ReferenceText(design, o, texts) + "\t" + PoolName(design, o.name);
     WriteReportText(line + lineEnd, lineEnd, out);
     return;
   }

@@ -188,6 +188,8 @@ bool WriteDrillReport(int16_t mode, int16_t kind, int32_t limit) {
   DrillListCounters counters;
   std::vector<DrillSizeEntry> sizes;
   PlacementFormat format = StoredPlacementFormat();
+  const bool placement = kind == kReportDeviceCentre || kind == kReportGenCad;
+  const PlacementTexts texts(placement ? design : nullptr);
   bool found = false, first = true;
   for (Handle object : ObjectList(design)) {
     if (gPlotOutputFailed) break;
@@ -206,7 +208,7 @@ bool WriteDrillReport(int16_t mode, int16_t kind, int32_t limit) {
         break;
       case kReportDeviceCentre:
         if (first) WriteDeviceCentreHeader(lineEnd, &out);
-        WritePartLocations(design, object, kPlacementDeviceCentre, format, lineEnd, &out);
+        WritePartLocations(design, object, kPlacementDeviceCentre, format, texts, lineEnd, &out);
         found = true;
         break;
       case kReportGenCad:
@@ -215,7 +217,7 @@ bool WriteDrillReport(int16_t mode, int16_t kind, int32_t limit) {
           format = StoredPlacementFormat();
           WriteGenCadHeader(format, lineEnd, &out);
         }
-        WritePartLocations(design, object, kPlacementGenCad, format, lineEnd, &out);
+        WritePartLocations(design, object, kPlacementGenCad, format, texts, lineEnd, &out);
         found = true;
         break;
       default:
