@@ -19,6 +19,9 @@
 #ifdef QUORL_HAVE_BOARD_EDITING
 #include "board/editing/window/DesignWindow.h"
 #endif
+#ifdef QUORL_HAVE_BOARD_FOOTPRINTS
+#include "board/footprints/library/LibraryCommands.h"
+#endif
 
 namespace {
 
@@ -32,10 +35,14 @@ void OnTerminationSignal(int) {
 }
 
 // The editing code draws the design windows and answers their input; it
-// installs its procedures and hooks once the shell has installed its own.
+// installs its procedures and hooks once the shell has installed its own,
+// and the footprint libraries theirs after it.
 void InstallEditing() {
 #ifdef QUORL_HAVE_BOARD_EDITING
   InstallEditingProcs();
+#endif
+#ifdef QUORL_HAVE_BOARD_FOOTPRINTS
+  InstallFootprintLibraries();
 #endif
 }
 
