@@ -133,17 +133,19 @@ BENCHMARK(BM_ReadEveryFootprintOfAFullLibrary)->Unit(benchmark::kMillisecond);
 
 void BM_SearchThirtyTwoFoldersOfSixtyFourLibraries(benchmark::State& state) {
   UseChannel(kChannelExternal2);
+  int32_t compared = 0;
   for (auto _ : state) {
+    int32_t before = gFootprintSearchComparisons;
     Str255 name;
     CToPStr("ABSENT", name);
     int16_t folder = 0, item = 0;
     uint16_t ordinal = 0;
     FindFootprintInFolders(name, 0, true, false, &folder, &item, &ordinal);
     if (item != 0) state.SkipWithError("found a name that is not there");
+    compared = gFootprintSearchComparisons - before;
   }
-  state.counters["directories"] = 32 * 64;
-  state.counters["compared"] = benchmark::Counter(double(gFootprintSearchComparisons),
-                                                  benchmark::Counter::kAvgIterations);
+  state.counters["libraries"] = 32 * 64;
+  state.counters["compared"] = compared;
 }
 BENCHMARK(BM_SearchThirtyTwoFoldersOfSixtyFourLibraries)->Unit(benchmark::kMillisecond);
 

@@ -404,6 +404,8 @@ OSErr BuildSymbolBlock(const LibraryFootprint& footprint, Handle* block) {
   TextStyle* defaultStyle = footprint.defaultStyle;
   TextStyle* ownDefault = nullptr;
   bool pushed = false;
+  bool heldAt = false;          // the list held the default style
+  void* listedAfter = nullptr;  // the node it followed there
   OSErr code = ArmFailureFrame([&] {
     if (!styles) {
       styles = ownList = NewTextStyleList(gApplicationZone);
@@ -423,7 +425,16 @@ OSErr BuildSymbolBlock(const LibraryFootprint& footprint, Handle* block) {
       OffsetElement(&e, int16_t(-footprint.origin.h), int16_t(-footprint.origin.v));
       RaiseFailure(WriteStream(stream, &e, kElementSize));
     }
-    // The default style goes first, numbered 0, for the time of the write.
+    // The default style goes first, numbered 0, for the time of the write
+    // (from where it stands, when the list holds it).
+    for (void* node = FirstNode(styles); node; node = NextNode(styles, node)) {
+      if (node == defaultStyle) {
+        RemoveNode(styles, defaultStyle, nullptr, false);
+        heldAt = true;
+        break;
+      }
+      listedAfter = node;
+    }
     PushNode(styles, defaultStyle);
     pushed = true;
     NumberTextStyles(styles);
@@ -455,7 +466,10 @@ OSErr BuildSymbolBlock(const LibraryFootprint& footprint, Handle* block) {
     RaiseFailure(SetStreamPosition(stream, 0));
     RaiseFailure(WriteStream(stream, &header, kSymbolBlockHeaderSize));
   });
-  if (pushed) RemoveNode(styles, defaultStyle, nullptr, false);
+  if (pushed) {
+    RemoveNode(styles, defaultStyle, nullptr, false);
+    if (heldAt) InsertNodeAfter(styles, listedAfter, defaultStyle);
+  }
   CloseStream(stream);
   if (ownList) DisposeTextStyleList(ownList);
   if (ownDefault) DisposeTextStyle(ownDefault);

@@ -118,7 +118,8 @@ struct LibraryFootprint {
 // Builds the block's bytes (little-endian) in a new handle: header, elements
 // relative to the origin, the style list with the default style first, the
 // texts with their style numbers, the pool. Every text's style must be the
-// default style or a style of the list. kErrNoMemory, or 0.
+// default style or a style of the list (which may hold the default style
+// too: it is written first and put back where it was). kErrNoMemory, or 0.
 OSErr BuildSymbolBlock(const LibraryFootprint& footprint, Handle* block);
 
 // ---- Writing -------------------------------------------------------------------------------

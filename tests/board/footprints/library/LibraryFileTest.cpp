@@ -306,6 +306,28 @@ TEST_F(LibraryFile, SavingAgainAppendsABlockAndRenamingKeepsIt) {
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
+TEST_F(LibraryFile, ADefaultStyleThatIsOneOfTheListIsWrittenFirstAndPutBack) {
+  TestFootprint a(2, 1);
+  LibraryFootprint& f = a.Get();
+  // The default style becomes the second node of the list.
+  AppendNode(f.styles, f.defaultStyle);
+  TextStyle* first = static_cast<TextStyle*>(FirstNode(f.styles));
+  Handle block = 0;
+  ASSERT_EQ(BuildSymbolBlock(f, &block), noErr);
+  EXPECT_EQ(NodeCount(f.styles), 2);
+  EXPECT_EQ(FirstNode(f.styles), first);
+  EXPECT_EQ(NextNode(f.styles, first), f.defaultStyle);
+  LoadedSymbol s{};
+  ASSERT_EQ(ParseSymbolBlock(reinterpret_cast<const uint8_t*>(HandleData(block)),
+                             GetHandleSize(block), false, 1, &s),
+            noErr);
+  EXPECT_EQ(s.defaultStyle->size, f.defaultStyle->size);
+  EXPECT_EQ(s.textHead->style->size, 12);
+  FreeLoadedSymbol(&s, true);
+  DisposeHandle(block);
+  RemoveNode(f.styles, f.defaultStyle, nullptr, false);
+}
+
 // ---- Damaged files ------------------------------------------------------------------------
 
 struct Damage {
