@@ -90,7 +90,9 @@ bool WriteLibrary(const std::string& path, int footprints, int elements, const s
     CToPStr((prefix + std::to_string(i)).c_str(), name);
     SetEntryName(&e, name);
     BitSet(e.flags, kEntryLittleEndian);
-    if (AppendLibraryBlock(&w, HandleData(block), GetHandleSize(block), &e.blockOffset)) return false;
+    int32_t offset = 0;
+    if (AppendLibraryBlock(&w, HandleData(block), GetHandleSize(block), &offset)) return false;
+    e.blockOffset = offset;
     entries.push_back(e);
   }
   DisposeHandle(block);

@@ -106,8 +106,9 @@ void WriteFootprintLibrary(const std::string& path, const std::vector<std::strin
     BitSet(entry.flags, kEntryLittleEndian);
     std::string bytes(HandleData(block), size_t(GetHandleSize(block)));
     if (name == damaged) bytes[20] = 'X';
-    ASSERT_EQ(AppendLibraryBlock(&w, bytes.data(), int32_t(bytes.size()), &entry.blockOffset),
-              noErr);
+    int32_t offset = 0;
+    ASSERT_EQ(AppendLibraryBlock(&w, bytes.data(), int32_t(bytes.size()), &offset), noErr);
+    entry.blockOffset = offset;
     entries.push_back(entry);
   }
   DisposeHandle(block);

@@ -205,7 +205,9 @@ bool CompressFootprintLibrary() {
       dropped = true;
       continue;
     }
-    err = AppendLibraryBlock(&writer, block.data(), blockHeader.blockSize, &entry.blockOffset);
+    int32_t offset = 0;
+    err = AppendLibraryBlock(&writer, block.data(), blockHeader.blockSize, &offset);
+    entry.blockOffset = offset;
     kept.push_back(entry);
   }
   if (stream) CloseStream(stream);
@@ -269,8 +271,10 @@ bool RecoverFootprintLibrary(bool* rebuilt) {
       BitClr(entry.flags, kEntryLittleEndian);
     else
       BitSet(entry.flags, kEntryLittleEndian);
-    err = AppendLibraryBlock(&writer, bytes.data() + block.offset, block.size, &entry.blockOffset);
+    int32_t offset = 0;
+    err = AppendLibraryBlock(&writer, bytes.data() + block.offset, block.size, &offset);
     if (err) break;
+    entry.blockOffset = offset;
     entries.push_back(entry);
   }
   if (!CompleteLibraryWrite(&writer, err, entries)) return false;

@@ -137,8 +137,9 @@ inline void WriteLibrary(const std::string& path,
     SetEntryName(&entry, n);
     entry.classId = footprint->classId;
     BitSet(entry.flags, kEntryLittleEndian);
-    ASSERT_EQ(AppendLibraryBlock(&w, HandleData(block), GetHandleSize(block), &entry.blockOffset),
-              noErr);
+    int32_t offset = 0;
+    ASSERT_EQ(AppendLibraryBlock(&w, HandleData(block), GetHandleSize(block), &offset), noErr);
+    entry.blockOffset = offset;
     DisposeHandle(block);
     entries.push_back(entry);
   }

@@ -75,7 +75,7 @@ TEST_F(LibraryFile, AnEmptyLibraryIsItsHeaderAndZeros) {
   ASSERT_EQ(bytes.size(), size_t(21718));
   EXPECT_EQ(Get<uint16_t>(bytes, 0), 817);
   EXPECT_EQ(Get<uint32_t>(bytes, 2), 22u);
-  EXPECT_EQ(Get<uint32_t>(bytes, 6), header.creationTime);
+  EXPECT_EQ(Get<uint32_t>(bytes, 6), +header.creationTime);
   EXPECT_EQ(Get<uint16_t>(bytes, 10), 0xFFFF);
   EXPECT_EQ(Get<uint32_t>(bytes, 12), 21718u);
   EXPECT_EQ(Get<uint16_t>(bytes, 16), 0);
@@ -89,7 +89,7 @@ TEST_F(LibraryFile, SavedFootprintsReadBackAndTheFileRewritesByteForByte) {
   EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"DIP14", "SO8"}));
   std::string bytes = ReadWholeFile(path);
   EXPECT_EQ(Channel()->header.symbolCount, 2);
-  EXPECT_EQ(Channel()->header.endOffset, bytes.size());
+  EXPECT_EQ(+Channel()->header.endOffset, bytes.size());
 
   LoadedSymbol first = Load(1);
   EXPECT_EQ(Name(first.name), "DIP14");
@@ -288,8 +288,8 @@ TEST_F(LibraryFile, SavingAgainAppendsABlockAndRenamingKeepsIt) {
   EXPECT_GT(bytes.size(), first);
   EXPECT_EQ(entry, Channel()->directoryHead);
   EXPECT_EQ(Channel()->header.symbolCount, 1);
-  EXPECT_EQ(entry->stored.blockOffset, int32_t(first));
-  EXPECT_NE(entry->stored.blockOffset, oldBlock);
+  EXPECT_EQ(+entry->stored.blockOffset, int32_t(first));
+  EXPECT_NE(+entry->stored.blockOffset, oldBlock);
   EXPECT_EQ(Name(entry->stored.name), "DIP8");
   LoadedSymbol s = Load(1);
   EXPECT_EQ(s.elementCount, 5);
@@ -465,7 +465,7 @@ TEST_F(LibraryFile, ShortHeadersReadOnlyTheirBytes) {
   bool big = false;
   ASSERT_EQ(ReadPlbHeader(stream, &header, &big), noErr);
   EXPECT_EQ(header.version, 817);
-  EXPECT_EQ(header.typeTag, 0u);  // beyond the 10 bytes the header says it has
+  EXPECT_EQ(+header.typeTag, 0u);  // beyond the 10 bytes the header says it has
   bool recognised = true, versionOk = false;
   ASSERT_EQ(SniffPlbFile(stream, &recognised, &versionOk), noErr);
   EXPECT_FALSE(recognised);

@@ -79,7 +79,7 @@ TEST_F(OldLibraries, BothOlderLayoutsUpgradeWithTheSameFootprints) {
     EXPECT_EQ(Texts(1), (std::vector<std::string>{"U1", "14"}));
     EXPECT_EQ(Texts(2), std::vector<std::string>{"J"});
     const StoredPlbEntry& e = Channel()->directoryHead->stored;
-    EXPECT_EQ(e.classId, 30);
+    EXPECT_EQ(+e.classId, 30);
     EXPECT_TRUE(BitTst(e.layerSet, 1));  // layer 2
     EXPECT_TRUE(BitTst(e.flags, kEntryLittleEndian));
     if (version == 816) {
@@ -87,14 +87,14 @@ TEST_F(OldLibraries, BothOlderLayoutsUpgradeWithTheSameFootprints) {
       EXPECT_EQ(e.windowFrame.left, 60);
       EXPECT_EQ(e.windowFrame.bottom, 240);
       EXPECT_EQ(e.windowFrame.right, 360);
-      EXPECT_EQ(e.gridStep, 50);
+      EXPECT_EQ(+e.gridStep, 50);
       EXPECT_EQ(e.layerTable[0], 1);
       EXPECT_EQ(e.layerTable[31], 32);
       EXPECT_EQ(e.visibleLayers[0], 0xC0);  // kept as the bytes they are
       EXPECT_EQ(e.visibleLayerWord, 0x1234);
     }
-    EXPECT_EQ(e.lineWidth, 20);
-    EXPECT_EQ(e.traceGridStep, 100);
+    EXPECT_EQ(+e.lineWidth, 20);
+    EXPECT_EQ(+e.traceGridStep, 100);
     // The old file is as it was.
     EXPECT_EQ(ReadWholeFile(path), image);
     EXPECT_EQ(ModifiedTime(path), stamp);

@@ -77,7 +77,7 @@ TEST_F(Repair, RepackingDropsAnEntryWhoseBlockIsDamaged) {
   std::string after = ReadWholeFile(path);
   for (const StoredPlbEntry& e : DirectoryEntries(Channel()->directoryHead)) {
     SymbolBlockHeader h = Get<SymbolBlockHeader>(after, size_t(e.blockOffset));
-    EXPECT_EQ(h.tag, kSymbolBlockTag);
+    EXPECT_EQ(+h.tag, kSymbolBlockTag);
   }
 }
 
