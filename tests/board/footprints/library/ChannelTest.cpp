@@ -111,6 +111,23 @@ TEST_F(Channels, DeletingKeepsTheDirectoryAndTheFileInStep) {
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
+TEST_F(Channels, ARenameOrDeleteThatCannotBeWrittenChangesNothing) {
+  std::string path = Library("Stuck.PLB", 2);
+  ASSERT_TRUE(OpenOn(kChannelExternal1, path));
+  const std::string before = ReadWholeFile(path);
+  testing_platform::FailingWrites failing(0, true);
+  SelectChannelFootprint(1, false);
+  presenter_.ExpectDialog(kFootprintNameDialogId).Paste(3, "NEWNAME").Hit(1);
+  RenameLibrarySymbol();
+  DeleteSelectedFootprint(true);
+  EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"FP1", "FP2"}));
+  EXPECT_FALSE(EntryFlag(Channel()->directoryHead, kEntryNameChanged));
+  EXPECT_EQ(MenuItems(), (std::vector<std::string>{"FP1", "FP2"}));
+  EXPECT_EQ(ReadWholeFile(path), before);
+  EXPECT_EQ(presenter_.Messages().size(), 2u);  // each failure is reported
+  EXPECT_TRUE(presenter_.Dialogs().size() == 1);
+}
+
 TEST_F(Channels, ChannelsKeepTheirOwnLibraries) {
   ASSERT_TRUE(OpenOn(kChannelExternal1, Library("One.PLB", 2, "A")));
   ASSERT_TRUE(OpenOn(kChannelExternal2, Library("Two.PLB", 3, "B")));
