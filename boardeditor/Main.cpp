@@ -22,6 +22,9 @@
 #ifdef QUORL_HAVE_BOARD_OUTPUTS
 #include "board/outputs/reports/ReportExport.h"
 #endif
+#ifdef QUORL_HAVE_BOARD_FOOTPRINTS
+#include "board/footprints/library/LibraryCommands.h"
+#endif
 
 namespace {
 
@@ -34,15 +37,19 @@ void OnTerminationSignal(int) {
   (void)ignored;
 }
 
-// The editing code draws the design windows and answers their input, and the
-// manufacturing outputs answer the File menu's reports; they install their
-// procedures and hooks once the shell has installed its own.
+// The editing code draws the design windows and answers their input, the
+// manufacturing outputs answer the File menu's reports, and the footprint
+// libraries their channels and menus; they install their procedures and hooks
+// once the shell has installed its own.
 void InstallEditing() {
 #ifdef QUORL_HAVE_BOARD_EDITING
   InstallEditingProcs();
 #endif
 #ifdef QUORL_HAVE_BOARD_OUTPUTS
   InstallReportCommands();
+#endif
+#ifdef QUORL_HAVE_BOARD_FOOTPRINTS
+  InstallFootprintLibraries();
 #endif
 }
 

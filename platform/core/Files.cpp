@@ -33,11 +33,27 @@ OpenFile* FileOf(int16_t refNum) {
 }
 
 int64_t gFixedFreeBytes = -1;
+int32_t gWriteFailAfter = -1;
+bool gWriteFailSticky = false;
+
+bool WriteShouldFail() {
+  if (gWriteFailAfter < 0) return false;
+  if (gWriteFailAfter > 0) {
+    --gWriteFailAfter;
+    return false;
+  }
+  if (!gWriteFailSticky) gWriteFailAfter = -1;
+  return true;
+}
 
 }  // namespace
 
 namespace platform_testing_hooks {
 void SetFixedFreeBytes(int64_t bytes) { gFixedFreeBytes = bytes; }
+void SetFailingWrite(int32_t after, bool sticky) {
+  gWriteFailAfter = after;
+  gWriteFailSticky = sticky;
+}
 }  // namespace platform_testing_hooks
 
 OSErr ErrnoToResult(int err) {
@@ -221,6 +237,10 @@ OSErr FSWrite(int16_t refNum, int32_t* count, const void* buffer) {
   if (want < 0) {
     *count = 0;
     return kErrInvalidParameter;
+  }
+  if (want > 0 && WriteShouldFail()) {
+    *count = 0;
+    return kErrDiskFull;
   }
   while (done < want) {
     ssize_t n = ::write(f->fd, static_cast<const char*>(buffer) + done, size_t(want - done));

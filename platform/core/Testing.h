@@ -1,5 +1,5 @@
-// Settings that tests fix: the tick count, the free bytes of a volume and a
-// failing allocation. Programs never call these; platform/testing wraps them.
+// Settings that tests fix: the tick count, the free bytes of a volume, a
+// failing allocation and a failing write. Programs never call these; platform/testing wraps them.
 #pragma once
 
 #include <cstdint>
@@ -17,5 +17,10 @@ void SetFixedTickCount(bool fixed, uint32_t ticks);
 
 // Fixes the free bytes that every volume reports; a negative value disarms.
 void SetFixedFreeBytes(int64_t bytes);
+
+// The file write that fails as a full disk would: after `after` more
+// successful FSWrite calls the next one writes nothing and answers
+// kErrDiskFull (once, or always when `sticky`). A negative value disarms.
+void SetFailingWrite(int32_t after, bool sticky);
 
 }  // namespace platform_testing_hooks

@@ -355,6 +355,10 @@ Point MainWindowView::ToModelGlobal(const QPointF& screen) const {
                int16_t(std::clamp(p.x(), -32767, 32767))};
 }
 
+QPoint MainWindowView::ToScreen(Point global) const {
+  return mdi_->viewport()->mapToGlobal(QPoint(global.h, global.v));
+}
+
 void MainWindowView::ScheduleSync() {
   if (!syncTimer_.isActive()) syncTimer_.start(0);
 }
@@ -601,7 +605,18 @@ void MainWindowView::RebuildMenuBar() {
 
 void MainWindowView::PopulateMenu(QMenu* menu, int16_t menuId, int depth) {
   menu->clear();
-  MenuRef m = GetMenuHandle(menuId);
+  FillQtMenu(menu, GetMenuHandle(menuId), depth, [this](QAction* action, MenuRef m, int16_t i) {
+    int16_t id = GetMenuID(m);
+    connect(action, &QAction::triggered, this, [id, i] {
+      uint8_t modifiers = KitModifiers(QApplication::keyboardModifiers());
+      // After the menu has closed.
+      QTimer::singleShot(0, [id, i, modifiers] { ChooseMenuItem(id, i, modifiers); });
+    });
+  });
+}
+
+void FillQtMenu(QMenu* menu, MenuRef m, int depth,
+                const std::function<void(QAction*, MenuRef, int16_t)>& made) {
   if (!m) return;
   for (int16_t i = 1; i <= CountMenuItems(m); ++i) {
     if (IsMenuItemSeparator(m, i)) {
@@ -613,7 +628,7 @@ void MainWindowView::PopulateMenu(QMenu* menu, int16_t menuId, int depth) {
       QMenu* child = menu->addMenu(text);
       MenuRef s = GetMenuHandle(sub);
       child->setEnabled(IsMenuItemEnabled(m, i) && s && IsMenuEnabled(s));
-      if (depth < 8) PopulateMenu(child, sub, depth + 1);
+      if (depth < 8) FillQtMenu(child, s, depth + 1, made);
       continue;
     }
     if (char key = GetMenuItemKey(m, i)) text += QStringLiteral("\tCtrl+") + QChar(key);
@@ -623,11 +638,7 @@ void MainWindowView::PopulateMenu(QMenu* menu, int16_t menuId, int depth) {
       action->setCheckable(true);
       action->setChecked(true);
     }
-    connect(action, &QAction::triggered, this, [menuId, i] {
-      uint8_t modifiers = KitModifiers(QApplication::keyboardModifiers());
-      // After the menu has closed.
-      QTimer::singleShot(0, [menuId, i, modifiers] { ChooseMenuItem(menuId, i, modifiers); });
-    });
+    made(action, m, i);
   }
 }
 

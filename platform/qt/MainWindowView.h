@@ -12,11 +12,14 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
+#include <functional>
 #include <map>
 
 #include "platform/ui/Events.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/Windows.h"
 
+class QAction;
 class QEventLoop;
 class QMdiArea;
 class QMdiSubWindow;
@@ -77,6 +80,8 @@ class MainWindowView : public QMainWindow {
   QWidget* ContainerOf(WindowRef window) const;
   // A point of the screen in the model's global coordinates.
   Point ToModelGlobal(const QPointF& screen) const;
+  // The screen point of a point in the model's global coordinates.
+  QPoint ToScreen(Point global) const;
   // The menu of a model menu shown in the bar (nullptr when not shown).
   QMenu* BarMenu(int16_t menuId) const;
 
@@ -117,3 +122,10 @@ int16_t KitKeyCode(const QKeyEvent* event);
 uint8_t KitModifiers(Qt::KeyboardModifiers modifiers);
 // The Qt cursor of a model cursor id.
 QCursor KitCursor(int16_t id);
+
+// Fills a Qt menu with the items of a menu of the model (its submenus to a
+// depth of 8): texts with their key equivalents, enabled states and check
+// marks. Each action made for an item is handed to `made` with the model's
+// menu and the item's number.
+void FillQtMenu(QMenu* menu, MenuRef model, int depth,
+                const std::function<void(QAction*, MenuRef, int16_t)>& made);

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -15,6 +16,7 @@
 #include "platform/core/Strings.h"
 #include "platform/qt/DialogView.h"
 #include "platform/qt/MainWindowView.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/Windows.h"
 
 namespace {
@@ -29,6 +31,16 @@ QWidget* DialogParent() {
 }  // namespace
 
 QtPresenter::QtPresenter() = default;
+
+uint16_t QtPresenter::RunPopUpMenu(MenuRecord* menu, Point where) {
+  QMenu popUp;
+  // Each action carries the command id of its item.
+  FillQtMenu(&popUp, menu, 0, [](QAction* action, MenuRef m, int16_t i) {
+    action->setData(int(GetMenuItemCommandID(m, i)));
+  });
+  QAction* chosen = popUp.exec(MainWindow()->ToScreen(where));
+  return chosen ? uint16_t(chosen->data().toInt()) : 0;
+}
 
 QtPresenter::~QtPresenter() { delete statusWindow_; }
 

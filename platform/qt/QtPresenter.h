@@ -31,6 +31,7 @@ class QtPresenter final : public Presenter {
   void RunEventLoop() override;
   void QuitEventLoop() override;
   void PumpEvents() override;
+  uint16_t RunPopUpMenu(MenuRecord* menu, Point where) override;
 
   // The dialogs on screen, innermost last.
   const std::vector<DialogView*>& OpenViews() const { return views_; }

@@ -179,7 +179,8 @@ std::string ScriptRunner::PathOf(const std::string& path) const {
 
 bool ScriptRunner::IsInstant(const Step& step) {
   return step.verb == "dialog" || step.verb == "answer" || step.verb == "file" ||
-         step.verb == "file-cancel" || step.verb == "hold" || step.verb == "release";
+         step.verb == "file-cancel" || step.verb == "hold" || step.verb == "release" ||
+         step.verb == "popup" || step.verb == "popup-cancel";
 }
 
 bool ScriptRunner::ParseDialogStep(const Step& step, std::string* why) const {
@@ -265,7 +266,11 @@ bool ScriptRunner::Parse(std::string_view text, std::string* error) {
       ok = (a.size() == 1 && a[0].quoted) ||
            (a.size() == 3 && a[0].quoted && a[1].text == "filter" && Int(a[2], 1, 999, n));
       why = "file takes a quoted path (and: filter <n>)";
-    } else if (v == "file-cancel" || v == "quit" || v == "expect-running") {
+    } else if (v == "popup") {
+      ok = a.size() == 1 && Int(a[0], 1, 65535, n);
+      why = "popup takes a command id";
+    } else if (v == "file-cancel" || v == "popup-cancel" || v == "quit" ||
+               v == "expect-running") {
       ok = a.empty();
       why = v + " takes nothing";
     } else if (v == "hold" || v == "release") {
@@ -309,6 +314,9 @@ bool ScriptRunner::Parse(std::string_view text, std::string* error) {
            (a[1].text == "enabled" || a[1].text == "disabled" || a[1].text == "checked" ||
             a[1].text == "unchecked");
       why = "expect-item takes a command id and enabled, disabled, checked or unchecked";
+    } else if (v == "expect-no-item") {
+      ok = a.size() == 1 && Int(a[0], 0, 65535, n);
+      why = "expect-no-item takes a command id";
     } else if (v == "expect-item-text") {
       ok = a.size() == 2 && Int(a[0], 0, 65535, n) && a[1].quoted;
       why = "expect-item-text takes a command id and a text";
@@ -445,6 +453,11 @@ bool ScriptRunner::RunStep(const Step& step) {
     if (a.size() == 3 && ParseResourceInt(a[2].text, 1, 999, n)) f.Filter(int16_t(n));
   } else if (v == "file-cancel") {
     files_->CancelFileDialog();
+  } else if (v == "popup") {
+    ParseResourceInt(a[0].text, 1, 65535, n);
+    presenter_->ChoosePopUp(uint16_t(n));
+  } else if (v == "popup-cancel") {
+    presenter_->ChoosePopUp(0);
   } else if (v == "hold" || v == "release") {
     int16_t vk = 0;
     HeldKeyOf(a[0].text, vk);
@@ -602,6 +615,14 @@ bool ScriptRunner::RunStep(const Step& step) {
         return false;
       }
     }
+  } else if (v == "expect-no-item") {
+    ParseResourceInt(a[0].text, 0, 65535, n);
+    AdjustMenuBar(false);
+    for (MenuRef menu : GetMenuBarMenus())
+      if (FindMenuItemByCommand(menu, uint16_t(n))) {
+        Fail(step.line, "an item of the menu bar carries command " + std::to_string(n));
+        return false;
+      }
   } else if (v == "expect-running") {
     if (QuitRequested()) {
       Fail(step.line, "the program is quitting");

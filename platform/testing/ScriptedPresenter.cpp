@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/ui/Events.h"
+#include "platform/ui/Menus.h"
 
 namespace testing_platform {
 
@@ -270,6 +271,26 @@ DialogScript& ScriptedPresenter::ExpectDialog(int32_t id) {
 
 void ScriptedPresenter::AnswerMessage(int16_t button) { answers_.push_back(button); }
 
+void ScriptedPresenter::ChoosePopUp(uint16_t command) { popUpChoices_.push_back(command); }
+
+uint16_t ScriptedPresenter::RunPopUpMenu(MenuRecord* menu, Point) {
+  popUps_.push_back(GetMenuID(menu));
+  if (nextPopUp_ >= popUpChoices_.size()) {
+    Fail("unexpected pop-up menu " + std::to_string(GetMenuID(menu)) + ": nothing chosen");
+    return 0;
+  }
+  uint16_t command = popUpChoices_[nextPopUp_++];
+  if (command == 0) return 0;
+  MenuRef holder = nullptr;
+  int16_t item = FindMenuItemByCommand(menu, command, &holder);
+  if (!item || !IsMenuItemEnabled(holder, item)) {
+    Fail("pop-up menu " + std::to_string(GetMenuID(menu)) + " has no enabled item " +
+         std::to_string(command));
+    return 0;
+  }
+  return command;
+}
+
 const ShownDialog* ScriptedPresenter::LastDialog(int32_t id) const {
   for (auto it = dialogs_.rbegin(); it != dialogs_.rend(); ++it)
     if (it->id == id) return &*it;
@@ -283,6 +304,7 @@ void ScriptedPresenter::Fail(const std::string& message) {
 
 bool ScriptedPresenter::Clean() const {
   if (!failures_.empty() || nextAnswer_ < answers_.size()) return false;
+  if (nextPopUp_ < popUpChoices_.size()) return false;
   for (const auto& s : scripts_)
     if (!s->used_) return false;
   return true;
@@ -295,6 +317,8 @@ std::string ScriptedPresenter::Report() const {
     if (!s->used_) out += "the script for dialog " + std::to_string(s->id_) + " was not used\n";
   if (nextAnswer_ < answers_.size())
     out += std::to_string(answers_.size() - nextAnswer_) + " message box answers were not used\n";
+  if (nextPopUp_ < popUpChoices_.size())
+    out += std::to_string(popUpChoices_.size() - nextPopUp_) + " pop-up choices were not used\n";
   return out;
 }
 

@@ -138,6 +138,11 @@ class ScriptedPresenter final : public Presenter {
   // Queues the answer (a button number) for the next message box. A message
   // box with one button needs none: it is answered with that button.
   void AnswerMessage(int16_t button);
+  // Queues the choice for the next pop-up menu: the command id of one of its
+  // enabled items (submenus included), or 0 to choose nothing.
+  void ChoosePopUp(uint16_t command);
+  // The pop-up menus shown, by menu id.
+  const std::vector<int16_t>& PopUps() const { return popUps_; }
 
   const std::vector<ShownDialog>& Dialogs() const { return dialogs_; }
   const std::vector<ShownMessage>& Messages() const { return messages_; }
@@ -184,12 +189,16 @@ class ScriptedPresenter final : public Presenter {
   void RunEventLoop() override;
   void QuitEventLoop() override {}
   void PumpEvents() override;
+  uint16_t RunPopUpMenu(MenuRecord* menu, Point where) override;
 
  private:
   Presenter* previous_ = nullptr;
   std::vector<std::unique_ptr<DialogScript>> scripts_;
   std::vector<int16_t> answers_;
   size_t nextAnswer_ = 0;
+  std::vector<uint16_t> popUpChoices_;
+  size_t nextPopUp_ = 0;
+  std::vector<int16_t> popUps_;
   std::vector<ShownDialog> dialogs_;
   std::vector<ShownMessage> messages_;
   std::vector<StatusMessageState> status_;

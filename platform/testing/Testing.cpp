@@ -28,6 +28,9 @@ FailingAllocation::FailingAllocation(int32_t after, bool sticky) {
 }
 FailingAllocation::~FailingAllocation() { hooks::SetFailingAllocation(-1, false); }
 
+FailingWrites::FailingWrites(int32_t after, bool sticky) { hooks::SetFailingWrite(after, sticky); }
+FailingWrites::~FailingWrites() { hooks::SetFailingWrite(-1, false); }
+
 ScratchFolder::ScratchFolder(bool redirectHome) : redirected_(redirectHome) {
   std::string base = std::filesystem::temp_directory_path().string() + "/quorl-test-XXXXXX";
   if (!::mkdtemp(base.data())) throw std::runtime_error("cannot make a scratch folder");

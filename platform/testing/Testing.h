@@ -1,5 +1,5 @@
 // What tests fix of the platform: ticks, free bytes of a volume, a failing
-// allocation; and a private scratch folder per test.
+// allocation, a failing write; and a private scratch folder per test.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +33,14 @@ class FailingAllocation {
  public:
   explicit FailingAllocation(int32_t after, bool sticky = false);
   ~FailingAllocation();
+};
+
+// Makes a file write fail as a full disk would while alive: the one after
+// `after` successful FSWrite calls (and, when sticky, every one after it).
+class FailingWrites {
+ public:
+  explicit FailingWrites(int32_t after, bool sticky = false);
+  ~FailingWrites();
 };
 
 // A private folder, removed with its contents when the object goes.

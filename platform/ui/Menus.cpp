@@ -527,6 +527,31 @@ std::vector<MenuRef> GetMenuBarMenus() {
 
 void DrawMenuBar() { Changed(); }
 
+void InsertMenu(MenuRef menu, int16_t beforeId) {
+  if (!menu) return;
+  if (std::find(gBarMenus.begin(), gBarMenus.end(), menu->id) != gBarMenus.end()) return;
+  auto before = beforeId ? std::find(gBarMenus.begin(), gBarMenus.end(), beforeId) : gBarMenus.end();
+  gBarMenus.insert(before, menu->id);
+  Changed();
+}
+
+void DeleteMenu(int16_t menuId) {
+  auto it = std::find(gBarMenus.begin(), gBarMenus.end(), menuId);
+  if (it == gBarMenus.end()) return;
+  gBarMenus.erase(it);
+  Changed();
+}
+
+void DisposeMenu(int16_t menuId) {
+  DeleteMenu(menuId);
+  if (gMenus.erase(menuId)) Changed();
+}
+
+uint16_t PopUpMenuSelect(MenuRef menu, Point where) {
+  if (!menu) return 0;
+  return GetPresenter()->RunPopUpMenu(menu, where);
+}
+
 // ---- Adjusting ------------------------------------------------------------------------------
 
 void SetMenuAdjustHook(WindowRef window, MenuAdjustHook hook) {

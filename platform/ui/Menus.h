@@ -96,6 +96,21 @@ int16_t GetMenuBarID();
 std::vector<MenuRef> GetMenuBarMenus();
 // Tells the view that menus changed (texts, items, states).
 void DrawMenuBar();
+// Puts the menu on the current bar before the menu beforeId (0, or a menu
+// not on the bar: at the end); nothing when it is on the bar already. A
+// menu bar shown later (SetMenuBar) does not have it.
+void InsertMenu(MenuRef menu, int16_t beforeId);
+// Takes the menu off the current bar; it stays known.
+void DeleteMenu(int16_t menuId);
+// Takes the menu off the bar and forgets it: its MenuRef is no longer valid,
+// and GetMenuHandle loads it anew from its resource when it has one.
+void DisposeMenu(int16_t menuId);
+
+// ---- Pop-up menus ---------------------------------------------------------------------
+// Shows the menu (and its submenus) at a point of the screen (global
+// coordinates) and waits for the person's choice: the chosen item's command
+// id, or 0 when nothing was chosen. The adjust pass does not run for it.
+uint16_t PopUpMenuSelect(MenuRef menu, Point where);
 
 // ---- Menu adjusting ------------------------------------------------------------------------
 // What the kit hands a menu-adjust hook, once per menu title and per item of

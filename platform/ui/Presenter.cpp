@@ -36,6 +36,7 @@ void Presenter::Beep() {}
 void Presenter::RunEventLoop() {}
 void Presenter::QuitEventLoop() {}
 void Presenter::PumpEvents() {}
+uint16_t Presenter::RunPopUpMenu(MenuRecord*, Point) { return 0; }
 
 Presenter* GetPresenter() { return gPresenter ? gPresenter : &gHeadless; }
 

@@ -16,6 +16,7 @@
 #include "platform/ui/Dialogs.h"
 
 struct WindowRecord;
+struct MenuRecord;
 
 enum MessageBoxIcon : uint8_t {
   kNoMessageIcon = 0,
@@ -86,6 +87,9 @@ class Presenter {
   // input reach the model's input state without dispatching clicks or keys,
   // and brings the display up to date.
   virtual void PumpEvents();
+  // Shows a pop-up menu at a point of the screen and returns the command id
+  // of the item chosen, 0 for none. The default chooses nothing.
+  virtual uint16_t RunPopUpMenu(MenuRecord* menu, Point where);
 };
 
 // The presenter in use. Never null: until one is set, a headless presenter

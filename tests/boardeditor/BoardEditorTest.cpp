@@ -19,6 +19,10 @@
 #include "board/database/files/DesignFile.h"
 #include "board/shell/designs/DesignCreation.h"
 #include "board/shell/settings/DefaultsRecord.h"
+#include "board/database/records/DesignRecords.h"
+#include "board/footprints/library/LibraryFile.h"
+#include "kit/BitStrings.h"
+#include "platform/core/Strings.h"
 #include "platform/testing/Testing.h"
 #include "tests/board/support/ReportFixture.h"
 
@@ -78,6 +82,43 @@ RunResult RunScript(const ScratchFolder& scratch, const std::string& name, const
 
 std::string PreferencesPath(const ScratchFolder& scratch) {
   return scratch.File("home/.config/quorl-suite/Quorl/QuorlPcb2_5.PRF");
+}
+
+// A footprint library written with the library code: footprints of a few
+// pads each, named in order; the block of the one named `damaged` loses its tag.
+void WriteFootprintLibrary(const std::string& path, const std::vector<std::string>& names,
+                           const std::string& damaged = "") {
+  LibraryFootprint f;
+  f.elements = NewHandle(3 * kElementSize);
+  auto* e = reinterpret_cast<DesignElement*>(HandleData(f.elements));
+  for (int i = 0; i < 3; ++i)
+    SetElement(&e[i], 60, 35, 0, 0, int16_t(i + 1), 0, 1, 2, Point{0, int16_t(100 * i)},
+               Rect{-31, int16_t(100 * i - 31), 31, int16_t(100 * i + 31)});
+  f.elementCount = 3;
+  Handle block = 0;
+  ASSERT_EQ(BuildSymbolBlock(f, &block), noErr);
+  DisposeHandle(f.elements);
+  FSSpec spec{};
+  FSMakeFSSpecFromPath(path, &spec);
+  PlbHeader header{};
+  LibraryWriter w;
+  ASSERT_EQ(BeginLibraryWrite(&spec, header, nullptr, 0, &w), noErr);
+  std::vector<StoredPlbEntry> entries;
+  for (const std::string& name : names) {
+    StoredPlbEntry entry{};
+    Str255 n;
+    CToPStr(name.c_str(), n);
+    SetEntryName(&entry, n);
+    BitSet(entry.flags, kEntryLittleEndian);
+    std::string bytes(HandleData(block), size_t(GetHandleSize(block)));
+    if (name == damaged) bytes[20] = 'X';
+    int32_t offset = 0;
+    ASSERT_EQ(AppendLibraryBlock(&w, bytes.data(), int32_t(bytes.size()), &offset), noErr);
+    entry.blockOffset = offset;
+    entries.push_back(entry);
+  }
+  DisposeHandle(block);
+  ASSERT_EQ(FinishLibraryWrite(&w, entries), noErr);
 }
 
 bool WaitFor(const std::function<bool()>& done, int milliseconds = 20000) {
@@ -279,6 +320,99 @@ TEST(BoardEditor, EveryReportOfADesignThroughTheMenus) {
   std::string expected = ReportGolden("ipc-mac.txt");
   expected.replace(expected.find("JOB   REPORTS"), 13, "JOB   reports.QBD");
   EXPECT_EQ(ipc, expected);
+}
+
+// ---- Footprint libraries --------------------------------------------------------------------
+// Status-bar points of a design window (its content): the channel cells EXT1
+// and EXT2, and the library book.
+constexpr const char* kExt1Cell = "64 17";
+constexpr const char* kExt2Cell = "64 27";
+constexpr const char* kBook = "100 12";
+
+TEST(BoardEditor, ALibraryOpensInAChannelListsItsFootprintsAndSwitchesAndCloses) {
+  ScratchFolder scratch;
+  WriteFootprintLibrary(scratch.File("Parts.PLB"), {"DIP14", "SO8", "R0805"});
+  WriteFootprintLibrary(scratch.File("Other.PLB"), {"C1", "C2"});
+  RunResult r = RunScript(scratch, "library.script",
+                          std::string("# the library handed over opens on EXT1\n"
+                                      "expect-window 264 1\n"
+                                      "expect-item-text 6401 \"DIP14\"\n"
+                                      "expect-item-text 6403 \"R0805\"\n"
+                                      "expect-item 6401 checked\n"
+                                      "choose 6402\n"
+                                      "expect-item 6402 checked\n"
+                                      "expect-item 6401 unchecked\n"
+                                      "# EXT2 has no library yet\n"
+                                      "click 264 ") + kExt2Cell + "\n"
+                              "expect-no-item 6401\n"
+                              "# the library book's pop-up opens another library there\n"
+                              "popup 6602\n"
+                              "file \"Other.PLB\"\n"
+                              "click 264 " + kBook + "\n"
+                              "expect-item-text 6401 \"C1\"\n"
+                              "expect-item-text 6402 \"C2\"\n"
+                              "expect-no-item 6403\n"
+                              "# back to EXT1, its selection kept\n"
+                              "click 264 " + kExt1Cell + "\n"
+                              "expect-item-text 6401 \"DIP14\"\n"
+                              "expect-item 6402 checked\n"
+                              "# Close All closes the windows and both channels\n"
+                              "choose 2204\n"
+                              "expect-no-window 264\n"
+                              "expect-no-item 6401\n"
+                              "quit\n",
+                          {"Parts.PLB"});
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+}
+
+TEST(BoardEditor, NoToThePurgeQuestionOnTheLastFootprintEndsIt) {
+  ScratchFolder scratch;
+  WriteFootprintLibrary(scratch.File("Damaged.PLB"), {"GOOD", "BROKEN"}, "BROKEN");
+  const std::string before = ReadWholeFile(scratch.File("Damaged.PLB"));
+  RunResult r = RunScript(scratch, "purge.script",
+                          "expect-item-text 6402 \"BROKEN\"\n"
+                          "idle 3\n"
+                          "# the damaged footprint is reported when it is chosen, and\n"
+                          "# asked about once when it is to be placed\n"
+                          "dialog 303\n"
+                          "  expect-text 3 \"Do you wish to purge this damaged library object "
+                          "from the current library?\"\n"
+                          "  hit 2\n"
+                          "end\n"
+                          "choose 6402\n"
+                          "idle 10\n"
+                          "# nothing is asked again and nothing stays selected\n"
+                          "expect-item 6402 unchecked\n"
+                          "expect-item 6401 unchecked\n"
+                          "expect-item-text 6402 \"BROKEN\"\n"
+                          "quit\n",
+                          {"Damaged.PLB"});
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+  EXPECT_EQ(ReadWholeFile(scratch.File("Damaged.PLB")), before);
+}
+
+TEST(BoardEditor, RepackingTheLibraryFromTheUtilitiesMenu) {
+  ScratchFolder scratch;
+  // The second footprint's block is a dead one nothing points at after the
+  // directory is cut to the first entry.
+  WriteFootprintLibrary(scratch.File("Grown.PLB"), {"ONLY", "DEAD"});
+  std::string bytes = ReadWholeFile(scratch.File("Grown.PLB"));
+  bytes[16] = 1;  // one entry
+  testing_platform::WriteWholeFile(scratch.File("Grown.PLB"), bytes);
+  RunResult r = RunScript(scratch, "repack.script",
+                          "expect-item-text 6401 \"ONLY\"\n"
+                          "dialog 615\n"
+                          "  hit 2\n"
+                          "end\n"
+                          "dialog 303\n"
+                          "  hit 1\n"
+                          "end\n"
+                          "choose 3705\n"
+                          "expect-item-text 6401 \"ONLY\"\n"
+                          "quit\n",
+                          {"Grown.PLB"});
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+  EXPECT_LT(ReadWholeFile(scratch.File("Grown.PLB")).size(), bytes.size());
 }
 
 }  // namespace

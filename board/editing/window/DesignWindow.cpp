@@ -408,6 +408,11 @@ uint8_t DesignWindowProc(WindowRef window, const WindowMessage* message) {
     case kKeyMessage:
       DesignKey(design, window, message);
       return 1;
+    case kCommandMessage: {
+      // The status bar's library pop-up sends its commands here.
+      auto* status = static_cast<WindowRef>(design->statusBarWindow);
+      return status && IsValidWindow(status) ? DesignStatusBarProc(status, message) : 0;
+    }
     case kScrollBarMessage:
     case kWheelMessage:
       BackColorPacked(DesignBackground(design));

@@ -56,6 +56,9 @@ void NoCommand(WindowRef, int32_t) {}
 void NoRotation(DesignRecord*, int16_t, int16_t, Point) {}
 bool CancelRotation(int16_t*, Point*) { return false; }
 void NoElements(DesignRecord*, const Rect*) {}
+void NoSwitch(int16_t) {}
+void NoPopUp(Point) {}
+uint8_t NoLibraryCommand(uint16_t) { return 0; }
 
 bool SaveToOwnFile(DesignRecord* design, int16_t, bool) {
   if (!design || design->fileSpec.name[0] == 0) return false;
@@ -66,7 +69,7 @@ void ChannelFileName(unsigned char* fileName, unsigned char* footprintName) {
   fileName[0] = 0;
   footprintName[0] = 0;
   LibraryChannel* channel = WorkingLibraryChannel();
-  if (channel && channel->openFlag) {
+  if (ChannelHasLibrary(channel)) {
     const unsigned char* name = channel->fileSpec.name;
     std::memcpy(fileName, name, size_t(name[0]) + 1);
   }
@@ -102,6 +105,9 @@ VoidHook gOpenFootprintEditorForPlacementHook = NoVoid;
 VoidHook gRenameLibrarySymbolHook = NoVoid;
 PreviewNamesHook gPreviewNamesHook = ChannelFileName;
 PreviewElementsHook gDrawPreviewElementsHook = NoElements;
+SwitchChannelHook gSwitchLibraryChannelHook = NoSwitch;
+LibraryPopUpHook gShowLibraryPopUpHook = NoPopUp;
+LibraryCommandHook gLibraryCommandHook = NoLibraryCommand;
 TextEntryHook gTextEntryIdleHook = NoEntry;
 TextEntryActivateHook gTextEntryActivateHook = NoEntryActivate;
 TextEntryKeyHook gTextEntryKeyHook = NoEntryKey;
@@ -133,6 +139,9 @@ void ResetEditingHooks() {
   gRenameLibrarySymbolHook = NoVoid;
   gPreviewNamesHook = ChannelFileName;
   gDrawPreviewElementsHook = NoElements;
+  gSwitchLibraryChannelHook = NoSwitch;
+  gShowLibraryPopUpHook = NoPopUp;
+  gLibraryCommandHook = NoLibraryCommand;
   gTextEntryIdleHook = NoEntry;
   gTextEntryActivateHook = NoEntryActivate;
   gTextEntryKeyHook = NoEntryKey;

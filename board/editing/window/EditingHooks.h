@@ -94,6 +94,16 @@ extern PreviewNamesHook gPreviewNamesHook;
 // the palette's port); the default draws nothing.
 using PreviewElementsHook = void (*)(DesignRecord* design, const Rect* box);
 extern PreviewElementsHook gDrawPreviewElementsHook;
+// The library code's part of the status bar: making another channel current
+// (its buffer kept and loaded, its footprint loaded, the footprint menu
+// rebuilt), the library pop-up shown at a point of the screen, and the
+// pop-up's commands (6601..6799; 0: not handled). The defaults do nothing.
+using SwitchChannelHook = void (*)(int16_t channel);
+extern SwitchChannelHook gSwitchLibraryChannelHook;
+using LibraryPopUpHook = void (*)(Point where);
+extern LibraryPopUpHook gShowLibraryPopUpHook;
+using LibraryCommandHook = uint8_t (*)(uint16_t command);
+extern LibraryCommandHook gLibraryCommandHook;
 
 // ---- Text entry field -------------------------------------------------------------------------
 // The open text-entry field of the text tool (the design's textEntry) is the

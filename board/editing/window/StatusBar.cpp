@@ -34,6 +34,9 @@ constexpr int16_t kLayerCellsLeft = 337;
 constexpr int16_t kLayerCellSize = 17;
 constexpr Rect kLayerNameBox{10, 222, 23, 335};
 constexpr Point kLayerNamePoint{20, 223};
+// The library book between the channel cells and the rotation cells.
+constexpr int16_t kBookLeft = 31;
+constexpr int16_t kBookRight = 75;
 
 int16_t gShownLayer = 0;
 uint32_t gLayerBlinkTick = 0;
@@ -81,8 +84,8 @@ void ShowLayerName(DesignRecord* design, int16_t layer) {
 int16_t ChannelRotation() {
   LibraryChannel* channel = WorkingLibraryChannel();
   if (!channel) return 1;
-  if (channel->rotationCode < 1 || channel->rotationCode > 6) channel->rotationCode = 1;
-  return channel->rotationCode;
+  if (channel->placementRotation < 1 || channel->placementRotation > 6) channel->placementRotation = 1;
+  return channel->placementRotation;
 }
 
 void StatusUpdate(DesignRecord* design, WindowRef status, const WindowMessage* m) {
@@ -157,6 +160,49 @@ uint8_t StatusIdle(DesignRecord* design, WindowRef status) {
   return 1;
 }
 
+// A channel cell: its channel becomes current and the place tool is chosen.
+void ChannelCellClick(DesignRecord* design, int16_t cell) {
+  DesignViewState* view = ViewState(design);
+  ImageStrip* strip = view->statusBarStrip;
+  int16_t channel = int16_t(cell - kStatusChannelCell);
+  DrawStripEntry(strip, ChannelRotation(), true);
+  if (channel != gLibraryChannelIndex) {
+    if (channel == kChannelInternal) {
+      int16_t cursor = GetCursorID();
+      SetCursorByID(kWatchCursor);
+      gBuildToolFootprintHook(design);
+      SetCursorByID(cursor);
+    }
+    gSwitchLibraryChannelHook(channel);
+  }
+  ToolMode(design) = kToolPlace;
+  if (view->lastChannelButton > 0 && view->lastChannelButton != cell)
+    DrawStripEntry(strip, view->lastChannelButton, true);
+  if (view->lastChannelButton != cell) DrawStripEntry(strip, cell, true);
+  view->lastChannelButton = cell;
+  DrawStripEntry(strip, ChannelRotation(), true);
+  view->palettePreviewStale = 1;
+  gRequestPlacementShadowHook();
+}
+
+// The library book: the internal channel gives way to EXT1, then the
+// library pop-up opens at the book's bottom-left corner (not with Ctrl).
+void BookClick(DesignRecord* design, WindowRef status, const WindowMessage* m) {
+  if (gLibraryChannelIndex == kChannelInternal) gSwitchLibraryChannelHook(kChannelExternal1);
+  if (gLibraryChannelIndex == kChannelInternal || m->controlDown) return;
+  Rect book{0, kBookLeft, 32, int16_t(kBookRight + 1)};
+  SetPortWindowPort(status);
+  InvertRect(&book);
+  Point where{book.bottom, book.left};
+  LocalToGlobal(&where);
+  gShowLibraryPopUpHook(where);
+  if (IsValidWindow(status)) {
+    SetPortWindowPort(status);
+    InvertRect(&book);
+  }
+  (void)design;
+}
+
 uint8_t StatusClick(DesignRecord* design, WindowRef status, const WindowMessage* m) {
   DesignViewState* view = ViewState(design);
   ImageStrip* strip = view->statusBarStrip;
@@ -166,7 +212,7 @@ uint8_t StatusClick(DesignRecord* design, WindowRef status, const WindowMessage*
     if (old != cell) {
       DrawStripEntry(strip, old, true);
       DrawStripEntry(strip, int16_t(cell), true);
-      if (LibraryChannel* channel = WorkingLibraryChannel()) channel->rotationCode = int16_t(cell);
+      if (LibraryChannel* channel = WorkingLibraryChannel()) channel->placementRotation = int16_t(cell);
       gRequestPlacementShadowHook();
       gBuildToolFootprintHook(design);
     }
@@ -189,6 +235,14 @@ uint8_t StatusClick(DesignRecord* design, WindowRef status, const WindowMessage*
       CancelZoomTool(design);
     }
     if (m->kind == kDoubleClickMessage) CancelZoomTool(design);
+    return 1;
+  }
+  if (cell >= kStatusChannelCell && cell <= int32_t(kStatusChannelCell) + int32_t(kChannelExternal2)) {
+    ChannelCellClick(design, int16_t(cell));
+    return 1;
+  }
+  if (m->where.h >= kBookLeft && m->where.h <= kBookRight) {
+    BookClick(design, status, m);
     return 1;
   }
   int16_t layer = LayerAt(m->where);
@@ -309,7 +363,7 @@ uint8_t DesignStatusBarProc(WindowRef status, const WindowMessage* message) {
     case kDoubleClickMessage:
       return StatusClick(design, status, message);
     case kCommandMessage:
-      return 0;  // the library pop-up's commands come with the library code
+      return gLibraryCommandHook(message->command);
     default:
       return 1;
   }

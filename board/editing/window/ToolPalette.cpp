@@ -223,7 +223,7 @@ void RunRotateCell(DesignRecord* design, WindowRef palette) {
   bool empty = selection.right <= selection.left || selection.bottom <= selection.top;
   if (!empty) {
     LibraryChannel* channel = WorkingLibraryChannel();
-    int16_t rotation = channel ? channel->rotationCode : 1;
+    int16_t rotation = channel ? channel->placementRotation : 1;
     if (rotation < 1 || rotation > 6) rotation = 1;
     int16_t angle = 0;
     Point centre{int16_t((selection.top + selection.bottom) / 2),
@@ -235,13 +235,13 @@ void RunRotateCell(DesignRecord* design, WindowRef palette) {
           "tracks."));
       if (channel) {
         angle = channel->incrementalAngle;
-        centre = channel->rotationCentre;
+        centre = channel->incrementalCentre;
       }
       go = gAskIncrementalRotationHook(&angle, &centre);
       channel = WorkingLibraryChannel();
       if (go && channel) {
         channel->incrementalAngle = angle;
-        channel->rotationCentre = centre;
+        channel->incrementalCentre = centre;
       }
     }
     if (go) gRotateSelectionHook(design, rotation, angle, centre);

@@ -26,6 +26,7 @@ NetRecord* gCurrentNetReference = nullptr;
 LinkRecord* gCurrentLinkReference = nullptr;
 void (*gShowAboutBoxHook)() = nullptr;
 void (*gSelectChannelFootprintHook)(int16_t footprint) = nullptr;
+void (*gLibraryMaintenanceHook)() = nullptr;
 
 namespace {
 
@@ -121,6 +122,12 @@ uint8_t CallHandler(MenuCommandContext* context) {
       return 1;
     case 6100:
       return WindowMenuCommand(id);
+    case 3700:
+      if (id == 3705 && gLibraryMaintenanceHook) {
+        gLibraryMaintenanceHook();
+        return 1;
+      }
+      return 0;
     case 6400:
     case 6500:
       if (id >= 6401 && id <= 6599) {

@@ -69,3 +69,6 @@ void OpenHelpFile(const char* name);
 // Selects footprint n of the current library channel (commands 6401-6599);
 // none until the footprint code installs it.
 extern void (*gSelectChannelFootprintHook)(int16_t footprint);
+// Utilities > Re-Pack Current Library... (3705) while no Utilities handler
+// is registered; the footprint library code installs it.
+extern void (*gLibraryMaintenanceHook)();

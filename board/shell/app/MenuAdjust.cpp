@@ -143,11 +143,11 @@ void AdjustFileMenu(int16_t kind, MenuAdjustRecord* r, bool document) {
   const bool editor = kind == kFootprintWindowKind;
   DesignRecord* current = gCurrentDesign;
   LibraryChannel* channel = WorkingLibraryChannel();
-  const bool libraryMode = channel && channel->libraryMode && current;
+  const bool libraryMode = channel && channel->editingLibrary && current;
   const bool externalChannel =
       gLibraryChannelIndex == kChannelExternal1 || gLibraryChannelIndex == kChannelExternal2;
-  const bool fileOpen = channel && channel->openFlag;
-  const bool directory = channel && channel->directory[0];
+  const bool fileOpen = ChannelHasLibrary(channel);
+  const bool directory = channel && channel->directoryHead;
   const bool editorRoom = gFootprintEditorCount < gFootprintEditorLimit;
   const bool designRoom = gOpenDesignWindows < gDesignWindowLimit;
   switch (r->command) {
@@ -195,7 +195,7 @@ void AdjustFileMenu(int16_t kind, MenuAdjustRecord* r, bool document) {
       } else if (design) {
         if (libraryMode) {
           SetText(r, "Delete Library Footprint");
-          r->enabled = channel && channel->selectedFootprint != 0;
+          r->enabled = channel && channel->selectedEntry != nullptr;
         } else {
           SetText(r, "Save PCB File As...");
           r->enabled = 1;

@@ -25,6 +25,8 @@ int16_t gFootprintEditorCount = 0;
 int16_t gFootprintEditorLimit = 3;
 int16_t gMenuBarForTool = kDesignMenuBar;
 uint8_t gPadToolBar = 0;
+uint32_t gMenuFlags = 0;
+void (*gRebuildFootprintMenuHook)() = nullptr;
 
 WindowProc gDesignWindowProc = ShellDesignWindowProc;
 WindowProc gDesignToolPaletteProc = nullptr;
@@ -428,5 +430,7 @@ void InstallMenuBarForTool(int16_t mode, int16_t elementKind, int16_t paletteIte
     gMenuBarForTool = kDesignMenuBar;
     SetMenuBar(kDesignMenuBar);
   }
+  if ((gMenuFlags & kFootprintMenuFlag) && gCurrentDesign && gRebuildFootprintMenuHook)
+    gRebuildFootprintMenuHook();
   DrawMenuBar();
 }

@@ -143,7 +143,12 @@ void RefreshWindowAppearance(int16_t kind);
 // Picks and shows the menu bar for a tool: mode -1 the plotting bar 56, mode 0
 // the design bar (41 and 44 for palette items 1301 and 1305), the footprint
 // placement modes by element kind, the trace modes 41. The chosen bar is
-// remembered in gMenuBarForTool.
+// remembered in gMenuBarForTool. While a footprint menu exists (bit 3 of
+// gMenuFlags) and a design is open, the new bar gets it back through the
+// library code's rebuild hook.
 extern int16_t gMenuBarForTool;
 extern uint8_t gPadToolBar;
+extern uint32_t gMenuFlags;
+constexpr uint32_t kFootprintMenuFlag = 8;
+extern void (*gRebuildFootprintMenuHook)();
 void InstallMenuBarForTool(int16_t mode, int16_t elementKind, int16_t paletteItem);

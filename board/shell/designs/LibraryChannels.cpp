@@ -16,8 +16,8 @@ void NewLibraryChannelBuffer(Handle* buffer) {
   if (!*buffer) return;
   std::memset(HandleData(*buffer), 0, size_t(GetHandleSize(*buffer)));
   auto* channel = HandleAs<LibraryChannel>(*buffer);
-  channel->rotationCode = 1;
-  channel->rotationCentre = kZeroPoint;
+  channel->placementRotation = 1;
+  channel->incrementalCentre = kZeroPoint;
 }
 
 void InitLibraryChannels() {

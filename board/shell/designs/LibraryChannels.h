@@ -1,46 +1,71 @@
 // The library channel buffers: channel 0 (INT) holds the design's own
 // footprints, channels 1 (EXT1) and 2 (EXT2) one open footprint library each.
 // The working buffer holds the state of the current channel; three saved
-// buffers keep each channel's state while another is current. The fields
-// after the channel's own words belong to the footprint library code.
+// buffers keep each channel's state while another is current. A copy of a
+// buffer is a shallow copy: the working buffer and the slot of the current
+// channel share one file, one directory list and one loaded footprint.
+//
+//   SaveLibraryChannelBuffer();          // before another channel is made current
+//   gLibraryChannelIndex = kChannelExternal2;
+//   LoadLibraryChannelBuffer();
+//   LibraryChannel* channel = WorkingLibraryChannel();
+//
+// What the fields mean to the library files, and every operation on them,
+// belongs to the footprint library code (board/footprints/library).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "platform/core/Files.h"
 #include "platform/core/Types.h"
 
 #pragma pack(push, 2)
-struct LibraryChannel {
-  uint32_t libraryReference;  // the open library, 0 when closed
-  int16_t channelWord;        // read by the design window and footprint replacement
-  uint8_t libraryMode;        // File > New, Open, Close, Save As act on the library
-  uint8_t reserved7;
-  int16_t selectedFootprint;  // in the channel's footprint menu, 0 none
-  int16_t selectionWord;      // cleared with the selection
-  uint8_t openFlag;           // a library file is open
-  uint8_t reserved13;
-  uint8_t libraryHeader[22];  // the open library file's header as read
-  FSSpec fileSpec;            // the open library file
-  int32_t fileReference;      // the open file
-  Handle directory[2];        // the channel's footprint directory
-  uint8_t directoryFlag;
-  uint8_t reserved;
-  uint8_t olderLibraryHeader[32];  // a library of the older kind while it is converted
-  Handle selectedFootprintBlock;   // the footprint loaded for the selection, 0 none
-  int16_t rotationCode;            // 1..6 (others read as 1); 1 when made
-  int16_t incrementalAngle;
-  Point rotationCentre;          // the zero point when made
-  uint8_t loadedFootprint[436];  // the footprint loaded through the channel
+// The header of a footprint library file (22 bytes at its start). The
+// channel keeps a copy of the open library's header.
+struct PlbHeader {
+  uint16_t version;       // 817 when written
+  uint32_t headerLength;  // 22; its first two bytes tell the file's byte order
+  uint32_t creationTime;  // seconds since 1904, local time: the library's identity
+  uint16_t marker;        // 0xFFFF
+  uint32_t endOffset;     // where the next footprint block goes
+  uint16_t symbolCount;   // meaningful directory entries
+  uint32_t typeTag;       // 'QBDL'
 };
 #pragma pack(pop)
-// The buffer's stored size is 1056 bytes with a 526-byte file specification;
-// here that field is the platform's FSSpec and the buffer grows by the difference.
-constexpr int32_t kLibraryChannelSize = 1056 - 526 + int32_t(sizeof(FSSpec));
-static_assert(sizeof(LibraryChannel) == kLibraryChannelSize);
-static_assert(offsetof(LibraryChannel, selectedFootprint) == 8);
-static_assert(offsetof(LibraryChannel, fileSpec) == 36);
+static_assert(sizeof(PlbHeader) == 22);
+static_assert(offsetof(PlbHeader, headerLength) == 2);
+static_assert(offsetof(PlbHeader, creationTime) == 6);
+static_assert(offsetof(PlbHeader, marker) == 10);
+static_assert(offsetof(PlbHeader, endOffset) == 12);
+static_assert(offsetof(PlbHeader, symbolCount) == 16);
+static_assert(offsetof(PlbHeader, typeTag) == 18);
+
+struct PlbEntry;      // a directory entry of the open library
+struct LoadedSymbol;  // a footprint as read from the library
+
+struct LibraryChannel {
+  uint32_t channelIdentity;   // when an older library was opened for conversion; 0 else
+  uint8_t editingLibrary;     // File > New, Open, Close, Save As act on the library
+  int16_t selectedOrdinal;    // of the selected footprint, 1-based; 0 none
+  unsigned char searchName[20];  // the last name given to Find (at most 19 characters)
+  PlbHeader header;           // of the open library
+  FSSpec fileSpec;            // the open library file; all zero when none
+  int16_t fileRef;            // the open file; 0: no library on this channel
+  PlbEntry* directoryHead;    // the directory in file order
+  PlbEntry* directoryTail;
+  Str255 libraryName;         // the file's name less ".PLB": the footprint menu's title
+  uint8_t oldHeaderWords[48];  // bytes 12..59 of an older library's header, while converted
+  int16_t oldLayerTable[32];   // an older library's layer table, while converted
+  PlbEntry* selectedEntry;     // none when nothing is selected
+  int16_t placementRotation;   // 1..6 applied to the footprint when loaded; 1 as stored
+  int16_t incrementalAngle;    // the last incremental rotation's angle
+  Point incrementalCentre;     // and its centre
+  LoadedSymbol* loadedSymbol;  // the selected footprint, reduced for the preview; none
+};
+static_assert(std::is_trivially_copyable_v<LibraryChannel>);
+constexpr int32_t kLibraryChannelSize = int32_t(sizeof(LibraryChannel));
 
 enum : int16_t { kChannelInternal = 0, kChannelExternal1 = 1, kChannelExternal2 = 2 };
 
@@ -53,7 +78,7 @@ extern Handle gLibraryChannelSlots[3];
 // that order.
 void InitLibraryChannels();
 // A new buffer in the application zone, cleared over its whole size, with
-// rotation code 1 and the zero point as rotation centre. 0 without memory.
+// rotation 1 and the zero point as rotation centre. 0 without memory.
 void NewLibraryChannelBuffer(Handle* buffer);
 // Copies the current channel's saved buffer over the working buffer, and the
 // reverse. Other channel numbers (or missing buffers): nothing.
@@ -61,3 +86,7 @@ void LoadLibraryChannelBuffer();
 void SaveLibraryChannelBuffer();
 // The working buffer's record (valid until a block moves), or null.
 LibraryChannel* WorkingLibraryChannel();
+// The channel has an open library file.
+inline bool ChannelHasLibrary(const LibraryChannel* channel) {
+  return channel && channel->fileRef != 0;
+}

@@ -28,6 +28,8 @@
 #include "platform/ui/FileDialogs.h"
 
 void (*gCloseLibraryChannelHook)() = nullptr;
+void (*gCloseLibraryCommandHook)() = nullptr;
+void (*gDeleteLibraryFootprintHook)() = nullptr;
 
 namespace {
 
@@ -78,7 +80,7 @@ bool EndsWithNoCase(const std::string& text, const char* suffix) {
 
 bool InLibraryMode() {
   LibraryChannel* channel = WorkingLibraryChannel();
-  return channel && channel->libraryMode && gCurrentDesign;
+  return channel && channel->editingLibrary && gCurrentDesign;
 }
 
 WindowRef DesignWindowOf(DesignRecord* design) {
@@ -138,7 +140,10 @@ void OpenDesignCommand(int16_t kind) {
 
 void SaveAsCommand(DesignRecord* design) {
   if (InLibraryMode()) {
-    ShowCommandNotAvailable("Delete Library Footprint");
+    if (gDeleteLibraryFootprintHook)
+      gDeleteLibraryFootprintHook();
+    else
+      ShowCommandNotAvailable("Delete Library Footprint");
     return;
   }
   bool damaged = BitTst(design->designFlags, kDesignDamagedBit);
@@ -187,11 +192,16 @@ void ShowCommandNotAvailable(const std::string& command) {
 }
 
 void CloseExternalLibraryChannels() {
+  const int16_t current = gLibraryChannelIndex;
+  SaveLibraryChannelBuffer();
   for (int16_t n : {kChannelExternal1, kChannelExternal2}) {
     gLibraryChannelIndex = n;
     LoadLibraryChannelBuffer();
     if (gCloseLibraryChannelHook) gCloseLibraryChannelHook();
   }
+  gLibraryChannelIndex = current;
+  LoadLibraryChannelBuffer();
+  if (gRebuildFootprintMenuHook) gRebuildFootprintMenuHook();
 }
 
 bool ChooseDesignFile(FSSpec* spec, bool asciiToo) {
@@ -319,7 +329,10 @@ uint8_t DoFileMenu(int16_t kind, uint16_t id, WindowSettings* settings) {
       return 1;
     case 2203:
       if (kind == kDesignWindowKind && InLibraryMode()) {
-        ShowCommandNotAvailable("Close Library");
+        if (gCloseLibraryCommandHook)
+          gCloseLibraryCommandHook();
+        else
+          ShowCommandNotAvailable("Close Library");
         return 1;
       }
       if (kind == kDesignWindowKind) {
@@ -334,7 +347,7 @@ uint8_t DoFileMenu(int16_t kind, uint16_t id, WindowSettings* settings) {
       }
       return 0;
     case 2204:
-      CloseAllWindows();
+      if (CloseAllWindows()) CloseExternalLibraryChannels();
       return 1;
     case 2205:
       if (design) SaveDesignFromMenu(design);

@@ -36,9 +36,14 @@ bool ChooseDesignFile(FSSpec* spec, bool asciiToo);
 // 512 bytes hold the ASCII header, the design file reader otherwise.
 void OpenChosenDesignFile(const FSSpec* spec);
 
-// Channels 1 and 2 are closed at the end of a session (their library files
-// and loaded footprints); the footprint code installs the closing.
+// Channels 1 and 2 are closed at the end of a session and with Close All
+// (their library files and loaded footprints); the current channel stays
+// current. The footprint library code installs the closing of one channel,
+// and the library side of File > Close and Save As in library mode (without
+// them those items are not available).
 extern void (*gCloseLibraryChannelHook)();
+extern void (*gCloseLibraryCommandHook)();
+extern void (*gDeleteLibraryFootprintHook)();
 void CloseExternalLibraryChannels();
 
 // The note of a command whose work is not part of the program yet.

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "platform/core/Files.h"
+#include "platform/core/FolderWalk.h"
 #include "platform/core/Resources.h"
 #include "platform/core/Strings.h"
 #include "platform/core/Ticks.h"
@@ -93,4 +96,53 @@ TEST(Resources, MissingResourcesAreReportedNotInvented) {
   EXPECT_FALSE(GetResourceString(-987654, out));
   EXPECT_TRUE(out.empty());
   EXPECT_FALSE(LoadResource("dialogs", 424242, "xdlg", out));
+}
+
+TEST(Files, AFailingWriteWritesNothingAndAnswersDiskFull) {
+  ScratchFolder dir;
+  FSSpec spec;
+  ASSERT_EQ(FSMakeFSSpec(dir.Path(), "w.bin", &spec), noErr);
+  ASSERT_EQ(FSpCreate(&spec, 0, 0, 0), noErr);
+  int16_t ref = 0;
+  ASSERT_EQ(FSpOpenDF(&spec, fsRdWrPerm, &ref), noErr);
+  {
+    testing_platform::FailingWrites failing(1);
+    int32_t n = 3;
+    EXPECT_EQ(FSWrite(ref, &n, "abc"), noErr);
+    n = 3;
+    EXPECT_EQ(FSWrite(ref, &n, "def"), kErrDiskFull);
+    EXPECT_EQ(n, 0);
+    n = 3;
+    EXPECT_EQ(FSWrite(ref, &n, "ghi"), noErr);  // once only
+  }
+  {
+    testing_platform::FailingWrites always(0, true);
+    int32_t n = 1;
+    EXPECT_EQ(FSWrite(ref, &n, "x"), kErrDiskFull);
+    n = 1;
+    EXPECT_EQ(FSWrite(ref, &n, "y"), kErrDiskFull);
+  }
+  int32_t eof = 0;
+  ASSERT_EQ(GetEOF(ref, &eof), noErr);
+  EXPECT_EQ(eof, 6);
+  FSClose(ref);
+}
+
+TEST(Files, AFolderWalkVisitsItsOwnEntriesAndStopsWhenAsked) {
+  ScratchFolder dir;
+  testing_platform::WriteWholeFile(dir.File("a.txt"), "a");
+  testing_platform::WriteWholeFile(dir.File("b.txt"), "b");
+  ASSERT_EQ(MakeFolder(dir.File("sub/deeper")), noErr);
+  testing_platform::WriteWholeFile(dir.File("sub/c.txt"), "c");
+  std::map<std::string, bool> seen;
+  EXPECT_EQ(WalkFolder(dir.Path(), [&](const FolderEntry& e) {
+              seen[e.name] = e.isFolder;
+              return true;
+            }),
+            noErr);
+  EXPECT_EQ(seen, (std::map<std::string, bool>{{"a.txt", false}, {"b.txt", false}, {"sub", true}}));
+  int visits = 0;
+  WalkFolder(dir.Path(), [&](const FolderEntry&) { return ++visits < 2; });
+  EXPECT_EQ(visits, 2);
+  EXPECT_EQ(WalkFolder(dir.File("none"), [](const FolderEntry&) { return true; }), kErrFileNotFound);
 }

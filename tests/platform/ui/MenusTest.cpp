@@ -405,3 +405,54 @@ TEST_F(MenusTest, TheTextCommandsWorkOnTheFrontDialogsEditItem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MenusTest, MenusMadeAtRunTimeGoOnAndOffTheBar) {
+  MenuRef extra = NewMenu(9400, "Extra");
+  AppendMenuItem(extra, "One", 9401);
+  InsertMenu(extra, 0);
+  std::vector<MenuRef> bar = GetMenuBarMenus();
+  ASSERT_EQ(bar.size(), 4u);
+  EXPECT_EQ(GetMenuID(bar.back()), 9400);
+  InsertMenu(extra, 0);  // once only
+  EXPECT_EQ(GetMenuBarMenus().size(), 4u);
+  EXPECT_TRUE(ChooseMenuItem(9400, 1, 0));
+  EXPECT_EQ(commands.records.back().command, 9401);
+  // Before a menu of the bar.
+  DeleteMenu(9400);
+  EXPECT_EQ(GetMenuBarMenus().size(), 3u);
+  InsertMenu(extra, GetMenuID(GetMenuBarMenus()[1]));
+  EXPECT_EQ(GetMenuID(GetMenuBarMenus()[1]), 9400);
+  // Disposed: off the bar and forgotten.
+  DisposeMenu(9400);
+  EXPECT_EQ(GetMenuBarMenus().size(), 3u);
+  EXPECT_EQ(GetMenuHandle(9400), nullptr);
+  // A bar shown later is its resource's bar.
+  InsertMenu(NewMenu(9400, "Again"), 0);
+  ASSERT_TRUE(SetMenuBar(9000));
+  EXPECT_EQ(GetMenuBarMenus().size(), 3u);
+}
+
+TEST_F(MenusTest, APopUpMenuAnswersTheChosenCommand) {
+  MenuRef pop = NewMenu(9401, "Pop");
+  AppendMenuItem(pop, "First", 9411);
+  AppendMenuItem(pop, "Off", 9412);
+  EnableMenuItem(pop, 2, false);
+  int16_t sub = AppendMenuItem(pop, "More", 9402);
+  SetMenuItemSubmenu(pop, sub, 9402);
+  AppendMenuItem(NewMenu(9402, "More"), "Inner", 9421);
+  presenter.ChoosePopUp(9421);
+  EXPECT_EQ(PopUpMenuSelect(pop, Point{10, 10}), 9421);
+  presenter.ChoosePopUp(0);
+  EXPECT_EQ(PopUpMenuSelect(pop, Point{10, 10}), 0);
+  EXPECT_TRUE(presenter.Clean()) << presenter.Report();
+  // A disabled item cannot be chosen; a pop-up with no choice queued is a failure.
+  presenter.ChoosePopUp(9412);
+  EXPECT_EQ(PopUpMenuSelect(pop, Point{10, 10}), 0);
+  EXPECT_EQ(PopUpMenuSelect(pop, Point{10, 10}), 0);
+  EXPECT_EQ(presenter.Failures().size(), 2u);
+  EXPECT_EQ(presenter.PopUps(), (std::vector<int16_t>{9401, 9401, 9401, 9401}));
+}
+
+}  // namespace

@@ -188,7 +188,7 @@ TEST_F(ToolPalette, TheRotateCellRunsAtOnceAndKeepsTheTool) {
   EXPECT_FALSE(Lit(d, kPaletteRotateCell));
   // With a selection and the channel's rotation 2 the selection turns about its centre.
   EditFields(d)->selectionBounds = Box(100, 200, 300, 400);
-  WorkingLibraryChannel()->rotationCode = 2;
+  WorkingLibraryChannel()->placementRotation = 2;
   ClickCell(d, kPaletteRotateCell);
   EXPECT_EQ(rotations, 1);
   EXPECT_EQ(rotatedBy, 2);
@@ -196,7 +196,7 @@ TEST_F(ToolPalette, TheRotateCellRunsAtOnceAndKeepsTheTool) {
   EXPECT_EQ(rotatedAbout.v, 300);
   EXPECT_EQ(ToolMode(d), kToolDraw);
   // With rotation 1 the user is warned and asked; a cancel turns nothing.
-  WorkingLibraryChannel()->rotationCode = 1;
+  WorkingLibraryChannel()->placementRotation = 1;
   ClickCell(d, kPaletteRotateCell);
   EXPECT_EQ(rotations, 1);
   ASSERT_FALSE(presenter_.Messages().empty());
@@ -274,8 +274,8 @@ TEST_F(StatusBar, SnapZoomRotationAndLayerCells) {
   Click(d, 205, 16);
   EXPECT_EQ(ViewState(d)->zoomToolActive, 0);
   Click(d, 117, 23);  // rotation 270
-  EXPECT_EQ(WorkingLibraryChannel()->rotationCode, 4);
-  WorkingLibraryChannel()->rotationCode = 1;
+  EXPECT_EQ(WorkingLibraryChannel()->placementRotation, 4);
+  WorkingLibraryChannel()->placementRotation = 1;
   // Layer 5: column 2, row 0.
   Click(d, 337 + 2 * 17 + 8, 8);
   EXPECT_EQ(DrawFields(d)->currentLayer, 5);

@@ -257,22 +257,22 @@ TEST_F(DesignCreation, LibraryChannelBuffersStartWithRotationOneAndCopyByChannel
     ASSERT_TRUE(IsValidHandle(h));
     EXPECT_EQ(GetHandleSize(h), kLibraryChannelSize);
     auto* c = HandleAs<LibraryChannel>(h);
-    EXPECT_EQ(+(c->rotationCode), 1);
-    EXPECT_EQ(+(c->libraryReference), 0u);
-    EXPECT_EQ(+(c->openFlag), 0);
+    EXPECT_EQ(+(c->placementRotation), 1);
+    EXPECT_EQ(+(c->fileRef), 0);
+    EXPECT_EQ(c->directoryHead, nullptr);
   }
   gLibraryChannelIndex = 2;
-  WorkingLibraryChannel()->selectedFootprint = 7;
+  WorkingLibraryChannel()->selectedOrdinal = 7;
   SaveLibraryChannelBuffer();
-  EXPECT_EQ(HandleAs<LibraryChannel>(gLibraryChannelSlots[2])->selectedFootprint, 7);
+  EXPECT_EQ(HandleAs<LibraryChannel>(gLibraryChannelSlots[2])->selectedOrdinal, 7);
   gLibraryChannelIndex = 1;
   LoadLibraryChannelBuffer();
-  EXPECT_EQ(WorkingLibraryChannel()->selectedFootprint, 0);
+  EXPECT_EQ(WorkingLibraryChannel()->selectedOrdinal, 0);
   gLibraryChannelIndex = 3;  // no such channel: nothing
-  WorkingLibraryChannel()->rotationCode = 4;
+  WorkingLibraryChannel()->placementRotation = 4;
   SaveLibraryChannelBuffer();
   LoadLibraryChannelBuffer();
-  EXPECT_EQ(WorkingLibraryChannel()->rotationCode, 4);
+  EXPECT_EQ(WorkingLibraryChannel()->placementRotation, 4);
   gLibraryChannelIndex = 0;
   for (Handle& h : buffers) DisposeHandle(h);
   gLibraryChannel = 0;
