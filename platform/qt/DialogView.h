@@ -7,6 +7,8 @@
 
 #include <QDialog>
 #include <QFont>
+#include <QIcon>
+#include <string_view>
 #include <cstdint>
 #include <map>
 
@@ -16,6 +18,15 @@ class QListWidget;
 
 // The suite's standard dialog font (Liberation Sans, 12 pixels).
 QFont StandardDialogFont();
+
+// How every modal dialog and alert shows under a window manager: a dialog
+// window with a title and a close box, never a minimise or maximise button.
+constexpr Qt::WindowFlags kDialogWindowFlags = Qt::Dialog | Qt::WindowTitleHint |
+                                               Qt::WindowCloseButtonHint |
+                                               Qt::CustomizeWindowHint;
+
+// The alert icon of a kind ("stop", "caution", anything else a note).
+QIcon AlertIcon(std::string_view kind);
 
 // A label or button text of the model as Qt shows it ("&&" shows as one "&").
 QString DialogLabelText(const std::string& text, bool mnemonics);

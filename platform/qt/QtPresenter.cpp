@@ -17,15 +17,20 @@
 #include "platform/qt/DialogView.h"
 #include "platform/qt/MainWindowView.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/Mnemonics.h"
 #include "platform/ui/Windows.h"
 
 namespace {
 
 QString FromModel(const std::string& text) { return QString::fromStdString(Win1252ToUtf8(text)); }
 
-QWidget* DialogParent() {
+// A dialog belongs to the innermost dialog, else to the active window, else
+// to the main window, so that the window manager keeps it in front of the
+// program and never gives it a task-bar entry of its own.
+QWidget* DialogParent(QtPresenter* presenter) {
   if (QWidget* modal = QApplication::activeModalWidget()) return modal;
-  return QApplication::activeWindow();
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  return presenter->HasMainWindow() ? presenter->MainWindow() : nullptr;
 }
 
 }  // namespace
@@ -86,7 +91,7 @@ void QtPresenter::PumpEvents() {
 
 void QtPresenter::RunModalDialog(DialogRef dialog) {
   if (DialogHasEnded(dialog)) return;
-  DialogView view(dialog, DialogParent());
+  DialogView view(dialog, DialogParent(this));
   views_.push_back(&view);
   QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
   view.exec();
@@ -115,10 +120,12 @@ int16_t QtPresenter::ShowMessageBox(const MessageBoxRequest& request) {
       break;
   }
   QMessageBox box(icon, FromModel(request.title), FromModel(request.text), QMessageBox::NoButton,
-                  DialogParent());
+                  DialogParent(this));
+  box.setWindowFlags(kDialogWindowFlags);
   box.setFont(StandardDialogFont());
   std::vector<std::string> titles = request.buttons;
   if (titles.empty()) titles.push_back("OK");
+  titles = AssignMnemonics(titles);
   std::vector<QAbstractButton*> buttons;
   for (size_t i = 0; i < titles.size(); ++i) {
     QMessageBox::ButtonRole role = i + 1 == titles.size() && titles.size() > 1

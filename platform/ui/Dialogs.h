@@ -82,6 +82,7 @@ enum DialogItemKind : uint8_t {
   kListDialogItem = 7,
   kUserDialogItem = 8,
   kPictureDialogItem = 9,
+  kIconDialogItem = 10,  // an alert icon; its text names the kind: "stop", "caution" or "note"
 };
 
 // List options (SetDialogListOptions, and the layout's list flags).

@@ -68,7 +68,7 @@ std::string ErrorCodeText(OSErr code) {
 
 void ReportOSError(OSErr code) {
   if (code == noErr || code == kErrCancelled) return;
-  ShowInfoMessage(ErrorCodeText(code));
+  ShowAlertMessage(kStopAlert, ErrorCodeText(code));
 }
 
 // ---- Time stamps ------------------------------------------------------------------
@@ -106,7 +106,7 @@ void FormatTimeStamp(unsigned char* text) { FormatTimeStampAt(std::time(nullptr)
 void PStringToFloat(const unsigned char* text, float* value) {
   char buffer[256];
   PToCStr(text, buffer);
-  *value = std::strtof(buffer, nullptr);
+  *value = float(TextToDoubleC(buffer));
 }
 
 bool LowBit(int32_t value) { return (value & 1) != 0; }
