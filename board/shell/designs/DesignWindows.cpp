@@ -119,6 +119,7 @@ bool NewDesignWindow(std::string_view title, DesignWindowSet* windows) {
                         kDesignWindowKind, kDesignWindowStyle, gDesignWindowProc, nullptr,
                         kDesignWindowIconId);
   if (!w) return false;
+  SetWindowMinimumSize(w, kDesignWindowMinWidth, kDesignWindowMinHeight);
   SetWindowDrawingInset(w, kDesignDrawingInsetLeft, kDesignDrawingInsetTop);
   Rect extent{0, 0, gDesignExtent, gDesignExtent};
   SetWindowExtent(w, &extent);
