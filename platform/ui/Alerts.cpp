@@ -27,6 +27,10 @@ int16_t ShowAlertMessage(AlertKind kind, std::string_view text) {
 
 int16_t ShowInfoMessage(std::string_view text) { return ShowAlertMessage(kNoteAlert, text); }
 
+void OpenWithDesktop(const std::string& path, DesktopOpenFailedProc failed) {
+  GetPresenter()->OpenWithDesktop(path, failed);
+}
+
 void ShowStatusMessage(int16_t position, std::string_view text) {
   if (text.empty()) {
     if (!gStatus.shown) return;

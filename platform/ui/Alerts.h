@@ -23,6 +23,10 @@ int16_t ShowAlertMessage(AlertKind kind, std::string_view text);
 // The same as a note (the information icon).
 int16_t ShowInfoMessage(std::string_view text);
 
+// Opens a local file (a help page) with the desktop's viewer for it; failed
+// is called with the path when none could open it (Presenter.h).
+void OpenWithDesktop(const std::string& path, DesktopOpenFailedProc failed);
+
 // The modeless one-line status window at the caller's position code; an empty
 // text closes it.
 void ShowStatusMessage(int16_t position, std::string_view text);
