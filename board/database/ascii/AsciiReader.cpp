@@ -1893,13 +1893,14 @@ OSErr Import(const Input& input, const FSSpec* spec) {
     return kErrCancelled;
   }
   gCurrentDesign = g;
+  // The design has no file of its own until it is saved; its first save
+  // proposes the source's name with ".QBD" in the source's folder.
+  const bool version816 = g->fileVersion == kOldestDesignFileVersion;
+  if (version816) RemapLayersVersion816(&g->layerDisplayTable);
   if (spec) {
-    g->fileSpec = *spec;
-    StripFileSuffix(".ASC", g->fileSpec.name);
-  }
-  if (g->fileVersion == kOldestDesignFileVersion) {
-    RemapLayersVersion816(&g->layerDisplayTable);
-    PStrCatC(g->fileSpec.name, "(2_5)");
+    FSSpec proposal;
+    ImportedDesignProposal(spec, ".ASC", version816 ? "(2_5)" : nullptr, &proposal);
+    SetDesignSaveProposal(g, &proposal);
   }
   g->fileVersion = kDesignFileVersion;
   g->storedSize = kStoredDesignSize;

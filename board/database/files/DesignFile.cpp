@@ -2,7 +2,9 @@
 #include "board/database/files/DesignFile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "board/database/records/DesignRecords.h"
@@ -749,9 +751,11 @@ OSErr OpenDesignFromStream(StreamRef stream, const FSSpec* spec, DesignRecord** 
     }
     ReadDesignBody(stream, design, &dir, swapped, true);
     if (version == kOldestDesignFileVersion && spec) {
+      // Converted: saved under the upgraded name once the person says so.
       FSSpec upgraded;
       UpgradedDesignFileSpec(spec, &upgraded);
-      design->fileSpec = upgraded;
+      design->fileSpec = FSSpec{};
+      SetDesignSaveProposal(design, &upgraded);
     }
     if (design->viewScale < 2) design->viewScale = 2;
     if (design->viewScale > 100) design->viewScale = 100;
@@ -861,4 +865,44 @@ void UpgradedDesignFileSpec(const FSSpec* old, FSSpec* upgraded) {
   if (name.size() > 22) name.resize(22);
   name += "(2_5).QBD";
   StringToPStr(name, upgraded->name);
+}
+
+namespace {
+std::map<const DesignRecord*, FSSpec>& SaveProposals() {
+  static std::map<const DesignRecord*, FSSpec> proposals;
+  return proposals;
+}
+}  // namespace
+
+void SetDesignSaveProposal(const DesignRecord* design, const FSSpec* proposal) {
+  if (!design || !proposal) return;
+  SaveProposals()[design] = *proposal;
+}
+
+bool GetDesignSaveProposal(const DesignRecord* design, FSSpec* proposal) {
+  auto it = SaveProposals().find(design);
+  if (it == SaveProposals().end()) return false;
+  if (proposal) *proposal = it->second;
+  return true;
+}
+
+void ForgetDesignSaveProposal(const DesignRecord* design) { SaveProposals().erase(design); }
+
+void ImportedDesignProposal(const FSSpec* source, const char* cutSuffix, const char* addition,
+                            FSSpec* proposal) {
+  *proposal = *source;
+  std::string name = PStrToString(source->name);
+  if (cutSuffix) {
+    const size_t n = std::strlen(cutSuffix);
+    bool ends = name.size() > n;
+    for (size_t i = 0; ends && i < n; ++i)
+      ends = std::toupper(static_cast<unsigned char>(name[name.size() - n + i])) ==
+             std::toupper(static_cast<unsigned char>(cutSuffix[i]));
+    if (ends) name.resize(name.size() - n);
+  } else if (size_t dot = name.find('.'); dot != std::string::npos && dot > 0) {
+    name.resize(dot);
+  }
+  if (addition) name += addition;
+  name += ".QBD";
+  StringToPStr(name, proposal->name);
 }

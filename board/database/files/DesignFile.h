@@ -134,6 +134,23 @@ void ShowFileErrorAlert(OSErr code, const std::string& context);
 // folder is kept.
 void UpgradedDesignFileSpec(const FSSpec* old, FSSpec* upgraded);
 
+// ---- Designs that have no file of their own yet -----------------------------------
+// A design read from an ASCII database, an older format or a first-generation
+// file has no file of its own until it is saved: its first Save asks for a
+// name, so nothing is ever written beside the source without the person
+// choosing it. What the save dialog then proposes is kept here, per design:
+// the source's folder and its name with ".QBD" (ImportedDesignProposal).
+void SetDesignSaveProposal(const DesignRecord* design, const FSSpec* proposal);
+// False (and *proposal untouched) when the design has none.
+bool GetDesignSaveProposal(const DesignRecord* design, FSSpec* proposal);
+// Forgets it: the design has a file now, or is disposed.
+void ForgetDesignSaveProposal(const DesignRecord* design);
+// The proposal for a design made from source: the source's folder and its
+// name less cutSuffix (when the name ends with it, any case; none: cut at the
+// first "."), then addition, then ".QBD".
+void ImportedDesignProposal(const FSSpec* source, const char* cutSuffix, const char* addition,
+                            FSSpec* proposal);
+
 // The layer renumbering of version-816 designs (the ASCII database reader
 // owns it and installs it); none leaves the layers as they are.
 extern void (*gRemapLayersVersion816Hook)(LayerDisplaySettings* settings);

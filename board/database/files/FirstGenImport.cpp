@@ -12,6 +12,7 @@
 #include "board/database/records/DesignRunState.h"
 #include "board/database/records/DesignServices.h"
 #include "board/database/connectivity/NetStore.h"
+#include "board/database/files/DesignFile.h"
 #include "board/database/files/OlderDesignFile.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/database/records/TextRecord.h"
@@ -542,5 +543,8 @@ bool ImportFirstGenMenu(const FSSpec* spec) {
   g->snapToGridFlag = 1;
   if (gValidateDesignSettingsHook) gValidateDesignSettingsHook(g);
   g->viewOrigin = kZeroPoint;
+  FSSpec proposal;
+  ImportedDesignProposal(spec, nullptr, nullptr, &proposal);
+  SetDesignSaveProposal(g, &proposal);
   return true;
 }

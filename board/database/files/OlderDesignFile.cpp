@@ -805,10 +805,18 @@ OSErr ReadLegacyDesign(const FSSpec* spec, bool newWindow, bool readOnly, int16_
   StreamRef stream = nullptr;
   err = OpenStream(kStreamFile, file, &stream);
   if (!err) err = SetStreamBuffer(stream, kReadBufferSize);
+  DesignRecord* design = nullptr;
   if (err)
     ReportCode(err);
   else
-    err = ReadLegacyDesignFromStream(stream, spec->name, newWindow, generation, nullptr);
+    err = ReadLegacyDesignFromStream(stream, spec->name, newWindow, generation, &design);
+  // Converted into a design of its own, saved in the current format only
+  // where the person chooses: its first save proposes the name with ".QBD".
+  if (design && design->fileSpec.name[0] == 0) {
+    FSSpec proposal;
+    ImportedDesignProposal(spec, nullptr, nullptr, &proposal);
+    SetDesignSaveProposal(design, &proposal);
+  }
   if (stream) CloseStream(stream);
   FSClose(file);
   return err;

@@ -1,5 +1,6 @@
 #include "board/shell/designs/DesignCreation.h"
 
+#include "board/database/files/DesignFile.h"
 #include "board/database/ascii/AsciiDatabase.h"
 
 #include <algorithm>
@@ -194,6 +195,7 @@ void DisposeDesign(DesignRecord* design) {
   if (!design) return;
   FreeRecordContents(design);
   CloseDesignLog(design);
+  ForgetDesignSaveProposal(design);
   if (gCurrentDesign == design) gCurrentDesign = nullptr;
   if (gOpenDesignWindows > 0) --gOpenDesignWindows;
   MemPoolFree(design->pool);

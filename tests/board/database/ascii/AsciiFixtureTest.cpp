@@ -231,14 +231,20 @@ TEST_F(AsciiFixture, AVersion816FileHasItsPatternsRenumbered) {
   EXPECT_EQ(+(d.entries[0].modes[2].pattern), 3);  // 12, the general entry
   EXPECT_EQ(+(d.entries[5].modes[1].pattern), 0);  // 0
   EXPECT_EQ(gStandardPatternIndex, 3);
-  EXPECT_EQ(PStrToString(g->fileSpec.name), "version816(2_5)");
+  // No file of its own: the first save proposes the upgraded name beside the source.
+  EXPECT_EQ(g->fileSpec.name[0], 0);
+  FSSpec proposal{};
+  ASSERT_TRUE(GetDesignSaveProposal(g, &proposal));
+  EXPECT_EQ(PStrToString(proposal.name), "version816(2_5).QBD");
   EXPECT_EQ(+(g->fileVersion), 818);
   gStandardPatternIndex = 0;
 
   // Any other version changes neither.
   DesignRecord* other = ImportFixture("full.ASC");
   ASSERT_NE(other, nullptr);
-  EXPECT_EQ(PStrToString(other->fileSpec.name), "full");
+  FSSpec otherProposal{};
+  ASSERT_TRUE(GetDesignSaveProposal(other, &otherProposal));
+  EXPECT_EQ(PStrToString(otherProposal.name), "full.QBD");
   EXPECT_EQ(+(other->layerDisplayTable.entries[1].modes[0].pattern), 2);
 }
 

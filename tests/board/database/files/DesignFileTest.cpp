@@ -296,7 +296,7 @@ TEST_F(DesignFileTest, VersionsOutsideTheRangeAndOtherFilesAreTold) {
 
 int gRemapCalls = 0;
 
-TEST_F(DesignFileTest, Version816UpgradeRenamesTheFileAndKeepsItsFolder) {
+TEST_F(DesignFileTest, Version816UpgradeProposesTheRenamedFileInItsFolder) {
   std::string bytes = WithVersions(SaveFixture("current.QBD"), 816, 816);
   gConfirmAlertHook = [](ConstStringPtr, ConstStringPtr, ConstStringPtr) -> int16_t { return 1; };
   gRemapLayersVersion816Hook = [](LayerDisplaySettings*) { ++gRemapCalls; };
@@ -316,11 +316,16 @@ TEST_F(DesignFileTest, Version816UpgradeRenamesTheFileAndKeepsItsFolder) {
     FSMakeFSSpec(folder, c.name, &spec);
     ASSERT_EQ(OpenDesignFileChecked(&spec), noErr);
     DesignRecord* g = gCurrentDesign;
-    EXPECT_EQ(std::string(g->fileSpec.folder), folder);
-    EXPECT_EQ(PStrToString(g->fileSpec.name), c.upgraded);
+    // No file of its own until saved: the save dialog proposes the upgraded
+    // name in the source's folder, and nothing is written beside it before.
+    EXPECT_EQ(g->fileSpec.name[0], 0);
+    FSSpec target{};
+    ASSERT_TRUE(GetDesignSaveProposal(g, &target));
+    EXPECT_EQ(std::string(target.folder), folder);
+    EXPECT_EQ(PStrToString(target.name), c.upgraded);
+    EXPECT_FALSE(FSpExists(&target));
     EXPECT_TRUE(BitTst(g->designFlags, 0));  // modified: the next save writes the new file
     EXPECT_EQ(gRemapCalls, 1);
-    FSSpec target = g->fileSpec;
     ASSERT_TRUE(SaveDesignFile(g, &target));
     EXPECT_TRUE(FSpExists(&target));
     EXPECT_EQ(testing_platform::ReadWholeFile(folder + "/" + c.name), bytes);  // old file kept
