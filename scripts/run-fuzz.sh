@@ -6,7 +6,10 @@ set -euo pipefail
 target=$1; seeds=$2; seconds=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/corpus"
+mkdir -p "$work/corpus" "$work/home/.config" "$work/home/runtime"
+chmod 700 "$work/home/runtime"
+# Whatever the target writes stays in the scratch folder, never the home folder.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/home/runtime"
 if [ -d "$seeds" ]; then
   cp -r "$seeds"/. "$work/corpus/" 2>/dev/null || true
 fi
