@@ -242,10 +242,12 @@ struct ScriptResult {
   std::vector<std::string> log;
 };
 
-ScriptResult RunScript(const testing_platform::ScratchFolder& scratch, const std::string& script) {
+ScriptResult RunScript(const testing_platform::ScratchFolder& scratch, const std::string& script,
+                       const std::vector<std::pair<QString, QString>>& extra = {}) {
   testing_platform::WriteWholeFile(scratch.File("test.script"), script);
   QProcess p;
   QProcessEnvironment env = ProgramEnvironment(UniqueTag(), scratch.File("log.txt"));
+  for (const auto& [name, value] : extra) env.insert(name, value);
   env.insert("QUORL_SCRIPT", QString::fromStdString(scratch.File("test.script")));
   env.remove("QT_QPA_PLATFORM");  // a scripted run needs no display of its own
   p.setProcessEnvironment(env);
@@ -262,6 +264,15 @@ ScriptResult RunScript(const testing_platform::ScratchFolder& scratch, const std
   r.errors = p.readAllStandardError().toStdString();
   r.log = LogLines(scratch.File("log.txt"));
   return r;
+}
+
+TEST(ScriptedRun, AProgramStartedUnderADecimalCommaLocaleConvertsNumbersByTheCRules) {
+  testing_platform::ScratchFolder scratch;
+  ScriptResult r = RunScript(scratch, "quit\n",
+                             {{"LC_ALL", "de_DE.UTF-8"}, {"LANG", "de_DE.UTF-8"}});
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+  EXPECT_NE(std::find(r.log.begin(), r.log.end(), "numbers 12.5"), r.log.end())
+      << "the program converts numbers by its locale";
 }
 
 TEST(ScriptedRun, AWholeProgramFollowsItsScriptAndQuits) {
