@@ -233,7 +233,12 @@ TEST(SingleInstance, ASecondStartHandsItsCommandLineToTheFirst) {
   std::vector<std::string> lines = LogLines(log);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "handed over"), 2);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "ready"), 1);  // one copy ran
-  EXPECT_EQ(lines.back(), "quit");
+  // The third start logs its own "handed over" after sending, which may land after the first
+  // copy has already quit; what matters is that the first quits once, after both prints.
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "quit"), 1);
+  auto quit = std::find(lines.begin(), lines.end(), "quit");
+  auto printed = std::find(lines.begin(), lines.end(), "print " + scratch.File("sub/y.qbd"));
+  EXPECT_LT(printed - lines.begin(), quit - lines.begin());
 }
 
 struct ScriptResult {
