@@ -52,7 +52,6 @@ constexpr int32_t kSlotCount = 4;
 constexpr int32_t kNumberListMax = 32;
 constexpr int32_t kMaxCorners = 32767;
 constexpr int32_t kMaxElements = 32767;
-constexpr int32_t kMaxPairBytes = 65528;       // the largest whole number of pairs a record covers
 constexpr int32_t kNoStyleNumber = INT32_MIN;  // the value of a style no text number names
 constexpr int32_t kEndOfInput = -1;
 constexpr int kCR = 13;
@@ -678,25 +677,6 @@ int16_t LayerOrRatsNest(int32_t layer) {
   return int16_t(layer >= 1 && layer <= 32 ? layer : gRatsNestLayer);
 }
 
-// A new record of the master-reference table holding the pairs; its index,
-// or 0 without memory.
-int32_t AddMasterReferencePairs(ElementArray table, const uint32_t* pairs, int32_t pairCount) {
-  if (!table) return 0;
-  Handle data = MasterReferencePairData(table);
-  if (!IsValidHandle(data)) {
-    data = NewHandleInZone(gApplicationZone, 0, false);
-    if (!data) return 0;
-    SetMasterReferencePairData(table, data);
-  }
-  int32_t bytes = int32_t(std::min<int64_t>(int64_t(pairCount) * 8, kMaxPairBytes));
-  MasterReference record{uint32_t(GetHandleSize(data)), uint16_t(bytes)};
-  if (bytes > 0 && PtrAndHand(pairs, data, bytes) != noErr) return 0;
-  void* slot = nullptr;
-  int32_t index = AddElement(table, &slot);
-  if (index < 1 || !slot) return 0;
-  std::memcpy(slot, &record, sizeof record);
-  return index;
-}
 
 // ---- Text styles --------------------------------------------------------------------------------
 
@@ -915,9 +895,10 @@ int32_t SerialPairsEnd() {
   ReaderState& r = *gReader;
   ElementArray table = r.design->masterReferenceTable;
   int32_t pairCount = int32_t(r.pairs.size() / 2);
-  if (int64_t(pairCount) * 8 > kMaxPairBytes)
+  if (int64_t(pairCount) * 8 > kMaxMasterReferenceBytes)
     Report("Record cut: more serial numbers than a record holds (line " + std::to_string(r.line) +
            ").");
+  pairCount = std::min(pairCount, kMaxMasterReferenceBytes / kMasterReferencePairSize);
   int32_t index = table ? AddMasterReferencePairs(table, r.pairs.data(), pairCount) : 0;
   r.pairs.clear();
   if (!index) return NoMemory();
@@ -1723,7 +1704,7 @@ bool RunParse(const Input& input, AsciiErrorProc errorProc, int32_t unitParamete
   state->unitParameter = unitParameter;
   state->input = input;
   state->word[0] = 0;
-  if (!design->masterReferenceTable) design->masterReferenceTable = NewMasterReferenceArray();
+  if (!design->masterReferenceTable) design->masterReferenceTable = NewMasterReferenceTable();
 
   int32_t result = 1;
   OSErr raised = 0;
