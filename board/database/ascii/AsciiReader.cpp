@@ -34,6 +34,7 @@
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/database/records/TextRecord.h"
+#include "board/database/records/ToolingObjects.h"
 #include "board/database/parsing/YaccParse.h"
 #include "kit/BitStrings.h"
 #include "kit/ElementArray.h"
@@ -1794,32 +1795,6 @@ void EnsureObjectMasterReferences(DesignRecord* g) {
       HandleAs<DesignObject>(h)->serialIndex = index;
     }
   }
-}
-
-bool IsToolingObject(DesignRecord* g, const DesignObject* o) {
-  if (BitTst(o->flags, 5)) return true;
-  Str255 name;
-  GetNameEntryPString(o->name, g->labelPool, name);
-  std::string text = PStrToString(name);
-  return text == "SOLDER MASK" || text == "DRILL TEMPLATE" || text == "GND/PWR MASK";
-}
-
-// Tooling objects go to the front of the list, in the order they had.
-void MarkToolingObjects(DesignRecord* g) {
-  std::vector<Handle> objects = ObjectHandles(g);
-  std::stable_partition(objects.begin(), objects.end(),
-                        [&](Handle h) { return IsToolingObject(g, HandleAs<DesignObject>(h)); });
-  Handle tail = 0;
-  g->objectListHead = 0;
-  for (Handle h : objects) {
-    if (tail)
-      HandleAs<DesignObject>(tail)->next = h;
-    else
-      g->objectListHead = h;
-    tail = h;
-  }
-  if (tail) HandleAs<DesignObject>(tail)->next = 0;
-  g->objectListTail = tail;
 }
 
 // Cuts the suffix from the end of the name when it ends with it (any case).

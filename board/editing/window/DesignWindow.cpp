@@ -7,6 +7,7 @@
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/connectivity/NetDrawing.h"
 #include "board/database/records/ShellHooks.h"
+#include "board/editing/commands/SelectionCommands.h"
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/window/EditingHooks.h"
 #include "board/editing/window/EditingState.h"
@@ -478,4 +479,5 @@ void InstallEditingProcs() {
   gInstallMenuBarForToolHook = InstallMenuBarForTool;
   gSaveDesignCommandHook = SaveThroughShell;
   InitDefaultTextStyle();
+  InstallSelectionCommands();
 }
