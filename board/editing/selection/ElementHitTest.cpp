@@ -1,5 +1,6 @@
 #include "board/editing/selection/ElementHitTest.h"
 
+#include "board/database/records/BoardPredicates.h"
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/window/EditingState.h"
 #include "platform/draw/QuickDraw.h"
@@ -29,7 +30,10 @@ bool ElementHitTest(const DesignElement* element, Point point, bool, int16_t) {
   gMaskDrawing = 1;
   gOutlinePads = 0;
   DesignRecord* design = gCurrentDesign;
-  DrawBoardElement(design ? design->diagonalSpokes : 0, element, 0, 0, 0, 0, nullptr);
+  // A pad's hole is part of the pad a click hits.
+  DesignElement shape = *element;
+  if (IsElementLayered(shape.kind)) shape.param[1] = 0;
+  DrawBoardElement(design ? design->diagonalSpokes : 0, &shape, 0, 0, 0, 0, nullptr);
   gMaskDrawing = mask;
   gOutlinePads = outline;
   bool hit = false;

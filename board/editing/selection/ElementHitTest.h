@@ -2,7 +2,8 @@
 // the element's bounds enlarged by 2 and within 2 units of the element's
 // drawn shape. The shape is drawn by the element drawing itself into a small
 // one-bit image around the point, so a hit follows what the screen shows (a
-// framed rectangle is hit on its frame, not inside it).
+// framed rectangle is hit on its frame, not inside it); the hole of a pad
+// counts as the pad.
 #pragma once
 
 #include <cstdint>

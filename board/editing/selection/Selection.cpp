@@ -27,6 +27,8 @@
 #include "platform/ui/Windows.h"
 
 uint8_t gAllLayersClick = 0;
+uint8_t gClickShift = 0;
+uint8_t gClickCtrl = 0;
 
 namespace {
 
@@ -103,8 +105,8 @@ void ShowSelectionFrameAround(DesignRecord* design, const Rect& bounds) {
 SelectionContext NewSelectionContext(DesignRecord* design, Point clickPoint) {
   SelectionContext c{};
   c.clickPoint = clickPoint;
-  c.ctrlDown = IsKeyDown(kVKControl) ? 1 : 0;
-  c.shiftDown = IsKeyDown(kVKShift) ? 1 : 0;
+  c.ctrlDown = gClickCtrl;
+  c.shiftDown = gClickShift;
   c.allLayers = gAllLayersClick;
   c.labelPool = design->labelPool;
   c.redrawRect = EditFields(design)->selectionBounds;
@@ -336,7 +338,7 @@ void SelectObjectsInBand(SelectionContext* c) {
 uint8_t HitOrDragText(DesignRecord* design, Point clickPoint, bool clearFirst) {
   if (!design) return 0;
   DesignEditState* edit = EditState(design);
-  const bool shift = IsKeyDown(kVKShift), ctrl = IsKeyDown(kVKControl);
+  const bool shift = gClickShift != 0, ctrl = gClickCtrl != 0;
   if (!shift && clearFirst) ResetDesignEditState();
   Point start = clickPoint;
   SnapToGrid(&start, false);

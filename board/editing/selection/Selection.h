@@ -28,6 +28,10 @@
 // Set for a click whose modifier word is not zero: elements, texts and ties
 // on every visible layer are candidates, not only those on the current layer.
 extern uint8_t gAllLayersClick;
+// Shift and Ctrl as they were held at the click being handled (read from the
+// click, so that a drag's tracking is the first to look at the mouse).
+extern uint8_t gClickShift;
+extern uint8_t gClickCtrl;
 
 // What one click of the selection tool works with.
 struct SelectionContext {
@@ -44,8 +48,8 @@ struct SelectionContext {
   uint8_t drawStyle;    // the design's element drawing style
   uint8_t hitInObject;  // an element of the current object was hit
 };
-// A context for the current design: Ctrl and Shift as held now, the
-// all-layers state of the click, the counts of the design.
+// A context for the current design: Ctrl and Shift of the click, its
+// all-layers state, the counts of the design.
 SelectionContext NewSelectionContext(DesignRecord* design, Point clickPoint);
 
 // Whether an element, text or tie layer is a candidate of the click.

@@ -5,7 +5,6 @@
 #include "board/editing/selection/Selection.h"
 #include "board/editing/window/EditingHooks.h"
 #include "board/editing/window/EditingState.h"
-#include "platform/ui/Events.h"
 
 namespace {
 
@@ -21,6 +20,8 @@ void SelectionToolClick(DesignRecord* design, const WindowMessage* message) {
   if (!design || !message) return;
   const Point point = message->where;
   gAllLayersClick = (message->shiftDown || message->controlDown || message->optionDown) ? 1 : 0;
+  gClickShift = message->shiftDown;
+  gClickCtrl = message->controlDown;
   if (message->clickCount > 1 && gSelectionDoubleClickHook(design, point)) return;
   SetScrapReferencePoint(point);
   NoteSelectionToolClick();
@@ -29,7 +30,7 @@ void SelectionToolClick(DesignRecord* design, const WindowMessage* message) {
     return;
   }
   if (gClickTraceOrTieHook(design, point)) return;
-  if (IsKeyDown(kVKControl) && HitOrDragText(design, point, true)) return;
+  if (gClickCtrl && HitOrDragText(design, point, true)) return;
   DragSelection(design, point);
 }
 
