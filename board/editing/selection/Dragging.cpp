@@ -200,13 +200,15 @@ bool TrackRubberBand(DesignRecord* design, Point click, bool eraseAtEnd, Rect* b
   std::memcpy(edit->framePattern, gFramePatterns[0], 8);
   Point last = click;
   bool drawn = false;
-  while (StillDown()) {
+  // The point where the button went up is the band's last corner.
+  for (bool down = true; down;) {
+    down = StillDown();
     Point mouse;
     GetMouse(&mouse);
     if (mouse.h == last.h && mouse.v == last.v) continue;
     SetDragPen(design);
     if (drawn) FrameRect(band);
-    ScrollTowards(design, mouse);
+    if (down) ScrollTowards(design, mouse);
     Pt2Rect(click, mouse, band);
     SetDragPen(design);
     FrameRect(band);
@@ -239,13 +241,15 @@ bool TrackDragOutline(DesignRecord* design, Point clickPoint,
   Point start = clickPoint;
   SnapToGrid(&start, false);
   Point last = start;
-  while (StillDown()) {
+  // The point where the button went up is the last one of the drag.
+  for (bool down = true; down;) {
+    down = StillDown();
     Point mouse;
     GetMouse(&mouse);
     SnapToGrid(&mouse, false);
     if (mouse.h == last.h && mouse.v == last.v) continue;
     draw(Point{int16_t(last.v - start.v), int16_t(last.h - start.h)});
-    ScrollTowards(design, mouse);
+    if (down) ScrollTowards(design, mouse);
     const Point now{int16_t(mouse.v - start.v), int16_t(mouse.h - start.h)};
     draw(now);
     if (step) step(now);
