@@ -45,6 +45,7 @@
 #include "platform/core/Resources.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Windows.h"
+#include "tests/board/support/SelectionFixture.h"
 
 namespace {
 
@@ -90,46 +91,19 @@ void AddDevice(DesignRecord* d, int index) {
   UpdateTextRecord(t, d->labelPool, Point{int16_t(bounds.top - 60), bounds.left}, s);
 }
 
-int32_t Pin(NetRecord* net, int32_t netIndex, Handle object, int32_t element) {
-  DesignElement* pad = ObjectElement(object, element);
-  const int32_t tie = NewNetTie(net, pad->point);
-  TieRecord* t = GetNetTie(tie, net);
-  t->kind = kTiePin;
-  t->object = object;
-  t->element = uint32_t(element);
-  pad = ObjectElement(object, element);
-  pad->net = netIndex;
-  pad->tie = tie;
-  return tie;
-}
-
-// Net n joins pad 2 of device n to pad 1 of the device to its right.
+// Net n joins pad 2 of device n to pad 1 of the device to its right, through
+// two corners.
 void AddNets(DesignRecord* d) {
   std::vector<Handle> objects;
   for (Handle h = d->objectListHead; h; h = HandleAs<DesignObject>(h)->next) objects.push_back(h);
+  gCurrentDesign = d;
   for (int n = 0, device = 0; n < kNets; ++device) {
     if (device % kColumns == kColumns - 1) continue;
-    NetRecord* net = NewNet(d->netStore);
-    const int32_t index = int32_t(net->ownIndex);
-    StringToPStr("N" + std::to_string(n + 1), net->name);
-    const int32_t a = Pin(GetNet(d->netStore, index), index, objects[size_t(device)], 2);
-    const int32_t b = Pin(GetNet(d->netStore, index), index, objects[size_t(device + 1)], 1);
-    net = GetNet(d->netStore, index);
-    LinkRecord* link = InitLinkRecord(net->links);
-    const int32_t l = int32_t(link->ownIndex);
-    link->reference = TakeLinkNumber();
-    link->startTie = uint32_t(a);
-    link->endTie = uint32_t(b);
-    link->startPoint = GetNetTie(a, net)->point;
-    link = GetNetLink(l, net);
-    link->endPoint = GetNetTie(b, net)->point;
-    link->start = link->end = TrackEnd{12, 8, 0};
-    const Point s = link->startPoint, e = link->endPoint;
-    SetLinkCorners(link, kAppendCorner, Point{int16_t(s.v + 100), s.h}, false);
-    SetLinkCorners(link, kAppendCorner, Point{int16_t(s.v + 100), e.h}, false);
-    ComputeLinkBounds(link);
-    ComputeNetLayers(net);
-    ComputeNetBoundsOf(net);
+    const Point s = PadPoint(device, 1), e = PadPoint(device + 1, 0);
+    const std::string name = "N" + std::to_string(n + 1);
+    selection_fixture::AddNet(d, name.c_str(), objects[size_t(device)], 2,
+                              objects[size_t(device + 1)], 1,
+                              {Point{int16_t(s.v + 100), s.h}, Point{int16_t(s.v + 100), e.h}});
     ++n;
   }
 }

@@ -24,6 +24,7 @@
 #include "platform/core/Resources.h"
 #include "platform/testing/Testing.h"
 #include "tests/board/support/ConnectivityCheck.h"
+#include "tests/board/support/CreationHooks.h"
 #include "tests/board/support/SelectionFixture.h"
 
 #ifndef QUORL_BOARDEDITOR
@@ -52,13 +53,7 @@ class SelectionScriptTest : public ::testing::Test {
     gDesignDefaults = &defaults_;
     FillFactoryDefaults();
     ResetShellHooks();
-    gNewDesignRecordHook = [](ConstStringPtr name) {
-      return NewDesignRecord(name, nullptr, nullptr, nullptr);
-    };
-    gDisposeDesignHook = DisposeDesign;
-    gNewDesignSerialHook = NewDesignSerial;
-    gValidateDesignSettingsHook = ValidateDesignSettings;
-    gInitViaStacksHook = InitViaStacks;
+    InstallCreationHooks();
     InitTextRecordPool();
     // The fixture design, as the editor will open it.
     Str255 name;
@@ -130,14 +125,7 @@ class SelectionScriptTest : public ::testing::Test {
     while (NextUsedElement(g->netStore, &index, &p))
       if (PStrToString(static_cast<NetRecord*>(p)->name) == net) n = static_cast<NetRecord*>(p);
     if (!n) return "no net";
-    const LinkRecord* link = GetNetLink(1, n);
-    std::string out;
-    for (int32_t k = 0; k <= LinkCornerCount(link) + 1; ++k) {
-      TrackCorner v;
-      GetLinkVertex(link, k, &v);
-      out += (k ? " " : "") + P(v.point);
-    }
-    return out;
+    return connectivity_check::LinkPath(GetNetLink(1, n));
   }
   static TextRecord* ReferenceText(DesignRecord* g, int16_t object) {
     for (TextRecord* t = g->textListHead; t; t = t->next)

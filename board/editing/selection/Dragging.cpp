@@ -89,42 +89,66 @@ void InvalidateBoth(DesignRecord* design, const Rect& a, const Rect& b) {
   InvalidateDesignArea(design, b);
 }
 
+// The outline a drag moves: a frame and, when the click hit an element of
+// the current object, that element's box, drawn with the drag's pen.
+struct DragOutline {
+  Rect frame;
+  bool haveHit = false;
+  DesignElement hit{};
+  void (*pen)(DesignRecord* design) = nullptr;
+
+  void DrawFrame(DesignRecord* design, Point by) const {
+    pen(design);
+    const Rect r = Moved(frame, by);
+    FrameRect(&r);
+  }
+  void DrawHit(DesignRecord* design, Point by) const {
+    if (!haveHit) return;
+    pen(design);
+    const Rect r = Moved(hit.bounds, by);
+    FrameRect(&r);
+  }
+};
+
+void GrayDragPen(DesignRecord*) { GrayXorPen(); }
+
+// Follows the mouse with the outline (its frame already drawn), showing the
+// hit element's point; the box of the hit element goes at the end, the frame
+// stays where it is for the caller.
+bool FollowMouse(DesignRecord* design, SelectionContext* c, const DragOutline& outline,
+                 Point* offset) {
+  const DesignElement* hit = outline.haveHit ? &outline.hit : nullptr;
+  *offset = Point{0, 0};
+  outline.DrawHit(design, *offset);
+  ShowHitPoint(design, hit, *offset);
+  const bool moved = TrackDragOutline(
+      design, c->clickPoint,
+      [&](Point by) {
+        outline.DrawFrame(design, by);
+        outline.DrawHit(design, by);
+      },
+      offset, [&](Point by) { ShowHitPoint(design, hit, by); });
+  outline.DrawHit(design, *offset);
+  return moved;
+}
+
 // The drag of a multiple selection by its frame.
 void DragWholeSelection(DesignRecord* design, SelectionContext* c) {
   DesignEditState* edit = EditState(design);
   Rect& bounds = EditFields(design)->selectionBounds;
-  DesignElement hit;
-  const bool haveHit = c->hitInObject && CurrentHitElement(design, &hit);
+  DragOutline outline;
+  outline.frame = bounds;
+  outline.haveHit = c->hitInObject && CurrentHitElement(design, &outline.hit);
+  outline.pen = SetDragPen;
   edit->selectionFrame = bounds;
   if (c->hitInObject) SetScrapSelection(design, true);
-  const Rect start = bounds;
   Point offset{0, 0};
   bool moved;
   {
     DragPenScope scope;
-    SetDragPen(design);
-    if (haveHit) {
-      FrameRect(&hit.bounds);
-      ShowHitPoint(design, &hit, offset);
-    }
-    // The frame is shown already: it is the outline at the start.
-    moved = TrackDragOutline(
-        design, c->clickPoint,
-        [&](Point by) {
-          SetDragPen(design);
-          const Rect frame = Moved(start, by);
-          FrameRect(&frame);
-          if (haveHit) {
-            const Rect box = Moved(hit.bounds, by);
-            FrameRect(&box);
-          }
-        },
-        &offset, [&](Point by) { ShowHitPoint(design, haveHit ? &hit : nullptr, by); });
-    if (haveHit) {
-      SetDragPen(design);
-      const Rect box = Moved(hit.bounds, offset);
-      FrameRect(&box);
-    }
+    // The frame is shown already: it is the outline at the start, and the
+    // frame of the selection where the drag ends.
+    moved = FollowMouse(design, c, outline, &offset);
   }
   if (moved) {
     Rect second = kEmptyBounds;
@@ -140,41 +164,22 @@ void DragOneObject(DesignRecord* design, SelectionContext* c) {
   DesignEditState* edit = EditState(design);
   Rect& bounds = EditFields(design)->selectionBounds;
   if (!StillDown()) return;
-  DesignElement hit;
-  const bool haveHit = CurrentHitElement(design, &hit);
-  const Rect start = bounds;
+  DragOutline outline;
+  outline.frame = bounds;
+  outline.haveHit = CurrentHitElement(design, &outline.hit);
+  outline.pen = GrayDragPen;
   Point offset{0, 0};
   bool moved;
   {
     DragPenScope scope;
-    GrayXorPen();
-    FrameRect(&start);
-    if (haveHit) FrameRect(&hit.bounds);
-    ShowHitPoint(design, haveHit ? &hit : nullptr, offset);
+    outline.DrawFrame(design, offset);
     edit->selectionFrameShown = 1;
     edit->framePhase = 1;
     Pattern gray;
     GetStandardPattern(2, &gray);
     std::memcpy(edit->framePattern, gray.pat, 8);
-    moved = TrackDragOutline(
-        design, c->clickPoint,
-        [&](Point by) {
-          GrayXorPen();
-          const Rect frame = Moved(start, by);
-          FrameRect(&frame);
-          if (haveHit) {
-            const Rect box = Moved(hit.bounds, by);
-            FrameRect(&box);
-          }
-        },
-        &offset, [&](Point by) { ShowHitPoint(design, haveHit ? &hit : nullptr, by); });
-    GrayXorPen();
-    const Rect frame = Moved(start, offset);
-    FrameRect(&frame);
-    if (haveHit) {
-      const Rect box = Moved(hit.bounds, offset);
-      FrameRect(&box);
-    }
+    moved = FollowMouse(design, c, outline, &offset);
+    outline.DrawFrame(design, offset);
   }
   edit->selectionFrameShown = 0;
   edit->framePhase = 0;
@@ -188,6 +193,18 @@ void DragOneObject(DesignRecord* design, SelectionContext* c) {
   RecordUndo(kUndoMove, undo);
   MoveNetsWithSelection(offset, &c->redrawRect, &second);
   InvalidateBoth(design, c->redrawRect, second);
+}
+
+// The frame of the selection goes round all that is selected (after Shift
+// changed it), when anything is.
+void FrameWholeSelection(DesignRecord* design) {
+  Rect all;
+  SelectionBounds(kDesignWindowKind, &all);
+  if (EmptyRect(&all)) return;
+  EditFields(design)->selectionBounds = all;
+  EditState(design)->bandBounds = all;
+  EditState(design)->selectionFrameShown = 1;
+  DrawSelectionFrame(design, false);
 }
 
 // The rubber band from the click point to the mouse (not snapped); false
@@ -300,15 +317,7 @@ uint8_t DragSelection(DesignRecord* design, Point clickPoint) {
       SelectObjectsInBand(&c);
       EditFields(design)->selectionBounds = band;
       edit->bandBounds = band;
-      if (c.shiftDown) {
-        Rect all;
-        SelectionBounds(kDesignWindowKind, &all);
-        if (!EmptyRect(&all)) {
-          EditFields(design)->selectionBounds = all;
-          edit->bandBounds = all;
-          DrawSelectionFrame(design, false);
-        }
-      }
+      if (c.shiftDown) FrameWholeSelection(design);
       if (edit->selectedCount < 2) {
         EndSelectionFrame(design);
         // A single item keeps bounds of its own, so that the commands on
@@ -322,14 +331,7 @@ uint8_t DragSelection(DesignRecord* design, Point clickPoint) {
   }
   if (c.shiftDown) {
     // 5. Shift adds the object: the frame goes round the whole selection.
-    Rect all;
-    SelectionBounds(kDesignWindowKind, &all);
-    if (!EmptyRect(&all)) {
-      EditFields(design)->selectionBounds = all;
-      edit->bandBounds = all;
-      edit->selectionFrameShown = 1;
-      DrawSelectionFrame(design, false);
-    }
+    FrameWholeSelection(design);
     return c.found;
   }
   // 6. One object: it is dragged.

@@ -87,6 +87,16 @@ void MoveAndShow(DesignRecord* design, Point offset, bool moveBounds) {
   InvalidateDesignArea(design, after);
 }
 
+// The selection moves by the point typed in dialog 1258 (limits 0 and
+// 32000, starting at the point given) minus that point; a cancelled dialog
+// moves it by nothing, which still counts as the last move.
+void MoveToTypedPoint(DesignRecord* design, Point from, bool moveBounds) {
+  FocusDesignWindow();
+  Point target = from;
+  AskHorzVertValues(0, kBoardLimit, &target);
+  MoveAndShow(design, Point{int16_t(target.v - from.v), int16_t(target.h - from.h)}, moveBounds);
+}
+
 }  // namespace
 
 // ---- Shared parts ------------------------------------------------------------------------
@@ -119,21 +129,24 @@ std::vector<bool> SelectedObjectNumbers(DesignRecord* design) {
   return numbers;
 }
 
-void MarkSelectedPinTies(DesignRecord* design) {
+void ForEachDesignTie(DesignRecord* design, const std::function<void(TieRecord* tie)>& visit) {
   int32_t n = 0;
   void* p = nullptr;
   while (design->netStore && NextUsedElement(design->netStore, &n, &p)) {
     auto* net = static_cast<NetRecord*>(p);
     int32_t t = 0;
     void* q = nullptr;
-    while (net->ties && NextUsedElement(net->ties, &t, &q)) {
-      auto* tie = static_cast<TieRecord*>(q);
-      if (tie->kind != kTiePin) continue;
-      Handle object = Handle(tie->object);
-      bool selected = IsValidHandle(object) && ObjectSelected(HandleAs<DesignObject>(object));
-      BitPut(tie->viaFlags, kTieMovingBit, selected);
-    }
+    while (net->ties && NextUsedElement(net->ties, &t, &q)) visit(static_cast<TieRecord*>(q));
   }
+}
+
+void MarkSelectedPinTies(DesignRecord* design) {
+  ForEachDesignTie(design, [](TieRecord* tie) {
+    if (tie->kind != kTiePin) return;
+    Handle object = Handle(tie->object);
+    const bool selected = IsValidHandle(object) && ObjectSelected(HandleAs<DesignObject>(object));
+    BitPut(tie->viaFlags, kTieMovingBit, selected);
+  });
 }
 
 void TransformMovingNetPoints(DesignRecord* design, const std::function<void(Point*)>& transform,
@@ -251,11 +264,7 @@ void AlignDeviceToGrid(Handle object) {
 void AlignDeviceToPoint(Handle object) {
   DesignRecord* design = gCurrentDesign;
   if (!design || !IsValidHandle(object)) return;
-  FocusDesignWindow();
-  const Point datum = HandleAs<DesignObject>(object)->datum;
-  Point target = datum;
-  AskHorzVertValues(0, kBoardLimit, &target);
-  MoveAndShow(design, Point{int16_t(target.v - datum.v), int16_t(target.h - datum.h)}, false);
+  MoveToTypedPoint(design, HandleAs<DesignObject>(object)->datum, false);
 }
 
 void AlignAreaToGrid() {
@@ -270,12 +279,8 @@ void AlignAreaToGrid() {
 void AlignAreaToPoint() {
   DesignRecord* design = gCurrentDesign;
   if (!design) return;
-  FocusDesignWindow();
   const Rect bounds = EditFields(design)->selectionBounds;
-  const Point corner{bounds.top, bounds.left};
-  Point target = corner;
-  AskHorzVertValues(0, kBoardLimit, &target);
-  MoveAndShow(design, Point{int16_t(target.v - corner.v), int16_t(target.h - corner.h)}, true);
+  MoveToTypedPoint(design, Point{bounds.top, bounds.left}, true);
 }
 
 void SnapSelectionToGrid() {
@@ -290,15 +295,7 @@ void SnapSelectionToGrid() {
     BitSet(o->flags, kSnapMarkBit);
     BitClr(o->flags, 0);
   });
-  int32_t n = 0;
-  void* p = nullptr;
-  while (design->netStore && NextUsedElement(design->netStore, &n, &p)) {
-    auto* net = static_cast<NetRecord*>(p);
-    int32_t t = 0;
-    void* q = nullptr;
-    while (net->ties && NextUsedElement(net->ties, &t, &q))
-      BitClr(static_cast<TieRecord*>(q)->viaFlags, kTieMovingBit);
-  }
+  ForEachDesignTie(design, [](TieRecord* tie) { BitClr(tie->viaFlags, kTieMovingBit); });
   Rect before = kEmptyBounds, after = kEmptyBounds;
   ForEachObject(design, [&](Handle h, DesignObject* o) {
     if (!BitTst(o->flags, kSnapMarkBit)) return;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "board/database/records/DesignRecord.h"
+#include "board/database/records/DesignRecords.h"
 #include "platform/core/Types.h"
 
 // Moves every selected object with its elements and its own texts, the nets
@@ -50,6 +51,8 @@ void AlignAreaToPoint();
 void SnapSelectionToGrid();
 
 // ---- What the rotation shares with the moves --------------------------------------------
+// Calls visit for every tie of every net of the design, in slot order.
+void ForEachDesignTie(DesignRecord* design, const std::function<void(TieRecord* tie)>& visit);
 // The pin ties of the design take their object's selected state as their
 // moving mark (via ties keep theirs).
 void MarkSelectedPinTies(DesignRecord* design);

@@ -292,18 +292,10 @@ void SelectObjectsInBand(SelectionContext* c) {
   }
   const int16_t current = DrawFields(design)->currentLayer;
   if (objectSelected && IsLayerInMask(current, design->visibleLayers)) {
-    int32_t n = 0;
-    void* p = nullptr;
-    while (design->netStore && NextUsedElement(design->netStore, &n, &p)) {
-      auto* net = static_cast<NetRecord*>(p);
-      int32_t t = 0;
-      void* q = nullptr;
-      while (net->ties && NextUsedElement(net->ties, &t, &q)) {
-        auto* tie = static_cast<TieRecord*>(q);
-        const bool onLayer = c->allLayers || (LoadLayerSet(tie->linkLayers) & LayerBit(current));
-        if (onLayer && Contains(band, tie->point)) BitSet(tie->viaFlags, kTieMovingBit);
-      }
-    }
+    ForEachDesignTie(design, [&](TieRecord* tie) {
+      const bool onLayer = c->allLayers || (LoadLayerSet(tie->linkLayers) & LayerBit(current));
+      if (onLayer && Contains(band, tie->point)) BitSet(tie->viaFlags, kTieMovingBit);
+    });
   }
   for (TextRecord* t = design->textListHead; t; t = t->next) {
     if (TextHidden(t) || !IsSelectableLayer(design, t->stored.layer, c->allLayers)) continue;
@@ -445,18 +437,10 @@ void SelectAllVisible(int16_t windowKind, int16_t mode) {
       BitSet(o->flags, 0);
       AddToBounds(&added, o->bounds);
     }
-    int32_t n = 0;
-    void* p = nullptr;
-    while (design->netStore && NextUsedElement(design->netStore, &n, &p)) {
-      auto* net = static_cast<NetRecord*>(p);
-      int32_t t = 0;
-      void* q = nullptr;
-      while (net->ties && NextUsedElement(net->ties, &t, &q)) {
-        auto* tie = static_cast<TieRecord*>(q);
-        if (LayerSetIsSelectable(LoadLayerSet(tie->linkLayers), filter))
-          BitSet(tie->viaFlags, kTieMovingBit);
-      }
-    }
+    ForEachDesignTie(design, [&](TieRecord* tie) {
+      if (LayerSetIsSelectable(LoadLayerSet(tie->linkLayers), filter))
+        BitSet(tie->viaFlags, kTieMovingBit);
+    });
   }
   for (TextRecord* t = design->textListHead; t; t = t->next) {
     if (!IsLayerInMask(t->stored.layer, design->visibleLayers)) continue;

@@ -250,22 +250,27 @@ TextRecord* FindPadText(TextRecord* texts, int16_t objectNumber, int16_t pinInde
   return nullptr;
 }
 
-uint8_t FindNodeText(TextRecord* texts, StringPool pool, int16_t objectNumber, int16_t pinIndex,
-                     unsigned char* string) {
+namespace {
+
+uint8_t PadTextString(TextRecord* texts, StringPool pool, int16_t objectNumber, int16_t pinIndex,
+                      bool number, unsigned char* string) {
   string[0] = 0;
-  TextRecord* t = FindPadText(texts, objectNumber, pinIndex, true);
+  TextRecord* t = FindPadText(texts, objectNumber, pinIndex, number);
   if (!t) return 0;
   GetTextString(t, pool, string);
   return 1;
 }
 
+}  // namespace
+
+uint8_t FindNodeText(TextRecord* texts, StringPool pool, int16_t objectNumber, int16_t pinIndex,
+                     unsigned char* string) {
+  return PadTextString(texts, pool, objectNumber, pinIndex, true, string);
+}
+
 uint8_t FindNodeLabel(TextRecord* texts, StringPool pool, int16_t objectNumber, int16_t pinIndex,
                       unsigned char* string) {
-  string[0] = 0;
-  TextRecord* t = FindPadText(texts, objectNumber, pinIndex, false);
-  if (!t) return 0;
-  GetTextString(t, pool, string);
-  return 1;
+  return PadTextString(texts, pool, objectNumber, pinIndex, false, string);
 }
 
 int16_t ValidatePinName(Handle object, ConstStringPtr name) {

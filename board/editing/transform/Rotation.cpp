@@ -328,16 +328,10 @@ void RotateSelection(int16_t windowKind, Rect* bounds, int16_t step, int16_t ang
     if (!BitTst(o->flags, 0)) continue;
     AddToBounds(&selection, OutsetRect(o->bounds, kObjectMargin));
   }
-  for (int32_t n = 0; design->netStore && NextUsedElement(design->netStore, &n, nullptr);) {
-    const NetRecord* net = GetNet(design->netStore, n);
-    int32_t t = 0;
-    void* q = nullptr;
-    while (net && net->ties && NextUsedElement(net->ties, &t, &q)) {
-      const auto* tie = static_cast<const TieRecord*>(q);
-      if (!BitTst(tie->viaFlags, kTieMovingBit)) continue;
+  ForEachDesignTie(design, [&](TieRecord* tie) {
+    if (BitTst(tie->viaFlags, kTieMovingBit))
       AddToBounds(&selection, OutsetRect(RectOfPoints(tie->point, tie->point), kTieMargin));
-    }
-  }
+  });
   for (TextRecord* t = design->textListHead; t; t = t->next)
     if (TextFlag(t, kTextSelected2)) AddToBounds(&selection, t->stored.bounds);
   if (EmptyRect(&selection)) selection = kEmptyBounds;

@@ -21,6 +21,18 @@ namespace connectivity_check {
 
 inline std::string P(Point p) { return std::to_string(p.v) + "," + std::to_string(p.h); }
 
+// A link's vertices from its start to its end, "v,h" each.
+inline std::string LinkPath(const LinkRecord* link) {
+  if (!link) return "no link";
+  std::string out;
+  for (int32_t k = 0; k <= LinkCornerCount(link) + 1; ++k) {
+    TrackCorner v;
+    GetLinkVertex(link, k, &v);
+    out += (k ? " " : "") + P(v.point);
+  }
+  return out;
+}
+
 // Every net with its ties (kind and point) and its links (their vertices,
 // read from the end that gives the smaller text: the check may turn a link
 // round), in slot order.

@@ -24,15 +24,7 @@ class SelectionRotationTest : public selection_test::SelectionWindowTest {
   void SelectU1() { Click(Pt(1000, 1000)); }
   std::string Pads(Handle object) { return P(Pad(object, 1).point) + " " + P(Pad(object, 2).point); }
   std::string Path(int32_t net) {
-    NetRecord* n = GetNet(design_->netStore, net);
-    const LinkRecord* link = GetNetLink(1, n);
-    std::string out;
-    for (int32_t k = 0; k <= LinkCornerCount(link) + 1; ++k) {
-      TrackCorner v;
-      GetLinkVertex(link, k, &v);
-      out += (k ? " " : "") + P(v.point);
-    }
-    return out;
+    return connectivity_check::LinkPath(GetNetLink(1, GetNet(design_->netStore, net)));
   }
   std::string Everything() { return connectivity_check::NetSnapshot(design_) + Pads(board_.u1); }
   void Rotate(int16_t step, int16_t angle, Point centre) {

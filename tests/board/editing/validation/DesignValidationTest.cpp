@@ -13,6 +13,7 @@
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "platform/core/BitArrays.h"
 #include "tests/board/support/ConnectivityCheck.h"
+#include "tests/board/support/CreationHooks.h"
 #include "tests/board/support/EditingTestSupport.h"
 #include "tests/board/support/SelectionFixture.h"
 
@@ -29,13 +30,7 @@ class DesignValidationTest : public editing_test::EditingTest {
   void SetUp() override {
     EditingTest::SetUp();
     // Designs open from files as the shell opens them.
-    gNewDesignRecordHook = [](ConstStringPtr name) {
-      return NewDesignRecord(name, nullptr, nullptr, nullptr);
-    };
-    gDisposeDesignHook = DisposeDesign;
-    gNewDesignSerialHook = NewDesignSerial;
-    gValidateDesignSettingsHook = ValidateDesignSettings;
-    gInitViaStacksHook = InitViaStacks;
+    InstallCreationHooks();
     design_ = NewBareDesign();
     board_ = selection_fixture::Build(design_);
     gCurrentDesign = design_;
