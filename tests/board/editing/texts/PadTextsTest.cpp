@@ -267,7 +267,7 @@ TEST_F(PadTextsTest, MasterReferencesCountDownFromTheCounter) {
   ASSERT_TRUE(AssignMasterReference(a, &counter));
   ASSERT_TRUE(AssignMasterReference(b, &counter));
   EXPECT_EQ(counter, 98u);
-  EXPECT_EQ(HandleAs<DesignObject>(a)->serialIndex, 2) << "entry 1 is the table's empty one";
+  EXPECT_EQ(+HandleAs<DesignObject>(a)->serialIndex, 2) << "entry 1 is the table's empty one";
   Handle pairs = GetMasterReferencePairs(design_->masterReferenceTable,
                                          HandleAs<DesignObject>(b)->serialIndex);
   uint32_t serial = 0, number = 0;
@@ -280,8 +280,8 @@ TEST_F(PadTextsTest, MasterReferencesCountDownFromTheCounter) {
   HandleAs<DesignObject>(c)->serialIndex = 77;
   design_->masterReferenceSerial = 50;
   EXPECT_EQ(RepairMasterReferences(design_), 1);
-  EXPECT_EQ(HandleAs<DesignObject>(a)->serialIndex, 2);
-  EXPECT_EQ(HandleAs<DesignObject>(c)->serialIndex, 4);
+  EXPECT_EQ(+HandleAs<DesignObject>(a)->serialIndex, 2);
+  EXPECT_EQ(+HandleAs<DesignObject>(c)->serialIndex, 4);
 }
 
 }  // namespace

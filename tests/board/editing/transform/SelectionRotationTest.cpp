@@ -172,4 +172,17 @@ TEST_F(SelectionRotationTest, ASideExchangeNeedsAPadLayerCurrent) {
   EXPECT_EQ(Pad(board_.u1, 1).layer, 8);
 }
 
+TEST_F(SelectionRotationTest, AStaleMarkOnAnUnselectedDevicesPinDoesNotTurnIt) {
+  // U2's first pin still carries the moving mark of an earlier selection
+  // (a Shift-click took U2 out of it since).
+  NetRecord* n1 = GetNet(design_->netStore, board_.n1);
+  BitSet(GetNetTie(2, n1)->viaFlags, kTieMovingBit);
+  SelectU1();
+  BitSet(GetNetTie(2, GetNet(design_->netStore, board_.n1))->viaFlags, kTieMovingBit);
+  Rotate(kRotateQuarter, 0, Pt(1000, 1050));
+  EXPECT_EQ(P(GetNetTie(2, GetNet(design_->netStore, board_.n1))->point), P(Pad(board_.u2, 1).point));
+  EXPECT_EQ(P(Pad(board_.u2, 1).point), "1000,2000");
+  EXPECT_EQ(Problems(), "");
+}
+
 }  // namespace

@@ -242,8 +242,8 @@ TEST_F(DesignValidationTest, ThePinTiesOfElementsThatMoveUpFollowThem) {
   Validate(design_);
   u3 = HandleAs<DesignObject>(board_.u3);
   ASSERT_EQ(u3->elementCount, 2);
-  EXPECT_EQ(GetNetTie(2, GetNet(design_->netStore, board_.n2))->element, 1u);
-  EXPECT_EQ(GetNetTie(2, GetNet(design_->netStore, board_.n3))->element, 2u);
+  EXPECT_EQ(+GetNetTie(2, GetNet(design_->netStore, board_.n2))->element, 1u);
+  EXPECT_EQ(+GetNetTie(2, GetNet(design_->netStore, board_.n3))->element, 2u);
   EXPECT_EQ(connectivity_check::ConnectivityProblems(design_), "");
 }
 
