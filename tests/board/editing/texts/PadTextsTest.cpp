@@ -272,7 +272,7 @@ TEST_F(PadTextsTest, MasterReferencesCountDownFromTheCounter) {
                                          HandleAs<DesignObject>(b)->serialIndex);
   uint32_t serial = 0, number = 0;
   ASSERT_TRUE(GetPairFromHandle(pairs, 1, &serial, &number));
-  EXPECT_EQ(serial, design_->designSerial);
+  EXPECT_EQ(serial, +design_->designSerial);
   EXPECT_EQ(number, 98u);
   DisposeHandle(pairs);
   // Devices whose entry is missing get one; the others keep theirs.
