@@ -34,6 +34,7 @@
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/database/records/TextRecord.h"
+#include "board/database/records/ToolingObjects.h"
 #include "board/database/parsing/YaccParse.h"
 #include "kit/BitStrings.h"
 #include "kit/ElementArray.h"
@@ -52,7 +53,6 @@ constexpr int32_t kSlotCount = 4;
 constexpr int32_t kNumberListMax = 32;
 constexpr int32_t kMaxCorners = 32767;
 constexpr int32_t kMaxElements = 32767;
-constexpr int32_t kMaxPairBytes = 65528;       // the largest whole number of pairs a record covers
 constexpr int32_t kNoStyleNumber = INT32_MIN;  // the value of a style no text number names
 constexpr int32_t kEndOfInput = -1;
 constexpr int kCR = 13;
@@ -678,25 +678,6 @@ int16_t LayerOrRatsNest(int32_t layer) {
   return int16_t(layer >= 1 && layer <= 32 ? layer : gRatsNestLayer);
 }
 
-// A new record of the master-reference table holding the pairs; its index,
-// or 0 without memory.
-int32_t AddMasterReferencePairs(ElementArray table, const uint32_t* pairs, int32_t pairCount) {
-  if (!table) return 0;
-  Handle data = MasterReferencePairData(table);
-  if (!IsValidHandle(data)) {
-    data = NewHandleInZone(gApplicationZone, 0, false);
-    if (!data) return 0;
-    SetMasterReferencePairData(table, data);
-  }
-  int32_t bytes = int32_t(std::min<int64_t>(int64_t(pairCount) * 8, kMaxPairBytes));
-  MasterReference record{uint32_t(GetHandleSize(data)), uint16_t(bytes)};
-  if (bytes > 0 && PtrAndHand(pairs, data, bytes) != noErr) return 0;
-  void* slot = nullptr;
-  int32_t index = AddElement(table, &slot);
-  if (index < 1 || !slot) return 0;
-  std::memcpy(slot, &record, sizeof record);
-  return index;
-}
 
 // ---- Text styles --------------------------------------------------------------------------------
 
@@ -915,9 +896,10 @@ int32_t SerialPairsEnd() {
   ReaderState& r = *gReader;
   ElementArray table = r.design->masterReferenceTable;
   int32_t pairCount = int32_t(r.pairs.size() / 2);
-  if (int64_t(pairCount) * 8 > kMaxPairBytes)
+  if (int64_t(pairCount) * 8 > kMaxMasterReferenceBytes)
     Report("Record cut: more serial numbers than a record holds (line " + std::to_string(r.line) +
            ").");
+  pairCount = std::min(pairCount, kMaxMasterReferenceBytes / kMasterReferencePairSize);
   int32_t index = table ? AddMasterReferencePairs(table, r.pairs.data(), pairCount) : 0;
   r.pairs.clear();
   if (!index) return NoMemory();
@@ -1723,7 +1705,7 @@ bool RunParse(const Input& input, AsciiErrorProc errorProc, int32_t unitParamete
   state->unitParameter = unitParameter;
   state->input = input;
   state->word[0] = 0;
-  if (!design->masterReferenceTable) design->masterReferenceTable = NewMasterReferenceArray();
+  if (!design->masterReferenceTable) design->masterReferenceTable = NewMasterReferenceTable();
 
   int32_t result = 1;
   OSErr raised = 0;
@@ -1813,32 +1795,6 @@ void EnsureObjectMasterReferences(DesignRecord* g) {
       HandleAs<DesignObject>(h)->serialIndex = index;
     }
   }
-}
-
-bool IsToolingObject(DesignRecord* g, const DesignObject* o) {
-  if (BitTst(o->flags, 5)) return true;
-  Str255 name;
-  GetNameEntryPString(o->name, g->labelPool, name);
-  std::string text = PStrToString(name);
-  return text == "SOLDER MASK" || text == "DRILL TEMPLATE" || text == "GND/PWR MASK";
-}
-
-// Tooling objects go to the front of the list, in the order they had.
-void MarkToolingObjects(DesignRecord* g) {
-  std::vector<Handle> objects = ObjectHandles(g);
-  std::stable_partition(objects.begin(), objects.end(),
-                        [&](Handle h) { return IsToolingObject(g, HandleAs<DesignObject>(h)); });
-  Handle tail = 0;
-  g->objectListHead = 0;
-  for (Handle h : objects) {
-    if (tail)
-      HandleAs<DesignObject>(tail)->next = h;
-    else
-      g->objectListHead = h;
-    tail = h;
-  }
-  if (tail) HandleAs<DesignObject>(tail)->next = 0;
-  g->objectListTail = tail;
 }
 
 // Cuts the suffix from the end of the name when it ends with it (any case).

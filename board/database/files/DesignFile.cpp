@@ -207,6 +207,26 @@ void ReadLabelPool(StreamRef stream, DesignRecord* design, uint32_t offset) {
   design->labelPool = pool;
 }
 
+// An element on a layer outside 1..32 (past the last data layer) goes to
+// layer 32, where the layer sets count such elements, and its object's layer
+// set and the design's take that layer in; otherwise it would lie on no layer
+// any drawing, output or check reaches.
+void MoveStrayElementLayers(DesignRecord* design, Handle object) {
+  auto* o = HandleAs<DesignObject>(object);
+  if (!IsValidHandle(o->elements) || o->elementCount <= 0) return;
+  int32_t count = std::min<int32_t>(o->elementCount, GetHandleSize(o->elements) / kElementSize);
+  auto* elements = HandleAs<DesignElement>(o->elements);
+  bool moved = false;
+  for (int32_t e = 0; e < count; ++e) {
+    if (elements[e].layer >= 1 && elements[e].layer <= 32) continue;
+    elements[e].layer = 32;
+    moved = true;
+  }
+  if (!moved) return;
+  StoreLayerSet(o->layers, LoadLayerSet(o->layers) | LayerBit(32));
+  StoreLayerSet(design->objectLayerSet, LoadLayerSet(design->objectLayerSet) | LayerBit(32));
+}
+
 void ReadObjects(StreamRef stream, DesignRecord* design, const DesignDirectory& dir) {
   SeekSection(stream, dir.objectsOffset);
   if (dir.objectCount > uint32_t(kMaxObjects)) RaiseFailure(kErrDesignTooLarge);
@@ -564,6 +584,12 @@ void ReconnectPins(DesignRecord* design) {
 
 void FinishDesignRead(DesignRecord* design, bool findPinObjects) {
   if (findPinObjects) ReconnectPins(design);
+  int32_t steps = 0;
+  for (Handle object = design->objectListHead; IsValidHandle(object) && steps <= kMaxObjects;
+       ++steps) {
+    MoveStrayElementLayers(design, object);
+    object = HandleAs<DesignObject>(object)->next;
+  }
   bool noVisibleLayers = !design->visibleLayers[0] && !design->visibleLayers[1] &&
                          !design->visibleLayers[2] && !design->visibleLayers[3];
   RebuildTextLayerSet();

@@ -275,7 +275,7 @@ void WriteDesignBody(DesignRecord* design, StreamRef stream, DesignDirectory* di
   if (design->masterReferenceTable) {
     Check(WriteMasterReferenceTable(design->masterReferenceTable, stream));
   } else {
-    OwnedArray empty{NewMasterReferenceArray()};
+    OwnedArray empty{NewMasterReferenceTable()};
     if (!empty.array) RaiseFailure(kErrNoMemory);
     Check(WriteMasterReferenceTable(empty.array, stream));
   }

@@ -556,7 +556,7 @@ class LegacyReader {
 // left open is consistent.
 void FinishLegacyRead(DesignRecord* design) {
   gCurrentDesign = design;
-  if (!design->masterReferenceTable) design->masterReferenceTable = NewMasterReferenceArray();
+  if (!design->masterReferenceTable) design->masterReferenceTable = NewMasterReferenceTable();
   ArmFailureFrame([&] { FinishDesignRead(design, false); });
   // Converted, it is nowhere in the current form yet.
   BitSet(design->designFlags, 0);

@@ -1,51 +1,16 @@
-// Services on a design's data that its files rely on: the master-reference
-// table with its stored form, the text-style bookkeeping done before a save
-// and after a read, and the text layer set.
+// Services on a design's data that its files rely on: the text-style
+// bookkeeping done before a save and after a read, and the text layer set.
+// The master-reference table with its stored form is MasterReferenceTable.h's.
 #pragma once
 
 #include <cstdint>
 
 #include "board/database/records/DesignRecord.h"
+#include "board/database/records/MasterReferenceTable.h"
 #include "board/database/records/TextRecord.h"
 #include "kit/DataStream.h"
 #include "kit/ElementArray.h"
 #include "kit/TextStyle.h"
-
-// ---- Master references ------------------------------------------------------------
-// A master-reference table is an element array of 6-byte records {u32 offset,
-// u16 length} into its pair data: a handle attached to the table holding the
-// pairs {u32 design serial, u32 counter} that the records name.
-constexpr int32_t kMasterReferenceSize = 6;
-
-#pragma pack(push, 2)
-struct MasterReference {
-  uint32_t offset;
-  uint16_t length;
-};
-#pragma pack(pop)
-static_assert(sizeof(MasterReference) == kMasterReferenceSize);
-
-// A new table in the application zone with a zero dummy record in slot 0 and
-// no pair data; 0 when it cannot be had.
-ElementArray NewMasterReferenceArray();
-// The pair data attached to the table (0 none), and attaching new data (the
-// old data is not freed).
-Handle MasterReferencePairData(ElementArray table);
-void SetMasterReferencePairData(ElementArray table, Handle pairs);
-// Frees the table and its pair data.
-void DisposeMasterReferenceTable(ElementArray table);
-// The table in the element-array stored form, then a u32 byte count and the
-// bytes of the pair data (0 and none without data). 0 or the first failure.
-OSErr WriteMasterReferenceTable(ElementArray table, StreamRef stream);
-// Reads what WriteMasterReferenceTable wrote into a new table that replaces
-// (and frees) the one in *slot; records and pair data are converted when
-// swapped. When the pair data cannot be had, the alert "Unable to allocate
-// Memory for internal master reference. Allocate more memory and reload
-// Document!" is shown and the table goes on without it. A damaged table
-// (counts beyond the bytes left, records of another size, no dummy slot)
-// gives its code and leaves *slot 0; fileFlag is kept for the callers that
-// tell the kinds of file apart and changes nothing here.
-OSErr ReadMasterReferenceTable(ElementArray* slot, StreamRef stream, bool swapped, bool fileFlag);
 
 // ---- Text styles --------------------------------------------------------------------
 // The point-size conversion of a style read from a file of the other byte

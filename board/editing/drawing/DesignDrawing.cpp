@@ -12,6 +12,7 @@
 #include "board/database/connectivity/NetDrawing.h"
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/records/ShellHooks.h"
+#include "board/editing/transform/Undo.h"
 #include "board/editing/window/EditingHooks.h"
 #include "board/editing/window/EditingState.h"
 #include "board/editing/drawing/ElementDrawing.h"
@@ -547,7 +548,7 @@ void ResetDesignEditState() {
   DeselectAllNets(design);
   DeselectAllTexts(design, &all);
   DesignEditState* edit = EditState(design);
-  edit->undo = UndoRecord{};
+  ClearUndoRecord(design);
   edit->selectionFrameShown = 0;
   edit->selectedCount = 0;
   edit->selectedTextCount = 0;

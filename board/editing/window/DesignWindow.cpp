@@ -7,7 +7,9 @@
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/connectivity/NetDrawing.h"
 #include "board/database/records/ShellHooks.h"
+#include "board/editing/commands/SelectionCommands.h"
 #include "board/editing/drawing/DesignDrawing.h"
+#include "board/editing/transform/Undo.h"
 #include "board/editing/window/EditingHooks.h"
 #include "board/editing/window/EditingState.h"
 #include "board/editing/drawing/ElementDrawing.h"
@@ -184,6 +186,7 @@ void DesignKey(DesignRecord* design, WindowRef window, const WindowMessage* mess
 
 void DisposeDesignOfWindow(DesignRecord* design, WindowRef window) {
   EditState(design)->closing = 1;
+  ClearUndoRecord(design);  // its parameter block lives outside the design's pool
   bool wasCurrent = gCurrentDesign == design;
   DisposeDesignStrips(design);
   // The shell frees the window's slot, the design and the window.
@@ -478,4 +481,5 @@ void InstallEditingProcs() {
   gInstallMenuBarForToolHook = InstallMenuBarForTool;
   gSaveDesignCommandHook = SaveThroughShell;
   InitDefaultTextStyle();
+  InstallSelectionCommands();
 }

@@ -88,7 +88,7 @@ bool MakeRecordLists(DesignRecord* g) {
     DisposeElementArray(g->netStore);
     g->netStore = 0;
   }
-  g->masterReferenceTable = NewMasterReferenceArray();
+  g->masterReferenceTable = NewMasterReferenceTable();
   return g->objectNumberPool && g->netNumberPool && g->linkNumberPool && g->fourthNumberPool &&
          g->labelPool && g->textStyles && g->defaultStyle && g->netStore && g->masterReferenceTable;
 }

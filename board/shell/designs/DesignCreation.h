@@ -77,8 +77,9 @@ void DisposeViaStackImages(DesignRecord* design);
 // ---- Clipboard documents ---------------------------------------------------------------
 #pragma pack(push, 2)
 struct ScrapDocument {
-  Point origin;  // the zero point when made
-  uint8_t reserved4[4];
+  Point origin;              // the reference point Paste measures from; the zero point when made
+  uint8_t clickedSinceCopy;  // a selection-tool click happened since the last Copy, Cut or Paste
+  uint8_t reserved5[3];
   TextRecord* textListHead;
   TextRecord* textListTail;
   TextStyleList textStyles;

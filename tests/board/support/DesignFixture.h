@@ -105,7 +105,7 @@ inline void PopulateDesign(DesignRecord* g, const Options& o = Options()) {
     d->bounds =
         Rect{int16_t(100 * i), int16_t(200 * i), int16_t(100 * i + 80), int16_t(200 * i + 150)};
     d->layers[0] = 0x60;
-    d->serialIndex = i % 2 ? 1 : 0;
+    d->serialIndex = i % 2 ? 2 : 0;
     std::string name = "DEV" + std::to_string(i + 1);
     std::string ref = "U" + std::to_string(i + 1);
     Intern(g, name.c_str(), &HandleAs<DesignObject>(object)->name);
@@ -212,18 +212,14 @@ inline void PopulateDesign(DesignRecord* g, const Options& o = Options()) {
   }
   AddText(g, "NET1", kTextNetName, 0, 4, plain, Rect{10, 10, 22, 40});
 
-  // Master references: two records over four pairs.
+  // Master references: besides the table's empty first entry, two entries of
+  // two pairs each.
   ElementArray table = g->masterReferenceTable;
-  MasterReference refs[2] = {{0, 16}, {16, 16}};
-  for (MasterReference& r : refs) {
-    void* p = nullptr;
-    AddElement(table, &p);
-    std::memcpy(p, &r, sizeof r);
+  for (uint32_t r = 0; r < 2; ++r) {
+    const uint32_t pairs[4] = {0x11110000u + 4 * r, 0x11110001u + 4 * r, 0x11110002u + 4 * r,
+                               0x11110003u + 4 * r};
+    AddMasterReferencePairs(table, pairs, 2);
   }
-  Handle pairs = NewHandleInZone(gApplicationZone, 32, true);
-  auto* values = HandleAs<uint32_t>(pairs);
-  for (int k = 0; k < 8; ++k) values[k] = 0x11110000u + uint32_t(k);
-  SetMasterReferencePairData(table, pairs);
 
   RebuildTextLayerSet();
   delete[] objects;
@@ -247,7 +243,7 @@ inline DesignRecord* MakeBareDesign() {
   void* dummy = nullptr;
   AddElement(g->netStore, &dummy);
   std::memset(dummy, 0, kNetRecordSize);
-  g->masterReferenceTable = NewMasterReferenceArray();
+  g->masterReferenceTable = NewMasterReferenceTable();
   g->storedSize = kStoredDesignSize;
   g->fileVersion = kDesignFileVersion;
   g->designSerial = 12345;

@@ -238,20 +238,15 @@ class AsciiRoundTrip : public ::testing::Test {
     // A master-reference record of its own for every object, in list order
     // (as a reader makes them), holding 2, 1, 0 and 3 pairs.
     DisposeMasterReferenceTable(g->masterReferenceTable);
-    g->masterReferenceTable = NewMasterReferenceArray();
-    Handle pairs = NewHandleInZone(gApplicationZone, 0, false);
-    SetMasterReferencePairData(g->masterReferenceTable, pairs);
+    g->masterReferenceTable = NewMasterReferenceTable();
     const int pairCounts[] = {2, 1, 0, 3};
     int16_t k = 0;
     for (Handle h = g->objectListHead; h; h = HandleAs<DesignObject>(h)->next) {
-      MasterReference record{uint32_t(GetHandleSize(pairs)), uint16_t(8 * pairCounts[k])};
-      for (int q = 0; q < pairCounts[k]; ++q) {
-        uint32_t pair[2] = {g->designSerial, uint32_t(0x7FFF0000 - 10 * k - q)};
-        PtrAndHand(pair, pairs, sizeof pair);
-      }
-      void* slot = nullptr;
-      HandleAs<DesignObject>(h)->serialIndex = AddElement(g->masterReferenceTable, &slot);
-      std::memcpy(slot, &record, sizeof record);
+      Handle list = 0;
+      for (int q = 0; q < pairCounts[k]; ++q)
+        AppendPairToHandle(&list, g->designSerial, uint32_t(0x7FFF0000 - 10 * k - q));
+      HandleAs<DesignObject>(h)->serialIndex = AddMasterReferenceEntry(g->masterReferenceTable, list);
+      if (list) DisposeHandle(list);
       auto* o = HandleAs<DesignObject>(h);
       o->tempIndex = ++k;
       o->clipReference = 1000 + k;

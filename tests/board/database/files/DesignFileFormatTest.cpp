@@ -1,6 +1,6 @@
-// The layout of the board design file, its byte-order conversions, the
-// master-reference table's stored form and the text-style bookkeeping of a
-// save.
+// The layout of the board design file, its byte-order conversions and the
+// text-style bookkeeping of a save. The master-reference table's stored form
+// has tests of its own (records/MasterReferenceTableTest.cpp).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,7 +11,6 @@
 #include "kit/BitStrings.h"
 #include "kit/ByteOrder.h"
 #include "kit/FailureFrames.h"
-#include "platform/core/Testing.h"
 #include "tests/board/support/DesignFixture.h"
 
 namespace {
@@ -158,59 +157,6 @@ TEST_F(DesignFileFormat, DirectoryConversionCoversItsFields) {
   EXPECT_EQ(+(d.textStylesOffset), 3u);
   EXPECT_EQ(+(d.reserved56), 5);
   EXPECT_EQ(+(d.zero[0]), 9);
-}
-
-TEST_F(DesignFileFormat, MasterReferenceTableReadsBackWithItsPairs) {
-  design_fixture::PopulateDesign(design_);
-  Handle block = NewHandle(0);
-  StreamRef s = nullptr;
-  ASSERT_EQ(OpenStream(kStreamBlock, int32_t(block), &s), noErr);
-  ASSERT_EQ(WriteMasterReferenceTable(design_->masterReferenceTable, s), noErr);
-  int32_t length = GetStreamLength(s);
-  // The pair data's handle is not in the stored form.
-  EXPECT_NE(MasterReferencePairData(design_->masterReferenceTable), 0u);
-
-  ElementArray table = 0;
-  ASSERT_EQ(SetStreamPosition(s, 0), noErr);
-  ASSERT_EQ(ReadMasterReferenceTable(&table, s, false, true), noErr);
-  EXPECT_EQ(CountElements(table), 3);
-  auto* second = static_cast<MasterReference*>(ElementPointer(table, 2));
-  EXPECT_EQ(+(second->offset), 16u);
-  Handle pairs = MasterReferencePairData(table);
-  ASSERT_NE(pairs, 0u);
-  EXPECT_EQ(HandleAs<uint32_t>(pairs)[4], 0x11110004u);
-
-  // The byte count after the table is checked against what is left.
-  uint32_t huge = 0x7FFFFFF0;
-  std::memcpy(HandleData(block) + length - 32 - 4, &huge, 4);
-  ASSERT_EQ(SetStreamPosition(s, 0), noErr);
-  EXPECT_EQ(ReadMasterReferenceTable(&table, s, false, true), kErrEndOfFile);
-  EXPECT_EQ(table, 0u);
-
-  // Without memory for the pair data the table is read without it.
-  uint32_t count = 32;
-  std::memcpy(HandleData(block) + length - 32 - 4, &count, 4);
-  bool alerted = false;
-  for (int32_t after = 0; after < 40 && !alerted; ++after) {
-    DefaultHookAlerts().clear();
-    ASSERT_EQ(SetStreamPosition(s, 0), noErr);
-    platform_testing_hooks::SetFailingAllocation(after, false);
-    OSErr err = ReadMasterReferenceTable(&table, s, false, true);
-    platform_testing_hooks::SetFailingAllocation(-1, false);
-    if (!DefaultHookAlerts().empty()) {
-      alerted = true;
-      EXPECT_EQ(err, noErr);
-      EXPECT_EQ(DefaultHookAlerts()[0],
-                "Unable to allocate Memory for internal master reference. Allocate more memory "
-                "and reload Document!");
-      EXPECT_EQ(MasterReferencePairData(table), 0u);
-      EXPECT_EQ(GetStreamPosition(s), length);  // the bytes were passed over
-    }
-  }
-  EXPECT_TRUE(alerted);
-  DisposeMasterReferenceTable(table);
-  CloseStream(s);
-  DisposeHandle(block);
 }
 
 TEST_F(DesignFileFormat, ForeignTextSizesConvert) {

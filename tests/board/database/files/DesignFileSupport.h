@@ -17,19 +17,9 @@
 #include "platform/core/Files.h"
 #include "platform/core/Memory.h"
 #include "platform/testing/Testing.h"
+#include "tests/board/support/CreationHooks.h"
 #include "tests/board/support/DesignFixture.h"
 #include "tests/board/support/ShellTestSupport.h"
-
-// Only the creation hooks of the shell; alerts and questions are recorded.
-inline void InstallCreationHooks() {
-  gNewDesignRecordHook = [](ConstStringPtr name) {
-    return NewDesignRecord(name, nullptr, nullptr, nullptr);
-  };
-  gDisposeDesignHook = DisposeDesign;
-  gNewDesignSerialHook = NewDesignSerial;
-  gValidateDesignSettingsHook = ValidateDesignSettings;
-  gInitViaStacksHook = InitViaStacks;
-}
 
 // What is allocated program-wide: a failed open must leave these as they were.
 struct Footprint {

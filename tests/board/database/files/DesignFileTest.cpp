@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "board/database/connectivity/NetStore.h"
 #include "board/database/files/DesignFile.h"
 #include "board/database/records/DesignRecords.h"
 #include "board/database/records/DesignRunState.h"
@@ -133,7 +134,7 @@ TEST_F(DesignFileTest, ReopenedDesignHoldsWhatWasSaved) {
   ASSERT_TRUE(IsValidHandle(pairs));
   EXPECT_EQ(GetHandleSize(pairs), 32);
   EXPECT_EQ(HandleAs<uint32_t>(pairs)[7], 0x11110007u);
-  EXPECT_EQ(CountElements(g->masterReferenceTable), 3);
+  EXPECT_EQ(CountElements(g->masterReferenceTable), 4);  // the dummy, the empty entry, two more
 }
 
 TEST_F(DesignFileTest, WithoutVisibleLayersTheLayerSetsAreRebuiltAndTheNetsChecked) {
@@ -393,6 +394,33 @@ TEST_F(DesignFileTest, FileErrorAlertTexts) {
       EXPECT_EQ(DefaultHookAlerts()[0], c.shown);
     }
   }
+}
+
+TEST_F(DesignFileTest, AnElementPastTheLastLayerIsMovedToLayer32AndCountedInItsObject) {
+  DesignRecord* g = BuildDesign();
+  Handle object = g->objectListHead;
+  DesignElement* elements = HandleAs<DesignElement>(HandleAs<DesignObject>(object)->elements);
+  elements[0].layer = 40;
+  elements[1].layer = 0;
+  const int16_t thirdLayer = elements[2].layer;
+  const uint32_t before = LoadLayerSet(HandleAs<DesignObject>(object)->layers);
+  ASSERT_EQ(before & LayerBit(32), 0u);
+  FSSpec spec = Spec("stray.QBD");
+  ASSERT_TRUE(SaveDesignFile(g, &spec));
+  DisposeDesign(g);
+
+  g = Open("stray.QBD");
+  ASSERT_NE(g, nullptr);
+  const DesignObject* o = HandleAs<DesignObject>(g->objectListHead);
+  const DesignElement* read = HandleAs<DesignElement>(o->elements);
+  EXPECT_EQ(read[0].layer, 32);
+  EXPECT_EQ(read[1].layer, 32);
+  EXPECT_EQ(read[2].layer, thirdLayer) << "elements on their layers stay there";
+  EXPECT_EQ(LoadLayerSet(o->layers), before | LayerBit(32));
+  EXPECT_NE(LoadLayerSet(g->objectLayerSet) & LayerBit(32), 0u);
+  // The other objects keep the layer sets they were saved with.
+  const DesignObject* second = HandleAs<DesignObject>(o->next);
+  EXPECT_EQ(LoadLayerSet(second->layers) & LayerBit(32), 0u);
 }
 
 }  // namespace

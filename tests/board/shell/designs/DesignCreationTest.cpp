@@ -54,7 +54,7 @@ TEST_F(DesignCreation, ANewRecordStartsWithItsListsAndTheDefaults) {
   EXPECT_EQ(PoolCapacity(g->labelPool), 1024);
   EXPECT_EQ(g->defaultStyle->size, 90);
   EXPECT_EQ(CountElements(g->netStore), 1);              // the dummy net
-  EXPECT_EQ(CountElements(g->masterReferenceTable), 1);  // the dummy pair
+  EXPECT_EQ(CountElements(g->masterReferenceTable), 2);  // the dummy and the empty first entry
   // From the factory defaults.
   EXPECT_EQ(+(g->defaultViaOD), 50);
   EXPECT_EQ(+(g->layerDisplayTable.displayMode), kDisplayColour);

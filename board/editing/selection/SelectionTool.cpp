@@ -1,0 +1,42 @@
+#include "board/editing/selection/SelectionTool.h"
+
+#include "board/database/connectivity/ConnectivityState.h"
+#include "board/editing/selection/Dragging.h"
+#include "board/editing/selection/Selection.h"
+#include "board/editing/window/EditingHooks.h"
+#include "board/editing/window/EditingState.h"
+
+namespace {
+
+bool NoDoubleClick(DesignRecord*, Point) { return false; }
+bool NoTraceClick(DesignRecord*, Point) { return false; }
+
+}  // namespace
+
+SelectionDoubleClickHook gSelectionDoubleClickHook = NoDoubleClick;
+TraceClickHook gClickTraceOrTieHook = NoTraceClick;
+
+void SelectionToolClick(DesignRecord* design, const WindowMessage* message) {
+  if (!design || !message) return;
+  const Point point = message->where;
+  gAllLayersClick = (message->shiftDown || message->controlDown || message->optionDown) ? 1 : 0;
+  gClickShift = message->shiftDown;
+  gClickCtrl = message->controlDown;
+  if (message->clickCount > 1 && gSelectionDoubleClickHook(design, point)) return;
+  SetScrapReferencePoint(point);
+  NoteSelectionToolClick();
+  if (EditState(design)->selectedCount > 1) {
+    DragSelection(design, point);
+    return;
+  }
+  if (gClickTraceOrTieHook(design, point)) return;
+  if (gClickCtrl && HitOrDragText(design, point, true)) return;
+  DragSelection(design, point);
+}
+
+void SelectionToolContentClick(DesignRecord* design, const WindowMessage* message) {
+  if (!design || !message || message->pane != kMainPane) return;
+  if (ToolMode(design) != kToolSelect) return;
+  gCurrentDesign = design;
+  SelectionToolClick(design, message);
+}

@@ -1,0 +1,117 @@
+// Whether a design's connectivity is sound after an edit: every trace end on
+// a tie lies on that tie's point, every pin tie lies on its pad's point and
+// the pad names the tie back, and the net check (CheckAllNets) finds nothing
+// to change or to report.
+//
+//   EXPECT_EQ(ConnectivityProblems(design), "");
+//
+// The design must be gCurrentDesign (the net check works on the current design).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "board/database/connectivity/LinkGeometry.h"
+#include "board/database/connectivity/NetCheck.h"
+#include "board/database/connectivity/NetStore.h"
+#include "board/database/records/DesignRecord.h"
+#include "board/database/records/ShellHooks.h"
+
+namespace connectivity_check {
+
+inline std::string P(Point p) { return std::to_string(p.v) + "," + std::to_string(p.h); }
+
+// A link's vertices from its start to its end, "v,h" each.
+inline std::string LinkPath(const LinkRecord* link) {
+  if (!link) return "no link";
+  std::string out;
+  for (int32_t k = 0; k <= LinkCornerCount(link) + 1; ++k) {
+    TrackCorner v;
+    GetLinkVertex(link, k, &v);
+    out += (k ? " " : "") + P(v.point);
+  }
+  return out;
+}
+
+// Every net with its ties (kind and point) and its links (their vertices,
+// read from the end that gives the smaller text: the check may turn a link
+// round), in slot order.
+inline std::string NetSnapshot(DesignRecord* design) {
+  std::string out;
+  int32_t n = 0;
+  void* p = nullptr;
+  while (design->netStore && NextUsedElement(design->netStore, &n, &p)) {
+    auto* net = static_cast<NetRecord*>(p);
+    out += "net " + std::string(reinterpret_cast<char*>(net->name + 1), net->name[0]) + ":";
+    int32_t t = 0;
+    void* q = nullptr;
+    while (net->ties && NextUsedElement(net->ties, &t, &q)) {
+      const auto* tie = static_cast<const TieRecord*>(q);
+      out += " t" + std::to_string(t) + "/" + std::to_string(tie->kind) + "@" + P(tie->point);
+    }
+    int32_t l = 0;
+    while (net->links && NextUsedElement(net->links, &l, &q)) {
+      const auto* link = static_cast<const LinkRecord*>(q);
+      std::vector<std::string> vertices;
+      for (int32_t k = 0; k <= LinkCornerCount(link) + 1; ++k) {
+        TrackCorner v;
+        GetLinkVertex(link, k, &v);
+        vertices.push_back(P(v.point));
+      }
+      std::vector<std::string> reversed(vertices.rbegin(), vertices.rend());
+      if (reversed < vertices) vertices = reversed;
+      out += " l" + std::to_string(l) + "[";
+      for (size_t k = 0; k < vertices.size(); ++k) out += (k ? " " : "") + vertices[k];
+      out += "]";
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+// "" when sound, else what is wrong.
+inline std::string ConnectivityProblems(DesignRecord* design) {
+  std::string problems;
+  int32_t n = 0;
+  void* p = nullptr;
+  while (design->netStore && NextUsedElement(design->netStore, &n, &p)) {
+    auto* net = static_cast<NetRecord*>(p);
+    int32_t t = 0;
+    void* q = nullptr;
+    while (net->ties && NextUsedElement(net->ties, &t, &q)) {
+      const auto* tie = static_cast<const TieRecord*>(q);
+      if (tie->kind != kTiePin) continue;
+      const DesignElement* pad = ObjectElement(Handle(tie->object), int32_t(tie->element));
+      if (!pad) {
+        problems += "pin tie " + std::to_string(t) + " of net " + std::to_string(n) + " has no pad\n";
+      } else if (pad->point.h != tie->point.h || pad->point.v != tie->point.v ||
+                 pad->net != n || pad->tie != t) {
+        problems += "pin tie " + std::to_string(t) + " at " + P(tie->point) + ", its pad at " +
+                    P(pad->point) + "\n";
+      }
+    }
+    int32_t l = 0;
+    while (net->links && NextUsedElement(net->links, &l, &q)) {
+      const auto* link = static_cast<const LinkRecord*>(q);
+      const TieRecord* a = link->startTie ? GetNetTie(int32_t(link->startTie), net) : nullptr;
+      const TieRecord* b = link->endTie ? GetNetTie(int32_t(link->endTie), net) : nullptr;
+      if (a && (a->point.h != link->startPoint.h || a->point.v != link->startPoint.v))
+        problems += "link " + std::to_string(l) + " starts at " + P(link->startPoint) +
+                    ", its tie is at " + P(a->point) + "\n";
+      if (b && (b->point.h != link->endPoint.h || b->point.v != link->endPoint.v))
+        problems += "link " + std::to_string(l) + " ends at " + P(link->endPoint) +
+                    ", its tie is at " + P(b->point) + "\n";
+    }
+  }
+  const std::string before = NetSnapshot(design);
+  const size_t logged = DefaultHookLogEntries().size();
+  CheckAllNets();
+  const std::string after = NetSnapshot(design);
+  if (after != before) problems += "the net check changed the nets:\n" + before + "->\n" + after;
+  for (size_t i = logged; i < DefaultHookLogEntries().size(); ++i)
+    if (DefaultHookLogEntries()[i] != "Doing extensive all net Check and Cleanup...")
+      problems += "the net check logged: " + DefaultHookLogEntries()[i] + "\n";
+  return problems;
+}
+
+}  // namespace connectivity_check

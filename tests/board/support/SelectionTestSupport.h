@@ -1,0 +1,86 @@
+// Design windows with the selection fixture board, and clicks and drags in
+// them at board points, for the tests of the selection tool, the moves, the
+// rotations and their undo.
+//
+//   SelectionWindowTest: SetUp makes a design window at scale 10 holding the
+//   selection fixture (tests/board/support/SelectionFixture.h) and points the
+//   design window's click hook at the selection tool.
+//   Click(Pt(1000, 1000));                  // on U1's first pad
+//   Drag(Pt(900, 900), Pt(1100, 2200));      // a rubber band
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "board/editing/commands/SelectionCommands.h"
+#include "board/editing/selection/SelectionTool.h"
+#include "board/editing/window/EditingHooks.h"
+#include "tests/board/support/ConnectivityCheck.h"
+#include "tests/board/support/EditingTestSupport.h"
+#include "tests/board/support/SelectionFixture.h"
+
+namespace selection_test {
+
+using editing_test::Pt;
+
+class SelectionWindowTest : public editing_test::EditingTest {
+ protected:
+  void SetUp() override {
+    EditingTest::SetUp();
+    design_ = NewDesignWindow(10);
+    board_ = selection_fixture::Build(design_);
+    gCurrentDesign = design_;
+    InstallSelectionCommands();
+    RedrawAll(design_);
+  }
+
+  // The content pixel of the design window at a board point.
+  Point Content(Point board) {
+    WindowRef w = WindowOf(design_);
+    Rect main, visible;
+    GetWindowPaneRect(w, kMainPane, &main);
+    GetWindowVisibleRect(w, &visible);
+    int16_t sh = 100, sv = 100;
+    GetWindowScale(w, &sh, &sv);
+    return Point{int16_t(main.top + (board.v - visible.top) * sv / 100),
+                 int16_t(main.left + (board.h - visible.left) * sh / 100)};
+  }
+  Point Global(Point board) {
+    Rect b;
+    GetWindowBounds(WindowOf(design_), &b);
+    const Point c = Content(board);
+    return Point{int16_t(b.top + c.v), int16_t(b.left + c.h)};
+  }
+  // A click at the board point (the button goes up at once).
+  void Click(Point board, uint8_t modifiers = 0) {
+    presenter_.QueueMousePath({Global(board)});
+    UserMouseDown(WindowOf(design_), Content(board), kPrimaryButton, modifiers, 1);
+    Redraw();
+  }
+  // A press at from, moves through the points to to, the release there.
+  void Drag(Point from, Point to, uint8_t modifiers = 0) {
+    const Point middle{int16_t((from.v + to.v) / 2), int16_t((from.h + to.h) / 2)};
+    presenter_.QueueMousePath({Global(from), Global(middle), Global(to), Global(to)});
+    UserMouseDown(WindowOf(design_), Content(from), kPrimaryButton, modifiers, 1);
+    Redraw();
+  }
+
+  bool Selected(Handle object) { return BitTst(HandleAs<DesignObject>(object)->flags, 0); }
+  Point Datum(Handle object) { return HandleAs<DesignObject>(object)->datum; }
+  const DesignElement& Pad(Handle object, int32_t n) {
+    return HandleAs<DesignElement>(HandleAs<DesignObject>(object)->elements)[n - 1];
+  }
+  DesignEditState* Edit() { return EditState(design_); }
+  std::string Problems() {
+    gCurrentDesign = design_;
+    return connectivity_check::ConnectivityProblems(design_);
+  }
+
+  DesignRecord* design_ = nullptr;
+  selection_fixture::Board board_;
+};
+
+inline std::string P(Point p) { return connectivity_check::P(p); }
+
+}  // namespace selection_test

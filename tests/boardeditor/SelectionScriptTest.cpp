@@ -1,0 +1,262 @@
+// The real board editor under scripts on a small design: selecting by click
+// and by rubber band, dragging, rotating by a quarter turn and by a free
+// angle, mirroring, exchanging sides, undoing and redoing, saving; the saved
+// design is then read back here and checked against the rules worked out by
+// hand (and, for the free angle, by the rule's own formula).
+//
+// The fixture (tests/board/support/SelectionFixture.h) is built and saved by
+// the test. Its window opens at scale 10 without rulers: a board point
+// (v, h) lies at the content pixel (50 + h / 10, 37 + v / 10).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QDateTime>
+#include <QProcess>
+#include <atomic>
+#include <cmath>
+#include <string>
+
+#include "board/database/connectivity/NetStore.h"
+#include "board/database/files/DesignFile.h"
+#include "board/database/records/ShellHooks.h"
+#include "board/shell/designs/DesignCreation.h"
+#include "board/shell/settings/DefaultsRecord.h"
+#include "platform/core/Resources.h"
+#include "platform/testing/Testing.h"
+#include "tests/board/support/ConnectivityCheck.h"
+#include "tests/board/support/CreationHooks.h"
+#include "tests/board/support/SelectionFixture.h"
+
+#ifndef QUORL_BOARDEDITOR
+#define QUORL_BOARDEDITOR "boardeditor"
+#endif
+
+namespace {
+
+using connectivity_check::P;
+using selection_fixture::At;
+using testing_platform::ScratchFolder;
+using testing_platform::WriteWholeFile;
+
+std::string Tag() {
+  static std::atomic<int> counter{0};
+  return "sel" + std::to_string(::getpid()) + "x" + std::to_string(counter++) + "x" +
+         std::to_string(QDateTime::currentMSecsSinceEpoch() % 100000000);
+}
+
+class SelectionScriptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previousProgram_ = ResourceProgram();
+    SetResourceProgram("boardeditor");
+    savedDefaults_ = gDesignDefaults;
+    gDesignDefaults = &defaults_;
+    FillFactoryDefaults();
+    ResetShellHooks();
+    InstallCreationHooks();
+    InitTextRecordPool();
+    // The fixture design, as the editor will open it.
+    Str255 name;
+    CToPStr("board", name);
+    DesignRecord* g = NewDesignRecord(name, nullptr, nullptr, nullptr);
+    ASSERT_NE(g, nullptr);
+    selection_fixture::Build(g);
+    g->rulersShown = 0;
+    g->windowFrame = Rect{10, 10, 600, 800};
+    FSSpec spec = Spec("board.QBD");
+    ASSERT_TRUE(SaveDesignFile(g, &spec));
+    DisposeDesign(g);
+  }
+  void TearDown() override {
+    while (gCurrentDesign) DisposeDesign(gCurrentDesign);
+    ResetShellHooks();
+    if (defaults_.namePool) DisposeStringPool(defaults_.namePool);
+    gDesignDefaults = savedDefaults_;
+    SetResourceProgram(previousProgram_);
+  }
+
+  FSSpec Spec(const std::string& file) {
+    FSSpec spec;
+    FSMakeFSSpecFromPath(scratch_.File(file), &spec);
+    return spec;
+  }
+
+  // Runs the editor on board.QBD with the script; its exit code and errors.
+  std::pair<int, std::string> Run(const std::string& script) {
+    WriteWholeFile(scratch_.File("run.script"), script);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", QString::fromStdString(scratch_.File("home")));
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(scratch_.File("home/.config")));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QUORL_INSTANCE_TAG", QString::fromStdString(Tag()));
+    env.insert("QUORL_SCRIPT", QString::fromStdString(scratch_.File("run.script")));
+    if (!env.contains("ASAN_OPTIONS")) env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(QString::fromStdString(scratch_.Path()));
+    p.start(QUORL_BOARDEDITOR, {"board.QBD"});
+    if (!p.waitForFinished(120000)) {
+      p.kill();
+      p.waitForFinished();
+      return {-1, "timed out"};
+    }
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            p.readAllStandardError().toStdString()};
+  }
+
+  // The saved design, read back (current while the test looks at it).
+  DesignRecord* Saved() {
+    FSSpec spec = Spec("board.QBD");
+    EXPECT_EQ(OpenDesignFileChecked(&spec), noErr);
+    return gCurrentDesign;
+  }
+  static Handle Object(DesignRecord* g, int16_t number) {
+    for (Handle h = g->objectListHead; h; h = HandleAs<DesignObject>(h)->next)
+      if (HandleAs<DesignObject>(h)->number == number) return h;
+    return 0;
+  }
+  static const DesignElement& Element(DesignRecord* g, int16_t object, int32_t n) {
+    return HandleAs<DesignElement>(HandleAs<DesignObject>(Object(g, object))->elements)[n - 1];
+  }
+  static std::string Path(DesignRecord* g, const char* net) {
+    NetRecord* n = nullptr;
+    int32_t index = 0;
+    void* p = nullptr;
+    while (NextUsedElement(g->netStore, &index, &p))
+      if (PStrToString(static_cast<NetRecord*>(p)->name) == net) n = static_cast<NetRecord*>(p);
+    if (!n) return "no net";
+    return connectivity_check::LinkPath(GetNetLink(1, n));
+  }
+  static TextRecord* ReferenceText(DesignRecord* g, int16_t object) {
+    for (TextRecord* t = g->textListHead; t; t = t->next)
+      if (t->stored.pinNode == kTextRefDes && t->stored.objectIndex == object) return t;
+    return nullptr;
+  }
+
+  // The lines that open every script: the design is there, the current
+  // layer becomes the top pad layer (its cell in the status bar).
+  static constexpr const char* kPrologue =
+      "expect-window 264 1\n"
+      "expect-title 264 \"board.QBD\"\n"
+      "click 264 446 26\n";
+
+  ScratchFolder scratch_;
+
+ private:
+  std::string previousProgram_;
+  DefaultsRecord* savedDefaults_ = nullptr;
+  DefaultsRecord defaults_{};
+};
+
+TEST_F(SelectionScriptTest, ClickDragBandAndAQuarterTurnAreSaved) {
+  auto [code, errors] = Run(std::string(kPrologue) +
+                            "# U1 by a click on its first pad, then dragged by (200, 200)\n"
+                            "click 264 150 137\n"
+                            "drag 264 150 137 170 157\n"
+                            "# a band round U1 and U2: (900, 900) to (1200, 2300)\n"
+                            "drag 264 140 127 280 157\n"
+                            "# a quarter turn (rotation cell 2) about the band's centre\n"
+                            "click 264 139 24\n"
+                            "command 2317\n"
+                            "command 2205\n"
+                            "quit\n");
+  ASSERT_EQ(code, 0) << errors;
+  DesignRecord* g = Saved();
+  ASSERT_NE(g, nullptr);
+  // The quarter turn about (v 1050, h 1600): h' = 1600 + (v - 1050), v' = 2650 - h.
+  EXPECT_EQ(P(Element(g, 1, 1).point), "1450,1750");
+  EXPECT_EQ(P(Element(g, 1, 2).point), "1350,1750");
+  EXPECT_EQ(P(Element(g, 2, 1).point), "650,1550");
+  EXPECT_EQ(P(Element(g, 2, 2).point), "550,1550");
+  EXPECT_EQ(P(HandleAs<DesignObject>(Object(g, 1))->datum), "1450,1750");
+  EXPECT_EQ(P(Element(g, 3, 1).point), "3000,1000") << "U3 was not selected";
+  // Both ends of N1 turned, so its corners did; N2 and N3 kept theirs.
+  EXPECT_EQ(Path(g, "N1"), "1350,1750 1550,1850 650,1850 650,1550");
+  EXPECT_EQ(Path(g, "N2"), "1450,1750 1000,800 3000,800 3000,1000");
+  EXPECT_EQ(Path(g, "N3"), "550,1550 2000,2100 2000,1100 3000,1100");
+  // U1's reference text turned with it: rotation 270, bounds turned.
+  TextRecord* ref = ReferenceText(g, 1);
+  ASSERT_NE(ref, nullptr);
+  EXPECT_EQ(TextRotation(ref), 270);
+  EXPECT_EQ(P(Point{ref->stored.bounds.top, ref->stored.bounds.left}), "1420,1660");
+  EXPECT_EQ(connectivity_check::ConnectivityProblems(g), "");
+}
+
+// The free rotation of a point by the rule: the angle in radians is degrees
+// / 57.295827908797776, each coordinate rounded with floor(x + 0.5).
+Point Turned(Point centre, Point p, double degrees) {
+  const double dh = p.h - centre.h, dv = p.v - centre.v;
+  const double a = degrees / 57.295827908797776;
+  const double r = std::hypot(dh, dv);
+  double t = dh != 0 ? std::atan(dv / dh) : (dv > 0 ? M_PI / 2 : -M_PI / 2);
+  if (dh < 0) t += 3.14159;
+  return Point{int16_t(centre.v + std::floor(std::sin(a + t) * r + 0.5)),
+               int16_t(centre.h + std::floor(std::cos(a + t) * r + 0.5))};
+}
+
+TEST_F(SelectionScriptTest, AFreeAngleAndAMirrorUndoneAndRedoneAreSaved) {
+  auto [code, errors] = Run(std::string(kPrologue) +
+                            "# U3 by a click, then a free angle (rotation cell 1) of 30 degrees\n"
+                            "# about its first pad, (3000, 1000)\n"
+                            "click 264 150 337\n"
+                            "click 264 139 9\n"
+                            "dialog 613\n"
+                            "  paste 3 \"1000\"\n"
+                            "  paste 4 \"3000\"\n"
+                            "  paste 10 \"30\"\n"
+                            "  hit 2\n"
+                            "end\n"
+                            "command 2317\n"
+                            "# a mirror (cell 5), undone, redone and undone again\n"
+                            "click 264 196 9\n"
+                            "command 2317\n"
+                            "command 2301\n"
+                            "command 2301\n"
+                            "command 2301\n"
+                            "command 2205\n"
+                            "quit\n");
+  ASSERT_EQ(code, 0) << errors;
+  DesignRecord* g = Saved();
+  ASSERT_NE(g, nullptr);
+  const Point centre = At(3000, 1000);
+  EXPECT_EQ(P(Element(g, 3, 1).point), "3000,1000") << "the centre stays";
+  EXPECT_EQ(P(Element(g, 3, 2).point), P(Turned(centre, At(3000, 1100), 30)));
+  EXPECT_EQ(P(Element(g, 3, 2).point), "3050,1087");
+  // The silk line: both ends turn, its start angle grows by 30.
+  const DesignElement& silk = Element(g, 3, 3);
+  const Point start = Turned(centre, At(2950, 950), 30), end = Turned(centre, At(2950, 1150), 30);
+  EXPECT_EQ(P(silk.point), P(start));
+  EXPECT_EQ(silk.param[1], end.h - start.h);
+  EXPECT_EQ(silk.param[2], end.v - start.v);
+  EXPECT_EQ(silk.param[3], 120);
+  // N3 ends on U3's second pin; its corners stayed.
+  EXPECT_EQ(Path(g, "N3"), "1000,2100 2000,2100 2000,1100 3050,1087");
+  EXPECT_EQ(connectivity_check::ConnectivityProblems(g), "");
+}
+
+TEST_F(SelectionScriptTest, ASideExchangeUndoneAndRedoneIsSaved) {
+  auto [code, errors] = Run(std::string(kPrologue) +
+                            "click 264 250 137\n"
+                            "command 2318\n"
+                            "command 2301\n"
+                            "command 2301\n"
+                            "command 2205\n"
+                            "quit\n");
+  ASSERT_EQ(code, 0) << errors;
+  DesignRecord* g = Saved();
+  ASSERT_NE(g, nullptr);
+  // U2's pads went to the bottom pad layer and mirrored about h 2050; its
+  // silk line and reference text went to the bottom silk layer.
+  EXPECT_EQ(Element(g, 2, 1).layer, 9);
+  EXPECT_EQ(P(Element(g, 2, 1).point), "1000,2100");
+  EXPECT_EQ(P(Element(g, 2, 2).point), "1000,2000");
+  EXPECT_EQ(Element(g, 2, 3).layer, 7);
+  EXPECT_EQ(ReferenceText(g, 2)->stored.layer, 7);
+  EXPECT_NE(LoadLayerSet(HandleAs<DesignObject>(Object(g, 2))->layers) & LayerBit(9), 0u);
+  EXPECT_EQ(Element(g, 1, 1).layer, 8) << "U1 stayed on top";
+  EXPECT_EQ(Path(g, "N1"), "1000,1100 1300,1100 1300,2000 1000,2100");
+  EXPECT_EQ(Path(g, "N3"), "1000,2000 2000,2100 2000,1100 3000,1100");
+  EXPECT_EQ(connectivity_check::ConnectivityProblems(g), "");
+}
+
+}  // namespace
