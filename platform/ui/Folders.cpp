@@ -147,7 +147,7 @@ OSErr ResolveAlias(Handle alias, FSSpec* target, Boolean* wasChanged) {
   const void* end = std::memchr(data + 4, 0, size_t(size - 4));
   if (!end) return kErrInvalidParameter;
   std::string path(data + 4, static_cast<const char*>(end));
-  if (path.empty() || path[0] != '/' || path.size() >= size_t(kMaxFolderPath) + 256)
+  if (path.empty() || path[0] != '/' || path.size() >= size_t(PATH_MAX))
     return kErrInvalidParameter;
   path = CleanPath(path);
 

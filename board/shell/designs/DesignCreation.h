@@ -30,7 +30,7 @@ constexpr int32_t kNumberPoolBytes = 16;  // 128 bits
 constexpr int16_t kLabelPoolQuantum = 1024;
 constexpr int32_t kStatisticsBlockSize = 162;
 
-// A new design record (27212 bytes, cleared, in a memory pool of its own with
+// A new design record (kDesignRecordSize bytes, cleared, in a memory pool of its own with
 // 8192-byte pages) named by at most 17 characters of the name, with the three
 // windows stored, empty lists and stores, its number pools, label pool, text
 // styles (default size 90) and master-reference table, the settings copied
