@@ -234,7 +234,12 @@ void ValidateDesignSettings(DesignRecord* g) {
   Repair(g->trackGridStep, 1, 1000, 100);
   Repair(g->placeGridStep, 1, 1000, 100);
 
-  WindowSettings& w = g->windowSettings;
+  ValidateWindowSettings(&g->windowSettings);
+}
+
+void ValidateWindowSettings(WindowSettings* settings) {
+  if (!settings) return;
+  WindowSettings& w = *settings;
   Repair(w.customPlaceGrid, 1, 1000, 100);
   for (int i = 0; i < 2; ++i) {
     Repair(w.customPadWidth[i], 1, 1000, 100);
@@ -265,6 +270,32 @@ void ValidateDesignSettings(DesignRecord* g) {
   Repair(w.soicPadSpace, 1, 1000, 20);
   Repair(w.icPadSpace, 1, 1000, 20);
   Repair(w.customTraceGrid, 1, 1000, 100);
+}
+
+void ValidateDefaultsRecord(DefaultsRecord* d) {
+  if (!d) return;
+  Repair(d->defaultViaOD, 1, INT16_MAX, 50);
+  Repair(d->defaultViaID, 0, INT16_MAX, 35);
+  Repair(d->defaultViaLayer, 1, 32, 2);
+  Repair(d->padGap, -500, 500, 10);
+  Repair(d->minimumAnnularRing, 0, INT16_MAX, 7);
+  if (!InRange(d->drillSymbolMode, 0, 2) || d->drillSymbolSizeLimit < 1) {
+    d->drillSymbolMode = 1;
+    d->drillSymbolSizeLimit = 40;
+  }
+  Repair(d->textSettings[0], 0, 88, 1);
+  Repair(d->textSize, 1, INT16_MAX, 90);
+  Repair(d->toolLineWidth, 1, 1000, 20);
+  Repair(d->trackGridStep, 1, 1000, 100);
+  Repair(d->placeGridStep, 1, 1000, 100);
+  Repair(d->routeLineWidth, 1, 1000, 15);
+  Repair(d->defaultTraceWidth, 1, 1000, 10);
+  Repair(d->netListLayer, 1, 32, 15);
+  Repair(d->backupsToKeep, 0, 3, 3);
+  Repair(d->backupInterval, 0, INT32_MAX, 36000);
+  double suppress = d->textSuppressBelow;
+  if (!(suppress >= 0 && suppress <= 1000)) d->textSuppressBelow = 5.0;
+  ValidateWindowSettings(&d->windowSettings);
 }
 
 void ResetDesignStatistics(void* block) {
