@@ -72,13 +72,16 @@ OSErr FSpSetModifiedTime(const FSSpec* spec, int64_t modified);
 
 // What tells whether a file changed on disk: the file behind the name (its
 // device and inode, through any link), its size and its modification time.
-// An identity of a missing file has size -1.
+// An identity of a missing file has size -1. Packed, as records that hold it
+// are.
+#pragma pack(push, 2)
 struct FileIdentity {
   uint64_t device = 0;
   uint64_t inode = 0;
   int64_t size = -1;
   int64_t modifiedNanoseconds = 0;
 };
+#pragma pack(pop)
 // kErrFileNotFound (and the identity of a missing file) when nothing is there.
 OSErr FSpGetFileIdentity(const FSSpec* spec, FileIdentity* identity);
 bool SameFileIdentity(const FileIdentity& a, const FileIdentity& b);

@@ -269,10 +269,9 @@ OSErr ReadTextSection(StreamRef stream, DesignRecord* g, const FirstGenHeader& h
     older.face = t.face;
     older.bounds = t.bounds;
     older.layer = t.layer;
-    ConvertLegacyText(g->textStyles, text, &older, labelBase);
     // A label outside the file's label bytes would name other labels.
-    int32_t length = t.lengthWord & 0x3FF;
-    if (t.labelOffset < 0 || t.labelOffset + length > header.labelBytes) text->stored.token = 0;
+    ConvertLegacyText(g->textStyles, text, &older, labelBase, header.labelBytes);
+    if (t.labelOffset < 0) text->stored.token = 0;
   }
   int32_t count = header.labelBytes;
   if (count > StreamBytesLeft(stream)) return kErrEndOfFile;
