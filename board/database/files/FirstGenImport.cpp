@@ -12,6 +12,7 @@
 #include "board/database/records/DesignRunState.h"
 #include "board/database/records/DesignServices.h"
 #include "board/database/connectivity/NetStore.h"
+#include "board/database/files/DesignFile.h"
 #include "board/database/files/OlderDesignFile.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/database/records/TextRecord.h"
@@ -35,6 +36,12 @@ constexpr const char kPadIdMessage[] =
     "The ID of the pad has been modified becausethe requested size is larger than the "
     "specifiedOD.";
 constexpr const char kImproperDimensioning[] = "Improper dimensioning!";
+constexpr const char kTooLarge[] =
+    "The file size exceeds the maximum database capacity of this software.";
+
+// Set when an object was refused because the design holds as many as its file
+// can: such a design could be drawn but never saved.
+bool gObjectLimitReached = false;
 
 void ReportCode(OSErr code) {
   if (gShowErrorCodeAlertHook) gShowErrorCodeAlertHook(code);
@@ -142,7 +149,10 @@ Handle BeginObject(DesignRecord* g) {
   if (!g->objectNumberPool) return 0;
   int32_t free = BitArrayFindFree(g->objectNumberPool);
   if (free < 0) free = BitArrayBits(g->objectNumberPool);
-  if (free >= kMaxObjectNumber) return 0;
+  if (free >= kMaxObjectNumber) {
+    gObjectLimitReached = true;
+    return 0;
+  }
   if (!BitArraySet(g->objectNumberPool, free)) return 0;
   Handle head = g->objectListHead, tail = g->objectListTail;
   Handle object = NewObjectHeader(&head, &tail);
@@ -442,6 +452,7 @@ OSErr ImportFirstGenDesign(StreamRef stream, ConstStringPtr fileName) {
   (void)fileName;  // the progress of the import is not shown
   FirstGenHeader header;
   OSErr err = ReadStreamExactly(stream, &header, int32_t(sizeof header));
+  gObjectLimitReached = false;
   if (!err) {
     BitSet(g->designFlags, 0);
     FirstGenToolSettings& tools = gFirstGenTools;
@@ -474,6 +485,10 @@ OSErr ImportFirstGenDesign(StreamRef stream, ConstStringPtr fileName) {
           gFirstGenCreateHook(g, tools.placement, second, lineFlag, tools);
         tools.connectorMirrored = 0;  // for the record that set it only
         if (gIdleSpinCursorHook) gIdleSpinCursorHook();
+        if (gObjectLimitReached) {
+          ShowInfoMessageText(kTooLarge);
+          return kErrDesignTooLarge;
+        }
       }
     }
     if (!err) {
@@ -535,9 +550,15 @@ bool ImportFirstGenMenu(const FSSpec* spec) {
   }
   gCurrentDesign = g;
   g->snapToGridFlag = 0;
-  ImportFirstGenDesign(stream, spec->name);
+  err = ImportFirstGenDesign(stream, spec->name);
   CloseStream(stream);
   FSClose(file);
+  if (err == kErrDesignTooLarge) {
+    // More objects than a design file holds: the design could never be saved.
+    if (gDisposeDesignHook) gDisposeDesignHook(g);
+    gCurrentDesign = previous;
+    return false;
+  }
   g->snapToGridFlag = 1;
   if (gValidateDesignSettingsHook) gValidateDesignSettingsHook(g);
   g->viewOrigin = kZeroPoint;

@@ -1,5 +1,6 @@
 #include "board/database/records/DesignServices.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -38,6 +39,48 @@ void DisposeMasterReferenceTable(ElementArray table) {
   Handle pairs = MasterReferencePairData(table);
   if (IsValidHandle(pairs)) DisposeHandle(pairs);
   DisposeElementArray(table);
+}
+
+namespace {
+constexpr int32_t kMaxRecordPairBytes = 65528;  // whole pairs in a 16-bit length
+}  // namespace
+
+MasterReferenceAppender::MasterReferenceAppender(ElementArray table) : table_(table) {
+  Handle data = MasterReferencePairData(table);
+  used_ = IsValidHandle(data) ? GetHandleSize(data) : 0;
+}
+
+int32_t MasterReferenceAppender::Add(const uint32_t* pairs, int32_t pairCount) {
+  if (!table_ || used_ < 0) return 0;
+  Handle data = MasterReferencePairData(table_);
+  if (!IsValidHandle(data)) {
+    data = NewHandleInZone(gApplicationZone, 0, false);
+    if (!data) return 0;
+    SetMasterReferencePairData(table_, data);
+  }
+  int32_t bytes = int32_t(std::clamp<int64_t>(int64_t(pairCount) * 8, 0, kMaxRecordPairBytes));
+  Size room = GetHandleSize(data);
+  if (int64_t(used_) + bytes > room) {
+    int64_t grown = std::max<int64_t>(int64_t(used_) + bytes, int64_t(room) * 3 / 2 + 64);
+    if (grown > kMaxBlockSize || SetHandleSize(data, Size(grown)) != noErr) {
+      if (SetHandleSize(data, used_ + bytes) != noErr) return 0;
+    }
+  }
+  MasterReference record{uint32_t(used_), uint16_t(bytes)};
+  void* slot = nullptr;
+  int32_t index = AddElement(table_, &slot);
+  if (index < 1 || !slot) return 0;
+  std::memcpy(slot, &record, sizeof record);
+  if (bytes > 0) std::memcpy(HandleData(data) + used_, pairs, size_t(bytes));
+  used_ += bytes;
+  return index;
+}
+
+void MasterReferenceAppender::Finish() {
+  if (!table_ || used_ < 0) return;
+  Handle data = MasterReferencePairData(table_);
+  if (IsValidHandle(data) && GetHandleSize(data) != used_) SetHandleSize(data, used_);
+  used_ = -1;
 }
 
 OSErr WriteMasterReferenceTable(ElementArray table, StreamRef stream) {

@@ -34,6 +34,31 @@ Handle MasterReferencePairData(ElementArray table);
 void SetMasterReferencePairData(ElementArray table, Handle pairs);
 // Frees the table and its pair data.
 void DisposeMasterReferenceTable(ElementArray table);
+
+// Adds records of pairs to a table, the pair data growing by half again as
+// much whenever it is full (a design of many components is read in linear
+// time instead of copying the data once per component). Finish, or the end
+// of the appender's life, gives the data its exact size; until then the
+// table is not to be written or read through other routines.
+//
+//   MasterReferenceAppender add(design->masterReferenceTable);
+//   object->serialIndex = add.Add(pairs, pairCount);   // 0 without memory
+//   add.Finish();
+class MasterReferenceAppender {
+ public:
+  explicit MasterReferenceAppender(ElementArray table);
+  ~MasterReferenceAppender() { Finish(); }
+  MasterReferenceAppender(const MasterReferenceAppender&) = delete;
+  MasterReferenceAppender& operator=(const MasterReferenceAppender&) = delete;
+  // A new record holding the pairs (bytes of at most 65535, whole pairs); its
+  // index, or 0 when there is no memory (nothing is added then).
+  int32_t Add(const uint32_t* pairs, int32_t pairCount);
+  void Finish();
+
+ private:
+  ElementArray table_;
+  int32_t used_ = 0;  // bytes of pair data in use; -1 once finished
+};
 // The table in the element-array stored form, then a u32 byte count and the
 // bytes of the pair data (0 and none without data). 0 or the first failure.
 OSErr WriteMasterReferenceTable(ElementArray table, StreamRef stream);
