@@ -154,7 +154,7 @@ void WriteLogEntryTo(SessionLogTarget* target, std::string_view message, const F
     }
   }
   if (err != noErr) {
-    ReportLogFailure(err, spec);
+    ReportLogFailure(err, *fileToOpen);  // the usual name, however many were tried
     *target = t;
     return;
   }

@@ -81,6 +81,17 @@ TEST_F(ApplicationTest, DocumentsWhoseNamesBeginWithADashFollowADoubleDash) {
                                                 "print /w/--", "print /w/plain.qbd"}));
 }
 
+// A name no file can have is told; the handler still hears of the attempt.
+TEST_F(ApplicationTest, ANameLongerThanTheSystemAllowsIsTold) {
+  std::string name(PATH_MAX + 10, 'a');
+  QueueCommandLine({name}, "/w", false);
+  Drain();
+  EXPECT_EQ(gHandled, std::vector<std::string>{"open (none)"});
+  ASSERT_EQ(presenter.Messages().size(), 1u);
+  EXPECT_EQ(presenter.Messages()[0].request.text,
+            "\"/w/" + name + "\" cannot be opened: the name is longer than the system allows.");
+}
+
 TEST_F(ApplicationTest, TheOpenApplicationHandlerRunsOnceWithoutDocuments) {
   EXPECT_TRUE(HandleNextDocument());
   EXPECT_FALSE(HandleNextDocument());

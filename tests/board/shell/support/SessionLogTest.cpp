@@ -129,10 +129,10 @@ TEST_F(SessionLog, WhenNoNameOpensTheErrorIsReportedAndTheMessageLost) {
   WriteLogEntry("lost", false);
   EXPECT_FALSE(gApplicationLog.open);
   ASSERT_EQ(presenter.Messages().size(), 1u);
-  // The last name tried, and why it could not be had.
+  // The usual name, and why the last one tried could not be had.
   EXPECT_EQ(presenter.Messages()[0].request.text,
-            "The session log could not be written to \"" + SessionLogFolder() +
-                "/LZ_logfile.txt\". It is not a regular file (a folder, a pipe or a device).");
+            "The session log could not be written to \"" + ApplicationLogPath() +
+                "\". It is not a regular file (a folder, a pipe or a device).");
   EXPECT_EQ(presenter.Messages()[0].request.title, kBoardEditorName);
   EXPECT_TRUE(presenter.Clean()) << presenter.Report();
 }
