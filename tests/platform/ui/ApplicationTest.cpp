@@ -176,12 +176,20 @@ TEST(HandedOverCommandLine, RoundTripAndDamagedForms) {
 }
 
 TEST(HandedOverCommandLine, ServerNamesArePerProgramUserAndTag) {
+  testing_platform::ScratchFolder scratch;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::string saved = runtime ? runtime : "";
+  ::setenv("XDG_RUNTIME_DIR", scratch.Path().c_str(), 1);  // private: made by mkdtemp
   ::unsetenv("QUORL_INSTANCE_TAG");
   std::string plain = SingleInstanceServerName("board editor");
-  EXPECT_NE(plain.find("quorl-board_editor-" + std::to_string(::getuid())), std::string::npos);
+  EXPECT_EQ(plain, scratch.Path() + "/quorl-board_editor-" + std::to_string(::getuid()));
   ::setenv("QUORL_INSTANCE_TAG", "t/1", 1);
   EXPECT_NE(SingleInstanceServerName("board editor").find("-t_1"), std::string::npos);
   ::unsetenv("QUORL_INSTANCE_TAG");
+  if (runtime)
+    ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  else
+    ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 // ---- Other processes ------------------------------------------------------------
