@@ -78,7 +78,6 @@ OSErr ErrnoToResult(int err) {
     case ENXIO:
     case ENODEV: return kErrNotRegularFile;
     case ELOOP: return kErrLinkRefused;
-    case EFBIG:
     case EOVERFLOW: return kErrFileTooLarge;
     case EIO: return kErrDeviceIO;
     default: return kErrWriteFault;

@@ -44,7 +44,7 @@ class FailingWrites {
 };
 
 // While alive, a write that would make any file longer than `bytes` fails
-// (kErrFileTooLarge), as writes fail on a full disk.
+// (kErrWriteFault), as writes fail on a full disk.
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(int64_t bytes);

@@ -30,7 +30,8 @@ constexpr char kMagic[4] = {'Q', 'S', 'I', '1'};
 constexpr char kAnswer[2] = {'O', 'K'};
 constexpr int kConnectMilliseconds = 1000;
 constexpr int kSendMilliseconds = 3000;
-constexpr int kAnswerMilliseconds = 3000;
+// A busy first copy answers when its event loop gets to the hand-over.
+constexpr int kAnswerMilliseconds = 8000;
 // How long the first copy waits for a hand-over to be complete.
 constexpr int kReceiveMilliseconds = 5000;
 

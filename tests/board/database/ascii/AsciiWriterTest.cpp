@@ -270,7 +270,7 @@ TEST_F(AsciiWriter, AWriteThatFailsMakesTheWriterFail) {
     BeginTextExport(file, int64_t(1) << 40);
     EXPECT_FALSE(WriteBoardAscii(g_, kAsciiMinimum));
   }
-  EXPECT_EQ(+(gTextExport.firstError), kErrFileTooLarge);
+  EXPECT_EQ(+(gTextExport.firstError), kErrWriteFault);
   FSClose(file);
 }
 

@@ -337,7 +337,7 @@ TEST_F(CadExports, AFailingDiskIsReportedNotPassedAsDoneAndTheOldFileKept) {
     EXPECT_EQ(ExportCadFile(&record, &full, AnswerContinuation), kErrCancelled);
   }
   EXPECT_EQ(DefaultHookErrorCodes(),
-            std::vector<std::string>{"# " + std::to_string(kErrFileTooLarge)});
+            std::vector<std::string>{"# " + std::to_string(kErrWriteFault)});
   EXPECT_EQ(gTextExport.file, 0);
   EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("full.NET")), "the previous export");
   size_t entries = 0;
