@@ -1,8 +1,5 @@
 #include "platform/testing/Testing.h"
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,24 +30,6 @@ FailingAllocation::~FailingAllocation() { hooks::SetFailingAllocation(-1, false)
 
 FailingWrites::FailingWrites(int32_t after, bool sticky) { hooks::SetFailingWrite(after, sticky); }
 FailingWrites::~FailingWrites() { hooks::SetFailingWrite(-1, false); }
-FileSizeLimit::FileSizeLimit(int64_t bytes) {
-  struct rlimit limit;
-  ::getrlimit(RLIMIT_FSIZE, &limit);
-  oldSoft_ = int64_t(limit.rlim_cur);
-  oldHard_ = int64_t(limit.rlim_max);
-  // The write then fails with its error instead of ending the process.
-  oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-  limit.rlim_cur = rlim_t(bytes);
-  ::setrlimit(RLIMIT_FSIZE, &limit);
-}
-
-FileSizeLimit::~FileSizeLimit() {
-  struct rlimit limit;
-  limit.rlim_cur = rlim_t(oldSoft_);
-  limit.rlim_max = rlim_t(oldHard_);
-  ::setrlimit(RLIMIT_FSIZE, &limit);
-  std::signal(SIGXFSZ, oldHandler_);
-}
 
 ScratchFolder::ScratchFolder(bool redirectHome) : redirected_(redirectHome) {
   std::string base = std::filesystem::temp_directory_path().string() + "/quorl-test-XXXXXX";

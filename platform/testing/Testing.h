@@ -43,18 +43,6 @@ class FailingWrites {
   ~FailingWrites();
 };
 
-// While alive, a write that would make any file longer than `bytes` fails
-// (kErrWriteFault), as writes fail on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(int64_t bytes);
-  ~FileSizeLimit();
-
- private:
-  int64_t oldSoft_, oldHard_;
-  void (*oldHandler_)(int);
-};
-
 // A private folder, removed with its contents when the object goes.
 // With redirectHome, HOME and XDG_CONFIG_HOME point into it meanwhile.
 class ScratchFolder {

@@ -260,17 +260,17 @@ TEST_F(AsciiWriter, AWriteThatFailsMakesTheWriterFail) {
   EXPECT_EQ(+(gTextExport.firstError), kErrAccessDenied);
   FSClose(file);
 
-  // A file whose writes fail part of the way, as on a disk that fills up.
+  // A file whose writes fail, as on a disk that fills up.
   FSSpec full;
   FSMakeFSSpecFromPath(scratch_.File("full.ASC"), &full);
   testing_platform::WriteWholeFile(scratch_.File("full.ASC"), "");
   ASSERT_EQ(FSpOpenDF(&full, fsWrPerm, &file), noErr);
   {
-    testing_platform::FileSizeLimit limit(100);
+    testing_platform::FailingWrites failing(0, true);
     BeginTextExport(file, int64_t(1) << 40);
     EXPECT_FALSE(WriteBoardAscii(g_, kAsciiMinimum));
   }
-  EXPECT_EQ(+(gTextExport.firstError), kErrWriteFault);
+  EXPECT_EQ(+(gTextExport.firstError), kErrDiskFull);
   FSClose(file);
 }
 

@@ -333,11 +333,11 @@ TEST_F(CadExports, AFailingDiskIsReportedNotPassedAsDoneAndTheOldFileKept) {
   CadExportRecord record{g_, kCadNetList, kCadFormatHP3070};
   testing_platform::FixedFreeBytes room(int64_t(1) << 30);
   {
-    testing_platform::FileSizeLimit limit(100);
+    testing_platform::FailingWrites failing(0, true);
     EXPECT_EQ(ExportCadFile(&record, &full, AnswerContinuation), kErrCancelled);
   }
   EXPECT_EQ(DefaultHookErrorCodes(),
-            std::vector<std::string>{"# " + std::to_string(kErrWriteFault)});
+            std::vector<std::string>{"# " + std::to_string(kErrDiskFull)});
   EXPECT_EQ(gTextExport.file, 0);
   EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("full.NET")), "the previous export");
   size_t entries = 0;

@@ -321,7 +321,7 @@ TEST_F(PreferencesTest, SavesReplaceTheFileWholeOrNotAtAll) {
   gDesignDefaults->beepLevel = 1;
   MarkPreferencesDirty(kPrefsDefaultsBit | kPrefsTextStyleBit);
   {
-    testing_platform::FileSizeLimit full(int64_t(before.size()) + 16);
+    testing_platform::FailingWrites failing(0, true);
     WritePreferenceRecords();
   }
   EXPECT_EQ(gPrefsDirty, kPrefsDefaultsBit | kPrefsTextStyleBit);
