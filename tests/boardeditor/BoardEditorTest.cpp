@@ -4,6 +4,7 @@
 // home and its configuration folder.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDateTime>
@@ -46,6 +47,9 @@ QProcessEnvironment Environment(const ScratchFolder& scratch, const std::string&
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("HOME", QString::fromStdString(scratch.File("home")));
   env.insert("XDG_CONFIG_HOME", QString::fromStdString(scratch.File("home/.config")));
+  // The single-instance socket's private folder goes with the scratch folder.
+  ::mkdir(scratch.File("run").c_str(), 0700);
+  env.insert("XDG_RUNTIME_DIR", QString::fromStdString(scratch.File("run")));
   env.insert("QT_QPA_PLATFORM", "offscreen");
   env.insert("QUORL_INSTANCE_TAG", QString::fromStdString(tag));
   env.remove("QUORL_SCRIPT");

@@ -15,6 +15,7 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -53,6 +54,7 @@ constexpr int32_t kSlotCount = 4;
 constexpr int32_t kNumberListMax = 32;
 constexpr int32_t kMaxCorners = 32767;
 constexpr int32_t kMaxElements = 32767;
+constexpr int32_t kMaxComponents = 32767;  // object numbers of the design file are 16-bit
 constexpr int32_t kNoStyleNumber = INT32_MIN;  // the value of a style no text number names
 constexpr int32_t kEndOfInput = -1;
 constexpr int kCR = 13;
@@ -373,9 +375,12 @@ struct ReaderState {
 
   Handle object = 0;  // the component being read
   int32_t objectOrdinal = 0;
+  int32_t components = 0;  // components begun so far
+  bool tooLarge = false;   // more components than a design file holds
   std::vector<DesignElement> elements;
   bool elementsCut = false;
   std::vector<uint32_t> pairs;
+  std::unique_ptr<MasterReferenceAppender> references;  // into the design's table
   std::unordered_map<int16_t, Handle> objectsByNumber;
 
   int32_t net = 0;          // slot of the current net, 0 none
@@ -678,7 +683,6 @@ int16_t LayerOrRatsNest(int32_t layer) {
   return int16_t(layer >= 1 && layer <= 32 ? layer : gRatsNestLayer);
 }
 
-
 // ---- Text styles --------------------------------------------------------------------------------
 
 TextStyleList StyleList() {
@@ -819,6 +823,15 @@ void ElementNumber(int32_t token, int32_t value) {
 int32_t ComponentStart(int32_t k) {
   ReaderState& r = *gReader;
   DesignRecord* g = r.design;
+  // A design of more components than its file can hold could be drawn but
+  // never saved: the import is refused as a design file of that size is.
+  if (++r.components > kMaxComponents) {
+    if (!r.tooLarge)
+      ShowInfoMessageText("The file size exceeds the maximum database capacity of this software.");
+    r.tooLarge = true;
+    r.abort = true;
+    return kErrCancelled;
+  }
   Handle h = NewObjectHeader(&g->objectListHead, &g->objectListTail);
   if (!h) return NoMemory();
   r.object = h;
@@ -900,7 +913,7 @@ int32_t SerialPairsEnd() {
     Report("Record cut: more serial numbers than a record holds (line " + std::to_string(r.line) +
            ").");
   pairCount = std::min(pairCount, kMaxMasterReferenceBytes / kMasterReferencePairSize);
-  int32_t index = table ? AddMasterReferencePairs(table, r.pairs.data(), pairCount) : 0;
+  int32_t index = table && r.references ? r.references->Add(r.pairs.data(), pairCount) : 0;
   r.pairs.clear();
   if (!index) return NoMemory();
   if (DesignObject* o = CurrentObject()) o->serialIndex = index;
@@ -1706,6 +1719,8 @@ bool RunParse(const Input& input, AsciiErrorProc errorProc, int32_t unitParamete
   state->input = input;
   state->word[0] = 0;
   if (!design->masterReferenceTable) design->masterReferenceTable = NewMasterReferenceTable();
+  if (ElementArray table = design->masterReferenceTable)
+    state->references.reset(new (std::nothrow) MasterReferenceAppender(table));
 
   int32_t result = 1;
   OSErr raised = 0;
@@ -1780,6 +1795,7 @@ void UpdateAllObjectLayerSets(DesignRecord* g) {
 // Object flags 7 and 2 from the elements, and a master reference for every
 // object without one.
 void EnsureObjectMasterReferences(DesignRecord* g) {
+  MasterReferenceAppender references(g->masterReferenceTable);
   for (Handle h : ObjectHandles(g)) {
     auto* o = HandleAs<DesignObject>(h);
     int32_t count = UsableElements(o);
@@ -1791,7 +1807,7 @@ void EnsureObjectMasterReferences(DesignRecord* g) {
     BitPut(o->flags, 2, !layered);
     if (o->serialIndex == 0) {
       uint32_t pair[2] = {g->designSerial, --g->masterReferenceSerial};
-      int32_t index = AddMasterReferencePairs(g->masterReferenceTable, pair, 1);
+      int32_t index = references.Add(pair, 1);
       HandleAs<DesignObject>(h)->serialIndex = index;
     }
   }

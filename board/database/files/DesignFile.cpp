@@ -797,6 +797,7 @@ OSErr OpenDesignFromStream(StreamRef stream, const FSSpec* spec, DesignRecord** 
     return TellOpenFailure(code);
   }
   gCurrentDesign = design;
+  RememberDesignFileIdentity(design);
   if (out) *out = design;
   return noErr;
 }
@@ -871,15 +872,24 @@ OSErr LoadDesignFile(const FSSpec* spec, DesignRecord** out) {
   return noErr;
 }
 
+std::string FileErrorCause(OSErr code) {
+  std::string text = FileSystemErrorText(code);
+  return text.empty() ? "An error occurred (error code " + std::to_string(code) + ")." : text;
+}
+
 void ShowFileErrorAlert(OSErr code, const std::string& context) {
   if (code == noErr || code == kErrCancelled) return;
-  Str255 text;
-  FileErrorText(text, code);
-  std::string message = PStrToString(text);
-  if ((code >= 1 && code <= 10) || (code <= -1 && code >= -10))
-    message += " -- " + context + " --";
-  else if (message.empty())
-    message = "# " + std::to_string(code);
+  // The file system's codes say their cause; the table of file errors holds
+  // the texts of other codes (its numbers stand for other things there).
+  std::string message = FileSystemErrorText(code);
+  if (message.empty()) {
+    Str255 text;
+    FileErrorText(text, code);
+    message = PStrToString(text);
+  }
+  bool small = (code >= 1 && code <= 10) || (code <= -1 && code >= -10);
+  if (message.empty() && !small) message = "# " + std::to_string(code);
+  if (small || !context.empty()) message += " -- " + context + " --";
   ShowErrorAlertText(message);
 }
 

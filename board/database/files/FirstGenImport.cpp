@@ -36,6 +36,12 @@ constexpr const char kPadIdMessage[] =
     "The ID of the pad has been modified becausethe requested size is larger than the "
     "specifiedOD.";
 constexpr const char kImproperDimensioning[] = "Improper dimensioning!";
+constexpr const char kTooLarge[] =
+    "The file size exceeds the maximum database capacity of this software.";
+
+// Set when an object was refused because the design holds as many as its file
+// can: such a design could be drawn but never saved.
+bool gObjectLimitReached = false;
 
 void ReportCode(OSErr code) {
   if (gShowErrorCodeAlertHook) gShowErrorCodeAlertHook(code);
@@ -143,7 +149,10 @@ Handle BeginObject(DesignRecord* g) {
   if (!g->objectNumberPool) return 0;
   int32_t free = BitArrayFindFree(g->objectNumberPool);
   if (free < 0) free = BitArrayBits(g->objectNumberPool);
-  if (free >= kMaxObjectNumber) return 0;
+  if (free >= kMaxObjectNumber) {
+    gObjectLimitReached = true;
+    return 0;
+  }
   if (!BitArraySet(g->objectNumberPool, free)) return 0;
   Handle head = g->objectListHead, tail = g->objectListTail;
   Handle object = NewObjectHeader(&head, &tail);
@@ -270,10 +279,9 @@ OSErr ReadTextSection(StreamRef stream, DesignRecord* g, const FirstGenHeader& h
     older.face = t.face;
     older.bounds = t.bounds;
     older.layer = t.layer;
-    ConvertLegacyText(g->textStyles, text, &older, labelBase);
     // A label outside the file's label bytes would name other labels.
-    int32_t length = t.lengthWord & 0x3FF;
-    if (t.labelOffset < 0 || t.labelOffset + length > header.labelBytes) text->stored.token = 0;
+    ConvertLegacyText(g->textStyles, text, &older, labelBase, header.labelBytes);
+    if (t.labelOffset < 0) text->stored.token = 0;
   }
   int32_t count = header.labelBytes;
   if (count > StreamBytesLeft(stream)) return kErrEndOfFile;
@@ -444,6 +452,7 @@ OSErr ImportFirstGenDesign(StreamRef stream, ConstStringPtr fileName) {
   (void)fileName;  // the progress of the import is not shown
   FirstGenHeader header;
   OSErr err = ReadStreamExactly(stream, &header, int32_t(sizeof header));
+  gObjectLimitReached = false;
   if (!err) {
     BitSet(g->designFlags, 0);
     FirstGenToolSettings& tools = gFirstGenTools;
@@ -476,6 +485,10 @@ OSErr ImportFirstGenDesign(StreamRef stream, ConstStringPtr fileName) {
           gFirstGenCreateHook(g, tools.placement, second, lineFlag, tools);
         tools.connectorMirrored = 0;  // for the record that set it only
         if (gIdleSpinCursorHook) gIdleSpinCursorHook();
+        if (gObjectLimitReached) {
+          ShowInfoMessageText(kTooLarge);
+          return kErrDesignTooLarge;
+        }
       }
     }
     if (!err) {
@@ -537,9 +550,15 @@ bool ImportFirstGenMenu(const FSSpec* spec) {
   }
   gCurrentDesign = g;
   g->snapToGridFlag = 0;
-  ImportFirstGenDesign(stream, spec->name);
+  err = ImportFirstGenDesign(stream, spec->name);
   CloseStream(stream);
   FSClose(file);
+  if (err == kErrDesignTooLarge) {
+    // More objects than a design file holds: the design could never be saved.
+    if (gDisposeDesignHook) gDisposeDesignHook(g);
+    gCurrentDesign = previous;
+    return false;
+  }
   g->snapToGridFlag = 1;
   if (gValidateDesignSettingsHook) gValidateDesignSettingsHook(g);
   g->viewOrigin = kZeroPoint;

@@ -288,7 +288,7 @@ bool OpenDesignWindow(const FSSpec* spec) {
       // reader when it is installed.
       if ((code == kErrNotDesignFile || code == OSErr(0x20002B5C)) && gOpenOlderDesignHook)
         return gOpenOlderDesignHook(spec);
-      ShowFileErrorAlert(code, "");
+      ShowFileErrorAlert(code, FSSpecName(*spec));
       return false;
   }
 }

@@ -22,6 +22,7 @@
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/platform/ui/DialogProbe.h"
+#include "tests/platform/ui/KitTestSupport.h"
 
 namespace {
 
@@ -90,8 +91,8 @@ TEST(QtDialogView, WidgetsMirrorTheModelAndTheDialogLooksLikeOne) {
     for (int y = 0; y < image.height(); y += 2)
       for (int x = 0; x < image.width(); x += 2) colours.insert(image.pixel(x, y));
     EXPECT_GT(colours.size(), 8u);  // text, frames, fields: far from a blank image
-    const QString path = QStringLiteral("/tmp/quorl-dialog-9000.png");
-    EXPECT_TRUE(image.save(path));
+    testing_platform::ScratchFolder pictures;
+    EXPECT_TRUE(image.save(QString::fromStdString(ScreenshotPath(pictures, "dialog-9000.png"))));
     view.hide();
 
     // The model changes; a refresh carries it to the widgets.

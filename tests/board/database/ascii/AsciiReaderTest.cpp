@@ -11,6 +11,7 @@
 #include "board/database/connectivity/ConnectivityHooks.h"
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/connectivity/NetStore.h"
+#include "board/database/records/DesignServices.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/database/records/TextRecord.h"
 #include "platform/core/Testing.h"
@@ -131,6 +132,39 @@ TEST_F(AsciiReader, AFailedImportLeavesTheCurrentDesignAsItWas) {
   EXPECT_EQ(Import(text), kErrCancelled);
   EXPECT_EQ(gCurrentDesign, current);
   gCurrentDesign = nullptr;
+}
+
+// A design file numbers its objects in 16 bits: a database of more
+// components is refused at the import, where it used to import and then never
+// save. As many as fit import, each with its master reference.
+TEST_F(AsciiReader, MoreComponentsThanADesignFileHoldsAreRefused) {
+  std::string components;
+  for (int i = 1; i <= 32767; ++i)
+    components += "*COMP " + std::to_string(i) + " CLIPREF 0\r\n";
+  EXPECT_EQ(Import(File(components)), noErr)
+      << (DefaultHookReports().empty() ? "" : DefaultHookReports()[0])
+      << (DefaultHookErrorCodes().empty() ? "" : DefaultHookErrorCodes()[0]);
+  ASSERT_NE(gCurrentDesign, nullptr);
+  int objects = 0;
+  int32_t lastIndex = 0;
+  for (Handle h = gCurrentDesign->objectListHead; h; h = HandleAs<DesignObject>(h)->next) {
+    ++objects;
+    lastIndex = HandleAs<DesignObject>(h)->serialIndex;
+  }
+  EXPECT_EQ(objects, 32767);
+  Handle pairs = MasterReferencePairData(gCurrentDesign->masterReferenceTable);
+  EXPECT_EQ(GetHandleSize(pairs), 32767 * 8);
+  auto* last = static_cast<MasterReference*>(
+      ElementPointer(gCurrentDesign->masterReferenceTable, lastIndex));
+  EXPECT_EQ(last->offset, uint32_t(32766 * 8));
+  design_fixture::FreeBareDesign(gCurrentDesign);
+
+  EXPECT_EQ(Import(File(components + "*COMP 32768 CLIPREF 0\r\n")), kErrCancelled);
+  EXPECT_EQ(gCurrentDesign, nullptr);
+  EXPECT_EQ(gDesignsMade, gDesignsDisposed + 1);
+  EXPECT_EQ(DefaultHookInfoMessages(), std::vector<std::string>{
+                                           "The file size exceeds the maximum database capacity "
+                                           "of this software."});
 }
 
 TEST_F(AsciiReader, NoMemoryAnywhereInTheImportLeavesNothing) {

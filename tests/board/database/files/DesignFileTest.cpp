@@ -374,19 +374,31 @@ TEST_F(DesignFileTest, LoadDesignFileReadsTheSettingsOnly) {
             "You must first update this document to the current format used by this application.");
 }
 
+// The file system's codes say what went wrong, whatever the older table of
+// file errors held under the same numbers; the file's name follows.
 TEST_F(DesignFileTest, FileErrorAlertTexts) {
   struct {
     OSErr code;
+    const char* context;
     const char* shown;  // null: nothing
-  } cases[] = {{noErr, nullptr},
-               {kErrCancelled, nullptr},
-               {kErrEndOfFile, "-38- File not open"},
-               {2, "Pin Number Not Found -- board.QBD --"},
-               {kErrInvalidParameter, "# 87"},
-               {kErrNotDesignFile, "# 536880914"}};
+  } cases[] = {
+      {noErr, "board.QBD", nullptr},
+      {kErrCancelled, "board.QBD", nullptr},
+      {kErrEndOfFile, "board.QBD",
+       "The file ends too early: it is truncated or damaged. -- board.QBD --"},
+      {kErrEndOfFile, "", "The file ends too early: it is truncated or damaged."},
+      {kErrFileNotFound, "board.QBD", "The file was not found. -- board.QBD --"},
+      {kErrFileTooLarge, "", "The file is too large (2 GB or more)."},
+      {kErrNotRegularFile, "pipe.QBD",
+       "It is not a regular file (a folder, a pipe or a device). -- pipe.QBD --"},
+      {7, "board.QBD", " -- board.QBD --"},
+      {33, "", "-33- Directory full"},
+      {kErrNotDesignFile, "", "# 536880914"},
+      {kErrNotDesignFile, "board.QBD", "# 536880914 -- board.QBD --"},
+  };
   for (auto c : cases) {
     DefaultHookAlerts().clear();
-    ShowFileErrorAlert(c.code, "board.QBD");
+    ShowFileErrorAlert(c.code, c.context);
     if (!c.shown) {
       EXPECT_TRUE(DefaultHookAlerts().empty());
     } else {
