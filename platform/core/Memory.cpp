@@ -1,5 +1,6 @@
 #include "platform/core/Memory.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -48,14 +49,29 @@ struct MasterEntry {
   uint32_t next = 0;
 };
 
-std::vector<MasterEntry>& Masters() {
-  static std::vector<MasterEntry> table(1);  // index 0 is never used
+// The master table, its free entries and the program-wide releases, made
+// together and gone together at exit: the releases run first, while every
+// handle still works; then the table goes, and a block nobody gave back is
+// one that the leak check reports.
+struct MasterTable {
+  std::vector<MasterEntry> entries = std::vector<MasterEntry>(1);  // index 0 is never used
+  std::vector<uint32_t> free;
+  std::vector<void (*)()> releases;
+  ~MasterTable() {
+    while (!releases.empty()) {
+      void (*release)() = releases.back();
+      releases.pop_back();
+      release();
+    }
+  }
+};
+
+MasterTable& Table() {
+  static MasterTable table;
   return table;
 }
-std::vector<uint32_t>& FreeMasters() {
-  static std::vector<uint32_t> list;
-  return list;
-}
+std::vector<MasterEntry>& Masters() { return Table().entries; }
+std::vector<uint32_t>& FreeMasters() { return Table().free; }
 
 OSErr gMemError = noErr;
 
@@ -187,6 +203,12 @@ void MemPoolFree(Zone zone) {
 }
 
 int32_t MemPoolBlockCount(Zone zone) { return zone ? zone->blocks : 0; }
+
+void ReleaseAtExit(void (*release)()) {
+  auto& releases = Table().releases;
+  if (release && std::find(releases.begin(), releases.end(), release) == releases.end())
+    releases.push_back(release);
+}
 
 OSErr MemError() { return gMemError; }
 

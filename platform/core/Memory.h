@@ -32,6 +32,13 @@ int32_t MemPoolBlockCount(Zone zone);
 
 OSErr MemError();
 
+// Program-wide state (a pool or table made once and kept for the whole run)
+// is given back when the program ends: release runs at exit, the last one
+// registered first, while every handle still works. Registering the same
+// release again changes nothing. A block still allocated after the releases
+// is one nobody holds, and the sanitizer build's leak check reports it.
+void ReleaseAtExit(void (*release)());
+
 // ---- Relocatable blocks -------------------------------------------------
 // The largest block that can be asked for; larger requests fail.
 constexpr Size kMaxBlockSize = 0x40000000;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/core/Memory.h"
@@ -82,4 +84,33 @@ TEST(Memory, FixedPoolReusesFreedBlocksZeroed) {
   EXPECT_EQ(FixedPoolLiveCount(pool), 1);
   FixedPoolFree(pool, b);
   DisposeFixedPool(pool);
+}
+
+namespace {
+
+Handle gKeptPool = 0;
+
+void ReleaseLast() { std::fprintf(stderr, "last\n"); }
+
+void ReleaseKeptPool() {
+  std::fprintf(stderr, "%.4s ", HandleData(gKeptPool));
+  DisposeHandle(gKeptPool);
+}
+
+}  // namespace
+
+// The program-wide pool is given back at exit, while its handle still works,
+// the release registered last first and each release once; the child's own
+// leak check (sanitizer build) would fail its exit if the pool stayed.
+TEST(Memory, ProgramWideStateIsReleasedAtExitLastRegisteredFirst) {
+  EXPECT_EXIT(
+      {
+        ReleaseAtExit(ReleaseLast);
+        gKeptPool = NewHandle(4);
+        std::memcpy(HandleData(gKeptPool), "pool", 4);
+        ReleaseAtExit(ReleaseKeptPool);
+        ReleaseAtExit(ReleaseLast);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "pool last\n$");
 }
