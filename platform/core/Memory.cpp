@@ -458,6 +458,7 @@ void DisposeFixedPool(FixedPool pool) {
   if (!pool) return;
   for (void* b : pool->freeBlocks) {
     UNPOISON(b, pool->blockSize);
+    pool->zone->blocks++;  // counted again for DisposePtr to take off
     DisposePtr(static_cast<Ptr>(b));
   }
   delete pool;
@@ -473,6 +474,7 @@ void* FixedPoolAlloc(FixedPool pool) {
     }
     b = pool->freeBlocks.back();
     pool->freeBlocks.pop_back();
+    pool->zone->blocks++;
     UNPOISON(b, pool->blockSize);
     std::memset(b, 0, size_t(pool->blockSize));
   } else {
@@ -488,6 +490,7 @@ void FixedPoolFree(FixedPool pool, void* block) {
   if (!pool || !block) return;
   pool->live--;
   pool->freeBlocks.push_back(block);
+  pool->zone->blocks--;  // waiting in the pool, not in use
   POISON(block, pool->blockSize);
 }
 

@@ -27,7 +27,9 @@ int32_t MemPoolPageSize(Zone zone);
 Zone NewZonePool(int32_t pageSize);
 // Frees every block still allocated in the zone, then the zone.
 void MemPoolFree(Zone zone);
-// Number of live blocks (plain and relocatable) in the zone.
+// Number of blocks (plain and relocatable) in use in the zone: a block given
+// back to a fixed-size pool is not counted while it waits there for reuse, so
+// the count comes back to where it was once everything made is given back.
 int32_t MemPoolBlockCount(Zone zone);
 
 OSErr MemError();

@@ -74,16 +74,22 @@ TEST(Memory, MungerSearchesAndReplaces) {
 }
 
 TEST(Memory, FixedPoolReusesFreedBlocksZeroed) {
-  FixedPool pool = NewFixedPool(nullptr, 40, 8192);
+  Zone zone = NewZonePool(4096);
+  FixedPool pool = NewFixedPool(zone, 40, 8192);
   auto* a = static_cast<char*>(FixedPoolAlloc(pool));
   a[0] = 7;
   FixedPoolFree(pool, a);
+  // A block waiting in the pool is not in use: the zone counts none.
+  EXPECT_EQ(MemPoolBlockCount(zone), 0);
   auto* b = static_cast<char*>(FixedPoolAlloc(pool));
   EXPECT_EQ(a, b);
   EXPECT_EQ(b[0], 0);
   EXPECT_EQ(FixedPoolLiveCount(pool), 1);
+  EXPECT_EQ(MemPoolBlockCount(zone), 1);
   FixedPoolFree(pool, b);
   DisposeFixedPool(pool);
+  EXPECT_EQ(MemPoolBlockCount(zone), 0);
+  MemPoolFree(zone);
 }
 
 namespace {
