@@ -128,8 +128,7 @@ function(quorl_grammar target grammar prefix)
     OUTPUT ${header} ${source} ${xml}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
     COMMAND ${QUORL_BISON} -Werror --xml=${xml} --output=/dev/null ${grammar}
-    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
-            $<TARGET_FILE:lrpack> ${grammar} ${xml} ${prefix} ${header} ${source}
+    COMMAND $<TARGET_FILE:lrpack> ${grammar} ${xml} ${prefix} ${header} ${source}
     DEPENDS ${grammar} lrpack
     COMMENT "Packing the parse tables of ${prefix}"
     VERBATIM)
