@@ -1,6 +1,7 @@
 # make run   : set up, build everything, install the menu entries (for this user) and start the board editor
-# make test  : set up, build, and run every test (plain, then under the sanitizers with brief fuzzing
-#              and a German locale, whose decimal comma no number in a file or field may follow)
+# make test  : set up, build, and run every test (plain, then under the sanitizers, leak
+#              detection on, with brief fuzzing and a German locale, whose decimal comma no
+#              number in a file or field may follow)
 # make desktop : install the menu entries of the board editor and the photoplotter for this user
 # make fuzz  : a longer run of every fuzz target (FUZZ_SECONDS each, default 300)
 
@@ -48,7 +49,7 @@ test-plain: build
 
 test-san: build-san
 	cd $(SAN_BUILD) && LC_ALL=de_DE.UTF-8 LANG=de_DE.UTF-8 \
-	  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
 fuzz: build-san

@@ -641,7 +641,11 @@ bool FindPlaneLayerForNet(NetRecord* net, int16_t* layerOut) {
   return false;
 }
 
-void ValidateNetElementLinks(Handle firstObject, ElementArray netStore) {
+namespace {
+
+// Clears every element's reference to a net or tie that does not exist; the
+// objects of the list, in a set.
+std::unordered_set<Handle> ClearStaleElementLinks(Handle firstObject, ElementArray netStore) {
   std::unordered_set<Handle> objects;
   for (Handle h = firstObject; IsValidHandle(h) && GetHandleSize(h) >= kObjectSize;) {
     if (!objects.insert(h).second) break;  // a damaged list that loops
@@ -658,6 +662,13 @@ void ValidateNetElementLinks(Handle firstObject, ElementArray netStore) {
     }
     h = o->next;
   }
+  return objects;
+}
+
+}  // namespace
+
+void ValidateNetElementLinks(Handle firstObject, ElementArray netStore) {
+  std::unordered_set<Handle> objects = ClearStaleElementLinks(firstObject, netStore);
   int32_t n = 0;
   void* p = nullptr;
   while (netStore && NextUsedElement(netStore, &n, &p)) {
@@ -706,6 +717,9 @@ void CheckAllNets() {
     MergeDuplicatePinTies(net);
     CheckNet(&net, false, true, true, Rect{0, 0, 0, 0});
   }
+  // The check deletes ties that no pin of theirs confirms; a pin element that
+  // named one of them (while its tie named another element) names nothing now.
+  ClearStaleElementLinks(gCurrentDesign->objectListHead, gCurrentDesign->netStore);
   ComputeDesignNetLayers();
 }
 

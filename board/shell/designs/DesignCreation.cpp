@@ -355,6 +355,26 @@ void DisposeViaStackImages(DesignRecord* g) {
 
 // ---- Clipboard documents ---------------------------------------------------------------
 
+namespace {
+
+void DisposeScrapDocument(Handle h) {
+  if (!h) return;
+  auto* s = HandleAs<ScrapDocument>(h);
+  if (s->objectNumberPool) DisposeHandle(s->objectNumberPool);
+  if (s->netNumberPool) DisposeHandle(s->netNumberPool);
+  if (s->textStyles) DisposeTextStyleList(s->textStyles);
+  DisposeHandle(h);
+}
+
+// The clipboard documents live as long as the program.
+void ReleaseScrapDocuments() {
+  DisposeScrapDocument(gScrapDocument);
+  DisposeScrapDocument(gWorkScrap);
+  gScrapDocument = gWorkScrap = 0;
+}
+
+}  // namespace
+
 bool NewScrapDocument() {
   InitGlobalDefaults();
   Handle first = NewHandleInZone(gApplicationZone, sizeof(ScrapDocument), true);
@@ -365,14 +385,6 @@ bool NewScrapDocument() {
     s->netNumberPool = NewNumberPool();
     s->textStyles = NewTextStyleList(gApplicationZone);
     return s->objectNumberPool && s->netNumberPool && s->textStyles;
-  };
-  auto release = [](Handle h) {
-    if (!h) return;
-    auto* s = HandleAs<ScrapDocument>(h);
-    if (s->objectNumberPool) DisposeHandle(s->objectNumberPool);
-    if (s->netNumberPool) DisposeHandle(s->netNumberPool);
-    if (s->textStyles) DisposeTextStyleList(s->textStyles);
-    DisposeHandle(h);
   };
   bool ok = false;
   if (first) {
@@ -391,10 +403,12 @@ bool NewScrapDocument() {
     }
   }
   if (!ok) {
-    release(first);
-    release(second);
+    DisposeScrapDocument(first);
+    DisposeScrapDocument(second);
     return false;
   }
+  ReleaseScrapDocuments();
+  ReleaseAtExit(ReleaseScrapDocuments);
   gScrapDocument = first;
   gWorkScrap = second;
   return true;

@@ -309,6 +309,8 @@ void ReadNamePool() {
 }
 
 void FactoryPreferences() {
+  // What the preferences hold lives as long as the program.
+  ReleaseAtExit(ResetPreferences);
   FillFactoryDefaults();
   if (gDefaultPrintRecord) DisposePrintRecord(gDefaultPrintRecord);
   gDefaultPrintRecord = NewPrintRecord();
@@ -522,6 +524,7 @@ void ClearDialogLocations() {
 
 void RememberDialogLocation(int16_t slot, const FSSpec* spec, int16_t filterIndex) {
   if (slot < 0 || slot >= kDialogLocationCount || !spec) return;
+  ReleaseAtExit(ResetPreferences);
   DialogLocation& l = gDialogLocations[slot];
   if (filterIndex > 0) l.filterIndex = filterIndex;
   if (l.alias && IsValidHandle(l.alias)) {

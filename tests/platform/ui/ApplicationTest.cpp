@@ -219,7 +219,6 @@ QProcessEnvironment ProgramEnvironment(const std::string& tag, const std::string
   env.insert("QUORL_INSTANCE_TAG", QString::fromStdString(tag));
   env.insert("QUORL_UITEST_LOG", QString::fromStdString(log));
   env.remove("QUORL_SCRIPT");
-  if (!env.contains("ASAN_OPTIONS")) env.insert("ASAN_OPTIONS", "detect_leaks=0");
   return env;
 }
 

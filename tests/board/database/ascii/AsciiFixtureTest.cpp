@@ -238,6 +238,7 @@ TEST_F(AsciiFixture, AVersion816FileHasItsPatternsRenumbered) {
   EXPECT_EQ(PStrToString(proposal.name), "version816(2_5).QBD");
   EXPECT_EQ(+(g->fileVersion), 818);
   gStandardPatternIndex = 0;
+  design_fixture::FreeBareDesign(g);
 
   // Any other version changes neither.
   DesignRecord* other = ImportFixture("full.ASC");

@@ -293,6 +293,27 @@ TEST(NetCheck, FullCheckNamesAndPlanes) {
   EXPECT_EQ(DefaultHookLogEntries()[0], "Doing extensive all net Check and Cleanup...");
 }
 
+// A pin whose tie names another pin loses the tie to the check, and keeps no
+// reference to it: a design read back, or a tie made later in its slot, finds
+// the pin free.
+TEST(NetCheck, APinWhoseTieTheCheckRemovesNamesNoTie) {
+  TestBoard board;
+  int32_t gnd = board.AddNet("GND");
+  Handle first = 0, stray = 0;
+  int32_t a = board.AddPin(gnd, Pt(0, 0), 2, &first);
+  int32_t b = board.AddPin(gnd, Pt(0, 200));
+  board.AddTrace(gnd, a, b, 2);
+  int32_t c = board.AddPin(gnd, Pt(300, 300), 2, &stray);
+  board.Tie(gnd, c)->object = uint32_t(first);  // names the first pin instead
+  ASSERT_EQ(ObjectElement(stray, 1)->tie, c);
+  CheckAllNets();
+  ASSERT_NE(board.Net(gnd), nullptr);
+  EXPECT_EQ(board.Tie(gnd, c), nullptr);
+  EXPECT_EQ(ObjectElement(stray, 1)->net, 0);
+  EXPECT_EQ(ObjectElement(stray, 1)->tie, 0);
+  EXPECT_EQ(ObjectElement(first, 1)->tie, a);
+}
+
 TEST(NetCheck, ThermalSourceOfAPin) {
   TestBoard board;
   int32_t n = board.AddNet("GND");

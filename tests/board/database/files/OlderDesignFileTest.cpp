@@ -347,6 +347,8 @@ TEST_F(OlderDesignFileTest, ConvertedDesignSavesAndReopensInTheCurrentFormat) {
   ASSERT_NE(twin, nullptr);
   ASSERT_NE(reopened, nullptr);
   ExpectSameDesign(twin, reopened);
+  DisposeDesign(reopened);
+  DisposeDesign(twin);
 }
 
 TEST_F(OlderDesignFileTest, StoredBlockMapsItsFieldsIntoTheCurrentLayout) {
