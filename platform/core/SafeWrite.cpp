@@ -11,8 +11,11 @@
 #include <random>
 
 #include "platform/core/FilesInternal.h"
+#include "platform/core/Testing.h"
 
 namespace {
+
+bool gDiskFlushes = true;
 
 std::string FolderOf(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -34,6 +37,7 @@ uint32_t DefaultNewFileMode() {
 }
 
 void FlushFolder(const std::string& folder) {
+  if (!gDiskFlushes) return;
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
@@ -41,6 +45,10 @@ void FlushFolder(const std::string& folder) {
 }
 
 }  // namespace
+
+namespace platform_testing_hooks {
+void SetDiskFlushes(bool on) { gDiskFlushes = on; }
+}  // namespace platform_testing_hooks
 
 std::string RealTargetPath(const std::string& path) {
   std::string current = path;
@@ -106,7 +114,7 @@ OSErr CommitSafeWrite(SafeWrite* write) {
   if (!write || write->refNum == 0) return kErrInvalidHandle;
   int fd = FileDescriptorOf(write->refNum);
   OSErr err = fd < 0 ? kErrInvalidHandle : noErr;
-  if (!err && ::fsync(fd) != 0) err = ErrnoToResult(errno);
+  if (!err && gDiskFlushes && ::fsync(fd) != 0) err = ErrnoToResult(errno);
   if (!err && ::fchmod(fd, mode_t(write->targetMode)) != 0) err = ErrnoToResult(errno);
   OSErr closed = FSClose(write->refNum);
   write->refNum = 0;

@@ -28,19 +28,19 @@ namespace {
 
 // ---- Sizes (mils) ------------------------------------------------------------------------
 
-constexpr int32_t kChannel = 160;      // routing channel between two rows of parts
-constexpr int32_t kPartGap = 40;       // between two parts of a row
-constexpr int32_t kMargin = 400;       // board edge to the first part, left and right
+constexpr int32_t kChannel = 160;  // routing channel between two rows of parts
+constexpr int32_t kPartGap = 40;   // between two parts of a row
+constexpr int32_t kMargin = 400;   // board edge to the first part, left and right
 constexpr int32_t kEdgeToChannel = 100;
-constexpr int32_t kPinSpacing = 50;    // least distance along a channel between routed pins
-constexpr int32_t kGroundKeepOut = 60; // around the thermal via of a surface-mount ground pad
-constexpr int32_t kFanoutDepth = 30;   // fan-out via, into the channel from its edge
-constexpr int32_t kJog = 30;           // 45-degree jog from a stub onto a track
+constexpr int32_t kPinSpacing = 50;     // least distance along a channel between routed pins
+constexpr int32_t kGroundKeepOut = 60;  // around the thermal via of a surface-mount ground pad
+constexpr int32_t kFanoutDepth = 30;    // fan-out via, into the channel from its edge
+constexpr int32_t kJog = 30;            // 45-degree jog from a stub onto a track
 constexpr int32_t kTrackWidth = 10;
 constexpr int32_t kWideTrack = 16;
 constexpr int32_t kRatWidth = 2;
 constexpr Point kBoardOrigin{600, 600};
-constexpr int32_t kBoardMax = 31400;   // the board stays inside the coordinate range
+constexpr int32_t kBoardMax = 31400;  // the board stays inside the coordinate range
 constexpr int16_t kTextHeight = 50;
 constexpr int16_t kSmallViaStack = 1;
 constexpr int16_t kThermalViaStack = 2;
@@ -93,7 +93,7 @@ struct Footprint {
   std::vector<DesignElement> art;  // silk, around the origin
   int32_t halfV = 0, halfH = 0;    // what the part takes in its row
   int32_t weight = 1;
-  int32_t group = 1;               // the most parts of the kind placed together
+  int32_t group = 1;  // the most parts of the kind placed together
 
   int32_t Elements() const { return int32_t(pads.size() + art.size()); }
   // Thermal reliefs its ground pins get (the through-hole ones).
@@ -110,8 +110,7 @@ DesignElement SilkLine(int32_t v, int32_t h, int32_t dv, int32_t dh, int16_t wid
   return e;
 }
 
-DesignElement SilkBox(int32_t top, int32_t left, int32_t bottom, int32_t right,
-                      int16_t width = 8) {
+DesignElement SilkBox(int32_t top, int32_t left, int32_t bottom, int32_t right, int16_t width = 8) {
   DesignElement e;
   SetElement(&e, width, int16_t(right - left), int16_t(bottom - top), 0, 0, 0, 8, kSilkLayer,
              Pt(top, left), Span(Pt(top, left), Pt(bottom, right), width / 2));
@@ -121,8 +120,8 @@ DesignElement SilkBox(int32_t top, int32_t left, int32_t bottom, int32_t right,
 DesignElement SilkCircle(int32_t v, int32_t h, int32_t radius, int16_t width = 8) {
   DesignElement e;
   SetElement(&e, width, int16_t(2 * radius), int16_t(2 * radius), 0, 0, 0, 17, kSilkLayer,
-             Pt(v - radius, h - radius), Span(Pt(v - radius, h - radius),
-                                              Pt(v + radius, h + radius), width / 2));
+             Pt(v - radius, h - radius),
+             Span(Pt(v - radius, h - radius), Pt(v + radius, h + radius), width / 2));
   return e;
 }
 
@@ -144,7 +143,8 @@ Footprint Dip(int n) {
   int m = n / 2;
   for (int i = 0; i < m; ++i)
     f.pads.push_back(Pad(150, -(m - 1) * 50 + 100 * i, i == 0 ? 4 : 1, 60, 35, 60, +1, i == m - 1));
-  for (int i = 0; i < m; ++i) f.pads.push_back(Pad(-150, (m - 1) * 50 - 100 * i, 1, 60, 35, 60, -1));
+  for (int i = 0; i < m; ++i)
+    f.pads.push_back(Pad(-150, (m - 1) * 50 - 100 * i, 1, 60, 35, 60, -1));
   f.art = {SilkBox(-100, -m * 50, 100, m * 50),
            SilkArc(Rect{-30, int16_t(-m * 50 - 30), 30, int16_t(-m * 50 + 30)}, 0, 180)};
   f.halfV = 184;
@@ -354,9 +354,8 @@ class Builder {
   bool PlanParts(int32_t* fiducials);
   bool PlaceParts();
   void MakeObjects(int32_t fiducials);
-  Handle NewObject(const std::string& name, const std::string& refDes,
-                   const std::string& footprint, const std::vector<DesignElement>& elements,
-                   bool withText);
+  Handle NewObject(const std::string& name, const std::string& refDes, const std::string& footprint,
+                   const std::vector<DesignElement>& elements, bool withText);
   void AddText(const std::string& text, int16_t type, int16_t object, Point topLeft);
   bool MakeSignalNets();
   void RouteRun(const Channel& channel, const std::vector<ChannelPin>& run);
@@ -449,8 +448,8 @@ void Builder::PrepareDesign() {
     g_->viaStackCount = 3;
     for (int s = 1; s <= 2; ++s) {
       for (int l = 0; l < 32; ++l) g_->viaStacks[s][l].kind = 0;
-      SetElement(&g_->viaStacks[s][kCommonPadLayer - 1], 20, 10, 20, 0, 0, 0, 1,
-                 kCommonPadLayer, Pt(0, 0), Rect{-10, -10, 10, 10});
+      SetElement(&g_->viaStacks[s][kCommonPadLayer - 1], 20, 10, 20, 0, 0, 0, 1, kCommonPadLayer,
+                 Pt(0, 0), Rect{-10, -10, 10, 10});
       g_->viaStackRects[s] = Rect{-10, -10, 10, 10};
     }
     SetElement(&g_->viaStacks[kThermalViaStack][kPlaneLayer - 1], 36, 10, 36, 8, 0, 0, 40,
@@ -520,8 +519,8 @@ bool Builder::PlanParts(int32_t* fiducials) {
 bool Builder::PlaceParts() {
   double area = 0;
   for (const Part& p : parts_)
-    area += double(2 * p.footprint->halfH + kPartGap) *
-            double(2 * p.footprint->halfV + kChannel + 40);
+    area +=
+        double(2 * p.footprint->halfH + kPartGap) * double(2 * p.footprint->halfV + kChannel + 40);
   // Four by three, or as wide as the coordinate range allows.
   int32_t width = std::min(int32_t(std::sqrt(area * 4.0 / 3.0) * 1.02),
                            kBoardMax - kBoardOrigin.h - 2 * kMargin);
@@ -550,8 +549,8 @@ bool Builder::PlaceParts() {
     }
     // The last row keeps the usual gap; the others are spread to the width.
     int32_t gaps = int32_t(rows[r].size()) - 1;
-    int32_t gap = (r + 1 < rows.size() && gaps > 0) ? std::max(kPartGap, (width - used) / gaps)
-                                                    : kPartGap;
+    int32_t gap =
+        (r + 1 < rows.size() && gaps > 0) ? std::max(kPartGap, (width - used) / gaps) : kPartGap;
     int32_t h = left;
     for (int32_t i : rows[r]) {
       Part& part = parts_[size_t(i)];
@@ -603,8 +602,7 @@ Handle Builder::NewObject(const std::string& name, const std::string& refDes,
   InternNameEntry(s, &HandleAs<DesignObject>(object)->refDes, g_->labelPool);
   CToPStr(footprint.c_str(), s);
   InternNameEntry(s, &HandleAs<DesignObject>(object)->footprint, g_->labelPool);
-  if (withText)
-    AddText(refDes, kTextRefDes, number, Pt(bounds.top - kTextHeight - 6, bounds.left));
+  if (withText) AddText(refDes, kTextRefDes, number, Pt(bounds.top - kTextHeight - 6, bounds.left));
   return object;
 }
 
@@ -622,8 +620,8 @@ void Builder::AddText(const std::string& string, int16_t type, int16_t object, P
   text->stored.vectorLineWidth = 6;
   SetTextFlag(text, kTextVector, true);
   int32_t width = int32_t(string.size()) * kTextHeight * 7 / 10 + 2;
-  text->stored.bounds = Rect{topLeft.v, topLeft.h, int16_t(topLeft.v + kTextHeight),
-                             int16_t(topLeft.h + width)};
+  text->stored.bounds =
+      Rect{topLeft.v, topLeft.h, int16_t(topLeft.v + kTextHeight), int16_t(topLeft.h + width)};
   ++made_.texts;
 }
 
@@ -649,8 +647,7 @@ void Builder::MakeObjects(int32_t fiducials) {
     DesignElement hole;
     SetElement(&hole, 125, 125, 0, 0, 0, 0, 12, kToolingLayer, corners[i],
                Around(corners[i], 63, 63));
-    NewObject("MH" + std::to_string(i + 1), "MH" + std::to_string(i + 1), "HOLE125", {hole},
-              false);
+    NewObject("MH" + std::to_string(i + 1), "MH" + std::to_string(i + 1), "HOLE125", {hole}, false);
   }
   // The parts, each with its reference designator above it.
   for (Part& part : parts_) {
@@ -680,8 +677,7 @@ void Builder::MakeObjects(int32_t fiducials) {
     Point at = Pt(b.top + 500 + 160 * i, b.left + 200);
     DesignElement pad;
     SetElement(&pad, 40, 0, 40, 0, 1, 0, 1, kTopPadLayer, at, Around(at, 20, 20));
-    NewObject("FID" + std::to_string(i + 1), "FID" + std::to_string(i + 1), "FID40", {pad},
-              false);
+    NewObject("FID" + std::to_string(i + 1), "FID" + std::to_string(i + 1), "FID40", {pad}, false);
   }
   AddText("QUORL TEST BOARD  " + std::to_string(options_.elements) + " ELEMENTS", kTextFreeDrawing,
           0, Pt(b.bottom - 90, b.left + 400));
@@ -769,8 +765,8 @@ std::vector<Point> TrackPath(Point from, Point to, int32_t v) {
   int32_t dh = to.h - from.h, s = dh > 0 ? 1 : -1;
   int32_t jog = std::min({kJog, std::abs(dh) / 2, std::abs(v - from.v), std::abs(v - to.v)});
   int32_t sa = v > from.v ? 1 : -1, sb = v > to.v ? 1 : -1;
-  return CleanPath({from, Pt(v - sa * jog, from.h), Pt(v, from.h + s * jog),
-                    Pt(v, to.h - s * jog), Pt(v - sb * jog, to.h), to});
+  return CleanPath({from, Pt(v - sa * jog, from.h), Pt(v, from.h + s * jog), Pt(v, to.h - s * jog),
+                    Pt(v - sb * jog, to.h), to});
 }
 
 // The nets of one run of pins along a channel: a chain from pin to pin in
@@ -805,8 +801,8 @@ void Builder::RouteRun(const Channel& channel, const std::vector<ChannelPin>& ru
     bool bottom = (i > 0 && routed[i - 1] && layer[i - 1] == kBottomLayer) ||
                   (i + 1 < n && routed[i] && layer[i] == kBottomLayer);
     if (spec.hole <= 1 && bottom) {
-      Point via = Pt(faces[i] > 0 ? channel.top + kFanoutDepth : channel.bottom - kFanoutDepth,
-                     at[i].h);
+      Point via =
+          Pt(faces[i] > 0 ? channel.top + kFanoutDepth : channel.bottom - kFanoutDepth, at[i].h);
       start[i] = NewNetTie(GetNet(g_->netStore, net), via);
       GetNetTie(start[i], GetNet(g_->netStore, net))->viaStack = kSmallViaStack;
       NewLink(net, pinTie[i], start[i], width, kTopLayer, {at[i], via});
@@ -860,9 +856,8 @@ bool Builder::MakeSignalNets() {
     std::vector<ChannelPin> kept;
     for (const ChannelPin& pin : c.pins) {
       if (!kept.empty() && pin.h - kept.back().h < kPinSpacing) continue;
-      bool near = std::any_of(c.keepOut.begin(), c.keepOut.end(), [&](int32_t h) {
-        return std::abs(h - pin.h) < kGroundKeepOut;
-      });
+      bool near = std::any_of(c.keepOut.begin(), c.keepOut.end(),
+                              [&](int32_t h) { return std::abs(h - pin.h) < kGroundKeepOut; });
       if (!near) kept.push_back(pin);
     }
     c.pins = std::move(kept);
@@ -876,9 +871,9 @@ bool Builder::MakeSignalNets() {
   std::vector<int32_t> share(channels_.size());
   int32_t given = 0;
   for (size_t c = 0; c < channels_.size(); ++c) {
-    share[c] = std::min<int32_t>(int32_t(int64_t(wanted) * int64_t(channels_[c].pins.size()) /
-                                         available),
-                                 int32_t(channels_[c].pins.size()) / 2);
+    share[c] =
+        std::min<int32_t>(int32_t(int64_t(wanted) * int64_t(channels_[c].pins.size()) / available),
+                          int32_t(channels_[c].pins.size()) / 2);
     given += share[c];
   }
   for (size_t c = 0; given < wanted; c = (c + 1) % channels_.size()) {

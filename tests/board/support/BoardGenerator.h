@@ -32,27 +32,27 @@
 namespace board_generator {
 
 struct Options {
-  int32_t elements = 10000;      // elements of the placed objects, thermal reliefs included
-  int32_t nets = 0;              // nets with the plane net; 0: about one for every three pins
-  uint32_t seed = 1;             // the same seed gives the same board
-  int32_t unroutedPercent = 3;   // connections left as rat lines
+  int32_t elements = 10000;     // elements of the placed objects, thermal reliefs included
+  int32_t nets = 0;             // nets with the plane net; 0: about one for every three pins
+  uint32_t seed = 1;            // the same seed gives the same board
+  int32_t unroutedPercent = 3;  // connections left as rat lines
 };
 
 // What was made.
 struct Summary {
-  Rect outline{};               // the board's edge
+  Rect outline{};  // the board's edge
   int32_t objects = 0;
-  int32_t elements = 0;         // of all objects
-  int32_t pins = 0;             // pads in nets
+  int32_t elements = 0;  // of all objects
+  int32_t pins = 0;      // pads in nets
   int32_t nets = 0;
-  int32_t ties = 0;             // pins and vias
+  int32_t ties = 0;  // pins and vias
   int32_t vias = 0;
-  int32_t links = 0;            // traces and rat lines
+  int32_t links = 0;  // traces and rat lines
   int32_t ratLines = 0;
   int32_t corners = 0;
   int32_t texts = 0;
-  int32_t thermals = 0;         // thermal reliefs on the plane layer
-  int32_t planeNet = 0;         // the index of the GND net
+  int32_t thermals = 0;  // thermal reliefs on the plane layer
+  int32_t planeNet = 0;  // the index of the GND net
 };
 
 // A small, fully specified random sequence: the same numbers on every
@@ -76,12 +76,12 @@ class Random {
 
 // Layers the board uses (those of a new design).
 constexpr int16_t kSilkLayer = 1;
-constexpr int16_t kCommonPadLayer = 2;   // through-hole pads and vias
-constexpr int16_t kTopLayer = 3;         // top traces
-constexpr int16_t kPlaneLayer = 4;       // inner layer 1, the ground plane
-constexpr int16_t kBottomLayer = 6;      // bottom traces
-constexpr int16_t kTopPadLayer = 8;      // surface-mount pads
-constexpr int16_t kToolingLayer = 12;    // mounting holes
+constexpr int16_t kCommonPadLayer = 2;  // through-hole pads and vias
+constexpr int16_t kTopLayer = 3;        // top traces
+constexpr int16_t kPlaneLayer = 4;      // inner layer 1, the ground plane
+constexpr int16_t kBottomLayer = 6;     // bottom traces
+constexpr int16_t kTopPadLayer = 8;     // surface-mount pads
+constexpr int16_t kToolingLayer = 12;   // mounting holes
 constexpr int16_t kOutlineLayer = 32;
 
 // Fills the design; false (with the design partly filled) when the asked

@@ -62,8 +62,8 @@ std::string Snapshot(DesignRecord* g) {
   std::ostringstream s;
   for (int32_t n : Slots(g->netStore)) {
     const NetRecord* net = GetNet(g->netStore, n);
-    s << "net " << n << " " << std::string(reinterpret_cast<const char*>(net->name + 1),
-                                          size_t(NetNameLength(net)))
+    s << "net " << n << " "
+      << std::string(reinterpret_cast<const char*>(net->name + 1), size_t(NetNameLength(net)))
       << " f" << Bytes(net->flags, 2) << " y" << Bytes(net->layers, 4) << " b"
       << Where(Point{net->bounds.top, net->bounds.left}) << "-"
       << Where(Point{net->bounds.bottom, net->bounds.right}) << "\n";
@@ -71,8 +71,8 @@ std::string Snapshot(DesignRecord* g) {
       const TieRecord* tie = GetNetTie(t, net);
       s << " t" << t << " k" << tie->kind << " s" << tie->viaStack << " y"
         << Bytes(tie->linkLayers, 8) << " f" << Bytes(tie->viaFlags, 4) << " o" << tie->ownIndex
-        << " @" << Where(tie->point) << " c" << tie->connectionCount << " ob" << tie->object
-        << " e" << tie->element << " th" << Bytes(tie->thermalTabs, 2) << "\n";
+        << " @" << Where(tie->point) << " c" << tie->connectionCount << " ob" << tie->object << " e"
+        << tie->element << " th" << Bytes(tie->thermalTabs, 2) << "\n";
     }
     for (int32_t l : Slots(net->links)) {
       const LinkRecord* link = GetNetLink(l, net);
@@ -309,7 +309,9 @@ struct Kind {
 const std::vector<Kind>& Kinds() {
   static const std::vector<Kind> kinds = {
       {"stale net bounds", true,
-       [](Damage& d) { d.Net()->bounds = Rect{int16_t(d.Below(3000)), 100, 200, 300}; }},
+       [](Damage& d) {
+         d.Net()->bounds = Rect{int16_t(d.Below(3000)), 100, 200, 300};
+       }},
       {"stale link bounds", true, [](Damage& d) { d.Link(d.AnyLink())->bounds = kZeroRect; }},
       {"link end off its tie", true,
        [](Damage& d) {
@@ -398,13 +400,15 @@ const std::vector<Kind>& Kinds() {
                              ? board_generator::kBottomLayer
                              : board_generator::kTopLayer;
          int32_t k = 1 + d.Below(LinkCornerCount(link));
-         for (int32_t i = k; i < LinkCornerCount(link); ++i) LinkCorners(link)[i].track.layer = other;
+         for (int32_t i = k; i < LinkCornerCount(link); ++i)
+           LinkCorners(link)[i].track.layer = other;
          link->end.layer = other;
        }},
       {"pin tie off its pad", true,
        [](Damage& d) {
          TieRecord* t = d.Tie(d.AnyTie());
-         if (t->kind == kTiePin) t->point = Point{int16_t(t->point.v + 13), int16_t(t->point.h + 5)};
+         if (t->kind == kTiePin)
+           t->point = Point{int16_t(t->point.v + 13), int16_t(t->point.h + 5)};
        }},
       {"zero-length link", true,
        [](Damage& d) {
@@ -425,7 +429,8 @@ const std::vector<Kind>& Kinds() {
       {"moved via", false,
        [](Damage& d) {
          if (int32_t v = d.AnyVia())
-           d.Tie(v)->point = Point{int16_t(d.Tie(v)->point.v + 40), int16_t(d.Tie(v)->point.h - 25)};
+           d.Tie(v)->point =
+               Point{int16_t(d.Tie(v)->point.v + 40), int16_t(d.Tie(v)->point.h - 25)};
        }},
       {"tie far away", false,
        [](Damage& d) {
@@ -493,7 +498,8 @@ const std::vector<Kind>& Kinds() {
          copy.ownIndex = uint32_t(twin);
          *d.Tie(twin) = copy;
          for (int32_t l : Slots(d.Net()->links))
-           if (d.Link(l)->startTie == uint32_t(t) && d.Below(2)) d.Link(l)->startTie = uint32_t(twin);
+           if (d.Link(l)->startTie == uint32_t(t) && d.Below(2))
+             d.Link(l)->startTie = uint32_t(twin);
        }},
       {"link without ties", false,
        [](Damage& d) {
