@@ -4,7 +4,7 @@
 // write, the generated boards they measure (tests/board/support/
 // BoardGenerator.h: 10,000 and 100,000 elements, one net for every ten
 // elements), and the floors that no file operation of a size can beat (the
-// same bytes read from the file system in one read, or copied with cp).
+// same bytes read from the file system, or copied with cp).
 //
 //   void BM_Open(benchmark::State& state) {
 //     DesignRecord* board = bench::Board(state.range(0));   // made once, kept
@@ -30,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/records/ShellHooks.h"
@@ -69,7 +70,7 @@ inline int64_t FileSize(const std::string& path) {
 }
 
 // The file's bytes, read from the file system in one read into a buffer of
-// the file's size: the floor of any reader of the file.
+// the file's size.
 inline std::string ReadWholeFile(const std::string& path) {
   std::string bytes;
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -118,9 +119,24 @@ inline void CountBytes(benchmark::State& state, const std::string& path) {
   state.SetBytesProcessed(state.iterations() * size);
 }
 
-// The floors of a file: its bytes read in one read, and the file copied by cp.
+// The bytes of the file read from the file system a megabyte at a time
+// into the buffer (made once: a new buffer of the file's size for every read
+// costs more than the reading on a machine short of memory); their count.
+inline int64_t ReadThrough(const std::string& path, std::vector<char>& buffer) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int64_t total = 0;
+  for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) total += n;
+  ::close(fd);
+  return total;
+}
+
+// The floors of a file: its bytes read from the file system, and the file
+// copied by cp.
 inline void MeasureReadFloor(benchmark::State& state, const std::string& path) {
-  for (auto _ : state) benchmark::DoNotOptimize(ReadWholeFile(path).size());
+  std::vector<char> buffer(size_t(1) << 20);
+  for (auto _ : state)
+    if (ReadThrough(path, buffer) != FileSize(path)) state.SkipWithError("read failed");
   CountBytes(state, path);
 }
 inline void MeasureCopyFloor(benchmark::State& state, const std::string& path,

@@ -5,7 +5,7 @@
 // new design; "Import" adds the validation an import ends with (the check of
 // every net, the object layer sets and master references, the text layers).
 // Beside them, the floors for a file of that size: its bytes read from the
-// file system in one read, and copied with cp.
+// file system (a megabyte at a time into one buffer), and copied with cp.
 // bench-links: board_test_support board_shell Qt6::Gui
 #include "bench/BenchSupport.h"
 #include "board/database/ascii/AsciiDatabase.h"

@@ -41,27 +41,18 @@ void BM_CheckAllNets(benchmark::State& state) {
       double(links), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// The net with the most links, the plane net left out (0 for none).
-int32_t LargestSignalNet(DesignRecord* design) {
+// The net with the most links other than `except` (0 for none).
+int32_t LargestNet(DesignRecord* design, int32_t except) {
   int32_t best = 0, most = -1, n = 0;
   void* p = nullptr;
   while (NextUsedElement(design->netStore, &n, &p)) {
-    auto* net = static_cast<NetRecord*>(p);
-    int32_t links = CountElements(net->links);
-    if (!BitTst(net->flags, kNetPlaneBit) && links > most) {
+    int32_t links = CountElements(static_cast<NetRecord*>(p)->links);
+    if (n != except && links > most) {
       best = n;
       most = links;
     }
   }
   return best;
-}
-
-int32_t PlaneNet(DesignRecord* design) {
-  int32_t n = 0;
-  void* p = nullptr;
-  while (NextUsedElement(design->netStore, &n, &p))
-    if (BitTst(static_cast<NetRecord*>(p)->flags, kNetPlaneBit)) return n;
-  return 0;
 }
 
 std::vector<bool> UsedNets(DesignRecord* design) {
@@ -74,12 +65,13 @@ std::vector<bool> UsedNets(DesignRecord* design) {
   return used;
 }
 
-// Merges the largest signal net into the plane net and splits the result
-// into its two groups again (the absorbed part comes back under a generated
-// name, in a slot of its own).
+// Merges the largest signal net into the largest net (the ground plane net,
+// joined pin to pin by rat lines) and splits the result into its two groups
+// again (one of them comes back under a generated name, in a slot of its
+// own).
 void BM_MergeSplitCycle(benchmark::State& state) {
   DesignRecord* design = bench::Board(state.range(0));
-  int32_t keep = PlaneNet(design), other = LargestSignalNet(design);
+  int32_t keep = LargestNet(design, 0), other = LargestNet(design, keep);
   for (auto _ : state) {
     state.PauseTiming();
     std::vector<bool> before = UsedNets(design);
@@ -94,11 +86,16 @@ void BM_MergeSplitCycle(benchmark::State& state) {
     std::vector<bool> after = UsedNets(design);
     for (size_t n = 1; n < after.size(); ++n)
       if (after[n] && (n >= before.size() || !before[n])) other = int32_t(n);
+    // The split may leave either group in the kept slot: the larger one is
+    // kept next time, so that every cycle does the same work.
+    if (CountElements(GetNet(design->netStore, other)->links) >
+        CountElements(GetNet(design->netStore, keep)->links))
+      std::swap(keep, other);
     DefaultHookLogEntries().clear();
     state.ResumeTiming();
   }
   NetRecord* net = GetNet(design->netStore, keep);
-  state.counters["plane_links"] = double(net ? CountElements(net->links) - 1 : 0);
+  state.counters["kept_links"] = double(net ? CountElements(net->links) - 1 : 0);
 }
 
 // 1,024 points of the board: every other one on copper (a trace's first

@@ -4,9 +4,10 @@
 // trailer); "SaveWithoutFlush" the same with the flushes to disk left out,
 // which shows what is the program's and what the disk's. "Open" reads the
 // file into a new design (its disposal is not timed). Beside them, the
-// floors for a file of that size: its bytes read from the file system in one
-// read, written in one write (with and without the flush), and copied with
-// cp (a new process, as a person would copy it).
+// floors for a file of that size: its bytes read from the file system (a
+// megabyte at a time into one buffer), written in one write (with and
+// without the flush), and copied with cp (a new process, as a person would
+// copy it).
 // bench-links: board_test_support board_shell Qt6::Gui
 #include "bench/BenchSupport.h"
 #include "board/database/files/DesignFile.h"

@@ -591,11 +591,12 @@ uint64_t NetFingerprint(const NetRecord* net) {
   index = 0;
   while (NextUsedElement(net->links, &index, &p)) {
     LinkRecord link = *static_cast<const LinkRecord*>(p);
+    mix(LinkCorners(&link), size_t(LinkCornerCount(&link)) * kCornerSize);
+    link.corners = 0;  // where the corners are kept is no change
     link.tempReference = 0;
     link.workValues[0] = link.workValues[1] = 0;
     mix(&index, sizeof index);
     mix(&link, sizeof link);
-    mix(LinkCorners(&link), size_t(LinkCornerCount(&link)) * kCornerSize);
   }
   return hash;
 }
