@@ -135,20 +135,25 @@ struct Groups {
 // smallest pin of its group.
 using PinGroups = std::map<std::pair<uint32_t, uint32_t>, std::pair<uint32_t, uint32_t>>;
 
+// The pin a tie is (object and element, copied out of the packed record).
+std::pair<uint32_t, uint32_t> PinOf(const TieRecord* t) {
+  uint32_t object = t->object, element = t->element;
+  return {object, element};
+}
+
 PinGroups GroupsOfPins(const NetRecord* net, Groups& groups, const std::vector<int32_t>& ties) {
   std::map<int32_t, std::pair<uint32_t, uint32_t>> first;
   PinGroups out;
   for (size_t i = 0; i < ties.size(); ++i) {
     const TieRecord* t = GetNetTie(ties[i], net);
     if (t->kind != kTiePin || !t->object) continue;
-    auto pin = std::make_pair(t->object, t->element);
+    auto pin = PinOf(t);
     auto [it, fresh] = first.emplace(groups.Find(int32_t(i)), pin);
     if (!fresh) it->second = std::min(it->second, pin);
   }
   for (size_t i = 0; i < ties.size(); ++i) {
     const TieRecord* t = GetNetTie(ties[i], net);
-    if (t->kind == kTiePin && t->object)
-      out[{t->object, t->element}] = first[groups.Find(int32_t(i))];
+    if (t->kind == kTiePin && t->object) out[PinOf(t)] = first[groups.Find(int32_t(i))];
   }
   return out;
 }
