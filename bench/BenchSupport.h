@@ -179,7 +179,16 @@ inline DesignRecord* Board(int64_t elements) {
 
 // The board editor's start-up as far as the benchmarks need it.
 inline void StartUp(int& argc, char** argv) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "quorl-bench.XXXXXX").string();
+  if (!mkdtemp(pattern.data())) {
+    std::perror("no folder for the run");
+    std::exit(1);
+  }
+  Folder() = pattern;
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // A session without a runtime folder (a batch job) gets the run's own,
+  // private one, rather than Qt's warning about it.
+  setenv("XDG_RUNTIME_DIR", Folder().c_str(), 0);
   InitMemoryManager(0, 256);
   static QGuiApplication app(argc, argv);
   SetResourceProgram("boardeditor");
@@ -191,12 +200,6 @@ inline void StartUp(int& argc, char** argv) {
   InitTextRecordPool();
   InstallDesignFileHooks();
   gRatsNestLayer = 20;  // the slot of the rats-nest layer in a new design
-  std::string pattern = (std::filesystem::temp_directory_path() / "quorl-bench.XXXXXX").string();
-  if (!mkdtemp(pattern.data())) {
-    std::perror("no folder for the run");
-    std::exit(1);
-  }
-  Folder() = pattern;
 }
 
 // Start-up, the benchmarks named on the command line (all by default), and

@@ -13,8 +13,8 @@
 //     image through its scaled port, the kit's path) at two zoom levels: 0
 //     the whole board in the window, 1 the working zoom of scale 25 (four
 //     board units a pixel) at the board's top left.
-// bench-links: board_test_support board_editing board_shell board_database kit platform_ui
-// platform_draw platform_core Qt6::Gui bench-links: resources_common resources_boardeditor
+// bench-links: board_test_support board_editing board_shell Qt6::Gui
+// bench-links: resources_common resources_boardeditor
 #include <QImage>
 #include <algorithm>
 
