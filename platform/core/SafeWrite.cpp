@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/core/FilesInternal.h"
+#include "platform/core/Testing.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ constexpr char kTemporarySuffix[] = ".tmp";
 constexpr size_t kTemporaryTagLength = 8;  // hex digits between the name and the suffix
 
 HardLinkQuestion gHardLinkQuestion = nullptr;
+bool gDiskFlushes = true;
 
 std::string FolderOf(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -44,6 +46,7 @@ uint32_t DefaultNewFileMode() {
 }
 
 void FlushFolder(const std::string& folder) {
+  if (!gDiskFlushes) return;
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
@@ -95,6 +98,10 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix
 }  // namespace
 
 void SetHardLinkQuestion(HardLinkQuestion question) { gHardLinkQuestion = question; }
+
+namespace platform_testing_hooks {
+void SetDiskFlushes(bool on) { gDiskFlushes = on; }
+}  // namespace platform_testing_hooks
 
 std::string RealTargetPath(const std::string& path) {
   std::string current = path;
@@ -167,7 +174,7 @@ OSErr CommitSafeWrite(SafeWrite* write) {
   if (!write || write->refNum == 0) return kErrInvalidHandle;
   int fd = FileDescriptorOf(write->refNum);
   OSErr err = fd < 0 ? kErrInvalidHandle : noErr;
-  if (!err && ::fsync(fd) != 0) err = ErrnoToResult(errno);
+  if (!err && gDiskFlushes && ::fsync(fd) != 0) err = ErrnoToResult(errno);
   uint32_t mode = write->targetMode;
   if (!err && write->targetExisted) {
     struct stat st;

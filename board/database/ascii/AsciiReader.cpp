@@ -32,6 +32,7 @@
 #include "board/database/records/DesignRunState.h"
 #include "board/database/records/DesignServices.h"
 #include "board/database/connectivity/NetCheck.h"
+#include "board/database/connectivity/NetIndex.h"
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/database/records/TextRecord.h"
@@ -1285,6 +1286,9 @@ int32_t FinishBoardAsciiImport() {
     auto* elements = HandleAs<DesignElement>(o->elements);
     for (int32_t e = 0; e < count; ++e) elements[e].net = elements[e].tie = 0;
   }
+  // The connection counts ask for the links of every tie: the index answers
+  // each in a step where walking the links would make a big net quadratic.
+  NetIndexScope scope;
   int32_t n = 0;
   void* p = nullptr;
   while (NextUsedElement(g->netStore, &n, &p)) {

@@ -169,11 +169,15 @@ TEST_F(AsciiFixture, EveryRecordKindReadsIntoTheDesign) {
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(+(second->startTie), 2u);
   EXPECT_EQ(+(second->endTie), 3u);
-  ASSERT_EQ(+(second->cornerCount), 2);
+  // Its second corner lies on the straight run to the end, with the end's
+  // width: the import's check removes it; the first, where the width
+  // changes, stays.
+  ASSERT_EQ(+(second->cornerCount), 1);
   const TrackCorner* corners = HandleAs<TrackCorner>(second->corners);
   EXPECT_EQ(+(corners[0].track.width), 16);
-  EXPECT_EQ(+(corners[1].track.width), 20);
-  EXPECT_EQ(+(corners[1].point.h), 200);  // "[ h , v ]"
+  EXPECT_EQ(+(corners[0].point.h), 150);  // "[ h , v ]"
+  EXPECT_EQ(+(corners[0].point.v), 300);
+  EXPECT_EQ(+(second->end.width), 20);
   EXPECT_EQ(+(GetNetLink(1, n3)->startTie), 1u);
   EXPECT_EQ(+(GetNetLink(1, n3)->endTie), 2u);
 
