@@ -718,6 +718,9 @@ void PlotLayerGerber(int16_t pass, int16_t layer, bool singlePenPass) {
   LayerWalk walk(design, pass, layer);
 
   ResetGerberModalXY();
+  // The call selects D10 itself: a selection the call before queued and
+  // never used is dropped.
+  gDcodePending = false;
   PutGerberText("D10*\r\n");
   // Pass 2 of a layer that holds a plane is clear from its start.
   bool clearPass = pass == 2 && walk.holdsPlane() && gRS274XOutput;
