@@ -320,26 +320,45 @@ class LayerWalk {
       }
   }
 
+  static int32_t ElementCount(const DesignObject* o) {
+    return o->elements
+               ? std::min<int32_t>(o->elementCount, GetHandleSize(o->elements) / kElementSize)
+               : 0;
+  }
+
+  // Whether a plane object has a positive element on the layer.
+  bool FindPlane() const {
+    for (Handle h = design_->objectListHead; h; h = HandleAs<DesignObject>(h)->next) {
+      const DesignObject* o = HandleAs<DesignObject>(h);
+      if (BitTst(o->flags, kObjectNotPlottedBit) || !BitTst(o->flags, kObjectPlaneBit)) continue;
+      const DesignElement* es = HandleAs<DesignElement>(o->elements);
+      for (int32_t i = ElementCount(o) - 1; i >= 0; --i)
+        if (es[i].layer == layer_ && !BitTst(es[i].flags, kElementClearBit)) return true;
+    }
+    return false;
+  }
+
+  // The layer's elements in walking order. Pass 1 writes only the elements of
+  // plane objects and pass 2 only the layers that hold a plane: what these
+  // passes would skip is not collected.
   void CollectDevices() {
+    deviceCandidates_.resize(kLastAperturePosition + 1);
+    holdsPlane_ = FindPlane();
+    if (pass_ == 2 && !holdsPlane_) return;
     for (Handle h = design_->objectListHead; h;) {
       const DesignObject* o = HandleAs<DesignObject>(h);
       Handle next = o->next;
-      int32_t count = o->elements ? std::min<int32_t>(o->elementCount,
-                                                      GetHandleSize(o->elements) / kElementSize)
-                                  : 0;
-      if (!BitTst(o->flags, kObjectNotPlottedBit)) {
-        bool plane = BitTst(o->flags, kObjectPlaneBit);
+      bool plane = BitTst(o->flags, kObjectPlaneBit);
+      if (!BitTst(o->flags, kObjectNotPlottedBit) && (plane || pass_ != 1)) {
         const DesignElement* es = HandleAs<DesignElement>(o->elements);
-        for (int32_t i = count - 1; i >= 0; --i) {
+        for (int32_t i = ElementCount(o) - 1; i >= 0; --i) {
           if (es[i].layer != layer_) continue;
-          if (plane && !BitTst(es[i].flags, kElementClearBit)) holdsPlane_ = true;
           int32_t n = int32_t(devices_.size());
           devices_.push_back(DeviceRef{h, i});
           MatchKey keys[3];
           bool all = false;
           int k = ElementKeys(es[i], pass_, keys, &all);
           if (all) {
-            if (deviceCandidates_.empty()) deviceCandidates_.resize(kLastAperturePosition + 1);
             for (int16_t p : positions_) deviceCandidates_[size_t(p)].push_back(n);
           } else {
             AddCandidates(deviceCandidates_, keys, k, n);
@@ -348,7 +367,6 @@ class LayerWalk {
       }
       h = next;
     }
-    if (deviceCandidates_.empty()) deviceCandidates_.resize(kLastAperturePosition + 1);
   }
 
   void CollectLinks() {

@@ -257,10 +257,11 @@ void PadGerberCoordinate(unsigned char* digits) {
 }
 
 std::string GerberCoordinateText(int32_t value) {
-  Str255 digits;
-  NumToString(value, digits);
-  PadGerberCoordinate(digits);
-  return PStrToString(digits);
+  // The same digits as PadGerberCoordinate gives, without the string round trip.
+  char text[16];
+  int64_t magnitude = value < 0 ? -int64_t(value) : value;
+  std::snprintf(text, sizeof text, value < 0 ? "-%05lld" : "%05lld", (long long)magnitude);
+  return text;
 }
 
 void FormatApertureSize(int32_t value, unsigned char* result) {
