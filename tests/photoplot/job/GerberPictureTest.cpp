@@ -30,6 +30,10 @@ constexpr int kPenWidth = 10;  // the default aperture D10 paints what has no ap
 
 class GerberPicture : public PhotoplotTest {
  protected:
+  void TearDown() override {
+    ExpectGerbvReadsEveryFile();
+    PhotoplotTest::TearDown();
+  }
   void SetUp() override {
     PhotoplotTest::SetUp();
     gDesignDefaults->photoRS274XHeader = 1;
@@ -190,22 +194,9 @@ TEST_F(GerberPicture, AnRS274DFileWithTheApertureListingReadsLikeTheRS274XFile) 
   std::string d = testing_platform::ReadWholeFile(Photoplot({2}, "d.gbr"));
   EXPECT_EQ(d.find('%'), std::string::npos);
   // The header a reader makes of the last listing in the log.
-  std::string log = testing_platform::ReadWholeFile(scratch_.File("AprtLOG_FILM"));
-  log = log.substr(log.rfind("<<<<<<<< APERTURE TABLE"));
-  std::string header = "%FSLAX23Y23*%\r\n%MOIN*%\r\n";
-  std::regex line("D(\\d+)\t(\\d+)H\t(\\d+)V\t([A-Za-z ]+)\t");
-  auto inches = [](const std::string& mils) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%.3f", std::stoi(mils) / 1000.0);
-    return std::string(text);
-  };
-  int defined = 0;
-  for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it, ++defined) {
-    std::string code = (*it)[1], h = inches((*it)[2]), v = inches((*it)[3]), name = (*it)[4];
-    std::string shape = name == "Round" ? "C," + h : (name == "Oval" ? "O," : "R,") + h + "X" + v;
-    header += "%ADD" + code + shape + "*%\r\n";
-  }
-  EXPECT_EQ(defined, 5);
+  std::string header =
+      photoplot_test::HeaderFromListing(testing_platform::ReadWholeFile(scratch_.File("AprtLOG_FILM")));
+  EXPECT_EQ(std::count(header.begin(), header.end(), '\n'), 2 + 5);  // five apertures
   testing_platform::WriteWholeFile(scratch_.File("d_with_listing.gbr"), header + d);
   QImage fromD = Film(scratch_.File("d_with_listing.gbr"), window).image;
   ASSERT_FALSE(fromD.isNull());

@@ -31,6 +31,10 @@ class PhotoplotJob : public PhotoplotTest {
     out_ = scratch_.File("out");
     ASSERT_EQ(MakeFolder(out_), noErr);
   }
+  void TearDown() override {
+    ExpectGerbvReadsEveryFile();
+    PhotoplotTest::TearDown();
+  }
 
   // The fixture design "GOLD.QBD": tool 1 on layers 2 and 3, tool 2 on layer
   // 6; a 60 round pad (D11), a 30 square pad and a 10 x 100 oval (painted),
@@ -235,6 +239,9 @@ TEST_F(PhotoplotJob, NoEnabledToolOrToolsWithoutLayersAreReported) {
   Run();
   ASSERT_EQ(presenter_.Messages().size(), 2u);
   EXPECT_EQ(presenter_.Messages()[1].request.text, "No Composite tools were selected.");
+  // The enabled tool still got its file, holding only the end code.
+  EXPECT_EQ(testing_platform::ReadWholeFile(out_ + "/empty.gbr"), "M02*\r\n");
+  fs::remove(out_ + "/empty.gbr");
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
@@ -306,14 +313,15 @@ TEST_F(PhotoplotJob, CancellingTheNewDiscLeavesNoPartialFile) {
 // file is removed, and no further tool is written.
 TEST_F(PhotoplotJob, AFullDiscIsReportedAndThePartialFileRemoved) {
   GoldDesign();
-  testing_platform::WriteWholeFile(out_ + "/GrbT1_GOLD.gbr", "an older film");
+  const std::string older = "%FSLAX23Y23*%%MOIN*%%ADD10C,0.010*%D10*X0Y0D03*M02*";
+  testing_platform::WriteWholeFile(out_ + "/GrbT1_GOLD.gbr", older);
   AnswerQuestions();
   files_.SaveFile(out_ + "/GrbT1_GOLD.gbr");
   {
     testing_platform::FullVolume full(600);  // the log fits; the film does not
     Run();
   }
-  EXPECT_EQ(testing_platform::ReadWholeFile(out_ + "/GrbT1_GOLD.gbr"), "an older film");
+  EXPECT_EQ(testing_platform::ReadWholeFile(out_ + "/GrbT1_GOLD.gbr"), older);
   EXPECT_FALSE(fs::exists(out_ + "/GrbT2_GOLD.gbr"));
   std::vector<std::string> left = FilesIn(out_);
   for (const std::string& n : left) EXPECT_NE(n[0], '.') << n;  // no temporary file

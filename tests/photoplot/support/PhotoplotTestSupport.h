@@ -13,7 +13,9 @@
 #include <QStringList>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -152,6 +154,26 @@ inline Rect InkBounds(const QImage& image) {
   return Rect{int16_t(top), int16_t(left), int16_t(bottom), int16_t(right)};
 }
 
+// The RS-274X header a reader makes of the last aperture listing of a log:
+// the apertures an RS-274-D file selects, by the sizes and shapes listed.
+inline std::string HeaderFromListing(std::string log) {
+  size_t last = log.rfind("<<<<<<<< APERTURE TABLE");
+  if (last != std::string::npos) log = log.substr(last);
+  std::string header = "%FSLAX23Y23*%\r\n%MOIN*%\r\n";
+  std::regex line("D(\\d+)\t(\\d+)H\t(\\d+)V\t([A-Za-z ]+)\t");
+  auto inches = [](const std::string& mils) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.3f", std::stoi(mils) / 1000.0);
+    return std::string(text);
+  };
+  for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it) {
+    std::string code = (*it)[1], h = inches((*it)[2]), v = inches((*it)[3]), name = (*it)[4];
+    std::string shape = name == "Round" ? "C," + h : (name == "Oval" ? "O," : "R,") + h + "X" + v;
+    header += "%ADD" + code + shape + "*%\r\n";
+  }
+  return header;
+}
+
 class PhotoplotTest : public editing_test::EditingTest {
  protected:
   void SetUp() override {
@@ -196,6 +218,28 @@ class PhotoplotTest : public editing_test::EditingTest {
   // and a picture.
   GerbvPicture Gerbv(const std::string& gerberPath, BoardWindow window) {
     return RenderWithGerbv({gerberPath}, gerberPath + ".png", window);
+  }
+
+  // Every Gerber file under the scratch folder is read by gerbv without a
+  // word; an RS-274-D file with the apertures of the log beside it.
+  void ExpectGerbvReadsEveryFile() {
+    namespace fs = std::filesystem;
+    for (const auto& entry : fs::recursive_directory_iterator(scratch_.Path())) {
+      if (entry.path().extension() != ".gbr") continue;
+      std::string path = entry.path().string();
+      std::string text = testing_platform::ReadWholeFile(path);
+      if (text.find("%FS") == std::string::npos) {
+        std::string log;
+        for (const auto& other : fs::directory_iterator(entry.path().parent_path()))
+          if (other.path().filename().string().rfind("AprtLOG_", 0) == 0)
+            log = testing_platform::ReadWholeFile(other.path().string());
+        path = path + ".with_listing";
+        testing_platform::WriteWholeFile(path, HeaderFromListing(log) + text);
+      }
+      GerbvPicture p = RenderWithGerbv({path}, path + ".png", BoardWindow{0, 0, 100, 100});
+      EXPECT_EQ(p.exitCode, 0) << entry.path();
+      EXPECT_EQ(p.errors, "") << entry.path();
+    }
   }
 
   // An aperture at a table position on every layer.
