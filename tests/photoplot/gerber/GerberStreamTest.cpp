@@ -174,8 +174,23 @@ TEST(GerberFileNames, NamesFromDocumentsStayInsideTheFolder) {
   for (const auto& r : rows) EXPECT_EQ(CleanPlotFileName(r.name), r.clean) << r.name;
 }
 
+// A Gerber file "first.gbr" being written, with the free bytes left.
+class GerberNewDisc : public PhotoplotTest {
+ protected:
+  void Start(int64_t freeBytes) {
+    FSMakeFSSpecFromPath(scratch_.File("first.gbr"), &first_);
+    ASSERT_EQ(BeginPlotOutput(&file_, &first_), noErr);
+    gPlotFile = &file_;
+    gPlotSpec = first_;
+    gGerberWritingOn = true;
+    gPlotFreeBytes = freeBytes;
+  }
+  FSSpec first_{};
+  PlotOutputFile file_;
+};
+
 // The volume runs out: the rest of the output goes to a file on a new disc.
-TEST_F(PhotoplotTest, AFullVolumeContinuesOnANewDisc) {
+TEST_F(GerberNewDisc, AFullVolumeContinuesOnANewDisc) {
   NewDesign();
   StringToPStr("CPU", gPlotDesignName);
   gPlotToolNumber = 3;
@@ -184,14 +199,7 @@ TEST_F(PhotoplotTest, AFullVolumeContinuesOnANewDisc) {
   files_.SaveFile(scratch_.File("second.gbr"))
       .ExpectPrompt("Insert New Disc & Cont.")
       .ExpectName("GrbT3.2.CPU");
-  FSSpec first;
-  FSMakeFSSpecFromPath(scratch_.File("first.gbr"), &first);
-  PlotOutputFile file;
-  ASSERT_EQ(BeginPlotOutput(&file, &first), noErr);
-  gPlotFile = &file;
-  gPlotSpec = first;
-  gGerberWritingOn = true;
-  gPlotFreeBytes = 1024 + 10;  // room for one more line
+  Start(1024 + 10);  // room for one more line
   OSErr raised = ArmFailureFrame([] {
     PutGerberText("X00100Y00100D03*\r\n");  // fits
     PutGerberText("X00200Y00200D03*\r\n");  // the volume is now below 1024 bytes
@@ -199,25 +207,18 @@ TEST_F(PhotoplotTest, AFullVolumeContinuesOnANewDisc) {
   EXPECT_EQ(raised, noErr);
   EXPECT_EQ(gPlotDiscNumber, 2);
   EXPECT_FALSE(gPlotOutputFailed);
-  EXPECT_EQ(FinishPlotOutput(&file, true), noErr);
+  EXPECT_EQ(FinishPlotOutput(&file_, true), noErr);
   EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("first.gbr")), "X00100Y00100D03*\r\n");
   EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("second.gbr")), "X00200Y00200D03*\r\n");
   EXPECT_TRUE(files_.Clean()) << files_.Report();
 }
 
-TEST_F(PhotoplotTest, ANewDiscWithoutRoomIsRefusedAndCancellingEndsTheOutput) {
+TEST_F(GerberNewDisc, ANewDiscWithoutRoomIsRefusedAndCancellingEndsTheOutput) {
   NewDesign();
   testing_platform::FixedFreeBytes room(4000);  // below 5120 on every volume
   files_.SaveFile(scratch_.File("small.gbr")).ExpectPrompt("Insert New Disc & Cont.");
   files_.CancelFileDialog();
-  FSSpec first;
-  FSMakeFSSpecFromPath(scratch_.File("first.gbr"), &first);
-  PlotOutputFile file;
-  ASSERT_EQ(BeginPlotOutput(&file, &first), noErr);
-  gPlotFile = &file;
-  gPlotSpec = first;
-  gGerberWritingOn = true;
-  gPlotFreeBytes = 1000;
+  Start(1000);
   OSErr raised = ArmFailureFrame([] { PutGerberText("X00100Y00100D03*\r\n"); });
   EXPECT_EQ(raised, 1);
   EXPECT_TRUE(gPlotOutputFailed);
@@ -225,8 +226,8 @@ TEST_F(PhotoplotTest, ANewDiscWithoutRoomIsRefusedAndCancellingEndsTheOutput) {
   EXPECT_EQ(presenter_.Messages()[0].request.text,
             "There is less than 5K of free storage on the selected drive.Select a drive with "
             "more storage.");
-  FinishPlotOutput(&file, false);
-  EXPECT_FALSE(FSpExists(&first));
+  FinishPlotOutput(&file_, false);
+  EXPECT_FALSE(FSpExists(&first_));
   EXPECT_TRUE(files_.Clean()) << files_.Report();
 }
 
