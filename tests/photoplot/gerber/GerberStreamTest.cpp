@@ -17,17 +17,19 @@ TEST(GerberNumbers, CoordinatesAndSizesHaveTheirDigits) {
   struct Row {
     int32_t value;
     const char* coordinate;
-    const char* size;
+    const char* size;  // none: sizes are never negative
   };
   const Row rows[] = {
       {0, "00000", "00.000"},    {1, "00001", "00.001"},    {10, "00010", "00.010"},
       {250, "00250", "00.250"},  {1234, "01234", "01.234"}, {12345, "12345", "12.345"},
-      {32000, "32000", "32.000"}, {-5, "-00005", "-0.0005"}, {-12, "-00012", "-0.0012"},
-      {-32000, "-32000", "-3.2000"},
+      {32000, "32000", "32.000"}, {-5, "-00005", nullptr}, {-12, "-00012", nullptr},
+      {-32000, "-32000", nullptr},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(GerberCoordinateText(r.value), r.coordinate) << r.value;
-    if (r.value >= 0) EXPECT_EQ(ApertureSizeText(r.value), r.size) << r.value;
+    if (r.size) {
+      EXPECT_EQ(ApertureSizeText(r.value), r.size) << r.value;
+    }
   }
 }
 
