@@ -143,6 +143,41 @@ TEST_F(ApertureDialog, TheStyleButtonCyclesThePositionTypedLast) {
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
+// The shape area shows each row's style centred on the row's line; empty
+// positions show nothing.
+TEST_F(ApertureDialog, EachRowShowsAPictureOfItsStyle) {
+  SetAperture(11, 60, 60, kStyleRound, kFlashCode);
+  SetAperture(12, 60, 60, kStyleRingRound, kFlashCode);
+  SetAperture(13, 20, 50, kStyleRectH, kFlashCode);
+  auto shape = [](DialogRef d, int row, int dh, int dv = 0) {
+    const QImage* p = GetDialogItemPicture(d, kApertureShapeArea);
+    EXPECT_NE(p, nullptr);
+    return p && qGray(p->pixel(p->width() / 2 + dh, row * 25 + 11 + dv)) < 128;
+  };
+  presenter_.ExpectDialog(kApertureTableDialogId)
+      .Inspect([&](DialogRef d) {
+        Rect area;
+        GetDialogItemRect(d, kApertureShapeArea, &area);
+        const QImage* p = GetDialogItemPicture(d, kApertureShapeArea);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->width(), area.right - area.left);
+        EXPECT_EQ(p->height(), area.bottom - area.top);
+        EXPECT_TRUE(shape(d, 0, 0));    // D10, round
+        EXPECT_TRUE(shape(d, 1, 0));    // round
+        EXPECT_FALSE(shape(d, 2, 0));   // a ring: open in its middle
+        EXPECT_TRUE(shape(d, 2, -6, -3));
+        EXPECT_TRUE(shape(d, 3, 14));   // a wide rectangle
+        EXPECT_FALSE(shape(d, 4, 0));   // empty
+      })
+      .Type(33, "40")  // position 15: H 40 over 0
+      .Inspect([&](DialogRef d) {
+        EXPECT_TRUE(shape(d, 5, 14));  // now a wide oval
+      })
+      .Hit(kApertureCancel);
+  RunApertureTableDialog();
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
 TEST_F(ApertureDialog, SaveWritesBesideTheDesignAndLoadReadsAFile) {
   DesignRecord* d = NewDesign();
   FSMakeFSSpec(scratch_.Path(), "CPU.QBD", &d->fileSpec);

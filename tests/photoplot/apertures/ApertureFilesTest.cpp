@@ -136,7 +136,9 @@ TEST(ApertureFiles, EveryPrefixOfAFileLoadsOrIsRefusedWhole) {
   for (size_t n = 0; n <= text.size(); ++n) {
     ApertureTable t = Initial();
     int32_t line = ReadApertureTableText(std::string_view(text).substr(0, n), &t);
-    if (line) EXPECT_TRUE(SameEntries(t, Initial())) << n;
+    if (line) {
+      EXPECT_TRUE(SameEntries(t, Initial())) << n;
+    }
   }
 }
 
