@@ -11,7 +11,7 @@
 //   PhotoplotAllTools: the photoplot job (GeneratePhotoplot) into a private
 //     folder, its questions answered by the scripted presenter. Items are the
 //     design's elements; the counters give the files' total size.
-// bench-links: photoplot board_shell board_database kit platform_ui platform_draw platform_core
+// bench-links: photoplot board_outputs board_shell board_database kit platform_ui platform_draw platform_core
 // bench-links: platform_testing resources_common resources_boardeditor resources_photoplotter
 #include <benchmark/benchmark.h>
 

@@ -18,8 +18,6 @@ bool gDcodePending = false;
 Str255 gPendingDcodeLine = {0};
 bool gGerberWritingOn = false;
 PlotOutputFile* gPlotFile = nullptr;
-int64_t gPlotFreeBytes = 0;
-int16_t gPlotDiscNumber = 1;
 int16_t gPlotToolNumber = 1;
 FSSpec gPlotSpec{};
 Str255 gPlotDesignName = {0};
@@ -288,13 +286,8 @@ void ApplyPlotOffset(Point* point) {
   point->v = Clamp(int32_t(point->v) - gPlotOrigin.v);
 }
 
-Point PlotReferencePoint() {
-  // The board datum is the design's second datum point.
-  return gCurrentDesign ? gCurrentDesign->datums[1] : Point{0, 0};
-}
-
 void DesignToGerberPoint(Point* point) {
-  Point reference = PlotReferencePoint();
+  Point reference = PlotReferencePoint(gCurrentDesign);
   int16_t x = Clamp(int32_t(point->h) - reference.h);
   int16_t y = Clamp(int32_t(reference.v) - point->v);
   *point = Point{y, x};

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "board/outputs/reports/ReportOutput.h"
 #include "board/shell/designs/DesignBounds.h"
 #include "platform/core/Files.h"
 #include "platform/core/SafeWrite.h"
@@ -45,8 +46,6 @@ extern bool gDcodePending;         // a D-code selection is queued
 extern Str255 gPendingDcodeLine;   // the queued selection line
 extern bool gGerberWritingOn;      // lines reach the file only while set
 extern PlotOutputFile* gPlotFile;  // the open output file, or none
-extern int64_t gPlotFreeBytes;     // free bytes left on the output volume
-extern int16_t gPlotDiscNumber;    // disc of the current tool's output, from 1
 extern int16_t gPlotToolNumber;    // fabrication tool being plotted, 1..30
 extern FSSpec gPlotSpec;           // the current Gerber file (its first part)
 extern Str255 gPlotDesignName;     // the design's name in file names, at most 20 characters
@@ -57,7 +56,10 @@ extern int16_t gLastGerberX;       // last X and Y written in terse mode;
 extern int16_t gLastGerberY;       //   kNoGerberCoordinate after a reset
 extern Point gPlotOrigin;          // plot offset of the origin dialog (vertical, horizontal)
 // gPlotOutputFailed (board/shell/designs/DesignBounds.h) is the flag that
-// stops every writer once an output failed or was cancelled.
+// stops every writer once an output failed or was cancelled; the free bytes
+// left on the volume (gPlotFreeBytes) and the disc of the current tool's
+// output (gPlotDiscNumber, from 1) are the report writer's, which the output
+// files of all the plotting and report code share (ReportOutput.h).
 
 constexpr int16_t kNoGerberCoordinate = -30000;
 constexpr int16_t kGerberCoordinateLimit = 32000;
@@ -125,11 +127,10 @@ std::string ApertureSizeText(int32_t value);
 void ResetGerberModalXY();
 // The plot origin taken off a board point (each coordinate within +-32000).
 void ApplyPlotOffset(Point* point);
-// A board point as Gerber coordinates: X = h - reference h, Y = reference v -
-// v, each within +-32000; the point then holds (Y, X).
+// A board point as Gerber coordinates from the current design's board datum
+// (PlotReferencePoint): X = h - datum h, Y = datum v - v, each within
+// +-32000; the point then holds (Y, X).
 void DesignToGerberPoint(Point* point);
-// The board datum of the current design that Gerber output starts from.
-Point PlotReferencePoint();
 
 // ---- Records ------------------------------------------------------------------------------
 // Code 2 dark ("%LPD*%"), 1 clear ("%LPC*%"): written when it differs from the
