@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -244,7 +245,13 @@ void DialogView::Build() {
         break;
       }
       case kUserDialogItem:
-      case kPictureDialogItem:
+      case kPictureDialogItem: {
+        // Shows the picture its procedure drew, when there is one.
+        auto* l = new QLabel(this);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        w = l;
+        break;
+      }
       default: {
         auto* f = new QFrame(this);
         f->setFrameShape(QFrame::NoFrame);
@@ -341,6 +348,19 @@ void DialogView::Refresh() {
         auto* l = static_cast<QLabel*>(w);
         QString text = DialogLabelText(item.text, false);
         if (l->text() != text) l->setText(text);
+        break;
+      }
+      case kUserDialogItem:
+      case kPictureDialogItem: {
+        auto* l = static_cast<QLabel*>(w);
+        const QImage* shown = pictures_[item.number].get();
+        if (shown != item.picture.get()) {
+          pictures_[item.number] = item.picture;
+          if (item.picture)
+            l->setPixmap(QPixmap::fromImage(*item.picture));
+          else
+            l->clear();
+        }
         break;
       }
       case kGroupDialogItem: {

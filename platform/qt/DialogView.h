@@ -11,6 +11,7 @@
 #include <string_view>
 #include <cstdint>
 #include <map>
+#include <memory>
 
 #include "platform/ui/Dialogs.h"
 
@@ -59,6 +60,7 @@ class DialogView : public QDialog {
   DialogRef dialog_;
   std::map<int16_t, QWidget*> widgets_;
   std::map<QObject*, int16_t> items_;  // widget (and list viewport) -> item
+  std::map<int16_t, std::shared_ptr<const QImage>> pictures_;  // as last shown
   bool refreshing_ = false;
   bool shown_ = false;
   bool closing_ = false;

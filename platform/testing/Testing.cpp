@@ -25,6 +25,7 @@ void FixedTicks::Advance(uint32_t ticks) { Set(ticks_ + ticks); }
 FixedFreeBytes::FixedFreeBytes(int64_t bytes) { hooks::SetFixedFreeBytes(bytes); }
 FixedFreeBytes::~FixedFreeBytes() { hooks::SetFixedFreeBytes(-1); }
 
+
 FailingAllocation::FailingAllocation(int32_t after, bool sticky) {
   hooks::SetFailingAllocation(after, sticky);
 }

@@ -109,6 +109,33 @@ TEST(QtDialogView, WidgetsMirrorTheModelAndTheDialogLooksLikeOne) {
   DisposeDialog(d);
 }
 
+TEST(QtDialogView, UserAreasShowThePictureTheirProcedureDrew) {
+  DialogProbe probe;
+  DialogRef d = GetNewDialog(9000, 2, ProbeProc, &probe);
+  ASSERT_NE(d, nullptr);
+  {
+    DialogView view(d);
+    auto* area = qobject_cast<QLabel*>(view.ItemWidget(12));
+    ASSERT_NE(area, nullptr);
+    EXPECT_TRUE(area->pixmap().isNull());
+    QImage picture(180, 40, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    picture.setPixel(10, 20, qRgb(0, 0, 0));
+    SetDialogItemPicture(d, 12, picture);
+    SetDialogItemPicture(d, 3, picture);  // a label takes none
+    EXPECT_EQ(GetDialogItemPicture(d, 3), nullptr);
+    ASSERT_NE(GetDialogItemPicture(d, 12), nullptr);
+    view.Refresh();
+    ASSERT_FALSE(area->pixmap().isNull());
+    EXPECT_EQ(area->pixmap().toImage().pixel(10, 20) & 0xFFFFFF, 0u);
+    SetDialogItemPicture(d, 12, QImage());
+    view.Refresh();
+    EXPECT_TRUE(area->pixmap().isNull());
+    EXPECT_EQ(GetDialogItemPicture(d, 12), nullptr);
+  }
+  DisposeDialog(d);
+}
+
 TEST(QtDialogView, PersonsActionsReachTheModel) {
   DialogProbe probe;
   probe.hook = FillListAtInit;
