@@ -318,7 +318,8 @@ TEST_F(PhotoplotJob, AFullDiscIsReportedAndThePartialFileRemoved) {
   AnswerQuestions();
   files_.SaveFile(out_ + "/GrbT1_GOLD.gbr");
   {
-    testing_platform::FullVolume full(600);  // the log fits; the film does not
+    // The log's one write goes through; the film's write finds the disc full.
+    testing_platform::FailingWrites full(1, true);
     Run();
   }
   EXPECT_EQ(testing_platform::ReadWholeFile(out_ + "/GrbT1_GOLD.gbr"), older);

@@ -307,7 +307,7 @@ TEST(SingleInstance, AStartWhoseHandOverIsNotAnsweredRunsOnItsOwn) {
   ASSERT_TRUE(start.waitForFinished(30000)) << testing_platform::ReadWholeFile(log);
   EXPECT_EQ(start.exitCode(), 0);
   std::vector<std::string> lines = LogLines(log);
-  EXPECT_EQ(lines, (std::vector<std::string>{"ready", "open " + scratch.File("quit-now"),
+  EXPECT_EQ(lines, (std::vector<std::string>{"ready", "numbers 12.5", "open " + scratch.File("quit-now"),
                                              "quit hook: closed", "quit"}));
   EXPECT_LT(took.elapsed(), 20000);
   // The silent copy keeps its name.
