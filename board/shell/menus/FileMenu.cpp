@@ -12,6 +12,7 @@
 #include "board/shell/menus/CadExportCommand.h"
 #include "board/shell/menus/ExtractCadTextCommand.h"
 #include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/dialogs/PreferenceDialogs.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/designs/DesignCreation.h"
 #include "board/shell/designs/DesignState.h"
@@ -44,7 +45,6 @@ constexpr int16_t kRememberedAllFilter = 12;
 const std::map<uint16_t, const char*>& LaterCommands() {
   static const std::map<uint16_t, const char*> commands = {
       {2213, "Printer Setup..."},
-      {2221, "Set Prefs for this Document..."},
       {2222, "Get Prefs from Design File..."},
       {2231, "Export ECO..."},
       {2233, "Export Plotter FAB File..."},
@@ -361,6 +361,9 @@ uint8_t DoFileMenu(int16_t kind, uint16_t id, WindowSettings* settings) {
       return 1;
     case 2218:
       return ExitCommand();
+    case 2221:
+      DocumentPreferencesDialog(settings ? &settings->gridStyle : nullptr, kind);
+      return 1;
     case 2224:
       SetDefaultsCommand(design);
       return 1;
