@@ -32,9 +32,6 @@ namespace {
 constexpr int32_t kReadBufferSize = 4096;
 constexpr int32_t kMaxObjectNumber = 32767;
 constexpr int16_t kFirstGenTextType = -3;
-constexpr const char kPadIdMessage[] =
-    "The ID of the pad has been modified becausethe requested size is larger than the "
-    "specifiedOD.";
 constexpr const char kImproperDimensioning[] = "Improper dimensioning!";
 constexpr const char kTooLarge[] =
     "The file size exceeds the maximum database capacity of this software.";
@@ -186,13 +183,6 @@ void FinishObject(Handle object) {
   }
   BitClr(o->flags, 7);
   BitPut(o->flags, 2, !pads);
-}
-
-// The hole is made smaller when the pad cannot hold it with the ring.
-void WarnPadIdModified(int16_t padSize, int16_t* hole, int16_t ring) {
-  if (padSize >= *hole + ring) return;
-  *hole = int16_t(std::max(0, padSize - 2 * ring));
-  ShowErrorAlertText(kPadIdMessage);
 }
 
 bool AppendTo(Handle object, int16_t p1, int16_t p2, int16_t p3, int16_t p4, int16_t pin,

@@ -1,5 +1,6 @@
 #include "board/database/records/DesignServices.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -135,4 +136,11 @@ void RebuildTextLayerSet() {
     if (text->stored.pinNode == kTextNetName) SetTextFlag(text, kTextNotVisible, true);
   }
   std::memcpy(design->textLayerSet, set, sizeof set);
+}
+
+bool WarnPadIdModified(int16_t padSize, int16_t* hole, int16_t ring) {
+  if (!hole || padSize >= *hole + ring) return false;
+  *hole = int16_t(std::max(0, padSize - 2 * ring));
+  ShowErrorAlertText(kPadIdMessage);
+  return true;
 }

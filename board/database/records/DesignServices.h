@@ -37,3 +37,12 @@ TextStyle* FindTextStyleByNumber(TextStyleList list, int32_t number);
 // design's text layer set becomes the set of its texts' layers, and texts of
 // type -5 (net names) get flag bit 2.
 void RebuildTextLayerSet();
+
+// ---- Pads -----------------------------------------------------------------------------
+inline constexpr const char kPadIdMessage[] =
+    "The ID of the pad has been modified becausethe requested size is larger than the "
+    "specifiedOD.";
+// The hole is made smaller when the pad cannot hold it with the ring: when
+// hole + ring exceeds the pad's size, the hole becomes size - 2 x ring (at
+// least 0) and the alert says so. True when the hole was changed.
+bool WarnPadIdModified(int16_t padSize, int16_t* hole, int16_t ring);

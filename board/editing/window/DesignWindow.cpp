@@ -8,6 +8,7 @@
 #include "board/database/connectivity/NetDrawing.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/editing/commands/SelectionCommands.h"
+#include "board/editing/dialogs/ViaStackDialogs.h"
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/transform/Undo.h"
 #include "board/editing/window/EditingHooks.h"
@@ -482,4 +483,5 @@ void InstallEditingProcs() {
   gSaveDesignCommandHook = SaveThroughShell;
   InitDefaultTextStyle();
   InstallSelectionCommands();
+  InstallViaStackEditor();
 }
