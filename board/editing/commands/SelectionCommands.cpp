@@ -2,6 +2,7 @@
 
 #include "board/database/connectivity/ConnectivityHooks.h"
 #include "board/database/records/DesignRunState.h"
+#include "board/editing/dialogs/ToolingDialogs.h"
 #include "board/editing/selection/ElementHitTest.h"
 #include "board/editing/selection/MoveSelection.h"
 #include "board/editing/selection/Selection.h"
@@ -32,6 +33,8 @@ void StepPlacementRotation() {
 }
 
 uint8_t EditGroupHandler(MenuCommandContext* context) {
+  if (DoToolingCommand(context->kind, context->id, context->copy ? &context->copy->padGap : nullptr))
+    return 1;
   const bool shift = context->record && context->record->shiftDown;
   return DoSelectionCommand(context->kind, context->id, shift);
 }

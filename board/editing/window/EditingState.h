@@ -93,6 +93,7 @@ struct DesignEditState {
   uint32_t updateCounter;
   Point traceStart;
   Point traceEnd;
+  int16_t lastToolingChoice;  // Make Special Tooling: 1..4, 0 none
 };
 
 // A background image slot: the picture, its bounds and where it is drawn.
