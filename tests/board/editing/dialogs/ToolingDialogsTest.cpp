@@ -93,8 +93,7 @@ TEST_F(ToolingDialogs, RefusedLayersAndRadiiMakeNothing) {
       .Paste(kToolingDestination, "7")
       .Hit(kToolingMakeIt)  // a plane needs a radius of 1 or more
       .Hit(kToolingSolderMask)
-      .ExpectText(kToolingDestination,
-                  std::to_string(FindLayerSlot(design_->layerAttributes, 2, 1)))
+      .ExpectText(kToolingDestination, std::to_string(design_->defaultSolderMaskLayer))
       .Paste(kToolingDestination, "7")
       .Paste(kToolingRadius, "-10")
       .Hit(kToolingMakeIt)  // "NO"
