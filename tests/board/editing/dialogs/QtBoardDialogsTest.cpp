@@ -1,0 +1,88 @@
+// The document preferences, the via stack editor and the pad modify dialog
+// as real Qt dialogs: every item of the layout is a widget inside the dialog,
+// none is cut by the dialog's edge, and the buttons answer as the model says.
+// With QUORL_SCREENSHOTS set, a picture of each is saved into that folder.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QWidget>
+#include <cstdlib>
+#include <functional>
+
+#include "board/editing/dialogs/ToolingDialogs.h"
+#include "board/editing/dialogs/ViaStackDialogs.h"
+#include "board/shell/dialogs/PreferenceDialogs.h"
+#include "platform/qt/QtPresenter.h"
+#include "platform/ui/Presenter.h"
+#include "tests/board/support/EditingTestSupport.h"
+
+namespace {
+
+using namespace editing_test;
+
+// When the next modal dialog shows: checks that every visible child lies
+// inside it, saves its picture, then presses the key.
+void WhenDialogShows(const char* shotName, int key) {
+  QTimer::singleShot(50, [shotName, key] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (!dialog) {
+      ADD_FAILURE() << "no modal dialog is showing";
+      return;
+    }
+    const QRect inside = dialog->rect();
+    for (QWidget* child : dialog->findChildren<QWidget*>()) {
+      if (!child->isVisible() || child->parentWidget() != dialog) continue;
+      EXPECT_TRUE(inside.contains(child->geometry()))
+          << shotName << ": " << child->metaObject()->className() << " \""
+          << child->property("text").toString().toStdString() << "\" is cut by the dialog's edge";
+    }
+    QImage image = dialog->grab().toImage();
+    EXPECT_FALSE(image.isNull());
+    if (const char* folder = std::getenv("QUORL_SCREENSHOTS"))
+      image.save(QString::fromUtf8(folder) + "/" + shotName);
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(dialog, &press);
+  });
+}
+
+class QtBoardDialogs : public EditingTest {
+ protected:
+  void SetUp() override {
+    EditingTest::SetUp();
+    previous_ = GetPresenter();
+    InstallQtPresenter();
+  }
+  void TearDown() override {
+    SetPresenter(previous_);
+    EditingTest::TearDown();
+  }
+  Presenter* previous_ = nullptr;
+};
+
+TEST_F(QtBoardDialogs, DocumentPreferencesReturnIsOk) {
+  WhenDialogShows("dialog-131-document-preferences.png", Qt::Key_Return);
+  EXPECT_EQ(DocumentPreferencesDialog(nullptr, 0), 1);
+}
+
+TEST_F(QtBoardDialogs, ViaStackEditorEscapeCancels) {
+  DesignRecord* design = NewBareDesign();
+  ASSERT_NE(design, nullptr);
+  design->viaStacks[0][8] = Element(45, Pt(0, 0), 80, 20, 80, 10, 0, 9);
+  design->viaStacks[0][9] = Element(41, Pt(0, 0), 40, 20, 80, 10, 0, 10);
+  WhenDialogShows("dialog-710-via-stack-editor.png", Qt::Key_Escape);
+  EXPECT_EQ(ViaStackEditorDialog(), 2);
+}
+
+TEST_F(QtBoardDialogs, PadModifyEscapeClosesWithoutUpdating) {
+  DesignRecord* design = NewBareDesign();
+  ASSERT_NE(design, nullptr);
+  PadModifyRecord record{0, 0, 1, 0, 0, 1, 0, 0, 60, 75, 0, 0, 0, 0, 1, 47, 10, 10};
+  WhenDialogShows("dialog-607-global-pad-modify.png", Qt::Key_Escape);
+  GlobalPadModifyDialog(kDesignWindowKind, &record);
+  EXPECT_EQ(record.newOutside, 75);
+  EXPECT_EQ(gPadModifyRecord.newKind, 1);
+}
+
+}  // namespace
