@@ -7,6 +7,7 @@
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/records/FabTools.h"
 #include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/dialogs/FabToolDialogs.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/DesignWindows.h"
@@ -151,6 +152,7 @@ MenuGroupHandler GetMenuGroupHandler(uint16_t group) {
   auto it = Handlers().find(group);
   if (it != Handlers().end()) return it->second;
   if (group == 2200) return FileHandler;
+  if (group == 2600) return DoArtToolCommand;
   if (group == 2700) return ScaleHandler;
   return nullptr;
 }

@@ -510,7 +510,7 @@ void FillToolLayerList(DialogRef dialog, const FabToolListRecord* record, int16_
   InvalDialogItem(dialog, kFabLayerList);
 }
 
-void FillToolList(DialogRef dialog, const FabToolListRecord* record) {
+void FillToolList(DialogRef dialog, const FabToolListRecord* record, const char* prefix) {
   if (!record) return;
   SetDialogListDrawing(dialog, kFabToolList, false);
   DeleteDialogListRows(dialog, kFabToolList, 0, 0);
@@ -518,7 +518,7 @@ void FillToolList(DialogRef dialog, const FabToolListRecord* record) {
     Str255 name;
     GetNameEntryPString(record->toolNames[tool - 1], record->nameText, name);
     SetDialogListRowText(dialog, kFabToolList, tool - 1,
-                         "T" + std::to_string(tool) + ": " + PStrToString(name));
+                         prefix + std::to_string(tool) + ": " + PStrToString(name));
   }
   SetDialogListDrawing(dialog, kFabToolList, true);
   InvalDialogItem(dialog, kFabToolList);

@@ -152,8 +152,9 @@ enum : int16_t {
 // clear), "L<n>: <name> ", checked when in the tool's set; "EMPTY" when no
 // row was added. A tool of 0 or less (or above 30) leaves the list empty.
 void FillToolLayerList(DialogRef dialog, const FabToolListRecord* record, int16_t tool);
-// List 7: the 30 rows "T<n>: <name>".
-void FillToolList(DialogRef dialog, const FabToolListRecord* record);
+// List 7: the 30 rows "T<n>: <name>" (the check tools' dialogs give the
+// prefix "CHK").
+void FillToolList(DialogRef dialog, const FabToolListRecord* record, const char* prefix = "T");
 // Busy: items 4, 5 and 10 disabled; otherwise 4 and 5 enabled when a tool is
 // current and 10 when a layer is current.
 void EnableToolButtons(DialogRef dialog, const FabToolListRecord* record, bool busy);
