@@ -8,6 +8,7 @@
 #include "board/database/records/FabTools.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/dialogs/FabToolDialogs.h"
+#include "board/shell/dialogs/OutputOptionDialogs.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/DesignWindows.h"
@@ -152,6 +153,7 @@ MenuGroupHandler GetMenuGroupHandler(uint16_t group) {
   auto it = Handlers().find(group);
   if (it != Handlers().end()) return it->second;
   if (group == 2200) return FileHandler;
+  if (group == 2500) return DoSetVisibleLayersCommand;
   if (group == 2600) return DoArtToolCommand;
   if (group == 2700) return ScaleHandler;
   return nullptr;

@@ -46,8 +46,9 @@ using MenuGroupHandler = uint8_t (*)(MenuCommandContext* context);
 // Puts the handler of a hundred-block in place (the menus whose handlers
 // come with later code: Edit 2300, Text 2400, Layout 2500, ...); nullptr
 // takes it away. The File (2200) and Scale (2700) handlers are built in, and
-// so is the tools' part of the Art menu (2600: DoArtToolCommand); a handler
-// put in place for them replaces them.
+// so are Layout > Set Visible Layers (2500: DoSetVisibleLayersCommand) and
+// the tools' part of the Art menu (2600: DoArtToolCommand); a handler put in
+// place for them replaces them.
 void SetMenuGroupHandler(uint16_t group, MenuGroupHandler handler);
 MenuGroupHandler GetMenuGroupHandler(uint16_t group);
 
