@@ -11,6 +11,7 @@
 #include "board/shell/settings/BuiltInTables.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/dialogs/ConnectivityDialogs.h"
+#include "board/shell/dialogs/PrintPlotDialogs.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/designs/DesignCreation.h"
 #include "board/shell/designs/DesignState.h"
@@ -131,6 +132,7 @@ void AppInit() {
   InstallLogHooks();
   InstallDesignFileHooks();
   InstallConnectivityHooks();
+  InstallOptionDialogHooks();
   InstallDesignWindowHooks();
   InstallBoardFileOpeners();
   InstallDocumentHandlerHooks();

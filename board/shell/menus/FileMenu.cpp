@@ -13,6 +13,7 @@
 #include "board/shell/menus/ExtractCadTextCommand.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/dialogs/PreferenceDialogs.h"
+#include "board/shell/dialogs/PrintPlotDialogs.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/designs/DesignCreation.h"
 #include "board/shell/designs/DesignState.h"
@@ -49,7 +50,6 @@ const std::map<uint16_t, const char*>& LaterCommands() {
       {2231, "Export ECO..."},
       {2233, "Export Plotter FAB File..."},
       {2234, "Export Plotter CHK File..."},
-      {2235, "Export Plot Options..."},
       {2239, "Export Trailblazer Doc..."},
       {2240, "Export Tracker Doc..."},
       {2253, "Import ECO..."},
@@ -60,7 +60,6 @@ const std::map<uint16_t, const char*>& LaterCommands() {
       {2260, "Import Router ASCII Doc..."},
       {2271, "Print Fabrication Tools..."},
       {2272, "Print Check Print Tools..."},
-      {2273, "Print Options..."},
       {2275, "Print Net List..."},
       {2276, "Print Parts List..."},
       {2278, "Print Current User Library..."},
@@ -363,6 +362,12 @@ uint8_t DoFileMenu(int16_t kind, uint16_t id, WindowSettings* settings) {
       return ExitCommand();
     case 2221:
       DocumentPreferencesDialog(settings ? &settings->gridStyle : nullptr, kind);
+      return 1;
+    case 2235:
+      if (design) PlotOptionsDialog();
+      return 1;
+    case 2273:
+      if (design) PrintingOptionsDialog();
       return 1;
     case 2224:
       SetDefaultsCommand(design);
