@@ -28,7 +28,7 @@ constexpr int kRememberedEntry = 1;
 
 bool NoOwner(int16_t, TextOwner*) { return false; }
 bool CancelPinAttributes(PinAttributes*) { return false; }
-bool CancelLabelText(unsigned char*, int16_t) { return false; }
+bool CancelLabelText(unsigned char*, int16_t, bool, int16_t*) { return false; }
 
 bool IsPadText(const TextRecord* t, int16_t objectNumber, int16_t pinIndex) {
   return t->stored.pinNode >= 0 && t->stored.pinNode == pinIndex &&
@@ -194,6 +194,8 @@ void RepairPinNumberText(Handle object, int32_t elementIndex, int16_t windowKind
   };
   TextRecord* number = FindPadText(*owner.head, objectNumber, element().pinIndex, true);
   PinAttributes answers{};
+  answers.object = object;
+  answers.windowKind = windowKind;
   if (number) {
     GetTextString(number, owner.pool, answers.number);
     answers.showNumber = TextFlag(number, kTextNotVisible) ? 0 : 1;
@@ -426,9 +428,12 @@ uint8_t EditTextString(TextRecord* text, StringPool pool) {
   LimitStringLength(string, limit);
   Str255 before;
   PStrCopy(before, string);
-  if (!gEditLabelTextHook(string, limit)) return 0;
+  int16_t layer = text->stored.layer;
+  if (!gEditLabelTextHook(string, limit, text->stored.pinNode == kTextObjectName, &layer)) return 0;
   LimitStringLength(string, limit);
-  if (PStrEqual(before, string)) return 0;
+  const bool layerChanged = layer != text->stored.layer && layer >= 1 && layer <= 32;
+  if (layerChanged) text->stored.layer = layer;
+  if (PStrEqual(before, string)) return layerChanged ? 1 : 0;
   SetTextString(text, pool, string);
   RecomputeTextBounds(text, pool);
   return 1;

@@ -82,6 +82,8 @@ struct PinAttributes {
   Str255 name;
   uint8_t showNumber;
   uint8_t showName;
+  Handle object;       // the device whose pins the number must not repeat (0: the editor's)
+  int16_t windowKind;  // 264 design, 265 footprint editor
 };
 // The dialog; true when confirmed (the answers are then in *attributes). The
 // default cancels.
@@ -129,13 +131,15 @@ void ShowHideTextClasses(int16_t windowKind, uint8_t classes, bool show, bool se
 // name one pool string.
 void SyncReferenceTexts();
 
-// The edit of a text's string (dialog 525, through gEditLabelTextHook) with
-// the text's length limit: pin texts 17, reference texts 17 (250 with
-// NODEATTRIB), free texts 250, attribute and name texts 17; net-name and
-// footprint texts are not edited. 1 when the string changed.
+// The edit of a text's string and layer (dialog 525, through
+// gEditLabelTextHook) with the text's length limit: pin texts 17, reference
+// texts 17 (250 with NODEATTRIB), free texts 250, attribute and name texts
+// 17, object names upper-cased; net-name and footprint texts are not edited.
+// 1 when the string or the layer changed.
 uint8_t EditTextString(TextRecord* text, StringPool pool);
 int16_t TextStringLimit(const TextRecord* text);
-using EditLabelTextHook = bool (*)(unsigned char* string, int16_t maximum);
+using EditLabelTextHook = bool (*)(unsigned char* string, int16_t maximum, bool upperCase,
+                                   int16_t* layer);
 extern EditLabelTextHook gEditLabelTextHook;  // the default cancels
 
 // The footprint editor's text layer set from its texts (texts outside 1..32

@@ -8,6 +8,7 @@
 #include "board/database/connectivity/NetDrawing.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/editing/commands/SelectionCommands.h"
+#include "board/editing/dialogs/TextDialogs.h"
 #include "board/editing/dialogs/ViaStackDialogs.h"
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/transform/Undo.h"
@@ -484,4 +485,5 @@ void InstallEditingProcs() {
   InitDefaultTextStyle();
   InstallSelectionCommands();
   InstallViaStackEditor();
+  InstallTextDialogs();
 }

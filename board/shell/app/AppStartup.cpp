@@ -11,6 +11,7 @@
 #include "board/shell/settings/BuiltInTables.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/dialogs/ConnectivityDialogs.h"
+#include "board/shell/dialogs/NamingDialogs.h"
 #include "board/shell/dialogs/PrintPlotDialogs.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/designs/DesignCreation.h"
@@ -133,6 +134,7 @@ void AppInit() {
   InstallDesignFileHooks();
   InstallConnectivityHooks();
   InstallOptionDialogHooks();
+  InstallAboutBox();
   InstallDesignWindowHooks();
   InstallBoardFileOpeners();
   InstallDocumentHandlerHooks();

@@ -44,7 +44,6 @@ class ToolingDialogs : public EditingTest {
     EditingTest::TearDown();
   }
   DesignRecord* design_ = nullptr;
-  testing_platform::ScriptedPresenter presenter_;
 };
 
 TEST_F(ToolingDialogs, DrillTemplateIsMadeAgainAfterANewLayerAndItsDestinationRemembered) {

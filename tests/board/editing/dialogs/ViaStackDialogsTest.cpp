@@ -22,7 +22,6 @@ class ViaStackDialogs : public EditingTest {
   }
   DesignElement& Pad(int stack, int layer) { return design_->viaStacks[stack][layer - 1]; }
   DesignRecord* design_ = nullptr;
-  testing_platform::ScriptedPresenter presenter_;
 };
 
 TEST_F(ViaStackDialogs, TypedPadValuesReachTheDesignOnlyWithOk) {

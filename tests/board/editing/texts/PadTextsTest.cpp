@@ -200,7 +200,7 @@ TEST_F(PadTextsTest, EditingATextStringKeepsItsLimit) {
   net->stored.pinNode = kTextNetName;
   bool asked = false;
   static bool* askedFlag = &asked;
-  gEditLabelTextHook = [](unsigned char* string, int16_t maximum) {
+  gEditLabelTextHook = [](unsigned char* string, int16_t maximum, bool, int16_t*) {
     *askedFlag = true;
     StringToPStr(std::string(size_t(maximum) + 5, 'X'), string);
     return true;
@@ -215,7 +215,7 @@ TEST_F(PadTextsTest, EditingATextStringKeepsItsLimit) {
   TextRecord* free = NewTextRecord(&design_->textListHead, &design_->textListTail);
   free->stored.pinNode = kTextFreeDrawing;
   EXPECT_EQ(TextStringLimit(free), 250);
-  gEditLabelTextHook = [](unsigned char*, int16_t) { return false; };
+  gEditLabelTextHook = [](unsigned char*, int16_t, bool, int16_t*) { return false; };
 }
 
 TEST_F(PadTextsTest, TextLayersOutsideTheBoardGoToLayerOne) {
