@@ -1,6 +1,5 @@
 #include "board/editing/dialogs/ToolingDialogs.h"
 
-#include <QImage>
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -8,7 +7,7 @@
 #include "board/database/records/BoardPredicates.h"
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/FabTools.h"
-#include "board/editing/drawing/ElementDrawing.h"
+#include "board/editing/dialogs/DialogDrawing.h"
 #include "board/editing/window/EditingState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/designs/DesignState.h"
@@ -18,7 +17,6 @@
 #include "board/shell/settings/Zoom.h"
 #include "kit/BitStrings.h"
 #include "platform/draw/Geometry.h"
-#include "platform/draw/QtBridge.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Windows.h"
@@ -185,7 +183,6 @@ struct PadModifyDialogRecord {
   PadModifyRecord settings;
   int16_t count;
   int16_t windowKind;
-  const LayerDisplaySettings* table;
   uint8_t ok;
 };
 
@@ -211,18 +208,17 @@ int16_t NextPadKind(int16_t kind) {
   return 1;
 }
 
-void DrawPreview(DialogRef dialog, const PadModifyDialogRecord* rec, int16_t item, int16_t kind,
-                 bool shown) {
-  Rect area;
-  GetDialogItemRect(dialog, item, &area);
-  Rect bounds{0, 0, int16_t(area.bottom - area.top), int16_t(area.right - area.left)};
-  if (bounds.bottom <= 0 || bounds.right <= 0) return;
-  GrafPtr saved = GetPort();
-  GrafPtr port = nullptr;
-  if (NewOffscreenPort(&port, 32, &bounds) != noErr) return;
-  SetPort(port);
-  EraseRect(&bounds);
+struct PreviewDrawing {
+  int16_t kind;
+  bool shown;
+};
+
+// A pad of the kind at the preview's fixed size for its kind, framed; drawn
+// three times that size, as the pad would show at a close zoom.
+void DrawPreviewPad(const Rect& bounds, void* data) {
+  const auto* preview = static_cast<const PreviewDrawing*>(data);
   FrameRect(&bounds);
+  const int16_t kind = preview->kind;
   int16_t width = 0, length = 0, gap = 0;
   if (kind >= 1 && kind <= 6) {
     width = 8, length = 16;
@@ -231,20 +227,14 @@ void DrawPreview(DialogRef dialog, const PadModifyDialogRecord* rec, int16_t ite
   } else if (kind == 41 || kind == 43 || kind == 46 || kind == 48) {
     width = 12, length = 8, gap = 2;
   }
-  if (shown && width > 0) {
-    // The previews are drawn three times their sizes, as the pad would be at a close zoom.
-    width = int16_t(width * 3), length = int16_t(length * 3), gap = int16_t(gap * 2);
-    Point centre{int16_t(bounds.bottom / 2), int16_t(bounds.right / 2)};
-    Rect padBounds{int16_t(centre.v - length / 2), int16_t(centre.h - width / 2),
-                   int16_t(centre.v + length / 2), int16_t(centre.h + width / 2)};
-    DesignElement pad;
-    SetElement(&pad, width, 0, length, gap, 0, 0, kind, 1, centre, padBounds);
-    DrawBoardElement(0, &pad, 0, 0, 0, 0, nullptr);
-  }
-  (void)rec;
-  SetDialogItemPicture(dialog, item, *PortImage(port));
-  SetPort(saved);
-  DisposeOffscreenPort(port);
+  if (preview->shown && width > 0)
+    DrawCentredPad(bounds, kind, int16_t(width * 3), int16_t(length * 3), int16_t(gap * 2), 1,
+                   nullptr);
+}
+
+void DrawPreview(DialogRef dialog, int16_t item, int16_t kind, bool shown) {
+  PreviewDrawing preview{kind, shown};
+  DrawDialogItemPicture(dialog, item, DrawPreviewPad, &preview);
 }
 
 void ShowPadModify(DialogRef dialog, PadModifyDialogRecord* rec) {
@@ -277,8 +267,8 @@ void ShowPadModify(DialogRef dialog, PadModifyDialogRecord* rec) {
   SetDialogItemText(dialog, kPadModifyNewKind,
                     r.kindOn ? "#" + std::to_string(r.newKind) : std::string("#"));
   SetDialogItemNumber(dialog, kPadModifyCount, rec->count);
-  DrawPreview(dialog, rec, kPadModifyOldPreview, r.oldKind, r.kindOn && match);
-  DrawPreview(dialog, rec, kPadModifyNewPreview, r.newKind, r.kindOn);
+  DrawPreview(dialog, kPadModifyOldPreview, r.oldKind, r.kindOn && match);
+  DrawPreview(dialog, kPadModifyNewPreview, r.newKind, r.kindOn);
 }
 
 int16_t PadModifyProc(DialogRef dialog, const DialogMessage* message) {
@@ -383,20 +373,6 @@ int16_t PadModifyProc(DialogRef dialog, const DialogMessage* message) {
   return 1;
 }
 
-// The area the element covers when drawn.
-Rect DrawnArea(const DesignElement& e) {
-  gLastDrawnRect = e.bounds;
-  Rect bounds{0, 0, 1, 1};
-  GrafPtr saved = GetPort();
-  GrafPtr port = nullptr;
-  if (NewOffscreenPort(&port, 32, &bounds) != noErr) return e.bounds;
-  SetPort(port);
-  DrawBoardElement(0, &e, 1, 0, 0, 0, nullptr);
-  SetPort(saved);
-  DisposeOffscreenPort(port);
-  return gLastDrawnRect;
-}
-
 bool PadMatches(const PadModifyRecord& r, const DesignElement& e) {
   if (r.allPads) return true;
   if (r.kindOn && e.kind != r.oldKind) return false;
@@ -450,10 +426,9 @@ bool MakeSpecialToolingDialog(int16_t windowKind, int16_t* radius) {
 
 void GlobalPadModifyDialog(int16_t windowKind, PadModifyRecord* record) {
   if (!record) return;
-  auto rec = PadModifyDialogRecord{*record, 0, windowKind, nullptr, 0};
+  auto rec = PadModifyDialogRecord{*record, 0, windowKind, 0};
   if (windowKind == kDesignWindowKind && gCurrentDesign) {
     DesignRecord* g = gCurrentDesign;
-    rec.table = &g->layerDisplayTable;
     DesignEditState* edit = EditState(g);
     if (edit->currentObject && IsValidHandle(edit->currentObject) && edit->currentElement > 0) {
       const auto* o = HandleAs<DesignObject>(edit->currentObject);
@@ -502,7 +477,7 @@ int16_t GlobalPadModify(int16_t windowKind, const PadModifyRecord* record) {
           e.kind = r.newKind;
           if (r.gapOn && r.newKind >= 40 && r.newKind <= 50) e.param[3] = r.newGap;
         }
-        e.bounds = DrawnArea(e);
+        e.bounds = MeasureElementArea(e);
         ++changed;
       }
       if (i == count - 1)

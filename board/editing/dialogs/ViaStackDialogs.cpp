@@ -1,17 +1,16 @@
 #include "board/editing/dialogs/ViaStackDialogs.h"
 
-#include <QImage>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "board/database/records/DesignServices.h"
+#include "board/editing/dialogs/DialogDrawing.h"
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/window/EditingState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/dialogs/PreferenceDialogs.h"
 #include "platform/draw/Geometry.h"
-#include "platform/draw/QtBridge.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
@@ -39,57 +38,43 @@ DesignElement& Current(ViaEditorRecord* rec) { return rec->elements[rec->stack][
 
 // ---- Miniatures ---------------------------------------------------------------------
 
-// The element a cell shows: the pad's kind at a fixed small size, centred.
-DesignElement Miniature(const DesignElement& pad, int16_t layer, Point centre) {
-  DesignElement m = pad;
-  int16_t width = 8, length = 16;
-  switch (pad.kind) {
-    case 40: case 42: width = length = 10; break;
-    case 45: case 47: width = length = 14; break;
-    case 41: case 43: case 46: case 48: {
-      const bool big = pad.kind >= 46;
-      const int16_t shortSide = big ? 8 : 6, longSide = big ? 12 : 10;
-      const bool wide = pad.param[kOutside] >= pad.param[kLength];
-      width = wide ? longSide : shortSide;
-      length = wide ? shortSide : longSide;
-      break;
+// A cell: the pad's kind at a fixed small size, not to scale, framed.
+struct CellDrawing {
+  const DesignElement* pad;
+  int16_t layer;
+  const LayerDisplaySettings* table;
+};
+
+void DrawMiniature(const Rect& bounds, void* data) {
+  const auto* cell = static_cast<const CellDrawing*>(data);
+  const DesignElement& pad = *cell->pad;
+  if (pad.kind != 0) {
+    int16_t width = 8, length = 16;
+    switch (pad.kind) {
+      case 40: case 42: width = length = 10; break;
+      case 45: case 47: width = length = 14; break;
+      case 41: case 43: case 46: case 48: {
+        const bool big = pad.kind >= 46;
+        const int16_t shortSide = big ? 8 : 6, longSide = big ? 12 : 10;
+        const bool wide = pad.param[kOutside] >= pad.param[kLength];
+        width = wide ? longSide : shortSide;
+        length = wide ? shortSide : longSide;
+        break;
+      }
+      default:
+        break;
     }
-    default:
-      break;
+    const int16_t gap = pad.kind >= 45 && pad.kind <= 48 ? 2 : 0;  // a visible ring
+    DrawCentredPad(bounds, pad.kind, width, length, gap, cell->layer, cell->table);
   }
-  m.param[kOutside] = width;
-  m.param[kLength] = length;
-  m.param[kDrill] = 0;
-  m.param[kGap] = pad.kind >= 45 && pad.kind <= 48 ? 2 : 0;  // a visible ring
-  m.layer = layer;
-  m.point = centre;
-  m.bounds = Rect{int16_t(centre.v - length / 2), int16_t(centre.h - width / 2),
-                  int16_t(centre.v + (length + 1) / 2), int16_t(centre.h + (width + 1) / 2)};
-  return m;
+  ForeColorPacked(kPackedBlack);
+  FrameRect(&bounds);
 }
 
 void DrawCell(DialogRef dialog, const ViaEditorRecord* rec, int16_t layer) {
-  const int16_t item = int16_t(kViaFirstCell + layer - 1);
-  Rect area;
-  GetDialogItemRect(dialog, item, &area);
-  Rect bounds{0, 0, int16_t(area.bottom - area.top), int16_t(area.right - area.left)};
-  if (bounds.bottom <= 0 || bounds.right <= 0) return;
-  GrafPtr saved = GetPort();
-  GrafPtr port = nullptr;
-  if (NewOffscreenPort(&port, 32, &bounds) != noErr) return;
-  SetPort(port);
-  EraseRect(&bounds);
-  const DesignElement& pad = rec->elements[rec->stack][layer - 1];
-  if (pad.kind != 0) {
-    DesignElement m = Miniature(pad, layer, Point{int16_t(bounds.bottom / 2), int16_t(bounds.right / 2)});
-    DrawBoardElement(0, &m, 0, 0, 0, 0, rec->design ? &rec->design->layerDisplayTable : nullptr);
-  }
-  PenNormal();
-  ForeColorPacked(kPackedBlack);
-  FrameRect(&bounds);
-  SetDialogItemPicture(dialog, item, *PortImage(port));
-  SetPort(saved);
-  DisposeOffscreenPort(port);
+  CellDrawing cell{&rec->elements[rec->stack][layer - 1], layer,
+                   rec->design ? &rec->design->layerDisplayTable : nullptr};
+  DrawDialogItemPicture(dialog, int16_t(kViaFirstCell + layer - 1), DrawMiniature, &cell);
 }
 
 void DrawStack(DialogRef dialog, const ViaEditorRecord* rec) {
@@ -303,19 +288,12 @@ bool IsRoundViaKind(int16_t kind) {
 
 Rect MeasureViaStack(DesignElement* layers) {
   Rect total{0, 0, 0, 0};
-  Rect bounds{0, 0, 1, 1};
-  GrafPtr saved = GetPort();
-  GrafPtr port = nullptr;
-  if (NewOffscreenPort(&port, 32, &bounds) != noErr) return total;
-  SetPort(port);
   bool any = false;
   for (int16_t n = 1; n <= kLayers; ++n) {
     DesignElement& e = layers[n - 1];
     e.layer = n;
     if (e.kind == 0) continue;
-    gLastDrawnRect = Rect{0, 0, 0, 0};
-    DrawBoardElement(0, &e, 1, 0, 0, 0, nullptr);
-    e.bounds = gLastDrawnRect;
+    e.bounds = MeasureElementArea(e);
     if (EmptyRect(&e.bounds)) continue;
     if (any)
       UnionRect(&total, &e.bounds, &total);
@@ -323,8 +301,6 @@ Rect MeasureViaStack(DesignElement* layers) {
       total = e.bounds;
     any = true;
   }
-  SetPort(saved);
-  DisposeOffscreenPort(port);
   return total;
 }
 

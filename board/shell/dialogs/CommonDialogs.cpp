@@ -9,6 +9,8 @@
 #include "board/shell/support/ShellUtilities.h"
 #include "kit/FailureFrames.h"
 #include "platform/core/Strings.h"
+#include "platform/draw/QtBridge.h"
+#include "platform/draw/QuickDraw.h"
 #include "platform/ui/Alerts.h"
 
 namespace {
@@ -153,6 +155,24 @@ void FlashTooLongText(DialogRef dialog, int16_t item, int limit) {
   Delay(kTooLongFlashTicks);
   SetDialogItemText(dialog, item, typed);
   SelectDialogItemText(dialog, item, 0, 32767);
+}
+
+bool DrawDialogItemPicture(DialogRef dialog, int16_t item, void (*draw)(const Rect&, void*),
+                           void* data) {
+  Rect area;
+  GetDialogItemRect(dialog, item, &area);
+  Rect bounds{0, 0, int16_t(area.bottom - area.top), int16_t(area.right - area.left)};
+  if (bounds.bottom <= 0 || bounds.right <= 0) return false;
+  GrafPtr saved = GetPort();
+  GrafPtr port = nullptr;
+  if (NewOffscreenPort(&port, 32, &bounds) != noErr) return false;
+  SetPort(port);
+  EraseRect(&bounds);
+  draw(bounds, data);
+  SetDialogItemPicture(dialog, item, *PortImage(port));
+  SetPort(saved);
+  DisposeOffscreenPort(port);
+  return true;
 }
 
 void GetDialogItemName(DialogRef dialog, int16_t item, unsigned char* name) {

@@ -120,6 +120,13 @@ void InvalDialogItem(DialogRef dialog, int16_t item);
 // ticks, then gets its typed text back, selected whole.
 void FlashTooLongText(DialogRef dialog, int16_t item, int limit);
 
+// Draws the picture of a user item: draw runs with an offscreen port of the
+// item's size made current (erased; bounds is its rectangle, top-left at 0,
+// 0), and what it drew becomes the item's picture. False when the item has
+// no area or no port could be had.
+bool DrawDialogItemPicture(DialogRef dialog, int16_t item, void (*draw)(const Rect& bounds, void* data),
+                           void* data);
+
 // The text of an edit item as a trimmed length-prefixed string (cut at 255).
 void GetDialogItemName(DialogRef dialog, int16_t item, unsigned char* name);
 

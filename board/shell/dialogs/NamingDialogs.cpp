@@ -5,7 +5,6 @@
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "platform/core/Strings.h"
-#include "platform/draw/QtBridge.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Dialogs.h"
 
@@ -18,16 +17,7 @@ constexpr PackedColor kLogoOrange = 0xFF8000;
 
 // The logo's band and mark, drawn into the logo item's picture. The item's
 // top-left corner is (10, 2) of the picture, so the band can start left of it.
-void DrawAboutLogo(DialogRef dialog) {
-  Rect area;
-  GetDialogItemRect(dialog, kLogoItem, &area);
-  Rect bounds{0, 0, int16_t(area.bottom - area.top), int16_t(area.right - area.left)};
-  if (bounds.bottom <= 0 || bounds.right <= 0) return;
-  GrafPtr saved = GetPort();
-  GrafPtr port = nullptr;
-  if (NewOffscreenPort(&port, 32, &bounds) != noErr) return;
-  SetPort(port);
-  EraseRect(&bounds);
+void DrawLogo(const Rect&, void*) {
   SetOrigin(-10, -2);  // the logo's own (0, 0)
   PenSize(8, 8);
   ForeColorPacked(kLogoOrange);
@@ -57,10 +47,9 @@ void DrawAboutLogo(DialogRef dialog) {
   PaintArc(&disc, 90, 180);
   PenNormal();
   SetOrigin(0, 0);
-  SetDialogItemPicture(dialog, kLogoItem, *PortImage(port));
-  SetPort(saved);
-  DisposeOffscreenPort(port);
 }
+
+void DrawAboutLogo(DialogRef dialog) { DrawDialogItemPicture(dialog, kLogoItem, DrawLogo, nullptr); }
 
 int16_t AboutProc(DialogRef dialog, const DialogMessage* message) {
   switch (message->kind) {
