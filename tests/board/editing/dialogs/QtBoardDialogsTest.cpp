@@ -13,7 +13,11 @@
 
 #include "board/editing/dialogs/ToolingDialogs.h"
 #include "board/editing/dialogs/ViaStackDialogs.h"
+#include "board/editing/dialogs/TextDialogs.h"
+#include "board/shell/dialogs/FabToolDialogs.h"
+#include "board/shell/dialogs/NamingDialogs.h"
 #include "board/shell/dialogs/PreferenceDialogs.h"
+#include "board/shell/dialogs/PrintPlotDialogs.h"
 #include "platform/qt/QtPresenter.h"
 #include "platform/ui/Presenter.h"
 #include "tests/board/support/EditingTestSupport.h"
@@ -83,6 +87,29 @@ TEST_F(QtBoardDialogs, PadModifyEscapeClosesWithoutUpdating) {
   GlobalPadModifyDialog(kDesignWindowKind, &record);
   EXPECT_EQ(record.newOutside, 75);
   EXPECT_EQ(gPadModifyRecord.newKind, 1);
+}
+
+TEST_F(QtBoardDialogs, TheOtherNewDialogsFitTheirContent) {
+  DesignRecord* design = NewBareDesign();
+  ASSERT_NE(design, nullptr);
+  WhenDialogShows("dialog-600-special-tooling.png", Qt::Key_Escape);
+  EXPECT_FALSE(MakeSpecialToolingDialog(kDesignWindowKind, nullptr));
+  WhenDialogShows("dialog-504-construct-tools.png", Qt::Key_Escape);
+  EXPECT_FALSE(ConstructFabricationTools(kDesignWindowKind));
+  WhenDialogShows("dialog-461-printing-options.png", Qt::Key_Escape);
+  EXPECT_EQ(PrintingOptionsDialog(), 2);
+  PenAssignment single[32] = {}, multiple[32] = {};
+  WhenDialogShows("dialog-513-pen-assignment.png", Qt::Key_Escape);
+  EditPenAssignmentDialog(kDesignWindowKind, single, multiple, nullptr);
+  EXPECT_EQ(single[0].pen, 0) << "Escape is not SET Factory Defaults";
+  unsigned char number[256] = {2, 'A', '1'}, label[256] = {0};
+  uint8_t showNumber = 1, showLabel = 1;
+  WhenDialogShows("dialog-129-pin-attributes.png", Qt::Key_Escape);
+  EXPECT_EQ(EditPinNameDialog(kPinAttributesDialogId, kFootprintWindowKind, number, label,
+                              &showNumber, &showLabel, 0),
+            0);
+  WhenDialogShows("dialog-1040-about.png", Qt::Key_Space);
+  EXPECT_EQ(ShowAboutBox(), 1);
 }
 
 }  // namespace
