@@ -319,15 +319,19 @@ TEST(BoardEditor, EveryReportOfADesignThroughTheMenus) {
                       "extracted report file.\"\n  hit 2\nend\n";
   const char* format2 = "dialog 303\n  expect-text 3 \"Select the desired Excellon Format. #2 is "
                         "usually preferred.\"\n  hit 1\nend\n";
+  // The drill files are not cut to a paper roll; the pick-and-place format
+  // stays as the defaults have it.
+  const char* whole = "dialog 517\n  expect-value 2 1\n  hit 1\nend\n";
+  const char* placeFormat = "dialog 528\n  hit 1\nend\n";
   std::string script =
       "expect-window 264 1\n"
       "expect-title 264 \"reports.QBD\"\n"
-      "file \"reports_aDrl.DRL\"\n" + std::string(macOS) +
-      "file \"reports_rDrl.DRL\"\n" + macOS +
-      "file \"reports_AxDrl.DRL\"\n" + macOS + format2 +
-      "file \"reports_RxDrl.DRL\"\n" + macOS + format2 +
+      "file \"reports_aDrl.DRL\"\n" + std::string(whole) + macOS +
+      "file \"reports_rDrl.DRL\"\n" + whole + macOS +
+      "file \"reports_AxDrl.DRL\"\n" + whole + macOS + format2 +
+      "file \"reports_RxDrl.DRL\"\n" + whole + macOS + format2 +
       "file \"reports_Ctr.CTR\"\n" + macOS +
-      "file \"reports_Plc.PLC\"\n" + macOS +
+      "file \"reports_Plc.PLC\"\n" + placeFormat + macOS +
       "dialog 509\n"
       "  expect-disabled 2\n"
       "  hit 4\n  hit 2\n"

@@ -26,13 +26,17 @@ namespace {
 
 using namespace editing_test;
 
-// When the next modal dialog shows: checks that every visible child lies
-// inside it, saves its picture, then presses the key.
-void WhenDialogShows(const char* shotName, int key) {
-  QTimer::singleShot(50, [shotName, key] {
+// When the next modal dialog shows (looked for every 20 ms, so a slow
+// machine only waits longer): checks that every visible child lies inside
+// it, saves its picture, then presses the key.
+void WhenDialogShows(const char* shotName, int key, int triesLeft = 1000) {
+  QTimer::singleShot(20, [shotName, key, triesLeft] {
     QWidget* dialog = QApplication::activeModalWidget();
-    if (!dialog) {
-      ADD_FAILURE() << "no modal dialog is showing";
+    if (!dialog || !dialog->isVisible()) {
+      if (triesLeft > 0)
+        WhenDialogShows(shotName, key, triesLeft - 1);
+      else
+        ADD_FAILURE() << "no modal dialog is showing";
       return;
     }
     const QRect inside = dialog->rect();
@@ -108,7 +112,7 @@ TEST_F(QtBoardDialogs, TheOtherNewDialogsFitTheirContent) {
   EXPECT_EQ(EditPinNameDialog(kPinAttributesDialogId, kFootprintWindowKind, number, label,
                               &showNumber, &showLabel, 0),
             0);
-  WhenDialogShows("dialog-1040-about.png", Qt::Key_Space);
+  WhenDialogShows("dialog-1040-about.png", Qt::Key_Escape);  // any key closes it
   EXPECT_EQ(ShowAboutBox(), 1);
 }
 
