@@ -58,7 +58,7 @@ TEST_F(PreferenceDialogs, OkStoresTheDesignsValuesAndTheSwitchesStayAsClicked) {
   EXPECT_EQ(D().noAutoNetNaming, 0);
   EXPECT_EQ(D().refLabelsVisible, 1);
   EXPECT_EQ(D().beepLevel, 2);
-  EXPECT_EQ(D().textSuppressBelow, 100.0);
+  EXPECT_EQ(double(D().textSuppressBelow), 100.0);  // a packed field: compared by value
   EXPECT_TRUE(gPrefsDirty & 1);
 }
 
@@ -70,7 +70,7 @@ TEST_F(PreferenceDialogs, TextThresholdIsStoredAsTypedTenthsWithinItsLimits) {
   for (const Case& c : cases) {
     presenter_.ExpectDialog(kDocumentPrefsDialogId).Paste(kPrefsTextSuppress, c.typed).Hit(kPrefsOk);
     DocumentPreferencesDialog(nullptr, 0);
-    EXPECT_EQ(D().textSuppressBelow, c.stored) << c.typed;
+    EXPECT_EQ(double(D().textSuppressBelow), c.stored) << c.typed;
   }
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
