@@ -38,20 +38,23 @@ void WriteStrokeCharacter(Point* pen, int16_t divisor, int16_t height, int16_t r
   const StrokeGlyph& glyph = gStrokeFont[g];
   const int32_t h = height, d = std::max<int16_t>(divisor, 1);
   const bool across = rotation == 90 || rotation == 270;
-  // Heights count from the font's baseline.
+  // Heights count from the bottom of the font's grid (v = 0), which lies on
+  // the start point as on the screen: descenders stay inside the text's bounds.
   auto at = [&](const StrokeGlyphEntry& e) {
     int32_t along = sx * std::abs(int32_t(e.h) * h / d);
-    int32_t up = (int32_t(e.v) - kStrokeEndV) * h * sy / 12;
+    int32_t up = int32_t(e.v) * h * sy / 12;
     if (!across) return Point{Clamp(pen->v - up), Clamp(pen->h + along)};
     return Point{Clamp(pen->v - along), Clamp(pen->h + up)};
   };
+  // The first entry is always written, even when it ends the glyph (the
+  // space); the entries after an end entry are never drawn.
   int32_t k = 0;
-  // The first entry is always written, even when it ends the glyph.
-  do {
-    WriteGlyphPoint(at(glyph[k]), glyph[k].h >= 0);
-    ++k;
-  } while (k < kStrokeGlyphEntries && glyph[k].h != kStrokeEndH && !gPlotOutputFailed);
-  StrokeGlyphEntry end = glyph[k < kStrokeGlyphEntries ? k : kStrokeGlyphEntries - 1];
+  WriteGlyphPoint(at(glyph[0]), glyph[0].h >= 0);
+  if (glyph[0].h != kStrokeEndH) {
+    for (k = 1; k < kStrokeGlyphEntries && glyph[k].h != kStrokeEndH && !gPlotOutputFailed; ++k)
+      WriteGlyphPoint(at(glyph[k]), glyph[k].h >= 0);
+  }
+  StrokeGlyphEntry end = k < kStrokeGlyphEntries ? glyph[k] : glyph[kStrokeGlyphEntries - 1];
   if (end.h != kStrokeEndH) end = StrokeGlyphEntry{kStrokeEndV, kStrokeEndH};
   Point next = at(end);
   if (across)

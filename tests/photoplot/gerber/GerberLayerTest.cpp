@@ -160,35 +160,22 @@ TEST_F(GerberLayer, ObjectsNotPlottedAreLeftOut) {
   EXPECT_EQ(Plot(3, 2), "D10*\r\n%LPD*%");
 }
 
-// The element kinds whose Gerber writers belong to the remaining Gerber
-// primitives (thermals, pad groups, lines, rectangles, regions, arcs, circles,
-// markers), vias and texts: the generator marks them as written and writes
-// nothing for them until their writers are installed.
-TEST_F(GerberLayer, KindsStillWithoutWritersAreMarkedAndSkipped) {
-  const std::vector<int16_t> expected{7,  8,  13, 14, 15, 17, 19, 20, 25, 26, 27, 28, 33, 34,
-                                      37, 38, 40, 41, 42, 43, 44, 45, 46, 47, 48, 55, 56, 57,
-                                      58, 59, 60};
-  EXPECT_EQ(GerberKindsWithoutWriter(), expected);
-  EXPECT_FALSE(GerberViasWritten());
-  EXPECT_FALSE(GerberTextsWritten());
-  for (int16_t kind : expected) {
-    Handle o = AddObject(design_, {Element(kind, Pt(100, 100), 20, 10, 10, 4)});
+// Every element kind the generator writes has its writer, and so have vias
+// and texts: each kind puts records into the file at D10 and is marked.
+TEST_F(GerberLayer, EveryKindThatIsWrittenHasItsWriter) {
+  EXPECT_TRUE(GerberKindsWithoutWriter().empty());
+  EXPECT_TRUE(GerberViasWritten());
+  EXPECT_TRUE(GerberTextsWritten());
+  for (int16_t kind : {7, 8, 13, 14, 15, 17, 19, 20, 25, 26, 27, 28, 33, 34, 37, 38, 40, 41, 42,
+                       43, 44, 45, 46, 47, 48, 55, 56, 57, 58, 59, 60}) {
+    ClearPlotMarks();
+    Handle o = AddObject(design_, {Element(kind, Pt(300, 300), 20, 60, 60, 4, 90)});
     std::string text = Plot(3, 2);
-    EXPECT_EQ(text.find('X'), std::string::npos) << kind;
+    EXPECT_NE(text.find('X'), std::string::npos) << kind;
     EXPECT_TRUE(Plotted(o, 0)) << kind;
+    DisposeDesign(design_);
+    design_ = NewDesign();
   }
-  TextStyle* style = DefaultTextStyle();
-  TextRecord* t = NewTextRecord(&design_->textListHead, &design_->textListTail);
-  Str255 s;
-  StringToPStr("TEXT", s);
-  InternTextString(s, t, design_->labelPool);
-  t->style = style;
-  t->stored.layer = 2;
-  t->stored.bounds = Rect{0, 0, 20, 80};
-  EXPECT_EQ(Plot(3, 2).find('X'), std::string::npos);
-  EXPECT_TRUE(TextFlag(t, kTextPlottedBit));
-  ClearPlotMarks();
-  EXPECT_FALSE(TextFlag(t, kTextPlottedBit));
 }
 
 }  // namespace

@@ -285,6 +285,23 @@ class PhotoplotTest : public editing_test::EditingTest {
     return link;
   }
 
+  // A via of the stack at the point: a net with one via tie.
+  static TieRecord* AddVia(DesignRecord* design, Point at, int16_t stack) {
+    NetRecord* net = NewNet(design->netStore);
+    EXPECT_NE(net, nullptr);
+    TieRecord* tie = InitTieRecord(net->ties);
+    tie->kind = kTieVia;
+    tie->viaStack = stack;
+    tie->point = at;
+    BitSet(tie->viaFlags, kTieViaStackBit);
+    return tie;
+  }
+  // The pad of a via stack on a layer.
+  static void SetViaPad(DesignRecord* design, int16_t stack, int16_t layer, DesignElement pad) {
+    pad.layer = layer;
+    design->viaStacks[stack][layer - 1] = pad;
+  }
+
   testing_platform::ScratchFolder scratch_{true};
   testing_platform::ScriptedFiles files_{&presenter_};
 };
