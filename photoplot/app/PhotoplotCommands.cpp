@@ -19,6 +19,7 @@
 #include "kit/BitStrings.h"
 #include "platform/core/Memory.h"
 #include "platform/core/Strings.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/Printing.h"
 #include "platform/ui/Windows.h"
@@ -142,7 +143,10 @@ bool PhotoplotStartCallback() {
   gPhotoplotMenuBarHook = InstallPhotoplotMenuBar;
   gValidateApertureTableHook = ValidateApertureTable;
   InstallPhotoplotMenuBar(0);
-  SendPhotoplotCommand(nullptr, 2202);
+  // The design-open dialog, unless the command line names the designs to open.
+  bool documents = false;
+  for (const QueuedDocument& d : GetDocumentQueue()) documents = documents || !d.reopen;
+  if (!documents) SendPhotoplotCommand(nullptr, 2202);
   return true;
 }
 

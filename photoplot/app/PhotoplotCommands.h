@@ -31,7 +31,7 @@ extern int32_t gSerialBaudRate;
 // The board editor's start-up with the photoplotter's command handler, menu
 // adjust hook, globals, log name and menu bars; then the start hooks, the
 // program's other parts (gProgramStartHook), and the design-open dialog
-// (command 2202). Always true.
+// (command 2202) unless the command line names designs. Always true.
 bool PhotoplotStartCallback();
 // Option defaults, the aperture table, the scrap documents and the normal
 // menu bar.

@@ -155,6 +155,17 @@ TEST(Photoplotter, StartsWithTheOpenDialogAndItsMenusWithoutADesign) {
       << r.errors;
 }
 
+TEST(Photoplotter, ADesignOnTheCommandLineOpensWithoutTheDialog) {
+  ScratchFolder scratch;
+  SaveBoard(scratch.File("board.QBD"), false);
+  RunResult r = RunScript(scratch,
+                          "expect-window 264 1\n"
+                          "expect-title 264 \"board.QBD\"\n"
+                          "quit\n",
+                          {"board.QBD"});
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+}
+
 TEST(Photoplotter, ExitFromTheFileMenuQuitsThroughTheKit) {
   ScratchFolder scratch;
   RunResult r = RunScript(scratch, "file-cancel\nchoose 2218\n");
