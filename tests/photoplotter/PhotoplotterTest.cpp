@@ -78,8 +78,8 @@ RunResult RunScript(const ScratchFolder& scratch, const std::string& script,
 // The report board (tests/board/support/ReportFixture.h) with three
 // fabrication tools: 1 the pads of layers 2 and 3, 2 the top traces of layer
 // 5, 3 the bottom pads of layer 21. Saved as a design file, or as an ASCII
-// database.
-void SaveBoard(const std::string& path, bool ascii) {
+// database; or (asReports) as the reports' tests have it.
+void SaveBoard(const std::string& path, bool ascii, bool asReports = false) {
   auto defaults = std::make_unique<DefaultsRecord>();
   DefaultsRecord* kept = gDesignDefaults;
   gDesignDefaults = defaults.get();
@@ -87,21 +87,22 @@ void SaveBoard(const std::string& path, bool ascii) {
   InstallDesignFileHooks();
   InitTextRecordPool();
   Str255 name;
-  CToPStr("board.QBD", name);
+  const char* file = asReports ? "reports.QBD" : "board.QBD";
+  CToPStr(file, name);
   DesignRecord* g = NewDesignRecord(name, nullptr, nullptr, nullptr);
   ASSERT_NE(g, nullptr);
-  report_fixture::BuildBoard(g, "board.QBD", true);
+  report_fixture::BuildBoard(g, file, true);
   // The reports read only the first size of the oblong pads; a film needs
   // both.
-  for (Handle h = g->objectListHead; h; h = HandleAs<DesignObject>(h)->next) {
+  for (Handle h = asReports ? 0 : g->objectListHead; h; h = HandleAs<DesignObject>(h)->next) {
     DesignObject* o = HandleAs<DesignObject>(h);
     DesignElement* e = HandleAs<DesignElement>(o->elements);
     for (int32_t i = 0; i < o->elementCount; ++i)
       if (e[i].kind >= 2 && e[i].kind <= 6 && e[i].param[2] == 0) e[i].param[2] = e[i].param[0];
   }
-  std::memset(g->fabTools, 0, sizeof g->fabTools);
+  if (!asReports) std::memset(g->fabTools, 0, sizeof g->fabTools);
   const std::vector<std::vector<int>> tools = {{2, 3}, {5}, {21}};
-  for (size_t t = 0; t < tools.size(); ++t) {
+  for (size_t t = 0; t < tools.size() && !asReports; ++t) {
     BitSet(g->fabTools[t].bits, 0);
     for (int layer : tools[t]) BitSet(g->fabTools[t].bits, layer);
   }
@@ -247,6 +248,26 @@ TEST(Photoplotter, SingleApertureConversionWithoutTheHeader) {
   EXPECT_EQ(text.find('%'), std::string::npos);
   EXPECT_EQ(text.find("D11*"), std::string::npos);
   EXPECT_NE(text.find("D10*"), std::string::npos);
+}
+
+// Utilities > "Export Drill && Other..." writes the device-centre and GenCAD
+// placement files exactly as the board editor's File menu does.
+TEST(Photoplotter, ThePlacementFilesOfTheExportDialogAreTheBoardEditors) {
+  ScratchFolder scratch;
+  SaveBoard(scratch.File("reports.QBD"), false, true);
+  const char* macOS = "dialog 303\n  hit 2\nend\n";
+  std::string script = std::string("file \"reports_Ctr.CTR\"\n") + macOS +
+                       "file \"reports_Plc.PLC\"\n" + macOS +
+                       "dialog 509\n  hit 8\n  hit 2\n  hit 9\n  hit 2\n  hit 1\nend\n"
+                       "choose 2237\n"
+                       "quit\n";
+  RunResult r = RunScript(scratch, script, {"reports.QBD"});
+  ASSERT_EQ(r.exitCode, 0) << r.errors;
+  for (auto [made, golden] : {std::pair{"reports_Ctr.CTR", "centres-inch-mac.CTR"},
+                              std::pair{"reports_Plc.PLC", "gencad-inch-mac.PLC"}})
+    EXPECT_EQ(ReadWholeFile(scratch.File(made)),
+              ReadWholeFile(testing_platform::FixturePath(std::string("reports/") + golden)))
+        << made;
 }
 
 }  // namespace
