@@ -129,6 +129,24 @@ TEST_F(GerberLayer, APlaneLayersSecondPassIsClearFromItsStart) {
   EXPECT_EQ(Plot(3, 29), "D10*\r\n%LPD*%");
 }
 
+TEST_F(GerberLayer, APlaneRectangleIsOneRegionInPassOne) {
+  Handle plane =
+      AddObject(design_, {Element(27, Pt(100, 100), 10, 300, 200)}, 0, kPlaneObject);
+  std::string text = Plot(1, 2);
+  EXPECT_EQ(text.substr(0, 12), "D10*\r\n%LPD*%");
+  size_t region = text.find("G36*");
+  ASSERT_NE(region, std::string::npos) << text;
+  EXPECT_EQ(text.compare(region, 21, "G36*X00100Y-00100D02*"), 0) << text;
+  EXPECT_NE(text.find("G37*\r\n"), std::string::npos) << text;
+  EXPECT_TRUE(Plotted(plane, 0));
+  EXPECT_EQ(Plot(2, 2), "D10*\r\n%LPC*%");  // the plane's layer: clear, nothing left
+  EXPECT_EQ(Plot(3, 2), "D10*\r\n%LPD*%");
+  // Without RS-274X the region is left out.
+  ClearPlotMarks();
+  gRS274XOutput = false;
+  EXPECT_EQ(Plot(1, 2).find("G36"), std::string::npos);
+}
+
 TEST_F(GerberLayer, TracesAreStrokesOfTheirWidth) {
   SetAperture(11, 12, 12, kStyleRound, kDrawCode, LayerBit(3));
   AddTrace(design_, Pt(100, 100), Pt(100, 600), 12, 3);
