@@ -120,6 +120,10 @@ void SaveBoard(const std::string& path, bool ascii, bool asReports = false) {
 // gerbv's complaints about a Gerber file ("" when it reads it cleanly).
 std::string GerbvComplaints(const std::string& path) {
   QProcess gerbv;
+  // gerbv reads its numeric options by the locale; ours are written by the C rules.
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("LC_ALL", "C");
+  gerbv.setProcessEnvironment(env);
   gerbv.start("gerbv", {"-x", "png", "-o", QString::fromStdString(path + ".png"), "--dpi=200",
                         QString::fromStdString(path)});
   if (!gerbv.waitForFinished(60000)) return "gerbv did not finish";
