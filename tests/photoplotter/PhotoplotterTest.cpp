@@ -198,9 +198,14 @@ TEST(Photoplotter, ADesignIsCompiledSetAndPlottedToolByTool) {
       "choose 5204\n"
       "choose 5203\n"
       "expect-item-text 5203 \"Verbose Code Format\"\n"
-      "choose 5203\n" +
+      "choose 5203\n"
+      // Output to the serial port is off the dialog; the menu turns file
+      // output off, and the next job turns it on again.
+      "choose 5207\n"
+      "expect-item 5207 unchecked\n" +
       GenerateAnswers("GrbT1_board.gbr") +
       "choose 5201\n"
+      "expect-item 5207 checked\n"
       "expect-file \"GrbT1_board.gbr\"\n"
       "expect-file \"GrbT2_board.gbr\"\n"
       "expect-file \"GrbT3_board.gbr\"\n"
