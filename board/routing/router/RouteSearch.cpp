@@ -287,6 +287,8 @@ void DetourAroundObstacle(int kind, const Rect& o, RoutePoint* a1, RoutePoint* a
     int32_t d = o.left - f.h;
     int32_t step = Step(d, &shortStep);
     p1 = shortStep ? Point{f.v, Clamp16(f.h - margin)} : Point{f.v, Clamp16(f.h + step)};
+    // On the grid like the points after it, so that the detour stays square.
+    Snap(&p1);
     bool top = std::abs((f.v - o.top) + (b.v - o.top)) < std::abs((o.bottom - f.v) + (o.bottom - b.v));
     if (s->pending) top = !top;
     Point t{Clamp16(o.top - margin), p1.h}, u{Clamp16(o.bottom + margin), p1.h};
@@ -307,6 +309,7 @@ void DetourAroundObstacle(int kind, const Rect& o, RoutePoint* a1, RoutePoint* a
     const int16_t edge = s->up ? o.bottom : o.top;
     int32_t step = Step(edge - f.v, &shortStep);
     p1 = shortStep ? Point{Clamp16(f.v - m), f.h} : Point{Clamp16(f.v + step), f.h};
+    Snap(&p1);
     bool left =
         std::abs((f.h - o.left) + (b.h - o.left)) < std::abs((o.right - f.h) + (o.right - b.h));
     if (s->pending) left = !left;

@@ -63,8 +63,10 @@ TEST_F(RouteSearchTest, EndsCloseTogetherAreJoinedDirectly) {
   uint8_t stop = 1;
   EXPECT_EQ(Route(Pt(1000, 1000), Pt(1051, 1051), &stop), "1000,1000@3 1051,1051@3");
   EXPECT_EQ(stop, 0);
-  // 52 apart is searched (and gives the one-corner path of the rule).
-  EXPECT_EQ(Route(Pt(1000, 1000), Pt(1052, 1000)), "1000,1000@3 1052,1000@3");
+  // 52 apart is searched: the pad (grown by the gap to 1005..1045) is passed
+  // on its left, on the grid of 25.
+  EXPECT_EQ(Route(Pt(1000, 1000), Pt(1052, 1000)),
+            "1000,1000@3 975,1000@3 975,975@3 1050,975@3 1050,1000@3 1052,1000@3");
 }
 
 TEST_F(RouteSearchTest, StraightAndOneCornerPaths) {
