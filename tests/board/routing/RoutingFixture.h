@@ -47,7 +47,7 @@ class RoutingTest : public editing_test::EditingTest {
     ASSERT_EQ(FSMakeFSSpec(scratch_.Path(), "board.qbd", &d->fileSpec), 0);
   }
   void TearDown() override {
-    EndDrcReport(board_->Design());
+    if (board_) EndDrcReport(board_->Design());
     board_.reset();
     EditingTest::TearDown();
   }

@@ -7,6 +7,7 @@
 #include "board/routing/router/RouteSearch.h"
 #include "tests/board/routing/RoutingFixture.h"
 #include "tests/board/support/ConnectivityCheck.h"
+#include "tests/board/support/RoutingBoards.h"
 
 namespace routing_test {
 namespace {
@@ -169,6 +170,43 @@ TEST_F(AutorouterTest, TheConflictCheckCounts) {
   (void)n;
   RunConflictCheck();
   EXPECT_EQ(gRouteConflictCounts.padToTrace, 0);
+}
+
+}  // namespace
+}  // namespace routing_test
+
+namespace routing_test {
+namespace {
+
+// The columns board of the scripted runs and the benchmark: every net
+// routed round its obstacle, the connectivity sound, and the check clean.
+TEST_F(AutorouterTest, TheColumnsBoardRoutesCleanly) {
+  board_.reset();
+  DesignRecord* g = NewBareDesign();
+  ASSERT_NE(g, nullptr);
+  routing_boards::BuildColumns(g, 6);
+  ASSERT_EQ(FSMakeFSSpec(scratch_.Path(), "columns.qbd", &g->fileSpec), 0);
+  gCurrentDesign = g;
+  gTraceAvoidance = 1;
+  RunRouter();
+  int32_t n = 0;
+  void* p = nullptr;
+  int routed = 0;
+  while (NextUsedElement(g->netStore, &n, &p)) {
+    NetRecord* net = static_cast<NetRecord*>(p);
+    int32_t l = 0;
+    void* q = nullptr;
+    while (NextUsedElement(net->links, &l, &q)) {
+      auto* link = static_cast<LinkRecord*>(q);
+      EXPECT_FALSE(LinkWorkMarked(link)) << n;
+      routed += LinkCornerCount(link) > 0;
+    }
+  }
+  EXPECT_EQ(routed, 6);
+  EXPECT_EQ(connectivity_check::ConnectivityProblems(g), "");
+  RunDRC(kEmptyBounds);
+  EXPECT_EQ(LastMessage(), "Number of DRC violations =  0.");
+  EndDrcReport(g);
 }
 
 }  // namespace
