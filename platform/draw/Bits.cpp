@@ -179,12 +179,8 @@ int32_t GetBitmapRowBytes(GrafPtr port) {
   return ((port->priv->image->width() + 15) / 16) * 2;
 }
 
-namespace {
-
-// The port's rows as bytes, with what was drawn since the last readback
-// converted again; null for a port that is not one-bit.
-const std::vector<uint8_t>* RefreshedMonoBits(GrafPtr port) {
-  if (!IsRasterPort(port) || port->portDepth != 1) return nullptr;
+int32_t GetBitmapBits(GrafPtr port, int32_t byteCount, void* bits) {
+  if (!IsRasterPort(port) || port->portDepth != 1 || !bits || byteCount <= 0) return 0;
   FlushPort(port);
   PortPrivate* p = port->priv;
   const QImage& image = *p->image;
@@ -197,6 +193,7 @@ const std::vector<uint8_t>* RefreshedMonoBits(GrafPtr port) {
     stale = QRect(0, 0, w, h);
   }
   if (!stale.isEmpty()) {
+    // Only what was drawn since the last readback is converted again.
     int32_t firstByte = stale.left() / 8, lastByte = stale.right() / 8;
     for (int32_t y = stale.top(); y <= stale.bottom(); ++y) {
       const uint32_t* px = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
@@ -212,30 +209,9 @@ const std::vector<uint8_t>* RefreshedMonoBits(GrafPtr port) {
     }
   }
   p->monoStale = PixelBox();
-  return &p->monoBits;
-}
-
-}  // namespace
-
-int32_t GetBitmapBits(GrafPtr port, int32_t byteCount, void* bits) {
-  if (!bits || byteCount <= 0) return 0;
-  const std::vector<uint8_t>* rows = RefreshedMonoBits(port);
-  if (!rows) return 0;
-  size_t n = std::min(rows->size(), size_t(byteCount));
-  std::memcpy(bits, rows->data(), n);
+  size_t n = std::min(total, size_t(byteCount));
+  std::memcpy(bits, p->monoBits.data(), n);
   return int32_t(n);
-}
-
-int32_t GetBitmapRows(GrafPtr port, int32_t firstRow, int32_t rowCount, void* bits) {
-  if (!bits || rowCount <= 0 || firstRow < 0) return 0;
-  const std::vector<uint8_t>* rows = RefreshedMonoBits(port);
-  if (!rows) return 0;
-  size_t rowBytes = size_t(GetBitmapRowBytes(port));
-  size_t height = rowBytes ? rows->size() / rowBytes : 0;
-  if (size_t(firstRow) >= height) return 0;
-  size_t count = std::min(height - size_t(firstRow), size_t(rowCount));
-  std::memcpy(bits, rows->data() + size_t(firstRow) * rowBytes, count * rowBytes);
-  return int32_t(count * rowBytes);
 }
 
 namespace {

@@ -415,9 +415,6 @@ void ScrollRect(const Rect* r, int16_t dh, int16_t dv, RgnHandle updateRgn);
 // top row; returns the bytes copied (0 for a port that is not one-bit).
 int32_t GetBitmapRowBytes(GrafPtr port);
 int32_t GetBitmapBits(GrafPtr port, int32_t byteCount, void* bits);
-// The same for rows firstRow .. firstRow + rowCount - 1 only (cut at the
-// bitmap's bottom): they go to bits from its start; returns the bytes copied.
-int32_t GetBitmapRows(GrafPtr port, int32_t firstRow, int32_t rowCount, void* bits);
 
 // The pixel at (h, v) of the current port: GetPixel is true when it is not
 // white. Outside the surface: false, and white.

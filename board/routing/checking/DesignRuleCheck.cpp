@@ -18,6 +18,7 @@
 #include "board/database/connectivity/LinkGeometry.h"
 #include "kit/BitStrings.h"
 #include "platform/core/Memory.h"
+#include "platform/draw/QtBridge.h"
 #include "platform/ui/Events.h"
 
 namespace {
@@ -66,11 +67,21 @@ bool NetHasLayer(const NetRecord* net, int16_t layer) {
   return layer >= 1 && layer <= 32 && BitTst(net->layers, layer - 1);
 }
 
-// Erases what was drawn into the port since its last erase: the same as
-// erasing the whole bitmap, at the cost of what was drawn.
-void EraseDrawn(GrafPtr port) {
+// Erases what was drawn into the port since its last erase (also what a
+// comparison took note of already): the same as erasing the whole bitmap, at
+// the cost of what was drawn.
+void EraseDrawn(GrafPtr port, Rect* noted = nullptr) {
   Rect surface;
-  if (!TakePortDirtyRect(port, &surface)) return;
+  bool drawn = TakePortDirtyRect(port, &surface);
+  if (noted && !EmptyRect(noted)) {
+    if (drawn)
+      UnionRect(&surface, noted, &surface);
+    else
+      surface = *noted;
+    drawn = true;
+    *noted = Rect{0, 0, 0, 0};
+  }
+  if (!drawn) return;
   SetPort(port);
   Rect local = surface;
   OffsetRect(&local, port->portBounds.left, port->portBounds.top);
@@ -159,6 +170,22 @@ bool PinPad(const TieRecord* tie, DesignElement* pad) {
   return true;
 }
 
+// Whether a tie's pad or via (grown by what the check may add) reaches into
+// the tile: a tie elsewhere draws nothing there, and skipping it keeps a
+// tile's work to what lies in it (a plane net has pins all over the board).
+bool TieMeetsTile(const TieRecord* tie, const DrcContext* c) {
+  Rect bounds{tie->point.v, tie->point.h, tie->point.v, tie->point.h};
+  DesignElement pad;
+  if (PinPad(tie, &pad)) {
+    bounds = pad.bounds;
+  } else if (tie->viaStack >= 0 && tie->viaStack < kViaStackCount) {
+    bounds = gCurrentDesign->viaStackRects[tie->viaStack];
+    OffsetRect(&bounds, tie->point.h, tie->point.v);
+  }
+  Unite(&bounds, Rect{tie->point.v, tie->point.h, tie->point.v, tie->point.h});
+  return Meets(Grown(bounds, 2 * c->gap + 2), c->tile);
+}
+
 void DrawElementTrueSize(const DesignElement& element, uint8_t white = 0) {
   DrawBoardElement(gCurrentDesign->diagonalSpokes, &element, 0, 0, white, 0, nullptr);
 }
@@ -220,9 +247,9 @@ void ViaPass(const TileIndex& index, size_t slot, DrcContext* c) {
     if (!Continue(c)) break;
     const NetRecord* net = GetNet(gCurrentDesign->netStore, n);
     if (!net || !Meets(net->bounds, c->tile)) continue;
-    EraseDrawn(c->probe);
+    EraseDrawn(c->probe, &c->probeDrawn);
     ForEachTie(net, [&](TieRecord* tie) {
-      if (!BitTst(tie->viaFlags, kTiePadShownBit)) return;
+      if (!BitTst(tie->viaFlags, kTiePadShownBit) || !TieMeetsTile(tie, c)) return;
       Rect drawn = kOpenConflict;
       bool any = false;
       SetPort(c->probe);
@@ -256,11 +283,12 @@ void TracePass(const TileIndex& index, size_t slot, bool netsBased, DrcContext* 
       const NetRecord* net = GetNet(gCurrentDesign->netStore, n);
       if (!net || !NetHasLayer(net, layer) || !Meets(net->bounds, c->tile)) continue;
       // 1. The net's traces on the layer, widened by the gap on each side.
-      EraseDrawn(c->probe);
+      EraseDrawn(c->probe, &c->probeDrawn);
       SetPort(c->probe);
       DrawNetLinks(net, layer, int16_t(2 * c->gap), c->tile);
       // 2. Its own pads (and in layer mode its own vias) are no clash.
       ForEachTie(net, [&](TieRecord* tie) {
+        if (!TieMeetsTile(tie, c)) return;
         if (netsBased) {
           if (BitTst(tie->viaFlags, kTiePadShownBit))
             for (int16_t l = 32; l >= 1; --l)
@@ -277,6 +305,7 @@ void TracePass(const TileIndex& index, size_t slot, bool netsBased, DrcContext* 
       // 4. Into A at true size.
       SetPort(c->accumulated);
       ForEachTie(net, [&](TieRecord* tie) {
+        if (!TieMeetsTile(tie, c)) return;
         if (netsBased) {
           if (tie->kind == kTieVia)
             for (int16_t l = 32; l >= 1; --l)
@@ -308,7 +337,7 @@ void ObjectPass(const TileIndex& index, size_t slot, DrcContext* c) {
     // The pads were drawn grown by the gap: the clash lies in that ring.
     Rect area = Grown(o->bounds, c->gap);
     std::vector<DesignElement> elements = ObjectElements(object);
-    EraseDrawn(c->probe);
+    EraseDrawn(c->probe, &c->probeDrawn);
     SetPort(c->probe);
     for (int16_t layer = 32; layer >= 1; --layer)
       if (ToolHasLayer(tool, layer) && !skip && ObjectHasLayer(object, layer))
@@ -358,9 +387,9 @@ void RunCheck(Rect area, bool netsBased) {
     SetPort(savedPort);
     return;
   }
-  c->rowBytes = GetBitmapRowBytes(c->accumulated);
-  c->rowsA.resize(size_t(c->rowBytes) * kDrcTileSize);
-  c->rowsB.resize(size_t(c->rowBytes) * kDrcTileSize);
+  c->rowBytes = kDrcTileSize / 8;
+  c->rowsA.resize(size_t(c->rowBytes));
+  c->rowsB.resize(size_t(c->rowBytes));
   if (!CreateDrcReport(&c->report)) {
     DisposeOffscreenPort(c->accumulated);
     DisposeOffscreenPort(c->probe);
@@ -390,7 +419,7 @@ void RunCheck(Rect area, bool netsBased) {
         c->column = column;
         c->row = row;
         EraseDrawn(c->accumulated);
-        EraseDrawn(c->probe);
+        EraseDrawn(c->probe, &c->probeDrawn);
         c->origin = Point{int16_t(v), int16_t(h)};
         for (GrafPtr port : {c->accumulated, c->probe}) {
           SetPort(port);
@@ -430,7 +459,7 @@ void RunCheck(Rect area, bool netsBased) {
 // ---- Steps ----------------------------------------------------------------------------
 
 bool DrawTileWithGap(const DesignElement* element, DrcContext* c) {
-  EraseDrawn(c->probe);
+  EraseDrawn(c->probe, &c->probeDrawn);
   SetPort(c->probe);
   DrawBoardElementForCheck(gCurrentDesign->diagonalSpokes, element, 0, 0, 0, c->gap, nullptr);
   Rect area = element->bounds;
@@ -510,14 +539,52 @@ bool CompareTileBitmaps(Rect area, DrcContext* c) {
   int32_t byteCount = (right + 7) / 8 - c->firstByte;
   bottom = std::min<int32_t>(bottom, kDrcTileSize - 2);
   if (byteCount <= 0 || bottom < top) return false;
-  int32_t rows = bottom - top + 1;
-  GetBitmapRows(c->accumulated, top, rows, c->rowsA.data());
-  GetBitmapRows(c->probe, top, rows, c->rowsB.data());
-  for (int32_t r = 0; r < rows; ++r) {
-    c->bitmapRow = top + r;
-    size_t at = size_t(r) * c->rowBytes + size_t(c->firstByte);
-    uint32_t overlap = FindRowOverlap(c->rowsA.data() + at, c->rowsB.data() + at,
-                                      int16_t(byteCount));
+  // Only where the probe holds something can the two overlap: the area is cut
+  // to what was drawn into it since its last erase.
+  Rect drawn;
+  if (TakePortDirtyRect(c->probe, &drawn)) {
+    if (EmptyRect(&c->probeDrawn))
+      c->probeDrawn = drawn;
+    else
+      UnionRect(&c->probeDrawn, &drawn, &c->probeDrawn);
+  }
+  if (EmptyRect(&c->probeDrawn)) return false;
+  top = std::max<int32_t>(top, c->probeDrawn.top);
+  bottom = std::min<int32_t>(bottom, c->probeDrawn.bottom - 1);
+  // The rows are read straight from the two images, only across the bytes
+  // of the area: a drawn pixel is one that is not white. A row is packed
+  // into bytes for FindRowOverlap only when it holds an overlap at all.
+  const QImage* a = PortImage(c->accumulated);
+  const QImage* b = PortImage(c->probe);
+  if (!a || !b) return false;
+  const int32_t width = std::min(a->width(), b->width());
+  const int32_t x0 = std::max<int32_t>(c->firstByte * 8, c->probeDrawn.left / 8 * 8);
+  const int32_t x1 = std::min<int32_t>({(c->firstByte + byteCount) * 8, width,
+                                         (c->probeDrawn.right + 7) / 8 * 8});
+  constexpr uint32_t kWhite = 0xFFFFFFu;
+  uint8_t* rowA = c->rowsA.data();
+  uint8_t* rowB = c->rowsB.data();
+  for (int32_t y = top; y <= bottom; ++y) {
+    const auto* pa = reinterpret_cast<const uint32_t*>(a->constScanLine(y));
+    const auto* pb = reinterpret_cast<const uint32_t*>(b->constScanLine(y));
+    bool any = false;
+    for (int32_t x = x0; x < x1 && !any; ++x)
+      any = (pb[x] & kWhite) != kWhite && (pa[x] & kWhite) != kWhite;
+    if (!any) continue;
+    for (int32_t k = 0; k < byteCount; ++k) {
+      uint8_t bitsA = 0, bitsB = 0;
+      for (int32_t bit = 0; bit < 8; ++bit) {
+        int32_t x = (c->firstByte + k) * 8 + bit;
+        bool inA = x < width && (pa[x] & kWhite) != kWhite;
+        bool inB = x < width && (pb[x] & kWhite) != kWhite;
+        bitsA = uint8_t((bitsA << 1) | (inA ? 0 : 1));
+        bitsB = uint8_t((bitsB << 1) | (inB ? 0 : 1));
+      }
+      rowA[k] = bitsA;
+      rowB[k] = bitsB;
+    }
+    c->bitmapRow = y;
+    uint32_t overlap = FindRowOverlap(rowA, rowB, int16_t(byteCount));
     if (overlap != 0xFFFFFFFFu) MergeConflictRow(overlap, c);
   }
   if (c->open) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "board/database/records/DesignRecords.h"
 #include "board/routing/checking/DrcReport.h"
@@ -24,7 +25,7 @@ constexpr int32_t kDrcMemoryProbe = 412144;
 struct DrcContext {
   GrafPtr accumulated = nullptr;  // bitmap A: copper at true size
   GrafPtr probe = nullptr;        // bitmap B: the shape being checked, grown by the gap
-  std::vector<uint8_t> rowsA, rowsB;
+  std::vector<uint8_t> rowsA, rowsB;  // one row of each, as bytes of bits
   int32_t rowBytes = 0;
   Rect tile{};
   Point origin{};
@@ -39,6 +40,7 @@ struct DrcContext {
   bool open = false, found = false;
   int32_t firstByte = 0;
   int32_t bitmapRow = 0;
+  Rect probeDrawn{0, 0, 0, 0};  // bitmap pixels drawn into B since its last erase
   bool keepGoing = true;
   int32_t pollCounter = 0;
   DrcReportWriter report;

@@ -24,6 +24,7 @@
 
 int16_t gSplitLinkCount = 0;
 RouteConflictCounts gRouteConflictCounts;
+RouterRunCounts gRouterRunCounts;
 
 namespace {
 
@@ -103,6 +104,8 @@ void RouteLink(int32_t net, int32_t* linkIndex, bool* attempted, uint8_t* stop, 
   *attempted = true;
   Unite(redraw, link->bounds);
   RouteConnection(link->startPoint, link->endPoint, stop);
+  ++gRouterRunCounts.attempted;
+  if (*stop) ++gRouterRunCounts.stopped;
   link = Link(net, *linkIndex);
   if (!link) return;
   if (!*stop) {
@@ -205,6 +208,7 @@ void RunRouter() {
   HidePen();
   int32_t split[kMaxLayerPieces] = {};
   gOutOfMemory = false;
+  gRouterRunCounts = RouterRunCounts{};
 
   DesignNetState* state = NetState(design);
   NetRecord* currentNet = nullptr;

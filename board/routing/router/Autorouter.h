@@ -40,6 +40,13 @@ void RunConflictCheck();
 // Pad-to-trace and trace-to-trace conflicts over the buffers, with the
 // report alert; gives the total.
 int32_t CheckRouteConflicts();
+// What the last run did: links routed, and of them those whose search was
+// stopped by its limits (left as they were).
+struct RouterRunCounts {
+  int32_t attempted = 0;
+  int32_t stopped = 0;
+};
+extern RouterRunCounts gRouterRunCounts;
 // The counts of the last check.
 struct RouteConflictCounts {
   int32_t padToTrace = 0;
