@@ -41,6 +41,20 @@ int32_t ReportCount() {
   return int32_t(bench::FileSize(bench::PathIn("DRC_Report")) / kDrcRecordSize);
 }
 
+// The report's records by class.
+void CountClasses(benchmark::State& state) {
+  std::string bytes = bench::ReadWholeFile(bench::PathIn("DRC_Report"));
+  int counts[4] = {};
+  for (size_t at = 0; at + kDrcRecordSize <= bytes.size(); at += kDrcRecordSize) {
+    int16_t cls = 0;
+    std::memcpy(&cls, bytes.data() + at + 4, 2);
+    if (cls >= 1 && cls <= 3) ++counts[cls];
+  }
+  state.counters["pad_pad"] = counts[1];
+  state.counters["via"] = counts[2];
+  state.counters["trace"] = counts[3];
+}
+
 void BM_DesignRuleCheck(benchmark::State& state) {
   DesignRecord* design = bench::Board(state.range(0));
   UseTools(design);
@@ -52,6 +66,7 @@ void BM_DesignRuleCheck(benchmark::State& state) {
       RunDRC(kEmptyBounds);
   }
   state.counters["violations"] = ReportCount();
+  CountClasses(state);
 }
 BENCHMARK(BM_DesignRuleCheck)
     ->ArgNames({"elements", "nets_based"})

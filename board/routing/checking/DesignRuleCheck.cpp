@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "board/database/connectivity/ConnectivityState.h"
@@ -67,26 +68,40 @@ bool NetHasLayer(const NetRecord* net, int16_t layer) {
   return layer >= 1 && layer <= 32 && BitTst(net->layers, layer - 1);
 }
 
-// Erases what was drawn into the port since its last erase (also what a
-// comparison took note of already): the same as erasing the whole bitmap, at
-// the cost of what was drawn.
-void EraseDrawn(GrafPtr port, Rect* noted = nullptr) {
-  Rect surface;
-  bool drawn = TakePortDirtyRect(port, &surface);
-  if (noted && !EmptyRect(noted)) {
-    if (drawn)
-      UnionRect(&surface, noted, &surface);
-    else
-      surface = *noted;
-    drawn = true;
-    *noted = Rect{0, 0, 0, 0};
-  }
-  if (!drawn) return;
+void AddRect(Rect* into, const Rect& r) {
+  if (EmptyRect(into))
+    *into = r;
+  else
+    UnionRect(into, &r, into);
+}
+
+// Erases what was drawn into the port since its last erase: the same as
+// erasing the whole bitmap, at the cost of what was drawn.
+void EraseSurface(GrafPtr port, Rect surface) {
+  if (EmptyRect(&surface)) return;
   SetPort(port);
-  Rect local = surface;
-  OffsetRect(&local, port->portBounds.left, port->portBounds.top);
-  EraseRect(&local);
+  OffsetRect(&surface, port->portBounds.left, port->portBounds.top);
+  EraseRect(&surface);
   TakePortDirtyRect(port, &surface);
+}
+void EraseDrawn(GrafPtr port) {
+  Rect surface;
+  if (TakePortDirtyRect(port, &surface)) EraseSurface(port, surface);
+}
+
+// What was drawn into the probe bitmap B since the last note: all of it is
+// to be erased; black drawing is where the bitmaps may overlap (erasing own
+// pads and vias in white adds none).
+void NoteProbe(DrcContext* c, bool black) {
+  Rect drawn;
+  if (!TakePortDirtyRect(c->probe, &drawn)) return;
+  AddRect(&c->probeErase, drawn);
+  if (black) AddRect(&c->probeDrawn, drawn);
+}
+void EraseProbe(DrcContext* c) {
+  NoteProbe(c, false);
+  EraseSurface(c->probe, c->probeErase);
+  c->probeErase = c->probeDrawn = Rect{0, 0, 0, 0};
 }
 
 // The objects and nets of the design sorted into the tiles they meet, in
@@ -95,6 +110,8 @@ struct TileIndex {
   int32_t rows = 0;
   std::vector<std::vector<Handle>> objects;
   std::vector<std::vector<int32_t>> nets;
+  // Per tile, the ties of each net whose pad or via reaches into it.
+  std::vector<std::unordered_map<int32_t, std::vector<int32_t>>> ties;
   size_t Slot(int32_t column, int32_t row) const { return size_t(column) * rows + size_t(row); }
 };
 
@@ -116,12 +133,16 @@ void ForTilesMeeting(const Rect& area, int16_t columns, int16_t rows, const Rect
       if (Meets(bounds, TileRect(area, c, r))) add(c, r);
 }
 
-TileIndex BuildTileIndex(DesignRecord* design, const Rect& area, int16_t columns, int16_t rows) {
+Rect TieReach(const TieRecord* tie, int16_t gap);
+
+TileIndex BuildTileIndex(DesignRecord* design, const Rect& area, int16_t columns, int16_t rows,
+                         int16_t gap) {
   TileIndex index;
   index.rows = rows + 1;
   size_t tiles = size_t(columns + 1) * size_t(rows + 1);
   index.objects.resize(tiles);
   index.nets.resize(tiles);
+  index.ties.resize(tiles);
   for (Handle h = design->objectListHead; h && IsValidHandle(h);
        h = HandleAs<DesignObject>(h)->next) {
     Rect bounds = HandleAs<DesignObject>(h)->bounds;
@@ -131,9 +152,15 @@ TileIndex BuildTileIndex(DesignRecord* design, const Rect& area, int16_t columns
   int32_t n = 0;
   void* p = nullptr;
   while (design->netStore && NextUsedElement(design->netStore, &n, &p)) {
-    Rect bounds = static_cast<NetRecord*>(p)->bounds;
-    ForTilesMeeting(area, columns, rows, bounds,
+    auto* net = static_cast<NetRecord*>(p);
+    ForTilesMeeting(area, columns, rows, net->bounds,
                     [&](int32_t c, int32_t r) { index.nets[index.Slot(c, r)].push_back(n); });
+    int32_t t = 0;
+    void* q = nullptr;
+    while (net->ties && NextUsedElement(net->ties, &t, &q)) {
+      ForTilesMeeting(area, columns, rows, TieReach(static_cast<TieRecord*>(q), gap),
+                      [&](int32_t c, int32_t r) { index.ties[index.Slot(c, r)][n].push_back(t); });
+    }
   }
   return index;
 }
@@ -146,11 +173,14 @@ bool Continue(DrcContext* context) {
   return context->keepGoing;
 }
 
+// The ties of net n that reach the tile.
 template <typename Each>
-void ForEachTie(const NetRecord* net, Each each) {
-  int32_t t = 0;
-  void* p = nullptr;
-  while (net->ties && NextUsedElement(net->ties, &t, &p)) each(static_cast<TieRecord*>(p));
+void ForEachTileTie(const TileIndex& index, size_t slot, int32_t n, const NetRecord* net,
+                    Each each) {
+  auto it = index.ties[slot].find(n);
+  if (it == index.ties[slot].end()) return;
+  for (int32_t t : it->second)
+    if (TieRecord* tie = GetNetTie(t, net)) each(tie);
 }
 template <typename Each>
 void ForEachLink(const NetRecord* net, Each each) {
@@ -170,10 +200,10 @@ bool PinPad(const TieRecord* tie, DesignElement* pad) {
   return true;
 }
 
-// Whether a tie's pad or via (grown by what the check may add) reaches into
-// the tile: a tie elsewhere draws nothing there, and skipping it keeps a
-// tile's work to what lies in it (a plane net has pins all over the board).
-bool TieMeetsTile(const TieRecord* tie, const DrcContext* c) {
+// Where a tie's pad or via reaches, grown by what the check may add: a tie
+// draws nothing in a tile it does not reach, so each tile looks only at the
+// ties that reach it (a plane net has pins all over the board).
+Rect TieReach(const TieRecord* tie, int16_t gap) {
   Rect bounds{tie->point.v, tie->point.h, tie->point.v, tie->point.h};
   DesignElement pad;
   if (PinPad(tie, &pad)) {
@@ -183,7 +213,7 @@ bool TieMeetsTile(const TieRecord* tie, const DrcContext* c) {
     OffsetRect(&bounds, tie->point.h, tie->point.v);
   }
   Unite(&bounds, Rect{tie->point.v, tie->point.h, tie->point.v, tie->point.h});
-  return Meets(Grown(bounds, 2 * c->gap + 2), c->tile);
+  return Grown(bounds, 2 * gap + 2);
 }
 
 void DrawElementTrueSize(const DesignElement& element, uint8_t white = 0) {
@@ -247,9 +277,9 @@ void ViaPass(const TileIndex& index, size_t slot, DrcContext* c) {
     if (!Continue(c)) break;
     const NetRecord* net = GetNet(gCurrentDesign->netStore, n);
     if (!net || !Meets(net->bounds, c->tile)) continue;
-    EraseDrawn(c->probe, &c->probeDrawn);
-    ForEachTie(net, [&](TieRecord* tie) {
-      if (!BitTst(tie->viaFlags, kTiePadShownBit) || !TieMeetsTile(tie, c)) return;
+    EraseProbe(c);
+    ForEachTileTie(index, slot, n, net, [&](TieRecord* tie) {
+      if (!BitTst(tie->viaFlags, kTiePadShownBit)) return;
       Rect drawn = kOpenConflict;
       bool any = false;
       SetPort(c->probe);
@@ -283,29 +313,30 @@ void TracePass(const TileIndex& index, size_t slot, bool netsBased, DrcContext* 
       const NetRecord* net = GetNet(gCurrentDesign->netStore, n);
       if (!net || !NetHasLayer(net, layer) || !Meets(net->bounds, c->tile)) continue;
       // 1. The net's traces on the layer, widened by the gap on each side.
-      EraseDrawn(c->probe, &c->probeDrawn);
+      EraseProbe(c);
       SetPort(c->probe);
       DrawNetLinks(net, layer, int16_t(2 * c->gap), c->tile);
+      NoteProbe(c, true);
       // 2. Its own pads (and in layer mode its own vias) are no clash.
-      ForEachTie(net, [&](TieRecord* tie) {
-        if (!TieMeetsTile(tie, c)) return;
+      ForEachTileTie(index, slot, n, net, [&](TieRecord* tie) {
         if (netsBased) {
           if (BitTst(tie->viaFlags, kTiePadShownBit))
             for (int16_t l = 32; l >= 1; --l)
               if (ToolHasLayer(tool, l)) DrawTieForCheck(tie, l, c->gap, nullptr, false);
+          NoteProbe(c, true);
         } else {
           for (int16_t l = 32; l >= 1; --l) DrawTieForCheck(tie, l, 0, nullptr, true);
         }
         DesignElement pad;
         if (PinPad(tie, &pad)) DrawElementTrueSize(pad, 1);
+        NoteProbe(c, false);
       });
       // 3. Compare where the widened traces lie: a clash sits in the gap
       // around the net's copper, which its bounds alone do not hold.
       CompareTileBitmaps(Grown(net->bounds, c->gap), c);
       // 4. Into A at true size.
       SetPort(c->accumulated);
-      ForEachTie(net, [&](TieRecord* tie) {
-        if (!TieMeetsTile(tie, c)) return;
+      ForEachTileTie(index, slot, n, net, [&](TieRecord* tie) {
         if (netsBased) {
           if (tie->kind == kTieVia)
             for (int16_t l = 32; l >= 1; --l)
@@ -337,7 +368,7 @@ void ObjectPass(const TileIndex& index, size_t slot, DrcContext* c) {
     // The pads were drawn grown by the gap: the clash lies in that ring.
     Rect area = Grown(o->bounds, c->gap);
     std::vector<DesignElement> elements = ObjectElements(object);
-    EraseDrawn(c->probe, &c->probeDrawn);
+    EraseProbe(c);
     SetPort(c->probe);
     for (int16_t layer = 32; layer >= 1; --layer)
       if (ToolHasLayer(tool, layer) && !skip && ObjectHasLayer(object, layer))
@@ -402,7 +433,7 @@ void RunCheck(Rect area, bool netsBased) {
   int16_t savedZoom = gZoomScale;
   gMaskDrawing = 1;
   gZoomScale = 10;
-  TileIndex index = BuildTileIndex(design, area, c->columnCount, c->rowCount);
+  TileIndex index = BuildTileIndex(design, area, c->columnCount, c->rowCount, c->gap);
   bool anyTool = false;
   for (int16_t tool = 1; tool <= kToolsOffered && c->keepGoing; ++tool) {
     if (!ToolIsSelected(design->fabTools[tool - 1])) continue;
@@ -419,7 +450,7 @@ void RunCheck(Rect area, bool netsBased) {
         c->column = column;
         c->row = row;
         EraseDrawn(c->accumulated);
-        EraseDrawn(c->probe, &c->probeDrawn);
+        EraseProbe(c);
         c->origin = Point{int16_t(v), int16_t(h)};
         for (GrafPtr port : {c->accumulated, c->probe}) {
           SetPort(port);
@@ -459,7 +490,7 @@ void RunCheck(Rect area, bool netsBased) {
 // ---- Steps ----------------------------------------------------------------------------
 
 bool DrawTileWithGap(const DesignElement* element, DrcContext* c) {
-  EraseDrawn(c->probe, &c->probeDrawn);
+  EraseProbe(c);
   SetPort(c->probe);
   DrawBoardElementForCheck(gCurrentDesign->diagonalSpokes, element, 0, 0, 0, c->gap, nullptr);
   Rect area = element->bounds;
@@ -541,13 +572,7 @@ bool CompareTileBitmaps(Rect area, DrcContext* c) {
   if (byteCount <= 0 || bottom < top) return false;
   // Only where the probe holds something can the two overlap: the area is cut
   // to what was drawn into it since its last erase.
-  Rect drawn;
-  if (TakePortDirtyRect(c->probe, &drawn)) {
-    if (EmptyRect(&c->probeDrawn))
-      c->probeDrawn = drawn;
-    else
-      UnionRect(&c->probeDrawn, &drawn, &c->probeDrawn);
-  }
+  NoteProbe(c, true);
   if (EmptyRect(&c->probeDrawn)) return false;
   top = std::max<int32_t>(top, c->probeDrawn.top);
   bottom = std::min<int32_t>(bottom, c->probeDrawn.bottom - 1);

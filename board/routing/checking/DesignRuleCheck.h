@@ -40,7 +40,8 @@ struct DrcContext {
   bool open = false, found = false;
   int32_t firstByte = 0;
   int32_t bitmapRow = 0;
-  Rect probeDrawn{0, 0, 0, 0};  // bitmap pixels drawn into B since its last erase
+  Rect probeDrawn{0, 0, 0, 0};  // pixels of B drawn black since its last erase
+  Rect probeErase{0, 0, 0, 0};  // pixels of B drawn at all since its last erase
   bool keepGoing = true;
   int32_t pollCounter = 0;
   DrcReportWriter report;
