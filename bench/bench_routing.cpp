@@ -115,8 +115,8 @@ void BM_Autoroute(benchmark::State& state) {
 }
 BENCHMARK(BM_Autoroute)
     ->ArgNames({"nets", "elements"})
-    ->Args({200, 1500})
-    ->Args({800, 3000})
+    ->Args({200, 3000})
+    ->Args({400, 4000})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
@@ -142,7 +142,6 @@ void BM_AutorouteColumns(benchmark::State& state) {
     stopped = gRouterRunCounts.stopped;
   }
   if (design) {
-    state.PauseTiming();
     Report(state, attempted, stopped, design);
     FreeLinkRouteBuffers();
     DisposeDesign(design);

@@ -108,7 +108,8 @@ TEST_F(AutorouterTest, CloseEndsGetAStraightLinkWithoutCorners) {
   LinkRecord* link = OnlyLink(net);
   ASSERT_NE(link, nullptr);
   EXPECT_EQ(link->cornerCount, 0);
-  EXPECT_EQ(link->corners, 0u);
+  const Handle corners = link->corners;
+  EXPECT_EQ(corners, 0u);
 }
 
 TEST_F(AutorouterTest, EscapeStopsARunAfterTheLinkInHand) {

@@ -210,11 +210,6 @@ TEST_F(RouteSearchTest, PointsSnapToTheRouterGridOnlyWhenAsked) {
 
 // ---- Simplification ------------------------------------------------------------
 
-void SetWork(std::initializer_list<Point> points) {
-  int32_t k = 0;
-  for (Point p : points) gRouteWorkPath[++k] = RoutePoint{p, 3};
-  gRoutePathCount = int16_t(k);
-}
 std::string WorkText() {
   std::string out;
   for (int32_t k = 1; k <= gRoutePathCount; ++k)
