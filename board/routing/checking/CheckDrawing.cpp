@@ -3,16 +3,17 @@
 #include <algorithm>
 
 #include "board/database/connectivity/ConnectivityState.h"
-#include "board/database/records/BoardPredicates.h"
 #include "board/database/connectivity/NetDrawing.h"
+#include "board/database/records/BoardPredicates.h"
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/window/EditingState.h"
+#include "board/routing/RoutingGeometry.h"
 #include "kit/BitStrings.h"
 #include "platform/draw/QuickDraw.h"
 
 namespace {
 
-int16_t Clamp16(int32_t v) { return int16_t(std::clamp<int32_t>(v, -32768, 32767)); }
+using routing_geometry::Clamp16;
 
 Rect Around(Point p, int32_t halfH, int32_t halfV) {
   return Rect{Clamp16(p.v - halfV), Clamp16(p.h - halfH), Clamp16(p.v + halfV),

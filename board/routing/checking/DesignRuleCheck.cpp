@@ -5,18 +5,19 @@
 #include <unordered_map>
 #include <vector>
 
+#include "board/database/connectivity/ConnectivityHooks.h"
 #include "board/database/connectivity/ConnectivityState.h"
+#include "board/database/connectivity/LinkGeometry.h"
 #include "board/database/connectivity/NetDrawing.h"
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/records/BoardPredicates.h"
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/window/EditingState.h"
+#include "board/routing/RoutingGeometry.h"
 #include "board/routing/checking/CheckDrawing.h"
 #include "board/shell/designs/DesignBounds.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/settings/DefaultsRecord.h"
-#include "board/database/connectivity/ConnectivityHooks.h"
-#include "board/database/connectivity/LinkGeometry.h"
 #include "kit/BitStrings.h"
 #include "platform/core/Memory.h"
 #include "platform/draw/QtBridge.h"
@@ -24,27 +25,16 @@
 
 namespace {
 
+using routing_geometry::Clamp16;
+using routing_geometry::Meets;
+using routing_geometry::Grown;
+using routing_geometry::Unite;
+
 constexpr char kCrLf[] = "\r\n";
 constexpr Rect kOpenConflict{32767, 32767, -32767, -32767};
 
-int16_t Clamp16(int32_t v) { return int16_t(std::clamp<int32_t>(v, -32768, 32767)); }
 
-bool Meets(const Rect& a, const Rect& b) {
-  return std::max(a.left, b.left) < std::min(a.right, b.right) &&
-         std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
-}
 
-Rect Grown(Rect r, int32_t by) {
-  return Rect{Clamp16(r.top - by), Clamp16(r.left - by), Clamp16(r.bottom + by),
-              Clamp16(r.right + by)};
-}
-
-void Unite(Rect* into, const Rect& r) {
-  into->top = std::min(into->top, r.top);
-  into->left = std::min(into->left, r.left);
-  into->bottom = std::max(into->bottom, r.bottom);
-  into->right = std::max(into->right, r.right);
-}
 
 // The elements of an object, copied out of its block (the count checked
 // against the block's size).

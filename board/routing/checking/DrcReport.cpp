@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "board/shell/dialogs/CommonDialogs.h"
 #include "board/editing/window/EditingHooks.h"
+#include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/support/ShellUtilities.h"
 #include "platform/core/Files.h"
 #include "platform/draw/QuickDraw.h"

@@ -14,6 +14,7 @@
 #include "board/database/records/BoardPredicates.h"
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/window/EditingState.h"
+#include "board/routing/RoutingGeometry.h"
 #include "board/routing/router/RouteSearch.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/settings/DefaultsRecord.h"
@@ -28,24 +29,14 @@ RouterRunCounts gRouterRunCounts;
 
 namespace {
 
+using routing_geometry::Clamp16;
+using routing_geometry::Meets;
+using routing_geometry::Unite;
+using routing_geometry::Inside;
+
 constexpr Rect kNoRedraw{32767, 32767, -32767, -32767};
 constexpr char kCrLf[] = "\r\n";
 
-int16_t Clamp16(int32_t v) { return int16_t(std::clamp<int32_t>(v, -32768, 32767)); }
-
-bool Meets(const Rect& a, const Rect& b) {
-  return std::max(a.left, b.left) < std::min(a.right, b.right) &&
-         std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
-}
-void Unite(Rect* into, const Rect& r) {
-  into->top = std::min(into->top, r.top);
-  into->left = std::min(into->left, r.left);
-  into->bottom = std::max(into->bottom, r.bottom);
-  into->right = std::max(into->right, r.right);
-}
-bool Inside(Point p, const Rect& r) {
-  return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom;
-}
 
 NetRecord* Net(int32_t n) { return gCurrentDesign ? GetNet(gCurrentDesign->netStore, n) : nullptr; }
 LinkRecord* Link(int32_t n, int32_t l) { return GetNetLink(l, Net(n)); }

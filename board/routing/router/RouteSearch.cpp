@@ -12,6 +12,7 @@
 #include "board/database/records/BoardPredicates.h"
 #include "board/database/records/DesignRecord.h"
 #include "board/editing/drawing/ElementDrawing.h"
+#include "board/routing/RoutingGeometry.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "kit/BitStrings.h"
 #include "platform/ui/Events.h"
@@ -22,29 +23,16 @@ RoutePoint gRouteWorkPath[kRouteWorkSlots + 1];
 
 namespace {
 
-int16_t Clamp16(int32_t v) { return int16_t(std::clamp<int32_t>(v, -32768, 32767)); }
+using routing_geometry::Clamp16;
+using routing_geometry::Meets;
+using routing_geometry::Intersection;
+using routing_geometry::Spanned;
+using routing_geometry::Grown;
+using routing_geometry::Inside;
 
-bool Meets(const Rect& a, const Rect& b) {
-  return std::max(a.left, b.left) < std::min(a.right, b.right) &&
-         std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
-}
-Rect Intersection(const Rect& a, const Rect& b) {
-  return Rect{std::max(a.top, b.top), std::max(a.left, b.left), std::min(a.bottom, b.bottom),
-              std::min(a.right, b.right)};
-}
-Rect Spanned(Point a, Point b) {
-  return Rect{std::min(a.v, b.v), std::min(a.h, b.h), std::max(a.v, b.v), std::max(a.h, b.h)};
-}
-Rect Grown(Rect r, int32_t by) {
-  return Rect{Clamp16(r.top - by), Clamp16(r.left - by), Clamp16(r.bottom + by),
-              Clamp16(r.right + by)};
-}
 Rect Union(const Rect& a, const Rect& b) {
   return Rect{std::min(a.top, b.top), std::min(a.left, b.left), std::max(a.bottom, b.bottom),
               std::max(a.right, b.right)};
-}
-bool Inside(Point p, const Rect& r) {
-  return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom;
 }
 bool SamePlace(Point a, Point b) { return a.h == b.h && a.v == b.v; }
 
