@@ -25,6 +25,9 @@
 #ifdef QUORL_HAVE_BOARD_FOOTPRINTS
 #include "board/footprints/library/LibraryCommands.h"
 #endif
+#ifdef QUORL_HAVE_BOARD_ROUTING
+#include "board/routing/commands/RoutingCommands.h"
+#endif
 #if defined(QUORL_HAVE_BOARD_EDITING) && defined(QUORL_HAVE_BOARD_FOOTPRINTS)
 #include "board/editing/transform/Rotation.h"
 #include "board/footprints/library/LibraryFile.h"
@@ -42,8 +45,9 @@ void OnTerminationSignal(int) {
 }
 
 // The editing code draws the design windows and answers their input, the
-// manufacturing outputs answer the File menu's reports, and the footprint
-// libraries their channels and menus; they install their procedures and hooks
+// manufacturing outputs answer the File menu's reports, the footprint
+// libraries their channels and menus, and the routing code the Route menu
+// and the design-rule check; they install their procedures and hooks
 // once the shell has installed its own.
 void InstallEditing() {
 #ifdef QUORL_HAVE_BOARD_EDITING
@@ -54,6 +58,9 @@ void InstallEditing() {
 #endif
 #ifdef QUORL_HAVE_BOARD_FOOTPRINTS
   InstallFootprintLibraries();
+#endif
+#ifdef QUORL_HAVE_BOARD_ROUTING
+  InstallRoutingHooks();
 #endif
 #if defined(QUORL_HAVE_BOARD_EDITING) && defined(QUORL_HAVE_BOARD_FOOTPRINTS)
   // A footprint loaded with the channel's rotation turns about its origin as

@@ -25,6 +25,8 @@ LinkRecord* gCurrentLinkReference = nullptr;
 void (*gShowAboutBoxHook)() = nullptr;
 void (*gSelectChannelFootprintHook)(int16_t footprint) = nullptr;
 void (*gLibraryMaintenanceHook)() = nullptr;
+CommandHook gRouteCommandHook = nullptr;
+CommandHook gDesignRuleCommandHook = nullptr;
 
 namespace {
 
@@ -125,7 +127,14 @@ uint8_t CallHandler(MenuCommandContext* context) {
         gLibraryMaintenanceHook();
         return 1;
       }
+      if (id >= 3721 && id <= 3748) {
+        if (gDesignRuleCommandHook) gDesignRuleCommandHook(context->kind, int16_t(id));
+        return 1;
+      }
       return 0;
+    case 3600:
+      if (gRouteCommandHook) gRouteCommandHook(context->kind, int16_t(id));
+      return 1;
     case 6400:
     case 6500:
       if (id >= 6401 && id <= 6599) {
