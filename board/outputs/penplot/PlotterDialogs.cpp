@@ -8,10 +8,36 @@
 #include "board/shell/menus/FileMenu.h"
 #include "board/shell/settings/DefaultsRecord.h"
 
-bool (*gAskPadHoleOptionHook)() = nullptr;
 void (*gEditPenAssignmentHook)(int16_t windowKind, PlotterSettings* working) = nullptr;
 
-bool AskPadHoleOption() { return gAskPadHoleOptionHook ? gAskPadHoleOptionHook() : true; }
+namespace {
+
+constexpr int16_t kPadHoleFirstItem = 3;  // normal, at most 0.015", opaque (3..5)
+
+int16_t PadHoleDialogProc(DialogRef dialog, const DialogMessage* m) {
+  auto* ok = static_cast<bool*>(GetDialogUserData(dialog));
+  if (m->kind == kDialogInit) {
+    SelectRadioItem(dialog, int16_t(kPadHoleFirstItem + gPlotterSettings.padHoleMode));
+    return 0;
+  }
+  if (m->kind != kDialogItemHit) return 0;
+  if (m->item >= kPadHoleFirstItem && m->item < kPadHoleFirstItem + 3) {
+    // The mode is taken at once: Cancel does not undo it.
+    gPlotterSettings.padHoleMode = int16_t(m->item - kPadHoleFirstItem);
+    SelectRadioItem(dialog, m->item);
+    return 1;
+  }
+  if (m->item == 1 && ok) *ok = true;
+  return 0;
+}
+
+}  // namespace
+
+bool AskPadHoleOption() {
+  bool ok = false;
+  RunModalDialog(kPadHoleDialogId, kBoardDialogFlags, PadHoleDialogProc, &ok);
+  return ok;
+}
 
 namespace {
 

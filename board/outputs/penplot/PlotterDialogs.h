@@ -7,8 +7,9 @@
 //   Point offset = design->plotOrigin;
 //   RunPlotterOffsetDialog(language, &offset, &h, &v);  // OK: clamped values
 //
-// The pen assignment (dialog 513) and the pad hole question (dialog 460)
-// belong to the board editor's option dialogs, which install the hooks below.
+// The pen assignment (dialog 513) belongs to the board editor's option
+// dialogs, which install the hook below; the pad hole question (dialog 460)
+// is asked before a plot.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,7 @@
 
 constexpr int32_t kPlotterOptionsDialogId = 401;
 constexpr int32_t kPlotterOffsetDialogId = 408;
+constexpr int32_t kPadHoleDialogId = 460;
 
 // Items of dialog 401 "Pen Plotter Options".
 enum : int16_t {
@@ -65,10 +67,9 @@ void ShowPlotterOptions(DialogRef dialog, const PlotterSettings& working, int16_
 // it, cut to the digits allowed; empty shows "0".
 std::string FilterPlotterNumberText(const std::string& text, int32_t digits);
 
-// Dialog 460 "Pad Inner Diameter Options": sets padHoleMode of
-// gPlotterSettings; false on Cancel. Without the hook installed the mode
-// stays as it is and the answer is true.
-extern bool (*gAskPadHoleOptionHook)();
+// Dialog 460 "Pad Inner Diameter Options": a click on one of its three
+// choices sets padHoleMode of gPlotterSettings at once; true on "Continue",
+// false on "Cancel" (the mode clicked stays).
 bool AskPadHoleOption();
 // Dialog 513 "Plotter Pen Assignment" on the pen tables of a working copy.
 extern void (*gEditPenAssignmentHook)(int16_t windowKind, PlotterSettings* working);
