@@ -117,8 +117,9 @@ class PenPlotTest : public editing_test::EditingTest {
   }
 
   // What the plot writes to a file while `write` runs, with output to the
-  // file as a plot sets it.
-  std::string Capture(const std::function<void()>& write) {
+  // file as a plot sets it, from the column given.
+  std::string Capture(const std::function<void()>& write, int16_t column = 0) {
+    gPenPlotColumn = column;
     FSSpec spec;
     FSMakeFSSpecFromPath(scratch_.File("capture.plt"), &spec);
     gPlotToFile = 1;
@@ -158,9 +159,10 @@ class PenPlotTest : public editing_test::EditingTest {
   }
 
   // A net with one straight link between two points on the layer, w wide.
-  static void AddTrace(DesignRecord* design, Point from, Point to, int16_t width, int16_t layer) {
+  static LinkRecord* AddTrace(DesignRecord* design, Point from, Point to, int16_t width,
+                              int16_t layer) {
     NetRecord* net = NewNet(design->netStore);
-    ASSERT_NE(net, nullptr);
+    EXPECT_NE(net, nullptr);
     StoreLayerSet(net->layers, LoadLayerSet(net->layers) | LayerBit(layer));
     TieRecord* a = InitTieRecord(net->ties);
     a->point = from;
@@ -176,6 +178,7 @@ class PenPlotTest : public editing_test::EditingTest {
     link->start = TrackEnd{width, layer, 0};
     link->end = TrackEnd{width, layer, 0};
     BitSet(link->flags, 3);  // one straight segment
+    return link;
   }
 
   // The fixture design "PENPLOT": tool 1 on layers 2 and 3, tool 2 on

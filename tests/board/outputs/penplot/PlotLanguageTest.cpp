@@ -107,13 +107,14 @@ TEST_F(PlotLanguage, ALayerPreambleSetsUpThePlotter) {
 
 TEST_F(PlotLanguage, TheLineEndsAfterTheCommandThatReachesColumn80) {
   UsePen(kHpglLargeSheet, 1, 28);
-  gPenPlotColumn = 70;
-  const std::string text = Capture([] {
-    gPenPlotLineBuffer = "123456789012";  // to column 82
-    WritePlotterCommand();
-    gPenPlotLineBuffer = "next";
-    WritePlotterCommand();
-  });
+  const std::string text = Capture(
+      [] {
+        gPenPlotLineBuffer = "123456789012";  // to column 82
+        WritePlotterCommand();
+        gPenPlotLineBuffer = "next";
+        WritePlotterCommand();
+      },
+      70);
   EXPECT_EQ(text, "123456789012\n\rnext");
   EXPECT_EQ(gPenPlotColumn, 4);
   // A pad's commands are broken the same way, between two of its circles.
