@@ -162,10 +162,16 @@ bool SavePlotFileAs(int16_t toolNumber) {
 
 void OpenPlotOutput(const std::string& bytes) {
   if (!gPlotFilesOpen) return;
-  // What the full disc did not take goes first, then the command.
-  std::string pending = gPlotFiles.heldBack + bytes;
+  // The full disc takes what was counted for it; what it cannot take goes
+  // first on the next one, then the command.
+  const OSErr err = WriteHeldBack();
+  const std::string pending = gPlotFiles.heldBack + bytes;
   gPlotFiles.heldBack.clear();
-  if (OSErr err = WriteHeldBack()) ReportOSError(err);
+  if (err && err != kErrDiskFull) {
+    ReportOSError(err);
+    gPlotOutputFailed = true;
+    return;
+  }
   ++gPlotDiscNumber;
   const std::string proposed = PlotFileStem() + "." + std::to_string(gPlotDiscNumber);
   for (;;) {
@@ -173,7 +179,10 @@ void OpenPlotOutput(const std::string& bytes) {
     FSSpec spec{};
     if (!OutputFileExtension("Insert New Disc & Cont.", kPlotFileKind, &name, kOutputKindPlot,
                              gPlotFiles.folder, &spec)) {
-      gPlotOutputFailed = true;  // every later command is dropped
+      // The plot stops, and the tool's files are closed and left unmade:
+      // even the layer's closing command has nowhere to go.
+      gPlotOutputFailed = true;
+      ClosePlotFile(false);
       return;
     }
     gPlotFreeBytes = GetVolumeFreeBytes(&spec);

@@ -119,11 +119,11 @@ class PenPlotPicture : public PenPlotTest {
   std::vector<LinkRecord*> traces_;
 };
 
-// Pads of every shape with and without holes, lines, frames, a circle, a
-// hole, a target and traces on one layer.
+// Pads of every shape with and without holes, lines, a hole, a target,
+// curves, a triangle and traces on one layer.
 TEST_F(PenPlotPicture, TheHpglPlotAgreesWithTheDrawingOfTheLayer) {
   elements_ = {
-      Element(4, Pt(100, 100), 60, 0, 60),   Element(4, Pt(1200, 1000), 60, 0, 60),
+      Element(4, Pt(100, 100), 60, 0, 60),   Element(4, Pt(1200, 1150), 60, 0, 60),
       Element(1, Pt(200, 200), 70, 30, 70),  Element(4, Pt(200, 400), 60, 30, 60),
       Element(1, Pt(200, 600), 100, 0, 100), Element(4, Pt(200, 800), 80, 0, 80),
       Element(2, Pt(450, 200), 60, 0, 120),  Element(3, Pt(450, 400), 50, 0, 100),
@@ -132,11 +132,20 @@ TEST_F(PenPlotPicture, TheHpglPlotAgreesWithTheDrawingOfTheLayer) {
       Element(7, Pt(700, 600), 30, 250, 0),  Element(7, Pt(800, 200), 40, 0, 200),
       Element(7, Pt(900, 400), 30, 200, 150),
   };
+  // Curves and angles: a half ring, a thermal ring and a filled triangle, on
+  // their bounds.
+  DesignElement arc = Element(33, Pt(400, 1030), 14, 0, 0, 0, 180);
+  arc.bounds = Box(1000, 370, 1060, 430);
+  DesignElement ring = Element(45, Pt(600, 1030), 60, 0, 60, 12);
+  ring.bounds = Box(990, 560, 1070, 640);
+  DesignElement triangle = Element(38, Pt(800, 1000), 10, 40, 40);
+  triangle.bounds = Box(1000, 800, 1040, 840);
+  for (const DesignElement& e : {arc, ring, triangle}) elements_.push_back(e);
   for (const DesignElement& e : elements_) AddObject(design_, {e});
   traces_.push_back(AddTrace(design_, Pt(1000, 600), Pt(1000, 900), 12, 2));
   traces_.push_back(AddTrace(design_, Pt(1100, 200), Pt(1100, 900), 50, 2));
 
-  const QImage drawn = Drawing(1100, 1300);
+  const QImage drawn = Drawing(1250, 1300);
   // A normal plot: flipped left to right; Y upwards.
   ExpectAgreement(PlotPicture("normal.plt").image, drawn.mirrored(true, true), "normal");
   // "Mirror": not flipped left to right.
