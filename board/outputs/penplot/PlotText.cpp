@@ -183,6 +183,7 @@ void Frame(const Marker& m, const PlotRect& box) {
 }  // namespace
 
 void PlotMarker(PlotPt point, int32_t size, int32_t, int16_t kind) {
+  // The code names the drill itself, whatever size the symbol is drawn at.
   const int32_t drill = size;
   size = std::max<int32_t>(DrillSymbolSize(size), 5);
   if (kind <= 0 || kind >= 22) {

@@ -6,7 +6,6 @@
 
 #include <cstring>
 #include <regex>
-#include <set>
 
 #include "tests/board/outputs/penplot/PenPlotTestSupport.h"
 
@@ -102,6 +101,13 @@ TEST_F(PlotShapes, MarkersAreDrawnAtLeastFiveBigAndOtherKindsWriteTheDrillCode) 
   EXPECT_TRUE(endsWith(withoutBreaks(d), withoutBreaks(text(40, "D  ")))) << d;
   EXPECT_TRUE(endsWith(withoutBreaks(code(41, 0)), withoutBreaks(text(41, "41"))));
   EXPECT_FALSE(endsWith(withoutBreaks(code(41, 0)), withoutBreaks(text(41, "D  "))));
+  // A fixed symbol size draws every plus alike but still names each drill.
+  DesignRecord* design = NewDesign();
+  design->drillSymbolMode = 1;
+  design->drillSymbolSizeLimit = 60;
+  const std::string fixed = code(40, 0);
+  EXPECT_NE(fixed, d);
+  EXPECT_TRUE(endsWith(withoutBreaks(fixed), withoutBreaks(text(60, "D  ")))) << fixed;
 }
 
 TEST_F(PlotShapes, TextsAreStrokedCharacterByCharacter) {
@@ -118,18 +124,23 @@ TEST_F(PlotShapes, TextsAreStrokedCharacterByCharacter) {
   EXPECT_EQ(plot("AB", true), plot("AB"));
   UsePen(kHpglLargeSheet, 1, 14);
   EXPECT_EQ(Count(plot("AB", true), "PU;PA"), 2 * Count(plot("AB"), "PU;PA"));
-  // Stacked: every character starts again at X0, one height lower.
-  const std::string stacked = plot("III", false, true);
-  std::regex move(" PU;PA (-?\\d+),(-?\\d+);");
-  std::vector<std::pair<int, int>> moves;
-  for (std::sregex_iterator it(stacked.begin(), stacked.end(), move), end; it != end; ++it)
-    moves.push_back({std::stoi((*it)[1]), std::stoi((*it)[2])});
-  ASSERT_FALSE(moves.empty());
-  std::set<int> starts;
-  for (auto [x, y] : moves) starts.insert(y);
-  (void)starts;
-  const std::string one = plot("I", false, true);
-  EXPECT_EQ(Count(stacked, "PD;PA"), 3 * Count(one, "PD;PA"));
+  // Stacked: every character starts again at X0, one height (70) lower.
+  auto points = [](const std::string& text) {
+    std::regex point(" P[UD];PA (-?\\d+),(-?\\d+);");
+    std::vector<std::pair<int, int>> out;
+    for (std::sregex_iterator it(text.begin(), text.end(), point), end; it != end; ++it)
+      out.push_back({std::stoi((*it)[1]), std::stoi((*it)[2])});
+    return out;
+  };
+  const auto three = points(plot("III", false, true));
+  ASSERT_EQ(three.size() % 3, 0u);
+  const size_t each = three.size() / 3;
+  ASSERT_GT(each, 0u);
+  for (size_t k = 1; k < 3; ++k)
+    for (size_t i = 0; i < each; ++i) {
+      EXPECT_EQ(three[k * each + i].first, three[i].first) << k << " " << i;
+      EXPECT_EQ(three[k * each + i].second, three[i].second + 70 * int(k)) << k << " " << i;
+    }
 }
 
 TEST_F(PlotShapes, ArcsAreSplitAtTheQuartersWithChordsBySize) {
