@@ -304,6 +304,28 @@ TEST_F(PenPlotJob, ANewDiscContinuesThePlotAndCancelLeavesNoFile) {
   EXPECT_EQ(FilesIn(out_), (std::vector<std::string>{"part1.PLT", "part2.PLT", "whole.PLT"}));
 }
 
+// Choosing the first disc's own file again would write the plot over its
+// beginning: it is refused and the question asked again.
+TEST_F(PenPlotJob, TheFirstDiscsFileIsNotTakenAgainForTheNextDisc) {
+  FixtureDesign();
+  BitClr(gCurrentDesign->fabTools[1].bits, 0);
+  for (int v : {2000, 3000})
+    AddObject(gCurrentDesign, {Element(1, Pt(v, 1000), 1000, 0, 1000)});
+  SavePlotAs(out_ + "/whole.PLT");
+  Plot();
+  {
+    testing_platform::FixedFreeBytes room(7000);
+    SavePlotAs(out_ + "/part1.PLT");
+    files_.SaveFile(out_ + "/part1.PLT").ExpectPrompt("Insert New Disc & Cont.");
+    files_.SaveFile(out_ + "/part2.PLT").ExpectPrompt("Insert New Disc & Cont.");
+    Plot();
+  }
+  ASSERT_EQ(presenter_.Messages().size(), 1u);
+  EXPECT_EQ(presenter_.Messages()[0].request.text,
+            "That file already holds part of this plot. Choose another name.");
+  EXPECT_EQ(Out("part1.PLT") + Out("part2.PLT"), Out("whole.PLT"));
+}
+
 TEST_F(PenPlotJob, ADesignBeyondThePlotterRangeIsReportedNotPlotted) {
   DesignRecord* d = NewDesign();
   EnableTool(d, 1, {2});
