@@ -20,6 +20,7 @@
 #include "board/editing/window/DesignWindow.h"
 #endif
 #ifdef QUORL_HAVE_BOARD_OUTPUTS
+#include "board/outputs/penplot/PenPlotJob.h"
 #include "board/outputs/reports/ReportExport.h"
 #endif
 #ifdef QUORL_HAVE_BOARD_FOOTPRINTS
@@ -55,6 +56,7 @@ void InstallEditing() {
 #endif
 #ifdef QUORL_HAVE_BOARD_OUTPUTS
   InstallReportCommands();
+  InstallPenPlotCommands();
 #endif
 #ifdef QUORL_HAVE_BOARD_FOOTPRINTS
   InstallFootprintLibraries();

@@ -30,6 +30,7 @@
 void (*gCloseLibraryChannelHook)() = nullptr;
 void (*gCloseLibraryCommandHook)() = nullptr;
 void (*gDeleteLibraryFootprintHook)() = nullptr;
+void (*gPlotToolsCommandHook)(int16_t windowKind, bool checkTools) = nullptr;
 
 namespace {
 
@@ -370,6 +371,11 @@ uint8_t DoFileMenu(int16_t kind, uint16_t id, WindowSettings* settings) {
     case 2242:
     case 2243:
       DoCadExportCommand(design, id == 2242 ? 1 : 2);
+      return 1;
+    case 2233:
+    case 2234:
+      if (!gPlotToolsCommandHook) break;
+      if (design) gPlotToolsCommandHook(kind, id == 2234);
       return 1;
     case 2263:
       ImportFirstGenCommand();

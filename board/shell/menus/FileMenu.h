@@ -44,6 +44,9 @@ void OpenChosenDesignFile(const FSSpec* spec);
 extern void (*gCloseLibraryChannelHook)();
 extern void (*gCloseLibraryCommandHook)();
 extern void (*gDeleteLibraryFootprintHook)();
+// Export "Plotter FAB File..." and "Plotter CHK File..." (check-print tools):
+// installed by the pen plotter; without it they are not available.
+extern void (*gPlotToolsCommandHook)(int16_t windowKind, bool checkTools);
 void CloseExternalLibraryChannels();
 
 // The note of a command whose work is not part of the program yet.
