@@ -24,6 +24,7 @@
 #endif
 #ifdef QUORL_HAVE_BOARD_FOOTPRINTS
 #include "board/footprints/library/LibraryCommands.h"
+#include "board/footprints/placement/PlacementTools.h"
 #endif
 
 namespace {
@@ -39,7 +40,7 @@ void OnTerminationSignal(int) {
 
 // The editing code draws the design windows and answers their input, the
 // manufacturing outputs answer the File menu's reports, and the footprint
-// libraries their channels and menus; they install their procedures and hooks
+// libraries their channels and menus, creation by tool and placement; they install their procedures and hooks
 // once the shell has installed its own.
 void InstallEditing() {
 #ifdef QUORL_HAVE_BOARD_EDITING
@@ -50,6 +51,7 @@ void InstallEditing() {
 #endif
 #ifdef QUORL_HAVE_BOARD_FOOTPRINTS
   InstallFootprintLibraries();
+  InstallFootprintCreation();
 #endif
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "board/shell/settings/GeneratorSettings.h"
 #include "kit/BitStrings.h"
 #include "platform/core/Memory.h"
 
@@ -303,6 +304,7 @@ void InitGlobalDefaults() {
   gForegroundColour = kColourBlack;
   gHighlightColour = kColourWhite;
   gLastClickPoint = {-10, -10};
+  InitGeneratorSettings();
   InitDefaultsRecord();
 }
 

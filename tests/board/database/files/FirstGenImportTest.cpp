@@ -9,6 +9,7 @@
 
 #include "board/database/records/DesignRunState.h"
 #include "board/database/files/FirstGenImport.h"
+#include "board/footprints/creation/FirstGenCreation.h"
 #include "board/database/connectivity/NetStore.h"
 #include "kit/BitStrings.h"
 #include "kit/StringPool.h"
@@ -96,10 +97,10 @@ class FirstGenImportTest : public DesignFileTest {
   void SetUp() override {
     DesignFileTest::SetUp();
     gFirstGenTools = FirstGenToolSettings();
-    gFirstGenCreateHook = CreateFirstGenElement;
+    InstallFirstGenCreation();
   }
   void TearDown() override {
-    gFirstGenCreateHook = CreateFirstGenElement;
+    gFirstGenCreateHook = nullptr;
     gFirstGenTools = FirstGenToolSettings();
     DesignFileTest::TearDown();
   }
