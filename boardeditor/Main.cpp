@@ -26,6 +26,10 @@
 #include "board/footprints/library/LibraryCommands.h"
 #include "board/footprints/placement/PlacementTools.h"
 #endif
+#if defined(QUORL_HAVE_BOARD_EDITING) && defined(QUORL_HAVE_BOARD_FOOTPRINTS)
+#include "board/editing/transform/Rotation.h"
+#include "board/footprints/library/LibraryFile.h"
+#endif
 
 namespace {
 
@@ -52,6 +56,16 @@ void InstallEditing() {
 #ifdef QUORL_HAVE_BOARD_FOOTPRINTS
   InstallFootprintLibraries();
   InstallFootprintCreation();
+#endif
+#if defined(QUORL_HAVE_BOARD_EDITING) && defined(QUORL_HAVE_BOARD_FOOTPRINTS)
+  // A footprint loaded with the channel's rotation turns about its origin as
+  // the selection does.
+  gRotateFootprintElementHook = [](DesignElement* element, int16_t step) {
+    RotateElement(element, step, Point{0, 0}, 0.0);
+  };
+  gRotateFootprintTextHook = [](TextRecord* text, int16_t step) {
+    RotateTextRecord(text, step, Point{0, 0}, 0.0);
+  };
 #endif
 }
 

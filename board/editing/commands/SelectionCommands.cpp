@@ -27,8 +27,8 @@ constexpr uint16_t kEditGroup = 2300;
 void StepPlacementRotation() {
   LibraryChannel* channel = WorkingLibraryChannel();
   if (!channel) return;
-  const int16_t code = channel->rotationCode;
-  channel->rotationCode = int16_t(code >= 1 && code < 6 ? code + 1 : 1);
+  const int16_t code = channel->placementRotation;
+  channel->placementRotation = int16_t(code >= 1 && code < 6 ? code + 1 : 1);
 }
 
 uint8_t EditGroupHandler(MenuCommandContext* context) {

@@ -270,17 +270,17 @@ void RotateObject(Handle object, int16_t step, Point centre, double angle) {
 
 int16_t ChannelRotationStep() {
   LibraryChannel* channel = Channel();
-  if (!channel || channel->rotationCode < 1 || channel->rotationCode > 6) return kRotateFree;
-  return channel->rotationCode;
+  if (!channel || channel->placementRotation < 1 || channel->placementRotation > 6) return kRotateFree;
+  return channel->placementRotation;
 }
 
 void SetChannelRotationStep(int16_t step) {
-  if (LibraryChannel* channel = Channel()) channel->rotationCode = step;
+  if (LibraryChannel* channel = Channel()) channel->placementRotation = step;
 }
 
 ScopedChannelRotation::ScopedChannelRotation(int16_t step) {
   LibraryChannel* channel = Channel();
-  saved_ = channel ? channel->rotationCode : int16_t(kRotateFree);
+  saved_ = channel ? channel->placementRotation : int16_t(kRotateFree);
   SetChannelRotationStep(step);
 }
 
@@ -363,12 +363,12 @@ void IncrementalRotate(int16_t windowKind, Rect* bounds) {
         "pads."));
     if (LibraryChannel* channel = Channel()) {
       angle = channel->incrementalAngle;
-      centre = channel->rotationCentre;
+      centre = channel->incrementalCentre;
     }
     if (!gAskIncrementalRotationHook(&angle, &centre)) return;
     if (LibraryChannel* channel = Channel()) {
       channel->incrementalAngle = angle;
-      channel->rotationCentre = centre;
+      channel->incrementalCentre = centre;
     }
   }
   RotateSelection(windowKind, bounds, step, angle, centre);

@@ -3,7 +3,7 @@
 // selected area.
 //
 //   int16_t angle = channel->incrementalAngle;
-//   Point centre = channel->rotationCentre;
+//   Point centre = channel->incrementalCentre;
 //   if (AskIncrementalRotation(&selectionBounds, &angle, &centre)) ...
 #pragma once
 
