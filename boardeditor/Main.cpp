@@ -44,8 +44,8 @@ void OnTerminationSignal(int) {
 
 // The editing code draws the design windows and answers their input, the
 // manufacturing outputs answer the File menu's reports, and the footprint
-// libraries their channels and menus, creation by tool and placement; they install their procedures and hooks
-// once the shell has installed its own.
+// code its library channels and menus, creation by tool and placement; they
+// install their procedures and hooks once the shell has installed its own.
 void InstallEditing() {
 #ifdef QUORL_HAVE_BOARD_EDITING
   InstallEditingProcs();
