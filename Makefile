@@ -1,5 +1,8 @@
-# make run   : set up, build everything and start the board editor
-# make test  : set up, build, and run every test (plain, then under the sanitizers with brief fuzzing)
+# make run   : set up, build everything, install the menu entries (for this user) and start the board editor
+# make test  : set up, build, and run every test (plain, then under the sanitizers, leak
+#              detection on, with brief fuzzing and a German locale, whose decimal comma no
+#              number in a file or field may follow)
+# make desktop : install the menu entries of the board editor and the photoplotter for this user
 # make fuzz  : a longer run of every fuzz target (FUZZ_SECONDS each, default 300)
 
 JOBS        ?= $(shell nproc)
@@ -11,7 +14,7 @@ export CCACHE_DIR ?= $(HOME)/.cache/ccache
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= 1
 
-.PHONY: all setup build build-san run test test-plain test-san fuzz bench clean
+.PHONY: all setup build build-san run desktop test test-plain test-san fuzz bench clean
 
 all: build
 
@@ -33,7 +36,11 @@ build-san: setup $(SAN_BUILD)/build.ninja
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 
 run: build
+	@scripts/setup.sh --desktop $(BUILD)
 	@scripts/run.sh $(BUILD)
+
+desktop: build
+	@scripts/setup.sh --desktop $(BUILD)
 
 test: test-plain test-san
 
@@ -41,7 +48,8 @@ test-plain: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-san: build-san
-	cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+	cd $(SAN_BUILD) && LC_ALL=de_DE.UTF-8 LANG=de_DE.UTF-8 \
+	  UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
 fuzz: build-san

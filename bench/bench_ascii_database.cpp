@@ -1,107 +1,65 @@
-// Writing and reading the ASCII board database of a large design: 1,000
-// devices of 100 pads each (100,000 elements), 5,000 nets of a pin, three
-// vias and a pin joined by four links each (20,000 links, every other one
-// with two corners), and a text per device (the design of bench_design_file).
-// "Write" is the whole Robust (or Minimum) text through the text export into
-// a file; "Parse" reads the file into a new design; "Import" adds the
-// validation an import ends with (the check of every net, the object layer
-// sets and master references, the text layers). Beside them, reading the
-// file's bytes with a plain read, the floor of any reader of that size.
-// bench-links: board_shell Qt6::Gui
-#include <benchmark/benchmark.h>
-#include <stdlib.h>
-
-#include <QGuiApplication>
-#include <cstdlib>
-#include <fstream>
-#include <memory>
-#include <sstream>
-#include <string>
-
+// Writing and reading the ASCII board database of a generated board of
+// 10,000 and of 100,000 elements (bench/BenchSupport.h). "Export" is the
+// whole Robust (or Minimum) text through the safe writer, flushed to disk
+// ("ExportWithoutFlush": the flushes left out); "Parse" reads the file into a
+// new design; "Import" adds the validation an import ends with (the check of
+// every net, the object layer sets and master references, the text layers).
+// Beside them, the floors for a file of that size: its bytes read from the
+// file system (a megabyte at a time into one buffer), and copied with cp.
+// bench-links: board_test_support board_shell Qt6::Gui
+#include "bench/BenchSupport.h"
 #include "board/database/ascii/AsciiDatabase.h"
-#include "board/database/records/ShellHooks.h"
-#include "board/database/exports/TextExport.h"
-#include "board/shell/settings/DefaultsRecord.h"
-#include "board/shell/designs/DesignCreation.h"
-#include "tests/board/support/DesignFixture.h"
+#include "platform/core/Testing.h"
 
 namespace {
 
-std::string gFolder;
-std::string gFile;
-
-design_fixture::Options Large() {
-  design_fixture::Options o;
-  o.objects = 1000;
-  o.elementsPerObject = 100;
-  o.nets = 5000;
-  o.linksPerNet = 4;
-  o.freeTexts = 0;
-  o.holes = false;
-  return o;
+// The Robust text of the design of a size, written once.
+const std::string& WrittenBoard(int64_t elements) {
+  static std::map<int64_t, std::string> files;
+  std::string& path = files[elements];
+  if (path.empty()) {
+    path = bench::PathIn("board" + std::to_string(elements) + ".ASC");
+    FSSpec spec = bench::SpecOf(path);
+    if (ExportBoardAscii(bench::Board(elements), &spec, kAsciiRobust) != noErr) std::exit(1);
+  }
+  return path;
 }
 
-FSSpec Spec(const std::string& path) {
-  FSSpec spec;
-  FSMakeFSSpecFromPath(path, &spec);
-  return spec;
-}
-
-DesignRecord* BuildLarge() {
-  Str255 name;
-  CToPStr("Large", name);
-  DesignRecord* g = NewDesignRecord(name, nullptr, nullptr, nullptr);
-  design_fixture::PopulateDesign(g, Large());
-  ValidateDesignSettings(g);
-  return g;
-}
-
-int64_t FileSize(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  return int64_t(in.tellg());
-}
-
-bool WriteFile(DesignRecord* g, const std::string& path, int16_t level) {
-  FSSpec spec = Spec(path);
-  FSpDelete(&spec);
-  if (FSpCreate(&spec, kAsciiFileCreator, kAsciiFileType, 0)) return false;
-  int16_t file = 0;
-  if (FSpOpenDF(&spec, fsRdWrPerm, &file)) return false;
-  BeginTextExport(file, int64_t(1) << 40);
-  bool ok = WriteBoardAscii(g, level);
-  FSClose(file);
-  return ok;
-}
-
-void BM_Write(benchmark::State& state) {
-  int16_t level = int16_t(state.range(0));
-  DesignRecord* g = BuildLarge();
-  std::string path = gFolder + "/write.ASC";
+void Export(benchmark::State& state, int16_t level, bool flush) {
+  DesignRecord* design = bench::Board(state.range(0));
+  std::string path = bench::PathIn("export.ASC");
+  FSSpec spec = bench::SpecOf(path);
+  platform_testing_hooks::SetDiskFlushes(flush);
   for (auto _ : state)
-    if (!WriteFile(g, path, level)) state.SkipWithError("write failed");
-  state.counters["bytes"] = double(FileSize(path));
-  DisposeDesign(g);
+    if (ExportBoardAscii(design, &spec, level) != noErr) state.SkipWithError("export failed");
+  platform_testing_hooks::SetDiskFlushes(true);
+  bench::CountBytes(state, path);
 }
+void BM_Export(benchmark::State& state) { Export(state, kAsciiRobust, true); }
+void BM_ExportMinimum(benchmark::State& state) { Export(state, kAsciiMinimum, true); }
+void BM_ExportWithoutFlush(benchmark::State& state) { Export(state, kAsciiRobust, false); }
 
 void BM_Parse(benchmark::State& state) {
-  FSSpec spec = Spec(gFile);
+  const std::string& path = WrittenBoard(state.range(0));
+  FSSpec spec = bench::SpecOf(path);
   Str255 name;
-  CToPStr("Parsed", name);
+  CToPStr("PARSED", name);
   for (auto _ : state) {
     state.PauseTiming();
-    DesignRecord* g = NewDesignRecord(name, nullptr, nullptr, nullptr);
+    DesignRecord* design = NewDesignRecord(name, nullptr, nullptr, nullptr);
     state.ResumeTiming();
-    if (!ParseBoardAscii(&spec, nullptr, 1000, g)) state.SkipWithError("parse failed");
+    if (!ParseBoardAscii(&spec, nullptr, 1000, design)) state.SkipWithError("parse failed");
     state.PauseTiming();
-    DisposeDesign(g);
+    DisposeDesign(design);
     DefaultHookReports().clear();
     state.ResumeTiming();
   }
-  state.counters["bytes"] = double(FileSize(gFile));
+  bench::CountBytes(state, path);
 }
 
 void BM_Import(benchmark::State& state) {
-  FSSpec spec = Spec(gFile);
+  const std::string& path = WrittenBoard(state.range(0));
+  FSSpec spec = bench::SpecOf(path);
   for (auto _ : state) {
     if (ImportBoardAscii(&spec) != noErr) {
       state.SkipWithError("import failed");
@@ -113,54 +71,25 @@ void BM_Import(benchmark::State& state) {
     DefaultHookLogEntries().clear();
     state.ResumeTiming();
   }
-  state.counters["bytes"] = double(FileSize(gFile));
+  bench::CountBytes(state, path);
 }
 
 void BM_ReadBytes(benchmark::State& state) {
-  for (auto _ : state) {
-    std::ifstream in(gFile, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    benchmark::DoNotOptimize(bytes.str().size());
-  }
-  state.counters["bytes"] = double(FileSize(gFile));
+  bench::MeasureReadFloor(state, WrittenBoard(state.range(0)));
 }
 
-BENCHMARK(BM_Write)->Arg(kAsciiRobust)->Arg(kAsciiMinimum)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadBytes)->Unit(benchmark::kMillisecond);
+void BM_CopyWithCp(benchmark::State& state) {
+  bench::MeasureCopyFloor(state, WrittenBoard(state.range(0)), bench::PathIn("copy.ASC"));
+}
+
+BENCHMARK(BM_Export)->Apply(bench::BoardSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportMinimum)->Apply(bench::BoardSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportWithoutFlush)->Apply(bench::BoardSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parse)->Apply(bench::BoardSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Import)->Apply(bench::BoardSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBytes)->Apply(bench::BoardSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyWithCp)->Apply(bench::BoardSizes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  InitMemoryManager(0, 256);
-  QGuiApplication app(argc, argv);
-  char folder[] = "/tmp/bench_ascii_database.XXXXXX";
-  if (!mkdtemp(folder)) return 1;
-  gFolder = folder;
-  gFile = gFolder + "/large.ASC";
-  auto defaults = std::make_unique<DefaultsRecord>();
-  gDesignDefaults = defaults.get();
-  FillFactoryDefaults();
-  // The shell's creation hooks; messages stay in memory.
-  gNewDesignRecordHook = [](ConstStringPtr name) {
-    return NewDesignRecord(name, nullptr, nullptr, nullptr);
-  };
-  gDisposeDesignHook = DisposeDesign;
-  gNewDesignSerialHook = NewDesignSerial;
-  gValidateDesignSettingsHook = ValidateDesignSettings;
-  gInitViaStacksHook = InitViaStacks;
-  InitTextRecordPool();
-  {
-    DesignRecord* g = BuildLarge();
-    if (!WriteFile(g, gFile, kAsciiRobust)) return 1;
-    DisposeDesign(g);
-  }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::string clean = "rm -rf '" + gFolder + "'";
-  return std::system(clean.c_str());
-}
+int main(int argc, char** argv) { return bench::Main(argc, argv); }

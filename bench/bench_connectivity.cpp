@@ -1,161 +1,24 @@
-// The connectivity engine on a board-sized design: the full check and
-// cleanup of every net (CheckAllNets), and a merge of two nets followed by
-// the split of the merged net back into its two groups (MergeNets,
-// SplitNetIntoGroups), on synthetic boards of 10,000 nets with 10,000 and
-// with 100,000 links.
-//
-// The board: 9,990 signal nets, each a chain of traces between two device
-// pins through vias (every trace has one corner; consecutive traces on
-// layers 2 and 3, so every via joins two layers and stays), in a cell of its
-// own; and 10 power nets sharing half of the links, each a long serpentine
-// chain of the same kind across the board. With 10,000 links every signal
-// net has one trace and every power net one; with 100,000 links the signal
-// nets have 5 and the power nets 5,005 each. The board is clean, so every
-// check does the same work: the time per link of the two sizes shows how the
-// engine scales (with nets ten times and 5,000 times larger).
-// bench-links: board_database kit platform_ui platform_draw platform_core
-#include <benchmark/benchmark.h>
-
+// The connectivity engine on a generated board of 10,000 and of 100,000
+// elements (bench/BenchSupport.h): the full check and cleanup of every net
+// (CheckAllNets; the board is clean, so every check does the same work and
+// the figure is the check's steady cost), a merge of the ground plane net
+// with the largest signal net followed by the split of the merged net back
+// into its two groups (MergeNets, SplitNetIntoGroups), and the hit tests that
+// a click runs (the trace, the tie and the pin under a point) at 1,024
+// points, half on copper of the board and half anywhere on it.
+// bench-links: board_test_support board_shell Qt6::Gui
 #include <cstdlib>
-#include <cstring>
-#include <map>
-#include <memory>
 #include <vector>
 
-#include "board/database/connectivity/ConnectivityState.h"
-#include "board/database/records/DesignRecord.h"
-#include "board/database/records/DesignRunState.h"
+#include "bench/BenchSupport.h"
 #include "board/database/connectivity/LinkGeometry.h"
 #include "board/database/connectivity/NetCheck.h"
 #include "board/database/connectivity/NetIndex.h"
 #include "board/database/connectivity/NetMerge.h"
 #include "board/database/connectivity/NetStore.h"
-#include "board/database/records/ShellHooks.h"
-#include "kit/StringPool.h"
-#include "platform/core/BitArrays.h"
-#include "platform/core/Memory.h"
-#include "platform/core/Strings.h"
+#include "board/database/records/DesignRunState.h"
 
 namespace {
-
-constexpr int32_t kNets = 10000;
-constexpr int32_t kPowerNets = 10;
-
-struct Board {
-  std::unique_ptr<DesignRecord> design;
-  std::vector<int32_t> powerNets;
-  int32_t links = 0;
-};
-
-Point Pt(int v, int h) { return Point{int16_t(v), int16_t(h)}; }
-
-int32_t AddPin(DesignRecord* d, int32_t net, Point p) {
-  Handle h = NewObjectHeader(&d->objectListHead, &d->objectListTail);
-  DesignElement e;
-  SetElement(&e, 20, 0, 0, 0, 1, 0, 1, 2, p,
-             Rect{int16_t(p.v - 10), int16_t(p.h - 10), int16_t(p.v + 10), int16_t(p.h + 10)});
-  AppendElement(h, &e);
-  auto* o = HandleAs<DesignObject>(h);
-  o->bounds = e.bounds;
-  NetRecord* n = GetNet(d->netStore, net);
-  int32_t tie = NewNetTie(n, p);
-  TieRecord* t = GetNetTie(tie, n);
-  t->kind = kTiePin;
-  t->object = h;
-  t->element = 1;
-  DesignElement* pad = ObjectElement(h, 1);
-  pad->net = net;
-  pad->tie = tie;
-  return tie;
-}
-
-void AddTrace(NetRecord* net, int32_t a, int32_t b, int16_t layer,
-              std::initializer_list<Point> corners) {
-  LinkRecord* link = InitLinkRecord(net->links);
-  link->reference = TakeLinkNumber();
-  link->startTie = uint32_t(a);
-  link->endTie = uint32_t(b);
-  link->startPoint = GetNetTie(a, net)->point;
-  link->endPoint = GetNetTie(b, net)->point;
-  link->start = link->end = TrackEnd{10, layer, 0};
-  for (Point c : corners) SetLinkCorners(link, kAppendCorner, c, false);
-  ComputeLinkBounds(link);
-  UpdateLinkAngles(link);
-}
-
-// A chain of `count` traces from a pin through vias to a pin. The vias lie on
-// a square wave of step 20 along h, in rows of 1,400 traces 60 apart; the
-// trace from one row to the next goes round between the rows.
-constexpr int32_t kRow = 1400;
-Point ChainPoint(int v0, int h0, int32_t k) {
-  int32_t row = k / kRow, i = k % kRow;
-  return Pt(v0 + 60 * row + (i % 2) * 20, h0 + 20 * i);
-}
-
-void AddChain(DesignRecord* d, int32_t netIndex, int v0, int h0, int32_t count) {
-  int32_t previous = AddPin(d, netIndex, ChainPoint(v0, h0, 0));
-  for (int32_t k = 0; k < count; ++k) {
-    Point from = ChainPoint(v0, h0, k), to = ChainPoint(v0, h0, k + 1);
-    int32_t end =
-        k + 1 == count ? AddPin(d, netIndex, to) : NewNetTie(GetNet(d->netStore, netIndex), to);
-    NetRecord* net = GetNet(d->netStore, netIndex);
-    int16_t layer = int16_t(2 + (k & 1));
-    if ((k + 1) % kRow != 0) {
-      AddTrace(net, previous, end, layer, {Pt(from.v, to.h)});
-    } else {
-      int between = v0 + 60 * (k / kRow) + 40;
-      AddTrace(net, previous, end, layer, {Pt(between, from.h), Pt(between, to.h)});
-    }
-    previous = end;
-  }
-}
-
-std::unique_ptr<Board> BuildBoard(int32_t totalLinks) {
-  auto board = std::make_unique<Board>();
-  board->design = std::make_unique<DesignRecord>();
-  DesignRecord* d = board->design.get();
-  std::memset(d, 0, sizeof *d);
-  d->netStore = NewElementArray(nullptr, kNetRecordSize, 0, 0);
-  NewNet(d->netStore);  // slot 0
-  d->netNumberPool = BitArrayNew(128);
-  d->linkNumberPool = BitArrayNew(128);
-  d->labelPool = NewStringPool(nullptr, 1024);
-  std::memset(d->visibleLayers, 0xFF, 4);
-  DrawFields(d)->currentLayer = 2;
-  for (auto& r : d->viaStackRects) r = Rect{-8, -8, 8, 8};
-  gCurrentDesign = d;
-  int32_t signalNets = kNets - kPowerNets;
-  int32_t perSignal = std::max<int32_t>(1, totalLinks / 2 / signalNets);
-  int32_t perPower = std::max<int32_t>(1, (totalLinks - perSignal * signalNets) / kPowerNets);
-  for (int32_t s = 0; s < signalNets; ++s) {
-    NetRecord* net = NewNet(d->netStore);
-    int32_t index = int32_t(net->ownIndex);
-    std::string name = "S" + std::to_string(s);
-    StringToPStr(name, net->name);
-    AddChain(d, index, (s / 100) * 280 + 20, (s % 100) * 320 + 20, perSignal);
-    board->links += perSignal;
-  }
-  for (int32_t p = 0; p < kPowerNets; ++p) {
-    NetRecord* net = NewNet(d->netStore);
-    int32_t index = int32_t(net->ownIndex);
-    std::string name = "PWR" + std::to_string(p);
-    StringToPStr(name, net->name);
-    AddChain(d, index, 28200 + 360 * p, 100, perPower);
-    board->powerNets.push_back(index);
-    board->links += perPower;
-  }
-  RebuildNetNumbers();
-  CheckAllNets();  // once, so that every later check finds the same clean board
-  return board;
-}
-
-Board& TheBoard(int32_t links) {
-  static std::map<int32_t, std::unique_ptr<Board>> boards;
-  auto& board = boards[links];
-  if (!board) board = BuildBoard(links);
-  gCurrentDesign = board->design.get();
-  return *board;
-}
 
 int32_t CountLinks(DesignRecord* d) {
   int32_t total = 0, n = 0;
@@ -166,54 +29,165 @@ int32_t CountLinks(DesignRecord* d) {
 }
 
 void BM_CheckAllNets(benchmark::State& state) {
-  Board& board = TheBoard(int32_t(state.range(0)));
+  DesignRecord* design = bench::Board(state.range(0));
   for (auto _ : state) {
     CheckAllNets();
     DefaultHookLogEntries().clear();
   }
-  int32_t links = CountLinks(board.design.get());
-  state.counters["nets"] = double(CountElements(board.design->netStore) - 1);
+  int32_t links = CountLinks(design);
+  state.counters["nets"] = double(CountElements(design->netStore) - 1);
   state.counters["links"] = double(links);
   state.counters["ns_per_link"] = benchmark::Counter(
       double(links), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// Merges the second power net into the first and splits the result into its
-// two groups again (the absorbed part comes back under a generated name).
+// The net with the most links other than `except` (0 for none).
+int32_t LargestNet(DesignRecord* design, int32_t except) {
+  int32_t best = 0, most = -1, n = 0;
+  void* p = nullptr;
+  while (NextUsedElement(design->netStore, &n, &p)) {
+    int32_t links = CountElements(static_cast<NetRecord*>(p)->links);
+    if (n != except && links > most) {
+      best = n;
+      most = links;
+    }
+  }
+  return best;
+}
+
+std::vector<bool> UsedNets(DesignRecord* design) {
+  std::vector<bool> used;
+  int32_t n = 0;
+  while (NextUsedElement(design->netStore, &n, nullptr)) {
+    used.resize(size_t(n) + 1);
+    used[size_t(n)] = true;
+  }
+  return used;
+}
+
+// Merges the largest signal net into the largest net (the ground plane net,
+// joined pin to pin by rat lines) and splits the result into its two groups
+// again (one of them comes back under a generated name, in a slot of its
+// own).
 void BM_MergeSplitCycle(benchmark::State& state) {
-  Board& board = TheBoard(int32_t(state.range(0)));
-  DesignRecord* d = board.design.get();
-  int32_t keep = board.powerNets[0], other = board.powerNets[1];
+  DesignRecord* design = bench::Board(state.range(0));
+  int32_t keep = LargestNet(design, 0), other = LargestNet(design, keep);
   for (auto _ : state) {
-    if (!MergeNets(d->netStore, keep, other, false, nullptr, nullptr)) {
+    state.PauseTiming();
+    std::vector<bool> before = UsedNets(design);
+    before[size_t(other)] = false;
+    state.ResumeTiming();
+    if (!MergeNets(design->netStore, keep, other, false, nullptr, nullptr)) {
       state.SkipWithError("merge failed");
       break;
     }
-    SplitNetIntoGroups(d->netStore, keep, false);
-    // The split-off part is the net that is not the kept one and holds the
-    // other chain's pins: the last net of the store.
-    int32_t n = 0, last = 0;
-    while (NextUsedElement(d->netStore, &n, nullptr)) last = n;
-    other = last;
+    SplitNetIntoGroups(design->netStore, keep, false);
+    state.PauseTiming();
+    std::vector<bool> after = UsedNets(design);
+    for (size_t n = 1; n < after.size(); ++n)
+      if (after[n] && (n >= before.size() || !before[n])) other = int32_t(n);
+    // The split may leave either group in the kept slot: the larger one is
+    // kept next time, so that every cycle does the same work.
+    if (CountElements(GetNet(design->netStore, other)->links) >
+        CountElements(GetNet(design->netStore, keep)->links))
+      std::swap(keep, other);
     DefaultHookLogEntries().clear();
+    state.ResumeTiming();
   }
-  board.powerNets[1] = other;
-  NetRecord* net = GetNet(d->netStore, keep);
-  state.counters["net_links"] = double(net ? CountElements(net->links) - 1 : 0);
+  NetRecord* net = GetNet(design->netStore, keep);
+  state.counters["kept_links"] = double(net ? CountElements(net->links) - 1 : 0);
 }
 
-BENCHMARK(BM_CheckAllNets)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MergeSplitCycle)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// 1,024 points of the board: every other one on copper (a trace's first
+// corner or end, a tie, a pad), the others anywhere inside the outline.
+std::vector<Point> ProbePoints(DesignRecord* design) {
+  std::vector<Point> copper;
+  Rect outline = kEmptyBounds;
+  int32_t n = 0;
+  void* p = nullptr;
+  while (NextUsedElement(design->netStore, &n, &p)) {
+    auto* net = static_cast<NetRecord*>(p);
+    int32_t t = 0;
+    void* q = nullptr;
+    while (NextUsedElement(net->ties, &t, &q)) {
+      Point at = static_cast<TieRecord*>(q)->point;
+      copper.push_back(at);
+      outline.top = std::min(outline.top, at.v);
+      outline.left = std::min(outline.left, at.h);
+      outline.bottom = std::max(outline.bottom, at.v);
+      outline.right = std::max(outline.right, at.h);
+    }
+    int32_t l = 0;
+    while (NextUsedElement(net->links, &l, &q)) {
+      TrackCorner first;
+      GetLinkVertex(static_cast<LinkRecord*>(q), 1, &first);
+      copper.push_back(first.point);
+    }
+  }
+  board_generator::Random random(11);
+  std::vector<Point> points;
+  for (int i = 0; i < 1024; ++i) {
+    if (i % 2 == 0) {
+      points.push_back(copper[size_t(random.Below(int32_t(copper.size())))]);
+    } else {
+      points.push_back(Point{int16_t(outline.top + random.Below(outline.bottom - outline.top)),
+                             int16_t(outline.left + random.Below(outline.right - outline.left))});
+    }
+  }
+  return points;
+}
+
+template <class Test>
+void HitTests(benchmark::State& state, Test test) {
+  DesignRecord* design = bench::Board(state.range(0));
+  DrawFields(design)->currentLayer = board_generator::kTopLayer;
+  std::vector<Point> points = ProbePoints(design);
+  int64_t hits = 0;
+  for (auto _ : state) {
+    hits = 0;
+    for (Point p : points) hits += test(p) ? 1 : 0;
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(points.size()));
+  state.counters["hits"] = double(hits);
+}
+
+void BM_HitTestTrace(benchmark::State& state) {
+  HitTests(state, [](Point p) {
+    int32_t segment = 0;
+    LinkRecord* link = nullptr;
+    NetRecord* net = nullptr;
+    return FindLinkAtPoint(&p, false, &segment, true, &link, &net) != 0;
+  });
+}
+
+void BM_HitTestTie(benchmark::State& state) {
+  HitTests(state, [](Point p) {
+    TieRecord* tie = nullptr;
+    int32_t net = 0;
+    return FindTieNearPoint(&p, false, false, 0, 0, nullptr, &tie, &net, 0) != 0;
+  });
+}
+
+void BM_HitTestPin(benchmark::State& state) {
+  HitTests(state, [](Point p) {
+    int16_t angle = 0;
+    int32_t element = 0, net = 0, tie = 0;
+    Rect bounds;
+    Handle object = 0;
+    return FindPinAtPoint(&p, false, &angle, &element, &net, &tie, &bounds, &object, 0);
+  });
+}
+
+BENCHMARK(BM_CheckAllNets)->Apply(bench::BoardSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeSplitCycle)->Apply(bench::BoardSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HitTestTrace)->Apply(bench::BoardSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HitTestTie)->Apply(bench::BoardSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HitTestPin)->Apply(bench::BoardSizes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  InitMemoryManager(0x18000, 256);
   // For comparison: every lookup inside a net by walking its stores.
   if (std::getenv("QUORL_BENCH_NO_NET_INDEX")) SetNetIndexEnabled(false);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::Main(argc, argv);
 }

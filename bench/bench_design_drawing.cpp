@@ -1,206 +1,110 @@
-// A full redraw of the design area of a synthetic board at the normal scale
-// (one pixel per 10 board units): 1,250 devices of 8 elements each (10,000
-// elements: round, square and oval pads with holes, silk lines, an outline
-// rectangle and an arc), optionally with a reference text per device and 500
-// traces. The board covers 16,000 x 12,000 units, a 1,600 x 1,200 pixel view.
+// A full redraw of a generated board of 10,000 and of 100,000 elements
+// (bench/BenchSupport.h), pads, silk, texts, traces, vias and rat lines:
 //
-//   DesignRedrawOffscreen/<texts+traces>/<by layer>: DrawDesignContent into a
-//     port that draws onto an offscreen image at scale 0.1 through QPainter
-//     (a device port), erase included;
-//   DesignRedrawScaledImage/<texts+traces>/<by layer>: the same into an image
-//     port with a coordinate scale of 10 (the drawing layer's own rasteriser);
-//   DesignRedrawWindow/<by layer>/<scale>: a design window at the scale (10 is
-//     the normal one) invalidated and updated: its main pane draws straight
-//     into the pane's image through its scaled port (the kit's path).
-// bench-links: board_editing board_shell board_database kit platform_ui platform_draw platform_core
-// resources_common resources_boardeditor
-#include <benchmark/benchmark.h>
-
-#include <QGuiApplication>
+//   DesignRedrawOffscreen/<elements>/<by layer>: DrawDesignContent of the
+//     whole board into a port that draws onto a 1,600 x 1,200 offscreen image
+//     through QPainter (a device port) at the scale that fits the board,
+//     erase included;
+//   DesignRedrawScaledImage/<elements>/<by layer>: the same into an image port
+//     whose coordinate scale fits the board into as much of 1,600 x 1,200
+//     pixels (the drawing layer's own rasteriser);
+//   DesignRedrawWindow/<elements>/<zoom>: a design window of 1,664 x 1,237
+//     invalidated and updated (its main pane draws straight into the pane's
+//     image through its scaled port, the kit's path) at two zoom levels: 0
+//     the whole board in the window, 1 the working zoom of scale 25 (four
+//     board units a pixel) at the board's top left.
+// bench-links: board_test_support board_editing board_shell Qt6::Gui
+// bench-links: resources_common resources_boardeditor
 #include <QImage>
-#include <cstring>
-#include <memory>
-#include <string>
+#include <algorithm>
 
+#include "bench/BenchSupport.h"
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/DesignRecords.h"
-#include "board/database/records/DesignServices.h"
-#include "board/database/connectivity/NetStore.h"
-#include "board/database/records/TextRecord.h"
 #include "board/editing/drawing/DesignDrawing.h"
+#include "board/editing/drawing/TextDrawing.h"
 #include "board/editing/window/DesignWindow.h"
 #include "board/editing/window/EditingState.h"
-#include "board/editing/drawing/TextDrawing.h"
 #include "board/editing/window/ToolPalette.h"
-#include "board/shell/settings/BuiltInTables.h"
-#include "board/shell/settings/DefaultsRecord.h"
-#include "board/shell/designs/DesignCreation.h"
 #include "board/shell/designs/DesignState.h"
-#include "kit/BitStrings.h"
-#include "kit/TextStyle.h"
-#include "platform/core/Memory.h"
-#include "platform/core/Resources.h"
-#include "platform/core/Strings.h"
+#include "board/shell/settings/BuiltInTables.h"
 #include "platform/draw/QtBridge.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Windows.h"
 
 namespace {
 
-constexpr int kDevices = 1250;
-constexpr int kColumns = 50;  // 25 rows
-constexpr int16_t kPitchH = 320, kPitchV = 480;
+constexpr int kImageWidth = 1600, kImageHeight = 1200;
 
-DesignElement Make(int16_t kind, Point p, int16_t p1, int16_t p2, int16_t p3, int16_t p4,
-                   int16_t pin, int16_t layer, Rect bounds) {
-  DesignElement e;
-  SetElement(&e, p1, p2, p3, p4, pin, 0, kind, layer, p, bounds);
-  return e;
+// The board's extent from the origin: every object and net in it.
+Rect Extent(DesignRecord* design) {
+  Rect all{0, 0, 0, 0};
+  for (Handle h = design->objectListHead; h; h = HandleAs<DesignObject>(h)->next) {
+    const Rect& b = HandleAs<DesignObject>(h)->bounds;
+    all.bottom = std::max(all.bottom, b.bottom);
+    all.right = std::max(all.right, b.right);
+  }
+  all.bottom = int16_t(all.bottom + 100);
+  all.right = int16_t(all.right + 100);
+  return all;
 }
 
-Rect Around(Point p, int16_t half) {
-  return Rect{int16_t(p.v - half), int16_t(p.h - half), int16_t(p.v + half), int16_t(p.h + half)};
+int32_t Elements(benchmark::State& state) { return int32_t(state.range(0)); }
+
+void SetUp(benchmark::State& state) {
+  gDesignDefaults->displayByLayers = state.range(1) != 0;
+  DesignRecord* design = bench::Board(state.range(0));
+  design->gridShown = 0;
 }
 
-void AddDevice(DesignRecord* d, int index, TextStyle* style, bool text) {
-  int16_t h = int16_t(200 + (index % kColumns) * kPitchH);
-  int16_t v = int16_t(200 + (index / kColumns) * kPitchV);
-  DesignElement e[8] = {
-      Make(1, Point{v, h}, 60, 35, 0, 0, 1, 2, Around(Point{v, h}, 30)),
-      Make(4, Point{v, int16_t(h + 100)}, 60, 35, 0, 0, 2, 2,
-           Around(Point{v, int16_t(h + 100)}, 30)),
-      Make(3, Point{int16_t(v + 300), h}, 50, 30, 80, 0, 3, 21,
-           Around(Point{int16_t(v + 300), h}, 40)),
-      Make(1, Point{int16_t(v + 300), int16_t(h + 100)}, 60, 35, 0, 0, 4, 21,
-           Around(Point{int16_t(v + 300), int16_t(h + 100)}, 30)),
-      Make(7, Point{int16_t(v + 60), int16_t(h - 60)}, 10, 220, 0, 0, 0, 1,
-           Rect{int16_t(v + 50), int16_t(h - 70), int16_t(v + 70), int16_t(h + 170)}),
-      Make(7, Point{int16_t(v + 240), int16_t(h - 60)}, 10, 220, 0, 0, 0, 1,
-           Rect{int16_t(v + 230), int16_t(h - 70), int16_t(v + 250), int16_t(h + 170)}),
-      Make(8, Point{int16_t(v - 50), int16_t(h - 50)}, 8, 200, 400, 0, 0, 26,
-           Rect{int16_t(v - 50), int16_t(h - 50), int16_t(v + 350), int16_t(h + 150)}),
-      Make(33, Point{int16_t(v + 150), int16_t(h - 60)}, 8, 0, 0, 0, 180, 1,
-           Rect{int16_t(v + 120), int16_t(h - 90), int16_t(v + 180), int16_t(h - 30)}),
-  };
-  Handle object = NewObjectHeader(&d->objectListHead, &d->objectListTail);
-  Rect bounds = kEmptyBounds;
-  for (const DesignElement& element : e) {
-    AppendElementToHandle(&HandleAs<DesignObject>(object)->elements, &element,
-                          &HandleAs<DesignObject>(object)->elementCount);
-    UnionRect(&bounds, &element.bounds, &bounds);
-  }
-  DesignObject* o = HandleAs<DesignObject>(object);
-  o->number = int16_t(index + 1);
-  o->bounds = bounds;
-  for (int16_t layer : {1, 2, 21, 26}) BitSet(o->layers, layer - 1);
-  if (text) {
-    TextRecord* t = NewTextRecord(&d->textListHead, &d->textListTail);
-    Str255 s;
-    CToPStr(("U" + std::to_string(index + 1)).c_str(), s);
-    t->style = style;
-    t->stored.layer = 1;
-    t->stored.pinNode = kTextRefDes;
-    t->stored.objectIndex = o->number;
-    UpdateTextRecord(t, d->labelPool, Point{int16_t(v + 110), h}, s);
-  }
-}
-
-void AddTraces(DesignRecord* d) {
-  for (int i = 0; i < 500; ++i) {
-    NetRecord* net = NewNet(d->netStore);
-    int32_t index = int32_t(net->ownIndex);
-    LinkRecord* link = InitLinkRecord(net->links);
-    int16_t h = int16_t(200 + (i % kColumns) * kPitchH),
-            v = int16_t(200 + (i / kColumns) * kPitchV);
-    link->startPoint = Point{v, h};
-    link->endPoint = Point{int16_t(v + 300), int16_t(h + 100)};
-    link->start = TrackEnd{15, 3, 0};
-    link->end = TrackEnd{15, 3, 0};
-    link->bounds = Rect{int16_t(v - 10), int16_t(h - 10), int16_t(v + 310), int16_t(h + 110)};
-    net = GetNet(d->netStore, index);
-    net->bounds = link->bounds;
-    BitSet(net->layers, 2);
-  }
-}
-
-struct Board {
-  DesignRecord* design = nullptr;
-  Board(bool texts, bool traces, void* window = nullptr, void* palette = nullptr,
-        void* status = nullptr) {
-    Str255 name;
-    CToPStr("BENCH", name);
-    design = NewDesignRecord(name, window, palette, status);
-    std::memset(design->visibleLayers, 0xFF, 4);
-    design->gridShown = 0;
-    auto* style = static_cast<TextStyle*>(NewListNode(design->textStyles));
-    CopyTextStyleParts(DefaultTextStyle(), style, 7);
-    SetTextStyleSize(style, 90);
-    AppendNode(design->textStyles, style);
-    for (int i = 0; i < kDevices; ++i) AddDevice(design, i, style, texts);
-    if (traces) AddTraces(design);
-    RebuildTextLayerSet();
-  }
-  ~Board() { DisposeDesign(design); }
-};
-
-void StartUp() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  SetResourceProgram("boardeditor");
-  static DefaultsRecord defaults;
-  gDesignDefaults = &defaults;
-  InitGlobalDefaults();
-  FillFactoryDefaults();
-  InitSineTable();
-  InitStrokeFont();
-  InitTextStyles();
-  InitTextRecordPool();
-  InitDefaultTextStyle();
-  InstallEditingProcs();
+void Done(benchmark::State& state) {
+  state.SetItemsProcessed(state.iterations() * Elements(state));
 }
 
 void DesignRedrawOffscreen(benchmark::State& state) {
-  StartUp();
-  bool extras = state.range(0) != 0;
-  gDesignDefaults->displayByLayers = state.range(1) != 0;
-  Board board(extras, extras);
-  QImage image(1600, 1200, QImage::Format_RGB32);
-  Rect area{0, 0, 12000, 16000};
+  SetUp(state);
+  DesignRecord* design = bench::Board(state.range(0));
+  QImage image(kImageWidth, kImageHeight, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  Rect area = Extent(design);
+  double scale = std::min(double(kImageWidth) / area.right, double(kImageHeight) / area.bottom);
   WindowMessage update{};
   update.kind = kUpdateMessage;
   update.updateRect = area;
   for (auto _ : state) {
     GrafPort port;
-    OpenPortOnDevice(&port, &image, &area, 0.1);
+    OpenPortOnDevice(&port, &image, &area, scale);
     SetPort(&port);
     BackColorPacked(kPackedWhite);
     EraseRect(&area);
-    DrawDesignContent(board.design, &update);
+    DrawDesignContent(design, &update);
     FlushPort(&port);
     SetPort(nullptr);
     ClosePort(&port);
   }
-  state.SetItemsProcessed(state.iterations() * kDevices * 8);
-  state.counters["elements"] = kDevices * 8;
+  Done(state);
 }
 BENCHMARK(DesignRedrawOffscreen)
-    ->ArgsProduct({{0, 1}, {0, 1}})
-    ->ArgNames({"texts+traces", "bylayer"})
+    ->ArgsProduct({{10000, 100000}, {0, 1}})
+    ->ArgNames({"elements", "bylayer"})
     ->Unit(benchmark::kMillisecond);
 
 void DesignRedrawScaledImage(benchmark::State& state) {
-  StartUp();
-  bool extras = state.range(0) != 0;
-  gDesignDefaults->displayByLayers = state.range(1) != 0;
-  Board board(extras, extras);
-  Rect bounds{0, 0, 1200, 1600};
+  SetUp(state);
+  DesignRecord* design = bench::Board(state.range(0));
+  // Pixels a hundred board units, and an image that holds the board at that
+  // scale (at most 1,600 x 1,200 pixels).
+  Rect extent = Extent(design);
+  int16_t scale = int16_t(
+      std::max(1, std::min(100 * kImageWidth / extent.right, 100 * kImageHeight / extent.bottom)));
+  Rect bounds{0, 0, int16_t((extent.bottom * scale + 99) / 100),
+              int16_t((extent.right * scale + 99) / 100)};
   GrafPtr port = nullptr;
-  if (NewOffscreenPort(&port, 32, &bounds) != noErr || SetPortScale(port, 10, 10) != noErr) {
+  if (NewOffscreenPort(&port, 32, &bounds) != noErr || SetPortScale(port, scale, scale) != noErr) {
     state.SkipWithError("no scaled offscreen port");
     return;
   }
-  Rect area = port->portRect;  // 16,000 x 12,000 units
+  Rect area = port->portRect;
   WindowMessage update{};
   update.kind = kUpdateMessage;
   update.updateRect = area;
@@ -208,21 +112,20 @@ void DesignRedrawScaledImage(benchmark::State& state) {
     SetPort(port);
     BackColorPacked(kPackedWhite);
     EraseRect(&area);
-    DrawDesignContent(board.design, &update);
+    DrawDesignContent(design, &update);
     FlushPort(port);
     SetPort(nullptr);
   }
   DisposeOffscreenPort(port);
-  state.SetItemsProcessed(state.iterations() * kDevices * 8);
+  Done(state);
 }
 BENCHMARK(DesignRedrawScaledImage)
-    ->ArgsProduct({{0, 1}, {0, 1}})
-    ->ArgNames({"texts+traces", "bylayer"})
+    ->ArgsProduct({{10000, 100000}, {0, 1}})
+    ->ArgNames({"elements", "bylayer"})
     ->Unit(benchmark::kMillisecond);
 
 void DesignRedrawWindow(benchmark::State& state) {
-  StartUp();
-  gDesignDefaults->displayByLayers = state.range(0) != 0;
+  gDesignDefaults->displayByLayers = false;
   Rect bounds{0, 0, 1237, 1664};
   WindowRef w =
       NewDocumentWindow(&bounds, "Bench", true, kDesignWindowKind, 55, DesignWindowProc, nullptr);
@@ -233,12 +136,17 @@ void DesignRedrawWindow(benchmark::State& state) {
   WindowRef palette = NewChildWindow(w, &paletteBounds, 0, DesignToolPaletteProc, nullptr);
   WindowRef status = NewChildWindow(w, &statusBounds, 0, DesignStatusBarProc, nullptr);
   {
-    Board board(false, false, w, palette, status);
-    SetWRefCon(w, board.design);
-    SetWRefCon(palette, board.design);
-    SetWRefCon(status, board.design);
-    int16_t scale = int16_t(state.range(1));
+    DesignRecord* design = bench::NewGeneratedDesign(Elements(state), w, palette, status);
+    design->gridShown = 0;
+    SetWRefCon(w, design);
+    SetWRefCon(palette, design);
+    SetWRefCon(status, design);
+    Rect board = Extent(design);
+    int16_t whole =
+        int16_t(std::min(100 * (1664 - 60) / board.right, 100 * (1237 - 90) / board.bottom));
+    int16_t scale = state.range(1) == 0 ? whole : int16_t(25);
     SetWindowScale(w, scale, scale);
+    state.counters["scale"] = scale;
     SelectWindow(w);
     UpdateWindows();
     for (auto _ : state) {
@@ -246,25 +154,26 @@ void DesignRedrawWindow(benchmark::State& state) {
       UpdateWindows();
       FlushWindowDrawing();
     }
-    DisposeDesignStrips(board.design);
+    DisposeDesignStrips(design);
     SetWRefCon(w, nullptr);
+    DisposeDesign(design);
   }
   DisposeWindow(w);
   UpdateWindows();
-  state.SetItemsProcessed(state.iterations() * kDevices * 8);
+  Done(state);
 }
 BENCHMARK(DesignRedrawWindow)
-    ->ArgsProduct({{0, 1}, {10, 25}})
-    ->ArgNames({"bylayer", "scale"})
+    ->ArgsProduct({{10000, 100000}, {0, 1}})
+    ->ArgNames({"elements", "zoom"})
     ->Unit(benchmark::kMillisecond);
+
+void StartDrawing() {
+  InitSineTable();
+  InitStrokeFont();
+  InitDefaultTextStyle();
+  InstallEditingProcs();
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::Main(argc, argv, StartDrawing); }

@@ -1,76 +1,47 @@
-// Opening and saving a large board design: 1,000 devices of 100 pads each
-// (100,000 elements), 5,000 nets of a pin, three vias and a pin joined by four
-// links each (20,000 links, every other one with two corners), and a text per
-// device. "Save" is the whole safe save (counting pass, writing pass into a
-// temporary file flushed to disk, rename, print trailer); "Open" reads the
-// file into a new design and disposes it. Beside them, copying the same file
-// with cp (a new process, as a user would) and with a plain read and write
-// in this process, as the floor of any file operation of that size.
-// bench-links: board_shell Qt6::Gui
-#include <benchmark/benchmark.h>
-#include <stdlib.h>
-
-#include <QGuiApplication>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <memory>
-#include <sstream>
-#include <string>
-
+// Opening and saving a generated board of 10,000 and of 100,000 elements
+// (bench/BenchSupport.h). "Save" is the whole safe save (counting pass,
+// writing pass into a temporary file flushed to disk, rename, print
+// trailer); "SaveWithoutFlush" the same with the flushes to disk left out,
+// which shows what is the program's and what the disk's. "Open" reads the
+// file into a new design (its disposal is not timed). Beside them, the
+// floors for a file of that size: its bytes read from the file system (a
+// megabyte at a time into one buffer), written in one write (with and
+// without the flush), and copied with cp (a new process, as a person would
+// copy it).
+// bench-links: board_test_support board_shell Qt6::Gui
+#include "bench/BenchSupport.h"
 #include "board/database/files/DesignFile.h"
-#include "board/database/records/ShellHooks.h"
-#include "board/shell/settings/DefaultsRecord.h"
-#include "board/shell/designs/DesignCreation.h"
-#include "tests/board/support/DesignFixture.h"
+#include "platform/core/Testing.h"
 
 namespace {
 
-std::string gFolder;
-std::string gFile;
-
-design_fixture::Options Large() {
-  design_fixture::Options o;
-  o.objects = 1000;
-  o.elementsPerObject = 100;
-  o.nets = 5000;
-  o.linksPerNet = 4;
-  o.freeTexts = 0;
-  o.holes = false;
-  return o;
+// The saved design of a size, written once.
+const std::string& SavedBoard(int64_t elements) {
+  static std::map<int64_t, std::string> files;
+  std::string& path = files[elements];
+  if (path.empty()) {
+    path = bench::PathIn("board" + std::to_string(elements) + ".QBD");
+    FSSpec spec = bench::SpecOf(path);
+    if (!SaveDesignFile(bench::Board(elements), &spec)) std::exit(1);
+  }
+  return path;
 }
 
-FSSpec Spec(const std::string& path) {
-  FSSpec spec;
-  FSMakeFSSpecFromPath(path, &spec);
-  return spec;
-}
-
-DesignRecord* BuildLarge() {
-  Str255 name;
-  CToPStr("Large", name);
-  DesignRecord* g = NewDesignRecord(name, nullptr, nullptr, nullptr);
-  design_fixture::PopulateDesign(g, Large());
-  ValidateDesignSettings(g);
-  return g;
-}
-
-int64_t FileSize(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  return int64_t(in.tellg());
-}
-
-void BM_SaveDesign(benchmark::State& state) {
-  DesignRecord* g = BuildLarge();
-  FSSpec spec = Spec(gFolder + "/save.QBD");
+void Save(benchmark::State& state, bool flush) {
+  DesignRecord* design = bench::Board(state.range(0));
+  std::string path = bench::PathIn("save.QBD");
+  FSSpec spec = bench::SpecOf(path);
+  platform_testing_hooks::SetDiskFlushes(flush);
   for (auto _ : state)
-    if (!SaveDesignFile(g, &spec)) state.SkipWithError("save failed");
-  state.counters["bytes"] = double(FileSize(gFolder + "/save.QBD"));
-  DisposeDesign(g);
+    if (!SaveDesignFile(design, &spec)) state.SkipWithError("save failed");
+  platform_testing_hooks::SetDiskFlushes(true);
+  bench::CountBytes(state, path);
 }
+void BM_Save(benchmark::State& state) { Save(state, true); }
+void BM_SaveWithoutFlush(benchmark::State& state) { Save(state, false); }
 
-void BM_OpenDesign(benchmark::State& state) {
-  FSSpec spec = Spec(gFile);
+void BM_Open(benchmark::State& state) {
+  FSSpec spec = bench::SpecOf(SavedBoard(state.range(0)));
   for (auto _ : state) {
     if (OpenDesignFileChecked(&spec) != noErr) {
       state.SkipWithError("open failed");
@@ -80,54 +51,35 @@ void BM_OpenDesign(benchmark::State& state) {
     DisposeDesign(gCurrentDesign);
     state.ResumeTiming();
   }
-  state.counters["bytes"] = double(FileSize(gFile));
+  bench::CountBytes(state, SavedBoard(state.range(0)));
 }
+
+void BM_ReadBytes(benchmark::State& state) {
+  bench::MeasureReadFloor(state, SavedBoard(state.range(0)));
+}
+
+void WriteBytes(benchmark::State& state, bool flush) {
+  std::string bytes = bench::ReadWholeFile(SavedBoard(state.range(0)));
+  std::string path = bench::PathIn("bytes.QBD");
+  for (auto _ : state)
+    if (!bench::WriteWholeFile(path, bytes, flush)) state.SkipWithError("write failed");
+  bench::CountBytes(state, path);
+}
+void BM_WriteBytes(benchmark::State& state) { WriteBytes(state, true); }
+void BM_WriteBytesWithoutFlush(benchmark::State& state) { WriteBytes(state, false); }
 
 void BM_CopyWithCp(benchmark::State& state) {
-  std::string command = "cp '" + gFile + "' '" + gFolder + "/copy.QBD'";
-  for (auto _ : state)
-    if (std::system(command.c_str()) != 0) state.SkipWithError("cp failed");
-  state.counters["bytes"] = double(FileSize(gFile));
+  bench::MeasureCopyFloor(state, SavedBoard(state.range(0)), bench::PathIn("copy.QBD"));
 }
 
-void BM_CopyInProcess(benchmark::State& state) {
-  for (auto _ : state) {
-    std::ifstream in(gFile, std::ios::binary);
-    std::ofstream out(gFolder + "/copy2.QBD", std::ios::binary | std::ios::trunc);
-    out << in.rdbuf();
-  }
-  state.counters["bytes"] = double(FileSize(gFile));
-}
-
-BENCHMARK(BM_SaveDesign)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenDesign)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CopyWithCp)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CopyInProcess)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save)->Apply(bench::BoardSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveWithoutFlush)->Apply(bench::BoardSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteBytes)->Apply(bench::BoardSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteBytesWithoutFlush)->Apply(bench::BoardSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open)->Apply(bench::BoardSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBytes)->Apply(bench::BoardSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyWithCp)->Apply(bench::BoardSizes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  InitMemoryManager(0, 256);
-  QGuiApplication app(argc, argv);
-  char folder[] = "/tmp/bench_design_file.XXXXXX";
-  if (!mkdtemp(folder)) return 1;
-  gFolder = folder;
-  gFile = gFolder + "/large.QBD";
-  auto defaults = std::make_unique<DefaultsRecord>();
-  gDesignDefaults = defaults.get();
-  FillFactoryDefaults();
-  InstallDesignFileHooks();
-  InitTextRecordPool();
-  {
-    DesignRecord* g = BuildLarge();
-    FSSpec spec = Spec(gFile);
-    if (!SaveDesignFile(g, &spec)) return 1;
-    DisposeDesign(g);
-  }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::string clean = "rm -rf '" + gFolder + "'";
-  return std::system(clean.c_str());
-}
+int main(int argc, char** argv) { return bench::Main(argc, argv); }

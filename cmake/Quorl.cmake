@@ -9,6 +9,24 @@ if(QUORL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # Every program of the sanitizer build, wherever it is defined, reads the
+  # leak suppressions of this tree (cmake/leak-suppressions.txt) on its own.
+  set(QUORL_LEAK_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/leak-suppressions.txt)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/LeakCheck.cpp.in ${CMAKE_BINARY_DIR}/LeakCheck.cpp @ONLY)
+  function(quorl_leak_check_programs dir)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "EXECUTABLE")
+        target_sources(${target} PRIVATE ${CMAKE_BINARY_DIR}/LeakCheck.cpp)
+      endif()
+    endforeach()
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(sub ${subdirs})
+      quorl_leak_check_programs(${sub})
+    endforeach()
+  endfunction()
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL quorl_leak_check_programs ${CMAKE_SOURCE_DIR})
 endif()
 if(QUORL_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
@@ -110,8 +128,7 @@ function(quorl_grammar target grammar prefix)
     OUTPUT ${header} ${source} ${xml}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
     COMMAND ${QUORL_BISON} -Werror --xml=${xml} --output=/dev/null ${grammar}
-    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
-            $<TARGET_FILE:lrpack> ${grammar} ${xml} ${prefix} ${header} ${source}
+    COMMAND $<TARGET_FILE:lrpack> ${grammar} ${xml} ${prefix} ${header} ${source}
     DEPENDS ${grammar} lrpack
     COMMENT "Packing the parse tables of ${prefix}"
     VERBATIM)

@@ -216,8 +216,9 @@ void SortEcoPins(EcoContext* context);
 // components, pins and nets, each list ended by 0xFFFF; the connections.
 constexpr uint16_t kEcoFileVersion = 2;
 
-// Opens the (existing) file read/write, empties it and writes the context
-// through a 4096-byte buffer, flushing to disk on success.
+// Writes the context into the (existing) file through a 4096-byte buffer and
+// the safe writer: the file is replaced by the complete new one, flushed to
+// disk, or stays as it was. kErrFileNotFound when the file is not there.
 OSErr WriteEcoFile(const FSSpec* spec, EcoContext* context);
 // Writes the context in the machine's order with the marker bits. A stream
 // flagged swapped gets the earlier platform's form instead: big-endian, and

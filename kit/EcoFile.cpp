@@ -20,6 +20,7 @@
 #include "kit/ByteOrder.h"
 #include "kit/EcoContext.h"
 #include "kit/FailureFrames.h"
+#include "platform/core/SafeWrite.h"
 
 namespace {
 
@@ -388,17 +389,26 @@ OSErr WriteEcoStream(StreamRef stream, EcoContext* context) {
 }
 
 OSErr WriteEcoFile(const FSSpec* spec, EcoContext* context) {
-  StreamRef stream = nullptr;
-  OSErr err = OpenFileStream(spec, fsRdWrPerm, &stream);
+  // The caller made the file; it is replaced whole, and only by a complete
+  // new one.
+  if (!spec || !FSpExists(spec)) return kErrFileNotFound;
+  SafeWrite output;
+  OSErr err = BeginSafeWrite(spec, &output);
   if (err) return err;
-  err = SetStreamLength(stream, 0);
+  StreamRef stream = nullptr;
+  err = OpenStream(kStreamFile, output.refNum, &stream);
   if (!err) err = SetStreamBuffer(stream, kEcoStreamBuffer);
   if (!err) err = WriteEcoStream(stream, context);
+  if (stream) {
+    OSErr flushed = FlushStream(stream, false);
+    if (!err) err = flushed;
+    CloseStream(stream);
+  }
   if (err) {
-    CloseFileStream(stream, false);
+    AbandonSafeWrite(&output);
     return err;
   }
-  return CloseFileStream(stream, true);
+  return CommitSafeWrite(&output);
 }
 
 OSErr ReadEcoStream(StreamRef stream, EcoContext* context, bool headerOnly) {

@@ -31,8 +31,15 @@ void DisposeSharedImage(ElementArray array, int32_t index, ElementWalk* walk) {
   image->picture = nullptr;
 }
 
+// The table lives as long as the program, with the pictures still shared.
+void ReleaseImageTable() {
+  DisposeElementArray(gImageTable);
+  gImageTable = 0;
+}
+
 ElementArray ImageTable() {
   if (!gImageTable) {
+    ReleaseAtExit(ReleaseImageTable);
     gImageTable = NewElementArray(gApplicationZone, sizeof(SharedImage), 0, 0);
     if (gImageTable) {
       SetElementArrayDisposer(gImageTable, DisposeSharedImage);

@@ -14,9 +14,10 @@ constexpr int32_t kLinkWord = 4;  // the stored link word, and a handle node's l
 
 FixedPool gHeaderPool = nullptr;
 
-// One pool of node blocks per memory block size, program-wide.
+// One pool of node blocks per memory block size, program-wide. The pools
+// stay until the very end: lists given back at exit still return their nodes.
 FixedPool NodePool(int32_t blockSize) {
-  static std::map<int32_t, FixedPool> pools;
+  static auto& pools = *new std::map<int32_t, FixedPool>;
   FixedPool& pool = pools[blockSize];
   if (!pool) pool = NewFixedPool(nullptr, blockSize, 0);
   return pool;

@@ -6,6 +6,7 @@
 
 #include "kit/ByteOrder.h"
 #include "kit/FailureFrames.h"
+#include "platform/core/SafeWrite.h"
 
 namespace {
 
@@ -242,9 +243,15 @@ void ReadInfoBlock(RecordFile* rf, int32_t length, int32_t headerBytes,
   rf->info.freeHead = int32_t(FromBigEndian32(uint32_t(rf->info.freeHead)));
 }
 
-// Closes the stream whatever happens.
+// Closes the stream whatever happens (a stream over a block leaves the block
+// to its owner).
 OSErr CloseStreamForGood(StreamRef stream, bool flushToDisk) {
   if (!stream) return noErr;
+  if (stream->kind != kStreamFile) {
+    OSErr err = FlushStream(stream, false);
+    CloseStream(stream);
+    return err;
+  }
   int16_t ref = int16_t(stream->reference);
   OSErr err = CloseFileStream(stream, flushToDisk);
   if (err && err != kErrInvalidHandle) {
@@ -256,19 +263,13 @@ OSErr CloseStreamForGood(StreamRef stream, bool flushToDisk) {
 
 }  // namespace
 
-OSErr CreateRecordFile(FSSpec* spec, OSType creator, OSType fileType, OSType kind,
-                       int32_t extraSize) {
+OSErr CreateRecordFileOnStream(StreamRef stream, OSType kind, int32_t extraSize) {
+  if (!stream) return kErrInvalidParameter;
   if (extraSize < 0 || extraSize > 0x7FFFFFFF - kRecordFileHeaderSize - kRecordInfoSize)
     return kErrInvalidParameter;
-  spec->fileCreator = creator;
-  spec->fileType = fileType;
-  OSErr err = FSpCreate(spec, creator, fileType, 0);
-  if (err && err != kErrFileExists) return err;
-  StreamRef stream = nullptr;
-  err = OpenFileStream(spec, 0, &stream);
-  if (err) return err;
-  OSErr code = ArmFailureFrame([&] {
+  return ArmFailureFrame([&] {
     RaiseFailure(SetStreamLength(stream, 0));
+    RaiseFailure(SetStreamPosition(stream, 0));
     RecordFileHeader header{kRecordFileSignature, kRecordFileVersion, kind, kRecordInfoSize,
                             extraSize};
     SwapByTemplate(&header, kRecordFileHeaderTemplate);
@@ -278,20 +279,38 @@ OSErr CreateRecordFile(FSSpec* spec, OSType creator, OSType fileType, OSType kin
     RaiseFailure(WriteStream(stream, &info, sizeof info));
     RaiseFailure(WriteStream(stream, nullptr, extraSize));
   });
-  OSErr closeErr = CloseStreamForGood(stream, false);
-  return code ? code : closeErr;
 }
 
-OSErr OpenRecordFile(const FSSpec* spec, bool readOnly, RecordFile* rf) {
-  std::memset(rf, 0, sizeof *rf);
-  rf->spec = *spec;
-  StreamRef stream = nullptr;
-  OSErr err = OpenFileStream(spec, readOnly ? 1 : 0, &stream);
+OSErr CreateRecordFile(FSSpec* spec, OSType creator, OSType fileType, OSType kind,
+                       int32_t extraSize) {
+  spec->fileCreator = creator;
+  spec->fileType = fileType;
+  // The new file takes the place of an old one only once it is complete.
+  SafeWrite output;
+  OSErr err = BeginSafeWrite(spec, &output);
   if (err) return err;
+  StreamRef stream = nullptr;
+  err = OpenStream(kStreamFile, output.refNum, &stream);
+  if (!err) err = CreateRecordFileOnStream(stream, kind, extraSize);
+  if (stream) {
+    OSErr flushErr = FlushStream(stream, false);
+    if (!err) err = flushErr;
+    CloseStream(stream);
+  }
+  if (err) {
+    AbandonSafeWrite(&output);
+    return err;
+  }
+  return CommitSafeWrite(&output);
+}
+
+OSErr OpenRecordFileOnStream(StreamRef stream, bool readOnly, RecordFile* rf) {
+  std::memset(rf, 0, sizeof *rf);
+  if (!stream) return kErrInvalidParameter;
   rf->stream = stream;
   rf->flags = readOnly ? kRecordFileReadOnly : 0;
   OSErr code = ArmFailureFrame([&] {
-    RaiseFailure(SetStreamBuffer(stream, kStreamBufferSize));
+    if (stream->kind == kStreamFile) RaiseFailure(SetStreamBuffer(stream, kStreamBufferSize));
     RaiseFailure(SetStreamPosition(stream, 0));
     int32_t length = GetStreamLength(stream);
     RecordFileHeader header;
@@ -317,6 +336,16 @@ OSErr OpenRecordFile(const FSSpec* spec, bool readOnly, RecordFile* rf) {
     return code;
   }
   return noErr;
+}
+
+OSErr OpenRecordFile(const FSSpec* spec, bool readOnly, RecordFile* rf) {
+  std::memset(rf, 0, sizeof *rf);
+  StreamRef stream = nullptr;
+  OSErr err = OpenFileStream(spec, readOnly ? 1 : 0, &stream);
+  if (err) return err;
+  err = OpenRecordFileOnStream(stream, readOnly, rf);
+  if (!err) rf->spec = *spec;
+  return err;
 }
 
 OSErr FlushRecordFile(RecordFile* rf, bool flushToDisk) {

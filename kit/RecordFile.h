@@ -95,13 +95,20 @@ struct RecordFile {
   FSSpec spec;
 };
 
-// Creates (or empties) the file: header, zero information block and extraSize
-// zero bytes. The two codes are recorded in the file specification.
+// Creates the file anew (through the safe writer: an old file of the name is
+// replaced only by the complete new one): header, zero information block and
+// extraSize zero bytes. The two codes are recorded in the file specification.
 OSErr CreateRecordFile(FSSpec* spec, OSType creator, OSType fileType, OSType kind,
                        int32_t extraSize);
+// The same into a stream (emptied first), for a record file kept in memory.
+OSErr CreateRecordFileOnStream(StreamRef stream, OSType kind, int32_t extraSize);
 // Opens and checks the file. A free-chain head that cannot be trusted is
 // rebuilt (read/write) or taken as none (read-only).
 OSErr OpenRecordFile(const FSSpec* spec, bool readOnly, RecordFile* file);
+// The same over an open stream, which the record file then owns: closing the
+// record file closes the stream (a stream over a block leaves the block to
+// its owner), and so does a failed open.
+OSErr OpenRecordFileOnStream(StreamRef stream, bool readOnly, RecordFile* file);
 OSErr CloseRecordFile(RecordFile* file, bool flushToDisk);
 // Writes the real free-chain head when it was invalidated; with the flag the
 // file goes to disk.

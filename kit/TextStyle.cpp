@@ -80,8 +80,23 @@ OSErr ReadNameEntry(NodeList list, void* node, StreamRef stream) {
 int32_t StoredTextFace(int16_t face) { return (face & 3) | ((face & 0x1C) << 2); }
 int16_t TextFaceFromStored(int32_t stored) { return int16_t((stored & 3) | ((stored >> 2) & 0x1C)); }
 
+namespace {
+
+// The font-name pool and the spare and default styles live as long as the program.
+void ReleaseTextStyles() {
+  DisposeTextStyleList(gSpareStyles);
+  DisposeTextStyle(gDefaultStyle);
+  DisposeStringPool(gFontPool);
+  gSpareStyles = nullptr;
+  gDefaultStyle = nullptr;
+  gFontPool = 0;
+}
+
+}  // namespace
+
 void InitTextStyles() {
   if (gFontPool) return;
+  ReleaseAtExit(ReleaseTextStyles);
   // The kit's font menu: the names of the installed fonts.
   if (MenuRef fonts = NewMenu(kKitFontMenuId, kKitFontMenuTitle)) AppendResMenu(fonts, "fonts");
   gFontPool = NewStringPool(gApplicationZone, 256);

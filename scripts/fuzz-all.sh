@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
 # fuzz-all.sh <sanitizer build folder> <seconds per target>
+# Runs every fuzz target of the build in turn, leak detection on. The inputs
+# that failed are kept in <build>/fuzz-artifacts.
 set -euo pipefail
-build=$1; seconds=$2
+build=$(realpath "$1"); seconds=$2
 root=$(cd "$(dirname "$0")/.." && pwd)
-status=0
+export FUZZ_ARTIFACTS="$build/fuzz-artifacts"
+mkdir -p "$FUZZ_ARTIFACTS"
+failed=()
 for t in "$build"/tests/fuzz/fuzz_*; do
-  [ -x "$t" ] || continue
+  [ -f "$t" ] && [ -x "$t" ] || continue
   name=$(basename "$t")
   echo "== $name ($seconds s)"
-  QT_QPA_PLATFORM=offscreen "$root/scripts/run-fuzz.sh" "$t" "$root/tests/fuzz/corpus/$name" "$seconds" || status=1
+  QT_QPA_PLATFORM=offscreen "$root/scripts/run-fuzz.sh" "$t" "$root/tests/fuzz/corpus/$name" "$seconds" ||
+    failed+=("$name")
 done
-exit $status
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "Failed: ${failed[*]} (inputs in $FUZZ_ARTIFACTS)"
+  exit 1
+fi

@@ -1,16 +1,35 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build and the tests need, when any is missing.
+# Installs the Debian 12 packages the build and the tests need, when any is
+# missing, and makes the German locale (a decimal comma) available: the tests
+# also run under it, so that no number in a file or a field follows the locale.
+#
+# With "--desktop <build folder>" it then also installs the menu entries and
+# icons of the board editor and the photoplotter for the user who runs it
+# (scripts/install-desktop.sh); "make run" and "make desktop" ask for that,
+# "make build" and "make test" never do, so they leave the home folder alone.
 set -euo pipefail
+
+desktop_build=""
+if [ "${1:-}" = "--desktop" ]; then
+  desktop_build=${2:-build}
+fi
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config bison
   clang libclang-rt-14-dev
-  qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libxkbcommon-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-liberation fontconfig
+  fonts-liberation fontconfig locales
   xvfb xauth
   gerbv hp2xx python3-ezdxf
 )
+# The locale with a decimal comma that the sanitized test run uses.
+test_locale=de_DE.UTF-8
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+  sudo="sudo"
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -19,15 +38,24 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -q
+  $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-echo "Installing: ${missing[*]}"
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then
-  sudo="sudo"
+# locale -a spells it "de_DE.utf8".
+if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  echo "Generating the locale $test_locale"
+  if grep -q "^# *$test_locale UTF-8" /etc/locale.gen 2>/dev/null; then
+    $sudo sed -i "s/^# *$test_locale UTF-8/$test_locale UTF-8/" /etc/locale.gen
+  elif ! grep -q "^$test_locale UTF-8" /etc/locale.gen 2>/dev/null; then
+    echo "$test_locale UTF-8" | $sudo tee -a /etc/locale.gen > /dev/null
+  fi
+  $sudo locale-gen
 fi
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -q
-$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+
+if [ -n "$desktop_build" ]; then
+  "$(dirname "$0")/install-desktop.sh" "$desktop_build"
+fi

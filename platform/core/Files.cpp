@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/FilesInternal.h"
+#include "platform/core/SafeWrite.h"
 #include "platform/core/Strings.h"
 #include "platform/core/Testing.h"
 
@@ -73,8 +74,39 @@ OSErr ErrnoToResult(int err) {
     case EINVAL: return kErrInvalidParameter;
     case ENOMEM: return kErrNoMemory;
     case EBADF: return kErrInvalidHandle;
-    case EISDIR: return kErrAccessDenied;
+    case EISDIR:
+    case ENXIO:
+    case ENODEV: return kErrNotRegularFile;
+    case ELOOP: return kErrLinkRefused;
+    case EOVERFLOW: return kErrFileTooLarge;
+    case EIO: return kErrDeviceIO;
     default: return kErrWriteFault;
+  }
+}
+
+std::string FileSystemErrorText(OSErr code) {
+  switch (code) {
+    case kErrFileNotFound: return "The file was not found.";
+    case kErrPathNotFound: return "The folder was not found.";
+    case kErrTooManyOpenFiles: return "Too many files are open.";
+    case kErrAccessDenied: return "Access to the file was denied.";
+    case kErrInvalidHandle: return "The file is not open.";
+    case kErrNoMemory: return "There is not enough memory.";
+    case kErrWriteFault: return "The file could not be written.";
+    case kErrReadFault: return "The file could not be read.";
+    case kErrSharingViolation: return "The file is in use by another program.";
+    case kErrEndOfFile: return "The file ends too early: it is truncated or damaged.";
+    case kErrFileExists: return "The file exists already.";
+    case kErrInvalidParameter: return "A size or value is not valid.";
+    case kErrDiskFull: return "The disk is full.";
+    case kErrInvalidName: return "The file name is not valid or too long.";
+    case kErrNegativeSeek: return "A file position is not valid.";
+    case kErrFileTooLarge: return "The file is too large (2 GB or more).";
+    case kErrDeviceIO: return "The disk reported an input/output error.";
+    case kErrNotOwnFile: return "The file belongs to another user.";
+    case kErrNotRegularFile: return "It is not a regular file (a folder, a pipe or a device).";
+    case kErrLinkRefused: return "It is a symbolic link, which is not followed for this file.";
+    default: return std::string();
   }
 }
 
@@ -124,10 +156,20 @@ OSErr FSpOpenDF(const FSSpec* spec, int8_t permission, int16_t* refNum) {
   *refNum = 0;
   bool readOnly = permission == fsRdPerm;
   std::string path = FSSpecPath(*spec);
+  // Opening some devices does something by itself: those are not even opened.
   struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return kErrAccessDenied;
-  int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return kErrNotRegularFile;
+  // A pipe put in the file's place meanwhile must not block the open either.
+  int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return ErrnoToResult(errno);
+  OSErr err = ::fstat(fd, &st) != 0 ? ErrnoToResult(errno)
+              : !S_ISREG(st.st_mode)    ? kErrNotRegularFile
+                                        : noErr;
+  if (err) {
+    ::close(fd);
+    return err;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return AdoptFileDescriptor(fd, readOnly, refNum);
 }
 
@@ -164,38 +206,14 @@ OSErr FSpRename(const FSSpec* spec, const FSSpec* newSpec) {
 }
 
 OSErr FSpCopyFile(const FSSpec* source, const FSSpec* dest) {
-  int in = ::open(FSSpecPath(*source).c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return ErrnoToResult(errno);
-  int out = ::open(FSSpecPath(*dest).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (out < 0) {
-    OSErr err = ErrnoToResult(errno);
-    ::close(in);
+  SafeWrite out;
+  OSErr err = BeginSafeWrite(dest, &out);
+  if (!err) err = CopyIntoSafeWrite(source, &out);
+  if (err) {
+    AbandonSafeWrite(&out);
     return err;
   }
-  char buffer[65536];
-  OSErr err = noErr;
-  for (;;) {
-    ssize_t n = ::read(in, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      err = ErrnoToResult(errno);
-      break;
-    }
-    if (n == 0) break;
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = ::write(out, buffer + done, size_t(n - done));
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        err = ErrnoToResult(errno);
-        break;
-      }
-      done += w;
-    }
-    if (err) break;
-  }
-  ::close(in);
-  if (::close(out) != 0 && !err) err = ErrnoToResult(errno);
-  return err;
+  return CommitSafeWrite(&out);
 }
 
 OSErr FSRead(int16_t refNum, int32_t* count, void* buffer) {
@@ -288,7 +306,7 @@ OSErr GetEOF(int16_t refNum, int32_t* length) {
   if (!f) return kErrInvalidHandle;
   struct stat st;
   if (::fstat(f->fd, &st) != 0) return ErrnoToResult(errno);
-  if (st.st_size > 0x7FFFFFFF) return kErrInvalidParameter;
+  if (st.st_size > 0x7FFFFFFF) return kErrFileTooLarge;
   *length = int32_t(st.st_size);
   return noErr;
 }
@@ -337,6 +355,22 @@ OSErr FSpSetModifiedTime(const FSSpec* spec, int64_t modified) {
   times[1] = times[0];
   if (::utimes(FSSpecPath(*spec).c_str(), times) != 0) return ErrnoToResult(errno);
   return noErr;
+}
+
+OSErr FSpGetFileIdentity(const FSSpec* spec, FileIdentity* identity) {
+  *identity = FileIdentity{};
+  struct stat st;
+  if (::stat(FSSpecPath(*spec).c_str(), &st) != 0) return ErrnoToResult(errno);
+  identity->device = uint64_t(st.st_dev);
+  identity->inode = uint64_t(st.st_ino);
+  identity->size = int64_t(st.st_size);
+  identity->modifiedNanoseconds = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return noErr;
+}
+
+bool SameFileIdentity(const FileIdentity& a, const FileIdentity& b) {
+  return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+         a.modifiedNanoseconds == b.modifiedNanoseconds;
 }
 
 int64_t FreeBytesOfVolume(const std::string& folder) {

@@ -1,13 +1,18 @@
 // Files: specifications (a folder path and a name) and open files over POSIX.
 // Results are the suite's codes: 0, kErrEndOfFile on a short read, and the
 // system's failures mapped to kErrFileNotFound, kErrAccessDenied, kErrDiskFull...
+//
+// Only regular files open: a folder, pipe, socket or device named like a
+// document gives kErrNotRegularFile at once instead of blocking the program.
 #pragma once
 
+#include <climits>
 #include <string>
 
 #include "platform/core/Types.h"
 
-constexpr int kMaxFolderPath = 1024;
+// A folder path may be as long as the system allows a path to be.
+constexpr int kMaxFolderPath = PATH_MAX;
 
 #pragma pack(push, 2)
 // A file specification. `name` is the file's name as a length-prefixed string,
@@ -38,11 +43,14 @@ bool FSpExists(const FSSpec* spec);
 
 // Creates an empty file; kErrFileExists when one is there already.
 OSErr FSpCreate(const FSSpec* spec, OSType creator, OSType fileType, int16_t scriptTag);
-// Opens the data of the file; permission fsRdPerm opens read-only, others read/write.
+// Opens the data of the file; permission fsRdPerm opens read-only, others
+// read/write. Never waits: anything but a regular file is refused with
+// kErrNotRegularFile.
 OSErr FSpOpenDF(const FSSpec* spec, int8_t permission, int16_t* refNum);
 OSErr FSpDelete(const FSSpec* spec);
 OSErr FSpRename(const FSSpec* spec, const FSSpec* newSpec);
-// Copies a file's contents to a new file (replaced when present).
+// Copies a file's contents to a new file (replaced when present, through the
+// safe writer).
 OSErr FSpCopyFile(const FSSpec* source, const FSSpec* dest);
 
 // Reads *count bytes at the mark; a short read gives kErrEndOfFile with
@@ -62,6 +70,22 @@ bool FSIsReadOnly(int16_t refNum);
 OSErr FSpGetFileTimes(const FSSpec* spec, int64_t* modified, int64_t* created);
 OSErr FSpSetModifiedTime(const FSSpec* spec, int64_t modified);
 
+// What tells whether a file changed on disk: the file behind the name (its
+// device and inode, through any link), its size and its modification time.
+// An identity of a missing file has size -1. Packed, as records that hold it
+// are.
+#pragma pack(push, 2)
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = -1;
+  int64_t modifiedNanoseconds = 0;
+};
+#pragma pack(pop)
+// kErrFileNotFound (and the identity of a missing file) when nothing is there.
+OSErr FSpGetFileIdentity(const FSSpec* spec, FileIdentity* identity);
+bool SameFileIdentity(const FileIdentity& a, const FileIdentity& b);
+
 // Free bytes of the volume holding the folder (tests can fix the answer).
 int64_t FreeBytesOfVolume(const std::string& folder);
 
@@ -70,3 +94,6 @@ OSErr MakeFolder(const std::string& folder);
 
 // The system error number mapped to the suite's codes.
 OSErr ErrnoToResult(int err);
+// The cause a file-system code stands for, as a sentence for the user
+// ("The file was not found."); "" for a code that is not the file system's.
+std::string FileSystemErrorText(OSErr code);

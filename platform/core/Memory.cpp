@@ -1,5 +1,6 @@
 #include "platform/core/Memory.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -48,14 +49,29 @@ struct MasterEntry {
   uint32_t next = 0;
 };
 
-std::vector<MasterEntry>& Masters() {
-  static std::vector<MasterEntry> table(1);  // index 0 is never used
+// The master table, its free entries and the program-wide releases, made
+// together and gone together at exit: the releases run first, while every
+// handle still works; then the table goes, and a block nobody gave back is
+// one that the leak check reports.
+struct MasterTable {
+  std::vector<MasterEntry> entries = std::vector<MasterEntry>(1);  // index 0 is never used
+  std::vector<uint32_t> free;
+  std::vector<void (*)()> releases;
+  ~MasterTable() {
+    while (!releases.empty()) {
+      void (*release)() = releases.back();
+      releases.pop_back();
+      release();
+    }
+  }
+};
+
+MasterTable& Table() {
+  static MasterTable table;
   return table;
 }
-std::vector<uint32_t>& FreeMasters() {
-  static std::vector<uint32_t> list;
-  return list;
-}
+std::vector<MasterEntry>& Masters() { return Table().entries; }
+std::vector<uint32_t>& FreeMasters() { return Table().free; }
 
 OSErr gMemError = noErr;
 
@@ -187,6 +203,12 @@ void MemPoolFree(Zone zone) {
 }
 
 int32_t MemPoolBlockCount(Zone zone) { return zone ? zone->blocks : 0; }
+
+void ReleaseAtExit(void (*release)()) {
+  auto& releases = Table().releases;
+  if (release && std::find(releases.begin(), releases.end(), release) == releases.end())
+    releases.push_back(release);
+}
 
 OSErr MemError() { return gMemError; }
 
@@ -436,6 +458,7 @@ void DisposeFixedPool(FixedPool pool) {
   if (!pool) return;
   for (void* b : pool->freeBlocks) {
     UNPOISON(b, pool->blockSize);
+    pool->zone->blocks++;  // counted again for DisposePtr to take off
     DisposePtr(static_cast<Ptr>(b));
   }
   delete pool;
@@ -451,6 +474,7 @@ void* FixedPoolAlloc(FixedPool pool) {
     }
     b = pool->freeBlocks.back();
     pool->freeBlocks.pop_back();
+    pool->zone->blocks++;
     UNPOISON(b, pool->blockSize);
     std::memset(b, 0, size_t(pool->blockSize));
   } else {
@@ -466,6 +490,7 @@ void FixedPoolFree(FixedPool pool, void* block) {
   if (!pool || !block) return;
   pool->live--;
   pool->freeBlocks.push_back(block);
+  pool->zone->blocks--;  // waiting in the pool, not in use
   POISON(block, pool->blockSize);
 }
 

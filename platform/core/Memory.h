@@ -27,10 +27,19 @@ int32_t MemPoolPageSize(Zone zone);
 Zone NewZonePool(int32_t pageSize);
 // Frees every block still allocated in the zone, then the zone.
 void MemPoolFree(Zone zone);
-// Number of live blocks (plain and relocatable) in the zone.
+// Number of blocks (plain and relocatable) in use in the zone: a block given
+// back to a fixed-size pool is not counted while it waits there for reuse, so
+// the count comes back to where it was once everything made is given back.
 int32_t MemPoolBlockCount(Zone zone);
 
 OSErr MemError();
+
+// Program-wide state (a pool or table made once and kept for the whole run)
+// is given back when the program ends: release runs at exit, the last one
+// registered first, while every handle still works. Registering the same
+// release again changes nothing. A block still allocated after the releases
+// is one nobody holds, and the sanitizer build's leak check reports it.
+void ReleaseAtExit(void (*release)());
 
 // ---- Relocatable blocks -------------------------------------------------
 // The largest block that can be asked for; larger requests fail.

@@ -14,6 +14,11 @@ std::string& Program() {
   return program;
 }
 
+std::string& BaseProgram() {
+  static std::string base;
+  return base;
+}
+
 // Parsed string tables per program folder.
 std::map<std::string, std::map<int32_t, std::string>>& StringTables() {
   static std::map<std::string, std::map<int32_t, std::string>> tables;
@@ -104,13 +109,18 @@ const std::map<int32_t, std::string>& TableOf(const std::string& folder) {
 
 std::vector<std::string> Folders() {
   std::vector<std::string> folders{Program()};
+  if (!BaseProgram().empty() && BaseProgram() != Program()) folders.push_back(BaseProgram());
   if (Program() != "common") folders.push_back("common");
   return folders;
 }
 
 }  // namespace
 
-void SetResourceProgram(const std::string& program) { Program() = program; }
+void SetResourceProgram(const std::string& program) {
+  Program() = program;
+  BaseProgram().clear();
+}
+void SetResourceBaseProgram(const std::string& base) { BaseProgram() = base; }
 const std::string& ResourceProgram() { return Program(); }
 
 bool LoadResourceFile(const std::string& relativePath, std::string& out) {

@@ -1,5 +1,6 @@
 // Program resources: text files under resources/<program>/ embedded with Qt's
-// resource system. Lookups try the current program's folder, then "common".
+// resource system. Lookups try the current program's folder, then the folder
+// of the program it is built on (when it has one), then "common".
 //
 //   resources/<program>/strings.txt          numbered strings: "<id> <text>" per line
 //   resources/<program>/<kind>/<id>.<ext>    one resource per file (dialogs, menus,
@@ -14,7 +15,11 @@
 
 #include "platform/core/Types.h"
 
+// Sets the program and forgets any base program.
 void SetResourceProgram(const std::string& program);
+// A program built from another's sources (the photoplotter on the board
+// editor's) finds that program's resources after its own.
+void SetResourceBaseProgram(const std::string& base);
 const std::string& ResourceProgram();
 
 // Raw bytes of resources/<program>/<relativePath>; false when there is none.

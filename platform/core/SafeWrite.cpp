@@ -1,18 +1,30 @@
 #include "platform/core/SafeWrite.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <vector>
 
 #include "platform/core/FilesInternal.h"
+#include "platform/core/Testing.h"
 
 namespace {
+
+constexpr size_t kTemporaryBaseMax = 200;  // the name stays within the system's limit
+constexpr char kTemporarySuffix[] = ".tmp";
+constexpr size_t kTemporaryTagLength = 8;  // hex digits between the name and the suffix
+
+HardLinkQuestion gHardLinkQuestion = nullptr;
+bool gDiskFlushes = true;
 
 std::string FolderOf(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -34,13 +46,62 @@ uint32_t DefaultNewFileMode() {
 }
 
 void FlushFolder(const std::string& folder) {
+  if (!gDiskFlushes) return;
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
 }
 
+// The part of a temporary file's name before its tag: "." and the target's
+// name, cut to a length that leaves room for the rest.
+std::string TemporaryPrefix(const std::string& targetName) {
+  return "." + targetName.substr(0, kTemporaryBaseMax) + ".";
+}
+
+bool IsTemporaryOf(const std::string& entry, const std::string& prefix) {
+  const size_t suffix = sizeof kTemporarySuffix - 1;
+  if (entry.size() != prefix.size() + kTemporaryTagLength + suffix) return false;
+  if (entry.compare(0, prefix.size(), prefix) != 0) return false;
+  if (entry.compare(entry.size() - suffix, suffix, kTemporarySuffix) != 0) return false;
+  for (size_t i = prefix.size(); i < prefix.size() + kTemporaryTagLength; ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(entry[i]))) return false;
+  return true;
+}
+
+// Removes the temporary files of earlier writes to the target whose writer is
+// gone. A writer holds a lock on its temporary file until the file has its
+// final name, so a file whose lock can be taken was left by a write that never
+// ended. Only regular files of the user's own are touched.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix) {
+  int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return;
+  DIR* dir = ::fdopendir(dirFd);
+  if (!dir) {
+    ::close(dirFd);
+    return;
+  }
+  while (const dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (!IsTemporaryOf(name, prefix)) continue;
+    int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::unlinkat(dirFd, name.c_str(), 0);
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
+
 }  // namespace
+
+void SetHardLinkQuestion(HardLinkQuestion question) { gHardLinkQuestion = question; }
+
+namespace platform_testing_hooks {
+void SetDiskFlushes(bool on) { gDiskFlushes = on; }
+}  // namespace platform_testing_hooks
 
 std::string RealTargetPath(const std::string& path) {
   std::string current = path;
@@ -64,33 +125,40 @@ OSErr BeginSafeWrite(const FSSpec* target, SafeWrite* write) {
   write->targetPath = RealTargetPath(FSSpecPath(*target));
   struct stat st;
   if (::stat(write->targetPath.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) return kErrAccessDenied;
+    if (!S_ISREG(st.st_mode)) return kErrNotRegularFile;
     // A file the user may not write is not replaced behind their back just
     // because its folder is writable.
     if (::access(write->targetPath.c_str(), W_OK) != 0) return ErrnoToResult(errno);
     write->targetExisted = true;
     write->targetMode = uint32_t(st.st_mode) & 07777u;
+    write->targetGroup = uint32_t(st.st_gid);
     write->targetLinks = int64_t(st.st_nlink);
   } else if (errno != ENOENT) {
     return ErrnoToResult(errno);
   } else {
     write->targetMode = DefaultNewFileMode();
   }
+  if (write->targetLinks > 1 && gHardLinkQuestion &&
+      !gHardLinkQuestion(write->targetPath, write->targetLinks))
+    return kErrCancelled;
 
   std::string folder = FolderOf(write->targetPath);
-  std::string base = NameOf(write->targetPath);
-  if (base.size() > 200) base.resize(200);
+  std::string prefix = TemporaryPrefix(NameOf(write->targetPath));
+  RemoveStaleTemporaries(folder, prefix);
   std::random_device seed;
   std::mt19937 random(seed());
   for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%08x", unsigned(random()));
-    std::string path = folder + "/." + base + "." + suffix + ".tmp";
+    char tag[16];
+    std::snprintf(tag, sizeof tag, "%08x", unsigned(random()));
+    std::string path = folder + "/" + prefix + tag + kTemporarySuffix;
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return ErrnoToResult(errno);
     }
+    // Held until the file has its final name: a later write tells by it
+    // that this file is not stale.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     OSErr err = AdoptFileDescriptor(fd, false, &write->refNum);
     if (err) {
       ::unlink(path.c_str());
@@ -106,13 +174,21 @@ OSErr CommitSafeWrite(SafeWrite* write) {
   if (!write || write->refNum == 0) return kErrInvalidHandle;
   int fd = FileDescriptorOf(write->refNum);
   OSErr err = fd < 0 ? kErrInvalidHandle : noErr;
-  if (!err && ::fsync(fd) != 0) err = ErrnoToResult(errno);
-  if (!err && ::fchmod(fd, mode_t(write->targetMode)) != 0) err = ErrnoToResult(errno);
-  OSErr closed = FSClose(write->refNum);
-  write->refNum = 0;
-  if (!err) err = closed;
+  if (!err && gDiskFlushes && ::fsync(fd) != 0) err = ErrnoToResult(errno);
+  uint32_t mode = write->targetMode;
+  if (!err && write->targetExisted) {
+    struct stat st;
+    bool groupKept = ::fchown(fd, uid_t(-1), gid_t(write->targetGroup)) == 0 ||
+                     (::fstat(fd, &st) == 0 && uint32_t(st.st_gid) == write->targetGroup);
+    if (!groupKept) mode &= ~070u;
+  }
+  if (!err && ::fchmod(fd, mode_t(mode)) != 0) err = ErrnoToResult(errno);
+  // Renamed while still open and locked, so that no other write takes it for
+  // the leftover of a write that never ended.
   if (!err && ::rename(write->temporaryPath.c_str(), write->targetPath.c_str()) != 0)
     err = ErrnoToResult(errno);
+  OSErr closed = FSClose(write->refNum);
+  write->refNum = 0;
   if (err) {
     ::unlink(write->temporaryPath.c_str());
     write->temporaryPath.clear();
@@ -120,13 +196,57 @@ OSErr CommitSafeWrite(SafeWrite* write) {
   }
   write->temporaryPath.clear();
   FlushFolder(FolderOf(write->targetPath));
-  return noErr;
+  return closed;
 }
 
 void AbandonSafeWrite(SafeWrite* write) {
   if (!write) return;
+  if (!write->temporaryPath.empty()) ::unlink(write->temporaryPath.c_str());
   if (write->refNum) FSClose(write->refNum);
   write->refNum = 0;
-  if (!write->temporaryPath.empty()) ::unlink(write->temporaryPath.c_str());
   write->temporaryPath.clear();
+}
+
+OSErr CopyIntoSafeWrite(const FSSpec* source, SafeWrite* write) {
+  int16_t in = 0;
+  OSErr err = FSpOpenDF(source, fsRdPerm, &in);
+  if (err) return err;
+  std::vector<char> buffer(65536);
+  for (;;) {
+    int32_t n = int32_t(buffer.size());
+    OSErr readErr = FSRead(in, &n, buffer.data());
+    if (readErr && readErr != kErrEndOfFile) err = readErr;
+    if (!err && n > 0) err = FSWrite(write->refNum, &n, buffer.data());
+    if (err || readErr == kErrEndOfFile || n == 0) break;
+  }
+  FSClose(in);
+  return err;
+}
+
+OSErr OpenOwnFileToAppend(const FSSpec* spec, uint32_t newFileMode, int16_t* refNum) {
+  *refNum = 0;
+  if (!spec || spec->name[0] == 0) return kErrInvalidName;
+  std::string path = FSSpecPath(*spec);
+  const int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = -1;
+  // Made when missing; one made by someone else between the two opens is
+  // opened (and checked) as found.
+  for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
+    fd = ::open(path.c_str(), flags);
+    if (fd < 0 && errno == ENOENT)
+      fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, mode_t(newFileMode & 0666u));
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return ErrnoToResult(errno);
+  struct stat st;
+  OSErr err = ::fstat(fd, &st) != 0          ? ErrnoToResult(errno)
+              : !S_ISREG(st.st_mode)         ? kErrNotRegularFile
+              : st.st_uid != ::geteuid()     ? kErrNotOwnFile
+                                             : noErr;
+  if (err) {
+    ::close(fd);
+    return err;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return AdoptFileDescriptor(fd, false, refNum);
 }

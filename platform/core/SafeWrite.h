@@ -14,9 +14,18 @@
 //
 // A target that is a symbolic link is written through the link: the new file
 // replaces the link's real target, and the link stays. The new file keeps the
-// old file's permissions (a new one gets the usual permissions less the
-// user's mask). A target that is not a regular file (a folder, a pipe, a
-// device) is refused.
+// old file's permissions and, where the system lets the user give it, its
+// group (otherwise the group loses its permissions rather than pass them to
+// another group); a new one gets the usual permissions less the user's mask.
+// A target that is not a regular file (a folder, a pipe, a device) is
+// refused. A target with other names (hard links) is replaced under this name
+// only, after the hard-link question agrees. The temporary files of writes
+// that never ended (the program was killed) are removed by the next write to
+// the same target.
+//
+// Files the programs keep adding to under a name they made themselves (the
+// session logs) open through OpenOwnFileToAppend instead: never through a
+// link, and only a regular file of the user's own.
 #pragma once
 
 #include <string>
@@ -28,25 +37,44 @@ struct SafeWrite {
   std::string targetPath;   // the real file that will be replaced or made
   std::string temporaryPath;
   bool targetExisted = false;
-  uint32_t targetMode = 0;  // permission bits the new file gets
-  int64_t targetLinks = 0;  // hard links of the old file (the others keep the old contents)
+  uint32_t targetMode = 0;   // permission bits the new file gets
+  uint32_t targetGroup = 0;  // the old file's group
+  int64_t targetLinks = 0;   // hard links of the old file (the others keep the old contents)
 };
 
 // Makes the temporary file (mode 0600, a unique name beside the real target,
-// opened exclusively). kErrAccessDenied for a target that is not a regular
-// file; otherwise the system's error mapped to the suite's codes.
+// opened exclusively). kErrNotRegularFile for a target that is not a regular
+// file, kErrCancelled when the hard-link question declines; otherwise the
+// system's error mapped to the suite's codes.
 OSErr BeginSafeWrite(const FSSpec* target, SafeWrite* write);
 
-// Flushes the temporary file to disk, gives it the target's permissions,
-// closes it and renames it over the target; then flushes the folder. On any
-// failure the temporary file is removed, the target is as it was and the
-// error is returned.
+// Flushes the temporary file to disk, gives it the target's permissions and
+// group, renames it over the target and closes it; then flushes the folder.
+// On any failure the temporary file is removed, the target is as it was and
+// the error is returned.
 OSErr CommitSafeWrite(SafeWrite* write);
 
 // Closes and removes the temporary file; the target is as it was.
 void AbandonSafeWrite(SafeWrite* write);
 
+// Copies a file's whole contents into the temporary file at its position (a
+// write that changes part of a file starts from the old contents).
+OSErr CopyIntoSafeWrite(const FSSpec* source, SafeWrite* write);
+
 // The real file a specification names: the final target of a symbolic link
 // (followed to its end), or the path itself when it is not a link or does not
 // exist yet.
 std::string RealTargetPath(const std::string& path);
+
+// Asked before a file with other names (hard links) is replaced under one of
+// them: the real path and the number of names. False cancels the write. The
+// application installs a question for the user; without one the write goes on.
+using HardLinkQuestion = bool (*)(const std::string& path, int64_t links);
+void SetHardLinkQuestion(HardLinkQuestion question);
+
+// Opens a file to add to (a log whose name the program made): a symbolic link
+// is refused (kErrLinkRefused), as is anything but a regular file
+// (kErrNotRegularFile) and a file of another user (kErrNotOwnFile). A missing
+// file is made with the permission bits newFileMode (less the user's mask).
+// The file is open for reading and writing at its start.
+OSErr OpenOwnFileToAppend(const FSSpec* spec, uint32_t newFileMode, int16_t* refNum);

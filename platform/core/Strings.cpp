@@ -1,5 +1,6 @@
 #include "platform/core/Strings.h"
 
+#include <charconv>
 #include <cstring>
 
 void CToPStr(const char* src, unsigned char* dst) {
@@ -156,4 +157,24 @@ std::string Utf8ToWin1252(std::string_view utf8) {
     out += mapped;
   }
   return out;
+}
+
+double TextToDoubleC(std::string_view text, size_t* used) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' ||
+                             text[i] == '\r' || text[i] == '\v' || text[i] == '\f'))
+    ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  double value = 0;
+  // from_chars is the C rules by definition: no locale is consulted.
+  auto [end, error] = std::from_chars(text.data() + i, text.data() + text.size(), value,
+                                      std::chars_format::general);
+  if (end == text.data() + i) {
+    if (used) *used = 0;
+    return 0;
+  }
+  if (used) *used = size_t(end - text.data());
+  (void)error;  // out of range: from_chars leaves value 0; the text still was a number
+  return negative ? -value : value;
 }

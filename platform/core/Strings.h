@@ -26,6 +26,12 @@ void PStrToUpper(unsigned char* s);
 void NumToString(int32_t n, unsigned char* dst);
 bool StringToNum(const unsigned char* src, int32_t* n);
 
+// The number at the start of a text by the C rules, whatever the locale: a
+// "." is the decimal point, never a ","; leading blanks and a sign allowed,
+// an exponent too. Reads as far as the number goes; 0 when the text starts
+// with no number. *used (when given) is how many bytes were read, 0 then.
+double TextToDoubleC(std::string_view text, size_t* used = nullptr);
+
 // Stored text is Windows-1252; the boundary to Qt and the file system speaks UTF-8.
 std::string Win1252ToUtf8(std::string_view bytes);
 // Characters with no Windows-1252 form become '?'.

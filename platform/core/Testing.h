@@ -1,5 +1,6 @@
 // Settings that tests fix: the tick count, the free bytes of a volume, a
-// failing allocation and a failing write. Programs never call these; platform/testing wraps them.
+// failing allocation, a failing write and the flushes to disk. Programs never
+// call these; platform/testing wraps them.
 #pragma once
 
 #include <cstdint>
@@ -22,5 +23,9 @@ void SetFixedFreeBytes(int64_t bytes);
 // successful FSWrite calls the next one writes nothing and answers
 // kErrDiskFull (once, or always when `sticky`). A negative value disarms.
 void SetFailingWrite(int32_t after, bool sticky);
+
+// Leaves out the safe writer's flushes to disk (the benchmarks measure a
+// save with and without them); on again with true.
+void SetDiskFlushes(bool on);
 
 }  // namespace platform_testing_hooks

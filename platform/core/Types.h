@@ -74,5 +74,10 @@ enum : OSErr {
   kErrDiskFull = 112,
   kErrInvalidName = 123,
   kErrNegativeSeek = 131,
+  kErrFileTooLarge = 223,      // 2 GB or more: beyond the 32-bit positions of the files
   kErrCancelled = 995,         // cancelled by the user, or already reported
+  kErrDeviceIO = 1117,         // the disk reported an input/output error
+  kErrNotOwnFile = 1307,       // a file the program adds to belongs to another user
+  kErrNotRegularFile = 1920,   // a folder, pipe, socket or device where a file belongs
+  kErrLinkRefused = 1921,      // a symbolic link where a link is not followed
 };

@@ -66,7 +66,13 @@ void BuildTable(FontTable& t) {
     t.entries.push_back({p.number, p.name, QString::fromLatin1(p.family), Folded(p.name)});
   t.withFamilies = QGuiApplication::instance() != nullptr;
   if (t.withFamilies) {
-    QStringList families = QFontDatabase::families();
+    QStringList families;
+    for (const QString& listed : QFontDatabase::families()) {
+      // One entry per family: a family that several foundries provide is
+      // listed once per foundry ("Family [Foundry]"); Qt loads it by its name.
+      QString family = QString::fromStdString(FontMenuFamilyName(listed.toStdString()));
+      if (!family.isEmpty()) families.push_back(family);
+    }
     std::sort(families.begin(), families.end(), CaseInsensitiveLess);
     int32_t number = kFirstOtherNumber;
     for (const QString& family : families) {
@@ -241,6 +247,38 @@ void GetFontName(int16_t familyID, StringPtr name) {
 }
 
 std::vector<std::string> GetInstalledFontNames() { return Table().menu; }
+
+std::string FontMenuFamilyName(std::string_view family) {
+  std::string name(family);
+  // " [Foundry]" at the end.
+  if (!name.empty() && name.back() == ']') {
+    size_t open = name.rfind(" [");
+    if (open != std::string::npos) name.resize(open);
+  }
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!name.empty() && blank(name.back())) name.pop_back();
+  size_t first = 0;
+  while (first < name.size() && blank(name[first])) ++first;
+  return name.substr(first);
+}
+
+bool PinnedFontsInstalled(std::string* missing) {
+  std::string absent;
+  if (QGuiApplication::instance()) {
+    const QStringList families = QFontDatabase::families();
+    for (const char* family : {"Liberation Sans", "Liberation Serif", "Liberation Mono"}) {
+      bool found = std::any_of(families.begin(), families.end(), [&](const QString& f) {
+        return QString::fromStdString(FontMenuFamilyName(f.toStdString()))
+                   .compare(QLatin1String(family), Qt::CaseInsensitive) == 0;
+      });
+      if (!found) absent += absent.empty() ? family : std::string(", ") + family;
+    }
+  } else {
+    absent = "(no Qt application to ask)";
+  }
+  if (missing) *missing = absent;
+  return absent.empty();
+}
 
 int16_t GetAppFont() { return kAppFontNumber; }
 int16_t GetFixedPitchFont() { return kFixedFontNumber; }

@@ -50,8 +50,17 @@ bool GetFNum(ConstStringPtr name, int16_t* familyID);
 void GetFontName(int16_t familyID, StringPtr name);
 std::string GetFontNameString(int16_t familyID);
 
-// The installed font names for the Font menu, in case-insensitive order.
+// The installed font names for the Font menu, in case-insensitive order, each
+// family once.
 std::vector<std::string> GetInstalledFontNames();
+// A family as the font list shows it: without the " [Foundry]" that tells
+// apart the copies several foundries provide, without surrounding blanks.
+std::string FontMenuFamilyName(std::string_view family);
+
+// Whether the fonts the suite's names are pinned to (Liberation Sans, Serif
+// and Mono, Debian's fonts-liberation) are installed; *missing names those
+// that are not. Text metrics differ from machine to machine without them.
+bool PinnedFontsInstalled(std::string* missing = nullptr);
 
 int16_t GetAppFont();
 int16_t GetFixedPitchFont();

@@ -288,6 +288,75 @@ void OffsetPoly(PolyHandle poly, int16_t dh, int16_t dv) {
 
 // ---- Standard procedures -------------------------------------------------------------------
 
+namespace {
+
+// The bands and outlines of a rectangle and of an oval: their standard
+// procedures differ in nothing else.
+struct RectShape {
+  static void Bands(const IRect& r, SpanSink& s) { RectBands(r, s); }
+  static void FrameBands(const IRect& r, int32_t pw, int32_t ph, SpanSink& s) {
+    FrameRectBands(r, pw, ph, s);
+  }
+  static void FrameBands(const IRect& r, const IRect& inner, SpanSink& s) {
+    FrameRectBands(r, inner, s);
+  }
+  static void Fill(GrafPtr port, GrafVerb verb, const QRectF& r) { VectorFillRect(port, verb, r); }
+  static QPainterPath Outline(const IRect& r) { return RectPath(r); }
+  static QPainterPath Outline(const QRectF& r) { return RectPathF(r); }
+};
+
+struct OvalShape {
+  static void Bands(const IRect& r, SpanSink& s) { OvalBands(r, s); }
+  static void FrameBands(const IRect& r, int32_t pw, int32_t ph, SpanSink& s) {
+    FrameOvalBands(r, pw, ph, s);
+  }
+  static void FrameBands(const IRect& r, const IRect& inner, SpanSink& s) {
+    FrameOvalBands(r, inner, s);
+  }
+  static void Fill(GrafPtr port, GrafVerb verb, const QRectF& r) { VectorFillOval(port, verb, r); }
+  static QPainterPath Outline(const IRect& r) { return OvalPath(r); }
+  static QPainterPath Outline(const QRectF& r) { return OvalPathF(r); }
+};
+
+template <typename Shape>
+void StdBoxShape(GrafVerb verb, const Rect* r) {
+  GrafPtr port = qd.thePort;
+  if (!Usable(port) || !r) return;
+  IRect ir = ToIRect(*r);
+  if (verb == kQDGrafVerbFrame && port->priv->rgnRecorder)
+    RecordShape(port, ShapeRegion([&](SpanSink& s) { Shape::Bands(ir, s); }));
+  if (!Visible(port)) return;
+  bool frame = verb == kQDGrafVerbFrame;
+  if (frame && !PenDraws(port)) return;
+  int32_t pw = port->pnSize.h, ph = port->pnSize.v;
+  if (IsRasterPort(port)) {
+    RasterMap map = GetRasterMap(port);
+    DrawRaster(port, verb, [&](SpanSink& s) {
+      if (!map.scaled) {
+        if (frame)
+          Shape::FrameBands(ir, pw, ph, s);
+        else
+          Shape::Bands(ir, s);
+      } else if (frame) {
+        Shape::FrameBands(map.Map(ir), map.FrameInner(ir, pw, ph), s);
+      } else {
+        Shape::Bands(map.Map(ir), s);
+      }
+    });
+  } else {
+    if (!frame) {
+      if (!ir.Empty()) Shape::Fill(port, verb, RectF(ir));
+      return;
+    }
+    VectorFill(port, verb,
+               RingPath(Shape::Outline(ir),
+                        Shape::Outline(InsetF(ir, DevicePenH(port, pw), DevicePenV(port, ph)))));
+  }
+}
+
+}  // namespace
+
+
 void StdLine(Point newPt) {
   GrafPtr port = qd.thePort;
   if (!Usable(port)) return;
@@ -314,75 +383,9 @@ void StdLine(Point newPt) {
   }
 }
 
-void StdRect(GrafVerb verb, const Rect* r) {
-  GrafPtr port = qd.thePort;
-  if (!Usable(port) || !r) return;
-  IRect ir = ToIRect(*r);
-  if (verb == kQDGrafVerbFrame && port->priv->rgnRecorder)
-    RecordShape(port, ShapeRegion([&](SpanSink& s) { RectBands(ir, s); }));
-  if (!Visible(port)) return;
-  bool frame = verb == kQDGrafVerbFrame;
-  if (frame && !PenDraws(port)) return;
-  int32_t pw = port->pnSize.h, ph = port->pnSize.v;
-  if (IsRasterPort(port)) {
-    RasterMap map = GetRasterMap(port);
-    DrawRaster(port, verb, [&](SpanSink& s) {
-      if (!map.scaled) {
-        if (frame)
-          FrameRectBands(ir, pw, ph, s);
-        else
-          RectBands(ir, s);
-      } else if (frame) {
-        FrameRectBands(map.Map(ir), map.FrameInner(ir, pw, ph), s);
-      } else {
-        RectBands(map.Map(ir), s);
-      }
-    });
-  } else {
-    if (!frame) {
-      if (!ir.Empty()) VectorFillRect(port, verb, RectF(ir));
-      return;
-    }
-    VectorFill(
-        port, verb,
-        RingPath(RectPath(ir), RectPathF(InsetF(ir, DevicePenH(port, pw), DevicePenV(port, ph)))));
-  }
-}
+void StdRect(GrafVerb verb, const Rect* r) { StdBoxShape<RectShape>(verb, r); }
 
-void StdOval(GrafVerb verb, const Rect* r) {
-  GrafPtr port = qd.thePort;
-  if (!Usable(port) || !r) return;
-  IRect ir = ToIRect(*r);
-  if (verb == kQDGrafVerbFrame && port->priv->rgnRecorder)
-    RecordShape(port, ShapeRegion([&](SpanSink& s) { OvalBands(ir, s); }));
-  if (!Visible(port)) return;
-  bool frame = verb == kQDGrafVerbFrame;
-  if (frame && !PenDraws(port)) return;
-  int32_t pw = port->pnSize.h, ph = port->pnSize.v;
-  if (IsRasterPort(port)) {
-    RasterMap map = GetRasterMap(port);
-    DrawRaster(port, verb, [&](SpanSink& s) {
-      if (!map.scaled) {
-        if (frame)
-          FrameOvalBands(ir, pw, ph, s);
-        else
-          OvalBands(ir, s);
-      } else if (frame) {
-        FrameOvalBands(map.Map(ir), map.FrameInner(ir, pw, ph), s);
-      } else {
-        OvalBands(map.Map(ir), s);
-      }
-    });
-  } else {
-    if (!frame) {
-      if (!ir.Empty()) VectorFillOval(port, verb, RectF(ir));
-      return;
-    }
-    VectorFill(
-        port, verb,
-        RingPath(OvalPath(ir), OvalPathF(InsetF(ir, DevicePenH(port, pw), DevicePenV(port, ph)))));
-  }
-}
+void StdOval(GrafVerb verb, const Rect* r) { StdBoxShape<OvalShape>(verb, r); }
 
 void StdRRect(GrafVerb verb, const Rect* r, int16_t ovalWidth, int16_t ovalHeight) {
   GrafPtr port = qd.thePort;

@@ -11,14 +11,17 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTextCursor>
 #include <algorithm>
 
 #include "platform/core/Strings.h"
+#include "platform/ui/Mnemonics.h"
 
 namespace {
 
@@ -89,6 +92,13 @@ QRect ItemRect(const Rect& r) {
 
 }  // namespace
 
+QIcon AlertIcon(std::string_view kind) {
+  QStyle::StandardPixmap which = QStyle::SP_MessageBoxInformation;
+  if (kind == "stop") which = QStyle::SP_MessageBoxCritical;
+  if (kind == "caution") which = QStyle::SP_MessageBoxWarning;
+  return QApplication::style()->standardIcon(which);
+}
+
 QFont StandardDialogFont() {
   QFont font(QStringLiteral("Liberation Sans"));
   font.setPixelSize(12);
@@ -103,8 +113,7 @@ QString DialogLabelText(const std::string& text, bool mnemonics) {
 }
 
 DialogView::DialogView(DialogRef dialog, QWidget* parent) : QDialog(parent), dialog_(dialog) {
-  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                 Qt::CustomizeWindowHint);
+  setWindowFlags(kDialogWindowFlags);
   setFont(StandardDialogFont());
   setModal(true);
   Build();
@@ -226,8 +235,23 @@ void DialogView::Build() {
         w = l;
         break;
       }
+      case kIconDialogItem: {
+        auto* l = new QLabel(this);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        const QRect r = ItemRect(item->rect);
+        const int side = std::max(16, std::min(r.width(), r.height()));
+        l->setPixmap(AlertIcon(item->text).pixmap(QSize(side, side)));
+        w = l;
+        break;
+      }
       case kUserDialogItem:
-      case kPictureDialogItem:
+      case kPictureDialogItem: {
+        // Shows the picture its procedure drew, when there is one.
+        auto* l = new QLabel(this);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        w = l;
+        break;
+      }
       default: {
         auto* f = new QFrame(this);
         f->setFrameShape(QFrame::NoFrame);
@@ -250,6 +274,19 @@ void DialogView::Refresh() {
   const int16_t keyboardItem = GetDialogKeyboardItem(dialog_);
   int16_t selFirst = 0, selLast = 0;
   GetDialogSelection(dialog_, &selFirst, &selLast);
+  // Alt and a letter presses each shown button, check box or radio button.
+  std::vector<int16_t> pressable;
+  std::vector<std::string> titles;
+  for (const auto& item : layout.items) {
+    if (!item.visible || (item.kind != kButtonDialogItem && item.kind != kCheckBoxDialogItem &&
+                          item.kind != kRadioDialogItem))
+      continue;
+    pressable.push_back(item.number);
+    titles.push_back(item.text);
+  }
+  titles = AssignMnemonics(titles);
+  std::map<int16_t, std::string> shownTitles;
+  for (size_t i = 0; i < pressable.size(); ++i) shownTitles[pressable[i]] = titles[i];
 
   for (const auto& item : layout.items) {
     QWidget* w = ItemWidget(item.number);
@@ -260,7 +297,9 @@ void DialogView::Refresh() {
       case kCheckBoxDialogItem:
       case kRadioDialogItem: {
         auto* b = static_cast<QAbstractButton*>(w);
-        QString text = DialogLabelText(item.text, true);
+        auto shown = shownTitles.find(item.number);
+        QString text =
+            DialogLabelText(shown == shownTitles.end() ? item.text : shown->second, true);
         if (b->text() != text) b->setText(text);
         if (item.kind != kButtonDialogItem) {
           b->setCheckable(true);
@@ -309,6 +348,19 @@ void DialogView::Refresh() {
         auto* l = static_cast<QLabel*>(w);
         QString text = DialogLabelText(item.text, false);
         if (l->text() != text) l->setText(text);
+        break;
+      }
+      case kUserDialogItem:
+      case kPictureDialogItem: {
+        auto* l = static_cast<QLabel*>(w);
+        const QImage* shown = pictures_[item.number].get();
+        if (shown != item.picture.get()) {
+          pictures_[item.number] = item.picture;
+          if (item.picture)
+            l->setPixmap(QPixmap::fromImage(*item.picture));
+          else
+            l->clear();
+        }
         break;
       }
       case kGroupDialogItem: {

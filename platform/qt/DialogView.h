@@ -7,8 +7,11 @@
 
 #include <QDialog>
 #include <QFont>
+#include <QIcon>
+#include <string_view>
 #include <cstdint>
 #include <map>
+#include <memory>
 
 #include "platform/ui/Dialogs.h"
 
@@ -16,6 +19,15 @@ class QListWidget;
 
 // The suite's standard dialog font (Liberation Sans, 12 pixels).
 QFont StandardDialogFont();
+
+// How every modal dialog and alert shows under a window manager: a dialog
+// window with a title and a close box, never a minimise or maximise button.
+constexpr Qt::WindowFlags kDialogWindowFlags = Qt::Dialog | Qt::WindowTitleHint |
+                                               Qt::WindowCloseButtonHint |
+                                               Qt::CustomizeWindowHint;
+
+// The alert icon of a kind ("stop", "caution", anything else a note).
+QIcon AlertIcon(std::string_view kind);
 
 // A label or button text of the model as Qt shows it ("&&" shows as one "&").
 QString DialogLabelText(const std::string& text, bool mnemonics);
@@ -48,6 +60,7 @@ class DialogView : public QDialog {
   DialogRef dialog_;
   std::map<int16_t, QWidget*> widgets_;
   std::map<QObject*, int16_t> items_;  // widget (and list viewport) -> item
+  std::map<int16_t, std::shared_ptr<const QImage>> pictures_;  // as last shown
   bool refreshing_ = false;
   bool shown_ = false;
   bool closing_ = false;

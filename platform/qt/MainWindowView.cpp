@@ -14,9 +14,11 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "platform/core/Strings.h"
+#include "platform/qt/Icons.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/ViewSupport.h"
@@ -136,14 +138,17 @@ QCursor KitCursor(int16_t id) {
   CursorImage c;
   QCursor cursor(Qt::ArrowCursor);
   if (LoadCursorResource(id, &c)) {
-    QImage image(16, 16, QImage::Format_ARGB32);
-    for (int y = 0; y < 16; ++y)
-      for (int x = 0; x < 16; ++x)
-        image.setPixel(x, y,
-                       c.pixels[y][x] == 1   ? 0xFF000000u
-                       : c.pixels[y][x] == 2 ? 0xFFFFFFFFu
-                                             : 0u);
-    cursor = QCursor(QPixmap::fromImage(image), c.hotSpot.h, c.hotSpot.v);
+    // Whole device pixels per cursor pixel, as the panes are shown.
+    const int scale = std::clamp(int(std::lround(qApp->devicePixelRatio())), 1, 4);
+    QImage image(16 * scale, 16 * scale, QImage::Format_ARGB32);
+    for (int y = 0; y < 16 * scale; ++y)
+      for (int x = 0; x < 16 * scale; ++x) {
+        uint8_t p = c.pixels[y / scale][x / scale];
+        image.setPixel(x, y, p == 1 ? 0xFF000000u : p == 2 ? 0xFFFFFFFFu : 0u);
+      }
+    QPixmap pixmap = QPixmap::fromImage(image);
+    pixmap.setDevicePixelRatio(scale);
+    cursor = QCursor(pixmap, c.hotSpot.h, c.hotSpot.v);
   }
   cache.emplace(id, cursor);
   return cursor;
@@ -167,6 +172,9 @@ WindowView::WindowView(MainWindowView* main, WindowRef window, QWidget* parent)
 void WindowView::SyncFromModel() {
   if (!IsValidWindow(window_)) return;
   syncing_ = true;
+  int16_t minWidth = 0, minHeight = 0;
+  GetWindowMinimumSize(window_, &minWidth, &minHeight);
+  if (minimumSize() != QSize(minWidth, minHeight)) setMinimumSize(minWidth, minHeight);
   for (int16_t b = 0; b < 2; ++b) {
     ScrollBarState s;
     GetWindowScrollBar(window_, b, &s);
@@ -228,6 +236,9 @@ bool WindowView::focusNextPrevChild(bool) { return false; }
 
 void WindowView::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  // On a screen of 2 (or 3) device pixels per pixel each image pixel becomes a
+  // block of whole device pixels: one-bit patterns and bitmaps stay sharp.
+  p.setRenderHint(QPainter::SmoothPixmapTransform, false);
   p.fillRect(rect(), palette().window());
   if (!IsValidWindow(window_)) return;
   for (int16_t pane : {kMainPane, kHorizontalBarPane, kVerticalBarPane, kCornerPane}) {
@@ -461,6 +472,9 @@ void MainWindowView::SyncWindows() {
         if (style & kWindowZoomBox)
           flags |= Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint;
         sub->setWindowFlags(flags);
+        // The document's own icon in the title bar (never the toolkit's logo).
+        QIcon icon = KitIcon(GetWindowIconID(w));
+        sub->setWindowIcon(icon.isNull() ? QApplication::windowIcon() : icon);
         if (!(style & kWindowGrowBox)) sub->setOption(QMdiSubWindow::RubberBandResize, false);
         mdi_->addSubWindow(sub);
         sub->installEventFilter(this);
@@ -634,6 +648,7 @@ void FillQtMenu(QMenu* menu, MenuRef m, int depth,
     if (char key = GetMenuItemKey(m, i)) text += QStringLiteral("\tCtrl+") + QChar(key);
     QAction* action = menu->addAction(text);
     action->setEnabled(IsMenuItemEnabled(m, i));
+    if (int16_t iconId = GetMenuItemIconID(m, i)) action->setIcon(KitIcon(iconId));
     if (IsMenuItemChecked(m, i)) {
       action->setCheckable(true);
       action->setChecked(true);

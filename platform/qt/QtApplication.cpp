@@ -2,12 +2,16 @@
 
 #include <QApplication>
 #include <QSessionManager>
+#include <algorithm>
+#include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/core/Resources.h"
+#include "platform/qt/Icons.h"
 #include "platform/qt/QtFileDialogs.h"
 #include "platform/qt/QtPresenter.h"
 #include "platform/testing/ScriptRunner.h"
@@ -18,14 +22,19 @@ int StartApplication(int argc, char** argv, std::string_view programName, int16_
   const char* script = std::getenv("QUORL_SCRIPT");
   const bool scripted = script && *script;
   if (scripted) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  PrepareDisplayScaling();
   QApplication app(argc, argv);
-  QApplication::setApplicationName(
-      QString::fromUtf8(programName.data(), qsizetype(programName.size())));
+  KeepNumbersLocaleIndependent();
+  const QString name = QString::fromUtf8(programName.data(), qsizetype(programName.size()));
+  QApplication::setApplicationName(name);
+  // The desktop matches the windows to the menu entry "quorl-<program>.desktop".
+  QGuiApplication::setDesktopFileName(QStringLiteral("quorl-") + name);
   QApplication::setQuitOnLastWindowClosed(false);
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   SetResourceProgram(std::string(programName));
   RecordApplicationStart(programName, iconId, arguments);
+  QApplication::setWindowIcon(KitApplicationIcon(iconId));
   int status = 0;
   if (scripted) {
     testing_platform::ScriptRunner runner(script);
@@ -49,3 +58,17 @@ int StartApplication(int argc, char** argv, std::string_view programName, int16_
   StopSingleInstanceServer();
   return status;
 }
+
+void PrepareDisplayScaling() {
+  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+      Qt::HighDpiScaleFactorRoundingPolicy::Round);
+  const char* factor = std::getenv("QT_SCALE_FACTOR");
+  if (!factor || !*factor) return;
+  char* end = nullptr;
+  double value = std::strtod(factor, &end);  // the C locale: nothing is adopted yet
+  if (end == factor || !(value > 0) || value != value) return;
+  double whole = std::max(1.0, std::floor(value + 0.5));
+  if (whole != value) ::setenv("QT_SCALE_FACTOR", std::to_string(int(whole)).c_str(), 1);
+}
+
+void KeepNumbersLocaleIndependent() { std::setlocale(LC_NUMERIC, "C"); }

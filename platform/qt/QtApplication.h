@@ -14,3 +14,15 @@
 // programName names the program's resource folder (resources/<programName>).
 int StartApplication(int argc, char** argv, std::string_view programName, int16_t iconId,
                      int (*appMain)());
+
+// Before the Qt application is made: screens of 1.5 device pixels per pixel
+// or more show at a whole-number scale (1.5 becomes 2, 1.25 stays 1), so the
+// one-bit images of palettes, rulers and status bars are enlarged by whole
+// pixels and stay sharp. A fractional QT_SCALE_FACTOR is rounded the same
+// way; QT_SCALE_FACTOR_ROUNDING_POLICY, when a person sets it, still wins.
+void PrepareDisplayScaling();
+
+// After the Qt application is made (it adopts the person's locale): numbers
+// in files and fields are converted by the C rules whatever the locale, so
+// "12.5" is twelve and a half under a German locale too.
+void KeepNumbersLocaleIndependent();

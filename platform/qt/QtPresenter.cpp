@@ -1,8 +1,16 @@
 #include "platform/qt/QtPresenter.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDesktopServices>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,15 +25,20 @@
 #include "platform/qt/DialogView.h"
 #include "platform/qt/MainWindowView.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/Mnemonics.h"
 #include "platform/ui/Windows.h"
 
 namespace {
 
 QString FromModel(const std::string& text) { return QString::fromStdString(Win1252ToUtf8(text)); }
 
-QWidget* DialogParent() {
+// A dialog belongs to the innermost dialog, else to the active window, else
+// to the main window, so that the window manager keeps it in front of the
+// program and never gives it a task-bar entry of its own.
+QWidget* DialogParent(QtPresenter* presenter) {
   if (QWidget* modal = QApplication::activeModalWidget()) return modal;
-  return QApplication::activeWindow();
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  return presenter->HasMainWindow() ? presenter->MainWindow() : nullptr;
 }
 
 }  // namespace
@@ -86,7 +99,7 @@ void QtPresenter::PumpEvents() {
 
 void QtPresenter::RunModalDialog(DialogRef dialog) {
   if (DialogHasEnded(dialog)) return;
-  DialogView view(dialog, DialogParent());
+  DialogView view(dialog, DialogParent(this));
   views_.push_back(&view);
   QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
   view.exec();
@@ -115,10 +128,12 @@ int16_t QtPresenter::ShowMessageBox(const MessageBoxRequest& request) {
       break;
   }
   QMessageBox box(icon, FromModel(request.title), FromModel(request.text), QMessageBox::NoButton,
-                  DialogParent());
+                  DialogParent(this));
+  box.setWindowFlags(kDialogWindowFlags);
   box.setFont(StandardDialogFont());
   std::vector<std::string> titles = request.buttons;
   if (titles.empty()) titles.push_back("OK");
+  titles = AssignMnemonics(titles);
   std::vector<QAbstractButton*> buttons;
   for (size_t i = 0; i < titles.size(); ++i) {
     QMessageBox::ButtonRole role = i + 1 == titles.size() && titles.size() > 1
@@ -186,6 +201,46 @@ void QtPresenter::Delay(int32_t ticks) {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
     QThread::msleep(uint32_t(std::clamp<qint64>(ms - timer.elapsed(), 0, 10)));
   }
+}
+
+void QtPresenter::OpenWithDesktop(const std::string& path, DesktopOpenFailedProc failed) {
+  const QByteArray opener = QFile::encodeName(QStandardPaths::findExecutable("xdg-open"));
+  if (opener.isEmpty()) {
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(path.c_str())))) {
+      if (failed) failed(path);
+    }
+    return;
+  }
+  // The path is one argument of the opener, never a command line: no shell
+  // reads it. The viewer gets none of the program's open files.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  std::string program = opener.toStdString();
+  std::string argument = path;
+  char* argv[] = {program.data(), argument.data(), nullptr};
+  pid_t pid = 0;
+  extern char** environ;
+  int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) {
+    if (failed) failed(path);
+    return;
+  }
+  // The opener ends at once after handing the file on (or after a browser it
+  // started itself ends); its exit status says whether anything opened it.
+  auto* watch = new QTimer(qApp);
+  watch->setInterval(100);
+  QObject::connect(watch, &QTimer::timeout, watch, [watch, pid, path, failed] {
+    int status = 0;
+    pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == 0) return;
+    watch->stop();
+    watch->deleteLater();
+    const bool opened = done == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!opened && failed) failed(path);
+  });
+  watch->start();
 }
 
 QtPresenter* InstallQtPresenter() {

@@ -32,6 +32,10 @@ class QtPresenter final : public Presenter {
   void QuitEventLoop() override;
   void PumpEvents() override;
   uint16_t RunPopUpMenu(MenuRecord* menu, Point where) override;
+  // The desktop's own opener (xdg-open) when it is installed, watched until
+  // it ends so that its "could not open" reaches the program; else Qt's
+  // guess of a browser.
+  void OpenWithDesktop(const std::string& path, DesktopOpenFailedProc failed) override;
 
   // The dialogs on screen, innermost last.
   const std::vector<DialogView*>& OpenViews() const { return views_; }

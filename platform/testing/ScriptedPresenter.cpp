@@ -387,6 +387,11 @@ int16_t ScriptedPresenter::ShowMessageBox(const MessageBoxRequest& request) {
   return shown.answer;
 }
 
+void ScriptedPresenter::OpenWithDesktop(const std::string& path, DesktopOpenFailedProc failed) {
+  desktopOpens_.push_back(path);
+  if (desktopOpenFails_ && failed) failed(path);
+}
+
 void ScriptedPresenter::StatusMessageChanged(const StatusMessageState& state) {
   status_.push_back(state);
 }

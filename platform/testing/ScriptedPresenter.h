@@ -175,6 +175,11 @@ class ScriptedPresenter final : public Presenter {
   int32_t MenuBarChangedCount() const { return menuBarChanged_; }
   const std::vector<int16_t>& CursorChanges() const { return cursors_; }
   int32_t Beeps() const { return beeps_; }
+  // Files handed to the desktop's viewer, oldest first. Nothing is started;
+  // with SetDesktopOpenFails(true) every open reports that no viewer could
+  // open the file, as a machine without a browser does.
+  const std::vector<std::string>& DesktopOpens() const { return desktopOpens_; }
+  void SetDesktopOpenFails(bool fails) { desktopOpenFails_ = fails; }
 
   // Presenter
   void RunModalDialog(DialogRef dialog) override;
@@ -190,6 +195,7 @@ class ScriptedPresenter final : public Presenter {
   void QuitEventLoop() override {}
   void PumpEvents() override;
   uint16_t RunPopUpMenu(MenuRecord* menu, Point where) override;
+  void OpenWithDesktop(const std::string& path, DesktopOpenFailedProc failed) override;
 
  private:
   Presenter* previous_ = nullptr;
@@ -214,6 +220,8 @@ class ScriptedPresenter final : public Presenter {
   int32_t menuBarChanged_ = 0;
   std::vector<int16_t> cursors_;
   int32_t beeps_ = 0;
+  std::vector<std::string> desktopOpens_;
+  bool desktopOpenFails_ = false;
 };
 
 // The items of a live dialog as they are now.

@@ -1,16 +1,66 @@
 // The main of every unit test program: the memory manager and a Qt
 // application (offscreen) exist before the first test runs.
+//
+// A test never writes into the home folder of the person running it: before
+// anything else, HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME and
+// XDG_RUNTIME_DIR point into a private folder made for this test program,
+// removed when it ends. The real configuration folder is remembered in
+// QUORL_REAL_CONFIG_HOME, so that a test can check it is left alone.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "platform/core/Memory.h"
+#include "platform/qt/QtApplication.h"
+
+namespace {
+
+std::string RealConfigHome() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config && *config) return config;
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : "") + "/.config";
+}
+
+// The private home of this run; empty when none could be made (the test
+// that checks the real configuration folder then fails and says so).
+std::string MakePrivateHome() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quorl-test-home-XXXXXX";
+  if (!::mkdtemp(pattern.data())) return std::string();
+  const std::string home = pattern;
+  for (const char* sub : {"/.config", "/.local", "/.local/share", "/.cache", "/runtime"})
+    ::mkdir((home + sub).c_str(), 0700);
+  ::setenv("QUORL_REAL_CONFIG_HOME", RealConfigHome().c_str(), 0);
+  ::setenv("HOME", home.c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+  ::setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", (home + "/runtime").c_str(), 1);
+  return home;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  const std::string home = MakePrivateHome();
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   ::testing::InitGoogleTest(&argc, argv);
   InitMemoryManager(0x18000, 256);
-  QApplication app(argc, argv);
-  return RUN_ALL_TESTS();
+  PrepareDisplayScaling();
+  int status = 0;
+  {
+    QApplication app(argc, argv);
+    KeepNumbersLocaleIndependent();
+    status = RUN_ALL_TESTS();
+  }
+  if (!home.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+  }
+  return status;
 }

@@ -1,5 +1,7 @@
 #include "platform/testing/Testing.h"
 
+#include "platform/draw/Fonts.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +24,7 @@ void FixedTicks::Advance(uint32_t ticks) { Set(ticks_ + ticks); }
 
 FixedFreeBytes::FixedFreeBytes(int64_t bytes) { hooks::SetFixedFreeBytes(bytes); }
 FixedFreeBytes::~FixedFreeBytes() { hooks::SetFixedFreeBytes(-1); }
+
 
 FailingAllocation::FailingAllocation(int32_t after, bool sticky) {
   hooks::SetFailingAllocation(after, sticky);
@@ -74,6 +77,18 @@ void WriteWholeFile(const std::string& path, const std::string& bytes) {
 std::string FixturePath(const std::string& name) {
   const char* root = std::getenv("QUORL_FIXTURES");
   return std::string(root && *root ? root : QUORL_FIXTURES_DIR) + "/" + name;
+}
+
+}  // namespace testing_platform
+
+namespace testing_platform {
+
+std::string PinnedFontsProblem() {
+  std::string missing;
+  if (PinnedFontsInstalled(&missing)) return std::string();
+  return "The fonts the suite pins its font names to are not installed (missing: " + missing +
+         "). Text is measured and drawn with them; scripts/setup.sh installs Debian's "
+         "fonts-liberation (make setup).";
 }
 
 }  // namespace testing_platform

@@ -59,6 +59,11 @@ class ScratchFolder {
   bool hadConfig_ = false;
 };
 
+// Empty when the fonts the suite's font names are pinned to are installed;
+// else the message a test that measures or draws text fails with, naming the
+// missing families and how to install them.
+std::string PinnedFontsProblem();
+
 // Whole contents of a file ("" when missing) and writing one.
 std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& bytes);

@@ -14,13 +14,21 @@ std::string GetApplicationName() {
   return gApplicationName.empty() ? ResourceProgram() : gApplicationName;
 }
 
-int16_t ShowInfoMessage(std::string_view text) {
+int16_t ShowAlertMessage(AlertKind kind, std::string_view text) {
   MessageBoxRequest request;
   request.title = GetApplicationName();
   request.text.assign(text);
-  request.icon = kInfoMessageIcon;
+  request.icon = kind == kStopAlert      ? kErrorMessageIcon
+                 : kind == kCautionAlert ? kWarningMessageIcon
+                                         : kInfoMessageIcon;
   request.buttons = {"OK"};
   return GetPresenter()->ShowMessageBox(request);
+}
+
+int16_t ShowInfoMessage(std::string_view text) { return ShowAlertMessage(kNoteAlert, text); }
+
+void OpenWithDesktop(const std::string& path, DesktopOpenFailedProc failed) {
+  GetPresenter()->OpenWithDesktop(path, failed);
 }
 
 void ShowStatusMessage(int16_t position, std::string_view text) {

@@ -12,9 +12,20 @@
 void SetApplicationName(std::string_view name);
 std::string GetApplicationName();
 
-// A task-modal message box with the application's name as its title, an
-// information icon and one "OK" button. Returns the button that closed it (1).
+// The kinds of alert, each shown with the icon of its kind: a note informs,
+// a caution warns before something goes on, a stop says that something
+// failed or was refused.
+enum AlertKind : uint8_t { kNoteAlert, kCautionAlert, kStopAlert };
+
+// A task-modal message box with the application's name as its title, the
+// icon of its kind and one "OK" button. Returns the button that closed it (1).
+int16_t ShowAlertMessage(AlertKind kind, std::string_view text);
+// The same as a note (the information icon).
 int16_t ShowInfoMessage(std::string_view text);
+
+// Opens a local file (a help page) with the desktop's viewer for it; failed
+// is called with the path when none could open it (Presenter.h).
+void OpenWithDesktop(const std::string& path, DesktopOpenFailedProc failed);
 
 // The modeless one-line status window at the caller's position code; an empty
 // text closes it.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 
+#include "platform/core/SafeWrite.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/KitInternal.h"
 #include "platform/ui/Menus.h"
@@ -40,7 +41,24 @@ std::string Lower(std::string s) {
 
 ApplicationBlock* GetApplicationBlock() { return &gBlock; }
 
+namespace {
+
+// Asked before the safe writer replaces a file that has other names.
+bool AskAboutHardLinks(const std::string& path, int64_t links) {
+  MessageBoxRequest request;
+  request.title = GetApplicationName();
+  request.text = "\"" + path + "\" has " + std::to_string(links - 1) +
+                 " other name(s) (hard links). Saving makes a new file under this name only; "
+                 "the other names keep the old contents. Save anyway?";
+  request.icon = kWarningMessageIcon;
+  request.buttons = {"Save", "Cancel"};
+  return GetPresenter()->ShowMessageBox(request) == 1;
+}
+
+}  // namespace
+
 void InitApplication(std::string_view name, int16_t menuBarId) {
+  SetHardLinkQuestion(AskAboutHardLinks);
   int16_t icon = gBlock.iconId;
   gBlock = ApplicationBlock{};
   gBlock.iconId = icon;
@@ -68,13 +86,18 @@ void QueueCommandLine(const std::vector<std::string>& arguments, const std::stri
                       bool fromSecondStart) {
   bool print = false;
   bool any = false;
+  bool onlyDocuments = false;  // after "--": a name that begins with "-" is a document too
   for (const std::string& a : arguments) {
     if (a.empty()) continue;
-    if (Lower(a) == "-p") {
+    if (!onlyDocuments && a == "--") {
+      onlyDocuments = true;
+      continue;
+    }
+    if (!onlyDocuments && Lower(a) == "-p") {
       print = true;
       continue;
     }
-    if (a[0] == '-') continue;
+    if (!onlyDocuments && a[0] == '-') continue;
     QueuedDocument d;
     d.path = (a[0] == '/' || folder.empty()) ? a : folder + "/" + a;
     d.print = print;
@@ -109,6 +132,9 @@ bool HandleNextDocument() {
   }
   FSSpec spec{};
   bool haveSpec = FSMakeFSSpecFromPath(d.path, &spec) == noErr;
+  if (!haveSpec)
+    ShowInfoMessage("\"" + d.path + "\" cannot be opened: " +
+                    "the name is longer than the system allows.");
   if (d.print) {
     if (gPrintDocument) gPrintDocument(haveSpec ? &spec : nullptr);
   } else {

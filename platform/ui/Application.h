@@ -34,6 +34,8 @@ ApplicationBlock* GetApplicationBlock();
 
 // Clears the application block, names the application (the title of message
 // boxes) and shows menu bar menuBarId. Hooks are stored in the block after it.
+// Also installs the question the safe writer asks before it replaces a file
+// with other names (hard links).
 void InitApplication(std::string_view name, int16_t menuBarId);
 
 // ---- Application event handlers ---------------------------------------------------
@@ -53,8 +55,9 @@ void SetAppEventHandlers(OpenApplicationProc openApplication, OpenDocumentProc o
 // ---- The document queue -------------------------------------------------------------
 // A command line as handed to the program: arguments are document paths
 // (relative ones against folder); "-p" (any case) makes every path after it a
-// print request. Other arguments starting with "-" are skipped. Each document
-// is queued; a command line without documents queues a reopen request.
+// print request. Other arguments starting with "-" are skipped, except after
+// "--", which makes every later argument a document. Each document is
+// queued; a command line without documents queues a reopen request.
 void QueueCommandLine(const std::vector<std::string>& arguments, const std::string& folder,
                       bool fromSecondStart);
 struct QueuedDocument {
@@ -98,11 +101,15 @@ const std::vector<std::string>& GetStartArguments();
 // no socket can be had: then every start runs on its own). A scripted run
 // (QUORL_SCRIPT) never hands over and serves nothing.
 bool SingleInstanceCheck(std::string_view programName);
-// The socket's name: "quorl-<program>-<user id>", with "-<QUORL_INSTANCE_TAG>"
-// when that variable is set (tests run with a tag of their own).
+// The socket's path: "quorl-<program>-<user id>", with "-<QUORL_INSTANCE_TAG>"
+// when that variable is set (tests run with a tag of their own), in the
+// private runtime folder (FindPrivateRuntimeFolder); "" when there is none.
 std::string SingleInstanceServerName(std::string_view programName);
 // Ends serving (tests); the socket is freed.
 void StopSingleInstanceServer();
+// Whether the process at the other end of a connected local socket (its
+// descriptor) runs as this user; both ends of a hand-over ask it.
+bool LocalPeerIsThisUser(intptr_t descriptor);
 
 // The stored form of a handed-over command line: magic "QSI1", then the folder
 // and each argument as a 32-bit length (little-endian) and its bytes, after a

@@ -43,7 +43,7 @@ bool KindFromWord(std::string_view word, DialogItemKind& kind) {
       {"radio", kRadioDialogItem},     {"edit", kEditDialogItem},
       {"static", kStaticDialogItem},   {"group", kGroupDialogItem},
       {"list", kListDialogItem},       {"user", kUserDialogItem},
-      {"picture", kPictureDialogItem},
+      {"picture", kPictureDialogItem}, {"icon", kIconDialogItem},
   };
   for (const auto& k : kKinds) {
     if (word == k.word) {
@@ -162,6 +162,9 @@ bool ParseDialogLayout(std::string_view text, DialogLayout& layout, std::string*
     item.text = tokens[6].text;
     for (size_t t = 7; t < tokens.size(); ++t)
       if (!ParseOption(tokens[t], item, error)) return fail(error);
+    if (item.kind == kIconDialogItem && item.text != "stop" && item.text != "caution" &&
+        item.text != "note")
+      return fail("an icon is \"stop\", \"caution\" or \"note\", not \"" + item.text + "\"");
     if (result.items.size() >= kMaxLayoutItems) return fail("too many items");
     for (const auto& other : result.items)
       if (other.number == item.number) return fail("item " + std::to_string(number) + " twice");

@@ -1,5 +1,6 @@
 #include "platform/ui/Dialogs.h"
 
+#include <QImage>
 #include <algorithm>
 #include <cstdio>
 #include <new>
@@ -377,6 +378,17 @@ void GetDialogItemRect(DialogRef d, int16_t number, Rect* rect) {
   if (!rect) return;
   DialogItem* item = FindItem(d, number);
   *rect = item ? item->rect : Rect{};
+}
+
+void SetDialogItemPicture(DialogRef d, int16_t number, const QImage& picture) {
+  DialogItem* item = FindItem(d, number);
+  if (!item || (item->kind != kUserDialogItem && item->kind != kPictureDialogItem)) return;
+  item->picture = picture.isNull() ? nullptr : std::make_shared<const QImage>(picture);
+}
+
+const QImage* GetDialogItemPicture(DialogRef d, int16_t number) {
+  DialogItem* item = FindItem(d, number);
+  return item && item->picture ? item->picture.get() : nullptr;
 }
 
 DialogItemKind GetDialogItemKind(DialogRef d, int16_t number) {

@@ -10,11 +10,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/core/Types.h"
+
+class QImage;
 
 struct DialogRecord;
 using DialogRef = DialogRecord*;
@@ -82,6 +85,7 @@ enum DialogItemKind : uint8_t {
   kListDialogItem = 7,
   kUserDialogItem = 8,
   kPictureDialogItem = 9,
+  kIconDialogItem = 10,  // an alert icon; its text names the kind: "stop", "caution" or "note"
 };
 
 // List options (SetDialogListOptions, and the layout's list flags).
@@ -114,6 +118,7 @@ struct DialogItem {
   uint16_t listOptions = 0;
   bool listDrawing = true;
   std::vector<DialogListRow> rows;
+  std::shared_ptr<const QImage> picture;  // user and picture items: what the procedure drew
 };
 
 struct DialogLayout {
@@ -185,6 +190,11 @@ int16_t GetDialogItemValue(DialogRef dialog, int16_t item);
 // Selects one radio button and clears the others of its group.
 void SelectRadioItem(DialogRef dialog, int16_t item);
 void GetDialogItemRect(DialogRef dialog, int16_t item, Rect* rect);
+// The picture a user or picture item shows: what its procedure drew, at the
+// item's size, its top-left pixel at the item's top-left corner. An empty
+// image shows nothing. The getter gives nullptr when there is none.
+void SetDialogItemPicture(DialogRef dialog, int16_t item, const QImage& picture);
+const QImage* GetDialogItemPicture(DialogRef dialog, int16_t item);
 DialogItemKind GetDialogItemKind(DialogRef dialog, int16_t item);
 
 // The edit item with the keyboard selection (0 for none) and its selection.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "platform/core/Memory.h"
@@ -99,6 +100,34 @@ OSErr GetDefaultFileSpec(FSSpec* spec) {
   return FolderSpec(cwd.string(), spec);
 }
 
+namespace {
+
+// A folder the user owns and no one else may enter or write, not reached
+// through a link.
+bool IsPrivateFolder(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+         (st.st_mode & 077) == 0;
+}
+
+}  // namespace
+
+OSErr FindPrivateRuntimeFolder(std::string* folder) {
+  folder->clear();
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && runtime[0] == '/' && IsPrivateFolder(CleanPath(runtime))) {
+    *folder = CleanPath(runtime);
+    return noErr;
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  std::string base = tmp && tmp[0] == '/' ? CleanPath(tmp) : "/tmp";
+  std::string ours = base + "/quorl-" + std::to_string(::geteuid());
+  if (::mkdir(ours.c_str(), 0700) != 0 && errno != EEXIST) return kErrPathNotFound;
+  if (!IsPrivateFolder(ours)) return kErrPathNotFound;
+  *folder = ours;
+  return noErr;
+}
+
 std::string FSSpecItemPath(const FSSpec& spec) {
   if (spec.name[0] == 0) return std::string(spec.folder);
   return FSSpecPath(spec);
@@ -147,7 +176,7 @@ OSErr ResolveAlias(Handle alias, FSSpec* target, Boolean* wasChanged) {
   const void* end = std::memchr(data + 4, 0, size_t(size - 4));
   if (!end) return kErrInvalidParameter;
   std::string path(data + 4, static_cast<const char*>(end));
-  if (path.empty() || path[0] != '/' || path.size() >= size_t(kMaxFolderPath) + 256)
+  if (path.empty() || path[0] != '/' || path.size() >= size_t(PATH_MAX))
     return kErrInvalidParameter;
   path = CleanPath(path);
 

@@ -42,6 +42,15 @@ OSErr FindFolder(int16_t vRefNum, OSType folderType, Boolean createFolder, FSSpe
 // The program's own folder: the folder of its executable file.
 OSErr GetDefaultFileSpec(FSSpec* spec);
 
+// A folder only the user can enter, for what must not be reached by other
+// users (the single-instance socket): the user's runtime folder
+// ($XDG_RUNTIME_DIR) when it is one, else "quorl-<user id>" in the temporary
+// folder ($TMPDIR, default /tmp), made when missing. Either must be a folder
+// (not a link) owned by the user that no one else may enter; one that is not
+// (made by someone else first) is not used. kErrPathNotFound when there is
+// no such folder; *folder is then "".
+OSErr FindPrivateRuntimeFolder(std::string* folder);
+
 // The full path of the item a specification names: the folder's path when the
 // name is empty. "" for an empty specification.
 std::string FSSpecItemPath(const FSSpec& spec);

@@ -54,6 +54,7 @@ struct WindowRecord {
   WindowRecord* parent = nullptr;
   std::vector<WindowRecord*> children;  // front first
   int16_t insetLeft = 0, insetTop = 0;
+  int16_t minWidth = 0, minHeight = 0;  // the smallest content a person can size it to
   int16_t barHeight = 0, barWidth = 0;  // the edge bars (horizontal height, vertical width)
   Rect extent{};
   bool extentSet = false;

@@ -37,6 +37,9 @@ void Presenter::RunEventLoop() {}
 void Presenter::QuitEventLoop() {}
 void Presenter::PumpEvents() {}
 uint16_t Presenter::RunPopUpMenu(MenuRecord*, Point) { return 0; }
+void Presenter::OpenWithDesktop(const std::string& path, DesktopOpenFailedProc failed) {
+  if (failed) failed(path);
+}
 
 Presenter* GetPresenter() { return gPresenter ? gPresenter : &gHeadless; }
 

@@ -36,6 +36,10 @@ struct MessageBoxRequest {
   std::vector<std::string> buttons;
 };
 
+// Called when the desktop could not open a file for the program (no viewer
+// started, or the viewer said so); path is the file's.
+using DesktopOpenFailedProc = void (*)(const std::string& path);
+
 // The modeless one-line status window.
 struct StatusMessageState {
   bool shown = false;
@@ -62,6 +66,13 @@ class Presenter {
 
   // Waits ticks/60 s with the display kept up to date. A scripted run returns at once.
   virtual void Delay(int32_t ticks) = 0;
+
+  // Hands a local file to the desktop's viewer for its kind (a web browser
+  // for a page) and returns; the viewer runs on its own. When no viewer can be
+  // started, or the one started says it could not open the file, failed is
+  // called with the path, at once or later from the event loop. The default
+  // has no desktop: it calls failed at once.
+  virtual void OpenWithDesktop(const std::string& path, DesktopOpenFailedProc failed);
 
   // ---- Windows, menus and the event loop ---------------------------------------
   // The model tells the view what changed; the view reads the model

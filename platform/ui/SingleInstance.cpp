@@ -1,25 +1,41 @@
 // One running copy per program and user. The first start serves a local
-// socket; a later start connects, sends its folder and command line, and ends.
-// The socket lives in the user's runtime folder ($XDG_RUNTIME_DIR, which only
-// the user can enter) when there is one, else in the temporary folder with the
-// user id in its name.
+// socket; a later start connects, sends its folder and command line, and ends
+// once the first copy has answered that it took them.
+//
+// What is handed over (folder and document names) is the user's business: the
+// socket lives in a folder only the user can enter (the runtime folder, else a
+// private folder of the user's in the temporary folder), and each end checks
+// that the other runs as the same user. A first copy that does not answer in
+// time (busy, or stuck) is not waited for: the new start runs on its own. The
+// first copy reads a hand-over for a limited time and up to a limited size.
+#include <sys/socket.h>
 #include <unistd.h>
 
-#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QTimer>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/Folders.h"
 
 namespace {
 
 QLocalServer* gServer = nullptr;
 constexpr char kMagic[4] = {'Q', 'S', 'I', '1'};
+constexpr char kAnswer[2] = {'O', 'K'};
+constexpr int kConnectMilliseconds = 1000;
+constexpr int kSendMilliseconds = 3000;
+// A busy first copy answers when its event loop gets to the hand-over.
+constexpr int kAnswerMilliseconds = 8000;
+// How long the first copy waits for a hand-over to be complete.
+constexpr int kReceiveMilliseconds = 5000;
+
+bool PeerIsThisUser(qintptr descriptor) { return LocalPeerIsThisUser(intptr_t(descriptor)); }
 
 void PutU32(std::string& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out += char((v >> (8 * i)) & 0xFF);
@@ -52,7 +68,13 @@ int64_t CompleteMessageSize(const QByteArray& buffer) {
 
 void Serve() {
   while (QLocalSocket* socket = gServer->nextPendingConnection()) {
-    QPointer<QLocalSocket> guard(socket);
+    if (!PeerIsThisUser(socket->socketDescriptor())) {
+      socket->abort();
+      socket->deleteLater();
+      continue;
+    }
+    // A hand-over that is not complete in time is dropped.
+    QTimer::singleShot(kReceiveMilliseconds, socket, [socket] { socket->abort(); });
     auto buffer = std::make_shared<QByteArray>();
     auto handle = [socket, buffer]() {
       buffer->append(socket->readAll());
@@ -67,7 +89,7 @@ void Serve() {
       if (DecodeCommandLine(std::string_view(buffer->constData(), size_t(size)), &folder,
                             &arguments)) {
         QueueCommandLine(arguments, folder, true);
-        socket->write("OK", 2);
+        socket->write(kAnswer, sizeof kAnswer);
         socket->flush();
       }
       socket->disconnectFromServer();
@@ -79,6 +101,14 @@ void Serve() {
 }
 
 }  // namespace
+
+bool LocalPeerIsThisUser(intptr_t descriptor) {
+  struct ucred peer {};
+  socklen_t length = sizeof peer;
+  return descriptor >= 0 &&
+         ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 &&
+         length == sizeof peer && peer.uid == ::geteuid();
+}
 
 std::string EncodeCommandLine(const std::string& folder,
                               const std::vector<std::string>& arguments) {
@@ -132,38 +162,49 @@ std::string SingleInstanceServerName(std::string_view programName) {
     for (const char* p = tag; *p; ++p)
       name += (std::isalnum(static_cast<unsigned char>(*p)) || *p == '_') ? *p : '_';
   }
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && runtime[0] == '/' && QDir(QString::fromLocal8Bit(runtime)).exists())
-    return std::string(runtime) + "/" + name;
-  return name;
+  std::string folder;
+  if (FindPrivateRuntimeFolder(&folder) != noErr) return std::string();
+  return folder + "/" + name;
 }
+
+namespace {
+
+// Sends this start's folder and command line over the connected socket; true
+// once the first copy has answered that it took them.
+bool HandOver(QLocalSocket& socket) {
+  char* cwd = ::getcwd(nullptr, 0);
+  std::string folder = cwd ? cwd : "";
+  std::free(cwd);
+  std::string message = EncodeCommandLine(folder, GetStartArguments());
+  socket.write(message.data(), qint64(message.size()));
+  while (socket.bytesToWrite() > 0)
+    if (!socket.waitForBytesWritten(kSendMilliseconds)) return false;
+  QByteArray answer;
+  while (answer.size() < qsizetype(sizeof kAnswer) && socket.waitForReadyRead(kAnswerMilliseconds))
+    answer += socket.read(qint64(sizeof kAnswer) - answer.size());
+  return answer == QByteArray(kAnswer, sizeof kAnswer);
+}
+
+}  // namespace
 
 bool SingleInstanceCheck(std::string_view programName) {
   if (const char* script = std::getenv("QUORL_SCRIPT"); script && *script) return true;
   if (gServer) return true;
-  const QString name = QString::fromStdString(SingleInstanceServerName(programName));
+  const std::string path = SingleInstanceServerName(programName);
+  if (path.empty()) return true;  // no private place for the socket: each start runs on its own
+  const QString name = QString::fromStdString(path);
   {
     QLocalSocket socket;
     socket.connectToServer(name);
-    if (socket.waitForConnected(1000)) {
-      char* cwd = ::getcwd(nullptr, 0);
-      std::string folder = cwd ? cwd : "";
-      std::free(cwd);
-      std::string message = EncodeCommandLine(folder, GetStartArguments());
-      socket.write(message.data(), qint64(message.size()));
-      bool sent = true;
-      while (socket.bytesToWrite() > 0)
-        if (!socket.waitForBytesWritten(3000)) {
-          sent = false;
-          break;
-        }
-      if (sent) {
-        // The running copy answers when its event loop gets to it; it has the
-        // command line either way.
-        socket.waitForReadyRead(2000);
+    if (socket.waitForConnected(kConnectMilliseconds)) {
+      if (PeerIsThisUser(socket.socketDescriptor()) && HandOver(socket)) {
         socket.disconnectFromServer();
         return false;
       }
+      // Someone listens but does not take the documents: this start runs on
+      // its own, and leaves the name to the copy that holds it.
+      socket.abort();
+      return true;
     }
   }
   gServer = new QLocalServer;

@@ -659,6 +659,9 @@ void GetWindowBounds(WindowRef window, Rect* bounds) {
 void SetWindowBounds(WindowRef window, const Rect* bounds) {
   if (!IsLive(window) || !bounds) return;
   Rect b = SaneBounds(*bounds, window->parent != nullptr);
+  if (b.right - b.left < window->minWidth) b.right = Clamp16(int32_t(b.left) + window->minWidth);
+  if (b.bottom - b.top < window->minHeight)
+    b.bottom = Clamp16(int32_t(b.top) + window->minHeight);
   if (b.top == window->bounds.top && b.left == window->bounds.left &&
       b.bottom == window->bounds.bottom && b.right == window->bounds.right)
     return;
@@ -671,6 +674,21 @@ void SetWindowBounds(WindowRef window, const Rect* bounds) {
   m.kind = kFrameChangedMessage;
   m.pane = kMainPane;
   SendMessage(window, m, true);
+}
+
+void SetWindowMinimumSize(WindowRef window, int16_t width, int16_t height) {
+  if (!IsLive(window) || window->parent) return;
+  window->minWidth = std::max<int16_t>(width, 0);
+  window->minHeight = std::max<int16_t>(height, 0);
+  Rect b = window->bounds;
+  SetWindowBounds(window, &b);  // grows it when it is smaller
+  Changed();
+}
+
+void GetWindowMinimumSize(WindowRef window, int16_t* width, int16_t* height) {
+  const bool live = IsLive(window);
+  if (width) *width = live ? window->minWidth : 0;
+  if (height) *height = live ? window->minHeight : 0;
 }
 
 void MoveWindow(WindowRef window, int16_t h, int16_t v, bool front) {

@@ -183,6 +183,11 @@ void GetWindowBounds(WindowRef window, Rect* bounds);
 // Moves and sizes it (a size below 1 is 1); the procedure gets kFrameChangedMessage
 // when anything changed, and the window is redrawn.
 void SetWindowBounds(WindowRef window, const Rect* bounds);
+// The smallest content size of a top-level window (0: no limit; child windows
+// have none). Its bounds never become smaller (a smaller request keeps the
+// top-left and reaches the minimum), and a person cannot size it below.
+void SetWindowMinimumSize(WindowRef window, int16_t width, int16_t height);
+void GetWindowMinimumSize(WindowRef window, int16_t* width, int16_t* height);
 void MoveWindow(WindowRef window, int16_t h, int16_t v, bool front);
 void SizeWindow(WindowRef window, int16_t width, int16_t height, bool update);
 void ShowWindow(WindowRef window);

@@ -4,6 +4,8 @@
 // home and its configuration folder.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDateTime>
@@ -46,10 +48,12 @@ QProcessEnvironment Environment(const ScratchFolder& scratch, const std::string&
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("HOME", QString::fromStdString(scratch.File("home")));
   env.insert("XDG_CONFIG_HOME", QString::fromStdString(scratch.File("home/.config")));
+  // The single-instance socket's private folder goes with the scratch folder.
+  ::mkdir(scratch.File("run").c_str(), 0700);
+  env.insert("XDG_RUNTIME_DIR", QString::fromStdString(scratch.File("run")));
   env.insert("QT_QPA_PLATFORM", "offscreen");
   env.insert("QUORL_INSTANCE_TAG", QString::fromStdString(tag));
   env.remove("QUORL_SCRIPT");
-  if (!env.contains("ASAN_OPTIONS")) env.insert("ASAN_OPTIONS", "detect_leaks=0");
   return env;
 }
 
@@ -119,6 +123,39 @@ void WriteFootprintLibrary(const std::string& path, const std::vector<std::strin
   }
   DisposeHandle(block);
   ASSERT_EQ(FinishLibraryWrite(&w, entries), noErr);
+}
+
+// Tells whether any process has opened the file for reading and closed it
+// again since the watch began.
+class ReadWatch {
+ public:
+  explicit ReadWatch(const std::string& path) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0 && ::inotify_add_watch(fd_, path.c_str(), IN_CLOSE_NOWRITE) < 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~ReadWatch() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ReadWatch(const ReadWatch&) = delete;
+  ReadWatch& operator=(const ReadWatch&) = delete;
+  bool Watching() const { return fd_ >= 0; }
+  bool Read() {
+    alignas(inotify_event) char events[4096];
+    if (fd_ >= 0 && ::read(fd_, events, sizeof events) > 0) read_ = true;
+    return read_;
+  }
+
+ private:
+  int fd_;
+  bool read_ = false;
+};
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
 }
 
 bool WaitFor(const std::function<bool()>& done, int milliseconds = 20000) {
@@ -203,6 +240,9 @@ TEST(BoardEditor, ASecondStartHandsItsDocumentToTheFirst) {
                        "expect-file \"handed.QBD\"\n"
                        "quit\n");
   ASSERT_EQ(made.exitCode, 0) << made.errors;
+  // The session that made the document ended in its log already.
+  const std::string designLog = scratch.File("handed_Log.txt");
+  const size_t endedBefore = Count(ReadWholeFile(designLog), "End session.");
   const std::string tag = UniqueTag();
   QProcess first;
   first.setProcessEnvironment(Environment(scratch, tag));
@@ -214,6 +254,9 @@ TEST(BoardEditor, ASecondStartHandsItsDocumentToTheFirst) {
   size_t before = ReadWholeFile(appLog).size();
   ASSERT_TRUE(WaitFor([&] { return ReadWholeFile(appLog).size() > before; }));
 
+  // The second copy hands over the document's name; the first reads the file.
+  ReadWatch handedRead(scratch.File("handed.QBD"));
+  ASSERT_TRUE(handedRead.Watching());
   QProcess second;
   second.setProcessEnvironment(Environment(scratch, tag));
   second.setWorkingDirectory(QString::fromStdString(scratch.Path()));
@@ -222,17 +265,17 @@ TEST(BoardEditor, ASecondStartHandsItsDocumentToTheFirst) {
   EXPECT_EQ(second.exitCode(), 0);
   EXPECT_EQ(first.state(), QProcess::Running);  // one copy goes on
 
-  // Ending the first copy quits it as a person would: the session's last line
-  // goes to the log of the design it has in front, the handed-over one.
-  const std::string designLog = scratch.File("handed_Log.txt");
-  QThread::msleep(1000);  // the handed document opens at the first copy's next idle time
+  // Ending the first copy, once it has read the handed document, quits it as
+  // a person would: the session's last line goes to the log of the design it
+  // has in front, the handed-over one.
+  ASSERT_TRUE(WaitFor([&] { return handedRead.Read(); }));
   ASSERT_TRUE(WaitFor([&] {
     ::kill(pid_t(first.processId()), SIGTERM);
     return first.waitForFinished(200);
   }));
   EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(first.exitCode(), 0);
-  EXPECT_NE(ReadWholeFile(designLog).find("End session."), std::string::npos)
+  EXPECT_EQ(Count(ReadWholeFile(designLog), "End session."), endedBefore + 1)
       << ReadWholeFile(designLog);
 }
 

@@ -1,25 +1,21 @@
 // Stored element arrays from untrusted bytes: as they are, from a stream
 // flagged swapped, and as the older form without a marker. An array that reads
-// is then worked on and must write and read back to the same records.
+// is then worked on and must write and read back to the same records, and
+// write again to the same bytes.
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "kit/ByteOrder.h"
-#include "kit/DataStream.h"
 #include "kit/ElementArray.h"
 #include "kit/FailureFrames.h"
-#include "platform/core/Memory.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace {
 
 using element_array_detail::Header;
-
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
 
 // Converts the first long of each record, as readers of swapped files do.
 void SwapFirstLong(ElementArray array, int32_t, ElementWalk* walk) {
@@ -40,58 +36,76 @@ void DeleteOdd(ElementArray array, int32_t index, ElementWalk*) {
 
 int32_t Visits(ElementArray array) {
   int32_t n = 0;
-  Require(ForEachElement(array, 0, kElementsKeepLocked, Count, reinterpret_cast<intptr_t>(&n)) ==
+  FUZZ_CHECK(ForEachElement(array, 0, kElementsKeepLocked, Count, reinterpret_cast<intptr_t>(&n)) ==
           -1);
   return n;
 }
 
 ElementArray ReadBytes(const uint8_t* data, size_t size, bool swapped, OSErr* err) {
-  Handle h = NewHandle(Size(size));
-  if (!h) return 0;
-  if (size) std::memcpy(HandleData(h), data, size);
-  StreamRef stream = nullptr;
+  fuzz::BytesStream stored(data, size);
   ElementArray array = 0;
-  *err = OpenStream(kStreamBlock, int32_t(h), &stream);
-  if (!*err) {
-    *err = ReadElementArray(nullptr, &array, stream, swapped ? SwapFirstLong : nullptr);
-    CloseStream(stream);
-  }
-  DisposeHandle(h);
+  *err = stored.get() ? ReadElementArray(nullptr, &array, stored.get(),
+                                         swapped ? SwapFirstLong : nullptr)
+                      : kErrNoMemory;
   return array;
 }
 
-// Writes the array to a counting and a block stream and reads it back.
+std::string WriteBytes(ElementArray array) {
+  fuzz::WrittenBytes out;
+  FUZZ_CHECK(out.get() && WriteElementArray(array, out.get(), nullptr) == noErr);
+  return out.Bytes();
+}
+
+ElementArray ReadBack(const std::string& written) {
+  OSErr err = noErr;
+  ElementArray back =
+      ReadBytes(reinterpret_cast<const uint8_t*>(written.data()), written.size(), false, &err);
+  FUZZ_CHECK(err == noErr && back);
+  return back;
+}
+
+// Writes the array to a counting and a block stream; what was written reads
+// back to the same records. The free-slot bookkeeping of an array that was
+// worked on is stored as it stands but rebuilt by the reader, so the bytes
+// settle once read: the array read back writes, reads and writes again to
+// the same bytes.
 void RoundTrip(ElementArray array) {
   StreamRef counter = nullptr;
-  Require(OpenStream(kStreamCount, 0, &counter) == noErr);
-  Require(WriteElementArray(array, counter, nullptr) == noErr);
+  FUZZ_CHECK(OpenStream(kStreamCount, 0, &counter) == noErr);
+  FUZZ_CHECK(WriteElementArray(array, counter, nullptr) == noErr);
   int32_t counted = GetStreamLength(counter);
   CloseStream(counter);
 
-  Handle h = NewHandle(0);
-  StreamRef stream = nullptr;
-  Require(OpenStream(kStreamBlock, int32_t(h), &stream) == noErr);
-  Require(WriteElementArray(array, stream, nullptr) == noErr);
-  Require(GetStreamLength(stream) == counted);
-  Require(SetStreamPosition(stream, 0) == noErr);
-  ElementArray back = 0;
-  Require(ReadElementArray(nullptr, &back, stream, nullptr) == noErr);
-  Require(CountElements(back) == CountElements(array));
-  Require(Visits(back) == CountElements(array));
+  std::string written = WriteBytes(array);
+  FUZZ_CHECK(int32_t(written.size()) == counted);
+  ElementArray back = ReadBack(written);
+  FUZZ_CHECK(CountElements(back) == CountElements(array));
+  FUZZ_CHECK(Visits(back) == CountElements(array));
+  int32_t index = -1, other = -1;
+  void *record = nullptr, *copy = nullptr;
+  int32_t size = Header(array)->elementSize;
+  // An array that stores no record data reads back with zeroed records.
+  bool stored = !(Header(array)->flags & kElementsNoRecordData);
+  while (NextUsedElement(array, &index, &record)) {
+    FUZZ_CHECK(NextUsedElement(back, &other, &copy));
+    FUZZ_CHECK(!stored || std::memcmp(record, copy, size_t(size)) == 0);
+  }
+  std::string settled = WriteBytes(back);
+  ElementArray again = ReadBack(settled);
+  FUZZ_CHECK(WriteBytes(again) == settled);
+  DisposeElementArray(again);
   DisposeElementArray(back);
-  CloseStream(stream);
-  DisposeHandle(h);
 }
 
 void Exercise(ElementArray array, const uint8_t* data, size_t size) {
   int32_t used = CountElements(array);
-  Require(Visits(array) == used);
+  FUZZ_CHECK(Visits(array) == used);
   int32_t seen = 0;
   ForEachElement(array, 0, 0, StopAtSecond, reinterpret_cast<intptr_t>(&seen));
   int32_t index = -1, loop = 0;
   void* p = nullptr;
   while (NextUsedElement(array, &index, &p)) ++loop;
-  Require(loop == used);
+  FUZZ_CHECK(loop == used);
 
   int32_t elementSize = Header(array)->elementSize;
   std::vector<char> record(size_t(elementSize), 0);
@@ -114,7 +128,7 @@ void Exercise(ElementArray array, const uint8_t* data, size_t size) {
   ElementArray copy = CloneElementArray(nullptr, array);
   if (copy) {
     ForEachElement(copy, 0, 0, DeleteOdd, 0);
-    Require(Visits(copy) == CountElements(copy));
+    FUZZ_CHECK(Visits(copy) == CountElements(copy));
     ElementArray remap = AppendElementArray(copy, array, 0, true);
     MapIndexByRanges(remap, 1);
     DisposeElementArray(remap);
@@ -124,22 +138,23 @@ void Exercise(ElementArray array, const uint8_t* data, size_t size) {
   ElementArray remap = PackElementArray(array, true);
   for (int32_t old = 0; old < 8; ++old) MapIndexByRanges(remap, old);
   DisposeElementArray(remap);
-  Require(Visits(array) == CountElements(array));
+  FUZZ_CHECK(Visits(array) == CountElements(array));
   if (SetElementSize(array, elementSize + 5) == noErr) {
-    Require(Visits(array) == CountElements(array));
+    FUZZ_CHECK(Visits(array) == CountElements(array));
     RoundTrip(array);
   }
 }
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  InitMemoryManager(0, 256);
+  InitFailureFrames(0);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = [] {
-    InitMemoryManager(0, 256);
-    InitFailureFrames(0);
-    return true;
-  }();
-  (void)ready;
+  fuzz::ZoneLeakWatch watch;
   if (size > 1 << 20) return 0;
   std::vector<uint8_t> markerless(data, data + size);
   if (!markerless.empty()) markerless[0] &= 0x7F;
@@ -150,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const Variant& v : variants) {
     OSErr err = 0;
     ElementArray array = ReadBytes(v.bytes, size, v.swapped, &err);
-    Require((err == noErr) == (array != 0));
+    FUZZ_CHECK((err == noErr) == (array != 0));
     if (array) {
       Exercise(array, data, size);
       DisposeElementArray(array);

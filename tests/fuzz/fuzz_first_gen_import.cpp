@@ -1,45 +1,30 @@
 // Replays arbitrary bytes as a first-generation ("Ply-1") design into a new
-// design, and writes the design back out through the counting pass of the
-// saver.
-#include <cstdlib>
-#include <cstring>
-
-#include "board/database/files/DesignFile.h"
-#include "tests/fuzz/BoardFuzzSupport.h"
+// design, which then saves as a design file, reads back and saves again to
+// the same file.
 #include "board/database/files/FirstGenImport.h"
-#include "board/database/records/ShellHooks.h"
-#include "board/database/records/TextRecord.h"
-#include "board/shell/settings/DefaultsRecord.h"
-#include "board/shell/designs/DesignCreation.h"
-#include "kit/FailureFrames.h"
-#include "platform/core/Memory.h"
 #include "platform/core/Strings.h"
+#include "tests/fuzz/BoardFuzzSupport.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::InitBoardFuzzing();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  InitBoardFuzzing();
-  InstallBoardFuzzHooks();
+  fuzz::InstallBoardFuzzHooks();
   gFirstGenTools = FirstGenToolSettings();
+  fuzz::ZoneLeakWatch watch;
   Str255 title;
   CToPStr("board.PLY", title);
   DesignRecord* design = NewDesignRecord(title, nullptr, nullptr, nullptr);
   if (!design) return 0;
-  Handle h = NewHandle(Size(size));
-  if (h) {
-    if (size) std::memcpy(HandleData(h), data, size);
-    StreamRef s = nullptr;
-    if (OpenStream(kStreamBlock, int32_t(h), &s) == noErr) {
-      ImportFirstGenDesign(s, title);
+  {
+    fuzz::BytesStream file(data, size);
+    if (file.get()) {
+      ImportFirstGenDesign(file.get(), title);
       ValidateDesignSettings(design);
-      StreamRef counter = nullptr;
-      if (OpenStream(kStreamCount, 0, &counter) == noErr) {
-        DesignDirectory dir;
-        PresetDesignDirectory(&dir);
-        ArmFailureFrame([&] { WriteDesignBody(design, counter, &dir, false); });
-        CloseStream(counter);
-      }
-      CloseStream(s);
+      fuzz::CheckDesignRoundTrip(design);
     }
-    DisposeHandle(h);
   }
   DisposeDesign(design);
   return 0;

@@ -7,16 +7,10 @@
 #include <vector>
 
 #include "kit/ByteOrder.h"
-#include "kit/DataStream.h"
 #include "kit/NodeList.h"
-#include "platform/core/Memory.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace {
-
-#define CHECK(cond)                \
-  do {                             \
-    if (!(cond)) __builtin_trap(); \
-  } while (0)
 
 // The caller's data: a length byte and that many bytes, for the list and each node.
 OSErr ReadEntry(NodeList, void*, StreamRef s) {
@@ -46,12 +40,12 @@ std::vector<std::string> Contents(NodeList list) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  InitMemoryManager(0, 256);
   if (size < 1) return 0;
-  Handle h = NewHandle(int32_t(size - 1));
-  std::memcpy(HandleData(h), data + 1, size - 1);
-  StreamRef s = nullptr;
-  if (OpenStream(kStreamBlock, int32_t(h), &s) != noErr) return 0;
+  // Pooled nodes keep their blocks in the program-wide pools: what the list
+  // leaves behind is counted in its own zone instead.
+  fuzz::BytesStream stored(data + 1, size - 1);
+  StreamRef s = stored.get();
+  if (!s) return 0;
   bool swapped = data[0] & 1;
   bool withEntry = data[0] & 2;
   SetStreamSwapped(s, swapped);
@@ -59,45 +53,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NodeList list = nullptr;
   OSErr err = ReadNodeList(zone, &list, s, withEntry ? ReadEntry : nullptr, SwapLongs);
   if (err) {
-    CHECK(list == nullptr);
-    CHECK(MemPoolBlockCount(zone) == 0);
+    FUZZ_CHECK(list == nullptr);
+    FUZZ_CHECK(MemPoolBlockCount(zone) == 0);
   } else if (NodeCount(list) > 4096) {
     // Long lists of nodes without data are slow to copy and teach nothing more.
     DisposeNodeList(list, true);
   } else {
     int32_t count = 0;
     for (void* node = FirstNode(list); node; node = NextNode(list, node)) ++count;
-    CHECK(count == NodeCount(list));
+    FUZZ_CHECK(count == NodeCount(list));
     std::vector<std::string> before = Contents(list);
 
-    Handle copy = NewHandle(0);
-    StreamRef w = nullptr;
-    OpenStream(kStreamBlock, int32_t(copy), &w);
-    CHECK(WriteNodeList(list, w, withEntry ? WriteEntry : nullptr) == noErr);
+    fuzz::WrittenBytes copy;
+    StreamRef w = copy.get();
+    FUZZ_CHECK(WriteNodeList(list, w, withEntry ? WriteEntry : nullptr) == noErr);
     SetStreamPosition(w, 0);
     NodeList again = nullptr;
-    CHECK(ReadNodeList(zone, &again, w, withEntry ? ReadEntry : nullptr, nullptr) == noErr);
-    CHECK(GetStreamPosition(w) == GetStreamLength(w));
-    CHECK(again->flags == list->flags && again->value == list->value);
-    CHECK(again->nodeSize == list->nodeSize);
-    CHECK(Contents(again) == before);
+    FUZZ_CHECK(ReadNodeList(zone, &again, w, withEntry ? ReadEntry : nullptr, nullptr) == noErr);
+    FUZZ_CHECK(GetStreamPosition(w) == GetStreamLength(w));
+    FUZZ_CHECK(again->flags == list->flags && again->value == list->value);
+    FUZZ_CHECK(again->nodeSize == list->nodeSize);
+    FUZZ_CHECK(Contents(again) == before);
 
     // Reshape the list a little; the count must follow.
     if (count > 0) {
       ReverseNodeList(again);
-      CHECK(RemoveNode(again, NthNode(again, data[0] % count), nullptr, true));
-      CHECK(NodeCount(again) == count - 1);
-      CHECK(AppendNode(again, nullptr) != nullptr);
-      CHECK(NthNode(again, count - 1) == LastNode(again));
+      FUZZ_CHECK(RemoveNode(again, NthNode(again, data[0] % count), nullptr, true));
+      FUZZ_CHECK(NodeCount(again) == count - 1);
+      FUZZ_CHECK(AppendNode(again, nullptr) != nullptr);
+      FUZZ_CHECK(NthNode(again, count - 1) == LastNode(again));
     }
     DisposeNodeList(again, true);
     DisposeNodeList(list, true);
-    CloseStream(w);
-    DisposeHandle(copy);
-    CHECK(MemPoolBlockCount(zone) == 0);
+    FUZZ_CHECK(MemPoolBlockCount(zone) == 0);
   }
   MemPoolFree(zone);
-  CloseStream(s);
-  DisposeHandle(h);
   return 0;
 }

@@ -5,26 +5,26 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/core/Memory.h"
 #include "platform/ui/Folders.h"
 #include "platform/ui/Printing.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  InitMemoryManager(0x18000, 256);
   if (size > 65536) return 0;
+  fuzz::ZoneLeakWatch watch;
   Handle h = NewHandle(Size(size));
   if (!h) return 0;
   if (size) std::memcpy(HandleData(h), data, size);
 
   FSSpec target;
   OSErr err = ResolveAlias(h, &target, nullptr);
-  if (err != noErr && !IsEmptyFileSpec(target)) __builtin_trap();
+  FUZZ_CHECK(err == noErr || IsEmptyFileSpec(target));
 
   PrValidate(h);
   TPrint record;
-  if (GetHandleSize(h) != Size(sizeof record)) __builtin_trap();
+  FUZZ_CHECK(GetHandleSize(h) == Size(sizeof record));
   std::memcpy(&record, HandleData(h), sizeof record);
-  if (!IsValidPrintRecord(record) || PrValidate(h)) __builtin_trap();
+  FUZZ_CHECK(IsValidPrintRecord(record) && !PrValidate(h));
   DisposeHandle(h);
   return 0;
 }

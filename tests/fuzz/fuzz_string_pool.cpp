@@ -4,16 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "kit/DataStream.h"
 #include "kit/StringPool.h"
-#include "platform/core/Memory.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace {
-
-#define CHECK(cond)                \
-  do {                             \
-    if (!(cond)) __builtin_trap(); \
-  } while (0)
 
 std::string TokenText(uint32_t token, StringPool pool) {
   char buffer[1024];
@@ -43,13 +37,13 @@ void Exercise(StringPool pool, const uint8_t* data, size_t size) {
     switch (op % 7) {
       case 0: {
         uint32_t token = InternPoolText(pool, text.data(), int16_t(text.size()), nullptr);
-        CHECK(TokenText(token, pool) == text);
-        CHECK(InternPoolText(pool, text.data(), int16_t(text.size()), nullptr) == token);
+        FUZZ_CHECK(TokenText(token, pool) == text);
+        FUZZ_CHECK(InternPoolText(pool, text.data(), int16_t(text.size()), nullptr) == token);
         break;
       }
       case 1: {
         uint32_t token = AppendPoolText(pool, text.data(), uint16_t(text.size()), nullptr);
-        CHECK(TokenText(token, pool) == text);
+        FUZZ_CHECK(TokenText(token, pool) == text);
         break;
       }
       case 2: {
@@ -72,12 +66,12 @@ void Exercise(StringPool pool, const uint8_t* data, size_t size) {
         InternNameEntry(p, &entry, (op & 8) ? pool : block);
         unsigned char back[256];
         GetNameEntryPString(entry, (op & 8) ? pool : block, back);
-        CHECK(std::string(reinterpret_cast<char*>(back + 1), back[0]) == text);
+        FUZZ_CHECK(std::string(reinterpret_cast<char*>(back + 1), back[0]) == text);
         break;
       }
       case 4:
         ClearStringPool(pool, (op & 8) != 0);
-        CHECK(PoolUsed(pool) == 16);
+        FUZZ_CHECK(PoolUsed(pool) == 16);
         break;
       case 5:
         GrowStringPool(pool, int32_t(op) * 8);
@@ -90,7 +84,7 @@ void Exercise(StringPool pool, const uint8_t* data, size_t size) {
         break;
       }
     }
-    CHECK(CheckStringPool(pool) == noErr);
+    FUZZ_CHECK(CheckStringPool(pool) == noErr);
   }
   DisposeStringPool(other);
   DisposeHandle(block);
@@ -99,12 +93,11 @@ void Exercise(StringPool pool, const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  InitMemoryManager(0, 256);
   if (size < 1) return 0;
-  Handle h = NewHandle(int32_t(size - 1));
-  std::memcpy(HandleData(h), data + 1, size - 1);
-  StreamRef s = nullptr;
-  if (OpenStream(kStreamBlock, int32_t(h), &s) != noErr) return 0;
+  fuzz::ZoneLeakWatch watch;
+  fuzz::BytesStream stored(data + 1, size - 1);
+  StreamRef s = stored.get();
+  if (!s) return 0;
   SetStreamSwapped(s, data[0] & 1);
   if (data[0] & 2) s->flags |= kStreamBigEndianLengths;
   StringPool pool = 0;
@@ -112,26 +105,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t rest = GetStreamPosition(s);
   if (err == noErr && pool) {
     // A pool that passed the check round-trips exactly.
-    Handle copy = NewHandle(0);
-    StreamRef w = nullptr;
-    OpenStream(kStreamBlock, int32_t(copy), &w);
-    CHECK(WriteStringPool(pool, w) == noErr);
-    SetStreamPosition(w, 0);
+    fuzz::WrittenBytes copy;
+    FUZZ_CHECK(WriteStringPool(pool, copy.get()) == noErr);
+    SetStreamPosition(copy.get(), 0);
     StringPool again = 0;
-    CHECK(ReadStringPool(w, nullptr, &again) == noErr);
-    CHECK(GetHandleSize(again) == GetHandleSize(pool));
-    CHECK(std::memcmp(HandleData(again), HandleData(pool), size_t(GetHandleSize(pool))) == 0);
+    FUZZ_CHECK(ReadStringPool(copy.get(), nullptr, &again) == noErr);
+    FUZZ_CHECK(GetHandleSize(again) == GetHandleSize(pool));
+    FUZZ_CHECK(std::memcmp(HandleData(again), HandleData(pool), size_t(GetHandleSize(pool))) == 0);
     DisposeStringPool(again);
-    CloseStream(w);
-    DisposeHandle(copy);
   } else {
-    CHECK(pool == 0);
+    FUZZ_CHECK(pool == 0);
     pool = NewStringPool(nullptr, int16_t(data[0] * 3));
     rest = 0;
   }
   Exercise(pool, data + 1 + rest, size - 1 - size_t(rest));
   DisposeStringPool(pool);
-  CloseStream(s);
-  DisposeHandle(h);
   return 0;
 }

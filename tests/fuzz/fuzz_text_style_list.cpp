@@ -1,44 +1,47 @@
-// Reads text style lists from arbitrary bytes, in both byte orders, and
-// writes back whatever was read.
-#include <QGuiApplication>
-#include <cstring>
+// Reads text style lists from arbitrary bytes, in both byte orders. A list
+// that reads writes, reads back and writes again to the same bytes, and every
+// style in it can be measured.
+#include <string>
 
 #include "kit/TextStyle.h"
-#include "platform/core/Memory.h"
+#include "tests/fuzz/FuzzSupport.h"
+
+namespace {
+
+std::string WriteList(TextStyleList list) {
+  fuzz::WrittenBytes out;
+  FUZZ_CHECK(out.get() && WriteTextStyleList(list, out.get()) == noErr);
+  return out.Bytes();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::StartOffscreenApplication();
+  InitTextStyles();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static int argc = 1;
-  static char name[] = "fuzz";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication* app = [] {
-    InitMemoryManager(0, 256);
-    return new QGuiApplication(argc, argv);
-  }();
-  (void)app;
-  Handle h = NewHandle(Size(size));
-  if (!h) return 0;
-  if (size) std::memcpy(HandleData(h), data, size);
+  fuzz::ZoneLeakWatch watch;
   for (bool swapped : {false, true}) {
-    StreamRef s = nullptr;
-    if (OpenStream(kStreamBlock, int32_t(h), &s)) break;
-    SetStreamSwapped(s, swapped);
+    fuzz::BytesStream stored(data, size);
+    if (!stored.get()) break;
+    SetStreamSwapped(stored.get(), swapped);
     TextStyleList list = nullptr;
-    if (ReadTextStyleList(&list, nullptr, s) == noErr) {
-      Handle outBlock = NewHandle(0);
-      StreamRef out = nullptr;
-      if (OpenStream(kStreamBlock, int32_t(outBlock), &out) == noErr) {
-        WriteTextStyleList(list, out);
-        CloseStream(out);
-      }
-      DisposeHandle(outBlock);
-      for (void* node = FirstNode(list); node; node = NextNode(list, node)) {
-        TextStyleMetrics m;
-        GetTextStyleMetrics(static_cast<TextStyle*>(node), &m);
-      }
-      DisposeTextStyleList(list);
+    if (ReadTextStyleList(&list, nullptr, stored.get()) != noErr) continue;
+    std::string written = WriteList(list);
+    fuzz::BytesStream back(written);
+    TextStyleList again = nullptr;
+    FUZZ_CHECK(ReadTextStyleList(&again, nullptr, back.get()) == noErr);
+    FUZZ_CHECK(NodeCount(again) == NodeCount(list));
+    FUZZ_CHECK(WriteList(again) == written);
+    DisposeTextStyleList(again);
+    for (void* node = FirstNode(list); node; node = NextNode(list, node)) {
+      TextStyleMetrics m;
+      GetTextStyleMetrics(static_cast<TextStyle*>(node), &m);
     }
-    CloseStream(s);
+    DisposeTextStyleList(list);
   }
-  DisposeHandle(h);
   return 0;
 }

@@ -7,7 +7,7 @@
 
 #include "TestExprTables.h"
 #include "board/database/parsing/YaccParse.h"
-#include "platform/core/Memory.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace {
 
@@ -47,7 +47,6 @@ void Ignore(const char*) {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  InitMemoryManager(0, 256);
   const uint8_t flags = data[0];
   gData = data + 1;
   gSize = size - 1;
@@ -57,9 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   YaccAction action = (flags & 0x40) ? nullptr : Action;
   YaccErrorReporter reporter = (flags & 0x80) ? nullptr : Ignore;
 
-  const int32_t blocks = MemPoolBlockCount(gApplicationZone);
-  int32_t result = YaccParse(&gTestExprTables, TestExprLoadTables, Lexer, reporter, action);
-  if (MemPoolBlockCount(gApplicationZone) != blocks) std::abort();
+  int32_t result = 0;
+  {
+    fuzz::ZoneLeakWatch watch;  // the stacks are always freed
+    result = YaccParse(&gTestExprTables, TestExprLoadTables, Lexer, reporter, action);
+  }
   if (result != 0 && result != 1 && !(result == kAbortCode && action && gAbortRule > 0))
     std::abort();
   if (gYaccErrorRecovery < 0 || gYaccErrorRecovery > 3) std::abort();

@@ -15,6 +15,7 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -31,6 +32,7 @@
 #include "board/database/records/DesignRunState.h"
 #include "board/database/records/DesignServices.h"
 #include "board/database/connectivity/NetCheck.h"
+#include "board/database/connectivity/NetIndex.h"
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/database/records/TextRecord.h"
@@ -53,6 +55,7 @@ constexpr int32_t kSlotCount = 4;
 constexpr int32_t kNumberListMax = 32;
 constexpr int32_t kMaxCorners = 32767;
 constexpr int32_t kMaxElements = 32767;
+constexpr int32_t kMaxComponents = 32767;  // object numbers of the design file are 16-bit
 constexpr int32_t kNoStyleNumber = INT32_MIN;  // the value of a style no text number names
 constexpr int32_t kEndOfInput = -1;
 constexpr int kCR = 13;
@@ -373,9 +376,12 @@ struct ReaderState {
 
   Handle object = 0;  // the component being read
   int32_t objectOrdinal = 0;
+  int32_t components = 0;  // components begun so far
+  bool tooLarge = false;   // more components than a design file holds
   std::vector<DesignElement> elements;
   bool elementsCut = false;
   std::vector<uint32_t> pairs;
+  std::unique_ptr<MasterReferenceAppender> references;  // into the design's table
   std::unordered_map<int16_t, Handle> objectsByNumber;
 
   int32_t net = 0;          // slot of the current net, 0 none
@@ -678,7 +684,6 @@ int16_t LayerOrRatsNest(int32_t layer) {
   return int16_t(layer >= 1 && layer <= 32 ? layer : gRatsNestLayer);
 }
 
-
 // ---- Text styles --------------------------------------------------------------------------------
 
 TextStyleList StyleList() {
@@ -819,6 +824,15 @@ void ElementNumber(int32_t token, int32_t value) {
 int32_t ComponentStart(int32_t k) {
   ReaderState& r = *gReader;
   DesignRecord* g = r.design;
+  // A design of more components than its file can hold could be drawn but
+  // never saved: the import is refused as a design file of that size is.
+  if (++r.components > kMaxComponents) {
+    if (!r.tooLarge)
+      ShowInfoMessageText("The file size exceeds the maximum database capacity of this software.");
+    r.tooLarge = true;
+    r.abort = true;
+    return kErrCancelled;
+  }
   Handle h = NewObjectHeader(&g->objectListHead, &g->objectListTail);
   if (!h) return NoMemory();
   r.object = h;
@@ -900,7 +914,7 @@ int32_t SerialPairsEnd() {
     Report("Record cut: more serial numbers than a record holds (line " + std::to_string(r.line) +
            ").");
   pairCount = std::min(pairCount, kMaxMasterReferenceBytes / kMasterReferencePairSize);
-  int32_t index = table ? AddMasterReferencePairs(table, r.pairs.data(), pairCount) : 0;
+  int32_t index = table && r.references ? r.references->Add(r.pairs.data(), pairCount) : 0;
   r.pairs.clear();
   if (!index) return NoMemory();
   if (DesignObject* o = CurrentObject()) o->serialIndex = index;
@@ -1272,6 +1286,9 @@ int32_t FinishBoardAsciiImport() {
     auto* elements = HandleAs<DesignElement>(o->elements);
     for (int32_t e = 0; e < count; ++e) elements[e].net = elements[e].tie = 0;
   }
+  // The connection counts ask for the links of every tie: the index answers
+  // each in a step where walking the links would make a big net quadratic.
+  NetIndexScope scope;
   int32_t n = 0;
   void* p = nullptr;
   while (NextUsedElement(g->netStore, &n, &p)) {
@@ -1706,6 +1723,8 @@ bool RunParse(const Input& input, AsciiErrorProc errorProc, int32_t unitParamete
   state->input = input;
   state->word[0] = 0;
   if (!design->masterReferenceTable) design->masterReferenceTable = NewMasterReferenceTable();
+  if (ElementArray table = design->masterReferenceTable)
+    state->references.reset(new (std::nothrow) MasterReferenceAppender(table));
 
   int32_t result = 1;
   OSErr raised = 0;
@@ -1780,6 +1799,7 @@ void UpdateAllObjectLayerSets(DesignRecord* g) {
 // Object flags 7 and 2 from the elements, and a master reference for every
 // object without one.
 void EnsureObjectMasterReferences(DesignRecord* g) {
+  MasterReferenceAppender references(g->masterReferenceTable);
   for (Handle h : ObjectHandles(g)) {
     auto* o = HandleAs<DesignObject>(h);
     int32_t count = UsableElements(o);
@@ -1791,7 +1811,7 @@ void EnsureObjectMasterReferences(DesignRecord* g) {
     BitPut(o->flags, 2, !layered);
     if (o->serialIndex == 0) {
       uint32_t pair[2] = {g->designSerial, --g->masterReferenceSerial};
-      int32_t index = AddMasterReferencePairs(g->masterReferenceTable, pair, 1);
+      int32_t index = references.Add(pair, 1);
       HandleAs<DesignObject>(h)->serialIndex = index;
     }
   }
@@ -1849,13 +1869,14 @@ OSErr Import(const Input& input, const FSSpec* spec) {
     return kErrCancelled;
   }
   gCurrentDesign = g;
+  // The design has no file of its own until it is saved; its first save
+  // proposes the source's name with ".QBD" in the source's folder.
+  const bool version816 = g->fileVersion == kOldestDesignFileVersion;
+  if (version816) RemapLayersVersion816(&g->layerDisplayTable);
   if (spec) {
-    g->fileSpec = *spec;
-    StripFileSuffix(".ASC", g->fileSpec.name);
-  }
-  if (g->fileVersion == kOldestDesignFileVersion) {
-    RemapLayersVersion816(&g->layerDisplayTable);
-    PStrCatC(g->fileSpec.name, "(2_5)");
+    FSSpec proposal;
+    ImportedDesignProposal(spec, ".ASC", version816 ? "(2_5)" : nullptr, &proposal);
+    SetDesignSaveProposal(g, &proposal);
   }
   g->fileVersion = kDesignFileVersion;
   g->storedSize = kStoredDesignSize;

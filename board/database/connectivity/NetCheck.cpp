@@ -170,8 +170,9 @@ int32_t CutOffDoubledPart(NetRecord* net, int32_t cut, int32_t tie, Point at) {
 }
 
 // A link other than linkIndex that leaves the tie in the link's start
-// direction (reversed to start there when it ended there).
-int32_t FindLinkLeavingAlike(NetRecord* net, int32_t linkIndex, int32_t tie) {
+// direction (reversed to start there when it ended there; *reversed tells).
+int32_t FindLinkLeavingAlike(NetRecord* net, int32_t linkIndex, int32_t tie, bool* reversed) {
+  *reversed = false;
   const LinkRecord* l = L(net, linkIndex);
   int16_t angle = l->startAngle;
   if (angle == kNoAngle) return 0;
@@ -183,10 +184,23 @@ int32_t FindLinkLeavingAlike(NetRecord* net, int32_t linkIndex, int32_t tie) {
     if (o->startTie == uint32_t(tie) && o->startAngle == angle) return other;
     if (o->endTie == uint32_t(tie) && o->endAngle == angle) {
       ReverseLink(o);
+      *reversed = true;
       return other;
     }
   }
   return 0;
+}
+
+// Whether the point, under the pen of segment k (from a to b), lies beyond
+// the piece's own start or end (in the square end of its first or last
+// segment). The piece ends on a tie there: a cut would only turn it back
+// onto the tie beside that one, and the next check would turn the new piece
+// back onto the first, a link more every time.
+bool BeyondPieceEnd(const LinkRecord* piece, int32_t k, Point a, Point b, Point p) {
+  int64_t dv = b.v - a.v, dh = b.h - a.h;
+  int64_t along = (p.v - a.v) * dv + (p.h - a.h) * dh, length = dv * dv + dh * dh;
+  if (k == 1 && along < 0) return true;
+  return k == LinkCornerCount(piece) + 1 && along > length;
 }
 
 int16_t LowestLayer(uint32_t set) {
@@ -247,7 +261,9 @@ bool MergeCoincidentTies(NetRecord* net, const Rect& area) {
       }
       if (!take) continue;
       RetargetLinkEnds(net, b, a);
-      DeleteTieAndLinks(net, b, false, false);
+      // B is never a pin; an element that still names it (a pin turned into
+      // a via) lets go of it.
+      DeleteTieAndLinks(net, b, false, true);
       merged = true;
     }
   }
@@ -337,6 +353,10 @@ void MergeDuplicatePinTies(NetRecord* net) {
       if (!tb || tb->kind != kTiePin || tb->object != ta->object || tb->element != ta->element)
         continue;
       RetargetLinkEnds(net, b, a);
+      // The element stays a pin: when it named the tie that goes, it names
+      // the one that stays.
+      DesignElement* e = ObjectElement(Handle(tb->object), int32_t(tb->element));
+      if (e && e->tie == b) e->tie = a;
       DeleteTieAndLinks(net, b, false, true);
     }
   }
@@ -422,12 +442,21 @@ bool SplitNetByConnectivity(NetRecord* net, int32_t* linkIndex) {
     int32_t t = int32_t(side == 0 ? l->startTie : l->endTie);
     const TieRecord* tie = GetNetTie(t, net);
     if (!tie || BitTst(tie->viaFlags, kTieMovingBit)) continue;
-    if (l->startTie != uint32_t(t)) ReverseLink(l);
-    int32_t other = FindLinkLeavingAlike(net, *linkIndex, t);
-    if (!other) continue;
-    bool sameLayer = L(net, *linkIndex)->start.layer == L(net, other)->start.layer;
-    if (!sameLayer && !IsKeyDown(kVKShift)) continue;
-    if (MergeOverlappingLinks(net, linkIndex, &other)) merged = true;
+    bool turned = l->startTie != uint32_t(t);
+    if (turned) ReverseLink(l);
+    bool otherTurned = false;
+    int32_t other = FindLinkLeavingAlike(net, *linkIndex, t, &otherTurned);
+    if (other) {
+      bool sameLayer = L(net, *linkIndex)->start.layer == L(net, other)->start.layer;
+      if ((sameLayer || IsKeyDown(kVKShift)) && MergeOverlappingLinks(net, linkIndex, &other)) {
+        merged = true;
+        continue;
+      }
+    }
+    // Nothing merged: the links keep the directions they had, so that a
+    // check of a clean net leaves every record as it was.
+    if (LinkRecord* o = otherTurned ? L(net, other) : nullptr) ReverseLink(o);
+    if (LinkRecord* self = turned ? L(net, *linkIndex) : nullptr) ReverseLink(self);
   }
   return merged;
 }
@@ -469,19 +498,26 @@ void RecheckMarkedLinks(int32_t linkIndex, NetRecord* net) {
       TrackCorner a, b;
       int16_t angle;
       uint8_t nearEnd;
+      // A tie on the piece's own end needs no cut (and the piece is not
+      // turned round for it).
+      if (SamePoint(at, piece->startPoint) || SamePoint(at, piece->endPoint)) continue;
       int32_t segment = FindLinkSegmentAtPoint(piece, true, &tried, &a, &b, &snap, &angle, false,
                                                viaPad, &nearEnd);
       if (!segment) continue;
       int32_t n = LinkCornerCount(piece);
+      bool turned = false;
       if (segment == n + 1 && n > 0) {
         ReverseLink(piece);
+        turned = true;
         tried = at;
         segment = FindLinkSegmentAtPoint(piece, true, &tried, &a, &b, &snap, &angle, false, viaPad,
                                          &nearEnd);
-        if (!segment) continue;
       }
-      if (!viaPad && b.track.layer != padLayer) continue;
-      if (SamePoint(at, piece->startPoint) || SamePoint(at, piece->endPoint)) continue;
+      if (!segment || (!viaPad && b.track.layer != padLayer) ||
+          BeyondPieceEnd(piece, segment, a.point, b.point, at)) {
+        if (turned) ReverseLink(piece);  // no cut: it keeps its direction
+        continue;
+      }
       int32_t tieIndex = t;
       int32_t made = SplitLinkAtNewTie(net, pieces[k], &tieIndex, at, segment);
       cut = true;
@@ -510,16 +546,65 @@ void RecheckMarkedLinks(int32_t linkIndex, NetRecord* net) {
 // ---- The check
 // ------------------------------------------------------------------------------
 
-int16_t CheckNet(NetRecord** netRef, bool inScrap, bool recheck, bool snapEnds, const Rect& given) {
-  if (!netRef || !*netRef) return 0;
-  NetRecord* net = *netRef;
-  if (!net->ties || !net->links) return 0;
-  ElementArray store = inScrap ? gScrapNetStore : (gCurrentDesign ? gCurrentDesign->netStore : 0);
-  NetIndexScope scope;
-  if (store) LockElementArray(store);
-  Rect area = EmptyArea(given) ? net->bounds : given;
-  Rect invalid = kNoBounds;
+namespace {
 
+// Every link and tie of the net (the area of a check of a whole net).
+constexpr Rect kWholeBoard{INT16_MIN, INT16_MIN, INT16_MAX, INT16_MAX};
+
+// A free link end that lies on a tie of its net is connected to that tie: the
+// copper meets there, and a reference that was lost (cleared because it named
+// no tie) would otherwise leave the pad out of the net.
+void AttachFreeEnds(NetRecord* net, int32_t linkIndex) {
+  std::vector<int32_t> here;
+  for (int side = 0; side < 2; ++side) {
+    LinkRecord* l = L(net, linkIndex);
+    if ((side == 0 ? l->startTie : l->endTie) != 0) continue;
+    TiesAtPoint(net, side == 0 ? l->startPoint : l->endPoint, &here);
+    if (here.empty()) continue;
+    if (side == 0)
+      l->startTie = uint32_t(here.front());
+    else
+      l->endTie = uint32_t(here.front());
+    NoteNetChange();
+  }
+}
+
+// What a round of the check can change in a net: its ties, its links and
+// their corners (the scratch values of the searches left out).
+uint64_t NetFingerprint(const NetRecord* net) {
+  uint64_t hash = 1469598103934665603ull;
+  auto mix = [&](const void* bytes, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      hash ^= static_cast<const uint8_t*>(bytes)[i];
+      hash *= 1099511628211ull;
+    }
+  };
+  int32_t index = 0;
+  void* p = nullptr;
+  while (NextUsedElement(net->ties, &index, &p)) {
+    TieRecord tie = *static_cast<const TieRecord*>(p);
+    tie.tempReference = 0;
+    tie.workValues[0] = tie.workValues[1] = 0;
+    mix(&index, sizeof index);
+    mix(&tie, sizeof tie);
+  }
+  index = 0;
+  while (NextUsedElement(net->links, &index, &p)) {
+    LinkRecord link = *static_cast<const LinkRecord*>(p);
+    mix(LinkCorners(&link), size_t(LinkCornerCount(&link)) * kCornerSize);
+    link.corners = 0;  // where the corners are kept is no change
+    link.tempReference = 0;
+    link.workValues[0] = link.workValues[1] = 0;
+    mix(&index, sizeof index);
+    mix(&link, sizeof link);
+  }
+  return hash;
+}
+
+// One round of the check's passes over the links and ties in the area.
+void CheckNetRound(NetRecord* net, bool inScrap, bool recheck, bool snapEnds, bool whole,
+                   const Rect& area, Rect* invalid) {
+  auto linkIn = [&](const LinkRecord* l) { return whole || RectsIntersect(l->bounds, area); };
   MergeCoincidentTies(net, area);
 
   // Pass 1: clean each link, split it at its layer changes, mark it.
@@ -528,7 +613,7 @@ int16_t CheckNet(NetRecord** netRef, bool inScrap, bool recheck, bool snapEnds, 
   while (NextUsedElement(net->links, &index, &p)) {
     SpinBusyCursor();
     auto* l = static_cast<LinkRecord*>(p);
-    if (!RectsIntersect(l->bounds, area)) continue;
+    if (!linkIn(l)) continue;
     if (LinkCornerCount(l) == 0 && l->startTie == l->endTie) {
       DeleteLink(net, index, 0);
       continue;
@@ -537,6 +622,7 @@ int16_t CheckNet(NetRecord** netRef, bool inScrap, bool recheck, bool snapEnds, 
       SyncLinkEndTies(net, l);
       if (snapEnds) SnapLinkEndsToTies(net, l);
     }
+    AttachFreeEnds(net, index);
     int16_t result = NormalizeLink(net, index, false);
     if (result == kLinkDeleted) continue;
     if (result == kLinkMultiLayer) {
@@ -550,7 +636,7 @@ int16_t CheckNet(NetRecord** netRef, bool inScrap, bool recheck, bool snapEnds, 
   while (NextUsedElement(net->links, &index, &p)) {
     SpinBusyCursor();
     auto* l = static_cast<LinkRecord*>(p);
-    if (!RectsIntersect(l->bounds, area)) continue;
+    if (!linkIn(l)) continue;
     if (l->startTie == 0 && l->endTie == 0) {
       DeleteLink(net, index, 0);
       continue;
@@ -563,7 +649,7 @@ int16_t CheckNet(NetRecord** netRef, bool inScrap, bool recheck, bool snapEnds, 
     SpinBusyCursor();
     auto* l = static_cast<LinkRecord*>(p);
     BitClr(l->flags, kLinkRecheckBit);
-    if (!RectsIntersect(l->bounds, area)) continue;
+    if (!linkIn(l)) continue;
     int32_t survivor = index;
     SplitNetByConnectivity(net, &survivor);
   }
@@ -572,13 +658,49 @@ int16_t CheckNet(NetRecord** netRef, bool inScrap, bool recheck, bool snapEnds, 
   while (NextUsedElement(net->ties, &index, &p)) {
     SpinBusyCursor();
     auto* t = static_cast<TieRecord*>(p);
-    if (!PointInRect(t->point, area)) continue;
+    if (!whole && !PointInRect(t->point, area)) continue;
     if (t->ownIndex != uint32_t(index)) t->ownIndex = uint32_t(index);
-    CheckTie(net, index, 0, &invalid, 0);
+    CheckTie(net, index, 0, invalid, 0);
+  }
+  ComputeNetLayers(net);
+}
+
+// Rounds enough for any net seen so far (a round that changes nothing ends
+// the check); the bound only keeps a pathological net from holding the
+// check forever.
+constexpr int32_t kMostRounds = 12;
+
+}  // namespace
+
+int16_t CheckNet(NetRecord** netRef, bool inScrap, bool recheck, bool snapEnds, const Rect& given) {
+  if (!netRef || !*netRef) return 0;
+  NetRecord* net = *netRef;
+  if (!net->ties || !net->links) return 0;
+  ElementArray store = inScrap ? gScrapNetStore : (gCurrentDesign ? gCurrentDesign->netStore : 0);
+  NetIndexScope scope;
+  if (store) LockElementArray(store);
+  // A check of the whole net takes every link and tie: the stored bounds may
+  // be stale (read from a file, or left by an edit), and a link or tie outside
+  // them would only be met by the next check.
+  bool whole = EmptyArea(given);
+  Rect area = whole ? kWholeBoard : given;
+  Rect invalid = kNoBounds;
+
+  // The passes until a round changes nothing: a pass can leave work for an
+  // earlier one (a join at a via makes a trace that runs over another via, a
+  // cut makes doubled traces), and a check must leave a net that the next
+  // check finds clean.
+  uint64_t before = NetFingerprint(net);
+  for (int32_t round = 0; round < kMostRounds; ++round) {
+    CheckNetRound(net, inScrap, recheck, snapEnds, whole, area, &invalid);
+    uint64_t after = NetFingerprint(net);
+    if (after == before) break;
+    before = after;
   }
 
+  int32_t index = 0;
+  void* p = nullptr;
   int32_t pins = 0;
-  index = 0;
   while (pins < 3 && NextUsedElement(net->ties, &index, &p))
     if (static_cast<const TieRecord*>(p)->kind == kTiePin) ++pins;
   int32_t linkCount = CountElements(net->links) - 1;
@@ -641,7 +763,11 @@ bool FindPlaneLayerForNet(NetRecord* net, int16_t* layerOut) {
   return false;
 }
 
-void ValidateNetElementLinks(Handle firstObject, ElementArray netStore) {
+namespace {
+
+// Clears every element's reference to a net or tie that does not exist; the
+// objects of the list, in a set.
+std::unordered_set<Handle> ClearStaleElementLinks(Handle firstObject, ElementArray netStore) {
   std::unordered_set<Handle> objects;
   for (Handle h = firstObject; IsValidHandle(h) && GetHandleSize(h) >= kObjectSize;) {
     if (!objects.insert(h).second) break;  // a damaged list that loops
@@ -658,6 +784,13 @@ void ValidateNetElementLinks(Handle firstObject, ElementArray netStore) {
     }
     h = o->next;
   }
+  return objects;
+}
+
+}  // namespace
+
+void ValidateNetElementLinks(Handle firstObject, ElementArray netStore) {
+  std::unordered_set<Handle> objects = ClearStaleElementLinks(firstObject, netStore);
   int32_t n = 0;
   void* p = nullptr;
   while (netStore && NextUsedElement(netStore, &n, &p)) {
@@ -687,11 +820,17 @@ void CheckAllNets() {
   if (gFocusDesignWindowHook) gFocusDesignWindowHook();
   if (!gCurrentDesign || !gCurrentDesign->netStore) return;
   NetIndexScope scope;
+  // Two pin ties of one element are made one before the references are
+  // validated: the validation keeps the object only on the tie the element
+  // names, after which the two would no longer be seen as one pin.
+  int32_t index = 0;
+  void* p = nullptr;
+  while (NextUsedElement(gCurrentDesign->netStore, &index, &p))
+    MergeDuplicatePinTies(static_cast<NetRecord*>(p));
   ValidateNetElementLinks(gCurrentDesign->objectListHead, gCurrentDesign->netStore);
   ComputeDesignNetLayers();
   int32_t nameless = 0;
-  int32_t index = 0;
-  void* p = nullptr;
+  index = 0;
   while (NextUsedElement(gCurrentDesign->netStore, &index, &p)) {
     auto* net = static_cast<NetRecord*>(p);
     net->name[0] = uint8_t(NetNameLength(net));
@@ -703,9 +842,11 @@ void CheckAllNets() {
     }
     int16_t layer;
     FindPlaneLayerForNet(net, &layer);
-    MergeDuplicatePinTies(net);
     CheckNet(&net, false, true, true, Rect{0, 0, 0, 0});
   }
+  // The check deletes ties that no pin of theirs confirms; a pin element that
+  // named one of them (while its tie named another element) names nothing now.
+  ClearStaleElementLinks(gCurrentDesign->objectListHead, gCurrentDesign->netStore);
   ComputeDesignNetLayers();
 }
 

@@ -243,9 +243,11 @@ void DeleteTieAndLinks(NetRecord* net, int32_t tieIndex, bool deleteLinks, bool 
     RetargetLinkEnds(net, tieIndex, 0);
   }
   tie = GetNetTie(tieIndex, net);
-  if (unlinkPin && tie->kind == kTiePin) {
+  if (unlinkPin && tie->object) {
     // Only references to this very tie are cleared: an element that has
-    // moved on (to the copy of a split net, say) keeps its new ones.
+    // moved on (to the copy of a split net, say) keeps its new ones. A tie
+    // that names an element without being its pin (a damaged one) is
+    // unlinked too: the element must not keep naming a freed slot.
     DesignElement* e = ObjectElement(Handle(tie->object), int32_t(tie->element));
     if (e && e->tie == tieIndex && (e->net == int32_t(net->ownIndex) || net->ownIndex == 0)) {
       e->net = 0;

@@ -20,6 +20,7 @@
 #include "kit/FailureFrames.h"
 #include "kit/StringPool.h"
 #include "platform/core/Memory.h"
+#include "platform/core/SafeWrite.h"
 #include "platform/core/Strings.h"
 
 CadDesignCheckProc gSortDevicesByReferenceHook = nullptr;
@@ -484,31 +485,28 @@ void ShowErrorCode(OSErr code) {
   if (gShowErrorCodeAlertHook) gShowErrorCodeAlertHook(code);
 }
 
-OSErr OpenExportFile(const FSSpec* spec, int16_t* file) {
-  *file = 0;
-  OSErr err = FSpCreate(spec, kCadFileCreator, kCadFileType, 0);
-  if (err && err != kErrFileExists) return err;
-  err = FSpOpenDF(spec, fsRdWrPerm, file);
-  if (!err) err = SetFPos(*file, fsFromStart, 0);
-  if (err && *file) {
-    FSClose(*file);
-    *file = 0;
-  }
+// Starts the export's file through the safe writer: the old file stays as it
+// is until the export's file is complete. Going on in a file this export
+// already wrote starts from what it holds.
+OSErr OpenExportFile(const FSSpec* spec, bool goOn, SafeWrite* output) {
+  OSErr err = BeginSafeWrite(spec, output);
+  if (!err && goOn) err = CopyIntoSafeWrite(spec, output);
+  if (err) AbandonSafeWrite(output);
   return err;
 }
 
-// Cuts the file at the position reached and closes it.
-OSErr CloseExportFile(int16_t file) {
-  int32_t position = 0;
-  OSErr err = GetFPos(file, &position);
-  if (!err) err = SetEOF(file, position);
-  OSErr closeErr = FSClose(file);
-  return err ? err : closeErr;
+// Gives the written file its name, or drops it when the export failed.
+OSErr CloseExportFile(SafeWrite* output, bool keep) {
+  if (!output->refNum) return noErr;
+  if (keep) return CommitSafeWrite(output);
+  AbandonSafeWrite(output);
+  return noErr;
 }
 
 // The export on its way through its files.
 struct CadFileState {
   const CadExportRecord* record = nullptr;
+  SafeWrite output;  // the file being written
   CadNextFileProc nextFile = nullptr;
   FSSpec current{};
   int32_t counter = 1;
@@ -540,7 +538,7 @@ std::string ContinuationName(int16_t kind, int32_t n) {
 bool ContinueInNewFile() {
   if (gTextExport.file) {
     FinishTextExport();  // what is held back goes to the file being closed
-    NoteFileError(CloseExportFile(gTextExport.file));
+    NoteFileError(CloseExportFile(&gCadFile.output, gTextExport.firstError == noErr));
     gTextExport.file = 0;
   }
   ++gCadFile.counter;
@@ -549,22 +547,19 @@ bool ContinueInNewFile() {
   FSSpec next{};
   if (!gCadFile.nextFile(kind, ContinuationName(kind, gCadFile.counter), &gCadFile.current, &next))
     return false;
-  int16_t file = 0;
-  OSErr err = OpenExportFile(&next, &file);
   // Going on in a file this export already wrote continues at its end
   // instead of writing over what it holds.
   std::string path = FSSpecPath(next);
   bool again = false;
   for (const std::string& w : gCadFile.written) again = again || w == path;
-  if (!err && again) err = SetFPos(file, fsFromLEOF, 0);
+  OSErr err = OpenExportFile(&next, again, &gCadFile.output);
   if (err) {
-    if (file) FSClose(file);
     ShowErrorCode(err);
     return false;
   }
   if (!again) gCadFile.written.push_back(path);
   gCadFile.current = next;
-  SwitchTextExportFile(file, GetVolumeFreeBytes(&next));
+  SwitchTextExportFile(gCadFile.output.refNum, GetVolumeFreeBytes(&next));
   return true;
 }
 
@@ -591,13 +586,13 @@ bool WriteTesterNetlist(const CadExportRecord* record) {
 
 OSErr ExportCadFile(const CadExportRecord* record, const FSSpec* spec, CadNextFileProc nextFile) {
   if (!record || !record->design || !spec) return kErrInvalidParameter;
-  int16_t file = 0;
-  OSErr err = OpenExportFile(spec, &file);
+  gCadFile = CadFileState{};
+  OSErr err = OpenExportFile(spec, false, &gCadFile.output);
   if (err) {
     ShowErrorCode(err);
     return kErrCancelled;
   }
-  gCadFile = CadFileState{};
+  int16_t file = gCadFile.output.refNum;
   gCadFile.record = record;
   gCadFile.nextFile = nextFile;
   gCadFile.current = *spec;
@@ -607,7 +602,9 @@ OSErr ExportCadFile(const CadExportRecord* record, const FSSpec* spec, CadNextFi
   bool complete = false;
   OSErr raised = ArmFailureFrame([&] { complete = WriteTesterNetlist(record); });
   FinishTextExport();
-  if (gTextExport.file) NoteFileError(CloseExportFile(gTextExport.file));
+  if (gTextExport.file)
+    NoteFileError(CloseExportFile(&gCadFile.output, gTextExport.firstError == noErr &&
+                                                        (!raised || raised == kErrCancelled)));
   gTextExport.file = 0;
   gTextExport.continueProc = nullptr;
   OSErr writeError = gTextExport.firstError;

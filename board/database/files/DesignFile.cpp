@@ -2,7 +2,9 @@
 #include "board/database/files/DesignFile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "board/database/records/DesignRecords.h"
@@ -775,9 +777,11 @@ OSErr OpenDesignFromStream(StreamRef stream, const FSSpec* spec, DesignRecord** 
     }
     ReadDesignBody(stream, design, &dir, swapped, true);
     if (version == kOldestDesignFileVersion && spec) {
+      // Converted: saved under the upgraded name once the person says so.
       FSSpec upgraded;
       UpgradedDesignFileSpec(spec, &upgraded);
-      design->fileSpec = upgraded;
+      design->fileSpec = FSSpec{};
+      SetDesignSaveProposal(design, &upgraded);
     }
     if (design->viewScale < 2) design->viewScale = 2;
     if (design->viewScale > 100) design->viewScale = 100;
@@ -793,6 +797,7 @@ OSErr OpenDesignFromStream(StreamRef stream, const FSSpec* spec, DesignRecord** 
     return TellOpenFailure(code);
   }
   gCurrentDesign = design;
+  RememberDesignFileIdentity(design);
   if (out) *out = design;
   return noErr;
 }
@@ -867,15 +872,24 @@ OSErr LoadDesignFile(const FSSpec* spec, DesignRecord** out) {
   return noErr;
 }
 
+std::string FileErrorCause(OSErr code) {
+  std::string text = FileSystemErrorText(code);
+  return text.empty() ? "An error occurred (error code " + std::to_string(code) + ")." : text;
+}
+
 void ShowFileErrorAlert(OSErr code, const std::string& context) {
   if (code == noErr || code == kErrCancelled) return;
-  Str255 text;
-  FileErrorText(text, code);
-  std::string message = PStrToString(text);
-  if ((code >= 1 && code <= 10) || (code <= -1 && code >= -10))
-    message += " -- " + context + " --";
-  else if (message.empty())
-    message = "# " + std::to_string(code);
+  // The file system's codes say their cause; the table of file errors holds
+  // the texts of other codes (its numbers stand for other things there).
+  std::string message = FileSystemErrorText(code);
+  if (message.empty()) {
+    Str255 text;
+    FileErrorText(text, code);
+    message = PStrToString(text);
+  }
+  bool small = (code >= 1 && code <= 10) || (code <= -1 && code >= -10);
+  if (message.empty() && !small) message = "# " + std::to_string(code);
+  if (small || !context.empty()) message += " -- " + context + " --";
   ShowErrorAlertText(message);
 }
 
@@ -887,4 +901,44 @@ void UpgradedDesignFileSpec(const FSSpec* old, FSSpec* upgraded) {
   if (name.size() > 22) name.resize(22);
   name += "(2_5).QBD";
   StringToPStr(name, upgraded->name);
+}
+
+namespace {
+std::map<const DesignRecord*, FSSpec>& SaveProposals() {
+  static std::map<const DesignRecord*, FSSpec> proposals;
+  return proposals;
+}
+}  // namespace
+
+void SetDesignSaveProposal(const DesignRecord* design, const FSSpec* proposal) {
+  if (!design || !proposal) return;
+  SaveProposals()[design] = *proposal;
+}
+
+bool GetDesignSaveProposal(const DesignRecord* design, FSSpec* proposal) {
+  auto it = SaveProposals().find(design);
+  if (it == SaveProposals().end()) return false;
+  if (proposal) *proposal = it->second;
+  return true;
+}
+
+void ForgetDesignSaveProposal(const DesignRecord* design) { SaveProposals().erase(design); }
+
+void ImportedDesignProposal(const FSSpec* source, const char* cutSuffix, const char* addition,
+                            FSSpec* proposal) {
+  *proposal = *source;
+  std::string name = PStrToString(source->name);
+  if (cutSuffix) {
+    const size_t n = std::strlen(cutSuffix);
+    bool ends = name.size() > n;
+    for (size_t i = 0; ends && i < n; ++i)
+      ends = std::toupper(static_cast<unsigned char>(name[name.size() - n + i])) ==
+             std::toupper(static_cast<unsigned char>(cutSuffix[i]));
+    if (ends) name.resize(name.size() - n);
+  } else if (size_t dot = name.find('.'); dot != std::string::npos && dot > 0) {
+    name.resize(dot);
+  }
+  if (addition) name += addition;
+  name += ".QBD";
+  StringToPStr(name, proposal->name);
 }

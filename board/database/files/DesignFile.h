@@ -125,14 +125,37 @@ void FinishDesignRead(DesignRecord* design, bool findPinObjects);
 // version-818 file into a new design record without window in a pool of its
 // own, to copy settings from. The caller disposes the label pool and the pool.
 OSErr LoadDesignFile(const FSSpec* spec, DesignRecord** design);
-// Tells a file error: nothing for 0 and 995; codes 1..10 (either sign) as
-// their text, " -- ", the context and " --"; others as their text or "# "
-// and the number. Through the error alert (logged).
+// Tells a file error: nothing for 0 and 995. A code of the file system as the
+// cause it stands for ("The file ends too early: it is truncated or
+// damaged."); other codes as their text of the file-error table or "# " and
+// the number. Codes 1..10 (either sign), and any code when a context (the
+// file's name) is given, are followed by " -- ", the context and " --".
+// Through the error alert (logged).
 void ShowFileErrorAlert(OSErr code, const std::string& context);
+// The cause of a failure as a sentence: the file system's text for its codes,
+// else "An error occurred (error code N)."
+std::string FileErrorCause(OSErr code);
 // The name a version-816 design is saved under after its upgrade: the file
 // name cut at its first ".", at most 22 characters, then "(2_5).QBD"; the
 // folder is kept.
 void UpgradedDesignFileSpec(const FSSpec* old, FSSpec* upgraded);
+
+// ---- Designs that have no file of their own yet -----------------------------------
+// A design read from an ASCII database, an older format or a first-generation
+// file has no file of its own until it is saved: its first Save asks for a
+// name, so nothing is ever written beside the source without the person
+// choosing it. What the save dialog then proposes is kept here, per design:
+// the source's folder and its name with ".QBD" (ImportedDesignProposal).
+void SetDesignSaveProposal(const DesignRecord* design, const FSSpec* proposal);
+// False (and *proposal untouched) when the design has none.
+bool GetDesignSaveProposal(const DesignRecord* design, FSSpec* proposal);
+// Forgets it: the design has a file now, or is disposed.
+void ForgetDesignSaveProposal(const DesignRecord* design);
+// The proposal for a design made from source: the source's folder and its
+// name less cutSuffix (when the name ends with it, any case; none: cut at the
+// first "."), then addition, then ".QBD".
+void ImportedDesignProposal(const FSSpec* source, const char* cutSuffix, const char* addition,
+                            FSSpec* proposal);
 
 // The layer renumbering of version-816 designs (the ASCII database reader
 // owns it and installs it); none leaves the layers as they are.
@@ -140,14 +163,20 @@ extern void (*gRemapLayersVersion816Hook)(LayerDisplaySettings* settings);
 
 // ---- Saving ----------------------------------------------------------------------------
 
-// Writes the design to the file (see above); true on success. Failures are
-// shown (ShowErrorCodeAlert, or "There is not enough space available on the
-// volume to save the file."), and then the old file, the design's modified
-// flag and its stored header are as they were.
+// Writes the design to the file (see above) with the print trailer after its
+// sections; true on success. Saving over the design's own file that changed
+// on disk since it was read or last saved first asks whether to replace it
+// ("Cancel" saves nothing). Failures are shown (an error alert that names the
+// file, says why and suggests Save As, or "There is not enough space
+// available on the volume to save the file."), and then the old file, the
+// design's modified flag and its stored header are as they were.
 bool SafeSaveDesign(DesignRecord* design, const FSSpec* spec);
 // What the Save command does once the file is known: ends the design's text
-// entry, resets its edit state, saves safely and appends the print trailer.
+// entry, resets its edit state and saves safely.
 bool SaveDesignFile(DesignRecord* design, const FSSpec* spec);
+// Notes the design file as it is on disk now (after a read or a save), so
+// that a later save can tell whether someone else changed it meanwhile.
+void RememberDesignFileIdentity(DesignRecord* design);
 // Writes the whole file from offset 0. The first pass fills the directory;
 // the second writes it and raises kErrSectionMoved when a section position or
 // count differs from the first. Raises on every failure.
@@ -162,8 +191,9 @@ void MarkBoardSectionOffset(StreamRef stream, void* slot, bool secondPass);
 // second pass, told with "Detached track at  ".
 void WriteObjectsSection(StreamRef stream, Handle objectList, uint32_t* count);
 void WriteNetsSection(StreamRef stream, ElementArray netStore, uint32_t* count, bool secondPass);
-// Appends the print trailer to the design's saved file at the file length its
-// header gives, keeping the file's dates; returns a code.
+// Puts the print trailer into the design's saved file at the file length its
+// header gives (the file is written anew through the safe writer), keeping
+// the file's dates; returns a code.
 OSErr AppendPrintTrailer(DesignRecord* design);
 // The 42-byte trailer (first words 1, 42, 0xFFFF; the print record's handle
 // written as 0) and the print record (a u32 length, 0 for none, then its
@@ -177,9 +207,9 @@ enum : int32_t {
   // + n: the second pass reached section n (0 the label pool, then the
   // objects, text styles, texts, nets and 5 the master references).
   kSaveProbeSection = 10,
-  kSaveProbeWritten = 20,  // every byte is written, not yet flushed
-  kSaveProbeFlushed = 21,  // flushed to disk and closed
-  kSaveProbeRenamed = 22,  // renamed over the old file
-  kSaveProbeTrailer = 23,  // the print trailer is appended
+  kSaveProbeWritten = 20,  // every section is written
+  kSaveProbeTrailer = 21,  // the print trailer follows them, not yet flushed
+  kSaveProbeFlushed = 22,  // flushed to disk
+  kSaveProbeRenamed = 23,  // renamed over the old file
 };
 extern void (*gDesignSaveProbe)(int32_t point);

@@ -283,11 +283,48 @@ void WriteDesignBody(DesignRecord* design, StreamRef stream, DesignDirectory* di
 
 namespace {
 
-void ShowErrorCode(OSErr code) {
-  if (gShowErrorCodeAlertHook) gShowErrorCodeAlertHook(code);
+// A save that failed names the file, says why and shows the way out.
+void TellSaveFailure(OSErr code, const FSSpec* spec) {
+  if (code == noErr || code == kErrCancelled) return;
+  ShowErrorAlertText("The design could not be saved to \"" + FSSpecName(*spec) + "\". " +
+                     FileErrorCause(code) +
+                     " Choose Save As... to save it under another name or in another folder.");
+}
+
+// Saving over the design's own file, which someone changed on disk since the
+// design was read from it or last saved into it, replaces their work: the
+// user is asked first. False when the save is not to go on.
+bool MayReplaceDesignFile(DesignRecord* design, const FSSpec* spec) {
+  if (design->fileSpec.name[0] == 0 || FSSpecPath(design->fileSpec) != FSSpecPath(*spec))
+    return true;
+  const FileIdentity& known = design->fileIdentity;
+  if (known.inode == 0 && known.device == 0) return true;  // never read from or saved into
+  FileIdentity now;
+  if (FSpGetFileIdentity(spec, &now) != noErr || SameFileIdentity(now, known)) return true;
+  return ConfirmAlertText("\"" + FSSpecName(*spec) +
+                              "\" was changed on disk since it was opened or last saved. "
+                              "Replace it with this design?",
+                          "Replace", "Cancel") == 1;
+}
+
+// The trailer at the end of the sections: its size is measured first, so that
+// a failure to make it leaves the stream as it was.
+void WriteTrailerAtEnd(StreamRef stream, DesignRecord* design) {
+  StreamRef counter = nullptr;
+  Check(OpenStream(kStreamCount, 0, &counter));
+  OSErr counted = ArmFailureFrame([&] { WritePrintTrailer(counter, &design->printTrailer); });
+  CloseStream(counter);
+  Check(counted);
+  WritePrintTrailer(stream, &design->printTrailer);
 }
 
 }  // namespace
+
+void RememberDesignFileIdentity(DesignRecord* design) {
+  if (!design) return;
+  design->fileIdentity = FileIdentity{};
+  if (design->fileSpec.name[0]) FSpGetFileIdentity(&design->fileSpec, &design->fileIdentity);
+}
 
 bool SafeSaveDesign(DesignRecord* design, const FSSpec* spec) {
   if (!design || !spec) return false;
@@ -296,11 +333,12 @@ bool SafeSaveDesign(DesignRecord* design, const FSSpec* spec) {
     int16_t file = 0;
     OSErr err = FSpOpenDF(spec, fsRdWrPerm, &file);
     if (err) {
-      ShowErrorCode(err);
+      TellSaveFailure(err, spec);
       return false;
     }
     FSClose(file);
   }
+  if (!MayReplaceDesignFile(design, spec)) return false;
   MergeTextStyles(design->textStyles, design->textListHead);
   NumberTextStyles(design->textStyles);
 
@@ -317,7 +355,7 @@ bool SafeSaveDesign(DesignRecord* design, const FSSpec* spec) {
   if (counter) CloseStream(counter);
   if (code) {
     restoreHeader();
-    ShowErrorCode(code);
+    TellSaveFailure(code, spec);
     return false;
   }
 
@@ -333,7 +371,7 @@ bool SafeSaveDesign(DesignRecord* design, const FSSpec* spec) {
   code = BeginSafeWrite(spec, &output);
   if (code) {
     restoreHeader();
-    ShowErrorCode(code);
+    TellSaveFailure(code, spec);
     return false;
   }
   int16_t file = output.refNum;
@@ -352,6 +390,10 @@ bool SafeSaveDesign(DesignRecord* design, const FSSpec* spec) {
       WriteDesignBody(design, stream, &dir, true);
       if (GetStreamLength(stream) != length) RaiseFailure(kErrSectionMoved);
       Probe(kSaveProbeWritten);
+      // The print settings follow the sections in the same new file, so the
+      // file on disk is never without them.
+      WriteTrailerAtEnd(stream, design);
+      Probe(kSaveProbeTrailer);
       Check(FlushStream(stream, true));
     });
   }
@@ -364,12 +406,13 @@ bool SafeSaveDesign(DesignRecord* design, const FSSpec* spec) {
   }
   if (code) {
     restoreHeader();
-    ShowErrorCode(code);
+    TellSaveFailure(code, spec);
     return false;
   }
   Probe(kSaveProbeRenamed);
   BitClr(design->designFlags, 0);
   design->fileSpec = *spec;
+  RememberDesignFileIdentity(design);
   return true;
 }
 
@@ -400,44 +443,40 @@ OSErr AppendPrintTrailer(DesignRecord* design) {
   const FSSpec* spec = &design->fileSpec;
   int64_t modified = 0;
   bool haveTimes = FSpGetFileTimes(spec, &modified, nullptr) == noErr;
-  StreamRef stream = nullptr;
-  OSErr code = OpenFileStream(spec, 0, &stream);
-  if (code) return code;
-  code = ArmFailureFrame([&] {
+  // The file is written anew with the trailer after its sections: the old
+  // one stays whole until the new one is complete.
+  SafeWrite output;
+  StreamRef out = nullptr;
+  OSErr code = ArmFailureFrame([&] {
+    Check(BeginSafeWrite(spec, &output));
+    Check(CopyIntoSafeWrite(spec, &output));
+    Check(OpenStream(kStreamFile, output.refNum, &out));
     StoredDesignHeader header;
-    Check(SetStreamPosition(stream, kDesignBlockFileOffset));
-    Check(ReadStreamExactly(stream, &header, int32_t(sizeof header)));
+    Check(SetStreamPosition(out, kDesignBlockFileOffset));
+    Check(ReadStreamExactly(out, &header, int32_t(sizeof header)));
     uint32_t at = header.fileLength;
-    if (at < uint32_t(kDesignDirectoryFileOffset) || at > uint32_t(GetStreamLength(stream)))
+    if (at < uint32_t(kDesignDirectoryFileOffset) || at > uint32_t(GetStreamLength(out)))
       RaiseFailure(kErrInvalidParameter);
-    StreamRef counter = nullptr;
-    Check(OpenStream(kStreamCount, 0, &counter));
-    OSErr counted = ArmFailureFrame([&] { WritePrintTrailer(counter, &design->printTrailer); });
-    int32_t size = GetStreamLength(counter);
-    CloseStream(counter);
-    Check(counted);
-    Check(SetStreamLength(stream, int32_t(at) + size));
-    Check(SetStreamPosition(stream, int32_t(at)));
-    WritePrintTrailer(stream, &design->printTrailer);
+    Check(SetStreamLength(out, int32_t(at)));
+    Check(SetStreamPosition(out, int32_t(at)));
+    WriteTrailerAtEnd(out, design);
+    Check(FlushStream(out, true));
   });
-  int16_t file = int16_t(stream->reference);
-  OSErr closed = CloseFileStream(stream, true);
-  if (closed) {
-    // The stream and its file stay open when the last bytes could not be written.
-    CloseStream(stream);
-    FSClose(file);
+  if (out) CloseStream(out);
+  if (code) {
+    AbandonSafeWrite(&output);
+    return code;
   }
+  code = CommitSafeWrite(&output);
+  if (code) return code;
   if (haveTimes) FSpSetModifiedTime(spec, modified);
-  Probe(kSaveProbeTrailer);
-  return code ? code : closed;
+  RememberDesignFileIdentity(design);
+  return noErr;
 }
 
 bool SaveDesignFile(DesignRecord* design, const FSSpec* spec) {
   if (!design || !spec) return false;
   if (gEndDesignTextEntryHook) gEndDesignTextEntryHook(design);
   if (gResetDesignEditStateHook) gResetDesignEditStateHook();
-  if (!SafeSaveDesign(design, spec)) return false;
-  OSErr code = AppendPrintTrailer(design);
-  if (code && gShowErrorCodeAlertHook) gShowErrorCodeAlertHook(code);
-  return true;
+  return SafeSaveDesign(design, spec);
 }

@@ -29,6 +29,21 @@ std::string UpperTypeName(const FSSpec* spec) {
 }
 
 bool IsDesignType(const std::string& type) { return type == "QBD" || type == "QBDD"; }
+bool IsAsciiType(const std::string& type) { return type == "ASC"; }
+
+// A file handed over that is not a document of this program: the user is told
+// instead of nothing happening.
+void TellNotADocument(const FSSpec* spec, const std::string& type) {
+  std::string name = FSSpecName(*spec);
+  if (IsAsciiType(type))
+    ShowErrorAlertText("\"" + name +
+                       "\" is an ASCII board database, not a design: open it with File > Open "
+                       "(\"ASCII Files\"), which converts it into a new design.");
+  else
+    ShowErrorAlertText("\"" + name +
+                       "\" cannot be opened as a document: board designs (.QBD) and footprint "
+                       "libraries (.PLB) are opened this way.");
+}
 bool IsLibraryType(const std::string& type) {
   return type == "PLB" || type == "QBDL" || type == "LIB";
 }
@@ -50,7 +65,11 @@ bool OpenDocumentFile(const FSSpec* spec) {
     LogSessionMessageC("An invalid file pointer was specified...No FSspec sent", 0);
     return false;
   }
-  if (!IsDesignType(UpperTypeName(spec))) return false;
+  std::string type = UpperTypeName(spec);
+  if (!IsDesignType(type)) {
+    TellNotADocument(spec, type);
+    return false;
+  }
   if (gDocumentHandlerHooks.openDesignWindow) gDocumentHandlerHooks.openDesignWindow(spec);
   return true;
 }
@@ -66,7 +85,7 @@ bool OpenDocumentsHandler(const FSSpec* spec) {
       gDocumentHandlerHooks.openFootprintLibrary(spec);
     return false;
   }
-  return false;
+  return OpenDocumentFile(spec);  // tells that the file is no document of ours
 }
 
 void PrintDocumentFile(const FSSpec* spec) {

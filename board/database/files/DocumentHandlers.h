@@ -38,7 +38,8 @@ bool OpenApplicationHandler();
 // A design file (type "QBD"/"QBDD" by its extension) opens in a window: true
 // when it did. A footprint library (".PLB", "QBDL", ".LIB") opens in channel
 // 1, after an untitled design is made when none is open: false. Anything
-// else: false.
+// else is told to the user (an ASCII board database opens with File > Open):
+// false.
 bool OpenDocumentsHandler(const FSSpec* spec);
 // Opens the file as OpenDocumentFile; no print job starts. True.
 bool PrintDocumentsHandler(const FSSpec* spec);
@@ -48,7 +49,8 @@ bool QuitApplicationHandler();
 bool ReopenApplicationHandler();
 
 // With no file: "An invalid file pointer was specified...No FSspec sent" to
-// the session log, false. A design file opens (true); other types false.
+// the session log, false. A design file opens (true); other types are told
+// to the user, false.
 bool OpenDocumentFile(const FSSpec* spec);
 // OpenDocumentFile, then the print setting of the defaults is cleared when a
 // design was opened.

@@ -12,6 +12,7 @@
 #include "board/database/records/DesignRunState.h"
 #include "board/database/records/DesignServices.h"
 #include "board/database/connectivity/NetStore.h"
+#include "board/database/files/DesignFile.h"
 #include "board/database/files/OlderDesignFile.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/database/records/TextRecord.h"
@@ -31,6 +32,21 @@ namespace {
 constexpr int32_t kReadBufferSize = 4096;
 constexpr int32_t kMaxObjectNumber = 32767;
 constexpr int16_t kFirstGenTextType = -3;
+constexpr const char kTooLarge[] =
+    "The file size exceeds the maximum database capacity of this software.";
+
+// Set when an object was refused because the design holds as many as its file
+// can: such a design could be drawn but never saved.
+bool gObjectLimitReached = false;
+
+// True when every object number a design file can hold is taken: the next
+// object of the import would make a design that could never be saved.
+bool ObjectNumbersExhausted(DesignRecord* g) {
+  if (!g->objectNumberPool) return false;
+  int32_t free = BitArrayFindFree(g->objectNumberPool);
+  if (free < 0) free = BitArrayBits(g->objectNumberPool);
+  return free >= kMaxObjectNumber;
+}
 
 void ReportCode(OSErr code) {
   if (gShowErrorCodeAlertHook) gShowErrorCodeAlertHook(code);
@@ -158,10 +174,9 @@ OSErr ReadTextSection(StreamRef stream, DesignRecord* g, const FirstGenHeader& h
     older.face = t.face;
     older.bounds = t.bounds;
     older.layer = t.layer;
-    ConvertLegacyText(g->textStyles, text, &older, labelBase);
     // A label outside the file's label bytes would name other labels.
-    int32_t length = t.lengthWord & 0x3FF;
-    if (t.labelOffset < 0 || t.labelOffset + length > header.labelBytes) text->stored.token = 0;
+    ConvertLegacyText(g->textStyles, text, &older, labelBase, header.labelBytes);
+    if (t.labelOffset < 0) text->stored.token = 0;
   }
   int32_t count = header.labelBytes;
   if (count > StreamBytesLeft(stream)) return kErrEndOfFile;
@@ -247,6 +262,7 @@ OSErr ImportFirstGenDesign(StreamRef stream, ConstStringPtr fileName) {
   (void)fileName;  // the progress of the import is not shown
   FirstGenHeader header;
   OSErr err = ReadStreamExactly(stream, &header, int32_t(sizeof header));
+  gObjectLimitReached = false;
   if (!err) {
     BitSet(g->designFlags, 0);
     FirstGenToolSettings& tools = gFirstGenTools;
@@ -275,10 +291,17 @@ OSErr ImportFirstGenDesign(StreamRef stream, ConstStringPtr fileName) {
         tools.placement = record.first;
         Point second = record.second;
         bool lineFlag = ApplyToolSettings(kind, p, g, &tools, &second);
-        if (!(header.version >= kFirstGenTextsVersion && kind == 11) && gFirstGenCreateHook)
+        const bool text = kind == 11;
+        if (!text && ObjectNumbersExhausted(g)) gObjectLimitReached = true;
+        if (!gObjectLimitReached && !(header.version >= kFirstGenTextsVersion && text) &&
+            gFirstGenCreateHook)
           gFirstGenCreateHook(g, tools.placement, second, lineFlag, tools);
         tools.connectorMirrored = 0;  // for the record that set it only
         if (gIdleSpinCursorHook) gIdleSpinCursorHook();
+        if (gObjectLimitReached) {
+          ShowInfoMessageText(kTooLarge);
+          return kErrDesignTooLarge;
+        }
       }
     }
     if (!err) {
@@ -340,11 +363,20 @@ bool ImportFirstGenMenu(const FSSpec* spec) {
   }
   gCurrentDesign = g;
   g->snapToGridFlag = 0;
-  ImportFirstGenDesign(stream, spec->name);
+  err = ImportFirstGenDesign(stream, spec->name);
   CloseStream(stream);
   FSClose(file);
+  if (err == kErrDesignTooLarge) {
+    // More objects than a design file holds: the design could never be saved.
+    if (gDisposeDesignHook) gDisposeDesignHook(g);
+    gCurrentDesign = previous;
+    return false;
+  }
   g->snapToGridFlag = 1;
   if (gValidateDesignSettingsHook) gValidateDesignSettingsHook(g);
   g->viewOrigin = kZeroPoint;
+  FSSpec proposal;
+  ImportedDesignProposal(spec, nullptr, nullptr, &proposal);
+  SetDesignSaveProposal(g, &proposal);
   return true;
 }

@@ -119,8 +119,13 @@ extern FirstGenCreateProc gFirstGenCreateHook;  // none until the footprint code
 bool ChooseFirstGenFile(FSSpec* spec);
 // Opens the file (failures shown with the system's text), makes a new design
 // titled with the file name, replays the file with grid snap off, switches
-// grid snap on, repairs the settings and scrolls to (0, 0). True when it ran.
+// grid snap on, repairs the settings and scrolls to (0, 0). True when it ran;
+// a file that makes more objects than a design file holds is refused (the new
+// design is disposed): false.
 bool ImportFirstGenMenu(const FSSpec* spec);
 // The replay into the current design from the stream's position. A read
 // error ends it (what was created stays) and is shown; its code is returned.
+// When an object is refused because the design holds as many as its file can
+// (32767), the replay ends with "The file size exceeds the maximum database
+// capacity of this software." and kErrDesignTooLarge.
 OSErr ImportFirstGenDesign(StreamRef stream, ConstStringPtr fileName);

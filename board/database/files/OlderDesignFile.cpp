@@ -93,9 +93,18 @@ int16_t LowestSetBit(const uint8_t* set) {
   return 0;
 }
 
-// A name moves up by the label base; an empty name stays empty.
-void ShiftName(NameEntry* entry, int32_t labelBase) {
-  if (entry->length > 0) entry->offset += labelBase;
+// A name moves up by the label base; an empty name stays empty. A name that
+// does not lie within the file's labels (labelCount bytes) names nothing: it
+// would point past the labels into whatever follows them.
+void ShiftName(NameEntry* entry, int32_t labelBase, uint32_t labelCount) {
+  if (entry->length == 0) return;
+  int64_t end = int64_t(entry->offset) + entry->length;
+  int64_t moved = int64_t(entry->offset) + labelBase;
+  if (entry->length < 0 || entry->offset < 0 || end > int64_t(labelCount) || moved > INT32_MAX) {
+    *entry = NameEntry{0, 0};
+    return;
+  }
+  entry->offset = int32_t(moved);
 }
 
 std::string HexText(int32_t value) {
@@ -206,7 +215,7 @@ class LegacyReader {
     Skip(int64_t(size) - take);
     if (kConvert) SwapLegacyStoredDesign(block.data(), take);
     std::memcpy(&labelCount_, block.data() + kLegacyLabelCountAt, 4);
-    ConvertLegacyStoredDesign(block.data(), g_, labelBase_);
+    ConvertLegacyStoredDesign(block.data(), g_, labelBase_, labelCount_);
     if (g_->viewScale < 1) g_->viewScale = 2;
     if (g_->viewScale > 100) g_->viewScale = 100;
     int32_t scale = g_->windowSettings.customScale;
@@ -278,7 +287,7 @@ class LegacyReader {
       std::memcpy(HandleData(object) + kStoredObjectOffset, raw, kLegacyObjectSize);
       auto* o = HandleAs<DesignObject>(object);
       NameEntry names[3] = {o->name, o->refDes, o->footprint};
-      for (NameEntry& name : names) ShiftName(&name, labelBase_);
+      for (NameEntry& name : names) ShiftName(&name, labelBase_, labelCount_);
       o->name = names[0];
       o->refDes = names[1];
       o->footprint = names[2];
@@ -334,7 +343,7 @@ class LegacyReader {
       Convert(&raw, kLegacyTextTemplate);
       TextRecord* text = NewTextRecord(&g_->textListHead, &g_->textListTail);
       if (!text) IoCheck(kErrNoMemory);
-      ConvertLegacyText(g_->textStyles, text, &raw, labelBase_);
+      ConvertLegacyText(g_->textStyles, text, &raw, labelBase_, labelCount_);
     }
   }
 
@@ -657,7 +666,8 @@ void SwapLegacyStoredDesign(void* block, int32_t count) {
                 std::clamp(count - kLegacyNameTablesAt, 0, kLegacyNameTablesSize));
 }
 
-void ConvertLegacyStoredDesign(const uint8_t* old, DesignRecord* design, int32_t labelBase) {
+void ConvertLegacyStoredDesign(const uint8_t* old, DesignRecord* design, int32_t labelBase,
+                               uint32_t labelCount) {
   uint8_t* cur = StoredDesignBlock(design);
   constexpr int32_t kKeptAt = 21058, kKeptSize = 22284 - 21058;
   uint8_t kept[kKeptSize];
@@ -702,7 +712,7 @@ void ConvertLegacyStoredDesign(const uint8_t* old, DesignRecord* design, int32_t
   for (int32_t e = 0; e < 3 * 32; ++e) {
     NameEntry entry;
     std::memcpy(&entry, old + kLegacyNameTablesAt + 6 * e, 6);
-    ShiftName(&entry, labelBase);
+    ShiftName(&entry, labelBase, labelCount);
     std::memcpy(cur + 20462 + 6 * e, &entry, 6);
   }
   copy(21038, 17094, 20);
@@ -719,7 +729,7 @@ void ConvertLegacyStoredDesign(const uint8_t* old, DesignRecord* design, int32_t
 }
 
 void ConvertLegacyText(TextStyleList styles, TextRecord* text, const LegacyText* old,
-                       int32_t labelBase) {
+                       int32_t labelBase, uint32_t labelCount) {
   InitTextStyles();
   TextStyle style{};
   CopyTextStyleParts(DefaultTextStyle(), &style, 1 | 2 | 4);
@@ -734,7 +744,12 @@ void ConvertLegacyText(TextStyleList styles, TextRecord* text, const LegacyText*
 
   StoredTextRecord& s = text->stored;
   s.bounds = old->bounds;
-  s.token = (uint32_t(labelBase) + old->labelOffset) << 10 | (old->lengthWord & 0x3FFu);
+  // The token holds the label's place in 22 bits: a label outside the file's
+  // labels, or beyond what a token can hold, gives no label.
+  uint32_t length = old->lengthWord & 0x3FFu;
+  int64_t at = int64_t(labelBase) + old->labelOffset;
+  bool inside = int64_t(old->labelOffset) + length <= int64_t(labelCount) && at < (int64_t(1) << 22);
+  s.token = inside ? uint32_t(at) << 10 | length : 0;
   s.spare = 0;
   s.pinNode = old->type;
   std::memcpy(s.flags, old->flags, 2);
@@ -805,10 +820,18 @@ OSErr ReadLegacyDesign(const FSSpec* spec, bool newWindow, bool readOnly, int16_
   StreamRef stream = nullptr;
   err = OpenStream(kStreamFile, file, &stream);
   if (!err) err = SetStreamBuffer(stream, kReadBufferSize);
+  DesignRecord* design = nullptr;
   if (err)
     ReportCode(err);
   else
-    err = ReadLegacyDesignFromStream(stream, spec->name, newWindow, generation, nullptr);
+    err = ReadLegacyDesignFromStream(stream, spec->name, newWindow, generation, &design);
+  // Converted into a design of its own, saved in the current format only
+  // where the person chooses: its first save proposes the name with ".QBD".
+  if (design && design->fileSpec.name[0] == 0) {
+    FSSpec proposal;
+    ImportedDesignProposal(spec, nullptr, nullptr, &proposal);
+    SetDesignSaveProposal(design, &proposal);
+  }
   if (stream) CloseStream(stream);
   FSClose(file);
   return err;

@@ -156,17 +156,19 @@ bool LegacyDesignVersion(uint16_t version, std::string* name, int16_t* generatio
 void SwapLegacyStoredDesign(void* block, int32_t count);
 // Maps a converted older block (17150 bytes; a shorter one padded with 0)
 // into the first 22318 bytes of the design's stored block; names move up by
-// the label base (the label bytes the design's pool held before the read).
+// the label base (the label bytes the design's pool held before the read);
+// a name outside the file's labels (labelCount bytes) becomes empty.
 // The layer display block and the fill pattern stay as the design had them
 // (a new design has those of the defaults). Then the place grids become 100,
 // the version 818 and the stored size 22318; a serial is given when 0.
-void ConvertLegacyStoredDesign(const uint8_t* old, DesignRecord* design, int32_t labelBase);
+void ConvertLegacyStoredDesign(const uint8_t* old, DesignRecord* design, int32_t labelBase,
+                               uint32_t labelCount);
 // Fills a text from an older one: its style (font by number, size, face)
 // merged into the list, bounds, label token (label base + offset, shifted,
-// with the length), type, flags, object number, layer, further word and
-// vector line width 10.
+// with the length; 0 for a label outside the file's labels), type, flags,
+// object number, layer, further word and vector line width 10.
 void ConvertLegacyText(TextStyleList styles, TextRecord* text, const LegacyText* old,
-                       int32_t labelBase);
+                       int32_t labelBase, uint32_t labelCount);
 
 // ---- Reading ------------------------------------------------------------------------
 

@@ -1,5 +1,5 @@
 // The design record: one open board design, the root of its lists and the
-// holder of its settings. 27212 bytes, allocated in the design's own pool.
+// holder of its settings, allocated in the design's own pool.
 //
 // It falls into a run-time part, rebuilt on every load, and a stored block of
 // 22322 bytes at its end that the board design file holds byte for byte (in
@@ -23,8 +23,11 @@
 struct TextRecord;  // texts of a design, kept by the editing code
 struct TextStyle;   // text styles of the kit
 
-constexpr int32_t kDesignRecordSize = 27212;
 constexpr int32_t kStoredDesignSize = 22322;
+// The run-time part: 2334 bytes of its own and two of the platform's file
+// specifications (the design file and its log), whose folder paths may be as
+// long as the system allows.
+constexpr int32_t kDesignRecordSize = 2334 + 2 * int32_t(sizeof(FSSpec)) + kStoredDesignSize;
 constexpr uint16_t kDesignFileVersion = 818;
 constexpr uint32_t kDesignGuard = 0xAAAAAAAA;
 constexpr int16_t kViaStackCount = 16;
@@ -116,6 +119,10 @@ struct DesignRecord {
   int32_t logFileRef;
   uint8_t logOpen;
   uint8_t logEnabled;
+
+  // The design file as it was when the design was read from it or last saved
+  // into it: a save asks before it replaces a file changed on disk since.
+  FileIdentity fileIdentity;
 
   uint32_t guard;  // kDesignGuard, just before the stored block
 

@@ -145,6 +145,42 @@ void CompactMasterReferenceTable(ElementArray table) {
   SetMasterReferencePairData(table, fresh);
 }
 
+// ---- Appending many entries -------------------------------------------------------------
+
+MasterReferenceAppender::MasterReferenceAppender(ElementArray table) : table_(table) {
+  used_ = DataSize(MasterReferencePairData(table));
+}
+
+int32_t MasterReferenceAppender::Add(const uint32_t* pairs, int32_t pairCount) {
+  if (!table_ || used_ < 0 || pairCount < 0 || (pairCount > 0 && !pairs)) return 0;
+  Handle data = PairDataOf(table_);
+  if (!data) return 0;
+  int32_t bytes =
+      int32_t(std::min<int64_t>(int64_t(pairCount) * kMasterReferencePairSize, kMaxMasterReferenceBytes));
+  Size room = GetHandleSize(data);
+  if (int64_t(used_) + bytes > room) {
+    int64_t grown = std::max<int64_t>(int64_t(used_) + bytes, int64_t(room) * 3 / 2 + 64);
+    if (grown > kMaxBlockSize || SetHandleSize(data, Size(grown)) != noErr) {
+      if (SetHandleSize(data, used_ + bytes) != noErr) return 0;
+    }
+  }
+  void* slot = nullptr;
+  int32_t index = AddElement(table_, &slot);
+  if (index < 1 || !slot) return 0;
+  const MasterReference entry{uint32_t(used_), uint16_t(bytes)};
+  std::memcpy(slot, &entry, sizeof entry);
+  if (bytes > 0) std::memcpy(HandleData(data) + used_, pairs, size_t(bytes));
+  used_ += bytes;
+  return index;
+}
+
+void MasterReferenceAppender::Finish() {
+  if (!table_ || used_ < 0) return;
+  Handle data = MasterReferencePairData(table_);
+  if (IsValidHandle(data) && GetHandleSize(data) != used_) SetHandleSize(data, used_);
+  used_ = -1;
+}
+
 // ---- Pair lists -------------------------------------------------------------------------
 
 bool AppendPairToHandle(Handle* pairs, uint32_t first, uint32_t second) {

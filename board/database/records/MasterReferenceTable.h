@@ -65,6 +65,32 @@ void ReleaseMasterReference(ElementArray table, int32_t index);
 // moves their offsets; nothing changes when the new data cannot be had.
 void CompactMasterReferenceTable(ElementArray table);
 
+// Adds entries of pairs to a table, the pair data growing by half again as
+// much whenever it is full (a design of many components is read in linear
+// time instead of copying the data once per component). Finish, or the end
+// of the appender's life, gives the data its exact size; until then the
+// table is not to be written or read through other routines.
+//
+//   MasterReferenceAppender add(design->masterReferenceTable);
+//   object->serialIndex = add.Add(pairs, pairCount);   // 0 without memory
+//   add.Finish();
+class MasterReferenceAppender {
+ public:
+  explicit MasterReferenceAppender(ElementArray table);
+  ~MasterReferenceAppender() { Finish(); }
+  MasterReferenceAppender(const MasterReferenceAppender&) = delete;
+  MasterReferenceAppender& operator=(const MasterReferenceAppender&) = delete;
+  // A new entry holding the pairs (at most kMaxMasterReferenceBytes of them;
+  // more are cut); its index, or 0 when there is no memory (nothing is added
+  // then).
+  int32_t Add(const uint32_t* pairs, int32_t pairCount);
+  void Finish();
+
+ private:
+  ElementArray table_;
+  int32_t used_ = 0;  // bytes of pair data in use; -1 once finished
+};
+
 // ---- Pair lists -------------------------------------------------------------------------
 // A relocatable block of 8-byte pairs {u32 first, u32 second}.
 // Makes the handle (size 0) when it is 0, then appends the pair; false when

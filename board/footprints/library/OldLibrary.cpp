@@ -299,7 +299,7 @@ OSErr ConvertLibrarySymbol(const std::vector<uint8_t>& image, uint16_t version,
       }
       TextRecord* text = NewTextRecord(&f.texts, &tail);
       if (!text) RaiseFailure(kErrNoMemory);
-      ConvertLegacyText(f.styles, text, &old, kStringPoolHeaderSize);
+      ConvertLegacyText(f.styles, text, &old, kStringPoolHeaderSize, uint32_t(poolSize));
       if (!text->style) text->style = f.defaultStyle;
       texts.push_back(text);
     }

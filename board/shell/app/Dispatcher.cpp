@@ -1,8 +1,5 @@
 #include "board/shell/app/Dispatcher.h"
 
-#include <QDesktopServices>
-#include <QString>
-#include <QUrl>
 #include <cstring>
 #include <map>
 #include <string>
@@ -19,6 +16,7 @@
 #include "board/shell/support/ShellUtilities.h"
 #include "board/shell/settings/Zoom.h"
 #include "kit/BitStrings.h"
+#include "platform/ui/Alerts.h"
 #include "platform/ui/Folders.h"
 
 uint8_t gStatusRefresh = 0;
@@ -226,8 +224,14 @@ void OpenHelpFile(const char* name) {
   }
   FSSpec page{};
   if (FSMakeFSSpec(folder + "/Help", name, &page) != noErr || !FSpExists(&page)) {
-    ReportOSError(kErrFileNotFound);
+    ShowErrorAlert(std::string("The quick-reference page \"") + name +
+                   "\" is missing from the Help folder beside the program: " + folder + "/Help");
     return;
   }
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(FSSpecPath(page))));
+  OpenWithDesktop(FSSpecPath(page), [](const std::string& path) {
+    ShowErrorAlert(
+        "No web browser could open the quick-reference page; open it with a browser of your "
+        "choice: " +
+        path);
+  });
 }

@@ -63,8 +63,9 @@ uint8_t DoMenuCommand(WindowRef window, MenuCommandRecord* record);
 // The about box (command 32050); none until it is installed.
 extern void (*gShowAboutBoxHook)();
 // Command 6800: opens the quick-reference page "W_LAQuickRef.html" of the
-// "Help" folder beside the program with the desktop's handler of file URLs.
-// A missing page is reported as a missing file.
+// "Help" folder beside the program with the desktop's viewer (a browser). A
+// missing page, and a desktop where no browser could open it, are told with
+// a stop alert naming where the page is.
 void OpenHelpFile(const char* name);
 // Selects footprint n of the current library channel (commands 6401-6599);
 // none until the footprint code installs it.

@@ -10,6 +10,7 @@
 #include "board/shell/designs/DesignWindows.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/designs/LibraryChannels.h"
+#include "board/shell/settings/BuiltInTables.h"
 #include "kit/BitStrings.h"
 #include "platform/core/Strings.h"
 
@@ -17,6 +18,7 @@ uint8_t gSetCustomValueRequested = 0;
 TextStyle* gMenuTextStyle = nullptr;
 uint8_t gTextEditActive = 0;
 uint8_t gPrinterSetUpDone = 0;
+int16_t gFontMenuCheckedItem = 0;
 std::vector<WindowMenuEntry> gWindowMenuEntries;
 void (*gTextMenuStateHook)(int16_t kind, bool withSelection, TextStyle** style,
                            uint8_t* editActive) = nullptr;
@@ -94,6 +96,22 @@ void SetTextMenuState(int16_t kind, bool withSelection) {
   if (gTextMenuStateHook) gTextMenuStateHook(kind, withSelection, &style, &editActive);
   gTextEditActive = editActive;
   gMenuTextStyle = style;
+}
+
+int16_t FontMenuItemOfStyle(const TextStyle* style) {
+  if (!style || !gFontTable) return 0;
+  for (int16_t i = 0; i < gFontCount; ++i)
+    if (gFontTable[i] == style->fontNumber) return int16_t(i + 1);
+  return 0;
+}
+
+void AdjustFontSubmenu(MenuAdjustRecord* r) {
+  r->descend = 0;
+  MenuRef fonts = GetMenuHandle(kFontMenuId);
+  if (!fonts) return;
+  if (gFontMenuCheckedItem > 0) CheckMenuItem(fonts, gFontMenuCheckedItem, false);
+  gFontMenuCheckedItem = FontMenuItemOfStyle(gMenuTextStyle);
+  if (gFontMenuCheckedItem > 0) CheckMenuItem(fonts, gFontMenuCheckedItem, true);
 }
 
 bool BuildWindowMenu(WindowRef front) {
@@ -289,6 +307,14 @@ bool AdjustMenus(MenuAdjustRecord* r) {
       if (r->command == 2200) SetTextMenuState(kind, true);
       AdjustFileMenu(kind, r, document);
       return true;
+    case 2400:
+      // The Font submenu's check mark belongs to the font table; the Text
+      // menu's routine, when there is one, sees its other entries.
+      if (r->command == kFontMenuId) {
+        AdjustFontSubmenu(r);
+        return true;
+      }
+      break;
     case 6100:
       if (!r->titlesOnly) BuildWindowMenu(front);
       r->enabled = r->modalUp ? 0 : 1;

@@ -52,6 +52,15 @@ void SetTextMenuState(int16_t kind, bool withSelection);
 extern void (*gTextMenuStateHook)(int16_t kind, bool withSelection, TextStyle** style,
                                   uint8_t* editActive);
 
+// The Font submenu's item carrying the check mark, 0 for none.
+extern int16_t gFontMenuCheckedItem;
+// The 1-based position of the style's font in the Font menu's font table
+// (gFontTable); 0 for no style or a font the menu does not list.
+int16_t FontMenuItemOfStyle(const TextStyle* style);
+// The Font submenu entry of the Text menu: its items are not visited; the
+// check mark moves to the font of gMenuTextStyle (none when it is not listed).
+void AdjustFontSubmenu(MenuAdjustRecord* record);
+
 // Rebuilds the Window menu from the windows, front first (at most 80),
 // sorted by title in natural order; "None", disabled, when there is none.
 bool BuildWindowMenu(WindowRef front);

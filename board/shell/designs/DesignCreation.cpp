@@ -1,5 +1,6 @@
 #include "board/shell/designs/DesignCreation.h"
 
+#include "board/database/files/DesignFile.h"
 #include "board/database/ascii/AsciiDatabase.h"
 
 #include <algorithm>
@@ -194,6 +195,7 @@ void DisposeDesign(DesignRecord* design) {
   if (!design) return;
   FreeRecordContents(design);
   CloseDesignLog(design);
+  ForgetDesignSaveProposal(design);
   if (gCurrentDesign == design) gCurrentDesign = nullptr;
   if (gOpenDesignWindows > 0) --gOpenDesignWindows;
   MemPoolFree(design->pool);
@@ -213,28 +215,43 @@ int32_t NewDesignSerial() {
   }
 }
 
+namespace {
+
+// The settings a design and the defaults record both hold, under the same
+// names: the defaults' values become a new design's.
+template <typename Settings>
+void RepairSharedSettings(Settings* r) {
+  Repair(r->padGap, -500, 500, 10);
+  Repair(r->minimumAnnularRing, 0, INT16_MAX, 7);
+  Repair(r->defaultViaLayer, 1, 32, 2);
+  if (!InRange(r->drillSymbolMode, 0, 2) || r->drillSymbolSizeLimit < 1) {
+    r->drillSymbolMode = 1;
+    r->drillSymbolSizeLimit = 40;
+  }
+  Repair(r->textSettings[0], 0, 88, 1);
+  Repair(r->textSize, 1, INT16_MAX, 90);
+  Repair(r->toolLineWidth, 1, 1000, 20);
+  Repair(r->trackGridStep, 1, 1000, 100);
+  Repair(r->placeGridStep, 1, 1000, 100);
+  ValidateWindowSettings(&r->windowSettings);
+}
+
+}  // namespace
+
 void ValidateDesignSettings(DesignRecord* g) {
   if (!g) return;
   DesignDrawFields* draw = DrawFields(g);
   Repair(draw->currentLayer, 1, 32, 2);
-  Repair(g->padGap, -500, 500, 10);
-  Repair(g->minimumAnnularRing, 0, INT16_MAX, 7);
   Repair(g->viewScale, 2, INT16_MAX, 10);
   Repair(draw->currentScale, 2, INT16_MAX, 10);
-  Repair(g->defaultViaLayer, 1, 32, 2);
   if (EmptySet(g->visibleLayers)) std::memset(g->visibleLayers, 0xFF, 4);
   if (EmptySet(g->visibleLayers2)) std::memset(g->visibleLayers2, 0xFF, 4);
-  if (!InRange(g->drillSymbolMode, 0, 2) || g->drillSymbolSizeLimit < 1) {
-    g->drillSymbolMode = 1;
-    g->drillSymbolSizeLimit = 40;
-  }
-  Repair(g->textSettings[0], 0, 88, 1);
-  Repair(g->textSize, 1, INT16_MAX, 90);
-  Repair(g->toolLineWidth, 1, 1000, 20);
-  Repair(g->trackGridStep, 1, 1000, 100);
-  Repair(g->placeGridStep, 1, 1000, 100);
+  RepairSharedSettings(g);
+}
 
-  WindowSettings& w = g->windowSettings;
+void ValidateWindowSettings(WindowSettings* settings) {
+  if (!settings) return;
+  WindowSettings& w = *settings;
   Repair(w.customPlaceGrid, 1, 1000, 100);
   for (int i = 0; i < 2; ++i) {
     Repair(w.customPadWidth[i], 1, 1000, 100);
@@ -265,6 +282,20 @@ void ValidateDesignSettings(DesignRecord* g) {
   Repair(w.soicPadSpace, 1, 1000, 20);
   Repair(w.icPadSpace, 1, 1000, 20);
   Repair(w.customTraceGrid, 1, 1000, 100);
+}
+
+void ValidateDefaultsRecord(DefaultsRecord* d) {
+  if (!d) return;
+  RepairSharedSettings(d);
+  Repair(d->defaultViaOD, 1, INT16_MAX, 50);
+  Repair(d->defaultViaID, 0, INT16_MAX, 35);
+  Repair(d->routeLineWidth, 1, 1000, 15);
+  Repair(d->defaultTraceWidth, 1, 1000, 10);
+  Repair(d->netListLayer, 1, 32, 15);
+  Repair(d->backupsToKeep, 0, 3, 3);
+  Repair(d->backupInterval, 0, INT32_MAX, 36000);
+  double suppress = d->textSuppressBelow;
+  if (!(suppress >= 0 && suppress <= 1000)) d->textSuppressBelow = 5.0;
 }
 
 void ResetDesignStatistics(void* block) {
@@ -324,6 +355,26 @@ void DisposeViaStackImages(DesignRecord* g) {
 
 // ---- Clipboard documents ---------------------------------------------------------------
 
+namespace {
+
+void DisposeScrapDocument(Handle h) {
+  if (!h) return;
+  auto* s = HandleAs<ScrapDocument>(h);
+  if (s->objectNumberPool) DisposeHandle(s->objectNumberPool);
+  if (s->netNumberPool) DisposeHandle(s->netNumberPool);
+  if (s->textStyles) DisposeTextStyleList(s->textStyles);
+  DisposeHandle(h);
+}
+
+// The clipboard documents live as long as the program.
+void ReleaseScrapDocuments() {
+  DisposeScrapDocument(gScrapDocument);
+  DisposeScrapDocument(gWorkScrap);
+  gScrapDocument = gWorkScrap = 0;
+}
+
+}  // namespace
+
 bool NewScrapDocument() {
   InitGlobalDefaults();
   Handle first = NewHandleInZone(gApplicationZone, sizeof(ScrapDocument), true);
@@ -334,14 +385,6 @@ bool NewScrapDocument() {
     s->netNumberPool = NewNumberPool();
     s->textStyles = NewTextStyleList(gApplicationZone);
     return s->objectNumberPool && s->netNumberPool && s->textStyles;
-  };
-  auto release = [](Handle h) {
-    if (!h) return;
-    auto* s = HandleAs<ScrapDocument>(h);
-    if (s->objectNumberPool) DisposeHandle(s->objectNumberPool);
-    if (s->netNumberPool) DisposeHandle(s->netNumberPool);
-    if (s->textStyles) DisposeTextStyleList(s->textStyles);
-    DisposeHandle(h);
   };
   bool ok = false;
   if (first) {
@@ -360,10 +403,12 @@ bool NewScrapDocument() {
     }
   }
   if (!ok) {
-    release(first);
-    release(second);
+    DisposeScrapDocument(first);
+    DisposeScrapDocument(second);
     return false;
   }
+  ReleaseScrapDocuments();
+  ReleaseAtExit(ReleaseScrapDocuments);
   gScrapDocument = first;
   gWorkScrap = second;
   return true;

@@ -15,6 +15,8 @@
 #include "kit/TextStyle.h"
 #include "platform/core/Types.h"
 
+struct DefaultsRecord;
+
 // Design records made and not yet disposed, and how many may be open.
 extern int16_t gOpenDesignWindows;
 extern int16_t gDesignWindowLimit;
@@ -30,7 +32,7 @@ constexpr int32_t kNumberPoolBytes = 16;  // 128 bits
 constexpr int16_t kLabelPoolQuantum = 1024;
 constexpr int32_t kStatisticsBlockSize = 162;
 
-// A new design record (27212 bytes, cleared, in a memory pool of its own with
+// A new design record (kDesignRecordSize bytes, cleared, in a memory pool of its own with
 // 8192-byte pages) named by at most 17 characters of the name, with the three
 // windows stored, empty lists and stores, its number pools, label pool, text
 // styles (default size 90) and master-reference table, the settings copied
@@ -54,6 +56,12 @@ int32_t NewDesignSerial();
 // Repairs the settings of a design after it has been read: fields out of
 // their range get their repair values.
 void ValidateDesignSettings(DesignRecord* design);
+// The custom values of the tool menus back in their ranges (part of the above).
+void ValidateWindowSettings(WindowSettings* settings);
+// The same repairs on the defaults record read from the preferences file (its
+// values reach every new design), with those of its own fields that the
+// program uses as counts or sizes.
+void ValidateDefaultsRecord(DefaultsRecord* defaults);
 
 // Clears the 162-byte statistics block (both statistics parts and the
 // settings between them) that starts at block.

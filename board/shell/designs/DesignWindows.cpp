@@ -119,6 +119,7 @@ bool NewDesignWindow(std::string_view title, DesignWindowSet* windows) {
                         kDesignWindowKind, kDesignWindowStyle, gDesignWindowProc, nullptr,
                         kDesignWindowIconId);
   if (!w) return false;
+  SetWindowMinimumSize(w, kDesignWindowMinWidth, kDesignWindowMinHeight);
   SetWindowDrawingInset(w, kDesignDrawingInsetLeft, kDesignDrawingInsetTop);
   Rect extent{0, 0, gDesignExtent, gDesignExtent};
   SetWindowExtent(w, &extent);
@@ -287,7 +288,7 @@ bool OpenDesignWindow(const FSSpec* spec) {
       // reader when it is installed.
       if ((code == kErrNotDesignFile || code == OSErr(0x20002B5C)) && gOpenOlderDesignHook)
         return gOpenOlderDesignHook(spec);
-      ShowFileErrorAlert(code, "");
+      ShowFileErrorAlert(code, FSSpecName(*spec));
       return false;
   }
 }

@@ -26,6 +26,12 @@ constexpr int16_t kDesignDrawingInsetLeft = 50;
 constexpr int16_t kDesignDrawingInsetTop = 37;
 // The edge bars (rulers) when shown.
 constexpr int16_t kDesignEdgeBarSize = 14;
+// The smallest content of a design window: the status bar along the top shows
+// its 32 layer cells whole (they end 609 pixels into the bar, which starts at
+// the drawing inset), and the tool palette down the left its 175 pixels of
+// tools and a preview cell of 48 below them.
+constexpr int16_t kDesignWindowMinWidth = kDesignDrawingInsetLeft + 610;
+constexpr int16_t kDesignWindowMinHeight = 1 + 175 + 48;
 // Menu bars: no window open, and the design bar for no tool.
 constexpr int16_t kNoWindowMenuBar = 16;
 constexpr int16_t kDesignMenuBar = 26;

@@ -20,7 +20,22 @@ void NewLibraryChannelBuffer(Handle* buffer) {
   channel->incrementalCentre = kZeroPoint;
 }
 
+namespace {
+
+// The channel buffers live as long as the program.
+void ReleaseLibraryChannels() {
+  for (Handle* buffer : {&gLibraryChannel, &gLibraryChannelSlots[0], &gLibraryChannelSlots[1],
+                         &gLibraryChannelSlots[2]}) {
+    DisposeHandle(*buffer);
+    *buffer = 0;
+  }
+}
+
+}  // namespace
+
 void InitLibraryChannels() {
+  ReleaseLibraryChannels();
+  ReleaseAtExit(ReleaseLibraryChannels);
   NewLibraryChannelBuffer(&gLibraryChannel);
   NewLibraryChannelBuffer(&gLibraryChannelSlots[kChannelExternal1]);
   NewLibraryChannelBuffer(&gLibraryChannelSlots[kChannelExternal2]);

@@ -48,7 +48,7 @@ int16_t ShowErrorAlert(std::string_view message) {
   message = Cut255(message);
   WriteLogEntry(message, false);
   HideStatusNote();
-  return ShowInfoMessage(message);
+  return ShowAlertMessage(kStopAlert, message);
 }
 
 int16_t ShowErrorAlert(ConstStringPtr message) { return ShowErrorAlert(PView(message)); }

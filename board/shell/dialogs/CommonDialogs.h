@@ -40,7 +40,8 @@ constexpr uint32_t kSaveQuestionDialogFlags = 258;
 
 // ---- Alerts -------------------------------------------------------------------
 // Logs the message (session log, no extra flag), hides the status note and
-// shows the message in a message box titled with the application's name.
+// shows the message as a stop alert (a message box with the stop icon,
+// titled with the application's name).
 // Returns the message box's result. Messages are cut at 255 bytes.
 int16_t ShowErrorAlert(std::string_view message);
 int16_t ShowErrorAlert(ConstStringPtr message);

@@ -245,15 +245,18 @@ void OpenChosenDesignFile(const FSSpec* spec) {
 bool BoardSaveAsDialog(DesignRecord* design, int16_t kind, FSSpec* spec) {
   std::string name = "Untitled";
   std::string folder;
-  if (!IsEmptyFileSpec(design->fileSpec)) {
-    name = FSSpecName(design->fileSpec);
+  FSSpec proposal{};
+  if (!IsEmptyFileSpec(design->fileSpec) || GetDesignSaveProposal(design, &proposal)) {
+    const FSSpec& from = IsEmptyFileSpec(design->fileSpec) ? proposal : design->fileSpec;
+    name = FSSpecName(from);
     if (EndsWithNoCase(name, ".ASC") || EndsWithNoCase(name, ".QBD")) name.resize(name.size() - 4);
-    folder = design->fileSpec.folder;
+    folder = from.folder;
   } else {
     FSSpec remembered{};
     RecallDialogLocation(kDesignFileLocation, &remembered, nullptr);
     folder = remembered.folder;
   }
+  if (kind == kBoardFileKind) name += ".QBD";
   if (kind == 3) name += ".ASC";
   if (kind == 4) name += ".PIC";
   if (kind == 5) name += ".DXF";
@@ -290,12 +293,18 @@ bool SaveDesignCommand(DesignRecord* design, int16_t kind, bool askName) {
   }
   SetAppCursor(kWatchCursor);
   bool saved = false;
+  const FSSpec before = design->fileSpec;
   if (kind == kBoardFileKind) saved = SaveDesignFile(design, &spec);
   SetAppCursor(kArrowCursor);
   design->viewOrigin = keptOrigin;
   design->viewScale = keptScale;
-  if (saved) RetitleWithFile(design);
-  return saved;
+  if (!saved) return false;
+  RetitleWithFile(design);
+  ForgetDesignSaveProposal(design);
+  // The design's log follows its file: the next message opens the log
+  // beside the file it has now.
+  if (FSSpecPath(before) != FSSpecPath(design->fileSpec)) CloseDesignLog(design);
+  return true;
 }
 
 bool SaveDesignFromMenu(DesignRecord* design) {
@@ -308,12 +317,7 @@ bool SaveDesignFromMenu(DesignRecord* design) {
       return false;
     BitClr(design->designFlags, kDesignDamagedBit);
   }
-  if (IsEmptyFileSpec(design->fileSpec)) {
-    if (!SaveDesignCommand(design, kBoardFileKind, true)) return false;
-    // Messages now go to the log beside the new file: the log opens anew there.
-    CloseDesignLog(design);
-    return true;
-  }
+  if (IsEmptyFileSpec(design->fileSpec)) return SaveDesignCommand(design, kBoardFileKind, true);
   return SaveDesignCommand(design, kBoardFileKind, false);
 }
 

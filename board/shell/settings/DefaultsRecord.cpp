@@ -95,6 +95,22 @@ void ResetLayerDisplay(int16_t which, LayerDisplaySettings* block) {
   gHighlightColour = kColourWhite;
 }
 
+namespace {
+
+// The program's defaults record lives as long as the program, and its name
+// pool with it (a test's own record gives back its own pool).
+void ReleaseDefaultsNamePool() {
+  if (gDesignDefaults && gDesignDefaults->namePool) DisposeStringPool(gDesignDefaults->namePool);
+  if (gDesignDefaults) gDesignDefaults->namePool = 0;
+}
+
+StringPool NewDefaultsNamePool() {
+  ReleaseAtExit(ReleaseDefaultsNamePool);
+  return NewStringPool(gApplicationZone, kNamePoolQuantum);
+}
+
+}  // namespace
+
 void FillFactoryDefaults() {
   DefaultsRecord* d = gDesignDefaults;
   if (!d) return;
@@ -259,7 +275,7 @@ void FillFactoryDefaults() {
   BitSet(d->allowedTraceLayers, 5);
 
   d->reserved1620 = 0;
-  if (!d->namePool) d->namePool = NewStringPool(gApplicationZone, kNamePoolQuantum);
+  if (!d->namePool) d->namePool = NewDefaultsNamePool();
   for (int16_t n = 1; n <= kDataLayerCount; ++n) {
     Str255 name;
     DataLayerDefaultName(name, n);
@@ -425,7 +441,7 @@ void CopyDesignSettingsToDefaults(const DesignRecord* g) {
   d->showPlotDialogs = g->showPlotDialogs;
   d->layerDisplay = g->layerDisplayTable;
 
-  if (!d->namePool) d->namePool = NewStringPool(gApplicationZone, kNamePoolQuantum);
+  if (!d->namePool) d->namePool = NewDefaultsNamePool();
   for (int16_t i = 0; i < kToolSlots; ++i) {
     CopyName(g->dataLayerNames[i], g->labelPool, &d->dataLayerNames[i], d->namePool);
     if (i >= kToolsOffered) continue;

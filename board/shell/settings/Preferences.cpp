@@ -1,13 +1,22 @@
 #include "board/shell/settings/Preferences.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "board/shell/designs/DesignCreation.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/support/ShellUtilities.h"
 #include "kit/FailureFrames.h"
 #include "kit/StringPool.h"
 #include "platform/core/Memory.h"
+#include "platform/core/SafeWrite.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Folders.h"
@@ -26,20 +35,139 @@ namespace {
 constexpr int16_t kCreatingStatusPosition = 3;
 constexpr int kCreatingSpinRounds = 12;
 constexpr int32_t kCreatingSpinTicks = 10;
+// Far beyond what the records take; a larger file is not the preferences.
+constexpr int32_t kMaxPreferencesSize = 16 * 1024 * 1024;
+constexpr char kDamagedSuffix[] = ".damaged";
+constexpr char kLockSuffix[] = ".lock";
+
+// The preferences file is worked on in memory: its bytes are read once at
+// start into this block, the records are read and rewritten there, and the
+// block goes to disk whole through the safe writer, so a failed or
+// interrupted save never leaves a half-written file.
+Handle gPreferencesImage = 0;
+FSSpec gPreferencesSpec{};
+// Held by the copy of the program that writes the preferences; a copy that
+// cannot have it (another copy of the program runs with the same file) reads
+// the file but never writes it.
+int gPreferencesLock = -1;
 
 void Check(OSErr err) {
   if (err) RaiseFailure(err);
 }
 
-RecordFile* NewControlBlock() {
-  auto* block = reinterpret_cast<RecordFile*>(NewPtrClear(sizeof(RecordFile)));
-  if (!block) RaiseFailure(kErrNoMemory);
-  return block;
-}
-
 void FreeControlBlock() {
   if (gPreferencesFile) DisposePtr(reinterpret_cast<Ptr>(gPreferencesFile));
   gPreferencesFile = nullptr;
+}
+
+// Closes the record file over the image (when open), frees the image and the
+// control block.
+void ClosePreferencesImage() {
+  if (gPreferencesFile && gPreferencesFile->stream) CloseRecordFile(gPreferencesFile, false);
+  FreeControlBlock();
+  if (gPreferencesImage) DisposeHandle(gPreferencesImage);
+  gPreferencesImage = 0;
+}
+
+void ReleasePreferencesLock() {
+  if (gPreferencesLock >= 0) ::close(gPreferencesLock);
+  gPreferencesLock = -1;
+}
+
+// False when another running copy holds the lock of the preferences file. A
+// lock file that cannot be made (a folder that is not writable) leaves the
+// question open: the file itself will tell when it is written.
+bool TakePreferencesLock(const FSSpec& spec) {
+  ReleasePreferencesLock();
+  std::string path = std::string(spec.folder) + "/." + FSSpecName(spec) + kLockSuffix;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) return true;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  gPreferencesLock = fd;
+  return true;
+}
+
+// Opens the record file over the image; the control block and the stream are
+// made here.
+OSErr OpenPreferencesImage() {
+  gPreferencesFile = reinterpret_cast<RecordFile*>(NewPtrClear(sizeof(RecordFile)));
+  if (!gPreferencesFile) return kErrNoMemory;
+  StreamRef stream = nullptr;
+  OSErr err = OpenStream(kStreamBlock, int32_t(gPreferencesImage), &stream);
+  if (!err) err = OpenRecordFileOnStream(stream, false, gPreferencesFile);
+  if (err) FreeControlBlock();
+  if (!err) gPreferencesFile->spec = gPreferencesSpec;
+  return err;
+}
+
+// The whole file into a new block. Only a regular file is read, and one far
+// larger than any preferences is taken as damaged (kErrFileTooLarge).
+OSErr ReadPreferencesBytes(const FSSpec& spec, Handle* bytes) {
+  *bytes = 0;
+  int16_t file = 0;
+  OSErr err = FSpOpenDF(&spec, fsRdPerm, &file);
+  if (err) return err;
+  int32_t length = 0;
+  err = GetEOF(file, &length);
+  if (!err && length > kMaxPreferencesSize) err = kErrFileTooLarge;
+  Handle block = err ? 0 : NewHandleInZone(gApplicationZone, length, false);
+  if (!err && !block) err = kErrNoMemory;
+  if (!err) err = FSRead(file, &length, HandleData(block));
+  FSClose(file);
+  if (err) {
+    if (block) DisposeHandle(block);
+    return err;
+  }
+  *bytes = block;
+  return noErr;
+}
+
+// Every record of the image can be walked to the end of the file: a file cut
+// short or damaged on the way fails here, before anything is read from it.
+OSErr CheckPreferencesImage() {
+  if (gPreferencesFile->kind != kPreferencesKind) return kErrNotRecordFile;
+  int32_t position = 0, size = 0;
+  do {
+    uint8_t id = 0;
+    if (OSErr err = NextRecord(gPreferencesFile, &position, &size, &id)) return err;
+  } while (position);
+  return noErr;
+}
+
+// Puts a damaged file aside under a name of its own ("<name>.damaged", then
+// "<name>.damaged-2", ...), never over an earlier one. The name used, or ""
+// when it could not be moved.
+std::string KeepDamagedFile(const FSSpec& spec) {
+  std::string from = FSSpecPath(spec);
+  for (int n = 1; n < 100; ++n) {
+    std::string name = FSSpecName(spec) + kDamagedSuffix + (n > 1 ? "-" + std::to_string(n) : "");
+    std::string to = std::string(spec.folder) + "/" + name;
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+      return name;
+    if (errno != EEXIST) break;
+  }
+  return std::string();
+}
+
+// The image to disk, whole, in place of the file.
+OSErr WritePreferencesImage() {
+  OSErr err = FlushRecordFile(gPreferencesFile, false);
+  if (err) return err;
+  SafeWrite output;
+  err = BeginSafeWrite(&gPreferencesSpec, &output);
+  if (err) return err;
+  int32_t count = GetHandleSize(gPreferencesImage);
+  HLock(gPreferencesImage);
+  err = FSWrite(output.refNum, &count, HandleData(gPreferencesImage));
+  HUnlock(gPreferencesImage);
+  if (err) {
+    AbandonSafeWrite(&output);
+    return err;
+  }
+  return CommitSafeWrite(&output);
 }
 
 // A stream over a block; the caller closes it.
@@ -125,6 +253,10 @@ void ReadDefaultsRecord() {
   std::memcpy(gDesignDefaults, HandleData(data), size_t(size));
   gDesignDefaults->namePool = pool;
   DisposeHandle(data);
+  // A damaged or foreign value would reach every new design (a grid step of
+  // millions makes drawing loop past its coordinates): values out of range
+  // are put back as a design file's are.
+  ValidateDefaultsRecord(gDesignDefaults);
 }
 
 void ReadPrintRecord() {
@@ -177,6 +309,8 @@ void ReadNamePool() {
 }
 
 void FactoryPreferences() {
+  // What the preferences hold lives as long as the program.
+  ReleaseAtExit(ResetPreferences);
   FillFactoryDefaults();
   if (gDefaultPrintRecord) DisposePrintRecord(gDefaultPrintRecord);
   gDefaultPrintRecord = NewPrintRecord();
@@ -191,13 +325,12 @@ void FactoryPreferences() {
 }  // namespace
 
 void PreferencesFilePath(FSSpec* spec) {
+  *spec = FSSpec{};
   FSSpec folder{};
-  if (FindFolder(kOnSystemDisk, kPreferencesFolderType, kCreateFolder, &folder) == noErr) {
-    std::string ours = std::string(folder.folder) + "/" + kPreferencesFolderName;
-    if (MakeFolder(ours) == noErr && FSMakeFSSpec(ours, kPreferencesFileName, spec) == noErr)
-      return;
-  }
-  FSMakeFSSpec(gAppFolderSpec.folder, kPreferencesFileName, spec);
+  if (FindFolder(kOnSystemDisk, kPreferencesFolderType, kCreateFolder, &folder) != noErr) return;
+  std::string ours = std::string(folder.folder) + "/" + kPreferencesFolderName;
+  if (MakeFolder(ours) != noErr || FSMakeFSSpec(ours, kPreferencesFileName, spec) != noErr)
+    *spec = FSSpec{};
 }
 
 void MarkPreferencesDirty(uint16_t bits) {
@@ -214,6 +347,7 @@ void WritePreferenceRecords() {
   int32_t code = ArmFailureFrame([] {
     for (uint16_t bit : kOrder)
       if (gPrefsDirty & bit) WriteDirtyRecord(bit);
+    Check(WritePreferencesImage());
   });
   if (code) {
     ReportOSError(OSErr(code));
@@ -223,11 +357,9 @@ void WritePreferenceRecords() {
 }
 
 void SavePreferences() {
-  if (gPreferencesFile && gPreferencesFile->stream) {
-    WritePreferenceRecords();
-    CloseRecordFile(gPreferencesFile, false);
-  }
-  FreeControlBlock();
+  if (gPreferencesFile && gPreferencesFile->stream) WritePreferenceRecords();
+  ClosePreferencesImage();
+  ReleasePreferencesLock();
 }
 
 bool CreatePreferencesFile(FSSpec* spec) {
@@ -236,47 +368,74 @@ bool CreatePreferencesFile(FSSpec* spec) {
     IdleSpinCursor();
     Delay(kCreatingSpinTicks);
   }
-  RecordFile* previous = gPreferencesFile;
+  RecordFile* previousFile = gPreferencesFile;
+  Handle previousImage = gPreferencesImage;
+  FSSpec previousSpec = gPreferencesSpec;
   gPreferencesFile = nullptr;
+  gPreferencesSpec = *spec;
+  gPreferencesImage = NewHandleInZone(gApplicationZone, 0, false);
+  uint16_t dirty = gPrefsDirty;
   int32_t code = ArmFailureFrame([&] {
-    Check(CreateRecordFile(spec, kPreferencesCreator, kPreferencesFileType, kPreferencesKind, 0));
-    gPreferencesFile = NewControlBlock();
-    Check(OpenRecordFile(spec, false, gPreferencesFile));
-    MarkPreferencesDirty(0x7F);
+    if (!gPreferencesImage) RaiseFailure(kErrNoMemory);
+    StreamRef stream = nullptr;
+    Check(OpenStream(kStreamBlock, int32_t(gPreferencesImage), &stream));
+    OSErr made = CreateRecordFileOnStream(stream, kPreferencesKind, 0);
+    CloseStream(stream);
+    Check(made);
+    Check(OpenPreferencesImage());
+    gPrefsDirty = 0x7F;
+    static constexpr uint16_t kOrder[] = {kPrefsDefaultsBit, kPrefsPrintBit, kPrefsBlock3Bit,
+                                          kPrefsLocationsBit, kPrefsNamePoolBit};
+    for (uint16_t bit : kOrder) WriteDirtyRecord(bit);
+    Check(WritePreferencesImage());
   });
-  if (code == noErr) SavePreferences();
-  FreeControlBlock();
-  gPreferencesFile = previous;
+  ClosePreferencesImage();
+  gPreferencesFile = previousFile;
+  gPreferencesImage = previousImage;
+  gPreferencesSpec = previousSpec;
+  gPrefsDirty = dirty;
   ShowStatusMessage(kCreatingStatusPosition, "");
   if (code) ReportOSError(OSErr(code));
   return code == noErr;
 }
 
-void LoadPreferences() {
-  FactoryPreferences();
-  int32_t code = ArmFailureFrame([] {
-    gPreferencesFile = NewControlBlock();
-    FSSpec spec;
-    PreferencesFilePath(&spec);
-    if (OpenRecordFile(&spec, false, gPreferencesFile) != noErr) {
-      FreeControlBlock();
-      PreferencesFilePath(&spec);
-      if (CreatePreferencesFile(&spec)) {
-        gPreferencesFile = NewControlBlock();
-        if (OpenRecordFile(&spec, false, gPreferencesFile) != noErr) FreeControlBlock();
-      }
-      if (!gPreferencesFile) {
-        ShowInfoMessage("Unable to open or create the preferences file.");
-        RaiseFailure(kErrFileNotFound);
-      }
-    }
-  });
-  if (code) {
-    ReportOSError(OSErr(code));
-    MarkPreferencesDirty(0);
-    SavePreferences();
-    return;
+namespace {
+
+enum class PreferencesState { open, missing, unreadable, damaged, newer };
+
+// Reads the file into the image and opens the records there.
+PreferencesState OpenPreferences(OSErr* code) {
+  *code = ReadPreferencesBytes(gPreferencesSpec, &gPreferencesImage);
+  if (*code == kErrFileNotFound) return PreferencesState::missing;
+  if (*code == kErrFileTooLarge) return PreferencesState::damaged;
+  if (*code) return PreferencesState::unreadable;
+  *code = OpenPreferencesImage();
+  if (*code == noErr) *code = CheckPreferencesImage();
+  if (*code == noErr) return PreferencesState::open;
+  ClosePreferencesImage();
+  if (*code == kErrRecordFileNewer) return PreferencesState::newer;
+  if (*code == kErrNoMemory) return PreferencesState::unreadable;
+  return PreferencesState::damaged;
+}
+
+void TellNoPreferences(OSErr code) {
+  ShowInfoMessage("Unable to open or create the preferences file.");
+  ReportOSError(code);
+}
+
+// A new file with every record, opened; false after telling why not.
+bool MakeNewPreferences() {
+  OSErr code = noErr;
+  if (!CreatePreferencesFile(&gPreferencesSpec)) {
+    ShowInfoMessage("Unable to open or create the preferences file.");
+    return false;
   }
+  if (OpenPreferences(&code) == PreferencesState::open) return true;
+  TellNoPreferences(code);
+  return false;
+}
+
+void ReadPreferenceRecords() {
   ReadDefaultsRecord();
   ReadPrintRecord();
   ReadLocations();
@@ -286,9 +445,66 @@ void LoadPreferences() {
   gPrefsDirty = 0;
 }
 
+}  // namespace
+
+void LoadPreferences() {
+  ClosePreferencesImage();
+  FactoryPreferences();
+  PreferencesFilePath(&gPreferencesSpec);
+  if (gPreferencesSpec.name[0] == 0) {
+    // No preferences folder (no home folder): the factory values, and nothing
+    // is written anywhere else instead.
+    TellNoPreferences(kErrPathNotFound);
+    return;
+  }
+  OSErr code = noErr;
+  if (!TakePreferencesLock(gPreferencesSpec)) {
+    // Another copy of the program owns the file: it is read as it is, when it
+    // can be, and never written from here.
+    ShowInfoMessage(
+        "Another running copy of this program is using the preferences file. Settings changed "
+        "in this copy are not kept.");
+    if (OpenPreferences(&code) != PreferencesState::open) return;
+    ReadPreferenceRecords();
+    ClosePreferencesImage();
+    return;
+  }
+  switch (OpenPreferences(&code)) {
+    case PreferencesState::open:
+      break;
+    case PreferencesState::missing:
+      if (!MakeNewPreferences()) return ReleasePreferencesLock();
+      break;
+    case PreferencesState::unreadable:
+      TellNoPreferences(code);
+      return ReleasePreferencesLock();
+    case PreferencesState::newer:
+      // Written by a later version of the program: this one does not know
+      // all its records and leaves the file to it.
+      ShowInfoMessage(
+          "The preferences file was written by a newer version of this program. This copy runs "
+          "with the factory settings and leaves the file as it is.");
+      return ReleasePreferencesLock();
+    case PreferencesState::damaged: {
+      std::string kept = KeepDamagedFile(gPreferencesSpec);
+      if (kept.empty()) {
+        ShowInfoMessage(
+            "The preferences file is damaged and could not be put aside. This copy runs with the "
+            "factory settings and leaves the file as it is.");
+        return ReleasePreferencesLock();
+      }
+      ShowInfoMessage("The preferences file was damaged. It was kept as \"" + kept +
+                      "\", and a new preferences file with the factory settings was made.");
+      if (!MakeNewPreferences()) return ReleasePreferencesLock();
+      break;
+    }
+  }
+  ReadPreferenceRecords();
+}
+
 void ResetPreferences() {
-  if (gPreferencesFile && gPreferencesFile->stream) CloseRecordFile(gPreferencesFile, false);
-  FreeControlBlock();
+  ClosePreferencesImage();
+  ReleasePreferencesLock();
   ClearDialogLocations();
   if (gDefaultPrintRecord) DisposePrintRecord(gDefaultPrintRecord);
   gDefaultPrintRecord = 0;
@@ -308,6 +524,7 @@ void ClearDialogLocations() {
 
 void RememberDialogLocation(int16_t slot, const FSSpec* spec, int16_t filterIndex) {
   if (slot < 0 || slot >= kDialogLocationCount || !spec) return;
+  ReleaseAtExit(ResetPreferences);
   DialogLocation& l = gDialogLocations[slot];
   if (filterIndex > 0) l.filterIndex = filterIndex;
   if (l.alias && IsValidHandle(l.alias)) {

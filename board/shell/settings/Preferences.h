@@ -2,10 +2,15 @@
 // and save dialogs.
 //
 // The preferences are one record file of kind "pref", "QuorlPcb2_5.PRF" in the
-// folder "Quorl" of the preferences folder (the program's own folder when that
-// cannot be had). It is read once at start-up and then stays open; a change
-// only marks its record dirty, and the dirty records are rewritten together
-// when the preferences are saved, which also closes the file.
+// folder "Quorl" of the preferences folder. It is read once at start-up into
+// memory and then stays open there; a change only marks its record dirty, and
+// the dirty records are rewritten together when the preferences are saved,
+// which writes the whole file through the safe writer and closes it.
+//
+// One running copy of the program owns the file (a lock beside it): a copy
+// started while another runs reads it and never writes it. A damaged file is
+// put aside as "<name>.damaged" and the user told; a file of a newer version
+// is left alone and the program runs on its factory values.
 //
 // Records: 1 the defaults record as it lies in memory, 2 the default print
 // record, 3 thirty zero bytes, 5 the dialog locations, 6 the preferences text
@@ -74,21 +79,22 @@ extern Handle gDefaultPrintRecord;
 // The preferences text style.
 extern TextStyle* gPreferencesTextStyle;
 extern uint8_t gPrefsBlock3[kPrefsBlock3Size];
-// The program's own folder: where the preferences go when the preferences
-// folder cannot be had.
+// The program's own folder (the first folder of footprint libraries).
 extern FSSpec gAppFolderSpec;
 
-// Factory values, then whatever records the file holds over them. A file that
-// cannot be opened is made anew; when that fails too, "Unable to open or
-// create the preferences file." and the error are shown, and the run goes on
-// with the factory values and never writes preferences.
+// Factory values, then whatever records the file holds over them (the
+// defaults record's values put back in their ranges). A missing file is made
+// anew; when that fails too, or the file cannot be read (or there is no
+// preferences folder), "Unable to open or create the preferences file." and
+// the error are shown, and the run goes on with the factory values and never
+// writes preferences. See above for damaged and newer files and a second copy.
 void LoadPreferences();
 // Writes the dirty records and closes the file (when it is open); the control
 // block is freed either way. Later changes only collect dirty bits.
 void SavePreferences();
-// Rewrites the dirty records in the order 1, 2, 3, 5, 6, 7. Each new record is
-// written before the old one of its id is freed, so a failed write never loses
-// a record. A failure stops the sequence, is reported, and keeps the dirty bits.
+// Rewrites the dirty records in the order 1, 2, 3, 5, 6, 7, then the file
+// whole. A failure is reported and keeps the dirty bits; the file on disk is
+// then as it was.
 void WritePreferenceRecords();
 // Ors bits into the dirty mask; 0 clears it.
 void MarkPreferencesDirty(uint16_t bits);
@@ -96,7 +102,9 @@ void MarkPreferencesDirty(uint16_t bits);
 // false, after reporting the error, when it cannot.
 bool CreatePreferencesFile(FSSpec* spec);
 // The preferences file: "QuorlPcb2_5.PRF" in the folder "Quorl" of the
-// preferences folder (made when missing), else in gAppFolderSpec.
+// preferences folder (made when missing); an empty specification when there
+// is no preferences folder. Never the program's own folder, which other users
+// share and the user may not write.
 void PreferencesFilePath(FSSpec* spec);
 
 // Remembers the item chosen in a dialog of the slot; a filter index of 0 or

@@ -1,7 +1,6 @@
 #include "board/shell/support/SessionLog.h"
 
-#include <pwd.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -9,7 +8,10 @@
 #include "board/database/records/DesignRecord.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/support/ShellUtilities.h"
+#include "platform/core/SafeWrite.h"
 #include "platform/core/Strings.h"
+#include "platform/ui/Alerts.h"
+#include "platform/ui/Folders.h"
 
 SessionLogTarget gApplicationLog = {1, 0, 0, {}};
 
@@ -23,12 +25,6 @@ constexpr char kSuiteFolder[] = "Quorl";
 std::string& LogFolderOverride() {
   static std::string folder;
   return folder;
-}
-
-std::string HomeFolder() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
-  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
-  return ".";
 }
 
 // The framed line: the message alone while the log is open, else the session
@@ -54,12 +50,29 @@ OSErr WriteLine(int16_t ref, const std::string& line) {
   return FSWrite(ref, &count, line.data());
 }
 
-// Creates the file when it is missing and opens it for reading and writing. A
-// failed creation (the file exists, or a folder of that name is in the way) is
-// left to the open, whose error decides what happens next.
-OSErr CreateAndOpen(const FSSpec& spec, int16_t* ref) {
-  FSpCreate(&spec, kLogFileCreator, kLogFileType, 0);
-  return FSpOpenDF(&spec, fsRdWrPerm, ref);
+// What names another file than the usual one: another running copy holds the
+// file, or something that is not a file stands in the way. A link or another
+// user's file is not gone around: the user is told.
+bool TryAnotherName(OSErr err) {
+  return err == kErrAccessDenied || err == kErrSharingViolation || err == kErrNotRegularFile;
+}
+
+// A log that cannot be written: the file and the cause, not logged (that is
+// what failed).
+void ReportLogFailure(OSErr err, const FSSpec& spec) {
+  if (err == noErr || err == kErrCancelled) return;
+  std::string cause = FileSystemErrorText(err);
+  if (cause.empty()) cause = ErrorCodeText(err);
+  ShowInfoMessage("The session log could not be written to \"" + FSSpecPath(spec) + "\". " +
+                  cause);
+}
+
+// The permission bits of a file, for a new file that belongs with it (a
+// private design keeps a private log); the usual ones when it is not there.
+uint32_t ModeOfFile(const FSSpec& spec) {
+  struct stat st;
+  if (spec.name[0] && ::stat(FSSpecPath(spec).c_str(), &st) == 0) return uint32_t(st.st_mode) & 0666u;
+  return 0666u;
 }
 
 }  // namespace
@@ -77,13 +90,14 @@ void SetSessionLogFolder(const std::string& folder) { LogFolderOverride() = fold
 
 std::string SessionLogFolder() {
   if (!LogFolderOverride().empty()) return LogFolderOverride();
-  std::string config;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
-    config = xdg;
-  else
-    config = HomeFolder() + "/.config";
-  std::string folder = config + "/" + kSuiteFolder;
-  MakeFolder(folder);
+  // Beside the preferences file; without a preferences folder (no home
+  // folder) there is no application log rather than one in a folder that
+  // happens to be current.
+  FSSpec preferences;
+  if (FindFolder(kOnSystemDisk, kPreferencesFolderType, kCreateFolder, &preferences) != noErr)
+    return std::string();
+  std::string folder = std::string(preferences.folder) + "/" + kSuiteFolder;
+  if (MakeFolder(folder) != noErr) return std::string();
   return folder;
 }
 
@@ -102,7 +116,8 @@ void CloseLogTarget(SessionLogTarget* target) {
   target->file = 0;
 }
 
-void WriteLogEntryTo(SessionLogTarget* target, std::string_view message, const FSSpec* fileToOpen) {
+void WriteLogEntryTo(SessionLogTarget* target, std::string_view message, const FSSpec* fileToOpen,
+                     uint32_t newFileMode) {
   // Work on a copy of the four fields and store them back at the end, as the
   // target may be moved by what the alerts below do.
   SessionLogTarget t = *target;
@@ -117,25 +132,29 @@ void WriteLogEntryTo(SessionLogTarget* target, std::string_view message, const F
   }
   std::string line = FrameLogLine(message, t.open != 0);
   if (t.open) {
-    ReportOSError(WriteLine(int16_t(t.file), line));
+    ReportLogFailure(WriteLine(int16_t(t.file), line), t.spec);
     *target = t;
     return;
   }
   if (!fileToOpen) return;
 
+  // A log's name is derived from a document, so whatever stands under it may
+  // have been put there by someone else: it is opened only as a regular file
+  // of the user's own, never through a link (which could send the design's
+  // text into any file the user may write, or have the reset question empty it).
   FSSpec spec = *fileToOpen;
   int16_t ref = 0;
-  OSErr err = CreateAndOpen(spec, &ref);
-  if ((err == kErrAccessDenied || err == kErrSharingViolation) && spec.name[0] >= 2) {
+  OSErr err = OpenOwnFileToAppend(&spec, newFileMode, &ref);
+  if (TryAnotherName(err) && spec.name[0] >= 2) {
     // Another running copy may hold the usual file: go on in the first of the
     // names with "A".."Z" as their second character that opens.
-    for (char letter = 'A'; letter <= 'Z' && err != noErr; ++letter) {
+    for (char letter = 'A'; letter <= 'Z' && TryAnotherName(err); ++letter) {
       spec.name[2] = static_cast<unsigned char>(letter);
-      err = CreateAndOpen(spec, &ref);
+      err = OpenOwnFileToAppend(&spec, newFileMode, &ref);
     }
   }
   if (err != noErr) {
-    ReportOSError(err);
+    ReportLogFailure(err, *fileToOpen);  // the usual name, however many were tried
     *target = t;
     return;
   }
@@ -150,7 +169,7 @@ void WriteLogEntryTo(SessionLogTarget* target, std::string_view message, const F
     err = SetEOF(ref, 0);
   if (err == noErr) err = SetFPos(ref, fsFromLEOF, 0);
   if (err == noErr) err = WriteLine(ref, line);
-  ReportOSError(err);
+  ReportLogFailure(err, spec);
   *target = t;
 }
 
@@ -181,10 +200,10 @@ void WriteLogEntry(std::string_view message, bool applicationLog) {
   FSSpec spec;
   const FSSpec* file = nullptr;
   if (applicationLog || !design || (!design->logOpen && !DesignHasFile(design))) {
-    if (!gApplicationLog.open &&
-        FSMakeFSSpec(SessionLogFolder(), kApplicationLogName, &spec) == noErr)
+    std::string folder = gApplicationLog.open ? std::string() : SessionLogFolder();
+    if (!folder.empty() && FSMakeFSSpec(folder, kApplicationLogName, &spec) == noErr)
       file = &spec;
-    WriteLogEntryTo(&gApplicationLog, message, file);
+    WriteLogEntryTo(&gApplicationLog, message, file, 0600);
     return;
   }
   SessionLogTarget target = LoadDesignLog(design);
@@ -192,7 +211,7 @@ void WriteLogEntry(std::string_view message, bool applicationLog) {
       FSMakeFSSpec(design->fileSpec.folder, DesignLogName(FSSpecName(design->fileSpec)), &spec) ==
           noErr)
     file = &spec;
-  WriteLogEntryTo(&target, message, file);
+  WriteLogEntryTo(&target, message, file, ModeOfFile(design->fileSpec));
   StoreDesignLog(design, target);
 }
 

@@ -48,23 +48,33 @@ void InitApplicationLog();
 void SetApplicationLogEnabled(bool enabled);
 
 // The folder of the preferences file, where the application log lives. Until
-// it is set (an empty folder resets it), "Quorl" inside the XDG configuration
-// folder ($XDG_CONFIG_HOME, default ~/.config), made when missing.
+// it is set (an empty folder resets it), "Quorl" inside the preferences
+// folder, made when missing; "" when there is none (no home folder): then
+// there is no application log.
 void SetSessionLogFolder(const std::string& folder);
 std::string SessionLogFolder();
 
 // Appends a message to the current log: the application log when
 // applicationLog is set, when no design is current, or when the current
 // design has neither an open log nor a file; otherwise the current design's
-// log. File errors are shown with ReportOSError and never raised; the message
-// is then lost. A framed line longer than 255 bytes is cut to 255 bytes, its
-// CR LF kept.
+// log. File errors are shown (the log file and the cause) and never raised;
+// the message is then lost. A framed line longer than 255 bytes is cut to 255
+// bytes, its CR LF kept.
+//
+// A log file is opened only as a regular file of the user's own and never
+// through a symbolic link: a link, or another user's file, under the log's
+// name is refused with a message saying so. When the usual file cannot be
+// had because access is denied or something that is no file is in the way,
+// the log goes on under the first of the names with "A".."Z" as their second
+// character that opens.
 void WriteLogEntry(std::string_view message, bool applicationLog);
 void WriteLogEntry(ConstStringPtr message, bool applicationLog);
 
 // The same for a given target. When the target is not open, fileToOpen names
-// the file to open (null: nothing is written and the target is unchanged).
-void WriteLogEntryTo(SessionLogTarget* target, std::string_view message, const FSSpec* fileToOpen);
+// the file to open (null: nothing is written and the target is unchanged),
+// made with the permission bits newFileMode when missing.
+void WriteLogEntryTo(SessionLogTarget* target, std::string_view message, const FSSpec* fileToOpen,
+                     uint32_t newFileMode = 0666);
 
 // Closes a target's file when it is open (errors are reported) and marks it
 // closed; enabled is kept.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/core/Files.h"
 #include "platform/core/Strings.h"
 #include "platform/core/Ticks.h"
 #include "platform/ui/Alerts.h"
@@ -11,64 +12,15 @@
 // ---- Errors -----------------------------------------------------------------------
 
 std::string ErrorCodeText(OSErr code) {
-  const char* what = nullptr;
-  switch (code) {
-    case kErrFileNotFound:
-      what = "The file was not found.";
-      break;
-    case kErrPathNotFound:
-      what = "The folder was not found.";
-      break;
-    case kErrTooManyOpenFiles:
-      what = "Too many files are open.";
-      break;
-    case kErrAccessDenied:
-      what = "Access to the file was denied.";
-      break;
-    case kErrInvalidHandle:
-      what = "The file is not open.";
-      break;
-    case kErrNoMemory:
-      what = "There is not enough memory.";
-      break;
-    case kErrWriteFault:
-      what = "The file could not be written.";
-      break;
-    case kErrReadFault:
-      what = "The file could not be read.";
-      break;
-    case kErrSharingViolation:
-      what = "The file is in use by another program.";
-      break;
-    case kErrEndOfFile:
-      what = "The end of the file was reached unexpectedly.";
-      break;
-    case kErrFileExists:
-      what = "The file exists already.";
-      break;
-    case kErrInvalidParameter:
-      what = "A size or value is not valid.";
-      break;
-    case kErrDiskFull:
-      what = "The disk is full.";
-      break;
-    case kErrInvalidName:
-      what = "The file name is not valid.";
-      break;
-    case kErrNegativeSeek:
-      what = "A file position is not valid.";
-      break;
-    default:
-      break;
-  }
   std::string text = "An error occurred (error code " + std::to_string(code) + ").";
-  if (what) text += std::string(" ") + what;
+  std::string what = FileSystemErrorText(code);
+  if (!what.empty()) text += " " + what;
   return text;
 }
 
 void ReportOSError(OSErr code) {
   if (code == noErr || code == kErrCancelled) return;
-  ShowInfoMessage(ErrorCodeText(code));
+  ShowAlertMessage(kStopAlert, ErrorCodeText(code));
 }
 
 // ---- Time stamps ------------------------------------------------------------------
@@ -106,7 +58,7 @@ void FormatTimeStamp(unsigned char* text) { FormatTimeStampAt(std::time(nullptr)
 void PStringToFloat(const unsigned char* text, float* value) {
   char buffer[256];
   PToCStr(text, buffer);
-  *value = std::strtof(buffer, nullptr);
+  *value = float(TextToDoubleC(buffer));
 }
 
 bool LowBit(int32_t value) { return (value & 1) != 0; }

@@ -11,7 +11,7 @@
 #include "platform/core/Types.h"
 
 // ---- Errors -----------------------------------------------------------------------
-// Shows a file-system or memory error code in a message box (not logged). Code
+// Shows a file-system or memory error code as a stop alert (not logged). Code
 // 0, and 995 (cancelled, or already reported), show nothing.
 void ReportOSError(OSErr code);
 // The text ReportOSError shows for a code.

@@ -7,10 +7,15 @@
 //
 // PopulateDesign fills a record that already has its lists and stores (as
 // NewDesignRecord makes them); MakeBareDesign makes such a record without
-// the shell, for the database's own tests.
+// the shell, for the database's own tests. The design is small and its
+// geometry only a fixture's: a test that needs a big or realistic board uses
+// the board generator (BoardGenerator.h), and PopulateDesign refuses options
+// whose coordinates would leave the board's range.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include "board/database/records/DesignRecord.h"
@@ -74,6 +79,11 @@ inline void SetPin(Handle object, int32_t element, int32_t net, int32_t tie) {
 
 // Fills the record. The design becomes current while it is filled.
 inline void PopulateDesign(DesignRecord* g, const Options& o = Options()) {
+  int64_t farthest = std::max<int64_t>({200 * int64_t(o.objects) + 150,
+                                        10 * int64_t(o.nets) + o.linksPerNet + 1,
+                                        20 * int64_t(o.linksPerNet + 1), 5020 + o.freeTexts});
+  if (farthest > kBoardLimit)
+    throw std::invalid_argument("a design fixture past the board's range");
   InitTextStyles();
   gCurrentDesign = g;
   g->windowFrame = Rect{40, 60, 700, 900};

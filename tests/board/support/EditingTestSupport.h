@@ -278,6 +278,21 @@ class EditingTest : public ::testing::Test {
     StoreBitWord(o->flags, flags);
     return object;
   }
+  // A text of the design with its top left corner at the point, on the layer,
+  // of the kind (a pin node or kText...) and object, in the style.
+  static TextRecord* AddText(DesignRecord* d, const char* s, Point topLeft, int16_t layer,
+                             int16_t type, int16_t object, bool vector, TextStyle* style) {
+    TextRecord* t = NewTextRecord(&d->textListHead, &d->textListTail);
+    Str255 p;
+    CToPStr(s, p);
+    t->style = style;
+    t->stored.layer = layer;
+    t->stored.pinNode = type;
+    t->stored.objectIndex = object;
+    SetTextFlag(t, kTextVector, vector);
+    UpdateTextRecord(t, d->labelPool, topLeft, p);
+    return t;
+  }
   static int CountObjects(DesignRecord* design) {
     int n = 0;
     for (Handle h = design->objectListHead; h; h = HandleAs<DesignObject>(h)->next) ++n;

@@ -1,4 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <map>
 
@@ -47,6 +52,96 @@ TEST(Files, CreateWriteReadAndTheCodesOfFailures) {
   EXPECT_EQ(FSpDelete(&missing), kErrFileNotFound);
   EXPECT_EQ(FSpDelete(&spec), noErr);
   EXPECT_EQ(FSMakeFSSpec(dir.Path(), "a/b", &spec), kErrInvalidName);
+}
+
+// Named like documents, none of these is one: each is refused at once, where
+// an open of a pipe used to wait for a writer for good.
+TEST(Files, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
+  ScratchFolder dir;
+  ASSERT_EQ(::mkfifo(dir.File("pipe.QBD").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir.File("folder.QBD"));
+  struct Case {
+    const char* path;
+    int8_t permission;
+  };
+  const Case cases[] = {
+      {"pipe.QBD", fsRdPerm},  {"pipe.QBD", fsRdWrPerm}, {"folder.QBD", fsRdPerm},
+      {"/dev/null", fsRdPerm}, {"/dev/zero", fsRdWrPerm},
+  };
+  for (const Case& c : cases) {
+    std::string path = c.path[0] == '/' ? c.path : dir.File(c.path);
+    FSSpec spec;
+    ASSERT_EQ(FSMakeFSSpecFromPath(path, &spec), noErr);
+    int16_t ref = 0;
+    EXPECT_EQ(FSpOpenDF(&spec, c.permission, &ref), kErrNotRegularFile) << path;
+    EXPECT_EQ(ref, 0);
+  }
+  EXPECT_FALSE(FileSystemErrorText(kErrNotRegularFile).empty());
+}
+
+// A path as long as the system allows opens; the folder may be far longer
+// than a name.
+TEST(Files, PathsUpToTheSystemsLimitOpen) {
+  ScratchFolder dir;
+  std::string folder = dir.Path();
+  while (folder.size() < 3000) {
+    folder += "/" + std::string(200, 'f');
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  }
+  FSSpec spec;
+  ASSERT_EQ(FSMakeFSSpec(folder, "deep.QBD", &spec), noErr);
+  ASSERT_EQ(FSpCreate(&spec, 0, 0, 0), noErr);
+  int16_t ref = 0;
+  ASSERT_EQ(FSpOpenDF(&spec, fsRdWrPerm, &ref), noErr);
+  FSClose(ref);
+  EXPECT_EQ(FSSpecPath(spec), folder + "/deep.QBD");
+  EXPECT_EQ(FSMakeFSSpec(std::string(PATH_MAX, 'x'), "a", &spec), kErrInvalidName);
+}
+
+// Files of 2 GB and more are beyond the 32-bit positions: the code says so.
+TEST(Files, AFileOfTwoGigabytesIsTooLargeAndSaysSo) {
+  ScratchFolder dir;
+  std::string path = dir.File("huge.QBD");
+  int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, off_t(1) << 31), 0);  // sparse: takes no room
+  ::close(fd);
+  FSSpec spec;
+  ASSERT_EQ(FSMakeFSSpecFromPath(path, &spec), noErr);
+  int16_t ref = 0;
+  ASSERT_EQ(FSpOpenDF(&spec, fsRdPerm, &ref), noErr);
+  int32_t length = 0;
+  EXPECT_EQ(GetEOF(ref, &length), kErrFileTooLarge);
+  FSClose(ref);
+  EXPECT_EQ(FileSystemErrorText(kErrFileTooLarge), "The file is too large (2 GB or more).");
+}
+
+TEST(Files, TheIdentityChangesWithTheContentsAndTheFile) {
+  ScratchFolder dir;
+  std::string path = dir.File("a.QBD");
+  testing_platform::WriteWholeFile(path, "one");
+  FSSpec spec;
+  ASSERT_EQ(FSMakeFSSpecFromPath(path, &spec), noErr);
+  FileIdentity first, again;
+  ASSERT_EQ(FSpGetFileIdentity(&spec, &first), noErr);
+  ASSERT_EQ(FSpGetFileIdentity(&spec, &again), noErr);
+  EXPECT_TRUE(SameFileIdentity(first, again));
+  testing_platform::WriteWholeFile(path, "four");  // another size
+  ASSERT_EQ(FSpGetFileIdentity(&spec, &again), noErr);
+  EXPECT_FALSE(SameFileIdentity(first, again));
+  // The same size and time, but another file put in its place.
+  testing_platform::WriteWholeFile(dir.File("b.QBD"), "four");
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  struct timespec times[2] = {st.st_atim, st.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, dir.File("b.QBD").c_str(), times, 0), 0);
+  ASSERT_EQ(::rename(dir.File("b.QBD").c_str(), path.c_str()), 0);
+  FileIdentity replaced;
+  ASSERT_EQ(FSpGetFileIdentity(&spec, &replaced), noErr);
+  EXPECT_FALSE(SameFileIdentity(again, replaced));
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+  EXPECT_EQ(FSpGetFileIdentity(&spec, &replaced), kErrFileNotFound);
+  EXPECT_EQ(replaced.size, -1);
 }
 
 TEST(Files, FreeBytesCanBeFixedByTests) {

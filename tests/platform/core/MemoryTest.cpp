@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/core/Memory.h"
@@ -72,14 +74,49 @@ TEST(Memory, MungerSearchesAndReplaces) {
 }
 
 TEST(Memory, FixedPoolReusesFreedBlocksZeroed) {
-  FixedPool pool = NewFixedPool(nullptr, 40, 8192);
+  Zone zone = NewZonePool(4096);
+  FixedPool pool = NewFixedPool(zone, 40, 8192);
   auto* a = static_cast<char*>(FixedPoolAlloc(pool));
   a[0] = 7;
   FixedPoolFree(pool, a);
+  // A block waiting in the pool is not in use: the zone counts none.
+  EXPECT_EQ(MemPoolBlockCount(zone), 0);
   auto* b = static_cast<char*>(FixedPoolAlloc(pool));
   EXPECT_EQ(a, b);
   EXPECT_EQ(b[0], 0);
   EXPECT_EQ(FixedPoolLiveCount(pool), 1);
+  EXPECT_EQ(MemPoolBlockCount(zone), 1);
   FixedPoolFree(pool, b);
   DisposeFixedPool(pool);
+  EXPECT_EQ(MemPoolBlockCount(zone), 0);
+  MemPoolFree(zone);
+}
+
+namespace {
+
+Handle gKeptPool = 0;
+
+void ReleaseLast() { std::fprintf(stderr, "last\n"); }
+
+void ReleaseKeptPool() {
+  std::fprintf(stderr, "%.4s ", HandleData(gKeptPool));
+  DisposeHandle(gKeptPool);
+}
+
+}  // namespace
+
+// The program-wide pool is given back at exit, while its handle still works,
+// the release registered last first and each release once; the child's own
+// leak check (sanitizer build) would fail its exit if the pool stayed.
+TEST(Memory, ProgramWideStateIsReleasedAtExitLastRegisteredFirst) {
+  EXPECT_EXIT(
+      {
+        ReleaseAtExit(ReleaseLast);
+        gKeptPool = NewHandle(4);
+        std::memcpy(HandleData(gKeptPool), "pool", 4);
+        ReleaseAtExit(ReleaseKeptPool);
+        ReleaseAtExit(ReleaseLast);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "pool last\n$");
 }

@@ -108,10 +108,10 @@ TEST(SafeWrite, ALinkIsWrittenThroughAndStaysALink) {
 TEST(SafeWrite, WhatIsNotARegularFileIsRefused) {
   ScratchFolder dir;
   std::filesystem::create_directory(dir.File("folder"));
-  EXPECT_EQ(WriteThrough(dir.File("folder"), "x"), kErrAccessDenied);
+  EXPECT_EQ(WriteThrough(dir.File("folder"), "x"), kErrNotRegularFile);
   std::string fifo = dir.File("pipe");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_EQ(WriteThrough(fifo, "x"), kErrAccessDenied);
+  EXPECT_EQ(WriteThrough(fifo, "x"), kErrNotRegularFile);
   EXPECT_EQ(WriteThrough(dir.File("missing/board.QBD"), "x"), kErrFileNotFound);
   EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"folder", "pipe"}));
 }
@@ -124,6 +124,123 @@ TEST(SafeWrite, AReadOnlyFileIsNotReplaced) {
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
   EXPECT_EQ(WriteThrough(path, "new"), kErrAccessDenied);
   EXPECT_EQ(ReadWholeFile(path), "old");
+}
+
+TEST(SafeWrite, TheOldFilesGroupIsKept) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file another group of the user's needs one";
+  ScratchFolder dir;
+  std::string path = dir.File("shared.QBD");
+  WriteWholeFile(path, "old");
+  const gid_t other = 65534;  // nogroup
+  ASSERT_EQ(::chown(path.c_str(), uid_t(-1), other), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0660), 0);
+  ASSERT_EQ(WriteThrough(path, "new"), noErr);
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_gid, other);
+  EXPECT_EQ(st.st_mode & 07777u, 0660u);
+}
+
+// A write killed half-way leaves its temporary file; the next write to the
+// same target removes it, but never the file of a write still going on, nor
+// files of other targets or names that only look alike.
+TEST(SafeWrite, TemporaryFilesOfWritesThatNeverEndedAreRemoved) {
+  ScratchFolder dir;
+  std::string path = dir.File("board.QBD");
+  WriteWholeFile(path, "old");
+  WriteWholeFile(dir.File(".board.QBD.0badf00d.tmp"), "left by a killed save");
+  WriteWholeFile(dir.File(".other.QBD.0badf00d.tmp"), "another target's");
+  WriteWholeFile(dir.File(".board.QBD.notmine.tmp"), "not of the form");
+  ASSERT_EQ(::symlink("board.QBD", dir.File(".board.QBD.12345678.tmp").c_str()), 0);
+
+  FSSpec spec;
+  ASSERT_EQ(FSMakeFSSpecFromPath(path, &spec), noErr);
+  SafeWrite running;
+  ASSERT_EQ(BeginSafeWrite(&spec, &running), noErr);
+  std::string runningName = std::filesystem::path(running.temporaryPath).filename().string();
+  EXPECT_FALSE(std::filesystem::exists(dir.File(".board.QBD.0badf00d.tmp")));
+
+  // A second write meanwhile leaves the first one's file alone.
+  ASSERT_EQ(WriteThrough(path, "second"), noErr);
+  EXPECT_TRUE(std::filesystem::exists(running.temporaryPath));
+  int32_t n = 5;
+  ASSERT_EQ(FSWrite(running.refNum, &n, "first"), noErr);
+  ASSERT_EQ(CommitSafeWrite(&running), noErr);
+  EXPECT_EQ(ReadWholeFile(path), "first");
+  EXPECT_EQ(Entries(dir.Path()),
+            (std::vector<std::string>{".board.QBD.12345678.tmp", ".board.QBD.notmine.tmp",
+                                      ".other.QBD.0badf00d.tmp", "board.QBD"}));
+}
+
+namespace {
+std::vector<std::pair<std::string, int64_t>> gAsked;
+bool gAnswer = false;
+bool RecordQuestion(const std::string& path, int64_t links) {
+  gAsked.emplace_back(path, links);
+  return gAnswer;
+}
+}  // namespace
+
+// Another name of the same file keeps the old contents after a save: the
+// user is asked first, and a "no" leaves everything as it was.
+TEST(SafeWrite, AHardLinkedTargetIsAskedAbout) {
+  ScratchFolder dir;
+  std::string path = dir.File("board.QBD");
+  WriteWholeFile(path, "old");
+  ASSERT_EQ(::link(path.c_str(), dir.File("copy.QBD").c_str()), 0);
+  SetHardLinkQuestion(RecordQuestion);
+  gAsked.clear();
+  gAnswer = false;
+  EXPECT_EQ(WriteThrough(path, "new"), kErrCancelled);
+  EXPECT_EQ(ReadWholeFile(path), "old");
+  ASSERT_EQ(gAsked.size(), 1u);
+  EXPECT_EQ(gAsked[0], std::make_pair(path, int64_t(2)));
+  gAnswer = true;
+  EXPECT_EQ(WriteThrough(path, "new"), noErr);
+  EXPECT_EQ(ReadWholeFile(path), "new");
+  EXPECT_EQ(ReadWholeFile(dir.File("copy.QBD")), "old");
+  EXPECT_EQ(gAsked.size(), 2u);
+  // Now each name is a file of its own: no question.
+  EXPECT_EQ(WriteThrough(path, "newer"), noErr);
+  EXPECT_EQ(gAsked.size(), 2u);
+  SetHardLinkQuestion(nullptr);
+}
+
+// A log is added to under a name the program made: a link planted in its
+// place, or anything but a regular file of the user's, is refused and left
+// as it was.
+TEST(SafeWrite, FilesToAppendToAreNeverReachedThroughALink) {
+  ScratchFolder dir;
+  WriteWholeFile(dir.File("victim.txt"), "precious");
+  ASSERT_EQ(::symlink("victim.txt", dir.File("link_Log.txt").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere.txt", dir.File("dangling_Log.txt").c_str()), 0);
+  ASSERT_EQ(::mkfifo(dir.File("pipe_Log.txt").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir.File("folder_Log.txt"));
+  WriteWholeFile(dir.File("theirs_Log.txt"), "another user's");
+  bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(dir.File("theirs_Log.txt").c_str(), 65534, 65534), 0);
+  }
+  struct Case {
+    const char* name;
+    OSErr expected;
+  };
+  const Case cases[] = {
+      {"link_Log.txt", kErrLinkRefused},     {"dangling_Log.txt", kErrLinkRefused},
+      {"pipe_Log.txt", kErrNotRegularFile},  {"folder_Log.txt", kErrNotRegularFile},
+      {"theirs_Log.txt", root ? kErrNotOwnFile : noErr},
+      {"new_Log.txt", noErr},
+  };
+  for (const Case& c : cases) {
+    FSSpec spec;
+    ASSERT_EQ(FSMakeFSSpec(dir.Path(), c.name, &spec), noErr);
+    int16_t ref = 0;
+    EXPECT_EQ(OpenOwnFileToAppend(&spec, 0600, &ref), c.expected) << c.name;
+    if (ref) FSClose(ref);
+  }
+  EXPECT_EQ(ReadWholeFile(dir.File("victim.txt")), "precious");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("nowhere.txt")));
+  EXPECT_EQ(ModeOf(dir.File("new_Log.txt")) & 0077u, 0u);
 }
 
 }  // namespace

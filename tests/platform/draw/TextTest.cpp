@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/draw/Fonts.h"
+#include "platform/testing/Testing.h"
 #include "tests/platform/draw/DrawTestSupport.h"
 
 using draw_test::Canvas;
@@ -23,10 +24,25 @@ const unsigned char* P(const char* s) {  // a length-prefixed string literal
   return b;
 }
 
+// Metrics and pixels below are those of the pinned Liberation fonts.
+#define REQUIRE_PINNED_FONTS()                                             \
+  do {                                                                     \
+    const std::string problem = testing_platform::PinnedFontsProblem();   \
+    ASSERT_TRUE(problem.empty()) << problem;                               \
+  } while (0)
+
 int16_t Num(const char* name) {
   int16_t n = -1;
   EXPECT_TRUE(GetFNum(name, &n)) << name;
   return n;
+}
+
+TEST(FontTable, ThePinnedFontsAreInstalledOrTheTestSaysWhatIsMissing) {
+  std::string missing;
+  const bool installed = PinnedFontsInstalled(&missing);
+  EXPECT_EQ(installed, missing.empty());
+  EXPECT_EQ(testing_platform::PinnedFontsProblem().empty(), installed);
+  REQUIRE_PINNED_FONTS();
 }
 
 TEST(FontTable, PinnedNamesHaveFixedNumbers) {
@@ -99,6 +115,7 @@ int16_t Width(int16_t font, int16_t size, int16_t face, const char* text) {
 }
 
 TEST(FontMetrics, PinnedNamesMeasureLikeTheirLiberationFamily) {
+  REQUIRE_PINNED_FONTS();
   const char* sample = "The quick brown fox 0123456789";
   struct Case {
     const char* alias;
@@ -129,6 +146,7 @@ TEST(FontMetrics, PinnedNamesMeasureLikeTheirLiberationFamily) {
 }
 
 TEST(FontMetrics, RelationsHoldAtEverySize) {
+  REQUIRE_PINNED_FONTS();
   for (int16_t font : {27, 28, 29}) {
     for (int16_t size : {6, 8, 10, 12, 18, 24, 72}) {
       FontMetrics m;
@@ -157,6 +175,7 @@ TEST(FontMetrics, RelationsHoldAtEverySize) {
 }
 
 TEST(FontMetrics, MonospaceWidthsAreEqual) {
+  REQUIRE_PINNED_FONTS();
   for (int16_t size : {8, 10, 12, 20}) {
     int16_t w = Width(29, size, normal, "M");
     EXPECT_GT(w, 0);
@@ -174,6 +193,7 @@ TEST(FontMetrics, MonospaceWidthsAreEqual) {
 }
 
 TEST(FontMetrics, WidthsAddUpAndFacesWiden) {
+  REQUIRE_PINNED_FONTS();
   Canvas c(10, 10);
   TextFont(27);
   TextSize(12);
@@ -220,6 +240,7 @@ QRect DrawnBounds(GrafPtr port) {
 }
 
 TEST(TextDrawing, DrawsFromTheBaselineAndAdvancesThePen) {
+  REQUIRE_PINNED_FONTS();
   Canvas c(120, 40);
   TextFont(27);
   TextSize(14);

@@ -2,15 +2,24 @@
 // application handler, quitting, the handed-over command line, the
 // single-instance check between two processes, and scripted runs of a whole
 // program (tests/platform/ui/program/UiTestProgram.cpp).
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDateTime>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <filesystem>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
 #include <atomic>
+#include <cstring>
 
 #include "platform/testing/Testing.h"
+#include "platform/ui/Folders.h"
 #include "tests/platform/ui/KitTestSupport.h"
 
 namespace {
@@ -61,6 +70,26 @@ TEST_F(ApplicationTest, DocumentsAreQueuedAndPrintFollowsDashP) {
   Drain();
   EXPECT_EQ(gHandled, (std::vector<std::string>{"print /other/e.qbd", "reopen"}));
   EXPECT_TRUE(GetDocumentQueue().empty());
+}
+
+// After "--" every argument is a document, also one whose name begins with
+// "-" (and "-p" itself); before it such names are options.
+TEST_F(ApplicationTest, DocumentsWhoseNamesBeginWithADashFollowADoubleDash) {
+  QueueCommandLine({"-x", "-p", "--", "-odd.qbd", "-p", "--", "plain.qbd"}, "/w", false);
+  Drain();
+  EXPECT_EQ(gHandled, (std::vector<std::string>{"print /w/-odd.qbd", "print /w/-p",
+                                                "print /w/--", "print /w/plain.qbd"}));
+}
+
+// A name no file can have is told; the handler still hears of the attempt.
+TEST_F(ApplicationTest, ANameLongerThanTheSystemAllowsIsTold) {
+  std::string name(PATH_MAX + 10, 'a');
+  QueueCommandLine({name}, "/w", false);
+  Drain();
+  EXPECT_EQ(gHandled, std::vector<std::string>{"open (none)"});
+  ASSERT_EQ(presenter.Messages().size(), 1u);
+  EXPECT_EQ(presenter.Messages()[0].request.text,
+            "\"/w/" + name + "\" cannot be opened: the name is longer than the system allows.");
 }
 
 TEST_F(ApplicationTest, TheOpenApplicationHandlerRunsOnceWithoutDocuments) {
@@ -147,12 +176,20 @@ TEST(HandedOverCommandLine, RoundTripAndDamagedForms) {
 }
 
 TEST(HandedOverCommandLine, ServerNamesArePerProgramUserAndTag) {
+  testing_platform::ScratchFolder scratch;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::string saved = runtime ? runtime : "";
+  ::setenv("XDG_RUNTIME_DIR", scratch.Path().c_str(), 1);  // private: made by mkdtemp
   ::unsetenv("QUORL_INSTANCE_TAG");
   std::string plain = SingleInstanceServerName("board editor");
-  EXPECT_NE(plain.find("quorl-board_editor-" + std::to_string(::getuid())), std::string::npos);
+  EXPECT_EQ(plain, scratch.Path() + "/quorl-board_editor-" + std::to_string(::getuid()));
   ::setenv("QUORL_INSTANCE_TAG", "t/1", 1);
   EXPECT_NE(SingleInstanceServerName("board editor").find("-t_1"), std::string::npos);
   ::unsetenv("QUORL_INSTANCE_TAG");
+  if (runtime)
+    ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  else
+    ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 // ---- Other processes ------------------------------------------------------------
@@ -167,13 +204,21 @@ std::string UniqueTag() {
          std::to_string(QDateTime::currentMSecsSinceEpoch() % 100000000);
 }
 
+// The private runtime folder of the test's programs: beside their log, so the
+// single-instance socket is made and removed with the test's scratch folder.
+std::string RuntimeFolderBeside(const std::string& log) {
+  std::string folder = log.substr(0, log.rfind('/')) + "/run";
+  ::mkdir(folder.c_str(), 0700);
+  return folder;
+}
+
 QProcessEnvironment ProgramEnvironment(const std::string& tag, const std::string& log) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("XDG_RUNTIME_DIR", QString::fromStdString(RuntimeFolderBeside(log)));
   env.insert("QUORL_INSTANCE_TAG", QString::fromStdString(tag));
   env.insert("QUORL_UITEST_LOG", QString::fromStdString(log));
   env.remove("QUORL_SCRIPT");
-  if (!env.contains("ASAN_OPTIONS")) env.insert("ASAN_OPTIONS", "detect_leaks=0");
   return env;
 }
 
@@ -201,30 +246,32 @@ bool WaitForLine(const std::string& path, const std::string& line, int milliseco
   return false;
 }
 
+// Starts the test program in the scratch folder with the tag's environment.
+void Launch(QProcess& p, const testing_platform::ScratchFolder& scratch, const std::string& tag,
+            const QStringList& arguments) {
+  p.setProcessEnvironment(ProgramEnvironment(tag, scratch.File("log.txt")));
+  p.setWorkingDirectory(QString::fromStdString(scratch.Path()));
+  p.start(QUORL_UI_TEST_PROGRAM, arguments);
+}
+
 TEST(SingleInstance, ASecondStartHandsItsCommandLineToTheFirst) {
   testing_platform::ScratchFolder scratch;
   const std::string tag = UniqueTag();
   const std::string log = scratch.File("log.txt");
   QProcess first;
-  first.setProcessEnvironment(ProgramEnvironment(tag, log));
-  first.setWorkingDirectory(QString::fromStdString(scratch.Path()));
-  first.start(QUORL_UI_TEST_PROGRAM, {});
+  Launch(first, scratch, tag, {});
   ASSERT_TRUE(first.waitForStarted(10000));
   ASSERT_TRUE(WaitForLine(log, "open-application")) << testing_platform::ReadWholeFile(log);
 
   QProcess second;
-  second.setProcessEnvironment(ProgramEnvironment(tag, log));
-  second.setWorkingDirectory(QString::fromStdString(scratch.Path()));
-  second.start(QUORL_UI_TEST_PROGRAM, {"-P", "x.qbd", "sub/y.qbd"});
+  Launch(second, scratch, tag, {"-P", "x.qbd", "sub/y.qbd"});
   ASSERT_TRUE(second.waitForFinished(20000));
   EXPECT_EQ(second.exitCode(), 0);
   EXPECT_TRUE(WaitForLine(log, "print " + scratch.File("x.qbd")));
   EXPECT_TRUE(WaitForLine(log, "print " + scratch.File("sub/y.qbd")));
 
   QProcess third;
-  third.setProcessEnvironment(ProgramEnvironment(tag, log));
-  third.setWorkingDirectory(QString::fromStdString(scratch.Path()));
-  third.start(QUORL_UI_TEST_PROGRAM, {"quit-now"});
+  Launch(third, scratch, tag, {"quit-now"});
   ASSERT_TRUE(third.waitForFinished(20000));
   EXPECT_EQ(third.exitCode(), 0);
   ASSERT_TRUE(first.waitForFinished(20000)) << testing_platform::ReadWholeFile(log);
@@ -233,7 +280,177 @@ TEST(SingleInstance, ASecondStartHandsItsCommandLineToTheFirst) {
   std::vector<std::string> lines = LogLines(log);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "handed over"), 2);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "ready"), 1);  // one copy ran
-  EXPECT_EQ(lines.back(), "quit");
+  // The third start logs its own "handed over" after sending, which may land after the first
+  // copy has already quit; what matters is that the first quits once, after both prints.
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "quit"), 1);
+  auto quit = std::find(lines.begin(), lines.end(), "quit");
+  auto printed = std::find(lines.begin(), lines.end(), "print " + scratch.File("sub/y.qbd"));
+  EXPECT_LT(printed - lines.begin(), quit - lines.begin());
+}
+
+// The first copy is there but does not take the documents (it hangs, or is
+// busy for long): a new start does not wait for it for good, nor end without a
+// word, but runs on its own.
+TEST(SingleInstance, AStartWhoseHandOverIsNotAnsweredRunsOnItsOwn) {
+  testing_platform::ScratchFolder scratch;
+  const std::string tag = UniqueTag();
+  const std::string log = scratch.File("log.txt");
+  const std::string socket = RuntimeFolderBeside(log) + "/quorl-uitest-" +
+                             std::to_string(::getuid()) + "-" + tag;
+  QLocalServer silent;  // listens, never answers
+  ASSERT_TRUE(silent.listen(QString::fromStdString(socket)));
+
+  QProcess start;
+  QElapsedTimer took;
+  took.start();
+  Launch(start, scratch, tag, {"quit-now"});
+  ASSERT_TRUE(start.waitForFinished(30000)) << testing_platform::ReadWholeFile(log);
+  EXPECT_EQ(start.exitCode(), 0);
+  std::vector<std::string> lines = LogLines(log);
+  EXPECT_EQ(lines, (std::vector<std::string>{"ready", "numbers 12.5", "open " + scratch.File("quit-now"),
+                                             "quit hook: closed", "quit"}));
+  EXPECT_LT(took.elapsed(), 20000);
+  // The silent copy keeps its name.
+  EXPECT_TRUE(std::filesystem::exists(socket));
+}
+
+// The hand-over folder is the user's own: a folder under the expected name
+// that someone else made first, or that is a link or open to others, is not
+// used.
+TEST(SingleInstance, TheSocketsFolderIsPrivateOrNotUsed) {
+  testing_platform::ScratchFolder scratch;
+  std::string saveRuntime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+  std::string saveTmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+  const std::string own = "quorl-" + std::to_string(::geteuid());
+  ::setenv("TMPDIR", scratch.Path().c_str(), 1);
+
+  std::string runtime = scratch.File("runtime");
+  ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  std::string folder;
+  EXPECT_EQ(FindPrivateRuntimeFolder(&folder), noErr);
+  EXPECT_EQ(folder, runtime);
+  EXPECT_EQ(SingleInstanceServerName("x").rfind(runtime + "/quorl-x-", 0), 0u);
+
+  // A runtime folder others may enter: the private folder in TMPDIR instead.
+  ASSERT_EQ(::chmod(runtime.c_str(), 0755), 0);
+  EXPECT_EQ(FindPrivateRuntimeFolder(&folder), noErr);
+  EXPECT_EQ(folder, scratch.File(own));
+  struct stat st;
+  ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ::unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(FindPrivateRuntimeFolder(&folder), noErr);
+  EXPECT_EQ(folder, scratch.File(own));
+
+  // Made first by someone else: open to others, a link, another user's.
+  ASSERT_EQ(::rmdir(scratch.File(own).c_str()), 0);
+  ASSERT_EQ(::mkdir(scratch.File(own).c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(scratch.File(own).c_str(), 0777), 0);
+  EXPECT_EQ(FindPrivateRuntimeFolder(&folder), kErrPathNotFound);
+  EXPECT_EQ(folder, "");
+  EXPECT_EQ(SingleInstanceServerName("x"), "");
+  EXPECT_TRUE(SingleInstanceCheck("x"));  // runs on its own
+  ASSERT_EQ(::rmdir(scratch.File(own).c_str()), 0);
+  ASSERT_EQ(::symlink(runtime.c_str(), scratch.File(own).c_str()), 0);
+  EXPECT_EQ(FindPrivateRuntimeFolder(&folder), kErrPathNotFound);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::unlink(scratch.File(own).c_str()), 0);
+    ASSERT_EQ(::mkdir(scratch.File(own).c_str(), 0700), 0);
+    ASSERT_EQ(::chown(scratch.File(own).c_str(), 65534, 65534), 0);
+    EXPECT_EQ(FindPrivateRuntimeFolder(&folder), kErrPathNotFound);
+  }
+
+  if (saveRuntime.empty())
+    ::unsetenv("XDG_RUNTIME_DIR");
+  else
+    ::setenv("XDG_RUNTIME_DIR", saveRuntime.c_str(), 1);
+  if (saveTmp.empty())
+    ::unsetenv("TMPDIR");
+  else
+    ::setenv("TMPDIR", saveTmp.c_str(), 1);
+}
+
+// The first copy reads a hand-over only as long and as far as a command line
+// needs: a connection that sends nothing is dropped after a while (and does
+// not hold up others meanwhile), one that announces more than the limit at
+// once.
+TEST(SingleInstance, AHandOverIsReadForALimitedTimeAndSize) {
+  testing_platform::ScratchFolder scratch;
+  const std::string tag = UniqueTag();
+  const std::string log = scratch.File("log.txt");
+  QProcess first;
+  Launch(first, scratch, tag, {});
+  ASSERT_TRUE(first.waitForStarted(10000));
+  ASSERT_TRUE(WaitForLine(log, "open-application")) << testing_platform::ReadWholeFile(log);
+  const QString name = QString::fromStdString(RuntimeFolderBeside(log) + "/quorl-uitest-" +
+                                              std::to_string(::getuid()) + "-" + tag);
+  QLocalSocket idle;
+  idle.connectToServer(name);
+  ASSERT_TRUE(idle.waitForConnected(5000));
+  QLocalSocket greedy;
+  greedy.connectToServer(name);
+  ASSERT_TRUE(greedy.waitForConnected(5000));
+  std::string header = std::string("QSI1") + std::string("\xFF\xFF\xFF\x7F", 4);
+  greedy.write(header.data(), qint64(header.size()));
+  greedy.flush();
+  EXPECT_TRUE(greedy.state() == QLocalSocket::UnconnectedState ||
+              greedy.waitForDisconnected(3000));
+
+  auto start = [&](const std::string& argument) {
+    QProcess next;  // not held up by the idle connection
+    Launch(next, scratch, tag, {QString::fromStdString(argument)});
+    EXPECT_TRUE(next.waitForFinished(20000));
+  };
+  start("doc.qbd");
+  EXPECT_TRUE(WaitForLine(log, "open " + scratch.File("doc.qbd")));
+  // The idle connection is dropped while the first copy runs on.
+  EXPECT_TRUE(idle.state() == QLocalSocket::UnconnectedState || idle.waitForDisconnected(10000));
+  EXPECT_EQ(first.state(), QProcess::Running);
+  start("quit-now");
+  ASSERT_TRUE(first.waitForFinished(20000)) << testing_platform::ReadWholeFile(log);
+  EXPECT_EQ(first.exitCode(), 0);
+  std::vector<std::string> lines = LogLines(log);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "handed over"), 2);
+}
+
+// Each end of a hand-over checks that the other runs as the same user.
+TEST(SingleInstance, APeerOfAnotherUserIsToldApart) {
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  EXPECT_TRUE(LocalPeerIsThisUser(pair[0]));
+  ::close(pair[0]);
+  ::close(pair[1]);
+  EXPECT_FALSE(LocalPeerIsThisUser(-1));
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's process needs the superuser to start";
+  testing_platform::ScratchFolder scratch;
+  ASSERT_EQ(::chmod(scratch.Path().c_str(), 0777), 0);
+  std::string path = scratch.File("s");
+  int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::chmod(path.c_str(), 0777);
+  ASSERT_EQ(::listen(server, 1), 0);
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(1);
+    int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(2);
+    char byte;
+    ssize_t ignored = ::read(s, &byte, 1);  // until the other end closes
+    (void)ignored;
+    _exit(0);
+  }
+  int accepted = ::accept(server, nullptr, nullptr);
+  ASSERT_GE(accepted, 0);
+  EXPECT_FALSE(LocalPeerIsThisUser(accepted));
+  ::close(accepted);
+  ::close(server);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 struct ScriptResult {
@@ -242,10 +459,12 @@ struct ScriptResult {
   std::vector<std::string> log;
 };
 
-ScriptResult RunScript(const testing_platform::ScratchFolder& scratch, const std::string& script) {
+ScriptResult RunScript(const testing_platform::ScratchFolder& scratch, const std::string& script,
+                       const std::vector<std::pair<QString, QString>>& extra = {}) {
   testing_platform::WriteWholeFile(scratch.File("test.script"), script);
   QProcess p;
   QProcessEnvironment env = ProgramEnvironment(UniqueTag(), scratch.File("log.txt"));
+  for (const auto& [name, value] : extra) env.insert(name, value);
   env.insert("QUORL_SCRIPT", QString::fromStdString(scratch.File("test.script")));
   env.remove("QT_QPA_PLATFORM");  // a scripted run needs no display of its own
   p.setProcessEnvironment(env);
@@ -262,6 +481,15 @@ ScriptResult RunScript(const testing_platform::ScratchFolder& scratch, const std
   r.errors = p.readAllStandardError().toStdString();
   r.log = LogLines(scratch.File("log.txt"));
   return r;
+}
+
+TEST(ScriptedRun, AProgramStartedUnderADecimalCommaLocaleConvertsNumbersByTheCRules) {
+  testing_platform::ScratchFolder scratch;
+  ScriptResult r = RunScript(scratch, "quit\n",
+                             {{"LC_ALL", "de_DE.UTF-8"}, {"LANG", "de_DE.UTF-8"}});
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+  EXPECT_NE(std::find(r.log.begin(), r.log.end(), "numbers 12.5"), r.log.end())
+      << "the program converts numbers by its locale";
 }
 
 TEST(ScriptedRun, AWholeProgramFollowsItsScriptAndQuits) {

@@ -183,7 +183,7 @@ TEST(Alias, BlocksThatAreNotAliasesAreRefused) {
       {"a relative path", marker + "tmp/x" + '\0'},
       {"an empty path", marker + '\0'},
       {"zero marker with a path", std::string(4, '\0') + "/tmp" + '\0'},
-      {"a path too long", marker + "/" + std::string(2000, 'a') + '\0'},
+      {"a path too long", marker + "/" + std::string(PATH_MAX, 'a') + '\0'},
   };
   for (const auto& c : cases) {
     Handle h = HandleOf(c.bytes);

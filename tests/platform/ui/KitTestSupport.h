@@ -5,16 +5,27 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "platform/testing/ScriptedPresenter.h"
+#include "platform/testing/Testing.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/ViewSupport.h"
 #include "platform/ui/Windows.h"
+
+// Where a test's picture of a window goes: the folder QUORL_SCREENSHOT_DIR
+// names, to look at, else the test's own scratch folder (removed with it).
+inline std::string ScreenshotPath(const testing_platform::ScratchFolder& scratch,
+                                  const std::string& name) {
+  const char* keep = std::getenv("QUORL_SCREENSHOT_DIR");
+  return (keep && *keep ? std::string(keep) : scratch.Path()) + "/" + name;
+}
 
 struct MessageLog {
   struct Entry {

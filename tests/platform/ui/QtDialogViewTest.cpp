@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <set>
 
@@ -21,6 +22,7 @@
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/platform/ui/DialogProbe.h"
+#include "tests/platform/ui/KitTestSupport.h"
 
 namespace {
 
@@ -89,8 +91,8 @@ TEST(QtDialogView, WidgetsMirrorTheModelAndTheDialogLooksLikeOne) {
     for (int y = 0; y < image.height(); y += 2)
       for (int x = 0; x < image.width(); x += 2) colours.insert(image.pixel(x, y));
     EXPECT_GT(colours.size(), 8u);  // text, frames, fields: far from a blank image
-    const QString path = QStringLiteral("/tmp/quorl-dialog-9000.png");
-    EXPECT_TRUE(image.save(path));
+    testing_platform::ScratchFolder pictures;
+    EXPECT_TRUE(image.save(QString::fromStdString(ScreenshotPath(pictures, "dialog-9000.png"))));
     view.hide();
 
     // The model changes; a refresh carries it to the widgets.
@@ -103,6 +105,33 @@ TEST(QtDialogView, WidgetsMirrorTheModelAndTheDialogLooksLikeOne) {
     EXPECT_TRUE(view.ItemWidget(10)->isEnabled());
     EXPECT_FALSE(view.ItemWidget(6)->isVisibleTo(&view));
     EXPECT_FALSE(horizontal->isChecked());
+  }
+  DisposeDialog(d);
+}
+
+TEST(QtDialogView, UserAreasShowThePictureTheirProcedureDrew) {
+  DialogProbe probe;
+  DialogRef d = GetNewDialog(9000, 2, ProbeProc, &probe);
+  ASSERT_NE(d, nullptr);
+  {
+    DialogView view(d);
+    auto* area = qobject_cast<QLabel*>(view.ItemWidget(12));
+    ASSERT_NE(area, nullptr);
+    EXPECT_TRUE(area->pixmap().isNull());
+    QImage picture(180, 40, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    picture.setPixel(10, 20, qRgb(0, 0, 0));
+    SetDialogItemPicture(d, 12, picture);
+    SetDialogItemPicture(d, 3, picture);  // a label takes none
+    EXPECT_EQ(GetDialogItemPicture(d, 3), nullptr);
+    ASSERT_NE(GetDialogItemPicture(d, 12), nullptr);
+    view.Refresh();
+    ASSERT_FALSE(area->pixmap().isNull());
+    EXPECT_EQ(area->pixmap().toImage().pixel(10, 20) & 0xFFFFFF, 0u);
+    SetDialogItemPicture(d, 12, QImage());
+    view.Refresh();
+    EXPECT_TRUE(area->pixmap().isNull());
+    EXPECT_EQ(GetDialogItemPicture(d, 12), nullptr);
   }
   DisposeDialog(d);
 }
@@ -249,6 +278,81 @@ TEST(QtDialogView, InfoMessageAndStatusWindow) {
   EXPECT_EQ(shown->text(), QStringLiteral("Checking nets..."));
   ShowStatusMessage(1, "");
   EXPECT_FALSE(shown->window()->isVisible());
+}
+
+TEST(QtDialogView, ADialogWindowWithMnemonicsAndItsAlertIcon) {
+  DialogProbe probe;
+  DialogRef d = GetNewDialog(9004, 2, ProbeProc, &probe);
+  ASSERT_NE(d, nullptr);
+  {
+    DialogView view(d);
+    // A dialog window under a window manager: title and close box only.
+    EXPECT_EQ(view.windowType(), Qt::Dialog);
+    EXPECT_FALSE(view.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(view.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(view.windowFlags() & Qt::WindowCloseButtonHint);
+    auto* proceed = qobject_cast<QPushButton*>(view.ItemWidget(1));
+    auto* cancel = qobject_cast<QPushButton*>(view.ItemWidget(2));
+    ASSERT_TRUE(proceed && cancel);
+    EXPECT_EQ(proceed->text(), QStringLiteral("&Proceed"));
+    EXPECT_EQ(cancel->text(), QStringLiteral("&Cancel"));
+    EXPECT_EQ(cancel->shortcut(), QKeySequence(Qt::ALT | Qt::Key_C));
+    auto* icon = qobject_cast<QLabel*>(view.ItemWidget(4));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_FALSE(icon->pixmap().isNull());
+    EXPECT_EQ(icon->pixmap().deviceIndependentSize().toSize(), QSize(32, 32));
+  }
+  ForceEndDialog(d, 2);
+  DisposeDialog(d);
+}
+
+TEST(QtDialogView, DialogWithEveryKindGetsMnemonicsThatDoNotClash) {
+  DialogProbe probe;
+  DialogRef d = GetNewDialog(9000, 2, ProbeProc, &probe);
+  ASSERT_NE(d, nullptr);
+  {
+    DialogView view(d);
+    std::set<QChar> taken;
+    for (int16_t item : {1, 2, 6, 8, 9, 10, 13, 14, 15}) {
+      auto* b = qobject_cast<QAbstractButton*>(view.ItemWidget(item));
+      ASSERT_NE(b, nullptr) << item;
+      QKeySequence mnemonic = QKeySequence::mnemonic(b->text());
+      ASSERT_FALSE(mnemonic.isEmpty()) << b->text().toStdString();
+      QChar letter = b->text().at(b->text().indexOf(QRegularExpression("&[^&]")) + 1).toLower();
+      EXPECT_TRUE(taken.insert(letter).second) << b->text().toStdString();
+    }
+    EXPECT_EQ(qobject_cast<QAbstractButton*>(view.ItemWidget(15))->text(),
+              QStringLiteral("&Details..."));  // the layout's own mnemonic is kept
+  }
+  ForceEndDialog(d, 2);
+  DisposeDialog(d);
+}
+
+TEST(QtDialogView, AlertsShowTheIconOfTheirKindInADialogWindow) {
+  WithQtPresenter qt;
+  struct Case {
+    AlertKind kind;
+    QMessageBox::Icon icon;
+  } cases[] = {{kNoteAlert, QMessageBox::Information},
+               {kCautionAlert, QMessageBox::Warning},
+               {kStopAlert, QMessageBox::Critical}};
+  for (const Case& c : cases) {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString button;
+    Qt::WindowFlags flags;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      icon = box->icon();
+      flags = box->windowFlags();
+      button = box->buttons().front()->text();
+      box->buttons().front()->click();
+    });
+    EXPECT_EQ(ShowAlertMessage(c.kind, "Not enough Memory to perform the operation!"), 1);
+    EXPECT_EQ(icon, c.icon);
+    EXPECT_EQ(button, QStringLiteral("&OK"));
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -27,6 +28,8 @@ constexpr OSType kAsciiType = FourCC("QASC");
 // Acts on the file dialog once it is on screen (it runs modally). A dialog
 // that the action leaves open, or a message box it raises, is closed with a
 // failure, so no test hangs.
+int gWatchers = 0;  // watchers still to finish
+
 void WhenShown(std::function<void(QFileDialog*)> act) {
   struct State {
     int tries = 0;
@@ -35,10 +38,14 @@ void WhenShown(std::function<void(QFileDialog*)> act) {
     QTimer poll, watchdog;
   };
   auto* state = new State;
+  ++gWatchers;
   auto finish = [state] {
     state->poll.stop();
     state->watchdog.stop();
-    QTimer::singleShot(0, [state] { delete state; });
+    QTimer::singleShot(0, [state] {
+      delete state;
+      --gWatchers;
+    });
   };
   QObject::connect(&state->poll, &QTimer::timeout, [state, act, finish] {
     if (!state->acted) {
@@ -87,6 +94,10 @@ class QtFileDialogsTest : public ::testing::Test {
     previous = SetFileDialogPresenter(&view);
   }
   void TearDown() override {
+    // A watcher finishes, and deletes itself, from the event loop.
+    QDeadlineTimer deadline(5000);
+    while (gWatchers > 0 && !deadline.hasExpired())
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     SetFileDialogPresenter(previous);
     ClearFileTypes();
   }

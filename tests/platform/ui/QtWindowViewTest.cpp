@@ -1,7 +1,7 @@
 // The Qt view of windows and menus (offscreen): the main window with an MDI
 // child showing a port's image, the menu bar built from the model and
 // adjusted just before a menu opens, and Qt input reaching the procedures.
-// The picture of the main window goes to /tmp/quorl-mainwindow.png.
+// The picture of the main window goes to the folder QUORL_SCREENSHOT_DIR names.
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -104,7 +104,8 @@ TEST(QtWindowView, MainWindowShowsPortImagesMenusAndInput) {
   EXPECT_EQ(view->size(), QSize(b.right - b.left, b.bottom - b.top));
 
   QImage shot = main->grab().toImage();
-  ASSERT_TRUE(shot.save("/tmp/quorl-mainwindow.png"));
+  testing_platform::ScratchFolder pictures;
+  ASSERT_TRUE(shot.save(QString::fromStdString(ScreenshotPath(pictures, "mainwindow.png"))));
   // The painted part lies at units (1500, 2500)-(4500, 3500): pixels 50..350 x
   // 150..250 of the main pane at scale 10 after the scroll to (1000, 1000).
   Rect mainPane;

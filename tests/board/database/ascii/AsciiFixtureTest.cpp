@@ -169,11 +169,15 @@ TEST_F(AsciiFixture, EveryRecordKindReadsIntoTheDesign) {
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(+(second->startTie), 2u);
   EXPECT_EQ(+(second->endTie), 3u);
-  ASSERT_EQ(+(second->cornerCount), 2);
+  // Its second corner lies on the straight run to the end, with the end's
+  // width: the import's check removes it; the first, where the width
+  // changes, stays.
+  ASSERT_EQ(+(second->cornerCount), 1);
   const TrackCorner* corners = HandleAs<TrackCorner>(second->corners);
   EXPECT_EQ(+(corners[0].track.width), 16);
-  EXPECT_EQ(+(corners[1].track.width), 20);
-  EXPECT_EQ(+(corners[1].point.h), 200);  // "[ h , v ]"
+  EXPECT_EQ(+(corners[0].point.h), 150);  // "[ h , v ]"
+  EXPECT_EQ(+(corners[0].point.v), 300);
+  EXPECT_EQ(+(second->end.width), 20);
   EXPECT_EQ(+(GetNetLink(1, n3)->startTie), 1u);
   EXPECT_EQ(+(GetNetLink(1, n3)->endTie), 2u);
 
@@ -231,14 +235,21 @@ TEST_F(AsciiFixture, AVersion816FileHasItsPatternsRenumbered) {
   EXPECT_EQ(+(d.entries[0].modes[2].pattern), 3);  // 12, the general entry
   EXPECT_EQ(+(d.entries[5].modes[1].pattern), 0);  // 0
   EXPECT_EQ(gStandardPatternIndex, 3);
-  EXPECT_EQ(PStrToString(g->fileSpec.name), "version816(2_5)");
+  // No file of its own: the first save proposes the upgraded name beside the source.
+  EXPECT_EQ(g->fileSpec.name[0], 0);
+  FSSpec proposal{};
+  ASSERT_TRUE(GetDesignSaveProposal(g, &proposal));
+  EXPECT_EQ(PStrToString(proposal.name), "version816(2_5).QBD");
   EXPECT_EQ(+(g->fileVersion), 818);
   gStandardPatternIndex = 0;
+  design_fixture::FreeBareDesign(g);
 
   // Any other version changes neither.
   DesignRecord* other = ImportFixture("full.ASC");
   ASSERT_NE(other, nullptr);
-  EXPECT_EQ(PStrToString(other->fileSpec.name), "full");
+  FSSpec otherProposal{};
+  ASSERT_TRUE(GetDesignSaveProposal(other, &otherProposal));
+  EXPECT_EQ(PStrToString(otherProposal.name), "full.QBD");
   EXPECT_EQ(+(other->layerDisplayTable.entries[1].modes[0].pattern), 2);
 }
 

@@ -11,6 +11,7 @@
 #include "board/database/connectivity/ConnectivityHooks.h"
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/connectivity/NetStore.h"
+#include "board/database/records/DesignServices.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/database/records/TextRecord.h"
 #include "platform/core/Testing.h"
@@ -131,6 +132,39 @@ TEST_F(AsciiReader, AFailedImportLeavesTheCurrentDesignAsItWas) {
   EXPECT_EQ(Import(text), kErrCancelled);
   EXPECT_EQ(gCurrentDesign, current);
   gCurrentDesign = nullptr;
+}
+
+// A design file numbers its objects in 16 bits: a database of more
+// components is refused at the import, where it used to import and then never
+// save. As many as fit import, each with its master reference.
+TEST_F(AsciiReader, MoreComponentsThanADesignFileHoldsAreRefused) {
+  std::string components;
+  for (int i = 1; i <= 32767; ++i)
+    components += "*COMP " + std::to_string(i) + " CLIPREF 0\r\n";
+  EXPECT_EQ(Import(File(components)), noErr)
+      << (DefaultHookReports().empty() ? "" : DefaultHookReports()[0])
+      << (DefaultHookErrorCodes().empty() ? "" : DefaultHookErrorCodes()[0]);
+  ASSERT_NE(gCurrentDesign, nullptr);
+  int objects = 0;
+  int32_t lastIndex = 0;
+  for (Handle h = gCurrentDesign->objectListHead; h; h = HandleAs<DesignObject>(h)->next) {
+    ++objects;
+    lastIndex = HandleAs<DesignObject>(h)->serialIndex;
+  }
+  EXPECT_EQ(objects, 32767);
+  Handle pairs = MasterReferencePairData(gCurrentDesign->masterReferenceTable);
+  EXPECT_EQ(GetHandleSize(pairs), 32767 * 8);
+  auto* last = static_cast<MasterReference*>(
+      ElementPointer(gCurrentDesign->masterReferenceTable, lastIndex));
+  EXPECT_EQ(last->offset, uint32_t(32766 * 8));
+  design_fixture::FreeBareDesign(gCurrentDesign);
+
+  EXPECT_EQ(Import(File(components + "*COMP 32768 CLIPREF 0\r\n")), kErrCancelled);
+  EXPECT_EQ(gCurrentDesign, nullptr);
+  EXPECT_EQ(gDesignsMade, gDesignsDisposed + 1);
+  EXPECT_EQ(DefaultHookInfoMessages(), std::vector<std::string>{
+                                           "The file size exceeds the maximum database capacity "
+                                           "of this software."});
 }
 
 TEST_F(AsciiReader, NoMemoryAnywhereInTheImportLeavesNothing) {
@@ -404,6 +438,46 @@ TEST_F(AsciiReader, TheLabelBytesAreSkippedWhateverTheyHold) {
   DesignRecord* g = Parse(text, &ok);
   ASSERT_TRUE(ok);
   EXPECT_EQ(+(g->docVersion), 3);
+}
+
+// ---- The import's check --------------------------------------------------------------------
+
+TEST_F(AsciiReader, CornersOnATracesOwnEndsGoOnImport) {
+  // The file gives no net bounds (a writer of another program may give stale
+  // ones): the import's check still reaches every trace and brings it into
+  // its canonical form.
+  struct Case {
+    const char* corners;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"[ 0 , 100 ] , [ 300 , 100 ]", "a corner on the end point"},
+      {"[ 0 , 0 ] , [ 0 , 100 ]", "a corner on the start point"},
+      {"[ 0 , 100 ] , [ 0 , 100 ] , [ 300 , 100 ] , [ 300 , 100 ]", "corners twice, on the end"},
+      {"[ 0 , 50 ] , [ 0 , 100 ]", "a corner in the middle of a straight run"},
+  };
+  for (const Case& c : cases) {
+    std::string text = File(
+        "*COMP 1 OBJINDX= 1 EDEF: PARAM1= 60 TYPEINDEX= 1 LAYER= 2 XYPT= [ 0 , 0 ] "
+        "BOUNDS= [ -30 , -30 ] [ 30 , 30 ] PINNETREF= 1 PINWIREINDEX= 1\r\n"
+        "*COMP 2 OBJINDX= 2 EDEF: PARAM1= 60 TYPEINDEX= 1 LAYER= 2 XYPT= [ 300 , 100 ] "
+        "BOUNDS= [ 270 , 70 ] [ 330 , 130 ] PINNETREF= 1 PINWIREINDEX= 2\r\n"
+        "*NET 1 NETNAME= \"A\" NETINDX= 1\r\n"
+        "*CONN 1 PINCONN VIAREF= 1 VIAXYPT= [ 0 , 0 ] OBJINDXREF= 1 ELMTREF= 1\r\n"
+        "*CONN 2 PINCONN VIAREF= 2 VIAXYPT= [ 300 , 100 ] OBJINDXREF= 2 ELMTREF= 1\r\n"
+        "*WIRE VS: 1 VE: 2 ENDPT [ 300 , 100 ] W: 10 L: 2 LNKSPT [ 0 , 0 ] W: 10 L: 2 *PTS " +
+        std::string(c.corners));
+    ASSERT_EQ(Import(text), noErr) << c.why;
+    NetRecord* net = GetNet(gCurrentDesign->netStore, 1);
+    ASSERT_NE(net, nullptr) << c.why;
+    const LinkRecord* link = GetNetLink(1, net);
+    ASSERT_NE(link, nullptr) << c.why;
+    ASSERT_EQ(+(link->cornerCount), 1) << c.why;
+    const TrackCorner* corner = HandleAs<TrackCorner>(link->corners);
+    EXPECT_EQ(+(corner->point.h), 0) << c.why;  // "[ h , v ]": the bend at h 0, v 100
+    EXPECT_EQ(+(corner->point.v), 100) << c.why;
+    design_fixture::FreeBareDesign(gCurrentDesign);
+  }
 }
 
 // ---- Files --------------------------------------------------------------------------------------

@@ -260,16 +260,18 @@ TEST_F(AsciiWriter, AWriteThatFailsMakesTheWriterFail) {
   EXPECT_EQ(+(gTextExport.firstError), kErrAccessDenied);
   FSClose(file);
 
-  // A device whose writes fail for lack of room.
+  // A file whose writes fail, as on a disk that fills up.
   FSSpec full;
-  if (::access("/dev/full", W_OK) == 0) {
-    ASSERT_EQ(FSMakeFSSpecFromPath("/dev/full", &full), noErr);
-    ASSERT_EQ(FSpOpenDF(&full, fsWrPerm, &file), noErr);
+  FSMakeFSSpecFromPath(scratch_.File("full.ASC"), &full);
+  testing_platform::WriteWholeFile(scratch_.File("full.ASC"), "");
+  ASSERT_EQ(FSpOpenDF(&full, fsWrPerm, &file), noErr);
+  {
+    testing_platform::FailingWrites failing(0, true);
     BeginTextExport(file, int64_t(1) << 40);
     EXPECT_FALSE(WriteBoardAscii(g_, kAsciiMinimum));
-    EXPECT_EQ(+(gTextExport.firstError), kErrDiskFull);
-    FSClose(file);
   }
+  EXPECT_EQ(+(gTextExport.firstError), kErrDiskFull);
+  FSClose(file);
 }
 
 TEST_F(AsciiWriter, ExportingWritesTheFileOrTellsThatItIsIncomplete) {

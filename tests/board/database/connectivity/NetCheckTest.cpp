@@ -21,6 +21,25 @@ int16_t Check(TestBoard& board, int32_t n, bool recheck = true) {
   return CheckNet(&net, false, recheck, true, kWholeNet);
 }
 
+// The records of a net that a check must leave alone: its ties and links in
+// their slots, with ends, points and corners.
+std::string Records(TestBoard& board, int32_t n) {
+  std::string out;
+  for (int32_t t : board.Ties(n)) {
+    const TieRecord* r = board.Tie(n, t);
+    out += "t" + std::to_string(t) + " k" + std::to_string(r->kind) + " c" +
+           std::to_string(r->connectionCount) + " f" + std::to_string(r->viaFlags[0]) + "\n";
+  }
+  for (int32_t l : board.Links(n)) {
+    const LinkRecord* r = board.Link(n, l);
+    out += "l" + std::to_string(l) + " " + std::to_string(r->startTie) + "-" +
+           std::to_string(r->endTie) + " L" + std::to_string(r->end.layer);
+    for (const std::string& p : board.Path(n, l)) out += " " + p;
+    out += "\n";
+  }
+  return out;
+}
+
 TEST(NetCheck, NetsWithoutPinsOrWithOneUnconnectedPinGo) {
   TestBoard board;
   // Vias and traces only: no member pins.
@@ -245,6 +264,112 @@ TEST(NetCheck, IdenticalTracesBecomeOne) {
   EXPECT_EQ(board.Tie(n, a)->connectionCount, 1);
 }
 
+// ---- A check leaves a net that the next check finds clean ------------------
+
+TEST(NetCheck, TheWholeNetIsCheckedWhateverItsStoredBounds) {
+  // Bounds read from a file, or left by an edit, that leave out part of the
+  // net: a corner on the trace's own end point outside them goes all the same.
+  TestBoard board;
+  int32_t n = board.AddNet("A");
+  int32_t a = board.AddPin(n, Pt(0, 0)), b = board.AddPin(n, Pt(2000, 3000));
+  int32_t l = board.AddTrace(n, a, b, 2, 10, {Pt(0, 3000), Pt(2000, 3000)});
+  board.Net(n)->bounds = Rect{-50, -50, 50, 50};
+  EXPECT_EQ(Check(board, n), 0);
+  EXPECT_EQ(board.Path(n, l), (Path{"0,0", "0,3000", "2000,3000"}));
+  board.Net(n)->bounds = kZeroRect;  // as a file that gives none
+  board.Link(n, l)->bounds = kZeroRect;
+  SetLinkCorners(board.Link(n, l), 1, Pt(0, 0), true);
+  EXPECT_EQ(Check(board, n), 0);
+  EXPECT_EQ(board.Path(n, l), (Path{"0,0", "0,3000", "2000,3000"}));
+}
+
+TEST(NetCheck, AViaWhosePadTheTiePassShowsIsConnectedInTheSameCheck) {
+  // The via joins traces of layers 3 and 5 but its pad flag was lost: the tie
+  // pass shows the pad only after the cut pass has gone by, so the trace of
+  // layer 2 across it waited for the next check.
+  TestBoard board;
+  int32_t n = board.AddNet("A");
+  int32_t p1 = board.AddPin(n, Pt(0, 0)), p2 = board.AddPin(n, Pt(0, 400));
+  int32_t via = board.AddVia(n, Pt(0, 200));
+  board.AddTrace(n, via, board.AddPin(n, Pt(300, 200), 3), 3);
+  board.AddTrace(n, via, board.AddPin(n, Pt(-300, 200), 5), 5);
+  board.AddTrace(n, p1, p2, 2);
+  BitClr(board.Tie(n, via)->viaFlags, kTiePadShownBit);
+  EXPECT_EQ(Check(board, n), 0);
+  EXPECT_EQ(board.Tie(n, via)->connectionCount, 4) << "the layer 2 trace is cut at the via";
+  std::string once = Records(board, n);
+  EXPECT_EQ(Check(board, n), 0);
+  EXPECT_EQ(Records(board, n), once);
+}
+
+TEST(NetCheck, TracesKeepTheirDirectionWhenNothingIsCutOrMerged) {
+  // A U-shaped trace: its end pin lies in its last segment, and another
+  // trace leaves that pin the way the first arrives, on another layer. Both
+  // were turned round by every check (and back by the next).
+  TestBoard board;
+  int32_t n = board.AddNet("A");
+  int32_t p1 = board.AddPin(n, Pt(0, 0)), p2 = board.AddPin(n, Pt(0, 200));
+  int32_t u = board.AddTrace(n, p1, p2, 2, 10, {Pt(100, 0), Pt(100, 200)});
+  int32_t down = board.AddTrace(n, board.AddPin(n, Pt(100, 250)), p2, 3, 10, {Pt(100, 200)});
+  std::string made = Records(board, n);
+  EXPECT_EQ(Check(board, n), 0);
+  EXPECT_EQ(Records(board, n), made);
+  EXPECT_EQ(+board.Link(n, u)->startTie, uint32_t(p1));
+  EXPECT_EQ(+board.Link(n, down)->endTie, uint32_t(p2));
+}
+
+TEST(NetCheck, TwoViasSideBySideDoNotBreedLinks) {
+  // A trace changing layers twice within 2 units: split at its layer
+  // changes it gets two vias side by side. The piece that leaves the second
+  // runs over the first and is cut there; the piece from the first then has
+  // the second in the square end of its first segment, behind its start.
+  // Taken for a via on its way, it was cut back onto the second, and so on:
+  // a link more between the two with every check.
+  TestBoard board;
+  int32_t n = board.AddNet("A");
+  int32_t a = board.AddPin(n, Pt(1979, 2659)), b = board.AddPin(n, Pt(1745, 2721));
+  int32_t l = board.AddTrace(n, a, b, 5, 16,
+                             {Pt(1880, 2659), Pt(1850, 2689), Pt(1850, 2691), Pt(1820, 2721)});
+  board.SetCorner(n, l, 1, 6, 16);
+  board.SetCorner(n, l, 2, 6, 16);
+  board.SetCorner(n, l, 3, 3, 16);
+  EXPECT_EQ(Check(board, n), 0);
+  std::string once = Records(board, n);
+  int32_t links = board.CountLinks(n);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(Check(board, n), 0);
+    EXPECT_EQ(board.CountLinks(n), links);
+  }
+  EXPECT_EQ(Records(board, n), once);
+}
+
+TEST(NetCheck, AFreeTraceEndOnATieOfItsNetIsConnectedToIt) {
+  // A reference that named no tie is cleared; the end still lies on the pin.
+  TestBoard board;
+  int32_t n = board.AddNet("A");
+  int32_t a = board.AddPin(n, Pt(0, 0)), b = board.AddPin(n, Pt(0, 300));
+  int32_t l = board.AddTrace(n, a, b, 2);
+  board.Link(n, l)->endTie = 77;
+  EXPECT_EQ(Check(board, n), 0);
+  EXPECT_EQ(+board.Link(n, l)->endTie, uint32_t(b));
+  EXPECT_EQ(board.Tie(n, b)->connectionCount, 1);
+}
+
+TEST(NetCheck, AViaThatStillNamesAnElementLetsGoOfItWhenItGoes) {
+  // A pin tie turned into a via without its element being told: when the
+  // check removes the via, the element no longer names the freed slot.
+  TestBoard board;
+  int32_t n = board.AddNet("A");
+  Handle object = 0;
+  int32_t p = board.AddPin(n, Pt(0, 0), 2, &object);
+  board.AddTrace(n, p, board.AddPin(n, Pt(0, 300)), 2);
+  board.Tie(n, p)->kind = kTieVia;
+  EXPECT_EQ(Check(board, n), 0);
+  EXPECT_EQ(board.Tie(n, p), nullptr) << "a via with one trace goes";
+  EXPECT_EQ(ObjectElement(object, 1)->net, 0);
+  EXPECT_EQ(ObjectElement(object, 1)->tie, 0);
+}
+
 TEST(NetCheck, WrongLayerPins) {
   TestBoard board;
   int32_t n = board.AddNet("A");
@@ -293,6 +418,27 @@ TEST(NetCheck, FullCheckNamesAndPlanes) {
   EXPECT_EQ(DefaultHookLogEntries()[0], "Doing extensive all net Check and Cleanup...");
 }
 
+// A pin whose tie names another pin loses the tie to the check, and keeps no
+// reference to it: a design read back, or a tie made later in its slot, finds
+// the pin free.
+TEST(NetCheck, APinWhoseTieTheCheckRemovesNamesNoTie) {
+  TestBoard board;
+  int32_t gnd = board.AddNet("GND");
+  Handle first = 0, stray = 0;
+  int32_t a = board.AddPin(gnd, Pt(0, 0), 2, &first);
+  int32_t b = board.AddPin(gnd, Pt(0, 200));
+  board.AddTrace(gnd, a, b, 2);
+  int32_t c = board.AddPin(gnd, Pt(300, 300), 2, &stray);
+  board.Tie(gnd, c)->object = uint32_t(first);  // names the first pin instead
+  ASSERT_EQ(ObjectElement(stray, 1)->tie, c);
+  CheckAllNets();
+  ASSERT_NE(board.Net(gnd), nullptr);
+  EXPECT_EQ(board.Tie(gnd, c), nullptr);
+  EXPECT_EQ(ObjectElement(stray, 1)->net, 0);
+  EXPECT_EQ(ObjectElement(stray, 1)->tie, 0);
+  EXPECT_EQ(ObjectElement(first, 1)->tie, a);
+}
+
 TEST(NetCheck, ThermalSourceOfAPin) {
   TestBoard board;
   int32_t n = board.AddNet("GND");
@@ -316,22 +462,8 @@ TEST(NetCheck, ThermalSourceOfAPin) {
 // Random boards checked with and without the index give the same boards.
 std::string Dump(TestBoard& board) {
   std::string out;
-  for (int32_t n = 1; n < 64; ++n) {
-    if (!board.Net(n)) continue;
-    out += "net " + board.Name(n) + "\n";
-    for (int32_t t : board.Ties(n)) {
-      const TieRecord* r = board.Tie(n, t);
-      out += " t" + std::to_string(t) + " k" + std::to_string(r->kind) + " c" +
-             std::to_string(r->connectionCount) + " f" + std::to_string(r->viaFlags[0]) + "\n";
-    }
-    for (int32_t l : board.Links(n)) {
-      const LinkRecord* r = board.Link(n, l);
-      out += " l" + std::to_string(l) + " " + std::to_string(r->startTie) + "-" +
-             std::to_string(r->endTie) + " L" + std::to_string(r->end.layer);
-      for (const std::string& p : board.Path(n, l)) out += " " + p;
-      out += "\n";
-    }
-  }
+  for (int32_t n = 1; n < 64; ++n)
+    if (board.Net(n)) out += "net " + board.Name(n) + "\n" + Records(board, n);
   return out;
 }
 

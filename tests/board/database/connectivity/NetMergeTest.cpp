@@ -206,10 +206,18 @@ TEST(NetMerge, ShortsAndBrokenPinReferences) {
     if (LinkWorkMarked(board.Link(n, l))) ++rats;
   EXPECT_EQ(rats, 1);
   // The element now points at the kept net; the full check folds the two
-  // pin ties of the device into one and the net stays one piece.
+  // pin ties of the device into one (the element names the one that stays)
+  // and the net stays one piece.
   EXPECT_EQ(ObjectElement(device, 1)->net, n);
   CheckAllNets();
   EXPECT_TRUE(NetIsOneGroup(board.Net(n), 0));
+  int32_t devicePins = 0;
+  for (int32_t t : board.Ties(n))
+    if (board.Tie(n, t)->object == device) {
+      ++devicePins;
+      EXPECT_EQ(ObjectElement(device, 1)->tie, t);
+    }
+  EXPECT_EQ(devicePins, 1);
   // An indexing error: the element names this net but another tie.
   size_t before = DefaultHookReports().size();
   Handle wrong = 0;
@@ -217,13 +225,7 @@ TEST(NetMerge, ShortsAndBrokenPinReferences) {
   board.AddTrace(n, pin, board.Ties(n)[0]);
   ObjectElement(wrong, 1)->tie = board.Ties(n)[0];
   CheckNetShorts(false);
-  // The pin tie the device had in A before the merge lost its object in the
-  // full check (its element names the tie that came from B): reported too.
-  ASSERT_EQ(DefaultHookReports().size(), before + 2);
-  EXPECT_EQ(DefaultHookReports()[before],
-            "Trace signal <<A >>  does not appear to be properly connected to the "
-            "device pin at "
-            "location H: 0 V: 900. Please reconnect to the pin to correct this.");
+  ASSERT_EQ(DefaultHookReports().size(), before + 1);
   EXPECT_EQ(DefaultHookReports().back(),
             "An indexing error exists between the wire <<A >> at location H: 300 V: "
             "300 and the "

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -303,7 +304,7 @@ TEST_F(CadExports, FileErrorsAreShownAndEndTheExport) {
   FSSpec folder = Spec("taken.NET");
   EXPECT_EQ(ExportCadFile(&record, &folder, AnswerContinuation), kErrCancelled);
   EXPECT_EQ(DefaultHookErrorCodes(),
-            std::vector<std::string>{"# " + std::to_string(kErrAccessDenied)});
+            std::vector<std::string>{"# " + std::to_string(kErrNotRegularFile)});
   // A target in a folder that is not there.
   DefaultHookErrorCodes().clear();
   FSSpec nowhere = Spec("missing/out.NET");
@@ -323,16 +324,25 @@ TEST_F(CadExports, FileErrorsAreShownAndEndTheExport) {
   }
 }
 
-TEST_F(CadExports, AFullDeviceIsReportedNotPassedAsDone) {
-  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  FSSpec full;
-  ASSERT_EQ(FSMakeFSSpecFromPath("/dev/full", &full), noErr);
+// Writes that fail on the way (the disk fills up behind the budget's back)
+// are reported, and the file that was there before stays as it was.
+TEST_F(CadExports, AFailingDiskIsReportedNotPassedAsDoneAndTheOldFileKept) {
+  testing_platform::WriteWholeFile(scratch_.File("full.NET"), "the previous export");
+  FSSpec full = Spec("full.NET");
   SetExportName("full");
   CadExportRecord record{g_, kCadNetList, kCadFormatHP3070};
   testing_platform::FixedFreeBytes room(int64_t(1) << 30);
-  EXPECT_EQ(ExportCadFile(&record, &full, AnswerContinuation), kErrCancelled);
-  EXPECT_EQ(DefaultHookErrorCodes(), std::vector<std::string>{"# " + std::to_string(kErrDiskFull)});
+  {
+    testing_platform::FailingWrites failing(0, true);
+    EXPECT_EQ(ExportCadFile(&record, &full, AnswerContinuation), kErrCancelled);
+  }
+  EXPECT_EQ(DefaultHookErrorCodes(),
+            std::vector<std::string>{"# " + std::to_string(kErrDiskFull)});
   EXPECT_EQ(gTextExport.file, 0);
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("full.NET")), "the previous export");
+  size_t entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(scratch_.Path())) entries += e.exists();
+  EXPECT_EQ(entries, 1u);  // no temporary file left
 }
 
 // The QORL net list flushes lines of 10, 10, 7, 19, 7, 10, 13 and 7 bytes: with
@@ -422,7 +432,7 @@ TEST_F(CadExports, AContinuationFileThatCannotBeOpenedIsReportedAndItsLineLost) 
   EXPECT_EQ(gProposed, (std::vector<std::string>{"a-name-cut-to-twenty-nine-cha-2.NET",
                                                  "a-name-cut-to-twenty-nine-cha-3.NET"}));
   EXPECT_EQ(DefaultHookErrorCodes(),
-            std::vector<std::string>{"# " + std::to_string(kErrAccessDenied)});
+            std::vector<std::string>{"# " + std::to_string(kErrNotRegularFile)});
   EXPECT_EQ(DefaultHookAlerts(), std::vector<std::string>{kCadOutputIncomplete});
   EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("rest.NET")),
             Golden("netlist-QORL.NET").substr(kFourLinesBytes + 7));

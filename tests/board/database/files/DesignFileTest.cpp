@@ -297,7 +297,7 @@ TEST_F(DesignFileTest, VersionsOutsideTheRangeAndOtherFilesAreTold) {
 
 int gRemapCalls = 0;
 
-TEST_F(DesignFileTest, Version816UpgradeRenamesTheFileAndKeepsItsFolder) {
+TEST_F(DesignFileTest, Version816UpgradeProposesTheRenamedFileInItsFolder) {
   std::string bytes = WithVersions(SaveFixture("current.QBD"), 816, 816);
   gConfirmAlertHook = [](ConstStringPtr, ConstStringPtr, ConstStringPtr) -> int16_t { return 1; };
   gRemapLayersVersion816Hook = [](LayerDisplaySettings*) { ++gRemapCalls; };
@@ -317,11 +317,16 @@ TEST_F(DesignFileTest, Version816UpgradeRenamesTheFileAndKeepsItsFolder) {
     FSMakeFSSpec(folder, c.name, &spec);
     ASSERT_EQ(OpenDesignFileChecked(&spec), noErr);
     DesignRecord* g = gCurrentDesign;
-    EXPECT_EQ(std::string(g->fileSpec.folder), folder);
-    EXPECT_EQ(PStrToString(g->fileSpec.name), c.upgraded);
+    // No file of its own until saved: the save dialog proposes the upgraded
+    // name in the source's folder, and nothing is written beside it before.
+    EXPECT_EQ(g->fileSpec.name[0], 0);
+    FSSpec target{};
+    ASSERT_TRUE(GetDesignSaveProposal(g, &target));
+    EXPECT_EQ(std::string(target.folder), folder);
+    EXPECT_EQ(PStrToString(target.name), c.upgraded);
+    EXPECT_FALSE(FSpExists(&target));
     EXPECT_TRUE(BitTst(g->designFlags, 0));  // modified: the next save writes the new file
     EXPECT_EQ(gRemapCalls, 1);
-    FSSpec target = g->fileSpec;
     ASSERT_TRUE(SaveDesignFile(g, &target));
     EXPECT_TRUE(FSpExists(&target));
     EXPECT_EQ(testing_platform::ReadWholeFile(folder + "/" + c.name), bytes);  // old file kept
@@ -369,19 +374,31 @@ TEST_F(DesignFileTest, LoadDesignFileReadsTheSettingsOnly) {
             "You must first update this document to the current format used by this application.");
 }
 
+// The file system's codes say what went wrong, whatever the older table of
+// file errors held under the same numbers; the file's name follows.
 TEST_F(DesignFileTest, FileErrorAlertTexts) {
   struct {
     OSErr code;
+    const char* context;
     const char* shown;  // null: nothing
-  } cases[] = {{noErr, nullptr},
-               {kErrCancelled, nullptr},
-               {kErrEndOfFile, "-38- File not open"},
-               {2, "Pin Number Not Found -- board.QBD --"},
-               {kErrInvalidParameter, "# 87"},
-               {kErrNotDesignFile, "# 536880914"}};
+  } cases[] = {
+      {noErr, "board.QBD", nullptr},
+      {kErrCancelled, "board.QBD", nullptr},
+      {kErrEndOfFile, "board.QBD",
+       "The file ends too early: it is truncated or damaged. -- board.QBD --"},
+      {kErrEndOfFile, "", "The file ends too early: it is truncated or damaged."},
+      {kErrFileNotFound, "board.QBD", "The file was not found. -- board.QBD --"},
+      {kErrFileTooLarge, "", "The file is too large (2 GB or more)."},
+      {kErrNotRegularFile, "pipe.QBD",
+       "It is not a regular file (a folder, a pipe or a device). -- pipe.QBD --"},
+      {7, "board.QBD", " -- board.QBD --"},
+      {33, "", "-33- Directory full"},
+      {kErrNotDesignFile, "", "# 536880914"},
+      {kErrNotDesignFile, "board.QBD", "# 536880914 -- board.QBD --"},
+  };
   for (auto c : cases) {
     DefaultHookAlerts().clear();
-    ShowFileErrorAlert(c.code, "board.QBD");
+    ShowFileErrorAlert(c.code, c.context);
     if (!c.shown) {
       EXPECT_TRUE(DefaultHookAlerts().empty());
     } else {

@@ -517,6 +517,32 @@ TEST_F(FirstGenImportTest, ReadErrorEndsTheReplayAndKeepsWhatWasCreated) {
   EXPECT_EQ(DefaultHookErrorCodes(), std::vector<std::string>{"# 38"});
 }
 
+// Each pad is an object, and a design file numbers objects in 16 bits: a file
+// that makes more is refused rather than imported into a design that could
+// never be saved. As many as fit import.
+TEST_F(FirstGenImportTest, MoreObjectsThanADesignFileHoldsAreRefused) {
+  Record pad = Tool(1, {100, 100});
+  pad.p1 = 50;
+  FileParts parts;
+  parts.version = 900;
+  parts.layers[0].assign(32767, pad);
+  DesignRecord* g = Import(parts, "full.PLY");
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(Objects(g).size(), 32767u);
+  EXPECT_TRUE(DefaultHookInfoMessages().empty());
+  DisposeDesign(g);
+
+  parts.layers[1].assign(1, pad);
+  Write("over.PLY", MakeFile(parts));
+  FSSpec spec = Spec("over.PLY");
+  Footprint before;
+  EXPECT_FALSE(ImportFirstGenMenu(&spec));
+  EXPECT_EQ(Footprint(), before);  // the new design is gone again
+  EXPECT_EQ(DefaultHookInfoMessages(),
+            std::vector<std::string>{
+                "The file size exceeds the maximum database capacity of this software."});
+}
+
 TEST_F(FirstGenImportTest, MissingFileIsReportedAndMakesNoDesign) {
   FSSpec spec = Spec("missing.PLY");
   Footprint before;

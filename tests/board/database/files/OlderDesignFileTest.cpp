@@ -347,6 +347,8 @@ TEST_F(OlderDesignFileTest, ConvertedDesignSavesAndReopensInTheCurrentFormat) {
   ASSERT_NE(twin, nullptr);
   ASSERT_NE(reopened, nullptr);
   ExpectSameDesign(twin, reopened);
+  DisposeDesign(reopened);
+  DisposeDesign(twin);
 }
 
 TEST_F(OlderDesignFileTest, StoredBlockMapsItsFieldsIntoTheCurrentLayout) {
@@ -729,6 +731,35 @@ TEST_F(OlderDesignFileTest, TruncatedFileEndsTheReadOrRecoversWithWhatWasRead) {
     ASSERT_NE(Open("saved.QBD"), nullptr);
     DisposeDesign(gCurrentDesign);
   }
+}
+
+// Name references beyond the file's labels (found by the fuzz target: an
+// offset near the top of the 32-bit range overflowed when the label base was
+// added) name nothing after the read; the names within the labels are kept.
+TEST_F(OlderDesignFileTest, NamesOutsideTheLabelsAreDropped) {
+  DesignRecord* g = BuildTwin();
+  older_design::Layout layout;
+  std::string bytes = WriteTwins(g, "older.QBD", {}, &layout);
+  DisposeDesign(g);
+  older_design::Be32(bytes, kLegacyNameTablesAt, 0x7FFFFFFF);   // data layer 1's name
+  older_design::Be32(bytes, kLegacyNameTablesAt + 6, 0xFFFFFFF0);  // layer 2's: negative
+  older_design::Be32(bytes, layout.objects + 28, 0x7FFFFFF0);   // the first object's refDes
+  older_design::Be32(bytes, layout.texts, 0xFFFFFFF0);          // the first text's label
+  Write("names.QBD", bytes);
+  OSErr code = -1;
+  DesignRecord* older = OpenOlder("names.QBD", &code);
+  ASSERT_NE(older, nullptr);
+  EXPECT_EQ(code, noErr);
+  const NameEntry none{0, 0};
+  EXPECT_EQ(std::memcmp(&older->dataLayerNames[0], &none, sizeof none), 0);
+  EXPECT_EQ(std::memcmp(&older->dataLayerNames[1], &none, sizeof none), 0);
+  EXPECT_EQ(NameOf(older->labelPool, older->fabToolNames[2]), "Top Copper");
+  auto* o = HandleAs<DesignObject>(older->objectListHead);
+  EXPECT_EQ(o->refDes.length, 0);
+  EXPECT_EQ(o->refDes.offset, 0);
+  EXPECT_EQ(NameOf(older->labelPool, o->footprint), "DIP14");
+  EXPECT_EQ(older->textListHead->stored.token, 0u);
+  DisposeDesign(older);
 }
 
 TEST_F(OlderDesignFileTest, DamagedSizesCountsAndOffsetsAreRefused) {

@@ -1,7 +1,9 @@
 // The safe save of board design files: an interrupted or failed save never
 // replaces a good file with a damaged one.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,16 +70,16 @@ TEST_F(SafeSave, AKilledSaveLeavesTheOldOrTheNewDesign) {
     if (point < kSaveProbeRenamed) {
       EXPECT_TRUE(Bytes("board.QBD") == oldBytes);
       EXPECT_EQ(objects, older.objects);
+      // The killed save's temporary file is left; the next save removes it.
+      EXPECT_EQ(TemporaryFiles(), 1);
     } else {
       EXPECT_EQ(objects, newer.objects);
+      EXPECT_EQ(TemporaryFiles(), 0);
     }
   }
-  // A temporary file left by a killed save is not in the way of the next one.
-  ASSERT_GT(TemporaryFiles(), 0);
-  int left = TemporaryFiles();
   ASSERT_TRUE(SaveDesignFile(g, &spec));
   EXPECT_EQ(ObjectsInFile("board.QBD"), newer.objects);
-  EXPECT_EQ(TemporaryFiles(), left);
+  EXPECT_EQ(TemporaryFiles(), 0);
   DisposeDesign(g);
 }
 
@@ -97,8 +99,11 @@ TEST_F(SafeSave, SectionsThatMoveBetweenThePassesFailTheSaveAndKeepTheOldFile) {
   FSSpec spec = Spec("board.QBD");
   EXPECT_FALSE(SaveDesignFile(g, &spec));
   gDesignSaveProbe = nullptr;
-  ASSERT_EQ(DefaultHookErrorCodes().size(), 1u);
-  EXPECT_EQ(DefaultHookErrorCodes()[0], "# -4109");
+  // The failure names the file and shows the way out.
+  ASSERT_EQ(DefaultHookAlerts().size(), 1u);
+  EXPECT_EQ(DefaultHookAlerts()[0],
+            "The design could not be saved to \"board.QBD\". An error occurred (error code "
+            "-4109). Choose Save As... to save it under another name or in another folder.");
   EXPECT_TRUE(Bytes("board.QBD") == oldBytes);
   EXPECT_EQ(TemporaryFiles(), 0);
   EXPECT_TRUE(BitTst(g->designFlags, 0));  // still modified
@@ -173,9 +178,14 @@ TEST_F(SafeSave, ThePrintTrailerFollowsTheSectionsAndKeepsTheFileDate) {
   DesignRecord* g = BuildDesign();
   FSSpec spec = Spec("board.QBD");
   ASSERT_TRUE(SafeSaveDesign(g, &spec));
-  std::string sections = Bytes("board.QBD");
-  uint32_t at = GetLong(sections, kDesignBlockFileOffset + 4);
-  EXPECT_EQ(at, sections.size());  // the counted length is the file's length
+  std::string saved = Bytes("board.QBD");
+  uint32_t at = GetLong(saved, kDesignBlockFileOffset + 4);
+  // The counted length ends the sections; the trailer without a print
+  // record follows in the same save.
+  ASSERT_EQ(saved.size(), at + 42 + 4);
+  EXPECT_EQ(GetWord(saved, at + 4), 0xFFFF);
+  EXPECT_EQ(GetLong(saved, at + 42), 0u);
+  std::string sections = saved.substr(0, at);
 
   Handle record = NewHandle(5);
   std::memcpy(HandleData(record), "PRINT", 5);
@@ -198,6 +208,71 @@ TEST_F(SafeSave, ThePrintTrailerFollowsTheSectionsAndKeepsTheFileDate) {
   EXPECT_EQ(modified, 1000000);
   g->printTrailer.printRecord = 0;
   DisposeHandle(record);
+  DisposeDesign(g);
+}
+
+// Someone else changed the design's file on disk after it was opened (another
+// program, or the same design open elsewhere): a save asks before it replaces
+// their work, and "Cancel" keeps it.
+TEST_F(SafeSave, SavingOverAFileChangedOnDiskAsksFirst) {
+  SaveFixture("board.QBD");
+  DesignRecord* g = Open("board.QBD");
+  ASSERT_NE(g, nullptr);
+  FSSpec spec = Spec("board.QBD");
+  ASSERT_TRUE(SaveDesignFile(g, &spec));  // unchanged since the open: no question
+  EXPECT_TRUE(DefaultHookQuestions().empty());
+
+  std::string theirs = Bytes("board.QBD") + "and more of someone else's work";
+  Write("board.QBD", theirs);
+  EXPECT_FALSE(SaveDesignFile(g, &spec));  // the default answer is "Cancel"
+  ASSERT_EQ(DefaultHookQuestions().size(), 1u);
+  EXPECT_NE(DefaultHookQuestions()[0].find("\"board.QBD\" was changed on disk"), std::string::npos);
+  EXPECT_TRUE(Bytes("board.QBD") == theirs);
+  EXPECT_TRUE(DefaultHookAlerts().empty());
+
+  ConfirmAlertProc askingHook = gConfirmAlertHook;
+  gConfirmAlertHook = [](ConstStringPtr, ConstStringPtr, ConstStringPtr) -> int16_t { return 1; };
+  EXPECT_TRUE(SaveDesignFile(g, &spec));
+  gConfirmAlertHook = askingHook;
+  EXPECT_FALSE(Bytes("board.QBD") == theirs);
+  // Saved by this design now: the next save asks nothing.
+  DefaultHookQuestions().clear();
+  EXPECT_TRUE(SaveDesignFile(g, &spec));
+  EXPECT_TRUE(DefaultHookQuestions().empty());
+  // A file put in its place with the same size and time is another file too.
+  std::string ours = Bytes("board.QBD");
+  Write("other.QBD", ours);
+  struct stat st;
+  ASSERT_EQ(::stat(scratch_.File("board.QBD").c_str(), &st), 0);
+  struct timespec times[2] = {st.st_atim, st.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, scratch_.File("other.QBD").c_str(), times, 0), 0);
+  ASSERT_EQ(::rename(scratch_.File("other.QBD").c_str(), scratch_.File("board.QBD").c_str()), 0);
+  EXPECT_FALSE(SaveDesignFile(g, &spec));
+  EXPECT_EQ(DefaultHookQuestions().size(), 1u);
+  // Saving under another name asks nothing.
+  FSSpec copy = Spec("copy.QBD");
+  EXPECT_TRUE(SaveDesignFile(g, &copy));
+  EXPECT_EQ(DefaultHookQuestions().size(), 1u);
+  DisposeDesign(g);
+}
+
+// A private design stays private, and one reached through a link is saved
+// into the link's target, the link kept.
+TEST_F(SafeSave, ADesignKeepsItsPermissionsAndItsLink) {
+  DesignRecord* g = BuildDesign();
+  ASSERT_EQ(MakeFolder(scratch_.File("real")), noErr);
+  FSSpec real = Spec("real/board.QBD");
+  ASSERT_TRUE(SaveDesignFile(g, &real));
+  ASSERT_EQ(::chmod(scratch_.File("real/board.QBD").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("real/board.QBD", scratch_.File("board.QBD").c_str()), 0);
+  FSSpec link = Spec("board.QBD");
+  BitSet(g->designFlags, 0);
+  ASSERT_TRUE(SaveDesignFile(g, &link));
+  EXPECT_TRUE(std::filesystem::is_symlink(scratch_.File("board.QBD")));
+  struct stat st;
+  ASSERT_EQ(::stat(scratch_.File("real/board.QBD").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777u, 0600u);
+  EXPECT_EQ(ObjectsInFile("board.QBD"), design_fixture::Options().objects);
   DisposeDesign(g);
 }
 

@@ -8,8 +8,8 @@
 
 // The stored block as the design file holds it: offsets from its start.
 constexpr size_t At(size_t recordOffset) { return recordOffset - StoredDesignOffset(); }
-static_assert(sizeof(DesignRecord) == 27212);
-static_assert(StoredDesignOffset() == 27212 - 22322);
+static_assert(sizeof(DesignRecord) == kDesignRecordSize);
+static_assert(StoredDesignOffset() == kDesignRecordSize - 22322);
 static_assert(At(offsetof(DesignRecord, storedSize)) == 0);
 static_assert(At(offsetof(DesignRecord, designSerial)) == 16);
 static_assert(At(offsetof(DesignRecord, fileVersion)) == 22);
@@ -73,7 +73,7 @@ TEST(DesignRecordTest, StoredBlockBeginsWithItsHeader) {
   design->designSerial = 0x12345678;
   uint8_t* block = StoredDesignBlock(design.get());
   EXPECT_EQ(block, reinterpret_cast<uint8_t*>(&design->storedSize));
-  EXPECT_EQ(block + kStoredDesignSize, reinterpret_cast<uint8_t*>(design.get()) + 27212);
+  EXPECT_EQ(block + kStoredDesignSize, reinterpret_cast<uint8_t*>(design.get()) + kDesignRecordSize);
   StoredDesignHeader header;
   std::memcpy(&header, block, sizeof header);
   EXPECT_EQ(+header.storedSize, 22322u);

@@ -37,6 +37,27 @@ class DesignDrawing : public EditingTest {
     BitSet(net->layers, layer - 1);
     return index;
   }
+  // A stroke-font text on the layer, 30 pixels high at the scale.
+  TextRecord* AddLabel(DesignRecord* d, const char* s, Point topLeft, int16_t layer, int f) {
+    SetTextStyleSize(d->defaultStyle, int16_t(30 * f));
+    TextRecord* t = AddText(d, s, topLeft, layer, kTextFreeDrawing, 0, true, d->defaultStyle);
+    RebuildTextLayerSet();
+    return t;
+  }
+  // Pixels of the colour inside a board rectangle, sampled a pixel (f board units) apart.
+  static int CountColour(DesignRecord* d, const Rect& r, int f, uint32_t colour) {
+    int n = 0;
+    for (int v = r.top; v < r.bottom; v += f)
+      for (int h = r.left; h < r.right; h += f) n += BoardPixel(d, Pt(v, h)) == colour;
+    return n;
+  }
+  // Marks a part of the design area (board units at scale 100) for an update and runs it.
+  static void Update(DesignRecord* d, const Rect& r) {
+    SetWindowPane(WindowOf(d), kMainPane);
+    SetPortWindowPort(WindowOf(d));
+    InvalWindowRect(WindowOf(d), &r);
+    Redraw();
+  }
 };
 
 TEST_F(DesignDrawing, AnUpdateDrawsObjectsNetsAndTextsInTheirLayerColours) {
@@ -48,12 +69,20 @@ TEST_F(DesignDrawing, AnUpdateDrawsObjectsNetsAndTextsInTheirLayerColours) {
     AddObject(d, {Element(4, Pt(50 * f, 50 * f), int16_t(30 * f), 0, 0, 0, 1, 2),
                   Element(1, Pt(50 * f, 150 * f), int16_t(30 * f), int16_t(10 * f), 0, 0, 2, 3)});
     AddTrace(d, Pt(150 * f, 20 * f), Pt(150 * f, 300 * f), 4, int16_t(8 * f));
+    TextRecord* label = AddLabel(d, "HW", Pt(250 * f, 40 * f), 3, f);
     RedrawAll(d);
     EXPECT_EQ(BoardPixel(d, Pt(50 * f, 45 * f)), kRed);
     EXPECT_EQ(BoardPixel(d, Pt(50 * f, 140 * f)), kGreen);
     EXPECT_EQ(BoardPixel(d, Pt(50 * f, 150 * f)), kWhite);  // the hole
     EXPECT_EQ(BoardPixel(d, Pt(150 * f, 200 * f)), kBlue);
     EXPECT_EQ(BoardPixel(d, Pt(100 * f, 100 * f)), kWhite);
+    // The text's strokes in its layer's colour, inside its bounds only.
+    const Rect& b = label->stored.bounds;
+    EXPECT_GT(CountColour(d, b, f, kGreen), 20);
+    EXPECT_EQ(CountColour(d, b, f, kGreen) + CountColour(d, b, f, kWhite),
+              ((b.bottom - b.top + f - 1) / f) * ((b.right - b.left + f - 1) / f));
+    Rect below{int16_t(b.bottom + 2 * f), b.left, int16_t(b.bottom + 20 * f), b.right};
+    EXPECT_EQ(CountColour(d, below, f, kGreen), 0);
     CloseDesignWindow(WindowOf(d), true);
   }
 }
@@ -80,9 +109,30 @@ TEST_F(DesignDrawing, HiddenLayersAndObjectsOutsideTheUpdateAreSkipped) {
   DesignRecord* d = NewDesignWindow(100);
   Colour(d);
   AddObject(d, {Element(4, Pt(60, 60), 40, 0, 0, 0, 1, 3)});
+  TextRecord* hiddenText = AddLabel(d, "HW", Pt(20, 200), 3, 1);
   BitClr(d->visibleLayers, 2);  // layer 3
   RedrawAll(d);
   EXPECT_EQ(BoardPixel(d, Pt(60, 60)), kWhite);
+  EXPECT_EQ(CountColour(d, hiddenText->stored.bounds, 1, kGreen), 0);
+  BitSet(d->visibleLayers, 2);
+  RedrawAll(d);
+  EXPECT_GT(CountColour(d, hiddenText->stored.bounds, 1, kGreen), 20);
+
+  // An update goes by the bounds of what it may draw: an object and a net
+  // whose bounds lie outside the updated part are skipped, though their
+  // drawing would fall inside it; the next full update draws them.
+  Handle outside = AddObject(d, {Element(4, Pt(160, 60), 40, 0, 0, 0, 1, 2)});
+  HandleAs<DesignObject>(outside)->bounds = Box(500, 400, 540, 440);
+  AddObject(d, {Element(4, Pt(260, 60), 40, 0, 0, 0, 1, 2)});
+  int32_t net = AddTrace(d, Pt(20, 150), Pt(300, 150), 4, 8);
+  GetNet(d->netStore, net)->bounds = Box(500, 400, 540, 440);
+  Update(d, Box(0, 0, 350, 380));
+  EXPECT_EQ(BoardPixel(d, Pt(260, 60)), kRed);  // inside, bounds and all
+  EXPECT_EQ(BoardPixel(d, Pt(160, 60)), kWhite);
+  EXPECT_EQ(BoardPixel(d, Pt(100, 150)), kWhite);
+  RedrawAll(d);
+  EXPECT_EQ(BoardPixel(d, Pt(160, 60)), kRed);
+  EXPECT_EQ(BoardPixel(d, Pt(100, 150)), kBlue);
 }
 
 TEST_F(DesignDrawing, WithDrawingDisabledAnUpdateOnlyMarksTheSkippedRedraw) {

@@ -1,7 +1,7 @@
-// A small and a dense design shown in a design window at the normal scale,
-// as a person sees them. The pictures are checked for the colours of their
-// layers; with QUORL_SCREENSHOT_DIR set they are also written there as PNG
-// files to be looked at.
+// A small and a dense design shown in a design window as a person sees them:
+// at the normal scale, zoomed in, and in black and white. The pictures are
+// checked for what they must show; with QUORL_SCREENSHOT_DIR set they are
+// also written there as PNG files to be looked at.
 #include <cstdlib>
 
 #include "board/database/connectivity/LinkGeometry.h"
@@ -17,20 +17,6 @@ class Screenshots : public EditingTest {
     const char* dir = std::getenv("QUORL_SCREENSHOT_DIR");
     if (!dir || !*dir) return;
     image.save(QString::fromUtf8(dir) + "/" + name);
-  }
-
-  static TextRecord* Text(DesignRecord* d, const char* s, Point topLeft, int16_t layer,
-                          int16_t type, int16_t object, bool vector, TextStyle* style) {
-    TextRecord* t = NewTextRecord(&d->textListHead, &d->textListTail);
-    Str255 p;
-    CToPStr(s, p);
-    t->style = style;
-    t->stored.layer = layer;
-    t->stored.pinNode = type;
-    t->stored.objectIndex = object;
-    SetTextFlag(t, kTextVector, vector);
-    UpdateTextRecord(t, d->labelPool, topLeft, p);
-    return t;
   }
 
   static TextStyle* Style(DesignRecord* d, int16_t size) {
@@ -96,7 +82,7 @@ class Screenshots : public EditingTest {
     o->bounds = bounds;
     BitSet(o->layers, 0);
     BitSet(o->layers, 1);
-    Text(d, ref, Pt(v + 110, h), 1, kTextRefDes, o->number, vectorText, style);
+    AddText(d, ref, Pt(v + 110, h), 1, kTextRefDes, o->number, vectorText, style);
   }
 
   void Populate(DesignRecord* d, bool dense) {
@@ -149,10 +135,31 @@ class Screenshots : public EditingTest {
     StoreBitWord(HandleAs<DesignObject>(d->objectListTail)->flags, 0x0100);  // an area: pattern 7
     Trace(d, {Pt(1200, 1000), Pt(1200, 1800), Pt(2000, 2600), Pt(2600, 2600)}, 3, 25);
     Trace(d, {Pt(900, 1600), Pt(700, 1800), Pt(700, 3300), Pt(2600, 3300)}, 20, 15);
-    Text(d, "QUORL TEST BOARD", Pt(4150, 600), 1, kTextFreeDrawing, 0, true, big);
-    Text(d, "Rev. A", Pt(4150, 2800), 1, kTextFreeDrawing, 0, false, small);
+    AddText(d, "QUORL TEST BOARD", Pt(4150, 600), 1, kTextFreeDrawing, 0, true, big);
+    AddText(d, "Rev. A", Pt(4150, 2800), 1, kTextFreeDrawing, 0, false, small);
     if (dense) PopulateDense(d, small);
     RebuildTextLayerSet();
+  }
+
+  // The small design zoomed in (scale 25: four board units a pixel), in
+  // colour, scrolled so that U1 is near the top left corner.
+  DesignRecord* ZoomedSmallDesign() {
+    DesignRecord* d = NewDesignWindow(25, Box(20, 40, 820, 580));
+    d->layerDisplayTable.displayMode = kDisplayColour;
+    Populate(d, false);
+    ScrollWindowTo(WindowOf(d), 700, 600);
+    RedrawAll(d);
+    return d;
+  }
+
+  // U1's pin 14: a ring (60 across) round a hole (35 across, several pixels
+  // wide when zoomed in); the layer-3 trace past U2, 25 wide.
+  static void ExpectPinAndTrace(DesignRecord* d, uint32_t ring, uint32_t trace) {
+    for (int dh : {-24, 24}) EXPECT_EQ(BoardPixel(d, Pt(900, 1000 + dh)), ring) << dh;
+    for (int dh : {-12, 0, 8, -36, 36})
+      EXPECT_EQ(BoardPixel(d, Pt(900, 1000 + dh)), 0xFFFFFFu) << dh;
+    for (int dh : {-8, 0, 8}) EXPECT_EQ(BoardPixel(d, Pt(2300, 2600 + dh)), trace) << dh;
+    for (int dh : {-16, 16}) EXPECT_EQ(BoardPixel(d, Pt(2300, 2600 + dh)), 0xFFFFFFu) << dh;
   }
 
   void PopulateDense(DesignRecord* d, TextStyle* small) {
@@ -187,19 +194,41 @@ TEST_F(Screenshots, SmallAndDenseDesignsAtTheNormalScale) {
     EXPECT_EQ(BoardPixel(d, Pt(900, 1000)), 0xFFFFFFu);  // its hole
     CloseDesignWindow(WindowOf(d), true);
   }
-  // The same small design zoomed in (scale 25).
-  DesignRecord* d = NewDesignWindow(25, Box(20, 40, 820, 580));
-  d->layerDisplayTable.displayMode = kDisplayColour;
-  Populate(d, false);
-  ScrollWindowTo(WindowOf(d), 700, 600);
-  RedrawAll(d);
+}
+
+TEST_F(Screenshots, ZoomedInPadsHolesAndTracesShowAtTheirSize) {
+  DesignRecord* d = ZoomedSmallDesign();
   Save(WindowPicture(WindowOf(d)), "design-small-zoomed.png");
-  // And in the black-and-white mode.
+  Rect visible;
+  GetWindowVisibleRect(WindowOf(d), &visible);
+  EXPECT_EQ(visible.left, 700);
+  EXPECT_EQ(visible.top, 600);
+  EXPECT_EQ(visible.right - visible.left, MainImage(d).width() * 4);
+  const auto& entries = d->layerDisplayTable.entries;
+  uint32_t padColour = PackedColorToRGB(PackedColor(entries[2].modes[kDisplayColour].colour));
+  uint32_t traceColour = PackedColorToRGB(PackedColor(entries[3].modes[kDisplayColour].colour));
+  ASSERT_NE(traceColour, padColour);
+  ExpectPinAndTrace(d, padColour, traceColour);
+}
+
+TEST_F(Screenshots, BlackAndWhiteDrawsEveryLayerInBlackOnWhite) {
+  DesignRecord* d = ZoomedSmallDesign();
   d->layerDisplayTable.displayMode = kDisplayBlackWhite;
   SetPortWindowPort(WindowOf(d));
   BackColorPacked(kPackedWhite);
   RedrawAll(d);
   Save(WindowPicture(WindowOf(d)), "design-small-bw.png");
+  ExpectPinAndTrace(d, 0x000000u, 0x000000u);
+  const QImage& picture = MainImage(d);
+  int other = 0, black = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      uint32_t c = picture.pixel(x, y) & 0xFFFFFFu;
+      black += c == 0;
+      other += c != 0 && c != 0xFFFFFFu;
+    }
+  EXPECT_EQ(other, 0);
+  EXPECT_GT(black, 1000);
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ class DesignState : public ::testing::Test {
   void TearDown() override {
     for (Handle h = design_->objectListHead; h;) {
       Handle next = HandleAs<DesignObject>(h)->next;
+      DisposeHandle(HandleAs<DesignObject>(h)->elements);
       DisposeHandle(h);
       h = next;
     }

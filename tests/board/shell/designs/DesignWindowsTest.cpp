@@ -273,7 +273,7 @@ TEST_F(DesignWindowsTest, CommandsOfLaterWorkSayTheyAreNotAvailable) {
 TEST_F(DesignWindowsTest, SaveAsWritesTheFileUnderTheChosenNameInTheRememberedFolder) {
   DoMenuCommandId(nullptr, 2201);
   testing_platform::ScriptedFiles files(&presenter_);
-  files.SaveFile(scratch_.File("first.QBD")).ExpectPrompt("Save as:").ExpectName("Untitled");
+  files.SaveFile(scratch_.File("first.QBD")).ExpectPrompt("Save as:").ExpectName("Untitled.QBD");
   EXPECT_EQ(DoMenuCommandId(nullptr, 2206), 1);
   EXPECT_FALSE(testing_platform::ReadWholeFile(scratch_.File("first.QBD")).empty());
   // The next dialog of design files opens in the folder chosen last.

@@ -440,7 +440,11 @@ TEST_F(CommonDialogs, EveryLayoutLoadsWithTheItemsItsProcedureUses) {
     int32_t id;
     std::vector<std::pair<int16_t, DialogItemKind>> items;
   } cases[] = {
-      {303, {{1, kButtonDialogItem}, {2, kButtonDialogItem}, {3, kStaticDialogItem}}},
+      {303,
+       {{1, kButtonDialogItem},
+        {2, kButtonDialogItem},
+        {3, kStaticDialogItem},
+        {104, kIconDialogItem}}},
       {1257,
        {{1, kButtonDialogItem},
         {2, kButtonDialogItem},
@@ -475,7 +479,8 @@ TEST_F(CommonDialogs, EveryLayoutLoadsWithTheItemsItsProcedureUses) {
        {{1, kButtonDialogItem},
         {2, kButtonDialogItem},
         {3, kButtonDialogItem},
-        {104, kStaticDialogItem}}},
+        {104, kStaticDialogItem},
+        {105, kIconDialogItem}}},
       {310,
        {{1, kButtonDialogItem},
         {2, kButtonDialogItem},

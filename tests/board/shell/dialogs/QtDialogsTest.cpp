@@ -59,18 +59,23 @@ TEST_F(QtDialogs, ConfirmAlertAnswersReturnAndEscape) {
 }
 
 TEST_F(QtDialogs, HorizontalAndVerticalValuesComeFromTheFields) {
-  WhenDialogShows("dialog-1258.png", [](QWidget* d) {
+  // Each field is found by the value it shows first, and gets a value of its own.
+  QStringList shown;
+  WhenDialogShows("dialog-1258.png", [&shown](QWidget* d) {
     auto edits = d->findChildren<QLineEdit*>();
     ASSERT_EQ(edits.size(), 2);
     for (QLineEdit* e : edits) {
+      shown << e->text();
       e->setFocus();
       e->selectAll();
-      e->insert(QStringLiteral("250"));
+      e->insert(e->text() == QStringLiteral("20") ? QStringLiteral("250") : QStringLiteral("730"));
     }
     Press(d, Qt::Key_Return);
   });
-  Point p{10, 20};
+  Point p{10, 20};  // vertical 10, horizontal 20
   AskHorzVertValues(1, 1000, &p);
+  shown.sort();
+  EXPECT_EQ(shown, (QStringList{"10", "20"}));
   EXPECT_EQ(p.h, 250);
-  EXPECT_EQ(p.v, 250);
+  EXPECT_EQ(p.v, 730);
 }

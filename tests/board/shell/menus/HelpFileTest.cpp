@@ -1,43 +1,50 @@
-// Help > Quick Ref (6800) opens the page in the "Help" folder beside the
-// program through the desktop's handler of file URLs, never a shell command.
-#include <QDesktopServices>
-#include <QObject>
-#include <QUrl>
-
+// Help > Quick Ref (6800) hands the page in the "Help" folder beside the
+// program to the desktop's viewer; a missing page, and a desktop where no
+// browser could open it, are told with a stop alert.
 #include "tests/board/support/AppShellSupport.h"
-
-class UrlCatcher : public QObject {
-  Q_OBJECT
- public:
-  std::vector<QUrl> urls;
- public slots:
-  void Open(const QUrl& url) { urls.push_back(url); }
-};
 
 namespace {
 
-using HelpFileTest = AppShellTest;
+class HelpFileTest : public AppShellTest {
+ protected:
+  void SetUp() override {
+    AppShellTest::SetUp();
+    saved_ = gAppFolderSpec;
+    FSMakeFSSpec(scratch_.Path(), "", &gAppFolderSpec);
+  }
+  void TearDown() override {
+    gAppFolderSpec = saved_;
+    AppShellTest::TearDown();
+  }
+  FSSpec saved_{};
+};
 
-TEST_F(HelpFileTest, QuickRefOpensThePageBesideTheProgramAsAFileUrl) {
-  UrlCatcher catcher;
-  QDesktopServices::setUrlHandler("file", &catcher, "Open");
-  FSSpec saved = gAppFolderSpec;
-  FSMakeFSSpec(scratch_.Path(), "", &gAppFolderSpec);
-  // Missing page: told as a missing file, nothing opened.
-  EXPECT_EQ(DoMenuCommandId(nullptr, 6800), 1);
-  EXPECT_TRUE(catcher.urls.empty());
-  EXPECT_EQ(presenter_.Messages().size(), 1u);
-
+TEST_F(HelpFileTest, TheShippedPageIsHandedToTheDesktop) {
   ASSERT_EQ(MakeFolder(scratch_.File("Help")), noErr);
   testing_platform::WriteWholeFile(scratch_.File("Help/W_LAQuickRef.html"), "<html></html>");
   EXPECT_EQ(DoMenuCommandId(nullptr, 6800), 1);
-  ASSERT_EQ(catcher.urls.size(), 1u);
-  EXPECT_TRUE(catcher.urls[0].isLocalFile());
-  EXPECT_EQ(catcher.urls[0].toLocalFile().toStdString(), scratch_.File("Help/W_LAQuickRef.html"));
-  QDesktopServices::unsetUrlHandler("file");
-  gAppFolderSpec = saved;
+  ASSERT_EQ(presenter_.DesktopOpens().size(), 1u);
+  EXPECT_EQ(presenter_.DesktopOpens()[0], scratch_.File("Help/W_LAQuickRef.html"));
+  EXPECT_TRUE(presenter_.Messages().empty());
+}
+
+TEST_F(HelpFileTest, AMissingPageAndNoBrowserAreToldWithAStopAlert) {
+  EXPECT_EQ(DoMenuCommandId(nullptr, 6800), 1);
+  EXPECT_TRUE(presenter_.DesktopOpens().empty());
+  ASSERT_EQ(presenter_.Messages().size(), 1u);
+  EXPECT_EQ(presenter_.Messages()[0].request.icon, kErrorMessageIcon);
+  EXPECT_NE(presenter_.Messages()[0].request.text.find("W_LAQuickRef.html\" is missing"),
+            std::string::npos);
+
+  ASSERT_EQ(MakeFolder(scratch_.File("Help")), noErr);
+  testing_platform::WriteWholeFile(scratch_.File("Help/W_LAQuickRef.html"), "<html></html>");
+  presenter_.SetDesktopOpenFails(true);
+  EXPECT_EQ(DoMenuCommandId(nullptr, 6800), 1);
+  ASSERT_EQ(presenter_.Messages().size(), 2u);
+  const MessageBoxRequest& told = presenter_.Messages()[1].request;
+  EXPECT_EQ(told.icon, kErrorMessageIcon);
+  EXPECT_EQ(told.text.rfind("No web browser could open the quick-reference page", 0), 0u);
+  EXPECT_NE(told.text.find(scratch_.File("Help/W_LAQuickRef.html")), std::string::npos);
 }
 
 }  // namespace
-
-#include "HelpFileTest.moc"

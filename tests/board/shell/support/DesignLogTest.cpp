@@ -1,6 +1,8 @@
 // The design's own session log beside its design file, and its closing when
 // the design is disposed.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -94,6 +96,47 @@ TEST_F(DesignLog, DesignLogFallsBackToAnotherSecondLetter) {
   WriteLogEntry("held elsewhere", false);
   EXPECT_EQ(FSSpecName(design.record->logFileSpec), "bAard_Log.txt");
   EXPECT_EQ(AfterBanner(ReadWholeFile(scratch_.File("bAard_Log.txt"))), "held elsewhere\r\n");
+  CloseDesignLog(design.record.get());
+  EXPECT_TRUE(presenter.Clean()) << presenter.Report();
+}
+
+// Someone who may write into the design's folder plants the log's name as a
+// link to a file of the user's. Opening the design must not append the
+// design's text (net names) to that file, nor empty it through the reset
+// question: the link is refused and the user told.
+TEST_F(DesignLog, ALogNamePlantedAsALinkIsRefusedAndTheLinkedFileUntouched) {
+  ScriptedPresenter presenter;
+  const std::string precious(kLogResetSize + 1, 'p');  // would be offered a reset
+  testing_platform::WriteWholeFile(scratch_.File("precious.txt"), precious);
+  ASSERT_EQ(::symlink("precious.txt", scratch_.File("board_Log.txt").c_str()), 0);
+  TestDesign design;
+  design.GiveFile(scratch_.Path(), "board.QBD");
+  gCurrentDesign = design.record.get();
+  WriteLogEntry("net name VCC_SECRET", false);
+  WriteLogEntry("another message", false);  // asked again: refused again
+  EXPECT_EQ(ReadWholeFile(scratch_.File("precious.txt")), precious);
+  EXPECT_TRUE(fs::is_symlink(scratch_.File("board_Log.txt")));
+  EXPECT_FALSE(design.record->logOpen);
+  ASSERT_EQ(presenter.Messages().size(), 2u);
+  const std::string& told = presenter.Messages()[0].request.text;
+  EXPECT_NE(told.find(scratch_.File("board_Log.txt")), std::string::npos) << told;
+  EXPECT_NE(told.find("symbolic link"), std::string::npos) << told;
+  EXPECT_TRUE(presenter.Dialogs().empty());  // no reset question
+  EXPECT_TRUE(presenter.Clean()) << presenter.Report();
+}
+
+// The log holds what the design holds: a private design gets a private log.
+TEST_F(DesignLog, ANewLogTakesThePermissionsOfItsDesign) {
+  ScriptedPresenter presenter;
+  testing_platform::WriteWholeFile(scratch_.File("private.QBD"), "a design");
+  ASSERT_EQ(::chmod(scratch_.File("private.QBD").c_str(), 0600), 0);
+  TestDesign design;
+  design.GiveFile(scratch_.Path(), "private.QBD");
+  gCurrentDesign = design.record.get();
+  WriteLogEntry("kept private", false);
+  struct stat st;
+  ASSERT_EQ(::stat(scratch_.File("private_Log.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0077u, 0u);
   CloseDesignLog(design.record.get());
   EXPECT_TRUE(presenter.Clean()) << presenter.Report();
 }

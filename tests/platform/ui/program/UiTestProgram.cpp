@@ -166,6 +166,12 @@ int AppMain() {
   SetCommandHandler(DoCommand);
   SetMenuAdjustHook(nullptr, AdjustHook);
   Log("ready");
+  {
+    // How this process converts numbers, whatever locale it was started in.
+    char written[32];
+    std::snprintf(written, sizeof written, "%.1f", std::strtod("12.5", nullptr));
+    Log(std::string("numbers ") + written);
+  }
   RunApplication();
   Log("quit");
   return 0;

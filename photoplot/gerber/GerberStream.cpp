@@ -1,0 +1,341 @@
+#include "photoplot/gerber/GerberStream.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "board/database/records/DesignRecord.h"
+#include "board/shell/designs/DesignBounds.h"
+#include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/support/ShellUtilities.h"
+#include "kit/FailureFrames.h"
+#include "platform/core/Strings.h"
+#include "platform/ui/FileDialogs.h"
+
+Str255 gPlotLineBuffer = {0};
+int16_t gPlotColumn = 0;
+bool gDcodePending = false;
+Str255 gPendingDcodeLine = {0};
+bool gGerberWritingOn = false;
+PlotOutputFile* gPlotFile = nullptr;
+int16_t gPlotToolNumber = 1;
+FSSpec gPlotSpec{};
+Str255 gPlotDesignName = {0};
+int16_t gGerberPolarity = 0;
+bool gRS274XOutput = false;
+bool gGerberTerse = true;
+int16_t gLastGerberX = kNoGerberCoordinate;
+int16_t gLastGerberY = kNoGerberCoordinate;
+Point gPlotOrigin{0, 0};
+
+namespace {
+
+// Flushed bytes are handed to the system in blocks of this size.
+constexpr size_t kHeldBlock = 64 * 1024;
+
+int16_t Clamp(int32_t v) {
+  return int16_t(std::clamp<int32_t>(v, -kGerberCoordinateLimit, kGerberCoordinateLimit));
+}
+
+// A write error of the output: shown once, and the output fails.
+void OutputFailed(OSErr err) {
+  if (gPlotFile && !gPlotFile->error) gPlotFile->error = err;
+  if (!gPlotOutputFailed) ReportOSError(err);
+  gPlotOutputFailed = true;
+}
+
+void Hold(const unsigned char* bytes, int32_t count) {
+  PlotOutputFile* f = gPlotFile;
+  if (!f || f->parts.empty()) {
+    OutputFailed(kErrInvalidHandle);
+    return;
+  }
+  f->held.append(reinterpret_cast<const char*>(bytes), size_t(count));
+  gPlotFreeBytes -= count;
+  if (f->held.size() >= kHeldBlock) {
+    OSErr err = DrainPlotOutput(f);
+    if (err) OutputFailed(err);
+  }
+}
+
+// Terse: the coordinates that changed (the last point follows); verbose: both.
+std::string CoordinateText(Point gerber) {
+  int16_t x = gerber.h, y = gerber.v;
+  if (!gGerberTerse) return "X" + GerberCoordinateText(x) + "Y" + GerberCoordinateText(y);
+  std::string text;
+  if (x != gLastGerberX) text += "X" + GerberCoordinateText(x);
+  if (y != gLastGerberY) text += "Y" + GerberCoordinateText(y);
+  gLastGerberX = x;
+  gLastGerberY = y;
+  return text;
+}
+
+}  // namespace
+
+// ---- The line writer ------------------------------------------------------------------
+
+void SetPlotLine(std::string_view text) { StringToPStr(text.substr(0, 255), gPlotLineBuffer); }
+
+void PutGerberText(std::string_view text) {
+  SetPlotLine(text);
+  gPlotOutputFailed = !FlushGerberLine();
+}
+
+int16_t TrailingColumnCount() {
+  int16_t n = gPlotLineBuffer[0];
+  for (int16_t i = n; i >= 1; --i)
+    if (gPlotLineBuffer[i] == 13 || gPlotLineBuffer[i] == 10) return int16_t(n - i);
+  return n;
+}
+
+bool FlushGerberLine() {
+  if (gPlotOutputFailed) return false;
+  int16_t n = gPlotLineBuffer[0];
+  if (n == 0) return true;
+  gPlotColumn = int16_t(gPlotColumn + n);
+  int16_t k = TrailingColumnCount();
+  if (n > k) gPlotColumn = k;
+  if (gPlotColumn >= 80) {
+    PStrCatC(gPlotLineBuffer, "\r\n");
+    gPlotColumn = 0;
+  }
+  unsigned char text[256];
+  if (gDcodePending) {
+    PStrCopy(text, gPendingDcodeLine);
+    PStrCat(text, gPlotLineBuffer);
+    gDcodePending = false;
+  } else {
+    PStrCopy(text, gPlotLineBuffer);
+  }
+  if (!gGerberWritingOn) return true;
+  if (gPlotFreeBytes >= kPlotVolumeReserve) {
+    Hold(text + 1, text[0]);
+  } else if (gPlotFile && gPlotFile->continuesOnNewDisc) {
+    OpenGerberOutput(&gPlotDiscNumber, text + 1, text[0]);
+  } else {
+    OutputFailed(kErrDiskFull);
+  }
+  return true;
+}
+
+void OpenGerberOutput(int16_t* discNumber, const void* bytes, int32_t count) {
+  PlotOutputFile* f = gPlotFile;
+  OSErr err = f ? DrainPlotOutput(f) : kErrInvalidHandle;
+  if (err) {
+    OutputFailed(err);
+    RaiseFailure(err);
+    return;
+  }
+  ++*discNumber;
+  std::string name = CleanPlotFileName("GrbT" + std::to_string(gPlotToolNumber) + "." +
+                                       std::to_string(*discNumber) + "." +
+                                       PStrToString(gPlotDesignName));
+  std::string folder = f->parts.empty() ? std::string() : std::string(gPlotSpec.folder);
+  FSSpec spec{};
+  int64_t free = 0;
+  for (;;) {
+    if (!AskGerberSaveFile("Insert New Disc & Cont.", name, folder, &spec)) {
+      gPlotOutputFailed = true;
+      RaiseFailure(1);
+      return;
+    }
+    free = FreeBytesOfVolume(spec.folder);
+    SetAppCursor(kArrowCursor);
+    if (free >= kPlotNewDiscMinimum) break;
+    ShowErrorAlert(
+        "There is less than 5K of free storage on the selected drive.Select a drive with more "
+        "storage.");
+    folder = spec.folder;
+  }
+  err = BeginPlotOutputPart(f, &spec);
+  if (err) {
+    OutputFailed(err);
+    RaiseFailure(err);
+    return;
+  }
+  gPlotFreeBytes = free;
+  Hold(static_cast<const unsigned char*>(bytes), count);
+}
+
+// ---- Output files ---------------------------------------------------------------------
+
+OSErr BeginPlotOutput(PlotOutputFile* file, const FSSpec* spec) {
+  file->parts.clear();
+  file->held.clear();
+  file->error = noErr;
+  return BeginPlotOutputPart(file, spec);
+}
+
+OSErr BeginPlotOutputPart(PlotOutputFile* file, const FSSpec* spec) {
+  std::string target = RealTargetPath(FSSpecPath(*spec));
+  for (size_t i = 0; i < file->parts.size(); ++i) {
+    if (file->parts[i].targetPath != target) continue;
+    // Going on in a file this output already writes: at that part's end.
+    OSErr err = DrainPlotOutput(file);
+    if (err) return err;
+    std::swap(file->parts[i], file->parts.back());
+    return noErr;
+  }
+  OSErr err = DrainPlotOutput(file);
+  if (err) return err;
+  SafeWrite w;
+  err = BeginSafeWrite(spec, &w);
+  if (err) return err;
+  file->parts.push_back(w);
+  return noErr;
+}
+
+OSErr DrainPlotOutput(PlotOutputFile* file) {
+  if (file->held.empty()) return noErr;
+  if (file->parts.empty()) return kErrInvalidHandle;
+  int32_t count = int32_t(file->held.size());
+  OSErr err = FSWrite(file->parts.back().refNum, &count, file->held.data());
+  file->held.clear();
+  if (err && !file->error) file->error = err;
+  return err;
+}
+
+OSErr FinishPlotOutput(PlotOutputFile* file, bool keep) {
+  OSErr err = file->error;
+  if (keep && !err) err = DrainPlotOutput(file);
+  file->held.clear();
+  for (SafeWrite& w : file->parts) {
+    if (keep && !err) {
+      OSErr e = CommitSafeWrite(&w);
+      if (e) err = e;
+    } else {
+      AbandonSafeWrite(&w);
+    }
+  }
+  // A part committed before a later one failed is a fragment: it goes too.
+  if (keep && err) {
+    for (SafeWrite& w : file->parts)
+      if (!w.targetExisted) ::remove(w.targetPath.c_str());
+  }
+  file->parts.clear();
+  if (gPlotFile == file) gPlotFile = nullptr;
+  return err;
+}
+
+bool AskGerberSaveFile(const std::string& prompt, const std::string& name,
+                       const std::string& folder, FSSpec* spec) {
+  FileDialogRequest request;
+  request.prompt = prompt;
+  request.filters.push_back({"Gerber File", {kGerberFileType}});
+  request.folder = folder;
+  request.name = name;
+  StandardFileReply reply;
+  CustomPutFile(request, &reply);
+  if (!reply.sfGood) return false;
+  *spec = reply.sfFile;
+  return true;
+}
+
+std::string CleanPlotFileName(std::string_view name) {
+  std::string clean;
+  for (char c : name) {
+    unsigned char u = static_cast<unsigned char>(c);
+    clean += (c == '/' || c == '\\' || u < 0x20 || u == 0x7F) ? '_' : c;
+  }
+  for (size_t at; (at = clean.find("..")) != std::string::npos;) clean.replace(at, 2, "_");
+  if (clean.empty()) clean = "_";
+  return clean;
+}
+
+// ---- Numbers and points -----------------------------------------------------------------
+
+void PadGerberCoordinate(unsigned char* digits) {
+  std::string s = PStrToString(digits);
+  bool negative = !s.empty() && s[0] == '-';
+  if (negative) s.erase(0, 1);
+  // Five digits at least; a minus sign comes on top (six characters in all).
+  if (s.size() < 5) s.insert(0, 5 - s.size(), '0');
+  if (negative) s.insert(0, 1, '-');
+  StringToPStr(s, digits);
+}
+
+std::string GerberCoordinateText(int32_t value) {
+  // The same digits as PadGerberCoordinate gives, without the string round trip.
+  char text[16];
+  int64_t magnitude = value < 0 ? -int64_t(value) : value;
+  std::snprintf(text, sizeof text, value < 0 ? "-%05lld" : "%05lld", (long long)magnitude);
+  return text;
+}
+
+void FormatApertureSize(int32_t value, unsigned char* result) {
+  NumToString(value, result);
+  PadGerberCoordinate(result);
+  std::string s = PStrToString(result);
+  s.insert(2, 1, '.');
+  StringToPStr(s, result);
+}
+
+std::string ApertureSizeText(int32_t value) {
+  Str255 text;
+  FormatApertureSize(value, text);
+  return PStrToString(text);
+}
+
+void ResetGerberModalXY() {
+  gLastGerberX = kNoGerberCoordinate;
+  gLastGerberY = kNoGerberCoordinate;
+}
+
+void ApplyPlotOffset(Point* point) {
+  point->h = Clamp(int32_t(point->h) - gPlotOrigin.h);
+  point->v = Clamp(int32_t(point->v) - gPlotOrigin.v);
+}
+
+void DesignToGerberPoint(Point* point) {
+  Point reference = PlotReferencePoint(gCurrentDesign);
+  int16_t x = Clamp(int32_t(point->h) - reference.h);
+  int16_t y = Clamp(int32_t(reference.v) - point->v);
+  *point = Point{y, x};
+}
+
+// ---- Records ------------------------------------------------------------------------------
+
+void SetGerberPolarity(int16_t code) {
+  if (code == gGerberPolarity || !gRS274XOutput) return;
+  PutGerberText(code == kPolarityDark ? "%LPD*%" : "%LPC*%");
+  gGerberPolarity = code;
+}
+
+void WriteGerberFlash(Point point) {
+  DesignToGerberPoint(&point);
+  std::string text = CoordinateText(point);
+  if (text.empty()) return;  // terse, at the last point
+  PutGerberText(text + "D03*\r\n");
+}
+
+void WriteGerberMoveDraw(Point gerberPoint, std::string_view code) {
+  std::string text = CoordinateText(gerberPoint);
+  if (text.empty()) return;
+  PutGerberText(text);
+  PutGerberText(code);
+}
+
+void WriteGerberSegment(Point start, Point end) {
+  DesignToGerberPoint(&start);
+  DesignToGerberPoint(&end);
+  std::string text = CoordinateText(start);
+  if (!text.empty()) PutGerberText(text + "D02*");
+  text = CoordinateText(end);
+  if (!text.empty()) PutGerberText(text + "D01*\r\n");
+}
+
+void WriteGerberOutline(Point p1, Point p2, Point p3, Point p4) {
+  for (Point* p : {&p1, &p2, &p3, &p4}) DesignToGerberPoint(p);
+  WriteGerberMoveDraw(p1, "D02*");
+  WriteGerberMoveDraw(p2, "D01*");
+  WriteGerberMoveDraw(p3, "D01*");
+  WriteGerberMoveDraw(p4, "D01*");
+  WriteGerberMoveDraw(p1, "D01*");
+  WriteGerberMoveDraw(p1, "D02*");
+  PutGerberText("\r\n");
+}
+
+void WriteGerberOutlineXY(int16_t h1, int16_t v1, int16_t h2, int16_t v2, int16_t h3, int16_t v3,
+                          int16_t h4, int16_t v4) {
+  WriteGerberOutline(Point{v1, h1}, Point{v2, h2}, Point{v3, h3}, Point{v4, h4});
+}

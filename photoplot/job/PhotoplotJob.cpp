@@ -1,0 +1,227 @@
+#include "photoplot/job/PhotoplotJob.h"
+
+#include <string>
+
+#include "board/database/records/DesignRecord.h"
+#include "board/database/records/FabTools.h"
+#include "board/shell/designs/DesignBounds.h"
+#include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/settings/DefaultsRecord.h"
+#include "board/shell/support/ShellUtilities.h"
+#include "kit/FailureFrames.h"
+#include "photoplot/gerber/GerberHeader.h"
+#include "photoplot/gerber/GerberLayer.h"
+#include "photoplot/gerber/GerberOptions.h"
+#include "photoplot/gerber/GerberStream.h"
+#include "platform/core/Strings.h"
+#include "platform/ui/FileDialogs.h"
+#include "platform/ui/Folders.h"
+
+bool (*gSelectOutputToolsHook)(int16_t windowKind, int16_t output) = nullptr;
+void (*gPhotoplotMenuBarHook)(int16_t tool) = nullptr;
+Rect gPlotDesignBounds{0, 0, 0, 0};
+
+namespace {
+
+// The file of the tool being plotted.
+PlotOutputFile gGerberFile;
+// The folder of the job's previous file: the following tools go there.
+std::string gJobFolder;
+
+void SetOutputKinds(DesignRecord* design) {
+  if (design) design->printKind = 0;
+  if (gDesignDefaults) gDesignDefaults->printSetting = 0;
+}
+
+bool SelectOutputTools(int16_t windowKind) {
+  return gSelectOutputToolsHook ? gSelectOutputToolsHook(windowKind, 1) : true;
+}
+
+void InstallMenuBar(int16_t tool) {
+  if (gPhotoplotMenuBarHook) gPhotoplotMenuBarHook(tool);
+}
+
+// The design's name in file names: its file's name (its record's name for a
+// design never saved), at most 20 characters.
+void TakeDesignName(const DesignRecord* design) {
+  std::string name = IsEmptyFileSpec(design->fileSpec) ? PStrToString(design->name)
+                                                       : FSSpecName(design->fileSpec);
+  if (name.size() > 20) name.resize(20);
+  StringToPStr(name, gPlotDesignName);
+}
+
+struct PlotOriginRecord {
+  Point origin;
+  bool ok;
+};
+
+}  // namespace
+
+void RegisterPhotoplotFileTypes() { RegisterFileType(kGerberFileType, ".gbr", "Gerber File"); }
+
+int16_t PlotOriginDialogProc(DialogRef dialog, const DialogMessage* message) {
+  auto* rec = static_cast<PlotOriginRecord*>(GetDialogUserData(dialog));
+  switch (message->kind) {
+    case kDialogInit:
+      rec->ok = false;
+      SetDialogItemNumber(dialog, kPlotOriginHorizontal, rec->origin.h);
+      SetDialogItemNumber(dialog, kPlotOriginVertical, rec->origin.v);
+      return 0;
+    case kDialogItemHit:
+      if (message->item == kPlotOriginHorizontal || message->item == kPlotOriginVertical) {
+        if (GetDialogItemNumberInRange(dialog, message->item, -kPlotOriginLimit, kPlotOriginLimit,
+                                       true)) {
+          int16_t value = int16_t(GetDialogItemNumber(dialog, message->item));
+          (message->item == kPlotOriginHorizontal ? rec->origin.h : rec->origin.v) = value;
+        }
+        return 1;
+      }
+      return 0;
+    case kDialogEnd:
+      rec->ok = message->item == kPlotOriginOk;
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+bool RunPlotOriginDialog() {
+  PlotOriginRecord rec{gPlotOrigin, false};
+  RunModalDialog(kPlotOriginDialogId, kBoardDialogFlags, PlotOriginDialogProc, &rec);
+  if (rec.ok) gPlotOrigin = rec.origin;
+  return rec.ok;
+}
+
+void DoGeneratePhotoplotCommand(int16_t windowKind) {
+  SetAppCursor(kWatchCursor);
+  if (!ConfirmAlert("Is the current aperture wheel appropriate?", "YES", "NO")) {
+    SetAppCursor(kArrowCursor);
+    return;
+  }
+  if (!RunPlotOriginDialog()) {
+    SetAppCursor(kArrowCursor);
+    return;
+  }
+  SetOutputKinds(gCurrentDesign);
+  if (SelectOutputTools(windowKind)) {
+    InstallMenuBar(-1);
+    GeneratePhotoplot();
+    InstallMenuBar(0);
+  }
+  SetOutputKinds(gCurrentDesign);
+  SetAppCursor(kArrowCursor);
+}
+
+bool AskGerberFileName(int16_t tool, bool prompt) {
+  std::string design = PStrToString(gPlotDesignName);
+  std::string name = "GrbT" + std::to_string(tool) + "_" + design;
+  size_t dot = name.find('.');
+  if (dot != std::string::npos) name.resize(dot);
+  name = CleanPlotFileName(name);
+  FSSpec spec{};
+  if (prompt) {
+    const DesignRecord* d = gCurrentDesign;
+    std::string folder = d && !IsEmptyFileSpec(d->fileSpec) ? d->fileSpec.folder : "";
+    if (!AskGerberSaveFile("Save Gerber File As:", name + ".gbr", folder, &spec)) return false;
+  } else {
+    OSErr err = FSMakeFSSpec(gJobFolder, name + ".gbr", &spec);
+    if (err) {
+      ReportOSError(err);
+      return false;
+    }
+  }
+  gJobFolder = spec.folder;
+  SetAppCursor(kWatchCursor);
+  OSErr err = BeginPlotOutput(&gGerberFile, &spec);
+  if (err) {
+    ReportOSError(err);
+    return false;
+  }
+  gPlotSpec = spec;
+  gPlotFile = &gGerberFile;
+  gPlotFreeBytes = FreeBytesOfVolume(spec.folder);
+  gPlotColumn = 0;
+  // A selection queued at the end of the file before must not open this one.
+  gDcodePending = false;
+  return true;
+}
+
+void CloseGerberFile() {
+  bool keep = !gPlotOutputFailed;
+  OSErr err = FinishPlotOutput(&gGerberFile, keep);
+  if (err && keep) {
+    ReportOSError(err);
+    gPlotOutputFailed = true;
+  }
+  gPlotFile = nullptr;
+}
+
+void GeneratePhotoplot() {
+  DesignRecord* design = gCurrentDesign;
+  if (!design) return;
+  gPlotDiscNumber = 1;
+  gGerberWritingOn = true;
+  gPlotOutputFailed = false;
+  gGerberToFile = true;
+  const uint8_t header = gDesignDefaults ? gDesignDefaults->photoRS274XHeader : 0;
+  gRS274XOutput = header != 0;
+  gDcodePending = false;
+  SetAppCursor(kWatchCursor);
+  ComputeObjectsBounds(&gPlotDesignBounds);
+  bool singlePen =
+      ConfirmAlert("Do you wish all text to be plotted only with a single pen pass?", "YES", "NO") !=
+      0;
+  TakeDesignName(design);
+
+  bool plotted = false;
+  bool ended = false;  // the job stopped without its closing message
+  bool firstEnabled = true;
+  OSErr raised = ArmFailureFrame([&] {
+    for (int16_t tool = 1; tool <= kToolsOffered && !gPlotOutputFailed; ++tool) {
+      gPlotToolNumber = tool;
+      gLogPending = true;
+      const FabToolSet& set = design->fabTools[tool - 1];
+      bool enabled = ToolIsSelected(set);
+      if (enabled && (design->plotOptionBits & kPauseBetweenToolsMask) && !firstEnabled)
+        ShowErrorAlert("Plotter has paused between Composite Tools!");
+      if (enabled) {
+        ClearPlotMarks();
+        if (!AskGerberFileName(tool, firstEnabled)) {
+          gPlotOutputFailed = true;
+          ended = true;
+          return;
+        }
+        firstEnabled = false;
+        gPlotDiscNumber = 1;
+        const int16_t firstPass = header ? 1 : 3;
+        for (int16_t pass = firstPass; pass <= 3 && !gPlotOutputFailed; ++pass) {
+          bool firstLayer = true;
+          for (int16_t layer = kDataLayerCount; layer >= 1 && !gPlotOutputFailed; --layer) {
+            if (!ToolHasLayer(set, layer)) continue;
+            if (pass == 1 && (design->plotOptionBits & kPauseBetweenLayersMask) && !firstLayer)
+              ShowErrorAlert("Plot has paused between Layers of the composite!");
+            firstLayer = false;
+            PlotLayerGerber(pass, layer, singlePen);
+            plotted = true;
+          }
+        }
+        PutGerberText("M02*\r\n");
+        CloseGerberFile();
+        ClearPlotMarks();
+      }
+      if (gDesignDefaults) gDesignDefaults->photoRS274XHeader = header;
+    }
+  });
+  if (raised) {
+    // A cancelled new-disc question or a file that could not be made there.
+    gPlotOutputFailed = true;
+    if (!gGerberFile.parts.empty()) CloseGerberFile();
+    ClearPlotMarks();
+    if (gDesignDefaults) gDesignDefaults->photoRS274XHeader = header;
+    ended = true;
+  }
+  gGerberWritingOn = false;
+  HideStatusNote();
+  if (!ended && !plotted) ShowErrorAlert("No Composite tools were selected.");
+  SetAppCursor(kArrowCursor);
+}

@@ -1,0 +1,73 @@
+// Tests never write into the home folder of the person running them: the
+// test main points HOME and the XDG folders into a private folder, so the
+// preferences and the application log that the shell writes by default land
+// there, and the real configuration folder is left exactly as it was.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "board/shell/settings/Preferences.h"
+#include "board/shell/support/SessionLog.h"
+#include "platform/testing/ScriptedPresenter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every file under a folder with its size and modification time ("" for a
+// folder that is not there).
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  std::error_code error;
+  if (!fs::exists(folder, error)) return files;
+  for (auto it = fs::recursive_directory_iterator(folder, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    struct stat s {};
+    if (::stat(it->path().c_str(), &s) != 0) continue;
+    files[it->path().string()] = std::to_string(s.st_size) + "@" +
+                                 std::to_string(s.st_mtim.tv_sec) + "." +
+                                 std::to_string(s.st_mtim.tv_nsec);
+  }
+  return files;
+}
+
+TEST(HomeFolder, TheShellsDefaultFilesGoToThePrivateHomeNotTheRealOne) {
+  const char* real = std::getenv("QUORL_REAL_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  ASSERT_TRUE(real && home && config && runtime) << "the test main sets up a private home";
+  const std::string privateHome = home;
+  EXPECT_NE(std::string(config), std::string(real));
+  EXPECT_EQ(std::string(config).rfind(privateHome + "/", 0), 0u);
+  EXPECT_EQ(std::string(runtime).rfind(privateHome + "/", 0), 0u);
+  EXPECT_EQ(std::string(real).rfind(privateHome + "/", 0), std::string::npos);
+
+  const auto before = Snapshot(real);
+  testing_platform::ScriptedPresenter presenter;
+  SetSessionLogFolder("");  // the default: the suite's folder of the configuration folder
+  InitApplicationLog();
+  WriteLogEntry("a test's line", true);
+  CloseLogTarget(&gApplicationLog);
+  ResetPreferences();
+  LoadPreferences();
+  SavePreferences();
+  ResetPreferences();
+  EXPECT_TRUE(presenter.Clean()) << presenter.Report();
+
+  bool log = false, preferences = false;
+  for (const auto& [path, stamp] : Snapshot(config)) {
+    log = log || fs::path(path).filename() == kApplicationLogName;
+    preferences = preferences || fs::path(path).extension() == ".PRF";
+  }
+  EXPECT_TRUE(log) << "the application log is written under " << config;
+  EXPECT_TRUE(preferences) << "the preferences are written under " << config;
+  EXPECT_EQ(Snapshot(real), before) << "the real configuration folder " << real
+                                    << " was written";
+}
+
+}  // namespace
