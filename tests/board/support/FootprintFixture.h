@@ -56,11 +56,14 @@ class FootprintTest : public library_test::LibraryTest {
     LibraryTest::TearDown();
   }
 
-  // A design without windows, current, its tool kind and layer set.
+  // A design without windows, current, its tool kind and layer set, a place
+  // grid of 50 without snapping.
   DesignRecord* Design(int16_t kind = 0, int16_t layer = 2) {
     DesignRecord* g = NewBareDesign();
     ToolElementKind(g) = kind;
     DrawFields(g)->currentLayer = layer;
+    g->snapToGridFlag = 0;
+    g->placeGridStep = 50;
     return g;
   }
 
