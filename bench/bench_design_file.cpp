@@ -29,7 +29,9 @@ const std::string& SavedBoard(int64_t elements) {
 
 void Save(benchmark::State& state, bool flush) {
   DesignRecord* design = bench::Board(state.range(0));
-  std::string path = bench::PathIn("save.QBD");
+  // One file per board: a design saved over another design's file would be
+  // asked about the file having changed on disk.
+  std::string path = bench::PathIn("save" + std::to_string(state.range(0)) + ".QBD");
   FSSpec spec = bench::SpecOf(path);
   platform_testing_hooks::SetDiskFlushes(flush);
   for (auto _ : state)

@@ -10,7 +10,7 @@
 #include "tests/fuzz/BoardFuzzSupport.h"
 
 inline void InitFootprintFuzzing() {
-  InitBoardFuzzing();
+  fuzz::InitBoardFuzzing();
   InitTextStyles();
 }
 

@@ -22,6 +22,12 @@ namespace {
 
 // The known folders' aliases, by Folders menu item - 1.
 std::vector<Handle> gFolderAliases;
+
+void ReleaseFolderAliases() {
+  for (Handle h : gFolderAliases) DisposeHandle(h);
+  gFolderAliases.clear();
+}
+
 bool gFoldersMenuMade = false;
 bool gLibsMenuMade = false;
 // The file names behind the library items of the Libs menu (item 8 on): the
@@ -149,6 +155,7 @@ void ListFolderLibraries(const FSSpec* spec, int16_t mode) {
   if (NewAlias(&folderSpec, &alias) != noErr) return;
   int16_t previous = FolderCount();
   gFolderAliases.push_back(alias);
+  ReleaseAtExit(ReleaseFolderAliases);
   MenuRef folders = FoldersMenu();
   int16_t item = AppendMenuItem(folders, "?", uint16_t(6701 + previous));
   SetMenuItemText(folders, item, LastComponent(folder));
@@ -222,8 +229,7 @@ void InitLibraryFolders(const FSSpec* folder) {
 }
 
 void ResetLibraryFolders() {
-  for (Handle h : gFolderAliases) DisposeHandle(h);
-  gFolderAliases.clear();
+  ReleaseFolderAliases();
   if (gFoldersMenuMade) DisposeMenu(kFoldersMenuId);
   if (gLibsMenuMade) DisposeMenu(kLibsMenuId);
   gFoldersMenuMade = gLibsMenuMade = false;

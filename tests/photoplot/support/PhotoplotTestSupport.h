@@ -106,6 +106,10 @@ inline GerbvPicture RenderWithGerbv(const std::vector<std::string>& files, const
                    origin, window, "-b", "#FFFFFF", "-f", "#000000FF"};
   for (const std::string& f : files) args << QString::fromStdString(f);
   QProcess gerbv;
+  // gerbv reads its numeric options by the locale; ours are written by the C rules.
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("LC_ALL", "C");
+  gerbv.setProcessEnvironment(env);
   gerbv.start("gerbv", args);
   if (!gerbv.waitForFinished(60000)) {
     result.errors = "gerbv did not finish (is it installed? scripts/setup.sh installs it)";

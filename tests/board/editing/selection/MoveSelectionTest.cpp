@@ -45,6 +45,9 @@ class MoveSelectionTest : public ::testing::Test {
     stub_ = board_.AddTrace(n2_, a2, 0, 2, 10, {Pt(0, 300)}, Pt(0, 0), Pt(100, 300));
   }
 
+  // Without a window, nothing else frees the undo record's parameter block.
+  ~MoveSelectionTest() override { ClearUndoRecord(board_.Design()); }
+
   TestBoard board_;
   int32_t n1_, n2_, across_, toC_, stub_;
   Handle a_, b_, c_;

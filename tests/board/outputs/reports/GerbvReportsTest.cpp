@@ -37,6 +37,10 @@ struct GerbvRun {
 GerbvRun RunGerbv(const QStringList& arguments) {
   GerbvRun run;
   QProcess p;
+  // gerbv reads its numeric options by the locale; ours are written by the C rules.
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("LC_ALL", "C");
+  p.setProcessEnvironment(env);
   p.start("gerbv", arguments);
   if (!p.waitForFinished(60000)) {
     p.kill();

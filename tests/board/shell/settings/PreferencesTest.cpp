@@ -298,12 +298,13 @@ TEST_F(PreferencesTest, ValuesOutOfRangeAreRepairedOnReading) {
   MarkPreferencesDirty(kPrefsDefaultsBit);
   SavePreferences();
   LoadPreferences();
-  EXPECT_EQ(gDesignDefaults->trackGridStep, 100);
-  EXPECT_EQ(gDesignDefaults->placeGridStep, 100);
-  EXPECT_EQ(gDesignDefaults->windowSettings.customScale, 10);
-  EXPECT_EQ(gDesignDefaults->defaultViaLayer, 2);
-  EXPECT_EQ(gDesignDefaults->textSuppressBelow, 5.0);
-  EXPECT_EQ(gDesignDefaults->beepLevel, 1);  // in range: as stored
+  // Packed fields are compared by value.
+  EXPECT_EQ(int32_t{gDesignDefaults->trackGridStep}, 100);
+  EXPECT_EQ(int32_t{gDesignDefaults->placeGridStep}, 100);
+  EXPECT_EQ(int32_t{gDesignDefaults->windowSettings.customScale}, 10);
+  EXPECT_EQ(int32_t{gDesignDefaults->defaultViaLayer}, 2);
+  EXPECT_EQ(double{gDesignDefaults->textSuppressBelow}, 5.0);
+  EXPECT_EQ(int32_t{gDesignDefaults->beepLevel}, 1);  // in range: as stored
 }
 
 // The file is written whole through the safe writer: a save that fails
