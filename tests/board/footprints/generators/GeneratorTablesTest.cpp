@@ -577,6 +577,27 @@ TEST_F(Generators, KindNamesWithTheirTabs) {
   }
 }
 
+// In the footprint editor pads are numbered behind the typed prefix and take
+// the lowest free pin number as their index; elsewhere neither.
+TEST_F(Generators, EditorPadNumbersFollowThePrefix) {
+  static int16_t nextFree = 7;
+  gEditorNextPinIndexHook = [](bool take) -> int16_t { return take ? nextFree++ : nextFree; };
+  CToPStr("A", gPadNumberPrefix);
+  Str255 s;
+  gCreationTarget = kFootprintWindowKind;
+  gPadNumberCounter = 4;
+  PadNumberString(++gPadNumberCounter, s);
+  EXPECT_EQ(PStrToString(s), "A5");
+  EXPECT_EQ(NextPinIndex(kFootprintWindowKind, gPadNumberCounter, true), 7);
+  EXPECT_EQ(NextPinIndex(kFootprintWindowKind, gPadNumberCounter, false), 8);
+  gCreationTarget = kDesignWindowKind;
+  PadNumberString(5, s);
+  EXPECT_EQ(PStrToString(s), "5");
+  EXPECT_EQ(NextPinIndex(kDesignWindowKind, 5, true), 5);
+  gEditorNextPinIndexHook = nullptr;
+  gPadNumberPrefix[0] = 0;
+}
+
 // ---- Bounds on sizes and counts ---------------------------------------------------------------------
 
 TEST_F(Generators, AFootprintBeyondTheBoardIsRefusedAndReported) {
