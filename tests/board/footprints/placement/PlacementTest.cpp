@@ -52,6 +52,10 @@ class PlacementTest : public FootprintTest {
     EXPECT_EQ(InstantiateFootprint(0, at, true), noErr);
     return LastObject(g_);
   }
+  // The device's master reference (read by value: the record is packed).
+  static int32_t Master(Handle device) {
+    return int32_t(HandleAs<DesignObject>(device)->serialIndex);
+  }
   std::string RefDes(Handle device) { return Entry(g_, HandleAs<DesignObject>(device)->refDes); }
   std::string Name(Handle device) { return Entry(g_, HandleAs<DesignObject>(device)->name); }
   // The device's reference text ("none" without one).
@@ -117,9 +121,8 @@ TEST_F(PlacementTest, FootprintsOfChannelIntBecomeNumberedDevices) {
   EXPECT_EQ(pads[13].text, "14");
   EXPECT_EQ(pads[7].h, 2300);
   // Each device has its own master reference.
-  EXPECT_GT(HandleAs<DesignObject>(first)->serialIndex, 0);
-  EXPECT_NE(HandleAs<DesignObject>(first)->serialIndex,
-            HandleAs<DesignObject>(second)->serialIndex);
+  EXPECT_GT(Master(first), 0);
+  EXPECT_NE(Master(first), Master(second));
 }
 
 TEST_F(PlacementTest, ALibraryFootprintIsPlacedWithItsEntryName) {
@@ -217,7 +220,7 @@ TEST_F(ReplaceTest, PinsOfTheSameNamesKeepTheirConnections) {
   gSurfaceMountTool = 1;
   Generate(23);  // a small outline of 14 pins: the same names, other places
   gSurfaceMountTool = 0;
-  const int32_t oldMaster = HandleAs<DesignObject>(u1_)->serialIndex;
+  const int32_t oldMaster = Master(u1_);
   ReplaceFootprint();
   EXPECT_EQ(gQuestions.at(0), kInternalQuestion);
   ASSERT_EQ(CountObjects(g_), 2);
@@ -226,7 +229,7 @@ TEST_F(ReplaceTest, PinsOfTheSameNamesKeepTheirConnections) {
   EXPECT_EQ(EditState(g_)->currentObject, fresh);
   EXPECT_EQ(RefDes(fresh), "#1");
   EXPECT_EQ(ReferenceText(fresh), "#1");
-  EXPECT_EQ(HandleAs<DesignObject>(fresh)->serialIndex, oldMaster);  // Repair
+  EXPECT_EQ(Master(fresh), oldMaster);  // Repair
   EXPECT_EQ(HandleAs<DesignObject>(fresh)->datum.h, 1000);
   // The ties moved to the new pads of their names.
   for (auto [net, pin] : {std::pair{n1_, "1"}, std::pair{n2_, "8"}}) {
@@ -237,7 +240,7 @@ TEST_F(ReplaceTest, PinsOfTheSameNamesKeepTheirConnections) {
     EXPECT_EQ(Handle(tie->object), fresh);
     EXPECT_EQ(tie->point.h, pad->point.h);
     EXPECT_EQ(tie->point.v, pad->point.v);
-    EXPECT_EQ(pad->net, net);
+    EXPECT_EQ(int32_t(pad->net), net);
   }
   EXPECT_EQ(PadNamed(fresh, "8")->param[1], 0);  // it is the small outline
   EXPECT_EQ(PadNamed(fresh, "8")->point.h, 1000 + 200);
@@ -246,7 +249,7 @@ TEST_F(ReplaceTest, PinsOfTheSameNamesKeepTheirConnections) {
 
 TEST_F(ReplaceTest, NewReleasesTheOldMasterReference) {
   Generate(10);
-  const int32_t oldMaster = HandleAs<DesignObject>(u1_)->serialIndex;
+  const int32_t oldMaster = Master(u1_);
   gAnswer = 1;
   // YES to the first question, New to the second.
   gConfirmAlertHook = [](ConstStringPtr m, ConstStringPtr, ConstStringPtr) -> int16_t {
@@ -259,8 +262,8 @@ TEST_F(ReplaceTest, NewReleasesTheOldMasterReference) {
             "If this operation was to update or repair the original footprint select REPAIR "
             "otherwise select NEW. ");
   const Handle fresh = LastObject(g_);
-  EXPECT_NE(HandleAs<DesignObject>(fresh)->serialIndex, oldMaster);
-  EXPECT_GT(HandleAs<DesignObject>(fresh)->serialIndex, 0);
+  EXPECT_NE(Master(fresh), oldMaster);
+  EXPECT_GT(Master(fresh), 0);
   EXPECT_EQ(ConnectivityProblems(g_), "");
 }
 
@@ -272,7 +275,7 @@ TEST_F(ReplaceTest, PinsTheNewFootprintLacksBecomeFreeTies) {
   EXPECT_EQ(Handle(TieOf(n1_, 0)->object), fresh);
   const TieRecord* lost = TieOf(n2_, 0);
   EXPECT_EQ(lost->kind, kTieVia);
-  EXPECT_EQ(lost->object, 0u);
+  EXPECT_EQ(uint32_t(lost->object), 0u);
   // The trace still ends where the old pin was.
   EXPECT_EQ(lost->point.h, 1300);
   EXPECT_EQ(lost->point.v, 1600);
