@@ -25,6 +25,7 @@
 #endif
 #ifdef QUORL_HAVE_BOARD_FOOTPRINTS
 #include "board/footprints/library/LibraryCommands.h"
+#include "board/footprints/placement/PlacementTools.h"
 #endif
 #ifdef QUORL_HAVE_BOARD_ROUTING
 #include "board/routing/commands/RoutingCommands.h"
@@ -46,10 +47,10 @@ void OnTerminationSignal(int) {
 }
 
 // The editing code draws the design windows and answers their input, the
-// manufacturing outputs answer the File menu's reports, the footprint
-// libraries their channels and menus, and the routing code the Route menu
-// and the design-rule check; they install their procedures and hooks
-// once the shell has installed its own.
+// manufacturing outputs answer the File menu's reports and plots, the
+// footprint code its library channels and menus, creation by tool and
+// placement, and the routing code the Route menu and the design-rule check;
+// they install their procedures and hooks once the shell has installed its own.
 void InstallEditing() {
 #ifdef QUORL_HAVE_BOARD_EDITING
   InstallEditingProcs();
@@ -60,6 +61,7 @@ void InstallEditing() {
 #endif
 #ifdef QUORL_HAVE_BOARD_FOOTPRINTS
   InstallFootprintLibraries();
+  InstallFootprintCreation();
 #endif
 #ifdef QUORL_HAVE_BOARD_ROUTING
   InstallRoutingHooks();

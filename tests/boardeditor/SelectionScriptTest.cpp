@@ -26,6 +26,7 @@
 #include "tests/board/support/ConnectivityCheck.h"
 #include "tests/board/support/CreationHooks.h"
 #include "tests/board/support/SelectionFixture.h"
+#include "tests/boardeditor/ScriptedRun.h"
 
 #ifndef QUORL_BOARDEDITOR
 #define QUORL_BOARDEDITOR "boardeditor"
@@ -36,13 +37,6 @@ namespace {
 using connectivity_check::P;
 using selection_fixture::At;
 using testing_platform::ScratchFolder;
-using testing_platform::WriteWholeFile;
-
-std::string Tag() {
-  static std::atomic<int> counter{0};
-  return "sel" + std::to_string(::getpid()) + "x" + std::to_string(counter++) + "x" +
-         std::to_string(QDateTime::currentMSecsSinceEpoch() % 100000000);
-}
 
 class SelectionScriptTest : public ::testing::Test {
  protected:
@@ -83,33 +77,11 @@ class SelectionScriptTest : public ::testing::Test {
 
   // Runs the editor on board.QBD with the script; its exit code and errors.
   std::pair<int, std::string> Run(const std::string& script) {
-    WriteWholeFile(scratch_.File("run.script"), script);
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", QString::fromStdString(scratch_.File("home")));
-    env.insert("XDG_CONFIG_HOME", QString::fromStdString(scratch_.File("home/.config")));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("QUORL_INSTANCE_TAG", QString::fromStdString(Tag()));
-    env.insert("QUORL_SCRIPT", QString::fromStdString(scratch_.File("run.script")));
-    if (!env.contains("ASAN_OPTIONS")) env.insert("ASAN_OPTIONS", "detect_leaks=0");
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(QString::fromStdString(scratch_.Path()));
-    p.start(QUORL_BOARDEDITOR, {"board.QBD"});
-    if (!p.waitForFinished(120000)) {
-      p.kill();
-      p.waitForFinished();
-      return {-1, "timed out"};
-    }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            p.readAllStandardError().toStdString()};
+    return scripted_run::RunBoardEditorScript(scratch_, script, {"board.QBD"}, "sel");
   }
 
   // The saved design, read back (current while the test looks at it).
-  DesignRecord* Saved() {
-    FSSpec spec = Spec("board.QBD");
-    EXPECT_EQ(OpenDesignFileChecked(&spec), noErr);
-    return gCurrentDesign;
-  }
+  DesignRecord* Saved() { return scripted_run::OpenSavedDesign(scratch_, "board.QBD"); }
   static Handle Object(DesignRecord* g, int16_t number) {
     for (Handle h = g->objectListHead; h; h = HandleAs<DesignObject>(h)->next)
       if (HandleAs<DesignObject>(h)->number == number) return h;
