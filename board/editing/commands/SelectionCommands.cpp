@@ -1,5 +1,8 @@
 #include "board/editing/commands/SelectionCommands.h"
 
+#include "board/editing/commands/ScrapCommands.h"
+#include "board/editing/scrap/Scrap.h"
+
 #include "board/database/connectivity/ConnectivityHooks.h"
 #include "board/database/records/DesignRunState.h"
 #include "board/editing/selection/ElementHitTest.h"
@@ -32,7 +35,8 @@ void StepPlacementRotation() {
 }
 
 uint8_t EditGroupHandler(MenuCommandContext* context) {
-  const bool shift = context->record && context->record->shiftDown;
+  const bool shift = (context->record && context->record->shiftDown) || IsKeyDown(kVKShift);
+  if (DoScrapCommand(context->kind, context->id, shift, IsKeyDown(kVKControl))) return 1;
   return DoSelectionCommand(context->kind, context->id, shift);
 }
 
@@ -118,5 +122,6 @@ void InstallSelectionCommands() {
   gRotateSelectionHook = RotateForPalette;
   gAskIncrementalRotationHook = AskRotationOfSelection;
   gValidateDesignDataHook = ValidateDesignData;
+  gFreeScrapContentsHook = FreeScrapContents;
   if (!GetMenuGroupHandler(kEditGroup)) SetMenuGroupHandler(kEditGroup, EditGroupHandler);
 }

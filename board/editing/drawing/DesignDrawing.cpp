@@ -289,6 +289,29 @@ void DrawDesignLayer(DesignRecord* design, int16_t layer, bool* abort) {
   if (abort) *abort = aborted;
 }
 
+void DrawDesignLayerPlain(DesignRecord* design, int16_t layer, const Rect& area) {
+  if (!LayerVisible(design, layer)) return;
+  for (Handle object = design->objectListHead; object && IsValidHandle(object);
+       object = HandleAs<DesignObject>(object)->next) {
+    const DesignObject* o = HandleAs<DesignObject>(object);
+    if (SetHas(o->layers, layer) && Overlap(Widened(o->bounds, 10), area))
+      DrawObjectPart(design, object, area, false, layer);
+  }
+  ClearObjectDrawingFlags();
+  ResetPen();
+  int32_t index = 0;
+  void* p = nullptr;
+  while (design->netStore && NextUsedElement(design->netStore, &index, &p)) {
+    auto* net = static_cast<NetRecord*>(p);
+    if (!SetHas(net->layers, layer)) continue;
+    if (Overlap(net->bounds, area)) DrawNetLinks(design, net, area, layer);
+    DrawNetVias(design, net, area, layer);
+  }
+  ResetPen();
+  DrawTexts(design, area, 0, layer);
+  ResetPen();
+}
+
 void DrawDesignContent(DesignRecord* design, const WindowMessage* message) {
   if (!design || BitTst(design->designFlags, kDesignDrawingSuspendedBit)) return;
   DesignEditState* edit = EditState(design);
