@@ -310,7 +310,10 @@ CopyResult BuildScrapCopy(DesignRecord* g, ScrapDocument* s, bool withNets, bool
   FreeScrapContentsOf(s);
   s->clickedSinceCopy = 0;
   BitClr(s->scrapFlags, kScrapPastedIntoEditor);
-  if (!g->labelPool && !(g->labelPool = NewStringPool(nullptr, 1024))) return result;
+  if (!g->labelPool && !(g->labelPool = NewStringPool(nullptr, 1024))) {
+    ReportOSError(-4100);
+    return result;
+  }
   const Point origin = BeginCopy(g, s);
   const uint8_t savedSnap = g->snapToGridFlag;
   g->snapToGridFlag = 0;
@@ -328,7 +331,7 @@ CopyResult BuildScrapCopy(DesignRecord* g, ScrapDocument* s, bool withNets, bool
   s->sourceWindow = g;
   s->labelPool = HandToHand(g->labelPool);
   s->textSerialCount = int16_t(ViewState(g)->textSerialCounter);
-  bool ok = s->labelPool != 0;
+  bool ok = s->labelPool != 0 && s->textStyles != nullptr;
   const Point back{int16_t(-origin.v), int16_t(-origin.h)};
   std::unordered_map<Handle, Handle> copied;
   for (Handle h = g->objectListHead; ok && IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {

@@ -45,6 +45,7 @@ struct PasteState {
   std::unordered_map<Handle, Handle> objects;     // scrap object -> new object
   std::unordered_map<int32_t, int16_t> numbers;   // negated scrap number -> new number
   std::vector<Handle> added;
+  std::vector<int32_t> nets;  // the new nets
 };
 
 int16_t MapLayer(const PasteState& p, int16_t layer) {
@@ -229,6 +230,7 @@ void PasteNets(PasteState& p) {
       ReserveNetNumber(net);
     }
     ComputeNetLayers(net);
+    p.nets.push_back(index);
     names.emplace(reinterpret_cast<const char*>(net->name + 1), NetNameLength(net));
     StoreLayerSet(g->netLayerSet, LoadLayerSet(g->netLayerSet) | LoadLayerSet(net->layers));
   }
@@ -298,6 +300,10 @@ void PasteIntoDesign(PasteState& p) {
     auto found = p.numbers.find(t->stored.objectIndex);
     if (found != p.numbers.end()) t->stored.objectIndex = found->second;
   }
+  // The new nets as the design's rules have them (a net with one pin and
+  // traces is a fragment).
+  for (int32_t index : p.nets)
+    if (NetRecord* net = GetNet(g->netStore, index)) CheckNet(&net, false, false, false, kZeroRect);
   if (gDesignDefaults && gDesignDefaults->relabelAfterPaste) RelabelPastedObjects(p);
   // Texts whose object did not come along become visible free texts.
   for (TextRecord* t = g->textListHead; t; t = t->next) {
