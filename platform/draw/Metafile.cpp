@@ -99,11 +99,10 @@ class MetafileEngine : public QPaintEngine {
     Record(kEmrStretchDIBits, rec);
   }
 
+  // Text: the base engine turns the glyphs into their outlines, which come
+  // back through drawPath filled with the pen's colour.
   void drawTextItem(const QPointF& p, const QTextItem& item) override {
-    QPainterPath path;
-    path.setFillRule(Qt::WindingFill);
-    path.addText(p, item.font(), item.text());
-    Fill(transform_.map(path), BrushColor(pen_.brush()));
+    QPaintEngine::drawTextItem(p, item);
   }
 
   // The records and what they cover.

@@ -146,7 +146,8 @@ void DrawNetLinks(DesignRecord* design, NetRecord* net, const Rect& area, int16_
 
 // Texts of the list: either every text not on skipLayer, or the texts of
 // onlyLayer alone. Colours and patterns are set when the layer changes.
-bool DrawTexts(DesignRecord* design, const Rect& area, int16_t skipLayer, int16_t onlyLayer) {
+bool DrawTexts(DesignRecord* design, const Rect& area, int16_t skipLayer, int16_t onlyLayer,
+               bool plain = false) {
   EscapeWatch escape(10);
   int16_t lastLayer = -1;
   for (TextRecord* t = design->textListHead; t; t = t->next) {
@@ -162,7 +163,10 @@ bool DrawTexts(DesignRecord* design, const Rect& area, int16_t skipLayer, int16_
       PenPat(&pat);
       lastLayer = layer;
     }
-    DrawDesignText(design, t);
+    if (plain)
+      DrawTextRecord(t, design->labelPool, 0);
+    else
+      DrawDesignText(design, t);
     if (escape.Pressed()) return true;
   }
   return false;
@@ -308,7 +312,7 @@ void DrawDesignLayerPlain(DesignRecord* design, int16_t layer, const Rect& area)
     DrawNetVias(design, net, area, layer);
   }
   ResetPen();
-  DrawTexts(design, area, 0, layer);
+  DrawTexts(design, area, 0, layer, true);
   ResetPen();
 }
 
