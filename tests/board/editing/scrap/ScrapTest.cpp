@@ -18,6 +18,7 @@
 #include "platform/core/BitArrays.h"
 #include "platform/core/Testing.h"
 #include "platform/testing/Testing.h"
+#include "tests/board/support/BoardGenerator.h"
 #include "tests/board/support/DesignSnapshot.h"
 #include "tests/board/support/SelectionTestSupport.h"
 
@@ -358,6 +359,66 @@ TEST_F(ScrapTest, CopyingTheCurrentTraceTakesItAloneAnchoredAtItsLeftEnd) {
   // U1.2 (1000, 1100) is its left end: (1000, 1100) -> (1300, 1100) ->
   // (1300, 2000) -> (1000, 2000).
   EXPECT_EQ(LinkPath(&Scrap()->copiedTrace), "0,0 300,0 300,900 0,900");
+}
+
+// A generated board (pads of many kinds, vias, thermal reliefs on a plane
+// net, rat lines, texts) cut whole and pasted back comes back as it was.
+class GeneratedBoardScrapTest : public editing_test::EditingTest {
+ protected:
+  void SetUp() override {
+    EditingTest::SetUp();
+    design_ = NewDesignWindow(10);
+    board_generator::Options options;
+    options.elements = 3000;
+    ASSERT_TRUE(board_generator::GenerateBoard(design_, options));
+    gCurrentDesign = design_;
+    InstallSelectionCommands();
+    ASSERT_TRUE(NewScrapDocument());
+    SetCommandHandler(DoMenuCommand);
+    gDesignDefaults->relabelAfterPaste = 0;
+  }
+  void TearDown() override {
+    SetCommandHandler(nullptr);
+    EditingTest::TearDown();
+  }
+  void Command(uint16_t id) {
+    gCurrentDesign = design_;
+    DoMenuCommandId(WindowOf(design_), id);
+  }
+  DesignRecord* design_ = nullptr;
+};
+
+TEST_F(GeneratedBoardScrapTest, CutAndPasteOfTheWholeBoardGivesItBack) {
+  gCurrentDesign = design_;
+  ASSERT_EQ(connectivity_check::ConnectivityProblems(design_), "");
+  const std::string before = Snapshot(design_);
+  Command(kSelectAllCommand);
+  Command(kEditCutCommand);
+  EXPECT_EQ(design_->objectListHead, 0u);
+  Command(kPasteNormalCommand);
+  EXPECT_EQ(Snapshot(design_), before);
+  gCurrentDesign = design_;
+  EXPECT_EQ(connectivity_check::ConnectivityProblems(design_), "");
+}
+
+TEST_F(GeneratedBoardScrapTest, ACopyPastedBesideTheBoardIsWholeAndConnected) {
+  const std::string before = Snapshot(design_);
+  Command(kSelectAllCommand);
+  Command(kCopyInternalCommand);
+  DesignRecord* other = NewDesignWindow(10, editing_test::Box(100, 100, 700, 600));
+  std::memset(other->visibleLayers, 0xFF, 4);
+  std::memcpy(other->layerAttributes, design_->layerAttributes, sizeof other->layerAttributes);
+  std::memcpy(other->dataLayerNames, design_->dataLayerNames, sizeof other->dataLayerNames);
+  // The next paste steps 500 from the reference point: from there it lands
+  // where it was copied from.
+  ScrapDocument* scrap = ScrapOf(gScrapDocument);
+  scrap->referencePoint = Pt(scrap->referencePoint.v - 500, scrap->referencePoint.h - 500);
+  other->snapToGridFlag = 0;
+  gCurrentDesign = other;
+  DoMenuCommandId(WindowOf(other), kPasteWithoutRemapCommand);
+  EXPECT_EQ(Snapshot(other), before);
+  gCurrentDesign = other;
+  EXPECT_EQ(connectivity_check::ConnectivityProblems(other), "");
 }
 
 }  // namespace
