@@ -5,6 +5,8 @@
 #include "board/editing/scrap/Scrap.h"
 #include "board/editing/window/EditingState.h"
 #include "board/shell/app/Dispatcher.h"
+#include "board/shell/app/MenuAdjust.h"
+#include "platform/core/Strings.h"
 #include "board/shell/designs/DesignState.h"
 #include "platform/ui/Scrap.h"
 
@@ -65,4 +67,18 @@ uint8_t DoScrapCommand(int16_t windowKind, uint16_t id, bool shiftDown, bool ctr
       break;
   }
   return 1;
+}
+
+void AdjustScrapMenuItems(int16_t kind, MenuAdjustRecord* record, bool) {
+  ScrapDocument* scrap = ScrapOf(gScrapDocument);
+  if (kind != kDesignWindowKind || !scrap) return;
+  if (record->command == kPasteSubmenu && record->itemText) {
+    const char* title = ClipboardChangedElsewhere() ? "Paste External Data"
+                        : scrap->hasTrace           ? "Paste Trace Path"
+                        : scrap->selectedCount < 2  ? "Paste"
+                                                    : "Paste Circuit";
+    StringToPStr(title, record->itemText);
+  } else if (record->command == kPasteAsOutlineCommand) {
+    record->enabled = scrap->hasTrace ? 0 : 1;
+  }
 }

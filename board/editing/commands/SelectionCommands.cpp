@@ -17,6 +17,7 @@
 #include "board/editing/window/EditingHooks.h"
 #include "board/editing/window/EditingState.h"
 #include "board/shell/app/Dispatcher.h"
+#include "board/shell/app/MenuAdjust.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/LibraryChannels.h"
 #include "board/shell/dialogs/RotationDialog.h"
@@ -123,5 +124,6 @@ void InstallSelectionCommands() {
   gAskIncrementalRotationHook = AskRotationOfSelection;
   gValidateDesignDataHook = ValidateDesignData;
   gFreeScrapContentsHook = FreeScrapContents;
+  SetMenuAdjustRoutine(2300, AdjustScrapMenuItems);
   if (!GetMenuGroupHandler(kEditGroup)) SetMenuGroupHandler(kEditGroup, EditGroupHandler);
 }

@@ -14,6 +14,8 @@
 #include "board/editing/commands/ScrapCommands.h"
 #include "board/editing/scrap/Scrap.h"
 #include "board/shell/app/Dispatcher.h"
+#include "board/shell/app/MenuAdjust.h"
+#include "platform/ui/Scrap.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "platform/core/BitArrays.h"
 #include "platform/core/Testing.h"
@@ -231,6 +233,75 @@ TEST_F(ScrapTest, CutWithCtrlLeavesTheTracesAndWithoutItTakesThem) {
     while (NextUsedElement(net->ties, &t, &q))
       EXPECT_NE(P(static_cast<TieRecord*>(q)->point), P(Pt(1000, 2000))) << Name(net->name);
   }
+}
+
+TEST_F(ScrapTest, ThePasteItemIsTitledByWhatTheScrapHolds) {
+  auto title = [&]() {
+    Str255 text{0};
+    MenuAdjustRecord r{};
+    r.itemText = text;
+    r.command = kPasteSubmenu;
+    r.enabled = 1;
+    AdjustScrapMenuItems(kDesignWindowKind, &r, true);
+    return Name(text);
+  };
+  auto outlineEnabled = [&]() {
+    MenuAdjustRecord r{};
+    r.command = kPasteAsOutlineCommand;
+    r.enabled = 1;
+    AdjustScrapMenuItems(kDesignWindowKind, &r, true);
+    return r.enabled != 0;
+  };
+  Click(Pt(1000, 1000));
+  Command(kCopyInternalCommand);
+  EXPECT_EQ(title(), "Paste");
+  SelectAll();
+  Command(kCopyInternalCommand);
+  EXPECT_EQ(title(), "Paste Circuit");
+  EXPECT_TRUE(outlineEnabled());
+  NetState(design_)->currentNet = board_.n1;
+  int32_t l = 0;
+  NextUsedElement(GetNet(design_->netStore, board_.n1)->links, &l, nullptr);
+  NetState(design_)->currentLink = l;
+  Command(kCopyInternalCommand);
+  EXPECT_EQ(title(), "Paste Trace Path");
+  EXPECT_FALSE(outlineEnabled());
+  // Another program's copy: the board editor's scrap is not offered.
+  PutScrapPicture("", "x");
+  EXPECT_EQ(title(), "Paste External Data");
+  const int objects = CountObjects(design_);
+  Command(kPasteNormalCommand);
+  EXPECT_EQ(CountObjects(design_), objects);
+}
+
+TEST_F(ScrapTest, APastedTraceStartsOnThePinAtTheReferencePoint) {
+  NetState(design_)->currentNet = board_.n1;
+  int32_t l = 0;
+  NextUsedElement(GetNet(design_->netStore, board_.n1)->links, &l, nullptr);
+  NetState(design_)->currentLink = l;
+  Command(kCopyInternalCommand);
+  // A click on U3's second pad: the trace starts there.
+  Click(Pt(3000, 1100));
+  NetState(design_)->currentNet = NetState(design_)->currentLink = 0;
+  Command(kPasteNormalCommand);
+  const NetRecord* n3 = GetNet(design_->netStore, board_.n3);
+  ASSERT_NE(n3, nullptr);
+  std::vector<std::string> paths;
+  int32_t k = 0;
+  void* q = nullptr;
+  while (NextUsedElement(n3->links, &k, &q)) paths.push_back(LinkPath(static_cast<LinkRecord*>(q)));
+  EXPECT_NE(std::find(paths.begin(), paths.end(), "3000,1100 3300,1100 3300,2000 3000,2000"),
+            paths.end())
+      << ::testing::PrintToString(paths);
+  // A point where nothing lies is refused with its coordinates.
+  Click(Pt(6000, 7000));
+  NetState(design_)->currentNet = NetState(design_)->currentLink = 0;
+  Command(kPasteNormalCommand);
+  ASSERT_FALSE(presenter_.Messages().empty());
+  EXPECT_NE(presenter_.Messages().back().request.text.find(
+                "This is not a valid start point for the trace!"),
+            std::string::npos);
+  EXPECT_EQ(Problems(), "");
 }
 
 TEST_F(ScrapTest, DeleteRemovesTheSelectionAndLeavesTheScrapAsItWas) {
