@@ -6,6 +6,7 @@
 
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/connectivity/LinkGeometry.h"
+#include "board/database/connectivity/NetCheck.h"
 #include "board/database/connectivity/NetMerge.h"
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/records/BoardPredicates.h"
@@ -35,32 +36,6 @@ bool Contains(const Rect& r, Point p) {
 
 bool ObjectSelected(Handle object) {
   return IsValidHandle(object) && BitTst(HandleAs<DesignObject>(object)->flags, 0);
-}
-
-// A copy of the object (fields and elements) appended to the list, moved by
-// delta and remembering the object it came from; 0 when memory is short.
-Handle CopyObjectInto(Handle source, Handle* head, Handle* tail, Point delta) {
-  const auto* s = HandleAs<DesignObject>(source);
-  Handle elements = 0;
-  if (IsValidHandle(s->elements) && s->elementCount > 0) {
-    elements = HandToHand(s->elements);
-    if (!elements) return 0;
-  }
-  Handle copy = NewObjectHeader(head, tail);
-  if (!copy) {
-    if (elements) DisposeHandle(elements);
-    return 0;
-  }
-  auto* c = HandleAs<DesignObject>(copy);
-  s = HandleAs<DesignObject>(source);
-  const Handle next = c->next;
-  std::memcpy(c, s, sizeof(DesignObject));
-  c->next = next;
-  c->elements = elements;
-  if (!elements) c->elementCount = 0;
-  c->clipReference = int32_t(source);
-  OffsetObjectAndElements(copy, delta);
-  return copy;
 }
 
 // The link ends on the tie are taken off it (the tie loses its connections);
@@ -301,6 +276,30 @@ bool CopyCurrentTrace(DesignRecord* g, ScrapDocument* s) {
 
 namespace scrap_internal {
 
+Handle CopyObjectInto(Handle source, Handle* head, Handle* tail, Point delta) {
+  const auto* s = HandleAs<DesignObject>(source);
+  Handle elements = 0;
+  if (IsValidHandle(s->elements) && s->elementCount > 0) {
+    elements = HandToHand(s->elements);
+    if (!elements) return 0;
+  }
+  Handle copy = NewObjectHeader(head, tail);
+  if (!copy) {
+    if (elements) DisposeHandle(elements);
+    return 0;
+  }
+  auto* c = HandleAs<DesignObject>(copy);
+  s = HandleAs<DesignObject>(source);
+  const Handle next = c->next;
+  std::memcpy(c, s, sizeof(DesignObject));
+  c->next = next;
+  c->elements = elements;
+  if (!elements) c->elementCount = 0;
+  c->clipReference = int32_t(source);
+  OffsetObjectAndElements(copy, delta);
+  return copy;
+}
+
 bool RectsMeet(const Rect& a, const Rect& b) {
   return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
 }
@@ -529,39 +528,7 @@ void FreeNetContents(NetRecord* net) {
 }
 
 void ClearStalePinReferences(Handle objectList, ElementArray netStore) {
-  std::unordered_set<Handle> inList;
-  for (Handle h = objectList; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {
-    inList.insert(h);
-    auto* o = HandleAs<DesignObject>(h);
-    for (int32_t e = 1; e <= o->elementCount; ++e) {
-      DesignElement* element = ObjectElement(h, e);
-      if (!element) break;
-      if (!IsElementLayered(element->kind)) continue;
-      NetRecord* net = element->net >= 1 && netStore ? GetNet(netStore, element->net) : nullptr;
-      const TieRecord* tie = net ? GetNetTie(element->tie, net) : nullptr;
-      if (!tie || tie->kind != kTiePin || Handle(tie->object) != h ||
-          int32_t(tie->element) != e)
-        element->net = element->tie = 0;
-    }
-  }
-  int32_t n = 0;
-  void* p = nullptr;
-  while (netStore && NextUsedElement(netStore, &n, &p)) {
-    auto* net = static_cast<NetRecord*>(p);
-    int32_t t = 0;
-    void* q = nullptr;
-    while (net->ties && NextUsedElement(net->ties, &t, &q)) {
-      auto* tie = static_cast<TieRecord*>(q);
-      if (tie->kind != kTiePin) continue;
-      const Handle object = Handle(tie->object);
-      const DesignElement* element =
-          inList.count(object) ? ObjectElement(object, int32_t(tie->element)) : nullptr;
-      if (!element || !IsElementLayered(element->kind) || element->net != n || element->tie != t) {
-        tie->object = 0;
-        tie->element = 0;
-      }
-    }
-  }
+  ValidateNetElementLinks(objectList, netStore);
 }
 
 void RemoveKindZeroElements(Handle object) {

@@ -26,6 +26,10 @@ struct CopyResult {
 // the kit's memory alert shown, and ok is false; the design is unchanged.
 CopyResult BuildScrapCopy(DesignRecord* design, ScrapDocument* scrap, bool withNets, bool forCut);
 void FreeScrapContentsOf(ScrapDocument* scrap);
+// A copy of the object (its fields and elements) appended to the list, moved
+// by delta and remembering the object it came from; 0 when memory is short
+// (the list is then as it was).
+Handle CopyObjectInto(Handle source, Handle* head, Handle* tail, Point delta);
 bool RectsMeet(const Rect& a, const Rect& b);
 Rect UnionBounds(const Rect& a, const Rect& b);
 // Paste of a copied trace: a new trace of the net whose tie lies at the base

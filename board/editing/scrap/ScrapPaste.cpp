@@ -71,30 +71,16 @@ bool PasteObject(PasteState& p, Handle source) {
   DesignRecord* g = p.g;
   const int16_t number = TakeLowestNumber(g->objectNumberPool);
   if (number < 1) return false;
-  Handle elements = 0;
-  const auto* s = HandleAs<DesignObject>(source);
-  if (IsValidHandle(s->elements) && s->elementCount > 0 && !(elements = HandToHand(s->elements))) {
-    BitArrayClear(g->objectNumberPool, number - 1);
-    return false;
-  }
-  Handle h = NewObjectHeader(&g->objectListHead, &g->objectListTail);
+  Handle h = CopyObjectInto(source, &g->objectListHead, &g->objectListTail, p.base);
   if (!h) {
-    if (elements) DisposeHandle(elements);
     BitArrayClear(g->objectNumberPool, number - 1);
     return false;
   }
   auto* o = HandleAs<DesignObject>(h);
-  s = HandleAs<DesignObject>(source);
-  const Handle next = o->next;
-  std::memcpy(o, s, sizeof(DesignObject));
-  o->next = next;
-  o->elements = elements;
-  if (!elements) o->elementCount = 0;
   o->number = number;
   o->clipReference = 0;
   o->serialIndex = 0;
   BitSet(o->flags, 0);
-  OffsetObjectAndElements(h, p.base);
   for (int32_t e = 1; e <= o->elementCount; ++e) {
     DesignElement* element = ObjectElement(h, e);
     BitClr(element->flags, 0);
