@@ -11,6 +11,7 @@
 #include "board/editing/selection/Selection.h"
 #include "board/editing/window/EditingState.h"
 #include "board/routing/checks/ConsistencyChecks.h"
+#include "board/routing/checks/LibrarySort.h"
 #include "board/routing/checks/NaturalOrder.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/designs/DesignState.h"
@@ -26,6 +27,7 @@ bool gFindPartial = false;
 namespace {
 
 constexpr int32_t kNameLimit = 17;
+constexpr uint16_t kSortLibraryCommand = 3706;
 constexpr int32_t kLinkNoEndBit1 = 11;
 constexpr int32_t kLinkNoEndBit2 = 14;
 
@@ -234,6 +236,10 @@ uint8_t FindCommand(MenuCommandContext* c, uint16_t find, uint16_t next,
 }
 
 uint8_t UtilitiesHandler(MenuCommandContext* c) {
+  if (c->id == kSortLibraryCommand) {
+    SortCurrentLibrary();
+    return 1;
+  }
   return FindCommand(c, 3701, 3702, gPreviousUtilities);
 }
 uint8_t NetsHandler(MenuCommandContext* c) { return FindCommand(c, 5807, 5808, gPreviousNets); }

@@ -34,6 +34,7 @@ bool FindObjectDialog();
 // trace) and scrolled into view; nothing more found: the find state is
 // cleared and "No Match or additional Matches were found." shown.
 void FindObjectsByName(bool newSearch);
-// The Utilities (3701, 3702) and Nets (5807, 5808) menus' Find commands, in
-// front of the handlers those groups had.
+// The Utilities (3701, 3702) and Nets (5807, 5808) menus' Find commands and
+// Utilities > "Sort Current Library" (3706), in front of the handlers those
+// groups had.
 void InstallFindCommands();
