@@ -55,6 +55,7 @@ TEST_F(ScrapScriptTest, CutAndPasteOfEverythingSavesTheBoardAsItWas) {
 }
 
 TEST_F(ScrapScriptTest, ACopyPastedIntoAnotherDesignKeepsItsConnections) {
+  const std::string original = Original();
   SaveEmptyDesign("other.QBD");
   auto [code, errors] = Run(std::string(kPrologue) +
                                 "command 2307\n"
@@ -82,7 +83,7 @@ TEST_F(ScrapScriptTest, ACopyPastedIntoAnotherDesignKeepsItsConnections) {
   EXPECT_GE(offset.v, 500);
   EXPECT_LT(offset.v, 500 + g->placeGridStep);
   EXPECT_EQ(offset.v, offset.h);
-  EXPECT_EQ(Snapshot(g, offset), Original());
+  EXPECT_EQ(Snapshot(g, offset), original);
   EXPECT_EQ(ConnectivityProblems(g), "");
 }
 

@@ -47,12 +47,12 @@ void DetachLinksFromTie(NetRecord* net, int32_t tieIndex) {
   void* p = nullptr;
   while (NextUsedElement(net->links, &l, &p)) {
     auto* link = static_cast<LinkRecord*>(p);
-    for (uint32_t* end : {&link->startTie, &link->endTie}) {
-      if (int32_t(*end) != tieIndex) continue;
-      *end = 0;
-      if (TieRecord* tie = GetNetTie(tieIndex, net))
-        tie->connectionCount = int16_t(std::max(0, tie->connectionCount - 1));
-    }
+    // The record is packed: its ends are reached by name, never by address.
+    const int ends = (int32_t(link->startTie) == tieIndex) + (int32_t(link->endTie) == tieIndex);
+    if (int32_t(link->startTie) == tieIndex) link->startTie = 0;
+    if (int32_t(link->endTie) == tieIndex) link->endTie = 0;
+    if (TieRecord* tie = ends ? GetNetTie(tieIndex, net) : nullptr)
+      tie->connectionCount = int16_t(std::max(0, tie->connectionCount - ends));
     if (link->startTie == 0 && link->endTie == 0) removed.push_back(l);
   }
   for (int32_t index : removed) {

@@ -62,11 +62,13 @@ void CutFromNet(DesignRecord* g, int32_t netIndex, bool removeTraces,
     void* p = nullptr;
     while (net->links && NextUsedElement(net->links, &l, &p)) {
       auto* link = static_cast<LinkRecord*>(p);
-      for (uint32_t* end : {&link->startTie, &link->endTie}) {
-        if (int32_t(*end) != index) continue;
-        *end = 0;
+      // The record is packed: its ends are reached by name, never by address.
+      const int ends = (int32_t(link->startTie) == index) + (int32_t(link->endTie) == index);
+      if (int32_t(link->startTie) == index) link->startTie = 0;
+      if (int32_t(link->endTie) == index) link->endTie = 0;
+      if (ends) {
         tie = GetNetTie(index, net);
-        tie->connectionCount = int16_t(std::max(0, tie->connectionCount - 1));
+        tie->connectionCount = int16_t(std::max(0, tie->connectionCount - ends));
       }
       if (!link->startTie && !link->endTie) freed.push_back(l);
     }

@@ -182,7 +182,8 @@ void MakeCurrentLink(DesignRecord* g, int32_t net, int32_t link) {
 
 bool FindNet(DesignRecord* g, bool openTraces) {
   if (!g->netStore) return false;
-  int32_t n = std::max(0, EditState(g)->lastFoundNet);
+  const int32_t last = EditState(g)->lastFoundNet;  // packed: read by value
+  int32_t n = std::max<int32_t>(0, last);
   void* p = nullptr;
   while (NextUsedElement(g->netStore, &n, &p)) {
     auto* net = static_cast<NetRecord*>(p);
