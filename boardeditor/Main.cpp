@@ -30,6 +30,10 @@
 #ifdef QUORL_HAVE_BOARD_ROUTING
 #include "board/routing/commands/RoutingCommands.h"
 #endif
+#ifdef QUORL_HAVE_BOARD_ROUTING
+#include "board/routing/checks/ConsistencyChecks.h"
+#include "board/routing/checks/FindByName.h"
+#endif
 #if defined(QUORL_HAVE_BOARD_EDITING) && defined(QUORL_HAVE_BOARD_FOOTPRINTS)
 #include "board/editing/transform/Rotation.h"
 #include "board/footprints/library/LibraryFile.h"
@@ -65,6 +69,10 @@ void InstallEditing() {
 #endif
 #ifdef QUORL_HAVE_BOARD_ROUTING
   InstallRoutingHooks();
+#endif
+#ifdef QUORL_HAVE_BOARD_ROUTING
+  InstallConsistencyChecks();
+  InstallFindCommands();
 #endif
 #if defined(QUORL_HAVE_BOARD_EDITING) && defined(QUORL_HAVE_BOARD_FOOTPRINTS)
   // A footprint loaded with the channel's rotation turns about its origin as

@@ -25,8 +25,8 @@
 #include "platform/testing/Testing.h"
 #include "tests/board/support/ConnectivityCheck.h"
 #include "tests/board/support/CreationHooks.h"
+#include "tests/board/support/BoardScriptFixture.h"
 #include "tests/board/support/SelectionFixture.h"
-#include "tests/boardeditor/ScriptedRun.h"
 
 #ifndef QUORL_BOARDEDITOR
 #define QUORL_BOARDEDITOR "boardeditor"
@@ -37,56 +37,14 @@ namespace {
 using connectivity_check::P;
 using selection_fixture::At;
 using testing_platform::ScratchFolder;
+using testing_platform::WriteWholeFile;
 
-class SelectionScriptTest : public ::testing::Test {
+class SelectionScriptTest : public board_script::BoardScriptTest {
  protected:
-  void SetUp() override {
-    previousProgram_ = ResourceProgram();
-    SetResourceProgram("boardeditor");
-    savedDefaults_ = gDesignDefaults;
-    gDesignDefaults = &defaults_;
-    FillFactoryDefaults();
-    ResetShellHooks();
-    InstallCreationHooks();
-    InitTextRecordPool();
-    // The fixture design, as the editor will open it.
-    Str255 name;
-    CToPStr("board", name);
-    DesignRecord* g = NewDesignRecord(name, nullptr, nullptr, nullptr);
-    ASSERT_NE(g, nullptr);
-    selection_fixture::Build(g);
-    g->rulersShown = 0;
-    g->windowFrame = Rect{10, 10, 600, 800};
-    FSSpec spec = Spec("board.QBD");
-    ASSERT_TRUE(SaveDesignFile(g, &spec));
-    DisposeDesign(g);
-  }
-  void TearDown() override {
-    while (gCurrentDesign) DisposeDesign(gCurrentDesign);
-    ResetShellHooks();
-    if (defaults_.namePool) DisposeStringPool(defaults_.namePool);
-    gDesignDefaults = savedDefaults_;
-    SetResourceProgram(previousProgram_);
-  }
-
-  FSSpec Spec(const std::string& file) {
-    FSSpec spec;
-    FSMakeFSSpecFromPath(scratch_.File(file), &spec);
-    return spec;
-  }
-
-  // Runs the editor on board.QBD with the script; its exit code and errors.
   std::pair<int, std::string> Run(const std::string& script) {
-    return scripted_run::RunBoardEditorScript(scratch_, script, {"board.QBD"}, "sel");
+    return BoardScriptTest::Run(script, {"board.QBD"});
   }
-
-  // The saved design, read back (current while the test looks at it).
-  DesignRecord* Saved() { return scripted_run::OpenSavedDesign(scratch_, "board.QBD"); }
-  static Handle Object(DesignRecord* g, int16_t number) {
-    for (Handle h = g->objectListHead; h; h = HandleAs<DesignObject>(h)->next)
-      if (HandleAs<DesignObject>(h)->number == number) return h;
-    return 0;
-  }
+  DesignRecord* Saved() { return BoardScriptTest::Saved("board.QBD"); }
   static const DesignElement& Element(DesignRecord* g, int16_t object, int32_t n) {
     return HandleAs<DesignElement>(HandleAs<DesignObject>(Object(g, object))->elements)[n - 1];
   }
@@ -112,12 +70,6 @@ class SelectionScriptTest : public ::testing::Test {
       "expect-title 264 \"board.QBD\"\n"
       "click 264 446 26\n";
 
-  ScratchFolder scratch_;
-
- private:
-  std::string previousProgram_;
-  DefaultsRecord* savedDefaults_ = nullptr;
-  DefaultsRecord defaults_{};
 };
 
 TEST_F(SelectionScriptTest, ClickDragBandAndAQuarterTurnAreSaved) {

@@ -1,5 +1,8 @@
 #include "board/editing/commands/SelectionCommands.h"
 
+#include "board/editing/commands/ScrapCommands.h"
+#include "board/editing/scrap/Scrap.h"
+
 #include "board/database/connectivity/ConnectivityHooks.h"
 #include "board/database/records/DesignRunState.h"
 #include "board/editing/selection/ElementHitTest.h"
@@ -14,6 +17,7 @@
 #include "board/editing/window/EditingHooks.h"
 #include "board/editing/window/EditingState.h"
 #include "board/shell/app/Dispatcher.h"
+#include "board/shell/app/MenuAdjust.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/LibraryChannels.h"
 #include "board/shell/dialogs/RotationDialog.h"
@@ -32,7 +36,8 @@ void StepPlacementRotation() {
 }
 
 uint8_t EditGroupHandler(MenuCommandContext* context) {
-  const bool shift = context->record && context->record->shiftDown;
+  const bool shift = (context->record && context->record->shiftDown) || IsKeyDown(kVKShift);
+  if (DoScrapCommand(context->kind, context->id, shift, IsKeyDown(kVKControl))) return 1;
   return DoSelectionCommand(context->kind, context->id, shift);
 }
 
@@ -118,5 +123,7 @@ void InstallSelectionCommands() {
   gRotateSelectionHook = RotateForPalette;
   gAskIncrementalRotationHook = AskRotationOfSelection;
   gValidateDesignDataHook = ValidateDesignData;
+  gFreeScrapContentsHook = FreeScrapContents;
+  SetMenuAdjustRoutine(2300, AdjustScrapMenuItems);
   if (!GetMenuGroupHandler(kEditGroup)) SetMenuGroupHandler(kEditGroup, EditGroupHandler);
 }
