@@ -25,6 +25,9 @@
 #ifdef QUORL_HAVE_BOARD_FOOTPRINTS
 #include "board/footprints/library/LibraryCommands.h"
 #endif
+#ifdef QUORL_HAVE_BOARD_ROUTING
+#include "board/routing/exchange/RouteCommands.h"
+#endif
 #if defined(QUORL_HAVE_BOARD_EDITING) && defined(QUORL_HAVE_BOARD_FOOTPRINTS)
 #include "board/editing/transform/Rotation.h"
 #include "board/footprints/library/LibraryFile.h"
@@ -54,6 +57,9 @@ void InstallEditing() {
 #endif
 #ifdef QUORL_HAVE_BOARD_FOOTPRINTS
   InstallFootprintLibraries();
+#endif
+#ifdef QUORL_HAVE_BOARD_ROUTING
+  InstallRouteExchange();
 #endif
 #if defined(QUORL_HAVE_BOARD_EDITING) && defined(QUORL_HAVE_BOARD_FOOTPRINTS)
   // A footprint loaded with the channel's rotation turns about its origin as
