@@ -186,16 +186,18 @@ bool AddCorner(const RouteParseContext* c) {
   if (!net || !link || !RouterLayerKnown(c->slot[3]) || !InBoardRange(c->slot[1]) ||
       !InBoardRange(c->slot[2]))
     return Report(failure);
-  link->end.layer = MappedLayer(r.currentLayer);
-  link->end.width = Width(r.currentWidth);
+  // A corner carries the trace that arrives at it: the values given before
+  // its point; the end carries those given after it, until the next corner.
+  const TrackEnd arriving{Width(r.currentWidth), MappedLayer(r.currentLayer), 0};
+  link->end.layer = arriving.layer;
+  link->end.width = arriving.width;
   r.currentLayer = int16_t(c->slot[3]);
   r.currentWidth = c->slot[4];
   Point point{int16_t(c->slot[2]), int16_t(c->slot[1])};
   if (!SetLinkCorners(link, LinkCornerCount(link) + 1, point, true)) return Report(failure);
-  TrackCorner& corner = LinkCorners(link)[LinkCornerCount(link) - 1];
-  corner.track = TrackEnd{Width(r.currentWidth), MappedLayer(r.currentLayer), 0};
-  link->end.layer = corner.track.layer;
-  link->end.width = corner.track.width;
+  LinkCorners(link)[LinkCornerCount(link) - 1].track = arriving;
+  link->end.layer = MappedLayer(r.currentLayer);
+  link->end.width = Width(r.currentWidth);
   if (c->slot[5] > 0) {
     int32_t tie = FindTieAtPoint(point, 0, true, 0, true, net);
     TieRecord* via = tie ? GetNetTie(tie, net) : nullptr;

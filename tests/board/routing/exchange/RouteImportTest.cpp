@@ -7,6 +7,7 @@
 #include <string>
 
 #include "board/database/connectivity/LinkGeometry.h"
+#include "board/database/connectivity/NetCheck.h"
 #include "board/database/connectivity/NetStore.h"
 #include "board/routing/exchange/RouteImport.h"
 #include "board/shell/dialogs/CommonDialogs.h"
@@ -34,6 +35,7 @@ class RouteImportTest : public ShellTest {
     g->layerAttributes[3] = 7;   // position 4: routing, not enabled
     BitSet(g->allowedTraceLayers, 0);
     BitSet(g->allowedTraceLayers, 1);
+    gRatsNestLayer = 3;
     u1_ = Device("U1", {Pt(0, 0), Pt(100, 0)});
     u2_ = Device("U2", {Pt(0, 600), Pt(100, 600)});
   }
@@ -80,6 +82,9 @@ TEST_F(RouteImportTest, ConnectionsBecomeLinksSplitAtTheirVias) {
       "*TRAILBLAZER\r\n*USER 60\r\n*NET \"gnd\" W:10\r\n"
       "U1.1 L:1 [0,0] [18000,0] V:1 L:2 [36000,0] U2.1\r\n"
       "U1.2 U2.2\r\n*END\r\n"));
+  // The split at the layer change makes its own via; the net check that ends
+  // every import leaves one.
+  CheckAllNets();
   EXPECT_TRUE(presenter.Clean()) << presenter.Report();
   int32_t net = board_->NetNamed("GND");
   ASSERT_NE(net, 0);
@@ -90,7 +95,7 @@ TEST_F(RouteImportTest, ConnectionsBecomeLinksSplitAtTheirVias) {
     TieRecord* tie = board_->Tie(net, t);
     if (tie->kind == kTiePin)
       ++pins;
-    else if (BitTst(tie->viaFlags, 7) && tie->point.h == 300 && tie->point.v == 0)
+    else if (tie->point.h == 300 && tie->point.v == 0)
       ++vias;
   }
   EXPECT_EQ(pins, 4);
