@@ -450,6 +450,15 @@ void DeliverPendingPoint() {
   c.slot[5] = 0;
 }
 
+// The last pin reference as a record (the end of a connection, a segment pin).
+void DeliverLastPin(int16_t code) {
+  RouteParseContext& c = *gRouteParseContext;
+  c.slot[1] = c.pinNumber;
+  CopyPString(c.pinComponent, c.name1);
+  CopyPString(c.pinName, c.name2);
+  Deliver(code);
+}
+
 void IdRecord(int32_t slot, int16_t code) {
   RouteParseContext& c = *gRouteParseContext;
   IdValue id = TakeId(slot);
@@ -622,10 +631,7 @@ int32_t RouteActions(int32_t* values, int32_t rule) {
       else
         DeliverPendingPoint();
       c.inPath = false;
-      c.slot[1] = c.pinNumber;
-      CopyPString(c.pinComponent, c.name1);
-      CopyPString(c.pinName, c.name2);
-      Deliver(kRouteRecordConnEnd);
+      DeliverLastPin(kRouteRecordConnEnd);
       break;
 
     case kRouteResultsRuleSegmentLayer:
@@ -652,11 +658,8 @@ int32_t RouteActions(int32_t* values, int32_t rule) {
       break;
     }
     case kRouteResultsRuleSegmentPin:
-      c.slot[1] = c.pinNumber;
       c.slot[3] = 0;
-      CopyPString(c.pinComponent, c.name1);
-      CopyPString(c.pinName, c.name2);
-      Deliver(kRouteRecordSegmentPin);
+      DeliverLastPin(kRouteRecordSegmentPin);
       break;
 
     case kRouteResultsRuleObstacleKind: SetName(c.name1, KeywordText(values[0])); break;
