@@ -104,9 +104,12 @@ TEST_F(RouteImportTest, ConnectionsBecomeLinksSplitAtTheirVias) {
   int32_t onLayer1 = 0, onLayer2 = 0, straight = 0;
   for (int32_t l : board_->Links(net)) {
     LinkRecord* link = board_->Link(net, l);
-    EXPECT_GT(link->reference, 0);
-    EXPECT_NE(link->startTie, 0u);
-    EXPECT_NE(link->endTie, 0u);
+    // Copies: the packed record's fields may lie off their alignment.
+    const int16_t reference = link->reference;
+    const uint32_t startTie = link->startTie, endTie = link->endTie;
+    EXPECT_GT(reference, 0);
+    EXPECT_NE(startTie, 0u);
+    EXPECT_NE(endTie, 0u);
     if (link->start.layer == 1 && link->end.layer == 1) ++onLayer1;
     if (link->start.layer == 2 && link->end.layer == 2) ++onLayer2;
     if (link->startPoint.v == 100 && link->endPoint.v == 100) ++straight;
@@ -115,8 +118,9 @@ TEST_F(RouteImportTest, ConnectionsBecomeLinksSplitAtTheirVias) {
   EXPECT_EQ(onLayer2, 1);
   EXPECT_EQ(straight, 1);
   // The pads point at their ties.
-  EXPECT_EQ(ObjectElement(u2_, 1)->net, net);
-  EXPECT_NE(ObjectElement(u2_, 1)->tie, 0);
+  const int32_t padNet = ObjectElement(u2_, 1)->net, padTie = ObjectElement(u2_, 1)->tie;
+  EXPECT_EQ(padNet, net);
+  EXPECT_NE(padTie, 0);
 }
 
 TEST_F(RouteImportTest, RouterLayerZeroUsesTheDefaultLayerAndTheWorkMark) {
