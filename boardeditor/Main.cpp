@@ -34,6 +34,9 @@
 #include "board/routing/checks/ConsistencyChecks.h"
 #include "board/routing/checks/FindByName.h"
 #endif
+#ifdef QUORL_HAVE_BOARD_ROUTING
+#include "board/routing/exchange/RouteCommands.h"
+#endif
 #if defined(QUORL_HAVE_BOARD_EDITING) && defined(QUORL_HAVE_BOARD_FOOTPRINTS)
 #include "board/editing/transform/Rotation.h"
 #include "board/footprints/library/LibraryFile.h"
@@ -73,6 +76,9 @@ void InstallEditing() {
 #ifdef QUORL_HAVE_BOARD_ROUTING
   InstallConsistencyChecks();
   InstallFindCommands();
+#endif
+#ifdef QUORL_HAVE_BOARD_ROUTING
+  InstallRouteExchange();
 #endif
 #if defined(QUORL_HAVE_BOARD_EDITING) && defined(QUORL_HAVE_BOARD_FOOTPRINTS)
   // A footprint loaded with the channel's rotation turns about its origin as

@@ -432,6 +432,30 @@ TEST(BoardEditor, PenPlotsOfSeveralToolsThroughTheFileMenu) {
   }
 }
 
+// ---- Router exchange -------------------------------------------------------------------------
+
+TEST(BoardEditor, RouterResultsAreImportedThroughTheFileMenu) {
+  ScratchFolder scratch;
+  WriteWholeFile(scratch.File("good.ASC"), "*TRACKER\r\n*USER 60\r\n*GRID 300\r\n*END\r\n");
+  WriteWholeFile(scratch.File("bad.ASC"), "*TRACKER\r\n*BOGUS 1\r\n*END\r\n");
+  RunResult r = RunScript(scratch, "route.script",
+                          "expect-window 264 1\n"
+                          "file \"bad.ASC\"\n"
+                          "dialog 303\n"
+                          "  hit 2\n"
+                          "end\n"
+                          "choose 2260\n"
+                          "file \"good.ASC\"\n"
+                          "choose 2259\n"
+                          "file-cancel\n"
+                          "choose 2258\n"
+                          "dialog 260\n"
+                          "  hit 2\n"  // the imports changed the design: quit without saving
+                          "end\n"
+                          "quit\n");
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+}
+
 // ---- Footprint libraries --------------------------------------------------------------------
 // Status-bar points of a design window (its content): the channel cells EXT1
 // and EXT2, and the library book.

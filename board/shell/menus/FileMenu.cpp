@@ -31,6 +31,7 @@ void (*gCloseLibraryChannelHook)() = nullptr;
 void (*gCloseLibraryCommandHook)() = nullptr;
 void (*gDeleteLibraryFootprintHook)() = nullptr;
 void (*gPlotToolsCommandHook)(int16_t windowKind, bool checkTools) = nullptr;
+void (*gRouteImportCommandHook)(uint16_t id) = nullptr;
 
 namespace {
 
@@ -388,6 +389,10 @@ uint8_t DoFileMenu(int16_t kind, uint16_t id, WindowSettings* settings) {
     case 2260:
       if (!gCurrentDesign) {
         ShowErrorAlert("Original source design window must first be open!");
+        return 1;
+      }
+      if (gRouteImportCommandHook) {
+        gRouteImportCommandHook(id);
         return 1;
       }
       break;
