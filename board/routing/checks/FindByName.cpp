@@ -228,12 +228,7 @@ uint8_t FindCommand(MenuCommandContext* c, uint16_t find, uint16_t next,
     }
     return 1;
   }
-  if (previous) return previous(c);
-  if (c->id == 3705 && gLibraryMaintenanceHook) {
-    gLibraryMaintenanceHook();
-    return 1;
-  }
-  return 0;
+  return previous ? previous(c) : 0;  // the shell answers its own commands
 }
 
 uint8_t UtilitiesHandler(MenuCommandContext* c) {

@@ -114,7 +114,12 @@ uint8_t CallHandler(MenuCommandContext* context) {
   const uint16_t id = context->id;
   uint16_t group = CommandGroup(id);
   if (id == kFontCommand) group = 2400;
-  if (MenuGroupHandler h = GetMenuGroupHandler(group)) return h(context);
+  if (MenuGroupHandler h = GetMenuGroupHandler(group)) {
+    if (uint8_t handled = h(context)) return handled;
+    // The shell's own Utilities commands (library maintenance, the design-rule
+    // items) stay reachable under a handler that does not take them.
+    if (group != 3700) return 0;
+  }
   switch (group) {
     case 2000:
     case 5200:
