@@ -38,7 +38,7 @@
 #include "tests/board/support/ConnectivityCheck.h"
 #include "tests/board/support/CreationHooks.h"
 #include "tests/board/support/SelectionFixture.h"
-#include "tests/boardeditor/ScriptedRun.h"
+#include "tests/board/support/ScriptedRun.h"
 
 namespace {
 

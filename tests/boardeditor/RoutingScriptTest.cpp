@@ -7,9 +7,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <QDateTime>
-#include <QProcess>
-#include <atomic>
 #include <string>
 
 #include "board/database/connectivity/NetStore.h"
@@ -22,21 +19,12 @@
 #include "tests/board/support/ConnectivityCheck.h"
 #include "tests/board/support/CreationHooks.h"
 #include "tests/board/support/RoutingBoards.h"
-
-#ifndef QUORL_BOARDEDITOR
-#define QUORL_BOARDEDITOR "boardeditor"
-#endif
+#include "tests/board/support/ScriptedRun.h"
 
 namespace {
 
 using testing_platform::ScratchFolder;
 using testing_platform::WriteWholeFile;
-
-std::string Tag() {
-  static std::atomic<int> counter{0};
-  return "route" + std::to_string(::getpid()) + "x" + std::to_string(counter++) + "x" +
-         std::to_string(QDateTime::currentMSecsSinceEpoch() % 100000000);
-}
 
 // A DRC report record as the file holds it.
 struct Record {
@@ -93,31 +81,11 @@ class RoutingScriptTest : public ::testing::Test {
   }
 
   std::pair<int, std::string> Run(const std::string& script) {
-    WriteWholeFile(scratch_.File("run.script"), script);
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", QString::fromStdString(scratch_.File("home")));
-    env.insert("XDG_CONFIG_HOME", QString::fromStdString(scratch_.File("home/.config")));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("QUORL_INSTANCE_TAG", QString::fromStdString(Tag()));
-    env.insert("QUORL_SCRIPT", QString::fromStdString(scratch_.File("run.script")));
-    if (!env.contains("ASAN_OPTIONS")) env.insert("ASAN_OPTIONS", "detect_leaks=0");
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(QString::fromStdString(scratch_.Path()));
-    p.start(QUORL_BOARDEDITOR, {"board.QBD"});
-    if (!p.waitForFinished(120000)) {
-      p.kill();
-      p.waitForFinished();
-      return {-1, "timed out"};
-    }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            p.readAllStandardError().toStdString()};
+    return scripted_run::RunBoardEditorScript(scratch_, script, {"board.QBD"}, "route");
   }
 
   DesignRecord* Saved() {
-    FSSpec spec = Spec("board.QBD");
-    EXPECT_EQ(OpenDesignFileChecked(&spec), noErr);
-    return gCurrentDesign;
+    return scripted_run::OpenSavedDesign(scratch_, "board.QBD");
   }
   // Per net in store order: "routed" (corners, no work mark) or "rat".
   static std::string Routes(DesignRecord* g) {

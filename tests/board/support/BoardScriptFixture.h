@@ -10,9 +10,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <QDateTime>
-#include <QProcess>
-#include <atomic>
+#include <QStringList>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -25,19 +23,10 @@
 #include "platform/core/Resources.h"
 #include "platform/testing/Testing.h"
 #include "tests/board/support/CreationHooks.h"
+#include "tests/board/support/ScriptedRun.h"
 #include "tests/board/support/SelectionFixture.h"
 
-#ifndef QUORL_BOARDEDITOR
-#define QUORL_BOARDEDITOR "boardeditor"
-#endif
-
 namespace board_script {
-
-inline std::string Tag() {
-  static std::atomic<int> counter{0};
-  return "sel" + std::to_string(::getpid()) + "x" + std::to_string(counter++) + "x" +
-         std::to_string(QDateTime::currentMSecsSinceEpoch() % 100000000);
-}
 
 class BoardScriptTest : public ::testing::Test {
  protected:
@@ -78,27 +67,9 @@ class BoardScriptTest : public ::testing::Test {
 
   // Runs the editor on the files with the script; its exit code and errors.
   std::pair<int, std::string> Run(const std::string& script, const std::vector<std::string>& files) {
-    testing_platform::WriteWholeFile(scratch_.File("run.script"), script);
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", QString::fromStdString(scratch_.File("home")));
-    env.insert("XDG_CONFIG_HOME", QString::fromStdString(scratch_.File("home/.config")));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("QUORL_INSTANCE_TAG", QString::fromStdString(Tag()));
-    env.insert("QUORL_SCRIPT", QString::fromStdString(scratch_.File("run.script")));
-    if (!env.contains("ASAN_OPTIONS")) env.insert("ASAN_OPTIONS", "detect_leaks=0");
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(QString::fromStdString(scratch_.Path()));
     QStringList arguments;
     for (const std::string& f : files) arguments << QString::fromStdString(f);
-    p.start(QUORL_BOARDEDITOR, arguments);
-    if (!p.waitForFinished(120000)) {
-      p.kill();
-      p.waitForFinished();
-      return {-1, "timed out"};
-    }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            p.readAllStandardError().toStdString()};
+    return scripted_run::RunBoardEditorScript(scratch_, script, arguments, "sel");
   }
 
   // An empty design saved under the name (beside board.QBD).
@@ -118,9 +89,7 @@ class BoardScriptTest : public ::testing::Test {
 
   // A saved design, read back (current while the test looks at it).
   DesignRecord* Saved(const std::string& file) {
-    FSSpec spec = Spec(file);
-    EXPECT_EQ(OpenDesignFileChecked(&spec), noErr);
-    return gCurrentDesign;
+    return scripted_run::OpenSavedDesign(scratch_, file);
   }
   static Handle Object(DesignRecord* g, int16_t number) {
     for (Handle h = g->objectListHead; h; h = HandleAs<DesignObject>(h)->next)
