@@ -16,6 +16,7 @@
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/menus/FileMenu.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "platform/core/Strings.h"
 #include "platform/core/Ticks.h"
@@ -108,6 +109,9 @@ bool RouteCommandHook(int16_t kind, int16_t id) {
       break;
     case 3622:
       if (design) StraightenLinks(false);
+      break;
+    case 3605:  // its dialog is not built yet
+      ShowCommandNotAvailable("Route Parameters...");
       break;
     default:
       break;

@@ -3,6 +3,7 @@
 // design-rule check finds nothing on what the router made.
 #include <gtest/gtest.h>
 
+#include "board/routing/commands/RoutingCommands.h"
 #include "board/routing/router/Autorouter.h"
 #include "board/routing/router/RouteSearch.h"
 #include "tests/board/routing/RoutingFixture.h"
@@ -208,6 +209,13 @@ TEST_F(AutorouterTest, TheColumnsBoardRoutesCleanly) {
   RunDRC(kEmptyBounds);
   EXPECT_EQ(LastMessage(), "Number of DRC violations =  0.");
   EndDrcReport(g);
+}
+
+// The Route menu's parameters item has no dialog yet: it says so.
+TEST_F(AutorouterTest, RouteParametersSaysItIsNotAvailable) {
+  EXPECT_TRUE(RouteCommandHook(0, 3605));
+  EXPECT_EQ(LastMessage(),
+            "\"Route Parameters...\" is not available in this version of the board editor.");
 }
 
 }  // namespace
