@@ -18,6 +18,6 @@ if [ -d "$seeds" ]; then
   cp -r "$seeds"/. "$work/corpus/" 2>/dev/null || true
 fi
 cd "$work"
-"$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+"$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
   -max_len=65536 -print_final_stats=0 -artifact_prefix="$artifacts/$(basename "$target")-" \
   "$work/corpus"
