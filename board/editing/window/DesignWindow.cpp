@@ -8,10 +8,12 @@
 #include "board/database/connectivity/NetDrawing.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/editing/commands/SelectionCommands.h"
+#include "board/editing/devices/PickUp.h"
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/transform/Undo.h"
 #include "board/editing/window/EditingHooks.h"
 #include "board/editing/window/EditingState.h"
+#include "board/editing/window/PlacementShadow.h"
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
 #include "board/editing/window/ToolPalette.h"
@@ -296,6 +298,7 @@ uint8_t DesignWindowIdle(DesignRecord* design, WindowRef window) {
     gPreparePlacementFootprintHook(design);
     gTrackToolCursorHook(design, mouse, false);
   }
+  TrackRulerMarks();
   FocusMain(window);
   if (pane == kMainPane && view->locatorFlash)
     FlashLocatorCross(view->rulerOrigin, ZoomLevel(design));
@@ -390,6 +393,7 @@ uint8_t DesignWindowProc(WindowRef window, const WindowMessage* message) {
           GrafPtr port = GetPort();
           EraseRect(&port->portRect);
           DrawRulers(window, message->pane);
+          DrawRulerMarks(window, message->pane);
           break;
         }
         case kCornerPane:
@@ -482,4 +486,6 @@ void InstallEditingProcs() {
   gSaveDesignCommandHook = SaveThroughShell;
   InitDefaultTextStyle();
   InstallSelectionCommands();
+  InstallPlacementShadow();
+  InstallPickUp();
 }
