@@ -14,20 +14,11 @@ namespace {
 using editing_test::Pt;
 using selection_test::P;
 
-class PickUp : public selection_test::SelectionWindowTest {
+class PickUp : public selection_test::PickUpWindowTest {
  protected:
   void SetUp() override {
-    SelectionWindowTest::SetUp();
-    InstallPlacementShadow();
-    InstallPickUp();
-    gLibraryChannelIndex = kChannelInternal;
-    WorkingLibraryChannel()->placementRotation = 1;
+    PickUpWindowTest::SetUp();
     gRatsNestLayer = 20;
-  }
-  void TearDown() override {
-    ReleasePickedDevice(design_);
-    DisposePlacementShadow();
-    SelectionWindowTest::TearDown();
   }
 
   // Links of the net: "v,h v,h ... layer L rat|trace" each, in slot order.

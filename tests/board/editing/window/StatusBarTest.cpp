@@ -10,20 +10,8 @@ namespace {
 
 using editing_test::Pt;
 
-class StatusBarCells : public selection_test::SelectionWindowTest {
+class StatusBarCells : public selection_test::PickUpWindowTest {
  protected:
-  void SetUp() override {
-    SelectionWindowTest::SetUp();
-    InstallPlacementShadow();
-    InstallPickUp();
-    gLibraryChannelIndex = kChannelInternal;
-    WorkingLibraryChannel()->placementRotation = 1;
-  }
-  void TearDown() override {
-    ReleasePickedDevice(design_);
-    DisposePlacementShadow();
-    SelectionWindowTest::TearDown();
-  }
   void ClickBar(int h, int v, uint8_t modifiers = 0, uint8_t clicks = 1) {
     WindowRef status = static_cast<WindowRef>(design_->statusBarWindow);
     Rect b;
