@@ -188,6 +188,8 @@ void DesignKey(DesignRecord* design, WindowRef window, const WindowMessage* mess
 
 void DisposeDesignOfWindow(DesignRecord* design, WindowRef window) {
   EditState(design)->closing = 1;
+  // A device still in the hand: its shadow copy and saved connections go.
+  ReleasePickedDevice(design);
   ClearUndoRecord(design);  // its parameter block lives outside the design's pool
   bool wasCurrent = gCurrentDesign == design;
   DisposeDesignStrips(design);

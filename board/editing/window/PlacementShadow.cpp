@@ -8,6 +8,7 @@
 #include "board/editing/window/EditingState.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/LibraryChannels.h"
+#include "platform/core/Memory.h"
 #include "platform/draw/Geometry.h"
 #include "platform/ui/Events.h"
 
@@ -361,6 +362,11 @@ void EraseForHook(DesignRecord* design) {
 }  // namespace
 
 void InstallPlacementShadow() {
+  static bool releaseRegistered = false;
+  if (!releaseRegistered) {
+    ReleaseAtExit(DisposePlacementShadow);
+    releaseRegistered = true;
+  }
   gRequestPlacementShadowHook = RequestPlacementShadow;
   gTrackToolCursorHook = TrackToolCursor;
   gEraseCursorCrossHairHook = EraseForHook;

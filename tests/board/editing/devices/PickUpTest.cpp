@@ -118,6 +118,28 @@ TEST_F(PickUp, TheChannelRotationTurnsTheDeviceWhenItIsPutDown) {
   EXPECT_EQ(Problems(), "");
 }
 
+TEST_F(PickUp, TurningADeviceWhereItStandsKeepsItsPinTiesOnItsPads) {
+  WorkingLibraryChannel()->placementRotation = 3;  // a half turn about the datum
+  DuplicateDevice(board_.u1);
+  Click(Pt(1000, 1000));
+  EXPECT_EQ(P(Pad(board_.u1, 1).point), "1000,1000");
+  EXPECT_EQ(P(Pad(board_.u1, 2).point), "1000,900");
+  EXPECT_EQ(Links(board_.n1), "1000,900 1000,2000 L8 rat");
+  EXPECT_EQ(Problems(), "");
+}
+
+TEST_F(PickUp, AClickOutsideTheDesignAreaKeepsTheDeviceInTheHand) {
+  DuplicateDevice(board_.u1);
+  gCurrentDesign = design_;
+  WindowMessage m{};
+  m.kind = kMouseDownMessage;
+  m.pane = kMainPane;
+  m.where = Pt(-5000, -5000);
+  PlacePickedDevice(design_, &m);
+  EXPECT_EQ(ToolMode(design_), kToolPlaceDevice);
+  EXPECT_EQ(P(Datum(board_.u1)), "1000,1000");
+}
+
 TEST_F(PickUp, RotatingDuringAPickUpCyclesTheRotationAndTakesTheDeviceUpAgain) {
   gCurrentDesign = design_;
   DuplicateDevice(board_.u1);
