@@ -16,6 +16,7 @@
 #include "board/editing/window/EditingHooks.h"
 #include "board/editing/window/PlacementShadow.h"
 #include "board/editing/window/ToolPalette.h"
+#include "board/shell/app/Dispatcher.h"
 #include "board/shell/designs/DesignBounds.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/LibraryChannels.h"
@@ -563,6 +564,7 @@ bool DynamicPlaceCommand(int16_t windowKind, int16_t id) {
   if (id < 3721 || id > 3724) return false;
   DesignRecord* design = gCurrentDesign;
   if (windowKind != kDesignWindowKind || !design) return true;
+  gStatusRefresh = 1;
   switch (id) {
     case 3721: {
       EndToolMode(design);
