@@ -465,7 +465,7 @@ void RestartPickUp(DesignRecord* design) {
   if (IsValidHandle(device)) DuplicateDevice(device);
 }
 
-void PlacePickedDevice(DesignRecord* design, const WindowMessage* message) {
+void PlacePickedDevice(DesignRecord* design, Point where) {
   if (!design) return;
   gCurrentDesign = design;
   DesignPickState* pick = PickState(design);
@@ -476,7 +476,7 @@ void PlacePickedDevice(DesignRecord* design, const WindowMessage* message) {
   }
   FocusMain(design);
   // The shadow stands where the click is before the device goes there.
-  if (message) TrackToolCursor(design, message->where, false);
+  TrackToolCursor(design, where, false);
   ErasePickShadow(design);
   const Point point = gPlacementPoint;
   if (SamePoint(point, kNoPlacementPoint)) return;  // outside the design area: still in the hand
@@ -600,25 +600,21 @@ bool DynamicPlaceCommand(int16_t windowKind, int16_t id) {
   return true;
 }
 
-namespace {
-
 void CancelPickUp(DesignRecord* design) {
   ErasePickShadow(design);
   ReleasePickedDevice(design);
 }
 
-}  // namespace
-
 namespace {
 
-// The clicks of the other tools, while the design area's click dispatch
-// does not yet hand mode 9 to gPlacePickedDeviceHook itself.
+// The clicks of the other tools: a click of tool mode 9 in the design area
+// puts the picked-up device down, every other click goes on to them.
 DesignClickHook gOtherClicks = nullptr;
 
 void PickUpContentClick(DesignRecord* design, const WindowMessage* message) {
   if (design && message && message->pane == kMainPane && ToolMode(design) == kToolPlaceDevice &&
       !ViewState(design)->zoomToolActive) {
-    gPlacePickedDeviceHook(design, message);
+    PlacePickedDevice(design, message->where);
     return;
   }
   if (gOtherClicks) gOtherClicks(design, message);
@@ -631,8 +627,6 @@ void InstallPickUp() {
     gOtherClicks = gDesignContentClickHook;
     gDesignContentClickHook = PickUpContentClick;
   }
-  gPlacePickedDeviceHook = PlacePickedDevice;
-  gCancelPickUpHook = CancelPickUp;
   gPickUpShadowHook = PickedShadowFootprint;
   gPickUpMoveHook = MoveRatsWithShadow;
   gPickUpEraseRatsHook = EraseRatsOfShadow;

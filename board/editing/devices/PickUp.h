@@ -74,7 +74,7 @@ inline DesignPickState* PickState(DesignRecord* design) {
   return reinterpret_cast<DesignPickState*>(design->editingState + kPickStateOffset);
 }
 
-// The placement point of the shadow when the mouse is outside the design.
+// The nearest pin of a pin before the first search.
 constexpr Point kNoPickPoint{-100, -100};
 
 // ---- GET by reference --------------------------------------------------------------------
@@ -89,13 +89,16 @@ Handle GetDeviceByReference(DesignRecord* design);
 // the saved connections, tool mode 9. Nothing (and tool mode 0) for no
 // device or when the copy cannot be made.
 void DuplicateDevice(Handle object);
-// The click of tool mode 9: the device is put down at the snapped click.
-void PlacePickedDevice(DesignRecord* design, const WindowMessage* message);
+// The click of tool mode 9: the device is put down at the snapped click
+// point (board units); a point outside the design area keeps it in the hand.
+void PlacePickedDevice(DesignRecord* design, Point where);
 // Ends a pick-up without moving anything: frees the shadow and the saved
 // connections; tool mode 0, no current net or link.
 void ReleasePickedDevice(DesignRecord* design);
 // Erases a shown shadow (and in mode 9 the rat lines of the pins).
 void ErasePickShadow(DesignRecord* design);
+// Escape in tool mode 9: ErasePickShadow, then ReleasePickedDevice.
+void CancelPickUp(DesignRecord* design);
 // Drops the device from the hand and picks it up again, as after a change
 // of the rotation.
 void RestartPickUp(DesignRecord* design);
@@ -121,5 +124,6 @@ void DrawConnectionRatLines(Handle record);
 // id is one of them.
 bool DynamicPlaceCommand(int16_t windowKind, int16_t id);
 
-// The hooks of the design window and the shadow that lead here (start-up).
+// The hooks of the shadow that lead here, and the design area's clicks of
+// tool mode 9 (start-up).
 void InstallPickUp();

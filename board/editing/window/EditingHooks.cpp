@@ -89,8 +89,6 @@ TrackToolCursorHook gTrackToolCursorHook = NoTrack;
 DesignProcHook gEraseCursorCrossHairHook = ForgetCrossHair;
 ShowCoordinatesHook gShowCursorCoordinatesHook = NoCoordinates;
 VoidHook gRequestPlacementShadowHook = NoVoid;
-DesignClickHook gPlacePickedDeviceHook = NoDesignClick;
-DesignProcHook gCancelPickUpHook = NoDesignProc;
 DesignProcHook gRunRouterHook = NoRoute;
 DesignProcHook gValidateDesignDataHook = NoValidation;
 DesignQueryHook gMakeInitialBackupHook = nullptr;
@@ -126,8 +124,6 @@ void ResetEditingHooks() {
   gEraseCursorCrossHairHook = ForgetCrossHair;
   gShowCursorCoordinatesHook = NoCoordinates;
   gRequestPlacementShadowHook = NoVoid;
-  gPlacePickedDeviceHook = NoDesignClick;
-  gCancelPickUpHook = NoDesignProc;
   gRunRouterHook = NoRoute;
   gValidateDesignDataHook = NoValidation;
   gMakeInitialBackupHook = nullptr;

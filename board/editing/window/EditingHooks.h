@@ -38,10 +38,6 @@ extern ShowCoordinatesHook gShowCursorCoordinatesHook;
 // RequestPlacementShadow: the shadow is to be rebuilt.
 using VoidHook = void (*)();
 extern VoidHook gRequestPlacementShadowHook;
-// PlacePickedDevice: the click of tool mode 9 puts the picked-up device down.
-extern DesignClickHook gPlacePickedDeviceHook;
-// Escape in tool mode 9: the pick shadow is erased and the pick-up released.
-extern DesignProcHook gCancelPickUpHook;
 
 // ---- Router, validation, backups, saving ------------------------------------------------
 // RunRouter; the default clears gRoutePending.

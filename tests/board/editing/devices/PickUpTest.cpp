@@ -131,11 +131,7 @@ TEST_F(PickUp, TurningADeviceWhereItStandsKeepsItsPinTiesOnItsPads) {
 TEST_F(PickUp, AClickOutsideTheDesignAreaKeepsTheDeviceInTheHand) {
   DuplicateDevice(board_.u1);
   gCurrentDesign = design_;
-  WindowMessage m{};
-  m.kind = kMouseDownMessage;
-  m.pane = kMainPane;
-  m.where = Pt(-5000, -5000);
-  PlacePickedDevice(design_, &m);
+  PlacePickedDevice(design_, Pt(-5000, -5000));
   EXPECT_EQ(ToolMode(design_), kToolPlaceDevice);
   EXPECT_EQ(P(Datum(board_.u1)), "1000,1000");
 }
