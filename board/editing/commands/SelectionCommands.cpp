@@ -1,6 +1,7 @@
 #include "board/editing/commands/SelectionCommands.h"
 
 #include "board/editing/commands/ScrapCommands.h"
+#include "board/editing/devices/PickUp.h"
 #include "board/editing/scrap/Scrap.h"
 
 #include "board/database/connectivity/ConnectivityHooks.h"
@@ -87,9 +88,11 @@ uint8_t DoSelectionCommand(int16_t windowKind, uint16_t id, bool shiftDown) {
       break;
     }
     case kRotateSelectedCommand:
-      if (ToolMode(design) == kToolPlace || ToolMode(design) == kToolPlaceDevice)
+      if (ToolMode(design) == kToolPlace || ToolMode(design) == kToolPlaceDevice) {
         StepPlacementRotation();
-      else
+        // The shadow of a picked-up device shows the new rotation.
+        if (ToolMode(design) == kToolPlaceDevice) RestartPickUp(design);
+      } else
         IncrementalRotateSelection(windowKind);
       break;
     case kOtherSideCommand:

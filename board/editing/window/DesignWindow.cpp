@@ -10,10 +10,12 @@
 #include "board/editing/commands/SelectionCommands.h"
 #include "board/editing/dialogs/TextDialogs.h"
 #include "board/editing/dialogs/ViaStackDialogs.h"
+#include "board/editing/devices/PickUp.h"
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/transform/Undo.h"
 #include "board/editing/window/EditingHooks.h"
 #include "board/editing/window/EditingState.h"
+#include "board/editing/window/PlacementShadow.h"
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
 #include "board/editing/window/ToolPalette.h"
@@ -188,6 +190,8 @@ void DesignKey(DesignRecord* design, WindowRef window, const WindowMessage* mess
 
 void DisposeDesignOfWindow(DesignRecord* design, WindowRef window) {
   EditState(design)->closing = 1;
+  // A device still in the hand: its shadow copy and saved connections go.
+  ReleasePickedDevice(design);
   ClearUndoRecord(design);  // its parameter block lives outside the design's pool
   bool wasCurrent = gCurrentDesign == design;
   DisposeDesignStrips(design);
@@ -298,6 +302,7 @@ uint8_t DesignWindowIdle(DesignRecord* design, WindowRef window) {
     gPreparePlacementFootprintHook(design);
     gTrackToolCursorHook(design, mouse, false);
   }
+  TrackRulerMarks();
   FocusMain(window);
   if (pane == kMainPane && view->locatorFlash)
     FlashLocatorCross(view->rulerOrigin, ZoomLevel(design));
@@ -392,6 +397,7 @@ uint8_t DesignWindowProc(WindowRef window, const WindowMessage* message) {
           GrafPtr port = GetPort();
           EraseRect(&port->portRect);
           DrawRulers(window, message->pane);
+          DrawRulerMarks(window, message->pane);
           break;
         }
         case kCornerPane:
@@ -486,4 +492,6 @@ void InstallEditingProcs() {
   InstallSelectionCommands();
   InstallViaStackEditor();
   InstallTextDialogs();
+  InstallPlacementShadow();
+  InstallPickUp();
 }

@@ -245,7 +245,7 @@ void DrawRulers(WindowRef window, int16_t pane) {
   const int32_t high = horizontal ? visible.right : visible.bottom;
   const int32_t originCoordinate =
       horizontal ? ViewState(design)->rulerOrigin.h : ViewState(design)->rulerOrigin.v;
-  const bool metric = false;  // the Layout menu's metric switch comes with the menus
+  const bool metric = gMetricUnits != 0;
   // Label positions: whole inches (1000 units) or centimetres (100000 / 254).
   auto labelPosition = [&](int32_t i) {
     return metric ? int32_t(int64_t(i) * 100000 / 254) : i * 1000;

@@ -5,7 +5,13 @@
 #include <cstring>
 
 #include "board/database/records/BoardPredicates.h"
+#include "board/database/connectivity/LinkConnect.h"
+#include "board/database/connectivity/LinkGeometry.h"
+#include "board/database/connectivity/NetCheck.h"
 #include "board/database/connectivity/NetDrawing.h"
+#include "board/database/connectivity/NetStore.h"
+#include "board/editing/devices/PickUp.h"
+#include "board/editing/selection/MoveSelection.h"
 #include "board/editing/window/DesignWindow.h"
 #include "board/editing/window/EditingHooks.h"
 #include "board/editing/window/EditingState.h"
@@ -13,6 +19,8 @@
 #include "board/shell/designs/DesignCreation.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/LibraryChannels.h"
+#include "board/shell/designs/DesignWindows.h"
+#include "board/shell/settings/Zoom.h"
 #include "kit/BitStrings.h"
 #include "kit/StringPool.h"
 #include "platform/core/Ticks.h"
@@ -160,6 +168,71 @@ uint8_t StatusIdle(DesignRecord* design, WindowRef status) {
   return 1;
 }
 
+// The drawing colour and pen pattern of the design window become the layer's.
+void SetDrawingLayerPen(DesignRecord* design, int16_t layer) {
+  auto* window = static_cast<WindowRef>(design->window);
+  if (!window || !IsValidWindow(window)) return;
+  LayerDrawStyle style{kColourBlack, kColourWhite, 1, 1};
+  GetLayerDrawStyle(layer, &style, &design->layerDisplayTable, false);
+  GrafPtr saved = GetPort();
+  int16_t pane = GetWindowPane(window);
+  SetWindowPane(window, kMainPane);
+  SetPortWindowPort(window);
+  ForeColorPacked(PackedColor(style.colour));
+  Pattern pat;
+  if (!GetStandardPattern(style.pattern, &pat)) GetStandardPattern(1, &pat);
+  PenPat(&pat);
+  SetWindowPane(window, pane);
+  SetPort(saved);
+}
+
+// Shift on a layer cell with a trace picked: the trace's segment (with Ctrl
+// the whole trace) goes to the layer.
+void ChangeTraceLayer(DesignRecord* design, int16_t layer, bool wholeLink) {
+  NetRecord* net = nullptr;
+  LinkRecord* link = nullptr;
+  DesignRecord* previous = gCurrentDesign;
+  gCurrentDesign = design;
+  if (!GetCurrentNetTie(design, &net, &link)) {
+    gCurrentDesign = previous;
+    return;
+  }
+  DesignNetState* nets = NetState(design);
+  int32_t index = nets->currentLink;
+  Rect area = link->bounds;
+  const int32_t corners = LinkCornerCount(link);
+  auto wholeOnLayer = [layer](LinkRecord* l) {
+    l->start.layer = l->end.layer = layer;
+    TrackCorner* c = LinkCorners(l);
+    for (int32_t k = 0, n = LinkCornerCount(l); c && k < n; ++k) c[k].track.layer = layer;
+  };
+  if (corners == 0 || wholeLink) {
+    wholeOnLayer(link);
+  } else {
+    // Segment s runs from vertex s - 1 to vertex s (the start is vertex 0).
+    const int32_t segment = std::clamp<int32_t>(nets->currentCorner, 1, corners + 1);
+    TrackCorner vertex;
+    if (segment == 1) {
+      GetLinkVertex(link, 1, &vertex);
+      int32_t after = 0;
+      SplitLinkAtPoint(net, &index, vertex.point, 1, &after, false, 0);
+      if (LinkRecord* first = GetNetLink(index, net)) wholeOnLayer(first);
+    } else if (segment == corners + 1) {
+      GetLinkVertex(link, corners, &vertex);
+      int32_t after = 0;
+      SplitLinkAtPoint(net, &index, vertex.point, corners, &after, false, 0);
+      if (LinkRecord* last = after ? GetNetLink(after, net) : nullptr) wholeOnLayer(last);
+    } else {
+      IsolateSegmentOnLayer(net, index, segment, layer);
+    }
+  }
+  if ((link = GetNetLink(nets->currentLink, net))) UnionRect(&area, &link->bounds, &area);
+  InvalidateDesignArea(design, OutsetRect(area, 20));
+  CheckNet(&net, false, false, false, Rect{0, 0, 0, 0});
+  ClearNetsChangedFlag(design);
+  gCurrentDesign = previous;
+}
+
 // A channel cell: its channel becomes current and the place tool is chosen.
 void ChannelCellClick(DesignRecord* design, int16_t cell) {
   DesignViewState* view = ViewState(design);
@@ -214,7 +287,11 @@ uint8_t StatusClick(DesignRecord* design, WindowRef status, const WindowMessage*
       DrawStripEntry(strip, int16_t(cell), true);
       if (LibraryChannel* channel = WorkingLibraryChannel()) channel->placementRotation = int16_t(cell);
       gRequestPlacementShadowHook();
-      gBuildToolFootprintHook(design);
+      // A picked-up device is taken up again to show the new rotation.
+      if (ToolMode(design) == kToolPlaceDevice)
+        RestartPickUp(design);
+      else
+        gBuildToolFootprintHook(design);
     }
     return 1;
   }
@@ -234,7 +311,11 @@ uint8_t StatusClick(DesignRecord* design, WindowRef status, const WindowMessage*
     } else {
       CancelZoomTool(design);
     }
-    if (m->kind == kDoubleClickMessage) CancelZoomTool(design);
+    if (m->kind == kDoubleClickMessage) {
+      RefreshWindowControls(kDesignWindowKind, 0);
+      ApplyDesignZoom(design);
+      CancelZoomTool(design);
+    }
     return 1;
   }
   if (cell >= kStatusChannelCell && cell <= int32_t(kStatusChannelCell) + int32_t(kChannelExternal2)) {
@@ -251,11 +332,17 @@ uint8_t StatusClick(DesignRecord* design, WindowRef status, const WindowMessage*
     if (control && !shift) {
       BitPut(design->visibleLayers, layer - 1, !BitTst(design->visibleLayers, layer - 1));
       DrawStatusBarLayerCells(design);
+      DisposeViaStackImages(design);
       if (design->window) InvalWindowPane(static_cast<WindowRef>(design->window), kMainPane);
       return 1;
     }
     DrawFields(design)->currentLayer = layer;
     ShowLayerName(design, layer);
+    SetDrawingLayerPen(design, layer);
+    if (ToolMode(design) == kToolPlace && gLibraryChannelIndex == kChannelInternal)
+      gBuildToolFootprintHook(design);
+    if (shift) ChangeTraceLayer(design, layer, control);
+    SetPortWindowPort(status);
     if (design->window) InvalWindowPane(static_cast<WindowRef>(design->window), kMainPane);
   }
   return 1;

@@ -8,6 +8,7 @@
 #include "board/editing/transform/Rotation.h"
 #include "board/editing/window/EditingHooks.h"
 #include "board/editing/window/EditingState.h"
+#include "board/editing/window/PlacementShadow.h"
 #include "board/footprints/creation/CreateByTool.h"
 #include "board/footprints/creation/DragPreviews.h"
 #include "board/footprints/creation/FirstGenCreation.h"
@@ -154,6 +155,7 @@ void FootprintToolContentClick(DesignRecord* design, const WindowMessage* messag
   ArmFailureFrame([&] {
     switch (mode) {
       case kToolPlace:
+        gEraseCursorCrossHairHook(design);
         PlaceFootprintAtClick(design, message);
         break;
       case kToolDrawFlagged:
@@ -189,8 +191,20 @@ void UseGeneratedFootprint(DesignRecord* design) {
   gRequestPlacementShadowHook();
 }
 
+// The footprint the placement shadow follows the mouse with.
+bool PlacementBufferFootprint(ShadowFootprint* footprint) {
+  const PlacementBuffer& b = gPlacementBuffer;
+  if (PlacementBufferEmpty() || !b.elements || b.elementCount <= 0) return false;
+  footprint->elements = b.elements;
+  footprint->count = b.elementCount;
+  footprint->bounds = b.bounds;
+  footprint->channel = b.internalFootprint ? int16_t(kChannelInternal) : b.sourceChannel;
+  return true;
+}
+
 void InstallFootprintCreation() {
   InstallInternalFootprintTexts();
+  gShadowFootprintHook = PlacementBufferFootprint;
   if (gDesignContentClickHook != FootprintToolContentClick) {
     gOtherToolClicks = gDesignContentClickHook;
     gDesignContentClickHook = FootprintToolContentClick;

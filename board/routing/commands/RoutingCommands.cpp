@@ -1,3 +1,4 @@
+#include "board/editing/devices/PickUp.h"
 #include "board/routing/commands/RoutingCommands.h"
 
 #include <algorithm>
@@ -120,6 +121,7 @@ bool RouteCommandHook(int16_t kind, int16_t id) {
 }
 
 bool DesignRuleCommandHook(int16_t kind, int16_t id) {
+  if (DynamicPlaceCommand(kind, id)) return true;
   if (id < 3731 || id > 3748) return true;
   DesignRecord* design = gCurrentDesign;
   if (!design) return true;

@@ -11,8 +11,8 @@
 
 // (window kind, command id) -> true. Ids outside 3601..3622 are ignored.
 bool RouteCommandHook(int16_t kind, int16_t id);
-// (window kind, command id) -> true. Ids outside 3731..3748 are ignored (the
-// Dynamic Place commands 3721..3724 belong to device placement).
+// (window kind, command id) -> true. The Dynamic Place commands 3721..3724
+// go to the device pick-up; other ids outside 3731..3748 are ignored.
 bool DesignRuleCommandHook(int16_t kind, int16_t id);
 
 // Puts the hooks above and the design window's routing services in place

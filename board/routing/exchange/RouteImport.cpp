@@ -23,6 +23,7 @@
 #include "board/database/records/DesignRecords.h"
 #include "board/database/records/DesignRunState.h"
 #include "board/database/records/ShellHooks.h"
+#include "board/editing/devices/DeviceReferences.h"
 #include "board/editing/drawing/TextDrawing.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/settings/DefaultsRecord.h"
@@ -62,19 +63,6 @@ bool LayerAllowed(const DesignRecord* g, int16_t position) {
   return position >= 1 && position <= 32 && BitTst(g->allowedTraceLayers, position - 1);
 }
 
-// The device whose reference designator is the name.
-Handle FindDeviceByReference(const std::string& reference) {
-  DesignRecord* g = gCurrentDesign;
-  unsigned char text[256];
-  int32_t guard = 0;
-  for (Handle h = g->objectListHead; IsValidHandle(h) && ++guard < (1 << 24);
-       h = HandleAs<DesignObject>(h)->next) {
-    GetNameEntryPString(HandleAs<DesignObject>(h)->refDes, g->labelPool, text);
-    if (PStrToString(text) == reference) return h;
-  }
-  return 0;
-}
-
 // The element index (1-based) of the pin-th router pin of the device, 0 when
 // it has fewer.
 int16_t FindRouterPin(Handle device, int32_t pin) {
@@ -89,7 +77,7 @@ int16_t FindRouterPin(Handle device, int32_t pin) {
 }
 
 bool FindPin(const RouteParseContext* c, Handle* device, int16_t* pad) {
-  *device = FindDeviceByReference(Upper(c->name1));
+  *device = FindDeviceByReference(c->name1);
   *pad = FindRouterPin(*device, c->slot[1]);
   return *pad > 0;
 }

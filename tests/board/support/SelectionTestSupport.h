@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "board/editing/commands/SelectionCommands.h"
+#include "board/editing/devices/PickUp.h"
+#include "board/editing/window/PlacementShadow.h"
 #include "board/editing/selection/SelectionTool.h"
 #include "board/editing/window/EditingHooks.h"
 #include "tests/board/support/ConnectivityCheck.h"
@@ -65,6 +67,24 @@ class SelectionWindowTest : public editing_test::EditingTest {
 
   DesignRecord* design_ = nullptr;
   selection_fixture::Board board_;
+};
+
+// The same window with the placement shadow and the device pick-up in place,
+// the internal channel current and its rotation 1.
+class PickUpWindowTest : public SelectionWindowTest {
+ protected:
+  void SetUp() override {
+    SelectionWindowTest::SetUp();
+    InstallPlacementShadow();
+    InstallPickUp();
+    gLibraryChannelIndex = kChannelInternal;
+    WorkingLibraryChannel()->placementRotation = 1;
+  }
+  void TearDown() override {
+    ReleasePickedDevice(design_);
+    DisposePlacementShadow();
+    SelectionWindowTest::TearDown();
+  }
 };
 
 inline std::string P(Point p) { return connectivity_check::P(p); }
