@@ -4,7 +4,7 @@
 // devices and nets, the symbols, the nets in the *Seg form and the
 // obstacles. Beside it, the floor of a file of that size: its bytes read from
 // the file system.
-// bench-links: board_routing board_test_support board_shell Qt6::Gui
+// bench-links: board_routing board_test_support board_shell resources_common resources_boardeditor Qt6::Gui
 #include "bench/BenchSupport.h"
 #include "board/routing/exchange/RouterExport.h"
 #include "platform/ui/Dialogs.h"
@@ -13,12 +13,19 @@
 namespace {
 
 // Answers every dialog and message with its first button and waits for
-// nothing: a report of the board's own (a duplicate name) must not stop the
-// measurement.
+// nothing: what the export tells of the board (the board of 100,000 elements
+// has more devices than the sort takes) must not stop the measurement.
+// QUORL_BENCH_MESSAGES=1 prints what was told.
 class SilentPresenter final : public Presenter {
  public:
-  void RunModalDialog(DialogRef dialog) override { DialogUserClickItem(dialog, 1); }
-  int16_t ShowMessageBox(const MessageBoxRequest&) override { return 1; }
+  void RunModalDialog(DialogRef dialog) override {
+    if (std::getenv("QUORL_BENCH_MESSAGES")) std::fprintf(stderr, "dialog %d\n", int(GetDialogId(dialog)));
+    DialogUserClickItem(dialog, 1);
+  }
+  int16_t ShowMessageBox(const MessageBoxRequest& request) override {
+    if (std::getenv("QUORL_BENCH_MESSAGES")) std::fprintf(stderr, "%s\n", request.text.c_str());
+    return 1;
+  }
   void StatusMessageChanged(const StatusMessageState&) override {}
   void Delay(int32_t) override {}
 };

@@ -205,7 +205,9 @@ TEST_F(RouterExportTest, LongAndReservedReferencesAreMarkedInTheFile) {
 }
 
 TEST_F(RouterExportTest, ControlWritesEachPinsConnectionBackToTheFirstPin) {
-  router_fixture::BuildBoard(Design());
+  router_fixture::Board b = router_fixture::BuildBoard(Design());
+  // A pin that no link reaches gets its connection, unrouted.
+  cad_fixture::AddTie(Design(), b.vcc, kTiePin, b.j1, 1, Pt(2000, 3000));
   UserKeyState(kVKControl, true);
   const std::string text = Export(true);
   const std::string nets = text.substr(text.find("*NET"), text.find("*OBS") - text.find("*NET"));
@@ -222,6 +224,7 @@ TEST_F(RouterExportTest, ControlWritesEachPinsConnectionBackToTheFirstPin) {
             "\r\n"
             "*NET \"VCC\" W:10\r\n"
             "U2.2 L:0 W:10 U1.2\r\n"
+            "J1.1 U1.2\r\n"
             "\r\n");
 }
 
