@@ -503,13 +503,19 @@ void WriteRouterFile(bool tracker) {
   if (!g) return;
   gFormatError = false;
   gDesignChangedByExport = false;
-  const std::vector<Handle> objectsBefore = DesignObjects();
-  const std::vector<ElementArray> netsBefore = NetOrder(g);
-  WriteRecords(tracker);
   // Sorting, the hardware references and the keep-in outlines stay in the
-  // design: it must be saved again, and closing it asks first.
-  if (gDesignChangedByExport || DesignObjects() != objectsBefore || NetOrder(g) != netsBefore)
-    MarkDesignChanged();
+  // design however the writing ends: it must be saved again, and closing it
+  // asks first.
+  struct ChangeWatch {
+    DesignRecord* g;
+    std::vector<Handle> objects = DesignObjects();
+    std::vector<ElementArray> nets = NetOrder(g);
+    ~ChangeWatch() {
+      if (gDesignChangedByExport || DesignObjects() != objects || NetOrder(g) != nets)
+        MarkDesignChanged();
+    }
+  } watch{g};
+  WriteRecords(tracker);
 }
 
 bool ExportRouterFile(const FSSpec* file, bool tracker) {
