@@ -183,6 +183,18 @@ TEST_F(RouterExportTest, OneRoutingLayerAndNoObjects) {
                               "Failed to build TRACKER records");
 }
 
+TEST_F(RouterExportTest, AVolumeTooFullLeavesTheOldFileAndSaysSo) {
+  router_fixture::BuildBoard(Design());
+  testing_platform::WriteWholeFile(scratch_.File("board.TBS"), "the old file");
+  ScriptedPresenter presenter;
+  {
+    testing_platform::FixedFreeBytes full(1500);
+    EXPECT_EQ(Export(true, false), "the old file");
+  }
+  EXPECT_EQ(Alerts(presenter), std::vector<std::string>{"An error in the output document has "
+                                                        "occurred and it is not complete!!"});
+}
+
 TEST_F(RouterExportTest, LongAndReservedReferencesAreMarkedInTheFile) {
   router_fixture::Board b = router_fixture::BuildBoard(Design());
   design_fixture::Intern(Design(), "ABCDEFGH", &HandleAs<DesignObject>(b.r10)->refDes);
