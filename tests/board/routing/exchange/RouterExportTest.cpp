@@ -195,6 +195,24 @@ TEST_F(RouterExportTest, AVolumeTooFullLeavesTheOldFileAndSaysSo) {
                                                         "occurred and it is not complete!!"});
 }
 
+TEST_F(RouterExportTest, ALongFileNameIsCutOnlyWhenTheUserAgrees) {
+  router_fixture::BuildBoard(Design());
+  const std::string name = "a-router-file-with-a-long-name.TBS";  // 34 characters
+  FSSpec spec{};
+  FSMakeFSSpecFromPath(scratch_.File(name), &spec);
+  for (int16_t answer : {2, 1}) {  // "NO", then "YES"
+    ScriptedPresenter presenter;
+    presenter.ExpectDialog(kConfirmDialogId)
+        .ExpectText(3, "The number of characters has been reduced to * "
+                       "a-router-file-with-a-long-nam * for this operation. Do you wish to "
+                       "continue?")
+        .Hit(answer);
+    EXPECT_EQ(ExportRouterFile(&spec, true), answer == 1);
+    EXPECT_TRUE(presenter.Clean()) << presenter.Report();
+    EXPECT_EQ(FSpExists(&spec), answer == 1);
+  }
+}
+
 TEST_F(RouterExportTest, LongAndReservedReferencesAreMarkedInTheFile) {
   router_fixture::Board b = router_fixture::BuildBoard(Design());
   design_fixture::Intern(Design(), "ABCDEFGH", &HandleAs<DesignObject>(b.r10)->refDes);
