@@ -427,8 +427,10 @@ std::vector<ElementArray> NetOrder(const DesignRecord* g) {
   std::vector<ElementArray> order;
   int32_t n = 0;
   void* p = nullptr;
-  while (g->netStore && NextUsedElement(g->netStore, &n, &p))
-    order.push_back(static_cast<NetRecord*>(p)->ties);
+  while (g->netStore && NextUsedElement(g->netStore, &n, &p)) {
+    const ElementArray ties = static_cast<NetRecord*>(p)->ties;  // a packed field: copied
+    order.push_back(ties);
+  }
   return order;
 }
 
