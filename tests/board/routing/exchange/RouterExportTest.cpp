@@ -20,12 +20,14 @@
 #include "board/database/connectivity/NetCheck.h"
 #include "board/database/connectivity/NetStore.h"
 #include "board/editing/drawing/ElementDrawing.h"
+#include "board/routing/exchange/RouteCommands.h"
 #include "board/routing/exchange/RouteImport.h"
 #include "board/routing/exchange/RouterExport.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/settings/BuiltInTables.h"
 #include "kit/BitStrings.h"
+#include "platform/testing/ScriptedFiles.h"
 #include "platform/testing/ScriptedPresenter.h"
 #include "platform/testing/Testing.h"
 #include "platform/ui/Events.h"
@@ -181,6 +183,31 @@ TEST_F(RouterExportTest, OneRoutingLayerAndNoObjects) {
                                  "*LAYER \"Top Signa\" Space 600 600 600",
                                  "*LAYER \"L2\" Space 600 600 600"}) +
                               "Failed to build TRACKER records");
+}
+
+TEST_F(RouterExportTest, TheSaveDialogsOfferTheDesignsNameWithoutItsExtension) {
+  router_fixture::BuildBoard(Design(), true);
+  ScriptedPresenter presenter;
+  testing_platform::ScriptedFiles files(&presenter);
+  files.SaveFile(scratch_.File("untitled.TBS"))
+      .ExpectPrompt("Save As Trailblazer Doc")
+      .ExpectName("Untitled")
+      .ExpectFilters({"Trailblazer Doc"});
+  RouterExportCommand(2239);
+  // A design with a file: the router file is not offered the design file's
+  // own name.
+  FSMakeFSSpecFromPath(scratch_.File("board.QBD"), &Design()->fileSpec);
+  files.SaveFile(scratch_.File("board.TBS"))
+      .ExpectPrompt("Save As Tracker Doc")
+      .ExpectName("board")
+      .ExpectFilters({"Tracker Doc"});
+  RouterExportCommand(2240);
+  EXPECT_TRUE(files.Clean()) << files.Report();
+  EXPECT_EQ(ReadWholeFile(scratch_.File("untitled.TBS")).rfind("*TRAILBLAZER\r\n", 0), 0u);
+  // Three routing layers are too many for Tracker: the header alone.
+  EXPECT_EQ(ReadWholeFile(scratch_.File("board.TBS")).size(), 69u);
+  EXPECT_EQ(Alerts(presenter),
+            std::vector<std::string>{"TRACKER will not accept more than 2 Route layers!!"});
 }
 
 TEST_F(RouterExportTest, AVolumeTooFullLeavesTheOldFileAndSaysSo) {
