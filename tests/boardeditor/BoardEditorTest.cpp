@@ -28,6 +28,7 @@
 #include "platform/core/Strings.h"
 #include "platform/testing/Testing.h"
 #include "tests/board/support/ReportFixture.h"
+#include "tests/board/support/ScriptedRun.h"
 
 #ifndef QUORL_BOARDEDITOR
 #define QUORL_BOARDEDITOR "boardeditor"
@@ -287,24 +288,10 @@ TEST(BoardEditor, ASecondStartHandsItsDocumentToTheFirst) {
 // file with the board code, for the program to open.
 void SaveReportBoard(const std::string& path,
                      const std::function<void(DesignRecord*)>& change = {}) {
-  auto defaults = std::make_unique<DefaultsRecord>();
-  DefaultsRecord* kept = gDesignDefaults;
-  gDesignDefaults = defaults.get();
-  FillFactoryDefaults();
-  InstallDesignFileHooks();
-  InitTextRecordPool();
-  Str255 name;
-  CToPStr("reports.QBD", name);
-  DesignRecord* g = NewDesignRecord(name, nullptr, nullptr, nullptr);
-  ASSERT_NE(g, nullptr);
-  report_fixture::BuildBoard(g, "reports.QBD", true);
-  if (change) change(g);
-  FSSpec spec;
-  FSMakeFSSpecFromPath(path, &spec);
-  EXPECT_TRUE(SaveDesignFile(g, &spec));
-  DisposeDesign(g);
-  if (defaults->namePool) DisposeStringPool(defaults->namePool);
-  gDesignDefaults = kept;
+  scripted_run::SaveBuiltDesign(path, "reports.QBD", [&](DesignRecord* g) {
+    report_fixture::BuildBoard(g, "reports.QBD", true);
+    if (change) change(g);
+  });
 }
 
 std::string ReportGolden(const std::string& name) {

@@ -1,11 +1,14 @@
 #include "board/routing/exchange/RouteCommands.h"
 
 #include "board/routing/exchange/RouteImport.h"
+#include "board/routing/exchange/RouterExport.h"
+#include "board/database/records/DesignRecord.h"
 #include "board/shell/menus/FileMenu.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/settings/Preferences.h"
 #include "platform/core/Types.h"
 #include "platform/ui/FileDialogs.h"
+#include "platform/ui/Folders.h"
 
 namespace {
 
@@ -47,4 +50,35 @@ void RouteImportCommand(uint16_t id) {
   ImportRouteFile(&spec, options);
 }
 
-void InstallRouteExchange() { gRouteImportCommandHook = RouteImportCommand; }
+void RouterExportCommand(uint16_t id) {
+  DesignRecord* g = gCurrentDesign;
+  if (!g) return;
+  const bool tracker = id == 2240;
+  const int16_t slot = tracker ? 5 : 4;
+  FSSpec remembered{};
+  int16_t filter = 1;
+  RecallDialogLocation(slot, &remembered, &filter);
+  FileDialogRequest request;
+  request.prompt = tracker ? "Save As Tracker Doc" : "Save As Trailblazer Doc";
+  request.filters.push_back({tracker ? "Tracker Doc" : "Trailblazer Doc",
+                             {tracker ? kTrackerCreator : kTrailblazerCreator}});
+  request.folder = remembered.folder;
+  // The design's name without its extension: the dialog adds the router
+  // file's, so the offered name never names the design file itself.
+  std::string name = "Untitled";
+  if (!IsEmptyFileSpec(g->fileSpec)) {
+    name = FSSpecName(g->fileSpec);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+  }
+  request.name = name;
+  StandardFileReply reply;
+  CustomPutFile(request, &reply);
+  if (!reply.sfGood) return;
+  ExportRouterFile(&reply.sfFile, tracker);
+}
+
+void InstallRouteExchange() {
+  gRouteImportCommandHook = RouteImportCommand;
+  gRouterExportCommandHook = RouterExportCommand;
+}

@@ -1,6 +1,7 @@
 // The File menu's router items: Import > "Trailblazer Doc...", "Tracker
 // Doc..." and "Router ASCII Doc...", which choose a results file and import
-// it into the current design.
+// it into the current design, and Export > "Trailblazer Doc..." and "Tracker
+// Doc...", which write the current design for the router.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,13 @@ bool ChooseRouteFile(FSSpec* spec, bool trailblazer, bool slotFlag);
 // the current design, with the defaults' "Auto-Thermal Placement" and merge
 // mode as the import's options.
 void RouteImportCommand(uint16_t id);
+
+// Export > router item 2239 (Trailblazer) or 2240 (Tracker) on the current
+// design: the save dialog "Save As Trailblazer Doc" or "Save As Tracker Doc"
+// (filter "Trailblazer Doc" or "Tracker Doc", folder remembered in
+// dialog-location slot 4 or 5) offers the design file's name less its
+// extension, or "Untitled", and the chosen file is written (ExportRouterFile).
+void RouterExportCommand(uint16_t id);
 
 // Installs the router items into the File menu.
 void InstallRouteExchange();

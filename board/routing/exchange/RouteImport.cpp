@@ -25,6 +25,7 @@
 #include "board/database/records/ShellHooks.h"
 #include "board/editing/devices/DeviceReferences.h"
 #include "board/editing/drawing/TextDrawing.h"
+#include "board/routing/exchange/RouteLayers.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/dialogs/CommonDialogs.h"
@@ -50,17 +51,6 @@ std::string Upper(const unsigned char* name) {
   for (char& c : text)
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
   return text;
-}
-
-// The position (1..32) of the first layer of the type, 0 when none has it.
-int16_t LayerPosition(const DesignRecord* g, int16_t code) {
-  for (int16_t p = 1; p <= 32; ++p)
-    if (g->layerAttributes[p - 1] == code) return p;
-  return 0;
-}
-
-bool LayerAllowed(const DesignRecord* g, int16_t position) {
-  return position >= 1 && position <= 32 && BitTst(g->allowedTraceLayers, position - 1);
 }
 
 // The element index (1-based) of the pin-th router pin of the device, 0 when
@@ -286,13 +276,13 @@ bool FailureRecord(const RouteParseContext* c) {
 
 bool BuildRouteLayerMap(RouteImportRecord* import) {
   DesignRecord* g = gCurrentDesign;
-  int16_t fallback = LayerPosition(g, kDefaultLayerCode);
+  int16_t fallback = RoutingLayerPosition(g, kDefaultLayerCode);
   if (fallback == 0) fallback = 1;
   std::fill(std::begin(import->layerMap), std::end(import->layerMap), fallback);
   import->layerCount = 0;
   for (int16_t code = kFirstRoutingCode; code <= kLastRoutingCode; ++code) {
-    int16_t position = LayerPosition(g, code);
-    if (!LayerAllowed(g, position)) continue;
+    int16_t position = RoutingLayerPosition(g, code);
+    if (!RoutingLayerEnabled(g, position)) continue;
     if (import->layerCount == kRouteLayerMapSize - 1) {
       ShowErrorAlert(
           "More than 16 Routing Layers in Lamina is not permitted!! Adjust the Routing "

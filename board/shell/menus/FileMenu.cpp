@@ -34,6 +34,7 @@ void (*gCloseLibraryCommandHook)() = nullptr;
 void (*gDeleteLibraryFootprintHook)() = nullptr;
 void (*gPlotToolsCommandHook)(int16_t windowKind, bool checkTools) = nullptr;
 void (*gRouteImportCommandHook)(uint16_t id) = nullptr;
+void (*gRouterExportCommandHook)(uint16_t id) = nullptr;
 
 namespace {
 
@@ -404,6 +405,11 @@ uint8_t DoFileMenu(int16_t kind, uint16_t id, WindowSettings* settings) {
         return 1;
       }
       break;
+    case 2239:
+    case 2240:
+      if (!gRouterExportCommandHook) break;
+      if (design) gRouterExportCommandHook(id);
+      return 1;
     case 2262:
       return 1;
     default:

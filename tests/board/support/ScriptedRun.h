@@ -14,11 +14,15 @@
 #include <QProcess>
 #include <QStringList>
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "board/database/files/DesignFile.h"
 #include "board/shell/designs/DesignCreation.h"
+#include "board/shell/settings/DefaultsRecord.h"
+#include "platform/core/Strings.h"
 #include "platform/core/Files.h"
 #include "platform/testing/Testing.h"
 
@@ -60,6 +64,29 @@ inline std::pair<int, std::string> RunBoardEditorScript(
   }
   return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
           p.readAllStandardError().toStdString()};
+}
+
+// A design built in code (fill) saved as a design file at the path, with the
+// factory defaults, for a run to open.
+inline void SaveBuiltDesign(const std::string& path, const char* name,
+                            const std::function<void(DesignRecord*)>& fill) {
+  auto defaults = std::make_unique<DefaultsRecord>();
+  DefaultsRecord* kept = gDesignDefaults;
+  gDesignDefaults = defaults.get();
+  FillFactoryDefaults();
+  InstallDesignFileHooks();
+  InitTextRecordPool();
+  Str255 title;
+  CToPStr(name, title);
+  DesignRecord* g = NewDesignRecord(title, nullptr, nullptr, nullptr);
+  ASSERT_NE(g, nullptr);
+  fill(g);
+  FSSpec spec;
+  FSMakeFSSpecFromPath(path, &spec);
+  EXPECT_TRUE(SaveDesignFile(g, &spec));
+  DisposeDesign(g);
+  if (defaults->namePool) DisposeStringPool(defaults->namePool);
+  gDesignDefaults = kept;
 }
 
 // The design file of the scratch folder, read back (current while the test
