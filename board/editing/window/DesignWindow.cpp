@@ -7,6 +7,7 @@
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/connectivity/NetDrawing.h"
 #include "board/database/records/ShellHooks.h"
+#include "board/editing/clicks/DesignClicks.h"
 #include "board/editing/commands/SelectionCommands.h"
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/transform/Undo.h"
@@ -482,4 +483,5 @@ void InstallEditingProcs() {
   gSaveDesignCommandHook = SaveThroughShell;
   InitDefaultTextStyle();
   InstallSelectionCommands();
+  InstallDesignClicks();
 }
