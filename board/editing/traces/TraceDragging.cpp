@@ -604,7 +604,8 @@ bool DragTraceSegment(DesignRecord* design, int32_t netIndex, int32_t linkIndex,
 
   WindowRef window = static_cast<WindowRef>(design->window);
   const bool shift = gClickShift || IsKeyDown(kVKShift);
-  Point previous = point;
+  // The rules measure the mouse's movement from where the click was.
+  Point previous = gLastTraceClick;
   SnapTrace(&previous);
   Point band[4] = {before0, A, B, after3};
   TraceDragEnd how;

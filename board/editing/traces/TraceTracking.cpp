@@ -4,9 +4,11 @@
 #include "platform/ui/Events.h"
 
 TraceDragEnd TrackTraceDrag(WindowRef window, const std::function<void(Point mouse)>& step) {
+  // A design without a window has no mouse to follow.
+  if (!window || !IsValidWindow(window)) return TraceDragEnd::kCancelled;
   for (bool down = true; down;) {
     down = StillDown();
-    if (!window || !IsValidWindow(window)) return TraceDragEnd::kWindowGone;
+    if (!IsValidWindow(window)) return TraceDragEnd::kWindowGone;
     FocusDesignWindow();
     if (IsKeyDown(kVKEscape)) return TraceDragEnd::kCancelled;
     Point mouse;
