@@ -77,9 +77,11 @@ void TextToolClick(DesignRecord* design, const WindowMessage* message) {
   Rect redraw = kEmptyBounds;
   const Point click = message->where;
   if (edit->textEntry) {
+    // Five pixels round the field still belong to it.
     const Rect field = TextEntryRect(edit->textEntry);
-    const Rect near{Clamp16(field.top - 5), Clamp16(field.left - 5), Clamp16(field.bottom + 5),
-                    Clamp16(field.right + 5)};
+    const int32_t margin = 5 * std::max<int32_t>(1, ZoomLevel(design));
+    const Rect near{Clamp16(field.top - margin), Clamp16(field.left - margin),
+                    Clamp16(field.bottom + margin), Clamp16(field.right + margin)};
     if (click.v >= near.top && click.v < near.bottom && click.h >= near.left &&
         click.h < near.right) {
       TextEntryClick(edit->textEntry, click);

@@ -1,0 +1,244 @@
+// Clicks, double clicks and keys in the design area of a design window by
+// tool, driven as a person would (clicks and keys into the window) on the
+// selection fixture board (tests/board/support/SelectionFixture.h); the
+// dialogs that other parts of the program bring stand in as hooks that
+// answer for the person.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "board/database/connectivity/ConnectivityState.h"
+#include "board/database/connectivity/NetStore.h"
+#include "board/database/records/ShellHooks.h"
+#include "board/editing/clicks/DesignClicks.h"
+#include "board/editing/scrap/Scrap.h"
+#include "board/editing/traces/TraceDragging.h"
+#include "board/editing/window/DesignWindow.h"
+#include "board/editing/window/EditingState.h"
+#include "kit/StringPool.h"
+#include "platform/core/Strings.h"
+#include "platform/ui/Dialogs.h"
+#include "tests/board/support/SelectionTestSupport.h"
+
+namespace {
+
+using selection_test::P;
+using selection_test::Pt;
+
+// What the stand-in dialogs were given and answer.
+std::string gNameAsked;
+Str255 gNameAnswer;
+uint8_t gShowAnswer = 0;
+DeviceAttributes gAttributesAsked;
+bool gAttributesOk = false;
+std::string gValueAnswer;
+
+class DesignClicksTest : public selection_test::SelectionWindowTest {
+ protected:
+  void SetUp() override {
+    SelectionWindowTest::SetUp();
+    InstallEditingProcs();
+    ASSERT_TRUE(NewScrapDocument());
+    gPendingJogLink = gPendingJogNet = 0;
+    gJogPending = 0;
+    gNameAsked.clear();
+    gEditNetNameDialogHook = [](bool, unsigned char* name, uint8_t* show) {
+      gNameAsked = PStrToString(name);
+      std::memcpy(name, gNameAnswer, size_t(gNameAnswer[0]) + 1);
+      *show = gShowAnswer;
+      return true;
+    };
+    gEditDeviceAttributesDialogHook = [](DeviceAttributes* a) {
+      gAttributesAsked = *a;
+      StringToPStr(gValueAnswer, a->value);
+      return gAttributesOk;
+    };
+  }
+  void TearDown() override {
+    gEditNetNameDialogHook = [](bool, unsigned char*, uint8_t*) { return false; };
+    gEditDeviceAttributesDialogHook = [](DeviceAttributes*) { return false; };
+    SelectionWindowTest::TearDown();
+  }
+  void DoubleClick(Point board, uint8_t modifiers = 0) {
+    presenter_.QueueMousePath({Global(board)});
+    UserMouseDown(WindowOf(design_), Content(board), kPrimaryButton, modifiers, 2);
+    Redraw();
+  }
+  void Key(int16_t key, uint8_t modifiers = 0) {
+    UserKeyDown(WindowOf(design_), key, modifiers);
+    Redraw();
+  }
+  void Tool(int16_t mode) { ToolMode(design_) = mode; }
+  int LinkCount(int32_t netIndex) {
+    NetRecord* net = GetNet(design_->netStore, netIndex);
+    return net ? CountElements(net->links) : -1;
+  }
+  int TextCount(int16_t kind) {
+    int n = 0;
+    for (TextRecord* t = design_->textListHead; t; t = t->next) n += t->stored.pinNode == kind;
+    return n;
+  }
+  TextRecord* LastText() {
+    TextRecord* last = nullptr;
+    for (TextRecord* t = design_->textListHead; t; t = t->next) last = t;
+    return last;
+  }
+  Handle Object(int16_t number) {
+    for (Handle h = design_->objectListHead; h; h = HandleAs<DesignObject>(h)->next)
+      if (HandleAs<DesignObject>(h)->number == number) return h;
+    return 0;
+  }
+  std::string String(TextRecord* t) {
+    Str255 s;
+    GetTextString(t, design_->labelPool, s);
+    return PStrToString(s);
+  }
+};
+
+TEST_F(DesignClicksTest, TheTextToolOpensAFieldThatTypingFillsAndAClickAwayCommits) {
+  Tool(kToolText);
+  const int before = TextCount(kTextFreeDrawing);
+  Click(Pt(2500, 2500));
+  ASSERT_NE(Edit()->textEntry, nullptr) << "a click on empty board opens a field";
+  Key('R');
+  Key('1');
+  Key('X');
+  Key(kBackspaceKey);
+  // A click just outside the field (within five pixels) still belongs to it.
+  Click(Pt(2470, 2470));
+  EXPECT_EQ(TextCount(kTextFreeDrawing), before);
+  ASSERT_NE(Edit()->textEntry, nullptr);
+  // Far away: the field becomes a text, and a new field opens there.
+  Click(Pt(2900, 2900));
+  ASSERT_EQ(TextCount(kTextFreeDrawing), before + 1);
+  EXPECT_EQ(String(LastText()), "R1");
+  EXPECT_EQ(LastText()->stored.layer, selection_fixture::kPadLayer);
+  EXPECT_NE(Edit()->textEntry, nullptr);
+}
+
+TEST_F(DesignClicksTest, TheTextToolTakesAFreeTextBackIntoAField) {
+  Tool(kToolText);
+  Click(Pt(505, 520));  // on "NOTE"
+  ASSERT_NE(Edit()->textEntry, nullptr);
+  EXPECT_EQ(TextCount(kTextFreeDrawing), 0) << "the text lives in the field meanwhile";
+  Key('S');
+  Tool(kToolSelect);
+  Click(Pt(2500, 2500));
+  ASSERT_EQ(TextCount(kTextFreeDrawing), 1);
+  EXPECT_EQ(String(LastText()), "NOTES");
+}
+
+TEST_F(DesignClicksTest, ATraceStartsOnlyOnAPinTieOrTraceAndTheStartIsNotAddedTwice) {
+  Tool(kToolTrace);
+  const int beeps = presenter_.Beeps();
+  Click(Pt(2500, 2500));
+  EXPECT_EQ(Edit()->traceInProgress, 0) << "nothing starts on empty board";
+  EXPECT_EQ(presenter_.Beeps(), beeps) << "and no beep sounds";
+  Click(Pt(1000, 1000));  // U1.1, a pin of N2
+  EXPECT_EQ(Edit()->traceInProgress, 1);
+  EXPECT_EQ(presenter_.Beeps(), beeps + 1);
+  EXPECT_EQ(NetState(design_)->currentNet, board_.n2);
+  const int links = LinkCount(board_.n2);
+  Click(Pt(1005, 1005));  // inside the start pin
+  EXPECT_EQ(LinkCount(board_.n2), links) << "a click in the start pin adds nothing";
+  EXPECT_EQ(Edit()->traceInProgress, 1);
+  // A segment into empty board, then Escape ends the trace.
+  Click(Pt(1500, 700));
+  EXPECT_EQ(LinkCount(board_.n2), links + 1);
+  Key(kEscapeKey);
+  EXPECT_EQ(Edit()->traceInProgress, 0);
+  EXPECT_EQ(Problems(), "");
+}
+
+TEST_F(DesignClicksTest, ADoubleClickOnATraceRenamesItsNetAndShowsTheName) {
+  StringToPStr("CLOCK", gNameAnswer);
+  gShowAnswer = 1;
+  const int texts = TextCount(kTextNetName);
+  DoubleClick(Pt(1300, 1500));  // N1's middle segment
+  EXPECT_EQ(gNameAsked, "N1");
+  EXPECT_EQ(PStrToString(GetNet(design_->netStore, board_.n1)->name), "CLOCK");
+  ASSERT_EQ(TextCount(kTextNetName), texts + 1);
+  EXPECT_EQ(LastText()->stored.reserved, board_.n1) << "the name text knows its net";
+  EXPECT_EQ(String(LastText()), "CLOCK");
+}
+
+TEST_F(DesignClicksTest, TheNetNameEditorAsksAgainForANameInUse) {
+  // The first answer is N2's name: refused with its message, then asked again.
+  StringToPStr("N2", gNameAnswer);
+  gShowAnswer = 0;
+  static int asked;
+  asked = 0;
+  gEditNetNameDialogHook = [](bool, unsigned char* name, uint8_t* show) {
+    StringToPStr(++asked == 1 ? "N2" : "DATA", name);
+    *show = 0;
+    return true;
+  };
+  DoubleClick(Pt(1300, 1500));
+  EXPECT_EQ(asked, 2);
+  const auto& alerts = DefaultHookAlerts();
+  EXPECT_NE(std::find(alerts.begin(), alerts.end(), "The Net -> N2 <- already exists!"),
+            alerts.end());
+  EXPECT_EQ(PStrToString(GetNet(design_->netStore, board_.n1)->name), "DATA");
+}
+
+TEST_F(DesignClicksTest, ACtrlDoubleClickOnADeviceEditsItsAttributesAndPlacesANewValue) {
+  gAttributesOk = true;
+  gValueAnswer = "10K";
+  DoubleClick(Pt(3020, 1000), kEventControl);
+  EXPECT_EQ(PStrToString(gAttributesAsked.reference), "U3");
+  EXPECT_EQ(PStrToString(gAttributesAsked.footprint), "DIP2");
+  TextRecord* value = LastText();
+  ASSERT_EQ(value->stored.pinNode, kTextAttribute);
+  EXPECT_EQ(String(value), "10K");
+  EXPECT_EQ(value->stored.objectIndex, 3);
+  const Rect& device = HandleAs<DesignObject>(board_.u3)->bounds;
+  EXPECT_EQ(value->stored.bounds.top, device.bottom + 4) << "under the device";
+  EXPECT_EQ(value->stored.bounds.left, device.left);
+}
+
+TEST_F(DesignClicksTest, EscapeInTheSteerToolLetsGoOfTheSegmentAndTheNet) {
+  Tool(kToolSteer);
+  Click(Pt(1300, 1500));
+  EXPECT_EQ(NetState(design_)->currentNet, board_.n1) << "the first click picks the net";
+  Click(Pt(1300, 1500));
+  EXPECT_EQ(Edit()->traceInProgress, 1) << "the second its segment";
+  EXPECT_EQ(NetState(design_)->currentCorner, 2);
+  Key(kEscapeKey);
+  EXPECT_EQ(Edit()->traceInProgress, 0);
+  EXPECT_EQ(NetState(design_)->currentNet, 0);
+  EXPECT_EQ(NetState(design_)->currentLink, 0);
+  EXPECT_EQ(Problems(), "");
+}
+
+TEST_F(DesignClicksTest, BackspaceDeletesTheSelectionExceptWhileADeviceIsPlaced) {
+  Click(Pt(3020, 1000));  // U3
+  ASSERT_TRUE(Selected(board_.u3));
+  Tool(kToolPlaceDevice);
+  Key(kBackspaceKey);
+  EXPECT_EQ(Object(3), board_.u3) << "Backspace does nothing in the place-device tool";
+  Tool(kToolSelect);
+  Key(kBackspaceKey);
+  EXPECT_EQ(Object(3), 0u);
+  EXPECT_EQ(Problems(), "");
+}
+
+TEST_F(DesignClicksTest, ArrowKeysNudgeOnlyInTheSelectionTool) {
+  Click(Pt(3020, 1000));  // U3
+  const Point start = Datum(board_.u3);
+  Key(kUpArrowKey);
+  EXPECT_EQ(P(Datum(board_.u3)), P(Pt(start.v - 1, start.h)));
+  Key(kRightArrowKey, kEventShift);
+  EXPECT_EQ(P(Datum(board_.u3)), P(Pt(start.v - 1, start.h + 10)));
+  Key(kDownArrowKey, kEventControl);
+  EXPECT_EQ(P(Datum(board_.u3)), P(Pt(start.v, start.h + 10))) << "Ctrl alone: one unit";
+  Key(kLeftArrowKey, kEventShift | kEventControl);
+  EXPECT_EQ(P(Datum(board_.u3)), P(Pt(start.v, start.h - 40))) << "Ctrl+Shift: a grid step";
+  Tool(kToolTrace);
+  Key(kUpArrowKey);
+  EXPECT_EQ(P(Datum(board_.u3)), P(Pt(start.v, start.h - 40)));
+  EXPECT_EQ(Problems(), "");
+}
+
+}  // namespace
