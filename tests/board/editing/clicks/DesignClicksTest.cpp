@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstdlib>
 #include <string>
 
 #include "board/database/connectivity/ConnectivityState.h"
@@ -224,6 +225,47 @@ TEST_F(DesignClicksTest, BackspaceDeletesTheSelectionExceptWhileADeviceIsPlaced)
   EXPECT_EQ(Problems(), "");
 }
 
+TEST_F(DesignClicksTest, ASegmentDragMovesOnlyAtTheReleaseAndEscapeOrAReleaseOutsideCancelIt) {
+  NetRecord* n1 = GetNet(design_->netStore, board_.n1);
+  const std::string before = connectivity_check::LinkPath(GetNetLink(1, n1));
+  // Escape held during the drag: the trace stays as it was.
+  UserKeyState(kVKEscape, true);
+  Drag(Pt(1300, 1500), Pt(1400, 1600));
+  UserKeyState(kVKEscape, false);
+  EXPECT_EQ(connectivity_check::LinkPath(GetNetLink(1, GetNet(design_->netStore, board_.n1))),
+            before);
+  // Released outside the window: the same.
+  Drag(Pt(1300, 1500), Pt(-3000, 1600));
+  EXPECT_EQ(connectivity_check::LinkPath(GetNetLink(1, GetNet(design_->netStore, board_.n1))),
+            before);
+  // Released inside: the horizontal segment moves down only.
+  Drag(Pt(1300, 1500), Pt(1400, 1600));
+  EXPECT_EQ(connectivity_check::LinkPath(GetNetLink(1, GetNet(design_->netStore, board_.n1))),
+            "1000,1100 1400,1100 1400,2000 1000,2000");
+  EXPECT_EQ(Problems(), "");
+}
+
+TEST_F(DesignClicksTest, CtrlShiftOnADiagonalSegmentAddsNoJog) {
+  // N2's first corner chamfered, then Ctrl+Shift on the chamfer.
+  Drag(Pt(1000, 800), Pt(1050, 850));
+  NetRecord* n2 = GetNet(design_->netStore, board_.n2);
+  ASSERT_EQ(connectivity_check::LinkPath(GetNetLink(1, n2)),
+            "1000,1000 1000,900 1100,800 3000,800 3000,1000");
+  Click(Pt(1050, 850), kEventShift | kEventControl);
+  EXPECT_EQ(connectivity_check::LinkPath(GetNetLink(1, GetNet(design_->netStore, board_.n2))),
+            "1000,1000 1000,900 1100,800 3000,800 3000,1000");
+  EXPECT_EQ(gPendingJogLink, 0);
+  // On the long horizontal one it adds two corners, which the next plain
+  // click tidies away again.
+  Click(Pt(2000, 1600), kEventShift | kEventControl);
+  const LinkRecord* n3 = GetNetLink(1, GetNet(design_->netStore, board_.n3));
+  EXPECT_EQ(LinkCornerCount(n3), 4);
+  Click(Pt(2500, 2500));
+  n3 = GetNetLink(1, GetNet(design_->netStore, board_.n3));
+  EXPECT_EQ(LinkCornerCount(n3), 2);
+  EXPECT_EQ(Problems(), "");
+}
+
 TEST_F(DesignClicksTest, ArrowKeysNudgeOnlyInTheSelectionTool) {
   Click(Pt(3020, 1000));  // U3
   const Point start = Datum(board_.u3);
@@ -239,6 +281,37 @@ TEST_F(DesignClicksTest, ArrowKeysNudgeOnlyInTheSelectionTool) {
   Key(kUpArrowKey);
   EXPECT_EQ(P(Datum(board_.u3)), P(Pt(start.v, start.h - 40)));
   EXPECT_EQ(Problems(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// A trace being drawn as a person sees it: the manual trace tool chosen, a
+// segment laid from N2's pin at U1, and the rubber band
+// following the mouse on idle ticks; with QUORL_SCREENSHOT_DIR set the
+// window is written there as trace-in-progress.png to be looked at.
+TEST_F(DesignClicksTest, TheRubberBandOfATraceInProgressFollowsTheMouse) {
+  ClickCell(design_, 1301);
+  ClickCell(design_, 58);
+  ASSERT_EQ(ToolMode(design_), kToolTrace);
+  Click(Pt(1000, 1000));  // U1.1
+  Click(Pt(1000, 600));
+  ASSERT_EQ(Edit()->traceInProgress, 1);
+  const Point mouse = Pt(1400, 600);
+  UserMouseMoved(Global(mouse));
+  WindowMessage idle{};
+  idle.kind = kIdleMessage;
+  DesignWindowProc(WindowOf(design_), &idle);
+  FlushWindowDrawing();
+  EXPECT_TRUE(gCrossHairShown) << "the rubber band is shown";
+  EXPECT_EQ(P(gCrossHairPoint), P(mouse));
+  // Along the band, half-way down from the last point to the mouse, the
+  // current layer's colour is drawn; beside it the background stays.
+  const uint32_t background = BoardPixel(design_, Pt(1200, 400));
+  EXPECT_NE(BoardPixel(design_, Pt(1200, 600)), background);
+  if (const char* dir = std::getenv("QUORL_SCREENSHOT_DIR"); dir && *dir)
+    WindowPicture(WindowOf(design_)).save(QString::fromUtf8(dir) + "/trace-in-progress.png");
 }
 
 }  // namespace
