@@ -40,6 +40,7 @@ using selection_fixture::At;
 constexpr const char* kRoutingPage = "13 72";
 constexpr const char* kTraceTool = "24 37";
 constexpr const char* kSteerTool = "24 108";
+constexpr const char* kAutoTraceTool = "24 72";
 constexpr const char* kHomeCell = "37 11";
 
 class TraceScriptTest : public board_script::BoardScriptTest {
@@ -187,6 +188,27 @@ TEST_F(TraceScriptTest, ATraceDrawnPadToPadWithCornersThenASteeredSegmentAreSave
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(Paths(Net(g, "N1")),
             std::vector<std::string>{"1000,1100 1300,1100 1500,1500 1300,2000 1000,2000"});
+}
+
+TEST_F(TraceScriptTest, ThePointToPointToolRoutesBetweenTwoPadsInOneClick) {
+  auto [code, errors] = Run(std::string("click 264 ") + kRoutingPage + "\n" +
+                            "click 264 " + kAutoTraceTool + "\n" +
+                            "click 264 350 237\n"
+                            "click 264 400 287\n" +
+                            SaveAs("routed.QBD") + "quit\n");
+  ASSERT_EQ(code, 0) << errors;
+  DesignRecord* g = Step("routed.QBD");
+  ASSERT_NE(g, nullptr);
+  NetRecord* routed = NetOfPad(g, 4, 1);
+  ASSERT_NE(routed, nullptr);
+  EXPECT_EQ(NetOfPad(g, 5, 1), routed);
+  ASSERT_EQ(Paths(routed).size(), 1u);
+  const LinkRecord* link = GetNetLink(1, routed);
+  ASSERT_NE(link, nullptr);
+  const std::string ends = P(link->startPoint) + " " + P(link->endPoint);
+  EXPECT_TRUE(ends == "2000,3000 2500,3500" || ends == "2500,3500 2000,3000") << ends;
+  for (int32_t k = 1; k <= LinkCornerCount(link) + 1; ++k)
+    EXPECT_TRUE(GetLinkSegment(link, k, nullptr)) << "segment " << k << " runs along an axis";
 }
 
 TEST_F(TraceScriptTest, ASegmentACornerAViaAndAJogDraggedWithTheSelectionToolAreSaved) {
