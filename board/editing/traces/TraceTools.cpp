@@ -226,6 +226,15 @@ void TraceToolClick(DesignRecord* design, const WindowMessage* message) {
       if (GetCurrentNetTie(design, &net, &link)) {
         trace->startTie = FirstTieOf(link);
         trace->net = state->currentNet;
+        // The tie reached may have been renumbered when its net joined this
+        // one: the link's end there names it now.
+        if (trace->pendingPromote) {
+          const bool atEnd = Same(link->endPoint, edit->traceEnd);
+          const bool atStart = Same(link->startPoint, edit->traceEnd);
+          trace->pendingTie = int32_t(atEnd ? link->endTie : atStart ? link->startTie : 0);
+          trace->pendingNet = state->currentNet;
+          if (trace->pendingTie == 0) trace->pendingPromote = 0;
+        }
       }
       edit->traceStart = edit->traceEnd;
       if (pinHit) {
@@ -306,6 +315,7 @@ void SteerToolClick(DesignRecord* design, const WindowMessage* message) {
       }
       if (found > 0) {
         state->currentNet = found;
+        state->currentCorner = 0;
         FocusDesignWindow();
         HighlightNet(store, found, true);
       }

@@ -153,6 +153,36 @@ TEST_F(DesignClicksTest, ATraceStartsOnlyOnAPinTieOrTraceAndTheStartIsNotAddedTw
   EXPECT_EQ(Problems(), "");
 }
 
+TEST_F(DesignClicksTest, ATraceThatReachesAnotherTraceJoinsItsNetAndGoesOnFromThere) {
+  Tool(kToolTrace);
+  const int32_t nets = CountElements(design_->netStore);
+  Click(Pt(1000, 1000));  // U1.1 of N2
+  Click(Pt(1300, 1500));  // N1's middle segment: the nets join there
+  ASSERT_EQ(Edit()->traceInProgress, 1);
+  EXPECT_EQ(CountElements(design_->netStore), nets - 1);
+  Click(Pt(1600, 1500));
+  Key(kEscapeKey);
+  // The last segment is a link of its own from a tie on N1's old trace.
+  NetRecord* net = GetNet(design_->netStore, NetState(design_)->currentNet > 0
+                                                 ? NetState(design_)->currentNet
+                                                 : ObjectElement(board_.u1, 1)->net);
+  ASSERT_NE(net, nullptr);
+  bool found = false;
+  int32_t index = 0;
+  void* p = nullptr;
+  while (NextUsedElement(net->links, &index, &p)) {
+    const auto* link = static_cast<const LinkRecord*>(p);
+    const std::string path = connectivity_check::LinkPath(link);
+    if (path != "1300,1500 1600,1500" && path != "1600,1500 1300,1500") continue;
+    found = true;
+    const uint32_t tie = P(link->startPoint) == "1300,1500" ? link->startTie : link->endTie;
+    ASSERT_NE(tie, 0u) << "it starts on the tie where the trace met N1";
+    EXPECT_EQ(P(GetNetTie(int32_t(tie), net)->point), "1300,1500");
+  }
+  EXPECT_TRUE(found) << connectivity_check::NetSnapshot(design_);
+  EXPECT_EQ(Problems(), "");
+}
+
 TEST_F(DesignClicksTest, ADoubleClickOnATraceRenamesItsNetAndShowsTheName) {
   StringToPStr("CLOCK", gNameAnswer);
   gShowAnswer = 1;
