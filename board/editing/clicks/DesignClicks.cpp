@@ -54,9 +54,12 @@ int16_t Clamp16(int32_t v) { return int16_t(std::clamp<int32_t>(v, INT16_MIN, IN
 
 void SelectionClick(DesignRecord* design, const WindowMessage* message) {
   if (gPendingJogLink > 0) gJogPending = 1;
+  auto* window = static_cast<WindowRef>(design->window);
   SelectionToolClick(design, message);
-  TidyPendingJog(design);
   gAllLayersClick = 0;
+  // A window closed during a drag took its design with it.
+  if (window && !IsValidWindow(window)) return;
+  TidyPendingJog(design);
 }
 
 bool DoubleClickForSelection(DesignRecord* design, Point point) {
