@@ -15,6 +15,7 @@
 #include "board/database/records/ShellHooks.h"
 #include "board/editing/clicks/DesignClicks.h"
 #include "board/editing/scrap/Scrap.h"
+#include "board/editing/texts/PadTexts.h"
 #include "board/editing/traces/TraceDragging.h"
 #include "board/editing/window/DesignWindow.h"
 #include "board/editing/window/EditingState.h"
@@ -181,6 +182,29 @@ TEST_F(DesignClicksTest, ATraceThatReachesAnotherTraceJoinsItsNetAndGoesOnFromTh
   }
   EXPECT_TRUE(found) << connectivity_check::NetSnapshot(design_);
   EXPECT_EQ(Problems(), "");
+}
+
+TEST_F(DesignClicksTest, ADoubleClickOnAPadOpensItsPinAttributes) {
+  static std::string asked;
+  asked.clear();
+  gEditPinAttributesHook = [](PinAttributes* a) {
+    asked = PStrToString(a->number);
+    return false;
+  };
+  DoubleClick(Pt(1020, 1000));  // U1.1, below the trace that leaves it
+  gEditPinAttributesHook = [](PinAttributes*) { return false; };
+  EXPECT_EQ(asked, "1") << "the pin attributes of U1's first pad were asked for";
+}
+
+TEST_F(DesignClicksTest, ADoubleClickOnEmptyBoardIsASingleClick) {
+  Click(Pt(1020, 1000));
+  ASSERT_TRUE(Selected(board_.u1));
+  gEditNetNameDialogHook = [](bool, unsigned char*, uint8_t*) {
+    ADD_FAILURE() << "no editor opens";
+    return false;
+  };
+  DoubleClick(Pt(2500, 2500));
+  EXPECT_FALSE(Selected(board_.u1)) << "the click on nothing cleared the selection";
 }
 
 TEST_F(DesignClicksTest, ADoubleClickOnATraceRenamesItsNetAndShowsTheName) {
