@@ -207,6 +207,30 @@ TEST_F(DesignClicksTest, ADoubleClickOnEmptyBoardIsASingleClick) {
   EXPECT_FALSE(Selected(board_.u1)) << "the click on nothing cleared the selection";
 }
 
+TEST_F(DesignClicksTest, TheBendStyleLaysTheSegmentAsTheRubberBandShowedIt) {
+  Tool(kToolTrace);
+  Key(kTabKey);
+  ASSERT_EQ(gBendStyle, 1) << "Tab: vertical first";
+  Click(Pt(1000, 1000));  // U1.1
+  Click(Pt(1500, 700));
+  Key(kEscapeKey);
+  NetRecord* net = GetNet(design_->netStore, ObjectElement(board_.u1, 1)->net);
+  ASSERT_NE(net, nullptr);
+  bool found = false;
+  int32_t index = 0;
+  void* p = nullptr;
+  while (NextUsedElement(net->links, &index, &p)) {
+    const std::string path = connectivity_check::LinkPath(static_cast<LinkRecord*>(p));
+    found |= path == "1000,1000 1500,1000 1500,700" || path == "1500,700 1500,1000 1000,1000";
+  }
+  EXPECT_TRUE(found) << connectivity_check::NetSnapshot(design_);
+  Key('2');
+  EXPECT_EQ(gBendStyle, 2) << "a digit chooses the style directly";
+  Tool(kToolSelect);
+  Key(kTabKey);
+  EXPECT_EQ(gBendStyle, 2) << "other tools leave it alone";
+}
+
 TEST_F(DesignClicksTest, ADoubleClickOnATraceRenamesItsNetAndShowsTheName) {
   StringToPStr("CLOCK", gNameAnswer);
   gShowAnswer = 1;
