@@ -45,7 +45,7 @@ bool NoNetNameDialog(bool, unsigned char*, uint8_t*) { return false; }
 bool NoDeviceAttributesDialog(DeviceAttributes*) { return false; }
 bool NoLabelTextDialog(TextRecord*, StringPool, int16_t, bool) { return false; }
 void NoPlacePickedDevice(DesignRecord*, Point) {}
-void NoReleasePickedDevice(DesignRecord*) {}
+void NoCancelPickUp(DesignRecord*) {}
 void DisarmZoomTool(DesignRecord* design, const WindowMessage*) { CancelZoomTool(design); }
 
 int16_t Clamp16(int32_t v) { return int16_t(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); }
@@ -161,7 +161,7 @@ NetNameDialogHook gEditNetNameDialogHook = NoNetNameDialog;
 DeviceAttributesDialogHook gEditDeviceAttributesDialogHook = NoDeviceAttributesDialog;
 LabelTextDialogHook gEditLabelTextDialogHook = NoLabelTextDialog;
 PlacePickedDeviceHook gPlacePickedDeviceHook = NoPlacePickedDevice;
-ReleasePickedDeviceHook gReleasePickedDeviceHook = NoReleasePickedDevice;
+CancelPickUpHook gCancelPickUpHook = NoCancelPickUp;
 ZoomToolClickHook gZoomToolClickHook = DisarmZoomTool;
 
 TextRecord* FindTextAtPoint(TextRecord* list, Point point, int16_t margin) {
@@ -396,7 +396,7 @@ void DesignKeyCommand(DesignRecord* design, const WindowMessage* message, int16_
       edit->selectionFrame = kEmptyBounds;
       ResetDesignEditState();
     }
-    if (mode == kToolPlaceDevice) gReleasePickedDeviceHook(design);
+    if (mode == kToolPlaceDevice) gCancelPickUpHook(design);
     if (mode == kToolSteer && state->currentNet > 0) {
       if (auto* window = static_cast<WindowRef>(design->window); window && IsValidWindow(window))
         SelectWindow(window);

@@ -66,12 +66,14 @@ extern DeviceAttributesDialogHook gEditDeviceAttributesDialogHook;
 using LabelTextDialogHook = bool (*)(TextRecord* text, StringPool pool, int16_t maximum,
                                      bool upperCase);
 extern LabelTextDialogHook gEditLabelTextDialogHook;
-// The place-device tool's click (mode 9): the picked-up device is put down.
+// The place-device tool's click (mode 9): the picked-up device is put down
+// (PlacePickedDevice of the pick-up code).
 using PlacePickedDeviceHook = void (*)(DesignRecord* design, Point point);
 extern PlacePickedDeviceHook gPlacePickedDeviceHook;
-// Mode 9 Escape: the pick shadow erased and the pick-up released.
-using ReleasePickedDeviceHook = void (*)(DesignRecord* design);
-extern ReleasePickedDeviceHook gReleasePickedDeviceHook;
+// Mode 9 Escape: the pick shadow erased and the pick-up released
+// (CancelPickUp of the pick-up code).
+using CancelPickUpHook = void (*)(DesignRecord* design);
+extern CancelPickUpHook gCancelPickUpHook;
 // A click while the status bar's zoom tool is armed.
 using ZoomToolClickHook = void (*)(DesignRecord* design, const WindowMessage* message);
 extern ZoomToolClickHook gZoomToolClickHook;
