@@ -45,6 +45,8 @@ constexpr const char* kHomeCell = "37 11";
 
 class TraceScriptTest : public board_script::BoardScriptTest {
  protected:
+  DesignRecord* step_ = nullptr;
+
   void SetUp() override {
     BoardScriptTest::SetUp();
     FSSpec spec = Spec("board.QBD");
@@ -141,8 +143,10 @@ class TraceScriptTest : public board_script::BoardScriptTest {
     const DesignElement* e = ObjectElement(Object(g, object), pad);
     return e ? GetNet(g->netStore, e->net) : nullptr;
   }
+  // A step's saved design, read back (the one read before goes).
   DesignRecord* Step(const std::string& file) {
-    DesignRecord* g = Saved(file);
+    if (step_) DisposeDesign(step_);
+    DesignRecord* g = step_ = Saved(file);
     if (g) EXPECT_EQ(connectivity_check::ConnectivityProblems(g), "") << file;
     return g;
   }
