@@ -256,7 +256,7 @@ TEST_F(FootprintScriptTest, AReplacedFootprintKeepsTheNetsOfItsPins) {
                             "# pad layer (its cell in the status bar)\n"
                             "click 264 " + kSelectTool + "\n" +
                             "click 264 446 26\n"
-                            "click 264 150 137\n"
+                            "click 264 150 139\n"
                             "# YES, then Repair\n"
                             "dialog 303\n"
                             "  expect-text 3 \"Are you sure you want to replace item   (#1)  with SO14?  "

@@ -89,11 +89,11 @@ TEST_F(ScrapScriptTest, ACopyPastedIntoAnotherDesignKeepsItsConnections) {
 
 TEST_F(ScrapScriptTest, ACutWithCtrlLeavesTheTracesAndDeleteKeepsTheScrap) {
   auto [code, errors] = Run(std::string(kPrologue) +
-                                "click 264 150 137\n"  // U1
+                                "click 264 150 139\n"  // U1
                                 "hold ctrl\n"
                                 "command 2302\n"  // Cut with Ctrl: the traces stay
                                 "release ctrl\n"
-                                "click 264 250 137\n"  // U2
+                                "click 264 250 135\n"  // U2
                                 "command 2305\n"       // Delete
                                 "command 2321\n"       // Paste: U1 comes back, not U2
                                 "command 2205\n"

@@ -74,9 +74,10 @@ class SelectionScriptTest : public board_script::BoardScriptTest {
 
 TEST_F(SelectionScriptTest, ClickDragBandAndAQuarterTurnAreSaved) {
   auto [code, errors] = Run(std::string(kPrologue) +
-                            "# U1 by a click on its first pad, then dragged by (200, 200)\n"
-                            "click 264 150 137\n"
-                            "drag 264 150 137 170 157\n"
+                            "# U1 by a click on its first pad below the trace that leaves it, then\n"
+                            "# dragged by (200, 200)\n"
+                            "click 264 150 139\n"
+                            "drag 264 150 139 170 159\n"
                             "# a band round U1 and U2: (900, 900) to (1200, 2300)\n"
                             "drag 264 140 127 280 157\n"
                             "# a quarter turn (rotation cell 2) about the band's centre\n"
@@ -122,7 +123,7 @@ TEST_F(SelectionScriptTest, AFreeAngleAndAMirrorUndoneAndRedoneAreSaved) {
   auto [code, errors] = Run(std::string(kPrologue) +
                             "# U3 by a click, then a free angle (rotation cell 1) of 30 degrees\n"
                             "# about its first pad, (3000, 1000)\n"
-                            "click 264 150 337\n"
+                            "click 264 150 339\n"
                             "click 264 139 9\n"
                             "dialog 613\n"
                             "  paste 3 \"1000\"\n"
@@ -160,7 +161,7 @@ TEST_F(SelectionScriptTest, AFreeAngleAndAMirrorUndoneAndRedoneAreSaved) {
 
 TEST_F(SelectionScriptTest, ASideExchangeUndoneAndRedoneIsSaved) {
   auto [code, errors] = Run(std::string(kPrologue) +
-                            "click 264 250 137\n"
+                            "click 264 250 135\n"
                             "command 2318\n"
                             "command 2301\n"
                             "command 2301\n"

@@ -9,6 +9,7 @@
 #include "board/database/connectivity/RatLines.h"
 #include "board/database/records/BoardPredicates.h"
 #include "board/database/records/TextRecord.h"
+#include "board/editing/clicks/DesignClicks.h"
 #include "board/editing/devices/DeviceReferences.h"
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/selection/MoveSelection.h"
@@ -630,4 +631,6 @@ void InstallPickUp() {
   gPickUpShadowHook = PickedShadowFootprint;
   gPickUpMoveHook = MoveRatsWithShadow;
   gPickUpEraseRatsHook = EraseRatsOfShadow;
+  gPlacePickedDeviceHook = PlacePickedDevice;
+  gCancelPickUpHook = CancelPickUp;
 }

@@ -7,6 +7,7 @@
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/connectivity/NetDrawing.h"
 #include "board/database/records/ShellHooks.h"
+#include "board/editing/clicks/DesignClicks.h"
 #include "board/editing/commands/SelectionCommands.h"
 #include "board/editing/dialogs/TextDialogs.h"
 #include "board/editing/dialogs/ViaStackDialogs.h"
@@ -490,6 +491,7 @@ void InstallEditingProcs() {
   gSaveDesignCommandHook = SaveThroughShell;
   InitDefaultTextStyle();
   InstallSelectionCommands();
+  InstallDesignClicks();
   InstallViaStackEditor();
   InstallTextDialogs();
   InstallPlacementShadow();

@@ -67,6 +67,29 @@ struct UndoRecord {
   int16_t reserved;
 };
 
+// What the trace tools (modes 7, 8 and 39) keep between clicks: where the
+// trace being drawn starts and what it starts on, the target of the steered
+// segment, and the target found by the previous click.
+struct TraceToolState {
+  int32_t startTie;    // tie at the trace start, 0 none
+  int32_t net;         // net at the trace start, 0 none
+  Handle startObject;  // the device whose pin the trace starts at, 0 none
+  int16_t startElement;
+  int16_t startLayer;
+  Rect startBox;       // the pin the trace starts at; a click inside does nothing
+  Rect targetBox;      // the steer tool: the box round the steered segment's end
+  int16_t targetPin;   // and the element number and object of the pin there
+  Handle targetObject;
+  // The target of the previous click; promote 1 makes it the next start.
+  int16_t pendingPromote;
+  int16_t pendingLayer;
+  int32_t pendingTie;
+  int32_t pendingNet;
+  Handle pendingObject;
+  int16_t pendingElement;
+  Rect pendingBox;
+};
+
 // Editing state: selection, highlights, the current items, text entry.
 struct DesignEditState {
   Handle currentObject;    // 0 none
@@ -101,6 +124,7 @@ struct DesignEditState {
   int32_t lastFoundNet;
   int32_t lastFoundLink;
   int32_t lastFoundTie;
+  TraceToolState trace;  // the trace tools' state (board/editing/traces/TraceTools.h)
 };
 
 // A background image slot: the picture, its bounds and where it is drawn.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "board/database/connectivity/ConnectivityHooks.h"
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/connectivity/LinkGeometry.h"
 #include "board/database/records/DesignRecord.h"
@@ -190,6 +191,11 @@ bool DesignRuleCommandHook(int16_t kind, int16_t id) {
 }
 
 void InstallRoutingHooks() {
+  // The point-to-point trace tool lays each segment along a searched path.
+  gRouteConnectionHook = [](Point from, int16_t, Point to, int16_t, uint8_t* failed, uint8_t*) {
+    gAvoidanceActive = 0;
+    RouteConnection(from, to, failed);
+  };
   gRouteCommandHook = RouteCommandHook;
   gDesignRuleCommandHook = DesignRuleCommandHook;
   gRunRouterHook = RunRouterForDesign;

@@ -1,0 +1,81 @@
+// What a click, a double click or a key in the design area of a design window
+// does, by the tool chosen in the tool palette: the selection tool selects
+// and drags (traces and vias first), the text tool opens its entry field or
+// takes a free text into one, the trace tools draw and steer traces, the
+// place-device tool puts a picked-up device down; double clicks open the
+// editors of pins, traces, texts and devices; Backspace and Clear delete,
+// Escape lets go, the arrow keys nudge the selection.
+//
+//   InstallDesignClicks();   // once at start-up, after the editing procs
+//
+// The creation tools (place, draw, drag-sized footprints) are answered by
+// the footprint code, which installs its own click handler in front of this
+// one and passes it the clicks of every other tool.
+#pragma once
+
+#include <cstdint>
+
+#include "board/database/records/DesignRecord.h"
+#include "board/database/records/TextRecord.h"
+#include "platform/core/Types.h"
+#include "platform/ui/Windows.h"
+
+// The click's modifier word, read by the drags.
+extern uint16_t gClickModifiers;
+
+void DesignContentClick(DesignRecord* design, const WindowMessage* message);
+// True when the double click was used.
+bool DesignDoubleClick(DesignRecord* design, Point point, bool ctrl, bool modifier);
+void DesignKeyCommand(DesignRecord* design, const WindowMessage* message, int16_t key);
+// Deletes the selected objects and texts without touching the clipboard.
+void DeleteSelection(DesignRecord* design, bool ctrlHeld);
+// The first text of the list that is not hidden and whose bounds, widened by
+// the margin, hold the point; none otherwise.
+TextRecord* FindTextAtPoint(TextRecord* list, Point point, int16_t margin);
+// The double-click editors.
+void EditTraceNetName(DesignRecord* design);
+void EditDeviceAttributes(DesignRecord* design, Handle device);
+
+// ---- Dialogs that other parts of the program bring ------------------------------------------
+// The Net Name Editor (dialog 132): the name edited in place (at most 17
+// characters) and whether the name is to be shown; false when cancelled.
+using NetNameDialogHook = bool (*)(bool cancelAllowed, unsigned char* name, uint8_t* show);
+extern NetNameDialogHook gEditNetNameDialogHook;
+// The Device Attributes dialog (133) on the record below; false on Cancel.
+struct DeviceAttributes {
+  int16_t carried;
+  Str255 reference;
+  Str255 footprint;
+  uint8_t referenceVisible;
+  uint8_t footprintVisible;
+  uint8_t valueVisible;
+  uint8_t attributesVisible;
+  int16_t referenceLayer;
+  int16_t footprintLayer;
+  // The class, value and attributes texts the device carries besides.
+  int16_t classId;
+  Str255 value;
+  Str255 attributes;
+  int16_t valueLayer;
+  int16_t attributesLayer;
+};
+using DeviceAttributesDialogHook = bool (*)(DeviceAttributes* attributes);
+extern DeviceAttributesDialogHook gEditDeviceAttributesDialogHook;
+// The label text dialog (525): the text's string edited, at most maximum
+// letters; true when confirmed.
+using LabelTextDialogHook = bool (*)(TextRecord* text, StringPool pool, int16_t maximum,
+                                     bool upperCase);
+extern LabelTextDialogHook gEditLabelTextDialogHook;
+// The place-device tool's click (mode 9): the picked-up device is put down
+// (PlacePickedDevice of the pick-up code).
+using PlacePickedDeviceHook = void (*)(DesignRecord* design, Point point);
+extern PlacePickedDeviceHook gPlacePickedDeviceHook;
+// Mode 9 Escape: the pick shadow erased and the pick-up released
+// (CancelPickUp of the pick-up code).
+using CancelPickUpHook = void (*)(DesignRecord* design);
+extern CancelPickUpHook gCancelPickUpHook;
+// A click while the status bar's zoom tool is armed.
+using ZoomToolClickHook = void (*)(DesignRecord* design, const WindowMessage* message);
+extern ZoomToolClickHook gZoomToolClickHook;
+
+void InstallDesignClicks();

@@ -1,0 +1,24 @@
+// The text tool's entry field: a one-line field in the design area, in a
+// text style, that grows as characters are typed; committing it makes a
+// free text of the design (CloseTextEntry). The design window keeps it in
+// the design's textEntry and reaches it through the text-entry hooks of
+// EditingHooks.h, which InstallTextEntryField points here.
+//
+//   edit->textEntry = OpenTextEntry(design, design->defaultStyle, point, nullptr);
+#pragma once
+
+#include "board/database/records/DesignRecord.h"
+#include "kit/TextStyle.h"
+#include "platform/core/Types.h"
+
+// A field with its top-left corner at the point, one line high, as wide as
+// its text (or one "_") and 3 units more; none when memory ran out.
+void* OpenTextEntry(DesignRecord* design, TextStyle* style, Point topLeft,
+                    const unsigned char* text);
+Rect TextEntryRect(void* field);
+// A click in the field places the caret: the field is a line typed at its
+// end, so the click only makes it active.
+void TextEntryClick(void* field, Point point);
+// The text typed so far.
+void GetTextEntryText(void* field, unsigned char* text);
+void InstallTextEntryField();

@@ -1,0 +1,30 @@
+// The trace tools of the design area: the manual trace tool (mode 8) and the
+// automatic point-to-point tool (mode 7) draw a trace from a pin (or a tie,
+// a via or a point of an existing trace) one straight segment per click,
+// until a click on a pin ends it; the steer tool (mode 39) picks a net, then
+// a segment of it, and bends that segment at each click until a click on the
+// segment's other end drops it. Every change goes into the design's
+// connectivity at once (InstallCurrentLinkEdit).
+//
+//   TraceToolClick(design, message);   // modes 7 and 8
+//   SteerToolClick(design, message);   // mode 39
+//
+// The rubber band from the last fixed point to the mouse is the design
+// window's (DrawCursorCrossHair, drawn on idle ticks while traceInProgress
+// is set); these clicks erase it before they change the trace.
+#pragma once
+
+#include "board/database/records/DesignRecord.h"
+#include "platform/ui/Windows.h"
+
+// Start tie, net, object and layer none, the start and target boxes empty,
+// the pending target forgotten.
+void ResetTraceState(DesignRecord* design);
+void TraceToolClick(DesignRecord* design, const WindowMessage* message);
+void SteerToolClick(DesignRecord* design, const WindowMessage* message);
+// The steer tool lets go of the segment it holds (Escape, or a drop on the
+// segment's end): the segment is installed as it stands and the link is no
+// longer current.
+void FinishSteeredSegment(DesignRecord* design);
+// Erases the rubber band of a trace in progress when it is shown.
+void EraseTraceRubberBand(DesignRecord* design);
