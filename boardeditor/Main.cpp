@@ -36,6 +36,7 @@
 #endif
 #ifdef QUORL_HAVE_BOARD_ROUTING
 #include "board/routing/exchange/RouteCommands.h"
+#include "board/routing/netlist/NetListCommands.h"
 #endif
 #if defined(QUORL_HAVE_BOARD_EDITING) && defined(QUORL_HAVE_BOARD_FOOTPRINTS)
 #include "board/editing/transform/Rotation.h"
@@ -79,6 +80,7 @@ void InstallEditing() {
 #endif
 #ifdef QUORL_HAVE_BOARD_ROUTING
   InstallRouteExchange();
+  InstallNetListCommands();
 #endif
 #if defined(QUORL_HAVE_BOARD_EDITING) && defined(QUORL_HAVE_BOARD_FOOTPRINTS)
   // A footprint loaded with the channel's rotation turns about its origin as

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "board/database/connectivity/RatLines.h"
 #include "board/database/records/DesignRecords.h"
 #include "board/database/records/ShellHooks.h"
 #include "platform/draw/Geometry.h"
@@ -47,6 +48,7 @@ void ResetConnectivityHooks() {
   gDrawBoardElementHook = DrawNothing;
   gSnapToGridHook = NoSnap;
   gRouteConnectionHook = NoRoute;
+  gRatLineWidthHook = [] { return int16_t(10); };
   ResetThermalDefaultsHook();
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "board/database/connectivity/ConnectivityHooks.h"
+#include "board/database/connectivity/RatLines.h"
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/shell/dialogs/CommonDialogs.h"
@@ -80,6 +81,14 @@ void FocusCurrentDesignWindow() {
 
 bool AutoNameNets() { return !gDesignDefaults || gDesignDefaults->noAutoNetNaming == 0; }
 
+// New rat lines take the defaults' "Default Trace Width" (kept within 1..1000
+// when the defaults are read).
+int16_t RatLineWidth() {
+  if (!gDesignDefaults) return 10;
+  const int32_t width = gDesignDefaults->defaultTraceWidth;
+  return int16_t(width < 1 ? 1 : width > 1000 ? 1000 : width);
+}
+
 }  // namespace
 
 int16_t AskCombineChoice(ConstStringPtr message, ConstStringPtr firstName,
@@ -101,5 +110,6 @@ void InstallConnectivityHooks() {
   gAskNameHook = AskName;
   gFocusDesignWindowHook = FocusCurrentDesignWindow;
   gAutoNameNetsHook = AutoNameNets;
+  gRatLineWidthHook = RatLineWidth;
   InstallThermalDefaultsHook();
 }

@@ -1,0 +1,49 @@
+#include "board/routing/netlist/NetListCommands.h"
+
+#include <string>
+
+#include "board/database/connectivity/ConnectivityState.h"
+#include "board/database/connectivity/RatLines.h"
+#include "board/database/records/DesignRecord.h"
+#include "board/shell/app/Dispatcher.h"
+#include "board/shell/designs/DesignState.h"
+#include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/settings/DefaultsRecord.h"
+#include "platform/ui/Windows.h"
+
+namespace {
+
+constexpr uint16_t kReconnectNetsCommand = 5801;
+
+MenuGroupHandler gPreviousNets = nullptr;
+
+uint8_t NetsHandler(MenuCommandContext* c) {
+  if (c->id == kReconnectNetsCommand) {
+    if (c->kind == kDesignWindowKind) ReconnectNetsCommand();
+    return 1;
+  }
+  return gPreviousNets ? gPreviousNets(c) : 0;
+}
+
+}  // namespace
+
+bool ReconnectNetsCommand() {
+  DesignRecord* g = gCurrentDesign;
+  if (!g || !g->netStore) return false;
+  const int16_t layer = CurrentDrawingLayer(g);
+  const int32_t width = gDesignDefaults ? gDesignDefaults->defaultTraceWidth : 10;
+  const std::string question = "All rats lines will be moved to layer " + std::to_string(layer) +
+                               " and their track widths set to " + std::to_string(width) +
+                               " . Do you wish to continue?";
+  if (!ConfirmAlert(question, "YES", "NO")) return false;
+  ReconnectRatLines(g->netStore, 0, layer);
+  if (g->window) InvalWindowPane(static_cast<WindowRef>(g->window), kAllPanes);
+  return true;
+}
+
+void InstallNetListCommands() {
+  if (GetMenuGroupHandler(5800) != NetsHandler) {
+    gPreviousNets = GetMenuGroupHandler(5800);
+    SetMenuGroupHandler(5800, NetsHandler);
+  }
+}
