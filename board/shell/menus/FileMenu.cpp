@@ -32,6 +32,7 @@ void (*gCloseLibraryCommandHook)() = nullptr;
 void (*gDeleteLibraryFootprintHook)() = nullptr;
 void (*gPlotToolsCommandHook)(int16_t windowKind, bool checkTools) = nullptr;
 void (*gRouteImportCommandHook)(uint16_t id) = nullptr;
+void (*gListImportCommandHook)(uint16_t id) = nullptr;
 
 namespace {
 
@@ -396,6 +397,11 @@ uint8_t DoFileMenu(int16_t kind, uint16_t id, WindowSettings* settings) {
         return 1;
       }
       break;
+    case 2255:
+    case 2256:
+      if (!gListImportCommandHook) break;
+      if (design) gListImportCommandHook(id);
+      return 1;
     case 2262:
       return 1;
     default:

@@ -52,6 +52,9 @@ void CloseExternalLibraryChannels();
 // Import > the router items (2258-2260) on the current design; the routing
 // code installs it (without it the items are not available).
 extern void (*gRouteImportCommandHook)(uint16_t id);
+// Import > "New Parts List..." (2255) and "Netlist..." (2256) on the current
+// design; the routing code installs it (without it the items are not available).
+extern void (*gListImportCommandHook)(uint16_t id);
 
 // The note of a command whose work is not part of the program yet.
 void ShowCommandNotAvailable(const std::string& command);
