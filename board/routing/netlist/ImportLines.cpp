@@ -198,7 +198,7 @@ bool ConfirmListSource(const ListSource& source, bool designHasNets, bool netLis
   PStrCopy(name, source.name);
   CutImportField(name, int32_t(sizeof view->sourceName) - 1);
   if (designHasNets && !PStrEqual(name, view->sourceName) &&
-      !ConfirmAlert(std::string_view("The schematic source name does not match the previous input "
+      !ConfirmAlertText(("The schematic source name does not match the previous input "
                                      "source name. Do you wish to continue?"),
                     "Continue", "NO"))
     return false;
@@ -208,7 +208,7 @@ bool ConfirmListSource(const ListSource& source, bool designHasNets, bool netLis
                   "previous input. Do you wish to continue?"
                 : "The schematic source name does match, however it was not the source of the "
                   "previous input. Do you wish to continue?";
-    if (!ConfirmAlert(std::string_view(question), "Continue", "NO")) return false;
+    if (!ConfirmAlertText((question), "Continue", "NO")) return false;
   }
   if (view->sourceRevision > 0 && view->sourceRevision != source.revision) {
     const std::string question =
@@ -219,7 +219,7 @@ bool ConfirmListSource(const ListSource& source, bool designHasNets, bool netLis
             : std::string("This ") + list +
                   " comes from a schematic whose revison level is older than that of the PCB "
                   "Layout!. ARE YOU POSITIVE\xC9 that you wish to continue?";
-    if (!ConfirmAlert(std::string_view(question), "Continue", "NO")) return false;
+    if (!ConfirmAlertText((question), "Continue", "NO")) return false;
   }
   return true;
 }

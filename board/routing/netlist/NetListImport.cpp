@@ -139,10 +139,12 @@ void TakePinFromNet(NetListRun& run, DesignElement* pad, const unsigned char* pi
   }
   pad->net = 0;
   pad->tie = 0;
-  WriteLogEntry("The Net " + Text(otherName) + " has been disconected from pin " + Text(pin) +
-                    " on device " + Text(reference) + " due to conflict with Net " +
-                    Text(run.netName) + ".",
-                false);
+  Str255 entry;
+  StringToPStr("The Net " + Text(otherName) + " has been disconected from pin " + Text(pin) +
+                   " on device " + Text(reference) + " due to conflict with Net " +
+                   Text(run.netName) + ".",
+               entry);
+  if (gWriteLogEntryHook) gWriteLogEntryHook(entry, false);
 }
 
 // Finishes the previous net and makes the named one current.
@@ -475,20 +477,20 @@ void FinishNetListImport(const ListSource& source) {
     }
   }
   if (gDesignDefaults && gDesignDefaults->autoConnectPlanes && !DoAutoThermals(false))
-    ShowErrorAlert("Problem in making Auto-Thermals. Check layer labeling and/or add memory.");
+    ShowErrorAlertText("Problem in making Auto-Thermals. Check layer labeling and/or add memory.");
   ComputeDesignNetLayers();
   StoreLayerSet(g->visibleLayers, LoadLayerSet(g->visibleLayers) | LoadLayerSet(g->netLayerSet));
   MarkWindowDocumentDirty(kDesignWindowKind);
   StoreListSource(source);
   const int16_t rats = RatsNestLayer(g);
   if (!(LoadLayerSet(g->visibleLayers) & LayerBit(rats)) &&
-      ConfirmAlert(std::string_view("The rats nest layer is currently hidden. Do you wish to set it "
+      ConfirmAlertText(("The rats nest layer is currently hidden. Do you wish to set it "
                                     "to visible?"),
                    "Yes", "No"))
     StoreLayerSet(g->visibleLayers, LoadLayerSet(g->visibleLayers) | LayerBit(rats));
   if (g->window) InvalWindowPane(static_cast<WindowRef>(g->window), kAllPanes);
   if (CheckDamagedNet())
-    ShowErrorAlert(
+    ShowErrorAlertText(
         "Net List import operation has left some incomplete nets. Check Schematic source and/or "
         "Run Validate Database.");
   UnlockElementArray(store);

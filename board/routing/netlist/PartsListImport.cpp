@@ -174,7 +174,7 @@ bool ReadPartsListLine(const ImportLine& line, PartsListLine* part) {
               "permit Parts List processing to continue. Please correct Input file.");
   UpperCaseField(part->reference);
   if (HasReservedCharacter(part->reference) &&
-      !ConfirmAlert(Text(part->reference) +
+      !ConfirmAlertText(Text(part->reference) +
                         "  -- Reference designator contains reserved characters!! Do you wish "
                         "to continue?",
                     "Continue", "NO"))

@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "board/database/connectivity/RatLines.h"
+#include "board/routing/netlist/NetListCommands.h"
 #include "board/routing/netlist/NetListImport.h"
 #include "board/routing/netlist/PartsListImport.h"
-#include "board/shell/support/SessionLog.h"
+#include "board/shell/dialogs/CommonDialogs.h"
 #include "platform/testing/Testing.h"
 #include "tests/board/support/FootprintFixture.h"
 
@@ -42,6 +43,10 @@ class ListImportTest : public FootprintTest {
     gRatLineWidthHook = [] { return int16_t(gDesignDefaults->defaultTraceWidth); };
     DefaultHookReports().clear();
     DefaultHookAlerts().clear();
+    // Questions go to the shell's question box, which the presenter answers.
+    gConfirmAlertHook = [](ConstStringPtr m, ConstStringPtr a, ConstStringPtr b) -> int16_t {
+      return ConfirmAlert(m, a, b);
+    };
   }
 
   static FSSpec Fixture(const std::string& name) {
@@ -309,6 +314,11 @@ TEST_F(ListImportTest, APinOfAnotherNetIsTakenByANewNetAndMergedIntoAnOldOne) {
   gDesignDefaults->netListMergeMode = kNetListAppend;
   ASSERT_TRUE(ReadNetList(&file));
   EXPECT_EQ(NetPins("NEW"), (std::vector<std::string>{"U1-1", "U2-4"}));
+  const std::vector<std::string>& log = DefaultHookLogEntries();
+  EXPECT_NE(std::find(log.begin(), log.end(),
+                      "The Net N:3 has been disconected from pin 1 on device U1 due to conflict "
+                      "with Net NEW."),
+            log.end());
   // GND took all of N:3 with it (the merge keeps the listed net's name).
   EXPECT_EQ(NetNamed("N:3"), nullptr);
   const std::vector<std::string> gnd = NetPins("GND");
@@ -355,6 +365,30 @@ TEST_F(ListImportTest, LongNetNamesAreCutAndNetNumbersStayInThePool) {
   ASSERT_NE(fresh, nullptr);
   AssignNetNumberName(fresh, false);
   EXPECT_EQ(PStrToString(fresh->name), "N:1");
+}
+
+TEST_F(ListImportTest, ReconnectNetsAsksThenMovesEveryRatLineToTheCurrentLayer) {
+  ASSERT_TRUE(ImportParts("demo_lf.prt"));
+  ASSERT_TRUE(ImportNets("demo.net", kNetListDelete));  // 8-wide lines as laid
+  DrawFields(g_)->currentLayer = 5;
+  Answer("All rats lines will be moved to layer 5 and their track widths set to 12 . Do you wish "
+         "to continue?",
+         false);
+  EXPECT_FALSE(ReconnectNetsCommand());
+  ExpectRatTree("VCC", kListRatLineWidth);
+  Answer("All rats lines will be moved to layer 5 and their track widths set to 12 . Do you wish "
+         "to continue?",
+         true);
+  EXPECT_TRUE(ReconnectNetsCommand());
+  for (const char* net : {"VCC", "GND", "N:3", "N:4"}) {
+    NetRecord* n = NetNamed(net);
+    int32_t index = 0;
+    void* p = nullptr;
+    while (NextUsedElement(n->links, &index, &p)) {
+      EXPECT_EQ(static_cast<LinkRecord*>(p)->start.layer, 5) << net;
+      EXPECT_EQ(static_cast<LinkRecord*>(p)->start.width, 12) << net;
+    }
+  }
 }
 
 }  // namespace
