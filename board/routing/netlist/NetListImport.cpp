@@ -112,7 +112,44 @@ struct NetListRun {
   bool planeNet = false;
   int16_t planeLayer = 0;
   bool failed = false;
+  // Nets by name, as FindNetByName finds them (the exact name first, then
+  // the name upper-cased), so that a list of many nets is not a walk of the
+  // store per net. Entries are checked against the store when used.
+  std::unordered_map<std::string, int32_t> exactNames;
+  std::unordered_map<std::string, int32_t> upperNames;
 };
+
+void IndexNet(NetListRun& run, int32_t index) {
+  NetRecord* net = GetNet(run.store, index);
+  if (!net) return;
+  Str255 name;
+  CopyNameMax17(net->name, name);
+  run.exactNames.emplace(PStrToString(name), index);
+  UpperCaseName(name);
+  run.upperNames.emplace(PStrToString(name), index);
+}
+
+void IndexNets(NetListRun& run) {
+  int32_t index = 0;
+  while (NextUsedElement(run.store, &index, nullptr)) IndexNet(run, index);
+}
+
+// The net of the name (upper-cased already), or none.
+NetRecord* FindRunNet(NetListRun& run, const unsigned char* name) {
+  const std::string key = PStrToString(name);
+  for (auto* names : {&run.exactNames, &run.upperNames}) {
+    auto it = names->find(key);
+    if (it == names->end()) continue;
+    NetRecord* net = GetNet(run.store, it->second);
+    Str255 stored;
+    if (net) CopyNameMax17(net->name, stored);
+    if (net && names == &run.upperNames) UpperCaseName(stored);
+    if (net && PStrToString(stored) == key) return net;
+    // The net went (merged) or its slot holds another: ask the store.
+    return FindNetByName(name);
+  }
+  return nullptr;
+}
 
 void Fail(NetListRun& run, const std::string& message) {
   if (!message.empty()) ShowErrorAlertText(message);
@@ -152,7 +189,7 @@ bool StartNet(NetListRun& run) {
   if (run.net) FinishImportedNet(run.store, run.net, run.planeNet, run.planeLayer);
   run.net = 0;
   run.previousTie = 0;
-  NetRecord* net = FindNetByName(run.netName);
+  NetRecord* net = FindRunNet(run, run.netName);
   run.created = net == nullptr;
   if (!net) {
     net = NewNet(run.store);
@@ -166,6 +203,7 @@ bool StartNet(NetListRun& run) {
     std::memset(net->layers, 0xFF, sizeof net->layers);
     net->bounds = kEmptyBounds;
     ReserveNetNumber(net);
+    IndexNet(run, int32_t(net->ownIndex));
   } else {
     int32_t index = 0;
     void* p = nullptr;
@@ -216,10 +254,10 @@ bool AttachPad(NetListRun& run, Handle object, int32_t element, const unsigned c
     pad->net = run.net;
     pad->tie = tie;
     if (run.previousTie && GetNetTie(run.previousTie, net)) {
-      uint8_t existed = 0;
-      const int32_t link = AddLink(run.store, run.net, &existed, run.previousTie, tie,
-                                   kListRatLineWidth, run.ratsLayer);
-      if (link && !existed) {
+      // The new tie has no link yet, so none joins it to the chain.
+      const int32_t link =
+          AddNewLink(run.store, run.net, run.previousTie, tie, kListRatLineWidth, run.ratsLayer);
+      if (link) {
         LinkRecord* l = GetNetLink(link, GetNet(run.store, run.net));
         ComputeLinkBounds(l);
         SetLinkWorkMark(l, true);
@@ -311,8 +349,11 @@ bool ReadNetList(ImportFile* file) {
   CToPStr("?", run.netName);
   MarkDesignChanged();
   ResetReportOrLog();
-  LockElementArray(run.store);
+  // The net store is not locked for the run: a locked store cannot grow its
+  // last chunk, and a list of many nets needs new ones. Records are reached
+  // by index after every change instead.
   const DesignIndex index(g);
+  IndexNets(run);
   bool header = true, ended = false;
   ListSource source;
   ImportLine line;
@@ -325,13 +366,11 @@ bool ReadNetList(ImportFile* file) {
       UpperCaseField(first);
       if (PStrToString(first) != "NET LIST") {
         ShowListErrorAlert(4, "NET List");
-        UnlockElementArray(run.store);
         ResetReportOrLog();
         return false;
       }
       ReadListHeader(line, at, &source);
       if (!ConfirmListSource(source, CountElements(run.store) > 1, true)) {
-        UnlockElementArray(run.store);
         ResetReportOrLog();
         return false;
       }
@@ -383,17 +422,14 @@ bool ReadNetList(ImportFile* file) {
   if (run.failed) {
     MarkDesignDamaged();
     MarkDesignClean();
-    UnlockElementArray(run.store);
     ResetReportOrLog();
     return false;
   }
   if (header) {
-    UnlockElementArray(run.store);
     ResetReportOrLog();
     return false;
   }
   if (run.net) FinishImportedNet(run.store, run.net, run.planeNet, run.planeLayer);
-  UnlockElementArray(run.store);
   FinishNetListImport(source);
   return true;
 }
