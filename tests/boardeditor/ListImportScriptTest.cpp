@@ -81,9 +81,9 @@ TEST_F(ListImportScriptTest, APartsListAndANetListBecomeABoardWithRatLines) {
   auto [code, errors] = scripted_run::RunBoardEditorScript(
       scratch_,
       "file \"demo_crlf.prt\"\n"
-      "command 2255\n"
+      "choose 2255\n"
       "file \"demo.net\"\n"
-      "command 2256\n"
+      "choose 2256\n"
       "command 2205\n"
       "quit\n",
       {"board.QBD"}, "lists");
