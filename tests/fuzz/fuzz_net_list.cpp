@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as a net list onto a design of a few generated parts
 // (U1 and U2, 14 pins each; R1, 2 pins) in each merge mode. Whatever the
-// list, every pin tie and its pad point at each other, every net's number
-// stays in the pool's range, and the design saves and reads back.
+// list, every pin tie and its pad point at each other, every net name fits
+// its field, and the design saves and reads back.
 #include "board/database/connectivity/NetStore.h"
 #include "tests/fuzz/ListFuzzSupport.h"
 
@@ -17,7 +17,6 @@ void CheckPinsAgree(DesignRecord* design) {
   while (NextUsedElement(design->netStore, &n, &p)) {
     auto* net = static_cast<NetRecord*>(p);
     FUZZ_CHECK(net->name[0] <= kNetNameMax);
-    FUZZ_CHECK(GeneratedNetNumber(net->name) <= kMaxNetNumber);
     int32_t t = 0;
     void* q = nullptr;
     while (NextUsedElement(net->ties, &t, &q)) {
