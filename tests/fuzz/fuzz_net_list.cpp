@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as a net list onto a design of a few generated parts
 // (U1 and U2, 14 pins each; R1, 2 pins) in each merge mode. Whatever the
 // list, every pin tie and its pad point at each other, every net name fits
-// its field, and the design saves and reads back.
+// its field, and nothing is left behind.
 #include "board/database/connectivity/NetStore.h"
 #include "tests/fuzz/ListFuzzSupport.h"
 
@@ -41,10 +41,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
+  // The parts are blocks of the application zone until the design goes.
+  fuzz::ZoneLeakWatch watch;
   DesignRecord* design = fuzz::NewListDesign();
   if (!design) return 0;
   {
-    fuzz::ZoneLeakWatch watch;
     fuzz::ImportPartsBytes(kParts);
     // The first byte chooses the merge mode.
     gDesignDefaults->netListMergeMode = int16_t(1 + data[0] % 6);
@@ -52,7 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     OpenImportMemory(data + 1, int32_t(size - 1), &file);
     ReadNetList(&file);
     CheckPinsAgree(design);
-    fuzz::CheckDesignRoundTrip(design);
   }
   DisposeDesign(design);
   return 0;

@@ -177,7 +177,8 @@ TEST_F(ListImportTest, ThePartsOfAListAreMadeFromGeneratorsAndLibraries) {
       ASSERT_NE(part, Handle(0)) << ref;
       EXPECT_EQ(Text(part, kTextRefDes), ref);
       EXPECT_TRUE(BitTst(HandleAs<DesignObject>(part)->flags, 9)) << "imported";
-      EXPECT_NE(HandleAs<DesignObject>(part)->serialIndex, 0);
+      const int32_t serial = HandleAs<DesignObject>(part)->serialIndex;  // packed
+      EXPECT_NE(serial, 0);
     }
     EXPECT_EQ(Text(Part("U1"), kTextObjectName), "74HC00");
     EXPECT_EQ(Entry(g_, HandleAs<DesignObject>(Part("R1"))->name), "RESISTOR");
