@@ -36,6 +36,7 @@
 #endif
 #ifdef QUORL_HAVE_BOARD_ROUTING
 #include "board/routing/exchange/RouteCommands.h"
+#include "board/routing/netlist/ImportCommands.h"
 #include "board/routing/netlist/NetListCommands.h"
 #endif
 #if defined(QUORL_HAVE_BOARD_EDITING) && defined(QUORL_HAVE_BOARD_FOOTPRINTS)
@@ -81,6 +82,7 @@ void InstallEditing() {
 #ifdef QUORL_HAVE_BOARD_ROUTING
   InstallRouteExchange();
   InstallNetListCommands();
+  InstallListImportCommands();
 #endif
 #if defined(QUORL_HAVE_BOARD_EDITING) && defined(QUORL_HAVE_BOARD_FOOTPRINTS)
   // A footprint loaded with the channel's rotation turns about its origin as

@@ -158,6 +158,14 @@ int32_t AddLink(ElementArray netStore, int32_t netIndex, uint8_t* existed, int32
     if (existed) *existed = 1;
     return found;
   }
+  return AddNewLink(netStore, netIndex, tieA, tieB, width, layer);
+}
+
+int32_t AddNewLink(ElementArray netStore, int32_t netIndex, int32_t tieA, int32_t tieB,
+                   int16_t width, int16_t layer) {
+  if (tieA == 0 || tieB == 0 || tieA == tieB || netIndex < 1) return 0;
+  NetRecord* net = GetNet(netStore, netIndex);
+  if (!net || !net->links) return 0;
   const TieRecord* a = GetNetTie(tieA, net);
   const TieRecord* b = GetNetTie(tieB, net);
   if (!a || !b) return 0;

@@ -72,6 +72,10 @@ int32_t FindLinkBetweenTies(const NetRecord* net, int32_t tieA, int32_t tieB);
 // or no link can be made. Its bounds are left to the caller.
 int32_t AddLink(ElementArray netStore, int32_t netIndex, uint8_t* existed, int32_t tieA,
                 int32_t tieB, int16_t width, int16_t layer);
+// The same for two ties that the caller knows no link joins yet (rat lines
+// between groups of copper): no search of the net's links.
+int32_t AddNewLink(ElementArray netStore, int32_t netIndex, int32_t tieA, int32_t tieB,
+                   int16_t width, int16_t layer);
 // Frees a link with its corners; its ties lose a connection and its number
 // goes back to the pool. mode has no effect.
 void DeleteLink(NetRecord* net, int32_t linkIndex, int16_t mode);

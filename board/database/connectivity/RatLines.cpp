@@ -371,9 +371,10 @@ void InstallRatLines(RatContext* c) {
       ReportOrLogMessageC(message.c_str());
       continue;
     }
-    uint8_t existed = 0;
-    const int32_t link = AddLink(c->netStore, c->netIndex, &existed, a, b, width, c->ratsLayer);
-    if (!link || existed) continue;
+    // The two ends lie in different groups of copper, and each line joins a
+    // group to the tree only once, so no link joins them yet.
+    const int32_t link = AddNewLink(c->netStore, c->netIndex, a, b, width, c->ratsLayer);
+    if (!link) continue;
     LinkRecord* made = GetNetLink(link, ContextNet(c));
     SetLinkWorkMark(made, true);
     ComputeLinkBounds(made);

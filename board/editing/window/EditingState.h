@@ -167,6 +167,12 @@ struct DesignViewState {
   uint8_t locatorFlash;
   uint8_t pageBreaksShown;
   uint8_t gridRowValid;
+  // What the last parts-list or net-list import came from: the schematic's
+  // name (length-prefixed, cut to 63), number and revision; empty and 0
+  // until a list is imported.
+  unsigned char sourceName[64];
+  int32_t sourceNumber;
+  int32_t sourceRevision;
 };
 
 #pragma pack(pop)

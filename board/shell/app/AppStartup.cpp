@@ -70,6 +70,7 @@ void RegisterBoardFileTypes() {
       {FourCC("SLB "), ".SLB", "Older Footprint Libraries"},
       {FourCC("LIB "), ".LIB", "Footprint Libraries"},
       {FourCC("PRT "), ".PRT", "PartList"},
+      {FourCC("PART"), ".PART", "PartList"},
       {FourCC("NET "), ".NET", "NetList"},
       {FourCC("ECO "), ".ECO", "ECO Files"},
       {FourCC("TBZ "), ".TBS", "Trailblazer Doc"},

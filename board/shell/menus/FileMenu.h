@@ -55,6 +55,9 @@ extern void (*gRouteImportCommandHook)(uint16_t id);
 // Export > the router items (2239 Trailblazer, 2240 Tracker) on the current
 // design; installed by the routing code like the import.
 extern void (*gRouterExportCommandHook)(uint16_t id);
+// Import > "New Parts List..." (2255) and "Netlist..." (2256) on the current
+// design; the routing code installs it (without it the items are not available).
+extern void (*gListImportCommandHook)(uint16_t id);
 
 // The note of a command whose work is not part of the program yet.
 void ShowCommandNotAvailable(const std::string& command);

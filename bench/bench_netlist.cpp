@@ -1,0 +1,165 @@
+// The schematic's lists coming onto a board, and the rat lines:
+//
+//   ImportPartsList/5000: a parts list of 5,000 parts (half 14-pin in-line
+//     packages, half pad pairs) read into a new design, every footprint
+//     generated, labelled and given its master reference;
+//   ImportNetList/10000: a net list of 10,000 nets over those parts (one net
+//     of 2,000 pins, the others of three) read in "Revise" mode: pins joined,
+//     each net's rat lines rebuilt; the parts are spread over the board first;
+//   ReconnectRatLines/<elements>: every net of a generated board rebuilt
+//     (Nets > Reconnect Nets); the counters give the pins and the rat lines.
+// bench-links: board_test_support board_routing board_footprints board_editing board_shell
+// bench-links: Qt6::Gui resources_common resources_boardeditor
+#include <string>
+#include <vector>
+
+#include "bench/BenchSupport.h"
+#include "board/database/connectivity/NetStore.h"
+#include "board/database/connectivity/RatLines.h"
+#include "board/editing/texts/PadTexts.h"
+#include "board/footprints/creation/InternalFootprint.h"
+#include "board/routing/netlist/NetListImport.h"
+#include "board/routing/netlist/PartsListImport.h"
+#include "board/shell/designs/DesignBounds.h"
+#include "board/shell/settings/GeneratorSettings.h"
+#include "kit/FailureFrames.h"
+
+namespace {
+
+constexpr int kParts = 5000;
+
+std::string PartsList() {
+  std::string list = "PART LIST\tBENCH\t1\t1\n";
+  for (int k = 1; k <= kParts; ++k)
+    list += k % 2 ? "74HC00\tU" + std::to_string(k) + "\t\t\tVDIP\t14\n"
+                  : "R\tR" + std::to_string(k) + "\t\t\tPADPR\t60\t30\t400\n";
+  return list;
+}
+
+// Every pin of the parts list in order, as "reference\tpin".
+std::vector<std::string> Pins() {
+  std::vector<std::string> pins;
+  for (int k = 1; k <= kParts; ++k) {
+    const int count = k % 2 ? 14 : 2;
+    const std::string ref = (k % 2 ? "U" : "R") + std::to_string(k);
+    for (int p = 1; p <= count; ++p) pins.push_back(ref + "\t" + std::to_string(p));
+  }
+  return pins;
+}
+
+std::string NetList(int nets) {
+  std::vector<std::string> pins = Pins();
+  std::string list = "NET LIST\tBENCH\t1\t1\n";
+  size_t next = 0;
+  for (int n = 1; n <= nets && next < pins.size(); ++n) {
+    const int count = n == 1 ? 2000 : 3;
+    for (int k = 0; k < count && next < pins.size(); ++k)
+      list += (k == 0 ? "NET" + std::to_string(n) : std::string()) + "\t" + pins[next++] + "\n";
+  }
+  return list + "/END.\n";
+}
+
+DesignRecord* NewDesign() {
+  Str255 name;
+  CToPStr("LISTS", name);
+  DesignRecord* g = NewDesignRecord(name, nullptr, nullptr, nullptr);
+  g->snapToGridFlag = 0;
+  return g;
+}
+
+bool ReadParts(const std::string& list) {
+  ImportFile file;
+  OpenImportMemory(reinterpret_cast<const uint8_t*>(list.data()), int32_t(list.size()), &file);
+  int32_t before = 0;
+  return ReadPartsList(&file, &before);
+}
+
+// The parts in rows over the board, 400 apart (their texts stay: the nets
+// do not read them).
+void Spread(DesignRecord* g) {
+  int k = 0;
+  for (Handle o = g->objectListHead; o; o = HandleAs<DesignObject>(o)->next, ++k)
+    OffsetObjectElements(Point{int16_t(1000 + (k / 70) * 400), int16_t(1000 + (k % 70) * 400)}, o,
+                         nullptr, nullptr, nullptr);
+}
+
+void BM_ImportPartsList(benchmark::State& state) {
+  const std::string list = PartsList();
+  for (auto _ : state) {
+    state.PauseTiming();
+    DesignRecord* g = NewDesign();
+    state.ResumeTiming();
+    if (!ReadParts(list)) {
+      state.SkipWithError("the parts list was not read");
+      break;
+    }
+    state.PauseTiming();
+    int objects = 0;
+    for (Handle o = g->objectListHead; o; o = HandleAs<DesignObject>(o)->next) ++objects;
+    state.counters["parts"] = objects;
+    DisposeDesign(g);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ImportPartsList)->Arg(kParts)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ImportNetList(benchmark::State& state) {
+  const std::string parts = PartsList();
+  const std::string nets = NetList(int(state.range(0)));
+  gDesignDefaults->netListMergeMode = kNetListRevise;
+  for (auto _ : state) {
+    state.PauseTiming();
+    DesignRecord* g = NewDesign();
+    ReadParts(parts);
+    Spread(g);
+    ImportFile file;
+    OpenImportMemory(reinterpret_cast<const uint8_t*>(nets.data()), int32_t(nets.size()), &file);
+    state.ResumeTiming();
+    if (!ReadNetList(&file)) {
+      state.SkipWithError("the net list was not read");
+      break;
+    }
+    state.PauseTiming();
+    int32_t count = 0, ties = 0, links = 0, n = 0;
+    void* p = nullptr;
+    while (NextUsedElement(g->netStore, &n, &p)) {
+      ++count;
+      ties += CountElements(static_cast<NetRecord*>(p)->ties) - 1;
+      links += CountElements(static_cast<NetRecord*>(p)->links) - 1;
+    }
+    state.counters["nets"] = count;
+    state.counters["pins"] = ties;
+    state.counters["ratLines"] = links;
+    DisposeDesign(g);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ImportNetList)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ReconnectRatLines(benchmark::State& state) {
+  DesignRecord* g = bench::Board(state.range(0));
+  for (auto _ : state) ReconnectRatLines(g->netStore, 0, 20);
+  int32_t pins = 0, rats = 0, n = 0;
+  void* p = nullptr;
+  while (NextUsedElement(g->netStore, &n, &p)) {
+    auto* net = static_cast<NetRecord*>(p);
+    int32_t t = 0, l = 0;
+    void* q = nullptr;
+    while (NextUsedElement(net->ties, &t, &q)) pins += static_cast<TieRecord*>(q)->kind == kTiePin;
+    while (NextUsedElement(net->links, &l, &q)) rats += LinkWorkMarked(static_cast<LinkRecord*>(q));
+  }
+  state.counters["pins"] = pins;
+  state.counters["ratLines"] = rats;
+}
+BENCHMARK(BM_ReconnectRatLines)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return bench::Main(argc, argv, [] {
+    InitFailureFrames(0);
+    InitPadTextPlacement();
+    InstallInternalFootprintTexts();
+    InitGeneratorSettings();
+  });
+}

@@ -1,0 +1,29 @@
+#include "board/routing/netlist/ImportCommands.h"
+
+#include "board/database/records/DesignRecord.h"
+#include "board/database/records/DesignServices.h"
+#include "board/footprints/creation/ToolObjects.h"
+#include "board/routing/netlist/NetListImport.h"
+#include "board/routing/netlist/PartsListImport.h"
+#include "board/shell/designs/DesignState.h"
+#include "board/shell/menus/FileMenu.h"
+#include "platform/ui/Windows.h"
+
+void (*gPlaceImportedPartsHook)(int32_t objectCount) = nullptr;
+
+void ListImportCommand(uint16_t id) {
+  DesignRecord* g = gCurrentDesign;
+  if (!g) return;
+  if (id == 2256) {
+    ImportNetList();
+    return;
+  }
+  int32_t before = 0;
+  if (!ImportPartsList(&before)) return;
+  UpdateAllObjectLayerSets();
+  RebuildTextLayerSet();
+  if (gPlaceImportedPartsHook) gPlaceImportedPartsHook(before);
+  if (g->window) InvalWindowPane(static_cast<WindowRef>(g->window), kAllPanes);
+}
+
+void InstallListImportCommands() { gListImportCommandHook = ListImportCommand; }

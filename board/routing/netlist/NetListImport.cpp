@@ -1,0 +1,535 @@
+#include "board/routing/netlist/NetListImport.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "board/database/connectivity/AutoThermals.h"
+#include "board/database/connectivity/ConnectivityState.h"
+#include "board/database/connectivity/LinkGeometry.h"
+#include "board/database/connectivity/NetCheck.h"
+#include "board/database/connectivity/NetMerge.h"
+#include "board/database/connectivity/NetStore.h"
+#include "board/database/connectivity/RatLines.h"
+#include "board/database/files/DesignFile.h"
+#include "board/database/records/BoardPredicates.h"
+#include "board/database/records/DesignRecord.h"
+#include "board/database/records/FabTools.h"
+#include "board/database/records/ShellHooks.h"
+#include "board/editing/window/EditingState.h"
+#include "board/routing/checks/ConsistencyChecks.h"
+#include "board/routing/netlist/PartsListImport.h"
+#include "board/shell/designs/DesignState.h"
+#include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/settings/DefaultsRecord.h"
+#include "board/shell/settings/Preferences.h"
+#include "board/shell/support/SessionLog.h"
+#include "board/shell/support/ShellUtilities.h"
+#include "kit/BitStrings.h"
+#include "kit/StringPool.h"
+#include "platform/core/Strings.h"
+#include "platform/ui/FileDialogs.h"
+#include "platform/ui/Windows.h"
+
+bool (*gAskNetListMergeModeHook)(int16_t* mode) = nullptr;
+bool (*gNetListImportOptionsHook)(NetListImportOptions* options) = nullptr;
+
+namespace {
+
+constexpr const char* kMemoryFailure =
+    "A memory error has occurred and the read operation has been in mid operation. DO NOT SAVE "
+    "THIS DESIGN FILE!!";
+constexpr const char* kMergeFailure =
+    "Netlist processing error. Unable to complete update! DO NOT SAVE this current state to "
+    "disk!!";
+
+std::string Text(const unsigned char* s) { return PStrToString(s); }
+
+int16_t MergeMode() {
+  const int16_t mode = gDesignDefaults ? gDesignDefaults->netListMergeMode : kNetListRevise;
+  return mode >= kNetListReplace && mode <= kNetListDeleteNets ? mode : kNetListRevise;
+}
+
+int16_t RatsNestLayer(DesignRecord* g) { return FindLayerSlot(g->layerAttributes, 30, 1); }
+
+bool IsPadKind(int16_t kind) { return (kind >= 1 && kind <= 6) || (kind >= 40 && kind <= 48); }
+
+bool TieListed(const TieRecord* t) { return BitTst(t->viaFlags, kTieListedBit); }
+void MarkTie(TieRecord* t) {
+  BitSet(t->viaFlags, kTieListedBit);
+  BitClr(t->viaFlags, kTieCheckedBit);
+}
+
+int32_t RealTies(const NetRecord* net) { return net && net->ties ? CountElements(net->ties) - 1 : 0; }
+
+// Lookups of one run: parts by reference designator and pads by pin name,
+// built once, so that each connection costs no walk of the design's lists.
+class DesignIndex {
+ public:
+  explicit DesignIndex(DesignRecord* g) : g_(g) {
+    Str255 name;
+    for (Handle o = g->objectListHead; o; o = HandleAs<DesignObject>(o)->next) {
+      GetNameEntryPString(HandleAs<DesignObject>(o)->refDes, g->labelPool, name);
+      UpperCaseName(name);
+      if (name[0] > 0) parts_.emplace(PStrToString(name), o);
+    }
+    // Pin-number texts win over pin-name texts; the first of each kind counts.
+    for (bool numbers : {true, false})
+      for (const TextRecord* t = g->textListHead; t; t = t->next) {
+        if (t->stored.pinNode < 0 || TextFlag(t, kTextNodeAttrib) != numbers) continue;
+        GetTextString(t, g->labelPool, name);
+        pins_.emplace(std::make_pair(t->stored.objectIndex, PStrToString(name)), t->stored.pinNode);
+      }
+  }
+  Handle Part(const unsigned char* reference) const {
+    auto it = parts_.find(PStrToString(reference));
+    return it == parts_.end() ? 0 : it->second;
+  }
+  int32_t Pin(int16_t objectNumber, const unsigned char* pin) const {
+    auto it = pins_.find(std::make_pair(objectNumber, PStrToString(pin)));
+    return it == pins_.end() ? -1 : it->second;
+  }
+
+ private:
+  DesignRecord* g_;
+  std::unordered_map<std::string, Handle> parts_;
+  std::map<std::pair<int16_t, std::string>, int32_t> pins_;
+};
+
+// The state of one run.
+struct NetListRun {
+  DesignRecord* g = nullptr;
+  ElementArray store = 0;
+  int16_t ratsLayer = 20;
+  int16_t mode = kNetListRevise;
+  Str255 netName;        // the current net's name, "?" before the first
+  int32_t net = 0;       // the current net, 0 none
+  bool created = false;  // the current net was made by this run
+  int32_t previousTie = 0;
+  bool planeNet = false;
+  int16_t planeLayer = 0;
+  bool failed = false;
+  // Nets by name, as FindNetByName finds them (the exact name first, then
+  // the name upper-cased), so that a list of many nets is not a walk of the
+  // store per net. Entries are checked against the store when used.
+  std::unordered_map<std::string, int32_t> exactNames;
+  std::unordered_map<std::string, int32_t> upperNames;
+};
+
+void IndexNet(NetListRun& run, int32_t index) {
+  NetRecord* net = GetNet(run.store, index);
+  if (!net) return;
+  Str255 name;
+  CopyNameMax17(net->name, name);
+  run.exactNames.emplace(PStrToString(name), index);
+  UpperCaseName(name);
+  run.upperNames.emplace(PStrToString(name), index);
+}
+
+void IndexNets(NetListRun& run) {
+  int32_t index = 0;
+  while (NextUsedElement(run.store, &index, nullptr)) IndexNet(run, index);
+}
+
+// The net of the name (upper-cased already), or none.
+NetRecord* FindRunNet(NetListRun& run, const unsigned char* name) {
+  const std::string key = PStrToString(name);
+  for (auto* names : {&run.exactNames, &run.upperNames}) {
+    auto it = names->find(key);
+    if (it == names->end()) continue;
+    NetRecord* net = GetNet(run.store, it->second);
+    Str255 stored;
+    if (net) CopyNameMax17(net->name, stored);
+    if (net && names == &run.upperNames) UpperCaseName(stored);
+    if (net && PStrToString(stored) == key) return net;
+    // The net went (merged) or its slot holds another: ask the store.
+    return FindNetByName(name);
+  }
+  return nullptr;
+}
+
+void Fail(NetListRun& run, const std::string& message) {
+  if (!message.empty()) ShowErrorAlertText(message);
+  run.failed = true;
+}
+
+// A pin named for a new net leaves the net it was in.
+void TakePinFromNet(NetListRun& run, DesignElement* pad, const unsigned char* pin,
+                    const unsigned char* reference) {
+  const int32_t otherIndex = pad->net, tie = pad->tie;
+  NetRecord* other = GetNet(run.store, otherIndex);
+  if (!other) return;
+  UpdateTieConnections(other, tie);
+  const TieRecord* t = GetNetTie(tie, other);
+  Str255 otherName;
+  CopyNameMax17(other->name, otherName);
+  if (!t || t->connectionCount < 2) {
+    DeleteTieAndLinks(other, tie, true, true);
+  } else {
+    TieRecord* via = GetNetTie(tie, other);
+    via->kind = kTieVia;
+    via->object = 0;
+    via->element = 0;
+  }
+  pad->net = 0;
+  pad->tie = 0;
+  Str255 entry;
+  StringToPStr("The Net " + Text(otherName) + " has been disconected from pin " + Text(pin) +
+                   " on device " + Text(reference) + " due to conflict with Net " +
+                   Text(run.netName) + ".",
+               entry);
+  if (gWriteLogEntryHook) gWriteLogEntryHook(entry, false);
+}
+
+// Finishes the previous net and makes the named one current.
+bool StartNet(NetListRun& run) {
+  if (run.net) FinishImportedNet(run.store, run.net, run.planeNet, run.planeLayer);
+  run.net = 0;
+  run.previousTie = 0;
+  NetRecord* net = FindRunNet(run, run.netName);
+  run.created = net == nullptr;
+  if (!net) {
+    net = NewNet(run.store);
+    if (!net) {
+      Fail(run, kMemoryFailure);
+      return false;
+    }
+    std::memcpy(net->name, run.netName, size_t(std::min<int>(run.netName[0], kNetNameMax)) + 1);
+    net->name[0] = uint8_t(std::min<int>(run.netName[0], kNetNameMax));
+    net->flags[0] = net->flags[1] = 0;
+    std::memset(net->layers, 0xFF, sizeof net->layers);
+    net->bounds = kEmptyBounds;
+    ReserveNetNumber(net);
+    IndexNet(run, int32_t(net->ownIndex));
+  } else {
+    int32_t index = 0;
+    void* p = nullptr;
+    bool first = true;
+    while (NextUsedElement(net->ties, &index, &p)) {
+      BitClr(static_cast<TieRecord*>(p)->viaFlags, kTieListedBit);
+      if (first) run.previousTie = index;
+      first = false;
+    }
+  }
+  run.net = int32_t(net->ownIndex);
+  run.planeLayer = 0;
+  run.planeNet = FindPlaneLayerForNet(net, &run.planeLayer);
+  return true;
+}
+
+// Ties the pad into the current net, with a rat line from the chain's last tie.
+bool AttachPad(NetListRun& run, Handle object, int32_t element, const unsigned char* pin,
+               const unsigned char* reference) {
+  DesignElement* pad = ObjectElement(object, element);
+  if (pad->net != 0 && pad->net != run.net && GetNet(run.store, pad->net)) {
+    if (run.created) {
+      TakePinFromNet(run, pad, pin, reference);
+    } else {
+      int32_t firstTie = 0, appendBase = 0;
+      if (!MergeNets(run.store, run.net, pad->net, true, &firstTie, &appendBase)) {
+        Fail(run, kMergeFailure);
+        return false;
+      }
+      if (firstTie) run.previousTie = firstTie;
+    }
+    pad = ObjectElement(object, element);
+  }
+  NetRecord* net = GetNet(run.store, run.net);
+  int32_t tie = FindPinTie(pad->point, element, object, net);
+  if (!tie) {
+    tie = NewNetTie(net, pad->point);
+    if (!tie) {
+      Fail(run, kMemoryFailure);
+      return false;
+    }
+    net = GetNet(run.store, run.net);
+    TieRecord* t = GetNetTie(tie, net);
+    t->kind = kTiePin;
+    t->object = object;
+    t->element = uint32_t(element);
+    pad = ObjectElement(object, element);
+    pad->net = run.net;
+    pad->tie = tie;
+    if (run.previousTie && GetNetTie(run.previousTie, net)) {
+      // The new tie has no link yet, so none joins it to the chain.
+      const int32_t link =
+          AddNewLink(run.store, run.net, run.previousTie, tie, kListRatLineWidth, run.ratsLayer);
+      if (link) {
+        LinkRecord* l = GetNetLink(link, GetNet(run.store, run.net));
+        ComputeLinkBounds(l);
+        SetLinkWorkMark(l, true);
+      }
+    }
+    run.previousTie = tie;
+  }
+  if (TieRecord* t = GetNetTie(tie, GetNet(run.store, run.net))) MarkTie(t);
+  return true;
+}
+
+// The pad of the object with the pin index: its first pad element.
+int32_t PadOfPin(Handle object, int32_t pinIndex) {
+  const auto* o = HandleAs<DesignObject>(object);
+  for (int32_t k = 1; k <= o->elementCount; ++k) {
+    const DesignElement* e = ObjectElement(object, k);
+    if (e && IsPadKind(e->kind) && e->pinIndex == pinIndex) return k;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool ChooseNetListFile(FSSpec* spec) {
+  return ChooseListFile("Select Net List File", "Nets Files", {FourCC("NET ")}, kNetListLocation,
+                        spec);
+}
+
+void ImportNetList() {
+  DesignRecord* g = gCurrentDesign;
+  if (!g || !gDesignDefaults) return;
+  int16_t mode = MergeMode();
+  if (gAskNetListMergeModeHook && !gAskNetListMergeModeHook(&mode)) return;
+  gDesignDefaults->netListMergeMode = mode;
+  FSSpec spec{};
+  if (!ChooseNetListFile(&spec)) return;
+  NetListImportOptions options{gDesignDefaults->autoConnectPlanes,
+                               gDesignDefaults->placeNetsOnOneLayer,
+                               {},
+                               RatsNestLayer(g),
+                               gDesignDefaults->defaultTraceWidth};
+  std::memcpy(options.allowedLayers, g->allowedTraceLayers, 4);
+  if (gNetListImportOptionsHook) {
+    if (!gNetListImportOptionsHook(&options)) return;
+    gDesignDefaults->autoConnectPlanes = options.autoConnectPlanes;
+    gDesignDefaults->placeNetsOnOneLayer = options.placeNetsOnOneLayer;
+    gDesignDefaults->netListLayer = options.netListLayer;
+    gDesignDefaults->defaultTraceWidth = options.defaultTraceWidth;
+    std::memcpy(g->allowedTraceLayers, options.allowedLayers, 4);
+  }
+  ImportNetListFile(&spec);
+}
+
+bool ImportNetListFile(const FSSpec* spec) {
+  return ReadListFile(spec, [](ImportFile* file) { return ReadNetList(file); });
+}
+
+void ReadNetListLine(const ImportLine& line, NetListLine* connection) {
+  int32_t at = 0;
+  Str255 asRead;
+  NextImportField(line, &at, 1, connection->netName);
+  PStrCopy(asRead, connection->netName);
+  if (CutImportField(connection->netName, kListNetNameMax))
+    ReportOrLogMessageC(("A Net Name [ " + Text(asRead) + " ] has been trimmed to 17 characters "
+                         "to permit Net List processing to continue. Please correct Input file.")
+                            .c_str());
+  UpperCaseField(connection->netName);
+  NextImportField(line, &at, 1, connection->reference);
+  PStrCopy(asRead, connection->reference);
+  if (CutImportField(connection->reference, kReferenceMax))
+    ReportOrLogMessageC(("A Reference Designator " + Text(asRead) + " has been trimmed to 17 "
+                         "characters to permit Net List processing to continue. Please correct "
+                         "Input file.")
+                            .c_str());
+  UpperCaseField(connection->reference);
+  NextImportField(line, &at, 1, connection->pin);
+  CutImportField(connection->pin, kPinNameMax);
+  UpperCaseField(connection->pin);
+}
+
+bool ReadNetList(ImportFile* file) {
+  DesignRecord* g = gCurrentDesign;
+  if (!g || !g->netStore) return false;
+  NetListRun run;
+  run.g = g;
+  run.store = g->netStore;
+  run.ratsLayer = RatsNestLayer(g);
+  run.mode = MergeMode();
+  CToPStr("?", run.netName);
+  MarkDesignChanged();
+  ResetReportOrLog();
+  // The net store is not locked for the run: a locked store cannot grow its
+  // last chunk, and a list of many nets needs new ones. Records are reached
+  // by index after every change instead.
+  const DesignIndex index(g);
+  IndexNets(run);
+  bool header = true, ended = false;
+  ListSource source;
+  ImportLine line;
+  while (!run.failed && ReadImportLine(&line, file, kImportLineEnd)) {
+    IdleSpinCursor();
+    if (header) {
+      int32_t at = 0;
+      Str255 first;
+      NextImportField(line, &at, 1, first);
+      UpperCaseField(first);
+      if (PStrToString(first) != "NET LIST") {
+        ShowListErrorAlert(4, "NET List");
+        ResetReportOrLog();
+        return false;
+      }
+      ReadListHeader(line, at, &source);
+      if (!ConfirmListSource(source, CountElements(run.store) > 1, true)) {
+        ResetReportOrLog();
+        return false;
+      }
+      if (run.mode == kNetListReplace) ClearPlaneNetThermals();
+      header = false;
+      continue;
+    }
+    NetListLine c;
+    ReadNetListLine(line, &c);
+    const bool named = c.netName[0] > 0;
+    if (c.reference[0] == 0 && PStrToString(c.netName) == "/END.") {
+      ended = true;
+      break;
+    }
+    if (named) PStrCopy(run.netName, c.netName);
+    if (!named && run.net == 0) {
+      Fail(run, OnImportLine(file->lineNumber, "the connection of " + Text(c.reference) + " " +
+                                                   Text(c.pin) + " names no net."));
+      break;
+    }
+    const Handle object = index.Part(c.reference);
+    if (!object) {
+      ShowListErrorAlert(1, Text(c.reference));
+      Fail(run, "");
+      break;
+    }
+    const std::string context =
+        "NET:" + Text(run.netName) + ": " + Text(c.reference) + " -- " + Text(c.pin);
+    const int32_t pinIndex = index.Pin(HandleAs<DesignObject>(object)->number, c.pin);
+    if (pinIndex < 0) {
+      ShowListErrorAlert(2, context);
+      Fail(run, "");
+      break;
+    }
+    const int32_t element = PadOfPin(object, pinIndex);
+    if (!element) {
+      ShowListErrorAlert(3, context);
+      Fail(run, "");
+      break;
+    }
+    if (named && !StartNet(run)) break;
+    if (!AttachPad(run, object, element, c.pin, c.reference)) break;
+  }
+  (void)ended;
+  if (!run.failed && file->error != noErr) {
+    if (gShowErrorCodeAlertHook) gShowErrorCodeAlertHook(file->error);
+    run.failed = true;
+  }
+  if (run.failed) {
+    MarkDesignDamaged();
+    MarkDesignClean();
+    ResetReportOrLog();
+    return false;
+  }
+  if (header) {
+    ResetReportOrLog();
+    return false;
+  }
+  if (run.net) FinishImportedNet(run.store, run.net, run.planeNet, run.planeLayer);
+  FinishNetListImport(source);
+  return true;
+}
+
+void FinishImportedNet(ElementArray netStore, int32_t netIndex, bool planeNet, int16_t planeLayer) {
+  NetRecord* net = GetNet(netStore, netIndex);
+  if (!net || !gCurrentDesign) return;
+  const int16_t mode = MergeMode();
+  if (mode >= kNetListDelete) return;
+  BitSet(net->flags, kNetListedBit);
+  if (mode != kNetListReplace) {
+    PruneUnlistedPins(net, planeNet, planeLayer);
+    net = GetNet(netStore, netIndex);
+  }
+  ComputeNetLayers(net);
+  ComputeNetBounds(netStore, netIndex);
+  ReconnectRatLines(netStore, netIndex, RatsNestLayer(gCurrentDesign));
+}
+
+void PruneUnlistedPins(NetRecord* net, bool planeNet, int16_t planeLayer) {
+  if (!net || !net->ties) return;
+  if (planeNet) {
+    ClearLayerThermals(planeLayer);
+    SetNetTieLayers(net, 0);
+  }
+  std::vector<int32_t> unlisted;
+  int32_t index = 0;
+  void* p = nullptr;
+  while (NextUsedElement(net->ties, &index, &p)) {
+    auto* t = static_cast<TieRecord*>(p);
+    BitClr(t->viaFlags, kTieCheckedBit);
+    if (t->kind != kTiePin) {
+      BitClr(t->viaFlags, kTieListedBit);
+    } else if (!TieListed(t)) {
+      unlisted.push_back(index);
+    }
+  }
+  for (int32_t tie : unlisted) {
+    UpdateTieConnections(net, tie);
+    TieRecord* t = GetNetTie(tie, net);
+    if (!t) continue;
+    const int16_t links = t->connectionCount;
+    if (links < 2) {
+      DeleteTieAndLinks(net, tie, true, true);
+      continue;
+    }
+    if (DesignElement* e = ObjectElement(Handle(t->object), int32_t(t->element))) {
+      e->net = 0;
+      e->tie = 0;
+    }
+    t = GetNetTie(tie, net);
+    t->kind = kTieVia;
+    t->object = 0;
+    t->element = 0;
+    if (links == 2) {
+      Rect area = kEmptyBounds;
+      CheckTie(net, tie, 0, &area, 0);
+    }
+  }
+}
+
+void FinishNetListImport(const ListSource& source) {
+  DesignRecord* g = gCurrentDesign;
+  if (!g) return;
+  ElementArray store = g->netStore;
+  LockElementArray(store);
+  if (MergeMode() == kNetListRevise) {
+    std::vector<int32_t> doomed;
+    int32_t index = 0;
+    void* p = nullptr;
+    while (NextUsedElement(store, &index, &p)) {
+      auto* net = static_cast<NetRecord*>(p);
+      if (RealTies(net) <= 1 || !BitTst(net->flags, kNetListedBit))
+        doomed.push_back(index);
+      else
+        BitClr(net->flags, kNetListedBit);
+    }
+    for (int32_t n : doomed) {
+      NetRecord* net = GetNet(store, n);
+      DeleteNet(store, &net, false);
+    }
+  }
+  if (gDesignDefaults && gDesignDefaults->autoConnectPlanes && !DoAutoThermals(false))
+    ShowErrorAlertText("Problem in making Auto-Thermals. Check layer labeling and/or add memory.");
+  ComputeDesignNetLayers();
+  StoreLayerSet(g->visibleLayers, LoadLayerSet(g->visibleLayers) | LoadLayerSet(g->netLayerSet));
+  MarkWindowDocumentDirty(kDesignWindowKind);
+  StoreListSource(source);
+  const int16_t rats = RatsNestLayer(g);
+  if (!(LoadLayerSet(g->visibleLayers) & LayerBit(rats)) &&
+      ConfirmAlertText(("The rats nest layer is currently hidden. Do you wish to set it "
+                                    "to visible?"),
+                   "Yes", "No"))
+    StoreLayerSet(g->visibleLayers, LoadLayerSet(g->visibleLayers) | LayerBit(rats));
+  if (g->window) InvalWindowPane(static_cast<WindowRef>(g->window), kAllPanes);
+  if (CheckDamagedNet())
+    ShowErrorAlertText(
+        "Net List import operation has left some incomplete nets. Check Schematic source and/or "
+        "Run Validate Database.");
+  UnlockElementArray(store);
+  ResetReportOrLog();
+  SetAppCursor(kArrowCursor);
+}

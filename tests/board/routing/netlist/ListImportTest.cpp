@@ -1,0 +1,395 @@
+// The parts-list and net-list imports on the hand-written lists of
+// tests/fixtures/lists: parts made from library channels and generators,
+// nets joined in each merge mode, and the messages of every refusal.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "board/database/connectivity/RatLines.h"
+#include "board/routing/netlist/NetListCommands.h"
+#include "board/routing/netlist/NetListImport.h"
+#include "board/routing/netlist/PartsListImport.h"
+#include "board/shell/dialogs/CommonDialogs.h"
+#include "platform/testing/Testing.h"
+#include "tests/board/support/FootprintFixture.h"
+
+namespace {
+
+using editing_test::Pt;
+using footprint_test::FootprintTest;
+
+class ListImportTest : public FootprintTest {
+ protected:
+  void SetUp() override {
+    FootprintTest::SetUp();
+    g_ = Design(0, 2);
+    gLibraryChannelIndex = kChannelInternal;
+    // EXT1 holds CONN3, EXT2 holds SOCKET2 (and a CONN3 that EXT1 hides).
+    library_test::TestFootprint three(3, 1), two(2, 1);
+    library_test::WriteLibrary(scratch_.File("ext1.plb"), {{"CONN3", &three.Get()}});
+    library_test::WriteLibrary(scratch_.File("ext2.plb"),
+                               {{"SOCKET2", &two.Get()}, {"CONN3", &two.Get()}});
+    ASSERT_TRUE(OpenOn(kChannelExternal1, scratch_.File("ext1.plb")));
+    ASSERT_TRUE(OpenOn(kChannelExternal2, scratch_.File("ext2.plb")));
+    UseChannel(kChannelInternal);
+    gDesignDefaults->netListMergeMode = kNetListRevise;
+    gDesignDefaults->defaultTraceWidth = 12;
+    gRatLineWidthHook = [] { return int16_t(gDesignDefaults->defaultTraceWidth); };
+    DefaultHookReports().clear();
+    DefaultHookAlerts().clear();
+    // Questions go to the shell's question box, which the presenter answers.
+    gConfirmAlertHook = [](ConstStringPtr m, ConstStringPtr a, ConstStringPtr b) -> int16_t {
+      return ConfirmAlert(m, a, b);
+    };
+  }
+
+  static FSSpec Fixture(const std::string& name) {
+    FSSpec spec{};
+    EXPECT_EQ(FSMakeFSSpecFromPath(testing_platform::FixturePath("lists/" + name), &spec), 0);
+    return spec;
+  }
+  bool ImportParts(const std::string& name) {
+    FSSpec spec = Fixture(name);
+    int32_t before = -1;
+    return ImportPartsListFile(&spec, &before);
+  }
+  bool ImportNets(const std::string& name, int16_t mode) {
+    gDesignDefaults->netListMergeMode = mode;
+    FSSpec spec = Fixture(name);
+    return ImportNetListFile(&spec);
+  }
+
+  Handle Part(const std::string& reference) {
+    for (Handle o = g_->objectListHead; o; o = HandleAs<DesignObject>(o)->next)
+      if (Entry(g_, HandleAs<DesignObject>(o)->refDes) == reference) return o;
+    return 0;
+  }
+  int PadCount(Handle part) { return int(footprint_test::FootprintTest::Pads(g_, part).size()); }
+  std::string Text(Handle part, int16_t kind) {
+    for (TextRecord* t = g_->textListHead; t; t = t->next)
+      if (t->stored.objectIndex == HandleAs<DesignObject>(part)->number && t->stored.pinNode == kind) {
+        Str255 s;
+        GetTextString(t, g_->labelPool, s);
+        return PStrToString(s);
+      }
+    return "none";
+  }
+  // "REF-pin" of every pin tie of the named net, sorted.
+  std::vector<std::string> NetPins(const std::string& name) {
+    std::vector<std::string> out;
+    NetRecord* net = NetNamed(name);
+    if (!net) return out;
+    int32_t index = 0;
+    void* p = nullptr;
+    while (NextUsedElement(net->ties, &index, &p)) {
+      auto* t = static_cast<TieRecord*>(p);
+      if (t->kind != kTiePin) continue;
+      const Handle o = Handle(t->object);
+      const DesignElement* e = ObjectElement(o, int32_t(t->element));
+      out.push_back(Entry(g_, HandleAs<DesignObject>(o)->refDes) + "-" +
+                    PinText(g_, o, e->pinIndex));
+      EXPECT_EQ(e->net, int32_t(net->ownIndex)) << "the pad knows its net";
+      EXPECT_EQ(e->tie, index) << "and its tie";
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  NetRecord* NetNamed(const std::string& name) {
+    int32_t index = 0;
+    void* p = nullptr;
+    while (NextUsedElement(g_->netStore, &index, &p))
+      if (PStrToString(static_cast<NetRecord*>(p)->name) == name) return static_cast<NetRecord*>(p);
+    return nullptr;
+  }
+  std::set<std::string> NetNames() {
+    std::set<std::string> out;
+    int32_t index = 0;
+    void* p = nullptr;
+    while (NextUsedElement(g_->netStore, &index, &p))
+      out.insert(PStrToString(static_cast<NetRecord*>(p)->name));
+    return out;
+  }
+  // The net's rat lines: each joins two of its ties, with the work mark, and
+  // together they reach every pin (a tree: pins - 1 lines without traces).
+  void ExpectRatTree(const std::string& name, int16_t width) {
+    NetRecord* net = NetNamed(name);
+    ASSERT_NE(net, nullptr) << name;
+    const int32_t pins = CountElements(net->ties) - 1;
+    int32_t lines = 0, index = 0;
+    void* p = nullptr;
+    std::map<uint32_t, uint32_t> parent;
+    std::function<uint32_t(uint32_t)> root = [&](uint32_t x) {
+      while (parent.count(x) && parent[x] != x) x = parent[x];
+      return x;
+    };
+    while (NextUsedElement(net->links, &index, &p)) {
+      auto* l = static_cast<LinkRecord*>(p);
+      EXPECT_TRUE(LinkWorkMarked(l));
+      EXPECT_EQ(l->start.width, width);
+      EXPECT_EQ(l->start.layer, FindLayerSlot(g_->layerAttributes, 30, 1));
+      parent.emplace(l->startTie, l->startTie);
+      parent.emplace(l->endTie, l->endTie);
+      parent[root(l->startTie)] = root(l->endTie);
+      ++lines;
+    }
+    EXPECT_EQ(lines, pins - 1) << name;
+    std::set<uint32_t> roots;
+    for (auto& [tie, up] : parent) roots.insert(root(tie));
+    if (pins > 1) EXPECT_EQ(roots.size(), 1u) << name << " is one tree";
+  }
+
+  DesignRecord* g_ = nullptr;
+};
+
+// ---- Parts lists ------------------------------------------------------------------------
+
+TEST_F(ListImportTest, ThePartsOfAListAreMadeFromGeneratorsAndLibraries) {
+  for (const char* file : {"demo_crlf.prt", "demo_lf.prt", "demo_cr.prt"}) {
+    SCOPED_TRACE(file);
+    g_ = Design(0, 2);
+    ASSERT_TRUE(ImportParts(file));
+    EXPECT_EQ(CountObjects(g_), 7);
+    // Generated: 14 pins from "VDIP 14", a pad pair, one pad.
+    EXPECT_EQ(PadCount(Part("U1")), 14);
+    EXPECT_EQ(PadCount(Part("U2")), 14);
+    EXPECT_EQ(PadCount(Part("R1")), 2);
+    EXPECT_EQ(PadCount(Part("TP1")), 1);
+    // The footprint description keeps the keyword and the sizes as read.
+    EXPECT_EQ(Entry(g_, HandleAs<DesignObject>(Part("U1"))->footprint), "VDIP\t14\t\t");
+    EXPECT_EQ(Entry(g_, HandleAs<DesignObject>(Part("R1"))->footprint), "PADPR\t60\t30\t400");
+    // "\F.CONN3" comes from EXT1; SOCKET2 is only in EXT2.
+    EXPECT_EQ(PadCount(Part("J1")), 3);
+    EXPECT_EQ(PadCount(Part("J2")), 2);
+    // An unknown footprint becomes a placeholder marked for replacement.
+    const Handle unknown = Part("U3");
+    ASSERT_NE(unknown, Handle(0));
+    EXPECT_TRUE(BitTst(HandleAs<DesignObject>(unknown)->flags, 3));
+    EXPECT_FALSE(BitTst(HandleAs<DesignObject>(Part("U1"))->flags, 3));
+    // Every part has its name and reference texts, and a master reference.
+    for (const char* ref : {"U1", "U2", "R1", "TP1", "J1", "J2", "U3"}) {
+      const Handle part = Part(ref);
+      ASSERT_NE(part, Handle(0)) << ref;
+      EXPECT_EQ(Text(part, kTextRefDes), ref);
+      EXPECT_TRUE(BitTst(HandleAs<DesignObject>(part)->flags, 9)) << "imported";
+      const int32_t serial = HandleAs<DesignObject>(part)->serialIndex;  // packed
+      EXPECT_NE(serial, 0);
+    }
+    EXPECT_EQ(Text(Part("U1"), kTextObjectName), "74HC00");
+    EXPECT_EQ(Entry(g_, HandleAs<DesignObject>(Part("R1"))->name), "RESISTOR");
+    EXPECT_EQ(PStrToString(ViewState(g_)->sourceName), "DEMO");
+    EXPECT_EQ(ViewState(g_)->sourceRevision, 2);
+    EXPECT_TRUE(DefaultHookReports().empty());
+  }
+}
+
+TEST_F(ListImportTest, LongFieldsAreCutWithTheirMessagesAndOversizedPartsRefused) {
+  Answer("R.3  -- Reference designator contains reserved characters!! Do you wish to continue?",
+         true);
+  ASSERT_TRUE(ImportParts("limits.prt"));
+  // The empty line ended the list before R99.
+  EXPECT_EQ(Part("R99"), Handle(0));
+  EXPECT_NE(Part("REFERENCE_18_CHAR"), Handle(0));
+  EXPECT_EQ(Entry(g_, HandleAs<DesignObject>(Part("R1"))->name), "A_VERY_LONG_PART_") << "the name is cut to 17 for its text";
+  EXPECT_NE(Part("R.3"), Handle(0));
+  EXPECT_EQ(Part("U9"), Handle(0));
+  EXPECT_EQ(Part("J9"), Handle(0));
+  EXPECT_TRUE(BitTst(HandleAs<DesignObject>(Part("U8"))->flags, 3));
+  const std::vector<std::string> expected = {
+      "A Footprint with the name -> A_VERY_LONG_PART_NAME_X <- has been trimmed to 20 characters "
+      "to allow processing to continue. Please correct Input file.",
+      "A Reference Designator REFERENCE_18_CHARS has been trimmed to 17 characters to permit Parts "
+      "List processing to continue. Please correct Input file.",
+      "Line 5: the part U9 asks for a pin count 1000000 that does not fit on the board; it has not "
+      "been made.",
+      "Line 6: the part J9 asks for a contact count 400 at pitch 100 that does not fit on the "
+      "board; it has not been made.",
+      "A footprint name [ THIS_FOOTPRINT_NAME_IS_TOO_LONG ] has been trimmed to 20 characters to "
+      "permit Parts List processing to continue. Please correct Input file.",
+  };
+  EXPECT_EQ(DefaultHookReports(), expected);
+}
+
+TEST_F(ListImportTest, NoToTheReservedCharacterQuestionEndsTheImport) {
+  Answer("R.3  -- Reference designator contains reserved characters!! Do you wish to continue?",
+         false);
+  EXPECT_FALSE(ImportParts("limits.prt"));
+  EXPECT_EQ(CountObjects(g_), 2) << "the lines before it stay";
+}
+
+TEST_F(ListImportTest, AListOfAnotherSourceAsksBeforeItIsRead) {
+  ASSERT_TRUE(ImportParts("demo_lf.prt"));
+  ASSERT_TRUE(ImportNets("demo.net", kNetListRevise));
+  // limits.prt: another schematic, another number, an older revision.
+  Answer("The schematic source name does not match the previous input source name. Do you wish "
+         "to continue?",
+         true);
+  Answer("The schematic source name does match, however it was not the source of the previous "
+         "input. Do you wish to continue?",
+         true);
+  Answer("This Parts List comes from a schematic whose revison level is older than that of the "
+         "PCB Layout!. ARE YOU POSITIVE\xC9 that you wish to continue?",
+         false);
+  const int before = CountObjects(g_);
+  EXPECT_FALSE(ImportParts("limits.prt"));
+  EXPECT_EQ(CountObjects(g_), before);
+}
+
+TEST_F(ListImportTest, AHeaderThatIsNoPartsListIsRefused) {
+  FSSpec spec = Fixture("demo.net");
+  int32_t before = 0;
+  EXPECT_FALSE(ImportPartsListFile(&spec, &before));
+  EXPECT_EQ(DefaultHookAlerts(), std::vector<std::string>{
+                                     "File Header on first line does not match -- PART LIST --"});
+  EXPECT_EQ(CountObjects(g_), 0);
+}
+
+// ---- Net lists ---------------------------------------------------------------------------
+
+TEST_F(ListImportTest, ANetListJoinsThePinsAndLaysATreeOfRatLines) {
+  ASSERT_TRUE(ImportParts("demo_crlf.prt"));
+  ASSERT_TRUE(ImportNets("demo.net", kNetListRevise));
+  EXPECT_EQ(NetNames(), (std::set<std::string>{"VCC", "GND", "N:3", "N:4"}));
+  EXPECT_EQ(NetPins("VCC"), (std::vector<std::string>{"TP1-1", "U1-14", "U2-14"}));
+  EXPECT_EQ(NetPins("GND"), (std::vector<std::string>{"U1-7", "U2-7"}));
+  EXPECT_EQ(NetPins("N:3"), (std::vector<std::string>{"R1-1", "U1-1", "U2-1"}));
+  EXPECT_EQ(NetPins("N:4"), (std::vector<std::string>{"R1-2", "U1-3"}));
+  for (const char* net : {"VCC", "GND", "N:3", "N:4"}) ExpectRatTree(net, 12);
+  EXPECT_TRUE(BitTst(g_->designFlags, 0));
+  EXPECT_TRUE(DefaultHookAlerts().empty());
+}
+
+TEST_F(ListImportTest, EachMergeModeFinishesTheNetsItsOwnWay) {
+  struct ModeCase {
+    int16_t mode;
+    std::set<std::string> nets;
+    std::vector<std::string> vcc;
+    std::vector<std::string> n3;
+    int16_t width;  // of the rat lines: rebuilt (defaults) or as laid (8)
+  };
+  const std::vector<ModeCase> cases = {
+      // Revise: GND is not in the new list and goes; VCC loses TP1.
+      {kNetListRevise, {"VCC", "N:3", "N:4"}, {"U1-14", "U2-14"}, {"R1-1", "U1-1", "U2-1", "U2-2"}, 12},
+      // Add: the listed nets lose unlisted pins, GND stays as it was.
+      {kNetListAdd, {"VCC", "GND", "N:3", "N:4"}, {"U1-14", "U2-14"}, {"R1-1", "U1-1", "U2-1", "U2-2"}, 12},
+      // Replace: every old net is purged first.
+      {kNetListReplace, {"VCC", "N:3", "N:4"}, {"U1-14", "U2-14"}, {"R1-1", "U1-1", "U2-1", "U2-2"}, 12},
+  };
+  for (const ModeCase& c : cases) {
+    SCOPED_TRACE(c.mode);
+    g_ = Design(0, 2);
+    ASSERT_TRUE(ImportParts("demo_lf.prt"));
+    ASSERT_TRUE(ImportNets("demo.net", kNetListRevise));
+    Answer("This Net List comes from a schematic whose revison level is greater than that of the "
+           "PCB Layout!. Do you wish to continue?",
+           true);
+    ASSERT_TRUE(ImportNets("revised.net", c.mode));
+    EXPECT_EQ(NetNames(), c.nets);
+    EXPECT_EQ(NetPins("VCC"), c.vcc);
+    EXPECT_EQ(NetPins("N:3"), c.n3);
+    ExpectRatTree("N:3", c.width);
+    ExpectRatTree("VCC", c.width);
+  }
+}
+
+TEST_F(ListImportTest, TheDeleteModesKeepTheRatLinesAsTheyWereLaid) {
+  ASSERT_TRUE(ImportParts("demo_lf.prt"));
+  ASSERT_TRUE(ImportNets("demo.net", kNetListDelete));
+  // The list's chain: one 8-wide rat line from each pin to the next.
+  ExpectRatTree("N:3", kListRatLineWidth);
+  EXPECT_EQ(NetPins("N:3"), (std::vector<std::string>{"R1-1", "U1-1", "U2-1"}));
+}
+
+TEST_F(ListImportTest, APinOfAnotherNetIsTakenByANewNetAndMergedIntoAnOldOne) {
+  ASSERT_TRUE(ImportParts("demo_lf.prt"));
+  ASSERT_TRUE(ImportNets("demo.net", kNetListRevise));
+  // A new net claims U1 pin 1 from N:3; an existing one (GND) claims U2 pin 1.
+  const std::string list = "NET LIST\tDEMO\t1\t2\nNEW\tU1\t1\n\tU2\t4\nGND\tU1\t7\n\tU2\t1\n";
+  ImportFile file;
+  OpenImportMemory(reinterpret_cast<const uint8_t*>(list.data()), int32_t(list.size()), &file);
+  gDesignDefaults->netListMergeMode = kNetListAppend;
+  ASSERT_TRUE(ReadNetList(&file));
+  EXPECT_EQ(NetPins("NEW"), (std::vector<std::string>{"U1-1", "U2-4"}));
+  const std::vector<std::string>& log = DefaultHookLogEntries();
+  EXPECT_NE(std::find(log.begin(), log.end(),
+                      "The Net N:3 has been disconected from pin 1 on device U1 due to conflict "
+                      "with Net NEW."),
+            log.end());
+  // GND took all of N:3 with it (the merge keeps the listed net's name).
+  EXPECT_EQ(NetNamed("N:3"), nullptr);
+  const std::vector<std::string> gnd = NetPins("GND");
+  EXPECT_NE(std::find(gnd.begin(), gnd.end(), "U2-1"), gnd.end());
+  EXPECT_NE(std::find(gnd.begin(), gnd.end(), "R1-1"), gnd.end());
+}
+
+TEST_F(ListImportTest, RefusalsStopTheImportWithTheirMessages) {
+  ASSERT_TRUE(ImportParts("demo_lf.prt"));
+  struct Refusal {
+    const char* file;
+    std::string alert;
+  };
+  const std::vector<Refusal> cases = {
+      {"unknown_part.net", "Matching REF Designator Not Found -- U7 --"},
+      {"unknown_pin.net", "Pin Number Not Found -- NET:VCC: U2 -- 99 --"},
+      {"no_net_name.net", "Line 2: the connection of U1 14 names no net."},
+      {"wrong_header.net", "File Header on first line does not match -- NET List --"},
+  };
+  for (const Refusal& r : cases) {
+    SCOPED_TRACE(r.file);
+    DefaultHookAlerts().clear();
+    BitClr(g_->designFlags, kDesignDamagedBit);
+    EXPECT_FALSE(ImportNets(r.file, kNetListRevise));
+    EXPECT_EQ(DefaultHookAlerts(), std::vector<std::string>{r.alert});
+    if (std::string(r.file) != "wrong_header.net") {
+      EXPECT_TRUE(BitTst(g_->designFlags, kDesignDamagedBit)) << "a later save asks first";
+      EXPECT_FALSE(BitTst(g_->designFlags, 0));
+    }
+  }
+}
+
+TEST_F(ListImportTest, LongNetNamesAreCutAndNetNumbersStayInThePool) {
+  ASSERT_TRUE(ImportParts("demo_lf.prt"));
+  ASSERT_TRUE(ImportNets("long_names.net", kNetListRevise));
+  EXPECT_EQ(NetPins("NET_NAME_18_CHARS"), (std::vector<std::string>{"U1-5", "U2-5"}));
+  EXPECT_EQ(NetPins("N:99999999"), (std::vector<std::string>{"U1-6", "U2-6"}));
+  EXPECT_EQ(DefaultHookReports(),
+            std::vector<std::string>{
+                "A Net Name [ NET_NAME_18_CHARSX ] has been trimmed to 17 characters to permit Net "
+                "List processing to continue. Please correct Input file."});
+  // A new generated name still comes from the pool's own range.
+  NetRecord* fresh = NewNet(g_->netStore);
+  ASSERT_NE(fresh, nullptr);
+  AssignNetNumberName(fresh, false);
+  EXPECT_EQ(PStrToString(fresh->name), "N:1");
+}
+
+TEST_F(ListImportTest, ReconnectNetsAsksThenMovesEveryRatLineToTheCurrentLayer) {
+  ASSERT_TRUE(ImportParts("demo_lf.prt"));
+  ASSERT_TRUE(ImportNets("demo.net", kNetListDelete));  // 8-wide lines as laid
+  DrawFields(g_)->currentLayer = 5;
+  Answer("All rats lines will be moved to layer 5 and their track widths set to 12 . Do you wish "
+         "to continue?",
+         false);
+  EXPECT_FALSE(ReconnectNetsCommand());
+  ExpectRatTree("VCC", kListRatLineWidth);
+  Answer("All rats lines will be moved to layer 5 and their track widths set to 12 . Do you wish "
+         "to continue?",
+         true);
+  EXPECT_TRUE(ReconnectNetsCommand());
+  for (const char* net : {"VCC", "GND", "N:3", "N:4"}) {
+    NetRecord* n = NetNamed(net);
+    int32_t index = 0;
+    void* p = nullptr;
+    while (NextUsedElement(n->links, &index, &p)) {
+      EXPECT_EQ(static_cast<LinkRecord*>(p)->start.layer, 5) << net;
+      EXPECT_EQ(static_cast<LinkRecord*>(p)->start.width, 12) << net;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+// The real board editor under a script takes a schematic's parts list and
+// net list through File > Import, saves, and the saved design holds every
+// part, every net with its pins joined, and a tree of rat lines per net.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+
+#include "board/database/connectivity/NetStore.h"
+#include "board/database/files/DesignFile.h"
+#include "board/database/records/ShellHooks.h"
+#include "board/shell/designs/DesignCreation.h"
+#include "board/shell/settings/DefaultsRecord.h"
+#include "kit/StringPool.h"
+#include "platform/core/Resources.h"
+#include "platform/core/Strings.h"
+#include "platform/testing/Testing.h"
+#include "tests/board/support/CreationHooks.h"
+#include "tests/board/support/ScriptedRun.h"
+
+namespace {
+
+using testing_platform::ScratchFolder;
+
+class ListImportScriptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previousProgram_ = ResourceProgram();
+    SetResourceProgram("boardeditor");
+    savedDefaults_ = gDesignDefaults;
+    gDesignDefaults = &defaults_;
+    FillFactoryDefaults();
+    ResetShellHooks();
+    InstallCreationHooks();
+    InitTextRecordPool();
+  }
+  void TearDown() override {
+    while (gCurrentDesign) DisposeDesign(gCurrentDesign);
+    ResetShellHooks();
+    if (defaults_.namePool) DisposeStringPool(defaults_.namePool);
+    gDesignDefaults = savedDefaults_;
+    SetResourceProgram(previousProgram_);
+  }
+
+  void SaveEmptyBoard() {
+    Str255 name;
+    CToPStr("board", name);
+    DesignRecord* g = NewDesignRecord(name, nullptr, nullptr, nullptr);
+    ASSERT_NE(g, nullptr);
+    g->rulersShown = 0;
+    g->windowFrame = Rect{10, 10, 600, 800};
+    FSSpec spec;
+    FSMakeFSSpecFromPath(scratch_.File("board.QBD"), &spec);
+    ASSERT_TRUE(SaveDesignFile(g, &spec));
+    DisposeDesign(g);
+  }
+  void CopyFixture(const std::string& name) {
+    testing_platform::WriteWholeFile(
+        scratch_.File(name),
+        testing_platform::ReadWholeFile(testing_platform::FixturePath("lists/" + name)));
+  }
+
+  ScratchFolder scratch_;
+  DefaultsRecord defaults_{};
+  DefaultsRecord* savedDefaults_ = nullptr;
+  std::string previousProgram_;
+};
+
+std::string NameOf(DesignRecord* g, const NameEntry& entry) {
+  Str255 s;
+  GetNameEntryPString(entry, g->labelPool, s);
+  return PStrToString(s);
+}
+
+TEST_F(ListImportScriptTest, APartsListAndANetListBecomeABoardWithRatLines) {
+  SaveEmptyBoard();
+  CopyFixture("demo_crlf.prt");
+  CopyFixture("demo.net");
+  auto [code, errors] = scripted_run::RunBoardEditorScript(
+      scratch_,
+      "file \"demo_crlf.prt\"\n"
+      "choose 2255\n"
+      "file \"demo.net\"\n"
+      "choose 2256\n"
+      "command 2205\n"
+      "quit\n",
+      {"board.QBD"}, "lists");
+  ASSERT_EQ(code, 0) << errors;
+  DesignRecord* g = scripted_run::OpenSavedDesign(scratch_, "board.QBD");
+  ASSERT_NE(g, nullptr);
+  std::set<std::string> parts;
+  for (Handle o = g->objectListHead; o; o = HandleAs<DesignObject>(o)->next)
+    parts.insert(NameOf(g, HandleAs<DesignObject>(o)->refDes));
+  EXPECT_EQ(parts, (std::set<std::string>{"U1", "U2", "R1", "TP1", "J1", "J2", "U3"}));
+  // Per net: its pins (reference and pin index), each pad pointing back at
+  // its net, and rat lines that join every pin into one tree.
+  std::map<std::string, std::set<std::string>> nets;
+  int32_t n = 0;
+  void* p = nullptr;
+  while (NextUsedElement(g->netStore, &n, &p)) {
+    auto* net = static_cast<NetRecord*>(p);
+    const std::string name = PStrToString(net->name);
+    std::map<int32_t, int32_t> parent;
+    std::function<int32_t(int32_t)> root = [&](int32_t x) {
+      while (parent[x] != x) x = parent[x];
+      return x;
+    };
+    int32_t t = 0, pins = 0;
+    void* q = nullptr;
+    while (NextUsedElement(net->ties, &t, &q)) {
+      auto* tie = static_cast<TieRecord*>(q);
+      parent[t] = t;
+      if (tie->kind != kTiePin) continue;
+      ++pins;
+      const Handle o = Handle(tie->object);
+      const DesignElement* e = ObjectElement(o, int32_t(tie->element));
+      ASSERT_NE(e, nullptr);
+      EXPECT_EQ(e->net, n);
+      EXPECT_EQ(e->tie, t);
+      nets[name].insert(NameOf(g, HandleAs<DesignObject>(o)->refDes) + "." +
+                        std::to_string(e->pinIndex));
+    }
+    int32_t l = 0, lines = 0;
+    while (NextUsedElement(net->links, &l, &q)) {
+      auto* link = static_cast<LinkRecord*>(q);
+      EXPECT_TRUE(LinkWorkMarked(link));
+      EXPECT_EQ(link->start.width, 10) << "the default trace width";
+      parent[root(int32_t(link->startTie))] = root(int32_t(link->endTie));
+      ++lines;
+    }
+    EXPECT_EQ(lines, pins - 1) << name;
+    std::set<int32_t> roots;
+    for (auto& [tie, up] : parent) roots.insert(root(tie));
+    EXPECT_EQ(roots.size(), 1u) << name << " is joined by its rat lines";
+  }
+  EXPECT_EQ(nets["VCC"], (std::set<std::string>{"U1.14", "U2.14", "TP1.1"}));
+  EXPECT_EQ(nets["GND"], (std::set<std::string>{"U1.7", "U2.7"}));
+  EXPECT_EQ(nets["N:3"], (std::set<std::string>{"U1.1", "R1.1", "U2.1"}));
+  EXPECT_EQ(nets["N:4"], (std::set<std::string>{"R1.2", "U1.3"}));
+  EXPECT_EQ(nets.size(), 4u);
+}
+
+}  // namespace
