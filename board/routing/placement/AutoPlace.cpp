@@ -1,0 +1,170 @@
+#include "board/routing/placement/AutoPlace.h"
+
+#include <algorithm>
+
+#include "board/editing/drawing/ElementDrawing.h"
+#include "board/footprints/creation/ToolObjects.h"
+#include "board/database/records/TextRecord.h"
+#include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/support/ShellUtilities.h"
+#include "kit/BitStrings.h"
+#include "platform/draw/Geometry.h"
+
+namespace {
+
+constexpr const char* kNoRoomMessage = "Not enough RAM available to perform automatic parts placement";
+
+bool HasNoBlockingFlag(const DesignObject* o) {
+  return !BitTst(o->flags, 4) && !BitTst(o->flags, 5) && !BitTst(o->flags, 6);
+}
+
+// The first cell at or after column `from` in row range [row, row + h] that
+// is occupied within columns [from, from + w], or -1 when the block is free.
+int32_t FirstOccupiedColumn(const PlacementGrid& grid, int32_t from, int32_t row, int32_t w,
+                            int32_t h) {
+  int32_t found = -1;
+  for (int32_t r = row; r <= row + h; ++r)
+    for (int32_t c = from + w; c >= from; --c)
+      if (IsCellOccupied(c, r, grid)) {
+        found = std::max(found, c);
+        break;
+      }
+  return found;
+}
+
+}  // namespace
+
+bool NewPlacementGrid(const Rect& area, PlacementGrid* grid) {
+  *grid = PlacementGrid{};
+  if (EmptyRect(&area)) return false;
+  const int32_t width = int32_t(area.right) - area.left;
+  const int32_t height = int32_t(area.bottom) - area.top;
+  grid->columns = width / kPlacementCell + 2;
+  grid->rows = height / kPlacementCell + 2;
+  grid->areaWidth = width;
+  grid->areaHeight = height;
+  const int32_t cells = grid->columns * grid->rows;
+  grid->bits = NewHandleClear(cells / 8 + 2);
+  if (!grid->bits) return false;
+  grid->freeCells = cells;
+  return true;
+}
+
+void DisposePlacementGrid(PlacementGrid* grid) {
+  if (grid->bits) DisposeHandle(grid->bits);
+  *grid = PlacementGrid{};
+}
+
+bool IsCellOccupied(int32_t column, int32_t row, const PlacementGrid& grid) {
+  return BitTst(HandleData(grid.bits), row * grid.columns + column);
+}
+
+void SetCell(int32_t column, int32_t row, bool occupied, PlacementGrid* grid) {
+  const int32_t n = row * grid->columns + column;
+  char* bits = HandleData(grid->bits);
+  if (occupied && !BitTst(bits, n)) --grid->freeCells;
+  if (!occupied && BitTst(bits, n)) ++grid->freeCells;
+  BitPut(bits, n, occupied);
+}
+
+bool MarkOccupiedCells(const Rect& bounds, const Rect& area, PlacementGrid* grid) {
+  Rect inside;
+  if (!SectRect(&bounds, &area, &inside)) return false;
+  const int32_t firstColumn = (inside.left - area.left) / kPlacementCell;
+  const int32_t firstRow = (inside.top - area.top) / kPlacementCell;
+  const int32_t lastColumn = std::min((inside.right - area.left) / kPlacementCell, grid->columns - 1);
+  const int32_t lastRow = std::min((inside.bottom - area.top) / kPlacementCell, grid->rows - 1);
+  for (int32_t r = firstRow; r <= lastRow; ++r)
+    for (int32_t c = firstColumn; c <= lastColumn; ++c) SetCell(c, r, true, grid);
+  return true;
+}
+
+bool FindFreeBlock(int32_t width, int32_t height, PlacementGrid* grid, int32_t* column,
+                   int32_t* row) {
+  const int32_t w = width / kPlacementCell;
+  const int32_t h = height / kPlacementCell;
+  // A block whose corner is in column c holds the part from c x 100 to
+  // c x 100 + width inside the area; past the area's edge it would stick out
+  // of the board the user chose.
+  for (int32_t r = 1; r < grid->rows - h && r * kPlacementCell + height <= grid->areaHeight; ++r) {
+    for (int32_t c = 1; c < grid->columns - w && c * kPlacementCell + width <= grid->areaWidth;) {
+      if (IsCellOccupied(c, r, *grid)) {
+        ++c;
+        continue;
+      }
+      // Every corner up to the rightmost occupied cell of this block would
+      // meet that cell too, so the scan goes on after it.
+      const int32_t blocked = FirstOccupiedColumn(*grid, c, r, w, h);
+      if (blocked >= 0) {
+        c = blocked + 1;
+        continue;
+      }
+      for (int32_t y = r; y <= r + h; ++y)
+        for (int32_t x = c; x <= c + w; ++x) SetCell(x, y, true, grid);
+      *column = c;
+      *row = r;
+      return true;
+    }
+  }
+  return false;
+}
+
+void MoveObjectToCell(Handle object, int32_t column, int32_t row, const Rect& area) {
+  DesignObject* o = HandleAs<DesignObject>(object);
+  Point offset{int16_t(area.top + kPlacementCell * row - o->bounds.top),
+               int16_t(area.left + kPlacementCell * column - o->bounds.left)};
+  SnapToGrid(&offset, false);
+  o = HandleAs<DesignObject>(object);
+  const int16_t dv = offset.v, dh = offset.h;
+  OffsetRect(&o->bounds, dh, dv);
+  o->datum.v = int16_t(o->datum.v + dv);
+  o->datum.h = int16_t(o->datum.h + dh);
+  if (o->elements) {
+    auto* e = HandleAs<DesignElement>(o->elements);
+    for (int16_t i = 0; i < o->elementCount; ++i) {
+      e[i].point.v = int16_t(e[i].point.v + dv);
+      e[i].point.h = int16_t(e[i].point.h + dh);
+      OffsetRect(&e[i].bounds, dh, dv);
+    }
+  }
+  if (DesignRecord* design = gCurrentDesign)
+    for (TextRecord* t = design->textListHead; t; t = t->next)
+      if (t->stored.objectIndex == o->number) OffsetRect(&t->stored.bounds, dh, dv);
+}
+
+int32_t AutoPlaceParts(const Rect& area, int32_t keep, Handle first) {
+  DesignRecord* design = gCurrentDesign;
+  if (!design) return 0;
+  PlacementGrid grid;
+  if (!NewPlacementGrid(area, &grid)) {
+    ShowErrorAlert(kNoRoomMessage);
+    return 0;
+  }
+  HLock(grid.bits);
+  Handle h = first ? first : design->objectListHead;
+  for (int32_t n = 0; n < keep && IsValidHandle(h); ++n, h = HandleAs<DesignObject>(h)->next) {
+    const DesignObject* o = HandleAs<DesignObject>(h);
+    if (HasNoBlockingFlag(o) && !EmptyRect(&o->bounds)) MarkOccupiedCells(o->bounds, area, &grid);
+  }
+  int32_t placed = 0;
+  for (; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {
+    IdleSpinCursor();
+    Rect grown = HandleAs<DesignObject>(h)->bounds;
+    if (EmptyRect(&grown)) continue;
+    InsetRect(&grown, -3, -3);
+    int32_t column = 0, row = 0;
+    if (!FindFreeBlock(int32_t(grown.right) - grown.left, int32_t(grown.bottom) - grown.top, &grid,
+                       &column, &row))
+      continue;
+    BitSet(HandleAs<DesignObject>(h)->flags, 0);
+    MoveObjectToCell(h, column, row, area);
+    ++placed;
+  }
+  for (Handle o = design->objectListHead; IsValidHandle(o); o = HandleAs<DesignObject>(o)->next)
+    BitClr(HandleAs<DesignObject>(o)->flags, 0);
+  HUnlock(grid.bits);
+  DisposePlacementGrid(&grid);
+  UpdateAllObjectLayerSets();
+  for (int i = 0; i < 4; ++i) design->visibleLayers[i] |= design->objectLayerSet[i];
+  return placed;
+}
