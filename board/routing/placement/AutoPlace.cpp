@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "board/database/connectivity/ConnectivityHooks.h"
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/footprints/creation/ToolObjects.h"
 #include "board/database/records/TextRecord.h"
@@ -9,8 +10,12 @@
 #include "board/shell/support/ShellUtilities.h"
 #include "kit/BitStrings.h"
 #include "platform/draw/Geometry.h"
+#include "platform/draw/QuickDraw.h"
 
 namespace {
+
+// Set while the parts of a design with a window are placed (its port current).
+bool gShowTakenSpace = false;
 
 constexpr const char* kNoRoomMessage = "Not enough RAM available to perform automatic parts placement";
 
@@ -70,6 +75,14 @@ void SetCell(int32_t column, int32_t row, bool occupied, PlacementGrid* grid) {
 bool MarkOccupiedCells(const Rect& bounds, const Rect& area, PlacementGrid* grid) {
   Rect inside;
   if (!SectRect(&bounds, &area, &inside)) return false;
+  // The space taken shows in the design window while the parts are placed.
+  if (gShowTakenSpace) {
+    PenState pen;
+    GetPenState(&pen);
+    PenMode(patXor);
+    FrameRect(&inside);
+    SetPenState(&pen);
+  }
   const int32_t firstColumn = (inside.left - area.left) / kPlacementCell;
   const int32_t firstRow = (inside.top - area.top) / kPlacementCell;
   const int32_t lastColumn = std::min((inside.right - area.left) / kPlacementCell, grid->columns - 1);
@@ -141,11 +154,14 @@ int32_t AutoPlaceParts(const Rect& area, int32_t keep, Handle first) {
     return 0;
   }
   HLock(grid.bits);
+  gShowTakenSpace = design->window && gFocusDesignWindowHook;
+  if (gShowTakenSpace) gFocusDesignWindowHook();
   Handle h = first ? first : design->objectListHead;
   for (int32_t n = 0; n < keep && IsValidHandle(h); ++n, h = HandleAs<DesignObject>(h)->next) {
     const DesignObject* o = HandleAs<DesignObject>(h);
     if (HasNoBlockingFlag(o) && !EmptyRect(&o->bounds)) MarkOccupiedCells(o->bounds, area, &grid);
   }
+  gShowTakenSpace = false;
   int32_t placed = 0;
   for (; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {
     IdleSpinCursor();
