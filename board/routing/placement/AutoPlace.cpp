@@ -6,11 +6,13 @@
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/footprints/creation/ToolObjects.h"
 #include "board/database/records/TextRecord.h"
+#include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/support/ShellUtilities.h"
 #include "kit/BitStrings.h"
 #include "platform/draw/Geometry.h"
 #include "platform/draw/QuickDraw.h"
+#include "platform/ui/Windows.h"
 
 namespace {
 
@@ -35,6 +37,15 @@ int32_t FirstOccupiedColumn(const PlacementGrid& grid, int32_t from, int32_t row
         break;
       }
   return found;
+}
+
+// The placement grid step of the front design window while its snap is on
+// (the grid the moves snap to), else 0.
+int32_t FrontPlaceGridStep() {
+  WindowRef front = FrontWindow();
+  if (!front || GetWindowKind(front) != kDesignWindowKind) return 0;
+  const auto* design = static_cast<const DesignRecord*>(GetWRefCon(front));
+  return design && design->snapToGridFlag ? std::clamp<int32_t>(design->placeGridStep, 0, 32767) : 0;
 }
 
 }  // namespace
@@ -124,9 +135,33 @@ bool FindFreeBlock(int32_t width, int32_t height, PlacementGrid* grid, int32_t* 
 
 void MoveObjectToCell(Handle object, int32_t column, int32_t row, const Rect& area) {
   DesignObject* o = HandleAs<DesignObject>(object);
-  Point offset{int16_t(area.top + kPlacementCell * row - o->bounds.top),
-               int16_t(area.left + kPlacementCell * column - o->bounds.left)};
+  const Rect bounds = o->bounds;
+  const int32_t top = area.top + kPlacementCell * row;
+  const int32_t left = area.left + kPlacementCell * column;
+  const Point exact{int16_t(top - bounds.top), int16_t(left - bounds.left)};
+  Point offset = exact;
   SnapToGrid(&offset, false);
+  // The snapped move keeps the part on the design's grid, but it may take the
+  // part out of the block found for it (before the cell's corner or past the
+  // block's far side, up to a step and a half away for a move up or left),
+  // where it would overlap its neighbours. Then the part takes the first grid
+  // step inside its block, and where there is none, the corner itself.
+  const int32_t width = int32_t(bounds.right) - bounds.left;
+  const int32_t height = int32_t(bounds.bottom) - bounds.top;
+  const int32_t step = FrontPlaceGridStep();
+  auto fit = [step](int32_t start, int32_t size, int32_t corner, int16_t snapped, int16_t straight) {
+    const int32_t end = corner + kPlacementCell * ((size + 6) / kPlacementCell + 1);
+    auto inside = [&](int32_t move) { return start + move >= corner && start + move + size <= end; };
+    if (inside(snapped)) return snapped;
+    if (step > 0) {
+      const int32_t need = corner - start;
+      const int32_t move = (need >= 0 ? (need + step - 1) / step : need / step) * step;
+      if (inside(move)) return int16_t(move);
+    }
+    return straight;
+  };
+  offset.h = fit(bounds.left, width, left, offset.h, exact.h);
+  offset.v = fit(bounds.top, height, top, offset.v, exact.v);
   o = HandleAs<DesignObject>(object);
   const int16_t dv = offset.v, dh = offset.h;
   OffsetRect(&o->bounds, dh, dv);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -13,6 +14,7 @@
 #include "kit/BitStrings.h"
 #include "platform/draw/Geometry.h"
 #include "tests/board/routing/RoutingFixture.h"
+#include "tests/board/support/SelectionFixture.h"
 
 namespace {
 
@@ -158,6 +160,49 @@ TEST_F(AutoPlaceTest, HundredsOfMixedPartsLandInsideTheAreaWithoutOverlapping) {
       EXPECT_FALSE(SectRect(&a, &b, &meet)) << i << " and " << j;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// In a design window the parts that stay are framed while the new ones are
+// placed; the placement is the same as without a window.
+TEST_F(AutoPlaceTest, OnTheGridOfADesignWindowPartsStillNeverOverlap) {
+  DesignRecord* design = NewDesignWindow(10);
+  gCurrentDesign = design;
+  design->snapToGridFlag = 1;
+  design->placeGridStep = 100;
+  selection_fixture::AddDevice(design, 1, "U1", selection_fixture::At(1000, 1000));
+  std::vector<Handle> parts;
+  std::vector<Rect> before;
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> at(8000, 9000);
+  for (int16_t n = 2; n <= 60; ++n) {
+    parts.push_back(selection_fixture::AddDevice(design, n, "R1",
+                                                 selection_fixture::At(at(random), at(random))));
+    before.push_back(Bounds(parts.back()));
+  }
+  // An area whose corner is off the grid. Across, a block leaves a part 95
+  // units to spare, so nearly every move across is whole grid steps (down
+  // only 15, so most are not); none takes a part into its neighbour's block.
+  const Rect area = R(37, 61, 6000, 6000);
+  EXPECT_EQ(AutoPlaceParts(area, 1, 0), 59);
+  int onGrid = 0;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const Rect a = Bounds(parts[i]);
+    EXPECT_EQ(a.bottom - a.top, before[i].bottom - before[i].top);
+    if ((a.left - before[i].left) % 100 == 0) ++onGrid;
+    EXPECT_TRUE(a.top >= area.top && a.left >= area.left && a.bottom <= area.bottom &&
+                a.right <= area.right) << Text(a);
+    for (size_t j = i + 1; j < parts.size(); ++j) {
+      const Rect b = Bounds(parts[j]);
+      Rect meet;
+      EXPECT_FALSE(SectRect(&a, &b, &meet)) << Text(a) << " and " << Text(b);
+    }
+  }
+  EXPECT_GE(onGrid, 50);
+  Redraw();
 }
 
 }  // namespace
