@@ -124,4 +124,26 @@ TEST_F(DesignServicesScriptTest, SettingsComeFromAnotherDesignThroughTheFileMenu
   EXPECT_NE(Object(g, 3), 0u);
 }
 
+// The CAD part list sorts the parts by reference designator in natural order:
+// the board editor installs the sorting at start-up.
+TEST_F(DesignServicesScriptTest, TheCadPartListComesSortedByReference) {
+  SaveRenamedBoard();
+  auto [code, errors] = Run(
+      "expect-window 264 1\n"
+      "file \"parts.PRT\"\n"
+      "dialog 328\n  hit 4\n  hit 3\n  hit 1\nend\n"
+      "choose 2242\n"
+      "expect-file \"parts.PRT\"\n"
+      "quit\n",
+      {"board.QBD"});
+  ASSERT_EQ(code, 0) << errors;
+  const std::string list = ReadWholeFile(scratch_.File("parts.PRT"));
+  const size_t u3 = list.find("\tU3\t"), u7 = list.find("\tU7\t"), u12 = list.find("\tU12\t");
+  ASSERT_NE(u3, std::string::npos) << list;
+  ASSERT_NE(u7, std::string::npos) << list;
+  ASSERT_NE(u12, std::string::npos) << list;
+  EXPECT_LT(u3, u7) << list;
+  EXPECT_LT(u7, u12) << list;
+}
+
 }  // namespace
