@@ -68,6 +68,10 @@ void CopySettings(const DesignRecord* from, DesignRecord* to) {
   std::memcpy(to->visibleLayers, from->visibleLayers, sizeof to->visibleLayers);
   std::memcpy(to->visibleLayers2, from->visibleLayers2, sizeof to->visibleLayers2);
   to->windowSettings = from->windowSettings;
+  // The words of the window part that travel with the settings.
+  to->settingBytes[0] = from->settingBytes[0];
+  to->settingBytes[1] = from->settingBytes[1];
+  to->settingsCopyValue = from->settingsCopyValue;
   for (int i = 0; i < 30; ++i) {
     to->fabTools[i] = from->fabTools[i];
     to->checkTools[i] = from->checkTools[i];
@@ -87,7 +91,8 @@ void CopySettings(const DesignRecord* from, DesignRecord* to) {
     std::memcpy(to->viaStackRects, from->viaStackRects, sizeof to->viaStackRects);
     std::memcpy(to->viaStacks, from->viaStacks, sizeof to->viaStacks);
   }
-  for (int i = 0; i < 32; ++i) CopyName(from->dataLayerNames[i], from->labelPool, &to->dataLayerNames[i], to->labelPool);
+  for (int i = 0; i < 32; ++i)
+    CopyName(from->dataLayerNames[i], from->labelPool, &to->dataLayerNames[i], to->labelPool);
   for (int i = 0; i < 30; ++i) {
     CopyName(from->fabToolNames[i], from->labelPool, &to->fabToolNames[i], to->labelPool);
     CopyName(from->checkToolNames[i], from->labelPool, &to->checkToolNames[i], to->labelPool);

@@ -148,6 +148,7 @@ TEST_F(DesignBackupsTest, SettingsComeFromAnotherDesignFile) {
   other->minimumAnnularRing = 9;
   other->windowSettings.customPlaceGrid = 123;
   other->drillSymbolMode = 2;
+  other->settingsCopyValue = 4242;
   Str255 label;
   CToPStr("TOP COPPER X", label);
   InternNameEntry(label, &other->dataLayerNames[3], other->labelPool);
@@ -166,6 +167,7 @@ TEST_F(DesignBackupsTest, SettingsComeFromAnotherDesignFile) {
   EXPECT_EQ(design_->minimumAnnularRing, 9);
   EXPECT_EQ(design_->windowSettings.customPlaceGrid, 123);
   EXPECT_EQ(design_->drillSymbolMode, 2);
+  EXPECT_EQ(design_->settingsCopyValue, 4242);
   Str255 copied;
   GetNameEntryPString(design_->dataLayerNames[3], design_->labelPool, copied);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(copied + 1), copied[0]), "TOP COPPER X");
