@@ -6,7 +6,9 @@
 #include <string>
 
 #include "board/database/files/DesignFile.h"
+#include "board/editing/window/DesignWindow.h"
 #include "board/editing/window/EditingState.h"
+#include "kit/BitStrings.h"
 #include "board/routing/files/DesignBackups.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/settings/DefaultsRecord.h"
@@ -204,6 +206,31 @@ TEST_F(DesignBackupsTest, GetPrefsFromDesignFileThroughTheFileMenu) {
   // The settings survive the dispatcher's write-back of its working copy.
   EXPECT_EQ(design_->windowSettings.customPlaceGrid, 321);
   EXPECT_EQ(design_->padGap, 17);
+}
+
+// The design window's idle pass asks for a backup once the interval has
+// passed since the first change: the first time the file is kept as its first
+// copy, then the numbered backups rotate.
+TEST_F(DesignBackupsTest, TheIdlePassKeepsTheFirstCopyThenRotates) {
+  testing_platform::FixedTicks ticks(10000);
+  InstallDesignFileServices();
+  gDesignDefaults->autoBackup = 1;
+  gDesignDefaults->backupInterval = 600;
+  gDesignDefaults->backupsToKeep = 2;
+  for (int round = 1; round <= 2; ++round) {
+    WriteWholeFile(scratch_.File("board.QBD"), kOldDesign);
+    BitSet(design_->designFlags, kDesignChangedBit);
+    ViewState(design_)->firstChangeTick = ticks.Now();
+    ticks.Advance(601);
+    presenter_.ExpectDialog(303).Hit(1);  // "BACKUP"
+    CheckAutomaticBackup(design_);
+    EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  }
+  EXPECT_EQ(File("org_board.QBD"), kOldDesign);
+  EXPECT_EQ(File("board.BACKUP1.qbd"), kOldDesign);
+  EXPECT_TRUE(IsSavedDesign("board.QBD"));
+  EXPECT_EQ(ViewState(design_)->backupsMade, 1);
+  SetMenuGroupHandler(2200, nullptr);
 }
 
 }  // namespace
