@@ -113,9 +113,9 @@ TEST_F(DesignServicesScriptTest, SettingsComeFromAnotherDesignThroughTheFileMenu
   ASSERT_EQ(code, 0) << errors;
   DesignRecord* g = Saved("board.QBD");
   ASSERT_NE(g, nullptr);
-  EXPECT_EQ(g->toolLineWidth, 77);
-  EXPECT_EQ(g->placeGridStep, 250);
-  EXPECT_EQ(g->minimumAnnularRing, 9);
+  EXPECT_EQ(int32_t(g->toolLineWidth), 77);
+  EXPECT_EQ(int32_t(g->placeGridStep), 250);
+  EXPECT_EQ(int32_t(g->minimumAnnularRing), 9);
   Str255 label;
   GetNameEntryPString(g->dataLayerNames[4], g->labelPool, label);
   EXPECT_EQ(PStrToString(label), "INNER POWER");

@@ -127,7 +127,7 @@ TEST_F(DesignBackupsTest, TheFirstCopyKeepsTheFileBeforeItIsFirstOverwritten) {
   ASSERT_TRUE(MakeFirstBackup(design_));
   EXPECT_EQ(File("org_board.QBD"), kOldDesign);
   EXPECT_TRUE(IsSavedDesign("board.QBD"));
-  EXPECT_NE(ViewState(design_)->firstChangeTick, 0u);
+  EXPECT_NE(uint32_t(ViewState(design_)->firstChangeTick), 0u);
   // A second first copy while the earlier one is there: "!" in front.
   WriteWholeFile(scratch_.File("board.QBD"), kOldDesign);
   ASSERT_TRUE(MakeFirstBackup(design_));
@@ -161,15 +161,15 @@ TEST_F(DesignBackupsTest, SettingsComeFromAnotherDesignFile) {
   gCurrentDesign = design_;
   design_->trackGridStep = 25;
   ASSERT_TRUE(CopySettingsFromDesign(&otherSpec));
-  EXPECT_EQ(design_->toolLineWidth, 77);
-  EXPECT_EQ(design_->gridShown, 1);
-  EXPECT_EQ(design_->placeGridStep, 250);
-  EXPECT_EQ(design_->trackGridStep, 25);
-  EXPECT_EQ(design_->defaultViaOD, 66);
-  EXPECT_EQ(design_->minimumAnnularRing, 9);
-  EXPECT_EQ(design_->windowSettings.customPlaceGrid, 123);
-  EXPECT_EQ(design_->drillSymbolMode, 2);
-  EXPECT_EQ(design_->settingsCopyValue, 4242);
+  EXPECT_EQ(int32_t(design_->toolLineWidth), 77);
+  EXPECT_EQ(int32_t(design_->gridShown), 1);
+  EXPECT_EQ(int32_t(design_->placeGridStep), 250);
+  EXPECT_EQ(int32_t(design_->trackGridStep), 25);
+  EXPECT_EQ(int32_t(design_->defaultViaOD), 66);
+  EXPECT_EQ(int32_t(design_->minimumAnnularRing), 9);
+  EXPECT_EQ(int32_t(design_->windowSettings.customPlaceGrid), 123);
+  EXPECT_EQ(int32_t(design_->drillSymbolMode), 2);
+  EXPECT_EQ(int32_t(design_->settingsCopyValue), 4242);
   Str255 copied;
   GetNameEntryPString(design_->dataLayerNames[3], design_->labelPool, copied);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(copied + 1), copied[0]), "TOP COPPER X");
@@ -181,7 +181,7 @@ TEST_F(DesignBackupsTest, SettingsComeFromAnotherDesignFile) {
   ASSERT_EQ(FSMakeFSSpec(scratch_.Path(), "junk.QBD", &junk), 0);
   design_->toolLineWidth = 5;
   EXPECT_FALSE(CopySettingsFromDesign(&junk));
-  EXPECT_EQ(design_->toolLineWidth, 5);
+  EXPECT_EQ(int32_t(design_->toolLineWidth), 5);
 }
 
 TEST_F(DesignBackupsTest, GetPrefsFromDesignFileThroughTheFileMenu) {
@@ -204,8 +204,8 @@ TEST_F(DesignBackupsTest, GetPrefsFromDesignFileThroughTheFileMenu) {
   SetCommandHandler(nullptr);
   EXPECT_TRUE(files.Clean()) << files.Report();
   // The settings survive the dispatcher's write-back of its working copy.
-  EXPECT_EQ(design_->windowSettings.customPlaceGrid, 321);
-  EXPECT_EQ(design_->padGap, 17);
+  EXPECT_EQ(int32_t(design_->windowSettings.customPlaceGrid), 321);
+  EXPECT_EQ(int32_t(design_->padGap), 17);
 }
 
 // The design window's idle pass asks for a backup once the interval has
