@@ -33,6 +33,8 @@
 #ifdef QUORL_HAVE_BOARD_ROUTING
 #include "board/routing/checks/ConsistencyChecks.h"
 #include "board/routing/checks/FindByName.h"
+#include "board/routing/files/DesignBackups.h"
+#include "board/routing/resequence/Resequence.h"
 #endif
 #ifdef QUORL_HAVE_BOARD_ROUTING
 #include "board/routing/exchange/RouteCommands.h"
@@ -78,6 +80,8 @@ void InstallEditing() {
 #ifdef QUORL_HAVE_BOARD_ROUTING
   InstallConsistencyChecks();
   InstallFindCommands();
+  InstallResequenceCommand();
+  InstallDesignFileServices();
 #endif
 #ifdef QUORL_HAVE_BOARD_ROUTING
   InstallRouteExchange();

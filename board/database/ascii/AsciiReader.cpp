@@ -28,6 +28,7 @@
 #include "board/database/records/BoardPredicates.h"
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/files/DesignFile.h"
+#include "board/database/files/FileSniffing.h"
 #include "board/database/records/DesignRecords.h"
 #include "board/database/records/DesignRunState.h"
 #include "board/database/records/DesignServices.h"
@@ -1967,13 +1968,12 @@ bool IsBoardAsciiFile(const FSSpec* spec) {
   if (!spec) return false;
   int16_t file = 0;
   if (FSpOpenDF(spec, fsRdPerm, &file)) return false;
-  char bytes[512];
+  // An unreadable file is left to the design reader, which tells why.
+  char bytes[kSniffedHeadBytes];
   int32_t count = sizeof bytes;
   FSRead(file, &count, bytes);
   FSClose(file);
-  std::string text(bytes, size_t(std::max(0, count)));
-  for (char& c : text) c = char(std::toupper(uint8_t(c)));
-  return text.find(kAsciiHeaderKeyword) != std::string::npos;
+  return HeadBytesHoldKeyword(bytes, size_t(std::max(0, count)), kAsciiHeaderKeyword);
 }
 
 void RemapLayersVersion816(LayerDisplaySettings* settings) {

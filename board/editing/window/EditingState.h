@@ -160,7 +160,7 @@ struct DesignViewState {
   Point rulerOrigin;
   Rect drcArea;  // the problem shown while a DRC report is browsed
   uint8_t drcReportOpen;
-  uint8_t reserved;
+  uint8_t backupsMade;  // numbered backups kept beside the design (0..3)
   uint8_t placementCellLit;
   uint8_t palettePreviewStale;
   uint8_t zoomToolActive;

@@ -1,0 +1,64 @@
+// Files told apart by their first bytes, and suffixes cut off file names.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "board/database/files/FileSniffing.h"
+#include "board/database/records/ShellHooks.h"
+#include "platform/testing/Testing.h"
+
+namespace {
+
+using testing_platform::WriteWholeFile;
+
+TEST(FileSniffing, KeywordsAreFoundInTheFirst512Bytes) {
+  testing_platform::ScratchFolder scratch;
+  struct Case {
+    const char* shows;
+    std::string bytes;
+    bool ascii;
+  } cases[] = {
+      {"an ASCII design", "*QUORL_LAMINA_LAYOUT\r\n*DOCVERSION 818\r\n", true},
+      {"the keyword in small letters", "* made by hand\n*quorl_lamina_layout\n", true},
+      {"a file of 100 bytes", std::string(70, ' ') + "*QUORL_LAMINA_LAYOUT" + std::string(10, 'x'), true},
+      {"the keyword ending at byte 512", std::string(492, 'x') + "*QUORL_LAMINA_LAYOUT", true},
+      {"the keyword crossing byte 512", std::string(500, 'x') + "*QUORL_LAMINA_LAYOUT", false},
+      {"an empty file", "", false},
+      {"a truncated keyword", "*QUORL_LAMINA_LAY", false},
+      {"a design file's binary tag", std::string("\x03\x32\x00\x01QBDDLEAD", 12) + std::string(40, '\0'), false},
+      {"zero bytes before the keyword", std::string(20, '\0') + "*QUORL_LAMINA_LAYOUT", true},
+  };
+  for (const Case& c : cases) {
+    WriteWholeFile(scratch.File("f"), c.bytes);
+    FSSpec spec;
+    ASSERT_EQ(FSMakeFSSpec(scratch.Path(), "f", &spec), 0);
+    EXPECT_EQ(ReadFileHeadBytes(&spec, "*QUORL_LAMINA_LAYOUT"), c.ascii) << c.shows;
+  }
+  FSSpec missing;
+  ASSERT_EQ(FSMakeFSSpec(scratch.Path(), "missing", &missing), 0);
+  static int shown = 0;
+  gShowErrorCodeAlertHook = [](OSErr) { ++shown; };
+  EXPECT_FALSE(ReadFileHeadBytes(&missing, "*QUORL_LAMINA_LAYOUT"));
+  gShowErrorCodeAlertHook = nullptr;
+  EXPECT_EQ(shown, 1);
+}
+
+TEST(FileSniffing, SuffixesAreCutWithoutRegardToCase) {
+  struct Case {
+    const char* suffix;
+    const char* name;
+    const char* cut;
+  } cases[] = {
+      {".QBD", "board.qbd", "board"}, {".qbd", "BOARD.QBD", "BOARD"}, {".QBD", ".QBD", ".QBD"},
+      {".QBD", "board.ASC", "board.ASC"}, {"", "a.b.c.d", "a"}, {"", "plain", "plain"},
+  };
+  for (const Case& c : cases) {
+    char name[64];
+    std::strcpy(name, c.name);
+    StripFileSuffix(c.suffix, name);
+    EXPECT_STREQ(name, c.cut) << c.suffix << " " << c.name;
+  }
+}
+
+}  // namespace
