@@ -35,6 +35,7 @@
 #include "board/routing/checks/FindByName.h"
 #endif
 #ifdef QUORL_HAVE_BOARD_ROUTING
+#include "board/routing/eco/BoardEco.h"
 #include "board/routing/exchange/RouteCommands.h"
 #include "board/routing/netlist/NetListCommands.h"
 #endif
@@ -81,6 +82,7 @@ void InstallEditing() {
 #ifdef QUORL_HAVE_BOARD_ROUTING
   InstallRouteExchange();
   InstallNetListCommands();
+  InstallBoardEco();
 #endif
 #if defined(QUORL_HAVE_BOARD_EDITING) && defined(QUORL_HAVE_BOARD_FOOTPRINTS)
   // A footprint loaded with the channel's rotation turns about its origin as

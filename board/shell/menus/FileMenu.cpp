@@ -35,6 +35,7 @@ void (*gDeleteLibraryFootprintHook)() = nullptr;
 void (*gPlotToolsCommandHook)(int16_t windowKind, bool checkTools) = nullptr;
 void (*gRouteImportCommandHook)(uint16_t id) = nullptr;
 void (*gRouterExportCommandHook)(uint16_t id) = nullptr;
+void (*gEcoCommandHook)(uint16_t id) = nullptr;
 
 namespace {
 
@@ -409,6 +410,11 @@ uint8_t DoFileMenu(int16_t kind, uint16_t id, WindowSettings* settings) {
     case 2240:
       if (!gRouterExportCommandHook) break;
       if (design) gRouterExportCommandHook(id);
+      return 1;
+    case kExportEcoCommand:
+    case kImportEcoCommand:
+      if (!gEcoCommandHook) break;
+      if (design) gEcoCommandHook(id);
       return 1;
     case 2262:
       return 1;
