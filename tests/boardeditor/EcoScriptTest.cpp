@@ -16,42 +16,20 @@
 #include "kit/EcoContext.h"
 #include "platform/core/Resources.h"
 #include "platform/testing/Testing.h"
-#include "tests/board/support/CreationHooks.h"
+#include "tests/board/support/BoardScriptFixture.h"
 #include "tests/board/support/EcoBoards.h"
 #include "tests/board/support/ScriptedRun.h"
 
 namespace {
 
 using testing_platform::ReadWholeFile;
-using testing_platform::ScratchFolder;
 
-std::string Text(const unsigned char* s) {
-  return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
-}
-
-class EcoScriptTest : public ::testing::Test {
+class EcoScriptTest : public board_script::BoardScriptTest {
  protected:
+  // The small ECO board in place of the fixture board, saved as board.QBD;
+  // its own state as a file says it.
   void SetUp() override {
-    previousProgram_ = ResourceProgram();
-    SetResourceProgram("boardeditor");
-    savedDefaults_ = gDesignDefaults;
-    gDesignDefaults = &defaults_;
-    FillFactoryDefaults();
-    ResetShellHooks();
-    InstallCreationHooks();
-    InitTextRecordPool();
-    Save();
-  }
-  void TearDown() override {
-    while (gCurrentDesign) DisposeDesign(gCurrentDesign);
-    ResetShellHooks();
-    if (defaults_.namePool) DisposeStringPool(defaults_.namePool);
-    gDesignDefaults = savedDefaults_;
-    SetResourceProgram(previousProgram_);
-  }
-
-  // The small board, saved as board.QBD; its own state as a file says it.
-  void Save() {
+    BoardScriptTest::SetUp();
     Str255 name;
     CToPStr("board", name);
     DesignRecord* g = NewDesignRecord(name, nullptr, nullptr, nullptr);
@@ -61,45 +39,21 @@ class EcoScriptTest : public ::testing::Test {
     own_ = eco_boards::FileOf(g);
     g->rulersShown = 0;
     g->windowFrame = Rect{10, 10, 600, 800};
-    FSSpec spec;
-    FSMakeFSSpecFromPath(scratch_.File("board.QBD"), &spec);
+    FSSpec spec = Spec("board.QBD");
     ASSERT_TRUE(SaveDesignFile(g, &spec));
     DisposeDesign(g);
   }
 
   std::pair<int, std::string> Run(const std::string& script) {
-    return scripted_run::RunBoardEditorScript(scratch_, script, {"board.QBD"}, "eco");
+    return BoardScriptTest::Run(script, {"board.QBD"});
   }
 
-  // Net name -> references and pin numbers of its pins, of the saved design.
+  // The saved design's nets (net name -> pins) and its devices' references.
   std::map<std::string, std::string> SavedNets(std::string* references) {
     DesignRecord* g = scripted_run::OpenSavedDesign(scratch_, "board.QBD");
-    std::map<std::string, std::string> out;
-    if (!g) return out;
-    auto reference = [&](Handle h) {
-      Str255 s;
-      GetNameEntryPString(HandleAs<DesignObject>(h)->refDes, g->labelPool, s);
-      return Text(s);
-    };
-    for (Handle h = g->objectListHead; h; h = HandleAs<DesignObject>(h)->next)
-      *references += (references->empty() ? "" : " ") + reference(h);
-    int32_t n = 0;
-    void* p = nullptr;
-    while (NextUsedElement(g->netStore, &n, &p)) {
-      auto* net = static_cast<NetRecord*>(p);
-      std::string pins;
-      int32_t t = 0;
-      void* q = nullptr;
-      while (NextUsedElement(net->ties, &t, &q)) {
-        auto* tie = static_cast<TieRecord*>(q);
-        if (tie->kind != kTiePin) continue;
-        const DesignElement* e = ObjectElement(Handle(tie->object), int32_t(tie->element));
-        pins += (pins.empty() ? "" : " ") + reference(Handle(tie->object)) + "." +
-                std::to_string(e ? e->pinIndex : 0);
-      }
-      out[Text(net->name)] = pins;
-    }
-    return out;
+    if (!g) return {};
+    *references = eco_boards::References(g);
+    return eco_boards::NetPins(g);
   }
 
   // Changes with one error in them: a pin R1.9 that R1 does not have.
@@ -125,13 +79,7 @@ class EcoScriptTest : public ::testing::Test {
       "All ECO Updates were not implemented because of errors. Do you wish to Revert or Keep the "
       "changes?";
 
-  ScratchFolder scratch_;
   eco_boards::EcoFile own_;
-
- private:
-  std::string previousProgram_;
-  DefaultsRecord* savedDefaults_ = nullptr;
-  DefaultsRecord defaults_{};
 };
 
 TEST_F(EcoScriptTest, ExportThenImportTheOwnExportChangesNothing) {

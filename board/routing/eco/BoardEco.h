@@ -85,6 +85,12 @@ struct EcoImportOptions {
 // state on "Import". False when cancelled or when the file cannot be read
 // (the user was told).
 bool ReadEcoFileWithOptions(EcoContext* fileState, EcoImportOptions* options);
+// The import once the file is read: the board's state built and compared
+// with the file's, the differences applied (in a failure frame), the design
+// marked changed when anything changed. Not started when the board's state
+// cannot be built (the user was told); incomplete when any step failed.
+enum class EcoApplyResult { kNotStarted, kComplete, kIncomplete };
+EcoApplyResult ApplyBoardEco(EcoContext* fileState, const EcoImportOptions& options);
 // The lines that tell where a state came from (name, kind, revision).
 std::string DescribeEcoSource(const EcoContext* state);
 

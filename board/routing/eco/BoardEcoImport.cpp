@@ -151,7 +151,7 @@ class EcoImport {
   EcoImport(EcoContext* board, EcoContext* file, const EcoImportOptions& options)
       : board_(board), file_(file), options_(options) {}
 
-  void MapComponents() {
+  void MapBoardComponents() {
     SetObjectEcoIndex(0, kNoEcoIndex, true);
     for (EcoComponent* c = board_->components; c; c = c->next) {
       std::string name = ComponentName(board_, c->number);
@@ -164,7 +164,7 @@ class EcoImport {
     }
   }
 
-  void MapNets() {
+  void MapBoardNets() {
     SetNetEcoIndex(nullptr, kNoEcoIndex, true);
     int32_t number = 0;
     for (Handle net = board_->nets; net; net = EcoNetOf(net)->next, ++number) {
@@ -177,7 +177,7 @@ class EcoImport {
     }
   }
 
-  void DeleteComponents() {
+  void DeleteMarkedComponents() {
     bool any = false;
     for (EcoComponent* c = board_->components; c; c = c->next) {
       if (!(c->marks & kEcoMarkDeleted)) continue;
@@ -191,7 +191,7 @@ class EcoImport {
     Changed();
   }
 
-  void RelabelComponents() {
+  void RelabelMarkedComponents() {
     for (EcoComponent* c = board_->components; c; c = c->next) {
       if (!(c->marks & kEcoMarkRelabelled) || !c->formerNameToken) continue;
       const std::string name = ComponentName(board_, c->number);
@@ -203,7 +203,7 @@ class EcoImport {
     }
   }
 
-  void AddComponents() {
+  void AddMarkedComponents() {
     DesignRecord* g = gCurrentDesign;
     const Handle last = g->objectListTail;
     bool placed = false;
@@ -222,14 +222,23 @@ class EcoImport {
         f = description.substr(at, end == std::string::npos ? std::string::npos : end - at);
         at = end == std::string::npos ? description.size() + 1 : end + 1;
       }
-      gEcoPlacementAttributes = CollectComponentAttributes(file_, c);
       const Handle before = g->objectListTail;
-      const bool made = gEcoPlacePartHook &&
-                        gEcoPlacePartHook(value, PStr(reference), PStr(description),
-                                          PStr(field[0]), std::atoi(field[1].c_str()),
-                                          std::atoi(field[2].c_str()), std::atoi(field[3].c_str()));
-      if (gEcoPlacementAttributes) DisposeElementArray(gEcoPlacementAttributes);
-      gEcoPlacementAttributes = 0;
+      bool made = false;
+      {
+        // The component's pin names, for the placement while it runs (also
+        // when a failure unwinds through it).
+        struct Attributes {
+          Attributes(ElementArray a) { gEcoPlacementAttributes = a; }
+          ~Attributes() {
+            if (gEcoPlacementAttributes) DisposeElementArray(gEcoPlacementAttributes);
+            gEcoPlacementAttributes = 0;
+          }
+        } attributes(CollectComponentAttributes(file_, c));
+        made = gEcoPlacePartHook &&
+               gEcoPlacePartHook(value, PStr(reference), PStr(description), PStr(field[0]),
+                                 std::atoi(field[1].c_str()), std::atoi(field[2].c_str()),
+                                 std::atoi(field[3].c_str()));
+      }
       if (made && g->objectListTail != before && IsValidHandle(g->objectListTail)) {
         BitSet(HandleAs<DesignObject>(g->objectListTail)->flags, 9);
         placed = true;
@@ -242,15 +251,15 @@ class EcoImport {
   }
 
   void ApplyNetChanges() {
-    DeleteNets();
-    RemovePins();
-    SplitNets();
-    RenameNets();
-    MergeNets();
-    AddPins();
+    DeleteMarkedNets();
+    RemoveMarkedPins();
+    SplitMarkedNets();
+    RenameMarkedNets();
+    MergeMarkedNets();
+    AddMarkedPins();
   }
 
-  void UpdateAttributes() {
+  void UpdateComponentAttributes() {
     DesignRecord* g = gCurrentDesign;
     for (EcoComponent* c = file_->components; c; c = c->next) {
       Handle device = FindDeviceByReference(PStr(ComponentName(file_, c->number)));
@@ -274,13 +283,14 @@ class EcoImport {
 
   bool errorFree() const { return errorFree_; }
   bool changed() const { return changed_; }
+  void MarkIncomplete() { errorFree_ = false; }
+
+ private:
   // Every problem is reported and makes the import incomplete.
   void Report(const std::string& message) {
     ReportOrLogMessage(message);
     errorFree_ = false;
   }
-
- private:
   void Changed() { changed_ = true; }
 
   NetRecord* BoardNet(Handle net, int32_t* index) {
@@ -305,7 +315,7 @@ class EcoImport {
            std::to_string(part);
   }
 
-  void DeleteNets() {
+  void DeleteMarkedNets() {
     for (Handle net = board_->nets; net; net = EcoNetOf(net)->next) {
       if (!(EcoNetOf(net)->marks & kEcoNetDeleted)) continue;
       if (DeleteNetByEcoIndex(Number(net)))
@@ -315,7 +325,7 @@ class EcoImport {
     }
   }
 
-  void RemovePins() {
+  void RemoveMarkedPins() {
     for (EcoConnection* r : Connections(board_)) {
       if (r->match >= 0 || !r->net) continue;
       if (!(EcoNetOf(r->net)->marks & (kEcoNetSameName | kEcoNetOtherNames))) continue;
@@ -336,7 +346,7 @@ class EcoImport {
     }
   }
 
-  void SplitNets() {
+  void SplitMarkedNets() {
     const std::vector<EcoConnection*> records = Connections(board_);
     for (Handle net = board_->nets; net; net = EcoNetOf(net)->next) {
       if (!(EcoNetOf(net)->marks & kEcoNetSplit)) continue;
@@ -377,7 +387,7 @@ class EcoImport {
     }
   }
 
-  void RenameNets() {
+  void RenameMarkedNets() {
     for (Handle net = board_->nets; net; net = EcoNetOf(net)->next) {
       if (!(EcoNetOf(net)->marks & kEcoNetRenamed)) continue;
       const std::string name = KeptName(net);
@@ -389,7 +399,7 @@ class EcoImport {
     }
   }
 
-  void MergeNets() {
+  void MergeMarkedNets() {
     for (Handle net = board_->nets; net; net = EcoNetOf(net)->next) {
       if (!(EcoNetOf(net)->marks & kEcoNetMerged)) continue;
       const std::string target = KeptName(net);
@@ -421,10 +431,11 @@ class EcoImport {
     }
   }
 
-  void AddPins() {
+  void AddMarkedPins() {
     for (EcoConnection* r : Connections(file_)) {
       if (r->match >= 0 || !r->net) continue;
       const std::string name = NetName(file_, r->net);
+      if (name.empty()) continue;  // as the board's own state leaves such pins out
       const std::string reference = ComponentName(file_, r->component);
       const std::string pin = PoolText(file_, r->pinNameToken);
       NetRecord* net = FindNetByName(PStr(name));
@@ -520,6 +531,53 @@ bool ReadEcoFileWithOptions(EcoContext* fileState, EcoImportOptions* options) {
   return true;
 }
 
+EcoApplyResult ApplyBoardEco(EcoContext* fileState, const EcoImportOptions& options) {
+  DesignRecord* design = gCurrentDesign;
+  // 4. The board's own state.
+  if (!design || !BuildBoardEcoState(design)) return EcoApplyResult::kNotStarted;
+  // 5.
+  WriteLogEntry("Importing ECO data", false);
+  gEcoLayerSlot = FindLayerSlot(design->layerAttributes, kRatsNestLayerType, 1);
+  // 6. The comparison.
+  if (BitTst(design->designFlags, kDesignEcoByReferenceBit)) {
+    gBoardEcoState.flags = kEcoWriterMode;
+    fileState->flags = options.byReference ? 0 : kEcoCompareValues;
+  } else {
+    fileState->flags = kEcoComparePackages;
+  }
+  EcoImport import(&gBoardEcoState, fileState, options);
+  const OSErr failed = ArmFailureFrame([&] {
+    DiffEcoStates(&gBoardEcoState, fileState, 1);
+    import.MapBoardComponents();       // 7
+    import.MapBoardNets();             // 8
+    ResetDesignEditState();            // 9
+    import.DeleteMarkedComponents();   // 10
+    import.RelabelMarkedComponents();  // 11
+    import.AddMarkedComponents();      // 12
+    NoteNetChange();                   // 13
+    OptimizeTextRecords(kDesignWindowKind);
+    if (!options.componentsOnly) {  // 14
+      import.ApplyNetChanges();
+      if (options.autoThermals && !DoAutoThermals(false)) {
+        ShowErrorAlert("Problem in making Auto-Thermals. Check layer labeling and/or add memory.");
+        import.MarkIncomplete();
+      }
+      if (CheckDamagedNet())
+        ShowErrorAlert(
+            "ECO operation has left some incomplete nets. Check Schematic source and/or Run "
+            "Validate Database.");
+      if (gDesignDefaults) gDesignDefaults->autoConnectPlanes = options.autoThermals ? 1 : 0;
+    }
+    import.UpdateComponentAttributes();  // 15
+  });
+  if (import.changed()) MarkDesignChanged();
+  // 16.
+  DisposeBoardEcoState(failed);
+  ToolMode(design) = 0;
+  return failed == noErr && import.errorFree() ? EcoApplyResult::kComplete
+                                               : EcoApplyResult::kIncomplete;
+}
+
 void ImportBoardEco() {
   DesignRecord* design = gCurrentDesign;
   if (!design) return;
@@ -539,69 +597,23 @@ void ImportBoardEco() {
     BitClr(design->designFlags, kDesignEcoByReferenceBit);
     return;
   }
-  auto finish = [&](DesignRecord* current) {
-    if (current) BitClr(current->designFlags, kDesignEcoByReferenceBit);
-    RefreshWindowControls(kDesignWindowKind, 0);
-    WriteLogEntry("Completed Importing ECO data", false);
-    if (gDesignDefaults) gDesignDefaults->autoRefLabeling = askAttributes;
-    DisposeEcoContext(&fileState);
-    ResetReportOrLog();
-  };
-  // 4. The board's own state.
-  if (!BuildBoardEcoState(design)) {
-    finish(design);
-    return;
-  }
-  // 5.
+  // 4 to 16, the placement options off meanwhile.
   if (gDesignDefaults) gDesignDefaults->autoRefLabeling = 0;
-  WriteLogEntry("Importing ECO data", false);
-  gEcoLayerSlot = FindLayerSlot(design->layerAttributes, kRatsNestLayerType, 1);
-  // 6. The comparison.
-  if (BitTst(design->designFlags, kDesignEcoByReferenceBit)) {
-    gBoardEcoState.flags = kEcoWriterMode;
-    fileState.flags = options.byReference ? 0 : kEcoCompareValues;
-  } else {
-    fileState.flags = kEcoComparePackages;
-  }
-  EcoImport import(&gBoardEcoState, &fileState, options);
-  const OSErr failed = ArmFailureFrame([&] {
-    DiffEcoStates(&gBoardEcoState, &fileState, 1);
-    import.MapComponents();      // 7
-    import.MapNets();            // 8
-    ResetDesignEditState();      // 9
-    import.DeleteComponents();   // 10
-    import.RelabelComponents();  // 11
-    import.AddComponents();      // 12
-    NoteNetChange();             // 13
-    OptimizeTextRecords(kDesignWindowKind);
-    if (!options.componentsOnly) {  // 14
-      import.ApplyNetChanges();
-      if (options.autoThermals && !DoAutoThermals(false)) {
-        ShowErrorAlert("Problem in making Auto-Thermals. Check layer labeling and/or add memory.");
-        import.Report("Problem in making Auto-Thermals.");
-      }
-      if (CheckDamagedNet())
-        ShowErrorAlert(
-            "ECO operation has left some incomplete nets. Check Schematic source and/or Run "
-            "Validate Database.");
-      if (gDesignDefaults) gDesignDefaults->autoConnectPlanes = options.autoThermals ? 1 : 0;
-    }
-    import.UpdateAttributes();  // 15
-  });
-  if (import.changed()) MarkDesignChanged();
-  // 16.
-  DisposeBoardEcoState(failed);
-  ToolMode(design) = 0;
+  const EcoApplyResult result = ApplyBoardEco(&fileState, options);
   // 17. Keep or revert an incomplete import.
-  if (failed != noErr || !import.errorFree()) {
-    if (!ConfirmAlert(
-            "All ECO Updates were not implemented because of errors. Do you wish to Revert or "
-            "Keep the changes?",
-            "KEEP", "REVERT"))
-      RevertDesign(design);
-  }
+  if (result == EcoApplyResult::kIncomplete &&
+      !ConfirmAlert(
+          "All ECO Updates were not implemented because of errors. Do you wish to Revert or Keep "
+          "the changes?",
+          "KEEP", "REVERT"))
+    RevertDesign(design);
   // 18.
-  finish(gCurrentDesign);
+  if (gCurrentDesign) BitClr(gCurrentDesign->designFlags, kDesignEcoByReferenceBit);
+  RefreshWindowControls(kDesignWindowKind, 0);
+  WriteLogEntry("Completed Importing ECO data", false);
+  if (gDesignDefaults) gDesignDefaults->autoRefLabeling = askAttributes;
+  DisposeEcoContext(&fileState);
+  ResetReportOrLog();
 }
 
 void InstallBoardEco() {

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -214,6 +215,42 @@ inline EcoFile FileOf(DesignRecord* g) {
     }
   }
   return file;
+}
+
+inline std::string ReferenceOf(DesignRecord* g, Handle device) {
+  Str255 s;
+  GetNameEntryPString(HandleAs<DesignObject>(device)->refDes, g->labelPool, s);
+  return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
+}
+
+// The devices' references in list order, separated by blanks.
+inline std::string References(DesignRecord* g) {
+  std::string out;
+  for (Handle h = g->objectListHead; h; h = HandleAs<DesignObject>(h)->next)
+    out += (out.empty() ? "" : " ") + ReferenceOf(g, h);
+  return out;
+}
+
+// Net name -> "R1.1 C1.2 ..." (the pins' devices and pin numbers, in tie order).
+inline std::map<std::string, std::string> NetPins(DesignRecord* g) {
+  std::map<std::string, std::string> out;
+  int32_t n = 0;
+  void* p = nullptr;
+  while (NextUsedElement(g->netStore, &n, &p)) {
+    auto* net = static_cast<NetRecord*>(p);
+    std::string pins;
+    int32_t t = 0;
+    void* q = nullptr;
+    while (NextUsedElement(net->ties, &t, &q)) {
+      auto* tie = static_cast<TieRecord*>(q);
+      if (tie->kind != kTiePin) continue;
+      const DesignElement* e = ObjectElement(Handle(tie->object), int32_t(tie->element));
+      pins += (pins.empty() ? "" : " ") + ReferenceOf(g, Handle(tie->object)) + "." +
+              std::to_string(e ? e->pinIndex : 0);
+    }
+    out[std::string(reinterpret_cast<const char*>(net->name + 1), net->name[0])] = pins;
+  }
+  return out;
 }
 
 }  // namespace eco_boards

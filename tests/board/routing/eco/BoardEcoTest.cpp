@@ -67,43 +67,14 @@ class BoardEcoTest : public editing_test::EditingTest {
     ImportBoardEco();
   }
 
-  std::string Reference(Handle device) {
-    Str255 s;
-    GetNameEntryPString(HandleAs<DesignObject>(device)->refDes, design_->labelPool, s);
-    return Text(s);
-  }
+  std::string Reference(Handle device) { return eco_boards::ReferenceOf(design_, device); }
   std::string NameOf(Handle device) {
     Str255 s;
     GetNameEntryPString(HandleAs<DesignObject>(device)->name, design_->labelPool, s);
     return Text(s);
   }
-  // Net name -> "R1.1 C1.2 ..." (devices' references and pin numbers, in tie order).
-  std::map<std::string, std::string> Nets() {
-    std::map<std::string, std::string> out;
-    int32_t n = 0;
-    void* p = nullptr;
-    while (NextUsedElement(design_->netStore, &n, &p)) {
-      auto* net = static_cast<NetRecord*>(p);
-      std::string pins;
-      int32_t t = 0;
-      void* q = nullptr;
-      while (NextUsedElement(net->ties, &t, &q)) {
-        auto* tie = static_cast<TieRecord*>(q);
-        if (tie->kind != kTiePin) continue;
-        const DesignElement* e = ObjectElement(Handle(tie->object), int32_t(tie->element));
-        pins += (pins.empty() ? "" : " ") + Reference(Handle(tie->object)) + "." +
-                std::to_string(e ? e->pinIndex : 0);
-      }
-      out[Text(net->name)] = pins;
-    }
-    return out;
-  }
-  std::vector<std::string> References() {
-    std::vector<std::string> out;
-    for (Handle h = design_->objectListHead; h; h = HandleAs<DesignObject>(h)->next)
-      out.push_back(Reference(h));
-    return out;
-  }
+  std::map<std::string, std::string> Nets() { return eco_boards::NetPins(design_); }
+  std::string References() { return eco_boards::References(design_); }
   std::vector<std::string> Questions() {
     std::vector<std::string> out;
     for (const auto& d : presenter_.Dialogs())
@@ -166,7 +137,7 @@ TEST_F(BoardEcoTest, SortingTheDevicesMarksTheDesignChanged) {
   Handle u1 = board_.u1;
   MoveObjectInList(design_, u1, true);
   ASSERT_TRUE(BuildBoardEcoState(design_));
-  EXPECT_EQ(References(), (std::vector<std::string>{"C1", "R1", "R2", "U1"}));
+  EXPECT_EQ(References(), "C1 R1 R2 U1");
   EXPECT_TRUE(IsDesignChanged());
 }
 
@@ -288,7 +259,7 @@ TEST_F(BoardEcoTest, TheBoardsOwnStateChangesNothing) {
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   EXPECT_TRUE(Questions().empty());
   EXPECT_FALSE(IsDesignChanged());
-  EXPECT_EQ(References(), (std::vector<std::string>{"C1", "R1", "R2", "U1"}));
+  EXPECT_EQ(References(), "C1 R1 R2 U1");
   EXPECT_EQ(Nets(), (std::map<std::string, std::string>{
                         {"GND", "R1.1 C1.2"}, {"SIG", "R1.2 U1.1"}, {"VCC", "U1.2 C1.1 R2.1"}}));
   EXPECT_FALSE(BitTst(design_->designFlags, kDesignEcoByReferenceBit));
@@ -302,7 +273,7 @@ TEST_F(BoardEcoTest, DeletedRelabelledAndChangedComponents) {
   Import(file);
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   EXPECT_TRUE(Questions().empty());
-  EXPECT_EQ(References(), (std::vector<std::string>{"C1", "R7", "U1"}));
+  EXPECT_EQ(References(), "C1 R7 U1");
   EXPECT_EQ(NameOf(FindDeviceByReference(reinterpret_cast<ConstStringPtr>("\x02U1"))), "TL072");
   EXPECT_EQ(Nets(), (std::map<std::string, std::string>{
                         {"GND", "R7.1 C1.2"}, {"SIG", "R7.2 U1.1"}, {"VCC", "U1.2 C1.1"}}));
@@ -366,7 +337,7 @@ TEST_F(BoardEcoTest, ComponentsOnlyLeavesTheNetsAlone) {
   file.MovePin("C1", "1", "GND");
   Import(file, {3});
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
-  EXPECT_EQ(References(), (std::vector<std::string>{"C1", "R7", "R2", "U1"}));
+  EXPECT_EQ(References(), "C1 R7 R2 U1");
   EXPECT_EQ(Nets(), (std::map<std::string, std::string>{
                         {"GND", "R7.1 C1.2"}, {"SIG", "R7.2 U1.1"}, {"VCC", "U1.2 C1.1 R2.1"}}));
 }
@@ -428,7 +399,7 @@ TEST_F(BoardEcoTest, WithoutThePlacementAnAddedComponentMakesTheImportIncomplete
   EXPECT_EQ(questions[1],
             "All ECO Updates were not implemented because of errors. Do you wish to Revert or "
             "Keep the changes?");
-  EXPECT_EQ(References(), (std::vector<std::string>{"C1", "R1", "R2", "U1"}));
+  EXPECT_EQ(References(), "C1 R1 R2 U1");
 }
 
 TEST_F(BoardEcoTest, RevertingAnUnsavedDesignEmptiesIt) {
@@ -491,7 +462,7 @@ TEST_F(BoardEcoTest, ADamagedFileIsToldAndChangesNothing) {
   ImportBoardEco();
   EXPECT_EQ(DefaultHookErrorCodes().size(), 1u);
   EXPECT_FALSE(IsDesignChanged());
-  EXPECT_EQ(References(), (std::vector<std::string>{"C1", "R1", "R2", "U1"}));
+  EXPECT_EQ(References(), "C1 R1 R2 U1");
 }
 
 }  // namespace
