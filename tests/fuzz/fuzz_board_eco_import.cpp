@@ -53,8 +53,27 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::InstallBoardFuzzHooks();
   SetApplicationLogEnabled(false);
   NewScrapDocument();
-  // Text measuring loads its fonts once, before any input is watched.
-  if (DesignRecord* g = NewBoard()) DisposeDesign(g);
+  // What an import makes once for the program (fonts for measuring texts,
+  // the scrap's and the net engine's working blocks) is made before any
+  // input is watched: a file that deletes, relabels, moves and renames.
+  if (DesignRecord* g = NewBoard()) {
+    eco_boards::EcoFile changes = eco_boards::FileOf(g);
+    changes.Remove("R2");
+    changes.Rename("R1", "R7");
+    changes.MovePin("C1", "1", "GND");
+    changes.RenameNet("SIG", "SIGNAL");
+    changes.connections.push_back({"V2", "U1", "9"});
+    changes.Find("U1")->value = "TL072";
+    changes.Find("C1")->package = "CAP300";
+    changes.components.push_back({"R9", "1K", "RES400", {{5, 5}}});
+    EcoContext file;
+    InitEcoContext(&file, kEcoWithPools);
+    changes.Fill(&file);
+    ApplyBoardEco(&file, EcoImportOptions());
+    DisposeEcoContext(&file);
+    DisposeDesign(g);
+  }
+  gCurrentDesign = nullptr;
   return 0;
 }
 

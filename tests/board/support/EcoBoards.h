@@ -148,9 +148,9 @@ struct EcoFile {
     std::erase_if(connections, [&](const Connection& c) { return c.net == net; });
   }
 
-  bool Write(const std::string& path) const {
-    EcoContext c{};
-    InitEcoContext(&c, kEcoWithPools);
+  // The context (made with kEcoWithPools by the caller) filled with the lists.
+  void Fill(EcoContext* context) const {
+    EcoContext& c = *context;
     Str255 a, b;
     StringToPStr(source, a);
     SetEcoSourceHeader(&c, a, 3000000000u, kind);
@@ -175,6 +175,12 @@ struct EcoFile {
       StringToPStr(k.pin, b);
       AddEcoAttribute(&c, net, uint16_t(n), b);
     }
+  }
+
+  bool Write(const std::string& path) const {
+    EcoContext c{};
+    InitEcoContext(&c, kEcoWithPools);
+    Fill(&c);
     FSSpec spec;
     FSMakeFSSpecFromPath(path, &spec);
     FSpCreate(&spec, 0, 0, 0);
