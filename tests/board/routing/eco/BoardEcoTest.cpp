@@ -112,9 +112,10 @@ TEST_F(BoardEcoTest, StateHoldsDevicesKeysNetsAndPins) {
                                                  "R2/4K7/RES400", "U1/LM358/DIP8"}));
   // One key per device: its master-reference pair.
   int keys = 0;
+  const uint32_t serial = design_->designSerial;  // a packed field
   for (EcoPin* p = s->pins; p; p = p->next) {
     ++keys;
-    EXPECT_EQ(uint32_t(p->key1), design_->designSerial);
+    EXPECT_EQ(uint32_t(p->key1), serial);
   }
   EXPECT_EQ(keys, 4);
   // Seven connected pads; R2.2 is on no net.
