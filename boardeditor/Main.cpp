@@ -37,9 +37,13 @@
 #include "board/routing/resequence/Resequence.h"
 #endif
 #ifdef QUORL_HAVE_BOARD_ROUTING
+#include "board/routing/eco/BoardEco.h"
 #include "board/routing/exchange/RouteCommands.h"
 #include "board/routing/netlist/ImportCommands.h"
 #include "board/routing/netlist/NetListCommands.h"
+#include "board/routing/netlist/PartsListImport.h"
+#include "board/routing/placement/AutoPlace.h"
+#include "board/database/connectivity/RatLines.h"
 #endif
 #if defined(QUORL_HAVE_BOARD_EDITING) && defined(QUORL_HAVE_BOARD_FOOTPRINTS)
 #include "board/editing/transform/Rotation.h"
@@ -87,6 +91,21 @@ void InstallEditing() {
   InstallRouteExchange();
   InstallNetListCommands();
   InstallListImportCommands();
+  InstallBoardEco();
+  // New parts from a parts list or an engineering change are spread by the
+  // automatic placement; until the placement options can be asked, parts
+  // from a list go to the same area as an engineering change's.
+  gPlaceImportedPartsHook = [](int32_t before) { AutoPlaceParts(kEcoPlacementArea, before, 0); };
+  gEcoPlacePartHook = PlacePartsFromList;
+  gEcoAutoPlaceHook = [](Handle after) {
+    if (after)
+      AutoPlaceParts(kEcoPlacementArea, 1, after);
+    else
+      AutoPlaceParts(kEcoPlacementArea, 0, 0);
+  };
+  gEcoReconnectHook = [](int32_t net, int16_t layer) {
+    if (gCurrentDesign) ReconnectRatLines(gCurrentDesign->netStore, net, layer);
+  };
 #endif
 #if defined(QUORL_HAVE_BOARD_EDITING) && defined(QUORL_HAVE_BOARD_FOOTPRINTS)
   // A footprint loaded with the channel's rotation turns about its origin as

@@ -36,6 +36,7 @@ void (*gPlotToolsCommandHook)(int16_t windowKind, bool checkTools) = nullptr;
 void (*gRouteImportCommandHook)(uint16_t id) = nullptr;
 void (*gRouterExportCommandHook)(uint16_t id) = nullptr;
 void (*gListImportCommandHook)(uint16_t id) = nullptr;
+void (*gEcoCommandHook)(uint16_t id) = nullptr;
 
 namespace {
 
@@ -415,6 +416,11 @@ uint8_t DoFileMenu(int16_t kind, uint16_t id, WindowSettings* settings) {
     case 2256:
       if (!gListImportCommandHook) break;
       if (design) gListImportCommandHook(id);
+      return 1;
+    case kExportEcoCommand:
+    case kImportEcoCommand:
+      if (!gEcoCommandHook) break;
+      if (design) gEcoCommandHook(id);
       return 1;
     case 2262:
       return 1;

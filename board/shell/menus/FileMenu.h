@@ -59,5 +59,12 @@ extern void (*gRouterExportCommandHook)(uint16_t id);
 // design; the routing code installs it (without it the items are not available).
 extern void (*gListImportCommandHook)(uint16_t id);
 
+// Export "ECO..." (2231) and Import "ECO..." (2253) on the current design;
+// the engineering-change code installs it (without it the items are not
+// available).
+constexpr uint16_t kExportEcoCommand = 2231;
+constexpr uint16_t kImportEcoCommand = 2253;
+extern void (*gEcoCommandHook)(uint16_t id);
+
 // The note of a command whose work is not part of the program yet.
 void ShowCommandNotAvailable(const std::string& command);

@@ -1,0 +1,386 @@
+#include "board/routing/eco/BoardEcoDesign.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "board/database/connectivity/AutoThermals.h"
+#include "board/database/connectivity/LinkGeometry.h"
+#include "board/database/connectivity/NetMerge.h"
+#include "board/database/connectivity/NetStore.h"
+#include "board/database/records/BoardPredicates.h"
+#include "board/database/records/DesignRecord.h"
+#include "board/database/records/FabTools.h"
+#include "board/database/records/TextRecord.h"
+#include "board/editing/devices/DeviceReferences.h"
+#include "board/editing/drawing/DesignDrawing.h"
+#include "board/editing/scrap/Scrap.h"
+#include "board/editing/texts/PadTexts.h"
+#include "board/editing/window/EditingState.h"
+#include "board/routing/eco/BoardEcoInternal.h"
+#include "board/shell/designs/DesignState.h"
+#include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/support/SessionLog.h"
+#include "kit/BitStrings.h"
+#include "kit/StringPool.h"
+#include "platform/core/Strings.h"
+#include "platform/ui/Events.h"
+
+int16_t gEcoLayerSlot = 1;
+
+namespace {
+
+constexpr int16_t kRatLineWidth = 10;
+
+DesignObject* Object(Handle h) { return HandleAs<DesignObject>(h); }
+
+std::string Text(ConstStringPtr s) { return s ? PStrToString(s) : std::string(); }
+
+bool IsPadKind(int16_t kind) { return (kind >= 1 && kind <= 6) || (kind >= 40 && kind <= 48); }
+
+// The layer joins the net's layers and the design's net layers.
+void AddNetLayer(NetRecord* net, int16_t layer) {
+  StoreLayerSet(net->layers, LoadLayerSet(net->layers) | LayerBit(layer));
+  DesignRecord* g = gCurrentDesign;
+  StoreLayerSet(g->netLayerSet, LoadLayerSet(g->netLayerSet) | LayerBit(layer));
+}
+
+// A link of the width on the layer slot between two ties of the net; its
+// bounds join the net's. The link's index, 0 when none could be made.
+int32_t JoinTies(int32_t netIndex, int32_t a, int32_t b, int16_t width, bool ratLine) {
+  uint8_t existed = 0;
+  const int32_t link =
+      AddLink(gCurrentDesign->netStore, netIndex, &existed, a, b, width, gEcoLayerSlot);
+  NetRecord* net = GetDesignNet(netIndex);
+  if (!link || !net) return 0;
+  if (LinkRecord* l = GetNetLink(link, net); l && !existed) {
+    if (ratLine) SetLinkWorkMark(l, true);
+    ComputeLinkBounds(l);
+  }
+  AddNetLayer(net, gEcoLayerSlot);
+  ComputeNetBoundsOf(net);
+  return link;
+}
+
+// The first tie of the net other than the tie, looking from two slots before it.
+int32_t OtherTie(const NetRecord* net, int32_t tie) {
+  int32_t index = std::max(0, tie - 3);
+  void* p = nullptr;
+  while (NextUsedElement(net->ties, &index, &p))
+    if (index != tie) return index;
+  index = 0;
+  while (NextUsedElement(net->ties, &index, &p))
+    if (index != tie) return index;
+  return 0;
+}
+
+// The device's text of the type (reference texts without NODEATTRIB).
+TextRecord* DeviceText(Handle device, int16_t type) {
+  const int16_t number = Object(device)->number;
+  for (TextRecord* t = gCurrentDesign->textListHead; t; t = t->next) {
+    if (t->stored.objectIndex != number || t->stored.pinNode != type) continue;
+    if (type == kTextRefDes && TextFlag(t, kTextNodeAttrib)) continue;
+    return t;
+  }
+  return nullptr;
+}
+
+void SetDeviceText(ConstStringPtr name, Handle device, int16_t type, NameEntry DesignObject::*entry) {
+  DesignRecord* g = gCurrentDesign;
+  if (!g || !IsValidHandle(device)) return;
+  if (TextRecord* t = DeviceText(device, type)) {
+    const Point corner{t->stored.bounds.top, t->stored.bounds.left};
+    UpdateTextRecord(t, g->labelPool, corner, name);
+  } else if (name[0] > 0) {
+    if (TextRecord* t = NewTextRecord(&g->textListHead, &g->textListTail)) {
+      t->stored.pinNode = type;
+      t->stored.layer = FindLayerSlot(g->layerAttributes, 1, 1);
+      SetTextFlag(t, kTextNotVisible, true);
+      InternTextString(name, t, g->labelPool);
+      t->stored.bounds = Rect{0, 0, 0, 0};
+      PlaceAttributeText(false, t, g->labelPool, Object(device)->number);
+      // Its bottom-right corner 2 above and left of the device's top-left.
+      const Rect d = Object(device)->bounds;
+      const Rect b = t->stored.bounds;
+      OffsetRect(&t->stored.bounds, int16_t(d.left - 2 - b.right), int16_t(d.top - 2 - b.bottom));
+    }
+  }
+  NameEntry stored{};
+  InternNameEntry(name, &stored, g->labelPool);
+  Object(device)->*entry = stored;
+}
+
+}  // namespace
+
+// ---- Indexes ------------------------------------------------------------------------------
+
+void SetObjectEcoIndex(Handle object, int32_t index, bool all) {
+  DesignRecord* g = gCurrentDesign;
+  if (!all) {
+    if (IsValidHandle(object)) Object(object)->absoluteIndex = uint32_t(index);
+    return;
+  }
+  if (!g) return;
+  for (Handle h = g->objectListHead; IsValidHandle(h); h = Object(h)->next)
+    Object(h)->absoluteIndex = uint32_t(index);
+}
+
+void SetNetEcoIndex(NetRecord* net, int32_t index, bool all) {
+  DesignRecord* g = gCurrentDesign;
+  if (!all) {
+    if (net) net->absoluteIndex = uint32_t(index);
+    return;
+  }
+  int32_t n = 0;
+  void* p = nullptr;
+  while (g && g->netStore && NextUsedElement(g->netStore, &n, &p))
+    static_cast<NetRecord*>(p)->absoluteIndex = uint32_t(index);
+}
+
+Handle FindObjectByEcoIndex(int32_t index) {
+  DesignRecord* g = gCurrentDesign;
+  if (!g || index < 0) return 0;
+  for (Handle h = g->objectListHead; IsValidHandle(h); h = Object(h)->next)
+    if (IsObjectFlag2Clear(h) && int32_t(Object(h)->absoluteIndex) == index) return h;
+  return 0;
+}
+
+NetRecord* FindNetByEcoIndex(int32_t index, int32_t* netIndex) {
+  DesignRecord* g = gCurrentDesign;
+  if (netIndex) *netIndex = 0;
+  if (!g || index < 0) return nullptr;
+  int32_t n = 0;
+  void* p = nullptr;
+  while (g->netStore && NextUsedElement(g->netStore, &n, &p)) {
+    auto* net = static_cast<NetRecord*>(p);
+    if (int32_t(net->absoluteIndex) != index) continue;
+    if (netIndex) *netIndex = n;
+    return net;
+  }
+  return nullptr;
+}
+
+Handle FindObjectByNumber(int32_t number) {
+  DesignRecord* g = gCurrentDesign;
+  for (Handle h = g ? g->objectListHead : 0; IsValidHandle(h); h = Object(h)->next)
+    if (Object(h)->number == number) return h;
+  return 0;
+}
+
+// ---- Nets ---------------------------------------------------------------------------------
+
+bool DeleteNetByEcoIndex(int32_t index) {
+  NetRecord* net = FindNetByEcoIndex(index);
+  if (!net) return false;
+  DeleteNet(gCurrentDesign->netStore, &net, false);
+  return true;
+}
+
+bool RenameNetByEcoIndex(int32_t index, ConstStringPtr name) {
+  NetRecord* net = FindNetByEcoIndex(index);
+  if (!net || name[0] == 0) return false;
+  ReleaseNetNumber(net);
+  const uint8_t length = std::min<uint8_t>(name[0], kNetNameMax);
+  std::memcpy(net->name + 1, name + 1, length);
+  net->name[0] = length;
+  ReserveNetNumber(net);
+  return true;
+}
+
+int32_t NewNamedNet(ConstStringPtr name) {
+  DesignRecord* g = gCurrentDesign;
+  NetRecord* net = g ? NewNet(g->netStore) : nullptr;
+  if (!net) return 0;
+  const uint8_t length = std::min<uint8_t>(name[0], kNetNameMax);
+  std::memcpy(net->name + 1, name + 1, length);
+  net->name[0] = length;
+  std::memset(net->flags, 0, sizeof net->flags);
+  StoreLayerSet(net->layers, 0xFFFFFFFFu);
+  net->bounds = kEmptyBounds;
+  net->absoluteIndex = uint32_t(kNoEcoIndex);
+  ReserveNetNumber(net);
+  return int32_t(net->ownIndex);
+}
+
+int32_t MergeNetsJoined(int32_t keepIndex, int32_t otherIndex) {
+  DesignRecord* g = gCurrentDesign;
+  // A pin of the absorbed net, found again after the merge renumbered its ties.
+  Handle pinObject = 0;
+  int32_t pinElement = 0;
+  Point pinPoint{};
+  if (NetRecord* other = GetDesignNet(otherIndex)) {
+    int32_t t = 0;
+    void* p = nullptr;
+    while (other->ties && NextUsedElement(other->ties, &t, &p)) {
+      auto* tie = static_cast<TieRecord*>(p);
+      if (tie->kind != kTiePin) continue;
+      pinObject = Handle(tie->object);
+      pinElement = int32_t(tie->element);
+      pinPoint = tie->point;
+      break;
+    }
+  }
+  int32_t firstTie = 0, appendBase = 0;
+  if (!MergeNets(g->netStore, keepIndex, otherIndex, false, &firstTie, &appendBase)) return 0;
+  // With an empty kept net the absorbed one carries on in its slot.
+  const int32_t survivor = GetDesignNet(keepIndex) ? keepIndex : otherIndex;
+  NetRecord* net = GetDesignNet(survivor);
+  if (!net) return 0;
+  const int32_t joined = pinObject ? FindPinTie(pinPoint, pinElement, pinObject, net) : 0;
+  if (firstTie > 0 && joined > 0 && firstTie != joined) {
+    // Still to be routed: a rat line, like every other new connection.
+    JoinTies(survivor, firstTie, joined, int16_t(ToolState(g)->traceWidth), true);
+    net = GetDesignNet(survivor);
+    for (int32_t t : {firstTie, joined})
+      if (TieRecord* tie = GetNetTie(t, net))
+        StoreLayerSet(tie->linkLayers, LoadLayerSet(tie->linkLayers) | LayerBit(gEcoLayerSlot));
+  }
+  return survivor;
+}
+
+bool MergeNetsByName(ConstStringPtr finalName, ConstStringPtr otherName) {
+  NetRecord* final = FindNetByName(finalName);
+  NetRecord* other = FindNetByName(otherName);
+  const int32_t keep = final ? NetIndexOf(gCurrentDesign->netStore, final) : 0;
+  const int32_t absorbed = other ? NetIndexOf(gCurrentDesign->netStore, other) : 0;
+  if (keep < 1 || absorbed < 1 || MergeNetsJoined(keep, absorbed) == 0) {
+    ReportOrLogMessage("Unable to combine " + Text(otherName) + " into " + Text(finalName) + ".");
+    return false;
+  }
+  return true;
+}
+
+// ---- Devices ------------------------------------------------------------------------------
+
+bool DeleteComponentByEcoIndex(int32_t index, bool defer) {
+  Handle device = FindObjectByEcoIndex(index);
+  if (!device) return false;
+  DesignRecord* g = gCurrentDesign;
+  if (!BitTst(Object(device)->flags, 0)) {
+    BitSet(Object(device)->flags, 0);
+    ++EditState(g)->selectedCount;
+  }
+  DetachObjectFromNets(device);
+  if (!defer) DeleteBoardSelection(kDesignWindowKind, !IsKeyDown(kVKControl));
+  return true;
+}
+
+bool RelabelDevice(ConstStringPtr name, int32_t index, ConstStringPtr reference) {
+  Handle device = index >= 0 ? FindObjectByEcoIndex(index)
+                             : (reference ? FindDeviceByReference(reference) : 0);
+  if (!device) return false;
+  SetDeviceReference(name, device);
+  return true;
+}
+
+void SetDeviceReference(ConstStringPtr name, Handle device) {
+  SetDeviceText(name, device, kTextRefDes, &DesignObject::refDes);
+}
+
+void SetDeviceName(ConstStringPtr name, Handle device) {
+  SetDeviceText(name, device, kTextObjectName, &DesignObject::name);
+}
+
+// ---- Pins ---------------------------------------------------------------------------------
+
+int32_t FindDevicePinElement(Handle device, ConstStringPtr pin) {
+  DesignRecord* g = gCurrentDesign;
+  if (!g || !IsValidHandle(device)) return 0;
+  const int16_t number = Object(device)->number;
+  // The pin index of the pin-number text that reads the name, byte for byte.
+  int16_t pinIndex = -1;
+  Str255 text;
+  for (TextRecord* t = g->textListHead; t && pinIndex < 0; t = t->next) {
+    if (t->stored.objectIndex != number || t->stored.pinNode < 0 ||
+        !TextFlag(t, kTextNodeAttrib))
+      continue;
+    GetTextString(t, g->labelPool, text);
+    if (text[0] == pin[0] && std::memcmp(text + 1, pin + 1, pin[0]) == 0)
+      pinIndex = t->stored.pinNode;
+  }
+  if (pinIndex < 0) return 0;
+  for (int32_t k = 1; k <= Object(device)->elementCount; ++k) {
+    const DesignElement* e = ObjectElement(device, k);
+    if (e && IsPadKind(e->kind) && e->pinIndex == pinIndex) return k;
+  }
+  return 0;
+}
+
+int32_t FindNetPinTie(const NetRecord* net, Handle device, int32_t element) {
+  const DesignElement* e = ObjectElement(device, element);
+  if (!net || !e || !net->ties) return 0;
+  int32_t t = 0;
+  void* p = nullptr;
+  while (NextUsedElement(net->ties, &t, &p)) {
+    const auto* tie = static_cast<const TieRecord*>(p);
+    if (tie->kind != kTiePin || Handle(tie->object) != device || int32_t(tie->element) != element)
+      continue;
+    const bool inside = tie->point.v >= e->bounds.top && tie->point.v <= e->bounds.bottom &&
+                        tie->point.h >= e->bounds.left && tie->point.h <= e->bounds.right;
+    if ((tie->point.v == e->point.v && tie->point.h == e->point.h) || inside) return t;
+  }
+  return 0;
+}
+
+bool AddPinToNet(int32_t netIndex, ConstStringPtr reference, ConstStringPtr pin) {
+  NetRecord* net = GetDesignNet(netIndex);
+  Handle device = FindDeviceByReference(reference);
+  const int32_t k = device ? FindDevicePinElement(device, pin) : 0;
+  if (!net || !k) return false;
+  if (FindNetPinTie(net, device, k)) return true;
+  NetRecord* current = nullptr;
+  GetElementTie(device, k, &current);  // stale references are cleared
+  net = GetDesignNet(netIndex);
+  DesignElement* e = ObjectElement(device, k);
+  const std::string name = eco_internal::NetNameText(net);
+  if (e->net != 0 && e->net != netIndex) {
+    WriteLogEntry("A different net other than " + name + " appears to connected to pin " +
+                      Text(pin) + " on device " + Text(reference) + " .",
+                  false);
+    return false;
+  }
+  if (e->net == netIndex && e->tie != 0) {
+    WriteLogEntry("Pin " + Text(pin) + " on device " + Text(reference) +
+                      " may be connected to different signal.",
+                  false);
+    return false;
+  }
+  const Point at = e->point;
+  const int32_t tie = NewNetTie(net, at);
+  net = GetDesignNet(netIndex);
+  TieRecord* t = GetNetTie(tie, net);
+  if (!t) return false;
+  t->kind = kTiePin;
+  t->object = uint32_t(device);
+  t->element = uint32_t(k);
+  e = ObjectElement(device, k);
+  e->net = netIndex;
+  e->tie = tie;
+  if (const int32_t other = OtherTie(net, tie))
+    JoinTies(netIndex, other, tie, kRatLineWidth, true);
+  return true;
+}
+
+bool RemovePinFromNet(ConstStringPtr reference, ConstStringPtr pin, ConstStringPtr netName,
+                      int32_t netEcoIndex) {
+  Handle device = FindDeviceByReference(reference);
+  const int32_t k = device ? FindDevicePinElement(device, pin) : 0;
+  NetRecord* net = netEcoIndex >= 1 ? FindNetByEcoIndex(netEcoIndex) : FindNetByName(netName);
+  if (!k || !net) return false;
+  const DesignElement* e = ObjectElement(device, k);
+  const int32_t tie = FindPinTie(e->point, k, device, net);
+  if (!tie) return false;
+  DeleteTieAndLinks(net, tie, true, true);
+  return true;
+}
+
+bool TransferPin(Handle device, ConstStringPtr pin, int32_t fromNet, int32_t toNet) {
+  const int32_t k = FindDevicePinElement(device, pin);
+  NetRecord* from = GetDesignNet(fromNet);
+  const int32_t tie = k ? FindNetPinTie(from, device, k) : 0;
+  if (!tie) return false;
+  // The pad leaves its old net first, so that the new net may take it.
+  DeleteTieAndLinks(from, tie, true, true);
+  Str255 reference;
+  GetNameEntryPString(Object(device)->refDes, gCurrentDesign->labelPool, reference);
+  return AddPinToNet(toNet, reference, pin);
+}

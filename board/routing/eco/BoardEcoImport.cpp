@@ -1,0 +1,626 @@
+// File > Import > "ECO...": the board state against the file's state, and
+// the differences applied in a fixed order: devices deleted, relabelled and
+// added; nets deleted, pins removed, nets split, renamed and merged, pins
+// added; thermals; then names, keys and descriptions. Every problem is
+// reported and makes the import incomplete, which ends with the choice to
+// keep what was done or to go back to the saved design.
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "board/database/connectivity/AutoThermals.h"
+#include "board/database/connectivity/NetIndex.h"
+#include "board/database/connectivity/NetStore.h"
+#include "board/database/records/DesignRecord.h"
+#include "board/database/records/FabTools.h"
+#include "board/database/records/MasterReferenceTable.h"
+#include "board/database/records/ShellHooks.h"
+#include "board/editing/devices/DeviceReferences.h"
+#include "board/editing/drawing/DesignDrawing.h"
+#include "board/editing/drawing/TextDrawing.h"
+#include "board/editing/scrap/Scrap.h"
+#include "board/editing/selection/Selection.h"
+#include "board/editing/window/EditingState.h"
+#include "board/routing/checks/ConsistencyChecks.h"
+#include "board/routing/eco/BoardEco.h"
+#include "board/routing/eco/BoardEcoDesign.h"
+#include "board/shell/designs/DesignState.h"
+#include "board/shell/designs/DesignWindows.h"
+#include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/menus/FileMenu.h"
+#include "board/shell/settings/DefaultsRecord.h"
+#include "board/shell/support/SessionLog.h"
+#include "kit/BitStrings.h"
+#include "kit/FailureFrames.h"
+#include "platform/core/Strings.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/Folders.h"
+#include "platform/ui/Windows.h"
+
+EcoPlacePartProc gEcoPlacePartHook = nullptr;
+EcoAutoPlaceProc gEcoAutoPlaceHook = nullptr;
+EcoReconnectProc gEcoReconnectHook = nullptr;
+ElementArray gEcoPlacementAttributes = 0;
+
+namespace {
+
+constexpr int32_t kEcoOptionsDialogId = 166;
+enum : int16_t {
+  kItemImport = 1,
+  kItemComponentsOnly = 3,
+  kItemAutoThermals = 4,
+  kItemByReference = 5,
+  kItemSource = 6,
+};
+constexpr int16_t kRatsNestLayerType = 30;
+constexpr int64_t kSeconds1904To1970 = 2082844800;
+constexpr char kTemporaryNetMark = 0x1B;
+
+std::string PoolText(const EcoContext* c, uint32_t token) {
+  if (!token || !c->pool) return {};
+  Str255 text;
+  GetPoolPString(token, c->pool, text);
+  return PStrToString(text);
+}
+
+std::string ComponentName(const EcoContext* c, uint16_t number) {
+  Str255 text;
+  GetEcoComponentName(c, number, text);
+  return PStrToString(text);
+}
+
+std::string NetName(const EcoContext* c, Handle net) {
+  return net ? PoolText(c, EcoNetOf(net)->nameToken) : std::string();
+}
+
+std::string Upper(std::string text) {
+  for (char& ch : text)
+    if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
+  return text;
+}
+
+// A length-prefixed copy of at most 255 bytes.
+struct PStr {
+  explicit PStr(const std::string& text) { StringToPStr(text.substr(0, 255), bytes); }
+  operator ConstStringPtr() const { return bytes; }
+  Str255 bytes;
+};
+
+std::vector<EcoConnection*> Connections(EcoContext* c) {
+  std::vector<EcoConnection*> out;
+  const int32_t last = LastEcoAttributeIndex(c->connections);
+  for (int32_t i = 0; i <= last; ++i)
+    if (EcoConnection* r = EcoAttributePointer(c, i)) out.push_back(r);
+  return out;
+}
+
+// ---- The options dialog ------------------------------------------------------------------------
+
+struct OptionsRecord {
+  EcoImportOptions* options;
+  std::string source;
+  bool ok;
+};
+
+int16_t OptionsProc(DialogRef dialog, const DialogMessage* message) {
+  auto* rec = static_cast<OptionsRecord*>(GetDialogUserData(dialog));
+  EcoImportOptions* o = rec->options;
+  switch (message->kind) {
+    case kDialogInit:
+      SetCheckBoxItem(dialog, kItemComponentsOnly, o->componentsOnly);
+      SetCheckBoxItem(dialog, kItemAutoThermals, o->autoThermals);
+      SetCheckBoxItem(dialog, kItemByReference, o->byReference);
+      SetDialogItemVisible(dialog, kItemByReference, o->byReference);
+      SetDialogItemText(dialog, kItemSource, rec->source);
+      return 0;
+    case kDialogItemHit: {
+      bool* flag = message->item == kItemComponentsOnly ? &o->componentsOnly
+                   : message->item == kItemAutoThermals ? &o->autoThermals
+                   : message->item == kItemByReference  ? &o->byReference
+                                                        : nullptr;
+      if (!flag) return 0;
+      *flag = !*flag;
+      SetCheckBoxItem(dialog, message->item, *flag);
+      return 1;
+    }
+    case kDialogEnd:
+      rec->ok = message->item == kItemImport;
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+std::string RevisionText(uint32_t time) {
+  if (time == 0) return "unknown";
+  const std::time_t t = std::time_t(int64_t(time) - kSeconds1904To1970);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d  %H:%M", &local);
+  return text;
+}
+
+// ---- One import ----------------------------------------------------------------------------------
+
+class EcoImport {
+ public:
+  EcoImport(EcoContext* board, EcoContext* file, const EcoImportOptions& options)
+      : board_(board), file_(file), options_(options) {}
+
+  void MapBoardComponents() {
+    SetObjectEcoIndex(0, kNoEcoIndex, true);
+    for (EcoComponent* c = board_->components; c; c = c->next) {
+      std::string name = ComponentName(board_, c->number);
+      if ((c->marks & kEcoMarkRelabelled) && c->formerNameToken)
+        name = PoolText(board_, c->formerNameToken);
+      if (Handle device = FindDeviceByReference(PStr(name)))
+        SetObjectEcoIndex(device, c->number, false);
+      else
+        Report("Unable to locate DEVICE: " + name);
+    }
+  }
+
+  void MapBoardNets() {
+    SetNetEcoIndex(nullptr, kNoEcoIndex, true);
+    int32_t number = 0;
+    for (Handle net = board_->nets; net; net = EcoNetOf(net)->next, ++number) {
+      boardNetNumber_[net] = number;
+      const std::string name = NetName(board_, net);
+      if (NetRecord* n = FindNetByName(PStr(name)))
+        SetNetEcoIndex(n, number, false);
+      else
+        Report("Unable to locate NET: " + name);
+    }
+  }
+
+  void DeleteMarkedComponents() {
+    bool any = false;
+    for (EcoComponent* c = board_->components; c; c = c->next) {
+      if (!(c->marks & kEcoMarkDeleted)) continue;
+      if (DeleteComponentByEcoIndex(c->number, true))
+        any = true;
+      else
+        Report("Could not delete component with ECO index: " + std::to_string(c->number));
+    }
+    if (!any) return;
+    DeleteBoardSelection(kDesignWindowKind, !IsKeyDown(kVKControl));
+    Changed();
+  }
+
+  void RelabelMarkedComponents() {
+    for (EcoComponent* c = board_->components; c; c = c->next) {
+      if (!(c->marks & kEcoMarkRelabelled) || !c->formerNameToken) continue;
+      const std::string name = ComponentName(board_, c->number);
+      if (RelabelDevice(PStr(name), c->number))
+        Changed();
+      else
+        Report("Could not relabel component with ECO index:" + std::to_string(c->number) +
+               " to " + name + ".");
+    }
+  }
+
+  void AddMarkedComponents() {
+    DesignRecord* g = gCurrentDesign;
+    const Handle last = g->objectListTail;
+    bool placed = false;
+    for (EcoComponent* c = file_->components; c; c = c->next) {
+      if (!(c->marks & kEcoMarkAdded)) continue;
+      Str255 value;
+      GetEcoComponentValue(file_, c->number, value);
+      const std::string reference = Upper(ComponentName(file_, c->number));
+      const std::string description = Upper(PoolText(file_, c->packageToken));
+      // The shape or library name and the three numbers, cut at TAB or ",".
+      std::string field[4];
+      size_t at = 0;
+      for (std::string& f : field) {
+        if (at > description.size()) break;
+        const size_t end = description.find_first_of("\t,", at);
+        f = description.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? description.size() + 1 : end + 1;
+      }
+      const Handle before = g->objectListTail;
+      bool made = false;
+      {
+        // The component's pin names, for the placement while it runs (also
+        // when a failure unwinds through it).
+        struct Attributes {
+          Attributes(ElementArray a) { gEcoPlacementAttributes = a; }
+          ~Attributes() {
+            if (gEcoPlacementAttributes) DisposeElementArray(gEcoPlacementAttributes);
+            gEcoPlacementAttributes = 0;
+          }
+        } attributes(CollectComponentAttributes(file_, c));
+        made = gEcoPlacePartHook &&
+               gEcoPlacePartHook(value, PStr(reference), PStr(description), PStr(field[0]),
+                                 std::atoi(field[1].c_str()), std::atoi(field[2].c_str()),
+                                 std::atoi(field[3].c_str()));
+      }
+      if (made && g->objectListTail != before && IsValidHandle(g->objectListTail)) {
+        BitSet(HandleAs<DesignObject>(g->objectListTail)->flags, 9);
+        placed = true;
+        Changed();
+      } else {
+        Report("Unable to place DEVICE: " + reference);
+      }
+    }
+    if (placed && gEcoAutoPlaceHook) gEcoAutoPlaceHook(last);
+  }
+
+  void ApplyNetChanges() {
+    DeleteMarkedNets();
+    RemoveMarkedPins();
+    SplitMarkedNets();
+    RenameMarkedNets();
+    MergeMarkedNets();
+    AddMarkedPins();
+  }
+
+  void UpdateComponentAttributes() {
+    DesignRecord* g = gCurrentDesign;
+    for (EcoComponent* c = file_->components; c; c = c->next) {
+      Handle device = FindDeviceByReference(PStr(ComponentName(file_, c->number)));
+      if (!device) continue;
+      Str255 value, current;
+      GetEcoComponentValue(file_, c->number, value);
+      GetNameEntryPString(HandleAs<DesignObject>(device)->name, g->labelPool, current);
+      if (PStrToString(value) != PStrToString(current)) {
+        SetDeviceName(value, device);
+        Changed();
+      }
+      if (!(c->marks & kEcoMarkAllPins)) ReplaceKeys(c, device);
+      if (c->marks & kEcoMarkPackageChanged) {
+        NameEntry entry{};
+        InternNameEntry(PStr(PoolText(file_, c->packageToken)), &entry, g->labelPool);
+        HandleAs<DesignObject>(device)->footprint = entry;
+        Changed();
+      }
+    }
+  }
+
+  bool errorFree() const { return errorFree_; }
+  bool changed() const { return changed_; }
+  void MarkIncomplete() { errorFree_ = false; }
+
+ private:
+  // Every problem is reported and makes the import incomplete.
+  void Report(const std::string& message) {
+    ReportOrLogMessage(message);
+    errorFree_ = false;
+  }
+  void Changed() { changed_ = true; }
+
+  NetRecord* BoardNet(Handle net, int32_t* index) {
+    auto found = boardNetNumber_.find(net);
+    return found == boardNetNumber_.end() ? nullptr : FindNetByEcoIndex(found->second, index);
+  }
+  int32_t Number(Handle net) const {
+    auto found = boardNetNumber_.find(net);
+    return found == boardNetNumber_.end() ? -1 : found->second;
+  }
+  // The kept part of a board net: the same-name partner, else the best one.
+  static int32_t KeptPart(Handle net) {
+    return EcoNetOf(net)->partnerCount > 0 ? EcoNetPartners(net)[0].shared : 0;
+  }
+  std::string KeptName(Handle net) {
+    const int32_t kept = KeptPart(net);
+    if (kept >= EcoNetOf(net)->partnerCount) return {};
+    return NetName(file_, EcoNetPartners(net)[kept].net);
+  }
+  std::string TemporaryName(Handle boardNet, int32_t part) {
+    return std::string(1, kTemporaryNetMark) + std::to_string(Number(boardNet)) + "." +
+           std::to_string(part);
+  }
+
+  void DeleteMarkedNets() {
+    for (Handle net = board_->nets; net; net = EcoNetOf(net)->next) {
+      if (!(EcoNetOf(net)->marks & kEcoNetDeleted)) continue;
+      if (DeleteNetByEcoIndex(Number(net)))
+        Changed();
+      else
+        Report("Could not delete net with index:" + std::to_string(Number(net)) + ".");
+    }
+  }
+
+  void RemoveMarkedPins() {
+    for (EcoConnection* r : Connections(board_)) {
+      if (r->match >= 0 || !r->net) continue;
+      if (!(EcoNetOf(r->net)->marks & (kEcoNetSameName | kEcoNetOtherNames))) continue;
+      Handle device = FindObjectByEcoIndex(r->component);
+      if (!device) {
+        MessageBeep(0);
+        continue;
+      }
+      Str255 reference;
+      GetNameEntryPString(HandleAs<DesignObject>(device)->refDes, gCurrentDesign->labelPool,
+                          reference);
+      const int32_t number = Number(r->net);
+      if (RemovePinFromNet(reference, PStr(PoolText(board_, r->pinNameToken)),
+                           PStr(NetName(board_, r->net)), number))
+        Changed();
+      else
+        Report("Could not delete pin from net with ECO index:" + std::to_string(number) + ".");
+    }
+  }
+
+  void SplitMarkedNets() {
+    const std::vector<EcoConnection*> records = Connections(board_);
+    for (Handle net = board_->nets; net; net = EcoNetOf(net)->next) {
+      if (!(EcoNetOf(net)->marks & kEcoNetSplit)) continue;
+      int32_t from = 0;
+      if (!BoardNet(net, &from)) continue;
+      const int32_t kept = KeptPart(net);
+      for (int32_t part = 0; part < EcoNetOf(net)->partnerCount; ++part) {
+        const EcoNetPartner entry = EcoNetPartners(net)[part];
+        if (part == kept || !entry.net) continue;
+        const bool gathered = part > 0 && entry.shared == kEcoNetSplitInvolved;
+        const std::string name = gathered ? TemporaryName(net, part) : NetName(file_, entry.net);
+        const int32_t to = NewNamedNet(PStr(name));
+        if (!to) {
+          Report("Could not make net " + name + ".");
+          continue;
+        }
+        Changed();
+        for (EcoConnection* r : records) {
+          if (r->net != net || r->match < 0) continue;
+          const EcoConnection* partner = EcoAttributePointer(file_, r->match);
+          if (!partner || partner->net != entry.net) continue;
+          Handle device = FindObjectByEcoIndex(r->component);
+          if (!device) {
+            MessageBeep(0);
+            continue;
+          }
+          const std::string pin = PoolText(board_, r->pinNameToken);
+          if (!TransferPin(device, PStr(pin), from, to)) {
+            Str255 reference;
+            GetNameEntryPString(HandleAs<DesignObject>(device)->refDes, gCurrentDesign->labelPool,
+                                reference);
+            Report("Could not transfer pin " + pin + " from device " + PStrToString(reference) +
+                   " to net:" + name + ".");
+          }
+        }
+        if (gEcoReconnectHook) gEcoReconnectHook(to, gEcoLayerSlot);
+      }
+    }
+  }
+
+  void RenameMarkedNets() {
+    for (Handle net = board_->nets; net; net = EcoNetOf(net)->next) {
+      if (!(EcoNetOf(net)->marks & kEcoNetRenamed)) continue;
+      const std::string name = KeptName(net);
+      if (!name.empty() && RenameNetByEcoIndex(Number(net), PStr(name)))
+        Changed();
+      else
+        Report("Could not relabel net with index:" + std::to_string(Number(net)) + " to " + name +
+               ".");
+    }
+  }
+
+  void MergeMarkedNets() {
+    for (Handle net = board_->nets; net; net = EcoNetOf(net)->next) {
+      if (!(EcoNetOf(net)->marks & kEcoNetMerged)) continue;
+      const std::string target = KeptName(net);
+      int32_t absorbed = 0;
+      BoardNet(net, &absorbed);
+      NetRecord* into = FindNetByName(PStr(target));
+      const int32_t keep = into ? NetIndexOf(gCurrentDesign->netStore, into) : 0;
+      if (absorbed > 0 && keep > 0 && keep != absorbed && MergeNetsJoined(keep, absorbed) > 0)
+        Changed();
+      else
+        Report("Unable to combine " + NetName(board_, net) + " into " + target + ".");
+    }
+    // Split parts gathered into a file net that other parts feed too.
+    for (Handle net = file_->nets; net; net = EcoNetOf(net)->next) {
+      if (!(EcoNetOf(net)->marks & kEcoNetSplitInvolved)) continue;
+      const std::string final = NetName(file_, net);
+      for (int32_t i = 0; i < EcoNetOf(net)->partnerCount; ++i) {
+        const EcoNetPartner entry = EcoNetPartners(net)[i];
+        if (!entry.net || entry.reverse == 0 || entry.reverse >= EcoNetOf(entry.net)->partnerCount)
+          continue;
+        if (EcoNetPartners(entry.net)[entry.reverse].shared != kEcoNetSplitInvolved) continue;
+        if (!(EcoNetOf(entry.net)->marks & kEcoNetSplit)) continue;
+        const std::string temporary = TemporaryName(entry.net, entry.reverse);
+        if (MergeNetsByName(PStr(final), PStr(temporary)))
+          Changed();
+        else
+          Report("*Unable to combine " + temporary + " to " + final + ".");
+      }
+    }
+  }
+
+  void AddMarkedPins() {
+    for (EcoConnection* r : Connections(file_)) {
+      if (r->match >= 0 || !r->net) continue;
+      const std::string name = NetName(file_, r->net);
+      if (name.empty()) continue;  // as the board's own state leaves such pins out
+      const std::string reference = ComponentName(file_, r->component);
+      const std::string pin = PoolText(file_, r->pinNameToken);
+      NetRecord* net = FindNetByName(PStr(name));
+      int32_t index = net ? NetIndexOf(gCurrentDesign->netStore, net) : NewNamedNet(PStr(name));
+      if (index > 0 && AddPinToNet(index, PStr(reference), PStr(pin)))
+        Changed();
+      else
+        Report("*Unable to add pin to net " + name + " at " + reference + "." + pin);
+    }
+  }
+
+  // The component's keys become the device's master-reference entry.
+  void ReplaceKeys(EcoComponent* c, Handle device) {
+    DesignRecord* g = gCurrentDesign;
+    std::vector<uint32_t> pairs;
+    for (EcoPin* pin = file_->pins; pin; pin = pin->next)
+      if (pin->component == c) {
+        pairs.push_back(uint32_t(pin->key1));
+        pairs.push_back(uint32_t(pin->key2));
+      }
+    if (pairs.empty() || !g->masterReferenceTable) return;
+    const int32_t index =
+        AddMasterReferencePairs(g->masterReferenceTable, pairs.data(), int32_t(pairs.size() / 2));
+    if (index < 1) {
+      Report("Could not store the keys of DEVICE: " + ComponentName(file_, c->number));
+      return;
+    }
+    auto* o = HandleAs<DesignObject>(device);
+    if (o->serialIndex > 0) ReleaseMasterReference(g->masterReferenceTable, o->serialIndex);
+    o->serialIndex = index;
+    Changed();
+  }
+
+  EcoContext* board_;
+  EcoContext* file_;
+  EcoImportOptions options_;
+  std::unordered_map<Handle, int32_t> boardNetNumber_;
+  bool errorFree_ = true;
+  bool changed_ = false;
+};
+
+// Back to the saved design, or an unsaved design emptied.
+void RevertDesign(DesignRecord* design) {
+  if (IsEmptyFileSpec(design->fileSpec)) {
+    SelectAllVisible(kDesignWindowKind, 1);
+    DeleteBoardSelection(kDesignWindowKind, true);
+    MarkDesignChanged();
+  } else {
+    WriteLogEntry("Reverting to last saved version prior to ECO import.", false);
+    const FSSpec spec = design->fileSpec;
+    MarkDesignClean();
+    if (auto* w = static_cast<WindowRef>(design->window); w && IsValidWindow(w)) {
+      if (gCloseDesignWindowHook)
+        gCloseDesignWindowHook(w, 0);
+      else
+        DisposeDesignWindow(w);
+    }
+    OpenChosenDesignFile(&spec);
+    if (gCurrentDesign && gCurrentDesign != design && gCurrentDesign->window) {
+      RefreshWindowAppearance(kDesignWindowKind);
+      MarkDesignChanged();
+    }
+  }
+  WriteLogEntry("Done Reverting design file.", false);
+}
+
+}  // namespace
+
+std::string DescribeEcoSource(const EcoContext* state) {
+  const char* kind = state->sourceKind == kEcoSourceBoard       ? "PCB"
+                     : state->sourceKind == kEcoSourceSchematic ? "Schematic"
+                                                                : "Unknown";
+  return "ECO SOURCE DESIGN:\n  Name:   " + PoolText(state, state->sourceName) +
+         "\n  Kind:   " + kind + "\n  Rev:    " + RevisionText(state->sourceTime) + "\n";
+}
+
+bool ReadEcoFileWithOptions(EcoContext* fileState, EcoImportOptions* options) {
+  FSSpec spec{};
+  if (ChooseEcoFile(&spec) != noErr) return false;
+  OSErr err = ReadEcoFile(&spec, fileState, true);
+  if (err == noErr) {
+    if (fileState->flags & kEcoWriterMode) options->byReference = true;
+    OptionsRecord rec{options, DescribeEcoSource(fileState), false};
+    DisposeEcoContext(fileState);
+    RunModalDialog(kEcoOptionsDialogId, kBoardDialogFlags, OptionsProc, &rec);
+    if (!rec.ok) return false;
+    err = ReadEcoFile(&spec, fileState, false);
+  }
+  if (err != noErr) {
+    if (gShowErrorCodeAlertHook) gShowErrorCodeAlertHook(err);
+    return false;
+  }
+  return true;
+}
+
+EcoApplyResult ApplyBoardEco(EcoContext* fileState, const EcoImportOptions& options) {
+  DesignRecord* design = gCurrentDesign;
+  // 4. The board's own state.
+  if (!design || !BuildBoardEcoState(design)) return EcoApplyResult::kNotStarted;
+  // 5.
+  WriteLogEntry("Importing ECO data", false);
+  gEcoLayerSlot = FindLayerSlot(design->layerAttributes, kRatsNestLayerType, 1);
+  // 6. The comparison.
+  if (BitTst(design->designFlags, kDesignEcoByReferenceBit)) {
+    gBoardEcoState.flags = kEcoWriterMode;
+    fileState->flags = options.byReference ? 0 : kEcoCompareValues;
+  } else {
+    fileState->flags = kEcoComparePackages;
+  }
+  EcoImport import(&gBoardEcoState, fileState, options);
+  const OSErr failed = ArmFailureFrame([&] {
+    DiffEcoStates(&gBoardEcoState, fileState, 1);
+    import.MapBoardComponents();       // 7
+    import.MapBoardNets();             // 8
+    ResetDesignEditState();            // 9
+    import.DeleteMarkedComponents();   // 10
+    import.RelabelMarkedComponents();  // 11
+    import.AddMarkedComponents();      // 12
+    NoteNetChange();                   // 13
+    OptimizeTextRecords(kDesignWindowKind);
+    if (!options.componentsOnly) {  // 14
+      import.ApplyNetChanges();
+      if (options.autoThermals && !DoAutoThermals(false)) {
+        ShowErrorAlert("Problem in making Auto-Thermals. Check layer labeling and/or add memory.");
+        import.MarkIncomplete();
+      }
+      if (CheckDamagedNet())
+        ShowErrorAlert(
+            "ECO operation has left some incomplete nets. Check Schematic source and/or Run "
+            "Validate Database.");
+      if (gDesignDefaults) gDesignDefaults->autoConnectPlanes = options.autoThermals ? 1 : 0;
+    }
+    import.UpdateComponentAttributes();  // 15
+  });
+  if (import.changed()) MarkDesignChanged();
+  // 16.
+  DisposeBoardEcoState(failed);
+  ToolMode(design) = 0;
+  return failed == noErr && import.errorFree() ? EcoApplyResult::kComplete
+                                               : EcoApplyResult::kIncomplete;
+}
+
+void ImportBoardEco() {
+  DesignRecord* design = gCurrentDesign;
+  if (!design) return;
+  // 1. A new batch of reports; the placement options are put back at the end.
+  ResetReportOrLog();
+  const uint8_t askAttributes = gDesignDefaults ? gDesignDefaults->autoRefLabeling : 0;
+  // 2. Ctrl and Shift: match components by reference designator only.
+  if (IsKeyDown(kVKControl) && IsKeyDown(kVKShift))
+    BitSet(design->designFlags, kDesignEcoByReferenceBit);
+  EcoImportOptions options;
+  options.byReference = BitTst(design->designFlags, kDesignEcoByReferenceBit);
+  options.autoThermals = gDesignDefaults && gDesignDefaults->autoConnectPlanes != 0;
+  // 3. The file.
+  EcoContext fileState{};
+  if (!ReadEcoFileWithOptions(&fileState, &options)) {
+    DisposeEcoContext(&fileState);
+    BitClr(design->designFlags, kDesignEcoByReferenceBit);
+    return;
+  }
+  // 4 to 16, the placement options off meanwhile.
+  if (gDesignDefaults) gDesignDefaults->autoRefLabeling = 0;
+  const EcoApplyResult result = ApplyBoardEco(&fileState, options);
+  // 17. Keep or revert an incomplete import.
+  if (result == EcoApplyResult::kIncomplete &&
+      !ConfirmAlert(
+          "All ECO Updates were not implemented because of errors. Do you wish to Revert or Keep "
+          "the changes?",
+          "KEEP", "REVERT"))
+    RevertDesign(design);
+  // 18.
+  if (gCurrentDesign) BitClr(gCurrentDesign->designFlags, kDesignEcoByReferenceBit);
+  RefreshWindowControls(kDesignWindowKind, 0);
+  WriteLogEntry("Completed Importing ECO data", false);
+  if (gDesignDefaults) gDesignDefaults->autoRefLabeling = askAttributes;
+  DisposeEcoContext(&fileState);
+  ResetReportOrLog();
+}
+
+void InstallBoardEco() {
+  gEcoCommandHook = [](uint16_t id) {
+    if (id == kExportEcoCommand)
+      ExportBoardEco();
+    else
+      ImportBoardEco();
+  };
+}

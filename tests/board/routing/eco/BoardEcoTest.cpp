@@ -1,0 +1,469 @@
+// The board's engineering-change state, its export, and the import of ECO
+// files that add, delete, relabel and change components and nets, on a small
+// board in a design window.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "board/database/connectivity/NetStore.h"
+#include "board/database/records/MasterReferenceTable.h"
+#include "board/editing/devices/DeviceReferences.h"
+#include "board/routing/checks/ConsistencyChecks.h"
+#include "board/routing/eco/BoardEco.h"
+#include "board/routing/eco/BoardEcoDesign.h"
+#include "board/shell/designs/DesignCreation.h"
+#include "board/shell/designs/DesignState.h"
+#include "board/shell/dialogs/CommonDialogs.h"
+#include "kit/BitStrings.h"
+#include "platform/testing/ScriptedFiles.h"
+#include "platform/testing/Testing.h"
+#include "tests/board/support/EcoBoards.h"
+#include "tests/board/support/EditingTestSupport.h"
+
+namespace {
+
+using testing_platform::ScratchFolder;
+using testing_platform::ScriptedFiles;
+
+std::string Text(const unsigned char* s) {
+  return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
+}
+
+class BoardEcoTest : public editing_test::EditingTest {
+ protected:
+  void SetUp() override {
+    EditingTest::SetUp();
+    ASSERT_TRUE(NewScrapDocument());
+    InstallLogHooks();
+    design_ = NewDesignWindow();
+    board_ = eco_boards::Build(design_);
+    gCurrentDesign = design_;
+    FSMakeFSSpecFromPath(scratch_.File("board.QBD"), &design_->fileSpec);
+    MarkDesignClean();
+    gEcoPlacePartHook = nullptr;
+    gEcoAutoPlaceHook = nullptr;
+  }
+  void TearDown() override {
+    gEcoPlacePartHook = nullptr;
+    gEcoAutoPlaceHook = nullptr;
+    DisposeEcoContext(&gBoardEcoState);
+    EditingTest::TearDown();
+  }
+
+  // The first report of a batch asks; "Bal. To Log" sends the rest to the log.
+  void ReportsToLog() { presenter_.ExpectDialog(kConfirmDialogId).Hit(1); }
+
+  // The import of the file with dialog 166 answered by `options` (items to toggle).
+  void Import(const eco_boards::EcoFile& file, std::vector<int16_t> toggles = {}) {
+    ASSERT_TRUE(file.Write(scratch_.File("in.ECO")));
+    files_.OpenFile(scratch_.File("in.ECO"));
+    auto& dialog = presenter_.ExpectDialog(166);
+    for (int16_t item : toggles) dialog.Toggle(item);
+    dialog.Hit(1);
+    ImportBoardEco();
+  }
+
+  std::string Reference(Handle device) { return eco_boards::ReferenceOf(design_, device); }
+  std::string NameOf(Handle device) {
+    Str255 s;
+    GetNameEntryPString(HandleAs<DesignObject>(device)->name, design_->labelPool, s);
+    return Text(s);
+  }
+  std::map<std::string, std::string> Nets() { return eco_boards::NetPins(design_); }
+  std::string References() { return eco_boards::References(design_); }
+  std::vector<std::string> Questions() {
+    std::vector<std::string> out;
+    for (const auto& d : presenter_.Dialogs())
+      if (d.id == kConfirmDialogId) out.push_back(d.Text(3));
+    return out;
+  }
+  std::vector<std::string> Alerts() {
+    std::vector<std::string> out;
+    for (const auto& m : presenter_.Messages()) out.push_back(m.request.text);
+    return out;
+  }
+
+  ScratchFolder scratch_;
+  ScriptedFiles files_{&presenter_};
+  DesignRecord* design_ = nullptr;
+  eco_boards::Board board_;
+};
+
+// ---- The board state ------------------------------------------------------------------------
+
+TEST_F(BoardEcoTest, StateHoldsDevicesKeysNetsAndPins) {
+  ASSERT_TRUE(BuildBoardEcoState(design_));
+  EcoContext* s = &gBoardEcoState;
+  ASSERT_EQ(CountEcoComponentNames(s), 4);
+  std::vector<std::string> components;
+  for (EcoComponent* c = s->components; c; c = c->next) {
+    Str255 name, value, package;
+    GetEcoComponentName(s, c->number, name);
+    GetEcoComponentValue(s, c->number, value);
+    GetPoolPString(c->packageToken, s->pool, package);
+    components.push_back(Text(name) + "/" + Text(value) + "/" + Text(package));
+  }
+  std::sort(components.begin(), components.end());
+  EXPECT_EQ(components, (std::vector<std::string>{"C1/100N/CAP200", "R1/10K/RES400",
+                                                 "R2/4K7/RES400", "U1/LM358/DIP8"}));
+  // One key per device: its master-reference pair.
+  int keys = 0;
+  const uint32_t serial = design_->designSerial;  // a packed field
+  for (EcoPin* p = s->pins; p; p = p->next) {
+    ++keys;
+    EXPECT_EQ(uint32_t(p->key1), serial);
+  }
+  EXPECT_EQ(keys, 4);
+  // Seven connected pads; R2.2 is on no net.
+  std::multiset<std::string> pins;
+  for (int32_t i = 0; i <= LastEcoAttributeIndex(s->connections); ++i) {
+    EcoConnection* r = EcoAttributePointer(s, i);
+    Str255 net, pin, component;
+    GetPoolPString(EcoNetOf(r->net)->nameToken, s->pool, net);
+    GetPoolPString(r->pinNameToken, s->pool, pin);
+    GetEcoComponentName(s, r->component, component);
+    pins.insert(Text(net) + ":" + Text(component) + "." + Text(pin));
+  }
+  EXPECT_EQ(pins, (std::multiset<std::string>{"GND:C1.2", "GND:R1.1", "SIG:R1.2", "SIG:U1.1",
+                                              "VCC:C1.1", "VCC:R2.1", "VCC:U1.2"}));
+  EXPECT_FALSE(IsDesignChanged()) << "the devices were in order already";
+}
+
+TEST_F(BoardEcoTest, SortingTheDevicesMarksTheDesignChanged) {
+  // U1 first in the list: the sort moves it.
+  Handle u1 = board_.u1;
+  MoveObjectInList(design_, u1, true);
+  ASSERT_TRUE(BuildBoardEcoState(design_));
+  EXPECT_EQ(References(), "C1 R1 R2 U1");
+  EXPECT_TRUE(IsDesignChanged());
+}
+
+TEST_F(BoardEcoTest, DeviceProblemsAreAllReportedAndBlockTheState) {
+  // R2 loses its reference, U1's pad 1 its pin-number text: both are told.
+  HandleAs<DesignObject>(board_.r2)->refDes = NameEntry{};
+  for (TextRecord* t = design_->textListHead; t; t = t->next)
+    if (t->stored.objectIndex == HandleAs<DesignObject>(board_.u1)->number &&
+        t->stored.pinNode == 1)
+      t->stored.pinNode = 9;
+  presenter_.ExpectDialog(kConfirmDialogId).Hit(2);  // OK: the next one asks too
+  presenter_.ExpectDialog(kConfirmDialogId).Hit(2);
+  EXPECT_FALSE(BuildBoardEcoState(design_));
+  const auto questions = Questions();
+  ASSERT_EQ(questions.size(), 2u);
+  const Rect r2 = HandleAs<DesignObject>(board_.r2)->bounds;
+  EXPECT_EQ(questions[0], "Device at H: " + std::to_string(r2.left) + " V: " +
+                              std::to_string(r2.top) +
+                              " lacks a valid Reference Designator. Please fix this!");
+  EXPECT_EQ(questions[1],
+            "The device pin at H: 1000 V: 2000 does not have a valid Pin Number. Please correct "
+            "this.");
+  EXPECT_EQ(gBoardEcoState.pool, 0u) << "no state is left";
+}
+
+TEST_F(BoardEcoTest, DuplicateReferencesStopTheStateBeforeItExists) {
+  Str255 r1;
+  CToPStr("R1", r1);
+  InternNameEntry(r1, &HandleAs<DesignObject>(board_.r2)->refDes, design_->labelPool);
+  ReportsToLog();
+  EXPECT_FALSE(BuildBoardEcoState(design_));
+  const auto alerts = Alerts();
+  ASSERT_FALSE(alerts.empty());
+  EXPECT_EQ(alerts.back(), kEcoDuplicatePartsMessage);
+}
+
+TEST_F(BoardEcoTest, RepeatedGapPadsAddNoSecondPin) {
+  // Thermal (kind 40) copies of R1's pad 1: one on the same net, one on SIG.
+  DesignElement gap = *ObjectElement(board_.r1, 1);
+  gap.kind = 40;
+  AppendElement(board_.r1, &gap);
+  DesignElement other = *ObjectElement(board_.r1, 2);
+  other.kind = 41;
+  AppendElement(board_.r1, &other);
+  const int32_t k = HandleAs<DesignObject>(board_.r1)->elementCount;
+  EXPECT_TRUE(IsRepeatedGapPad(board_.r1, k - 1, board_.gnd));
+  EXPECT_FALSE(IsRepeatedGapPad(board_.r1, 1, board_.gnd)) << "the first element never repeats";
+  EXPECT_FALSE(IsRepeatedGapPad(board_.r1, k - 1, 0));
+  ObjectElement(board_.r1, k)->net = board_.vcc;  // a net no earlier pad of R1 is on
+  EXPECT_FALSE(IsRepeatedGapPad(board_.r1, k, board_.vcc));
+}
+
+TEST_F(BoardEcoTest, SynchronisingByReferenceWritesZeroKeysAndTheFlag) {
+  BitSet(design_->designFlags, kDesignEcoByReferenceBit);
+  files_.SaveFile(scratch_.File("out.ECO")).ExpectPrompt("Save PCB ECO As...").ExpectName("Test design.ECO");
+  ExportBoardEco();
+  EXPECT_TRUE(files_.Clean()) << files_.Report();
+  EcoContext read{};
+  FSSpec spec;
+  FSMakeFSSpecFromPath(scratch_.File("out.ECO"), &spec);
+  ASSERT_EQ(ReadEcoFile(&spec, &read, false), noErr);
+  EXPECT_EQ(read.flags & kEcoWriterMode, kEcoWriterMode);
+  for (EcoPin* p = read.pins; p; p = p->next) {
+    EXPECT_EQ(p->key1, 0);
+    EXPECT_EQ(p->key2, 0);
+  }
+  EXPECT_EQ(read.sourceKind, kEcoSourceBoard);
+  DisposeEcoContext(&read);
+}
+
+// ---- The export ------------------------------------------------------------------------------
+
+TEST_F(BoardEcoTest, AnUnsavedDesignIsNotExported) {
+  design_->fileSpec = FSSpec{};
+  ExportBoardEco();
+  const auto alerts = Alerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0], kEcoNotSavedMessage);
+  EXPECT_TRUE(files_.FileDialogs().empty());
+}
+
+TEST_F(BoardEcoTest, ExportWritesTheStateAndMarksTheDesign) {
+  files_.SaveFile(scratch_.File("out.ECO"));
+  ExportBoardEco();
+  EXPECT_TRUE(presenter_.Messages().empty());
+  EcoContext read{};
+  FSSpec spec;
+  FSMakeFSSpecFromPath(scratch_.File("out.ECO"), &spec);
+  ASSERT_EQ(ReadEcoFile(&spec, &read, false), noErr);
+  EXPECT_EQ(CountEcoComponentNames(&read), 4);
+  EXPECT_EQ(LastEcoAttributeIndex(read.connections), 6);
+  Str255 source;
+  GetPoolPString(read.sourceName, read.pool, source);
+  EXPECT_EQ(Text(source), "Test design");
+  DisposeEcoContext(&read);
+  EXPECT_TRUE(design_->printTrailer.flags & kDesignEcoExportedFlag);
+  EXPECT_TRUE(IsDesignChanged()) << "the exported flag is kept with the design";
+}
+
+TEST_F(BoardEcoTest, CancelledOrFailedExportWritesNothing) {
+  files_.CancelFileDialog();
+  ExportBoardEco();
+  EXPECT_FALSE(design_->printTrailer.flags & kDesignEcoExportedFlag);
+  // A link to a folder that does not exist where the file belongs: the
+  // failure is shown, not passed over.
+  std::filesystem::create_symlink(scratch_.File("missing/out.ECO"), scratch_.File("out.ECO"));
+  files_.SaveFile(scratch_.File("out.ECO"));
+  ExportBoardEco();
+  EXPECT_FALSE(design_->printTrailer.flags & kDesignEcoExportedFlag);
+  EXPECT_FALSE(std::filesystem::exists(scratch_.File("missing")));
+  EXPECT_EQ(DefaultHookErrorCodes().size(), 1u) << "the write error is shown";
+  EXPECT_EQ(gBoardEcoState.pool, 0u);
+}
+
+// ---- The import ------------------------------------------------------------------------------
+
+TEST_F(BoardEcoTest, TheBoardsOwnStateChangesNothing) {
+  Import(eco_boards::FileOf(design_));
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  EXPECT_TRUE(Questions().empty());
+  EXPECT_FALSE(IsDesignChanged());
+  EXPECT_EQ(References(), "C1 R1 R2 U1");
+  EXPECT_EQ(Nets(), (std::map<std::string, std::string>{
+                        {"GND", "R1.1 C1.2"}, {"SIG", "R1.2 U1.1"}, {"VCC", "U1.2 C1.1 R2.1"}}));
+  EXPECT_FALSE(BitTst(design_->designFlags, kDesignEcoByReferenceBit));
+}
+
+TEST_F(BoardEcoTest, DeletedRelabelledAndChangedComponents) {
+  eco_boards::EcoFile file = eco_boards::FileOf(design_);
+  file.Remove("R2");
+  file.Rename("R1", "R7");
+  file.Find("U1")->value = "TL072";
+  Import(file);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  EXPECT_TRUE(Questions().empty());
+  EXPECT_EQ(References(), "C1 R7 U1");
+  EXPECT_EQ(NameOf(FindDeviceByReference(reinterpret_cast<ConstStringPtr>("\x02U1"))), "TL072");
+  EXPECT_EQ(Nets(), (std::map<std::string, std::string>{
+                        {"GND", "R7.1 C1.2"}, {"SIG", "R7.2 U1.1"}, {"VCC", "U1.2 C1.1"}}));
+  // The relabelled device's reference text reads the new name.
+  bool found = false;
+  for (TextRecord* t = design_->textListHead; t; t = t->next) {
+    if (t->stored.pinNode != kTextRefDes ||
+        t->stored.objectIndex != HandleAs<DesignObject>(board_.r1)->number)
+      continue;
+    Str255 s;
+    GetTextString(t, design_->labelPool, s);
+    EXPECT_EQ(Text(s), "R7");
+    found = true;
+  }
+  EXPECT_TRUE(found);
+  EXPECT_TRUE(IsDesignChanged());
+}
+
+TEST_F(BoardEcoTest, NetsRenamedDeletedSplitAndPinsMoved) {
+  eco_boards::EcoFile file = eco_boards::FileOf(design_);
+  file.RenameNet("SIG", "SIGNAL");
+  // VCC splits: R2.1 goes to a new net V2, which R2.2 joins.
+  file.MovePin("R2", "1", "V2");
+  file.connections.push_back({"V2", "R2", "2"});
+  file.RemoveNet("GND");
+  Import(file);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  const auto nets = Nets();
+  EXPECT_EQ(nets.count("GND"), 0u);
+  EXPECT_EQ(nets.count("SIG"), 0u);
+  ASSERT_EQ(nets.count("SIGNAL"), 1u);
+  EXPECT_EQ(nets.at("SIGNAL"), "R1.2 U1.1");
+  EXPECT_EQ(nets.at("VCC"), "U1.2 C1.1");
+  EXPECT_EQ(nets.at("V2"), "R2.1 R2.2");
+}
+
+TEST_F(BoardEcoTest, APinMovesBetweenNets) {
+  eco_boards::EcoFile file = eco_boards::FileOf(design_);
+  file.MovePin("C1", "1", "GND");
+  Import(file);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  EXPECT_EQ(Nets(), (std::map<std::string, std::string>{
+                        {"GND", "R1.1 C1.2 C1.1"}, {"SIG", "R1.2 U1.1"}, {"VCC", "U1.2 R2.1"}}));
+  // The new pin is joined to its net by a rat line on the rats-nest layer.
+  NetRecord* gnd = FindNetByName(reinterpret_cast<ConstStringPtr>("\x03GND"));
+  ASSERT_NE(gnd, nullptr);
+  int rats = 0;
+  int32_t l = 0;
+  void* p = nullptr;
+  while (NextUsedElement(gnd->links, &l, &p)) {
+    auto* link = static_cast<LinkRecord*>(p);
+    if (LinkWorkMarked(link) && link->start.layer == routing_boards::kRatsLayer) ++rats;
+  }
+  EXPECT_EQ(rats, 2);
+}
+
+TEST_F(BoardEcoTest, ComponentsOnlyLeavesTheNetsAlone) {
+  eco_boards::EcoFile file = eco_boards::FileOf(design_);
+  file.Rename("R1", "R7");
+  file.RenameNet("SIG", "SIGNAL");
+  file.MovePin("C1", "1", "GND");
+  Import(file, {3});
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  EXPECT_EQ(References(), "C1 R7 R2 U1");
+  EXPECT_EQ(Nets(), (std::map<std::string, std::string>{
+                        {"GND", "R7.1 C1.2"}, {"SIG", "R7.2 U1.1"}, {"VCC", "U1.2 C1.1 R2.1"}}));
+}
+
+// A stand-in for the parts-list placement: a device of two pads at (3000, 3000).
+bool PlaceTestPart(ConstStringPtr name, ConstStringPtr reference, ConstStringPtr description,
+                   ConstStringPtr shape, int32_t p1, int32_t, int32_t) {
+  DesignRecord* g = gCurrentDesign;
+  const int16_t number = int16_t(BitArrayTakeFree(g->objectNumberPool) + 1);
+  Handle h = eco_boards::AddPart(g, number, "", "", "", Point{3000, 3000});
+  HandleAs<DesignObject>(h)->refDes = NameEntry{};
+  InternNameEntry(reference, &HandleAs<DesignObject>(h)->refDes, g->labelPool);
+  InternNameEntry(name, &HandleAs<DesignObject>(h)->name, g->labelPool);
+  InternNameEntry(description, &HandleAs<DesignObject>(h)->footprint, g->labelPool);
+  EXPECT_EQ(Text(shape), "RES400");
+  EXPECT_EQ(p1, 25);
+  return true;
+}
+
+TEST_F(BoardEcoTest, AnAddedComponentIsPlacedWiredAndKeyed) {
+  gEcoPlacePartHook = PlaceTestPart;
+  static Handle placedAfter = 1;
+  gEcoAutoPlaceHook = [](Handle after) { placedAfter = after; };
+  eco_boards::EcoFile file = eco_boards::FileOf(design_);
+  file.components.push_back({"r9", "1K", "res400,25", {{77, 5}, {77, 6}}});
+  file.connections.push_back({"SIG", "r9", "1"});
+  file.connections.push_back({"GND", "r9", "2"});
+  Import(file);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  EXPECT_TRUE(Questions().empty());
+  Handle r9 = FindDeviceByReference(reinterpret_cast<ConstStringPtr>("\x02R9"));
+  ASSERT_NE(r9, 0u);
+  EXPECT_EQ(Reference(r9), "R9") << "the reference is upper-cased";
+  EXPECT_TRUE(BitTst(HandleAs<DesignObject>(r9)->flags, 9)) << "the import mark";
+  EXPECT_EQ(placedAfter, board_.u1) << "placement starts after the last device before";
+  EXPECT_EQ(Nets().at("SIG"), "R1.2 U1.1 R9.1");
+  EXPECT_EQ(Nets().at("GND"), "R1.1 C1.2 R9.2");
+  Handle pairs = GetMasterReferencePairs(design_->masterReferenceTable,
+                                         HandleAs<DesignObject>(r9)->serialIndex);
+  ASSERT_EQ(CountHandlePairs(pairs), 2);
+  uint32_t first = 0, second = 0;
+  GetPairFromHandle(pairs, 2, &first, &second);
+  EXPECT_EQ(first, 77u);
+  EXPECT_EQ(second, 6u);
+  DisposeHandle(pairs);
+}
+
+TEST_F(BoardEcoTest, WithoutThePlacementAnAddedComponentMakesTheImportIncomplete) {
+  eco_boards::EcoFile file = eco_boards::FileOf(design_);
+  file.components.push_back({"R9", "1K", "RES400", {{77, 5}}});
+  file.connections.push_back({"SIG", "R9", "1"});
+  ReportsToLog();
+  presenter_.ExpectDialog(kConfirmDialogId).Hit(1);  // KEEP
+  Import(file);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  const auto questions = Questions();
+  ASSERT_EQ(questions.size(), 2u);
+  EXPECT_EQ(questions[0], "Unable to place DEVICE: R9");
+  EXPECT_EQ(questions[1],
+            "All ECO Updates were not implemented because of errors. Do you wish to Revert or "
+            "Keep the changes?");
+  EXPECT_EQ(References(), "C1 R1 R2 U1");
+}
+
+TEST_F(BoardEcoTest, RevertingAnUnsavedDesignEmptiesIt) {
+  design_->fileSpec = FSSpec{};
+  eco_boards::EcoFile file = eco_boards::FileOf(design_);
+  file.components.push_back({"R9", "1K", "RES400", {{77, 5}}});
+  ReportsToLog();
+  presenter_.ExpectDialog(kConfirmDialogId).Hit(2);  // REVERT
+  Import(file);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  EXPECT_EQ(design_->objectListHead, 0u);
+  EXPECT_TRUE(IsDesignChanged());
+}
+
+TEST_F(BoardEcoTest, CtrlAndShiftMatchByReferenceAndUpdateDescriptions) {
+  // By reference only, a changed description is an update, not a new part.
+  eco_boards::EcoFile file = eco_boards::FileOf(design_);
+  file.Find("C1")->package = "CAP300";
+  UserKeyState(kVKControl, true);
+  UserKeyState(kVKShift, true);
+  ASSERT_TRUE(file.Write(scratch_.File("in.ECO")));
+  files_.OpenFile(scratch_.File("in.ECO"));
+  presenter_.ExpectDialog(166).ExpectVisible(5, true).ExpectValue(5, 1).Hit(1);
+  ImportBoardEco();
+  UserKeyState(kVKControl, false);
+  UserKeyState(kVKShift, false);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  EXPECT_TRUE(Questions().empty());
+  Str255 s;
+  GetNameEntryPString(HandleAs<DesignObject>(board_.c1)->footprint, design_->labelPool, s);
+  EXPECT_EQ(Text(s), "CAP300");
+  EXPECT_FALSE(BitTst(design_->designFlags, kDesignEcoByReferenceBit)) << "cleared at the end";
+}
+
+TEST_F(BoardEcoTest, TheOptionsDialogTellsTheSource) {
+  eco_boards::EcoFile file = eco_boards::FileOf(design_);
+  file.source = "AMPLIFIER";
+  ASSERT_TRUE(file.Write(scratch_.File("in.ECO")));
+  files_.OpenFile(scratch_.File("in.ECO"))
+      .ExpectPrompt("Select ECO document")
+      .ExpectFilters({"ECO Files", "All Files"});
+  presenter_.ExpectDialog(166)
+      .ExpectVisible(5, false)
+      .ExpectValue(4, 0)
+      .Inspect([](DialogRef d) {
+        const std::string text = GetDialogItemText(d, 6);
+        EXPECT_NE(text.find("ECO SOURCE DESIGN:\n  Name:   AMPLIFIER\n  Kind:   Schematic\n"),
+                  std::string::npos)
+            << text;
+      })
+      .Hit(2);
+  ImportBoardEco();
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  EXPECT_FALSE(IsDesignChanged());
+}
+
+TEST_F(BoardEcoTest, ADamagedFileIsToldAndChangesNothing) {
+  testing_platform::WriteWholeFile(scratch_.File("bad.ECO"), std::string("\x02\x00\x00\x80", 4));
+  files_.OpenFile(scratch_.File("bad.ECO"));
+  ImportBoardEco();
+  EXPECT_EQ(DefaultHookErrorCodes().size(), 1u);
+  EXPECT_FALSE(IsDesignChanged());
+  EXPECT_EQ(References(), "C1 R1 R2 U1");
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+// The real board editor under scripts, through the File menu: the board's
+// state exported as an ECO file; the board's own export imported again
+// changes nothing; a file of changes applied with an error in it, kept or
+// reverted (the design file comes back byte for byte); automatic thermals
+// after the import under the option's switch.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "board/database/connectivity/NetStore.h"
+#include "board/database/files/DesignFile.h"
+#include "board/database/records/ShellHooks.h"
+#include "board/shell/designs/DesignCreation.h"
+#include "board/shell/settings/DefaultsRecord.h"
+#include "kit/EcoContext.h"
+#include "platform/core/Resources.h"
+#include "platform/testing/Testing.h"
+#include "tests/board/support/BoardScriptFixture.h"
+#include "tests/board/support/EcoBoards.h"
+#include "tests/board/support/ScriptedRun.h"
+
+namespace {
+
+using testing_platform::ReadWholeFile;
+
+class EcoScriptTest : public board_script::BoardScriptTest {
+ protected:
+  // The small ECO board in place of the fixture board, saved as board.QBD;
+  // its own state as a file says it.
+  void SetUp() override {
+    BoardScriptTest::SetUp();
+    Str255 name;
+    CToPStr("board", name);
+    DesignRecord* g = NewDesignRecord(name, nullptr, nullptr, nullptr);
+    ASSERT_NE(g, nullptr);
+    eco_boards::Build(g);
+    gCurrentDesign = g;
+    own_ = eco_boards::FileOf(g);
+    g->rulersShown = 0;
+    g->windowFrame = Rect{10, 10, 600, 800};
+    FSSpec spec = Spec("board.QBD");
+    ASSERT_TRUE(SaveDesignFile(g, &spec));
+    DisposeDesign(g);
+  }
+
+  std::pair<int, std::string> Run(const std::string& script) {
+    return BoardScriptTest::Run(script, {"board.QBD"});
+  }
+
+  // The saved design's nets (net name -> pins) and its devices' references.
+  std::map<std::string, std::string> SavedNets(std::string* references) {
+    DesignRecord* g = scripted_run::OpenSavedDesign(scratch_, "board.QBD");
+    if (!g) return {};
+    *references = eco_boards::References(g);
+    return eco_boards::NetPins(g);
+  }
+
+  // Changes with one error in them: a pin R1.9 that R1 does not have.
+  eco_boards::EcoFile Changes() {
+    eco_boards::EcoFile file = own_;
+    file.Rename("R1", "R7");
+    file.Remove("R2");
+    file.RenameNet("SIG", "SIGNAL");
+    file.connections.push_back({"GND", "R7", "9"});
+    return file;
+  }
+  static constexpr const char* kImportChanges =
+      "file \"changes.ECO\"\n"
+      "dialog 166\n"
+      "  expect-value 3 0\n"
+      "  hit 1\n"
+      "end\n"
+      "dialog 303\n"
+      "  expect-text 3 \"*Unable to add pin to net GND at R7.9\"\n"
+      "  hit 2\n"
+      "end\n";
+  static constexpr const char* kQuestion =
+      "All ECO Updates were not implemented because of errors. Do you wish to Revert or Keep the "
+      "changes?";
+
+  eco_boards::EcoFile own_;
+};
+
+TEST_F(EcoScriptTest, ExportThenImportTheOwnExportChangesNothing) {
+  auto [code, errors] = Run(
+      "expect-window 264 1\n"
+      "expect-item 2231 enabled\n"
+      "file \"board.ECO\"\n"
+      "choose 2231\n"
+      "expect-file \"board.ECO\"\n"
+      "# the exported flag is kept with the design: saved first\n"
+      "command 2205\n"
+      "expect-item 2205 disabled\n"
+      "file \"board.ECO\"\n"
+      "dialog 166\n"
+      "  expect-hidden 5\n"
+      "  hit 1\n"
+      "end\n"
+      "choose 2253\n"
+      "expect-item 2205 disabled\n"
+      "quit\n");
+  EXPECT_EQ(code, 0) << errors;
+  EcoContext read{};
+  FSSpec spec;
+  FSMakeFSSpecFromPath(scratch_.File("board.ECO"), &spec);
+  ASSERT_EQ(ReadEcoFile(&spec, &read, false), noErr);
+  EXPECT_EQ(read.sourceKind, kEcoSourceBoard);
+  EXPECT_EQ(CountEcoComponentNames(&read), 4);
+  EXPECT_EQ(LastEcoAttributeIndex(read.connections), 6);
+  DisposeEcoContext(&read);
+}
+
+TEST_F(EcoScriptTest, ChangesKeptAreSaved) {
+  ASSERT_TRUE(Changes().Write(scratch_.File("changes.ECO")));
+  auto [code, errors] = Run(std::string(kImportChanges) +
+                            "dialog 303\n"
+                            "  expect-text 3 \"" + kQuestion + "\"\n"
+                            "  hit 1\n"
+                            "end\n"
+                            "choose 2253\n"
+                            "command 2205\n"
+                            "quit\n");
+  ASSERT_EQ(code, 0) << errors;
+  std::string references;
+  const auto nets = SavedNets(&references);
+  EXPECT_EQ(references, "C1 R7 U1");
+  EXPECT_EQ(nets, (std::map<std::string, std::string>{
+                      {"GND", "R7.1 C1.2"}, {"SIGNAL", "R7.2 U1.1"}, {"VCC", "U1.2 C1.1"}}));
+}
+
+TEST_F(EcoScriptTest, ChangesRevertedLeaveTheDesignFileAsItWas) {
+  const std::string before = ReadWholeFile(scratch_.File("board.QBD"));
+  ASSERT_TRUE(Changes().Write(scratch_.File("changes.ECO")));
+  auto [code, errors] = Run(std::string(kImportChanges) +
+                            "dialog 303\n"
+                            "  hit 2\n"
+                            "end\n"
+                            "choose 2253\n"
+                            "expect-window 264 1\n"
+                            "# the design that came back is marked changed: not saved\n"
+                            "dialog 260\n"
+                            "  hit 2\n"
+                            "end\n"
+                            "quit\n");
+  ASSERT_EQ(code, 0) << errors;
+  EXPECT_EQ(ReadWholeFile(scratch_.File("board.QBD")), before);
+  std::string references;
+  const auto nets = SavedNets(&references);
+  EXPECT_EQ(references, "C1 R1 R2 U1");
+  EXPECT_EQ(nets.count("SIG"), 1u);
+}
+
+TEST_F(EcoScriptTest, AnUnsavedDesignIsNotExported) {
+  auto [code, errors] = Run(
+      "command 2201\n"
+      "expect-window 264 2\n"
+      "choose 2231\n"
+      "expect-no-file \"Untitled 1.ECO\"\n"
+      "close 264\n"
+      "quit\n");
+  EXPECT_EQ(code, 0) << errors;
+}
+
+TEST_F(EcoScriptTest, AutomaticThermalsFollowTheOption) {
+  // GND names data layer 8 (the pads' layer stays the copper layer):
+  // with the option on, the import places thermals for GND's pins.
+  ASSERT_TRUE(own_.Write(scratch_.File("own.ECO")));
+  DesignRecord* g = scripted_run::OpenSavedDesign(scratch_, "board.QBD");
+  ASSERT_NE(g, nullptr);
+  Str255 label;
+  CToPStr("GND", label);
+  InternNameEntry(label, &g->dataLayerNames[5], g->labelPool);
+  g->layerAttributes[5] = 3;
+  FSSpec spec;
+  FSMakeFSSpecFromPath(scratch_.File("board.QBD"), &spec);
+  ASSERT_TRUE(SaveDesignFile(g, &spec));
+  DisposeDesign(g);
+  auto [code, errors] = Run(
+      "file \"own.ECO\"\n"
+      "dialog 166\n"
+      "  expect-value 4 0\n"
+      "  toggle 4\n"
+      "  hit 1\n"
+      "end\n"
+      "choose 2253\n"
+      "command 2205\n"
+      "quit\n");
+  ASSERT_EQ(code, 0) << errors;
+  g = scripted_run::OpenSavedDesign(scratch_, "board.QBD");
+  ASSERT_NE(g, nullptr);
+  int thermals = 0;
+  for (Handle h = g->objectListHead; h; h = HandleAs<DesignObject>(h)->next)
+    for (int32_t k = 1; k <= HandleAs<DesignObject>(h)->elementCount; ++k)
+      if (const DesignElement* e = ObjectElement(h, k); e && e->kind >= 40 && e->layer == 6)
+        ++thermals;
+  EXPECT_EQ(thermals, 2) << "R1.1 and C1.2";
+}
+
+}  // namespace
