@@ -153,30 +153,34 @@ TEST(DrillSymbolNumbers, ThirtyThirdSizeAndLaterGetSymbolZero) {
 }
 
 // Every way a drill template can fail for memory leaves the object number
-// with exactly one owner: a linked template, or the pool.
+// with exactly one owner: a linked template, or the pool. (A presenter of its
+// own for each pass: a question whose dialog could not be made leaves its
+// answer unused.)
 TEST_F(ToolingTest, DrillTemplateWithoutMemoryIsDiscardedAndItsNumberGivenBack) {
   bool sawFailure = false, sawTemplate = false;
-  for (int32_t after = 0; after < 40; ++after) {
+  for (int32_t after = 0; after < 60; ++after) {
     SCOPED_TRACE(after);
     OpenBoard();
     const std::vector<bool> before = PoolBits();
     const size_t objects = Objects().size();
-    const size_t messages = MessageTexts().size();
-    Answer(kAddViasQuestion, kAnswerFirst);
-    Answer(kKeepDrillQuestion, kAnswerSecond);
     {
-      testing_platform::FailingAllocation failing(after);
-      MakeDrillTemplate(kDesignWindowKind, 2, 31);
-    }
-    const bool failed = MessageTexts().size() > messages && MessageTexts().back() == kTemplateMemoryMessage;
-    if (Objects().size() == objects + 1) {
-      sawTemplate = true;
-      EXPECT_FALSE(failed);
-      EXPECT_EQ(Elements(Objects().back()).size(), 13u) << "a linked template is whole";
-    } else {
-      EXPECT_EQ(Objects().size(), objects);
-      EXPECT_EQ(PoolBits(), before);
-      sawFailure = sawFailure || failed;
+      testing_platform::ScriptedPresenter pass;
+      Answer(pass, kAddViasQuestion, kAnswerFirst);
+      Answer(pass, kKeepDrillQuestion, kAnswerSecond);
+      {
+        testing_platform::FailingAllocation failing(after);
+        MakeDrillTemplate(kDesignWindowKind, 2, 31);
+      }
+      const bool failed = Shown(pass, kTemplateMemoryMessage);
+      if (Objects().size() == objects + 1) {
+        sawTemplate = true;
+        EXPECT_FALSE(failed);
+        EXPECT_EQ(Elements(Objects().back()).size(), 13u) << "a linked template is whole";
+      } else {
+        EXPECT_EQ(Objects().size(), objects);
+        EXPECT_EQ(PoolBits(), before);
+        sawFailure = sawFailure || failed;
+      }
     }
     ExpectNumbersUnique();
     CloseDesigns();

@@ -82,8 +82,16 @@ class ToolingTest : public AppShellTest {
     }
   }
   // Queues the answer to a two-button question (1 the first button).
-  void Answer(const char* question, int16_t button) {
-    presenter_.ExpectDialog(kConfirmDialogId).ExpectText(3, question).Hit(button);
+  void Answer(const char* question, int16_t button) { Answer(presenter_, question, button); }
+  static void Answer(testing_platform::ScriptedPresenter& presenter, const char* question,
+                     int16_t button) {
+    presenter.ExpectDialog(kConfirmDialogId).ExpectText(3, question).Hit(button);
+  }
+  // Whether the presenter showed the message box.
+  static bool Shown(const testing_platform::ScriptedPresenter& presenter, const std::string& text) {
+    for (const auto& m : presenter.Messages())
+      if (m.request.text == text) return true;
+    return false;
   }
   // The texts of the message boxes shown (the questions are dialogs).
   std::vector<std::string> MessageTexts() const {
