@@ -7,7 +7,6 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPicture>
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -26,10 +25,8 @@ struct PrintJob {
   std::unique_ptr<QBuffer> buffer;
   std::unique_ptr<QPagedPaintDevice> device;
   // The device's painter lives as long as the document (ending it ends the
-  // document); each page is drawn into a picture through the port first and
-  // played onto the device when the page closes.
+  // document); the port draws with it.
   QPainter painter;
-  QPicture picture;
   Rect page{};
   double scale = 1.0;
   GrafPort port{};
@@ -110,19 +107,14 @@ PrintJob* PrOpenDoc(Handle record, std::string_view documentName, double unitsPe
   // Micrometres to the job's units.
   const Rect page{0, 0, int16_t(std::min(32767.0, double(down) * unitsPerInch / 25400)),
                   int16_t(std::min(32767.0, double(across) * unitsPerInch / 25400))};
-  if (OpenPortOnDevice(&job->port, &job->picture, &page,
-                       double(job->record.resolution) / unitsPerInch) != noErr) {
+  job->page = page;
+  job->scale = double(job->record.resolution) / unitsPerInch;
+  if (!job->painter.begin(job->device.get()) ||
+      OpenPortOnPainter(&job->port, &job->painter, &page, job->scale) != noErr) {
     gPrintError = kErrInvalidParameter;
     return nullptr;
   }
   job->portOpen = true;
-  job->page = page;
-  job->scale = double(job->record.resolution) / unitsPerInch;
-  if (!job->painter.begin(job->device.get())) {
-    ClosePort(&job->port);
-    gPrintError = kErrInvalidParameter;
-    return nullptr;
-  }
   return job.release();
 }
 
@@ -138,12 +130,12 @@ Rect PrJobPageRect(const PrintJob* job) {
 
 OSErr PrOpenPage(PrintJob* job) {
   if (!job || !job->portOpen || job->pageOpen) return gPrintError = kErrInvalidParameter;
-  ClosePort(&job->port);
-  job->picture = QPicture();
-  if (OpenPortOnDevice(&job->port, &job->picture, &job->page, job->scale) != noErr) {
-    job->portOpen = false;
-    return gPrintError = kErrInvalidParameter;
-  }
+  FlushPort(&job->port);
+  if (job->pagesOpened > 0 && !job->device->newPage()) return gPrintError = kErrInvalidParameter;
+  GrafPtr saved = GetPort();
+  SetPort(&job->port);
+  SetOrigin(0, 0);
+  SetPort(saved);
   ++job->pagesOpened;
   job->pageOpen = true;
   return gPrintError = noErr;
@@ -153,14 +145,6 @@ OSErr PrClosePage(PrintJob* job) {
   if (!job || !job->pageOpen) return gPrintError = kErrInvalidParameter;
   FlushPort(&job->port);
   job->pageOpen = false;
-  if (job->pagesOpened > 1 && !job->device->newPage()) return gPrintError = kErrInvalidParameter;
-  // A picture plays back at its own resolution; the port drew in the
-  // device's dots.
-  job->painter.save();
-  job->painter.scale(double(job->picture.logicalDpiX()) / job->device->logicalDpiX(),
-                     double(job->picture.logicalDpiY()) / job->device->logicalDpiY());
-  job->painter.drawPicture(0, 0, job->picture);
-  job->painter.restore();
   return gPrintError = noErr;
 }
 
