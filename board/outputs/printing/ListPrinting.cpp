@@ -447,17 +447,11 @@ void PrintCataloguePictures(ReportJob* r, ReportCounters* c) {
         gPlotOutputFailed = true;
         break;
       }
-      int32_t column = 0, row = 0, w = item.w, h = item.h;
-      if (!PlaceInCatalogueGrid(&grid, w, h, &column, &row)) {
-        if (!grid.Empty()) continue;
-        // Bigger than an empty page (a long name): alone, over the whole grid.
-        w = kCatalogueColumns - 1;
-        h = kCatalogueRows - 1;
-        PlaceInCatalogueGrid(&grid, w, h, &column, &row);
-      }
+      CataloguePlacement place{i, 0, 0, 0, item.w, item.h, false};
+      if (!PlaceCatalogueBlock(&grid, &place)) continue;
       printed[i] = true;
       --remaining;
-      DrawCatalogueItem(r->design, item, column, row, w, h);
+      DrawCatalogueItem(r->design, item, place.column, place.row, place.w, place.h);
     }
     CloseReportPage(r);
   }
@@ -549,6 +543,17 @@ bool PlaceInCatalogueGrid(CatalogueGrid* grid, int32_t w, int32_t h, int32_t* co
   return false;
 }
 
+bool PlaceCatalogueBlock(CatalogueGrid* grid, CataloguePlacement* p) {
+  if (PlaceInCatalogueGrid(grid, p->w, p->h, &p->column, &p->row)) return true;
+  if (!grid->Empty()) return false;
+  // Bigger than an empty page: alone, over the whole grid, so that every
+  // page takes at least one item.
+  p->w = kCatalogueColumns - 1;
+  p->h = kCatalogueRows - 1;
+  p->alone = true;
+  return PlaceInCatalogueGrid(grid, p->w, p->h, &p->column, &p->row);
+}
+
 std::vector<CataloguePlacement> LayOutCatalogue(
     const std::vector<std::pair<int32_t, int32_t>>& blocks) {
   std::vector<CataloguePlacement> out;
@@ -559,13 +564,7 @@ std::vector<CataloguePlacement> LayOutCatalogue(
     for (size_t i = 0; i < blocks.size(); ++i) {
       if (placed[i]) continue;
       CataloguePlacement p{i, page, 0, 0, blocks[i].first, blocks[i].second, false};
-      if (!PlaceInCatalogueGrid(&grid, p.w, p.h, &p.column, &p.row)) {
-        if (!grid.Empty()) continue;
-        p.w = kCatalogueColumns - 1;
-        p.h = kCatalogueRows - 1;
-        p.alone = true;
-        PlaceInCatalogueGrid(&grid, p.w, p.h, &p.column, &p.row);
-      }
+      if (!PlaceCatalogueBlock(&grid, &p)) continue;
       placed[i] = true;
       --remaining;
       out.push_back(p);

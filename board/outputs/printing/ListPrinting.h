@@ -50,6 +50,9 @@ struct CataloguePlacement {
   int32_t column, row, w, h;
   bool alone;
 };
+// Places the block on the page's grid; on an empty grid a block that does
+// not fit takes the whole grid (alone). False: not on this page.
+bool PlaceCatalogueBlock(CatalogueGrid* grid, CataloguePlacement* placement);
 // Lays the items (their blocks) out on pages in the printing order: each
 // pass fills one page with the items still to print that fit. Every pass
 // places at least one item, so the layout always ends.
