@@ -15,17 +15,8 @@
 
 namespace {
 
-class ArtworkPrintTest : public ToolingTest {
+class ArtworkPrintTest : public PrintingTest {
  protected:
-  void SetUp() override {
-    ToolingTest::SetUp();
-    files_ = std::make_unique<testing_platform::ScriptedFiles>(&presenter_);
-  }
-  void TearDown() override {
-    EXPECT_TRUE(files_->Clean()) << files_->Report();
-    files_.reset();
-    ToolingTest::TearDown();
-  }
   // A board of 3.5 by 2 inches (v 1000..3000, h 1000..4500): a round pad of
   // 200 mils on layer 2 in its top-left corner and a square one on layer 3
   // in its bottom-right corner.
@@ -57,8 +48,6 @@ class ArtworkPrintTest : public ToolingTest {
     EXPECT_FALSE(cancel);
     return choice.pdfPath;
   }
-  testing_platform::ScratchFolder scratch_;
-  std::unique_ptr<testing_platform::ScriptedFiles> files_;
 };
 
 TEST(PrintTiling, PagesRunOverTheBoardRectangle) {

@@ -14,17 +14,8 @@
 
 namespace {
 
-class ListPrintTest : public ToolingTest {
+class ListPrintTest : public PrintingTest {
  protected:
-  void SetUp() override {
-    ToolingTest::SetUp();
-    files_ = std::make_unique<testing_platform::ScriptedFiles>(&presenter_);
-  }
-  void TearDown() override {
-    EXPECT_TRUE(files_->Clean()) << files_->Report();
-    files_.reset();
-    ToolingTest::TearDown();
-  }
   std::string Print(int16_t kind, PrintChoice choice = {}) {
     choice.pdfPath = scratch_.File("list.pdf");
     files_->ConfirmPrint(choice);
@@ -44,8 +35,6 @@ class ListPrintTest : public ToolingTest {
       if (std::regex_search(line, m, item)) items.push_back(std::stoi(m[1]));
     return items;
   }
-  testing_platform::ScratchFolder scratch_;
-  std::unique_ptr<testing_platform::ScriptedFiles> files_;
 };
 
 TEST_F(ListPrintTest, PartsListHasItsTitleAndColumnsAndBreaksPagesBeforeTheyOverflow) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "kit/BitStrings.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "platform/core/BitArrays.h"
+#include "platform/testing/ScriptedFiles.h"
+#include "platform/testing/Testing.h"
 #include "tests/board/support/AppShellSupport.h"
 #include "tests/board/support/ReportFixture.h"
 
@@ -113,4 +116,20 @@ class ToolingTest : public AppShellTest {
   }
 
   report_fixture::Board board_;
+};
+
+// The same with scripted print dialogs and a scratch folder for the files.
+class PrintingTest : public ToolingTest {
+ protected:
+  void SetUp() override {
+    ToolingTest::SetUp();
+    files_ = std::make_unique<testing_platform::ScriptedFiles>(&presenter_);
+  }
+  void TearDown() override {
+    EXPECT_TRUE(files_->Clean()) << files_->Report();
+    files_.reset();
+    ToolingTest::TearDown();
+  }
+  testing_platform::ScratchFolder scratch_;
+  std::unique_ptr<testing_platform::ScriptedFiles> files_;
 };
