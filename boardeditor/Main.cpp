@@ -21,6 +21,7 @@
 #endif
 #ifdef QUORL_HAVE_BOARD_OUTPUTS
 #include "board/outputs/penplot/PenPlotJob.h"
+#include "board/outputs/printing/PrintCommands.h"
 #include "board/outputs/reports/ReportExport.h"
 #endif
 #ifdef QUORL_HAVE_BOARD_FOOTPRINTS
@@ -73,6 +74,7 @@ void InstallEditing() {
 #ifdef QUORL_HAVE_BOARD_OUTPUTS
   InstallReportCommands();
   InstallPenPlotCommands();
+  InstallPrintCommands();
 #endif
 #ifdef QUORL_HAVE_BOARD_FOOTPRINTS
   InstallFootprintLibraries();

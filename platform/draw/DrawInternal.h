@@ -267,6 +267,9 @@ struct PortPrivate {
   double shownScaleH = 1.0;
   double shownScaleV = 1.0;
   std::unique_ptr<QPainter> painter;
+  // A painter the port draws with and does not own (OpenPortOnPainter): it
+  // stays active when the port is flushed.
+  QPainter* sharedPainter = nullptr;
   int32_t painterClipSerial = -1;
 
   // Surface clip, recomputed when the clip region or portBounds change.

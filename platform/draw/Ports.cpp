@@ -195,6 +195,14 @@ OSErr OpenPortOnDevice(GrafPtr port, QPaintDevice* device, const Rect* portRect,
   return noErr;
 }
 
+OSErr OpenPortOnPainter(GrafPtr port, QPainter* painter, const Rect* portRect, double scale) {
+  if (!painter || !painter->isActive()) return kErrInvalidParameter;
+  OSErr err = OpenPortOnDevice(port, painter->device(), portRect, scale);
+  if (err) return err;
+  port->priv->sharedPainter = painter;
+  return noErr;
+}
+
 void SetPortShownScale(GrafPtr port, double scaleH, double scaleV) {
   if (!port || !port->priv || !(scaleH > 0) || !(scaleV > 0)) return;
   port->priv->shownScaleH = scaleH;
@@ -265,7 +273,12 @@ void DisposeOffscreenPort(GrafPtr port) {
 }
 
 void FlushPort(GrafPtr port) {
-  if (!port || !port->priv || !port->priv->painter) return;
+  if (!port || !port->priv) return;
+  if (port->priv->sharedPainter) {
+    port->priv->painterClipSerial = -1;
+    return;
+  }
+  if (!port->priv->painter) return;
   if (port->priv->painter->isActive()) port->priv->painter->end();
   port->priv->painter.reset();
 }
@@ -520,7 +533,7 @@ QPainter* PortPainter(GrafPtr port) {
   PortPrivate* p = port->priv;
   if (!p) return nullptr;
   if (p->image && !p->image->isDetached()) FlushPort(port);
-  if (!p->painter) {
+  if (!p->painter && !p->sharedPainter) {
     QPaintDevice* device = p->image ? static_cast<QPaintDevice*>(p->image) : p->device;
     if (!device) return nullptr;
     auto painter = std::make_unique<QPainter>();
@@ -531,7 +544,12 @@ QPainter* PortPainter(GrafPtr port) {
     p->painter = std::move(painter);
     p->painterClipSerial = -1;
   }
-  QPainter* painter = p->painter.get();
+  QPainter* painter = p->sharedPainter ? p->sharedPainter : p->painter.get();
+  if (p->sharedPainter && p->painterClipSerial == -1) {
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setRenderHint(QPainter::TextAntialiasing, false);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+  }
   const DeviceClip& clip = GetDeviceClip(port);
   if (p->painterClipSerial != p->clipSerial) {
     if (p->image) {

@@ -8,6 +8,7 @@
 #include "platform/draw/QuickDraw.h"
 
 class QPaintDevice;
+class QPainter;
 
 // A region: the pixels of a QRegion, in local coordinates.
 struct Region {
@@ -33,6 +34,10 @@ void AttachPortImage(GrafPtr port, QImage* image);
 // passed on as raster operations, which some devices ignore.
 OSErr OpenPortOnDevice(GrafPtr port, QPaintDevice* device, const Rect* portRect,
                        double scale = 1.0);
+// The same with a painter already active on the device, which the port draws
+// with and never ends (a document of several pages, whose painter must stay
+// active from its first page to its last).
+OSErr OpenPortOnPainter(GrafPtr port, QPainter* painter, const Rect* portRect, double scale = 1.0);
 // For a device port whose drawing is shown at a further scale (a recording
 // that is replayed scaled), the pixels per device unit it is shown at, per
 // axis (1 at first). 8 x 8 patterns then keep one pattern bit per shown pixel

@@ -7,6 +7,7 @@
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSetupDialog>
+#include <QPrintDialog>
 #include <QPageSize>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -167,6 +168,38 @@ bool QtFileDialogs::PageSetup(TPrint* record) {
   if (dialog.exec() != QDialog::Accepted) return false;
   ReadPrintRecord(printer, record);
   return true;
+}
+
+bool QtFileDialogs::PrintDialog(TPrint* record, std::string_view documentName,
+                                PrintChoice* choice) {
+  QPrinter printer(QPrinter::HighResolution);
+  ApplyPrintRecord(*record, printer);
+  printer.setDocName(QString::fromUtf8(documentName.data(), qsizetype(documentName.size())));
+  printer.setFromTo(1, 9999);
+  QPrintDialog dialog(&printer, DialogParent());
+  dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  ReadPrintRecord(printer, record);
+  choice->firstPage = 1;
+  choice->lastPage = 9999;
+  if (printer.printRange() == QPrinter::PageRange) {
+    choice->firstPage = int16_t(std::clamp(printer.fromPage(), 1, 9999));
+    choice->lastPage = int16_t(std::clamp(printer.toPage(), 1, 9999));
+  }
+  choice->copies = int16_t(std::clamp(printer.copyCount(), 1, 999));
+  if (printer.outputFormat() == QPrinter::PdfFormat) {
+    SetPrinterName(record, "");
+    choice->pdfPath = printer.outputFileName().toStdString();
+  }
+  return true;
+}
+
+QPagedPaintDevice* QtFileDialogs::OpenPrinter(const TPrint& record, const PrintChoice&) {
+  auto* printer = new QPrinter(QPrinter::HighResolution);
+  ApplyPrintRecord(record, *printer);
+  // The job prints each copy itself.
+  printer->setCopyCount(1);
+  return printer;
 }
 
 QtFileDialogs* InstallQtFileDialogs() {

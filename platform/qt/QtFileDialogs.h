@@ -18,6 +18,8 @@ class QtFileDialogs final : public FileDialogPresenter, public PrintPresenter {
   void DefaultPrinter(TPrint* record) override;
   bool HasPrinter(std::string_view name) override;
   bool PageSetup(TPrint* record) override;
+  bool PrintDialog(TPrint* record, std::string_view documentName, PrintChoice* choice) override;
+  QPagedPaintDevice* OpenPrinter(const TPrint& record, const PrintChoice& choice) override;
 };
 
 // Puts a QtFileDialogs (made once) in place as the file-dialog and print

@@ -180,7 +180,9 @@ std::string ScriptRunner::PathOf(const std::string& path) const {
 bool ScriptRunner::IsInstant(const Step& step) {
   return step.verb == "dialog" || step.verb == "answer" || step.verb == "file" ||
          step.verb == "file-cancel" || step.verb == "hold" || step.verb == "release" ||
-         step.verb == "popup" || step.verb == "popup-cancel";
+         step.verb == "popup" || step.verb == "popup-cancel" || step.verb == "print" ||
+         step.verb == "print-cancel" || step.verb == "page-setup" ||
+         step.verb == "page-setup-cancel";
 }
 
 bool ScriptRunner::ParseDialogStep(const Step& step, std::string* why) const {
@@ -269,7 +271,21 @@ bool ScriptRunner::Parse(std::string_view text, std::string* error) {
     } else if (v == "popup") {
       ok = a.size() == 1 && Int(a[0], 1, 65535, n);
       why = "popup takes a command id";
-    } else if (v == "file-cancel" || v == "popup-cancel" || v == "quit" ||
+    } else if (v == "print") {
+      ok = !a.empty() && a[0].quoted;
+      for (size_t k = 1; ok && k < a.size();) {
+        if (a[k].text == "pages" && k + 2 < a.size() && Int(a[k + 1], 1, 9999, n) &&
+            Int(a[k + 2], 1, 9999, n)) {
+          k += 3;
+        } else if (a[k].text == "copies" && k + 1 < a.size() && Int(a[k + 1], 1, 999, n)) {
+          k += 2;
+        } else {
+          ok = false;
+        }
+      }
+      why = "print takes a quoted PDF path (and: pages <first> <last>, copies <n>)";
+    } else if (v == "file-cancel" || v == "popup-cancel" || v == "print-cancel" ||
+               v == "page-setup" || v == "page-setup-cancel" || v == "quit" ||
                v == "expect-running") {
       ok = a.empty();
       why = v + " takes nothing";
@@ -458,6 +474,29 @@ bool ScriptRunner::RunStep(const Step& step) {
     presenter_->ChoosePopUp(uint16_t(n));
   } else if (v == "popup-cancel") {
     presenter_->ChoosePopUp(0);
+  } else if (v == "print") {
+    PrintChoice choice;
+    choice.pdfPath = PathOf(a[0].text);
+    for (size_t k = 1; k < a.size();) {
+      if (a[k].text == "pages") {
+        ParseResourceInt(a[k + 1].text, 1, 9999, n);
+        choice.firstPage = int16_t(n);
+        ParseResourceInt(a[k + 2].text, 1, 9999, n);
+        choice.lastPage = int16_t(n);
+        k += 3;
+      } else {
+        ParseResourceInt(a[k + 1].text, 1, 999, n);
+        choice.copies = int16_t(n);
+        k += 2;
+      }
+    }
+    files_->ConfirmPrint(choice);
+  } else if (v == "print-cancel") {
+    files_->CancelPrint();
+  } else if (v == "page-setup") {
+    files_->ConfirmPageSetup();
+  } else if (v == "page-setup-cancel") {
+    files_->CancelPageSetup();
   } else if (v == "hold" || v == "release") {
     int16_t vk = 0;
     HeldKeyOf(a[0].text, vk);

@@ -101,6 +101,12 @@ void ScriptedFiles::ConfirmPageSetup(std::function<void(TPrint&)> change) {
 
 void ScriptedFiles::CancelPageSetup() { pageAnswers_.push_back(PageAnswer{false, {}}); }
 
+void ScriptedFiles::ConfirmPrint(PrintChoice choice) {
+  printAnswers_.push_back(std::make_unique<PrintChoice>(std::move(choice)));
+}
+
+void ScriptedFiles::CancelPrint() { printAnswers_.push_back(nullptr); }
+
 void ScriptedFiles::SetPrinters(const TPrint& defaultPrinter, std::vector<std::string> others) {
   defaultPrinter_ = defaultPrinter;
   otherPrinters_ = std::move(others);
@@ -116,7 +122,7 @@ void ScriptedFiles::Fail(const std::string& message) {
 
 bool ScriptedFiles::Clean() const {
   return failures_.empty() && nextFileAnswer_ == fileAnswers_.size() &&
-         nextPageAnswer_ == pageAnswers_.size();
+         nextPageAnswer_ == pageAnswers_.size() && nextPrintAnswer_ == printAnswers_.size();
 }
 
 std::string ScriptedFiles::Report() const {
@@ -126,6 +132,9 @@ std::string ScriptedFiles::Report() const {
     out += "the file dialog answer " +
            (fileAnswers_[i]->cancel_ ? std::string("cancel") : Quote(fileAnswers_[i]->path_)) +
            " was not used\n";
+  if (nextPrintAnswer_ < printAnswers_.size())
+    out += std::to_string(printAnswers_.size() - nextPrintAnswer_) +
+           " print dialog answers were not used\n";
   if (nextPageAnswer_ < pageAnswers_.size())
     out += std::to_string(pageAnswers_.size() - nextPageAnswer_) +
            " page set-up answers were not used\n";
@@ -226,6 +235,18 @@ bool ScriptedFiles::PageSetup(TPrint* record) {
   shown.result = *record;
   pageSetups_.push_back(shown);
   return shown.confirmed;
+}
+
+bool ScriptedFiles::PrintDialog(TPrint*, std::string_view documentName, PrintChoice* choice) {
+  printDialogs_.emplace_back(documentName);
+  if (nextPrintAnswer_ >= printAnswers_.size()) {
+    Fail("unexpected print dialog: cancelled");
+    return false;
+  }
+  const std::unique_ptr<PrintChoice>& answer = printAnswers_[nextPrintAnswer_++];
+  if (!answer) return false;
+  *choice = *answer;
+  return true;
 }
 
 // ---- The program's folder ---------------------------------------------------

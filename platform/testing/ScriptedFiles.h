@@ -108,6 +108,13 @@ class ScriptedFiles final : public FileDialogPresenter, public PrintPresenter {
   void ConfirmPageSetup(std::function<void(TPrint&)> change = {});
   void CancelPageSetup();
 
+  // The next print dialog is confirmed with this choice (pages, copies and,
+  // for the PDF file, its path), or cancelled.
+  void ConfirmPrint(PrintChoice choice);
+  void CancelPrint();
+  // The print dialogs shown: the document names.
+  const std::vector<std::string>& PrintDialogs() const { return printDialogs_; }
+
   // The printers there are: the default one's settings (its name among them)
   // and the names of the others. The PDF file ("") is always there.
   void SetPrinters(const TPrint& defaultPrinter, std::vector<std::string> others = {});
@@ -127,6 +134,7 @@ class ScriptedFiles final : public FileDialogPresenter, public PrintPresenter {
   void DefaultPrinter(TPrint* record) override;
   bool HasPrinter(std::string_view name) override;
   bool PageSetup(TPrint* record) override;
+  bool PrintDialog(TPrint* record, std::string_view documentName, PrintChoice* choice) override;
 
  private:
   struct PageAnswer {
@@ -142,6 +150,9 @@ class ScriptedFiles final : public FileDialogPresenter, public PrintPresenter {
   size_t nextFileAnswer_ = 0;
   std::vector<PageAnswer> pageAnswers_;
   size_t nextPageAnswer_ = 0;
+  std::vector<std::unique_ptr<PrintChoice>> printAnswers_;  // null: cancel
+  size_t nextPrintAnswer_ = 0;
+  std::vector<std::string> printDialogs_;
   TPrint defaultPrinter_{};
   std::vector<std::string> otherPrinters_;
   std::vector<FileDialogRecord> fileDialogs_;

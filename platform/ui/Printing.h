@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "platform/core/Types.h"
+#include "platform/draw/QuickDraw.h"
 
 // ---- The record -------------------------------------------------------------
 
@@ -109,8 +110,50 @@ Boolean PrValidate(Handle record);
 // again).
 Boolean PrStlDialog(Handle record);
 
-// Printing pages (opening a job on a record, its pages, ending it) comes here,
-// with the print presenter carrying the job to QPrinter.
+// ---- Printing a document -------------------------------------------------------
+//
+//   PrintJob* job = PrOpenDoc(record, "BOARD.QBD", 72);   // the print dialog
+//   if (!job) return;                                      // cancelled or failed
+//   for (each page p of the choice) { PrOpenPage(job); ...draw on PrJobPort(job)...; PrClosePage(job); }
+//   PrCloseDoc(job);                                       // the file or the spooler
+//
+// The job's port draws in units of 1 / unitsPerInch inch; its portRect is the
+// printable area of the page in those units, from (0, 0). The PDF file is
+// written through the safe writer when the document closes.
+
+// What the person chose in the print dialog.
+struct PrintChoice {
+  int16_t firstPage = 1;
+  int16_t lastPage = 9999;
+  int16_t copies = 1;
+  // When the record's printer is the PDF file: where it is written.
+  std::string pdfPath;
+};
+
+struct PrintJob;
+class QPagedPaintDevice;
+
+// Print Manager result codes.
+enum : int16_t { kPrintAborted = 128 };
+
+// Shows the print dialog on the record (validated first) and opens the job;
+// null when the person cancelled (PrError() kPrintAborted) or the printer
+// could not be opened (another code).
+PrintJob* PrOpenDoc(Handle record, std::string_view documentName, double unitsPerInch);
+GrafPtr PrJobPort(PrintJob* job);
+const PrintChoice& PrJobChoice(const PrintJob* job);
+// The printer's resolution in dots per inch, and the printable area in
+// points (1/72 inch).
+int16_t PrJobResolution(const PrintJob* job);
+Rect PrJobPageRect(const PrintJob* job);
+// Begins the next page (the first one is already there); resets the port's
+// origin. Ends it (nothing is sent before PrCloseDoc).
+OSErr PrOpenPage(PrintJob* job);
+OSErr PrClosePage(PrintJob* job);
+// Ends the job: the PDF file is written, or the printer gets the pages. The
+// number of pages printed, -1 when the file could not be written (PrError()).
+int32_t PrCloseDoc(PrintJob* job);
+OSErr PrError();
 
 // ---- The print presenter ----------------------------------------------------
 
@@ -125,6 +168,13 @@ class PrintPresenter {
   // Shows the page set-up dialog on a valid record; true when confirmed, with
   // the changes in the record.
   virtual bool PageSetup(TPrint* record) = 0;
+  // The print dialog on a valid record: true when confirmed, with the
+  // printer and sheet in the record and the pages, copies and (for the PDF
+  // file) the path in the choice. Without one, printing is cancelled.
+  virtual bool PrintDialog(TPrint* record, std::string_view documentName, PrintChoice* choice);
+  // A device printing on the record's system printer, owned by the caller;
+  // null when there is none.
+  virtual QPagedPaintDevice* OpenPrinter(const TPrint& record, const PrintChoice& choice);
 };
 
 PrintPresenter* GetPrintPresenter();

@@ -27,6 +27,7 @@
 #include "kit/BitStrings.h"
 #include "platform/core/Strings.h"
 #include "platform/testing/Testing.h"
+#include "tests/board/outputs/printing/PdfTools.h"
 #include "tests/board/support/ReportFixture.h"
 #include "tests/board/support/ScriptedRun.h"
 
@@ -357,6 +358,53 @@ TEST(BoardEditor, EveryReportOfADesignThroughTheMenus) {
   std::string expected = ReportGolden("ipc-mac.txt");
   expected.replace(expected.find("JOB   REPORTS"), 13, "JOB   reports.QBD");
   EXPECT_EQ(ipc, expected);
+}
+
+// Printing the report board through the File menu into PDF files: the
+// first fabrication tool, the parts list and the net list, each checked by
+// qpdf and read by pdftotext; a cancelled print dialog prints nothing; then
+// Layout > Get Drill Table builds the table of the board's drill template.
+TEST(BoardEditor, PrintsAndTheDrillTableThroughTheMenus) {
+  if (!pdf_tools::HaveAll()) GTEST_FAIL() << pdf_tools::kMissing;
+  ScratchFolder scratch;
+  SaveReportBoard(scratch.File("reports.QBD"), [](DesignRecord* g) {
+    std::memset(g->fabTools, 0, sizeof g->fabTools);
+    for (int layer : {0, 2, 3}) BitSet(g->fabTools[0].bits, layer);
+    // References the parts list's sort takes without a question.
+    const char* refs[] = {"U1", "R1", "C1", "J1", "??", "??"};
+    int i = 0;
+    for (Handle h = g->objectListHead; h; h = HandleAs<DesignObject>(h)->next)
+      design_fixture::Intern(g, refs[i++], &HandleAs<DesignObject>(h)->refDes);
+  });
+  const std::string script =
+      "expect-window 264 1\n"
+      "page-setup\n"
+      "choose 2213\n"
+      "print \"fab.pdf\"\n"
+      "choose 2271\n"
+      "expect-file \"fab.pdf\"\n"
+      "print \"parts.pdf\"\n"
+      "choose 2276\n"
+      "print \"nets.pdf\" pages 1 1 copies 2\n"
+      "choose 2275\n"
+      "print-cancel\n"
+      "choose 2276\n"
+      "choose 2551\n"
+      "dialog 260\n  hit 2\nend\n"
+      "quit\n";
+  RunResult r = RunScript(scratch, "print.script", script, {"reports.QBD"});
+  ASSERT_EQ(r.exitCode, 0) << r.errors;
+  std::string report;
+  for (const char* pdf : {"fab.pdf", "parts.pdf", "nets.pdf"})
+    EXPECT_TRUE(pdf_tools::Check(scratch.File(pdf), &report)) << pdf << report;
+  // The board runs from h 480 to 14125 and v 10480 to 16520: 2 by 2 pages of
+  // 8 by 10.5 inches.
+  EXPECT_EQ(pdf_tools::Pages(scratch.File("fab.pdf")), 4);
+  const std::string parts = pdf_tools::Text(scratch.File("parts.pdf"));
+  EXPECT_TRUE(std::regex_search(parts, std::regex(R"(PARTS LIST for: reports\.QBD)"))) << parts;
+  EXPECT_TRUE(std::regex_search(parts, std::regex(R"(LM358\s+U1)"))) << parts;
+  const std::string nets = pdf_tools::Text(scratch.File("nets.pdf"));
+  EXPECT_TRUE(std::regex_search(nets, std::regex(R"(OUT_SIGNAL_LONG\s+10K\s+R1\s+2)"))) << nets;
 }
 
 // Pen plots of the report board through the File menu: the fabrication

@@ -51,6 +51,16 @@ static_assert(sizeof(PrintTrailer) == 42);
 static_assert(offsetof(PrintTrailer, flags) == 6);
 static_assert(offsetof(PrintTrailer, printRecord) == 20);
 
+// One size of the drill templates: how many holes have it and the symbol
+// number they carry (1..32 in the order the sizes were met).
+struct DrillSymbolSlot {
+  int16_t size;
+  int16_t count;
+  int16_t number;
+  int16_t spare;
+};
+static_assert(sizeof(DrillSymbolSlot) == 8);
+
 // The first 36 bytes of the stored block, as the design file reader takes
 // them before the rest.
 struct StoredDesignHeader {
@@ -172,7 +182,10 @@ struct DesignRecord {
   PrintSettings printSettings;             //  526  *PRINTPREFS
   int16_t minimumAnnularRing;              //  574  *MINLAND=
   uint8_t textLayerSet[4];                 //  576  *LAYERTXTFLAGS
-  uint8_t reserved580[596];                //  580
+  DrillSymbolSlot drillSizeTable[32];      //  580 symbol numbers of the drill templates' sizes
+  int16_t drillSizeCount;                  //  836 entries of it in use
+  uint8_t solderMaskOptions[3];            //  838 all vias, line graphics, leave out selected
+  uint8_t reserved841[335];                //  841
   Point viewOrigin;                        // 1176  *PPANEORIGINXY
   int16_t viewScale;                       // 1180  2..100 (*PPANESCALE)
   int16_t docVersion;                      // 1182  *DOCVERSION
@@ -268,7 +281,10 @@ QUORL_STORED_AT(settingsCopyValue, 328);
 QUORL_STORED_AT(printSettings, 526);
 QUORL_STORED_AT(minimumAnnularRing, 574);
 QUORL_STORED_AT(textLayerSet, 576);
-QUORL_STORED_AT(reserved580, 580);
+QUORL_STORED_AT(drillSizeTable, 580);
+QUORL_STORED_AT(drillSizeCount, 836);
+QUORL_STORED_AT(solderMaskOptions, 838);
+QUORL_STORED_AT(reserved841, 841);
 QUORL_STORED_AT(viewOrigin, 1176);
 QUORL_STORED_AT(viewScale, 1180);
 QUORL_STORED_AT(docVersion, 1182);

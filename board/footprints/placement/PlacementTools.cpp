@@ -60,17 +60,6 @@ void DrawWithTool(DesignRecord* design, Point click, int16_t mode) {
   MarkDesignChanged();
 }
 
-// INT becomes the current channel, keeping the rotation of the channel it
-// replaces, and the placement buffer is to be filled from it anew.
-void SwitchToInternalChannel() {
-  const int16_t rotation = ChannelRotationStep();
-  if (gLibraryChannelIndex != kChannelInternal) SwitchLibraryChannel(kChannelInternal);
-  SetChannelRotationStep(rotation);
-  if (gPlacementBuffer.internalFootprint || gPlacementBuffer.sourceChannel != kChannelInternal)
-    FreePlacementBuffer();
-  MarkLibraryListChanged();
-}
-
 // The internal footprint of the design's current tool, built at the origin.
 bool BuildInternalFootprint(DesignRecord* design) {
   if (ToolElementKind(design) == 0) return false;
@@ -91,6 +80,15 @@ uint8_t EditCommands(MenuCommandContext* context) {
 }
 
 }  // namespace
+
+void SwitchToInternalChannel() {
+  const int16_t rotation = ChannelRotationStep();
+  if (gLibraryChannelIndex != kChannelInternal) SwitchLibraryChannel(kChannelInternal);
+  SetChannelRotationStep(rotation);
+  if (gPlacementBuffer.internalFootprint || gPlacementBuffer.sourceChannel != kChannelInternal)
+    FreePlacementBuffer();
+  MarkLibraryListChanged();
+}
 
 void PlaceFootprintAtClick(DesignRecord* design, const WindowMessage* message) {
   if (gLibraryChannelIndex != kChannelInternal) {

@@ -31,4 +31,8 @@ void RebuildToolFootprint(DesignRecord* design);
 // current channel with the rotation of the channel it replaces.
 void UseGeneratedFootprint(DesignRecord* design);
 
+// INT becomes the current channel, keeping the rotation of the channel it
+// replaces, and the placement buffer is to be filled from it anew.
+void SwitchToInternalChannel();
+
 void InstallFootprintCreation();

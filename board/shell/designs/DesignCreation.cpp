@@ -110,6 +110,9 @@ void FreeRecordContents(DesignRecord* design) {
   design->fourthNumberPool = 0;
   if (design->labelPool) DisposeStringPool(design->labelPool);
   design->labelPool = 0;
+  // The print record the design printed with (made when it first printed).
+  if (IsValidHandle(design->printTrailer.printRecord)) DisposeHandle(design->printTrailer.printRecord);
+  design->printTrailer.printRecord = 0;
   // The list's header comes from a shared pool, not from the design's pool.
   if (design->textStyles) DisposeTextStyleList(design->textStyles);
   design->textStyles = nullptr;

@@ -33,6 +33,7 @@ void (*gCloseLibraryChannelHook)() = nullptr;
 void (*gCloseLibraryCommandHook)() = nullptr;
 void (*gDeleteLibraryFootprintHook)() = nullptr;
 void (*gPlotToolsCommandHook)(int16_t windowKind, bool checkTools) = nullptr;
+void (*gPrintCommandHook)(int16_t windowKind, uint16_t id) = nullptr;
 void (*gRouteImportCommandHook)(uint16_t id) = nullptr;
 void (*gRouterExportCommandHook)(uint16_t id) = nullptr;
 void (*gListImportCommandHook)(uint16_t id) = nullptr;
@@ -388,6 +389,15 @@ uint8_t DoFileMenu(int16_t kind, uint16_t id, WindowSettings* settings) {
     case 2234:
       if (!gPlotToolsCommandHook) break;
       if (design) gPlotToolsCommandHook(kind, id == 2234);
+      return 1;
+    case 2213:
+    case 2271:
+    case 2272:
+    case 2275:
+    case 2276:
+    case 2278:
+      if (!gPrintCommandHook) break;
+      if (design) gPrintCommandHook(kind, id);
       return 1;
     case 2263:
       ImportFirstGenCommand();

@@ -47,6 +47,10 @@ extern void (*gDeleteLibraryFootprintHook)();
 // Export "Plotter FAB File..." and "Plotter CHK File..." (check-print tools):
 // installed by the pen plotter; without it they are not available.
 extern void (*gPlotToolsCommandHook)(int16_t windowKind, bool checkTools);
+// File > Printer Setup (2213) and Print > the tools (2271, 2272), the net and parts lists (2275,
+// 2276) and the library (2278): installed by the printing code; without it
+// they are not available.
+extern void (*gPrintCommandHook)(int16_t windowKind, uint16_t id);
 void CloseExternalLibraryChannels();
 
 // Import > the router items (2258-2260) on the current design; the routing

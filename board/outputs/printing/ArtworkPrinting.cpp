@@ -1,0 +1,142 @@
+#include "board/outputs/printing/ArtworkPrinting.h"
+
+#include <cstring>
+#include <string>
+
+#include "board/database/connectivity/ConnectivityState.h"
+#include "board/database/connectivity/NetDrawing.h"
+#include "board/database/records/BoardPredicates.h"
+#include "board/editing/drawing/DesignDrawing.h"
+#include "board/shell/designs/DesignBounds.h"
+#include "board/shell/designs/DesignState.h"
+#include "board/shell/dialogs/CommonDialogs.h"
+#include "platform/core/Strings.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/Printing.h"
+
+namespace {
+
+constexpr double kBoardUnitsPerInch = 1000.0;
+
+// Integer division truncating towards zero, as the page grid divides.
+int32_t TileOf(int32_t v, int32_t size) { return size > 0 ? v / size : 0; }
+
+// Holds the 1:1 drawing scale and the printing state while a job draws:
+// every layer of a tool prints, whether the window shows it or not.
+class PrintingState {
+ public:
+  PrintingState() : zoom_(gZoomScale), allLayers_(gAllLayersMode) {
+    gZoomScale = 10;
+    gPrinting = 1;
+    gAllLayersMode = true;
+  }
+  ~PrintingState() {
+    gZoomScale = zoom_;
+    gPrinting = 0;
+    gAllLayersMode = allLayers_;
+  }
+
+ private:
+  int16_t zoom_;
+  decltype(gAllLayersMode) allLayers_;
+};
+
+std::string DocumentName(const DesignRecord* design) {
+  std::string name = PStrToString(design->fileSpec.name);
+  return name.empty() ? PStrToString(design->name) : name;
+}
+
+}  // namespace
+
+PrintTiling TileBoard(const Rect& b, int32_t w, int32_t h) {
+  PrintTiling t{};
+  t.top = TileOf(b.top, h);
+  t.left = TileOf(b.left, w);
+  t.rows = TileOf(b.bottom, h) - t.top + 1;
+  t.columns = TileOf(b.right, w) - t.left + 1;
+  return t;
+}
+
+Handle DesignPrintRecord(DesignRecord* design) {
+  Handle& record = design->printTrailer.printRecord;
+  if (IsValidHandle(record)) {
+    PrValidate(record);
+    return record;
+  }
+  record = NewPrintRecord();
+  return record;
+}
+
+void ShowPrintError(int16_t code) {
+  if (code == 0) return;
+  ShowErrorAlert("# " + std::to_string(code) + kPrintErrorTail);
+}
+
+void CheckPrintAbort(bool* cancel) {
+  if (IsEscapeKeyDown()) *cancel = true;
+}
+
+void PrintDocument(DesignRecord* design, const LayerSet6* tools, bool* cancel) {
+  if (!design || !tools || !cancel) return;
+  const Handle record = DesignPrintRecord(design);
+  if (!record) {
+    ShowErrorAlert(kPrintMemoryMessage);
+    return;
+  }
+  int32_t scale = design->printSettings.scale;
+  if (scale <= 0) scale = 100;
+  PrintJob* job = PrOpenDoc(record, DocumentName(design), kBoardUnitsPerInch * 100.0 / scale);
+  if (!job) {
+    if (PrError() != kPrintAborted) ShowErrorAlert(kPrintDriverMessage);
+    *cancel = true;
+    return;
+  }
+  Rect board{};
+  if (design->displayFlags[0]) GetOutlineTemplateBounds(&board);
+  if (!design->displayFlags[0] || board.right <= board.left) ComputeObjectsBounds(&board);
+  const Point origin = design->printSettings.origin;
+  const Rect moved{int16_t(board.top - origin.v), int16_t(board.left - origin.h),
+                   int16_t(board.bottom - origin.v), int16_t(board.right - origin.h)};
+  const GrafPtr port = PrJobPort(job);
+  const int32_t w = port->portRect.right - port->portRect.left;
+  const int32_t h = port->portRect.bottom - port->portRect.top;
+  const PrintTiling tiling = TileBoard(moved, w, h);
+  const PrintChoice& choice = PrJobChoice(job);
+
+  PrintingState state;
+  const GrafPtr saved = GetPort();
+  bool failed = false;
+  for (int16_t t = 1; t <= kToolsOffered && !*cancel && !failed; ++t) {
+    const LayerSet6& tool = tools[t - 1];
+    if (!ToolIsSelected(tool)) continue;
+    for (int32_t p = 1; p <= tiling.PagesPerTool() && !*cancel && !failed; ++p) {
+      if (p < choice.firstPage || p > choice.lastPage) continue;
+      const int32_t c = (p - 1) / tiling.rows, r = (p - 1) % tiling.rows;
+      const int32_t pageLeft = (tiling.left + c) * w + origin.h;
+      const int32_t pageTop = (tiling.top + r) * h + origin.v;
+      const Rect area{int16_t(pageTop - 8), int16_t(pageLeft - 8), int16_t(pageTop + h + 8),
+                      int16_t(pageLeft + w + 8)};
+      for (int16_t k = 1; k <= choice.copies && !*cancel && !failed; ++k) {
+        if (OSErr err = PrOpenPage(job)) {
+          ShowPrintError(err);
+          failed = true;
+          break;
+        }
+        SetPort(port);
+        SetOrigin(int16_t(pageLeft), int16_t(pageTop));
+        ResetPen();
+        for (int16_t layer = kDataLayerCount; layer >= 1 && !*cancel; --layer) {
+          if (!ToolHasLayer(tool, layer)) continue;
+          DrawDesignLayerPlain(design, layer, area);
+          CheckPrintAbort(cancel);
+        }
+        if (OSErr err = PrClosePage(job)) {
+          ShowPrintError(err);
+          failed = true;
+        }
+      }
+    }
+  }
+  SetPort(saved);
+  if (PrCloseDoc(job) < 0) ShowPrintError(PrError());
+}

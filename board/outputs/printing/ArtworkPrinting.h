@@ -1,0 +1,47 @@
+// Printing a board design: every selected fabrication (or check-print) tool
+// becomes a run of pages on which its data layers are drawn at the design's
+// print scale, tiled over as many sheets as the board needs (down each
+// column first); and the print error report the list printing shares.
+//
+//   FabToolSet tools[32];  ...copied from the design, selected tools marked...
+//   PrintDocument(design, tools, &gPlotOutputFailed);
+#pragma once
+
+#include <cstdint>
+
+#include "board/database/records/DesignRecord.h"
+#include "board/database/records/FabTools.h"
+#include "platform/core/Memory.h"
+
+inline constexpr const char kPrintMemoryMessage[] =
+    "There was not enough memory available to complete the print job.";
+inline constexpr const char kPrintDriverMessage[] =
+    "Unable to print. There is a problem with the print driver.";
+inline constexpr const char kPrintScaleMessage[] =
+    "Unable to print.  The output scale and/or printer resolution is too high.";
+inline constexpr const char kPrintErrorTail[] =
+    " The shown print error was encountered and printing may not complete.";
+
+// The tiling of the board rectangle over pages (window units, the board's
+// units at the print scale): the tiles' first row and column and how many.
+struct PrintTiling {
+  int32_t top, left;
+  int32_t rows, columns;
+  int32_t PagesPerTool() const { return rows * columns; }
+};
+// Tiles of board rectangle b (already moved by the print origin) on pages of
+// w by h units; integer division as the page grid of the window has it.
+PrintTiling TileBoard(const Rect& b, int32_t w, int32_t h);
+
+// The print record the design prints with: its own when valid, else a new one
+// for the default printer, which it then keeps. 0 without memory.
+Handle DesignPrintRecord(DesignRecord* design);
+
+// Prints the selected tools of the 32 (1..30 are printed). *cancel is set
+// when the person cancels or presses Escape.
+void PrintDocument(DesignRecord* design, const LayerSet6* tools, bool* cancel);
+
+// "# <code> The shown print error ..."; nothing for 0.
+void ShowPrintError(int16_t code);
+// Sets *cancel when the Escape key is down.
+void CheckPrintAbort(bool* cancel);

@@ -1,0 +1,88 @@
+#include "board/outputs/printing/PrintCommands.h"
+
+#include <cstring>
+
+#include "board/outputs/printing/ArtworkPrinting.h"
+#include "board/outputs/printing/ListPrinting.h"
+#include "board/outputs/tooling/DrillTable.h"
+#include "board/shell/app/Dispatcher.h"
+#include "board/shell/designs/DesignBounds.h"
+#include "board/shell/designs/DesignState.h"
+#include "board/shell/app/MenuAdjust.h"
+#include "board/shell/menus/FileMenu.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/Printing.h"
+
+namespace {
+
+constexpr uint16_t kLayoutGroup = 2500;
+constexpr uint16_t kGetDrillTableCommand = 2551;
+
+MenuGroupHandler gOtherLayoutCommands = nullptr;
+
+uint8_t LayoutCommands(MenuCommandContext* context) {
+  if (context->id == kGetDrillTableCommand && context->kind == kDesignWindowKind) {
+    GetDrillTableCommand();
+    return 1;
+  }
+  return gOtherLayoutCommands ? gOtherLayoutCommands(context) : 0;
+}
+
+// The design's output selector while a list prints.
+void SetOutputSelector(DesignRecord* design, int16_t selector) { design->printKind = selector; }
+
+}  // namespace
+
+bool DoPrinterSetup() {
+  DesignRecord* design = gCurrentDesign;
+  if (!design) return false;
+  Handle& record = design->printTrailer.printRecord;
+  if (IsKeyDown(kVKControl) && IsKeyDown(kVKShift) && IsValidHandle(record)) {
+    DisposePrintRecord(record);
+    record = 0;
+  }
+  if (!DesignPrintRecord(design) || !PrStlDialog(record)) return false;
+  int16_t& scale = design->printSettings.scale;
+  if (scale <= 0) scale = 100;
+  if (scale < 10) scale = 10;
+  gPrinterSetUpDone = 1;
+  return true;
+}
+
+void PrintCommand(int16_t windowKind, uint16_t id) {
+  DesignRecord* design = gCurrentDesign;
+  if (!design) return;
+  gPlotOutputFailed = false;
+  switch (id) {
+    case 2213:
+      DoPrinterSetup();
+      break;
+    case 2271:
+    case 2272: {
+      SetOutputSelector(design, kReportArtwork);
+      LayerSet6 tools[kToolSlots];
+      std::memcpy(tools, id == 2271 ? design->fabTools : design->checkTools, sizeof tools);
+      PrintDocument(design, tools, &gPlotOutputFailed);
+      MarkWindowDocumentDirty(windowKind);
+      break;
+    }
+    case 2275:
+    case 2276:
+    case 2278: {
+      const int16_t kind =
+          id == 2275 ? kReportNetList : id == 2276 ? kReportPartsList : kReportCatalogue;
+      SetOutputSelector(design, kind);
+      PrintTextReport(design, kind, 0);
+      SetOutputSelector(design, kReportArtwork);
+      break;
+    }
+  }
+}
+
+void InstallPrintCommands() {
+  gPrintCommandHook = PrintCommand;
+  if (GetMenuGroupHandler(kLayoutGroup) != LayoutCommands) {
+    gOtherLayoutCommands = GetMenuGroupHandler(kLayoutGroup);
+    SetMenuGroupHandler(kLayoutGroup, LayoutCommands);
+  }
+}

@@ -1,0 +1,18 @@
+// The board editor's print commands and the manufacturing commands of the
+// Layout menu, installed at start-up.
+//
+//   InstallPrintCommands();   // File > Print > ..., Layout > Get Drill Table
+#pragma once
+
+#include <cstdint>
+
+// File > 2213 the printer set-up; Print: 2271 the fabrication tools, 2272 the check-print tools, 2275
+// the net list, 2276 the parts list, 2278 the library of the channel shown.
+void PrintCommand(int16_t windowKind, uint16_t id);
+
+// File > "Printer Setup...": the page set-up of the design's print record
+// (a new one for the default printer with Ctrl and Shift held), then the
+// output scale; true when done, after which the Print items are offered.
+bool DoPrinterSetup();
+
+void InstallPrintCommands();

@@ -1,0 +1,244 @@
+#include "board/outputs/tooling/Masks.h"
+
+#include <vector>
+
+#include "board/database/records/BoardPredicates.h"
+#include "board/database/records/DesignRecords.h"
+#include "board/database/records/TextRecord.h"
+#include "board/outputs/tooling/ToolingInternal.h"
+#include "board/shell/designs/DesignState.h"
+#include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/support/ShellUtilities.h"
+#include "kit/BitStrings.h"
+#include "kit/ElementArray.h"
+
+bool (*gSolderMaskOptionsHook)(uint8_t options[3]) = nullptr;
+
+namespace {
+
+constexpr int16_t kLineKind = 7;
+constexpr int16_t kRectangleKind = 27;
+constexpr int16_t kOvalKind = 28;
+constexpr int16_t kLinePadKind = 44;
+constexpr uint16_t kClearFlags = 0x8000 >> kElementClearBit;
+// A link flag bit: the link is a thermal connection.
+constexpr int32_t kThermalLinkBit = 9;
+
+bool IsRoundPadKind(int16_t k) {
+  return k == 1 || k == 2 || k == 3 || k == 12 || k == 40 || k == 41 || k == 45 || k == 46;
+}
+bool IsSquarePadKind(int16_t k) {
+  return k == 4 || k == 5 || k == 6 || k == 42 || k == 43 || k == 47 || k == 48;
+}
+bool IsLineOrArcKind(int16_t k) {
+  return k == 7 || k == 33 || k == 34 || k == 37 || k == 38 || k == 44 || (k >= 56 && k <= 60);
+}
+
+// An oval or a rectangle filling the box.
+DesignElement BoxShape(int16_t kind, int16_t pen, Rect box, int16_t layer, uint16_t flags) {
+  DesignElement e;
+  SetElement(&e, pen, int16_t(box.right - box.left), int16_t(box.bottom - box.top), 0, 0, flags,
+             kind, layer, Point{box.top, box.left}, box);
+  return e;
+}
+
+Rect OffsetBy(Rect r, Point at) {
+  return Rect{int16_t(r.top + at.v), int16_t(r.left + at.h), int16_t(r.bottom + at.v),
+              int16_t(r.right + at.h)};
+}
+
+// The via's stack rectangle around its point, grown by the clearance; false
+// for a via that is not drilled and connected.
+bool ViaBox(const DesignRecord* design, const TieRecord& tie, int16_t clearance, Rect* box) {
+  if (tie.kind != kTieVia || tie.connectionCount < 1 || !BitTst(tie.viaFlags, kViaDrilledBit))
+    return false;
+  const int16_t stack = tie.viaStack;
+  const Rect r = stack >= 0 && stack < kViaStackCount ? design->viaStackRects[stack] : Rect{};
+  *box = GrownRect(OffsetBy(r, tie.point), clearance);
+  return true;
+}
+
+// The elements of the objects on the source layer, each object's from last
+// to first; skip decides which objects take part.
+template <typename Skip, typename Visit>
+void ForEachSourceElement(DesignRecord* design, int16_t source, Skip&& skip, Visit&& visit) {
+  for (Handle h = design->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {
+    IdleSpinCursor();
+    const DesignObject* o = HandleAs<DesignObject>(h);
+    if (skip(o) || !IsValidHandle(o->elements)) continue;
+    for (int32_t i = o->elementCount; i-- > 0;) {
+      const DesignElement e = HandleAs<DesignElement>(HandleAs<DesignObject>(h)->elements)[i];
+      if (e.layer == source && !visit(e)) return;
+    }
+  }
+}
+
+// The segments of a link: from the start point to each corner with that
+// corner's width and layer, then to the end point with the end's.
+template <typename Visit>
+bool ForEachSegment(const LinkRecord& link, Visit&& visit) {
+  Point from = link.startPoint;
+  const int32_t corners =
+      IsValidHandle(link.corners)
+          ? std::min<int32_t>(link.cornerCount, GetHandleSize(link.corners) / kCornerSize)
+          : 0;
+  for (int32_t k = 0; k < corners; ++k) {
+    const TrackCorner c = HandleAs<TrackCorner>(link.corners)[k];
+    if (!visit(from, c.point, c.track)) return false;
+    from = c.point;
+  }
+  return visit(from, link.endPoint, link.end);
+}
+
+}  // namespace
+
+void MakeSolderMask(int16_t windowKind, int16_t sourceLayer, int16_t destinationLayer,
+                    int16_t clearance) {
+  DesignRecord* design = gCurrentDesign;
+  if (windowKind != kDesignWindowKind || !design) return;
+  ToolingObject t(design);
+  if (!t.Begin()) return;
+  uint8_t* options = design->solderMaskOptions;
+  if (gSolderMaskOptionsHook) {
+    uint8_t edited[3] = {options[0], options[1], options[2]};
+    if (!gSolderMaskOptionsHook(edited)) return;
+    std::copy(edited, edited + 3, options);
+  }
+  t.TakeNumber();
+
+  bool outOfMemory = false;
+  auto add = [&](const DesignElement& e) {
+    if (!t.Add(e)) outOfMemory = true;
+    return !outOfMemory;
+  };
+  ForEachSourceElement(
+      design, sourceLayer,
+      [&](const DesignObject* o) { return outOfMemory || BitTst(o->flags, kObjectSelectedBit); },
+      [&](const DesignElement& e) {
+        const Rect box = GrownRect(e.bounds, clearance);
+        if (IsRoundPadKind(e.kind)) return add(BoxShape(kOvalKind, clearance, box, destinationLayer, 0));
+        if (IsSquarePadKind(e.kind))
+          return add(BoxShape(kRectangleKind, clearance, box, destinationLayer, 0));
+        if (e.kind == kLinePadKind || (e.kind == kLineKind && options[kMaskLineGraphics])) {
+          DesignElement line;
+          SetElement(&line, int16_t(e.param[0] + 2 * clearance), e.param[1], e.param[2], 0, 0, 0,
+                     kLineKind, destinationLayer, e.point, box);
+          return add(line);
+        }
+        return true;
+      });
+  if (!outOfMemory && options[kMaskAllVias]) {
+    ForEachRecord<NetRecord>(design->netStore, [&](NetRecord* net, int32_t) {
+      ForEachRecord<TieRecord>(net->ties, [&](TieRecord* tie, int32_t) {
+        Rect box;
+        if (!outOfMemory && ViaBox(design, *tie, clearance, &box))
+          add(BoxShape(kOvalKind, clearance, box, destinationLayer, 0));
+      });
+    });
+  }
+  if (outOfMemory) {
+    // A mask missing openings would reach the board maker as if it were whole.
+    t.Discard();
+    ShowErrorAlert(kSolderMaskMemoryMessage);
+    return;
+  }
+  t.Fill(kSolderMaskName, destinationLayer, {kObjectNotPartBit});
+  if (t.elementCount() == 0) {
+    t.Discard();
+    ShowErrorAlert(kEmptySolderMaskMessage);
+    return;
+  }
+  t.LinkAtEnd();
+}
+
+void MakePlaneMask(int16_t windowKind, int16_t sourceLayer, int16_t destinationLayer,
+                   int16_t clearance) {
+  DesignRecord* design = gCurrentDesign;
+  if (windowKind != kDesignWindowKind || !design) return;
+  ToolingObject t(design);
+  if (!t.Begin()) return;
+  const bool addVias = ConfirmAlert(kMaskViasQuestion, "ADD", "NO") == 1;
+  t.TakeNumber();
+  Handle outline = 0;
+  for (Handle h = design->objectListHead; IsValidHandle(h) && !outline;
+       h = HandleAs<DesignObject>(h)->next)
+    if (BitTst(HandleAs<DesignObject>(h)->flags, kObjectOutlineBit)) outline = h;
+  if (!outline) {
+    ShowErrorAlert(kNoOutlineMessage);
+    return;
+  }
+
+  bool outOfMemory = false;
+  auto add = [&](const DesignElement& e) {
+    if (!t.Add(e)) outOfMemory = true;
+    return !outOfMemory;
+  };
+  auto clear = [&](int16_t kind, Rect box) {
+    return add(BoxShape(kind, clearance, box, destinationLayer, kClearFlags));
+  };
+  ForEachSourceElement(
+      design, sourceLayer, [&](const DesignObject*) { return outOfMemory; },
+      [&](const DesignElement& e) {
+        const Rect box = GrownRect(e.bounds, clearance);
+        if (IsRoundPadKind(e.kind)) return clear(kOvalKind, box);
+        if (IsSquarePadKind(e.kind)) return clear(kRectangleKind, box);
+        if (IsLineOrArcKind(e.kind)) {
+          DesignElement line = e;
+          line.param[0] = int16_t(e.param[0] + 2 * clearance);
+          StoreBitWord(line.flags, kClearFlags);
+          line.layer = destinationLayer;
+          line.bounds = box;
+          line.net = line.tie = 0;
+          return add(line);
+        }
+        return true;
+      });
+
+  ForEachRecord<NetRecord>(design->netStore, [&](NetRecord* net, int32_t) {
+    if (outOfMemory) return;
+    const bool onSource = sourceLayer >= 1 && sourceLayer <= 32 && BitTst(net->layers, sourceLayer - 1);
+    if (!onSource && !addVias) return;
+    const bool hideThermals = IsThermalRatHidden(net);
+    const ElementArray ties = net->ties, links = net->links;
+    if (addVias) {
+      ForEachRecord<TieRecord>(ties, [&](TieRecord* tie, int32_t) {
+        Rect box;
+        if (!outOfMemory && ViaBox(design, *tie, clearance, &box)) clear(kOvalKind, box);
+      });
+    }
+    ForEachRecord<LinkRecord>(links, [&](LinkRecord* link, int32_t) {
+      if (outOfMemory || (hideThermals && BitTst(link->flags, kThermalLinkBit))) return;
+      ForEachSegment(*link, [&](Point from, Point to, const TrackEnd& track) {
+        if (track.layer != sourceLayer) return true;
+        Rect span{std::min(from.v, to.v), std::min(from.h, to.h), std::max(from.v, to.v),
+                  std::max(from.h, to.h)};
+        DesignElement line;
+        SetElement(&line, int16_t(track.width + 2 * clearance), int16_t(to.h - from.h),
+                   int16_t(to.v - from.v), 0, 0, kClearFlags, kLineKind, destinationLayer, from,
+                   GrownRect(span, clearance));
+        return add(line);
+      });
+    });
+  });
+
+  for (TextRecord* text = design->textListHead; text && !outOfMemory; text = text->next) {
+    if (TextFlag(text, kTextNotVisible) || text->stored.layer != sourceLayer) continue;
+    clear(kRectangleKind, GrownRect(text->stored.bounds, clearance));
+  }
+
+  // The plane itself: dark over the outline and over every tooling object
+  // after it.
+  for (Handle h = outline; IsValidHandle(h) && !outOfMemory; h = HandleAs<DesignObject>(h)->next) {
+    const DesignObject* o = HandleAs<DesignObject>(h);
+    if (h != outline && !BitTst(o->flags, kObjectToolingBit)) continue;
+    add(BoxShape(kRectangleKind, 10, o->bounds, destinationLayer, 0));
+  }
+
+  if (outOfMemory) {
+    t.Discard();
+    ShowErrorAlert(kPlaneMaskMemoryMessage);
+    return;
+  }
+  t.Fill(kPlaneMaskName, destinationLayer, {kObjectToolingBit, kObjectNotPartBit});
+  t.LinkAtEnd();
+}

@@ -1,0 +1,125 @@
+#include "board/outputs/tooling/ToolingInternal.h"
+
+#include <algorithm>
+
+#include "board/editing/drawing/DesignDrawing.h"
+#include "board/editing/validation/DesignValidation.h"
+#include "board/shell/designs/DesignState.h"
+#include "kit/BitStrings.h"
+#include "kit/ElementArray.h"
+#include "kit/StringPool.h"
+#include "platform/core/BitArrays.h"
+#include "platform/core/Strings.h"
+
+ToolingObject::~ToolingObject() {
+  if (object_) Discard();
+}
+
+bool ToolingObject::Begin() {
+  Handle head = 0, tail = 0;
+  object_ = NewObjectHeader(&head, &tail);
+  bounds_ = Rect{0, 0, 0, 0};
+  return object_ != 0;
+}
+
+void ToolingObject::TakeNumber() {
+  if (!object_ || number_) return;
+  const int32_t bit = BitArrayTakeFree(design_->objectNumberPool);
+  number_ = bit < 0 ? 0 : int16_t(bit + 1);
+  HandleAs<DesignObject>(object_)->number = number_;
+}
+
+bool ToolingObject::Add(const DesignElement& element) {
+  if (!object_ || !AppendElement(object_, &element)) return false;
+  AddToBounds(&bounds_, element.bounds);
+  return true;
+}
+
+int16_t ToolingObject::elementCount() const {
+  return object_ ? HandleAs<DesignObject>(object_)->elementCount : 0;
+}
+
+void ToolingObject::Fill(std::string_view name, int16_t destination,
+                         std::initializer_list<int32_t> flagBits) {
+  if (!object_) return;
+  destination_ = destination;
+  Str255 text;
+  CToPStr(std::string(name).c_str(), text);
+  NameEntry entry{};
+  InternNameEntry(text, &entry, design_->labelPool);
+  DesignObject* o = HandleAs<DesignObject>(object_);
+  o->name = entry;
+  o->bounds = bounds_;
+  o->datum = Point{bounds_.top, bounds_.left};
+  std::fill(std::begin(o->layers), std::end(o->layers), uint8_t(0));
+  if (destination >= 1 && destination <= 32) BitSet(o->layers, destination - 1);
+  for (int32_t bit : flagBits) BitSet(o->flags, bit);
+}
+
+void ToolingObject::Linked() {
+  if (destination_ >= 1 && destination_ <= 32) BitSet(design_->objectLayerSet, destination_ - 1);
+  BitSet(design_->designFlags, kDesignChangedBit);
+  object_ = 0;
+  number_ = 0;
+}
+
+void ToolingObject::LinkAtEnd() {
+  if (!object_) return;
+  Handle last = design_->objectListTail;
+  if (!IsValidHandle(last)) {
+    last = design_->objectListHead;
+    while (IsValidHandle(last) && IsValidHandle(HandleAs<DesignObject>(last)->next))
+      last = HandleAs<DesignObject>(last)->next;
+  }
+  if (IsValidHandle(last))
+    HandleAs<DesignObject>(last)->next = object_;
+  else
+    design_->objectListHead = object_;
+  design_->objectListTail = object_;
+  Linked();
+}
+
+void ToolingObject::LinkAtFront() {
+  if (!object_) return;
+  HandleAs<DesignObject>(object_)->next = design_->objectListHead;
+  design_->objectListHead = object_;
+  if (!design_->objectListTail) design_->objectListTail = object_;
+  Linked();
+}
+
+void ToolingObject::Discard() {
+  if (!object_) return;
+  DesignObject* o = HandleAs<DesignObject>(object_);
+  if (IsValidHandle(o->elements)) DisposeHandle(o->elements);
+  DisposeHandle(object_);
+  --gRecordCounts.objects;
+  if (number_ > 0) BitArrayClear(design_->objectNumberPool, number_ - 1);
+  object_ = 0;
+  number_ = 0;
+}
+
+std::string_view ToolingObjectName(DesignRecord* design, const DesignObject* object,
+                                   unsigned char* buffer) {
+  buffer[0] = 0;
+  GetNameEntryPString(object->name, design->labelPool, buffer);
+  return std::string_view(reinterpret_cast<const char*>(buffer + 1), buffer[0]);
+}
+
+void DeleteObjectsNamed(DesignRecord* design, std::string_view name) {
+  DeselectAllObjects(design);
+  DeselectAllTexts(design, nullptr);
+  Str255 buffer;
+  bool any = false;
+  for (Handle h = design->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {
+    DesignObject* o = HandleAs<DesignObject>(h);
+    if (ToolingObjectName(design, o, buffer) != name) continue;
+    BitSet(o->flags, kObjectSelectedBit);
+    any = true;
+  }
+  if (any) DeleteSelectedRecords(design);
+}
+
+Rect GrownRect(Rect r, int32_t d) {
+  auto clip = [](int32_t v) { return int16_t(std::clamp<int32_t>(v, -32768, 32767)); };
+  return Rect{clip(r.top - d), clip(r.left - d), clip(r.bottom + d), clip(r.right + d)};
+}

@@ -1,0 +1,87 @@
+// What the tooling constructions (templates, masks) share: a new object built
+// apart from the design's list, its number from the design's pool, and the
+// two ways it ends: linked into the list keeping its number, or discarded
+// with its number given back. Never both.
+//
+//   ToolingObject t(design);
+//   if (!t.Begin()) return;          // no object: the command ends silently
+//   t.TakeNumber();
+//   if (!t.Add(element)) { t.Discard(); ShowErrorAlert(...); return; }
+//   t.Fill("SOLDER MASK", destination, {kObjectNotPartBit});
+//   t.LinkAtEnd();
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+
+#include "board/database/records/DesignRecord.h"
+#include "board/database/records/DesignRecords.h"
+
+// Object flag bits (kit numbering) the constructions set or read.
+enum : int32_t {
+  kObjectSelectedBit = 0,
+  kObjectAreaBit = 4,       // drawn with the area tools
+  kObjectToolingBit = 5,    // drawn first; masks mark their clear shapes with it
+  kObjectNotPartBit = 2,    // a graphic object, not an electrical device
+  kObjectOutlineBit = 6,    // the board outline template
+  kObjectHiddenBit = 7,
+};
+// Element flag bit of a plane mask's clear shapes.
+constexpr int32_t kElementClearBit = 15;
+// Via flag bit of a drilled via.
+constexpr int32_t kViaDrilledBit = 7;
+
+class ToolingObject {
+ public:
+  explicit ToolingObject(DesignRecord* design) : design_(design) {}
+  ~ToolingObject();  // discards an object neither linked nor discarded
+  ToolingObject(const ToolingObject&) = delete;
+  ToolingObject& operator=(const ToolingObject&) = delete;
+
+  // A new object in a list of its own; false without memory.
+  bool Begin();
+  // The next free object number of the design, stored in the object.
+  void TakeNumber();
+  // Appends the element and takes its bounds into the object's; false (the
+  // object as it was) without memory.
+  bool Add(const DesignElement& element);
+  // Name (interned into the design's label pool), bounds and datum, the
+  // destination's layer bit and the flag bits.
+  void Fill(std::string_view name, int16_t destination, std::initializer_list<int32_t> flagBits);
+  // Links the object at the end (or the front) of the design's list; it keeps
+  // its number. The design's object layer union gains the destination and
+  // the design is marked changed.
+  void LinkAtEnd();
+  void LinkAtFront();
+  // Frees the object and gives its number back.
+  void Discard();
+
+  Handle object() const { return object_; }
+  int16_t elementCount() const;
+  const Rect& bounds() const { return bounds_; }
+
+ private:
+  void Linked();
+  DesignRecord* design_;
+  Handle object_ = 0;
+  int16_t number_ = 0;
+  int16_t destination_ = 0;
+  Rect bounds_{0, 0, 0, 0};  // the union starts from the zero rectangle
+};
+
+// Deletes every object of the design with this name (the selection is
+// cleared first; the clipboard is not touched).
+void DeleteObjectsNamed(DesignRecord* design, std::string_view name);
+// The object's name from the design's label pool.
+std::string_view ToolingObjectName(DesignRecord* design, const DesignObject* object,
+                                   unsigned char* buffer);
+// Rect grown by d on every side (d may be negative).
+Rect GrownRect(Rect r, int32_t d);
+// Every used slot of an element array, in index order.
+template <typename Record, typename Visit>
+void ForEachRecord(ElementArray array, Visit&& visit) {
+  int32_t index = 0;
+  void* p = nullptr;
+  while (array && NextUsedElement(array, &index, &p)) visit(static_cast<Record*>(p), index);
+}

@@ -1,0 +1,108 @@
+// Printing the artwork of a board to PDF: the tiling of the tiling examples
+// (one page per tool at full scale, rows by columns at 400 %), the page
+// range and the copies, the tools that are never printed, and the drawing
+// on the page, read back with qpdf and pdftoppm.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "board/outputs/printing/ArtworkPrinting.h"
+#include "board/shell/designs/DesignBounds.h"
+#include "platform/testing/ScriptedFiles.h"
+#include "platform/testing/Testing.h"
+#include "tests/board/outputs/printing/PdfTools.h"
+#include "tests/board/outputs/tooling/ToolingTestSupport.h"
+
+namespace {
+
+class ArtworkPrintTest : public PrintingTest {
+ protected:
+  // A board of 3.5 by 2 inches (v 1000..3000, h 1000..4500): a round pad of
+  // 200 mils on layer 2 in its top-left corner and a square one on layer 3
+  // in its bottom-right corner.
+  DesignRecord* OpenSmallBoard(int16_t scale) {
+    DesignRecord* design = OpenEmptyDesign();
+    Handle art = cad_fixture::AddObject(design, 1, "ART", "", "", false);
+    BitArraySet(design->objectNumberPool, 0);
+    report_fixture::AddElement(art, 1, 200, 0, 0, 0, 2, Point{1100, 1100}, 100);
+    report_fixture::AddElement(art, 4, 200, 0, 0, 0, 3, Point{2900, 4400}, 100);
+    HandleAs<DesignObject>(art)->bounds = Rect{1000, 1000, 3000, 4500};
+    HandleAs<DesignObject>(art)->layers[0] = 0x60;  // layers 2 and 3
+    std::memset(design->visibleLayers, 0, sizeof design->visibleLayers);  // printing shows all
+    design->printSettings.scale = scale;
+    for (LayerSet6& t : design->fabTools) std::memset(t.bits, 0, sizeof t.bits);
+    return design;
+  }
+  // Prints tools (selected, with their layers) of the design into the file.
+  std::string Print(DesignRecord* design, std::vector<std::pair<int, std::vector<int16_t>>> tools,
+                    PrintChoice choice = {}) {
+    LayerSet6 sets[32] = {};
+    for (const auto& [tool, layers] : tools) {
+      BitSet(sets[tool - 1].bits, 0);
+      for (int16_t layer : layers) BitSet(sets[tool - 1].bits, layer);
+    }
+    choice.pdfPath = scratch_.File("art.pdf");
+    files_->ConfirmPrint(choice);
+    bool cancel = false;
+    PrintDocument(design, sets, &cancel);
+    EXPECT_FALSE(cancel);
+    return choice.pdfPath;
+  }
+};
+
+TEST(PrintTiling, PagesRunOverTheBoardRectangle) {
+  // 3.5 by 2 inches on 8 by 10.5 inches: one page; at 400 % a page holds 2 by 2.625 inches.
+  PrintTiling one = TileBoard(Rect{1000, 1000, 3000, 4500}, 8000, 10500);
+  EXPECT_EQ(one.PagesPerTool(), 1);
+  PrintTiling four = TileBoard(Rect{1000, 1000, 3000, 4500}, 2000, 2625);
+  EXPECT_EQ(four.rows, 2);
+  EXPECT_EQ(four.columns, 3);
+  EXPECT_EQ(four.top, 0);
+}
+
+TEST_F(ArtworkPrintTest, TilingExamplesGiveTheirPageCounts) {
+  if (!pdf_tools::HaveAll()) GTEST_FAIL() << pdf_tools::kMissing;
+  struct Case {
+    const char* what;
+    int16_t scale;
+    std::vector<std::pair<int, std::vector<int16_t>>> tools;
+    PrintChoice choice;
+    int pages;
+  };
+  const Case cases[] = {
+      {"full scale: a page per tool", 100, {{1, {2}}, {2, {3}}}, {}, 2},
+      {"400 %: 2 rows by 3 columns", 400, {{1, {2, 3}}}, {}, 6},
+      {"pages 2 to 3 of every tool", 400, {{1, {2}}, {4, {3}}}, {2, 3, 1, ""}, 4},
+      {"two copies of each page", 100, {{1, {2}}}, {1, 9999, 2, ""}, 2},
+      {"tools 31 and 32 are never printed", 100, {{1, {2}}, {31, {2}}, {32, {3}}}, {}, 1},
+      {"a tool with nothing on its layers still prints", 100, {{5, {17}}}, {}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DesignRecord* design = OpenSmallBoard(c.scale);
+    const std::string pdf = Print(design, c.tools, c.choice);
+    std::string report;
+    EXPECT_TRUE(pdf_tools::Check(pdf, &report)) << report;
+    EXPECT_EQ(pdf_tools::Pages(pdf), c.pages);
+    CloseDesigns();
+  }
+}
+
+TEST_F(ArtworkPrintTest, ThePagePutsThePadsWhereTheBoardHasThem) {
+  if (!pdf_tools::HaveAll()) GTEST_FAIL() << pdf_tools::kMissing;
+  DesignRecord* design = OpenSmallBoard(100);
+  const std::string pdf = Print(design, {{1, {2, 3}}});
+  // 100 dpi: a mil is 0.1 pixel; the page's printable area starts at the
+  // quarter-inch margins (25 pixels).
+  const QImage page = pdf_tools::Render(pdf, 1, 100, scratch_.File("art"));
+  ASSERT_FALSE(page.isNull());
+  EXPECT_EQ(page.width(), 850);
+  auto dark = [&](int h, int v) { return qGray(page.pixel(25 + h / 10, 25 + v / 10)) < 128; };
+  EXPECT_TRUE(dark(1100, 1100)) << "round pad";
+  EXPECT_TRUE(dark(4400, 2900)) << "square pad";
+  EXPECT_TRUE(dark(4490, 2990)) << "the square's corner";
+  EXPECT_FALSE(dark(1190, 1190)) << "outside the round pad";
+  EXPECT_FALSE(dark(2500, 2000)) << "the middle of the board";
+}
+
+}  // namespace
