@@ -4,11 +4,15 @@
 
 #include "board/outputs/printing/ArtworkPrinting.h"
 #include "board/outputs/printing/ListPrinting.h"
+#include "board/editing/dialogs/ToolingDialogs.h"
 #include "board/outputs/tooling/DrillTable.h"
+#include "board/outputs/tooling/Masks.h"
+#include "board/outputs/tooling/Templates.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/designs/DesignBounds.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/app/MenuAdjust.h"
+#include "board/shell/dialogs/PrintPlotDialogs.h"
 #include "board/shell/menus/FileMenu.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Printing.h"
@@ -81,6 +85,13 @@ void PrintCommand(int16_t windowKind, uint16_t id) {
 
 void InstallPrintCommands() {
   gPrintCommandHook = PrintCommand;
+  gPrinterSetupHook = DoPrinterSetup;
+  // Make Special Tooling builds its templates and masks here.
+  gMakeDrillTemplateHook = MakeDrillTemplate;
+  gMakeOutlineTemplateHook = MakeOutlineTemplate;
+  gMakeSolderMaskHook = MakeSolderMask;
+  gMakePlaneMaskHook = [](int16_t kind, int16_t source, int16_t destination, int16_t clearance,
+                          int16_t, int16_t) { MakePlaneMask(kind, source, destination, clearance); };
   if (GetMenuGroupHandler(kLayoutGroup) != LayoutCommands) {
     gOtherLayoutCommands = GetMenuGroupHandler(kLayoutGroup);
     SetMenuGroupHandler(kLayoutGroup, LayoutCommands);
