@@ -15,10 +15,10 @@
 #include <string>
 
 #include "board/database/records/DesignRecord.h"
+#include "board/routing/netlist/ImportLines.h"
 #include "platform/core/Files.h"
 #include "platform/core/Memory.h"
 
-constexpr int32_t kReferenceMax = 17;
 constexpr int32_t kPrefixLimit = 60;
 constexpr int32_t kWasIsFirstRoom = 500;
 constexpr int32_t kWasIsGrowth = 100;
