@@ -11,10 +11,12 @@
 #include <cstdlib>
 #include <functional>
 
+#include "board/editing/dialogs/ElementParametersDialog.h"
 #include "board/editing/dialogs/ToolingDialogs.h"
 #include "board/editing/dialogs/ViaStackDialogs.h"
 #include "board/editing/dialogs/TextDialogs.h"
 #include "board/shell/dialogs/FabToolDialogs.h"
+#include "board/shell/dialogs/LayerDialogs.h"
 #include "board/shell/dialogs/NamingDialogs.h"
 #include "board/shell/dialogs/PreferenceDialogs.h"
 #include "board/shell/dialogs/PrintPlotDialogs.h"
@@ -114,6 +116,37 @@ TEST_F(QtBoardDialogs, TheOtherNewDialogsFitTheirContent) {
             0);
   WhenDialogShows("dialog-1040-about.png", Qt::Key_Escape);  // any key closes it
   EXPECT_EQ(ShowAboutBox(), 1);
+}
+
+TEST_F(QtBoardDialogs, LayerColourDialogShowsTheDesignsLayersAndEscapeEndsIt) {
+  DesignRecord* design = NewBareDesign();
+  ASSERT_NE(design, nullptr);
+  design->layerDisplayTable.displayMode = kDisplayColour;
+  WhenDialogShows("dialog-502-layer-colors.png", Qt::Key_Escape);
+  EXPECT_FALSE(LayerColorDialog(kDesignWindowKind, &design->layerDisplayTable,
+                                &design->layerDisplayTable));
+  WhenDialogShows("dialog-501-patterns.png", Qt::Key_Escape);
+  EXPECT_FALSE(PatternSettingsDialog(kDesignWindowKind, &design->layerDisplayTable,
+                                     &design->layerDisplayTable));
+  WhenDialogShows("dialog-499-layer-attributes.png", Qt::Key_Escape);
+  EXPECT_FALSE(LayerAttributesDialog(kDesignWindowKind));
+}
+
+TEST_F(QtBoardDialogs, ElementParametersShowTheirPreviewAndEscapeChangesNothing) {
+  Handle object = NewHandleClear(sizeof(DesignObject));
+  Handle elements = NewHandle(sizeof(DesignElement));
+  HandleAs<DesignObject>(object)->elements = elements;
+  HandleAs<DesignObject>(object)->elementCount = 1;
+  *HandleAs<DesignElement>(elements) = Element(42, Pt(500, 500), 120, 60, 120, 20, 1, 2);
+  const DesignElement before = *HandleAs<DesignElement>(elements);
+  WhenDialogShows("dialog-508-element-parameters.png", Qt::Key_Escape);
+  EXPECT_FALSE(EditElementParameters(0, object, 1));
+  EXPECT_EQ(std::memcmp(&before, HandleAs<DesignElement>(elements), sizeof before), 0);
+  WhenDialogShows("dialog-514-hidden-attributes.png", Qt::Key_Escape);
+  uint8_t flags[2] = {0x80, 0};
+  EXPECT_FALSE(HiddenAttributesDialog(flags));
+  DisposeHandle(elements);
+  DisposeHandle(object);
 }
 
 }  // namespace
