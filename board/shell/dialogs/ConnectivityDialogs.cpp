@@ -8,6 +8,7 @@
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/dialogs/NetDeviceDialogs.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/support/NameText.h"
 #include "board/shell/support/ShellUtilities.h"
@@ -101,5 +102,6 @@ void InstallConnectivityHooks() {
   gAskNameHook = AskName;
   gFocusDesignWindowHook = FocusCurrentDesignWindow;
   gAutoNameNetsHook = AutoNameNets;
+  InstallNetNameEditor();
   InstallThermalDefaultsHook();
 }

@@ -73,17 +73,6 @@ void CopyDisplayTable(const LayerDisplaySettings* working, LayerDisplaySettings*
     std::memmove(destination, working, sizeof(LayerDisplaySettings));
 }
 
-// Escape and the close box end a dialog with its cancelling item, where that
-// item is not item 2.
-bool CancelKeyOrCloseBox(DialogRef dialog, const DialogMessage* message, int16_t cancelItem) {
-  if (message->kind == kDialogCloseBox ||
-      (message->kind == kDialogKey && message->key == kEscapeKey)) {
-    EndDialogWithItem(dialog, cancelItem);
-    return true;
-  }
-  return false;
-}
-
 // ---- Move Elements to Layer (604) ----------------------------------------------------
 
 struct MoveRecord {
