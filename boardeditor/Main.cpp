@@ -17,6 +17,7 @@
 #include "platform/ui/Events.h"
 
 #ifdef QUORL_HAVE_BOARD_EDITING
+#include "board/editing/commands/DialogCommands.h"
 #include "board/editing/window/DesignWindow.h"
 #endif
 #ifdef QUORL_HAVE_BOARD_OUTPUTS
@@ -64,6 +65,10 @@ void InstallEditing() {
   gRotateFootprintTextHook = [](TextRecord* text, int16_t step) {
     RotateTextRecord(text, step, Point{0, 0}, 0.0);
   };
+#endif
+#ifdef QUORL_HAVE_BOARD_EDITING
+  // In front of the menu handlers installed above.
+  InstallDialogCommands();
 #endif
 }
 
