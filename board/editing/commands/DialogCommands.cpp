@@ -14,6 +14,7 @@
 #include "board/shell/dialogs/NetDeviceDialogs.h"
 #include "board/shell/dialogs/PatternDialogs.h"
 #include "board/shell/dialogs/PlacementOptionDialogs.h"
+#include "board/shell/settings/BuiltInTables.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/settings/Preferences.h"
 #include "kit/ElementArray.h"
@@ -231,6 +232,7 @@ void InstallDialogCommands() {
   PutInFront<3700>();
   PutInFront<6000>();
   gApplyTextVisibilityHook = ApplyTextVisibility;
+  gLayerRemapDialogProc = LayerRemapDialog;
 }
 
 bool EditCurrentTraceNetData(DesignRecord* design) {

@@ -11,6 +11,7 @@
 #include "board/shell/dialogs/NetDeviceDialogs.h"
 #include "board/shell/dialogs/PatternDialogs.h"
 #include "board/shell/dialogs/PlacementOptionDialogs.h"
+#include "board/shell/settings/BuiltInTables.h"
 #include "board/shell/settings/Preferences.h"
 #include "kit/ElementArray.h"
 #include "platform/core/Strings.h"
@@ -36,6 +37,7 @@ class DialogCommands : public EditingTest {
     for (uint16_t group : {2300, 2400, 2500, 2600, 3400, 3700, 6000}) SetMenuGroupHandler(group, nullptr);
     gApplyTextVisibilityHook = nullptr;
     gMoveElementsToLayerHook = nullptr;
+    gLayerRemapDialogProc = nullptr;
     SetCommandHandler(nullptr);
     EditingTest::TearDown();
   }
@@ -182,6 +184,24 @@ TEST_F(DialogCommands, VerifyPatternsAndMoveToLayerFromTheirMenus) {
   EXPECT_EQ(moved[0], 7);
   EXPECT_EQ(moved[1], 3);
   EXPECT_EQ(moved[2], 1);
+}
+
+// A pasted layer whose type the design has no layer of: the remapping table
+// shows the map, and what is typed there is what the paste uses.
+TEST_F(DialogCommands, AnUnmatchedPasteLayerShowsTheRemappingTable) {
+  int16_t source[32] = {}, target[32] = {};
+  source[0] = 5;   // top traces
+  source[1] = 12;  // inner 7: the design has none
+  target[2] = 5;
+  int16_t map[32] = {};
+  presenter_.ExpectDialog(kLayerRemapDialogId)
+      .ExpectText(kRemapFirstField, "3")
+      .Paste(kRemapFirstField + 1, "9")
+      .Hit(1);
+  RemapPasteLayers(source, target, 0xC0, map);  // layers 1 and 2 in use (kit bit order)
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  EXPECT_EQ(map[0], 3);
+  EXPECT_EQ(map[1], 9);
 }
 
 }  // namespace
