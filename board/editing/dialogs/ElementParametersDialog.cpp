@@ -237,6 +237,11 @@ const char* ValidationMessage(const DesignElement& e) {
   const char* kIdTooLarge = "PadID exceeds PadOD or Padlength!!";
   const char* kLineWidth = "Linewidth must be greater than zero!";
   const bool idFits = id <= od && id <= length;
+  // A pad or hole of no size, or a negative hole, is refused whatever its kind.
+  if (IsLayeredKind(kind) || kind == 18 || kind == 55 || kind == 12) {
+    if (od < 1 || (kind != 12 && length < 1)) return "Padlength and PadOd must be greater than zero.";
+    if (id < 0 && kind != 12) return "PadID must not be negative.";
+  }
   if (kind == 1 || kind == 4 || kind == 18 || kind == 55) {
     if (length != od) return kNotEqual;
     if (!idFits) return kIdTooLarge;

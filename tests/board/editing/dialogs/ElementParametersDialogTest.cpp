@@ -84,6 +84,18 @@ TEST_F(ElementParameters, AnOvalPadOfEqualSidesAndALineWithoutLengthAreRefused) 
   presenter_.ExpectDialog(kElementParametersDialogId).Paste(kElementFirstParam + 2, "60").Hit(1).Hit(2);
   EXPECT_FALSE(EditElementParameters(0, object, 1));
   EXPECT_EQ(At(1).param[2], 40);
+  // A pad of no size or with a negative hole never reaches the object,
+  // whatever its kind.
+  presenter_.ExpectDialog(kElementParametersDialogId)
+      .Paste(kElementFirstParam, "-60")
+      .Hit(1)
+      .Paste(kElementFirstParam, "60")
+      .Paste(kElementFirstParam + 1, "-5")
+      .Hit(1)
+      .Hit(2);
+  EXPECT_FALSE(EditElementParameters(0, object, 1));
+  EXPECT_EQ(At(1).param[0], 60);
+  EXPECT_EQ(At(1).param[1], 20);
 
   presenter_.ExpectDialog(kElementParametersDialogId)
       .ExpectText(kElementFirstLabel + 1, "Delta.h")
@@ -102,6 +114,8 @@ TEST_F(ElementParameters, AnOvalPadOfEqualSidesAndALineWithoutLengthAreRefused) 
   EXPECT_TRUE(EditElementParameters(0, object, 2));
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   EXPECT_EQ(Alerts(), (std::vector<std::string>{"Padlength and PadOd are equal!! Use a different pad style.",
+                                                "Padlength and PadOd must be greater than zero.",
+                                                "PadID must not be negative.",
                                                 "Horizontal or Vertical dimension must not equal zero!",
                                                 "Linewidth must be greater than zero!"}));
   EXPECT_EQ(At(2).param[0], 12);
