@@ -291,14 +291,23 @@ int16_t CurrentLayer(const ColourRecord* rec) { return int16_t(rec->bank * kLaye
 
 bool IsBlackOrWhite(int32_t colour) { return colour == kColourBlack || colour == kColourWhite; }
 
-int32_t* BackgroundOf(LayerDisplaySettings* table) {
-  return table->displayMode == kDisplayColour ? &table->colourBackground : &table->bwBackground;
+// The background of the table's mode (the table is packed: its colours are
+// read and written by name, never through a pointer).
+int32_t Background(const LayerDisplaySettings* table) {
+  return table->displayMode == kDisplayColour ? table->colourBackground : table->bwBackground;
+}
+
+void SetBackground(LayerDisplaySettings* table, int32_t colour) {
+  if (table->displayMode == kDisplayColour)
+    table->colourBackground = colour;
+  else
+    table->bwBackground = colour;
 }
 
 // The colour the radios show: the active toggle's, else the current layer's.
 int32_t ShownColour(const ColourRecord* rec) {
   LayerDisplaySettings* table = rec->working;
-  if (rec->backToggle) return *BackgroundOf(table);
+  if (rec->backToggle) return Background(table);
   if (rec->gridToggle) return table->gridColour;
   const int16_t layer = CurrentLayer(rec);
   if (layer < 1 || layer > kDataLayerCount) return kColourBlack;
@@ -331,7 +340,7 @@ void CommitToggleColour(ColourRecord* rec, bool grid, int32_t other) {
   if (grid)
     table->gridColour = colour;
   else
-    *BackgroundOf(table) = colour;
+    SetBackground(table, colour);
 }
 
 void ChooseColour(ColourRecord* rec, int16_t radio) {
@@ -340,7 +349,7 @@ void ChooseColour(ColourRecord* rec, int16_t radio) {
   if (table->displayMode != kDisplayColour) colour = radio == 0 ? kColourWhite : kColourBlack;
   rec->colour = colour;
   if (rec->backToggle) {
-    *BackgroundOf(table) = colour;
+    SetBackground(table, colour);
   } else if (rec->gridToggle) {
     table->gridColour = colour;
   } else {

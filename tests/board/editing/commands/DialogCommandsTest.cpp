@@ -60,7 +60,7 @@ TEST_F(DialogCommands, ColorSetupAndPatternSettingChangeTheDesignsTableAndMarkTh
   gPrefsDirty = 0;
   presenter_.ExpectDialog(kLayerColorDialogId).Hit(kColorFirstLayer + 3).Hit(kColorFirstColour + 6).Hit(1);
   EXPECT_EQ(Command(2512), 1);
-  EXPECT_EQ(table.entries[4].modes[2].colour, kColourMagenta);
+  EXPECT_EQ(int32_t{table.entries[4].modes[2].colour}, kColourMagenta);
   EXPECT_TRUE(gPrefsDirty & 0x20);
   gPrefsDirty = 0;
   presenter_.ExpectDialog(kPatternSettingsDialogId).Hit(kPatternStdMode).Hit(kPatternFirstChoice + 1).Escape();

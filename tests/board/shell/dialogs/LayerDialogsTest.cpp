@@ -175,9 +175,9 @@ TEST_F(LayerDialogs, ColoursFollowTheModeTheToggleAndTheBank) {
   EXPECT_TRUE(LayerColorDialog(kDesignWindowKind, table, table));
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   EXPECT_EQ(table->displayMode, kDisplayColour);
-  EXPECT_EQ(table->entries[4].modes[2].colour, kColourRed);
-  EXPECT_EQ(table->colourBackground, kColourBlue);
-  EXPECT_EQ(table->gridColour, kColourYellow);
+  EXPECT_EQ(int32_t{table->entries[4].modes[2].colour}, kColourRed);
+  EXPECT_EQ(int32_t{table->colourBackground}, kColourBlue);
+  EXPECT_EQ(int32_t{table->gridColour}, kColourYellow);
 
   // In black and white, any colour but white is black, for a layer and a
   // background alike.
@@ -191,12 +191,12 @@ TEST_F(LayerDialogs, ColoursFollowTheModeTheToggleAndTheBank) {
       .Hit(kColorBackToggle)
       .Escape();
   EXPECT_FALSE(LayerColorDialog(kDesignWindowKind, table, table));
-  EXPECT_EQ(table->entries[6].modes[0].colour, kColourBlack);
-  EXPECT_EQ(table->bwBackground, kColourBlack);
+  EXPECT_EQ(int32_t{table->entries[6].modes[0].colour}, kColourBlack);
+  EXPECT_EQ(int32_t{table->bwBackground}, kColourBlack);
 
   presenter_.ExpectDialog(kLayerColorDialogId).Hit(kColorRestore).CloseBox();
   EXPECT_FALSE(LayerColorDialog(kDesignWindowKind, table, table));
-  EXPECT_EQ(table->bwBackground, kColourWhite);
+  EXPECT_EQ(int32_t{table->bwBackground}, kColourWhite);
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
@@ -223,7 +223,7 @@ TEST_F(LayerDialogs, TheDisplayTableIsCopiedByItsOwnSize) {
   presenter_.ExpectDialog(kLayerColorDialogId).Hit(kColorFirstColour + 6).Hit(1);
   EXPECT_TRUE(LayerColorDialog(0, working.get(), destination.get()));
   EXPECT_EQ(std::memcmp(working.get(), destination.get(), sizeof(LayerDisplaySettings)), 0);
-  EXPECT_EQ(destination->entries[1].modes[2].colour, kColourMagenta);
+  EXPECT_EQ(int32_t{destination->entries[1].modes[2].colour}, kColourMagenta);
   presenter_.ExpectDialog(kPatternSettingsDialogId).Hit(kPatternFirstChoice + 1).Hit(1);
   EXPECT_TRUE(PatternSettingsDialog(0, working.get(), working.get()));
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
