@@ -21,10 +21,22 @@
 #include "board/editing/window/DesignWindow.h"
 #endif
 #ifdef QUORL_HAVE_BOARD_OUTPUTS
+#include "board/outputs/penplot/PenPlotJob.h"
 #include "board/outputs/reports/ReportExport.h"
 #endif
 #ifdef QUORL_HAVE_BOARD_FOOTPRINTS
 #include "board/footprints/library/LibraryCommands.h"
+#include "board/footprints/placement/PlacementTools.h"
+#endif
+#ifdef QUORL_HAVE_BOARD_ROUTING
+#include "board/routing/commands/RoutingCommands.h"
+#endif
+#ifdef QUORL_HAVE_BOARD_ROUTING
+#include "board/routing/checks/ConsistencyChecks.h"
+#include "board/routing/checks/FindByName.h"
+#endif
+#ifdef QUORL_HAVE_BOARD_ROUTING
+#include "board/routing/exchange/RouteCommands.h"
 #endif
 #if defined(QUORL_HAVE_BOARD_EDITING) && defined(QUORL_HAVE_BOARD_FOOTPRINTS)
 #include "board/editing/transform/Rotation.h"
@@ -43,18 +55,31 @@ void OnTerminationSignal(int) {
 }
 
 // The editing code draws the design windows and answers their input, the
-// manufacturing outputs answer the File menu's reports, and the footprint
-// libraries their channels and menus; they install their procedures and hooks
-// once the shell has installed its own.
+// manufacturing outputs answer the File menu's reports and plots, the
+// footprint code its library channels and menus, creation by tool and
+// placement, and the routing code the Route menu and the design-rule check;
+// they install their procedures and hooks once the shell has installed its own.
 void InstallEditing() {
 #ifdef QUORL_HAVE_BOARD_EDITING
   InstallEditingProcs();
 #endif
 #ifdef QUORL_HAVE_BOARD_OUTPUTS
   InstallReportCommands();
+  InstallPenPlotCommands();
 #endif
 #ifdef QUORL_HAVE_BOARD_FOOTPRINTS
   InstallFootprintLibraries();
+  InstallFootprintCreation();
+#endif
+#ifdef QUORL_HAVE_BOARD_ROUTING
+  InstallRoutingHooks();
+#endif
+#ifdef QUORL_HAVE_BOARD_ROUTING
+  InstallConsistencyChecks();
+  InstallFindCommands();
+#endif
+#ifdef QUORL_HAVE_BOARD_ROUTING
+  InstallRouteExchange();
 #endif
 #if defined(QUORL_HAVE_BOARD_EDITING) && defined(QUORL_HAVE_BOARD_FOOTPRINTS)
   // A footprint loaded with the channel's rotation turns about its origin as

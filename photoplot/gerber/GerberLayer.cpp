@@ -19,6 +19,7 @@
 #include "photoplot/gerber/GerberPads.h"
 #include "photoplot/gerber/GerberShapes.h"
 #include "photoplot/gerber/GerberStream.h"
+#include "photoplot/shapes/GerberElementWriters.h"
 #include "platform/core/Memory.h"
 #include "platform/core/Strings.h"
 
@@ -30,9 +31,9 @@ int16_t gSelectedPosition = kFirstAperturePosition;
 Str255 gCurrentDcodeText = {0};
 int16_t gPlotLayerNumber = 0;
 
-GerberViaWriter gGerberViaPadWriter = nullptr;
-GerberViaWriter gGerberViaThermalWriter = nullptr;
-GerberTextWriter gGerberTextWriter = nullptr;
+GerberViaWriter gGerberViaPadWriter = WriteViaPad;
+GerberViaWriter gGerberViaThermalWriter = WriteViaThermal;
+GerberTextWriter gGerberTextWriter = WriteTextItem;
 
 namespace {
 
@@ -79,13 +80,23 @@ std::vector<GerberKindWriter>& KindTable() {
     set({5, 6}, kPaintWidth, kStyleSquare, WriteRectPadElement);
     set({12}, 10, kStyleRound, WriteHoleElement);
     set({18}, 10, kStyleRound, WriteTargetElement);
-    // Kinds written by the other Gerber writers, with their paint apertures.
-    set({7, 17, 33, 34, 37, 38}, kPaintWidth, kStyleRound, nullptr);
-    set({8, 27}, kPaintWidth, kStyleSquare, nullptr);
-    set({44, 56, 57, 58, 59, 60}, kPaintWidth, 7, nullptr);
-    set({40, 41, 45, 46}, kPaintParam4, kStyleRound, nullptr);
-    set({42, 43, 47, 48}, kPaintParam4, kStyleSquare, nullptr);
-    set({55}, 5, kStyleRound, nullptr);
+    set({7}, kPaintWidth, kStyleRound, WriteLineElement);
+    set({8}, kPaintWidth, kStyleSquare, WriteRectangleElement);
+    set({13, 14, 19, 20}, kPaintNone, 0, WriteStaggeredElement);
+    set({15}, kPaintNone, 0, WriteCircularElement);
+    set({17}, kPaintWidth, kStyleRound, WriteOvalElement);
+    set({25, 26}, kPaintNone, 0, WriteChipCarrierElement);
+    set({27}, kPaintWidth, kStyleSquare, WriteRectangleElement);
+    set({28}, kPaintNone, 0, WriteOvalElement);
+    set({33, 34}, kPaintWidth, kStyleRound, WriteArcShapeElement);
+    set({37, 38}, kPaintWidth, kStyleRound, WriteTriangleElement);
+    set({40, 41}, kPaintParam4, kStyleRound, WriteThermalElement);
+    set({42, 43}, kPaintParam4, kStyleSquare, WriteThermalElement);
+    set({44, 56, 57, 58}, kPaintWidth, 7, WriteLineElement);
+    set({45, 46}, kPaintParam4, kStyleRound, WriteRingElement);
+    set({47, 48}, kPaintParam4, kStyleSquare, WriteRingElement);
+    set({55}, 5, kStyleRound, WriteMarkerElement);
+    set({59, 60}, kPaintWidth, 7, WriteArcShapeElement);
     return t;
   }();
   return table;

@@ -44,9 +44,14 @@ void CircleStepOffset(int32_t r, int32_t dh[7], int32_t dv[7]) {
 // One point of a circle: both coordinates always, a draw or a move; the
 // circle's own column count breaks its lines.
 void WriteCirclePoint(bool draw, Point centre, int32_t dh, int32_t dv, int16_t* column) {
-  Point p = Pt(centre.h + dh, centre.v + dv);
-  DesignToGerberPoint(&p);
-  std::string text = "X" + GerberCoordinateText(p.h) + "Y" + GerberCoordinateText(p.v) +
+  WriteCountedPoint(Pt(centre.h + dh, centre.v + dv), draw, column);
+}
+
+}  // namespace
+
+void WriteCountedPoint(Point point, bool draw, int16_t* column) {
+  DesignToGerberPoint(&point);
+  std::string text = "X" + GerberCoordinateText(point.h) + "Y" + GerberCoordinateText(point.v) +
                      (draw ? "D01*" : "D02*\r\n");
   *column = int16_t(*column + int16_t(text.size()));
   if (*column >= 64) {
@@ -55,8 +60,6 @@ void WriteCirclePoint(bool draw, Point centre, int32_t dh, int32_t dv, int16_t* 
   }
   PutGerberText(text);
 }
-
-}  // namespace
 
 void SetPenFromSize(int16_t size) {
   gPenSize = std::max<int16_t>(size, 2);

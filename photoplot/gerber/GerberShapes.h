@@ -34,5 +34,9 @@ void PaintHorizontalLine(int16_t half, Point start, Point end);
 void PaintVerticalLine(int16_t half, Point start, Point end);
 void PaintDiagonalLine(int16_t half, Point start, Point end, Point delta);
 
+// One point of a circle or an arc, with both coordinates whatever the terse
+// option: "X..Y..D01*" for a draw, "X..Y..D02*" CR LF for a move; the
+// figure's own column count breaks its lines at 64.
+void WriteCountedPoint(Point point, bool draw, int16_t* column);
 // A closed 24-sided polygon of draws about the centre (nothing below radius 1).
 void WriteGerberCircle(Point centre, int16_t radius);

@@ -303,14 +303,14 @@ void SetGerberPolarity(int16_t code) {
 
 void WriteGerberFlash(Point point) {
   DesignToGerberPoint(&point);
-  std::string text = CoordinateText(point);
-  if (text.empty()) return;  // terse, at the last point
-  PutGerberText(text + "D03*\r\n");
+  // Terse output leaves out the coordinates of the last point, never the flash.
+  PutGerberText(CoordinateText(point) + "D03*\r\n");
 }
 
 void WriteGerberMoveDraw(Point gerberPoint, std::string_view code) {
   std::string text = CoordinateText(gerberPoint);
-  if (text.empty()) return;
+  // A move to the last point is no move; a draw there still paints its dot.
+  if (text.empty() && code != "D01*") return;
   PutGerberText(text);
   PutGerberText(code);
 }
@@ -320,8 +320,7 @@ void WriteGerberSegment(Point start, Point end) {
   DesignToGerberPoint(&end);
   std::string text = CoordinateText(start);
   if (!text.empty()) PutGerberText(text + "D02*");
-  text = CoordinateText(end);
-  if (!text.empty()) PutGerberText(text + "D01*\r\n");
+  PutGerberText(CoordinateText(end) + "D01*\r\n");  // a zero-length draw is a dot
 }
 
 void WriteGerberOutline(Point p1, Point p2, Point p3, Point p4) {

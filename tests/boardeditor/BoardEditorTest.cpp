@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QThread>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -284,7 +285,8 @@ TEST(BoardEditor, ASecondStartHandsItsDocumentToTheFirst) {
 
 // The report board (tests/board/support/ReportFixture.h) saved as a design
 // file with the board code, for the program to open.
-void SaveReportBoard(const std::string& path) {
+void SaveReportBoard(const std::string& path,
+                     const std::function<void(DesignRecord*)>& change = {}) {
   auto defaults = std::make_unique<DefaultsRecord>();
   DefaultsRecord* kept = gDesignDefaults;
   gDesignDefaults = defaults.get();
@@ -296,6 +298,7 @@ void SaveReportBoard(const std::string& path) {
   DesignRecord* g = NewDesignRecord(name, nullptr, nullptr, nullptr);
   ASSERT_NE(g, nullptr);
   report_fixture::BuildBoard(g, "reports.QBD", true);
+  if (change) change(g);
   FSSpec spec;
   FSMakeFSSpecFromPath(path, &spec);
   EXPECT_TRUE(SaveDesignFile(g, &spec));
@@ -367,6 +370,94 @@ TEST(BoardEditor, EveryReportOfADesignThroughTheMenus) {
   std::string expected = ReportGolden("ipc-mac.txt");
   expected.replace(expected.find("JOB   REPORTS"), 13, "JOB   reports.QBD");
   EXPECT_EQ(ipc, expected);
+}
+
+// Pen plots of the report board through the File menu: the fabrication
+// tools in HP-GL at 1 : 1 with the design's plot questions and a pause
+// between the tools, then the check-print tool in DMP. hp2xx reads the HP-GL
+// files without a word.
+TEST(BoardEditor, PenPlotsOfSeveralToolsThroughTheFileMenu) {
+  ScratchFolder scratch;
+  SaveReportBoard(scratch.File("reports.QBD"), [](DesignRecord* g) {
+    std::memset(g->fabTools, 0, sizeof g->fabTools);
+    std::memset(g->checkTools, 0, sizeof g->checkTools);
+    for (int layer : {0, 2, 3}) BitSet(g->fabTools[0].bits, layer);
+    for (int layer : {0, 31}) BitSet(g->fabTools[1].bits, layer);
+    for (int layer : {0, 21}) BitSet(g->checkTools[0].bits, layer);
+    g->plotOptionBits = int16_t(0x8000 >> 11 | 0x8000 >> 14);  // single pen, pause between tools
+    g->showPlotDialogs = 1;
+  });
+  const std::string script =
+      "expect-window 264 1\n"
+      "dialog 401\n  expect-value 4 1\n  expect-value 13 1\n  hit 3\n  hit 1\nend\n"
+      "dialog 460\n  hit 5\n  hit 1\nend\n"
+      "dialog 408\n  expect-text 3 \"0\"\n  hit 1\nend\n"
+      "dialog 303\n"
+      "  expect-text 3 \"Do you wish all text to be plotted only with a single pen pass?\"\n"
+      "  hit 1\nend\n"
+      "file \"fab_T1.PLT\"\n"
+      "file \"fab_T2.PLT\"\n"
+      "choose 2233\n"
+      "expect-file \"fab_T1.PLT\"\n"
+      "expect-file \"fab_T2.PLT\"\n"
+      "dialog 401\n  expect-value 3 1\n  hit 10\n  hit 1\nend\n"
+      "dialog 460\n  expect-value 5 1\n  hit 1\nend\n"
+      "dialog 408\n  hit 1\nend\n"
+      "dialog 303\n  hit 2\nend\n"
+      "file \"check_T1.PLT\"\n"
+      "choose 2234\n"
+      "expect-file \"check_T1.PLT\"\n"
+      "quit\n";
+  RunResult r = RunScript(scratch, "penplot.script", script, {"reports.QBD"});
+  ASSERT_EQ(r.exitCode, 0) << r.errors;
+  const std::string t1 = ReadWholeFile(scratch.File("fab_T1.PLT"));
+  const std::string t2 = ReadWholeFile(scratch.File("fab_T2.PLT"));
+  const std::string check = ReadWholeFile(scratch.File("check_T1.PLT"));
+  auto count = [](const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(t1, "IN;"), 2u);  // layers 2 and 3
+  EXPECT_EQ(count(t2, "IN;"), 1u);  // the drill layer
+  EXPECT_EQ(count(t1, " SP; "), 2u);
+  // J1's pads at 1 : 1: a normal plot is flipped left to right.
+  EXPECT_NE(t1.find("PU;PA24000,15000;CI"), std::string::npos);
+  EXPECT_EQ(check.find("IN;"), std::string::npos);
+  EXPECT_EQ(check.find(" ;: H O A EC1, EF P2, V8,  "), 0u) << check.substr(0, 80);
+  EXPECT_EQ(check.substr(check.size() - 6), " H  H ");
+  for (const char* name : {"fab_T1.PLT", "fab_T2.PLT"}) {
+    QProcess hp2xx;
+    hp2xx.start("hp2xx", {"-q", "-m", "png", "-f", QString::fromStdString(scratch.File(name) + ".png"),
+                          QString::fromStdString(scratch.File(name))});
+    ASSERT_TRUE(hp2xx.waitForFinished(60000)) << "is hp2xx installed? scripts/setup.sh installs it";
+    EXPECT_EQ(hp2xx.exitCode(), 0) << name;
+    EXPECT_EQ(hp2xx.readAllStandardError().toStdString(), "") << name;
+  }
+}
+
+// ---- Router exchange -------------------------------------------------------------------------
+
+TEST(BoardEditor, RouterResultsAreImportedThroughTheFileMenu) {
+  ScratchFolder scratch;
+  WriteWholeFile(scratch.File("good.ASC"), "*TRACKER\r\n*USER 60\r\n*GRID 300\r\n*END\r\n");
+  WriteWholeFile(scratch.File("bad.ASC"), "*TRACKER\r\n*BOGUS 1\r\n*END\r\n");
+  RunResult r = RunScript(scratch, "route.script",
+                          "expect-window 264 1\n"
+                          "file \"bad.ASC\"\n"
+                          "dialog 303\n"
+                          "  hit 2\n"
+                          "end\n"
+                          "choose 2260\n"
+                          "file \"good.ASC\"\n"
+                          "choose 2259\n"
+                          "file-cancel\n"
+                          "choose 2258\n"
+                          "dialog 260\n"
+                          "  hit 2\n"  // the imports changed the design: quit without saving
+                          "end\n"
+                          "quit\n");
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
 }
 
 // ---- Footprint libraries --------------------------------------------------------------------

@@ -25,6 +25,7 @@
 #include "platform/testing/Testing.h"
 #include "tests/board/support/ConnectivityCheck.h"
 #include "tests/board/support/CreationHooks.h"
+#include "tests/board/support/BoardScriptFixture.h"
 #include "tests/board/support/SelectionFixture.h"
 
 #ifndef QUORL_BOARDEDITOR
@@ -38,83 +39,12 @@ using selection_fixture::At;
 using testing_platform::ScratchFolder;
 using testing_platform::WriteWholeFile;
 
-std::string Tag() {
-  static std::atomic<int> counter{0};
-  return "sel" + std::to_string(::getpid()) + "x" + std::to_string(counter++) + "x" +
-         std::to_string(QDateTime::currentMSecsSinceEpoch() % 100000000);
-}
-
-class SelectionScriptTest : public ::testing::Test {
+class SelectionScriptTest : public board_script::BoardScriptTest {
  protected:
-  void SetUp() override {
-    previousProgram_ = ResourceProgram();
-    SetResourceProgram("boardeditor");
-    savedDefaults_ = gDesignDefaults;
-    gDesignDefaults = &defaults_;
-    FillFactoryDefaults();
-    ResetShellHooks();
-    InstallCreationHooks();
-    InitTextRecordPool();
-    // The fixture design, as the editor will open it.
-    Str255 name;
-    CToPStr("board", name);
-    DesignRecord* g = NewDesignRecord(name, nullptr, nullptr, nullptr);
-    ASSERT_NE(g, nullptr);
-    selection_fixture::Build(g);
-    g->rulersShown = 0;
-    g->windowFrame = Rect{10, 10, 600, 800};
-    FSSpec spec = Spec("board.QBD");
-    ASSERT_TRUE(SaveDesignFile(g, &spec));
-    DisposeDesign(g);
-  }
-  void TearDown() override {
-    while (gCurrentDesign) DisposeDesign(gCurrentDesign);
-    ResetShellHooks();
-    if (defaults_.namePool) DisposeStringPool(defaults_.namePool);
-    gDesignDefaults = savedDefaults_;
-    SetResourceProgram(previousProgram_);
-  }
-
-  FSSpec Spec(const std::string& file) {
-    FSSpec spec;
-    FSMakeFSSpecFromPath(scratch_.File(file), &spec);
-    return spec;
-  }
-
-  // Runs the editor on board.QBD with the script; its exit code and errors.
   std::pair<int, std::string> Run(const std::string& script) {
-    WriteWholeFile(scratch_.File("run.script"), script);
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", QString::fromStdString(scratch_.File("home")));
-    env.insert("XDG_CONFIG_HOME", QString::fromStdString(scratch_.File("home/.config")));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("QUORL_INSTANCE_TAG", QString::fromStdString(Tag()));
-    env.insert("QUORL_SCRIPT", QString::fromStdString(scratch_.File("run.script")));
-    if (!env.contains("ASAN_OPTIONS")) env.insert("ASAN_OPTIONS", "detect_leaks=0");
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(QString::fromStdString(scratch_.Path()));
-    p.start(QUORL_BOARDEDITOR, {"board.QBD"});
-    if (!p.waitForFinished(120000)) {
-      p.kill();
-      p.waitForFinished();
-      return {-1, "timed out"};
-    }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            p.readAllStandardError().toStdString()};
+    return BoardScriptTest::Run(script, {"board.QBD"});
   }
-
-  // The saved design, read back (current while the test looks at it).
-  DesignRecord* Saved() {
-    FSSpec spec = Spec("board.QBD");
-    EXPECT_EQ(OpenDesignFileChecked(&spec), noErr);
-    return gCurrentDesign;
-  }
-  static Handle Object(DesignRecord* g, int16_t number) {
-    for (Handle h = g->objectListHead; h; h = HandleAs<DesignObject>(h)->next)
-      if (HandleAs<DesignObject>(h)->number == number) return h;
-    return 0;
-  }
+  DesignRecord* Saved() { return BoardScriptTest::Saved("board.QBD"); }
   static const DesignElement& Element(DesignRecord* g, int16_t object, int32_t n) {
     return HandleAs<DesignElement>(HandleAs<DesignObject>(Object(g, object))->elements)[n - 1];
   }
@@ -140,12 +70,6 @@ class SelectionScriptTest : public ::testing::Test {
       "expect-title 264 \"board.QBD\"\n"
       "click 264 446 26\n";
 
-  ScratchFolder scratch_;
-
- private:
-  std::string previousProgram_;
-  DefaultsRecord* savedDefaults_ = nullptr;
-  DefaultsRecord defaults_{};
 };
 
 TEST_F(SelectionScriptTest, ClickDragBandAndAQuarterTurnAreSaved) {

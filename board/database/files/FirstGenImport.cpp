@@ -25,20 +25,28 @@
 #include "platform/ui/FileDialogs.h"
 
 FirstGenToolSettings gFirstGenTools;
-FirstGenCreateProc gFirstGenCreateHook = CreateFirstGenElement;
+FirstGenCreateProc gFirstGenCreateHook = nullptr;
 
 namespace {
 
 constexpr int32_t kReadBufferSize = 4096;
 constexpr int32_t kMaxObjectNumber = 32767;
 constexpr int16_t kFirstGenTextType = -3;
-constexpr const char kImproperDimensioning[] = "Improper dimensioning!";
 constexpr const char kTooLarge[] =
     "The file size exceeds the maximum database capacity of this software.";
 
 // Set when an object was refused because the design holds as many as its file
 // can: such a design could be drawn but never saved.
 bool gObjectLimitReached = false;
+
+// True when every object number a design file can hold is taken: the next
+// object of the import would make a design that could never be saved.
+bool ObjectNumbersExhausted(DesignRecord* g) {
+  if (!g->objectNumberPool) return false;
+  int32_t free = BitArrayFindFree(g->objectNumberPool);
+  if (free < 0) free = BitArrayBits(g->objectNumberPool);
+  return free >= kMaxObjectNumber;
+}
 
 void ReportCode(OSErr code) {
   if (gShowErrorCodeAlertHook) gShowErrorCodeAlertHook(code);
@@ -134,109 +142,6 @@ bool ApplyToolSettings(int32_t kind, const int16_t p[5], DesignRecord* g, FirstG
     default:
       return false;
   }
-}
-
-// ---- Single elements, until the footprint code's creation is installed ------------
-
-bool IsPadKind(int16_t kind) { return (kind >= 1 && kind <= 6) || (kind >= 40 && kind <= 48); }
-
-// A new object numbered with the lowest free number of the design's pool.
-Handle BeginObject(DesignRecord* g) {
-  if (!g->objectNumberPool) g->objectNumberPool = BitArrayNew(128);
-  if (!g->objectNumberPool) return 0;
-  int32_t free = BitArrayFindFree(g->objectNumberPool);
-  if (free < 0) free = BitArrayBits(g->objectNumberPool);
-  if (free >= kMaxObjectNumber) {
-    gObjectLimitReached = true;
-    return 0;
-  }
-  if (!BitArraySet(g->objectNumberPool, free)) return 0;
-  Handle head = g->objectListHead, tail = g->objectListTail;
-  Handle object = NewObjectHeader(&head, &tail);
-  if (!object) {
-    BitArrayClear(g->objectNumberPool, free);
-    return 0;
-  }
-  g->objectListHead = head;
-  g->objectListTail = tail;
-  HandleAs<DesignObject>(object)->number = int16_t(free + 1);
-  return object;
-}
-
-// The object's layer set and bounds from its elements; flag bit 2 when it
-// has no pad, bit 7 (area) clear.
-void FinishObject(Handle object) {
-  auto* o = HandleAs<DesignObject>(object);
-  bool pads = false;
-  if (o->elements && o->elementCount > 0) {
-    auto* elements = HandleAs<DesignElement>(o->elements);
-    StoreLayerSet(o->layers, ElementLayerSet(elements, o->elementCount));
-    o = HandleAs<DesignObject>(object);
-    elements = HandleAs<DesignElement>(o->elements);
-    Rect bounds = elements[0].bounds;
-    for (int16_t e = 0; e < o->elementCount; ++e) {
-      Rect b = elements[e].bounds;
-      if (e) UnionRect(&bounds, &b, &bounds);
-      pads = pads || IsPadKind(elements[e].kind);
-    }
-    o->bounds = bounds;
-  }
-  BitClr(o->flags, 7);
-  BitPut(o->flags, 2, !pads);
-}
-
-bool AppendTo(Handle object, int16_t p1, int16_t p2, int16_t p3, int16_t p4, int16_t pin,
-              int16_t kind, int16_t layer, Point at, Rect bounds) {
-  DesignElement element;
-  SetElement(&element, p1, p2, p3, p4, pin, 0, kind, layer, at, bounds);
-  return AppendElement(object, &element);
-}
-
-// One pad of the kind at s, pad number 1.
-bool MakePad(DesignRecord* g, Handle object, Point s, int16_t w, int16_t hole, int16_t kind,
-             int16_t layer) {
-  int16_t h = int16_t(w / 2), w2 = int16_t(w - h);
-  int16_t length = w;
-  Rect b;
-  switch (kind) {
-    case 2:
-    case 5:
-      length = Clamp16(2 * w);
-      b = Rect{Clamp16(s.v - h), Clamp16(s.h - w), Clamp16(s.v + w2), Clamp16(s.h + w)};
-      break;
-    case 3:
-    case 6:
-      length = Clamp16(2 * w);
-      b = Rect{Clamp16(s.v - w), Clamp16(s.h - h), Clamp16(s.v + w), Clamp16(s.h + w2)};
-      break;
-    default:
-      b = Rect{Clamp16(s.v - h), Clamp16(s.h - h), Clamp16(s.v + w2), Clamp16(s.h + w2)};
-      break;
-  }
-  return AppendTo(object, w, hole, length, g->padGap, 1, kind, layer, s, b);
-}
-
-// The placeholder text "?" of the text tool.
-bool MakePlaceholderText(DesignRecord* g, Point s, int16_t layer,
-                         const FirstGenToolSettings& tools) {
-  TextRecord* text = NewTextRecord(&g->textListHead, &g->textListTail);
-  if (!text) return false;
-  InitTextStyles();
-  TextStyle style{};
-  CopyTextStyleParts(g->defaultStyle ? g->defaultStyle : DefaultTextStyle(), &style, 1 | 2 | 4);
-  SetTextStyleSize(&style, g->textSize);
-  SetTextStyleFace(&style, 0);
-  text->style = g->textStyles ? InternTextStyle(&style, g->textStyles) : nullptr;
-  Str255 mark;
-  CToPStr("?", mark);
-  InternTextString(mark, text, g->labelPool);
-  ComputeTextBounds(text, g->labelPool);
-  OffsetRect(&text->stored.bounds, s.h, Clamp16(s.v - g->textSize));
-  text->stored.pinNode = kFirstGenTextType;
-  text->stored.layer = layer;
-  text->stored.objectIndex = tools.textType;
-  text->stored.reserved = tools.textOption;
-  return true;
 }
 
 // ---- Texts and labels --------------------------------------------------------------------
@@ -351,91 +256,6 @@ void UpdateObjectLayerSets(DesignRecord* g) {
 
 }  // namespace
 
-bool CreateFirstGenElement(DesignRecord* g, Point s, Point e, bool, const FirstGenToolSettings& t) {
-  if (!g) return false;
-  DesignDrawFields* draw = DrawFields(g);
-  int16_t kind = draw->currentToolKind;
-  int16_t layer = draw->currentLayer;
-  int16_t lineWidth = Clamp16(g->toolLineWidth);
-  Handle object = 0;
-  switch (kind) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6: {
-      int16_t hole = t.padHole;
-      WarnPadIdModified(t.padWidth, &hole, g->minimumAnnularRing);
-      if (!(object = BeginObject(g))) return false;
-      MakePad(g, object, s, t.padWidth, hole, kind, layer);
-      break;
-    }
-    case 7: {
-      if (e.h == 0 && e.v == 0) return false;
-      Point a = s, d = e;
-      Point b{Clamp16(a.v + d.v), Clamp16(a.h + d.h)};
-      d = Point{int16_t(b.v - a.v), int16_t(b.h - a.h)};
-      int16_t grow = int16_t(lineWidth / 2 + 1);
-      Rect bounds{std::min(a.v, b.v), std::min(a.h, b.h), std::max(a.v, b.v), std::max(a.h, b.h)};
-      bounds = Rect{Clamp16(bounds.top - grow), Clamp16(bounds.left - grow),
-                    Clamp16(bounds.bottom + grow), Clamp16(bounds.right + grow)};
-      // Horizontal lines run left to right, vertical ones top to bottom,
-      // slanted ones left to right.
-      if (d.h < 0 || (d.h == 0 && d.v < 0)) {
-        a = b;
-        d = Point{int16_t(-d.v), int16_t(-d.h)};
-      }
-      if (!(object = BeginObject(g))) return false;
-      AppendTo(object, lineWidth, d.h, d.v, 0, 0, kind, layer, a, bounds);
-      break;
-    }
-    case 8:
-    case 27:
-    case 17:
-    case 28: {
-      if (e.h == 0 && e.v == 0) return false;
-      if (std::abs(e.h) < lineWidth || std::abs(e.v) < lineWidth) {
-        ShowErrorAlertText(kImproperDimensioning);
-        return false;
-      }
-      if (g->placeGridStep > 0) lineWidth = Clamp16(std::min<int32_t>(lineWidth, g->placeGridStep));
-      Point f{Clamp16(s.v + e.v), Clamp16(s.h + e.h)};
-      Rect r{std::min(s.v, f.v), std::min(s.h, f.h), std::max(s.v, f.v), std::max(s.h, f.h)};
-      if (!(object = BeginObject(g))) return false;
-      AppendTo(object, lineWidth, int16_t(r.right - r.left), int16_t(r.bottom - r.top), 0, 0, kind,
-               layer, Point{r.top, r.left}, r);
-      break;
-    }
-    case 12: {
-      int16_t hole = t.padHole;
-      if (!(object = BeginObject(g))) return false;
-      if (hole != 0) {
-        int16_t r = int16_t(hole / 2 + 1);
-        AppendTo(object, hole, hole, 0, 0, 0, 12, layer, s,
-                 Rect{Clamp16(s.v - r), Clamp16(s.h - r), Clamp16(s.v + r), Clamp16(s.h + r)});
-      }
-      break;
-    }
-    case 18: {
-      int16_t hole = 1;
-      WarnPadIdModified(t.padWidth, &hole, g->minimumAnnularRing);
-      if (hole >= t.padWidth) return false;
-      if (!(object = BeginObject(g))) return false;
-      MakePad(g, object, s, t.padWidth, hole, 18, layer);
-      break;
-    }
-    case 11:
-      return MakePlaceholderText(g, s, layer, t);
-    default:
-      // The footprint generators and the other tools wait for the
-      // footprint code's creation.
-      return false;
-  }
-  FinishObject(object);
-  return true;
-}
-
 OSErr ImportFirstGenDesign(StreamRef stream, ConstStringPtr fileName) {
   DesignRecord* g = gCurrentDesign;
   if (!stream || !g) return kErrInvalidParameter;
@@ -471,7 +291,10 @@ OSErr ImportFirstGenDesign(StreamRef stream, ConstStringPtr fileName) {
         tools.placement = record.first;
         Point second = record.second;
         bool lineFlag = ApplyToolSettings(kind, p, g, &tools, &second);
-        if (!(header.version >= kFirstGenTextsVersion && kind == 11) && gFirstGenCreateHook)
+        const bool text = kind == 11;
+        if (!text && ObjectNumbersExhausted(g)) gObjectLimitReached = true;
+        if (!gObjectLimitReached && !(header.version >= kFirstGenTextsVersion && text) &&
+            gFirstGenCreateHook)
           gFirstGenCreateHook(g, tools.placement, second, lineFlag, tools);
         tools.connectorMirrored = 0;  // for the record that set it only
         if (gIdleSpinCursorHook) gIdleSpinCursorHook();

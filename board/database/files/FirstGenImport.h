@@ -12,11 +12,8 @@
 // Numbers are read as they lie in the file, in the machine's order.
 //
 // Creation goes through gFirstGenCreateHook, which the footprint code points
-// at its creation by tool. Until it does, CreateFirstGenElement stands in for
-// the kinds that make a single element (pads, lines, rectangles, ovals,
-// holes, targets) and the placeholder texts; the footprint generators (ICs,
-// small outlines, D connectors, TOs, chip carriers, flat packs) create
-// nothing yet.
+// at its creation by tool (board/footprints/creation/FirstGenCreation.h);
+// until it does, the records create nothing.
 #pragma once
 
 #include <cstddef>
@@ -114,9 +111,7 @@ extern FirstGenToolSettings gFirstGenTools;
 // and shapes (lineFlag: it ends a line). True when something was created.
 using FirstGenCreateProc = bool (*)(DesignRecord* design, Point first, Point second, bool lineFlag,
                                     const FirstGenToolSettings& tools);
-extern FirstGenCreateProc gFirstGenCreateHook;  // CreateFirstGenElement until replaced
-bool CreateFirstGenElement(DesignRecord* design, Point first, Point second, bool lineFlag,
-                           const FirstGenToolSettings& tools);
+extern FirstGenCreateProc gFirstGenCreateHook;  // none until the footprint code installs it
 
 // The open dialog for first-generation files ("Ply-1 Files", "All Files");
 // registers the file type when the program has not. True with *spec when a

@@ -139,8 +139,8 @@ void RebuildTextLayerSet() {
 }
 
 bool WarnPadIdModified(int16_t padSize, int16_t* hole, int16_t ring) {
-  if (!hole || padSize >= *hole + ring) return false;
-  *hole = int16_t(std::max(0, padSize - 2 * ring));
+  if (!hole || int32_t(padSize) >= int32_t(*hole) + ring) return false;
+  *hole = int16_t(std::max<int32_t>(0, int32_t(padSize) - 2 * int32_t(ring)));
   ShowErrorAlertText(kPadIdMessage);
   return true;
 }

@@ -123,18 +123,25 @@ void CompactMasterReferenceTable(ElementArray table) {
   if (!table) return;
   Handle old = MasterReferencePairData(table);
   const int32_t oldSize = DataSize(old);
-  // The new data is at most as large as the old one.
-  Handle fresh = NewHandleInZone(gApplicationZone, oldSize, false);
-  if (!fresh) return;
-  int32_t used = 0;
+  // An entry reaching past the data keeps what lies within it.
+  auto lengthWithin = [oldSize](const MasterReference* entry) {
+    if (int64_t(entry->offset) >= oldSize) return int32_t(0);
+    return int32_t(std::min<int64_t>(entry->length, oldSize - int64_t(entry->offset)));
+  };
+  // Entries read from a file may name the same bytes twice, so the new data
+  // is measured first rather than taken to be at most the old size.
+  int64_t needed = 0;
   int32_t index = 0;
   void* p = nullptr;
+  while (NextUsedElement(table, &index, &p)) needed += lengthWithin(static_cast<MasterReference*>(p));
+  if (needed > kMaxBlockSize) return;
+  Handle fresh = NewHandleInZone(gApplicationZone, Size(needed), false);
+  if (!fresh) return;
+  int32_t used = 0;
+  index = 0;
   while (NextUsedElement(table, &index, &p)) {
     auto* entry = static_cast<MasterReference*>(p);
-    // An entry reaching past the data keeps what lies within it.
-    int32_t length = 0;
-    if (int64_t(entry->offset) < oldSize)
-      length = int32_t(std::min<int64_t>(entry->length, oldSize - int64_t(entry->offset)));
+    const int32_t length = lengthWithin(entry);
     if (length > 0) std::memcpy(HandleData(fresh) + used, HandleData(old) + entry->offset, length);
     entry->offset = uint32_t(used);
     entry->length = uint16_t(length);

@@ -1,5 +1,8 @@
 #include "board/editing/commands/SelectionCommands.h"
 
+#include "board/editing/commands/ScrapCommands.h"
+#include "board/editing/scrap/Scrap.h"
+
 #include "board/database/connectivity/ConnectivityHooks.h"
 #include "board/database/records/DesignRunState.h"
 #include "board/editing/dialogs/ToolingDialogs.h"
@@ -15,6 +18,7 @@
 #include "board/editing/window/EditingHooks.h"
 #include "board/editing/window/EditingState.h"
 #include "board/shell/app/Dispatcher.h"
+#include "board/shell/app/MenuAdjust.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/LibraryChannels.h"
 #include "board/shell/dialogs/RotationDialog.h"
@@ -35,7 +39,8 @@ void StepPlacementRotation() {
 uint8_t EditGroupHandler(MenuCommandContext* context) {
   if (DoToolingCommand(context->kind, context->id, context->copy ? &context->copy->padGap : nullptr))
     return 1;
-  const bool shift = context->record && context->record->shiftDown;
+  const bool shift = (context->record && context->record->shiftDown) || IsKeyDown(kVKShift);
+  if (DoScrapCommand(context->kind, context->id, shift, IsKeyDown(kVKControl))) return 1;
   return DoSelectionCommand(context->kind, context->id, shift);
 }
 
@@ -121,5 +126,7 @@ void InstallSelectionCommands() {
   gRotateSelectionHook = RotateForPalette;
   gAskIncrementalRotationHook = AskRotationOfSelection;
   gValidateDesignDataHook = ValidateDesignData;
+  gFreeScrapContentsHook = FreeScrapContents;
+  SetMenuAdjustRoutine(2300, AdjustScrapMenuItems);
   if (!GetMenuGroupHandler(kEditGroup)) SetMenuGroupHandler(kEditGroup, EditGroupHandler);
 }

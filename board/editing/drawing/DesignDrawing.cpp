@@ -146,7 +146,8 @@ void DrawNetLinks(DesignRecord* design, NetRecord* net, const Rect& area, int16_
 
 // Texts of the list: either every text not on skipLayer, or the texts of
 // onlyLayer alone. Colours and patterns are set when the layer changes.
-bool DrawTexts(DesignRecord* design, const Rect& area, int16_t skipLayer, int16_t onlyLayer) {
+bool DrawTexts(DesignRecord* design, const Rect& area, int16_t skipLayer, int16_t onlyLayer,
+               bool plain = false) {
   EscapeWatch escape(10);
   int16_t lastLayer = -1;
   for (TextRecord* t = design->textListHead; t; t = t->next) {
@@ -162,7 +163,10 @@ bool DrawTexts(DesignRecord* design, const Rect& area, int16_t skipLayer, int16_
       PenPat(&pat);
       lastLayer = layer;
     }
-    DrawDesignText(design, t);
+    if (plain)
+      DrawTextRecord(t, design->labelPool, 0);
+    else
+      DrawDesignText(design, t);
     if (escape.Pressed()) return true;
   }
   return false;
@@ -287,6 +291,29 @@ void DrawDesignLayer(DesignRecord* design, int16_t layer, bool* abort) {
     aborted = DrawTexts(design, area, 0, layer);
   ResetPen();
   if (abort) *abort = aborted;
+}
+
+void DrawDesignLayerPlain(DesignRecord* design, int16_t layer, const Rect& area) {
+  if (!LayerVisible(design, layer)) return;
+  for (Handle object = design->objectListHead; object && IsValidHandle(object);
+       object = HandleAs<DesignObject>(object)->next) {
+    const DesignObject* o = HandleAs<DesignObject>(object);
+    if (SetHas(o->layers, layer) && Overlap(Widened(o->bounds, 10), area))
+      DrawObjectPart(design, object, area, false, layer);
+  }
+  ClearObjectDrawingFlags();
+  ResetPen();
+  int32_t index = 0;
+  void* p = nullptr;
+  while (design->netStore && NextUsedElement(design->netStore, &index, &p)) {
+    auto* net = static_cast<NetRecord*>(p);
+    if (!SetHas(net->layers, layer)) continue;
+    if (Overlap(net->bounds, area)) DrawNetLinks(design, net, area, layer);
+    DrawNetVias(design, net, area, layer);
+  }
+  ResetPen();
+  DrawTexts(design, area, 0, layer, true);
+  ResetPen();
 }
 
 void DrawDesignContent(DesignRecord* design, const WindowMessage* message) {

@@ -24,6 +24,10 @@ void DrawDesignContentOnePass(DesignRecord* design, int16_t layer, bool* abort);
 void DrawDesignLayer(DesignRecord* design, int16_t layer, bool* abort);
 // One text of the design in its layer's colour, framed first when selected.
 void DrawDesignText(DesignRecord* design, TextRecord* text);
+// One visible layer of what meets the area, nothing highlighted and nothing
+// left out for the window's scale (a picture of the design): devices, the
+// traces and vias of the nets, then the texts that are not hidden.
+void DrawDesignLayerPlain(DesignRecord* design, int16_t layer, const Rect& area);
 
 // ---- Highlights ---------------------------------------------------------------------------
 // HighlightCurrentNet (on) is the database's (board/database/connectivity/NetDrawing.h).

@@ -135,7 +135,7 @@ void SetScrapSelection(DesignRecord* design, bool hasSelection) {
 }
 
 void SetScrapReferencePoint(Point point) {
-  if (ScrapDocument* scrap = Scrap()) scrap->origin = point;
+  if (ScrapDocument* scrap = Scrap()) scrap->referencePoint = point;
 }
 
 void NoteSelectionToolClick() {

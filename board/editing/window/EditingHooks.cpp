@@ -99,6 +99,7 @@ DesignProcHook gMarkAllDrcProblemsHook = NoMarkAll;
 DesignProcHook gEndDrcReportHook = EndNoReport;
 MenuCommandHook gDoMenuCommandIdHook = NoCommand;
 DesignProcHook gBuildToolFootprintHook = NoDesignProc;
+DesignProcHook gUseGeneratedFootprintHook = NoDesignProc;
 RotateSelectionHook gRotateSelectionHook = NoRotation;
 AskRotationHook gAskIncrementalRotationHook = CancelRotation;
 VoidHook gOpenFootprintEditorForPlacementHook = NoVoid;
@@ -133,6 +134,7 @@ void ResetEditingHooks() {
   gEndDrcReportHook = EndNoReport;
   gDoMenuCommandIdHook = NoCommand;
   gBuildToolFootprintHook = NoDesignProc;
+  gUseGeneratedFootprintHook = NoDesignProc;
   gRotateSelectionHook = NoRotation;
   gAskIncrementalRotationHook = CancelRotation;
   gOpenFootprintEditorForPlacementHook = NoVoid;

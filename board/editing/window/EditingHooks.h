@@ -71,9 +71,14 @@ extern MenuCommandHook gDoMenuCommandIdHook;
 // ---- Library channels and tools --------------------------------------------------------------
 // The current channel's placement is armed (its footprint follows the mouse).
 extern uint8_t gChannelPlacementArmed;
-// The footprint of the place tool is built into the internal channel
-// (creation by tool, then the channel switch); the default does nothing.
+// The footprint of the place tool is built again for the current channel
+// (the internal channel's by creation by tool, a library channel's read
+// again), after a rotation or a parameter changed; the default does nothing.
 extern DesignProcHook gBuildToolFootprintHook;
+// A generator tool was chosen: its footprint is built into the internal
+// channel, which becomes current with the rotation of the channel before it;
+// the default does nothing.
+extern DesignProcHook gUseGeneratedFootprintHook;
 // The selection is rotated (rotation 1..6, angle, centre).
 using RotateSelectionHook = void (*)(DesignRecord* design, int16_t rotation, int16_t angle,
                                      Point centre);

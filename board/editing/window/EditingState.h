@@ -94,6 +94,13 @@ struct DesignEditState {
   Point traceStart;
   Point traceEnd;
   int16_t lastToolingChoice;  // Make Special Tooling: 1..4, 0 none
+  // Find by name: the last items found, where Find Next goes on from; all
+  // cleared when nothing more is found and by every Cut.
+  Handle lastFoundObject;
+  TextRecord* lastFoundText;
+  int32_t lastFoundNet;
+  int32_t lastFoundLink;
+  int32_t lastFoundTie;
 };
 
 // A background image slot: the picture, its bounds and where it is drawn.
@@ -156,6 +163,12 @@ static_assert(kViewStateOffset + sizeof(DesignViewState) <= kToolStateOffset,
 
 inline DesignEditState* EditState(DesignRecord* design) {
   return reinterpret_cast<DesignEditState*>(design->editingState + kEditStateOffset);
+}
+inline void ClearFindState(DesignRecord* design) {
+  DesignEditState* edit = EditState(design);
+  edit->lastFoundObject = 0;
+  edit->lastFoundText = nullptr;
+  edit->lastFoundNet = edit->lastFoundLink = edit->lastFoundTie = 0;
 }
 inline DesignViewState* ViewState(DesignRecord* design) {
   return reinterpret_cast<DesignViewState*>(design->drawingState + kViewStateOffset);

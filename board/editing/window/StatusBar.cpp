@@ -170,10 +170,10 @@ void ChannelCellClick(DesignRecord* design, int16_t cell) {
     if (channel == kChannelInternal) {
       int16_t cursor = GetCursorID();
       SetCursorByID(kWatchCursor);
-      gBuildToolFootprintHook(design);
+      gUseGeneratedFootprintHook(design);
       SetCursorByID(cursor);
     }
-    gSwitchLibraryChannelHook(channel);
+    if (channel != gLibraryChannelIndex) gSwitchLibraryChannelHook(channel);
   }
   ToolMode(design) = kToolPlace;
   if (view->lastChannelButton > 0 && view->lastChannelButton != cell)

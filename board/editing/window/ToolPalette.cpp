@@ -257,7 +257,7 @@ void BuildToolFootprint(DesignRecord* design) {
   if (ToolMode(design) == kToolPlace && ToolElementKind(design) != 0) {
     int16_t cursor = GetCursorID();
     SetCursorByID(kWatchCursor);
-    gBuildToolFootprintHook(design);
+    gUseGeneratedFootprintHook(design);
     SetCursorByID(cursor);
   }
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board/database/exports/TextExport.h"
+#include "board/outputs/penplot/PenPlotJob.h"
 #include "board/outputs/reports/DrillReports.h"
 #include "board/outputs/reports/IpcNetlist.h"
 #include "board/outputs/reports/PlacementReports.h"
@@ -26,18 +27,6 @@ namespace {
 constexpr const char* kNoDrillTemplate =
     "A Drill Template Tool for this design could not be located in the data base. You should "
     "create one!";
-
-// The design's objects in list order; a list that runs into itself ends
-// where it repeats.
-std::vector<Handle> ObjectList(const DesignRecord* design) {
-  std::vector<Handle> out;
-  std::unordered_set<Handle> seen;
-  for (Handle h = design->objectListHead;
-       h && IsValidHandle(h) && GetHandleSize(h) >= kObjectSize && seen.insert(h).second;
-       h = HandleAs<DesignObject>(h)->next)
-    out.push_back(h);
-  return out;
-}
 
 PlacementFormat StoredPlacementFormat() {
   PlacementFormat format;
@@ -191,7 +180,7 @@ bool WriteDrillReport(int16_t mode, int16_t kind, int32_t limit) {
   const bool placement = kind == kReportDeviceCentre || kind == kReportGenCad;
   const PlacementTexts texts(placement ? design : nullptr);
   bool found = false, first = true;
-  for (Handle object : ObjectList(design)) {
+  for (Handle object : DesignObjectList(design)) {
     if (gPlotOutputFailed) break;
     IdleSpinCursor();
     switch (kind) {
@@ -265,9 +254,20 @@ void ExportIPC356Netlist() {
   SetAppCursor(kArrowCursor);
 }
 
+std::vector<Handle> DesignObjectList(const DesignRecord* design) {
+  std::vector<Handle> out;
+  std::unordered_set<Handle> seen;
+  for (Handle h = design->objectListHead;
+       h && IsValidHandle(h) && GetHandleSize(h) >= kObjectSize && seen.insert(h).second;
+       h = HandleAs<DesignObject>(h)->next)
+    out.push_back(h);
+  return out;
+}
+
 bool OutputCommandHook(int16_t radio) {
   if (radio == 8) ExportDrillReportFile(kDrillModeAbsolute, kReportDeviceCentre);
   if (radio == 9) ExportDrillReportFile(kDrillModeAbsolute, kReportGenCad);
+  if (radio == 10) PlotFromExportHook(kDesignWindowKind);
   return true;
 }
 

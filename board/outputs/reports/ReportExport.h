@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "board/database/records/DesignRecord.h"
 #include "board/outputs/reports/ReportOutput.h"
@@ -67,9 +68,14 @@ void ExportDrillReportFile(int16_t mode, int16_t kind);
 // IPC-D-356A net list.
 void ExportIPC356Netlist();
 
+// The design's objects in list order; a list that runs into itself ends
+// where it repeats.
+std::vector<Handle> DesignObjectList(const DesignRecord* design);
+
 // The output hook of the CAD text-file dialog and of the photoplotter's
-// export menu: radio 8 the device-centre file, 9 the GenCAD placement file;
-// any other radio does nothing. True.
+// export menu: radio 8 the device-centre file, 9 the GenCAD placement file,
+// 10 the pen plot of the design's fabrication tools; any other radio does
+// nothing. True.
 bool OutputCommandHook(int16_t radio);
 
 // Puts the reports behind the board editor's File menu: the drill and

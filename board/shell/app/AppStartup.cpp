@@ -106,10 +106,10 @@ void InstallBoardFileOpeners() {
   };
 }
 
-void AppEarlyInit() {
+void AppEarlyInit(const char* applicationName) {
   InitFailureFrames(0);
   InitTextRecordPool();
-  InitApplication(kBoardEditorName, kNoWindowMenuBar);
+  InitApplication(applicationName ? applicationName : kBoardEditorName, kNoWindowMenuBar);
   SetAppEventHandlers(OpenApplicationHandler, OpenDocumentsHandler, PrintDocumentsHandler,
                       QuitApplicationHandler, ReopenApplicationHandler);
 }
@@ -180,16 +180,18 @@ bool AppCanQuitCallback() {
   return FindWindowOfKind(nullptr, kDocumentWindowClass, 0) == nullptr;
 }
 
-int AppMain() {
-  if (!SingleInstanceCheck(kBoardEditorProgram)) return 0;
+int AppMain() { return AppMainFor(kBoardEditorProgram, kBoardEditorName, AppStartCallback); }
+
+int AppMainFor(const char* program, const char* applicationName, bool (*startCallback)()) {
+  if (!SingleInstanceCheck(program)) return 0;
   InitMemoryManager(kApplicationZoneSize, kApplicationMasters);
   MemPoolSetPageSize(gApplicationZone, kApplicationPageSize);
-  AppEarlyInit();
+  AppEarlyInit(applicationName);
   ApplicationBlock* block = GetApplicationBlock();
   block->quitHook = AppQuitHook;
   block->canQuitHook = AppCanQuitCallback;
   block->messageFilter = AppMessageFilter;
-  AppStartCallback();
+  startCallback();
   RunApplication();
   return 0;
 }

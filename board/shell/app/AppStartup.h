@@ -20,9 +20,13 @@ inline constexpr const char kBoardEditorProgram[] = "boardeditor";
 // ends with 0), the application zone, the early set-up, the hooks, the start
 // callback and the event loop. Returns 0.
 int AppMain();
+// The same for a program built on the board editor: its name for the
+// single-instance check, its application name, and its start callback.
+int AppMainFor(const char* program, const char* applicationName, bool (*startCallback)());
 // Failure frames, the text-record pool, the kit's application record with
 // menu bar 16, and the document handlers.
-void AppEarlyInit();
+// The application name is the board editor's unless given.
+void AppEarlyInit(const char* applicationName = nullptr);
 // AppInit, then InstallStartHooks; always true.
 bool AppStartCallback();
 // The shell in its fixed order: command handler, menu-adjust hook, text

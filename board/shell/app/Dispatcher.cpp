@@ -27,6 +27,8 @@ LinkRecord* gCurrentLinkReference = nullptr;
 void (*gShowAboutBoxHook)() = nullptr;
 void (*gSelectChannelFootprintHook)(int16_t footprint) = nullptr;
 void (*gLibraryMaintenanceHook)() = nullptr;
+CommandHook gRouteCommandHook = nullptr;
+CommandHook gDesignRuleCommandHook = nullptr;
 
 namespace {
 
@@ -114,7 +116,12 @@ uint8_t CallHandler(MenuCommandContext* context) {
   const uint16_t id = context->id;
   uint16_t group = CommandGroup(id);
   if (id == kFontCommand) group = 2400;
-  if (MenuGroupHandler h = GetMenuGroupHandler(group)) return h(context);
+  if (MenuGroupHandler h = GetMenuGroupHandler(group)) {
+    if (uint8_t handled = h(context)) return handled;
+    // The shell's own Utilities commands (library maintenance, the design-rule
+    // items) stay reachable under a handler that does not take them.
+    if (group != 3700) return 0;
+  }
   switch (group) {
     case 2000:
     case 5200:
@@ -127,7 +134,14 @@ uint8_t CallHandler(MenuCommandContext* context) {
         gLibraryMaintenanceHook();
         return 1;
       }
+      if (id >= 3721 && id <= 3748) {
+        if (gDesignRuleCommandHook) gDesignRuleCommandHook(context->kind, int16_t(id));
+        return 1;
+      }
       return 0;
+    case 3600:
+      if (gRouteCommandHook) gRouteCommandHook(context->kind, int16_t(id));
+      return 1;
     case 6400:
     case 6500:
       if (id >= 6401 && id <= 6599) {

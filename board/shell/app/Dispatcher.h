@@ -75,3 +75,9 @@ extern void (*gSelectChannelFootprintHook)(int16_t footprint);
 // Utilities > Re-Pack Current Library... (3705) while no Utilities handler
 // is registered; the footprint library code installs it.
 extern void (*gLibraryMaintenanceHook)();
+// The Route menu (3601..3622) and the Utilities menu's Dynamic Place, DRC
+// and DRC browsing commands (3721..3748) go to these hooks (window kind,
+// command id) when they are set; the commands count as handled either way.
+using CommandHook = bool (*)(int16_t kind, int16_t id);
+extern CommandHook gRouteCommandHook;
+extern CommandHook gDesignRuleCommandHook;

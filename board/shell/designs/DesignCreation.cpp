@@ -27,10 +27,12 @@ int16_t gDesignWindowLimit = 4;
 int16_t gUntitledCounter = 0;
 Handle gScrapDocument = 0;
 Handle gWorkScrap = 0;
+void (*gFreeScrapContentsHook)(Handle scrap) = nullptr;
 
 namespace {
 
 constexpr uint8_t kTieFillPattern[8] = {0xEE, 0xDD, 0xBB, 0x77, 0xEE, 0xDD, 0xBB, 0x77};
+constexpr uint8_t kGrayPattern[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
 constexpr int16_t kSettingsDialogWords[6] = {3, 7, 3, 8, 9, 8};
 constexpr int32_t kMaxObjectSteps = 65536;
 
@@ -359,9 +361,10 @@ namespace {
 
 void DisposeScrapDocument(Handle h) {
   if (!h) return;
+  if (gFreeScrapContentsHook) gFreeScrapContentsHook(h);
   auto* s = HandleAs<ScrapDocument>(h);
-  if (s->objectNumberPool) DisposeHandle(s->objectNumberPool);
-  if (s->netNumberPool) DisposeHandle(s->netNumberPool);
+  for (Handle set : {s->copiedObjectNumbers, s->copiedNetNumbers, s->copiedPinNumbers})
+    if (set) DisposeHandle(set);
   if (s->textStyles) DisposeTextStyleList(s->textStyles);
   DisposeHandle(h);
 }
@@ -377,36 +380,31 @@ void ReleaseScrapDocuments() {
 
 bool NewScrapDocument() {
   InitGlobalDefaults();
-  Handle first = NewHandleInZone(gApplicationZone, sizeof(ScrapDocument), true);
-  Handle second = 0;
-  auto fill = [](Handle h) {
+  Handle made[2] = {0, 0};
+  bool ok = true;
+  for (Handle& h : made) {
+    h = NewHandleInZone(gApplicationZone, sizeof(ScrapDocument), true);
+    if (!h) {
+      ok = false;
+      break;
+    }
     auto* s = HandleAs<ScrapDocument>(h);
-    s->objectNumberPool = NewNumberPool();
-    s->netNumberPool = NewNumberPool();
+    s->bounds = s->frame = kEmptyBounds;
+    std::memcpy(s->framePattern, kGrayPattern, sizeof kGrayPattern);
+    s->copiedObjectNumbers = NewNumberPool();
+    s->copiedNetNumbers = NewNumberPool();
     s->textStyles = NewTextStyleList(gApplicationZone);
-    return s->objectNumberPool && s->netNumberPool && s->textStyles;
-  };
-  bool ok = false;
-  if (first) {
-    auto* s = HandleAs<ScrapDocument>(first);
-    s->origin = kZeroPoint;
-    for (Rect& r : s->bounds) r = kEmptyBounds;
-    std::memcpy(s->tiePattern, kTieFillPattern, sizeof kTieFillPattern);
-    if (fill(first)) {
-      second = HandToHand(first);
-      if (second) {
-        auto* c = HandleAs<ScrapDocument>(second);
-        c->objectNumberPool = c->netNumberPool = 0;
-        c->textStyles = nullptr;
-        ok = fill(second);
-      }
+    if (!s->copiedObjectNumbers || !s->copiedNetNumbers || !s->textStyles) {
+      ok = false;
+      break;
     }
   }
   if (!ok) {
-    DisposeScrapDocument(first);
-    DisposeScrapDocument(second);
+    DisposeScrapDocument(made[0]);
+    DisposeScrapDocument(made[1]);
     return false;
   }
+  Handle first = made[0], second = made[1];
   ReleaseScrapDocuments();
   ReleaseAtExit(ReleaseScrapDocuments);
   gScrapDocument = first;

@@ -7,6 +7,7 @@
 // window layer; the record is made here and takes the window pointers given.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "board/database/records/DesignRecord.h"
@@ -84,37 +85,66 @@ void DisposeViaStackImages(DesignRecord* design);
 
 // ---- Clipboard documents ---------------------------------------------------------------
 #pragma pack(push, 2)
+// The board editor's own clipboard: what Copy and Cut took from a design,
+// positions relative to the copy's origin, with a label pool, text styles and
+// a net store of its own. A memory record only (never stored); the editing
+// code fills and empties it.
 struct ScrapDocument {
-  Point origin;              // the reference point Paste measures from; the zero point when made
-  uint8_t clickedSinceCopy;  // a selection-tool click happened since the last Copy, Cut or Paste
-  uint8_t reserved5[3];
+  // Pointers first and then the handles, each on its natural boundary (the
+  // copy passes their addresses to the list and store routines).
+  void* sourceWindow;  // the design the contents came from
   TextRecord* textListHead;
   TextRecord* textListTail;
-  TextStyleList textStyles;
-  Handle objectListHead;
+  TextStyleList textStyles;    // the scrap's own style list (empty, never none)
+  StringPool labelPool;        // copy of the source's label pool; none when empty
+  ElementArray netStore;       // none until nets are copied; slot 0 a placeholder
+  Handle objectListHead;       // copied DesignObjects, positions relative to the origin
   Handle objectListTail;
-  ElementArray netStore;    // none until something is copied
-  Handle objectNumberPool;  // 128 bits at first
-  Handle netNumberPool;     // 128 bits at first
-  int16_t objectCount;
-  int16_t netCount;
-  int16_t textCount;
-  int16_t deviceCount;
-  Rect bounds[3];         // the empty bounds when made
-  uint8_t tiePattern[8];  // "EEDDBB77EEDDBB77"
-  uint8_t hasSelection;
-  uint8_t tracePath;
-  uint8_t reserved94[158];
+  Handle copiedObjectNumbers;  // bit n - 1 for number n; 128 bits, grows
+  Handle copiedNetNumbers;     // the same for net numbers
+  Handle copiedPinNumbers;     // the same for pin numbers
+  uint32_t layerSet;           // the source's visible layers (layer n is 0x80000000 >> n - 1)
+  Point referencePoint;        // where Paste puts the copied origin
+  Rect bounds;                 // the copied selection, relative to the origin
+  Rect frame;                  // the copied selection frame, relative to the origin
+  uint8_t hasSelection;        // something that Copy can take is selected
+  uint8_t clickedSinceCopy;    // a selection-tool click happened since the last Copy, Cut or Paste
+  uint8_t hasTrace;            // the scrap holds one copied trace instead of objects
+  uint8_t frameShown;          // the source's selection frame was shown
+  uint8_t hideThermalRats;     // the source design's option
+  uint8_t reserved;
+  uint8_t scrapFlags[2];       // kScrapFrom... bits (kit numbering)
+  int16_t textSerialCount;     // the source's text counter at the copy
+  int16_t selectedCount;       // the source's selected count at the copy
+  int16_t framePhase;
+  uint8_t framePattern[8];
+  int16_t layerOrder[32];      // the source's layer types, for the layer remapping
+  LinkRecord copiedTrace;      // with a corner list of its own
 };
 #pragma pack(pop)
-static_assert(sizeof(ScrapDocument) == 252);
+static_assert(offsetof(ScrapDocument, textListHead) % 8 == 0);
+static_assert(offsetof(ScrapDocument, textListTail) % 8 == 0);
+static_assert(offsetof(ScrapDocument, textStyles) % 8 == 0);
+static_assert(offsetof(ScrapDocument, netStore) % 4 == 0);
+static_assert(offsetof(ScrapDocument, objectListHead) % 4 == 0);
+static_assert(offsetof(ScrapDocument, objectListTail) % 4 == 0);
+// Bits of scrapFlags.
+enum : int32_t {
+  kScrapFromFootprintEditor = 0,
+  kScrapPastedIntoEditor = 1,
+  kScrapWasCut = 2,
+  kScrapPasted = 4,
+};
 
 // The clipboard document and the spare one that deletions use.
 extern Handle gScrapDocument;
 extern Handle gWorkScrap;
-// Runs InitGlobalDefaults, then makes the two scrap documents (the second a
-// copy of the first with its own text-style list and number pools). False
-// when memory is short (nothing is then left made).
+// Frees what a scrap document holds (the editing code's FreeScrapContents,
+// installed at start-up); disposing a scrap document calls it first.
+extern void (*gFreeScrapContentsHook)(Handle scrap);
+// Runs InitGlobalDefaults, then makes the two scrap documents, each with an
+// empty text-style list, two 128-bit number sets, empty rectangles and the
+// gray frame pattern. False when memory is short (nothing is then left made).
 bool NewScrapDocument();
 
 // Points the design database's hooks (alerts, questions, design creation and

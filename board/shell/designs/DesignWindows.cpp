@@ -378,7 +378,13 @@ void RefreshWindowAppearance(int16_t kind) { RefreshWindowControls(kind, 0); }
 
 // ---- Menu bars -----------------------------------------------------------------------------
 
+void (*gProgramMenuBarHook)(int16_t mode) = nullptr;
+
 void InstallMenuBarForTool(int16_t mode, int16_t elementKind, int16_t paletteItem) {
+  if (gProgramMenuBarHook) {
+    gProgramMenuBarHook(mode);
+    return;
+  }
   int16_t bar = gMenuBarForTool;
   auto byKind = [&](int16_t k) -> int16_t {
     if (k == 0) return 26;

@@ -158,3 +158,6 @@ extern uint32_t gMenuFlags;
 constexpr uint32_t kFootprintMenuFlag = 8;
 extern void (*gRebuildFootprintMenuHook)();
 void InstallMenuBarForTool(int16_t mode, int16_t elementKind, int16_t paletteItem);
+// A program with menu bars of its own (the photoplotter) chooses them here
+// instead, by the mode alone (-1 while no design can be edited).
+extern void (*gProgramMenuBarHook)(int16_t mode);

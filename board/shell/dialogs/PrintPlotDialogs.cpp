@@ -16,9 +16,9 @@
 #include "platform/core/Strings.h"
 #include "platform/ui/Dialogs.h"
 
-int16_t gPlotPadHoleMode = 0;
 bool (*gPrinterSetupHook)() = nullptr;
 void (*gPlotterOffsetDialogHook)(Point* origin, int16_t* compensation) = nullptr;
+void (*gPadHoleOptionHook)() = nullptr;
 
 namespace {
 
@@ -100,7 +100,7 @@ int16_t PlotOptionsItem(DialogRef dialog, PlotOptionsRecord* rec, int16_t item) 
       if (gPlotterOffsetDialogHook) gPlotterOffsetDialogHook(&rec->origin, rec->compensation);
       return 1;
     case kPlotPadHoles:
-      AskPadHoleOption();
+      if (gPadHoleOptionHook) gPadHoleOptionHook();
       return 1;
     case kPlotSinglePass:
       Toggle(dialog, kPlotSinglePass, &rec->singlePass);
@@ -180,46 +180,22 @@ int16_t OutputImagingProc(DialogRef dialog, const DialogMessage* message) {
   }
 }
 
-// ---- Pad Inner Diameter Options (460) --------------------------------------------------
-
-int16_t PadHoleProc(DialogRef dialog, const DialogMessage* message) {
-  auto* ok = static_cast<uint8_t*>(GetDialogUserData(dialog));
-  switch (message->kind) {
-    case kDialogInit:
-      *ok = 0;
-      SelectRadioItem(dialog, int16_t(kPadHoleNormal + std::clamp<int16_t>(gPlotPadHoleMode, 0, 2)));
-      return 0;
-    case kDialogItemHit:
-      if (message->item >= kPadHoleNormal && message->item <= kPadHoleNormal + 2) {
-        gPlotPadHoleMode = int16_t(message->item - kPadHoleNormal);
-        SelectRadioItem(dialog, message->item);
-        return 1;
-      }
-      return 0;
-    case kDialogEnd:
-      *ok = message->item == 1 ? 1 : 0;
-      return 0;
-    default:
-      return 0;
-  }
-}
-
 // ---- Plotter Pen Assignment (513) ------------------------------------------------------
 
 constexpr int16_t kPenDiameters[] = {12, 14, 24, 28};
 
 struct PenRecord {
   int16_t windowKind;
-  PenAssignment* tables[2];  // single, multiple
+  PenTableEntry* tables[2];  // single, multiple
   int16_t* lastDiameter;
   int16_t layer;  // 1..32
   int16_t mode;   // 1 single, 2 multiple
 };
 
-PenAssignment& CurrentPen(PenRecord* rec) { return rec->tables[rec->mode - 1][rec->layer - 1]; }
+PenTableEntry& CurrentPen(PenRecord* rec) { return rec->tables[rec->mode - 1][rec->layer - 1]; }
 
 void ShowPen(DialogRef dialog, PenRecord* rec) {
-  const PenAssignment& pen = CurrentPen(rec);
+  const PenTableEntry& pen = CurrentPen(rec);
   SetDialogItemNumber(dialog, kPenLayer, rec->layer);
   Str255 name{};
   if (rec->windowKind == kDesignWindowKind && gCurrentDesign)
@@ -262,8 +238,8 @@ int16_t PenProc(DialogRef dialog, const DialogMessage* message) {
   switch (item) {
     case kPenFactoryDefaults:
       for (int16_t n = 0; n < kDataLayerCount; ++n) {
-        rec->tables[0][n] = PenAssignment{2, int16_t(n == 0 ? 14 : 28)};
-        rec->tables[1][n] = PenAssignment{int16_t(n == 0 ? 1 : 2), int16_t(n == 0 ? 14 : 28)};
+        rec->tables[0][n] = PenTableEntry{2, int16_t(n == 0 ? 14 : 28)};
+        rec->tables[1][n] = PenTableEntry{int16_t(n == 0 ? 1 : 2), int16_t(n == 0 ? 14 : 28)};
       }
       ShowPen(dialog, rec);
       return 1;
@@ -427,14 +403,8 @@ bool OutputImagingOptionsDialog(int16_t windowKind) {
   return rec.ok != 0;
 }
 
-bool AskPadHoleOption() {
-  uint8_t ok = 0;
-  RunModalDialog(kPadHoleOptionDialogId, kBoardDialogFlags, PadHoleProc, &ok);
-  return ok != 0;
-}
-
-void EditPenAssignmentDialog(int16_t windowKind, PenAssignment* singlePen,
-                             PenAssignment* multiplePen, int16_t* lastDiameter) {
+void EditPenAssignmentDialog(int16_t windowKind, PenTableEntry* singlePen,
+                             PenTableEntry* multiplePen, int16_t* lastDiameter) {
   if (!singlePen || !multiplePen) return;
   PenRecord rec{windowKind, {singlePen, multiplePen}, lastDiameter, 1, 1};
   RunModalDialog(kPenAssignmentDialogId, kBoardDialogFlags, PenProc, &rec);

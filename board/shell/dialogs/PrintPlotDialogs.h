@@ -13,7 +13,6 @@ enum : int32_t {
   kPrintingOptionsDialogId = 461,
   kPlotOptionsDialogId = 462,
   kOutputImagingDialogId = 409,
-  kPadHoleOptionDialogId = 460,
   kPenAssignmentDialogId = 513,
   kPickPlaceFormatDialogId = 528,
   kDrillSegmentationDialogId = 517,
@@ -35,7 +34,6 @@ enum : int16_t {
   kImagingOriginX = 6,
   kImagingOriginY = 8,
   kImagingNormalHoles = 9,
-  kPadHoleNormal = 3,
   kPenFactoryDefaults = 2,
   kPenLayer = 4,
   kPenLayerName = 5,
@@ -57,9 +55,6 @@ inline constexpr const char kPrinterSetupFailedMessage[] =
     "Unable to setup printer using current driver or last operation was cancelled.";
 inline constexpr const char kRollSizeMessage[] = "Specified roll size is out of range.";
 
-// The pad inside-diameter mode of plots: 0 normal, 1 fixed 0.015 inch, 2 opaque.
-extern int16_t gPlotPadHoleMode;
-
 // The printer set-up of the File menu (page set-up and output scale); true
 // when it was done. The printing code installs it; without it the set-up
 // counts as failed.
@@ -67,14 +62,17 @@ extern bool (*gPrinterSetupHook)();
 // The plotter offset dialog of the plotting code, on the plot origin and
 // the compensation (x, y); without it "Set Plot Window Origin" does nothing.
 extern void (*gPlotterOffsetDialogHook)(Point* origin, int16_t* compensation);
+// The pad inside-diameter question of the plotting code (dialog 460); without
+// it "Pad Holes" does nothing.
+extern void (*gPadHoleOptionHook)();
 
 // One entry of a plotter pen table: the pen and its diameter code in 1/40 mm
 // (12 = 0.30 mm, 14 = 0.35 mm, 24 = 0.60 mm, 28 = 0.70 mm).
-struct PenAssignment {
+struct PenTableEntry {
   int16_t pen;
   int16_t diameter;
 };
-static_assert(sizeof(PenAssignment) == 4);
+static_assert(sizeof(PenTableEntry) == 4);
 
 // Dialog 461 for the current design: the item that ended it, 0 without one.
 int16_t PrintingOptionsDialog();
@@ -83,13 +81,11 @@ int16_t PlotOptionsDialog();
 // Dialog 409: the print settings of the design (kind 264) or of the
 // footprint editor; written back on OK.
 bool OutputImagingOptionsDialog(int16_t windowKind);
-// Dialog 460 on gPlotPadHoleMode (a click is kept even when cancelled).
-bool AskPadHoleOption();
 // Dialog 513 on the plotter settings' two pen tables of 32 layers each and
 // the last diameter chosen, edited in place. The pen mode is the design's
 // plot option bits 10 and 11 (kind 264) or the defaults'.
-void EditPenAssignmentDialog(int16_t windowKind, PenAssignment* singlePen,
-                             PenAssignment* multiplePen, int16_t* lastDiameter);
+void EditPenAssignmentDialog(int16_t windowKind, PenTableEntry* singlePen,
+                             PenTableEntry* multiplePen, int16_t* lastDiameter);
 // Dialog 528: the defaults' pick-and-place location and rotation format.
 // The item that ended it.
 int16_t AskPickPlaceFormat();

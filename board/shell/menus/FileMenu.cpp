@@ -32,6 +32,8 @@
 void (*gCloseLibraryChannelHook)() = nullptr;
 void (*gCloseLibraryCommandHook)() = nullptr;
 void (*gDeleteLibraryFootprintHook)() = nullptr;
+void (*gPlotToolsCommandHook)(int16_t windowKind, bool checkTools) = nullptr;
+void (*gRouteImportCommandHook)(uint16_t id) = nullptr;
 
 namespace {
 
@@ -379,6 +381,11 @@ uint8_t DoFileMenu(int16_t kind, uint16_t id, WindowSettings* settings) {
     case 2243:
       DoCadExportCommand(design, id == 2242 ? 1 : 2);
       return 1;
+    case 2233:
+    case 2234:
+      if (!gPlotToolsCommandHook) break;
+      if (design) gPlotToolsCommandHook(kind, id == 2234);
+      return 1;
     case 2263:
       ImportFirstGenCommand();
       return 1;
@@ -390,6 +397,10 @@ uint8_t DoFileMenu(int16_t kind, uint16_t id, WindowSettings* settings) {
     case 2260:
       if (!gCurrentDesign) {
         ShowErrorAlert("Original source design window must first be open!");
+        return 1;
+      }
+      if (gRouteImportCommandHook) {
+        gRouteImportCommandHook(id);
         return 1;
       }
       break;

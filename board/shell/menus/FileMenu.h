@@ -44,7 +44,14 @@ void OpenChosenDesignFile(const FSSpec* spec);
 extern void (*gCloseLibraryChannelHook)();
 extern void (*gCloseLibraryCommandHook)();
 extern void (*gDeleteLibraryFootprintHook)();
+// Export "Plotter FAB File..." and "Plotter CHK File..." (check-print tools):
+// installed by the pen plotter; without it they are not available.
+extern void (*gPlotToolsCommandHook)(int16_t windowKind, bool checkTools);
 void CloseExternalLibraryChannels();
+
+// Import > the router items (2258-2260) on the current design; the routing
+// code installs it (without it the items are not available).
+extern void (*gRouteImportCommandHook)(uint16_t id);
 
 // The note of a command whose work is not part of the program yet.
 void ShowCommandNotAvailable(const std::string& command);

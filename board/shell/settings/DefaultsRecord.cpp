@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "board/shell/settings/GeneratorSettings.h"
 #include "kit/BitStrings.h"
 #include "platform/core/Memory.h"
 
@@ -319,6 +320,7 @@ void InitGlobalDefaults() {
   gForegroundColour = kColourBlack;
   gHighlightColour = kColourWhite;
   gLastClickPoint = {-10, -10};
+  InitGeneratorSettings();
   InitDefaultsRecord();
 }
 

@@ -195,13 +195,15 @@ bool DesignHasFile(const DesignRecord* design) { return design->fileSpec.name[0]
 
 }  // namespace
 
+const char* gApplicationLogName = kApplicationLogName;
+
 void WriteLogEntry(std::string_view message, bool applicationLog) {
   DesignRecord* design = gCurrentDesign;
   FSSpec spec;
   const FSSpec* file = nullptr;
   if (applicationLog || !design || (!design->logOpen && !DesignHasFile(design))) {
     std::string folder = gApplicationLog.open ? std::string() : SessionLogFolder();
-    if (!folder.empty() && FSMakeFSSpec(folder, kApplicationLogName, &spec) == noErr)
+    if (!folder.empty() && FSMakeFSSpec(folder, gApplicationLogName, &spec) == noErr)
       file = &spec;
     WriteLogEntryTo(&gApplicationLog, message, file, 0600);
     return;

@@ -35,6 +35,9 @@ constexpr int32_t kLogResetSize = 300000;
 // Design logs are named by at most this many characters of the design file's name.
 constexpr int kDesignLogNameLength = 23;
 inline constexpr const char kApplicationLogName[] = "LA_logfile.txt";
+// The application log's name: kApplicationLogName, or the name the program
+// sets at start (the photoplotter's "Gbr_logfile.txt").
+extern const char* gApplicationLogName;
 inline constexpr const char kSessionBanner[] = "||||||| Session Start |||||||";
 
 // The program-wide application log.

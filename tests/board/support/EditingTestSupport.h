@@ -233,6 +233,24 @@ class EditingTest : public ::testing::Test {
     if (x < 0 || y < 0 || x >= image.width() || y >= image.height()) return 0xFFFFFFFFu;
     return image.pixel(x, y) & 0x00FFFFFFu;
   }
+  // The content pixel of a design window at a board point, and the same
+  // point on the screen.
+  static Point BoardToContent(DesignRecord* design, Point board) {
+    WindowRef w = WindowOf(design);
+    Rect main, visible;
+    GetWindowPaneRect(w, kMainPane, &main);
+    GetWindowVisibleRect(w, &visible);
+    int16_t sh = 100, sv = 100;
+    GetWindowScale(w, &sh, &sv);
+    return Point{int16_t(main.top + (board.v - visible.top) * sv / 100),
+                 int16_t(main.left + (board.h - visible.left) * sh / 100)};
+  }
+  static Point BoardToGlobal(DesignRecord* design, Point board) {
+    Rect b;
+    GetWindowBounds(WindowOf(design), &b);
+    const Point c = BoardToContent(design, board);
+    return Point{int16_t(b.top + c.v), int16_t(b.left + c.h)};
+  }
   // A pixel of the tool palette.
   static uint32_t PalettePixel(DesignRecord* design, int h, int v) {
     return GetWindowPaneImage(PaletteOf(design), kMainPane)->pixel(h, v) & 0x00FFFFFFu;

@@ -36,22 +36,8 @@ class SelectionWindowTest : public editing_test::EditingTest {
   }
 
   // The content pixel of the design window at a board point.
-  Point Content(Point board) {
-    WindowRef w = WindowOf(design_);
-    Rect main, visible;
-    GetWindowPaneRect(w, kMainPane, &main);
-    GetWindowVisibleRect(w, &visible);
-    int16_t sh = 100, sv = 100;
-    GetWindowScale(w, &sh, &sv);
-    return Point{int16_t(main.top + (board.v - visible.top) * sv / 100),
-                 int16_t(main.left + (board.h - visible.left) * sh / 100)};
-  }
-  Point Global(Point board) {
-    Rect b;
-    GetWindowBounds(WindowOf(design_), &b);
-    const Point c = Content(board);
-    return Point{int16_t(b.top + c.v), int16_t(b.left + c.h)};
-  }
+  Point Content(Point board) { return BoardToContent(design_, board); }
+  Point Global(Point board) { return BoardToGlobal(design_, board); }
   // A click at the board point (the button goes up at once).
   void Click(Point board, uint8_t modifiers = 0) {
     presenter_.QueueMousePath({Global(board)});

@@ -129,6 +129,24 @@ TEST_F(GerberLayer, APlaneLayersSecondPassIsClearFromItsStart) {
   EXPECT_EQ(Plot(3, 29), "D10*\r\n%LPD*%");
 }
 
+TEST_F(GerberLayer, APlaneRectangleIsOneRegionInPassOne) {
+  Handle plane =
+      AddObject(design_, {Element(27, Pt(100, 100), 10, 300, 200)}, 0, kPlaneObject);
+  std::string text = Plot(1, 2);
+  EXPECT_EQ(text.substr(0, 12), "D10*\r\n%LPD*%");
+  size_t region = text.find("G36*");
+  ASSERT_NE(region, std::string::npos) << text;
+  EXPECT_EQ(text.compare(region, 21, "G36*X00100Y-00100D02*"), 0) << text;
+  EXPECT_NE(text.find("G37*\r\n"), std::string::npos) << text;
+  EXPECT_TRUE(Plotted(plane, 0));
+  EXPECT_EQ(Plot(2, 2), "D10*\r\n%LPC*%");  // the plane's layer: clear, nothing left
+  EXPECT_EQ(Plot(3, 2), "D10*\r\n%LPD*%");
+  // Without RS-274X the region is left out.
+  ClearPlotMarks();
+  gRS274XOutput = false;
+  EXPECT_EQ(Plot(1, 2).find("G36"), std::string::npos);
+}
+
 TEST_F(GerberLayer, TracesAreStrokesOfTheirWidth) {
   SetAperture(11, 12, 12, kStyleRound, kDrawCode, LayerBit(3));
   AddTrace(design_, Pt(100, 100), Pt(100, 600), 12, 3);
@@ -160,35 +178,22 @@ TEST_F(GerberLayer, ObjectsNotPlottedAreLeftOut) {
   EXPECT_EQ(Plot(3, 2), "D10*\r\n%LPD*%");
 }
 
-// The element kinds whose Gerber writers belong to the remaining Gerber
-// primitives (thermals, pad groups, lines, rectangles, regions, arcs, circles,
-// markers), vias and texts: the generator marks them as written and writes
-// nothing for them until their writers are installed.
-TEST_F(GerberLayer, KindsStillWithoutWritersAreMarkedAndSkipped) {
-  const std::vector<int16_t> expected{7,  8,  13, 14, 15, 17, 19, 20, 25, 26, 27, 28, 33, 34,
-                                      37, 38, 40, 41, 42, 43, 44, 45, 46, 47, 48, 55, 56, 57,
-                                      58, 59, 60};
-  EXPECT_EQ(GerberKindsWithoutWriter(), expected);
-  EXPECT_FALSE(GerberViasWritten());
-  EXPECT_FALSE(GerberTextsWritten());
-  for (int16_t kind : expected) {
-    Handle o = AddObject(design_, {Element(kind, Pt(100, 100), 20, 10, 10, 4)});
+// Every element kind the generator writes has its writer, and so have vias
+// and texts: each kind puts records into the file at D10 and is marked.
+TEST_F(GerberLayer, EveryKindThatIsWrittenHasItsWriter) {
+  EXPECT_TRUE(GerberKindsWithoutWriter().empty());
+  EXPECT_TRUE(GerberViasWritten());
+  EXPECT_TRUE(GerberTextsWritten());
+  for (int16_t kind : {7, 8, 13, 14, 15, 17, 19, 20, 25, 26, 27, 28, 33, 34, 37, 38, 40, 41, 42,
+                       43, 44, 45, 46, 47, 48, 55, 56, 57, 58, 59, 60}) {
+    ClearPlotMarks();
+    Handle o = AddObject(design_, {Element(kind, Pt(300, 300), 20, 60, 60, 4, 90)});
     std::string text = Plot(3, 2);
-    EXPECT_EQ(text.find('X'), std::string::npos) << kind;
+    EXPECT_NE(text.find('X'), std::string::npos) << kind;
     EXPECT_TRUE(Plotted(o, 0)) << kind;
+    DisposeDesign(design_);
+    design_ = NewDesign();
   }
-  TextStyle* style = DefaultTextStyle();
-  TextRecord* t = NewTextRecord(&design_->textListHead, &design_->textListTail);
-  Str255 s;
-  StringToPStr("TEXT", s);
-  InternTextString(s, t, design_->labelPool);
-  t->style = style;
-  t->stored.layer = 2;
-  t->stored.bounds = Rect{0, 0, 20, 80};
-  EXPECT_EQ(Plot(3, 2).find('X'), std::string::npos);
-  EXPECT_TRUE(TextFlag(t, kTextPlottedBit));
-  ClearPlotMarks();
-  EXPECT_FALSE(TextFlag(t, kTextPlottedBit));
 }
 
 }  // namespace

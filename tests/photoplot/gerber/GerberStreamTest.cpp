@@ -70,13 +70,14 @@ TEST_F(PhotoplotTest, FlashesInVerboseAndTerseForm) {
   ResetGerberModalXY();
   std::string terse = Capture([] {
     WriteGerberFlash(Pt(200, 100));
-    WriteGerberFlash(Pt(200, 100));  // the same place: nothing at all
+    WriteGerberFlash(Pt(200, 100));  // the same place: the flash without coordinates
     WriteGerberFlash(Pt(200, 300));  // X only
     WriteGerberFlash(Pt(5, 300));    // Y only
     WriteGerberFlash(Pt(-5, -5));
   });
   EXPECT_EQ(terse,
             "X00100Y-00200D03*\r\n"
+            "D03*\r\n"
             "X00300D03*\r\n"
             "Y-00005D03*\r\n"
             "X-00005Y00005D03*\r\n");
@@ -94,8 +95,9 @@ TEST_F(PhotoplotTest, SegmentsAndMovesChainInTerseForm) {
               WriteGerberSegment(Pt(0, 0), Pt(0, 500));
               WriteGerberSegment(Pt(0, 500), Pt(300, 500));
               WriteGerberMoveDraw(Pt(-300, 500), "D02*");  // a converted point, unchanged
+              WriteGerberSegment(Pt(300, 500), Pt(300, 500));  // a dot: its draw stays
             }),
-            "X00000Y00000D02*X00500D01*\r\nY-00300D01*\r\n");
+            "X00000Y00000D02*X00500D01*\r\nY-00300D01*\r\nD01*\r\n");
 }
 
 TEST_F(PhotoplotTest, OutlinesBreakTheirLineAfterTheDatumThatReachesColumn80) {
@@ -119,13 +121,14 @@ TEST_F(PhotoplotTest, AQueuedSelectionGoesInFrontOfTheFirstTextActuallyWritten) 
     WriteGerberFlash(Pt(0, 100));
     StringToPStr("D11*\r\n", gPendingDcodeLine);
     gDcodePending = true;
-    WriteGerberFlash(Pt(0, 100));  // terse, unchanged: nothing, the queue stays
-    EXPECT_TRUE(gDcodePending);
-    WriteGerberFlash(Pt(0, 200));
+    // A pad of another aperture where the last one was flashed (or a trace
+    // ended): terse leaves out the coordinates, never the flash.
+    WriteGerberFlash(Pt(0, 100));
     EXPECT_FALSE(gDcodePending);
+    WriteGerberFlash(Pt(0, 200));
     WriteGerberFlash(Pt(0, 300));
   });
-  EXPECT_EQ(text, "X00100Y00000D03*\r\nD11*\r\nX00200D03*\r\nX00300D03*\r\n");
+  EXPECT_EQ(text, "X00100Y00000D03*\r\nD11*\r\nD03*\r\nX00200D03*\r\nX00300D03*\r\n");
 }
 
 TEST_F(PhotoplotTest, PolarityIsWrittenOnceAndOnlyWithRS274X) {

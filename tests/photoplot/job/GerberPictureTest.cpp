@@ -11,6 +11,9 @@
 #include <sstream>
 
 #include "board/editing/drawing/ElementDrawing.h"
+#include "board/editing/drawing/TextDrawing.h"
+#include "kit/TextStyle.h"
+#include "photoplot/apertures/ApertureCompiler.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "tests/photoplot/support/PhotoplotTestSupport.h"
@@ -19,6 +22,7 @@ namespace {
 
 using editing_test::Canvas;
 using photoplot_test::BoardWindow;
+using photoplot_test::Box;
 using photoplot_test::Element;
 using photoplot_test::InkFarFrom;
 using photoplot_test::IsInk;
@@ -133,6 +137,128 @@ TEST_F(GerberPicture, TheFilmAgreesWithTheDrawingOfTheLayer) {
     film.image.save(QString(keep) + "/film.png");
     drawn.save(QString(keep) + "/drawn.png");
   }
+}
+
+// An element with its own bounds.
+DesignElement Bounded(DesignElement e, Rect bounds) {
+  e.bounds = bounds;
+  return e;
+}
+
+// Every other kind of the board - lines, rectangles, ovals, arcs, triangles,
+// thermals and ring thermals, drill markers, vias of a pad and of a thermal,
+// a text in the stroke font - written with the aperture table compiled from
+// the design: gerbv's picture agrees with the editor's drawing within the
+// pen's width. The pad groups, which the editor does not draw, are checked
+// by their pads' places.
+TEST_F(GerberPicture, EveryKindAgreesWithTheDrawingWithTheCompiledTable) {
+  const DesignElement drawn[] = {
+      Element(7, Pt(100, 100), 12, 300, 0), Element(7, Pt(150, 450), 20, 200, 100),
+      Element(44, Pt(100, 800), 16, 0, 150),
+      Element(8, Pt(300, 100), 10, 200, 120), Element(27, Pt(300, 400), 10, 150, 100),
+      Bounded(Element(17, Pt(300, 650), 10, 200, 120), Box(650, 300, 850, 420)),
+      Bounded(Element(28, Pt(300, 950), 10, 150, 100), Box(950, 300, 1100, 400)),
+      Bounded(Element(33, Pt(600, 200), 10, 0, 0, 0, 90), Box(100, 500, 300, 700)),
+      Bounded(Element(34, Pt(600, 500), 10, 0, 0, 90, 180), Box(400, 500, 600, 700)),
+      Bounded(Element(33, Pt(600, 800), 12, 0, 0, 300, 120), Box(700, 520, 900, 680)),
+      Element(37, Pt(550, 1000), 10, 0, 100), Element(38, Pt(650, 1150), 10, 100, 0),
+      // Holes no wider than the pen's tolerance: flashes carry none.
+      Bounded(Element(40, Pt(850, 150), 60, 16, 60, 10), Box(120, 820, 180, 880)),
+      Bounded(Element(41, Pt(850, 300), 40, 16, 80, 8), Box(280, 810, 320, 890)),
+      Bounded(Element(42, Pt(850, 450), 60, 16, 60, 10), Box(420, 820, 480, 880)),
+      Bounded(Element(43, Pt(850, 600), 80, 16, 50, 10), Box(560, 825, 640, 875)),
+      // Ring thermals as their macros draw them: rings a fifth of the size wide.
+      Bounded(Element(45, Pt(850, 750), 80, 40, 80, 16), Box(710, 810, 790, 890)),
+      Bounded(Element(47, Pt(850, 900), 80, 40, 80, 16), Box(860, 810, 940, 890)),
+  };
+  std::vector<DesignElement> elements(std::begin(drawn), std::end(drawn));
+  // Kind 0 is a cross with its drill letter, lettered larger on the film
+  // than on the screen: it stands apart, below the others.
+  elements.push_back(Element(55, Pt(1450, 1100), 0, 40, 0, 40, 0));
+  for (int16_t kind = 1; kind <= 21; ++kind)
+    elements.push_back(Element(55, Pt(1050 + 120 * (kind / 11), 100 + 100 * (kind % 11)), 0, 40,
+                               0, 40, kind));
+  for (const DesignElement& e : elements) AddObject(design_, {e});
+  // The pad groups.
+  const DesignElement groups[] = {
+      Element(13, Pt(1350, 100), 10, 0, 0, 5), Element(14, Pt(1300, 400), 10, 0, 0, 4),
+      Element(15, Pt(1400, 800), 10, 0, 0, 4),
+  };
+  for (const DesignElement& e : groups) AddObject(design_, {e});
+  SetViaPad(design_, 1, 2, Element(1, Pt(0, 0), 50, 16, 50));
+  SetViaPad(design_, 2, 2, Bounded(Element(40, Pt(0, 0), 70, 16, 70, 12), Box(-35, -35, 35, 35)));
+  TieRecord* via = AddVia(design_, Pt(1000, 1300), 1);
+  TieRecord* thermalVia = AddVia(design_, Pt(1200, 1300), 2);
+  TextStyle* style = DefaultTextStyle();
+  TextRecord* text = NewTextRecord(&design_->textListHead, &design_->textListTail);
+  Str255 string;
+  StringToPStr("R12", string);
+  InternTextString(string, text, design_->labelPool);
+  text->style = style;
+  text->stored.layer = 2;
+  const int16_t keptSize = style->size;
+  style->size = 60;
+  text->stored.bounds = Box(1050, 120, 1050 + 3 * 40, 180);
+
+  // The program's default: pads of thermals flashed, spokes drawn, each with
+  // its own aperture; spokes along the axes.
+  gDesignDefaults->photoNoPositiveThermals = 1;
+  design_->diagonalSpokes = 0;
+  CompileApertureList(true);
+  EXPECT_GT(ApertureAt(gApertureTable, 11).firstSize, 0);
+  const BoardWindow window{0, 0, 1500, 1550};
+  photoplot_test::GerbvPicture film = Film(Photoplot({2}, "kinds.gbr"), window);
+  ASSERT_FALSE(film.image.isNull());
+
+  ClearPlotMarks();
+  Canvas canvas(1500, 1550);
+  const uint8_t spokes = design_->diagonalSpokes;
+  for (const DesignElement& e : elements) DrawBoardElement(spokes, &e, 0, 0, 0, 0, nullptr);
+  for (TieRecord* tie : {via, thermalVia}) {
+    DesignElement pad = design_->viaStacks[tie->viaStack][1];
+    OffsetRect(&pad.bounds, tie->point.h, tie->point.v);
+    pad.point = tie->point;
+    DrawBoardElement(spokes, &pad, 0, 0, 0, 0, nullptr);
+  }
+  DrawStrokeText(design_->labelPool, text, 0, false);
+  style->size = keptSize;
+  QImage picture = canvas.Copy().convertToFormat(QImage::Format_RGB32);
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      picture.setPixel(x, y,
+                       (picture.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF ? 0xFFFFFFFF : 0xFF000000);
+  // The pad groups' pads, which only the film shows, and the lettered cross.
+  QImage filmWithoutGroups = film.image.copy();
+  QImage drawnWithoutCross = picture.copy();
+  for (int y = 1240; y < filmWithoutGroups.height(); ++y)
+    for (int x = 0; x < filmWithoutGroups.width(); ++x) {
+      filmWithoutGroups.setPixel(x, y, 0xFFFFFFFF);
+      drawnWithoutCross.setPixel(x, y, 0xFFFFFFFF);
+    }
+  if (const char* keep = std::getenv("QUORL_KEEP_PICTURES")) {
+    film.image.save(QString(keep) + "/kinds-film.png");
+    picture.save(QString(keep) + "/kinds-drawn.png");
+  }
+  // Some plotted drill symbols (9, 14, 18) have a centre dot that the
+  // screen's leave out.
+  for (int16_t kind = 1; kind <= 21; ++kind)
+    for (int dy = -4; dy <= 4; ++dy)
+      for (int dx = -4; dx <= 4; ++dx)
+        filmWithoutGroups.setPixel(100 + 100 * (kind % 11) + dx, 1050 + 120 * (kind / 11) + dy,
+                                   0xFFFFFFFF);
+  std::vector<std::string> filmOnly = InkFarFrom(filmWithoutGroups, picture, kPenWidth);
+  std::vector<std::string> drawnOnly = InkFarFrom(drawnWithoutCross, film.image, kPenWidth);
+  EXPECT_TRUE(filmOnly.empty()) << "film ink far from the drawing at " << filmOnly.front();
+  EXPECT_TRUE(drawnOnly.empty()) << "drawn ink far from the film at " << drawnOnly.front();
+  // Staggered rows of five: three pads, then two offset by 112; four pads on a
+  // circle of radius 50.
+  for (Point p : {Pt(1350, 100), Pt(1459, 100), Pt(1405, 212), Pt(1514, 212), Pt(1300, 400),
+                  Pt(1300, 509), Pt(1300, 618), Pt(1412, 455), Pt(1412, 564), Pt(1400, 850),
+                  Pt(1450, 800), Pt(1400, 750), Pt(1350, 800)})
+    EXPECT_TRUE(IsInk(film.image, p.h, p.v)) << p.v << ", " << p.h;
+  // The cross of kind 0 and its letter to the right of it.
+  EXPECT_TRUE(IsInk(film.image, 1100, 1450));
+  EXPECT_EQ(photoplot_test::InkBounds(film.image.copy(1110, 1380, 60, 60)).left < 60, true);
 }
 
 // A plane with clearances: its own clear elements and the pads of other

@@ -146,6 +146,24 @@ inline std::vector<std::string> InkFarFrom(const QImage& a, const QImage& b, int
   return far;
 }
 
+// How often a text occurs in another.
+inline int Occurrences(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The coordinates (X, Y) of the records of a code ("D0[12]" moves and
+// draws, "D03" flashes), in order.
+inline std::vector<std::pair<int, int>> RecordPoints(const std::string& text,
+                                                     const std::string& code) {
+  std::vector<std::pair<int, int>> points;
+  std::regex record("X(-?\\d+)Y(-?\\d+)" + code);
+  for (std::sregex_iterator it(text.begin(), text.end(), record), end; it != end; ++it)
+    points.emplace_back(std::stoi((*it)[1]), std::stoi((*it)[2]));
+  return points;
+}
+
 // The extent of a picture's ink: left, top, right, bottom (exclusive).
 inline Rect InkBounds(const QImage& image) {
   int left = image.width(), top = image.height(), right = 0, bottom = 0;
@@ -283,6 +301,23 @@ class PhotoplotTest : public editing_test::EditingTest {
                   corners.size() * sizeof(TrackCorner));
     }
     return link;
+  }
+
+  // A via of the stack at the point: a net with one via tie.
+  static TieRecord* AddVia(DesignRecord* design, Point at, int16_t stack) {
+    NetRecord* net = NewNet(design->netStore);
+    EXPECT_NE(net, nullptr);
+    TieRecord* tie = InitTieRecord(net->ties);
+    tie->kind = kTieVia;
+    tie->viaStack = stack;
+    tie->point = at;
+    BitSet(tie->viaFlags, kTieViaStackBit);
+    return tie;
+  }
+  // The pad of a via stack on a layer.
+  static void SetViaPad(DesignRecord* design, int16_t stack, int16_t layer, DesignElement pad) {
+    pad.layer = layer;
+    design->viaStacks[stack][layer - 1] = pad;
   }
 
   testing_platform::ScratchFolder scratch_{true};

@@ -9,6 +9,9 @@
 
 #include "board/database/records/DesignRunState.h"
 #include "board/database/files/FirstGenImport.h"
+#include "board/editing/texts/PadTexts.h"
+#include "board/footprints/creation/FirstGenCreation.h"
+#include "board/shell/settings/GeneratorSettings.h"
 #include "board/database/connectivity/NetStore.h"
 #include "kit/BitStrings.h"
 #include "kit/StringPool.h"
@@ -96,10 +99,10 @@ class FirstGenImportTest : public DesignFileTest {
   void SetUp() override {
     DesignFileTest::SetUp();
     gFirstGenTools = FirstGenToolSettings();
-    gFirstGenCreateHook = CreateFirstGenElement;
+    InstallFirstGenCreation();
   }
   void TearDown() override {
-    gFirstGenCreateHook = CreateFirstGenElement;
+    gFirstGenCreateHook = nullptr;
     gFirstGenTools = FirstGenToolSettings();
     DesignFileTest::TearDown();
   }
@@ -540,6 +543,63 @@ TEST_F(FirstGenImportTest, MoreObjectsThanADesignFileHoldsAreRefused) {
   EXPECT_EQ(DefaultHookInfoMessages(),
             std::vector<std::string>{
                 "The file size exceeds the maximum database capacity of this software."});
+}
+
+// Generator records make whole footprints through creation by tool: their
+// pads with pad-number texts and the kind name of the generator; the
+// program's own generator settings are as they were afterwards.
+TEST_F(FirstGenImportTest, GeneratorRecordsMakeNamedFootprintsWithPadTexts) {
+  InitGeneratorSettings();
+  const int16_t pinsBefore = gIcPinsPerSide, connectorBefore = gConnectorPins;
+  auto record = [](int16_t tool, Point at, std::initializer_list<int16_t> p) {
+    Record r = Tool(tool, at);
+    const int16_t* v = p.begin();
+    r.p1 = v[0];
+    r.p2 = v[1];
+    r.p3 = v[2];
+    r.p4 = v[3];
+    r.p5 = v[4];
+    return r;
+  };
+  FileParts parts;
+  parts.version = 900;
+  // Hole 35, rows 300 apart, pads 50 wide, 8 pins a row, round pads.
+  parts.layers[2].push_back(record(9, {1000, 1000}, {35, 300, 50, 8, 5}));
+  // A mirrored D connector of 15 pins, hole 30 (the mirrored tools have
+  // placeholder names).
+  parts.layers[2].push_back(record(19, {3000, 1000}, {0, 30, 0, 15, 0}));
+  // A TO of 3 leads.
+  parts.layers[2].push_back(record(15, {5000, 1000}, {0, 30, 0, 3, 0}));
+  DesignRecord* g = Import(parts);
+  ASSERT_NE(g, nullptr);
+  const std::vector<DesignObject> objects = Objects(g);
+  ASSERT_EQ(objects.size(), 3u);
+  struct Expect {
+    int16_t pads;
+    const char* name;
+  } expected[] = {{16, "VDIP\t16\t300\t50"}, {15, "Undef5"}, {3, "TOS\t3\t30\t50"}};
+  for (size_t i = 0; i < objects.size(); ++i) {
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(objects[i].elementCount, expected[i].pads);
+    Str255 s;
+    GetNameEntryPString(objects[i].footprint, g->labelPool, s);
+    EXPECT_EQ(PStrToString(s), expected[i].name);
+    for (int16_t pin = 1; pin <= expected[i].pads; ++pin) {
+      ASSERT_TRUE(FindNodeText(g->textListHead, g->labelPool, objects[i].number, pin, s)) << pin;
+      EXPECT_EQ(PStrToString(s), std::to_string(pin));
+    }
+    EXPECT_FALSE(BitTst(objects[i].flags, 2));  // devices: they have pads
+  }
+  // The dual-in-line's second row 300 across; the connector's second row on
+  // the other side (mirrored), 112 to the left.
+  const DesignElement* dip = HandleAs<DesignElement>(objects[0].elements);
+  EXPECT_EQ(dip[8].point.h, 1300);
+  EXPECT_EQ(dip[0].param[1], 35);
+  const DesignElement* db = HandleAs<DesignElement>(objects[1].elements);
+  EXPECT_EQ(db[8].point.h, 1000 - 112);
+  EXPECT_EQ(gIcPinsPerSide, pinsBefore);
+  EXPECT_EQ(gConnectorPins, connectorBefore);
+  EXPECT_EQ(gConnectorMirrored, 0);
 }
 
 TEST_F(FirstGenImportTest, MissingFileIsReportedAndMakesNoDesign) {

@@ -110,6 +110,19 @@ TEST_F(MasterReferenceTableTest, ReleasingAndCompactingDropsOnlyTheReleasedPairs
   EXPECT_EQ(PairsOf(table_, c), (Pairs{{3, 30}}));
 }
 
+// Entries read from a file may name the same bytes: each keeps its own copy.
+TEST_F(MasterReferenceTableTest, CompactingEntriesThatShareTheirBytesCopiesEach) {
+  int32_t a = Add({{1, 10}, {1, 11}});
+  int32_t b = Add({{2, 20}});
+  auto* entry = static_cast<MasterReference*>(ElementPointer(table_, b));
+  entry->offset = 0;
+  entry->length = 16;
+  CompactMasterReferenceTable(table_);
+  EXPECT_EQ(DataSize(table_), 32);
+  EXPECT_EQ(PairsOf(table_, a), (Pairs{{1, 10}, {1, 11}}));
+  EXPECT_EQ(PairsOf(table_, b), (Pairs{{1, 10}, {1, 11}}));
+}
+
 TEST_F(MasterReferenceTableTest, PairLists) {
   Handle list = 0;
   EXPECT_EQ(CountHandlePairs(list), 0);

@@ -107,7 +107,7 @@ TEST_F(QtBoardDialogs, TheOtherNewDialogsFitTheirContent) {
   EXPECT_FALSE(ConstructFabricationTools(kDesignWindowKind));
   WhenDialogShows("dialog-461-printing-options.png", Qt::Key_Escape);
   EXPECT_EQ(PrintingOptionsDialog(), 2);
-  PenAssignment single[32] = {}, multiple[32] = {};
+  PenTableEntry single[32] = {}, multiple[32] = {};
   WhenDialogShows("dialog-513-pen-assignment.png", Qt::Key_Escape);
   EditPenAssignmentDialog(kDesignWindowKind, single, multiple, nullptr);
   EXPECT_EQ(single[0].pen, 0) << "Escape is not SET Factory Defaults";

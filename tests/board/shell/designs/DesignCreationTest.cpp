@@ -230,19 +230,19 @@ TEST_F(DesignCreation, TheTwoScrapDocumentsHaveListsOfTheirOwn) {
   ASSERT_TRUE(NewScrapDocument());
   auto* a = HandleAs<ScrapDocument>(gScrapDocument);
   auto* b = HandleAs<ScrapDocument>(gWorkScrap);
-  EXPECT_EQ(+(a->origin.h), 0);
-  EXPECT_EQ(+(a->bounds[2].top), kEmptyBounds.top);
-  EXPECT_EQ(+(a->tiePattern[0]), 0xEE);
+  EXPECT_EQ(+(a->referencePoint.h), 0);
+  EXPECT_EQ(+(a->frame.top), kEmptyBounds.top);
+  EXPECT_EQ(+(a->framePattern[0]), 0xAA);
   EXPECT_EQ(+(a->objectListHead), 0u);
-  EXPECT_EQ(GetHandleSize(a->objectNumberPool), 16);
+  EXPECT_EQ(GetHandleSize(a->copiedObjectNumbers), 16);
   EXPECT_NE(+(a->textStyles), b->textStyles);
-  EXPECT_NE(+(a->objectNumberPool), b->objectNumberPool);
-  EXPECT_NE(+(a->netNumberPool), b->netNumberPool);
-  EXPECT_EQ(+(b->bounds[0].left), kEmptyBounds.left);
+  EXPECT_NE(+(a->copiedObjectNumbers), b->copiedObjectNumbers);
+  EXPECT_NE(+(a->copiedNetNumbers), b->copiedNetNumbers);
+  EXPECT_EQ(+(b->bounds.left), kEmptyBounds.left);
   for (Handle* scrap : {&gScrapDocument, &gWorkScrap}) {
     auto* s = HandleAs<ScrapDocument>(*scrap);
-    DisposeHandle(s->objectNumberPool);
-    DisposeHandle(s->netNumberPool);
+    DisposeHandle(s->copiedObjectNumbers);
+    DisposeHandle(s->copiedNetNumbers);
     DisposeTextStyleList(s->textStyles);
     DisposeHandle(*scrap);
     *scrap = 0;

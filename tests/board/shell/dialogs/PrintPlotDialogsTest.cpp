@@ -15,7 +15,7 @@ class PrintPlotDialogs : public AppShellTest {
  protected:
   void SetUp() override {
     AppShellTest::SetUp();
-    gPlotPadHoleMode = 0;
+    gPadHoleOptionHook = nullptr;
     ASSERT_EQ(DoMenuCommandId(nullptr, 2201), 1);
     g_ = gCurrentDesign;
     ASSERT_NE(g_, nullptr);
@@ -23,7 +23,7 @@ class PrintPlotDialogs : public AppShellTest {
   void TearDown() override {
     gPrinterSetupHook = nullptr;
     gPlotterOffsetDialogHook = nullptr;
-    gPlotPadHoleMode = 0;
+    gPadHoleOptionHook = nullptr;
     AppShellTest::TearDown();
   }
   DesignRecord* g_ = nullptr;
@@ -63,7 +63,7 @@ TEST_F(PrintPlotDialogs, PrintingOptionsToggleTheDesignAndOpenTheirSubDialogs) {
   EXPECT_TRUE(PlotOptionBit(g_->plotOptionBits, kPlotSolidPenBit));
 }
 
-TEST_F(PrintPlotDialogs, PlotOptionsShareBoardAreaOnlyAndKeepThePadHoleClickOnCancel) {
+TEST_F(PrintPlotDialogs, PlotOptionsShareBoardAreaOnlyAndAskTheOffsetAndPadHoleQuestions) {
   g_->displayFlags[0] = 1;
   g_->singleTextPassPlot = 0;
   static Point shownOrigin;
@@ -72,6 +72,9 @@ TEST_F(PrintPlotDialogs, PlotOptionsShareBoardAreaOnlyAndKeepThePadHoleClickOnCa
     *origin = Point{11, 22};
     compensation[0] = 3;
   };
+  static int padHoleQuestions;
+  padHoleQuestions = 0;
+  gPadHoleOptionHook = [] { ++padHoleQuestions; };
   g_->plotOrigin = Point{1, 2};
   presenter_.ExpectDialog(kPlotOptionsDialogId)
       .ExpectValue(kPlotBoardOnly, 1)  // the same byte as the print's
@@ -79,19 +82,18 @@ TEST_F(PrintPlotDialogs, PlotOptionsShareBoardAreaOnlyAndKeepThePadHoleClickOnCa
       .Hit(kPlotWindowOrigin)
       .Hit(kPlotPadHoles)
       .Escape();  // closes without opening the imaging mode
-  presenter_.ExpectDialog(kPadHoleOptionDialogId).ExpectValue(kPadHoleNormal, 1).Hit(kPadHoleNormal + 2).Hit(2);
   EXPECT_EQ(DoMenuCommandId(nullptr, 2235), 1);
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
-  EXPECT_EQ(presenter_.Dialogs().size(), 2u);
+  EXPECT_EQ(presenter_.Dialogs().size(), 1u);
   EXPECT_EQ(shownOrigin.h, 2);
   EXPECT_EQ(g_->plotOrigin.v, 11);
   EXPECT_EQ(g_->plotCompensation[0], 3);
   EXPECT_EQ(g_->singleTextPassPlot, 1);
-  EXPECT_EQ(gPlotPadHoleMode, 2) << "Cancel does not undo the click";
+  EXPECT_EQ(padHoleQuestions, 1);
 }
 
 TEST_F(PrintPlotDialogs, PenAssignmentEditsTheTablesInPlace) {
-  PenAssignment single[32] = {}, multiple[32] = {};
+  PenTableEntry single[32] = {}, multiple[32] = {};
   single[0] = {3, 99};  // an unknown diameter shows as .70mm
   int16_t last = 0;
   presenter_.ExpectDialog(kPenAssignmentDialogId)

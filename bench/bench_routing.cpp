@@ -1,0 +1,154 @@
+// The design-rule check and the autorouter on generated boards
+// (bench/BenchSupport.h):
+//
+//   DesignRuleCheck/<elements>/<nets based>: the raster check of the whole
+//     board of 10,000 and of 100,000 elements with two fabrication tools on
+//     (top copper with the through pads, bottom copper with them), in layer
+//     mode (0) and in Nets Based Mode (1), the report written; the counters
+//     give the violations found and the tiles;
+//   Autoroute/<nets>/<elements>: every link of a generated board of that many
+//     nets (pins on through-hole and top pads, two routing layers) routed over
+//     all nets with trace avoidance; the counters give the links routed, the
+//     completion rate (searches that reached their other end) and the
+//     design-rule violations of the result;
+//   AutorouteColumns/<nets>: the columns board of the scripted runs (every
+//     net detours round a device), 300 units between columns.
+// bench-links: board_test_support board_routing board_editing board_shell Qt6::Gui
+// bench-links: resources_common resources_boardeditor
+#include "bench/BenchSupport.h"
+#include "board/routing/checking/DesignRuleCheck.h"
+#include "board/routing/router/Autorouter.h"
+#include "board/routing/router/RouteSearch.h"
+#include "board/editing/window/EditingState.h"
+#include "kit/BitStrings.h"
+#include "tests/board/support/RoutingBoards.h"
+
+namespace {
+
+void UseTools(DesignRecord* design) {
+  for (LayerSet6& tool : design->fabTools) std::memset(tool.bits, 0, sizeof tool.bits);
+  for (int16_t layer : {board_generator::kCommonPadLayer, board_generator::kTopLayer,
+                        board_generator::kTopPadLayer})
+    BitSet(design->fabTools[0].bits, layer);
+  for (int16_t layer : {board_generator::kCommonPadLayer, board_generator::kBottomLayer})
+    BitSet(design->fabTools[1].bits, layer);
+  BitSet(design->fabTools[0].bits, 0);
+  BitSet(design->fabTools[1].bits, 0);
+  FSMakeFSSpec(bench::Folder(), "board.qbd", &design->fileSpec);
+}
+
+int32_t ReportCount() {
+  return int32_t(bench::FileSize(bench::PathIn("DRC_Report")) / kDrcRecordSize);
+}
+
+// The report's records by class.
+void CountClasses(benchmark::State& state) {
+  std::string bytes = bench::ReadWholeFile(bench::PathIn("DRC_Report"));
+  int counts[4] = {};
+  for (size_t at = 0; at + kDrcRecordSize <= bytes.size(); at += kDrcRecordSize) {
+    int16_t cls = 0;
+    std::memcpy(&cls, bytes.data() + at + 4, 2);
+    if (cls >= 1 && cls <= 3) ++counts[cls];
+  }
+  state.counters["pad_pad"] = counts[1];
+  state.counters["via"] = counts[2];
+  state.counters["trace"] = counts[3];
+}
+
+void BM_DesignRuleCheck(benchmark::State& state) {
+  DesignRecord* design = bench::Board(state.range(0));
+  UseTools(design);
+  DrcState(design)->netsBasedDrc = uint8_t(state.range(1));
+  for (auto _ : state) {
+    if (state.range(1))
+      RunNetsBasedDRC(kEmptyBounds);
+    else
+      RunDRC(kEmptyBounds);
+  }
+  state.counters["violations"] = ReportCount();
+  CountClasses(state);
+}
+BENCHMARK(BM_DesignRuleCheck)
+    ->ArgNames({"elements", "nets_based"})
+    ->ArgsProduct({{10000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// Links routed, completion and the check of the result, per run.
+void Report(benchmark::State& state, int64_t attempted, int64_t stopped, DesignRecord* design) {
+  state.counters["links"] = double(attempted);
+  state.counters["completed_percent"] =
+      attempted ? 100.0 * double(attempted - stopped) / double(attempted) : 0.0;
+  UseTools(design);
+  RunDRC(kEmptyBounds);
+  state.counters["violations"] = ReportCount();
+}
+
+void BM_Autoroute(benchmark::State& state) {
+  int64_t attempted = 0, stopped = 0;
+  DesignRecord* design = nullptr;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (design) DisposeDesign(design);
+    Str255 name;
+    CToPStr("ROUTE", name);
+    design = NewDesignRecord(name, nullptr, nullptr, nullptr);
+    board_generator::Options options;
+    options.nets = int32_t(state.range(0));
+    options.elements = int32_t(state.range(1));
+    if (!board_generator::GenerateBoard(design, options)) {
+      state.SkipWithError("no board");
+      break;
+    }
+    gCurrentDesign = design;
+    gTraceAvoidance = 1;
+    state.ResumeTiming();
+    RunRouter();
+    attempted = gRouterRunCounts.attempted;
+    stopped = gRouterRunCounts.stopped;
+  }
+  if (design) {
+    Report(state, attempted, stopped, design);
+    FreeLinkRouteBuffers();
+    DisposeDesign(design);
+  }
+}
+BENCHMARK(BM_Autoroute)
+    ->ArgNames({"nets", "elements"})
+    ->Args({200, 3000})
+    ->Args({400, 4000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+void BM_AutorouteColumns(benchmark::State& state) {
+  int64_t attempted = 0, stopped = 0;
+  DesignRecord* design = nullptr;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (design) DisposeDesign(design);
+    Str255 name;
+    CToPStr("COLUMNS", name);
+    design = NewDesignRecord(name, nullptr, nullptr, nullptr);
+    int nets = int(state.range(0));
+    int perRow = 90;
+    for (int row = 0; row * perRow < nets; ++row)
+      routing_boards::BuildColumns(design, std::min(perRow, nets - row * perRow),
+                                   int16_t(1000 + 1500 * row), 1000, 300);
+    gCurrentDesign = design;
+    gTraceAvoidance = 1;
+    state.ResumeTiming();
+    RunRouter();
+    attempted = gRouterRunCounts.attempted;
+    stopped = gRouterRunCounts.stopped;
+  }
+  if (design) {
+    Report(state, attempted, stopped, design);
+    FreeLinkRouteBuffers();
+    DisposeDesign(design);
+  }
+}
+BENCHMARK(BM_AutorouteColumns)->ArgName("nets")->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) { return bench::Main(argc, argv); }

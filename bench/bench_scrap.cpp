@@ -1,0 +1,104 @@
+// Copy and paste of a whole generated board (bench/BenchSupport.h) through the
+// scrap document, with every net between the devices:
+//
+//   CopyAll/<elements>: Select All, then Copy with Ctrl (the objects, their
+//     nets with every tie, trace and corner, and the texts into the scrap);
+//   PasteAll/<elements>: the scrap pasted into an empty design (objects
+//     renumbered, names and texts into its pools, nets with new link
+//     numbers and names checked against the design's);
+//   CopyAndPaste/<elements>: both, as a user copies a board into another.
+//
+// The empty design that receives a paste is made and disposed outside the
+// timing.
+// bench-links: board_test_support board_editing board_shell Qt6::Gui
+// bench-links: resources_common resources_boardeditor
+#include <benchmark/benchmark.h>
+
+#include "bench/BenchSupport.h"
+#include "board/editing/scrap/Scrap.h"
+#include "board/editing/selection/Selection.h"
+#include "board/editing/window/DesignWindow.h"
+#include "board/editing/window/EditingState.h"
+#include "board/shell/designs/DesignState.h"
+
+namespace {
+
+void SelectEverything(DesignRecord* design) {
+  gCurrentDesign = design;
+  SelectAllVisible(kDesignWindowKind, 1);
+}
+
+DesignRecord* EmptyDesign() {
+  Str255 name;
+  CToPStr("TARGET", name);
+  DesignRecord* design = NewDesignRecord(name, nullptr, nullptr, nullptr);
+  ValidateDesignSettings(design);
+  return design;
+}
+
+void Paste(DesignRecord* target) {
+  gCurrentDesign = target;
+  PasteBoardScrap(kDesignWindowKind, false, false);
+}
+
+void Done(benchmark::State& state) {
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  ScrapDocument* scrap = ScrapOf(gScrapDocument);
+  int32_t nets = scrap && scrap->netStore ? CountElements(scrap->netStore) - 1 : 0;
+  state.counters["nets"] = double(nets);
+}
+
+void CopyAll(benchmark::State& state) {
+  DesignRecord* source = bench::Board(state.range(0));
+  SelectEverything(source);
+  for (auto _ : state) {
+    gCurrentDesign = source;
+    if (!CopyBoardSelection(kDesignWindowKind, true)) state.SkipWithError("copy failed");
+  }
+  Done(state);
+}
+BENCHMARK(CopyAll)->Arg(10000)->ArgName("elements")->Unit(benchmark::kMillisecond);
+
+void PasteAll(benchmark::State& state) {
+  DesignRecord* source = bench::Board(state.range(0));
+  SelectEverything(source);
+  CopyBoardSelection(kDesignWindowKind, true);
+  for (auto _ : state) {
+    state.PauseTiming();
+    DesignRecord* target = EmptyDesign();
+    state.ResumeTiming();
+    Paste(target);
+    state.PauseTiming();
+    DisposeDesign(target);
+    state.ResumeTiming();
+  }
+  Done(state);
+}
+BENCHMARK(PasteAll)->Arg(10000)->ArgName("elements")->Unit(benchmark::kMillisecond);
+
+void CopyAndPaste(benchmark::State& state) {
+  DesignRecord* source = bench::Board(state.range(0));
+  SelectEverything(source);
+  for (auto _ : state) {
+    state.PauseTiming();
+    DesignRecord* target = EmptyDesign();
+    state.ResumeTiming();
+    gCurrentDesign = source;
+    CopyBoardSelection(kDesignWindowKind, true);
+    Paste(target);
+    state.PauseTiming();
+    DisposeDesign(target);
+    state.ResumeTiming();
+  }
+  Done(state);
+}
+BENCHMARK(CopyAndPaste)->Arg(10000)->ArgName("elements")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return bench::Main(argc, argv, [] {
+    InstallEditingProcs();
+    NewScrapDocument();
+  });
+}

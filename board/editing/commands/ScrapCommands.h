@@ -1,0 +1,39 @@
+// The Edit menu's scrap commands in a design window: Cut (2302), Delete
+// (2305), Copy > "To Internal" (2351) and "To External" (2352), Paste >
+// "Normal" (2321), "W/O Layer Remaping" (2322) and "As Board Outline"
+// (2323). Copy and Cut empty the system clipboard and remember its change
+// count; Paste runs only while the clipboard has not changed since (another
+// program's data is not the board editor's to paste). Cut with Shift and
+// Copy "To External" put the selection on the clipboard as a picture.
+#pragma once
+
+#include <cstdint>
+
+enum : uint16_t {
+  kEditCutCommand = 2302,
+  kEditDeleteCommand = 2305,
+  kPasteNormalCommand = 2321,
+  kPasteWithoutRemapCommand = 2322,
+  kPasteAsOutlineCommand = 2323,
+  kCopyInternalCommand = 2351,
+  kCopyExternalCommand = 2352,
+  kPasteSubmenu = 2306,
+};
+
+// The clipboard's change count remembered at the last Copy or Cut.
+extern int32_t gRememberedScrapCount;
+// Whether another program has changed the clipboard since the last Copy or
+// Cut (the Edit menu then offers "Paste External Data").
+bool ClipboardChangedElsewhere();
+
+struct MenuAdjustRecord;
+// The Edit menu's adjust rules for the scrap: the Paste submenu is titled
+// "Paste External Data" when another program changed the clipboard, else
+// "Paste Trace Path" for a copied trace, "Paste" for fewer than two copied
+// items and "Paste Circuit" for more; "As Board Outline" is enabled only
+// when the scrap holds no trace.
+void AdjustScrapMenuItems(int16_t windowKind, MenuAdjustRecord* record, bool document);
+
+// 1 when the id is one of the commands above (whatever it did), else 0.
+// shiftDown and ctrlDown: the keys held with the command.
+uint8_t DoScrapCommand(int16_t windowKind, uint16_t id, bool shiftDown, bool ctrlDown);

@@ -1,0 +1,86 @@
+// The scrap document: Copy, Cut and Delete of a design window's selection
+// into the board editor's own clipboard (gScrapDocument), and Paste of a
+// fresh copy of it back into a design.
+//
+// Copy takes deep copies of the selected objects with their elements, the
+// nets between them (with Ctrl, or when two or more items are selected) and
+// the selected texts, all moved so that the copy's origin (the top-left
+// corner of the selection bounds, snapped to the place grid) is (0, 0); the
+// copied object numbers, the owner numbers of their texts and the numbers of
+// the copied links are negated, marking what Paste renumbers. A current trace
+// is copied alone instead.
+//
+// Cut builds the same copy completely first; only when every part of it was
+// made does it remove the selection from the design, so that a cut that runs
+// out of memory leaves the design as it was and says so. Delete is a Cut into
+// the spare scrap (gWorkScrap), freed at once.
+//
+//   CopyBoardSelection(kDesignWindowKind, IsKeyDown(kVKControl));
+//   PasteBoardScrap(kDesignWindowKind, true, false);   // Paste > "Normal"
+//
+// Everything works on gCurrentDesign.
+#pragma once
+
+#include <cstdint>
+
+#include "board/database/records/DesignRecord.h"
+#include "board/database/records/DesignRecords.h"
+#include "board/shell/designs/DesignCreation.h"
+#include "kit/ElementArray.h"
+
+inline constexpr const char kCopyFailedMessage[] = "The COPY was not successful!";
+inline constexpr const char kCutFailedMessage[] =
+    "The CUT was not successful: there was not enough memory to copy the selection. The design "
+    "is unchanged.";
+inline constexpr const char kPasteFailedMessage[] = "The PASTE was not successful!";
+inline constexpr const char kEditorOnlyPasteMessage[] =
+    "Current Paste buffer contents can only be pasted to Library Editor window.";
+
+// The scrap document a handle holds, or none.
+ScrapDocument* ScrapOf(Handle scrap);
+
+// Edit > Copy > "To Internal". withNets: Ctrl was held (nets come along even
+// with a single selected item). False when memory ran out (the scrap is then
+// empty and "The COPY was not successful!" was shown).
+bool CopyBoardSelection(int16_t windowKind, bool withNets);
+// Cut: the copy as above (nets always), then the selection leaves the design;
+// design->cutRemovesTraces decides what becomes of the traces of the cut area.
+// False when the copy could not be completed: the design is then unchanged,
+// the scrap empty, and the user was told.
+bool ClearBoardSelection(int16_t windowKind);
+// Edit > "Delete": the current trace when there is one, else a cut into the
+// spare scrap that is freed at once; the scrap keeps what it held.
+// cutRemovesTraces as for Cut (Ctrl not held).
+void DeleteBoardSelection(int16_t windowKind, bool cutRemovesTraces);
+// Edit > Paste: "Normal" (remapLayers), "W/O Layer Remaping", "As Board
+// Outline" (asOutline, lines and arcs become outline lines and arcs).
+void PasteBoardScrap(int16_t windowKind, bool remapLayers, bool asOutline);
+
+// Frees everything the scrap holds and leaves every field empty or zero (a
+// new empty style list, empty number sets, empty rectangles).
+void FreeScrapContents(Handle scrap);
+
+// A copy of the net record with its own tie and link stores and corner
+// lists; false when a store cannot be duplicated (nothing is then left).
+bool DuplicateNetRecord(const NetRecord* net, NetRecord* copy);
+// Frees the stores and corner lists of a net record that lives outside a
+// design (a copy); the record itself is the caller's.
+void FreeNetContents(NetRecord* net);
+// Pin references between the objects of the list and the nets of the store
+// are kept only where both sides agree: a layered element keeps its net and
+// tie while that tie exists and is a pin of this object and element; a pin
+// tie keeps its object and element while that object is in the list, the
+// element is layered and names this net and tie. Everything else is cleared.
+void ClearStalePinReferences(Handle objectList, ElementArray netStore);
+// Removes the elements of kind 0, keeping the order of the others (the array
+// is freed when nothing is left).
+void RemoveKindZeroElements(Handle object);
+
+// ---- Shared by the copy and the paste -------------------------------------------------
+// Every point and rectangle of the object and its elements moved by delta.
+void OffsetObjectAndElements(Handle object, Point delta);
+// Every tie, link and the bounds of the net moved by delta.
+void OffsetWholeNet(NetRecord* net, Point delta);
+// The lowest clear bit of a number set taken (growing the set): the number
+// (bit + 1), or 0 when memory is short.
+int16_t TakeLowestNumber(Handle numberSet);

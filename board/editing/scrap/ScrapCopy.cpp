@@ -1,0 +1,548 @@
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "board/database/connectivity/ConnectivityState.h"
+#include "board/database/connectivity/LinkGeometry.h"
+#include "board/database/connectivity/NetCheck.h"
+#include "board/database/connectivity/NetMerge.h"
+#include "board/database/connectivity/NetStore.h"
+#include "board/database/records/BoardPredicates.h"
+#include "board/database/records/MasterReferenceTable.h"
+#include "board/database/records/ShellHooks.h"
+#include "board/editing/drawing/DesignDrawing.h"
+#include "board/editing/drawing/ElementDrawing.h"
+#include "board/editing/scrap/Scrap.h"
+#include "board/editing/scrap/ScrapInternal.h"
+#include "board/editing/selection/MoveSelection.h"
+#include "board/editing/window/EditingState.h"
+#include "board/shell/designs/DesignState.h"
+#include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/support/ShellUtilities.h"
+#include "kit/BitStrings.h"
+#include "platform/core/BitArrays.h"
+
+using namespace scrap_internal;
+
+namespace {
+
+constexpr uint8_t kGray[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
+
+bool Contains(const Rect& r, Point p) {
+  return p.h >= r.left && p.h <= r.right && p.v >= r.top && p.v <= r.bottom;
+}
+
+bool ObjectSelected(Handle object) {
+  return IsValidHandle(object) && BitTst(HandleAs<DesignObject>(object)->flags, 0);
+}
+
+// The link ends on the tie are taken off it (the tie loses its connections);
+// a link left with neither end tied is removed with its corners.
+void DetachLinksFromTie(NetRecord* net, int32_t tieIndex) {
+  if (!net->links) return;
+  std::vector<int32_t> removed;
+  int32_t l = 0;
+  void* p = nullptr;
+  while (NextUsedElement(net->links, &l, &p)) {
+    auto* link = static_cast<LinkRecord*>(p);
+    // The record is packed: its ends are reached by name, never by address.
+    const int ends = (int32_t(link->startTie) == tieIndex) + (int32_t(link->endTie) == tieIndex);
+    if (int32_t(link->startTie) == tieIndex) link->startTie = 0;
+    if (int32_t(link->endTie) == tieIndex) link->endTie = 0;
+    if (TieRecord* tie = ends ? GetNetTie(tieIndex, net) : nullptr)
+      tie->connectionCount = int16_t(std::max(0, tie->connectionCount - ends));
+    if (link->startTie == 0 && link->endTie == 0) removed.push_back(l);
+  }
+  for (int32_t index : removed) {
+    auto* link = static_cast<LinkRecord*>(ElementPointer(net->links, index));
+    if (link->corners) DisposeHandle(link->corners);
+    link->corners = 0;
+    CountRecordsOut(&DesignRecordCounts::links);
+    DeleteElement(net->links, index);
+  }
+}
+
+void MakeVia(TieRecord* tie) {
+  tie->kind = kTieVia;
+  tie->object = 0;
+  tie->element = 0;
+}
+
+// The scrap's net store with its placeholder slot 0, made on first use.
+bool EnsureNetStore(ElementArray* store) {
+  if (*store) return true;
+  *store = NewElementArray(nullptr, kNetRecordSize, 0, 0);
+  if (!*store) return false;
+  if (!NewNet(*store)) {
+    DisposeElementArray(*store);
+    *store = 0;
+    return false;
+  }
+  return true;
+}
+
+// Copies the nets that have a pin tie of a selected object into the scrap
+// (each tie marked as inside or outside the selection bounds first): in the
+// copy, pins of objects not copied and every tie outside the selection become
+// vias, the latter without the trace ends on them; the copy is moved by
+// minus the origin. Pin ties then name the scrap's objects. False when
+// memory ran out.
+bool CopyNets(DesignRecord* g, ScrapDocument* s, Point origin, bool boundsTest,
+              const std::unordered_map<Handle, Handle>& copied, std::vector<int32_t>* sourceNets) {
+  if (!g->netStore) return true;
+  const Rect area = EditFields(g)->selectionBounds;
+  const Point back{int16_t(-origin.v), int16_t(-origin.h)};
+  int32_t n = 0;
+  void* p = nullptr;
+  std::vector<int32_t> nets;
+  while (NextUsedElement(g->netStore, &n, &p)) nets.push_back(n);
+  for (int32_t index : nets) {
+    IdleSpinCursor();
+    NetRecord* net = GetNet(g->netStore, index);
+    if (!net || !net->ties) continue;
+    if (boundsTest && !RectsMeet(net->bounds, area)) continue;
+    bool hasSelectedPin = false;
+    int32_t t = 0;
+    void* q = nullptr;
+    while (NextUsedElement(net->ties, &t, &q)) {
+      auto* tie = static_cast<TieRecord*>(q);
+      BitPut(tie->viaFlags, kTieMovingBit, Contains(area, tie->point));
+      if (tie->kind == kTiePin && ObjectSelected(Handle(tie->object))) hasSelectedPin = true;
+    }
+    if (!hasSelectedPin) continue;
+    if (!EnsureNetStore(&s->netStore)) return false;
+    LockElementArray(g->netStore);
+    NetRecord copy;
+    const bool duplicated = DuplicateNetRecord(GetNet(g->netStore, index), &copy);
+    UnlockElementArray(g->netStore);
+    if (!duplicated) return false;
+    void* slot = nullptr;
+    const int32_t at = AddElement(s->netStore, &slot);
+    if (at < 1) {
+      FreeNetContents(&copy);
+      return false;
+    }
+    copy.ownIndex = uint32_t(at);
+    std::memcpy(slot, &copy, sizeof copy);
+    gRecordCounts.nets += 1;
+    sourceNets->resize(size_t(at) + 1, 0);
+    (*sourceNets)[size_t(at)] = index;
+    NetRecord* c = GetNet(s->netStore, at);
+    std::vector<int32_t> outside;
+    t = 0;
+    while (NextUsedElement(c->ties, &t, &q)) {
+      auto* tie = static_cast<TieRecord*>(q);
+      if (tie->kind == kTiePin) {
+        auto found = copied.find(Handle(tie->object));
+        if (found == copied.end())
+          MakeVia(tie);
+        else
+          tie->object = uint32_t(found->second);
+      }
+      if (!BitTst(tie->viaFlags, kTieMovingBit)) outside.push_back(t);
+    }
+    for (int32_t o : outside) {
+      DetachLinksFromTie(c, o);
+      MakeVia(GetNetTie(o, c));
+    }
+    // The links of the copy hold no number of the design's pool.
+    int32_t l = 0;
+    while (c->links && NextUsedElement(c->links, &l, &q)) {
+      auto* link = static_cast<LinkRecord*>(q);
+      BitSet(link->flags, kLinkUnnumberedBit);
+    }
+    OffsetWholeNet(c, back);
+  }
+  return true;
+}
+
+// Every layered element of the scrap's objects names the scrap net and tie
+// that pin it, and nothing else.
+void PointPinsAtScrapNets(ScrapDocument* s) {
+  for (Handle h = s->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {
+    auto* o = HandleAs<DesignObject>(h);
+    for (int32_t e = 1; e <= o->elementCount; ++e)
+      if (DesignElement* element = ObjectElement(h, e)) element->net = element->tie = 0;
+  }
+  if (!s->netStore) return;
+  int32_t n = 0;
+  void* p = nullptr;
+  while (NextUsedElement(s->netStore, &n, &p)) {
+    auto* net = static_cast<NetRecord*>(p);
+    int32_t t = 0;
+    void* q = nullptr;
+    while (net->ties && NextUsedElement(net->ties, &t, &q)) {
+      auto* tie = static_cast<TieRecord*>(q);
+      if (tie->kind != kTiePin) continue;
+      DesignElement* element = ObjectElement(Handle(tie->object), int32_t(tie->element));
+      if (element && IsElementLayered(element->kind)) {
+        element->net = n;
+        element->tie = t;
+      }
+    }
+  }
+}
+
+// Each scrap net checked alone, or split into one net per connected group.
+void CheckScrapNets(ScrapDocument* s) {
+  if (!s->netStore) return;
+  const ElementArray saved = gScrapNetStore;
+  gScrapNetStore = s->netStore;
+  std::vector<int32_t> nets;
+  int32_t n = 0;
+  while (NextUsedElement(s->netStore, &n, nullptr)) nets.push_back(n);
+  for (int32_t index : nets) SplitNetIntoGroups(s->netStore, index, true);
+  gScrapNetStore = saved;
+}
+
+// Copies a text into the scrap, moved by minus the origin, with its style in
+// the scrap's list. The scrap's pool is a copy of the design's, so its token
+// stands. False when memory is short.
+bool CopyTextIntoScrap(ScrapDocument* s, const TextRecord* text, Point back) {
+  TextStyle* style = nullptr;
+  if (text->style) {
+    style = InternTextStyle(text->style, s->textStyles);
+    if (!style) return false;
+  }
+  TextRecord* copy = NewTextRecord(&s->textListHead, &s->textListTail);
+  if (!copy) return false;
+  copy->stored = text->stored;
+  copy->style = style;
+  OffsetRect(&copy->stored.bounds, back.h, back.v);
+  return true;
+}
+
+// The texts that go with a copy: selected free texts, the texts of copied
+// objects, selected net-name texts (Copy then clears their selection).
+std::vector<TextRecord*> TextsToCopy(DesignRecord* g, ScrapDocument* s) {
+  std::vector<TextRecord*> texts;
+  for (TextRecord* t = g->textListHead; t; t = t->next) {
+    const int16_t type = t->stored.pinNode;
+    const bool selected = TextFlag(t, kTextSelected);
+    if ((type == kTextFreeDrawing && selected) || (type == kTextNetName && selected) ||
+        (t->stored.objectIndex > 0 && type != kTextFreeDrawing && type != kTextNetName &&
+         BitArrayTest(s->copiedObjectNumbers, t->stored.objectIndex - 1)))
+      texts.push_back(t);
+  }
+  return texts;
+}
+
+// Copy's step 3: the origin, the reference point, the bounds and the
+// source's layer order.
+Point BeginCopy(DesignRecord* g, ScrapDocument* s) {
+  Point origin{EditFields(g)->selectionBounds.top, EditFields(g)->selectionBounds.left};
+  if (EditFields(g)->selectionBounds.top > EditFields(g)->selectionBounds.bottom)
+    origin = kZeroPoint;
+  SnapToGrid(&origin, false);
+  s->referencePoint = origin;
+  s->bounds = EditFields(g)->selectionBounds;
+  if (s->bounds.top <= s->bounds.bottom) OffsetRect(&s->bounds, int16_t(-origin.h), int16_t(-origin.v));
+  s->hideThermalRats = g->hideThermalRats;
+  std::memcpy(s->layerOrder, g->layerAttributes, sizeof s->layerOrder);
+  return origin;
+}
+
+// Copy's step 4: the design's current trace, anchored at its left end.
+bool CopyCurrentTrace(DesignRecord* g, ScrapDocument* s) {
+  NetRecord* net = nullptr;
+  LinkRecord* link = nullptr;
+  if (NetState(g)->currentLink <= 0 || !GetCurrentNetTie(g, &net, &link) || !net || !link)
+    return false;
+  EditState(g)->traceInProgress = 0;
+  MarkDesignChanged();
+  s->layerSet |= LayerBit(link->end.layer);
+  s->copiedTrace = *link;
+  s->copiedTrace.corners = 0;
+  if (IsValidHandle(link->corners)) {
+    s->copiedTrace.corners = HandToHand(link->corners);
+    if (!s->copiedTrace.corners) {
+      s->copiedTrace = LinkRecord{};
+      return true;  // failed: the caller sees no trace
+    }
+  }
+  const Point a = s->copiedTrace.startPoint, b = s->copiedTrace.endPoint;
+  const Point anchor = (a.h < b.h || (a.h == b.h && a.v <= b.v)) ? a : b;
+  OffsetLink(&s->copiedTrace, Point{int16_t(-anchor.v), int16_t(-anchor.h)}, false);
+  s->copiedTrace.startTie = s->copiedTrace.endTie = 0;
+  s->hasTrace = 1;
+  return true;
+}
+
+}  // namespace
+
+// ---- Building the copy -------------------------------------------------------------------
+
+namespace scrap_internal {
+
+Handle CopyObjectInto(Handle source, Handle* head, Handle* tail, Point delta) {
+  const auto* s = HandleAs<DesignObject>(source);
+  Handle elements = 0;
+  if (IsValidHandle(s->elements) && s->elementCount > 0) {
+    elements = HandToHand(s->elements);
+    if (!elements) return 0;
+  }
+  Handle copy = NewObjectHeader(head, tail);
+  if (!copy) {
+    if (elements) DisposeHandle(elements);
+    return 0;
+  }
+  auto* c = HandleAs<DesignObject>(copy);
+  s = HandleAs<DesignObject>(source);
+  const Handle next = c->next;
+  std::memcpy(c, s, sizeof(DesignObject));
+  c->next = next;
+  c->elements = elements;
+  if (!elements) c->elementCount = 0;
+  c->clipReference = int32_t(source);
+  OffsetObjectAndElements(copy, delta);
+  return copy;
+}
+
+bool RectsMeet(const Rect& a, const Rect& b) {
+  return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+CopyResult BuildScrapCopy(DesignRecord* g, ScrapDocument* s, bool withNets, bool forCut) {
+  CopyResult result;
+  FreeScrapContentsOf(s);
+  s->clickedSinceCopy = 0;
+  BitClr(s->scrapFlags, kScrapPastedIntoEditor);
+  if (!g->labelPool && !(g->labelPool = NewStringPool(nullptr, 1024))) {
+    ReportOSError(-4100);
+    return result;
+  }
+  const Point origin = BeginCopy(g, s);
+  const uint8_t savedSnap = g->snapToGridFlag;
+  g->snapToGridFlag = 0;
+  result.origin = origin;
+  DesignNetState* nets = NetState(g);
+  if (nets->currentLink > 0 && nets->currentNet > 0 && CopyCurrentTrace(g, s)) {
+    g->snapToGridFlag = savedSnap;
+    result.trace = true;
+    result.ok = s->hasTrace != 0;
+    return result;
+  }
+  s->hasTrace = 0;
+  BitClr(s->scrapFlags, kScrapFromFootprintEditor);
+  BitClr(s->scrapFlags, kScrapWasCut);
+  s->sourceWindow = g;
+  s->labelPool = HandToHand(g->labelPool);
+  s->textSerialCount = int16_t(ViewState(g)->textSerialCounter);
+  bool ok = s->labelPool != 0 && s->textStyles != nullptr;
+  const Point back{int16_t(-origin.v), int16_t(-origin.h)};
+  std::unordered_map<Handle, Handle> copied;
+  for (Handle h = g->objectListHead; ok && IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {
+    IdleSpinCursor();
+    if (!ObjectSelected(h)) continue;
+    Handle copy = CopyObjectInto(h, &s->objectListHead, &s->objectListTail, back);
+    if (!copy) {
+      ok = false;
+      break;
+    }
+    copied[h] = copy;
+    result.objects.push_back(h);
+    ok = BitArraySet(s->copiedObjectNumbers, HandleAs<DesignObject>(h)->number - 1) ||
+         HandleAs<DesignObject>(h)->number < 1;
+  }
+  if (ok && (forCut || withNets || EditState(g)->selectedCount >= 2)) {
+    ok = CopyNets(g, s, origin, !forCut, copied, &result.sourceNets);
+    if (ok) {
+      PointPinsAtScrapNets(s);
+      CheckScrapNets(s);
+    }
+  }
+  // Copied pins refer to each other inside the scrap only.
+  if (ok) {
+    PointPinsAtScrapNets(s);
+    ClearStalePinReferences(s->objectListHead, s->netStore);
+  }
+  if (ok) {
+    for (TextRecord* t : TextsToCopy(g, s)) {
+      IdleSpinCursor();
+      if (!CopyTextIntoScrap(s, t, back)) {
+        ok = false;
+        break;
+      }
+      result.texts.push_back(t);
+    }
+  }
+  g->snapToGridFlag = savedSnap;
+  if (!ok) {
+    ReportOSError(-4100);
+    FreeScrapContentsOf(s);
+    return result;
+  }
+  // What Paste must renumber: object numbers, owners of texts, link numbers.
+  for (Handle h = s->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {
+    auto* o = HandleAs<DesignObject>(h);
+    o->number = int16_t(-o->number);
+  }
+  for (TextRecord* t = s->textListHead; t; t = t->next)
+    if (t->stored.pinNode != kTextFreeDrawing && t->stored.pinNode != kTextNetName)
+      t->stored.objectIndex = int16_t(-t->stored.objectIndex);
+  int32_t n = 0;
+  void* p = nullptr;
+  while (s->netStore && NextUsedElement(s->netStore, &n, &p)) {
+    auto* net = static_cast<NetRecord*>(p);
+    int32_t l = 0;
+    void* q = nullptr;
+    while (net->links && NextUsedElement(net->links, &l, &q)) {
+      auto* link = static_cast<LinkRecord*>(q);
+      link->reference = int16_t(-link->reference);
+    }
+  }
+  DesignEditState* edit = EditState(g);
+  s->selectedCount = edit->selectedCount;
+  s->frameShown = edit->selectionFrameShown;
+  s->framePhase = edit->framePhase;
+  std::memcpy(s->framePattern, edit->framePattern, 8);
+  s->layerSet = LoadLayerSet(g->visibleLayers);
+  s->frame = edit->selectionFrame;
+  if (s->frame.top <= s->frame.bottom) OffsetRect(&s->frame, back.h, back.v);
+  result.ok = true;
+  return result;
+}
+
+void FreeScrapContentsOf(ScrapDocument* s) {
+  for (Handle h = s->objectListHead; IsValidHandle(h);) {
+    Handle next = HandleAs<DesignObject>(h)->next;
+    if (HandleAs<DesignObject>(h)->elements) DisposeHandle(HandleAs<DesignObject>(h)->elements);
+    DisposeHandle(h);
+    CountRecordsOut(&DesignRecordCounts::objects);
+    h = next;
+  }
+  s->objectListHead = s->objectListTail = 0;
+  if (s->netStore) {
+    int32_t n = -1;
+    void* p = nullptr;
+    while (NextUsedElement(s->netStore, &n, &p)) FreeNetContents(static_cast<NetRecord*>(p));
+    DisposeElementArray(s->netStore);
+    s->netStore = 0;
+  }
+  if (s->copiedTrace.corners) DisposeHandle(s->copiedTrace.corners);
+  s->copiedTrace = LinkRecord{};
+  FreeTextList(s->textListHead);
+  s->textListHead = s->textListTail = nullptr;
+  if (s->textStyles) DisposeTextStyleList(s->textStyles);
+  s->textStyles = NewTextStyleList(nullptr);
+  if (s->labelPool) DisposeStringPool(s->labelPool);
+  s->labelPool = 0;
+  for (Handle set : {s->copiedObjectNumbers, s->copiedNetNumbers, s->copiedPinNumbers})
+    if (set) BitArrayClearAll(set);
+  s->hasTrace = 0;
+  s->sourceWindow = nullptr;
+  s->textSerialCount = 0;
+  s->selectedCount = 0;
+  s->frameShown = 0;
+  s->framePhase = 0;
+  std::memcpy(s->framePattern, kGray, 8);
+  s->bounds = s->frame = kEmptyBounds;
+  s->layerSet = 0;
+  std::memset(s->layerOrder, 0, sizeof s->layerOrder);
+}
+
+}  // namespace scrap_internal
+
+// ---- The operations ---------------------------------------------------------------------------
+
+ScrapDocument* ScrapOf(Handle scrap) {
+  return scrap && IsValidHandle(scrap) ? HandleAs<ScrapDocument>(scrap) : nullptr;
+}
+
+void FreeScrapContents(Handle scrap) {
+  if (ScrapDocument* s = ScrapOf(scrap)) FreeScrapContentsOf(s);
+}
+
+bool CopyBoardSelection(int16_t windowKind, bool withNets) {
+  DesignRecord* g = gCurrentDesign;
+  ScrapDocument* s = ScrapOf(gScrapDocument);
+  if (windowKind != kDesignWindowKind || !g || !s) return false;
+  FocusDesignWindow();
+  // Net-name texts go along only while selected; Copy takes their selection.
+  CopyResult copy = BuildScrapCopy(g, s, withNets, false);
+  if (!copy.ok) {
+    ShowErrorAlert(kCopyFailedMessage);
+    return false;
+  }
+  for (TextRecord* t : copy.texts)
+    if (t->stored.pinNode == kTextNetName) SetTextFlag(t, kTextSelected, false);
+  return true;
+}
+
+void OffsetObjectAndElements(Handle object, Point delta) {
+  auto* o = HandleAs<DesignObject>(object);
+  if (o->bounds.top <= o->bounds.bottom) OffsetRect(&o->bounds, delta.h, delta.v);
+  o->datum.v = int16_t(o->datum.v + delta.v);
+  o->datum.h = int16_t(o->datum.h + delta.h);
+  for (int32_t e = 1; e <= o->elementCount; ++e) {
+    DesignElement* element = ObjectElement(object, e);
+    if (!element) break;
+    element->point.v = int16_t(element->point.v + delta.v);
+    element->point.h = int16_t(element->point.h + delta.h);
+    OffsetRect(&element->bounds, delta.h, delta.v);
+  }
+}
+
+void OffsetWholeNet(NetRecord* net, Point delta) {
+  int32_t t = 0;
+  void* q = nullptr;
+  while (net->ties && NextUsedElement(net->ties, &t, &q)) {
+    auto* tie = static_cast<TieRecord*>(q);
+    tie->point.v = int16_t(tie->point.v + delta.v);
+    tie->point.h = int16_t(tie->point.h + delta.h);
+  }
+  int32_t l = 0;
+  while (net->links && NextUsedElement(net->links, &l, &q))
+    OffsetLink(static_cast<LinkRecord*>(q), delta, false);
+  if (net->bounds.top <= net->bounds.bottom) OffsetRect(&net->bounds, delta.h, delta.v);
+}
+
+int16_t TakeLowestNumber(Handle numberSet) {
+  int32_t bit = BitArrayFindFree(numberSet);
+  if (bit < 0) bit = BitArrayBits(numberSet);
+  if (bit >= 32767 || !BitArraySet(numberSet, bit)) return 0;
+  return int16_t(bit + 1);
+}
+
+bool DuplicateNetRecord(const NetRecord* net, NetRecord* copy) { return DuplicateNet(net, copy); }
+
+void FreeNetContents(NetRecord* net) {
+  int32_t l = -1;
+  void* p = nullptr;
+  while (net->links && NextUsedElement(net->links, &l, &p)) {
+    auto* link = static_cast<LinkRecord*>(p);
+    if (link->corners) DisposeHandle(link->corners);
+    link->corners = 0;
+  }
+  if (net->links) {
+    CountRecordsOut(&DesignRecordCounts::links, std::max(0, CountElements(net->links)));
+    DisposeElementArray(net->links);
+  }
+  if (net->ties) {
+    CountRecordsOut(&DesignRecordCounts::ties, std::max(0, CountElements(net->ties)));
+    DisposeElementArray(net->ties);
+  }
+  net->links = net->ties = 0;
+}
+
+void ClearStalePinReferences(Handle objectList, ElementArray netStore) {
+  ValidateNetElementLinks(objectList, netStore);
+}
+
+void RemoveKindZeroElements(Handle object) {
+  auto* o = HandleAs<DesignObject>(object);
+  if (!IsValidHandle(o->elements)) return;
+  auto* e = HandleAs<DesignElement>(o->elements);
+  int32_t kept = 0;
+  for (int32_t i = 0; i < o->elementCount; ++i)
+    if (e[i].kind != 0) e[kept++] = e[i];
+  o->elementCount = int16_t(kept);
+  if (kept == 0) {
+    DisposeHandle(o->elements);
+    o->elements = 0;
+  } else {
+    SetHandleSize(o->elements, kept * kElementSize);
+  }
+}

@@ -1,0 +1,191 @@
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+#include <vector>
+
+#include "board/database/connectivity/ConnectivityState.h"
+#include "board/database/connectivity/NetMerge.h"
+#include "board/database/connectivity/NetStore.h"
+#include "board/database/records/BoardPredicates.h"
+#include "board/database/records/MasterReferenceTable.h"
+#include "board/editing/drawing/DesignDrawing.h"
+#include "board/editing/scrap/Scrap.h"
+#include "board/editing/scrap/ScrapInternal.h"
+#include "board/editing/selection/MoveSelection.h"
+#include "board/editing/window/EditingState.h"
+#include "board/shell/designs/DesignState.h"
+#include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/support/ShellUtilities.h"
+#include "kit/BitStrings.h"
+#include "platform/core/BitArrays.h"
+
+using namespace scrap_internal;
+
+namespace {
+
+constexpr uint8_t kGray[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
+
+// The design's share of a net after its cut: with removeTraces every tie
+// inside the selection goes with its traces; without, such a tie becomes a
+// via, and keeps the trace ends on it only when it is a pin with two or more
+// traces. A pin outside the selection whose object was cut becomes a via.
+void CutFromNet(DesignRecord* g, int32_t netIndex, bool removeTraces,
+                const std::unordered_set<Handle>& cut) {
+  NetRecord* net = GetNet(g->netStore, netIndex);
+  if (!net || !net->ties) return;
+  std::vector<int32_t> ties;
+  int32_t t = 0;
+  while (NextUsedElement(net->ties, &t, nullptr)) ties.push_back(t);
+  for (int32_t index : ties) {
+    net = GetNet(g->netStore, netIndex);
+    TieRecord* tie = GetNetTie(index, net);
+    if (!tie) continue;
+    const bool inside = BitTst(tie->viaFlags, kTieMovingBit);
+    const bool pinOfCut = tie->kind == kTiePin && cut.count(Handle(tie->object));
+    if (inside && removeTraces) {
+      DeleteTieAndLinks(net, index, true, true);
+      continue;
+    }
+    if (!inside && !pinOfCut) continue;
+    const bool keepTraces = !inside || (tie->kind == kTiePin && tie->connectionCount > 1);
+    if (tie->kind == kTiePin) {
+      if (DesignElement* e = ObjectElement(Handle(tie->object), int32_t(tie->element))) {
+        if (e->net == netIndex && e->tie == index) e->net = e->tie = 0;
+      }
+      tie->kind = kTieVia;
+      tie->object = 0;
+      tie->element = 0;
+    }
+    if (keepTraces) continue;
+    std::vector<int32_t> freed;
+    int32_t l = 0;
+    void* p = nullptr;
+    while (net->links && NextUsedElement(net->links, &l, &p)) {
+      auto* link = static_cast<LinkRecord*>(p);
+      // The record is packed: its ends are reached by name, never by address.
+      const int ends = (int32_t(link->startTie) == index) + (int32_t(link->endTie) == index);
+      if (int32_t(link->startTie) == index) link->startTie = 0;
+      if (int32_t(link->endTie) == index) link->endTie = 0;
+      if (ends) {
+        tie = GetNetTie(index, net);
+        tie->connectionCount = int16_t(std::max(0, tie->connectionCount - ends));
+      }
+      if (!link->startTie && !link->endTie) freed.push_back(l);
+    }
+    for (int32_t link : freed) DeleteLink(net, link, 0);
+  }
+  SplitNetIntoGroups(g->netStore, netIndex, false);
+}
+
+// Takes the copied selection out of the design (the scrap holds its copy).
+void RemoveCutSelection(DesignRecord* g, const CopyResult& copy) {
+  DesignEditState* edit = EditState(g);
+  Rect redraw = OutsetRect(EditFields(g)->selectionBounds, 5);
+  std::unordered_set<Handle> cut(copy.objects.begin(), copy.objects.end());
+  // Nets first, while the pins still name their objects.
+  std::vector<int32_t> nets(copy.sourceNets);
+  std::sort(nets.begin(), nets.end());
+  nets.erase(std::unique(nets.begin(), nets.end()), nets.end());
+  for (int32_t net : nets)
+    if (net > 0) {
+      IdleSpinCursor();
+      CutFromNet(g, net, edit->cutRemovesTraces != 0, cut);
+    }
+  Handle previous = 0;
+  for (Handle h = g->objectListHead; IsValidHandle(h);) {
+    auto* o = HandleAs<DesignObject>(h);
+    const Handle next = o->next;
+    if (!cut.count(h)) {
+      previous = h;
+      h = next;
+      continue;
+    }
+    IdleSpinCursor();
+    if (o->number > 0) BitArrayClear(g->objectNumberPool, o->number - 1);
+    if (o->serialIndex > 0) ReleaseMasterReference(g->masterReferenceTable, o->serialIndex);
+    redraw = UnionBounds(redraw, OutsetRect(o->bounds, 11));
+    if (previous)
+      HandleAs<DesignObject>(previous)->next = next;
+    else
+      g->objectListHead = next;
+    if (g->objectListTail == h) g->objectListTail = previous;
+    if (o->elements) DisposeHandle(o->elements);
+    DisposeHandle(h);
+    CountRecordsOut(&DesignRecordCounts::objects);
+    h = next;
+  }
+  for (TextRecord* t : copy.texts) {
+    redraw = UnionBounds(redraw, OutsetRect(t->stored.bounds, 10));
+    if (edit->currentText == t) edit->currentText = nullptr;
+    DeleteTextRecord(t, &g->textListHead, &g->textListTail);
+  }
+  // Attribute, reference, pin and object-name texts selected without their
+  // object are hidden.
+  for (TextRecord* t = g->textListHead; t; t = t->next) {
+    const int16_t type = t->stored.pinNode;
+    if (TextFlag(t, kTextSelected2) && (type >= kTextAttribute || type == kTextObjectName)) {
+      SetTextFlag(t, kTextNotVisible, true);
+      redraw = UnionBounds(redraw, OutsetRect(t->stored.bounds, 10));
+    }
+  }
+  edit->selectionFrameShown = 0;
+  edit->framePhase = 0;
+  std::memcpy(edit->framePattern, kGray, 8);
+  edit->selectedCount = 0;
+  edit->currentObject = 0;
+  InvalidateDesignArea(g, redraw);
+  ResetDesignEditState();
+}
+
+}  // namespace
+
+Rect scrap_internal::UnionBounds(const Rect& a, const Rect& b) {
+  if (a.top > a.bottom || a.left > a.right) return b;
+  if (b.top > b.bottom || b.left > b.right) return a;
+  return Rect{std::min(a.top, b.top), std::min(a.left, b.left), std::max(a.bottom, b.bottom),
+              std::max(a.right, b.right)};
+}
+
+bool ClearBoardSelection(int16_t windowKind) {
+  DesignRecord* g = gCurrentDesign;
+  ScrapDocument* s = ScrapOf(gScrapDocument);
+  if (windowKind != kDesignWindowKind || !g || !s) return false;
+  FocusDesignWindow();
+  ClearFindState(g);
+  CopyResult copy = BuildScrapCopy(g, s, true, true);
+  if (!copy.ok) {
+    ShowErrorAlert(kCutFailedMessage);
+    return false;
+  }
+  MarkDesignChanged();
+  BitSet(s->scrapFlags, kScrapWasCut);
+  BitClr(s->scrapFlags, kScrapPasted);
+  if (copy.trace) {
+    DeleteTraceSplitNet(false);
+    NetState(g)->currentLink = 0;
+    NetState(g)->currentNet = 0;
+    return true;
+  }
+  s->hasSelection = 0;
+  EditState(g)->scrapSelection = 0;
+  RemoveCutSelection(g, copy);
+  return true;
+}
+
+void DeleteBoardSelection(int16_t windowKind, bool cutRemovesTraces) {
+  DesignRecord* g = gCurrentDesign;
+  if (windowKind != kDesignWindowKind || !g) return;
+  if (NetState(g)->currentLink > 0 && NetState(g)->currentNet > 0) {
+    DeleteTraceSplitNet(true);
+    MarkDesignChanged();
+    return;
+  }
+  const Handle kept = gScrapDocument;
+  gScrapDocument = gWorkScrap;
+  EditState(g)->cutRemovesTraces = cutRemovesTraces ? 1 : 0;
+  ClearBoardSelection(windowKind);
+  FreeScrapContents(gWorkScrap);
+  gScrapDocument = kept;
+  if (ScrapDocument* s = ScrapOf(gScrapDocument)) s->hasSelection = 0;
+  MarkDesignChanged();
+}

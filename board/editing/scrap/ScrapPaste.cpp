@@ -1,0 +1,419 @@
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "board/database/connectivity/ConnectivityState.h"
+#include "board/database/connectivity/LinkGeometry.h"
+#include "board/database/connectivity/NetCheck.h"
+#include "board/database/connectivity/NetStore.h"
+#include "board/database/records/BoardPredicates.h"
+#include "board/database/records/DesignServices.h"
+#include "board/editing/devices/DeviceReferences.h"
+#include "board/editing/drawing/DesignDrawing.h"
+#include "board/editing/drawing/ElementDrawing.h"
+#include "board/editing/drawing/TextDrawing.h"
+#include "board/editing/scrap/Scrap.h"
+#include "board/editing/scrap/ScrapInternal.h"
+#include "board/editing/selection/MoveSelection.h"
+#include "board/editing/selection/Selection.h"
+#include "board/editing/window/EditingState.h"
+#include "board/shell/designs/DesignState.h"
+#include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/settings/BuiltInTables.h"
+#include "board/shell/settings/DefaultsRecord.h"
+#include "board/shell/support/ShellUtilities.h"
+#include "kit/BitStrings.h"
+#include "platform/core/BitArrays.h"
+
+using namespace scrap_internal;
+
+namespace {
+
+constexpr int16_t kPasteStep = 500;
+constexpr int32_t kTextCounterLimit = 32000;
+constexpr uint8_t kGray[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
+
+struct PasteState {
+  DesignRecord* g;
+  ScrapDocument* s;
+  Point base;
+  const int16_t* map;  // none without the remapping
+  bool asOutline;
+  bool failed = false;
+  std::unordered_map<Handle, Handle> objects;     // scrap object -> new object
+  std::unordered_map<int32_t, int16_t> numbers;   // negated scrap number -> new number
+  std::vector<Handle> added;
+  std::vector<int32_t> nets;  // the new nets
+};
+
+int16_t MapLayer(const PasteState& p, int16_t layer) {
+  if (!p.map || layer < 1 || layer > 32 || p.map[layer - 1] < 1) return layer;
+  return p.map[layer - 1];
+}
+
+std::string UpperName(const unsigned char* s) {
+  std::string out(reinterpret_cast<const char*>(s + 1), s[0]);
+  for (char& c : out) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+void CopyName(NameEntry* entry, StringPool from, StringPool to) {
+  if (entry->length == 0) return;
+  Str255 name;
+  GetNameEntryPString(*entry, from, name);
+  InternNameEntry(name, entry, to);
+}
+
+// One scrap object as a new selected object of the design.
+bool PasteObject(PasteState& p, Handle source) {
+  DesignRecord* g = p.g;
+  const int16_t number = TakeLowestNumber(g->objectNumberPool);
+  if (number < 1) return false;
+  Handle h = CopyObjectInto(source, &g->objectListHead, &g->objectListTail, p.base);
+  if (!h) {
+    BitArrayClear(g->objectNumberPool, number - 1);
+    return false;
+  }
+  auto* o = HandleAs<DesignObject>(h);
+  o->number = number;
+  o->clipReference = 0;
+  o->serialIndex = 0;
+  BitSet(o->flags, 0);
+  for (int32_t e = 1; e <= o->elementCount; ++e) {
+    DesignElement* element = ObjectElement(h, e);
+    BitClr(element->flags, 0);
+    element->layer = MapLayer(p, element->layer);
+    element->net = element->tie = 0;
+    if (p.asOutline && element->kind == 7) element->kind = 57;
+    if (p.asOutline && element->kind == 33) element->kind = 59;
+  }
+  AssignMasterReference(h, &g->masterReferenceSerial);
+  o = HandleAs<DesignObject>(h);
+  NameEntry names[3] = {o->name, o->refDes, o->footprint};
+  for (NameEntry& n : names) CopyName(&n, p.s->labelPool, g->labelPool);
+  o = HandleAs<DesignObject>(h);
+  o->name = names[0];
+  o->refDes = names[1];
+  o->footprint = names[2];
+  const uint32_t layers =
+      o->elements ? ElementLayerSet(HandleAs<DesignElement>(o->elements), o->elementCount) : 0;
+  StoreLayerSet(o->layers, layers);
+  StoreLayerSet(g->objectLayerSet, LoadLayerSet(g->objectLayerSet) | layers);
+  p.objects[source] = h;
+  p.numbers[HandleAs<DesignObject>(source)->number] = number;
+  p.added.push_back(h);
+  EditState(g)->currentObject = h;
+  InvalidateDesignArea(g, OutsetRect(o->bounds, 11));
+  return true;
+}
+
+void PasteTexts(PasteState& p) {
+  DesignRecord* g = p.g;
+  if (p.s->textSerialCount + ViewState(g)->textSerialCounter > kTextCounterLimit)
+    OptimizeTextRecords(kDesignWindowKind);
+  for (const TextRecord* t = p.s->textListHead; t; t = t->next) {
+    IdleSpinCursor();
+    TextStyle* style = t->style ? InternTextStyle(t->style, g->textStyles) : nullptr;
+    if (t->style && !style) continue;
+    TextRecord* copy = NewTextRecord(&g->textListHead, &g->textListTail);
+    if (!copy) continue;
+    copy->stored = t->stored;
+    copy->style = style;
+    copy->stored.layer = MapLayer(p, copy->stored.layer);
+    Str255 string;
+    GetTextString(t, p.s->labelPool, string);
+    InternTextString(string, copy, g->labelPool);
+    OffsetRect(&copy->stored.bounds, p.base.h, p.base.v);
+    if (TextFlag(copy, kTextSelected)) SetScrapSelection(g, true);
+    // A second reference text (the pad's pin-number form) becomes free text.
+    if (copy->stored.pinNode == kTextRefDes && TextFlag(copy, kTextNodeAttrib)) {
+      copy->stored.pinNode = kTextFreeDrawing;
+      copy->stored.objectIndex = 0;
+    }
+    ViewState(g)->textSerialCounter += 1;
+    if (!TextFlag(copy, kTextNotVisible))
+      InvalidateDesignArea(g, OutsetRect(copy->stored.bounds, 10));
+  }
+}
+
+// The scrap's nets as new nets of the design: moved, their layers through the
+// map, their links numbered anew from the design's pool, their pins on the
+// new objects.
+void PasteNets(PasteState& p) {
+  DesignRecord* g = p.g;
+  ScrapDocument* s = p.s;
+  if (!s->netStore) return;
+  if (!g->netStore) {
+    g->netStore = NewElementArray(nullptr, kNetRecordSize, 0, 0);
+    if (!g->netStore || !NewNet(g->netStore)) {
+      p.failed = true;
+      return;
+    }
+  }
+  std::unordered_set<std::string> names;
+  int32_t n = 0;
+  void* q = nullptr;
+  while (NextUsedElement(g->netStore, &n, &q)) {
+    const auto* net = static_cast<const NetRecord*>(q);
+    names.emplace(reinterpret_cast<const char*>(net->name + 1), NetNameLength(net));
+  }
+  n = 0;
+  while (!p.failed && NextUsedElement(s->netStore, &n, &q)) {
+    IdleSpinCursor();
+    NetRecord copy;
+    if (!DuplicateNetRecord(static_cast<const NetRecord*>(q), &copy)) {
+      p.failed = true;
+      break;
+    }
+    void* slot = nullptr;
+    const int32_t index = AddElement(g->netStore, &slot);
+    if (index < 1) {
+      FreeNetContents(&copy);
+      p.failed = true;
+      break;
+    }
+    copy.ownIndex = uint32_t(index);
+    copy.absoluteIndex = 0;
+    std::memcpy(slot, &copy, sizeof copy);
+    gRecordCounts.nets += 1;
+    NetRecord* net = GetNet(g->netStore, index);
+    OffsetWholeNet(net, p.base);
+    int32_t l = 0;
+    void* r = nullptr;
+    while (net->links && NextUsedElement(net->links, &l, &r)) {
+      auto* link = static_cast<LinkRecord*>(r);
+      if (p.map) RemapLinkLayers(link);
+      link->reference = TakeLinkNumber();
+      BitPut(link->flags, kLinkUnnumberedBit, link->reference == 0);
+      InvalidateDesignArea(g, link->bounds);
+    }
+    int32_t t = 0;
+    while (net->ties && NextUsedElement(net->ties, &t, &r)) {
+      auto* tie = static_cast<TieRecord*>(r);
+      BitClr(tie->viaFlags, kTieMovingBit);
+      if (tie->kind != kTiePin) continue;
+      auto found = p.objects.find(Handle(tie->object));
+      DesignElement* element =
+          found == p.objects.end() ? nullptr : ObjectElement(found->second, int32_t(tie->element));
+      if (!element) {
+        tie->kind = kTieVia;
+        tie->object = tie->element = 0;
+        continue;
+      }
+      tie->object = uint32_t(found->second);
+      element->net = index;
+      element->tie = t;
+    }
+    const std::string name(reinterpret_cast<const char*>(net->name + 1), NetNameLength(net));
+    if (names.count(name) || BitTst(net->flags, kNetScrapPartBit)) {
+      BitClr(net->flags, kNetScrapPartBit);
+      AssignNetNumberName(net, false);
+      net = GetNet(g->netStore, index);
+      ComputeNetBoundsOf(net);
+    } else {
+      ReserveNetNumber(net);
+    }
+    ComputeNetLayers(net);
+    p.nets.push_back(index);
+    names.emplace(reinterpret_cast<const char*>(net->name + 1), NetNameLength(net));
+    StoreLayerSet(g->netLayerSet, LoadLayerSet(g->netLayerSet) | LoadLayerSet(net->layers));
+  }
+}
+
+// A device whose reference designator an earlier device has takes "#" and
+// its number, shown by its visible reference text, or by a new hidden one
+// above its top-left corner.
+void RelabelPastedObjects(PasteState& p) {
+  DesignRecord* g = p.g;
+  std::unordered_set<std::string> earlier;
+  std::unordered_set<Handle> pasted(p.added.begin(), p.added.end());
+  for (Handle h = g->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {
+    auto* o = HandleAs<DesignObject>(h);
+    Str255 reference;
+    GetNameEntryPString(o->refDes, g->labelPool, reference);
+    const std::string key = UpperName(reference);
+    if (!pasted.count(h) || BitTst(o->flags, 3) || !earlier.count(key)) {
+      earlier.insert(key);
+      continue;
+    }
+    const std::string label = "#" + std::to_string(o->number);
+    Str255 text;
+    text[0] = uint8_t(label.size());
+    std::memcpy(text + 1, label.data(), label.size());
+    InternNameEntry(text, &HandleAs<DesignObject>(h)->refDes, g->labelPool);
+    o = HandleAs<DesignObject>(h);
+    bool shown = false;
+    for (TextRecord* t = g->textListHead; t; t = t->next) {
+      if (t->stored.pinNode != kTextRefDes || TextFlag(t, kTextNodeAttrib) ||
+          t->stored.objectIndex != o->number)
+        continue;
+      UpdateTextRecord(t, g->labelPool, kKeepTextPoint, text);
+      shown = true;
+    }
+    if (!shown) {
+      TextRecord* t = NewTextRecord(&g->textListHead, &g->textListTail);
+      if (!t) continue;
+      InternTextString(text, t, g->labelPool);
+      t->style = g->defaultStyle;
+      t->stored.pinNode = kTextRefDes;
+      t->stored.objectIndex = o->number;
+      t->stored.layer = DrawFields(g)->currentLayer;
+      SetTextFlag(t, kTextNotVisible, true);
+      ComputeTextBounds(t, g->labelPool);
+      const Rect b = t->stored.bounds;
+      OffsetRect(&t->stored.bounds, int16_t(o->bounds.left - 2 - b.right),
+                 int16_t(o->bounds.top - 2 - b.bottom));
+    }
+  }
+}
+
+void PasteIntoDesign(PasteState& p) {
+  DesignRecord* g = p.g;
+  ScrapDocument* s = p.s;
+  for (Handle h = s->objectListHead; IsValidHandle(h) && !p.failed;
+       h = HandleAs<DesignObject>(h)->next) {
+    IdleSpinCursor();
+    SetScrapSelection(g, true);
+    if (!PasteObject(p, h)) p.failed = true;
+  }
+  PasteTexts(p);
+  if (!p.failed) PasteNets(p);
+  // The texts of the new objects take their numbers.
+  for (TextRecord* t = g->textListHead; t; t = t->next) {
+    if (t->stored.objectIndex >= 0) continue;
+    auto found = p.numbers.find(t->stored.objectIndex);
+    if (found != p.numbers.end()) t->stored.objectIndex = found->second;
+  }
+  // The new nets as the design's rules have them (a net with one pin and
+  // traces is a fragment).
+  for (int32_t index : p.nets)
+    if (NetRecord* net = GetNet(g->netStore, index)) CheckNet(&net, false, false, false, kZeroRect);
+  if (gDesignDefaults && gDesignDefaults->relabelAfterPaste) RelabelPastedObjects(p);
+  // Texts whose object did not come along become visible free texts.
+  for (TextRecord* t = g->textListHead; t; t = t->next) {
+    if (t->stored.objectIndex >= 0) continue;
+    t->stored.objectIndex = 0;
+    t->stored.pinNode = kTextFreeDrawing;
+    SetTextFlag(t, kTextNotVisible, false);
+  }
+  DesignEditState* edit = EditState(g);
+  Rect bounds = s->bounds;
+  if (bounds.top <= bounds.bottom) OffsetRect(&bounds, p.base.h, p.base.v);
+  Rect frame = s->frame;
+  if (frame.top <= frame.bottom) OffsetRect(&frame, p.base.h, p.base.v);
+  EditFields(g)->selectionBounds = bounds;
+  edit->selectionFrame = frame;
+  edit->bandBounds = bounds;
+  edit->selectedCount = s->selectedCount;
+  edit->framePhase = s->framePhase;
+  std::memcpy(edit->framePattern, s->framePattern, 8);
+  if (s->frameShown || s->selectedCount != 0) {
+    edit->selectionFrameShown = 1;
+    edit->framePhase = 1;
+    std::memcpy(edit->framePattern, kGray, 8);
+    DrawSelectionFrame(g, false);
+  } else {
+    edit->selectionFrameShown = 0;
+    edit->framePhase = 0;
+  }
+  RebuildTextLayerSet();
+  StoreLayerSet(g->visibleLayers, LoadLayerSet(g->visibleLayers) | s->layerSet);
+}
+
+}  // namespace
+
+void PasteBoardScrap(int16_t windowKind, bool remapLayers, bool asOutline) {
+  DesignRecord* g = gCurrentDesign;
+  ScrapDocument* s = ScrapOf(gScrapDocument);
+  if (windowKind != kDesignWindowKind || !g || !s) return;
+  int16_t* map = ToolState(g)->layerRemap;
+  InitLayerOrderIdentity(map);
+  const bool firstAfterCut = BitTst(s->scrapFlags, kScrapWasCut) && !BitTst(s->scrapFlags, kScrapPasted);
+  if (!s->clickedSinceCopy && !firstAfterCut) {
+    s->referencePoint.v = int16_t(s->referencePoint.v + kPasteStep);
+    s->referencePoint.h = int16_t(s->referencePoint.h + kPasteStep);
+  }
+  s->clickedSinceCopy = 0;
+  Point base = s->referencePoint;
+  SnapToGrid(&base, false);
+  if (BitTst(s->scrapFlags, kScrapPastedIntoEditor)) {
+    ShowErrorAlert(kEditorOnlyPasteMessage);
+    return;
+  }
+  if (!g->labelPool && !(g->labelPool = NewStringPool(nullptr, 1024))) {
+    ShowErrorAlert(kPasteFailedMessage);
+    return;
+  }
+  ViewState(g)->zoomToolActive = 0;
+  MarkDesignChanged();
+  const bool remap = remapLayers && !asOutline;
+  if (remap) RemapPasteLayers(s->layerOrder, g->layerAttributes, 0xFFFFFFFFu, map);
+  ResetDesignEditState();
+  BitSet(s->scrapFlags, kScrapPasted);
+  EditState(g)->currentObject = 0;
+  PasteState p{g, s, base, remap ? map : nullptr, asOutline};
+  if (s->hasTrace) {
+    PasteTracePath(g, s, base, remap ? map : nullptr);
+    return;
+  }
+  PasteIntoDesign(p);
+  if (p.failed) ShowErrorAlert(kPasteFailedMessage);
+}
+
+void scrap_internal::PasteTracePath(DesignRecord* g, ScrapDocument* s, Point base,
+                                    const int16_t* map) {
+  // The net whose tie lies at the base point.
+  int32_t netIndex = 0, startTie = 0;
+  int32_t n = 0;
+  void* q = nullptr;
+  while (g->netStore && !startTie && NextUsedElement(g->netStore, &n, &q)) {
+    const int32_t t = FindTieAtPoint(base, 0, true, 0, true, static_cast<NetRecord*>(q));
+    if (t > 0) {
+      netIndex = n;
+      startTie = t;
+    }
+  }
+  if (!startTie) {
+    ShowErrorAlert(std::to_string(base.h) + "H " + std::to_string(base.v) +
+                   "V :  This is not a valid start point for the trace! Operation can not be "
+                   "completed.");
+    return;
+  }
+  LinkRecord trace = s->copiedTrace;
+  trace.corners = 0;
+  if (IsValidHandle(s->copiedTrace.corners) && !(trace.corners = HandToHand(s->copiedTrace.corners))) {
+    ShowErrorAlert(kPasteFailedMessage);
+    return;
+  }
+  OffsetLink(&trace, base, false);
+  if (trace.startPoint.v != base.v || trace.startPoint.h != base.h) ReverseLink(&trace);
+  NetRecord* net = GetNet(g->netStore, netIndex);
+  LinkRecord* link = InitLinkRecord(net->links);
+  if (!link) {
+    if (trace.corners) DisposeHandle(trace.corners);
+    ShowErrorAlert(kPasteFailedMessage);
+    return;
+  }
+  const uint32_t own = link->ownIndex;
+  *link = trace;
+  link->ownIndex = own;
+  link->reference = TakeLinkNumber();
+  BitPut(link->flags, kLinkUnnumberedBit, link->reference == 0);
+  if (map) RemapLinkLayers(link);
+  link->startTie = uint32_t(startTie);
+  const int32_t endTie = FindTieAtPoint(link->endPoint, 0, true, 0, true, net);
+  link = GetNetLink(int32_t(own), net);
+  link->endTie = uint32_t(std::max(endTie, 0));
+  ComputeLinkBounds(link);
+  UpdateLinkAngles(link);
+  for (int32_t t : {startTie, endTie})
+    if (t > 0) UpdateTieConnections(net, t);
+  ComputeNetLayers(net);
+  ComputeNetBoundsOf(net);
+  CheckNet(&net, false, true, false, Rect{0, 0, 0, 0});
+  InvalidateDesignArea(g, OutsetRect(trace.bounds, 10));
+  NetState(g)->currentNet = 0;
+  NetState(g)->currentLink = 0;
+}

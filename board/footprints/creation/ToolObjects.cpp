@@ -1,0 +1,192 @@
+#include "board/footprints/creation/ToolObjects.h"
+
+#include "board/database/connectivity/NetStore.h"
+#include "board/database/records/DesignRecords.h"
+#include "board/editing/devices/DeviceReferences.h"
+#include "board/editing/drawing/DesignDrawing.h"
+#include "board/editing/drawing/ElementDrawing.h"
+#include "board/editing/window/EditingState.h"
+#include "board/footprints/creation/InternalFootprint.h"
+#include "board/footprints/generators/GeneratorState.h"
+#include "board/shell/designs/DesignState.h"
+#include "kit/BitStrings.h"
+#include "platform/core/BitArrays.h"
+
+EditorCreationHooks gEditorCreationHooks;
+
+namespace {
+
+constexpr int32_t kMostObjectNumbers = 32767;
+
+bool IsPadKind(int16_t kind) { return (kind >= 1 && kind <= 6) || (kind >= 40 && kind <= 48); }
+
+// The object's elements from the last to the first, in their layers' colours.
+void DrawNewObject(DesignRecord* design, Handle object) {
+  if (!design || !design->window) return;
+  FocusDesignWindow();
+  const DesignObject* o = HandleAs<DesignObject>(object);
+  const bool selected = BitTst(o->flags, kObjectSelectedBit);
+  for (int16_t i = o->elementCount; i >= 1; --i) {
+    o = HandleAs<DesignObject>(object);
+    const DesignElement e = HandleAs<DesignElement>(o->elements)[i - 1];
+    DrawBoardElement(design->diagonalSpokes, &e, 0, selected ? 1 : 0, 0, 0,
+                     &design->layerDisplayTable);
+  }
+}
+
+}  // namespace
+
+Handle NewNumberedObject(DesignRecord* g) {
+  if (!g) return 0;
+  if (!g->objectNumberPool) g->objectNumberPool = BitArrayNew(128);
+  if (!g->objectNumberPool) return 0;
+  int32_t free = BitArrayFindFree(g->objectNumberPool);
+  if (free < 0) free = BitArrayBits(g->objectNumberPool);
+  if (free >= kMostObjectNumbers || !BitArraySet(g->objectNumberPool, free)) return 0;
+  Handle head = g->objectListHead, tail = g->objectListTail;
+  Handle object = NewObjectHeader(&head, &tail);
+  if (!object) {
+    BitArrayClear(g->objectNumberPool, free);
+    return 0;
+  }
+  g->objectListHead = head;
+  g->objectListTail = tail;
+  HandleAs<DesignObject>(object)->number = int16_t(free + 1);
+  return object;
+}
+
+void DiscardDesignObject(DesignRecord* g, Handle object) {
+  if (!g || !IsValidHandle(object)) return;
+  Handle previous = 0;
+  for (Handle h = g->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {
+    if (h == object) break;
+    previous = h;
+  }
+  DesignObject* o = HandleAs<DesignObject>(object);
+  if (previous)
+    HandleAs<DesignObject>(previous)->next = o->next;
+  else if (g->objectListHead == object)
+    g->objectListHead = o->next;
+  if (g->objectListTail == object) g->objectListTail = previous;
+  const int16_t number = o->number;
+  if (number > 0 && g->objectNumberPool) BitArrayClear(g->objectNumberPool, number - 1);
+  for (TextRecord* t = g->textListHead; t;) {
+    TextRecord* next = t->next;
+    if (t->stored.objectIndex == number && number != 0)
+      DeleteTextRecord(t, &g->textListHead, &g->textListTail);
+    t = next;
+  }
+  DesignEditState* edit = EditState(g);
+  if (edit->currentObject == object) {
+    edit->currentObject = 0;
+    edit->currentElement = 0;
+  }
+  if (o->elements) DisposeHandle(o->elements);
+  DisposeHandle(object);
+  if (gRecordCounts.objects > 0) --gRecordCounts.objects;
+}
+
+bool BeginToolObject(int16_t windowKind, Handle* object) {
+  *object = 0;
+  switch (windowKind) {
+    case kFootprintWindowKind:
+      return gEditorCreationHooks.beginObject && gEditorCreationHooks.beginObject(object);
+    case kInternalFootprintKind:
+      return BeginInternalFootprint(object);
+    default:
+      break;
+  }
+  *object = NewNumberedObject(gCurrentDesign);
+  if (!*object) return false;
+  gGeneratedName[0] = 0;
+  gPadNumberCounter = 0;
+  gPadNumberPrefix[0] = 0;
+  return true;
+}
+
+void FinishToolObject(int16_t windowKind, Handle object, StringPool pool, bool draw) {
+  if (!IsValidHandle(object)) return;
+  UpdateObjectLayerSet(object);
+  uint8_t changed = 1;
+  NormalizeObjectFlags(object, pool, &changed);
+  switch (windowKind) {
+    case kInternalFootprintKind:
+      return FinishInternalFootprint(object, pool, draw);
+    case kFootprintWindowKind:
+      if (gEditorCreationHooks.finishObject) gEditorCreationHooks.finishObject(object, pool, draw);
+      return;
+    default:
+      break;
+  }
+  if (gGeneratedName[0] && pool) {
+    NameEntry entry;
+    InternNameEntry(gGeneratedName, &entry, pool);
+    HandleAs<DesignObject>(object)->footprint = entry;
+  }
+  if (draw) DrawNewObject(gCurrentDesign, object);
+}
+
+void NormalizeObjectFlags(Handle object, StringPool pool, uint8_t* changed) {
+  (void)pool;
+  if (!IsValidHandle(object)) return;
+  DesignObject* o = HandleAs<DesignObject>(object);
+  const bool hasElements = o->elements && o->elementCount > 0;
+  if (!o->elements) BitClr(o->flags, kObjectAreaBit);
+  bool pads = false;
+  if (hasElements) {
+    const DesignElement* e = HandleAs<DesignElement>(o->elements);
+    if (BitTst(o->flags, kObjectAreaBit) && e[0].kind != 8 && e[0].kind != 17)
+      BitClr(o->flags, kObjectAreaBit);
+    for (int16_t i = 0; i < o->elementCount && !pads; ++i) pads = IsPadKind(e[i].kind);
+  } else {
+    BitClr(o->flags, kObjectAreaBit);
+  }
+  if (pads) BitClr(o->flags, kObjectAreaBit);
+  if (BitTst(o->flags, kObjectNoPadsBit) != !pads) {
+    BitPut(o->flags, kObjectNoPadsBit, !pads);
+    if (changed) *changed = 0;
+  }
+}
+
+uint32_t UpdateObjectLayerSet(Handle object) {
+  if (!IsValidHandle(object)) return 0;
+  DesignObject* o = HandleAs<DesignObject>(object);
+  if (!o->elements || o->elementCount <= 0) return 0;
+  const int32_t count =
+      std::min<int32_t>(o->elementCount, GetHandleSize(o->elements) / kElementSize);
+  const uint32_t set = ElementLayerSet(HandleAs<DesignElement>(o->elements), count);
+  StoreLayerSet(HandleAs<DesignObject>(object)->layers, set);
+  return set;
+}
+
+void UpdateAllObjectLayerSets() {
+  DesignRecord* g = gCurrentDesign;
+  if (!g) return;
+  uint32_t all = 0;
+  for (Handle h = g->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {
+    UpdateObjectLayerSet(h);
+    all |= LoadLayerSet(HandleAs<DesignObject>(h)->layers);
+  }
+  StoreLayerSet(g->objectLayerSet, all);
+}
+
+void EnsureObjectMasterReferences() {
+  DesignRecord* g = gCurrentDesign;
+  if (!g) return;
+  for (Handle h = g->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {
+    uint8_t changed = 1;
+    NormalizeObjectFlags(h, g->labelPool, &changed);
+    if (HandleAs<DesignObject>(h)->serialIndex == 0)
+      AssignMasterReference(h, &g->masterReferenceSerial);
+  }
+}
+
+void SetObjectImportMark(Handle object, bool clear) {
+  if (!IsValidHandle(object)) return;
+  BitPut(HandleAs<DesignObject>(object)->flags, kObjectImportMarkBit, !clear);
+}
+
+bool IsImportMarkClear(Handle object) {
+  if (!IsValidHandle(object)) return false;
+  return !BitTst(HandleAs<DesignObject>(object)->flags, kObjectImportMarkBit);
+}

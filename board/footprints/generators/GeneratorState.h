@@ -1,0 +1,58 @@
+// The state of one creation by tool that the footprint generators share: the
+// target the elements go to, the running pad number, the kind name the
+// footprint will carry and the pad shape and grid step of the tool. One
+// creation runs at a time; CreateByTool sets these before a generator runs
+// and reads the name values after it.
+//
+//   gCreationTarget = kDesignWindowKind;
+//   gPadNumberCounter = 0;                  // a new object numbers from 1
+//   MakeDualInLine(p, 9, object, true, hole, layer, kDesignWindowKind);
+//   FootprintKindName(9, gFootprintNameValues, gGeneratedName);
+//
+// Window kinds name the targets: 264 a design, 265 the footprint editor,
+// 266 the internal footprint (the generators' working buffer, the footprint
+// of library channel INT).
+#pragma once
+
+#include <cstdint>
+
+#include "board/database/records/TextRecord.h"
+#include "kit/StringPool.h"
+#include "platform/core/Types.h"
+
+constexpr int16_t kInternalFootprintKind = 266;
+
+// Window kind of the running creation (264, 265 or 266).
+extern int16_t gCreationTarget;
+// The running pad number: incremented before each numbered pad is made; a
+// design object or a new internal footprint starts again from 0, the
+// footprint editor carries it over between creations.
+extern int16_t gPadNumberCounter;
+// Put in front of pad numbers in the footprint editor; empty elsewhere.
+extern Str255 gPadNumberPrefix;
+// In the footprint editor: 1 + the lowest free pin number when the creation
+// began, and the last text of its list then (to find what it added).
+extern int16_t gFirstNewElement;
+extern TextRecord* gLastTextBefore;
+// The three values the generator last made leave for the kind name.
+extern int16_t gFootprintNameValues[3];
+// The kind name of the footprint just generated; emptied when an object is
+// begun.
+extern Str255 gGeneratedName;
+// The pad shape (pad kind 1..6) and the grid step of the tool.
+extern int16_t gGeneratorPadShape;
+extern int32_t gGeneratorStep;
+// The string pool names and pad texts are interned in while the creation runs.
+extern StringPool gCreationPool;
+
+// The footprint editor's share of the numbering: the lowest free pin number
+// of its footprint plus 1, marked used when take is set. None until the
+// footprint editor installs it (pins then keep the number they are given).
+using EditorPinIndexHook = int16_t (*)(bool take);
+extern EditorPinIndexHook gEditorNextPinIndexHook;
+
+inline void SetNameValues(int32_t a, int32_t b, int32_t c) {
+  gFootprintNameValues[0] = int16_t(a);
+  gFootprintNameValues[1] = int16_t(b);
+  gFootprintNameValues[2] = int16_t(c);
+}

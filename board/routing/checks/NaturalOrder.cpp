@@ -1,0 +1,82 @@
+#include "board/routing/checks/NaturalOrder.h"
+
+#include <cctype>
+#include <cstdint>
+
+namespace {
+
+constexpr size_t kPaddedDigits = 8;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+char Upper(char c) { return char(std::toupper(static_cast<unsigned char>(c))); }
+
+struct SplitName {
+  std::string letters;
+  uint64_t number = 0;
+  std::string suffix;
+};
+
+SplitName Split(std::string_view name) {
+  SplitName s;
+  size_t i = 0;
+  while (i < name.size() && !IsDigit(name[i])) s.letters += Upper(name[i++]);
+  while (i < name.size() && IsDigit(name[i])) {
+    if (s.number < 1000000000000ull) s.number = s.number * 10 + uint64_t(name[i] - '0');
+    ++i;
+  }
+  while (i < name.size() && !IsDigit(name[i])) s.suffix += Upper(name[i++]);
+  return s;
+}
+
+}  // namespace
+
+std::string NaturalKey(std::string_view name) {
+  std::string key;
+  for (size_t i = 0; i < name.size();) {
+    if (!IsDigit(name[i])) {
+      key += Upper(name[i++]);
+      continue;
+    }
+    size_t end = i;
+    while (end < name.size() && IsDigit(name[end])) ++end;
+    std::string_view run = name.substr(i, end - i);
+    if (run.size() <= kPaddedDigits) {
+      key.append(kPaddedDigits - run.size(), '0');
+      key.append(run);
+    } else {
+      size_t first = 0;
+      while (first + 1 < run.size() && run[first] == '0') ++first;
+      std::string_view digits = run.substr(first);
+      if (digits.size() <= kPaddedDigits) {
+        key.append(kPaddedDigits - digits.size(), '0');
+        key.append(digits);
+      } else {
+        const size_t length = std::min<size_t>(digits.size(), 99);
+        key += ':';
+        key += char('0' + length / 10);
+        key += char('0' + length % 10);
+        key.append(digits);
+      }
+    }
+    i = end;
+  }
+  const size_t begin = key.find_first_not_of(' ');
+  if (begin == std::string::npos) return std::string();
+  return key.substr(begin, key.find_last_not_of(' ') - begin + 1);
+}
+
+int CompareNamesNatural(std::string_view a, std::string_view b) {
+  const SplitName x = Split(a), y = Split(b);
+  if (int c = x.letters.compare(y.letters)) return c < 0 ? -1 : 1;
+  if (x.number != y.number) return x.number < y.number ? -1 : 1;
+  if (int c = x.suffix.compare(y.suffix)) return c < 0 ? -1 : 1;
+  return 0;
+}
+
+bool MatchFindText(std::string_view searchText, std::string_view name, bool partial) {
+  std::string upper(name);
+  for (char& c : upper) c = Upper(c);
+  std::string search(searchText);
+  for (char& c : search) c = Upper(c);
+  return partial ? upper.find(search) != std::string::npos : upper == search;
+}

@@ -1,0 +1,25 @@
+// The Route menu's commands and the Utilities menu's design-rule check and
+// DRC browsing commands, as the shell's dispatcher hands them on
+// (gRouteCommandHook, gDesignRuleCommandHook), and the routing code's
+// services that the design window calls (the router's continuation in the
+// idle pass, the blinking of all DRC problems, the end of browsing).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/core/Types.h"
+
+// (window kind, command id) -> true. Ids outside 3601..3622 are ignored.
+bool RouteCommandHook(int16_t kind, int16_t id);
+// (window kind, command id) -> true. Ids outside 3731..3748 are ignored (the
+// Dynamic Place commands 3721..3724 belong to device placement).
+bool DesignRuleCommandHook(int16_t kind, int16_t id);
+
+// Puts the hooks above and the design window's routing services in place
+// (start-up).
+void InstallRoutingHooks();
+
+// The router's third option (command 3607), its design, the reroute area
+// (3603 with a selection).
+extern uint8_t gRouterOption3;
+extern Rect gRerouteArea;

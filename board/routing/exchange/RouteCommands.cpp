@@ -1,0 +1,50 @@
+#include "board/routing/exchange/RouteCommands.h"
+
+#include "board/routing/exchange/RouteImport.h"
+#include "board/shell/menus/FileMenu.h"
+#include "board/shell/settings/DefaultsRecord.h"
+#include "board/shell/settings/Preferences.h"
+#include "platform/core/Types.h"
+#include "platform/ui/FileDialogs.h"
+
+namespace {
+
+constexpr OSType kRouterFileType = FourCC("ASC ");
+
+}  // namespace
+
+bool ChooseRouteFile(FSSpec* spec, bool trailblazer, bool slotFlag) {
+  const int16_t slot = trailblazer ? 4 : slotFlag ? 5 : 0;
+  FSSpec remembered{};
+  int16_t filter = 1;
+  RecallDialogLocation(slot, &remembered, &filter);
+  FileDialogRequest request;
+  request.prompt = "Select router document";
+  request.filters.push_back({"Tracker Files", {kRouterFileType}});
+  if (trailblazer) request.filters.push_back({"Trailblazer Files", {kRouterFileType}});
+  request.filters.push_back({kAllFilesDescription, {}});
+  request.filterIndex = filter >= 1 && filter <= int16_t(request.filters.size()) ? filter : 1;
+  request.folder = remembered.folder;
+  StandardFileReply reply;
+  CustomGetFile(request, &reply);
+  if (!reply.sfGood) return false;
+  int16_t chosen = reply.sfFilterIndex > 0 ? reply.sfFilterIndex : request.filterIndex;
+  RememberDialogLocation(slot, &reply.sfFile, chosen);
+  *spec = reply.sfFile;
+  return true;
+}
+
+void RouteImportCommand(uint16_t id) {
+  FSSpec spec{};
+  if (!ChooseRouteFile(&spec, id == 2258, id == 2259)) return;
+  RouteImportOptions options{true, kRouteAppendTraces};
+  if (gDesignDefaults) {
+    options.autoThermals = gDesignDefaults->autoConnectPlanes != 0;
+    options.mergeMode = gDesignDefaults->netListMergeMode == kRouteReplaceTraces
+                            ? kRouteReplaceTraces
+                            : kRouteAppendTraces;
+  }
+  ImportRouteFile(&spec, options);
+}
+
+void InstallRouteExchange() { gRouteImportCommandHook = RouteImportCommand; }

@@ -1,0 +1,367 @@
+#include "board/routing/router/Autorouter.h"
+
+#include <algorithm>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "board/database/connectivity/ConnectivityHooks.h"
+#include "board/database/connectivity/ConnectivityState.h"
+#include "board/database/connectivity/LinkConnect.h"
+#include "board/database/connectivity/LinkGeometry.h"
+#include "board/database/connectivity/NetCheck.h"
+#include "board/database/connectivity/NetStore.h"
+#include "board/database/records/BoardPredicates.h"
+#include "board/editing/drawing/DesignDrawing.h"
+#include "board/editing/window/EditingState.h"
+#include "board/routing/RoutingGeometry.h"
+#include "board/routing/router/RouteSearch.h"
+#include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/settings/DefaultsRecord.h"
+#include "kit/BitStrings.h"
+#include "platform/draw/QuickDraw.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/Windows.h"
+
+int16_t gSplitLinkCount = 0;
+RouteConflictCounts gRouteConflictCounts;
+RouterRunCounts gRouterRunCounts;
+
+namespace {
+
+using routing_geometry::Clamp16;
+using routing_geometry::Meets;
+using routing_geometry::Unite;
+using routing_geometry::Inside;
+
+constexpr Rect kNoRedraw{32767, 32767, -32767, -32767};
+constexpr char kCrLf[] = "\r\n";
+
+
+NetRecord* Net(int32_t n) { return gCurrentDesign ? GetNet(gCurrentDesign->netStore, n) : nullptr; }
+LinkRecord* Link(int32_t n, int32_t l) { return GetNetLink(l, Net(n)); }
+
+std::vector<int32_t> UsedSlots(ElementArray array) {
+  std::vector<int32_t> out;
+  int32_t index = 0;
+  while (array && NextUsedElement(array, &index, nullptr)) out.push_back(index);
+  return out;
+}
+
+int32_t PieceCount(const int32_t* split) {
+  int32_t n = 0;
+  while (n < kMaxLayerPieces && split[n] > 0) ++n;
+  return n;
+}
+
+// The link's bounds recomputed and united into the redraw rectangle.
+void Rebound(int32_t net, int32_t link, Rect* redraw) {
+  if (LinkRecord* l = Link(net, link)) {
+    ComputeLinkBounds(l);
+    Unite(redraw, l->bounds);
+  }
+}
+
+bool gOutOfMemory = false;
+
+// The buffers of the link and of its listed pieces, marked.
+void RebuildWithPieces(int32_t net, int32_t link, const int32_t* split, Rect* redraw) {
+  if (!BuildLinkSegmentRects(net, link, true)) gOutOfMemory = true;
+  Rebound(net, link, redraw);
+  for (int32_t i = 0; i < gSplitLinkCount; ++i) {
+    LinkRecord* piece = Link(net, split[i]);
+    if (!piece || split[i] == link) continue;
+    BitSet(piece->flags, kRouteHandledBit);
+    Rebound(net, split[i], redraw);
+    if (!BuildLinkSegmentRects(net, split[i], true)) gOutOfMemory = true;
+  }
+  gSplitLinkCount = 0;
+}
+
+void Finish(const Rect& redraw, DesignRecord* design) {
+  if (redraw.bottom > redraw.top && redraw.right > redraw.left && design->window)
+    InvalWindowRect(static_cast<WindowRef>(design->window), &redraw);
+  ShowPen();
+  SetCursorByID(kArrowCursor);
+}
+
+}  // namespace
+
+void RouteLink(int32_t net, int32_t* linkIndex, bool* attempted, uint8_t* stop, int32_t* split,
+               Rect* redraw) {
+  LinkRecord* link = Link(net, *linkIndex);
+  if (!link || link->startTie == 0 || link->endTie == 0 || BitTst(link->flags, kRouteHandledBit))
+    return;
+  *attempted = true;
+  Unite(redraw, link->bounds);
+  RouteConnection(link->startPoint, link->endPoint, stop);
+  ++gRouterRunCounts.attempted;
+  if (*stop) ++gRouterRunCounts.stopped;
+  link = Link(net, *linkIndex);
+  if (!link) return;
+  if (!*stop) {
+    const int32_t n = gRoutePathCount;
+    const int16_t width = gDesignDefaults ? gDesignDefaults->routeLineWidth : 15;
+    Handle corners = 0;
+    if (n > 2) {
+      corners = NewHandle(int32_t(sizeof(TrackCorner)) * (n - 2));
+      if (!corners) {
+        // No room for the corners: the link stays as it was.
+        *stop = 1;
+        gOutOfMemory = true;
+      }
+    }
+    if (!*stop) {
+      if (link->corners) DisposeHandle(link->corners);
+      link->corners = 0;
+      link->cornerCount = int16_t(n - 2);
+      link->start.width = link->end.width = width;
+      link->start.layer = link->end.layer = gRoutePath[0].layer;
+      // A routed link is a trace, no longer a connection still to be made.
+      BitClr(link->flags, kLinkWorkMarkBit);
+      if (n > 2) {
+        link->end.layer = gRoutePath[n - 2].layer;
+        TrackCorner* c = HandleAs<TrackCorner>(corners);
+        for (int32_t k = 1; k <= n - 2; ++k) {
+          c[k - 1] = TrackCorner{gRoutePath[k].point, TrackEnd{width, gRoutePath[k].layer, 0}};
+          int16_t layer = gRoutePath[k].layer;
+          if (layer >= 1 && layer <= 32 && gCurrentDesign)
+            BitSet(gCurrentDesign->visibleLayers, layer - 1);
+        }
+        link->corners = corners;
+      }
+    }
+  }
+  for (int32_t i = 0; i < kMaxLayerPieces; ++i) split[i] = 0;
+  SplitLinkAtLayerChanges(Net(net), linkIndex, split, 0);
+  gSplitLinkCount = int16_t(PieceCount(split));
+  // The pieces are routed already: a pass that meets them later leaves them.
+  for (int32_t i = 0; i < gSplitLinkCount; ++i)
+    if (LinkRecord* piece = Link(net, split[i])) BitSet(piece->flags, kRouteHandledBit);
+  Rebound(net, *linkIndex, redraw);
+  if (LinkRecord* last = Link(net, *linkIndex)) BitSet(last->flags, kRouteHandledBit);
+}
+
+bool BuildLinkSegmentRects(int32_t net, int32_t linkIndex, bool mark) {
+  SetLinkSegmentRects(net, linkIndex, {});
+  const LinkRecord* link = Link(net, linkIndex);
+  if (!link) return false;
+  const int16_t gap = CurrentRouteSettings().gap;
+  int32_t corners = LinkCornerCount(link);
+  std::vector<SegmentRect> buffer;
+  try {
+    buffer.assign(size_t(corners) + 1, SegmentRect{});
+  } catch (const std::bad_alloc&) {
+    ShowErrorAlert("More RAM Memory is required! Router can not function properly.");
+    return false;
+  }
+  Point prev = link->startPoint;
+  for (int32_t i = 1; i <= corners + 1; ++i) {
+    Point to = i <= corners ? LinkCorners(link)[i - 1].point : link->endPoint;
+    int16_t width = i <= corners ? LinkCorners(link)[i - 1].track.width : link->end.width;
+    SegmentRect& entry = buffer[size_t(i - 1)];
+    int32_t half = (width + gap) / 2 + 1;
+    Rect r{std::min(prev.v, to.v), std::min(prev.h, to.h), std::max(prev.v, to.v),
+           std::max(prev.h, to.h)};
+    if (prev.h != to.h && prev.v != to.v) {
+      BitSet(entry.flags, kSegmentDiagonalBit);
+      if (prev.h != r.left || prev.v != r.top) BitSet(entry.flags, kSegmentDiagonalFlippedBit);
+    }
+    entry.rect = Rect{Clamp16(r.top - half), Clamp16(r.left - half), Clamp16(r.bottom + half),
+                      Clamp16(r.right + half)};
+    if (mark) BitSet(entry.flags, kRouteNearBit);
+    prev = to;
+  }
+  SetLinkSegmentRects(net, linkIndex, std::move(buffer));
+  return true;
+}
+
+void FreeLinkRouteBuffers() { FreeAllSegmentRects(); }
+
+int32_t CountRoutableNets() {
+  if (!gCurrentDesign || !gCurrentDesign->netStore) return 0;
+  return CountElements(gCurrentDesign->netStore) - 1;
+}
+
+void RunRouterForDesign(DesignRecord* design) {
+  if (design) gCurrentDesign = design;
+  RunRouter();
+}
+
+void RunRouter() {
+  gRoutePending = 0;
+  DesignRecord* design = gCurrentDesign;
+  if (!design) return;
+  if (design->window) FocusDesignWindow();
+  Rect redraw = kNoRedraw;
+  SetCursorByID(kWatchCursor);
+  BitSet(design->designFlags, 0);
+  HidePen();
+  int32_t split[kMaxLayerPieces] = {};
+  gOutOfMemory = false;
+  gRouterRunCounts = RouterRunCounts{};
+
+  DesignNetState* state = NetState(design);
+  NetRecord* currentNet = nullptr;
+  LinkRecord* currentLink = nullptr;
+  if (GetCurrentNetTie(design, &currentNet, &currentLink)) {
+    const int32_t n = state->currentNet;
+    int32_t l = state->currentLink;
+    BitClr(currentLink->flags, kRouteHandledBit);
+    BitClr(currentLink->flags, kRouteVisitedBit);
+    gRouteLayer = currentLink->end.layer;
+    bool attempted = false;
+    uint8_t stop = 0;
+    RouteLink(n, &l, &attempted, &stop, split, &redraw);
+    state->currentLink = l;
+    if (LinkRecord* link = Link(n, l)) BitClr(link->flags, kRouteHandledBit);
+    for (int32_t i = 0; i < gSplitLinkCount; ++i)
+      if (LinkRecord* piece = Link(n, split[i])) BitClr(piece->flags, kRouteHandledBit);
+    if (attempted && Link(n, l)) {
+      Rect bounds = Link(n, l)->bounds;
+      LockElementArray(design->netStore);
+      SplitNetByConnectivity(Net(n), &l);
+      UnlockElementArray(design->netStore);
+      state->currentLink = l;
+      NetRecord* net = Net(n);
+      CheckNet(&net, false, true, false, bounds);
+      if (!net) state->currentNet = state->currentLink = 0;
+    }
+    if (gAvoidanceActive && state->currentNet > 0 && Link(n, state->currentLink))
+      RebuildWithPieces(n, state->currentLink, split, &redraw);
+    gSplitLinkCount = 0;
+    ClearNetsChangedFlag(design);
+  } else {
+    if (gTraceAvoidance) FreeLinkRouteBuffers();
+    gAvoidanceActive = gTraceAvoidance;
+    int32_t remaining = CountRoutableNets();
+    bool stopped = false;
+    for (int32_t n : UsedSlots(design->netStore)) {
+      if (stopped) break;
+      if (n == 0 || !Net(n)) continue;
+      if (gAvoidanceActive)
+        ShowStatusNote(std::to_string(remaining) + " Nets remaining to be processed.");
+      --remaining;
+      LockElementArray(Net(n)->links);
+      int32_t index = 0;
+      while (!stopped && Net(n) && NextUsedElement(Net(n)->links, &index, nullptr)) {
+        LinkRecord* link = Link(n, index);
+        if (!link || BitTst(link->flags, kRouteVisitedBit)) continue;
+        gRouteLayer = link->end.layer;
+        int32_t l = index;
+        bool attempted = false;
+        uint8_t stop = 0;
+        RouteLink(n, &l, &attempted, &stop, split, &redraw);
+        if (LinkRecord* routed = Link(n, index)) BitSet(routed->flags, kRouteHandledBit);
+        if (gAvoidanceActive)
+          RebuildWithPieces(n, index, split, &redraw);
+        else
+          gSplitLinkCount = 0;
+        if (LinkRecord* routed = Link(n, index)) BitSet(routed->flags, kRouteVisitedBit);
+        if (IsEscapeKeyDown()) stopped = true;
+      }
+      NetRecord* net = Net(n);
+      if (!net) continue;
+      ClearLinkFlags(net);
+      UnlockElementArray(net->links);
+      CheckNet(&net, false, true, false, kZeroRect);
+    }
+    if (gAvoidanceActive) HideStatusNote();
+    if (gTraceAvoidance && gOutOfMemory)
+      ShowErrorAlert(
+          "The Router ran out of memory at some point during this last session. Visually "
+          "inspect the finished routes.");
+  }
+  Finish(redraw, design);
+}
+
+int32_t CheckRouteConflicts() {
+  DesignRecord* design = gCurrentDesign;
+  gRouteConflictCounts = RouteConflictCounts{};
+  if (!design) return 0;
+  ShowStatusNote(std::string_view("Clearing Markers."));
+  std::vector<int32_t> nets = UsedSlots(design->netStore);
+  for (int32_t n : nets)
+    for (int32_t l : UsedSlots(Net(n)->links))
+      if (std::vector<SegmentRect>* buffer = LinkSegmentRects(n, l))
+        for (SegmentRect& s : *buffer) BitClr(s.flags, kSegmentConflictBit);
+  ShowStatusNote(std::string_view("Checking Pad to trace conflicts.    -0-"));
+
+  int32_t p = 0;
+  for (Handle h = design->objectListHead; h && IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {
+    SpinBusyCursor();
+    const Rect objectBounds = HandleAs<DesignObject>(h)->bounds;
+    const DesignObject* o = HandleAs<DesignObject>(h);
+    int32_t count = o->elements && IsValidHandle(o->elements)
+                        ? std::min<int32_t>(o->elementCount,
+                                            GetHandleSize(o->elements) / int32_t(sizeof(DesignElement)))
+                        : 0;
+    for (int32_t n : nets) {
+      SpinBusyCursor();
+      NetRecord* net = Net(n);
+      if (!net || !Meets(net->bounds, objectBounds)) continue;
+      for (int32_t l : UsedSlots(net->links)) {
+        const LinkRecord* link = Link(n, l);
+        std::vector<SegmentRect>* buffer = LinkSegmentRects(n, l);
+        if (!link || !buffer || !Meets(link->bounds, objectBounds)) continue;
+        for (SegmentRect& segment : *buffer) {
+          const DesignElement* e = HandleAs<DesignElement>(HandleAs<DesignObject>(h)->elements);
+          for (int32_t i = count - 1; i >= 0; --i) {
+            if (!IsElementLayered(e[i].kind) || !Meets(e[i].bounds, segment.rect)) continue;
+            if (Inside(link->startPoint, e[i].bounds) || Inside(link->endPoint, e[i].bounds)) continue;
+            BitSet(segment.flags, kSegmentConflictBit);
+            ++p;
+          }
+        }
+      }
+    }
+  }
+  ShowStatusNote("         Pad to Trace conflicts.     -" + std::to_string(p) + "-" + kCrLf +
+                 "Checking Trace to Trace conflicts.    -0-");
+
+  int32_t t = 0;
+  for (size_t k = 1; k < nets.size(); ++k) {
+    NetRecord* later = Net(nets[k]);
+    NetRecord* earlier = Net(nets[k - 1]);
+    if (!later || !earlier || !Meets(later->bounds, earlier->bounds)) continue;
+    for (int32_t la : UsedSlots(later->links)) {
+      const LinkRecord* a = Link(nets[k], la);
+      std::vector<SegmentRect>* bufferA = LinkSegmentRects(nets[k], la);
+      if (!a || !bufferA || !Meets(a->bounds, earlier->bounds)) continue;
+      for (int32_t lb : UsedSlots(earlier->links)) {
+        const LinkRecord* b = Link(nets[k - 1], lb);
+        std::vector<SegmentRect>* bufferB = LinkSegmentRects(nets[k - 1], lb);
+        if (!b || !bufferB || !Meets(b->bounds, a->bounds)) continue;
+        for (size_t i = 0; i < bufferA->size(); ++i)
+          for (size_t j = 0; j < bufferB->size(); ++j) {
+            if (LinkSegmentLayer(a, int32_t(i) + 1) != LinkSegmentLayer(b, int32_t(j) + 1)) continue;
+            if (!Meets((*bufferA)[i].rect, (*bufferB)[j].rect)) continue;
+            BitSet((*bufferA)[i].flags, kSegmentConflictBit);
+            BitSet((*bufferB)[j].flags, kSegmentConflictBit);
+            ++t;
+          }
+      }
+    }
+  }
+  HideStatusNote();
+  gRouteConflictCounts = RouteConflictCounts{p, t};
+  ShowErrorAlert("         Pad to Trace conflicts.     -" + std::to_string(p) + "-" + kCrLf +
+                 "         Trace to Trace conflicts.  -" + std::to_string(t) + "-" + kCrLf +
+                 "       Checking Done....  Total  -" + std::to_string(p + t) + "-");
+  return p + t;
+}
+
+void RunConflictCheck() {
+  if (!gCurrentDesign) return;
+  FreeLinkRouteBuffers();
+  for (int32_t n : UsedSlots(gCurrentDesign->netStore)) {
+    SpinBusyCursor();
+    NetRecord* net = Net(n);
+    if (!net) continue;
+    for (int32_t l : UsedSlots(net->links)) {
+      if (const LinkRecord* link = Link(n, l)) gRouteLayer = link->start.layer;
+      BuildLinkSegmentRects(n, l, false);
+    }
+  }
+  CheckRouteConflicts();
+}

@@ -1,0 +1,55 @@
+// The autorouter's driver: which links are routed, the installation of a
+// found path into a link (corners, widths, layers, vias at layer changes),
+// the trace-avoidance buffers of the links, and the Route menu's conflict
+// check over those buffers.
+//
+// A run starts from the design window's idle pass while gRoutePending is set
+// (and the router is engaged): with a current link only that link is routed,
+// otherwise every link of every net in store order; Escape stops a run over
+// all nets after the link in hand.
+#pragma once
+
+#include <cstdint>
+
+#include "board/database/records/DesignRecord.h"
+#include "board/database/records/DesignRecords.h"
+#include "platform/core/Types.h"
+
+// Link pieces that the last installation listed (at most 30).
+extern int16_t gSplitLinkCount;
+
+// One routing run on the current design.
+void RunRouter();
+// The design window's idle hook: makes the design current and runs.
+void RunRouterForDesign(DesignRecord* design);
+// Routes one link and installs its path. *linkIndex names the last piece
+// afterwards; split gets the pieces (30 entries). *attempted is set when it
+// routed; *stop when the search was stopped by its limits. The link's old and
+// new bounds are united into *redraw.
+void RouteLink(int32_t net, int32_t* linkIndex, bool* attempted, uint8_t* stop, int32_t* split,
+               Rect* redraw);
+// Rebuilds the link's segment rectangles; with mark every entry gets the
+// near mark. False when memory ran out (the link then has none).
+bool BuildLinkSegmentRects(int32_t net, int32_t link, bool mark);
+// Disposes the segment rectangles of every link of the current design.
+void FreeLinkRouteBuffers();
+// The records of the net store less the dummy in slot 0.
+int32_t CountRoutableNets();
+// The Route menu's conflict check: rebuilds every buffer, then checks.
+void RunConflictCheck();
+// Pad-to-trace and trace-to-trace conflicts over the buffers, with the
+// report alert; gives the total.
+int32_t CheckRouteConflicts();
+// What the last run did: links routed, and of them those whose search was
+// stopped by its limits (left as they were).
+struct RouterRunCounts {
+  int32_t attempted = 0;
+  int32_t stopped = 0;
+};
+extern RouterRunCounts gRouterRunCounts;
+// The counts of the last check.
+struct RouteConflictCounts {
+  int32_t padToTrace = 0;
+  int32_t traceToTrace = 0;
+};
+extern RouteConflictCounts gRouteConflictCounts;

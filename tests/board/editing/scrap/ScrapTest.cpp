@@ -1,0 +1,495 @@
+// Cut, copy, paste and delete through the Edit menu of a design window: what
+// lands where, what the nets keep, and what a cut that runs out of memory
+// leaves behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "board/editing/commands/ScrapCommands.h"
+#include "board/editing/scrap/Scrap.h"
+#include "board/shell/app/Dispatcher.h"
+#include "board/shell/app/MenuAdjust.h"
+#include "platform/ui/Scrap.h"
+#include "board/shell/settings/DefaultsRecord.h"
+#include "platform/core/BitArrays.h"
+#include "platform/core/Testing.h"
+#include "platform/testing/Testing.h"
+#include "tests/board/support/BoardGenerator.h"
+#include "tests/board/support/DesignSnapshot.h"
+#include "tests/board/support/SelectionTestSupport.h"
+
+namespace {
+
+using connectivity_check::LinkPath;
+using connectivity_check::P;
+using selection_test::Pt;
+
+using design_snapshot::Name;
+using design_snapshot::Snapshot;
+
+Handle FindDevice(DesignRecord* g, const std::string& reference, int nth = 1) {
+  for (Handle h = g->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {
+    Str255 ref;
+    GetNameEntryPString(HandleAs<DesignObject>(h)->refDes, g->labelPool, ref);
+    if (Name(ref) == reference && --nth == 0) return h;
+  }
+  return 0;
+}
+
+int CountObjects(DesignRecord* g) {
+  int n = 0;
+  for (Handle h = g->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) ++n;
+  return n;
+}
+
+class ScrapTest : public selection_test::SelectionWindowTest {
+ protected:
+  void SetUp() override {
+    SelectionWindowTest::SetUp();
+    ASSERT_TRUE(NewScrapDocument());
+    SetCommandHandler(DoMenuCommand);
+    gRememberedScrapCount = -1;
+    gDesignDefaults->relabelAfterPaste = 0;
+  }
+  void TearDown() override {
+    SetCommandHandler(nullptr);
+    SelectionWindowTest::TearDown();
+  }
+
+  void Command(uint16_t id, DesignRecord* design = nullptr) {
+    design = design ? design : design_;
+    SelectWindow(WindowOf(design));
+    gCurrentDesign = design;
+    DoMenuCommandId(WindowOf(design), id);
+    Redraw();
+  }
+  void WithKey(int16_t key, const std::function<void()>& f) {
+    UserKeyState(key, true);
+    f();
+    UserKeyState(key, false);
+  }
+  void SelectAll() { Command(kSelectAllCommand); }
+  ScrapDocument* Scrap() { return ScrapOf(gScrapDocument); }
+  int ScrapObjects() {
+    int n = 0;
+    for (Handle h = Scrap()->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next)
+      ++n;
+    return n;
+  }
+  int ScrapNets() { return Scrap()->netStore ? CountElements(Scrap()->netStore) - 1 : 0; }
+};
+
+TEST_F(ScrapTest, CutThenPasteBringsEverythingBackToItsPlaceAndASecondPasteSteps500) {
+  const std::string before = Snapshot(design_);
+  SelectAll();
+  Command(kEditCutCommand);
+  EXPECT_EQ(CountObjects(design_), 0);
+  EXPECT_EQ(design_->textListHead, nullptr);
+  EXPECT_EQ(CountElements(design_->netStore), 1);  // the placeholder alone
+  EXPECT_EQ(Problems(), "");
+  EXPECT_EQ(ScrapObjects(), 3);
+  EXPECT_EQ(ScrapNets(), 3);
+
+  Command(kPasteNormalCommand);
+  EXPECT_EQ(Snapshot(design_), before);
+  EXPECT_EQ(Problems(), "");
+  EXPECT_EQ(Edit()->selectedCount, 4);  // three devices and the note
+
+  // The second paste lands 500 right and 500 down, with nets of new names.
+  Command(kPasteNormalCommand);
+  EXPECT_EQ(CountObjects(design_), 6);
+  Handle second = FindDevice(design_, "U1", 2);
+  ASSERT_NE(second, 0u);
+  EXPECT_EQ(P(Datum(second)), P(Pt(1500, 1500)));
+  EXPECT_EQ(Problems(), "");
+  // Every pad of a pasted device sits on a pin of a net of its own copy.
+  for (Handle h = design_->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next)
+    for (int32_t e = 1; e <= 2; ++e) {
+      const DesignElement* pad = ObjectElement(h, e);
+      NetRecord* net = GetNet(design_->netStore, pad->net);
+      ASSERT_NE(net, nullptr);
+      const TieRecord* tie = GetNetTie(pad->tie, net);
+      ASSERT_NE(tie, nullptr);
+      EXPECT_EQ(Handle(tie->object), h);
+      EXPECT_EQ(P(tie->point), P(pad->point));
+    }
+}
+
+TEST_F(ScrapTest, CopyOfOneDeviceTakesNetsOnlyWithCtrlAndPastesStepped) {
+  Click(Pt(1000, 1000));  // U1
+  ASSERT_TRUE(Selected(board_.u1));
+  Command(kCopyInternalCommand);
+  EXPECT_EQ(ScrapObjects(), 1);
+  EXPECT_EQ(ScrapNets(), 0);
+  WithKey(kVKControl, [&] { Command(kCopyInternalCommand); });
+  EXPECT_EQ(ScrapObjects(), 1);
+  // N1 and N2 come along; their pins on other devices became vias, which the
+  // check takes away, leaving the traces with free ends.
+  EXPECT_EQ(ScrapNets(), 2);
+  int32_t n = 0;
+  void* p = nullptr;
+  while (NextUsedElement(Scrap()->netStore, &n, &p)) {
+    auto* net = static_cast<NetRecord*>(p);
+    int32_t t = 0;
+    void* q = nullptr;
+    while (NextUsedElement(net->ties, &t, &q)) {
+      auto* tie = static_cast<TieRecord*>(q);
+      EXPECT_EQ(tie->kind, kTiePin) << Name(net->name);
+    }
+  }
+  const std::string designBefore = Snapshot(design_);
+  Command(kPasteNormalCommand);
+  Handle copy = FindDevice(design_, "U1", 2);
+  ASSERT_NE(copy, 0u);
+  // The copy's origin is the snapped top-left corner of the selection.
+  const Rect sel = Scrap()->bounds;
+  EXPECT_EQ(sel.top, 0);
+  EXPECT_EQ(P(Datum(copy)), P(Pt(Datum(board_.u1).v + 500, Datum(board_.u1).h + 500)));
+  EXPECT_EQ(Problems(), "");
+  // The original is untouched by the copy.
+  EXPECT_EQ(P(Datum(board_.u1)), P(Pt(1000, 1000)));
+  (void)designBefore;
+}
+
+TEST_F(ScrapTest, APasteAfterASelectionClickPutsTheOriginOnTheSnappedClickPoint) {
+  design_->snapToGridFlag = 1;
+  Click(Pt(1000, 1000));
+  Command(kCopyInternalCommand);
+  // The copy's origin: the selection's top-left corner on the place grid.
+  const Point origin = Scrap()->referencePoint;
+  EXPECT_EQ(origin.v % 50, 0);
+  EXPECT_EQ(origin.h % 50, 0);
+  Click(Pt(5010, 6020));  // empty board: the new reference point
+  Command(kPasteNormalCommand);
+  Handle copy = FindDevice(design_, "U1", 2);
+  ASSERT_NE(copy, 0u);
+  EXPECT_EQ(P(Datum(copy)), P(Pt(1000 + 5000 - origin.v, 1000 + 6000 - origin.h)));
+  // Without a click in between the next paste steps from there.
+  Command(kPasteNormalCommand);
+  Handle third = FindDevice(design_, "U1", 3);
+  ASSERT_NE(third, 0u);
+  EXPECT_EQ(P(Datum(third)), P(Pt(1500 + 5000 - origin.v, 1500 + 6000 - origin.h)));
+}
+
+TEST_F(ScrapTest, CopyBetweenTwoDesignsKeepsTheConnections) {
+  // U1 and U2 with the net between them (N1), and the halves of N2, N3.
+  Drag(Pt(850, 850), Pt(1150, 2150));
+  ASSERT_TRUE(Selected(board_.u1));
+  ASSERT_TRUE(Selected(board_.u2));
+  Command(kCopyInternalCommand);
+  DesignRecord* other = NewDesignWindow(10, editing_test::Box(100, 100, 700, 600));
+  std::memset(other->visibleLayers, 0xFF, 4);
+  other->placeGridStep = 50;
+  gCurrentDesign = other;
+  Command(kPasteNormalCommand, other);
+  EXPECT_EQ(CountObjects(other), 2);
+  NetRecord* n1 = nullptr;
+  int32_t n = 0;
+  void* p = nullptr;
+  while (NextUsedElement(other->netStore, &n, &p))
+    if (Name(static_cast<NetRecord*>(p)->name) == "N1") n1 = static_cast<NetRecord*>(p);
+  ASSERT_NE(n1, nullptr);
+  Handle u1 = FindDevice(other, "U1"), u2 = FindDevice(other, "U2");
+  ASSERT_TRUE(u1 && u2);
+  EXPECT_EQ(GetNet(other->netStore, ObjectElement(u1, 2)->net), n1);
+  EXPECT_EQ(GetNet(other->netStore, ObjectElement(u2, 1)->net), n1);
+  EXPECT_EQ(CountElements(n1->links), 2);  // one trace and the placeholder
+  gCurrentDesign = other;
+  EXPECT_EQ(connectivity_check::ConnectivityProblems(other), "");
+  EXPECT_EQ(Problems(), "");
+}
+
+TEST_F(ScrapTest, CutWithCtrlLeavesTheTracesAndWithoutItTakesThem) {
+  Click(Pt(1000, 1000));  // U1 alone
+  WithKey(kVKControl, [&] { Command(kEditCutCommand); });
+  EXPECT_EQ(FindDevice(design_, "U1"), 0u);
+  EXPECT_EQ(Problems(), "");
+  // N1's trace keeps its corners and ends where U1's pin was.
+  const NetRecord* n1 = GetNet(design_->netStore, board_.n1);
+  ASSERT_NE(n1, nullptr);
+  int32_t l = 0;
+  void* q = nullptr;
+  ASSERT_TRUE(NextUsedElement(n1->links, &l, &q));
+  const std::string path = LinkPath(static_cast<LinkRecord*>(q));
+  EXPECT_NE(path.find("1300,1100 1300,2000"), std::string::npos) << path;
+  EXPECT_NE(path.find("1000,1100"), std::string::npos) << path;
+
+  // Cut U2 without Ctrl: its traces go with it (N1 and N3 lose them).
+  Click(Pt(1000, 2000));
+  ASSERT_TRUE(Selected(board_.u2));
+  Command(kEditCutCommand);
+  EXPECT_EQ(Problems(), "");
+  int32_t n = 0;
+  void* p = nullptr;
+  while (NextUsedElement(design_->netStore, &n, &p)) {
+    auto* net = static_cast<NetRecord*>(p);
+    int32_t t = 0;
+    while (NextUsedElement(net->ties, &t, &q))
+      EXPECT_NE(P(static_cast<TieRecord*>(q)->point), P(Pt(1000, 2000))) << Name(net->name);
+  }
+}
+
+TEST_F(ScrapTest, ThePasteItemIsTitledByWhatTheScrapHolds) {
+  auto title = [&]() {
+    Str255 text{0};
+    MenuAdjustRecord r{};
+    r.itemText = text;
+    r.command = kPasteSubmenu;
+    r.enabled = 1;
+    AdjustScrapMenuItems(kDesignWindowKind, &r, true);
+    return Name(text);
+  };
+  auto outlineEnabled = [&]() {
+    MenuAdjustRecord r{};
+    r.command = kPasteAsOutlineCommand;
+    r.enabled = 1;
+    AdjustScrapMenuItems(kDesignWindowKind, &r, true);
+    return r.enabled != 0;
+  };
+  Click(Pt(1000, 1000));
+  Command(kCopyInternalCommand);
+  EXPECT_EQ(title(), "Paste");
+  SelectAll();
+  Command(kCopyInternalCommand);
+  EXPECT_EQ(title(), "Paste Circuit");
+  EXPECT_TRUE(outlineEnabled());
+  NetState(design_)->currentNet = board_.n1;
+  int32_t l = 0;
+  NextUsedElement(GetNet(design_->netStore, board_.n1)->links, &l, nullptr);
+  NetState(design_)->currentLink = l;
+  Command(kCopyInternalCommand);
+  EXPECT_EQ(title(), "Paste Trace Path");
+  EXPECT_FALSE(outlineEnabled());
+  // Another program's copy: the board editor's scrap is not offered.
+  PutScrapPicture("", "x");
+  EXPECT_EQ(title(), "Paste External Data");
+  const int objects = CountObjects(design_);
+  Command(kPasteNormalCommand);
+  EXPECT_EQ(CountObjects(design_), objects);
+}
+
+TEST_F(ScrapTest, APastedTraceStartsOnThePinAtTheReferencePoint) {
+  NetState(design_)->currentNet = board_.n1;
+  int32_t l = 0;
+  NextUsedElement(GetNet(design_->netStore, board_.n1)->links, &l, nullptr);
+  NetState(design_)->currentLink = l;
+  Command(kCopyInternalCommand);
+  // A click on U3's second pad: the trace starts there.
+  Click(Pt(3000, 1100));
+  NetState(design_)->currentNet = NetState(design_)->currentLink = 0;
+  Command(kPasteNormalCommand);
+  const NetRecord* n3 = GetNet(design_->netStore, board_.n3);
+  ASSERT_NE(n3, nullptr);
+  std::vector<std::string> paths;
+  int32_t k = 0;
+  void* q = nullptr;
+  while (NextUsedElement(n3->links, &k, &q)) paths.push_back(LinkPath(static_cast<LinkRecord*>(q)));
+  EXPECT_NE(std::find(paths.begin(), paths.end(), "3000,1100 3300,1100 3300,2000 3000,2000"),
+            paths.end())
+      << ::testing::PrintToString(paths);
+  // A point where nothing lies is refused with its coordinates.
+  Click(Pt(6000, 7000));
+  NetState(design_)->currentNet = NetState(design_)->currentLink = 0;
+  Command(kPasteNormalCommand);
+  ASSERT_FALSE(presenter_.Messages().empty());
+  EXPECT_NE(presenter_.Messages().back().request.text.find(
+                "This is not a valid start point for the trace!"),
+            std::string::npos);
+  EXPECT_EQ(Problems(), "");
+}
+
+TEST_F(ScrapTest, DeleteRemovesTheSelectionAndLeavesTheScrapAsItWas) {
+  Click(Pt(1000, 1000));
+  Command(kCopyInternalCommand);
+  Click(Pt(1000, 2000));  // U2
+  ASSERT_TRUE(Selected(board_.u2));
+  Command(kEditDeleteCommand);
+  EXPECT_EQ(FindDevice(design_, "U2"), 0u);
+  EXPECT_EQ(Problems(), "");
+  // The scrap still holds the copy of U1.
+  ASSERT_EQ(ScrapObjects(), 1);
+  Str255 ref;
+  GetNameEntryPString(HandleAs<DesignObject>(Scrap()->objectListHead)->refDes, Scrap()->labelPool,
+                      ref);
+  EXPECT_EQ(Name(ref), "U1");
+  EXPECT_TRUE(BitTst(design_->designFlags, 0));  // changed
+}
+
+TEST_F(ScrapTest, PastedTracesTakeNewNumbersFromTheDesignsPool) {
+  SelectAll();
+  Command(kCopyInternalCommand);
+  Command(kPasteNormalCommand);
+  Command(kPasteNormalCommand);
+  std::set<int16_t> numbers;
+  int links = 0;
+  int32_t n = 0;
+  void* p = nullptr;
+  while (NextUsedElement(design_->netStore, &n, &p)) {
+    auto* net = static_cast<NetRecord*>(p);
+    int32_t l = 0;
+    void* q = nullptr;
+    while (NextUsedElement(net->links, &l, &q)) {
+      const auto* link = static_cast<LinkRecord*>(q);
+      ++links;
+      EXPECT_GT(link->reference, 0);
+      EXPECT_TRUE(BitArrayTest(design_->linkNumberPool, link->reference - 1));
+      numbers.insert(link->reference);
+    }
+  }
+  EXPECT_EQ(links, 9);
+  EXPECT_EQ(numbers.size(), 9u);
+  // The scrap keeps its own marks: negated numbers, never the pool's.
+  n = 0;
+  while (NextUsedElement(Scrap()->netStore, &n, &p)) {
+    auto* net = static_cast<NetRecord*>(p);
+    int32_t l = 0;
+    void* q = nullptr;
+    while (NextUsedElement(net->links, &l, &q)) EXPECT_LT(static_cast<LinkRecord*>(q)->reference, 0);
+  }
+}
+
+TEST_F(ScrapTest, APastedDeviceWhoseReferenceExistsIsRelabelledWithItsNumber) {
+  gDesignDefaults->relabelAfterPaste = 1;
+  Click(Pt(1000, 1000));
+  Command(kCopyInternalCommand);
+  Command(kPasteNormalCommand);
+  Handle copy = design_->objectListTail;
+  const int16_t number = HandleAs<DesignObject>(copy)->number;
+  EXPECT_EQ(number, 4);
+  Str255 ref;
+  GetNameEntryPString(HandleAs<DesignObject>(copy)->refDes, design_->labelPool, ref);
+  EXPECT_EQ(Name(ref), "#4");
+  // Its visible reference text shows the label.
+  int shown = 0;
+  for (TextRecord* t = design_->textListHead; t; t = t->next) {
+    if (t->stored.pinNode != kTextRefDes || t->stored.objectIndex != number) continue;
+    Str255 text;
+    GetTextString(t, design_->labelPool, text);
+    EXPECT_EQ(Name(text), "#4");
+    ++shown;
+  }
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(FindDevice(design_, "U1"), board_.u1);
+}
+
+TEST_F(ScrapTest, ACutThatRunsOutOfMemoryLeavesTheDesignAsItWasAtEveryAllocation) {
+  const std::string before = Snapshot(design_);
+  int refused = 0, done = 0;
+  for (int32_t after = 0;; ++after) {
+    ASSERT_LT(after, 5000) << "the cut never ran to its end";
+    SelectAll();
+    const size_t messages = presenter_.Messages().size();
+    bool consumed = true;
+    {
+      testing_platform::FailingAllocation fail(after);
+      Command(kEditCutCommand);
+      // Still armed: the cut made fewer allocations than that.
+      for (int32_t k = 0; k <= after && consumed; ++k)
+        if (platform_testing_hooks::AllocationShouldFail()) consumed = false;
+    }
+    if (!consumed) {
+      // The last round ran without a failure: the cut completed.
+      EXPECT_EQ(CountObjects(design_), 0);
+      break;
+    }
+    if (CountObjects(design_) == 3) {
+      ++refused;
+      EXPECT_EQ(Snapshot(design_), before) << "failing allocation " << after;
+      ASSERT_GT(presenter_.Messages().size(), messages);
+      EXPECT_EQ(presenter_.Messages().back().request.text, kCutFailedMessage);
+      EXPECT_EQ(ScrapObjects(), 0);
+    } else {
+      // A failure after the copy was complete: the cut is whole and sound.
+      ++done;
+      EXPECT_EQ(CountObjects(design_), 0) << "failing allocation " << after;
+      EXPECT_EQ(ScrapObjects(), 3) << "failing allocation " << after;
+      EXPECT_EQ(Problems(), "") << "failing allocation " << after;
+      Command(kPasteNormalCommand);
+      EXPECT_EQ(Snapshot(design_), before) << "failing allocation " << after;
+    }
+    EXPECT_EQ(Problems(), "") << "failing allocation " << after;
+    ResetDesignEditState();
+  }
+  EXPECT_GT(refused, 10);
+}
+
+TEST_F(ScrapTest, CopyingTheCurrentTraceTakesItAloneAnchoredAtItsLeftEnd) {
+  NetState(design_)->currentNet = board_.n1;
+  int32_t l = 0;
+  NextUsedElement(GetNet(design_->netStore, board_.n1)->links, &l, nullptr);
+  NetState(design_)->currentLink = l;
+  Command(kCopyInternalCommand);
+  ASSERT_EQ(Scrap()->hasTrace, 1);
+  EXPECT_EQ(ScrapObjects(), 0);
+  // U1.2 (1000, 1100) is its left end: (1000, 1100) -> (1300, 1100) ->
+  // (1300, 2000) -> (1000, 2000).
+  EXPECT_EQ(LinkPath(&Scrap()->copiedTrace), "0,0 300,0 300,900 0,900");
+}
+
+// A generated board (pads of many kinds, vias, thermal reliefs on a plane
+// net, rat lines, texts) cut whole and pasted back comes back as it was.
+class GeneratedBoardScrapTest : public editing_test::EditingTest {
+ protected:
+  void SetUp() override {
+    EditingTest::SetUp();
+    design_ = NewDesignWindow(10);
+    board_generator::Options options;
+    options.elements = 3000;
+    ASSERT_TRUE(board_generator::GenerateBoard(design_, options));
+    gCurrentDesign = design_;
+    InstallSelectionCommands();
+    ASSERT_TRUE(NewScrapDocument());
+    SetCommandHandler(DoMenuCommand);
+    gDesignDefaults->relabelAfterPaste = 0;
+  }
+  void TearDown() override {
+    SetCommandHandler(nullptr);
+    EditingTest::TearDown();
+  }
+  void Command(uint16_t id) {
+    gCurrentDesign = design_;
+    DoMenuCommandId(WindowOf(design_), id);
+  }
+  DesignRecord* design_ = nullptr;
+};
+
+TEST_F(GeneratedBoardScrapTest, CutAndPasteOfTheWholeBoardGivesItBack) {
+  gCurrentDesign = design_;
+  ASSERT_EQ(connectivity_check::ConnectivityProblems(design_), "");
+  const std::string before = Snapshot(design_);
+  Command(kSelectAllCommand);
+  Command(kEditCutCommand);
+  EXPECT_EQ(design_->objectListHead, 0u);
+  Command(kPasteNormalCommand);
+  EXPECT_EQ(Snapshot(design_), before);
+  gCurrentDesign = design_;
+  EXPECT_EQ(connectivity_check::ConnectivityProblems(design_), "");
+}
+
+TEST_F(GeneratedBoardScrapTest, ACopyPastedBesideTheBoardIsWholeAndConnected) {
+  const std::string before = Snapshot(design_);
+  Command(kSelectAllCommand);
+  Command(kCopyInternalCommand);
+  DesignRecord* other = NewDesignWindow(10, editing_test::Box(100, 100, 700, 600));
+  std::memset(other->visibleLayers, 0xFF, 4);
+  std::memcpy(other->layerAttributes, design_->layerAttributes, sizeof other->layerAttributes);
+  std::memcpy(other->dataLayerNames, design_->dataLayerNames, sizeof other->dataLayerNames);
+  // The next paste steps 500 from the reference point: from there it lands
+  // where it was copied from.
+  ScrapDocument* scrap = ScrapOf(gScrapDocument);
+  scrap->referencePoint = Pt(scrap->referencePoint.v - 500, scrap->referencePoint.h - 500);
+  other->snapToGridFlag = 0;
+  gCurrentDesign = other;
+  DoMenuCommandId(WindowOf(other), kPasteWithoutRemapCommand);
+  EXPECT_EQ(Snapshot(other), before);
+  gCurrentDesign = other;
+  EXPECT_EQ(connectivity_check::ConnectivityProblems(other), "");
+}
+
+}  // namespace

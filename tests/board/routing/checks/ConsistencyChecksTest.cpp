@@ -1,0 +1,272 @@
+// Natural order of names, the sorts with their duplicate reports, damaged
+// nets, and Find / Find Next through the menus and dialog 137.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "board/routing/checks/ConsistencyChecks.h"
+#include "board/routing/checks/FindByName.h"
+#include "board/routing/checks/NaturalOrder.h"
+#include "board/shell/app/Dispatcher.h"
+#include "board/shell/support/SessionLog.h"
+#include "platform/testing/Testing.h"
+#include "tests/board/support/SelectionTestSupport.h"
+
+namespace {
+
+using selection_test::Pt;
+
+std::vector<std::string> SortedNatural(std::vector<std::string> names) {
+  std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return NaturalKey(a) < NaturalKey(b);
+  });
+  return names;
+}
+
+TEST(NaturalOrder, KeysPadDigitRunsTrimAndUpperCase) {
+  struct Case {
+    const char* name;
+    const char* key;
+  } cases[] = {
+      {"R1", "R00000001"},       {"r10", "R00000010"},      {" U01 ", "U00000001"},
+      {"U1A", "U00000001A"},     {"C12X3", "C00000012X00000003"}, {"GND", "GND"},
+      {"", ""},                  {"12345678", "12345678"},
+      {"N123456789", "N:09123456789"}, {"N000000001", "N00000001"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NaturalKey(c.name), c.key) << c.name;
+  EXPECT_EQ(SortedNatural({"R10", "R2", "R1"}), (std::vector<std::string>{"R1", "R2", "R10"}));
+  EXPECT_EQ(SortedNatural({"U1B", "U10", "U1A", "U2"}),
+            (std::vector<std::string>{"U1A", "U1B", "U2", "U10"}));
+  // A run too long to pad still sorts after every shorter number.
+  EXPECT_LT(NaturalKey("N99999999"), NaturalKey("N100000000"));
+  EXPECT_LT(NaturalKey("N100000000"), NaturalKey("N200000000"));
+}
+
+TEST(NaturalOrder, FootprintNamesCompareByLettersNumberAndSuffix) {
+  std::vector<std::string> names{"DIP14", "DIP8", "DIP8A", "SO8", "CAP", "dip10"};
+  std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return CompareNamesNatural(a, b) < 0;
+  });
+  EXPECT_EQ(names, (std::vector<std::string>{"CAP", "DIP8", "DIP8A", "dip10", "DIP14", "SO8"}));
+  EXPECT_EQ(CompareNamesNatural("DIP8", "dip8"), 0);
+}
+
+TEST(NaturalOrder, FindMatchesWholeNamesOrPartsInAnyCase) {
+  struct Case {
+    const char* search;
+    const char* name;
+    bool partial;
+    bool match;
+  } cases[] = {
+      {"U1", "u1", false, true},   {"U1", "U10", false, false}, {"U1", "U10", true, true},
+      {"GND", "agnd", true, true}, {"X", "U1", true, false},    {"N1", "N1", false, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MatchFindText(c.search, c.name, c.partial), c.match) << c.search << " " << c.name;
+}
+
+class ConsistencyTest : public selection_test::SelectionWindowTest {
+ protected:
+  void SetUp() override {
+    SelectionWindowTest::SetUp();
+    SetSessionLogFolder(scratch_.Path());
+    InitApplicationLog();
+    SetCommandHandler(DoMenuCommand);
+    InstallConsistencyChecks();
+    InstallFindCommands();
+    gFindText.clear();
+    gFindPartial = false;
+  }
+  void TearDown() override {
+    SetCommandHandler(nullptr);
+    SetMenuGroupHandler(3700, nullptr);
+    SetMenuGroupHandler(5800, nullptr);
+    SelectionWindowTest::TearDown();
+    SetApplicationLogEnabled(false);
+    WriteLogEntry("", true);
+    SetSessionLogFolder("");
+  }
+  std::string Log() {
+    return testing_platform::ReadWholeFile(scratch_.File(kApplicationLogName));
+  }
+  size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  }
+  void Rename(int32_t net, const char* name) {
+    StringToPStr(name, GetNet(design_->netStore, net)->name);
+  }
+  void Relabel(Handle object, const char* reference) {
+    Str255 s;
+    CToPStr(reference, s);
+    InternNameEntry(s, &HandleAs<DesignObject>(object)->refDes, design_->labelPool);
+  }
+  std::vector<std::string> References() {
+    std::vector<std::string> out;
+    for (Handle h = design_->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next)
+      out.push_back(ObjectReference(design_, h));
+    return out;
+  }
+  std::vector<std::string> NetNames() {
+    std::vector<std::string> out;
+    int32_t n = 0;
+    void* p = nullptr;
+    while (NextUsedElement(design_->netStore, &n, &p)) {
+      auto* net = static_cast<NetRecord*>(p);
+      EXPECT_EQ(int32_t(net->ownIndex), n);
+      out.emplace_back(reinterpret_cast<const char*>(net->name + 1), net->name[0]);
+    }
+    return out;
+  }
+  void Find(uint16_t command) {
+    gCurrentDesign = design_;
+    DoMenuCommandId(WindowOf(design_), command);
+  }
+
+  testing_platform::ScratchFolder scratch_;
+};
+
+TEST_F(ConsistencyTest, NetsSortByNameAndThePadsFollowTheirNets) {
+  Rename(board_.n1, "N10");
+  Rename(board_.n2, "N2");
+  Rename(board_.n3, "N1");
+  EXPECT_TRUE(CheckDuplicateNetNames(design_));
+  EXPECT_EQ(NetNames(), (std::vector<std::string>{"N1", "N2", "N10"}));
+  // U1.2 was on N10 (then slot 1), U2.2 on N1 (then slot 3).
+  auto netOf = [&](Handle o, int32_t e) {
+    NetRecord* net = GetNet(design_->netStore, Pad(o, e).net);
+    return std::string(reinterpret_cast<const char*>(net->name + 1), net->name[0]);
+  };
+  EXPECT_EQ(netOf(board_.u1, 2), "N10");
+  EXPECT_EQ(netOf(board_.u2, 2), "N1");
+  EXPECT_EQ(netOf(board_.u3, 1), "N2");
+  EXPECT_EQ(Problems(), "");
+  EXPECT_TRUE(presenter_.Messages().empty());
+}
+
+TEST_F(ConsistencyTest, DuplicateNetNamesGiveOneLogLineAndTheMessage) {
+  for (int equal : {2, 3}) {
+    Rename(board_.n1, "GND");
+    Rename(board_.n2, equal == 3 ? "GND" : "VCC");
+    Rename(board_.n3, "GND");
+    const size_t before = presenter_.Messages().size();
+    const size_t lines = Count(Log(), "Duplicate Net Name: GND");
+    EXPECT_FALSE(CheckDuplicateNetNames(design_));
+    EXPECT_EQ(Count(Log(), "Duplicate Net Name: GND"), lines + 1) << equal;
+    ASSERT_EQ(presenter_.Messages().size(), before + 1);
+    EXPECT_EQ(presenter_.Messages().back().request.text, kDuplicateNetsMessage);
+  }
+}
+
+TEST_F(ConsistencyTest, PartsSortByReferenceAndDuplicatesAreReportedOnce) {
+  Relabel(board_.u1, "R10");
+  Relabel(board_.u2, "R2");
+  Relabel(board_.u3, "R1");
+  EXPECT_TRUE(SortDevicesByReference(design_));
+  EXPECT_EQ(References(), (std::vector<std::string>{"R1", "R2", "R10"}));
+  EXPECT_EQ(HandleAs<DesignObject>(design_->objectListTail)->next, 0u);
+  EXPECT_EQ(design_->objectListTail, board_.u1);
+
+  // Two parts labelled C5: one report, with the corner of the one standing
+  // second (the earlier of the two in the list, as equal keys put the later
+  // one first); "??" is never reported.
+  Relabel(board_.u1, "C5");
+  Relabel(board_.u2, "??");
+  Relabel(board_.u3, "C5");
+  presenter_.ExpectDialog(303).Hit(2);  // "OK": the next report would be shown too
+  EXPECT_FALSE(SortDevicesByReference(design_));
+  std::vector<std::string> reports;
+  for (const auto& d : presenter_.Dialogs())
+    if (d.id == 303) reports.push_back(d.Text(3));
+  ASSERT_EQ(reports.size(), 1u);
+  Str255 where;
+  // Equal keys: the later object of the list before the sort (U1, then
+  // U3 after the first sort) comes first, so U3 stands second.
+  EXPECT_EQ(References(), (std::vector<std::string>{"??", "C5", "C5"}));
+  EXPECT_EQ(design_->objectListTail, board_.u3);
+  const Rect b = HandleAs<DesignObject>(board_.u3)->bounds;
+  FormatBoardPoint(Point{b.top, b.left}, where);
+  EXPECT_EQ(reports[0], "Duplicate reference designator... > C5 < near coordinates " +
+                            std::string(reinterpret_cast<const char*>(where + 1), where[0]));
+  EXPECT_EQ(presenter_.Messages().back().request.text, kDuplicateReferencesMessage);
+}
+
+TEST_F(ConsistencyTest, MoreThan5000PartsAreNotSorted) {
+  // 4997 more devices make 5000, which sort; one more refuses.
+  for (int i = 0; i < 4997; ++i) {
+    Handle h = NewObjectHeader(&design_->objectListHead, &design_->objectListTail);
+    HandleAs<DesignObject>(h)->number = int16_t(10 + i);
+    Relabel(h, ("D" + std::to_string(5000 - i)).c_str());
+  }
+  EXPECT_TRUE(SortObjectList(&design_->objectListHead, &design_->objectListTail, false));
+  EXPECT_EQ(References().front(), "D4");
+  Handle extra = NewObjectHeader(&design_->objectListHead, &design_->objectListTail);
+  Relabel(extra, "D1");
+  EXPECT_FALSE(SortObjectList(&design_->objectListHead, &design_->objectListTail, false));
+  EXPECT_EQ(presenter_.Messages().back().request.text, kTooManyPartsMessage);
+  EXPECT_EQ(References().back(), "D1");  // left as it was
+}
+
+TEST_F(ConsistencyTest, ANetWithoutTracesIsReportedAsDamaged) {
+  EXPECT_FALSE(CheckDamagedNet());
+  NetRecord* n2 = GetNet(design_->netStore, board_.n2);
+  int32_t l = 0;
+  NextUsedElement(n2->links, &l, nullptr);
+  DeleteLink(n2, l, 0);
+  presenter_.ExpectDialog(303)
+      .ExpectText(3, "The net -> N2 <- is damaged or incomplete. We advise you to delete it.")
+      .Hit(2);
+  EXPECT_TRUE(CheckDamagedNet());
+  EXPECT_EQ(presenter_.Dialogs().size(), 1u);
+}
+
+TEST_F(ConsistencyTest, FindByReferenceInAnyCaseStepsThroughEveryMatchThenStartsAgain) {
+  Relabel(board_.u3, "U1");  // U1 twice (the texts still say U1, U2, U3)
+  for (TextRecord* t = design_->textListHead; t; t = t->next)
+    if (t->stored.objectIndex == 3) {
+      Str255 s;
+      CToPStr("u1", s);
+      InternTextString(s, t, design_->labelPool);
+    }
+  presenter_.ExpectDialog(kFindDialogId).Hit(4).Type(7, "u1").ExpectEnabled(1, true).Hit(1);
+  Find(3701);  // Utilities > Find...
+  EXPECT_EQ(DrawFields(design_)->findKind, kFindReference);
+  EXPECT_TRUE(Selected(board_.u1));
+  EXPECT_FALSE(Selected(board_.u3));
+  Find(3702);  // Find Next
+  EXPECT_FALSE(Selected(board_.u1));
+  EXPECT_TRUE(Selected(board_.u3));
+  const size_t before = presenter_.Messages().size();
+  Find(5808);  // Nets > Find Next: nothing more
+  ASSERT_EQ(presenter_.Messages().size(), before + 1);
+  EXPECT_EQ(presenter_.Messages().back().request.text, kNoMatchMessage);
+  Find(3702);  // from the top again
+  EXPECT_TRUE(Selected(board_.u1));
+}
+
+TEST_F(ConsistencyTest, FindNetsByPartOfTheirNameMakesThemCurrent) {
+  presenter_.ExpectDialog(kFindDialogId).Hit(5).Type(7, "n").Toggle(9).Hit(1);
+  Find(5807);
+  EXPECT_TRUE(gFindPartial);
+  std::vector<int32_t> found{NetState(design_)->currentNet};
+  for (int i = 0; i < 2; ++i) {
+    Find(5808);
+    found.push_back(NetState(design_)->currentNet);
+  }
+  EXPECT_EQ(found, (std::vector<int32_t>{board_.n1, board_.n2, board_.n3}));
+  EXPECT_GT(NetState(design_)->currentLink, 0);
+  Find(5808);
+  EXPECT_EQ(presenter_.Messages().back().request.text, kNoMatchMessage);
+}
+
+TEST_F(ConsistencyTest, CancelInTheFindDialogFindsNothing) {
+  presenter_.ExpectDialog(kFindDialogId).Type(7, "U2").Hit(2);
+  Find(3701);
+  EXPECT_FALSE(Selected(board_.u2));
+  EXPECT_TRUE(presenter_.Messages().empty());
+}
+
+}  // namespace

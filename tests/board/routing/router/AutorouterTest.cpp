@@ -1,0 +1,222 @@
+// The autorouter's runs on small boards: what is routed, what is left, the
+// marks, Escape, the current link, and the conflict check's counts; the
+// design-rule check finds nothing on what the router made.
+#include <gtest/gtest.h>
+
+#include "board/routing/commands/RoutingCommands.h"
+#include "board/routing/router/Autorouter.h"
+#include "board/routing/router/RouteSearch.h"
+#include "tests/board/routing/RoutingFixture.h"
+#include "tests/board/support/ConnectivityCheck.h"
+#include "tests/board/support/RoutingBoards.h"
+
+namespace routing_test {
+namespace {
+
+class AutorouterTest : public RoutingTest {
+ protected:
+  void SetUp() override {
+    RoutingTest::SetUp();
+    UseTool(1, {2, 3});
+    UseTool(2, {2, 6});
+    gRouteLayer = 3;
+    gAvoidanceActive = 0;
+    gSplitLinkCount = 0;
+  }
+  void TearDown() override {
+    FreeLinkRouteBuffers();
+    RoutingTest::TearDown();
+  }
+  // A net joining two new single-pad devices by a rat line (work mark,
+  // straight, on the rats-nest layer); gives the net, *link its link.
+  int32_t RatNet(const char* name, Point a, Point b, int32_t* link = nullptr) {
+    int32_t net = board_->AddNet(name);
+    int32_t ta = board_->ConnectPin(net, AddDevice({Pad(a, 60)}), 1);
+    int32_t tb = board_->ConnectPin(net, AddDevice({Pad(b, 60)}), 1);
+    int32_t l = board_->AddTrace(net, ta, tb, 20, 10);
+    SetLinkWorkMark(board_->Link(net, l), true);
+    board_->Refresh(net);
+    if (link) *link = l;
+    return net;
+  }
+  LinkRecord* OnlyLink(int32_t net) {
+    std::vector<int32_t> links = board_->Links(net);
+    return links.size() == 1 ? board_->Link(net, links[0]) : nullptr;
+  }
+  bool AnyRunMarks() {
+    for (int32_t n : {1, 2, 3, 4, 5})
+      if (board_->Net(n))
+        for (int32_t l : board_->Links(n))
+          if (BitTst(board_->Link(n, l)->flags, kRouteHandledBit) ||
+              BitTst(board_->Link(n, l)->flags, kRouteVisitedBit))
+            return true;
+    return false;
+  }
+  std::vector<DrcRecord> CheckAll() {
+    RunDRC(kEmptyBounds);
+    return ReportRecords();
+  }
+};
+
+TEST_F(AutorouterTest, AllNetsAreRoutedClearOfPadsAndTheCheckFindsNothing) {
+  gTraceAvoidance = 1;
+  int32_t n1 = RatNet("N1", Pt(1000, 500), Pt(1000, 1500));
+  AddDevice({Pad(Pt(1000, 1000), 60)});  // in the way
+  int32_t n2 = RatNet("N2", Pt(1400, 500), Pt(1200, 1500));
+  RunRouter();
+  for (int32_t n : {n1, n2}) {
+    SCOPED_TRACE(board_->Name(n));
+    LinkRecord* link = OnlyLink(n);
+    ASSERT_NE(link, nullptr);
+    EXPECT_FALSE(LinkWorkMarked(link));
+    EXPECT_EQ(link->end.layer, 3);
+    EXPECT_EQ(link->end.width, 15);
+  }
+  EXPECT_GT(LinkCornerCount(OnlyLink(n1)), 0);
+  EXPECT_FALSE(AnyRunMarks());
+  EXPECT_TRUE(BitTst(board_->Design()->designFlags, 0));
+  EXPECT_EQ(connectivity_check::ConnectivityProblems(board_->Design()), "");
+  EXPECT_TRUE(CheckAll().empty()) << LastMessage();
+  // A status note per net while trace avoidance is on.
+  bool noted = false;
+  for (const auto& s : presenter_.StatusChanges())
+    noted |= s.text.find("Nets remaining to be processed.") != std::string::npos;
+  EXPECT_TRUE(noted);
+}
+
+TEST_F(AutorouterTest, WithoutTraceAvoidanceNoNoteIsShown) {
+  gTraceAvoidance = 0;
+  RatNet("N1", Pt(1000, 500), Pt(1000, 1500));
+  RunRouter();
+  for (const auto& s : presenter_.StatusChanges())
+    EXPECT_EQ(s.text.find("Nets remaining"), std::string::npos);
+  EXPECT_EQ(gAvoidanceActive, 0);
+}
+
+TEST_F(AutorouterTest, ALinkWithAFreeEndKeepsItsGeometry) {
+  int32_t net = board_->AddNet("N");
+  int32_t a = board_->ConnectPin(net, AddDevice({Pad(Pt(1000, 500), 60)}), 1);
+  int32_t l = board_->AddTrace(net, a, 0, 3, 10, {Pt(1200, 500)}, Pt(0, 0), Pt(1200, 1500));
+  std::string before = connectivity_check::LinkPath(board_->Link(net, l));
+  RunRouter();
+  EXPECT_EQ(connectivity_check::LinkPath(board_->Link(net, l)), before);
+  EXPECT_EQ(board_->Link(net, l)->end.width, 10);
+}
+
+TEST_F(AutorouterTest, CloseEndsGetAStraightLinkWithoutCorners) {
+  int32_t net = RatNet("N", Pt(1000, 500), Pt(1030, 540));
+  RunRouter();
+  LinkRecord* link = OnlyLink(net);
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->cornerCount, 0);
+  const Handle corners = link->corners;
+  EXPECT_EQ(corners, 0u);
+}
+
+TEST_F(AutorouterTest, EscapeStopsARunAfterTheLinkInHand) {
+  int32_t n1 = RatNet("N1", Pt(1000, 500), Pt(1400, 1500));
+  int32_t n2 = RatNet("N2", Pt(2000, 500), Pt(2400, 1500));
+  UserKeyState(kVKEscape, true);
+  RunRouter();
+  UserKeyState(kVKEscape, false);
+  EXPECT_FALSE(LinkWorkMarked(OnlyLink(n1)));
+  EXPECT_TRUE(LinkWorkMarked(OnlyLink(n2)));
+  EXPECT_EQ(OnlyLink(n2)->cornerCount, 0);
+  EXPECT_FALSE(AnyRunMarks());
+  // The next run goes on with what is left.
+  RunRouter();
+  EXPECT_FALSE(LinkWorkMarked(OnlyLink(n2)));
+}
+
+TEST_F(AutorouterTest, WithACurrentLinkOnlyThatLinkIsRouted) {
+  int32_t l1 = 0;
+  int32_t n1 = RatNet("N1", Pt(1000, 500), Pt(1400, 1500), &l1);
+  int32_t n2 = RatNet("N2", Pt(2000, 500), Pt(2400, 1500));
+  NetState(board_->Design())->currentNet = n2;
+  NetState(board_->Design())->currentLink = board_->Links(n2)[0];
+  gRoutePending = 1;
+  RunRouter();
+  EXPECT_EQ(gRoutePending, 0);
+  EXPECT_TRUE(LinkWorkMarked(OnlyLink(n1)));
+  EXPECT_FALSE(LinkWorkMarked(OnlyLink(n2)));
+  EXPECT_FALSE(AnyRunMarks());
+}
+
+TEST_F(AutorouterTest, TheConflictCheckCounts) {
+  // N1 and N2 neighbours in the store with parallel traces 20 apart (the
+  // buffers grow each by (15 + 10) / 2 + 1 = 13); N3 as close to N1 but not
+  // its neighbour; pads of other devices across N2's and N3's traces.
+  auto trace = [&](const char* name, int16_t v) {
+    int32_t net = board_->AddNet(name);
+    int32_t a = board_->AddVia(net, Pt(v, 500)), b = board_->AddVia(net, Pt(v, 1500));
+    board_->AddTrace(net, a, b, 3, 15);
+    board_->Refresh(net);
+    return net;
+  };
+  trace("N1", 1000);
+  trace("N2", 1020);
+  trace("N3", 990);
+  AddDevice({Pad(Pt(1040, 1000), 20)});
+  AddDevice({Pad(Pt(975, 1000), 10)});
+  presenter_.AnswerMessage(1);
+  RunConflictCheck();
+  EXPECT_EQ(gRouteConflictCounts.padToTrace, 2);    // N2 and N3 under a pad
+  EXPECT_EQ(gRouteConflictCounts.traceToTrace, 1);  // N1-N2; N1-N3 are no neighbours
+  EXPECT_EQ(LastMessage(),
+            "         Pad to Trace conflicts.     -2-\r\n"
+            "         Trace to Trace conflicts.  -1-\r\n"
+            "       Checking Done....  Total  -3-");
+  // A pad at a trace's end is no conflict with that trace.
+  SetUpBoardAgain();
+  int32_t n = RatNet("N", Pt(1000, 500), Pt(1000, 1500));
+  (void)n;
+  RunConflictCheck();
+  EXPECT_EQ(gRouteConflictCounts.padToTrace, 0);
+}
+
+}  // namespace
+}  // namespace routing_test
+
+namespace routing_test {
+namespace {
+
+// The columns board of the scripted runs and the benchmark: every net
+// routed round its obstacle, the connectivity sound, and the check clean.
+TEST_F(AutorouterTest, TheColumnsBoardRoutesCleanly) {
+  board_.reset();
+  DesignRecord* g = NewBareDesign();
+  ASSERT_NE(g, nullptr);
+  routing_boards::BuildColumns(g, 6);
+  ASSERT_EQ(FSMakeFSSpec(scratch_.Path(), "columns.qbd", &g->fileSpec), 0);
+  gCurrentDesign = g;
+  gTraceAvoidance = 1;
+  RunRouter();
+  int32_t n = 0;
+  void* p = nullptr;
+  int routed = 0;
+  while (NextUsedElement(g->netStore, &n, &p)) {
+    NetRecord* net = static_cast<NetRecord*>(p);
+    int32_t l = 0;
+    void* q = nullptr;
+    while (NextUsedElement(net->links, &l, &q)) {
+      auto* link = static_cast<LinkRecord*>(q);
+      EXPECT_FALSE(LinkWorkMarked(link)) << n;
+      routed += LinkCornerCount(link) > 0;
+    }
+  }
+  EXPECT_EQ(routed, 6);
+  EXPECT_EQ(connectivity_check::ConnectivityProblems(g), "");
+  RunDRC(kEmptyBounds);
+  EXPECT_EQ(LastMessage(), "Number of DRC violations =  0.");
+  EndDrcReport(g);
+}
+
+// The Route menu's parameters item has no dialog yet: it says so.
+TEST_F(AutorouterTest, RouteParametersSaysItIsNotAvailable) {
+  EXPECT_TRUE(RouteCommandHook(0, 3605));
+  EXPECT_EQ(LastMessage(),
+            "\"Route Parameters...\" is not available in this version of the board editor.");
+}
+
+}  // namespace
+}  // namespace routing_test

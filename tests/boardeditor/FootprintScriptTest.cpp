@@ -1,0 +1,308 @@
+// The real board editor under scripts placing footprints: a generator tool
+// of the palette clicked into an empty design twice, a footprint of a
+// library handed over placed from channel EXT1, and a connected device's
+// footprint replaced by a library footprint of the same pin names. The saved
+// designs are read back here.
+//
+// The designs and the library are made by the test with the footprint code
+// (the library's footprints are generated ones, with their pin-number
+// texts). The window opens at scale 10 without rulers: a board point (v, h)
+// lies at the content pixel (50 + h / 10, 37 + v / 10); the palette's cells
+// lie one pixel in from the content's corner.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QDateTime>
+#include <QProcess>
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "board/database/files/DesignFile.h"
+#include "board/database/records/ShellHooks.h"
+#include "board/editing/texts/PadTexts.h"
+#include "board/editing/window/EditingState.h"
+#include "board/footprints/creation/CreateByTool.h"
+#include "board/footprints/creation/InternalFootprint.h"
+#include "board/footprints/library/LibraryFile.h"
+#include "board/footprints/library/PlacementBuffer.h"
+#include "board/footprints/placement/FootprintPlacement.h"
+#include "board/shell/designs/DesignCreation.h"
+#include "board/shell/designs/DesignState.h"
+#include "board/shell/designs/LibraryChannels.h"
+#include "board/shell/settings/DefaultsRecord.h"
+#include "board/shell/settings/GeneratorSettings.h"
+#include "kit/BitStrings.h"
+#include "platform/core/Resources.h"
+#include "platform/testing/Testing.h"
+#include "tests/board/support/ConnectivityCheck.h"
+#include "tests/board/support/CreationHooks.h"
+#include "tests/board/support/SelectionFixture.h"
+#include "tests/board/support/ScriptedRun.h"
+
+namespace {
+
+using testing_platform::ScratchFolder;
+
+// Palette cells (content pixels): the pads page from the main page, its TO
+// tool of three leads, the selection tool of the main page; the status
+// bar's EXT1 channel cell.
+constexpr const char* kPadsPage = "13 32";
+constexpr const char* kToTool = "38 72";
+constexpr const char* kSelectTool = "13 11";
+constexpr const char* kExt1Cell = "64 17";
+
+std::string String(const NameEntry& entry, StringPool pool) {
+  Str255 s;
+  GetNameEntryPString(entry, pool, s);
+  return PStrToString(s);
+}
+
+class FootprintScriptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previousProgram_ = ResourceProgram();
+    SetResourceProgram("boardeditor");
+    savedDefaults_ = gDesignDefaults;
+    gDesignDefaults = &defaults_;
+    FillFactoryDefaults();
+    ResetShellHooks();
+    InstallCreationHooks();
+    InitTextRecordPool();
+    if (!gLibraryChannel) InitLibraryChannels();
+    gLibraryChannelIndex = kChannelInternal;
+    InitGeneratorSettings();
+    InitPadTextPlacement();
+    InstallInternalFootprintTexts();
+    Str255 name;
+    CToPStr("board", name);
+    design_ = NewDesignRecord(name, nullptr, nullptr, nullptr);
+    ASSERT_NE(design_, nullptr);
+    design_->rulersShown = 0;
+    design_->windowFrame = Rect{10, 10, 600, 800};
+    design_->viewOrigin = Point{0, 0};
+    design_->viewScale = 10;
+    design_->placeGridStep = 50;
+    design_->snapToGridFlag = 0;
+    std::memset(design_->visibleLayers, 0xFF, 4);
+    DrawFields(design_)->currentLayer = selection_fixture::kPadLayer;
+  }
+  void TearDown() override {
+    FreePlacementBuffer();
+    DiscardInternalFootprint();
+    while (gCurrentDesign) DisposeDesign(gCurrentDesign);
+    ResetShellHooks();
+    if (defaults_.namePool) DisposeStringPool(defaults_.namePool);
+    gDesignDefaults = savedDefaults_;
+    SetResourceProgram(previousProgram_);
+  }
+
+  FSSpec Spec(const std::string& file) {
+    FSSpec spec;
+    FSMakeFSSpecFromPath(scratch_.File(file), &spec);
+    return spec;
+  }
+  // Builds the tool kind's footprint into channel INT.
+  void Generate(int16_t kind) {
+    gCurrentDesign = design_;
+    ToolElementKind(design_) = kind;
+    Point start{0, 0}, end{0, 0};
+    FreePlacementBuffer();
+    ASSERT_TRUE(CreateByTool(&start, &end, kDesignWindowKind, true, false, true, false));
+  }
+  // The library Parts.PLB of generated footprints: a small outline of 14
+  // pins ("SO14") and a TO of three leads ("TO3").
+  void WriteLibrary() {
+    std::vector<std::pair<std::string, Handle>> blocks;
+    auto add = [&](const char* name) {
+      LibraryFootprint f;
+      f.elements = gInternalFootprint.elements;
+      f.elementCount = gInternalFootprint.elementCount;
+      f.texts = gInternalFootprint.textHead;
+      f.styles = gInternalFootprint.styles;
+      f.defaultStyle = gInternalFootprint.style;
+      f.pool = gInternalFootprint.pool;
+      Handle block = 0;
+      ASSERT_EQ(BuildSymbolBlock(f, &block), noErr);
+      blocks.push_back({name, block});
+    };
+    gSoicPinsPerSide = 7;
+    gSurfaceMountTool = 1;
+    Generate(23);
+    gSurfaceMountTool = 0;
+    add("SO14");
+    gToLeadCount = 3;
+    Generate(15);
+    add("TO3");
+    FSSpec spec = Spec("Parts.PLB");
+    PlbHeader header{};
+    LibraryWriter w;
+    ASSERT_EQ(BeginLibraryWrite(&spec, header, nullptr, 0, &w), noErr);
+    std::vector<StoredPlbEntry> entries;
+    for (auto& [name, block] : blocks) {
+      StoredPlbEntry entry{};
+      Str255 n;
+      CToPStr(name.c_str(), n);
+      SetEntryName(&entry, n);
+      BitSet(entry.flags, kEntryLittleEndian);
+      int32_t offset = 0;
+      ASSERT_EQ(AppendLibraryBlock(&w, HandleData(block), GetHandleSize(block), &offset), noErr);
+      entry.blockOffset = offset;
+      entries.push_back(entry);
+      DisposeHandle(block);
+    }
+    ASSERT_EQ(FinishLibraryWrite(&w, entries), noErr);
+  }
+  void SaveBoard() {
+    FSSpec spec = Spec("board.QBD");
+    ASSERT_TRUE(SaveDesignFile(design_, &spec));
+    DisposeDesign(design_);
+    design_ = nullptr;
+  }
+
+  // Runs the editor on board.QBD with Parts.PLB handed over; its exit code and errors.
+  std::pair<int, std::string> Run(const std::string& script) {
+    return scripted_run::RunBoardEditorScript(scratch_, script, {"board.QBD", "Parts.PLB"}, "fp");
+  }
+  DesignRecord* Saved() { return scripted_run::OpenSavedDesign(scratch_, "board.QBD"); }
+  static std::vector<Handle> Objects(DesignRecord* g) {
+    std::vector<Handle> out;
+    for (Handle h = g->objectListHead; h; h = HandleAs<DesignObject>(h)->next) out.push_back(h);
+    return out;
+  }
+  // The pin-number texts of the device's pads, in element order.
+  static std::vector<std::string> PinNames(DesignRecord* g, Handle device) {
+    std::vector<std::string> names;
+    const DesignObject* o = HandleAs<DesignObject>(device);
+    for (int16_t i = 0; i < o->elementCount; ++i) {
+      const DesignElement& e = HandleAs<DesignElement>(o->elements)[i];
+      Str255 s;
+      if (e.kind >= 1 && e.kind <= 6 &&
+          FindNodeText(g->textListHead, g->labelPool, o->number, e.pinIndex, s))
+        names.push_back(PStrToString(s));
+    }
+    return names;
+  }
+
+  ScratchFolder scratch_;
+  DesignRecord* design_ = nullptr;
+
+ private:
+  std::string previousProgram_;
+  DefaultsRecord* savedDefaults_ = nullptr;
+  DefaultsRecord defaults_{};
+};
+
+TEST_F(FootprintScriptTest, AGeneratorToolAndALibraryFootprintPlaceNumberedDevices) {
+  WriteLibrary();
+  SaveBoard();
+  auto [code, errors] = Run(std::string("expect-window 264 1\n") +
+                            "# the TO tool of the pads page, clicked twice into the design\n"
+                            "click 264 " + kPadsPage + "\n" +
+                            "click 264 " + kToTool + "\n" +
+                            "click 264 150 137\n"
+                            "click 264 250 137\n"
+                            "# the library's second footprint from channel EXT1\n"
+                            "click 264 " + kExt1Cell + "\n" +
+                            "choose 6402\n"
+                            "click 264 350 237\n"
+                            "command 2205\n"
+                            "quit\n");
+  ASSERT_EQ(code, 0) << errors;
+  DesignRecord* g = Saved();
+  ASSERT_NE(g, nullptr);
+  const std::vector<Handle> objects = Objects(g);
+  ASSERT_EQ(objects.size(), 3u);
+  struct Expect {
+    const char* refDes;
+    const char* name;
+    const char* footprint;
+    int16_t datumV, datumH;
+  } expected[] = {{"#1", "", "TOS\t3\t35\t50", 1000, 1000},
+                  {"#2", "", "TOS\t3\t35\t50", 1000, 2000},
+                  {"#3", "TO3", "\\F.TO3\t\t\t", 2000, 3000}};
+  for (size_t i = 0; i < objects.size(); ++i) {
+    SCOPED_TRACE(expected[i].refDes);
+    const DesignObject* o = HandleAs<DesignObject>(objects[i]);
+    EXPECT_EQ(String(o->refDes, g->labelPool), expected[i].refDes);
+    EXPECT_EQ(String(o->name, g->labelPool), expected[i].name);
+    EXPECT_EQ(String(o->footprint, g->labelPool), expected[i].footprint);
+    EXPECT_EQ(o->datum.v, expected[i].datumV);
+    EXPECT_EQ(o->datum.h, expected[i].datumH);
+    EXPECT_EQ(PinNames(g, objects[i]), (std::vector<std::string>{"1", "2", "3"}));
+    // The first lead lies 50 to the right of the click.
+    EXPECT_EQ(HandleAs<DesignElement>(o->elements)[0].point.h, expected[i].datumH + 50);
+  }
+}
+
+TEST_F(FootprintScriptTest, AReplacedFootprintKeepsTheNetsOfItsPins) {
+  WriteLibrary();
+  // Two dual-in-line devices from INT joined by two nets.
+  gCurrentDesign = design_;
+  Generate(9);
+  ASSERT_EQ(InstantiateFootprint(0, Point{1000, 1000}, true), noErr);
+  ASSERT_EQ(InstantiateFootprint(0, Point{1000, 3000}, true), noErr);
+  Handle u1 = design_->objectListHead, u2 = design_->objectListTail;
+  selection_fixture::AddNet(design_, "N1", u1, 1, u2, 1, {});
+  selection_fixture::AddNet(design_, "N2", u1, 8, u2, 14, {});
+  ASSERT_EQ(connectivity_check::ConnectivityProblems(design_), "");
+  ToolElementKind(design_) = 0;
+  SaveBoard();
+  auto [code, errors] = Run(std::string("expect-window 264 1\n") +
+                            "# EXT1's first footprint (SO14) is the new one\n"
+                            "click 264 " + kExt1Cell + "\n" +
+                            "choose 6401\n"
+                            "# the selection tool picks #1 by its first pad, on the top\n"
+                            "# pad layer (its cell in the status bar)\n"
+                            "click 264 " + kSelectTool + "\n" +
+                            "click 264 446 26\n"
+                            "click 264 150 137\n"
+                            "# YES, then Repair\n"
+                            "dialog 303\n"
+                            "  expect-text 3 \"Are you sure you want to replace item   (#1)  with SO14?  "
+                            "If the pin numbers do not match, some nets may be deleted!\"\n"
+                            "  hit 1\n"
+                            "end\n"
+                            "dialog 303\n"
+                            "  hit 1\n"
+                            "end\n"
+                            "command 2315\n"
+                            "command 2205\n"
+                            "quit\n");
+  ASSERT_EQ(code, 0) << errors;
+  DesignRecord* g = Saved();
+  ASSERT_NE(g, nullptr);
+  const std::vector<Handle> objects = Objects(g);
+  ASSERT_EQ(objects.size(), 2u);
+  Handle fresh = 0;
+  for (Handle h : objects)
+    if (String(HandleAs<DesignObject>(h)->name, g->labelPool) == "SO14") fresh = h;
+  ASSERT_NE(fresh, Handle(0));
+  EXPECT_EQ(String(HandleAs<DesignObject>(fresh)->refDes, g->labelPool), "#1");
+  // Every pin tie of the nets lies on a pad of its name: pins 1 and 8 of the
+  // new device, 1 and 14 of #2.
+  int onFresh = 0;
+  int32_t n = 0;
+  void* p = nullptr;
+  while (NextUsedElement(g->netStore, &n, &p)) {
+    auto* net = static_cast<NetRecord*>(p);
+    int32_t t = 0;
+    void* q = nullptr;
+    while (NextUsedElement(net->ties, &t, &q)) {
+      const auto* tie = static_cast<const TieRecord*>(q);
+      ASSERT_EQ(tie->kind, kTiePin);
+      if (Handle(tie->object) != fresh) continue;
+      ++onFresh;
+      const DesignElement* pad = ObjectElement(fresh, int32_t(tie->element));
+      Str255 s;
+      ASSERT_TRUE(FindNodeText(g->textListHead, g->labelPool, HandleAs<DesignObject>(fresh)->number,
+                               pad->pinIndex, s));
+      EXPECT_EQ(PStrToString(s), PStrToString(net->name) == "N1" ? "1" : "8");
+      EXPECT_EQ(pad->param[1], 0);  // a surface pad of the small outline
+    }
+  }
+  EXPECT_EQ(onFresh, 2);
+  EXPECT_EQ(connectivity_check::ConnectivityProblems(g), "");
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+// The real board editor under scripts on boards of two-pin nets that each
+// need a detour: the router engaged and a reroute asked for route them from
+// the design window's idle pass; Escape stops a run after the link in hand
+// and the next run goes on; the saved design's connectivity is sound; the
+// design-rule check run from the Utilities menu finds nothing on what the
+// router made, and finds and browses the clashes of a board that has them.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "board/database/connectivity/NetStore.h"
+#include "board/database/files/DesignFile.h"
+#include "board/database/records/ShellHooks.h"
+#include "board/shell/designs/DesignCreation.h"
+#include "board/shell/settings/DefaultsRecord.h"
+#include "platform/core/Resources.h"
+#include "platform/testing/Testing.h"
+#include "tests/board/support/ConnectivityCheck.h"
+#include "tests/board/support/CreationHooks.h"
+#include "tests/board/support/RoutingBoards.h"
+#include "tests/board/support/ScriptedRun.h"
+
+namespace {
+
+using testing_platform::ScratchFolder;
+using testing_platform::WriteWholeFile;
+
+// A DRC report record as the file holds it.
+struct Record {
+  int32_t number;
+  int16_t cls;
+  Rect area;
+  int16_t tool;
+};
+
+class RoutingScriptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previousProgram_ = ResourceProgram();
+    SetResourceProgram("boardeditor");
+    savedDefaults_ = gDesignDefaults;
+    gDesignDefaults = &defaults_;
+    FillFactoryDefaults();
+    ResetShellHooks();
+    InstallCreationHooks();
+    InitTextRecordPool();
+  }
+  void TearDown() override {
+    while (gCurrentDesign) DisposeDesign(gCurrentDesign);
+    ResetShellHooks();
+    if (defaults_.namePool) DisposeStringPool(defaults_.namePool);
+    gDesignDefaults = savedDefaults_;
+    SetResourceProgram(previousProgram_);
+  }
+
+  // The board the editor opens: columns of nets, and (clash) two devices
+  // whose pads lie 5 apart.
+  void Save(int nets, bool clash = false) {
+    Str255 name;
+    CToPStr("board", name);
+    DesignRecord* g = NewDesignRecord(name, nullptr, nullptr, nullptr);
+    ASSERT_NE(g, nullptr);
+    routing_boards::BuildColumns(g, nets);
+    if (clash) {
+      gCurrentDesign = g;
+      selection_fixture::AddDevice(g, 90, "C1", Point{3000, 1000});
+      selection_fixture::AddDevice(g, 91, "C2", Point{3000, 1165});
+    }
+    g->rulersShown = 0;
+    g->windowFrame = Rect{10, 10, 600, 800};
+    FSSpec spec = Spec("board.QBD");
+    ASSERT_TRUE(SaveDesignFile(g, &spec));
+    DisposeDesign(g);
+  }
+
+  FSSpec Spec(const std::string& file) {
+    FSSpec spec;
+    FSMakeFSSpecFromPath(scratch_.File(file), &spec);
+    return spec;
+  }
+
+  std::pair<int, std::string> Run(const std::string& script) {
+    return scripted_run::RunBoardEditorScript(scratch_, script, {"board.QBD"}, "route");
+  }
+
+  DesignRecord* Saved() {
+    return scripted_run::OpenSavedDesign(scratch_, "board.QBD");
+  }
+  // Per net in store order: "routed" (corners, no work mark) or "rat".
+  static std::string Routes(DesignRecord* g) {
+    std::string out;
+    int32_t n = 0;
+    void* p = nullptr;
+    while (NextUsedElement(g->netStore, &n, &p)) {
+      auto* net = static_cast<NetRecord*>(p);
+      int32_t l = 0;
+      void* q = nullptr;
+      while (NextUsedElement(net->links, &l, &q)) {
+        auto* link = static_cast<LinkRecord*>(q);
+        out += (out.empty() ? "" : " ");
+        out += LinkWorkMarked(link) ? "rat" : (LinkCornerCount(link) > 0 ? "routed" : "straight");
+      }
+    }
+    return out;
+  }
+  std::vector<Record> Report() {
+    std::string bytes = testing_platform::ReadWholeFile(scratch_.File("DRC_Report"));
+    std::vector<Record> out;
+    for (size_t at = 0; at + 144 <= bytes.size(); at += 144) {
+      Record r;
+      std::memcpy(&r.number, bytes.data() + at, 4);
+      std::memcpy(&r.cls, bytes.data() + at + 4, 2);
+      std::memcpy(&r.area, bytes.data() + at + 6, 8);
+      std::memcpy(&r.tool, bytes.data() + at + 14, 2);
+      out.push_back(r);
+    }
+    return out;
+  }
+
+  // The full check, confirmed.
+  static constexpr const char* kFullCheck =
+      "dialog 303\n"
+      "  hit 1\n"
+      "end\n"
+      "command 3731\n";
+
+  ScratchFolder scratch_;
+
+ private:
+  std::string previousProgram_;
+  DefaultsRecord* savedDefaults_ = nullptr;
+  DefaultsRecord defaults_{};
+};
+
+TEST_F(RoutingScriptTest, OneNetIsRoutedFromTheIdlePassAndChecksClean) {
+  Save(1);
+  auto [code, errors] = Run(
+      "expect-window 264 1\n"
+      "# Engage Router, then ReRoute: the idle pass routes\n"
+      "command 3601\n"
+      "command 3603\n"
+      "idle 3\n" +
+      std::string(kFullCheck) +
+      "expect-file \"DRC_Report\"\n"
+      "command 2205\n"
+      "quit\n");
+  ASSERT_EQ(code, 0) << errors;
+  EXPECT_TRUE(Report().empty());
+  DesignRecord* g = Saved();
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(Routes(g), "routed");
+  EXPECT_EQ(connectivity_check::ConnectivityProblems(g), "");
+}
+
+TEST_F(RoutingScriptTest, EscapeStopsARunAndTheNextGoesOnWithAllNets) {
+  Save(5);
+  auto [code, errors] = Run(
+      "expect-window 264 1\n"
+      "command 3601\n"
+      "hold escape\n"
+      "command 3603\n"
+      "idle 2\n"
+      "release escape\n"
+      "command 2205\n"
+      "quit\n");
+  ASSERT_EQ(code, 0) << errors;
+  {
+    DesignRecord* g = Saved();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(Routes(g), "routed rat rat rat rat");
+    DisposeDesign(g);
+  }
+  auto [code2, errors2] = Run(
+      "expect-window 264 1\n"
+      "command 3601\n"
+      "command 3603\n"
+      "idle 3\n" +
+      std::string(kFullCheck) +
+      "command 2205\n"
+      "quit\n");
+  ASSERT_EQ(code2, 0) << errors2;
+  EXPECT_TRUE(Report().empty());
+  DesignRecord* g = Saved();
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(Routes(g), "routed routed routed routed routed");
+  EXPECT_EQ(connectivity_check::ConnectivityProblems(g), "");
+}
+
+TEST_F(RoutingScriptTest, TheCheckFindsAClashAndItsProblemsAreBrowsedAndRemoved) {
+  Save(1, true);
+  auto [code, errors] = Run(
+      "expect-window 264 1\n" + std::string(kFullCheck) +
+      "expect-file \"DRC_Report\"\n"
+      "# Show DRC results, the details, remove it, and the end question answered No\n"
+      "command 3734\n"
+      "command 3739\n"
+      "command 3740\n"
+      "dialog 303\n"
+      "  hit 2\n"
+      "end\n"
+      "command 3737\n"
+      "command 3734\n"
+      "# Nets Based Mode: pads of two devices clash there too\n"
+      "command 3733\n" +
+      std::string(kFullCheck) + "quit\n");
+  ASSERT_EQ(code, 0) << errors;
+  std::vector<Record> records = Report();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].cls, 1);
+  EXPECT_EQ(records[0].tool, 1);
+  EXPECT_LT(records[0].area.top, records[0].area.bottom) << "the new run's record is not removed";
+}
+
+}  // namespace

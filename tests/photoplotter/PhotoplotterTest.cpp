@@ -1,0 +1,284 @@
+// The real photoplotter, run headless under scripts: it starts with the
+// design-open dialog, opens design files and ASCII databases, compiles its
+// aperture table, takes its options and writes the Gerber files of a
+// design's tools, which gerbv then reads. Each run has a scratch folder of
+// its own for its files, its home and its configuration folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDateTime>
+#include <QProcess>
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "board/database/ascii/AsciiDatabase.h"
+#include "board/database/files/DesignFile.h"
+#include "board/database/records/DesignRecords.h"
+#include "board/shell/designs/DesignCreation.h"
+#include "board/shell/settings/DefaultsRecord.h"
+#include "kit/BitStrings.h"
+#include "platform/core/Memory.h"
+#include "platform/core/Strings.h"
+#include "platform/testing/Testing.h"
+#include "tests/board/support/ReportFixture.h"
+
+#ifndef QUORL_PHOTOPLOTTER
+#define QUORL_PHOTOPLOTTER "photoplotter"
+#endif
+
+namespace {
+
+using testing_platform::ReadWholeFile;
+using testing_platform::ScratchFolder;
+using testing_platform::WriteWholeFile;
+
+std::string UniqueTag() {
+  static std::atomic<int> counter{0};
+  return "pp" + std::to_string(::getpid()) + "x" + std::to_string(counter++) + "x" +
+         std::to_string(QDateTime::currentMSecsSinceEpoch() % 100000000);
+}
+
+struct RunResult {
+  int exitCode = -1;
+  std::string errors;
+};
+
+// Runs the photoplotter on a script in the scratch folder, with a home and a
+// configuration folder of its own.
+RunResult RunScript(const ScratchFolder& scratch, const std::string& script,
+                    const QStringList& arguments = {}) {
+  WriteWholeFile(scratch.File("run.script"), script);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("HOME", QString::fromStdString(scratch.File("home")));
+  env.insert("XDG_CONFIG_HOME", QString::fromStdString(scratch.File("home/.config")));
+  ::mkdir(scratch.File("run").c_str(), 0700);
+  env.insert("XDG_RUNTIME_DIR", QString::fromStdString(scratch.File("run")));
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("QUORL_INSTANCE_TAG", QString::fromStdString(UniqueTag()));
+  env.insert("QUORL_SCRIPT", QString::fromStdString(scratch.File("run.script")));
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.setWorkingDirectory(QString::fromStdString(scratch.Path()));
+  p.start(QUORL_PHOTOPLOTTER, arguments);
+  RunResult r;
+  if (!p.waitForFinished(120000)) {
+    p.kill();
+    p.waitForFinished();
+    r.errors = "timed out";
+    return r;
+  }
+  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  r.errors = p.readAllStandardError().toStdString();
+  return r;
+}
+
+// The report board (tests/board/support/ReportFixture.h) with three
+// fabrication tools: 1 the pads of layers 2 and 3, 2 the top traces of layer
+// 5, 3 the bottom pads of layer 21. Saved as a design file, or as an ASCII
+// database; or (asReports) as the reports' tests have it.
+void SaveBoard(const std::string& path, bool ascii, bool asReports = false) {
+  auto defaults = std::make_unique<DefaultsRecord>();
+  DefaultsRecord* kept = gDesignDefaults;
+  gDesignDefaults = defaults.get();
+  FillFactoryDefaults();
+  InstallDesignFileHooks();
+  InitTextRecordPool();
+  Str255 name;
+  const char* file = asReports ? "reports.QBD" : "board.QBD";
+  CToPStr(file, name);
+  DesignRecord* g = NewDesignRecord(name, nullptr, nullptr, nullptr);
+  ASSERT_NE(g, nullptr);
+  report_fixture::BuildBoard(g, file, true);
+  // The reports read only the first size of the oblong pads; a film needs
+  // both.
+  for (Handle h = asReports ? 0 : g->objectListHead; h; h = HandleAs<DesignObject>(h)->next) {
+    DesignObject* o = HandleAs<DesignObject>(h);
+    DesignElement* e = HandleAs<DesignElement>(o->elements);
+    for (int32_t i = 0; i < o->elementCount; ++i)
+      if (e[i].kind >= 2 && e[i].kind <= 6 && e[i].param[2] == 0) e[i].param[2] = e[i].param[0];
+  }
+  if (!asReports) std::memset(g->fabTools, 0, sizeof g->fabTools);
+  const std::vector<std::vector<int>> tools = {{2, 3}, {5}, {21}};
+  for (size_t t = 0; t < tools.size() && !asReports; ++t) {
+    BitSet(g->fabTools[t].bits, 0);
+    for (int layer : tools[t]) BitSet(g->fabTools[t].bits, layer);
+  }
+  FSSpec spec;
+  FSMakeFSSpecFromPath(path, &spec);
+  if (ascii)
+    EXPECT_EQ(ExportBoardAscii(g, &spec, 0), noErr);
+  else
+    EXPECT_TRUE(SaveDesignFile(g, &spec));
+  DisposeDesign(g);
+  if (defaults->namePool) DisposeStringPool(defaults->namePool);
+  gDesignDefaults = kept;
+}
+
+// gerbv's complaints about a Gerber file ("" when it reads it cleanly).
+std::string GerbvComplaints(const std::string& path) {
+  QProcess gerbv;
+  // gerbv reads its numeric options by the locale; ours are written by the C rules.
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("LC_ALL", "C");
+  gerbv.setProcessEnvironment(env);
+  gerbv.start("gerbv", {"-x", "png", "-o", QString::fromStdString(path + ".png"), "--dpi=200",
+                        QString::fromStdString(path)});
+  if (!gerbv.waitForFinished(60000)) return "gerbv did not finish";
+  std::string errors = gerbv.readAllStandardError().toStdString();
+  if (gerbv.exitCode() != 0) errors += " (exit code " + std::to_string(gerbv.exitCode()) + ")";
+  return errors;
+}
+
+// The answers of "Generate Gerber Plot ": the aperture wheel is fine, the
+// origin as it is, texts in one pass, the first file's name.
+std::string GenerateAnswers(const std::string& firstFile) {
+  return "dialog 303\n  hit 1\nend\n"
+         "dialog 405\n  hit 1\nend\n"
+         "dialog 303\n  hit 1\nend\n"
+         "file \"" + firstFile + "\"\n";
+}
+
+TEST(Photoplotter, StartsWithTheOpenDialogAndItsMenusWithoutADesign) {
+  ScratchFolder scratch;
+  RunResult r = RunScript(scratch,
+                          "file-cancel\n"
+                          "expect-no-window 264\n"
+                          "expect-item 5201 disabled\n"
+                          "expect-item 5209 disabled\n"
+                          "expect-item-text 5203 \"Terse Code Format\"\n"
+                          "expect-item-text 2202 \"Open Lamina File...\"\n"
+                          "expect-item 2201 disabled\n"
+                          "expect-item 5207 checked\n"
+                          "expect-no-item 2401\n"
+                          "quit\n");
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+  // The session log of the photoplotter has its own name.
+  EXPECT_TRUE(std::filesystem::exists(scratch.File("home/.config/quorl-suite/Quorl/Gbr_logfile.txt")))
+      << r.errors;
+}
+
+TEST(Photoplotter, ADesignOnTheCommandLineOpensWithoutTheDialog) {
+  ScratchFolder scratch;
+  SaveBoard(scratch.File("board.QBD"), false);
+  RunResult r = RunScript(scratch,
+                          "expect-window 264 1\n"
+                          "expect-title 264 \"board.QBD\"\n"
+                          "quit\n",
+                          {"board.QBD"});
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+}
+
+TEST(Photoplotter, ExitFromTheFileMenuQuitsThroughTheKit) {
+  ScratchFolder scratch;
+  RunResult r = RunScript(scratch, "file-cancel\nchoose 2218\n");
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+}
+
+// The whole session: the design chosen at start, the table compiled, the
+// options set, the Gerber files of three tools written, and quit. gerbv
+// reads every file without a word.
+TEST(Photoplotter, ADesignIsCompiledSetAndPlottedToolByTool) {
+  ScratchFolder scratch;
+  SaveBoard(scratch.File("board.QBD"), false);
+  std::string script =
+      "file \"board.QBD\"\n"
+      "expect-window 264 1\n"
+      "expect-title 264 \"board.QBD\"\n"
+      "expect-item 5201 enabled\n"
+      "expect-item-text 5201 \"Convert with Multiple Apertures\"\n"
+      "expect-item-text 2203 \"Close PCB File\"\n"
+      // The compile, sorting the apertures of every layer.
+      "dialog 429\n  expect-value 4 1\n  hit 1\nend\n"
+      "choose 5209\n"
+      // The options: fill pad centres, and the RS-274X header stays on.
+      "dialog 431\n  expect-value 4 1\n  expect-value 16 1\n  hit 7\n  hit 1\nend\n"
+      "choose 5204\n"
+      "choose 5203\n"
+      "expect-item-text 5203 \"Verbose Code Format\"\n"
+      "choose 5203\n"
+      // Output to the serial port is off the dialog; the menu turns file
+      // output off, and the next job turns it on again.
+      "choose 5207\n"
+      "expect-item 5207 unchecked\n" +
+      GenerateAnswers("GrbT1_board.gbr") +
+      "choose 5201\n"
+      "expect-item 5207 checked\n"
+      "expect-file \"GrbT1_board.gbr\"\n"
+      "expect-file \"GrbT2_board.gbr\"\n"
+      "expect-file \"GrbT3_board.gbr\"\n"
+      "quit\n";
+  RunResult r = RunScript(scratch, script);
+  ASSERT_EQ(r.exitCode, 0) << r.errors;
+  for (const char* name : {"GrbT1_board.gbr", "GrbT2_board.gbr", "GrbT3_board.gbr"}) {
+    std::string text = ReadWholeFile(scratch.File(name));
+    // The header defines the compiled apertures; the file ends with M02.
+    EXPECT_NE(text.find("%ADD11"), std::string::npos) << name;
+    EXPECT_EQ(text.substr(text.size() - 6), "M02*\r\n") << name;
+    EXPECT_EQ(GerbvComplaints(scratch.File(name)), "") << name;
+    if (const char* keep = std::getenv("QUORL_KEEP_PICTURES"))
+      WriteWholeFile(std::string(keep) + "/" + name, text);
+  }
+  // Tool 1 flashes the pads of layers 2 and 3 with the compiled apertures.
+  EXPECT_NE(ReadWholeFile(scratch.File("GrbT1_board.gbr")).find("D03*"), std::string::npos);
+}
+
+TEST(Photoplotter, AnAsciiDatabaseChosenAtStartIsImported) {
+  ScratchFolder scratch;
+  SaveBoard(scratch.File("board.ASC"), true);
+  RunResult r = RunScript(scratch,
+                          "file \"board.ASC\"\n"
+                          "expect-window 264 1\n"
+                          "expect-item 5205 enabled\n"
+                          // An imported design has no file yet: quitting offers to save it.
+                          "dialog 260\n  hit 2\nend\n"
+                          "quit\n");
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+}
+
+// Single-aperture conversion and the RS-274X header switched off: every item
+// is painted with D10 and the file has no header.
+TEST(Photoplotter, SingleApertureConversionWithoutTheHeader) {
+  ScratchFolder scratch;
+  SaveBoard(scratch.File("board.QBD"), false);
+  std::string script =
+      "file \"board.QBD\"\n"
+      "dialog 431\n  hit 5\n  hit 16\n  expect-value 16 0\n  hit 2\nend\n"
+      "choose 5204\n"
+      "expect-item-text 5201 \"Convert with Single Aperture\"\n" +
+      GenerateAnswers("GrbT1_board.gbr") +
+      "choose 5201\n"
+      "quit\n";
+  RunResult r = RunScript(scratch, script);
+  ASSERT_EQ(r.exitCode, 0) << r.errors;
+  std::string text = ReadWholeFile(scratch.File("GrbT1_board.gbr"));
+  EXPECT_EQ(text.find('%'), std::string::npos);
+  EXPECT_EQ(text.find("D11*"), std::string::npos);
+  EXPECT_NE(text.find("D10*"), std::string::npos);
+}
+
+// Utilities > "Export Drill && Other..." writes the device-centre and GenCAD
+// placement files exactly as the board editor's File menu does.
+TEST(Photoplotter, ThePlacementFilesOfTheExportDialogAreTheBoardEditors) {
+  ScratchFolder scratch;
+  SaveBoard(scratch.File("reports.QBD"), false, true);
+  const char* macOS = "dialog 303\n  hit 2\nend\n";
+  // The pick-and-place format stays as the defaults have it.
+  const char* placeFormat = "dialog 528\n  hit 1\nend\n";
+  std::string script = std::string("file \"reports_Ctr.CTR\"\n") + macOS +
+                       "file \"reports_Plc.PLC\"\n" + placeFormat + macOS +
+                       "dialog 509\n  hit 8\n  hit 2\n  hit 9\n  hit 2\n  hit 1\nend\n"
+                       "choose 2237\n"
+                       "quit\n";
+  RunResult r = RunScript(scratch, script, {"reports.QBD"});
+  ASSERT_EQ(r.exitCode, 0) << r.errors;
+  for (auto [made, golden] : {std::pair{"reports_Ctr.CTR", "centres-inch-mac.CTR"},
+                              std::pair{"reports_Plc.PLC", "gencad-inch-mac.PLC"}})
+    EXPECT_EQ(ReadWholeFile(scratch.File(made)),
+              ReadWholeFile(testing_platform::FixturePath(std::string("reports/") + golden)))
+        << made;
+}
+
+}  // namespace
