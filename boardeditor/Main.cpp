@@ -26,6 +26,7 @@
 #endif
 #ifdef QUORL_HAVE_BOARD_FOOTPRINTS
 #include "board/footprints/library/LibraryCommands.h"
+#include "board/footprints/placement/PlacementAttributes.h"
 #include "board/footprints/placement/PlacementTools.h"
 #endif
 #ifdef QUORL_HAVE_BOARD_ROUTING
@@ -70,6 +71,7 @@ void InstallEditing() {
 #ifdef QUORL_HAVE_BOARD_FOOTPRINTS
   InstallFootprintLibraries();
   InstallFootprintCreation();
+  InstallPlacementAttributes();
 #endif
 #ifdef QUORL_HAVE_BOARD_ROUTING
   InstallRoutingHooks();

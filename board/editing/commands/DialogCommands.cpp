@@ -16,6 +16,7 @@
 #include "board/shell/dialogs/PlacementOptionDialogs.h"
 #include "board/shell/settings/BuiltInTables.h"
 #include "board/shell/settings/DefaultsRecord.h"
+#include "board/shell/settings/GeneratorSettings.h"
 #include "board/shell/settings/Preferences.h"
 #include "kit/ElementArray.h"
 #include "kit/StringPool.h"
@@ -126,7 +127,7 @@ uint8_t DialogCommand(MenuCommandContext* c) {
       return 1;
     case kCustomSmtCommand:
       if (gDesignDefaults && CustomChipPatternDialog(&gDesignDefaults->chipCarrier)) {
-        gChipCarrierStyleHook(-1);
+        gChipCarrierStyle = -1;
         MarkPreferencesDirty(1);
       }
       return 1;
@@ -220,8 +221,6 @@ void ApplyLabel(DesignRecord* g, TextRecord* text, const unsigned char* string, 
 }
 
 }  // namespace
-
-void (*gChipCarrierStyleHook)(int16_t style) = [](int16_t) {};
 
 void InstallDialogCommands() {
   PutInFront<2300>();

@@ -25,10 +25,6 @@
 extern void (*gMoveElementsToLayerHook)(int16_t windowKind, int16_t destination, int16_t source,
                                         const MoveLayerChoices& choices);
 
-// Makes a chip-carrier style current (-1 the custom pattern) for the
-// generators; the footprint code puts its own in place.
-extern void (*gChipCarrierStyleHook)(int16_t style);
-
 // Puts the handlers in place, each in front of the handler its menu group
 // had (which gets every command it does not take).
 void InstallDialogCommands();
