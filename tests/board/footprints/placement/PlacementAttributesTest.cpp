@@ -9,7 +9,7 @@
 
 namespace {
 
-class PlacementAttributes : public FootprintTest {
+class PlacementAttributes : public footprint_test::FootprintTest {
  protected:
   static DeviceAttributes Start() {
     DeviceAttributes a{};
