@@ -17,6 +17,7 @@
 #include "platform/ui/Events.h"
 
 #ifdef QUORL_HAVE_BOARD_EDITING
+#include "board/editing/commands/DialogCommands.h"
 #include "board/editing/window/DesignWindow.h"
 #endif
 #ifdef QUORL_HAVE_BOARD_OUTPUTS
@@ -26,6 +27,7 @@
 #endif
 #ifdef QUORL_HAVE_BOARD_FOOTPRINTS
 #include "board/footprints/library/LibraryCommands.h"
+#include "board/footprints/placement/PlacementAttributes.h"
 #include "board/footprints/placement/PlacementTools.h"
 #endif
 #ifdef QUORL_HAVE_BOARD_ROUTING
@@ -79,6 +81,7 @@ void InstallEditing() {
 #ifdef QUORL_HAVE_BOARD_FOOTPRINTS
   InstallFootprintLibraries();
   InstallFootprintCreation();
+  InstallPlacementAttributes();
 #endif
 #ifdef QUORL_HAVE_BOARD_ROUTING
   InstallRoutingHooks();
@@ -118,6 +121,10 @@ void InstallEditing() {
   gRotateFootprintTextHook = [](TextRecord* text, int16_t step) {
     RotateTextRecord(text, step, Point{0, 0}, 0.0);
   };
+#endif
+#ifdef QUORL_HAVE_BOARD_EDITING
+  // In front of the menu handlers installed above.
+  InstallDialogCommands();
 #endif
 }
 

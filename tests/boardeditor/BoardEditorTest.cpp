@@ -480,11 +480,19 @@ TEST(BoardEditor, RouterResultsAreImportedThroughTheFileMenu) {
   RunResult r = RunScript(scratch, "route.script",
                           "expect-window 264 1\n"
                           "file \"bad.ASC\"\n"
+                          "dialog 611\n"
+                          "  expect-shown 3\n"
+                          "  hit 1\n"
+                          "end\n"
                           "dialog 303\n"
                           "  hit 2\n"
                           "end\n"
                           "choose 2260\n"
                           "file \"good.ASC\"\n"
+                          "dialog 611\n"
+                          "  hit 4\n"
+                          "  hit 1\n"
+                          "end\n"
                           "choose 2259\n"
                           "file-cancel\n"
                           "choose 2258\n"
@@ -589,3 +597,43 @@ TEST(BoardEditor, RepackingTheLibraryFromTheUtilitiesMenu) {
 }
 
 }  // namespace
+
+// Layout > Color Setup... sets a layer's colour in the design, which keeps it
+// in its file; Art > Assign Layer Attributes... gives a layer its type.
+TEST(BoardEditor, ColoursChosenFromTheLayoutMenuAreSavedWithTheDesign) {
+  ScratchFolder scratch;
+  RunResult first = RunScript(scratch, "colours.script",
+                              "expect-window 264 1\n"
+                              "dialog 502\n"
+                              "  hit 27\n"
+                              "  hit 16\n"
+                              "  hit 9\n"
+                              "  expect-value 9 1\n"
+                              "  hit 1\n"
+                              "end\n"
+                              "choose 2512\n"
+                              "dialog 499\n"
+                              "  pick 8 3\n"
+                              "  pick 7 25\n"
+                              "  expect-text 3 \"Remove Attribute\"\n"
+                              "  hit 1\n"
+                              "end\n"
+                              "choose 2607\n"
+                              "file \"colours.QBD\"\n"
+                              "choose 2206\n"
+                              "expect-file \"colours.QBD\"\n"
+                              "quit\n");
+  ASSERT_EQ(first.exitCode, 0) << first.errors;
+  RunResult second = RunScript(scratch, "check.script",
+                               "expect-window 264 1\n"
+                               "dialog 502\n"
+                               "  expect-value 27 1\n"
+                               "  hit 16\n"
+                               "  expect-value 9 1\n"
+                               "  escape\n"
+                               "end\n"
+                               "choose 2512\n"
+                               "quit\n",
+                               {"colours.QBD"});
+  EXPECT_EQ(second.exitCode, 0) << second.errors;
+}

@@ -3,6 +3,7 @@
 #include "board/routing/exchange/RouteImport.h"
 #include "board/routing/exchange/RouterExport.h"
 #include "board/database/records/DesignRecord.h"
+#include "board/shell/dialogs/PlacementOptionDialogs.h"
 #include "board/shell/menus/FileMenu.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/settings/Preferences.h"
@@ -42,10 +43,12 @@ void RouteImportCommand(uint16_t id) {
   if (!ChooseRouteFile(&spec, id == 2258, id == 2259)) return;
   RouteImportOptions options{true, kRouteAppendTraces};
   if (gDesignDefaults) {
+    // The input options: replace or append traces, and automatic thermals.
+    int16_t mode = gDesignDefaults->netListMergeMode;
+    if (!RouteImportOptionsDialog(&mode)) return;
+    gDesignDefaults->netListMergeMode = mode;
     options.autoThermals = gDesignDefaults->autoConnectPlanes != 0;
-    options.mergeMode = gDesignDefaults->netListMergeMode == kRouteReplaceTraces
-                            ? kRouteReplaceTraces
-                            : kRouteAppendTraces;
+    options.mergeMode = mode == kRouteReplaceTraces ? kRouteReplaceTraces : kRouteAppendTraces;
   }
   ImportRouteFile(&spec, options);
 }

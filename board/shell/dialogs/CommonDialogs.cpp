@@ -150,11 +150,24 @@ void InvalDialogItem(DialogRef dialog, int16_t item) {
 }
 
 void FlashTooLongText(DialogRef dialog, int16_t item, int limit) {
+  FlashFieldText(dialog, item, "Exceeds " + std::to_string(limit) + " Char.");
+}
+
+void FlashFieldText(DialogRef dialog, int16_t item, std::string_view text) {
   std::string typed = GetDialogItemText(dialog, item);
-  SetDialogItemText(dialog, item, "Exceeds " + std::to_string(limit) + " Char.");
+  SetDialogItemText(dialog, item, text);
   Delay(kTooLongFlashTicks);
   SetDialogItemText(dialog, item, typed);
   SelectDialogItemText(dialog, item, 0, 32767);
+}
+
+bool CancelKeyOrCloseBox(DialogRef dialog, const DialogMessage* message, int16_t cancelItem) {
+  if (message->kind == kDialogCloseBox ||
+      (message->kind == kDialogKey && message->key == kEscapeKey)) {
+    EndDialogWithItem(dialog, cancelItem);
+    return true;
+  }
+  return false;
 }
 
 bool DrawDialogItemPicture(DialogRef dialog, int16_t item, void (*draw)(const Rect&, void*),

@@ -119,6 +119,13 @@ void InvalDialogItem(DialogRef dialog, int16_t item);
 // The too-long flash: the edit item shows "Exceeds <limit> Char." for 70
 // ticks, then gets its typed text back, selected whole.
 void FlashTooLongText(DialogRef dialog, int16_t item, int limit);
+// The same with a text of the caller's ("Too Many Char.").
+void FlashFieldText(DialogRef dialog, int16_t item, std::string_view text);
+
+// For dialogs whose cancelling button is not item 2 (where item 2 confirms
+// or chooses): Escape and the close box end the dialog with cancelItem.
+// True when the message was one of them.
+bool CancelKeyOrCloseBox(DialogRef dialog, const DialogMessage* message, int16_t cancelItem);
 
 // Draws the picture of a user item: draw runs with an offscreen port of the
 // item's size made current (erased; bounds is its rectangle, top-left at 0,

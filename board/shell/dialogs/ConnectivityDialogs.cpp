@@ -9,6 +9,7 @@
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/dialogs/NetDeviceDialogs.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/support/NameText.h"
 #include "board/shell/support/ShellUtilities.h"
@@ -111,5 +112,6 @@ void InstallConnectivityHooks() {
   gFocusDesignWindowHook = FocusCurrentDesignWindow;
   gAutoNameNetsHook = AutoNameNets;
   gRatLineWidthHook = RatLineWidth;
+  InstallNetNameEditor();
   InstallThermalDefaultsHook();
 }

@@ -11,10 +11,15 @@
 #include <cstdlib>
 #include <functional>
 
+#include "board/editing/dialogs/ElementParametersDialog.h"
 #include "board/editing/dialogs/ToolingDialogs.h"
 #include "board/editing/dialogs/ViaStackDialogs.h"
 #include "board/editing/dialogs/TextDialogs.h"
 #include "board/shell/dialogs/FabToolDialogs.h"
+#include "board/shell/dialogs/LayerDialogs.h"
+#include "board/shell/dialogs/NetDeviceDialogs.h"
+#include "board/shell/dialogs/PatternDialogs.h"
+#include "board/shell/dialogs/PlacementOptionDialogs.h"
 #include "board/shell/dialogs/NamingDialogs.h"
 #include "board/shell/dialogs/PreferenceDialogs.h"
 #include "board/shell/dialogs/PrintPlotDialogs.h"
@@ -114,6 +119,91 @@ TEST_F(QtBoardDialogs, TheOtherNewDialogsFitTheirContent) {
             0);
   WhenDialogShows("dialog-1040-about.png", Qt::Key_Escape);  // any key closes it
   EXPECT_EQ(ShowAboutBox(), 1);
+}
+
+TEST_F(QtBoardDialogs, LayerColourDialogShowsTheDesignsLayersAndEscapeEndsIt) {
+  DesignRecord* design = NewBareDesign();
+  ASSERT_NE(design, nullptr);
+  design->layerDisplayTable.displayMode = kDisplayColour;
+  WhenDialogShows("dialog-502-layer-colors.png", Qt::Key_Escape);
+  EXPECT_FALSE(LayerColorDialog(kDesignWindowKind, &design->layerDisplayTable,
+                                &design->layerDisplayTable));
+  WhenDialogShows("dialog-501-patterns.png", Qt::Key_Escape);
+  EXPECT_FALSE(PatternSettingsDialog(kDesignWindowKind, &design->layerDisplayTable,
+                                     &design->layerDisplayTable));
+  WhenDialogShows("dialog-499-layer-attributes.png", Qt::Key_Escape);
+  EXPECT_FALSE(LayerAttributesDialog(kDesignWindowKind));
+}
+
+TEST_F(QtBoardDialogs, ElementParametersShowTheirPreviewAndEscapeChangesNothing) {
+  Handle object = NewHandleClear(sizeof(DesignObject));
+  Handle elements = NewHandle(sizeof(DesignElement));
+  HandleAs<DesignObject>(object)->elements = elements;
+  HandleAs<DesignObject>(object)->elementCount = 1;
+  *HandleAs<DesignElement>(elements) = Element(42, Pt(500, 500), 120, 60, 120, 20, 1, 2);
+  const DesignElement before = *HandleAs<DesignElement>(elements);
+  WhenDialogShows("dialog-508-element-parameters.png", Qt::Key_Escape);
+  EXPECT_FALSE(EditElementParameters(0, object, 1));
+  EXPECT_EQ(std::memcmp(&before, HandleAs<DesignElement>(elements), sizeof before), 0);
+  WhenDialogShows("dialog-514-hidden-attributes.png", Qt::Key_Escape);
+  uint8_t flags[2] = {0x80, 0};
+  EXPECT_FALSE(HiddenAttributesDialog(flags));
+  DisposeHandle(elements);
+  DisposeHandle(object);
+}
+
+TEST_F(QtBoardDialogs, TheLayerNetPatternAndOptionDialogsFitTheirContent) {
+  DesignRecord* design = NewBareDesign();
+  ASSERT_NE(design, nullptr);
+  MoveLayerChoices choices{};
+  uint8_t repaint = 0;
+  WhenDialogShows("dialog-604-move-to-layer.png", Qt::Key_Escape);
+  EXPECT_EQ(MoveElementsToLayerDialog(2, &choices, &repaint), -1);
+  int16_t map[32];
+  for (int16_t n = 0; n < 32; ++n) map[n] = int16_t(n + 1);
+  WhenDialogShows("dialog-210-layer-remap.png", Qt::Key_Return);
+  EXPECT_EQ(LayerRemapDialog(map), 1);
+  Str255 name = {3, 'G', 'N', 'D'};
+  uint8_t visible = 0;
+  WhenDialogShows("dialog-132-net-name.png", Qt::Key_Escape);
+  EXPECT_EQ(EditNetNameDialog(1, 0, name, &visible), 2);
+  DeviceAttributeRecord device{};
+  WhenDialogShows("dialog-133-device-attributes.png", Qt::Key_Escape);
+  EXPECT_FALSE(EditDeviceAttributesDialog(&device));
+  MiscAttributeRecord misc{};
+  WhenDialogShows("dialog-134-misc-attributes.png", Qt::Key_Escape);
+  EXPECT_FALSE(EditMiscAttributesDialog(&misc));
+  uint8_t a = 0, b = 0, c = 0;
+  WhenDialogShows("dialog-170-soldermask-options.png", Qt::Key_Escape);
+  EXPECT_FALSE(SolderMaskOptionsDialog(&a, &b, &c));
+  CustomChipCarrierPattern chip = gDesignDefaults->chipCarrier;
+  WhenDialogShows("dialog-200-custom-patterns.png", Qt::Key_Escape);
+  EXPECT_FALSE(CustomChipPatternDialog(&chip));
+  GridArrayPattern array = gDesignDefaults->gridArray;
+  WhenDialogShows("dialog-201-custom-bga.png", Qt::Key_Escape);
+  EXPECT_FALSE(CustomBgaPatternDialog(&array));
+  WhenDialogShows("dialog-202-custom-pga.png", Qt::Key_Escape);
+  EXPECT_FALSE(CustomPgaPatternDialog(&array));
+  Rect area{};
+  WhenDialogShows("dialog-605-place-parts.png", Qt::Key_Escape);
+  EXPECT_EQ(PlacePartsOptionDialog(&area), 0);
+  Rect tile{0, 0, 1000, 1000};
+  uint8_t x = 0, y = 0, z = 0;
+  WhenDialogShows("dialog-614-resequence.png", Qt::Key_Escape);
+  AskResequenceDirection(Rect{0, 0, 3000, 4000}, &tile, &x, &y, &z);
+  WhenDialogShows("dialog-603-text-visibility.png", Qt::Key_Escape);
+  EXPECT_EQ(TextVisibilityDialog(0, kDesignWindowKind), 0);
+  int16_t mode = 1;
+  WhenDialogShows("dialog-611-input-options.png", Qt::Key_Escape);
+  EXPECT_FALSE(RouteImportOptionsDialog(&mode));
+  NetListImportOptions options{0, 1, {}, 2, 10};
+  WhenDialogShows("dialog-606-net-list-import.png", Qt::Key_Escape);
+  EXPECT_FALSE(NetListImportOptionsDialog(&options));
+  WhenDialogShows("dialog-608-append-net.png", Qt::Key_Escape);
+  EXPECT_FALSE(AskNetListMergeMode(&mode));
+  uint8_t checks[4] = {0x40, 0, 0, 0};
+  WhenDialogShows("dialog-518-maintenance.png", Qt::Key_Escape);
+  EXPECT_FALSE(MaintenanceUtilitiesDialog(checks));
 }
 
 }  // namespace
