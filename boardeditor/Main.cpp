@@ -10,6 +10,7 @@
 
 #include <QSocketNotifier>
 #include <csignal>
+#include <cstring>
 #include <memory>
 
 #include "board/shell/app/AppStartup.h"
@@ -47,6 +48,9 @@
 #include "board/routing/netlist/PartsListImport.h"
 #include "board/routing/placement/AutoPlace.h"
 #include "board/database/connectivity/RatLines.h"
+#include "board/routing/netlist/NetListImport.h"
+#include "board/shell/dialogs/NetDeviceDialogs.h"
+#include "board/shell/dialogs/PlacementOptionDialogs.h"
 #endif
 #if defined(QUORL_HAVE_BOARD_EDITING) && defined(QUORL_HAVE_BOARD_FOOTPRINTS)
 #include "board/editing/transform/Rotation.h"
@@ -110,6 +114,24 @@ void InstallEditing() {
   };
   gEcoReconnectHook = [](int32_t net, int16_t layer) {
     if (gCurrentDesign) ReconnectRatLines(gCurrentDesign->netStore, net, layer);
+  };
+  // The imports' and the resequencing's questions.
+  gAskNetListMergeModeHook = AskNetListMergeMode;
+  gNetListImportOptionsHook = [](NetListImportOptions* o) {
+    NetListImportChoices c{o->autoConnectPlanes, o->placeNetsOnOneLayer, {}, o->netListLayer,
+                           o->defaultTraceWidth};
+    std::memcpy(c.routingLayers, o->allowedLayers, sizeof c.routingLayers);
+    if (!NetListImportOptionsDialog(&c)) return false;
+    o->autoConnectPlanes = c.autoConnect;
+    o->placeNetsOnOneLayer = c.oneLayer;
+    std::memcpy(o->allowedLayers, c.routingLayers, sizeof o->allowedLayers);
+    o->netListLayer = c.layer;
+    o->defaultTraceWidth = c.width;
+    return true;
+  };
+  gAskResequenceDirectionHook = [](const Rect& board, Rect* tile, uint8_t* horizontalFirst,
+                                   uint8_t* leftToRight, uint8_t* topToBottom) {
+    AskResequenceDirection(board, tile, leftToRight, topToBottom, horizontalFirst);
   };
 #endif
 #if defined(QUORL_HAVE_BOARD_EDITING) && defined(QUORL_HAVE_BOARD_FOOTPRINTS)

@@ -42,7 +42,7 @@ constexpr int32_t kDesignNeedsValidationBit = 5;
 constexpr int16_t kNetNameLimit = 17;
 
 bool NoNetNameDialog(bool, unsigned char*, uint8_t*) { return false; }
-bool NoDeviceAttributesDialog(DeviceAttributes*) { return false; }
+bool NoDeviceAttributesDialog(DeviceAttributeEdit*) { return false; }
 bool NoLabelTextDialog(TextRecord*, StringPool, int16_t, bool) { return false; }
 void NoPlacePickedDevice(DesignRecord*, Point) {}
 void NoCancelPickUp(DesignRecord*) {}
@@ -225,7 +225,7 @@ void EditDeviceAttributes(DesignRecord* design, Handle device) {
   DesignObject* o = ObjectOf(device);
   if (!o) return;
   const int16_t number = o->number;
-  DeviceAttributes a{};
+  DeviceAttributeEdit a{};
   GetNameEntryPString(o->refDes, design->labelPool, a.reference);
   GetNameEntryPString(o->footprint, design->labelPool, a.footprint);
   a.classId = o->classId;

@@ -42,7 +42,7 @@ void EditDeviceAttributes(DesignRecord* design, Handle device);
 using NetNameDialogHook = bool (*)(bool cancelAllowed, unsigned char* name, uint8_t* show);
 extern NetNameDialogHook gEditNetNameDialogHook;
 // The Device Attributes dialog (133) on the record below; false on Cancel.
-struct DeviceAttributes {
+struct DeviceAttributeEdit {
   int16_t carried;
   Str255 reference;
   Str255 footprint;
@@ -59,7 +59,7 @@ struct DeviceAttributes {
   int16_t valueLayer;
   int16_t attributesLayer;
 };
-using DeviceAttributesDialogHook = bool (*)(DeviceAttributes* attributes);
+using DeviceAttributesDialogHook = bool (*)(DeviceAttributeEdit* attributes);
 extern DeviceAttributesDialogHook gEditDeviceAttributesDialogHook;
 // The label text dialog (525): the text's string edited, at most maximum
 // letters; true when confirmed.

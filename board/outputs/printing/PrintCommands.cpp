@@ -4,7 +4,9 @@
 
 #include "board/outputs/printing/ArtworkPrinting.h"
 #include "board/outputs/printing/ListPrinting.h"
+#include "board/editing/commands/DialogCommands.h"
 #include "board/editing/dialogs/ToolingDialogs.h"
+#include "board/outputs/tooling/ObjectMerge.h"
 #include "board/outputs/tooling/DrillTable.h"
 #include "board/outputs/tooling/Masks.h"
 #include "board/outputs/tooling/Templates.h"
@@ -12,6 +14,7 @@
 #include "board/shell/designs/DesignBounds.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/app/MenuAdjust.h"
+#include "board/shell/dialogs/NetDeviceDialogs.h"
 #include "board/shell/dialogs/PrintPlotDialogs.h"
 #include "board/shell/menus/FileMenu.h"
 #include "platform/ui/Events.h"
@@ -92,6 +95,16 @@ void InstallPrintCommands() {
   gMakeSolderMaskHook = MakeSolderMask;
   gMakePlaneMaskHook = [](int16_t kind, int16_t source, int16_t destination, int16_t clearance,
                           int16_t, int16_t) { MakePlaneMask(kind, source, destination, clearance); };
+  gSolderMaskOptionsHook = [](uint8_t options[3]) {
+    return SolderMaskOptionsDialog(&options[kMaskAllVias], &options[kMaskLineGraphics],
+                                   &options[kMaskSkipSelected]);
+  };
+  // Edit > Move Elements To Layer moves what its dialog chose.
+  gMoveElementsToLayerHook = [](int16_t kind, int16_t destination, int16_t source,
+                                const MoveLayerChoices& choices) {
+    MoveElementsToLayer(kind, destination, source, choices.footprints, choices.nets,
+                        choices.texts);
+  };
   if (GetMenuGroupHandler(kLayoutGroup) != LayoutCommands) {
     gOtherLayoutCommands = GetMenuGroupHandler(kLayoutGroup);
     SetMenuGroupHandler(kLayoutGroup, LayoutCommands);

@@ -284,7 +284,7 @@ int16_t RouteOptionsProc(DialogRef dialog, const DialogMessage* message) {
 // ---- Net List Import (606) -----------------------------------------------------------------
 
 struct NetListRecord {
-  NetListImportOptions options;
+  NetListImportChoices options;
   uint8_t ok;
 };
 
@@ -299,7 +299,7 @@ void ShowNetListLayer(DialogRef dialog, const NetListRecord* rec) {
 // The checks both buttons make; false (with the message, the field
 // selected) when one fails.
 bool NetListValuesGood(DialogRef dialog, NetListRecord* rec) {
-  NetListImportOptions& o = rec->options;
+  NetListImportChoices& o = rec->options;
   if (o.oneLayer) {
     const int32_t layer = GetDialogItemNumber(dialog, kNetListLayer);
     if (layer < 1 || layer > kDataLayerCount) {
@@ -321,7 +321,7 @@ bool NetListValuesGood(DialogRef dialog, NetListRecord* rec) {
 
 int16_t NetListProc(DialogRef dialog, const DialogMessage* message) {
   auto* rec = static_cast<NetListRecord*>(GetDialogUserData(dialog));
-  NetListImportOptions& o = rec->options;
+  NetListImportChoices& o = rec->options;
   switch (message->kind) {
     case kDialogInit:
       rec->ok = 0;
@@ -504,7 +504,7 @@ bool RouteImportOptionsDialog(int16_t* mode) {
   return true;
 }
 
-bool NetListImportOptionsDialog(NetListImportOptions* options) {
+bool NetListImportOptionsDialog(NetListImportChoices* options) {
   if (!options || !gCurrentDesign) return false;
   NetListRecord rec{*options, 0};
   RunModalDialog(kNetListImportDialogId, kBoardDialogFlags, NetListProc, &rec);

@@ -112,7 +112,7 @@ int16_t TextVisibilityDialog(int16_t unused, int16_t windowKind);
 bool RouteImportOptionsDialog(int16_t* mode);
 
 // What the net-list import asks.
-struct NetListImportOptions {
+struct NetListImportChoices {
   uint8_t autoConnect;
   uint8_t oneLayer;
   uint8_t routingLayers[4];  // the design's routing layers (layer n is bit n - 1)
@@ -122,7 +122,7 @@ struct NetListImportOptions {
 // Dialog 606 "Net List Import": refuses a layer outside 1..32 (when placing
 // on one layer) and a width outside 1..1000. The options change only on
 // "Continue". False without a dialog when no design is open.
-bool NetListImportOptionsDialog(NetListImportOptions* options);
+bool NetListImportOptionsDialog(NetListImportChoices* options);
 
 // Dialog 608 "Append NET Options...": a merge mode 1..6 (5 and 6 are not
 // offered). *mode changes only on OK.

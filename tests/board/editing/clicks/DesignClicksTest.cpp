@@ -33,7 +33,7 @@ using selection_test::Pt;
 std::string gNameAsked;
 Str255 gNameAnswer;
 uint8_t gShowAnswer = 0;
-DeviceAttributes gAttributesAsked;
+DeviceAttributeEdit gAttributesAsked;
 bool gAttributesOk = false;
 std::string gValueAnswer;
 
@@ -52,7 +52,7 @@ class DesignClicksTest : public selection_test::SelectionWindowTest {
       *show = gShowAnswer;
       return true;
     };
-    gEditDeviceAttributesDialogHook = [](DeviceAttributes* a) {
+    gEditDeviceAttributesDialogHook = [](DeviceAttributeEdit* a) {
       gAttributesAsked = *a;
       StringToPStr(gValueAnswer, a->value);
       return gAttributesOk;
@@ -60,7 +60,7 @@ class DesignClicksTest : public selection_test::SelectionWindowTest {
   }
   void TearDown() override {
     gEditNetNameDialogHook = [](bool, unsigned char*, uint8_t*) { return false; };
-    gEditDeviceAttributesDialogHook = [](DeviceAttributes*) { return false; };
+    gEditDeviceAttributesDialogHook = [](DeviceAttributeEdit*) { return false; };
     SelectionWindowTest::TearDown();
   }
   void DoubleClick(Point board, uint8_t modifiers = 0) {

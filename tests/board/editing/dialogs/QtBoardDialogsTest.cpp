@@ -196,7 +196,7 @@ TEST_F(QtBoardDialogs, TheLayerNetPatternAndOptionDialogsFitTheirContent) {
   int16_t mode = 1;
   WhenDialogShows("dialog-611-input-options.png", Qt::Key_Escape);
   EXPECT_FALSE(RouteImportOptionsDialog(&mode));
-  NetListImportOptions options{0, 1, {}, 2, 10};
+  NetListImportChoices options{0, 1, {}, 2, 10};
   WhenDialogShows("dialog-606-net-list-import.png", Qt::Key_Escape);
   EXPECT_FALSE(NetListImportOptionsDialog(&options));
   WhenDialogShows("dialog-608-append-net.png", Qt::Key_Escape);

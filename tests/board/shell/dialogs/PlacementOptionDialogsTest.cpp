@@ -196,7 +196,7 @@ TEST_F(PlacementOptionDialogs, NetListImportChecksTheLayerAndWidthOnBothButtons)
   ASSERT_NE(g, nullptr);
   std::memset(g->allowedTraceLayers, 0, 4);
   BitSet(g->allowedTraceLayers, 4);
-  NetListImportOptions options{0, 0, {}, 3, 15};
+  NetListImportChoices options{0, 0, {}, 3, 15};
   presenter_.ExpectDialog(kNetListImportDialogId)
       .ExpectValue(kNetListDistribute, 1)
       .ExpectText(kNetListLayer, " ")
