@@ -60,6 +60,7 @@ TEST_F(DesignServicesScriptTest, ResequencingRenumbersReportsAndSaves) {
   SaveRenamedBoard();
   auto [code, errors] = Run(
       "expect-window 264 1\n"
+      "dialog 614\n  hit 2\nend\n"
       "dialog 303\n"
       "  expect-text 3 \"This operation can not be undone directly. Do you wish to continue?\"\n"
       "  hit 1\n"

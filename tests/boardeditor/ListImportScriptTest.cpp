@@ -83,6 +83,8 @@ TEST_F(ListImportScriptTest, APartsListAndANetListBecomeABoardWithRatLines) {
       "file \"demo_crlf.prt\"\n"
       "choose 2255\n"
       "file \"demo.net\"\n"
+      "dialog 608\n  hit 5\n  hit 1\nend\n"
+      "dialog 606\n  hit 1\nend\n"
       "choose 2256\n"
       "command 2205\n"
       "quit\n",
