@@ -100,6 +100,8 @@ void DiscardInternalFootprint() {
 bool BeginInternalFootprint(Handle* object) {
   *object = 0;
   DiscardInternalFootprint();
+  // A footprint still waiting to be placed when the program ends is given back.
+  ReleaseAtExit(DiscardInternalFootprint);
   InternalFootprint& f = gInternalFootprint;
   DesignRecord* g = gCurrentDesign;
   f.styles = NewTextStyleList(gApplicationZone);

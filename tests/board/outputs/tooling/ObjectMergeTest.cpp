@@ -139,9 +139,10 @@ TEST_F(MergeTest, PinTiesOfTheSourceNameTheTargetAndItsNewElement) {
   auto tie = [&](int32_t i) {
     return static_cast<TieRecord*>(ElementPointer(cad_fixture::NetAt(gCurrentDesign, net)->ties, i));
   };
-  EXPECT_EQ(tie(onB)->object, uint32_t(a));
-  EXPECT_EQ(tie(onB)->element, 5u);
-  EXPECT_EQ(tie(onA)->element, 1u);
+  // The tie's fields are packed: compared by value.
+  EXPECT_EQ(uint32_t(tie(onB)->object), uint32_t(a));
+  EXPECT_EQ(uint32_t(tie(onB)->element), 5u);
+  EXPECT_EQ(uint32_t(tie(onA)->element), 1u);
 }
 
 TEST_F(MergeTest, MoveElementsToLayerMovesTheChosenDevicesAndTexts) {

@@ -17,6 +17,7 @@
 #include "board/routing/netlist/PartsListImport.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "platform/testing/Testing.h"
+#include "board/shell/designs/DesignCreation.h"
 #include "tests/board/support/FootprintFixture.h"
 
 namespace {
@@ -28,6 +29,7 @@ class ListImportTest : public FootprintTest {
  protected:
   void SetUp() override {
     FootprintTest::SetUp();
+    if (g_) DisposeDesign(g_);  // one design at a time
     g_ = Design(0, 2);
     gLibraryChannelIndex = kChannelInternal;
     // EXT1 holds CONN3, EXT2 holds SOCKET2 (and a CONN3 that EXT1 hides).
@@ -131,11 +133,13 @@ class ListImportTest : public FootprintTest {
     while (NextUsedElement(net->links, &index, &p)) {
       auto* l = static_cast<LinkRecord*>(p);
       EXPECT_TRUE(LinkWorkMarked(l));
-      EXPECT_EQ(l->start.width, width);
-      EXPECT_EQ(l->start.layer, FindLayerSlot(g_->layerAttributes, 30, 1));
-      parent.emplace(l->startTie, l->startTie);
-      parent.emplace(l->endTie, l->endTie);
-      parent[root(l->startTie)] = root(l->endTie);
+      // The link's fields are packed: read by value.
+      const uint32_t startTie = l->startTie, endTie = l->endTie;
+      EXPECT_EQ(int32_t(l->start.width), int32_t(width));
+      EXPECT_EQ(int32_t(l->start.layer), int32_t(FindLayerSlot(g_->layerAttributes, 30, 1)));
+      parent.emplace(startTie, startTie);
+      parent.emplace(endTie, endTie);
+      parent[root(startTie)] = root(endTie);
       ++lines;
     }
     EXPECT_EQ(lines, pins - 1) << name;
@@ -152,6 +156,7 @@ class ListImportTest : public FootprintTest {
 TEST_F(ListImportTest, ThePartsOfAListAreMadeFromGeneratorsAndLibraries) {
   for (const char* file : {"demo_crlf.prt", "demo_lf.prt", "demo_cr.prt"}) {
     SCOPED_TRACE(file);
+    if (g_) DisposeDesign(g_);  // one design at a time
     g_ = Design(0, 2);
     ASSERT_TRUE(ImportParts(file));
     EXPECT_EQ(CountObjects(g_), 7);
@@ -282,6 +287,7 @@ TEST_F(ListImportTest, EachMergeModeFinishesTheNetsItsOwnWay) {
   };
   for (const ModeCase& c : cases) {
     SCOPED_TRACE(c.mode);
+    if (g_) DisposeDesign(g_);  // one design at a time
     g_ = Design(0, 2);
     ASSERT_TRUE(ImportParts("demo_lf.prt"));
     ASSERT_TRUE(ImportNets("demo.net", kNetListRevise));
