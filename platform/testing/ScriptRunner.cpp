@@ -54,6 +54,30 @@ struct Modifiers {
   bool doubleClick = false;
 };
 
+// A click's or key's own modifiers are pressed for that step alone, on top of
+// what `hold` holds: afterwards Shift, Ctrl and Alt are as `hold` and
+// `release` left them, as when a person lets go of Ctrl after Ctrl+S (a later
+// menu command must not still find Ctrl held).
+class StepModifierScope {
+ public:
+  explicit StepModifierScope(Modifiers& m)
+      : shift_(IsKeyDown(kVKShift)), control_(IsKeyDown(kVKControl)), alt_(IsKeyDown(kVKMenu)) {
+    if (shift_) m.bits |= kEventShift;
+    if (control_) m.bits |= kEventControl;
+    if (alt_) m.bits |= kEventAlt;
+  }
+  ~StepModifierScope() {
+    UserKeyState(kVKShift, shift_);
+    UserKeyState(kVKControl, control_);
+    UserKeyState(kVKMenu, alt_);
+  }
+  StepModifierScope(const StepModifierScope&) = delete;
+  StepModifierScope& operator=(const StepModifierScope&) = delete;
+
+ private:
+  bool shift_, control_, alt_;
+};
+
 // Reads trailing modifier words from index from; false on an unknown word.
 bool ModifiersOf(const std::vector<ResourceToken>& args, size_t from, Modifiers& m,
                  std::string* bad) {
@@ -534,6 +558,7 @@ bool ScriptRunner::RunStep(const Step& step) {
       ParseResourceInt(a[4].text, -32767, 32767, y2);
     }
     ModifiersOf(a, v == "drag" ? 5 : 3, m, &bad);
+    StepModifierScope pressed(m);
     Rect b;
     GetWindowBounds(w, &b);
     auto global = [&](int64_t x, int64_t y) {
@@ -563,6 +588,7 @@ bool ScriptRunner::RunStep(const Step& step) {
     int16_t key = 0;
     KeyOf(a[1], key);
     ModifiersOf(a, 2, m, &bad);
+    StepModifierScope pressed(m);
     UserKeyDown(w, key, m.bits);
   } else if (v == "select") {
     WindowRef w = window(kindArg(0));

@@ -528,6 +528,27 @@ TEST(ScriptedRun, AWholeProgramFollowsItsScriptAndQuits) {
   EXPECT_EQ(r.log.back(), "quit");
 }
 
+TEST(ScriptedRun, AStepsOwnModifiersAreLetGoAfterItAndHeldKeysStayHeld) {
+  testing_platform::ScratchFolder scratch;
+  ScriptResult r = RunScript(scratch,
+                             "key 9264 \"a\" ctrl shift\n"
+                             "command 9006\n"
+                             "expect-title 0 \"Held none\"\n"
+                             "click 9264 20 30 alt\n"
+                             "command 9006\n"
+                             "expect-title 0 \"Held none\"\n"
+                             "hold ctrl\n"
+                             "click 9264 20 30 shift\n"
+                             "key 9264 \"b\"\n"
+                             "command 9006\n"
+                             "expect-title 0 \"Held ctrl\"\n"
+                             "release ctrl\n"
+                             "command 9006\n"
+                             "expect-title 0 \"Held none\"\n"
+                             "quit\n");
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+}
+
 TEST(ScriptedRun, AFailureExitsNonzeroNamingTheScriptLine) {
   testing_platform::ScratchFolder scratch;
   struct Case {

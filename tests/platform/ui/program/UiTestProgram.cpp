@@ -5,7 +5,8 @@
 // At start without documents it opens "Window 1". Commands: 9001 a new window (kind 9264) titled
 // "Window <n>"; 9002 a window for a file chosen in the open dialog; 9003 asks a value (dialog 9001)
 // and titles the front window "Value <n>"; 9004 writes "uitest-output.txt" in the current folder;
-// 9005 titles the front window "Stubborn"; 208 (Exit) is left to the kit, which quits after the
+// 9005 titles the front window "Stubborn"; 9006 titles it "Held" followed by the modifier keys
+// held ("shift", "ctrl", "alt") or "none"; 208 (Exit) is left to the kit, which quits after the
 // quit hook has closed every window. A window answers a click by its title "Clicked <pane> <h>
 // <v>", a key by "Key <code>", and refuses to close while titled "Stubborn".
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "platform/qt/QtApplication.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/Windows.h"
@@ -102,6 +104,14 @@ uint8_t DoCommand(WindowRef front, MenuCommandRecord* record) {
     case 9005:
       if (front) SetWTitle(front, "Stubborn");
       return 1;
+    case 9006: {
+      std::string held;
+      if (IsKeyDown(kVKShift)) held += " shift";
+      if (IsKeyDown(kVKControl)) held += " ctrl";
+      if (IsKeyDown(kVKMenu)) held += " alt";
+      if (front) SetWTitle(front, "Held" + (held.empty() ? std::string(" none") : held));
+      return 1;
+    }
     case 208:
       Log("exit command");
       return 0;
