@@ -21,24 +21,19 @@ class DesignServicesScriptTest : public board_script::BoardScriptTest {
   // The fixture board again, its parts called U7, U3 and U12 (U1 at the top
   // left, U2 to its right, U3 below U1).
   void SaveRenamedBoard() {
-    Str255 name;
-    CToPStr("board", name);
-    DesignRecord* g = NewDesignRecord(name, nullptr, nullptr, nullptr);
-    ASSERT_NE(g, nullptr);
-    selection_fixture::Build(g);
-    g->rulersShown = 0;
-    g->windowFrame = Rect{10, 10, 600, 800};
-    const char* names[] = {"U7", "U3", "U12"};
-    for (TextRecord* t = g->textListHead; t; t = t->next)
-      if (t->stored.pinNode == kTextRefDes && t->stored.objectIndex >= 1 && t->stored.objectIndex <= 3) {
-        CToPStr(names[t->stored.objectIndex - 1], name);
-        InternTextString(name, t, g->labelPool);
-        InternNameEntry(name, &HandleAs<DesignObject>(Object(g, t->stored.objectIndex))->refDes,
-                        g->labelPool);
-      }
-    FSSpec spec = Spec("board.QBD");
-    ASSERT_TRUE(SaveDesignFile(g, &spec));
-    DisposeDesign(g);
+    SaveBoard("board.QBD", [](DesignRecord* g) {
+      selection_fixture::Build(g);
+      const char* names[] = {"U7", "U3", "U12"};
+      Str255 name;
+      for (TextRecord* t = g->textListHead; t; t = t->next)
+        if (t->stored.pinNode == kTextRefDes && t->stored.objectIndex >= 1 &&
+            t->stored.objectIndex <= 3) {
+          CToPStr(names[t->stored.objectIndex - 1], name);
+          InternTextString(name, t, g->labelPool);
+          InternNameEntry(name, &HandleAs<DesignObject>(Object(g, t->stored.objectIndex))->refDes,
+                          g->labelPool);
+        }
+    });
   }
   static std::string Reference(DesignRecord* g, int16_t number) {
     Str255 s;

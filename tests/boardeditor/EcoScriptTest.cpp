@@ -30,18 +30,11 @@ class EcoScriptTest : public board_script::BoardScriptTest {
   // its own state as a file says it.
   void SetUp() override {
     BoardScriptTest::SetUp();
-    Str255 name;
-    CToPStr("board", name);
-    DesignRecord* g = NewDesignRecord(name, nullptr, nullptr, nullptr);
-    ASSERT_NE(g, nullptr);
-    eco_boards::Build(g);
-    gCurrentDesign = g;
-    own_ = eco_boards::FileOf(g);
-    g->rulersShown = 0;
-    g->windowFrame = Rect{10, 10, 600, 800};
-    FSSpec spec = Spec("board.QBD");
-    ASSERT_TRUE(SaveDesignFile(g, &spec));
-    DisposeDesign(g);
+    SaveBoard("board.QBD", [this](DesignRecord* g) {
+      eco_boards::Build(g);
+      gCurrentDesign = g;
+      own_ = eco_boards::FileOf(g);
+    });
   }
 
   std::pair<int, std::string> Run(const std::string& script) {

@@ -38,6 +38,7 @@
 #include "tests/board/support/ConnectivityCheck.h"
 #include "tests/board/support/CreationHooks.h"
 #include "tests/board/support/SelectionFixture.h"
+#include "tests/board/support/BoardScriptFixture.h"
 #include "tests/board/support/ScriptedRun.h"
 
 namespace {
@@ -58,17 +59,10 @@ std::string String(const NameEntry& entry, StringPool pool) {
   return PStrToString(s);
 }
 
-class FootprintScriptTest : public ::testing::Test {
+class FootprintScriptTest : public board_script::BoardEditorRunTest {
  protected:
   void SetUp() override {
-    previousProgram_ = ResourceProgram();
-    SetResourceProgram("boardeditor");
-    savedDefaults_ = gDesignDefaults;
-    gDesignDefaults = &defaults_;
-    FillFactoryDefaults();
-    ResetShellHooks();
-    InstallCreationHooks();
-    InitTextRecordPool();
+    BoardEditorRunTest::SetUp();
     if (!gLibraryChannel) InitLibraryChannels();
     gLibraryChannelIndex = kChannelInternal;
     InitGeneratorSettings();
@@ -90,18 +84,9 @@ class FootprintScriptTest : public ::testing::Test {
   void TearDown() override {
     FreePlacementBuffer();
     DiscardInternalFootprint();
-    while (gCurrentDesign) DisposeDesign(gCurrentDesign);
-    ResetShellHooks();
-    if (defaults_.namePool) DisposeStringPool(defaults_.namePool);
-    gDesignDefaults = savedDefaults_;
-    SetResourceProgram(previousProgram_);
+    BoardEditorRunTest::TearDown();
   }
 
-  FSSpec Spec(const std::string& file) {
-    FSSpec spec;
-    FSMakeFSSpecFromPath(scratch_.File(file), &spec);
-    return spec;
-  }
   // Builds the tool kind's footprint into channel INT.
   void Generate(int16_t kind) {
     gCurrentDesign = design_;
@@ -184,13 +169,7 @@ class FootprintScriptTest : public ::testing::Test {
     return names;
   }
 
-  ScratchFolder scratch_;
   DesignRecord* design_ = nullptr;
-
- private:
-  std::string previousProgram_;
-  DefaultsRecord* savedDefaults_ = nullptr;
-  DefaultsRecord defaults_{};
 };
 
 TEST_F(FootprintScriptTest, AGeneratorToolAndALibraryFootprintPlaceNumberedDevices) {

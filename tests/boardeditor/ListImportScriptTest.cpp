@@ -18,43 +18,24 @@
 #include "platform/core/Strings.h"
 #include "platform/testing/Testing.h"
 #include "tests/board/support/CreationHooks.h"
+#include "tests/board/support/BoardScriptFixture.h"
 #include "tests/board/support/ScriptedRun.h"
 
 namespace {
 
 using testing_platform::ScratchFolder;
 
-class ListImportScriptTest : public ::testing::Test {
+class ListImportScriptTest : public board_script::BoardEditorRunTest {
  protected:
   void SetUp() override {
-    previousProgram_ = ResourceProgram();
-    SetResourceProgram("boardeditor");
-    savedDefaults_ = gDesignDefaults;
-    gDesignDefaults = &defaults_;
-    FillFactoryDefaults();
-    ResetShellHooks();
-    InstallCreationHooks();
-    InitTextRecordPool();
+    BoardEditorRunTest::SetUp();
   }
   void TearDown() override {
-    while (gCurrentDesign) DisposeDesign(gCurrentDesign);
-    ResetShellHooks();
-    if (defaults_.namePool) DisposeStringPool(defaults_.namePool);
-    gDesignDefaults = savedDefaults_;
-    SetResourceProgram(previousProgram_);
+    BoardEditorRunTest::TearDown();
   }
 
   void SaveEmptyBoard() {
-    Str255 name;
-    CToPStr("board", name);
-    DesignRecord* g = NewDesignRecord(name, nullptr, nullptr, nullptr);
-    ASSERT_NE(g, nullptr);
-    g->rulersShown = 0;
-    g->windowFrame = Rect{10, 10, 600, 800};
-    FSSpec spec;
-    FSMakeFSSpecFromPath(scratch_.File("board.QBD"), &spec);
-    ASSERT_TRUE(SaveDesignFile(g, &spec));
-    DisposeDesign(g);
+    SaveBoard("board.QBD", [](DesignRecord*) {});
   }
   void CopyFixture(const std::string& name) {
     testing_platform::WriteWholeFile(
@@ -62,10 +43,6 @@ class ListImportScriptTest : public ::testing::Test {
         testing_platform::ReadWholeFile(testing_platform::FixturePath("lists/" + name)));
   }
 
-  ScratchFolder scratch_;
-  DefaultsRecord defaults_{};
-  DefaultsRecord* savedDefaults_ = nullptr;
-  std::string previousProgram_;
 };
 
 std::string NameOf(DesignRecord* g, const NameEntry& entry) {

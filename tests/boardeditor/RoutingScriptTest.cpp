@@ -19,6 +19,7 @@
 #include "tests/board/support/ConnectivityCheck.h"
 #include "tests/board/support/CreationHooks.h"
 #include "tests/board/support/RoutingBoards.h"
+#include "tests/board/support/BoardScriptFixture.h"
 #include "tests/board/support/ScriptedRun.h"
 
 namespace {
@@ -34,50 +35,26 @@ struct Record {
   int16_t tool;
 };
 
-class RoutingScriptTest : public ::testing::Test {
+class RoutingScriptTest : public board_script::BoardEditorRunTest {
  protected:
   void SetUp() override {
-    previousProgram_ = ResourceProgram();
-    SetResourceProgram("boardeditor");
-    savedDefaults_ = gDesignDefaults;
-    gDesignDefaults = &defaults_;
-    FillFactoryDefaults();
-    ResetShellHooks();
-    InstallCreationHooks();
-    InitTextRecordPool();
+    BoardEditorRunTest::SetUp();
   }
   void TearDown() override {
-    while (gCurrentDesign) DisposeDesign(gCurrentDesign);
-    ResetShellHooks();
-    if (defaults_.namePool) DisposeStringPool(defaults_.namePool);
-    gDesignDefaults = savedDefaults_;
-    SetResourceProgram(previousProgram_);
+    BoardEditorRunTest::TearDown();
   }
 
   // The board the editor opens: columns of nets, and (clash) two devices
   // whose pads lie 5 apart.
   void Save(int nets, bool clash = false) {
-    Str255 name;
-    CToPStr("board", name);
-    DesignRecord* g = NewDesignRecord(name, nullptr, nullptr, nullptr);
-    ASSERT_NE(g, nullptr);
-    routing_boards::BuildColumns(g, nets);
-    if (clash) {
-      gCurrentDesign = g;
-      selection_fixture::AddDevice(g, 90, "C1", Point{3000, 1000});
-      selection_fixture::AddDevice(g, 91, "C2", Point{3000, 1165});
-    }
-    g->rulersShown = 0;
-    g->windowFrame = Rect{10, 10, 600, 800};
-    FSSpec spec = Spec("board.QBD");
-    ASSERT_TRUE(SaveDesignFile(g, &spec));
-    DisposeDesign(g);
-  }
-
-  FSSpec Spec(const std::string& file) {
-    FSSpec spec;
-    FSMakeFSSpecFromPath(scratch_.File(file), &spec);
-    return spec;
+    SaveBoard("board.QBD", [&](DesignRecord* g) {
+      routing_boards::BuildColumns(g, nets);
+      if (clash) {
+        gCurrentDesign = g;
+        selection_fixture::AddDevice(g, 90, "C1", Point{3000, 1000});
+        selection_fixture::AddDevice(g, 91, "C2", Point{3000, 1165});
+      }
+    });
   }
 
   std::pair<int, std::string> Run(const std::string& script) {
@@ -125,12 +102,6 @@ class RoutingScriptTest : public ::testing::Test {
       "end\n"
       "command 3731\n";
 
-  ScratchFolder scratch_;
-
- private:
-  std::string previousProgram_;
-  DefaultsRecord* savedDefaults_ = nullptr;
-  DefaultsRecord defaults_{};
 };
 
 TEST_F(RoutingScriptTest, OneNetIsRoutedFromTheIdlePassAndChecksClean) {

@@ -12,6 +12,7 @@
 
 #include <QStringList>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,7 +29,11 @@
 
 namespace board_script {
 
-class BoardScriptTest : public ::testing::Test {
+// The board code's program-wide state for a test that builds designs in code
+// for a run of the editor and reads back what the run saved: the board
+// editor's resources, factory defaults of its own, the shell and creation
+// hooks; TearDown disposes every design left and gives the rest back.
+class BoardEditorRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
     previousProgram_ = ResourceProgram();
@@ -39,17 +44,6 @@ class BoardScriptTest : public ::testing::Test {
     ResetShellHooks();
     InstallCreationHooks();
     InitTextRecordPool();
-    // The fixture design, as the editor will open it.
-    Str255 name;
-    CToPStr("board", name);
-    DesignRecord* g = NewDesignRecord(name, nullptr, nullptr, nullptr);
-    ASSERT_NE(g, nullptr);
-    selection_fixture::Build(g);
-    g->rulersShown = 0;
-    g->windowFrame = Rect{10, 10, 600, 800};
-    FSSpec spec = Spec("board.QBD");
-    ASSERT_TRUE(SaveDesignFile(g, &spec));
-    DisposeDesign(g);
   }
   void TearDown() override {
     while (gCurrentDesign) DisposeDesign(gCurrentDesign);
@@ -65,6 +59,37 @@ class BoardScriptTest : public ::testing::Test {
     return spec;
   }
 
+  // A design built by fill and saved under file in the scratch folder for a
+  // run to open, without rulers and in a fixed frame.
+  void SaveBoard(const std::string& file, const std::function<void(DesignRecord*)>& fill,
+                 Rect frame = Rect{10, 10, 600, 800}, const char* title = "board") {
+    Str255 name;
+    CToPStr(title, name);
+    DesignRecord* g = NewDesignRecord(name, nullptr, nullptr, nullptr);
+    ASSERT_NE(g, nullptr);
+    fill(g);
+    g->rulersShown = 0;
+    g->windowFrame = frame;
+    FSSpec spec = Spec(file);
+    EXPECT_TRUE(SaveDesignFile(g, &spec));
+    DisposeDesign(g);
+  }
+
+  testing_platform::ScratchFolder scratch_;
+
+ private:
+  std::string previousProgram_;
+  DefaultsRecord* savedDefaults_ = nullptr;
+  DefaultsRecord defaults_{};
+};
+
+class BoardScriptTest : public BoardEditorRunTest {
+ protected:
+  void SetUp() override {
+    BoardEditorRunTest::SetUp();
+    // The fixture design, as the editor will open it.
+    SaveBoard("board.QBD", selection_fixture::Build);
+  }
   // Runs the editor on the files with the script; its exit code and errors.
   std::pair<int, std::string> Run(const std::string& script, const std::vector<std::string>& files) {
     QStringList arguments;
@@ -74,17 +99,13 @@ class BoardScriptTest : public ::testing::Test {
 
   // An empty design saved under the name (beside board.QBD).
   void SaveEmptyDesign(const std::string& file) {
-    Str255 name;
-    CToPStr("empty", name);
-    DesignRecord* g = NewDesignRecord(name, nullptr, nullptr, nullptr);
-    ASSERT_NE(g, nullptr);
-    std::memset(g->visibleLayers, 0xFF, 4);
-    g->placeGridStep = 50;
-    g->rulersShown = 0;
-    g->windowFrame = Rect{20, 20, 600, 800};
-    FSSpec spec = Spec(file);
-    ASSERT_TRUE(SaveDesignFile(g, &spec));
-    DisposeDesign(g);
+    SaveBoard(
+        file,
+        [](DesignRecord* g) {
+          std::memset(g->visibleLayers, 0xFF, 4);
+          g->placeGridStep = 50;
+        },
+        Rect{20, 20, 600, 800}, "empty");
   }
 
   // A saved design, read back (current while the test looks at it).
@@ -96,12 +117,6 @@ class BoardScriptTest : public ::testing::Test {
       if (HandleAs<DesignObject>(h)->number == number) return h;
     return 0;
   }
-  testing_platform::ScratchFolder scratch_;
-
- private:
-  std::string previousProgram_;
-  DefaultsRecord* savedDefaults_ = nullptr;
-  DefaultsRecord defaults_{};
 };
 
 }  // namespace board_script
