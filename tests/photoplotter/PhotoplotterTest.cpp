@@ -7,9 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDateTime>
 #include <QProcess>
-#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,6 +22,7 @@
 #include "platform/core/Strings.h"
 #include "platform/testing/Testing.h"
 #include "tests/board/support/ReportFixture.h"
+#include "tests/board/support/ScriptedRun.h"
 
 #ifndef QUORL_PHOTOPLOTTER
 #define QUORL_PHOTOPLOTTER "photoplotter"
@@ -34,12 +33,6 @@ namespace {
 using testing_platform::ReadWholeFile;
 using testing_platform::ScratchFolder;
 using testing_platform::WriteWholeFile;
-
-std::string UniqueTag() {
-  static std::atomic<int> counter{0};
-  return "pp" + std::to_string(::getpid()) + "x" + std::to_string(counter++) + "x" +
-         std::to_string(QDateTime::currentMSecsSinceEpoch() % 100000000);
-}
 
 struct RunResult {
   int exitCode = -1;
@@ -57,7 +50,7 @@ RunResult RunScript(const ScratchFolder& scratch, const std::string& script,
   ::mkdir(scratch.File("run").c_str(), 0700);
   env.insert("XDG_RUNTIME_DIR", QString::fromStdString(scratch.File("run")));
   env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("QUORL_INSTANCE_TAG", QString::fromStdString(UniqueTag()));
+  env.insert("QUORL_INSTANCE_TAG", QString::fromStdString(scripted_run::UniqueRunTag("pp")));
   env.insert("QUORL_SCRIPT", QString::fromStdString(scratch.File("run.script")));
   QProcess p;
   p.setProcessEnvironment(env);
@@ -80,41 +73,31 @@ RunResult RunScript(const ScratchFolder& scratch, const std::string& script,
 // 5, 3 the bottom pads of layer 21. Saved as a design file, or as an ASCII
 // database; or (asReports) as the reports' tests have it.
 void SaveBoard(const std::string& path, bool ascii, bool asReports = false) {
-  auto defaults = std::make_unique<DefaultsRecord>();
-  DefaultsRecord* kept = gDesignDefaults;
-  gDesignDefaults = defaults.get();
-  FillFactoryDefaults();
-  InstallDesignFileHooks();
-  InitTextRecordPool();
-  Str255 name;
   const char* file = asReports ? "reports.QBD" : "board.QBD";
-  CToPStr(file, name);
-  DesignRecord* g = NewDesignRecord(name, nullptr, nullptr, nullptr);
-  ASSERT_NE(g, nullptr);
-  report_fixture::BuildBoard(g, file, true);
-  // The reports read only the first size of the oblong pads; a film needs
-  // both.
-  for (Handle h = asReports ? 0 : g->objectListHead; h; h = HandleAs<DesignObject>(h)->next) {
-    DesignObject* o = HandleAs<DesignObject>(h);
-    DesignElement* e = HandleAs<DesignElement>(o->elements);
-    for (int32_t i = 0; i < o->elementCount; ++i)
-      if (e[i].kind >= 2 && e[i].kind <= 6 && e[i].param[2] == 0) e[i].param[2] = e[i].param[0];
-  }
-  if (!asReports) std::memset(g->fabTools, 0, sizeof g->fabTools);
-  const std::vector<std::vector<int>> tools = {{2, 3}, {5}, {21}};
-  for (size_t t = 0; t < tools.size() && !asReports; ++t) {
-    BitSet(g->fabTools[t].bits, 0);
-    for (int layer : tools[t]) BitSet(g->fabTools[t].bits, layer);
-  }
-  FSSpec spec;
-  FSMakeFSSpecFromPath(path, &spec);
-  if (ascii)
+  auto fill = [&](DesignRecord* g) {
+    report_fixture::BuildBoard(g, file, true);
+    if (asReports) return;
+    // The reports read only the first size of the oblong pads; a film needs
+    // both.
+    for (Handle h = g->objectListHead; h; h = HandleAs<DesignObject>(h)->next) {
+      DesignObject* o = HandleAs<DesignObject>(h);
+      DesignElement* e = HandleAs<DesignElement>(o->elements);
+      for (int32_t i = 0; i < o->elementCount; ++i)
+        if (e[i].kind >= 2 && e[i].kind <= 6 && e[i].param[2] == 0) e[i].param[2] = e[i].param[0];
+    }
+    std::memset(g->fabTools, 0, sizeof g->fabTools);
+    const std::vector<std::vector<int>> tools = {{2, 3}, {5}, {21}};
+    for (size_t t = 0; t < tools.size(); ++t) {
+      BitSet(g->fabTools[t].bits, 0);
+      for (int layer : tools[t]) BitSet(g->fabTools[t].bits, layer);
+    }
+  };
+  if (!ascii) return scripted_run::SaveBuiltDesign(path, file, fill);
+  scripted_run::WithBuiltDesign(file, fill, [&](DesignRecord* g) {
+    FSSpec spec;
+    FSMakeFSSpecFromPath(path, &spec);
     EXPECT_EQ(ExportBoardAscii(g, &spec, 0), noErr);
-  else
-    EXPECT_TRUE(SaveDesignFile(g, &spec));
-  DisposeDesign(g);
-  if (defaults->namePool) DisposeStringPool(defaults->namePool);
-  gDesignDefaults = kept;
+  });
 }
 
 // gerbv's complaints about a Gerber file ("" when it reads it cleanly).

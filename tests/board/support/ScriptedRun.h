@@ -66,10 +66,10 @@ inline std::pair<int, std::string> RunBoardEditorScript(
           p.readAllStandardError().toStdString()};
 }
 
-// A design built in code (fill) saved as a design file at the path, with the
-// factory defaults, for a run to open.
-inline void SaveBuiltDesign(const std::string& path, const char* name,
-                            const std::function<void(DesignRecord*)>& fill) {
+// A design built in code (fill) with the factory defaults, handed to use and
+// disposed afterwards; the program-wide defaults are given back.
+inline void WithBuiltDesign(const char* name, const std::function<void(DesignRecord*)>& fill,
+                            const std::function<void(DesignRecord*)>& use) {
   auto defaults = std::make_unique<DefaultsRecord>();
   DefaultsRecord* kept = gDesignDefaults;
   gDesignDefaults = defaults.get();
@@ -78,15 +78,26 @@ inline void SaveBuiltDesign(const std::string& path, const char* name,
   InitTextRecordPool();
   Str255 title;
   CToPStr(name, title);
-  DesignRecord* g = NewDesignRecord(title, nullptr, nullptr, nullptr);
-  ASSERT_NE(g, nullptr);
-  fill(g);
-  FSSpec spec;
-  FSMakeFSSpecFromPath(path, &spec);
-  EXPECT_TRUE(SaveDesignFile(g, &spec));
-  DisposeDesign(g);
+  if (DesignRecord* g = NewDesignRecord(title, nullptr, nullptr, nullptr)) {
+    fill(g);
+    use(g);
+    DisposeDesign(g);
+  } else {
+    ADD_FAILURE() << "no design record could be made";
+  }
   if (defaults->namePool) DisposeStringPool(defaults->namePool);
   gDesignDefaults = kept;
+}
+
+// A design built in code (fill) saved as a design file at the path, with the
+// factory defaults, for a run to open.
+inline void SaveBuiltDesign(const std::string& path, const char* name,
+                            const std::function<void(DesignRecord*)>& fill) {
+  WithBuiltDesign(name, fill, [&](DesignRecord* g) {
+    FSSpec spec;
+    FSMakeFSSpecFromPath(path, &spec);
+    EXPECT_TRUE(SaveDesignFile(g, &spec));
+  });
 }
 
 // The design file of the scratch folder, read back (current while the test
