@@ -493,8 +493,11 @@ void RevertDesign(DesignRecord* design) {
       else
         DisposeDesignWindow(w);
     }
+    // The closed design's record is given back; the reopened one may lie at
+    // the same address, so the window count tells whether the open worked.
+    const int16_t openBefore = gOpenDesignWindows;
     OpenChosenDesignFile(&spec);
-    if (gCurrentDesign && gCurrentDesign != design && gCurrentDesign->window) {
+    if (gOpenDesignWindows > openBefore && gCurrentDesign && gCurrentDesign->window) {
       RefreshWindowAppearance(kDesignWindowKind);
       MarkDesignChanged();
     }
