@@ -68,17 +68,3 @@ uint8_t DoScrapCommand(int16_t windowKind, uint16_t id, bool shiftDown, bool ctr
   }
   return 1;
 }
-
-void AdjustScrapMenuItems(int16_t kind, MenuAdjustRecord* record, bool) {
-  ScrapDocument* scrap = ScrapOf(gScrapDocument);
-  if (kind != kDesignWindowKind || !scrap) return;
-  if (record->command == kPasteSubmenu && record->itemText) {
-    const char* title = ClipboardChangedElsewhere() ? "Paste External Data"
-                        : scrap->hasTrace           ? "Paste Trace Path"
-                        : scrap->selectedCount < 2  ? "Paste"
-                                                    : "Paste Circuit";
-    StringToPStr(title, record->itemText);
-  } else if (record->command == kPasteAsOutlineCommand) {
-    record->enabled = scrap->hasTrace ? 0 : 1;
-  }
-}

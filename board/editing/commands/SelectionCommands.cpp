@@ -1,6 +1,8 @@
 #include "board/editing/commands/SelectionCommands.h"
 
+#include "board/editing/commands/MenuRules.h"
 #include "board/editing/commands/ScrapCommands.h"
+#include "board/editing/commands/ViewCommands.h"
 #include "board/editing/devices/PickUp.h"
 #include "board/editing/scrap/Scrap.h"
 
@@ -42,6 +44,7 @@ uint8_t EditGroupHandler(MenuCommandContext* context) {
     return 1;
   const bool shift = (context->record && context->record->shiftDown) || IsKeyDown(kVKShift);
   if (DoScrapCommand(context->kind, context->id, shift, IsKeyDown(kVKControl))) return 1;
+  if (DoAttributesCommand(context)) return 1;
   return DoSelectionCommand(context->kind, context->id, shift);
 }
 
@@ -130,6 +133,7 @@ void InstallSelectionCommands() {
   gAskIncrementalRotationHook = AskRotationOfSelection;
   gValidateDesignDataHook = ValidateDesignData;
   gFreeScrapContentsHook = FreeScrapContents;
-  SetMenuAdjustRoutine(2300, AdjustScrapMenuItems);
+  InstallMenuRules();
+  InstallViewCommands();
   if (!GetMenuGroupHandler(kEditGroup)) SetMenuGroupHandler(kEditGroup, EditGroupHandler);
 }

@@ -29,6 +29,7 @@ void (*gSelectChannelFootprintHook)(int16_t footprint) = nullptr;
 void (*gLibraryMaintenanceHook)() = nullptr;
 CommandHook gRouteCommandHook = nullptr;
 CommandHook gDesignRuleCommandHook = nullptr;
+MenuGroupHandler gFootprintEditorCommandHook = nullptr;
 
 namespace {
 
@@ -222,7 +223,11 @@ uint8_t DoMenuCommand(WindowRef, MenuCommandRecord* record) {
   // 7. The handler of the group.
   if (allow) {
     MenuCommandContext context{kind, id, record, &copy, &refresh};
-    result = CallHandler(&context);
+    if (kind == kFootprintWindowKind && gFootprintEditorCommandHook &&
+        gFootprintEditorCommandHook(&context))
+      result = 1;
+    else
+      result = CallHandler(&context);
   }
   // 8. The copy goes back (also when the gate refused). A handler may have
   // closed the window: only a design that is still the front one's takes it.
