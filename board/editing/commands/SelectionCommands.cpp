@@ -45,7 +45,15 @@ uint8_t EditGroupHandler(MenuCommandContext* context) {
   const bool shift = (context->record && context->record->shiftDown) || IsKeyDown(kVKShift);
   if (DoScrapCommand(context->kind, context->id, shift, IsKeyDown(kVKControl))) return 1;
   if (DoAttributesCommand(context)) return 1;
-  return DoSelectionCommand(context->kind, context->id, shift);
+  if (DoSelectionCommand(context->kind, context->id, shift)) return 1;
+  // The menu's other items have nothing to act on; only the kit's own
+  // editing commands of dialogs are left to its standard handling.
+  switch (context->id) {
+    case 2303: case 2310: case 2312: case 2313: case 2314: case 2315: case 2341: case 2342:
+      return 1;
+    default:
+      return 0;
+  }
 }
 
 bool HitTestForEngine(const DesignElement* element, Point point, bool, int16_t) {

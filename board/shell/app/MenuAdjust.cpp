@@ -263,10 +263,10 @@ void AdjustFileMenu(int16_t kind, MenuAdjustRecord* r, bool document) {
       break;
     case 2205:
       if (editor) {
-        // The editor's footprint must come from the current channel's library;
-        // the footprint editor keeps that binding.
+        // The editor's footprint must come from the current channel's library.
+        FootprintEditorMenuState state{};
         SetText(r, "Save Library Footprint");
-        r->enabled = 0;
+        r->enabled = fileOpen && GetFootprintEditorMenuState(&state) && state.fromCurrentChannelLibrary;
       } else if (design) {
         SetText(r, "Save PCB Design");
         r->enabled = current && BitTst(current->designFlags, kDesignChangedBit);
