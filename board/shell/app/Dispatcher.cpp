@@ -29,7 +29,6 @@ void (*gSelectChannelFootprintHook)(int16_t footprint) = nullptr;
 void (*gLibraryMaintenanceHook)() = nullptr;
 CommandHook gRouteCommandHook = nullptr;
 CommandHook gDesignRuleCommandHook = nullptr;
-MenuGroupHandler gFootprintEditorCommandHook = nullptr;
 
 namespace {
 
@@ -223,11 +222,7 @@ uint8_t DoMenuCommand(WindowRef, MenuCommandRecord* record) {
   // 7. The handler of the group.
   if (allow) {
     MenuCommandContext context{kind, id, record, &copy, &refresh};
-    if (kind == kFootprintWindowKind && gFootprintEditorCommandHook &&
-        gFootprintEditorCommandHook(&context))
-      result = 1;
-    else
-      result = CallHandler(&context);
+    result = CallHandler(&context);
   }
   // 8. The copy goes back (also when the gate refused). A handler may have
   // closed the window: only a design that is still the front one's takes it.

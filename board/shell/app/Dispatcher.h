@@ -52,11 +52,6 @@ using MenuGroupHandler = uint8_t (*)(MenuCommandContext* context);
 void SetMenuGroupHandler(uint16_t group, MenuGroupHandler handler);
 MenuGroupHandler GetMenuGroupHandler(uint16_t group);
 
-// The footprint editor's own part of the menus (its grids, datum, scale,
-// texts and elements): while it is the front window each command is offered
-// to this hook first; 1 means the editor handled it.
-extern MenuGroupHandler gFootprintEditorCommandHook;
-
 // The group of a command: command / 100 * 100.
 constexpr uint16_t CommandGroup(uint16_t command) { return uint16_t(command / 100 * 100); }
 // Whether a design that needs a full data compress still allows the command:
