@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/DesignRecords.h"
 #include "board/editing/scrap/Scrap.h"
@@ -109,7 +110,12 @@ void MergeSelectedObjects() {
   BitClr(ObjectOf(target)->flags, kObjectSelectedBit);
   edit->selectedCount = int16_t(others.size());
   if (edit->currentObject == target) edit->currentObject = 0;
+  // Delete takes a picked trace instead of the selection: none is picked now.
+  DesignNetState* nets = NetState(g);
+  const int32_t link = nets->currentLink;
+  nets->currentLink = 0;
   DeleteBoardSelection(kDesignWindowKind, false);
+  nets->currentLink = link;
   MarkDesignChanged();
   BitSet(ObjectOf(target)->flags, kObjectSelectedBit);
   edit->selectedCount = 1;
