@@ -99,8 +99,13 @@ int CompareLabelsNatural(const std::string& a, const std::string& b) {
 
 void SetTextMenuState(int16_t kind, bool withSelection) {
   TextStyle* style = nullptr;
-  if (kind == kDesignWindowKind && gCurrentDesign) style = gCurrentDesign->defaultStyle;
   uint8_t editActive = 0;
+  if (kind == kDesignWindowKind && gCurrentDesign) style = gCurrentDesign->defaultStyle;
+  FootprintEditorMenuState editor{};
+  if (kind == kFootprintWindowKind && GetFootprintEditorMenuState(&editor)) {
+    style = editor.menuTextStyle;
+    editActive = editor.textEditActive;
+  }
   if (gTextMenuStateHook) gTextMenuStateHook(kind, withSelection, &style, &editActive);
   gTextEditActive = editActive;
   gMenuTextStyle = style;

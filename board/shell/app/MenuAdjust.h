@@ -69,6 +69,9 @@ struct FootprintEditorMenuState {
   int32_t traceGrid;
   int16_t scale;
   uint8_t fromCurrentChannelLibrary;  // its footprint comes from the current channel's library
+  TextStyle* menuTextStyle;  // what the Text menu reflects: the one selected text's style, the
+                             // style of the text being typed, else the editor's default (none
+                             // while several texts are selected)
 };
 extern bool (*gFootprintEditorMenuStateHook)(FootprintEditorMenuState* state);
 // The open footprint editor's state; false when there is no editor record.

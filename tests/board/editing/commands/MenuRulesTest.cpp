@@ -114,6 +114,16 @@ class MenuRules : public EditingTest {
       return true;
     };
   }
+  // An editor whose one selected text is bold.
+  static FootprintEditorMenuState BoldEditorText() {
+    static TextStyle bold{};
+    bold.face = 1;
+    FootprintEditorMenuState state{};
+    state.menuTextStyle = &bold;
+    state.selectedTextCount = 1;
+    state.hasCurrentText = 1;
+    return state;
+  }
   DesignRecord* design_ = nullptr;
 };
 
@@ -247,6 +257,8 @@ TEST_F(MenuRules, Text) {
       {"two texts selected", D, [](DesignRecord* g) { EditState(g)->selectedTextCount = 2; }, 2401, kUnchanged, true, false},
       {"no window", 0, nullptr, 2402, kUnchanged, false, false},
       {"no window", 0, nullptr, 2412, kUnchanged, false, false},
+      {"the editor's bold text", E, [](DesignRecord*) { OpenEditor(BoldEditorText()); }, 2402, kUnchanged, true, true},
+      {"the editor's bold text", E, [](DesignRecord*) { OpenEditor(BoldEditorText()); }, 2401, kUnchanged, true, false},
   });
   EXPECT_EQ(design_->vectorFont, gVectorTextDefault) << "the window follows the default";
 }
