@@ -42,6 +42,9 @@ void StepPlacementRotation() {
 uint8_t EditGroupHandler(MenuCommandContext* context) {
   if (DoToolingCommand(context->kind, context->id, context->copy ? &context->copy->padGap : nullptr))
     return 1;
+  // The footprint editor's scrap, selection and attribute commands are its
+  // own handlers'.
+  if (context->kind == kFootprintWindowKind) return 0;
   const bool shift = (context->record && context->record->shiftDown) || IsKeyDown(kVKShift);
   if (DoScrapCommand(context->kind, context->id, shift, IsKeyDown(kVKControl))) return 1;
   if (DoAttributesCommand(context)) return 1;

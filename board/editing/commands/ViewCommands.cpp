@@ -122,16 +122,18 @@ void EditViaAttributes(DesignRecord* g, DesignEditState* edit) {
   }
 }
 
+// The footprint editor's commands are its own handlers' (before or behind
+// these); for other windows every command of the menus counts as handled.
 uint8_t LayoutHandler(MenuCommandContext* c) {
   if (DoLayoutCommand(c)) return 1;
   if (gPreviousLayout && gPreviousLayout(c)) return 1;
-  return 1;  // every command of the menu counts as handled
+  return c->kind == kFootprintWindowKind ? 0 : 1;
 }
 
 uint8_t TextHandler(MenuCommandContext* c) {
   if (DoTextCommand(c)) return 1;
   if (gPreviousText && gPreviousText(c)) return 1;
-  return 1;
+  return c->kind == kFootprintWindowKind ? 0 : 1;
 }
 
 }  // namespace
@@ -213,6 +215,7 @@ void ToggleVectorText(int16_t kind) {
 }
 
 uint8_t DoLayoutCommand(MenuCommandContext* c) {
+  if (c->kind == kFootprintWindowKind) return 0;
   DesignRecord* g = DesignOf(c->kind);
   const uint16_t id = c->id;
   WindowSettings* settings = c->copy ? &c->copy->settings : nullptr;
@@ -307,6 +310,7 @@ uint8_t DoLayoutCommand(MenuCommandContext* c) {
 }
 
 uint8_t DoTextCommand(MenuCommandContext* c) {
+  if (c->kind == kFootprintWindowKind) return 0;
   const uint16_t id = c->id;
   const MenuCommandRecord* record = c->record;
   switch (id) {

@@ -33,7 +33,8 @@ void SetTextReading(int16_t kind, bool leftReading);
 void ToggleVectorText(int16_t kind);
 
 // Layout (2500) and Text (2400, and the font command 8000) commands of a
-// design window; 0 for the ids they leave to the handlers behind them.
+// design window (and, for Text and Metric Units, of no window); 0 for the
+// footprint editor's and for the ids they leave to the handlers behind them.
 uint8_t DoLayoutCommand(MenuCommandContext* context);
 uint8_t DoTextCommand(MenuCommandContext* context);
 // Edit > Attributes > "Graphic..." on the selected element, text or via

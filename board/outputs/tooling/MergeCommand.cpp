@@ -27,8 +27,8 @@ DesignObject* ObjectOf(Handle h) { return HandleAs<DesignObject>(h); }
 bool IsSelected(Handle h) { return BitTst(ObjectOf(h)->flags, kObjectSelectedBit); }
 
 uint8_t EditHandler(MenuCommandContext* c) {
-  if (c->id == kMergeObjectsCommand) {
-    if (c->kind == kDesignWindowKind) MergeSelectedObjects();
+  if (c->id == kMergeObjectsCommand && c->kind == kDesignWindowKind) {
+    MergeSelectedObjects();
     return 1;
   }
   return gPreviousEdit ? gPreviousEdit(c) : 0;

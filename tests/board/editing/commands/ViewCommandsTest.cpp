@@ -240,3 +240,30 @@ TEST_F(ViewCommands, GraphicOpensTheDialogOfWhatIsSelected) {
 }
 
 }  // namespace
+
+namespace {
+
+// The footprint editor's handlers may be installed before these: its
+// commands pass through untouched, whatever the command.
+TEST(ViewCommandsChain, TheFootprintEditorsCommandsReachTheHandlerBehind) {
+  static std::vector<uint16_t> seen;
+  seen.clear();
+  const MenuGroupHandler editor = [](MenuCommandContext* c) -> uint8_t {
+    seen.push_back(c->id);
+    return 1;
+  };
+  for (uint16_t group : {2400, 2500}) SetMenuGroupHandler(group, editor);
+  InstallViewCommands();
+  const uint8_t metric = gMetricUnits, vector = gVectorTextDefault;
+  uint8_t refresh = 0;
+  for (uint16_t id : {2402, 2410, 2418, 8000, 2501, 2506, 2524, 2563}) {
+    MenuCommandContext c{kFootprintWindowKind, id, nullptr, nullptr, &refresh};
+    EXPECT_EQ(GetMenuGroupHandler(id == 8000 ? 2400 : CommandGroup(id))(&c), 1) << id;
+  }
+  EXPECT_EQ(seen, (std::vector<uint16_t>{2402, 2410, 2418, 8000, 2501, 2506, 2524, 2563}));
+  EXPECT_EQ(gMetricUnits, metric);
+  EXPECT_EQ(gVectorTextDefault, vector);
+  for (uint16_t group : {2400, 2500}) SetMenuGroupHandler(group, nullptr);
+}
+
+}  // namespace
