@@ -127,6 +127,16 @@ void RestyleTextEntry(void* field, const TextStyle* style, int32_t mask) {
   Redraw(f);
 }
 
+void SetTextEntryText(void* field, const unsigned char* text) {
+  TextEntryFieldRecord* f = Field(field);
+  if (!f || !text) return;
+  Redraw(f);
+  std::memcpy(f->text, text, size_t(text[0]) + 1);
+  const TextStyleMetrics m = MetricsOf(f->style);
+  f->rect.right = Clamp16(f->rect.left + std::max<int32_t>(NeededWidth(f), m.widMax + 3));
+  Redraw(f);
+}
+
 void GetTextEntryText(void* field, unsigned char* text) {
   TextEntryFieldRecord* f = Field(field);
   text[0] = 0;

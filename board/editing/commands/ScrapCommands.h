@@ -26,6 +26,8 @@ extern int32_t gRememberedScrapCount;
 // Cut (the Edit menu then offers "Paste External Data").
 bool ClipboardChangedElsewhere();
 
+// With the text tool these commands work on its entry field instead: Cut,
+// Copy and Delete take its line, Paste adds the clipboard's text.
 // 1 when the id is one of the commands above (whatever it did), else 0.
 // shiftDown and ctrlDown: the keys held with the command.
 uint8_t DoScrapCommand(int16_t windowKind, uint16_t id, bool shiftDown, bool ctrlDown);

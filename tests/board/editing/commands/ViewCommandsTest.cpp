@@ -6,6 +6,7 @@
 #include <string>
 
 #include "board/editing/clicks/DesignClicks.h"
+#include "board/editing/clicks/TextEntryField.h"
 #include "board/editing/commands/SelectionCommands.h"
 #include "board/editing/commands/ViewCommands.h"
 #include "board/editing/dialogs/ElementParametersDialog.h"
@@ -15,6 +16,7 @@
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/settings/Preferences.h"
+#include "platform/ui/Scrap.h"
 #include "tests/board/support/DesignFixture.h"
 #include "tests/board/support/EditingTestSupport.h"
 
@@ -237,6 +239,40 @@ TEST_F(ViewCommands, GraphicOpensTheDialogOfWhatIsSelected) {
   presenter_.ExpectDialog(kElementParametersDialogId).Escape();
   EXPECT_EQ(Command(2341), 1);
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+TEST_F(ViewCommands, TheTextToolsFieldIsWhatTheClipboardCommandsWorkOn) {
+  InstallTextEntryField();
+  ToolMode(design_) = kToolText;
+  Str255 typed;
+  CToPStr("R12", typed);
+  void* field = OpenTextEntry(design_, design_->defaultStyle, Pt(100, 100), typed);
+  ASSERT_NE(field, nullptr);
+  EditState(design_)->textEntry = field;
+  const int objects = [&] {
+    int n = 0;
+    for (Handle h = design_->objectListHead; h; h = HandleAs<DesignObject>(h)->next) ++n;
+    return n;
+  }();
+  auto fieldText = [&] {
+    Str255 t;
+    GetTextEntryText(field, t);
+    return std::string(reinterpret_cast<const char*>(t + 1), t[0]);
+  };
+  struct Step {
+    uint16_t command;
+    const char* field;
+  } steps[] = {{2351, "R12"}, {2302, ""}, {2321, "R12"}, {2321, "R12R12"}, {2305, ""}};
+  for (const Step& step : steps) {
+    EXPECT_EQ(Command(step.command), 1);
+    EXPECT_EQ(fieldText(), step.field) << step.command;
+    EXPECT_EQ(GetScrapData("text/plain"), "R12") << step.command;
+  }
+  int after = 0;
+  for (Handle h = design_->objectListHead; h; h = HandleAs<DesignObject>(h)->next) ++after;
+  EXPECT_EQ(after, objects) << "the selection and the board scrap are left alone";
+  EditState(design_)->textEntry = nullptr;
+  gDisposeTextEntryHook(field);
 }
 
 }  // namespace
