@@ -9,6 +9,7 @@
 #include "board/editing/clicks/TextEntryField.h"
 #include "board/editing/commands/SelectionCommands.h"
 #include "board/editing/commands/ViewCommands.h"
+#include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/dialogs/ElementParametersDialog.h"
 #include "board/editing/window/EditingState.h"
 #include "board/shell/app/Dispatcher.h"
@@ -239,6 +240,24 @@ TEST_F(ViewCommands, GraphicOpensTheDialogOfWhatIsSelected) {
   presenter_.ExpectDialog(kElementParametersDialogId).Escape();
   EXPECT_EQ(Command(2341), 1);
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+TEST_F(ViewCommands, ATypedTextReadsAndDrawsAsTheMenuLastSaid) {
+  InstallTextEntryField();
+  SelectTexts(0);
+  Command(2405);  // Left Reading
+  Command(2410);  // Display as Vector
+  ASSERT_EQ(gVectorTextDefault, 1);
+  ToolMode(design_) = kToolText;
+  Str255 typed;
+  CToPStr("NEW", typed);
+  EditState(design_)->textEntry = OpenTextEntry(design_, design_->defaultStyle, Pt(200, 200), typed);
+  ASSERT_NE(EditState(design_)->textEntry, nullptr);
+  CloseTextEntry(design_);
+  TextRecord* made = design_->textListTail;
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(TextFlag(made, kTextDrawLeft));
+  EXPECT_TRUE(TextFlag(made, kTextVector));
 }
 
 TEST_F(ViewCommands, TheTextToolsFieldIsWhatTheClipboardCommandsWorkOn) {
