@@ -1,6 +1,8 @@
 #include "board/editing/commands/ViewCommands.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/connectivity/LinkGeometry.h"
@@ -23,6 +25,7 @@
 #include "board/shell/settings/BuiltInTables.h"
 #include "board/shell/settings/Preferences.h"
 #include "kit/ElementArray.h"
+#include "platform/draw/Fonts.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Menus.h"
 
@@ -172,10 +175,11 @@ void ApplyTextMenuChoice(const MenuCommandRecord* record, int16_t kind, int16_t 
   TextStyle* style = NewDefaultTextStyle();
   if (!style) return;
   if (what == kFontMask) {
-    if (record && record->command == 8000 && record->item > 0) {
-      MenuRef fonts = GetMenuHandle(kFontMenuId);
+    // The record's item is the font's number in the installed font list.
+    const std::vector<std::string> fonts = GetInstalledFontNames();
+    if (record && record->command == 8000 && record->item > 0 && size_t(record->item) <= fonts.size()) {
       Str255 name;
-      StringToPStr(fonts ? GetMenuItemText(fonts, record->item) : std::string(), name);
+      StringToPStr(Utf8ToWin1252(fonts[size_t(record->item - 1)]), name);
       if (name[0] > 0) SetTextStyleFontName(style, name);
     } else {
       what = 0;

@@ -17,6 +17,7 @@
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/settings/Preferences.h"
+#include "platform/draw/Fonts.h"
 #include "platform/ui/Scrap.h"
 #include "tests/board/support/DesignFixture.h"
 #include "tests/board/support/EditingTestSupport.h"
@@ -168,6 +169,24 @@ TEST_F(ViewCommands, FaceAndSizeGoToTheSelectedTextsOnly) {
   Command(2401);  // Plain keeps the size
   EXPECT_EQ(TextStyleOf(texts[0])->face, 0);
   EXPECT_EQ(TextStyleOf(texts[0])->size, 120);
+}
+
+TEST_F(ViewCommands, AFontOfTheFontMenuGoesToTheSelectedTexts) {
+  const std::vector<std::string> fonts = GetInstalledFontNames();
+  ASSERT_GE(fonts.size(), 2u) << "the pinned fonts are installed";
+  SelectTexts(2);
+  for (int16_t item : {2, 1}) {
+    MenuCommandRecord record{};
+    record.kind = 15;
+    record.command = 8000;
+    record.item = item;
+    EXPECT_EQ(DoMenuCommand(nullptr, &record), 1);
+    for (size_t i = 0; i < 2; ++i) {
+      char name[256];
+      GetTextStyleFontName(TextStyleOf(Texts()[i]), name);
+      EXPECT_EQ(std::string(name), Utf8ToWin1252(fonts[size_t(item - 1)])) << item;
+    }
+  }
 }
 
 TEST_F(ViewCommands, WithoutASelectedTextTheStyleOfNewTextsChanges) {
