@@ -42,15 +42,16 @@ MenuGroupHandler gPreviousText = nullptr;
 DesignRecord* DesignOf(int16_t kind) { return kind == kDesignWindowKind ? gCurrentDesign : nullptr; }
 
 // A custom value asked for when the menu was opened with Ctrl held: the
-// new value goes into the settings copy the dispatcher writes back.
-void AskCustomValue(int32_t minimum, int32_t maximum, int32_t* slot, int16_t kind) {
-  if (!gSetCustomValueRequested) return;
+// new value (returned) goes into the settings copy the dispatcher writes
+// back; otherwise the stored one stands.
+int32_t AskCustomValue(int32_t minimum, int32_t maximum, int32_t stored, int16_t kind) {
+  if (!gSetCustomValueRequested) return stored;
   gSetCustomValueRequested = 0;
-  int32_t value = std::clamp(*slot, minimum, maximum);
-  if (!AskLimitedNumber(minimum, maximum, &value, "")) return;
-  *slot = value;
+  int32_t value = std::clamp(stored, minimum, maximum);
+  if (!AskLimitedNumber(minimum, maximum, &value, "")) return stored;
   MarkPreferencesDirty(kPrefsDefaultsBit);
   MarkWindowDocumentDirty(kind);
+  return value;
 }
 
 void InvalidateBackgroundImage(DesignRecord* g, int16_t number) {
@@ -247,14 +248,16 @@ uint8_t DoLayoutCommand(MenuCommandContext* c) {
       return 1;
     case 2529:
       if (settings) {
-        AskCustomValue(1, 1000, &settings->customPlaceGrid, c->kind);
-        SetPlaceGrid(c->kind, settings->customPlaceGrid);
+        const int32_t grid = AskCustomValue(1, 1000, settings->customPlaceGrid, c->kind);
+        settings->customPlaceGrid = grid;
+        SetPlaceGrid(c->kind, grid);
       }
       return 1;
     case 2539:
       if (settings) {
-        AskCustomValue(1, 1000, &settings->customTraceGrid, c->kind);
-        SetTraceGrid(c->kind, settings->customTraceGrid > 0 ? settings->customTraceGrid : 100);
+        const int32_t grid = AskCustomValue(1, 1000, settings->customTraceGrid, c->kind);
+        settings->customTraceGrid = grid;
+        SetTraceGrid(c->kind, grid > 0 ? grid : 100);
       }
       return 1;
     case 2541:
@@ -332,8 +335,8 @@ uint8_t DoTextCommand(MenuCommandContext* c) {
       return 1;
     case 2413: {
       if (!c->copy) return 1;
-      int32_t& custom = c->copy->settings.customTextSize;
-      AskCustomValue(30, 720, &custom, c->kind);
+      const int32_t custom = AskCustomValue(30, 720, c->copy->settings.customTextSize, c->kind);
+      c->copy->settings.customTextSize = custom;
       // A size no text can have (a slot never set) is not applied.
       if (custom >= 30 && custom <= 720) ApplyTextMenuChoice(record, c->kind, int16_t(custom), kSizeMask);
       return 1;
