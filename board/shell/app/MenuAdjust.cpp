@@ -268,10 +268,10 @@ void AdjustFileMenu(int16_t kind, MenuAdjustRecord* r, bool document) {
       break;
     case 2205:
       if (editor) {
-        // The editor's footprint must come from the current channel's library.
-        FootprintEditorMenuState state{};
+        // The editor's footprint must come from the current channel's library;
+        // the footprint editor keeps that binding.
         SetText(r, "Save Library Footprint");
-        r->enabled = fileOpen && GetFootprintEditorMenuState(&state) && state.fromCurrentChannelLibrary;
+        r->enabled = 0;
       } else if (design) {
         SetText(r, "Save PCB Design");
         r->enabled = current && BitTst(current->designFlags, kDesignChangedBit);
