@@ -25,6 +25,7 @@
 #include "board/outputs/penplot/PenPlotJob.h"
 #include "board/outputs/printing/PrintCommands.h"
 #include "board/outputs/reports/ReportExport.h"
+#include "board/outputs/tooling/MergeCommand.h"
 #endif
 #ifdef QUORL_HAVE_BOARD_FOOTPRINTS
 #include "board/footprints/library/LibraryCommands.h"
@@ -81,6 +82,7 @@ void InstallEditing() {
   InstallReportCommands();
   InstallPenPlotCommands();
   InstallPrintCommands();
+  InstallMergeCommand();
 #endif
 #ifdef QUORL_HAVE_BOARD_FOOTPRINTS
   InstallFootprintLibraries();

@@ -49,6 +49,13 @@ OSErr PutScrapPicture(const std::string& emf, const std::string& png) {
   return noErr;
 }
 
+OSErr PutScrapText(std::string_view utf8) {
+  QClipboard* clip = Clipboard();
+  if (!clip) return kErrInvalidParameter;
+  clip->setText(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+  return noErr;
+}
+
 std::string GetScrapData(const char* mimeType) {
   QClipboard* clip = Clipboard();
   const QMimeData* data = clip ? clip->mimeData() : nullptr;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/core/Types.h"
 
@@ -28,5 +29,8 @@ int32_t GetScrapChangeCount();
 // (it is then left out). noErr, or kErrInvalidParameter without a GUI
 // application.
 OSErr PutScrapPicture(const std::string& emf, const std::string& png);
+// Puts a plain text (UTF-8) on the clipboard in place of what it held.
+// noErr, or kErrInvalidParameter without a GUI application.
+OSErr PutScrapText(std::string_view utf8);
 // The bytes the clipboard holds under a MIME type ("" when none).
 std::string GetScrapData(const char* mimeType);

@@ -350,6 +350,10 @@ struct ReaderState {
   int32_t line = 1;
   int32_t lineStart = 0;  // file position where the current line starts
   int32_t previousLineStart = 0;
+  // Lines on which the last two tokens began: a record reduced after its
+  // look-ahead was read stands on the line of the token before it.
+  int32_t tokenLine = 1;
+  int32_t previousTokenLine = 1;
   bool abort = false;
 
   // Tokens.
@@ -408,9 +412,15 @@ void Report(const std::string& message) {
   if (gReportOrLogMessageHook) gReportOrLogMessageHook(text);
 }
 
+// The line on which the record being reduced ends.
+int32_t RecordLine() {
+  const ReaderState& r = *gReader;
+  return gYaccLookahead >= 0 ? r.previousTokenLine : r.tokenLine;
+}
+
 void ReportIgnored(const std::string& what, int32_t value, const char* range) {
   Report("Record ignored: " + what + " " + std::to_string(value) + " is outside " + range +
-         " (line " + std::to_string(gReader->line) + ").");
+         " (line " + std::to_string(RecordLine()) + ").");
 }
 
 // ---- Characters ---------------------------------------------------------------------------------
@@ -525,6 +535,8 @@ int32_t BoardAsciiLexer() {
   gYaccLexValue = 0;
   int c = NextChar();
   while (c == ' ' || c == '\t' || c == kCR || c == 11 || c == 12 || c == '&') c = NextChar();
+  r.previousTokenLine = r.tokenLine;
+  r.tokenLine = r.line;
   if (c < 0) return kEndOfInput;
 
   if (IsDigit(c) || c == '+' || c == '-') {
@@ -912,7 +924,7 @@ int32_t SerialPairsEnd() {
   ElementArray table = r.design->masterReferenceTable;
   int32_t pairCount = int32_t(r.pairs.size() / 2);
   if (int64_t(pairCount) * 8 > kMaxMasterReferenceBytes)
-    Report("Record cut: more serial numbers than a record holds (line " + std::to_string(r.line) +
+    Report("Record cut: more serial numbers than a record holds (line " + std::to_string(RecordLine()) +
            ").");
   pairCount = std::min(pairCount, kMaxMasterReferenceBytes / kMasterReferencePairSize);
   int32_t index = table && r.references ? r.references->Add(r.pairs.data(), pairCount) : 0;

@@ -132,10 +132,20 @@ TextRecord* DeviceText(DesignRecord* design, int16_t number, int16_t kind, int32
   return nullptr;
 }
 
-void EditCurrentText(DesignRecord* design) {
+
+}  // namespace
+
+NetNameDialogHook gEditNetNameDialogHook = NoNetNameDialog;
+DeviceAttributesDialogHook gEditDeviceAttributesDialogHook = NoDeviceAttributesDialog;
+LabelTextDialogHook gEditLabelTextDialogHook = NoLabelTextDialog;
+PlacePickedDeviceHook gPlacePickedDeviceHook = NoPlacePickedDevice;
+CancelPickUpHook gCancelPickUpHook = NoCancelPickUp;
+ZoomToolClickHook gZoomToolClickHook = DisarmZoomTool;
+
+void EditCurrentText(DesignRecord* design, int16_t maximum) {
   TextRecord* text = EditState(design)->currentText;
   if (!text) return;
-  if (!gEditLabelTextDialogHook(text, design->labelPool, 255, false)) return;
+  if (!gEditLabelTextDialogHook(text, design->labelPool, maximum, false)) return;
   MarkDesignChanged();
   const int16_t owner = text->stored.objectIndex;
   for (Handle h = design->objectListHead; owner > 0 && IsValidHandle(h);
@@ -154,15 +164,6 @@ void EditCurrentText(DesignRecord* design) {
   RecomputeTextBounds(text, design->labelPool);
   InvalidateDesignArea(design, text->stored.bounds);
 }
-
-}  // namespace
-
-NetNameDialogHook gEditNetNameDialogHook = NoNetNameDialog;
-DeviceAttributesDialogHook gEditDeviceAttributesDialogHook = NoDeviceAttributesDialog;
-LabelTextDialogHook gEditLabelTextDialogHook = NoLabelTextDialog;
-PlacePickedDeviceHook gPlacePickedDeviceHook = NoPlacePickedDevice;
-CancelPickUpHook gCancelPickUpHook = NoCancelPickUp;
-ZoomToolClickHook gZoomToolClickHook = DisarmZoomTool;
 
 TextRecord* FindTextAtPoint(TextRecord* list, Point point, int16_t margin) {
   for (TextRecord* t = list; t; t = t->next) {
@@ -332,7 +333,7 @@ bool DesignDoubleClick(DesignRecord* design, Point point, bool ctrl, bool modifi
       EditTraceNetName(design);
       used = true;
     } else if (EditState(design)->currentText) {
-      EditCurrentText(design);
+      EditCurrentText(design, 255);
       used = true;
     }
   } else if (FindObjectAtPoint(point)) {

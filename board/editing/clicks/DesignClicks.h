@@ -66,6 +66,9 @@ extern DeviceAttributesDialogHook gEditDeviceAttributesDialogHook;
 using LabelTextDialogHook = bool (*)(TextRecord* text, StringPool pool, int16_t maximum,
                                      bool upperCase);
 extern LabelTextDialogHook gEditLabelTextDialogHook;
+// The label text dialog on the design's current text (at most maximum
+// letters); confirmed, a device's reference or footprint name follows it.
+void EditCurrentText(DesignRecord* design, int16_t maximum);
 // The place-device tool's click (mode 9): the picked-up device is put down
 // (PlacePickedDevice of the pick-up code).
 using PlacePickedDeviceHook = void (*)(DesignRecord* design, Point point);

@@ -116,6 +116,27 @@ void TextEntryClick(void* field, Point) {
   if (auto* f = Field(field)) f->active = true;
 }
 
+void RestyleTextEntry(void* field, const TextStyle* style, int32_t mask) {
+  TextEntryFieldRecord* f = Field(field);
+  if (!f || !f->style || !style) return;
+  Redraw(f);
+  CopyTextStyleParts(style, f->style, mask);
+  const TextStyleMetrics m = MetricsOf(f->style);
+  f->rect.bottom = Clamp16(f->rect.top + m.ascent + m.descent + m.leading);
+  f->rect.right = Clamp16(f->rect.left + std::max<int32_t>(NeededWidth(f), m.widMax + 3));
+  Redraw(f);
+}
+
+void SetTextEntryText(void* field, const unsigned char* text) {
+  TextEntryFieldRecord* f = Field(field);
+  if (!f || !text) return;
+  Redraw(f);
+  std::memcpy(f->text, text, size_t(text[0]) + 1);
+  const TextStyleMetrics m = MetricsOf(f->style);
+  f->rect.right = Clamp16(f->rect.left + std::max<int32_t>(NeededWidth(f), m.widMax + 3));
+  Redraw(f);
+}
+
 void GetTextEntryText(void* field, unsigned char* text) {
   TextEntryFieldRecord* f = Field(field);
   text[0] = 0;

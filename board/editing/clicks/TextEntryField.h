@@ -19,6 +19,11 @@ Rect TextEntryRect(void* field);
 // A click in the field places the caret: the field is a line typed at its
 // end, so the click only makes it active.
 void TextEntryClick(void* field, Point point);
+// The field takes the masked parts (1 font, 2 size, 4 face) of the style
+// and is refitted to its text; its old and new areas are redrawn.
+void RestyleTextEntry(void* field, const TextStyle* style, int32_t mask);
+// Replaces the field's text (a length-prefixed string) and refits the field.
+void SetTextEntryText(void* field, const unsigned char* text);
 // The text typed so far.
 void GetTextEntryText(void* field, unsigned char* text);
 void InstallTextEntryField();

@@ -31,6 +31,7 @@ constexpr uint16_t kDisplayPrefsDirtyBit = 0x20;
 enum : uint16_t {
   kMoveToLayerCommand = 2313,
   kGraphicAttributesCommand = 2341,
+  kFootprintLabelsCommand = 2342,
   kTextVisibilityCommand = 2412,
   kPatternSettingCommand = 2511,
   kColorSetupCommand = 2512,
@@ -112,6 +113,13 @@ uint8_t DialogCommand(MenuCommandContext* c) {
       EditCurrentTraceNetData(gCurrentDesign);
       gStatusRefresh = 1;
       return 1;
+    case kFootprintLabelsCommand: {
+      DesignRecord* g = c->kind == kDesignWindowKind ? gCurrentDesign : nullptr;
+      if (!g || !IsValidHandle(EditState(g)->currentObject)) return 0;
+      EditDeviceAttributesOfObject(g, EditState(g)->currentObject);
+      gStatusRefresh = 1;
+      return 1;
+    }
     case kTextVisibilityCommand:
       if (TextVisibilityDialog(0, c->kind)) RefreshWindowControls(c->kind, 0);
       return 1;

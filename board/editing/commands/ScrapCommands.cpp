@@ -1,6 +1,7 @@
 #include "board/editing/commands/ScrapCommands.h"
 
 #include "board/database/connectivity/ConnectivityState.h"
+#include "board/editing/clicks/TextEntryField.h"
 #include "board/editing/picture/CopyPicture.h"
 #include "board/editing/scrap/Scrap.h"
 #include "board/editing/window/EditingState.h"
@@ -23,6 +24,42 @@ void PictureToClipboard(int16_t windowKind) {
 
 void RememberClipboard() { gRememberedScrapCount = GetScrapChangeCount(); }
 
+// The text tool's field: its whole line is what Cut, Copy and Delete take,
+// and Paste adds the clipboard's first line of text at its end.
+void TextEntryCommand(DesignRecord* design, uint16_t id) {
+  void* field = EditState(design)->textEntry;
+  if (!field) return;
+  Str255 text;
+  GetTextEntryText(field, text);
+  switch (id) {
+    case kEditCutCommand:
+    case kCopyInternalCommand:
+    case kCopyExternalCommand:
+      if (text[0] == 0) return;
+      ZeroScrap();
+      PutScrapText(Win1252ToUtf8(std::string_view(reinterpret_cast<const char*>(text + 1), text[0])));
+      if (id != kEditCutCommand) return;
+      text[0] = 0;
+      SetTextEntryText(field, text);
+      return;
+    case kEditDeleteCommand:
+      text[0] = 0;
+      SetTextEntryText(field, text);
+      MarkDesignChanged();
+      return;
+    default: {
+      std::string pasted = Utf8ToWin1252(GetScrapData("text/plain"));
+      pasted = pasted.substr(0, pasted.find_first_of("\r\n"));
+      for (char c : pasted) {
+        if (text[0] >= 255) break;
+        if (static_cast<unsigned char>(c) >= 32) text[++text[0]] = static_cast<unsigned char>(c);
+      }
+      SetTextEntryText(field, text);
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 bool ClipboardChangedElsewhere() {
@@ -41,6 +78,10 @@ uint8_t DoScrapCommand(int16_t windowKind, uint16_t id, bool shiftDown, bool ctr
   DesignRecord* design = gCurrentDesign;
   if (windowKind != kDesignWindowKind || !design) return 1;
   gStatusRefresh = 1;
+  if (ToolMode(design) == kToolText) {
+    TextEntryCommand(design, id);
+    return 1;
+  }
   switch (id) {
     case kEditCutCommand:
       EditState(design)->cutRemovesTraces = ctrlDown ? 0 : 1;
@@ -67,18 +108,4 @@ uint8_t DoScrapCommand(int16_t windowKind, uint16_t id, bool shiftDown, bool ctr
       break;
   }
   return 1;
-}
-
-void AdjustScrapMenuItems(int16_t kind, MenuAdjustRecord* record, bool) {
-  ScrapDocument* scrap = ScrapOf(gScrapDocument);
-  if (kind != kDesignWindowKind || !scrap) return;
-  if (record->command == kPasteSubmenu && record->itemText) {
-    const char* title = ClipboardChangedElsewhere() ? "Paste External Data"
-                        : scrap->hasTrace           ? "Paste Trace Path"
-                        : scrap->selectedCount < 2  ? "Paste"
-                                                    : "Paste Circuit";
-    StringToPStr(title, record->itemText);
-  } else if (record->command == kPasteAsOutlineCommand) {
-    record->enabled = scrap->hasTrace ? 0 : 1;
-  }
 }

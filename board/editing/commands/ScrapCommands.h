@@ -26,14 +26,8 @@ extern int32_t gRememberedScrapCount;
 // Cut (the Edit menu then offers "Paste External Data").
 bool ClipboardChangedElsewhere();
 
-struct MenuAdjustRecord;
-// The Edit menu's adjust rules for the scrap: the Paste submenu is titled
-// "Paste External Data" when another program changed the clipboard, else
-// "Paste Trace Path" for a copied trace, "Paste" for fewer than two copied
-// items and "Paste Circuit" for more; "As Board Outline" is enabled only
-// when the scrap holds no trace.
-void AdjustScrapMenuItems(int16_t windowKind, MenuAdjustRecord* record, bool document);
-
+// With the text tool these commands work on its entry field instead: Cut,
+// Copy and Delete take its line, Paste adds the clipboard's text.
 // 1 when the id is one of the commands above (whatever it did), else 0.
 // shiftDown and ctrlDown: the keys held with the command.
 uint8_t DoScrapCommand(int16_t windowKind, uint16_t id, bool shiftDown, bool ctrlDown);

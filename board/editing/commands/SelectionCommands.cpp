@@ -1,6 +1,8 @@
 #include "board/editing/commands/SelectionCommands.h"
 
+#include "board/editing/commands/MenuRules.h"
 #include "board/editing/commands/ScrapCommands.h"
+#include "board/editing/commands/ViewCommands.h"
 #include "board/editing/devices/PickUp.h"
 #include "board/editing/scrap/Scrap.h"
 
@@ -40,9 +42,21 @@ void StepPlacementRotation() {
 uint8_t EditGroupHandler(MenuCommandContext* context) {
   if (DoToolingCommand(context->kind, context->id, context->copy ? &context->copy->padGap : nullptr))
     return 1;
+  // The footprint editor's scrap, selection and attribute commands are its
+  // own handlers'.
+  if (context->kind == kFootprintWindowKind) return 0;
   const bool shift = (context->record && context->record->shiftDown) || IsKeyDown(kVKShift);
   if (DoScrapCommand(context->kind, context->id, shift, IsKeyDown(kVKControl))) return 1;
-  return DoSelectionCommand(context->kind, context->id, shift);
+  if (DoAttributesCommand(context)) return 1;
+  if (DoSelectionCommand(context->kind, context->id, shift)) return 1;
+  // The menu's other items have nothing to act on; only the kit's own
+  // editing commands of dialogs are left to its standard handling.
+  switch (context->id) {
+    case 2303: case 2310: case 2312: case 2313: case 2314: case 2315: case 2341: case 2342:
+      return 1;
+    default:
+      return 0;
+  }
 }
 
 bool HitTestForEngine(const DesignElement* element, Point point, bool, int16_t) {
@@ -130,6 +144,7 @@ void InstallSelectionCommands() {
   gAskIncrementalRotationHook = AskRotationOfSelection;
   gValidateDesignDataHook = ValidateDesignData;
   gFreeScrapContentsHook = FreeScrapContents;
-  SetMenuAdjustRoutine(2300, AdjustScrapMenuItems);
+  InstallMenuRules();
+  InstallViewCommands();
   if (!GetMenuGroupHandler(kEditGroup)) SetMenuGroupHandler(kEditGroup, EditGroupHandler);
 }

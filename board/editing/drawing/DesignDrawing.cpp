@@ -17,6 +17,7 @@
 #include "board/editing/window/EditingState.h"
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
+#include "board/shell/app/MenuAdjust.h"
 #include "board/shell/settings/BuiltInTables.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/designs/DesignCreation.h"
@@ -655,6 +656,8 @@ void CloseTextEntry(DesignRecord* design) {
       text->stored.objectIndex = 0;
       text->stored.pinNode = kTextFreeDrawing;
       text->stored.layer = std::clamp<int16_t>(DrawFields(design)->currentLayer, 1, 32);
+      SetTextFlag(text, kTextVector, gVectorTextDefault != 0);
+      SetTextFlag(text, kTextDrawLeft, gLeftReadingDefault != 0);
       UpdateTextRecord(text, design->labelPool,
                        Point{contents.rect.top, Clamp16(contents.rect.left + 1)}, nullptr);
     }

@@ -5,14 +5,18 @@
 #include <map>
 
 #include "board/database/connectivity/NetStore.h"
+#include "board/database/records/DesignRunState.h"
+#include "board/shell/settings/Zoom.h"
 #include "board/shell/designs/DesignCreation.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/DesignWindows.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/designs/LibraryChannels.h"
 #include "board/shell/settings/BuiltInTables.h"
+#include "board/shell/settings/DefaultsRecord.h"
 #include "kit/BitStrings.h"
 #include "platform/core/Strings.h"
+#include "platform/ui/Events.h"
 
 uint8_t gSetCustomValueRequested = 0;
 TextStyle* gMenuTextStyle = nullptr;
@@ -22,6 +26,10 @@ int16_t gFontMenuCheckedItem = 0;
 std::vector<WindowMenuEntry> gWindowMenuEntries;
 void (*gTextMenuStateHook)(int16_t kind, bool withSelection, TextStyle** style,
                            uint8_t* editActive) = nullptr;
+bool (*gFootprintEditorMenuStateHook)(FootprintEditorMenuState* state) = nullptr;
+uint8_t gShowTrackLength = 0;
+uint8_t gLeftReadingDefault = 0;
+uint8_t gVectorTextDefault = 0;
 
 namespace {
 
@@ -91,8 +99,13 @@ int CompareLabelsNatural(const std::string& a, const std::string& b) {
 
 void SetTextMenuState(int16_t kind, bool withSelection) {
   TextStyle* style = nullptr;
-  if (kind == kDesignWindowKind && gCurrentDesign) style = gCurrentDesign->defaultStyle;
   uint8_t editActive = 0;
+  if (kind == kDesignWindowKind && gCurrentDesign) style = gCurrentDesign->defaultStyle;
+  FootprintEditorMenuState editor{};
+  if (kind == kFootprintWindowKind && GetFootprintEditorMenuState(&editor)) {
+    style = editor.menuTextStyle;
+    editActive = editor.textEditActive;
+  }
   if (gTextMenuStateHook) gTextMenuStateHook(kind, withSelection, &style, &editActive);
   gTextEditActive = editActive;
   gMenuTextStyle = style;
@@ -153,6 +166,66 @@ bool BuildWindowMenu(WindowRef front) {
   EnableMenuItem(menu, 1, true);
   while (CountMenuItems(menu) > count) DeleteMenuItem(menu, CountMenuItems(menu));
   return true;
+}
+
+bool GetFootprintEditorMenuState(FootprintEditorMenuState* state) {
+  *state = FootprintEditorMenuState{};
+  return gFootprintEditorMenuStateHook && gFootprintEditorMenuStateHook(state);
+}
+
+void AdjustScaleMenu(int16_t kind, MenuAdjustRecord* r, bool) {
+  r->checked = 0;
+  DesignRecord* design = kind == kDesignWindowKind ? gCurrentDesign : nullptr;
+  FootprintEditorMenuState editor{};
+  const bool e = kind == kFootprintWindowKind && GetFootprintEditorMenuState(&editor);
+  // Another window in front: the entries are only unchecked.
+  if (!design && !e) return;
+  const int16_t scale = design ? DrawFields(design)->currentScale : editor.scale;
+  static constexpr int16_t kScales[] = {100, 50, 20, 10, 7, 5, 3, 2};
+  const uint16_t id = r->command;
+  if (id == 2701) {
+    const WindowSettings* settings = AdjustSettings(kind);
+    int32_t custom = settings ? int16_t(settings->customScale & 0xFFFF) : 0;
+    custom = custom > kMaxDesignScale ? kMaxDesignScale : custom < 1 ? 2 : custom;
+    AdjustCustomValueItem(r, custom, CustomNumber::kTenfold, "Custom Scale", "Set Custom Scale");
+    const bool fits = IsKeyDown(kVKControl) || ViewFitsAtScale(int16_t(custom));
+    r->enabled = fits;
+    r->checked = fits && scale == custom;
+  } else if (id >= 2702 && id <= 2709) {
+    const int16_t value = kScales[id - 2702];
+    r->enabled = id <= 2706 || ViewFitsAtScale(value);
+    r->checked = r->enabled && scale == value;
+  } else if (id == 2711) {
+    r->enabled = scale < kMaxDesignScale;
+  } else if (id == 2712) {
+    r->enabled = ViewFitsAtScale(int16_t(scale - 1)) && scale > kMinDesignScale;
+  } else if (id == 2713) {
+    r->enabled = design != nullptr;
+  } else {
+    r->enabled = 1;
+  }
+}
+
+void AdjustArtMenu(int16_t kind, MenuAdjustRecord* r, bool) {
+  r->checked = 0;
+  const bool design = kind == kDesignWindowKind;
+  switch (r->command) {
+    case 2601:
+    case 2602:
+    case 2604:
+    case 2605:
+      r->enabled = design;
+      break;
+    case 2607: {
+      FootprintEditorMenuState editor{};
+      r->enabled = design || (kind == kFootprintWindowKind && WorkingLibraryChannel() &&
+                              GetFootprintEditorMenuState(&editor) && editor.fromCurrentChannelLibrary);
+      break;
+    }
+    default:
+      r->enabled = 1;
+      break;
+  }
 }
 
 void AdjustFileMenu(int16_t kind, MenuAdjustRecord* r, bool document) {
@@ -280,6 +353,37 @@ void AdjustFileMenu(int16_t kind, MenuAdjustRecord* r, bool document) {
   (void)document;
 }
 
+const WindowSettings* AdjustSettings(int16_t kind) {
+  if (kind == kDesignWindowKind && gCurrentDesign) return &gCurrentDesign->windowSettings;
+  return gDesignDefaults ? &gDesignDefaults->windowSettings : nullptr;
+}
+
+void AdjustCustomValueItem(MenuAdjustRecord* r, int32_t slot, CustomNumber form, const char* word,
+                           const char* setText) {
+  if (IsKeyDown(kVKControl)) {
+    SetText(r, setText);
+    gSetCustomValueRequested = 1;
+    return;
+  }
+  const int32_t v = int16_t(slot & 0xFFFF);
+  std::string text;
+  switch (form) {
+    case CustomNumber::kThousandths: text = FormatThousandths(v); break;
+    case CustomNumber::kDoubled: text = std::to_string(v * 2); break;
+    case CustomNumber::kTenfold: text = std::to_string(v * 10); break;
+    default: text = std::to_string(v); break;
+  }
+  text += form == CustomNumber::kAngle ? " Deg. " : "  ";
+  text += word;
+  SetText(r, text.c_str());
+}
+
+void AdjustDXFMenu(int16_t kind, MenuAdjustRecord* r, bool) {
+  r->checked = 0;
+  const bool design = kind == kDesignWindowKind;
+  r->enabled = (r->command == 2001 || r->command == 2003) ? design && gCurrentDesign : design;
+}
+
 bool AdjustMenus(MenuAdjustRecord* r) {
   // 1. The front window of any kind.
   WindowRef front = FindWindowOfKind(nullptr, kAnyWindowKind, 0);
@@ -315,6 +419,9 @@ bool AdjustMenus(MenuAdjustRecord* r) {
         return true;
       }
       break;
+    case 2000:
+      AdjustDXFMenu(kind, r, document);
+      return true;
     case 6100:
       if (!r->titlesOnly) BuildWindowMenu(front);
       r->enabled = r->modalUp ? 0 : 1;
@@ -338,6 +445,10 @@ bool AdjustMenus(MenuAdjustRecord* r) {
   auto it = Routines().find(group);
   if (it != Routines().end()) {
     if (group != 3600 || kind == kDesignWindowKind) it->second(kind, r, document);
+    return true;
+  }
+  if (group == 2600 || group == 2700) {
+    (group == 2600 ? AdjustArtMenu : AdjustScaleMenu)(kind, r, document);
     return true;
   }
   if (r->command < 400) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "board/database/records/DesignSettings.h"
 #include "kit/TextStyle.h"
 #include "platform/ui/Menus.h"
 
@@ -45,6 +46,46 @@ void SetMenuAdjustRoutine(uint16_t group, MenuAdjustRoutine routine);
 // The File menu's texts and enabled states.
 void AdjustFileMenu(int16_t kind, MenuAdjustRecord* record, bool document);
 
+// What the menus read of the open footprint editor; the editor fills it
+// through gFootprintEditorMenuStateHook (false, or no hook: no editor record).
+struct FootprintEditorMenuState {
+  uint8_t hasElements;        // an element list
+  int16_t selectedElements;   // elements with their selected flag
+  int16_t currentElement;     // from 1, 0 none
+  int16_t currentElementKind;
+  int16_t selectedTextCount;
+  uint8_t currentTextMirrored;  // the current (selected) text's left-reading bit
+  uint8_t currentTextVector;    // and its vector bit
+  uint8_t hasCurrentText;
+  uint8_t vectorDisplay;      // the editor's display-as-vector flag
+  int16_t toolMode;           // 1 the text tool
+  uint8_t textEditActive;     // a text is being typed
+  uint8_t textRange;          // and it holds characters
+  int16_t undoKind;           // 0 nothing to undo
+  uint8_t gridSnap;
+  uint8_t gridShown;
+  uint8_t datumShown;
+  int32_t placeGrid;
+  int32_t traceGrid;
+  int16_t scale;
+  uint8_t fromCurrentChannelLibrary;  // its footprint comes from the current channel's library
+  TextStyle* menuTextStyle;  // what the Text menu reflects: the one selected text's style, the
+                             // style of the text being typed, else the editor's default (none
+                             // while several texts are selected)
+};
+extern bool (*gFootprintEditorMenuStateHook)(FootprintEditorMenuState* state);
+// The open footprint editor's state; false when there is no editor record.
+bool GetFootprintEditorMenuState(FootprintEditorMenuState* state);
+
+// Program-wide values of the Layout and Text menus.
+extern uint8_t gShowTrackLength;     // Layout > Design Info > Show Track Length
+extern uint8_t gLeftReadingDefault;  // new texts read left (mirrored)
+extern uint8_t gVectorTextDefault;   // new texts are drawn with the stroke font
+
+// The Scale menu (2700) and the Art menu (2600).
+void AdjustScaleMenu(int16_t kind, MenuAdjustRecord* record, bool document);
+void AdjustArtMenu(int16_t kind, MenuAdjustRecord* record, bool document);
+
 // What the Text menu reflects for the front window: the design's default
 // style (none for other windows), refined by the editing code's hook (the
 // selected text, the text being typed).
@@ -71,3 +112,22 @@ int CompareLabelsNatural(const std::string& a, const std::string& b);
 // v below 1000: "." and three digits (5 gives .005); else v / 1000, "." and
 // three digits (1250 gives 1.250).
 std::string FormatThousandths(int32_t value);
+
+// ---- Items that show a remembered custom value ------------------------------------------
+// How the number of a custom-value item reads: thousandths of an inch, a
+// plain count, a pin count stored per row (shown doubled), an angle in
+// degrees, or the custom scale in tenths (shown times ten).
+enum class CustomNumber : uint8_t { kThousandths, kDecimal, kDoubled, kAngle, kTenfold };
+// The settings block the custom values of the front window come from: the
+// front design's, else the defaults record's; none without either.
+const WindowSettings* AdjustSettings(int16_t kind);
+// With Ctrl down the item reads setText and the next choice of it asks for a
+// new value (gSetCustomValueRequested); otherwise it reads the low 16 bits of
+// the slot as the form says, a separator (two blanks, " Deg. " for angles)
+// and the word. Leaves the check mark and enabled state to the caller.
+void AdjustCustomValueItem(MenuAdjustRecord* record, int32_t slot, CustomNumber form,
+                           const char* word, const char* setText);
+
+// The DXF menu (2000): 2001 and 2003 need a current design, the others a
+// design window in front.
+void AdjustDXFMenu(int16_t kind, MenuAdjustRecord* record, bool document);

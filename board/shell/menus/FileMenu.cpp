@@ -11,6 +11,7 @@
 #include "board/database/records/DesignRunState.h"
 #include "board/shell/menus/CadExportCommand.h"
 #include "board/shell/menus/ExtractCadTextCommand.h"
+#include "board/shell/dialogs/AsciiExportDialog.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/dialogs/PreferenceDialogs.h"
 #include "board/shell/dialogs/PrintPlotDialogs.h"
@@ -248,6 +249,7 @@ void OpenChosenDesignFile(const FSSpec* spec) {
 }
 
 bool BoardSaveAsDialog(DesignRecord* design, int16_t kind, FSSpec* spec) {
+  if (kind == kAsciiFileKind && !AsciiExportOptionsDialog()) return false;
   std::string name = "Untitled";
   std::string folder;
   FSSpec proposal{};

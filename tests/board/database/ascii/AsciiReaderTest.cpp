@@ -328,13 +328,16 @@ TEST_F(AsciiReader, NumbersOutsideTheirRangeGetDefaults) {
 }
 
 TEST_F(AsciiReader, IndicesOutsideTheTablesAreRefusedAndReported) {
+  // Each report names the line its record stands on, also where the record
+  // ends a line and is only known to have ended from the next line's token.
   std::string text = File(
-      "*VIASTACKS 1 STACKSINUSE 20\r\n"
+      "*VIASTACKS 1 STACKSINUSE 20\r\n\n\n"
       "VIASTACKDEF 17 [ 0 , 0 ] [ 1 , 1 ] 2 TYPEINDEX= 1\r\n"
       "VIASTACKDEF 0 [ 0 , 0 ] [ 1 , 1 ]\r\n"
-      "VIASTACKDEF 1 [ 0 , 0 ] [ 1 , 1 ] 33 TYPEINDEX= 1 0 TYPEINDEX= 1 2 TYPEINDEX= 5 LAYER= 2\r\n"
+      "VIASTACKDEF 1 [ 0 , 0 ] [ 1 , 1 ] 2 TYPEINDEX= 5 LAYER= 2 33 TYPEINDEX= 1\r\n"
+      "0 TYPEINDEX= 1\r\n\r\n"
       "*LAYERLABELS 0 \"zero\" 33 \"big\" 32 \"last\" -1 \"minus\"\r\n"
-      "*FABTOOLS ON 31 \"tool 31\" 1 ON 33 \"x\" 1,2 OFF -1 \"y\" ON 32 \"tool 32\" 32\r\n"
+      "*FABTOOLS ON 31 \"tool 31\" 1 ON 33 \"x\" 1,2 ON 32 \"tool 32\" 32 OFF -1 \"y\"\r\n"
       "*CHKLABELS 40 \"z\" *FABLABELS 2 \"two\"\r\n"
       "*COLORPREFS DRAWMODE= 1 *BWMODE 33 PATTERN= 4 , 0 PATTERN= 6 , -1 PATTERN= 9 , 32 PATTERN= "
       "8");
@@ -344,18 +347,18 @@ TEST_F(AsciiReader, IndicesOutsideTheTablesAreRefusedAndReported) {
   ASSERT_TRUE(ok);
   const std::vector<std::string> expected = {
       "Record ignored: via stack count 20 is outside 1..16 (line 2).",
-      "Record ignored: via stack 17 is outside 1..16 (line 3).",
-      "Record ignored: via stack 0 is outside 1..16 (line 4).",
-      "Record ignored: via stack slot 33 is outside 1..32 (line 5).",
-      "Record ignored: via stack slot 0 is outside 1..32 (line 5).",
-      "Record ignored: layer label 0 is outside 1..32 (line 6).",
-      "Record ignored: layer label 33 is outside 1..32 (line 6).",
-      "Record ignored: layer label -1 is outside 1..32 (line 6).",
-      "Record ignored: fabrication tool 33 is outside 1..32 (line 7).",
-      "Record ignored: fabrication tool -1 is outside 1..32 (line 7).",
-      "Record ignored: check tool label 40 is outside 1..32 (line 8).",
-      "Record ignored: colour layer 33 is outside 0..32 (line 9).",
-      "Record ignored: colour layer -1 is outside 0..32 (line 9).",
+      "Record ignored: via stack 17 is outside 1..16 (line 5).",
+      "Record ignored: via stack 0 is outside 1..16 (line 6).",
+      "Record ignored: via stack slot 33 is outside 1..32 (line 7).",
+      "Record ignored: via stack slot 0 is outside 1..32 (line 8).",
+      "Record ignored: layer label 0 is outside 1..32 (line 10).",
+      "Record ignored: layer label 33 is outside 1..32 (line 10).",
+      "Record ignored: layer label -1 is outside 1..32 (line 10).",
+      "Record ignored: fabrication tool 33 is outside 1..32 (line 11).",
+      "Record ignored: fabrication tool -1 is outside 1..32 (line 11).",
+      "Record ignored: check tool label 40 is outside 1..32 (line 12).",
+      "Record ignored: colour layer 33 is outside 0..32 (line 13).",
+      "Record ignored: colour layer -1 is outside 0..32 (line 13).",
   };
   EXPECT_EQ(DefaultHookReports(), expected);
   EXPECT_EQ(+(g->viaStackCount), 1);

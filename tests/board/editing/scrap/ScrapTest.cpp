@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "board/editing/commands/MenuRules.h"
 #include "board/editing/commands/ScrapCommands.h"
 #include "board/editing/scrap/Scrap.h"
 #include "board/shell/app/Dispatcher.h"
@@ -240,16 +241,16 @@ TEST_F(ScrapTest, ThePasteItemIsTitledByWhatTheScrapHolds) {
     Str255 text{0};
     MenuAdjustRecord r{};
     r.itemText = text;
-    r.command = kPasteSubmenu;
+    r.command = kPasteNormalCommand;
     r.enabled = 1;
-    AdjustScrapMenuItems(kDesignWindowKind, &r, true);
+    AdjustEditMenu(kDesignWindowKind, &r, true);
     return Name(text);
   };
   auto outlineEnabled = [&]() {
     MenuAdjustRecord r{};
     r.command = kPasteAsOutlineCommand;
     r.enabled = 1;
-    AdjustScrapMenuItems(kDesignWindowKind, &r, true);
+    AdjustEditMenu(kDesignWindowKind, &r, true);
     return r.enabled != 0;
   };
   Click(Pt(1000, 1000));

@@ -8,7 +8,11 @@
 #include <cstring>
 
 #include "board/database/connectivity/ConnectivityState.h"
+#include "board/editing/window/EditingState.h"
+#include "board/outputs/tooling/MergeCommand.h"
 #include "board/outputs/tooling/ObjectMerge.h"
+#include "board/shell/app/Dispatcher.h"
+#include "board/shell/designs/DesignCreation.h"
 #include "board/shell/designs/DesignState.h"
 #include "platform/testing/Testing.h"
 #include "tests/board/outputs/tooling/ToolingTestSupport.h"
@@ -225,6 +229,59 @@ TEST_F(MergeTest, RepairElementPointsPutsStrayPointsInTheCentre) {
   EXPECT_EQ(e[0].point.h, 25);
   EXPECT_EQ(e[1].point.v, 5) << "a point inside stays";
   EXPECT_EQ(presenter_.Beeps(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+class MergeCommandTest : public MergeTest {
+ protected:
+  void SetUp() override {
+    MergeTest::SetUp();
+    ASSERT_TRUE(NewScrapDocument());
+    OpenEmptyDesign();
+    InstallMergeCommand();
+  }
+  void TearDown() override {
+    SetMenuGroupHandler(2300, nullptr);
+    MergeTest::TearDown();
+  }
+  void Select(Handle h) {
+    BitSet(Object(h)->flags, 0);
+    ++EditState(gCurrentDesign)->selectedCount;
+  }
+};
+
+TEST_F(MergeCommandTest, OneSelectedObjectCannotBeMerged) {
+  Handle a = Device(1, 2);
+  Device(2, 3);
+  Select(a);
+  EXPECT_EQ(DoMenuCommandId(nullptr, 2314), 1);
+  EXPECT_TRUE(MessageShown("Operation can not be completed."));
+  EXPECT_EQ(Objects().size(), 2u);
+}
+
+TEST_F(MergeCommandTest, TheObjectThatKeepsItsNameReceivesTheOthersElements) {
+  Handle first = Device(1, 2);
+  Handle second = Device(2, 3);
+  Handle third = Device(3, 1);
+  BitClr(Object(first)->flags, 5);
+  BitSet(Object(second)->flags, 5);
+  Select(first);
+  Select(second);
+  // Cancel leaves both.
+  presenter_.ExpectDialog(kConfirmDialogId).Hit(2);
+  DoMenuCommandId(nullptr, 2314);
+  EXPECT_EQ(Objects().size(), 3u);
+  presenter_.ExpectDialog(kConfirmDialogId).Hit(1);
+  DoMenuCommandId(nullptr, 2314);
+  EXPECT_EQ(Objects(), (std::vector<Handle>{second, third}));
+  EXPECT_EQ(Object(second)->elementCount, 5);
+  EXPECT_TRUE(BitTst(Object(second)->flags, 0)) << "the merged object stays selected";
+  EXPECT_FALSE(BitTst(Object(third)->flags, 0));
+  EXPECT_EQ(EditState(gCurrentDesign)->selectedCount, 1);
+  EXPECT_TRUE(BitTst(gCurrentDesign->designFlags, kDesignChangedBit));
 }
 
 }  // namespace
