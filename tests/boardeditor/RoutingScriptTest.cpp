@@ -118,9 +118,12 @@ class RoutingScriptTest : public ::testing::Test {
     return out;
   }
 
-  // The full check, confirmed.
+  // The full check, confirmed, with the tools as they stand.
   static constexpr const char* kFullCheck =
       "dialog 303\n"
+      "  hit 1\n"
+      "end\n"
+      "dialog 506\n"
       "  hit 1\n"
       "end\n"
       "command 3731\n";

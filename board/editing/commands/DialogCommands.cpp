@@ -6,6 +6,7 @@
 #include "board/database/connectivity/LinkGeometry.h"
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/records/BoardPredicates.h"
+#include "board/editing/commands/FootprintValueMenus.h"
 #include "board/editing/window/EditingState.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/designs/DesignState.h"
@@ -129,6 +130,7 @@ uint8_t DialogCommand(MenuCommandContext* c) {
       if (gDesignDefaults && CustomChipPatternDialog(&gDesignDefaults->chipCarrier)) {
         gChipCarrierStyle = -1;
         MarkPreferencesDirty(1);
+        RegenerateToolFootprint(c->kind);
       }
       return 1;
     case kCustomPgaCommand:
@@ -139,6 +141,7 @@ uint8_t DialogCommand(MenuCommandContext* c) {
       if (pga ? CustomPgaPatternDialog(&pattern) : CustomBgaPatternDialog(&pattern)) {
         pattern.pga = pga ? 1 : 0;
         MarkPreferencesDirty(1);
+        RegenerateToolFootprint(c->kind);
       }
       return 1;
     }

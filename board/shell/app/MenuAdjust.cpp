@@ -11,8 +11,10 @@
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/designs/LibraryChannels.h"
 #include "board/shell/settings/BuiltInTables.h"
+#include "board/shell/settings/DefaultsRecord.h"
 #include "kit/BitStrings.h"
 #include "platform/core/Strings.h"
+#include "platform/ui/Events.h"
 
 uint8_t gSetCustomValueRequested = 0;
 TextStyle* gMenuTextStyle = nullptr;
@@ -280,6 +282,37 @@ void AdjustFileMenu(int16_t kind, MenuAdjustRecord* r, bool document) {
   (void)document;
 }
 
+const WindowSettings* AdjustSettings(int16_t kind) {
+  if (kind == kDesignWindowKind && gCurrentDesign) return &gCurrentDesign->windowSettings;
+  return gDesignDefaults ? &gDesignDefaults->windowSettings : nullptr;
+}
+
+void AdjustCustomValueItem(MenuAdjustRecord* r, int32_t slot, CustomNumber form, const char* word,
+                           const char* setText) {
+  if (IsKeyDown(kVKControl)) {
+    SetText(r, setText);
+    gSetCustomValueRequested = 1;
+    return;
+  }
+  const int32_t v = int16_t(slot & 0xFFFF);
+  std::string text;
+  switch (form) {
+    case CustomNumber::kThousandths: text = FormatThousandths(v); break;
+    case CustomNumber::kDoubled: text = std::to_string(v * 2); break;
+    case CustomNumber::kTenfold: text = std::to_string(v * 10); break;
+    default: text = std::to_string(v); break;
+  }
+  text += form == CustomNumber::kAngle ? " Deg. " : "  ";
+  text += word;
+  SetText(r, text.c_str());
+}
+
+void AdjustDXFMenu(int16_t kind, MenuAdjustRecord* r, bool) {
+  r->checked = 0;
+  const bool design = kind == kDesignWindowKind;
+  r->enabled = (r->command == 2001 || r->command == 2003) ? design && gCurrentDesign : design;
+}
+
 bool AdjustMenus(MenuAdjustRecord* r) {
   // 1. The front window of any kind.
   WindowRef front = FindWindowOfKind(nullptr, kAnyWindowKind, 0);
@@ -315,6 +348,9 @@ bool AdjustMenus(MenuAdjustRecord* r) {
         return true;
       }
       break;
+    case 2000:
+      AdjustDXFMenu(kind, r, document);
+      return true;
     case 6100:
       if (!r->titlesOnly) BuildWindowMenu(front);
       r->enabled = r->modalUp ? 0 : 1;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "board/database/records/DesignSettings.h"
 #include "kit/TextStyle.h"
 #include "platform/ui/Menus.h"
 
@@ -71,3 +72,22 @@ int CompareLabelsNatural(const std::string& a, const std::string& b);
 // v below 1000: "." and three digits (5 gives .005); else v / 1000, "." and
 // three digits (1250 gives 1.250).
 std::string FormatThousandths(int32_t value);
+
+// ---- Items that show a remembered custom value ------------------------------------------
+// How the number of a custom-value item reads: thousandths of an inch, a
+// plain count, a pin count stored per row (shown doubled), an angle in
+// degrees, or the custom scale in tenths (shown times ten).
+enum class CustomNumber : uint8_t { kThousandths, kDecimal, kDoubled, kAngle, kTenfold };
+// The settings block the custom values of the front window come from: the
+// front design's, else the defaults record's; none without either.
+const WindowSettings* AdjustSettings(int16_t kind);
+// With Ctrl down the item reads setText and the next choice of it asks for a
+// new value (gSetCustomValueRequested); otherwise it reads the low 16 bits of
+// the slot as the form says, a separator (two blanks, " Deg. " for angles)
+// and the word. Leaves the check mark and enabled state to the caller.
+void AdjustCustomValueItem(MenuAdjustRecord* record, int32_t slot, CustomNumber form,
+                           const char* word, const char* setText);
+
+// The DXF menu (2000): 2001 and 2003 need a current design, the others a
+// design window in front.
+void AdjustDXFMenu(int16_t kind, MenuAdjustRecord* record, bool document);
