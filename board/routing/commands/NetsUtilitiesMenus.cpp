@@ -10,6 +10,7 @@
 #include "board/routing/checking/DrcReport.h"
 #include "board/routing/checks/FindByName.h"
 #include "board/shell/app/Dispatcher.h"
+#include "board/shell/app/MenuAdjust.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/DesignWindows.h"
 #include "board/shell/designs/LibraryChannels.h"
