@@ -18,6 +18,7 @@
 #include "platform/ui/Events.h"
 
 #ifdef QUORL_HAVE_BOARD_EDITING
+#include "board/editing/clicks/ClickDialogs.h"
 #include "board/editing/commands/DialogCommands.h"
 #include "board/editing/window/DesignWindow.h"
 #endif
@@ -76,6 +77,7 @@ void OnTerminationSignal(int) {
 void InstallEditing() {
 #ifdef QUORL_HAVE_BOARD_EDITING
   InstallEditingProcs();
+  InstallClickDialogs();
 #endif
 #ifdef QUORL_HAVE_BOARD_OUTPUTS
   InstallReportCommands();
