@@ -24,6 +24,7 @@
 #include "platform/core/Memory.h"
 
 void (*gMoveElementsToLayerHook)(int16_t, int16_t, int16_t, const MoveLayerChoices&) = nullptr;
+void (*gFootprintVerifyRequestHook)() = nullptr;
 
 namespace {
 
@@ -96,7 +97,10 @@ void VerifyDesignCommand(MenuCommandContext* c) {
   if (!gDesignDefaults || !MaintenanceUtilitiesDialog(gDesignDefaults->validateOptions)) return;
   MarkPreferencesDirty(1);
   // The design window's idle pass runs the checks and clears the request.
-  if (c->kind == kDesignWindowKind) gValidateRequested = 1;
+  if (c->kind == kDesignWindowKind)
+    gValidateRequested = 1;
+  else if (c->kind == kFootprintWindowKind && gFootprintVerifyRequestHook)
+    gFootprintVerifyRequestHook();
 }
 
 uint8_t DialogCommand(MenuCommandContext* c) {

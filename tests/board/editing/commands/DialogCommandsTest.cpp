@@ -186,6 +186,29 @@ TEST_F(DialogCommands, VerifyPatternsAndMoveToLayerFromTheirMenus) {
   EXPECT_EQ(moved[2], 1);
 }
 
+// With the footprint editor in front the confirmed check is the editor's:
+// its hook is called and the design's request stays clear.
+TEST_F(DialogCommands, VerifyWithTheFootprintEditorInFrontRequestsTheEditorsCheck) {
+  Rect bounds = Box(60, 80, 500, 400);
+  WindowRef editor =
+      NewDocumentWindow(&bounds, "Editor", true, kFootprintWindowKind, 55, nullptr, nullptr);
+  ASSERT_NE(editor, nullptr);
+  SelectWindow(editor);
+  static int requested;
+  requested = 0;
+  gFootprintVerifyRequestHook = [] { ++requested; };
+  gValidateRequested = 0;
+  presenter_.ExpectDialog(kMaintenanceUtilitiesDialogId).Hit(2);
+  EXPECT_EQ(Command(3704), 1);
+  EXPECT_EQ(requested, 0) << "cancelled";
+  presenter_.ExpectDialog(kMaintenanceUtilitiesDialogId).Hit(1);
+  EXPECT_EQ(Command(3704), 1);
+  EXPECT_EQ(requested, 1);
+  EXPECT_EQ(gValidateRequested, 0);
+  gFootprintVerifyRequestHook = nullptr;
+  DisposeWindow(editor);
+}
+
 // A pasted layer whose type the design has no layer of: the remapping table
 // shows the map, and what is typed there is what the paste uses.
 TEST_F(DialogCommands, AnUnmatchedPasteLayerShowsTheRemappingTable) {
