@@ -312,7 +312,7 @@ TEST_F(FootprintValueMenus, LineMenuAdjust) {
   });
 }
 
-TEST_F(FootprintValueMenus, ICsAndSOICMenusAdjust) {
+TEST_F(FootprintValueMenus, ICsMenuAdjust) {
   ExpectRows({
       {[&] {
          gIcPinsPerSide = 7;
@@ -323,38 +323,94 @@ TEST_F(FootprintValueMenus, ICsAndSOICMenusAdjust) {
       {nullptr, 3004, nullptr, true, false},
       {[&] { design_->windowSettings.icRowSpacing = 350; }, 3015, ".350  Custom In-Line Space",
        true, false},
+      {[&] { gIcRowSpacing = 350; }, 3015, ".350  Custom In-Line Space", true, true},
       {[&] { design_->windowSettings.icPadSpace = 60; }, 3026, ".060  Custom IC Pad Space", true,
        false},
+      {[] { gIcPadWidth = 62; }, 3023, nullptr, true, true},
+      {[] { UserKeyState(kVKControl, true); }, 3021, "Set Custom IC Pad Width", true, false},
+  });
+}
+
+TEST_F(FootprintValueMenus, SOICMenuAdjust) {
+  ExpectRows({
       {[] { gSoicPadWidth = 30; }, 5123, nullptr, true, true},
       {[&] { design_->windowSettings.soicPins = 4; }, 5101, "8  Custom SOIC Pins", true, false},
+      {[] { gSoicPinsPerSide = 4; }, 5101, "8  Custom SOIC Pins", true, true},
+      {nullptr, 5103, nullptr, true, true},
       {[&] {
          gSoicPadSpace = 20;
          design_->windowSettings.soicPadSpace = 50;
        },
-       5126, ".050  Custom SOIC Pad Space",
-       true, false},
+       5126, ".050  Custom SOIC Pad Space", true, false},
+      {nullptr, 5127, nullptr, true, true},
+      {[&] {
+         gSoicRowSpacing = 200;
+         design_->windowSettings.soicRowSpacing = 225;
+       },
+       5115, ".225  Custom In-Line Space", true, false},
   });
 }
 
-TEST_F(FootprintValueMenus, HolesSpacingAndSurfacePadMenusAdjust) {
+TEST_F(FootprintValueMenus, HolesMenuAdjust) {
   ExpectRows({
       {[] { gHoleSize = 40; }, 3306, nullptr, true, true},
+      {nullptr, 3305, nullptr, true, false},
       {[&] { design_->windowSettings.customHoleSize[0] = 40; }, 3301, ".040  Custom Hole Dia.",
        true, true},
+      {[&] { design_->windowSettings.customHoleSize[1] = 0; }, 3302, ".000  Custom Hole Dia.", true,
+       false},
+  });
+}
+
+TEST_F(FootprintValueMenus, PartSpacingMenuAdjust) {
+  ExpectRows({
       {[&] { design_->windowSettings.customSpacing[0] = 1250; }, 5001, "1.250  Custom Spacing",
        true, false},
       {[] { gPadPairSpace = 1250; }, 5001, "1.250  Custom Spacing", true, true},
+      {nullptr, 5015, nullptr, true, true},
+      {[&] { design_->windowSettings.customSpacing[1] = 5; }, 5002, ".005  Custom Spacing", true,
+       false},
+  });
+}
+
+TEST_F(FootprintValueMenus, SurfacePadWidthMenuAdjust) {
+  ExpectRows({
       {[] { gSmtPadWidth = 48; }, 5304, nullptr, true, true},
+      {[&] { design_->windowSettings.customSmtPadWidth[0] = 48; }, 5301, ".048  Custom Pad Width",
+       true, true},
+      {nullptr, 5305, nullptr, true, false},
+  });
+}
+
+TEST_F(FootprintValueMenus, SurfacePadLengthMenuAdjust) {
+  ExpectRows({
       {[&] {
          gSmtPadLength = 100;
          design_->windowSettings.customSmtPadLength[1] = 90;
        },
-       5402,
-       ".090  Custom Pad Length", true, false},
-      {[&] { design_->windowSettings.customSmtPadSpace[0] = 75; }, 5501,
-       ".075  Custom Pad Spacing", true, false},
+       5402, ".090  Custom Pad Length", true, false},
+      {nullptr, 5404, nullptr, true, true},
+  });
+}
+
+TEST_F(FootprintValueMenus, PadSpacingMenuAdjust) {
+  ExpectRows({
+      {[&] {
+         gSmtPadSpace = 80;
+         design_->windowSettings.customSmtPadSpace[0] = 75;
+       },
+       5501, ".075  Custom Pad Spacing", true, false},
+      {nullptr, 5505, nullptr, true, true},
+      {[] { UserKeyState(kVKControl, true); }, 5502, "Set Custom Pad Spacing", true, false},
+  });
+}
+
+TEST_F(FootprintValueMenus, DBsAndEUROMenusAdjust) {
+  ExpectRows({
       {[] { gConnectorPins = 25; }, 3103, nullptr, true, true},
+      {nullptr, 3101, nullptr, true, false},
       {[] { gEuroStyle = 2; }, 3802, nullptr, true, true},
+      {nullptr, 3803, nullptr, true, false},
   });
 }
 
@@ -396,7 +452,7 @@ TEST_F(FootprintValueMenus, TOsMenuAdjust) {
   });
 }
 
-TEST_F(FootprintValueMenus, ObstacleAndGridArrayMenusAdjust) {
+TEST_F(FootprintValueMenus, ObstacleMenuAdjust) {
   ExpectRows({
       // Nothing selected: the tool's kind, enabled only with the obstacle tool.
       {[&] {
@@ -415,9 +471,17 @@ TEST_F(FootprintValueMenus, ObstacleAndGridArrayMenusAdjust) {
        5605, nullptr, true, true},
       {[&] { BitClr(HandleAs<DesignObject>(EditState(design_)->currentObject)->flags, 7); }, 5605,
        nullptr, false, true},
-      // The grid-array specs belong to the footprint editor.
+  });
+}
+
+// The grid-array specs belong to the footprint editor: disabled with a design
+// in front, the check mark on the kind the defaults hold.
+TEST_F(FootprintValueMenus, GridArrayMenuAdjust) {
+  ExpectRows({
       {[] { gDesignDefaults->gridArray.pga = 0; }, 6001, nullptr, false, false},
       {nullptr, 6002, nullptr, false, true},
+      {[] { gDesignDefaults->gridArray.pga = 1; }, 6001, nullptr, false, true},
+      {nullptr, 6002, nullptr, false, false},
   });
 }
 

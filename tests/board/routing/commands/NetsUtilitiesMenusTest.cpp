@@ -257,6 +257,11 @@ TEST_F(NetsUtilitiesMenus, UtilitiesMenuAdjust) {
       {nullptr, 3746, nullptr, false, false},
       {nullptr, 3742, nullptr, true, false},
       {nullptr, 3708, nullptr, true, false},
+      // No window in front.
+      {[&] { HideWindow(static_cast<WindowRef>(design_->window)); }, 3704, "Validate______", false,
+       false},
+      {nullptr, 3701, nullptr, false, false},
+      {nullptr, 3706, nullptr, false, false},
   });
 }
 
