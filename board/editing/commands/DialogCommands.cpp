@@ -24,7 +24,6 @@
 #include "platform/core/Memory.h"
 
 void (*gMoveElementsToLayerHook)(int16_t, int16_t, int16_t, const MoveLayerChoices&) = nullptr;
-void (*gFootprintVerifyRequestHook)() = nullptr;
 
 namespace {
 
@@ -97,10 +96,7 @@ void VerifyDesignCommand(MenuCommandContext* c) {
   if (!gDesignDefaults || !MaintenanceUtilitiesDialog(gDesignDefaults->validateOptions)) return;
   MarkPreferencesDirty(1);
   // The design window's idle pass runs the checks and clears the request.
-  if (c->kind == kDesignWindowKind)
-    gValidateRequested = 1;
-  else if (c->kind == kFootprintWindowKind && gFootprintVerifyRequestHook)
-    gFootprintVerifyRequestHook();
+  if (c->kind == kDesignWindowKind) gValidateRequested = 1;
 }
 
 uint8_t DialogCommand(MenuCommandContext* c) {
@@ -128,6 +124,8 @@ uint8_t DialogCommand(MenuCommandContext* c) {
       LayerAttributesCommand(c);
       return 1;
     case kVerifyDesignCommand:
+      // The footprint editor's check is the editor's own handler's.
+      if (c->kind == kFootprintWindowKind) return 0;
       VerifyDesignCommand(c);
       return 1;
     case kCustomSmtCommand:

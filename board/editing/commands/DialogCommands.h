@@ -25,11 +25,6 @@
 extern void (*gMoveElementsToLayerHook)(int16_t windowKind, int16_t destination, int16_t source,
                                         const MoveLayerChoices& choices);
 
-// Verify Current Design confirmed with the footprint editor in front: the
-// editor's check is requested through this hook, which the footprint editor
-// installs; the design window's request is gValidateRequested.
-extern void (*gFootprintVerifyRequestHook)();
-
 // Puts the handlers in place, each in front of the handler its menu group
 // had (which gets every command it does not take).
 void InstallDialogCommands();
