@@ -18,6 +18,7 @@
 #include "platform/ui/Events.h"
 
 #ifdef QUORL_HAVE_BOARD_EDITING
+#include "board/editing/clicks/ClickDialogs.h"
 #include "board/editing/commands/DialogCommands.h"
 #include "board/editing/window/DesignWindow.h"
 #endif
@@ -77,6 +78,7 @@ void OnTerminationSignal(int) {
 void InstallEditing() {
 #ifdef QUORL_HAVE_BOARD_EDITING
   InstallEditingProcs();
+  InstallClickDialogs();
 #endif
 #ifdef QUORL_HAVE_BOARD_OUTPUTS
   InstallReportCommands();
@@ -103,10 +105,11 @@ void InstallEditing() {
   InstallNetListCommands();
   InstallListImportCommands();
   InstallBoardEco();
-  // New parts from a parts list or an engineering change are spread by the
-  // automatic placement; until the placement options can be asked, parts
-  // from a list go to the same area as an engineering change's.
-  gPlaceImportedPartsHook = [](int32_t before) { AutoPlaceParts(kEcoPlacementArea, before, 0); };
+  // New parts from a parts list (within the area the person chose) or an
+  // engineering change are spread by the automatic placement.
+  gPlaceImportedPartsHook = [](const Rect& area, int32_t before) {
+    AutoPlaceParts(area, before, 0);
+  };
   gEcoPlacePartHook = PlacePartsFromList;
   gEcoAutoPlaceHook = [](Handle after) {
     if (after)

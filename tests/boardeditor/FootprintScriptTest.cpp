@@ -214,6 +214,59 @@ TEST_F(FootprintScriptTest, AGeneratorToolAndALibraryFootprintPlaceNumberedDevic
   }
 }
 
+// The TOs and Pads menus while the TO tool is out: custom TOs of 8 leads,
+// a custom pad width asked with Ctrl held, then a fixed one; each placement
+// carries the values chosen before it (the footprint under the cursor is
+// built again).
+TEST_F(FootprintScriptTest, TOAndPadValuesChosenFromTheMenusReachThePlacedFootprints) {
+  SaveBoard();
+  auto [code, errors] = Run(std::string("expect-window 264 1\n") +
+                            "click 264 " + kPadsPage + "\n" +
+                            "click 264 " + kToTool + "\n" +
+                            "expect-item 3201 unchecked\n"
+                            "expect-item 3213 disabled\n"
+                            "choose 3201\n"
+                            "choose 3206\n"
+                            "expect-item 3206 checked\n"
+                            "expect-item 2808 checked\n"
+                            "hold ctrl\n"
+                            "expect-item-text 2801 \"Set Custom Pad Width\"\n"
+                            "dialog 1257\n"
+                            "  paste 4 \"120\"\n"
+                            "  hit 1\n"
+                            "end\n"
+                            "choose 2801\n"
+                            "release ctrl\n"
+                            "expect-item-text 2801 \".120  Custom Pad Width\"\n"
+                            "expect-item 2801 checked\n"
+                            "click 264 150 137\n"
+                            "choose 2811\n"
+                            "expect-item 2811 checked\n"
+                            "expect-item 2801 unchecked\n"
+                            "click 264 250 137\n"
+                            "command 2205\n"
+                            "quit\n");
+  ASSERT_EQ(code, 0) << errors;
+  DesignRecord* g = Saved();
+  ASSERT_NE(g, nullptr);
+  const std::vector<Handle> objects = Objects(g);
+  ASSERT_EQ(objects.size(), 2u);
+  const int16_t widths[] = {120, 100};
+  for (size_t i = 0; i < objects.size(); ++i) {
+    SCOPED_TRACE(i);
+    const DesignObject* o = HandleAs<DesignObject>(objects[i]);
+    int pads = 0;
+    for (int16_t e = 0; e < o->elementCount; ++e) {
+      const DesignElement& element = HandleAs<DesignElement>(o->elements)[e];
+      if (element.kind < 1 || element.kind > 6) continue;
+      ++pads;
+      EXPECT_EQ(element.param[0], widths[i]);
+    }
+    EXPECT_EQ(pads, 8);
+  }
+  EXPECT_EQ(int32_t{g->windowSettings.customPadWidth[0]}, 120) << "the custom width is kept";
+}
+
 TEST_F(FootprintScriptTest, AReplacedFootprintKeepsTheNetsOfItsPins) {
   WriteLibrary();
   // Two dual-in-line devices from INT joined by two nets.

@@ -57,6 +57,7 @@ TEST_F(ListImportScriptTest, APartsListAndANetListBecomeABoardWithRatLines) {
   CopyFixture("demo.net");
   auto [code, errors] = scripted_run::RunBoardEditorScript(
       scratch_,
+      "dialog 605\n  hit 8\n  hit 2\nend\n"
       "file \"demo_crlf.prt\"\n"
       "choose 2255\n"
       "file \"demo.net\"\n"

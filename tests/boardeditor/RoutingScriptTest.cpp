@@ -95,9 +95,12 @@ class RoutingScriptTest : public board_script::BoardEditorRunTest {
     return out;
   }
 
-  // The full check, confirmed.
+  // The full check, confirmed, with the tools as they stand.
   static constexpr const char* kFullCheck =
       "dialog 303\n"
+      "  hit 1\n"
+      "end\n"
+      "dialog 506\n"
       "  hit 1\n"
       "end\n"
       "command 3731\n";
@@ -121,6 +124,57 @@ TEST_F(RoutingScriptTest, OneNetIsRoutedFromTheIdlePassAndChecksClean) {
   DesignRecord* g = Saved();
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(Routes(g), "routed");
+  EXPECT_EQ(connectivity_check::ConnectivityProblems(g), "");
+}
+
+// The menus as a person uses them: Ctrl+F opens Find from the Utilities
+// menu of the bar without a tool; with the trace tool the Route and Nets
+// menus are in the bar: Engage Router is chosen and shows its check mark,
+// the routes are laid, and Nets > Un-Route All Routes, confirmed, takes
+// every corner away again.
+TEST_F(RoutingScriptTest, TheRouteAndNetsMenusRouteAndUnRouteTheBoard) {
+  Save(2);
+  auto [code, errors] = Run(
+      "expect-window 264 1\n"
+      "dialog 137\n"
+      "  hit 2\n"
+      "end\n"
+      "key 0 \"F\" ctrl\n"
+      "# the routing page's trace tool: the bar with the Route and Nets menus\n"
+      "click 264 13 72\n"
+      "click 264 24 37\n"
+      "expect-item 3601 unchecked\n"
+      "choose 3601\n"
+      "expect-item 3601 checked\n"
+      "expect-item 3606 checked\n"
+      "expect-item-text 3603 \"Route\"\n"
+      "command 3603\n"
+      "idle 3\n"
+      "command 2205\n"
+      "quit\n");
+  ASSERT_EQ(code, 0) << errors;
+  {
+    DesignRecord* g = Saved();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(Routes(g), "routed routed");
+    DisposeDesign(g);
+  }
+  auto [code2, errors2] = Run(
+      "expect-window 264 1\n"
+      "click 264 13 72\n"
+      "click 264 24 37\n"
+      "dialog 303\n"
+      "  expect-text 3 \"The REMOVE ALL ROUTED PATHS procedure is not reversible. Do you want to "
+      "continue?\"\n"
+      "  hit 1\n"
+      "end\n"
+      "choose 5804\n"
+      "command 2205\n"
+      "quit\n");
+  ASSERT_EQ(code2, 0) << errors2;
+  DesignRecord* g = Saved();
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(Routes(g), "rat rat") << "un-routed traces are rat lines again";
   EXPECT_EQ(connectivity_check::ConnectivityProblems(g), "");
 }
 

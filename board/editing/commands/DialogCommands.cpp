@@ -6,6 +6,7 @@
 #include "board/database/connectivity/LinkGeometry.h"
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/records/BoardPredicates.h"
+#include "board/editing/commands/FootprintValueMenus.h"
 #include "board/editing/window/EditingState.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/designs/DesignState.h"
@@ -131,12 +132,15 @@ uint8_t DialogCommand(MenuCommandContext* c) {
       LayerAttributesCommand(c);
       return 1;
     case kVerifyDesignCommand:
+      // The footprint editor's check is the editor's own handler's.
+      if (c->kind == kFootprintWindowKind) return 0;
       VerifyDesignCommand(c);
       return 1;
     case kCustomSmtCommand:
       if (gDesignDefaults && CustomChipPatternDialog(&gDesignDefaults->chipCarrier)) {
         gChipCarrierStyle = -1;
         MarkPreferencesDirty(1);
+        RegenerateToolFootprint(c->kind);
       }
       return 1;
     case kCustomPgaCommand:
@@ -147,6 +151,7 @@ uint8_t DialogCommand(MenuCommandContext* c) {
       if (pga ? CustomPgaPatternDialog(&pattern) : CustomBgaPatternDialog(&pattern)) {
         pattern.pga = pga ? 1 : 0;
         MarkPreferencesDirty(1);
+        RegenerateToolFootprint(c->kind);
       }
       return 1;
     }

@@ -8,6 +8,7 @@
 #include "board/database/connectivity/NetDrawing.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/editing/clicks/DesignClicks.h"
+#include "board/editing/commands/FootprintValueMenus.h"
 #include "board/editing/commands/SelectionCommands.h"
 #include "board/editing/dialogs/TextDialogs.h"
 #include "board/editing/dialogs/ViaStackDialogs.h"
@@ -491,6 +492,7 @@ void InstallEditingProcs() {
   gSaveDesignCommandHook = SaveThroughShell;
   InitDefaultTextStyle();
   InstallSelectionCommands();
+  InstallFootprintValueMenus();
   InstallDesignClicks();
   InstallViaStackEditor();
   InstallTextDialogs();

@@ -13,11 +13,15 @@
 #include "board/editing/window/EditingState.h"
 #include "board/routing/checking/DesignRuleCheck.h"
 #include "board/routing/checking/DrcReport.h"
+#include "board/routing/commands/NetsUtilitiesMenus.h"
 #include "board/routing/router/Autorouter.h"
 #include "board/routing/router/RouteSearch.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/designs/DesignState.h"
+#include "board/shell/designs/DesignWindows.h"
 #include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/dialogs/FabToolDialogs.h"
+#include "board/shell/dialogs/PreferenceDialogs.h"
 #include "board/shell/menus/FileMenu.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "platform/core/Strings.h"
@@ -68,6 +72,7 @@ void RunCheckCommand(int16_t kind, int16_t id) {
   if (!ConfirmAlert("This PCB Design Rule Check is a long procedure. Do you wish to proceed?",
                     "YES", "NO"))
     return;
+  if (!SelectToolsForOutput(kind, 0)) return;
   gDrcMarkAll = 0;
   EndDrcReport(design);
   Rect area = kWholeBoard;
@@ -110,10 +115,12 @@ bool RouteCommandHook(int16_t kind, int16_t id) {
       if (design) RunConflictCheck();
       break;
     case 3622:
-      if (design) StraightenLinks(false);
+      if (!design) break;
+      StraightenLinks(false);
+      RefreshWindowControls(kind, 0);
       break;
-    case 3605:  // its dialog is not built yet
-      ShowCommandNotAvailable("Route Parameters...");
+    case 3605:
+      PathFinderSettingsDialog();
       break;
     default:
       break;
@@ -198,6 +205,7 @@ void InstallRoutingHooks() {
   };
   gRouteCommandHook = RouteCommandHook;
   gDesignRuleCommandHook = DesignRuleCommandHook;
+  InstallNetsUtilitiesMenus();
   gRunRouterHook = RunRouterForDesign;
   gMarkAllDrcProblemsHook = MarkAll;
   gEndDrcReportHook = EndBrowsing;

@@ -6,10 +6,11 @@
 #include "board/routing/netlist/NetListImport.h"
 #include "board/routing/netlist/PartsListImport.h"
 #include "board/shell/designs/DesignState.h"
+#include "board/shell/dialogs/PlacementOptionDialogs.h"
 #include "board/shell/menus/FileMenu.h"
 #include "platform/ui/Windows.h"
 
-void (*gPlaceImportedPartsHook)(int32_t objectCount) = nullptr;
+void (*gPlaceImportedPartsHook)(const Rect& area, int32_t objectCount) = nullptr;
 
 void ListImportCommand(uint16_t id) {
   DesignRecord* g = gCurrentDesign;
@@ -18,11 +19,13 @@ void ListImportCommand(uint16_t id) {
     ImportNetList();
     return;
   }
+  Rect area{};
+  if (!PlacePartsOptionDialog(&area)) return;
   int32_t before = 0;
   if (!ImportPartsList(&before)) return;
   UpdateAllObjectLayerSets();
   RebuildTextLayerSet();
-  if (gPlaceImportedPartsHook) gPlaceImportedPartsHook(before);
+  if (gPlaceImportedPartsHook) gPlaceImportedPartsHook(area, before);
   if (g->window) InvalWindowPane(static_cast<WindowRef>(g->window), kAllPanes);
 }
 

@@ -7,6 +7,7 @@
 #include "board/database/records/DesignRecord.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/designs/DesignState.h"
+#include "board/shell/designs/DesignWindows.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "platform/ui/Windows.h"
@@ -19,7 +20,12 @@ MenuGroupHandler gPreviousNets = nullptr;
 
 uint8_t NetsHandler(MenuCommandContext* c) {
   if (c->id == kReconnectNetsCommand) {
-    if (c->kind == kDesignWindowKind) ReconnectNetsCommand();
+    if (c->kind != kDesignWindowKind) return 1;
+    if (ConfirmAlert("This reconnect procedure is not reversible. Do you want to continue?", "YES",
+                     "NO"))
+      ReconnectNetsCommand();
+    // Redrawn also when declined.
+    RefreshWindowControls(c->kind, 0);
     return 1;
   }
   return gPreviousNets ? gPreviousNets(c) : 0;
@@ -37,6 +43,7 @@ bool ReconnectNetsCommand() {
                                " . Do you wish to continue?";
   if (!ConfirmAlert(question, "YES", "NO")) return false;
   ReconnectRatLines(g->netStore, 0, layer);
+  MarkDesignChanged();
   if (g->window) InvalWindowPane(static_cast<WindowRef>(g->window), kAllPanes);
   return true;
 }

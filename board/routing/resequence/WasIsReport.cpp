@@ -200,8 +200,8 @@ namespace {
 MenuGroupHandler gPreviousUtilities = nullptr;
 
 uint8_t ResequenceHandler(MenuCommandContext* c) {
-  if (c->id == kResequenceCommandId && c->kind == kDesignWindowKind) {
-    ResequenceCommand();
+  if (c->id == kResequenceCommandId) {
+    if (c->kind == kDesignWindowKind) ResequenceCommand();
     return 1;
   }
   return gPreviousUtilities ? gPreviousUtilities(c) : 0;

@@ -134,11 +134,12 @@ uint8_t CallHandler(MenuCommandContext* context) {
         gLibraryMaintenanceHook();
         return 1;
       }
-      if (id >= 3721 && id <= 3748) {
-        if (gDesignRuleCommandHook) gDesignRuleCommandHook(context->kind, int16_t(id));
-        return 1;
-      }
-      return 0;
+      // Find, verification, sorting and resequencing come with their own
+      // handlers; every other command of the group is the design-rule hook's.
+      if (id == 3701 || id == 3702 || id == 3704 || id == 3705 || id == 3706 || id == 3712)
+        return 0;
+      if (gDesignRuleCommandHook) gDesignRuleCommandHook(context->kind, int16_t(id));
+      return 1;
     case 3600:
       if (gRouteCommandHook) gRouteCommandHook(context->kind, int16_t(id));
       return 1;

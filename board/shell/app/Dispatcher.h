@@ -76,7 +76,8 @@ extern void (*gSelectChannelFootprintHook)(int16_t footprint);
 // is registered; the footprint library code installs it.
 extern void (*gLibraryMaintenanceHook)();
 // The Route menu (3601..3622) and the Utilities menu's Dynamic Place, DRC
-// and DRC browsing commands (3721..3748) go to these hooks (window kind,
+// and DRC browsing commands (3721..3748, and any other Utilities command no
+// handler takes but Find, Verify, Sort and Resequence) go to these hooks (window kind,
 // command id) when they are set; the commands count as handled either way.
 using CommandHook = bool (*)(int16_t kind, int16_t id);
 extern CommandHook gRouteCommandHook;

@@ -4,6 +4,8 @@
 // design and the defaults.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "board/editing/commands/DialogCommands.h"
 #include "board/editing/window/EditingState.h"
 #include "board/shell/app/Dispatcher.h"
@@ -184,6 +186,30 @@ TEST_F(DialogCommands, VerifyPatternsAndMoveToLayerFromTheirMenus) {
   EXPECT_EQ(moved[0], 7);
   EXPECT_EQ(moved[1], 3);
   EXPECT_EQ(moved[2], 1);
+}
+
+// With the footprint editor in front Verify is left to the handler behind
+// (the footprint editor's own), whichever was put in place first.
+TEST_F(DialogCommands, VerifyWithTheFootprintEditorInFrontGoesToTheHandlerBehind) {
+  Rect bounds = Box(60, 80, 500, 400);
+  WindowRef editor =
+      NewDocumentWindow(&bounds, "Editor", true, kFootprintWindowKind, 55, nullptr, nullptr);
+  ASSERT_NE(editor, nullptr);
+  SelectWindow(editor);
+  static std::vector<uint16_t> behind;
+  behind.clear();
+  SetMenuGroupHandler(3700, nullptr);
+  SetMenuGroupHandler(3700, [](MenuCommandContext* c) -> uint8_t {
+    behind.push_back(c->id);
+    return 1;
+  });
+  InstallDialogCommands();
+  gValidateRequested = 0;
+  EXPECT_EQ(Command(3704), 1);
+  EXPECT_EQ(behind, std::vector<uint16_t>{3704});
+  EXPECT_EQ(gValidateRequested, 0);
+  EXPECT_TRUE(presenter_.Dialogs().empty());
+  DisposeWindow(editor);
 }
 
 // A pasted layer whose type the design has no layer of: the remapping table

@@ -6,6 +6,7 @@
 #include "board/routing/commands/RoutingCommands.h"
 #include "board/routing/router/Autorouter.h"
 #include "board/routing/router/RouteSearch.h"
+#include "board/shell/dialogs/PreferenceDialogs.h"
 #include "tests/board/routing/RoutingFixture.h"
 #include "tests/board/support/ConnectivityCheck.h"
 #include "tests/board/support/RoutingBoards.h"
@@ -211,11 +212,11 @@ TEST_F(AutorouterTest, TheColumnsBoardRoutesCleanly) {
   EndDrcReport(g);
 }
 
-// The Route menu's parameters item has no dialog yet: it says so.
-TEST_F(AutorouterTest, RouteParametersSaysItIsNotAvailable) {
+// The Route menu's parameters item opens the path finder's settings.
+TEST_F(AutorouterTest, RouteParametersOpensThePathFinderSettings) {
+  presenter_.ExpectDialog(kPathFinderDialogId).Hit(2);
   EXPECT_TRUE(RouteCommandHook(0, 3605));
-  EXPECT_EQ(LastMessage(),
-            "\"Route Parameters...\" is not available in this version of the board editor.");
+  ASSERT_NE(presenter_.LastDialog(kPathFinderDialogId), nullptr);
 }
 
 }  // namespace
