@@ -40,6 +40,10 @@ void DrawObjectFlash(DesignRecord* design, Handle object);
 int32_t RainbowColour(int16_t angle);
 
 // ---- Selection frame ----------------------------------------------------------------------
+// One XOR frame of the rectangle, 2 by 2, black on white, in the marching
+// pattern of the phase (1..4; 0 the plain pattern); a second call erases it.
+// The footprint editor frames its selection with it too.
+void FrameSelectionInPhase(const Rect& r, int16_t phase);
 void NextFramePattern(DesignRecord* design);
 void DrawSelectionFrame(DesignRecord* design, bool advance);
 void EraseSelectionFrame(DesignRecord* design);

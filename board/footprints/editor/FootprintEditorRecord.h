@@ -264,6 +264,7 @@ struct FootprintEditorHooks {
   uint8_t (*verify)(FootprintEditorRecord*) = nullptr;
   void (*markDegenerateElements)(FootprintEditorRecord*) = nullptr;
   void (*save)(FootprintEditorRecord*) = nullptr;  // SaveFootprintEditor
+  uint8_t (*zoomByDrag)(FootprintEditorRecord*, Point) = nullptr;  // ZoomEditorByDrag
 };
 extern FootprintEditorHooks gFootprintEditorHooks;
 
