@@ -14,7 +14,8 @@
 #include "board/editing/window/EditingHooks.h"
 #include "board/footprints/creation/CreateByTool.h"
 #include "board/footprints/editor/EditorToolsInternal.h"
-#include "board/footprints/editor/EditorToolsPending.h"
+#include "board/footprints/editor/EditorUndo.h"
+#include "board/footprints/editor/FootprintEditorWindow.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "kit/BitStrings.h"
@@ -120,7 +121,7 @@ void RecordMove(FootprintEditorRecord* editor, Point offset) {
   RecordEditorUndo(editor, kUndoMove, undo);
 }
 
-void ClearUndo(FootprintEditorRecord* editor) { ClearEditorUndoRecord(editor); }
+void ClearUndo(FootprintEditorRecord* editor) { ClearEditorUndo(editor); }
 
 bool CarriesPinLabels(int16_t kind) { return (kind >= 1 && kind <= 6) || (kind >= 40 && kind <= 63); }
 

@@ -15,79 +15,48 @@
 #include "board/shell/app/Dispatcher.h"
 #include "platform/ui/Menus.h"
 #include "board/footprints/editor/FootprintEditorRecord.h"
-#include "tests/board/support/EditingTestSupport.h"
+#include "tests/board/support/FootprintEditorFixture.h"
 
 namespace {
 
 using editing_test::Pt;
 
-// A mouse message reaches the tools as the editor window hands it on.
-uint8_t EditorWindowProc(WindowRef window, const WindowMessage* message) {
-  if ((message->kind == kMouseDownMessage || message->kind == kDoubleClickMessage) &&
-      message->pane == kMainPane) {
-    FootprintEditorClick(GetFootprintEditorOfWindow(window), message);
-    return 1;
-  }
-  return 0;
-}
-
-class EditorToolsTest : public editing_test::EditingTest {
+class EditorToolsTest : public editor_test::FootprintEditorTest {
  protected:
   void SetUp() override {
-    EditingTest::SetUp();
+    FootprintEditorTest::SetUp();
     SetCommandHandler(DoMenuCommand);
     InstallFootprintEditorTools();
     InstallSelectionCommands();
     InstallTextEntryField();
-    editor_ = std::make_unique<FootprintEditorRecord>();
-    std::memset(editor_.get(), 0, sizeof(FootprintEditorRecord));
-    FootprintEditorRecord* e = editor_.get();
-    Rect bounds = editing_test::Box(40, 60, 840, 660);
-    window_ = NewDocumentWindow(&bounds, "New Symbol 1", true, kFootprintWindowKind, 55,
-                                EditorWindowProc, e);
-    ASSERT_NE(window_, nullptr);
-    Rect extent{0, 0, 32000, 32000};
-    SetWindowExtent(window_, &extent);
+    UseExternalChannel();
+    editor_ = NewFootprintEditorRecord(nullptr);
+    ASSERT_NE(editor_, nullptr);
+    window_ = editor_->window;
+    // Large enough to show every point the tests click, at 10 units a pixel.
+    SizeWindow(window_, 900, 800, true);
     SetWindowScale(window_, 10, 10);
-    e->window = window_;
-    e->currentLayer = 2;
-    std::memset(e->visibleLayers, 0xFF, 4);
-    e->gridStep = 5;
-    e->displaySettings.layers = gDesignDefaults->layerDisplay;
-    std::memcpy(e->displaySettings.framePattern, gFramePatterns[0], 8);
-    e->stringPool = NewStringPool(gApplicationZone, 1024);
-    e->currentTextStyle = gDefaultTextStyle;
-    e->footprintObject = NewObjectHeader(&objectHead_, &objectTail_);
-    gFootprintEditor = e;
+    editor_->currentLayer = 2;
+    std::memset(editor_->visibleLayers, 0xFF, 4);
+    editor_->snapToGridFlag = 0;
+    editor_->gridStep = 5;
     SelectWindow(window_);
     Redraw();
   }
   void TearDown() override {
-    FootprintEditorRecord* e = editor_.get();
-    if (e->textEntry) gDisposeTextEntryHook(e->textEntry);
-    FreeTextList(e->textListHead);
-    if (e->stringPool) DisposeStringPool(e->stringPool);
-    if (DesignObject* o = HandleAs<DesignObject>(e->footprintObject)) {
-      if (o->elements) DisposeHandle(o->elements);
-    }
-    DisposeHandle(e->footprintObject);
-    gFootprintEditor = nullptr;
     gFootprintEditCommandHook = nullptr;
-    gFootprintEditorHooks = FootprintEditorHooks{};
     SetMenuGroupHandler(2300, nullptr);
     SetCommandHandler(nullptr);
-    EditingTest::TearDown();
+    FootprintEditorTest::TearDown();
   }
 
-  FootprintEditorRecord* Editor() { return editor_.get(); }
+  FootprintEditorRecord* Editor() { return editor_; }
 
   // Element n (1-based) of the footprint, by value.
-  DesignElement At(int32_t n) {
-    return HandleAs<DesignElement>(HandleAs<DesignObject>(Editor()->footprintObject)->elements)[n - 1];
-  }
+  DesignElement At(int32_t n) { return ElementAt(Editor(), int16_t(n)); }
   int32_t Add(const DesignElement& element) {
-    EXPECT_TRUE(AppendElement(Editor()->footprintObject, &element));
-    return HandleAs<DesignObject>(Editor()->footprintObject)->elementCount;
+    AddElements(Editor(), {element});
+    return ElementCount(Editor());
   }
   // A pad of a kind centred on the point (v, h), W by L, with its pin index.
   int32_t AddPad(int16_t kind, Point p, int16_t w, int16_t l, int16_t pin) {
@@ -118,10 +87,11 @@ class EditorToolsTest : public editing_test::EditingTest {
   // The next row of a table starts from an empty footprint.
   void ClearFootprint() {
     Click(Pt(5000, 5000));
-    DesignObject* o = HandleAs<DesignObject>(Editor()->footprintObject);
-    if (o->elements) DisposeHandle(o->elements);
-    o->elements = 0;
-    o->elementCount = 0;
+    if (DesignObject* o = HandleAs<DesignObject>(Editor()->footprintObject)) {
+      if (o->elements) DisposeHandle(o->elements);
+      o->elements = 0;
+      o->elementCount = 0;
+    }
     FreeTextList(Editor()->textListHead);
     Editor()->textListHead = Editor()->textListTail = nullptr;
   }
@@ -168,9 +138,8 @@ class EditorToolsTest : public editing_test::EditingTest {
   }
   void Command(uint16_t id) { DoMenuCommandId(window_, id); }
 
-  std::unique_ptr<FootprintEditorRecord> editor_;
+  FootprintEditorRecord* editor_ = nullptr;
   WindowRef window_ = nullptr;
-  Handle objectHead_ = 0, objectTail_ = 0;
 };
 
 // ---- Selection -----------------------------------------------------------------------------------
@@ -253,8 +222,15 @@ TEST_F(EditorToolsTest, DraggingAPadTakesItsPinLabelsAlongAndALineMovesNoText) {
   EXPECT_EQ(number->stored.bounds.left, numberBefore.left + 300);
   EXPECT_EQ(label->stored.bounds.top, labelBefore.top);
   EXPECT_TRUE(IsEditorModified(Editor()));
-  // The move is what Undo takes back.
-  EXPECT_EQ(Editor()->undoRecord.kind, 1);
+  // Undo takes the move back, labels and all.
+  Command(kUndoCommand);
+  EXPECT_EQ(At(pad).point.v, 1000);
+  EXPECT_EQ(At(pad).point.h, 1000);
+  EXPECT_EQ(number->stored.bounds.top, numberBefore.top);
+  EXPECT_EQ(number->stored.bounds.left, numberBefore.left);
+  Command(kUndoCommand);  // and a second Undo does it again
+  EXPECT_EQ(At(pad).point.v, 1200);
+  EXPECT_EQ(number->stored.bounds.top, numberBefore.top + 200);
 
   const Point lineBefore = At(line).point;
   Drag(Pt(2000, 3200), Pt(2100, 3200));
@@ -289,6 +265,56 @@ TEST_F(EditorToolsTest, ASelectionDraggedInsideItsFrameMovesAndAClickOutsideDrop
   EXPECT_FALSE(Taken(label));
   EXPECT_TRUE(Selected(far));
   EXPECT_EQ(Editor()->selectedCount, 1);
+}
+
+TEST_F(EditorToolsTest, ALabelIsPickedAndDraggedOnItsOwn) {
+  const int32_t pad = AddPad(4, Pt(3000, 3000), 100, 100, 1);
+  TextRecord* label = AddText("U?", Pt(1000, 1000), kTextRefDes);
+  const Rect before = label->stored.bounds;
+  const Point inside{int16_t((before.top + before.bottom) / 20 * 10), int16_t(before.left / 10 * 10 + 10)};
+  Drag(inside, Pt(inside.v + 300, inside.h + 500));
+  EXPECT_EQ(label->stored.bounds.top, before.top + 300);
+  EXPECT_EQ(label->stored.bounds.left, before.left + 500);
+  EXPECT_TRUE(TextFlag(label, kTextSelected2));
+  EXPECT_TRUE(TextFlag(label, kTextSelected));
+  EXPECT_EQ(Editor()->currentText, label);
+  EXPECT_EQ(Editor()->selectedCount, 1);
+  EXPECT_FALSE(Selected(pad));
+
+  // Ctrl and Shift only highlight it: it stays where it is.
+  const Rect now = label->stored.bounds;
+  Drag(Pt(inside.v + 300, inside.h + 500), Pt(inside.v + 600, inside.h + 500),
+       kEventControl | kEventShift);
+  EXPECT_EQ(label->stored.bounds.top, now.top);
+}
+
+TEST_F(EditorToolsTest, TheCreateToolAddsAnElementThatBecomesCurrent) {
+  AddPad(4, Pt(3000, 3000), 100, 100, 1);
+  Editor()->toolMode = kEditorCrossMode;
+  Editor()->toolElementKind = 1;
+  Editor()->currentLayer = 3;
+  std::memset(Editor()->layerSet, 0, 4);
+  Click(Pt(1000, 1000));
+  ASSERT_EQ(ElementCount(Editor()), 2);
+  EXPECT_EQ(At(2).kind, 1);
+  EXPECT_EQ(At(2).layer, 3);
+  EXPECT_EQ(Editor()->currentElement, 2);
+  EXPECT_TRUE(BitTst(Editor()->layerSet, 2));
+  EXPECT_TRUE(BitTst(HandleAs<DesignObject>(Editor()->footprintObject)->layers, 2));
+  EXPECT_TRUE(IsEditorModified(Editor()));
+}
+
+TEST_F(EditorToolsTest, GraphicEditsTheCurrentElementInItsDialog) {
+  const int32_t pad = AddPad(4, Pt(1000, 1000), 100, 100, 1);
+  Click(Pt(1000, 1000));
+  ASSERT_EQ(Editor()->currentElement, pad);
+  SetEditorModified(Editor(), false);
+  presenter_.ExpectDialog(508).Paste(3, "160").Paste(5, "160").Hit(1);
+  Command(2341);
+  EXPECT_EQ(At(pad).param[0], 160);
+  EXPECT_TRUE(IsEditorModified(Editor()));
+  EXPECT_LT(Editor()->handleRects[kHandleB].left, Editor()->handleRects[kHandleB].right);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
 // ---- Handles -------------------------------------------------------------------------------------
