@@ -245,7 +245,7 @@ uint8_t EditorPointerClick(FootprintEditorRecord* editor, const WindowMessage* m
   // 2. One item or Shift: the handles, the element under the click, a text,
   //    or a rubber band.
   if (shift) EndEditorFrameAnimation(editor);
-  if (!shift && CurrentElement(editor) && InHandle(editor, click)) {
+  if (CurrentElement(editor) && InHandle(editor, click)) {
     ResizeElementByHandle(editor, click);
     return 0;
   }

@@ -206,6 +206,68 @@ TEST_F(EditorToolsTest, AClickSelectsTheElementUnderItAndShiftAddsOrRemoves) {
   EXPECT_EQ(Editor()->currentElement, 0);
 }
 
+TEST_F(EditorToolsTest, ShiftAddsABandToTheSelectionAndTheFrameGoesRoundAll) {
+  const int32_t a = AddPad(4, Pt(1000, 1000), 100, 100, 1);
+  const int32_t b = AddPad(4, Pt(3000, 3000), 100, 100, 2);
+  const int32_t c = AddPad(4, Pt(3000, 4000), 100, 100, 3);
+  Click(Pt(1000, 1000));
+  Drag(Pt(2800, 2800), Pt(3200, 3200), kEventShift);
+  EXPECT_TRUE(Selected(a));
+  EXPECT_TRUE(Selected(b));
+  EXPECT_FALSE(Selected(c));
+  EXPECT_EQ(Editor()->selectedCount, 2);
+  EXPECT_TRUE(Editor()->selectionFrameShown);
+  const Rect frame = Editor()->selectionBounds;
+  EXPECT_EQ(frame.left, At(a).bounds.left);
+  EXPECT_EQ(frame.bottom, At(b).bounds.bottom);
+}
+
+TEST_F(EditorToolsTest, FindingAnElementLooksOnTheCurrentLayerAndSelectsNothing) {
+  DesignElement elsewhere = editing_test::Element(4, Pt(1000, 1000), 100, 0, 100, 0, 1, 5, 50);
+  Add(elsewhere);
+  const int32_t here = AddPad(4, Pt(1000, 1000), 100, 100, 2);
+  EXPECT_EQ(FindEditorElementAt(Editor(), Editor()->visibleLayers, Pt(1000, 1000)), 1);
+  EXPECT_EQ(Editor()->currentElement, here);
+  EXPECT_FALSE(Selected(here));
+  EXPECT_EQ(FindEditorElementAt(Editor(), Editor()->visibleLayers, Pt(2000, 2000)), 0);
+  EXPECT_EQ(Editor()->currentElement, 0);
+  // Hidden layers are not looked at.
+  BitClr(Editor()->visibleLayers, 1);
+  EXPECT_EQ(FindEditorElementAt(Editor(), Editor()->visibleLayers, Pt(1000, 1000)), 0);
+}
+
+TEST_F(EditorToolsTest, TheFrameMarchesThroughItsFourPhasesAndErasingLeavesNoTrace) {
+  AddPad(4, Pt(1000, 1000), 100, 100, 1);
+  AddPad(4, Pt(1000, 1600), 100, 100, 2);
+  Drag(Pt(800, 800), Pt(1300, 1800));
+  ASSERT_TRUE(Editor()->selectionFrameShown);
+  EXPECT_EQ(Editor()->displaySettings.framePhase, 1);
+  for (int16_t want : {2, 3, 4, 1}) {
+    DrawEditorFrame(Editor(), true);
+    EXPECT_EQ(Editor()->displaySettings.framePhase, want);
+    EXPECT_EQ(std::memcmp(Editor()->displaySettings.framePattern, gFramePatterns[want - 1], 8), 0);
+  }
+  FlushWindowDrawing();
+  const QImage shown = GetWindowPaneImage(window_, kMainPane)->copy();
+  // Each phase erases the last: four steps on, the frame is drawn as before.
+  DrawEditorFrame(Editor(), true);
+  FlushWindowDrawing();
+  EXPECT_NE(*GetWindowPaneImage(window_, kMainPane), shown);
+  for (int i = 0; i < 3; ++i) DrawEditorFrame(Editor(), true);
+  FlushWindowDrawing();
+  EXPECT_EQ(*GetWindowPaneImage(window_, kMainPane), shown);
+  // Erased, the window looks as a full redraw without the frame does.
+  EndEditorFrameAnimation(Editor());
+  FlushWindowDrawing();
+  const QImage erased = GetWindowPaneImage(window_, kMainPane)->copy();
+  InvalWindowPane(window_, kMainPane);
+  Redraw();
+  EXPECT_EQ(*GetWindowPaneImage(window_, kMainPane), erased);
+  EXPECT_FALSE(Editor()->selectionFrameShown);
+  EXPECT_EQ(Editor()->displaySettings.framePhase, 0);
+  EXPECT_TRUE(EmptyRect(&Editor()->selectionBounds));
+}
+
 // ---- Drags and undo --------------------------------------------------------------------------------
 
 TEST_F(EditorToolsTest, DraggingAPadTakesItsPinLabelsAlongAndALineMovesNoText) {
@@ -450,6 +512,42 @@ TEST_F(EditorToolsTest, SeveralSelectedSnapEachOnItsOwnOnlyAfterYes) {
   EXPECT_TRUE(Selected(a) && Selected(b));
   EXPECT_FALSE(BitTst(At(a).flags, kElementGridMarkBit));
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+TEST_F(EditorToolsTest, DeviceToPointMovesTheCurrentElementWithItsLabels) {
+  const int32_t pad = AddPad(1, Pt(1000, 1000), 100, 100, 4);
+  TextRecord* number = AddText("4", Pt(1100, 1100), 4);
+  const Rect before = number->stored.bounds;
+  Click(Pt(1000, 1000));
+  presenter_.ExpectDialog(1258).ExpectText(4, "1000").Paste(4, "1500").Paste(6, "700").Hit(1);
+  Command(kAlignDeviceToPointCommand);
+  EXPECT_EQ(At(pad).point.h, 1500);
+  EXPECT_EQ(At(pad).point.v, 700);
+  EXPECT_EQ(number->stored.bounds.left, before.left + 500);
+  EXPECT_EQ(number->stored.bounds.top, before.top - 300);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+TEST_F(EditorToolsTest, MovingTheWholeFootprintTakesEveryElementAndItsOwnTexts) {
+  const int32_t pad = AddPad(1, Pt(1000, 1000), 100, 100, 4);
+  const int32_t line = AddLine(7, Pt(2000, 2000), 300, 0);
+  TextRecord* number = AddText("4", Pt(1100, 1100), 4);
+  TextRecord* name = AddText("DIP", Pt(3000, 1000), kTextObjectName);
+  TextRecord* label = AddText("U?", Pt(3000, 2000), kTextRefDes);
+  const Rect n0 = number->stored.bounds, m0 = name->stored.bounds, l0 = label->stored.bounds;
+  OffsetEditorElements(Editor(), Pt(-20, 30), true);
+  EXPECT_EQ(At(pad).point.h, 1030);
+  EXPECT_EQ(At(line).point.v, 1980);
+  EXPECT_EQ(number->stored.bounds.left, n0.left + 30);  // once, with its pad
+  EXPECT_EQ(name->stored.bounds.top, m0.top - 20);
+  EXPECT_EQ(label->stored.bounds.left, l0.left + 30);
+  // Without all, only what is selected.
+  Click(Pt(1000, 1030));
+  ASSERT_TRUE(Selected(pad));
+  OffsetEditorElements(Editor(), Pt(0, 10), false);
+  EXPECT_EQ(At(pad).point.h, 1040);
+  EXPECT_EQ(At(line).point.h, 2030);
+  EXPECT_EQ(name->stored.bounds.left, m0.left + 30);
 }
 
 TEST_F(EditorToolsTest, AreaToPointPutsTheFramesCornerOnTheTypedPoint) {
