@@ -379,6 +379,28 @@ TEST_F(EditorToolsTest, GraphicEditsTheCurrentElementInItsDialog) {
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
+TEST_F(EditorToolsTest, PinLabelsRepairsTheMissingPinNumberOfThePad) {
+  const int32_t pad = AddPad(1, Pt(1000, 1000), 100, 100, 3);
+  const int32_t line = AddLine(7, Pt(2000, 2000), 300, 0);
+  // A line carries no pin texts: nothing happens.
+  Click(Pt(2000, 2100));
+  ASSERT_EQ(Editor()->currentElement, line);
+  Command(kPinLabelsCommand);
+  EXPECT_EQ(CountTexts(), 0);
+
+  Click(Pt(1000, 1000));
+  ASSERT_EQ(Editor()->currentElement, pad);
+  SetEditorModified(Editor(), false);
+  Command(kPinLabelsCommand);
+  ASSERT_EQ(presenter_.Messages().size(), 1u);
+  TextRecord* number = Editor()->textListHead;
+  ASSERT_NE(number, nullptr);
+  EXPECT_EQ(number->stored.pinNode, 3);
+  EXPECT_TRUE(TextFlag(number, kTextNodeAttrib));
+  EXPECT_EQ(String(number), "3");
+  EXPECT_TRUE(IsEditorModified(Editor()));
+}
+
 // ---- Handles -------------------------------------------------------------------------------------
 
 TEST_F(EditorToolsTest, TheHandlesResizeByKind) {
