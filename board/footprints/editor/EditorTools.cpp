@@ -200,6 +200,10 @@ void DragSelectionFrame(FootprintEditorRecord* editor, Point click) {
 // The rubber band from the click; false when the mouse did not move.
 bool TrackEditorBand(FootprintEditorRecord* editor, Point click, Rect* band) {
   Focus(editor);
+  // The band stays as the frame of phase 1, so the frame's next step
+  // erases it with the same pattern.
+  editor->displaySettings.framePhase = 1;
+  std::memcpy(editor->displaySettings.framePattern, gFramePatterns[0], 8);
   PenState pen;
   GetPenState(&pen);
   const bool drawn = TrackBandInWindow(DragWindowOf(editor, false), click,
@@ -233,7 +237,9 @@ uint8_t EditorPointerClick(FootprintEditorRecord* editor, const WindowMessage* m
   //    outside drops the selection.
   if (!shift && editor->selectedCount > 1) {
     if (!PtInRect(click, &editor->selectionBounds)) {
-      EraseEditorFrame(editor);
+      // A frame that is not on the screen is not drawn away (XOR would draw it).
+      if (editor->selectionFrameShown) EraseEditorFrame(editor);
+      editor->selectionBounds = kEmptyBounds;
       editor->selectionFrameShown = 0;
       editor->selectedCount = 0;
       editor->selectionFrame = editor->selectionBounds;
