@@ -329,6 +329,15 @@ TEST_F(EditorToolsTest, ASelectionDraggedInsideItsFrameMovesAndAClickOutsideDrop
   EXPECT_EQ(Editor()->selectedCount, 1);
 }
 
+TEST_F(EditorToolsTest, WithSnapOnADragMovesByWholeGridSteps) {
+  const int32_t pad = AddPad(4, Pt(1000, 1000), 100, 100, 1);
+  Editor()->snapToGridFlag = 1;
+  Editor()->gridStep = 50;
+  Drag(Pt(1010, 990), Pt(1130, 1180));  // the snapped ends are 1000 and 1150, 1000 and 1200
+  EXPECT_EQ(At(pad).point.v, 1150);
+  EXPECT_EQ(At(pad).point.h, 1200);
+}
+
 TEST_F(EditorToolsTest, ALabelIsPickedAndDraggedOnItsOwn) {
   const int32_t pad = AddPad(4, Pt(3000, 3000), 100, 100, 1);
   TextRecord* label = AddText("U?", Pt(1000, 1000), kTextRefDes);
