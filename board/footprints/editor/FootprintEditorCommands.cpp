@@ -10,6 +10,7 @@
 #include "board/footprints/editor/FootprintEditorWindow.h"
 #include "board/footprints/library/FootprintChannels.h"
 #include "board/shell/app/Dispatcher.h"
+#include "board/shell/app/MenuAdjust.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/menus/FileMenu.h"
 #include "board/shell/settings/DefaultsRecord.h"
@@ -178,4 +179,12 @@ void InstallEditorShellHooks() {
   gUndoEditorOperationHook = [] { UndoEditorOperation(kFootprintWindowKind); };
   gEditorScaleMenuHook = EditorScaleMenu;
   gMarkFootprintEditorDirtyHook = MarkFootprintEditorDirty;
+  gEditorFromChannelLibraryHook = EditorFromChannelLibrary;
+}
+
+bool EditorFromChannelLibrary() {
+  const FootprintEditorRecord* editor = gFootprintEditor;
+  LibraryChannel* channel = WorkingLibraryChannel();
+  return editor && channel && ChannelHasLibrary(channel) && editor->libraryIdentity != 0 &&
+         editor->libraryIdentity == channel->header.creationTime;
 }

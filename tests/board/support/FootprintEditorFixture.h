@@ -16,6 +16,7 @@
 #include "board/footprints/generators/GeneratorState.h"
 #include "board/editing/texts/PadTexts.h"
 #include "board/shell/app/Dispatcher.h"
+#include "board/shell/app/MenuAdjust.h"
 #include "board/shell/settings/Zoom.h"
 #include "platform/core/Testing.h"
 #include "tests/board/support/LibraryFixture.h"
@@ -50,6 +51,7 @@ class FootprintEditorTest : public LibraryTest {
     gUndoEditorOperationHook = nullptr;
     gEditorScaleMenuHook = nullptr;
     gMarkFootprintEditorDirtyHook = nullptr;
+    gEditorFromChannelLibraryHook = nullptr;
     gFootprintEditorCount = 0;
     LibraryTest::TearDown();
   }
