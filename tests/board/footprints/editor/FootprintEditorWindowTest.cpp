@@ -479,3 +479,107 @@ TEST_F(EditorWindows, PackingAndPurgingWorkOnTheEditorsTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+class EditorState : public FootprintEditorTest {};
+
+TEST_F(EditorState, EndingTheToolAndTheZoomToolActsOnTheCurrentEditor) {
+  UseExternalChannel();
+  FootprintEditorRecord* editor = NewFootprintEditorRecord(nullptr);
+  ASSERT_NE(editor, nullptr);
+  editor->toolMode = 36;
+  editor->toolElementKind = 7;
+  editor->zoomToolActive = 1;
+  EndToolMode(kFootprintWindowKind);
+  EXPECT_EQ(editor->toolMode, 0);
+  EXPECT_EQ(editor->toolElementKind, 0);
+  EXPECT_EQ(editor->zoomToolActive, 1) << "the zoom tool has its own ending";
+  EndZoomTool(kFootprintWindowKind);
+  EXPECT_EQ(editor->zoomToolActive, 0);
+  editor->zoomToolActive = 1;
+  ClearZoomToolFlag(kFootprintWindowKind);
+  EXPECT_EQ(editor->zoomToolActive, 0);
+  // The design's kinds leave the editor alone.
+  editor->toolMode = 1;
+  EndToolMode(kDesignWindowKind);
+  EXPECT_EQ(editor->toolMode, 1);
+}
+
+TEST_F(EditorState, TheCurrentSpecialTextIsDeselectedAndHidden) {
+  UseExternalChannel();
+  FootprintEditorRecord* editor = NewFootprintEditorRecord(nullptr);
+  ASSERT_NE(editor, nullptr);
+  TextRecord* name = NewTextRecord(&editor->textListHead, &editor->textListTail);
+  TextRecord* label = NewTextRecord(&editor->textListHead, &editor->textListTail);
+  name->style = label->style = editor->currentTextStyle;
+  editor->nameText = name;
+  editor->labelText = label;
+  editor->caretShown = 1;
+  DeselectEditorText(editor);  // neither is current
+  EXPECT_EQ(editor->caretShown, 1);
+  EXPECT_FALSE(TextFlag(name, kTextNotVisible));
+  SetTextFlag(name, 8, true);
+  DeselectEditorText(editor);
+  EXPECT_FALSE(TextFlag(name, 8));
+  EXPECT_TRUE(TextFlag(name, kTextNotVisible));
+  EXPECT_FALSE(TextFlag(label, kTextNotVisible));
+  EXPECT_EQ(editor->caretShown, 0);
+  // The idle pass deselects it in every tool but the name and label tools.
+  SetTextFlag(label, 8, true);
+  editor->toolMode = kEditorLabelMode;
+  Idle(editor);
+  EXPECT_TRUE(TextFlag(label, 8));
+  editor->toolMode = kEditorSelectMode;
+  Idle(editor);
+  EXPECT_FALSE(TextFlag(label, 8));
+}
+
+TEST_F(EditorState, TheModifiedAndCheckBeforeSaveBitsAreSeparate) {
+  UseExternalChannel();
+  FootprintEditorRecord* editor = NewFootprintEditorRecord(nullptr);
+  ASSERT_NE(editor, nullptr);
+  SetCheckBeforeSave(editor);
+  EXPECT_TRUE(NeedsCheckBeforeSave(editor));
+  EXPECT_FALSE(IsEditorModified(editor));
+  MarkFootprintEditorDirty();
+  EXPECT_TRUE(IsEditorModified(editor));
+  ClearCheckBeforeSave(editor);
+  EXPECT_FALSE(NeedsCheckBeforeSave(editor));
+  EXPECT_TRUE(IsEditorModified(editor));
+  SetEditorModified(editor, false);
+  EXPECT_FALSE(IsEditorModified(editor));
+  EXPECT_EQ(editor->editorFlags[0], 0x04) << "bit 5, the name not yet assigned, is all that is left";
+}
+
+TEST_F(EditorState, TheContentCursorFollowsTheZoomToolAndTheTool) {
+  struct Case {
+    const char* what;
+    uint8_t zoom;
+    bool control;
+    int16_t level, mode, kind, cursor;
+  };
+  const Case cases[] = {
+      {"zoom in", 1, false, 10, 0, 0, 200},
+      {"zoom in at the largest scale", 1, false, 100, 0, 0, 203},
+      {"zoom out with Ctrl", 1, true, 10, 0, 0, 201},
+      {"zoom out at the smallest scale", 1, true, 2, 0, 0, 203},
+      {"place tool", 0, false, 10, 4, 0, 2},
+      {"draw tool, an arc kind", 0, false, 10, 36, 31, 1027},
+      {"drag-sized, a pad", 0, false, 10, 35, 1, 2},
+      {"pointer", 0, false, 10, 0, 0, 0},
+  };
+  UseExternalChannel();
+  FootprintEditorRecord* editor = NewFootprintEditorRecord(nullptr);
+  ASSERT_NE(editor, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    editor->zoomToolActive = c.zoom;
+    editor->zoomLevel = c.level;
+    editor->toolMode = c.mode;
+    editor->toolElementKind = c.kind;
+    EXPECT_EQ(EditorContentCursor(editor, c.control), c.cursor);
+  }
+}
+
+}  // namespace
