@@ -3,6 +3,7 @@
 // footprint, the keys and the editor's undo, the size warning, drawing, and
 // the editor's cases of the File menu, the Scale menu and the text packing.
 #include "board/editing/commands/SelectionCommands.h"
+#include "board/footprints/creation/CreateByTool.h"
 #include "board/shell/designs/DesignState.h"
 #include "platform/ui/ViewSupport.h"
 #include "tests/board/support/FootprintEditorFixture.h"
@@ -580,6 +581,53 @@ TEST_F(EditorState, TheContentCursorFollowsTheZoomToolAndTheTool) {
     editor->toolElementKind = c.kind;
     EXPECT_EQ(EditorContentCursor(editor, c.control), c.cursor);
   }
+}
+
+}  // namespace
+
+namespace {
+
+class EditorCreation : public FootprintEditorTest {};
+
+TEST_F(EditorCreation, ToolsCreateIntoTheEditorsFootprintWithItsLayerAndNextPins) {
+  OpenLibrary();
+  FootprintEditorRecord* editor = OpenFootprintEditorForPlacement();
+  ASSERT_NE(editor, nullptr);
+  SetEditorModified(editor, false);
+  editor->toolElementKind = 1;
+  editor->currentLayer = 3;
+  editor->gridStep = 1;
+  for (int i = 0; i < 2; ++i) {
+    Point start = Pt(3000, 3000 + 200 * i), end = Pt(0, 0);
+    ASSERT_TRUE(CreateByTool(&start, &end, kFootprintWindowKind, false, false, true, false));
+  }
+  ASSERT_EQ(ElementCount(editor), 6);
+  EXPECT_EQ(editor->creationFirstElement, 6) << "the second creation began after five elements";
+  for (int16_t i : {5, 6}) {
+    const DesignElement e = ElementAt(editor, i);
+    EXPECT_EQ(e.layer, 3);
+    EXPECT_EQ(e.pinIndex, i) << "the pins after the library footprint's four";
+  }
+  EXPECT_TRUE(IsEditorModified(editor));
+  EXPECT_EQ(HandleAs<DesignObject>(editor->footprintObject)->bounds.bottom,
+            ElementAt(editor, 6).bounds.bottom);
+}
+
+TEST_F(EditorCreation, TheFirstElementOfANewFootprintMakesItsObject) {
+  UseExternalChannel();
+  gDesignDefaults->footprintDatum = Pt(500, 700);
+  FootprintEditorRecord* editor = NewFootprintEditorRecord(nullptr);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->footprintObject, 0);
+  editor->toolElementKind = 1;
+  Point start = Pt(1000, 1000), end = Pt(0, 0);
+  ASSERT_TRUE(CreateByTool(&start, &end, kFootprintWindowKind, false, false, true, false));
+  ASSERT_NE(editor->footprintObject, 0);
+  const DesignObject* o = HandleAs<DesignObject>(editor->footprintObject);
+  EXPECT_EQ(o->number, 1);
+  EXPECT_EQ(o->datum.h, 700);
+  EXPECT_EQ(ElementCount(editor), 1);
+  EXPECT_EQ(ElementAt(editor, 1).pinIndex, 1);
 }
 
 }  // namespace
