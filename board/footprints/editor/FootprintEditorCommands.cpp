@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
 #include "board/editing/transform/Undo.h"
 #include "board/footprints/editor/EditorUndo.h"
@@ -117,6 +118,13 @@ uint8_t EditorScaleMenu(uint16_t id, WindowSettings* settings) {
   return 1;
 }
 
+bool EditorSnapGrid(WindowRef window, bool useTraceGrid, int32_t* step) {
+  const FootprintEditorRecord* editor = GetFootprintEditorOfWindow(window);
+  if (!editor || !editor->snapToGridFlag) return false;
+  *step = int16_t((useTraceGrid ? editor->traceGridStep : editor->gridStep) & 0xFFFF);
+  return true;
+}
+
 }  // namespace
 
 bool NewFootprintEditorCommand() {
@@ -180,6 +188,7 @@ void InstallEditorShellHooks() {
   gEditorScaleMenuHook = EditorScaleMenu;
   gMarkFootprintEditorDirtyHook = MarkFootprintEditorDirty;
   gEditorFromChannelLibraryHook = EditorFromChannelLibrary;
+  gEditorSnapGridHook = EditorSnapGrid;
 }
 
 bool EditorFromChannelLibrary() {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
 #include "board/editing/transform/Undo.h"
 #include "board/footprints/creation/ToolObjects.h"
@@ -52,6 +53,7 @@ class FootprintEditorTest : public LibraryTest {
     gEditorScaleMenuHook = nullptr;
     gMarkFootprintEditorDirtyHook = nullptr;
     gEditorFromChannelLibraryHook = nullptr;
+    gEditorSnapGridHook = nullptr;
     gFootprintEditorCount = 0;
     LibraryTest::TearDown();
   }

@@ -631,3 +631,37 @@ TEST_F(EditorCreation, TheFirstElementOfANewFootprintMakesItsObject) {
 }
 
 }  // namespace
+
+namespace {
+
+class EditorGrid : public FootprintEditorTest {};
+
+TEST_F(EditorGrid, PointsSnapToTheFrontEditorsGridWhileItsSnapIsOn) {
+  struct Case {
+    const char* what;
+    uint8_t snap;
+    bool trace;
+    int16_t h, v;
+  };
+  const Case cases[] = {
+      {"the grid step's low word", 1, false, 1025, 975},
+      {"the trace grid", 1, true, 1020, 980},
+      {"snap off", 0, false, 1017, 983},
+  };
+  UseExternalChannel();
+  FootprintEditorRecord* editor = NewFootprintEditorRecord(nullptr);
+  ASSERT_NE(editor, nullptr);
+  Redraw();
+  editor->gridStep = 0x00030019;  // 25
+  editor->traceGridStep = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    editor->snapToGridFlag = c.snap;
+    Point p = Pt(983, 1017);
+    SnapToGrid(&p, c.trace);
+    EXPECT_EQ(p.h, c.h);
+    EXPECT_EQ(p.v, c.v);
+  }
+}
+
+}  // namespace
