@@ -257,7 +257,16 @@ TextStyle* EditorStyleLike(FootprintEditorRecord* editor, TextStyle* style) {
   return found ? found : editor->currentTextStyle;
 }
 
-void OpenForPlacementHook() { OpenFootprintEditorForPlacement(); }
+// The design window's palette opens the editor on the channel's footprint:
+// the channel goes into library mode (File > New, Open, Close and Save As
+// then act on the library).
+void OpenForPlacementHook() {
+  if (!OpenFootprintEditorForPlacement()) return;
+  if (LibraryChannel* channel = WorkingLibraryChannel()) {
+    channel->editingLibrary = 1;
+    SaveLibraryChannelBuffer();
+  }
+}
 
 // The size warning: shown while the footprint is over the limit, at most
 // once every kFootprintSizeWarningInterval ticks; the footprint is kept.
