@@ -418,11 +418,10 @@ void FootprintEditorClick(FootprintEditorRecord* editor, const WindowMessage* me
       // With several selected the pointer drags them or drops them and
       // looks anew, once: a second look after the drag would find the
       // press outside the moved frame and drop what was just moved.
-      if (editor->selectedCount > 1)
-        EditorPointerClick(editor, message, layers);
-      else if (message->shiftDown && message->controlDown && PickEditorText(editor, message, layers))
-        ;
-      else
+      // Ctrl and Shift on one item ask for a text first.
+      const bool textFirst =
+          editor->selectedCount < 2 && message->shiftDown && message->controlDown;
+      if (!(textFirst && PickEditorText(editor, message, layers)))
         EditorPointerClick(editor, message, layers);
       gLastClickTick = TickCount();
       gLastClickPoint = click;
