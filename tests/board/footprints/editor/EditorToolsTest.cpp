@@ -44,6 +44,11 @@ class EditorToolsTest : public editor_test::FootprintEditorTest {
     Redraw();
   }
   void TearDown() override {
+    // A field still open is given back (the editor's own commit is not installed here).
+    if (editor_ && editor_->textEntry) {
+      gDisposeTextEntryHook(editor_->textEntry);
+      editor_->textEntry = nullptr;
+    }
     gFootprintEditCommandHook = nullptr;
     SetMenuGroupHandler(2300, nullptr);
     SetCommandHandler(nullptr);
