@@ -29,6 +29,7 @@
 #include "board/outputs/tooling/MergeCommand.h"
 #endif
 #ifdef QUORL_HAVE_BOARD_FOOTPRINTS
+#include "board/footprints/editor/FootprintEditorRecord.h"
 #include "board/footprints/library/LibraryCommands.h"
 #include "board/footprints/placement/PlacementAttributes.h"
 #include "board/footprints/placement/PlacementTools.h"
@@ -90,6 +91,8 @@ void InstallEditing() {
   InstallFootprintLibraries();
   InstallFootprintCreation();
   InstallPlacementAttributes();
+  InstallFootprintEditorWindow();
+  InstallFootprintEditorTools();
 #endif
 #ifdef QUORL_HAVE_BOARD_ROUTING
   InstallRoutingHooks();

@@ -79,7 +79,11 @@ bool AskRotationOfSelection(int16_t* angle, Point* centre) {
 
 }  // namespace
 
+uint8_t (*gFootprintEditCommandHook)(uint16_t id) = nullptr;
+
 uint8_t DoSelectionCommand(int16_t windowKind, uint16_t id, bool shiftDown) {
+  if (windowKind == kFootprintWindowKind && gFootprintEditCommandHook && gFootprintEditCommandHook(id))
+    return 1;
   switch (id) {
     case kUndoCommand: case kSelectAllCommand: case kRotateSelectedCommand: case kOtherSideCommand:
     case kAlignDeviceToGridCommand: case kAlignDeviceToPointCommand: case kAlignAreaToGridCommand:
@@ -87,6 +91,10 @@ uint8_t DoSelectionCommand(int16_t windowKind, uint16_t id, bool shiftDown) {
       break;
     default:
       return 0;
+  }
+  if (windowKind == kFootprintWindowKind && id == kUndoCommand) {
+    UndoLastOperation(windowKind);
+    return 1;
   }
   DesignRecord* design = gCurrentDesign;
   if (windowKind != kDesignWindowKind || !design) return 1;

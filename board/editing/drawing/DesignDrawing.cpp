@@ -435,22 +435,18 @@ void NextFramePattern(DesignRecord* design) {
   std::memcpy(edit->framePattern, gFramePatterns[edit->framePhase - 1], 8);
 }
 
-namespace {
-
-void FrameSelectionOnce(DesignRecord* design) {
-  const Rect& r = EditFields(design)->selectionBounds;
+void FrameSelectionInPhase(const Rect& r, int16_t phase) {
   if (r.right <= r.left || r.bottom <= r.top) return;
-  DesignEditState* edit = EditState(design);
   PackedColor fore = GetForeColorPacked(), back = GetBackColorPacked();
   PenState pen;
   GetPenState(&pen);
   ForeColorPacked(kPackedBlack);
   BackColorPacked(kPackedWhite);
   Pattern pat;
-  if (edit->framePhase == 0)
+  if (phase == 0)
     GetStandardPattern(1, &pat);
   else
-    std::memcpy(pat.pat, gFramePatterns[(edit->framePhase - 1) % 4], 8);
+    std::memcpy(pat.pat, gFramePatterns[(phase - 1) % 4], 8);
   PenPat(&pat);
   PenMode(patXor);
   PenSize(2, 2);
@@ -458,6 +454,12 @@ void FrameSelectionOnce(DesignRecord* design) {
   SetPenState(&pen);
   ForeColorPacked(fore);
   BackColorPacked(back);
+}
+
+namespace {
+
+void FrameSelectionOnce(DesignRecord* design) {
+  FrameSelectionInPhase(EditFields(design)->selectionBounds, EditState(design)->framePhase);
 }
 
 }  // namespace

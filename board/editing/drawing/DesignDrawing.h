@@ -40,6 +40,10 @@ void DrawObjectFlash(DesignRecord* design, Handle object);
 int32_t RainbowColour(int16_t angle);
 
 // ---- Selection frame ----------------------------------------------------------------------
+// One XOR frame of the rectangle, 2 by 2, black on white, in the marching
+// pattern of the phase (1..4; 0 the plain pattern); a second call erases it.
+// The footprint editor frames its selection with it too.
+void FrameSelectionInPhase(const Rect& r, int16_t phase);
 void NextFramePattern(DesignRecord* design);
 void DrawSelectionFrame(DesignRecord* design, bool advance);
 void EraseSelectionFrame(DesignRecord* design);
@@ -68,6 +72,20 @@ void DrawWindowGrid(DesignRecord* design);
 // corner box.
 void DrawRulers(WindowRef window, int16_t pane);
 void DrawRulerCorner(WindowRef window);
+// The same drawing for a window that is not a design's: what the grid and the
+// rulers are drawn from.
+struct WindowGridView {
+  WindowRef window = nullptr;
+  int32_t gridStep = 0;  // 0: 100, after a beep
+  Point origin{0, 0};    // the rulers' zero and the grid's phase
+  uint32_t colour = 0;   // packed colour of the grid and the rulers
+  bool dots = true;      // dots, else lines
+  Rect update{0, 0, 0, 0};  // the area being updated; empty: all that is visible
+  bool rulersShown = true;
+};
+void DrawGridOfView(const WindowGridView& view);
+void DrawRulersOfView(const WindowGridView& view, int16_t pane);
+void DrawRulerCornerOfView(const WindowGridView& view);
 // The rubber band of a trace being drawn or steered, in XOR at the cross-hair
 // point; a second draw erases it.
 void DrawCursorCrossHair();

@@ -215,23 +215,14 @@ bool TrackRubberBand(DesignRecord* design, Point click, bool eraseAtEnd, Rect* b
   // The band stays as the selection frame of phase 1.
   edit->framePhase = 1;
   std::memcpy(edit->framePattern, gFramePatterns[0], 8);
-  Point last = click;
-  bool drawn = false;
-  // The point where the button went up is the band's last corner.
-  for (bool down = true; down;) {
-    down = StillDown();
-    Point mouse;
-    GetMouse(&mouse);
-    if (mouse.h == last.h && mouse.v == last.v) continue;
-    SetDragPen(design);
-    if (drawn) FrameRect(band);
-    if (down) ScrollTowards(design, mouse);
-    Pt2Rect(click, mouse, band);
-    SetDragPen(design);
-    FrameRect(band);
-    drawn = true;
-    last = mouse;
-  }
+  DragWindow w{nullptr, [&](Point mouse) { ScrollTowards(design, mouse); }, nullptr};
+  const bool drawn = TrackBandInWindow(
+      w, click,
+      [&](const Rect& r) {
+        SetDragPen(design);
+        FrameRect(&r);
+      },
+      band);
   if (drawn && eraseAtEnd) {
     SetDragPen(design);
     FrameRect(band);
@@ -241,40 +232,71 @@ bool TrackRubberBand(DesignRecord* design, Point click, bool eraseAtEnd, Rect* b
 
 }  // namespace
 
-void SetDragPen(DesignRecord* design) {
+void SetDragPen(DesignRecord* design) { SetDragPenPattern(EditState(design)->framePattern); }
+
+void SetDragPenPattern(const uint8_t* pattern) {
   ForeColorPacked(kPackedBlack);
   BackColorPacked(kPackedWhite);
   PenMode(patXor);
   PenSize(2, 2);
-  Pattern pattern;
-  std::memcpy(pattern.pat, EditState(design)->framePattern, 8);
-  PenPat(&pattern);
+  Pattern pen;
+  std::memcpy(pen.pat, pattern, 8);
+  PenPat(&pen);
 }
 
 bool TrackDragOutline(DesignRecord* design, Point clickPoint,
                       const std::function<void(Point offset)>& draw, Point* offset,
                       const std::function<void(Point offset)>& step) {
   DragPenScope scope;
+  DragWindow w{[](Point* p) { SnapToGrid(p, false); },
+               [&](Point mouse) { ScrollTowards(design, mouse); }, [] { MarkDesignChanged(); }};
+  return TrackDragInWindow(w, clickPoint, draw, offset, step);
+}
+
+bool TrackDragInWindow(const DragWindow& window, Point clickPoint,
+                       const std::function<void(Point offset)>& draw, Point* offset,
+                       const std::function<void(Point offset)>& step) {
   Point start = clickPoint;
-  SnapToGrid(&start, false);
+  if (window.snap) window.snap(&start);
   Point last = start;
   // The point where the button went up is the last one of the drag.
   for (bool down = true; down;) {
     down = StillDown();
     Point mouse;
     GetMouse(&mouse);
-    SnapToGrid(&mouse, false);
+    if (window.snap) window.snap(&mouse);
     if (mouse.h == last.h && mouse.v == last.v) continue;
     draw(Point{int16_t(last.v - start.v), int16_t(last.h - start.h)});
-    if (down) ScrollTowards(design, mouse);
+    if (down && window.scroll) window.scroll(mouse);
     const Point now{int16_t(mouse.v - start.v), int16_t(mouse.h - start.h)};
     draw(now);
     if (step) step(now);
     last = mouse;
-    MarkDesignChanged();
+    if (window.changed) window.changed();
   }
   *offset = Point{int16_t(last.v - start.v), int16_t(last.h - start.h)};
   return offset->h != 0 || offset->v != 0;
+}
+
+bool TrackBandInWindow(const DragWindow& window, Point click,
+                       const std::function<void(const Rect& band)>& frame, Rect* band) {
+  Point last = click;
+  bool drawn = false;
+  // The point where the button went up is the band's last corner.
+  for (bool down = true; down;) {
+    down = StillDown();
+    Point mouse;
+    GetMouse(&mouse);
+    if (mouse.h == last.h && mouse.v == last.v) continue;
+    if (drawn) frame(*band);
+    if (down && window.scroll) window.scroll(mouse);
+    Pt2Rect(click, mouse, band);
+    frame(*band);
+    drawn = true;
+    last = mouse;
+    if (window.changed) window.changed();
+  }
+  return drawn;
 }
 
 uint8_t DragSelection(DesignRecord* design, Point clickPoint) {

@@ -17,6 +17,8 @@
 // Fore colour black, back colour white, pen mode XOR, pen 2 by 2 and the
 // design's frame pattern (the footprint editor's drag-create uses it too).
 void SetDragPen(DesignRecord* design);
+// The same pen with another window's frame pattern (8 bytes).
+void SetDragPenPattern(const uint8_t* pattern);
 
 // The selection tool's routine for a click in the design area: the selection
 // logic of Selection.h, then the drag of the frame, of the object hit or of a
@@ -33,3 +35,21 @@ uint8_t DragSelection(DesignRecord* design, Point clickPoint);
 bool TrackDragOutline(DesignRecord* design, Point clickPoint,
                       const std::function<void(Point offset)>& draw, Point* offset,
                       const std::function<void(Point offset)>& step = nullptr);
+
+// What the drag loop needs of the window it runs in: the grid snap of a
+// point, the scroll towards the mouse while the button is down, and the mark
+// that the document changed (after each step).
+struct DragWindow {
+  std::function<void(Point* point)> snap;
+  std::function<void(Point mouse)> scroll;
+  std::function<void()> changed;
+};
+// TrackDragOutline for any window.
+bool TrackDragInWindow(const DragWindow& window, Point clickPoint,
+                       const std::function<void(Point offset)>& draw, Point* offset,
+                       const std::function<void(Point offset)>& step = nullptr);
+// The loop of a rubber band from the click (not snapped): frame(band) draws
+// the band's outline in XOR (a second call erases it). The last outline is
+// left drawn. False when the mouse did not move.
+bool TrackBandInWindow(const DragWindow& window, Point click,
+                       const std::function<void(const Rect& band)>& frame, Rect* band);

@@ -1,0 +1,644 @@
+// The footprint editor's click tools driven as a person uses them: clicks,
+// Shift clicks, rubber bands and drags in an editor window, the handles, the
+// text tool and the Edit menu's alignment commands; the records they leave
+// are checked.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/editing/clicks/TextEntryField.h"
+#include "board/editing/commands/SelectionCommands.h"
+#include "board/footprints/editor/EditorTools.h"
+#include "board/shell/app/Dispatcher.h"
+#include "platform/ui/Menus.h"
+#include "board/footprints/editor/FootprintEditorRecord.h"
+#include "tests/board/support/FootprintEditorFixture.h"
+
+namespace {
+
+using editing_test::Pt;
+
+class EditorToolsTest : public editor_test::FootprintEditorTest {
+ protected:
+  void SetUp() override {
+    FootprintEditorTest::SetUp();
+    SetCommandHandler(DoMenuCommand);
+    InstallFootprintEditorTools();
+    InstallSelectionCommands();
+    InstallTextEntryField();
+    UseExternalChannel();
+    editor_ = NewFootprintEditorRecord(nullptr);
+    ASSERT_NE(editor_, nullptr);
+    window_ = editor_->window;
+    // Large enough to show every point the tests click, at 10 units a pixel.
+    SizeWindow(window_, 900, 800, true);
+    SetWindowScale(window_, 10, 10);
+    editor_->currentLayer = 2;
+    std::memset(editor_->visibleLayers, 0xFF, 4);
+    editor_->snapToGridFlag = 0;
+    editor_->gridStep = 5;
+    SelectWindow(window_);
+    Redraw();
+  }
+  void TearDown() override {
+    // A field still open is given back (the editor's own commit is not installed here).
+    if (editor_ && editor_->textEntry) {
+      gDisposeTextEntryHook(editor_->textEntry);
+      editor_->textEntry = nullptr;
+    }
+    gFootprintEditCommandHook = nullptr;
+    SetMenuGroupHandler(2300, nullptr);
+    SetCommandHandler(nullptr);
+    FootprintEditorTest::TearDown();
+  }
+
+  FootprintEditorRecord* Editor() { return editor_; }
+
+  // Element n (1-based) of the footprint, by value.
+  DesignElement At(int32_t n) { return ElementAt(Editor(), int16_t(n)); }
+  int32_t Add(const DesignElement& element) {
+    AddElements(Editor(), {element});
+    return ElementCount(Editor());
+  }
+  // A pad of a kind centred on the point (v, h), W by L, with its pin index.
+  int32_t AddPad(int16_t kind, Point p, int16_t w, int16_t l, int16_t pin) {
+    return Add(editing_test::Element(kind, p, w, 0, l, 0, pin, 2,
+                                     int16_t(std::max(w, l) / 2)));
+  }
+  // A line element of a kind from the point by (dh, dv), bounds spanned by
+  // its ends.
+  int32_t AddLine(int16_t kind, Point from, int16_t dh, int16_t dv, int16_t width = 10) {
+    DesignElement e{};
+    const Point to{int16_t(from.v + dv), int16_t(from.h + dh)};
+    Rect r;
+    Pt2Rect(from, to, &r);
+    SetElement(&e, width, dh, dv, 0, 0, 0, kind, 2, from, r);
+    return Add(e);
+  }
+  TextRecord* AddText(const char* s, Point topLeft, int16_t pinNode, int16_t layer = 2) {
+    FootprintEditorRecord* e = Editor();
+    TextRecord* t = NewTextRecord(&e->textListHead, &e->textListTail);
+    Str255 p;
+    CToPStr(s, p);
+    t->style = gDefaultTextStyle;
+    t->stored.layer = layer;
+    t->stored.pinNode = pinNode;
+    UpdateTextRecord(t, e->stringPool, topLeft, p);
+    return t;
+  }
+  // The next row of a table starts from an empty footprint.
+  void ClearFootprint() {
+    Click(Pt(5000, 5000));
+    if (DesignObject* o = HandleAs<DesignObject>(Editor()->footprintObject)) {
+      if (o->elements) DisposeHandle(o->elements);
+      o->elements = 0;
+      o->elementCount = 0;
+    }
+    FreeTextList(Editor()->textListHead);
+    Editor()->textListHead = Editor()->textListTail = nullptr;
+  }
+  int CountTexts() {
+    int n = 0;
+    for (TextRecord* t = Editor()->textListHead; t; t = t->next) ++n;
+    return n;
+  }
+  std::string String(const TextRecord* t) {
+    Str255 s;
+    GetTextString(t, Editor()->stringPool, s);
+    return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
+  }
+
+  Point Content(Point board) {
+    Rect main, visible;
+    GetWindowPaneRect(window_, kMainPane, &main);
+    GetWindowVisibleRect(window_, &visible);
+    int16_t sh = 100, sv = 100;
+    GetWindowScale(window_, &sh, &sv);
+    return Point{int16_t(main.top + (board.v - visible.top) * sv / 100),
+                 int16_t(main.left + (board.h - visible.left) * sh / 100)};
+  }
+  Point Global(Point board) {
+    Rect b;
+    GetWindowBounds(window_, &b);
+    const Point c = Content(board);
+    return Point{int16_t(b.top + c.v), int16_t(b.left + c.h)};
+  }
+  void Click(Point board, uint8_t modifiers = 0) {
+    presenter_.QueueMousePath({Global(board)});
+    UserMouseDown(window_, Content(board), kPrimaryButton, modifiers, 1);
+    Redraw();
+  }
+  void Drag(Point from, Point to, uint8_t modifiers = 0) {
+    const Point middle{int16_t((from.v + to.v) / 2), int16_t((from.h + to.h) / 2)};
+    presenter_.QueueMousePath({Global(from), Global(middle), Global(to), Global(to)});
+    UserMouseDown(window_, Content(from), kPrimaryButton, modifiers, 1);
+    Redraw();
+  }
+  bool Selected(int32_t n) { return BitTst(At(n).flags, kElementSelectedBit); }
+  static bool Taken(const TextRecord* t) {
+    return TextFlag(t, kTextSelected) || TextFlag(t, kTextSelected2);
+  }
+  void Command(uint16_t id) { DoMenuCommandId(window_, id); }
+
+  FootprintEditorRecord* editor_ = nullptr;
+  WindowRef window_ = nullptr;
+};
+
+// ---- Selection -----------------------------------------------------------------------------------
+
+TEST_F(EditorToolsTest, ABandTakesWhatItTouchesAndAFrameOnlyWhole) {
+  // A pad with its pin label, a framed rectangle, the footprint's label and
+  // its name text.
+  const int32_t pad = AddPad(3, Pt(1000, 1000), 100, 200, 1);
+  TextRecord* pinLabel = AddText("1", Pt(1150, 1100), 1);
+  const int32_t frame = AddLine(8, Pt(2000, 2000), 400, 300);
+  TextRecord* label = AddText("U?", Pt(3000, 1000), kTextRefDes);
+  TextRecord* name = AddText("DIP8", Pt(3000, 2500), kTextObjectName);
+  struct Row {
+    const char* what;
+    Point from, to;
+    uint8_t modifiers;
+    bool pad, frame, label, name, pinLabel;
+  };
+  const Row rows[] = {
+      {"the band meets the frame's corner only", Pt(1900, 1900), Pt(2100, 2100), 0,
+       false, false, false, false, false},
+      {"the band holds both corners of the frame", Pt(1900, 1900), Pt(2400, 2500), 0,
+       false, true, false, false, false},
+      {"pad, frame and texts: among texts only the label", Pt(800, 800), Pt(3300, 3200), 0,
+       true, true, true, false, false},
+      {"with Ctrl no element, every text touched", Pt(800, 800), Pt(3300, 3200), kEventControl,
+       false, false, true, true, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    Click(Pt(5000, 5000));  // nothing there: everything is dropped
+    Drag(r.from, r.to, r.modifiers);
+    EXPECT_EQ(Selected(pad), r.pad);
+    EXPECT_EQ(Selected(frame), r.frame);
+    EXPECT_EQ(Taken(label), r.label);
+    EXPECT_EQ(Taken(name), r.name);
+    EXPECT_EQ(Taken(pinLabel), r.pinLabel);
+    const int taken = r.pad + r.frame + r.label + r.name + r.pinLabel;
+    EXPECT_EQ(Editor()->selectedCount, taken);
+    EXPECT_EQ(Editor()->selectedTextCount, r.label + r.name + r.pinLabel);
+  }
+}
+
+TEST_F(EditorToolsTest, AClickSelectsTheElementUnderItAndShiftAddsOrRemoves) {
+  const int32_t a = AddPad(4, Pt(1000, 1000), 100, 100, 1);
+  const int32_t b = AddPad(4, Pt(1000, 2000), 100, 100, 2);
+  // An element on another layer is not hit without a modifier.
+  DesignElement other = editing_test::Element(4, Pt(1000, 3000), 100, 0, 100, 0, 3, 5, 50);
+  const int32_t c = Add(other);
+
+  Click(Pt(1000, 1000));
+  EXPECT_TRUE(Selected(a));
+  EXPECT_EQ(Editor()->currentElement, a);
+  EXPECT_EQ(Editor()->selectedCount, 1);
+  EXPECT_LT(Editor()->handleRects[kHandleB].left, Editor()->handleRects[kHandleB].right);
+
+  Click(Pt(1000, 2000), kEventShift);
+  EXPECT_TRUE(Selected(a));
+  EXPECT_TRUE(Selected(b));
+  EXPECT_EQ(Editor()->selectedCount, 2);
+
+  Click(Pt(1000, 3000));
+  EXPECT_FALSE(Selected(c));
+  EXPECT_EQ(Editor()->currentElement, 0);
+}
+
+TEST_F(EditorToolsTest, ShiftAddsABandToTheSelectionAndTheFrameGoesRoundAll) {
+  const int32_t a = AddPad(4, Pt(1000, 1000), 100, 100, 1);
+  const int32_t b = AddPad(4, Pt(3000, 3000), 100, 100, 2);
+  const int32_t c = AddPad(4, Pt(3000, 4000), 100, 100, 3);
+  Click(Pt(1000, 1000));
+  Drag(Pt(2800, 2800), Pt(3200, 3200), kEventShift);
+  EXPECT_TRUE(Selected(a));
+  EXPECT_TRUE(Selected(b));
+  EXPECT_FALSE(Selected(c));
+  EXPECT_EQ(Editor()->selectedCount, 2);
+  EXPECT_TRUE(Editor()->selectionFrameShown);
+  const Rect frame = Editor()->selectionBounds;
+  EXPECT_EQ(frame.left, At(a).bounds.left);
+  EXPECT_EQ(frame.bottom, At(b).bounds.bottom);
+}
+
+TEST_F(EditorToolsTest, FindingAnElementLooksOnTheCurrentLayerAndSelectsNothing) {
+  DesignElement elsewhere = editing_test::Element(4, Pt(1000, 1000), 100, 0, 100, 0, 1, 5, 50);
+  Add(elsewhere);
+  const int32_t here = AddPad(4, Pt(1000, 1000), 100, 100, 2);
+  EXPECT_EQ(FindEditorElementAt(Editor(), Editor()->visibleLayers, Pt(1000, 1000)), 1);
+  EXPECT_EQ(Editor()->currentElement, here);
+  EXPECT_FALSE(Selected(here));
+  EXPECT_EQ(FindEditorElementAt(Editor(), Editor()->visibleLayers, Pt(2000, 2000)), 0);
+  EXPECT_EQ(Editor()->currentElement, 0);
+  // Hidden layers are not looked at.
+  BitClr(Editor()->visibleLayers, 1);
+  EXPECT_EQ(FindEditorElementAt(Editor(), Editor()->visibleLayers, Pt(1000, 1000)), 0);
+}
+
+TEST_F(EditorToolsTest, TheFrameMarchesThroughItsFourPhasesAndErasingLeavesNoTrace) {
+  AddPad(4, Pt(1000, 1000), 100, 100, 1);
+  AddPad(4, Pt(1000, 1600), 100, 100, 2);
+  Drag(Pt(800, 800), Pt(1300, 1800));
+  ASSERT_TRUE(Editor()->selectionFrameShown);
+  EXPECT_EQ(Editor()->displaySettings.framePhase, 1);
+  for (int16_t want : {2, 3, 4, 1}) {
+    DrawEditorFrame(Editor(), true);
+    EXPECT_EQ(Editor()->displaySettings.framePhase, want);
+    EXPECT_EQ(std::memcmp(Editor()->displaySettings.framePattern, gFramePatterns[want - 1], 8), 0);
+  }
+  FlushWindowDrawing();
+  const QImage shown = GetWindowPaneImage(window_, kMainPane)->copy();
+  // Each phase erases the last: four steps on, the frame is drawn as before.
+  DrawEditorFrame(Editor(), true);
+  FlushWindowDrawing();
+  EXPECT_NE(*GetWindowPaneImage(window_, kMainPane), shown);
+  for (int i = 0; i < 3; ++i) DrawEditorFrame(Editor(), true);
+  FlushWindowDrawing();
+  EXPECT_EQ(*GetWindowPaneImage(window_, kMainPane), shown);
+  // Erased, the window looks as a full redraw without the frame does.
+  EndEditorFrameAnimation(Editor());
+  FlushWindowDrawing();
+  const QImage erased = GetWindowPaneImage(window_, kMainPane)->copy();
+  InvalWindowPane(window_, kMainPane);
+  Redraw();
+  EXPECT_EQ(*GetWindowPaneImage(window_, kMainPane), erased);
+  EXPECT_FALSE(Editor()->selectionFrameShown);
+  EXPECT_EQ(Editor()->displaySettings.framePhase, 0);
+  EXPECT_TRUE(EmptyRect(&Editor()->selectionBounds));
+}
+
+// ---- Drags and undo --------------------------------------------------------------------------------
+
+TEST_F(EditorToolsTest, DraggingAPadTakesItsPinLabelsAlongAndALineMovesNoText) {
+  const int32_t pad = AddPad(1, Pt(1000, 1000), 100, 100, 7);
+  TextRecord* number = AddText("7", Pt(1100, 1100), 7);
+  TextRecord* label = AddText("U?", Pt(3000, 3000), kTextRefDes);
+  const int32_t line = AddLine(7, Pt(2000, 3000), 500, 0);
+  const Rect numberBefore = number->stored.bounds, labelBefore = label->stored.bounds;
+
+  Drag(Pt(1000, 1000), Pt(1200, 1300));
+  EXPECT_EQ(At(pad).point.v, 1200);
+  EXPECT_EQ(At(pad).point.h, 1300);
+  EXPECT_EQ(number->stored.bounds.top, numberBefore.top + 200);
+  EXPECT_EQ(number->stored.bounds.left, numberBefore.left + 300);
+  EXPECT_EQ(label->stored.bounds.top, labelBefore.top);
+  EXPECT_TRUE(IsEditorModified(Editor()));
+  // Undo takes the move back, labels and all.
+  Command(kUndoCommand);
+  EXPECT_EQ(At(pad).point.v, 1000);
+  EXPECT_EQ(At(pad).point.h, 1000);
+  EXPECT_EQ(number->stored.bounds.top, numberBefore.top);
+  EXPECT_EQ(number->stored.bounds.left, numberBefore.left);
+  Command(kUndoCommand);  // and a second Undo does it again
+  EXPECT_EQ(At(pad).point.v, 1200);
+  EXPECT_EQ(number->stored.bounds.top, numberBefore.top + 200);
+
+  const Point lineBefore = At(line).point;
+  Drag(Pt(2000, 3200), Pt(2100, 3200));
+  EXPECT_EQ(At(line).point.v, lineBefore.v + 100);
+  EXPECT_EQ(number->stored.bounds.top, numberBefore.top + 200);
+  EXPECT_EQ(label->stored.bounds.top, labelBefore.top);
+}
+
+TEST_F(EditorToolsTest, ASelectionDraggedInsideItsFrameMovesAndAClickOutsideDropsIt) {
+  const int32_t a = AddPad(4, Pt(1000, 1000), 100, 100, 1);
+  const int32_t b = AddPad(4, Pt(1000, 1500), 100, 100, 2);
+  TextRecord* label = AddText("U?", Pt(1300, 1200), kTextRefDes);
+  const int32_t far = AddPad(4, Pt(4000, 4000), 100, 100, 3);
+  Drag(Pt(800, 800), Pt(1700, 1700));
+  ASSERT_EQ(Editor()->selectedCount, 3);
+  ASSERT_TRUE(Editor()->selectionFrameShown);
+  const Rect labelBefore = label->stored.bounds;
+
+  // Pressed inside the frame, released well outside it.
+  Drag(Pt(1000, 1250), Pt(2500, 2750));
+  EXPECT_EQ(At(a).point.v, 2500);
+  EXPECT_EQ(At(a).point.h, 2500);
+  EXPECT_EQ(At(b).point.h, 3000);
+  EXPECT_EQ(label->stored.bounds.left, labelBefore.left + 1500);
+  EXPECT_EQ(At(far).point.v, 4000);
+  EXPECT_EQ(Editor()->selectedCount, 3);
+
+  // A click outside the frame drops them all and hits the pad there.
+  Click(Pt(4000, 4000));
+  EXPECT_FALSE(Selected(a));
+  EXPECT_FALSE(Selected(b));
+  EXPECT_FALSE(Taken(label));
+  EXPECT_TRUE(Selected(far));
+  EXPECT_EQ(Editor()->selectedCount, 1);
+}
+
+TEST_F(EditorToolsTest, WithSnapOnADragMovesByWholeGridSteps) {
+  const int32_t pad = AddPad(4, Pt(1000, 1000), 100, 100, 1);
+  Editor()->snapToGridFlag = 1;
+  Editor()->gridStep = 50;
+  Drag(Pt(1010, 990), Pt(1130, 1180));  // the snapped ends are 1000 and 1150, 1000 and 1200
+  EXPECT_EQ(At(pad).point.v, 1150);
+  EXPECT_EQ(At(pad).point.h, 1200);
+}
+
+TEST_F(EditorToolsTest, ALabelIsPickedAndDraggedOnItsOwn) {
+  const int32_t pad = AddPad(4, Pt(3000, 3000), 100, 100, 1);
+  TextRecord* label = AddText("U?", Pt(1000, 1000), kTextRefDes);
+  const Rect before = label->stored.bounds;
+  const Point inside{int16_t((before.top + before.bottom) / 20 * 10), int16_t(before.left / 10 * 10 + 10)};
+  Drag(inside, Pt(inside.v + 300, inside.h + 500));
+  EXPECT_EQ(label->stored.bounds.top, before.top + 300);
+  EXPECT_EQ(label->stored.bounds.left, before.left + 500);
+  EXPECT_TRUE(TextFlag(label, kTextSelected2));
+  EXPECT_TRUE(TextFlag(label, kTextSelected));
+  EXPECT_EQ(Editor()->currentText, label);
+  EXPECT_EQ(Editor()->selectedCount, 1);
+  EXPECT_FALSE(Selected(pad));
+
+  // Ctrl and Shift only highlight it: it stays where it is.
+  const Rect now = label->stored.bounds;
+  Drag(Pt(inside.v + 300, inside.h + 500), Pt(inside.v + 600, inside.h + 500),
+       kEventControl | kEventShift);
+  EXPECT_EQ(label->stored.bounds.top, now.top);
+}
+
+TEST_F(EditorToolsTest, TheCreateToolAddsAnElementThatBecomesCurrent) {
+  AddPad(4, Pt(3000, 3000), 100, 100, 1);
+  Editor()->toolMode = kEditorCrossMode;
+  Editor()->toolElementKind = 1;
+  Editor()->currentLayer = 3;
+  std::memset(Editor()->layerSet, 0, 4);
+  Click(Pt(1000, 1000));
+  ASSERT_EQ(ElementCount(Editor()), 2);
+  EXPECT_EQ(At(2).kind, 1);
+  EXPECT_EQ(At(2).layer, 3);
+  EXPECT_EQ(Editor()->currentElement, 2);
+  EXPECT_TRUE(BitTst(Editor()->layerSet, 2));
+  EXPECT_TRUE(BitTst(HandleAs<DesignObject>(Editor()->footprintObject)->layers, 2));
+  EXPECT_TRUE(IsEditorModified(Editor()));
+}
+
+TEST_F(EditorToolsTest, GraphicEditsTheCurrentElementInItsDialog) {
+  const int32_t pad = AddPad(4, Pt(1000, 1000), 100, 100, 1);
+  Click(Pt(1000, 1000));
+  ASSERT_EQ(Editor()->currentElement, pad);
+  SetEditorModified(Editor(), false);
+  presenter_.ExpectDialog(508).Paste(3, "160").Paste(5, "160").Hit(1);
+  Command(2341);
+  EXPECT_EQ(At(pad).param[0], 160);
+  EXPECT_TRUE(IsEditorModified(Editor()));
+  EXPECT_LT(Editor()->handleRects[kHandleB].left, Editor()->handleRects[kHandleB].right);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+TEST_F(EditorToolsTest, PinLabelsRepairsTheMissingPinNumberOfThePad) {
+  const int32_t pad = AddPad(1, Pt(1000, 1000), 100, 100, 3);
+  const int32_t line = AddLine(7, Pt(2000, 2000), 300, 0);
+  // A line carries no pin texts: nothing happens.
+  Click(Pt(2000, 2100));
+  ASSERT_EQ(Editor()->currentElement, line);
+  Command(kPinLabelsCommand);
+  EXPECT_EQ(CountTexts(), 0);
+
+  Click(Pt(1000, 1000));
+  ASSERT_EQ(Editor()->currentElement, pad);
+  SetEditorModified(Editor(), false);
+  Command(kPinLabelsCommand);
+  ASSERT_EQ(presenter_.Messages().size(), 1u);
+  TextRecord* number = Editor()->textListHead;
+  ASSERT_NE(number, nullptr);
+  EXPECT_EQ(number->stored.pinNode, 3);
+  EXPECT_TRUE(TextFlag(number, kTextNodeAttrib));
+  EXPECT_EQ(String(number), "3");
+  EXPECT_TRUE(IsEditorModified(Editor()));
+}
+
+// ---- Handles -------------------------------------------------------------------------------------
+
+TEST_F(EditorToolsTest, TheHandlesResizeByKind) {
+  struct Row {
+    const char* what;
+    int16_t kind;
+    bool line;
+    int16_t p1, p2, p3;
+    bool handleB;
+    Point drag;  // (v, h)
+    int16_t wantP1, wantP2, wantP3;
+    Point wantPoint;  // offset of the start point
+  };
+  const Row rows[] = {
+      {"oval pad 3, handle B right and down", 3, false, 100, 0, 200, true, Pt(10, 10),
+       120, 0, 220, Pt(0, 0)},
+      {"oval pad 2, handle B", 2, false, 100, 0, 200, true, Pt(20, 10), 140, 0, 220, Pt(0, 0)},
+      {"round pad, handle A up and left", 1, false, 100, 0, 100, false, Pt(-10, -10),
+       120, 0, 120, Pt(0, 0)},
+      {"square pad shrunk past nothing keeps 1", 4, false, 40, 0, 40, false, Pt(30, 30),
+       1, 0, -20, Pt(0, 0)},
+      {"spoke pad: only the size, by the vertical move", 40, false, 100, 0, 50, true,
+       Pt(20, 30), 140, 0, 50, Pt(0, 0)},
+      {"line: handle B moves the end", 8, true, 10, 400, 300, true, Pt(30, 20), 10, 420, 330,
+       Pt(0, 0)},
+      {"line: handle A moves the start, the end stays", 7, true, 10, 400, 0, false, Pt(20, 30),
+       10, 370, -20, Pt(20, 30)},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ClearFootprint();
+    const Point at{2000, 2000};
+    const int32_t n = r.line ? AddLine(r.kind, at, r.p2, r.p3, r.p1)
+                             : AddPad(r.kind, at, r.p1, r.p3, 1);
+    // A click on the element makes it current with its handles.
+    Click(at);
+    ASSERT_EQ(Editor()->currentElement, n);
+    const Rect handle = Editor()->handleRects[r.handleB ? kHandleB : kHandleA];
+    ASSERT_LT(handle.left, handle.right);
+    // Pressed in the middle of the handle (on the 10-unit pixel grid).
+    const Point press{int16_t((handle.top + handle.bottom) / 20 * 10),
+                      int16_t((handle.left + handle.right) / 20 * 10)};
+    Drag(press, Pt(press.v + r.drag.v, press.h + r.drag.h));
+    const DesignElement e = At(n);
+    EXPECT_EQ(e.param[0], r.wantP1);
+    EXPECT_EQ(e.param[1], r.wantP2);
+    EXPECT_EQ(e.param[2], r.wantP3);
+    EXPECT_EQ(e.point.v, at.v + r.wantPoint.v);
+    EXPECT_EQ(e.point.h, at.h + r.wantPoint.h);
+    EXPECT_TRUE(BitTst(e.flags, kElementSelectedBit));
+    EXPECT_EQ(Editor()->toolElementKind, 0);
+    if (r.line) {
+      // The bounds span the two ends.
+      EXPECT_EQ(e.bounds.left, std::min<int>(e.point.h, e.point.h + e.param[1]));
+      EXPECT_EQ(e.bounds.bottom, std::max<int>(e.point.v, e.point.v + e.param[2]));
+    }
+  }
+}
+
+TEST_F(EditorToolsTest, HandlesSitOutsideTheCornersOnTheSideAwayFromTheElement) {
+  const int32_t pad = AddPad(4, Pt(1000, 1000), 100, 100, 1);
+  Click(Pt(1000, 1000));
+  ASSERT_EQ(Editor()->currentElement, pad);
+  const Rect b = At(pad).bounds;
+  const Rect ha = Editor()->handleRects[kHandleA], hb = Editor()->handleRects[kHandleB];
+  EXPECT_EQ(ha.bottom, b.top);
+  EXPECT_EQ(ha.right, b.left);
+  EXPECT_EQ(ha.right - ha.left, 50);
+  EXPECT_EQ(hb.top, b.bottom);
+  EXPECT_EQ(hb.left, b.right);
+  // A line drawn right to left has its start handle on the other side.
+  Click(Pt(5000, 5000));
+  const int32_t line = AddLine(7, Pt(3000, 3000), -400, 0);
+  Click(Pt(3000, 2800));
+  ASSERT_EQ(Editor()->currentElement, line);
+  EXPECT_EQ(Editor()->handleRects[kHandleA].top, 3000);
+  EXPECT_EQ(Editor()->handleRects[kHandleA].left, 3000);
+  EXPECT_EQ(Editor()->handleRects[kHandleB].bottom, 3000);
+  EXPECT_EQ(Editor()->handleRects[kHandleB].right, 2600);
+}
+
+// ---- Align Selected ------------------------------------------------------------------------------
+
+TEST_F(EditorToolsTest, DeviceToCurrentGridTakesTheRemaindersAway) {
+  struct Row {
+    const char* what;
+    int32_t grid;
+    Point at, want;
+  };
+  const Row rows[] = {
+      {"grid 5", 5, Pt(13, -7), Pt(10, -5)},
+      {"grid 25", 25, Pt(-60, 140), Pt(-50, 125)},
+      {"on the grid already", 5, Pt(20, 35), Pt(20, 35)},
+      {"grid 0 aligns nothing", 0, Pt(13, -7), Pt(13, -7)},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const int32_t pad = AddPad(1, r.at, 10, 10, 1);
+    TextRecord* number = AddText("1", Pt(r.at.v + 20, r.at.h + 20), 1);
+    const Rect numberBefore = number->stored.bounds;
+    Editor()->gridStep = r.grid;
+    Editor()->currentElement = int16_t(pad);
+    Editor()->selectedCount = 1;
+    Command(kAlignDeviceToGridCommand);
+    EXPECT_EQ(At(pad).point.v, r.want.v);
+    EXPECT_EQ(At(pad).point.h, r.want.h);
+    EXPECT_EQ(number->stored.bounds.top - numberBefore.top, r.want.v - r.at.v);
+    EXPECT_EQ(number->stored.bounds.left - numberBefore.left, r.want.h - r.at.h);
+    ClearFootprint();
+  }
+}
+
+TEST_F(EditorToolsTest, SeveralSelectedSnapEachOnItsOwnOnlyAfterYes) {
+  const int32_t a = AddPad(4, Pt(1003, 1001), 10, 10, 1);
+  const int32_t b = AddPad(4, Pt(1498, 1502), 10, 10, 2);
+  Drag(Pt(900, 900), Pt(1600, 1600));
+  ASSERT_EQ(Editor()->selectedCount, 2);
+  Editor()->gridStep = 5;
+
+  presenter_.ExpectDialog(303).Hit(2);  // NO
+  Command(kAlignDeviceToGridCommand);
+  EXPECT_EQ(At(a).point.v, 1003);
+  EXPECT_EQ(At(b).point.h, 1502);
+
+  presenter_.ExpectDialog(303).Hit(1);  // YES
+  Command(kAlignDeviceToGridCommand);
+  EXPECT_EQ(At(a).point.v, 1000);
+  EXPECT_EQ(At(a).point.h, 1000);
+  EXPECT_EQ(At(b).point.v, 1495);  // the remainder of 1498 is 3
+  EXPECT_EQ(At(b).point.h, 1500);
+  EXPECT_TRUE(Selected(a) && Selected(b));
+  EXPECT_FALSE(BitTst(At(a).flags, kElementGridMarkBit));
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+TEST_F(EditorToolsTest, DeviceToPointMovesTheCurrentElementWithItsLabels) {
+  const int32_t pad = AddPad(1, Pt(1000, 1000), 100, 100, 4);
+  TextRecord* number = AddText("4", Pt(1100, 1100), 4);
+  const Rect before = number->stored.bounds;
+  Click(Pt(1000, 1000));
+  presenter_.ExpectDialog(1258).ExpectText(4, "1000").Paste(4, "1500").Paste(6, "700").Hit(1);
+  Command(kAlignDeviceToPointCommand);
+  EXPECT_EQ(At(pad).point.h, 1500);
+  EXPECT_EQ(At(pad).point.v, 700);
+  EXPECT_EQ(number->stored.bounds.left, before.left + 500);
+  EXPECT_EQ(number->stored.bounds.top, before.top - 300);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+TEST_F(EditorToolsTest, MovingTheWholeFootprintTakesEveryElementAndItsOwnTexts) {
+  const int32_t pad = AddPad(1, Pt(1000, 1000), 100, 100, 4);
+  const int32_t line = AddLine(7, Pt(2000, 2000), 300, 0);
+  TextRecord* number = AddText("4", Pt(1100, 1100), 4);
+  TextRecord* name = AddText("DIP", Pt(3000, 1000), kTextObjectName);
+  TextRecord* label = AddText("U?", Pt(3000, 2000), kTextRefDes);
+  const Rect n0 = number->stored.bounds, m0 = name->stored.bounds, l0 = label->stored.bounds;
+  OffsetEditorElements(Editor(), Pt(-20, 30), true);
+  EXPECT_EQ(At(pad).point.h, 1030);
+  EXPECT_EQ(At(line).point.v, 1980);
+  EXPECT_EQ(number->stored.bounds.left, n0.left + 30);  // once, with its pad
+  EXPECT_EQ(name->stored.bounds.top, m0.top - 20);
+  EXPECT_EQ(label->stored.bounds.left, l0.left + 30);
+  // Without all, only what is selected.
+  Click(Pt(1000, 1030));
+  ASSERT_TRUE(Selected(pad));
+  OffsetEditorElements(Editor(), Pt(0, 10), false);
+  EXPECT_EQ(At(pad).point.h, 1040);
+  EXPECT_EQ(At(line).point.h, 2030);
+  EXPECT_EQ(name->stored.bounds.left, m0.left + 30);
+}
+
+TEST_F(EditorToolsTest, AreaToPointPutsTheFramesCornerOnTheTypedPoint) {
+  const int32_t a = AddPad(4, Pt(1000, 1000), 100, 100, 1);
+  const int32_t b = AddPad(4, Pt(1000, 1500), 100, 100, 2);
+  Drag(Pt(800, 800), Pt(1700, 1700));
+  const Rect frame = Editor()->selectionBounds;
+  ASSERT_FALSE(EmptyRect(&frame));
+  presenter_.ExpectDialog(1258).Type(4, "2000").Type(6, "3000").Hit(1);
+  Command(kAlignAreaToPointCommand);
+  EXPECT_EQ(Editor()->selectionBounds.left, 2000);
+  EXPECT_EQ(Editor()->selectionBounds.top, 3000);
+  EXPECT_EQ(At(a).point.h, 1000 + 2000 - frame.left);
+  EXPECT_EQ(At(b).point.v, 1000 + 3000 - frame.top);
+
+  // Cancelled: nothing moves.
+  presenter_.ExpectDialog(1258).Type(4, "100").Hit(2);
+  Command(kAlignAreaToPointCommand);
+  EXPECT_EQ(Editor()->selectionBounds.left, 2000);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+// ---- The text tool -------------------------------------------------------------------------------
+
+TEST_F(EditorToolsTest, TheTextToolTurnsALabelBackIntoAFieldAndLeavingItMakesALabelAgain) {
+  TextRecord* label = AddText("REF", Pt(1000, 1000), kTextRefDes);
+  TextRecord* pinText = AddText("5", Pt(2000, 1000), 5);
+  const Rect before = label->stored.bounds;
+  Editor()->toolMode = kEditorTextMode;
+
+  // A pin text is not turned into a field.
+  Click(Pt((pinText->stored.bounds.top + pinText->stored.bounds.bottom) / 2,
+           pinText->stored.bounds.left + 2));
+  EXPECT_EQ(Editor()->textEntry, nullptr);
+
+  Click(Pt((before.top + before.bottom) / 2, before.left + 2));
+  ASSERT_NE(Editor()->textEntry, nullptr);
+  EXPECT_EQ(CountTexts(), 1);
+  unsigned char typed[256];
+  GetTextEntryText(Editor()->textEntry, typed);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(typed + 1), typed[0]), "REF");
+
+  // A click far away commits the field: the label is back, in its place.
+  Click(Pt(5000, 5000));
+  ASSERT_EQ(CountTexts(), 2);
+  TextRecord* again = Editor()->textListTail;
+  EXPECT_EQ(String(again), "REF");
+  EXPECT_EQ(again->stored.pinNode, kTextRefDes);
+  EXPECT_EQ(again->stored.layer, Editor()->currentLayer);
+  EXPECT_EQ(again->stored.bounds.top, before.top);
+  EXPECT_EQ(again->stored.bounds.left, before.left);
+  // ...and that click opened a new, empty field there.
+  ASSERT_NE(Editor()->textEntry, nullptr);
+  GetTextEntryText(Editor()->textEntry, typed);
+  EXPECT_EQ(typed[0], 0);
+}
+
+}  // namespace
