@@ -1,0 +1,337 @@
+// The footprint editor's status bar: the rotation cells of the current
+// library channel, the snap switch, the zoom tool with its rubber band, the
+// 32 layer cells (current layer, shown layers) and the name of the layer
+// under the mouse; and the start-up installation of both palettes.
+#include <algorithm>
+#include <cstring>
+
+#include "board/database/records/BoardPredicates.h"
+#include "board/editing/window/EditingHooks.h"
+#include "board/footprints/editor/FootprintPalette.h"
+#include "board/footprints/library/LibraryFormat.h"
+#include "board/shell/designs/DesignState.h"
+#include "board/shell/designs/LibraryChannels.h"
+#include "kit/BitStrings.h"
+#include "platform/core/Ticks.h"
+#include "platform/draw/Geometry.h"
+#include "platform/draw/QuickDraw.h"
+#include "platform/ui/Alerts.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/Windows.h"
+
+namespace {
+
+// The option bit that mirrors the snap switch as the snap cell shows it.
+constexpr int32_t kSnapShownBit = 10;
+constexpr int16_t kSnapCell = 7;
+constexpr int16_t kZoomCell = 8;
+// Scale menu commands a zoom-tool click issues.
+constexpr int32_t kZoomInCommand = 2711;
+constexpr int32_t kZoomOutCommand = 2712;
+constexpr uint32_t kLayerBlinkTicks = 61;
+
+// The layer whose name the status bars show now, and the last blink.
+int16_t gLastNamedLayer = 0;
+uint32_t gLayerBlinkTick = 0;
+
+void NameLayer(int16_t layer) {
+  if (gFootprintPaletteServices.showLayerName)
+    gFootprintPaletteServices.showLayerName(layer, kFootprintWindowKind);
+  gLastNamedLayer = layer;
+}
+
+bool ControlHeld() { return IsKeyDown(kVKControl) || (GetModifierKeys() & kEventControl); }
+
+Rect LocalBounds(WindowRef window) {
+  Rect b;
+  GetWindowBounds(window, &b);
+  return Rect{0, 0, int16_t(b.bottom - b.top), int16_t(b.right - b.left)};
+}
+
+// The editor's window (its main pane) becomes the port.
+void EditorPort(FootprintEditorRecord* editor) {
+  if (!editor->window || !IsValidWindow(editor->window)) return;
+  SetWindowPane(editor->window, kMainPane);
+  SetPortWindowPort(editor->window);
+}
+
+Point VisibleTopLeft(WindowRef window) {
+  Rect visible;
+  GetWindowVisibleRect(window, &visible);
+  return Point{visible.top, visible.left};
+}
+
+// The view before the last zoom rectangle comes back (the scale in
+// zoomLevel, the scroll origin in viewOrigin).
+void UndoEditorZoom(FootprintEditorRecord* editor) {
+  WindowRef window = editor->window;
+  if (!window || !IsValidWindow(window)) return;
+  BitSet(editor->editorFlags, kEditorDrawingSuspendedBit);
+  SetWindowScale(window, editor->zoomLevel, editor->zoomLevel);
+  editor->zoomScale = editor->zoomLevel;
+  GrafPtr saved = GetPort();
+  EditorPort(editor);
+  Rect area{0, 0, kFootprintEditorExtent, kFootprintEditorExtent};
+  EraseRect(&area);
+  SetPort(saved);
+  ScrollWindowTo(window, editor->viewOrigin.h, editor->viewOrigin.v);
+  BitClr(editor->editorFlags, kEditorDrawingSuspendedBit);
+  InvalWindowPane(window, kMainPane);
+  editor->zoomed = 0;
+}
+
+void EndEditorZoomTool(FootprintEditorRecord* editor) {
+  FootprintEditorRecord* front = gFootprintEditor;
+  gFootprintEditor = editor;
+  EndZoomTool(kFootprintWindowKind);
+  gFootprintEditor = front;
+}
+
+void ZoomCellClick(FootprintEditorRecord* editor, const WindowMessage* m) {
+  if (!editor->zoomToolActive) {
+    DrawStripEntry(editor->statusBarStrip, kZoomCell, true);
+    editor->zoomToolActive = 1;
+  } else {
+    if (m->kind == kMouseDownMessage && editor->zoomed) UndoEditorZoom(editor);
+    EndEditorZoomTool(editor);
+  }
+  if (m->kind == kDoubleClickMessage) {
+    RefreshWindowControls(kFootprintWindowKind, 0);
+    if (gFootprintPaletteServices.applyZoom) gFootprintPaletteServices.applyZoom(editor);
+    EndEditorZoomTool(editor);
+  }
+}
+
+void SnapCellClick(FootprintEditorRecord* editor) {
+  editor->snapToGridFlag = editor->snapToGridFlag ? 0 : 1;
+  DrawStripEntry(editor->statusBarStrip, kSnapCell, true);
+  BitPut(editor->optionBits, kSnapShownBit, editor->snapToGridFlag != 0);
+}
+
+void RotationCellClick(FootprintEditorRecord* editor, int16_t cell) {
+  int16_t old = EditorChannelRotation();
+  DrawStripEntry(editor->statusBarStrip, old, true);
+  DrawStripEntry(editor->statusBarStrip, cell, true);
+  if (LibraryChannel* channel = WorkingLibraryChannel()) channel->placementRotation = cell;
+  RotateEditorSelection(editor);
+}
+
+uint8_t StatusClick(FootprintEditorRecord* editor, const WindowMessage* m) {
+  int32_t cell = FindStripEntryAt(editor->statusBarStrip, m->where);
+  if (cell >= 1 && cell <= 6) {
+    RotationCellClick(editor, int16_t(cell));
+  } else if (cell == kSnapCell) {
+    SnapCellClick(editor);
+  } else if (cell == kZoomCell) {
+    ZoomCellClick(editor, m);
+  } else if (!ClickEditorLayerPalette(editor, m->where, m->controlDown != 0)) {
+    return 0;
+  }
+  return 1;
+}
+
+uint8_t StatusUpdate(FootprintEditorRecord* editor, WindowRef status, const WindowMessage* m) {
+  uint8_t result = DefaultWindowProc(status, m);
+  ImageStrip* strip = editor->statusBarStrip;
+  if (!strip || !strip->shown) return result;
+  DrawImageStrip(strip, nullptr);
+  if (BitTst(editor->optionBits, kSnapShownBit)) DrawStripEntry(strip, kSnapCell, true);
+  if (editor->zoomToolActive) DrawStripEntry(strip, kZoomCell, true);
+  DrawStripEntry(strip, EditorChannelRotation(), true);
+  DrawEditorLayerPalette(editor);
+  NameLayer(editor->currentLayer);
+  return result;
+}
+
+uint8_t StatusIdle(FootprintEditorRecord* editor, WindowRef status) {
+  Point mouse;
+  GetMouse(&mouse);
+  Rect local = LocalBounds(status);
+  int16_t named = editor->currentLayer;
+  if (PtInRect(mouse, &local) && PtInRect(mouse, &kEditorLayerArea)) {
+    if (int16_t layer = DrawLayerPalette(mouse, kEditorLayerCellsOrigin)) named = layer;
+  }
+  if (named != gLastNamedLayer) NameLayer(named);
+  if (TickCount() - gLayerBlinkTick > kLayerBlinkTicks &&
+      editor->currentLayer >= 1 && editor->currentLayer <= 32) {
+    Rect cell = LayerCellRect(kEditorLayerCellsOrigin, editor->currentLayer);
+    InvertRect(&cell);
+    Delay(5);
+    InvertRect(&cell);
+    gLayerBlinkTick = TickCount();
+  }
+  if (BitTst(editor->optionBits, kSnapShownBit) != (editor->snapToGridFlag != 0)) {
+    if (editor->statusBarStrip) DrawStripEntry(editor->statusBarStrip, kSnapCell, true);
+    BitPut(editor->optionBits, kSnapShownBit, editor->snapToGridFlag != 0);
+  }
+  const int16_t colourMode = editor->displaySettings.layers.displayMode;
+  if (editor->lastColourMode != colourMode) {
+    if (editor->window) InvalWindowPane(editor->window, kAllPanes);
+    editor->lastColourMode = colourMode;
+  }
+  return 1;
+}
+
+// The program's drawing colour and pattern become the layer's (in the
+// editor window's port, where the tools draw).
+void SetEditorLayerPen(FootprintEditorRecord* editor, int16_t layer) {
+  if (!editor->window || !IsValidWindow(editor->window)) return;
+  LayerDrawStyle style{kColourBlack, kColourWhite, 1, 1};
+  GetLayerDrawStyle(layer, &style, &editor->displaySettings.layers, false);
+  GrafPtr saved = GetPort();
+  int16_t pane = GetWindowPane(editor->window);
+  EditorPort(editor);
+  ForeColorPacked(PackedColor(style.colour));
+  Pattern pattern;
+  if (!GetStandardPattern(style.pattern, &pattern)) GetStandardPattern(1, &pattern);
+  PenPat(&pattern);
+  SetWindowPane(editor->window, pane);
+  SetPort(saved);
+}
+
+// The channel's selected entry keeps the shown layers of its footprint,
+// when the editor shows that entry of that channel.
+void StoreVisibleLayersInEntry(FootprintEditorRecord* editor) {
+  LibraryChannel* channel = WorkingLibraryChannel();
+  if (!channel || channel->channelIdentity == 0 ||
+      channel->channelIdentity != editor->libraryChannelId)
+    return;
+  PlbEntry* entry = channel->selectedEntry;
+  if (!entry || entry != editor->libraryEntry) return;
+  std::memcpy(entry->stored.visibleLayers, editor->visibleLayers, 4);
+}
+
+// The turn of the selection by the status bar's rotation cells; without the
+// editor's own rotation nothing turns.
+void RotateWithServices(FootprintEditorRecord* editor, int16_t rotation, int16_t angle,
+                        Point centre) {
+  if (gFootprintPaletteServices.rotateSelection)
+    gFootprintPaletteServices.rotateSelection(editor, &editor->selectionBounds, rotation, angle,
+                                              centre);
+}
+
+}  // namespace
+
+int16_t EditorChannelRotation() {
+  LibraryChannel* channel = WorkingLibraryChannel();
+  if (!channel) return 1;
+  if (channel->placementRotation < 1 || channel->placementRotation > 6)
+    channel->placementRotation = 1;
+  return channel->placementRotation;
+}
+
+void DrawEditorLayerPalette(FootprintEditorRecord* editor) {
+  if (!editor) return;
+  DrawLayerCells(kEditorLayerCellsOrigin, editor->displaySettings.layers, editor->visibleLayers);
+}
+
+uint8_t ClickEditorLayerPalette(FootprintEditorRecord* editor, Point point, bool control) {
+  if (!editor) return 0;
+  int16_t layer = DrawLayerPalette(point, kEditorLayerCellsOrigin);
+  if (layer == 0) return 0;
+  if (control) {
+    BitPut(editor->visibleLayers, layer - 1, !BitTst(editor->visibleLayers, layer - 1));
+    StoreVisibleLayersInEntry(editor);
+    DrawEditorLayerPalette(editor);
+    if (editor->window) InvalWindowPane(editor->window, kMainPane);
+    return 1;
+  }
+  editor->currentLayer = layer;
+  SetEditorLayerPen(editor, layer);
+  // The current layer is drawn over the others.
+  if (editor->window) InvalWindowPane(editor->window, kMainPane);
+  return 0;
+}
+
+void RotateEditorSelection(FootprintEditorRecord* editor) {
+  if (!editor) return;
+  if (editor->toolMode == kEditorNameToolMode || editor->toolMode == kEditorLabelToolMode) {
+    TextRecord* text =
+        editor->toolMode == kEditorLabelToolMode ? editor->labelText : editor->nameText;
+    if (text && editor->window) {
+      Rect bounds = text->stored.bounds;
+      InvalWindowRect(editor->window, &bounds);
+    }
+    return;
+  }
+  int16_t rotation, angle;
+  Point centre;
+  if (AskSelectionRotation(editor->selectionBounds, &rotation, &angle, &centre))
+    RotateWithServices(editor, rotation, angle, centre);
+}
+
+uint8_t ZoomEditorByDrag(FootprintEditorRecord* editor, Point point) {
+  if (!editor || !editor->window || !IsValidWindow(editor->window)) return 0;
+  WindowRef window = editor->window;
+  if (editor->zoomLevel < 2) editor->zoomLevel = 10;
+  const bool control = ControlHeld();
+  EditorPort(editor);
+  PenState pen;
+  GetPenState(&pen);
+  PenNormal();
+  PenMode(patXor);
+  Rect band{point.v, point.h, point.v, point.h};
+  bool drawn = false;
+  Point last = point;
+  while (StillDown()) {
+    Point p;
+    GetMouse(&p);
+    if (p.h == last.h && p.v == last.v) {
+      Delay(1);
+      continue;
+    }
+    if (drawn) FrameRect(&band);
+    band = Rect{std::min(point.v, p.v), std::min(point.h, p.h), std::max(point.v, p.v),
+                std::max(point.h, p.h)};
+    FrameRect(&band);
+    drawn = true;
+    last = p;
+  }
+  if (drawn) FrameRect(&band);
+  SetPenState(&pen);
+  int16_t scaleH = 100, scaleV = 100;
+  GetWindowScale(window, &scaleH, &scaleV);
+  const int32_t widthPixels = int32_t(band.right - band.left) * scaleH / 100;
+  const int32_t heightPixels = int32_t(band.bottom - band.top) * scaleV / 100;
+  const int32_t least = 200 / editor->zoomLevel;
+  if (widthPixels > least || heightPixels > least) {
+    const int16_t before = scaleH;
+    const Point origin = VisibleTopLeft(window);
+    int16_t scale = scaleH;
+    if (ZoomDesignToRect(window, nullptr, &band, &scale, &editor->previousView, control)) {
+      editor->zoomScale = scale;
+      editor->zoomLevel = before;
+      editor->viewOrigin = origin;
+    }
+    editor->zoomed = 1;
+    return 1;
+  }
+  gDoMenuCommandIdHook(window, control ? kZoomOutCommand : kZoomInCommand);
+  return 0;
+}
+
+uint8_t FootprintInfoPaletteProc(WindowRef window, const WindowMessage* message) {
+  if (!message) return 0;
+  FootprintEditorRecord* editor = EditorOfChildWindow(window);
+  if (!editor) return 0;
+  if (!editor->statusBarStrip && !BuildFootprintEditorStrips(editor)) return 0;
+  switch (message->kind) {
+    case kCreatedMessage:
+      BackColorPacked(kPackedWhite);
+      return 1;
+    case kIdleMessage:
+      return StatusIdle(editor, window);
+    case kUpdateMessage:
+      return StatusUpdate(editor, window, message);
+    case kMouseDownMessage:
+    case kDoubleClickMessage:
+      return StatusClick(editor, message);
+    default:
+      return 1;
+  }
+}
+
+void InstallFootprintEditorPalettes() {
+  gFootprintEditorHooks.paletteProc = FootprintPaletteProc;
+  gFootprintEditorHooks.statusBarProc = FootprintInfoPaletteProc;
+}
