@@ -5,8 +5,12 @@
 // them.
 #include "board/footprints/editor/FootprintPalette.h"
 
+#include "board/editing/window/EditingHooks.h"
 #include "board/editing/window/EditingState.h"
+#include "board/footprints/editor/EditorUndo.h"
+#include "board/footprints/editor/FootprintEditorWindow.h"
 #include "board/footprints/library/FootprintChannels.h"
+#include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/DesignWindows.h"
 #include "board/shell/designs/LibraryChannels.h"
 #include "kit/ImageStrip.h"
@@ -280,7 +284,6 @@ bool ArrowStep(const FootprintEditorRecord* editor, const WindowMessage* m, Poin
 }
 
 uint8_t PaletteKey(FootprintEditorRecord* editor, const WindowMessage* m) {
-  const FootprintPaletteServices& services = gFootprintPaletteServices;
   if (m->key == kEscapeKey) {
     ShowEditorPaletteCell(editor, 0);
     while (IsEscapeKeyDown()) {
@@ -289,17 +292,22 @@ uint8_t PaletteKey(FootprintEditorRecord* editor, const WindowMessage* m) {
   }
   if (editor->textEntry) {
     SetEditorModified(editor, true);
-    if (m->key != kReturnKey && services.textEntryKey) services.textEntryKey(editor, m->key);
+    if (m->key != kReturnKey && gTextEntryKeyHook) gTextEntryKeyHook(editor->textEntry, m->key);
     return 1;
   }
   if (m->key == kBackspaceKey || m->key == kClearKey) {
-    if (services.deleteSelection) services.deleteSelection(editor);
+    DeleteEditorSelection(editor);
     return 1;
   }
-  Point step;
-  if (editor->toolMode == kEditorSelectMode && ArrowStep(editor, m, &step) &&
-      services.nudgeSelection)
-    services.nudgeSelection(editor, step);
+  UndoParameters move{};
+  if (editor->toolMode == kEditorSelectMode && ArrowStep(editor, m, &move.point)) {
+    // The undo record keeps the inverse of the step and performs it.
+    WithCurrentEditor(editor, [&] {
+      RecordEditorUndo(editor, kUndoMove, move);
+      UndoEditorOperation(kFootprintWindowKind);
+    });
+    SetEditorModified(editor, true);
+  }
   return 1;
 }
 
@@ -420,16 +428,6 @@ FootprintEditorRecord* EditorOfChildWindow(WindowRef window) {
   WindowRef root = window;
   while (root && GetWindowParent(root)) root = GetWindowParent(root);
   return GetFootprintEditorOfWindow(root);
-}
-
-int16_t EditorToolCursorId(const FootprintEditorRecord* editor) {
-  if (!editor) return kArrowCursor;
-  if (editor->zoomToolActive) return 203;
-  return ToolCursorId(editor->toolMode);
-}
-
-void SetEditorToolCursor(FootprintEditorRecord* editor) {
-  SetCursorByID(EditorToolCursorId(editor));
 }
 
 uint8_t FootprintPaletteProc(WindowRef window, const WindowMessage* message) {

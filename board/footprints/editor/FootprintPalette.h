@@ -38,6 +38,16 @@ constexpr Rect kEditorLayerArea{0, 320, 32, 592};
 // bar); null for a child of any other window.
 FootprintEditorRecord* EditorOfChildWindow(WindowRef window);
 
+// Runs f with the editor as gFootprintEditor, which the window's routines
+// (undo, zoom tool, Scale menu) act on, and puts the current one back.
+template <typename F>
+void WithCurrentEditor(FootprintEditorRecord* editor, F f) {
+  FootprintEditorRecord* front = gFootprintEditor;
+  gFootprintEditor = editor;
+  f();
+  gFootprintEditor = front;
+}
+
 // The strip descriptor of a palette page (2300..2303), of the status bar
 // (2306); null for any other number.
 const StripDescriptor* EditorStripDescriptor(int16_t id);
@@ -61,10 +71,6 @@ bool IsEditorPadToolCell(int16_t cell);
 // An open text-entry field is committed; the chosen cell is drawn plain and
 // cell lit in its place (paletteCell itself unchanged); the tool's cursor.
 void ShowEditorPaletteCell(FootprintEditorRecord* editor, int16_t cell);
-// The cursor of the editor's tool: the zoom tool's when it is armed, else by
-// the tool mode.
-void SetEditorToolCursor(FootprintEditorRecord* editor);
-int16_t EditorToolCursorId(const FootprintEditorRecord* editor);
 
 // The status bar's layer cells in the editor's colours, crossed out for the
 // hidden layers.
@@ -81,22 +87,14 @@ int16_t EditorChannelRotation();
 
 // What the palettes need of the other files of the editor; each file that
 // brings one installs it at start-up. Null leaves it out (no layer name, no
-// element information, the keys delete and nudge nothing, no rotation).
+// element information, no rotation).
 struct FootprintPaletteServices {
   // The layer name and element information read-outs.
   void (*showLayerName)(int16_t layer, int16_t windowKind) = nullptr;
   void (*showElementInfo)(FootprintEditorRecord* editor) = nullptr;
-  // The window's Backspace and arrow keys: the selection deleted, nudged by
-  // a step through the editor's undo record (which performs the inverse).
-  void (*deleteSelection)(FootprintEditorRecord* editor) = nullptr;
-  void (*nudgeSelection)(FootprintEditorRecord* editor, Point step) = nullptr;
-  // A key for the open text-entry field, the field widened for it.
-  void (*textEntryKey)(FootprintEditorRecord* editor, int16_t key) = nullptr;
   // The selected elements and texts turned by the step (1: the angle about
   // the centre); *bounds becomes the new selection bounds.
   void (*rotateSelection)(FootprintEditorRecord* editor, Rect* bounds, int16_t step,
                           int16_t angle, Point centre) = nullptr;
-  // "Show Previous View": the editor's other view exchanged with the one shown.
-  void (*applyZoom)(FootprintEditorRecord* editor) = nullptr;
 };
 extern FootprintPaletteServices gFootprintPaletteServices;

@@ -7,10 +7,12 @@
 
 #include "board/database/records/BoardPredicates.h"
 #include "board/editing/window/EditingHooks.h"
+#include "board/footprints/editor/FootprintEditorWindow.h"
 #include "board/footprints/editor/FootprintPalette.h"
 #include "board/footprints/library/LibraryFormat.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/LibraryChannels.h"
+#include "board/shell/settings/Zoom.h"
 #include "kit/BitStrings.h"
 #include "platform/core/Ticks.h"
 #include "platform/draw/Geometry.h"
@@ -61,30 +63,21 @@ Point VisibleTopLeft(WindowRef window) {
   return Point{visible.top, visible.left};
 }
 
-// The view before the last zoom rectangle comes back (the scale in
-// zoomLevel, the scroll origin in viewOrigin).
-void UndoEditorZoom(FootprintEditorRecord* editor) {
+constexpr uint16_t kShowPreviousViewCommand = 2714;
+
+// The editor's other view and the one shown change places (the Scale menu's
+// "Show Previous View"): after a zoom rectangle, the view before it.
+void ExchangeEditorViews(FootprintEditorRecord* editor) {
   WindowRef window = editor->window;
   if (!window || !IsValidWindow(window)) return;
-  BitSet(editor->editorFlags, kEditorDrawingSuspendedBit);
-  SetWindowScale(window, editor->zoomLevel, editor->zoomLevel);
+  WithCurrentEditor(editor,
+                  [] { DoScaleMenu(kFootprintWindowKind, kShowPreviousViewCommand, nullptr); });
   editor->zoomScale = editor->zoomLevel;
-  GrafPtr saved = GetPort();
-  EditorPort(editor);
-  Rect area{0, 0, kFootprintEditorExtent, kFootprintEditorExtent};
-  EraseRect(&area);
-  SetPort(saved);
-  ScrollWindowTo(window, editor->viewOrigin.h, editor->viewOrigin.v);
-  BitClr(editor->editorFlags, kEditorDrawingSuspendedBit);
-  InvalWindowPane(window, kMainPane);
-  editor->zoomed = 0;
+  editor->viewOrigin = VisibleTopLeft(window);
 }
 
 void EndEditorZoomTool(FootprintEditorRecord* editor) {
-  FootprintEditorRecord* front = gFootprintEditor;
-  gFootprintEditor = editor;
-  EndZoomTool(kFootprintWindowKind);
-  gFootprintEditor = front;
+  WithCurrentEditor(editor, [] { EndZoomTool(kFootprintWindowKind); });
 }
 
 void ZoomCellClick(FootprintEditorRecord* editor, const WindowMessage* m) {
@@ -92,12 +85,15 @@ void ZoomCellClick(FootprintEditorRecord* editor, const WindowMessage* m) {
     DrawStripEntry(editor->statusBarStrip, kZoomCell, true);
     editor->zoomToolActive = 1;
   } else {
-    if (m->kind == kMouseDownMessage && editor->zoomed) UndoEditorZoom(editor);
+    if (m->kind == kMouseDownMessage && editor->zoomed) {
+      ExchangeEditorViews(editor);
+      editor->zoomed = 0;
+    }
     EndEditorZoomTool(editor);
   }
   if (m->kind == kDoubleClickMessage) {
     RefreshWindowControls(kFootprintWindowKind, 0);
-    if (gFootprintPaletteServices.applyZoom) gFootprintPaletteServices.applyZoom(editor);
+    ExchangeEditorViews(editor);
     EndEditorZoomTool(editor);
   }
 }
@@ -189,15 +185,15 @@ void SetEditorLayerPen(FootprintEditorRecord* editor, int16_t layer) {
   SetPort(saved);
 }
 
-// The channel's selected entry keeps the shown layers of its footprint,
-// when the editor shows that entry of that channel.
+// The channel's selected entry keeps the shown layers of its footprint when
+// the editor edits that very entry of the channel's library.
 void StoreVisibleLayersInEntry(FootprintEditorRecord* editor) {
   LibraryChannel* channel = WorkingLibraryChannel();
-  if (!channel || channel->channelIdentity == 0 ||
-      channel->channelIdentity != editor->libraryChannelId)
-    return;
+  if (!channel || channel->channelIdentity != editor->libraryChannelId) return;
   PlbEntry* entry = channel->selectedEntry;
-  if (!entry || entry != editor->libraryEntry) return;
+  if (!entry || entry != editor->libraryEntry ||
+      channel->header.creationTime != editor->libraryIdentity)
+    return;
   std::memcpy(entry->stored.visibleLayers, editor->visibleLayers, 4);
 }
 
@@ -295,13 +291,11 @@ uint8_t ZoomEditorByDrag(FootprintEditorRecord* editor, Point point) {
   const int32_t heightPixels = int32_t(band.bottom - band.top) * scaleV / 100;
   const int32_t least = 200 / editor->zoomLevel;
   if (widthPixels > least || heightPixels > least) {
-    const int16_t before = scaleH;
-    const Point origin = VisibleTopLeft(window);
-    int16_t scale = scaleH;
+    // The view it leaves goes to previousView ("Show Previous View").
+    int16_t scale = editor->zoomLevel;
     if (ZoomDesignToRect(window, nullptr, &band, &scale, &editor->previousView, control)) {
-      editor->zoomScale = scale;
-      editor->zoomLevel = before;
-      editor->viewOrigin = origin;
+      editor->zoomScale = editor->zoomLevel = scale;
+      editor->viewOrigin = VisibleTopLeft(window);
     }
     editor->zoomed = 1;
     return 1;

@@ -3,81 +3,45 @@
 // (inverted against its bitmap), a shape cell framed, a layer cell crossed out.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "board/footprints/editor/FootprintPalette.h"
-#include "tests/board/support/EditingTestSupport.h"
+#include "tests/board/support/FootprintEditorFixture.h"
 
 namespace editor_palette_test {
 
 using editing_test::Pt;
 
-class EditorPaletteTest : public editing_test::EditingTest {
+class EditorPaletteTest : public editor_test::FootprintEditorTest {
  protected:
   void SetUp() override {
-    EditingTest::SetUp();
+    FootprintEditorTest::SetUp();
     InstallFootprintEditorPalettes();
+    // Until the click tools are there: a press in the content with the zoom
+    // tool armed drags its band, and the zoom tool ends.
+    gFootprintEditorHooks.click = [](FootprintEditorRecord* e, const WindowMessage* m) {
+      if (m->kind != kMouseDownMessage || !e->zoomToolActive) return;
+      ZoomEditorByDrag(e, m->where);
+      EndZoomTool(kFootprintWindowKind);
+    };
     gFootprintPaletteServices = FootprintPaletteServices{};
     gDoMenuCommandIdHook = [](WindowRef, int32_t command) { Commands()->push_back(command); };
     Commands() = &commands_;
-    if (LibraryChannel* channel = WorkingLibraryChannel()) channel->placementRotation = 1;
-    editor_ = OpenEditor();
+    UseExternalChannel();
+    WorkingLibraryChannel()->placementRotation = 1;
+    editor_ = NewFootprintEditorRecord(nullptr);
+    ASSERT_NE(editor_, nullptr);
+    // Wide enough for the status bar's layer cells.
+    Rect frame = editing_test::Box(40, 60, 740, 560);
+    SetWindowBounds(editor_->window, &frame);
+    SelectWindow(editor_->window);
+    Redraw();
   }
   void TearDown() override {
-    DisposeFootprintEditorStrips(editor_);
-    gFootprintEditor = nullptr;
     gFootprintPaletteServices = FootprintPaletteServices{};
-    gFootprintEditorHooks = FootprintEditorHooks{};
     Commands() = nullptr;
-    EditingTest::TearDown();
-  }
-
-  // A new editor as it opens: the main page with the pointer chosen, layer 2
-  // current, every layer shown, snap on, 1:1.
-  FootprintEditorRecord* OpenEditor() {
-    record_ = std::make_unique<FootprintEditorRecord>();
-    FootprintEditorRecord* e = record_.get();
-    e->palettePage = kEditorMainPage;
-    e->paletteCell = 1;
-    e->currentLayer = 2;
-    e->zoomLevel = e->zoomScale = 10;
-    std::memset(e->visibleLayers, 0xFF, 4);
-    e->snapToGridFlag = 1;
-    BitSet(e->optionBits, 10);
-    e->gridStep = 100;
-    e->displaySettings.layers = gDesignDefaults->layerDisplay;
-    e->lastColourMode = e->displaySettings.layers.displayMode;
-    Rect bounds = editing_test::Box(40, 60, 840, 660);
-    WindowRef w = NewDocumentWindow(&bounds, "New Symbol 1", true, kFootprintWindowKind, 55,
-                                    EditorWindowProc, e);
-    EXPECT_NE(w, nullptr);
-    SetWindowDrawingInset(w, 50, 37);
-    Rect extent{0, 0, 32000, 32000};
-    SetWindowExtent(w, &extent);
-    Rect paletteBounds = editing_test::Box(1, 1, 49, 32001);
-    e->toolPaletteWindow = NewChildWindow(w, &paletteBounds, 0, FootprintPaletteProc, e);
-    Rect statusBounds = editing_test::Box(50, 1, 32001, 36);
-    e->statusBarWindow = NewChildWindow(w, &statusBounds, 0, FootprintInfoPaletteProc, e);
-    BringToFront(e->toolPaletteWindow);
-    BringToFront(e->statusBarWindow);
-    e->window = w;
-    SetWindowScale(w, 10, 10);
-    gFootprintEditor = e;
-    SelectWindow(w);
-    Redraw();
-    return e;
-  }
-  // The editor window's own part of the clicks: the zoom tool's band.
-  static uint8_t EditorWindowProc(WindowRef window, const WindowMessage* m) {
-    FootprintEditorRecord* e = GetFootprintEditorOfWindow(window);
-    if (e && m->kind == kMouseDownMessage && m->pane == kMainPane && e->zoomToolActive) {
-      ZoomEditorByDrag(e, m->where);
-      EndZoomTool(kFootprintWindowKind);
-      return 1;
-    }
-    return 0;
+    FootprintEditorTest::TearDown();
   }
 
   WindowRef PaletteWindow() const { return editor_->toolPaletteWindow; }
@@ -259,7 +223,6 @@ class EditorPaletteTest : public editing_test::EditingTest {
     GetWindowVisibleRect(editor_->window, &visible);
     return Point{visible.top, visible.left};
   }
-  void UseLibraryChannel() { ASSERT_NE(WorkingLibraryChannel(), nullptr); }
 
   static std::vector<int32_t>*& Commands() {
     static std::vector<int32_t>* commands = nullptr;
@@ -268,9 +231,6 @@ class EditorPaletteTest : public editing_test::EditingTest {
 
   FootprintEditorRecord* editor_ = nullptr;
   std::vector<int32_t> commands_;
-
- private:
-  std::unique_ptr<FootprintEditorRecord> record_;
 };
 
 }  // namespace editor_palette_test

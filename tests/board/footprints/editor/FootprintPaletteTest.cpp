@@ -180,7 +180,6 @@ TEST_F(EditorPaletteTest, EscapeInThePaletteShowsNoCellLitButKeepsTheTool) {
 // ---- The status bar --------------------------------------------------------------------------
 
 TEST_F(EditorPaletteTest, ARotationCellIsTheOnlyOneLitAndAToolThatIsNoPadToolTurnsItBack) {
-  UseLibraryChannel();
   ClickStatusCell(5);
   EXPECT_EQ(WorkingLibraryChannel()->placementRotation, 5);
   ClickStatusCell(2);
@@ -205,6 +204,7 @@ TEST_F(EditorPaletteTest, ARotationCellIsTheOnlyOneLitAndAToolThatIsNoPadToolTur
 }
 
 TEST_F(EditorPaletteTest, TheSnapCellFollowsTheSwitchAlsoWhenAMenuTurnsItOff) {
+  if (!editor_->snapToGridFlag) ClickStatusCell(7);
   ASSERT_EQ(editor_->snapToGridFlag, 1);
   ASSERT_TRUE(StatusLit(7));
   ClickStatusCell(7);
@@ -225,7 +225,7 @@ TEST_F(EditorPaletteTest, TheZoomCellArmsTheZoomToolAndASecondClickTakesTheZoomB
   ClickStatusCell(8);
   EXPECT_EQ(editor_->zoomToolActive, 1);
   EXPECT_TRUE(StatusLit(8));
-  EXPECT_EQ(EditorToolCursorId(editor_), 203);
+  EXPECT_EQ(EditorToolCursor(editor_), 203);
   ClickStatusCell(8);
   EXPECT_EQ(editor_->zoomToolActive, 0);
   EXPECT_FALSE(StatusLit(8));
@@ -236,7 +236,8 @@ TEST_F(EditorPaletteTest, TheZoomCellArmsTheZoomToolAndASecondClickTakesTheZoomB
   EXPECT_EQ(editor_->zoomed, 1);
   EXPECT_GT(WindowScale(), 10);
   EXPECT_EQ(editor_->zoomScale, WindowScale());
-  EXPECT_EQ(editor_->zoomLevel, 10);
+  EXPECT_EQ(editor_->zoomLevel, WindowScale());
+  EXPECT_EQ(editor_->previousView.scale, 10);
   EXPECT_EQ(editor_->zoomToolActive, 0);
   ClickStatusCell(8);
   EXPECT_EQ(editor_->zoomed, 1);
@@ -273,6 +274,9 @@ TEST_F(EditorPaletteTest, AZoomBandTooSmallIsAClickThatZoomsInOrWithCtrlOut) {
 }
 
 TEST_F(EditorPaletteTest, ALayerCellMakesItsLayerCurrentAndWithCtrlHidesOrShowsIt) {
+  std::memset(editor_->visibleLayers, 0xFF, 4);
+  InvalWindowPane(editor_->statusBarWindow, kMainPane);
+  Redraw();
   ClickLayer(5, 0);
   EXPECT_EQ(editor_->currentLayer, 5);
   EXPECT_FALSE(Crossed(5));
@@ -288,26 +292,27 @@ TEST_F(EditorPaletteTest, ALayerCellMakesItsLayerCurrentAndWithCtrlHidesOrShowsI
 
 TEST_F(EditorPaletteTest, HidingALayerIsKeptInTheEntryOnlyWhenTheEditorShowsTheChannelsEntry) {
   PlbEntry entries[2]{};
-  UseLibraryChannel();
   LibraryChannel* channel = WorkingLibraryChannel();
   channel->channelIdentity = 77;
+  channel->header.creationTime = 5000;
   channel->selectedEntry = &entries[0];
-  std::memset(entries[0].stored.visibleLayers, 0xFF, 4);
   std::memset(entries[1].stored.visibleLayers, 0xFF, 4);
   struct Case {
     const char* what;
-    uint32_t editorChannel;
+    uint32_t editorChannel, editorLibrary;
     PlbEntry* editorEntry;
     bool stored;
-  } cases[] = {{"the channel's entry", 77, &entries[0], true},
-               {"another channel's footprint", 78, &entries[0], false},
-               {"another entry of the channel", 77, &entries[1], false},
-               {"a new footprint", 77, nullptr, false}};
+  } cases[] = {{"the channel's entry", 77, 5000, &entries[0], true},
+               {"opened on the channel before another library", 78, 5000, &entries[0], false},
+               {"a footprint of another library", 77, 4000, &entries[0], false},
+               {"another entry of the channel", 77, 5000, &entries[1], false},
+               {"a new footprint", 77, 5000, nullptr, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::memset(editor_->visibleLayers, 0xFF, 4);
     std::memset(entries[0].stored.visibleLayers, 0xFF, 4);
     editor_->libraryChannelId = c.editorChannel;
+    editor_->libraryIdentity = c.editorLibrary;
     editor_->libraryEntry = c.editorEntry;
     ClickLayer(7, kEventControl);
     EXPECT_FALSE(BitTst(editor_->visibleLayers, 6));
@@ -315,6 +320,7 @@ TEST_F(EditorPaletteTest, HidingALayerIsKeptInTheEntryOnlyWhenTheEditorShowsTheC
     EXPECT_TRUE(BitTst(entries[1].stored.visibleLayers, 6));
   }
   channel->selectedEntry = nullptr;
+  editor_->libraryEntry = nullptr;
 }
 
 TEST_F(EditorPaletteTest, TheLayerCellsAreWhereTheRuleSaysAndNoneOutside) {
