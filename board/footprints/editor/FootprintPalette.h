@@ -82,18 +82,24 @@ uint8_t ClickEditorLayerPalette(FootprintEditorRecord* editor, Point point, bool
 // The status bar's rotation cells acting on the selection (the name and
 // label tools blink their text instead).
 void RotateEditorSelection(FootprintEditorRecord* editor);
+// Turns the editor's selection by the rotation step (1: the angle in whole
+// degrees) about the centre, snapped to the grid: the selected elements, the
+// texts on their pins and the selected texts. *bounds (and the selection's
+// rectangles) become the new selection bounds; the editor is modified.
+// Nothing for step 1 with no angle.
+void TurnEditorSelection(FootprintEditorRecord* editor, Rect* bounds, int16_t step, int16_t angle,
+                         Point centre);
 // The rotation cell of the current channel lit (1..6; out of range becomes 1).
 int16_t EditorChannelRotation();
 
 // What the palettes need of the other files of the editor; each file that
 // brings one installs it at start-up. Null leaves it out (no layer name, no
-// element information, no rotation).
+// element information; the selection turned by TurnEditorSelection).
 struct FootprintPaletteServices {
   // The layer name and element information read-outs.
   void (*showLayerName)(int16_t layer, int16_t windowKind) = nullptr;
   void (*showElementInfo)(FootprintEditorRecord* editor) = nullptr;
-  // The selected elements and texts turned by the step (1: the angle about
-  // the centre); *bounds becomes the new selection bounds.
+  // Another turn of the selection in place of TurnEditorSelection.
   void (*rotateSelection)(FootprintEditorRecord* editor, Rect* bounds, int16_t step,
                           int16_t angle, Point centre) = nullptr;
 };

@@ -4,8 +4,13 @@
 // under the mouse; and the start-up installation of both palettes.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "board/database/records/BoardPredicates.h"
+#include "board/database/records/DesignRecords.h"
+#include "board/editing/drawing/ElementDrawing.h"
+#include "board/editing/transform/Rotation.h"
+#include "board/footprints/generators/GeneratedPads.h"
 #include "board/editing/window/EditingHooks.h"
 #include "board/footprints/editor/FootprintEditorWindow.h"
 #include "board/footprints/editor/FootprintPalette.h"
@@ -31,6 +36,8 @@ constexpr int16_t kZoomCell = 8;
 constexpr int32_t kZoomInCommand = 2711;
 constexpr int32_t kZoomOutCommand = 2712;
 constexpr uint32_t kLayerBlinkTicks = 61;
+// How far round a turned element the window is redrawn.
+constexpr int16_t kObjectMargin = 11;
 
 // The layer whose name the status bars show now, and the last blink.
 int16_t gLastNamedLayer = 0;
@@ -197,13 +204,83 @@ void StoreVisibleLayersInEntry(FootprintEditorRecord* editor) {
   std::memcpy(entry->stored.visibleLayers, editor->visibleLayers, 4);
 }
 
-// The turn of the selection by the status bar's rotation cells; without the
-// editor's own rotation nothing turns.
+void ShiftElement(DesignElement* e, Point delta) {
+  e->point.h = int16_t(e->point.h + delta.h);
+  e->point.v = int16_t(e->point.v + delta.v);
+  OffsetRect(&e->bounds, delta.h, delta.v);
+}
+
+Rect Grown(Rect r, int16_t d) {
+  InsetRect(&r, int16_t(-d), int16_t(-d));
+  return r;
+}
+
+void InvalidateEditorRect(FootprintEditorRecord* editor, const Rect& r) {
+  if (editor->window && r.right > r.left && r.bottom > r.top) InvalWindowRect(editor->window, &r);
+}
+
+}  // namespace
+
+void TurnEditorSelection(FootprintEditorRecord* editor, Rect* bounds, int16_t step, int16_t angle,
+                         Point centre) {
+  if (!editor || !bounds || (angle == 0 && step == kRotateFree)) return;
+  WithCurrentEditor(editor, [&] { SnapToGrid(&centre, false); });
+  InvalidateEditorRect(editor, *bounds);
+  const double radians = DegToRad(angle);
+  const Point toOrigin{int16_t(-centre.v), int16_t(-centre.h)};
+  Rect before = kEmptyBounds, after = kEmptyBounds, selection = kEmptyBounds;
+  int16_t count = 0;
+  DesignElement* elements = EditorElements(editor, &count);
+  std::vector<int16_t> pins;
+  for (int16_t i = 0; i < count; ++i) {
+    DesignElement* e = &elements[i];
+    if (!BitTst(e->flags, 0)) continue;
+    AddToBounds(&before, Grown(e->bounds, kObjectMargin));
+    ShiftElement(e, toOrigin);
+    RotateElement(e, step, Point{0, 0}, radians);
+    ShiftElement(e, centre);
+    AddToBounds(&after, Grown(e->bounds, kObjectMargin));
+    AddToBounds(&selection, Grown(e->bounds, kObjectMargin));
+    if (IsElementLayered(e->kind) && e->pinIndex > 0) pins.push_back(e->pinIndex);
+  }
+  // A selected pad's texts turn with it; selected texts turn by themselves.
+  for (TextRecord* t = editor->textListHead; t; t = t->next) {
+    const bool selected = TextFlag(t, kTextSelected2);
+    const bool onPin =
+        !selected && std::find(pins.begin(), pins.end(), t->stored.pinNode) != pins.end();
+    if (!selected && !onPin) continue;
+    Rect r = t->stored.bounds;
+    AddToBounds(&before, r);
+    OffsetRect(&r, toOrigin.h, toOrigin.v);
+    t->stored.bounds = r;
+    RotateTextRecord(t, step, Point{0, 0}, radians);
+    r = t->stored.bounds;
+    OffsetRect(&r, centre.h, centre.v);
+    t->stored.bounds = r;
+    AddToBounds(&after, r);
+    if (selected) AddToBounds(&selection, r);
+  }
+  if (editor->footprintObject) UnionElementBounds(editor->footprintObject);
+  if (selection.right <= selection.left) selection = kEmptyBounds;
+  InvalidateEditorRect(editor, before);
+  InvalidateEditorRect(editor, after);
+  InvalidateEditorRect(editor, Grown(selection, 20));
+  *bounds = selection;
+  editor->selectionBounds = selection;
+  editor->selectionFrame = selection;
+  SetEditorModified(editor, true);
+}
+
+namespace {
+
+// The turn of the selection by the status bar's rotation cells.
 void RotateWithServices(FootprintEditorRecord* editor, int16_t rotation, int16_t angle,
                         Point centre) {
   if (gFootprintPaletteServices.rotateSelection)
     gFootprintPaletteServices.rotateSelection(editor, &editor->selectionBounds, rotation, angle,
                                               centre);
+  else
+    TurnEditorSelection(editor, &editor->selectionBounds, rotation, angle, centre);
 }
 
 }  // namespace

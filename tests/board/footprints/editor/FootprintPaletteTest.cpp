@@ -356,3 +356,100 @@ TEST_F(EditorPaletteTest, TheLayerUnderTheMouseIsNamedAndTheCurrentOneOtherwise)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace editor_palette_test;
+
+class EditorRotationCells : public EditorPaletteTest {
+ protected:
+  // Three round pads: pins 1 and 2 selected, 200 apart on a row; pin 3 below.
+  void SetUp() override {
+    EditorPaletteTest::SetUp();
+    AddElements(editor_, {editing_test::Element(1, Pt(1000, 1000), 60, 0, 0, 0, 1, 2),
+                          editing_test::Element(1, Pt(1000, 1200), 60, 0, 0, 0, 2, 2),
+                          editing_test::Element(1, Pt(1400, 1000), 60, 0, 0, 0, 3, 2)});
+    int16_t count = 0;
+    DesignElement* e = EditorElements(editor_, &count);
+    ASSERT_EQ(count, 3);
+    BitSet(e[0].flags, 0);
+    BitSet(e[1].flags, 0);
+    editor_->selectionBounds = editing_test::Box(900, 900, 1300, 1100);  // centre h 1100, v 1000
+    SetEditorModified(editor_, false);
+  }
+  std::string Pads() {
+    std::string out;
+    for (int16_t i = 1; i <= 3; ++i) {
+      const Point p = ElementAt(editor_, i).point;
+      out += (i > 1 ? " " : "") + std::to_string(p.h) + "," + std::to_string(p.v);
+    }
+    return out;
+  }
+};
+
+TEST_F(EditorRotationCells, ARotationCellTurnsTheSelectedPadsAboutTheSelectionsCentre) {
+  struct Case {
+    int16_t cell;
+    const char* pads;  // h,v of pins 1, 2 and 3 after the click
+  } cases[] = {
+      {2, "1100,1100 1100,900 1000,1400"},  // a quarter turn: (h, v) -> (v, -h)
+      {3, "1200,1000 1000,1000 1000,1400"},  // a half turn
+      {5, "1200,1000 1000,1000 1000,1400"},  // mirrored left to right
+      {6, "1000,1000 1200,1000 1000,1400"},  // mirrored top to bottom: a row stays
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cell);
+    TearDown();
+    SetUp();
+    ClickStatusCell(c.cell);
+    EXPECT_EQ(Pads(), c.pads);
+    EXPECT_EQ(LitRotationCells(), std::string(1, char('0' + c.cell)));
+    EXPECT_TRUE(IsEditorModified(editor_));
+    const Rect& s = editor_->selectionBounds;
+    for (int16_t i = 1; i <= 2; ++i) {
+      const Point p = ElementAt(editor_, i).point;
+      EXPECT_TRUE(p.h > s.left && p.h < s.right && p.v > s.top && p.v < s.bottom) << i;
+    }
+  }
+}
+
+TEST_F(EditorRotationCells, AFreeAngleIsAskedAfterTheWarningAndACancelTurnsNothing) {
+  static bool answer;
+  answer = false;
+  gAskIncrementalRotationHook = [](int16_t* angle, Point* centre) {
+    if (answer) {
+      *angle = 180;
+      *centre = Pt(1000, 1100);
+    }
+    return answer;
+  };
+  ClickStatusCell(2);  // a quarter turn first
+  const std::string turned = Pads();
+  WorkingLibraryChannel()->incrementalAngle = 45;
+  const size_t shown = presenter_.Messages().size();
+  ClickStatusCell(1);
+  EXPECT_EQ(Pads(), turned);
+  EXPECT_EQ(WorkingLibraryChannel()->incrementalAngle, 45);
+  ASSERT_GT(presenter_.Messages().size(), shown);
+  EXPECT_NE(presenter_.Messages().back().request.text.find(
+                "This  incremental  rotation method should only be used to rotate round pads"),
+            std::string::npos);
+  // Answered: a half turn about the centre given, kept in the channel.
+  answer = true;
+  ClickStatusCell(1);
+  EXPECT_EQ(Pads(), "1100,900 1100,1100 1000,1400");
+  EXPECT_EQ(WorkingLibraryChannel()->incrementalAngle, 180);
+  EXPECT_EQ(WorkingLibraryChannel()->incrementalCentre.h, 1100);
+}
+
+TEST_F(EditorRotationCells, TheNameAndLabelToolsTurnNothing) {
+  for (int16_t cell : {14, 15}) {
+    SCOPED_TRACE(cell);
+    ClickCell(cell);
+    ClickStatusCell(2);
+    EXPECT_EQ(Pads(), "1000,1000 1200,1000 1000,1400");
+    EXPECT_EQ(WorkingLibraryChannel()->placementRotation, 2);
+  }
+}
+
+}  // namespace
