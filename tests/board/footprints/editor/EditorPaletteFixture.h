@@ -141,6 +141,11 @@ class EditorPaletteTest : public editor_test::FootprintEditorTest {
   void ClickStatus(int h, int v, uint8_t modifiers = 0, uint8_t clicks = 1) {
     ClickChild(StatusWindow(), h, v, modifiers, clicks);
   }
+  // A double click as a person makes it: a click, then the second press.
+  void DoubleClickStatus(int h, int v) {
+    ClickStatus(h, v);
+    ClickStatus(h, v, 0, 2);
+  }
   void ClickStatusCell(int16_t cell, uint8_t modifiers = 0) {
     Rect r = CellRect(editor_->statusBarStrip, cell);
     ASSERT_LT(r.left, r.right);

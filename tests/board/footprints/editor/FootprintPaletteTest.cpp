@@ -453,3 +453,66 @@ TEST_F(EditorRotationCells, TheNameAndLabelToolsTurnNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace editor_palette_test;
+
+using EditorPaletteKeys = EditorRotationCells;
+
+TEST_F(EditorPaletteKeys, ArrowsTypedToThePaletteMoveTheSelectionAgainstTheWindowsArrows) {
+  // The palette's steps go into the same undo record, which performs the
+  // inverse: the opposite of the window's move for the same key.
+  struct Case {
+    int16_t key;
+    bool shift, control;
+    int dh, dv;  // how the palette's key moves pin 1
+  } cases[] = {{kUpArrowKey, false, false, 0, 1},     {kDownArrowKey, false, false, 0, -1},
+               {kRightArrowKey, false, false, -1, 0}, {kLeftArrowKey, false, false, 1, 0},
+               {kUpArrowKey, true, false, 0, 10},     {kLeftArrowKey, true, true, 100, 0}};
+  editor_->gridStep = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    const Point start = ElementAt(editor_, 1).point;
+    WindowMessage m{};
+    m.kind = kKeyMessage;
+    m.key = c.key;
+    m.shiftDown = c.shift;
+    m.controlDown = c.control;
+    FootprintPaletteProc(PaletteWindow(), &m);
+    const Point moved = ElementAt(editor_, 1).point;
+    EXPECT_EQ(moved.h - start.h, c.dh);
+    EXPECT_EQ(moved.v - start.v, c.dv);
+    EXPECT_EQ(ElementAt(editor_, 3).point.v, 1400);  // not selected
+    // The window's own key moves it back.
+    Key(editor_, c.key, c.shift, c.control);
+    EXPECT_EQ(ElementAt(editor_, 1).point.h, start.h);
+    EXPECT_EQ(ElementAt(editor_, 1).point.v, start.v);
+  }
+  // Outside the pointer tool the arrows move nothing; Backspace deletes the selection.
+  ClickCell(2);
+  const std::string before = Pads();
+  WindowMessage m{};
+  m.kind = kKeyMessage;
+  m.key = kUpArrowKey;
+  FootprintPaletteProc(PaletteWindow(), &m);
+  EXPECT_EQ(Pads(), before);
+  m.key = kBackspaceKey;
+  FootprintPaletteProc(PaletteWindow(), &m);
+  EXPECT_EQ(ElementCount(editor_), 1);
+}
+
+TEST_F(EditorPaletteTest, ADoubleClickOnTheZoomCellShowsTheOtherViewAndLeavesTheToolUnarmed) {
+  ASSERT_EQ(ZoomDrag(Pt(1000, 1000), Pt(1400, 1600)), 1);
+  const int16_t zoomedScale = WindowScale();
+  ASSERT_GT(zoomedScale, 10);
+  DoubleClickStatus(133, 16);  // the zoom cell
+  EXPECT_EQ(editor_->zoomToolActive, 0);
+  EXPECT_FALSE(StatusLit(8));
+  EXPECT_EQ(WindowScale(), 10);
+  EXPECT_EQ(editor_->zoomScale, 10);
+  DoubleClickStatus(133, 16);
+  EXPECT_EQ(WindowScale(), zoomedScale);
+}
+
+}  // namespace
