@@ -147,10 +147,12 @@ void ChooseToolCell(FootprintEditorRecord* editor, int16_t cell) {
   ImageStrip* strip = editor->toolPaletteStrip;
   if (cell != editor->paletteCell) {
     DrawCellPlain(strip, editor->paletteCell);
-    HighlightPaletteCell(strip, editor->paletteSubCell);
-    editor->paletteSubCell = 0;
     DrawCellLit(strip, cell);
   }
+  // The frame goes also when the cell is chosen again, since it is framed
+  // anew below (the frame is drawn in XOR).
+  HighlightPaletteCell(strip, editor->paletteSubCell);
+  editor->paletteSubCell = 0;
   if (cell == 0) {
     editor->labelText = nullptr;
     editor->nameText = nullptr;

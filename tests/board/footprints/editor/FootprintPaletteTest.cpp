@@ -106,6 +106,10 @@ TEST_F(EditorPaletteTest, ThePadShapeChosenWithShiftIsKeptForTheNextCompositePad
   EXPECT_EQ(editor_->paletteSubValue, 4);
   EXPECT_TRUE(Framed(19));
   EXPECT_EQ(editor_->savedSubCell, 19);
+  ClickCell(23);  // chosen again: still lit and framed
+  EXPECT_TRUE(Lit(23));
+  EXPECT_TRUE(Framed(19));
+  EXPECT_EQ(editor_->paletteSubCell, 19);
 }
 
 TEST_F(EditorPaletteTest, AShapeCellIsRefusedByAToolWithoutPadShapes) {
