@@ -520,3 +520,22 @@ TEST_F(EditorPaletteTest, ADoubleClickOnTheZoomCellShowsTheOtherViewAndLeavesThe
 }
 
 }  // namespace
+
+namespace {
+
+using namespace editor_palette_test;
+
+TEST_F(EditorPaletteTest, ADoubleClickBelowTheToolCellsRenamesTheChannelsSelectedFootprint) {
+  OpenLibrary(3, 2);
+  presenter_.ExpectDialog(kFootprintNameDialogId).Paste(3, "RENAMED").Hit(1);
+  ClickChild(PaletteWindow(), 24, 182);
+  ClickChild(PaletteWindow(), 24, 182, 0, 2);
+  EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"FP1", "RENAMED", "FP3"}));
+  EXPECT_EQ(presenter_.Dialogs().size(), 1u);
+  // Elsewhere a double click renames nothing.
+  ClickChild(PaletteWindow(), 24, 150);
+  ClickChild(PaletteWindow(), 24, 150, 0, 2);
+  EXPECT_EQ(presenter_.Dialogs().size(), 1u);
+}
+
+}  // namespace
