@@ -158,7 +158,6 @@ void ChooseToolCell(FootprintEditorRecord* editor, int16_t cell) {
     editor->nameText = nullptr;
     editor->paletteCell = 0;
     editor->toolMode = kEditorSelectMode;
-    editor->paletteSubCell = 0;
     return;
   }
   SelectEditorPaletteTool(editor, cell);
