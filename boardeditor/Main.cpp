@@ -92,6 +92,7 @@ void InstallEditing() {
   InstallFootprintCreation();
   InstallPlacementAttributes();
   InstallFootprintEditorWindow();
+  InstallFootprintEditorPalettes();
   InstallFootprintEditorTools();
 #endif
 #ifdef QUORL_HAVE_BOARD_ROUTING

@@ -55,21 +55,10 @@ DesignRecord* DesignOfChild(WindowRef window) {
   return GetDesignOfWindow(root);
 }
 
-Rect LayerCell(int16_t layer) {
-  int16_t column = int16_t((layer - 1) / 2), row = int16_t((layer - 1) % 2);
-  int16_t left = int16_t(kLayerCellsLeft + column * kLayerCellSize);
-  int16_t top = int16_t(row * kLayerCellSize);
-  return Rect{top, left, int16_t(top + kLayerCellSize), int16_t(left + kLayerCellSize)};
-}
+constexpr Point kLayerCellsOrigin{0, kLayerCellsLeft};
 
-// The layer cell under a point of the status bar, 0 for none.
-int16_t LayerAt(Point p) {
-  for (int16_t layer = 1; layer <= 32; ++layer) {
-    Rect r = LayerCell(layer);
-    if (PtInRect(p, &r)) return layer;
-  }
-  return 0;
-}
+Rect LayerCell(int16_t layer) { return LayerCellRect(kLayerCellsOrigin, layer); }
+int16_t LayerAt(Point p) { return DrawLayerPalette(p, kLayerCellsOrigin); }
 
 void ShowLayerName(DesignRecord* design, int16_t layer) {
   Str255 name;
@@ -366,8 +355,22 @@ void DrawOutlinedLabel(Point point, const unsigned char* text, bool inverse) {
   ForeColorPacked(kPackedBlack);
 }
 
-void DrawStatusBarLayerCells(DesignRecord* design) {
-  if (!design) return;
+Rect LayerCellRect(Point origin, int16_t layer) {
+  int16_t column = int16_t((layer - 1) / 2), row = int16_t((layer - 1) % 2);
+  int16_t left = int16_t(origin.h + column * kLayerCellSize);
+  int16_t top = int16_t(origin.v + row * kLayerCellSize);
+  return Rect{top, left, int16_t(top + kLayerCellSize), int16_t(left + kLayerCellSize)};
+}
+
+int16_t DrawLayerPalette(Point point, Point origin) {
+  for (int16_t layer = 1; layer <= 32; ++layer) {
+    Rect r = LayerCellRect(origin, layer);
+    if (PtInRect(point, &r)) return layer;
+  }
+  return 0;
+}
+
+void DrawLayerCells(Point origin, const LayerDisplaySettings& table, const uint8_t* visibleLayers) {
   PackedColor fore = GetForeColorPacked();
   PenState pen;
   GetPenState(&pen);
@@ -375,13 +378,12 @@ void DrawStatusBarLayerCells(DesignRecord* design) {
   TextSize(kSevenPoint);
   TextFace(0);
   TextMode(srcOr);
-  Rect all{0, int16_t(kLayerCellsLeft - 2), int16_t(2 * kLayerCellSize + 1),
-           int16_t(kLayerCellsLeft + 16 * kLayerCellSize + 1)};
+  Rect all{origin.v, int16_t(origin.h - 2), int16_t(origin.v + 2 * kLayerCellSize + 1),
+           int16_t(origin.h + 16 * kLayerCellSize + 1)};
   PenNormal();
   PaintRect(&all);
-  const LayerDisplaySettings& table = design->layerDisplayTable;
   for (int16_t layer = 1; layer <= 32; ++layer) {
-    Rect cell = LayerCell(layer);
+    Rect cell = LayerCellRect(origin, layer);
     PenNormal();
     ForeColorPacked(kPackedWhite);
     FrameRect(&cell);
@@ -405,7 +407,7 @@ void DrawStatusBarLayerCells(DesignRecord* design) {
     }
     DrawOutlinedLabel(Point{int16_t(cell.top + 13), int16_t(cell.left + (layer >= 10 ? 3 : 6))},
                       label, true);
-    if (!IsLayerInMask(layer, design->visibleLayers)) {
+    if (!IsLayerInMask(layer, visibleLayers)) {
       ForeColorPacked(kPackedBlack);
       PenMode(patXor);
       MoveTo(int16_t(cell.left + 3), int16_t(cell.top + 2));
@@ -415,6 +417,10 @@ void DrawStatusBarLayerCells(DesignRecord* design) {
   }
   SetPenState(&pen);
   ForeColorPacked(fore);
+}
+
+void DrawStatusBarLayerCells(DesignRecord* design) {
+  if (design) DrawLayerCells(kLayerCellsOrigin, design->layerDisplayTable, design->visibleLayers);
 }
 
 void DrawRotationCell(DesignRecord* design, bool) {

@@ -180,11 +180,6 @@ bool KindHasSubChoice(int16_t kind) {
   return false;
 }
 
-void AlertBeep() {
-  if (gDesignDefaults && gDesignDefaults->beepLevel >= 2) return;
-  MessageBeep(0);
-}
-
 DesignRecord* DesignOfChild(WindowRef window) {
   WindowRef root = window;
   while (root && GetWindowParent(root)) root = GetWindowParent(root);
@@ -219,33 +214,10 @@ void RunRotateCell(DesignRecord* design, WindowRef palette) {
     SetWindowPane(window, kMainPane);
     SetPortWindowPort(window);
   }
-  Rect selection = EditFields(design)->selectionBounds;
-  bool empty = selection.right <= selection.left || selection.bottom <= selection.top;
-  if (!empty) {
-    LibraryChannel* channel = WorkingLibraryChannel();
-    int16_t rotation = channel ? channel->placementRotation : 1;
-    if (rotation < 1 || rotation > 6) rotation = 1;
-    int16_t angle = 0;
-    Point centre{int16_t((selection.top + selection.bottom) / 2),
-                 int16_t((selection.left + selection.right) / 2)};
-    bool go = true;
-    if (rotation == 1) {
-      ShowErrorAlert(std::string_view(
-          "This  incremental  rotation method should only be used to rotate round pads & copper "
-          "tracks."));
-      if (channel) {
-        angle = channel->incrementalAngle;
-        centre = channel->incrementalCentre;
-      }
-      go = gAskIncrementalRotationHook(&angle, &centre);
-      channel = WorkingLibraryChannel();
-      if (go && channel) {
-        channel->incrementalAngle = angle;
-        channel->incrementalCentre = centre;
-      }
-    }
-    if (go) gRotateSelectionHook(design, rotation, angle, centre);
-  }
+  int16_t rotation, angle;
+  Point centre;
+  if (AskSelectionRotation(EditFields(design)->selectionBounds, &rotation, &angle, &centre))
+    gRotateSelectionHook(design, rotation, angle, centre);
   if (palette) SetPortWindowPort(palette);
   ToolMode(design) = view->savedToolMode;
   view->paletteSubCell = view->savedSubCell;
@@ -305,7 +277,7 @@ uint8_t PaletteClick(DesignRecord* design, WindowRef palette, const WindowMessag
     return 1;
   }
   edit->traceInProgress = 0;
-  AlertBeep();
+  PaletteAlertBeep();
   if (cell < 300) {
     if (!ShiftHeld(m)) {
       if (cell != PaletteCell(design) && cell != kPaletteRotateCell) {
@@ -425,6 +397,35 @@ void PaletteUpdate(DesignRecord* design, WindowRef palette, const WindowMessage*
 }
 
 }  // namespace
+
+bool AskSelectionRotation(const Rect& selection, int16_t* rotation, int16_t* angle, Point* centre) {
+  if (selection.right <= selection.left || selection.bottom <= selection.top) return false;
+  LibraryChannel* channel = WorkingLibraryChannel();
+  *rotation = channel ? channel->placementRotation : 1;
+  if (*rotation < 1 || *rotation > 6) *rotation = 1;
+  *angle = 0;
+  *centre = Point{int16_t((selection.top + selection.bottom) / 2),
+                  int16_t((selection.left + selection.right) / 2)};
+  if (*rotation != 1) return true;
+  ShowErrorAlert(std::string_view(
+      "This  incremental  rotation method should only be used to rotate round pads & copper "
+      "tracks."));
+  if (channel) {
+    *angle = channel->incrementalAngle;
+    *centre = channel->incrementalCentre;
+  }
+  if (!gAskIncrementalRotationHook(angle, centre)) return false;
+  if ((channel = WorkingLibraryChannel())) {
+    channel->incrementalAngle = *angle;
+    channel->incrementalCentre = *centre;
+  }
+  return true;
+}
+
+void PaletteAlertBeep() {
+  if (gDesignDefaults && gDesignDefaults->beepLevel >= 2) return;
+  MessageBeep(0);
+}
 
 const StripDescriptor* PalettePageDescriptor(int16_t page) {
   switch (page) {

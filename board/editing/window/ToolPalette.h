@@ -51,6 +51,15 @@ int16_t DefaultCellOfPage(int16_t page);
 // The design window's cursor for the tool mode.
 void SetToolCursor(DesignRecord* design);
 int16_t ToolCursorId(int16_t toolMode);
+// The rotation a rotate cell gives the selection: the current channel's
+// rotation code (1 without a channel), and for code 1 (a free angle) the
+// angle and centre asked after a warning, the answers kept in the channel;
+// otherwise the selection's centre and no angle. False for an empty
+// selection or when the question was cancelled.
+bool AskSelectionRotation(const Rect& selection, int16_t* rotation, int16_t* angle, Point* centre);
+// The click sound of a palette cell (none when the preferences silence the
+// program's beeps).
+void PaletteAlertBeep();
 // XOR-frames a cell with a 2-pixel pen; nothing for cell 0 or below.
 void HighlightPaletteCell(ImageStrip* strip, int16_t cell);
 // For a footprint kind: the pad kind of a pad-shape cell (17, 18, 19, 20) and
@@ -64,6 +73,14 @@ void DrawChannelPreview(DesignRecord* design);
 // The status bar: its 32 layer cells, the rotation cell of the current
 // channel lit or plain, and disarming the zoom tool.
 void DrawStatusBarLayerCells(DesignRecord* design);
+// The 32 layer cells of a status bar (both window kinds): 17-pixel squares
+// in 16 columns of two, odd layers on top, the first one's top-left corner at
+// origin. DrawLayerCells paints them in the layers' colours and patterns of
+// the table, a bar across the cell of a layer not in visibleLayers;
+// DrawLayerPalette gives the layer whose cell holds the point, 0 for none.
+Rect LayerCellRect(Point origin, int16_t layer);
+void DrawLayerCells(Point origin, const LayerDisplaySettings& table, const uint8_t* visibleLayers);
+int16_t DrawLayerPalette(Point point, Point origin);
 void DrawRotationCell(DesignRecord* design, bool lit);
 void CancelZoomTool(DesignRecord* design);
 // A label drawn in one colour over a halo of the other (inverse: white text

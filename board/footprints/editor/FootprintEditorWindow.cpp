@@ -17,6 +17,7 @@
 #include "board/footprints/editor/EditorUndo.h"
 #include "board/footprints/editor/FootprintEditorCommands.h"
 #include "board/footprints/editor/FootprintEditorDrawing.h"
+#include "board/footprints/editor/FootprintPalette.h"
 #include "board/footprints/library/FootprintChannels.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
@@ -559,6 +560,7 @@ void DisposeFootprintEditor(FootprintEditorRecord* editor) {
   if (gFootprintEditorCount > 0) --gFootprintEditorCount;
   ReleaseSlot(window);
   const bool wasCurrent = gFootprintEditor == editor;
+  DisposeFootprintEditorStrips(editor);
   if (window && IsValidWindow(window)) DisposeWindow(window);
   MemPoolFree(pool);
   if (wasCurrent) gFootprintEditor = FrontEditor(editor);
