@@ -405,4 +405,5 @@ uint8_t FootprintInfoPaletteProc(WindowRef window, const WindowMessage* message)
 void InstallFootprintEditorPalettes() {
   gFootprintEditorHooks.paletteProc = FootprintPaletteProc;
   gFootprintEditorHooks.statusBarProc = FootprintInfoPaletteProc;
+  gFootprintEditorHooks.zoomByDrag = ZoomEditorByDrag;
 }
