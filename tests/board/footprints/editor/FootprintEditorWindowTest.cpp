@@ -665,3 +665,28 @@ TEST_F(EditorGrid, PointsSnapToTheFrontEditorsGridWhileItsSnapIsOn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PaletteShapeCells, AShapeCellGivesAPadKindOnlyToAToolThatTakesIt) {
+  struct Case {
+    int16_t kind, cell;
+    bool accepted;
+    int16_t pad;
+  };
+  const Case cases[] = {
+      {10, 17, true, 3},  {10, 18, true, 6}, {10, 19, true, 4}, {10, 20, true, 1},
+      {24, 18, true, 6},  {36, 17, true, 3}, {9, 20, true, 1},  {21, 19, true, 4},
+      {32, 20, true, 1},  {32, 19, true, 4}, {32, 17, false, 0}, {15, 18, false, 0},
+      {15, 19, true, 4},  {7, 20, false, 0}, {1, 19, false, 0},  {10, 5, false, 0},
+      {10, 32, false, 0}, {10, -1, false, 0}, {0, 20, false, 0}, {73, 20, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " cell " << c.cell);
+    int16_t pad = -7;
+    EXPECT_EQ(PaletteCellToTool(c.kind, c.cell, &pad), c.accepted);
+    EXPECT_EQ(pad, c.accepted ? c.pad : -7) << "a refusal leaves the pad kind alone";
+  }
+}
+
+}  // namespace
