@@ -4,6 +4,7 @@
 // the editor's cases of the File menu, the Scale menu and the text packing.
 #include "board/editing/commands/SelectionCommands.h"
 #include "board/footprints/creation/CreateByTool.h"
+#include "board/shell/menus/FileMenu.h"
 #include "board/shell/designs/DesignState.h"
 #include "platform/ui/ViewSupport.h"
 #include "tests/board/support/FootprintEditorFixture.h"
@@ -687,6 +688,40 @@ TEST(PaletteShapeCells, AShapeCellGivesAPadKindOnlyToAToolThatTakesIt) {
     EXPECT_EQ(PaletteCellToTool(c.kind, c.cell, &pad), c.accepted);
     EXPECT_EQ(pad, c.accepted ? c.pad : -7) << "a refusal leaves the pad kind alone";
   }
+}
+
+}  // namespace
+
+namespace {
+
+class EditorSaving : public FootprintEditorTest {};
+
+TEST_F(EditorSaving, SaveAndSaveAsStoreTheViewAndHandTheFootprintToTheLibrarySave) {
+  OpenLibrary(3, 2);
+  FootprintEditorRecord* editor = OpenFootprintEditorForPlacement();
+  ASSERT_NE(editor, nullptr);
+  static std::vector<bool> saves;
+  saves.clear();
+  gSaveSymbolToLibraryHook = [](bool saveAs) {
+    saves.push_back(saveAs);
+    return true;
+  };
+  editor->zoomLevel = 20;
+  Rect frame{80, 90, 480, 690};
+  SetWindowBounds(editor->window, &frame);
+  DoFileMenu(kFootprintWindowKind, 2205, nullptr);
+  DoFileMenu(kFootprintWindowKind, 2206, nullptr);
+  EXPECT_EQ(saves, (std::vector<bool>{false, true}));
+  const StoredPlbEntry& stored = Channel()->selectedEntry->stored;
+  EXPECT_EQ(stored.zoomLevel, 20);
+  EXPECT_TRUE(EqualRect(&stored.windowFrame, &frame));
+  EXPECT_TRUE(EqualRect(&gDesignDefaults->footprintEditorFrame, &frame));
+  // Save is offered for a footprint of the channel's own library only.
+  ASSERT_NE(gEditorFromChannelLibraryHook, nullptr);
+  EXPECT_TRUE(gEditorFromChannelLibraryHook());
+  FootprintEditorRecord* fresh = NewFootprintEditorRecord(nullptr);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_FALSE(gEditorFromChannelLibraryHook());
 }
 
 }  // namespace
