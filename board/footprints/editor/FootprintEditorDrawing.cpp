@@ -129,6 +129,15 @@ WindowGridView GridViewOf(const FootprintEditorRecord* editor) {
 
 }  // namespace
 
+void AddToArea(Rect* area, const Rect& r) {
+  if (r.right <= r.left || r.bottom <= r.top) return;
+  if (area->right <= area->left || area->bottom <= area->top) {
+    *area = r;
+    return;
+  }
+  UnionRect(area, &r, area);
+}
+
 void EditorLayerOrder(int16_t currentLayer, int16_t order[32]) {
   int n = 0;
   for (int16_t layer = 32; layer >= 1; --layer)

@@ -725,3 +725,32 @@ TEST_F(EditorSaving, SaveAndSaveAsStoreTheViewAndHandTheFootprintToTheLibrarySav
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditorCreation, ATurnedChannelTurnsWhatTheCreationAddsAboutItsPoint) {
+  UseExternalChannel();
+  FootprintEditorRecord* editor = NewFootprintEditorRecord(nullptr);
+  ASSERT_NE(editor, nullptr);
+  editor->gridStep = 1;
+  editor->toolElementKind = 7;  // a line
+  editor->lineWidth = 10;
+  Point start = Pt(1000, 1000), end = Pt(0, 300);
+  Channel()->placementRotation = 1;
+  ASSERT_TRUE(CreateByTool(&start, &end, kFootprintWindowKind, false, false, true, false));
+  const DesignElement straight = ElementAt(editor, 1);
+  EXPECT_FALSE(BitTst(straight.flags, 0));
+  Channel()->placementRotation = 3;  // half a turn
+  start = Pt(1000, 1000);
+  end = Pt(0, 300);
+  ASSERT_TRUE(CreateByTool(&start, &end, kFootprintWindowKind, false, false, true, false));
+  const DesignElement turned = ElementAt(editor, 2);
+  EXPECT_EQ(turned.point.h, straight.point.h);
+  EXPECT_EQ(turned.bounds.right, straight.point.h + (straight.point.h - straight.bounds.left));
+  EXPECT_EQ(turned.bounds.left, straight.point.h - (straight.bounds.right - straight.point.h));
+  const Rect bounds = HandleAs<DesignObject>(editor->footprintObject)->bounds;
+  EXPECT_EQ(bounds.left, turned.bounds.left);
+  EXPECT_EQ(bounds.right, straight.bounds.right);
+}
+
+}  // namespace
