@@ -10,6 +10,7 @@
 #include "board/editing/drawing/TextDrawing.h"
 #include "board/editing/window/EditingHooks.h"
 #include "board/editing/window/EditingState.h"
+#include "board/editing/window/PlacementShadow.h"
 #include "board/footprints/editor/FootprintEditorWindow.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/settings/DefaultsRecord.h"
@@ -200,6 +201,7 @@ void DrawEditorPane(FootprintEditorRecord* editor, int16_t pane) {
       GrafPtr port = GetPort();
       EraseRect(&port->portRect);
       DrawRulersOfView(GridViewOf(editor), pane);
+      DrawRulerMarks(editor->window, pane);
       break;
     }
     case kCornerPane:
