@@ -155,7 +155,8 @@ TEST_F(EditorWindows, ALibraryFootprintOpensAtTheDatumAndOpeningItAgainBringsItF
   EXPECT_EQ(PStrToString(editor->footprintName), "FP2");
   EXPECT_FALSE(BitTst(editor->editorFlags, kEditorNameUnassignedBit));
   EXPECT_EQ(editor->libraryEntry, Channel()->selectedEntry);
-  EXPECT_EQ(editor->libraryIdentity, Channel()->header.creationTime);
+  const uint32_t created = Channel()->header.creationTime;  // a packed field: read by value
+  EXPECT_EQ(editor->libraryIdentity, created);
   EXPECT_EQ(editor->classId, 8);
   // The library's footprint has four pads on layer 2 from its origin (1000,
   // 1000) at 100 apart; in the editor they stand at the datum.
