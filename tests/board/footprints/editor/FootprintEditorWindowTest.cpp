@@ -4,6 +4,7 @@
 // the editor's cases of the File menu, the Scale menu and the text packing.
 #include "board/editing/commands/SelectionCommands.h"
 #include "board/footprints/creation/CreateByTool.h"
+#include "board/shell/menus/FileMenu.h"
 #include "board/shell/designs/DesignState.h"
 #include "platform/ui/ViewSupport.h"
 #include "tests/board/support/FootprintEditorFixture.h"
@@ -154,7 +155,8 @@ TEST_F(EditorWindows, ALibraryFootprintOpensAtTheDatumAndOpeningItAgainBringsItF
   EXPECT_EQ(PStrToString(editor->footprintName), "FP2");
   EXPECT_FALSE(BitTst(editor->editorFlags, kEditorNameUnassignedBit));
   EXPECT_EQ(editor->libraryEntry, Channel()->selectedEntry);
-  EXPECT_EQ(editor->libraryIdentity, Channel()->header.creationTime);
+  const uint32_t created = Channel()->header.creationTime;  // a packed field: read by value
+  EXPECT_EQ(editor->libraryIdentity, created);
   EXPECT_EQ(editor->classId, 8);
   // The library's footprint has four pads on layer 2 from its origin (1000,
   // 1000) at 100 apart; in the editor they stand at the datum.
@@ -662,6 +664,94 @@ TEST_F(EditorGrid, PointsSnapToTheFrontEditorsGridWhileItsSnapIsOn) {
     EXPECT_EQ(p.h, c.h);
     EXPECT_EQ(p.v, c.v);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PaletteShapeCells, AShapeCellGivesAPadKindOnlyToAToolThatTakesIt) {
+  struct Case {
+    int16_t kind, cell;
+    bool accepted;
+    int16_t pad;
+  };
+  const Case cases[] = {
+      {10, 17, true, 3},  {10, 18, true, 6}, {10, 19, true, 4}, {10, 20, true, 1},
+      {24, 18, true, 6},  {36, 17, true, 3}, {9, 20, true, 1},  {21, 19, true, 4},
+      {32, 20, true, 1},  {32, 19, true, 4}, {32, 17, false, 0}, {15, 18, false, 0},
+      {15, 19, true, 4},  {7, 20, false, 0}, {1, 19, false, 0},  {10, 5, false, 0},
+      {10, 32, false, 0}, {10, -1, false, 0}, {0, 20, false, 0}, {73, 20, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " cell " << c.cell);
+    int16_t pad = -7;
+    EXPECT_EQ(PaletteCellToTool(c.kind, c.cell, &pad), c.accepted);
+    EXPECT_EQ(pad, c.accepted ? c.pad : -7) << "a refusal leaves the pad kind alone";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class EditorSaving : public FootprintEditorTest {};
+
+TEST_F(EditorSaving, SaveAndSaveAsStoreTheViewAndHandTheFootprintToTheLibrarySave) {
+  OpenLibrary(3, 2);
+  FootprintEditorRecord* editor = OpenFootprintEditorForPlacement();
+  ASSERT_NE(editor, nullptr);
+  static std::vector<bool> saves;
+  saves.clear();
+  gSaveSymbolToLibraryHook = [](bool saveAs) {
+    saves.push_back(saveAs);
+    return true;
+  };
+  editor->zoomLevel = 20;
+  Rect frame{80, 90, 480, 690};
+  SetWindowBounds(editor->window, &frame);
+  DoFileMenu(kFootprintWindowKind, 2205, nullptr);
+  DoFileMenu(kFootprintWindowKind, 2206, nullptr);
+  EXPECT_EQ(saves, (std::vector<bool>{false, true}));
+  const StoredPlbEntry& stored = Channel()->selectedEntry->stored;
+  EXPECT_EQ(stored.zoomLevel, 20);
+  EXPECT_TRUE(EqualRect(&stored.windowFrame, &frame));
+  EXPECT_TRUE(EqualRect(&gDesignDefaults->footprintEditorFrame, &frame));
+  // Save is offered for a footprint of the channel's own library only.
+  ASSERT_NE(gEditorFromChannelLibraryHook, nullptr);
+  EXPECT_TRUE(gEditorFromChannelLibraryHook());
+  FootprintEditorRecord* fresh = NewFootprintEditorRecord(nullptr);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_FALSE(gEditorFromChannelLibraryHook());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorCreation, ATurnedChannelTurnsWhatTheCreationAddsAboutItsPoint) {
+  UseExternalChannel();
+  FootprintEditorRecord* editor = NewFootprintEditorRecord(nullptr);
+  ASSERT_NE(editor, nullptr);
+  editor->gridStep = 1;
+  editor->toolElementKind = 7;  // a line
+  editor->lineWidth = 10;
+  Point start = Pt(1000, 1000), end = Pt(0, 300);
+  Channel()->placementRotation = 1;
+  ASSERT_TRUE(CreateByTool(&start, &end, kFootprintWindowKind, false, false, true, false));
+  const DesignElement straight = ElementAt(editor, 1);
+  EXPECT_FALSE(BitTst(straight.flags, 0));
+  Channel()->placementRotation = 3;  // half a turn
+  start = Pt(1000, 1000);
+  end = Pt(0, 300);
+  ASSERT_TRUE(CreateByTool(&start, &end, kFootprintWindowKind, false, false, true, false));
+  const DesignElement turned = ElementAt(editor, 2);
+  EXPECT_EQ(turned.point.h, straight.point.h);
+  EXPECT_EQ(turned.bounds.right, straight.point.h + (straight.point.h - straight.bounds.left));
+  EXPECT_EQ(turned.bounds.left, straight.point.h - (straight.bounds.right - straight.point.h));
+  const Rect bounds = HandleAs<DesignObject>(editor->footprintObject)->bounds;
+  EXPECT_EQ(bounds.left, turned.bounds.left);
+  EXPECT_EQ(bounds.right, straight.bounds.right);
 }
 
 }  // namespace
