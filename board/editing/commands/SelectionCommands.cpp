@@ -42,10 +42,11 @@ void StepPlacementRotation() {
 uint8_t EditGroupHandler(MenuCommandContext* context) {
   if (DoToolingCommand(context->kind, context->id, context->copy ? &context->copy->padGap : nullptr))
     return 1;
-  // The footprint editor's scrap, selection and attribute commands are its
-  // own handlers'.
-  if (context->kind == kFootprintWindowKind) return 0;
   const bool shift = (context->record && context->record->shiftDown) || IsKeyDown(kVKShift);
+  // The footprint editor's alignment, attribute and undo commands go through
+  // the selection commands' editor hook; its other commands are its own
+  // handlers'.
+  if (context->kind == kFootprintWindowKind) return DoSelectionCommand(context->kind, context->id, shift);
   if (DoScrapCommand(context->kind, context->id, shift, IsKeyDown(kVKControl))) return 1;
   if (DoAttributesCommand(context)) return 1;
   if (DoSelectionCommand(context->kind, context->id, shift)) return 1;
@@ -92,7 +93,8 @@ uint8_t DoSelectionCommand(int16_t windowKind, uint16_t id, bool shiftDown) {
     default:
       return 0;
   }
-  if (windowKind == kFootprintWindowKind && id == kUndoCommand) {
+  if (windowKind == kFootprintWindowKind) {
+    if (id != kUndoCommand) return 0;
     UndoLastOperation(windowKind);
     return 1;
   }
