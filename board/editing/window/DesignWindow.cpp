@@ -16,6 +16,7 @@
 #include "board/editing/transform/Undo.h"
 #include "board/editing/window/EditingHooks.h"
 #include "board/editing/window/EditingState.h"
+#include "board/editing/window/StatusReadouts.h"
 #include "board/editing/window/PlacementShadow.h"
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
@@ -496,4 +497,5 @@ void InstallEditingProcs() {
   InstallTextDialogs();
   InstallPlacementShadow();
   InstallPickUp();
+  InstallStatusReadouts();
 }
