@@ -1,0 +1,151 @@
+#include "board/footprints/editor/FootprintCheck.h"
+
+#include <cstring>
+
+#include "board/database/connectivity/NetStore.h"
+#include "board/database/records/DesignRecords.h"
+#include "board/editing/drawing/TextDrawing.h"
+#include "board/editing/selection/Selection.h"
+#include "board/editing/texts/PadTexts.h"
+#include "board/editing/validation/DesignValidation.h"
+#include "board/footprints/creation/ToolObjects.h"
+#include "board/footprints/editor/ElementInfo.h"
+#include "board/footprints/library/LibraryFormat.h"
+#include "board/shell/designs/DesignState.h"
+#include "board/shell/designs/LibraryChannels.h"
+#include "board/shell/settings/DefaultsRecord.h"
+#include "kit/BitStrings.h"
+#include "platform/draw/Geometry.h"
+
+namespace {
+
+constexpr Rect kBoardExtent{0, 0, kBoardLimit, kBoardLimit};
+// Library format versions whose arcs predate the present arc form.
+constexpr int16_t kOldArcFirstVersion = 513;
+constexpr int16_t kOldArcLastVersion = 768;
+
+bool OptionSet(const uint8_t options[4], int32_t bit) {
+  return BitTst(options, kValidateAll) || BitTst(options, bit);
+}
+
+DesignObject* Object(const FootprintEditorRecord* editor) {
+  return IsValidHandle(editor->footprintObject) ? HandleAs<DesignObject>(editor->footprintObject)
+                                                : nullptr;
+}
+
+DesignElement* Elements(const FootprintEditorRecord* editor, int16_t* count) {
+  DesignObject* o = Object(editor);
+  *count = 0;
+  if (!o || !IsValidHandle(o->elements)) return nullptr;
+  *count = int16_t(std::min<int64_t>(o->elementCount, GetHandleSize(o->elements) / kElementSize));
+  return HandleAs<DesignElement>(o->elements);
+}
+
+void DeselectAll(FootprintEditorRecord* editor) {
+  int16_t count = 0;
+  DesignElement* e = Elements(editor, &count);
+  for (int16_t i = 0; i < count; ++i) BitClr(e[i].flags, 0);
+  for (TextRecord* t = editor->textListHead; t; t = t->next) {
+    SetTextFlag(t, kTextSelected, false);
+    SetTextFlag(t, kTextSelected2, false);
+  }
+  editor->selectedCount = editor->selectedTextCount = 0;
+  editor->selectionFrameShown = 0;
+}
+
+// Takes the selected elements and texts out of the footprint.
+void RemoveSelection(FootprintEditorRecord* editor) {
+  int16_t count = 0;
+  DesignElement* e = Elements(editor, &count);
+  int16_t kept = 0;
+  for (int16_t i = 0; i < count; ++i)
+    if (!BitTst(e[i].flags, 0)) e[kept++] = e[i];
+  if (kept != count) {
+    DesignObject* o = Object(editor);
+    o->elementCount = kept;
+    SetHandleSize(o->elements, int32_t(kept) * kElementSize);
+    editor->currentElement = 0;
+    HideElementInfo(editor);
+  }
+  for (TextRecord* t = editor->textListHead; t;) {
+    TextRecord* next = t->next;
+    if (TextFlag(t, kTextSelected)) {
+      for (TextRecord** reference : {&editor->labelText, &editor->nameText, &editor->currentText})
+        if (*reference == t) *reference = nullptr;
+      DeleteTextRecord(t, &editor->textListHead, &editor->textListTail);
+    }
+    t = next;
+  }
+}
+
+}  // namespace
+
+uint32_t FootprintLayerSet(const FootprintEditorRecord* editor) {
+  uint32_t set = 0;
+  int16_t count = 0;
+  const DesignElement* e = Elements(editor, &count);
+  for (int16_t i = 0; i < count; ++i) set |= LayerBit(e[i].layer);
+  for (const TextRecord* t = editor->textListHead; t; t = t->next) set |= LayerBit(t->stored.layer);
+  return set;
+}
+
+void StoreFootprintLayerSet(FootprintEditorRecord* editor, uint32_t set) {
+  if (DesignObject* o = Object(editor)) StoreLayerSet(o->layers, set);
+  LibraryChannel* channel = WorkingLibraryChannel();
+  if (channel && channel->selectedEntry) StoreLayerSet(channel->selectedEntry->stored.layerSet, set);
+}
+
+void MarkDegenerateElements(FootprintEditorRecord* editor) {
+  gFootprintCheckRequested = 0;
+  if (!editor || !Object(editor)) return;
+  DeselectAll(editor);
+  int16_t count = 0;
+  DesignElement* e = Elements(editor, &count);
+  for (int16_t i = 0; i < count; ++i)
+    if (EmptyRect(&e[i].bounds) || e[i].kind == 0) BitSet(e[i].flags, 0);
+}
+
+void MarkDegenerateTexts(FootprintEditorRecord* editor) {
+  if (!editor) return;
+  for (TextRecord* t = editor->textListHead; t; t = t->next) {
+    Str255 s;
+    GetTextString(t, editor->stringPool, s);
+    if ((TextFlag(t, kTextNotVisible) && t->stored.pinNode == kTextFreeDrawing) || s[0] == 0)
+      SetTextFlag(t, kTextSelected, true);
+    Rect meet;
+    if (!SectRect(&t->stored.bounds, &kBoardExtent, &meet)) RecomputeTextBounds(t, editor->stringPool);
+  }
+}
+
+uint8_t VerifyFootprint(FootprintEditorRecord* editor) {
+  if (!editor) return 0;
+  static const uint8_t kNone[4] = {};
+  const uint8_t* options = gDesignDefaults ? gDesignDefaults->validateOptions : kNone;
+  FootprintEditorRecord* previous = gFootprintEditor;
+  gFootprintEditor = editor;
+  DeselectAll(editor);
+  if (OptionSet(options, kValidatePurgeRecords)) {
+    MarkDegenerateElements(editor);
+    MarkDegenerateTexts(editor);
+    RemoveSelection(editor);
+  }
+  if (editor->window && IsValidWindow(editor->window)) InvalWindowPane(editor->window, kAllPanes);
+  if (OptionSet(options, kValidateDevices) && Object(editor) && Object(editor)->elementCount > 0) {
+    StoreFootprintLayerSet(editor, FootprintLayerSet(editor));
+    UpdateObjectLayerSet(editor->footprintObject);
+  }
+  if (OptionSet(options, kValidateTextVisibility)) RebuildEditorTextLayerSet();
+  uint8_t purged = 0;
+  if (OptionSet(options, kValidatePurgeTexts))
+    purged = PurgeSurplusText(kFootprintWindowKind) > 0 ? 1 : 0;
+  if (OptionSet(options, kValidateOrganizeTexts)) OptimizeTextRecords(kFootprintWindowKind);
+  // As in the design's validation, the version is brought up to date and the
+  // arcs keep their stored form.
+  if (OptionSet(options, kValidateOldArcs) &&
+      ((editor->formatVersion >= kOldArcFirstVersion && editor->formatVersion <= kOldArcLastVersion) ||
+       gClickCtrl))
+    editor->formatVersion = kNewFootprintVersion;
+  ClearCheckBeforeSave(editor);
+  gFootprintEditor = previous;
+  return purged;
+}
