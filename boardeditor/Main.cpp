@@ -27,6 +27,7 @@
 #include "board/outputs/reports/ReportExport.h"
 #endif
 #ifdef QUORL_HAVE_BOARD_FOOTPRINTS
+#include "board/footprints/editor/FootprintEditorRecord.h"
 #include "board/footprints/library/LibraryCommands.h"
 #include "board/footprints/placement/PlacementAttributes.h"
 #include "board/footprints/placement/PlacementTools.h"
@@ -86,6 +87,7 @@ void InstallEditing() {
   InstallFootprintLibraries();
   InstallFootprintCreation();
   InstallPlacementAttributes();
+  InstallFootprintEditorWindow();
 #endif
 #ifdef QUORL_HAVE_BOARD_ROUTING
   InstallRoutingHooks();

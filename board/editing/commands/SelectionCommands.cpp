@@ -74,6 +74,10 @@ uint8_t DoSelectionCommand(int16_t windowKind, uint16_t id, bool shiftDown) {
     default:
       return 0;
   }
+  if (windowKind == kFootprintWindowKind && id == kUndoCommand) {
+    UndoLastOperation(windowKind);
+    return 1;
+  }
   DesignRecord* design = gCurrentDesign;
   if (windowKind != kDesignWindowKind || !design) return 1;
   DesignEditState* edit = EditState(design);

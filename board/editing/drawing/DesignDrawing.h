@@ -68,6 +68,20 @@ void DrawWindowGrid(DesignRecord* design);
 // corner box.
 void DrawRulers(WindowRef window, int16_t pane);
 void DrawRulerCorner(WindowRef window);
+// The same drawing for a window that is not a design's: what the grid and the
+// rulers are drawn from.
+struct WindowGridView {
+  WindowRef window = nullptr;
+  int32_t gridStep = 0;  // 0: 100, after a beep
+  Point origin{0, 0};    // the rulers' zero and the grid's phase
+  uint32_t colour = 0;   // packed colour of the grid and the rulers
+  bool dots = true;      // dots, else lines
+  Rect update{0, 0, 0, 0};  // the area being updated; empty: all that is visible
+  bool rulersShown = true;
+};
+void DrawGridOfView(const WindowGridView& view);
+void DrawRulersOfView(const WindowGridView& view, int16_t pane);
+void DrawRulerCornerOfView(const WindowGridView& view);
 // The rubber band of a trace being drawn or steered, in XOR at the cross-hair
 // point; a second draw erases it.
 void DrawCursorCrossHair();

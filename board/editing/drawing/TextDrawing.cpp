@@ -238,11 +238,32 @@ void RotateTextQuarterTurn(TextRecord* text, StringPool pool) {
 
 // ---- Optimisation and purge -----------------------------------------------------------
 
-void OptimizeTextRecords(int16_t windowKind) {
-  if (windowKind != kDesignWindowKind) return;  // the footprint editor's comes with it
+namespace {
+
+// The owner of a window kind as the optimisation and the purge see it.
+bool TextListOwnerOf(int16_t windowKind, TextListOwner* owner) {
+  *owner = TextListOwner{};
+  if (windowKind == kFootprintWindowKind)
+    return gEditorTextListHook && gEditorTextListHook(owner);
   DesignRecord* design = gCurrentDesign;
-  if (!design || !design->labelPool) return;
-  StringPool oldPool = design->labelPool;
+  if (windowKind != kDesignWindowKind || !design) return false;
+  owner->head = &design->textListHead;
+  owner->tail = &design->textListTail;
+  owner->pool = &design->labelPool;
+  owner->objects = design->objectListHead;
+  owner->design = design;
+  return true;
+}
+
+}  // namespace
+
+bool (*gEditorTextListHook)(TextListOwner* owner) = nullptr;
+
+void OptimizeTextRecords(int16_t windowKind) {
+  TextListOwner owner;
+  if (!TextListOwnerOf(windowKind, &owner) || !*owner.pool) return;
+  DesignRecord* design = owner.design;
+  StringPool oldPool = *owner.pool;
   int16_t quantum = PoolHeader(oldPool)->quantum;
   StringPool pool = NewStringPool(gApplicationZone, quantum);
   if (!pool) return;
@@ -254,7 +275,7 @@ void OptimizeTextRecords(int16_t windowKind) {
 
   // Longest strings first; equal lengths keep their order.
   std::vector<TextRecord*> texts;
-  for (TextRecord* t = design->textListHead; t; t = t->next) texts.push_back(t);
+  for (TextRecord* t = *owner.head; t; t = t->next) texts.push_back(t);
   std::stable_sort(texts.begin(), texts.end(), [](const TextRecord* a, const TextRecord* b) {
     return PoolTokenLength(a->stored.token) > PoolTokenLength(b->stored.token);
   });
@@ -276,7 +297,7 @@ void OptimizeTextRecords(int16_t windowKind) {
   // Names are copied into the new pool first, then the texts; a pool that
   // cannot grow leaves everything as it was.
   std::vector<NameEntry> names;
-  for (Handle object = design->objectListHead; object && IsValidHandle(object);
+  for (Handle object = owner.objects; object && IsValidHandle(object);
        object = HandleAs<DesignObject>(object)->next) {
     DesignObject* o = HandleAs<DesignObject>(object);
     for (NameEntry* e : {&o->name, &o->refDes, &o->footprint}) {
@@ -285,13 +306,14 @@ void OptimizeTextRecords(int16_t windowKind) {
       names.push_back(copy);
     }
   }
-  for (int i = 0; i < 32; ++i)
-    for (NameEntry* table :
-         {design->dataLayerNames, design->fabToolNames, design->checkToolNames}) {
-      NameEntry copy = table[i];
-      copyName(&copy);
-      names.push_back(copy);
-    }
+  if (design)
+    for (int i = 0; i < 32; ++i)
+      for (NameEntry* table :
+           {design->dataLayerNames, design->fabToolNames, design->checkToolNames}) {
+        NameEntry copy = table[i];
+        copyName(&copy);
+        names.push_back(copy);
+      }
   std::vector<uint32_t> tokens;
   for (TextRecord* t : texts) {
     Str255 s;
@@ -306,16 +328,17 @@ void OptimizeTextRecords(int16_t windowKind) {
     return;
   }
   size_t k = 0;
-  for (Handle object = design->objectListHead; object && IsValidHandle(object);
+  for (Handle object = owner.objects; object && IsValidHandle(object);
        object = HandleAs<DesignObject>(object)->next) {
     DesignObject* o = HandleAs<DesignObject>(object);
     o->name = names[k++];
     o->refDes = names[k++];
     o->footprint = names[k++];
   }
-  for (int i = 0; i < 32; ++i)
-    for (NameEntry* table : {design->dataLayerNames, design->fabToolNames, design->checkToolNames})
-      table[i] = names[k++];
+  if (design)
+    for (int i = 0; i < 32; ++i)
+      for (NameEntry* table : {design->dataLayerNames, design->fabToolNames, design->checkToolNames})
+        table[i] = names[k++];
   TextRecord* head = nullptr;
   TextRecord* tail = nullptr;
   for (size_t i = 0; i < texts.size(); ++i) {
@@ -327,27 +350,34 @@ void OptimizeTextRecords(int16_t windowKind) {
       tail->next = texts[i];
     tail = texts[i];
   }
-  design->textListHead = head;
-  design->textListTail = tail;
-  design->labelPool = pool;
-  DesignViewState* view = ViewState(design);
-  view->textSerialCounter = PoolUsed(pool);
-  view->storedTextSerial = int16_t(view->textSerialCounter);
-  BitClr(design->designFlags, kDesignTextCountersDifferBit);
+  *owner.head = head;
+  *owner.tail = tail;
+  *owner.pool = pool;
+  if (design) {
+    DesignViewState* view = ViewState(design);
+    view->textSerialCounter = PoolUsed(pool);
+    view->storedTextSerial = int16_t(view->textSerialCounter);
+    BitClr(design->designFlags, kDesignTextCountersDifferBit);
+  } else {
+    if (owner.serialCounter) *owner.serialCounter = PoolUsed(pool);
+    if (owner.flags) BitClr(owner.flags, owner.packingBit);
+  }
   DisposeStringPool(oldPool);
   HideStatusNote();
 }
 
 int32_t PurgeSurplusText(int16_t windowKind) {
-  if (windowKind != kDesignWindowKind) return 0;  // the footprint editor's comes with it
-  DesignRecord* design = gCurrentDesign;
-  if (!design) return 0;
-  if (!design->textListHead || !design->objectListHead) return 0;
+  TextListOwner owner;
+  if (!TextListOwnerOf(windowKind, &owner)) return 0;
+  DesignRecord* design = owner.design;
+  if (!*owner.head || !owner.objects) return 0;
+  // The footprint editor always purges duplicates; a design asks first.
   bool duplicates =
+      !design ||
       ConfirmAlert(std::string_view("Do you wish to purge Surplus Text?"), "NO", "PURGE") == 0;
-  TextRecord** head = &design->textListHead;
-  TextRecord** tail = &design->textListTail;
-  StringPool pool = design->labelPool;
+  TextRecord** head = owner.head;
+  TextRecord** tail = owner.tail;
+  StringPool pool = *owner.pool;
   for (TextRecord* t = *head; t; t = t->next)
     SetTextFlag(t, kTextSelected, duplicates && t->stored.pinNode >= -1);
   int32_t removed = 0;
@@ -356,7 +386,7 @@ int32_t PurgeSurplusText(int16_t windowKind) {
     ++removed;
   };
   if (duplicates) {
-    for (Handle object = design->objectListHead; object && IsValidHandle(object);
+    for (Handle object = owner.objects; object && IsValidHandle(object);
          object = HandleAs<DesignObject>(object)->next) {
       int16_t number = HandleAs<DesignObject>(object)->number;
       int16_t count = HandleAs<DesignObject>(object)->elementCount;
@@ -387,8 +417,10 @@ int32_t PurgeSurplusText(int16_t windowKind) {
         keepLast(e.pinIndex, true);
         keepLast(e.pinIndex, false);
       }
-      keepLast(kTextRefDes, true);
-      keepLast(kTextRefDes, false);
+      if (design) {
+        keepLast(kTextRefDes, true);
+        keepLast(kTextRefDes, false);
+      }
     }
   }
   for (TextRecord* t = *head; t;) {

@@ -31,13 +31,29 @@ void InvalidateTextBounds(const TextRecord* text);
 // it. Nothing for a hidden text.
 void RotateTextQuarterTurn(TextRecord* text, StringPool pool);
 
+// The texts of an owner as the optimisation and the purge work on them: the
+// current design's (264), or the footprint editor's (265), which the editor
+// gives through gEditorTextListHook (none: nothing is done for it).
+struct DesignRecord;
+struct TextListOwner {
+  TextRecord** head = nullptr;
+  TextRecord** tail = nullptr;
+  StringPool* pool = nullptr;
+  Handle objects = 0;  // the first object; the list goes on through `next`
+  DesignRecord* design = nullptr;  // the design, none for the footprint editor
+  int32_t* serialCounter = nullptr;  // set to the new pool's fill count
+  uint8_t* flags = nullptr;          // its packingBit cleared by the optimisation
+  int32_t packingBit = 0;
+};
+extern bool (*gEditorTextListHook)(TextListOwner* owner);
+
 // Rebuilds the owner's string pool (window kind 264: the current design) with
 // its texts ordered by string length, longest first. Nothing when the new pool
 // cannot be made.
 void OptimizeTextRecords(int16_t windowKind);
 // Removes duplicate pin texts, empty texts and "\L" reference texts; for a
 // design (264) the user is asked first whether duplicates go. Returns the
-// number removed.
+// number removed. The footprint editor (265) always removes duplicates.
 int32_t PurgeSurplusText(int16_t windowKind);
 
 // ---- Text styles of text lists ----------------------------------------------------------

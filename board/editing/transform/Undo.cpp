@@ -93,7 +93,13 @@ const char* UndoCommandTitle(DesignRecord* design) {
   }
 }
 
+void (*gUndoEditorOperationHook)() = nullptr;
+
 void UndoLastOperation(int16_t windowKind) {
+  if (windowKind == kFootprintWindowKind) {
+    if (gUndoEditorOperationHook) gUndoEditorOperationHook();
+    return;
+  }
   DesignRecord* design = gCurrentDesign;
   if (windowKind != kDesignWindowKind || !design || !RecordOf(design).undoPending) return;
   if (auto* window = static_cast<WindowRef>(design->window); window && IsValidWindow(window))

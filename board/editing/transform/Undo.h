@@ -50,6 +50,9 @@ void RecordUndo(int16_t kind, const UndoParameters& parameters);
 // Replays the design's undo record (window kind 264; the design's window is
 // brought to the front first). Nothing when nothing is recorded.
 void UndoLastOperation(int16_t windowKind);
+// The footprint editor's replay of its own record (window kind 265), which
+// the editor installs; UndoLastOperation(265) calls it.
+extern void (*gUndoEditorOperationHook)();
 // Empties the design's record and frees its parameter block.
 void ClearUndoRecord(DesignRecord* design);
 // The record's kind (0 when nothing is recorded) and the Edit menu's name of

@@ -1,4 +1,5 @@
-// The display grid and the rulers of a design window.
+// The display grid and the rulers of a design window (and of any window
+// that hands its grid and ruler values over as a WindowGridView).
 //
 // The design area and the rulers draw in board units along the scaled axes
 // (the window's scale gives pixels per 100 units), so whatever must come out
@@ -126,8 +127,21 @@ void DrawRulerNumber(int32_t h, int32_t v, int32_t number, double alongH, double
 
 void DrawWindowGrid(DesignRecord* design) {
   if (!design || !design->gridShown || !design->window) return;
-  auto* window = static_cast<WindowRef>(design->window);
-  int32_t s = design->placeGridStep;
+  WindowGridView view;
+  view.window = static_cast<WindowRef>(design->window);
+  view.gridStep = design->placeGridStep;
+  view.origin = ViewState(design)->rulerOrigin;
+  view.colour = RulerColour(design);
+  view.dots = design->windowSettings.gridStyle == 0;
+  view.update = EditState(design)->updateRect;
+  view.rulersShown = design->rulersShown != 0;
+  DrawGridOfView(view);
+}
+
+void DrawGridOfView(const WindowGridView& view) {
+  WindowRef window = view.window;
+  if (!window) return;
+  int32_t s = view.gridStep;
   if (s == 0) {
     MessageBeep(0);
     s = 100;
@@ -138,7 +152,7 @@ void DrawWindowGrid(DesignRecord* design) {
   int32_t step = s * GridMultiplier(s, scaleH);
   Rect visible;
   GetWindowVisibleRect(window, &visible);
-  const Rect& update = EditState(design)->updateRect;
+  const Rect& update = view.update;
   Rect area;
   if (update.right > update.left && update.bottom > update.top) {
     if (!SectRect(&visible, &update, &area)) return;
@@ -146,19 +160,18 @@ void DrawWindowGrid(DesignRecord* design) {
     area = visible;
   }
   if (area.right <= area.left || area.bottom <= area.top) return;
-  Point origin = ViewState(design)->rulerOrigin;
+  Point origin = view.origin;
   PackedColor fore = GetForeColorPacked(), back = GetBackColorPacked();
   PenState pen;
   GetPenState(&pen);
-  PackedColor colour = RulerColour(design);
+  PackedColor colour = view.colour;
   int32_t uppH = UnitsPerPixel(scaleH), uppV = UnitsPerPixel(scaleV);
   int32_t firstRow =
       FloorMod(origin.v, step) + FloorDiv(area.top - FloorMod(origin.v, step), step) * step;
   int32_t firstColumn =
       FloorMod(origin.h, step) + FloorDiv(area.left - FloorMod(origin.h, step), step) * step;
   int32_t lastRow = area.bottom + 2 * step;
-  bool dots = design->windowSettings.gridStyle == 0;
-  if (dots) {
+  if (view.dots) {
     bool inFront = gDesignDefaults && gDesignDefaults->drawGridLast;
     if (inFront) {
       // Over the design: dot by dot.
@@ -208,11 +221,26 @@ void DrawWindowGrid(DesignRecord* design) {
   BackColorPacked(back);
 }
 
-void DrawRulerCorner(WindowRef window) {
+// The design's view of the window for the rulers (none for other windows).
+static bool DesignRulerView(WindowRef window, WindowGridView* view) {
   DesignRecord* design = DesignOf(window);
-  if (!design) return;
+  if (!design) return false;
+  view->window = window;
+  view->gridStep = design->placeGridStep;
+  view->origin = ViewState(design)->rulerOrigin;
+  view->colour = RulerColour(design);
+  view->rulersShown = design->rulersShown != 0;
+  return true;
+}
+
+void DrawRulerCorner(WindowRef window) {
+  WindowGridView view;
+  if (DesignRulerView(window, &view)) DrawRulerCornerOfView(view);
+}
+
+void DrawRulerCornerOfView(const WindowGridView& view) {
   PackedColor fore = GetForeColorPacked();
-  ForeColorPacked(RulerColour(design));
+  ForeColorPacked(view.colour);
   Rect box{-1, -1, 14, 14};
   PenNormal();
   PenPat(&qd.gray);
@@ -223,12 +251,16 @@ void DrawRulerCorner(WindowRef window) {
 }
 
 void DrawRulers(WindowRef window, int16_t pane) {
-  DesignRecord* design = DesignOf(window);
-  if (!design) return;
+  WindowGridView view;
+  if (DesignRulerView(window, &view)) DrawRulersOfView(view, pane);
+}
+
+void DrawRulersOfView(const WindowGridView& view, int16_t pane) {
+  WindowRef window = view.window;
   PackedColor fore = GetForeColorPacked();
   ForeColorPacked(kPackedBlack);
-  ForeColorPacked(RulerColour(design));
-  if (!design->rulersShown || (pane != kHorizontalBarPane && pane != kVerticalBarPane)) {
+  ForeColorPacked(view.colour);
+  if (!view.rulersShown || (pane != kHorizontalBarPane && pane != kVerticalBarPane)) {
     ForeColorPacked(fore);
     return;
   }
@@ -244,7 +276,7 @@ void DrawRulers(WindowRef window, int16_t pane) {
   const int32_t low = horizontal ? visible.left : visible.top;
   const int32_t high = horizontal ? visible.right : visible.bottom;
   const int32_t originCoordinate =
-      horizontal ? ViewState(design)->rulerOrigin.h : ViewState(design)->rulerOrigin.v;
+      horizontal ? view.origin.h : view.origin.v;
   const bool metric = gMetricUnits != 0;
   // Label positions: whole inches (1000 units) or centimetres (100000 / 254).
   auto labelPosition = [&](int32_t i) {
@@ -256,7 +288,7 @@ void DrawRulers(WindowRef window, int16_t pane) {
       metric ? int32_t(int64_t(originCoordinate) * 127 / 50000) : originCoordinate / 1000;
   int32_t originBack = metric ? int32_t(int64_t(originUnit) * 50000 / 127) : originUnit * 1000;
   int32_t remainder = originCoordinate - originBack;
-  int32_t step = std::max<int32_t>(int32_t(design->placeGridStep), 1);
+  int32_t step = std::max<int32_t>(view.gridStep, 1);
   int32_t k = GridMultiplier(step, scale);
   PenNormal();
   // Along the ruler a pen one pixel wide.

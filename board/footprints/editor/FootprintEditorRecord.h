@@ -258,6 +258,8 @@ struct FootprintEditorHooks {
   void (*updateElementInfo)(FootprintEditorRecord*) = nullptr;
   void (*hideElementInfo)(FootprintEditorRecord*) = nullptr;
   void (*showCoordinates)(Point, int16_t show, int16_t addOffset, int16_t windowKind) = nullptr;
+  // Shift-Tab: the read-out between absolute and relative, its reference reset.
+  void (*toggleCoordinateDisplay)() = nullptr;
   void (*commitTextEntry)(FootprintEditorRecord*) = nullptr;
   void (*editFootprintText)(FootprintEditorRecord*) = nullptr;
   void (*assignName)(FootprintEditorRecord*, const WindowMessage*, StringPool, int16_t) = nullptr;

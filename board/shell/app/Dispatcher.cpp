@@ -64,6 +64,12 @@ uint8_t WindowMenuCommand(uint16_t id) {
   return 1;
 }
 
+}  // namespace
+
+bool (*gEditorLayerSetsHook)(SettingsWorkingCopy* copy, bool store) = nullptr;
+
+namespace {
+
 void FillCopy(int16_t kind, DesignRecord* design, SettingsWorkingCopy* copy) {
   if (kind == kDesignWindowKind && design) {
     copy->settings = design->windowSettings;
@@ -76,11 +82,13 @@ void FillCopy(int16_t kind, DesignRecord* design, SettingsWorkingCopy* copy) {
     if (gDesignDefaults) {
       copy->settings = gDesignDefaults->windowSettings;
       copy->padGap = int16_t(gDesignDefaults->padGap);
-      // The footprint editor keeps its own layer sets; until one exists the
+      // The footprint editor keeps its own layer sets; without one the
       // defaults' view sets stand in.
-      std::memcpy(copy->visibleLayers, gDesignDefaults->viewLayers, 4);
-      std::memcpy(copy->savedLayers, gDesignDefaults->viewLayers2, 4);
-      copy->swapFlag = gDesignDefaults->viewWord;
+      if (!gEditorLayerSetsHook || !gEditorLayerSetsHook(copy, false)) {
+        std::memcpy(copy->visibleLayers, gDesignDefaults->viewLayers, 4);
+        std::memcpy(copy->savedLayers, gDesignDefaults->viewLayers2, 4);
+        copy->swapFlag = gDesignDefaults->viewWord;
+      }
     }
     gCurrentNetReference = nullptr;
     gCurrentLinkReference = nullptr;
@@ -98,9 +106,12 @@ void WriteBack(int16_t kind, DesignRecord* design, const SettingsWorkingCopy& co
   } else if (kind == kFootprintWindowKind && gDesignDefaults) {
     gDesignDefaults->windowSettings = copy.settings;
     gDesignDefaults->padGap = copy.padGap;  // sign-extended
-    std::memcpy(gDesignDefaults->viewLayers, copy.visibleLayers, 4);
-    std::memcpy(gDesignDefaults->viewLayers2, copy.savedLayers, 4);
-    gDesignDefaults->viewWord = copy.swapFlag;
+    SettingsWorkingCopy back = copy;
+    if (!gEditorLayerSetsHook || !gEditorLayerSetsHook(&back, true)) {
+      std::memcpy(gDesignDefaults->viewLayers, copy.visibleLayers, 4);
+      std::memcpy(gDesignDefaults->viewLayers2, copy.savedLayers, 4);
+      gDesignDefaults->viewWord = copy.swapFlag;
+    }
   }
 }
 

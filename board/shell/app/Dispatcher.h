@@ -24,6 +24,12 @@ struct SettingsWorkingCopy {
 #pragma pack(pop)
 static_assert(sizeof(SettingsWorkingCopy) == 190);
 
+// The footprint editor's own layer sets and swap flag, which stand in for the
+// defaults' in the working copy of a command for the editor: copied into the
+// copy (store false) or taken back from it (store true). False when no editor
+// is open (the defaults' sets are used). Installed by the editor.
+extern bool (*gEditorLayerSetsHook)(SettingsWorkingCopy* copy, bool store);
+
 // Set by most commands: the status line describes the selection anew.
 extern uint8_t gStatusRefresh;
 // The program-wide copies of the front design's current net and link.

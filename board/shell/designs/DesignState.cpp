@@ -33,8 +33,11 @@ std::string_view ObjectName(const DesignObject* object, unsigned char* buffer) {
 
 // ---- Design state bits ------------------------------------------------------------
 
+void (*gMarkFootprintEditorDirtyHook)() = nullptr;
+
 void MarkWindowDocumentDirty(int16_t kind) {
   if (kind == kDesignWindowKind) MarkDesignChanged();
+  if (kind == kFootprintWindowKind && gMarkFootprintEditorDirtyHook) gMarkFootprintEditorDirtyHook();
 }
 
 void MarkDesignChanged() { PutDesignBit(kDesignChangedBit, true); }

@@ -26,9 +26,10 @@ enum : int32_t {
 constexpr int32_t kDoAllChecksBit = 0;
 
 // ---- Design state bits ----------------------------------------------------------
-// Kind 264: sets the current design's changed bit. Other kinds: nothing (the
-// footprint editor's own bit belongs to its record).
+// Kind 264: sets the current design's changed bit; kind 265 the footprint
+// editor's, through the hook the editor installs. Other kinds: nothing.
 void MarkWindowDocumentDirty(int16_t kind);
+extern void (*gMarkFootprintEditorDirtyHook)();
 // Sets the changed bit.
 void MarkDesignChanged();
 void MarkDesignClean();

@@ -29,6 +29,7 @@
 #include "platform/ui/Folders.h"
 #include "platform/ui/FileDialogs.h"
 
+FootprintEditorFileHooks gFootprintEditorFileHooks;
 void (*gCloseLibraryChannelHook)() = nullptr;
 void (*gCloseLibraryCommandHook)() = nullptr;
 void (*gDeleteLibraryFootprintHook)() = nullptr;
@@ -104,7 +105,10 @@ void RetitleWithFile(DesignRecord* design) {
 
 void NewDesignCommand(int16_t kind) {
   if (InLibraryMode()) {
-    ShowCommandNotAvailable("New Library Footprint...");
+    if (gFootprintEditorFileHooks.newEditor)
+      gFootprintEditorFileHooks.newEditor();
+    else
+      ShowCommandNotAvailable("New Library Footprint...");
     return;
   }
   if (!OpenDesignInNewWindow(true, "untitled")) return;
@@ -134,7 +138,10 @@ void ImportFirstGenCommand() {
 
 void OpenDesignCommand(int16_t kind) {
   if (InLibraryMode()) {
-    ShowCommandNotAvailable("Open Library Footprint...");
+    if (gFootprintEditorFileHooks.openEditor)
+      gFootprintEditorFileHooks.openEditor();
+    else
+      ShowCommandNotAvailable("Open Library Footprint...");
     return;
   }
   FSSpec spec{};
@@ -351,7 +358,10 @@ uint8_t DoFileMenu(int16_t kind, uint16_t id, WindowSettings* settings) {
         return 1;
       }
       if (kind == kFootprintWindowKind) {
-        ShowCommandNotAvailable("Close Footprint");
+        if (gFootprintEditorFileHooks.close)
+          gFootprintEditorFileHooks.close();
+        else
+          ShowCommandNotAvailable("Close Footprint");
         return 1;
       }
       return 0;
@@ -359,10 +369,13 @@ uint8_t DoFileMenu(int16_t kind, uint16_t id, WindowSettings* settings) {
       if (CloseAllWindows()) CloseExternalLibraryChannels();
       return 1;
     case 2205:
-      if (design) SaveDesignFromMenu(design);
-      return 1;
     case 2206:
-      if (design) SaveAsCommand(design);
+      if (kind == kFootprintWindowKind) {
+        if (gFootprintEditorFileHooks.save) gFootprintEditorFileHooks.save(id == 2206);
+        return 1;
+      }
+      if (design && id == 2205) SaveDesignFromMenu(design);
+      if (design && id == 2206) SaveAsCommand(design);
       return 1;
     case 2218:
       return ExitCommand();

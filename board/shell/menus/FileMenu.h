@@ -41,6 +41,15 @@ void OpenChosenDesignFile(const FSSpec* spec);
 // current. The footprint library code installs the closing of one channel,
 // and the library side of File > Close and Save As in library mode (without
 // them those items are not available).
+// The footprint editor's File commands, which the editor installs: New and
+// Open in library mode, and Close, Save and Save As with the editor in front.
+struct FootprintEditorFileHooks {
+  void (*newEditor)() = nullptr;
+  void (*openEditor)() = nullptr;
+  void (*close)() = nullptr;
+  void (*save)(bool saveAs) = nullptr;
+};
+extern FootprintEditorFileHooks gFootprintEditorFileHooks;
 extern void (*gCloseLibraryChannelHook)();
 extern void (*gCloseLibraryCommandHook)();
 extern void (*gDeleteLibraryFootprintHook)();

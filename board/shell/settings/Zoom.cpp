@@ -235,7 +235,10 @@ int16_t ZoomOutScale(int16_t s) {
   return int16_t(std::max<int32_t>(next, kMinDesignScale));
 }
 
+uint8_t (*gEditorScaleMenuHook)(uint16_t id, WindowSettings* settings) = nullptr;
+
 uint8_t DoScaleMenu(int16_t kind, uint16_t id, WindowSettings* settings) {
+  if (kind == kFootprintWindowKind) return gEditorScaleMenuHook ? gEditorScaleMenuHook(id, settings) : 1;
   DesignRecord* design = kind == kDesignWindowKind ? gCurrentDesign : nullptr;
   if (!design || !WindowOf(design)) return 1;
   static constexpr int16_t kFixedScales[] = {100, 50, 20, 10, 7, 5, 3, 2};

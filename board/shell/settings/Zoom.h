@@ -75,6 +75,8 @@ void ApplyDesignZoom(DesignRecord* design);
 // settings are the dispatcher's working copy of the window settings. Always 1.
 struct WindowSettings;
 uint8_t DoScaleMenu(int16_t kind, uint16_t id, WindowSettings* settings);
+// The footprint editor's Scale menu (kind 265), which the editor installs.
+extern uint8_t (*gEditorScaleMenuHook)(uint16_t id, WindowSettings* settings);
 // The next scales of Zoom In and Zoom Out from s.
 int16_t ZoomInScale(int16_t s);
 int16_t ZoomOutScale(int16_t s);

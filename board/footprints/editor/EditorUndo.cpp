@@ -1,0 +1,101 @@
+#include "board/footprints/editor/EditorUndo.h"
+
+#include <cstring>
+
+#include "board/database/records/BoardPredicates.h"
+#include "board/footprints/editor/FootprintEditorDrawing.h"
+#include "board/footprints/editor/FootprintEditorWindow.h"
+#include "board/shell/designs/DesignState.h"
+#include "kit/BitStrings.h"
+#include "platform/draw/Geometry.h"
+#include "platform/ui/Windows.h"
+
+namespace {
+
+void OffsetIfSet(Rect* r, Point offset) {
+  if (r->right > r->left && r->bottom > r->top) OffsetRect(r, offset.h, offset.v);
+}
+
+// Whether the text is a pin text of one of the selected pads.
+bool FollowsSelectedPad(const TextRecord* text, const DesignElement* e, int16_t count) {
+  if (text->stored.pinNode <= 0) return false;
+  for (int16_t i = 0; i < count; ++i)
+    if (BitTst(e[i].flags, 0) && IsElementLayered(e[i].kind) && e[i].pinIndex == text->stored.pinNode)
+      return true;
+  return false;
+}
+
+}  // namespace
+
+void ShiftEditorSelection(FootprintEditorRecord* editor, Point offset) {
+  if (!editor || (offset.h == 0 && offset.v == 0)) return;
+  Rect before{0, 0, 0, 0}, after{0, 0, 0, 0};
+  int16_t count = 0;
+  DesignElement* e = EditorElements(editor, &count);
+  for (int16_t i = 0; i < count; ++i) {
+    if (!BitTst(e[i].flags, 0)) continue;
+    UnionRect(&before, &e[i].bounds, &before);
+    e[i].point.h = int16_t(e[i].point.h + offset.h);
+    e[i].point.v = int16_t(e[i].point.v + offset.v);
+    OffsetRect(&e[i].bounds, offset.h, offset.v);
+    UnionRect(&after, &e[i].bounds, &after);
+  }
+  for (TextRecord* t = editor->textListHead; t; t = t->next) {
+    if (!IsTextSelected(t) && !FollowsSelectedPad(t, e, count)) continue;
+    UnionRect(&before, &t->stored.bounds, &before);
+    OffsetRect(&t->stored.bounds, offset.h, offset.v);
+    UnionRect(&after, &t->stored.bounds, &after);
+  }
+  if (editor->footprintObject && IsValidHandle(editor->footprintObject)) {
+    Rect all{0, 0, 0, 0};
+    for (int16_t i = 0; i < count; ++i) UnionRect(&all, &e[i].bounds, &all);
+    HandleAs<DesignObject>(editor->footprintObject)->bounds = all;
+  }
+  for (Rect* r : {&editor->selectionBounds, &editor->selectionFrame, &editor->handleRects[0],
+                  &editor->handleRects[1]}) {
+    UnionRect(&before, r, &before);
+    OffsetIfSet(r, offset);
+    UnionRect(&after, r, &after);
+  }
+  InvalidateEditorArea(editor, before);
+  InvalidateEditorArea(editor, after);
+}
+
+void RecordEditorUndo(FootprintEditorRecord* editor, int16_t kind, const UndoParameters& parameters) {
+  if (!editor || kind != kUndoMove) return;
+  EditorUndoRecord& r = editor->undoRecord;
+  if (!r.parameters || !IsValidHandle(r.parameters)) {
+    r.parameters = NewHandleInZone(editor->pool, sizeof(UndoParameters), true);
+    if (!r.parameters) return;
+  }
+  UndoParameters reverse = parameters;
+  reverse.point.h = int16_t(-parameters.point.h);
+  reverse.point.v = int16_t(-parameters.point.v);
+  std::memcpy(HandleData(r.parameters), &reverse, sizeof reverse);
+  r.kind = kind;
+  r.flag = 1;
+}
+
+void UndoEditorOperation(int16_t windowKind) {
+  FootprintEditorRecord* editor = gFootprintEditor;
+  if (windowKind != kFootprintWindowKind || !editor) return;
+  EditorUndoRecord& r = editor->undoRecord;
+  if (!r.flag || !r.parameters || !IsValidHandle(r.parameters)) return;
+  UndoParameters p{};
+  std::memcpy(&p, HandleData(r.parameters), sizeof p);
+  if (r.kind != kUndoMove) return;
+  ShiftEditorSelection(editor, p.point);
+  RecordEditorUndo(editor, kUndoMove, p);
+  SetEditorModified(editor, true);
+}
+
+void ClearEditorUndo(FootprintEditorRecord* editor) {
+  if (!editor) return;
+  EditorUndoRecord& r = editor->undoRecord;
+  if (r.parameters && IsValidHandle(r.parameters)) DisposeHandle(r.parameters);
+  r = EditorUndoRecord{0, 0, 0};
+}
+
+int16_t PendingEditorUndoKind(const FootprintEditorRecord* editor) {
+  return editor && editor->undoRecord.flag ? editor->undoRecord.kind : 0;
+}

@@ -1,0 +1,181 @@
+#include "board/footprints/editor/FootprintEditorCommands.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "board/editing/drawing/TextDrawing.h"
+#include "board/editing/transform/Undo.h"
+#include "board/footprints/editor/EditorUndo.h"
+#include "board/footprints/editor/FootprintEditorDrawing.h"
+#include "board/footprints/editor/FootprintEditorWindow.h"
+#include "board/footprints/library/FootprintChannels.h"
+#include "board/shell/app/Dispatcher.h"
+#include "board/shell/designs/DesignState.h"
+#include "board/shell/menus/FileMenu.h"
+#include "board/shell/settings/DefaultsRecord.h"
+#include "board/shell/settings/Zoom.h"
+#include "kit/BitStrings.h"
+
+namespace {
+
+constexpr int16_t kFixedScales[] = {100, 50, 20, 10, 7, 5, 3, 2};
+
+void BringForward(FootprintEditorRecord* editor) {
+  if (!editor || !editor->window) return;
+  InvalidateWholeEditor(editor);
+  SelectWindow(editor->window);
+}
+
+void NewEditorHook() { NewFootprintEditorCommand(); }
+void OpenEditorHook() { OpenFootprintEditorCommand(); }
+void CloseEditorHook() {
+  if (gFootprintEditor) CloseFootprintEditor(gFootprintEditor);
+}
+
+// Whether the editor edits the working channel's selected footprint.
+PlbEntry* BoundEntry(const FootprintEditorRecord* editor) {
+  LibraryChannel* channel = WorkingLibraryChannel();
+  if (!editor || !channel || !channel->selectedEntry) return nullptr;
+  return editor->libraryEntry == channel->selectedEntry ? channel->selectedEntry : nullptr;
+}
+
+bool EditorLayerSets(SettingsWorkingCopy* copy, bool store) {
+  FootprintEditorRecord* editor = gFootprintEditor;
+  if (!editor) return false;
+  if (!store) {
+    std::memcpy(copy->visibleLayers, editor->visibleLayers, 4);
+    std::memcpy(copy->savedLayers, editor->visibleLayerWords.longWord, 4);
+    copy->swapFlag = editor->visibleLayerWords.word;
+    return true;
+  }
+  std::memcpy(editor->visibleLayers, copy->visibleLayers, 4);
+  std::memcpy(editor->visibleLayerWords.longWord, copy->savedLayers, 4);
+  editor->visibleLayerWords.word = copy->swapFlag;
+  if (PlbEntry* entry = BoundEntry(editor)) {
+    std::memcpy(entry->stored.visibleLayers, copy->visibleLayers, 4);
+    std::memcpy(entry->stored.visibleLayerLong, copy->savedLayers, 4);
+    entry->stored.visibleLayerWord = copy->swapFlag;
+  }
+  return true;
+}
+
+bool EditorTextList(TextListOwner* owner) {
+  FootprintEditorRecord* editor = gFootprintEditor;
+  if (!editor) return false;
+  owner->head = &editor->textListHead;
+  owner->tail = &editor->textListTail;
+  owner->pool = &editor->stringPool;
+  owner->objects = editor->footprintObject;
+  owner->design = nullptr;
+  owner->serialCounter = &editor->textSerialCounter;
+  owner->flags = editor->editorFlags;
+  owner->packingBit = kEditorTextsNeedPackingBit;
+  return true;
+}
+
+void ApplyEditorScale(FootprintEditorRecord* editor, int16_t scale) {
+  SetEditorModified(editor, true);
+  if (scale != editor->zoomLevel) editor->previousView.scale = editor->zoomLevel;
+  editor->zoomLevel = scale;
+  if (editor->window) SetWindowScale(editor->window, scale, scale);
+}
+
+// The editor's other view (scale and top-left) and the present one change places.
+void ApplyFootprintEditorZoom(FootprintEditorRecord* editor) {
+  if (!editor->window) return;
+  Rect visible;
+  GetWindowVisibleRect(editor->window, &visible);
+  const int16_t scale = std::clamp<int16_t>(editor->previousView.scale, kMinDesignScale, kMaxDesignScale);
+  const Point origin{editor->previousView.visible.top, editor->previousView.visible.left};
+  editor->previousView.scale = editor->zoomLevel;
+  editor->previousView.visible = visible;
+  BitSet(editor->editorFlags, kEditorDrawingSuspendedBit);
+  editor->zoomLevel = scale;
+  SetWindowScale(editor->window, scale, scale);
+  ScrollWindowTo(editor->window, origin.h, origin.v);
+  BitClr(editor->editorFlags, kEditorDrawingSuspendedBit);
+  InvalidateWholeEditor(editor);
+}
+
+uint8_t EditorScaleMenu(uint16_t id, WindowSettings* settings) {
+  FootprintEditorRecord* editor = gFootprintEditor;
+  if (!editor || !editor->window) return 1;
+  const int16_t current = editor->zoomLevel;
+  if (id == 2701) {
+    const int32_t custom = settings && settings->customScale > 0 ? settings->customScale : kNormalDesignScale;
+    ApplyEditorScale(editor, int16_t(std::clamp<int32_t>(custom, kMinDesignScale, kMaxDesignScale)));
+  } else if (id >= 2702 && id <= 2709) {
+    ApplyEditorScale(editor, kFixedScales[id - 2702]);
+  } else if (id == 2711) {
+    ApplyEditorScale(editor, ZoomInScale(current));
+  } else if (id == 2712) {
+    if (ViewFitsAtScale(int16_t(current - 1))) ApplyEditorScale(editor, ZoomOutScale(current));
+  } else if (id == 2714) {
+    ApplyFootprintEditorZoom(editor);
+  }
+  return 1;
+}
+
+}  // namespace
+
+bool NewFootprintEditorCommand() {
+  FootprintEditorRecord* editor = NewFootprintEditorRecord(nullptr);
+  if (!editor) return false;
+  BringForward(editor);
+  return true;
+}
+
+bool OpenFootprintEditorCommand() {
+  FootprintEditorRecord* editor = OpenFootprintEditorForPlacement();
+  if (!editor) return false;
+  BringForward(editor);
+  return true;
+}
+
+void StoreFootprintViewState() {
+  FootprintEditorRecord* editor = gFootprintEditor;
+  if (!editor || !editor->window) return;
+  Rect frame;
+  GetWindowBounds(editor->window, &frame);
+  editor->windowFrame = frame;
+  if (gDesignDefaults) gDesignDefaults->footprintEditorFrame = frame;
+  PlbEntry* entry = BoundEntry(editor);
+  if (!entry) return;
+  Rect visible;
+  GetWindowVisibleRect(editor->window, &visible);
+  entry->stored.windowFrame = frame;
+  entry->stored.viewOrigin[0] = visible.top;
+  entry->stored.viewOrigin[1] = visible.left;
+  entry->stored.zoomLevel = editor->zoomLevel;
+  entry->stored.gridStep = editor->gridStep;
+}
+
+void SaveFootprintEditorCommand(bool saveAs) {
+  FootprintEditorRecord* editor = gFootprintEditor;
+  if (!editor) return;
+  if (editor->textEntry && gFootprintEditorHooks.commitTextEntry)
+    gFootprintEditorHooks.commitTextEntry(editor);
+  if (!saveAs) DeselectEditorText(editor);
+  StoreFootprintViewState();
+  SaveEditorToLibrary(saveAs);
+  MarkLibraryListChanged();
+}
+
+void OptimizeEditorTexts(FootprintEditorRecord* editor) {
+  FootprintEditorRecord* saved = gFootprintEditor;
+  gFootprintEditor = editor;
+  OptimizeTextRecords(kFootprintWindowKind);
+  gFootprintEditor = saved;
+}
+
+void InstallEditorShellHooks() {
+  gFootprintEditorFileHooks.newEditor = NewEditorHook;
+  gFootprintEditorFileHooks.openEditor = OpenEditorHook;
+  gFootprintEditorFileHooks.close = CloseEditorHook;
+  gFootprintEditorFileHooks.save = SaveFootprintEditorCommand;
+  gEditorLayerSetsHook = EditorLayerSets;
+  gEditorTextListHook = EditorTextList;
+  gUndoEditorOperationHook = [] { UndoEditorOperation(kFootprintWindowKind); };
+  gEditorScaleMenuHook = EditorScaleMenu;
+  gMarkFootprintEditorDirtyHook = MarkFootprintEditorDirty;
+}

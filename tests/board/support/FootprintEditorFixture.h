@@ -1,0 +1,133 @@
+// What the tests of the footprint editor share: a library on channel EXT1,
+// the editor's hooks installed for the test and taken out after it, every
+// editor disposed at the end, and small helpers to send an editor window the
+// kit's messages.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "board/editing/drawing/TextDrawing.h"
+#include "board/editing/transform/Undo.h"
+#include "board/footprints/creation/ToolObjects.h"
+#include "board/footprints/editor/FootprintEditorCommands.h"
+#include "board/footprints/editor/FootprintEditorDrawing.h"
+#include "board/footprints/editor/FootprintEditorRecord.h"
+#include "board/footprints/editor/FootprintEditorWindow.h"
+#include "board/footprints/generators/GeneratorState.h"
+#include "board/editing/texts/PadTexts.h"
+#include "board/shell/app/Dispatcher.h"
+#include "board/shell/settings/Zoom.h"
+#include "platform/core/Testing.h"
+#include "tests/board/support/LibraryFixture.h"
+
+namespace editor_test {
+
+using library_test::LibraryTest;
+
+class FootprintEditorTest : public LibraryTest {
+ protected:
+  void SetUp() override {
+    LibraryTest::SetUp();
+    savedTextOwner_ = gTextOwnerHook;
+    gFootprintEditor = nullptr;
+    gFootprintEditorCount = 0;
+    gFootprintEditorLimit = 3;
+    for (WindowRef& w : gFootprintEditorWindows) w = nullptr;
+    gEditorDoubleClickPending = gFootprintCheckRequested = 0;
+    gFootprintEditorHooks = FootprintEditorHooks{};
+    InstallFootprintEditorWindow();
+  }
+  void TearDown() override {
+    DisposeAllEditors();
+    platform_testing_hooks::SetFixedTickCount(false, 0);
+    gFootprintEditorHooks = FootprintEditorHooks{};
+    gEditorCreationHooks = EditorCreationHooks{};
+    gEditorNextPinIndexHook = nullptr;
+    gTextOwnerHook = savedTextOwner_;
+    gFootprintEditorFileHooks = FootprintEditorFileHooks{};
+    gEditorLayerSetsHook = nullptr;
+    gEditorTextListHook = nullptr;
+    gUndoEditorOperationHook = nullptr;
+    gEditorScaleMenuHook = nullptr;
+    gMarkFootprintEditorDirtyHook = nullptr;
+    gFootprintEditorCount = 0;
+    LibraryTest::TearDown();
+  }
+
+  static void DisposeAllEditors() {
+    for (;;) {
+      WindowRef w = FindWindowOfKind(nullptr, kFootprintWindowKind, kFindHiddenWindows);
+      FootprintEditorRecord* editor = GetFootprintEditorOfWindow(w);
+      if (!editor) break;
+      DisposeFootprintEditor(editor);
+    }
+    gFootprintEditor = nullptr;
+  }
+
+  // A library of n footprints on EXT1, which becomes current; footprint
+  // `select` selected.
+  void OpenLibrary(int n = 3, int16_t select = 1) {
+    std::string path = scratch_.File("Parts.PLB");
+    library_test::WriteNumberedLibrary(path, n);
+    ASSERT_TRUE(OpenOn(kChannelExternal1, path));
+    SelectChannelFootprint(select, true);
+  }
+  // EXT1 current without a library (new footprints only).
+  static void UseExternalChannel() { UseChannel(kChannelExternal1); }
+
+  static std::string Title(const FootprintEditorRecord* editor) { return GetWTitle(editor->window); }
+
+  static uint8_t Send(FootprintEditorRecord* editor, WindowMessage message) {
+    return FootprintEditorProc(editor->window, &message);
+  }
+  static uint8_t Key(FootprintEditorRecord* editor, int16_t key, bool shift = false,
+                     bool control = false) {
+    WindowMessage m{};
+    m.kind = kKeyMessage;
+    m.key = key;
+    m.shiftDown = shift;
+    m.controlDown = control;
+    return Send(editor, m);
+  }
+  static uint8_t Idle(FootprintEditorRecord* editor) {
+    WindowMessage m{};
+    m.kind = kIdleMessage;
+    return Send(editor, m);
+  }
+
+  // Appends elements to the editor's footprint (made when missing).
+  static void AddElements(FootprintEditorRecord* editor, const std::vector<DesignElement>& elements) {
+    FootprintEditorRecord* saved = gFootprintEditor;
+    gFootprintEditor = editor;
+    Handle object = 0;
+    ASSERT_TRUE(BeginToolObject(kFootprintWindowKind, &object));
+    DesignObject* o = HandleAs<DesignObject>(object);
+    const int16_t old = o->elementCount;
+    const Size size = (old + int32_t(elements.size())) * kElementSize;
+    if (!o->elements) o->elements = NewHandle(0);
+    ASSERT_EQ(SetHandleSize(HandleAs<DesignObject>(object)->elements, size), noErr);
+    o = HandleAs<DesignObject>(object);
+    for (size_t i = 0; i < elements.size(); ++i)
+      HandleAs<DesignElement>(o->elements)[old + int32_t(i)] = elements[i];
+    o->elementCount = int16_t(old + int16_t(elements.size()));
+    FinishToolObject(kFootprintWindowKind, object, editor->stringPool, false);
+    gFootprintEditor = saved;
+  }
+  static DesignElement ElementAt(const FootprintEditorRecord* editor, int16_t index) {
+    int16_t count = 0;
+    const DesignElement* e = EditorElements(editor, &count);
+    EXPECT_GE(index, 1);
+    EXPECT_LE(index, count);
+    return e[index - 1];
+  }
+  static int16_t ElementCount(const FootprintEditorRecord* editor) {
+    int16_t count = 0;
+    EditorElements(editor, &count);
+    return count;
+  }
+
+ private:
+  TextOwnerHook savedTextOwner_ = nullptr;
+};
+
+}  // namespace editor_test
