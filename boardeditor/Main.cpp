@@ -88,6 +88,7 @@ void InstallEditing() {
   InstallFootprintCreation();
   InstallPlacementAttributes();
   InstallFootprintEditorWindow();
+  InstallFootprintEditorInfo();
 #endif
 #ifdef QUORL_HAVE_BOARD_ROUTING
   InstallRoutingHooks();

@@ -156,8 +156,7 @@ void DesignKey(DesignRecord* design, WindowRef window, const WindowMessage* mess
     if (shown) DrawCursorCrossHair();
   }
   if (key == kShiftTabKey) {
-    gRelativeReadout = gRelativeReadout ? 0 : 1;
-    gReadoutReset = 1;
+    ToggleRelativeReadout();
     return;
   }
   if (key == kEscapeKey) {

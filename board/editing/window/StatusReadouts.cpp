@@ -256,6 +256,11 @@ void DescribeObject(DesignRecord* design) {
 
 const std::string& ShownStatusText(StatusText which) { return gShownTexts[int(which)]; }
 
+void ToggleRelativeReadout() {
+  gRelativeReadout = gRelativeReadout ? 0 : 1;
+  gReadoutReset = 1;
+}
+
 void InstallStatusReadouts() { gShowCursorCoordinatesHook = ShowDesignCoordinates; }
 
 void ResetStatusReadouts() {

@@ -74,6 +74,10 @@ void DescribeObject(DesignRecord* design);
 enum class StatusText { kCoordinates, kLayerName, kDescription };
 const std::string& ShownStatusText(StatusText which);
 
+// Shift-Tab: the read-out switches between absolute and relative, and the
+// next point shown becomes the reference.
+void ToggleRelativeReadout();
+
 // The design window's read-out hook goes to ShowCursorCoordinates.
 void InstallStatusReadouts();
 // The read-out state and the shown texts back to their start values.

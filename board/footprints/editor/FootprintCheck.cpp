@@ -9,7 +9,7 @@
 #include "board/editing/texts/PadTexts.h"
 #include "board/editing/validation/DesignValidation.h"
 #include "board/footprints/creation/ToolObjects.h"
-#include "board/footprints/editor/ElementInfo.h"
+#include "board/footprints/editor/FootprintEditorWindow.h"
 #include "board/footprints/library/LibraryFormat.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/LibraryChannels.h"
@@ -33,17 +33,9 @@ DesignObject* Object(const FootprintEditorRecord* editor) {
                                                 : nullptr;
 }
 
-DesignElement* Elements(const FootprintEditorRecord* editor, int16_t* count) {
-  DesignObject* o = Object(editor);
-  *count = 0;
-  if (!o || !IsValidHandle(o->elements)) return nullptr;
-  *count = int16_t(std::min<int64_t>(o->elementCount, GetHandleSize(o->elements) / kElementSize));
-  return HandleAs<DesignElement>(o->elements);
-}
-
 void DeselectAll(FootprintEditorRecord* editor) {
   int16_t count = 0;
-  DesignElement* e = Elements(editor, &count);
+  DesignElement* e = EditorElements(editor, &count);
   for (int16_t i = 0; i < count; ++i) BitClr(e[i].flags, 0);
   for (TextRecord* t = editor->textListHead; t; t = t->next) {
     SetTextFlag(t, kTextSelected, false);
@@ -53,37 +45,12 @@ void DeselectAll(FootprintEditorRecord* editor) {
   editor->selectionFrameShown = 0;
 }
 
-// Takes the selected elements and texts out of the footprint.
-void RemoveSelection(FootprintEditorRecord* editor) {
-  int16_t count = 0;
-  DesignElement* e = Elements(editor, &count);
-  int16_t kept = 0;
-  for (int16_t i = 0; i < count; ++i)
-    if (!BitTst(e[i].flags, 0)) e[kept++] = e[i];
-  if (kept != count) {
-    DesignObject* o = Object(editor);
-    o->elementCount = kept;
-    SetHandleSize(o->elements, int32_t(kept) * kElementSize);
-    editor->currentElement = 0;
-    HideElementInfo(editor);
-  }
-  for (TextRecord* t = editor->textListHead; t;) {
-    TextRecord* next = t->next;
-    if (TextFlag(t, kTextSelected)) {
-      for (TextRecord** reference : {&editor->labelText, &editor->nameText, &editor->currentText})
-        if (*reference == t) *reference = nullptr;
-      DeleteTextRecord(t, &editor->textListHead, &editor->textListTail);
-    }
-    t = next;
-  }
-}
-
 }  // namespace
 
 uint32_t FootprintLayerSet(const FootprintEditorRecord* editor) {
   uint32_t set = 0;
   int16_t count = 0;
-  const DesignElement* e = Elements(editor, &count);
+  const DesignElement* e = EditorElements(editor, &count);
   for (int16_t i = 0; i < count; ++i) set |= LayerBit(e[i].layer);
   for (const TextRecord* t = editor->textListHead; t; t = t->next) set |= LayerBit(t->stored.layer);
   return set;
@@ -100,7 +67,7 @@ void MarkDegenerateElements(FootprintEditorRecord* editor) {
   if (!editor || !Object(editor)) return;
   DeselectAll(editor);
   int16_t count = 0;
-  DesignElement* e = Elements(editor, &count);
+  DesignElement* e = EditorElements(editor, &count);
   for (int16_t i = 0; i < count; ++i)
     if (EmptyRect(&e[i].bounds) || e[i].kind == 0) BitSet(e[i].flags, 0);
 }
@@ -127,7 +94,7 @@ uint8_t VerifyFootprint(FootprintEditorRecord* editor) {
   if (OptionSet(options, kValidatePurgeRecords)) {
     MarkDegenerateElements(editor);
     MarkDegenerateTexts(editor);
-    RemoveSelection(editor);
+    DeleteEditorSelection(editor);
   }
   if (editor->window && IsValidWindow(editor->window)) InvalWindowPane(editor->window, kAllPanes);
   if (OptionSet(options, kValidateDevices) && Object(editor) && Object(editor)->elementCount > 0) {

@@ -1,7 +1,6 @@
 // The editor's information, naming, checking and saving routines put in
 // place: the window's hooks, the read-outs' editor window, the library's
-// save of the editor, and the editor's part of the File, Edit and Utilities
-// menus.
+// save of the editor, and the editor's part of the Edit and Utilities menus.
 #include "board/editing/window/StatusReadouts.h"
 #include "board/footprints/editor/EditorTextEntry.h"
 #include "board/footprints/editor/ElementInfo.h"
@@ -17,7 +16,6 @@
 
 namespace {
 
-constexpr uint16_t kSaveCommand = 2205;
 constexpr uint16_t kFootprintLabelsCommand = 2342;
 constexpr uint16_t kVerifyDesignCommand = 3704;
 
@@ -25,9 +23,6 @@ uint8_t EditorCommand(MenuCommandContext* c) {
   FootprintEditorRecord* editor = gFootprintEditor;
   if (c->kind != kFootprintWindowKind || !editor) return 0;
   switch (c->id) {
-    case kSaveCommand:
-      SaveFootprintEditorCommand(editor);
-      return 1;
     case kFootprintLabelsCommand:
       EditFootprintText(editor);
       return 1;
@@ -54,9 +49,10 @@ void InstallFootprintEditorInfo() {
   hooks.assignName = AssignFootprintName;
   hooks.verify = VerifyFootprint;
   hooks.markDegenerateElements = MarkDegenerateElements;
+  hooks.save = SaveFootprintEditor;
+  hooks.toggleCoordinateDisplay = ToggleRelativeReadout;
   gEditorReadoutWindowHook = EditorReadoutWindow;
   gSaveSymbolToLibraryHook = SaveSymbolToLibrary;
-  MenuHandlerChain<2200, EditorCommand>::PutInFront();
   MenuHandlerChain<2300, EditorCommand>::PutInFront();
   MenuHandlerChain<3700, EditorCommand>::PutInFront();
 }

@@ -8,6 +8,8 @@
 #include "board/editing/drawing/TextDrawing.h"
 #include "board/editing/window/EditingHooks.h"
 #include "board/footprints/editor/EditorTextEntry.h"
+#include "board/footprints/editor/FootprintEditorCommands.h"
+#include "board/footprints/editor/FootprintEditorWindow.h"
 #include "board/footprints/editor/FootprintCheck.h"
 #include "board/footprints/editor/FootprintNaming.h"
 #include "board/footprints/library/FootprintChannels.h"
@@ -89,20 +91,6 @@ StoredPlbEntry EditorEntryView(const FootprintEditorRecord* editor) {
   return view;
 }
 
-void StoreFootprintViewState(FootprintEditorRecord* editor) {
-  if (!editor) return;
-  if (editor->window && IsValidWindow(editor->window)) GetWindowBounds(editor->window, &editor->windowFrame);
-  LibraryChannel* channel = WorkingLibraryChannel();
-  if (!channel || !channel->selectedEntry) return;
-  StoredPlbEntry& stored = channel->selectedEntry->stored;
-  const StoredPlbEntry view = EditorEntryView(editor);
-  // The entry keeps its name, class, flags, block and layer set; the view
-  // settings from the grid step on are the editor's.
-  const size_t from = offsetof(StoredPlbEntry, gridStep);
-  std::memcpy(reinterpret_cast<uint8_t*>(&stored) + from, reinterpret_cast<const uint8_t*>(&view) + from,
-              sizeof(StoredPlbEntry) - from);
-}
-
 bool SaveSymbolToLibrary(bool saveAs) {
   FootprintEditorRecord* editor = gFootprintEditor;
   if (!editor) return false;
@@ -144,7 +132,7 @@ bool AskAndSaveBeforeClose(FootprintEditorRecord* editor) {
   uint8_t save = 0;
   bool proceed = true;
   if (IsEditorModified(editor)) proceed = AskSaveBeforeClose(&save);
-  StoreFootprintViewState(editor);
+  StoreFootprintViewState();
   if (proceed && save) {
     proceed = SaveEditorToLibrary(false);
     MarkLibraryListChanged();
@@ -152,11 +140,12 @@ bool AskAndSaveBeforeClose(FootprintEditorRecord* editor) {
   return proceed;
 }
 
-bool SaveFootprintEditorCommand(FootprintEditorRecord* editor) {
-  if (!editor) return false;
-  CurrentEditor current(editor);
-  if (editor->textEntry && editor->toolMode == kEditorTextMode) CommitFootprintTextEntry(editor);
-  DeselectEditorText(editor);
-  StoreFootprintViewState(editor);
-  return SaveEditorToLibrary(false);
+void SaveFootprintEditor(FootprintEditorRecord* editor) {
+  if (!editor) return;
+  if (!AskAndSaveBeforeClose(editor)) {
+    CancelWindowClose();
+    return;
+  }
+  DisposeFootprintEditor(editor);
+  if (gFootprintEditorCount == 0) gInstallMenuBarForToolHook(-1, 0, 0);
 }

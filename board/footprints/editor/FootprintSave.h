@@ -4,9 +4,9 @@
 //   SaveFootprintEditor(editor);  // close box, File > Close: asks when modified
 //
 // InstallFootprintEditorInfo puts the editor's save behind the library's
-// SaveEditorToLibrary, and the editor's part of File > Save, Edit >
-// "Footprint Labels..." and Utilities > "Verify Current Design" in front of
-// their menus' handlers.
+// SaveEditorToLibrary (File > Save and Save As reach it), and the editor's
+// part of Edit > "Footprint Labels..." and Utilities > "Verify Current
+// Design" in front of their menus' handlers.
 #pragma once
 
 #include "board/footprints/editor/FootprintEditorRecord.h"
@@ -25,12 +25,9 @@ inline constexpr const char kAutoCheckFixedMessage[] =
 bool SaveSymbolToLibrary(bool saveAs);
 // The directory entry's view settings as the editor has them.
 StoredPlbEntry EditorEntryView(const FootprintEditorRecord* editor);
-// The editor's window frame and view settings into the current channel's
-// selected entry.
-void StoreFootprintViewState(FootprintEditorRecord* editor);
 // The save question and the save of a close: false when the close is
 // refused (cancelled, or the save failed).
 bool AskAndSaveBeforeClose(FootprintEditorRecord* editor);
+// The close box and File > Close: the question and save above, then the
+// editor is disposed, or the close is refused.
 void SaveFootprintEditor(FootprintEditorRecord* editor);
-// File > Save with the editor in front: saved without closing.
-bool SaveFootprintEditorCommand(FootprintEditorRecord* editor);

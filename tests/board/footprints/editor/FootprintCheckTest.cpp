@@ -57,20 +57,21 @@ class FootprintCheck : public BareEditorTest {
 
 TEST_F(FootprintCheck, GeneralVerifyRemovesDegenerateElementsAndTextsOnly) {
   Build();
-  editor_->labelText = editor_->textListHead->next;  // a special text that goes is forgotten
+  TextRecord* name = AddText("", kTextObjectName);  // an unnamed footprint's name text
+  editor_->nameText = name;
   SetCheckBeforeSave(editor_);
   gFootprintCheckRequested = 1;
   Options({kValidatePurgeRecords});
   EXPECT_EQ(VerifyFootprint(editor_), 0);
   EXPECT_EQ(Kinds(), (std::vector<int16_t>{1, 7}));
-  EXPECT_EQ(Texts(), (std::vector<std::string>{"KEEP", "HIDDEN REF"}));
-  EXPECT_EQ(editor_->labelText, nullptr);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"KEEP", "HIDDEN REF", ""}));
+  EXPECT_EQ(editor_->nameText, name) << "the special texts stay";
   EXPECT_EQ(gFootprintCheckRequested, 0);
   EXPECT_FALSE(NeedsCheckBeforeSave(editor_));
   // Nothing left to remove: a second check keeps everything.
   EXPECT_EQ(VerifyFootprint(editor_), 0);
   EXPECT_EQ(Kinds().size(), 2u);
-  EXPECT_EQ(Texts().size(), 2u);
+  EXPECT_EQ(Texts().size(), 3u);
 }
 
 TEST_F(FootprintCheck, WithoutItsOptionNothingIsRemovedButTheRequestIsServed) {
