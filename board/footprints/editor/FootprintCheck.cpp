@@ -103,8 +103,27 @@ uint8_t VerifyFootprint(FootprintEditorRecord* editor) {
   }
   if (OptionSet(options, kValidateTextVisibility)) RebuildEditorTextLayerSet();
   uint8_t purged = 0;
-  if (OptionSet(options, kValidatePurgeTexts))
+  if (OptionSet(options, kValidatePurgeTexts)) {
+    // The purge takes every "\L" text and every empty one, which in the
+    // editor are the label placeholder and an unnamed footprint's name text:
+    // they sit out the purge and come back at the end of the list.
+    TextRecord* special[2] = {editor->labelText, editor->nameText};
+    for (TextRecord*& t : special) {
+      bool listed = false;
+      for (TextRecord* u = editor->textListHead; u && !listed; u = u->next) listed = u == t;
+      if (listed)
+        UnlinkListNode(t, nullptr, &editor->textListHead, &editor->textListTail);
+      else
+        t = nullptr;
+    }
     purged = PurgeSurplusText(kFootprintWindowKind) > 0 ? 1 : 0;
+    for (TextRecord* t : special) {
+      if (!t) continue;
+      t->next = nullptr;
+      (editor->textListTail ? editor->textListTail->next : editor->textListHead) = t;
+      editor->textListTail = t;
+    }
+  }
   if (OptionSet(options, kValidateOrganizeTexts)) OptimizeTextRecords(kFootprintWindowKind);
   // As in the design's validation, the version is brought up to date and the
   // arcs keep their stored form.
