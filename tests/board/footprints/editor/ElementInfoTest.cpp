@@ -88,3 +88,40 @@ TEST_F(ElementInfo, TheIdlePassShowsTheLinesOnceAndHidesThemWhenNothingIsCurrent
 }
 
 }  // namespace
+
+namespace {
+
+using namespace editor_info_test;
+
+class TextLog : public BareEditorTest {
+ protected:
+  void SetUp() override {
+    BareEditorTest::SetUp();
+    lines_.clear();
+    gWriteLogEntryHook = [](ConstStringPtr message, uint8_t) { lines_.push_back(PStrToString(message)); };
+  }
+  void TearDown() override {
+    UserKeyState(23, false);
+    UserKeyState(56, false);
+    BareEditorTest::TearDown();
+  }
+  static inline std::vector<std::string> lines_;
+};
+
+TEST_F(TextLog, APickedTextIsLoggedOnlyWhileBothKeysAreHeld) {
+  TextRecord* t = AddText("R1", kTextRefDes, 4, Rect{10, 20, 30, 40});
+  SetTextFlag(t, kTextNodeAttrib, true);
+  SetTextFlag(t, kTextRot90, true);
+  LogTextRecordInfo(t);
+  UserKeyState(23, true);
+  LogTextRecordInfo(t);
+  EXPECT_TRUE(lines_.empty());
+  UserKeyState(56, true);
+  LogTextRecordInfo(t);
+  EXPECT_EQ(lines_, (std::vector<std::string>{"======= TXT INFO ======", "Objectindex 0", "NodeNumber -1",
+                                               "Text Layer 4", "Text Bounds 10 20 30 40", "17408",
+                                               " not selected", "node #/ FreeText", "Visible", "+Rotated",
+                                               "======= END TXT INFO ======"}));
+}
+
+}  // namespace
