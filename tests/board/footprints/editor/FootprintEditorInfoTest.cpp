@@ -202,3 +202,32 @@ TEST_F(EditorInfo, FootprintLabelsRunsTheMiscAttributesDialogOnTheFrontEditor) {
 }
 
 }  // namespace
+
+namespace {
+
+class EditorCheckBeforeSave : public EditorInfo {};
+
+TEST_F(EditorCheckBeforeSave, APurgeBeforeSavingRefusesTheSaveWithItsMessageAndTheNextSaveGoesThrough) {
+  FootprintEditorRecord* editor = OpenFirst();
+  ASSERT_NE(editor, nullptr);
+  const std::string before = Bytes();
+  std::memset(gDesignDefaults->validateOptions, 0, 4);
+  BitSet(gDesignDefaults->validateOptions, kValidatePurgeTexts);
+  TextRecord* empty = NewTextRecord(&editor->textListHead, &editor->textListTail);
+  empty->stored.pinNode = kTextFreeDrawing;
+  empty->stored.layer = 1;
+  SetCheckBeforeSave(editor);  // as a paste into the editor leaves it
+  SetEditorModified(editor, true);
+  EXPECT_FALSE(SaveEditorToLibrary(false));
+  EXPECT_TRUE(WasShown("During the footprint auto-check errors were detected and fixed. Please "
+                       "re-inspect the part prior to saving again."));
+  EXPECT_EQ(Bytes(), before);
+  EXPECT_TRUE(IsEditorModified(editor));
+  EXPECT_FALSE(NeedsCheckBeforeSave(editor));
+  for (TextRecord* t = editor->textListHead; t; t = t->next) EXPECT_NE(t, empty);
+  EXPECT_TRUE(SaveEditorToLibrary(false));
+  EXPECT_NE(Bytes(), before);
+  EXPECT_FALSE(IsEditorModified(editor));
+}
+
+}  // namespace
