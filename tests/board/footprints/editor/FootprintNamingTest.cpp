@@ -136,7 +136,7 @@ TEST_F(FootprintNaming, TheLabelsDialogMakesChangesAndDeletesTheValueAndAttribut
   EXPECT_EQ(P(TopLeft(value)), P(Pt(531 + 4, 369)));
   EXPECT_EQ(P(TopLeft(attributes)), P(Pt(531 + 4 + height, 369)));
   // Emptying the value deletes its text; a new string keeps a moved text's corner.
-  attributes->stored.bounds = Rect{50, 60, 50 + height, 90};
+  attributes->stored.bounds = Rect{50, 60, int16_t(50 + height), 90};
   presenter_.ExpectDialog(kMiscAttributesDialogId)
       .ExpectText(kMiscValueField, "10k")
       .ExpectText(kMiscAttributesField, "1%")
