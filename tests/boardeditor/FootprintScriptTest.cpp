@@ -377,7 +377,7 @@ TEST_F(FootprintScriptTest, ALibraryFootprintIsLabelledCheckedSavedUnderANewName
   }
   EXPECT_EQ(names, (std::vector<std::string>{"SO14", "TO3", "TO3X"}));
   ASSERT_NE(saved, nullptr);
-  EXPECT_EQ(saved->stored.classId, 21);
+  EXPECT_EQ(int32_t(saved->stored.classId), 21);  // a packed field, read by value
   LoadedSymbol symbol{};
   ASSERT_TRUE(LoadLibrarySymbol(saved, &symbol));
   std::vector<std::string> values;
