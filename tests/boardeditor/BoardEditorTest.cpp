@@ -546,6 +546,50 @@ TEST(BoardEditor, ALibraryOpensInAChannelListsItsFootprintsAndSwitchesAndCloses)
   EXPECT_EQ(r.exitCode, 0) << r.errors;
 }
 
+// A double click in the tool palette's preview band (its own pixels 188..450).
+constexpr const char* kPreviewBand = "20 220";
+
+TEST(BoardEditor, AFootprintOpensInTheEditorIsNudgedTakenBackAndClosedAndAFourthEditorIsRefused) {
+  ScratchFolder scratch;
+  WriteFootprintLibrary(scratch.File("Parts.PLB"), {"DIP14", "SO8"});
+  RunResult r = RunScript(scratch, "editor.script",
+                          std::string("expect-window 264 1\n"
+                                      "# the preview of the library's footprint opens it in the editor\n"
+                                      "click 264 ") + kPreviewBand + " double\n"
+                              "expect-window 265 1\n"
+                              "expect-front 265\n"
+                              "expect-title 265 \"DIP14\"\n"
+                              "expect-item-text 2203 \"Close Footprint\"\n"
+                              "key 265 up\n"
+                              "key 265 left shift\n"
+                              "idle 3\n"
+                              "command 2301\n"
+                              "# closed without saving\n"
+                              "close 265\n"
+                              "expect-no-window 265\n"
+                              "expect-front 264\n"
+                              "# library mode: File > New makes new footprints, three at most\n"
+                              "expect-item-text 2201 \"New Library Footprint...\"\n"
+                              "choose 2201\n"
+                              "expect-title 265 \"New Symbol 1\"\n"
+                              "choose 2201\n"
+                              "choose 2201\n"
+                              "expect-window 265 3\n"
+                              "expect-title 265 \"New Symbol 3\"\n"
+                              "expect-item 2201 disabled\n"
+                              "command 2201\n"
+                              "expect-window 265 3\n"
+                              "# closing one frees its number for the next\n"
+                              "select 265\n"
+                              "close 265\n"
+                              "expect-window 265 2\n"
+                              "choose 2201\n"
+                              "expect-title 265 \"New Symbol 3\"\n"
+                              "quit\n",
+                          {"Parts.PLB"});
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+}
+
 TEST(BoardEditor, NoToThePurgeQuestionOnTheLastFootprintEndsIt) {
   ScratchFolder scratch;
   WriteFootprintLibrary(scratch.File("Damaged.PLB"), {"GOOD", "BROKEN"}, "BROKEN");

@@ -1137,6 +1137,8 @@ void RoundPointToGrid(Point* point, int16_t step) {
   point->v = round(point->v);
 }
 
+bool (*gEditorSnapGridHook)(WindowRef window, bool useTraceGrid, int32_t* step) = nullptr;
+
 void SnapToGrid(Point* point, bool useTraceGrid) {
   if (!point) return;
   WindowRef front = FrontWindow();
@@ -1146,6 +1148,8 @@ void SnapToGrid(Point* point, bool useTraceGrid) {
     if (!design || !design->snapToGridFlag) return;
     int32_t step = useTraceGrid ? design->trackGridStep : design->placeGridStep;
     RoundPointToGrid(point, Clamp16(step));
+  } else if (GetWindowKind(front) == kFootprintWindowKind && gEditorSnapGridHook) {
+    int32_t step = 0;
+    if (gEditorSnapGridHook(front, useTraceGrid, &step)) RoundPointToGrid(point, Clamp16(step));
   }
-  // The footprint editor's grid comes with its window.
 }

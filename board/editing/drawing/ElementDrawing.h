@@ -16,6 +16,7 @@
 #include "board/database/records/DesignRecords.h"
 #include "board/database/records/DesignSettings.h"
 #include "platform/core/Types.h"
+#include "platform/ui/Windows.h"
 
 // ---- Elements -------------------------------------------------------------------------
 // Draws one element. diagonalSpokes chooses x spokes for kinds 40 to 43;
@@ -139,6 +140,9 @@ void RoundPointToGrid(Point* point, int16_t step);
 // Snaps to the front window's grid: a design window's trace grid (flag set) or
 // place grid while its snap is on.
 void SnapToGrid(Point* point, bool useTraceGrid);
+// The footprint editor's grid for SnapToGrid when its window is in front:
+// false when it does not snap, else its step (installed by the editor).
+extern bool (*gEditorSnapGridHook)(WindowRef window, bool useTraceGrid, int32_t* step);
 
 // Whether page breaks are shown for printing and for plotting (the shell's two
 // switches); printing on at start.

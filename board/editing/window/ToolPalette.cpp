@@ -174,12 +174,6 @@ const CellTool* ToolOfCell(int16_t cell) {
 }
 
 // The footprint kinds that take a pad shape with Shift (the tools with a sub choice).
-bool KindHasSubChoice(int16_t kind) {
-  for (const CellTool& t : kCellTools)
-    if (t.subCell && t.kind == kind) return true;
-  return false;
-}
-
 void AlertBeep() {
   if (gDesignDefaults && gDesignDefaults->beepLevel >= 2) return;
   MessageBeep(0);
@@ -586,7 +580,8 @@ void HighlightPaletteCell(ImageStrip* strip, int16_t cell) {
 }
 
 bool PaletteCellToTool(int16_t kind, int16_t cell, int16_t* padKind) {
-  int16_t pad;
+  if (kind < 1 || kind > 72 || cell < 0 || cell > 31) return false;
+  int16_t pad = 0;
   switch (cell) {
     case 17:
       pad = 3;
@@ -601,9 +596,22 @@ bool PaletteCellToTool(int16_t kind, int16_t cell, int16_t* padKind) {
       pad = 1;
       break;
     default:
-      return false;
+      return false;  // pad kind 0: no tool takes it
   }
-  if (!KindHasSubChoice(kind)) return false;
+  bool accepted = false;
+  switch (kind) {
+    case 9: case 10: case 13: case 14: case 19: case 20: case 21: case 22: case 23: case 24:
+    case 35: case 36:
+      accepted = true;
+      break;
+    case 15:
+    case 32:
+      accepted = pad == 1 || pad == 4;
+      break;
+    default:
+      break;
+  }
+  if (!accepted) return false;
   if (padKind) *padKind = pad;
   return true;
 }

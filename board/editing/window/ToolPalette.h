@@ -53,8 +53,10 @@ void SetToolCursor(DesignRecord* design);
 int16_t ToolCursorId(int16_t toolMode);
 // XOR-frames a cell with a 2-pixel pen; nothing for cell 0 or below.
 void HighlightPaletteCell(ImageStrip* strip, int16_t cell);
-// For a footprint kind: the pad kind of a pad-shape cell (17, 18, 19, 20) and
-// whether that shape is allowed for the kind.
+// For a footprint kind: the pad kind of a pad-shape cell (17 oval standing,
+// 18 rectangle standing, 19 square, 20 round) and whether the kind takes that
+// shape: the in-line, connector, chip-carrier and array kinds (9, 10, 13, 14,
+// 19 to 24, 35, 36) take all four, kinds 15 and 32 only round and square.
 bool PaletteCellToTool(int16_t kind, int16_t cell, int16_t* padKind);
 // The preview box of the palette from the placement buffer.
 void DrawPaletteFootprintPreview(DesignRecord* design);

@@ -34,28 +34,28 @@ void ShiftEditorSelection(FootprintEditorRecord* editor, Point offset) {
   DesignElement* e = EditorElements(editor, &count);
   for (int16_t i = 0; i < count; ++i) {
     if (!BitTst(e[i].flags, 0)) continue;
-    UnionRect(&before, &e[i].bounds, &before);
+    AddToArea(&before, e[i].bounds);
     e[i].point.h = int16_t(e[i].point.h + offset.h);
     e[i].point.v = int16_t(e[i].point.v + offset.v);
     OffsetRect(&e[i].bounds, offset.h, offset.v);
-    UnionRect(&after, &e[i].bounds, &after);
+    AddToArea(&after, e[i].bounds);
   }
   for (TextRecord* t = editor->textListHead; t; t = t->next) {
     if (!IsTextSelected(t) && !FollowsSelectedPad(t, e, count)) continue;
-    UnionRect(&before, &t->stored.bounds, &before);
+    AddToArea(&before, t->stored.bounds);
     OffsetRect(&t->stored.bounds, offset.h, offset.v);
-    UnionRect(&after, &t->stored.bounds, &after);
+    AddToArea(&after, t->stored.bounds);
   }
   if (editor->footprintObject && IsValidHandle(editor->footprintObject)) {
     Rect all{0, 0, 0, 0};
-    for (int16_t i = 0; i < count; ++i) UnionRect(&all, &e[i].bounds, &all);
+    for (int16_t i = 0; i < count; ++i) AddToArea(&all, e[i].bounds);
     HandleAs<DesignObject>(editor->footprintObject)->bounds = all;
   }
   for (Rect* r : {&editor->selectionBounds, &editor->selectionFrame, &editor->handleRects[0],
                   &editor->handleRects[1]}) {
-    UnionRect(&before, r, &before);
+    AddToArea(&before, *r);
     OffsetIfSet(r, offset);
-    UnionRect(&after, r, &after);
+    AddToArea(&after, *r);
   }
   InvalidateEditorArea(editor, before);
   InvalidateEditorArea(editor, after);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
 #include "board/editing/transform/Undo.h"
 #include "board/footprints/editor/EditorUndo.h"
@@ -10,6 +11,7 @@
 #include "board/footprints/editor/FootprintEditorWindow.h"
 #include "board/footprints/library/FootprintChannels.h"
 #include "board/shell/app/Dispatcher.h"
+#include "board/shell/app/MenuAdjust.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/menus/FileMenu.h"
 #include "board/shell/settings/DefaultsRecord.h"
@@ -116,6 +118,13 @@ uint8_t EditorScaleMenu(uint16_t id, WindowSettings* settings) {
   return 1;
 }
 
+bool EditorSnapGrid(WindowRef window, bool useTraceGrid, int32_t* step) {
+  const FootprintEditorRecord* editor = GetFootprintEditorOfWindow(window);
+  if (!editor || !editor->snapToGridFlag) return false;
+  *step = int16_t((useTraceGrid ? editor->traceGridStep : editor->gridStep) & 0xFFFF);
+  return true;
+}
+
 }  // namespace
 
 bool NewFootprintEditorCommand() {
@@ -178,4 +187,13 @@ void InstallEditorShellHooks() {
   gUndoEditorOperationHook = [] { UndoEditorOperation(kFootprintWindowKind); };
   gEditorScaleMenuHook = EditorScaleMenu;
   gMarkFootprintEditorDirtyHook = MarkFootprintEditorDirty;
+  gEditorFromChannelLibraryHook = EditorFromChannelLibrary;
+  gEditorSnapGridHook = EditorSnapGrid;
+}
+
+bool EditorFromChannelLibrary() {
+  const FootprintEditorRecord* editor = gFootprintEditor;
+  LibraryChannel* channel = WorkingLibraryChannel();
+  return editor && channel && ChannelHasLibrary(channel) && editor->libraryIdentity != 0 &&
+         editor->libraryIdentity == channel->header.creationTime;
 }

@@ -19,6 +19,9 @@ bool OpenFootprintEditorCommand();
 // entry committed, the current text deselected, the view state stored, the
 // footprint saved into the current channel's library.
 void SaveFootprintEditorCommand(bool saveAs);
+// Whether gFootprintEditor edits a footprint of the current channel's open
+// library (the library's identity is the one the editor was opened from).
+bool EditorFromChannelLibrary();
 // The editor's window frame and view into its directory entry and the defaults.
 void StoreFootprintViewState();
 // Packs the editor's texts: its string pool rebuilt with the strings longest

@@ -10,6 +10,7 @@
 #include "board/editing/drawing/TextDrawing.h"
 #include "board/editing/window/EditingHooks.h"
 #include "board/editing/window/EditingState.h"
+#include "board/editing/window/PlacementShadow.h"
 #include "board/footprints/editor/FootprintEditorWindow.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/settings/DefaultsRecord.h"
@@ -129,6 +130,15 @@ WindowGridView GridViewOf(const FootprintEditorRecord* editor) {
 
 }  // namespace
 
+void AddToArea(Rect* area, const Rect& r) {
+  if (r.right <= r.left || r.bottom <= r.top) return;
+  if (area->right <= area->left || area->bottom <= area->top) {
+    *area = r;
+    return;
+  }
+  UnionRect(area, &r, area);
+}
+
 void EditorLayerOrder(int16_t currentLayer, int16_t order[32]) {
   int n = 0;
   for (int16_t layer = 32; layer >= 1; --layer)
@@ -191,6 +201,7 @@ void DrawEditorPane(FootprintEditorRecord* editor, int16_t pane) {
       GrafPtr port = GetPort();
       EraseRect(&port->portRect);
       DrawRulersOfView(GridViewOf(editor), pane);
+      DrawRulerMarks(editor->window, pane);
       break;
     }
     case kCornerPane:

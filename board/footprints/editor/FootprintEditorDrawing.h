@@ -24,6 +24,9 @@ uint32_t EditorBackgroundColour(const FootprintEditorRecord* editor);
 // of the window with its panes.
 void InvalidateEditorArea(FootprintEditorRecord* editor, const Rect& area);
 void InvalidateWholeEditor(FootprintEditorRecord* editor);
+// Adds a rectangle to an area; empty rectangles (and an empty area) are
+// left out rather than stretching the area to the origin.
+void AddToArea(Rect* area, const Rect& r);
 // The order the layers are drawn in: 32 down to 1 without the current
 // layer, then the current layer.
 void EditorLayerOrder(int16_t currentLayer, int16_t order[32]);

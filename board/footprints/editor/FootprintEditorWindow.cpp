@@ -10,6 +10,7 @@
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
 #include "board/editing/texts/PadTexts.h"
+#include "board/editing/transform/Rotation.h"
 #include "board/editing/window/EditingHooks.h"
 #include "board/footprints/creation/ToolObjects.h"
 #include "board/footprints/generators/GeneratorState.h"
@@ -197,6 +198,8 @@ bool EditorToolState(CreationToolState* state) {
   return true;
 }
 
+int16_t EditorNextPinIndex(bool take);
+
 bool EditorBeginObject(Handle* object) {
   FootprintEditorRecord* editor = gFootprintEditor;
   *object = 0;
@@ -212,24 +215,59 @@ bool EditorBeginObject(Handle* object) {
   }
   DesignObject* o = FootprintOf(editor);
   editor->creationFirstElement = int16_t(o->elementCount + 1);
+  gFirstNewElement = EditorNextPinIndex(false);
+  gLastTextBefore = editor->textListTail;
   *object = editor->footprintObject;
   return true;
 }
 
+// The end of a creation in the editor: what it added is left unselected, or
+// turned by the channel's rotation about its first point; the footprint's
+// bounds take in every element and text.
 void EditorFinishObject(Handle object, StringPool, bool draw) {
   FootprintEditorRecord* editor = gFootprintEditor;
   if (!editor || object != editor->footprintObject) return;
-  DesignObject* o = FootprintOf(editor);
-  if (!o) return;
-  // What the creation added becomes the selection-free, current state.
+  if (!FootprintOf(editor)) return;
   int16_t count = 0;
   DesignElement* e = EditorElements(editor, &count);
+  const int16_t first = std::max<int16_t>(editor->creationFirstElement, 1);
+  if (count < first) return;
+  LibraryChannel* channel = WorkingLibraryChannel();
+  const int16_t rotation = channel ? channel->placementRotation : 1;
   Rect added{0, 0, 0, 0};
-  for (int16_t i = std::max<int16_t>(editor->creationFirstElement, 1); i <= count; ++i)
-    UnionRect(&added, &e[i - 1].bounds, &added);
+  if (rotation >= 2) {
+    const Point centre = e[first - 1].point;
+    for (int16_t i = first; i <= count; ++i) {
+      AddToArea(&added, e[i - 1].bounds);
+      // The steps turn about the origin: about the centre from there.
+      e[i - 1].point.h = int16_t(e[i - 1].point.h - centre.h);
+      e[i - 1].point.v = int16_t(e[i - 1].point.v - centre.v);
+      OffsetRect(&e[i - 1].bounds, int16_t(-centre.h), int16_t(-centre.v));
+      RotateElement(&e[i - 1], rotation, Point{0, 0}, 0.0);
+      e[i - 1].point.h = int16_t(e[i - 1].point.h + centre.h);
+      e[i - 1].point.v = int16_t(e[i - 1].point.v + centre.v);
+      OffsetRect(&e[i - 1].bounds, centre.h, centre.v);
+      AddToArea(&added, e[i - 1].bounds);
+    }
+    TextRecord* t = gLastTextBefore ? gLastTextBefore->next : editor->textListHead;
+    for (; t; t = t->next) {
+      AddToArea(&added, t->stored.bounds);
+      OffsetRect(&t->stored.bounds, int16_t(-centre.h), int16_t(-centre.v));
+      RotateTextRecord(t, rotation, Point{0, 0}, 0.0);
+      OffsetRect(&t->stored.bounds, centre.h, centre.v);
+      AddToArea(&added, t->stored.bounds);
+    }
+  } else {
+    for (int16_t i = first; i <= count; ++i) {
+      BitClr(e[i - 1].flags, 0);
+      AddToArea(&added, e[i - 1].bounds);
+    }
+  }
   Rect all{0, 0, 0, 0};
-  for (int16_t i = 0; i < count; ++i) UnionRect(&all, &e[i].bounds, &all);
-  o->bounds = all;
+  for (int16_t i = 0; i < count; ++i) AddToArea(&all, e[i].bounds);
+  if (rotation >= 2)
+    for (TextRecord* t = editor->textListHead; t; t = t->next) AddToArea(&all, t->stored.bounds);
+  FootprintOf(editor)->bounds = all;
   MarkFootprintElementsUsed();
   MarkFootprintElementsAll();
   SetEditorModified(editor, true);
@@ -257,7 +295,16 @@ TextStyle* EditorStyleLike(FootprintEditorRecord* editor, TextStyle* style) {
   return found ? found : editor->currentTextStyle;
 }
 
-void OpenForPlacementHook() { OpenFootprintEditorForPlacement(); }
+// The design window's palette opens the editor on the channel's footprint:
+// the channel goes into library mode (File > New, Open, Close and Save As
+// then act on the library).
+void OpenForPlacementHook() {
+  if (!OpenFootprintEditorForPlacement()) return;
+  if (LibraryChannel* channel = WorkingLibraryChannel()) {
+    channel->editingLibrary = 1;
+    SaveLibraryChannelBuffer();
+  }
+}
 
 // The size warning: shown while the footprint is over the limit, at most
 // once every kFootprintSizeWarningInterval ticks; the footprint is kept.
@@ -446,7 +493,7 @@ bool PlaceFootprintInEditor(FootprintEditorRecord* editor, const LoadedSymbol& s
       OffsetRect(&e[i].bounds, p.h, p.v);
       e[i].net = e[i].tie = 0;
       BitClr(e[i].flags, 0);
-      UnionRect(&bounds, &e[i].bounds, &bounds);
+      AddToArea(&bounds, e[i].bounds);
     }
     DesignObject* o = HandleAs<DesignObject>(object);
     o->number = 1;
@@ -794,7 +841,7 @@ void DeleteEditorSelection(FootprintEditorRecord* editor) {
     int16_t kept = 0;
     for (int16_t i = 0; i < count; ++i) {
       if (BitTst(e[i].flags, 0)) {
-        UnionRect(&area, &e[i].bounds, &area);
+        AddToArea(&area, e[i].bounds);
         continue;
       }
       e[kept++] = e[i];
@@ -810,7 +857,7 @@ void DeleteEditorSelection(FootprintEditorRecord* editor) {
   for (TextRecord* t = editor->textListHead; t;) {
     TextRecord* next = t->next;
     if (IsTextSelected(t) && t != editor->labelText && t != editor->nameText) {
-      UnionRect(&area, &t->stored.bounds, &area);
+      AddToArea(&area, t->stored.bounds);
       if (previous)
         previous->next = next;
       else

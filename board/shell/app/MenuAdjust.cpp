@@ -20,6 +20,7 @@ uint8_t gTextEditActive = 0;
 uint8_t gPrinterSetUpDone = 0;
 int16_t gFontMenuCheckedItem = 0;
 std::vector<WindowMenuEntry> gWindowMenuEntries;
+bool (*gEditorFromChannelLibraryHook)() = nullptr;
 void (*gTextMenuStateHook)(int16_t kind, bool withSelection, TextStyle** style,
                            uint8_t* editActive) = nullptr;
 
@@ -195,10 +196,9 @@ void AdjustFileMenu(int16_t kind, MenuAdjustRecord* r, bool document) {
       break;
     case 2205:
       if (editor) {
-        // The editor's footprint must come from the current channel's library;
-        // the footprint editor keeps that binding.
+        // The editor's footprint must come from the current channel's library.
         SetText(r, "Save Library Footprint");
-        r->enabled = 0;
+        r->enabled = fileOpen && gEditorFromChannelLibraryHook && gEditorFromChannelLibraryHook();
       } else if (design) {
         SetText(r, "Save PCB Design");
         r->enabled = current && BitTst(current->designFlags, kDesignChangedBit);

@@ -49,6 +49,9 @@ void AdjustFileMenu(int16_t kind, MenuAdjustRecord* record, bool document);
 // style (none for other windows), refined by the editing code's hook (the
 // selected text, the text being typed).
 void SetTextMenuState(int16_t kind, bool withSelection);
+// Whether the footprint editor in front edits a footprint of the current
+// channel's library (File > Save needs that); installed by the editor.
+extern bool (*gEditorFromChannelLibraryHook)();
 extern void (*gTextMenuStateHook)(int16_t kind, bool withSelection, TextStyle** style,
                                   uint8_t* editActive);
 

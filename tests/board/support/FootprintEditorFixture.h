@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
 #include "board/editing/transform/Undo.h"
 #include "board/footprints/creation/ToolObjects.h"
@@ -16,6 +17,7 @@
 #include "board/footprints/generators/GeneratorState.h"
 #include "board/editing/texts/PadTexts.h"
 #include "board/shell/app/Dispatcher.h"
+#include "board/shell/app/MenuAdjust.h"
 #include "board/shell/settings/Zoom.h"
 #include "platform/core/Testing.h"
 #include "tests/board/support/LibraryFixture.h"
@@ -50,6 +52,8 @@ class FootprintEditorTest : public LibraryTest {
     gUndoEditorOperationHook = nullptr;
     gEditorScaleMenuHook = nullptr;
     gMarkFootprintEditorDirtyHook = nullptr;
+    gEditorFromChannelLibraryHook = nullptr;
+    gEditorSnapGridHook = nullptr;
     gFootprintEditorCount = 0;
     LibraryTest::TearDown();
   }

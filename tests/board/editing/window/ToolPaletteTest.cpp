@@ -158,11 +158,11 @@ TEST_F(ToolPalette, TheSubChoiceOfFootprintToolsIsRemembered) {
   EXPECT_EQ((bitmap.pixel(mx, my) & 0xFFFFFF) == 0, PalettePixel(d, mx, my) == 0);
 }
 
-TEST_F(ToolPalette, ShiftOnAPadShapeWithAToolWithoutSubChoiceChangesNothing) {
+TEST_F(ToolPalette, ShiftOnAPadShapeTheToolDoesNotTakeChangesNothing) {
   DesignRecord* d = NewDesignWindow(10);
   ClickCell(d, 1302);
-  ClickCell(d, 22);  // three round pads: no sub choice
-  ClickCell(d, 20, kEventShift);
+  ClickCell(d, 22);  // three round pads: round or square only
+  ClickCell(d, 17, kEventShift);
   EXPECT_EQ(PaletteCell(d), 22);
   EXPECT_EQ(ViewState(d)->paletteSubCell, 0);
   EXPECT_EQ(ToolElementKind(d), 15);

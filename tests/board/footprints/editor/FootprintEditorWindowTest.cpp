@@ -3,6 +3,8 @@
 // footprint, the keys and the editor's undo, the size warning, drawing, and
 // the editor's cases of the File menu, the Scale menu and the text packing.
 #include "board/editing/commands/SelectionCommands.h"
+#include "board/footprints/creation/CreateByTool.h"
+#include "board/shell/menus/FileMenu.h"
 #include "board/shell/designs/DesignState.h"
 #include "platform/ui/ViewSupport.h"
 #include "tests/board/support/FootprintEditorFixture.h"
@@ -153,7 +155,8 @@ TEST_F(EditorWindows, ALibraryFootprintOpensAtTheDatumAndOpeningItAgainBringsItF
   EXPECT_EQ(PStrToString(editor->footprintName), "FP2");
   EXPECT_FALSE(BitTst(editor->editorFlags, kEditorNameUnassignedBit));
   EXPECT_EQ(editor->libraryEntry, Channel()->selectedEntry);
-  EXPECT_EQ(editor->libraryIdentity, Channel()->header.creationTime);
+  const uint32_t created = Channel()->header.creationTime;  // a packed field: read by value
+  EXPECT_EQ(editor->libraryIdentity, created);
   EXPECT_EQ(editor->classId, 8);
   // The library's footprint has four pads on layer 2 from its origin (1000,
   // 1000) at 100 apart; in the editor they stand at the datum.
@@ -476,6 +479,279 @@ TEST_F(EditorWindows, PackingAndPurgingWorkOnTheEditorsTexts) {
   Str255 s;
   GetTextString(kept, editor->stringPool, s);
   EXPECT_EQ(PStrToString(s), "1b");
+}
+
+}  // namespace
+
+namespace {
+
+class EditorState : public FootprintEditorTest {};
+
+TEST_F(EditorState, EndingTheToolAndTheZoomToolActsOnTheCurrentEditor) {
+  UseExternalChannel();
+  FootprintEditorRecord* editor = NewFootprintEditorRecord(nullptr);
+  ASSERT_NE(editor, nullptr);
+  editor->toolMode = 36;
+  editor->toolElementKind = 7;
+  editor->zoomToolActive = 1;
+  EndToolMode(kFootprintWindowKind);
+  EXPECT_EQ(editor->toolMode, 0);
+  EXPECT_EQ(editor->toolElementKind, 0);
+  EXPECT_EQ(editor->zoomToolActive, 1) << "the zoom tool has its own ending";
+  EndZoomTool(kFootprintWindowKind);
+  EXPECT_EQ(editor->zoomToolActive, 0);
+  editor->zoomToolActive = 1;
+  ClearZoomToolFlag(kFootprintWindowKind);
+  EXPECT_EQ(editor->zoomToolActive, 0);
+  // The design's kinds leave the editor alone.
+  editor->toolMode = 1;
+  EndToolMode(kDesignWindowKind);
+  EXPECT_EQ(editor->toolMode, 1);
+}
+
+TEST_F(EditorState, TheCurrentSpecialTextIsDeselectedAndHidden) {
+  UseExternalChannel();
+  FootprintEditorRecord* editor = NewFootprintEditorRecord(nullptr);
+  ASSERT_NE(editor, nullptr);
+  TextRecord* name = NewTextRecord(&editor->textListHead, &editor->textListTail);
+  TextRecord* label = NewTextRecord(&editor->textListHead, &editor->textListTail);
+  name->style = label->style = editor->currentTextStyle;
+  editor->nameText = name;
+  editor->labelText = label;
+  editor->caretShown = 1;
+  DeselectEditorText(editor);  // neither is current
+  EXPECT_EQ(editor->caretShown, 1);
+  EXPECT_FALSE(TextFlag(name, kTextNotVisible));
+  SetTextFlag(name, 8, true);
+  DeselectEditorText(editor);
+  EXPECT_FALSE(TextFlag(name, 8));
+  EXPECT_TRUE(TextFlag(name, kTextNotVisible));
+  EXPECT_FALSE(TextFlag(label, kTextNotVisible));
+  EXPECT_EQ(editor->caretShown, 0);
+  // The idle pass deselects it in every tool but the name and label tools.
+  SetTextFlag(label, 8, true);
+  editor->toolMode = kEditorLabelMode;
+  Idle(editor);
+  EXPECT_TRUE(TextFlag(label, 8));
+  editor->toolMode = kEditorSelectMode;
+  Idle(editor);
+  EXPECT_FALSE(TextFlag(label, 8));
+}
+
+TEST_F(EditorState, TheModifiedAndCheckBeforeSaveBitsAreSeparate) {
+  UseExternalChannel();
+  FootprintEditorRecord* editor = NewFootprintEditorRecord(nullptr);
+  ASSERT_NE(editor, nullptr);
+  SetCheckBeforeSave(editor);
+  EXPECT_TRUE(NeedsCheckBeforeSave(editor));
+  EXPECT_FALSE(IsEditorModified(editor));
+  MarkFootprintEditorDirty();
+  EXPECT_TRUE(IsEditorModified(editor));
+  ClearCheckBeforeSave(editor);
+  EXPECT_FALSE(NeedsCheckBeforeSave(editor));
+  EXPECT_TRUE(IsEditorModified(editor));
+  SetEditorModified(editor, false);
+  EXPECT_FALSE(IsEditorModified(editor));
+  EXPECT_EQ(editor->editorFlags[0], 0x04) << "bit 5, the name not yet assigned, is all that is left";
+}
+
+TEST_F(EditorState, TheContentCursorFollowsTheZoomToolAndTheTool) {
+  struct Case {
+    const char* what;
+    uint8_t zoom;
+    bool control;
+    int16_t level, mode, kind, cursor;
+  };
+  const Case cases[] = {
+      {"zoom in", 1, false, 10, 0, 0, 200},
+      {"zoom in at the largest scale", 1, false, 100, 0, 0, 203},
+      {"zoom out with Ctrl", 1, true, 10, 0, 0, 201},
+      {"zoom out at the smallest scale", 1, true, 2, 0, 0, 203},
+      {"place tool", 0, false, 10, 4, 0, 2},
+      {"draw tool, an arc kind", 0, false, 10, 36, 31, 1027},
+      {"drag-sized, a pad", 0, false, 10, 35, 1, 2},
+      {"pointer", 0, false, 10, 0, 0, 0},
+  };
+  UseExternalChannel();
+  FootprintEditorRecord* editor = NewFootprintEditorRecord(nullptr);
+  ASSERT_NE(editor, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    editor->zoomToolActive = c.zoom;
+    editor->zoomLevel = c.level;
+    editor->toolMode = c.mode;
+    editor->toolElementKind = c.kind;
+    EXPECT_EQ(EditorContentCursor(editor, c.control), c.cursor);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class EditorCreation : public FootprintEditorTest {};
+
+TEST_F(EditorCreation, ToolsCreateIntoTheEditorsFootprintWithItsLayerAndNextPins) {
+  OpenLibrary();
+  FootprintEditorRecord* editor = OpenFootprintEditorForPlacement();
+  ASSERT_NE(editor, nullptr);
+  SetEditorModified(editor, false);
+  editor->toolElementKind = 1;
+  editor->currentLayer = 3;
+  editor->gridStep = 1;
+  for (int i = 0; i < 2; ++i) {
+    Point start = Pt(3000, 3000 + 200 * i), end = Pt(0, 0);
+    ASSERT_TRUE(CreateByTool(&start, &end, kFootprintWindowKind, false, false, true, false));
+  }
+  ASSERT_EQ(ElementCount(editor), 6);
+  EXPECT_EQ(editor->creationFirstElement, 6) << "the second creation began after five elements";
+  for (int16_t i : {5, 6}) {
+    const DesignElement e = ElementAt(editor, i);
+    EXPECT_EQ(e.layer, 3);
+    EXPECT_EQ(e.pinIndex, i) << "the pins after the library footprint's four";
+  }
+  EXPECT_TRUE(IsEditorModified(editor));
+  EXPECT_EQ(HandleAs<DesignObject>(editor->footprintObject)->bounds.bottom,
+            ElementAt(editor, 6).bounds.bottom);
+}
+
+TEST_F(EditorCreation, TheFirstElementOfANewFootprintMakesItsObject) {
+  UseExternalChannel();
+  gDesignDefaults->footprintDatum = Pt(500, 700);
+  FootprintEditorRecord* editor = NewFootprintEditorRecord(nullptr);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->footprintObject, 0);
+  editor->toolElementKind = 1;
+  Point start = Pt(1000, 1000), end = Pt(0, 0);
+  ASSERT_TRUE(CreateByTool(&start, &end, kFootprintWindowKind, false, false, true, false));
+  ASSERT_NE(editor->footprintObject, 0);
+  const DesignObject* o = HandleAs<DesignObject>(editor->footprintObject);
+  EXPECT_EQ(o->number, 1);
+  EXPECT_EQ(o->datum.h, 700);
+  EXPECT_EQ(ElementCount(editor), 1);
+  EXPECT_EQ(ElementAt(editor, 1).pinIndex, 1);
+}
+
+}  // namespace
+
+namespace {
+
+class EditorGrid : public FootprintEditorTest {};
+
+TEST_F(EditorGrid, PointsSnapToTheFrontEditorsGridWhileItsSnapIsOn) {
+  struct Case {
+    const char* what;
+    uint8_t snap;
+    bool trace;
+    int16_t h, v;
+  };
+  const Case cases[] = {
+      {"the grid step's low word", 1, false, 1025, 975},
+      {"the trace grid", 1, true, 1020, 980},
+      {"snap off", 0, false, 1017, 983},
+  };
+  UseExternalChannel();
+  FootprintEditorRecord* editor = NewFootprintEditorRecord(nullptr);
+  ASSERT_NE(editor, nullptr);
+  Redraw();
+  editor->gridStep = 0x00030019;  // 25
+  editor->traceGridStep = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    editor->snapToGridFlag = c.snap;
+    Point p = Pt(983, 1017);
+    SnapToGrid(&p, c.trace);
+    EXPECT_EQ(p.h, c.h);
+    EXPECT_EQ(p.v, c.v);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PaletteShapeCells, AShapeCellGivesAPadKindOnlyToAToolThatTakesIt) {
+  struct Case {
+    int16_t kind, cell;
+    bool accepted;
+    int16_t pad;
+  };
+  const Case cases[] = {
+      {10, 17, true, 3},  {10, 18, true, 6}, {10, 19, true, 4}, {10, 20, true, 1},
+      {24, 18, true, 6},  {36, 17, true, 3}, {9, 20, true, 1},  {21, 19, true, 4},
+      {32, 20, true, 1},  {32, 19, true, 4}, {32, 17, false, 0}, {15, 18, false, 0},
+      {15, 19, true, 4},  {7, 20, false, 0}, {1, 19, false, 0},  {10, 5, false, 0},
+      {10, 32, false, 0}, {10, -1, false, 0}, {0, 20, false, 0}, {73, 20, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " cell " << c.cell);
+    int16_t pad = -7;
+    EXPECT_EQ(PaletteCellToTool(c.kind, c.cell, &pad), c.accepted);
+    EXPECT_EQ(pad, c.accepted ? c.pad : -7) << "a refusal leaves the pad kind alone";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class EditorSaving : public FootprintEditorTest {};
+
+TEST_F(EditorSaving, SaveAndSaveAsStoreTheViewAndHandTheFootprintToTheLibrarySave) {
+  OpenLibrary(3, 2);
+  FootprintEditorRecord* editor = OpenFootprintEditorForPlacement();
+  ASSERT_NE(editor, nullptr);
+  static std::vector<bool> saves;
+  saves.clear();
+  gSaveSymbolToLibraryHook = [](bool saveAs) {
+    saves.push_back(saveAs);
+    return true;
+  };
+  editor->zoomLevel = 20;
+  Rect frame{80, 90, 480, 690};
+  SetWindowBounds(editor->window, &frame);
+  DoFileMenu(kFootprintWindowKind, 2205, nullptr);
+  DoFileMenu(kFootprintWindowKind, 2206, nullptr);
+  EXPECT_EQ(saves, (std::vector<bool>{false, true}));
+  const StoredPlbEntry& stored = Channel()->selectedEntry->stored;
+  EXPECT_EQ(stored.zoomLevel, 20);
+  EXPECT_TRUE(EqualRect(&stored.windowFrame, &frame));
+  EXPECT_TRUE(EqualRect(&gDesignDefaults->footprintEditorFrame, &frame));
+  // Save is offered for a footprint of the channel's own library only.
+  ASSERT_NE(gEditorFromChannelLibraryHook, nullptr);
+  EXPECT_TRUE(gEditorFromChannelLibraryHook());
+  FootprintEditorRecord* fresh = NewFootprintEditorRecord(nullptr);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_FALSE(gEditorFromChannelLibraryHook());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorCreation, ATurnedChannelTurnsWhatTheCreationAddsAboutItsPoint) {
+  UseExternalChannel();
+  FootprintEditorRecord* editor = NewFootprintEditorRecord(nullptr);
+  ASSERT_NE(editor, nullptr);
+  editor->gridStep = 1;
+  editor->toolElementKind = 7;  // a line
+  editor->lineWidth = 10;
+  Point start = Pt(1000, 1000), end = Pt(0, 300);
+  Channel()->placementRotation = 1;
+  ASSERT_TRUE(CreateByTool(&start, &end, kFootprintWindowKind, false, false, true, false));
+  const DesignElement straight = ElementAt(editor, 1);
+  EXPECT_FALSE(BitTst(straight.flags, 0));
+  Channel()->placementRotation = 3;  // half a turn
+  start = Pt(1000, 1000);
+  end = Pt(0, 300);
+  ASSERT_TRUE(CreateByTool(&start, &end, kFootprintWindowKind, false, false, true, false));
+  const DesignElement turned = ElementAt(editor, 2);
+  EXPECT_EQ(turned.point.h, straight.point.h);
+  EXPECT_EQ(turned.bounds.right, straight.point.h + (straight.point.h - straight.bounds.left));
+  EXPECT_EQ(turned.bounds.left, straight.point.h - (straight.bounds.right - straight.point.h));
+  const Rect bounds = HandleAs<DesignObject>(editor->footprintObject)->bounds;
+  EXPECT_EQ(bounds.left, turned.bounds.left);
+  EXPECT_EQ(bounds.right, straight.bounds.right);
 }
 
 }  // namespace
