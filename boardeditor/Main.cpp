@@ -94,6 +94,7 @@ void InstallEditing() {
   InstallFootprintEditorWindow();
   InstallFootprintEditorPalettes();
   InstallFootprintEditorTools();
+  InstallFootprintEditorInfo();
 #endif
 #ifdef QUORL_HAVE_BOARD_ROUTING
   InstallRoutingHooks();

@@ -24,6 +24,7 @@
 #include "board/editing/window/EditingState.h"
 #include "board/footprints/creation/CreateByTool.h"
 #include "board/footprints/creation/InternalFootprint.h"
+#include "board/footprints/library/FootprintChannels.h"
 #include "board/footprints/library/LibraryFile.h"
 #include "board/footprints/library/PlacementBuffer.h"
 #include "board/footprints/placement/FootprintPlacement.h"
@@ -335,6 +336,98 @@ TEST_F(FootprintScriptTest, AReplacedFootprintKeepsTheNetsOfItsPins) {
   }
   EXPECT_EQ(onFresh, 2);
   EXPECT_EQ(connectivity_check::ConnectivityProblems(g), "");
+}
+
+TEST_F(FootprintScriptTest, ALibraryFootprintIsLabelledCheckedSavedUnderANewNameAndPlaced) {
+  WriteLibrary();
+  SaveBoard();
+  auto [code, errors] = Run(std::string("expect-window 264 1\n") +
+                            "# TO3 of EXT1 opens in the footprint editor (a double click on the\n"
+                            "# palette's preview)\n"
+                            "click 264 " + kExt1Cell + "\n" +
+                            "choose 6402\n"
+                            "click 264 20 300 double\n"
+                            "expect-window 265 1\n"
+                            "expect-title 265 \"TO3\"\n"
+                            "# its value and class through Edit > Footprint Labels...\n"
+                            "dialog 134\n"
+                            "  paste 3 \"21\"\n"
+                            "  paste 6 \"BC547\"\n"
+                            "  hit 1\n"
+                            "end\n"
+                            "command 2342\n"
+                            "# Utilities > Verify Current Design with all its checks\n"
+                            "dialog 518\n"
+                            "  expect-value 4 1\n"
+                            "  hit 1\n"
+                            "end\n"
+                            "command 3704\n"
+                            "idle 2\n"
+                            "# File > Save As under a new name\n"
+                            "dialog 1008\n"
+                            "  expect-text 4 \"Save Symbol As:\"\n"
+                            "  paste 3 \"TO3X\"\n"
+                            "  hit 1\n"
+                            "end\n"
+                            "command 2206\n"
+                            "expect-title 265 \"TO3X\"\n"
+                            "# a change, then the close box: Cancel keeps the editor, Save closes it\n"
+                            "dialog 134\n"
+                            "  paste 6 \"BC548\"\n"
+                            "  hit 1\n"
+                            "end\n"
+                            "command 2342\n"
+                            "dialog 260\n"
+                            "  hit 3\n"
+                            "end\n"
+                            "close 265\n"
+                            "expect-window 265 1\n"
+                            "dialog 260\n"
+                            "  hit 1\n"
+                            "end\n"
+                            "close 265\n"
+                            "expect-no-window 265\n"
+                            "# the saved footprint placed from the library's menu\n"
+                            "click 264 " + kExt1Cell + "\n" +
+                            "choose 6403\n"
+                            "click 264 350 237\n"
+                            "command 2205\n"
+                            "quit\n");
+  ASSERT_EQ(code, 0) << errors;
+  // The library read anew: TO3X after the two footprints it had, with the
+  // class and the last value given.
+  SaveLibraryChannelBuffer();
+  gLibraryChannelIndex = kChannelExternal1;
+  LoadLibraryChannelBuffer();
+  FSSpec spec = Spec("Parts.PLB");
+  ASSERT_TRUE(OpenFootprintLibrary(&spec));
+  std::vector<std::string> names;
+  PlbEntry* saved = nullptr;
+  for (PlbEntry* e = WorkingLibraryChannel()->directoryHead; e; e = e->next) {
+    names.push_back(PStrToString(e->stored.name));
+    if (names.back() == "TO3X") saved = e;
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"SO14", "TO3", "TO3X"}));
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(int32_t(saved->stored.classId), 21);  // a packed field, read by value
+  LoadedSymbol symbol{};
+  ASSERT_TRUE(LoadLibrarySymbol(saved, &symbol));
+  std::vector<std::string> values;
+  for (TextRecord* t = symbol.textHead; t; t = t->next) {
+    Str255 s;
+    GetTextString(t, symbol.stringPool, s);
+    if (t->stored.pinNode == kTextAttribute) values.push_back(PStrToString(s));
+  }
+  EXPECT_EQ(values, (std::vector<std::string>{"BC548"}));
+  FreeLoadedSymbol(&symbol, true);
+  CloseLibraryChannel();
+  // The board holds the device of the new footprint with its three pins.
+  DesignRecord* g = Saved();
+  ASSERT_NE(g, nullptr);
+  const std::vector<Handle> objects = Objects(g);
+  ASSERT_EQ(objects.size(), 1u);
+  EXPECT_EQ(String(HandleAs<DesignObject>(objects[0])->name, g->labelPool), "TO3X");
+  EXPECT_EQ(PinNames(g, objects[0]), (std::vector<std::string>{"1", "2", "3"}));
 }
 
 }  // namespace

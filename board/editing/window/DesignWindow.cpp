@@ -17,6 +17,7 @@
 #include "board/editing/transform/Undo.h"
 #include "board/editing/window/EditingHooks.h"
 #include "board/editing/window/EditingState.h"
+#include "board/editing/window/StatusReadouts.h"
 #include "board/editing/window/PlacementShadow.h"
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
@@ -156,8 +157,7 @@ void DesignKey(DesignRecord* design, WindowRef window, const WindowMessage* mess
     if (shown) DrawCursorCrossHair();
   }
   if (key == kShiftTabKey) {
-    gRelativeReadout = gRelativeReadout ? 0 : 1;
-    gReadoutReset = 1;
+    ToggleRelativeReadout();
     return;
   }
   if (key == kEscapeKey) {
@@ -498,4 +498,5 @@ void InstallEditingProcs() {
   InstallTextDialogs();
   InstallPlacementShadow();
   InstallPickUp();
+  InstallStatusReadouts();
 }

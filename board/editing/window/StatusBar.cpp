@@ -15,6 +15,7 @@
 #include "board/editing/window/DesignWindow.h"
 #include "board/editing/window/EditingHooks.h"
 #include "board/editing/window/EditingState.h"
+#include "board/editing/window/StatusReadouts.h"
 #include "board/editing/window/ToolPalette.h"
 #include "board/shell/designs/DesignCreation.h"
 #include "board/shell/designs/DesignState.h"
@@ -40,8 +41,6 @@ namespace {
 constexpr int16_t kSevenPoint = 9;
 constexpr int16_t kLayerCellsLeft = 337;
 constexpr int16_t kLayerCellSize = 17;
-constexpr Rect kLayerNameBox{10, 222, 23, 335};
-constexpr Point kLayerNamePoint{20, 223};
 // The library book between the channel cells and the rotation cells.
 constexpr int16_t kBookLeft = 31;
 constexpr int16_t kBookRight = 75;
@@ -61,20 +60,7 @@ Rect LayerCell(int16_t layer) { return LayerCellRect(kLayerCellsOrigin, layer); 
 int16_t LayerAt(Point p) { return DrawLayerPalette(p, kLayerCellsOrigin); }
 
 void ShowLayerName(DesignRecord* design, int16_t layer) {
-  Str255 name;
-  name[0] = 0;
-  if (layer >= 1 && layer <= 32 && design->labelPool)
-    GetNameEntryPString(design->dataLayerNames[layer - 1], design->labelPool, name);
-  PackedColor fore = GetForeColorPacked();
-  EraseRect(&kLayerNameBox);
-  ForeColorPacked(kPackedBlack);
-  TextFont(applFont);
-  TextSize(kSevenPoint);
-  TextFace(0);
-  TextMode(srcOr);
-  MoveTo(kLayerNamePoint.h, kLayerNamePoint.v);
-  DrawString(name);
-  ForeColorPacked(fore);
+  ShowDesignLayerName(design, layer, kDesignWindowKind);
   gShownLayer = layer;
 }
 
@@ -124,6 +110,7 @@ uint8_t StatusIdle(DesignRecord* design, WindowRef status) {
   } else if (gShownLayer != current) {
     ShowLayerName(design, current);
   }
+  DescribeObject(design);
   if (TickCount() - gLayerBlinkTick > 61) {
     BlinkCurrentLayer(design);
     gLayerBlinkTick = TickCount();

@@ -1,5 +1,6 @@
 #include "board/shell/dialogs/NetDeviceDialogs.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -257,21 +258,37 @@ int16_t MiscProc(DialogRef dialog, const DialogMessage* message) {
       rec->ok = 0;
       SetDialogItemText(dialog, kMiscAttributesField, Text(v.attributes));
       SetCheckBoxItem(dialog, kMiscAttributesVisible, v.attributesVisible ? 1 : 0);
+      SetDialogItemText(dialog, kMiscClassIdField, std::to_string(v.classId));
+      SetCheckBoxItem(dialog, kMiscElectricDevice, v.electricDevice ? 1 : 0);
+      SetDialogItemText(dialog, kMiscValueField, Text(v.value));
+      SetCheckBoxItem(dialog, kMiscValueVisible, v.valueVisible ? 1 : 0);
       return 0;
     case kDialogItemHit:
       if (message->item == kMiscAttributesField) {
         ReadField(dialog, kMiscAttributesField, v.attributes);
         return 1;
       }
-      if (message->item == kMiscAttributesVisible) {
-        v.attributesVisible = v.attributesVisible ? 0 : 1;
-        SetCheckBoxItem(dialog, kMiscAttributesVisible, v.attributesVisible);
+      if (message->item == kMiscValueField) {
+        ReadField(dialog, kMiscValueField, v.value);
+        return 1;
+      }
+      if (message->item == kMiscAttributesVisible || message->item == kMiscValueVisible ||
+          message->item == kMiscElectricDevice) {
+        uint8_t& box = message->item == kMiscAttributesVisible ? v.attributesVisible
+                       : message->item == kMiscValueVisible    ? v.valueVisible
+                                                                : v.electricDevice;
+        box = box ? 0 : 1;
+        SetCheckBoxItem(dialog, message->item, box);
         return 1;
       }
       return 0;
     case kDialogEnd:
       if (message->item == 1) {
         rec->ok = 1;
+        Str255 classId;
+        ReadField(dialog, kMiscClassIdField, classId);
+        int32_t number = 0;
+        v.classId = StringToNum(classId, &number) ? int16_t(std::clamp<int32_t>(number, -32768, 32767)) : 0;
         if (v.classId < 0) v.classId = 0;
         TrimBlanks(v.value);
         TrimBlanks(v.attributes);

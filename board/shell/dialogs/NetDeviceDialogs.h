@@ -36,6 +36,10 @@ enum : int16_t {
   kDeviceRefVisible = 9,
   kDeviceLetters = 17,
   kDeviceTextLayer = 18,
+  kMiscClassIdField = 3,
+  kMiscElectricDevice = 5,
+  kMiscValueField = 6,
+  kMiscValueVisible = 7,
   kMiscAttributesField = 10,
   kMiscAttributesVisible = 11,
 };
@@ -90,9 +94,10 @@ struct MiscAttributeRecord {
   uint8_t valueVisible;
   uint8_t attributesVisible;
 };
-// Dialog 134 "Misc. Attributes": typing replaces the attributes text at
-// once (Cancel keeps it); OK trims value and attributes and holds a negative
-// class ID at 0. The OK flag.
+// Dialog 134 "Misc. Attributes": typing replaces the value and attributes
+// texts at once (Cancel keeps them); OK reads the class ID (0 when it is no
+// number), trims value and attributes and holds a negative class ID at 0.
+// The OK flag.
 bool EditMiscAttributesDialog(MiscAttributeRecord* record);
 
 // Dialog 170: the three soldermask construction switches, written only on OK.

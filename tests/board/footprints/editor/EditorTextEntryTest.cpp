@@ -1,0 +1,82 @@
+// The two commits of the editor's text-entry field: a free drawing text on
+// layer 1 (Escape, another tool, deactivation) or a reference text on the
+// current layer (a click elsewhere, a save).
+#include "board/footprints/editor/EditorTextEntry.h"
+
+#include "board/editing/window/EditingHooks.h"
+#include "tests/board/footprints/editor/EditorInfoSupport.h"
+
+namespace {
+
+using namespace editor_info_test;
+
+class EditorTextEntry : public BareEditorTest {
+ protected:
+  void SetUp() override {
+    BareEditorTest::SetUp();
+    typed_ = "HELLO";
+    disposed_ = 0;
+    gTextEntryContentsHook = [](void*, TextEntryContents* c) {
+      StringToPStr(typed_, c->text);
+      c->style = nullptr;
+      c->rect = Rect{200, 300, 212, 360};
+      return true;
+    };
+    gDisposeTextEntryHook = [](void*) { ++disposed_; };
+    editor_->textEntry = &field_;
+    editor_->currentLayer = 5;
+  }
+  static inline std::string typed_;
+  static inline int disposed_ = 0;
+  int field_ = 0;
+};
+
+TEST_F(EditorTextEntry, EachCommitMakesItsKindOfText) {
+  struct Case {
+    const char* what;
+    void (*commit)(FootprintEditorRecord*);
+    uint8_t vector;
+    int16_t pinNode, layer;
+    bool reference, stroke;
+  } cases[] = {
+      {"Escape: a free drawing text on layer 1", CommitEditorTextEntry, 1, kTextFreeDrawing, 1, false, false},
+      {"a click elsewhere: a reference text on the current layer", CommitFootprintTextEntry, 0, kTextRefDes, 5,
+       true, false},
+      {"with the editor's stroke font", CommitFootprintTextEntry, 1, kTextRefDes, 5, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreeTextList(editor_->textListHead);
+    editor_->textListHead = editor_->textListTail = nullptr;
+    editor_->textEntry = &field_;
+    editor_->vectorTextFlag = c.vector;
+    const int before = disposed_;
+    c.commit(editor_);
+    EXPECT_EQ(editor_->textEntry, nullptr);
+    EXPECT_EQ(disposed_, before + 1);
+    ASSERT_EQ(CountTexts(), 1);
+    const TextRecord* t = editor_->textListHead;
+    EXPECT_EQ(String(t), "HELLO");
+    EXPECT_EQ(t->stored.pinNode, c.pinNode);
+    EXPECT_EQ(t->stored.layer, c.layer);
+    EXPECT_EQ(t->stored.objectIndex, 0);
+    EXPECT_EQ(TextFlag(t, kTextNodeAttrib), c.reference);
+    EXPECT_EQ(TextFlag(t, kTextVector), c.stroke);
+    EXPECT_EQ(t->stored.bounds.top, 200);
+    EXPECT_EQ(t->stored.bounds.left, 301) << "one unit right of the field";
+  }
+  EXPECT_TRUE(BitTst(editor_->textLayerSet, 5 - 1));
+}
+
+TEST_F(EditorTextEntry, AnEmptyFieldIsClosedWithoutATextAndNoFieldChangesNothing) {
+  typed_ = "";
+  CommitEditorTextEntry(editor_);
+  EXPECT_EQ(disposed_, 1);
+  EXPECT_EQ(editor_->textEntry, nullptr);
+  EXPECT_EQ(CountTexts(), 0);
+  CommitFootprintTextEntry(editor_);
+  CommitEditorTextEntry(editor_);
+  EXPECT_EQ(disposed_, 1);
+}
+
+}  // namespace
