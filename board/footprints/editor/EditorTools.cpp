@@ -15,6 +15,7 @@
 #include "board/footprints/creation/CreateByTool.h"
 #include "board/footprints/editor/EditorToolsInternal.h"
 #include "board/footprints/editor/EditorUndo.h"
+#include "board/footprints/editor/FootprintNaming.h"
 #include "board/footprints/editor/FootprintEditorWindow.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/settings/DefaultsRecord.h"
@@ -304,32 +305,6 @@ uint8_t EditorPointerClick(FootprintEditorRecord* editor, const WindowMessage* m
 
 // ---- The text tool -------------------------------------------------------------------------------
 
-void CommitFootprintTextEntry(FootprintEditorRecord* editor) {
-  if (!editor || !editor->textEntry) return;
-  TextEntryContents contents{};
-  const bool hasText = gTextEntryContentsHook(editor->textEntry, &contents);
-  Invalidate(editor, contents.rect);
-  if (hasText && contents.text[0] > 0) {
-    TextRecord* text = NewTextRecord(&editor->textListHead, &editor->textListTail);
-    if (text) {
-      TextStyle* style = contents.style ? contents.style : editor->currentTextStyle;
-      if (style) SetTextStyle(text, style, 7, editor->textStyles);
-      InternTextString(contents.text, text, editor->stringPool);
-      text->stored.objectIndex = 0;
-      text->stored.pinNode = kTextRefDes;
-      text->stored.layer = std::clamp<int16_t>(editor->currentLayer, 1, 32);
-      SetTextFlag(text, kTextNodeAttrib, true);
-      SetTextFlag(text, kTextVector, editor->vectorTextFlag != 0);
-      UpdateTextRecord(text, editor->stringPool, Point{contents.rect.top, contents.rect.left},
-                       nullptr);
-      BitSet(editor->textLayerSet, text->stored.layer - 1);
-      Invalidate(editor, text->stored.bounds);
-    }
-  }
-  gDisposeTextEntryHook(editor->textEntry);
-  editor->textEntry = nullptr;
-}
-
 void EditorTextClick(FootprintEditorRecord* editor, const WindowMessage* message) {
   SetEditorModified(editor, true);
   const Point click = message->where;
@@ -357,9 +332,10 @@ void EditorTextClick(FootprintEditorRecord* editor, const WindowMessage* message
   GetTextString(text, editor->stringPool, string);
   TextStyle* style = TextStyleOf(text);
   const Rect bounds = text->stored.bounds;
-  // The field starts where the label's top-left corner is, so that
-  // committing it unchanged puts the label back in its place.
-  const Point at{bounds.top, bounds.left};
+  // A committed field's text starts one unit right of the field's corner:
+  // the field opens one unit left of the label, so that committing it
+  // unchanged puts the label back in its place.
+  const Point at{bounds.top, int16_t(bounds.left - 1)};
   Invalidate(editor, bounds);
   DeleteTextRecord(text, &editor->textListHead, &editor->textListTail);
   if (editor->currentText == text) editor->currentText = nullptr;
@@ -435,9 +411,7 @@ void FootprintEditorClick(FootprintEditorRecord* editor, const WindowMessage* me
       break;
     case kEditorNameMode:
     case kEditorLabelMode:
-      if (gFootprintEditorHooks.assignName)
-        gFootprintEditorHooks.assignName(editor, message, editor->stringPool,
-                                         editor->toolMode == kEditorNameMode ? 1 : 2);
+      NameLabelToolClick(editor, message);
       break;
     default:
       CommitFootprintTextEntry(editor);

@@ -19,6 +19,7 @@
 
 #include "board/database/records/DesignRecords.h"
 #include "board/database/records/TextRecord.h"
+#include "board/footprints/editor/EditorTextEntry.h"
 #include "board/footprints/editor/FootprintEditorRecord.h"
 #include "platform/core/Types.h"
 #include "platform/ui/Windows.h"
@@ -49,9 +50,6 @@ uint8_t PickEditorText(FootprintEditorRecord* editor, const WindowMessage* messa
 void EditorCreateClick(FootprintEditorRecord* editor, const WindowMessage* message);
 // The text tool (mode 1).
 void EditorTextClick(FootprintEditorRecord* editor, const WindowMessage* message);
-// The shell's commit of the text tool's open field: its text becomes a label
-// of the footprint (pinNode -1) on the current layer. Nothing without a field.
-void CommitFootprintTextEntry(FootprintEditorRecord* editor);
 
 // ---- Selection -----------------------------------------------------------------------------------
 // The element under the point is selected (toggled with toggle) after

@@ -6,6 +6,7 @@
 #include "board/footprints/editor/ElementInfo.h"
 #include "board/footprints/editor/FootprintCheck.h"
 #include "board/footprints/editor/FootprintNaming.h"
+#include "board/footprints/editor/FootprintPalette.h"
 #include "board/footprints/editor/FootprintSave.h"
 #include "board/footprints/library/FootprintChannels.h"
 #include "board/shell/app/MenuHandlerChain.h"
@@ -52,6 +53,8 @@ void InstallFootprintEditorInfo() {
   hooks.save = SaveFootprintEditor;
   hooks.toggleCoordinateDisplay = ToggleRelativeReadout;
   gEditorReadoutWindowHook = EditorReadoutWindow;
+  gFootprintPaletteServices.showLayerName = ShowLayerName;
+  gFootprintPaletteServices.showElementInfo = ShowElementInfo;
   gSaveSymbolToLibraryHook = SaveSymbolToLibrary;
   MenuHandlerChain<2300, EditorCommand>::PutInFront();
   MenuHandlerChain<3700, EditorCommand>::PutInFront();
