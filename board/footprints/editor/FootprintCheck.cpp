@@ -9,6 +9,7 @@
 #include "board/editing/texts/PadTexts.h"
 #include "board/editing/validation/DesignValidation.h"
 #include "board/footprints/creation/ToolObjects.h"
+#include "board/footprints/editor/EditorTools.h"
 #include "board/footprints/editor/FootprintEditorWindow.h"
 #include "board/footprints/library/LibraryFormat.h"
 #include "board/shell/designs/DesignState.h"
@@ -33,18 +34,6 @@ DesignObject* Object(const FootprintEditorRecord* editor) {
                                                 : nullptr;
 }
 
-void DeselectAll(FootprintEditorRecord* editor) {
-  int16_t count = 0;
-  DesignElement* e = EditorElements(editor, &count);
-  for (int16_t i = 0; i < count; ++i) BitClr(e[i].flags, 0);
-  for (TextRecord* t = editor->textListHead; t; t = t->next) {
-    SetTextFlag(t, kTextSelected, false);
-    SetTextFlag(t, kTextSelected2, false);
-  }
-  editor->selectedCount = editor->selectedTextCount = 0;
-  editor->selectionFrameShown = 0;
-}
-
 }  // namespace
 
 uint32_t FootprintLayerSet(const FootprintEditorRecord* editor) {
@@ -65,7 +54,7 @@ void StoreFootprintLayerSet(FootprintEditorRecord* editor, uint32_t set) {
 void MarkDegenerateElements(FootprintEditorRecord* editor) {
   gFootprintCheckRequested = 0;
   if (!editor || !Object(editor)) return;
-  DeselectAll(editor);
+  DeselectAllInEditor(editor);
   int16_t count = 0;
   DesignElement* e = EditorElements(editor, &count);
   for (int16_t i = 0; i < count; ++i)
@@ -90,7 +79,7 @@ uint8_t VerifyFootprint(FootprintEditorRecord* editor) {
   const uint8_t* options = gDesignDefaults ? gDesignDefaults->validateOptions : kNone;
   FootprintEditorRecord* previous = gFootprintEditor;
   gFootprintEditor = editor;
-  DeselectAll(editor);
+  DeselectAllInEditor(editor);
   if (OptionSet(options, kValidatePurgeRecords)) {
     MarkDegenerateElements(editor);
     MarkDegenerateTexts(editor);

@@ -6,6 +6,7 @@
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
 #include "board/editing/transform/Undo.h"
+#include "board/footprints/editor/EditorTextEntry.h"
 #include "board/footprints/editor/EditorUndo.h"
 #include "board/footprints/editor/FootprintEditorDrawing.h"
 #include "board/footprints/editor/FootprintEditorWindow.h"
@@ -162,7 +163,11 @@ void StoreFootprintViewState() {
 void SaveFootprintEditorCommand(bool saveAs) {
   FootprintEditorRecord* editor = gFootprintEditor;
   if (!editor) return;
-  if (editor->textEntry && gFootprintEditorHooks.commitTextEntry)
+  // The text tool's field becomes a label of the footprint, as a click
+  // elsewhere would make it.
+  if (editor->toolMode == kEditorTextMode)
+    CommitFootprintTextEntry(editor);
+  else if (editor->textEntry && gFootprintEditorHooks.commitTextEntry)
     gFootprintEditorHooks.commitTextEntry(editor);
   if (!saveAs) DeselectEditorText(editor);
   StoreFootprintViewState();
