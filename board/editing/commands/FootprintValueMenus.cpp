@@ -134,16 +134,6 @@ void WriteSlot(WindowSettings* s, uint16_t offset, int32_t v) {
   std::memcpy(reinterpret_cast<uint8_t*>(s) + offset, &v, sizeof v);
 }
 
-bool IsLineKind(int16_t kind) {
-  switch (kind) {
-    case 7: case 8: case 17: case 33: case 37: case 44: case 56: case 57: case 58: case 59:
-    case 60:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // The current element of the design's current object, none without one.
 DesignElement* CurrentElement(DesignRecord* design) {
   DesignEditState* edit = EditState(design);
@@ -392,20 +382,32 @@ void SetLineWidth(int16_t kind, int16_t width) {
   }
   DesignElement* e = CurrentElement(design);
   if (!e || !IsLineKind(e->kind)) return;
+  InvalidateDesignArea(design, OutsetRect(e->bounds, 2));
+  SetLineElementWidth(e, width);
+  InvalidateDesignArea(design, OutsetRect(e->bounds, 2));
+  MarkDesignChanged();
+}
+
+bool IsLineKind(int16_t kind) {
+  switch (kind) {
+    case 7: case 8: case 17: case 33: case 37: case 44: case 56: case 57: case 58: case 59:
+    case 60:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void SetLineElementWidth(DesignElement* e, int16_t width) {
   // The element's area grows or shrinks by half the change on each side,
   // the odd unit going to the left and top.
   const int32_t change = width - e->param[0];
   const int32_t low = change - change / 2, high = change / 2;
-  Rect bounds = e->bounds;
-  InvalidateDesignArea(design, OutsetRect(bounds, 2));
-  bounds.left = int16_t(bounds.left - low);
-  bounds.top = int16_t(bounds.top - low);
-  bounds.right = int16_t(bounds.right + high);
-  bounds.bottom = int16_t(bounds.bottom + high);
-  InvalidateDesignArea(design, OutsetRect(bounds, 2));
+  e->bounds.left = int16_t(e->bounds.left - low);
+  e->bounds.top = int16_t(e->bounds.top - low);
+  e->bounds.right = int16_t(e->bounds.right + high);
+  e->bounds.bottom = int16_t(e->bounds.bottom + high);
   e->param[0] = width;
-  e->bounds = bounds;
-  MarkDesignChanged();
 }
 
 bool IsCurrentLineWidth(int16_t kind, int16_t width) {

@@ -13,6 +13,8 @@
 
 #include "platform/ui/Menus.h"
 
+struct DesignElement;
+
 // The place tool's footprint is built again after a parameter changed: only
 // for the design window while the place tool is active with a generated
 // footprint or a footprint of channel EXT1 or EXT2.
@@ -28,6 +30,12 @@ void SetLineWidth(int16_t kind, int16_t width);
 // trace segment's, else the selected line element's, else the window's
 // current line width; the check mark is set when it is.
 bool IsCurrentLineWidth(int16_t kind, int16_t width);
+
+// The element kinds drawn with a line width (its first parameter).
+bool IsLineKind(int16_t kind);
+// A line element takes the width; its bounds grow or shrink by half the
+// change on each side, the odd unit going to the left and top.
+void SetLineElementWidth(DesignElement* element, int16_t width);
 
 // The footprint editor's share of the Line menu, installed by the footprint
 // editor: set the width of its current line element, or its drawing width

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "board/editing/clicks/TextEntryField.h"
+#include "board/editing/commands/FootprintValueMenus.h"
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
 #include "board/editing/transform/Undo.h"
 #include "board/footprints/editor/EditorTextEntry.h"
 #include "board/footprints/editor/EditorUndo.h"
+#include "board/footprints/editor/ElementInfo.h"
 #include "board/footprints/editor/FootprintEditorDrawing.h"
 #include "board/footprints/editor/FootprintEditorWindow.h"
 #include "board/footprints/library/FootprintChannels.h"
@@ -126,6 +129,89 @@ bool EditorSnapGrid(WindowRef window, bool useTraceGrid, int32_t* step) {
   return true;
 }
 
+
+// What the menus read of the current editor.
+bool EditorMenuState(FootprintEditorMenuState* state) {
+  FootprintEditorRecord* editor = gFootprintEditor;
+  if (!editor) return false;
+  *state = FootprintEditorMenuState{};
+  int16_t count = 0;
+  const DesignElement* elements = EditorElements(editor, &count);
+  state->hasElements = count > 0;
+  for (int16_t i = 0; i < count; ++i)
+    if (BitTst(elements[i].flags, 0)) ++state->selectedElements;
+  state->currentElement = editor->currentElement >= 1 && editor->currentElement <= count
+                              ? editor->currentElement
+                              : int16_t(0);
+  if (state->currentElement) state->currentElementKind = elements[state->currentElement - 1].kind;
+  state->selectedTextCount = editor->selectedTextCount;
+  if (const TextRecord* text = editor->currentText) {
+    state->hasCurrentText = 1;
+    state->currentTextMirrored = TextFlag(text, kTextDrawLeft);
+    state->currentTextVector = TextFlag(text, kTextVector);
+  }
+  state->vectorDisplay = editor->vectorTextFlag;
+  state->toolMode = editor->toolMode;
+  state->textEditActive = editor->toolMode == kEditorTextMode && editor->textEntry;
+  if (state->textEditActive) {
+    Str255 typed;
+    GetTextEntryText(editor->textEntry, typed);
+    state->textRange = typed[0] > 0;
+  }
+  state->undoKind = editor->undoRecord.flag ? editor->undoRecord.kind : int16_t(0);
+  state->gridSnap = editor->snapToGridFlag;
+  state->gridShown = editor->gridShown;
+  state->datumShown = editor->locatorFlash;
+  state->placeGrid = editor->gridStep;
+  state->traceGrid = editor->traceGridStep;
+  state->scale = editor->zoomScale;
+  state->fromCurrentChannelLibrary = EditorFromChannelLibrary();
+  // The Text menu shows the one selected text's style, the style of the text
+  // being typed, else the editor's own; none while several are selected.
+  if (editor->selectedTextCount > 1)
+    state->menuTextStyle = nullptr;
+  else if (editor->selectedTextCount == 1 && editor->currentText)
+    state->menuTextStyle = TextStyleOf(editor->currentText);
+  else
+    state->menuTextStyle = editor->currentTextStyle;
+  return true;
+}
+
+DesignElement* CurrentLineElement(FootprintEditorRecord* editor) {
+  int16_t count = 0;
+  DesignElement* elements = EditorElements(editor, &count);
+  if (editor->currentElement < 1 || editor->currentElement > count) return nullptr;
+  DesignElement* e = &elements[editor->currentElement - 1];
+  return IsLineKind(e->kind) ? e : nullptr;
+}
+
+// The Line menu: the current line element's width, else the width of new
+// lines.
+void EditorSetLineWidth(int16_t width) {
+  FootprintEditorRecord* editor = gFootprintEditor;
+  if (!editor) return;
+  DesignElement* e = CurrentLineElement(editor);
+  if (!e) {
+    editor->lineWidth = width;
+    return;
+  }
+  const Rect before = e->bounds;
+  SetLineElementWidth(e, width);
+  Rect changed;
+  UnionRect(&before, &e->bounds, &changed);
+  InsetRect(&changed, -2, -2);
+  InvalidateEditorArea(editor, changed);
+  HideElementInfo(editor);
+  SetEditorModified(editor, true);
+}
+
+int16_t EditorCurrentLineWidth() {
+  FootprintEditorRecord* editor = gFootprintEditor;
+  if (!editor) return -1;
+  if (const DesignElement* e = CurrentLineElement(editor)) return e->param[0];
+  return int16_t(editor->lineWidth);
+}
+
 }  // namespace
 
 bool NewFootprintEditorCommand() {
@@ -194,6 +280,9 @@ void InstallEditorShellHooks() {
   gMarkFootprintEditorDirtyHook = MarkFootprintEditorDirty;
   gEditorFromChannelLibraryHook = EditorFromChannelLibrary;
   gEditorSnapGridHook = EditorSnapGrid;
+  gFootprintEditorMenuStateHook = EditorMenuState;
+  gEditorSetLineWidthHook = EditorSetLineWidth;
+  gEditorCurrentLineWidthHook = EditorCurrentLineWidth;
 }
 
 bool EditorFromChannelLibrary() {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "board/editing/commands/FootprintValueMenus.h"
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
 #include "board/editing/transform/Undo.h"
@@ -54,6 +55,9 @@ class FootprintEditorTest : public LibraryTest {
     gMarkFootprintEditorDirtyHook = nullptr;
     gEditorFromChannelLibraryHook = nullptr;
     gEditorSnapGridHook = nullptr;
+    gFootprintEditorMenuStateHook = nullptr;
+    gEditorSetLineWidthHook = nullptr;
+    gEditorCurrentLineWidthHook = nullptr;
     gFootprintEditorCount = 0;
     LibraryTest::TearDown();
   }

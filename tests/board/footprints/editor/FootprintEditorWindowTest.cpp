@@ -292,6 +292,51 @@ TEST_F(EditorWindows, BackspaceDeletesTheSelectedElementsAndTexts) {
   EXPECT_TRUE(IsEditorModified(editor));
 }
 
+TEST_F(EditorWindows, TheMenusReadTheEditorAndTheLineMenuWidensItsCurrentLine) {
+  UseExternalChannel();
+  FootprintEditorRecord* editor = NewFootprintEditorRecord(nullptr);
+  ASSERT_NE(editor, nullptr);
+  FootprintEditorMenuState state{};
+  EXPECT_TRUE(GetFootprintEditorMenuState(&state));
+  EXPECT_FALSE(state.hasElements);
+  EXPECT_EQ(state.currentElement, 0);
+
+  // A line 20 wide, current and selected.
+  AddElements(editor, {Element(1, Pt(1000, 1000), 60, 0, 0, 0, 1, 2),
+                       Element(7, Pt(2000, 1000), 20, 400, 0, 0, 0, 2, 11)});
+  SelectElement(editor, 2);
+  editor->currentElement = 2;
+  ASSERT_TRUE(GetFootprintEditorMenuState(&state));
+  EXPECT_TRUE(state.hasElements);
+  EXPECT_EQ(state.selectedElements, 1);
+  EXPECT_EQ(state.currentElement, 2);
+  EXPECT_EQ(state.currentElementKind, 7);
+  EXPECT_TRUE(IsCurrentLineWidth(kFootprintWindowKind, 20));
+
+  // Line > 25: the line takes it, its area growing by 3 to the left and top
+  // and 2 to the right and bottom; the width of new lines stays.
+  const Rect before = ElementAt(editor, 2).bounds;
+  const int32_t newLines = editor->lineWidth;
+  SetEditorModified(editor, false);
+  SetLineWidth(kFootprintWindowKind, 25);
+  const DesignElement line = ElementAt(editor, 2);
+  EXPECT_EQ(line.param[0], 25);
+  EXPECT_EQ(line.bounds.left, before.left - 3);
+  EXPECT_EQ(line.bounds.top, before.top - 3);
+  EXPECT_EQ(line.bounds.right, before.right + 2);
+  EXPECT_EQ(line.bounds.bottom, before.bottom + 2);
+  EXPECT_EQ(editor->lineWidth, newLines);
+  EXPECT_TRUE(IsEditorModified(editor));
+  EXPECT_TRUE(IsCurrentLineWidth(kFootprintWindowKind, 25));
+
+  // With a pad current, the width of new lines changes instead.
+  editor->currentElement = 1;
+  SetLineWidth(kFootprintWindowKind, 30);
+  EXPECT_EQ(editor->lineWidth, 30);
+  EXPECT_EQ(ElementAt(editor, 1).param[0], 60);
+  EXPECT_TRUE(IsCurrentLineWidth(kFootprintWindowKind, 30));
+}
+
 TEST_F(EditorWindows, TheSizeWarningComesAboveTheLimitAtMostEveryTwelveThousandTicks) {
   struct Case {
     const char* what;
