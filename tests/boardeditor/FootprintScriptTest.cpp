@@ -14,6 +14,7 @@
 
 #include <QDateTime>
 #include <QProcess>
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -151,6 +152,24 @@ class FootprintScriptTest : public board_script::BoardEditorRunTest {
     return scripted_run::RunBoardEditorScript(scratch_, script, {"board.QBD", "Parts.PLB"}, "fp");
   }
   DesignRecord* Saved() { return scripted_run::OpenSavedDesign(scratch_, "board.QBD"); }
+  // Parts.PLB as the run left it, opened in channel EXT1: the names of its
+  // footprints in order and the entry of the one named (none if missing).
+  PlbEntry* OpenSavedLibrary(const std::string& wanted, std::vector<std::string>* names) {
+    SaveLibraryChannelBuffer();
+    gLibraryChannelIndex = kChannelExternal1;
+    LoadLibraryChannelBuffer();
+    FSSpec spec = Spec("Parts.PLB");
+    if (!OpenFootprintLibrary(&spec)) {
+      ADD_FAILURE() << "the library does not open";
+      return nullptr;
+    }
+    PlbEntry* found = nullptr;
+    for (PlbEntry* e = WorkingLibraryChannel()->directoryHead; e; e = e->next) {
+      names->push_back(PStrToString(e->stored.name));
+      if (names->back() == wanted) found = e;
+    }
+    return found;
+  }
   static std::vector<Handle> Objects(DesignRecord* g) {
     std::vector<Handle> out;
     for (Handle h = g->objectListHead; h; h = HandleAs<DesignObject>(h)->next) out.push_back(h);
@@ -396,17 +415,8 @@ TEST_F(FootprintScriptTest, ALibraryFootprintIsLabelledCheckedSavedUnderANewName
   ASSERT_EQ(code, 0) << errors;
   // The library read anew: TO3X after the two footprints it had, with the
   // class and the last value given.
-  SaveLibraryChannelBuffer();
-  gLibraryChannelIndex = kChannelExternal1;
-  LoadLibraryChannelBuffer();
-  FSSpec spec = Spec("Parts.PLB");
-  ASSERT_TRUE(OpenFootprintLibrary(&spec));
   std::vector<std::string> names;
-  PlbEntry* saved = nullptr;
-  for (PlbEntry* e = WorkingLibraryChannel()->directoryHead; e; e = e->next) {
-    names.push_back(PStrToString(e->stored.name));
-    if (names.back() == "TO3X") saved = e;
-  }
+  PlbEntry* saved = OpenSavedLibrary("TO3X", &names);
   EXPECT_EQ(names, (std::vector<std::string>{"SO14", "TO3", "TO3X"}));
   ASSERT_NE(saved, nullptr);
   EXPECT_EQ(int32_t(saved->stored.classId), 21);  // a packed field, read by value
@@ -428,6 +438,159 @@ TEST_F(FootprintScriptTest, ALibraryFootprintIsLabelledCheckedSavedUnderANewName
   ASSERT_EQ(objects.size(), 1u);
   EXPECT_EQ(String(HandleAs<DesignObject>(objects[0])->name, g->labelPool), "TO3X");
   EXPECT_EQ(PinNames(g, objects[0]), (std::vector<std::string>{"1", "2", "3"}));
+}
+
+// A footprint point (v, h), relative to the datum, as a content pixel of a
+// new footprint's editor: it opens at scale 10 with the datum at (164, 151).
+std::string EditorPixel(int v, int h) {
+  return std::to_string(164 + h / 10) + " " + std::to_string(151 + v / 10);
+}
+
+// A new footprint made in the editor as a person would: two pads and a line
+// from the palette, the line dragged, a pad's drag taken back with Edit >
+// Undo, a pad made taller by its handle, nudged and aligned to the grid, its
+// pin named, the footprint named with the name tool, checked, saved into the
+// library and closed; opened again from the library and placed on the board.
+TEST_F(FootprintScriptTest, ANewFootprintIsDrawnNamedSavedIntoTheLibraryAndPlaced) {
+  WriteLibrary();
+  SaveBoard();
+  constexpr int kLineDrag = 100, kPadDrag = 200, kHandleDrag = 100, kNudges = 13;
+  std::string nudges;
+  for (int i = 0; i < kNudges; ++i) nudges += "key 265 right shift\n";
+  auto [code, errors] = Run(
+      std::string("expect-window 264 1\n") +
+      "# the library's TO3 opened from the preview puts EXT1 in library mode\n"
+      "click 264 " + kExt1Cell + "\n" +
+      "choose 6402\n"
+      "click 264 20 300 double\n"
+      "expect-title 265 \"TO3\"\n"
+      "close 265\n"
+      "expect-no-window 265\n"
+      "choose 2201\n"
+      "expect-title 265 \"New Symbol 1\"\n"
+      "# the pads page, its rectangular pad tool, two pads\n"
+      "click 265 37 71\n"
+      "click 265 12 31\n"
+      "click 265 " + EditorPixel(0, 0) + "\n" +
+      "click 265 " + EditorPixel(0, 300) + "\n" +
+      "# back to the main page, its line tool, a line drawn\n"
+      "click 265 37 10\n"
+      "click 265 12 31\n"
+      "drag 265 " + EditorPixel(500, -100) + " " + EditorPixel(500, 400) + "\n" +
+      "# the pointer: the line dragged down, the second pad dragged and taken back\n"
+      "click 265 12 10\n"
+      "drag 265 " + EditorPixel(500, 150) + " " + EditorPixel(500 + kLineDrag, 150) + "\n" +
+      "drag 265 " + EditorPixel(0, 300) + " " + EditorPixel(0, 300 + kPadDrag) + "\n" +
+      "expect-item-text 2301 \"Undo Move\"\n"
+      "choose 2301\n"
+      "# the first pad: its lower right handle dragged down, nudged right with\n"
+      "# Shift, put on the grid, its pin named\n"
+      "click 265 " + EditorPixel(0, 0) + "\n" +
+      "drag 265 " + EditorPixel(90, 60) + " " + EditorPixel(90 + kHandleDrag, 60) + "\n" +
+      nudges +
+      "choose 2331\n"
+      "dialog 129\n"
+      "  paste 6 \"A1\"\n"
+      "  paste 7 \"VIN\"\n"
+      "  hit 1\n"
+      "end\n"
+      "choose 2343\n"
+      "# the name tool asks for the footprint's name\n"
+      "dialog 136\n"
+      "  paste 3 \"QPAD2\"\n"
+      "  hit 1\n"
+      "end\n"
+      "click 265 24 170\n"
+      "idle 2\n"
+      "click 265 12 10\n"
+      "dialog 518\n"
+      "  hit 1\n"
+      "end\n"
+      "choose 3704\n"
+      "idle 2\n"
+      "# a new footprint is saved with Save As, under the name it was given\n"
+      "dialog 1008\n"
+      "  expect-text 3 \"QPAD2\"\n"
+      "  hit 1\n"
+      "end\n"
+      "choose 2206\n"
+      "close 265\n"
+      "expect-no-window 265\n"
+      "# opened again from the library, then placed on the board\n"
+      "click 264 " + kExt1Cell + "\n" +
+      "choose 6403\n"
+      "click 264 20 300 double\n"
+      "expect-title 265 \"QPAD2\"\n"
+      "close 265\n"
+      "expect-no-window 265\n"
+      "choose 6403\n"
+      "click 264 350 237\n"
+      "choose 2205\n"
+      "quit\n");
+  ASSERT_EQ(code, 0) << errors;
+
+  std::vector<std::string> names;
+  PlbEntry* saved = OpenSavedLibrary("QPAD2", &names);
+  EXPECT_EQ(names, (std::vector<std::string>{"SO14", "TO3", "QPAD2"}));
+  ASSERT_NE(saved, nullptr);
+  const int32_t grid = int16_t(saved->stored.gridStep);  // a packed field, read by value
+  ASSERT_GT(grid, 0);
+  LoadedSymbol symbol{};
+  ASSERT_TRUE(LoadLibrarySymbol(saved, &symbol));
+  ASSERT_EQ(symbol.elementCount, 3);
+  const DesignElement first = HandleAs<DesignElement>(symbol.elements)[0];
+  const DesignElement second = HandleAs<DesignElement>(symbol.elements)[1];
+  const DesignElement line = HandleAs<DesignElement>(symbol.elements)[2];
+  // The first pad: nudged right, then moved back onto the grid line at or
+  // left of where the nudges left it; taller by the handle's drag on each
+  // side of its centre, as wide as the untouched pad.
+  const int nudged = kNudges * 10;
+  EXPECT_EQ(first.kind, second.kind);
+  EXPECT_EQ(first.point.v, 0);
+  EXPECT_EQ(first.point.h, nudged - nudged % grid);
+  EXPECT_NE(first.point.h, 0);
+  EXPECT_EQ(first.bounds.bottom - first.bounds.top,
+            second.bounds.bottom - second.bounds.top + 2 * kHandleDrag);
+  EXPECT_EQ(first.bounds.right - first.bounds.left, second.bounds.right - second.bounds.left);
+  EXPECT_EQ(first.bounds.left + first.bounds.right, 2 * first.point.h);
+  // The second pad where it was made: its drag was taken back.
+  EXPECT_EQ(second.point.v, 0);
+  EXPECT_EQ(second.point.h, 300);
+  // The line, dragged down whole.
+  EXPECT_EQ(line.kind, 7);
+  EXPECT_EQ(line.point.v, 500 + kLineDrag);
+  EXPECT_EQ(line.point.h, -100);
+  EXPECT_EQ(line.param[1], 500);  // its horizontal extent
+  EXPECT_EQ(line.param[2], 0);
+  // The texts: the name, the first pin's number and label, the second
+  // pin's generated number.
+  std::vector<std::pair<int, std::string>> texts;
+  for (TextRecord* t = symbol.textHead; t; t = t->next) {
+    Str255 s;
+    GetTextString(t, symbol.stringPool, s);
+    texts.push_back({int(t->stored.pinNode), PStrToString(s)});
+  }
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(texts, (std::vector<std::pair<int, std::string>>{
+                       {-4, "QPAD2"}, {1, "A1"}, {1, "VIN"}, {2, "2"}}));
+  EXPECT_EQ(first.pinIndex, 1);
+  EXPECT_EQ(second.pinIndex, 2);
+  FreeLoadedSymbol(&symbol, true);
+  CloseLibraryChannel();
+
+  // The board: one device of the new footprint, its pads where the library
+  // has them from the datum, with their pin numbers.
+  DesignRecord* g = Saved();
+  ASSERT_NE(g, nullptr);
+  const std::vector<Handle> objects = Objects(g);
+  ASSERT_EQ(objects.size(), 1u);
+  const DesignObject* o = HandleAs<DesignObject>(objects[0]);
+  EXPECT_EQ(String(o->name, g->labelPool), "QPAD2");
+  ASSERT_EQ(o->elementCount, 3);
+  const DesignElement placed = HandleAs<DesignElement>(o->elements)[0];
+  EXPECT_EQ(placed.point.h - o->datum.h, first.point.h);
+  EXPECT_EQ(placed.point.v - o->datum.v, first.point.v);
+  EXPECT_EQ(PinNames(g, objects[0]), (std::vector<std::string>{"A1", "2"}));
 }
 
 }  // namespace

@@ -9,17 +9,20 @@
 #include "board/editing/window/EditingHooks.h"
 #include "board/editing/window/EditingState.h"
 #include "board/footprints/generators/GeneratedPads.h"
+#include "board/shell/designs/DesignState.h"
 #include "platform/draw/Geometry.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Events.h"
 
 namespace {
 
-// The pen and colours of a preview for the life of the loop.
+// The pen and colours of a preview for the life of the loop. A drag in the
+// design window draws and reads the mouse in its main pane; any other window
+// (the footprint editor) was focused by its own click, and stays so.
 class PreviewPen {
  public:
-  PreviewPen() {
-    FocusDesignWindow();
+  explicit PreviewPen(int16_t windowKind) {
+    if (windowKind == kDesignWindowKind) FocusDesignWindow();
     GetPenState(&pen_);
     fore_ = GetForeColorPacked();
     back_ = GetBackColorPacked();
@@ -101,9 +104,9 @@ namespace {
 
 // The frame of a rectangle or an oval in the rectangle that `spanned` gives
 // for the start and the mouse point; Shift held at the start makes it square.
-void DragFramedShape(Point start, Rect* rect, int16_t penWidth, bool oval,
+void DragFramedShape(Point start, Rect* rect, int16_t penWidth, bool oval, int16_t windowKind,
                      const std::function<Rect(Point)>& spanned) {
-  PreviewPen pen;
+  PreviewPen pen(windowKind);
   const bool square = IsKeyDown(kVKShift);
   Rect shown{0, 0, 0, 0};
   auto frame = [&](const Rect& r) {
@@ -125,13 +128,11 @@ void DragFramedShape(Point start, Rect* rect, int16_t penWidth, bool oval,
 }  // namespace
 
 void DragRectangle(Point start, Rect* rect, int16_t penWidth, int16_t windowKind) {
-  (void)windowKind;
-  DragFramedShape(start, rect, penWidth, false, [&](Point mouse) { return Ordered(start, mouse); });
+  DragFramedShape(start, rect, penWidth, false, windowKind, [&](Point mouse) { return Ordered(start, mouse); });
 }
 
 void DragOval(Point start, Rect* rect, int16_t penWidth, int16_t windowKind) {
-  (void)windowKind;
-  DragFramedShape(start, rect, penWidth, true, [&](Point mouse) {
+  DragFramedShape(start, rect, penWidth, true, windowKind, [&](Point mouse) {
     const int32_t e = std::max<int32_t>(mouse.h - start.h, mouse.v - start.v);
     return Ordered(start, Point{ClampToInt16(start.v + e), ClampToInt16(start.h + e)});
   });
@@ -153,8 +154,7 @@ void DrawGeneratorPreview(int16_t shapeKind, Point* start, Point* extent, int16_
 }
 
 void DragLine(Point start, Point* delta, int16_t penWidth, int16_t windowKind) {
-  (void)windowKind;
-  PreviewPen pen;
+  PreviewPen pen(windowKind);
   Point shown{0, 0};
   auto line = [&](Point d) {
     XorPen(penWidth);
@@ -181,8 +181,7 @@ void DragLine(Point start, Point* delta, int16_t penWidth, int16_t windowKind) {
 
 void DragArc(Point start, Point* end, Rect* rect, int16_t* startAngle, bool paint, int16_t penWidth,
              int16_t windowKind) {
-  (void)windowKind;
-  PreviewPen pen;
+  PreviewPen pen(windowKind);
   const bool square = IsKeyDown(kVKShift);
   Point shownEnd = start;
   Rect shown{0, 0, 0, 0};
@@ -205,8 +204,7 @@ void DragArc(Point start, Point* end, Rect* rect, int16_t* startAngle, bool pain
 
 void DragTriangle(Point start, Point* end, Rect* rect, bool paint, int16_t penWidth,
                   int16_t windowKind) {
-  (void)windowKind;
-  PreviewPen pen;
+  PreviewPen pen(windowKind);
   Point shownEnd = start;
   Rect shown{0, 0, 0, 0};
   auto triangle = [&](Point to) {

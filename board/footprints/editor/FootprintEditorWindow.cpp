@@ -422,6 +422,10 @@ void InitFootprintEditorView(FootprintEditorRecord* editor) {
       std::memcpy(editor->layerTable, d->layerAttributes, sizeof editor->layerTable);
     }
   }
+  // No layer visible at all (the factory defaults, or an entry stored
+  // without its view) would show nothing and let nothing be picked: every
+  // layer is shown instead.
+  if (LoadLayerSet(editor->visibleLayers) == 0) StoreLayerSet(editor->visibleLayers, 0xFFFFFFFFu);
   editor->zoomLevel = editor->zoomScale = kNormalDesignScale;
   editor->viewOrigin = Point{0, 0};
   TakeToolDefaults(editor);

@@ -204,7 +204,9 @@ void AssignFootprintName(FootprintEditorRecord* editor, const WindowMessage*, St
     SetEditorModified(editor, true);
   }
   const uint32_t now = TickCount();
-  if (now - gCaretBlinkTick <= kCaretTicks) return;
+  // A stamp of 0 (the texts just made) blinks at once, however young the
+  // tick clock is.
+  if (gCaretBlinkTick != 0 && now - gCaretBlinkTick <= kCaretTicks) return;
   gCaretBlinkTick = now;
   if (which == 0 && BitTst(editor->editorFlags, kEditorNameUnassignedBit)) {
     Str255 name;
