@@ -96,6 +96,11 @@ uint8_t DoSelectionCommand(int16_t windowKind, uint16_t id, bool shiftDown) {
       return 0;
   }
   if (windowKind == kFootprintWindowKind) {
+    if (id == kSelectAllCommand) {
+      const bool shift = shiftDown || IsKeyDown(kVKShift), ctrl = IsKeyDown(kVKControl);
+      SelectAllVisible(windowKind, shift && ctrl ? 0 : shift ? 2 : 1);
+      return 1;
+    }
     if (id != kUndoCommand) return 0;
     UndoLastOperation(windowKind);
     return 1;

@@ -269,4 +269,59 @@ TEST_F(EditorScrapTest, DeleteRemovesTheSelectionAndLeavesTheClipboardAsItWas) {
   }
 }
 
+TEST_F(EditorScrapTest, SelectAllTakesWhatItsModeAsksOnTheVisibleLayersAndCopyTakesIt) {
+  struct Row {
+    const char* how;
+    bool shift, ctrl;
+    bool pad, hiddenLine, label, pinLabel;  // what ends up taken
+    int16_t selectedCount;                   // the frame's count (0: no frame)
+  };
+  const Row rows[] = {
+      {"plain: elements and reference texts on visible layers", false, false, true, false, true, false, 2},
+      {"Shift: every visible text, no element", true, false, false, false, true, true, 0},
+      {"Ctrl and Shift: every layer", true, true, true, true, true, false, 3},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.how);
+    FootprintEditorRecord* e = OpenEditor();
+    AddPad(e, Pt(1000, 1000), 1);
+    DesignElement line{};
+    Rect r{1600, 1000, 1600, 1500};
+    SetElement(&line, 10, 500, 0, 0, 0, 0, 7, 5, Pt(1600, 1000), r);
+    AddElements(e, {line});
+    BitClr(e->visibleLayers, 4);  // layer 5 hidden
+    Str255 s;
+    CToPStr("U?", s);
+    TextRecord* label = AddText(e, s, Pt(2000, 1000), kTextRefDes);
+    const TextRecord* pinLabel = e->textListHead;
+    ASSERT_EQ(pinLabel->stored.pinNode, 1);
+    if (row.shift) UserKeyState(kVKShift, true);
+    if (row.ctrl) UserKeyState(kVKControl, true);
+    Command(e, kSelectAllCommand);
+    UserKeyState(kVKShift, false);
+    UserKeyState(kVKControl, false);
+    const std::vector<DesignElement> all = Elements(e);
+    EXPECT_EQ(BitTst(all[0].flags, kElementSelectedBit), row.pad);
+    EXPECT_EQ(BitTst(all[1].flags, kElementSelectedBit), row.hiddenLine);
+    EXPECT_EQ(TextFlag(label, kTextSelected2), row.label);
+    EXPECT_EQ(TextFlag(label, kTextSelected), row.label);
+    EXPECT_EQ(TextFlag(pinLabel, kTextSelected2), row.pinLabel);
+    EXPECT_EQ(e->selectedCount, row.selectedCount);
+    EXPECT_EQ(e->selectionFrameShown, row.selectedCount > 0 ? 1 : 0);
+    EXPECT_EQ(Scrap()->hasSelection, 1);
+    // The selection rectangle holds all that was taken, with a margin.
+    Rect taken = kEmptyBounds;
+    if (row.pad) AddToBounds(&taken, all[0].bounds);
+    if (row.hiddenLine) AddToBounds(&taken, all[1].bounds);
+    if (row.label) AddToBounds(&taken, label->stored.bounds);
+    if (row.pinLabel) AddToBounds(&taken, pinLabel->stored.bounds);
+    EXPECT_EQ(e->selectionBounds.top, taken.top - 10);
+    EXPECT_EQ(e->selectionBounds.right, taken.right + 10);
+
+    Command(e, kCopyInternalCommand);
+    EXPECT_EQ(ScrapElementCount(), int(row.pad) + int(row.hiddenLine));
+    DisposeFootprintEditor(e);
+  }
+}
+
 }  // namespace
