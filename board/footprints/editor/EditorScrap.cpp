@@ -337,6 +337,55 @@ void PasteEditorTexts(EditorPaste& p) {
   }
 }
 
+// One segment of a pasted trace as a selected line of the footprint, drawn
+// left to right (top to bottom when upright) as the line tool makes them.
+void AppendTraceSegment(EditorPaste& p, Point a, Point b, int16_t width, int16_t layer) {
+  if (b.h < a.h || (b.h == a.h && b.v < a.v)) std::swap(a, b);
+  const int16_t margin = int16_t(width / 2 + 1);
+  const Rect bounds{int16_t(std::min(a.v, b.v) - margin), int16_t(a.h - margin),
+                    int16_t(std::max(a.v, b.v) + margin), int16_t(b.h + margin)};
+  DesignElement line{};
+  SetElement(&line, width, int16_t(b.h - a.h), int16_t(b.v - a.v), 0, 0, 0, 7, MapLayer(p, layer), a,
+             bounds);
+  BitSet(line.flags, kElementSelectedBit);
+  if (!AppendEditorElement(p.editor, line)) {
+    p.failed = true;
+    return;
+  }
+  ++p.count;
+  DrawElement(p.editor, line, true, false);
+}
+
+// Every segment of every link of the scrap's nets becomes a line on the
+// link's end layer, each with the width of the trace from its start.
+void PasteNetsAsLines(EditorPaste& p) {
+  ElementArray store = p.s->netStore;
+  int32_t n = 0;
+  void* q = nullptr;
+  while (store && NextUsedElement(store, &n, &q)) {
+    const ElementArray links = static_cast<NetRecord*>(q)->links;
+    int32_t l = 0;
+    void* r = nullptr;
+    while (links && NextUsedElement(links, &l, &r)) {
+      const LinkRecord link = *static_cast<const LinkRecord*>(r);
+      std::vector<TrackCorner> corners;
+      if (IsValidHandle(link.corners)) {
+        const int32_t count = GetHandleSize(link.corners) / int32_t(sizeof(TrackCorner));
+        const auto* c = HandleAs<TrackCorner>(link.corners);
+        corners.assign(c, c + count);
+      }
+      Point from{int16_t(link.startPoint.v + p.base.v), int16_t(link.startPoint.h + p.base.h)};
+      for (const TrackCorner& c : corners) {
+        const Point to{int16_t(c.point.v + p.base.v), int16_t(c.point.h + p.base.h)};
+        AppendTraceSegment(p, from, to, c.track.width, link.end.layer);
+        from = to;
+      }
+      const Point end{int16_t(link.endPoint.v + p.base.v), int16_t(link.endPoint.h + p.base.h)};
+      AppendTraceSegment(p, from, end, link.end.width, link.end.layer);
+    }
+  }
+}
+
 void PasteIntoEditor(bool remapLayers) {
   FootprintEditorRecord* editor = gFootprintEditor;
   ScrapDocument* s = ScrapOf(gScrapDocument);
@@ -368,6 +417,7 @@ void PasteIntoEditor(bool remapLayers) {
   SetCheckBeforeSave(editor);
   for (Handle h = s->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next)
     PasteEditorObject(p, h);
+  PasteNetsAsLines(p);
   PasteEditorTexts(p);
   editor->selectionBounds = Moved(s->bounds, base);
   editor->selectionFrame = Moved(s->frame, base);

@@ -12,12 +12,14 @@
 #include "board/editing/commands/ScrapCommands.h"
 #include "board/editing/commands/SelectionCommands.h"
 #include "board/editing/scrap/Scrap.h"
+#include "board/editing/selection/Selection.h"
 #include "board/footprints/editor/EditorTools.h"
 #include "board/shell/app/Dispatcher.h"
 #include "kit/BitStrings.h"
 #include "platform/core/BitArrays.h"
 #include "platform/ui/Menus.h"
 #include "tests/board/support/FootprintEditorFixture.h"
+#include "tests/board/support/SelectionFixture.h"
 
 namespace {
 
@@ -322,6 +324,77 @@ TEST_F(EditorScrapTest, SelectAllTakesWhatItsModeAsksOnTheVisibleLayersAndCopyTa
     EXPECT_EQ(ScrapElementCount(), int(row.pad) + int(row.hiddenLine));
     DisposeFootprintEditor(e);
   }
+}
+
+TEST_F(EditorScrapTest, TracesCopiedFromADesignArePastedIntoTheEditorAsSelectedLines) {
+  DesignRecord* design = NewDesignWindow();
+  ASSERT_NE(design, nullptr);
+  selection_fixture::Build(design);
+  gCurrentDesign = design;
+  SelectAllVisible(kDesignWindowKind, 1);
+  ASSERT_TRUE(CopyBoardSelection(kDesignWindowKind, true));
+  // What the paste must turn into lines: each link's segments, in order.
+  struct Segment {
+    Point a, b;
+    int16_t width, layer;
+  };
+  std::vector<Segment> expected;
+  // The scrap holds the traces relative to the copy's origin; a paste without
+  // a click puts that origin one step (500 right and down) on.
+  const Point origin = Scrap()->referencePoint;
+  const Point step{int16_t(origin.v + 500), int16_t(origin.h + 500)};
+  auto moved = [&](Point q) { return Point{int16_t(q.v + step.v), int16_t(q.h + step.h)}; };
+  int32_t n = 0;
+  void* q = nullptr;
+  while (Scrap()->netStore && NextUsedElement(Scrap()->netStore, &n, &q)) {
+    const ElementArray links = static_cast<NetRecord*>(q)->links;
+    int32_t l = 0;
+    void* r = nullptr;
+    while (links && NextUsedElement(links, &l, &r)) {
+      const LinkRecord link = *static_cast<const LinkRecord*>(r);
+      Point from = link.startPoint;
+      const int32_t corners = IsValidHandle(link.corners)
+                                  ? GetHandleSize(link.corners) / int32_t(sizeof(TrackCorner))
+                                  : 0;
+      for (int32_t c = 0; c < corners; ++c) {
+        const TrackCorner corner = HandleAs<TrackCorner>(link.corners)[c];
+        expected.push_back({moved(from), moved(corner.point), corner.track.width, link.end.layer});
+        from = corner.point;
+      }
+      expected.push_back({moved(from), moved(link.endPoint), link.end.width, link.end.layer});
+    }
+  }
+  ASSERT_FALSE(expected.empty()) << "the fixture's design has traces";
+  int pads = 0;
+  for (Handle h = Scrap()->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next)
+    pads += HandleAs<DesignObject>(h)->elementCount;
+
+  FootprintEditorRecord* e = OpenEditor();
+  Command(e, kPasteWithoutRemapCommand);
+  const std::vector<DesignElement> all = Elements(e);
+  ASSERT_EQ(all.size(), size_t(pads) + expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const DesignElement& line = all[size_t(pads) + i];
+    const Segment& want = expected[i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(line.kind, 7);
+    EXPECT_TRUE(BitTst(line.flags, kElementSelectedBit));
+    EXPECT_EQ(line.param[0], want.width);
+    EXPECT_EQ(line.layer, want.layer);
+    // Its two ends are the segment's, whichever way round it is drawn.
+    const Point a = line.point, b{int16_t(a.v + line.param[2]), int16_t(a.h + line.param[1])};
+    const bool same = a.h == want.a.h && a.v == want.a.v && b.h == want.b.h && b.v == want.b.v;
+    const bool turned = a.h == want.b.h && a.v == want.b.v && b.h == want.a.h && b.v == want.a.v;
+    EXPECT_TRUE(same || turned);
+    EXPECT_FALSE(EmptyRect(&line.bounds));
+    EXPECT_EQ(line.net, 0);
+  }
+  // The frame counts the pasted elements and the texts that became the
+  // footprint's second reference texts (the new editor had no texts).
+  int secondReferences = 0;
+  for (const TextRecord* t = e->textListHead; t; t = t->next)
+    if (t->stored.pinNode == kTextRefDes && TextFlag(t, kTextNodeAttrib)) ++secondReferences;
+  EXPECT_EQ(e->selectedCount, int16_t(all.size() + size_t(secondReferences)));
 }
 
 }  // namespace
