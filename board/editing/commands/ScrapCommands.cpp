@@ -75,16 +75,16 @@ uint8_t DoScrapCommand(int16_t windowKind, uint16_t id, bool shiftDown, bool ctr
     default:
       return 0;
   }
-  DesignRecord* design = gCurrentDesign;
-  if (windowKind != kDesignWindowKind || !design) return 1;
+  DesignRecord* design = windowKind == kDesignWindowKind ? gCurrentDesign : nullptr;
+  if (!design && windowKind != kFootprintWindowKind) return 1;
   gStatusRefresh = 1;
-  if (ToolMode(design) == kToolText) {
+  if (design && ToolMode(design) == kToolText) {
     TextEntryCommand(design, id);
     return 1;
   }
   switch (id) {
     case kEditCutCommand:
-      EditState(design)->cutRemovesTraces = ctrlDown ? 0 : 1;
+      if (design) EditState(design)->cutRemovesTraces = ctrlDown ? 0 : 1;
       if (shiftDown) PictureToClipboard(windowKind);
       ClearBoardSelection(windowKind);
       if (!shiftDown) ZeroScrap();

@@ -44,9 +44,11 @@ uint8_t EditGroupHandler(MenuCommandContext* context) {
     return 1;
   const bool shift = (context->record && context->record->shiftDown) || IsKeyDown(kVKShift);
   // The footprint editor's alignment, attribute and undo commands go through
-  // the selection commands' editor hook; its other commands are its own
-  // handlers'.
-  if (context->kind == kFootprintWindowKind) return DoSelectionCommand(context->kind, context->id, shift);
+  // the selection commands' editor hook, its Cut, Copy, Delete and Paste
+  // through the scrap's; its other commands are its own handlers'.
+  if (context->kind == kFootprintWindowKind)
+    return DoSelectionCommand(context->kind, context->id, shift) ||
+           DoScrapCommand(context->kind, context->id, shift, IsKeyDown(kVKControl));
   if (DoScrapCommand(context->kind, context->id, shift, IsKeyDown(kVKControl))) return 1;
   if (DoAttributesCommand(context)) return 1;
   if (DoSelectionCommand(context->kind, context->id, shift)) return 1;
@@ -94,6 +96,11 @@ uint8_t DoSelectionCommand(int16_t windowKind, uint16_t id, bool shiftDown) {
       return 0;
   }
   if (windowKind == kFootprintWindowKind) {
+    if (id == kSelectAllCommand) {
+      const bool shift = shiftDown || IsKeyDown(kVKShift), ctrl = IsKeyDown(kVKControl);
+      SelectAllVisible(windowKind, shift && ctrl ? 0 : shift ? 2 : 1);
+      return 1;
+    }
     if (id != kUndoCommand) return 0;
     UndoLastOperation(windowKind);
     return 1;

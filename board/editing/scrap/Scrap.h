@@ -18,7 +18,9 @@
 //   CopyBoardSelection(kDesignWindowKind, IsKeyDown(kVKControl));
 //   PasteBoardScrap(kDesignWindowKind, true, false);   // Paste > "Normal"
 //
-// Everything works on gCurrentDesign.
+// A design window's cases work on gCurrentDesign; the footprint editor's
+// (kind 265) are its own, installed in gEditorScrapHooks at start-up, and
+// share the routines at the end of this header.
 #pragma once
 
 #include <cstdint>
@@ -84,3 +86,20 @@ void OffsetWholeNet(NetRecord* net, Point delta);
 // The lowest clear bit of a number set taken (growing the set): the number
 // (bit + 1), or 0 when memory is short.
 int16_t TakeLowestNumber(Handle numberSet);
+// A name of one label pool interned into another (an empty name stays empty).
+void CopyNameEntry(NameEntry* entry, StringPool from, StringPool to);
+// Paste's first steps for every window: the point the copied origin goes to,
+// snapped to the place grid. It steps 500 right and down from the last one,
+// unless a selection-tool click came since (its point is used) or the scrap
+// holds a cut not yet pasted (it goes back where it was cut from).
+Point NextPasteBase(ScrapDocument* scrap);
+
+// The footprint editor's Copy, Cut and Paste (window kind 265); null: the
+// commands do nothing there. Copy and Cut answer false when nothing was taken
+// because memory ran out.
+struct EditorScrapHooks {
+  bool (*copy)() = nullptr;
+  bool (*cut)() = nullptr;
+  void (*paste)(bool remapLayers) = nullptr;
+};
+extern EditorScrapHooks gEditorScrapHooks;

@@ -455,7 +455,10 @@ void FreeScrapContents(Handle scrap) {
   if (ScrapDocument* s = ScrapOf(scrap)) FreeScrapContentsOf(s);
 }
 
+EditorScrapHooks gEditorScrapHooks;
+
 bool CopyBoardSelection(int16_t windowKind, bool withNets) {
+  if (windowKind == kFootprintWindowKind) return gEditorScrapHooks.copy && gEditorScrapHooks.copy();
   DesignRecord* g = gCurrentDesign;
   ScrapDocument* s = ScrapOf(gScrapDocument);
   if (windowKind != kDesignWindowKind || !g || !s) return false;

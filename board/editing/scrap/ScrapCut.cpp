@@ -147,6 +147,7 @@ Rect scrap_internal::UnionBounds(const Rect& a, const Rect& b) {
 }
 
 bool ClearBoardSelection(int16_t windowKind) {
+  if (windowKind == kFootprintWindowKind) return gEditorScrapHooks.cut && gEditorScrapHooks.cut();
   DesignRecord* g = gCurrentDesign;
   ScrapDocument* s = ScrapOf(gScrapDocument);
   if (windowKind != kDesignWindowKind || !g || !s) return false;
@@ -174,6 +175,16 @@ bool ClearBoardSelection(int16_t windowKind) {
 
 void DeleteBoardSelection(int16_t windowKind, bool cutRemovesTraces) {
   DesignRecord* g = gCurrentDesign;
+  if (windowKind == kFootprintWindowKind) {
+    // The editor's cut marks the editor changed; the clipboard keeps its contents.
+    const Handle kept = gScrapDocument;
+    gScrapDocument = gWorkScrap;
+    ClearBoardSelection(windowKind);
+    FreeScrapContents(gWorkScrap);
+    gScrapDocument = kept;
+    if (ScrapDocument* s = ScrapOf(gScrapDocument)) s->hasSelection = 0;
+    return;
+  }
   if (windowKind != kDesignWindowKind || !g) return;
   if (NetState(g)->currentLink > 0 && NetState(g)->currentNet > 0) {
     DeleteTraceSplitNet(true);

@@ -59,12 +59,6 @@ std::string UpperName(const unsigned char* s) {
   return out;
 }
 
-void CopyName(NameEntry* entry, StringPool from, StringPool to) {
-  if (entry->length == 0) return;
-  Str255 name;
-  GetNameEntryPString(*entry, from, name);
-  InternNameEntry(name, entry, to);
-}
 
 // One scrap object as a new selected object of the design.
 bool PasteObject(PasteState& p, Handle source) {
@@ -92,7 +86,7 @@ bool PasteObject(PasteState& p, Handle source) {
   AssignMasterReference(h, &g->masterReferenceSerial);
   o = HandleAs<DesignObject>(h);
   NameEntry names[3] = {o->name, o->refDes, o->footprint};
-  for (NameEntry& n : names) CopyName(&n, p.s->labelPool, g->labelPool);
+  for (NameEntry& n : names) CopyNameEntry(&n, p.s->labelPool, g->labelPool);
   o = HandleAs<DesignObject>(h);
   o->name = names[0];
   o->refDes = names[1];
@@ -324,12 +318,14 @@ void PasteIntoDesign(PasteState& p) {
 
 }  // namespace
 
-void PasteBoardScrap(int16_t windowKind, bool remapLayers, bool asOutline) {
-  DesignRecord* g = gCurrentDesign;
-  ScrapDocument* s = ScrapOf(gScrapDocument);
-  if (windowKind != kDesignWindowKind || !g || !s) return;
-  int16_t* map = ToolState(g)->layerRemap;
-  InitLayerOrderIdentity(map);
+void CopyNameEntry(NameEntry* entry, StringPool from, StringPool to) {
+  if (entry->length == 0) return;
+  Str255 name;
+  GetNameEntryPString(*entry, from, name);
+  InternNameEntry(name, entry, to);
+}
+
+Point NextPasteBase(ScrapDocument* s) {
   const bool firstAfterCut = BitTst(s->scrapFlags, kScrapWasCut) && !BitTst(s->scrapFlags, kScrapPasted);
   if (!s->clickedSinceCopy && !firstAfterCut) {
     s->referencePoint.v = int16_t(s->referencePoint.v + kPasteStep);
@@ -338,6 +334,21 @@ void PasteBoardScrap(int16_t windowKind, bool remapLayers, bool asOutline) {
   s->clickedSinceCopy = 0;
   Point base = s->referencePoint;
   SnapToGrid(&base, false);
+  return base;
+}
+
+void PasteBoardScrap(int16_t windowKind, bool remapLayers, bool asOutline) {
+  if (windowKind == kFootprintWindowKind) {
+    // Outlines are a design's: in the editor that paste is a plain one.
+    if (gEditorScrapHooks.paste) gEditorScrapHooks.paste(remapLayers);
+    return;
+  }
+  DesignRecord* g = gCurrentDesign;
+  ScrapDocument* s = ScrapOf(gScrapDocument);
+  if (windowKind != kDesignWindowKind || !g || !s) return;
+  int16_t* map = ToolState(g)->layerRemap;
+  InitLayerOrderIdentity(map);
+  const Point base = NextPasteBase(s);
   if (BitTst(s->scrapFlags, kScrapPastedIntoEditor)) {
     ShowErrorAlert(kEditorOnlyPasteMessage);
     return;

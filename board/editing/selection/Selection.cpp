@@ -409,7 +409,13 @@ uint8_t HitOrDragText(DesignRecord* design, Point clickPoint, bool clearFirst) {
 
 // ---- Select All ------------------------------------------------------------------------------
 
+void (*gSelectAllInEditorHook)(int16_t mode) = nullptr;
+
 void SelectAllVisible(int16_t windowKind, int16_t mode) {
+  if (windowKind == kFootprintWindowKind) {
+    if (gSelectAllInEditorHook) gSelectAllInEditorHook(mode);
+    return;
+  }
   DesignRecord* design = gCurrentDesign;
   if (windowKind != kDesignWindowKind || !design) return;
   Rect all = kEmptyBounds, added = kEmptyBounds;

@@ -78,8 +78,10 @@ uint8_t HitOrDragText(DesignRecord* design, Point clickPoint, bool clearFirst);
 uint8_t FindObjectAtPoint(Point clickPoint);
 // Edit > "Select All Visible Layers" (mode 1; 2 with Shift alone: every
 // visible text for moving; 0 with Ctrl and Shift: objects and ties on any
-// layer). The design window only; the footprint editor selects its own.
+// layer). The footprint editor's case (kind 265) is the editor's own, through
+// the hook its tools install.
 void SelectAllVisible(int16_t windowKind, int16_t mode);
+extern void (*gSelectAllInEditorHook)(int16_t mode);
 
 // The layer test of Select All: mode 0 takes every set; otherwise a set with
 // a layer in the mask.

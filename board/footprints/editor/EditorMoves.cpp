@@ -4,6 +4,7 @@
 #include "board/editing/commands/SelectionCommands.h"
 #include "board/editing/dialogs/ElementParametersDialog.h"
 #include "board/editing/selection/MoveSelection.h"
+#include "board/editing/selection/Selection.h"
 #include "board/editing/texts/PadTexts.h"
 #include "board/footprints/editor/EditorTools.h"
 #include "board/footprints/editor/EditorToolsInternal.h"
@@ -242,4 +243,5 @@ void InstallFootprintEditorTools() {
   gFootprintEditorHooks.drawResizeOutline = DrawResizeOutline;
   gFootprintEditorHooks.findElementAt = FindEditorElementAt;
   gFootprintEditCommandHook = EditCommandOfFrontEditor;
+  gSelectAllInEditorHook = SelectAllInEditor;
 }

@@ -307,3 +307,64 @@ void EndEditorFrameAnimation(FootprintEditorRecord* editor) {
   EraseEditorFrame(editor);
   editor->selectionFrameShown = 0;
 }
+
+// ---- Select All ------------------------------------------------------------------------------
+
+void SelectAllInEditor(int16_t mode) {
+  FootprintEditorRecord* editor = gFootprintEditor;
+  if (!editor) return;
+  EndToolMode(kFootprintWindowKind);
+  Focus(editor);
+  DeselectEditorText(editor);
+  static const uint8_t kAllLayers[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+  const uint8_t* mask = mode == 0 ? kAllLayers : editor->visibleLayers;
+  EndEditorFrameAnimation(editor);
+  editor->selectionFrameShown = 0;
+  editor->displaySettings.framePhase = 0;
+  editor->selectedCount = 0;
+  editor->currentElement = 0;
+  editor->selectedTextCount = 0;
+  Rect all = kEmptyBounds;
+  int32_t count = 0, texts = 0;
+  if (mode == 0 || mode == 1) {
+    const int32_t n = ElementCount(editor);
+    for (int32_t i = 1; i <= n; ++i) {
+      DesignElement* e = Element(editor, i);
+      if (!IsLayerInMask(e->layer, mask)) continue;
+      ++count;
+      editor->currentElement = int16_t(i);
+      AddToBounds(&all, e->bounds);
+      if (BitTst(e->flags, kElementSelectedBit)) continue;
+      BitSet(e->flags, kElementSelectedBit);
+      DrawElement(editor, *e, true, false);
+    }
+  }
+  // The editor's own texts are its reference texts; Shift takes every text.
+  for (TextRecord* t = editor->textListHead; t; t = t->next) {
+    if (!IsLayerInMask(t->stored.layer, mask)) continue;
+    const bool own = t->stored.pinNode == kTextRefDes;
+    if (!own && mode != 2) continue;
+    if (own) ++count;
+    if (TextFlag(t, kTextNotVisible) || TextFlag(t, kTextSelected2)) continue;
+    SetTextFlag(t, kTextSelected2, true);
+    if (own) SetTextFlag(t, kTextSelected, true);
+    ++texts;
+    AddToBounds(&all, t->stored.bounds);
+    InvertText(editor, t->stored.bounds);
+  }
+  if (count == 0) return;
+  SetScrapSelection(nullptr, true);
+  all = OutsetRect(all, 10);
+  SetScrapReferencePoint(Point{all.top, all.left});
+  editor->selectionBounds = editor->selectionFrame = all;
+  editor->selectedTextCount = int16_t(std::min<int32_t>(texts, 32767));
+  if (count >= 2) {
+    editor->displaySettings.framePhase = 1;
+    std::memcpy(editor->displaySettings.framePattern, gFramePatterns[0], 8);
+    DrawEditorFrame(editor, false);
+    editor->selectedCount = int16_t(std::min<int32_t>(count, 32767));
+    editor->selectionFrameShown = 1;
+  } else if (editor->currentElement > 0) {
+    PlaceElementHandles(editor);
+  }
+}

@@ -76,6 +76,10 @@ void DeselectAllInEditor(FootprintEditorRecord* editor);
 // The union of the selected elements' and selected texts' bounds (empty
 // bounds when nothing is selected).
 Rect EditorSelectionBounds(FootprintEditorRecord* editor);
+// Edit > "Select All Visible Layers" in gFootprintEditor: mode 1 every element
+// and reference text on a visible layer, 2 (Shift) every visible text, 0
+// (Ctrl and Shift) every element and reference text on any layer.
+void SelectAllInEditor(int16_t mode);
 
 // ---- Handles and resizing --------------------------------------------------------------------------
 // Which handle of the current element is dragged.

@@ -9,6 +9,7 @@
 #include "board/database/records/BoardPredicates.h"
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
+#include "board/editing/scrap/Scrap.h"
 #include "board/editing/texts/PadTexts.h"
 #include "board/editing/transform/Rotation.h"
 #include "board/editing/window/EditingHooks.h"
@@ -840,56 +841,19 @@ bool CloseFootprintEditor(FootprintEditorRecord* editor) {
 // ---- Deleting ------------------------------------------------------------------------------------
 
 void DeleteEditorSelection(FootprintEditorRecord* editor) {
-  Rect area{0, 0, 0, 0};
-  if (DesignObject* o = FootprintOf(editor)) {
-    int16_t count = 0;
-    DesignElement* e = EditorElements(editor, &count);
-    int16_t kept = 0;
-    for (int16_t i = 0; i < count; ++i) {
-      if (BitTst(e[i].flags, 0)) {
-        AddToArea(&area, e[i].bounds);
-        continue;
-      }
-      e[kept++] = e[i];
-    }
-    if (kept != count) {
-      o = FootprintOf(editor);
-      o->elementCount = kept;
-      SetHandleSize(o->elements, std::max<int32_t>(kept, 0) * kElementSize);
-      if (editor->currentElement > kept) editor->currentElement = 0;
-    }
-  }
-  TextRecord* previous = nullptr;
-  for (TextRecord* t = editor->textListHead; t;) {
-    TextRecord* next = t->next;
-    if (IsTextSelected(t) && t != editor->labelText && t != editor->nameText) {
-      AddToArea(&area, t->stored.bounds);
-      if (previous)
-        previous->next = next;
-      else
-        editor->textListHead = next;
-      if (editor->textListTail == t) editor->textListTail = previous;
-      if (editor->currentText == t) editor->currentText = nullptr;
-      t->next = nullptr;
-      FreeTextList(t);
-    } else {
-      previous = t;
-    }
-    t = next;
-  }
-  editor->selectedCount = 0;
-  editor->selectedTextCount = 0;
-  editor->selectionFrameShown = 0;
-  editor->selectionBounds = editor->selectionFrame = Rect{0, 0, 0, 0};
-  editor->handleRects[0] = editor->handleRects[1] = Rect{0, 0, 0, 0};
+  // A cut into the spare scrap, freed at once: the clipboard keeps what it holds.
+  FootprintEditorRecord* const current = gFootprintEditor;
+  gFootprintEditor = editor;
+  DeleteBoardSelection(kFootprintWindowKind, true);
+  gFootprintEditor = current;
   if (gFootprintEditorHooks.hideElementInfo) gFootprintEditorHooks.hideElementInfo(editor);
-  InvalidateEditorArea(editor, area);
   SetEditorModified(editor, true);
 }
 
 // ---- Installation --------------------------------------------------------------------------------
 
 void InstallFootprintEditorWindow() {
+  InstallEditorScrap();
   gEditorCreationHooks.readToolState = EditorToolState;
   gEditorCreationHooks.beginObject = EditorBeginObject;
   gEditorCreationHooks.finishObject = EditorFinishObject;

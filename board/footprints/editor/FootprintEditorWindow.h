@@ -53,8 +53,12 @@ int16_t EditorContentCursor(const FootprintEditorRecord* editor, bool controlHel
 int16_t EditorToolCursor(const FootprintEditorRecord* editor);
 void SetEditorToolCursor(FootprintEditorRecord* editor);
 
-// Removes the selected elements and texts (Backspace and Clear).
+// Removes the selected elements with their pin texts and the selected
+// reference and name texts (Backspace and Clear); the clipboard is untouched.
 void DeleteEditorSelection(FootprintEditorRecord* editor);
+// The editor's Copy, Cut and Paste of the scrap document, installed for the
+// Edit menu (the window's Install does it).
+void InstallEditorScrap();
 // The elements of the editor's footprint (none without a footprint object).
 DesignElement* EditorElements(const FootprintEditorRecord* editor, int16_t* count);
 // The used-pin and element bit arrays from the footprint.

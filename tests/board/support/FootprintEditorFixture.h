@@ -39,6 +39,8 @@ class FootprintEditorTest : public LibraryTest {
     gEditorDoubleClickPending = gFootprintCheckRequested = 0;
     gFootprintEditorHooks = FootprintEditorHooks{};
     InstallFootprintEditorWindow();
+    // Delete cuts into the spare clipboard document.
+    ASSERT_TRUE(NewScrapDocument());
   }
   void TearDown() override {
     DisposeAllEditors();
@@ -127,6 +129,22 @@ class FootprintEditorTest : public LibraryTest {
     EXPECT_GE(index, 1);
     EXPECT_LE(index, count);
     return e[index - 1];
+  }
+  // Where a footprint point lies in the editor window's content, and on the screen.
+  static Point ContentPoint(const FootprintEditorRecord* editor, Point board) {
+    Rect main, visible;
+    GetWindowPaneRect(editor->window, kMainPane, &main);
+    GetWindowVisibleRect(editor->window, &visible);
+    int16_t sh = 100, sv = 100;
+    GetWindowScale(editor->window, &sh, &sv);
+    return Point{int16_t(main.top + (board.v - visible.top) * sv / 100),
+                 int16_t(main.left + (board.h - visible.left) * sh / 100)};
+  }
+  static Point ScreenPoint(const FootprintEditorRecord* editor, Point board) {
+    Rect b;
+    GetWindowBounds(editor->window, &b);
+    const Point c = ContentPoint(editor, board);
+    return Point{int16_t(b.top + c.v), int16_t(b.left + c.h)};
   }
   static int16_t ElementCount(const FootprintEditorRecord* editor) {
     int16_t count = 0;

@@ -10,7 +10,9 @@
 
 #include "board/database/records/DesignRecords.h"
 #include "board/editing/drawing/TextDrawing.h"
+#include "board/editing/scrap/Scrap.h"
 #include "board/footprints/editor/FootprintEditorRecord.h"
+#include "board/footprints/editor/FootprintEditorWindow.h"
 #include "kit/BitStrings.h"
 #include "platform/core/Strings.h"
 #include "tests/board/support/LibraryFixture.h"
@@ -38,6 +40,9 @@ class BareEditorTest : public library_test::LibraryTest {
     e->rulerOrigin = Pt(1000, 1000);
     std::memset(e->visibleLayers, 0xFF, 4);
     gFootprintEditor = e;
+    // Delete cuts into the spare clipboard document.
+    ASSERT_TRUE(NewScrapDocument());
+    InstallEditorScrap();
   }
   void TearDown() override {
     FootprintEditorRecord* e = editor_;
@@ -52,6 +57,7 @@ class BareEditorTest : public library_test::LibraryTest {
     DisposeStringPool(e->stringPool);
     std::free(e);
     gFootprintEditor = nullptr;
+    gEditorScrapHooks = EditorScrapHooks{};
     LibraryTest::TearDown();
   }
 

@@ -195,15 +195,7 @@ class EditorPaletteTest : public editor_test::FootprintEditorTest {
   }
 
   // ---- The content
-  Point ContentOf(Point board) {
-    Rect main, visible;
-    GetWindowPaneRect(editor_->window, kMainPane, &main);
-    GetWindowVisibleRect(editor_->window, &visible);
-    int16_t sh = 100, sv = 100;
-    GetWindowScale(editor_->window, &sh, &sv);
-    return Point{int16_t(main.top + (board.v - visible.top) * sv / 100),
-                 int16_t(main.left + (board.h - visible.left) * sh / 100)};
-  }
+  Point ContentOf(Point board) { return ContentPoint(editor_, board); }
   // The zoom tool's press at from, dragged through to to; the band's result.
   uint8_t ZoomDrag(Point from, Point to, uint8_t modifiers = 0) {
     if (!editor_->zoomToolActive) ClickStatusCell(8);
