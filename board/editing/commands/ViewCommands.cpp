@@ -41,19 +41,6 @@ MenuGroupHandler gPreviousText = nullptr;
 
 DesignRecord* DesignOf(int16_t kind) { return kind == kDesignWindowKind ? gCurrentDesign : nullptr; }
 
-// A custom value asked for when the menu was opened with Ctrl held: the
-// new value (returned) goes into the settings copy the dispatcher writes
-// back; otherwise the stored one stands.
-int32_t AskCustomValue(int32_t minimum, int32_t maximum, int32_t stored, int16_t kind) {
-  if (!gSetCustomValueRequested) return stored;
-  gSetCustomValueRequested = 0;
-  int32_t value = std::clamp(stored, minimum, maximum);
-  if (!AskLimitedNumber(minimum, maximum, &value, "")) return stored;
-  MarkPreferencesDirty(kPrefsDefaultsBit);
-  MarkWindowDocumentDirty(kind);
-  return value;
-}
-
 void InvalidateBackgroundImage(DesignRecord* g, int16_t number) {
   if (number < 1 || number > 4) return;
   InvalidateDesignArea(g, ViewState(g)->backgroundImages[number - 1].destination);
@@ -141,6 +128,22 @@ uint8_t TextHandler(MenuCommandContext* c) {
 }
 
 }  // namespace
+
+int32_t AskCustomValue(int32_t minimum, int32_t maximum, int32_t stored, int16_t kind) {
+  if (!gSetCustomValueRequested) return stored;
+  gSetCustomValueRequested = 0;
+  int32_t value = std::clamp(stored, minimum, maximum);
+  if (!AskLimitedNumber(minimum, maximum, &value, "")) return stored;
+  MarkPreferencesDirty(kPrefsDefaultsBit);
+  MarkWindowDocumentDirty(kind);
+  return value;
+}
+
+int32_t LayoutGridOfItem(uint16_t id) {
+  if (id >= 2521 && id <= 2528) return kGrids[id - 2521];
+  if (id >= 2531 && id <= 2538) return kGrids[id - 2531];
+  return 0;
+}
 
 void SetPlaceGrid(int16_t kind, int32_t value) {
   DesignRecord* g = DesignOf(kind);
@@ -297,11 +300,11 @@ uint8_t DoLayoutCommand(MenuCommandContext* c) {
       break;
   }
   if (id >= 2521 && id <= 2528) {
-    SetPlaceGrid(c->kind, kGrids[id - 2521]);
+    SetPlaceGrid(c->kind, LayoutGridOfItem(id));
     return 1;
   }
   if (id >= 2531 && id <= 2538) {
-    SetTraceGrid(c->kind, kGrids[id - 2531]);
+    SetTraceGrid(c->kind, LayoutGridOfItem(id));
     return 1;
   }
   if (id >= 2567 && id <= 2571) {

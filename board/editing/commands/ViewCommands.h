@@ -36,6 +36,13 @@ void ToggleVectorText(int16_t kind);
 // design window (and, for Text and Metric Units, of no window); 0 for the
 // footprint editor's and for the ids they leave to the handlers behind them.
 uint8_t DoLayoutCommand(MenuCommandContext* context);
+// A custom value asked for when the menu was opened with Ctrl held (the
+// request flag cleared): the new value, or the stored one without the request
+// or when the question was cancelled.
+int32_t AskCustomValue(int32_t minimum, int32_t maximum, int32_t stored, int16_t kind);
+// The grid step a Layout grid item stands for (2521..2528 place grid,
+// 2531..2538 trace grid); 0 for any other item.
+int32_t LayoutGridOfItem(uint16_t id);
 uint8_t DoTextCommand(MenuCommandContext* context);
 // Edit > Attributes > "Graphic..." on the selected element, text or via
 // (the current trace's Net Data is the dialog commands'); 0 otherwise.

@@ -6,6 +6,7 @@
 #include "board/editing/selection/MoveSelection.h"
 #include "board/editing/selection/Selection.h"
 #include "board/editing/texts/PadTexts.h"
+#include "board/footprints/editor/EditorLayoutCommands.h"
 #include "board/footprints/editor/EditorTools.h"
 #include "board/footprints/editor/EditorToolsInternal.h"
 #include "board/shell/designs/DesignState.h"
@@ -236,6 +237,7 @@ uint8_t DoEditorEditCommand(FootprintEditorRecord* editor, uint16_t id) {
 }
 
 void InstallFootprintEditorTools() {
+  InstallEditorLayoutCommands();
   gFootprintEditorHooks.click = FootprintEditorClick;
   gFootprintEditorHooks.eraseFrame = EraseEditorFrame;
   gFootprintEditorHooks.drawFrame = DrawEditorFrame;

@@ -51,6 +51,7 @@ class EditorToolsTest : public editor_test::FootprintEditorTest {
     }
     gFootprintEditCommandHook = nullptr;
     SetMenuGroupHandler(2300, nullptr);
+    SetMenuGroupHandler(2500, nullptr);
     SetCommandHandler(nullptr);
     FootprintEditorTest::TearDown();
   }
@@ -497,6 +498,51 @@ TEST_F(EditorToolsTest, HandlesSitOutsideTheCornersOnTheSideAwayFromTheElement) 
 }
 
 // ---- Align Selected ------------------------------------------------------------------------------
+
+TEST_F(EditorToolsTest, TheLayoutMenuSetsTheEditorsGridsAndDatum) {
+  FootprintEditorRecord* e = Editor();
+  e->gridShown = 0;
+  e->gridsLinked = 1;
+  Command(2501);  // Grid Snap
+  EXPECT_EQ(e->snapToGridFlag, 1);
+  Command(2502);  // Hide Grid
+  EXPECT_EQ(e->gridShown, 1);
+  Command(2524);  // place grid 50, the trace grid following it
+  EXPECT_EQ(e->gridStep, 50);
+  EXPECT_EQ(e->traceGridStep, 50);
+  Command(2533);  // trace grid 25 of its own
+  EXPECT_EQ(e->traceGridStep, 25);
+  EXPECT_EQ(e->gridsLinked, 0);
+  EXPECT_EQ(e->gridStep, 50);
+  Command(2541);  // Use Place Grid
+  EXPECT_EQ(e->gridsLinked, 1);
+  EXPECT_EQ(e->traceGridStep, 50);
+
+  // Move Datum to selected node, then Move device to grid: the footprint
+  // moves by what snapping would move the datum, and the datum stays.
+  const int32_t a = AddPad(1, Pt(1010, 1010), 40, 40, 1);
+  const int32_t b = AddPad(1, Pt(1210, 1110), 40, 40, 2);
+  e->currentElement = int16_t(a);
+  Command(2564);
+  EXPECT_EQ(e->rulerOrigin.v, At(a).point.v);
+  EXPECT_EQ(e->rulerOrigin.h, At(a).point.h);
+  const Point datum = e->rulerOrigin;
+  const DesignElement before = At(b);
+  SetEditorModified(e, false);
+  Command(2566);
+  EXPECT_EQ(At(a).point.v, 1000);
+  EXPECT_EQ(At(a).point.h, 1000);
+  EXPECT_EQ(At(b).point.v - before.point.v, -10);
+  EXPECT_EQ(At(b).point.h - before.point.h, -10);
+  EXPECT_EQ(e->rulerOrigin.v, datum.v);
+  EXPECT_EQ(e->rulerOrigin.h, datum.h);
+  EXPECT_TRUE(IsEditorModified(e));
+  // Snap Datum to grid moves the datum only.
+  Command(2565);
+  EXPECT_EQ(e->rulerOrigin.v, 1000);
+  EXPECT_EQ(e->rulerOrigin.h, 1000);
+  EXPECT_EQ(At(a).point.v, 1000);
+}
 
 TEST_F(EditorToolsTest, DeviceToCurrentGridTakesTheRemaindersAway) {
   struct Row {
