@@ -29,6 +29,7 @@
 #include "board/outputs/tooling/MergeCommand.h"
 #endif
 #ifdef QUORL_HAVE_BOARD_FOOTPRINTS
+#include "board/footprints/editor/EditorLayoutCommands.h"
 #include "board/footprints/editor/FootprintEditorRecord.h"
 #include "board/footprints/library/LibraryCommands.h"
 #include "board/footprints/placement/PlacementAttributes.h"
@@ -157,6 +158,10 @@ void InstallEditing() {
 #ifdef QUORL_HAVE_BOARD_EDITING
   // In front of the menu handlers installed above.
   InstallDialogCommands();
+#endif
+#ifdef QUORL_HAVE_BOARD_FOOTPRINTS
+  // The last word for a footprint editor in front, after every other handler.
+  InstallEditorMenuFallbacks();
 #endif
 }
 

@@ -1,8 +1,10 @@
 // The Layout menu with a footprint editor in front: its grid switches and
 // steps, its datum, and the move of the whole footprint onto the grid. The
-// design window's Layout commands are the editing code's.
+// design window's Layout commands are the editing code's. Items of the Edit,
+// Text, Layout and Scale menus that nothing does for the editor say so.
 #include "board/footprints/editor/EditorLayoutCommands.h"
 
+#include "board/database/records/BoardPredicates.h"
 #include "board/editing/commands/ViewCommands.h"
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/footprints/editor/EditorTools.h"
@@ -11,9 +13,12 @@
 #include "board/shell/app/MenuAdjust.h"
 #include "board/shell/app/MenuHandlerChain.h"
 #include "board/shell/designs/DesignState.h"
+#include "board/shell/designs/DesignWindows.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/settings/Preferences.h"
+#include "platform/ui/Alerts.h"
+#include "platform/ui/Menus.h"
 
 namespace {
 
@@ -53,6 +58,10 @@ uint8_t EditorLayoutCommand(MenuCommandContext* c) {
   const uint16_t id = c->id;
   WindowSettings* settings = c->copy ? &c->copy->settings : nullptr;
   switch (id) {
+    case 2506:
+      gMetricUnits = gMetricUnits ? 0 : 1;
+      for (int16_t part : {2, 3, 4}) RefreshWindowControls(c->kind, part);
+      return 1;
     case 2501:
       editor->snapToGridFlag = editor->snapToGridFlag ? 0 : 1;
       return 1;
@@ -134,8 +143,47 @@ uint8_t EditorLayoutCommand(MenuCommandContext* c) {
   return 0;
 }
 
+// The text of the menu-bar item (or submenu item) carrying the command,
+// without its key equivalent and mnemonic.
+std::string ItemTextOfCommand(uint16_t command) {
+  std::vector<MenuRef> menus = GetMenuBarMenus();
+  for (size_t m = 0; m < menus.size(); ++m) {
+    MenuRef menu = menus[m];
+    for (int16_t i = 1; i <= CountMenuItems(menu); ++i) {
+      if (int16_t sub = GetMenuItemSubmenu(menu, i))
+        if (MenuRef submenu = GetMenuHandle(sub)) menus.push_back(submenu);
+      if (GetMenuItemCommandID(menu, i) != command) continue;
+      std::string text = GetMenuItemText(menu, i);
+      text = text.substr(0, text.find('`'));
+      std::erase(text, '&');
+      return text;
+    }
+    if (menus.size() > 64) break;  // submenus naming each other
+  }
+  return "Command " + std::to_string(command);
+}
+
+// The last word on a command of the group with an editor in front: the
+// handlers behind it first; what none of them takes is not available.
+template <uint16_t Group>
+uint8_t EditorNotAvailable(MenuCommandContext* c) {
+  if (c->kind != kFootprintWindowKind || !gFootprintEditor) return 0;
+  using Chain = MenuHandlerChain<Group, EditorNotAvailable<Group>>;
+  if (Chain::previous && Chain::previous(c)) return 1;
+  ShowInfoMessage("\"" + ItemTextOfCommand(c->id) +
+                  "\" is not available in the footprint editor in this version of the board editor.");
+  return 1;
+}
+
+template <uint16_t... Groups>
+void PutNotAvailableInFront() {
+  (MenuHandlerChain<Groups, EditorNotAvailable<Groups>>::PutInFront(), ...);
+}
+
 }  // namespace
 
 void InstallEditorLayoutCommands() {
   MenuHandlerChain<2500, EditorLayoutCommand>::PutInFront();
 }
+
+void InstallEditorMenuFallbacks() { PutNotAvailableInFront<2300, 2400, 2500, 2700>(); }

@@ -11,6 +11,7 @@
 
 #include "board/editing/clicks/TextEntryField.h"
 #include "board/editing/commands/SelectionCommands.h"
+#include "board/footprints/editor/EditorLayoutCommands.h"
 #include "board/footprints/editor/EditorTools.h"
 #include "board/shell/app/Dispatcher.h"
 #include "platform/ui/Menus.h"
@@ -542,6 +543,26 @@ TEST_F(EditorToolsTest, TheLayoutMenuSetsTheEditorsGridsAndDatum) {
   EXPECT_EQ(e->rulerOrigin.v, 1000);
   EXPECT_EQ(e->rulerOrigin.h, 1000);
   EXPECT_EQ(At(a).point.v, 1000);
+}
+
+TEST_F(EditorToolsTest, MenuCommandsNothingDoesForTheEditorSaySo) {
+  InstallEditorMenuFallbacks();
+  // A Layout command the editor has is done, and says nothing.
+  Command(2501);
+  EXPECT_EQ(Editor()->snapToGridFlag, 1);
+  EXPECT_TRUE(presenter_.Messages().empty());
+  // A Text style and Move to other side are not done for the editor: each says so.
+  for (uint16_t command : {uint16_t(2402), uint16_t(kOtherSideCommand)}) {
+    SCOPED_TRACE(command);
+    const size_t before = presenter_.Messages().size();
+    Command(command);
+    ASSERT_EQ(presenter_.Messages().size(), before + 1);
+    EXPECT_NE(presenter_.Messages().back().request.text.find(
+                  "is not available in the footprint editor"),
+              std::string::npos);
+  }
+  SetMenuGroupHandler(2400, nullptr);
+  SetMenuGroupHandler(2700, nullptr);
 }
 
 TEST_F(EditorToolsTest, DeviceToCurrentGridTakesTheRemaindersAway) {
