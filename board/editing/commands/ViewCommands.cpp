@@ -54,20 +54,36 @@ void SetDatum(DesignRecord* g, Point p) {
 
 bool IsSelectedText(const TextRecord* t) { return TextFlag(t, kTextSelected) || TextFlag(t, kTextSelected2); }
 
-// Runs op on every selected text, its area redrawn before and after; the
-// design is marked changed when there was one.
+// The Text menu's window of the kind: the design's texts, or the footprint
+// editor's through its hook; false for no window.
+bool TextWindowOf(int16_t kind, TextMenuWindow* w) {
+  *w = TextMenuWindow{};
+  if (kind == kFootprintWindowKind) return gEditorTextMenuWindowHook && gEditorTextMenuWindowHook(w);
+  DesignRecord* g = DesignOf(kind);
+  if (!g) return false;
+  w->texts = g->textListHead;
+  w->pool = g->labelPool;
+  w->styles = g->textStyles;
+  w->selectedTextCount = EditState(g)->selectedTextCount;
+  w->textEntry = EditState(g)->textEntry;
+  w->vectorDisplay = &g->vectorFont;
+  return true;
+}
+
+// Runs op on every selected text of the window, its area redrawn before and
+// after; the window's document is marked changed when there was one.
 template <typename Op>
-void ForSelectedTexts(DesignRecord* g, Op op) {
+void ForSelectedTexts(int16_t kind, const TextMenuWindow& w, Op op) {
   bool any = false;
-  for (TextRecord* t = g->textListHead; t; t = t->next) {
+  for (TextRecord* t = w.texts; t; t = t->next) {
     if (!IsSelectedText(t)) continue;
     any = true;
     InvalidateTextBounds(t);
     op(t);
-    RecomputeTextBounds(t, g->labelPool);
+    RecomputeTextBounds(t, w.pool);
     InvalidateTextBounds(t);
   }
-  if (any) MarkDesignChanged();
+  if (any) MarkWindowDocumentDirty(kind);
 }
 
 void EditElementAttributes(DesignRecord* g, DesignEditState* edit) {
@@ -129,6 +145,8 @@ uint8_t TextHandler(MenuCommandContext* c) {
 
 }  // namespace
 
+bool (*gEditorTextMenuWindowHook)(TextMenuWindow* window) = nullptr;
+
 int32_t AskCustomValue(int32_t minimum, int32_t maximum, int32_t stored, int16_t kind) {
   if (!gSetCustomValueRequested) return stored;
   gSetCustomValueRequested = 0;
@@ -166,16 +184,16 @@ void SetTraceGrid(int16_t kind, int32_t value) {
 }
 
 void ApplyStyleToSelectedTexts(TextStyle* style, int32_t mask, int16_t kind) {
-  DesignRecord* g = DesignOf(kind);
-  if (!g || !style) return;
-  ForSelectedTexts(g, [&](TextRecord* t) {
-    if (!TextStylesMatch(style, TextStyleOf(t), mask)) SetTextStyle(t, style, mask, g->textStyles);
+  TextMenuWindow w;
+  if (!style || !TextWindowOf(kind, &w)) return;
+  ForSelectedTexts(kind, w, [&](TextRecord* t) {
+    if (!TextStylesMatch(style, TextStyleOf(t), mask)) SetTextStyle(t, style, mask, w.styles);
   });
 }
 
 void ApplyTextMenuChoice(const MenuCommandRecord* record, int16_t kind, int16_t value, int32_t what) {
-  DesignRecord* g = DesignOf(kind);
-  if (!g) return;
+  TextMenuWindow w;
+  if (!TextWindowOf(kind, &w)) return;
   TextStyle* style = NewDefaultTextStyle();
   if (!style) return;
   if (what == kFontMask) {
@@ -194,32 +212,32 @@ void ApplyTextMenuChoice(const MenuCommandRecord* record, int16_t kind, int16_t 
     SetTextStyleFace(style, value);
   }
   SetTextMenuState(kind, false);
-  DesignEditState* edit = EditState(g);
   if (what == 0) {
-  } else if (edit->selectedTextCount != 0) {
+  } else if (w.selectedTextCount != 0) {
     ApplyStyleToSelectedTexts(style, what, kind);
-  } else if (gTextEditActive && edit->textEntry) {
-    RestyleTextEntry(edit->textEntry, style, what);
+  } else if (gTextEditActive && w.textEntry) {
+    RestyleTextEntry(w.textEntry, style, what);
   } else if (gMenuTextStyle) {
     CopyTextStyleParts(style, gMenuTextStyle, what);
-    MarkDesignChanged();
+    MarkWindowDocumentDirty(kind);
   }
   AddGlobalTextStyle(style);
 }
 
 void SetTextReading(int16_t kind, bool leftReading) {
   gLeftReadingDefault = leftReading ? 1 : 0;
-  if (DesignRecord* g = DesignOf(kind))
-    ForSelectedTexts(g, [&](TextRecord* t) { SetTextFlag(t, kTextDrawLeft, leftReading); });
+  TextMenuWindow w;
+  if (TextWindowOf(kind, &w))
+    ForSelectedTexts(kind, w, [&](TextRecord* t) { SetTextFlag(t, kTextDrawLeft, leftReading); });
 }
 
 void ToggleVectorText(int16_t kind) {
   gVectorTextDefault = gVectorTextDefault ? 0 : 1;
-  DesignRecord* g = DesignOf(kind);
-  if (!g) return;
-  gStatusRefresh = 1;
-  ForSelectedTexts(g, [](TextRecord* t) { SetTextFlag(t, kTextVector, gVectorTextDefault != 0); });
-  g->vectorFont = gVectorTextDefault;
+  TextMenuWindow w;
+  if (!TextWindowOf(kind, &w)) return;
+  if (kind == kDesignWindowKind) gStatusRefresh = 1;
+  ForSelectedTexts(kind, w, [](TextRecord* t) { SetTextFlag(t, kTextVector, gVectorTextDefault != 0); });
+  if (w.vectorDisplay) *w.vectorDisplay = gVectorTextDefault;
 }
 
 uint8_t DoLayoutCommand(MenuCommandContext* c) {
@@ -320,7 +338,6 @@ uint8_t DoLayoutCommand(MenuCommandContext* c) {
 }
 
 uint8_t DoTextCommand(MenuCommandContext* c) {
-  if (c->kind == kFootprintWindowKind) return 0;
   const uint16_t id = c->id;
   const MenuCommandRecord* record = c->record;
   switch (id) {

@@ -19,12 +19,24 @@ void SetPlaceGrid(int16_t kind, int32_t value);
 // The trace grid; it no longer follows the place grid.
 void SetTraceGrid(int16_t kind, int32_t value);
 
+// The texts the Text menu changes in a window: the design's, or the footprint
+// editor's (which its code hands over through the hook).
+struct TextMenuWindow {
+  TextRecord* texts = nullptr;
+  StringPool pool = 0;
+  TextStyleList styles{};
+  int16_t selectedTextCount = 0;
+  void* textEntry = nullptr;        // the field of the text being typed, none
+  uint8_t* vectorDisplay = nullptr;  // the window's display-as-vector byte
+};
+extern bool (*gEditorTextMenuWindowHook)(TextMenuWindow* window);
+
 // Applies a font (what 1, the font of the record's Font menu item), size
 // (2, value) or face (4, value) to the selected texts, else to the text being
-// typed, else to the design's style for new texts.
+// typed, else to the window's style for new texts.
 void ApplyTextMenuChoice(const MenuCommandRecord* record, int16_t kind, int16_t value, int32_t what);
 // The selected texts take the masked parts (1 font, 2 size, 4 face) of the
-// style; the design is marked changed when any text was selected.
+// style; the design (or editor) is marked changed when any text was selected.
 void ApplyStyleToSelectedTexts(TextStyle* style, int32_t mask, int16_t kind);
 // New texts read left (or right), and so do the selected texts.
 void SetTextReading(int16_t kind, bool leftReading);
@@ -32,9 +44,10 @@ void SetTextReading(int16_t kind, bool leftReading);
 // window follow the new value.
 void ToggleVectorText(int16_t kind);
 
-// Layout (2500) and Text (2400, and the font command 8000) commands of a
-// design window (and, for Text and Metric Units, of no window); 0 for the
-// footprint editor's and for the ids they leave to the handlers behind them.
+// Layout (2500) commands of a design window (and Metric Units of no window);
+// Text (2400, and the font command 8000) commands of a design window, a
+// footprint editor or no window. 0 for the footprint editor's Layout commands
+// and for the ids they leave to the handlers behind them.
 uint8_t DoLayoutCommand(MenuCommandContext* context);
 // A custom value asked for when the menu was opened with Ctrl held (the
 // request flag cleared): the new value, or the stored one without the request

@@ -36,38 +36,37 @@ void MirrorAsSideExchange(int16_t windowKind, const Point* centre) {
 
 }  // namespace
 
-int16_t LayerOfRole(const DesignRecord* design, int16_t role) {
-  if (!design) return 0;
+int16_t LayerOfRoleIn(const int16_t roles[32], int16_t role) {
   for (int16_t layer = 1; layer <= 32; ++layer)
-    if (design->layerAttributes[layer - 1] == role) return layer;
+    if (roles[layer - 1] == role) return layer;
   return 0;
+}
+
+int16_t LayerOfRole(const DesignRecord* design, int16_t role) {
+  return design ? LayerOfRoleIn(design->layerAttributes, role) : 0;
+}
+
+bool SideExchangeLayersOf(const int16_t roles[32], int16_t currentLayer, SideExchangeLayers* layers) {
+  const int16_t role = currentLayer >= 1 && currentLayer <= 32 ? roles[currentLayer - 1] : 0;
+  int16_t targetRole = 0;
+  if (role == kRoleTopPads) targetRole = kRoleBottomPads;
+  if (role == kRoleBottomPads) targetRole = kRoleTopPads;
+  if (!targetRole) {
+    ShowErrorAlert(std::string_view(kSideExchangeLayerMessage));
+    return false;
+  }
+  layers->target = LayerOfRoleIn(roles, targetRole);
+  layers->a = LayerOfRoleIn(roles, kRoleTopSide);
+  layers->b = LayerOfRoleIn(roles, kRoleBottomSide);
+  return layers->target != 0;
 }
 
 int16_t SideExchange(int16_t windowKind, int16_t currentLayer) {
   DesignRecord* design = gCurrentDesign;
   if (windowKind != kDesignWindowKind || !design) return 0;
-  const int16_t role =
-      currentLayer >= 1 && currentLayer <= 32 ? design->layerAttributes[currentLayer - 1] : 0;
-  int16_t targetRole = 0;
-  if (role == kRoleTopPads) targetRole = kRoleBottomPads;
-  if (role == kRoleBottomPads) targetRole = kRoleTopPads;
-  if (!targetRole) {
-    ShowErrorAlert(std::string_view(
-        "This operation will only execute when footprints are selected from either Top Pads or "
-        "Bottom Pads Layers!"));
-    return 0;
-  }
-  const int16_t target = LayerOfRole(design, targetRole);
-  if (!target) return 0;
-  const int16_t a = LayerOfRole(design, kRoleTopSide), b = LayerOfRole(design, kRoleBottomSide);
-  auto exchange = [a, b](int16_t* layer) {
-    if (!a || !b) return;
-    if (*layer == a)
-      *layer = b;
-    else if (*layer == b)
-      *layer = a;
-  };
-  const uint32_t added = LayerBit(a) | LayerBit(b) | LayerBit(target);
+  SideExchangeLayers layers;
+  if (!SideExchangeLayersOf(design->layerAttributes, currentLayer, &layers)) return 0;
+  const uint32_t added = LayerBit(layers.a) | LayerBit(layers.b) | LayerBit(layers.target);
   std::vector<bool> devices(65536, false);
   for (Handle h = design->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {
     auto* o = HandleAs<DesignObject>(h);
@@ -76,21 +75,16 @@ int16_t SideExchange(int16_t windowKind, int16_t currentLayer) {
     if (IsValidHandle(o->elements)) {
       auto* elements = HandleAs<DesignElement>(o->elements);
       const int32_t count = std::min<int32_t>(o->elementCount, GetHandleSize(o->elements) / kElementSize);
-      for (int32_t e = 0; e < count; ++e) {
-        if (elements[e].layer == currentLayer)
-          elements[e].layer = target;
-        else
-          exchange(&elements[e].layer);
-      }
+      for (int32_t e = 0; e < count; ++e) elements[e].layer = layers.ElementLayer(elements[e].layer, currentLayer);
     }
     StoreLayerSet(o->layers, LoadLayerSet(o->layers) | added);
   }
   for (TextRecord* t = design->textListHead; t; t = t->next)
-    if (devices[uint16_t(t->stored.objectIndex)]) exchange(&t->stored.layer);
+    if (devices[uint16_t(t->stored.objectIndex)]) t->stored.layer = layers.TextLayer(t->stored.layer);
   StoreLayerSet(design->textLayerSet, LoadLayerSet(design->textLayerSet) | added);
   MarkDesignChanged();
   RecordUndo(kUndoSideExchange, UndoParameters{});
-  DrawFields(design)->currentLayer = target;
+  DrawFields(design)->currentLayer = layers.target;
   return 1;
 }
 

@@ -23,8 +23,34 @@ enum : int16_t {
   kRoleBottomSide = 23,
 };
 
+inline constexpr const char kSideExchangeLayerMessage[] =
+    "This operation will only execute when footprints are selected from either Top Pads or "
+    "Bottom Pads Layers!";
+
 // The first data layer (1..32) whose role is the role; 0 when none has it.
 int16_t LayerOfRole(const DesignRecord* design, int16_t role);
+int16_t LayerOfRoleIn(const int16_t roles[32], int16_t role);
+
+// The layers of a side exchange from the current layer, by the roles of the
+// window's layers: target the other side's pad layer, a and b the two layers
+// that exchange with each other.
+struct SideExchangeLayers {
+  int16_t target = 0;
+  int16_t a = 0;
+  int16_t b = 0;
+  // Where a selected element on the layer goes: the current layer to the
+  // target, a and b to each other, any other layer stays.
+  int16_t ElementLayer(int16_t layer, int16_t current) const {
+    return layer == current ? target : TextLayer(layer);
+  }
+  int16_t TextLayer(int16_t layer) const {
+    if (!a || !b) return layer;
+    return layer == a ? b : layer == b ? a : layer;
+  }
+};
+// False, with the message shown, when the current layer is neither pad
+// layer; false also when the other pad layer has no layer.
+bool SideExchangeLayersOf(const int16_t roles[32], int16_t currentLayer, SideExchangeLayers* layers);
 
 // The exchange of layers alone (no mirror): the current layer must have the
 // role of top or bottom pads, else "This operation will only execute when

@@ -18,6 +18,7 @@
 #include "board/editing/devices/DeviceReferences.h"
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
+#include "board/editing/validation/ArcRecords.h"
 #include "board/editing/window/EditingState.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
@@ -352,8 +353,10 @@ void ValidateDesignDataWith(DesignRecord* design, const uint8_t options[4]) {
   }
   if (OptionSet(options, kValidateOldArcs)) {
     StepNote note("Converting Old Format Arc records.");
-    if (design->fileVersion > 0x200 && design->fileVersion < 0x301)
+    if (design->fileVersion > 0x200 && design->fileVersion < 0x301) {
+      AdjustArcRecords(kDesignWindowKind);
       design->fileVersion = kDesignFileVersion;
+    }
   }
   if (OptionSet(options, kValidateShorts)) {
     StepNote note("Checking for Shorting/Overlapping Net records.");

@@ -1,7 +1,7 @@
 // The Layout menu with a footprint editor in front: its grid switches and
 // steps, its datum, and the move of the whole footprint onto the grid. The
 // design window's Layout commands are the editing code's. Items of the Edit,
-// Text, Layout and Scale menus that nothing does for the editor say so.
+// Text, Layout and Scale menus that only a design window does say so.
 #include "board/footprints/editor/EditorLayoutCommands.h"
 
 #include "board/database/records/BoardPredicates.h"
@@ -164,14 +164,14 @@ std::string ItemTextOfCommand(uint16_t command) {
 }
 
 // The last word on a command of the group with an editor in front: the
-// handlers behind it first; what none of them takes is not available.
+// handlers behind it first; what none of them takes belongs to a design
+// window (the menus disable those items for the editor).
 template <uint16_t Group>
 uint8_t EditorNotAvailable(MenuCommandContext* c) {
   if (c->kind != kFootprintWindowKind || !gFootprintEditor) return 0;
   using Chain = MenuHandlerChain<Group, EditorNotAvailable<Group>>;
   if (Chain::previous && Chain::previous(c)) return 1;
-  ShowInfoMessage("\"" + ItemTextOfCommand(c->id) +
-                  "\" is not available in the footprint editor in this version of the board editor.");
+  ShowInfoMessage("\"" + ItemTextOfCommand(c->id) + "\" works only in a design window.");
   return 1;
 }
 

@@ -5,7 +5,7 @@
 // Puts the editor's Layout handler in front of the Layout group's.
 void InstallEditorLayoutCommands();
 // Puts, in front of the Edit, Text, Layout and Scale groups, the last word
-// for an editor in front: a command no handler takes says it is not
-// available in the footprint editor. Installed after every other handler of
-// those groups.
+// for an editor in front: a command no handler takes (page breaks, track
+// length, background images, Show Board: a design's) says it works only in a
+// design window. Installed after every other handler of those groups.
 void InstallEditorMenuFallbacks();

@@ -7,6 +7,7 @@
 #include "board/editing/selection/Selection.h"
 #include "board/editing/texts/PadTexts.h"
 #include "board/footprints/editor/EditorLayoutCommands.h"
+#include "board/footprints/editor/EditorSideExchange.h"
 #include "board/footprints/editor/EditorTools.h"
 #include "board/footprints/editor/EditorToolsInternal.h"
 #include "board/shell/designs/DesignState.h"
@@ -198,13 +199,16 @@ uint8_t DoEditorEditCommand(FootprintEditorRecord* editor, uint16_t id) {
   switch (id) {
     case kAlignDeviceToGridCommand: case kAlignDeviceToPointCommand:
     case kAlignAreaToGridCommand: case kAlignAreaToPointCommand:
-    case kGraphicCommand: case kPinLabelsCommand:
+    case kGraphicCommand: case kPinLabelsCommand: case kOtherSideCommand:
       break;
     default:
       return 0;
   }
   if (!editor) return 1;
   switch (id) {
+    case kOtherSideCommand:
+      ExchangeEditorSides(editor, nullptr);
+      break;
     case kAlignDeviceToGridCommand:
       if (editor->selectedCount < 2 && CurrentElement(editor))
         SnapEditorElementToGrid(editor, editor->currentElement);

@@ -20,6 +20,13 @@ using namespace editor_tools;
 
 namespace {
 
+// New texts take the picked text's font, size and face. The editor's style
+// stays its own: were it the text's style node itself, the Text menu's change
+// of the style for new texts would restyle every text sharing that node.
+void TakeTextStyleForNewTexts(FootprintEditorRecord* editor, const TextRecord* text) {
+  if (text->style && editor->currentTextStyle) CopyTextStyleParts(text->style, editor->currentTextStyle, 7);
+}
+
 bool Inside(Point p, const Rect& r) {
   return p.h >= r.left && p.h <= r.right && p.v >= r.top && p.v <= r.bottom;
 }
@@ -152,7 +159,7 @@ void SelectEditorElementsInBand(FootprintEditorRecord* editor, const uint8_t* la
     InvertText(editor, t->stored.bounds);
     *count = int16_t(*count + 1);
     editor->selectedTextCount = int16_t(editor->selectedTextCount + 1);
-    if (t->style) editor->currentTextStyle = t->style;
+    TakeTextStyleForNewTexts(editor, t);
   }
   editor->selectedCount = *count;
   if (*count == 1) editor->selectionBounds = editor->selectionFrame;
@@ -186,7 +193,7 @@ uint8_t PickEditorText(FootprintEditorRecord* editor, const WindowMessage* messa
     }
     editor->selectedCount = int16_t(editor->selectedCount + 1);
     editor->selectedTextCount = int16_t(editor->selectedTextCount + 1);
-    if (picked->style) editor->currentTextStyle = picked->style;
+    TakeTextStyleForNewTexts(editor, picked);
     const Rect start = picked->stored.bounds;
     editor->selectionBounds = start;
     editor->selectionFrameShown = 1;

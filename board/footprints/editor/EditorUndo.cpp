@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "board/database/records/BoardPredicates.h"
+#include "board/footprints/editor/EditorSideExchange.h"
 #include "board/footprints/editor/FootprintEditorDrawing.h"
+#include "board/footprints/editor/FootprintPalette.h"
 #include "board/footprints/editor/FootprintEditorWindow.h"
 #include "board/shell/designs/DesignState.h"
 #include "kit/BitStrings.h"
@@ -62,15 +64,20 @@ void ShiftEditorSelection(FootprintEditorRecord* editor, Point offset) {
 }
 
 void RecordEditorUndo(FootprintEditorRecord* editor, int16_t kind, const UndoParameters& parameters) {
-  if (!editor || kind != kUndoMove) return;
+  if (!editor || (kind != kUndoMove && kind != kUndoRotation && kind != kUndoSideExchange)) return;
   EditorUndoRecord& r = editor->undoRecord;
   if (!r.parameters || !IsValidHandle(r.parameters)) {
     r.parameters = NewHandleInZone(editor->pool, sizeof(UndoParameters), true);
     if (!r.parameters) return;
   }
   UndoParameters reverse = parameters;
-  reverse.point.h = int16_t(-parameters.point.h);
-  reverse.point.v = int16_t(-parameters.point.v);
+  if (kind == kUndoMove) {
+    reverse.point.h = int16_t(-parameters.point.h);
+    reverse.point.v = int16_t(-parameters.point.v);
+  } else if (kind == kUndoRotation) {
+    reverse.step = InverseRotationStep(parameters.step);
+    reverse.angle = int16_t(-parameters.angle);
+  }
   std::memcpy(HandleData(r.parameters), &reverse, sizeof reverse);
   r.kind = kind;
   r.flag = 1;
@@ -83,9 +90,21 @@ void UndoEditorOperation(int16_t windowKind) {
   if (!r.flag || !r.parameters || !IsValidHandle(r.parameters)) return;
   UndoParameters p{};
   std::memcpy(&p, HandleData(r.parameters), sizeof p);
-  if (r.kind != kUndoMove) return;
-  ShiftEditorSelection(editor, p.point);
-  RecordEditorUndo(editor, kUndoMove, p);
+  // Each replay records its own reverse, so a second Undo redoes.
+  switch (r.kind) {
+    case kUndoMove:
+      ShiftEditorSelection(editor, p.point);
+      RecordEditorUndo(editor, kUndoMove, p);
+      break;
+    case kUndoRotation:
+      TurnEditorSelection(editor, &editor->selectionBounds, p.step, p.angle, p.point);
+      break;
+    case kUndoSideExchange:
+      ExchangeEditorSides(editor, &p.point);
+      break;
+    default:
+      return;
+  }
   SetEditorModified(editor, true);
 }
 

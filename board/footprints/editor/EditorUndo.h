@@ -1,5 +1,6 @@
 // The footprint editor's one-level undo: a move of the selection records the
-// offset that takes it back, and Undo replays that move, which records its
+// offset that takes it back, a turn its centre and the turn back, a side
+// exchange the centre of its mirror; Undo replays that, which records its
 // own reverse (so Undo and Redo alternate under one command). The arrow keys
 // nudge the selection through the same record.
 //
@@ -14,7 +15,8 @@
 #include "board/editing/transform/Undo.h"
 #include "board/footprints/editor/FootprintEditorRecord.h"
 
-// Records an operation of the editor: a move passes the offset it applied.
+// Records an operation of the editor: a move passes the offset it applied, a
+// turn its centre, step and angle, a side exchange its mirror's centre.
 // The record then holds the reverse; when its block cannot be had the
 // previous record stays.
 void RecordEditorUndo(FootprintEditorRecord* editor, int16_t kind, const UndoParameters& parameters);

@@ -7,6 +7,7 @@
 #include "board/editing/drawing/TextDrawing.h"
 #include "board/editing/selection/Selection.h"
 #include "board/editing/texts/PadTexts.h"
+#include "board/editing/validation/ArcRecords.h"
 #include "board/editing/validation/DesignValidation.h"
 #include "board/footprints/creation/ToolObjects.h"
 #include "board/footprints/editor/EditorTools.h"
@@ -114,12 +115,12 @@ uint8_t VerifyFootprint(FootprintEditorRecord* editor) {
     }
   }
   if (OptionSet(options, kValidateOrganizeTexts)) OptimizeTextRecords(kFootprintWindowKind);
-  // As in the design's validation, the version is brought up to date and the
-  // arcs keep their stored form.
   if (OptionSet(options, kValidateOldArcs) &&
       ((editor->formatVersion >= kOldArcFirstVersion && editor->formatVersion <= kOldArcLastVersion) ||
-       gClickCtrl))
+       gClickCtrl)) {
+    if (AdjustArcRecordsOf(editor->footprintObject, kFootprintWindowKind) > 0) SetEditorModified(editor, true);
     editor->formatVersion = kNewFootprintVersion;
+  }
   ClearCheckBeforeSave(editor);
   gFootprintEditor = previous;
   return purged;

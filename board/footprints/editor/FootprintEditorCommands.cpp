@@ -5,6 +5,7 @@
 
 #include "board/editing/clicks/TextEntryField.h"
 #include "board/editing/commands/FootprintValueMenus.h"
+#include "board/editing/commands/ViewCommands.h"
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
 #include "board/editing/transform/Undo.h"
@@ -76,6 +77,19 @@ bool EditorTextList(TextListOwner* owner) {
   owner->serialCounter = &editor->textSerialCounter;
   owner->flags = editor->editorFlags;
   owner->packingBit = kEditorTextsNeedPackingBit;
+  return true;
+}
+
+// The editor's texts, styles and field as the Text menu changes them.
+bool EditorTextMenuWindow(TextMenuWindow* w) {
+  FootprintEditorRecord* editor = gFootprintEditor;
+  if (!editor) return false;
+  w->texts = editor->textListHead;
+  w->pool = editor->stringPool;
+  w->styles = editor->textStyles;
+  w->selectedTextCount = editor->selectedTextCount;
+  w->textEntry = editor->textEntry;
+  w->vectorDisplay = &editor->vectorTextFlag;
   return true;
 }
 
@@ -275,6 +289,7 @@ void InstallEditorShellHooks() {
   gFootprintEditorFileHooks.save = SaveFootprintEditorCommand;
   gEditorLayerSetsHook = EditorLayerSets;
   gEditorTextListHook = EditorTextList;
+  gEditorTextMenuWindowHook = EditorTextMenuWindow;
   gUndoEditorOperationHook = [] { UndoEditorOperation(kFootprintWindowKind); };
   gEditorScaleMenuHook = EditorScaleMenu;
   gMarkFootprintEditorDirtyHook = MarkFootprintEditorDirty;

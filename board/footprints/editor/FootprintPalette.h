@@ -79,14 +79,17 @@ void DrawEditorLayerPalette(FootprintEditorRecord* editor);
 // Ctrl the layer is shown or hidden (1), without it becomes the current layer
 // and the program's drawing colour (0). 0 elsewhere.
 uint8_t ClickEditorLayerPalette(FootprintEditorRecord* editor, Point point, bool control);
+// The layer becomes the editor's current layer and drawing colour; the
+// footprint is redrawn with it on top.
+void SetEditorCurrentLayer(FootprintEditorRecord* editor, int16_t layer);
 // The status bar's rotation cells acting on the selection (the name and
 // label tools blink their text instead).
 void RotateEditorSelection(FootprintEditorRecord* editor);
 // Turns the editor's selection by the rotation step (1: the angle in whole
 // degrees) about the centre, snapped to the grid: the selected elements, the
 // texts on their pins and the selected texts. *bounds (and the selection's
-// rectangles) become the new selection bounds; the editor is modified.
-// Nothing for step 1 with no angle.
+// rectangles) become the new selection bounds; the editor is modified and
+// the turn recorded for Undo. Nothing for step 1 with no angle.
 void TurnEditorSelection(FootprintEditorRecord* editor, Rect* bounds, int16_t step, int16_t angle,
                          Point centre);
 // The rotation cell of the current channel lit (1..6; out of range becomes 1).

@@ -12,6 +12,7 @@
 #include "board/editing/transform/Rotation.h"
 #include "board/footprints/generators/GeneratedPads.h"
 #include "board/editing/window/EditingHooks.h"
+#include "board/footprints/editor/EditorUndo.h"
 #include "board/footprints/editor/FootprintEditorWindow.h"
 #include "board/footprints/editor/FootprintPalette.h"
 #include "board/footprints/library/LibraryFormat.h"
@@ -269,6 +270,11 @@ void TurnEditorSelection(FootprintEditorRecord* editor, Rect* bounds, int16_t st
   editor->selectionBounds = selection;
   editor->selectionFrame = selection;
   SetEditorModified(editor, true);
+  UndoParameters turn{};
+  turn.point = centre;
+  turn.step = step;
+  turn.angle = angle;
+  RecordEditorUndo(editor, kUndoRotation, turn);
 }
 
 namespace {
@@ -309,11 +315,16 @@ uint8_t ClickEditorLayerPalette(FootprintEditorRecord* editor, Point point, bool
     if (editor->window) InvalWindowPane(editor->window, kMainPane);
     return 1;
   }
+  SetEditorCurrentLayer(editor, layer);
+  return 0;
+}
+
+void SetEditorCurrentLayer(FootprintEditorRecord* editor, int16_t layer) {
+  if (!editor || layer < 1 || layer > 32) return;
   editor->currentLayer = layer;
   SetEditorLayerPen(editor, layer);
   // The current layer is drawn over the others.
   if (editor->window) InvalWindowPane(editor->window, kMainPane);
-  return 0;
 }
 
 void RotateEditorSelection(FootprintEditorRecord* editor) {

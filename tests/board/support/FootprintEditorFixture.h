@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "board/editing/commands/FootprintValueMenus.h"
+#include "board/editing/commands/ViewCommands.h"
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
 #include "board/editing/transform/Undo.h"
@@ -52,6 +53,7 @@ class FootprintEditorTest : public LibraryTest {
     gFootprintEditorFileHooks = FootprintEditorFileHooks{};
     gEditorLayerSetsHook = nullptr;
     gEditorTextListHook = nullptr;
+    gEditorTextMenuWindowHook = nullptr;
     gUndoEditorOperationHook = nullptr;
     gEditorScaleMenuHook = nullptr;
     gMarkFootprintEditorDirtyHook = nullptr;

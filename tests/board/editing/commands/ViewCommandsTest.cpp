@@ -319,7 +319,7 @@ namespace {
 
 // The footprint editor's handlers may be installed before these: its
 // commands pass through untouched, whatever the command.
-TEST(ViewCommandsChain, TheFootprintEditorsCommandsReachTheHandlerBehind) {
+TEST(ViewCommandsChain, TheEditorsLayoutCommandsReachTheHandlerBehindAndTheTextMenuIsTakenHere) {
   static std::vector<uint16_t> seen;
   seen.clear();
   const MenuGroupHandler editor = [](MenuCommandContext* c) -> uint8_t {
@@ -334,9 +334,11 @@ TEST(ViewCommandsChain, TheFootprintEditorsCommandsReachTheHandlerBehind) {
     MenuCommandContext c{kFootprintWindowKind, id, nullptr, nullptr, &refresh};
     EXPECT_EQ(GetMenuGroupHandler(id == 8000 ? 2400 : CommandGroup(id))(&c), 1) << id;
   }
-  EXPECT_EQ(seen, (std::vector<uint16_t>{2402, 2410, 2418, 8000, 2501, 2506, 2524, 2563}));
+  // The Text menu works on the editor's texts through the editor's own hook.
+  EXPECT_EQ(seen, (std::vector<uint16_t>{2501, 2506, 2524, 2563}));
   EXPECT_EQ(gMetricUnits, metric);
-  EXPECT_EQ(gVectorTextDefault, vector);
+  EXPECT_NE(gVectorTextDefault, vector);
+  gVectorTextDefault = vector;
   for (uint16_t group : {2400, 2500}) SetMenuGroupHandler(group, nullptr);
 }
 

@@ -135,11 +135,23 @@ TEST_F(DesignValidationTest, OnlyDesignsOfTheOldArcVersionsAreConverted) {
   } cases[] = {{512, 512}, {513, kDesignFileVersion}, {700, kDesignFileVersion},
                {768, kDesignFileVersion}, {769, 769}, {817, 817}};
   const uint8_t arcsOnly[4] = {0x01, 0, 0, 0};  // bit 7
+  // An arc of the old form, its centre 100 right of its start.
+  const Handle object = AddBrokenObject({Element(33, Pt(2500, 2500), 10, 100, 0, 0, 45, 1)}, 9);
   for (const Case& c : cases) {
     design_->fileVersion = c.version;
+    // The old versions ask whether to adjust their arcs: "NO" but once.
+    if (c.after != c.version)
+      presenter_.ExpectDialog(kConfirmDialogId).ExpectText(3, "Do you want Arc records adjusted?").Hit(c.version == 700 ? 1 : 2);
+    if (c.version == 700) presenter_.ExpectDialog(kConfirmDialogId).Hit(1);  // keep the sweep
     Validate(design_, arcsOnly);
     EXPECT_EQ(design_->fileVersion, c.after) << c.version;
+    const DesignElement arc = HandleAs<DesignElement>(HandleAs<DesignObject>(object)->elements)[0];
+    EXPECT_EQ(arc.param[1], c.version < 700 ? 100 : 0) << c.version;
   }
+  const DesignElement arc = HandleAs<DesignElement>(HandleAs<DesignObject>(object)->elements)[0];
+  EXPECT_EQ(arc.param[3], 270) << "the start at 9 o'clock of its centre";
+  EXPECT_EQ(arc.pinIndex, 45);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
 TEST_F(DesignValidationTest, WithoutStepsARequestOnlyResetsWidensClearsAndCounts) {

@@ -4,16 +4,24 @@
 // are checked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "board/editing/clicks/TextEntryField.h"
+#include "board/editing/commands/DialogCommands.h"
 #include "board/editing/commands/SelectionCommands.h"
+#include "board/editing/transform/Rotation.h"
+#include "board/editing/transform/SideExchange.h"
 #include "board/footprints/editor/EditorLayoutCommands.h"
+#include "board/footprints/editor/EditorUndo.h"
+#include "board/footprints/editor/FootprintPalette.h"
 #include "board/footprints/editor/EditorTools.h"
 #include "board/shell/app/Dispatcher.h"
+#include "board/shell/app/MenuAdjust.h"
 #include "platform/ui/Menus.h"
 #include "board/footprints/editor/FootprintEditorRecord.h"
 #include "tests/board/support/FootprintEditorFixture.h"
@@ -58,6 +66,10 @@ class EditorToolsTest : public editor_test::FootprintEditorTest {
   }
 
   FootprintEditorRecord* Editor() { return editor_; }
+  void SetElementLayer(int32_t n, int16_t layer) {
+    HandleAs<DesignElement>(HandleAs<DesignObject>(Editor()->footprintObject)->elements)[n - 1].layer =
+        layer;
+  }
 
   // Element n (1-based) of the footprint, by value.
   DesignElement At(int32_t n) { return ElementAt(Editor(), int16_t(n)); }
@@ -545,24 +557,190 @@ TEST_F(EditorToolsTest, TheLayoutMenuSetsTheEditorsGridsAndDatum) {
   EXPECT_EQ(At(a).point.v, 1000);
 }
 
-TEST_F(EditorToolsTest, MenuCommandsNothingDoesForTheEditorSaySo) {
+TEST_F(EditorToolsTest, DesignOnlyCommandsChosenForTheEditorSaySo) {
   InstallEditorMenuFallbacks();
   // A Layout command the editor has is done, and says nothing.
   Command(2501);
   EXPECT_EQ(Editor()->snapToGridFlag, 1);
   EXPECT_TRUE(presenter_.Messages().empty());
-  // A Text style and Move to other side are not done for the editor: each says so.
-  for (uint16_t command : {uint16_t(2402), uint16_t(kOtherSideCommand)}) {
+  // Page breaks and track length belong to a design; their items are
+  // disabled for the editor, and chosen all the same they say so.
+  for (uint16_t command : {uint16_t(2514), uint16_t(2553)}) {
     SCOPED_TRACE(command);
     const size_t before = presenter_.Messages().size();
     Command(command);
     ASSERT_EQ(presenter_.Messages().size(), before + 1);
-    EXPECT_NE(presenter_.Messages().back().request.text.find(
-                  "is not available in the footprint editor"),
+    EXPECT_NE(presenter_.Messages().back().request.text.find("works only in a design window"),
               std::string::npos);
   }
   SetMenuGroupHandler(2400, nullptr);
   SetMenuGroupHandler(2700, nullptr);
+}
+
+TEST_F(EditorToolsTest, EveryItemTheMenusOfferForTheEditorIsDoneForIt) {
+  InstallDialogCommands();
+  InstallEditorMenuFallbacks();
+  SetMenuAdjustHook(nullptr, AdjustMenus);
+  const int16_t menus[] = {2300, 2304, 2306, 2316, 2309, 2400, 2407, 2500,
+                           2520, 2530, 2550, 2560, 2516, 2700};
+  std::vector<uint16_t> commands;
+  for (int16_t id : menus) {
+    MenuRef menu = GetMenuHandle(id);
+    ASSERT_NE(menu, nullptr) << id;
+    for (int16_t i = 1; i <= CountMenuItems(menu); ++i)
+      if (!IsMenuItemSeparator(menu, i) && GetMenuItemSubmenu(menu, i) == 0)
+        commands.push_back(GetMenuItemCommandID(menu, i));
+  }
+  std::vector<uint16_t> offered;
+  std::vector<std::string> refused;
+  for (uint16_t command : commands) {
+    // Each item meets a footprint with a pad, its number, a line and the
+    // label, all selected (the one before may have cut or moved them).
+    ClearFootprint();
+    AddPad(1, Pt(1000, 1000), 100, 100, 1);
+    AddText("1", Pt(1100, 1100), 1);
+    AddLine(7, Pt(1200, 1000), 400, 0);
+    AddText("U?", Pt(1400, 1000), kTextRefDes);
+    Editor()->currentLayer = 2;
+    Command(kSelectAllCommand);
+    unsigned char text[256] = {0};
+    MenuAdjustRecord r{nullptr, text, command, 1, 0, 0, 0, 0, 0};
+    AdjustMenus(&r);
+    if (!r.enabled) continue;
+    offered.push_back(command);
+    const size_t before = presenter_.Messages().size();
+    Command(command);
+    for (size_t m = before; m < presenter_.Messages().size(); ++m)
+      if (presenter_.Messages()[m].request.text.find("works only in a design window") != std::string::npos)
+        refused.push_back(std::to_string(command) + ": " + presenter_.Messages()[m].request.text);
+  }
+  EXPECT_TRUE(refused.empty()) << ::testing::PrintToString(refused);
+  for (uint16_t command : {uint16_t(2305), uint16_t(2318), uint16_t(2331), uint16_t(2402),
+                           uint16_t(2418), uint16_t(2501), uint16_t(2566), uint16_t(2711)})
+    EXPECT_NE(std::find(offered.begin(), offered.end(), command), offered.end()) << command;
+  SetMenuAdjustHook(nullptr, nullptr);
+  for (uint16_t group : {2300, 2400, 2500, 2600, 2700, 3400, 3700, 6000}) SetMenuGroupHandler(group, nullptr);
+}
+
+// ---- The Text menu -------------------------------------------------------------------------------
+
+TEST_F(EditorToolsTest, TheTextMenuRestylesTheSelectedTextsElseTheStyleOfNewTexts) {
+  TextRecord* label = AddText("U?", Pt(3000, 1000), kTextRefDes);
+  TextRecord* name = AddText("DIP8", Pt(3000, 2500), kTextObjectName);
+  const int16_t nameSize = TextStyleOf(name)->size, nameFace = TextStyleOf(name)->face;
+  const uint8_t vector = gVectorTextDefault;
+  Click(Pt(5000, 5000));
+  Drag(Pt(2900, 900), Pt(3200, 1400), kEventControl);  // the label only
+  ASSERT_TRUE(Taken(label));
+  ASSERT_FALSE(Taken(name));
+  SetEditorModified(Editor(), false);
+  Command(2402);  // Bold
+  Command(2418);  // 0.120
+  Command(2405);  // Left Reading
+  EXPECT_EQ(TextStyleOf(label)->face, 1);
+  EXPECT_EQ(TextStyleOf(label)->size, 120);
+  EXPECT_TRUE(TextFlag(label, kTextDrawLeft));
+  EXPECT_EQ(TextStyleOf(name)->size, nameSize);
+  EXPECT_EQ(TextStyleOf(name)->face, nameFace);
+  EXPECT_FALSE(TextFlag(name, kTextDrawLeft));
+  EXPECT_TRUE(IsEditorModified(Editor()));
+  Command(2410);  // Display as Vector
+  EXPECT_NE(gVectorTextDefault, vector);
+  EXPECT_EQ(TextFlag(label, kTextVector), gVectorTextDefault != 0);
+  EXPECT_EQ(Editor()->vectorTextFlag, gVectorTextDefault);
+  Command(2404);  // Right Reading
+  EXPECT_FALSE(TextFlag(label, kTextDrawLeft));
+
+  // Nothing selected: the style new texts get takes the size and face; the
+  // texts keep theirs, also the one whose style the editor took at the pick.
+  Drag(Pt(5000, 5000), Pt(5100, 5100));  // a band over nothing drops the label
+  ASSERT_EQ(Editor()->selectedTextCount, 0);
+  Command(2421);  // 0.240
+  Command(2403);  // Italic
+  ASSERT_NE(Editor()->currentTextStyle, nullptr);
+  EXPECT_EQ(Editor()->currentTextStyle->size, 240);
+  EXPECT_EQ(Editor()->currentTextStyle->face, 2);
+  EXPECT_EQ(TextStyleOf(label)->size, 120);
+  EXPECT_EQ(TextStyleOf(name)->size, nameSize);
+  EXPECT_EQ(TextStyleOf(name)->face, nameFace);
+  gVectorTextDefault = vector;
+}
+
+// ---- Move to other side and the Undo of turns ----------------------------------------------------
+
+TEST_F(EditorToolsTest, MoveToOtherSideChangesLayersAndMirrorsAndUndoTakesItBack) {
+  FootprintEditorRecord* e = Editor();
+  std::fill(std::begin(e->layerTable), std::end(e->layerTable), int16_t(0));
+  e->layerTable[0] = kRoleTopSide;
+  e->layerTable[1] = kRoleTopPads;
+  e->layerTable[2] = kRoleBottomPads;
+  e->layerTable[3] = kRoleBottomSide;
+  const int32_t pad = AddPad(1, Pt(1000, 1000), 100, 100, 1);
+  const int32_t line = AddLine(7, Pt(1200, 1000), 400, 0);
+  SetElementLayer(line, 1);
+  TextRecord* pinText = AddText("1", Pt(1100, 1100), 1, 1);
+  TextRecord* label = AddText("U?", Pt(1400, 1000), kTextRefDes, 1);
+  TextRecord* loose = AddText("NOTE", Pt(3000, 3000), kTextFreeDrawing, 1);
+
+  // Not from a pad layer: the message, and nothing changes.
+  Command(kSelectAllCommand);
+  e->currentLayer = 1;
+  Command(kOtherSideCommand);
+  ASSERT_EQ(presenter_.Messages().size(), 1u);
+  EXPECT_NE(presenter_.Messages()[0].request.text.find("Top Pads or Bottom Pads"), std::string::npos);
+  EXPECT_EQ(At(pad).layer, 2);
+  EXPECT_EQ(At(line).point.h, 1000);
+
+  e->currentLayer = 2;
+  Command(kSelectAllCommand);
+  SetEditorModified(e, false);
+  Command(kOtherSideCommand);
+  // The pad goes to the bottom pads, the silk line and the texts of the
+  // footprint and its pin to the bottom silk; the loose text stays.
+  EXPECT_EQ(At(pad).layer, 3);
+  EXPECT_EQ(At(line).layer, 4);
+  EXPECT_EQ(pinText->stored.layer, 4);
+  EXPECT_EQ(label->stored.layer, 4);
+  EXPECT_EQ(loose->stored.layer, 1);
+  EXPECT_EQ(e->currentLayer, 3);
+  // Mirrored left to right: the line now runs to the left of its start.
+  EXPECT_EQ(At(line).param[1], -400);
+  EXPECT_EQ(At(line).point.h, At(pad).point.h);
+  EXPECT_EQ(At(pad).point.v, 1000);
+  EXPECT_TRUE(IsEditorModified(e));
+  EXPECT_EQ(PendingEditorUndoKind(e), kUndoSideExchange);
+
+  Command(kUndoCommand);
+  EXPECT_EQ(At(pad).layer, 2);
+  EXPECT_EQ(At(line).layer, 1);
+  EXPECT_EQ(pinText->stored.layer, 1);
+  EXPECT_EQ(e->currentLayer, 2);
+  EXPECT_EQ(At(pad).point.h, 1000);
+  EXPECT_EQ(At(line).point.h, 1000);
+  EXPECT_EQ(At(line).param[1], 400);
+  Command(kUndoCommand);  // and again: the redo
+  EXPECT_EQ(At(pad).layer, 3);
+  EXPECT_EQ(At(line).param[1], -400);
+}
+
+TEST_F(EditorToolsTest, ATurnOfTheSelectionIsTakenBackByUndoAndDoneAgainByASecond) {
+  const int32_t pad = AddPad(1, Pt(1000, 1000), 100, 100, 1);
+  const int32_t line = AddLine(7, Pt(1200, 1000), 400, 0);
+  Command(kSelectAllCommand);
+  TurnEditorSelection(Editor(), &Editor()->selectionBounds, kRotateQuarter, 0, Pt(1000, 1000));
+  const DesignElement turned = At(line);
+  ASSERT_NE(turned.param[1], 400);
+  EXPECT_EQ(PendingEditorUndoKind(Editor()), kUndoRotation);
+  Command(kUndoCommand);
+  EXPECT_EQ(At(line).point.v, 1200);
+  EXPECT_EQ(At(line).point.h, 1000);
+  EXPECT_EQ(At(line).param[1], 400);
+  EXPECT_EQ(At(line).param[2], 0);
+  EXPECT_EQ(At(pad).point.h, 1000);
+  Command(kUndoCommand);
+  EXPECT_EQ(At(line).point.v, turned.point.v);
+  EXPECT_EQ(At(line).point.h, turned.point.h);
+  EXPECT_EQ(At(line).param[1], turned.param[1]);
 }
 
 TEST_F(EditorToolsTest, DeviceToCurrentGridTakesTheRemaindersAway) {

@@ -6,6 +6,7 @@
 #include "board/database/connectivity/NetStore.h"
 #include "board/editing/selection/Selection.h"
 #include "board/editing/validation/DesignValidation.h"
+#include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "tests/board/footprints/editor/EditorInfoSupport.h"
 
@@ -122,9 +123,32 @@ TEST_F(FootprintCheck, VersionUpdatesRaiseOldVersionsOrAnyWithCtrlHeld) {
     editor_->formatVersion = c.version;
     gClickCtrl = c.ctrl;
     Options(c.options);
+    // Each update asks whether to adjust the arcs: "NO" here.
+    const bool asks = c.after != c.version || (c.version == 817 && c.ctrl);
+    if (asks) presenter_.ExpectDialog(kConfirmDialogId).Hit(2);
     VerifyFootprint(editor_);
     EXPECT_EQ(editor_->formatVersion, c.after);
   }
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+TEST_F(FootprintCheck, TheVersionUpdateAdjustsOldArcsWhenAsked) {
+  // An arc of the old form: its centre 100 below its start.
+  Add(Element(33, Pt(1000, 1000), 10, 0, 100, 0, 45, 21));
+  editor_->formatVersion = 600;
+  Options({kValidateOldArcs});
+  presenter_.ExpectDialog(kConfirmDialogId).ExpectText(3, "Do you want Arc records adjusted?").Hit(1);
+  presenter_.ExpectDialog(kConfirmDialogId).ExpectText(3, "Do you want to keep old Arc angle?").Hit(1);
+  SetEditorModified(editor_, false);
+  VerifyFootprint(editor_);
+  const DesignElement arc = HandleAs<DesignElement>(Object().elements)[0];
+  EXPECT_EQ(arc.param[2], 0);
+  EXPECT_EQ(arc.param[3], 0) << "the start at 12 o'clock";
+  EXPECT_EQ(arc.pinIndex, 45) << "the old sweep kept";
+  EXPECT_EQ(arc.bounds.bottom, 1205);
+  EXPECT_EQ(editor_->formatVersion, 817);
+  EXPECT_TRUE(IsEditorModified(editor_));
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
 }  // namespace
