@@ -4,6 +4,7 @@
 
 #include "board/editing/drawing/TextDrawing.h"
 #include "board/editing/window/EditingHooks.h"
+#include "board/shell/app/MenuAdjust.h"
 #include "kit/BitStrings.h"
 #include "platform/draw/QuickDraw.h"
 
@@ -55,8 +56,9 @@ void CommitFootprintTextEntry(FootprintEditorRecord* editor) {
   if (!text) return;
   text->stored.pinNode = kTextRefDes;
   SetTextFlag(text, kTextNodeAttrib, true);
-  SetTextFlag(text, kTextDrawLeft, false);
-  SetTextFlag(text, kTextVector, editor->vectorTextFlag != 0);
+  // The reading direction and the stroke font the Text menu last chose.
+  SetTextFlag(text, kTextDrawLeft, gLeftReadingDefault != 0);
+  SetTextFlag(text, kTextVector, gVectorTextDefault != 0);
   text->stored.layer = std::clamp<int16_t>(editor->currentLayer, 1, 32);
   BitSet(editor->textLayerSet, text->stored.layer - 1);
 }

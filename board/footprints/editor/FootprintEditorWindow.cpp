@@ -21,6 +21,7 @@
 #include "board/footprints/editor/FootprintEditorDrawing.h"
 #include "board/footprints/editor/FootprintPalette.h"
 #include "board/footprints/library/FootprintChannels.h"
+#include "board/shell/app/MenuAdjust.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/settings/DefaultsRecord.h"
@@ -126,6 +127,7 @@ bool MakeEditorStores(FootprintEditorRecord* editor) {
   editor->textStyles = NewTextStyleList(editor->pool);
   editor->currentTextStyle = NewTextStyle(editor->pool, DefaultTextStyle());
   if (editor->currentTextStyle) SetTextStyleSize(editor->currentTextStyle, kEditorTextSize);
+  editor->vectorTextFlag = gVectorTextDefault;
   bool ok = editor->stringPool && editor->textStyles && editor->currentTextStyle;
   for (Handle& h : editor->markArrays) {
     h = NewHandleInZone(editor->pool, kMarkArrayBytes, true);

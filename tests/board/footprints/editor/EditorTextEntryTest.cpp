@@ -2,6 +2,7 @@
 // layer 1 (Escape, another tool, deactivation) or a reference text on the
 // current layer (a click elsewhere, a save).
 #include "board/footprints/editor/EditorTextEntry.h"
+#include "board/shell/app/MenuAdjust.h"
 
 #include "board/editing/window/EditingHooks.h"
 #include "tests/board/footprints/editor/EditorInfoSupport.h"
@@ -35,21 +36,25 @@ TEST_F(EditorTextEntry, EachCommitMakesItsKindOfText) {
   struct Case {
     const char* what;
     void (*commit)(FootprintEditorRecord*);
-    uint8_t vector;
+    uint8_t vector, left;  // the Text menu's last choices for new texts
     int16_t pinNode, layer;
-    bool reference, stroke;
+    bool reference, stroke, mirrored;
   } cases[] = {
-      {"Escape: a free drawing text on layer 1", CommitEditorTextEntry, 1, kTextFreeDrawing, 1, false, false},
-      {"a click elsewhere: a reference text on the current layer", CommitFootprintTextEntry, 0, kTextRefDes, 5,
-       true, false},
-      {"with the editor's stroke font", CommitFootprintTextEntry, 1, kTextRefDes, 5, true, true},
+      {"Escape: a free drawing text on layer 1", CommitEditorTextEntry, 1, 1, kTextFreeDrawing, 1, false, false,
+       false},
+      {"a click elsewhere: a reference text on the current layer", CommitFootprintTextEntry, 0, 0, kTextRefDes, 5,
+       true, false, false},
+      {"in the stroke font", CommitFootprintTextEntry, 1, 0, kTextRefDes, 5, true, true, false},
+      {"reading left", CommitFootprintTextEntry, 0, 1, kTextRefDes, 5, true, false, true},
   };
+  const uint8_t vector = gVectorTextDefault, left = gLeftReadingDefault;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FreeTextList(editor_->textListHead);
     editor_->textListHead = editor_->textListTail = nullptr;
     editor_->textEntry = &field_;
-    editor_->vectorTextFlag = c.vector;
+    gVectorTextDefault = c.vector;
+    gLeftReadingDefault = c.left;
     const int before = disposed_;
     c.commit(editor_);
     EXPECT_EQ(editor_->textEntry, nullptr);
@@ -62,9 +67,12 @@ TEST_F(EditorTextEntry, EachCommitMakesItsKindOfText) {
     EXPECT_EQ(t->stored.objectIndex, 0);
     EXPECT_EQ(TextFlag(t, kTextNodeAttrib), c.reference);
     EXPECT_EQ(TextFlag(t, kTextVector), c.stroke);
+    EXPECT_EQ(TextFlag(t, kTextDrawLeft), c.mirrored);
     EXPECT_EQ(t->stored.bounds.top, 200);
     EXPECT_EQ(t->stored.bounds.left, 301) << "one unit right of the field";
   }
+  gVectorTextDefault = vector;
+  gLeftReadingDefault = left;
   EXPECT_TRUE(BitTst(editor_->textLayerSet, 5 - 1));
 }
 

@@ -593,6 +593,8 @@ TEST_F(EditorToolsTest, EveryItemTheMenusOfferForTheEditorIsDoneForIt) {
   }
   std::vector<uint16_t> offered;
   std::vector<std::string> refused;
+  // Program-wide switches the items toggle, put back afterwards.
+  const uint8_t metric = gMetricUnits, vector = gVectorTextDefault, left = gLeftReadingDefault;
   for (uint16_t command : commands) {
     // Each item meets a footprint with a pad, its number, a line and the
     // label, all selected (the one before may have cut or moved them).
@@ -618,6 +620,9 @@ TEST_F(EditorToolsTest, EveryItemTheMenusOfferForTheEditorIsDoneForIt) {
   for (uint16_t command : {uint16_t(2305), uint16_t(2318), uint16_t(2331), uint16_t(2402),
                            uint16_t(2418), uint16_t(2501), uint16_t(2566), uint16_t(2711)})
     EXPECT_NE(std::find(offered.begin(), offered.end(), command), offered.end()) << command;
+  gMetricUnits = metric;
+  gVectorTextDefault = vector;
+  gLeftReadingDefault = left;
   SetMenuAdjustHook(nullptr, nullptr);
   for (uint16_t group : {2300, 2400, 2500, 2600, 2700, 3400, 3700, 6000}) SetMenuGroupHandler(group, nullptr);
 }
