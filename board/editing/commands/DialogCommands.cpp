@@ -1,7 +1,6 @@
 #include "board/editing/commands/DialogCommands.h"
 
 #include <algorithm>
-#include <map>
 
 #include "board/database/connectivity/LinkGeometry.h"
 #include "board/database/connectivity/NetStore.h"
@@ -9,6 +8,7 @@
 #include "board/editing/commands/FootprintValueMenus.h"
 #include "board/editing/window/EditingState.h"
 #include "board/shell/app/Dispatcher.h"
+#include "board/shell/app/MenuHandlerChain.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/DesignWindows.h"
 #include "board/shell/dialogs/CommonDialogs.h"
@@ -42,12 +42,6 @@ enum : uint16_t {
   kCustomPgaCommand = 6001,
   kCustomBgaCommand = 6002,
 };
-
-// The handler each group had before ours.
-std::map<uint16_t, MenuGroupHandler>& Previous() {
-  static std::map<uint16_t, MenuGroupHandler> previous;
-  return previous;
-}
 
 // The display table of the front window: the design's, or for a footprint
 // editor the defaults' (its own table is the footprint editor's to give).
@@ -160,20 +154,9 @@ uint8_t DialogCommand(MenuCommandContext* c) {
   }
 }
 
-template <uint16_t Group>
-uint8_t ChainedHandler(MenuCommandContext* c) {
-  if (DialogCommand(c)) return 1;
-  MenuGroupHandler before = Previous()[Group];
-  return before ? before(c) : 0;
-}
-
-template <uint16_t Group>
+template <uint16_t... Groups>
 void PutInFront() {
-  MenuGroupHandler mine = ChainedHandler<Group>;
-  MenuGroupHandler current = GetMenuGroupHandler(Group);
-  if (current == mine) return;
-  Previous()[Group] = current;
-  SetMenuGroupHandler(Group, mine);
+  (MenuHandlerChain<Groups, DialogCommand>::PutInFront(), ...);
 }
 
 // ---- Net Data on the current trace -------------------------------------------------------
@@ -236,13 +219,7 @@ void ApplyLabel(DesignRecord* g, TextRecord* text, const unsigned char* string, 
 }  // namespace
 
 void InstallDialogCommands() {
-  PutInFront<2300>();
-  PutInFront<2400>();
-  PutInFront<2500>();
-  PutInFront<2600>();
-  PutInFront<3400>();
-  PutInFront<3700>();
-  PutInFront<6000>();
+  PutInFront<2300, 2400, 2500, 2600, 3400, 3700, 6000>();
   gApplyTextVisibilityHook = ApplyTextVisibility;
   gLayerRemapDialogProc = LayerRemapDialog;
 }

@@ -25,6 +25,7 @@
 #include "platform/ui/Menus.h"
 #include "board/footprints/editor/FootprintEditorRecord.h"
 #include "tests/board/support/FootprintEditorFixture.h"
+#include "tests/board/support/MenuAudit.h"
 
 namespace {
 
@@ -581,16 +582,8 @@ TEST_F(EditorToolsTest, EveryItemTheMenusOfferForTheEditorIsDoneForIt) {
   InstallDialogCommands();
   InstallEditorMenuFallbacks();
   SetMenuAdjustHook(nullptr, AdjustMenus);
-  const int16_t menus[] = {2300, 2304, 2306, 2316, 2309, 2400, 2407, 2500,
-                           2520, 2530, 2550, 2560, 2516, 2700};
-  std::vector<uint16_t> commands;
-  for (int16_t id : menus) {
-    MenuRef menu = GetMenuHandle(id);
-    ASSERT_NE(menu, nullptr) << id;
-    for (int16_t i = 1; i <= CountMenuItems(menu); ++i)
-      if (!IsMenuItemSeparator(menu, i) && GetMenuItemSubmenu(menu, i) == 0)
-        commands.push_back(GetMenuItemCommandID(menu, i));
-  }
+  const std::vector<uint16_t> commands = menu_audit::Commands(
+      {2300, 2304, 2306, 2316, 2309, 2400, 2407, 2500, 2520, 2530, 2550, 2560, 2516, 2700});
   std::vector<uint16_t> offered;
   std::vector<std::string> refused;
   // Program-wide switches the items toggle, put back afterwards.
@@ -610,11 +603,9 @@ TEST_F(EditorToolsTest, EveryItemTheMenusOfferForTheEditorIsDoneForIt) {
     AdjustMenus(&r);
     if (!r.enabled) continue;
     offered.push_back(command);
-    const size_t before = presenter_.Messages().size();
-    Command(command);
-    for (size_t m = before; m < presenter_.Messages().size(); ++m)
-      if (presenter_.Messages()[m].request.text.find("works only in a design window") != std::string::npos)
-        refused.push_back(std::to_string(command) + ": " + presenter_.Messages()[m].request.text);
+    const menu_audit::Outcome outcome =
+        menu_audit::Choose(presenter_, window_, command, "works only in a design window");
+    refused.insert(refused.end(), outcome.matching.begin(), outcome.matching.end());
   }
   EXPECT_TRUE(refused.empty()) << ::testing::PrintToString(refused);
   for (uint16_t command : {uint16_t(2305), uint16_t(2318), uint16_t(2331), uint16_t(2402),

@@ -5,7 +5,6 @@
 // kit's standard handling). Dialogs that the commands open are cancelled.
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -18,28 +17,16 @@
 #include "platform/ui/Menus.h"
 #include "tests/board/support/DesignFixture.h"
 #include "tests/board/support/EditingTestSupport.h"
+#include "tests/board/support/MenuAudit.h"
 
 namespace {
 
 using namespace editing_test;
 
-// The menus and their submenus; the Font submenu's items all carry 8000.
-constexpr int16_t kAuditedMenus[] = {2300, 2304, 2306, 2316, 2309, 2400, 2407, 2500,
-                                     2520, 2530, 2550, 2560, 2516, 2600, 2700};
-// Items whose commands belong to an issue still open (the footprint
-// editor's share of these menus runs only in its own window).
-const std::set<uint16_t> kCommandsOfOpenIssues = {};
-
 std::vector<uint16_t> AuditedCommands() {
-  std::vector<uint16_t> commands;
-  for (int16_t id : kAuditedMenus) {
-    MenuRef menu = GetMenuHandle(id);
-    EXPECT_NE(menu, nullptr) << id;
-    if (!menu) continue;
-    for (int16_t i = 1; i <= CountMenuItems(menu); ++i)
-      if (!IsMenuItemSeparator(menu, i) && GetMenuItemSubmenu(menu, i) == 0)
-        commands.push_back(GetMenuItemCommandID(menu, i));
-  }
+  // The menus and their submenus; the Font submenu's items all carry 8000.
+  std::vector<uint16_t> commands =
+      menu_audit::Commands({2300, 2304, 2306, 2316, 2309, 2400, 2407, 2500, 2520, 2530, 2550, 2560, 2516, 2600, 2700});
   commands.push_back(8000);
   return commands;
 }
@@ -65,13 +52,10 @@ class MenuAudit : public EditingTest {
   // Chooses each command; what said it is not available, and what nothing handled.
   void Audit(bool window, std::vector<std::string>* notAvailable, std::vector<uint16_t>* unhandled) {
     for (uint16_t command : AuditedCommands()) {
-      if (kCommandsOfOpenIssues.count(command)) continue;
-      const size_t before = presenter_.Messages().size();
-      const uint8_t handled = DoMenuCommandId(nullptr, command);
-      for (size_t m = before; m < presenter_.Messages().size(); ++m)
-        if (presenter_.Messages()[m].request.text.find("is not available in this version") != std::string::npos)
-          notAvailable->push_back(std::to_string(command) + ": " + presenter_.Messages()[m].request.text);
-      if (window && !handled) unhandled->push_back(command);
+      const menu_audit::Outcome outcome =
+          menu_audit::Choose(presenter_, nullptr, command, "is not available in this version");
+      notAvailable->insert(notAvailable->end(), outcome.matching.begin(), outcome.matching.end());
+      if (window && !outcome.handled) unhandled->push_back(command);
     }
   }
 };

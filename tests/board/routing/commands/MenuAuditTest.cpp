@@ -22,15 +22,11 @@
 #include "platform/ui/Menus.h"
 #include "tests/board/support/DesignFixture.h"
 #include "tests/board/support/EditingTestSupport.h"
+#include "tests/board/support/MenuAudit.h"
 
 namespace {
 
 using namespace editing_test;
-
-// The menus this audit covers, with their submenus.
-constexpr int16_t kAuditedMenus[] = {2800, 2900, 3000, 3100, 3200, 3300, 3400, 3800, 5000, 5100,
-                                     5300, 5400, 5500, 5600, 6000, 3600, 3700, 3708, 3710, 3736,
-                                     5800};
 
 // No item is let off: the footprint editor's share of these menus (the Line
 // menu on its elements, Verify with the editor in front) reaches it through
@@ -67,29 +63,14 @@ class MenuAudit : public EditingTest {
     EditingTest::TearDown();
   }
 
-  std::vector<uint16_t> Items() {
-    std::vector<uint16_t> items;
-    for (int16_t id : kAuditedMenus) {
-      MenuRef menu = GetMenuHandle(id);
-      EXPECT_NE(menu, nullptr) << id;
-      if (!menu) continue;
-      for (int16_t i = 1; i <= CountMenuItems(menu); ++i)
-        if (!IsMenuItemSeparator(menu, i) && GetMenuItemSubmenu(menu, i) == 0)
-          items.push_back(GetMenuItemCommandID(menu, i));
-    }
-    return items;
-  }
-
   // The items that went unhandled or said they are not available.
   std::vector<std::string> Audit() {
     std::vector<std::string> failing;
-    for (uint16_t id : Items()) {
-      const size_t before = presenter_.Messages().size();
-      const uint8_t handled = DoMenuCommandId(nullptr, id);
-      bool refused = false;
-      for (size_t m = before; m < presenter_.Messages().size(); ++m)
-        refused |= presenter_.Messages()[m].request.text.find("not available") != std::string::npos;
-      if (!handled || refused)
+    for (uint16_t id : menu_audit::Commands({2800, 2900, 3000, 3100, 3200, 3300, 3400, 3800, 5000, 5100, 5300,
+                                             5400, 5500, 5600, 6000, 3600, 3700, 3708, 3710, 3736, 5800})) {
+      const menu_audit::Outcome outcome = menu_audit::Choose(presenter_, nullptr, id, "not available");
+      const bool refused = !outcome.matching.empty();
+      if (!outcome.handled || refused)
         failing.push_back(std::to_string(id) + (refused ? " not available" : " unhandled"));
     }
     return failing;
