@@ -20,30 +20,26 @@
 #include "platform/ui/Menus.h"
 #include "tests/board/support/DesignFixture.h"
 #include "tests/board/support/EditingTestSupport.h"
+#include "tests/board/support/MenuCommandFixture.h"
 
 namespace {
 
 using namespace editing_test;
 
-class DialogCommands : public EditingTest {
+class DialogCommands : public menu_command_test::MenuCommandTest {
  protected:
   void SetUp() override {
-    EditingTest::SetUp();
-    SetCommandHandler(DoMenuCommand);
-    design_ = NewDesignWindow();
-    ASSERT_NE(design_, nullptr);
-    design_fixture::PopulateDesign(design_);
+    MenuCommandTest::SetUp();
+    if (HasFatalFailure()) return;
     InstallDialogCommands();
   }
   void TearDown() override {
-    for (uint16_t group : {2300, 2400, 2500, 2600, 3400, 3700, 6000}) SetMenuGroupHandler(group, nullptr);
+    RemoveGroupHandlers({2300, 2400, 2500, 2600, 3400, 3700, 6000});
     gApplyTextVisibilityHook = nullptr;
     gMoveElementsToLayerHook = nullptr;
     gLayerRemapDialogProc = nullptr;
-    SetCommandHandler(nullptr);
-    EditingTest::TearDown();
+    MenuCommandTest::TearDown();
   }
-  uint8_t Command(uint16_t id) { return DoMenuCommandId(nullptr, id); }
   LinkRecord* Link(int32_t net, int32_t link) {
     auto* n = static_cast<NetRecord*>(ElementPointer(design_->netStore, net));
     return static_cast<LinkRecord*>(ElementPointer(n->links, link));
@@ -53,7 +49,6 @@ class DialogCommands : public EditingTest {
       if (t->stored.objectIndex == object && t->stored.pinNode == kTextRefDes) return t;
     return nullptr;
   }
-  DesignRecord* design_ = nullptr;
 };
 
 TEST_F(DialogCommands, ColorSetupAndPatternSettingChangeTheDesignsTableAndMarkThePreferences) {

@@ -21,6 +21,7 @@
 #include "platform/ui/Menus.h"
 #include "tests/board/support/DesignFixture.h"
 #include "tests/board/support/EditingTestSupport.h"
+#include "tests/board/support/MenuCommandFixture.h"
 
 namespace {
 
@@ -28,14 +29,11 @@ using namespace editing_test;
 
 int gRebuilds = 0;
 
-class FootprintValueMenus : public EditingTest {
+class FootprintValueMenus : public menu_command_test::MenuCommandTest {
  protected:
   void SetUp() override {
-    EditingTest::SetUp();
-    SetCommandHandler(DoMenuCommand);
-    design_ = NewDesignWindow();
-    ASSERT_NE(design_, nullptr);
-    design_fixture::PopulateDesign(design_);
+    MenuCommandTest::SetUp();
+    if (HasFatalFailure()) return;
     NetState(design_)->currentNet = 0;
     NetState(design_)->currentLink = 0;
     InitGeneratorSettings();
@@ -45,18 +43,12 @@ class FootprintValueMenus : public EditingTest {
     gBuildToolFootprintHook = [](DesignRecord*) { ++gRebuilds; };
   }
   void TearDown() override {
-    for (uint16_t g : {2800, 2900, 3000, 3100, 3200, 3300, 3400, 3800, 5000, 5100, 5300, 5400,
-                       5500, 5600, 6000}) {
-      SetMenuGroupHandler(g, nullptr);
-      SetMenuAdjustRoutine(g, nullptr);
-    }
+    RemoveGroupHandlers({2800, 2900, 3000, 3100, 3200, 3300, 3400, 3800, 5000, 5100, 5300, 5400, 5500, 5600, 6000});
     gBuildToolFootprintHook = previousBuild_;
     gSetCustomValueRequested = 0;
     UserKeyState(kVKControl, false);
-    SetCommandHandler(nullptr);
-    EditingTest::TearDown();
+    MenuCommandTest::TearDown();
   }
-  uint8_t Command(uint16_t id) { return DoMenuCommandId(nullptr, id); }
 
   struct Adjusted {
     std::string text;  // empty: left as it was
@@ -103,7 +95,6 @@ class FootprintValueMenus : public EditingTest {
     EditState(design_)->currentElement = element;
   }
 
-  DesignRecord* design_ = nullptr;
   DesignProcHook previousBuild_ = nullptr;
 };
 

@@ -21,33 +21,26 @@
 #include "platform/ui/Scrap.h"
 #include "tests/board/support/DesignFixture.h"
 #include "tests/board/support/EditingTestSupport.h"
+#include "tests/board/support/MenuCommandFixture.h"
 
 namespace {
 
 using namespace editing_test;
 
-class ViewCommands : public EditingTest {
+class ViewCommands : public menu_command_test::MenuCommandTest {
  protected:
   void SetUp() override {
-    EditingTest::SetUp();
-    SetCommandHandler(DoMenuCommand);
-    design_ = NewDesignWindow();
-    ASSERT_NE(design_, nullptr);
-    design_fixture::PopulateDesign(design_);
+    MenuCommandTest::SetUp();
+    if (HasFatalFailure()) return;
     InstallSelectionCommands();
     gSetCustomValueRequested = 0;
   }
   void TearDown() override {
-    for (uint16_t group : {2300, 2400, 2500}) {
-      SetMenuGroupHandler(group, nullptr);
-      SetMenuAdjustRoutine(group, nullptr);
-    }
+    RemoveGroupHandlers({2300, 2400, 2500});
     gLeftReadingDefault = gVectorTextDefault = gMetricUnits = gShowTrackLength = 0;
     gEditLabelTextDialogHook = [](TextRecord*, StringPool, int16_t, bool) { return false; };
-    SetCommandHandler(nullptr);
-    EditingTest::TearDown();
+    MenuCommandTest::TearDown();
   }
-  uint8_t Command(uint16_t id) { return DoMenuCommandId(nullptr, id); }
   std::vector<TextRecord*> Texts() {
     std::vector<TextRecord*> out;
     for (TextRecord* t = design_->textListHead; t; t = t->next) out.push_back(t);
@@ -62,7 +55,6 @@ class ViewCommands : public EditingTest {
     EditState(design_)->currentText = n == 1 ? texts[0] : nullptr;
   }
   bool Changed() const { return BitTst(design_->designFlags, kDesignChangedBit); }
-  DesignRecord* design_ = nullptr;
 };
 
 TEST_F(ViewCommands, GridItemsSetThePlaceAndTraceGrids) {

@@ -21,6 +21,7 @@
 #include "platform/core/Strings.h"
 #include "tests/board/support/DesignFixture.h"
 #include "tests/board/support/EditingTestSupport.h"
+#include "tests/board/support/MenuCommandFixture.h"
 
 namespace {
 
@@ -28,14 +29,11 @@ using namespace editing_test;
 
 std::vector<int16_t> gRuleCommands;
 
-class NetsUtilitiesMenus : public EditingTest {
+class NetsUtilitiesMenus : public menu_command_test::MenuCommandTest {
  protected:
   void SetUp() override {
-    EditingTest::SetUp();
-    SetCommandHandler(DoMenuCommand);
-    design_ = NewDesignWindow();
-    ASSERT_NE(design_, nullptr);
-    design_fixture::PopulateDesign(design_);
+    MenuCommandTest::SetUp();
+    if (HasFatalFailure()) return;
     gCurrentDesign = design_;
     NetState(design_)->currentNet = 0;
     NetState(design_)->currentLink = 0;
@@ -45,16 +43,11 @@ class NetsUtilitiesMenus : public EditingTest {
     gRuleCommands.clear();
   }
   void TearDown() override {
-    for (uint16_t g : {3600, 3700, 5800}) {
-      SetMenuGroupHandler(g, nullptr);
-      SetMenuAdjustRoutine(g, nullptr);
-    }
+    RemoveGroupHandlers({3600, 3700, 5800});
     gRouteCommandHook = nullptr;
     gDesignRuleCommandHook = nullptr;
-    SetCommandHandler(nullptr);
-    EditingTest::TearDown();
+    MenuCommandTest::TearDown();
   }
-  uint8_t Command(uint16_t id) { return DoMenuCommandId(nullptr, id); }
   void Answer(const std::string& question, bool yes) {
     presenter_.ExpectDialog(kConfirmDialogId).ExpectText(3, question).Hit(yes ? 1 : 2);
   }
@@ -100,7 +93,6 @@ class NetsUtilitiesMenus : public EditingTest {
     }
   }
 
-  DesignRecord* design_ = nullptr;
 };
 
 TEST_F(NetsUtilitiesMenus, UnRouteAllAsksAndStraightensEveryLink) {
