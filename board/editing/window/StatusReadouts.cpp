@@ -11,6 +11,7 @@
 #include "board/editing/window/EditingHooks.h"
 #include "board/editing/window/EditingState.h"
 #include "board/shell/app/Dispatcher.h"
+#include "board/shell/app/MenuAdjust.h"
 #include "board/shell/designs/DesignState.h"
 #include "kit/BitStrings.h"
 #include "kit/StringPool.h"
@@ -23,7 +24,6 @@ Point gReadoutReference = {0, 0};
 uint8_t gReadoutShown = 0;
 Point gLastReadoutPoint = {0, 0};
 Point gReadoutOffset = {0, 0};
-uint8_t gShowTraceLength = 0;
 
 namespace {
 
@@ -113,7 +113,7 @@ std::string LinkDescription(DesignRecord* design) {
   if (!found) return {};
   std::string text;
   const std::string name = PStr(net->name);
-  if (gShowTraceLength)
+  if (gShowTrackLength)
     text = "TL:" + std::to_string(LinkLength(link)) + " N: " + name;
   else
     text = "N: " + name + " LW:" + std::to_string(link->start.width);
@@ -265,7 +265,7 @@ void InstallStatusReadouts() { gShowCursorCoordinatesHook = ShowDesignCoordinate
 
 void ResetStatusReadouts() {
   gReadoutReference = gLastReadoutPoint = gReadoutOffset = Point{0, 0};
-  gReadoutShown = gShowTraceLength = 0;
+  gReadoutShown = gShowTrackLength = 0;
   gRelativeReadout = gReadoutReset = 0;
   for (std::string& text : gShownTexts) text.clear();
 }

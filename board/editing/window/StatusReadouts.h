@@ -27,8 +27,8 @@ extern Point gReadoutReference;  // the origin of the relative read-out
 extern uint8_t gReadoutShown;    // drawn at least once
 extern Point gLastReadoutPoint;  // the point last shown (board coordinates)
 extern Point gReadoutOffset;     // added when the caller asks for it
-// DescribeObject shows the current link's length instead of its width.
-extern uint8_t gShowTraceLength;
+// DescribeObject shows the current link's length instead of its width while
+// Layout > Design Info > Show Track Length is checked (gShowTrackLength).
 
 // A coordinate as the read-out writes it: the number of mils, or with the
 // metric units the value in centimetres with two decimals, truncated toward

@@ -5,6 +5,7 @@
 
 #include "board/database/connectivity/LinkGeometry.h"
 #include "board/shell/app/Dispatcher.h"
+#include "board/shell/app/MenuAdjust.h"
 #include "board/shell/designs/DesignState.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/board/support/SelectionTestSupport.h"
@@ -194,7 +195,7 @@ TEST_F(StatusReadouts, TheDescriptionNamesTheCurrentDeviceAreaLinkOrText) {
   edit->currentObject = 0;
   SetCurrentNetLink(board_.n1, 1);
   EXPECT_EQ(Description(), "N: N1 LW:12");
-  gShowTraceLength = 1;
+  gShowTrackLength = 1;
   EXPECT_EQ(Description(), "TL:1500 N: N1");
   // A text: its style's size and layer, V for the stroke font.
   SetCurrentNetLink(0, 0);
