@@ -1,6 +1,6 @@
-// The reader of the ASCII board database: its tokenizer, the actions of the
-// grammar AsciiDatabase.y, and the import that builds a new design from a
-// file and validates it.
+// The reader of the ASCII board database: its keywords over the tokens of
+// AsciiLexer, the actions of the grammar AsciiDatabase.y, and the import that
+// builds a new design from a file and validates it.
 //
 // Values of grammar symbols: a number is its value, a keyword its token
 // number, YES and ON 1, NO and OFF 0; a word, point or rectangle the number
@@ -25,6 +25,7 @@
 #include "AsciiTables.h"
 #include "board/database/ascii/AsciiDatabase.h"
 #include "board/database/ascii/AsciiFormat.h"
+#include "board/database/ascii/AsciiLexer.h"
 #include "board/database/records/BoardPredicates.h"
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/files/DesignFile.h"
@@ -59,8 +60,6 @@ constexpr int32_t kMaxElements = 32767;
 constexpr int32_t kMaxComponents = 32767;  // object numbers of the design file are 16-bit
 constexpr int32_t kNoStyleNumber = INT32_MIN;  // the value of a style no text number names
 constexpr int32_t kEndOfInput = -1;
-constexpr int kCR = 13;
-constexpr int kLF = 10;
 
 // ---- Keywords -----------------------------------------------------------------------------------
 
@@ -302,63 +301,17 @@ struct RectValue {
 enum class ToolFamily { fabrication, check };
 enum class LabelFamily { layers, fabrication, check };
 
-// The input: an open file or bytes in memory, read by position.
-struct Input {
-  int16_t file = 0;
-  const uint8_t* bytes = nullptr;
-  int32_t length = 0;
-  mutable int32_t filePosition = -1;  // where the file stands, -1 unknown
-
-  // Reads up to *count bytes at the position; 0, kErrEndOfFile at the end
-  // (with *count what was there), or a read error.
-  OSErr ReadAt(int32_t position, void* buffer, int32_t* count) const {
-    if (!file) {
-      int32_t n = std::max(0, std::min(*count, length - position));
-      if (n > 0) std::memcpy(buffer, bytes + position, size_t(n));
-      *count = n;
-      return n == 0 ? kErrEndOfFile : noErr;
-    }
-    if (position != filePosition) {
-      OSErr err = SetFPos(file, fsFromStart, position);
-      if (err) {
-        *count = 0;
-        filePosition = -1;
-        return err;
-      }
-    }
-    OSErr err = FSRead(file, count, buffer);
-    filePosition = position + *count;
-    return err;
-  }
-};
-
 struct ReaderState {
   DesignRecord* design = nullptr;
   AsciiErrorProc errorProc = nullptr;
   int32_t unitParameter = 1000;
-  Input input;
-
-  // Input buffering.
-  uint8_t buffer[kReadBufferSize];
-  int32_t bufferStart = 0;  // file position of buffer[0]
-  int32_t bufferLength = 0;
-  int32_t bufferPos = 0;
-  bool inputEnded = false;
-  bool previousWasCR = false;  // the last raw byte was a CR (an LF after it is skipped)
-  int pushBack[4];
-  int32_t pushCount = 0;
-  int32_t line = 1;
-  int32_t lineStart = 0;  // file position where the current line starts
-  int32_t previousLineStart = 0;
-  // Lines on which the last two tokens began: a record reduced after its
-  // look-ahead was read stands on the line of the token before it.
-  int32_t tokenLine = 1;
-  int32_t previousTokenLine = 1;
+  uint8_t buffer[kReadBufferSize];  // the lexer's read buffer
+  AsciiLexer lexer;
   bool abort = false;
 
   // Tokens.
   bool rawWord = false;
-  unsigned char word[kWordMax + 1];  // length-prefixed
+  char word[kWordMax + 1];  // the lexer's text
 
   // Slots.
   unsigned char names[kSlotCount][kWordMax + 1];
@@ -415,7 +368,7 @@ void Report(const std::string& message) {
 // The line on which the record being reduced ends.
 int32_t RecordLine() {
   const ReaderState& r = *gReader;
-  return gYaccLookahead >= 0 ? r.previousTokenLine : r.tokenLine;
+  return gYaccLookahead >= 0 ? r.lexer.PreviousTokenLine() : r.lexer.TokenLine();
 }
 
 void ReportIgnored(const std::string& what, int32_t value, const char* range) {
@@ -423,174 +376,28 @@ void ReportIgnored(const std::string& what, int32_t value, const char* range) {
          " (line " + std::to_string(RecordLine()) + ").");
 }
 
-// ---- Characters ---------------------------------------------------------------------------------
-
-int RawByte() {
-  ReaderState& r = *gReader;
-  if (r.inputEnded) return -1;
-  if (r.bufferPos >= r.bufferLength) {
-    r.bufferStart += r.bufferLength;
-    r.bufferLength = r.bufferPos = 0;
-    int32_t count = kReadBufferSize;
-    OSErr err = r.input.ReadAt(r.bufferStart, r.buffer, &count);
-    if (err && err != kErrEndOfFile && r.errorProc) r.errorProc(err);
-    if (count <= 0 || (err && err != kErrEndOfFile)) {
-      r.inputEnded = true;
-      return -1;
-    }
-    r.bufferLength = count;
-  }
-  return r.buffer[r.bufferPos++];
-}
-
-int32_t RawPosition() { return gReader->bufferStart + gReader->bufferPos; }
-
-void CountLineEnd() {
-  ReaderState& r = *gReader;
-  ++r.line;
-  r.previousLineStart = r.lineStart;
-  r.lineStart = RawPosition();
-}
-
-// The next character: CR LF, CR and LF all come as one CR.
-int NextChar() {
-  ReaderState& r = *gReader;
-  if (r.abort) return -1;
-  int c;
-  if (r.pushCount > 0) {
-    c = r.pushBack[--r.pushCount];
-  } else {
-    for (;;) {
-      c = RawByte();
-      if (c < 0) return -1;
-      bool skip = c == kLF && r.previousWasCR;
-      r.previousWasCR = c == kCR;
-      if (skip) {
-        r.lineStart = RawPosition();
-        continue;
-      }
-      break;
-    }
-    if (c == kLF) c = kCR;
-  }
-  if (c == kCR) CountLineEnd();
-  return c;
-}
-
-void PushBack(int c) {
-  ReaderState& r = *gReader;
-  if (c < 0 || r.pushCount >= 4) return;
-  r.pushBack[r.pushCount++] = c;
-  if (c == kCR) {
-    --r.line;
-    r.lineStart = r.previousLineStart;
-  }
-}
-
-// Skips the line end after a number and then count characters as they are
-// (the raw label bytes).
-void SkipLabelBytes(int32_t count) {
-  ReaderState& r = *gReader;
-  int c = NextChar();
-  while (c == ' ' || c == '\t') c = NextChar();
-  if (c != kCR) {
-    PushBack(c);
-  } else if (r.pushCount == 0 && r.previousWasCR) {
-    // The LF of a CR LF belongs to the line end, not to the bytes.
-    int b = RawByte();
-    if (b == kLF) {
-      r.previousWasCR = false;
-      r.lineStart = RawPosition();
-    } else if (b >= 0) {
-      --r.bufferPos;
-    }
-  }
-  while (count > 0 && r.pushCount > 0) {
-    --r.pushCount;
-    --count;
-  }
-  while (count > 0) {
-    int b = RawByte();
-    if (b < 0) break;
-    --count;
-    r.previousWasCR = b == kCR;
-    if (b == kCR || b == kLF) CountLineEnd();
-  }
-}
-
 // ---- Tokens -------------------------------------------------------------------------------------
-
-bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(int c) { return c >= '0' && c <= '9'; }
-
-void AddWordChar(int c) {
-  unsigned char* w = gReader->word;
-  if (w[0] < kWordMax) w[++w[0]] = uint8_t(c);
-}
 
 int32_t BoardAsciiLexer() {
   ReaderState& r = *gReader;
   bool raw = r.rawWord;
   r.rawWord = false;
-  gYaccLexValue = 0;
-  int c = NextChar();
-  while (c == ' ' || c == '\t' || c == kCR || c == 11 || c == 12 || c == '&') c = NextChar();
-  r.previousTokenLine = r.tokenLine;
-  r.tokenLine = r.line;
-  if (c < 0) return kEndOfInput;
-
-  if (IsDigit(c) || c == '+' || c == '-') {
-    bool negative = c == '-';
-    uint32_t value = 0;
-    if (!IsDigit(c)) c = NextChar();
-    while (IsDigit(c)) {
-      value = value * 10 + uint32_t(c - '0');
-      c = NextChar();
-    }
-    PushBack(c);
-    gYaccLexValue = int32_t(negative ? 0u - value : value);
-    return kAsciiTokenNUMBER;
+  AsciiTokenKind kind = r.lexer.Next();
+  gYaccLexValue = r.lexer.Value();
+  switch (kind) {
+    case AsciiTokenKind::end: return kEndOfInput;
+    case AsciiTokenKind::number: return kAsciiTokenNUMBER;
+    case AsciiTokenKind::string: return kAsciiTokenWORD;
+    case AsciiTokenKind::character: return r.lexer.CharacterToken();
+    case AsciiTokenKind::word: break;
   }
-
-  r.word[0] = 0;
-  if (c == '"') {
-    for (c = NextChar(); c >= 0 && c != '"'; c = NextChar()) {
-      if (c == '\\') {
-        c = NextChar();
-        if (c < 0) break;
-      }
-      AddWordChar(c);
+  if (!raw) {
+    if (int32_t token = LookUpKeyword(r.lexer.UpperText())) {
+      gYaccLexValue = token;
+      return token;
     }
-    return kAsciiTokenWORD;
   }
-
-  if (IsLetter(c) || c == '*' || c == '#') {
-    AddWordChar(c);
-    for (c = NextChar(); IsLetter(c) || IsDigit(c) || c == '-' || c == '/' || c == '_';
-         c = NextChar())
-      AddWordChar(c);
-    if (c == '=' || c == ':')
-      AddWordChar(c);
-    else
-      PushBack(c);
-    if (!raw) {
-      char upper[kWordMax];
-      for (int i = 0; i < r.word[0]; ++i) {
-        char c = char(r.word[i + 1]);
-        upper[i] = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-      }
-      if (int32_t token = LookUpKeyword(std::string_view(upper, r.word[0]))) {
-        gYaccLexValue = token;
-        return token;
-      }
-    }
-    return kAsciiTokenWORD;
-  }
-
-  // Any other character is a token by itself (a zero byte cannot stand for
-  // the end of the input).
-  gYaccLexValue = c;
-  return c == 0 ? 1 : c;
+  return kAsciiTokenWORD;
 }
 
 // "syntax error:  <the current line>"; then the parse stops.
@@ -598,10 +405,10 @@ void ReportBoardAsciiError(const char* message) {
   ReaderState& r = *gReader;
   char bytes[kWordMax + 1];
   int32_t count = kWordMax;
-  OSErr err = r.input.ReadAt(r.lineStart, bytes, &count);
+  OSErr err = r.lexer.ReadCurrentLine(bytes, &count);
   if (err && err != kErrEndOfFile && r.errorProc) r.errorProc(err);
   std::string_view text(bytes, size_t(std::max(0, count)));
-  if (!text.empty() && text[0] == kLF) text.remove_prefix(1);
+  if (!text.empty() && text[0] == '\n') text.remove_prefix(1);
   text = text.substr(0, text.find_first_of("\r\n"));
   Report(std::string(message) + ":  " + std::string(text));
   r.abort = true;
@@ -1472,7 +1279,7 @@ int32_t BoardAsciiActions(int32_t* values, int32_t rule) {
       StyleValue(values[-1], values[0]);
       break;
     case kAsciiRuleLabelBuffer:
-      SkipLabelBytes(values[0]);
+      r.lexer.SkipRawBytes(values[0]);
       break;
 
     // Components.
@@ -1704,7 +1511,9 @@ int32_t BoardAsciiActions(int32_t* values, int32_t rule) {
       break;
     case kAsciiRuleWord: {
       int32_t slot = TakeSlot(&r.nameMask);
-      std::memcpy(r.names[size_t(slot)], r.word, size_t(r.word[0]) + 1);
+      std::string_view word = r.lexer.Text();
+      r.names[size_t(slot)][0] = uint8_t(word.size());
+      std::memcpy(r.names[size_t(slot)] + 1, word.data(), word.size());
       gYaccValue = slot;
       break;
     }
@@ -1716,7 +1525,7 @@ int32_t BoardAsciiActions(int32_t* values, int32_t rule) {
 
 // ---- The parse ----------------------------------------------------------------------------------
 
-bool RunParse(const Input& input, AsciiErrorProc errorProc, int32_t unitParameter,
+bool RunParse(const AsciiInput& input, AsciiErrorProc errorProc, int32_t unitParameter,
               DesignRecord* design) {
   if (!design) return false;
   if (gResetReportOrLogHook) gResetReportOrLogHook();
@@ -1733,8 +1542,13 @@ bool RunParse(const Input& input, AsciiErrorProc errorProc, int32_t unitParamete
   state->design = design;
   state->errorProc = errorProc;
   state->unitParameter = unitParameter;
-  state->input = input;
-  state->word[0] = 0;
+  state->lexer.Start(input, {.buffer = state->buffer,
+                             .bufferSize = kReadBufferSize,
+                             .text = state->word,
+                             .textSize = kWordMax + 1,
+                             .backslashEscapes = true,
+                             .errorProc = errorProc,
+                             .stop = &state->abort});
   if (!design->masterReferenceTable) design->masterReferenceTable = NewMasterReferenceTable();
   if (ElementArray table = design->masterReferenceTable)
     state->references.reset(new (std::nothrow) MasterReferenceAppender(table));
@@ -1851,7 +1665,7 @@ void RepairSettings(DesignRecord* g) {
   if (gValidateDesignSettingsHook) gValidateDesignSettingsHook(g);
 }
 
-OSErr Import(const Input& input, const FSSpec* spec) {
+OSErr Import(const AsciiInput& input, const FSSpec* spec) {
   DesignRecord* previous = gCurrentDesign;
   Str255 name;
   name[0] = 0;
@@ -1926,7 +1740,7 @@ bool ParseBoardAscii(const FSSpec* spec, AsciiErrorProc errorProc, int32_t unitP
     if (errorProc) errorProc(err);
     return false;
   }
-  Input input;
+  AsciiInput input;
   input.file = file;
   bool ok = RunParse(input, errorProc, unitParameter, design);
   FSClose(file);
@@ -1935,7 +1749,7 @@ bool ParseBoardAscii(const FSSpec* spec, AsciiErrorProc errorProc, int32_t unitP
 
 bool ParseBoardAsciiBytes(const void* bytes, int32_t length, AsciiErrorProc errorProc,
                           DesignRecord* design) {
-  Input input;
+  AsciiInput input;
   input.bytes = static_cast<const uint8_t*>(bytes);
   input.length = bytes ? std::max(0, length) : 0;
   return RunParse(input, errorProc, 1000, design);
@@ -1950,7 +1764,7 @@ OSErr ImportBoardAscii(const FSSpec* spec) {
     LogSessionMessageC("Parse Failure... unable to decode the selected file.", 0);
     return kErrCancelled;
   }
-  Input input;
+  AsciiInput input;
   input.file = file;
   OSErr result = Import(input, spec);
   FSClose(file);
@@ -1958,7 +1772,7 @@ OSErr ImportBoardAscii(const FSSpec* spec) {
 }
 
 OSErr ImportBoardAsciiBytes(const void* bytes, int32_t length, const FSSpec* spec) {
-  Input input;
+  AsciiInput input;
   input.bytes = static_cast<const uint8_t*>(bytes);
   input.length = bytes ? std::max(0, length) : 0;
   return Import(input, spec);

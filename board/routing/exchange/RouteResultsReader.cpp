@@ -1,4 +1,4 @@
-// The router results reader: a buffered character reader, the lexer, and
+// The router results reader: its keywords over the tokens of AsciiLexer, and
 // the actions of RouteResults.y that fill the parse context and deliver its
 // records.
 //
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "RouteResultsTables.h"
+#include "board/database/ascii/AsciiLexer.h"
 #include "board/database/parsing/YaccParse.h"
 #include "board/routing/exchange/RouteResults.h"
 #include "platform/core/Memory.h"
@@ -23,29 +24,15 @@ RouteParseContext* gRouteParseContext = nullptr;
 namespace {
 
 constexpr int32_t kBufferSize = 512;
-constexpr int kEndMark = 0xFF;
-constexpr int kCR = 13;
-constexpr int kLF = 10;
 constexpr int32_t kEndOfInput = -1;
-constexpr int32_t kPushBackDepth = 8;
 constexpr int32_t kLineTextMax = 255;
 constexpr int32_t kDefaultUnit = 60;
 constexpr int64_t kWidthFactor = 60;
 
 struct ReaderState {
   uint8_t* buffer = nullptr;
-  int32_t bufferLength = 0;
-  int32_t bufferPos = 0;
-  int32_t bufferStart = 0;  // file position of buffer[0]
-  int pushBack[kPushBackDepth] = {};
-  int32_t pushCount = 0;
-  int32_t line = 1;
-  int32_t count = 0;
-  int32_t lineStart = 0;
-  int32_t previousLineStart = 0;
-  bool previousWasCR = false;
+  AsciiLexer lexer;
   bool stop = false;
-  bool ended = false;
   RouteRecordProc deliver = nullptr;
 };
 
@@ -148,71 +135,6 @@ void Deliver(int16_t code) {
   if (gReader->stop) return;
   c.recordCode = code;
   if (!gReader->deliver || !gReader->deliver(code, &c)) gReader->stop = true;
-}
-
-// ---- Characters ---------------------------------------------------------------------------------
-
-int RawByte() {
-  ReaderState& r = *gReader;
-  if (r.ended) return -1;
-  if (r.bufferPos >= r.bufferLength) {
-    r.bufferStart += r.bufferLength;
-    r.bufferPos = r.bufferLength = 0;
-    int32_t count = kBufferSize;
-    OSErr err = FSRead(gRouteParseContext->fileReference, &count, r.buffer);
-    if (err && err != kErrEndOfFile && gRouteParseContext->errorProc)
-      gRouteParseContext->errorProc(err);
-    if (count <= 0 || (err && err != kErrEndOfFile)) {
-      r.ended = true;
-      return -1;
-    }
-    r.bufferLength = std::min(count, kBufferSize);
-  }
-  int c = r.buffer[r.bufferPos++];
-  if (c == kEndMark) {
-    r.ended = true;
-    return -1;
-  }
-  return c;
-}
-
-int32_t RawPosition() { return gReader->bufferStart + gReader->bufferPos; }
-
-// The next character, -1 at the end: CR, LF and CR LF all come as one CR.
-int NextChar() {
-  ReaderState& r = *gReader;
-  if (r.stop) return -1;
-  int c;
-  if (r.pushCount > 0) {
-    c = r.pushBack[--r.pushCount];
-  } else {
-    for (;;) {
-      c = RawByte();
-      if (c < 0) return -1;
-      bool skip = c == kLF && r.previousWasCR;
-      r.previousWasCR = c == kCR;
-      if (!skip) break;
-      r.lineStart = RawPosition();
-    }
-    ++r.count;
-    if (c == kLF) c = kCR;
-  }
-  if (c == kCR) {
-    ++r.line;
-    r.previousLineStart = r.lineStart;
-    r.lineStart = RawPosition();
-  }
-  return c;
-}
-
-void PushBack(int c) {
-  ReaderState& r = *gReader;
-  if (c < 0 || r.pushCount >= kPushBackDepth) return;
-  r.pushBack[r.pushCount++] = c;
-  if (c == kCR) {
-    --r.line;
-    r.lineStart = r.previousLineStart;
-  }
 }
 
 // ---- Pools --------------------------------------------------------------------------------------
@@ -320,82 +242,42 @@ int32_t ScaleWidth(int32_t w) { return Scale(int64_t(w) * kWidthFactor); }
 
 // ---- Lexer --------------------------------------------------------------------------------------
 
-bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(int c) { return c >= '0' && c <= '9'; }
-
 // The token text as a NAME: a name pool entry; none free stops the parse.
-int32_t NameToken(int32_t length) {
+int32_t NameToken() {
   RouteParseContext& c = *gRouteParseContext;
   int32_t slot = Take(&c.namesInUse);
   if (slot < 0) {
     gReader->stop = true;
     return kEndOfInput;
   }
-  SetName(c.namePool[slot], std::string_view(c.tokenText, size_t(length)));
+  SetName(c.namePool[slot], gReader->lexer.Text());
   gYaccLexValue = slot;
   return kRouteResultsTokenNAME;
 }
 
 int32_t RouteLexer() {
   RouteParseContext& ctx = *gRouteParseContext;
+  AsciiLexer& lexer = gReader->lexer;
   bool literal = ctx.literalWord;
   ctx.literalWord = false;
-  gYaccLexValue = 0;
-  int c = NextChar();
-  while (c == ' ' || c == '\t' || c == kCR || c == 11 || c == 12 || c == '&') c = NextChar();
-  if (c < 0) return kEndOfInput;
-
-  if (IsDigit(c) || c == '+' || c == '-') {
-    bool negative = c == '-';
-    int64_t value = 0;
-    if (!IsDigit(c)) c = NextChar();
-    while (IsDigit(c)) {
-      value = std::min<int64_t>(value * 10 + (c - '0'), int64_t(INT32_MAX) + 1);
-      c = NextChar();
+  AsciiTokenKind kind = lexer.Next();
+  gYaccLexValue = lexer.Value();
+  switch (kind) {
+    case AsciiTokenKind::end: return kEndOfInput;
+    case AsciiTokenKind::number: return kRouteResultsTokenNUMBER;
+    case AsciiTokenKind::string: return NameToken();
+    case AsciiTokenKind::character: return lexer.CharacterToken();
+    case AsciiTokenKind::word: break;
+  }
+  if (ctx.tokenText[0] == '*') ctx.restricted = false;
+  if (!literal) {
+    const Keyword* k = FindKeyword(lexer.UpperText());
+    if (k && (!ctx.restricted || k->restricted)) {
+      gYaccLexValue = k->token;
+      return k->token;
     }
-    PushBack(c);
-    gYaccLexValue = Saturate(negative ? -value : value);
-    return kRouteResultsTokenNUMBER;
   }
-
-  int32_t length = 0;
-  auto add = [&](int ch) {
-    if (length < kRouteTokenTextSize - 1) ctx.tokenText[length++] = char(ch);
-  };
-  if (c == '"') {
-    for (c = NextChar(); c >= 0 && c != '"'; c = NextChar()) add(c);
-    ctx.tokenText[length] = 0;
-    return NameToken(length);
-  }
-
-  if (IsLetter(c) || c == '*' || c == '#') {
-    add(c);
-    for (c = NextChar(); IsLetter(c) || IsDigit(c) || c == '-' || c == '/' || c == '_';
-         c = NextChar())
-      add(c);
-    if (c == '=' || c == ':')
-      add(c);
-    else
-      PushBack(c);
-    ctx.tokenText[length] = 0;
-    if (ctx.tokenText[0] == '*') ctx.restricted = false;
-    if (!literal) {
-      std::string upper(ctx.tokenText, size_t(length));
-      for (char& ch : upper)
-        if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
-      const Keyword* k = FindKeyword(upper);
-      if (k && (!ctx.restricted || k->restricted)) {
-        gYaccLexValue = k->token;
-        return k->token;
-      }
-    }
-    return NameToken(length);
-  }
-
-  // Any other character is a token of its own (a zero byte cannot stand for
-  // the end of the input).
-  gYaccLexValue = c;
-  return c == 0 ? 1 : c;
+  return NameToken();
 }
 
 void ReportRouteError(const char*) { gReader->stop = true; }
@@ -718,9 +600,7 @@ void ReadStopLine(unsigned char* out) {
   out[0] = 0;
   char bytes[kLineTextMax];
   int32_t count = kLineTextMax;
-  int16_t file = gRouteParseContext->fileReference;
-  if (SetFPos(file, fsFromStart, gReader->lineStart) != noErr) return;
-  if (FSRead(file, &count, bytes) != noErr && count <= 0) return;
+  if (gReader->lexer.ReadCurrentLine(bytes, &count) != noErr && count <= 0) return;
   std::string_view text(bytes, size_t(std::clamp(count, 0, kLineTextMax)));
   text = text.substr(0, text.find_first_of("\r\n"));
   SetName(out, text);
@@ -747,6 +627,16 @@ bool RouteFileParse(const FSSpec* file, RouteFileErrorProc errorProc, int32_t us
     return false;
   }
   reader.deliver = deliver;
+  AsciiInput input;
+  input.file = ref;
+  reader.lexer.Start(input, {.buffer = reader.buffer,
+                             .bufferSize = kBufferSize,
+                             .text = context->tokenText,
+                             .textSize = kRouteTokenTextSize,
+                             .saturateNumbers = true,
+                             .endMarkFF = true,
+                             .errorProc = errorProc,
+                             .stop = &reader.stop});
   RouteParseContext* outerContext = gRouteParseContext;
   ReaderState* outerReader = gReader;
   gRouteParseContext = context;
@@ -769,7 +659,7 @@ bool RouteFileParse(const FSSpec* file, RouteFileErrorProc errorProc, int32_t us
   reader.stop = false;
   if (!ok) {
     ReadStopLine(context->name1);
-    context->slot[1] = reader.line;
+    context->slot[1] = reader.lexer.Line();
     Deliver(kRouteRecordFailure);
   }
   Deliver(kRouteRecordEnd);

@@ -224,6 +224,10 @@ TEST_F(AsciiReader, NumbersSignsAndSeparators) {
   ASSERT_TRUE(ok);
   EXPECT_EQ(+(g->designSerial), 0xFFFFFFFFu);
   EXPECT_EQ(+(g->masterReferenceSerial), 0x80000000u);
+  // Digits past 32 bits keep the low bits; they do not stop at the largest value.
+  g = Parse(File("*DOCSERNUM 4294967297"), &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(+(g->designSerial), 1u);
 }
 
 TEST_F(AsciiReader, WordsAndStrings) {
@@ -237,6 +241,7 @@ TEST_F(AsciiReader, WordsAndStrings) {
       {"*LAYERLABELS 1 \"ends with \\\"\"", "ends with \""},
       {"*LAYERLABELS 1 \"line\r\nend\"", "line\rend"},
       {"*LAYERLABELS 1 \"*END\"", "*END"},
+      {"*LAYERLABELS 1 \"a\xff" "b\"", "a\xff" "b"},  // a byte 0xFF is a character like any
       {"*LAYERLABELS 1 *end", "*end"},  // after a label number: a word, its case kept
       {"*LAYERLABELS 1 Mixed_Case-1/2", "Mixed_Case-1/2"},
       {"*LAYERLABELS 1 Name= 2 Other:", "Name="},
@@ -441,6 +446,20 @@ TEST_F(AsciiReader, TheLabelBytesAreSkippedWhateverTheyHold) {
   DesignRecord* g = Parse(text, &ok);
   ASSERT_TRUE(ok);
   EXPECT_EQ(+(g->docVersion), 3);
+}
+
+TEST_F(AsciiReader, LineEndsAmongTheLabelBytesCountInLaterReports) {
+  for (const char* bytes : {"ab\ncd", "ab\rcd"}) {
+    SCOPED_TRACE(int(bytes[2]));
+    DefaultHookReports().clear();
+    bool ok = false;
+    Parse(std::string("*QUORL_LAMINA_LAYOUT\r\n*LABELBUF 5\r\n") + bytes +
+              "\r\n*LAYERLABELS 0 \"x\"\r\n*END\r\n",
+          &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(DefaultHookReports().size(), 1u);
+    EXPECT_EQ(DefaultHookReports()[0], "Record ignored: layer label 0 is outside 1..32 (line 5).");
+  }
 }
 
 // ---- The import's check --------------------------------------------------------------------

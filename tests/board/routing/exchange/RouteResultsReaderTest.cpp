@@ -216,6 +216,17 @@ TEST_F(RouteResultsReaderTest, BadInputFailsWithoutHarm) {
   EXPECT_EQ(cut.Find(kRouteRecordComponent)->name1, std::string(255, 'Q'));
 }
 
+TEST_F(RouteResultsReaderTest, NumbersStopAtTheirRangeAndABackslashStaysInAName) {
+  // Divisor 60: the largest 32-bit value scales to 35791394, the smallest to -35791394.
+  Parsed p = Parse("*COMP \"A\\B\" [99999999999,-99999999999] KEY\r\n*END\r\n");
+  ASSERT_TRUE(p.ok);
+  const Record* comp = p.Find(kRouteRecordComponent);
+  ASSERT_NE(comp, nullptr);
+  EXPECT_EQ(comp->name1, "A\\B");
+  EXPECT_EQ(comp->slots[0], 35791394);
+  EXPECT_EQ(comp->slots[1], -35791394);
+}
+
 TEST_F(RouteResultsReaderTest, RefusedRecordStopsTheReading) {
   gRefuseCode = kRouteRecordConnStart;
   Parsed p = Parse("*NET \"A\" W:1\r\nU1.1 U2.1\r\nU3.1 U4.1\r\n*END\r\n");
