@@ -7,7 +7,8 @@
 // A reader keeps one lexer for the parse and maps its tokens:
 //
 //   AsciiLexer lexer;
-//   lexer.Start(input, {buffer, sizeof buffer, text, sizeof text, ...});
+//   lexer.Start(input, {.buffer = buffer, .bufferSize = sizeof buffer,
+//                       .text = text, .textSize = sizeof text, .stop = &stopped});
 //   switch (lexer.Next()) {
 //     case AsciiTokenKind::word: return LookUp(lexer.UpperText());  // or a name: lexer.Text()
 //     case AsciiTokenKind::number: return NUMBER;                   // lexer.Value()
