@@ -124,8 +124,9 @@ void AsciiLexer::SkipRawBytes(int32_t count) {
     int b = RawByte();
     if (b < 0) break;
     --count;
+    // A CR LF among the bytes ends one line, as it does in the text.
+    if (b == kCR || (b == kLF && !previousWasCR_)) CountLineEnd();
     previousWasCR_ = b == kCR;
-    if (b == kCR || b == kLF) CountLineEnd();
   }
 }
 

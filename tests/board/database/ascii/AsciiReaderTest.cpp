@@ -449,11 +449,11 @@ TEST_F(AsciiReader, TheLabelBytesAreSkippedWhateverTheyHold) {
 }
 
 TEST_F(AsciiReader, LineEndsAmongTheLabelBytesCountInLaterReports) {
-  for (const char* bytes : {"ab\ncd", "ab\rcd"}) {
-    SCOPED_TRACE(int(bytes[2]));
+  for (const std::string bytes : {"ab\ncd", "ab\rcd", "ab\r\ncd"}) {
+    SCOPED_TRACE(bytes.size());
     DefaultHookReports().clear();
     bool ok = false;
-    Parse(std::string("*QUORL_LAMINA_LAYOUT\r\n*LABELBUF 5\r\n") + bytes +
+    Parse("*QUORL_LAMINA_LAYOUT\r\n*LABELBUF " + std::to_string(bytes.size()) + "\r\n" + bytes +
               "\r\n*LAYERLABELS 0 \"x\"\r\n*END\r\n",
           &ok);
     ASSERT_TRUE(ok);
