@@ -4,6 +4,7 @@
 #include <string>
 
 #include "board/database/records/ShellHooks.h"
+#include "board/shell/settings/Preferences.h"
 #include "board/shell/support/NameText.h"
 #include "board/shell/support/SessionLog.h"
 #include "board/shell/support/ShellUtilities.h"
@@ -19,6 +20,8 @@ namespace {
 constexpr int16_t kStatusNotePosition = 1;
 // How long the too-long text stays in the field.
 constexpr int32_t kTooLongFlashTicks = 70;
+// The dirty bit of the preferences' defaults record.
+constexpr uint16_t kDefaultsDirtyBit = 1;
 
 // The "Bal. To Log" choice of the current batch of reports.
 bool gReportLogOnly = false;
@@ -170,6 +173,47 @@ bool CancelKeyOrCloseBox(DialogRef dialog, const DialogMessage* message, int16_t
   return false;
 }
 
+int32_t GuardedDialogNumber(DialogRef dialog, int16_t item, int32_t minimum, int32_t maximum,
+                            bool isSigned) {
+  GetDialogItemNumberInRange(dialog, item, minimum, maximum, isSigned);
+  return GetDialogItemNumber(dialog, item);
+}
+
+void TakeGuardedDialogNumber(DialogRef dialog, int16_t item, int32_t minimum, int32_t maximum,
+                             int16_t* value) {
+  const int32_t v = GuardedDialogNumber(dialog, item, minimum, maximum);
+  if (v >= minimum && v <= maximum) *value = int16_t(v);
+}
+
+int32_t NumberOrFallback(DialogRef dialog, int16_t item, int32_t value, int32_t minimum,
+                         int32_t maximum, int32_t fallback, bool selectWhole) {
+  if (value >= minimum && value <= maximum) return value;
+  SetDialogItemNumber(dialog, item, fallback);
+  if (selectWhole) SelectDialogItemText(dialog, item, 0, 32767);
+  return fallback;
+}
+
+void ToggleCheckBox(DialogRef dialog, int16_t item, uint8_t* value) {
+  *value = *value ? 0 : 1;
+  SetCheckBoxItem(dialog, item, *value);
+}
+
+bool NumberInRangeOrRefuse(DialogRef dialog, int16_t item, int32_t value, int32_t minimum,
+                           int32_t maximum, std::string_view message) {
+  if (value >= minimum && value <= maximum) return true;
+  ShowErrorAlert(message);
+  SelectDialogItemText(dialog, item, 0, 32767);
+  return false;
+}
+
+int16_t EndMarkingDefaultsDirty(const DialogMessage* message, int16_t okItem, uint8_t* ok) {
+  if (message->item == okItem) {
+    *ok = 1;
+    MarkPreferencesDirty(kDefaultsDirtyBit);
+  }
+  return 0;
+}
+
 bool DrawDialogItemPicture(DialogRef dialog, int16_t item, void (*draw)(const Rect&, void*),
                            void* data) {
   Rect area;
@@ -222,8 +266,8 @@ int16_t LimitedNumberProc(DialogRef dialog, const DialogMessage* message) {
       return 0;
     case kDialogItemHit:
       if (message->item != 4) return 0;
-      GetDialogItemNumberInRange(dialog, 4, rec->minimum, rec->maximum, false);
-      EnableDialogItem(dialog, 1, inRange(GetDialogItemNumber(dialog, 4)));
+      EnableDialogItem(dialog, 1,
+                       inRange(GuardedDialogNumber(dialog, 4, rec->minimum, rec->maximum)));
       return 1;
     case kDialogEnd:
       if (message->item == 1) {

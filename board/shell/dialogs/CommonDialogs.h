@@ -122,10 +122,43 @@ void FlashTooLongText(DialogRef dialog, int16_t item, int limit);
 // The same with a text of the caller's ("Too Many Char.").
 void FlashFieldText(DialogRef dialog, int16_t item, std::string_view text);
 
-// For dialogs whose cancelling button is not item 2 (where item 2 confirms
-// or chooses): Escape and the close box end the dialog with cancelItem.
-// True when the message was one of them.
+// Escape and the close box end the dialog with cancelItem at once. For
+// dialogs whose cancelling button is not item 2 (where item 2 confirms or
+// chooses), and for those whose Escape must end with item 2 without passing
+// through the procedure's handling of a hit on it. True when the message was
+// one of them.
 bool CancelKeyOrCloseBox(DialogRef dialog, const DialogMessage* message, int16_t cancelItem);
+
+// The number of an edit item after the live range guard
+// (GetDialogItemNumberInRange) has held it to minimum..maximum.
+int32_t GuardedDialogNumber(DialogRef dialog, int16_t item, int32_t minimum, int32_t maximum,
+                            bool isSigned = false);
+
+// The same number put into *value, but only when it lies within
+// minimum..maximum (the guard leaves a value below a minimum of 2 or more, and
+// a lone "-", as typed): *value then keeps what it held.
+void TakeGuardedDialogNumber(DialogRef dialog, int16_t item, int32_t minimum, int32_t maximum,
+                             int16_t* value);
+
+// A number outside minimum..maximum is replaced by fallback, which the edit
+// item then shows (its text selected whole when selectWhole). The result is
+// the number kept.
+int32_t NumberOrFallback(DialogRef dialog, int16_t item, int32_t value, int32_t minimum,
+                         int32_t maximum, int32_t fallback, bool selectWhole);
+
+// Flips *value between 0 and 1 and shows it in the check box.
+void ToggleCheckBox(DialogRef dialog, int16_t item, uint8_t* value);
+
+// The check of a number on OK: true when value (what the edit item holds or
+// stands for) lies within minimum..maximum; otherwise shows message as an
+// error alert, selects the item's text whole for retyping and gives false.
+bool NumberInRangeOrRefuse(DialogRef dialog, int16_t item, int32_t value, int32_t minimum,
+                           int32_t maximum, std::string_view message);
+
+// The end message of a dialog that edits the saved defaults: ending with
+// okItem sets *ok and marks the defaults record to be written back with the
+// preferences. Returns 0, so that the dialog ends.
+int16_t EndMarkingDefaultsDirty(const DialogMessage* message, int16_t okItem, uint8_t* ok);
 
 // Draws the picture of a user item: draw runs with an offscreen port of the
 // item's size made current (erased; bounds is its rectangle, top-left at 0,

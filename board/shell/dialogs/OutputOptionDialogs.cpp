@@ -40,14 +40,6 @@ void ShowImaging(DialogRef dialog, const PlotBitsRecord* rec) {
   SetCheckBoxItem(dialog, 6, PlotOptionBit(rec->bits, kPlotSinglePenBit) ? 1 : 0);
 }
 
-int16_t EndPlotBits(DialogRef, PlotBitsRecord* rec, const DialogMessage* message) {
-  if (message->item == 1) {
-    rec->ok = 1;
-    MarkPreferencesDirty(kDefaultsDirtyBit);
-  }
-  return 0;
-}
-
 int16_t PrintPenProc(DialogRef dialog, const DialogMessage* message) {
   auto* rec = static_cast<PlotBitsRecord*>(GetDialogUserData(dialog));
   switch (message->kind) {
@@ -63,7 +55,7 @@ int16_t PrintPenProc(DialogRef dialog, const DialogMessage* message) {
       ShowPrintPen(dialog, rec);
       return 1;
     case kDialogEnd:
-      return EndPlotBits(dialog, rec, message);
+      return EndMarkingDefaultsDirty(message, 1, &rec->ok);
     default:
       return 0;
   }
@@ -92,7 +84,7 @@ int16_t ImagingProc(DialogRef dialog, const DialogMessage* message) {
       return 1;
     }
     case kDialogEnd:
-      return EndPlotBits(dialog, rec, message);
+      return EndMarkingDefaultsDirty(message, 1, &rec->ok);
     default:
       return 0;
   }
@@ -200,8 +192,7 @@ int16_t OutputScaleProc(DialogRef dialog, const DialogMessage* message) {
       return 0;
     case kDialogItemHit:
       if (message->item != 3) return 0;
-      GetDialogItemNumberInRange(dialog, 3, 0, rec->maximum, false);
-      EnableDialogItem(dialog, 1, GetDialogItemNumber(dialog, 3) != 0);
+      EnableDialogItem(dialog, 1, GuardedDialogNumber(dialog, 3, 0, rec->maximum) != 0);
       return 1;
     case kDialogEnd:
       rec->value = int16_t(GetDialogItemNumber(dialog, 3));

@@ -29,14 +29,7 @@ DesignRecord* DesignOfKind(int16_t kind) {
 }
 
 // The dialogs without a cancel button close with Escape as with the close
-// box: nothing that waits for OK is stored.
-int16_t EscapeEndsWithoutOk(DialogRef dialog, const DialogMessage* message) {
-  if (message->kind == kDialogKey && message->key == kEscapeKey) {
-    EndDialogWithItem(dialog, 2);
-    return 1;
-  }
-  return 0;
-}
+// box (CancelKeyOrCloseBox with item 2): nothing that waits for OK is stored.
 
 // ---- Document Preferences (131) ----------------------------------------------------------
 
@@ -172,13 +165,9 @@ int16_t DocumentPrefsProc(DialogRef dialog, const DialogMessage* message) {
       EnableDialogItem(dialog, kPrefsViaStacks, gCurrentDesign != nullptr);
       return 0;
     case kDialogKey:
-      return EscapeEndsWithoutOk(dialog, message);
+      return CancelKeyOrCloseBox(dialog, message, 2);
     case kDialogEnd:
-      if (message->item == kPrefsOk) {
-        rec->ok = 1;
-        MarkPreferencesDirty(kDefaultsDirtyBit);
-      }
-      return 0;
+      return EndMarkingDefaultsDirty(message, kPrefsOk, &rec->ok);
     case kDialogItemHit:
       break;
     default:
@@ -204,12 +193,10 @@ int16_t DocumentPrefsProc(DialogRef dialog, const DialogMessage* message) {
       SelectRadioItem(dialog, item);
       return 1;
     case kPrefsAnnularRing:
-      GetDialogItemNumberInRange(dialog, item, 1, 500, false);
-      rec->annularRing = int16_t(GetDialogItemNumber(dialog, item));
+      rec->annularRing = int16_t(GuardedDialogNumber(dialog, item, 1, 500));
       return 1;
     case kPrefsThermalCross:
-      rec->thermalCross = rec->thermalCross ? 0 : 1;
-      SetCheckBoxItem(dialog, item, rec->thermalCross);
+      ToggleCheckBox(dialog, item, &rec->thermalCross);
       return 1;
     case kPrefsRouter:
       PathFinderSettingsDialog();
@@ -257,13 +244,12 @@ int16_t PathFinderProc(DialogRef dialog, const DialogMessage* message) {
       EnableDialogItem(dialog, kRouterLayers, gCurrentDesign != nullptr);
       return 0;
     case kDialogKey:
-      return EscapeEndsWithoutOk(dialog, message);
+      return CancelKeyOrCloseBox(dialog, message, 2);
     case kDialogItemHit:
       switch (message->item) {
         case kRouterOnGrid:
-          rec->onGrid = rec->onGrid ? 0 : 1;
+          ToggleCheckBox(dialog, kRouterOnGrid, &rec->onGrid);
           gDesignDefaults->routeOnGrid = rec->onGrid;
-          SetCheckBoxItem(dialog, kRouterOnGrid, rec->onGrid);
           return 1;
         case kRouterLayers:
           if (gCurrentDesign) SelectRoutingLayersDialog(kDesignWindowKind);
@@ -313,7 +299,7 @@ int16_t DisplayOptionsProc(DialogRef dialog, const DialogMessage* message) {
       ShowDisplayRecord(dialog, rec);
       return 0;
     case kDialogKey:
-      return EscapeEndsWithoutOk(dialog, message);
+      return CancelKeyOrCloseBox(dialog, message, 2);
     case kDialogItemHit:
       switch (message->item) {
         case kDisplayStandardGrid:
@@ -357,7 +343,7 @@ int16_t DrillSymbolProc(DialogRef dialog, const DialogMessage* message) {
       SelectDialogItemText(dialog, kDrillSize, 0, 32767);
       return 0;
     case kDialogKey:
-      return EscapeEndsWithoutOk(dialog, message);
+      return CancelKeyOrCloseBox(dialog, message, 2);
     case kDialogItemHit:
       if (message->item >= kDrillLinked && message->item <= kDrillNoSmaller) {
         *rec->mode = int16_t(message->item - kDrillLinked);
@@ -365,8 +351,7 @@ int16_t DrillSymbolProc(DialogRef dialog, const DialogMessage* message) {
         return 1;
       }
       if (message->item == kDrillSize) {
-        GetDialogItemNumberInRange(dialog, kDrillSize, 1, 1000, false);
-        *rec->size = int16_t(GetDialogItemNumber(dialog, kDrillSize));
+        *rec->size = int16_t(GuardedDialogNumber(dialog, kDrillSize, 1, 1000));
         return 1;
       }
       return 0;
@@ -397,12 +382,11 @@ int16_t BackupProc(DialogRef dialog, const DialogMessage* message) {
       return 0;
     }
     case kDialogKey:
-      return EscapeEndsWithoutOk(dialog, message);
+      return CancelKeyOrCloseBox(dialog, message, 2);
     case kDialogItemHit: {
       const int16_t item = message->item;
       if (item == kBackupEnable) {
-        d.autoBackup = d.autoBackup ? 0 : 1;
-        SetCheckBoxItem(dialog, item, d.autoBackup);
+        ToggleCheckBox(dialog, item, &d.autoBackup);
         return 1;
       }
       if (item >= kBackupCount0 && item <= kBackupCount0 + 3) {
@@ -427,11 +411,7 @@ int16_t BackupProc(DialogRef dialog, const DialogMessage* message) {
       return 0;
     }
     case kDialogEnd:
-      if (message->item == 1) {
-        rec->ok = 1;
-        MarkPreferencesDirty(kDefaultsDirtyBit);
-      }
-      return 0;
+      return EndMarkingDefaultsDirty(message, 1, &rec->ok);
     default:
       return 0;
   }
@@ -485,11 +465,7 @@ int16_t RoutingLayersProc(DialogRef dialog, const DialogMessage* message) {
       }
       return 0;
     case kDialogEnd:
-      if (message->item == 1) {
-        rec->ok = 1;
-        MarkPreferencesDirty(kDefaultsDirtyBit);
-      }
-      return 0;
+      return EndMarkingDefaultsDirty(message, 1, &rec->ok);
     default:
       return 0;
   }

@@ -24,20 +24,9 @@ namespace {
 
 constexpr uint16_t kDefaultsDirtyBit = 1;
 
-// Escape would press item 2, a button that opens a sub-dialog or changes
-// tables: here it closes the dialog as the close box does.
-int16_t EscapeIsCloseBox(DialogRef dialog, const DialogMessage* message) {
-  if (message->kind == kDialogKey && message->key == kEscapeKey) {
-    EndDialogWithItem(dialog, 2);
-    return 1;
-  }
-  return 0;
-}
-
-void Toggle(DialogRef dialog, int16_t item, uint8_t* byte) {
-  *byte = *byte ? 0 : 1;
-  SetCheckBoxItem(dialog, item, *byte);
-}
+// In these dialogs Escape would press item 2, a button that opens a
+// sub-dialog or changes tables: it closes the dialog as the close box does
+// (CancelKeyOrCloseBox with item 2).
 
 // ---- Printing Options (461) -----------------------------------------------------------
 
@@ -49,7 +38,7 @@ int16_t PrintingOptionsProc(DialogRef dialog, const DialogMessage* message) {
       SetCheckBoxItem(dialog, kPrintingBoardOnly, g->displayFlags[0] ? 1 : 0);
       return 0;
     case kDialogKey:
-      return EscapeIsCloseBox(dialog, message);
+      return CancelKeyOrCloseBox(dialog, message, 2);
     case kDialogItemHit:
       switch (message->item) {
         case kPrintingImagingMode:
@@ -62,10 +51,10 @@ int16_t PrintingOptionsProc(DialogRef dialog, const DialogMessage* message) {
           OutputImagingOptionsDialog(kDesignWindowKind);
           return 1;
         case kPrintingShowDialogs:
-          Toggle(dialog, kPrintingShowDialogs, &g->showPrintDialogs);
+          ToggleCheckBox(dialog, kPrintingShowDialogs, &g->showPrintDialogs);
           return 1;
         case kPrintingBoardOnly:
-          Toggle(dialog, kPrintingBoardOnly, &g->displayFlags[0]);
+          ToggleCheckBox(dialog, kPrintingBoardOnly, &g->displayFlags[0]);
           return 1;
         default:
           return 0;
@@ -103,13 +92,13 @@ int16_t PlotOptionsItem(DialogRef dialog, PlotOptionsRecord* rec, int16_t item) 
       if (gPadHoleOptionHook) gPadHoleOptionHook();
       return 1;
     case kPlotSinglePass:
-      Toggle(dialog, kPlotSinglePass, &rec->singlePass);
+      ToggleCheckBox(dialog, kPlotSinglePass, &rec->singlePass);
       return 1;
     case kPlotShowDialogs:
-      Toggle(dialog, kPlotShowDialogs, &g->showPlotDialogs);
+      ToggleCheckBox(dialog, kPlotShowDialogs, &g->showPlotDialogs);
       return 1;
     case kPlotBoardOnly:
-      Toggle(dialog, kPlotBoardOnly, &g->displayFlags[0]);
+      ToggleCheckBox(dialog, kPlotBoardOnly, &g->displayFlags[0]);
       return 1;
     default:
       return 0;
@@ -126,7 +115,7 @@ int16_t PlotOptionsProc(DialogRef dialog, const DialogMessage* message) {
       SetCheckBoxItem(dialog, kPlotBoardOnly, rec->design->displayFlags[0] ? 1 : 0);
       break;
     case kDialogKey:
-      result = EscapeIsCloseBox(dialog, message);
+      result = CancelKeyOrCloseBox(dialog, message, 2);
       break;
     case kDialogItemHit:
       result = PlotOptionsItem(dialog, rec, message->item);
@@ -228,7 +217,7 @@ int16_t PenProc(DialogRef dialog, const DialogMessage* message) {
       ShowPen(dialog, rec);
       return 0;
     case kDialogKey:
-      return EscapeIsCloseBox(dialog, message);
+      return CancelKeyOrCloseBox(dialog, message, 2);
     case kDialogItemHit:
       break;
     default:
@@ -244,9 +233,8 @@ int16_t PenProc(DialogRef dialog, const DialogMessage* message) {
       ShowPen(dialog, rec);
       return 1;
     case kPenLayer: {
-      int32_t layer = GetDialogItemNumber(dialog, item);
-      rec->layer = int16_t(layer >= 1 && layer <= kDataLayerCount ? layer : 1);
-      if (layer != rec->layer) SetDialogItemNumber(dialog, item, rec->layer);
+      rec->layer = int16_t(NumberOrFallback(dialog, item, GetDialogItemNumber(dialog, item), 1,
+                                            kDataLayerCount, 1, false));
       ShowPen(dialog, rec);
       SelectDialogItemText(dialog, item, 0, 32767);
       return 1;
@@ -261,12 +249,8 @@ int16_t PenProc(DialogRef dialog, const DialogMessage* message) {
       ShowPen(dialog, rec);
       return 1;
     case kPenNumber: {
-      int32_t pen = GetDialogItemNumber(dialog, item);
-      if (pen < 0 || pen > 8) {
-        pen = 1;
-        SetDialogItemNumber(dialog, item, 1);
-        SelectDialogItemText(dialog, item, 0, 32767);
-      }
+      const int32_t pen =
+          NumberOrFallback(dialog, item, GetDialogItemNumber(dialog, item), 0, 8, 1, true);
       CurrentPen(rec).pen = int16_t(pen);
       return 1;
     }
