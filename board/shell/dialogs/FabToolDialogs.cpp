@@ -165,8 +165,7 @@ int16_t ConstructProc(DialogRef dialog, const DialogMessage* message) {
       FillLayers(dialog, rec, rec->onlyEnabled);
       return 1;
     case kToolOnlyEnabled:
-      rec->onlyEnabled = rec->onlyEnabled ? 0 : 1;
-      SetCheckBoxItem(dialog, kToolOnlyEnabled, rec->onlyEnabled);
+      ToggleCheckBox(dialog, kToolOnlyEnabled, &rec->onlyEnabled);
       rec->currentLayer = 0;
       FillLayers(dialog, rec, rec->onlyEnabled);
       EnableConstructButtons(dialog, rec);

@@ -150,18 +150,16 @@ int16_t RemapProc(DialogRef dialog, const DialogMessage* message) {
     case kDialogItemHit: {
       const int16_t item = message->item;
       if (item >= kRemapFirstField && item < kRemapFirstField + kDataLayerCount) {
-        GetDialogItemNumberInRange(dialog, item, 0, kDataLayerCount, false);
-        rec->table[item - kRemapFirstField] = int16_t(GetDialogItemNumber(dialog, item));
+        rec->table[item - kRemapFirstField] =
+            int16_t(GuardedDialogNumber(dialog, item, 0, kDataLayerCount));
         return 1;
       }
       if (item != 1) return 0;
       for (int16_t n = 1; n <= kDataLayerCount; ++n) {
         const int16_t to = rec->table[n - 1];
-        if (to < 1 || to > kDataLayerCount) {
-          ShowErrorAlert(std::to_string(n) + "The Layer destination is out of range!");
-          SelectDialogItemText(dialog, int16_t(kRemapFirstField + n - 1), 0, 32767);
+        if (!NumberInRangeOrRefuse(dialog, int16_t(kRemapFirstField + n - 1), to, 1, kDataLayerCount,
+                                   std::to_string(n) + "The Layer destination is out of range!"))
           return 1;
-        }
       }
       rec->ok = 1;
       return 0;

@@ -208,16 +208,12 @@ int16_t DeviceProc(DialogRef dialog, const DialogMessage* message) {
           return 1;
         }
         case kDeviceTextLayer:
-          GetDialogItemNumberInRange(dialog, kDeviceTextLayer, 1, kDataLayerCount, false);
-          if (const int32_t layer = GetDialogItemNumber(dialog, kDeviceTextLayer);
-              layer >= 1 && layer <= kDataLayerCount)
-            FieldLayer(rec) = int16_t(layer);
+          TakeGuardedDialogNumber(dialog, kDeviceTextLayer, 1, kDataLayerCount, &FieldLayer(rec));
           return 1;
         case kDeviceNameVisible:
         case kDeviceRefVisible: {
           uint8_t& flag = message->item == kDeviceNameVisible ? v.nameVisible : v.referenceVisible;
-          flag = flag ? 0 : 1;
-          SetCheckBoxItem(dialog, message->item, flag);
+          ToggleCheckBox(dialog, message->item, &flag);
           return 1;
         }
         case 1: {
@@ -277,8 +273,7 @@ int16_t MiscProc(DialogRef dialog, const DialogMessage* message) {
         uint8_t& box = message->item == kMiscAttributesVisible ? v.attributesVisible
                        : message->item == kMiscValueVisible    ? v.valueVisible
                                                                 : v.electricDevice;
-        box = box ? 0 : 1;
-        SetCheckBoxItem(dialog, message->item, box);
+        ToggleCheckBox(dialog, message->item, &box);
         return 1;
       }
       return 0;
@@ -316,8 +311,7 @@ int16_t SolderMaskProc(DialogRef dialog, const DialogMessage* message) {
     case kDialogItemHit:
       if (message->item >= 4 && message->item <= 6) {
         uint8_t& on = rec->switches[message->item - 4];
-        on = on ? 0 : 1;
-        SetCheckBoxItem(dialog, message->item, on);
+        ToggleCheckBox(dialog, message->item, &on);
         return 1;
       }
       return 0;

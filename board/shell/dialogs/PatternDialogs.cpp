@@ -68,13 +68,6 @@ const LengthField* FindLength(const std::vector<LengthField>& fields, int16_t it
   return nullptr;
 }
 
-// A whole-number field within minimum..maximum into *value.
-void TakeCount(DialogRef dialog, int16_t item, int32_t minimum, int32_t maximum, int16_t* value) {
-  GetDialogItemNumberInRange(dialog, item, minimum, maximum, false);
-  const int32_t v = GetDialogItemNumber(dialog, item);
-  if (v >= minimum && v <= maximum) *value = int16_t(v);
-}
-
 // ---- Custom Device Patterns (200) ----------------------------------------------------------
 
 struct ChipRecord {
@@ -105,11 +98,11 @@ int16_t ChipProc(DialogRef dialog, const DialogMessage* message) {
       if (const LengthField* field = FindLength(rec->lengths, item)) {
         TakeLength(dialog, *field, p.metric != 0, kChipLengthLimit);
       } else if (item == kChipPin1Offset) {
-        TakeCount(dialog, item, 0, kMaxPinCount, &p.pin1Offset);
+        TakeGuardedDialogNumber(dialog, item, 0, kMaxPinCount, &p.pin1Offset);
       } else if (item == kChipVerticalCount) {
-        TakeCount(dialog, item, 0, kMaxPinCount, &p.verticalCount);
+        TakeGuardedDialogNumber(dialog, item, 0, kMaxPinCount, &p.verticalCount);
       } else if (item == kChipHorizontalCount) {
-        TakeCount(dialog, item, 0, kMaxPinCount, &p.horizontalCount);
+        TakeGuardedDialogNumber(dialog, item, 0, kMaxPinCount, &p.horizontalCount);
       } else if (item == kChipMils || item == kChipMetric) {
         p.metric = item == kChipMetric ? 1 : 0;
         ShowChip(dialog, rec);
@@ -180,11 +173,11 @@ int16_t ArrayProc(DialogRef dialog, const DialogMessage* message) {
       if (const LengthField* field = FindLength(rec->lengths, item)) {
         TakeLength(dialog, *field, p.metric != 0, kArrayLengthLimit);
       } else if (item == kArrayPinsPerEdge) {
-        TakeCount(dialog, item, 0, kMaxPinCount, &p.pinsPerEdge);
+        TakeGuardedDialogNumber(dialog, item, 0, kMaxPinCount, &p.pinsPerEdge);
       } else if (item == kArrayPadLayer) {
-        TakeCount(dialog, item, 1, kDataLayerCount, &p.padLayer);
+        TakeGuardedDialogNumber(dialog, item, 1, kDataLayerCount, &p.padLayer);
       } else if (rec->bga && item == kBgaViaLayer) {
-        TakeCount(dialog, item, 1, kDataLayerCount, &p.viaLayer);
+        TakeGuardedDialogNumber(dialog, item, 1, kDataLayerCount, &p.viaLayer);
       } else if (item == kArrayMils || item == kArrayMetric) {
         p.metric = item == kArrayMetric ? 1 : 0;
         ShowArray(dialog, rec);

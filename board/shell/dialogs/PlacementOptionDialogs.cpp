@@ -263,8 +263,7 @@ int16_t RouteOptionsProc(DialogRef dialog, const DialogMessage* message) {
       return 0;
     case kDialogItemHit:
       if (message->item == kRouteAutoThermal) {
-        rec->autoThermal = rec->autoThermal ? 0 : 1;
-        SetCheckBoxItem(dialog, kRouteAutoThermal, rec->autoThermal);
+        ToggleCheckBox(dialog, kRouteAutoThermal, &rec->autoThermal);
         return 1;
       }
       if (message->item == kRouteReplace || message->item == kRouteAppend) {
@@ -302,19 +301,14 @@ bool NetListValuesGood(DialogRef dialog, NetListRecord* rec) {
   NetListImportChoices& o = rec->options;
   if (o.oneLayer) {
     const int32_t layer = GetDialogItemNumber(dialog, kNetListLayer);
-    if (layer < 1 || layer > kDataLayerCount) {
-      ShowErrorAlert(std::string_view("Layer out of range."));
-      SelectDialogItemText(dialog, kNetListLayer, 0, 32767);
+    if (!NumberInRangeOrRefuse(dialog, kNetListLayer, layer, 1, kDataLayerCount, "Layer out of range."))
       return false;
-    }
     o.layer = int16_t(layer);
   }
   const int32_t width = GetDialogItemNumber(dialog, kNetListWidth);
-  if (width < 1 || width > 1000) {
-    ShowErrorAlert(std::string_view("Specified width not in 1..1000 range."));
-    SelectDialogItemText(dialog, kNetListWidth, 0, 32767);
+  if (!NumberInRangeOrRefuse(dialog, kNetListWidth, width, 1, 1000,
+                             "Specified width not in 1..1000 range."))
     return false;
-  }
   o.width = width;
   return true;
 }
@@ -351,8 +345,7 @@ int16_t NetListProc(DialogRef dialog, const DialogMessage* message) {
           SelectRoutingLayersDialog(kDesignWindowKind);
           return 1;
         case kNetListAutoConnect:
-          o.autoConnect = o.autoConnect ? 0 : 1;
-          SetCheckBoxItem(dialog, kNetListAutoConnect, o.autoConnect);
+          ToggleCheckBox(dialog, kNetListAutoConnect, &o.autoConnect);
           return 1;
         case 1:
         case 2:
