@@ -171,8 +171,7 @@ void GrowBounds(DesignElement* e) {
 }
 
 int16_t ReadSigned(DialogRef dialog, int16_t item) {
-  GetDialogItemNumberInRange(dialog, item, -kCoordinateLimit, kCoordinateLimit, true);
-  return int16_t(GetDialogItemNumber(dialog, item));
+  return int16_t(GuardedDialogNumber(dialog, item, -kCoordinateLimit, kCoordinateLimit, true));
 }
 
 int16_t NextEditableKind(int16_t kind) {
@@ -202,18 +201,14 @@ bool TakeTypedValue(DialogRef dialog, ElementRecord* rec, int16_t item) {
     e.param[horizontal ? 1 : 2] = int16_t(delta);
     if (DeltasFollow(e.kind)) e.param[horizontal ? 2 : 1] = int16_t(delta);
   } else if (item == kElementKind) {
-    GetDialogItemNumberInRange(dialog, item, -32767, 32767, true);
-    int32_t kind = GetDialogItemNumber(dialog, item);
-    if (kind < 0 || kind > kLastKind) {
-      kind = 1;
-      SetDialogItemNumber(dialog, item, kind);
-    }
+    const int32_t typed = GuardedDialogNumber(dialog, item, -32767, 32767, true);
+    const int32_t kind = NumberOrFallback(dialog, item, typed, 0, kLastKind, 1, false);
     e.kind = int16_t(kind);
   } else if (item == kElementNextKind) {
     e.kind = NextEditableKind(e.kind);
   } else if (item == kElementLayer) {
-    GetDialogItemNumberInRange(dialog, item, 1, kDataLayerCount, false);
-    e.layer = int16_t(std::clamp<int32_t>(GetDialogItemNumber(dialog, item), 1, kDataLayerCount));
+    e.layer = int16_t(std::clamp<int32_t>(GuardedDialogNumber(dialog, item, 1, kDataLayerCount), 1,
+                                          kDataLayerCount));
   } else if (item >= kElementBoundsLeft && item <= kElementBoundsBottom) {
     const int16_t v = ReadSigned(dialog, item);
     if (item == kElementBoundsLeft) e.bounds.left = v;

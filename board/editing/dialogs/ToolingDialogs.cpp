@@ -35,7 +35,6 @@ constexpr int16_t kChoices = 4;
 constexpr int16_t kChoiceRadio[kChoices + 1] = {0, kToolingDrill, kToolingSolderMask,
                                                 kToolingPlane, kToolingOutline};
 constexpr int16_t kChoiceLayerCode[kChoices + 1] = {0, 27, 2, 24, 26};
-constexpr uint16_t kDefaultsDirtyBit = 1;
 
 // ---- Make Special Tooling (600) ------------------------------------------------------
 
@@ -111,17 +110,9 @@ int16_t ToolingProc(DialogRef dialog, const DialogMessage* message) {
       return 1;
     case kDialogKey:
       // Escape would press "Make It" (item 2): it closes as the close box does.
-      if (message->key == kEscapeKey) {
-        EndDialogWithItem(dialog, 2);
-        return 1;
-      }
-      return 0;
+      return CancelKeyOrCloseBox(dialog, message, 2);
     case kDialogEnd:
-      if (message->item == kToolingDone) {
-        rec->ok = 1;
-        MarkPreferencesDirty(kDefaultsDirtyBit);
-      }
-      return 0;
+      return EndMarkingDefaultsDirty(message, kToolingDone, &rec->ok);
     case kDialogItemHit:
       break;
     default:
@@ -136,14 +127,12 @@ int16_t ToolingProc(DialogRef dialog, const DialogMessage* message) {
       Choose(dialog, rec, int16_t(item - 2));
       return 1;
     case kToolingRadius:
-      GetDialogItemNumberInRange(dialog, item, -100, 500, true);
-      rec->radius = int16_t(GetDialogItemNumber(dialog, item));
+      rec->radius = int16_t(GuardedDialogNumber(dialog, item, -100, 500, true));
       return 1;
     case kToolingSource:
     case kToolingDestination:
-      GetDialogItemNumberInRange(dialog, item, 1, 32, false);
       (item == kToolingSource ? rec->source : rec->destination) =
-          int16_t(GetDialogItemNumber(dialog, item));
+          int16_t(GuardedDialogNumber(dialog, item, 1, 32));
       rec->choice = rec->lastChoice;
       EnableDialogItem(dialog, kToolingMakeIt, rec->choice != 0);
       for (int16_t c = 1; c <= kChoices; ++c) EnableDialogItem(dialog, kChoiceRadio[c], true);
@@ -198,6 +187,24 @@ int16_t* NewValue(PadModifyRecord& r, int16_t field) {
 uint8_t& FieldSwitch(PadModifyRecord& r, int16_t field) {
   uint8_t* switches[] = {&r.outsideOn, &r.lengthOn, &r.holeOn, &r.gapOn};
   return *switches[field];
+}
+
+// The largest old or new size a field takes.
+constexpr int32_t kPadValueLimit = 32000;
+
+// A typed value the dialog does not take: the reason is shown and the field
+// emptied.
+void RefusePadValue(DialogRef dialog, int16_t item, const char* reason) {
+  ShowErrorAlert(reason);
+  SetDialogItemText(dialog, item, "");
+}
+
+// A typed old or new size goes into *value while its field's switch is on.
+void TakePadValue(DialogRef dialog, int16_t item, uint8_t switchOn, int32_t typed, int16_t* value) {
+  if (switchOn)
+    *value = int16_t(typed);
+  else
+    RefusePadValue(dialog, item, kSwitchOffMessage);
 }
 
 int16_t NextPadKind(int16_t kind) {
@@ -282,11 +289,7 @@ int16_t PadModifyProc(DialogRef dialog, const DialogMessage* message) {
     case kDialogKey:
       // Escape would press UPDATE (item 2), which cannot be undone: it
       // closes the dialog as the close box does.
-      if (message->key == kEscapeKey) {
-        EndDialogWithItem(dialog, 2);
-        return 1;
-      }
-      return 0;
+      return CancelKeyOrCloseBox(dialog, message, 2);
     case kDialogEnd:
       rec->ok = message->item == kPadModifyDone ? 1 : 0;
       return 0;
@@ -303,16 +306,10 @@ int16_t PadModifyProc(DialogRef dialog, const DialogMessage* message) {
       r.allPads = item == kPadModifyAll ? 1 : 0;
       break;
     case kPadModifyOutside:
-      r.outsideOn ^= 1;
-      break;
     case kPadModifyLength:
-      r.lengthOn ^= 1;
-      break;
     case kPadModifyHole:
-      r.holeOn ^= 1;
-      break;
     case kPadModifyGap:
-      r.gapOn ^= 1;
+      FieldSwitch(r, int16_t(item - kPadModifyOutside)) ^= 1;
       break;
     case kPadModifyKind:
       r.kindOn ^= 1;
@@ -344,27 +341,17 @@ int16_t PadModifyProc(DialogRef dialog, const DialogMessage* message) {
     default:
       if (item >= kPadModifyOldOutside && item < kPadModifyOldOutside + 4) {
         const int16_t field = int16_t(item - kPadModifyOldOutside);
-        GetDialogItemNumberInRange(dialog, item, 0, 32000, false);
-        if (!match) {
-          ShowErrorAlert(kMatchModeMessage);
-          SetDialogItemText(dialog, item, "");
-        } else if (FieldSwitch(r, field)) {
-          *OldValue(r, field) = int16_t(GetDialogItemNumber(dialog, item));
-        } else {
-          ShowErrorAlert(kSwitchOffMessage);
-          SetDialogItemText(dialog, item, "");
-        }
+        const int32_t typed = GuardedDialogNumber(dialog, item, 0, kPadValueLimit);
+        if (!match)
+          RefusePadValue(dialog, item, kMatchModeMessage);
+        else
+          TakePadValue(dialog, item, FieldSwitch(r, field), typed, OldValue(r, field));
         return 1;
       }
       if (item >= kPadModifyNewOutside && item < kPadModifyNewOutside + 4) {
         const int16_t field = int16_t(item - kPadModifyNewOutside);
-        GetDialogItemNumberInRange(dialog, item, 0, 32000, false);
-        if (FieldSwitch(r, field)) {
-          *NewValue(r, field) = int16_t(GetDialogItemNumber(dialog, item));
-        } else {
-          ShowErrorAlert(kSwitchOffMessage);
-          SetDialogItemText(dialog, item, "");
-        }
+        const int32_t typed = GuardedDialogNumber(dialog, item, 0, kPadValueLimit);
+        TakePadValue(dialog, item, FieldSwitch(r, field), typed, NewValue(r, field));
         return 1;
       }
       return 1;

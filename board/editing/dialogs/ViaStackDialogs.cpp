@@ -99,16 +99,10 @@ void CopyToStack(ViaEditorRecord* rec, int16_t stack) {
   for (DesignElement& e : rec->elements[stack]) e = pad;
 }
 
-// A number field's value after its range guard.
-int16_t GuardedNumber(DialogRef dialog, int16_t item, int16_t minimum, int16_t maximum) {
-  GetDialogItemNumberInRange(dialog, item, minimum, maximum, false);
-  return int16_t(GetDialogItemNumber(dialog, item));
-}
-
 // The drill of the stack: made to fit the pad with the design's ring.
 void ChangeDrill(DialogRef dialog, ViaEditorRecord* rec) {
   DesignElement& pad = Current(rec);
-  int16_t drill = GuardedNumber(dialog, kViaDrill, 0, 500);
+  int16_t drill = int16_t(GuardedDialogNumber(dialog, kViaDrill, 0, 500));
   const int16_t ring = rec->design->minimumAnnularRing;
   bool changed = WarnPadIdModified(pad.param[kLength], &drill, ring);
   changed = WarnPadIdModified(pad.param[kOutside], &drill, ring) || changed;
@@ -176,7 +170,7 @@ int16_t ViaEditorProc(DialogRef dialog, const DialogMessage* message) {
     }
     case kViaOutside:
     case kViaLength: {
-      const int16_t value = GuardedNumber(dialog, item, 1, 1000);
+      const int16_t value = int16_t(GuardedDialogNumber(dialog, item, 1, 1000));
       pad.param[item == kViaOutside ? kOutside : kLength] = value;
       if (IsRoundViaKind(pad.kind)) {
         pad.param[kOutside] = pad.param[kLength] = value;
@@ -189,7 +183,7 @@ int16_t ViaEditorProc(DialogRef dialog, const DialogMessage* message) {
       ChangeDrill(dialog, rec);
       return 1;
     case kViaGap:
-      pad.param[kGap] = GuardedNumber(dialog, item, 0, 1000);
+      pad.param[kGap] = int16_t(GuardedDialogNumber(dialog, item, 0, 1000));
       return 1;
     case kViaPrevious:
     case kViaNext:
