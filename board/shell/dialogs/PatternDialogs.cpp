@@ -68,6 +68,21 @@ const LengthField* FindLength(const std::vector<LengthField>& fields, int16_t it
   return nullptr;
 }
 
+// Button 1 of a pattern dialog: a refusal is told and the fields show the
+// record again, the dialog staying open (1); otherwise the record is taken
+// and the dialog ends (0).
+template <typename Record>
+int16_t TakeOrRefusePattern(DialogRef dialog, Record* rec, const char* refusal,
+                            void (*show)(DialogRef, Record*)) {
+  if (refusal) {
+    ShowErrorAlert(std::string_view(refusal));
+    show(dialog, rec);
+    return 1;
+  }
+  rec->ok = 1;
+  return 0;
+}
+
 // ---- Custom Device Patterns (200) ----------------------------------------------------------
 
 struct ChipRecord {
@@ -83,6 +98,13 @@ void ShowChip(DialogRef dialog, ChipRecord* rec) {
   SetDialogItemNumber(dialog, kChipHorizontalCount, p.horizontalCount);
   SelectRadioItem(dialog, p.metric ? kChipMetric : kChipMils);
   ShowLengths(dialog, rec->lengths, p.metric != 0);
+}
+
+// The refusal of the pattern's values, or null.
+const char* ChipRefusal(const ChipRecord* rec) {
+  const CustomChipCarrierPattern& p = rec->pattern;
+  if (!(p.drill > 0 && p.drill < p.padLength && p.drill < p.padWidth)) return "Drill dimension is bad.";
+  return nullptr;
 }
 
 int16_t ChipProc(DialogRef dialog, const DialogMessage* message) {
@@ -107,13 +129,7 @@ int16_t ChipProc(DialogRef dialog, const DialogMessage* message) {
         p.metric = item == kChipMetric ? 1 : 0;
         ShowChip(dialog, rec);
       } else if (item == 1) {
-        if (!(p.drill > 0 && p.drill < p.padLength && p.drill < p.padWidth)) {
-          ShowErrorAlert(std::string_view("Drill dimension is bad."));
-          ShowChip(dialog, rec);
-          return 1;
-        }
-        rec->ok = 1;
-        return 0;
+        return TakeOrRefusePattern(dialog, rec, ChipRefusal(rec), ShowChip);
       } else {
         return 0;
       }
@@ -188,13 +204,7 @@ int16_t ArrayProc(DialogRef dialog, const DialogMessage* message) {
         p.viaOn45 = p.viaOn45 ? 0 : 1;
         ShowArray(dialog, rec);
       } else if (item == 1) {
-        if (const char* refusal = ArrayRefusal(rec)) {
-          ShowErrorAlert(std::string_view(refusal));
-          ShowArray(dialog, rec);
-          return 1;
-        }
-        rec->ok = 1;
-        return 0;
+        return TakeOrRefusePattern(dialog, rec, ArrayRefusal(rec), ShowArray);
       } else {
         return 0;
       }

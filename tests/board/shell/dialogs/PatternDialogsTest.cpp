@@ -171,4 +171,50 @@ TEST_F(PatternDialogs, LengthsIgnoreTheLocalesDecimalComma) {
   EXPECT_DOUBLE_EQ(p.pitch, 62.5);
 }
 
+// A refusal at OK is told, the fields show the record again (a drill typed as
+// "0" comes back as "0.00") and the dialog stays open; Escape then leaves the
+// caller's record as it was.
+TEST_F(PatternDialogs, ARefusalAtOkShowsTheRecordAgainAndKeepsTheDialogOpen) {
+  struct Case {
+    const char* what;
+    int32_t dialogId;
+    int16_t drill;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"chip", kCustomChipDialogId, kChipDrill, "Drill dimension is bad."},
+      {"bga", kCustomBgaDialogId, kBgaDrill, "Drill Hole dimension is bad."},
+      {"pga", kCustomPgaDialogId, kPgaDrill, "Drill Hole dimension is bad."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t alertsBefore = presenter_.Messages().size();
+    presenter_.ExpectDialog(c.dialogId)
+        .Paste(c.drill, "0")
+        .ExpectText(c.drill, "0")
+        .Hit(1)
+        .ExpectOpen()
+        .ExpectText(c.drill, "0.00")
+        .Escape();
+    bool taken = true;
+    bool unchanged = false;
+    if (c.dialogId == kCustomChipDialogId) {
+      CustomChipCarrierPattern p = Chip();
+      const CustomChipCarrierPattern before = p;
+      taken = CustomChipPatternDialog(&p);
+      unchanged = std::memcmp(&p, &before, sizeof p) == 0;
+    } else {
+      GridArrayPattern p = Array();
+      const GridArrayPattern before = p;
+      taken = c.dialogId == kCustomBgaDialogId ? CustomBgaPatternDialog(&p) : CustomPgaPatternDialog(&p);
+      unchanged = std::memcmp(&p, &before, sizeof p) == 0;
+    }
+    EXPECT_FALSE(taken);
+    EXPECT_TRUE(unchanged);
+    EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+    ASSERT_EQ(presenter_.Messages().size(), alertsBefore + 1);
+    EXPECT_EQ(presenter_.Messages().back().request.text, c.message);
+  }
+}
+
 }  // namespace
