@@ -40,9 +40,7 @@ int16_t RotationProc(DialogRef dialog, const DialogMessage* message) {
       return 0;
     case kDialogKey:
       // Escape cancels (the engine would take it as a hit of item 2, Continue).
-      if (message->key != kEscapeKey) return 0;
-      EndDialogWithItem(dialog, kCancelItem);
-      return 1;
+      return CancelKeyOrCloseBox(dialog, message, kCancelItem);
     case kDialogItemHit:
       switch (message->item) {
         case kCentreH:

@@ -1,7 +1,8 @@
 // The number fields that several dialogs share their handling of, driven as a
 // person would: a number refused on OK (the dialog's message, the field
 // selected for retyping, nothing taken), a number replaced by its fallback,
-// and a number held to its field's range and taken as the field shows it.
+// and a number held to its field's range and taken as the field shows it;
+// and Escape in a dialog whose item 2 goes on rather than cancels.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,6 +15,7 @@
 #include "board/shell/dialogs/PlacementOptionDialogs.h"
 #include "board/shell/dialogs/PreferenceDialogs.h"
 #include "board/shell/dialogs/PrintPlotDialogs.h"
+#include "board/shell/dialogs/RotationDialog.h"
 #include "tests/board/support/AppShellSupport.h"
 
 namespace {
@@ -171,6 +173,18 @@ TEST_F(DialogFields, ATypedNumberIsHeldToItsFieldsRangeAndTakenAsShown) {
     EXPECT_EQ(c.run(), c.expected);
     EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   }
+}
+
+TEST_F(DialogFields, EscapeInTheRotationDialogCancelsRatherThanContinuing) {
+  const Rect selection{0, 0, 100, 100};
+  int16_t angle = 30;
+  Point centre{5, 6};
+  presenter_.ExpectDialog(kIncrementalRotationDialogId).Paste(10, "90").Escape();
+  EXPECT_FALSE(AskIncrementalRotation(&selection, &angle, &centre));
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  EXPECT_EQ(angle, 30);
+  EXPECT_EQ(centre.v, 5);
+  EXPECT_EQ(centre.h, 6);
 }
 
 }  // namespace
