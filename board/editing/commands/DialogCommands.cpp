@@ -89,7 +89,7 @@ void LayerAttributesCommand(MenuCommandContext* c) {
 
 void VerifyDesignCommand(MenuCommandContext* c) {
   if (!gDesignDefaults || !MaintenanceUtilitiesDialog(gDesignDefaults->validateOptions)) return;
-  MarkPreferencesDirty(1);
+  MarkPreferencesDirty(kPrefsDefaultsBit);
   // The design window's idle pass runs the checks and clears the request.
   if (c->kind == kDesignWindowKind) gValidateRequested = 1;
 }
@@ -133,7 +133,7 @@ uint8_t DialogCommand(MenuCommandContext* c) {
     case kCustomSmtCommand:
       if (gDesignDefaults && CustomChipPatternDialog(&gDesignDefaults->chipCarrier)) {
         gChipCarrierStyle = -1;
-        MarkPreferencesDirty(1);
+        MarkPreferencesDirty(kPrefsDefaultsBit);
         RegenerateToolFootprint(c->kind);
       }
       return 1;
@@ -144,7 +144,7 @@ uint8_t DialogCommand(MenuCommandContext* c) {
       GridArrayPattern& pattern = gDesignDefaults->gridArray;
       if (pga ? CustomPgaPatternDialog(&pattern) : CustomBgaPatternDialog(&pattern)) {
         pattern.pga = pga ? 1 : 0;
-        MarkPreferencesDirty(1);
+        MarkPreferencesDirty(kPrefsDefaultsBit);
         RegenerateToolFootprint(c->kind);
       }
       return 1;

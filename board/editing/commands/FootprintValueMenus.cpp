@@ -155,7 +155,7 @@ bool CustomValue(MenuCommandContext* c, const CustomItem& item, int32_t* value) 
     if (AskLimitedNumber(item.minimum, item.maximum, &asked, "")) {
       v = item.form == CN::kDoubled ? asked / 2 : asked;
       WriteSlot(s, item.offset, v);
-      MarkPreferencesDirty(1);
+      MarkPreferencesDirty(kPrefsDefaultsBit);
       MarkWindowDocumentDirty(c->kind);
     }
     gSetCustomValueRequested = 0;

@@ -29,7 +29,7 @@ uint8_t EditorCommand(MenuCommandContext* c) {
       return 1;
     case kVerifyDesignCommand:
       if (!gDesignDefaults || !MaintenanceUtilitiesDialog(gDesignDefaults->validateOptions)) return 1;
-      MarkPreferencesDirty(1);
+      MarkPreferencesDirty(kPrefsDefaultsBit);
       // The editor's idle pass runs the check and clears the request.
       gFootprintCheckRequested = 1;
       return 1;

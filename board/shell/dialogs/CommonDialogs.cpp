@@ -21,7 +21,6 @@ constexpr int16_t kStatusNotePosition = 1;
 // How long the too-long text stays in the field.
 constexpr int32_t kTooLongFlashTicks = 70;
 // The dirty bit of the preferences' defaults record.
-constexpr uint16_t kDefaultsDirtyBit = 1;
 
 // The "Bal. To Log" choice of the current batch of reports.
 bool gReportLogOnly = false;
@@ -209,7 +208,7 @@ bool NumberInRangeOrRefuse(DialogRef dialog, int16_t item, int32_t value, int32_
 int16_t EndMarkingDefaultsDirty(const DialogMessage* message, int16_t okItem, uint8_t* ok) {
   if (message->item == okItem) {
     *ok = 1;
-    MarkPreferencesDirty(kDefaultsDirtyBit);
+    MarkPreferencesDirty(kPrefsDefaultsBit);
   }
   return 0;
 }

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr uint16_t kDefaultsDirtyBit = 1;
 
 // ---- Printing Pen Options (523) and Imaging Options (524) -----------------------------
 
@@ -274,7 +273,7 @@ uint8_t DoSetVisibleLayersCommand(MenuCommandContext* c) {
   }
   if (refresh) {
     *c->refresh = 1;
-    if (c->kind == kDesignWindowKind) MarkPreferencesDirty(kDefaultsDirtyBit);
+    if (c->kind == kDesignWindowKind) MarkPreferencesDirty(kPrefsDefaultsBit);
   }
   return 1;
 }

@@ -23,7 +23,6 @@ void (*gDeleteObjectsHook)(const Handle*, int32_t) = nullptr;
 
 namespace {
 
-constexpr uint16_t kDefaultsDirtyBit = 1;
 constexpr int32_t kBoardLimit = 32000;
 
 int16_t Extent() { return gDesignExtent > 0 ? gDesignExtent : int16_t(kBoardLimit); }
@@ -493,7 +492,7 @@ bool RouteImportOptionsDialog(int16_t* mode) {
   if (!rec.ok) return false;
   gDesignDefaults->autoConnectPlanes = rec.autoThermal;
   *mode = rec.mode > 1 ? 2 : 1;
-  MarkPreferencesDirty(kDefaultsDirtyBit);
+  MarkPreferencesDirty(kPrefsDefaultsBit);
   return true;
 }
 

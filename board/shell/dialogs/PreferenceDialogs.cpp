@@ -22,7 +22,6 @@ int16_t (*gViaStackEditorHook)() = nullptr;
 namespace {
 
 // The defaults' "preferences" record of the preferences file.
-constexpr uint16_t kDefaultsDirtyBit = 1;
 
 DesignRecord* DesignOfKind(int16_t kind) {
   return kind == kDesignWindowKind ? gCurrentDesign : nullptr;
@@ -130,7 +129,7 @@ void StorePrefsRecord(const DocumentPrefsRecord* rec) {
     g->drillSymbolMode = rec->drillSymbolMode;
     g->drillSymbolSizeLimit = rec->drillSymbolSize;
     g->diagonalSpokes = rec->thermalCross;
-    MarkPreferencesDirty(kDefaultsDirtyBit);
+    MarkPreferencesDirty(kPrefsDefaultsBit);
   } else {
     d.defaultViaOD = rec->viaOD;
     d.defaultViaID = rec->viaID;
@@ -487,7 +486,7 @@ void PathFinderSettingsDialog() {
   const DefaultsRecord& d = *gDesignDefaults;
   PathFinderRecord rec{d.routerGrid, d.minGap, d.routeLineWidth, d.routeOnGrid, 0};
   RunModalDialog(kPathFinderDialogId, kBoardDialogFlags, PathFinderProc, &rec);
-  MarkPreferencesDirty(kDefaultsDirtyBit);
+  MarkPreferencesDirty(kPrefsDefaultsBit);
 }
 
 void DisplayOptionsDialog(uint8_t* gridStyle, uint8_t* drawGridLast, uint8_t* drawByLayers) {

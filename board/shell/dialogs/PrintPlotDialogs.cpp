@@ -22,7 +22,6 @@ void (*gPadHoleOptionHook)() = nullptr;
 
 namespace {
 
-constexpr uint16_t kDefaultsDirtyBit = 1;
 
 // In these dialogs Escape would press item 2, a button that opens a
 // sub-dialog or changes tables: it closes the dialog as the close box does
@@ -401,7 +400,7 @@ int16_t AskPickPlaceFormat() {
   if (item == 1) {
     gDesignDefaults->pickPlaceReference = rec.location;
     gDesignDefaults->pickPlaceRotation = rec.rotation;
-    MarkPreferencesDirty(kDefaultsDirtyBit);
+    MarkPreferencesDirty(kPrefsDefaultsBit);
   }
   return item;
 }
