@@ -2,6 +2,7 @@
 
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/editing/clicks/TextEntryField.h"
+#include "board/editing/commands/ViewCommands.h"
 #include "board/editing/picture/CopyPicture.h"
 #include "board/editing/scrap/Scrap.h"
 #include "board/editing/window/EditingState.h"
@@ -24,10 +25,26 @@ void PictureToClipboard(int16_t windowKind) {
 
 void RememberClipboard() { gRememberedScrapCount = GetScrapChangeCount(); }
 
+// The open field of the window's text tool, or none; *textTool tells
+// whether the text tool is the window's tool.
+void* TextToolField(int16_t windowKind, DesignRecord* design, bool* textTool) {
+  *textTool = false;
+  if (design) {
+    *textTool = ToolMode(design) == kToolText;
+    return EditState(design)->textEntry;
+  }
+  FootprintEditorMenuState editor{};
+  TextMenuWindow window;
+  if (windowKind != kFootprintWindowKind || !GetFootprintEditorMenuState(&editor) ||
+      !gEditorTextMenuWindowHook || !gEditorTextMenuWindowHook(&window))
+    return nullptr;
+  *textTool = editor.toolMode == kToolText;
+  return window.textEntry;
+}
+
 // The text tool's field: its whole line is what Cut, Copy and Delete take,
 // and Paste adds the clipboard's first line of text at its end.
-void TextEntryCommand(DesignRecord* design, uint16_t id) {
-  void* field = EditState(design)->textEntry;
+void TextEntryCommand(int16_t windowKind, void* field, uint16_t id) {
   if (!field) return;
   Str255 text;
   GetTextEntryText(field, text);
@@ -45,7 +62,7 @@ void TextEntryCommand(DesignRecord* design, uint16_t id) {
     case kEditDeleteCommand:
       text[0] = 0;
       SetTextEntryText(field, text);
-      MarkDesignChanged();
+      MarkWindowDocumentDirty(windowKind);
       return;
     default: {
       std::string pasted = Utf8ToWin1252(GetScrapData("text/plain"));
@@ -78,8 +95,10 @@ uint8_t DoScrapCommand(int16_t windowKind, uint16_t id, bool shiftDown, bool ctr
   DesignRecord* design = windowKind == kDesignWindowKind ? gCurrentDesign : nullptr;
   if (!design && windowKind != kFootprintWindowKind) return 1;
   gStatusRefresh = 1;
-  if (design && ToolMode(design) == kToolText) {
-    TextEntryCommand(design, id);
+  bool textTool = false;
+  void* field = TextToolField(windowKind, design, &textTool);
+  if (textTool) {
+    TextEntryCommand(windowKind, field, id);
     return 1;
   }
   switch (id) {

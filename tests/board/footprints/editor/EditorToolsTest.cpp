@@ -13,6 +13,7 @@
 
 #include "board/editing/clicks/TextEntryField.h"
 #include "board/editing/commands/DialogCommands.h"
+#include "board/editing/commands/ScrapCommands.h"
 #include "board/editing/commands/SelectionCommands.h"
 #include "board/editing/transform/Rotation.h"
 #include "board/editing/transform/SideExchange.h"
@@ -23,6 +24,7 @@
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuAdjust.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/Scrap.h"
 #include "board/footprints/editor/FootprintEditorRecord.h"
 #include "tests/board/support/FootprintEditorFixture.h"
 #include "tests/board/support/MenuAudit.h"
@@ -880,6 +882,33 @@ TEST_F(EditorToolsTest, TheTextToolTurnsALabelBackIntoAFieldAndLeavingItMakesALa
   ASSERT_NE(Editor()->textEntry, nullptr);
   GetTextEntryText(Editor()->textEntry, typed);
   EXPECT_EQ(typed[0], 0);
+}
+
+TEST_F(EditorToolsTest, TheTextToolsFieldIsWhatTheClipboardCommandsWorkOn) {
+  const int32_t pad = AddPad(1, Pt(3000, 3000), 100, 100, 1);
+  TextRecord* label = AddText("REF", Pt(1000, 1000), kTextRefDes);
+  const Rect at = label->stored.bounds;
+  Click(Pt(3000, 3000));  // the pad is selected, as Cut would take it
+  ASSERT_TRUE(Selected(pad));
+  Editor()->toolMode = kEditorTextMode;
+  Click(Pt((at.top + at.bottom) / 2, at.left + 2));
+  ASSERT_NE(Editor()->textEntry, nullptr);
+  auto fieldText = [&] {
+    unsigned char typed[256];
+    GetTextEntryText(Editor()->textEntry, typed);
+    return std::string(reinterpret_cast<char*>(typed + 1), typed[0]);
+  };
+  struct Step {
+    uint16_t command;
+    const char* field;
+  } steps[] = {{kCopyInternalCommand, "REF"}, {kEditCutCommand, ""}, {kPasteNormalCommand, "REF"},
+               {kPasteNormalCommand, "REFREF"}, {kEditDeleteCommand, ""}};
+  for (const Step& step : steps) {
+    Command(step.command);
+    EXPECT_EQ(fieldText(), step.field) << step.command;
+    EXPECT_EQ(GetScrapData("text/plain"), "REF") << step.command;
+  }
+  EXPECT_EQ(ElementCount(Editor()), 1) << "the footprint and the board scrap are left alone";
 }
 
 }  // namespace
