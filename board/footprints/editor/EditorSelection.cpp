@@ -200,12 +200,7 @@ uint8_t PickEditorText(FootprintEditorRecord* editor, const WindowMessage* messa
     editor->displaySettings.framePhase = 0;
     AddToBounds(&changed, start);
     // The text's frame follows the snapped mouse.
-    auto frame = [&](Point by) {
-      Rect r = start;
-      OffsetRect(&r, by.h, by.v);
-      SetDragPenPattern(editor->displaySettings.framePattern);
-      FrameRect(&r);
-    };
+    auto frame = [&](Point by) { FrameMovedBy(editor, start, by); };
     Focus(editor);
     PenState pen;
     GetPenState(&pen);

@@ -82,6 +82,17 @@ DragWindow DragWindowOf(FootprintEditorRecord* editor, bool snapped) {
   return w;
 }
 
+void FrameInFramePattern(FootprintEditorRecord* editor, const Rect& r) {
+  SetDragPenPattern(editor->displaySettings.framePattern);
+  FrameRect(&r);
+}
+
+void FrameMovedBy(FootprintEditorRecord* editor, const Rect& start, Point by) {
+  Rect r = start;
+  OffsetRect(&r, by.h, by.v);
+  FrameInFramePattern(editor, r);
+}
+
 bool Candidate(FootprintEditorRecord* editor, int16_t layer, const uint8_t* layers, bool allLayers) {
   if (!IsLayerInMask(layer, layers)) return false;
   return allLayers || layer == editor->currentLayer;
@@ -172,12 +183,7 @@ void DragSelectionFrame(FootprintEditorRecord* editor, Point click) {
   if (editor->currentElement) SetScrapSelection(nullptr, true);
   const Rect start = editor->selectionBounds;
   Rect a = start, b = kEmptyBounds;
-  auto frame = [&](Point by) {
-    Rect r = start;
-    OffsetRect(&r, by.h, by.v);
-    SetDragPenPattern(editor->displaySettings.framePattern);
-    FrameRect(&r);
-  };
+  auto frame = [&](Point by) { FrameMovedBy(editor, start, by); };
   Focus(editor);
   PenState pen;
   GetPenState(&pen);
@@ -208,10 +214,7 @@ bool TrackEditorBand(FootprintEditorRecord* editor, Point click, Rect* band) {
   PenState pen;
   GetPenState(&pen);
   const bool drawn = TrackBandInWindow(DragWindowOf(editor, false), click,
-                                       [&](const Rect& r) {
-                                         SetDragPenPattern(editor->displaySettings.framePattern);
-                                         FrameRect(&r);
-                                       },
+                                       [&](const Rect& r) { FrameInFramePattern(editor, r); },
                                        band);
   SetPenState(&pen);
   return drawn;
@@ -265,10 +268,7 @@ uint8_t EditorPointerClick(FootprintEditorRecord* editor, const WindowMessage* m
   if (!CurrentElement(editor)) {
     Rect band{};
     if (TrackEditorBand(editor, click, &band)) {
-      if (shift) {
-        SetDragPenPattern(editor->displaySettings.framePattern);
-        FrameRect(&band);
-      }
+      if (shift) FrameInFramePattern(editor, band);
       editor->selectionFrameShown = 1;
       editor->displaySettings.framePhase = 1;
       editor->selectionBounds = band;

@@ -31,6 +31,11 @@ void Snap(FootprintEditorRecord* editor, Point* point);
 // The drag loop's window: snapped to the editor's grid, scrolling with the
 // frame animation held, the editor marked modified at each step.
 DragWindow DragWindowOf(FootprintEditorRecord* editor, bool snapped);
+// Frames the rectangle in the selection frame's pattern (the drag loops draw
+// it in XOR, so a second call takes it away).
+void FrameInFramePattern(FootprintEditorRecord* editor, const Rect& r);
+// The same rectangle moved by the offset, as the drag loops' outline.
+void FrameMovedBy(FootprintEditorRecord* editor, const Rect& start, Point by);
 
 // Whether an element or text layer can be hit: in the layers, and on the
 // current layer unless the click is for all layers.

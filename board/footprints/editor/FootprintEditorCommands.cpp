@@ -122,6 +122,7 @@ uint8_t EditorScaleMenu(uint16_t id, WindowSettings* settings) {
   if (!editor || !editor->window) return 1;
   const int16_t current = editor->zoomLevel;
   if (id == 2701) {
+    AskCustomScale(settings, kFootprintWindowKind);
     const int32_t custom = settings && settings->customScale > 0 ? settings->customScale : kNormalDesignScale;
     ApplyEditorScale(editor, int16_t(std::clamp<int32_t>(custom, kMinDesignScale, kMaxDesignScale)));
   } else if (id >= 2702 && id <= 2709) {
@@ -132,6 +133,8 @@ uint8_t EditorScaleMenu(uint16_t id, WindowSettings* settings) {
     if (ViewFitsAtScale(int16_t(current - 1))) ApplyEditorScale(editor, ZoomOutScale(current));
   } else if (id == 2714) {
     ApplyFootprintEditorZoom(editor);
+  } else {
+    return 0;  // Show Board: the board's outline is a design's
   }
   return 1;
 }

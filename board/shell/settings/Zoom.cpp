@@ -237,6 +237,16 @@ int16_t ZoomOutScale(int16_t s) {
 
 uint8_t (*gEditorScaleMenuHook)(uint16_t id, WindowSettings* settings) = nullptr;
 
+void AskCustomScale(WindowSettings* settings, int16_t kind) {
+  if (!gSetCustomValueRequested || !settings) return;
+  gSetCustomValueRequested = 0;
+  int32_t percent = settings->customScale > 0 ? settings->customScale * 10 : 100;
+  if (!AskLimitedNumber(20, 1000, &percent, "")) return;
+  settings->customScale = percent / 10;
+  MarkPreferencesDirty(kPrefsDefaultsBit);
+  MarkWindowDocumentDirty(kind);
+}
+
 uint8_t DoScaleMenu(int16_t kind, uint16_t id, WindowSettings* settings) {
   if (kind == kFootprintWindowKind) return gEditorScaleMenuHook ? gEditorScaleMenuHook(id, settings) : 1;
   DesignRecord* design = kind == kDesignWindowKind ? gCurrentDesign : nullptr;
@@ -244,15 +254,7 @@ uint8_t DoScaleMenu(int16_t kind, uint16_t id, WindowSettings* settings) {
   static constexpr int16_t kFixedScales[] = {100, 50, 20, 10, 7, 5, 3, 2};
   const int16_t current = DrawFields(design)->currentScale;
   if (id == 2701) {
-    if (gSetCustomValueRequested && settings) {
-      int32_t percent = settings->customScale > 0 ? settings->customScale * 10 : 100;
-      if (AskLimitedNumber(20, 1000, &percent, "")) {
-        settings->customScale = percent / 10;
-        MarkPreferencesDirty(kPrefsDefaultsBit);
-        MarkChanged(design);
-      }
-      gSetCustomValueRequested = 0;
-    }
+    AskCustomScale(settings, kind);
     ApplyScale(design, ClampScale(settings ? settings->customScale : kNormalDesignScale));
   } else if (id >= 2702 && id <= 2709) {
     ApplyScale(design, kFixedScales[id - 2702]);

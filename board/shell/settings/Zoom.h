@@ -72,11 +72,18 @@ void ApplyDesignZoom(DesignRecord* design);
 
 // ---- The Scale menu --------------------------------------------------------------------
 // The handler of commands 2701-2714 for the front window of the kind; the
-// settings are the dispatcher's working copy of the window settings. Always 1.
+// settings are the dispatcher's working copy of the window settings. 1 when
+// taken; for the footprint editor what its hook answers (0 for Show Board,
+// which a design alone has).
 struct WindowSettings;
 uint8_t DoScaleMenu(int16_t kind, uint16_t id, WindowSettings* settings);
 // The footprint editor's Scale menu (kind 265), which the editor installs.
 extern uint8_t (*gEditorScaleMenuHook)(uint16_t id, WindowSettings* settings);
+// "Custom %" opened with Ctrl: asks a percentage (20..1000, offering the
+// custom scale times 10, or 100 with none) and keeps a tenth of it as the
+// settings' custom scale, the defaults and the window's document marked
+// changed. The request is cleared; nothing without it or on Cancel.
+void AskCustomScale(WindowSettings* settings, int16_t kind);
 // The next scales of Zoom In and Zoom Out from s.
 int16_t ZoomInScale(int16_t s);
 int16_t ZoomOutScale(int16_t s);

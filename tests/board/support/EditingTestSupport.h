@@ -233,10 +233,9 @@ class EditingTest : public ::testing::Test {
     if (x < 0 || y < 0 || x >= image.width() || y >= image.height()) return 0xFFFFFFFFu;
     return image.pixel(x, y) & 0x00FFFFFFu;
   }
-  // The content pixel of a design window at a board point, and the same
-  // point on the screen.
-  static Point BoardToContent(DesignRecord* design, Point board) {
-    WindowRef w = WindowOf(design);
+  // The content pixel of a window (a design window, a footprint editor) at a
+  // board point, and the same point on the screen.
+  static Point BoardToContent(WindowRef w, Point board) {
     Rect main, visible;
     GetWindowPaneRect(w, kMainPane, &main);
     GetWindowVisibleRect(w, &visible);
@@ -245,12 +244,14 @@ class EditingTest : public ::testing::Test {
     return Point{int16_t(main.top + (board.v - visible.top) * sv / 100),
                  int16_t(main.left + (board.h - visible.left) * sh / 100)};
   }
-  static Point BoardToGlobal(DesignRecord* design, Point board) {
+  static Point BoardToGlobal(WindowRef w, Point board) {
     Rect b;
-    GetWindowBounds(WindowOf(design), &b);
-    const Point c = BoardToContent(design, board);
+    GetWindowBounds(w, &b);
+    const Point c = BoardToContent(w, board);
     return Point{int16_t(b.top + c.v), int16_t(b.left + c.h)};
   }
+  static Point BoardToContent(DesignRecord* design, Point board) { return BoardToContent(WindowOf(design), board); }
+  static Point BoardToGlobal(DesignRecord* design, Point board) { return BoardToGlobal(WindowOf(design), board); }
   // A pixel of the tool palette.
   static uint32_t PalettePixel(DesignRecord* design, int h, int v) {
     return GetWindowPaneImage(PaletteOf(design), kMainPane)->pixel(h, v) & 0x00FFFFFFu;

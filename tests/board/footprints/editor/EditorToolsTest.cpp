@@ -18,14 +18,16 @@
 #include "board/editing/transform/Rotation.h"
 #include "board/editing/transform/SideExchange.h"
 #include "board/footprints/editor/EditorLayoutCommands.h"
-#include "board/footprints/editor/EditorUndo.h"
-#include "board/footprints/editor/FootprintPalette.h"
 #include "board/footprints/editor/EditorTools.h"
+#include "board/footprints/editor/EditorUndo.h"
+#include "board/footprints/editor/FootprintEditorRecord.h"
+#include "board/footprints/editor/FootprintPalette.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuAdjust.h"
+#include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/settings/Preferences.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/Scrap.h"
-#include "board/footprints/editor/FootprintEditorRecord.h"
 #include "tests/board/support/FootprintEditorFixture.h"
 #include "tests/board/support/MenuAudit.h"
 
@@ -128,21 +130,8 @@ class EditorToolsTest : public editor_test::FootprintEditorTest {
     return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
   }
 
-  Point Content(Point board) {
-    Rect main, visible;
-    GetWindowPaneRect(window_, kMainPane, &main);
-    GetWindowVisibleRect(window_, &visible);
-    int16_t sh = 100, sv = 100;
-    GetWindowScale(window_, &sh, &sv);
-    return Point{int16_t(main.top + (board.v - visible.top) * sv / 100),
-                 int16_t(main.left + (board.h - visible.left) * sh / 100)};
-  }
-  Point Global(Point board) {
-    Rect b;
-    GetWindowBounds(window_, &b);
-    const Point c = Content(board);
-    return Point{int16_t(b.top + c.v), int16_t(b.left + c.h)};
-  }
+  Point Content(Point board) { return BoardToContent(window_, board); }
+  Point Global(Point board) { return BoardToGlobal(window_, board); }
   void Click(Point board, uint8_t modifiers = 0) {
     presenter_.QueueMousePath({Global(board)});
     UserMouseDown(window_, Content(board), kPrimaryButton, modifiers, 1);
@@ -566,9 +555,9 @@ TEST_F(EditorToolsTest, DesignOnlyCommandsChosenForTheEditorSaySo) {
   Command(2501);
   EXPECT_EQ(Editor()->snapToGridFlag, 1);
   EXPECT_TRUE(presenter_.Messages().empty());
-  // Page breaks and track length belong to a design; their items are
-  // disabled for the editor, and chosen all the same they say so.
-  for (uint16_t command : {uint16_t(2514), uint16_t(2553)}) {
+  // Page breaks, track length and Show Board belong to a design; their items
+  // are disabled for the editor, and chosen all the same they say so.
+  for (uint16_t command : {uint16_t(2514), uint16_t(2553), uint16_t(2713)}) {
     SCOPED_TRACE(command);
     const size_t before = presenter_.Messages().size();
     Command(command);
@@ -618,6 +607,25 @@ TEST_F(EditorToolsTest, EveryItemTheMenusOfferForTheEditorIsDoneForIt) {
   gLeftReadingDefault = left;
   SetMenuAdjustHook(nullptr, nullptr);
   for (uint16_t group : {2300, 2400, 2500, 2600, 2700, 3400, 3700, 6000}) SetMenuGroupHandler(group, nullptr);
+}
+
+TEST_F(EditorToolsTest, CustomScaleAsksOnlyWhenTheMenuOfferedToSetIt) {
+  SetEditorModified(Editor(), false);
+  gPrefsDirty = 0;
+  gSetCustomValueRequested = 1;
+  presenter_.ExpectDialog(kLimitedNumberDialogId).Paste(4, "250").Hit(1);
+  Command(2701);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  EXPECT_EQ(gSetCustomValueRequested, 0);
+  EXPECT_EQ(Editor()->zoomLevel, 25);
+  EXPECT_TRUE(gPrefsDirty & kPrefsDefaultsBit);
+  EXPECT_TRUE(IsEditorModified(Editor()));
+  // Without the request the kept value comes back, and nothing is asked.
+  Command(2705);  // Normal
+  ASSERT_EQ(Editor()->zoomLevel, 10);
+  Command(2701);
+  EXPECT_EQ(Editor()->zoomLevel, 25);
+  EXPECT_EQ(presenter_.Dialogs().size(), 1u) << presenter_.Report();
 }
 
 // ---- The Text menu -------------------------------------------------------------------------------
