@@ -41,6 +41,9 @@ static_assert(sizeof(PtrHeader) % 16 == 0);
 struct MasterEntry {
   char* data = nullptr;
   int32_t size = 0;
+  // Bytes allocated; those past size are poisoned in the sanitizer build, so
+  // a read past the block's end is still caught.
+  int32_t capacity = 0;
   uint16_t lock = 0;
   uint8_t generation = 1;
   bool live = false;
@@ -241,6 +244,7 @@ Handle NewHandleInZone(Zone zone, Size size, bool clear) {
   MasterEntry& e = table[index];
   e.data = data;
   e.size = size;
+  e.capacity = size;
   e.lock = 0;
   e.live = true;
   e.zone = zone;
@@ -257,9 +261,11 @@ void DisposeHandle(Handle h) {
   if (!e) return;
   uint32_t index = h & kIndexMask;
   UnlinkHandle(e->zone, index);
+  UNPOISON(e->data, e->capacity);
   std::free(e->data);
   e->data = nullptr;
   e->size = 0;
+  e->capacity = 0;
   e->live = false;
   e->zone = nullptr;
   e->generation = uint8_t(e->generation + 1 ? e->generation + 1 : 1);
@@ -273,25 +279,45 @@ Size GetHandleSize(Handle h) {
   return e ? e->size : 0;
 }
 
+// A block that grows is given room for half as much again, so that appending
+// to it element by element (lists, element arrays, streams) moves its bytes a
+// bounded number of times instead of once per append.
 OSErr SetHandleSize(Handle h, Size size) {
   MasterEntry* e = EntryOf(h);
   if (!e) return gMemError = kErrInvalidHandle;
   if (size < 0 || size > kMaxBlockSize) return gMemError = kErrNoMemory;
   if (size == e->size) return gMemError = noErr;
   if (size < e->size) {
-    if (!e->lock) {
-      // Shrink for real so that a read past the new end is caught.
+    if (!e->lock && size < e->capacity / 2) {
+      // Give back most of a block that shrank a lot.
+      UNPOISON(e->data, e->capacity);
       char* data = static_cast<char*>(std::realloc(e->data, size_t(size > 0 ? size : 1)));
-      if (data) e->data = data;
+      if (data) {
+        e->data = data;
+        e->capacity = size;
+      }
     }
     e->size = size;
+    POISON(e->data + size, e->capacity - size);
     return gMemError = noErr;
   }
-  if (e->lock || platform_testing_hooks::AllocationShouldFail()) return gMemError = kErrNoMemory;
-  char* data = static_cast<char*>(std::realloc(e->data, size_t(size)));
-  if (!data) return gMemError = kErrNoMemory;
-  e->data = data;
+  if (platform_testing_hooks::AllocationShouldFail()) return gMemError = kErrNoMemory;
+  if (size > e->capacity) {
+    if (e->lock) return gMemError = kErrNoMemory;
+    Size room = e->capacity + e->capacity / 2;
+    Size capacity = size > room || room > kMaxBlockSize ? size : room;
+    UNPOISON(e->data, e->capacity);
+    char* data = static_cast<char*>(std::realloc(e->data, size_t(capacity)));
+    if (!data) {
+      POISON(e->data + e->size, e->capacity - e->size);
+      return gMemError = kErrNoMemory;
+    }
+    e->data = data;
+    e->capacity = capacity;
+  }
+  UNPOISON(e->data + e->size, size - e->size);
   e->size = size;
+  POISON(e->data + size, e->capacity - size);
   return gMemError = noErr;
 }
 

@@ -7,6 +7,13 @@
 #include "platform/core/Memory.h"
 #include "platform/testing/Testing.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/asan_interface.h>
+#define MEMORY_TEST_ASAN 1
+#endif
+#endif
+
 TEST(Memory, HandlesGrowKeepContentsAndDieWithTheirZone) {
   Zone zone = NewZonePool(8192);
   Handle h = NewHandleInZone(zone, 4, false);
@@ -44,6 +51,37 @@ TEST(Memory, LockedHandleRefusesToMoveButMayShrink) {
   EXPECT_EQ(SetHandleSize(h, 8), noErr);
   HUnlock(h);
   EXPECT_EQ(SetHandleSize(h, 1 << 20), noErr);
+  DisposeHandle(h);
+}
+
+// Lists and element arrays grow one record at a time; a block that moved on
+// every append made reading a large list take quadratic time.
+TEST(Memory, AppendingByteByByteMovesTheBlockRarelyAndKeepsItsEndGuarded) {
+  Handle h = NewHandle(0);
+  ASSERT_NE(h, 0u);
+  int moves = 0;
+  const char* last = HandleData(h);
+  for (int i = 0; i < 200000; ++i) {
+    const char byte = char(i % 251);
+    ASSERT_EQ(PtrAndHand(&byte, h, 1), noErr);
+    if (HandleData(h) != last) ++moves;
+    last = HandleData(h);
+#ifdef MEMORY_TEST_ASAN
+    if (i % 997 == 0) {
+      EXPECT_FALSE(__asan_address_is_poisoned(HandleData(h) + i));
+      EXPECT_TRUE(__asan_address_is_poisoned(HandleData(h) + i + 1))
+          << "the byte past the end at size " << i + 1;
+    }
+#endif
+  }
+  EXPECT_LT(moves, 60);
+  for (int i = 0; i < 200000; i += 4999) EXPECT_EQ(HandleData(h)[i], char(i % 251));
+  // Shrinking a lot gives the room back; the contents up to the new size stay.
+  ASSERT_EQ(SetHandleSize(h, 10), noErr);
+  EXPECT_EQ(HandleData(h)[9], char(9));
+#ifdef MEMORY_TEST_ASAN
+  EXPECT_TRUE(__asan_address_is_poisoned(HandleData(h) + 10));
+#endif
   DisposeHandle(h);
 }
 
