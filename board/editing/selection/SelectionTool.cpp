@@ -16,6 +16,11 @@ bool NoTraceClick(DesignRecord*, Point) { return false; }
 SelectionDoubleClickHook gSelectionDoubleClickHook = NoDoubleClick;
 TraceClickHook gClickTraceOrTieHook = NoTraceClick;
 
+void ResetSelectionToolHooks() {
+  gSelectionDoubleClickHook = NoDoubleClick;
+  gClickTraceOrTieHook = NoTraceClick;
+}
+
 void SelectionToolClick(DesignRecord* design, const WindowMessage* message) {
   if (!design || !message) return;
   const Point point = message->where;

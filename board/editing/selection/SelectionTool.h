@@ -27,3 +27,5 @@ extern SelectionDoubleClickHook gSelectionDoubleClickHook;
 // true when it handled the click. The default handles none.
 using TraceClickHook = bool (*)(DesignRecord* design, Point point);
 extern TraceClickHook gClickTraceOrTieHook;
+// Both hooks back to their defaults.
+void ResetSelectionToolHooks();

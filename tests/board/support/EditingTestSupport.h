@@ -31,6 +31,7 @@
 #include "board/editing/window/EditingState.h"
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
+#include "board/editing/selection/SelectionTool.h"
 #include "board/editing/window/ToolPalette.h"
 #include "board/shell/settings/BuiltInTables.h"
 #include "board/shell/settings/DefaultsRecord.h"
@@ -123,6 +124,7 @@ class EditingTest : public ::testing::Test {
     ResetShellHooks();
     ResetConnectivityHooks();
     ResetEditingHooks();
+    ResetSelectionToolHooks();
     gDrawBoardElementHook = [](uint8_t, const DesignElement* e, uint8_t highlight, int16_t) {
       DesignRecord* d = gCurrentDesign;
       DrawBoardElement(d ? d->diagonalSpokes : 0, e, 0, highlight, 0, 0,
@@ -153,6 +155,7 @@ class EditingTest : public ::testing::Test {
     for (int16_t vk : {kVKShift, kVKControl, kVKMenu, kVKEscape, kVKLeftButton})
       UserKeyState(vk, false);
     ResetEditingHooks();
+    ResetSelectionToolHooks();
     ResetConnectivityHooks();
     ResetShellHooks();
     if (defaults_->namePool) DisposeStringPool(defaults_->namePool);

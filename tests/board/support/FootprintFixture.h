@@ -18,6 +18,7 @@
 #include "board/footprints/generators/GeneratorState.h"
 #include "board/footprints/placement/FootprintPlacement.h"
 #include "board/footprints/placement/PlacementTools.h"
+#include "board/shell/app/Dispatcher.h"
 #include "board/shell/settings/GeneratorSettings.h"
 #include "kit/FailureFrames.h"
 #include "tests/board/support/LibraryFixture.h"
@@ -52,6 +53,8 @@ class FootprintTest : public library_test::LibraryTest {
     gEditDeviceAttributesHook = nullptr;
     gPlaceholderPinNames = nullptr;
     gSurfaceMountTool = 0;
+    // The creation's Edit commands stand in front of whatever the next test installs.
+    SetMenuGroupHandler(2300, nullptr);
     ResetShellHooks();
     LibraryTest::TearDown();
   }

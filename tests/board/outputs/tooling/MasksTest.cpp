@@ -33,6 +33,11 @@ Point TopLeft(Point centre, int half) {
 
 class MaskTest : public ToolingTest {
  protected:
+  // The print commands install the real options dialog; these tests answer it themselves.
+  void SetUp() override {
+    ToolingTest::SetUp();
+    gSolderMaskOptionsHook = nullptr;
+  }
   void TearDown() override {
     gSolderMaskOptionsHook = nullptr;
     ToolingTest::TearDown();
