@@ -15,8 +15,6 @@
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Dialogs.h"
 
-int16_t gNextPinNumber = 1;
-unsigned char gPinNumberPrefix[18] = {0};
 
 namespace {
 
@@ -130,8 +128,8 @@ int16_t PinProc(DialogRef dialog, const DialogMessage* message) {
       StringToPStr(GetDialogItemText(dialog, kPinNumber).substr(0, 255), number);
       int32_t value = 0;
       SplitTrailingNumber(number, prefix, &value);
-      gNextPinNumber = int16_t(std::min<int32_t>(value, INT16_MAX));
-      CopyNameMax17(prefix, gPinNumberPrefix);
+      gPadNumberCounter = int16_t(std::min<int32_t>(value, INT16_MAX));
+      CopyNameMax17(prefix, gPadNumberPrefix);
       return 1;
     }
     case kPinNumber:
@@ -148,10 +146,10 @@ int16_t PinProc(DialogRef dialog, const DialogMessage* message) {
         ShowRefusal(dialog, result);
         return 1;
       }
-      TrimBlanks(gPinNumberPrefix);
+      TrimBlanks(gPadNumberPrefix);
       Str255 prefix;
-      PStrCopy(prefix, gPinNumberPrefix);
-      CopyNameMax17(prefix, gPinNumberPrefix);
+      PStrCopy(prefix, gPadNumberPrefix);
+      CopyNameMax17(prefix, gPadNumberPrefix);
       return 0;
     }
     default:

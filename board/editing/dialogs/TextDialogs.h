@@ -24,11 +24,6 @@ enum : int16_t {
   kPinNextDefaults = 10,
 };
 
-// The number the footprint generators give the next pin, and the text they
-// put before generated pin numbers (at most 17 characters).
-extern int16_t gNextPinNumber;
-extern unsigned char gPinNumberPrefix[18];
-
 // Dialog 525 on a length-prefixed string of 1..maximum characters and a layer
 // 1..32: confirmed with "Yes", the string without leading and trailing
 // blanks (upper-cased when asked) and the layer are given back; true then.

@@ -18,6 +18,9 @@
 #include "platform/core/Strings.h"
 #include "platform/draw/QuickDraw.h"
 
+int16_t gPadNumberCounter = 0;
+Str255 gPadNumberPrefix = {0};
+
 namespace {
 
 constexpr Point kStartPinNumberOffsets[4] = {{5, -20}, {35, -5}, {5, 35}, {-10, -5}};

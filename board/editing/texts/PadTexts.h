@@ -23,6 +23,17 @@
 
 constexpr int16_t kGeneratorBufferKind = 266;
 
+// The running pad number of the footprint generators: incremented before each
+// numbered pad is made; a design object or a new internal footprint starts
+// again from 0, the footprint editor carries it over between creations. The
+// Device Pin Attributes dialog's "Set Next Pin # Defaults" sets it and the
+// prefix from a typed pin number (A12 gives the prefix A and 12, so the next
+// generated pad is A13).
+extern int16_t gPadNumberCounter;
+// Put in front of generated pad numbers in the footprint editor (at most 17
+// characters); empty elsewhere.
+extern Str255 gPadNumberPrefix;
+
 // What texts of an owner are kept in.
 struct TextOwner {
   TextRecord** head = nullptr;

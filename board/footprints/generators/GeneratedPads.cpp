@@ -13,8 +13,6 @@
 #include "platform/core/Strings.h"
 
 int16_t gCreationTarget = kDesignWindowKind;
-int16_t gPadNumberCounter = 0;
-Str255 gPadNumberPrefix = {0};
 int16_t gFirstNewElement = 0;
 TextRecord* gLastTextBefore = nullptr;
 int16_t gFootprintNameValues[3] = {0, 0, 0};

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "board/database/records/TextRecord.h"
+#include "board/editing/texts/PadTexts.h"
 #include "kit/StringPool.h"
 #include "platform/core/Types.h"
 
@@ -24,12 +25,8 @@ constexpr int16_t kInternalFootprintKind = 266;
 
 // Window kind of the running creation (264, 265 or 266).
 extern int16_t gCreationTarget;
-// The running pad number: incremented before each numbered pad is made; a
-// design object or a new internal footprint starts again from 0, the
-// footprint editor carries it over between creations.
-extern int16_t gPadNumberCounter;
-// Put in front of pad numbers in the footprint editor; empty elsewhere.
-extern Str255 gPadNumberPrefix;
+// The running pad number and its prefix (gPadNumberCounter, gPadNumberPrefix)
+// are the pad texts' (board/editing/texts/PadTexts.h): the pin dialog sets them too.
 // In the footprint editor: 1 + the lowest free pin number when the creation
 // began, and the last text of its list then (to find what it added).
 extern int16_t gFirstNewElement;

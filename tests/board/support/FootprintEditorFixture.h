@@ -38,6 +38,9 @@ class FootprintEditorTest : public LibraryTest {
     gFootprintEditorLimit = 3;
     for (WindowRef& w : gFootprintEditorWindows) w = nullptr;
     gEditorDoubleClickPending = gFootprintCheckRequested = 0;
+    // The editor's pad numbering carries over between creations.
+    gPadNumberCounter = 0;
+    gPadNumberPrefix[0] = 0;
     gFootprintEditorHooks = FootprintEditorHooks{};
     InstallFootprintEditorWindow();
     // Delete cuts into the spare clipboard document.

@@ -141,8 +141,8 @@ TEST_F(TextDialogs, NextPinDefaultsComeFromTheTypedNumber) {
     EXPECT_EQ(EditPinNameDialog(kPinAttributesDialogId, kFootprintWindowKind, number, label,
                                 &showNumber, &showLabel, 0),
               0);
-    EXPECT_EQ(PStrToString(gPinNumberPrefix), c.prefix) << c.number;
-    EXPECT_EQ(gNextPinNumber, c.next) << c.number;
+    EXPECT_EQ(PStrToString(gPadNumberPrefix), c.prefix) << c.number;
+    EXPECT_EQ(gPadNumberCounter, c.next) << c.number;
   }
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }

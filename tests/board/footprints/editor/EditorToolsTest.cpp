@@ -15,8 +15,10 @@
 #include "board/editing/commands/DialogCommands.h"
 #include "board/editing/commands/ScrapCommands.h"
 #include "board/editing/commands/SelectionCommands.h"
+#include "board/editing/dialogs/TextDialogs.h"
 #include "board/editing/transform/Rotation.h"
 #include "board/editing/transform/SideExchange.h"
+#include "board/footprints/creation/CreateByTool.h"
 #include "board/footprints/editor/EditorLayoutCommands.h"
 #include "board/footprints/editor/EditorTools.h"
 #include "board/footprints/editor/EditorUndo.h"
@@ -419,6 +421,35 @@ TEST_F(EditorToolsTest, PinLabelsRepairsTheMissingPinNumberOfThePad) {
   EXPECT_TRUE(TextFlag(number, kTextNodeAttrib));
   EXPECT_EQ(String(number), "3");
   EXPECT_TRUE(IsEditorModified(Editor()));
+}
+
+// "Set Next Pin # Defaults" in the pin dialog is what the next generated pads are numbered from.
+TEST_F(EditorToolsTest, TheNextPinDefaultsNumberTheNextPadsTheToolMakes) {
+  InstallTextDialogs();
+  Editor()->toolElementKind = 1;
+  auto makePad = [](Point at) {
+    Point start = at, end = Pt(0, 0);
+    return CreateByTool(&start, &end, kFootprintWindowKind, false, false, true, false);
+  };
+  ASSERT_TRUE(makePad(Pt(1000, 1000)));
+  ASSERT_EQ(ElementCount(Editor()), 1);
+  Click(Pt(1000, 1000));
+  ASSERT_EQ(Editor()->currentElement, 1);
+  presenter_.ExpectDialog(kPinAttributesDialogId)
+      .ExpectText(kPinNumber, "1")
+      .Type(kPinNumber, "A12")
+      .Hit(kPinNextDefaults)
+      .Hit(1);
+  Command(kPinLabelsCommand);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  ASSERT_TRUE(makePad(Pt(1000, 1500)));
+  ASSERT_TRUE(makePad(Pt(1000, 2000)));
+  ASSERT_EQ(ElementCount(Editor()), 3);
+  std::vector<std::string> numbers;
+  for (int16_t pin : {1, 2, 3})
+    for (TextRecord* t = Editor()->textListHead; t; t = t->next)
+      if (t->stored.pinNode == pin && TextFlag(t, kTextNodeAttrib)) numbers.push_back(String(t));
+  EXPECT_EQ(numbers, (std::vector<std::string>{"A12", "A13", "A14"}));
 }
 
 // ---- Handles -------------------------------------------------------------------------------------
