@@ -6,6 +6,7 @@
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/DesignWindows.h"
 #include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/dialogs/FabToolDialogs.h"
 #include "board/shell/menus/FileMenu.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/settings/Preferences.h"
@@ -142,6 +143,7 @@ bool PhotoplotStartCallback() {
   gProgramMenuBarHook = InstallPhotoplotMenuBar;
   gPhotoplotMenuBarHook = InstallPhotoplotMenuBar;
   gValidateApertureTableHook = ValidateApertureTable;
+  gSelectOutputToolsHook = SelectToolsForOutput;
   InstallPhotoplotMenuBar(0);
   // The design-open dialog, unless the command line names the designs to open.
   bool documents = false;

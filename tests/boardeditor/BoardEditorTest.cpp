@@ -21,6 +21,7 @@
 
 #include "board/database/files/DesignFile.h"
 #include "board/shell/designs/DesignCreation.h"
+#include "board/shell/dialogs/OutputOptionDialogs.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/database/records/DesignRecords.h"
 #include "board/footprints/library/LibraryFile.h"
@@ -379,7 +380,10 @@ TEST(BoardEditor, PrintsAndTheDrillTableThroughTheMenus) {
   const std::string script =
       "expect-window 264 1\n"
       "page-setup\n"
+      "dialog 1041\n  expect-text 4 \"Output scale:\"\n  expect-text 3 \"100\"\n  hit 1\nend\n"
       "choose 2213\n"
+      "dialog 506\n  hit 1\nend\n"
+      "dialog 523\n  hit 1\nend\n"
       "print \"fab.pdf\"\n"
       "choose 2271\n"
       "expect-file \"fab.pdf\"\n"
@@ -419,12 +423,17 @@ TEST(BoardEditor, PenPlotsOfSeveralToolsThroughTheFileMenu) {
     for (int layer : {0, 2, 3}) BitSet(g->fabTools[0].bits, layer);
     for (int layer : {0, 31}) BitSet(g->fabTools[1].bits, layer);
     for (int layer : {0, 21}) BitSet(g->checkTools[0].bits, layer);
-    g->plotOptionBits = int16_t(0x8000 >> 11 | 0x8000 >> 14);  // single pen, pause between tools
+    g->plotOptionBits = 0;
+    SetPlotOptionBit(&g->plotOptionBits, kPlotSinglePenBit, true);
+    SetPlotOptionBit(&g->plotOptionBits, kPlotPauseToolsBit, true);
     g->showPlotDialogs = 1;
   });
   const std::string script =
       "expect-window 264 1\n"
       "dialog 401\n  expect-value 4 1\n  expect-value 13 1\n  hit 3\n  hit 1\nend\n"
+      "# the design asks for its plot dialogs: the imaging options show its pen and pause bits\n"
+      "dialog 524\n  expect-value 5 0\n  expect-value 6 1\n  expect-value 7 0\n  expect-value 9 1\n  hit 1\nend\n"
+      "dialog 506\n  hit 1\nend\n"
       "dialog 460\n  hit 5\n  hit 1\nend\n"
       "dialog 408\n  expect-text 3 \"0\"\n  hit 1\nend\n"
       "dialog 303\n"
@@ -436,6 +445,8 @@ TEST(BoardEditor, PenPlotsOfSeveralToolsThroughTheFileMenu) {
       "expect-file \"fab_T1.PLT\"\n"
       "expect-file \"fab_T2.PLT\"\n"
       "dialog 401\n  expect-value 3 1\n  hit 10\n  hit 1\nend\n"
+      "dialog 524\n  hit 1\nend\n"
+      "dialog 498\n  hit 1\nend\n"
       "dialog 460\n  expect-value 5 1\n  hit 1\nend\n"
       "dialog 408\n  hit 1\nend\n"
       "dialog 303\n  hit 2\nend\n"

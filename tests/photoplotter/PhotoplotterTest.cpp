@@ -116,10 +116,12 @@ std::string GerbvComplaints(const std::string& path) {
 }
 
 // The answers of "Generate Gerber Plot ": the aperture wheel is fine, the
-// origin as it is, texts in one pass, the first file's name.
+// origin as it is, the tools the design enables, texts in one pass, the first
+// file's name.
 std::string GenerateAnswers(const std::string& firstFile) {
   return "dialog 303\n  hit 1\nend\n"
          "dialog 405\n  hit 1\nend\n"
+         "dialog 506\n  hit 1\nend\n"
          "dialog 303\n  hit 1\nend\n"
          "file \"" + firstFile + "\"\n";
 }

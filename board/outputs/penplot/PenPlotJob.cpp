@@ -20,6 +20,8 @@
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/DesignWindows.h"
 #include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/dialogs/FabToolDialogs.h"
+#include "board/shell/dialogs/OutputOptionDialogs.h"
 #include "board/shell/dialogs/PrintPlotDialogs.h"
 #include "board/shell/menus/FileMenu.h"
 #include "board/shell/settings/DefaultsRecord.h"
@@ -316,7 +318,7 @@ void PlotJob(int16_t layer, int16_t tool, int16_t position, bool singlePassText)
   gPenPlotOrigin = design->plotOrigin;
   const int16_t options = design->plotOptionBits;
   s.mirrored = PlotOptionBit(options, kPlotMirrorBit) ? 1 : 0;
-  s.checkPlot = PlotOptionBit(options, kPlotCheckBit) ? 1 : 0;
+  s.checkPlot = PlotOptionBit(options, kPlotFrameOnlyBit) ? 1 : 0;
   const int16_t pen = SetLayerPen(&s, layer, PlotOptionBit(options, kPlotMultiPenBit));
   if (!gPlotOutputFailed) WriteLayerPreamble(pen);
   ShowPenPlotStatus("Devices");
@@ -452,6 +454,10 @@ void InstallPenPlotCommands() {
   gInitPlotterSettingsHook = [] { InitPlotterSettings(&gPlotterSettings); };
   InitPlotterSettings(&gPlotterSettings);
   gPlotToolsCommandHook = PlotToolsCommand;
+  gPlotImagingOptionsHook = ImagingOptionsDialog;
+  gSelectPlotToolsHook = [](int16_t windowKind, bool checkTools) {
+    return checkTools ? SelectCheckToolsForOutput(windowKind) : SelectToolsForOutput(windowKind, 1);
+  };
   gEditPenAssignmentHook = EditPenTables;
   gPadHoleOptionHook = [] { AskPadHoleOption(); };
   gPlotterOffsetDialogHook = [](Point* origin, int16_t* compensation) {

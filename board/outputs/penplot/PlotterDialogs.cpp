@@ -71,7 +71,7 @@ void ApplyPlotterOption(PlotterOptionsRecord* r, int16_t item) {
     SetPlotOptionBit(&r->options, kPlotMultiPenBit, item == kMultiPenItem);
     SetPlotOptionBit(&r->options, kPlotSinglePenBit, item == kSinglePenItem);
   } else if (item == kCheckPlotItem) {
-    SetPlotOptionBit(&r->options, kPlotCheckBit, !PlotOptionBit(r->options, kPlotCheckBit));
+    SetPlotOptionBit(&r->options, kPlotFrameOnlyBit, !PlotOptionBit(r->options, kPlotFrameOnlyBit));
   } else if (item == kMirrorItem) {
     SetPlotOptionBit(&r->options, kPlotMirrorBit, !PlotOptionBit(r->options, kPlotMirrorBit));
   } else if (item >= kPaperFirstItem && item < kPaperFirstItem + 5) {
@@ -131,7 +131,7 @@ void ShowPlotterOptions(DialogRef dialog, const PlotterSettings& w, int16_t opti
   const bool single = PlotOptionBit(options, kPlotSinglePenBit);
   SetCheckBoxItem(dialog, kMultiPenItem, multi ? 1 : 0);
   SetCheckBoxItem(dialog, kSinglePenItem, single ? 1 : 0);
-  SetCheckBoxItem(dialog, kCheckPlotItem, PlotOptionBit(options, kPlotCheckBit) ? 1 : 0);
+  SetCheckBoxItem(dialog, kCheckPlotItem, PlotOptionBit(options, kPlotFrameOnlyBit) ? 1 : 0);
   SetCheckBoxItem(dialog, kMirrorItem, PlotOptionBit(options, kPlotMirrorBit) ? 1 : 0);
   if (w.paperSize >= 1 && w.paperSize <= 5) SelectRadioItem(dialog, int16_t(w.paperSize + 20));
   SelectRadioItem(dialog, int16_t(kSpeedFirstItem + IndexOf(kSpeeds, w.penSpeed, 1)));

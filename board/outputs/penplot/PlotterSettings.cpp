@@ -4,16 +4,6 @@
 
 PlotterSettings gPlotterSettings;
 
-bool PlotOptionBit(int16_t word, int32_t bit) {
-  return bit >= 0 && bit < 16 && (uint16_t(word) & (0x8000u >> bit)) != 0;
-}
-
-void SetPlotOptionBit(int16_t* word, int32_t bit, bool on) {
-  if (bit < 0 || bit >= 16) return;
-  uint16_t value = uint16_t(*word), mask = uint16_t(0x8000u >> bit);
-  *word = int16_t(on ? value | mask : value & uint16_t(~mask));
-}
-
 namespace {
 
 void SetPaperCode(PlotterSettings* s, const char* code) {

@@ -9,12 +9,14 @@
 //   ApplyPaperSize(&working, 3);                 // paper C, for its language
 //   int16_t pen = SetLayerPen(&gPlotterSettings, layer, multiPen);
 //
-// The plot options word numbers its bits as the Toolbox numbers a 16-bit
-// word: bit n is the mask 0x8000 >> n of the value.
+// The plot options word and its bits (PlotOptionBit, kPlotMirrorBit, ...) are
+// the option dialogs' (board/shell/dialogs/OutputOptionDialogs.h): the dialogs
+// that set them and the plot job that reads them number the bits one way.
 #pragma once
 
 #include <cstdint>
 
+#include "board/shell/dialogs/OutputOptionDialogs.h"
 #include "platform/core/Types.h"
 
 // Plotter languages: 1..3 DMP, 4..6 HP-GL.
@@ -27,18 +29,6 @@ enum : int16_t {
   kHpglLargeSheet = 6,
 };
 
-// Bits of the plot options word (the design's and the defaults').
-enum : int32_t {
-  kPlotCheckBit = 9,         // every shape drawn as one outline (frame only)
-  kPlotMultiPenBit = 10,     // pens from the multi-pen table
-  kPlotSinglePenBit = 11,    // pens from the single-pen table
-  kPlotMirrorBit = 12,       // the plot is not flipped left to right
-  kPlotPauseLayersBit = 13,  // pause between the layers of a tool
-  kPlotPauseToolsBit = 14,   // pause between tools
-};
-
-bool PlotOptionBit(int16_t word, int32_t bit);
-void SetPlotOptionBit(int16_t* word, int32_t bit, bool on);
 
 // The pen of a data layer: its number (0..8) and width in mils.
 struct PenAssignment {

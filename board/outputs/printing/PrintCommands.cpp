@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "board/outputs/penplot/PenPlotJob.h"
 #include "board/outputs/printing/ArtworkPrinting.h"
 #include "board/outputs/printing/ListPrinting.h"
 #include "board/editing/commands/DialogCommands.h"
@@ -13,10 +14,18 @@
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/designs/DesignBounds.h"
 #include "board/shell/designs/DesignState.h"
+#include "board/shell/settings/DefaultsRecord.h"
+#include "board/shell/designs/DesignWindows.h"
+#include "board/shell/designs/LibraryChannels.h"
+#include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/dialogs/FabToolDialogs.h"
+#include "board/shell/dialogs/NamingDialogs.h"
+#include "board/shell/dialogs/OutputOptionDialogs.h"
 #include "board/shell/app/MenuAdjust.h"
 #include "board/shell/dialogs/NetDeviceDialogs.h"
 #include "board/shell/dialogs/PrintPlotDialogs.h"
 #include "board/shell/menus/FileMenu.h"
+#include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Printing.h"
 
@@ -35,8 +44,11 @@ uint8_t LayoutCommands(MenuCommandContext* context) {
   return gOtherLayoutCommands ? gOtherLayoutCommands(context) : 0;
 }
 
-// The design's output selector while a list prints.
-void SetOutputSelector(DesignRecord* design, int16_t selector) { design->printKind = selector; }
+// The output selector of the design and of the defaults.
+void SetOutputSelector(DesignRecord* design, int16_t selector) {
+  design->printKind = selector;
+  if (gDesignDefaults) gDesignDefaults->printSetting = selector;
+}
 
 }  // namespace
 
@@ -52,8 +64,52 @@ bool DoPrinterSetup() {
   int16_t& scale = design->printSettings.scale;
   if (scale <= 0) scale = 100;
   if (scale < 10) scale = 10;
+  int16_t asked = scale;
+  if (AskOutputScale("Output scale:", "", 1000, &asked)) scale = asked < 10 ? int16_t(10) : asked;
+  if (gDesignDefaults) gDesignDefaults->printLayoutFlag = 0;
   gPrinterSetUpDone = 1;
   return true;
+}
+
+void PrintOrPlotOutput(int16_t windowKind, const LayerSet6* toolSets) {
+  DesignRecord* design = gCurrentDesign;
+  if (!design) return;
+  gPlotOutputFailed = false;
+  const int16_t selector = design->printKind;
+  if (gDesignDefaults && gDesignDefaults->printLayoutFlag) {
+    if (selector != kReportArtwork) {
+      ShowErrorAlert("The plotter cannot be used to generate the selected artwork.");
+      return;
+    }
+    if (design->showPlotDialogs && !ImagingOptionsDialog(windowKind)) return;
+    InstallMenuBarForTool(-1, 0, 0);
+    if (toolSets) PlotComposites(toolSets);
+    InstallMenuBarForTool(0, 0, 0);
+    return;
+  }
+  switch (selector) {
+    case kReportArtwork:
+      if (!toolSets) return;
+      if (design->showPrintDialogs && !PrintPenOptionsDialog(windowKind)) return;
+      PrintDocument(design, toolSets, &gPlotOutputFailed);
+      break;
+    case kReportPartsList:
+    case kReportNetList:
+      PrintTextReport(design, selector, 0);
+      break;
+    case kReportCatalogue: {
+      LibraryChannel* channel = WorkingLibraryChannel();
+      Str255 name = {0};
+      if (channel) PStrCopy(name, channel->fileSpec.name);
+      const int16_t answer = AskPrintLibraryContents(name);
+      if (answer != 1 && answer != 2) return;
+      gCatalogueNamesOnly = answer == 1;
+      PrintTextReport(design, selector, 0);
+      break;
+    }
+    default:
+      break;
+  }
 }
 
 void PrintCommand(int16_t windowKind, uint16_t id) {
@@ -66,11 +122,19 @@ void PrintCommand(int16_t windowKind, uint16_t id) {
       break;
     case 2271:
     case 2272: {
+      const bool check = id == 2272;
       SetOutputSelector(design, kReportArtwork);
-      LayerSet6 tools[kToolSlots];
-      std::memcpy(tools, id == 2271 ? design->fabTools : design->checkTools, sizeof tools);
-      PrintDocument(design, tools, &gPlotOutputFailed);
-      MarkWindowDocumentDirty(windowKind);
+      const bool chosen =
+          check ? SelectCheckToolsForOutput(windowKind) : SelectToolsForOutput(windowKind, 1);
+      // The dialog edits the design's tools; what it chose is printed.
+      design = gCurrentDesign;
+      if (chosen && design) {
+        LayerSet6 tools[kToolSlots];
+        std::memcpy(tools, check ? design->checkTools : design->fabTools, sizeof tools);
+        PrintOrPlotOutput(windowKind, tools);
+        MarkWindowDocumentDirty(windowKind);
+      }
+      if (gCurrentDesign) SetOutputSelector(gCurrentDesign, kReportArtwork);
       break;
     }
     case 2275:
@@ -79,8 +143,8 @@ void PrintCommand(int16_t windowKind, uint16_t id) {
       const int16_t kind =
           id == 2275 ? kReportNetList : id == 2276 ? kReportPartsList : kReportCatalogue;
       SetOutputSelector(design, kind);
-      PrintTextReport(design, kind, 0);
-      SetOutputSelector(design, kReportArtwork);
+      PrintOrPlotOutput(windowKind, nullptr);
+      if (gCurrentDesign) SetOutputSelector(gCurrentDesign, kReportArtwork);
       break;
     }
   }

@@ -19,7 +19,10 @@ enum : int32_t {
   kOutputScaleDialogId = 1041,
 };
 
-// The plot option bits.
+// The plot option bits, numbered as kit/BitStrings numbers bits of the word as
+// it lies in memory (bit n is byte n / 8, mask 0x80 >> (n % 8)): the printing
+// and imaging dialogs, the plotter set-up dialog and the plot job all read them
+// through PlotOptionBit.
 enum : int16_t {
   kPlotColourBit = 1,
   kPlotSolidPenBit = 2,

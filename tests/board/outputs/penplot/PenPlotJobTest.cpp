@@ -87,7 +87,8 @@ TEST_F(PenPlotJob, EveryLayerOfAToolHasItsPenPreambleAndClosing) {
   // Multi pen: layer 1 would take pen 1; a pen number above 8 is sent as 2.
   gPlotterSettings.multiPenTable[4] = PenAssignment{9, 24};
   gPlotterSettings.multiPenTable[8] = PenAssignment{5, 12};
-  d->plotOptionBits = int16_t(0x8000 >> kPlotMultiPenBit);
+  d->plotOptionBits = 0;
+  SetPlotOptionBit(&d->plotOptionBits, kPlotMultiPenBit, true);
   SavePlotAs(out_ + "/pens.PLT");
   Plot();
   const std::string text = Out("pens.PLT");
@@ -103,7 +104,9 @@ TEST_F(PenPlotJob, PausesComeBetweenToolsAndBetweenTheLayersOfATool) {
   DesignRecord* d = NewDesign();
   EnableTool(d, 1, {2});
   EnableTool(d, 3, {2, 3, 4});
-  d->plotOptionBits = int16_t(0x8000 >> kPlotPauseToolsBit | 0x8000 >> kPlotPauseLayersBit);
+  d->plotOptionBits = 0;
+  SetPlotOptionBit(&d->plotOptionBits, kPlotPauseToolsBit, true);
+  SetPlotOptionBit(&d->plotOptionBits, kPlotPauseLayersBit, true);
   SavePlotAs(out_ + "/one.PLT");
   SavePlotAs(out_ + "/three.PLT");
   Plot();

@@ -149,7 +149,7 @@ TEST_F(PenPlotPicture, TheHpglPlotAgreesWithTheDrawingOfTheLayer) {
   // A normal plot: flipped left to right; Y upwards.
   ExpectAgreement(PlotPicture("normal.plt").image, drawn.mirrored(true, true), "normal");
   // "Mirror": not flipped left to right.
-  design_->plotOptionBits = int16_t(design_->plotOptionBits | (0x8000 >> kPlotMirrorBit));
+  SetPlotOptionBit(&design_->plotOptionBits, kPlotMirrorBit, true);
   ExpectAgreement(PlotPicture("mirror.plt").image, drawn.mirrored(false, true), "mirror");
 }
 

@@ -148,7 +148,8 @@ class PenPlotTest : public editing_test::EditingTest {
       EXPECT_EQ(FSMakeFSSpec(scratch_.Path(), file, &d->fileSpec), noErr);
       std::memset(d->fabTools, 0, sizeof d->fabTools);
       d->showPlotDialogs = 0;
-      d->plotOptionBits = 0x0010;  // single pen
+      d->plotOptionBits = 0;
+      SetPlotOptionBit(&d->plotOptionBits, kPlotSinglePenBit, true);
     }
     return d;
   }

@@ -45,7 +45,8 @@ TEST_F(PlotterDialogs, AFreshStartHasTheFactorySettings) {
 
 TEST_F(PlotterDialogs, TheOptionsDialogShowsAndEditsAWorkingCopy) {
   DesignRecord* d = NewDesign();
-  d->plotOptionBits = int16_t(0x8000 >> kPlotSinglePenBit);
+  d->plotOptionBits = 0;
+  SetPlotOptionBit(&d->plotOptionBits, kPlotSinglePenBit, true);
   presenter_.ExpectDialog(kPlotterOptionsDialogId)
       .ExpectText(kModemPortItem, "COM1:")
       .ExpectText(kPrinterPortItem, "COM2:")
@@ -151,7 +152,8 @@ TEST_F(PlotterDialogs, PadHoleChoicesTakeEffectAtOnceEvenWhenCancelled) {
 // options dialog's working copy: OK keeps the pens chosen, Cancel drops them.
 TEST_F(PlotterDialogs, ThePenAssignmentEditsTheWorkingCopysPenTables) {
   DesignRecord* d = NewDesign();
-  d->plotOptionBits = int16_t(0x8000 >> kPlotSinglePenBit);
+  d->plotOptionBits = 0;
+  SetPlotOptionBit(&d->plotOptionBits, kPlotSinglePenBit, true);
   InstallPenPlotCommands();
   auto assignPen5ToLayer2 = [&](int16_t endItem) {
     presenter_.ExpectDialog(kPlotterOptionsDialogId).Hit(kPenAssignmentItem).Hit(endItem);

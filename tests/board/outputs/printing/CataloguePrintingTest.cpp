@@ -1,11 +1,14 @@
-// Printing the footprint library of a channel: the pictures packed into the
-// page grid (a footprint too big for a page drawn smaller and marked), the
-// names four to a line, read back with qpdf, pdftotext and pdftoppm.
+// Printing the footprint library of a channel through File > Print > Current
+// User Library, which asks first: the pictures packed into the page grid (a
+// footprint too big for a page drawn smaller and marked), the names four to a
+// line, read back with qpdf, pdftotext and pdftoppm; Cancel prints nothing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 
 #include "board/outputs/printing/ListPrinting.h"
+#include "board/outputs/printing/PrintCommands.h"
 #include "tests/board/outputs/printing/PdfTools.h"
 #include "tests/board/support/LibraryFixture.h"
 
@@ -37,12 +40,19 @@ class CataloguePrint : public LibraryTest {
     WriteLibrary(path, list);
     ASSERT_TRUE(OpenOn(kChannelExternal1, path));
   }
-  std::string Print() {
+  // The print command with the question answered by its button (1 "Names
+  // Only", 2 "Entire Library", 3 "Cancel"); the PDF's path.
+  std::string Print(int16_t answer) {
     PrintChoice choice;
     choice.pdfPath = scratch_.File("catalogue.pdf");
-    files_.ConfirmPrint(choice);
-    DesignRecord* design = NewBareDesign();
-    PrintTextReport(design, kReportCatalogue, 0);
+    if (answer != 3) files_.ConfirmPrint(choice);
+    presenter_.ExpectDialog(310)
+        .ExpectText(4, "Print Contents of Parts.PLB Library.")
+        .Hit(answer);
+    NewBareDesign();
+    PrintCommand(kDesignWindowKind, 2278);
+    EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+    if (answer == 3) return choice.pdfPath;
     std::string report;
     EXPECT_TRUE(pdf_tools::Check(choice.pdfPath, &report)) << report;
     return choice.pdfPath;
@@ -52,7 +62,7 @@ class CataloguePrint : public LibraryTest {
 TEST_F(CataloguePrint, PicturesFillTheGridAndTheOversizedFootprintGetsAPageScaled) {
   if (!pdf_tools::HaveAll()) GTEST_FAIL() << pdf_tools::kMissing;
   OpenLibrary();
-  const std::string pdf = Print();
+  const std::string pdf = Print(2);
   ASSERT_EQ(pdf_tools::Pages(pdf), 2);
   const std::string first = pdf_tools::Text(pdf, 1, 1), second = pdf_tools::Text(pdf, 2, 2);
   // (pdftotext gives runs of spaces as one.)
@@ -72,10 +82,14 @@ TEST_F(CataloguePrint, PicturesFillTheGridAndTheOversizedFootprintGetsAPageScale
 TEST_F(CataloguePrint, NamesOnlyPutsFourNamesToALine) {
   if (!pdf_tools::HaveAll()) GTEST_FAIL() << pdf_tools::kMissing;
   OpenLibrary();
-  gCatalogueNamesOnly = true;
-  const std::string text = pdf_tools::Text(Print());
+  const std::string text = pdf_tools::Text(Print(1));
   EXPECT_TRUE(std::regex_search(text, std::regex(R"(FP1\s+FP2\s+FP3\s+BIG)"))) << text;
   EXPECT_EQ(text.find("Scaled View"), std::string::npos);
+}
+
+TEST_F(CataloguePrint, CancelPrintsNothing) {
+  OpenLibrary();
+  EXPECT_FALSE(std::filesystem::exists(Print(3)));
 }
 
 }  // namespace
