@@ -84,7 +84,10 @@ void LayerAttributesCommand(MenuCommandContext* c) {
                     "Are you sure you want to do this?",
                     "YES", "Cancel"))
     return;
-  if (LayerAttributesDialog(c->kind)) *c->refresh = 1;
+  if (!LayerAttributesDialog(c->kind)) return;
+  *c->refresh = 1;
+  // The footprint's types are saved with it.
+  if (c->kind == kFootprintWindowKind) MarkWindowDocumentDirty(c->kind);
 }
 
 void VerifyDesignCommand(MenuCommandContext* c) {

@@ -21,11 +21,13 @@
 #include "board/editing/window/PlacementShadow.h"
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
+#include "board/editing/validation/DesignValidation.h"
 #include "board/editing/window/ToolPalette.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/designs/DesignCreation.h"
 #include "board/shell/designs/DesignState.h"
+#include "board/shell/dialogs/PlacementOptionDialogs.h"
 #include "board/shell/designs/DesignWindows.h"
 #include "board/shell/menus/FileMenu.h"
 #include "board/shell/designs/LibraryChannels.h"
@@ -36,6 +38,7 @@
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/Windows.h"
 
 namespace {
@@ -490,6 +493,23 @@ void InstallEditingProcs() {
   gCloseDesignWindowHook = CloseForShell;
   gInstallMenuBarForToolHook = InstallMenuBarForTool;
   gSaveDesignCommandHook = SaveThroughShell;
+  // "DELETE" in the placement dialogs' duplicate-outline question: the
+  // outlines become the selection and are deleted (the clipboard keeps what
+  // it holds).
+  gDeleteObjectsHook = [](const Handle* objects, int32_t count) {
+    DesignRecord* design = gCurrentDesign;
+    if (!design || !objects || count <= 0) return;
+    DeselectAllObjects(design);
+    DeselectAllTexts(design, nullptr);
+    for (int32_t i = 0; i < count; ++i)
+      if (IsValidHandle(objects[i])) BitSet(HandleAs<DesignObject>(objects[i])->flags, 0);  // selected
+    DeleteSelectedRecords(design);
+    MarkDesignChanged();
+    if (design->window) InvalWindowPane(static_cast<WindowRef>(design->window), kAllPanes);
+  };
+  gDoMenuCommandIdHook = [](WindowRef window, int32_t command) {
+    DoMenuCommandId(window, uint16_t(command));
+  };
   InitDefaultTextStyle();
   InstallSelectionCommands();
   InstallFootprintValueMenus();

@@ -18,6 +18,7 @@
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuAdjust.h"
 #include "board/shell/designs/DesignState.h"
+#include "board/shell/dialogs/LayerDialogs.h"
 #include "board/shell/menus/FileMenu.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/settings/Zoom.h"
@@ -301,6 +302,9 @@ void InstallEditorShellHooks() {
   gFootprintEditorMenuStateHook = EditorMenuState;
   gEditorSetLineWidthHook = EditorSetLineWidth;
   gEditorCurrentLineWidthHook = EditorCurrentLineWidth;
+  // Art > Assign Layer Attributes edits the layer types the footprint is
+  // saved with (they map its layers onto a design's when it is placed).
+  gFootprintLayerTypesHook = [] { return gFootprintEditor ? gFootprintEditor->layerTable : nullptr; };
 }
 
 bool EditorFromChannelLibrary() {

@@ -15,6 +15,7 @@
 #include "board/footprints/editor/FootprintEditorCommands.h"
 #include "board/footprints/editor/FootprintEditorDrawing.h"
 #include "board/footprints/editor/FootprintEditorRecord.h"
+#include "board/shell/dialogs/LayerDialogs.h"
 #include "board/footprints/editor/FootprintEditorWindow.h"
 #include "board/footprints/generators/GeneratorState.h"
 #include "board/editing/texts/PadTexts.h"
@@ -59,6 +60,7 @@ class FootprintEditorTest : public LibraryTest {
     gEditorTextMenuWindowHook = nullptr;
     gUndoEditorOperationHook = nullptr;
     gEditorScaleMenuHook = nullptr;
+    gFootprintLayerTypesHook = nullptr;
     gMarkFootprintEditorDirtyHook = nullptr;
     gEditorFromChannelLibraryHook = nullptr;
     gEditorSnapGridHook = nullptr;

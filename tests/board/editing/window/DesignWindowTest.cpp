@@ -2,7 +2,10 @@
 // idle pass (backup question, router continuation, cursors), keys and closing.
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/DesignWindows.h"
+#include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/dialogs/PlacementOptionDialogs.h"
 #include "platform/testing/Testing.h"
+#include "tests/board/support/CadFixture.h"
 #include "tests/board/support/EditingTestSupport.h"
 
 namespace {
@@ -11,6 +14,16 @@ using namespace editing_test;
 
 class DesignWindow : public EditingTest {
  protected:
+  // After a test that installed the editing procedures: the shell's own again.
+  static void PutBackShellProcedures() {
+    InstallDesignWindowProcs(ShellDesignWindowProc, nullptr, nullptr);
+    gDesignToolPaletteProc = nullptr;
+    gDesignStatusBarProc = nullptr;
+    gCloseDesignWindowHook = CloseDesignWindowAsking;
+    ResetConnectivityHooks();
+    ResetShellHooks();
+    ResetEditingHooks();
+  }
   static uint8_t Send(DesignRecord* d, uint8_t kind, int16_t key = 0, uint8_t activating = 0) {
     WindowMessage m{};
     m.kind = kind;
@@ -397,13 +410,31 @@ TEST_F(DesignWindow, TheShellsDesignWindowsUseTheEditingProcedures) {
   WindowRef w = WindowOf(d);
   EXPECT_TRUE(RequestWindowClose(w));
   EXPECT_FALSE(IsValidWindow(w));
-  InstallDesignWindowProcs(ShellDesignWindowProc, nullptr, nullptr);
-  gDesignToolPaletteProc = nullptr;
-  gDesignStatusBarProc = nullptr;
-  gCloseDesignWindowHook = CloseDesignWindowAsking;
-  ResetConnectivityHooks();
-  ResetShellHooks();
-  ResetEditingHooks();
+  PutBackShellProcedures();
+}
+
+// "DELETE" in the duplicate-outline question of the placement dialogs takes
+// every outline out of the design and leaves the devices.
+TEST_F(DesignWindow, DeletingTheDuplicateOutlinesLeavesTheDevices) {
+  InstallEditingProcs();
+  gInstallMenuBarForToolHook = [](int16_t, int16_t, int16_t) {};
+  ASSERT_TRUE(NewUntitledDesign());
+  DesignRecord* d = gCurrentDesign;
+  ASSERT_NE(d, nullptr);
+  HandleAs<DesignObject>(cad_fixture::AddObject(d, 1, "OUTLINE", "", "", false))->bounds =
+      Rect{1000, 1000, 5000, 5000};
+  HandleAs<DesignObject>(cad_fixture::AddObject(d, 2, "pcb_outline_2", "", "", false))->bounds =
+      Rect{0, 0, 8000, 8000};
+  const Handle u1 = cad_fixture::AddObject(d, 3, "LM358", "U1", "DIP8", true);
+  presenter_.ExpectDialog(kConfirmDialogId).ExpectText(1, "DELETE").Hit(1);
+  Rect area{};
+  EXPECT_EQ(FindBoardOutline(&area), 0);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  EXPECT_EQ(d->objectListHead, u1);
+  EXPECT_EQ(HandleAs<DesignObject>(u1)->next, Handle(0));
+  EXPECT_TRUE(IsDesignChanged());
+  gDeleteObjectsHook = nullptr;
+  PutBackShellProcedures();
 }
 
 }  // namespace

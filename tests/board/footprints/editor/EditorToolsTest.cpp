@@ -27,6 +27,7 @@
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuAdjust.h"
 #include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/dialogs/LayerDialogs.h"
 #include "board/shell/settings/Preferences.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/Scrap.h"
@@ -598,6 +599,24 @@ TEST_F(EditorToolsTest, DesignOnlyCommandsChosenForTheEditorSaySo) {
   }
   SetMenuGroupHandler(2400, nullptr);
   SetMenuGroupHandler(2700, nullptr);
+}
+
+// Art > Assign Layer Attributes with an editor in front warns that the whole
+// library is concerned, then edits the layer types the footprint is saved with.
+TEST_F(EditorToolsTest, AssignLayerAttributesEditsTheFootprintsLayerTypes) {
+  InstallDialogCommands();
+  Editor()->layerTable[8] = 0;
+  SetEditorModified(Editor(), false);
+  presenter_.ExpectDialog(kConfirmDialogId).ExpectText(1, "YES").Hit(1);
+  presenter_.ExpectDialog(kLayerAttributesDialogId)
+      .PickRow(kAttributeLayerList, 8)
+      .PickRow(kAttributeTypeList, 25)
+      .Hit(1);
+  Command(2607);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  EXPECT_EQ(Editor()->layerTable[8], 26);
+  EXPECT_TRUE(IsEditorModified(Editor()));
+  for (uint16_t group : {2300, 2400, 2500, 2600, 2700, 3400, 3700, 6000}) SetMenuGroupHandler(group, nullptr);
 }
 
 TEST_F(EditorToolsTest, EveryItemTheMenusOfferForTheEditorIsDoneForIt) {

@@ -2,7 +2,10 @@
 // drives them: clicks on the cells of every page, Shift on the shape cells,
 // the page tabs and page turns, the rotation, snap, zoom and layer cells of
 // the status bar, and the zoom tool's band.
+#include "board/editing/window/DesignWindow.h"
 #include "board/footprints/editor/FootprintPalette.h"
+#include "board/shell/app/Dispatcher.h"
+#include "platform/ui/Menus.h"
 #include "board/footprints/library/LibraryFormat.h"
 #include "tests/board/footprints/editor/EditorPaletteFixture.h"
 
@@ -275,6 +278,20 @@ TEST_F(EditorPaletteTest, AZoomBandTooSmallIsAClickThatZoomsInOrWithCtrlOut) {
     else
       EXPECT_TRUE(commands_.empty());
   }
+}
+
+// With the program's own command routing in place, the zoom tool's click
+// reaches the editor's Scale menu.
+TEST_F(EditorPaletteTest, AZoomClickZoomsTheEditorThroughTheProgramsCommands) {
+  InstallEditingProcs();
+  SetCommandHandler(DoMenuCommand);
+  editor_->zoomed = 0;
+  ASSERT_EQ(editor_->zoomLevel, 10);
+  ZoomDrag(Pt(1000, 1000), Pt(1010, 1010));
+  EXPECT_EQ(editor_->zoomLevel, 20);
+  ZoomDrag(Pt(1000, 1000), Pt(1010, 1010), kEventControl);
+  EXPECT_EQ(editor_->zoomLevel, 10);
+  SetCommandHandler(nullptr);
 }
 
 TEST_F(EditorPaletteTest, ALayerCellMakesItsLayerCurrentAndWithCtrlHidesOrShowsIt) {
