@@ -27,6 +27,7 @@
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/designs/DesignCreation.h"
 #include "board/shell/designs/DesignState.h"
+#include "board/shell/settings/Zoom.h"
 #include "board/shell/dialogs/PlacementOptionDialogs.h"
 #include "board/shell/designs/DesignWindows.h"
 #include "board/shell/menus/FileMenu.h"
@@ -506,6 +507,12 @@ void InstallEditingProcs() {
     DeleteSelectedRecords(design);
     MarkDesignChanged();
     if (design->window) InvalWindowPane(static_cast<WindowRef>(design->window), kAllPanes);
+  };
+  // The armed zoom tool: a rectangle dragged zooms to it, a click zooms in
+  // (out with Ctrl) about the point; then the tool is disarmed.
+  gZoomToolClickHook = [](DesignRecord* design, const WindowMessage* message) {
+    TrackZoomRect(design, message->where);
+    CancelZoomTool(design);
   };
   gDoMenuCommandIdHook = [](WindowRef window, int32_t command) {
     DoMenuCommandId(window, uint16_t(command));

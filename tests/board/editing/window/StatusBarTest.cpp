@@ -3,7 +3,10 @@
 #include "board/database/connectivity/LinkGeometry.h"
 #include "board/database/connectivity/NetStore.h"
 #include "board/editing/devices/PickUp.h"
+#include "board/editing/window/DesignWindow.h"
 #include "board/editing/window/PlacementShadow.h"
+#include "board/shell/app/Dispatcher.h"
+#include "platform/ui/Menus.h"
 #include "tests/board/support/SelectionTestSupport.h"
 
 namespace {
@@ -104,6 +107,28 @@ TEST_F(StatusBarCells, ARotationCellDuringAPickUpTakesTheDeviceUpTurned) {
   const DesignElement& pad = HandleAs<DesignElement>(HandleAs<DesignObject>(shadow)->elements)[1];
   EXPECT_EQ(pad.point.v, 100);
   EXPECT_EQ(pad.point.h, 0);
+}
+
+// The armed zoom tool with the program's routines: a click zooms in, a click
+// with Ctrl zooms out, a dragged rectangle zooms to it; each disarms it.
+TEST_F(StatusBarCells, TheArmedZoomToolZoomsByClickOrRectangle) {
+  InstallEditingProcs();
+  SetCommandHandler(DoMenuCommand);
+  const int16_t before = DrawFields(design_)->currentScale;
+  ClickBar(205, 16);
+  ASSERT_EQ(ViewState(design_)->zoomToolActive, 1);
+  Click(Pt(2000, 2000));
+  EXPECT_EQ(ViewState(design_)->zoomToolActive, 0);
+  const int16_t zoomedIn = DrawFields(design_)->currentScale;
+  EXPECT_NE(zoomedIn, before);
+  ClickBar(205, 16);
+  Click(Pt(2000, 2000), kEventControl);
+  EXPECT_EQ(DrawFields(design_)->currentScale, before);
+  ClickBar(205, 16);
+  Drag(Pt(1000, 1000), Pt(1400, 1600));
+  EXPECT_EQ(ViewState(design_)->zoomToolActive, 0);
+  EXPECT_NE(DrawFields(design_)->currentScale, before);
+  SetCommandHandler(nullptr);
 }
 
 TEST_F(StatusBarCells, DoubleClickingTheZoomCellLeavesTheZoomToolUnarmed) {
