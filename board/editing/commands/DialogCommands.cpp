@@ -43,13 +43,21 @@ enum : uint16_t {
   kCustomBgaCommand = 6002,
 };
 
-// The display table of the front window: the design's, or for a footprint
-// editor the defaults' (its own table is the footprint editor's to give).
+// The display table of the front window: the design's or the footprint
+// editor's.
 LayerDisplaySettings* WindowDisplayTable(int16_t kind) {
   if (kind == kDesignWindowKind && gCurrentDesign) return &gCurrentDesign->layerDisplayTable;
-  if (kind == kFootprintWindowKind && gDesignDefaults) return &gDesignDefaults->layerDisplay;
-  return nullptr;
+  if (kind != kFootprintWindowKind) return nullptr;
+  if (LayerDisplaySettings* editor = gEditorDisplayTableHook ? gEditorDisplayTableHook() : nullptr)
+    return editor;
+  return gDesignDefaults ? &gDesignDefaults->layerDisplay : nullptr;
 }
+
+}  // namespace
+
+LayerDisplaySettings* (*gEditorDisplayTableHook)() = nullptr;
+
+namespace {
 
 void MoveElementsCommand(MenuCommandContext* c) {
   const int16_t source =

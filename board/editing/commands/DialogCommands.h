@@ -25,6 +25,11 @@
 extern void (*gMoveElementsToLayerHook)(int16_t windowKind, int16_t destination, int16_t source,
                                         const MoveLayerChoices& choices);
 
+// The display table (layer colours and patterns) of the footprint editor in
+// front. None until the footprint editor installs it; the defaults' table
+// stands in.
+extern LayerDisplaySettings* (*gEditorDisplayTableHook)();
+
 // Puts the handlers in place, each in front of the handler its menu group
 // had (which gets every command it does not take).
 void InstallDialogCommands();

@@ -18,6 +18,7 @@
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuAdjust.h"
 #include "board/shell/designs/DesignState.h"
+#include "board/editing/commands/DialogCommands.h"
 #include "board/shell/dialogs/LayerDialogs.h"
 #include "board/shell/menus/FileMenu.h"
 #include "board/shell/settings/DefaultsRecord.h"
@@ -305,6 +306,9 @@ void InstallEditorShellHooks() {
   // Art > Assign Layer Attributes edits the layer types the footprint is
   // saved with (they map its layers onto a design's when it is placed).
   gFootprintLayerTypesHook = [] { return gFootprintEditor ? gFootprintEditor->layerTable : nullptr; };
+  gEditorDisplayTableHook = []() -> LayerDisplaySettings* {
+    return gFootprintEditor ? &gFootprintEditor->displaySettings.layers : nullptr;
+  };
 }
 
 bool EditorFromChannelLibrary() {

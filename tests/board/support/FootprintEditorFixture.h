@@ -15,6 +15,7 @@
 #include "board/footprints/editor/FootprintEditorCommands.h"
 #include "board/footprints/editor/FootprintEditorDrawing.h"
 #include "board/footprints/editor/FootprintEditorRecord.h"
+#include "board/editing/commands/DialogCommands.h"
 #include "board/shell/dialogs/LayerDialogs.h"
 #include "board/footprints/editor/FootprintEditorWindow.h"
 #include "board/footprints/generators/GeneratorState.h"
@@ -61,6 +62,7 @@ class FootprintEditorTest : public LibraryTest {
     gUndoEditorOperationHook = nullptr;
     gEditorScaleMenuHook = nullptr;
     gFootprintLayerTypesHook = nullptr;
+    gEditorDisplayTableHook = nullptr;
     gMarkFootprintEditorDirtyHook = nullptr;
     gEditorFromChannelLibraryHook = nullptr;
     gEditorSnapGridHook = nullptr;

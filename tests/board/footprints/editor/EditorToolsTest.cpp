@@ -619,6 +619,20 @@ TEST_F(EditorToolsTest, AssignLayerAttributesEditsTheFootprintsLayerTypes) {
   for (uint16_t group : {2300, 2400, 2500, 2600, 2700, 3400, 3700, 6000}) SetMenuGroupHandler(group, nullptr);
 }
 
+// Layout > Color Setup with an editor in front sets the editor's own colours.
+TEST_F(EditorToolsTest, ColorSetupChangesTheEditorsColours) {
+  InstallDialogCommands();
+  LayerDisplaySettings& table = Editor()->displaySettings.layers;
+  table.displayMode = kDisplayColour;
+  const int32_t defaultsColour = gDesignDefaults->layerDisplay.entries[4].modes[2].colour;
+  presenter_.ExpectDialog(kLayerColorDialogId).Hit(kColorFirstLayer + 3).Hit(kColorFirstColour + 6).Hit(1);
+  Command(2512);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  EXPECT_EQ(int32_t{table.entries[4].modes[2].colour}, kColourMagenta);
+  EXPECT_EQ(int32_t{gDesignDefaults->layerDisplay.entries[4].modes[2].colour}, defaultsColour);
+  for (uint16_t group : {2300, 2400, 2500, 2600, 2700, 3400, 3700, 6000}) SetMenuGroupHandler(group, nullptr);
+}
+
 TEST_F(EditorToolsTest, EveryItemTheMenusOfferForTheEditorIsDoneForIt) {
   InstallDialogCommands();
   InstallEditorMenuFallbacks();
