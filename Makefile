@@ -19,21 +19,30 @@ export CCACHE_NOHASHDIR ?= 1
 all: build
 
 setup:
-	@scripts/setup.sh
+	@$(PHASE) set-up scripts/setup.sh
+
+# Build time (docs/testing.md): line tables and variables only (-g1; -gline-tables-only
+# under the sanitizers, whose reports need no more), test programs compiled as unity
+# groups with light optimisation of their own code, benchmarks built only by `make bench`.
+PHASE := scripts/phase.sh
 
 $(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(PHASE) configure cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+	  -DQUORL_UNITY=ON -DQUORL_TEST_CODE_FLAGS=-Og
 
 $(SAN_BUILD)/build.ninja:
-	cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	$(PHASE) configure-san cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	  -DQUORL_SANITIZE=ON -DQUORL_FUZZ=ON -DQUORL_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g"
+	  -DQUORL_SANITIZE=ON -DQUORL_FUZZ=ON -DQUORL_BENCH=OFF \
+	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" \
+	  -DQUORL_UNITY=ON -DQUORL_TEST_CODE_FLAGS=-O0
 
 build: setup $(BUILD)/build.ninja
-	cmake --build $(BUILD) -j $(JOBS)
+	$(PHASE) build cmake --build $(BUILD) -j $(JOBS)
 
 build-san: setup $(SAN_BUILD)/build.ninja
-	cmake --build $(SAN_BUILD) -j $(JOBS)
+	$(PHASE) build-san cmake --build $(SAN_BUILD) -j $(JOBS)
 
 run: build
 	@scripts/setup.sh --desktop $(BUILD)
@@ -44,18 +53,21 @@ desktop: build
 
 test: test-plain test-san
 
+# Each test program runs whole, in shards (label "whole"); the per-case entries
+# (label "case") are there for `ctest -R` and are left out here.
 test-plain: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ../$(PHASE) test-plain ctest --output-on-failure -LE case -j $(JOBS)
 
 test-san: build-san
 	cd $(SAN_BUILD) && LC_ALL=de_DE.UTF-8 LANG=de_DE.UTF-8 \
 	  UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --output-on-failure -j $(JOBS)
+	  ../$(PHASE) test-san ctest --output-on-failure -LE case -j $(JOBS)
 
 fuzz: build-san
 	@scripts/fuzz-all.sh $(SAN_BUILD) $(FUZZ_SECONDS)
 
-bench: build
+bench: setup $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
 clean:

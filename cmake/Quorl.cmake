@@ -71,10 +71,57 @@ function(quorl_library target)
   target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
 endfunction()
 
+# quorl_unity_groups(<target> <folder> <sources...>): compiles the sources as
+# unity groups of at most QUORL_UNITY_GROUP files of one sub-folder each, when
+# QUORL_UNITY is on. Test translation units spend most of their time parsing
+# the same headers (GoogleTest, Qt, the fixtures), so a group parses them once;
+# groups stay small so that touching one file rebuilds only a few. A file that
+# cannot share a unit (it defines macros the others must not see) says
+# "// unity: alone" on a line of its own.
+option(QUORL_UNITY "Compile test programs as unity groups of one sub-folder" OFF)
+set(QUORL_UNITY_GROUP 8 CACHE STRING "Most files in one unity group")
+function(quorl_unity_groups target folder)
+  if(NOT QUORL_UNITY)
+    return()
+  endif()
+  set(groups)
+  foreach(source ${ARGN})
+    file(STRINGS ${source} alone REGEX "^// unity: alone$")
+    if(alone)
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      continue()
+    endif()
+    get_filename_component(dir ${source} DIRECTORY)
+    file(RELATIVE_PATH rel ${folder} ${dir})
+    string(MAKE_C_IDENTIFIER "g_${rel}" key)
+    if(NOT DEFINED count_${key})
+      set(count_${key} 0)
+      set(chunk_${key} 0)
+    endif()
+    if(count_${key} EQUAL QUORL_UNITY_GROUP)
+      set(count_${key} 0)
+      math(EXPR chunk_${key} "${chunk_${key}} + 1")
+    endif()
+    math(EXPR count_${key} "${count_${key}} + 1")
+    set_source_files_properties(${source} TARGET_DIRECTORY ${target}
+      PROPERTIES UNITY_GROUP "${key}_${chunk_${key}}")
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+endfunction()
+
 # quorl_test(<name> DEPENDS <targets...>): one GoogleTest executable of every
-# .cpp file in the current folder and its sub-folders; CTest lists each of its
-# test cases by name. The test main runs Qt offscreen and the fixtures are
-# found from the source tree, so a test program needs no environment.
+# .cpp file in the current folder and its sub-folders.
+#
+# The test run starts each program whole, its cases in a shuffled order (the
+# seed is printed, so `--gtest_random_seed=<seed>` repeats an order), split into
+# QUORL_TEST_SHARDS shards that run side by side: starting a program costs far
+# more than most cases, above all under the sanitizers. Those entries carry the
+# label "whole". CTest also lists every case on its own (label "case") for
+# `ctest -R`, each in a process of its own; `make test` leaves those out.
+# The test main runs Qt offscreen and the fixtures are found from the source
+# tree, so a test program needs no environment.
+set(QUORL_TEST_SHARDS 4 CACHE STRING "Shards each test program runs in")
+set(QUORL_TEST_CODE_FLAGS "" CACHE STRING "Extra compile options of the test programs' own code")
 function(quorl_test name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   quorl_folder_sources(sources ${CMAKE_CURRENT_SOURCE_DIR} cpp)
@@ -83,11 +130,23 @@ function(quorl_test name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} quorl_test_main GTest::gtest)
+  quorl_unity_groups(${name} ${CMAKE_CURRENT_SOURCE_DIR} ${sources})
+  # Test code is compiled for compile speed; the code under test keeps its
+  # build's optimisation.
+  target_compile_options(${name} PRIVATE ${QUORL_TEST_CODE_FLAGS})
+  math(EXPR last "${QUORL_TEST_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    add_test(NAME ${name}.whole.${shard}
+             COMMAND ${CMAKE_COMMAND} -E env
+                     GTEST_TOTAL_SHARDS=${QUORL_TEST_SHARDS} GTEST_SHARD_INDEX=${shard}
+                     $<TARGET_FILE:${name}> --gtest_shuffle)
+    set_tests_properties(${name}.whole.${shard} PROPERTIES LABELS whole TIMEOUT 1500)
+  endforeach()
   gtest_discover_tests(${name}
     TEST_PREFIX "${name}."
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 600)
+    PROPERTIES TIMEOUT 600 LABELS case)
 endfunction()
 
 # quorl_fuzz(<name> SOURCE <file> DEPENDS <targets...>): a libFuzzer target,

@@ -31,6 +31,7 @@
 #include "tests/board/outputs/printing/PdfTools.h"
 #include "tests/board/support/ReportFixture.h"
 #include "tests/board/support/ScriptedRun.h"
+#include "tests/boardeditor/WindowPoints.h"
 
 #ifndef QUORL_BOARDEDITOR
 #define QUORL_BOARDEDITOR "boardeditor"
@@ -515,11 +516,6 @@ TEST(BoardEditor, RouterResultsAreImportedThroughTheFileMenu) {
 }
 
 // ---- Footprint libraries --------------------------------------------------------------------
-// Status-bar points of a design window (its content): the channel cells EXT1
-// and EXT2, and the library book.
-constexpr const char* kExt1Cell = "64 17";
-constexpr const char* kExt2Cell = "64 27";
-constexpr const char* kBook = "100 12";
 
 TEST(BoardEditor, ALibraryOpensInAChannelListsItsFootprintsAndSwitchesAndCloses) {
   ScratchFolder scratch;

@@ -40,6 +40,7 @@
 #include "tests/board/support/ConnectivityCheck.h"
 #include "tests/board/support/CreationHooks.h"
 #include "tests/board/support/SelectionFixture.h"
+#include "tests/boardeditor/WindowPoints.h"
 #include "tests/board/support/BoardScriptFixture.h"
 #include "tests/board/support/ScriptedRun.h"
 
@@ -48,12 +49,10 @@ namespace {
 using testing_platform::ScratchFolder;
 
 // Palette cells (content pixels): the pads page from the main page, its TO
-// tool of three leads, the selection tool of the main page; the status
-// bar's EXT1 channel cell.
+// tool of three leads, the selection tool of the main page.
 constexpr const char* kPadsPage = "13 32";
 constexpr const char* kToTool = "38 72";
 constexpr const char* kSelectTool = "13 11";
-constexpr const char* kExt1Cell = "64 17";
 
 std::string String(const NameEntry& entry, StringPool pool) {
   Str255 s;

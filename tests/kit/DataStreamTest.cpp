@@ -5,20 +5,13 @@
 
 #include "kit/DataStream.h"
 #include "platform/testing/Testing.h"
+#include "tests/kit/KitTestSupport.h"
 
 using testing_platform::ScratchFolder;
 
-namespace {
+using namespace kit_test;
 
-struct BlockStream {
-  Handle h = NewHandle(0);
-  StreamRef s = nullptr;
-  BlockStream() { EXPECT_EQ(OpenStream(kStreamBlock, int32_t(h), &s), noErr); }
-  ~BlockStream() {
-    CloseStream(s);
-    DisposeHandle(h);
-  }
-};
+namespace {
 
 }  // namespace
 

@@ -8,23 +8,11 @@
 
 #include "kit/EcoContext.h"
 #include "platform/core/Strings.h"
+#include "tests/kit/KitTestSupport.h"
+
+using namespace kit_test;
 
 namespace {
-
-struct PStr {
-  unsigned char bytes[256];
-  explicit PStr(const std::string& s) {
-    bytes[0] = uint8_t(s.size());
-    std::memcpy(bytes + 1, s.data(), s.size());
-  }
-  operator ConstStringPtr() const { return bytes; }
-};
-
-std::string PoolText(const EcoContext* c, uint32_t token) {
-  Str255 s;
-  GetPoolPString(token, c->pool, s);
-  return std::string(reinterpret_cast<char*>(s + 1), s[0]);
-}
 
 // A state written as parts (reference, value, package, pin keys) and links
 // (net, reference, pin name).

@@ -9,33 +9,15 @@
 #include "kit/EcoContext.h"
 #include "kit/FailureFrames.h"
 #include "platform/testing/Testing.h"
+#include "tests/kit/KitTestSupport.h"
+
+using namespace kit_test;
 
 namespace {
-
-// A length-prefixed copy of a text.
-struct PStr {
-  unsigned char bytes[256];
-  explicit PStr(const std::string& s) {
-    bytes[0] = uint8_t(s.size());
-    std::memcpy(bytes + 1, s.data(), s.size());
-  }
-  operator ConstStringPtr() const { return bytes; }
-};
 
 std::string Text(const unsigned char* p) {
   return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
 }
-
-struct Context {
-  EcoContext c;
-  explicit Context(uint16_t flags = kEcoWithPools) {
-    InitEcoContext(&c, 0);
-    InitEcoContext(&c, flags);
-  }
-  ~Context() { DisposeEcoContext(&c); }
-  EcoContext* operator->() { return &c; }
-  EcoContext* get() { return &c; }
-};
 
 std::string Name(EcoContext* c, uint16_t number) {
   Str255 s;

@@ -9,44 +9,27 @@
 #include "kit/EcoContext.h"
 #include "platform/core/Files.h"
 #include "platform/testing/Testing.h"
+#include "tests/kit/KitTestSupport.h"
+
+using namespace kit_test;
 
 namespace {
 
-struct PStr {
-  unsigned char bytes[256];
-  explicit PStr(const std::string& s) {
-    bytes[0] = uint8_t(s.size());
-    std::memcpy(bytes + 1, s.data(), s.size());
-  }
-  operator ConstStringPtr() const { return bytes; }
-};
-
-struct Context {
-  EcoContext c;
-  explicit Context(uint16_t flags = kEcoWithPools) {
-    InitEcoContext(&c, 0);
-    InitEcoContext(&c, flags);
-  }
-  ~Context() { DisposeEcoContext(&c); }
-  EcoContext* operator->() { return &c; }
-  EcoContext* get() { return &c; }
-};
-
 // Values in either byte order.
-class Bytes {
+class EcoBytes {
  public:
-  explicit Bytes(bool big) : big_(big) {}
-  Bytes& W(uint16_t v) {
+  explicit EcoBytes(bool big) : big_(big) {}
+  EcoBytes& W(uint16_t v) {
     if (big_) v = __builtin_bswap16(v);
     s.append(reinterpret_cast<char*>(&v), 2);
     return *this;
   }
-  Bytes& L(uint32_t v) {
+  EcoBytes& L(uint32_t v) {
     if (big_) v = __builtin_bswap32(v);
     s.append(reinterpret_cast<char*>(&v), 4);
     return *this;
   }
-  Bytes& Raw(const std::string& t) {
+  EcoBytes& Raw(const std::string& t) {
     s += t;
     return *this;
   }
@@ -92,7 +75,7 @@ struct Tweak {
 };
 
 std::string SampleFile(bool big, const Tweak& t = {}) {
-  Bytes b(big);
+  EcoBytes b(big);
   b.W(t.version).L(t.flags ? *t.flags : (big ? 0u : uint32_t(kEcoFileMarker)));
   b.L(t.sourceOffset).W(t.sourceLength).L(0x01020304).W(1);
   std::string pool = "SR1kSO8N1";
@@ -111,22 +94,6 @@ std::string SampleFile(bool big, const Tweak& t = {}) {
   return b.s;
 }
 
-// A stream over a copy of the bytes.
-struct BlockStream {
-  Handle h = 0;
-  StreamRef s = nullptr;
-  explicit BlockStream(const std::string& bytes = "") {
-    h = NewHandle(int32_t(bytes.size()));
-    if (!bytes.empty()) std::memcpy(HandleData(h), bytes.data(), bytes.size());
-    EXPECT_EQ(OpenStream(kStreamBlock, int32_t(h), &s), noErr);
-  }
-  ~BlockStream() {
-    CloseStream(s);
-    DisposeHandle(h);
-  }
-  std::string Contents() const { return std::string(HandleData(h), size_t(GetStreamLength(s))); }
-};
-
 std::string Write(EcoContext* c, bool big, OSErr* err = nullptr) {
   BlockStream out;
   SetStreamSwapped(out.s, big);
@@ -141,12 +108,6 @@ std::string Write(EcoContext* c, bool big, OSErr* err = nullptr) {
 OSErr Read(const std::string& bytes, EcoContext* c, bool headerOnly = false) {
   BlockStream in(bytes);
   return ReadEcoStream(in.s, c, headerOnly);
-}
-
-std::string PoolText(const EcoContext* c, uint32_t token) {
-  Str255 s;
-  GetPoolPString(token, c->pool, s);
-  return std::string(reinterpret_cast<char*>(s + 1), s[0]);
 }
 
 // Everything a state says, independent of list order (connections in index order).

@@ -7,6 +7,7 @@
 #include "kit/ElementArray.h"
 #include "kit/FailureFrames.h"
 #include "platform/testing/Testing.h"
+#include "tests/kit/KitTestSupport.h"
 
 using namespace element_array_detail;
 
@@ -14,34 +15,15 @@ static bool operator==(const IndexRange& a, const IndexRange& b) {
   return a.first == b.first && a.last == b.last && a.offset == b.offset;
 }
 
+using namespace kit_test;
+
 namespace {
-
-struct Array {
-  ElementArray a;
-  explicit Array(ElementArray array = 0) : a(array) {}
-  ~Array() { DisposeElementArray(a); }
-  ElementArrayHeader* h() const { return Header(a); }
-};
-
-int32_t AddLong(ElementArray a, int32_t value) {
-  void* p = nullptr;
-  int32_t index = AddElement(a, &p);
-  if (index >= 0) std::memcpy(p, &value, 4);
-  return index;
-}
 
 int32_t TotalLocksOf(ElementArray a) {
   int32_t total = 0;
   ElementArrayHeader* h = Header(a);
   for (int32_t c = 0; c < h->chunkCount; ++c) total += Chunks(h)[c].lockCount;
   return total;
-}
-
-// The first long of a record; -999 when the index has no slot.
-int32_t LongAt(ElementArray a, int32_t index) {
-  int32_t value = -999;
-  if (void* p = ElementPointer(a, index)) std::memcpy(&value, p, 4);
-  return value;
 }
 
 // (index, value) of every record in walk order.

@@ -7,32 +7,13 @@
 #include "kit/ElementArray.h"
 #include "kit/FailureFrames.h"
 #include "platform/testing/Testing.h"
+#include "tests/kit/KitTestSupport.h"
 
 using namespace element_array_detail;
 
+using namespace kit_test;
+
 namespace {
-
-// Owns an array for the length of a test.
-struct Array {
-  ElementArray a;
-  explicit Array(ElementArray array) : a(array) {}
-  ~Array() { DisposeElementArray(a); }
-  ElementArrayHeader* h() const { return Header(a); }
-};
-
-int32_t AddLong(ElementArray a, int32_t value) {
-  void* p = nullptr;
-  int32_t index = AddElement(a, &p);
-  if (index >= 0) std::memcpy(p, &value, 4);
-  return index;
-}
-
-// The first long of a record; -999 when the index has no slot.
-int32_t LongAt(ElementArray a, int32_t index) {
-  int32_t value = -999;
-  if (void* p = ElementPointer(a, index)) std::memcpy(&value, p, 4);
-  return value;
-}
 
 // Values in index order (logical order for index tables and packed arrays).
 std::vector<int32_t> Values(ElementArray a) {

@@ -4,25 +4,11 @@
 #include <string>
 
 #include "kit/FileTag.h"
+#include "tests/kit/KitTestSupport.h"
+
+using namespace kit_test;
 
 namespace {
-
-struct BlockStream {
-  Handle h = NewHandle(0);
-  StreamRef s = nullptr;
-  explicit BlockStream(const std::string& bytes = "") {
-    EXPECT_EQ(OpenStream(kStreamBlock, int32_t(h), &s), noErr);
-    if (!bytes.empty()) {
-      WriteStream(s, bytes.data(), int32_t(bytes.size()));
-      SetStreamPosition(s, 0);
-    }
-  }
-  ~BlockStream() {
-    CloseStream(s);
-    DisposeHandle(h);
-  }
-  std::string Bytes() const { return std::string(HandleData(h), size_t(GetHandleSize(h))); }
-};
 
 std::string Zeros(size_t n) { return std::string(n, '\0'); }
 

@@ -8,6 +8,9 @@
 #include "kit/FailureFrames.h"
 #include "kit/NodeList.h"
 #include "platform/testing/Testing.h"
+#include "tests/kit/KitTestSupport.h"
+
+using namespace kit_test;
 
 namespace {
 
@@ -18,17 +21,6 @@ struct PairNode {
   int32_t b;
 };
 static_assert(offsetof(PairNode, a) == kNodeLinkSize);
-
-struct BlockStream {
-  Handle h = NewHandle(0);
-  StreamRef s = nullptr;
-  BlockStream() { EXPECT_EQ(OpenStream(kStreamBlock, int32_t(h), &s), noErr); }
-  ~BlockStream() {
-    CloseStream(s);
-    DisposeHandle(h);
-  }
-  std::string Bytes() const { return std::string(HandleData(h), size_t(GetHandleSize(h))); }
-};
 
 int32_t FirstLong(NodeList list, void* node) {
   int32_t v;

@@ -7,6 +7,9 @@
 #include "kit/FailureFrames.h"
 #include "kit/StringPool.h"
 #include "platform/testing/Testing.h"
+#include "tests/kit/KitTestSupport.h"
+
+using namespace kit_test;
 
 namespace {
 
@@ -27,16 +30,6 @@ struct Pool {
   StringPool pool;
   explicit Pool(int16_t quantum = 64) : pool(NewStringPool(nullptr, quantum)) {}
   ~Pool() { DisposeStringPool(pool); }
-};
-
-struct BlockStream {
-  Handle h = NewHandle(0);
-  StreamRef s = nullptr;
-  BlockStream() { EXPECT_EQ(OpenStream(kStreamBlock, int32_t(h), &s), noErr); }
-  ~BlockStream() {
-    CloseStream(s);
-    DisposeHandle(h);
-  }
 };
 
 }  // namespace

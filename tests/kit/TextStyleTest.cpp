@@ -9,6 +9,9 @@
 #include "platform/core/Strings.h"
 #include "platform/draw/Fonts.h"
 #include "platform/ui/Menus.h"
+#include "tests/kit/KitTestSupport.h"
+
+using namespace kit_test;
 
 namespace {
 
@@ -19,16 +22,6 @@ std::string FontName(TextStyle* style) {
 }
 
 TextStyle* Make() { return NewTextStyle(nullptr, nullptr); }
-
-struct BlockStream {
-  Handle h = NewHandle(0);
-  StreamRef s = nullptr;
-  BlockStream() { OpenStream(kStreamBlock, int32_t(h), &s); }
-  ~BlockStream() {
-    CloseStream(s);
-    DisposeHandle(h);
-  }
-};
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/board/support/TestPoints.h"
 #include "board/database/connectivity/LinkGeometry.h"
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/records/DesignRecord.h"
@@ -21,7 +22,7 @@ namespace design_snapshot {
 
 using connectivity_check::P;
 
-inline Point Pt(int v, int h) { return Point{int16_t(v), int16_t(h)}; }
+using ::Pt;
 
 inline std::string Name(const unsigned char* s) {
   return std::string(reinterpret_cast<const char*>(s + 1), s[0]);

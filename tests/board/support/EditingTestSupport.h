@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/board/support/TestPoints.h"
 #include "board/database/records/BoardPredicates.h"
 #include "board/database/connectivity/ConnectivityHooks.h"
 #include "board/database/connectivity/ConnectivityState.h"
@@ -53,7 +54,7 @@
 
 namespace editing_test {
 
-inline Point Pt(int v, int h) { return Point{int16_t(v), int16_t(h)}; }
+using ::Pt;
 inline Rect Box(int left, int top, int right, int bottom) {
   return Rect{int16_t(top), int16_t(left), int16_t(bottom), int16_t(right)};
 }

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/board/support/TestPoints.h"
 #include "board/database/records/BoardPredicates.h"
 #include "board/database/connectivity/ConnectivityHooks.h"
 #include "board/database/connectivity/ConnectivityState.h"
@@ -39,7 +40,6 @@
 #include "platform/core/Memory.h"
 #include "platform/core/Strings.h"
 
-inline Point Pt(int v, int h) { return Point{int16_t(v), int16_t(h)}; }
 
 class TestBoard {
  public:

@@ -12,7 +12,7 @@
 namespace {
 
 using photoplot_test::PhotoplotTest;
-constexpr auto Count = photoplot_test::Occurrences;
+using photoplot_test::Occurrences;
 using photoplot_test::Pt;
 
 
@@ -49,8 +49,8 @@ TEST_F(GerberFigures, RectanglesArePaintedWithTheirOutlinesOneStepInside) {
     SetPenFromSize(c.pen);
     std::string text =
         Capture([&] { PaintRectangle(Pt(100, 100), Pt(c.dv, c.dh), c.width, c.filled); });
-    EXPECT_EQ(Count(text, "D02*") / 2, c.outlines) << c.what;
-    EXPECT_EQ(Count(text, "D01*"), 4 * c.outlines) << c.what;
+    EXPECT_EQ(Occurrences(text, "D02*") / 2, c.outlines) << c.what;
+    EXPECT_EQ(Occurrences(text, "D01*"), 4 * c.outlines) << c.what;
   }
   // The first outline lies a step inside the corner.
   SetPenFromSize(10);
@@ -91,7 +91,7 @@ TEST_F(GerberFigures, TrianglesArePaintedPassByPassTowardsTheirBase) {
   };
   for (const Case& c : cases) {
     std::string text = Capture([&] { PaintTriangle(c.apex, c.other, 10, c.filled); });
-    EXPECT_EQ(Count(text, "D02*") / 2, c.outlines) << c.what;
+    EXPECT_EQ(Occurrences(text, "D02*") / 2, c.outlines) << c.what;
   }
   // Downwards: the apex, then the base's ends 100 below it.
   std::string text = Capture([&] { PaintTriangle(Pt(100, 100), Pt(200, 100), 10, false); });
@@ -107,7 +107,7 @@ TEST_F(GerberFigures, ArcsAreCutAtQuarterTurnsAndDrawnAsChordsOnTheirEllipse) {
   const Rect box = photoplot_test::Box(0, 0, 200, 200);  // inset by the pen: radius 95
   // A quarter: one move, then draws every 24 degrees.
   std::string quarter = Capture([&] { WriteGerberArc(box, 0, 90, 10, false); });
-  EXPECT_EQ(Count(quarter, "D02*"), 1);
+  EXPECT_EQ(Occurrences(quarter, "D02*"), 1);
   auto p = Points(quarter);
   ASSERT_GE(p.size(), 2u);
   EXPECT_EQ(p.front(), std::make_pair(100, -5));  // 12 o'clock
@@ -115,14 +115,14 @@ TEST_F(GerberFigures, ArcsAreCutAtQuarterTurnsAndDrawnAsChordsOnTheirEllipse) {
   for (auto [x, y] : p) EXPECT_NEAR(std::hypot(x - 100, -y - 100), 95, 1.5) << x << ", " << y;
   // 300 through 60: two pieces without a move between them.
   std::string across = Capture([&] { WriteGerberArc(box, 300, 120, 10, false); });
-  EXPECT_EQ(Count(across, "D02*"), 1);
+  EXPECT_EQ(Occurrences(across, "D02*"), 1);
   p = Points(across);
   EXPECT_EQ(p.front(), std::make_pair(18, -53));
   // A negative arc runs the other way round: the same arc.
   EXPECT_EQ(Capture([&] { WriteGerberArc(box, 60, -120, 10, false); }), across);
   // Wider than the pen: further passes inside.
   std::string wide = Capture([&] { WriteGerberArc(box, 0, 90, 30, false); });
-  EXPECT_EQ(Count(wide, "D02*"), 5);
+  EXPECT_EQ(Occurrences(wide, "D02*"), 5);
   // Filled: a sector down to the centre.
   std::string sector = Capture([&] { WriteGerberArc(box, 90, 90, 10, true); });
   EXPECT_NE(sector.find("X00100Y-00100"), std::string::npos);

@@ -9,7 +9,7 @@
 namespace {
 
 using photoplot_test::PhotoplotTest;
-constexpr auto Count = photoplot_test::Occurrences;
+using photoplot_test::Occurrences;
 using photoplot_test::Pt;
 
 
@@ -31,9 +31,9 @@ class GerberMarkers : public PhotoplotTest {
 TEST_F(GerberMarkers, ASmallMarkerIsWrittenAtSizeFive) {
   // Kind 4: a circle of radius 2 and one flash.
   std::string text = Marker(3, 4);
-  EXPECT_EQ(Count(text, "D03*"), 1);
+  EXPECT_EQ(Occurrences(text, "D03*"), 1);
   EXPECT_EQ(text.substr(0, 17), "X00502Y-00500D02*");
-  EXPECT_EQ(Count(text, "D01*"), 24);
+  EXPECT_EQ(Occurrences(text, "D01*"), 24);
 }
 
 TEST_F(GerberMarkers, TheDesignsSizeModeSetsTheSize) {
@@ -57,9 +57,9 @@ TEST_F(GerberMarkers, EveryStrokeIsOneSegmentFiveWide) {
   for (int16_t kind = 1; kind <= 21; ++kind) {
     if (kind == 4) continue;
     SetPenFromSize(5);
-    int draws = Count(Marker(40, kind), "D01*");
+    int draws = Occurrences(Marker(40, kind), "D01*");
     SetPenFromSize(2);
-    EXPECT_GT(Count(Marker(40, kind), "D01*"), draws) << kind;
+    EXPECT_GT(Occurrences(Marker(40, kind), "D01*"), draws) << kind;
   }
 }
 

@@ -18,7 +18,7 @@ namespace {
 using photoplot_test::Box;
 using photoplot_test::Element;
 using photoplot_test::PhotoplotTest;
-constexpr auto Count = photoplot_test::Occurrences;
+using photoplot_test::Occurrences;
 using photoplot_test::Pt;
 
 
@@ -87,7 +87,7 @@ TEST_F(GerberThermals, AThermalWithoutSpokeWidthIsItsPadAlone) {
   EXPECT_EQ(thermal, pad);
   std::string spoked = Capture([&] { PaintRoundThermal(0, Pt(200, 200), 60, 30, 60, 10, bounds); });
   EXPECT_EQ(spoked.substr(0, pad.size()), pad);
-  EXPECT_EQ(Count(spoked.substr(pad.size()), "D01*"), 2);
+  EXPECT_EQ(Occurrences(spoked.substr(pad.size()), "D01*"), 2);
   // Diagonal spokes run corner to corner of the pad's bounds, moved in.
   std::string diagonal = Capture([&] { PaintSquareThermal(1, Pt(200, 200), 60, 30, 60, 10, bounds); });
   EXPECT_NE(diagonal.find("X00160Y-00160D02*X00240Y-00240D01*"), std::string::npos);

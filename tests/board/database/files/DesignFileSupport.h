@@ -16,6 +16,7 @@
 #include "board/shell/designs/DesignCreation.h"
 #include "platform/core/Files.h"
 #include "platform/core/Memory.h"
+#include "platform/core/Strings.h"
 #include "platform/testing/Testing.h"
 #include "tests/board/support/CreationHooks.h"
 #include "tests/board/support/DesignFixture.h"
@@ -35,6 +36,19 @@ struct Footprint {
 inline std::ostream& operator<<(std::ostream& out, const Footprint& f) {
   return out << "{blocks " << f.zoneBlocks << ", texts " << f.texts << ", designs " << f.designs
              << ", current " << static_cast<const void*>(f.current) << "}";
+}
+
+// The text of a name entry and of a text record, as C++ strings.
+inline std::string NameOf(StringPool pool, const NameEntry& entry) {
+  Str255 s;
+  GetNameEntryPString(entry, pool, s);
+  return PStrToString(s);
+}
+
+inline std::string TextOf(const TextRecord* text, StringPool pool) {
+  Str255 s;
+  GetTextString(text, pool, s);
+  return PStrToString(s);
 }
 
 class DesignFileTest : public ShellTest {

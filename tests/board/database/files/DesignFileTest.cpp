@@ -23,12 +23,6 @@ namespace {
 constexpr size_t kSaveCounterAt = kDesignBlockFileOffset + 12;
 constexpr size_t kDesignFlagsAt = kDesignBlockFileOffset + 36;
 
-std::string NameOf(StringPool pool, const NameEntry& entry) {
-  Str255 s;
-  GetNameEntryPString(entry, pool, s);
-  return PStrToString(s);
-}
-
 // The first differing offsets, for failure messages.
 std::string Differences(const std::string& a, const std::string& b) {
   std::string out;
@@ -41,12 +35,6 @@ std::string Differences(const std::string& a, const std::string& b) {
   if (a.size() != b.size())
     out += "sizes " + std::to_string(a.size()) + " " + std::to_string(b.size());
   return out;
-}
-
-std::string TextOf(const TextRecord* text, StringPool pool) {
-  Str255 s;
-  GetTextString(text, pool, s);
-  return PStrToString(s);
 }
 
 TEST_F(DesignFileTest, SavedReopenedAndSavedAgainGivesTheSameBytes) {

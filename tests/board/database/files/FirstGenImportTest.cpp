@@ -88,12 +88,6 @@ std::vector<DesignObject> Objects(DesignRecord* g) {
 
 DesignElement FirstElement(const DesignObject& o) { return HandleAs<DesignElement>(o.elements)[0]; }
 
-std::string TextOf(const TextRecord* text, StringPool pool) {
-  Str255 s;
-  GetTextString(text, pool, s);
-  return PStrToString(s);
-}
-
 class FirstGenImportTest : public DesignFileTest {
  protected:
   void SetUp() override {

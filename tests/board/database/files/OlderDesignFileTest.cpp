@@ -38,18 +38,6 @@ int16_t AnswerQuestion(ConstStringPtr message, ConstStringPtr first, ConstString
   return answer;
 }
 
-std::string NameOf(StringPool pool, const NameEntry& entry) {
-  Str255 s;
-  GetNameEntryPString(entry, pool, s);
-  return PStrToString(s);
-}
-
-std::string TextOf(const TextRecord* text, StringPool pool) {
-  Str255 s;
-  GetTextString(text, pool, s);
-  return PStrToString(s);
-}
-
 std::string FontOf(TextStyle* style) {
   char name[256];
   GetTextStyleFontName(style, name);

@@ -13,11 +13,11 @@
 
 #include "board/database/connectivity/LinkGeometry.h"
 #include "board/editing/traces/TraceDragging.h"
+#include "tests/board/support/NetFixtures.h"
 
 namespace {
 
 std::string P(Point p) { return std::to_string(p.v) + "," + std::to_string(p.h); }
-Point Pt(int v, int h) { return Point{int16_t(v), int16_t(h)}; }
 constexpr Rect kWhole{-32100, -32100, 32100, 32100};
 
 // ---- Corners ----------------------------------------------------------------------------
