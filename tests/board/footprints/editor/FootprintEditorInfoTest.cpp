@@ -21,6 +21,10 @@ class EditorInfo : public editor_test::FootprintEditorTest {
  protected:
   void SetUp() override {
     FootprintEditorTest::SetUp();
+    // The editor's Edit and Utilities handlers go in front of what the menu
+    // groups had; the next test gets the groups back as they were.
+    editGroup_ = GetMenuGroupHandler(2300);
+    utilitiesGroup_ = GetMenuGroupHandler(3700);
     InstallFootprintEditorInfo();
     ResetStatusReadouts();
     SetCommandHandler(DoMenuCommand);
@@ -31,6 +35,8 @@ class EditorInfo : public editor_test::FootprintEditorTest {
   }
   void TearDown() override {
     SetCommandHandler(nullptr);
+    SetMenuGroupHandler(2300, editGroup_);
+    SetMenuGroupHandler(3700, utilitiesGroup_);
     gEditorReadoutWindowHook = [](ReadoutWindow*) { return false; };
     ResetStatusReadouts();
     FootprintEditorTest::TearDown();
@@ -41,6 +47,8 @@ class EditorInfo : public editor_test::FootprintEditorTest {
     return OpenFootprintEditorForPlacement();
   }
   std::string Bytes() { return testing_platform::ReadWholeFile(path_); }
+  MenuGroupHandler editGroup_ = nullptr;
+  MenuGroupHandler utilitiesGroup_ = nullptr;
   // Dark pixels of a child window within a box of its own pixels.
   static int DarkPixels(WindowRef window, Rect box) {
     const QImage* image = GetWindowPaneImage(window, kMainPane);
