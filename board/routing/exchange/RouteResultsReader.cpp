@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "RouteResultsTables.h"
+#include "board/routing/exchange/RouteResults.h"
 #include "kit/parsing/AsciiLexer.h"
 #include "kit/parsing/YaccParse.h"
-#include "board/routing/exchange/RouteResults.h"
 #include "platform/core/Memory.h"
 #include "platform/core/Strings.h"
 

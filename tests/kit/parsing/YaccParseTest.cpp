@@ -13,8 +13,8 @@
 #include "TestBlocksTables.h"
 #include "TestExprTables.h"
 #include "TestRecordsTables.h"
-#include "kit/parsing/YaccParse.h"
 #include "kit/FailureFrames.h"
+#include "kit/parsing/YaccParse.h"
 #include "platform/core/Memory.h"
 #include "platform/testing/Testing.h"
 
