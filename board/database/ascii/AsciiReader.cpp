@@ -28,7 +28,6 @@
 #include "board/database/records/BoardPredicates.h"
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/files/DesignFile.h"
-#include "board/database/files/FileSniffing.h"
 #include "board/database/records/DesignRecords.h"
 #include "board/database/records/DesignRunState.h"
 #include "board/database/records/DesignServices.h"
@@ -41,6 +40,7 @@
 #include "kit/BitStrings.h"
 #include "kit/ElementArray.h"
 #include "kit/FailureFrames.h"
+#include "kit/files/FileSniffing.h"
 #include "kit/parsing/AsciiLexer.h"
 #include "kit/parsing/YaccParse.h"
 #include "kit/StringPool.h"
@@ -1645,15 +1645,6 @@ void EnsureObjectMasterReferences(DesignRecord* g) {
   }
 }
 
-// Cuts the suffix from the end of the name when it ends with it (any case).
-void StripFileSuffix(const char* suffix, unsigned char* name) {
-  size_t n = std::strlen(suffix);
-  if (name[0] <= n) return;
-  for (size_t i = 0; i < n; ++i)
-    if (std::toupper(name[name[0] - n + 1 + i]) != std::toupper(uint8_t(suffix[i]))) return;
-  name[0] = uint8_t(name[0] - n);
-}
-
 // Settings read from a file are kept within the ranges the editor relies on.
 void RepairSettings(DesignRecord* g) {
   g->viewScale = std::clamp<int16_t>(g->viewScale, 2, 100);
@@ -1671,8 +1662,10 @@ OSErr Import(const AsciiInput& input, const FSSpec* spec) {
   Str255 name;
   name[0] = 0;
   if (spec) {
-    PStrCopy(name, spec->name);
-    StripFileSuffix(".ASC", name);
+    char base[256];
+    PToCStr(spec->name, base);
+    StripFileSuffix(".ASC", base);
+    CToPStr(base, name);
   }
   DesignRecord* g = gNewDesignRecordHook ? gNewDesignRecordHook(name) : nullptr;
   if (!g) {
