@@ -62,7 +62,8 @@ int32_t BitArrayFindFree(Handle array) {
 }
 
 int32_t BitArrayTakeFree(Handle array) {
+  if (!IsValidHandle(array)) return -1;
   int32_t n = BitArrayFindFree(array);
-  if (n >= 0) BitArraySet(array, n);
-  return n;
+  if (n < 0) n = BitArrayBits(array);  // every bit set: the next one grows the array
+  return BitArraySet(array, n) ? n : -1;
 }

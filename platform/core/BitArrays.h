@@ -23,5 +23,8 @@ bool BitArrayTest(Handle array, int32_t n);
 void BitArrayClearAll(Handle array);
 // The lowest clear bit, -1 when every bit is set (or there is no array).
 int32_t BitArrayFindFree(Handle array);
-// The lowest clear bit, which is then set; -1 when none is clear.
+// The lowest clear bit, which is then set. When every bit is set the array
+// grows and the bit just past its old end is taken, so a number pool never
+// runs out while memory lasts: -1 only when the array cannot grow (or there
+// is no array).
 int32_t BitArrayTakeFree(Handle array);

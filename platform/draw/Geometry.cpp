@@ -25,6 +25,17 @@ void SubPt(Point src, Point* dst) {
 
 bool EqualPt(Point a, Point b) { return a.h == b.h && a.v == b.v; }
 
+void RoundPointToGrid(Point* point, int16_t step) {
+  if (!point) return;
+  if (step < 1) step = 1;
+  auto round = [step](int16_t c) {
+    int16_t shifted = int16_t(c + step / 2);
+    return int16_t(shifted - int16_t(shifted % step));
+  };
+  point->h = round(point->h);
+  point->v = round(point->v);
+}
+
 void SetRect(Rect* r, int16_t left, int16_t top, int16_t right, int16_t bottom) {
   if (!r) return;
   r->left = left;

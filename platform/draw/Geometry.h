@@ -10,6 +10,11 @@ void SetPt(Point* pt, int16_t h, int16_t v);
 void AddPt(Point src, Point* dst);
 void SubPt(Point src, Point* dst);
 bool EqualPt(Point a, Point b);
+// Rounds each coordinate to a multiple of step: c + step / 2 less the
+// remainder of that sum by step, in 16-bit arithmetic with the remainder
+// taking the sum's sign (so negative coordinates round toward zero of
+// c + step / 2). A step below 1 counts as 1.
+void RoundPointToGrid(Point* point, int16_t step);
 
 void SetRect(Rect* r, int16_t left, int16_t top, int16_t right, int16_t bottom);
 void OffsetRect(Rect* r, int16_t dh, int16_t dv);

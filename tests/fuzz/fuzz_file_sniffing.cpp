@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "board/database/files/FileSniffing.h"
+#include "kit/files/FileSniffing.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace {
@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (char& c : keyword)
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
   FSSpec spec = fuzz::ScratchFile("sniffed.bin", data + 1, size - 1);
-  FUZZ_CHECK(ReadFileHeadBytes(&spec, keyword.c_str()) == Expected(data + 1, size - 1, keyword));
+  FUZZ_CHECK(ReadFileHeadBytes(&spec, keyword.c_str(), nullptr) ==
+             Expected(data + 1, size - 1, keyword));
   FUZZ_CHECK(HeadBytesHoldKeyword(data + 1, size - 1, keyword.c_str()) ==
              Expected(data + 1, size - 1, keyword));
   return 0;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "TestExprTables.h"
-#include "board/database/parsing/YaccParse.h"
+#include "kit/parsing/YaccParse.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace {
@@ -24,24 +24,24 @@ size_t gPos = 0;
 int32_t gEnd = 0;
 int32_t gAbortRule = -1;
 
-int32_t Lexer() {
+int32_t Lexer(YaccRun& run) {
   if (gPos >= gSize) return gEnd;
   uint8_t byte = gData[gPos++];
-  gYaccLexValue = byte;
+  run.lexValue = byte;
   return kTokens[byte % kTokenKinds];
 }
 
-int32_t Action(int32_t* values, int32_t rule) {
+int32_t Action(YaccRun& run, int32_t* values, int32_t rule) {
   if (rule <= 0 || rule >= kTestExprRuleCount) std::abort();
   // Every right-side value is within the stack.
   int32_t length = gTestExprTables.table[kYaccRuleLength][rule];
   uint32_t sum = 0;
   for (int32_t i = 0; i < length; ++i) sum += uint32_t(values[-i]);
-  gYaccValue = int32_t(sum);
+  run.value = int32_t(sum);
   return rule == gAbortRule ? kAbortCode : 0;
 }
 
-void Ignore(const char*) {}
+void Ignore(YaccRun&, const char*) {}
 
 }  // namespace
 
@@ -57,12 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   YaccErrorReporter reporter = (flags & 0x80) ? nullptr : Ignore;
 
   int32_t result = 0;
+  YaccRun run;
   {
     fuzz::ZoneLeakWatch watch;  // the stacks are always freed
-    result = YaccParse(&gTestExprTables, TestExprLoadTables, Lexer, reporter, action);
+    result = YaccParse(run, &gTestExprTables, TestExprLoadTables, Lexer, reporter, action);
   }
   if (result != 0 && result != 1 && !(result == kAbortCode && action && gAbortRule > 0))
     std::abort();
-  if (gYaccErrorRecovery < 0 || gYaccErrorRecovery > 3) std::abort();
+  if (run.errorRecovery < 0 || run.errorRecovery > 3) std::abort();
   return 0;
 }

@@ -25,11 +25,9 @@
 #include "AsciiTables.h"
 #include "board/database/ascii/AsciiDatabase.h"
 #include "board/database/ascii/AsciiFormat.h"
-#include "board/database/ascii/AsciiLexer.h"
 #include "board/database/records/BoardPredicates.h"
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/files/DesignFile.h"
-#include "board/database/files/FileSniffing.h"
 #include "board/database/records/DesignRecords.h"
 #include "board/database/records/DesignRunState.h"
 #include "board/database/records/DesignServices.h"
@@ -39,10 +37,12 @@
 #include "board/database/records/ShellHooks.h"
 #include "board/database/records/TextRecord.h"
 #include "board/database/records/ToolingObjects.h"
-#include "board/database/parsing/YaccParse.h"
 #include "kit/BitStrings.h"
 #include "kit/ElementArray.h"
 #include "kit/FailureFrames.h"
+#include "kit/files/FileSniffing.h"
+#include "kit/parsing/AsciiLexer.h"
+#include "kit/parsing/YaccParse.h"
 #include "kit/StringPool.h"
 #include "kit/TextStyle.h"
 #include "platform/core/BitArrays.h"
@@ -307,6 +307,7 @@ struct ReaderState {
   int32_t unitParameter = 1000;
   uint8_t buffer[kReadBufferSize];  // the lexer's read buffer
   AsciiLexer lexer;
+  YaccRun run;  // the parse's own variables
   bool abort = false;
 
   // Tokens.
@@ -368,7 +369,7 @@ void Report(const std::string& message) {
 // The line on which the record being reduced ends.
 int32_t RecordLine() {
   const ReaderState& r = *gReader;
-  return gYaccLookahead >= 0 ? r.lexer.PreviousTokenLine() : r.lexer.TokenLine();
+  return r.run.lookahead >= 0 ? r.lexer.PreviousTokenLine() : r.lexer.TokenLine();
 }
 
 void ReportIgnored(const std::string& what, int32_t value, const char* range) {
@@ -378,12 +379,12 @@ void ReportIgnored(const std::string& what, int32_t value, const char* range) {
 
 // ---- Tokens -------------------------------------------------------------------------------------
 
-int32_t BoardAsciiLexer() {
+int32_t BoardAsciiLexer(YaccRun& run) {
   ReaderState& r = *gReader;
   bool raw = r.rawWord;
   r.rawWord = false;
   AsciiTokenKind kind = r.lexer.Next();
-  gYaccLexValue = r.lexer.Value();
+  run.lexValue = r.lexer.Value();
   switch (kind) {
     case AsciiTokenKind::end: return kEndOfInput;
     case AsciiTokenKind::number: return kAsciiTokenNUMBER;
@@ -393,7 +394,7 @@ int32_t BoardAsciiLexer() {
   }
   if (!raw) {
     if (int32_t token = LookUpKeyword(r.lexer.UpperText())) {
-      gYaccLexValue = token;
+      run.lexValue = token;
       return token;
     }
   }
@@ -401,7 +402,7 @@ int32_t BoardAsciiLexer() {
 }
 
 // "syntax error:  <the current line>"; then the parse stops.
-void ReportBoardAsciiError(const char* message) {
+void ReportBoardAsciiError(YaccRun&, const char* message) {
   ReaderState& r = *gReader;
   char bytes[kWordMax + 1];
   int32_t count = kWordMax;
@@ -1141,7 +1142,7 @@ int32_t FinishBoardAsciiImport() {
   return 0;
 }
 
-int32_t BoardAsciiActions(int32_t* values, int32_t rule) {
+int32_t BoardAsciiActions(YaccRun& run, int32_t* values, int32_t rule) {
   ReaderState& r = *gReader;
   DesignRecord* g = r.design;
   switch (rule) {
@@ -1205,10 +1206,10 @@ int32_t BoardAsciiActions(int32_t* values, int32_t rule) {
       ToolLine(values[-3], values[-2], values[-1], true);
       break;
     case kAsciiRuleOn:
-      gYaccValue = 1;
+      run.value = 1;
       break;
     case kAsciiRuleOff:
-      gYaccValue = 0;
+      run.value = 0;
       break;
     case kAsciiRuleLayerAttributes:
       for (int32_t i = 0; i < r.numberCount && i < kDataLayerCount; ++i)
@@ -1484,7 +1485,7 @@ int32_t BoardAsciiActions(int32_t* values, int32_t rule) {
     case kAsciiRulePoint: {
       int32_t slot = TakeSlot(&r.pointMask);
       r.points[size_t(slot)] = PointValue{values[-3], values[-1]};
-      gYaccValue = slot;
+      run.value = slot;
       break;
     }
     case kAsciiRuleRect: {
@@ -1494,7 +1495,7 @@ int32_t BoardAsciiActions(int32_t* values, int32_t rule) {
       FreeSlot(&r.pointMask, values[-1]);
       FreeSlot(&r.pointMask, values[0]);
       r.rects[size_t(slot)] = RectValue{a, b};
-      gYaccValue = slot;
+      run.value = slot;
       break;
     }
     case kAsciiRuleSetFirst:
@@ -1504,17 +1505,17 @@ int32_t BoardAsciiActions(int32_t* values, int32_t rule) {
       ListNumber(values[0]);
       break;
     case kAsciiRuleYes:
-      gYaccValue = 1;
+      run.value = 1;
       break;
     case kAsciiRuleNo:
-      gYaccValue = 0;
+      run.value = 0;
       break;
     case kAsciiRuleWord: {
       int32_t slot = TakeSlot(&r.nameMask);
       std::string_view word = r.lexer.Text();
       r.names[size_t(slot)][0] = uint8_t(word.size());
       std::memcpy(r.names[size_t(slot)] + 1, word.data(), word.size());
-      gYaccValue = slot;
+      run.value = slot;
       break;
     }
     default:
@@ -1557,8 +1558,8 @@ bool RunParse(const AsciiInput& input, AsciiErrorProc errorProc, int32_t unitPar
   OSErr raised = 0;
   try {
     raised = ArmFailureFrame([&] {
-      result = YaccParse(&gAsciiTables, AsciiLoadTables, BoardAsciiLexer, ReportBoardAsciiError,
-                         BoardAsciiActions);
+      result = YaccParse(state->run, &gAsciiTables, AsciiLoadTables, BoardAsciiLexer,
+                         ReportBoardAsciiError, BoardAsciiActions);
     });
   } catch (const std::bad_alloc&) {
     raised = kErrNoMemory;
@@ -1644,15 +1645,6 @@ void EnsureObjectMasterReferences(DesignRecord* g) {
   }
 }
 
-// Cuts the suffix from the end of the name when it ends with it (any case).
-void StripFileSuffix(const char* suffix, unsigned char* name) {
-  size_t n = std::strlen(suffix);
-  if (name[0] <= n) return;
-  for (size_t i = 0; i < n; ++i)
-    if (std::toupper(name[name[0] - n + 1 + i]) != std::toupper(uint8_t(suffix[i]))) return;
-  name[0] = uint8_t(name[0] - n);
-}
-
 // Settings read from a file are kept within the ranges the editor relies on.
 void RepairSettings(DesignRecord* g) {
   g->viewScale = std::clamp<int16_t>(g->viewScale, 2, 100);
@@ -1670,8 +1662,10 @@ OSErr Import(const AsciiInput& input, const FSSpec* spec) {
   Str255 name;
   name[0] = 0;
   if (spec) {
-    PStrCopy(name, spec->name);
-    StripFileSuffix(".ASC", name);
+    char base[256];
+    PToCStr(spec->name, base);
+    StripFileSuffix(".ASC", base);
+    CToPStr(base, name);
   }
   DesignRecord* g = gNewDesignRecordHook ? gNewDesignRecordHook(name) : nullptr;
   if (!g) {

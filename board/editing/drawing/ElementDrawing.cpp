@@ -1126,17 +1126,6 @@ void FlashLocatorCross(Point point, int16_t scale) {
   ResetPen();
 }
 
-void RoundPointToGrid(Point* point, int16_t step) {
-  if (!point) return;
-  if (step < 1) step = 1;
-  auto round = [step](int16_t c) {
-    int16_t shifted = int16_t(c + step / 2);
-    return int16_t(shifted - int16_t(shifted % step));
-  };
-  point->h = round(point->h);
-  point->v = round(point->v);
-}
-
 bool (*gEditorSnapGridHook)(WindowRef window, bool useTraceGrid, int32_t* step) = nullptr;
 
 void SnapToGrid(Point* point, bool useTraceGrid) {

@@ -135,8 +135,6 @@ void DrawPageBreaks(DesignRecord* design, bool xorMode);
 void DrawDesignGrid(DesignRecord* design, bool invert);
 // Flashes a cross through the point across the whole extent.
 void FlashLocatorCross(Point point, int16_t scale);
-// Rounds each coordinate to the nearest multiple of step (16-bit arithmetic).
-void RoundPointToGrid(Point* point, int16_t step);
 // Snaps to the front window's grid: a design window's trace grid (flag set) or
 // place grid while its snap is on.
 void SnapToGrid(Point* point, bool useTraceGrid);

@@ -1,6 +1,7 @@
 #include "board/outputs/tooling/ToolingInternal.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/validation/DesignValidation.h"
@@ -25,7 +26,9 @@ bool ToolingObject::Begin() {
 void ToolingObject::TakeNumber() {
   if (!object_ || number_) return;
   const int32_t bit = BitArrayTakeFree(design_->objectNumberPool);
-  number_ = bit < 0 ? 0 : int16_t(bit + 1);
+  // Object numbers are 16 bits: a pool grown past them gives its bit back.
+  if (bit >= INT16_MAX) BitArrayClear(design_->objectNumberPool, bit);
+  number_ = bit < 0 || bit >= INT16_MAX ? 0 : int16_t(bit + 1);
   HandleAs<DesignObject>(object_)->number = number_;
 }
 

@@ -12,12 +12,12 @@
 #include "board/database/exports/CadExports.h"
 #include "board/database/records/TextRecord.h"
 #include "board/editing/window/EditingState.h"
-#include "board/routing/checks/NaturalOrder.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/support/SessionLog.h"
 #include "board/shell/support/ShellUtilities.h"
 #include "kit/BitStrings.h"
+#include "kit/text/NaturalOrder.h"
 #include "platform/core/Memory.h"
 
 namespace {

@@ -6,9 +6,9 @@
 
 #include "board/footprints/library/FootprintChannels.h"
 #include "board/footprints/library/LibraryFile.h"
-#include "board/routing/checks/NaturalOrder.h"
 #include "board/shell/designs/LibraryChannels.h"
 #include "board/shell/support/ShellUtilities.h"
+#include "kit/text/NaturalOrder.h"
 
 namespace {
 

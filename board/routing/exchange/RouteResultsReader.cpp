@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "RouteResultsTables.h"
-#include "board/database/ascii/AsciiLexer.h"
-#include "board/database/parsing/YaccParse.h"
 #include "board/routing/exchange/RouteResults.h"
+#include "kit/parsing/AsciiLexer.h"
+#include "kit/parsing/YaccParse.h"
 #include "platform/core/Memory.h"
 #include "platform/core/Strings.h"
 
@@ -243,7 +243,7 @@ int32_t ScaleWidth(int32_t w) { return Scale(int64_t(w) * kWidthFactor); }
 // ---- Lexer --------------------------------------------------------------------------------------
 
 // The token text as a NAME: a name pool entry; none free stops the parse.
-int32_t NameToken() {
+int32_t NameToken(YaccRun& run) {
   RouteParseContext& c = *gRouteParseContext;
   int32_t slot = Take(&c.namesInUse);
   if (slot < 0) {
@@ -251,21 +251,21 @@ int32_t NameToken() {
     return kEndOfInput;
   }
   SetName(c.namePool[slot], gReader->lexer.Text());
-  gYaccLexValue = slot;
+  run.lexValue = slot;
   return kRouteResultsTokenNAME;
 }
 
-int32_t RouteLexer() {
+int32_t RouteLexer(YaccRun& run) {
   RouteParseContext& ctx = *gRouteParseContext;
   AsciiLexer& lexer = gReader->lexer;
   bool literal = ctx.literalWord;
   ctx.literalWord = false;
   AsciiTokenKind kind = lexer.Next();
-  gYaccLexValue = lexer.Value();
+  run.lexValue = lexer.Value();
   switch (kind) {
     case AsciiTokenKind::end: return kEndOfInput;
     case AsciiTokenKind::number: return kRouteResultsTokenNUMBER;
-    case AsciiTokenKind::string: return NameToken();
+    case AsciiTokenKind::string: return NameToken(run);
     case AsciiTokenKind::character: return lexer.CharacterToken();
     case AsciiTokenKind::word: break;
   }
@@ -273,18 +273,18 @@ int32_t RouteLexer() {
   if (!literal) {
     const Keyword* k = FindKeyword(lexer.UpperText());
     if (k && (!ctx.restricted || k->restricted)) {
-      gYaccLexValue = k->token;
+      run.lexValue = k->token;
       return k->token;
     }
   }
-  return NameToken();
+  return NameToken(run);
 }
 
-void ReportRouteError(const char*) { gReader->stop = true; }
+void ReportRouteError(YaccRun&, const char*) { gReader->stop = true; }
 
 // ---- Actions ------------------------------------------------------------------------------------
 
-int32_t NewId(int32_t number, bool hasNumber, int32_t name) {
+int32_t NewId(YaccRun& run, int32_t number, bool hasNumber, int32_t name) {
   RouteParseContext& c = *gRouteParseContext;
   int32_t slot = Take(&c.idsInUse);
   if (slot < 0) {
@@ -292,11 +292,11 @@ int32_t NewId(int32_t number, bool hasNumber, int32_t name) {
     return -1;
   }
   c.idPool[slot] = {number, Held(c.namesInUse, name) ? name : -1, hasNumber};
-  gYaccValue = slot;
+  run.value = slot;
   return slot;
 }
 
-int32_t NewRef(int32_t value, bool isName) {
+int32_t NewRef(YaccRun& run, int32_t value, bool isName) {
   RouteParseContext& c = *gRouteParseContext;
   int32_t slot = Take(&c.refsInUse);
   if (slot < 0) {
@@ -304,7 +304,7 @@ int32_t NewRef(int32_t value, bool isName) {
     return -1;
   }
   c.refPool[slot] = {value, isName};
-  gYaccValue = slot;
+  run.value = slot;
   return slot;
 }
 
@@ -365,7 +365,7 @@ void PinRecord(int32_t idSlot, bool named, int32_t pointSlot, int32_t refSlot) {
   ++c.symbolPinCounter;
 }
 
-int32_t RouteActions(int32_t* values, int32_t rule) {
+int32_t RouteActions(YaccRun& run, int32_t* values, int32_t rule) {
   RouteParseContext& c = *gRouteParseContext;
   switch (rule) {
     case kRouteResultsRuleUser:
@@ -568,25 +568,25 @@ int32_t RouteActions(int32_t* values, int32_t rule) {
     case kRouteResultsRuleObstacleEnd: Deliver(kRouteRecordObstacleEnd); break;
 
     case kRouteResultsRuleIdNumber:
-      if (NewId(values[0], true, -1) < 0) return 1;
+      if (NewId(run, values[0], true, -1) < 0) return 1;
       break;
     case kRouteResultsRuleIdName:
-      if (NewId(0, false, values[0]) < 0) return 1;
+      if (NewId(run, 0, false, values[0]) < 0) return 1;
       break;
     case kRouteResultsRuleIdNumberName:
-      if (NewId(values[-1], true, values[0]) < 0) return 1;
+      if (NewId(run, values[-1], true, values[0]) < 0) return 1;
       break;
     case kRouteResultsRuleRefNumber:
-      if (NewRef(values[0], false) < 0) return 1;
+      if (NewRef(run, values[0], false) < 0) return 1;
       break;
     case kRouteResultsRuleRefName:
-      if (NewRef(values[0], true) < 0) return 1;
+      if (NewRef(run, values[0], true) < 0) return 1;
       break;
     case kRouteResultsRulePoint: {
       int32_t slot = Take(&c.pointsInUse);
       if (slot < 0) return 1;
       c.pointPool[slot] = {Scale(values[-3]), Scale(values[-1])};
-      gYaccValue = slot;
+      run.value = slot;
       break;
     }
     default: break;
@@ -650,8 +650,9 @@ bool RouteFileParse(const FSSpec* file, RouteFileErrorProc errorProc, int32_t us
   Deliver(kRouteRecordStart);
   static YaccTables tables{};
   if (ok && !reader.stop) {
-    int32_t result =
-        YaccParse(&tables, RouteResultsLoadTables, RouteLexer, ReportRouteError, RouteActions);
+    YaccRun run;
+    int32_t result = YaccParse(run, &tables, RouteResultsLoadTables, RouteLexer, ReportRouteError,
+                               RouteActions);
     ok = result == 0 && !reader.stop;
   } else {
     ok = false;

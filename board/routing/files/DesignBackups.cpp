@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "board/database/files/DesignFile.h"
-#include "board/database/files/FileSniffing.h"
 #include "board/editing/window/EditingHooks.h"
 #include "board/editing/window/EditingState.h"
 #include "board/routing/checking/DrcReport.h"
@@ -17,6 +16,7 @@
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/support/ShellUtilities.h"
 #include "kit/FailureFrames.h"
+#include "kit/files/FileSniffing.h"
 #include "kit/StringPool.h"
 #include "platform/core/Ticks.h"
 

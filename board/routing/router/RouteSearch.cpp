@@ -15,6 +15,7 @@
 #include "board/routing/RoutingGeometry.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "kit/BitStrings.h"
+#include "platform/draw/Geometry.h"
 #include "platform/ui/Events.h"
 
 int16_t gRouteLayer = 3;

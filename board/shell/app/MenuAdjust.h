@@ -108,9 +108,6 @@ void AdjustFontSubmenu(MenuAdjustRecord* record);
 // Rebuilds the Window menu from the windows, front first (at most 80),
 // sorted by title in natural order; "None", disabled, when there is none.
 bool BuildWindowMenu(WindowRef front);
-// The natural order of two titles: runs of digits compare by value, letters
-// without case. Negative, 0 or positive.
-int CompareLabelsNatural(const std::string& a, const std::string& b);
 
 // v below 1000: "." and three digits (5 gives .005); else v / 1000, "." and
 // three digits (1250 gives 1.250).

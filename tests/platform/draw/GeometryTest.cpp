@@ -60,6 +60,22 @@ TEST(Geometry, PointsAndRectangles) {
   EXPECT_TRUE(EmptyRect(&flat));
 }
 
+TEST(Geometry, RoundPointToGrid) {
+  struct Case {
+    int16_t in, step, out;
+  } cases[] = {
+      {12, 25, 0}, {13, 25, 25}, {-13, 25, 0}, {-38, 25, -25}, {50, 25, 50},
+      {5, 10, 10}, {-5, 10, 0},  // halves round up
+      {7, 0, 7},   {7, -3, 7},   // a step below 1 is 1
+  };
+  for (const Case& c : cases) {
+    Point p{c.in, c.in};
+    RoundPointToGrid(&p, c.step);
+    EXPECT_EQ(p.v, c.out) << c.in << " by " << c.step;
+    EXPECT_EQ(p.h, c.out) << c.in << " by " << c.step;
+  }
+}
+
 TEST(Geometry, PtToAngleTable) {
   struct Case {
     Rect r;

@@ -460,21 +460,6 @@ TEST_F(ElementDrawing, IntegerTrigonometry) {
   EXPECT_EQ(p.v, 100);
 }
 
-TEST_F(ElementDrawing, RoundPointToGrid) {
-  struct Case {
-    int16_t in, out;
-  };
-  for (Case c : {Case{12, 0}, Case{13, 25}, Case{-13, 0}, Case{-38, -25}, Case{50, 50}}) {
-    Point p{c.in, c.in};
-    RoundPointToGrid(&p, 25);
-    EXPECT_EQ(p.h, c.out) << c.in;
-    EXPECT_EQ(p.v, c.out) << c.in;
-  }
-  Point p{7, 7};
-  RoundPointToGrid(&p, 0);  // a step below 1 is 1
-  EXPECT_EQ(p.h, 7);
-}
-
 TEST_F(ElementDrawing, BoardFrameIsPatternedAndXorErases) {
   DesignRecord* design = NewBareDesign();
   design->sheetFrameWidth = 150;

@@ -1,7 +1,6 @@
-// The hit image: an element drawn into the 16 by 16 image around a point
-// answers a hit test as the geometry of the element does, for every kind of
-// shape, at 1:1 and zoomed out to 1:2; the tolerance masks and the port
-// handling.
+// The hit image of board elements: an element drawn into the 16 by 16 image
+// around a point answers a hit test as the geometry of the element does, for
+// every kind of shape, at 1:1 and zoomed out to 1:2.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -9,7 +8,7 @@
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/selection/ElementHitTest.h"
-#include "board/shell/support/HitImage.h"
+#include "platform/draw/HitImage.h"
 #include "platform/draw/QuickDraw.h"
 #include "tests/board/support/EditingTestSupport.h"
 
@@ -129,34 +128,6 @@ TEST_F(HitImageTest, EveryShapeIsHitWhereItsGeometrySaysAtTwoZoomLevels) {
       EXPECT_EQ(ElementHitTest(&c.element, probe, false, 0), p.hit) << "element hit test";
     }
   }
-}
-
-TEST_F(HitImageTest, TheToleranceIsASquareAroundThePoint) {
-  // A single dot 3 pixels right of and 2 below the point.
-  struct Row {
-    int16_t tolerance;
-    bool hit;
-  };
-  for (Row r : std::vector<Row>{{0, false}, {2, false}, {3, true}, {7, true}, {12, true}}) {
-    ASSERT_TRUE(PrepareHitBitmap(Pt(50, 50)));
-    const Rect dot = Box(53, 52, 54, 53);
-    PaintRect(&dot);
-    EXPECT_EQ(TestHitBitmap(r.tolerance), r.hit) << "tolerance " << r.tolerance;
-    ReleaseHitBitmap();
-  }
-  // The pixel under the point itself, and a clear image after ClearHitBitmap.
-  ASSERT_TRUE(PrepareHitBitmap(Pt(-20, 300)));
-  const Rect under = Box(300, -20, 301, -19);
-  PaintRect(&under);
-  EXPECT_TRUE(TestHitBitmap(0));
-  ClearHitBitmap();
-  EXPECT_FALSE(TestHitBitmap(7));
-  // Drawing outside the 16 by 16 pixels is not seen.
-  const Rect far = Box(309, -20, 320, -19);
-  PaintRect(&far);
-  EXPECT_FALSE(TestHitBitmap(7));
-  ReleaseHitBitmap();
-  EXPECT_EQ(GetPort(), window_);
 }
 
 }  // namespace

@@ -141,6 +141,27 @@ TEST_F(ToolingTest, DrillTemplateCases) {
   }
 }
 
+// A design whose every pooled object number is taken: the template takes the
+// number just past the pool, which grows (it took number 0 when the pool was
+// full).
+TEST_F(ToolingTest, ATemplateOnAFullNumberPoolTakesTheNextNumber) {
+  OpenEmptyDesign();
+  Handle art = cad_fixture::AddObject(gCurrentDesign, 1, "ART", "", "", false);
+  Handle pool = gCurrentDesign->objectNumberPool;
+  const int32_t bits = BitArrayBits(pool);
+  ASSERT_GT(bits, 0);
+  for (int32_t n = 0; n < bits; ++n) BitArraySet(pool, n);
+  report_fixture::AddElement(art, 12, 50, 12, 0, 0, 4, Point{100, 100}, 25);
+  Answer(kAddViasQuestion, kAnswerSecond);
+  Answer(kKeepDrillQuestion, kAnswerSecond);
+  MakeDrillTemplate(kDesignWindowKind, 4, 31);
+  const std::vector<Handle> templates = Named(kDrillTemplateName);
+  ASSERT_EQ(templates.size(), 1u);
+  EXPECT_EQ(Object(templates[0])->number, bits + 1);
+  EXPECT_TRUE(BitArrayTest(pool, bits));
+  CloseDesigns();
+}
+
 TEST(DrillSymbolNumbers, ThirtyThirdSizeAndLaterGetSymbolZero) {
   DrillSymbolSlot table[kDrillSizeSlots] = {};
   int16_t count = 0;

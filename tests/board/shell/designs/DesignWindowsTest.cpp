@@ -325,14 +325,11 @@ TEST_F(DesignWindowsTest, ZoomToARectangleClampsTheScaleAndPreviousViewSwapsBack
   EXPECT_TRUE(BitTst(design->designFlags, kDesignChangedBit));
 }
 
-TEST(MenuAdjustText, ThousandthsAndNaturalOrder) {
+TEST(MenuAdjustText, Thousandths) {
   EXPECT_EQ(FormatThousandths(5), ".005");
   EXPECT_EQ(FormatThousandths(50), ".050");
   EXPECT_EQ(FormatThousandths(1250), "1.250");
   EXPECT_EQ(FormatThousandths(2000), "2.000");
-  EXPECT_LT(CompareLabelsNatural("a9", "a10"), 0);
-  EXPECT_LT(CompareLabelsNatural("a10", "B"), 0);
-  EXPECT_EQ(CompareLabelsNatural("Untitled 007", "untitled 7"), 0);
 }
 
 }  // namespace

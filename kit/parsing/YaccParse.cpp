@@ -1,13 +1,7 @@
 // The classic yacc parse loop over packed tables; see YaccParse.h.
-#include "board/database/parsing/YaccParse.h"
+#include "kit/parsing/YaccParse.h"
 
 #include "platform/core/Memory.h"
-
-int32_t gYaccLookahead = -1;
-int32_t gYaccLexValue = 0;
-int32_t gYaccValue = 0;
-int32_t gYaccErrorCount = 0;
-int32_t gYaccErrorRecovery = 0;
 
 namespace {
 
@@ -44,17 +38,17 @@ struct ParseStacks {
   ParseStacks& operator=(const ParseStacks&) = delete;
 };
 
-void ReadLookahead(YaccLexer lexer) {
-  if (gYaccLookahead >= 0) return;
-  int32_t token = lexer();
-  gYaccLookahead = token < 0 ? kYaccEndOfInput : token;
+void ReadLookahead(YaccRun& run, YaccLexer lexer) {
+  if (run.lookahead >= 0) return;
+  int32_t token = lexer(run);
+  run.lookahead = token < 0 ? kYaccEndOfInput : token;
 }
 
-void Report(YaccErrorReporter reportError, const char* message) {
-  if (reportError) reportError(message);
+void Report(YaccRun& run, YaccErrorReporter reportError, const char* message) {
+  if (reportError) reportError(run, message);
 }
 
-int32_t RunParse(const YaccTables* tables, ParseStacks& stacks, YaccLexer lexer,
+int32_t RunParse(YaccRun& run, const YaccTables* tables, ParseStacks& stacks, YaccLexer lexer,
                  YaccErrorReporter reportError, YaccAction action) {
   const int16_t* stateBase = tables->table[kYaccStateBase];
   const int16_t* ruleLeft = tables->table[kYaccRuleLeft];
@@ -68,48 +62,48 @@ int32_t RunParse(const YaccTables* tables, ParseStacks& stacks, YaccLexer lexer,
   for (;;) {
     // Push the state and the current value.
     if (depth >= kYaccStackDepth) {
-      Report(reportError, kStackOverflowMessage);
+      Report(run, reportError, kStackOverflowMessage);
       return 1;
     }
     states[depth] = state;
-    values[depth] = gYaccValue;
+    values[depth] = run.value;
     ++depth;
 
     // Decide in this state until something is pushed.
     for (;;) {
       if (stateBase[state] > kYaccNoShifts) {
-        ReadLookahead(lexer);
-        int32_t next = YaccShiftState(tables, state, gYaccLookahead);
+        ReadLookahead(run, lexer);
+        int32_t next = YaccShiftState(tables, state, run.lookahead);
         if (next >= 0) {
-          gYaccLookahead = -1;
-          gYaccValue = gYaccLexValue;
+          run.lookahead = -1;
+          run.value = run.lexValue;
           state = next;
-          if (gYaccErrorRecovery > 0) --gYaccErrorRecovery;
+          if (run.errorRecovery > 0) --run.errorRecovery;
           break;
         }
       }
       int32_t rule = defaults[state];
       if (rule == kConsultExceptions) {
-        ReadLookahead(lexer);
-        rule = YaccReduction(tables, state, gYaccLookahead);
+        ReadLookahead(run, lexer);
+        rule = YaccReduction(tables, state, run.lookahead);
       }
       if (rule < 0) return 0;  // accepted
 
       if (rule == 0) {
-        if (gYaccErrorRecovery == kRecoveryShifts) {
+        if (run.errorRecovery == kRecoveryShifts) {
           // Still recovering from the last error: drop the offending token and
           // try again in the same state. A token is read first when none is
           // held, so that every round consumes input.
-          ReadLookahead(lexer);
-          if (gYaccLookahead == kYaccEndOfInput) return 1;
-          gYaccLookahead = -1;
+          ReadLookahead(run, lexer);
+          if (run.lookahead == kYaccEndOfInput) return 1;
+          run.lookahead = -1;
           continue;
         }
-        if (gYaccErrorRecovery == 0) {
-          Report(reportError, kSyntaxErrorMessage);
-          ++gYaccErrorCount;
+        if (run.errorRecovery == 0) {
+          Report(run, reportError, kSyntaxErrorMessage);
+          ++run.errorCount;
         }
-        gYaccErrorRecovery = kRecoveryShifts;
+        run.errorRecovery = kRecoveryShifts;
         // Pop to the nearest state that shifts the error token and shift it.
         int32_t errorState = -1;
         while (depth > 0) {
@@ -127,10 +121,10 @@ int32_t RunParse(const YaccTables* tables, ParseStacks& stacks, YaccLexer lexer,
       if (length < 0 || length >= depth) return 1;  // tables not of this grammar
       int32_t* last = &values[depth - 1];
       depth -= length;
-      gYaccValue = length > 0 ? values[depth] : 0;
+      run.value = length > 0 ? values[depth] : 0;
       state = YaccGotoState(tables, states[depth - 1], ruleLeft[rule]);
       if (action) {
-        int32_t code = action(last, rule);
+        int32_t code = action(run, last, rule);
         if (code != 0) return code;
       }
       break;
@@ -170,17 +164,17 @@ int32_t YaccReduction(const YaccTables* tables, int32_t state, int32_t token) {
   return pair[1];
 }
 
-int32_t YaccParse(YaccTables* tables, YaccLoader loader, YaccLexer lexer,
+int32_t YaccParse(YaccRun& run, YaccTables* tables, YaccLoader loader, YaccLexer lexer,
                   YaccErrorReporter reportError, YaccAction action) {
   if (!tables || !lexer) return 1;
   if (!TablesFilled(tables)) {
     if (loader) loader(tables->table, &tables->size, &tables->ruleCount);
     if (!TablesFilled(tables)) return 1;
   }
-  gYaccLookahead = -1;
-  gYaccErrorCount = 0;
-  gYaccErrorRecovery = 0;
+  run.lookahead = -1;
+  run.errorCount = 0;
+  run.errorRecovery = 0;
   ParseStacks stacks;
   if (!stacks.values) return 1;
-  return RunParse(tables, stacks, lexer, reportError, action);
+  return RunParse(run, tables, stacks, lexer, reportError, action);
 }

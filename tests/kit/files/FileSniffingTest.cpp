@@ -3,9 +3,9 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
-#include "board/database/files/FileSniffing.h"
-#include "board/database/records/ShellHooks.h"
+#include "kit/files/FileSniffing.h"
 #include "platform/testing/Testing.h"
 
 namespace {
@@ -33,15 +33,16 @@ TEST(FileSniffing, KeywordsAreFoundInTheFirst512Bytes) {
     WriteWholeFile(scratch.File("f"), c.bytes);
     FSSpec spec;
     ASSERT_EQ(FSMakeFSSpec(scratch.Path(), "f", &spec), 0);
-    EXPECT_EQ(ReadFileHeadBytes(&spec, "*QUORL_LAMINA_LAYOUT"), c.ascii) << c.shows;
+    EXPECT_EQ(ReadFileHeadBytes(&spec, "*QUORL_LAMINA_LAYOUT", nullptr), c.ascii) << c.shows;
   }
   FSSpec missing;
   ASSERT_EQ(FSMakeFSSpec(scratch.Path(), "missing", &missing), 0);
-  static int shown = 0;
-  gShowErrorCodeAlertHook = [](OSErr) { ++shown; };
-  EXPECT_FALSE(ReadFileHeadBytes(&missing, "*QUORL_LAMINA_LAYOUT"));
-  gShowErrorCodeAlertHook = nullptr;
-  EXPECT_EQ(shown, 1);
+  static std::vector<OSErr> shown;
+  EXPECT_FALSE(ReadFileHeadBytes(&missing, "*QUORL_LAMINA_LAYOUT",
+                                 [](OSErr code) { shown.push_back(code); }));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0], noErr);
+  EXPECT_FALSE(ReadFileHeadBytes(&missing, "*QUORL_LAMINA_LAYOUT", nullptr));  // shown nowhere
 }
 
 TEST(FileSniffing, SuffixesAreCutWithoutRegardToCase) {
@@ -52,11 +53,13 @@ TEST(FileSniffing, SuffixesAreCutWithoutRegardToCase) {
   } cases[] = {
       {".QBD", "board.qbd", "board"}, {".qbd", "BOARD.QBD", "BOARD"}, {".QBD", ".QBD", ".QBD"},
       {".QBD", "board.ASC", "board.ASC"}, {"", "a.b.c.d", "a"}, {"", "plain", "plain"},
+      {".SCM", "sheet.scm", "sheet"}, {".SPR", "QBD", "QBD"},
   };
   for (const Case& c : cases) {
     char name[64];
     std::strcpy(name, c.name);
-    StripFileSuffix(c.suffix, name);
+    EXPECT_EQ(StripFileSuffix(c.suffix, name), std::strcmp(c.name, c.cut) != 0)
+        << c.suffix << " " << c.name;
     EXPECT_STREQ(name, c.cut) << c.suffix << " " << c.name;
   }
 }

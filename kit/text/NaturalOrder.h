@@ -1,9 +1,11 @@
 // Names in natural order: runs of digits compare by their value, so that R2
 // comes before R10 and U1 and U01 are one name; and the search-text match of
-// Find.
+// Find. Every program sorts with these (reference designators, net names,
+// library entries, the titles of its Window menu).
 //
 //   NaturalKey("r10 ") == "R00000010"
 //   CompareNamesNatural("DIP8A", "DIP14") < 0
+//   CompareLabelsNatural("Untitled 9", "untitled 10") < 0
 #pragma once
 
 #include <string>
@@ -23,3 +25,6 @@ int CompareNamesNatural(std::string_view a, std::string_view b);
 // Find's test: the name upper-cased equals the search text, or with partial
 // matches allowed contains it.
 bool MatchFindText(std::string_view searchText, std::string_view name, bool partial);
+// The natural order of two titles: runs of digits compare by value, letters
+// without case. Negative, 0 or positive.
+int CompareLabelsNatural(const std::string& a, const std::string& b);

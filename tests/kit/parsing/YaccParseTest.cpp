@@ -4,6 +4,7 @@
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -12,37 +13,57 @@
 #include "TestBlocksTables.h"
 #include "TestExprTables.h"
 #include "TestRecordsTables.h"
-#include "board/database/parsing/YaccParse.h"
 #include "kit/FailureFrames.h"
+#include "kit/parsing/YaccParse.h"
 #include "platform/core/Memory.h"
 #include "platform/testing/Testing.h"
 
 namespace {
 
-// ---- A scripted lexer, error reporter and the expression grammar's actions ----
+// ---- A scripted lexer, error reporter and the grammars' actions ----------------
+//
+// Everything a parse's callbacks read and record lives in its Script, which
+// the parse's run points at, so that parses can run inside each other.
 
 struct Lexeme {
   int32_t token;
   int32_t value;
 };
 
-std::vector<Lexeme> gInput;
-size_t gNext = 0;
-int32_t gEndToken = 0;  // returned once the input is used up
-int32_t gLexerCalls = 0;
-std::vector<std::string> gMessages;
+struct Script {
+  std::vector<Lexeme> input;
+  size_t next = 0;
+  int32_t endToken = 0;  // returned once the input is used up
+  int32_t lexerCalls = 0;
+  std::vector<std::string> messages;
 
-int32_t ScriptedLexer() {
-  ++gLexerCalls;
-  if (gNext >= gInput.size()) {
-    gYaccLexValue = 0;
-    return gEndToken;
+  std::vector<std::string> lines;  // each line's value, "error" for a recovered one
+  std::vector<int32_t> rules;      // reductions in order
+  int32_t abortRule = -1;
+  int32_t abortCode = 0;
+  bool firstValueSeen = true;  // run.value held the first symbol's value on entry
+  int32_t emptyRuleValue = -1;
+  int32_t belowEmptyRule = -1;
+  int32_t blocksDuringParse = -1;
+  int32_t blocks = 0;
+  // Called at every reduction before the grammar's own action.
+  std::function<void(YaccRun& run, int32_t rule)> onReduce;
+};
+
+Script& ScriptOf(YaccRun& run) { return *static_cast<Script*>(run.user); }
+
+int32_t ScriptedLexer(YaccRun& run) {
+  Script& s = ScriptOf(run);
+  ++s.lexerCalls;
+  if (s.next >= s.input.size()) {
+    run.lexValue = 0;
+    return s.endToken;
   }
-  gYaccLexValue = gInput[gNext].value;
-  return gInput[gNext++].token;
+  run.lexValue = s.input[s.next].value;
+  return s.input[s.next++].token;
 }
 
-void CollectMessage(const char* message) { gMessages.push_back(message); }
+void CollectMessage(YaccRun& run, const char* message) { ScriptOf(run).messages.push_back(message); }
 
 // Digits make NUMBER tokens; any other character but a blank is its own token,
 // with the value 1000 + its code so that an action can tell it.
@@ -63,57 +84,47 @@ std::vector<Lexeme> ExprInput(const std::string& text) {
   return out;
 }
 
-struct ExprRun {
-  std::vector<std::string> lines;  // each line's value, "error" for a recovered one
-  std::vector<int32_t> rules;      // reductions in order
-  int32_t abortRule = -1;
-  int32_t abortCode = 0;
-  bool firstValueSeen = true;  // gYaccValue held the first symbol's value on entry
-  int32_t emptyRuleValue = -1;
-  int32_t belowEmptyRule = -1;
-  int32_t blocksDuringParse = -1;
-};
-ExprRun gRun;
-
-int32_t ExprAction(int32_t* v, int32_t rule) {
-  gRun.rules.push_back(rule);
-  gRun.blocksDuringParse = MemPoolBlockCount(gApplicationZone);
-  if (rule == gRun.abortRule) return gRun.abortCode;
+int32_t ExprAction(YaccRun& run, int32_t* v, int32_t rule) {
+  Script& s = ScriptOf(run);
+  s.rules.push_back(rule);
+  s.blocksDuringParse = MemPoolBlockCount(gApplicationZone);
+  if (s.onReduce) s.onReduce(run, rule);
+  if (rule == s.abortRule) return s.abortCode;
   // The rule lengths come from the packed tables themselves, whichever
   // YaccTables record the test parses with.
   if (gTestExprTables.table[kYaccRuleLength] == nullptr) {
     TestExprLoadTables(gTestExprTables.table, &gTestExprTables.size, &gTestExprTables.ruleCount);
   }
   int32_t length = gTestExprTables.table[kYaccRuleLength][rule];
-  if (length > 0 && gYaccValue != v[1 - length]) gRun.firstValueSeen = false;
+  if (length > 0 && run.value != v[1 - length]) s.firstValueSeen = false;
   switch (rule) {
     case kTestExprRuleListEmpty:
-      gRun.emptyRuleValue = gYaccValue;
-      gRun.belowEmptyRule = v[0];
+      s.emptyRuleValue = run.value;
+      s.belowEmptyRule = v[0];
       break;
     case kTestExprRuleLine:
-      gRun.lines.push_back(std::to_string(v[-1]));
+      s.lines.push_back(std::to_string(v[-1]));
       break;
     case kTestExprRuleLineError:
-      gRun.lines.push_back("error");
+      s.lines.push_back("error");
       break;
     case kTestExprRuleAdd:
-      gYaccValue = v[-2] + v[0];
+      run.value = v[-2] + v[0];
       break;
     case kTestExprRuleSubtract:
-      gYaccValue = v[-2] - v[0];
+      run.value = v[-2] - v[0];
       break;
     case kTestExprRuleMultiply:
-      gYaccValue = v[-2] * v[0];
+      run.value = v[-2] * v[0];
       break;
     case kTestExprRuleDivide:
-      gYaccValue = v[0] ? v[-2] / v[0] : 0;
+      run.value = v[0] ? v[-2] / v[0] : 0;
       break;
     case kTestExprRuleLess:
-      gYaccValue = v[-2] < v[0];
+      run.value = v[-2] < v[0];
       break;
     case kTestExprRuleParenthesis:
-      gYaccValue = v[-1];
+      run.value = v[-1];
       break;
     default:
       break;
@@ -121,27 +132,39 @@ int32_t ExprAction(int32_t* v, int32_t rule) {
   return 0;
 }
 
+int32_t BlocksAction(YaccRun& run, int32_t*, int32_t rule) {
+  Script& s = ScriptOf(run);
+  s.rules.push_back(rule);
+  if (s.onReduce) s.onReduce(run, rule);
+  if (rule == kTestBlocksRuleBlock) ++s.blocks;
+  return 0;
+}
+
 class YaccParseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gInput.clear();
-    gNext = 0;
-    gEndToken = 0;
-    gLexerCalls = 0;
-    gMessages.clear();
-    gRun = ExprRun();
+    run_.user = &s_;
     blocksBefore_ = MemPoolBlockCount(gApplicationZone);
   }
   // Whatever the outcome, the stacks are gone.
   void TearDown() override { EXPECT_EQ(MemPoolBlockCount(gApplicationZone), blocksBefore_); }
 
+  // A fresh script (keeping the end token) for the next parse.
+  void Restart() {
+    const int32_t endToken = s_.endToken;
+    s_ = Script();
+    s_.endToken = endToken;
+  }
+
   int32_t RunExpr(const std::string& text, bool withReporter = true, bool withAction = true) {
-    gInput = ExprInput(text);
-    gNext = 0;
-    return YaccParse(&gTestExprTables, TestExprLoadTables, ScriptedLexer,
+    s_.input = ExprInput(text);
+    s_.next = 0;
+    return YaccParse(run_, &gTestExprTables, TestExprLoadTables, ScriptedLexer,
                      withReporter ? CollectMessage : nullptr, withAction ? ExprAction : nullptr);
   }
 
+  Script s_;
+  YaccRun run_;
   int32_t blocksBefore_ = 0;
 };
 
@@ -162,23 +185,22 @@ TEST_F(YaccParseTest, ActionsGiveTheValuesOfAcceptedInput) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
-    gRun = ExprRun();
-    gMessages.clear();
+    Restart();
     EXPECT_EQ(RunExpr(c.input), 0);
-    EXPECT_EQ(gRun.lines, c.lines);
-    EXPECT_TRUE(gRun.firstValueSeen);
-    EXPECT_TRUE(gMessages.empty());
-    EXPECT_EQ(gYaccErrorCount, 0);
+    EXPECT_EQ(s_.lines, c.lines);
+    EXPECT_TRUE(s_.firstValueSeen);
+    EXPECT_TRUE(s_.messages.empty());
+    EXPECT_EQ(run_.errorCount, 0);
   }
 }
 
 TEST_F(YaccParseTest, EmptyInputIsAcceptedWithoutAShift) {
-  gYaccValue = 77;  // the caller's current value goes with state 0
+  run_.value = 77;  // the caller's current value goes with state 0
   EXPECT_EQ(RunExpr(""), 0);
-  EXPECT_EQ(gRun.rules, std::vector<int32_t>{kTestExprRuleListEmpty});
-  EXPECT_EQ(gLexerCalls, 1);
-  EXPECT_EQ(gRun.belowEmptyRule, 77);
-  EXPECT_EQ(gRun.emptyRuleValue, 0);  // an empty rule starts from 0
+  EXPECT_EQ(s_.rules, std::vector<int32_t>{kTestExprRuleListEmpty});
+  EXPECT_EQ(s_.lexerCalls, 1);
+  EXPECT_EQ(s_.belowEmptyRule, 77);
+  EXPECT_EQ(s_.emptyRuleValue, 0);  // an empty rule starts from 0
 }
 
 TEST_F(YaccParseTest, ErrorsAreReportedAgainOnlyAfterThreeShifts) {
@@ -202,12 +224,11 @@ TEST_F(YaccParseTest, ErrorsAreReportedAgainOnlyAfterThreeShifts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
-    gRun = ExprRun();
-    gMessages.clear();
+    Restart();
     EXPECT_EQ(RunExpr(c.input), c.result);
-    EXPECT_EQ(gRun.lines, c.lines);
-    EXPECT_EQ(gMessages, std::vector<std::string>(size_t(c.reported), "syntax error"));
-    EXPECT_EQ(gYaccErrorCount, c.reported);
+    EXPECT_EQ(s_.lines, c.lines);
+    EXPECT_EQ(s_.messages, std::vector<std::string>(size_t(c.reported), "syntax error"));
+    EXPECT_EQ(run_.errorCount, c.reported);
   }
 }
 
@@ -215,43 +236,43 @@ TEST_F(YaccParseTest, MoreThan200StackedStatesOverflow) {
   // States 0 and "list", one per '(', then NUMBER's (later the expression's)
   // and the ')' state: 196 parentheses need exactly 200 entries.
   EXPECT_EQ(RunExpr(Nested(196)), 0);
-  EXPECT_EQ(gRun.lines, std::vector<std::string>{"1"});
-  EXPECT_TRUE(gMessages.empty());
+  EXPECT_EQ(s_.lines, std::vector<std::string>{"1"});
+  EXPECT_TRUE(s_.messages.empty());
 
   EXPECT_EQ(RunExpr(Nested(197)), 1);
-  EXPECT_EQ(gMessages, std::vector<std::string>{"pcyacc internal stack overflow"});
-  EXPECT_EQ(gYaccErrorCount, 0);
+  EXPECT_EQ(s_.messages, std::vector<std::string>{"pcyacc internal stack overflow"});
+  EXPECT_EQ(run_.errorCount, 0);
 }
 
 TEST_F(YaccParseTest, ReporterAndActionMayBeAbsent) {
   EXPECT_EQ(RunExpr("1+2;", false, false), 0);
   EXPECT_EQ(RunExpr("); 3;", false, false), 0);
-  EXPECT_EQ(gYaccErrorCount, 1);
+  EXPECT_EQ(run_.errorCount, 1);
   EXPECT_EQ(RunExpr("1+", false, false), 1);
   EXPECT_EQ(RunExpr(Nested(300), false, false), 1);
-  EXPECT_TRUE(gMessages.empty());
-  EXPECT_TRUE(gRun.rules.empty());
+  EXPECT_TRUE(s_.messages.empty());
+  EXPECT_TRUE(s_.rules.empty());
 }
 
 TEST_F(YaccParseTest, NonzeroActionResultEndsTheParse) {
   for (int32_t code : {42, -5}) {
     SCOPED_TRACE(code);
-    gRun = ExprRun();
-    gRun.abortRule = kTestExprRuleMultiply;
-    gRun.abortCode = code;
+    Restart();
+    s_.abortRule = kTestExprRuleMultiply;
+    s_.abortCode = code;
     EXPECT_EQ(RunExpr("1+2*3; 4;"), code);
-    EXPECT_EQ(gRun.rules.back(), kTestExprRuleMultiply);
-    EXPECT_TRUE(gRun.lines.empty());
-    EXPECT_EQ(gNext, 5u);  // nothing is read after the aborting reduction's lookahead
+    EXPECT_EQ(s_.rules.back(), kTestExprRuleMultiply);
+    EXPECT_TRUE(s_.lines.empty());
+    EXPECT_EQ(s_.next, 5u);  // nothing is read after the aborting reduction's lookahead
   }
 }
 
 TEST_F(YaccParseTest, StacksComeFromTheApplicationZone) {
   EXPECT_EQ(RunExpr("1;"), 0);
-  EXPECT_EQ(gRun.blocksDuringParse, blocksBefore_ + 2);
+  EXPECT_EQ(s_.blocksDuringParse, blocksBefore_ + 2);
 }
 
-int32_t RaisingAction(int32_t*, int32_t rule) {
+int32_t RaisingAction(YaccRun&, int32_t*, int32_t rule) {
   if (rule == kTestExprRuleAdd) RaiseFailure(kErrNoMemory);
   return 0;
 }
@@ -259,10 +280,10 @@ int32_t RaisingAction(int32_t*, int32_t rule) {
 TEST_F(YaccParseTest, StacksAreFreedWhenAnActionRaisesAFailure) {
   ArmFailureFrame([] {});  // the frame pool's own block is not the parse's
   blocksBefore_ = MemPoolBlockCount(gApplicationZone);
-  gInput = ExprInput("1+2;");
+  s_.input = ExprInput("1+2;");
   int32_t result = -1;
   OSErr code = ArmFailureFrame([&] {
-    result = YaccParse(&gTestExprTables, TestExprLoadTables, ScriptedLexer, CollectMessage,
+    result = YaccParse(run_, &gTestExprTables, TestExprLoadTables, ScriptedLexer, CollectMessage,
                        RaisingAction);
   });
   EXPECT_EQ(code, kErrNoMemory);
@@ -272,10 +293,10 @@ TEST_F(YaccParseTest, StacksAreFreedWhenAnActionRaisesAFailure) {
 TEST_F(YaccParseTest, StacksThatCannotBeHadGiveUp) {
   for (int32_t after : {0, 1}) {  // the first or the second stack fails
     SCOPED_TRACE(after);
-    gLexerCalls = 0;
+    s_.lexerCalls = 0;
     testing_platform::FailingAllocation fail(after);
     EXPECT_EQ(RunExpr("1;"), 1);
-    EXPECT_EQ(gLexerCalls, 0);
+    EXPECT_EQ(s_.lexerCalls, 0);
   }
 }
 
@@ -290,9 +311,9 @@ TEST_F(YaccParseTest, LoaderIsCalledOnlyWhileATableIsMissing) {
   YaccTables tables = {};
   gLoads = 0;
   auto parse = [&](YaccLoader loader) {
-    gInput = ExprInput("6;");
-    gNext = 0;
-    return YaccParse(&tables, loader, ScriptedLexer, CollectMessage, ExprAction);
+    s_.input = ExprInput("6;");
+    s_.next = 0;
+    return YaccParse(run_, &tables, loader, ScriptedLexer, CollectMessage, ExprAction);
   };
   EXPECT_EQ(parse(CountingLoader), 0);
   EXPECT_EQ(gLoads, 1);
@@ -303,42 +324,35 @@ TEST_F(YaccParseTest, LoaderIsCalledOnlyWhileATableIsMissing) {
   tables.table[kYaccCheck] = nullptr;
   EXPECT_EQ(parse(CountingLoader), 0);
   EXPECT_EQ(gLoads, 2);
-  EXPECT_EQ(gRun.lines, (std::vector<std::string>{"6", "6", "6"}));
+  EXPECT_EQ(s_.lines, (std::vector<std::string>{"6", "6", "6"}));
 
   // Without tables nothing is read.
   YaccTables empty = {};
-  gLexerCalls = 0;
-  EXPECT_EQ(YaccParse(&empty, nullptr, ScriptedLexer, CollectMessage, ExprAction), 1);
-  EXPECT_EQ(YaccParse(&empty, EmptyLoader, ScriptedLexer, CollectMessage, ExprAction), 1);
+  s_.lexerCalls = 0;
+  EXPECT_EQ(YaccParse(run_, &empty, nullptr, ScriptedLexer, CollectMessage, ExprAction), 1);
+  EXPECT_EQ(YaccParse(run_, &empty, EmptyLoader, ScriptedLexer, CollectMessage, ExprAction), 1);
   EXPECT_EQ(gLoads, 3);
-  EXPECT_EQ(gLexerCalls, 0);
+  EXPECT_EQ(s_.lexerCalls, 0);
 }
 
 TEST_F(YaccParseTest, NegativeLexerResultsAreEndOfInput) {
-  gEndToken = -1;
+  s_.endToken = -1;
   EXPECT_EQ(RunExpr("1;"), 0);
-  gEndToken = -77;
+  s_.endToken = -77;
   EXPECT_EQ(RunExpr("1+"), 1);
-  EXPECT_EQ(gMessages, std::vector<std::string>{"syntax error"});
+  EXPECT_EQ(s_.messages, std::vector<std::string>{"syntax error"});
 
   // A negative token in the middle ends the input there.
-  gInput = {{kTestExprTokenNUMBER, 4}, {';', 0}, {-3, 0}, {kTestExprTokenNUMBER, 5}};
-  gNext = 0;
-  gRun = ExprRun();
-  EXPECT_EQ(
-      YaccParse(&gTestExprTables, TestExprLoadTables, ScriptedLexer, CollectMessage, ExprAction),
-      0);
-  EXPECT_EQ(gRun.lines, std::vector<std::string>{"4"});
-  EXPECT_EQ(gNext, 3u);
+  Restart();
+  s_.input = {{kTestExprTokenNUMBER, 4}, {';', 0}, {-3, 0}, {kTestExprTokenNUMBER, 5}};
+  EXPECT_EQ(YaccParse(run_, &gTestExprTables, TestExprLoadTables, ScriptedLexer, CollectMessage,
+                      ExprAction),
+            0);
+  EXPECT_EQ(s_.lines, std::vector<std::string>{"4"});
+  EXPECT_EQ(s_.next, 3u);
 }
 
 // ---- The blocks grammar: aliases, no error rule -------------------------------
-
-int32_t gBlocks = 0;
-int32_t BlocksAction(int32_t*, int32_t rule) {
-  if (rule == kTestBlocksRuleBlock) ++gBlocks;
-  return 0;
-}
 
 TEST_F(YaccParseTest, GrammarWithoutErrorRuleGivesUpAtTheFirstError) {
   const int32_t B = kTestBlocksTokenKW_BEGIN, E = kTestBlocksTokenKW_END,
@@ -358,25 +372,107 @@ TEST_F(YaccParseTest, GrammarWithoutErrorRuleGivesUpAtTheFirstError) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.tokens));
-    gInput.clear();
-    for (int32_t token : c.tokens) gInput.push_back({token, 0});
-    gNext = 0;
-    gBlocks = 0;
-    gMessages.clear();
-    EXPECT_EQ(YaccParse(&gTestBlocksTables, TestBlocksLoadTables, ScriptedLexer, CollectMessage,
-                        BlocksAction),
+    Restart();
+    for (int32_t token : c.tokens) s_.input.push_back({token, 0});
+    EXPECT_EQ(YaccParse(run_, &gTestBlocksTables, TestBlocksLoadTables, ScriptedLexer,
+                        CollectMessage, BlocksAction),
               c.result);
-    EXPECT_EQ(gMessages, std::vector<std::string>(size_t(c.reported), "syntax error"));
-    EXPECT_EQ(gBlocks, c.blocks);
+    EXPECT_EQ(s_.messages, std::vector<std::string>(size_t(c.reported), "syntax error"));
+    EXPECT_EQ(s_.blocks, c.blocks);
   }
 
-  gInput.assign(250, {B, 0});
-  gNext = 0;
-  gMessages.clear();
-  EXPECT_EQ(
-      YaccParse(&gTestBlocksTables, TestBlocksLoadTables, ScriptedLexer, CollectMessage, nullptr),
-      1);
-  EXPECT_EQ(gMessages, std::vector<std::string>{"pcyacc internal stack overflow"});
+  Restart();
+  s_.input.assign(250, {B, 0});
+  EXPECT_EQ(YaccParse(run_, &gTestBlocksTables, TestBlocksLoadTables, ScriptedLexer,
+                      CollectMessage, nullptr),
+            1);
+  EXPECT_EQ(s_.messages, std::vector<std::string>{"pcyacc internal stack overflow"});
+}
+
+// ---- Parses inside parses -----------------------------------------------------
+
+// Three parses, one inside the other's action: the expression grammar's every
+// line runs a blocks parse, whose every block runs an expression parse again.
+// Each inner parse has errors of its own and sets its own values while the
+// outer one holds a lookahead and values on its stacks; the outer parses go on
+// as if nothing had happened, and each run counts only its own errors.
+TEST_F(YaccParseTest, GrammarsRunInsideEachOthersActions) {
+  const int32_t B = kTestBlocksTokenKW_BEGIN, E = kTestBlocksTokenKW_END,
+                N = kTestBlocksTokenNUMBER;
+  struct Inner {
+    int32_t result = -1;
+    int32_t errorCount = -1;
+    int32_t stackBlocks = -1;  // blocks of the zone while the innermost parse runs
+    std::vector<std::string> lines, messages;
+  };
+  std::vector<Inner> innermost;
+  std::vector<Script> middle;
+  std::vector<int32_t> middleResults, middleErrors;
+  bool outerLookaheadKept = true;
+
+  s_.onReduce = [&](YaccRun& outer, int32_t rule) {
+    if (rule != kTestExprRuleLine) return;
+    const YaccRun before = outer;
+    // The second line's blocks hold a syntax error the blocks grammar cannot
+    // recover from; the first's are good.
+    Script blocks;
+    const bool bad = middle.size() == 1;
+    for (int32_t token : bad ? std::vector<int32_t>{B, N, E, B, N, N, E}
+                             : std::vector<int32_t>{B, N, ',', B, E, E})
+      blocks.input.push_back({token, 0});
+    blocks.onReduce = [&](YaccRun&, int32_t blockRule) {
+      if (blockRule != kTestBlocksRuleBlock) return;
+      Script expr;
+      expr.input = ExprInput("); 2*(3+4); 1<2<3;");
+      YaccRun run;
+      run.user = &expr;
+      Inner in;
+      in.result = YaccParse(run, &gTestExprTables, TestExprLoadTables, ScriptedLexer,
+                            CollectMessage, ExprAction);
+      in.errorCount = run.errorCount;
+      in.stackBlocks = expr.blocksDuringParse;
+      in.lines = expr.lines;
+      in.messages = expr.messages;
+      innermost.push_back(in);
+    };
+    YaccRun run;
+    run.user = &blocks;
+    middleResults.push_back(YaccParse(run, &gTestBlocksTables, TestBlocksLoadTables,
+                                      ScriptedLexer, CollectMessage, BlocksAction));
+    middleErrors.push_back(run.errorCount);
+    middle.push_back(blocks);
+    outerLookaheadKept = outerLookaheadKept && outer.lookahead == before.lookahead &&
+                         outer.lexValue == before.lexValue && outer.value == before.value &&
+                         outer.errorCount == before.errorCount &&
+                         outer.errorRecovery == before.errorRecovery;
+  };
+
+  EXPECT_EQ(RunExpr("1+2; ) 4; (5)*6;"), 0);
+  EXPECT_EQ(s_.lines, (std::vector<std::string>{"3", "error", "30"}));
+  EXPECT_EQ(s_.messages, std::vector<std::string>{"syntax error"});
+  EXPECT_EQ(run_.errorCount, 1);
+  EXPECT_TRUE(s_.firstValueSeen);
+  EXPECT_TRUE(outerLookaheadKept);
+
+  // Lines "3" and "30" ran blocks parses (the recovered line is another rule).
+  EXPECT_EQ(middleResults, (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(middleErrors, (std::vector<int32_t>{0, 1}));
+  ASSERT_EQ(middle.size(), 2u);
+  EXPECT_EQ(middle[0].blocks, 2);
+  EXPECT_TRUE(middle[0].messages.empty());
+  EXPECT_EQ(middle[1].blocks, 1);  // the second block never closed
+  EXPECT_EQ(middle[1].messages, std::vector<std::string>{"syntax error"});
+
+  // Every closed block ran its own expression parse, each with the same result.
+  ASSERT_EQ(innermost.size(), 3u);
+  for (const Inner& in : innermost) {
+    EXPECT_EQ(in.result, 0);
+    EXPECT_EQ(in.lines, (std::vector<std::string>{"error", "14", "error"}));
+    EXPECT_EQ(in.messages, (std::vector<std::string>{"syntax error", "syntax error"}));
+    EXPECT_EQ(in.errorCount, 2);
+    // Three parses at once, each with its two stacks.
+    EXPECT_EQ(in.stackBlocks, blocksBefore_ + 6);
+  }
 }
 
 TEST(YaccTables, GeneratedNamesFollowTheGrammar) {

@@ -1,8 +1,9 @@
 // The hit image: a 16 by 16 one-bit image around a point into which a caller
-// draws an element, so that a hit test follows the drawing to the pixel.
+// draws an element, so that a hit test follows the drawing to the pixel (every
+// program's windows test clicks on their elements this way).
 //
 //   PrepareHitBitmap(point);        // the hit image is now the current port
-//   DrawBoardElement(...);          // in the caller's (window) coordinates
+//   DrawElement(...);               // as the window draws it, in window coordinates
 //   bool hit = TestHitBitmap(2);    // drawn within 2 pixels of the point?
 //   ReleaseHitBitmap();             // the port before is current again
 //

@@ -1,4 +1,4 @@
-#include "board/shell/support/HitImage.h"
+#include "platform/draw/HitImage.h"
 
 #include <algorithm>
 

@@ -1,11 +1,20 @@
-// The table-driven LR parse engine shared by the text readers (the ASCII board
-// database, the router results file). A grammar is run from eight tables in the
-// classic yacc layout, generated at build time from the grammar's bison file by
-// tools/lrpack (see docs/parsers.md and quorl_grammar in cmake/Quorl.cmake).
+// The table-driven LR parse engine that every program's text readers share
+// (the ASCII board database and the router results file among them).
+// A grammar is run from eight tables in the classic yacc layout, generated at
+// build time from the grammar's bison file by tools/lrpack (see docs/parsers.md
+// and quorl_grammar in cmake/Quorl.cmake).
 //
 // The engine pulls tokens from a lexer callback, calls an action callback at
-// every reduction and reports syntax errors through an error callback. Its
-// variables are shared with those callbacks, so only one parse runs at a time.
+// every reduction and reports syntax errors through an error callback. All it
+// shares with those callbacks lives in the caller's YaccRun, so two parses
+// never meet: a reader may run another grammar (or its own) from inside an
+// action.
+//
+//   YaccRun run;
+//   run.user = &reader;  // the callbacks find their reader here
+//   int32_t result = YaccParse(run, &gAsciiTables, AsciiLoadTables, Lexer, Report, Actions);
+//
+//   int32_t Lexer(YaccRun& run) { run.lexValue = ...; return token; }
 #pragma once
 
 #include <cstdint>
@@ -51,32 +60,40 @@ struct YaccTables {
 // Fills the eight pointers and the two numbers of a table set. Called by
 // YaccParse only while one of the pointers is still empty.
 using YaccLoader = void (*)(const int16_t** tables, int32_t* tableSize, int32_t* ruleCount);
-// The next token (its value left in gYaccLexValue); a negative result counts as
+// The variables of one parse, shared between the engine and the callbacks of
+// the grammar being run. The caller owns it, usually on its stack, and may set
+// `value` (it goes with state 0) and `user` before the parse; YaccParse clears
+// the lookahead and the error counts when it starts.
+struct YaccRun {
+  int32_t lookahead = -1;     // lookahead token, -1 when none has been read
+  int32_t lexValue = 0;       // value of the token the lexer returned last
+  int32_t value = 0;          // value pushed with the next state
+  int32_t errorCount = 0;     // syntax errors reported in this parse
+  int32_t errorRecovery = 0;  // tokens still to shift before errors show again (0..3)
+  void* user = nullptr;       // the caller's own state, for its callbacks
+};
+
+// The next token (its value left in run.lexValue); a negative result counts as
 // end of input.
-using YaccLexer = int32_t (*)();
+using YaccLexer = int32_t (*)(YaccRun& run);
 // Reports "syntax error" or "pcyacc internal stack overflow".
-using YaccErrorReporter = void (*)(const char* message);
+using YaccErrorReporter = void (*)(YaccRun& run, const char* message);
 // The action of rule `rule`. `values` points at the value of the last right-side
 // symbol; for a rule of length n the value of symbol i (1-based) is values[i - n].
-// gYaccValue holds the value of the first right-side symbol on entry (0 for an
+// run.value holds the value of the first right-side symbol on entry (0 for an
 // empty rule); whatever it holds on return becomes the left side's value.
 // 0 goes on; any other result ends the parse with that result.
-using YaccAction = int32_t (*)(int32_t* values, int32_t rule);
+using YaccAction = int32_t (*)(YaccRun& run, int32_t* values, int32_t rule);
 
-// Variables shared between the engine and the callbacks of the grammar being run.
-extern int32_t gYaccLookahead;      // lookahead token, -1 when none has been read
-extern int32_t gYaccLexValue;       // value of the token the lexer returned last
-extern int32_t gYaccValue;          // value pushed with the next state
-extern int32_t gYaccErrorCount;     // syntax errors reported in this parse
-extern int32_t gYaccErrorRecovery;  // tokens still to shift before errors show again (0..3)
-
-// Runs one parse. The loader (optional when the table set is already filled)
-// fills an incomplete table set first; error reporter and action may be null.
-// Returns 0 when the input was accepted, 1 when the parse was given up (a syntax
-// error it could not recover from, an error at end of input, stack overflow,
-// tables or stacks that could not be had), or the action's nonzero result.
-// The stacks are allocated for the call and freed whatever the outcome.
-int32_t YaccParse(YaccTables* tables, YaccLoader loader, YaccLexer lexer,
+// Runs one parse in `run`. The loader (optional when the table set is already
+// filled) fills an incomplete table set first; error reporter and action may be
+// null. Returns 0 when the input was accepted, 1 when the parse was given up (a
+// syntax error it could not recover from, an error at end of input, stack
+// overflow, tables or stacks that could not be had), or the action's nonzero
+// result. The stacks are allocated for the call and freed whatever the outcome.
+// The engine keeps nothing between calls but the tables a loader filled, which
+// never change afterwards, so parses may nest and grammars may share a program.
+int32_t YaccParse(YaccRun& run, YaccTables* tables, YaccLoader loader, YaccLexer lexer,
                   YaccErrorReporter reportError, YaccAction action);
 
 // The table lookups of the driver, on a filled table set; also used to check

@@ -1,10 +1,8 @@
-#include "board/database/files/FileSniffing.h"
+#include "kit/files/FileSniffing.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-
-#include "board/database/records/ShellHooks.h"
 
 bool HeadBytesHoldKeyword(const void* bytes, size_t count, const char* keyword) {
   const size_t keywordLength = keyword ? std::strlen(keyword) : 0;
@@ -17,7 +15,7 @@ bool HeadBytesHoldKeyword(const void* bytes, size_t count, const char* keyword) 
   return std::search(head, head + count, keyword, keyword + keywordLength) != head + count;
 }
 
-bool ReadFileHeadBytes(const FSSpec* spec, const char* keyword) {
+bool ReadFileHeadBytes(const FSSpec* spec, const char* keyword, SniffErrorProc showError) {
   if (!spec) return false;
   int16_t file = 0;
   OSErr err = FSpOpenDF(spec, fsRdPerm, &file);
@@ -29,23 +27,25 @@ bool ReadFileHeadBytes(const FSSpec* spec, const char* keyword) {
     if (err == kErrEndOfFile) err = 0;  // a short file is read as far as it goes
   }
   if (err) {
-    if (gShowErrorCodeAlertHook) gShowErrorCodeAlertHook(err);
+    if (showError) showError(err);
     return false;
   }
   return HeadBytesHoldKeyword(head, size_t(std::max(0, count)), keyword);
 }
 
-void StripFileSuffix(const char* suffix, char* name) {
-  if (!name) return;
+bool StripFileSuffix(const char* suffix, char* name) {
+  if (!name) return false;
   const size_t length = std::strlen(name);
   const size_t suffixLength = suffix ? std::strlen(suffix) : 0;
   if (suffixLength == 0) {
-    if (char* dot = std::strchr(name, '.')) *dot = 0;
-    return;
+    char* dot = std::strchr(name, '.');
+    if (dot) *dot = 0;
+    return dot != nullptr;
   }
-  if (length <= suffixLength) return;
+  if (length <= suffixLength) return false;
   for (size_t i = 0; i < suffixLength; ++i)
     if (std::toupper(uint8_t(name[length - suffixLength + i])) != std::toupper(uint8_t(suffix[i])))
-      return;
+      return false;
   name[length - suffixLength] = 0;
+  return true;
 }

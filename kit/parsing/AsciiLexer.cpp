@@ -1,4 +1,4 @@
-#include "board/database/ascii/AsciiLexer.h"
+#include "kit/parsing/AsciiLexer.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "board/routing/checks/NaturalOrder.h"
+#include "kit/text/NaturalOrder.h"
 
 #include <cctype>
 #include <cstdint>
@@ -79,4 +79,32 @@ bool MatchFindText(std::string_view searchText, std::string_view name, bool part
   std::string search(searchText);
   for (char& c : search) c = Upper(c);
   return partial ? upper.find(search) != std::string::npos : upper == search;
+}
+
+int CompareLabelsNatural(const std::string& a, const std::string& b) {
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    unsigned char ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[j]);
+    if (std::isdigit(ca) && std::isdigit(cb)) {
+      size_t si = i, sj = j;
+      while (si < a.size() && a[si] == '0') ++si;
+      while (sj < b.size() && b[sj] == '0') ++sj;
+      size_t ei = si, ej = sj;
+      while (ei < a.size() && std::isdigit(static_cast<unsigned char>(a[ei]))) ++ei;
+      while (ej < b.size() && std::isdigit(static_cast<unsigned char>(b[ej]))) ++ej;
+      if (ei - si != ej - sj) return ei - si < ej - sj ? -1 : 1;
+      int c = a.compare(si, ei - si, b, sj, ej - sj);
+      if (c) return c < 0 ? -1 : 1;
+      i = ei;
+      j = ej;
+      continue;
+    }
+    int la = std::tolower(ca), lb = std::tolower(cb);
+    if (la != lb) return la < lb ? -1 : 1;
+    ++i;
+    ++j;
+  }
+  if (i < a.size()) return 1;
+  if (j < b.size()) return -1;
+  return 0;
 }

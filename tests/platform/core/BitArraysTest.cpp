@@ -1,0 +1,74 @@
+// Bit arrays as number pools: bits numbered the Toolbox way, setting past the
+// end grows the array, and taking the lowest free bit of a full array grows it
+// instead of failing.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "platform/core/BitArrays.h"
+#include "platform/testing/Testing.h"
+
+namespace {
+
+TEST(BitArrays, BitsAreNumberedFromTheHighBitOfTheFirstByte) {
+  Handle array = BitArrayNew(16);
+  ASSERT_NE(array, 0u);
+  EXPECT_EQ(BitArrayBits(array), 16);
+  struct Row {
+    int32_t bit;
+    int32_t byte;
+    uint8_t mask;
+  } rows[] = {{0, 0, 0x80}, {7, 0, 0x01}, {8, 1, 0x80}, {13, 1, 0x04}};
+  for (const Row& r : rows) {
+    BitArrayClearAll(array);
+    ASSERT_TRUE(BitArraySet(array, r.bit));
+    const auto* bytes = reinterpret_cast<const uint8_t*>(HandleData(array));
+    EXPECT_EQ(bytes[r.byte], r.mask) << "bit " << r.bit;
+    EXPECT_TRUE(BitArrayTest(array, r.bit));
+    BitArrayClear(array, r.bit);
+    EXPECT_FALSE(BitArrayTest(array, r.bit));
+  }
+  // Negative bits are ignored; setting past the end grows the array.
+  EXPECT_FALSE(BitArraySet(array, -1));
+  EXPECT_TRUE(BitArraySet(array, 40));
+  EXPECT_GE(BitArrayBits(array), 41);
+  EXPECT_TRUE(BitArrayTest(array, 40));
+  EXPECT_FALSE(BitArrayTest(array, 39));
+  DisposeHandle(array);
+}
+
+TEST(BitArrays, TakingFromAFullArrayGrowsIt) {
+  Handle array = BitArrayNew(128);
+  ASSERT_NE(array, 0u);
+  ASSERT_EQ(BitArrayBits(array), 128);
+  for (int32_t n = 0; n < 128; ++n) ASSERT_EQ(BitArrayTakeFree(array), n);
+  EXPECT_EQ(BitArrayFindFree(array), -1);  // finding alone does not grow
+  EXPECT_EQ(BitArrayTakeFree(array), 128);
+  EXPECT_GT(BitArrayBits(array), 128);
+  EXPECT_TRUE(BitArrayTest(array, 128));
+  EXPECT_FALSE(BitArrayTest(array, 129));
+  EXPECT_EQ(BitArrayTakeFree(array), 129);
+
+  // A number given back is the next one taken.
+  BitArrayClear(array, 5);
+  EXPECT_EQ(BitArrayFindFree(array), 5);
+  EXPECT_EQ(BitArrayTakeFree(array), 5);
+  EXPECT_EQ(BitArrayTakeFree(array), 130);
+  DisposeHandle(array);
+}
+
+TEST(BitArrays, AFullArrayThatCannotGrowTakesNothing) {
+  Handle array = BitArrayNew(8);
+  ASSERT_NE(array, 0u);
+  for (int32_t n = 0; n < 8; ++n) ASSERT_EQ(BitArrayTakeFree(array), n);
+  {
+    testing_platform::FailingAllocation fail(0, true);
+    EXPECT_EQ(BitArrayTakeFree(array), -1);
+  }
+  EXPECT_EQ(BitArrayBits(array), 8);
+  EXPECT_EQ(BitArrayTakeFree(array), 8);
+  DisposeHandle(array);
+  EXPECT_EQ(BitArrayTakeFree(0), -1);
+}
+
+}  // namespace
