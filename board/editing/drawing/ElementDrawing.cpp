@@ -485,7 +485,7 @@ void PrepareElementShape(const DesignElement* element, bool recordArea, bool xor
     e.width = Scale(el.param[0]);
     e.param2 = Scale(el.param[1]);
     e.param3 = Scale(el.param[2]);
-    e.param4 = IsElementKind40To48(kind) ? Scale(el.param[3]) : el.param[3];
+    e.param4 = IsGapPadKind(kind) ? Scale(el.param[3]) : el.param[3];
   } else {
     e.p1 = el.point;
     e.bounds = el.bounds;
@@ -615,7 +615,7 @@ void DrawBoardElement(uint8_t diagonalSpokes, const DesignElement* element, uint
   DrawElementShape(e);
   ResetPen();
   gPenLayerState = 0xFFFF;
-  if (recordArea && !scaled && IsElementKind40To48(e.kind)) {
+  if (recordArea && !scaled && IsGapPadKind(e.kind)) {
     if (e.kind <= 43)
       gLastDrawnRect = PadGeometry(e.kind, e).rect;
     else

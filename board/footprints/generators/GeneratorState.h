@@ -17,11 +17,10 @@
 #include <cstdint>
 
 #include "board/database/records/TextRecord.h"
+#include "board/database/records/WindowKinds.h"
 #include "board/editing/texts/PadTexts.h"
 #include "kit/StringPool.h"
 #include "platform/core/Types.h"
-
-constexpr int16_t kInternalFootprintKind = 266;
 
 // Window kind of the running creation (264, 265 or 266).
 extern int16_t gCreationTarget;
