@@ -29,6 +29,11 @@ bool IsElementKindPadOrShape(int32_t kind) {
 
 bool IsRouterElementKind(int32_t kind) { return kind == kHoleKind || IsElementLayered(kind); }
 
+bool IsArcKind(int32_t kind) {
+  return kind == kArcKind || kind == kArcWedgeKind || kind == kTickedArcInKind ||
+         kind == kTickedArcOutKind;
+}
+
 bool IsElementValid(const DesignElement* element) {
   if (!element) return false;
   if (element->kind == kLinePadKind) return true;

@@ -21,6 +21,8 @@ bool IsElementKindPadOrShape(int32_t kind);
 bool IsGapPadKind(int32_t kind);
 // kHoleKind and the layered kinds.
 bool IsRouterElementKind(int32_t kind);
+// The arcs: kArcKind, kArcWedgeKind and the ticked arcs.
+bool IsArcKind(int32_t kind);
 // The pads, spoke and thermal pads whose second parameter is 0 or 1;
 // kLinePadKind always; everything else (and no element) false.
 bool IsElementValid(const DesignElement* element);
