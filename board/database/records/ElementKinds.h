@@ -66,9 +66,10 @@ enum ElementKind : int16_t {
   kRectFilledKind = 27,
   kOvalFilledKind = 28,
 
-  // Generators sized by a drag: edge connectors (31: one made turned) and pad arrays.
-  kEdgeConnectorKind = 30,
-  kEdgeConnectorTurnedKind = 31,
+  // Generators sized by a drag: edge connectors (H: the fingers stacked
+  // downwards, each running right; V: turned a quarter) and pad arrays.
+  kEdgeConnectorHKind = 30,
+  kEdgeConnectorVKind = 31,
   kPadArrayKind = 32,
 
   kArcKind = 33,       // an arc of the bounds' oval from Sa through dA, pen LW

@@ -507,8 +507,8 @@ bool Dispatch(Creation& c) {
       return Hole(c);
     case kTargetKind:
       return Target(c);
-    case kEdgeConnectorKind:
-    case kEdgeConnectorTurnedKind:
+    case kEdgeConnectorHKind:
+    case kEdgeConnectorVKind:
       return EdgeConnector(c, kind);
     case kPadArrayKind:
       return PadArray(c);

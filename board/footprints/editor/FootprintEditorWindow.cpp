@@ -653,7 +653,7 @@ int16_t EditorContentCursor(const FootprintEditorRecord* editor, bool controlHel
       return 2;
     case kEditorDragSizedMode:
     case kEditorDrawMode:
-      return editor->toolElementKind >= kEdgeConnectorKind &&
+      return editor->toolElementKind >= kEdgeConnectorHKind &&
                      editor->toolElementKind <= kPadArrayKind
                  ? 1027
                  : 2;

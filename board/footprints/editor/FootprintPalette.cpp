@@ -94,7 +94,7 @@ constexpr EditorCellTool kCellTools[] = {
     {22, kToPackageKind, 4, 0, 0, false},
     {23, kDipHKind, 4, kRectPadVKind, 18, false},
     {24, kChipCarrierKind, 4, kRectPadVKind, 18, true},
-    {25, kEdgeConnectorKind, 35, 0, 0, false},
+    {25, kEdgeConnectorHKind, 35, 0, 0, false},
     {26, kPadArrayKind, 35, kRoundPadKind, 20, false},
     {27, kDConnectorHKind, 4, kOvalPadVKind, 17, false},
     {28, kEuroConnectorKind, 4, kRoundPadKind, 20, false},

@@ -26,7 +26,7 @@ constexpr Keyword kKeywords[] = {
     {kSoicHKind, kSoicHKind, "HSOT"},
     {kChipCarrierKind, kChipCarrierKind, "CCP"},
     {kFlatPackKind, kFlatPackKind, "FLTPK"},
-    {kEdgeConnectorKind, kEdgeConnectorTurnedKind, "EDGECON"},
+    {kEdgeConnectorHKind, kEdgeConnectorVKind, "EDGECON"},
     {kPadArrayKind, kPadArrayKind, "ARRY"},
     {kEuroConnectorKind, kEuroConnectorKind, "EURO"},
     {kPadPairKind, kPadPairKind, "PADPR"},

@@ -145,7 +145,7 @@ void MakeCustomTo(Point p, Handle object, const WindowSettings& settings, int16_
 void MakeEdgeConnector(Handle object, Point corner, Point extent, int16_t kind, int16_t fingerWidth,
                        int32_t step, int16_t layer, int16_t windowKind) {
   if (step < 1) return AlertImproperDimensioning();
-  const bool across = kind == kEdgeConnectorKind;  // fingers stacked downwards, each running right
+  const bool across = kind == kEdgeConnectorHKind;  // fingers stacked downwards, each running right
   const int32_t fingers = (across ? extent.v : extent.h) / step + 1;
   CheckElementCount(object, fingers);
   const int32_t runH = across ? extent.h : 0, runV = across ? 0 : extent.v;

@@ -122,9 +122,9 @@ void DragSizedFootprint(DesignRecord* design, Point click) {
   {
     const int16_t rotation = ChannelRotationStep();
     ScopedChannelRotation unturned(kRotateFree);
-    if (kind == kEdgeConnectorKind &&
+    if (kind == kEdgeConnectorHKind &&
         (rotation == kRotateQuarter || rotation == kRotateQuarterBack))
-      ToolElementKind(design) = kEdgeConnectorTurnedKind;
+      ToolElementKind(design) = kEdgeConnectorVKind;
     Point origin{0, 0};
     const bool built = CreateByTool(&origin, &extent, kDesignWindowKind, true, false, true, true);
     ToolElementKind(design) = kind;
