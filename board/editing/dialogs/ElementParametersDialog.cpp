@@ -41,9 +41,7 @@ int16_t LabelGroup(int16_t kind) {
               kTickedLineKind, kTickedLineLeftKind))
     return 2;
   if (IsArcKind(kind)) return 3;
-  if ((kind >= kSpokePadRoundKind && kind <= kSpokePadRectKind) ||
-      (kind >= kThermalRoundKind && kind <= kThermalRectKind))
-    return 4;
+  if (IsGapPadKind(kind)) return 4;
   return -1;
 }
 

@@ -238,8 +238,7 @@ int16_t DesignAreaCursor(DesignRecord* design, bool controlHeld) {
     case kToolTrace:
     case kToolDragSized:
     case kToolDraw:
-      return (kind == kEdgeConnectorKind || kind == kEdgeConnectorTurnedKind ||
-              kind == kPadArrayKind)
+      return (kind == kEdgeConnectorHKind || kind == kEdgeConnectorVKind || kind == kPadArrayKind)
                  ? 1027
                  : kCrossCursor;
     case kToolSteer: {

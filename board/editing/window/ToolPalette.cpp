@@ -154,7 +154,7 @@ constexpr CellTool kCellTools[] = {
     {20, kToolPlace, kRoundPadKind, 0, 0, false},
     {22, kToolPlace, kToPackageKind, 0, 0, false},
     {23, kToolPlace, kDipHKind, 18, kRectPadVKind, false},
-    {25, kToolDragSized, kEdgeConnectorKind, 0, 0, false},
+    {25, kToolDragSized, kEdgeConnectorHKind, 0, 0, false},
     {26, kToolDragSized, kPadArrayKind, 20, kRoundPadKind, false},
     {27, kToolPlace, kDConnectorHKind, 17, kOvalPadVKind, false},
     {28, kToolPlace, kEuroConnectorKind, 20, kRoundPadKind, false},

@@ -20,9 +20,8 @@ constexpr int16_t kHandleSize = 50;
 // handles sit on the corners of their bounds.
 bool IsCentredKind(int16_t kind) {
   return (kind >= kRoundPadKind && kind <= kRectPadVKind) || kind == kHoleKind ||
-         kind == kTargetKind || kind == kArcKind || kind == kArcWedgeKind ||
-         (kind >= kSpokePadRoundKind && kind <= kSpokePadRectKind) ||
-         (kind >= kThermalRoundKind && kind <= kThermalRectKind) || kind == kMarkerKind;
+         kind == kTargetKind || kind == kArcKind || kind == kArcWedgeKind || IsGapPadKind(kind) ||
+         kind == kMarkerKind;
 }
 
 // Lines, frames, ovals and triangles from a start point by (PARAM2, PARAM3):

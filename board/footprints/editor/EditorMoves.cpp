@@ -229,8 +229,7 @@ uint8_t DoEditorEditCommand(FootprintEditorRecord* editor, uint16_t id) {
       return 1;
     case kPinLabelsCommand: {
       const DesignElement* e = CurrentElement(editor);
-      if (e && ((e->kind >= kRoundPadKind && e->kind <= kRectPadVKind) ||
-                (e->kind >= kSpokePadRoundKind && e->kind <= kThermalRectKind))) {
+      if (e && IsElementLayered(e->kind)) {
         RepairPinNumberText(editor->footprintObject, editor->currentElement, kFootprintWindowKind);
         SetEditorModified(editor, true);
       }

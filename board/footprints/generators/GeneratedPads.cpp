@@ -131,9 +131,7 @@ void MakePad(int32_t h, int32_t v, int16_t w, int16_t id, int16_t kind, int16_t 
     default:
       break;
   }
-  if ((kind >= kSpokePadRoundKind && kind <= kSpokePadRectKind) ||
-      (kind >= kThermalRoundKind && kind <= kThermalRectKind))
-    gap = std::max<int16_t>(gap, 1);
+  if (IsGapPadKind(kind)) gap = std::max<int16_t>(gap, 1);
   const int16_t pin = NextPinIndex(windowKind, padNumber, true);
   AppendGeneratedElement(object, w, id, length, gap, pin, 0, kind, layer, h, v, b);
   Str255 text;

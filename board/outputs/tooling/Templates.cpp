@@ -14,8 +14,7 @@
 
 bool IsHoleElementKind(int16_t kind) {
   return (kind >= kRoundPadKind && kind <= kRectPadVKind) || kind == kHoleKind ||
-         (kind >= kSpokePadRoundKind && kind <= kSpokePadRectKind) ||
-         (kind >= kThermalRoundKind && kind <= kThermalRectKind);
+         IsGapPadKind(kind);
 }
 
 int16_t FindDrillSizeSlot(DrillSymbolSlot* table, int16_t* count, int16_t size) {
