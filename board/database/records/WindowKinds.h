@@ -12,8 +12,9 @@
 #include <cstdint>
 
 enum WindowKind : int16_t {
-  kDesignWindowKind = 264,     // a design window; its document the design
-  kFootprintWindowKind = 265,  // the footprint editor
+  kFreeMemoryWindowKind = 262,  // the free-memory window the menus name; no program makes one
+  kDesignWindowKind = 264,      // a design window; its document the design
+  kFootprintWindowKind = 265,   // the footprint editor
   // No window: the internal footprint, the footprint generators' working
   // buffer (the footprint of library channel INT).
   kInternalFootprintKind = 266,
