@@ -407,7 +407,8 @@ TEST_F(DesignState, BoundsOfSelectionContentsAndBoard) {
 TEST_F(DesignState, MovingAnObjectTakesItsElementsAndTexts) {
   Handle h = AddObject("R1", Rect{100, 100, 200, 200});
   DesignElement pad{};
-  SetElement(&pad, 60, 60, 30, 0, 1, 0, 1, 1, Point{150, 150}, Rect{120, 120, 180, 180});
+  SetElement(&pad, 60, 60, 30, 0, 1, 0, kRoundPadKind, 1, Point{150, 150},
+             Rect{120, 120, 180, 180});
   ASSERT_TRUE(AppendElement(h, &pad));
   int16_t number = HandleAs<DesignObject>(h)->number;
   TextRecord* pinText = AddText(design_.get(), "1", number, 1, Rect{130, 130, 140, 140});
