@@ -153,7 +153,7 @@ void CountNetRecords(DesignRecord* design, DesignCounters* c) {
     while (net->ties && NextUsedElement(net->ties, &t, &q)) {
       const auto* tie = static_cast<const TieRecord*>(q);
       ++c->values[kCounterTies];
-      if (tie->kind > 1 && BitTst(tie->viaFlags, kTiePadShownBit)) {
+      if (tie->kind > kTiePin && BitTst(tie->viaFlags, kTiePadShownBit)) {
         ++c->values[kCounterVias];
         ++c->values[kCounterHoles];
       }
