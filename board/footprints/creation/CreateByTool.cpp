@@ -295,9 +295,8 @@ bool PadPair(Creation& c, int16_t kind) {
   if (throughHole) WarnPadIdModified(gPadSize, &hole, c.t.minimumRing);
   return MakeObject(c, kind, [&](Handle object) {
     Snap(&c.s);
-    const int16_t shape = c.t.padShape >= kRoundPadKind && c.t.padShape <= kRectPadVKind
-                              ? c.t.padShape
-                              : kRoundPadKind;
+    int16_t shape = c.t.padShape;
+    if (shape < kRoundPadKind || shape > kRectPadVKind) shape = kRoundPadKind;
     const int32_t space = throughHole ? gPadPairSpace : gSmtPadSpace;
     for (int i = 0; i < 2; ++i) {
       ++gPadNumberCounter;
@@ -377,7 +376,7 @@ bool Generator(Creation& c, int16_t kind) {
   // The placeholder the engineering-change import asks for has no name.
   const bool pinList =
       kind == kPlaceholderFootprintKind && gPlaceholderPinNames && !gPlaceholderPinNames->empty();
-  return MakeObject(c, pinList ? kNoElementKind : kind, [&](Handle object) {
+  return MakeObject(c, pinList ? int16_t(kNoElementKind) : kind, [&](Handle object) {
     Snap(&c.s);
     const int16_t layer = c.t.layer, target = c.target;
     if (IsDualInLineKind(kind)) {
@@ -562,7 +561,7 @@ bool CreateByTool(Point* start, Point* end, int16_t windowKind, bool toInternal,
   c.hole = gSurfaceMountTool ? 0 : gHoleSize;
   if (!ReadToolState(windowKind, &c.t)) return false;
   c.windowKind = windowKind;
-  c.target = toInternal ? kInternalFootprintKind : windowKind;
+  c.target = toInternal ? int16_t(kInternalFootprintKind) : windowKind;
   c.names = windowKind == kDesignWindowKind;
   c.draw = draw;
   c.pointsGiven = pointsGiven;

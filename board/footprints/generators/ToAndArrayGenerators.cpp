@@ -188,8 +188,8 @@ void MakePadArray(Handle object, Point corner, Point extent, int32_t step, int16
                   int16_t hole, int16_t padShape, int16_t gap, int16_t layer, int16_t windowKind) {
   int32_t columns = 0, rows = 0;
   PadArrayCounts(extent, step, &columns, &rows);
-  const int16_t kind =
-      padShape >= kRoundPadKind && padShape <= kRectPadVKind ? padShape : kRoundPadKind;
+  int16_t kind = padShape;
+  if (kind < kRoundPadKind || kind > kRectPadVKind) kind = kRoundPadKind;
   ++gPadNumberCounter;
   for (int32_t r = 0; r < rows; ++r) {
     TurnIdleCursor();
