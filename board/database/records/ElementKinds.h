@@ -6,16 +6,18 @@
 //
 // Every place that handles a kind names it, so one search finds them all:
 //
-//   switch (element.kind) {
-//     case kOvalPadHKind:
-//     case kOvalPadVKind:
-//       DrawOvalPad(element);
+//   switch (shape.kind) {
+//     case kSpokePadRoundKind:
+//     case kSpokePadOvalKind:
+//       DrawSpokePadRound(shape);
 //       break;
 //   }
 //   if (kind >= kRoundPadKind && kind <= kRectPadVKind) ...  // the plain pads
 //
 // An unscoped enumeration on purpose: kinds are stored, compared and passed
 // as 16-bit words everywhere, and an element's kind field stays an int16_t.
+// A conditional that yields either a kind or an int16_t takes the kind as
+// int16_t(kRoundPadKind), so that both arms have one type.
 #pragma once
 
 #include <cstdint>
