@@ -51,10 +51,15 @@ struct Candidates {
 void ConvertedThermal(const DesignElement& e, Candidates* c) {
   int16_t a = e.param[0], b = e.param[2];
   switch (e.kind) {
-    case 40: c->Add(a, b, kStyleRound, kFlashCode); return;
-    case 42: c->Add(a, b, kStyleSquare, kFlashCode); return;
-    case 41: case 43: {
-      bool round = e.kind == 41;
+    case kSpokePadRoundKind:
+      c->Add(a, b, kStyleRound, kFlashCode);
+      return;
+    case kSpokePadSquareKind:
+      c->Add(a, b, kStyleSquare, kFlashCode);
+      return;
+    case kSpokePadOvalKind:
+    case kSpokePadRectKind: {
+      bool round = e.kind == kSpokePadOvalKind;
       if (a == b)
         c->Add(a, b, round ? kStyleRound : kStyleSquare, kFlashCode);
       else if (b < a)
@@ -84,24 +89,54 @@ void Extents(const DesignElement& e, int16_t square, int16_t wide, int16_t tall,
 Candidates ElementCandidates(const DesignElement& e) {
   Candidates c;
   const int16_t a = e.param[0];
-  const bool thermal = (e.kind >= 40 && e.kind <= 43) || (e.kind >= 45 && e.kind <= 48);
+  const bool thermal = IsGapPadKind(e.kind);
   if (thermal && NoPositiveThermals()) {
     ConvertedThermal(e, &c);
     return c;
   }
   switch (e.kind) {
-    case 1: case 2: case 3: case 4: case 5: case 6:
-    case 40: case 41: case 42: case 43: case 45: case 46: case 47: case 48:
+    case kRoundPadKind:
+    case kOvalPadHKind:
+    case kOvalPadVKind:
+    case kSquarePadKind:
+    case kRectPadHKind:
+    case kRectPadVKind:
+    case kSpokePadRoundKind:
+    case kSpokePadOvalKind:
+    case kSpokePadSquareKind:
+    case kSpokePadRectKind:
+    case kThermalRoundKind:
+    case kThermalOvalKind:
+    case kThermalSquareKind:
+    case kThermalRectKind:
       c.Add(a, e.param[2], e.kind, kFlashCode);
       break;
-    case 8: c.Add(a, a, kStyleSquare, LineDrawFlag()); break;
-    case 7: case 17: case 33: case 34: case 37: case 38: case 44:
-    case 56: case 57: case 58: case 59: case 60:
+    case kRectFrameKind:
+      c.Add(a, a, kStyleSquare, LineDrawFlag());
+      break;
+    case kLineKind:
+    case kOvalFrameKind:
+    case kArcKind:
+    case kArcWedgeKind:
+    case kTriangleFrameKind:
+    case kTriangleFilledKind:
+    case kLinePadKind:
+    case kTickedLineKind:
+    case kTickedLineRightKind:
+    case kTickedLineLeftKind:
+    case kTickedArcInKind:
+    case kTickedArcOutKind:
       c.Add(a, a, kStyleRound, LineDrawFlag());
       break;
-    case 27: Extents(e, kStyleSquare, kStyleRectH, kStyleRectV, &c); break;
-    case 28: Extents(e, kStyleRound, kStyleOvalH, kStyleOvalV, &c); break;
-    case 55: c.Add(5, 5, kStyleRound, kDrawCode); break;
+    case kRectFilledKind:
+      Extents(e, kStyleSquare, kStyleRectH, kStyleRectV, &c);
+      break;
+    case kOvalFilledKind:
+      Extents(e, kStyleRound, kStyleOvalH, kStyleOvalV, &c);
+      break;
+    case kMarkerKind:
+      c.Add(5, 5, kStyleRound, kDrawCode);
+      break;
     default: break;
   }
   return c;
@@ -217,12 +252,12 @@ void CollectDesignApertures(bool allLayers) {
         for (int16_t layer = 1; layer <= 32; ++layer) {
           if (!inRange(layer)) continue;
           const DesignElement& pad = design->viaStacks[tie->viaStack][layer - 1];
-          if (pad.kind <= 0) continue;
+          if (pad.kind <= kNoElementKind) continue;
           if (!noPositive) {
             AddApertureUse(pad.param[0], pad.param[2], pad.kind, layer);
           } else {
             AddApertureUse(pad.param[0], pad.param[0], kStyleRound, layer);
-            if (pad.kind >= 40 && pad.kind <= 43)
+            if (pad.kind >= kSpokePadRoundKind && pad.kind <= kSpokePadRectKind)
               AddApertureUse(std::max<int16_t>(pad.param[3], 1), 0, kLineStyle, layer);
           }
         }
@@ -256,7 +291,7 @@ void CollectDesignApertures(bool allLayers) {
     for (int32_t i = ElementCount(o) - 1; i >= 0 && gApertureListCount <= kStopInsideObject; --i) {
       DesignElement e = es[i];
       if (!inRange(e.layer)) continue;
-      const bool thermal = (e.kind >= 40 && e.kind <= 43) || (e.kind >= 45 && e.kind <= 48);
+      const bool thermal = IsGapPadKind(e.kind);
       if (thermal && noPositive)
         AddApertureUse(std::max<int16_t>(e.param[3], 1), 0, kLineStyle, e.layer);
       CountUse(ElementCandidates(e), e.layer, &e);
@@ -295,9 +330,9 @@ void FillApertureTableByUse() {
         case 14: case 20: stored.style = kStyleOvalV, stored.drawFlag = kFlashCode; break;
         case 15: stored.style = kStyleRound, stored.drawFlag = kFlashCode; break;
         default:
-          keep = (entry.style >= 1 && entry.style <= 6) ||
-                 (entry.style >= 40 && entry.style <= 43) ||
-                 (entry.style >= 45 && entry.style <= 48);
+          keep = (entry.style >= kStyleRound && entry.style <= kStyleRectV) ||
+                 (entry.style >= kStyleThermalRound && entry.style <= kStyleThermalRect) ||
+                 (entry.style >= kStyleRingRound && entry.style <= kStyleRingRect);
           break;
       }
       if (keep) {
@@ -396,7 +431,7 @@ void ValidateApertureTable() {
       const DesignElement* es = o->elements ? HandleAs<DesignElement>(o->elements) : nullptr;
       for (int32_t i = 0, n = ElementCount(o); i < n; ++i) {
         const DesignElement& e = es[i];
-        const bool thermal = (e.kind >= 40 && e.kind <= 43) || (e.kind >= 45 && e.kind <= 48);
+        const bool thermal = IsGapPadKind(e.kind);
         if (thermal && NoPositiveThermals())
           MatchElementAperture(e.param[3], e.param[3], kStyleRound, kDrawCode, e.layer);
         Candidates c = ElementCandidates(e);

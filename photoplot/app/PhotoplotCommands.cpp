@@ -219,7 +219,7 @@ void UpdatePhotoplotFileMenu(int16_t kind, MenuAdjustRecord* r) {
         text("Close PCB File");
       } else if (kind == kFootprintWindowKind) {
         text("Close Footprint");
-      } else if (kind == 262) {
+      } else if (kind == kFreeMemoryWindowKind) {
         text("Close FreeMem");
       } else {
         text("Close");

@@ -58,12 +58,36 @@ void WriteTargetElement(const GerberElementCall& c) { PaintTarget(c.point, c.ele
 // Kinds whose items the generator writes (the others write nothing).
 bool IsWrittenKind(int16_t kind) {
   switch (kind) {
-    case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 12: case 13: case 14:
-    case 15: case 17: case 18: case 19: case 20: case 25: case 26: case 27: case 28: case 33:
-    case 34: case 37: case 38: case 55:
+    case kRoundPadKind:
+    case kOvalPadHKind:
+    case kOvalPadVKind:
+    case kSquarePadKind:
+    case kRectPadHKind:
+    case kRectPadVKind:
+    case kLineKind:
+    case kRectFrameKind:
+    case kHoleKind:
+    case kDConnectorVKind:
+    case kDConnectorHKind:
+    case kToPackageKind:
+    case kOvalFrameKind:
+    case kTargetKind:
+    case kDConnectorMirroredVKind:
+    case kDConnectorMirroredHKind:
+    case kChipCarrierKind:
+    case kFlatPackKind:
+    case kRectFilledKind:
+    case kOvalFilledKind:
+    case kArcKind:
+    case kArcWedgeKind:
+    case kTriangleFrameKind:
+    case kTriangleFilledKind:
+    case kMarkerKind:
       return true;
     default:
-      return kind >= 40 && kind <= 48 ? true : (kind >= 56 && kind <= 60);
+      return kind >= kSpokePadRoundKind && kind <= kThermalRectKind
+                 ? true
+                 : (kind >= kTickedLineKind && kind <= kTickedArcOutKind);
   }
 }
 
@@ -74,29 +98,31 @@ std::vector<GerberKindWriter>& KindTable() {
                     GerberElementWriter write) {
       for (int16_t k : kinds) t[size_t(k)] = GerberKindWriter{size, style, write};
     };
-    set({1}, kPaintWidth, kStyleRound, WriteRoundPadElement);
-    set({2, 3}, kPaintWidth, kStyleRound, WriteOvalPadElement);
-    set({4}, kPaintWidth, kStyleSquare, WriteSquarePadElement);
-    set({5, 6}, kPaintWidth, kStyleSquare, WriteRectPadElement);
-    set({12}, 10, kStyleRound, WriteHoleElement);
-    set({18}, 10, kStyleRound, WriteTargetElement);
-    set({7}, kPaintWidth, kStyleRound, WriteLineElement);
-    set({8}, kPaintWidth, kStyleSquare, WriteRectangleElement);
-    set({13, 14, 19, 20}, kPaintNone, 0, WriteStaggeredElement);
-    set({15}, kPaintNone, 0, WriteCircularElement);
-    set({17}, kPaintWidth, kStyleRound, WriteOvalElement);
-    set({25, 26}, kPaintNone, 0, WriteChipCarrierElement);
-    set({27}, kPaintWidth, kStyleSquare, WriteRectangleElement);
-    set({28}, kPaintNone, 0, WriteOvalElement);
-    set({33, 34}, kPaintWidth, kStyleRound, WriteArcShapeElement);
-    set({37, 38}, kPaintWidth, kStyleRound, WriteTriangleElement);
-    set({40, 41}, kPaintParam4, kStyleRound, WriteThermalElement);
-    set({42, 43}, kPaintParam4, kStyleSquare, WriteThermalElement);
-    set({44, 56, 57, 58}, kPaintWidth, 7, WriteLineElement);
-    set({45, 46}, kPaintParam4, kStyleRound, WriteRingElement);
-    set({47, 48}, kPaintParam4, kStyleSquare, WriteRingElement);
-    set({55}, 5, kStyleRound, WriteMarkerElement);
-    set({59, 60}, kPaintWidth, 7, WriteArcShapeElement);
+    set({kRoundPadKind}, kPaintWidth, kStyleRound, WriteRoundPadElement);
+    set({kOvalPadHKind, kOvalPadVKind}, kPaintWidth, kStyleRound, WriteOvalPadElement);
+    set({kSquarePadKind}, kPaintWidth, kStyleSquare, WriteSquarePadElement);
+    set({kRectPadHKind, kRectPadVKind}, kPaintWidth, kStyleSquare, WriteRectPadElement);
+    set({kHoleKind}, 10, kStyleRound, WriteHoleElement);
+    set({kTargetKind}, 10, kStyleRound, WriteTargetElement);
+    set({kLineKind}, kPaintWidth, kStyleRound, WriteLineElement);
+    set({kRectFrameKind}, kPaintWidth, kStyleSquare, WriteRectangleElement);
+    set({kDConnectorVKind, kDConnectorHKind, kDConnectorMirroredVKind, kDConnectorMirroredHKind},
+        kPaintNone, 0, WriteStaggeredElement);
+    set({kToPackageKind}, kPaintNone, 0, WriteCircularElement);
+    set({kOvalFrameKind}, kPaintWidth, kStyleRound, WriteOvalElement);
+    set({kChipCarrierKind, kFlatPackKind}, kPaintNone, 0, WriteChipCarrierElement);
+    set({kRectFilledKind}, kPaintWidth, kStyleSquare, WriteRectangleElement);
+    set({kOvalFilledKind}, kPaintNone, 0, WriteOvalElement);
+    set({kArcKind, kArcWedgeKind}, kPaintWidth, kStyleRound, WriteArcShapeElement);
+    set({kTriangleFrameKind, kTriangleFilledKind}, kPaintWidth, kStyleRound, WriteTriangleElement);
+    set({kSpokePadRoundKind, kSpokePadOvalKind}, kPaintParam4, kStyleRound, WriteThermalElement);
+    set({kSpokePadSquareKind, kSpokePadRectKind}, kPaintParam4, kStyleSquare, WriteThermalElement);
+    set({kLinePadKind, kTickedLineKind, kTickedLineRightKind, kTickedLineLeftKind}, kPaintWidth, 7,
+        WriteLineElement);
+    set({kThermalRoundKind, kThermalOvalKind}, kPaintParam4, kStyleRound, WriteRingElement);
+    set({kThermalSquareKind, kThermalRectKind}, kPaintParam4, kStyleSquare, WriteRingElement);
+    set({kMarkerKind}, 5, kStyleRound, WriteMarkerElement);
+    set({kTickedArcInKind, kTickedArcOutKind}, kPaintWidth, 7, WriteArcShapeElement);
     return t;
   }();
   return table;
@@ -129,13 +155,24 @@ int ElementKeys(const DesignElement& e, int16_t pass, MatchKey k[3], bool* all) 
   const int16_t a = int16_t(std::abs(e.param[1])), b = int16_t(std::abs(e.param[2]));
   const bool noPositive = NoPositiveThermals();
   switch (e.kind) {
-    case 1: case 2: case 3: case 4: case 5: case 6:
+    case kRoundPadKind:
+    case kOvalPadHKind:
+    case kOvalPadVKind:
+    case kSquarePadKind:
+    case kRectPadHKind:
+    case kRectPadVKind:
       k[0] = {p1, p3, e.kind, kFlashCode, kWhole};
       return 1;
-    case 7: case 44: case 56: case 57: case 58: case 59: case 60:
+    case kLineKind:
+    case kLinePadKind:
+    case kTickedLineKind:
+    case kTickedLineRightKind:
+    case kTickedLineLeftKind:
+    case kTickedArcInKind:
+    case kTickedArcOutKind:
       k[0] = {p1, p1, kStyleRound, LineDrawFlag(), kWhole};
       return 1;
-    case 27:
+    case kRectFilledKind:
       if (pass == 1) {
         *all = true;
         return 0;
@@ -144,34 +181,42 @@ int ElementKeys(const DesignElement& e, int16_t pass, MatchKey k[3], bool* all) 
       k[1] = {b, a, kStyleRectH, kFlashCode, kWhole};
       k[2] = {a, b, kStyleRectV, kFlashCode, kWhole};
       return 3;
-    case 28:
+    case kOvalFilledKind:
       k[0] = {a, b, kStyleRound, kFlashCode, kWhole};
       k[1] = {b, a, kStyleOvalH, kFlashCode, kWhole};
       k[2] = {a, b, kStyleOvalV, kFlashCode, kWhole};
       return 3;
-    case 40: case 42:
+    case kSpokePadRoundKind:
+    case kSpokePadSquareKind:
       if (!noPositive) {
         k[0] = {p1, p3, e.kind, kFlashCode, kWhole};
         return 1;
       }
-      k[0] = {p1, p3, e.kind == 40 ? kStyleRound : kStyleSquare, kFlashCode, kPadPart};
+      k[0] = {p1, p3, e.kind == kSpokePadRoundKind ? kStyleRound : kStyleSquare, kFlashCode,
+              kPadPart};
       k[1] = {p4, p4, kStyleRound, kDrawCode, kSpokePart};
       return 2;
-    case 41: case 43:
+    case kSpokePadOvalKind:
+    case kSpokePadRectKind:
       if (!noPositive) {
         k[0] = {p1, p3, e.kind, kFlashCode, kWhole};
         return 1;
       }
       if (p3 < p1)
-        k[0] = {p3, p1, e.kind == 41 ? kStyleOvalH : kStyleRectH, kFlashCode, kPadPart};
+        k[0] = {p3, p1, e.kind == kSpokePadOvalKind ? kStyleOvalH : kStyleRectH, kFlashCode,
+                kPadPart};
       else
-        k[0] = {p1, p3, e.kind == 41 ? kStyleOvalV : kStyleRectV, kFlashCode, kPadPart};
+        k[0] = {p1, p3, e.kind == kSpokePadOvalKind ? kStyleOvalV : kStyleRectV, kFlashCode,
+                kPadPart};
       k[1] = {p4, p4, kStyleRound, kDrawCode, kSpokePart};
       return 2;
-    case 45: case 46: case 47: case 48:
+    case kThermalRoundKind:
+    case kThermalOvalKind:
+    case kThermalSquareKind:
+    case kThermalRectKind:
       k[0] = {p1, p3, e.kind, kFlashCode, kWhole};
       return 1;
-    case 55:
+    case kMarkerKind:
       k[0] = {5, 5, kStyleRound, LineDrawFlag(), kWhole};
       return 1;
     default:
@@ -185,23 +230,36 @@ int TiePadKeys(const DesignElement& pad, MatchKey k[2]) {
   const bool noPositive = NoPositiveThermals();
   int n = 0;
   switch (pad.kind) {
-    case 1: case 2: case 3: case 4: case 5: case 6:
+    case kRoundPadKind:
+    case kOvalPadHKind:
+    case kOvalPadVKind:
+    case kSquarePadKind:
+    case kRectPadHKind:
+    case kRectPadVKind:
       k[n++] = {w, l, pad.kind, kFlashCode, noPositive ? kPadPart : kWhole};
       break;
-    case 40: case 42:
-      k[n++] = noPositive ? MatchKey{w, l, pad.kind == 40 ? kStyleRound : kStyleSquare,
-                                     kFlashCode, kPadPart}
-                          : MatchKey{w, l, pad.kind, kFlashCode, kWhole};
+    case kSpokePadRoundKind:
+    case kSpokePadSquareKind:
+      k[n++] = noPositive
+                   ? MatchKey{w, l, pad.kind == kSpokePadRoundKind ? kStyleRound : kStyleSquare,
+                              kFlashCode, kPadPart}
+                   : MatchKey{w, l, pad.kind, kFlashCode, kWhole};
       break;
-    case 41: case 43:
+    case kSpokePadOvalKind:
+    case kSpokePadRectKind:
       if (!noPositive)
         k[n++] = {w, l, pad.kind, kFlashCode, kWhole};
       else if (w <= l)
-        k[n++] = {w, l, pad.kind == 41 ? kStyleOvalV : kStyleRectV, kFlashCode, kPadPart};
+        k[n++] = {w, l, pad.kind == kSpokePadOvalKind ? kStyleOvalV : kStyleRectV, kFlashCode,
+                  kPadPart};
       else
-        k[n++] = {l, w, pad.kind == 41 ? kStyleOvalH : kStyleRectH, kFlashCode, kPadPart};
+        k[n++] = {l, w, pad.kind == kSpokePadOvalKind ? kStyleOvalH : kStyleRectH, kFlashCode,
+                  kPadPart};
       break;
-    case 45: case 46: case 47: case 48:
+    case kThermalRoundKind:
+    case kThermalOvalKind:
+    case kThermalSquareKind:
+    case kThermalRectKind:
       k[n++] = {w, l, pad.kind, kFlashCode, kWhole};
       return n;
     default:
@@ -486,7 +544,7 @@ void LayerWalk::Device(const DeviceRef& ref) {
 
   const GerberKindWriter& writer = GerberKindWriterFor(e->kind);
   if (gAperturePosition == kFirstAperturePosition && writer.paintSize != kPaintNone &&
-      !(e->kind == 27 && pass_ == 1)) {
+      !(e->kind == kRectFilledKind && pass_ == 1)) {
     int16_t size = writer.paintSize;
     if (size == kPaintWidth) {
       size = e->param[0];
@@ -499,7 +557,7 @@ void LayerWalk::Device(const DeviceRef& ref) {
   }
   if (writer.write) writer.write(call);
 
-  bool thermal = e->kind >= 40 && e->kind <= 43;
+  bool thermal = e->kind >= kSpokePadRoundKind && e->kind <= kSpokePadRectKind;
   if (!thermal || !NoPositiveThermals() ||
       (BitTst(e->flags, kElementPadPartBit) && BitTst(e->flags, kElementSpokePartBit)))
     BitSet(e->flags, kElementPlottedBit);
@@ -544,15 +602,16 @@ void LayerWalk::Tie(TieRecord* tie) {
     spokeDone |= bit_;
     return;
   }
-  if (!pad || pad->kind <= 0) return;  // no pad on this layer: neither written nor marked
+  if (!pad || pad->kind <= kNoElementKind)
+    return;  // no pad on this layer: neither written nor marked
   gElementMatches = gSpokeMatch = false;
   gElementMatches = gMatchMode && TiePadMatches(pad, tie, layer_);
   if (!gElementMatches && gAperturePosition != kFirstAperturePosition && gMatchMode) return;
   ResetGerberModalXY();
-  bool thermal = (pad->kind >= 40 && pad->kind <= 43) || (pad->kind >= 45 && pad->kind <= 48);
+  bool thermal = IsGapPadKind(pad->kind);
   GerberViaWriter write = thermal ? gGerberViaThermalWriter : gGerberViaPadWriter;
   if (write) write(tie, pad, layer_);
-  if (pad->kind >= 40 && pad->kind <= 43) {
+  if (pad->kind >= kSpokePadRoundKind && pad->kind <= kSpokePadRectKind) {
     if (!NoPositiveThermals()) {
       BitSet(tie->viaFlags, kTiePlottedBit);
       padDone |= bit_;

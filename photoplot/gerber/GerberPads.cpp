@@ -62,10 +62,10 @@ void PaintOvalPad(Point c, int16_t width, int16_t length, int16_t kind) {
     WriteGerberFlash(c);
     return;
   }
-  // Kind 2 is length across and width down, kind 3 the other way round; the
-  // stroke runs along whichever extent is the longer.
-  int32_t across = kind == 2 ? length : width;
-  int32_t down = kind == 2 ? width : length;
+  // A lying oval pad is length across and width down, a standing one the other
+  // way round; the stroke runs along whichever extent is the longer.
+  int32_t across = kind == kOvalPadHKind ? length : width;
+  int32_t down = kind == kOvalPadHKind ? width : length;
   int32_t shorter = std::min(across, down), longer = std::max(across, down);
   if (shorter < 1) return;
   if (longer == shorter) {
@@ -102,7 +102,7 @@ void PaintRectPad(Point c, int16_t width, int16_t hole, int16_t halfLength, int1
   int32_t e = halfLength - gPenHalf;
   int32_t h[4], v[4];
   int32_t stepH, stepV;
-  if (kind == 5) {
+  if (kind == kRectPadHKind) {
     const int32_t hh[4] = {c.h - e, c.h + e, c.h + e, c.h - e};
     const int32_t vv[4] = {c.v + a, c.v + a, c.v - a, c.v - a};
     std::copy(hh, hh + 4, h), std::copy(vv, vv + 4, v);

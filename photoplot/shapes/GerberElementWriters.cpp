@@ -33,7 +33,7 @@ void WriteLineElement(const GerberElementCall& c) {
 }
 
 void WriteRectangleElement(const GerberElementCall& c) {
-  if (E(c).kind == 8) {
+  if (E(c).kind == kRectFrameKind) {
     PaintRectangle(c.point, Delta(c), E(c).param[0], false);
   } else if (c.pass == 1) {
     WriteRegionRectangle(c.point, Delta(c));
@@ -45,16 +45,17 @@ void WriteRectangleElement(const GerberElementCall& c) {
 }
 
 void WriteOvalElement(const GerberElementCall& c) {
-  if (E(c).kind == 28 && gElementMatches)
+  if (E(c).kind == kOvalFilledKind && gElementMatches)
     WriteGerberFlash(HalfwayPoint(c));
   else
-    WriteGerberArc(Spanned(c), 0, 360, E(c).param[0], E(c).kind == 28);
+    WriteGerberArc(Spanned(c), 0, 360, E(c).param[0], E(c).kind == kOvalFilledKind);
 }
 
 void WriteStaggeredElement(const GerberElementCall& c) {
   const int16_t kind = E(c).kind;
-  int16_t offset = (kind == 13 || kind == 14) ? 112 : -112;
-  PaintStaggeredRows(c.point, E(c).param[3], E(c).param[1], offset, kind == 14 || kind == 20);
+  int16_t offset = (kind == kDConnectorVKind || kind == kDConnectorHKind) ? 112 : -112;
+  PaintStaggeredRows(c.point, E(c).param[3], E(c).param[1], offset,
+                     kind == kDConnectorHKind || kind == kDConnectorMirroredHKind);
 }
 
 void WriteCircularElement(const GerberElementCall& c) {
@@ -62,21 +63,22 @@ void WriteCircularElement(const GerberElementCall& c) {
 }
 
 void WriteChipCarrierElement(const GerberElementCall& c) {
-  int16_t style = int16_t(E(c).param[3] + (E(c).kind == 26 ? 20 : 0));
+  int16_t style = int16_t(E(c).param[3] + (E(c).kind == kFlatPackKind ? 20 : 0));
   PaintChipCarrier(c.point, style, E(c).param[0], E(c).param[2], E(c).pinIndex);
 }
 
 void WriteArcShapeElement(const GerberElementCall& c) {
-  WriteArcElement(c.bounds, E(c).param[3], E(c).pinIndex, E(c).param[0], E(c).kind == 34);
+  WriteArcElement(c.bounds, E(c).param[3], E(c).pinIndex, E(c).param[0],
+                  E(c).kind == kArcWedgeKind);
 }
 
 void WriteTriangleElement(const GerberElementCall& c) {
-  PaintTriangle(c.point, c.end, E(c).param[0], E(c).kind == 38);
+  PaintTriangle(c.point, c.end, E(c).param[0], E(c).kind == kTriangleFilledKind);
 }
 
 void WriteThermalElement(const GerberElementCall& c) {
   const DesignElement& e = E(c);
-  if (e.kind <= 41)
+  if (e.kind <= kSpokePadOvalKind)
     PaintRoundThermal(SpokeStyle(), c.point, e.param[0], e.param[1], e.param[2], e.param[3],
                       c.bounds);
   else
@@ -85,7 +87,7 @@ void WriteThermalElement(const GerberElementCall& c) {
 }
 
 void WriteRingElement(const GerberElementCall& c) {
-  if (E(c).kind <= 46)
+  if (E(c).kind <= kThermalOvalKind)
     PaintArcRing(c.point, E(c).param[3], c.bounds);
   else
     PaintSquareRing(c.point, E(c).param[3], c.bounds);

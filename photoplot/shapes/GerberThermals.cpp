@@ -66,9 +66,9 @@ void PaintRoundThermal(int16_t spokeStyle, Point centre, int16_t w, int16_t hole
     if (w == l)
       PaintRoundPad(centre, w, hole);
     else if (l < w)
-      PaintOvalPad(centre, l, w, 2);
+      PaintOvalPad(centre, l, w, kOvalPadHKind);
     else
-      PaintOvalPad(centre, w, l, 3);
+      PaintOvalPad(centre, w, l, kOvalPadVKind);
   }
   int32_t m = std::min(w, l);
   int16_t t = 0;
@@ -86,7 +86,7 @@ void PaintSquareThermal(int16_t spokeStyle, Point centre, int16_t w, int16_t hol
     if (w == l)
       PaintSquarePad(centre, w, hole);
     else
-      PaintRectPad(centre, w, hole, int16_t(l / 2), 6);
+      PaintRectPad(centre, w, hole, int16_t(l / 2), kRectPadVKind);
   }
   Spokes(spokeStyle, centre, bounds, s, -s);
 }
@@ -134,7 +134,7 @@ const DesignElement* ViaStackPad(const DesignRecord* design, const TieRecord* ti
   if (tie->viaStack < 0 || tie->viaStack >= kViaStackCount || layer < 1 || layer > 32)
     return nullptr;
   const DesignElement* pad = &design->viaStacks[tie->viaStack][layer - 1];
-  return pad->kind > 0 ? pad : nullptr;
+  return pad->kind > kNoElementKind ? pad : nullptr;
 }
 
 void PaintViaPad(const TieRecord* tie, int16_t layer) {
@@ -154,9 +154,18 @@ void PaintViaThermal(const TieRecord* tie, int16_t layer) {
   Rect b{Clamp(p.v - l / 2), Clamp(p.h - w / 2), Clamp(p.v - l / 2 + l), Clamp(p.h - w / 2 + w)};
   int16_t spokes = gCurrentDesign->diagonalSpokes;
   switch (pad->kind) {
-    case 42: case 43: PaintSquareThermal(spokes, p, w, hole, l, s, b); break;
-    case 45: case 46: PaintArcRing(p, s, b); break;
-    case 47: case 48: PaintSquareRing(p, s, b); break;
+    case kSpokePadSquareKind:
+    case kSpokePadRectKind:
+      PaintSquareThermal(spokes, p, w, hole, l, s, b);
+      break;
+    case kThermalRoundKind:
+    case kThermalOvalKind:
+      PaintArcRing(p, s, b);
+      break;
+    case kThermalSquareKind:
+    case kThermalRectKind:
+      PaintSquareRing(p, s, b);
+      break;
     default: PaintRoundThermal(spokes, p, w, hole, l, s, b); break;
   }
 }
@@ -164,7 +173,7 @@ void PaintViaThermal(const TieRecord* tie, int16_t layer) {
 void PaintStaggeredRows(Point c, int16_t count, int16_t, int16_t offset, bool vertical) {
   // 55 wide ovals, 55 + 55 long: the stroke of an oval pad is half its length.
   const int16_t kWidth = 55, kLength = 110;
-  const int16_t kind = vertical ? 3 : 2;
+  const int16_t kind = vertical ? kOvalPadVKind : kOvalPadHKind;
   for (int32_t i = 0; i <= count / 2 && !gPlotOutputFailed; ++i)
     PaintOvalPad(vertical ? Pt(c.h + 109 * i, c.v) : Pt(c.h, c.v + 109 * i), kWidth, kLength, kind);
   for (int32_t i = 0; i < count / 2 && !gPlotOutputFailed; ++i)
@@ -254,8 +263,11 @@ void PaintPadByShapeCode(Point p, int16_t shapeCode, int16_t padSize, int16_t ha
     case 8:
       // The stroke of an oval is the half length: the pad is that much
       // longer than wide.
-      PaintOvalPad(p, padSize, int16_t(padSize + halfLength), vertical ? 3 : 2);
+      PaintOvalPad(p, padSize, int16_t(padSize + halfLength),
+                   vertical ? kOvalPadVKind : kOvalPadHKind);
       break;
-    default: PaintRectPad(p, padSize, 0, halfLength, vertical ? 6 : 5); break;
+    default:
+      PaintRectPad(p, padSize, 0, halfLength, vertical ? kRectPadVKind : kRectPadHKind);
+      break;
   }
 }

@@ -101,7 +101,7 @@ void WriteFootprintLibrary(const std::string& path, const std::vector<std::strin
   f.elements = NewHandle(3 * kElementSize);
   auto* e = reinterpret_cast<DesignElement*>(HandleData(f.elements));
   for (int i = 0; i < 3; ++i)
-    SetElement(&e[i], 60, 35, 0, 0, int16_t(i + 1), 0, 1, 2, Point{0, int16_t(100 * i)},
+    SetElement(&e[i], 60, 35, 0, 0, int16_t(i + 1), 0, kRoundPadKind, 2, Point{0, int16_t(100 * i)},
                Rect{-31, int16_t(100 * i - 31), 31, int16_t(100 * i + 31)});
   f.elementCount = 3;
   Handle block = 0;

@@ -1236,7 +1236,7 @@ int32_t BoardAsciiActions(YaccRun& run, int32_t* values, int32_t rule) {
       }
       r.viaStack = i - 1;
       g->viaStackRects[i - 1] = bounds;
-      for (auto& e : g->viaStacks[i - 1]) e.kind = 0;
+      for (auto& e : g->viaStacks[i - 1]) e.kind = kNoElementKind;
       break;
     }
     case kAsciiRuleViaStackSlot:
@@ -1634,7 +1634,8 @@ void EnsureObjectMasterReferences(DesignRecord* g) {
     auto* elements = count ? HandleAs<DesignElement>(o->elements) : nullptr;
     bool layered = false;
     for (int32_t e = 0; e < count; ++e) layered = layered || IsElementLayered(elements[e].kind);
-    if (count == 0 || layered || (elements[0].kind != 8 && elements[0].kind != 17))
+    if (count == 0 || layered ||
+        (elements[0].kind != kRectFrameKind && elements[0].kind != kOvalFrameKind))
       BitClr(o->flags, 7);
     BitPut(o->flags, 2, !layered);
     if (o->serialIndex == 0) {

@@ -329,7 +329,7 @@ void WriteViaStacks(DesignRecord* g) {
       LineEnd();
       for (int16_t j = 1; j <= kDataLayerCount; ++j) {
         const DesignElement& e = g->viaStacks[i - 1][j - 1];
-        if (e.kind == 0) continue;
+        if (e.kind == kNoElementKind) continue;
         Number(j);
         WriteElementFields(e);
         LineEnd();

@@ -100,7 +100,7 @@ bool HasThermalAt(Handle object, int16_t layer, Point point) {
   int32_t count = ElementsHeld(object);
   const auto* elements = HandleAs<DesignElement>(HandleAs<DesignObject>(object)->elements);
   for (int32_t k = 0; k < count; ++k)
-    if (IsElementKind40To48(elements[k].kind) && elements[k].layer == layer &&
+    if (IsGapPadKind(elements[k].kind) && elements[k].layer == layer &&
         SamePoint(elements[k].point, point))
       return true;
   return false;
@@ -185,8 +185,8 @@ bool PlaceNetThermals(ElementArray netStore, int32_t netIndex, int16_t layer, bo
       ok = false;  // a broken reference, or a pin that is no pad
       continue;
     }
-    if (IsElementKind40To48(e->kind)) continue;  // the pin is a thermal itself
-    bool throughHole = e->param[1] != 0 && e->param[1] != 1 && e->kind != 44;
+    if (IsGapPadKind(e->kind)) continue;  // the pin is a thermal itself
+    bool throughHole = e->param[1] != 0 && e->param[1] != 1 && e->kind != kLinePadKind;
     if (throughHole) {
       if (!AddPinThermal(tie, layer)) ok = false;
     } else if (!viaMode) {
@@ -208,25 +208,25 @@ bool AddPinThermal(const TieRecord* pinTie, int16_t layer) {
   if (!pad || !IsElementLayered(pad->kind)) return false;
   DesignElement thermal = *pad;
   switch (pad->kind) {
-    case 1:
-      thermal.kind = 40;
+    case kRoundPadKind:
+      thermal.kind = kSpokePadRoundKind;
       break;
-    case 2:
-      thermal.kind = 41;
+    case kOvalPadHKind:
+      thermal.kind = kSpokePadOvalKind;
       std::swap(thermal.param[0], thermal.param[2]);
       break;
-    case 3:
-      thermal.kind = 41;
+    case kOvalPadVKind:
+      thermal.kind = kSpokePadOvalKind;
       break;
-    case 4:
-      thermal.kind = 42;
+    case kSquarePadKind:
+      thermal.kind = kSpokePadSquareKind;
       break;
-    case 5:
-      thermal.kind = 43;
+    case kRectPadHKind:
+      thermal.kind = kSpokePadRectKind;
       std::swap(thermal.param[0], thermal.param[2]);
       break;
-    case 6:
-      thermal.kind = 43;
+    case kRectPadVKind:
+      thermal.kind = kSpokePadRectKind;
       break;
     default:
       return false;  // not a pad that takes a thermal
@@ -348,11 +348,11 @@ int16_t GetThermalViaStack(int16_t layer) {
   // Stack 0 is the template and always counts as in use.
   int16_t inUse = std::clamp<int16_t>(g->viaStackCount, 1, kViaStackCount);
   for (int16_t s = 0; s < inUse; ++s)
-    if (IsElementKind40To48(g->viaStacks[s][layer - 1].kind)) return s;
+    if (IsGapPadKind(g->viaStacks[s][layer - 1].kind)) return s;
   if (inUse >= kViaStackCount) return 0;
   CopyViaStack(0, inUse);
   DesignElement& slot = g->viaStacks[inUse][layer - 1];
-  slot.kind = 40;
+  slot.kind = kSpokePadRoundKind;
   slot.layer = layer;
   slot.param[3] = g->padGap;
   g->viaStackCount = int16_t(inUse + 1);
@@ -412,7 +412,7 @@ bool ClearLayerThermals(int16_t layer) {
     bool layerStillUsed = false;
     for (int32_t k = 1; k <= count; ++k) {
       const DesignElement& e = elements[k - 1];
-      bool remove = e.layer == layer && IsElementKind40To48(e.kind) && !pins.count({h, k});
+      bool remove = e.layer == layer && IsGapPadKind(e.kind) && !pins.count({h, k});
       if (remove) continue;
       if (e.layer == layer) layerStillUsed = true;
       newIndex[size_t(k)] = ++kept;

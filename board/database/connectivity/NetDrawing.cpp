@@ -173,7 +173,7 @@ void DrawTie(const TieRecord* tie, bool highlight, int16_t arg, bool setColour, 
     return;
   if (tie->viaStack < 0 || tie->viaStack >= kViaStackCount || layer < 1 || layer > 32) return;
   DesignElement pad = gCurrentDesign->viaStacks[tie->viaStack][layer - 1];
-  if (pad.kind == 0) return;
+  if (pad.kind == kNoElementKind) return;
   pad.point = tie->point;
   if (gZoomScale > 10) {
     auto scale = [](int16_t v) { return int16_t(int32_t(v) * 10 / gZoomScale); };

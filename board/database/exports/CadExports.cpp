@@ -246,7 +246,7 @@ std::string NetOrLayer(const DesignRecord* g, Handle object, int32_t elementInde
                        const DesignElement& e) {
   NetRecord* net = nullptr;
   if (GetElementTie(object, elementIndex, &net) && net) return NetName(*net);
-  if (!IsElementKind40To48(e.kind)) return "$NONE$";
+  if (!IsGapPadKind(e.kind)) return "$NONE$";
   std::string label;
   if (e.layer >= 1 && e.layer <= kDataLayerCount)
     label = PoolName(g->dataLayerNames[e.layer - 1], g->labelPool);

@@ -518,7 +518,7 @@ void ObjectElementLayers(Handle object, uint8_t set[4]) {
   count = std::min<int32_t>(count, GetHandleSize(o->elements) / kElementSize);
   const auto* elements = HandleAs<DesignElement>(o->elements);
   for (int32_t e = 0; e < count; ++e)
-    if (elements[e].kind != 0 && elements[e].layer >= 1 && elements[e].layer <= 32)
+    if (elements[e].kind != kNoElementKind && elements[e].layer >= 1 && elements[e].layer <= 32)
       BitSet(set, elements[e].layer - 1);
 }
 

@@ -59,17 +59,17 @@ int16_t Clamp16(int32_t v) { return int16_t(std::clamp<int32_t>(v, INT16_MIN, IN
 int16_t PadShapeOf(int16_t p5) {
   switch (p5) {
     case 6:
-      return 4;
+      return kSquarePadKind;
     case 7:
-      return 2;
+      return kOvalPadHKind;
     case 8:
-      return 3;
+      return kOvalPadVKind;
     case 9:
-      return 5;
+      return kRectPadHKind;
     case 10:
-      return 6;
+      return kRectPadVKind;
     default:
-      return 1;  // 5 and anything else
+      return kRoundPadKind;  // 5 and anything else
   }
 }
 
@@ -77,64 +77,71 @@ int16_t PadShapeOf(int16_t p5) {
 bool ApplyToolSettings(int32_t kind, const int16_t p[5], DesignRecord* g, FirstGenToolSettings* t,
                        Point* second) {
   switch (kind) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
+    case kRoundPadKind:
+    case kOvalPadHKind:
+    case kOvalPadVKind:
+    case kSquarePadKind:
+    case kRectPadHKind:
+    case kRectPadVKind:
       t->padWidth = p[0];
       t->padHole = p[1];
       return false;
-    case 7:
-    case 8:
-    case 17:
-    case 27:
-    case 28:
+    case kLineKind:
+    case kRectFrameKind:
+    case kOvalFrameKind:
+    case kRectFilledKind:
+    case kOvalFilledKind:
       g->toolLineWidth = p[2];
       return true;
-    case 9:
-    case 21:
-    case 23:
-    case 10:
-    case 22:
-    case 24:
+    case kDipVKind:
+    case kSmDipVKind:
+    case kSoicVKind:
+    case kDipHKind:
+    case kSmDipHKind:
+    case kSoicHKind:
       t->padHole = p[0];
       t->icPadWidth = p[2];
       t->icRowSpacing = p[1];
       t->icPinsPerRow = p[3];
       t->padWidth = p[2];
       t->padShape = PadShapeOf(p[4]);
-      t->icPadSpace = (kind == 9 || kind == 10) ? 100 : (kind == 21 || kind == 22) ? 70 : 50;
-      if (kind == 10 || kind == 22 || kind == 24) t->placement.v = Clamp16(t->placement.v + p[1]);
+      if (kind == kDipVKind || kind == kDipHKind)
+        t->icPadSpace = 100;
+      else if (kind == kSmDipVKind || kind == kSmDipHKind)
+        t->icPadSpace = 70;
+      else
+        t->icPadSpace = 50;
+      if (kind == kDipHKind || kind == kSmDipHKind || kind == kSoicHKind)
+        t->placement.v = Clamp16(t->placement.v + p[1]);
       return false;
-    case 11:
+    case kPlaceholderTextKind:
       g->textSize = p[0];
       g->textSettings[1] = p[4] <= 9200 ? p[4] : 0;
       t->textType = p[4];
       t->textOption = p[3];
       return false;
-    case 12:
+    case kHoleKind:
       t->padWidth = p[0];
       t->padHole = p[0];
       return false;
-    case 13:
-    case 14:
-    case 15:
-    case 19:
-    case 20:
-      t->padWidth = kind == 15 && p[3] >= 8 ? 65 : 55;
+    case kDConnectorVKind:
+    case kDConnectorHKind:
+    case kToPackageKind:
+    case kDConnectorMirroredVKind:
+    case kDConnectorMirroredHKind:
+      t->padWidth = kind == kToPackageKind && p[3] >= 8 ? 65 : 55;
       t->connectorPins = p[3];
       t->toLeads = p[3];
       t->padHole = p[1];
-      if (kind == 19 || kind == 20) t->connectorMirrored = 1;
+      if (kind == kDConnectorMirroredVKind || kind == kDConnectorMirroredHKind)
+        t->connectorMirrored = 1;
       return false;
-    case 18:
+    case kTargetKind:
       t->padWidth = p[0];
       t->padHole = 0;
       return false;
-    case 25:
-    case 26:
+    case kChipCarrierKind:
+    case kFlatPackKind:
       t->smtPackageStyle = p[3];
       t->soicPadWidth = p[0];
       second->h = p[2];
@@ -277,21 +284,23 @@ OSErr ImportFirstGenDesign(StreamRef stream, ConstStringPtr fileName) {
                              ? int32_t(uint16_t(record.kind) >> 8)
                              : int32_t(record.kind);
         int32_t kind = stored + 1;
-        if (layer == 1 && (kind == 9 || kind == 10 || kind == 12 || kind == 13 || kind == 14 ||
-                           kind == 15 || kind == 19 || kind == 20))
-          kind = 16;
+        if (layer == 1 &&
+            (kind == kDipVKind || kind == kDipHKind || kind == kHoleKind ||
+             kind == kDConnectorVKind || kind == kDConnectorHKind || kind == kToPackageKind ||
+             kind == kDConnectorMirroredVKind || kind == kDConnectorMirroredHKind))
+          kind = kIgnoredPartKind;
         int16_t p[5];
         std::memcpy(p, record.param, sizeof p);
         p[0] = std::min<int16_t>(p[0], 1500);
         p[1] = std::min<int16_t>(p[1], 1900);
         p[2] = std::min<int16_t>(p[2], 1500);
-        if ((kind == 9 || kind == 10) && p[2] == 0) p[2] = 50;
+        if ((kind == kDipVKind || kind == kDipHKind) && p[2] == 0) p[2] = 50;
         draw = DrawFields(g);
         draw->currentToolKind = Clamp16(kind);
         tools.placement = record.first;
         Point second = record.second;
         bool lineFlag = ApplyToolSettings(kind, p, g, &tools, &second);
-        const bool text = kind == 11;
+        const bool text = kind == kPlaceholderTextKind;
         if (!text && ObjectNumbersExhausted(g)) gObjectLimitReached = true;
         if (!gObjectLimitReached && !(header.version >= kFirstGenTextsVersion && text) &&
             gFirstGenCreateHook)

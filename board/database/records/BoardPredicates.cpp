@@ -15,20 +15,28 @@ int32_t gHighlightColour = kColourWhite;
 // ----------------------------------------------------------------
 
 bool IsElementLayered(int32_t kind) {
-  return (kind >= 1 && kind <= 6) || (kind >= 40 && kind <= 48);
+  return (kind >= kRoundPadKind && kind <= kRectPadVKind) ||
+         (kind >= kSpokePadRoundKind && kind <= kThermalRectKind);
 }
 
-bool IsElementKind40To48(int32_t kind) { return kind >= 40 && kind <= 48 && kind != 44; }
+bool IsGapPadKind(int32_t kind) {
+  return kind >= kSpokePadRoundKind && kind <= kThermalRectKind && kind != kLinePadKind;
+}
 
 bool IsElementKindPadOrShape(int32_t kind) {
-  return (kind >= 1 && kind <= 6) || IsElementKind40To48(kind);
+  return (kind >= kRoundPadKind && kind <= kRectPadVKind) || IsGapPadKind(kind);
 }
 
-bool IsRouterElementKind(int32_t kind) { return kind == 12 || IsElementLayered(kind); }
+bool IsRouterElementKind(int32_t kind) { return kind == kHoleKind || IsElementLayered(kind); }
+
+bool IsArcKind(int32_t kind) {
+  return kind == kArcKind || kind == kArcWedgeKind || kind == kTickedArcInKind ||
+         kind == kTickedArcOutKind;
+}
 
 bool IsElementValid(const DesignElement* element) {
   if (!element) return false;
-  if (element->kind == 44) return true;
+  if (element->kind == kLinePadKind) return true;
   if (!IsElementKindPadOrShape(element->kind)) return false;
   return element->param[1] == 0 || element->param[1] == 1;
 }

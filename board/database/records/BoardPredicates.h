@@ -10,17 +10,21 @@
 #include "platform/core/Types.h"
 
 // ---- Element kinds
-// ---------------------------------------------------------------- Kinds 1..6
-// and 40..48: elements that carry a layer (pads and shapes).
+// ---------------------------------------------------------------- The pads
+// (kRoundPadKind..kRectPadVKind) and the kinds kSpokePadRoundKind..kThermalRectKind:
+// elements that carry a layer (pads and shapes).
 bool IsElementLayered(int32_t kind);
-// 1..6, 40..43, 45..48 (44 excluded).
+// The pads and the spoke and thermal pads (kLinePadKind excluded).
 bool IsElementKindPadOrShape(int32_t kind);
-// 40..43, 45..48 (44 excluded).
-bool IsElementKind40To48(int32_t kind);
-// 12 (holes) and the layered kinds.
+// The spoke and thermal pads, whose PARAM4 is their gap (40..43, 45..48;
+// kLinePadKind excluded).
+bool IsGapPadKind(int32_t kind);
+// kHoleKind and the layered kinds.
 bool IsRouterElementKind(int32_t kind);
-// Kinds 1..6, 40..43 and 45..48 whose second parameter is 0 or 1; kind 44
-// always; everything else (and no element) false.
+// The arcs: kArcKind, kArcWedgeKind and the ticked arcs.
+bool IsArcKind(int32_t kind);
+// The pads, spoke and thermal pads whose second parameter is 0 or 1;
+// kLinePadKind always; everything else (and no element) false.
 bool IsElementValid(const DesignElement* element);
 
 // ---- Layers

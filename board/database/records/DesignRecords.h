@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "board/database/records/ElementKinds.h"
 #include "kit/ElementArray.h"
 #include "kit/StringPool.h"
 #include "platform/core/Memory.h"
@@ -57,7 +58,7 @@ struct DesignElement {
   int16_t param[4];  // shape parameters by kind (PARAM1..PARAM4)
   int16_t pinIndex;  // PININDEX
   uint8_t flags[2];  // bits (FLAGS)
-  int16_t kind;      // TYPEINDEX
+  int16_t kind;      // TYPEINDEX: an ElementKind
   int16_t layer;     // data layer 1..32
   Point point;       // XYPT
   Rect bounds;       // BOUNDS

@@ -357,7 +357,7 @@ void InstallGroups() {
 void RegenerateToolFootprint(int16_t kind) {
   DesignRecord* design = gCurrentDesign;
   if (kind != kDesignWindowKind || !design || ToolMode(design) != kToolPlace) return;
-  if (ToolElementKind(design) == 0 && gLibraryChannelIndex != kChannelExternal1 &&
+  if (ToolElementKind(design) == kNoElementKind && gLibraryChannelIndex != kChannelExternal1 &&
       gLibraryChannelIndex != kChannelExternal2)
     return;
   SetCursorByID(kWatchCursor);
@@ -390,8 +390,17 @@ void SetLineWidth(int16_t kind, int16_t width) {
 
 bool IsLineKind(int16_t kind) {
   switch (kind) {
-    case 7: case 8: case 17: case 33: case 37: case 44: case 56: case 57: case 58: case 59:
-    case 60:
+    case kLineKind:
+    case kRectFrameKind:
+    case kOvalFrameKind:
+    case kArcKind:
+    case kTriangleFrameKind:
+    case kLinePadKind:
+    case kTickedLineKind:
+    case kTickedLineRightKind:
+    case kTickedLineLeftKind:
+    case kTickedArcInKind:
+    case kTickedArcOutKind:
       return true;
     default:
       return false;

@@ -74,7 +74,8 @@ WindowFacts FactsOf(int16_t kind) {
       }
     }
     f.selectedText = edit->currentText != nullptr;
-    f.selectedVia = nets->currentNet > 0 && edit->currentTieIndex > 0 && edit->currentTieCopy.kind != 1;
+    f.selectedVia =
+        nets->currentNet > 0 && edit->currentTieIndex > 0 && edit->currentTieCopy.kind != kTiePin;
     f.undoKind = edit->undo.undoPending ? edit->undo.undoKind : int16_t(0);
   } else if (kind == kFootprintWindowKind) {
     FootprintEditorMenuState e{};

@@ -392,7 +392,7 @@ uint8_t DoAttributesCommand(MenuCommandContext* c) {
     if (limit) EditCurrentText(g, limit);
     return 1;
   }
-  if (nets->currentNet > 0 && edit->currentTieIndex > 0 && edit->currentTieCopy.kind != 1)
+  if (nets->currentNet > 0 && edit->currentTieIndex > 0 && edit->currentTieCopy.kind != kTiePin)
     EditViaAttributes(g, edit);
   return 1;
 }

@@ -85,7 +85,7 @@ void FocusMain(DesignRecord* design) {
 void EndToolMode(DesignRecord* design) {
   FocusMain(design);
   if (ToolMode(design) == kToolPlaceDevice) ReleasePickedDevice(design);
-  ToolElementKind(design) = 0;
+  ToolElementKind(design) = kNoElementKind;
   ToolMode(design) = kToolSelect;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "board/database/records/BoardPredicates.h"
 #include "board/database/records/FabTools.h"
 #include "board/editing/dialogs/DialogDrawing.h"
 #include "board/editing/drawing/ElementDrawing.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr int16_t kLastKind = 88;
 constexpr int32_t kCoordinateLimit = 32000;
 
 bool InKinds(int16_t kind, std::initializer_list<int16_t> singles, int16_t from, int16_t to) {
@@ -24,18 +24,24 @@ bool InKinds(int16_t kind, std::initializer_list<int16_t> singles, int16_t from,
   return std::find(singles.begin(), singles.end(), kind) != singles.end();
 }
 
-bool IsLayeredKind(int16_t kind) { return (kind >= 1 && kind <= 6) || (kind >= 40 && kind <= 48); }
-bool IsArcKind(int16_t kind) { return kind == 33 || kind == 34 || kind == 59 || kind == 60; }
 // Kinds whose two deltas are one diameter: typing one sets the other.
-bool DeltasFollow(int16_t kind) { return kind == 12 || kind == 17 || kind == 28; }
+bool DeltasFollow(int16_t kind) {
+  return kind == kHoleKind || kind == kOvalFrameKind || kind == kOvalFilledKind;
+}
 
 // The label group of a kind; -1 for a kind outside the table.
 int16_t LabelGroup(int16_t kind) {
-  if ((kind >= 1 && kind <= 6) || kind == 18 || kind == 55) return 0;
-  if (kind == 12) return 1;
-  if (InKinds(kind, {7, 8, 17, 27, 28, 37, 38, 44}, 56, 58)) return 2;
+  if ((kind >= kRoundPadKind && kind <= kRectPadVKind) || kind == kTargetKind ||
+      kind == kMarkerKind)
+    return 0;
+  if (kind == kHoleKind) return 1;
+  if (InKinds(kind,
+              {kLineKind, kRectFrameKind, kOvalFrameKind, kRectFilledKind, kOvalFilledKind,
+               kTriangleFrameKind, kTriangleFilledKind, kLinePadKind},
+              kTickedLineKind, kTickedLineLeftKind))
+    return 2;
   if (IsArcKind(kind)) return 3;
-  if ((kind >= 40 && kind <= 43) || (kind >= 45 && kind <= 48)) return 4;
+  if (IsGapPadKind(kind)) return 4;
   return -1;
 }
 
@@ -155,7 +161,7 @@ void ShowFields(DialogRef dialog, const ElementRecord* rec, int16_t typing) {
   ShowNumber(dialog, kElementBoundsTop, typing, e.bounds.top);
   ShowNumber(dialog, kElementBoundsRight, typing, e.bounds.right);
   ShowNumber(dialog, kElementBoundsBottom, typing, e.bounds.bottom);
-  EnableDialogItem(dialog, 1, e.kind == 0 || IsElementKindEditable(e.kind));
+  EnableDialogItem(dialog, 1, e.kind == kNoElementKind || IsElementKindEditable(e.kind));
 }
 
 // The bounds grow to what the element covers when drawn; they never shrink here.
@@ -175,8 +181,8 @@ int16_t ReadSigned(DialogRef dialog, int16_t item) {
 }
 
 int16_t NextEditableKind(int16_t kind) {
-  for (int16_t step = 1; step <= kLastKind; ++step) {
-    const int16_t next = int16_t((kind + step - 1) % kLastKind + 1);
+  for (int16_t step = 1; step <= kLastElementKind; ++step) {
+    const int16_t next = int16_t((kind + step - 1) % kLastElementKind + 1);
     if (IsElementKindEditable(next)) return next;
   }
   return 1;
@@ -202,7 +208,7 @@ bool TakeTypedValue(DialogRef dialog, ElementRecord* rec, int16_t item) {
     if (DeltasFollow(e.kind)) e.param[horizontal ? 2 : 1] = int16_t(delta);
   } else if (item == kElementKind) {
     const int32_t typed = GuardedDialogNumber(dialog, item, -32767, 32767, true);
-    const int32_t kind = NumberOrFallback(dialog, item, typed, 0, kLastKind, 1, false);
+    const int32_t kind = NumberOrFallback(dialog, item, typed, 0, kLastElementKind, 1, false);
     e.kind = int16_t(kind);
   } else if (item == kElementNextKind) {
     e.kind = NextEditableKind(e.kind);
@@ -233,27 +239,35 @@ const char* ValidationMessage(const DesignElement& e) {
   const char* kLineWidth = "Linewidth must be greater than zero!";
   const bool idFits = id <= od && id <= length;
   // A pad or hole of no size, or a negative hole, is refused whatever its kind.
-  if (IsLayeredKind(kind) || kind == 18 || kind == 55 || kind == 12) {
-    if (od < 1 || (kind != 12 && length < 1)) return "Padlength and PadOd must be greater than zero.";
-    if (id < 0 && kind != 12) return "PadID must not be negative.";
+  if (IsElementLayered(kind) || kind == kTargetKind || kind == kMarkerKind || kind == kHoleKind) {
+    if (od < 1 || (kind != kHoleKind && length < 1))
+      return "Padlength and PadOd must be greater than zero.";
+    if (id < 0 && kind != kHoleKind) return "PadID must not be negative.";
   }
-  if (kind == 1 || kind == 4 || kind == 18 || kind == 55) {
+  if (kind == kRoundPadKind || kind == kSquarePadKind || kind == kTargetKind ||
+      kind == kMarkerKind) {
     if (length != od) return kNotEqual;
     if (!idFits) return kIdTooLarge;
-  } else if (kind == 2 || kind == 3 || kind == 5 || kind == 6) {
+  } else if (kind == kOvalPadHKind || kind == kOvalPadVKind || kind == kRectPadHKind ||
+             kind == kRectPadVKind) {
     if (length == od) return kEqual;
     if (!idFits) return kIdTooLarge;
-  } else if (InKinds(kind, {7, 8, 17, 27, 28, 37, 38, 44}, 56, 58)) {
+  } else if (InKinds(kind,
+                     {kLineKind, kRectFrameKind, kOvalFrameKind, kRectFilledKind, kOvalFilledKind,
+                      kTriangleFrameKind, kTriangleFilledKind, kLinePadKind},
+                     kTickedLineKind, kTickedLineLeftKind)) {
     if (e.param[1] == 0 && e.param[2] == 0) return "Horizontal or Vertical dimension must not equal zero!";
     if (e.param[0] <= 0) return kLineWidth;
   } else if (IsArcKind(kind)) {
     if (e.param[0] < 1) return kLineWidth;
     if (e.pinIndex == 0) return "Sweep angle must not equal zero!";
-  } else if (kind == 40 || kind == 42 || kind == 45 || kind == 47) {
+  } else if (kind == kSpokePadRoundKind || kind == kSpokePadSquareKind ||
+             kind == kThermalRoundKind || kind == kThermalSquareKind) {
     if (length != od) return kNotEqual;
     if (od < 1 || length < 1) return "Padlength and PadOd must be greater than zero.";
     if (!idFits) return kIdTooLarge;
-  } else if (kind == 41 || kind == 43 || kind == 46 || kind == 48) {
+  } else if (kind == kSpokePadOvalKind || kind == kSpokePadRectKind || kind == kThermalOvalKind ||
+             kind == kThermalRectKind) {
     if (length == od) return kEqual;
     if (!idFits) return kIdTooLarge;
   }
@@ -339,12 +353,19 @@ int16_t HiddenProc(DialogRef dialog, const DialogMessage* message) {
 }  // namespace
 
 bool IsElementKindEditable(int16_t kind) {
-  return InKinds(kind, {12, 17, 18, 27, 28, 33, 34, 37, 38, 55}, 1, 8) ||
-         (kind >= 40 && kind <= 48) || (kind >= 57 && kind <= 60);
+  return InKinds(kind,
+                 {kHoleKind, kOvalFrameKind, kTargetKind, kRectFilledKind, kOvalFilledKind,
+                  kArcKind, kArcWedgeKind, kTriangleFrameKind, kTriangleFilledKind, kMarkerKind},
+                 kRoundPadKind, kRectFrameKind) ||
+         (kind >= kSpokePadRoundKind && kind <= kThermalRectKind) ||
+         (kind >= kTickedLineRightKind && kind <= kTickedArcOutKind);
 }
 
 bool IsTwoPointKind(int16_t kind) {
-  return InKinds(kind, {7, 8, 17, 27, 28, 33, 34, 37, 38, 44}, 57, 60);
+  return InKinds(kind,
+                 {kLineKind, kRectFrameKind, kOvalFrameKind, kRectFilledKind, kOvalFilledKind,
+                  kArcKind, kArcWedgeKind, kTriangleFrameKind, kTriangleFilledKind, kLinePadKind},
+                 kTickedLineRightKind, kTickedArcOutKind);
 }
 
 int16_t NextFreePinNumber(Handle object) {
@@ -354,7 +375,7 @@ int16_t NextFreePinNumber(Handle object) {
   const auto* elements = HandleAs<DesignElement>(o->elements);
   int16_t candidate = 1;
   for (int16_t i = 0; i < o->elementCount; ++i) {
-    if (IsLayeredKind(elements[i].kind) && elements[i].pinIndex == candidate) {
+    if (IsElementLayered(elements[i].kind) && elements[i].pinIndex == candidate) {
       ++candidate;
       i = -1;  // taken: look again from the first element
     }
@@ -372,7 +393,7 @@ bool EditElementParameters(uint8_t numbering, Handle object, int16_t index) {
   if (!IsElementKindEditable(rec.element.kind)) return false;
   RunModalDialog(kElementParametersDialogId, kBoardDialogFlags, ElementProc, &rec);
   if (!rec.ok) return false;
-  if (rec.element.pinIndex == 0 && IsLayeredKind(rec.element.kind))
+  if (rec.element.pinIndex == 0 && IsElementLayered(rec.element.kind))
     rec.element.pinIndex = NextFreePinNumber(object);
   o = HandleAs<DesignObject>(object);
   auto* elements = HandleAs<DesignElement>(o->elements);

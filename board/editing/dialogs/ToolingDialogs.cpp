@@ -209,10 +209,10 @@ void TakePadValue(DialogRef dialog, int16_t item, uint8_t switchOn, int32_t type
 
 int16_t NextPadKind(int16_t kind) {
   for (int i = 0; i < 100; ++i) {
-    kind = int16_t(kind >= 88 ? 1 : kind + 1);
+    kind = int16_t(kind >= kLastElementKind ? kRoundPadKind : kind + 1);
     if (IsElementKindPadOrShape(kind)) return kind;
   }
-  return 1;
+  return kRoundPadKind;
 }
 
 struct PreviewDrawing {
@@ -227,11 +227,13 @@ void DrawPreviewPad(const Rect& bounds, void* data) {
   FrameRect(&bounds);
   const int16_t kind = preview->kind;
   int16_t width = 0, length = 0, gap = 0;
-  if (kind >= 1 && kind <= 6) {
+  if (kind >= kRoundPadKind && kind <= kRectPadVKind) {
     width = 8, length = 16;
-  } else if (kind == 40 || kind == 42 || kind == 45 || kind == 47) {
+  } else if (kind == kSpokePadRoundKind || kind == kSpokePadSquareKind ||
+             kind == kThermalRoundKind || kind == kThermalSquareKind) {
     width = length = 10, gap = 2;
-  } else if (kind == 41 || kind == 43 || kind == 46 || kind == 48) {
+  } else if (kind == kSpokePadOvalKind || kind == kSpokePadRectKind || kind == kThermalOvalKind ||
+             kind == kThermalRectKind) {
     width = 12, length = 8, gap = 2;
   }
   if (preview->shown && width > 0)
@@ -462,7 +464,8 @@ int16_t GlobalPadModify(int16_t windowKind, const PadModifyRecord* record) {
         if (r.lengthOn) e.param[2] = r.newLength;
         if (r.kindOn) {
           e.kind = r.newKind;
-          if (r.gapOn && r.newKind >= 40 && r.newKind <= 50) e.param[3] = r.newGap;
+          if (r.gapOn && r.newKind >= kSpokePadRoundKind && r.newKind <= kOldRectFrameKind)
+            e.param[3] = r.newGap;
         }
         e.bounds = MeasureElementArea(e);
         ++changed;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "board/database/records/BoardPredicates.h"
 #include "board/database/records/DesignServices.h"
 #include "board/editing/dialogs/DialogDrawing.h"
 #include "board/editing/drawing/ElementDrawing.h"
@@ -32,8 +33,6 @@ struct ViaEditorRecord {
   uint8_t ok;
 };
 
-bool IsLayeredKind(int16_t kind) { return (kind >= 1 && kind <= 6) || (kind >= 40 && kind <= 48); }
-
 DesignElement& Current(ViaEditorRecord* rec) { return rec->elements[rec->stack][rec->layer - 1]; }
 
 // ---- Miniatures ---------------------------------------------------------------------
@@ -48,13 +47,22 @@ struct CellDrawing {
 void DrawMiniature(const Rect& bounds, void* data) {
   const auto* cell = static_cast<const CellDrawing*>(data);
   const DesignElement& pad = *cell->pad;
-  if (pad.kind != 0) {
+  if (pad.kind != kNoElementKind) {
     int16_t width = 8, length = 16;
     switch (pad.kind) {
-      case 40: case 42: width = length = 10; break;
-      case 45: case 47: width = length = 14; break;
-      case 41: case 43: case 46: case 48: {
-        const bool big = pad.kind >= 46;
+      case kSpokePadRoundKind:
+      case kSpokePadSquareKind:
+        width = length = 10;
+        break;
+      case kThermalRoundKind:
+      case kThermalSquareKind:
+        width = length = 14;
+        break;
+      case kSpokePadOvalKind:
+      case kSpokePadRectKind:
+      case kThermalOvalKind:
+      case kThermalRectKind: {
+        const bool big = pad.kind >= kThermalOvalKind;
         const int16_t shortSide = big ? 8 : 6, longSide = big ? 12 : 10;
         const bool wide = pad.param[kOutside] >= pad.param[kLength];
         width = wide ? longSide : shortSide;
@@ -64,7 +72,8 @@ void DrawMiniature(const Rect& bounds, void* data) {
       default:
         break;
     }
-    const int16_t gap = pad.kind >= 45 && pad.kind <= 48 ? 2 : 0;  // a visible ring
+    const int16_t gap =
+        pad.kind >= kThermalRoundKind && pad.kind <= kThermalRectKind ? 2 : 0;  // a visible ring
     DrawCentredPad(bounds, pad.kind, width, length, gap, cell->layer, cell->table);
   }
   ForeColorPacked(kPackedBlack);
@@ -159,7 +168,7 @@ int16_t ViaEditorProc(DialogRef dialog, const DialogMessage* message) {
       return 0;
     case kViaKind: {
       const int16_t kind = int16_t(GetDialogItemNumber(dialog, item));
-      if (kind != 0 && !IsLayeredKind(kind)) return 1;
+      if (kind != kNoElementKind && !IsElementLayered(kind)) return 1;
       pad.kind = kind;
       if (IsRoundViaKind(kind)) {
         pad.param[kLength] = pad.param[kOutside];
@@ -277,7 +286,8 @@ int16_t ViaReferenceProc(DialogRef dialog, const DialogMessage* message) {
 }  // namespace
 
 bool IsRoundViaKind(int16_t kind) {
-  return kind == 1 || kind == 4 || kind == 40 || kind == 42 || kind == 45 || kind == 47;
+  return kind == kRoundPadKind || kind == kSquarePadKind || kind == kSpokePadRoundKind ||
+         kind == kSpokePadSquareKind || kind == kThermalRoundKind || kind == kThermalSquareKind;
 }
 
 Rect MeasureViaStack(DesignElement* layers) {
@@ -286,7 +296,7 @@ Rect MeasureViaStack(DesignElement* layers) {
   for (int16_t n = 1; n <= kLayers; ++n) {
     DesignElement& e = layers[n - 1];
     e.layer = n;
-    if (e.kind == 0) continue;
+    if (e.kind == kNoElementKind) continue;
     e.bounds = MeasureElementArea(e);
     if (EmptyRect(&e.bounds)) continue;
     if (any)

@@ -125,27 +125,27 @@ static PadShape PadGeometry(int16_t kind, const ElementShape& e) {
   int32_t hh = r, vh = r;
   bool oval = false;
   switch (kind) {
-    case 1:
-    case 40:
+    case kRoundPadKind:
+    case kSpokePadRoundKind:
       oval = true;
       break;
-    case 2:  // L wide, W tall
+    case kOvalPadHKind:  // L wide, W tall
       oval = true;
       hh = halfL;
       break;
-    case 3:
-    case 41:  // W wide, L tall
+    case kOvalPadVKind:
+    case kSpokePadOvalKind:  // W wide, L tall
       oval = true;
       vh = halfL;
       break;
-    case 4:
-    case 42:
+    case kSquarePadKind:
+    case kSpokePadSquareKind:
       break;
-    case 5:
+    case kRectPadHKind:
       hh = halfL;
       break;
-    case 6:
-    case 43:
+    case kRectPadVKind:
+    case kSpokePadRectKind:
       vh = halfL;
       break;
     default:
@@ -170,12 +170,12 @@ static void DrawPadKind(int16_t kind, const ElementShape& e) {
   if (e.param2 != 0 && h > 0) EraseHole(Around(e.p1, h, h), e.xorMode);
 }
 
-void DrawRoundPad(const ElementShape& e) { DrawPadKind(1, e); }
-void DrawOvalPadH(const ElementShape& e) { DrawPadKind(2, e); }
-void DrawOvalPadV(const ElementShape& e) { DrawPadKind(3, e); }
-void DrawSquarePad(const ElementShape& e) { DrawPadKind(4, e); }
-void DrawRectPadH(const ElementShape& e) { DrawPadKind(5, e); }
-void DrawRectPadV(const ElementShape& e) { DrawPadKind(6, e); }
+void DrawRoundPad(const ElementShape& e) { DrawPadKind(kRoundPadKind, e); }
+void DrawOvalPadH(const ElementShape& e) { DrawPadKind(kOvalPadHKind, e); }
+void DrawOvalPadV(const ElementShape& e) { DrawPadKind(kOvalPadVKind, e); }
+void DrawSquarePad(const ElementShape& e) { DrawPadKind(kSquarePadKind, e); }
+void DrawRectPadH(const ElementShape& e) { DrawPadKind(kRectPadHKind, e); }
+void DrawRectPadV(const ElementShape& e) { DrawPadKind(kRectPadVKind, e); }
 
 // Spoke pads 40..43: the pad, its spokes of width Gap, and the hole.
 static void DrawSpokePad(int16_t kind, const ElementShape& e) {
@@ -193,8 +193,8 @@ static void DrawSpokePad(int16_t kind, const ElementShape& e) {
     CentredLine(spokes.left - gap, e.p1.v, spokes.right + gap, e.p1.v, gap);
   } else {
     int32_t inset;
-    if (kind == 40 || kind == 41) {
-      int32_t d = std::min<int32_t>(e.width, kind == 40 ? e.width : e.param3);
+    if (kind == kSpokePadRoundKind || kind == kSpokePadOvalKind) {
+      int32_t d = std::min<int32_t>(e.width, kind == kSpokePadRoundKind ? e.width : e.param3);
       inset = d / 2 - (gap + d / 2) * 707 / 1000;
     } else {
       inset = -gap;
@@ -225,8 +225,12 @@ static void DrawSpokePad(int16_t kind, const ElementShape& e) {
   if (e.recordArea) gLastDrawnRect = pad.rect;
 }
 
-void DrawSpokePadRound(const ElementShape& e) { DrawSpokePad(e.kind == 41 ? 41 : 40, e); }
-void DrawSpokePadRect(const ElementShape& e) { DrawSpokePad(e.kind == 43 ? 43 : 42, e); }
+void DrawSpokePadRound(const ElementShape& e) {
+  DrawSpokePad(e.kind == kSpokePadOvalKind ? kSpokePadOvalKind : kSpokePadRoundKind, e);
+}
+void DrawSpokePadRect(const ElementShape& e) {
+  DrawSpokePad(e.kind == kSpokePadRectKind ? kSpokePadRectKind : kSpokePadSquareKind, e);
+}
 
 // The rectangle of thermal rings and squares.
 static Rect ThermalRect(const ElementShape& e) {
@@ -269,7 +273,7 @@ void DrawTickedLine(const ElementShape& e) {
   DrawThickLineArea(&e.start, &delta, e.lineWidth, e.recordArea);
   Rect first = gLastDrawnRect;
   if (delta.h == 0 && delta.v == 0) return;
-  int32_t t = e.kind == 58 ? 50 : -50;
+  int32_t t = e.kind == kTickedLineLeftKind ? 50 : -50;
   Point mid{Clamp16(e.start.v + delta.v / 2), Clamp16(e.start.h + delta.h / 2)};
   Point tick{Clamp16(-SignOf(delta.h) * t), Clamp16(SignOf(delta.v) * t)};
   DrawThickLineArea(&mid, &tick, e.lineWidth, e.recordArea);
@@ -301,9 +305,9 @@ static void DrawOvalShape(const ElementShape& e, bool paint) {
   if (e.recordArea) gLastDrawnRect = r;
 }
 
-void DrawRectFrameOrFill(const ElementShape& e) { DrawRectShape(e, e.kind == 27); }
+void DrawRectFrameOrFill(const ElementShape& e) { DrawRectShape(e, e.kind == kRectFilledKind); }
 void DrawRectFilledAlt(const ElementShape& e) { DrawRectShape(e, true); }
-void DrawOvalFrameOrFill(const ElementShape& e) { DrawOvalShape(e, e.kind == 28); }
+void DrawOvalFrameOrFill(const ElementShape& e) { DrawOvalShape(e, e.kind == kOvalFilledKind); }
 void DrawOvalFilledAlt(const ElementShape& e) { DrawOvalShape(e, true); }
 
 void DrawHoleElement(const ElementShape& e) {
@@ -329,7 +333,7 @@ void DrawTargetElement(const ElementShape& e) {
 }
 
 void DrawTickedArc(const ElementShape& e) {
-  const int16_t kind = e.kind == 59 ? 59 : 60;
+  const int16_t kind = e.kind == kTickedArcInKind ? kTickedArcInKind : kTickedArcOutKind;
   DrawArcElementShape(&e.bounds, e.param4, e.pin, e.width, false);
   int32_t m = (e.pin / 2 + e.param4) % 360;
   int32_t q = (e.bounds.right - e.bounds.left) / 7;
@@ -347,7 +351,7 @@ void DrawTickedArc(const ElementShape& e) {
   int16_t savedZoom = gZoomScale;
   gZoomScale = 10;
   Point from, delta{Clamp16(dv * v), Clamp16(dh * q)};
-  if (kind == 59)
+  if (kind == kTickedArcInKind)
     from = Point{Clamp16(cv + dv * v), Clamp16(ch + dh * q)};
   else
     from = Point{Clamp16(cv), Clamp16(ch)};
@@ -424,7 +428,8 @@ void DrawBackgroundImage() {
 }
 
 static bool IsScaledByDrawing(int16_t kind) {
-  return kind != 7 && kind != 44 && kind != 56 && kind != 57 && kind != 58;
+  return kind != kLineKind && kind != kLinePadKind && kind != kTickedLineKind &&
+         kind != kTickedLineRightKind && kind != kTickedLineLeftKind;
 }
 
 // ---- Layer style ---------------------------------------------------------------------------
@@ -485,7 +490,7 @@ void PrepareElementShape(const DesignElement* element, bool recordArea, bool xor
     e.width = Scale(el.param[0]);
     e.param2 = Scale(el.param[1]);
     e.param3 = Scale(el.param[2]);
-    e.param4 = IsElementKind40To48(kind) ? Scale(el.param[3]) : el.param[3];
+    e.param4 = IsGapPadKind(kind) ? Scale(el.param[3]) : el.param[3];
   } else {
     e.p1 = el.point;
     e.bounds = el.bounds;
@@ -501,92 +506,92 @@ void PrepareElementShape(const DesignElement* element, bool recordArea, bool xor
 
 void DrawElementShape(const ElementShape& e) {
   switch (e.kind) {
-    case 1:
+    case kRoundPadKind:
       DrawRoundPad(e);
       break;
-    case 2:
+    case kOvalPadHKind:
       DrawOvalPadH(e);
       break;
-    case 3:
+    case kOvalPadVKind:
       DrawOvalPadV(e);
       break;
-    case 4:
+    case kSquarePadKind:
       DrawSquarePad(e);
       break;
-    case 5:
+    case kRectPadHKind:
       DrawRectPadH(e);
       break;
-    case 6:
+    case kRectPadVKind:
       DrawRectPadV(e);
       break;
-    case 7:
-    case 44: {
+    case kLineKind:
+    case kLinePadKind: {
       // Lines scale themselves (when the zoom reduces).
       Point delta = e.delta;
       DrawThickLineArea(&e.start, &delta, e.lineWidth, e.recordArea);
       break;
     }
-    case 8:
-    case 27:
+    case kRectFrameKind:
+    case kRectFilledKind:
       DrawRectFrameOrFill(e);
       break;
-    case 12:
+    case kHoleKind:
       DrawHoleElement(e);
       break;
-    case 17:
-    case 28:
+    case kOvalFrameKind:
+    case kOvalFilledKind:
       DrawOvalFrameOrFill(e);
       break;
-    case 18:
+    case kTargetKind:
       DrawTargetElement(e);
       break;
-    case 33:
-    case 34:
-      DrawArcElementShape(&e.bounds, e.param4, e.pin, e.width, e.kind == 34);
+    case kArcKind:
+    case kArcWedgeKind:
+      DrawArcElementShape(&e.bounds, e.param4, e.pin, e.width, e.kind == kArcWedgeKind);
       if (e.recordArea) gLastDrawnRect = e.bounds;
       break;
-    case 37:
+    case kTriangleFrameKind:
       DrawTriangleFramed(e);
       break;
-    case 38:
+    case kTriangleFilledKind:
       DrawTriangleFilled(e);
       break;
-    case 40:
-    case 41:
+    case kSpokePadRoundKind:
+    case kSpokePadOvalKind:
       DrawSpokePadRound(e);
       break;
-    case 42:
-    case 43:
+    case kSpokePadSquareKind:
+    case kSpokePadRectKind:
       DrawSpokePadRect(e);
       break;
-    case 45:
-    case 46:
+    case kThermalRoundKind:
+    case kThermalOvalKind:
       DrawThermalRing(e);
       break;
-    case 47:
-    case 48:
+    case kThermalSquareKind:
+    case kThermalRectKind:
       DrawThermalSquare(e);
       break;
-    case 55:
+    case kMarkerKind:
       DrawMarkerSymbol(e.p1, e.markerSize, e.pin, 0, e.recordArea, e.scaled);
       break;
-    case 56:
-    case 57:
-    case 58:
+    case kTickedLineKind:
+    case kTickedLineRightKind:
+    case kTickedLineLeftKind:
       DrawTickedLine(e);
       break;
-    case 59:
-    case 60:
+    case kTickedArcInKind:
+    case kTickedArcOutKind:
       DrawTickedArc(e);
       if (e.recordArea) gLastDrawnRect = e.bounds;
       break;
-    case 75:
+    case kAreaRectKind:
       DrawRectFilledAlt(e);
       break;
-    case 76:
+    case kAreaOvalKind:
       DrawOvalFilledAlt(e);
       break;
-    case 88:
+    case kBackgroundImageKind:
       DrawBackgroundImage();
       break;
     default:  // 11 and unknown kinds: nothing
@@ -615,8 +620,8 @@ void DrawBoardElement(uint8_t diagonalSpokes, const DesignElement* element, uint
   DrawElementShape(e);
   ResetPen();
   gPenLayerState = 0xFFFF;
-  if (recordArea && !scaled && IsElementKind40To48(e.kind)) {
-    if (e.kind <= 43)
+  if (recordArea && !scaled && IsGapPadKind(e.kind)) {
+    if (e.kind <= kSpokePadRectKind)
       gLastDrawnRect = PadGeometry(e.kind, e).rect;
     else
       gLastDrawnRect = ThermalRect(e);

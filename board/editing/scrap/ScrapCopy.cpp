@@ -540,7 +540,7 @@ void RemoveKindZeroElements(Handle object) {
   auto* e = HandleAs<DesignElement>(o->elements);
   int32_t kept = 0;
   for (int32_t i = 0; i < o->elementCount; ++i)
-    if (e[i].kind != 0) e[kept++] = e[i];
+    if (e[i].kind != kNoElementKind) e[kept++] = e[i];
   o->elementCount = int16_t(kept);
   if (kept == 0) {
     DisposeHandle(o->elements);

@@ -80,8 +80,8 @@ bool PasteObject(PasteState& p, Handle source) {
     BitClr(element->flags, 0);
     element->layer = MapLayer(p, element->layer);
     element->net = element->tie = 0;
-    if (p.asOutline && element->kind == 7) element->kind = 57;
-    if (p.asOutline && element->kind == 33) element->kind = 59;
+    if (p.asOutline && element->kind == kLineKind) element->kind = kTickedLineRightKind;
+    if (p.asOutline && element->kind == kArcKind) element->kind = kTickedArcInKind;
   }
   AssignMasterReference(h, &g->masterReferenceSerial);
   o = HandleAs<DesignObject>(h);

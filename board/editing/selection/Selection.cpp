@@ -274,7 +274,8 @@ void SelectObjectsInBand(SelectionContext* c) {
         const DesignElement element = HandleAs<DesignElement>(o->elements)[e];
         if (!IsSelectableLayer(design, element.layer, c->allLayers)) continue;
         if (!Meets(element.bounds, band)) continue;
-        if ((element.kind == 8 || element.kind == 17) && !wholeInside) continue;
+        if ((element.kind == kRectFrameKind || element.kind == kOvalFrameKind) && !wholeInside)
+          continue;
         const Rect bounds = HandleAs<DesignObject>(h)->bounds;
         if (!frameSet) {
           edit->selectionFrame = bounds;

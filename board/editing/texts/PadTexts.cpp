@@ -314,7 +314,7 @@ void RememberPadTextOffset(const TextRecord* text) {
       std::min<int32_t>(owner.elementCount, GetHandleSize(owner.elements) / kElementSize);
   for (int32_t e = 0; e < count; ++e) {
     const DesignElement& pad = elements[e];
-    const bool padKind = (pad.kind >= 1 && pad.kind <= 6) || (pad.kind >= 40 && pad.kind <= 48);
+    const bool padKind = IsElementLayered(pad.kind);
     if (!padKind || pad.pinIndex != text->stored.pinNode) continue;
     const Point offset{int16_t(text->stored.bounds.bottom - pad.point.v),
                        int16_t(text->stored.bounds.right - pad.point.h)};

@@ -17,11 +17,10 @@
 
 #include "board/database/records/DesignRecords.h"
 #include "board/database/records/TextRecord.h"
+#include "board/database/records/WindowKinds.h"
 #include "kit/StringPool.h"
 #include "kit/TextStyle.h"
 #include "platform/core/Types.h"
-
-constexpr int16_t kGeneratorBufferKind = 266;
 
 // The running pad number of the footprint generators: incremented before each
 // numbered pad is made; a design object or a new internal footprint starts

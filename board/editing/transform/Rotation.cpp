@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "board/database/connectivity/NetStore.h"
+#include "board/database/records/BoardPredicates.h"
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/selection/MoveSelection.h"
@@ -73,15 +74,20 @@ bool InKinds(int16_t kind, std::initializer_list<int16_t> kinds) {
 }
 
 bool IsPadLikeOrArea(int16_t kind) {
-  return (kind >= 1 && kind <= 6) || InKinds(kind, {8, 12, 17, 27, 28}) ||
-         (kind >= 40 && kind <= 43) || (kind >= 45 && kind <= 48);
+  return (kind >= kRoundPadKind && kind <= kRectPadVKind) ||
+         InKinds(kind,
+                 {kRectFrameKind, kHoleKind, kOvalFrameKind, kRectFilledKind, kOvalFilledKind}) ||
+         IsGapPadKind(kind);
 }
-bool IsLineKind(int16_t kind) { return InKinds(kind, {7, 44, 56, 57, 58}); }
-bool IsBoxKind(int16_t kind) { return InKinds(kind, {8, 17, 27, 28}); }
-bool IsArcKind(int16_t kind) { return InKinds(kind, {33, 34, 59, 60}); }
-bool IsTriangleKind(int16_t kind) { return kind == 37 || kind == 38; }
-bool IsSpokeOrThermal(int16_t kind) {
-  return (kind >= 40 && kind <= 43) || (kind >= 45 && kind <= 48);
+bool IsLineKind(int16_t kind) {
+  return InKinds(
+      kind, {kLineKind, kLinePadKind, kTickedLineKind, kTickedLineRightKind, kTickedLineLeftKind});
+}
+bool IsBoxKind(int16_t kind) {
+  return InKinds(kind, {kRectFrameKind, kOvalFrameKind, kRectFilledKind, kOvalFilledKind});
+}
+bool IsTriangleKind(int16_t kind) {
+  return kind == kTriangleFrameKind || kind == kTriangleFilledKind;
 }
 
 void RotateElementByAngle(DesignElement* e, Point centre, double angle) {
@@ -126,7 +132,8 @@ void RotateElementByStep(DesignElement* e, int16_t step) {
   } else if (IsLineKind(kind)) {
     MapDelta(&dX, &dY, step);
     sa = Mod360(360 - sa);
-    if (mirror && (kind == 57 || kind == 58)) e->kind = int16_t(kind == 57 ? 58 : 57);
+    if (mirror && (kind == kTickedLineRightKind || kind == kTickedLineLeftKind))
+      e->kind = kind == kTickedLineRightKind ? kTickedLineLeftKind : kTickedLineRightKind;
   } else if (IsArcKind(kind)) {
     switch (step) {
       case kRotateQuarter:
@@ -154,9 +161,11 @@ void RotateElementByStep(DesignElement* e, int16_t step) {
   } else if (quarter) {
     // Oval and rectangle pads lying and standing exchange; spokes and
     // thermals exchange their width and length.
-    if (kind == 2 || kind == 3) e->kind = int16_t(5 - kind);
-    if (kind == 5 || kind == 6) e->kind = int16_t(11 - kind);
-    if (IsSpokeOrThermal(kind)) std::swap(w, dY);
+    if (kind == kOvalPadHKind) e->kind = kOvalPadVKind;
+    if (kind == kOvalPadVKind) e->kind = kOvalPadHKind;
+    if (kind == kRectPadHKind) e->kind = kRectPadVKind;
+    if (kind == kRectPadVKind) e->kind = kRectPadHKind;
+    if (IsGapPadKind(kind)) std::swap(w, dY);
   }
 }
 

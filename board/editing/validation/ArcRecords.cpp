@@ -13,8 +13,6 @@ namespace {
 
 int16_t Clamped(int32_t value) { return int16_t(std::clamp<int32_t>(value, -32768, 32767)); }
 
-bool IsArcKind(int16_t kind) { return kind == 33 || kind == 34 || kind == 59 || kind == 60; }
-
 Handle FirstObjectOf(int16_t windowKind) {
   if (windowKind == kFootprintWindowKind) {
     TextListOwner owner;
@@ -58,7 +56,8 @@ bool AdjustOldArc(DesignElement* e, bool keepSweep) {
   // The oval is framed with the line width inside it, so it reaches half the
   // width beyond the radius; ticked arcs leave room for their tick.
   const int32_t width = std::max<int32_t>(e->param[0], 1);
-  const int32_t reach = radius + width / 2 + (e->kind == 59 || e->kind == 60 ? 50 : 0);
+  const int32_t reach =
+      radius + width / 2 + (e->kind == kTickedArcInKind || e->kind == kTickedArcOutKind ? 50 : 0);
   e->bounds = Rect{Clamped(cv - reach), Clamped(ch - reach), Clamped(cv + reach), Clamped(ch + reach)};
   e->param[3] = int16_t(start);
   if (!keepSweep) e->pinIndex = 90;

@@ -38,14 +38,22 @@ namespace {
 // How many numbers each number pool keeps free above its highest one, so
 // that the repairs can take new numbers.
 constexpr int32_t kNumberPoolRoom = 31;
-constexpr int16_t kMaxKind = 88;
 constexpr int32_t kMaxRecomputedElements = 5999;
 constexpr Rect kDesignExtent{0, 0, kBoardLimit, kBoardLimit};
 
 bool IsExtentKind(int16_t kind) {
   switch (kind) {
-    case 7: case 8: case 17: case 27: case 28: case 37: case 38: case 44: case 56: case 57:
-    case 58:
+    case kLineKind:
+    case kRectFrameKind:
+    case kOvalFrameKind:
+    case kRectFilledKind:
+    case kOvalFilledKind:
+    case kTriangleFrameKind:
+    case kTriangleFilledKind:
+    case kLinePadKind:
+    case kTickedLineKind:
+    case kTickedLineRightKind:
+    case kTickedLineLeftKind:
       return true;
     default:
       return false;
@@ -145,7 +153,7 @@ void CountNetRecords(DesignRecord* design, DesignCounters* c) {
     while (net->ties && NextUsedElement(net->ties, &t, &q)) {
       const auto* tie = static_cast<const TieRecord*>(q);
       ++c->values[kCounterTies];
-      if (tie->kind > 1 && BitTst(tie->viaFlags, kTiePadShownBit)) {
+      if (tie->kind > kTiePin && BitTst(tie->viaFlags, kTiePadShownBit)) {
         ++c->values[kCounterVias];
         ++c->values[kCounterHoles];
       }
@@ -177,7 +185,7 @@ void CompactObjectElements(Handle object, ElementArray netStore, TextRecord*) {
       if (NetRecord* net = GetNet(netStore, element.net)) tie = GetNetTie(element.tie, net);
     const bool pinOfThis = tie && tie->kind == kTiePin && Handle(tie->object) == object &&
                            tie->element == uint32_t(e + 1);
-    if (element.kind == 0) {
+    if (element.kind == kNoElementKind) {
       // A removed pin leaves a junction where it was.
       if (pinOfThis) {
         tie->kind = kTieVia;
@@ -217,12 +225,12 @@ void PurgeInvalidRecords(DesignRecord* design) {
     if (!EmptyRect(&o->bounds)) {
       for (int32_t e = 0; e < count; ++e) {
         DesignElement& element = elements[e];
-        const bool invalid = EmptyRect(&element.bounds) || element.kind <= 0 ||
-                             element.kind > kMaxKind ||
-                             (IsExtentKind(element.kind) && element.param[1] == 0 &&
-                              element.param[2] == 0);
+        const bool invalid =
+            EmptyRect(&element.bounds) || element.kind <= kNoElementKind ||
+            element.kind > kLastElementKind ||
+            (IsExtentKind(element.kind) && element.param[1] == 0 && element.param[2] == 0);
         if (invalid) {
-          element.kind = 0;
+          element.kind = kNoElementKind;
           zeroed = true;
         } else {
           usable = true;

@@ -238,7 +238,9 @@ int16_t DesignAreaCursor(DesignRecord* design, bool controlHeld) {
     case kToolTrace:
     case kToolDragSized:
     case kToolDraw:
-      return (kind == 30 || kind == 31 || kind == 32) ? 1027 : kCrossCursor;
+      return (kind == kEdgeConnectorHKind || kind == kEdgeConnectorVKind || kind == kPadArrayKind)
+                 ? 1027
+                 : kCrossCursor;
     case kToolSteer: {
       const DesignNetState* nets = NetState(design);
       if (nets->currentNet <= 0) return 300;

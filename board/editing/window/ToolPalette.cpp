@@ -139,32 +139,54 @@ struct CellTool {
   int16_t mode;
   int16_t kind;  // -1: unchanged
   int16_t subCell;
-  int16_t subKind;
+  int16_t subKind;  // the pad kind of a sub choice; 0 with subCell 0: none
   bool surfaceMount;
 };
 constexpr CellTool kCellTools[] = {
-    {1, kToolSelect, 0, 0, 0, false},        {2, kToolText, 0, 0, 0, false},
-    {3, kToolDraw, 7, 0, 0, false},          {8, kToolDraw, 33, 0, 0, false},
-    {16, kToolRotate, -1, 0, 0, false},      {17, kToolPlace, 3, 0, 0, false},
-    {18, kToolPlace, 6, 0, 0, false},        {19, kToolPlace, 4, 0, 0, false},
-    {20, kToolPlace, 1, 0, 0, false},        {22, kToolPlace, 15, 0, 0, false},
-    {23, kToolPlace, 10, 18, 6, false},      {25, kToolDragSized, 30, 0, 0, false},
-    {26, kToolDragSized, 32, 20, 1, false},  {27, kToolPlace, 14, 17, 3, false},
-    {28, kToolPlace, 35, 20, 1, false},      {29, kToolPlace, 36, 20, 1, false},
-    {30, kToolPlace, 40, 0, 0, false},       {31, kToolPlace, 41, 0, 0, false},
-    {32, kToolPlace, 42, 0, 0, false},       {33, kToolPlace, 43, 0, 0, false},
-    {34, kToolPlace, 45, 0, 0, false},       {35, kToolPlace, 46, 0, 0, false},
-    {36, kToolPlace, 47, 0, 0, false},       {37, kToolPlace, 48, 0, 0, false},
-    {40, kToolPlace, 2, 0, 0, true},         {41, kToolPlace, 5, 0, 0, true},
-    {42, kToolPlace, 4, 0, 0, true},         {43, kToolPlace, 1, 0, 0, true},
-    {44, kToolPlace, 24, 18, 6, true},       {45, kToolPlace, 25, 0, 0, true},
-    {46, kToolPlace, 74, 0, 0, true},        {49, kToolDrawFlagged, 58, 0, 0, false},
-    {50, kToolDrawFlagged, 57, 0, 0, false}, {51, kToolDrawFlagged, 60, 0, 0, false},
-    {52, kToolDrawFlagged, 59, 0, 0, false}, {53, kToolDraw, 78, 0, 0, false},
-    {54, kToolDraw, 77, 0, 0, false},        {55, kToolDraw, 75, 0, 0, false},
-    {56, kToolDraw, 76, 0, 0, false},        {57, kToolPlace, 18, 0, 0, false},
-    {6, kToolPlace, 12, 0, 0, false},        {58, kToolTrace, 0, 0, 0, false},
-    {59, kToolAutoTrace, 0, 0, 0, false},    {60, kToolSteer, 0, 0, 0, false},
+    {1, kToolSelect, kNoElementKind, 0, 0, false},
+    {2, kToolText, kNoElementKind, 0, 0, false},
+    {3, kToolDraw, kLineKind, 0, 0, false},
+    {8, kToolDraw, kArcKind, 0, 0, false},
+    {16, kToolRotate, -1, 0, 0, false},
+    {17, kToolPlace, kOvalPadVKind, 0, 0, false},
+    {18, kToolPlace, kRectPadVKind, 0, 0, false},
+    {19, kToolPlace, kSquarePadKind, 0, 0, false},
+    {20, kToolPlace, kRoundPadKind, 0, 0, false},
+    {22, kToolPlace, kToPackageKind, 0, 0, false},
+    {23, kToolPlace, kDipHKind, 18, kRectPadVKind, false},
+    {25, kToolDragSized, kEdgeConnectorHKind, 0, 0, false},
+    {26, kToolDragSized, kPadArrayKind, 20, kRoundPadKind, false},
+    {27, kToolPlace, kDConnectorHKind, 17, kOvalPadVKind, false},
+    {28, kToolPlace, kEuroConnectorKind, 20, kRoundPadKind, false},
+    {29, kToolPlace, kPadPairKind, 20, kRoundPadKind, false},
+    {30, kToolPlace, kSpokePadRoundKind, 0, 0, false},
+    {31, kToolPlace, kSpokePadOvalKind, 0, 0, false},
+    {32, kToolPlace, kSpokePadSquareKind, 0, 0, false},
+    {33, kToolPlace, kSpokePadRectKind, 0, 0, false},
+    {34, kToolPlace, kThermalRoundKind, 0, 0, false},
+    {35, kToolPlace, kThermalOvalKind, 0, 0, false},
+    {36, kToolPlace, kThermalSquareKind, 0, 0, false},
+    {37, kToolPlace, kThermalRectKind, 0, 0, false},
+    {40, kToolPlace, kOvalPadHKind, 0, 0, true},
+    {41, kToolPlace, kRectPadHKind, 0, 0, true},
+    {42, kToolPlace, kSquarePadKind, 0, 0, true},
+    {43, kToolPlace, kRoundPadKind, 0, 0, true},
+    {44, kToolPlace, kSoicHKind, 18, kRectPadVKind, true},
+    {45, kToolPlace, kChipCarrierKind, 0, 0, true},
+    {46, kToolPlace, kSmtPadPairKind, 0, 0, true},
+    {49, kToolDrawFlagged, kTickedLineLeftKind, 0, 0, false},
+    {50, kToolDrawFlagged, kTickedLineRightKind, 0, 0, false},
+    {51, kToolDrawFlagged, kTickedArcOutKind, 0, 0, false},
+    {52, kToolDrawFlagged, kTickedArcInKind, 0, 0, false},
+    {53, kToolDraw, kArcFrameKind, 0, 0, false},
+    {54, kToolDraw, kLineFrameKind, 0, 0, false},
+    {55, kToolDraw, kAreaRectKind, 0, 0, false},
+    {56, kToolDraw, kAreaOvalKind, 0, 0, false},
+    {57, kToolPlace, kTargetKind, 0, 0, false},
+    {6, kToolPlace, kHoleKind, 0, 0, false},
+    {58, kToolTrace, kNoElementKind, 0, 0, false},
+    {59, kToolAutoTrace, kNoElementKind, 0, 0, false},
+    {60, kToolSteer, kNoElementKind, 0, 0, false},
 };
 
 const CellTool* ToolOfCell(int16_t cell) {
@@ -219,7 +241,7 @@ void RunRotateCell(DesignRecord* design, WindowRef palette) {
 
 // After every tool cell and page change: the place tool's footprint.
 void BuildToolFootprint(DesignRecord* design) {
-  if (ToolMode(design) == kToolPlace && ToolElementKind(design) != 0) {
+  if (ToolMode(design) == kToolPlace && ToolElementKind(design) != kNoElementKind) {
     int16_t cursor = GetCursorID();
     SetCursorByID(kWatchCursor);
     gUseGeneratedFootprintHook(design);
@@ -243,7 +265,7 @@ void ShowPage(DesignRecord* design, int16_t page) {
   DrawSubFrame(design);
   SetToolCursor(design);
   if (ToolMode(design) == kToolPlace) gRequestPlacementShadowHook();
-  if (ToolElementKind(design) != 0) {
+  if (ToolElementKind(design) != kNoElementKind) {
     GrafPtr port = GetPort();
     ResetDesignEditState();
     SetPort(port);
@@ -491,7 +513,7 @@ void SelectPaletteTool(DesignRecord* design, int16_t cell) {
   const CellTool* tool = ToolOfCell(cell);
   if (!tool) {
     ToolMode(design) = kToolSelect;
-    ToolElementKind(design) = 0;
+    ToolElementKind(design) = kNoElementKind;
     view->paletteSubCell = 0;
     return;
   }
@@ -581,32 +603,42 @@ void HighlightPaletteCell(ImageStrip* strip, int16_t cell) {
 
 bool PaletteCellToTool(int16_t kind, int16_t cell, int16_t* padKind) {
   if (kind < 1 || kind > 72 || cell < 0 || cell > 31) return false;
-  int16_t pad = 0;
+  int16_t pad = kNoElementKind;
   switch (cell) {
     case 17:
-      pad = 3;
+      pad = kOvalPadVKind;
       break;
     case 18:
-      pad = 6;
+      pad = kRectPadVKind;
       break;
     case 19:
-      pad = 4;
+      pad = kSquarePadKind;
       break;
     case 20:
-      pad = 1;
+      pad = kRoundPadKind;
       break;
     default:
       return false;  // pad kind 0: no tool takes it
   }
   bool accepted = false;
   switch (kind) {
-    case 9: case 10: case 13: case 14: case 19: case 20: case 21: case 22: case 23: case 24:
-    case 35: case 36:
+    case kDipVKind:
+    case kDipHKind:
+    case kDConnectorVKind:
+    case kDConnectorHKind:
+    case kDConnectorMirroredVKind:
+    case kDConnectorMirroredHKind:
+    case kSmDipVKind:
+    case kSmDipHKind:
+    case kSoicVKind:
+    case kSoicHKind:
+    case kEuroConnectorKind:
+    case kPadPairKind:
       accepted = true;
       break;
-    case 15:
-    case 32:
-      accepted = pad == 1 || pad == 4;
+    case kToPackageKind:
+    case kPadArrayKind:
+      accepted = pad == kRoundPadKind || pad == kSquarePadKind;
       break;
     default:
       break;

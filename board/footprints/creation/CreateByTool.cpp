@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "board/database/records/BoardPredicates.h"
 #include "board/database/records/DesignRunState.h"
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/window/EditingState.h"
@@ -93,16 +94,12 @@ WideRect Around(Point a, Point b, int32_t grow) {
                   std::max<int32_t>(a.h, b.h) + grow, std::max<int32_t>(a.v, b.v) + grow};
 }
 
-bool IsSpokeOrThermal(int16_t kind) {
-  return (kind >= 40 && kind <= 43) || (kind >= 45 && kind <= 48);
-}
-
 // ---- Pads, holes, targets, points -----------------------------------------------------------
 
 bool SinglePad(Creation& c, int16_t kind) {
   int16_t hole = c.hole;
   WarnPadIdModified(gPadSize, &hole, c.t.minimumRing);
-  if (IsSpokeOrThermal(kind) && hole >= gPadSize) return false;
+  if (IsGapPadKind(kind) && hole >= gPadSize) return false;
   return MakeObject(c, kind, [&](Handle object) {
     ++gPadNumberCounter;
     Snap(&c.s);
@@ -112,10 +109,10 @@ bool SinglePad(Creation& c, int16_t kind) {
 }
 
 bool Hole(Creation& c) {
-  return MakeObject(c, 0, [&](Handle object) {
+  return MakeObject(c, kNoElementKind, [&](Handle object) {
     Snap(&c.s);
     if (c.hole == 0) return;  // an empty object
-    AddSingleElement(object, c.hole, c.hole, 0, 0, 0, 0, 12, c.t.layer, c.s,
+    AddSingleElement(object, c.hole, c.hole, 0, 0, 0, 0, kHoleKind, c.t.layer, c.s,
                      Around(c.s, c.s, c.hole / 2 + 1));
   });
 }
@@ -126,18 +123,18 @@ bool Target(Creation& c) {
   if (hole >= gPadSize) return false;
   // With Shift, one target on every layer.
   const bool everyLayer = IsKeyDown(kVKShift);
-  return MakeObject(c, 0, [&](Handle object) {
+  return MakeObject(c, kNoElementKind, [&](Handle object) {
     Snap(&c.s);
     const int16_t first = everyLayer ? 1 : c.t.layer, last = everyLayer ? 32 : c.t.layer;
     for (int16_t layer = first; layer <= last; ++layer)
-      MakePad(c.s.h, c.s.v, gPadSize, hole, 18, c.t.padGap, layer, 1, c.target, object,
+      MakePad(c.s.h, c.s.v, gPadSize, hole, kTargetKind, c.t.padGap, layer, 1, c.target, object,
               layer == last);
   });
 }
 
 bool PointElement(Creation& c) {
-  return MakeObject(c, 0, [&](Handle object) {
-    AddSingleElement(object, 0, 0, 0, 0, 0, 0, 73, 32, c.s, Around(c.s, c.s, 1));
+  return MakeObject(c, kNoElementKind, [&](Handle object) {
+    AddSingleElement(object, 0, 0, 0, 0, 0, 0, kPointElementKind, 32, c.s, Around(c.s, c.s, 1));
   });
 }
 
@@ -150,12 +147,12 @@ bool Line(Creation& c, int16_t kind) {
     DragLine(c.s, &d, c.t.lineWidth, c.windowKind);
   }
   if (d.h == 0 && d.v == 0) return false;
-  return MakeObject(c, 0, [&](Handle object) {
+  return MakeObject(c, kNoElementKind, [&](Handle object) {
     Point a = c.s;
     Snap(&a);
     Point b{ClampToInt16(a.v + d.v), ClampToInt16(a.h + d.h)};
     Snap(&b);
-    const bool flagged = kind != 7;
+    const bool flagged = kind != kLineKind;
     const WideRect bounds = Around(a, b, flagged ? 50 : c.t.lineWidth / 2 + 1);
     int32_t dh = b.h - a.h, dv = b.v - a.v;
     // A horizontal line runs left to right, a vertical one top to bottom, a
@@ -175,7 +172,9 @@ bool Line(Creation& c, int16_t kind) {
 // line width and snapped; false when nothing is to be made.
 bool ShapeRect(Creation& c, bool oval, WideRect* r, int16_t* lineWidth) {
   Point d = c.e;
-  if (!c.pointsGiven) DrawGeneratorPreview(oval ? 17 : 8, &c.s, &d, c.t.lineWidth, c.windowKind);
+  if (!c.pointsGiven)
+    DrawGeneratorPreview(oval ? kOvalFrameKind : kRectFrameKind, &c.s, &d, c.t.lineWidth,
+                         c.windowKind);
   if (d.h == 0 && d.v == 0) return false;
   if (std::abs(d.h) < c.t.lineWidth || std::abs(d.v) < c.t.lineWidth) {
     AlertImproperDimensioning();
@@ -192,13 +191,15 @@ bool ShapeRect(Creation& c, bool oval, WideRect* r, int16_t* lineWidth) {
 constexpr const char* kAreaNames[] = {"", "OUTLINE", "AVOID", "NOVIA", "KEEPOUT", "TEXT"};
 
 bool Shape(Creation& c, int16_t kind) {
-  const bool oval = kind == 17 || kind == 28 || kind == 76;
+  const bool oval = kind == kOvalFrameKind || kind == kOvalFilledKind || kind == kAreaOvalKind;
   WideRect r{};
   int16_t lineWidth = 0;
   if (!ShapeRect(c, oval, &r, &lineWidth)) return false;
-  return MakeObject(c, 0, [&](Handle object) {
-    const bool area = kind == 75 || kind == 76;
-    const int16_t made = kind == 75 ? 8 : kind == 76 ? 17 : kind;
+  return MakeObject(c, kNoElementKind, [&](Handle object) {
+    const bool area = kind == kAreaRectKind || kind == kAreaOvalKind;
+    int16_t made = kind;  // an area's outline is an ordinary rectangle or oval
+    if (kind == kAreaRectKind) made = kRectFrameKind;
+    if (kind == kAreaOvalKind) made = kOvalFrameKind;
     int16_t obstacle = 0;
     if (area && gObstacleKind >= 1 && gObstacleKind <= 5) {
       obstacle = gObstacleKind;
@@ -217,9 +218,9 @@ bool Shape(Creation& c, int16_t kind) {
 bool Frame(Creation& c, int16_t kind) {
   WideRect r{};
   int16_t lineWidth = 0;
-  if (!ShapeRect(c, kind == 78, &r, &lineWidth)) return false;
-  return MakeObject(c, 0, [&](Handle object) {
-    if (kind == 77) {
+  if (!ShapeRect(c, kind == kArcFrameKind, &r, &lineWidth)) return false;
+  return MakeObject(c, kNoElementKind, [&](Handle object) {
+    if (kind == kLineFrameKind) {
       // Top left to right, right side down, bottom right to left, left side up.
       const Point corners[5] = {{int16_t(r.top), int16_t(r.left)},
                                 {int16_t(r.top), int16_t(r.right)},
@@ -228,13 +229,13 @@ bool Frame(Creation& c, int16_t kind) {
                                 {int16_t(r.top), int16_t(r.left)}};
       for (int i = 0; i < 4; ++i) {
         const Point a = corners[i], b = corners[i + 1];
-        AppendGeneratedElement(object, lineWidth, b.h - a.h, b.v - a.v, 0, 0, 1, 58, c.t.layer, a.h,
-                               a.v, Around(a, b, 50));
+        AppendGeneratedElement(object, lineWidth, b.h - a.h, b.v - a.v, 0, 0, 1,
+                               kTickedLineLeftKind, c.t.layer, a.h, a.v, Around(a, b, 50));
       }
     } else {
       for (int16_t start : {0, 90, 180, 270})
-        AppendGeneratedElement(object, lineWidth, 0, 0, start, 90, 0, 60, c.t.layer, r.left, r.top,
-                               r);
+        AppendGeneratedElement(object, lineWidth, 0, 0, start, 90, 0, kTickedArcOutKind, c.t.layer,
+                               r.left, r.top, r);
     }
     UnionElementBounds(object);
     BitSet(HandleAs<DesignObject>(object)->flags, kObjectFlaggedToolBit);
@@ -248,10 +249,10 @@ bool DraggedFigure(Creation& c, int16_t kind, bool both, Point* end, Rect* r, in
   Snap(&c.s);
   *end = c.s;
   *r = Rect{0, 0, 0, 0};
-  if (kind == 37 || kind == 38)
-    DragTriangle(c.s, end, r, kind == 38, c.t.lineWidth, c.windowKind);
+  if (kind == kTriangleFrameKind || kind == kTriangleFilledKind)
+    DragTriangle(c.s, end, r, kind == kTriangleFilledKind, c.t.lineWidth, c.windowKind);
   else
-    DragArc(c.s, end, r, startAngle, kind == 34, c.t.lineWidth, c.windowKind);
+    DragArc(c.s, end, r, startAngle, kind == kArcWedgeKind, c.t.lineWidth, c.windowKind);
   if (end->h == c.s.h && end->v == c.s.v) return false;
   const bool narrowH = std::abs(end->h - c.s.h) < c.t.lineWidth;
   const bool narrowV = std::abs(end->v - c.s.v) < c.t.lineWidth;
@@ -267,8 +268,8 @@ bool Arc(Creation& c, int16_t kind) {
   Rect r;
   int16_t startAngle = 0;
   if (!DraggedFigure(c, kind, false, &end, &r, &startAngle)) return false;
-  return MakeObject(c, 0, [&](Handle object) {
-    const bool flagged = kind == 59 || kind == 60;
+  return MakeObject(c, kNoElementKind, [&](Handle object) {
+    const bool flagged = kind == kTickedArcInKind || kind == kTickedArcOutKind;
     AddSingleElement(object, c.t.lineWidth, 0, 0, startAngle, 90, flagged ? 1 : 0, kind, c.t.layer,
                      c.s, InsetWide(Widen(r), flagged ? -50 : 0, flagged ? -50 : 0));
     if (flagged) BitSet(HandleAs<DesignObject>(object)->flags, kObjectFlaggedToolBit);
@@ -280,7 +281,7 @@ bool Triangle(Creation& c, int16_t kind) {
   Rect r;
   int16_t unused = 0;
   if (!DraggedFigure(c, kind, true, &end, &r, &unused)) return false;
-  return MakeObject(c, 0, [&](Handle object) {
+  return MakeObject(c, kNoElementKind, [&](Handle object) {
     AddSingleElement(object, c.t.lineWidth, end.h - c.s.h, end.v - c.s.v, 0, 0, 0, kind, c.t.layer,
                      c.s, Widen(r));
   });
@@ -290,11 +291,12 @@ bool Triangle(Creation& c, int16_t kind) {
 
 bool PadPair(Creation& c, int16_t kind) {
   int16_t hole = c.hole;
-  const bool throughHole = kind == 36;
+  const bool throughHole = kind == kPadPairKind;
   if (throughHole) WarnPadIdModified(gPadSize, &hole, c.t.minimumRing);
   return MakeObject(c, kind, [&](Handle object) {
     Snap(&c.s);
-    const int16_t shape = c.t.padShape >= 1 && c.t.padShape <= 6 ? c.t.padShape : 1;
+    int16_t shape = c.t.padShape;
+    if (shape < kRoundPadKind || shape > kRectPadVKind) shape = kRoundPadKind;
     const int32_t space = throughHole ? gPadPairSpace : gSmtPadSpace;
     for (int i = 0; i < 2; ++i) {
       ++gPadNumberCounter;
@@ -308,7 +310,7 @@ bool PadPair(Creation& c, int16_t kind) {
     // The body lies between the pads.
     const int16_t width = throughHole ? gPadSize : gSmtPadWidth;
     const Rect bounds = UnionElementBounds(object);
-    AppendBodyShape(object, 8, InsetWide(Widen(bounds), width, 0), 1);
+    AppendBodyShape(object, kRectFrameKind, InsetWide(Widen(bounds), width, 0), 1);
     HandleAs<DesignObject>(object)->bounds = bounds;
     SetNameValues(width, throughHole ? hole : 0, space);
   });
@@ -342,16 +344,19 @@ bool PlaceholderText(Creation& c) {
 // tool, small outlines for the surface-mount tool, surface-mount
 // dual-in-line whenever the pitch is 50 (the pitch wins).
 int16_t DualInLineVariant(int16_t kind) {
-  const bool vertical = kind == 9 || kind == 21 || kind == 23;
-  if (gIcPadSpace == 50) return vertical ? 21 : 22;
-  if (gSurfaceMountTool) return vertical ? 23 : 24;
-  return vertical ? 9 : 10;
+  const bool vertical = kind == kDipVKind || kind == kSmDipVKind || kind == kSoicVKind;
+  if (gIcPadSpace == 50) return vertical ? kSmDipVKind : kSmDipHKind;
+  if (gSurfaceMountTool) return vertical ? kSoicVKind : kSoicHKind;
+  return vertical ? kDipVKind : kDipHKind;
 }
 
 bool IsDualInLineKind(int16_t kind) {
-  return kind == 9 || kind == 10 || (kind >= 21 && kind <= 24);
+  return kind == kDipVKind || kind == kDipHKind || (kind >= kSmDipVKind && kind <= kSoicHKind);
 }
-bool IsDbKind(int16_t kind) { return kind == 13 || kind == 14 || kind == 19 || kind == 20; }
+bool IsDbKind(int16_t kind) {
+  return kind == kDConnectorVKind || kind == kDConnectorHKind || kind == kDConnectorMirroredVKind ||
+         kind == kDConnectorMirroredHKind;
+}
 
 bool Generator(Creation& c, int16_t kind) {
   int16_t hole = c.hole;
@@ -361,39 +366,40 @@ bool Generator(Creation& c, int16_t kind) {
   int16_t padSize = 0;
   if (IsDualInLineKind(kind)) {
     WarnPadIdModified(gIcPadWidth, &hole, c.t.minimumRing);
-  } else if (IsDbKind(kind) || kind == 15 || kind == 35) {
-    padSize = kind == 35 ? 60 : gPadSize;
+  } else if (IsDbKind(kind) || kind == kToPackageKind || kind == kEuroConnectorKind) {
+    padSize = kind == kEuroConnectorKind ? 60 : gPadSize;
     WarnPadIdModified(padSize, &hole, c.t.minimumRing);
     if (hole >= padSize) return false;
-  } else if (kind == 25 && gChipCarrierStyle == -1 && !gDesignDefaults) {
+  } else if (kind == kChipCarrierKind && gChipCarrierStyle == -1 && !gDesignDefaults) {
     return false;
   }
   // The placeholder the engineering-change import asks for has no name.
-  const bool pinList = kind == 39 && gPlaceholderPinNames && !gPlaceholderPinNames->empty();
-  return MakeObject(c, pinList ? 0 : kind, [&](Handle object) {
+  const bool pinList =
+      kind == kPlaceholderFootprintKind && gPlaceholderPinNames && !gPlaceholderPinNames->empty();
+  return MakeObject(c, pinList ? int16_t(kNoElementKind) : kind, [&](Handle object) {
     Snap(&c.s);
     const int16_t layer = c.t.layer, target = c.target;
     if (IsDualInLineKind(kind)) {
       MakeDualInLine(c.s, DualInLineVariant(kind), object, c.outline, hole, layer, target);
     } else if (IsDbKind(kind)) {
       MakeDbConnector(c.s, kind, gConnectorMirrored != 0, c.outline, object, hole, layer, target);
-    } else if (kind == 15 && gToCustom) {
+    } else if (kind == kToPackageKind && gToCustom) {
       MakeCustomTo(c.s, object, c.t.settings, hole, layer, target);
-    } else if (kind == 15) {
+    } else if (kind == kToPackageKind) {
       StandardToFront(c.s, object, hole, layer, target);
-    } else if (kind == 35) {
+    } else if (kind == kEuroConnectorKind) {
       MakeEuro(c.s, gEuroStyle, c.outline, object, hole, layer, target);
-    } else if (kind == 25 && gChipCarrierStyle == -1) {
+    } else if (kind == kChipCarrierKind && gChipCarrierStyle == -1) {
       MakeCustomChipCarrier(gDesignDefaults->chipCarrier, c.s, target, object, layer, c.outline);
-    } else if (kind == 25) {
+    } else if (kind == kChipCarrierKind) {
       MakeChipCarrier(c.s, c.e, object, c.outline, c.pointsGiven, hole, layer, target);
-    } else if (kind == 26) {
+    } else if (kind == kFlatPackKind) {
       MakeFlatPack(c.s, c.e, object, c.outline, c.pointsGiven, hole, layer, target);
     } else if (pinList) {
       static const int16_t kNoAttributes[32] = {};
       MakePlaceholderFootprint(c.s, target, object, *gPlaceholderPinNames,
                                gCurrentDesign ? gCurrentDesign->layerAttributes : kNoAttributes);
-    } else if (kind == 39) {
+    } else if (kind == kPlaceholderFootprintKind) {
       MakeUnknownFootprint(c.s, object, hole, layer, target, c.outline);
     }
   });
@@ -402,7 +408,7 @@ bool Generator(Creation& c, int16_t kind) {
 // The corner and extent of a drag-sized footprint: dragged out, or given.
 void DraggedArea(Creation& c, Point* corner, Point* extent) {
   Point d = c.e;
-  if (!c.pointsGiven) DrawGeneratorPreview(8, &c.s, &d, c.t.lineWidth, c.windowKind);
+  if (!c.pointsGiven) DrawGeneratorPreview(kRectFrameKind, &c.s, &d, c.t.lineWidth, c.windowKind);
   *corner = Point{std::min<int16_t>(c.s.v, ClampToInt16(c.s.v + d.v)),
                   std::min<int16_t>(c.s.h, ClampToInt16(c.s.h + d.h))};
   *extent = Point{ClampToInt16(std::abs(int32_t(d.v))), ClampToInt16(std::abs(int32_t(d.h)))};
@@ -427,7 +433,7 @@ bool PadArray(Creation& c) {
   DraggedArea(c, &corner, &d);
   if (d.h == 0 && d.v == 0) {
     if (c.target != kFootprintWindowKind || !gDesignDefaults) return false;
-    return MakeObject(c, 0, [&](Handle object) {
+    return MakeObject(c, kNoElementKind, [&](Handle object) {
       MakeGridArray(gDesignDefaults->gridArray, corner, c.target, object, c.outline);
     });
   }
@@ -440,7 +446,7 @@ bool PadArray(Creation& c) {
   WarnPadIdModified(padSize, &hole, c.t.minimumRing);
   if (hole >= padSize) return false;
   padSize = std::max<int16_t>(padSize, 2);
-  return MakeObject(c, 32, [&](Handle object) {
+  return MakeObject(c, kPadArrayKind, [&](Handle object) {
     MakePadArray(object, corner, d, c.t.gridStep, padSize, hole, c.t.padShape, c.t.padGap,
                  c.t.layer, c.target);
   });
@@ -449,77 +455,77 @@ bool PadArray(Creation& c) {
 bool Dispatch(Creation& c) {
   const int16_t kind = c.t.elementKind;
   switch (kind) {
-    case 0:
-      return MakeObject(c, 0, [](Handle) {});
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 40:
-    case 41:
-    case 42:
-    case 43:
-    case 45:
-    case 46:
-    case 47:
-    case 48:
+    case kNoElementKind:
+      return MakeObject(c, kNoElementKind, [](Handle) {});
+    case kRoundPadKind:
+    case kOvalPadHKind:
+    case kOvalPadVKind:
+    case kSquarePadKind:
+    case kRectPadHKind:
+    case kRectPadVKind:
+    case kSpokePadRoundKind:
+    case kSpokePadOvalKind:
+    case kSpokePadSquareKind:
+    case kSpokePadRectKind:
+    case kThermalRoundKind:
+    case kThermalOvalKind:
+    case kThermalSquareKind:
+    case kThermalRectKind:
       return SinglePad(c, kind);
-    case 7:
-    case 56:
-    case 57:
-    case 58:
+    case kLineKind:
+    case kTickedLineKind:
+    case kTickedLineRightKind:
+    case kTickedLineLeftKind:
       return Line(c, kind);
-    case 8:
-    case 27:
-    case 75:
-    case 17:
-    case 28:
-    case 76:
+    case kRectFrameKind:
+    case kRectFilledKind:
+    case kAreaRectKind:
+    case kOvalFrameKind:
+    case kOvalFilledKind:
+    case kAreaOvalKind:
       return Shape(c, kind);
-    case 9:
-    case 10:
-    case 21:
-    case 22:
-    case 23:
-    case 24:
-    case 13:
-    case 14:
-    case 19:
-    case 20:
-    case 15:
-    case 25:
-    case 26:
-    case 35:
-    case 39:
+    case kDipVKind:
+    case kDipHKind:
+    case kSmDipVKind:
+    case kSmDipHKind:
+    case kSoicVKind:
+    case kSoicHKind:
+    case kDConnectorVKind:
+    case kDConnectorHKind:
+    case kDConnectorMirroredVKind:
+    case kDConnectorMirroredHKind:
+    case kToPackageKind:
+    case kChipCarrierKind:
+    case kFlatPackKind:
+    case kEuroConnectorKind:
+    case kPlaceholderFootprintKind:
       return Generator(c, kind);
-    case 11:
+    case kPlaceholderTextKind:
       return PlaceholderText(c);
-    case 12:
+    case kHoleKind:
       return Hole(c);
-    case 18:
+    case kTargetKind:
       return Target(c);
-    case 30:
-    case 31:
+    case kEdgeConnectorHKind:
+    case kEdgeConnectorVKind:
       return EdgeConnector(c, kind);
-    case 32:
+    case kPadArrayKind:
       return PadArray(c);
-    case 33:
-    case 34:
-    case 59:
-    case 60:
+    case kArcKind:
+    case kArcWedgeKind:
+    case kTickedArcInKind:
+    case kTickedArcOutKind:
       return Arc(c, kind);
-    case 36:
-    case 74:
+    case kPadPairKind:
+    case kSmtPadPairKind:
       return PadPair(c, kind);
-    case 37:
-    case 38:
+    case kTriangleFrameKind:
+    case kTriangleFilledKind:
       return Triangle(c, kind);
-    case 73:
+    case kPointElementKind:
       return PointElement(c);
-    case 77:
-    case 78:
+    case kLineFrameKind:
+    case kArcFrameKind:
       return Frame(c, kind);
     default:
       return false;
@@ -555,7 +561,7 @@ bool CreateByTool(Point* start, Point* end, int16_t windowKind, bool toInternal,
   c.hole = gSurfaceMountTool ? 0 : gHoleSize;
   if (!ReadToolState(windowKind, &c.t)) return false;
   c.windowKind = windowKind;
-  c.target = toInternal ? kInternalFootprintKind : windowKind;
+  c.target = toInternal ? int16_t(kInternalFootprintKind) : windowKind;
   c.names = windowKind == kDesignWindowKind;
   c.draw = draw;
   c.pointsGiven = pointsGiven;

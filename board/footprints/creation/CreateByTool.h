@@ -7,7 +7,7 @@
 // status bar to rebuild the footprint of the place tool, the footprint
 // editor for its create tool, and the imports to make parts from parameters.
 //
-//   ToolElementKind(design) = 9;         // the tool, then its settings
+//   ToolElementKind(design) = kDipVKind;  // the tool, then its settings
 //   Point start = click, end{0, 0};
 //   bool made = CreateByTool(&start, &end, kDesignWindowKind, false, true, false, true);
 //

@@ -142,7 +142,7 @@ void DrawGeneratorPreview(int16_t shapeKind, Point* start, Point* extent, int16_
                           int16_t windowKind) {
   SnapToGrid(start, false);
   Rect r{0, 0, 0, 0};
-  if (shapeKind == 17)
+  if (shapeKind == kOvalFrameKind)
     DragOval(*start, &r, penWidth, windowKind);
   else
     DragRectangle(*start, &r, penWidth, windowKind);
@@ -210,7 +210,7 @@ void DragTriangle(Point start, Point* end, Rect* rect, bool paint, int16_t penWi
   auto triangle = [&](Point to) {
     DesignElement e;
     SetElement(&e, penWidth, int16_t(to.h - start.h), int16_t(to.v - start.v), 0, 0, 0,
-               paint ? 38 : 37, 1, start, Ordered(start, to));
+               paint ? kTriangleFilledKind : kTriangleFrameKind, 1, start, Ordered(start, to));
     XorPen(penWidth);
     DrawBoardElement(0, &e, 1, 0, 1, 0, nullptr);
     return gLastDrawnRect;

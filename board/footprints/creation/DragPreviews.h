@@ -6,7 +6,7 @@
 // result back. Nothing else happens while a loop runs.
 //
 //   Point start = click, extent;
-//   DrawGeneratorPreview(8, &start, &extent, lineWidth, kDesignWindowKind);
+//   DrawGeneratorPreview(kRectFrameKind, &start, &extent, lineWidth, kDesignWindowKind);
 //   // start is the top-left corner, extent not negative
 //
 // Points are board units in the design window's port (made current here).

@@ -6,7 +6,7 @@
 //
 //   Handle object = 0;
 //   BeginInternalFootprint(&object);           // the old one is freed
-//   MakeDualInLine(origin, 9, object, true, hole, layer, kInternalFootprintKind);
+//   MakeDualInLine(origin, kDipVKind, object, true, hole, layer, kInternalFootprintKind);
 //   FinishInternalFootprint(object, gCreationPool, false);
 //   ReferInternalFootprint(ChannelRotationStep());  // the placement buffer
 #pragma once

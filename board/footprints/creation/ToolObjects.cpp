@@ -1,6 +1,7 @@
 #include "board/footprints/creation/ToolObjects.h"
 
 #include "board/database/connectivity/NetStore.h"
+#include "board/database/records/BoardPredicates.h"
 #include "board/database/records/DesignRecords.h"
 #include "board/editing/devices/DeviceReferences.h"
 #include "board/editing/drawing/DesignDrawing.h"
@@ -17,8 +18,6 @@ EditorCreationHooks gEditorCreationHooks;
 namespace {
 
 constexpr int32_t kMostObjectNumbers = 32767;
-
-bool IsPadKind(int16_t kind) { return (kind >= 1 && kind <= 6) || (kind >= 40 && kind <= 48); }
 
 // The object's elements from the last to the first, in their layers' colours.
 void DrawNewObject(DesignRecord* design, Handle object) {
@@ -135,9 +134,10 @@ void NormalizeObjectFlags(Handle object, StringPool pool, uint8_t* changed) {
   bool pads = false;
   if (hasElements) {
     const DesignElement* e = HandleAs<DesignElement>(o->elements);
-    if (BitTst(o->flags, kObjectAreaBit) && e[0].kind != 8 && e[0].kind != 17)
+    if (BitTst(o->flags, kObjectAreaBit) && e[0].kind != kRectFrameKind &&
+        e[0].kind != kOvalFrameKind)
       BitClr(o->flags, kObjectAreaBit);
-    for (int16_t i = 0; i < o->elementCount && !pads; ++i) pads = IsPadKind(e[i].kind);
+    for (int16_t i = 0; i < o->elementCount && !pads; ++i) pads = IsElementLayered(e[i].kind);
   } else {
     BitClr(o->flags, kObjectAreaBit);
   }

@@ -19,15 +19,23 @@ constexpr int16_t kHandleSize = 50;
 // Pads, holes, targets and the other shapes centred on their point: the
 // handles sit on the corners of their bounds.
 bool IsCentredKind(int16_t kind) {
-  return (kind >= 1 && kind <= 6) || kind == 12 || kind == 18 || kind == 33 || kind == 34 ||
-         (kind >= 40 && kind <= 43) || (kind >= 45 && kind <= 48) || kind == 55;
+  return (kind >= kRoundPadKind && kind <= kRectPadVKind) || kind == kHoleKind ||
+         kind == kTargetKind || kind == kArcKind || kind == kArcWedgeKind || IsGapPadKind(kind) ||
+         kind == kMarkerKind;
 }
 
 // Lines, frames, ovals and triangles from a start point by (PARAM2, PARAM3):
 // the handles sit on the start and the end point.
 bool IsTwoPointKind(int16_t kind) {
   switch (kind) {
-    case 7: case 8: case 17: case 27: case 28: case 37: case 38: case 44:
+    case kLineKind:
+    case kRectFrameKind:
+    case kOvalFrameKind:
+    case kRectFilledKind:
+    case kOvalFilledKind:
+    case kTriangleFrameKind:
+    case kTriangleFilledKind:
+    case kLinePadKind:
       return true;
     default:
       return false;
@@ -71,9 +79,13 @@ bool HandleRectsOf(const DesignElement& e, Rect out[2]) {
 // Half the horizontal and vertical extent a centred kind's parameters give.
 Point HalfExtent(const DesignElement& e) {
   switch (e.kind) {
-    case 2: case 5:
+    case kOvalPadHKind:
+    case kRectPadHKind:
       return Point{int16_t(e.param[0] / 2), int16_t(e.param[2] / 2)};
-    case 3: case 6: case 41: case 43:
+    case kOvalPadVKind:
+    case kRectPadVKind:
+    case kSpokePadOvalKind:
+    case kSpokePadRectKind:
       return Point{int16_t(e.param[2] / 2), int16_t(e.param[0] / 2)};
     default:
       return Point{int16_t(e.param[0] / 2), int16_t(e.param[0] / 2)};
@@ -92,7 +104,7 @@ void PaintHandles(const Rect handles[2], bool xorMode) {
 
 // What the read-out shows while a handle is dragged: the size, as (h, v).
 Point SizeReadOut(const DesignElement& e, bool starting) {
-  const bool second = (starting && (e.kind == 33 || e.kind == 34)) ||
+  const bool second = (starting && (e.kind == kArcKind || e.kind == kArcWedgeKind)) ||
                       (!starting && IsTwoPointKind(e.kind));
   return Point{e.param[2], second ? e.param[1] : e.param[0]};
 }
@@ -115,18 +127,39 @@ void ResizeElementStep(DesignElement* element, int16_t handle, Point offset) {
   const int32_t sign = handle == kHandleB ? 1 : -1;
   const Point before = HalfExtent(e);
   switch (e.kind) {
-    case 1: case 2: case 4: case 5: case 18: case 55: case 12:
+    case kRoundPadKind:
+    case kOvalPadHKind:
+    case kSquarePadKind:
+    case kRectPadHKind:
+    case kTargetKind:
+    case kMarkerKind:
+    case kHoleKind:
       e.param[0] = Clamp16(e.param[0] + sign * 2 * dv);
       e.param[2] = Clamp16(e.param[2] + sign * 2 * dh);
       break;
-    case 3: case 6:
+    case kOvalPadVKind:
+    case kRectPadVKind:
       e.param[0] = Clamp16(e.param[0] + sign * 2 * dh);
       e.param[2] = Clamp16(e.param[2] + sign * 2 * dv);
       break;
-    case 40: case 41: case 42: case 43: case 45: case 46: case 47: case 48:
+    case kSpokePadRoundKind:
+    case kSpokePadOvalKind:
+    case kSpokePadSquareKind:
+    case kSpokePadRectKind:
+    case kThermalRoundKind:
+    case kThermalOvalKind:
+    case kThermalSquareKind:
+    case kThermalRectKind:
       e.param[0] = Clamp16(e.param[0] + sign * 2 * dv);
       break;
-    case 7: case 8: case 17: case 27: case 28: case 37: case 38: case 44: {
+    case kLineKind:
+    case kRectFrameKind:
+    case kOvalFrameKind:
+    case kRectFilledKind:
+    case kOvalFilledKind:
+    case kTriangleFrameKind:
+    case kTriangleFilledKind:
+    case kLinePadKind: {
       // The bounds keep the margin they had round the two points.
       const Point a0 = e.point, b0 = EndPoint(e);
       const int32_t margin = std::min<int32_t>(a0.h, b0.h) - e.bounds.left;
@@ -143,7 +176,8 @@ void ResizeElementStep(DesignElement* element, int16_t handle, Point offset) {
       e.bounds = OutsetRect(r, std::max<int32_t>(margin, 0));
       return;
     }
-    case 33: case 34:
+    case kArcKind:
+    case kArcWedgeKind:
       if (handle == kHandleB) {
         e.bounds.bottom = Clamp16(e.bounds.bottom + dv);
         e.bounds.right = Clamp16(e.bounds.right + dh);
@@ -226,7 +260,7 @@ void ResizeElementByHandle(FootprintEditorRecord* editor, Point point) {
   if (moved) ResizeElementStep(&result, handle, offset);
   if (result.param[0] < 1) result.param[0] = 1;
   BitSet(result.flags, kElementSelectedBit);
-  editor->toolElementKind = 0;
+  editor->toolElementKind = kNoElementKind;
   if (DesignElement* e = CurrentElement(editor)) *e = result;
   Invalidate(editor, OutsetRect(oldBounds, 2));
   Invalidate(editor, OutsetRect(result.bounds, 2));
@@ -235,7 +269,7 @@ void ResizeElementByHandle(FootprintEditorRecord* editor, Point point) {
 }
 
 void DrawResizeOutline(FootprintEditorRecord* editor) {
-  if (!editor || editor->toolElementKind <= 1) return;
+  if (!editor || editor->toolElementKind <= kRoundPadKind) return;
   Focus(editor);
   PenState pen;
   GetPenState(&pen);
@@ -247,20 +281,20 @@ void DrawResizeOutline(FootprintEditorRecord* editor) {
   Rect r;
   Pt2Rect(a, b, &r);
   switch (editor->toolElementKind) {
-    case 7:
+    case kLineKind:
       PointsToWidenedRect(&a, &b, true, &r, int16_t(width / 2));
       FrameRect(&r);
       break;
-    case 8:
+    case kRectFrameKind:
       FrameRect(&r);
       break;
-    case 27:
+    case kRectFilledKind:
       PaintRect(&r);
       break;
-    case 17:
+    case kOvalFrameKind:
       FrameOval(&r);
       break;
-    case 28:
+    case kOvalFilledKind:
       PaintOval(&r);
       break;
     default:

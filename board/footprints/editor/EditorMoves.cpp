@@ -229,7 +229,7 @@ uint8_t DoEditorEditCommand(FootprintEditorRecord* editor, uint16_t id) {
       return 1;
     case kPinLabelsCommand: {
       const DesignElement* e = CurrentElement(editor);
-      if (e && ((e->kind >= 1 && e->kind <= 6) || (e->kind >= 40 && e->kind <= 48))) {
+      if (e && IsElementLayered(e->kind)) {
         RepairPinNumberText(editor->footprintObject, editor->currentElement, kFootprintWindowKind);
         SetEditorModified(editor, true);
       }

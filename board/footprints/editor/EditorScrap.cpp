@@ -37,8 +37,6 @@ namespace {
 constexpr uint8_t kGray[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
 constexpr int32_t kPinNumbersArray = 2;
 
-bool IsPinKind(int16_t kind) { return (kind >= 1 && kind <= 6) || (kind >= 40 && kind <= 48); }
-
 Point Negated(Point p) { return Point{int16_t(-p.v), int16_t(-p.h)}; }
 
 Rect Moved(Rect r, Point by) {
@@ -105,12 +103,13 @@ EditorCopy BuildEditorCopy(FootprintEditorRecord* editor, ScrapDocument* s) {
       for (int32_t e = 1; e <= o->elementCount; ++e) {
         DesignElement* element = ObjectElement(copy, e);
         if (!BitTst(element->flags, kElementSelectedBit)) {
-          element->kind = 0;
+          element->kind = kNoElementKind;
           continue;
         }
         result.elements.push_back(e);
         element->net = element->tie = 0;
-        if (IsPinKind(element->kind) && element->pinIndex > 0) pins.insert(element->pinIndex);
+        if (IsElementLayered(element->kind) && element->pinIndex > 0)
+          pins.insert(element->pinIndex);
         AddToBounds(&bounds, element->bounds);
       }
       RemoveKindZeroElements(copy);
@@ -181,12 +180,12 @@ bool CutEditorSelection() {
     for (int32_t e : copy.elements) {
       DesignElement* element = ObjectElement(object, e);
       AddToBounds(&redraw, OutsetRect(element->bounds, 2));
-      if (IsPinKind(element->kind) && element->pinIndex > 0) {
+      if (IsElementLayered(element->kind) && element->pinIndex > 0) {
         if (Handle used = editor->markArrays[kPinNumbersArray])
           BitArrayClear(used, element->pinIndex - 1);
         if (s->copiedPinNumbers) BitArraySet(s->copiedPinNumbers, element->pinIndex - 1);
       }
-      element->kind = 0;
+      element->kind = kNoElementKind;
     }
     RemoveKindZeroElements(object);
   }
@@ -292,7 +291,7 @@ void PasteEditorObject(EditorPaste& p, Handle source) {
     IdleSpinCursor();
     SetScrapSelection(nullptr, true);
     DesignElement element = *ObjectElement(source, e);
-    if (IsPinKind(element.kind)) element.pinIndex = FreePinNumber(p, source, e, &renamed);
+    if (IsElementLayered(element.kind)) element.pinIndex = FreePinNumber(p, source, e, &renamed);
     BitSet(element.flags, kElementSelectedBit);
     element.point.v = int16_t(element.point.v + p.base.v);
     element.point.h = int16_t(element.point.h + p.base.h);
@@ -345,8 +344,8 @@ void AppendTraceSegment(EditorPaste& p, Point a, Point b, int16_t width, int16_t
   const Rect bounds{int16_t(std::min(a.v, b.v) - margin), int16_t(a.h - margin),
                     int16_t(std::max(a.v, b.v) + margin), int16_t(b.h + margin)};
   DesignElement line{};
-  SetElement(&line, width, int16_t(b.h - a.h), int16_t(b.v - a.v), 0, 0, 0, 7, MapLayer(p, layer), a,
-             bounds);
+  SetElement(&line, width, int16_t(b.h - a.h), int16_t(b.v - a.v), 0, 0, 0, kLineKind,
+             MapLayer(p, layer), a, bounds);
   BitSet(line.flags, kElementSelectedBit);
   if (!AppendEditorElement(p.editor, line)) {
     p.failed = true;

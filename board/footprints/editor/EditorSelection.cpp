@@ -120,7 +120,7 @@ void SelectEditorElementsInBand(FootprintEditorRecord* editor, const uint8_t* la
       if (!Meets(e.bounds, band) || !Candidate(editor, e.layer, layers, gAllLayersClick != 0))
         continue;
       // A frame or an oval is taken only whole: touching it is not enough.
-      if ((e.kind == 8 || e.kind == 17) &&
+      if ((e.kind == kRectFrameKind || e.kind == kOvalFrameKind) &&
           !(Inside(Point{e.bounds.top, e.bounds.left}, band) &&
             Inside(Point{e.bounds.bottom, e.bounds.right}, band)))
         continue;

@@ -135,7 +135,10 @@ void RecordMove(FootprintEditorRecord* editor, Point offset) {
 
 void ClearUndo(FootprintEditorRecord* editor) { ClearEditorUndo(editor); }
 
-bool CarriesPinLabels(int16_t kind) { return (kind >= 1 && kind <= 6) || (kind >= 40 && kind <= 63); }
+bool CarriesPinLabels(int16_t kind) {
+  return (kind >= kRoundPadKind && kind <= kRectPadVKind) ||
+         (kind >= kSpokePadRoundKind && kind <= 63);
+}
 
 }  // namespace editor_tools
 

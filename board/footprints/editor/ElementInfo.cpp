@@ -21,18 +21,43 @@ enum class InfoKind { kNone, kPad, kGapPad, kLinePad, kLine, kHole, kArc };
 
 InfoKind KindOf(int16_t kind) {
   switch (kind) {
-    case 1: case 2: case 3: case 4: case 5: case 6:
+    case kRoundPadKind:
+    case kOvalPadHKind:
+    case kOvalPadVKind:
+    case kSquarePadKind:
+    case kRectPadHKind:
+    case kRectPadVKind:
       return InfoKind::kPad;
-    case 40: case 41: case 42: case 43: case 45: case 46: case 47: case 48:
+    case kSpokePadRoundKind:
+    case kSpokePadOvalKind:
+    case kSpokePadSquareKind:
+    case kSpokePadRectKind:
+    case kThermalRoundKind:
+    case kThermalOvalKind:
+    case kThermalSquareKind:
+    case kThermalRectKind:
       return InfoKind::kGapPad;
-    case 44:
+    case kLinePadKind:
       return InfoKind::kLinePad;
-    case 7: case 8: case 17: case 27: case 28: case 37: case 38:
-    case 56: case 57: case 58: case 75: case 76:
+    case kLineKind:
+    case kRectFrameKind:
+    case kOvalFrameKind:
+    case kRectFilledKind:
+    case kOvalFilledKind:
+    case kTriangleFrameKind:
+    case kTriangleFilledKind:
+    case kTickedLineKind:
+    case kTickedLineRightKind:
+    case kTickedLineLeftKind:
+    case kAreaRectKind:
+    case kAreaOvalKind:
       return InfoKind::kLine;
-    case 12:
+    case kHoleKind:
       return InfoKind::kHole;
-    case 33: case 34: case 59: case 60:
+    case kArcKind:
+    case kArcWedgeKind:
+    case kTickedArcInKind:
+    case kTickedArcOutKind:
       return InfoKind::kArc;
     default:
       return InfoKind::kNone;

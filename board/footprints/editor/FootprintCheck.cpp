@@ -59,7 +59,7 @@ void MarkDegenerateElements(FootprintEditorRecord* editor) {
   int16_t count = 0;
   DesignElement* e = EditorElements(editor, &count);
   for (int16_t i = 0; i < count; ++i)
-    if (EmptyRect(&e[i].bounds) || e[i].kind == 0) BitSet(e[i].flags, 0);
+    if (EmptyRect(&e[i].bounds) || e[i].kind == kNoElementKind) BitSet(e[i].flags, 0);
 }
 
 void MarkDegenerateTexts(FootprintEditorRecord* editor) {

@@ -33,7 +33,7 @@ void EndToolMode(int16_t windowKind) {
       SetWindowPane(editor->window, kMainPane);
       SetPortWindowPort(editor->window);
     }
-    editor->toolElementKind = 0;
+    editor->toolElementKind = kNoElementKind;
     editor->toolMode = kEditorSelectMode;
     return;
   }
@@ -45,7 +45,7 @@ void EndToolMode(int16_t windowKind) {
     SetPortWindowPort(window);
   }
   if (ToolMode(design) == kToolPlaceDevice) ReleasePickedDevice(design);
-  ToolElementKind(design) = 0;
+  ToolElementKind(design) = kNoElementKind;
   ToolMode(design) = kToolSelect;
 }
 

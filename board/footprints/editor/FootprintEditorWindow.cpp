@@ -653,7 +653,10 @@ int16_t EditorContentCursor(const FootprintEditorRecord* editor, bool controlHel
       return 2;
     case kEditorDragSizedMode:
     case kEditorDrawMode:
-      return editor->toolElementKind >= 30 && editor->toolElementKind <= 32 ? 1027 : 2;
+      return editor->toolElementKind >= kEdgeConnectorHKind &&
+                     editor->toolElementKind <= kPadArrayKind
+                 ? 1027
+                 : 2;
     default:
       return 0;
   }

@@ -25,8 +25,6 @@ FootprintPaletteServices gFootprintPaletteServices;
 namespace {
 
 constexpr PackedColor kPaletteGrey = 0x0ABBBBBB;
-// The highest element kind that the create tool makes.
-constexpr int16_t kLastCreatedKind = 88;
 
 constexpr StripDescriptor C(int16_t id, int16_t top, int16_t left, int16_t bottom, int16_t right) {
   return StripCellItem(id, top, left, bottom, right);
@@ -75,20 +73,47 @@ struct EditorCellTool {
   bool surfaceMount;
 };
 constexpr EditorCellTool kCellTools[] = {
-    {1, 0, 0, 0, 0, false},    {2, 0, 1, 0, 0, false},    {3, 7, 36, 0, 0, false},
-    {4, 17, 36, 0, 0, false},  {5, 28, 36, 0, 0, false},  {6, 12, 4, 0, 0, false},
-    {8, 33, 36, 0, 0, false},  {9, 34, 36, 0, 0, false},  {10, 8, 36, 0, 0, false},
-    {11, 27, 36, 0, 0, false}, {12, 37, 36, 0, 0, false}, {13, 38, 36, 0, 0, false},
-    {14, 0, 11, 0, 0, false},  {15, 0, 12, 0, 0, false},  {17, 3, 4, 0, 0, false},
-    {18, 6, 4, 0, 0, false},   {19, 4, 4, 0, 0, false},   {20, 1, 4, 0, 0, false},
-    {22, 15, 4, 0, 0, false},  {23, 10, 4, 6, 18, false}, {24, 25, 4, 6, 18, true},
-    {25, 30, 35, 0, 0, false}, {26, 32, 35, 1, 20, false}, {27, 14, 4, 3, 17, false},
-    {28, 35, 4, 1, 20, false}, {29, 36, 4, 1, 20, false}, {30, 40, 4, 0, 0, false},
-    {31, 41, 4, 0, 0, false},  {32, 42, 4, 0, 0, false},  {33, 43, 4, 0, 0, false},
-    {34, 45, 4, 0, 0, false},  {35, 46, 4, 0, 0, false},  {36, 47, 4, 0, 0, false},
-    {37, 48, 4, 0, 0, false},  {40, 2, 4, 0, 0, true},    {41, 5, 4, 0, 0, true},
-    {42, 4, 4, 0, 0, true},    {43, 1, 4, 0, 0, true},    {44, 24, 4, 6, 18, true},
-    {45, 25, 4, 0, 0, true},   {46, 74, 4, 0, 0, true},
+    {1, kNoElementKind, 0, 0, 0, false},
+    {2, kNoElementKind, 1, 0, 0, false},
+    {3, kLineKind, 36, 0, 0, false},
+    {4, kOvalFrameKind, 36, 0, 0, false},
+    {5, kOvalFilledKind, 36, 0, 0, false},
+    {6, kHoleKind, 4, 0, 0, false},
+    {8, kArcKind, 36, 0, 0, false},
+    {9, kArcWedgeKind, 36, 0, 0, false},
+    {10, kRectFrameKind, 36, 0, 0, false},
+    {11, kRectFilledKind, 36, 0, 0, false},
+    {12, kTriangleFrameKind, 36, 0, 0, false},
+    {13, kTriangleFilledKind, 36, 0, 0, false},
+    {14, kNoElementKind, 11, 0, 0, false},
+    {15, kNoElementKind, 12, 0, 0, false},
+    {17, kOvalPadVKind, 4, 0, 0, false},
+    {18, kRectPadVKind, 4, 0, 0, false},
+    {19, kSquarePadKind, 4, 0, 0, false},
+    {20, kRoundPadKind, 4, 0, 0, false},
+    {22, kToPackageKind, 4, 0, 0, false},
+    {23, kDipHKind, 4, kRectPadVKind, 18, false},
+    {24, kChipCarrierKind, 4, kRectPadVKind, 18, true},
+    {25, kEdgeConnectorHKind, 35, 0, 0, false},
+    {26, kPadArrayKind, 35, kRoundPadKind, 20, false},
+    {27, kDConnectorHKind, 4, kOvalPadVKind, 17, false},
+    {28, kEuroConnectorKind, 4, kRoundPadKind, 20, false},
+    {29, kPadPairKind, 4, kRoundPadKind, 20, false},
+    {30, kSpokePadRoundKind, 4, 0, 0, false},
+    {31, kSpokePadOvalKind, 4, 0, 0, false},
+    {32, kSpokePadSquareKind, 4, 0, 0, false},
+    {33, kSpokePadRectKind, 4, 0, 0, false},
+    {34, kThermalRoundKind, 4, 0, 0, false},
+    {35, kThermalOvalKind, 4, 0, 0, false},
+    {36, kThermalSquareKind, 4, 0, 0, false},
+    {37, kThermalRectKind, 4, 0, 0, false},
+    {40, kOvalPadHKind, 4, 0, 0, true},
+    {41, kRectPadHKind, 4, 0, 0, true},
+    {42, kSquarePadKind, 4, 0, 0, true},
+    {43, kRoundPadKind, 4, 0, 0, true},
+    {44, kSoicHKind, 4, kRectPadVKind, 18, true},
+    {45, kChipCarrierKind, 4, 0, 0, true},
+    {46, kSmtPadPairKind, 4, 0, 0, true},
 };
 
 const EditorCellTool& ToolOfCell(int16_t cell) {
@@ -139,7 +164,7 @@ void InstallEditorMenuBar(FootprintEditorRecord* editor) {
 void AfterToolChoice(FootprintEditorRecord* editor) {
   editor->labelText = nullptr;
   editor->nameText = nullptr;
-  if (editor->toolElementKind >= 1 && editor->toolElementKind <= kLastCreatedKind)
+  if (editor->toolElementKind >= kRoundPadKind && editor->toolElementKind <= kLastElementKind)
     editor->toolMode = kEditorCrossMode;
 }
 
@@ -169,7 +194,7 @@ void ChooseToolCell(FootprintEditorRecord* editor, int16_t cell) {
 // Shift on a shape cell: the pad shape of the tool, remembered for the next
 // time a composite pad tool is chosen; the tool stays.
 void ChooseShapeCell(FootprintEditorRecord* editor, int16_t cell) {
-  int16_t padKind = 0;
+  int16_t padKind = kNoElementKind;
   if (!PaletteCellToTool(editor->toolElementKind, cell, &padKind) ||
       cell == editor->paletteSubCell)
     return;

@@ -126,12 +126,12 @@ void MakeChipCarrierRing(Handle object, Point p, int16_t style, int16_t w, int32
                          int16_t layer, int16_t windowKind, bool outline) {
   const ChipCarrierShape g = ChipCarrierGeometry(style);
   const RowNumbering numbering{true, style};
-  MakeVerticalRows(object, p, g.pitch, g.a, w, 0, length, g.x, 5, layer, windowKind, false, false,
-                   numbering);
+  MakeVerticalRows(object, p, g.pitch, g.a, w, 0, length, g.x, kRectPadHKind, layer, windowKind,
+                   false, false, numbering);
   const Rect columns = HandleAs<DesignObject>(object)->bounds;
   const Point q{int16_t(p.v + g.o2), int16_t(p.h + g.o1)};
-  MakeHorizontalRows(object, q, g.pitch, g.b, w, 0, length, g.y, 6, layer, windowKind, false, false,
-                     numbering);
+  MakeHorizontalRows(object, q, g.pitch, g.b, w, 0, length, g.y, kRectPadVKind, layer, windowKind,
+                     false, false, numbering);
   DesignObject* o = HandleAs<DesignObject>(object);
   Rect all = o->bounds;
   all.left = std::min(all.left, columns.left);
@@ -140,7 +140,7 @@ void MakeChipCarrierRing(Handle object, Point p, int16_t style, int16_t w, int32
   all.bottom = std::max(all.bottom, columns.bottom);
   o->bounds = all;
   if (outline && o->elementCount > 0) {
-    AppendBodyShape(object, 8, InsetWide(Widen(all), length, length), 1);
+    AppendBodyShape(object, kRectFrameKind, InsetWide(Widen(all), length, length), 1);
     HandleAs<DesignObject>(object)->bounds = all;
   }
 }
@@ -188,22 +188,22 @@ void MakeCustomChipCarrier(const CustomChipCarrierPattern& pattern, Point p, int
     ++index;
     const int32_t ph = p.h + RoundPatternValue(h), pv = p.v + RoundPatternValue(v);
     const WideRect bounds =
-        kind == 5 ? CentredBox(ph, pv, length, w) : CentredBox(ph, pv, w, length);
+        kind == kRectPadHKind ? CentredBox(ph, pv, length, w) : CentredBox(ph, pv, w, length);
     AppendGeneratedElement(object, w, drill, length, 0, int16_t(index), 0, kind, layer, ph, pv,
                            bounds);
     Str255 text;
     NumToString(CustomPinNumber(pattern.pin1Offset, total, index), text);
     AddGeneratedPadText(object, windowKind, int16_t(index), text);
   };
-  for (int32_t i = 0; i < a; ++i) pad(0, i * vPitch + vInset, 5);
-  for (int32_t i = 0; i < b; ++i) pad(i * hPitch + hInset, vSpan, 6);
-  for (int32_t i = 0; i < a; ++i) pad(hSpan, (vSpan - vInset) - i * vPitch, 5);
-  for (int32_t i = 0; i < b; ++i) pad((hSpan - hInset) - i * hPitch, 0, 6);
+  for (int32_t i = 0; i < a; ++i) pad(0, i * vPitch + vInset, kRectPadHKind);
+  for (int32_t i = 0; i < b; ++i) pad(i * hPitch + hInset, vSpan, kRectPadVKind);
+  for (int32_t i = 0; i < a; ++i) pad(hSpan, (vSpan - vInset) - i * vPitch, kRectPadHKind);
+  for (int32_t i = 0; i < b; ++i) pad((hSpan - hInset) - i * hPitch, 0, kRectPadVKind);
   SetNameValues(0, 0, 0);
   if (total <= 0) return;
   const Rect bounds = UnionElementBounds(object);
   if (outline) {
-    AppendBodyShape(object, 8, InsetWide(Widen(bounds), length + 15, length + 15), 1);
+    AppendBodyShape(object, kRectFrameKind, InsetWide(Widen(bounds), length + 15, length + 15), 1);
     HandleAs<DesignObject>(object)->bounds = bounds;
   }
 }

@@ -114,24 +114,24 @@ void MakePad(int32_t h, int32_t v, int16_t w, int16_t id, int16_t kind, int16_t 
   int32_t length = w;
   WideRect b{h - half, v - half, h + rest, v + rest};
   switch (kind) {
-    case 2:
-    case 5:
+    case kOvalPadHKind:
+    case kRectPadHKind:
       length = 2 * int32_t(w);
       b = WideRect{h - w, v - half, h + w, v + rest};
       break;
-    case 3:
-    case 6:
-    case 41:
-    case 43:
-    case 46:
-    case 48:
+    case kOvalPadVKind:
+    case kRectPadVKind:
+    case kSpokePadOvalKind:
+    case kSpokePadRectKind:
+    case kThermalOvalKind:
+    case kThermalRectKind:
       length = 2 * int32_t(w);
       b = WideRect{h - half, v - w, h + rest, v + w};
       break;
     default:
       break;
   }
-  if ((kind >= 40 && kind <= 43) || (kind >= 45 && kind <= 48)) gap = std::max<int16_t>(gap, 1);
+  if (IsGapPadKind(kind)) gap = std::max<int16_t>(gap, 1);
   const int16_t pin = NextPinIndex(windowKind, padNumber, true);
   AppendGeneratedElement(object, w, id, length, gap, pin, 0, kind, layer, h, v, b);
   Str255 text;
@@ -148,7 +148,7 @@ void MakeSurfacePad(int32_t h, int32_t v, int16_t layer, int16_t padNumber, int1
   const int32_t w = gSmtPadWidth, length = gSmtPadLength;
   const int16_t pin = NextPinIndex(windowKind, padNumber, true);
   AppendGeneratedElement(
-      object, w, 0, length, 0, pin, 0, 6, layer, h, v,
+      object, w, 0, length, 0, pin, 0, kRectPadVKind, layer, h, v,
       WideRect{h - w / 2, v - length / 2, h + (w - w / 2), v + (length - length / 2)});
   Str255 text;
   PadNumberString(padNumber, text);

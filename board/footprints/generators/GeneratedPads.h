@@ -10,9 +10,10 @@
 // owner discards what was made. A failed allocation unwinds with kErrNoMemory.
 //
 //   ++gPadNumberCounter;
-//   MakePad(h, v, w, hole, 1, gap, layer, gPadNumberCounter, kDesignWindowKind, object, last);
+//   MakePad(h, v, w, hole, kRoundPadKind, gap, layer, gPadNumberCounter, kDesignWindowKind, object,
+//           last);
 //   UnionElementBounds(object);
-//   AppendBodyShape(object, 8, body, 1);
+//   AppendBodyShape(object, kRectFrameKind, body, 1);
 #pragma once
 
 #include <cstdint>
@@ -80,15 +81,15 @@ void AddGeneratedPadText(Handle object, int16_t windowKind, int16_t pinIndex,
 // values become (W, ID, L) and the object's bounds the union of its elements.
 void MakePad(int32_t h, int32_t v, int16_t w, int16_t id, int16_t kind, int16_t gap, int16_t layer,
              int16_t padNumber, int16_t windowKind, Handle object, bool last);
-// One surface pad of a pad pair: kind 6, W gSmtPadWidth, L gSmtPadLength, no
-// hole, gap 0.
+// One surface pad of a pad pair: kRectPadVKind, W gSmtPadWidth, L gSmtPadLength,
+// no hole, gap 0.
 void MakeSurfacePad(int32_t h, int32_t v, int16_t layer, int16_t padNumber, int16_t windowKind,
                     Handle object, bool last);
 
 // The union of the object's element bounds becomes its bounds; the empty
 // bounds when it has none. Returns them.
 Rect UnionElementBounds(Handle object);
-// A body shape: kind 8 (rectangle) or 17 (oval) over the rectangle, PARAM1 10,
+// A body shape: kRectFrameKind or kOvalFrameKind over the rectangle, PARAM1 10,
 // PARAM2 and PARAM3 its width and height, point its top-left corner.
 void AppendBodyShape(Handle object, int16_t kind, const WideRect& r, int16_t layer);
 // The rectangle moved in by dh on the left and right and dv at the top and

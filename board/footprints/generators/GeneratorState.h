@@ -6,22 +6,21 @@
 //
 //   gCreationTarget = kDesignWindowKind;
 //   gPadNumberCounter = 0;                  // a new object numbers from 1
-//   MakeDualInLine(p, 9, object, true, hole, layer, kDesignWindowKind);
-//   FootprintKindName(9, gFootprintNameValues, gGeneratedName);
+//   MakeDualInLine(p, kDipVKind, object, true, hole, layer, kDesignWindowKind);
+//   FootprintKindName(kDipVKind, gFootprintNameValues, gGeneratedName);
 //
-// Window kinds name the targets: 264 a design, 265 the footprint editor,
-// 266 the internal footprint (the generators' working buffer, the footprint
-// of library channel INT).
+// Window kinds name the targets (WindowKinds.h): a design, the footprint
+// editor, the internal footprint (the generators' working buffer, the
+// footprint of library channel INT).
 #pragma once
 
 #include <cstdint>
 
 #include "board/database/records/TextRecord.h"
+#include "board/database/records/WindowKinds.h"
 #include "board/editing/texts/PadTexts.h"
 #include "kit/StringPool.h"
 #include "platform/core/Types.h"
-
-constexpr int16_t kInternalFootprintKind = 266;
 
 // Window kind of the running creation (264, 265 or 266).
 extern int16_t gCreationTarget;

@@ -8,13 +8,13 @@
 
 namespace {
 
-bool IsSquareKind(int16_t kind) { return kind == 1 || kind == 4; }
+bool IsSquareKind(int16_t kind) { return kind == kRoundPadKind || kind == kSquarePadKind; }
 
 // The bounds of a row pad by the kind made: W by W for round and square
-// pads, L wide for kinds 2 and 5, L tall for kinds 3 and 6.
+// pads, L wide for the lying pads, L tall for the standing ones.
 WideRect RowPadBounds(int16_t kind, int32_t h, int32_t v, int32_t w, int32_t length) {
   if (IsSquareKind(kind)) return CentredBox(h, v, w, w);
-  if (kind == 2 || kind == 5) return CentredBox(h, v, length, w);
+  if (kind == kOvalPadHKind || kind == kRectPadHKind) return CentredBox(h, v, length, w);
   return CentredBox(h, v, w, length);
 }
 
@@ -50,10 +50,10 @@ void RowPadWithNumbering(Handle object, int32_t h, int32_t v, int16_t kind, int1
 
 bool HasElements(Handle object) { return HandleAs<DesignObject>(object)->elementCount > 0; }
 
-// A kind-8 rectangle over the object's whole bounds.
+// A rectangle outline over the object's whole bounds.
 void WholeOutline(Handle object) {
   if (!HasElements(object)) return;
-  AppendBodyShape(object, 8, Widen(UnionElementBounds(object)), 1);
+  AppendBodyShape(object, kRectFrameKind, Widen(UnionElementBounds(object)), 1);
   UnionElementBounds(object);
 }
 
@@ -62,26 +62,53 @@ void WholeOutline(Handle object) {
 void RowPadKinds(RowFamily family, int16_t requested, int16_t* padKind, int16_t* pin1Kind) {
   // Round and square pads keep their shape everywhere; oblong ones turn
   // across the row, and pin 1 takes the partner kind. Per family, the pads
-  // and pin 1 for the requested shapes 2, 5, 3, 6 and any other.
+  // and pin 1 for the requested shapes: oval and rectangular lying, oval and
+  // rectangular standing, and any other.
   struct Pair {
     int16_t pads, pin1;
   };
   static constexpr Pair kOblong[5][5] = {
-      {{2, 5}, {5, 2}, {5, 2}, {5, 2}, {5, 2}},  // vertical rows
-      {{6, 3}, {6, 3}, {3, 6}, {6, 3}, {6, 3}},  // horizontal rows
-      {{2, 5}, {5, 2}, {2, 5}, {2, 5}, {2, 5}},  // vertical D connector
-      {{3, 6}, {3, 6}, {3, 6}, {6, 3}, {3, 6}},  // horizontal D connector
-      {{6, 3}, {6, 3}, {3, 6}, {6, 3}, {6, 3}},  // EURO rows
+      // Vertical rows
+      {{kOvalPadHKind, kRectPadHKind},
+       {kRectPadHKind, kOvalPadHKind},
+       {kRectPadHKind, kOvalPadHKind},
+       {kRectPadHKind, kOvalPadHKind},
+       {kRectPadHKind, kOvalPadHKind}},
+      // Horizontal rows
+      {{kRectPadVKind, kOvalPadVKind},
+       {kRectPadVKind, kOvalPadVKind},
+       {kOvalPadVKind, kRectPadVKind},
+       {kRectPadVKind, kOvalPadVKind},
+       {kRectPadVKind, kOvalPadVKind}},
+      // Vertical D connector
+      {{kOvalPadHKind, kRectPadHKind},
+       {kRectPadHKind, kOvalPadHKind},
+       {kOvalPadHKind, kRectPadHKind},
+       {kOvalPadHKind, kRectPadHKind},
+       {kOvalPadHKind, kRectPadHKind}},
+      // Horizontal D connector
+      {{kOvalPadVKind, kRectPadVKind},
+       {kOvalPadVKind, kRectPadVKind},
+       {kOvalPadVKind, kRectPadVKind},
+       {kRectPadVKind, kOvalPadVKind},
+       {kOvalPadVKind, kRectPadVKind}},
+      // EURO rows
+      {{kRectPadVKind, kOvalPadVKind},
+       {kRectPadVKind, kOvalPadVKind},
+       {kOvalPadVKind, kRectPadVKind},
+       {kRectPadVKind, kOvalPadVKind},
+       {kRectPadVKind, kOvalPadVKind}},
   };
   Pair pair{};
-  if (requested == 1 || requested == 4) {
-    pair = requested == 1 ? Pair{1, 4} : Pair{4, 1};
+  if (requested == kRoundPadKind || requested == kSquarePadKind) {
+    pair = requested == kRoundPadKind ? Pair{kRoundPadKind, kSquarePadKind}
+                                      : Pair{kSquarePadKind, kRoundPadKind};
   } else {
-    const int column = requested == 2   ? 0
-                       : requested == 5 ? 1
-                       : requested == 3 ? 2
-                       : requested == 6 ? 3
-                                        : 4;
+    const int column = requested == kOvalPadHKind   ? 0
+                       : requested == kRectPadHKind ? 1
+                       : requested == kOvalPadVKind ? 2
+                       : requested == kRectPadVKind ? 3
+                                                    : 4;
     pair = kOblong[int(family)][column];
   }
   *padKind = pair.pads;
@@ -111,10 +138,10 @@ void MakeRows(bool vertical, Handle object, Point p, int32_t pitch, int32_t n, i
   const Rect bounds = UnionElementBounds(object);
   if (!outline || !HasElements(object)) return;
   const WideRect body = InsetWide(Widen(bounds), vertical ? length : 0, vertical ? 0 : length);
-  AppendBodyShape(object, 8, body, 1);
+  AppendBodyShape(object, kRectFrameKind, body, 1);
   const WideRect middle = vertical ? InsetWide(body, (body.right - body.left) / 3, 0)
                                    : InsetWide(body, 0, (body.bottom - body.top) / 3);
-  AppendBodyShape(object, 8,
+  AppendBodyShape(object, kRectFrameKind,
                   vertical ? WideRect{middle.left, middle.top, middle.right, middle.top + w}
                            : WideRect{middle.left, middle.top, middle.left + w, middle.bottom},
                   1);
@@ -139,8 +166,8 @@ void MakeHorizontalRows(Handle object, Point p, int32_t pitch, int32_t n, int16_
 
 void MakeDualInLine(Point p, int16_t variant, Handle object, bool outline, int16_t hole,
                     int16_t layer, int16_t windowKind) {
-  const bool smallOutline = variant == 23 || variant == 24;
-  const bool vertical = variant == 9 || variant == 21 || variant == 23;
+  const bool smallOutline = variant == kSoicVKind || variant == kSoicHKind;
+  const bool vertical = variant == kDipVKind || variant == kSmDipVKind || variant == kSoicVKind;
   const int32_t pitch = smallOutline ? gSoicPadSpace : gIcPadSpace;
   const int32_t n = smallOutline ? gSoicPinsPerSide : gIcPinsPerSide;
   const int16_t w = smallOutline ? gSoicPadWidth : gIcPadWidth;
@@ -212,9 +239,9 @@ void MakeDbConnector(Point p, int16_t variant, bool mirrored, bool outline, Hand
                      int16_t hole, int16_t layer, int16_t windowKind) {
   constexpr int32_t kPitch = 109, kLength = 112, kOffset = 112;
   constexpr int16_t kWidth = 56;
-  if (variant == 13 || variant == 19)
-    MakeDbVertical(object, p, kPitch, gConnectorPins, kWidth, hole, kLength, kOffset, 2, layer,
-                   windowKind, true, outline, mirrored);
+  if (variant == kDConnectorVKind || variant == kDConnectorMirroredVKind)
+    MakeDbVertical(object, p, kPitch, gConnectorPins, kWidth, hole, kLength, kOffset, kOvalPadHKind,
+                   layer, windowKind, true, outline, mirrored);
   else
     MakeDbHorizontal(object, p, kPitch, gConnectorPins, kWidth, hole, kLength, kOffset,
                      gGeneratorPadShape, layer, windowKind, true, outline, mirrored);

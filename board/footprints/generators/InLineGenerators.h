@@ -6,8 +6,8 @@
 // with the outline flag, adds a body outline on layer 1. The two row routines
 // are also the building blocks of the chip carriers.
 //
-//   MakeDualInLine(p, 9, object, true, hole, layer, kDesignWindowKind);   // ICs settings
-//   MakeDbConnector(p, 13, false, true, object, hole, layer, kind);       // DBs settings
+//   MakeDualInLine(p, kDipVKind, object, true, hole, layer, kDesignWindowKind);  // ICs settings
+//   MakeDbConnector(p, kDConnectorVKind, false, true, object, hole, layer, kind);  // DBs settings
 //
 // Coordinates are board units, h to the right and v downwards; P is the
 // snapped click point.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "board/database/records/ElementKinds.h"
 #include "platform/core/Strings.h"
 
 namespace {
@@ -12,12 +13,28 @@ struct Keyword {
   const char* name;
 };
 constexpr Keyword kKeywords[] = {
-    {1, 3, "PADS"},        {4, 6, "RTPAD"},     {9, 9, "VDIP"},        {10, 10, "HVIP"},
-    {13, 13, "VDBS"},      {14, 14, "HDBS"},    {15, 15, "TOS"},       {21, 21, "VSMDIP"},
-    {22, 22, "HSMDIP"},    {23, 23, "VSOT"},    {24, 24, "HSOT"},      {25, 25, "CCP"},
-    {26, 26, "FLTPK"},     {30, 31, "EDGECON"}, {32, 32, "ARRY"},      {35, 35, "EURO"},
-    {36, 36, "PADPR"},     {40, 41, "THERMOV"}, {42, 43, "THERMTRCT"}, {45, 46, "THERMNOV"},
-    {47, 48, "THERMNRCT"}, {74, 74, "SMTPR"},
+    {kRoundPadKind, kOvalPadVKind, "PADS"},
+    {kSquarePadKind, kRectPadVKind, "RTPAD"},
+    {kDipVKind, kDipVKind, "VDIP"},
+    {kDipHKind, kDipHKind, "HVIP"},
+    {kDConnectorVKind, kDConnectorVKind, "VDBS"},
+    {kDConnectorHKind, kDConnectorHKind, "HDBS"},
+    {kToPackageKind, kToPackageKind, "TOS"},
+    {kSmDipVKind, kSmDipVKind, "VSMDIP"},
+    {kSmDipHKind, kSmDipHKind, "HSMDIP"},
+    {kSoicVKind, kSoicVKind, "VSOT"},
+    {kSoicHKind, kSoicHKind, "HSOT"},
+    {kChipCarrierKind, kChipCarrierKind, "CCP"},
+    {kFlatPackKind, kFlatPackKind, "FLTPK"},
+    {kEdgeConnectorHKind, kEdgeConnectorVKind, "EDGECON"},
+    {kPadArrayKind, kPadArrayKind, "ARRY"},
+    {kEuroConnectorKind, kEuroConnectorKind, "EURO"},
+    {kPadPairKind, kPadPairKind, "PADPR"},
+    {kSpokePadRoundKind, kSpokePadOvalKind, "THERMOV"},
+    {kSpokePadSquareKind, kSpokePadRectKind, "THERMTRCT"},
+    {kThermalRoundKind, kThermalOvalKind, "THERMNOV"},
+    {kThermalSquareKind, kThermalRectKind, "THERMNRCT"},
+    {kSmtPadPairKind, kSmtPadPairKind, "SMTPR"},
 };
 
 // Placeholder names of the other kinds; these carry no values.
@@ -55,7 +72,7 @@ const char* FootprintKindKeyword(int16_t kind) {
 
 void FootprintKindName(int16_t kind, const int16_t values[3], unsigned char* name) {
   name[0] = 0;
-  if (kind <= 0 || kind > 78) return;
+  if (kind <= kNoElementKind || kind > kArcFrameKind) return;
   CToPStr(FootprintKindKeyword(kind), name);
   if (!KeywordOf(kind)) return;
   for (int i = 0; i < 3; ++i) {

@@ -98,8 +98,8 @@ void MakeStandardTo(Handle object, Point p, int16_t leads, int16_t hole, int16_t
     for (int16_t i = 0; i < pattern->leads; ++i) {
       const Point d = ToLeadOffset(pattern->r, pattern->angles[i]);
       ++gPadNumberCounter;
-      MakePad(p.h + d.h, p.v + d.v, w, hole, 1, gap, layer, gPadNumberCounter, windowKind, object,
-              i == pattern->leads - 1);
+      MakePad(p.h + d.h, p.v + d.v, w, hole, kRoundPadKind, gap, layer, gPadNumberCounter,
+              windowKind, object, i == pattern->leads - 1);
     }
   }
   // A count without a pattern has no radius to tell.
@@ -122,12 +122,13 @@ void MakeToCircle(Handle object, Point p, int32_t radius, double stepAngle, doub
     const int32_t h = p.h + int32_t(std::floor(std::cos(radians) * radius + 0.5));
     const int32_t v = p.v + int32_t(std::floor(std::sin(radians) * radius + 0.5));
     ++gPadNumberCounter;
-    MakePad(h, v, w, hole, 1, gap, layer, gPadNumberCounter, windowKind, object, i == n);
+    MakePad(h, v, w, hole, kRoundPadKind, gap, layer, gPadNumberCounter, windowKind, object,
+            i == n);
     a += step;
   }
   const Rect bounds = UnionElementBounds(object);
   if (outline) {
-    AppendBodyShape(object, 17, Widen(bounds), 1);
+    AppendBodyShape(object, kOvalFrameKind, Widen(bounds), 1);
     HandleAs<DesignObject>(object)->bounds = bounds;
   }
 }
@@ -144,7 +145,7 @@ void MakeCustomTo(Point p, Handle object, const WindowSettings& settings, int16_
 void MakeEdgeConnector(Handle object, Point corner, Point extent, int16_t kind, int16_t fingerWidth,
                        int32_t step, int16_t layer, int16_t windowKind) {
   if (step < 1) return AlertImproperDimensioning();
-  const bool across = kind == 30;  // fingers stacked downwards, each running right
+  const bool across = kind == kEdgeConnectorHKind;  // fingers stacked downwards, each running right
   const int32_t fingers = (across ? extent.v : extent.h) / step + 1;
   CheckElementCount(object, fingers);
   const int32_t runH = across ? extent.h : 0, runV = across ? 0 : extent.v;
@@ -157,7 +158,8 @@ void MakeEdgeConnector(Handle object, Point corner, Point extent, int16_t kind, 
     const int16_t pin = NextPinIndex(windowKind, gPadNumberCounter, true);
     const WideRect bounds{std::min(h, h + runH) - grow, std::min(v, v + runV) - grow,
                           std::max(h, h + runH) + grow, std::max(v, v + runV) + grow};
-    AppendGeneratedElement(object, fingerWidth, runH, runV, 0, pin, 0, 44, layer, h, v, bounds);
+    AppendGeneratedElement(object, fingerWidth, runH, runV, 0, pin, 0, kLinePadKind, layer, h, v,
+                           bounds);
     Str255 text;
     PadNumberString(gPadNumberCounter, text);
     AddGeneratedPadText(object, windowKind, pin, text);
@@ -186,7 +188,8 @@ void MakePadArray(Handle object, Point corner, Point extent, int32_t step, int16
                   int16_t hole, int16_t padShape, int16_t gap, int16_t layer, int16_t windowKind) {
   int32_t columns = 0, rows = 0;
   PadArrayCounts(extent, step, &columns, &rows);
-  const int16_t kind = padShape >= 1 && padShape <= 6 ? padShape : 1;
+  int16_t kind = padShape;
+  if (kind < kRoundPadKind || kind > kRectPadVKind) kind = kRoundPadKind;
   ++gPadNumberCounter;
   for (int32_t r = 0; r < rows; ++r) {
     TurnIdleCursor();
@@ -253,7 +256,7 @@ void MakeGridArray(const GridArrayPattern& pattern, Point p, int16_t windowKind,
       GridPinName(r, c, name);
       ++count;
       const int32_t diameter = pga ? padDiameter : viaDiameter;
-      AppendGeneratedElement(object, diameter, drill, diameter, 0, count, 0, 1,
+      AppendGeneratedElement(object, diameter, drill, diameter, 0, count, 0, kRoundPadKind,
                              pga ? padLayer : viaLayer, h, v, box(h, v));
       AddGeneratedPadText(object, windowKind, count, name);
       if (r == 0 && c == 0) {
@@ -264,11 +267,11 @@ void MakeGridArray(const GridArrayPattern& pattern, Point p, int16_t windowKind,
       ++count;
       const int32_t ph = h + halfPitch;
       const int32_t pv = v + (pattern.viaOn45 && !stagger ? halfPitch : 0);
-      AppendGeneratedElement(object, padDiameter, 0, padDiameter, 0, count, 0, 1, padLayer, ph, pv,
-                             box(ph, pv));
+      AppendGeneratedElement(object, padDiameter, 0, padDiameter, 0, count, 0, kRoundPadKind,
+                             padLayer, ph, pv, box(ph, pv));
       PStrCatC(name, "a");
       AddGeneratedPadText(object, windowKind, count, name);
-      AppendGeneratedElement(object, 8, ph - h, pv - v, 0, 0, 0, 7, padLayer, h, v,
+      AppendGeneratedElement(object, 8, ph - h, pv - v, 0, 0, 0, kLineKind, padLayer, h, v,
                              WideRect{std::min(h, ph) - 4, std::min(v, pv) - 4, std::max(h, ph) + 4,
                                       std::max(v, pv) + 4});
     }
@@ -278,8 +281,8 @@ void MakeGridArray(const GridArrayPattern& pattern, Point p, int16_t windowKind,
   const Rect bounds = UnionElementBounds(object);
   if (!outline) return;
   const int32_t grow = (pga ? padDiameter : viaDiameter) - 15;
-  AppendBodyShape(object, 8, InsetWide(Widen(bounds), -grow, -grow), 1);
-  if (haveFirst) AppendBodyShape(object, 17, first, 1);
+  AppendBodyShape(object, kRectFrameKind, InsetWide(Widen(bounds), -grow, -grow), 1);
+  if (haveFirst) AppendBodyShape(object, kOvalFrameKind, first, 1);
   HandleAs<DesignObject>(object)->bounds = bounds;
 }
 
@@ -296,18 +299,18 @@ void MakePlaceholderFootprint(Point p, int16_t windowKind, Handle object,
   const int16_t drawLayer = FindLayerSlot(layerAttributes, 1, 1);
   const int16_t padLayer = FindLayerSlot(layerAttributes, 3, 1);
   const WideRect box{p.h, p.v, p.h + 200, p.v + k * 100};
-  AppendBodyShape(object, 8, box, drawLayer);
+  AppendBodyShape(object, kRectFrameKind, box, drawLayer);
   const int32_t lineGrow = 10 / 2 + 1;
   const int32_t height = box.bottom - box.top;
-  AppendGeneratedElement(object, 10, 200, height, 0, 0, 0, 7, drawLayer, box.left, box.top,
+  AppendGeneratedElement(object, 10, 200, height, 0, 0, 0, kLineKind, drawLayer, box.left, box.top,
                          InsetWide(box, -lineGrow, -lineGrow));
-  AppendGeneratedElement(object, 10, 200, -height, 0, 0, 0, 7, drawLayer, box.left, box.bottom,
-                         InsetWide(box, -lineGrow, -lineGrow));
+  AppendGeneratedElement(object, 10, 200, -height, 0, 0, 0, kLineKind, drawLayer, box.left,
+                         box.bottom, InsetWide(box, -lineGrow, -lineGrow));
   for (int32_t i = 0; i < count; ++i) {
     const int32_t h = i < k ? p.h : p.h + 200;
     const int32_t v = p.v + 100 * (i < k ? i : i - k);
     const int16_t pin = int16_t(i + 4);
-    AppendGeneratedElement(object, 50, 32, 50, 0, pin, 1, 1, padLayer, h, v,
+    AppendGeneratedElement(object, 50, 32, 50, 0, pin, 1, kRoundPadKind, padLayer, h, v,
                            WideRect{h - 25, v - 25, h + 25, v + 25});
     Str255 name;
     CToPStr(pinNames[size_t(i)].substr(0, 255).c_str(), name);
@@ -321,8 +324,8 @@ void MakePlaceholderFootprint(Point p, int16_t windowKind, Handle object,
 
 void MakeUnknownFootprint(Point p, Handle object, int16_t hole, int16_t layer, int16_t windowKind,
                           bool outline) {
-  MakeDualInLine(p, 21, object, outline, hole, layer, windowKind);
+  MakeDualInLine(p, kSmDipVKind, object, outline, hole, layer, windowKind);
   const WideRect box{p.h, p.v, p.h + 300, p.v + 700};
-  AppendGeneratedElement(object, 20, 300, 700, 0, 0, 0, 8, layer, p.h, p.v, box);
+  AppendGeneratedElement(object, 20, 300, 700, 0, 0, 0, kRectFrameKind, layer, p.h, p.v, box);
   UnionElementBounds(object);
 }

@@ -410,7 +410,7 @@ bool LoadLibrarySymbol(const PlbEntry* entry, LoadedSymbol* symbol) {
 }
 
 void ScaleElementForPreview(DesignElement* e, int32_t divisor, Point origin) {
-  if (!e || e->kind == 0 || divisor == 0) return;
+  if (!e || e->kind == kNoElementKind || divisor == 0) return;
   auto scale = [divisor](int16_t v) {
     return int16_t(std::lround(double(int32_t(v) * 10) / double(divisor)));
   };

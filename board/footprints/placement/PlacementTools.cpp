@@ -51,8 +51,10 @@ void DrawWithTool(DesignRecord* design, Point click, int16_t mode) {
   if (IsValidHandle(last)) {
     uint8_t* flags = HandleAs<DesignObject>(last)->flags;
     if (mode == kToolDrawFlagged) BitSet(flags, kObjectFlaggedToolBit);
-    if (mode == kToolDraw && (kind == 75 || kind == 76)) BitSet(flags, kObjectAreaBit);
-    if (mode == kToolDraw && (kind == 77 || kind == 78)) BitSet(flags, kObjectKeepInBit);
+    if (mode == kToolDraw && (kind == kAreaRectKind || kind == kAreaOvalKind))
+      BitSet(flags, kObjectAreaBit);
+    if (mode == kToolDraw && (kind == kLineFrameKind || kind == kArcFrameKind))
+      BitSet(flags, kObjectKeepInBit);
     UpdateObjectLayerSet(last);
     for (int i = 0; i < 4; ++i)
       design->objectLayerSet[i] |= HandleAs<DesignObject>(last)->layers[i];
@@ -62,7 +64,7 @@ void DrawWithTool(DesignRecord* design, Point click, int16_t mode) {
 
 // The internal footprint of the design's current tool, built at the origin.
 bool BuildInternalFootprint(DesignRecord* design) {
-  if (ToolElementKind(design) == 0) return false;
+  if (ToolElementKind(design) == kNoElementKind) return false;
   DesignRecord* previous = gCurrentDesign;
   gCurrentDesign = design;
   Point origin{0, 0}, end{0, 0};
@@ -112,15 +114,17 @@ void PlaceFootprintAtClick(DesignRecord* design, const WindowMessage* message) {
 
 void DragSizedFootprint(DesignRecord* design, Point click) {
   Point start = click, extent{0, 0};
-  DrawGeneratorPreview(8, &start, &extent, ClampToInt16(design->toolLineWidth), kDesignWindowKind);
+  DrawGeneratorPreview(kRectFrameKind, &start, &extent, ClampToInt16(design->toolLineWidth),
+                       kDesignWindowKind);
   const int32_t step = design->placeGridStep;
   if (extent.h < step && extent.v < step) return;
   const int16_t kind = ToolElementKind(design);
   {
     const int16_t rotation = ChannelRotationStep();
     ScopedChannelRotation unturned(kRotateFree);
-    if (kind == 30 && (rotation == kRotateQuarter || rotation == kRotateQuarterBack))
-      ToolElementKind(design) = 31;
+    if (kind == kEdgeConnectorHKind &&
+        (rotation == kRotateQuarter || rotation == kRotateQuarterBack))
+      ToolElementKind(design) = kEdgeConnectorVKind;
     Point origin{0, 0};
     const bool built = CreateByTool(&origin, &extent, kDesignWindowKind, true, false, true, true);
     ToolElementKind(design) = kind;

@@ -7,6 +7,7 @@
 #include "board/database/connectivity/LinkGeometry.h"
 #include "board/database/connectivity/NetDrawing.h"
 #include "board/database/connectivity/NetStore.h"
+#include "board/database/records/BoardPredicates.h"
 #include "board/database/records/MasterReferenceTable.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/editing/drawing/DesignDrawing.h"
@@ -32,8 +33,6 @@ struct OldPin {
   bool named;
   std::string name;  // upper-cased
 };
-
-bool IsPad(int16_t kind) { return (kind >= 1 && kind <= 6) || (kind >= 40 && kind <= 48); }
 
 std::string UpperName(const unsigned char* s) {
   std::string out(reinterpret_cast<const char*>(s + 1), s[0]);
@@ -82,7 +81,7 @@ Point ReferencePointOf(Handle device) {
   const DesignElement* e = o->elements ? HandleAs<DesignElement>(o->elements) : nullptr;
   for (int16_t i = 0; e && i < o->elementCount; ++i) {
     UnionRect(&bounds, &e[i].bounds, &bounds);
-    if (!IsPad(e[i].kind)) continue;
+    if (!IsElementLayered(e[i].kind)) continue;
     pads = true;
     if (e[i].point.h < p.h) p = e[i].point;
     if (e[i].point.v < p.v) p = e[i].point;
@@ -94,7 +93,7 @@ bool BufferHasPads() {
   const PlacementBuffer& b = gPlacementBuffer;
   const DesignElement* e = b.elements ? HandleAs<DesignElement>(b.elements) : nullptr;
   for (int32_t i = 0; e && i < b.elementCount; ++i)
-    if (IsPad(e[i].kind)) return true;
+    if (IsElementLayered(e[i].kind)) return true;
   return false;
 }
 
@@ -114,7 +113,7 @@ std::unordered_map<std::string, int32_t> PadsByName(DesignRecord* g, Handle devi
   const DesignObject* o = HandleAs<DesignObject>(device);
   const DesignElement* e = o->elements ? HandleAs<DesignElement>(o->elements) : nullptr;
   for (int16_t i = 0; e && i < o->elementCount; ++i) {
-    if (!IsPad(e[i].kind)) continue;
+    if (!IsElementLayered(e[i].kind)) continue;
     auto found = textOfPin.find(e[i].pinIndex);
     pads.emplace(found == textOfPin.end() ? std::string("!") : found->second, i + 1);
   }

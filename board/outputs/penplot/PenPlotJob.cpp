@@ -54,72 +54,72 @@ void PlotElement(int16_t kind, const DesignElement& e, PlotPt p, PlotPt v, PlotP
                  const PlotRect& b) {
   const int32_t p1 = e.param[0], p2 = e.param[1], p3 = e.param[2], p4 = e.param[3];
   switch (kind) {
-    case 1:
+    case kRoundPadKind:
       PlotRoundPad(p, p1, p2);
       break;
-    case 2:
-    case 3:
+    case kOvalPadHKind:
+    case kOvalPadVKind:
       PlotOblongPad(p, p1, p2, kind);
       break;
-    case 4:
+    case kSquarePadKind:
       PlotSquarePad(p, p1, p2);
       break;
-    case 5:
-    case 6:
+    case kRectPadHKind:
+    case kRectPadVKind:
       PlotRectPad(p, p1, p2, p3 / 2, kind);
       break;
-    case 7:
-    case 44:
-    case 56:
-    case 57:
-    case 58:
+    case kLineKind:
+    case kLinePadKind:
+    case kTickedLineKind:
+    case kTickedLineRightKind:
+    case kTickedLineLeftKind:
       PlotLine(p, v, p1, false);
       break;
-    case 8:
-    case 50:
-    case 27:
-      PlotRectangle(p, v, p1, kind == 27);
+    case kRectFrameKind:
+    case kOldRectFrameKind:
+    case kRectFilledKind:
+      PlotRectangle(p, v, p1, kind == kRectFilledKind);
       break;
-    case 12:
+    case kHoleKind:
       PlotHole(p, p2);
       break;
-    case 17:
-    case 28:
-      PlotEllipseElement(p, v, f, p1, kind == 28);
+    case kOvalFrameKind:
+    case kOvalFilledKind:
+      PlotEllipseElement(p, v, f, p1, kind == kOvalFilledKind);
       break;
-    case 18:
+    case kTargetKind:
       PlotTarget(p, p1);
       break;
-    case 33:
-    case 34:
-    case 59:
-    case 60:
-      PlotArcElement(b, p4, e.pinIndex, p1, kind == 34);
+    case kArcKind:
+    case kArcWedgeKind:
+    case kTickedArcInKind:
+    case kTickedArcOutKind:
+      PlotArcElement(b, p4, e.pinIndex, p1, kind == kArcWedgeKind);
       break;
-    case 37:
-    case 38:
-      PlotTriangle(p, f, b, p1, kind == 38);
+    case kTriangleFrameKind:
+    case kTriangleFilledKind:
+      PlotTriangle(p, f, b, p1, kind == kTriangleFilledKind);
       break;
-    case 40:
-    case 41:
+    case kSpokePadRoundKind:
+    case kSpokePadOvalKind:
       PlotRoundGapPad(p, p1, p2, p3, p4, b);
       break;
-    case 42:
-    case 43:
+    case kSpokePadSquareKind:
+    case kSpokePadRectKind:
       PlotSquareGapPad(p, p1, p2, p3, p4, b);
       break;
-    case 45:
-    case 46:
+    case kThermalRoundKind:
+    case kThermalOvalKind:
       PlotThermalRing(b, p4);
       break;
-    case 47:
-    case 48:
+    case kThermalSquareKind:
+    case kThermalRectKind:
       PlotRectThermal(p, p4, b);
       break;
-    case 49:
+    case kOldOvalFrameKind:
       PlotCircleElement(p, v, p1, false);
       break;
-    case 55:
+    case kMarkerKind:
       PlotMarker(p, p2, p2, e.pinIndex);
       break;
     default:
@@ -140,7 +140,7 @@ void PlotDevices(const DesignRecord* design, int16_t layer, const Rect& window) 
     for (int32_t i = count - 1; i >= 0 && !gPlotOutputFailed; --i) {
       const DesignElement e = HandleAs<DesignElement>(elements)[i];
       if (e.layer != layer) continue;
-      const int16_t kind = planeMask && !BitTst(e.flags, 15) ? int16_t(0) : e.kind;
+      const int16_t kind = planeMask && !BitTst(e.flags, 15) ? int16_t(kNoElementKind) : e.kind;
       const PlotPt v{e.param[1], e.param[2]};
       const PlotPt p = OffsetPlotPoint(e.point);
       const PlotPt f = OffsetPlotPoint(PlotPt{e.point.h + v.h, e.point.v + v.v});

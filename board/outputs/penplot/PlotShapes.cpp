@@ -176,7 +176,7 @@ void PlotRectPad(PlotPt centre, int32_t width, int32_t hole, int32_t halfLength,
   const int32_t s = PlotDesignStep(), s3 = std::max<int32_t>(s / 3, 1), hpd = Hp() / R();
   const int32_t x = centre.h, y = centre.v;
   const int32_t a = width / 2 - hpd, b = halfLength - hpd, holeR = Pen() / R() + hole / 2;
-  const bool across = shape == 5;  // the long side horizontal
+  const bool across = shape == kRectPadHKind;  // the long side horizontal
   const int32_t ch = across ? b : a, cv = across ? a : b;
   PlotPt c[4] = {{x - ch, y + cv}, {x + ch, y + cv}, {x + ch, y - cv}, {x - ch, y - cv}};
   Quad(c);
@@ -193,7 +193,7 @@ void PlotRectPad(PlotPt centre, int32_t width, int32_t hole, int32_t halfLength,
 void PlotOblongPad(PlotPt centre, int32_t width, int32_t hole, int16_t shape) {
   hole = PlotHoleDiameter(hole);
   const int32_t x = centre.h, y = centre.v;
-  const bool across = shape == 2;  // the long side horizontal
+  const bool across = shape == kOvalPadHKind;  // the long side horizontal
   if (!PlotIsHpgl()) {
     const int32_t a = (width * R()) / 2 - Hp() / R(), full = width * R() - Hp();
     int32_t rh = across ? full : a, rv = across ? a : full;
@@ -289,6 +289,6 @@ void PlotVia(const TieRecord& tie, int16_t layer, const DesignElement (*viaStack
   if (tie.kind == kTiePin || !BitTst(tie.viaFlags, 7)) return;
   if (tie.viaStack < 0 || tie.viaStack >= 16 || layer < 1 || layer > 32) return;
   const DesignElement& pad = viaStacks[tie.viaStack][layer - 1];
-  if (pad.kind <= 0) return;
+  if (pad.kind <= kNoElementKind) return;
   PlotRoundPad(OffsetPlotPoint(tie.point), pad.param[0], pad.param[0]);
 }

@@ -27,9 +27,7 @@ std::vector<DesignElement> ReportObjectElements(Handle object) {
 
 namespace {
 
-bool IsDrillSymbol(const DesignElement& e) {
-  return e.kind == kDrillSymbolKind && e.param[3] > 0;
-}
+bool IsDrillSymbol(const DesignElement& e) { return e.kind == kMarkerKind && e.param[3] > 0; }
 
 std::string Length(int32_t value) { return FormatReportLength(value); }
 
@@ -145,7 +143,7 @@ void WriteExcellonFile(const DesignRecord* design, int16_t mode,
     for (const DesignElement& e : elements) {
       if (gPlotOutputFailed) break;
       IdleSpinCursor();
-      if (e.kind == kDrillSymbolKind && e.param[3] == sizes[n - 1].size)
+      if (e.kind == kMarkerKind && e.param[3] == sizes[n - 1].size)
         WriteDrillHoleLine(design, 1, mode, e.param[3], e.point, &unused, out, E);
     }
   }

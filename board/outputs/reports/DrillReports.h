@@ -26,8 +26,6 @@
 #include "board/outputs/reports/ReportOutput.h"
 #include "platform/core/Memory.h"
 
-constexpr int16_t kDrillSymbolKind = 55;
-
 enum : int16_t { kDrillModeBoth = 0, kDrillModeAbsolute = 1, kDrillModeRelative = 2 };
 
 // The running item number of the drill list (1, 2, ... across templates).

@@ -34,7 +34,7 @@ constexpr int16_t kPlaceToolMode = 4;
 DesignElement TableLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t layer) {
   DesignElement e;
   Rect r{std::min(y1, y2), std::min(x1, x2), std::max(y1, y2), std::max(x1, x2)};
-  SetElement(&e, 10, int16_t(x2 - x1), int16_t(y2 - y1), 0, 0, 0, 7, layer, Point{y1, x1},
+  SetElement(&e, 10, int16_t(x2 - x1), int16_t(y2 - y1), 0, 0, 0, kLineKind, layer, Point{y1, x1},
              GrownRect(r, 5));
   return e;
 }
@@ -138,7 +138,7 @@ bool MakeDrillTable() {
     const DrillSymbolSlot& slot = table[r - 1];
     DesignElement symbol;
     const Point at{int16_t(kRowHeight * r + 100), 230};
-    SetElement(&symbol, 100, 0, 0, 100, slot.number, 0, kDrillSymbolKind, layer, at,
+    SetElement(&symbol, 100, 0, 0, 100, slot.number, 0, kMarkerKind, layer, at,
                GrownRect(Rect{at.v, at.h, at.v, at.h}, 50));
     add(symbol);
     made = made && AddTableText(texts, kTextColumns[1], y, std::to_string(slot.count)) &&

@@ -16,22 +16,24 @@ bool (*gSolderMaskOptionsHook)(uint8_t options[3]) = nullptr;
 
 namespace {
 
-constexpr int16_t kLineKind = 7;
-constexpr int16_t kRectangleKind = 27;
-constexpr int16_t kOvalKind = 28;
-constexpr int16_t kLinePadKind = 44;
 constexpr uint16_t kClearFlags = 0x8000 >> kElementClearBit;
 // A link flag bit: the link is a thermal connection.
 constexpr int32_t kThermalLinkBit = 9;
 
 bool IsRoundPadKind(int16_t k) {
-  return k == 1 || k == 2 || k == 3 || k == 12 || k == 40 || k == 41 || k == 45 || k == 46;
+  return k == kRoundPadKind || k == kOvalPadHKind || k == kOvalPadVKind || k == kHoleKind ||
+         k == kSpokePadRoundKind || k == kSpokePadOvalKind || k == kThermalRoundKind ||
+         k == kThermalOvalKind;
 }
 bool IsSquarePadKind(int16_t k) {
-  return k == 4 || k == 5 || k == 6 || k == 42 || k == 43 || k == 47 || k == 48;
+  return k == kSquarePadKind || k == kRectPadHKind || k == kRectPadVKind ||
+         k == kSpokePadSquareKind || k == kSpokePadRectKind || k == kThermalSquareKind ||
+         k == kThermalRectKind;
 }
 bool IsLineOrArcKind(int16_t k) {
-  return k == 7 || k == 33 || k == 34 || k == 37 || k == 38 || k == 44 || (k >= 56 && k <= 60);
+  return k == kLineKind || k == kArcKind || k == kArcWedgeKind || k == kTriangleFrameKind ||
+         k == kTriangleFilledKind || k == kLinePadKind ||
+         (k >= kTickedLineKind && k <= kTickedArcOutKind);
 }
 
 // An oval or a rectangle filling the box.
@@ -116,9 +118,10 @@ void MakeSolderMask(int16_t windowKind, int16_t sourceLayer, int16_t destination
       [&](const DesignObject* o) { return outOfMemory || BitTst(o->flags, kObjectSelectedBit); },
       [&](const DesignElement& e) {
         const Rect box = GrownRect(e.bounds, clearance);
-        if (IsRoundPadKind(e.kind)) return add(BoxShape(kOvalKind, clearance, box, destinationLayer, 0));
+        if (IsRoundPadKind(e.kind))
+          return add(BoxShape(kOvalFilledKind, clearance, box, destinationLayer, 0));
         if (IsSquarePadKind(e.kind))
-          return add(BoxShape(kRectangleKind, clearance, box, destinationLayer, 0));
+          return add(BoxShape(kRectFilledKind, clearance, box, destinationLayer, 0));
         if (e.kind == kLinePadKind || (e.kind == kLineKind && options[kMaskLineGraphics])) {
           DesignElement line;
           SetElement(&line, int16_t(e.param[0] + 2 * clearance), e.param[1], e.param[2], 0, 0, 0,
@@ -132,7 +135,7 @@ void MakeSolderMask(int16_t windowKind, int16_t sourceLayer, int16_t destination
       ForEachRecord<TieRecord>(net->ties, [&](TieRecord* tie, int32_t) {
         Rect box;
         if (!outOfMemory && ViaBox(design, *tie, clearance, &box))
-          add(BoxShape(kOvalKind, clearance, box, destinationLayer, 0));
+          add(BoxShape(kOvalFilledKind, clearance, box, destinationLayer, 0));
       });
     });
   }
@@ -180,8 +183,8 @@ void MakePlaneMask(int16_t windowKind, int16_t sourceLayer, int16_t destinationL
       design, sourceLayer, [&](const DesignObject*) { return outOfMemory; },
       [&](const DesignElement& e) {
         const Rect box = GrownRect(e.bounds, clearance);
-        if (IsRoundPadKind(e.kind)) return clear(kOvalKind, box);
-        if (IsSquarePadKind(e.kind)) return clear(kRectangleKind, box);
+        if (IsRoundPadKind(e.kind)) return clear(kOvalFilledKind, box);
+        if (IsSquarePadKind(e.kind)) return clear(kRectFilledKind, box);
         if (IsLineOrArcKind(e.kind)) {
           DesignElement line = e;
           line.param[0] = int16_t(e.param[0] + 2 * clearance);
@@ -203,7 +206,7 @@ void MakePlaneMask(int16_t windowKind, int16_t sourceLayer, int16_t destinationL
     if (addVias) {
       ForEachRecord<TieRecord>(ties, [&](TieRecord* tie, int32_t) {
         Rect box;
-        if (!outOfMemory && ViaBox(design, *tie, clearance, &box)) clear(kOvalKind, box);
+        if (!outOfMemory && ViaBox(design, *tie, clearance, &box)) clear(kOvalFilledKind, box);
       });
     }
     ForEachRecord<LinkRecord>(links, [&](LinkRecord* link, int32_t) {
@@ -223,7 +226,7 @@ void MakePlaneMask(int16_t windowKind, int16_t sourceLayer, int16_t destinationL
 
   for (TextRecord* text = design->textListHead; text && !outOfMemory; text = text->next) {
     if (TextFlag(text, kTextNotVisible) || text->stored.layer != sourceLayer) continue;
-    clear(kRectangleKind, GrownRect(text->stored.bounds, clearance));
+    clear(kRectFilledKind, GrownRect(text->stored.bounds, clearance));
   }
 
   // The plane itself: dark over the outline and over every tooling object
@@ -231,7 +234,7 @@ void MakePlaneMask(int16_t windowKind, int16_t sourceLayer, int16_t destinationL
   for (Handle h = outline; IsValidHandle(h) && !outOfMemory; h = HandleAs<DesignObject>(h)->next) {
     const DesignObject* o = HandleAs<DesignObject>(h);
     if (h != outline && !BitTst(o->flags, kObjectToolingBit)) continue;
-    add(BoxShape(kRectangleKind, 10, o->bounds, destinationLayer, 0));
+    add(BoxShape(kRectFilledKind, 10, o->bounds, destinationLayer, 0));
   }
 
   if (outOfMemory) {

@@ -13,8 +13,8 @@
 #include "kit/ElementArray.h"
 
 bool IsHoleElementKind(int16_t kind) {
-  return (kind >= 1 && kind <= 6) || kind == 12 || (kind >= 40 && kind <= 43) ||
-         (kind >= 45 && kind <= 48);
+  return (kind >= kRoundPadKind && kind <= kRectPadVKind) || kind == kHoleKind ||
+         IsGapPadKind(kind);
 }
 
 int16_t FindDrillSizeSlot(DrillSymbolSlot* table, int16_t* count, int16_t size) {
@@ -38,7 +38,7 @@ void NumberDrillSymbols(Handle templateObject, DrillSymbolSlot* table, int16_t* 
   for (int32_t i = 0; i < n; ++i) {
     if (gPlotOutputFailed) return;
     DesignElement* e = HandleAs<DesignElement>(HandleAs<DesignObject>(templateObject)->elements) + i;
-    if (e->kind == kDrillSymbolKind && e->param[3] > 0)
+    if (e->kind == kMarkerKind && e->param[3] > 0)
       e->pinIndex = FindDrillSizeSlot(table, count, e->param[3]);
   }
 }
@@ -48,9 +48,9 @@ namespace {
 DesignElement DrillSymbol(int16_t hole, int16_t layer, Point at) {
   DesignElement e;
   const int16_t half = kDrillSymbolSize / 2;
-  SetElement(&e, kDrillSymbolSize, hole, 0, hole, 0, 0, kDrillSymbolKind, layer, at,
-             Rect{int16_t(at.v - half), int16_t(at.h - half), int16_t(at.v + half),
-                  int16_t(at.h + half)});
+  SetElement(
+      &e, kDrillSymbolSize, hole, 0, hole, 0, 0, kMarkerKind, layer, at,
+      Rect{int16_t(at.v - half), int16_t(at.h - half), int16_t(at.v + half), int16_t(at.h + half)});
   return e;
 }
 

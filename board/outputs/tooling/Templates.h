@@ -16,7 +16,6 @@
 #include "board/database/records/DesignRecord.h"
 #include "platform/core/Memory.h"
 
-constexpr int16_t kDrillSymbolKind = 55;
 constexpr int16_t kDrillSymbolSize = 40;
 constexpr int32_t kDrillSizeSlots = 32;
 

@@ -28,8 +28,6 @@ void CentredLine(int32_t h0, int32_t v0, int32_t h1, int32_t v1, int32_t width) 
   LineTo(Clamp16(h1 - w / 2), Clamp16(v1 - w / 2));
 }
 
-bool IsGapPad(int16_t kind) { return (kind >= 40 && kind <= 43) || (kind >= 45 && kind <= 48); }
-
 // Spoke pads 40..43 in the check: the pad W + 2g wide with half-length
 // (2g + L) / 2, its spokes with a pen of Gap + 2g; the reach of the spokes and
 // the diagonal inset stay those of the unwidened pad. No hole.
@@ -40,8 +38,8 @@ void DrawSpokePadForCheck(const DesignElement& el, int32_t g, uint8_t diagonalSp
   int32_t r = std::max<int32_t>((w + 2 * g) / 2, 1);
   int32_t half = (2 * g + l) / 2;
   int32_t hh = r, vh = r;
-  bool oval = kind == 40 || kind == 41;
-  if (w != l) vh = half;  // 41 and 43 stand
+  bool oval = kind == kSpokePadRoundKind || kind == kSpokePadOvalKind;
+  if (w != l) vh = half;  // the oval and rectangular spoke pads stand
   if (w == l) vh = r;
   Rect pad = Around(el.point, hh, vh);
   if (oval)
@@ -100,26 +98,26 @@ void DrawBoardElementForCheck(uint8_t diagonalSpokes, const DesignElement* eleme
   }
 
   switch (kind) {
-    case 11:
-    case 75:
-    case 76:
-    case 88:
+    case kPlaceholderTextKind:
+    case kAreaRectKind:
+    case kAreaOvalKind:
+    case kBackgroundImageKind:
       break;
-    case 40:
-    case 41:
-    case 42:
-    case 43:
+    case kSpokePadRoundKind:
+    case kSpokePadOvalKind:
+    case kSpokePadSquareKind:
+    case kSpokePadRectKind:
       DrawSpokePadForCheck(*element, g, diagonalSpokes, recordArea != 0);
       break;
     default: {
-      if (kind < 1 || kind > 60) break;
+      if (kind < kRoundPadKind || kind > kTickedArcOutKind) break;
       ElementShape e;
       PrepareElementShape(element, recordArea != 0, white != 0 && !gMaskDrawing, false,
                           diagonalSpokes, &e);
       InsetRect(&e.bounds, Clamp16(-g), Clamp16(-g));
       e.width = Clamp16(std::max<int32_t>(element->param[0] + 2 * g, 1));
       e.lineWidth = e.width;
-      if ((kind >= 1 && kind <= 6) || IsGapPad(kind)) {
+      if ((kind >= kRoundPadKind && kind <= kRectPadVKind) || IsGapPadKind(kind)) {
         e.param2 = 0;  // no hole
         e.param3 = Clamp16(element->param[2] + 2 * g);
         e.param4 = Clamp16(element->param[3] + 2 * g);

@@ -484,7 +484,7 @@ bool DrawTileWithGap(const DesignElement* element, DrcContext* c) {
   SetPort(c->probe);
   DrawBoardElementForCheck(gCurrentDesign->diagonalSpokes, element, 0, 0, 0, c->gap, nullptr);
   Rect area = element->bounds;
-  if (element->kind >= 40 && element->kind <= 43) {
+  if (element->kind >= kSpokePadRoundKind && element->kind <= kSpokePadRectKind) {
     int32_t g = element->param[3];
     area = Grown(area, g / 2 + g + 1);
   }
@@ -502,14 +502,14 @@ bool DrawTieForCheck(const TieRecord* tie, int16_t layer, int16_t grow, Rect* bo
   if (tie->viaStack < 0 || tie->viaStack >= kViaStackCount || layer < 1 || layer > 32)
     return false;
   DesignElement pad = gCurrentDesign->viaStacks[tie->viaStack][layer - 1];
-  if (pad.kind == 0) return false;
+  if (pad.kind == kNoElementKind) return false;
   pad.point = tie->point;
   OffsetRect(&pad.bounds, tie->point.h, tie->point.v);
   DrawBoardElementForCheck(gCurrentDesign->diagonalSpokes, &pad, 0, 0, erase ? 1 : 0, grow,
                            nullptr);
   if (bounds) {
     Rect r = pad.bounds;
-    if (pad.kind >= 40 && pad.kind <= 43) {
+    if (pad.kind >= kSpokePadRoundKind && pad.kind <= kSpokePadRectKind) {
       int32_t g = pad.param[3];
       r = Grown(r, g / 2 + g + 1);
     }

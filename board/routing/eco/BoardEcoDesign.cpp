@@ -35,8 +35,6 @@ DesignObject* Object(Handle h) { return HandleAs<DesignObject>(h); }
 
 std::string Text(ConstStringPtr s) { return s ? PStrToString(s) : std::string(); }
 
-bool IsPadKind(int16_t kind) { return (kind >= 1 && kind <= 6) || (kind >= 40 && kind <= 48); }
-
 // The layer joins the net's layers and the design's net layers.
 void AddNetLayer(NetRecord* net, int16_t layer) {
   StoreLayerSet(net->layers, LoadLayerSet(net->layers) | LayerBit(layer));
@@ -300,7 +298,7 @@ int32_t FindDevicePinElement(Handle device, ConstStringPtr pin) {
   if (pinIndex < 0) return 0;
   for (int32_t k = 1; k <= Object(device)->elementCount; ++k) {
     const DesignElement* e = ObjectElement(device, k);
-    if (e && IsPadKind(e->kind) && e->pinIndex == pinIndex) return k;
+    if (e && IsElementLayered(e->kind) && e->pinIndex == pinIndex) return k;
   }
   return 0;
 }

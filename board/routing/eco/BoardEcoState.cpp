@@ -198,7 +198,7 @@ bool IsRepeatedGapPad(Handle device, int32_t k, int32_t netIndex) {
   if (!IsValidHandle(device) || HandleAs<DesignObject>(device)->elementCount < 1) return false;
   if (k <= 1 || netIndex < 1) return false;
   const DesignElement* e = ObjectElement(device, k);
-  if (!e || e->kind < 40 || e->kind > 48 || e->kind == 44) return false;
+  if (!e || !IsGapPadKind(e->kind)) return false;
   for (int32_t j = 1; j < k; ++j) {
     const DesignElement* before = ObjectElement(device, j);
     if (before && before->net == netIndex) return true;

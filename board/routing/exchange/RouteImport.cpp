@@ -184,7 +184,7 @@ bool AddCorner(const RouteParseContext* c) {
       via = tie ? GetNetTie(tie, net) : nullptr;
       if (!via) return Report(failure);
       BitSet(via->viaFlags, 7);
-    } else if (via->kind == 4) {
+    } else if (via->kind == kTieVia) {
       BitSet(via->viaFlags, 7);
     }
   }

@@ -110,8 +110,6 @@ void DisposeList(ExportList* list) {
   *list = ExportList{};
 }
 
-bool IsArcKind(int16_t kind) { return kind == 33 || kind == 34 || kind == 59 || kind == 60; }
-
 bool SamePins(const ExportSymbolPin* a, const ExportSymbolPin* b, int16_t count) {
   for (int16_t i = 0; i < count; ++i)
     if (a[i].padstack != b[i].padstack || a[i].offset.h != b[i].offset.h ||
@@ -228,7 +226,7 @@ bool BuildExportSymbols() {
     if (BitTst(HandleAs<DesignObject>(object)->flags, 2)) {
       std::vector<DesignElement> elements = ObjectElementsOf(object);
       if (std::none_of(elements.begin(), elements.end(),
-                       [](const DesignElement& e) { return e.kind == 12; }))
+                       [](const DesignElement& e) { return e.kind == kHoleKind; }))
         continue;
       // Mounting holes and other hardware take part under a reference of
       // their own, which stays with the design.
@@ -278,26 +276,34 @@ std::string PadShapeText(const DesignElement& s) {
     return std::string(name) + " W:" + Units(w) + " H:" + Units(h) + " XOFF:0 YOFF:0";
   };
   switch (s.kind) {
-    case 2: return wh("OVAL", p3, p1);
-    case 3:
-    case 41: return wh("OVAL", p1, p3);
-    case 4:
-    case 42: return "SQUARE W:" + Units(p1);
-    case 5: return wh("RECT", p3, p1);
-    case 6:
-    case 43: return wh("RECT", p1, p3);
-    case 44: {
+    case kOvalPadHKind:
+      return wh("OVAL", p3, p1);
+    case kOvalPadVKind:
+    case kSpokePadOvalKind:
+      return wh("OVAL", p1, p3);
+    case kSquarePadKind:
+    case kSpokePadSquareKind:
+      return "SQUARE W:" + Units(p1);
+    case kRectPadHKind:
+      return wh("RECT", p3, p1);
+    case kRectPadVKind:
+    case kSpokePadRectKind:
+      return wh("RECT", p1, p3);
+    case kLinePadKind: {
       const int32_t a = p3 != 0 ? p1 : std::abs(p2) + p1;
       const int32_t b = p3 != 0 ? std::abs(p3) + p1 : p1;
       return "OBLONG W:" + Units(a) + " H:" + Units(b) + " XOFF:" + Number(p2 * 30) +
              " YOFF:" + Number(p3 * 30);
     }
-    case 12: return "ROUND W:" + Units(p2);
-    case 45:
-    case 46:
-    case 47:
-    case 48: return "UNDEF";
-    default: return "ROUND W:" + Units(p1);  // 1, 40 and any other kind
+    case kHoleKind:
+      return "ROUND W:" + Units(p2);
+    case kThermalRoundKind:
+    case kThermalOvalKind:
+    case kThermalSquareKind:
+    case kThermalRectKind:
+      return "UNDEF";
+    default:
+      return "ROUND W:" + Units(p1);  // round pads and any other kind
   }
 }
 

@@ -264,20 +264,24 @@ std::vector<Point> OutlinePoints(Handle object) {
   for (const DesignElement& e : ObjectElementsOf(object)) {
     const Rect& b = e.bounds;
     switch (e.kind) {
-      case 8:
+      case kRectFrameKind:
         for (Point p : {Point{b.top, b.left}, Point{b.top, b.right}, Point{b.bottom, b.right},
                         Point{b.bottom, b.left}, Point{b.top, b.left}})
           points.push_back(p);
         break;
-      case 17: ArcToPoints(b, 0, 360, e.param[0], &points); break;
-      case 56:
-      case 57:
-      case 58:
+      case kOvalFrameKind:
+        ArcToPoints(b, 0, 360, e.param[0], &points);
+        break;
+      case kTickedLineKind:
+      case kTickedLineRightKind:
+      case kTickedLineLeftKind:
         points.push_back(e.point);
         points.push_back(Offset(e.point, e.param[1], e.param[2]));
         break;
-      case 59:
-      case 60: ArcToPoints(b, e.param[3], e.pinIndex, e.param[0], &points); break;
+      case kTickedArcInKind:
+      case kTickedArcOutKind:
+        ArcToPoints(b, e.param[3], e.pinIndex, e.param[0], &points);
+        break;
       default: break;
     }
   }
@@ -319,14 +323,14 @@ DesignElement* ElementAt(Handle object, int16_t index) {
 }
 
 void ReverseOutlineElement(DesignElement* e) {
-  if (e->kind >= 56 && e->kind <= 58) {
+  if (e->kind >= kTickedLineKind && e->kind <= kTickedLineLeftKind) {
     e->point = Offset(e->point, e->param[1], e->param[2]);
     e->param[1] = int16_t(-e->param[1]);
     e->param[2] = int16_t(-e->param[2]);
-    if (e->kind == 57)
-      e->kind = 58;
-    else if (e->kind == 58)
-      e->kind = 57;
+    if (e->kind == kTickedLineRightKind)
+      e->kind = kTickedLineLeftKind;
+    else if (e->kind == kTickedLineLeftKind)
+      e->kind = kTickedLineRightKind;
   } else {
     e->param[3] = int16_t(e->param[3] + e->pinIndex);
     e->pinIndex = int16_t(-e->pinIndex);
@@ -458,9 +462,9 @@ bool OrderKeepInOutline(Handle object) {
     const std::vector<DesignElement> elements = ObjectElementsOf(object);
     for (size_t k = 0; k < elements.size(); ++k) {
       const DesignElement& e = elements[k];
-      if (e.kind >= 56 && e.kind <= 58)
+      if (e.kind >= kTickedLineKind && e.kind <= kTickedLineLeftKind)
         pieces.push_back({e.point, Offset(e.point, e.param[1], e.param[2]), int16_t(k + 1)});
-      else if (e.kind == 59 || e.kind == 60)
+      else if (e.kind == kTickedArcInKind || e.kind == kTickedArcOutKind)
         pieces.push_back({OvalPoint(e.bounds, e.param[3]),
                           OvalPoint(e.bounds, int16_t(e.param[3] + e.pinIndex)), int16_t(k + 1)});
     }

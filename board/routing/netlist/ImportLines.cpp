@@ -45,10 +45,23 @@ struct ShapeKeyword {
   int16_t kind;
 };
 constexpr ShapeKeyword kShapeKeywords[] = {
-    {"PADS", 1},     {"VDIP", 9},     {"HDIP", 10},    {"VDBS", 13},   {"HDBS", 14},
-    {"TOS", 15},     {"VSMDIP", 21},  {"HSMDIP", 22},  {"VSOT", 23},   {"HSOT", 24},
-    {"CCP", 25},     {"FLTPK", 26},   {"HEDGCON", 30}, {"VEDGCON", 31}, {"ARRY", 32},
-    {"EURO", 35},    {"PADPR", 36},
+    {"PADS", kRoundPadKind},
+    {"VDIP", kDipVKind},
+    {"HDIP", kDipHKind},
+    {"VDBS", kDConnectorVKind},
+    {"HDBS", kDConnectorHKind},
+    {"TOS", kToPackageKind},
+    {"VSMDIP", kSmDipVKind},
+    {"HSMDIP", kSmDipHKind},
+    {"VSOT", kSoicVKind},
+    {"HSOT", kSoicHKind},
+    {"CCP", kChipCarrierKind},
+    {"FLTPK", kFlatPackKind},
+    {"HEDGCON", kEdgeConnectorHKind},
+    {"VEDGCON", kEdgeConnectorVKind},
+    {"ARRY", kPadArrayKind},
+    {"EURO", kEuroConnectorKind},
+    {"PADPR", kPadPairKind},
 };
 
 }  // namespace

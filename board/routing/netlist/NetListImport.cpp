@@ -55,8 +55,6 @@ int16_t MergeMode() {
 
 int16_t RatsNestLayer(DesignRecord* g) { return FindLayerSlot(g->layerAttributes, 30, 1); }
 
-bool IsPadKind(int16_t kind) { return (kind >= 1 && kind <= 6) || (kind >= 40 && kind <= 48); }
-
 bool TieListed(const TieRecord* t) { return BitTst(t->viaFlags, kTieListedBit); }
 void MarkTie(TieRecord* t) {
   BitSet(t->viaFlags, kTieListedBit);
@@ -274,7 +272,7 @@ int32_t PadOfPin(Handle object, int32_t pinIndex) {
   const auto* o = HandleAs<DesignObject>(object);
   for (int32_t k = 1; k <= o->elementCount; ++k) {
     const DesignElement* e = ObjectElement(object, k);
-    if (e && IsPadKind(e->kind) && e->pinIndex == pinIndex) return k;
+    if (e && IsElementLayered(e->kind) && e->pinIndex == pinIndex) return k;
   }
   return 0;
 }

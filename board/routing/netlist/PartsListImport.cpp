@@ -33,7 +33,6 @@
 namespace {
 
 constexpr int16_t kToolCreate = 4;
-constexpr int16_t kPlaceholderKind = 39;
 constexpr int32_t kTextSerialLimit = 31501;
 // Generated footprints must keep inside the board's coordinates: their
 // extent from the origin stays below this.
@@ -198,34 +197,42 @@ bool PartSizesFit(int16_t kind, const int32_t p[3], std::string* why) {
     return false;
   };
   switch (kind) {
-    case 1:
+    case kRoundPadKind:
       if (!Within(Or(p[0], 50, 1), 1, kMaxPadSize)) return fail("pad size " + std::to_string(p[0]));
       return true;
-    case 9: case 10: case 21: case 22: case 23: case 24: {
-      const int32_t pitch = kind <= 10 ? 100 : kind <= 22 ? 70 : 50;
-      const int32_t spacing = Or(p[1], kind >= 23 ? 250 : 300, 1);
+    case kDipVKind:
+    case kDipHKind:
+    case kSmDipVKind:
+    case kSmDipHKind:
+    case kSoicVKind:
+    case kSoicHKind: {
+      const int32_t pitch = kind <= kDipHKind ? 100 : kind <= kSmDipHKind ? 70 : 50;
+      const int32_t spacing = Or(p[1], kind >= kSoicVKind ? 250 : 300, 1);
       if (PinsPerSide(p[0]) * pitch > kMaxFootprintExtent)
         return fail("pin count " + std::to_string(p[0]));
       if (spacing > kMaxFootprintExtent) return fail("row spacing " + std::to_string(p[1]));
       return true;
     }
-    case 13: case 14:
+    case kDConnectorVKind:
+    case kDConnectorHKind:
       if (!Within(Or(p[0], 9, 1), 1, 100)) return fail("pin count " + std::to_string(p[0]));
       return true;
-    case 15:
+    case kToPackageKind:
       if (!Within(Or(p[0], 3, 1), 1, 64)) return fail("lead count " + std::to_string(p[0]));
       return true;
-    case 25: case 26:
+    case kChipCarrierKind:
+    case kFlatPackKind:
       if (!Within(Or(p[0], 1, 1), 1, 24)) return fail("package style " + std::to_string(p[0]));
       return true;
-    case 30: case 31: {
+    case kEdgeConnectorHKind:
+    case kEdgeConnectorVKind: {
       const int32_t pitch = Or(p[1], 100, 1), count = Or(p[0], 11, 1);
       if (int64_t(pitch) * count > kMaxFootprintExtent)
         return fail("contact count " + std::to_string(p[0]) + " at pitch " + std::to_string(p[1]));
       if (Or(p[2], 50, 1) > kMaxLineWidth) return fail("finger width " + std::to_string(p[2]));
       return true;
     }
-    case 32: {
+    case kPadArrayKind: {
       const int32_t pitch = Or(p[1], 100, 1);
       if (pitch * 10 / 7 > kMaxPadSize) return fail("pitch " + std::to_string(p[1]));
       if (int64_t(pitch) * Or(p[0], 10, 1) > kMaxFootprintExtent ||
@@ -233,10 +240,10 @@ bool PartSizesFit(int16_t kind, const int32_t p[3], std::string* why) {
         return fail("array of " + std::to_string(p[0]) + " by " + std::to_string(p[2]));
       return true;
     }
-    case 35:
+    case kEuroConnectorKind:
       if (!Within(Or(p[0], 3, 1), 1, 3)) return fail("row count " + std::to_string(p[0]));
       return true;
-    case 36:
+    case kPadPairKind:
       if (!Within(Or(p[0], 50, 1), 1, kMaxPadSize)) return fail("pad size " + std::to_string(p[0]));
       if (p[2] > kMaxFootprintExtent) return fail("pair spacing " + std::to_string(p[2]));
       return true;
@@ -259,58 +266,66 @@ bool PlacePartsFromList(const unsigned char* partName, const unsigned char* refe
   bool made = false, placeholder = false;
   {
     GeneratorSettingsScope scope(g);
-    ViewState(g)->paletteSubValue = 1;
+    ViewState(g)->paletteSubValue = kRoundPadKind;
     gIcPadSpace = 100;
     gSurfaceMountTool = 0;
     gToCustom = 0;
     Point extent{0, 0};
     bool dragged = false;
     switch (kind) {
-      case 1:
+      case kRoundPadKind:
         gPadSize = int16_t(Or(p1, 50, 1));
         gHoleSize = ClampHole(gPadSize, Or(p2, 0, 0), ring);
         break;
-      case 9: case 10: case 21: case 22:
+      case kDipVKind:
+      case kDipHKind:
+      case kSmDipVKind:
+      case kSmDipHKind:
         gHoleSize = 35;
         gPadSize = gIcPadWidth = 50;
-        gIcPadSpace = kind >= 21 ? 70 : 100;
+        gIcPadSpace = kind >= kSmDipVKind ? 70 : 100;
         gIcRowSpacing = int16_t(Or(p2, 300, 1));
         gIcPinsPerSide = int16_t(PinsPerSide(p1));
         break;
-      case 23: case 24:
+      case kSoicVKind:
+      case kSoicHKind:
         gHoleSize = 0;
         gSoicPadWidth = gSmtPadWidth = gSmtPadLength = 27;
         gIcPadSpace = gSoicPadSpace = 50;
         gIcRowSpacing = gSoicRowSpacing = int16_t(Or(p2, 250, 1));
         gIcPinsPerSide = gSoicPinsPerSide = int16_t(PinsPerSide(p1));
-        ViewState(g)->paletteSubValue = kind == 23 ? 5 : 6;
+        ViewState(g)->paletteSubValue = kind == kSoicVKind ? kRectPadHKind : kRectPadVKind;
         gSurfaceMountTool = 1;
         break;
-      case 13: case 14:
+      case kDConnectorVKind:
+      case kDConnectorHKind:
         gPadSize = 55;
         gConnectorPins = int16_t(Or(p1, 9, 1));
         gHoleSize = ClampHole(55, Or(p2, 0, 0), ring);
         break;
-      case 15:
+      case kToPackageKind:
         gPadSize = 55;
         gToLeadCount = int16_t(Or(p1, 3, 1));
         gHoleSize = ClampHole(55, Or(p2, 0, 0), ring);
         break;
-      case 25: case 26:
+      case kChipCarrierKind:
+      case kFlatPackKind:
         gChipCarrierStyle = int16_t(Or(p1, 1, 1));
         break;
-      case 30: case 31: {
+      case kEdgeConnectorHKind:
+      case kEdgeConnectorVKind: {
         g->placeGridStep = Or(p2, 100, 1);
         g->toolLineWidth = Or(p3, 50, 1);
         const int32_t count = Or(p1, 11, 1);
         // The extent uses the pitch in force, so that a missing pitch still
         // gives a connector rather than an improper dimension.
         const int32_t length = g->placeGridStep * count;
-        extent = kind == 30 ? Point{int16_t(length), 500} : Point{500, int16_t(length)};
+        extent =
+            kind == kEdgeConnectorHKind ? Point{int16_t(length), 500} : Point{500, int16_t(length)};
         dragged = true;
         break;
       }
-      case 32: {
+      case kPadArrayKind: {
         g->placeGridStep = Or(p2, 100, 1);
         gPadSize = int16_t(g->placeGridStep * 10 / 7);
         gHoleSize = ClampHole(gPadSize, 35, ring);
@@ -319,12 +334,12 @@ bool PlacePartsFromList(const unsigned char* partName, const unsigned char* refe
         dragged = true;
         break;
       }
-      case 35:
+      case kEuroConnectorKind:
         gPadSize = 60;
         gHoleSize = ClampHole(60, 35, ring);
         gEuroStyle = int16_t(Or(p1, 3, 1));
         break;
-      case 36:
+      case kPadPairKind:
         gPadSize = int16_t(Or(p1, 50, 1));
         gHoleSize = ClampHole(gPadSize, Or(p2, 35, 0), ring);
         gPadPairSpace = int16_t(Or(p3, 600, 0));
@@ -339,7 +354,7 @@ bool PlacePartsFromList(const unsigned char* partName, const unsigned char* refe
       ToolElementKind(g) = kind;
       made = CreateByTool(&origin, &extent, kDesignWindowKind, false, false, dragged, true);
     } else if (kind == -2) {
-      ToolElementKind(g) = kPlaceholderKind;
+      ToolElementKind(g) = kPlaceholderFootprintKind;
       made = CreateByTool(&origin, &extent, kDesignWindowKind, false, false, false, true);
       placeholder = true;
     } else {
@@ -355,7 +370,7 @@ bool PlacePartsFromList(const unsigned char* partName, const unsigned char* refe
         gPadSize = gIcPadWidth = 50;
         gIcRowSpacing = 150;
         gIcPinsPerSide = int16_t(PinsPerSide(p1));
-        ToolElementKind(g) = kPlaceholderKind;
+        ToolElementKind(g) = kPlaceholderFootprintKind;
         made = CreateByTool(&origin, &extent, kDesignWindowKind, false, false, false, true);
       }
       placeholder = true;

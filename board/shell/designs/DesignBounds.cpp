@@ -24,7 +24,10 @@ void ForEachObject(Handle head, Visit&& visit) {
   }
 }
 
-bool IsPadLikeKind(int16_t kind) { return (kind >= 1 && kind <= 6) || (kind >= 40 && kind <= 63); }
+bool IsPadLikeKind(int16_t kind) {
+  return (kind >= kRoundPadKind && kind <= kRectPadVKind) ||
+         (kind >= kSpokePadRoundKind && kind <= 63);
+}
 
 void MoveRect(Rect* r, Point delta) { OffsetRect(r, delta.h, delta.v); }
 

@@ -315,8 +315,8 @@ void InitViaStacks(DesignRecord* g) {
   g->viaStackCount = 1;
   DesignElement pad, empty;
   Rect bounds{-25, -25, 25, 25};
-  SetElement(&pad, 50, 35, 50, 10, 0, 0, 1, kNewDesignLayer, kZeroPoint, bounds);
-  SetElement(&empty, 50, 35, 50, 10, 0, 0, 0, kNewDesignLayer, kZeroPoint, bounds);
+  SetElement(&pad, 50, 35, 50, 10, 0, 0, kRoundPadKind, kNewDesignLayer, kZeroPoint, bounds);
+  SetElement(&empty, 50, 35, 50, 10, 0, 0, kNoElementKind, kNewDesignLayer, kZeroPoint, bounds);
   for (int s = 0; s < kViaStackCount; ++s)
     for (int l = 0; l < 32; ++l) g->viaStacks[s][l] = (l == kNewDesignLayer - 1) ? pad : empty;
   ComputeViaStackBounds(g);
@@ -345,7 +345,7 @@ uint32_t ViaStackLayerSet() {
   int16_t stacks = std::clamp<int16_t>(g->viaStackCount, 0, kViaStackCount);
   for (int s = 0; s < stacks; ++s)
     for (int l = 0; l < 32; ++l)
-      if (g->viaStacks[s][l].kind != 0) set |= 0x80000000u >> l;
+      if (g->viaStacks[s][l].kind != kNoElementKind) set |= 0x80000000u >> l;
   return set;
 }
 

@@ -10,11 +10,8 @@
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/DesignRecords.h"
 #include "board/database/records/DesignSettings.h"
+#include "board/database/records/WindowKinds.h"
 #include "platform/core/Types.h"
-
-// Window kinds of the board editor's documents.
-constexpr int16_t kDesignWindowKind = 264;
-constexpr int16_t kFootprintWindowKind = 265;
 
 // Bits of the design flags (kit bit numbering).
 enum : int32_t {

@@ -387,24 +387,31 @@ void InstallMenuBarForTool(int16_t mode, int16_t elementKind, int16_t paletteIte
   }
   int16_t bar = gMenuBarForTool;
   auto byKind = [&](int16_t k) -> int16_t {
-    if (k == 0) return 26;
-    if ((k >= 1 && k <= 6) || k == 18 || (k >= 40 && k <= 43) || (k >= 45 && k <= 50) || k == 63)
+    if (k == kNoElementKind) return 26;
+    if ((k >= kRoundPadKind && k <= kRectPadVKind) || k == kTargetKind ||
+        (k >= kSpokePadRoundKind && k <= kSpokePadRectKind) ||
+        (k >= kThermalRoundKind && k <= kOldRectFrameKind) || k == 63)
       return 30;
-    if (k == 7 || k == 8 || k == 17 || k == 27 || k == 28 || k == 30 || k == 31 || k == 33 ||
-        k == 34 || k == 37 || k == 38 || k == 44 || (k >= 56 && k <= 61) || k == 77 || k == 78)
+    if (k == kLineKind || k == kRectFrameKind || k == kOvalFrameKind || k == kRectFilledKind ||
+        k == kOvalFilledKind || k == kEdgeConnectorHKind || k == kEdgeConnectorVKind ||
+        k == kArcKind || k == kArcWedgeKind || k == kTriangleFrameKind ||
+        k == kTriangleFilledKind || k == kLinePadKind || (k >= kTickedLineKind && k <= 61) ||
+        k == kLineFrameKind || k == kArcFrameKind)
       return 31;
-    if (k == 9 || k == 10 || k == 21 || k == 22) return 32;
-    if (k == 12) return 42;
-    if (k == 13 || k == 14 || k == 19 || k == 20) return 33;
-    if (k == 15) return 34;
-    if (k >= 23 && k <= 26) return 35;
-    if (k == 32) return 47;
-    if (k == 35) return 36;
-    if (k == 36) return 37;
+    if (k == kDipVKind || k == kDipHKind || k == kSmDipVKind || k == kSmDipHKind) return 32;
+    if (k == kHoleKind) return 42;
+    if (k == kDConnectorVKind || k == kDConnectorHKind || k == kDConnectorMirroredVKind ||
+        k == kDConnectorMirroredHKind)
+      return 33;
+    if (k == kToPackageKind) return 34;
+    if (k >= kSoicVKind && k <= kFlatPackKind) return 35;
+    if (k == kPadArrayKind) return 47;
+    if (k == kEuroConnectorKind) return 36;
+    if (k == kPadPairKind) return 37;
     if (k == 62 || (k >= 64 && k <= 67)) return 38;
     if (k >= 68 && k <= 72) return 39;
-    if (k == 74) return 43;
-    if (k == 75 || k == 76) return 44;
+    if (k == kSmtPadPairKind) return 43;
+    if (k == kAreaRectKind || k == kAreaOvalKind) return 44;
     return 0;  // the bar chosen before stays
   };
   if (mode == -1) {
@@ -416,18 +423,18 @@ void InstallMenuBarForTool(int16_t mode, int16_t elementKind, int16_t paletteIte
   } else if (mode == 7 || mode == 8 || mode == 39) {
     bar = 41;
   } else if (mode == 33) {
-    if (elementKind == 7 || elementKind == 8 || elementKind == 33 ||
-        (elementKind >= 75 && elementKind <= 78))
+    if (elementKind == kLineKind || elementKind == kRectFrameKind || elementKind == kArcKind ||
+        (elementKind >= kAreaRectKind && elementKind <= kArcFrameKind))
       bar = 44;
   } else {
     bar = 26;
   }
   if (paletteItem == 1304 || paletteItem == 2303) {
     if (mode == 4)
-      bar = elementKind == 74                     ? 43
-            : (elementKind >= 1 && elementKind <= 6) ? 46
-            : (elementKind == 9 || elementKind == 10) ? 45
-                                                      : 35;
+      bar = elementKind == kSmtPadPairKind                                   ? 43
+            : (elementKind >= kRoundPadKind && elementKind <= kRectPadVKind) ? 46
+            : (elementKind == kDipVKind || elementKind == kDipHKind)         ? 45
+                                                                             : 35;
     gPadToolBar = 1;
   } else {
     gPadToolBar = 0;

@@ -166,7 +166,7 @@ void DesignLayersInUse(const DesignRecord* g, uint8_t* inUse) {
   const int16_t stacks = g->viaStackCount < kViaStackCount ? g->viaStackCount : kViaStackCount;
   for (int16_t s = 0; s < stacks; ++s)
     for (int16_t n = 1; n <= kDataLayerCount; ++n)
-      if (g->viaStacks[s][n - 1].kind != 0) BitSet(inUse, n - 1);
+      if (g->viaStacks[s][n - 1].kind != kNoElementKind) BitSet(inUse, n - 1);
 }
 
 // ---- Output value (1041) --------------------------------------------------------------

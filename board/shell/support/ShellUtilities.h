@@ -28,7 +28,7 @@ std::string ShortDateText(std::time_t when);
 std::string ShortTimeText(std::time_t when);
 
 // ---- Element kinds ----------------------------------------------------------------
-// IsElementLayered, IsElementKindPadOrShape, IsElementKind40To48 and
+// IsElementLayered, IsElementKindPadOrShape, IsGapPadKind and
 // IsRouterElementKind live in the design database (BoardPredicates.h).
 
 // ---- Conversions ------------------------------------------------------------------

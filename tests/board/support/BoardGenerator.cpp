@@ -105,29 +105,29 @@ struct Footprint {
 
 DesignElement SilkLine(int32_t v, int32_t h, int32_t dv, int32_t dh, int16_t width = 8) {
   DesignElement e;
-  SetElement(&e, width, int16_t(dh), int16_t(dv), 0, 0, 0, 7, kSilkLayer, Pt(v, h),
+  SetElement(&e, width, int16_t(dh), int16_t(dv), 0, 0, 0, kLineKind, kSilkLayer, Pt(v, h),
              Span(Pt(v, h), Pt(v + dv, h + dh), width / 2));
   return e;
 }
 
 DesignElement SilkBox(int32_t top, int32_t left, int32_t bottom, int32_t right, int16_t width = 8) {
   DesignElement e;
-  SetElement(&e, width, int16_t(right - left), int16_t(bottom - top), 0, 0, 0, 8, kSilkLayer,
-             Pt(top, left), Span(Pt(top, left), Pt(bottom, right), width / 2));
+  SetElement(&e, width, int16_t(right - left), int16_t(bottom - top), 0, 0, 0, kRectFrameKind,
+             kSilkLayer, Pt(top, left), Span(Pt(top, left), Pt(bottom, right), width / 2));
   return e;
 }
 
 DesignElement SilkCircle(int32_t v, int32_t h, int32_t radius, int16_t width = 8) {
   DesignElement e;
-  SetElement(&e, width, int16_t(2 * radius), int16_t(2 * radius), 0, 0, 0, 17, kSilkLayer,
-             Pt(v - radius, h - radius),
+  SetElement(&e, width, int16_t(2 * radius), int16_t(2 * radius), 0, 0, 0, kOvalFrameKind,
+             kSilkLayer, Pt(v - radius, h - radius),
              Span(Pt(v - radius, h - radius), Pt(v + radius, h + radius), width / 2));
   return e;
 }
 
 DesignElement SilkArc(Rect oval, int16_t start, int16_t sweep, int16_t width = 8) {
   DesignElement e;
-  SetElement(&e, width, 0, 0, start, sweep, 0, 33, kSilkLayer, Pt(oval.top, oval.left), oval);
+  SetElement(&e, width, 0, 0, start, sweep, 0, kArcKind, kSilkLayer, Pt(oval.top, oval.left), oval);
   return e;
 }
 
@@ -433,11 +433,12 @@ void Builder::PrepareDesign() {
     g_->viaStackMarker = 1;
     g_->viaStackCount = 1;
     DesignElement pad;
-    SetElement(&pad, 50, 35, 50, 10, 0, 0, 1, kCommonPadLayer, Pt(0, 0), Rect{-25, -25, 25, 25});
+    SetElement(&pad, 50, 35, 50, 10, 0, 0, kRoundPadKind, kCommonPadLayer, Pt(0, 0),
+               Rect{-25, -25, 25, 25});
     for (int s = 0; s < kViaStackCount; ++s) {
       for (int l = 0; l < 32; ++l) {
         g_->viaStacks[s][l] = pad;
-        if (l != kCommonPadLayer - 1) g_->viaStacks[s][l].kind = 0;
+        if (l != kCommonPadLayer - 1) g_->viaStacks[s][l].kind = kNoElementKind;
       }
       g_->viaStackRects[s] = Rect{-25, -25, 25, 25};
     }
@@ -447,13 +448,13 @@ void Builder::PrepareDesign() {
   if (g_->viaStackCount <= 1) {
     g_->viaStackCount = 3;
     for (int s = 1; s <= 2; ++s) {
-      for (int l = 0; l < 32; ++l) g_->viaStacks[s][l].kind = 0;
-      SetElement(&g_->viaStacks[s][kCommonPadLayer - 1], 20, 10, 20, 0, 0, 0, 1, kCommonPadLayer,
-                 Pt(0, 0), Rect{-10, -10, 10, 10});
+      for (int l = 0; l < 32; ++l) g_->viaStacks[s][l].kind = kNoElementKind;
+      SetElement(&g_->viaStacks[s][kCommonPadLayer - 1], 20, 10, 20, 0, 0, 0, kRoundPadKind,
+                 kCommonPadLayer, Pt(0, 0), Rect{-10, -10, 10, 10});
       g_->viaStackRects[s] = Rect{-10, -10, 10, 10};
     }
-    SetElement(&g_->viaStacks[kThermalViaStack][kPlaneLayer - 1], 36, 10, 36, 8, 0, 0, 40,
-               kPlaneLayer, Pt(0, 0), Rect{-18, -18, 18, 18});
+    SetElement(&g_->viaStacks[kThermalViaStack][kPlaneLayer - 1], 36, 10, 36, 8, 0, 0,
+               kSpokePadRoundKind, kPlaneLayer, Pt(0, 0), Rect{-18, -18, 18, 18});
     g_->viaStackRects[kThermalViaStack] = Rect{-18, -18, 18, 18};
   }
   bool typed = std::any_of(std::begin(g_->layerAttributes), std::end(g_->layerAttributes),
@@ -632,7 +633,7 @@ void Builder::MakeObjects(int32_t fiducials) {
   int32_t height = b.bottom - b.top, width = b.right - b.left;
   DesignElement line;
   auto edgeLine = [&](int32_t v, int32_t h, int32_t dv, int32_t dh) {
-    SetElement(&line, 10, int16_t(dh), int16_t(dv), 0, 0, 0, 7, kOutlineLayer, Pt(v, h),
+    SetElement(&line, 10, int16_t(dh), int16_t(dv), 0, 0, 0, kLineKind, kOutlineLayer, Pt(v, h),
                Span(Pt(v, h), Pt(v + dv, h + dh), 5));
     edge.push_back(line);
   };
@@ -645,7 +646,7 @@ void Builder::MakeObjects(int32_t fiducials) {
                       Pt(b.bottom - 180, b.left + 180), Pt(b.bottom - 180, b.right - 180)};
   for (int i = 0; i < 4; ++i) {
     DesignElement hole;
-    SetElement(&hole, 125, 125, 0, 0, 0, 0, 12, kToolingLayer, corners[i],
+    SetElement(&hole, 125, 125, 0, 0, 0, 0, kHoleKind, kToolingLayer, corners[i],
                Around(corners[i], 63, 63));
     NewObject("MH" + std::to_string(i + 1), "MH" + std::to_string(i + 1), "HOLE125", {hole}, false);
   }
@@ -658,8 +659,8 @@ void Builder::MakeObjects(int32_t fiducials) {
       DesignElement pad;
       Point at = Pt(part.origin.v + spec.at.v, part.origin.h + spec.at.h);
       int32_t halfH = spec.width / 2, halfV = spec.width / 2;
-      if (spec.kind == 2 || spec.kind == 5) halfH = spec.length / 2;
-      if (spec.kind == 3 || spec.kind == 6) halfV = spec.length / 2;
+      if (spec.kind == kOvalPadHKind || spec.kind == kRectPadHKind) halfH = spec.length / 2;
+      if (spec.kind == kOvalPadVKind || spec.kind == kRectPadVKind) halfV = spec.length / 2;
       SetElement(&pad, spec.width, spec.hole, spec.length, 0, ++pin, 0, spec.kind,
                  spec.hole > 1 ? kCommonPadLayer : kTopPadLayer, at, Around(at, halfH, halfV));
       elements.push_back(pad);
@@ -676,7 +677,7 @@ void Builder::MakeObjects(int32_t fiducials) {
   for (int32_t i = 0; i < fiducials; ++i) {
     Point at = Pt(b.top + 500 + 160 * i, b.left + 200);
     DesignElement pad;
-    SetElement(&pad, 40, 0, 40, 0, 1, 0, 1, kTopPadLayer, at, Around(at, 20, 20));
+    SetElement(&pad, 40, 0, 40, 0, 1, 0, kRoundPadKind, kTopPadLayer, at, Around(at, 20, 20));
     NewObject("FID" + std::to_string(i + 1), "FID" + std::to_string(i + 1), "FID40", {pad}, false);
   }
   AddText("QUORL TEST BOARD  " + std::to_string(options_.elements) + " ELEMENTS", kTextFreeDrawing,

@@ -152,7 +152,7 @@ class TestBoard {
       DesignElement e;
       int16_t half = int16_t(padWidth / 2);
       Rect r{int16_t(p.v - half), int16_t(p.h - half), int16_t(p.v + half), int16_t(p.h + half)};
-      SetElement(&e, padWidth, 0, 0, 0, ++pin, 0, 1, layer, p, r);
+      SetElement(&e, padWidth, 0, 0, 0, ++pin, 0, kRoundPadKind, layer, p, r);
       AppendElement(h, &e);
       all.top = std::min(all.top, r.top);
       all.left = std::min(all.left, r.left);

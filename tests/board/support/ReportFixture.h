@@ -112,7 +112,7 @@ inline Board BuildBoard(DesignRecord* g, const char* name = "REPORTS", bool forF
   g->layerAttributes[21 - 1] = 21;
   g->layerAttributes[31 - 1] = 27;
   DesignElement viaPad;
-  SetElement(&viaPad, 50, 20, 0, 0, 0, 0, 1, 2, At(0, 0), Around(At(0, 0), 25));
+  SetElement(&viaPad, 50, 20, 0, 0, 0, 0, kRoundPadKind, 2, At(0, 0), Around(At(0, 0), 25));
   g->viaStacks[1][2 - 1] = viaPad;
 
   b.u1 = cad_fixture::AddObject(g, 1, "LM358", "U1", "DIP8", true);

@@ -66,7 +66,7 @@ inline Handle AddDevice(DesignRecord* g, int16_t number, const char* reference, 
   for (int16_t pin = 1; pin <= 2; ++pin) {
     const Point p = At(a.v, a.h + 100 * (pin - 1));
     DesignElement e;
-    SetElement(&e, kPadWidth, 35, 0, 0, pin, 0, 1, kPadLayer, p,
+    SetElement(&e, kPadWidth, 35, 0, 0, pin, 0, kRoundPadKind, kPadLayer, p,
                Rect{int16_t(p.v - 30), int16_t(p.h - 30), int16_t(p.v + 30), int16_t(p.h + 30)});
     AppendElement(object, &e);
     all.top = std::min(all.top, e.bounds.top);
@@ -76,7 +76,7 @@ inline Handle AddDevice(DesignRecord* g, int16_t number, const char* reference, 
   }
   DesignElement silk;
   const Point s = At(a.v - 50, a.h - 50);
-  SetElement(&silk, 5, 200, 0, 90, 0, 0, 7, kSilkLayer, s,
+  SetElement(&silk, 5, 200, 0, 90, 0, 0, kLineKind, kSilkLayer, s,
              Rect{int16_t(s.v - 5), int16_t(s.h - 5), int16_t(s.v + 5), int16_t(s.h + 205)});
   AppendElement(object, &silk);
   all.top = std::min(all.top, silk.bounds.top);

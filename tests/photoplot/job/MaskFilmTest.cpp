@@ -72,7 +72,7 @@ class MaskFilm : public PhotoplotTest {
     std::vector<bool> ink;
     for (int a = 0; a < 360; a += 45) {
       const double rad = a * M_PI / 180;
-      const double scale = pad.kind == 4 && a % 90 != 0 ? std::sqrt(2.0) : 1.0;
+      const double scale = pad.kind == kSquarePadKind && a % 90 != 0 ? std::sqrt(2.0) : 1.0;
       const int x = pad.at.h + int(std::lround(r * scale * std::cos(rad)));
       const int y = pad.at.v + int(std::lround(r * scale * std::sin(rad)));
       ink.push_back(IsInk(film, x, y));

@@ -210,11 +210,12 @@ class AsciiRoundTrip : public ::testing::Test {
     g->viaStackMarker = 1;
     g->viaStackCount = 2;
     DesignElement pad;
-    SetElement(&pad, 50, 35, 50, 10, 0, 0, 1, 2, Point{0, 0}, Rect{-25, -25, 25, 25});
+    SetElement(&pad, 50, 35, 50, 10, 0, 0, kRoundPadKind, 2, Point{0, 0}, Rect{-25, -25, 25, 25});
     g->viaStacks[0][1] = pad;
-    SetElement(&pad, 60, 30, 60, 0, 0, 0x4000, 2, 3, Point{0, 0}, Rect{-30, -30, 30, 30});
+    SetElement(&pad, 60, 30, 60, 0, 0, 0x4000, kOvalPadHKind, 3, Point{0, 0},
+               Rect{-30, -30, 30, 30});
     g->viaStacks[0][2] = pad;
-    SetElement(&pad, 40, 20, 40, 0, 0, 0, 1, 6, Point{0, 0}, Rect{-20, -20, 20, 20});
+    SetElement(&pad, 40, 20, 40, 0, 0, 0, kRoundPadKind, 6, Point{0, 0}, Rect{-20, -20, 20, 20});
     g->viaStacks[1][5] = pad;
     g->viaStackRects[0] = Rect{-30, -30, 30, 30};
     g->viaStackRects[1] = Rect{-20, -20, 20, 20};

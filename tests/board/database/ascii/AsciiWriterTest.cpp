@@ -67,7 +67,7 @@ class AsciiWriter : public ::testing::Test {
     Handle object = NewObjectHeader(&g_->objectListHead, &g_->objectListTail);
     HandleAs<DesignObject>(object)->number = 1;
     DesignElement pad;
-    SetElement(&pad, 60, 30, 0, 0, 1, 0, 1, 2, Point{0, 0}, Rect{-30, -30, 30, 30});
+    SetElement(&pad, 60, 30, 0, 0, 1, 0, kRoundPadKind, 2, Point{0, 0}, Rect{-30, -30, 30, 30});
     AppendElement(object, &pad);
     NetRecord* net = NewNet(g_->netStore);
     StringToPStr("SIG", net->name);

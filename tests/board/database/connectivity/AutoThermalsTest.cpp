@@ -365,7 +365,7 @@ TEST_F(AutoThermals, PinsAlreadyConnectedGetNoNewVia) {
   // A through-hole pin that already has its thermal on the plane layer.
   Handle d = Device(gnd, {Pt(900, 300)});
   DesignElement relief = *ObjectElement(d, 1);
-  relief.kind = 40;
+  relief.kind = kSpokePadRoundKind;
   relief.layer = kPlane;
   relief.net = relief.tie = 0;
   AppendElement(d, &relief);
@@ -457,8 +457,8 @@ TEST_F(AutoThermals, ThermalViaStacksAreFoundMadeOrFallBackToStackZero) {
   EXPECT_EQ(g->viaStacks[2][kPlane - 1].kind, 0);
   EXPECT_EQ(g->viaStacks[2][9 - 1].kind, 40);
   // A thermal of any kind but 44 counts.
-  g->viaStacks[0][11 - 1].kind = 44;
-  g->viaStacks[0][12 - 1].kind = 45;
+  g->viaStacks[0][11 - 1].kind = kLinePadKind;
+  g->viaStacks[0][12 - 1].kind = kThermalRoundKind;
   EXPECT_EQ(GetThermalViaStack(12), 0);
   EXPECT_EQ(GetThermalViaStack(11), 3);
   // All 16 in use: stack 0.
@@ -474,7 +474,7 @@ TEST_F(AutoThermals, ThermalViaStacksAreFoundMadeOrFallBackToStackZero) {
 
 TEST_F(AutoThermals, CopyViaStackTakesTheSlotsAndPadRectangle) {
   DesignRecord* g = board.Design();
-  g->viaStacks[2][5].kind = 3;
+  g->viaStacks[2][5].kind = kOvalPadVKind;
   g->viaStackRects[2] = Rect{-40, -30, 40, 30};
   EXPECT_TRUE(CopyViaStack(2, 7));
   EXPECT_EQ(g->viaStacks[7][5].kind, 3);
@@ -528,7 +528,7 @@ TEST_F(AutoThermals, ClearingLeavesAComponentOfOnlyThermalsEmptyAndOffTheLayer) 
   int32_t gnd = board.AddNet("GND");
   Handle pads = Device(gnd, {Pt(300, 300), Pt(300, 400)});
   Handle spare = board.AddDevice({Pt(800, 800)}, kPlane, 20);
-  ObjectElement(spare, 1)->kind = 40;
+  ObjectElement(spare, 1)->kind = kSpokePadRoundKind;
   StoreLayerSet(HandleAs<DesignObject>(spare)->layers, LayerBit(kPlane));
   EXPECT_TRUE(AutoThermalsForNet(board.Net(gnd), false));
   EXPECT_TRUE(HasLayer(HandleAs<DesignObject>(pads)->layers, kPlane));

@@ -159,7 +159,7 @@ TEST(NetDrawing, ViaPadsGoThroughTheElementDrawing) {
     drawn.push_back(*e);
   };
   DesignElement pad;
-  SetElement(&pad, 30, 0, 0, 0, 0, 0, 1, 2, Pt(0, 0), Rect{-15, -15, 15, 15});
+  SetElement(&pad, 30, 0, 0, 0, 0, 0, kRoundPadKind, 2, Pt(0, 0), Rect{-15, -15, 15, 15});
   board.Design()->viaStacks[0][1] = pad;
   int32_t n = board.AddNet("A");
   int32_t via = board.AddVia(n, Pt(40, 60));

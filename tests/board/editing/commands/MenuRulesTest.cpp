@@ -134,11 +134,11 @@ TEST_F(MenuRules, Edit) {
   auto twoSelected = [](DesignRecord* g) { EditState(g)->selectedCount = 2; };
   auto pad = [](DesignRecord* g) {
     SelectObject(g, 1, 1);
-    CurrentElement(g)->kind = 1;
+    CurrentElement(g)->kind = kRoundPadKind;
   };
   auto line = [](DesignRecord* g) {
     SelectObject(g, 1, 1);
-    CurrentElement(g)->kind = 7;
+    CurrentElement(g)->kind = kLineKind;
   };
   auto typing = [](bool characters) {
     return [characters](DesignRecord* g) {

@@ -147,7 +147,7 @@ TEST_F(ElementParameters, TheKindStepsThroughTheEditableKindsAndSetsTheLabels) {
   EXPECT_EQ(At(1).kind, 8);
 
   // An element of a kind the dialog does not edit opens nothing.
-  At(1).kind = 11;
+  At(1).kind = kPlaceholderTextKind;
   EXPECT_FALSE(EditElementParameters(0, object, 1));
   EXPECT_TRUE(presenter_.Dialogs().size() == 1u);
 }

@@ -107,7 +107,7 @@ TEST_F(ViaStackDialogs, StacksWrapAreAddedAndCopied) {
 
 TEST_F(ViaStackDialogs, SixteenStacksDisableNewStackAndEmptyStacksAreReported) {
   design_->viaStackCount = 16;
-  for (int layer = 1; layer <= 32; ++layer) Pad(15, layer).kind = 0;
+  for (int layer = 1; layer <= 32; ++layer) Pad(15, layer).kind = kNoElementKind;
   const Rect kept{-7, -7, 7, 7};
   design_->viaStackRects[15] = kept;
   presenter_.ExpectDialog(kViaStackEditorDialogId)
@@ -148,7 +148,7 @@ TEST_F(ViaStackDialogs, MiniaturesShowThePadsOfTheStack) {
 
 TEST_F(ViaStackDialogs, ReferenceShowsTheStackAndStoresOnlyAnIndexInRange) {
   design_->viaStackCount = 2;
-  for (int layer = 1; layer <= 32; ++layer) Pad(1, layer).kind = 0;
+  for (int layer = 1; layer <= 32; ++layer) Pad(1, layer).kind = kNoElementKind;
   design_->viaStackRects[1] = Rect{0, 0, 0, 0};
   int16_t tie[2] = {0, 0};
   presenter_.ExpectDialog(kViaStackReferenceDialogId)

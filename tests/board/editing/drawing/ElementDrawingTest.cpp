@@ -190,14 +190,14 @@ TEST_F(ElementDrawing, ArcsFramedAndPainted) {
     EXPECT_FALSE(canvas.Ink(120, 80));   // not inside
   }
   {
-    arc.kind = 34;
+    arc.kind = kArcWedgeKind;
     Canvas canvas(200, 200);
     Draw(arc);
     EXPECT_TRUE(canvas.Ink(120, 80));  // the wedge
     EXPECT_FALSE(canvas.Ink(80, 120));
   }
   {
-    arc.kind = 33;
+    arc.kind = kArcKind;
     gZoomScale = 20;  // the oval halves: (20, 20)..(80, 80)
     Canvas canvas(200, 200);
     Draw(arc, true);
@@ -273,7 +273,7 @@ TEST_F(ElementDrawing, SpokePadsOrthogonalAndDiagonal) {
     EXPECT_FALSE(canvas.Ink(100, 100));
   }
   {
-    pad.kind = 42;  // square: the spoke rectangle is outset by the gap
+    pad.kind = kSpokePadSquareKind;  // square: the spoke rectangle is outset by the gap
     Canvas canvas(200, 200);
     Draw(pad, false, false, 1);
     EXPECT_TRUE(canvas.Ink(77, 77));

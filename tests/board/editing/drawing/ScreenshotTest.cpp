@@ -105,7 +105,7 @@ class Screenshots : public EditingTest {
       DesignObject* o = HandleAs<DesignObject>(h);
       DesignElement* e = HandleAs<DesignElement>(o->elements);
       for (int i = 0; i < o->elementCount; ++i)
-        if (e[i].kind == 7) {
+        if (e[i].kind == kLineKind) {
           Point a = e[i].point, b{int16_t(a.v + e[i].param[2]), int16_t(a.h + e[i].param[1])};
           e[i].bounds = Box(std::min(a.h, b.h) - 10, std::min(a.v, b.v) - 10,
                             std::max(a.h, b.h) + 10, std::max(a.v, b.v) + 10);
@@ -125,7 +125,7 @@ class Screenshots : public EditingTest {
       DesignObject* o = HandleAs<DesignObject>(h);
       DesignElement* e = HandleAs<DesignElement>(o->elements);
       for (int i = 0; i < o->elementCount; ++i)
-        if (e[i].kind == 27) e[i].bounds = Box(5200, 3000, 6100, 3500);
+        if (e[i].kind == kRectFilledKind) e[i].bounds = Box(5200, 3000, 6100, 3500);
       Rect all = kEmptyBounds;
       for (int i = 0; i < o->elementCount; ++i) UnionRect(&all, &e[i].bounds, &all);
       o->bounds = all;

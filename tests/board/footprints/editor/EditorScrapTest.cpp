@@ -80,7 +80,7 @@ class EditorScrapTest : public editor_test::FootprintEditorTest {
     const Point to{from.v, int16_t(from.h + dh)};
     Rect r;
     Pt2Rect(from, to, &r);
-    SetElement(&line, 10, dh, 0, 0, 0, 0, 7, 2, from, r);
+    SetElement(&line, 10, dh, 0, 0, 0, 0, kLineKind, 2, from, r);
     AddElements(e, {line});
   }
   TextRecord* AddText(FootprintEditorRecord* e, const unsigned char* s, Point topLeft, int16_t pinNode) {
@@ -289,7 +289,7 @@ TEST_F(EditorScrapTest, SelectAllTakesWhatItsModeAsksOnTheVisibleLayersAndCopyTa
     AddPad(e, Pt(1000, 1000), 1);
     DesignElement line{};
     Rect r{1600, 1000, 1600, 1500};
-    SetElement(&line, 10, 500, 0, 0, 0, 0, 7, 5, Pt(1600, 1000), r);
+    SetElement(&line, 10, 500, 0, 0, 0, 0, kLineKind, 5, Pt(1600, 1000), r);
     AddElements(e, {line});
     BitClr(e->visibleLayers, 4);  // layer 5 hidden
     Str255 s;

@@ -36,7 +36,7 @@ class Generators : public FootprintTest {
 
 TEST_F(Generators, FourteenPinDipInVerticalRows) {
   gGeneratorPadShape = 1;
-  MakeDualInLine(Pt(0, 0), 9, object_, false, 35, 2, kDesignWindowKind);
+  MakeDualInLine(Pt(0, 0), kDipVKind, object_, false, 35, 2, kDesignWindowKind);
   const std::vector<Pad> pads = PadsMade();
   ASSERT_EQ(pads.size(), 14u);
   for (int i = 0; i < 14; ++i) {
@@ -59,7 +59,7 @@ TEST_F(Generators, FourteenPinDipInVerticalRows) {
 
 TEST_F(Generators, FourteenPinDipInHorizontalRowsPutsTheSecondRowAbove) {
   gGeneratorPadShape = 1;
-  MakeDualInLine(Pt(1000, 1000), 10, object_, false, 35, 2, kDesignWindowKind);
+  MakeDualInLine(Pt(1000, 1000), kDipHKind, object_, false, 35, 2, kDesignWindowKind);
   const std::vector<Pad> pads = PadsMade();
   ASSERT_EQ(pads.size(), 14u);
   for (int i = 0; i < 14; ++i) {
@@ -98,7 +98,7 @@ TEST_F(Generators, PinOneTakesThePartnerKind) {
 
 TEST_F(Generators, RequestedShapeSixInVerticalRowsMakesLyingPadsAsWideAsTheirLength) {
   gGeneratorPadShape = 6;
-  MakeDualInLine(Pt(0, 0), 9, object_, false, 35, 2, kDesignWindowKind);
+  MakeDualInLine(Pt(0, 0), kDipVKind, object_, false, 35, 2, kDesignWindowKind);
   const std::vector<DesignElement> e = Elements(object_);
   ASSERT_EQ(e.size(), 14u);
   EXPECT_EQ(e[0].kind, 2);
@@ -110,7 +110,7 @@ TEST_F(Generators, RequestedShapeSixInVerticalRowsMakesLyingPadsAsWideAsTheirLen
 
 TEST_F(Generators, SmallOutlinesHaveNoHolesAndNoPinOneMark) {
   gGeneratorPadShape = 6;
-  MakeDualInLine(Pt(0, 0), 23, object_, false, 35, 2, kDesignWindowKind);
+  MakeDualInLine(Pt(0, 0), kSoicVKind, object_, false, 35, 2, kDesignWindowKind);
   const std::vector<DesignElement> e = Elements(object_);
   ASSERT_EQ(e.size(), 6u);  // 3 per side
   for (const DesignElement& pad : e) {
@@ -125,7 +125,7 @@ TEST_F(Generators, SmallOutlinesHaveNoHolesAndNoPinOneMark) {
 
 TEST_F(Generators, DipOutlineIsTheBodyBetweenTheRowsWithItsNotch) {
   gGeneratorPadShape = 1;
-  MakeDualInLine(Pt(0, 0), 9, object_, true, 35, 2, kDesignWindowKind);
+  MakeDualInLine(Pt(0, 0), kDipVKind, object_, true, 35, 2, kDesignWindowKind);
   const std::vector<DesignElement> e = Elements(object_);
   ASSERT_EQ(e.size(), 16u);
   // Pad bounds run from -25 to 325 across and -25 to 625 along; the body is
@@ -602,9 +602,8 @@ TEST_F(Generators, EditorPadNumbersFollowThePrefix) {
 
 TEST_F(Generators, AFootprintBeyondTheBoardIsRefusedAndReported) {
   gIcPinsPerSide = 400;  // 400 pins at a pitch of 100 reach v 39900
-  const int32_t code = Framed([&] {
-    MakeDualInLine(Pt(0, 0), 9, object_, false, 35, 2, kDesignWindowKind);
-  });
+  const int32_t code = Framed(
+      [&] { MakeDualInLine(Pt(0, 0), kDipVKind, object_, false, 35, 2, kDesignWindowKind); });
   EXPECT_EQ(code, kErrCancelled);
   ASSERT_EQ(DefaultHookAlerts().size(), 1u);
   EXPECT_NE(DefaultHookAlerts()[0].find("beyond the board"), std::string::npos);
@@ -615,9 +614,8 @@ TEST_F(Generators, AFootprintBeyondTheBoardIsRefusedAndReported) {
 TEST_F(Generators, TooManyPadsAreRefusedBeforeAnyIsMade) {
   gIcPinsPerSide = 30000;
   gIcPadSpace = 0;  // all in one place: nothing leaves the board
-  const int32_t code = Framed([&] {
-    MakeDualInLine(Pt(0, 0), 9, object_, false, 35, 2, kDesignWindowKind);
-  });
+  const int32_t code = Framed(
+      [&] { MakeDualInLine(Pt(0, 0), kDipVKind, object_, false, 35, 2, kDesignWindowKind); });
   EXPECT_EQ(code, kErrCancelled);
   EXPECT_TRUE(Elements(object_).empty());
   ASSERT_EQ(DefaultHookAlerts().size(), 1u);

@@ -92,7 +92,7 @@ std::string GerberOf(const std::vector<PadShape>& pads) {
   std::string body;
   for (const PadShape& pad : pads) {
     char shape[64];
-    if (pad.kind == 1)
+    if (pad.kind == kRoundPadKind)
       std::snprintf(shape, sizeof shape, "C,%.4f", pad.width / 1000.0);
     else
       std::snprintf(shape, sizeof shape, "R,%.4fX%.4f", pad.width / 1000.0, pad.height / 1000.0);

@@ -25,7 +25,7 @@ class DrillTableTest : public ToolingTest {
     for (const auto& sizes : templates) {
       Handle t = cad_fixture::AddObject(gCurrentDesign, ++number, kDrillTemplateName, "", "", false);
       for (int16_t size : sizes)
-        report_fixture::AddElement(t, kDrillSymbolKind, 40, size, size, 0, 31, Point{500, 500}, 20);
+        report_fixture::AddElement(t, kMarkerKind, 40, size, size, 0, 31, Point{500, 500}, 20);
     }
   }
   static std::vector<std::string> TableTexts() {
@@ -61,7 +61,7 @@ TEST_F(DrillTableTest, RowsFollowTheSymbolNumbersAcrossAllTemplates) {
   EXPECT_EQ(e[4].point.h, 460) << "the first column divider";
   EXPECT_EQ(e[4].param[2], 800);
   const DesignElement& symbol = e[10];
-  EXPECT_EQ(symbol.kind, kDrillSymbolKind);
+  EXPECT_EQ(symbol.kind, kMarkerKind);
   EXPECT_EQ(symbol.param[0], 100);
   EXPECT_EQ(symbol.pinIndex, 1);
   EXPECT_EQ(symbol.point.v, 300);

@@ -32,8 +32,9 @@ class MergeTest : public ToolingTest {
     o->elementCount = int16_t(n);
     for (int i = 0; i < n; ++i) {
       DesignElement e;
-      SetElement(&e, 60, 30, 0, 0, int16_t(i + 1), clear && clear(i) ? 0x0001 : 0, 1, 2,
-                 Point{int16_t(100 * number), int16_t(i)}, Rect{0, int16_t(i), 10, int16_t(i + 10)});
+      SetElement(&e, 60, 30, 0, 0, int16_t(i + 1), clear && clear(i) ? 0x0001 : 0, kRoundPadKind, 2,
+                 Point{int16_t(100 * number), int16_t(i)},
+                 Rect{0, int16_t(i), 10, int16_t(i + 10)});
       HandleAs<DesignElement>(Object(h)->elements)[i] = e;
     }
     Object(h)->layers[0] = 0x40;

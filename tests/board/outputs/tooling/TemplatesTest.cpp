@@ -27,7 +27,7 @@ struct Symbol {
 std::vector<Symbol> Symbols(const std::vector<DesignElement>& elements) {
   std::vector<Symbol> out;
   for (const DesignElement& e : elements) {
-    EXPECT_EQ(e.kind, kDrillSymbolKind);
+    EXPECT_EQ(e.kind, kMarkerKind);
     EXPECT_EQ(e.param[0], 40);
     EXPECT_EQ(e.param[1], e.param[3]);
     EXPECT_EQ(e.layer, 31);

@@ -178,10 +178,10 @@ TEST_F(BoardEcoTest, DuplicateReferencesStopTheStateBeforeItExists) {
 TEST_F(BoardEcoTest, RepeatedGapPadsAddNoSecondPin) {
   // Thermal (kind 40) copies of R1's pad 1: one on the same net, one on SIG.
   DesignElement gap = *ObjectElement(board_.r1, 1);
-  gap.kind = 40;
+  gap.kind = kSpokePadRoundKind;
   AppendElement(board_.r1, &gap);
   DesignElement other = *ObjectElement(board_.r1, 2);
-  other.kind = 41;
+  other.kind = kSpokePadOvalKind;
   AppendElement(board_.r1, &other);
   const int32_t k = HandleAs<DesignObject>(board_.r1)->elementCount;
   EXPECT_TRUE(IsRepeatedGapPad(board_.r1, k - 1, board_.gnd));

@@ -378,7 +378,7 @@ TEST_F(RouterExportTest, AKeepInWithAWideGapIsRefusedAndWrittenAsItStands) {
 TEST_F(RouterExportTest, AnOvalAreaGivesItsPointsOnItsLayer) {
   router_fixture::Board b = router_fixture::BuildObjects(Design());
   DesignElement* e = HandleAs<DesignElement>(HandleAs<DesignObject>(b.area)->elements);
-  e->kind = 17;  // an oval in the same bounds, radius 200 x 100 less the width
+  e->kind = kOvalFrameKind;  // an oval in the same bounds, radius 200 x 100 less the width
   e->pinIndex = 3;
   e->layer = 2;
   const std::string text = Export(true);

@@ -200,7 +200,7 @@ TEST_F(DesignCreation, ValidateDesignSettingsRepairsWhatIsOutOfRange) {
 
 TEST_F(DesignCreation, ViaStacksAreGivenOnceAndTheirBoundsFollowTheElements) {
   DesignRecord* g = NewNamed("S");
-  g->viaStacks[3][5].kind = 2;
+  g->viaStacks[3][5].kind = kOvalPadHKind;
   g->viaStacks[3][5].bounds = Rect{-40, -10, 10, 60};
   g->viaStackCount = 4;
   InitViaStacks(g);  // has stacks: nothing

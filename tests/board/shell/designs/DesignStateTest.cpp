@@ -113,10 +113,10 @@ TEST_F(DesignState, NeedsCompressAlsoAsksForAllChecksEvenWithoutADesign) {
 }
 
 TEST_F(DesignState, WindowDocumentDirtyOnlyForDesignWindows) {
-  MarkWindowDocumentDirty(265);
+  MarkWindowDocumentDirty(kFootprintWindowKind);
   MarkWindowDocumentDirty(0);
   EXPECT_FALSE(IsDesignChanged());
-  MarkWindowDocumentDirty(264);
+  MarkWindowDocumentDirty(kDesignWindowKind);
   EXPECT_TRUE(IsDesignChanged());
 }
 
@@ -145,15 +145,15 @@ TEST_F(DesignState, LayerMasksAndVisibility) {
   for (const auto& c : cases) EXPECT_TRUE(IsLayerInMask(c.layer, mask)) << c.layer;
   gAllLayersMode = 0;
 
-  SetLayerVisible(3, 264, true);
-  SetLayerVisible(9, 264, true);
-  SetLayerVisible(33, 264, true);  // ignored
+  SetLayerVisible(3, kDesignWindowKind, true);
+  SetLayerVisible(9, kDesignWindowKind, true);
+  SetLayerVisible(33, kDesignWindowKind, true);  // ignored
   EXPECT_EQ(design_->visibleLayers[0], 0x20);
   EXPECT_EQ(design_->visibleLayers[1], 0x80);
-  SetLayerVisible(3, 264, false);
+  SetLayerVisible(3, kDesignWindowKind, false);
   EXPECT_EQ(design_->visibleLayers[0], 0x00);
   std::memset(defaults_->viewLayers, 0, 4);
-  SetLayerVisible(16, 265, true);
+  SetLayerVisible(16, kFootprintWindowKind, true);
   EXPECT_EQ(defaults_->viewLayers[1], 0x01);
   EXPECT_EQ(design_->visibleLayers[1], 0x80);
 }
@@ -407,7 +407,8 @@ TEST_F(DesignState, BoundsOfSelectionContentsAndBoard) {
 TEST_F(DesignState, MovingAnObjectTakesItsElementsAndTexts) {
   Handle h = AddObject("R1", Rect{100, 100, 200, 200});
   DesignElement pad{};
-  SetElement(&pad, 60, 60, 30, 0, 1, 0, 1, 1, Point{150, 150}, Rect{120, 120, 180, 180});
+  SetElement(&pad, 60, 60, 30, 0, 1, 0, kRoundPadKind, 1, Point{150, 150},
+             Rect{120, 120, 180, 180});
   ASSERT_TRUE(AppendElement(h, &pad));
   int16_t number = HandleAs<DesignObject>(h)->number;
   TextRecord* pinText = AddText(design_.get(), "1", number, 1, Rect{130, 130, 140, 140});

@@ -29,7 +29,7 @@ TEST(ElementKinds, PredicatesOverEveryKind) {
     SCOPED_TRACE(k);
     EXPECT_EQ(IsElementLayered(k), in(k, {{1, 6}, {40, 48}}));
     EXPECT_EQ(IsElementKindPadOrShape(k), in(k, {{1, 6}, {40, 43}, {45, 48}}));
-    EXPECT_EQ(IsElementKind40To48(k), in(k, {{40, 43}, {45, 48}}));
+    EXPECT_EQ(IsGapPadKind(k), in(k, {{40, 43}, {45, 48}}));
     EXPECT_EQ(IsRouterElementKind(k), in(k, {{1, 6}, {12, 12}, {40, 48}}));
   }
 }
