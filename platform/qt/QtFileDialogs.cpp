@@ -216,6 +216,7 @@ QPagedPaintDevice* QtFileDialogs::OpenPrinter(const TPrint& record, const PrintC
 }
 
 QtFileDialogs* InstallQtFileDialogs() {
+  KeepQtSettingsAway();
   static QtFileDialogs* dialogs = new QtFileDialogs;
   SetFileDialogPresenter(dialogs);
   SetPrintPresenter(dialogs);
