@@ -261,10 +261,9 @@ void StandardPutFile(std::string_view prompt, std::string_view defaultName,
 
 void StandardGetFolder(std::string_view prompt, std::string_view startFolder,
                        StandardFileReply* reply) {
-  FileDialogRequest request;
-  request.prompt = std::string(prompt);
-  request.folder = std::string(startFolder);
-  RunStandardFileDialog(std::move(request), kFolderDialog, reply);
+  RunStandardFileDialog(
+      FileDialogRequest{.prompt = std::string(prompt), .folder = std::string(startFolder)},
+      kFolderDialog, reply);
 }
 
 void CustomGetFile(const FileDialogRequest& request, StandardFileReply* reply) {
