@@ -161,7 +161,7 @@ int32_t Clamp(TEHandle te, int32_t offset) {
 // The record's style in its port while drawing; the port's own after.
 class DrawScope {
  public:
-  DrawScope(TEHandle te, const Rect* area) : te_(te) {
+  DrawScope(TEHandle te, const Rect* area) {
     GetPort(&savedPort_);
     SetPort(te->port);
     font_ = te->port->txFont;
@@ -195,7 +195,6 @@ class DrawScope {
   const Rect& Box() const { return box_; }
 
  private:
-  TEHandle te_;
   GrafPtr savedPort_ = nullptr;
   int16_t font_, face_, size_, mode_;
   RgnHandle savedClip_;
