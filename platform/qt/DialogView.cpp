@@ -112,10 +112,11 @@ QString DialogLabelText(const std::string& text, bool mnemonics) {
   return s;
 }
 
-DialogView::DialogView(DialogRef dialog, QWidget* parent) : QDialog(parent), dialog_(dialog) {
+DialogView::DialogView(DialogRef dialog, QWidget* parent, bool modal)
+    : QDialog(parent), dialog_(dialog), modal_(modal) {
   setWindowFlags(kDialogWindowFlags);
   setFont(StandardDialogFont());
-  setModal(true);
+  setModal(modal);
   Build();
   Refresh();
 }
@@ -151,6 +152,7 @@ void DialogView::Build() {
         b->setAutoDefault(false);
         b->setDefault(number == 1);
         connect(b, &QPushButton::clicked, this, [this, number] {
+          if (closing_) return;
           DialogUserClickItem(dialog_, number, Modifiers(QApplication::keyboardModifiers()));
           AfterAction();
         });
@@ -168,6 +170,7 @@ void DialogView::Build() {
           b = r;
         }
         connect(b, &QAbstractButton::clicked, this, [this, number] {
+          if (closing_) return;
           DialogUserClickItem(dialog_, number, Modifiers(QApplication::keyboardModifiers()));
           AfterAction();
         });
@@ -179,14 +182,14 @@ void DialogView::Build() {
           auto* e = new QPlainTextEdit(this);
           e->setTabChangesFocus(true);
           connect(e, &QPlainTextEdit::textChanged, this, [this, number, e] {
-            if (refreshing_) return;
+            if (refreshing_ || closing_) return;
             QTextCursor c = e->textCursor();
             DialogUserEditText(dialog_, number, ToModelLines(e->toPlainText()),
                                int16_t(c.selectionStart()), int16_t(c.selectionEnd()));
             AfterAction();
           });
           connect(e, &QPlainTextEdit::cursorPositionChanged, this, [this, number, e] {
-            if (refreshing_) return;
+            if (refreshing_ || closing_) return;
             QTextCursor c = e->textCursor();
             DialogUserSelectText(dialog_, number, int16_t(c.selectionStart()),
                                  int16_t(c.selectionEnd()));
@@ -198,14 +201,14 @@ void DialogView::Build() {
           auto* e = new QLineEdit(this);
           e->setMaxLength(kMaxDialogItemText);
           connect(e, &QLineEdit::textChanged, this, [this, number, e] {
-            if (refreshing_) return;
+            if (refreshing_ || closing_) return;
             int first = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
             int last = e->hasSelectedText() ? e->selectionEnd() : e->cursorPosition();
             DialogUserEditText(dialog_, number, ToModel(e->text()), int16_t(first), int16_t(last));
             AfterAction();
           });
           auto sync = [this, number, e] {
-            if (refreshing_) return;
+            if (refreshing_ || closing_) return;
             int first = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
             int last = e->hasSelectedText() ? e->selectionEnd() : e->cursorPosition();
             DialogUserSelectText(dialog_, number, int16_t(first), int16_t(last));
@@ -405,11 +408,19 @@ void DialogView::Refresh() {
   refreshing_ = false;
 }
 
+void DialogView::Detach() {
+  closing_ = true;
+  dialog_ = nullptr;
+}
+
 void DialogView::AfterAction() {
   if (closing_) return;
   if (DialogHasEnded(dialog_)) {
     closing_ = true;
-    QDialog::done(GetDialogEndItem(dialog_));
+    if (modal_)
+      QDialog::done(GetDialogEndItem(dialog_));
+    else
+      hide();
     return;
   }
   Refresh();
@@ -508,7 +519,7 @@ void DialogView::mousePressEvent(QMouseEvent* event) {
 
 void DialogView::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (shown_) return;
+  if (shown_ || closing_) return;
   shown_ = true;
   DialogShown(dialog_);
   AfterAction();
@@ -517,7 +528,10 @@ void DialogView::showEvent(QShowEvent* event) {
 void DialogView::reject() {
   if (closing_ || DialogHasEnded(dialog_)) {
     closing_ = true;
-    QDialog::done(GetDialogEndItem(dialog_));
+    if (modal_)
+      QDialog::done(GetDialogEndItem(dialog_));
+    else
+      hide();
     return;
   }
   DialogUserCloseBox(dialog_);

@@ -34,7 +34,10 @@ QString DialogLabelText(const std::string& text, bool mnemonics);
 
 class DialogView : public QDialog {
  public:
-  explicit DialogView(DialogRef dialog, QWidget* parent = nullptr);
+  // A modeless view (modal false) stays up while the program goes on and
+  // hides when the model ends the dialog; the program's DisposeDialog takes
+  // it away (Detach).
+  explicit DialogView(DialogRef dialog, QWidget* parent = nullptr, bool modal = true);
   ~DialogView() override;
 
   DialogRef Dialog() const { return dialog_; }
@@ -42,6 +45,8 @@ class DialogView : public QDialog {
   QWidget* ItemWidget(int16_t item) const;
   // Sets every widget from the model.
   void Refresh();
+  // The dialog is being disposed: the view acts on it no more.
+  void Detach();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -64,4 +69,5 @@ class DialogView : public QDialog {
   bool refreshing_ = false;
   bool shown_ = false;
   bool closing_ = false;
+  bool modal_ = true;
 };

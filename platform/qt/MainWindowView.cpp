@@ -437,7 +437,10 @@ void MainWindowView::ReportGeometry(WindowRef window) {
 
 void MainWindowView::SyncWindows() {
   syncing_ = true;
-  std::vector<WindowRef> list = GetWindowList();
+  std::vector<WindowRef> list;
+  // A modeless dialog's window shows as the dialog's own view (QtPresenter).
+  for (WindowRef w : GetWindowList())
+    if (GetWindowClass(w) != kDialogWindowClass) list.push_back(w);
   std::set<WindowRef> alive(list.begin(), list.end());
   for (auto it = entries_.begin(); it != entries_.end();) {
     if (!alive.count(it->first) || !IsValidWindow(it->first)) {

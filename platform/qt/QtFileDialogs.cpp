@@ -71,6 +71,19 @@ class StandardFileDialog final : public QFileDialog {
 }  // namespace
 
 FileDialogAnswer QtFileDialogs::RunFileDialog(const FileDialogRequest& request) {
+  if (request.kind == kFolderDialog) {
+    QFileDialog dialog(DialogParent(), FromModel(request.prompt),
+                       QFile::decodeName(QByteArray::fromStdString(request.folder)));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    FileDialogAnswer answer;
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return answer;
+    answer.good = true;
+    answer.path = QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+    return answer;
+  }
   const bool save = request.kind == kSaveFileDialog;
   QStringList filters;
   for (const auto& f : request.filters) filters << FromModel(FileDialogNameFilter(f));
@@ -203,6 +216,7 @@ QPagedPaintDevice* QtFileDialogs::OpenPrinter(const TPrint& record, const PrintC
 }
 
 QtFileDialogs* InstallQtFileDialogs() {
+  KeepQtSettingsAway();
   static QtFileDialogs* dialogs = new QtFileDialogs;
   SetFileDialogPresenter(dialogs);
   SetPrintPresenter(dialogs);

@@ -5,6 +5,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QColorDialog>
+#include <QSettings>
 #include <QDesktopServices>
 #include <QStandardPaths>
 #include <QTimer>
@@ -87,11 +89,76 @@ void QtPresenter::QuitEventLoop() {
   if (mainWindow_) mainWindow_->QuitLoop();
 }
 
+void QtPresenter::RefreshViews() {
+  for (DialogView* view : views_) view->Refresh();
+  for (const auto& [dialog, view] : modeless_) view->Refresh();
+}
+
+DialogView* QtPresenter::ModelessView(DialogRef dialog) const {
+  auto it = modeless_.find(dialog);
+  return it == modeless_.end() ? nullptr : it->second;
+}
+
+void QtPresenter::ShowModelessDialog(DialogRef dialog) {
+  if (DialogHasEnded(dialog) || modeless_.count(dialog)) return;
+  auto* view = new DialogView(dialog, DialogParent(this), false);
+  modeless_[dialog] = view;
+  view->show();  // its first show tells the model (DialogShown)
+  view->raise();
+}
+
+void QtPresenter::ServeModelessDialog(DialogRef dialog) {
+  if (DialogView* view = ModelessView(dialog)) view->Refresh();
+  FlushWindowDrawing();
+  if (mainWindow_) mainWindow_->SyncIfScheduled();
+  // The clicks and keys on the dialog since the last pass reach the model now.
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+void QtPresenter::ModelessDialogClosed(DialogRef dialog) {
+  auto it = modeless_.find(dialog);
+  if (it == modeless_.end()) return;
+  DialogView* view = it->second;
+  modeless_.erase(it);
+  // The dialog may go while its own view is handling a click: the view lets
+  // go of it at once and is deleted once Qt is done with it.
+  view->Detach();
+  view->hide();
+  view->deleteLater();
+}
+
+ColorChooserAnswer QtPresenter::RunColorChooser(const ColorChooserRequest& request) {
+  ColorChooserAnswer answer;
+  answer.customColors = request.customColors;
+  for (int i = 0; i < kCustomColorCount; ++i)
+    QColorDialog::setCustomColor(i, QColor::fromRgb(request.customColors[size_t(i)]));
+  QColorDialog dialog(QColor::fromRgb(request.color), DialogParent(this));
+  dialog.setOption(QColorDialog::DontUseNativeDialog, true);
+  dialog.setWindowTitle(FromModel(request.prompt));
+  QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+  const bool chosen = dialog.exec() == QDialog::Accepted;
+  QGuiApplication::restoreOverrideCursor();
+  for (int i = 0; i < kCustomColorCount; ++i)
+    answer.customColors[size_t(i)] = QColorDialog::customColor(i).rgb() & 0x00FFFFFFu;
+  if (chosen && dialog.selectedColor().isValid()) {
+    answer.chosen = true;
+    answer.color = dialog.selectedColor().rgb() & 0x00FFFFFFu;
+  }
+  return answer;
+}
+
+void KeepQtSettingsAway() {
+  // No settings file can be made below /dev/null.
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+}
+
 void QtPresenter::PumpEvents() {
   // Tracking loops and long operations call this very often; a few milliseconds
   // between rounds keep the display current without slowing them down.
   if (lastPump_.isValid() && lastPump_.elapsed() < 8) return;
   lastPump_.start();
+  for (const auto& [dialog, view] : modeless_) view->Refresh();
   FlushWindowDrawing();
   if (mainWindow_) mainWindow_->SyncIfScheduled();
   QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -193,7 +260,7 @@ void QtPresenter::StatusMessageChanged(const StatusMessageState& state) {
 }
 
 void QtPresenter::Delay(int32_t ticks) {
-  for (DialogView* view : views_) view->Refresh();
+  RefreshViews();
   QElapsedTimer timer;
   timer.start();
   const qint64 ms = qint64(ticks) * 1000 / 60;
@@ -244,6 +311,7 @@ void QtPresenter::OpenWithDesktop(const std::string& path, DesktopOpenFailedProc
 }
 
 QtPresenter* InstallQtPresenter() {
+  KeepQtSettingsAway();
   // Made once and never destroyed: it must not outlive the QApplication's widgets.
   static QtPresenter* presenter = new QtPresenter;
   SetPresenter(presenter);

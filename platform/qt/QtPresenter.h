@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -36,9 +37,17 @@ class QtPresenter final : public Presenter {
   // it ends so that its "could not open" reaches the program; else Qt's
   // guess of a browser.
   void OpenWithDesktop(const std::string& path, DesktopOpenFailedProc failed) override;
+  // Modeless dialogs as DialogView windows that are not modal; the colour
+  // chooser as QColorDialog (Qt's own widgets).
+  void ShowModelessDialog(DialogRef dialog) override;
+  void ServeModelessDialog(DialogRef dialog) override;
+  void ModelessDialogClosed(DialogRef dialog) override;
+  ColorChooserAnswer RunColorChooser(const ColorChooserRequest& request) override;
 
-  // The dialogs on screen, innermost last.
+  // The modal dialogs on screen, innermost last.
   const std::vector<DialogView*>& OpenViews() const { return views_; }
+  // The view of a modeless dialog on screen (nullptr for none).
+  DialogView* ModelessView(DialogRef dialog) const;
   // The main window with the document windows and the menu bar (made when
   // first needed).
   MainWindowView* MainWindow();
@@ -47,7 +56,11 @@ class QtPresenter final : public Presenter {
   void DestroyMainWindow();
 
  private:
+  // Every view's widgets show the model again (after the program changed items).
+  void RefreshViews();
+
   std::vector<DialogView*> views_;
+  std::map<DialogRef, DialogView*> modeless_;
   std::unique_ptr<MainWindowView> mainWindow_;
   QElapsedTimer lastPump_;
   QWidget* statusWindow_ = nullptr;
@@ -56,3 +69,10 @@ class QtPresenter final : public Presenter {
 
 // Puts a QtPresenter (made once) in place; programs call it at start-up.
 QtPresenter* InstallQtPresenter();
+
+// Qt's own dialogs (the file dialogs, the colour chooser) keep their state in
+// a settings file of Qt's in the user's configuration folder. The suite writes
+// its files only through its safe writer and keeps what it remembers (folders,
+// custom colours) itself, so Qt's settings are sent where nothing can be
+// written or read. The presenters' installers call it.
+void KeepQtSettingsAway();

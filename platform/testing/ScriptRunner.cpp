@@ -206,7 +206,8 @@ bool ScriptRunner::IsInstant(const Step& step) {
          step.verb == "file-cancel" || step.verb == "hold" || step.verb == "release" ||
          step.verb == "popup" || step.verb == "popup-cancel" || step.verb == "print" ||
          step.verb == "print-cancel" || step.verb == "page-setup" ||
-         step.verb == "page-setup-cancel";
+         step.verb == "page-setup-cancel" || step.verb == "color" ||
+         step.verb == "color-cancel";
 }
 
 bool ScriptRunner::ParseDialogStep(const Step& step, std::string* why) const {
@@ -235,7 +236,8 @@ bool ScriptRunner::ParseDialogStep(const Step& step, std::string* why) const {
     std::string bad;
     if (!a.empty() && KeyOf(a[0], k) && ModifiersOf(a, 1, m, &bad)) return true;
     *why = "key takes a key and modifiers";
-  } else if (v == "return" || v == "escape" || v == "closebox" || v == "expect-open") {
+  } else if (v == "return" || v == "escape" || v == "closebox" || v == "expect-open" ||
+             v == "wait") {
     if (a.empty()) return true;
     *why = v + " takes nothing";
   } else if (v == "command") {
@@ -295,6 +297,9 @@ bool ScriptRunner::Parse(std::string_view text, std::string* error) {
     } else if (v == "popup") {
       ok = a.size() == 1 && Int(a[0], 1, 65535, n);
       why = "popup takes a command id";
+    } else if (v == "color") {
+      ok = a.size() == 3 && Int(a[0], 0, 255, n) && Int(a[1], 0, 255, n) && Int(a[2], 0, 255, n);
+      why = "color takes red, green and blue, each 0 to 255";
     } else if (v == "print") {
       ok = !a.empty() && a[0].quoted;
       for (size_t k = 1; ok && k < a.size();) {
@@ -310,7 +315,7 @@ bool ScriptRunner::Parse(std::string_view text, std::string* error) {
       why = "print takes a quoted PDF path (and: pages <first> <last>, copies <n>)";
     } else if (v == "file-cancel" || v == "popup-cancel" || v == "print-cancel" ||
                v == "page-setup" || v == "page-setup-cancel" || v == "quit" ||
-               v == "expect-running") {
+               v == "expect-running" || v == "color-cancel") {
       ok = a.empty();
       why = v + " takes nothing";
     } else if (v == "hold" || v == "release") {
@@ -439,6 +444,8 @@ void ScriptRunner::QueueDialog(const Step& step) {
       d.Command(int32_t(item));
     else if (v == "expect-open")
       d.ExpectOpen();
+    else if (v == "wait")
+      d.Wait();
     else if (v == "expect-text")
       d.ExpectText(it, a[1].text);
     else if (v == "expect-enabled")
@@ -498,6 +505,15 @@ bool ScriptRunner::RunStep(const Step& step) {
     presenter_->ChoosePopUp(uint16_t(n));
   } else if (v == "popup-cancel") {
     presenter_->ChoosePopUp(0);
+  } else if (v == "color") {
+    uint32_t rgb = 0;
+    for (size_t k = 0; k < 3; ++k) {
+      ParseResourceInt(a[k].text, 0, 255, n);
+      rgb = (rgb << 8) | uint32_t(n);
+    }
+    presenter_->ChooseColor(rgb);
+  } else if (v == "color-cancel") {
+    presenter_->CancelColorChooser();
   } else if (v == "print") {
     PrintChoice choice;
     choice.pdfPath = PathOf(a[0].text);

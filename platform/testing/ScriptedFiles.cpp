@@ -16,8 +16,10 @@ namespace {
 std::string Quote(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 std::string DialogName(const FileDialogRequest& request) {
-  return std::string(request.kind == kSaveFileDialog ? "save" : "open") + " dialog " +
-         Quote(request.prompt);
+  const char* kind = request.kind == kSaveFileDialog ? "save"
+                     : request.kind == kFolderDialog  ? "folder"
+                                                      : "open";
+  return std::string(kind) + " dialog " + Quote(request.prompt);
 }
 
 bool IsFolder(const std::string& path) {
@@ -144,7 +146,11 @@ std::string ScriptedFiles::Report() const {
 void ScriptedFiles::Check(const FileAnswer& a, const FileDialogRequest& r) {
   std::string name = DialogName(r);
   if (a.kind_ && *a.kind_ != r.kind)
-    Fail(name + ": expected " + (*a.kind_ == kSaveFileDialog ? "a save" : "an open") + " dialog");
+    Fail(name + ": expected " +
+         (*a.kind_ == kSaveFileDialog   ? "a save"
+          : *a.kind_ == kFolderDialog ? "a folder"
+                                      : "an open") +
+         " dialog");
   if (a.prompt_ && *a.prompt_ != r.prompt)
     Fail(name + ": expected the prompt " + Quote(*a.prompt_));
   if (a.name_ && *a.name_ != r.name)
@@ -183,7 +189,9 @@ FileDialogAnswer ScriptedFiles::RunFileDialog(const FileDialogRequest& request) 
         Fail(DialogName(request) + ": there is no filter " + std::to_string(filter));
         filter = 0;
       }
-      if (request.kind == kOpenFileDialog && !IsFile(path)) {
+      if (request.kind == kFolderDialog && !IsFolder(path)) {
+        Fail(DialogName(request) + ": there is no folder " + Quote(path) + " to choose: cancelled");
+      } else if (request.kind == kOpenFileDialog && !IsFile(path)) {
         Fail(DialogName(request) + ": there is no file " + Quote(path) + " to open: cancelled");
       } else if (request.kind == kSaveFileDialog && !IsFolder(p.parent_path().string())) {
         Fail(DialogName(request) + ": there is no folder for " + Quote(path) + ": cancelled");

@@ -15,7 +15,9 @@
 // with no answer left is a failure: it is recorded as unexpected and cancelled,
 // so a test never hangs on it; so is a page set-up. An answer a person could
 // not give (an open of a file that is not there, a save into a folder that is
-// not there) is a failure and cancels too. Given the scripted presenter of the
+// not there, a folder chooser's choice of a folder that is not there) is a
+// failure and cancels too. Folder choosers take the same answers as file
+// dialogs (ChooseFolder checks the kind). Given the scripted presenter of the
 // dialogs, every failure is also recorded there, so its Clean() covers both.
 //
 // Printers: the default printer is the PDF file with FillPdfPrinterDefaults'
@@ -99,6 +101,10 @@ class ScriptedFiles final : public FileDialogPresenter, public PrintPresenter {
   }
   FileAnswer& SaveFile(std::string_view path) {
     return ChooseFile(path).ExpectKind(kSaveFileDialog);
+  }
+  // The next file dialog must be a folder chooser, and chooses this folder.
+  FileAnswer& ChooseFolder(std::string_view path) {
+    return ChooseFile(path).ExpectKind(kFolderDialog);
   }
   // The next file dialog is cancelled.
   FileAnswer& CancelFileDialog();

@@ -193,6 +193,12 @@ DialogScript& DialogScript::Command(int32_t command) {
              [command](ScriptedPresenter&, DialogRef d) { DialogUserCommand(d, command); });
 }
 
+DialogScript& DialogScript::Wait() {
+  Add("wait", [](ScriptedPresenter&, DialogRef) {});
+  steps_.back().wait = true;
+  return *this;
+}
+
 DialogScript& DialogScript::ExpectOpen() {
   // Steps never run on an ended dialog, so reaching this step is the check.
   return Add("expect open", [](ScriptedPresenter&, DialogRef) {});
@@ -305,6 +311,7 @@ void ScriptedPresenter::Fail(const std::string& message) {
 bool ScriptedPresenter::Clean() const {
   if (!failures_.empty() || nextAnswer_ < answers_.size()) return false;
   if (nextPopUp_ < popUpChoices_.size()) return false;
+  if (nextColorChoice_ < colorChoices_.size()) return false;
   for (const auto& s : scripts_)
     if (!s->used_) return false;
   return true;
@@ -319,6 +326,9 @@ std::string ScriptedPresenter::Report() const {
     out += std::to_string(answers_.size() - nextAnswer_) + " message box answers were not used\n";
   if (nextPopUp_ < popUpChoices_.size())
     out += std::to_string(popUpChoices_.size() - nextPopUp_) + " pop-up choices were not used\n";
+  if (nextColorChoice_ < colorChoices_.size())
+    out += std::to_string(colorChoices_.size() - nextColorChoice_) +
+           " colour chooser answers were not used\n";
   return out;
 }
 
@@ -403,6 +413,153 @@ void ScriptedPresenter::Delay(int32_t ticks) {
   record.dialogId = GetDialogId(front);
   record.items = SnapshotDialogItems(front);
   delays_.push_back(std::move(record));
+}
+
+// ---- Modeless dialogs ---------------------------------------------------------
+
+ScriptedPresenter::Modeless* ScriptedPresenter::FindModeless(DialogRef dialog) {
+  for (auto& m : modeless_)
+    if (m.dialog == dialog) return &m;
+  return nullptr;
+}
+
+const DialogScript::Step* ScriptedPresenter::StepLeft(const Modeless& m) const {
+  if (!m.script) return nullptr;
+  for (size_t i = m.nextStep; i < m.script->steps_.size(); ++i)
+    if (!m.script->steps_[i].wait) return &m.script->steps_[i];
+  return nullptr;
+}
+
+void ScriptedPresenter::ShowModelessDialog(DialogRef d) {
+  if (FindModeless(d)) return;
+  Modeless m;
+  m.dialog = d;
+  m.record = dialogs_.size();
+  ShownDialog shown;
+  shown.id = GetDialogId(d);
+  shown.title = GetDialogLayout(d).title;
+  shown.modeless = true;
+  shown.sequence = sequence_++;
+  dialogs_.push_back(std::move(shown));
+  for (const auto& s : scripts_) {
+    if (!s->used_ && s->id_ == GetDialogId(d)) {
+      m.script = s.get();
+      s->used_ = true;
+      break;
+    }
+  }
+  modeless_.push_back(m);
+  DialogShown(d);
+}
+
+void ScriptedPresenter::ServeModelessDialog(DialogRef d) {
+  Modeless* m = FindModeless(d);
+  if (!m) return;
+  ++dialogs_[m->record].passes;
+  if (!StepLeft(*m)) {
+    // Nothing left for the person to do: a program that keeps waiting on the
+    // dialog would wait for ever.
+    if (++m->idlePasses > kMaxIdlePasses) {
+      Fail(DialogName(d) + " keeps waiting for a person after its script: ended with item 2");
+      ForceEndDialog(d, 2);
+      m->idlePasses = 0;
+    }
+    return;
+  }
+  m->idlePasses = 0;
+  DialogScript* script = m->script;
+  // Steps may show or dispose dialogs (and so move modeless_): index, never pointers.
+  size_t step = m->nextStep;
+  while (step < script->steps_.size() && !DialogHasEnded(d)) {
+    const bool wait = script->steps_[step].wait;
+    if (Modeless* now = FindModeless(d)) now->nextStep = step + 1;
+    if (wait) break;
+    script->steps_[step].run(*this, d);
+    ++step;
+    if (!FindModeless(d)) return;  // disposed by the step
+  }
+  Modeless* now = FindModeless(d);
+  if (now && DialogHasEnded(d)) {
+    if (const DialogScript::Step* left = StepLeft(*now))
+      Fail(DialogName(d) + " ended with item " + std::to_string(GetDialogEndItem(d)) +
+           " before the step \"" + left->what + "\"");
+  }
+}
+
+void ScriptedPresenter::ModelessDialogClosed(DialogRef d) {
+  Modeless* m = FindModeless(d);
+  if (!m) return;
+  if (const DialogScript::Step* left = StepLeft(*m))
+    Fail(DialogName(d) + " was closed by the program before the step \"" + left->what + "\"");
+  dialogs_[m->record].endItem = GetDialogEndItem(d);
+  dialogs_[m->record].items = SnapshotDialogItems(d);
+  modeless_.erase(modeless_.begin() + (m - modeless_.data()));
+}
+
+// ---- The colour chooser -----------------------------------------------------
+
+ColorChoice& ColorChoice::ExpectPrompt(std::string_view prompt) {
+  prompt_ = std::string(prompt);
+  return *this;
+}
+
+ColorChoice& ColorChoice::ExpectColor(uint32_t rgb) {
+  expectColor_ = rgb;
+  return *this;
+}
+
+ColorChoice& ColorChoice::SetCustomColor(int index, uint32_t rgb) {
+  custom_.emplace_back(index, rgb);
+  return *this;
+}
+
+ColorChoice& ScriptedPresenter::ChooseColor(uint32_t rgb) {
+  colorChoices_.push_back(std::make_unique<ColorChoice>());
+  colorChoices_.back()->color_ = rgb & 0x00FFFFFF;
+  return *colorChoices_.back();
+}
+
+ColorChoice& ScriptedPresenter::CancelColorChooser() {
+  colorChoices_.push_back(std::make_unique<ColorChoice>());
+  colorChoices_.back()->cancel_ = true;
+  return *colorChoices_.back();
+}
+
+ColorChooserAnswer ScriptedPresenter::RunColorChooser(const ColorChooserRequest& request) {
+  ShownColorChooser shown;
+  shown.request = request;
+  shown.sequence = sequence_++;
+  ColorChooserAnswer answer;
+  answer.customColors = request.customColors;
+  const std::string name = "colour chooser \"" + request.prompt + "\"";
+  if (nextColorChoice_ >= colorChoices_.size()) {
+    shown.unexpected = true;
+    Fail("unexpected " + name + ": cancelled");
+  } else {
+    const ColorChoice& c = *colorChoices_[nextColorChoice_++];
+    if (c.prompt_ && *c.prompt_ != request.prompt)
+      Fail(name + ": expected the prompt \"" + *c.prompt_ + "\"");
+    if (c.expectColor_ && *c.expectColor_ != request.color) {
+      char text[64];
+      std::snprintf(text, sizeof text, ": shows %06X, expected %06X", unsigned(request.color),
+                    unsigned(*c.expectColor_));
+      Fail(name + text);
+    }
+    for (const auto& [index, rgb] : c.custom_) {
+      if (index < 0 || index >= kCustomColorCount) {
+        Fail(name + ": there is no custom colour " + std::to_string(index));
+        continue;
+      }
+      answer.customColors[size_t(index)] = rgb & 0x00FFFFFF;
+    }
+    if (!c.cancel_) {
+      answer.chosen = true;
+      answer.color = c.color_;
+    }
+  }
+  shown.answer = answer;
+  colorChoosers_.push_back(shown);
+  return answer;
 }
 
 // ---- Windows and the event loop --------------------------------------------

@@ -15,16 +15,30 @@
 // with item 2 (cancel), so a test never hangs on it. A dialog still open after
 // its last step is a failure too, and also ends with item 2.
 //
+// A modeless dialog (ShowModelessDialog) takes the script queued for its id
+// when it is shown, if there is one (it needs none: the program goes on). Its
+// steps run when the program gives the dialog a pass (ModalDialog), each pass
+// up to the next Wait step:
+//
+//   presenter.ExpectDialog(406).Hit(1).Wait().ExpectEnabled(2, true).Hit(3);
+//   // first pass: Pause; second pass: the check, then Stop
+//
+// Steps left when the program disposes it are a failure; so is a program that
+// keeps giving passes to a dialog with no steps left while it waits for a
+// person (kMaxIdlePasses in a row): the dialog is then ended with item 2.
+//
 // Texts in scripts and records are Windows-1252 bytes, as in the model.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/ui/ColorChooser.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Presenter.h"
 #include "platform/ui/Windows.h"
@@ -47,8 +61,10 @@ struct ShownDialog {
   std::string title;
   int16_t endItem = 0;
   bool unexpected = false;          // no script was queued for it
+  bool modeless = false;            // shown with ShowModelessDialog
+  int32_t passes = 0;               // a modeless dialog: the passes it was given
   int32_t sequence = 0;             // order among dialogs and message boxes
-  std::vector<ItemSnapshot> items;  // as they were when the dialog ended
+  std::vector<ItemSnapshot> items;  // as they were when the dialog ended (modeless: was disposed)
 
   const ItemSnapshot* Item(int16_t number) const;
   std::string Text(int16_t number) const;  // "" for a missing item
@@ -68,7 +84,32 @@ struct DelayRecord {
   std::vector<ItemSnapshot> items;  // its items while the delay ran
 };
 
+// A colour chooser as it was shown and answered (colours 0x00RRGGBB).
+struct ShownColorChooser {
+  ColorChooserRequest request;
+  ColorChooserAnswer answer;
+  bool unexpected = false;
+  int32_t sequence = 0;
+};
+
 class ScriptedPresenter;
+
+// The answer for one colour chooser: the colour chosen (or a cancel), after
+// the custom colours the person set in it, with checks of what it showed.
+class ColorChoice {
+ public:
+  ColorChoice& ExpectPrompt(std::string_view prompt);
+  ColorChoice& ExpectColor(uint32_t rgb);
+  ColorChoice& SetCustomColor(int index, uint32_t rgb);
+
+ private:
+  friend class ScriptedPresenter;
+  bool cancel_ = false;
+  uint32_t color_ = 0;
+  std::optional<std::string> prompt_;
+  std::optional<uint32_t> expectColor_;
+  std::vector<std::pair<int, uint32_t>> custom_;
+};
 
 // The answers for one dialog. Every method queues a step and returns the
 // script, so steps chain.
@@ -98,6 +139,9 @@ class DialogScript {
   DialogScript& CloseBox();
   // A menu command while the dialog is in front.
   DialogScript& Command(int32_t command);
+  // A modeless dialog: the steps after this one wait for the program's next
+  // pass. Nothing for a modal dialog.
+  DialogScript& Wait();
 
   // Checks: a failure is recorded when they do not hold.
   DialogScript& ExpectOpen();
@@ -117,6 +161,7 @@ class DialogScript {
   struct Step {
     std::string what;  // for failure messages
     std::function<void(ScriptedPresenter&, DialogRef)> run;
+    bool wait = false;
   };
   DialogScript& Add(std::string what, std::function<void(ScriptedPresenter&, DialogRef)> run);
 
@@ -143,6 +188,14 @@ class ScriptedPresenter final : public Presenter {
   void ChoosePopUp(uint16_t command);
   // The pop-up menus shown, by menu id.
   const std::vector<int16_t>& PopUps() const { return popUps_; }
+  // The next colour chooser chooses this colour (0x00RRGGBB), or is cancelled.
+  // One without an answer is a failure, and cancelled.
+  ColorChoice& ChooseColor(uint32_t rgb);
+  ColorChoice& CancelColorChooser();
+  const std::vector<ShownColorChooser>& ColorChoosers() const { return colorChoosers_; }
+
+  // The passes a modeless dialog with no steps left may be given in a row.
+  static constexpr int32_t kMaxIdlePasses = 10000;
 
   const std::vector<ShownDialog>& Dialogs() const { return dialogs_; }
   const std::vector<ShownMessage>& Messages() const { return messages_; }
@@ -196,8 +249,23 @@ class ScriptedPresenter final : public Presenter {
   void PumpEvents() override;
   uint16_t RunPopUpMenu(MenuRecord* menu, Point where) override;
   void OpenWithDesktop(const std::string& path, DesktopOpenFailedProc failed) override;
+  void ShowModelessDialog(DialogRef dialog) override;
+  void ServeModelessDialog(DialogRef dialog) override;
+  void ModelessDialogClosed(DialogRef dialog) override;
+  ColorChooserAnswer RunColorChooser(const ColorChooserRequest& request) override;
 
  private:
+  struct Modeless {
+    DialogRef dialog = nullptr;
+    size_t record = 0;  // in dialogs_
+    DialogScript* script = nullptr;
+    size_t nextStep = 0;
+    int32_t idlePasses = 0;
+  };
+  Modeless* FindModeless(DialogRef dialog);
+  // The first step left that is not a Wait, or nullptr.
+  const DialogScript::Step* StepLeft(const Modeless& m) const;
+
   Presenter* previous_ = nullptr;
   std::vector<std::unique_ptr<DialogScript>> scripts_;
   std::vector<int16_t> answers_;
@@ -205,6 +273,10 @@ class ScriptedPresenter final : public Presenter {
   std::vector<uint16_t> popUpChoices_;
   size_t nextPopUp_ = 0;
   std::vector<int16_t> popUps_;
+  std::vector<std::unique_ptr<ColorChoice>> colorChoices_;
+  size_t nextColorChoice_ = 0;
+  std::vector<ShownColorChooser> colorChoosers_;
+  std::vector<Modeless> modeless_;
   std::vector<ShownDialog> dialogs_;
   std::vector<ShownMessage> messages_;
   std::vector<StatusMessageState> status_;

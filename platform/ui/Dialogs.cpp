@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/KitInternal.h"
 #include "platform/ui/Presenter.h"
 
 struct DialogRecord {
@@ -22,6 +23,8 @@ struct DialogRecord {
   bool forcing = false;  // the end cannot be refused
   bool ended = false;
   int16_t endItem = 0;
+  bool modeless = false;            // shown with ShowModelessDialog
+  WindowRecord* window = nullptr;  // its window while shown modeless
 };
 
 namespace {
@@ -192,6 +195,10 @@ DialogRef GetNewDialog(int32_t id, uint32_t flags, DialogProc proc, void* userDa
 
 void DisposeDialog(DialogRef d) {
   if (!d) return;
+  if (d->modeless) {
+    GetPresenter()->ModelessDialogClosed(d);
+    if (WindowRef w = GetDialogWindow(d)) DisposeWindow(w);
+  }
   auto& open = OpenDialogs();
   open.erase(std::remove(open.begin(), open.end(), d), open.end());
   delete d;
@@ -205,6 +212,69 @@ int16_t RunModalDialog(int32_t id, uint32_t flags, DialogProc proc, void* userDa
   int16_t item = d->endItem;
   DisposeDialog(d);
   return item;
+}
+
+// ---- Modeless dialogs -------------------------------------------------------------
+
+namespace {
+
+// The window of a modeless dialog hands the dialog what reaches it.
+uint8_t ModelessDialogWindowProc(WindowRef window, const WindowMessage* m) {
+  DialogRef d = GetDialogFromWindow(window);
+  if (!d) return 0;
+  switch (m->kind) {
+    case kCloseBoxMessage:
+      DialogUserCloseBox(d);
+      return 1;
+    case kKeyMessage: {
+      uint8_t modifiers = (m->shiftDown ? kShiftDown : 0) | (m->controlDown ? kControlDown : 0) |
+                          (m->optionDown ? kAltDown : 0);
+      DialogUserKey(d, m->key, modifiers, true);
+      return 1;
+    }
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+void ShowModelessDialog(DialogRef d) {
+  if (!d || d->modeless || d->ended) return;
+  d->modeless = true;
+  // Centred in the client area, a third of the way down.
+  Rect client;
+  GetMDIClientRect(&client);
+  const int32_t width = std::max<int32_t>(d->layout.width, 1);
+  const int32_t height = std::max<int32_t>(d->layout.height, 1);
+  const int32_t left = std::max<int32_t>(0, (client.right - client.left - width) / 2);
+  const int32_t top = std::max<int32_t>(0, (client.bottom - client.top - height) / 3);
+  Rect bounds{int16_t(top), int16_t(left), int16_t(std::min<int32_t>(top + height, 32767)),
+              int16_t(std::min<int32_t>(left + width, 32767))};
+  d->window = kit_internal::NewDialogWindow(&bounds, d->layout.title, ModelessDialogWindowProc, d);
+  GetPresenter()->ShowModelessDialog(d);
+}
+
+void ModalDialog(DialogRef d) {
+  if (!d || !d->modeless || d->ended) return;
+  GetPresenter()->ServeModelessDialog(d);
+}
+
+bool IsModelessDialog(DialogRef d) { return d && d->modeless; }
+
+WindowRecord* GetDialogWindow(DialogRef d) {
+  if (!d || !d->modeless || !IsValidWindow(d->window)) return nullptr;
+  // The record may have gone (disposed with every window) and its place taken.
+  if (GetWindowProc(d->window) != ModelessDialogWindowProc || GetWRefCon(d->window) != d)
+    return nullptr;
+  return d->window;
+}
+
+DialogRef GetDialogFromWindow(WindowRecord* window) {
+  if (!IsValidWindow(window) || GetWindowProc(window) != ModelessDialogWindowProc) return nullptr;
+  auto* d = static_cast<DialogRef>(GetWRefCon(window));
+  auto& open = OpenDialogs();
+  return std::find(open.begin(), open.end(), d) != open.end() ? d : nullptr;
 }
 
 int32_t GetDialogId(DialogRef d) { return d ? d->layout.id : 0; }
@@ -270,14 +340,24 @@ int16_t DefaultDialogHandler(DialogRef d, const DialogMessage* m) {
   }
 }
 
+namespace {
+
+// An ended modeless dialog leaves the screen; the program disposes it.
+void MarkEnded(DialogRef d, int16_t item) {
+  d->ended = true;
+  d->endItem = item;
+  if (WindowRef w = GetDialogWindow(d)) HideWindow(w);
+}
+
+}  // namespace
+
 void EndDialogWithItem(DialogRef d, int16_t item) {
   if (!d || d->ended || d->ending) return;
   d->ending = true;
   int16_t kept = SendDialogMessage(d, Message(kDialogEnd, item));
   d->ending = false;
   if (kept && !d->forcing) return;
-  d->ended = true;
-  d->endItem = item;
+  MarkEnded(d, item);
 }
 
 void ForceEndDialog(DialogRef d, int16_t item) {
@@ -286,10 +366,7 @@ void ForceEndDialog(DialogRef d, int16_t item) {
   d->ending = false;
   EndDialogWithItem(d, item);
   d->forcing = false;
-  if (!d->ended) {  // the procedure's end message was still running further up
-    d->ended = true;
-    d->endItem = item;
-  }
+  if (!d->ended) MarkEnded(d, item);  // the procedure's end message was still running further up
 }
 
 // ---- Items ------------------------------------------------------------------

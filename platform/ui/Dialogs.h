@@ -142,18 +142,49 @@ bool LoadDialogLayout(int32_t id, DialogLayout& layout, std::string* error = nul
 int16_t RunModalDialog(int32_t id, uint32_t flags, DialogProc proc, void* userData);
 
 // Creates the dialog and sends it kDialogInit (with the default handling); it is
-// not shown. nullptr when the layout cannot be loaded or created.
+// not shown (RunModalDialog, ShowModelessDialog). nullptr when the layout
+// cannot be loaded or created.
 DialogRef GetNewDialog(int32_t id, uint32_t flags, DialogProc proc, void* userData);
 DialogRef NewDialogFromLayout(const DialogLayout& layout, uint32_t flags, DialogProc proc,
                               void* userData);
 void DisposeDialog(DialogRef dialog);
+
+// ---- Modeless dialogs -----------------------------------------------------------
+// A dialog made with GetNewDialog can be shown modeless: it stays on screen
+// while the program goes on, and the person's actions on it reach its
+// procedure whenever the program gives it a pass (ModalDialog), as the long
+// operations that show progress dialogs do between their steps. The program
+// disposes it (DisposeDialog) when it is done; a button or the close box that
+// ends it (the default handling of buttons 1 and 2) only hides it.
+//
+//   DialogRef progress = GetNewDialog(406, flags, ProgressProc, &pause);
+//   ShowModelessDialog(progress);
+//   for (...) { ...one step...; ModalDialog(progress); if (pause.stop) break; }
+//   DisposeDialog(progress);
+//
+// While shown it has a window of the kit's modeless dialog kind
+// (kModelessDialogKind, Windows.h) in front of the documents: FindWindowOfKind
+// with kDocumentsAndDialogsKind finds it first, and a key or the close box
+// sent to that window goes to the dialog.
+void ShowModelessDialog(DialogRef dialog);
+// One pass of a shown modeless dialog's loop: the person's pending actions on
+// it reach its procedure (and the display shows its items as they are now).
+// Nothing for a dialog that is not shown modeless or has ended.
+void ModalDialog(DialogRef dialog);
+bool IsModelessDialog(DialogRef dialog);
+// The window of a shown modeless dialog (nullptr otherwise), and the dialog of
+// such a window (nullptr for any other window).
+struct WindowRecord;
+WindowRecord* GetDialogWindow(DialogRef dialog);
+DialogRef GetDialogFromWindow(WindowRecord* window);
 
 int32_t GetDialogId(DialogRef dialog);
 uint32_t GetDialogFlags(DialogRef dialog);
 void* GetDialogUserData(DialogRef dialog);
 void SetDialogUserData(DialogRef dialog, void* userData);
 const DialogLayout& GetDialogLayout(DialogRef dialog);  // the title and the items as they are now
-// The innermost dialog that is running (created and not yet disposed), or nullptr.
+// The innermost dialog that is running (created and not yet disposed; a
+// modeless one counts while it exists), or nullptr.
 DialogRef FrontDialog();
 
 // The platform's handling of a message that the procedure left to it: on an

@@ -180,6 +180,17 @@ StandardFileReply MakeStandardFileReply(const FileDialogRequest& request,
     filterIndex = answer.filterIndex;
 
   std::string path = CleanPath(answer.path, request.folder);
+  if (request.kind == kFolderDialog) {
+    FSSpec folder;
+    if (!IsFolder(path) || FSMakeFSSpecFromPath(path, &folder) != noErr || folder.name[0] == 0)
+      return reply;
+    reply.sfGood = 1;
+    reply.sfType = kFolderType;
+    reply.sfFilterIndex = filterIndex;
+    reply.sfFile = folder;
+    reply.sfFile.fileType = kFolderType;
+    return reply;
+  }
   size_t slash = path.rfind('/');
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (request.kind == kSaveFileDialog && !name.empty() && name.find('.') == std::string::npos &&
@@ -212,7 +223,12 @@ void RunStandardFileDialog(FileDialogRequest request, FileDialogKind kind,
   request = CompleteFileDialogRequest(std::move(request));
   FileDialogAnswer answer = GetFileDialogPresenter()->RunFileDialog(request);
   *reply = MakeStandardFileReply(request, answer);
-  if (reply->sfGood) SetStandardFileFolder(reply->sfFile.folder);
+  if (!reply->sfGood) return;
+  if (kind == kFolderDialog)  // the next dialog looks inside the folder chosen
+    SetStandardFileFolder((std::filesystem::path(reply->sfFile.folder) / FSSpecName(reply->sfFile))
+                              .string());
+  else
+    SetStandardFileFolder(reply->sfFile.folder);
 }
 
 }  // namespace
@@ -241,6 +257,13 @@ void StandardPutFile(std::string_view prompt, std::string_view defaultName,
   request.prompt = std::string(prompt);
   request.name = std::string(defaultName);
   RunStandardFileDialog(std::move(request), kSaveFileDialog, reply);
+}
+
+void StandardGetFolder(std::string_view prompt, std::string_view startFolder,
+                       StandardFileReply* reply) {
+  RunStandardFileDialog(
+      FileDialogRequest{.prompt = std::string(prompt), .folder = std::string(startFolder)},
+      kFolderDialog, reply);
 }
 
 void CustomGetFile(const FileDialogRequest& request, StandardFileReply* reply) {

@@ -45,7 +45,10 @@ bool FileNameHasType(std::string_view name, OSType type);
 
 // ---- Requests and replies ---------------------------------------------------
 
-enum FileDialogKind : uint8_t { kOpenFileDialog = 1, kSaveFileDialog = 2 };
+enum FileDialogKind : uint8_t { kOpenFileDialog = 1, kSaveFileDialog = 2, kFolderDialog = 3 };
+
+// The type a folder chooser's reply carries.
+constexpr OSType kFolderType = FourCC("Fldr");
 
 // One entry of the dialog's file-type choice. No types: every file.
 struct FileDialogFilter {
@@ -55,7 +58,8 @@ struct FileDialogFilter {
 
 // What a file dialog shows. The calls below complete it before the presenter
 // sees it: there is at least one filter, filterIndex lies within them, and the
-// folder is an existing folder's absolute path.
+// folder is an existing folder's absolute path. A folder chooser shows folders
+// only; its filters and name mean nothing.
 struct FileDialogRequest {
   FileDialogKind kind = kOpenFileDialog;  // set by the call
   std::string prompt;                     // Windows-1252: the dialog's title
@@ -102,8 +106,16 @@ void CustomGetFile(const FileDialogRequest& request, StandardFileReply* reply);
 // Qt view's default suffix does); sfReplacing says whether the file exists.
 void CustomPutFile(const FileDialogRequest& request, StandardFileReply* reply);
 
+// The folder chooser: the person picks an existing folder, starting in
+// startFolder ("", or a folder that is not there: as file dialogs start). The
+// reply's file is the folder itself (sfFile.folder its parent, sfFile.name its
+// name) with the type kFolderType; a folder without a name (the root) cannot
+// be chosen.
+void StandardGetFolder(std::string_view prompt, std::string_view startFolder,
+                       StandardFileReply* reply);
+
 // The folder that dialogs without one of their own open in: the folder of the
-// last file chosen, at first the current folder.
+// last file chosen (or the folder chosen), at first the current folder.
 std::string GetStandardFileFolder();
 void SetStandardFileFolder(std::string_view folder);
 

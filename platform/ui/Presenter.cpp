@@ -37,6 +37,16 @@ void Presenter::RunEventLoop() {}
 void Presenter::QuitEventLoop() {}
 void Presenter::PumpEvents() {}
 uint16_t Presenter::RunPopUpMenu(MenuRecord*, Point) { return 0; }
+void Presenter::ShowModelessDialog(DialogRef) {}
+void Presenter::ServeModelessDialog(DialogRef) {}
+void Presenter::ModelessDialogClosed(DialogRef) {}
+ColorChooserAnswer Presenter::RunColorChooser(const ColorChooserRequest& request) {
+  std::fprintf(stderr, "colour chooser \"%s\" shown with no presenter: cancelled\n",
+               request.prompt.c_str());
+  ColorChooserAnswer answer;
+  answer.customColors = request.customColors;
+  return answer;
+}
 void Presenter::OpenWithDesktop(const std::string& path, DesktopOpenFailedProc failed) {
   if (failed) failed(path);
 }

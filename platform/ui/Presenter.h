@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ui/ColorChooser.h"
 #include "platform/ui/Dialogs.h"
 
 struct WindowRecord;
@@ -57,6 +58,22 @@ class Presenter {
   // calls DialogShown when the dialog appears. Dialogs nest: a procedure may
   // run another dialog while it handles a message.
   virtual void RunModalDialog(DialogRef dialog) = 0;
+
+  // ---- Modeless dialogs (Dialogs.h) ----------------------------------------------
+  // The dialog is shown modeless; the presenter calls DialogShown when it
+  // appears. The default shows nothing.
+  virtual void ShowModelessDialog(DialogRef dialog);
+  // A pass of its loop (ModalDialog): a person's actions on it since the last
+  // pass reach the model, and the view shows its items as they are now.
+  virtual void ServeModelessDialog(DialogRef dialog);
+  // The program disposes the dialog: its view goes (the dialog is still
+  // readable during the call).
+  virtual void ModelessDialogClosed(DialogRef dialog);
+
+  // The colour chooser (ColorChooser.h): what the person chose, and the custom
+  // colours as the person left them. The default chooses nothing and keeps
+  // the custom colours, and says so on standard error.
+  virtual ColorChooserAnswer RunColorChooser(const ColorChooserRequest& request);
 
   // Shows a message box and returns the number of the button that closed it.
   virtual int16_t ShowMessageBox(const MessageBoxRequest& request) = 0;

@@ -205,11 +205,16 @@ std::vector<WindowRef>::iterator FindInList(WindowRef w) {
   return std::find(gWindows.begin(), gWindows.end(), w);
 }
 
-// Where a new window of a class goes: documents after the floating ones.
+// Floating windows and modeless dialogs stay in front of the documents.
+bool InFrontLayer(int16_t windowClass) {
+  return windowClass == kFloatingWindowClass || windowClass == kDialogWindowClass;
+}
+
+// Where a new window of a class goes: documents after the front layer.
 size_t FrontOfLayer(int16_t windowClass) {
-  if (windowClass == kFloatingWindowClass) return 0;
+  if (InFrontLayer(windowClass)) return 0;
   size_t i = 0;
-  while (i < gWindows.size() && gWindows[i]->windowClass == kFloatingWindowClass) ++i;
+  while (i < gWindows.size() && InFrontLayer(gWindows[i]->windowClass)) ++i;
   return i;
 }
 
@@ -582,6 +587,21 @@ WindowRef NewFloatingWindow(const Rect* bounds, std::string_view title, bool vis
   return w;
 }
 
+namespace kit_internal {
+
+WindowRef NewDialogWindow(const Rect* bounds, std::string_view title, WindowProc proc,
+                          void* refCon) {
+  WindowRef w = NewWindowRecord(bounds, title, true, kModelessDialogKind, kWindowCloseBox, proc,
+                                refCon, kDialogWindowClass);
+  if (!w) return nullptr;
+  gWindows.insert(gWindows.begin(), w);
+  Relayout(w);
+  Changed();
+  return w;
+}
+
+}  // namespace kit_internal
+
 WindowRef NewChildWindow(WindowRef parent, const Rect* bounds, int16_t kind, WindowProc proc,
                          void* refCon) {
   if (!IsLive(parent)) return nullptr;
@@ -767,7 +787,7 @@ void SendBehind(WindowRef window, WindowRef behindWindow) {
 
 WindowRef FrontWindow() {
   for (WindowRef w : gWindows)
-    if (w->visible && w->windowClass != kFloatingWindowClass) return w;
+    if (w->visible && !InFrontLayer(w->windowClass)) return w;
   return nullptr;
 }
 
@@ -791,7 +811,7 @@ WindowRef FindWindowOfKind(WindowRef start, int16_t kind, int16_t flags) {
     bool match = false;
     switch (kind) {
       case kAnyWindowKind:
-        match = w->windowClass != kFloatingWindowClass;
+        match = !InFrontLayer(w->windowClass);
         break;
       case kDocumentsAndDialogsKind:
         match = w->windowClass == kDocumentWindowClass || w->kind == kModelessDialogKind;
@@ -828,7 +848,7 @@ void CancelWindowClose() { gCloseCancelled = true; }
 bool CloseAllWindows() {
   std::vector<WindowRef> windows = gWindows;
   for (WindowRef w : windows) {
-    if (!IsLive(w)) continue;
+    if (!IsLive(w) || w->windowClass == kDialogWindowClass) continue;
     if (!RequestWindowClose(w)) return false;
   }
   return true;

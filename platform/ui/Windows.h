@@ -115,6 +115,7 @@ enum : int16_t {
   kDocumentWindowClass = 8,
   kFloatingWindowClass = 11,  // palettes in front of the documents
   kChildWindowClass = 12,     // a pane window inside another window
+  kDialogWindowClass = 13,    // a modeless dialog's window (Dialogs.h), in front of the documents
 };
 // Kinds with a meaning of their own: the kind word of a modeless dialog
 // window, and FindWindowOfKind's selectors (0 any window; 7 document windows
@@ -201,8 +202,8 @@ void SelectWindow(WindowRef window);
 // activating it.
 void BringToFront(WindowRef window);
 void SendBehind(WindowRef window, WindowRef behindWindow);  // nullptr: to the back
-// The front-most visible document window (floating and child windows are never
-// the front window), nullptr for none; it is the active window.
+// The front-most visible document window (floating, dialog and child windows
+// are never the front window), nullptr for none; it is the active window.
 WindowRef FrontWindow();
 // The next top-level window behind window (nullptr: the front-most), shown or not.
 WindowRef GetNextWindow(WindowRef window);
@@ -211,9 +212,9 @@ WindowRef GetNextWindow(WindowRef window);
 enum : int16_t { kFindHiddenWindows = 0x0001 };
 // Walks the top-level windows from the front, starting after start (nullptr:
 // from the front-most), and answers the first whose kind matches: kind 0 any
-// window except floating ones, 7 a document window or a modeless dialog, 8 a
-// document window, any other kind that exact kind word. Hidden windows are
-// skipped unless flags say otherwise.
+// window except floating ones and modeless dialogs, 7 a document window or a
+// modeless dialog, 8 a document window, any other kind that exact kind word.
+// Hidden windows are skipped unless flags say otherwise.
 WindowRef FindWindowOfKind(WindowRef start, int16_t kind, int16_t flags);
 
 // ---- Closing -----------------------------------------------------------------------
@@ -225,7 +226,8 @@ bool RequestWindowClose(WindowRef window);
 // in progress stops).
 void CancelWindowClose();
 // Asks every top-level window to close, front to back; stops at the first that
-// refuses and answers false. True when every window closed.
+// refuses and answers false. True when every window closed. Modeless dialogs
+// are left to the code that made them.
 bool CloseAllWindows();
 
 // ---- Layout of the content --------------------------------------------------------------

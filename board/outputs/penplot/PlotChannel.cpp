@@ -249,6 +249,7 @@ void OpenPlotProgress() {
   gPause = PauseRecord();
   gPlotProgressDialog =
       GetNewDialog(kPlotProgressDialogId, kBoardDialogFlags, PlotProgressDialogProc, &gPause);
+  if (gPlotProgressDialog) ShowModelessDialog(gPlotProgressDialog);
 }
 
 void ClosePlotProgress() {
@@ -267,11 +268,13 @@ void PollPlotProgress() {
   if (!gPlotterSettings.jobRunning || !gPlotProgressDialog) return;
   IdleSpinCursor();
   // The clicks since the last poll reach the dialog; a pause holds the plot
-  // here until Continue or Stop.
-  GetPresenter()->PumpEvents();
-  while (gPause.paused && !gPause.stop && gPlotProgressDialog) {
+  // here until Continue or Stop. Its close box ends it with item 2, as
+  // Continue: the plot goes on.
+  ModalDialog(gPlotProgressDialog);
+  while (gPause.paused && !gPause.stop && gPlotProgressDialog &&
+         !DialogHasEnded(gPlotProgressDialog)) {
     GetPresenter()->Delay(2);
-    GetPresenter()->PumpEvents();
+    ModalDialog(gPlotProgressDialog);
   }
   if (gPause.stop) gPlotOutputFailed = true;
   gPause = PauseRecord();

@@ -528,6 +528,41 @@ TEST(ScriptedRun, AWholeProgramFollowsItsScriptAndQuits) {
   EXPECT_EQ(r.log.back(), "quit");
 }
 
+TEST(ScriptedRun, ColoursFoldersAndModelessDialogsAreAnsweredByTheScript) {
+  testing_platform::ScratchFolder scratch;
+  std::filesystem::create_directory(scratch.File("libs"));
+  ScriptResult r = RunScript(scratch,
+                             "color 0 128 255\n"
+                             "command 9007\n"
+                             "expect-title 0 \"Colour 0080FF\"\n"
+                             "color-cancel\n"
+                             "command 9007\n"
+                             "expect-title 0 \"Colour none\"\n"
+                             "file \"libs\"\n"
+                             "command 9008\n"
+                             "expect-title 0 \"Folder libs\"\n"
+                             "# the progress dialog: its steps run pass by pass\n"
+                             "dialog 9001\n"
+                             "  expect-text 3 \"Pass 1\"\n"
+                             "  wait\n"
+                             "  wait\n"
+                             "  expect-text 3 \"Pass 3\"\n"
+                             "  type 4 \"7\"\n"
+                             "  hit 2\n"
+                             "end\n"
+                             "command 9009\n"
+                             "expect-title 0 \"Passes 3 7\"\n"
+                             "command 9009\n"
+                             "expect-title 0 \"Passes 5 10\"\n"
+                             "quit\n");
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+  ScriptResult unanswered = RunScript(scratch, "command 9007\nquit\n");
+  EXPECT_EQ(unanswered.exitCode, 1);
+  EXPECT_NE(unanswered.errors.find("unexpected colour chooser \"Pick a colour\""),
+            std::string::npos)
+      << unanswered.errors;
+}
+
 TEST(ScriptedRun, AStepsOwnModifiersAreLetGoAfterItAndHeldKeysStayHeld) {
   testing_platform::ScratchFolder scratch;
   ScriptResult r = RunScript(scratch,

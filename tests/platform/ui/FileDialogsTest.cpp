@@ -316,4 +316,42 @@ TEST_F(FileDialogs, RepliesNeverNameWhatCannotBeOpenedOrSaved) {
   }
 }
 
+TEST_F(FileDialogs, TheFolderChooserAnswersAFolderAndLooksInsideItNext) {
+  ScriptedPresenter presenter;
+  ScriptedFiles files(&presenter);
+  std::filesystem::create_directory(scratch.File("sub/libs"));
+  files.ChooseFolder("libs").ExpectPrompt("Select Library Directory").ExpectFolder(scratch.File("sub"));
+  StandardFileReply reply;
+  StandardGetFolder("Select Library Directory", scratch.File("sub"), &reply);
+  ASSERT_TRUE(reply.sfGood);
+  EXPECT_EQ(reply.sfType, kFolderType);
+  EXPECT_EQ(std::string(reply.sfFile.folder), scratch.File("sub"));
+  EXPECT_EQ(FSSpecName(reply.sfFile), "libs");
+  EXPECT_EQ(FSSpecPath(reply.sfFile), scratch.File("sub/libs"));
+  EXPECT_EQ(GetStandardFileFolder(), scratch.File("sub/libs"));
+  // A start folder that is not there: where file dialogs start.
+  files.ChooseFolder(scratch.Path()).ExpectFolder(scratch.File("sub/libs"));
+  StandardGetFolder("Select Library Directory", scratch.File("gone"), &reply);
+  EXPECT_TRUE(reply.sfGood);
+  EXPECT_TRUE(presenter.Clean()) << presenter.Report();
+  EXPECT_TRUE(files.Clean()) << files.Report();
+
+  // A file, a folder that is not there, or the root is never the answer.
+  FileDialogRequest request = CompleteFileDialogRequest(Request({}));
+  request.kind = kFolderDialog;
+  for (const char* path : {"board.QBD", "missing", "/"}) {
+    EXPECT_FALSE(MakeStandardFileReply(request, {true, path, 0}).sfGood) << path;
+  }
+  // A person cannot choose a folder that is not there; an open dialog's
+  // answer does not fit a folder chooser.
+  files.ChooseFolder("missing");
+  files.OpenFile(scratch.File("sub"));
+  StandardGetFolder("Select Library Directory", "", &reply);
+  EXPECT_FALSE(reply.sfGood);
+  StandardGetFolder("Select Library Directory", "", &reply);
+  ASSERT_EQ(files.Failures().size(), 2u);
+  EXPECT_NE(files.Failures()[0].find("there is no folder"), std::string::npos);
+  EXPECT_NE(files.Failures()[1].find("folder dialog"), std::string::npos);
+}
+
 }  // namespace

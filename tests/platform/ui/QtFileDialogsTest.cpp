@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 
 #include "platform/qt/QtFileDialogs.h"
@@ -168,6 +169,32 @@ TEST_F(QtFileDialogsTest, OpenDialogIgnoresCaseAndCancels) {
 
   WhenShown([](QFileDialog* d) { d->reject(); });
   StandardGetFile("Select Lamina document", 1, types, &reply);
+  EXPECT_FALSE(reply.sfGood);
+}
+
+TEST_F(QtFileDialogsTest, TheFolderChooserShowsFoldersOnlyAndAnswersTheOneChosen) {
+  std::filesystem::create_directory(scratch.File("libs"));
+  QFileDialog::FileMode mode = QFileDialog::AnyFile;
+  bool dirsOnly = false;
+  QString title;
+  WhenShown([&](QFileDialog* d) {
+    mode = d->fileMode();
+    dirsOnly = d->testOption(QFileDialog::ShowDirsOnly);
+    title = d->windowTitle();
+    TypeFileName(d, QStringLiteral("libs"));
+    static_cast<QDialog*>(d)->accept();  // as the Choose button does
+  });
+  StandardFileReply reply;
+  StandardGetFolder("Select Library Directory", scratch.Path(), &reply);
+  EXPECT_EQ(mode, QFileDialog::Directory);
+  EXPECT_TRUE(dirsOnly);
+  EXPECT_EQ(title, QStringLiteral("Select Library Directory"));
+  ASSERT_TRUE(reply.sfGood);
+  EXPECT_EQ(FSSpecPath(reply.sfFile), scratch.File("libs"));
+  EXPECT_EQ(reply.sfType, kFolderType);
+
+  WhenShown([](QFileDialog* d) { d->reject(); });
+  StandardGetFolder("Select Library Directory", scratch.Path(), &reply);
   EXPECT_FALSE(reply.sfGood);
 }
 

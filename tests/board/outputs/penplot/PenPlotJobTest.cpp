@@ -253,6 +253,44 @@ TEST_F(PenPlotJob, StopInTheProgressDialogStillClosesTheLayer) {
   EXPECT_EQ(Count(stopped, "CI"), 0u);
 }
 
+TEST_F(PenPlotJob, TheProgressDialogIsOnScreenWhileThePlotRunsAndTakesPauseAndStop) {
+  FixtureDesign();
+  BitClr(gCurrentDesign->fabTools[1].bits, 0);  // tool 1 only
+  SavePlotAs(out_ + "/whole.PLT");
+  Plot();
+  const std::string whole = Out("whole.PLT");
+  ASSERT_FALSE(whole.empty());
+
+  // Pause at the first poll; the plot waits, the dialog showing Continue;
+  // Continue at the next pass lets it go on to the same file.
+  presenter_.ExpectDialog(kPlotProgressDialogId)
+      .Hit(kPlotPauseItem)
+      .Wait()
+      .ExpectEnabled(kPlotPauseItem, false)
+      .ExpectEnabled(kPlotContinueItem, true)
+      .Hit(kPlotContinueItem);
+  SavePlotAs(out_ + "/paused.PLT");
+  Plot();
+  EXPECT_EQ(Out("paused.PLT"), whole);
+  const testing_platform::ShownDialog* shown = presenter_.LastDialog(kPlotProgressDialogId);
+  ASSERT_TRUE(shown);
+  EXPECT_TRUE(shown->modeless);
+  EXPECT_GE(shown->passes, 2);
+  EXPECT_EQ(shown->Text(kPlotStatusItem).rfind("TEST:\r\nTool#1  Data Layer #", 0), 0u)
+      << "the status it showed when the plot was done";
+  EXPECT_FALSE(presenter_.Delays().empty()) << "the plot waited while paused";
+  EXPECT_EQ(gPlotProgressDialog, nullptr) << "gone with the plot";
+
+  // Stop at a pass while paused: the plot ends and keeps no file.
+  presenter_.ExpectDialog(kPlotProgressDialogId)
+      .Hit(kPlotPauseItem)
+      .Wait()
+      .Hit(kPlotStopItem);
+  SavePlotAs(out_ + "/stopped.PLT");
+  Plot();
+  EXPECT_EQ(FilesIn(out_), (std::vector<std::string>{"paused.PLT", "whole.PLT"}));
+}
+
 TEST_F(PenPlotJob, AFullDiscGoesOnInAFileOnAnotherDisc) {
   FixtureDesign();
   EnableTool(gCurrentDesign, 2, {});

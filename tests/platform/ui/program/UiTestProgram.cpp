@@ -6,7 +6,11 @@
 // "Window <n>"; 9002 a window for a file chosen in the open dialog; 9003 asks a value (dialog 9001)
 // and titles the front window "Value <n>"; 9004 writes "uitest-output.txt" in the current folder;
 // 9005 titles the front window "Stubborn"; 9006 titles it "Held" followed by the modifier keys
-// held ("shift", "ctrl", "alt") or "none"; 208 (Exit) is left to the kit, which quits after the
+// held ("shift", "ctrl", "alt") or "none"; 9007 asks a colour ("Pick a colour", red at first) and
+// titles the front window "Colour RRGGBB" or "Colour none"; 9008 asks a folder and titles it
+// "Folder <name>" or "Folder none"; 9009 shows dialog 9001 modeless and gives it up to five
+// passes, its label saying "Pass <n>", until its Cancel, then titles the front window
+// "Passes <n> <item 4>"; 208 (Exit) is left to the kit, which quits after the
 // quit hook has closed every window. A window answers a click by its title "Clicked <pane> <h>
 // <v>", a key by "Key <code>", and refuses to close while titled "Stubborn".
 #include <cstdio>
@@ -18,6 +22,7 @@
 #include "platform/core/Memory.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ColorChooser.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/FileDialogs.h"
@@ -79,6 +84,14 @@ int16_t ValueProc(DialogRef d, const DialogMessage* m) {
   return 0;
 }
 
+int16_t PassesProc(DialogRef d, const DialogMessage* m) {
+  if (m->kind == kDialogItemHit && m->item == 2) {
+    *static_cast<bool*>(GetDialogUserData(d)) = true;
+    return 1;
+  }
+  return 0;
+}
+
 uint8_t DoCommand(WindowRef front, MenuCommandRecord* record) {
   switch (record->command) {
     case 9001:
@@ -110,6 +123,38 @@ uint8_t DoCommand(WindowRef front, MenuCommandRecord* record) {
       if (IsKeyDown(kVKControl)) held += " ctrl";
       if (IsKeyDown(kVKMenu)) held += " alt";
       if (front) SetWTitle(front, "Held" + (held.empty() ? std::string(" none") : held));
+      return 1;
+    }
+    case 9007: {
+      RGBColor chosen{};
+      std::string title = "Colour none";
+      if (GetColor("Pick a colour", RGBColor{0xFFFF, 0, 0}, &chosen)) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%02X%02X%02X", chosen.red >> 8, chosen.green >> 8,
+                      chosen.blue >> 8);
+        title = std::string("Colour ") + hex;
+      }
+      if (front) SetWTitle(front, title);
+      return 1;
+    }
+    case 9008: {
+      StandardFileReply reply;
+      StandardGetFolder("Pick a folder", "", &reply);
+      if (front) SetWTitle(front, "Folder " + (reply.sfGood ? FSSpecName(reply.sfFile) : "none"));
+      return 1;
+    }
+    case 9009: {
+      bool cancelled = false;
+      DialogRef d = GetNewDialog(9001, 0, PassesProc, &cancelled);
+      if (!d) return 1;
+      ShowModelessDialog(d);
+      int passes = 0;
+      while (passes < 5 && !cancelled) {
+        SetDialogItemText(d, 3, "Pass " + std::to_string(++passes));
+        ModalDialog(d);
+      }
+      if (front) SetWTitle(front, "Passes " + std::to_string(passes) + " " + GetDialogItemText(d, 4));
+      DisposeDialog(d);
       return 1;
     }
     case 208:
