@@ -59,6 +59,7 @@ class Lexing {
   std::vector<char> text_;
 };
 
+// The lexer reads the bytes where they stand: they must outlive it.
 AsciiInput Memory(const std::string& bytes) {
   AsciiInput input;
   input.bytes = reinterpret_cast<const uint8_t*>(bytes.data());
@@ -179,7 +180,8 @@ TEST(AsciiLexer, RawBytesAfterACountAndTheCurrentLine) {
 }
 
 TEST(AsciiLexer, TheReadersStopFlagEndsTheInput) {
-  Lexing lexing(Memory("a b c"), {});
+  const std::string text = "a b c";
+  Lexing lexing(Memory(text), {});
   EXPECT_EQ(lexing.lexer.Next(), AsciiTokenKind::word);
   lexing.stop = true;
   EXPECT_EQ(lexing.lexer.Next(), AsciiTokenKind::end);
