@@ -112,8 +112,8 @@ endfunction()
 # quorl_test(<name> DEPENDS <targets...>): one GoogleTest executable of every
 # .cpp file in the current folder and its sub-folders.
 #
-# The test run starts each program whole, its cases in a shuffled order (the
-# seed is printed, so `--gtest_random_seed=<seed>` repeats an order), split into
+# The test run starts each program whole, its cases in the order they are
+# written (or shuffled by the seed QUORL_TEST_SEED when it is set), split into
 # QUORL_TEST_SHARDS shards that run side by side: starting a program costs far
 # more than most cases, above all under the sanitizers. Those entries carry the
 # label "whole". CTest also lists every case on its own (label "case") for
@@ -121,6 +121,7 @@ endfunction()
 # The test main runs Qt offscreen and the fixtures are found from the source
 # tree, so a test program needs no environment.
 set(QUORL_TEST_SHARDS 4 CACHE STRING "Shards each test program runs in")
+set(QUORL_TEST_SEED "" CACHE STRING "When set, the seed of a shuffled order for the whole test programs")
 set(QUORL_TEST_CODE_FLAGS "" CACHE STRING "Extra compile options of the test programs' own code")
 function(quorl_test name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
@@ -134,12 +135,16 @@ function(quorl_test name)
   # Test code is compiled for compile speed; the code under test keeps its
   # build's optimisation.
   target_compile_options(${name} PRIVATE ${QUORL_TEST_CODE_FLAGS})
+  set(order)
+  if(NOT QUORL_TEST_SEED STREQUAL "")
+    set(order --gtest_shuffle --gtest_random_seed=${QUORL_TEST_SEED})
+  endif()
   math(EXPR last "${QUORL_TEST_SHARDS} - 1")
   foreach(shard RANGE ${last})
     add_test(NAME ${name}.whole.${shard}
              COMMAND ${CMAKE_COMMAND} -E env
                      GTEST_TOTAL_SHARDS=${QUORL_TEST_SHARDS} GTEST_SHARD_INDEX=${shard}
-                     $<TARGET_FILE:${name}> --gtest_shuffle)
+                     $<TARGET_FILE:${name}> ${order})
     set_tests_properties(${name}.whole.${shard} PROPERTIES LABELS whole TIMEOUT 1500)
   endforeach()
   gtest_discover_tests(${name}

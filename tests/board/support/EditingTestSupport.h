@@ -115,6 +115,9 @@ class EditingTest : public ::testing::Test {
     InitGlobalDefaults();
     FillFactoryDefaults();
     gDesignDefaults->textSuppressBelow = 0;
+    // Inches, whatever a test before this one chose.
+    savedMetricUnits_ = gMetricUnits;
+    gMetricUnits = 0;
     InitSineTable();
     InitStrokeFont();
     InitTextStyles();
@@ -161,6 +164,7 @@ class EditingTest : public ::testing::Test {
     ResetShellHooks();
     if (defaults_->namePool) DisposeStringPool(defaults_->namePool);
     gDesignDefaults = savedDefaults_;
+    gMetricUnits = savedMetricUnits_;
     SetResourceProgram(previousProgram_);
   }
 
@@ -358,6 +362,7 @@ class EditingTest : public ::testing::Test {
  private:
   std::string previousProgram_;
   DefaultsRecord* savedDefaults_ = nullptr;
+  uint8_t savedMetricUnits_ = 0;
   std::unique_ptr<DefaultsRecord> defaults_;
 };
 

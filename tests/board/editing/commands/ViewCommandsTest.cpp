@@ -34,6 +34,8 @@ class ViewCommands : public menu_command_test::MenuCommandTest {
     if (HasFatalFailure()) return;
     InstallSelectionCommands();
     gSetCustomValueRequested = 0;
+    // The toggles start from off, whatever a test before this one left.
+    gLeftReadingDefault = gVectorTextDefault = gMetricUnits = gShowTrackLength = 0;
   }
   void TearDown() override {
     RemoveGroupHandlers({2300, 2400, 2500});
