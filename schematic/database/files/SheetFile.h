@@ -149,6 +149,12 @@ constexpr OSErr kErrSheetTooLarge = 0x20002714;
 // Writes the page-setup block (version 1, length 40, marker -1) and the print record.
 OSErr WriteSheetPrintBlock(StreamRef stream, SheetPrintBlock* block);
 
+// The bytes a save writes, into a stream (a block stream, a counting stream):
+// unused styles dropped and the rest numbered, both passes, the stored part's
+// size, length, directory offset and version, the page setup. The save count
+// and the stored flags are the saver's.
+OSErr WriteSheetToStream(SheetRecord* sheet, StreamRef stream);
+
 // Saves the sheet into the file through a temporary file and a rename: the
 // stored part is brought up to date (size, length, directory offset, save
 // count + 1, version, stored flag value 1 cleared), the sections and the page

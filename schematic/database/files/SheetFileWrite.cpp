@@ -326,6 +326,8 @@ OSErr WriteSheetPrintBlock(StreamRef stream, SheetPrintBlock* block) {
   block->marker = -1;
   SheetPrintBlock stored = *block;
   stored.printRecord = 0;
+  // The block is being written back now: the bit that asks for it is memory's.
+  stored.flags &= uint16_t(~kPrintBlockMustWrite);
   Handle record = block->printRecord;
   int32_t size = IsValidHandle(record) ? GetHandleSize(record) : -1;
   std::vector<uint8_t> bytes;
@@ -345,6 +347,54 @@ OSErr WriteSheetPrintBlock(StreamRef stream, SheetPrintBlock* block) {
   return err;
 }
 
+namespace {
+
+// Drops the unused styles, numbers the rest and runs the counting pass: the
+// directory holds the final offsets and counts, *length the sections' end.
+OSErr CountSheetFile(SheetRecord* sheet, SheetDirectory* directory, int32_t* length) {
+  OSErr code = ArmFailureFrame([&] {
+    PurgeUnusedTextStyles(sheet->textStyles, sheet->firstText);
+    NumberTextStyles(sheet->textStyles);
+  });
+  if (code) return code;
+  PresetSheetDirectory(directory);
+  StreamRef counter = nullptr;
+  code = OpenStream(kStreamCount, 0, &counter);
+  if (!code) code = WriteSchematicBody(sheet, counter, directory, false);
+  *length = counter ? GetStreamLength(counter) : 0;
+  if (counter) CloseStream(counter);
+  return code;
+}
+
+// The stored part as this format writes it, for sections ending at length.
+void StampStoredPart(SheetRecord* sheet, int32_t length) {
+  StoredSheetPart& s = sheet->stored;
+  s.storedSize = kStoredSheetSize;
+  s.fileLength = uint32_t(length);
+  s.directoryOffset = kSheetDirectoryOffset;
+  s.version = kSheetFileVersion;
+}
+
+// The real pass and the page setup after it.
+OSErr WriteCountedSheet(SheetRecord* sheet, StreamRef stream, SheetDirectory* directory, int32_t length) {
+  return ArmFailureFrame([&] {
+    Check(WriteSchematicBody(sheet, stream, directory, true));
+    if (GetStreamLength(stream) != length) RaiseFailure(kErrSheetSectionMoved);
+    Check(WriteSheetPrintBlock(stream, &sheet->printBlock));
+  });
+}
+
+}  // namespace
+
+OSErr WriteSheetToStream(SheetRecord* sheet, StreamRef stream) {
+  SheetDirectory directory;
+  int32_t length = 0;
+  OSErr code = CountSheetFile(sheet, &directory, &length);
+  if (code) return code;
+  StampStoredPart(sheet, length);
+  return WriteCountedSheet(sheet, stream, &directory, length);
+}
+
 bool SafeSaveSchematic(SheetRecord* sheet, const FSSpec* target, bool saveAsCopy) {
   if (!sheet || !target) return false;
   // A locked or busy file fails before anything is written.
@@ -357,22 +407,9 @@ bool SafeSaveSchematic(SheetRecord* sheet, const FSSpec* target, bool saveAsCopy
     }
     FSClose(file);
   }
-  OSErr code = ArmFailureFrame([&] {
-    PurgeUnusedTextStyles(sheet->textStyles, sheet->firstText);
-    NumberTextStyles(sheet->textStyles);
-  });
-  if (code) {
-    ReportSchematicError(code);
-    return false;
-  }
-
   SheetDirectory directory;
-  PresetSheetDirectory(&directory);
-  StreamRef counter = nullptr;
-  code = OpenStream(kStreamCount, 0, &counter);
-  if (!code) code = WriteSchematicBody(sheet, counter, &directory, false);
-  int32_t length = counter ? GetStreamLength(counter) : 0;
-  if (counter) CloseStream(counter);
+  int32_t length = 0;
+  OSErr code = CountSheetFile(sheet, &directory, &length);
   if (code) {
     ReportSchematicError(code);
     return false;
@@ -395,32 +432,23 @@ bool SafeSaveSchematic(SheetRecord* sheet, const FSSpec* target, bool saveAsCopy
   }
   Probe(kSheetProbeTemporaryMade);
 
+  // The save count (and the project's entry) is counted before the writing;
+  // a save that fails puts everything back.
   const StoredSheetPart before = sheet->stored;
   const uint16_t printFlagsBefore = sheet->printBlock.flags;
   const int16_t project = sheet->projectSheetNumber;
-  StoredSheetPart& s = sheet->stored;
-  s.storedSize = kStoredSheetSize;
-  s.fileLength = uint32_t(length);
-  s.directoryOffset = kSheetDirectoryOffset;
-  s.saveCount += 1;
-  s.version = kSheetFileVersion;
-  s.storedFlags &= uint16_t(~kStoredFlagClearedBySave);
-  if (project > 0 && gProjectSheetSaveCountHook) gProjectSheetSaveCountHook(project, s.saveCount);
+  StampStoredPart(sheet, length);
+  sheet->stored.saveCount += 1;
+  sheet->stored.storedFlags &= uint16_t(~kStoredFlagClearedBySave);
+  if (project > 0 && gProjectSheetSaveCountHook) gProjectSheetSaveCountHook(project, sheet->stored.saveCount);
   sheet->printBlock.flags |= kPrintBlockMustWrite;
 
   StreamRef stream = nullptr;
   code = OpenStream(kStreamFile, output.refNum, &stream);
   if (!code) code = SetStreamBuffer(stream, kWriteBufferSize);
-  if (!code) {
-    code = ArmFailureFrame([&] {
-      Check(WriteSchematicBody(sheet, stream, &directory, true));
-      if (GetStreamLength(stream) != length) RaiseFailure(kErrSheetSectionMoved);
-      // The page setup follows the sections in the same new file.
-      Check(WriteSheetPrintBlock(stream, &sheet->printBlock));
-      Check(FlushStream(stream, true));
-      Probe(kSheetProbeWritten);
-    });
-  }
+  if (!code) code = WriteCountedSheet(sheet, stream, &directory, length);
+  if (!code) code = FlushStream(stream, true);
+  if (!code) Probe(kSheetProbeWritten);
   if (stream) CloseStream(stream);
   if (!code) {
     Probe(kSheetProbeBeforeRename);
@@ -436,6 +464,7 @@ bool SafeSaveSchematic(SheetRecord* sheet, const FSSpec* target, bool saveAsCopy
     return false;
   }
   Probe(kSheetProbeRenamed);
+  // Only now, with the new file in place, is the sheet no longer modified.
   if (!(project > 0 && saveAsCopy)) ClearSheetModified(sheet);
   sheet->printBlock.flags &= uint16_t(~kPrintBlockMustWrite);
   sheet->sheetDate = NowSeconds();
