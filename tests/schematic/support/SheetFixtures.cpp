@@ -1,4 +1,4 @@
-#include "tests/schematic/database/support/SheetFixtures.h"
+#include "tests/schematic/support/SheetFixtures.h"
 
 #include <algorithm>
 #include <cstdio>

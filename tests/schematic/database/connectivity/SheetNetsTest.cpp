@@ -7,7 +7,7 @@
 #include "platform/testing/ScriptedPresenter.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/records/NumberSets.h"
-#include "tests/schematic/database/support/SheetFixtures.h"
+#include "tests/schematic/support/SheetFixtures.h"
 
 using namespace sheet_fixture;
 

@@ -8,7 +8,7 @@
 #include "platform/testing/Testing.h"
 #include "platform/ui/Printing.h"
 #include "schematic/database/files/SheetDocuments.h"
-#include "tests/schematic/database/support/SheetFixtures.h"
+#include "tests/schematic/support/SheetFixtures.h"
 
 using namespace sheet_fixture;
 

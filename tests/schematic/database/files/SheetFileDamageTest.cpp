@@ -8,7 +8,7 @@
 #include "kit/ByteOrder.h"
 #include "platform/testing/ScriptedPresenter.h"
 #include "schematic/database/files/SheetDocuments.h"
-#include "tests/schematic/database/support/SheetFixtures.h"
+#include "tests/schematic/support/SheetFixtures.h"
 
 using namespace sheet_fixture;
 

@@ -10,7 +10,7 @@
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/records/SheetTextStyles.h"
-#include "tests/schematic/database/support/SheetFixtures.h"
+#include "tests/schematic/support/SheetFixtures.h"
 
 using namespace sheet_fixture;
 

@@ -9,7 +9,7 @@
 #include "schematic/database/records/NumberSets.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/records/SheetTextStyles.h"
-#include "tests/schematic/database/support/SheetFixtures.h"
+#include "tests/schematic/support/SheetFixtures.h"
 
 namespace {
 
