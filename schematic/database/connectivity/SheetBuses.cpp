@@ -31,7 +31,7 @@ std::vector<SheetWire*> MemberWires(Handle bus) {
     SheetNet* net = MembersOf(bus)[m];
     if (!net) continue;
     for (SheetNetNode* node = net->firstNode; node; node = node->next)
-      for (SheetWire* wire : node->slots)
+      for (SheetWire* wire : node->wireSlots)
         if (wire && seen.insert(wire).second) wires.push_back(wire);
   }
   return wires;

@@ -39,14 +39,14 @@ std::vector<SheetWire*> WiresOf(const SheetNet* net) {
   std::vector<SheetWire*> wires;
   std::unordered_set<SheetWire*> seen;
   for (SheetNetNode* node = net->firstNode; node; node = node->next)
-    for (SheetWire* wire : node->slots)
+    for (SheetWire* wire : node->wireSlots)
       if (wire && seen.insert(wire).second) wires.push_back(wire);
   return wires;
 }
 
 int32_t SlotIndexOf(const SheetNetNode* node, const SheetWire* wire) {
   for (int32_t k = 0; k < kJunctionSlots; ++k)
-    if (node->slots[k] == wire) return k;
+    if (node->wireSlots[k] == wire) return k;
   return -1;
 }
 
@@ -257,7 +257,7 @@ ElementArray CollectSheetNetWires(const SheetNet* net) {
   SetElementArrayCompare(wires, ComparePointers);
   for (SheetNetNode* node = net->firstNode; node; node = node->next) {
     if (node->stored.flags[0] & kNodeMadeByEco) continue;
-    for (SheetWire* wire : node->slots)
+    for (SheetWire* wire : node->wireSlots)
       if (wire && InsertElementData(wires, &wire) < 0) {
         DisposeElementArray(wires);
         return 0;
@@ -291,7 +291,7 @@ void RemoveSheetNet(SheetNet* net, bool unlinkProject, bool scrap) {
       (net->stored.flags[0] & (kNetBusMember | kNetLinked)) && gUnlinkNetFromProjectHook)
     gUnlinkNetFromProjectHook(net, owner);
   for (SheetNetNode* node = net->firstNode; node;) {
-    for (SheetWire*& slot : node->slots) {
+    for (SheetWire*& slot : node->wireSlots) {
       if (!slot) continue;
       if (!scrap) Invalidate(slot->bounds);
       DeleteSheetWire(slot, true);
@@ -307,7 +307,7 @@ void RemoveSheetNet(SheetNet* net, bool unlinkProject, bool scrap) {
 
 void MergeNetNodes(SheetNet* net, SheetNetNode* node, SheetNetNode* previous) {
   if (!net || !node) return;
-  for (SheetWire* wire : node->slots)
+  for (SheetWire* wire : node->wireSlots)
     if (wire) DeleteSheetWire(wire, true);
   if (previous == SearchPredecessor<SheetNetNode>()) {
     previous = nullptr;
@@ -342,7 +342,7 @@ void FreeSheetNetNode(SheetNetNode* node) { FreeSheetBlock(kNodePool, node); }
 int32_t FindFreeSheetNetSlot(const SheetNetNode* node) {
   int32_t count = std::clamp<int32_t>(node->stored.slotCount, 0, kJunctionSlots);
   for (int32_t k = count; k >= 1; --k)
-    if (!node->slots[k - 1]) return k;
+    if (!node->wireSlots[k - 1]) return k;
   return 0;
 }
 
@@ -381,7 +381,7 @@ void DetachSheetWireFromNet(SheetNetNode* node, SheetWire* wire) {
   wire->startNode = nullptr;
   int32_t k = SlotIndexOf(node, wire);
   if (k >= 0) {
-    node->slots[k] = nullptr;
+    node->wireSlots[k] = nullptr;
     node->stored.wireCount--;
   }
 }
@@ -550,8 +550,8 @@ void RelinkEnd(SheetWire* copy, SheetNetNode* node, bool atStart) {
   if (!node) return;
   int32_t k = IsPinNode(node) ? 0 : slot - 1;
   if (k < 0 || k >= kJunctionSlots) return;
-  if (!node->slots[k]) node->stored.wireCount++;
-  node->slots[k] = copy;
+  if (!node->wireSlots[k]) node->stored.wireCount++;
+  node->wireSlots[k] = copy;
 }
 
 SheetWire* CopyWireBlock(const SheetWire* wire) {
@@ -605,7 +605,7 @@ SheetNet* DeepCopySheetNet(SheetNet* net, Handle wireNumbers) {
     // Wires copied so far hang in the copied nodes' slots.
     if (nodesOnly) {
       for (SheetNetNode* node = copy->firstNode; node; node = node->next)
-        std::fill(std::begin(node->slots), std::end(node->slots), nullptr);
+        std::fill(std::begin(node->wireSlots), std::end(node->wireSlots), nullptr);
     }
     DisposeSheetNet(copy, wireNumbers);
     return nullptr;
@@ -618,7 +618,7 @@ SheetNet* DeepCopySheetNet(SheetNet* net, Handle wireNumbers) {
     c->next = link;
     if (!nodesOnly) {
       c->net = copy;
-      std::fill(std::begin(c->slots), std::end(c->slots), nullptr);
+      std::fill(std::begin(c->wireSlots), std::end(c->wireSlots), nullptr);
       c->stored.wireCount = 0;
     }
     copies[node] = c;
@@ -626,7 +626,7 @@ SheetNet* DeepCopySheetNet(SheetNet* net, Handle wireNumbers) {
   if (nodesOnly) return copy;
   std::unordered_set<const SheetWire*> copied;
   for (SheetNetNode* node = net->firstNode; node; node = node->next) {
-    for (SheetWire* wire : node->slots) {
+    for (SheetWire* wire : node->wireSlots) {
       // Each source wire once, met in node order and slot order.
       if (!wire || !copied.insert(wire).second) continue;
       SheetWire* w = CopyWireBlock(wire);

@@ -105,7 +105,7 @@ struct SheetWire;
 struct SheetNetNode {
   SheetNetNode* next;
   SheetNet* net;
-  SheetWire* slots[kJunctionSlots];  // slot k at [k - 1]; a pin uses only the first
+  SheetWire* wireSlots[kJunctionSlots];  // slot k at [k - 1]; a pin uses only the first
   SheetComponent* component;         // a pin's component
   int32_t componentId;               // and its id
   StoredSheetNode stored;

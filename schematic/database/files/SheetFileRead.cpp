@@ -364,15 +364,15 @@ void SheetReader::ReadNet(SheetNet* net) {
     if (index < 1 || index > nodeCount) Damaged("a node index lies outside its net");
     if (table[size_t(index)]) Damaged("two nodes of a net have one index");
     table[size_t(index)] = node;
-    int16_t slots = node->stored.slotCount;
-    if (slots < 1) {
-      int32_t id = -int32_t(slots);
+    int16_t slotCount = node->stored.slotCount;
+    if (slotCount < 1) {
+      int32_t id = -int32_t(slotCount);
       CheckNumber(id);
       node->component = FindSheetComponentById(sheet_->firstComponent, id);
       if (!node->component) Damaged("a pin node names a component that is not on the sheet");
       node->componentId = id;
       node->stored.slotCount = 1;
-    } else if (slots != kJunctionSlots) {
+    } else if (slotCount != kJunctionSlots) {
       Damaged("a node's slot count is neither a junction's nor a pin's");
     }
   }
@@ -385,7 +385,7 @@ void SheetReader::ReadNet(SheetNet* net) {
   }
   for (SheetNetNode* node = net->firstNode; node; node = node->next) {
     int32_t used = 0;
-    for (SheetWire* wire : node->slots) used += wire ? 1 : 0;
+    for (SheetWire* wire : node->wireSlots) used += wire ? 1 : 0;
     if (used != node->stored.wireCount) Damaged("a node's wire count disagrees with its wires");
   }
   if (GetStreamPosition(s_) != entryEnd) Damaged("a net entry's length disagrees with its nodes and wires");
@@ -416,7 +416,7 @@ void SheetReader::ReadWire(const std::vector<SheetNetNode*>& table, uint8_t* com
     return slot - 1;
   };
   int32_t startSlot = slotOf(start, stored.startSlot), endSlot = slotOf(end, stored.endSlot);
-  if ((start && start->slots[startSlot]) || (end && end->slots[endSlot]) ||
+  if ((start && start->wireSlots[startSlot]) || (end && end->wireSlots[endSlot]) ||
       (start && start == end && startSlot == endSlot))
     Damaged("two wires take one slot of a node");
   CheckNumber(stored.number);
@@ -450,8 +450,8 @@ void SheetReader::ReadWire(const std::vector<SheetNetNode*>& table, uint8_t* com
   wire->busSegment = stored.busSegment;
   wire->vertexCount = stored.vertexCount;
   // Once in its nodes' slots the wire belongs to the net (freed with it).
-  if (start) start->slots[startSlot] = wire;
-  if (end) end->slots[endSlot] = wire;
+  if (start) start->wireSlots[startSlot] = wire;
+  if (end) end->wireSlots[endSlot] = wire;
   Reserve(sheet_->wireNumberSet, wire->number);
   *combined |= wire->flags[0];
 }

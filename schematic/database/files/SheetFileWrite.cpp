@@ -192,7 +192,7 @@ void SheetWriter::WriteNets() {
     seen.clear();
     int64_t wireBytes = 0;
     for (SheetNetNode* node = net->firstNode; node; node = node->next)
-      for (SheetWire* wire : node->slots)
+      for (SheetWire* wire : node->wireSlots)
         if (wire && seen.insert(wire).second) {
           wires.push_back(wire);
           wireBytes += int64_t(sizeof(StoredSheetWire)) + 4 + 4 * VerticesToWrite(wire);
@@ -207,7 +207,7 @@ void SheetWriter::WriteNets() {
       if (IsPinNode(node))
         stored.slotCount = int16_t(-(node->component ? node->component->stored.componentId : node->componentId));
       int16_t used = 0;
-      for (SheetWire* wire : node->slots) used = int16_t(used + (wire ? 1 : 0));
+      for (SheetWire* wire : node->wireSlots) used = int16_t(used + (wire ? 1 : 0));
       stored.wireCount = used;
       Bytes(&stored, sizeof stored);
     }

@@ -69,10 +69,10 @@ SheetWire* AddWire(SheetRecord* sheet, SheetNetNode* a, uint8_t sa, SheetNetNode
   wire->endSlot = sb;
   wire->number = number;
   Reserve(sheet->wireNumberSet, number);
-  a->slots[IsPinNode(a) ? 0 : sa - 1] = wire;
+  a->wireSlots[IsPinNode(a) ? 0 : sa - 1] = wire;
   a->stored.wireCount++;
   if (b) {
-    b->slots[IsPinNode(b) ? 0 : sb - 1] = wire;
+    b->wireSlots[IsPinNode(b) ? 0 : sb - 1] = wire;
     b->stored.wireCount++;
   }
   GetSheetWireBounds(wire);
@@ -512,7 +512,7 @@ std::string DescribeSheet(SheetRecord* sheet) {
     };
     std::vector<SheetWire*> wires;
     for (SheetNetNode* node : nodes)
-      for (SheetWire* w : node->slots)
+      for (SheetWire* w : node->wireSlots)
         if (w && std::find(wires.begin(), wires.end(), w) == wires.end()) wires.push_back(w);
     for (SheetWire* w : wires) {
       out << "  wire " << w->number << " " << nodeOf(w->startNode) << ":" << int(w->startSlot) << " -> "

@@ -145,7 +145,7 @@ TEST_F(SheetBuses, AMergedSegmentHandsOnItsLabelAndItsWires) {
   wire->startNode = node;
   wire->startSlot = 2;
   wire->busSegment = merged;
-  node->slots[1] = wire;
+  node->wireSlots[1] = wire;
   node->stored.wireCount = 1;
   AddNetToBus(bus, net);
   MergeOverlappingBusSegments(bus, false, nullptr);
@@ -204,7 +204,7 @@ TEST_F(SheetBuses, TheWiresOfASegmentAreCountedAndNarrowTheSpan) {
     wire->startNode = node;
     wire->startSlot = 4;
     wire->busSegment = number;
-    node->slots[3] = wire;
+    node->wireSlots[3] = wire;
     node->stored.wireCount = 1;
   }
   BusSegmentWires wires = CountBusSegmentWires(bus, 1, false, false);

@@ -120,9 +120,9 @@ TEST_F(SheetNets, ACopyOfANetThatCopiesNodesOnlyHasNoWires) {
   for (SheetNetNode* node = copy->firstNode; node; node = node->next) ++nodes;
   EXPECT_EQ(nodes, 2);
   // The copied nodes' slots still name the source's wires, which stay its own.
-  EXPECT_EQ(copy->firstNode->slots[0], small_.pinWire);
+  EXPECT_EQ(copy->firstNode->wireSlots[0], small_.pinWire);
   for (SheetNetNode* node = copy->firstNode; node; node = node->next)
-    std::fill(std::begin(node->slots), std::end(node->slots), nullptr);
+    std::fill(std::begin(node->wireSlots), std::end(node->wireSlots), nullptr);
   DisposeSheetNet(copy, 0);
 }
 
@@ -141,7 +141,7 @@ TEST_F(SheetNets, CopiedWiresTakeNumbersBeyondAFullSet) {
   EXPECT_TRUE(NumberInUse(copied, 130));
   // The copy's wires rest in the copy's nodes.
   for (SheetNetNode* node = copy->firstNode; node; node = node->next)
-    for (SheetWire* wire : node->slots) {
+    for (SheetWire* wire : node->wireSlots) {
       if (!wire) continue;
       EXPECT_TRUE(wire->startNode == node || wire->endNode == node);
     }
@@ -160,7 +160,7 @@ TEST_F(SheetNets, DeletingAWireFreesItsNumberInItsOwnDocument) {
   EXPECT_FALSE(NumberInUse(scrap->wireNumberSet, 2));
   EXPECT_TRUE(NumberInUse(small_.sheet->wireNumberSet, 2));
   EXPECT_EQ(small_.junction->stored.wireCount, 1);
-  EXPECT_EQ(small_.junction->slots[1], nullptr);
+  EXPECT_EQ(small_.junction->wireSlots[1], nullptr);
   // A sheet wire: the sheet's number and its label go.
   SheetText* label = AddText(small_.sheet, kTextNetLabel, "NET1", 0);
   label->stored.ownerNumber = 1;
@@ -209,7 +209,7 @@ TEST_F(SheetNets, ACopiedPinNodeFindsItsComponentById) {
   SheetNetNode* missing = CopySheetNetNode(small_.pin, target, nullptr);
   EXPECT_EQ(missing->component, nullptr);
   for (SheetNetNode* node = target->firstNode; node; node = node->next)
-    std::fill(std::begin(node->slots), std::end(node->slots), nullptr);
+    std::fill(std::begin(node->wireSlots), std::end(node->wireSlots), nullptr);
 }
 
 TEST_F(SheetNets, AWireCopiedIntoANetRestsOnItsNodesAndFlagsIt) {
@@ -218,13 +218,13 @@ TEST_F(SheetNets, AWireCopiedIntoANetRestsOnItsNodesAndFlagsIt) {
   DisposeSheetNet(numbered, 0);
   for (SheetNetNode* node = small_.net->firstNode; node; node = node->next) {
     SheetNetNode* copy = CopySheetNetNode(node, target, small_.sheet->firstComponent);
-    std::fill(std::begin(copy->slots), std::end(copy->slots), nullptr);
+    std::fill(std::begin(copy->wireSlots), std::end(copy->wireSlots), nullptr);
     copy->stored.wireCount = 0;
   }
   SheetWire* copy = CopySheetWireIntoNet(small_.busWire, target, false, false);
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->startNode, target->lastNode);
-  EXPECT_EQ(target->lastNode->slots[1], copy);
+  EXPECT_EQ(target->lastNode->wireSlots[1], copy);
   EXPECT_NE(target->stored.flags[0] & kNetBusMember, 0);
 }
 
