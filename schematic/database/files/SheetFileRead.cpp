@@ -158,9 +158,23 @@ class SheetReader {
   void ReadPackage();
   void ReadPackageNames();
 
+  // The first component of each id (as FindSheetComponentById finds it), by
+  // a table rather than a walk of the list per pin.
+  SheetComponent* ComponentById(int32_t id) {
+    if (byId_.empty()) {
+      byId_.assign(size_t(kMaxSixteenBitNumber) + 1, nullptr);
+      for (SheetComponent* c = sheet_->firstComponent; c; c = c->next) {
+        int16_t own = c->stored.componentId;
+        if (own >= 1 && !byId_[size_t(own)]) byId_[size_t(own)] = c;
+      }
+    }
+    return id >= 1 && id <= kMaxSixteenBitNumber ? byId_[size_t(id)] : nullptr;
+  }
+
   StreamRef s_;
   SheetRecord* sheet_;
   bool swapped_;
+  std::vector<SheetComponent*> byId_;
   int32_t end_;
   SheetDirectory dir_{};
   SheetRecordSizes sizes_;
@@ -368,7 +382,7 @@ void SheetReader::ReadNet(SheetNet* net) {
     if (slotCount < 1) {
       int32_t id = -int32_t(slotCount);
       CheckNumber(id);
-      node->component = FindSheetComponentById(sheet_->firstComponent, id);
+      node->component = ComponentById(id);
       if (!node->component) Damaged("a pin node names a component that is not on the sheet");
       node->componentId = id;
       node->stored.slotCount = 1;
