@@ -284,7 +284,8 @@ void RemoveSheetNet(SheetNet* net, bool unlinkProject, bool scrap) {
   if (net->bus == kBusNotOnSheet) {
     // The marker names no bus: nothing to take the net out of.
     net->bus = 0;
-  } else if ((net->stored.flags[0] & kNetBusMember) && net->bus) {
+  } else if (net->bus) {
+    // Also without the member flag: a bus must not keep a freed net.
     RemoveNetFromBus(net->bus, net);
   }
   if (unlinkProject && !scrap && owner && owner->projectSheetNumber > 0 &&

@@ -220,9 +220,10 @@ ElementArray CollectSheetNetWires(const SheetNet* net);
 // A number set with each wire number of the net.
 Handle CollectSheetNetWireNumbers(const SheetNet* net);
 
-// Takes the net out of the current sheet (or the scrap) and frees it with its
-// wires (and their labels) and nodes. A net whose bus link is kBusNotOnSheet
-// only drops that marker: it never reaches RemoveNetFromBus.
+// Takes the net out of the current sheet (or the scrap) and out of its bus
+// (whether or not it carries the member flag), and frees it with its wires
+// (and their labels) and nodes. A net whose bus link is kBusNotOnSheet only
+// drops that marker: it never reaches RemoveNetFromBus.
 void RemoveSheetNet(SheetNet* net, bool unlinkProject, bool scrap);
 // Deletes the wires in the node's slots, unlinks the node and frees it.
 void MergeNetNodes(SheetNet* net, SheetNetNode* node, SheetNetNode* previous);

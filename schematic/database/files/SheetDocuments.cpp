@@ -198,7 +198,6 @@ bool AskSchematicFile(StandardFileReply* reply, bool withAscii) {
   // The remembered index names a filter of the full list (sheets, ASCII,
   // all files); without the ASCII filter the ones after it move up by one.
   FileDialogRequest request;
-  request.prompt = "Open";
   request.filters.push_back(Filter(kSheetDocument));
   if (withAscii) request.filters.push_back(Filter(kAsciiDocument));
   request.filters.push_back(FileDialogFilter{kAllFilesDescription, {}});

@@ -145,7 +145,6 @@ void DisposeSheetPrintRecord(SheetPrintBlock* block);
 // a section moved between the passes; kErrSheetTooLarge when a count exceeds
 // what its field holds).
 OSErr WriteSchematicBody(SheetRecord* sheet, StreamRef stream, SheetDirectory* directory, bool realPass);
-constexpr OSErr kErrSheetTooLarge = 0x20002714;
 // Writes the page-setup block (version 1, length 40, marker -1) and the print record.
 OSErr WriteSheetPrintBlock(StreamRef stream, SheetPrintBlock* block);
 

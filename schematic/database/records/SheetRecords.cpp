@@ -368,6 +368,7 @@ std::string SchematicErrorText(OSErr code) {
     return text;
   }
   if (code == kErrNotSchematic) return "The file does not appear to be a Schematic Sheet.";
+  if (code == kErrSheetTooLarge) return "The sheet holds more records than a sheet file can keep.";
   if (code == kErrSheetDamaged)
     return std::string("The file is damaged and cannot be read (") + gDamageReason + ").";
   std::string cause = FileSystemErrorText(code);

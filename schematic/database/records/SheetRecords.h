@@ -506,6 +506,7 @@ constexpr OSErr kErrSheetTooOld = 0x20002710;     // version below 864
 constexpr OSErr kErrSheetTooNew = 0x20002711;     // version above 864
 constexpr OSErr kErrNotSchematic = 0x20002712;    // wrong file type, or no valid tag
 constexpr OSErr kErrSheetDamaged = 0x20002713;    // a record that cannot be as it says
+constexpr OSErr kErrSheetTooLarge = 0x20002714;   // more records than a count field holds
 constexpr OSErr kErrSheetSectionMoved = -24109;   // the two passes of a save disagree
 constexpr OSErr kErrBusMemberMissing = -24096;    // a bus member names no net
 constexpr OSErr kErrPackageNoMemory = -24100;     // no memory for a package record

@@ -34,8 +34,9 @@ struct SmallSheet {
 };
 SmallSheet BuildSmallSheet();
 
-// A sheet of `components` components (a rectangle and two pins each) whose
-// pins are joined two by two by nets of `wiresPerNet` wire segments.
+// A sheet of `components` components (a rectangle and two pins each, and a
+// reference designator text) whose neighbours are joined by nets running
+// through junctions, until `wireSegments` wire segments are spent.
 SheetRecord* BuildLargeSheet(int32_t components, int32_t wireSegments);
 
 // Adds a text of the kind with the string to the sheet, in the sheet's first

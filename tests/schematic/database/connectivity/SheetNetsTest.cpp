@@ -172,6 +172,8 @@ TEST_F(SheetNets, DeletingAWireFreesItsNumberInItsOwnDocument) {
 }
 
 TEST_F(SheetNets, RemovingANetTakesItOutOfItsBus) {
+  // Even when its member flag is clear: the bus keeps no freed net.
+  small_.net->stored.flags[0] &= uint8_t(~kNetBusMember);
   RemoveSheetNet(small_.net, true, false);
   EXPECT_EQ(small_.sheet->firstNet, nullptr);
   EXPECT_EQ(BusOf(small_.bus)->memberCount, 0);

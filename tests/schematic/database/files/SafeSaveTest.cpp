@@ -216,6 +216,21 @@ TEST_F(SafeSave, AProjectSheetSavedAsACopyStaysModifiedAndKeepsItsFile) {
   EXPECT_EQ(gProjectCounts[0], std::make_pair(int16_t(3), 1u));
 }
 
+// A count field holds 65,535 texts: a sheet with more is not saved rather
+// than written with a count that loses some.
+TEST_F(SafeSave, MoreRecordsThanACountHoldsAreNotSaved) {
+  std::string oldBytes;
+  SheetRecord* sheet = SavedThenChanged("small.SCM", &oldBytes);
+  TextStyle* style = sheet->firstText->style;
+  for (int32_t i = 0; i < 0xFFFF; ++i) NewSheetText(&sheet->firstText, &sheet->lastText)->style = style;
+  FSSpec spec = Spec("small.SCM");
+  EXPECT_FALSE(SafeSaveSchematic(sheet, &spec, false));
+  ASSERT_EQ(presenter_.Messages().size(), 1u);
+  EXPECT_EQ(presenter_.Messages()[0].request.text, "The sheet holds more records than a sheet file can keep.");
+  EXPECT_EQ(FirstDifference(Bytes("small.SCM"), oldBytes), "same");
+  EXPECT_TRUE(SheetIsModified(sheet));
+}
+
 // ---- The page setup alone -------------------------------------------------------------------
 
 TEST_F(SafeSave, APageSetupChangeAloneKeepsTheSectionsAndTheFileDate) {
