@@ -1,10 +1,9 @@
-// What the benchmarks share: the board editor's start-up without windows
-// (Qt offscreen, the memory manager, the factory defaults, the design hooks,
-// text records and styles), a folder of the run's own for the files they
-// write, the generated boards they measure (tests/board/support/
-// BoardGenerator.h: 10,000 and 100,000 elements, one net for every ten
-// elements), and the floors that no file operation of a size can beat (the
-// same bytes read from the file system, or copied with cp).
+// What the board's benchmarks share: the board editor's start-up without
+// windows (the run of bench/BenchFiles.h, the factory defaults, the design
+// hooks, text records and styles) and the generated boards they measure
+// (tests/board/support/BoardGenerator.h: 10,000 and 100,000 elements, one net
+// for every ten elements). The run's folder and the floors of file
+// operations are bench/BenchFiles.h's.
 //
 //   void BM_Open(benchmark::State& state) {
 //     DesignRecord* board = bench::Board(state.range(0));   // made once, kept
@@ -32,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchFiles.h"
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/shell/designs/DesignCreation.h"
@@ -49,101 +49,6 @@ namespace bench {
 // The sizes every benchmark of a design is run at.
 inline void BoardSizes(benchmark::internal::Benchmark* b) {
   b->ArgName("elements")->Arg(10000)->Arg(100000);
-}
-
-// The folder of the run (made at start-up, removed at the end) and a file in it.
-inline std::string& Folder() {
-  static std::string folder;
-  return folder;
-}
-inline std::string PathIn(const std::string& name) { return Folder() + "/" + name; }
-
-inline FSSpec SpecOf(const std::string& path) {
-  FSSpec spec;
-  FSMakeFSSpecFromPath(path, &spec);
-  return spec;
-}
-
-inline int64_t FileSize(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 ? int64_t(st.st_size) : -1;
-}
-
-// The file's bytes, read from the file system in one read into a buffer of
-// the file's size.
-inline std::string ReadWholeFile(const std::string& path) {
-  std::string bytes;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return bytes;
-  struct stat st;
-  if (::fstat(fd, &st) == 0) {
-    bytes.resize(size_t(st.st_size));
-    size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-      if (n <= 0) break;
-      done += size_t(n);
-    }
-    bytes.resize(done);
-  }
-  ::close(fd);
-  return bytes;
-}
-
-// The bytes written into a new file in one write, flushed to disk when
-// asked: the floor of any writer of that many bytes.
-inline bool WriteWholeFile(const std::string& path, const std::string& bytes, bool flush) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) break;
-    done += size_t(n);
-  }
-  bool ok = done == bytes.size() && (!flush || ::fsync(fd) == 0);
-  return ::close(fd) == 0 && ok;
-}
-
-// A copy of the file made by cp, a process of its own, as a person would
-// copy it (the paths are the run's own, without quotes in them).
-inline bool CopyWithCp(const std::string& from, const std::string& to) {
-  std::string command = "cp '" + from + "' '" + to + "'";
-  return std::system(command.c_str()) == 0;
-}
-
-// The file's size as a counter, and the bytes the benchmark went through.
-inline void CountBytes(benchmark::State& state, const std::string& path) {
-  int64_t size = FileSize(path);
-  state.counters["bytes"] = double(size);
-  state.SetBytesProcessed(state.iterations() * size);
-}
-
-// The bytes of the file read from the file system a megabyte at a time
-// into the buffer (made once: a new buffer of the file's size for every read
-// costs more than the reading on a machine short of memory); their count.
-inline int64_t ReadThrough(const std::string& path, std::vector<char>& buffer) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  int64_t total = 0;
-  for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) total += n;
-  ::close(fd);
-  return total;
-}
-
-// The floors of a file: its bytes read from the file system, and the file
-// copied by cp.
-inline void MeasureReadFloor(benchmark::State& state, const std::string& path) {
-  std::vector<char> buffer(size_t(1) << 20);
-  for (auto _ : state)
-    if (ReadThrough(path, buffer) != FileSize(path)) state.SkipWithError("read failed");
-  CountBytes(state, path);
-}
-inline void MeasureCopyFloor(benchmark::State& state, const std::string& path,
-                             const std::string& copy) {
-  for (auto _ : state)
-    if (!CopyWithCp(path, copy)) state.SkipWithError("cp failed");
-  CountBytes(state, path);
 }
 
 // A new design (with no window unless given) holding a generated board of
@@ -179,18 +84,7 @@ inline DesignRecord* Board(int64_t elements) {
 
 // The board editor's start-up as far as the benchmarks need it.
 inline void StartUp(int& argc, char** argv) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "quorl-bench.XXXXXX").string();
-  if (!mkdtemp(pattern.data())) {
-    std::perror("no folder for the run");
-    std::exit(1);
-  }
-  Folder() = pattern;
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  // A session without a runtime folder (a batch job) gets the run's own,
-  // private one, rather than Qt's warning about it.
-  setenv("XDG_RUNTIME_DIR", Folder().c_str(), 0);
-  InitMemoryManager(0, 256);
-  static QGuiApplication app(argc, argv);
+  StartRun(argc, argv);
   SetResourceProgram("boardeditor");
   static DefaultsRecord defaults;
   gDesignDefaults = &defaults;
@@ -213,8 +107,7 @@ inline int Main(int argc, char** argv, void (*more)() = nullptr) {
   benchmark::Shutdown();
   for (auto& [elements, design] : KeptBoards())
     if (design) DisposeDesign(design);
-  std::error_code ignored;
-  std::filesystem::remove_all(Folder(), ignored);
+  FinishRun();
   return 0;
 }
 

@@ -1,0 +1,657 @@
+#include "schematic/database/connectivity/SheetNets.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "kit/ByteOrder.h"
+#include "schematic/database/connectivity/SheetBuses.h"
+#include "schematic/database/records/NumberSets.h"
+#include "schematic/database/records/SheetPools.h"
+#include "platform/core/BitArrays.h"
+#include "platform/core/Strings.h"
+#include "platform/ui/Alerts.h"
+
+void (*gInvalSheetRectHook)(const Rect* rect) = nullptr;
+void (*gUnlinkNetFromProjectHook)(SheetNet* net, SheetRecord* sheet) = nullptr;
+const unsigned char* (*gProjectNetPrefixHook)() = nullptr;
+void (*gSimplifySheetWireHook)(SheetWire* wire) = nullptr;
+
+namespace {
+
+constexpr int32_t kMaxNetNameLength = 17;
+
+StringPool PoolOrCurrent(StringPool pool) {
+  if (pool) return pool;
+  return gCurrentSheet ? gCurrentSheet->namePool : 0;
+}
+
+void Invalidate(const Rect& r) {
+  if (gInvalSheetRectHook) gInvalSheetRectHook(&r);
+}
+
+// The distinct wires in the slots of the net's nodes, in node order and slot
+// order.
+std::vector<SheetWire*> WiresOf(const SheetNet* net) {
+  std::vector<SheetWire*> wires;
+  std::unordered_set<SheetWire*> seen;
+  for (SheetNetNode* node = net->firstNode; node; node = node->next)
+    for (SheetWire* wire : node->wireSlots)
+      if (wire && seen.insert(wire).second) wires.push_back(wire);
+  return wires;
+}
+
+int32_t SlotIndexOf(const SheetNetNode* node, const SheetWire* wire) {
+  for (int32_t k = 0; k < kJunctionSlots; ++k)
+    if (node->wireSlots[k] == wire) return k;
+  return -1;
+}
+
+void TrimBlanks(const unsigned char* in, unsigned char* out) {
+  int32_t first = 1, last = in[0];
+  while (first <= last && (in[first] == ' ' || in[first] == '\n')) ++first;
+  while (last >= first && (in[last] == ' ' || in[last] == '\n')) --last;
+  out[0] = uint8_t(std::max(0, last - first + 1));
+  if (out[0]) std::memmove(out + 1, in + first, out[0]);
+}
+
+uint32_t InternOrNone(StringPool pool, const unsigned char* text) {
+  return text[0] && pool ? InternPoolPString(pool, text, nullptr) : 0;
+}
+
+}  // namespace
+
+// ---- Nets ----------------------------------------------------------------------------------
+
+SheetNet* NewSheetNet() {
+  return static_cast<SheetNet*>(AllocSheetBlock(kNetPool, sizeof(SheetNet)));
+}
+
+SheetNet* AppendSheetNet(SheetNet* net, SheetNet** first, SheetNet** last) {
+  SheetNet* previous = *last;
+  net->next = nullptr;
+  if (previous)
+    previous->next = net;
+  else
+    *first = net;
+  *last = net;
+  return previous;
+}
+
+void UnlinkSheetNet(SheetNet* net, SheetNet* previous, SheetNet** first, SheetNet** last) {
+  if (!net) return;
+  if (previous == SearchPredecessor<SheetNet>()) {
+    previous = nullptr;
+    SheetNet* at = *first;
+    while (at && at != net) {
+      previous = at;
+      at = at->next;
+    }
+    if (!at) return;
+  }
+  if (previous)
+    previous->next = net->next;
+  else if (*first == net)
+    *first = net->next;
+  else
+    return;
+  if (*last == net) *last = previous;
+  net->next = nullptr;
+}
+
+void DisposeSheetNet(SheetNet* net, Handle wireNumbers) {
+  if (!net) return;
+  for (SheetWire* wire : WiresOf(net)) {
+    if (wireNumbers) ReleaseNumber(wireNumbers, wire->number);
+    DisposeSheetWire(wire);
+  }
+  for (SheetNetNode* node = net->firstNode; node;) {
+    SheetNetNode* next = node->next;
+    FreeSheetNetNode(node);
+    node = next;
+  }
+  FreeSheetBlock(kNetPool, net);
+}
+
+void DisposeNetList(SheetNet* first, Handle wireNumbers) {
+  while (first) {
+    SheetNet* next = first->next;
+    DisposeSheetNet(first, wireNumbers);
+    first = next;
+  }
+}
+
+SheetNet* DuplicateSheetNet(const SheetNet* net, StringPool fromPool, StringPool toPool) {
+  SheetNet* copy = NewSheetNet();
+  if (!copy) return nullptr;
+  copy->stored = net->stored;
+  if (fromPool != toPool) CopySheetNetStrings(copy, fromPool, toPool);
+  return copy;
+}
+
+void CopySheetNetStrings(SheetNet* net, StringPool fromPool, StringPool toPool) {
+  Str255 name, attributes;
+  GetSheetNetName(net, fromPool, name);
+  GetSheetNetAttributes(net, fromPool, attributes);
+  SetSheetNetName(net, toPool, name);
+  SetSheetNetAttributes(net, toPool, attributes);
+}
+
+void GetSheetNetName(const SheetNet* net, StringPool pool, unsigned char* name) {
+  GetPoolPString(net->stored.name, PoolOrCurrent(pool), name, kMaxNetNameLength + 2);
+}
+
+void NormalizeNetName(const unsigned char* name, unsigned char* out) {
+  Str255 trimmed;
+  TrimBlanks(name, trimmed);
+  if (trimmed[0] > kMaxNetNameLength) trimmed[0] = kMaxNetNameLength;
+  for (int32_t i = 1; i <= trimmed[0]; ++i) trimmed[i] = uint8_t(std::toupper(trimmed[i]));
+  std::memcpy(out, trimmed, size_t(trimmed[0]) + 1);
+}
+
+void SetSheetNetName(SheetNet* net, StringPool pool, const unsigned char* name) {
+  Str255 normal;
+  NormalizeNetName(name, normal);
+  net->stored.name = InternOrNone(PoolOrCurrent(pool), normal);
+}
+
+void GetSheetNetAttributes(const SheetNet* net, StringPool pool, unsigned char* text) {
+  GetPoolPString(net->stored.attributes, PoolOrCurrent(pool), text);
+}
+
+void SetSheetNetAttributes(SheetNet* net, StringPool pool, const unsigned char* text) {
+  Str255 trimmed;
+  TrimBlanks(text, trimmed);
+  net->stored.attributes = InternOrNone(PoolOrCurrent(pool), trimmed);
+}
+
+bool IsSheetNetUnnamed(const SheetNet* net) { return PoolTokenLength(net->stored.name) == 0; }
+
+bool ParseAutoNetNumber(const SheetNet* net, int32_t* n) {
+  *n = 0;
+  if (!gCurrentSheet) return false;
+  const unsigned char* prefix = gCurrentSheet->stored.netNamePrefix;
+  if (gCurrentSheet->projectSheetNumber > 0 && gProjectNetPrefixHook) prefix = gProjectNetPrefixHook();
+  Str255 name;
+  GetSheetNetName(net, gCurrentSheet->namePool, name);
+  int32_t length = std::min<int32_t>(prefix[0], 17);
+  int32_t digits = name[0] - length;
+  if (digits < 1 || digits > 5 || std::memcmp(name + 1, prefix + 1, size_t(length)) != 0) return false;
+  int32_t value = 0;
+  for (int32_t i = length + 1; i <= name[0]; ++i) {
+    if (name[i] < '0' || name[i] > '9') return false;
+    value = value * 10 + (name[i] - '0');
+  }
+  *n = value;
+  return true;
+}
+
+void ReserveSheetNetNumber(const SheetNet* net) {
+  int32_t n = 0;
+  if (gCurrentSheet && ParseAutoNetNumber(net, &n))
+    ReserveNumber(gCurrentSheet->netNumberSet, n, kMaxAutoNetNumber);
+}
+
+void ReleaseSheetNetNumber(const SheetNet* net) {
+  int32_t n = 0;
+  if (gCurrentSheet && ParseAutoNetNumber(net, &n)) ReleaseNumber(gCurrentSheet->netNumberSet, n);
+}
+
+void RebuildSheetNetNumberMap(SheetRecord* sheet) {
+  if (!sheet) return;
+  SheetRecord* outer = gCurrentSheet;
+  gCurrentSheet = sheet;
+  BitArrayClearAll(sheet->netNumberSet);
+  for (SheetNet* net = sheet->firstNet; net; net = net->next) ReserveSheetNetNumber(net);
+  gCurrentSheet = outer;
+}
+
+SheetNet* FindDuplicateSheetNetName(const unsigned char* name, const SheetNet* except, bool report) {
+  if (!gCurrentSheet || !name[0]) return nullptr;
+  Str255 wanted;
+  std::memcpy(wanted, name, size_t(name[0]) + 1);
+  PStrToUpper(wanted);
+  for (SheetNet* net = gCurrentSheet->firstNet; net; net = net->next) {
+    if (net == except) continue;
+    Str255 own;
+    GetSheetNetName(net, gCurrentSheet->namePool, own);
+    PStrToUpper(own);
+    if (PStrEqual(own, wanted)) {
+      if (report) ShowInfoMessage("A Net with that name already exists!");
+      return net;
+    }
+  }
+  return nullptr;
+}
+
+void GetSheetNetBounds(SheetNet* net) {
+  Rect bounds{32767, 32767, -32767, -32767};
+  for (SheetWire* wire : WiresOf(net)) {
+    const Rect& r = wire->bounds;
+    bounds.top = std::min(bounds.top, r.top);
+    bounds.left = std::min(bounds.left, r.left);
+    bounds.bottom = std::max(bounds.bottom, r.bottom);
+    bounds.right = std::max(bounds.right, r.right);
+  }
+  net->stored.bounds = bounds;
+}
+
+namespace {
+
+int32_t ComparePointers(const void* key, const void* record) {
+  uintptr_t a = 0, b = 0;
+  std::memcpy(&a, key, sizeof a);
+  std::memcpy(&b, record, sizeof b);
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
+}  // namespace
+
+ElementArray CollectSheetNetWires(const SheetNet* net) {
+  ElementArray wires = NewElementArray(gApplicationZone, int32_t(sizeof(SheetWire*)), 0,
+                                       kElementsUnique | kElementsPacked);
+  if (!wires) return 0;
+  SetElementArrayCompare(wires, ComparePointers);
+  for (SheetNetNode* node = net->firstNode; node; node = node->next) {
+    if (node->stored.flags[0] & kNodeMadeByEco) continue;
+    for (SheetWire* wire : node->wireSlots)
+      if (wire && InsertElementData(wires, &wire) < 0) {
+        DisposeElementArray(wires);
+        return 0;
+      }
+  }
+  return wires;
+}
+
+Handle CollectSheetNetWireNumbers(const SheetNet* net) {
+  Handle numbers = NewNumberSet();
+  if (!numbers) return 0;
+  for (SheetWire* wire : WiresOf(net))
+    if (wire->number >= 1 && !ReserveNumber(numbers, wire->number, kMaxSixteenBitNumber)) {
+      DisposeHandle(numbers);
+      return 0;
+    }
+  return numbers;
+}
+
+void RemoveSheetNet(SheetNet* net, bool unlinkProject, bool scrap) {
+  if (!net) return;
+  SheetRecord* owner = scrap ? gScrapSheet : gCurrentSheet;
+  if (!scrap) ReleaseSheetNetNumber(net);
+  if (net->bus == kBusNotOnSheet) {
+    // The marker names no bus: nothing to take the net out of.
+    net->bus = 0;
+  } else if (net->bus) {
+    // Also without the member flag: a bus must not keep a freed net.
+    RemoveNetFromBus(net->bus, net);
+  }
+  if (unlinkProject && !scrap && owner && owner->projectSheetNumber > 0 &&
+      (net->stored.flags[0] & (kNetBusMember | kNetLinked)) && gUnlinkNetFromProjectHook)
+    gUnlinkNetFromProjectHook(net, owner);
+  for (SheetNetNode* node = net->firstNode; node;) {
+    for (SheetWire*& slot : node->wireSlots) {
+      if (!slot) continue;
+      if (!scrap) Invalidate(slot->bounds);
+      DeleteSheetWire(slot, true);
+    }
+    SheetNetNode* next = node->next;
+    FreeSheetNetNode(node);
+    node = next;
+  }
+  net->firstNode = net->lastNode = nullptr;
+  if (owner) UnlinkSheetNet(net, SearchPredecessor<SheetNet>(), &owner->firstNet, &owner->lastNet);
+  FreeSheetBlock(kNetPool, net);
+}
+
+void MergeNetNodes(SheetNet* net, SheetNetNode* node, SheetNetNode* previous) {
+  if (!net || !node) return;
+  for (SheetWire* wire : node->wireSlots)
+    if (wire) DeleteSheetWire(wire, true);
+  if (previous == SearchPredecessor<SheetNetNode>()) {
+    previous = nullptr;
+    for (SheetNetNode* at = net->firstNode; at && at != node; at = at->next) previous = at;
+  }
+  if (previous)
+    previous->next = node->next;
+  else if (net->firstNode == node)
+    net->firstNode = node->next;
+  if (net->lastNode == node) net->lastNode = previous;
+  FreeSheetNetNode(node);
+}
+
+// ---- Nodes ------------------------------------------------------------------------------
+
+SheetNetNode* NewSheetNetNode(SheetNetNode** first, SheetNetNode** last) {
+  auto* node = static_cast<SheetNetNode*>(AllocSheetBlock(kNodePool, sizeof(SheetNetNode)));
+  if (!node) return nullptr;
+  node->stored.slotCount = kJunctionSlots;
+  if (first && last) {
+    if (*last)
+      (*last)->next = node;
+    else
+      *first = node;
+    *last = node;
+  }
+  return node;
+}
+
+void FreeSheetNetNode(SheetNetNode* node) { FreeSheetBlock(kNodePool, node); }
+
+int32_t FindFreeSheetNetSlot(const SheetNetNode* node) {
+  int32_t count = std::clamp<int32_t>(node->stored.slotCount, 0, kJunctionSlots);
+  for (int32_t k = count; k >= 1; --k)
+    if (!node->wireSlots[k - 1]) return k;
+  return 0;
+}
+
+bool IsNetSymbolPinNode(const SheetNetNode* node) {
+  return IsPinNode(node) && node->component &&
+         (node->component->stored.componentFlags[0] & kComponentNetSymbol);
+}
+
+SheetNetNode* CopySheetNetNode(const SheetNetNode* node, SheetNet* net, SheetComponent* components) {
+  SheetNetNode* copy = NewSheetNetNode(&net->firstNode, &net->lastNode);
+  if (!copy) return nullptr;
+  SheetNetNode* link = copy->next;
+  *copy = *node;
+  copy->next = link;
+  copy->net = net;
+  if (IsPinNode(node)) copy->component = FindSheetComponentById(components, node->componentId);
+  return copy;
+}
+
+// ---- Wires ------------------------------------------------------------------------------
+
+SheetWire* NewSheetWire() {
+  return static_cast<SheetWire*>(AllocSheetBlock(kWirePool, sizeof(SheetWire)));
+}
+
+void DisposeSheetWire(SheetWire* wire) {
+  if (!wire) return;
+  DisposeHandle(wire->vertices);
+  FreeSheetBlock(kWirePool, wire);
+}
+
+void DetachSheetWireFromNet(SheetNetNode* node, SheetWire* wire) {
+  if (!node || !wire) return;
+  if (wire->endNode == node && wire->startNode != node) ReverseSheetWire(wire);
+  if (wire->startNode != node) return;
+  wire->startNode = nullptr;
+  int32_t k = SlotIndexOf(node, wire);
+  if (k >= 0) {
+    node->wireSlots[k] = nullptr;
+    node->stored.wireCount--;
+  }
+}
+
+void DetachSheetWireEnds(SheetWire* wire) {
+  DetachSheetWireFromNet(wire->startNode, wire);
+  ReverseSheetWire(wire);
+  DetachSheetWireFromNet(wire->startNode, wire);
+  ReverseSheetWire(wire);
+}
+
+SheetText* FindSheetWireLabelText(const SheetWire* wire) {
+  SheetRecord* owner = (wire->flags[0] & kWireInScrap) ? gScrapSheet : gCurrentSheet;
+  if (!owner) return nullptr;
+  for (SheetText* t = owner->firstText; t; t = t->next)
+    if (t->stored.textKind == kTextNetLabel && t->stored.ownerNumber == wire->number) return t;
+  return nullptr;
+}
+
+void DeleteSheetWire(SheetWire* wire, bool withLabel) {
+  if (!wire) return;
+  DetachSheetWireEnds(wire);
+  bool inScrap = (wire->flags[0] & kWireInScrap) != 0;
+  SheetRecord* owner = inScrap ? gScrapSheet : gCurrentSheet;
+  if (owner) ReleaseNumber(owner->wireNumberSet, wire->number);
+  if (!inScrap) {
+    Rect r = wire->bounds;
+    r.top -= 1, r.left -= 1, r.bottom += 1, r.right += 1;
+    Invalidate(r);
+  }
+  if (withLabel && owner) {
+    if (SheetText* label = FindSheetWireLabelText(wire)) {
+      if (!inScrap) Invalidate(label->stored.bounds);
+      DeleteSheetText(label, &owner->firstText, &owner->lastText);
+    }
+  }
+  DisposeSheetWire(wire);
+}
+
+void GetSheetWireBounds(SheetWire* wire) {
+  int32_t top = std::min(wire->start.v, wire->end.v), bottom = std::max(wire->start.v, wire->end.v);
+  int32_t left = std::min(wire->start.h, wire->end.h), right = std::max(wire->start.h, wire->end.h);
+  for (int32_t i = 0; i < wire->vertexCount && wire->vertices; ++i) {
+    Point p = WireVertices(wire)[i];
+    top = std::min<int32_t>(top, p.v), bottom = std::max<int32_t>(bottom, p.v);
+    left = std::min<int32_t>(left, p.h), right = std::max<int32_t>(right, p.h);
+  }
+  auto clamp = [](int32_t v) { return int16_t(std::clamp<int32_t>(v, -32768, 32767)); };
+  wire->bounds = Rect{clamp(top - 3), clamp(left - 3), clamp(bottom + 3), clamp(right + 3)};
+}
+
+namespace {
+
+Point WirePoint(const SheetWire* wire, int32_t i) {
+  // Point 0 is the start, 1..count the vertices, count + 1 the end.
+  if (i <= 0) return wire->start;
+  if (i > wire->vertexCount) return wire->end;
+  return WireVertices(wire)[i - 1];
+}
+
+}  // namespace
+
+bool IsSheetWireSegmentOrthogonal(const SheetWire* wire, int32_t n) {
+  n = std::clamp<int32_t>(n, 1, wire->vertexCount + 1);
+  Point a = WirePoint(wire, n - 1), b = WirePoint(wire, n);
+  return a.v == b.v || a.h == b.h;
+}
+
+bool InsertSheetWireVertex(SheetWire* wire, int32_t index, Point point) {
+  int32_t count = wire->vertexCount;
+  if (count >= 32767) return false;
+  if (!wire->vertices) {
+    wire->vertices = NewHandle(4);
+    if (!wire->vertices) return false;
+  } else if (SetHandleSize(wire->vertices, 4 * (count + 1)) != noErr) {
+    return false;
+  }
+  int32_t at = std::clamp<int32_t>(index, 1, count + 1) - 1;
+  Point* v = WireVertices(wire);
+  std::memmove(v + at + 1, v + at, size_t(count - at) * 4);
+  v[at] = point;
+  wire->vertexCount = int16_t(count + 1);
+  return true;
+}
+
+void RemoveSheetWireVertex(SheetWire* wire, int32_t index) {
+  int32_t count = wire->vertexCount;
+  if (index < 1 || index > count) return;
+  if (count == 1 && (wire->flags[0] & kWireBusEnd)) return;
+  if (count == 1) {
+    DisposeHandle(wire->vertices);
+    wire->vertices = 0;
+  } else {
+    Munger(wire->vertices, (index - 1) * 4, nullptr, 4, "", 0);
+  }
+  wire->vertexCount = int16_t(count - 1);
+}
+
+void ReverseSheetWire(SheetWire* wire) {
+  std::swap(wire->startNode, wire->endNode);
+  std::swap(wire->start, wire->end);
+  std::swap(wire->startSlot, wire->endSlot);
+  if (wire->vertices && wire->vertexCount > 1) {
+    Point* v = WireVertices(wire);
+    std::reverse(v, v + wire->vertexCount);
+  }
+}
+
+void OffsetSheetWire(SheetWire* wire, Point offset, bool negate) {
+  int16_t dv = negate ? int16_t(-offset.v) : offset.v, dh = negate ? int16_t(-offset.h) : offset.h;
+  auto move = [&](Point& p) {
+    p.v = int16_t(p.v + dv);
+    p.h = int16_t(p.h + dh);
+  };
+  move(wire->start);
+  move(wire->end);
+  for (int32_t i = 0; i < wire->vertexCount && wire->vertices; ++i) move(WireVertices(wire)[i]);
+  wire->bounds.top = int16_t(wire->bounds.top + dv);
+  wire->bounds.bottom = int16_t(wire->bounds.bottom + dv);
+  wire->bounds.left = int16_t(wire->bounds.left + dh);
+  wire->bounds.right = int16_t(wire->bounds.right + dh);
+}
+
+bool IsSheetWireLabelAtEnd(const SheetWire* wire) {
+  return (wire->flags[0] & kWireBridge) && (wire->flags[1] & kWireArrowBridge);
+}
+
+namespace {
+
+constexpr uint8_t kComponentOffPage = 0x04;  // component flag bit 5
+
+bool IsOffPageNode(const SheetNetNode* node) {
+  return node && IsNetSymbolPinNode(node) && (node->component->stored.componentFlags[0] & kComponentOffPage);
+}
+
+}  // namespace
+
+bool WireEndsAtOffPageSymbol(const SheetWire* wire) {
+  return IsOffPageNode(wire->startNode) || IsOffPageNode(wire->endNode);
+}
+
+SheetComponent* FindWireEndNetSymbolNode(const SheetWire* wire, SheetNetNode** node) {
+  for (SheetNetNode* end : {wire->startNode, wire->endNode})
+    if (end && IsNetSymbolPinNode(end)) {
+      if (node) *node = end;
+      return end->component;
+    }
+  if (node) *node = nullptr;
+  return nullptr;
+}
+
+namespace {
+
+SheetNetNode* NodeWithIndex(SheetNet* net, int16_t index) {
+  for (SheetNetNode* node = net->firstNode; node; node = node->next)
+    if (node->stored.nodeIndex == index) return node;
+  return nullptr;
+}
+
+// Puts the copy's end (start when atStart) into the slot of node, or leaves it
+// open when there is no such node.
+void RelinkEnd(SheetWire* copy, SheetNetNode* node, bool atStart) {
+  SheetNetNode*& end = atStart ? copy->startNode : copy->endNode;
+  uint8_t slot = atStart ? copy->startSlot : copy->endSlot;
+  end = node;
+  if (!node) return;
+  int32_t k = IsPinNode(node) ? 0 : slot - 1;
+  if (k < 0 || k >= kJunctionSlots) return;
+  if (!node->wireSlots[k]) node->stored.wireCount++;
+  node->wireSlots[k] = copy;
+}
+
+SheetWire* CopyWireBlock(const SheetWire* wire) {
+  SheetWire* copy = NewSheetWire();
+  if (!copy) return nullptr;
+  *copy = *wire;
+  copy->vertices = 0;
+  if (wire->vertices) {
+    copy->vertices = HandToHand(wire->vertices);
+    if (!copy->vertices) {
+      DisposeSheetWire(copy);
+      return nullptr;
+    }
+  }
+  return copy;
+}
+
+}  // namespace
+
+SheetWire* CopySheetWireIntoNet(SheetWire* wire, SheetNet* net, bool deleteSource, bool withLabel) {
+  SheetWire* copy = CopyWireBlock(wire);
+  if (!copy) return nullptr;
+  uint8_t& flags = net->stored.flags[0];
+  if (wire->flags[0] & kWireBridge) flags |= kNetTransparent | kNetHasBridge;
+  if (wire->flags[0] & kWireNetSymbolEnd) {
+    flags |= kNetTransparent | kNetHasNetSymbolEnd;
+    if (WireEndsAtOffPageSymbol(wire)) flags |= kNetLinked;
+  }
+  if (wire->flags[0] & kWireBusEnd) flags |= kNetBusMember;
+  SheetNetNode* start = wire->startNode ? NodeWithIndex(net, wire->startNode->stored.nodeIndex) : nullptr;
+  SheetNetNode* end = wire->endNode ? NodeWithIndex(net, wire->endNode->stored.nodeIndex) : nullptr;
+  RelinkEnd(copy, start, true);
+  RelinkEnd(copy, end, false);
+  if (deleteSource) DeleteSheetWire(wire, withLabel);
+  return copy;
+}
+
+SheetNet* DeepCopySheetNet(SheetNet* net, Handle wireNumbers) {
+  bool nodesOnly = (net->stored.flags[1] & kNetCopyNodesOnly) != 0;
+  if (!nodesOnly) {
+    int16_t index = 0;
+    for (SheetNetNode* node = net->firstNode; node; node = node->next) node->stored.nodeIndex = ++index;
+  }
+  SheetNet* copy = NewSheetNet();
+  if (!copy) return nullptr;
+  *copy = *net;
+  copy->next = nullptr;
+  copy->firstNode = copy->lastNode = nullptr;
+  std::unordered_map<const SheetNetNode*, SheetNetNode*> copies;
+  auto fail = [&]() -> SheetNet* {
+    // Wires copied so far hang in the copied nodes' slots.
+    if (nodesOnly) {
+      for (SheetNetNode* node = copy->firstNode; node; node = node->next)
+        std::fill(std::begin(node->wireSlots), std::end(node->wireSlots), nullptr);
+    }
+    DisposeSheetNet(copy, wireNumbers);
+    return nullptr;
+  };
+  for (SheetNetNode* node = net->firstNode; node; node = node->next) {
+    SheetNetNode* c = NewSheetNetNode(&copy->firstNode, &copy->lastNode);
+    if (!c) return fail();
+    SheetNetNode* link = c->next;
+    *c = *node;
+    c->next = link;
+    if (!nodesOnly) {
+      c->net = copy;
+      std::fill(std::begin(c->wireSlots), std::end(c->wireSlots), nullptr);
+      c->stored.wireCount = 0;
+    }
+    copies[node] = c;
+  }
+  if (nodesOnly) return copy;
+  std::unordered_set<const SheetWire*> copied;
+  for (SheetNetNode* node = net->firstNode; node; node = node->next) {
+    for (SheetWire* wire : node->wireSlots) {
+      // Each source wire once, met in node order and slot order.
+      if (!wire || !copied.insert(wire).second) continue;
+      SheetWire* w = CopyWireBlock(wire);
+      if (!w) return fail();
+      if (wireNumbers) {
+        int32_t number = TakeLowestNumber(wireNumbers, kMaxSixteenBitNumber);
+        if (!number) {
+          DisposeSheetWire(w);
+          return fail();
+        }
+        w->number = int16_t(number);
+      }
+      if (gSimplifySheetWireHook) gSimplifySheetWireHook(w);
+      SheetNetNode* start = wire->startNode ? copies[wire->startNode] : nullptr;
+      SheetNetNode* end = wire->endNode ? copies[wire->endNode] : nullptr;
+      RelinkEnd(w, start, true);
+      RelinkEnd(w, end, false);
+    }
+  }
+  return copy;
+}
+
+// ---- Stored forms ----------------------------------------------------------------------------
+
+void SwapSheetNetRecord(void* record) { SwapByTemplate(record, kStoredNetTemplate); }
+void SwapSheetNodeRecord(void* record) { SwapByTemplate(record, kStoredNodeTemplate); }
+void SwapSheetWireRecord(void* record) { SwapByTemplate(record, kStoredWireTemplate); }

@@ -1,0 +1,278 @@
+// The connectivity of a sheet: nets (SheetNet) with their connection points
+// (SheetNetNode: a junction where wires meet, or the pin of a placed
+// component) and their wires (SheetWire: polylines whose ends rest in node
+// slots or are open). A net owns its nodes and wires; a wire is reached
+// through the slots of the nodes it rests in, slot k holding the wire that
+// leaves the node in direction k (1 right, 2 up, 3 left, 4 down).
+//
+// Net, wire and automatic net numbers live in the sheet's number sets
+// (records/NumberSets.h). Names are trimmed, cut to 17 characters and
+// upper-cased before they are interned in the sheet's name pool.
+//
+//   SheetNet* net = NewSheetNet();
+//   AppendSheetNet(net, &sheet->firstNet, &sheet->lastNet);
+//   SheetNetNode* node = NewSheetNetNode(&net->firstNode, &net->lastNode);
+//   node->net = net;
+//   ...
+//   RemoveSheetNet(net, true, false);   // wires, labels, nodes and the net go
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "kit/ElementArray.h"
+#include "schematic/database/records/SheetRecords.h"
+
+// ---- Nets ------------------------------------------------------------------------------
+
+// Net flags, byte 0 (Toolbox bits 0-7) and byte 1 (bit 8).
+enum : uint8_t {
+  kNetSelected = 0x80,
+  kNetTransparent = 0x40,    // named by a bridge or a net symbol
+  kNetSplitInScrap = 0x20,
+  kNetBusMember = 0x10,
+  kNetLinked = 0x08,         // linked to the other sheets of the project
+  kNetHasBridge = 0x04,
+  kNetHasNetSymbolEnd = 0x02,
+  kNetHold = 0x01,
+};
+enum : uint8_t { kNetCopyNodesOnly = 0x80 };  // byte 1
+
+#pragma pack(push, 2)
+struct StoredSheetNet {
+  uint32_t name;        //  0: token in the sheet's name pool; length 0 unnamed
+  uint32_t attributes;  //  4
+  Rect bounds;          //  8
+  uint8_t flags[2];     // 16
+  int16_t priority;     // 18
+  uint16_t reserved20;  // 20
+  uint8_t reserved22[2];  // 22
+  uint32_t netIndex;    // 24: 1-based place in the written net section
+};
+#pragma pack(pop)
+static_assert(sizeof(StoredSheetNet) == 28);
+static_assert(offsetof(StoredSheetNet, bounds) == 8);
+static_assert(offsetof(StoredSheetNet, flags) == 16);
+static_assert(offsetof(StoredSheetNet, priority) == 18);
+static_assert(offsetof(StoredSheetNet, reserved20) == 20);
+static_assert(offsetof(StoredSheetNet, reserved22) == 22);
+static_assert(offsetof(StoredSheetNet, netIndex) == 24);
+constexpr const char* kStoredNetTemplate = "L2W4B2W2B2L";
+
+struct SheetNetNode;
+
+// The bus link of a net that carries the bus-member flag while its bus is not
+// on the sheet (paste, the engineering-change import). It never reaches the
+// bus operations.
+constexpr Handle kBusNotOnSheet = 0xFFFFFFFF;
+
+struct SheetNet {
+  SheetNet* next;
+  Handle bus;  // the SheetBus, none, or kBusNotOnSheet
+  SheetNetNode* firstNode;
+  SheetNetNode* lastNode;
+  StoredSheetNet stored;
+};
+
+// ---- Nodes ------------------------------------------------------------------------------
+
+enum : uint8_t {
+  kNodeSelected = 0x80,
+  kNodeFixedJunction = 0x40,
+  kNodeMadeByEco = 0x08,
+  kNodeAsciiMark = 0x04,
+};
+constexpr int16_t kJunctionSlots = 4;
+
+#pragma pack(push, 2)
+struct StoredSheetNode {
+  Point position;     //  0
+  int16_t slotCount;  //  4: 4 for a junction; a pin is stored as -componentId
+  int16_t wireCount;  //  6
+  uint8_t flags[2];   //  8
+  int16_t nodeIndex;  // 10: 1-based place in its net's node list
+};
+#pragma pack(pop)
+static_assert(sizeof(StoredSheetNode) == 12);
+static_assert(offsetof(StoredSheetNode, slotCount) == 4);
+static_assert(offsetof(StoredSheetNode, wireCount) == 6);
+static_assert(offsetof(StoredSheetNode, flags) == 8);
+static_assert(offsetof(StoredSheetNode, nodeIndex) == 10);
+constexpr const char* kStoredNodeTemplate = "W4B2W";
+
+struct SheetWire;
+
+struct SheetNetNode {
+  SheetNetNode* next;
+  SheetNet* net;
+  SheetWire* wireSlots[kJunctionSlots];  // slot k at [k - 1]; a pin uses only the first
+  SheetComponent* component;         // a pin's component
+  int32_t componentId;               // and its id
+  StoredSheetNode stored;
+};
+inline bool IsPinNode(const SheetNetNode* node) { return node->stored.slotCount == 1; }
+
+// ---- Wires ------------------------------------------------------------------------------
+
+enum : uint8_t {
+  kWireEditorMark = 0x40,
+  kWireBusToolMark = 0x20,
+  kWireBridge = 0x10,
+  kWireNetSymbolEnd = 0x08,
+  kWireInScrap = 0x04,
+  kWireBusEnd = 0x02,
+  kWireTracking = 0x01,
+};
+enum : uint8_t { kWireEcoMark = 0x80, kWireArrowBridge = 0x40 };  // byte 1
+
+#pragma pack(push, 2)
+struct StoredSheetWire {
+  Rect bounds;          //  0
+  Point start;          //  8
+  Point end;            // 12
+  uint32_t startNode;   // 16: nodeIndex of the node at the start, 0 none
+  uint32_t endNode;     // 20
+  uint8_t startSlot;    // 24
+  uint8_t endSlot;      // 25
+  uint8_t flags[2];     // 26
+  int16_t number;       // 28
+  int16_t busSegment;   // 30
+  int16_t vertexCount;  // 32
+};
+#pragma pack(pop)
+static_assert(sizeof(StoredSheetWire) == 34);
+static_assert(offsetof(StoredSheetWire, start) == 8);
+static_assert(offsetof(StoredSheetWire, end) == 12);
+static_assert(offsetof(StoredSheetWire, startNode) == 16);
+static_assert(offsetof(StoredSheetWire, endNode) == 20);
+static_assert(offsetof(StoredSheetWire, startSlot) == 24);
+static_assert(offsetof(StoredSheetWire, endSlot) == 25);
+static_assert(offsetof(StoredSheetWire, flags) == 26);
+static_assert(offsetof(StoredSheetWire, number) == 28);
+static_assert(offsetof(StoredSheetWire, busSegment) == 30);
+static_assert(offsetof(StoredSheetWire, vertexCount) == 32);
+constexpr const char* kStoredWireTemplate = "W8L2B4W3";
+
+struct SheetWire {
+  Handle vertices;  // the inner corners, 4 bytes each, or none
+  Rect bounds;
+  Point start, end;
+  SheetNetNode* startNode;  // none: an open end
+  SheetNetNode* endNode;
+  uint8_t startSlot, endSlot;
+  uint8_t flags[2];
+  int16_t number;      // unique on the sheet; 0 in the scrap
+  int16_t busSegment;  // the segment an open bus end rests on
+  int16_t vertexCount;
+};
+inline Point* WireVertices(const SheetWire* wire) { return HandleAs<Point>(wire->vertices); }
+
+// ---- Hooks of the parts not built here ---------------------------------------------------
+
+// The editor invalidates a rectangle of the current sheet window.
+extern void (*gInvalSheetRectHook)(const Rect* rect);
+// The project takes a net out of its project-wide tables (net, sheet).
+extern void (*gUnlinkNetFromProjectHook)(SheetNet* net, SheetRecord* sheet);
+// The prefix of automatic net names of the open project; none outside a project.
+extern const unsigned char* (*gProjectNetPrefixHook)();
+// Simplifies a copied wire (drops redundant corners).
+extern void (*gSimplifySheetWireHook)(SheetWire* wire);
+
+// ---- Nets --------------------------------------------------------------------------------
+
+SheetNet* NewSheetNet();
+// The previous last net, or none.
+SheetNet* AppendSheetNet(SheetNet* net, SheetNet** first, SheetNet** last);
+void UnlinkSheetNet(SheetNet* net, SheetNet* previous, SheetNet** first, SheetNet** last);
+// Frees the wires (clearing each one's number in the given set), their
+// vertices, the nodes and the net.
+void DisposeSheetNet(SheetNet* net, Handle wireNumbers);
+void DisposeNetList(SheetNet* first, Handle wireNumbers);
+// A new net with the stored fields copied and its strings moved into toPool;
+// no nodes, no bus, not linked. None when memory is short.
+SheetNet* DuplicateSheetNet(const SheetNet* net, StringPool fromPool, StringPool toPool);
+void CopySheetNetStrings(SheetNet* net, StringPool fromPool, StringPool toPool);
+
+// A missing pool means the current sheet's.
+void GetSheetNetName(const SheetNet* net, StringPool pool, unsigned char* name);
+void SetSheetNetName(SheetNet* net, StringPool pool, const unsigned char* name);
+void GetSheetNetAttributes(const SheetNet* net, StringPool pool, unsigned char* text);
+void SetSheetNetAttributes(SheetNet* net, StringPool pool, const unsigned char* text);
+bool IsSheetNetUnnamed(const SheetNet* net);
+// The name rules: blanks trimmed, cut to 17 characters, upper-cased.
+void NormalizeNetName(const unsigned char* name, unsigned char* out);
+
+// True with n when the name is the prefix followed by 1 to 5 digits (n may be 0).
+bool ParseAutoNetNumber(const SheetNet* net, int32_t* n);
+void ReserveSheetNetNumber(const SheetNet* net);
+void ReleaseSheetNetNumber(const SheetNet* net);
+// Rebuilds the sheet's net-number set from its nets (the sheet current meanwhile).
+void RebuildSheetNetNumberMap(SheetRecord* sheet);
+// Another net of the current sheet with the upper-cased name, except `except`;
+// with report, "A Net with that name already exists!" is shown.
+SheetNet* FindDuplicateSheetNetName(const unsigned char* name, const SheetNet* except, bool report);
+
+// The union of the bounds of the wires in its nodes' slots (empty without wires).
+void GetSheetNetBounds(SheetNet* net);
+// The distinct wires in the slots of the nodes not made by the change import:
+// an array of wire pointers, unique and sorted; the caller disposes of it.
+ElementArray CollectSheetNetWires(const SheetNet* net);
+// A number set with each wire number of the net.
+Handle CollectSheetNetWireNumbers(const SheetNet* net);
+
+// Takes the net out of the current sheet (or the scrap) and out of its bus
+// (whether or not it carries the member flag), and frees it with its wires
+// (and their labels) and nodes. A net whose bus link is kBusNotOnSheet only
+// drops that marker: it never reaches RemoveNetFromBus.
+void RemoveSheetNet(SheetNet* net, bool unlinkProject, bool scrap);
+// Deletes the wires in the node's slots, unlinks the node and frees it.
+void MergeNetNodes(SheetNet* net, SheetNetNode* node, SheetNetNode* previous);
+
+// ---- Nodes ----------------------------------------------------------------------------------
+
+// A zero-filled junction node (slot count 4) appended to the list; none when
+// the pool is exhausted.
+SheetNetNode* NewSheetNetNode(SheetNetNode** first, SheetNetNode** last);
+void FreeSheetNetNode(SheetNetNode* node);
+// The highest-numbered empty slot among 1..slot count; 0 when all are taken.
+int32_t FindFreeSheetNetSlot(const SheetNetNode* node);
+bool IsNetSymbolPinNode(const SheetNetNode* node);
+// A copy appended to the net; a pin's component is the one of the list with
+// the node's component id (none when the list has none).
+SheetNetNode* CopySheetNetNode(const SheetNetNode* node, SheetNet* net, SheetComponent* components);
+
+// ---- Wires ---------------------------------------------------------------------------------
+
+SheetWire* NewSheetWire();
+void DisposeSheetWire(SheetWire* wire);
+void DetachSheetWireFromNet(SheetNetNode* node, SheetWire* wire);
+void DetachSheetWireEnds(SheetWire* wire);
+// Detaches both ends, frees the number, deletes the label when asked, frees.
+void DeleteSheetWire(SheetWire* wire, bool withLabel);
+// The first net-name label (kind -5) of the wire, in the scrap's texts for a
+// wire of the scrap.
+SheetText* FindSheetWireLabelText(const SheetWire* wire);
+void GetSheetWireBounds(SheetWire* wire);
+bool IsSheetWireSegmentOrthogonal(const SheetWire* wire, int32_t n);
+// An index above the new count appends (0x7FFF appends). False when memory is short.
+bool InsertSheetWireVertex(SheetWire* wire, int32_t index, Point point);
+void RemoveSheetWireVertex(SheetWire* wire, int32_t index);
+void ReverseSheetWire(SheetWire* wire);
+void OffsetSheetWire(SheetWire* wire, Point offset, bool negate);
+bool IsSheetWireLabelAtEnd(const SheetWire* wire);
+bool WireEndsAtOffPageSymbol(const SheetWire* wire);
+// The component of the first end node (start, then end) that is a net-symbol pin.
+SheetComponent* FindWireEndNetSymbolNode(const SheetWire* wire, SheetNetNode** node);
+// Copies the wire into the net (ends on the net's nodes with the same index);
+// with deleteSource the source is deleted. None when memory is short.
+SheetWire* CopySheetWireIntoNet(SheetWire* wire, SheetNet* net, bool deleteSource, bool withLabel);
+// A copy of the net with its nodes and (unless the net copies nodes only) its
+// wires; with a number set the copied wires take new numbers from it. None
+// when memory is short (nothing is left behind).
+SheetNet* DeepCopySheetNet(SheetNet* net, Handle wireNumbers);
+
+// ---- Stored forms ----------------------------------------------------------------------------
+
+void SwapSheetNetRecord(void* record);
+void SwapSheetNodeRecord(void* record);
+void SwapSheetWireRecord(void* record);

@@ -1,0 +1,25 @@
+#include "schematic/database/records/NumberSets.h"
+
+#include "platform/core/BitArrays.h"
+
+Handle NewNumberSet() { return BitArrayNew(128); }
+
+int32_t TakeLowestNumber(Handle set, int32_t limit) {
+  if (!IsValidHandle(set)) return 0;
+  int32_t bit = BitArrayFindFree(set);
+  // A full set answers -1: the next number is the first beyond it.
+  if (bit < 0) bit = BitArrayBits(set);
+  if (bit >= limit || !BitArraySet(set, bit)) return 0;
+  return bit + 1;
+}
+
+bool ReserveNumber(Handle set, int32_t n, int32_t limit) {
+  if (n < 1 || n > limit || !IsValidHandle(set)) return false;
+  return BitArraySet(set, n - 1);
+}
+
+void ReleaseNumber(Handle set, int32_t n) {
+  if (n >= 1) BitArrayClear(set, n - 1);
+}
+
+bool NumberInUse(Handle set, int32_t n) { return n >= 1 && BitArrayTest(set, n - 1); }

@@ -1,0 +1,391 @@
+#include "schematic/database/records/SheetRecords.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "kit/ByteOrder.h"
+#include "schematic/database/records/NumberSets.h"
+#include "schematic/database/records/SheetElements.h"
+#include "schematic/database/records/SheetPools.h"
+#include "platform/core/Ticks.h"
+#include "platform/ui/Alerts.h"
+#include "platform/ui/Events.h"
+
+SheetRecord* gCurrentSheet = nullptr;
+SheetRecord* gScrapSheet = nullptr;
+void (*gNewSheetPreferencesHook)(SheetRecord* sheet) = nullptr;
+
+// ---- Pools -------------------------------------------------------------------------------
+
+namespace {
+
+FixedPool gPools[kSheetPoolKinds] = {};
+
+void ReleaseSheetPools() {
+  for (FixedPool& pool : gPools) {
+    DisposeFixedPool(pool);
+    pool = nullptr;
+  }
+}
+
+constexpr int32_t kPoolPageSize = 8192;
+
+}  // namespace
+
+void* AllocSheetBlock(SheetPoolKind kind, int32_t size) {
+  if (!gPools[kind]) {
+    gPools[kind] = NewFixedPool(gApplicationZone, size, kPoolPageSize);
+    if (!gPools[kind]) return nullptr;
+    ReleaseAtExit(ReleaseSheetPools);
+  }
+  return FixedPoolAlloc(gPools[kind]);
+}
+
+void FreeSheetBlock(SheetPoolKind kind, void* block) {
+  if (block) FixedPoolFree(gPools[kind], block);
+}
+
+// ---- Stored part ---------------------------------------------------------------------------
+
+void SwapSheetRecord(void* stored, int32_t count) {
+  auto* bytes = static_cast<uint8_t*>(stored);
+  for (const StoredSheetGroup& group : kStoredSheetGroups)
+    if (group.offset + TemplateSize(group.templ) <= count) SwapByTemplate(bytes + group.offset, group.templ);
+}
+
+int32_t StoredSheetOffset() { return int32_t(offsetof(SheetRecord, stored)); }
+
+uint16_t TextFlagsWord(const SheetText* text) {
+  return uint16_t(text->stored.textFlags[0] | (text->stored.textFlags[1] << 8));
+}
+
+void SetTextFlagsWord(SheetText* text, uint16_t flags) {
+  text->stored.textFlags[0] = uint8_t(flags & 0xFF);
+  text->stored.textFlags[1] = uint8_t(flags >> 8);
+}
+
+// ---- Components ------------------------------------------------------------------------------
+
+SheetComponent* NewSheetComponent() {
+  auto* c = static_cast<SheetComponent*>(AllocSheetBlock(kComponentPool, sizeof(SheetComponent)));
+  if (c) c->stored.bounds = kEmptySheetRect;
+  return c;
+}
+
+void DisposeSheetComponent(SheetComponent* component) {
+  if (!component) return;
+  DisposeSheetElementList(component->firstElement);
+  FreeSheetBlock(kComponentPool, component);
+}
+
+SheetComponent* DuplicateSheetComponent(const SheetComponent* component, StringPool fromPool,
+                                        StringPool toPool, bool clearId) {
+  if (!component) return nullptr;
+  SheetComponent* copy = NewSheetComponent();
+  if (!copy) return nullptr;
+  copy->stored = component->stored;
+  if (clearId) copy->stored.componentId = 0;
+  copy->stored.serial = 0;
+  if (fromPool != toPool) {
+    Str255 name;
+    GetPoolPString(component->stored.symbolName, fromPool, name);
+    copy->stored.symbolName = name[0] ? InternPoolPString(toPool, name, nullptr) : 0;
+    if (name[0] && !copy->stored.symbolName) {
+      DisposeSheetComponent(copy);
+      return nullptr;
+    }
+  }
+  for (const SheetElement* e = component->firstElement; e; e = e->next) {
+    if (!CopySheetElement(e, &copy->firstElement, &copy->lastElement)) {
+      DisposeSheetComponent(copy);
+      return nullptr;
+    }
+  }
+  return copy;
+}
+
+namespace {
+
+// The unlink shared by the singly linked lists of components and texts.
+template <typename T>
+void UnlinkFromList(T* item, T* predecessor, T** head, T** tail) {
+  if (!item || !head) return;
+  if (predecessor == SearchPredecessor<T>()) {
+    predecessor = nullptr;
+    T* at = *head;
+    while (at && at != item) {
+      predecessor = at;
+      at = at->next;
+    }
+    if (!at) return;
+  }
+  if (predecessor)
+    predecessor->next = item->next;
+  else if (*head == item)
+    *head = item->next;
+  else
+    return;
+  if (tail && *tail == item) *tail = predecessor;
+  item->next = nullptr;
+}
+
+template <typename T>
+void AppendToList(T* item, T** head, T** tail) {
+  item->next = nullptr;
+  if (*tail)
+    (*tail)->next = item;
+  else
+    *head = item;
+  *tail = item;
+}
+
+}  // namespace
+
+void AppendSheetComponent(SheetComponent* component, SheetComponent** head, SheetComponent** tail) {
+  if (component && head && tail) AppendToList(component, head, tail);
+}
+
+void UnlinkSheetComponent(SheetComponent* component, SheetComponent* predecessor,
+                          SheetComponent** head, SheetComponent** tail) {
+  UnlinkFromList(component, predecessor, head, tail);
+}
+
+void DisposeSheetComponentList(SheetComponent* first) {
+  while (first) {
+    SheetComponent* next = first->next;
+    DisposeSheetComponent(first);
+    first = next;
+  }
+}
+
+SheetComponent* FindSheetComponentById(SheetComponent* first, int32_t id) {
+  for (SheetComponent* c = first; c; c = c->next)
+    if (c->stored.componentId == id) return c;
+  return nullptr;
+}
+
+// ---- Texts -------------------------------------------------------------------------------------
+
+SheetText* NewSheetText(SheetText** head, SheetText** tail) {
+  auto* t = static_cast<SheetText*>(AllocSheetBlock(kTextPool, sizeof(SheetText)));
+  if (t && head && tail) AppendToList(t, head, tail);
+  return t;
+}
+
+SheetText* DuplicateSheetText(const SheetText* text) {
+  if (!text) return nullptr;
+  auto* copy = static_cast<SheetText*>(AllocSheetBlock(kTextPool, sizeof(SheetText)));
+  if (copy) *copy = *text;
+  return copy;
+}
+
+void UnlinkSheetText(SheetText* text, SheetText* predecessor, SheetText** head, SheetText** tail) {
+  UnlinkFromList(text, predecessor, head, tail);
+}
+
+void DisposeSheetText(SheetText* text) { FreeSheetBlock(kTextPool, text); }
+
+void DeleteSheetText(SheetText* text, SheetText** head, SheetText** tail) {
+  if (!text) return;
+  UnlinkSheetText(text, SearchPredecessor<SheetText>(), head, tail);
+  DisposeSheetText(text);
+}
+
+void DisposeTextList(SheetText* first) {
+  while (first) {
+    SheetText* next = first->next;
+    DisposeSheetText(first);
+    first = next;
+  }
+}
+
+// ---- Packages ------------------------------------------------------------------------------------
+
+namespace {
+
+// Appends a record whose handle link lies at linkOffset to a handle list.
+void AppendHandleRecord(Handle record, int32_t linkOffset, Handle* head, Handle* tail) {
+  if (*tail && IsValidHandle(*tail))
+    std::memcpy(HandleData(*tail) + linkOffset, &record, sizeof record);
+  else
+    *head = record;
+  *tail = record;
+}
+
+}  // namespace
+
+Handle NewSheetPackage(Handle* head, Handle* tail) {
+  Handle h = NewHandleClear(sizeof(SheetPackage));
+  if (!h) {
+    ReportSchematicError(kErrPackageNoMemory);
+    return 0;
+  }
+  if (head && tail) AppendHandleRecord(h, offsetof(SheetPackage, next), head, tail);
+  return h;
+}
+
+Handle NewPackageNameRecord(Handle* head, Handle* tail) {
+  Handle h = NewHandleClear(kPackageNameMinimumSize);
+  if (!h) {
+    ReportSchematicError(kErrPackageNoMemory);
+    return 0;
+  }
+  if (head && tail) AppendHandleRecord(h, offsetof(PackageNameRecord, next), head, tail);
+  return h;
+}
+
+void AppendPackageNameRecord(Handle record, Handle* head, Handle* tail) {
+  HandleAs<PackageNameRecord>(record)->next = 0;
+  AppendHandleRecord(record, offsetof(PackageNameRecord, next), head, tail);
+}
+
+void DisposeSheetPackage(Handle package) {
+  if (!IsValidHandle(package)) return;
+  SheetPackage p = *PackageOf(package);
+  if (IsValidHandle(p.sections)) {
+    int32_t n = GetHandleSize(p.sections) / int32_t(sizeof(ComponentSection));
+    for (int32_t i = 0; i < n; ++i) DisposeHandle(SectionsOf(p.sections)[i].pinSwaps);
+  }
+  DisposeHandle(p.sections);
+  DisposeHandle(p.packageFields);
+  DisposeHandle(p.hiddenNames);
+  DisposeHandle(package);
+}
+
+void DisposePackageLists(Handle firstPackage, Handle firstPackageName) {
+  while (IsValidHandle(firstPackage)) {
+    Handle next = PackageOf(firstPackage)->next;
+    DisposeSheetPackage(firstPackage);
+    firstPackage = next;
+  }
+  while (IsValidHandle(firstPackageName)) {
+    Handle next = HandleAs<PackageNameRecord>(firstPackageName)->next;
+    DisposeHandle(firstPackageName);
+    firstPackageName = next;
+  }
+}
+
+void SwapPackageRecord(void* record, int32_t count) {
+  if (count >= int32_t(sizeof(SheetPackage))) SwapByTemplate(record, kPackageRecordTemplate);
+}
+
+void SwapPackageEntries(void* entries, int32_t count) {
+  auto* bytes = static_cast<uint8_t*>(entries);
+  for (int32_t at = 0; at + int32_t(sizeof(StoredComponentSection)) <= count;
+       at += int32_t(sizeof(StoredComponentSection)))
+    SwapByTemplate(bytes + at, kComponentSectionTemplate);
+}
+
+void SwapPackageNameIndex(void* record, int32_t count) {
+  if (count >= 2) SwapWord(record);
+}
+
+// ---- Sheets -------------------------------------------------------------------------------------
+
+namespace {
+
+uint32_t gLastSheetId = 0;
+const char* gDamageReason = "";
+
+// The current time as a Windows file time: 100-nanosecond steps since 1601.
+uint64_t CurrentFileTime() {
+  using namespace std::chrono;
+  constexpr uint64_t kFrom1601To1970 = 116444736000000000ULL;
+  auto since1970 = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
+  return kFrom1601To1970 + uint64_t(since1970 / 100);
+}
+
+}  // namespace
+
+uint32_t NewUniqueSheetId() {
+  uint32_t id;
+  do {
+    uint32_t low = uint32_t(CurrentFileTime());
+    id = (((low / 1000) << 10) & 0x7FFFFFFF) | (TickCount() & 0x3FF);
+  } while (id == gLastSheetId);
+  gLastSheetId = id;
+  return id;
+}
+
+SheetRecord* NewSheetRecord() {
+  auto* sheet = reinterpret_cast<SheetRecord*>(NewPtrClear(sizeof(SheetRecord)));
+  if (!sheet) return nullptr;
+  StoredSheetPart& s = sheet->stored;
+  s.storedSize = kStoredSheetSize;
+  s.directoryOffset = kSheetDirectoryOffset;
+  s.version = kSheetFileVersion;
+  s.drawingNumber = NewUniqueSheetId();
+  s.lineWidth = 1;
+  s.gridLock = 1;
+  s.gridStep = 9;
+  sheet->viewScale = 100;
+  sheet->componentIdSet = NewNumberSet();
+  sheet->netNumberSet = NewNumberSet();
+  sheet->wireNumberSet = NewNumberSet();
+  sheet->busSegmentNumberSet = NewNumberSet();
+  sheet->busNumberSet = NewNumberSet();
+  sheet->textStyles = NewTextStyleList(gApplicationZone);
+  sheet->currentTextStyle = NewDefaultTextStyle();
+  sheet->namePool = NewStringPool(gApplicationZone, 4096);
+  if (!sheet->componentIdSet || !sheet->netNumberSet || !sheet->wireNumberSet ||
+      !sheet->busSegmentNumberSet || !sheet->busNumberSet || !sheet->textStyles ||
+      !sheet->currentTextStyle || !sheet->namePool) {
+    DisposeHandle(sheet->componentIdSet);
+    DisposeHandle(sheet->netNumberSet);
+    DisposeHandle(sheet->wireNumberSet);
+    DisposeHandle(sheet->busSegmentNumberSet);
+    DisposeHandle(sheet->busNumberSet);
+    if (sheet->textStyles) DisposeTextStyleList(sheet->textStyles);
+    if (sheet->currentTextStyle) DisposeTextStyle(sheet->currentTextStyle);
+    DisposeStringPool(sheet->namePool);
+    DisposePtr(reinterpret_cast<Ptr>(sheet));
+    return nullptr;
+  }
+  if (gNewSheetPreferencesHook) gNewSheetPreferencesHook(sheet);
+  return sheet;
+}
+
+void MarkSheetModified(SheetRecord* sheet) {
+  if (!sheet) sheet = gCurrentSheet;
+  if (sheet) sheet->sheetState[0] |= kSheetModified;
+}
+
+void ClearSheetModified(SheetRecord* sheet) {
+  if (sheet) sheet->sheetState[0] &= uint8_t(~kSheetModified);
+}
+
+// ---- Errors and the busy cursor ---------------------------------------------------------------
+
+const char* SheetDamageReason() { return gDamageReason; }
+void NoteSheetDamage(const char* reason) { gDamageReason = reason ? reason : ""; }
+
+std::string SchematicErrorText(OSErr code) {
+  if (code == noErr || code == kErrCancelled) return std::string();
+  if (code <= -24096 && code >= -24130) {
+    char text[64];
+    std::snprintf(text, sizeof text, "A diagnostic error #%d has been detected.", int(-code - 24095));
+    return text;
+  }
+  if (code == kErrNotSchematic) return "The file does not appear to be a Schematic Sheet.";
+  if (code == kErrSheetTooLarge) return "The sheet holds more records than a sheet file can keep.";
+  if (code == kErrSheetDamaged)
+    return std::string("The file is damaged and cannot be read (") + gDamageReason + ").";
+  std::string cause = FileSystemErrorText(code);
+  if (!cause.empty()) return cause;
+  return "An error occurred (error code " + std::to_string(code) + ").";
+}
+
+void ReportSchematicError(OSErr code) {
+  std::string text = SchematicErrorText(code);
+  if (!text.empty()) ShowAlertMessage(kStopAlert, text);
+}
+
+void SpinBusyCursor() {
+  static uint32_t last = 0;
+  uint32_t now = TickCount();
+  if (now - last > 13) {
+    SetCursorByID(kWatchCursor);
+    last = now;
+  }
+}

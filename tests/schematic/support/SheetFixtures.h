@@ -1,0 +1,81 @@
+// Sheets built in code for the schematic database tests, a walk over a sheet
+// file's bytes that knows the layout on its own (where each record lies), the
+// other-byte-order twin of a file made from that walk, and a text dump of a
+// sheet's records for comparing two sheets.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "schematic/database/connectivity/SheetBuses.h"
+#include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/files/SheetFile.h"
+#include "schematic/database/records/SheetRecords.h"
+
+namespace sheet_fixture {
+
+// The small sheet: component 1 ("RES") with a LINE and a NODE (pin 1, bit
+// index 40), its REFDES text "R1"; net "NET1" with a pin node of component 1
+// and a junction, a wire from the pin to the junction with one vertex and a
+// bus-entry wire from the junction to bus "BUS:1" (one segment, number 1);
+// a package ("RES\tR1", one section filled by component 1) whose hidden
+// name 1 is the package name "GND".
+struct SmallSheet {
+  SheetRecord* sheet = nullptr;
+  SheetComponent* component = nullptr;
+  SheetNet* net = nullptr;
+  SheetNetNode* pin = nullptr;
+  SheetNetNode* junction = nullptr;
+  SheetWire* pinWire = nullptr;
+  SheetWire* busWire = nullptr;
+  Handle bus = 0;
+  SheetText* refDes = nullptr;
+};
+SmallSheet BuildSmallSheet();
+
+// A sheet of `components` components (a rectangle and two pins each, and a
+// reference designator text) whose neighbours are joined by nets running
+// through junctions, until `wireSegments` wire segments are spent.
+SheetRecord* BuildLargeSheet(int32_t components, int32_t wireSegments);
+
+// Adds a text of the kind with the string to the sheet, in the sheet's first
+// style (interned from the program's default).
+SheetText* AddText(SheetRecord* sheet, int16_t kind, const char* string, int16_t owner);
+uint32_t Intern(SheetRecord* sheet, const char* text);
+
+// Where the records of a sheet file lie, by name ("component0",
+// "component0.element1", "text0", "net0", "net0.node1", "net0.wire0",
+// "net0.wire0.vertices", "bus0", "bus0.segments", "bus0.members",
+// "package0", "package0.section0", "packageName0", "pool", "styles",
+// "directory", "stored", "pageSetup", "printRecord"), found from the file's own
+// directory, counts and lengths as the format lays them out.
+struct FileMap {
+  std::map<std::string, int32_t> at;
+  int32_t Of(const std::string& name) const;
+};
+FileMap MapSheetFile(const std::string& bytes);
+
+// The file in the other byte order: every record converted by its layout,
+// flag bytes and strings left alone, the tag's byte-order word 0.
+std::string TwinOf(const std::string& bytes);
+
+// Every record of the sheet as text, one line each (styles by font, size and
+// face; tokens as their strings).
+std::string DescribeSheet(SheetRecord* sheet);
+
+// Little-endian fields of a byte string.
+uint32_t Long(const std::string& bytes, int32_t at);
+uint16_t Word(const std::string& bytes, int32_t at);
+void PutLong(std::string* bytes, int32_t at, uint32_t value);
+void PutWord(std::string* bytes, int32_t at, uint16_t value);
+
+// "same" or where two byte strings first differ, with the bytes there.
+std::string FirstDifference(const std::string& a, const std::string& b);
+
+// Reads bytes as a sheet file (from memory); the code, and the sheet on success.
+OSErr ReadSheetBytes(const std::string& bytes, SheetRecord** sheet);
+// Writes a sheet through the counting and real passes and the page setup into memory.
+std::string WriteSheetBytes(SheetRecord* sheet);
+
+}  // namespace sheet_fixture
