@@ -1,32 +1,18 @@
-// Printing the parts list, the net list and the footprint library catalogue
-// of the library channel shown: a page frame with column captions and a title
-// line, lines broken over pages, and the catalogue either as names (four to a
-// line) or as pictures packed into a grid of cells.
+// The layout of a catalogue printed as pictures: every page a grid of cells
+// (5 columns of 108 points, 6 rows of 116 points), each item taking the first
+// free block of whole cells that its picture needs, the items laid out on
+// pages in the printing order.
 //
-//   PrintTextReport(design, kReportPartsList, 0);
+//   CatalogueGrid grid;   // one page
+//   CataloguePlacement p{item, page, 0, 0, w, h, false};
+//   if (PlaceCatalogueBlock(&grid, &p)) ... draw the item in its block
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
+#include <utility>
 #include <vector>
 
-#include "board/database/records/DesignRecord.h"
-
-enum : int16_t {
-  kReportArtwork = 0,
-  kReportPartsList = 1,
-  kReportNetList = 2,
-  kReportCatalogue = 3,
-};
-
-// The catalogue prints the items' names only (set by the print command's
-// question "Names Only"), else their pictures.
-extern bool gCatalogueNamesOnly;
-
-// The report of the kind (1 parts list, 2 net list, 3 library catalogue).
-void PrintTextReport(DesignRecord* design, int16_t kind, int16_t flag);
-
-// ---- The catalogue grid -------------------------------------------------------------
 // A page holds 5 columns of 108 points and 6 rows of 116 points.
 constexpr int32_t kCatalogueColumns = 5;
 constexpr int32_t kCatalogueRows = 6;

@@ -1,0 +1,29 @@
+// Printing the parts list, the net list and the footprint library catalogue
+// of the library channel shown: a page frame with column captions and a title
+// line, lines broken over pages, and the catalogue either as names (four to a
+// line) or as pictures packed into a grid of cells (the catalogue layout,
+// suite/printing/CatalogueLayout.h).
+//
+//   PrintTextReport(design, kReportPartsList, 0);
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "board/database/records/DesignRecord.h"
+#include "suite/printing/CatalogueLayout.h"
+
+enum : int16_t {
+  kReportArtwork = 0,
+  kReportPartsList = 1,
+  kReportNetList = 2,
+  kReportCatalogue = 3,
+};
+
+// The catalogue prints the items' names only (set by the print command's
+// question "Names Only"), else their pictures.
+extern bool gCatalogueNamesOnly;
+
+// The report of the kind (1 parts list, 2 net list, 3 library catalogue).
+void PrintTextReport(DesignRecord* design, int16_t kind, int16_t flag);
