@@ -1,14 +1,9 @@
-#include "board/shell/dialogs/CommonDialogs.h"
+#include "suite/dialogs/CommonDialogs.h"
 
 #include <cstring>
 #include <string>
 
-#include "board/database/records/ShellHooks.h"
-#include "board/shell/settings/Preferences.h"
-#include "board/shell/support/NameText.h"
-#include "board/shell/support/SessionLog.h"
-#include "board/shell/support/ShellUtilities.h"
-#include "kit/FailureFrames.h"
+#include "platform/core/Files.h"
 #include "platform/core/Strings.h"
 #include "platform/draw/QtBridge.h"
 #include "platform/draw/QuickDraw.h"
@@ -20,10 +15,8 @@ namespace {
 constexpr int16_t kStatusNotePosition = 1;
 // How long the too-long text stays in the field.
 constexpr int32_t kTooLongFlashTicks = 70;
-// The dirty bit of the preferences' defaults record.
 
-// The "Bal. To Log" choice of the current batch of reports.
-bool gReportLogOnly = false;
+ErrorAlertLog gErrorAlertLog = nullptr;
 
 std::string_view Cut255(std::string_view text) { return text.substr(0, 255); }
 
@@ -33,29 +26,32 @@ std::string_view PView(ConstStringPtr s) {
 
 void CopyToPStr(std::string_view text, unsigned char* out) { StringToPStr(Cut255(text), out); }
 
-bool HasControlCharacter(std::string_view text) {
-  for (unsigned char c : text)
-    if (c < 32) return true;
-  return false;
-}
-
-// A name held in a Str255 whose first character is NUL counts as empty.
-int16_t EffectiveLength(const unsigned char* name) {
-  return (name[0] > 0 && name[1] == 0) ? 0 : name[0];
-}
-
 }  // namespace
 
 // ---- Alerts ---------------------------------------------------------------------
 
+void SetErrorAlertLog(ErrorAlertLog log) { gErrorAlertLog = log; }
+
 int16_t ShowErrorAlert(std::string_view message) {
   message = Cut255(message);
-  WriteLogEntry(message, false);
+  if (gErrorAlertLog) gErrorAlertLog(message);
   HideStatusNote();
   return ShowAlertMessage(kStopAlert, message);
 }
 
 int16_t ShowErrorAlert(ConstStringPtr message) { return ShowErrorAlert(PView(message)); }
+
+std::string ErrorCodeText(OSErr code) {
+  std::string text = "An error occurred (error code " + std::to_string(code) + ").";
+  std::string what = FileSystemErrorText(code);
+  if (!what.empty()) text += " " + what;
+  return text;
+}
+
+void ReportOSError(OSErr code) {
+  if (code == noErr || code == kErrCancelled) return;
+  ShowAlertMessage(kStopAlert, ErrorCodeText(code));
+}
 
 namespace {
 
@@ -92,7 +88,7 @@ int16_t ConfirmAlert(std::string_view message, std::string_view firstTitle,
   CopyToPStr(firstTitle, rec.firstTitle);
   CopyToPStr(secondTitle, rec.secondTitle);
   HideStatusNote();
-  RunModalDialog(kConfirmDialogId, kBoardDialogFlags, ConfirmProc, &rec);
+  RunModalDialog(kConfirmDialogId, kCommonDialogFlags, ConfirmProc, &rec);
   return rec.ok ? 1 : 0;
 }
 
@@ -113,34 +109,6 @@ void ShowStatusNote(std::string_view message) {
 void ShowStatusNote(ConstStringPtr message) { ShowStatusNote(PView(message)); }
 
 void HideStatusNote() { ShowStatusMessage(kStatusNotePosition, ""); }
-
-bool ReportOrLogMessage(std::string_view message) {
-  message = Cut255(message);
-  WriteLogEntry(message, false);
-  if (!gReportLogOnly) {
-    HideStatusNote();
-    gReportLogOnly = ConfirmAlert(message, "Bal. To Log", "OK") == 1;
-  }
-  return gReportLogOnly;
-}
-
-bool ReportOrLogMessage(ConstStringPtr message) { return ReportOrLogMessage(PView(message)); }
-
-void ResetReportOrLog() { gReportLogOnly = false; }
-
-namespace {
-void LogEntryHook(ConstStringPtr message, Boolean applicationLog) {
-  if (message) WriteLogEntry(message, applicationLog != 0);
-}
-Boolean ReportHook(ConstStringPtr message) {
-  return message && ReportOrLogMessage(message) ? 1 : 0;
-}
-}  // namespace
-
-void InstallLogHooks() {
-  gWriteLogEntryHook = LogEntryHook;
-  gReportOrLogMessageHook = ReportHook;
-}
 
 // ---- Helpers ----------------------------------------------------------------------
 
@@ -205,14 +173,6 @@ bool NumberInRangeOrRefuse(DialogRef dialog, int16_t item, int32_t value, int32_
   return false;
 }
 
-int16_t EndMarkingDefaultsDirty(const DialogMessage* message, int16_t okItem, uint8_t* ok) {
-  if (message->item == okItem) {
-    *ok = 1;
-    MarkPreferencesDirty(kPrefsDefaultsBit);
-  }
-  return 0;
-}
-
 bool DrawDialogItemPicture(DialogRef dialog, int16_t item, void (*draw)(const Rect&, void*),
                            void* data) {
   Rect area;
@@ -229,11 +189,6 @@ bool DrawDialogItemPicture(DialogRef dialog, int16_t item, void (*draw)(const Re
   SetPort(saved);
   DisposeOffscreenPort(port);
   return true;
-}
-
-void GetDialogItemName(DialogRef dialog, int16_t item, unsigned char* name) {
-  CopyToPStr(GetDialogItemText(dialog, item), name);
-  TrimBlanks(name);
 }
 
 // ---- AskLimitedNumber -------------------------------------------------------------
@@ -283,7 +238,7 @@ int16_t LimitedNumberProc(DialogRef dialog, const DialogMessage* message) {
 
 bool AskLimitedNumber(int32_t minimum, int32_t maximum, int32_t* value, std::string_view prompt) {
   LimitedNumberRecord rec{minimum, maximum, *value, std::string(Cut255(prompt)), 0};
-  RunModalDialog(kLimitedNumberDialogId, kBoardDialogFlags, LimitedNumberProc, &rec);
+  RunModalDialog(kLimitedNumberDialogId, kCommonDialogFlags, LimitedNumberProc, &rec);
   if (rec.ok) *value = rec.value;
   return rec.ok != 0;
 }
@@ -338,160 +293,8 @@ int16_t HorzVertProc(DialogRef dialog, const DialogMessage* message) {
 
 void AskHorzVertValues(int16_t minimum, int16_t maximum, Point* point) {
   HorzVertRecord rec{minimum, maximum, *point, 0};
-  RunModalDialog(kHorzVertDialogId, kBoardDialogFlags, HorzVertProc, &rec);
+  RunModalDialog(kHorzVertDialogId, kCommonDialogFlags, HorzVertProc, &rec);
   if (rec.ok) *point = rec.point;
-}
-
-// ---- AskFootprintName / FindFootprintDialog ---------------------------------------
-
-namespace {
-
-struct FootprintNameRecord {
-  Str255 prompt;
-  Str255 buttonTitle;
-  Str255 name;
-  int16_t maximum;
-  bool withPartialMatch;
-  uint8_t partialMatch;
-  uint8_t ok;
-};
-
-int16_t FootprintNameProc(DialogRef dialog, const DialogMessage* message) {
-  auto* rec = static_cast<FootprintNameRecord*>(GetDialogUserData(dialog));
-  auto lengthFits = [rec](size_t length) { return length >= 1 && length <= size_t(rec->maximum); };
-  switch (message->kind) {
-    case kDialogInit:
-      rec->ok = 0;
-      SetDialogItemText(dialog, 1, PView(rec->buttonTitle));
-      SetDialogItemText(dialog, 4, PView(rec->prompt));
-      SetDialogItemText(dialog, 3, PView(rec->name));
-      SelectDialogItemText(dialog, 3, 0, 100);
-      if (rec->withPartialMatch) SetCheckBoxItem(dialog, 5, rec->partialMatch ? 1 : 0);
-      EnableDialogItem(dialog, 1, lengthFits(rec->name[0]));
-      return 0;
-    case kDialogItemHit: {
-      if (message->item != 3) return 0;
-      std::string text = GetDialogItemText(dialog, 3);
-      // A control character (a pasted line break, a tab) empties the whole field.
-      if (HasControlCharacter(text)) {
-        text.clear();
-        SetDialogItemText(dialog, 3, text);
-      }
-      EnableDialogItem(dialog, 1, lengthFits(text.size()));
-      return 1;
-    }
-    case kDialogEnd:
-      if (message->item == 1) {
-        Str255 name;
-        GetDialogItemName(dialog, 3, name);
-        if (lengthFits(name[0])) PStrCopy(rec->name, name);
-        if (rec->withPartialMatch) rec->partialMatch = GetDialogItemValue(dialog, 5) ? 1 : 0;
-        rec->ok = 1;
-      } else {
-        rec->ok = 0;
-      }
-      return 0;
-    default:
-      return 0;
-  }
-}
-
-bool RunFootprintNameDialog(int32_t id, std::string_view prompt, unsigned char* name,
-                            int16_t maximum, std::string_view buttonTitle, uint8_t* partialMatch) {
-  FootprintNameRecord rec{};
-  CopyToPStr(prompt, rec.prompt);
-  CopyToPStr(buttonTitle, rec.buttonTitle);
-  if (EffectiveLength(name) > 0) PStrCopy(rec.name, name);
-  rec.maximum = maximum < 0 ? 0 : (maximum > 255 ? 255 : maximum);
-  rec.withPartialMatch = partialMatch != nullptr;
-  rec.partialMatch = partialMatch ? *partialMatch : 0;
-  RunModalDialog(id, kBoardDialogFlags, FootprintNameProc, &rec);
-  if (rec.ok) {
-    PStrCopy(name, rec.name);
-    if (partialMatch) *partialMatch = rec.partialMatch;
-  }
-  return rec.ok != 0;
-}
-
-}  // namespace
-
-bool AskFootprintName(std::string_view prompt, unsigned char* name, int16_t maximum,
-                      std::string_view buttonTitle) {
-  return RunFootprintNameDialog(kFootprintNameDialogId, prompt, name, maximum, buttonTitle,
-                                nullptr);
-}
-
-bool FindFootprintDialog(std::string_view prompt, unsigned char* name, int16_t maximum,
-                         std::string_view buttonTitle, uint8_t* partialMatch) {
-  uint8_t scratch = 0;
-  return RunFootprintNameDialog(kFindFootprintDialogId, prompt, name, maximum, buttonTitle,
-                                partialMatch ? partialMatch : &scratch);
-}
-
-// ---- EditLayerLabel ---------------------------------------------------------------
-
-namespace {
-
-struct LayerLabelRecord {
-  int16_t layer;
-  NameEntry* names;
-  Handle nameText;
-  Str255 typed;  // the field as last typed
-  uint8_t ok;
-};
-
-int16_t LayerLabelProc(DialogRef dialog, const DialogMessage* message) {
-  auto* rec = static_cast<LayerLabelRecord*>(GetDialogUserData(dialog));
-  switch (message->kind) {
-    case kDialogInit: {
-      rec->ok = 0;
-      SetDialogItemText(dialog, 3, "Label for #" + std::to_string(rec->layer));
-      Str255 current;
-      GetNameEntryPString(rec->names[rec->layer - 1], rec->nameText, current);
-      PStrCopy(rec->typed, current);
-      SetDialogItemText(dialog, 4, PView(current));
-      SelectDialogItemText(dialog, 4, 0, 32767);
-      return 0;
-    }
-    case kDialogItemHit:
-      if (message->item == 4) {
-        CopyToPStr(GetDialogItemText(dialog, 4), rec->typed);
-        return 1;
-      }
-      if (message->item == 1) {
-        Str255 name;
-        PStrCopy(name, rec->typed);
-        TrimBlanks(name);
-        if (name[0] > kMaxLayerLabel) {
-          FlashTooLongText(dialog, 4, kMaxLayerLabel);
-          return 1;
-        }
-        NameEntry entry = rec->names[rec->layer - 1];
-        OSErr code = ArmFailureFrame([&] { InternNameEntry(name, &entry, rec->nameText); });
-        if (code) {
-          ReportOSError(code);
-          return 1;
-        }
-        rec->names[rec->layer - 1] = entry;
-        rec->ok = 1;
-        return 0;  // button 1 ends the dialog
-      }
-      return 0;
-    default:
-      return 0;
-  }
-}
-
-}  // namespace
-
-bool EditLayerLabel(int16_t layer, NameEntry* names, Handle nameText) {
-  if (layer < 1 || layer > kDataLayerCount || !names) return false;
-  LayerLabelRecord rec{};
-  rec.layer = layer;
-  rec.names = names;
-  rec.nameText = nameText;
-  RunModalDialog(kLayerLabelDialogId, kBoardDialogFlags, LayerLabelProc, &rec);
-  return rec.ok != 0;
 }
 
 // ---- AskSaveBeforeClose -----------------------------------------------------------
@@ -505,18 +308,6 @@ struct SaveBeforeCloseRecord {
 
 constexpr int16_t kCancelButton = 3;
 
-// Escape and the close box mean Cancel here: item 2 is "No", and taking them
-// for it would close the design without saving.
-int16_t CancelOnEscapeOrCloseBox(DialogRef dialog, const DialogMessage* message) {
-  if (message->kind == kDialogCloseBox ||
-      (message->kind == kDialogKey && message->key == kEscapeKey) ||
-      (message->kind == kDialogItemHit && message->item == kCancelButton)) {
-    EndDialogWithItem(dialog, kCancelButton);
-    return 1;
-  }
-  return 0;
-}
-
 int16_t SaveBeforeCloseProc(DialogRef dialog, const DialogMessage* message) {
   auto* rec = static_cast<SaveBeforeCloseRecord*>(GetDialogUserData(dialog));
   switch (message->kind) {
@@ -529,81 +320,27 @@ int16_t SaveBeforeCloseProc(DialogRef dialog, const DialogMessage* message) {
       rec->save = message->item == 1;
       return 0;
     default:
-      return CancelOnEscapeOrCloseBox(dialog, message);
+      // Escape and the close box mean Cancel here: item 2 is "No", and taking
+      // them for it would close the design without saving.
+      return EndWithCancelButton(dialog, message, kCancelButton);
   }
-}
-
-int16_t LibraryPrintFormatProc(DialogRef dialog, const DialogMessage* message) {
-  if (message->kind == kDialogInit) {
-    auto* text = static_cast<std::string*>(GetDialogUserData(dialog));
-    SetDialogItemText(dialog, 4, *text);
-    return 0;
-  }
-  return CancelOnEscapeOrCloseBox(dialog, message);
 }
 
 }  // namespace
+
+int16_t EndWithCancelButton(DialogRef dialog, const DialogMessage* message, int16_t cancelItem) {
+  if (message->kind == kDialogCloseBox ||
+      (message->kind == kDialogKey && message->key == kEscapeKey) ||
+      (message->kind == kDialogItemHit && message->item == cancelItem)) {
+    EndDialogWithItem(dialog, cancelItem);
+    return 1;
+  }
+  return 0;
+}
 
 bool AskSaveBeforeClose(uint8_t* save) {
   SaveBeforeCloseRecord rec{0, 0};
   RunModalDialog(kSaveBeforeCloseDialogId, kSaveQuestionDialogFlags, SaveBeforeCloseProc, &rec);
   *save = rec.save;
   return rec.proceed != 0;
-}
-
-int16_t AskLibraryPrintFormat(std::string_view text) {
-  std::string copy(Cut255(text));
-  int16_t item =
-      RunModalDialog(kLibraryPrintFormatDialogId, kBoardDialogFlags, LibraryPrintFormatProc, &copy);
-  return (item >= 1 && item <= 3) ? item : kCancelButton;
-}
-
-// ---- Fabrication-tool list fillers -------------------------------------------------
-
-bool FabToolHasLayer(const FabToolListRecord* record, int16_t tool, int16_t layer) {
-  if (!record || tool < 1 || tool > kToolsOffered || layer < 1 || layer > kDataLayerCount)
-    return false;
-  return BitTst(record->toolLayers[tool - 1], layer - 1);
-}
-
-void FillToolLayerList(DialogRef dialog, const FabToolListRecord* record, int16_t tool) {
-  DeleteDialogListRows(dialog, kFabLayerList, 0, 0);
-  if (!record || tool <= 0 || tool > kToolsOffered) return;
-  SetDialogListDrawing(dialog, kFabLayerList, false);
-  int32_t row = 0;
-  for (int16_t layer = 1; layer <= kDataLayerCount; ++layer) {
-    bool inSet = FabToolHasLayer(record, tool, layer);
-    if (record->ownLayersOnly && !inSet) continue;
-    Str255 name;
-    GetNameEntryPString(record->layerNames[layer - 1], record->nameText, name);
-    std::string text = "L" + std::to_string(layer) + ": " + PStrToString(name) + " ";
-    SetDialogListRowText(dialog, kFabLayerList, row, text);
-    SetDialogListRowFlag(dialog, kFabLayerList, row, inSet);
-    ++row;
-  }
-  if (row == 0) SetDialogListRowText(dialog, kFabLayerList, 0, "EMPTY");
-  SetDialogListDrawing(dialog, kFabLayerList, true);
-  InvalDialogItem(dialog, kFabLayerList);
-}
-
-void FillToolList(DialogRef dialog, const FabToolListRecord* record, const char* prefix) {
-  if (!record) return;
-  SetDialogListDrawing(dialog, kFabToolList, false);
-  DeleteDialogListRows(dialog, kFabToolList, 0, 0);
-  for (int tool = 1; tool <= kToolsOffered; ++tool) {
-    Str255 name;
-    GetNameEntryPString(record->toolNames[tool - 1], record->nameText, name);
-    SetDialogListRowText(dialog, kFabToolList, tool - 1,
-                         prefix + std::to_string(tool) + ": " + PStrToString(name));
-  }
-  SetDialogListDrawing(dialog, kFabToolList, true);
-  InvalDialogItem(dialog, kFabToolList);
-}
-
-void EnableToolButtons(DialogRef dialog, const FabToolListRecord* record, bool busy) {
-  bool tool = !busy && record && record->currentTool > 0;
-  bool layer = !busy && record && record->currentLayer > 0;
-  EnableDialogItem(dialog, kFabToolButtonA, tool);
-  EnableDialogItem(dialog, kFabToolButtonB, tool);
-  EnableDialogItem(dialog, kFabLayerButton, layer);
 }
