@@ -1,37 +1,68 @@
-// Reading and writing footprint library files (layouts in LibraryFormat.h).
+// The files of symbol and footprint libraries, as far as every kind of
+// library shares them: a 22-byte header (PlbHeader) at the start, in the byte
+// order its header-length field tells, a directory of fixed entry slots
+// after it, and the blocks of the library's items appended from the end of
+// the directory area on. What an entry and a block hold is the library
+// kind's own (LibraryLayout names where its directory lies).
 //
-// Readers work on a data stream over the file (or over its bytes in memory)
-// and trust nothing in it: a directory of more than 127 entries, an end
-// offset or a block offset outside the file, a block whose header, tag or
-// extent is wrong, counts that run past the block, texts whose strings lie
-// outside the block's pool or whose style is missing make the library (or
-// the footprint) damaged instead of being read.
+// Readers trust nothing: the header probe reads only the bytes the header
+// says it has, and a file too short for a header is no library.
 //
 // Every write goes through the safe writer: the library is written anew into
 // a temporary file beside it (its bytes so far, then what changes) and only a
-// complete file takes its name, so a failed save leaves the file, and the
-// directory held in memory, as they were.
+// complete file takes its name, so a failed save leaves the file as it was.
 //
 //   LibraryWriter w;
-//   BeginLibraryWrite(&spec, header, source, keep, &w);   // source 0: an empty library
-//   AppendLibraryBlock(&w, bytes, size, &offset);          // any number of blocks
-//   FinishLibraryWrite(&w, entries);                       // header and directory, commit
+//   BeginLibraryWrite(kLayout, &spec, header, source, keep, &w);  // source 0: empty
+//   AppendLibraryBlock(&w, bytes, size, &offset);                 // any number of blocks
+//   FinishLibraryWrite(&w, entries.data(), count);                // header and directory, commit
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
-#include "board/footprints/library/LibraryFormat.h"
 #include "kit/DataStream.h"
+#include "platform/core/Files.h"
 #include "platform/core/SafeWrite.h"
+#include "platform/core/Types.h"
 
-// The code of a library or footprint that is damaged (it is not read).
-constexpr OSErr kErrLibraryDamaged = -1;
-// A text whose style is not in the block.
-constexpr OSErr kErrBadStyleReference = 1;
-// Saving needs more room than the disk has.
-constexpr OSErr kErrLibraryDiskFull = 1;
+#pragma pack(push, 2)
+// The header of a library file (22 bytes at its start). Its first two
+// header-length bytes tell the file's byte order: both zero, big-endian.
+struct PlbHeader {
+  uint16_t version;       // the library kind's version when written
+  uint32_t headerLength;  // 22
+  uint32_t creationTime;  // seconds since 1904, local time: the library's identity
+  uint16_t marker;        // 0xFFFF
+  uint32_t endOffset;     // where the next block goes
+  uint16_t symbolCount;   // meaningful directory entries
+  uint32_t typeTag;       // the library kind's four characters
+};
+#pragma pack(pop)
+static_assert(sizeof(PlbHeader) == 22);
+static_assert(offsetof(PlbHeader, headerLength) == 2);
+static_assert(offsetof(PlbHeader, creationTime) == 6);
+static_assert(offsetof(PlbHeader, marker) == 10);
+static_assert(offsetof(PlbHeader, endOffset) == 12);
+static_assert(offsetof(PlbHeader, symbolCount) == 16);
+static_assert(offsetof(PlbHeader, typeTag) == 18);
+
+constexpr uint32_t kPlbHeaderLength = 22;
+constexpr uint16_t kPlbMarker = 0xFFFF;
+constexpr const char* kPlbHeaderTemplate = "WL2WLWL";
+
+// Where one kind of library keeps its directory, and what its header says.
+struct LibraryLayout {
+  uint16_t version;         // written into every header
+  uint32_t typeTag;         // the kind's four characters
+  int32_t directoryOffset;  // where entry 0 lies
+  int32_t entrySize;        // bytes of a stored entry
+  int32_t maxEntries;       // slots of the directory
+  // Where the first block goes: the end of the directory's slots, which is
+  // also the size of an empty library.
+  constexpr int32_t FirstBlockOffset() const { return directoryOffset + maxEntries * entrySize; }
+};
 
 // Seconds since 1 January 1904, local time: a new library's identity.
 uint32_t LibraryTimeNow();
@@ -39,110 +70,43 @@ uint32_t LibraryTimeNow();
 // gives kErrInvalidParameter).
 OSErr ReadWholeLibraryFile(int16_t fileRef, int64_t limit, std::vector<uint8_t>* bytes);
 
-// ---- Header and directory ----------------------------------------------------------------
 // Reads the header at the stream's start. The file is big-endian when the
 // first two bytes of its header length (offset 2) are both zero; then the
 // header is converted. Only min(header length, 22) bytes are read (a shorter
 // header leaves the rest, the type tag among it, 0). 0 or the read's error.
 OSErr ReadPlbHeader(StreamRef stream, PlbHeader* header, bool* bigEndian);
-// recognised: the file holds more than 22 bytes and its type tag is 'QBDL';
-// versionOk: its version is 816 or 817.
-OSErr SniffPlbFile(StreamRef stream, bool* recognised, bool* versionOk);
-// Reads count entries from offset 128 into a list numbered 1..n (names cut
-// to 25 characters); kErrLibraryDamaged for a count above 127. On failure
-// nothing is left allocated and *head, *tail are null.
-OSErr ReadPlbDirectory(StreamRef stream, PlbEntry** head, PlbEntry** tail, int32_t count,
-                       bool bigEndian);
-// Stores the ordinals 1..n along the list; n.
-int16_t NumberPlbEntries(PlbEntry* head);
-void FreePlbDirectory(PlbEntry* head);
-// Whether a directory read from a file of that length can be used: an end
-// offset within [21718, length] and every block offset 0 or leaving room
-// for a block header before the end offset.
-bool PlbDirectoryIsSound(const PlbHeader& header, const PlbEntry* head, int32_t fileLength);
-// The stored entries of a list, in order.
-std::vector<StoredPlbEntry> DirectoryEntries(const PlbEntry* head);
-// A new node (zero-filled) with the stored entry, not linked; null without memory.
-PlbEntry* NewPlbEntry(const StoredPlbEntry* stored);
-bool EntryFlag(const PlbEntry* entry, int32_t bit);
-void SetEntryFlag(PlbEntry* entry, int32_t bit, bool on);
-// The entry's name cut to 25 characters.
-void SetEntryName(StoredPlbEntry* entry, const unsigned char* name);
-
-// ---- Footprint blocks ------------------------------------------------------------------------
-// Reads the 32-byte block header at the entry's block offset, converted when
-// the entry says the block is big-endian. kErrLibraryDamaged for an entry
-// without a block.
-OSErr ReadSymbolBlockHeader(StreamRef stream, const PlbEntry* entry, SymbolBlockHeader* header,
-                            bool* bigEndian);
-// 0 when the header may be read: its tag, a size from 32 below 1000001, at
-// least one element, a positive grid step and style count, no negative
-// text count or pool size; -1 otherwise.
-int32_t ValidateSymbolBlockHeader(const SymbolBlockHeader& header);
-// Reads one block held in memory (its header first, in the given order) into
-// the symbol, turning its elements and texts by the rotation (1..6) about
-// (0, 0). 0; kErrLibraryDamaged when anything in it is wrong;
-// kErrBadStyleReference for a text without its style; kErrNoMemory. On
-// failure the symbol holds nothing. With symbol null the block is only checked.
-OSErr ParseSymbolBlock(const uint8_t* bytes, int32_t size, bool bigEndian, int16_t rotation,
-                       LoadedSymbol* symbol);
-// Reads the entry's block from the library: its header checked, its extent
-// checked against the stream's length, then ParseSymbolBlock. The symbol gets
-// the entry's name.
-OSErr ReadLibrarySymbol(StreamRef stream, const PlbEntry* entry, int16_t rotation,
-                        LoadedSymbol* symbol);
-
-// The footprint turning of a loaded footprint (elements and texts about the
-// origin by a rotation step 2..6), which the editing code installs; without
-// it a footprint loads as stored.
-using RotateFootprintElementProc = void (*)(DesignElement* element, int16_t step);
-using RotateFootprintTextProc = void (*)(TextRecord* text, int16_t step);
-extern RotateFootprintElementProc gRotateFootprintElementHook;
-extern RotateFootprintTextProc gRotateFootprintTextHook;
-
-// What a footprint block is written from (the footprint editor's footprint,
-// or a footprint converted from an older library).
-struct LibraryFootprint {
-  int32_t classId = 0;
-  uint8_t objectFlags[2] = {0, 0};
-  Handle elements = 0;  // 36-byte DesignElements
-  int32_t elementCount = 0;
-  Point origin = {0, 0};  // stored element and text coordinates are relative to it
-  TextRecord* texts = nullptr;
-  TextStyleList styles = nullptr;  // the styles the texts use
-  TextStyle* defaultStyle = nullptr;
-  StringPool pool = 0;
-  int16_t gridStep = 1;
-  uint8_t drawStyle = 0;
-};
-// Builds the block's bytes (little-endian) in a new handle: header, elements
-// relative to the origin, the style list with the default style first, the
-// texts with their style numbers, the pool. Every text's style must be the
-// default style or a style of the list (which may hold the default style
-// too: it is written first and put back where it was). kErrNoMemory, or 0.
-OSErr BuildSymbolBlock(const LibraryFootprint& footprint, Handle* block);
+// The header probe: recognised when the file holds more than 22 bytes and
+// its header's type tag is the one given; then *header (when given) holds
+// the header read. 0 or the read's error.
+OSErr ProbeLibraryFile(StreamRef stream, uint32_t typeTag, bool* recognised, PlbHeader* header);
 
 // ---- Writing -------------------------------------------------------------------------------
 struct LibraryWriter {
   SafeWrite write;
+  LibraryLayout layout{};
   PlbHeader header{};
   int32_t end = 0;  // where the next block goes
 };
 // Starts the new file for the target: the bytes [0, keep) of the source when
 // there is one (filled with zeros up to the first block offset), else an
-// empty library; blocks then go from keep on (21718 at least).
-OSErr BeginLibraryWrite(const FSSpec* target, const PlbHeader& header, StreamRef source,
-                        int32_t keep, LibraryWriter* writer);
+// empty library; blocks then go from keep on (the first block offset at
+// least).
+OSErr BeginLibraryWrite(const LibraryLayout& layout, const FSSpec* target, const PlbHeader& header,
+                        StreamRef source, int32_t keep, LibraryWriter* writer);
 // Appends a block; *offset (optional) is where it went.
 OSErr AppendLibraryBlock(LibraryWriter* writer, const void* bytes, int32_t size, int32_t* offset);
-// Writes the header (version 817, length 22, marker, tag, the end offset and
-// the count of entries; the creation time of the header given at the start)
-// and the entries from offset 128, then commits. The header written is left
-// in writer->header. Slots beyond the entries keep their bytes.
-OSErr FinishLibraryWrite(LibraryWriter* writer, const std::vector<StoredPlbEntry>& entries);
+// Writes the header (the layout's version and type tag, length 22, the
+// marker, the end offset and the count of entries; the creation time of the
+// header given at the start) and count stored entries of the layout's size
+// from the directory offset, then commits. The header written is left in
+// writer->header. Slots beyond the entries keep their bytes. More entries
+// than the directory has slots: kErrInvalidParameter, nothing written.
+OSErr FinishLibraryWrite(LibraryWriter* writer, const void* entries, int32_t count);
 void AbandonLibraryWrite(LibraryWriter* writer);
 
-// Creates (or replaces) the file with an empty library: version 817, the
-// creation time now, end offset 21718, no entries. With fileRef the new file
-// is left open for reading and writing; with header its header is copied out.
-OSErr CreateEmptyLibraryFile(const FSSpec* spec, int16_t* fileRef, PlbHeader* header);
+// Creates (or replaces) the file with an empty library: the layout's
+// version, the creation time now, the end offset at the first block offset,
+// no entries. With fileRef the new file is left open for reading and
+// writing; with header its header is copied out.
+OSErr CreateEmptyLibraryFile(const LibraryLayout& layout, const FSSpec* spec, int16_t* fileRef,
+                             PlbHeader* header);

@@ -1,47 +1,45 @@
-#include "board/footprints/library/LibraryFolders.h"
+#include "suite/library/LibraryFolders.h"
 
 #include <algorithm>
 #include <cctype>
-#include <string>
-#include <vector>
 
-#include "board/footprints/library/FootprintChannels.h"
-#include "board/footprints/library/LibraryFile.h"
-#include "board/shell/dialogs/CommonDialogs.h"
-#include "board/shell/designs/LibraryChannels.h"
-#include "board/shell/support/ShellUtilities.h"
 #include "platform/core/FolderWalk.h"
 #include "platform/core/Memory.h"
-#include "platform/core/Strings.h"
+#include "platform/ui/Alerts.h"
 #include "platform/ui/Folders.h"
-
-int32_t gFootprintSearchComparisons = 0;
-int16_t gCurrentLibraryFolder = 0;
+#include "suite/dialogs/CommonDialogs.h"
 
 namespace {
-
-// The known folders' aliases, by Folders menu item - 1.
-std::vector<Handle> gFolderAliases;
-
-void ReleaseFolderAliases() {
-  for (Handle h : gFolderAliases) DisposeHandle(h);
-  gFolderAliases.clear();
-}
-
-bool gFoldersMenuMade = false;
-bool gLibsMenuMade = false;
-// The file names behind the library items of the Libs menu (item 8 on): the
-// menu shows them without their extension, which may be in any case.
-std::vector<std::string> gListedFiles;
-std::string gListedFolder;
 
 std::string Upper(std::string text) {
   for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
   return text;
 }
 
-bool IsLibraryFileName(const std::string& name) {
-  return name.size() > 4 && Upper(name.substr(name.size() - 4)) == ".PLB";
+bool IsLibraryFileName(const LibraryFolderList* list, const std::string& name) {
+  const std::string extension = Upper(list->menus.extension);
+  return name.size() > extension.size() &&
+         Upper(name.substr(name.size() - extension.size())) == extension;
+}
+
+// The lists that hold folder aliases: they are given back at exit.
+std::vector<LibraryFolderList*>& ListsHoldingAliases() {
+  static std::vector<LibraryFolderList*> lists;
+  return lists;
+}
+
+void ReleaseFolderAliases() {
+  for (LibraryFolderList* list : ListsHoldingAliases()) {
+    for (Handle h : list->aliases) DisposeHandle(h);
+    list->aliases.clear();
+  }
+}
+
+void HoldAlias(LibraryFolderList* list, Handle alias) {
+  list->aliases.push_back(alias);
+  std::vector<LibraryFolderList*>& lists = ListsHoldingAliases();
+  if (std::find(lists.begin(), lists.end(), list) == lists.end()) lists.push_back(list);
+  ReleaseAtExit(ReleaseFolderAliases);
 }
 
 std::string FolderOf(const FSSpec* spec) { return spec ? std::string(spec->folder) : std::string(); }
@@ -56,289 +54,223 @@ bool FolderSpecOf(const std::string& folder, FSSpec* spec) {
   return FSMakeFSSpec(folder, "", spec) == noErr;
 }
 
-MenuRef FoldersMenu() { return gFoldersMenuMade ? GetMenuHandle(kFoldersMenuId) : nullptr; }
+MenuRef FoldersMenu(const LibraryFolderList* list) {
+  return list->foldersMenuMade ? GetMenuHandle(list->menus.foldersMenuId) : nullptr;
+}
 
-MenuRef LibsMenu() { return gLibsMenuMade ? GetMenuHandle(kLibsMenuId) : nullptr; }
+MenuRef LibsMenu(const LibraryFolderList* list) {
+  return list->libsMenuMade ? GetMenuHandle(list->menus.libsMenuId) : nullptr;
+}
 
-int16_t FolderCount() { return int16_t(gFolderAliases.size()); }
-
-std::string FolderPath(int16_t k) {
-  if (k < 1 || k > FolderCount()) return {};
+std::string FolderPath(const LibraryFolderList* list, int16_t k) {
+  if (k < 1 || k > LibraryFolderCount(list)) return {};
   FSSpec spec{};
-  if (ResolveAlias(gFolderAliases[size_t(k - 1)], &spec, nullptr) != noErr) return {};
+  if (ResolveAlias(list->aliases[size_t(k - 1)], &spec, nullptr) != noErr) return {};
   return spec.folder;
 }
 
-void AppendLibraryItem(MenuRef libs, const std::string& folder, const std::string& file) {
-  int16_t k = int16_t(gListedFiles.size() + 1);
-  int16_t item = AppendMenuItem(libs, "?", uint16_t(6607 + k));
-  SetMenuItemText(libs, item, file.substr(0, file.size() - 4));
-  gListedFiles.push_back(file);
-  gListedFolder = folder;
+void AppendLibraryItem(LibraryFolderList* list, MenuRef libs, const std::string& folder,
+                       const std::string& file) {
+  // The k-th library is the item first library item - 1 + k.
+  int32_t k = int32_t(list->listedFiles.size()) + 1;
+  int16_t item = AppendMenuItem(
+      libs, "?", uint16_t(list->menus.libsMenuId + list->menus.firstLibraryItem - 1 + k));
+  SetMenuItemText(libs, item, file.substr(0, file.size() - std::string(list->menus.extension).size()));
+  list->listedFiles.push_back(file);
+  list->listedFolder = folder;
 }
 
 // One step of the walk: the entry's part of the mode's work.
 struct WalkState {
+  LibraryFolderList* list;
   int16_t mode;
   int32_t count;
   std::string folder;
 };
 
 bool ScanFolderEntry(const FolderEntry& entry, WalkState* state) {
+  LibraryFolderList* list = state->list;
   if (entry.isFolder) {
     if (state->mode == 1) {
       FSSpec sub{};
-      if (FolderSpecOf(state->folder + "/" + entry.name, &sub)) ListFolderLibraries(&sub, 3);
+      if (FolderSpecOf(state->folder + "/" + entry.name, &sub)) ListFolderLibraries(list, &sub, 3);
     }
     return true;
   }
-  if (!IsLibraryFileName(entry.name)) return true;
+  if (!IsLibraryFileName(list, entry.name)) return true;
   ++state->count;
   switch (state->mode) {
     case 1:
       if (state->count == 1) {
         FSSpec spec{};
-        if (FolderSpecOf(state->folder, &spec)) ListFolderLibraries(&spec, 0);
+        if (FolderSpecOf(state->folder, &spec)) ListFolderLibraries(list, &spec, 0);
       }
       return true;
     case 2:
-      if (state->count == 1) ResetLibsMenu(false);
-      if (state->count <= kMaxListedLibraries)
-        if (MenuRef libs = LibsMenu()) AppendLibraryItem(libs, state->folder, entry.name);
+      if (state->count == 1) ResetLibsMenu(list, false);
+      if (state->count <= list->menus.maxListed)
+        if (MenuRef libs = LibsMenu(list)) AppendLibraryItem(list, libs, state->folder, entry.name);
       return true;
     default:
       return false;  // mode 3: one library is enough
   }
 }
 
-bool SameFileNoCase(const std::string& a, const std::string& b) { return Upper(a) == Upper(b); }
-
 }  // namespace
 
-bool WarnTooManyLibraries(const FSSpec* folder, int16_t mode) {
-  WalkState state{mode, 0, FolderOf(folder)};
+int16_t LibraryFolderCount(const LibraryFolderList* list) { return int16_t(list->aliases.size()); }
+
+int16_t LastLibraryMenuItem(const LibraryFolderList* list) {
+  MenuRef libs = LibsMenu(list);
+  return libs ? CountMenuItems(libs) : 0;
+}
+
+bool WarnTooManyLibraries(LibraryFolderList* list, const FSSpec* folder, int16_t mode) {
+  WalkState state{list, mode, 0, FolderOf(folder)};
   WalkFolder(state.folder, [&](const FolderEntry& e) { return ScanFolderEntry(e, &state); });
-  if (state.count > kMaxListedLibraries)
-    ShowErrorAlert(
-        "Unable to list all libraries in selected folder. Library count is greater than 80. Move "
-        "some of the file to different folder.");
-  if (mode == 1 && !gLibsMenuMade) ResetLibsMenu(true);
+  if (state.count > list->menus.maxListed && list->menus.tooManyMessage)
+    ShowErrorAlert(list->menus.tooManyMessage);
+  if (mode == 1 && !list->libsMenuMade) ResetLibsMenu(list, true);
   return state.count > 0;
 }
 
-int16_t FindFolderMenuItem(const FSSpec* spec) {
+int16_t FindFolderMenuItem(const LibraryFolderList* list, const FSSpec* spec) {
   std::string wanted = Upper(FolderOf(spec));
-  for (int16_t k = 1; k <= FolderCount(); ++k)
-    if (Upper(FolderPath(k)) == wanted) return k;
+  for (int16_t k = 1; k <= LibraryFolderCount(list); ++k)
+    if (Upper(FolderPath(list, k)) == wanted) return k;
   return -1;
 }
 
-void ListFolderLibraries(const FSSpec* spec, int16_t mode) {
+void ListFolderLibraries(LibraryFolderList* list, const FSSpec* spec, int16_t mode) {
   std::string folder = FolderOf(spec);
   if (folder.empty()) return;
   FSSpec folderSpec{};
   if (!FolderSpecOf(folder, &folderSpec)) return;
-  bool known = FindFolderMenuItem(&folderSpec) >= 1;
-  if (!known && FolderCount() >= kMaxLibraryFolders) return;
+  bool known = FindFolderMenuItem(list, &folderSpec) >= 1;
+  if (!known && LibraryFolderCount(list) >= kMaxLibraryFolders) return;
   bool postponed = false;
   if (mode != 0) {
     postponed = !known && mode == 2;
-    if (!WarnTooManyLibraries(&folderSpec, postponed ? 3 : mode)) return;
+    if (!WarnTooManyLibraries(list, &folderSpec, postponed ? 3 : mode)) return;
   }
-  if (FindFolderMenuItem(&folderSpec) >= 1 || FolderCount() >= kMaxLibraryFolders) return;
-  if (!gFoldersMenuMade) {
-    NewMenu(kFoldersMenuId, "Folders");
-    gFoldersMenuMade = true;
-    if (!postponed) ResetLibsMenu(false);
+  if (FindFolderMenuItem(list, &folderSpec) >= 1 || LibraryFolderCount(list) >= kMaxLibraryFolders)
+    return;
+  if (!list->foldersMenuMade) {
+    NewMenu(list->menus.foldersMenuId, "Folders");
+    list->foldersMenuMade = true;
+    if (!postponed) ResetLibsMenu(list, false);
   }
   Handle alias = 0;
   if (NewAlias(&folderSpec, &alias) != noErr) return;
-  int16_t previous = FolderCount();
-  gFolderAliases.push_back(alias);
-  ReleaseAtExit(ReleaseFolderAliases);
-  MenuRef folders = FoldersMenu();
-  int16_t item = AppendMenuItem(folders, "?", uint16_t(6701 + previous));
+  int16_t previous = LibraryFolderCount(list);
+  HoldAlias(list, alias);
+  MenuRef folders = FoldersMenu(list);
+  int16_t item =
+      AppendMenuItem(folders, "?", uint16_t(list->menus.foldersMenuId + 1 + previous));
   SetMenuItemText(folders, item, LastComponent(folder));
-  if (postponed) WarnTooManyLibraries(&folderSpec, 2);
+  if (postponed) WarnTooManyLibraries(list, &folderSpec, 2);
 }
 
-void CheckLibraryMenuItem(const FSSpec* spec) {
-  int16_t k = FindFolderMenuItem(spec);
+void CheckLibraryMenuItem(LibraryFolderList* list, const FSSpec* spec) {
+  int16_t k = FindFolderMenuItem(list, spec);
   if (k < 1) return;
-  MenuRef folders = FoldersMenu();
-  if (folders && gCurrentLibraryFolder >= 1) CheckMenuItem(folders, gCurrentLibraryFolder, false);
+  MenuRef folders = FoldersMenu(list);
+  if (folders && list->current >= 1) CheckMenuItem(folders, list->current, false);
   if (folders) CheckMenuItem(folders, k, true);
-  gCurrentLibraryFolder = k;
+  list->current = k;
 }
 
-void SelectFolderLibrary(int16_t k) {
-  if (k == gCurrentLibraryFolder || k < 1 || k > FolderCount()) return;
-  std::string folder = FolderPath(k);
+void SelectFolderLibrary(LibraryFolderList* list, int16_t k) {
+  if (k == list->current || k < 1 || k > LibraryFolderCount(list)) return;
+  std::string folder = FolderPath(list, k);
   FSSpec spec{};
   if (folder.empty() || !FolderSpecOf(folder, &spec)) return;
   // The Libs menu lists this folder from now on, even when it has lost its
   // libraries since it was registered.
-  ResetLibsMenu(false);
-  WarnTooManyLibraries(&spec, 2);
-  MenuRef folders = FoldersMenu();
-  if (folders && gCurrentLibraryFolder >= 1) CheckMenuItem(folders, gCurrentLibraryFolder, false);
+  ResetLibsMenu(list, false);
+  WarnTooManyLibraries(list, &spec, 2);
+  MenuRef folders = FoldersMenu(list);
+  if (folders && list->current >= 1) CheckMenuItem(folders, list->current, false);
   if (folders) CheckMenuItem(folders, k, true);
-  gCurrentLibraryFolder = k;
+  list->current = k;
 }
 
-bool FolderLibraryPath(int16_t item, FSSpec* spec) {
-  MenuRef libs = LibsMenu();
-  if (!libs || item < kFirstLibraryItem || item > CountMenuItems(libs)) return false;
-  size_t index = size_t(item - kFirstLibraryItem);
-  if (index >= gListedFiles.size()) return false;
-  return FSMakeFSSpec(gListedFolder, gListedFiles[index], spec) == noErr;
+bool FolderLibraryPath(const LibraryFolderList* list, int16_t item, FSSpec* spec) {
+  MenuRef libs = LibsMenu(list);
+  if (!libs || item < list->menus.firstLibraryItem || item > CountMenuItems(libs)) return false;
+  size_t index = size_t(item - list->menus.firstLibraryItem);
+  if (index >= list->listedFiles.size()) return false;
+  return FSMakeFSSpec(list->listedFolder, list->listedFiles[index], spec) == noErr;
 }
 
-int16_t FindOpenLibraryMenuItem() {
-  LibraryChannel* channel = WorkingLibraryChannel();
-  MenuRef libs = LibsMenu();
-  if (!ChannelHasLibrary(channel) || !libs) return 0;
-  std::string open = FSSpecPath(channel->fileSpec);
-  for (int16_t item = kFirstLibraryItem; item <= CountMenuItems(libs); ++item) {
+int16_t FindLibraryMenuItem(const LibraryFolderList* list, const FSSpec* file) {
+  MenuRef libs = LibsMenu(list);
+  if (!file || !libs) return 0;
+  std::string wanted = Upper(FSSpecPath(*file));
+  for (int16_t item = list->menus.firstLibraryItem; item <= CountMenuItems(libs); ++item) {
     FSSpec spec{};
-    if (FolderLibraryPath(item, &spec) && SameFileNoCase(FSSpecPath(spec), open))
+    if (FolderLibraryPath(list, item, &spec) && Upper(FSSpecPath(spec)) == wanted)
       return int16_t(item + 1);
   }
   return 0;
 }
 
-void ResetLibsMenu(bool bare) {
-  DisposeMenu(kLibsMenuId);
-  gListedFiles.clear();
-  gListedFolder.clear();
-  MenuRef libs = GetMenuHandle(kLibsMenuId);
-  gLibsMenuMade = libs != nullptr;
+void ResetLibsMenu(LibraryFolderList* list, bool bare) {
+  DisposeMenu(list->menus.libsMenuId);
+  list->listedFiles.clear();
+  list->listedFolder.clear();
+  MenuRef libs = GetMenuHandle(list->menus.libsMenuId);
+  list->libsMenuMade = libs != nullptr;
   if (!libs || bare) return;
-  int16_t item = AppendMenuItem(libs, "Folders", kFoldersMenuId);
-  SetMenuItemSubmenu(libs, item, kFoldersMenuId);
+  int16_t item = AppendMenuItem(libs, "Folders", uint16_t(list->menus.foldersMenuId));
+  SetMenuItemSubmenu(libs, item, list->menus.foldersMenuId);
   AppendMenuItem(libs, "-", 0);
 }
 
-void InitLibraryFolders(const FSSpec* folder) {
+void InitLibraryFolders(LibraryFolderList* list, const FSSpec* folder) {
   if (folder && folder->folder[0]) {
     FSSpec spec{};
-    if (FolderSpecOf(folder->folder, &spec)) WarnTooManyLibraries(&spec, 1);
+    if (FolderSpecOf(folder->folder, &spec)) WarnTooManyLibraries(list, &spec, 1);
   }
-  if (!gLibsMenuMade) ResetLibsMenu(true);
-  SelectFolderLibrary(1);
+  if (!list->libsMenuMade) ResetLibsMenu(list, true);
+  SelectFolderLibrary(list, 1);
 }
 
-void ResetLibraryFolders() {
-  ReleaseFolderAliases();
-  if (gFoldersMenuMade) DisposeMenu(kFoldersMenuId);
-  if (gLibsMenuMade) DisposeMenu(kLibsMenuId);
-  gFoldersMenuMade = gLibsMenuMade = false;
-  gListedFiles.clear();
-  gListedFolder.clear();
-  gCurrentLibraryFolder = 0;
-  gFootprintSearchComparisons = 0;
+void ResetLibraryFolders(LibraryFolderList* list) {
+  for (Handle h : list->aliases) DisposeHandle(h);
+  list->aliases.clear();
+  if (list->foldersMenuMade) DisposeMenu(list->menus.foldersMenuId);
+  if (list->libsMenuMade) DisposeMenu(list->menus.libsMenuId);
+  list->foldersMenuMade = list->libsMenuMade = false;
+  list->listedFiles.clear();
+  list->listedFolder.clear();
+  list->current = 0;
 }
 
-// ---- The search ---------------------------------------------------------------------------
-
-namespace {
-
-enum class SearchStep { kNext, kFound, kFailed };
-
-// Searches one library's directory; the library open on the channel is read
-// through its open file, any other is opened read-only and closed again.
-SearchStep SearchLibrary(const FSSpec& spec, const std::string& wanted, int32_t classId,
-                         bool partial, uint16_t fromOrdinal, unsigned char* name,
-                         uint16_t* ordinal) {
-  LibraryChannel* channel = WorkingLibraryChannel();
-  bool own = ChannelHasLibrary(channel) && SameFileNoCase(FSSpecPath(spec), FSSpecPath(channel->fileSpec));
-  int16_t fileRef = own ? channel->fileRef : 0;
-  OSErr err = own ? noErr : FSpOpenDF(&spec, fsRdPerm, &fileRef);
-  if (err == kErrFileNotFound) return SearchStep::kNext;  // gone since it was listed
-  StreamRef stream = nullptr;
-  if (!err) err = OpenStream(kStreamFile, fileRef, &stream);
-  SearchStep step = SearchStep::kNext;
-  PlbEntry* head = nullptr;
-  PlbEntry* tail = nullptr;
-  bool recognised = false, versionOk = false;
-  if (!err) err = SniffPlbFile(stream, &recognised, &versionOk);
-  PlbHeader header{};
-  bool bigEndian = false;
-  if (!err && recognised) err = ReadPlbHeader(stream, &header, &bigEndian);
-  if (!err && recognised && header.version >= 800 && header.version <= 818 &&
-      header.symbolCount <= kPlbMaxEntries)
-    err = ReadPlbDirectory(stream, &head, &tail, header.symbolCount, bigEndian);
-  for (PlbEntry* e = head; !err && e; e = e->next) {
-    if (e->ordinal < fromOrdinal) continue;
-    ++gFootprintSearchComparisons;
-    std::string entryName = Upper(PStrToString(e->stored.name));
-    bool match = wanted.empty() || (partial ? entryName.find(wanted) != std::string::npos
-                                            : entryName == wanted);
-    if (!match || (classId != 0 && e->stored.classId != classId)) continue;
-    PStrCopy(name, e->stored.name);
-    *ordinal = uint16_t(e->ordinal);
-    step = SearchStep::kFound;
-    break;
-  }
-  FreePlbDirectory(head);
-  if (stream) CloseStream(stream);
-  if (!own && fileRef) FSClose(fileRef);
-  // A file too short for a directory is not a library; any other error ends the search.
-  if (err && err != kErrEndOfFile) {
-    ReportOSError(err);
-    return SearchStep::kFailed;
-  }
-  return step;
-}
-
-}  // namespace
-
-void FindFootprintInFolders(unsigned char* name, int32_t classId, bool fromStart, bool partial,
-                            int16_t* folder, int16_t* item, uint16_t* ordinal) {
-  std::string wanted = Upper(PStrToString(name));
-  if (!gFoldersMenuMade || FolderCount() == 0) {
-    *item = 0;
-    return;
-  }
-  int16_t startFolder = 1, startItem = kFirstLibraryItem;
-  uint16_t startOrdinal = 1;
-  if (!fromStart) {
-    startFolder = *folder ? *folder : std::max<int16_t>(gCurrentLibraryFolder, 1);
-    startItem = *item ? *item : int16_t(FindOpenLibraryMenuItem() - 1);
-    if (*ordinal == 65535) {
-      LibraryChannel* channel = WorkingLibraryChannel();
-      startOrdinal = channel && channel->selectedEntry
-                         ? uint16_t(channel->selectedEntry->ordinal + 1)
-                         : uint16_t(1);
-    } else {
-      startOrdinal = uint16_t(*ordinal + 1);
-    }
-  }
-  int16_t before = gCurrentLibraryFolder;
-  for (int16_t f = startFolder; f <= FolderCount(); ++f) {
-    SelectFolderLibrary(f);
-    MenuRef libs = LibsMenu();
-    int16_t last = libs ? CountMenuItems(libs) : 0;
-    for (int16_t i = std::max(startItem, kFirstLibraryItem); i <= last; ++i) {
+bool SearchFolderLibraries(LibraryFolderList* list, LibraryPlace from, const LibrarySearch& search,
+                           LibraryPlace* found) {
+  const int16_t first = list->menus.firstLibraryItem;
+  int16_t before = list->current;
+  int16_t startItem = from.item;
+  uint16_t startOrdinal = from.ordinal;
+  for (int16_t f = from.folder; f <= LibraryFolderCount(list); ++f) {
+    SelectFolderLibrary(list, f);
+    int16_t last = LastLibraryMenuItem(list);
+    for (int16_t i = std::max(startItem, first); i <= last; ++i) {
       FSSpec spec{};
-      if (!FolderLibraryPath(i, &spec)) continue;
-      uint16_t found = 0;
-      SearchStep step = SearchLibrary(spec, wanted, classId, partial, startOrdinal, name, &found);
-      if (step == SearchStep::kFailed) {
-        *item = 0;
-        return;
-      }
-      if (step == SearchStep::kFound) {
-        *folder = f;
-        *item = i;
-        *ordinal = found;
-        return;
+      if (!FolderLibraryPath(list, i, &spec)) continue;
+      uint16_t ordinal = 0;
+      LibrarySearchStep step = search(spec, startOrdinal, &ordinal);
+      if (step == LibrarySearchStep::kFailed) return false;
+      if (step == LibrarySearchStep::kFound) {
+        *found = LibraryPlace{f, i, ordinal};
+        return true;
       }
       startOrdinal = 1;
     }
-    startItem = kFirstLibraryItem;
+    startItem = first;
     startOrdinal = 1;
   }
-  if (before >= 1) SelectFolderLibrary(before);
-  *item = 0;
+  if (before >= 1) SelectFolderLibrary(list, before);
+  return false;
 }

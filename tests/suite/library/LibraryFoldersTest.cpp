@@ -1,29 +1,41 @@
-// Library folders: registering and listing folders, the limits of 80
-// libraries and 32 folders, the Libs menu, and the search for a footprint
+// Library folders: registering and listing folders, the limits of listed
+// libraries and of 32 folders, the Libs menu, and the walk of the searches
 // through every library of every known folder.
-#include <sys/stat.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <string>
+#include <vector>
 
-#include "tests/board/support/LibraryFixture.h"
+#include "platform/core/Resources.h"
+#include "platform/testing/ScriptedPresenter.h"
+#include "platform/testing/Testing.h"
+#include "platform/ui/Menus.h"
+#include "suite/library/LibraryFolders.h"
 
 namespace {
 
-using namespace library_test;
-using testing_platform::ReadWholeFile;
 using testing_platform::WriteWholeFile;
 
-// Where a search found a footprint (item 0: nowhere).
-struct Found {
-  std::string name;
-  int16_t folder = 0, item = 0;
-  uint16_t ordinal = 0;
-};
+constexpr const char* kTooMany = "More libraries than can be listed.";
 
-class Folders : public LibraryTest {
+class LibraryFolders : public ::testing::Test {
  protected:
+  void SetUp() override {
+    previous_ = ResourceProgram();
+    // The Libs menu's resource: the board editor's library pop-up (its items
+    // above the folders are 1..5).
+    SetResourceProgram("boardeditor");
+    ResetMenus();
+  }
+  void TearDown() override {
+    ResetLibraryFolders(&list_);
+    ResetMenus();
+    SetResourceProgram(previous_);
+  }
+
   std::string Folder(const std::string& name) {
     std::string path = scratch_.File(name);
     std::filesystem::create_directories(path);
@@ -34,181 +46,176 @@ class Folders : public LibraryTest {
     FSMakeFSSpec(path, "", &spec);
     return spec;
   }
-  static std::set<std::string> LibsItems() {
+  // A library file: the folders look at names only.
+  static void Library(const std::string& path) { WriteWholeFile(path, "library"); }
+  std::set<std::string> LibsItems() const {
     std::set<std::string> items;
-    MenuRef libs = GetMenuHandle(kLibsMenuId);
-    for (int16_t i = kFirstLibraryItem; libs && i <= CountMenuItems(libs); ++i)
+    MenuRef libs = GetMenuHandle(list_.menus.libsMenuId);
+    for (int16_t i = list_.menus.firstLibraryItem; libs && i <= CountMenuItems(libs); ++i)
       items.insert(GetMenuItemText(libs, i));
     return items;
   }
-  static std::vector<std::string> FolderItems() {
+  std::vector<std::string> FolderItems() const {
     std::vector<std::string> items;
-    MenuRef folders = GetMenuHandle(kFoldersMenuId);
+    MenuRef folders = GetMenuHandle(list_.menus.foldersMenuId);
     for (int16_t i = 1; folders && i <= CountMenuItems(folders); ++i)
       items.push_back(GetMenuItemText(folders, i));
     return items;
   }
-  static Found Find(const std::string& name, bool fromStart, bool partial, Found from = Found(),
-                    int32_t classId = 0) {
-    Str255 n;
-    CToPStr(name.c_str(), n);
-    Found f = from;
-    FindFootprintInFolders(n, classId, fromStart, partial, &f.folder, &f.item, &f.ordinal);
-    f.name = PStrToString(n);
-    return f;
-  }
+
+  LibraryFolderList list_{{6600, 6700, 8, 3, ".LIB", kTooMany}};
+  testing_platform::ScratchFolder scratch_;
+  testing_platform::ScriptedPresenter presenter_;
+  std::string previous_;
 };
 
-TEST_F(Folders, RegisteringKnowsFoldersThatHoldLibrariesOneLevelDown) {
+TEST_F(LibraryFolders, RegisteringKnowsFoldersThatHoldLibrariesOneLevelDown) {
   std::string root = Folder("libs");
-  WriteNumberedLibrary(root + "/Alpha.PLB", 1);
-  WriteNumberedLibrary(root + "/beta.plb", 1);
+  Library(root + "/Alpha.LIB");
+  Library(root + "/beta.lib");
   WriteWholeFile(root + "/notes.txt", "not a library");
   Folder("libs/empty");
   std::string sub = Folder("libs/smd");
-  WriteNumberedLibrary(sub + "/Chips.PLB", 1);
+  Library(sub + "/Chips.LIB");
   std::string deeper = Folder("libs/smd/deeper");
-  WriteNumberedLibrary(deeper + "/Deep.PLB", 1);
+  Library(deeper + "/Deep.LIB");
   FSSpec spec = FolderSpec(root);
-  EXPECT_TRUE(WarnTooManyLibraries(&spec, 1));
+  EXPECT_TRUE(WarnTooManyLibraries(&list_, &spec, 1));
   std::vector<std::string> folders = FolderItems();
   std::sort(folders.begin(), folders.end());
   EXPECT_EQ(folders, (std::vector<std::string>{"libs", "smd"}));
-  EXPECT_EQ(FindFolderMenuItem(&spec) >= 1, true);
+  EXPECT_EQ(LibraryFolderCount(&list_), 2);
+  EXPECT_GE(FindFolderMenuItem(&list_, &spec), 1);
   FSSpec deep = FolderSpec(deeper);
-  EXPECT_EQ(FindFolderMenuItem(&deep), -1);
+  EXPECT_EQ(FindFolderMenuItem(&list_, &deep), -1);
   // The Libs menu in its full form lists the folder's libraries from item 8.
-  SelectFolderLibrary(FindFolderMenuItem(&spec));
-  MenuRef libs = GetMenuHandle(kLibsMenuId);
+  SelectFolderLibrary(&list_, FindFolderMenuItem(&list_, &spec));
+  MenuRef libs = GetMenuHandle(6600);
   ASSERT_NE(libs, nullptr);
   EXPECT_EQ(GetMenuItemText(libs, 6), "Folders");
-  EXPECT_EQ(GetMenuItemSubmenu(libs, 6), kFoldersMenuId);
+  EXPECT_EQ(GetMenuItemSubmenu(libs, 6), 6700);
   EXPECT_EQ(LibsItems(), (std::set<std::string>{"Alpha", "beta"}));
+  EXPECT_EQ(LastLibraryMenuItem(&list_), 9);
   for (int16_t item = 8; item <= 9; ++item) {
     FSSpec path{};
-    ASSERT_TRUE(FolderLibraryPath(item, &path));
-    EXPECT_TRUE(FSpExists(&path)) << FSSpecPath(path);  // the file's own name, ".plb" kept
+    ASSERT_TRUE(FolderLibraryPath(&list_, item, &path));
+    EXPECT_TRUE(FSpExists(&path)) << FSSpecPath(path);  // the file's own name, ".lib" kept
     EXPECT_EQ(GetMenuItemCommandID(libs, item), 6600 + item);
+    EXPECT_EQ(FindLibraryMenuItem(&list_, &path), item + 1);
   }
   FSSpec none{};
-  EXPECT_FALSE(FolderLibraryPath(7, &none));
-  EXPECT_FALSE(FolderLibraryPath(10, &none));
+  EXPECT_FALSE(FolderLibraryPath(&list_, 7, &none));
+  EXPECT_FALSE(FolderLibraryPath(&list_, 10, &none));
+  FSSpec unlisted;
+  FSMakeFSSpecFromPath(sub + "/Chips.LIB", &unlisted);
+  EXPECT_EQ(FindLibraryMenuItem(&list_, &unlisted), 0);
   // A folder without libraries is not registered.
   FSSpec empty = FolderSpec(scratch_.File("libs/empty"));
-  EXPECT_FALSE(WarnTooManyLibraries(&empty, 1));
-  EXPECT_EQ(FindFolderMenuItem(&empty), -1);
+  EXPECT_FALSE(WarnTooManyLibraries(&list_, &empty, 1));
+  EXPECT_EQ(FindFolderMenuItem(&list_, &empty), -1);
+  EXPECT_TRUE(presenter_.Messages().empty());
 }
 
-TEST_F(Folders, EightyLibrariesAreListedAndThe81stIsReportedOnce) {
+TEST_F(LibraryFolders, LibrariesBeyondTheListedAreReportedOnceAndOnlyWhenThereIsAMessage) {
   std::string root = Folder("many");
-  for (int i = 0; i < 81; ++i) WriteNumberedLibrary(root + "/L" + std::to_string(i) + ".PLB", 1);
+  for (int i = 0; i < 4; ++i) Library(root + "/L" + std::to_string(i) + ".LIB");
   FSSpec spec = FolderSpec(root);
-  ListFolderLibraries(&spec, 2);
-  EXPECT_EQ(LibsItems().size(), 80u);
-  int reported = 0;
-  for (const std::string& s : Shown())
-    reported += s == "Unable to list all libraries in selected folder. Library count is greater "
-                     "than 80. Move some of the file to different folder.";
-  EXPECT_EQ(reported, 1);
+  ListFolderLibraries(&list_, &spec, 2);
+  EXPECT_EQ(LibsItems().size(), 3u);
+  ASSERT_EQ(presenter_.Messages().size(), 1u);
+  EXPECT_EQ(presenter_.Messages()[0].request.text, kTooMany);
+
+  ResetLibraryFolders(&list_);
+  list_.menus.tooManyMessage = nullptr;
+  ListFolderLibraries(&list_, &spec, 2);
+  EXPECT_EQ(LibsItems().size(), 3u);
+  EXPECT_EQ(presenter_.Messages().size(), 1u);
 }
 
-TEST_F(Folders, The33rdFolderIsNotAdded) {
+TEST_F(LibraryFolders, The33rdFolderIsNotAdded) {
   for (int i = 0; i < 33; ++i) {
     std::string folder = Folder("f" + std::to_string(i));
-    WriteNumberedLibrary(folder + "/Lib.PLB", 1);
+    Library(folder + "/Lib.LIB");
     FSSpec spec = FolderSpec(folder);
-    ListFolderLibraries(&spec, 2);
+    ListFolderLibraries(&list_, &spec, 2);
   }
   EXPECT_EQ(FolderItems().size(), 32u);
   FSSpec last = FolderSpec(scratch_.File("f32"));
-  EXPECT_EQ(FindFolderMenuItem(&last), -1);
-  EXPECT_EQ(GetMenuItemCommandID(GetMenuHandle(kFoldersMenuId), 32), 6732);
+  EXPECT_EQ(FindFolderMenuItem(&list_, &last), -1);
+  EXPECT_EQ(GetMenuItemCommandID(GetMenuHandle(6700), 32), 6732);
 }
 
-TEST_F(Folders, OpeningALibraryMakesItsFolderKnownAndCurrent) {
+TEST_F(LibraryFolders, ACheckedFolderIsCurrentAndOnlyItsItemIsChecked) {
   std::string a = Folder("a"), b = Folder("b");
-  WriteNumberedLibrary(a + "/First.PLB", 1);
-  WriteNumberedLibrary(b + "/Second.PLB", 2);
-  ASSERT_TRUE(OpenOn(kChannelExternal1, a + "/First.PLB"));
-  ASSERT_TRUE(OpenOn(kChannelExternal2, b + "/Second.PLB"));
-  FSSpec bs = FolderSpec(b);
-  EXPECT_EQ(gCurrentLibraryFolder, FindFolderMenuItem(&bs));
-  EXPECT_TRUE(IsMenuItemChecked(GetMenuHandle(kFoldersMenuId), gCurrentLibraryFolder));
-  EXPECT_EQ(LibsItems(), std::set<std::string>{"Second"});
-  EXPECT_EQ(FindOpenLibraryMenuItem(), kFirstLibraryItem + 1);
-  // The folder menu's command lists the other folder.
-  FSSpec as = FolderSpec(a);
-  SelectFolderLibrary(FindFolderMenuItem(&as));
-  EXPECT_EQ(LibsItems(), std::set<std::string>{"First"});
-  EXPECT_EQ(FindOpenLibraryMenuItem(), 0);  // EXT2's library is not listed here
-}
-
-TEST_F(Folders, TheSearchStepsThroughEveryMatchOfEveryFolderReadOnly) {
-  std::string a = Folder("a"), b = Folder("b");
-  {
-    TestFootprint r1(2, 1, 5), r2(2, 1, 6), c1(2, 1, 5);
-    WriteLibrary(a + "/Res.PLB", {{"R0805", &r1.Get()}, {"r0603", &r2.Get()}});
-    WriteLibrary(b + "/Caps.PLB", {{"C0805", &c1.Get()}});
-  }
-  WriteNumberedLibrary(b + "/Other.PLB", 2, "X");
-  ::chmod((a + "/Res.PLB").c_str(), 0444);
-  std::string resBefore = ReadWholeFile(a + "/Res.PLB");
+  Library(a + "/First.LIB");
+  Library(b + "/Second.LIB");
   FSSpec as = FolderSpec(a), bs = FolderSpec(b);
-  ListFolderLibraries(&as, 2);
-  ListFolderLibraries(&bs, 2);
-  CheckLibraryMenuItem(&bs);
-  int16_t before = gCurrentLibraryFolder;
-
-  Found f = Find("r0805", true, false);
-  ASSERT_NE(f.item, 0);
-  EXPECT_EQ(f.name, "R0805");  // its own case
-  EXPECT_EQ(f.folder, FindFolderMenuItem(&as));
-  EXPECT_EQ(f.ordinal, 1);
-  // Partial matches, stepping on from each result.
-  std::vector<std::string> partial;
-  Found p = Find("0805", true, true);
-  while (p.item != 0) {
-    partial.push_back(p.name);
-    p = Find("0805", false, true, p);
-  }
-  EXPECT_EQ(partial, (std::vector<std::string>{"R0805", "C0805"}));
-  EXPECT_EQ(gCurrentLibraryFolder, before);  // nothing more: the folder before is current again
-  // An empty name matches every footprint; a class ID passes over the others.
-  int all = 0;
-  for (Found e = Find("", true, false); e.item != 0; e = Find("", false, false, e)) ++all;
-  EXPECT_EQ(all, 5);
-  Found byClass = Find("", true, false, Found(), 6);
-  EXPECT_EQ(byClass.name, "r0603");
-  int32_t compared = gFootprintSearchComparisons;
-  Found none = Find("NOPE", true, false);
-  EXPECT_EQ(none.item, 0);
-  EXPECT_EQ(gFootprintSearchComparisons - compared, 5);
-  EXPECT_EQ(ReadWholeFile(a + "/Res.PLB"), resBefore);
+  ListFolderLibraries(&list_, &as, 2);
+  ListFolderLibraries(&list_, &bs, 0);
+  CheckLibraryMenuItem(&list_, &bs);
+  const int16_t ka = FindFolderMenuItem(&list_, &as), kb = FindFolderMenuItem(&list_, &bs);
+  EXPECT_EQ(list_.current, kb);
+  MenuRef folders = GetMenuHandle(6700);
+  EXPECT_TRUE(IsMenuItemChecked(folders, kb));
+  EXPECT_FALSE(IsMenuItemChecked(folders, ka));
+  SelectFolderLibrary(&list_, ka);
+  EXPECT_EQ(list_.current, ka);
+  EXPECT_TRUE(IsMenuItemChecked(folders, ka));
+  EXPECT_FALSE(IsMenuItemChecked(folders, kb));
+  EXPECT_EQ(LibsItems(), std::set<std::string>{"First"});
 }
 
-TEST_F(Folders, TheLibraryOpenOnTheChannelIsSearchedThroughItsOpenFile) {
-  std::string a = Folder("open");
-  WriteNumberedLibrary(a + "/Mine.PLB", 3, "M");
-  std::string newer = a + "/Newer.PLB";
-  WriteNumberedLibrary(newer, 1, "N");
-  std::string bytes = ReadWholeFile(newer);
-  uint16_t version = 818;
-  std::memcpy(bytes.data(), &version, 2);
-  WriteWholeFile(newer, bytes);
-  ASSERT_TRUE(OpenOn(kChannelExternal1, a + "/Mine.PLB"));
-  int16_t fileRef = Channel()->fileRef;
-  SelectChannelFootprint(2, false);
-  // From after the channel's selection in its own library.
-  Found f = Find("M", false, true, Found{"", 0, 0, 65535});
-  EXPECT_EQ(f.name, "M3");
-  EXPECT_EQ(Channel()->fileRef, fileRef);
-  LoadedSymbol s{};
-  EXPECT_TRUE(LoadLibrarySymbol(Channel()->directoryHead, &s));  // still open and readable
-  FreeLoadedSymbol(&s, true);
-  EXPECT_EQ(Find("N1", true, false).name, "N1");  // version 818 is searched
-  std::memcpy(bytes.data(), "\x33\x03", 2);       // 819 is not
-  WriteWholeFile(newer, bytes);
-  EXPECT_EQ(Find("N1", true, false).item, 0);
+// The walk of the searches: libraries in folder and item order from the
+// place given, the ordinal given only for the first library; a hit keeps its
+// folder current, nothing found brings the folder before back.
+TEST_F(LibraryFolders, TheSearchWalkVisitsEveryLibraryFromThePlaceGiven) {
+  std::string a = Folder("a"), b = Folder("b");
+  Library(a + "/A1.LIB");
+  Library(a + "/A2.LIB");
+  Library(b + "/B1.LIB");
+  FSSpec as = FolderSpec(a), bs = FolderSpec(b);
+  ListFolderLibraries(&list_, &as, 2);
+  ListFolderLibraries(&list_, &bs, 2);
+  CheckLibraryMenuItem(&list_, &bs);
+  const int16_t before = list_.current;
+  const int16_t ka = FindFolderMenuItem(&list_, &as);
+
+  std::vector<std::string> visits;
+  std::string hitIn;
+  auto search = [&](const FSSpec& library, uint16_t from, uint16_t* found) {
+    visits.push_back(FSSpecName(library) + "@" + std::to_string(from));
+    if (FSSpecName(library) == hitIn) {
+      *found = 7;
+      return LibrarySearchStep::kFound;
+    }
+    return LibrarySearchStep::kNext;
+  };
+  LibraryPlace found{};
+  EXPECT_FALSE(SearchFolderLibraries(&list_, LibraryPlace{ka, 0, 3}, search, &found));
+  ASSERT_EQ(visits.size(), 3u);
+  EXPECT_EQ(visits[0].substr(visits[0].find('@')), "@3");  // the ordinal of the place
+  EXPECT_EQ(visits[1].substr(visits[1].find('@')), "@1");
+  EXPECT_EQ(visits[2], "B1.LIB@1");
+  EXPECT_EQ(list_.current, before);
+
+  visits.clear();
+  hitIn = "B1.LIB";
+  ASSERT_TRUE(SearchFolderLibraries(&list_, LibraryPlace{ka, 9, 1}, search, &found));
+  EXPECT_EQ(visits.size(), 2u);  // from item 9 of the first folder on
+  EXPECT_EQ(found.folder, FindFolderMenuItem(&list_, &bs));
+  EXPECT_EQ(found.item, 8);
+  EXPECT_EQ(found.ordinal, 7);
+  EXPECT_EQ(list_.current, found.folder);
+
+  // A failing search ends the walk where it is.
+  visits.clear();
+  auto failing = [&](const FSSpec& library, uint16_t, uint16_t*) {
+    visits.push_back(FSSpecName(library));
+    return LibrarySearchStep::kFailed;
+  };
+  EXPECT_FALSE(SearchFolderLibraries(&list_, LibraryPlace{ka, 0, 1}, failing, &found));
+  EXPECT_EQ(visits.size(), 1u);
+  EXPECT_EQ(list_.current, ka);
 }
 
 }  // namespace
