@@ -1,50 +1,33 @@
-// Tests that choose menu items: a design window holding the populated test
-// board in front, the program's command handler in place, and Command(id)
-// choosing an item as the menu bar would.
+// Tests that choose menu items as the menu bar would: the program's command
+// handler in place for the test (on the fixture Base the program's tests
+// build on), and Command(id) choosing an item.
 //
-//   class LayoutMenu : public menu_command_test::MenuCommandTest {
-//     void TearDown() override {
-//       RemoveGroupHandlers({2500});
-//       MenuCommandTest::TearDown();
-//     }
+//   class LayoutMenu
+//       : public menu_command_test::MenuCommandFixture<EditingTest, DoMenuCommand> {
+//     ...
+//     EXPECT_EQ(Command(2501), 1);
 //   };
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
-
-#include "board/shell/app/Dispatcher.h"
-#include "board/shell/app/MenuAdjust.h"
 #include "platform/ui/Menus.h"
-#include "tests/board/support/DesignFixture.h"
-#include "tests/board/support/EditingTestSupport.h"
 
 namespace menu_command_test {
 
-class MenuCommandTest : public editing_test::EditingTest {
+template <class Base, CommandHandler Handler>
+class MenuCommandFixture : public Base {
  protected:
   void SetUp() override {
-    EditingTest::SetUp();
-    SetCommandHandler(DoMenuCommand);
-    design_ = NewDesignWindow();
-    ASSERT_NE(design_, nullptr);
-    design_fixture::PopulateDesign(design_);
+    Base::SetUp();
+    SetCommandHandler(Handler);
   }
   void TearDown() override {
     SetCommandHandler(nullptr);
-    EditingTest::TearDown();
+    Base::TearDown();
   }
-  // The groups' handlers and menu-adjust routines the test installed go.
-  static void RemoveGroupHandlers(std::initializer_list<uint16_t> groups) {
-    for (uint16_t group : groups) {
-      SetMenuGroupHandler(group, nullptr);
-      SetMenuAdjustRoutine(group, nullptr);
-    }
-  }
+  // Chooses the item of the command for the front window; 1 when handled.
   uint8_t Command(uint16_t id) { return DoMenuCommandId(nullptr, id); }
-
-  DesignRecord* design_ = nullptr;
 };
 
 }  // namespace menu_command_test

@@ -1,34 +1,22 @@
-// A run of the real board editor under a script, in a scratch folder with a
-// home and a configuration folder of its own, and the design it saved read
-// back.
+// Runs of a real program, and runs under a script (docs/testing.md), in a
+// scratch folder with a home, a configuration folder and a runtime folder of
+// its own, so that a run never meets the user's settings or another run.
 //
-//   auto [code, errors] = RunBoardEditorScript(scratch, "click 264 150 137\nquit\n",
-//                                              {"board.QBD"});
-//   DesignRecord* saved = OpenSavedDesign(scratch, "board.QBD");
+//   auto [code, errors] = scripted_run::RunProgramScript(
+//       QUORL_PHOTOPLOTTER, scratch, "command 2201\nquit\n", {"board.QBD"}, "pp");
 #pragma once
 
-#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDateTime>
 #include <QProcess>
 #include <QStringList>
 #include <atomic>
-#include <functional>
-#include <memory>
 #include <string>
 #include <utility>
 
-#include "board/database/files/DesignFile.h"
-#include "board/shell/designs/DesignCreation.h"
-#include "board/shell/settings/DefaultsRecord.h"
-#include "platform/core/Strings.h"
-#include "platform/core/Files.h"
 #include "platform/testing/Testing.h"
-
-#ifndef QUORL_BOARDEDITOR
-#define QUORL_BOARDEDITOR "boardeditor"
-#endif
 
 namespace scripted_run {
 
@@ -39,24 +27,33 @@ inline std::string UniqueRunTag(const char* prefix) {
          std::to_string(QDateTime::currentMSecsSinceEpoch() % 100000000);
 }
 
-// Runs the editor with the arguments on the script (written as run.script
-// into the scratch folder, the run's working folder); its exit code and
-// standard error.
-inline std::pair<int, std::string> RunBoardEditorScript(
-    const testing_platform::ScratchFolder& scratch, const std::string& script,
-    const QStringList& arguments, const char* tagPrefix = "run") {
-  testing_platform::WriteWholeFile(scratch.File("run.script"), script);
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+// The environment of a run in the scratch folder: its home and configuration
+// folder there, the single-instance socket's private folder too, no display,
+// the single-instance tag, and no script.
+inline QProcessEnvironment RunEnvironment(
+    const testing_platform::ScratchFolder& scratch, const std::string& tag,
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment()) {
   env.insert("HOME", QString::fromStdString(scratch.File("home")));
   env.insert("XDG_CONFIG_HOME", QString::fromStdString(scratch.File("home/.config")));
+  ::mkdir(scratch.File("run").c_str(), 0700);
+  env.insert("XDG_RUNTIME_DIR", QString::fromStdString(scratch.File("run")));
   env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("QUORL_INSTANCE_TAG", QString::fromStdString(UniqueRunTag(tagPrefix)));
-  env.insert("QUORL_SCRIPT", QString::fromStdString(scratch.File("run.script")));
-  if (!env.contains("ASAN_OPTIONS")) env.insert("ASAN_OPTIONS", "detect_leaks=0");
+  env.insert("QUORL_INSTANCE_TAG", QString::fromStdString(tag));
+  env.remove("QUORL_SCRIPT");
+  return env;
+}
+
+// Runs the program with the arguments in the environment, working in the
+// scratch folder; its exit code (-1 when it crashed or did not end within two
+// minutes) and standard error.
+inline std::pair<int, std::string> RunProgram(const char* program,
+                                              const testing_platform::ScratchFolder& scratch,
+                                              const QProcessEnvironment& env,
+                                              const QStringList& arguments) {
+  QProcess p;
   p.setProcessEnvironment(env);
   p.setWorkingDirectory(QString::fromStdString(scratch.Path()));
-  p.start(QUORL_BOARDEDITOR, arguments);
+  p.start(program, arguments);
   if (!p.waitForFinished(120000)) {
     p.kill();
     p.waitForFinished();
@@ -66,48 +63,18 @@ inline std::pair<int, std::string> RunBoardEditorScript(
           p.readAllStandardError().toStdString()};
 }
 
-// A design built in code (fill) with the factory defaults, handed to use and
-// disposed afterwards; the program-wide defaults are given back.
-inline void WithBuiltDesign(const char* name, const std::function<void(DesignRecord*)>& fill,
-                            const std::function<void(DesignRecord*)>& use) {
-  auto defaults = std::make_unique<DefaultsRecord>();
-  DefaultsRecord* kept = gDesignDefaults;
-  gDesignDefaults = defaults.get();
-  FillFactoryDefaults();
-  InstallDesignFileHooks();
-  InitTextRecordPool();
-  Str255 title;
-  CToPStr(name, title);
-  if (DesignRecord* g = NewDesignRecord(title, nullptr, nullptr, nullptr)) {
-    fill(g);
-    use(g);
-    DisposeDesign(g);
-  } else {
-    ADD_FAILURE() << "no design record could be made";
-  }
-  if (defaults->namePool) DisposeStringPool(defaults->namePool);
-  gDesignDefaults = kept;
-}
-
-// A design built in code (fill) saved as a design file at the path, with the
-// factory defaults, for a run to open.
-inline void SaveBuiltDesign(const std::string& path, const char* name,
-                            const std::function<void(DesignRecord*)>& fill) {
-  WithBuiltDesign(name, fill, [&](DesignRecord* g) {
-    FSSpec spec;
-    FSMakeFSSpecFromPath(path, &spec);
-    EXPECT_TRUE(SaveDesignFile(g, &spec));
-  });
-}
-
-// The design file of the scratch folder, read back (current while the test
-// looks at it).
-inline DesignRecord* OpenSavedDesign(const testing_platform::ScratchFolder& scratch,
-                                     const std::string& file) {
-  FSSpec spec;
-  FSMakeFSSpecFromPath(scratch.File(file), &spec);
-  EXPECT_EQ(OpenDesignFileChecked(&spec), noErr);
-  return gCurrentDesign;
+// Runs the program on the script (written as scriptFile into the scratch
+// folder) with the arguments, in the environment of RunEnvironment built on
+// env.
+inline std::pair<int, std::string> RunProgramScript(
+    const char* program, const testing_platform::ScratchFolder& scratch, const std::string& script,
+    const QStringList& arguments, const char* tagPrefix = "run",
+    const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
+    const std::string& scriptFile = "run.script") {
+  testing_platform::WriteWholeFile(scratch.File(scriptFile), script);
+  QProcessEnvironment run = RunEnvironment(scratch, UniqueRunTag(tagPrefix), env);
+  run.insert("QUORL_SCRIPT", QString::fromStdString(scratch.File(scriptFile)));
+  return RunProgram(program, scratch, run, arguments);
 }
 
 }  // namespace scripted_run

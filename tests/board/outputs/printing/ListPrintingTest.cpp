@@ -9,8 +9,8 @@
 #include "board/outputs/printing/ListPrinting.h"
 #include "platform/testing/ScriptedFiles.h"
 #include "platform/testing/Testing.h"
-#include "tests/board/outputs/printing/PdfTools.h"
 #include "tests/board/outputs/tooling/ToolingTestSupport.h"
+#include "tests/support/PdfTools.h"
 
 namespace {
 
