@@ -13,6 +13,7 @@
 #include "platform/ui/Alerts.h"
 #include "suite/dialogs/AboutPicture.h"
 #include "suite/dialogs/CommonDialogs.h"
+#include "tests/support/DialogLayoutChecks.h"
 
 using testing_platform::DialogScript;
 using testing_platform::ScriptedPresenter;
@@ -115,16 +116,20 @@ TEST_F(CommonDialogs, ShowErrorAlertLogsHidesTheNoteAndShowsTheMessage) {
   EXPECT_TRUE(presenter.Clean()) << presenter.Report();
 }
 
-TEST_F(CommonDialogs, ReportOSErrorShowsTheCodeUnlessThereIsNothingToSay) {
+TEST_F(CommonDialogs, ReportOSErrorShowsCodesButNotZeroOrCancelled) {
   ScriptedPresenter presenter;
+  gLogged.clear();
+  SetErrorAlertLog([](std::string_view message) { gLogged.emplace_back(message); });
   ReportOSError(noErr);
   ReportOSError(kErrCancelled);
   EXPECT_TRUE(presenter.Messages().empty());
   ReportOSError(kErrDiskFull);
   ASSERT_EQ(presenter.Messages().size(), 1u);
-  EXPECT_EQ(presenter.Messages()[0].request.text, ErrorCodeText(kErrDiskFull));
-  EXPECT_NE(ErrorCodeText(kErrDiskFull).find("error code " + std::to_string(kErrDiskFull)),
-            std::string::npos);
+  EXPECT_EQ(presenter.Messages()[0].request.title, "Quorl Test");
+  EXPECT_EQ(presenter.Messages()[0].request.text,
+            "An error occurred (error code 112). The disk is full.");
+  // Not logged: the log writer reports its own errors this way.
+  EXPECT_TRUE(gLogged.empty());
 }
 
 // ---- AskLimitedNumber ---------------------------------------------------------------
@@ -262,10 +267,7 @@ TEST_F(CommonDialogs, SaveBeforeCloseAnswers) {
 }
 
 TEST_F(CommonDialogs, EveryLayoutLoadsWithTheItemsItsProcedureUses) {
-  struct Case {
-    int32_t id;
-    std::vector<std::pair<int16_t, DialogItemKind>> items;
-  } cases[] = {
+  const dialog_checks::LayoutItems cases[] = {
       {303,
        {{1, kButtonDialogItem},
         {2, kButtonDialogItem},
@@ -292,22 +294,7 @@ TEST_F(CommonDialogs, EveryLayoutLoadsWithTheItemsItsProcedureUses) {
         {104, kStaticDialogItem},
         {105, kIconDialogItem}}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.id);
-    DialogLayout layout;
-    std::string error;
-    ASSERT_TRUE(LoadDialogLayout(c.id, layout, &error)) << error;
-    ASSERT_EQ(layout.items.size(), c.items.size());
-    for (size_t i = 0; i < c.items.size(); ++i) {
-      EXPECT_EQ(layout.items[i].number, c.items[i].first);
-      EXPECT_EQ(layout.items[i].kind, c.items[i].second);
-      const Rect& r = layout.items[i].rect;
-      EXPECT_GE(r.left, 0);
-      EXPECT_GE(r.top, 0);
-      EXPECT_LE(r.right, layout.width);
-      EXPECT_LE(r.bottom, layout.height);
-    }
-  }
+  for (const auto& c : cases) dialog_checks::ExpectLayoutItems(c);
 }
 
 // ---- The About picture -----------------------------------------------------------------

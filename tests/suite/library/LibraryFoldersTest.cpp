@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,9 +13,11 @@
 #include "platform/testing/Testing.h"
 #include "platform/ui/Menus.h"
 #include "suite/library/LibraryFolders.h"
+#include "tests/support/LibraryFolderChecks.h"
 
 namespace {
 
+using library_folder_checks::FolderSpec;
 using testing_platform::WriteWholeFile;
 
 constexpr const char* kTooMany = "More libraries than can be listed.";
@@ -37,24 +38,11 @@ class LibraryFolders : public ::testing::Test {
   }
 
   std::string Folder(const std::string& name) {
-    std::string path = scratch_.File(name);
-    std::filesystem::create_directories(path);
-    return path;
-  }
-  static FSSpec FolderSpec(const std::string& path) {
-    FSSpec spec{};
-    FSMakeFSSpec(path, "", &spec);
-    return spec;
+    return library_folder_checks::NewFolder(scratch_, name);
   }
   // A library file: the folders look at names only.
   static void Library(const std::string& path) { WriteWholeFile(path, "library"); }
-  std::set<std::string> LibsItems() const {
-    std::set<std::string> items;
-    MenuRef libs = GetMenuHandle(list_.menus.libsMenuId);
-    for (int16_t i = list_.menus.firstLibraryItem; libs && i <= CountMenuItems(libs); ++i)
-      items.insert(GetMenuItemText(libs, i));
-    return items;
-  }
+  std::set<std::string> LibsItems() const { return library_folder_checks::LibsItems(list_); }
   std::vector<std::string> FolderItems() const {
     std::vector<std::string> items;
     MenuRef folders = GetMenuHandle(list_.menus.foldersMenuId);

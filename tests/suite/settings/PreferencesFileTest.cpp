@@ -22,6 +22,7 @@
 #include "platform/ui/Folders.h"
 #include "suite/settings/DialogLocations.h"
 #include "suite/settings/PreferencesFile.h"
+#include "tests/support/RecordFileChecks.h"
 
 namespace {
 
@@ -89,21 +90,7 @@ class PreferencesFileTest : public ::testing::Test {
     return err;
   }
   // The ids of the records in the file, in file order.
-  std::vector<uint8_t> RecordIds() const {
-    std::vector<uint8_t> ids;
-    RecordFile file{};
-    FSSpec spec = Spec();
-    if (OpenRecordFile(&spec, true, &file)) return ids;
-    int32_t position = 0, size = 0;
-    uint8_t id = 0;
-    for (;;) {
-      id = 0;  // any record
-      if (NextRecord(&file, &position, &size, &id) != noErr || !position) break;
-      if (id != kFreeRecordId) ids.push_back(id);
-    }
-    CloseRecordFile(&file, false);
-    return ids;
-  }
+  std::vector<uint8_t> RecordIds() const { return record_file_checks::RecordIds(Spec()); }
   bool MessageShown(const std::string& text) const {
     for (const auto& m : presenter_.Messages())
       if (m.request.text == text) return true;

@@ -4,16 +4,17 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <set>
 
 #include "tests/board/support/LibraryFixture.h"
+#include "tests/support/LibraryFolderChecks.h"
 
 namespace {
 
 using namespace library_test;
 using testing_platform::ReadWholeFile;
 using testing_platform::WriteWholeFile;
+using library_folder_checks::FolderSpec;
 
 // Where a search found a footprint (item 0: nowhere).
 struct Found {
@@ -25,21 +26,10 @@ struct Found {
 class Folders : public LibraryTest {
  protected:
   std::string Folder(const std::string& name) {
-    std::string path = scratch_.File(name);
-    std::filesystem::create_directories(path);
-    return path;
-  }
-  static FSSpec FolderSpec(const std::string& path) {
-    FSSpec spec{};
-    FSMakeFSSpec(path, "", &spec);
-    return spec;
+    return library_folder_checks::NewFolder(scratch_, name);
   }
   static std::set<std::string> LibsItems() {
-    std::set<std::string> items;
-    MenuRef libs = GetMenuHandle(kLibsMenuId);
-    for (int16_t i = kFirstLibraryItem; libs && i <= CountMenuItems(libs); ++i)
-      items.insert(GetMenuItemText(libs, i));
-    return items;
+    return library_folder_checks::LibsItems(gFootprintFolders);
   }
   static Found Find(const std::string& name, bool fromStart, bool partial, Found from = Found(),
                     int32_t classId = 0) {

@@ -12,6 +12,7 @@
 #include "platform/core/Strings.h"
 #include "platform/testing/ScriptedPresenter.h"
 #include "tests/board/support/ShellTestSupport.h"
+#include "tests/support/DialogLayoutChecks.h"
 
 using testing_platform::DialogScript;
 using testing_platform::ScriptedPresenter;
@@ -253,10 +254,7 @@ TEST_F(CommonDialogs, LibraryPrintFormatReturnsTheButton) {
 }
 
 TEST_F(CommonDialogs, EveryLayoutLoadsWithTheItemsItsProcedureUses) {
-  struct Case {
-    int32_t id;
-    std::vector<std::pair<int16_t, DialogItemKind>> items;
-  } cases[] = {
+  const dialog_checks::LayoutItems cases[] = {
       {136,
        {{1, kButtonDialogItem},
         {2, kButtonDialogItem},
@@ -280,22 +278,7 @@ TEST_F(CommonDialogs, EveryLayoutLoadsWithTheItemsItsProcedureUses) {
         {4, kStaticDialogItem}}},
 
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.id);
-    DialogLayout layout;
-    std::string error;
-    ASSERT_TRUE(LoadDialogLayout(c.id, layout, &error)) << error;
-    ASSERT_EQ(layout.items.size(), c.items.size());
-    for (size_t i = 0; i < c.items.size(); ++i) {
-      EXPECT_EQ(layout.items[i].number, c.items[i].first);
-      EXPECT_EQ(layout.items[i].kind, c.items[i].second);
-      const Rect& r = layout.items[i].rect;
-      EXPECT_GE(r.left, 0);
-      EXPECT_GE(r.top, 0);
-      EXPECT_LE(r.right, layout.width);
-      EXPECT_LE(r.bottom, layout.height);
-    }
-  }
+  for (const auto& c : cases) dialog_checks::ExpectLayoutItems(c);
 }
 
 // ---- Fabrication-tool list fillers -------------------------------------------------------

@@ -17,26 +17,13 @@
 #include "board/shell/settings/DefaultsRecord.h"
 #include "kit/StringPool.h"
 #include "tests/board/support/AppShellSupport.h"
+#include "tests/support/RecordFileChecks.h"
 
 namespace {
 
 using PreferencesTest = AppShellTest;
 
-// The ids of the records in the file, in file order.
-std::vector<uint8_t> RecordIds(const FSSpec& spec) {
-  std::vector<uint8_t> ids;
-  RecordFile file{};
-  if (OpenRecordFile(&spec, true, &file)) return ids;
-  int32_t position = 0, size = 0;
-  uint8_t id = 0;
-  for (;;) {
-    id = 0;  // any record
-    if (NextRecord(&file, &position, &size, &id) != noErr || !position) break;
-    if (id != kFreeRecordId) ids.push_back(id);
-  }
-  CloseRecordFile(&file, false);
-  return ids;
-}
+using record_file_checks::RecordIds;
 
 FSSpec PrefsSpec() {
   FSSpec spec;
