@@ -22,10 +22,12 @@ bool IsLibraryFileName(const LibraryFolderList* list, const std::string& name) {
          Upper(name.substr(name.size() - extension.size())) == extension;
 }
 
-// The lists that hold folder aliases: they are given back at exit.
+// The lists that hold folder aliases: their aliases are given back at exit,
+// from the platform's memory as it ends (so the registry itself is never
+// destroyed before that).
 std::vector<LibraryFolderList*>& ListsHoldingAliases() {
-  static std::vector<LibraryFolderList*> lists;
-  return lists;
+  static auto* lists = new std::vector<LibraryFolderList*>;
+  return *lists;
 }
 
 void ReleaseFolderAliases() {
@@ -40,6 +42,13 @@ void HoldAlias(LibraryFolderList* list, Handle alias) {
   std::vector<LibraryFolderList*>& lists = ListsHoldingAliases();
   if (std::find(lists.begin(), lists.end(), list) == lists.end()) lists.push_back(list);
   ReleaseAtExit(ReleaseFolderAliases);
+}
+
+void ForgetAliases(LibraryFolderList* list) {
+  for (Handle h : list->aliases) DisposeHandle(h);
+  list->aliases.clear();
+  std::vector<LibraryFolderList*>& lists = ListsHoldingAliases();
+  lists.erase(std::remove(lists.begin(), lists.end(), list), lists.end());
 }
 
 std::string FolderOf(const FSSpec* spec) { return spec ? std::string(spec->folder) : std::string(); }
@@ -237,8 +246,7 @@ void InitLibraryFolders(LibraryFolderList* list, const FSSpec* folder) {
 }
 
 void ResetLibraryFolders(LibraryFolderList* list) {
-  for (Handle h : list->aliases) DisposeHandle(h);
-  list->aliases.clear();
+  ForgetAliases(list);
   if (list->foldersMenuMade) DisposeMenu(list->menus.foldersMenuId);
   if (list->libsMenuMade) DisposeMenu(list->menus.libsMenuId);
   list->foldersMenuMade = list->libsMenuMade = false;

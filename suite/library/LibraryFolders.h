@@ -80,7 +80,8 @@ void ResetLibsMenu(LibraryFolderList* list, bool bare);
 // The library folder remembered (or the program's own) is registered and the
 // first known folder selected, at start-up.
 void InitLibraryFolders(LibraryFolderList* list, const FSSpec* folder);
-// Forgets the menus and the known folders.
+// Forgets the menus and the known folders; a list that goes away before the
+// program ends is reset first.
 void ResetLibraryFolders(LibraryFolderList* list);
 
 // ---- The walk of the searches ----------------------------------------------------------------

@@ -45,7 +45,10 @@ OSErr ContinuePlotChannel(PlotChannel* channel, const FSSpec* spec) {
 
 OSErr ClosePlotChannel(PlotChannel* channel, bool keep) {
   if (!channel->open) return noErr;
-  OSErr first = noErr;
+  // What is still held back goes into the last file first; a plot that
+  // cannot have its last bytes is not kept at all.
+  OSErr first = keep ? FlushPlotChannel(channel) : noErr;
+  if (first) keep = false;
   for (SafeWrite& part : channel->parts) {
     if (keep && !first)
       first = CommitSafeWrite(&part);

@@ -42,7 +42,9 @@ OSErr FlushPlotChannel(PlotChannel* channel);
 bool PlotChannelHolds(const PlotChannel* channel, const FSSpec* spec);
 // Goes on in a further file; what is held back goes there.
 OSErr ContinuePlotChannel(PlotChannel* channel, const FSSpec* spec);
-// Ends the plot's files: with keep each takes its name (the first error is
-// returned and the rest are left unmade); without, none is left. Nothing
+// Ends the plot's files: with keep, what is held back is written into the
+// last file and each file takes its name (the first error is returned and
+// the rest are left unmade; when the last bytes cannot be written, none is
+// kept and that error is returned); without keep, none is left. Nothing
 // open: 0. The channel is empty afterwards.
 OSErr ClosePlotChannel(PlotChannel* channel, bool keep);

@@ -314,10 +314,12 @@ TEST_F(CommonDialogs, TheAboutPictureIsDrawnIntoItemOne) {
             if (logo->pixelColor(x, y) == Qt::black) ++black;
         EXPECT_GT(black, 500);
       })
-      .Hit(1);
+      .Key('a');
   auto proc = [](DialogRef dialog, const DialogMessage* message) -> int16_t {
     if (message->kind == kDialogInit) DrawAboutLogo(dialog);
-    return 0;
+    if (message->kind != kDialogKey) return 0;
+    EndDialogWithItem(dialog, 1);
+    return 1;
   };
   RunModalDialog(1040, kCommonDialogFlags, proc, nullptr);
   EXPECT_TRUE(presenter.Clean()) << presenter.Report();

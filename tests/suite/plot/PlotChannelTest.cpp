@@ -56,8 +56,9 @@ TEST_F(PlotChannelTest, AKeptPlotReplacesTheFileWholeAndAnAbandonedOneLeavesItAs
     EXPECT_EQ(ReadWholeFile(scratch_.File("T1.PLT")), "the plot before");  // nothing yet
     EXPECT_EQ(ClosePlotChannel(&channel_, c.keep), noErr);
     EXPECT_FALSE(channel_.open);
-    EXPECT_EQ(ReadWholeFile(scratch_.File("T1.PLT")),
-              c.keep ? kSmall + kLarge + kSmall : "the plot before");
+    const std::string after = ReadWholeFile(scratch_.File("T1.PLT"));
+    EXPECT_TRUE(after == (c.keep ? kSmall + kLarge + kSmall : "the plot before"))
+        << after.size() << " bytes";
     EXPECT_EQ(Files(), std::set<std::string>{"T1.PLT"});  // no temporary file is left
   }
   EXPECT_EQ(ClosePlotChannel(&channel_, true), noErr);  // nothing open
@@ -82,8 +83,23 @@ TEST_F(PlotChannelTest, AFullDiscLeavesItsBytesForTheNextFileAndTheFilesAreKeptT
   EXPECT_EQ(Files().size(), 2u);  // the temporary files only
   ASSERT_EQ(ClosePlotChannel(&channel_, true), noErr);
   EXPECT_EQ(ReadWholeFile(scratch_.File("T1.PLT")), "");
-  EXPECT_EQ(ReadWholeFile(scratch_.File("T1.PLT.2")), kSmall + kLarge + kSmall);
+  const std::string secondFile = ReadWholeFile(scratch_.File("T1.PLT.2"));
+  EXPECT_TRUE(secondFile == kSmall + kLarge + kSmall) << secondFile.size() << " bytes";
   EXPECT_EQ(Files(), (std::set<std::string>{"T1.PLT", "T1.PLT.2"}));
+}
+
+TEST_F(PlotChannelTest, APlotWhoseLastBytesDoNotFitIsNotKept) {
+  WriteWholeFile(scratch_.File("T3.PLT"), "the plot before");
+  FSSpec spec = Spec("T3.PLT");
+  ASSERT_EQ(OpenPlotChannel(&channel_, &spec), noErr);
+  ASSERT_EQ(AppendPlotBytes(&channel_, kSmall), noErr);
+  {
+    testing_platform::FailingWrites full(0, true);
+    EXPECT_EQ(ClosePlotChannel(&channel_, true), kErrDiskFull);
+  }
+  EXPECT_FALSE(channel_.open);
+  EXPECT_EQ(ReadWholeFile(scratch_.File("T3.PLT")), "the plot before");
+  EXPECT_EQ(Files(), std::set<std::string>{"T3.PLT"});
 }
 
 TEST_F(PlotChannelTest, APlotStoppedAfterAChangeOfDiscLeavesNoFileOfIt) {
