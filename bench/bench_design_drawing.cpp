@@ -31,6 +31,7 @@
 #include "platform/draw/QtBridge.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Windows.h"
+#include "suite/text/StrokeFont.h"
 
 namespace {
 

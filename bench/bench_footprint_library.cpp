@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
       if (!WriteLibrary(sub + "/Lib" + std::to_string(l) + ".PLB", 32, 2, "P")) return 1;
     FSSpec spec{};
     FSMakeFSSpec(sub, "", &spec);
-    ListFolderLibraries(&spec, 2);
+    ListFolderLibraries(&gFootprintFolders, &spec, 2);
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -45,6 +45,7 @@
 #include "platform/core/Resources.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Windows.h"
+#include "suite/text/StrokeFont.h"
 #include "tests/board/support/SelectionFixture.h"
 
 namespace {

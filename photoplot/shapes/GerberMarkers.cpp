@@ -11,6 +11,7 @@
 #include "photoplot/gerber/GerberStream.h"
 #include "photoplot/shapes/GerberFigures.h"
 #include "photoplot/shapes/GerberText.h"
+#include "suite/text/StrokeFont.h"
 
 namespace {
 

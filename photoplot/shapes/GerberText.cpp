@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "board/shell/settings/BuiltInTables.h"
 #include "photoplot/gerber/GerberShapes.h"
 #include "photoplot/gerber/GerberStream.h"
+#include "suite/text/StrokeFont.h"
 
 namespace {
 

@@ -28,10 +28,11 @@
 #include "kit/BitStrings.h"
 #include "platform/core/Strings.h"
 #include "platform/testing/Testing.h"
-#include "tests/board/outputs/printing/PdfTools.h"
 #include "tests/board/support/ReportFixture.h"
 #include "tests/board/support/ScriptedRun.h"
 #include "tests/boardeditor/WindowPoints.h"
+#include "tests/support/PdfTools.h"
+#include "tests/support/ScriptedRun.h"
 
 #ifndef QUORL_BOARDEDITOR
 #define QUORL_BOARDEDITOR "boardeditor"
@@ -43,23 +44,10 @@ using testing_platform::ReadWholeFile;
 using testing_platform::ScratchFolder;
 using testing_platform::WriteWholeFile;
 
-std::string UniqueTag() {
-  static std::atomic<int> counter{0};
-  return "be" + std::to_string(::getpid()) + "x" + std::to_string(counter++) + "x" +
-         std::to_string(QDateTime::currentMSecsSinceEpoch() % 100000000);
-}
+std::string UniqueTag() { return scripted_run::UniqueRunTag("be"); }
 
 QProcessEnvironment Environment(const ScratchFolder& scratch, const std::string& tag) {
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("HOME", QString::fromStdString(scratch.File("home")));
-  env.insert("XDG_CONFIG_HOME", QString::fromStdString(scratch.File("home/.config")));
-  // The single-instance socket's private folder goes with the scratch folder.
-  ::mkdir(scratch.File("run").c_str(), 0700);
-  env.insert("XDG_RUNTIME_DIR", QString::fromStdString(scratch.File("run")));
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("QUORL_INSTANCE_TAG", QString::fromStdString(tag));
-  env.remove("QUORL_SCRIPT");
-  return env;
+  return scripted_run::RunEnvironment(scratch, tag);
 }
 
 struct RunResult {
@@ -69,24 +57,11 @@ struct RunResult {
 
 // Runs the board editor on a script with the arguments, in the scratch folder.
 RunResult RunScript(const ScratchFolder& scratch, const std::string& name, const std::string& script,
-              const QStringList& arguments = {}) {
-  WriteWholeFile(scratch.File(name), script);
-  QProcess p;
-  QProcessEnvironment env = Environment(scratch, UniqueTag());
-  env.insert("QUORL_SCRIPT", QString::fromStdString(scratch.File(name)));
-  p.setProcessEnvironment(env);
-  p.setWorkingDirectory(QString::fromStdString(scratch.Path()));
-  p.start(QUORL_BOARDEDITOR, arguments);
-  RunResult r;
-  if (!p.waitForFinished(60000)) {
-    p.kill();
-    p.waitForFinished();
-    r.errors = "timed out";
-    return r;
-  }
-  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.errors = p.readAllStandardError().toStdString();
-  return r;
+                    const QStringList& arguments = {}) {
+  auto [code, errors] = scripted_run::RunProgramScript(
+      QUORL_BOARDEDITOR, scratch, script, arguments, "be",
+      QProcessEnvironment::systemEnvironment(), name);
+  return RunResult{code, errors};
 }
 
 std::string PreferencesPath(const ScratchFolder& scratch) {

@@ -23,6 +23,7 @@
 #include "platform/testing/Testing.h"
 #include "tests/board/support/ReportFixture.h"
 #include "tests/board/support/ScriptedRun.h"
+#include "tests/support/ScriptedRun.h"
 
 #ifndef QUORL_PHOTOPLOTTER
 #define QUORL_PHOTOPLOTTER "photoplotter"
@@ -43,29 +44,9 @@ struct RunResult {
 // configuration folder of its own.
 RunResult RunScript(const ScratchFolder& scratch, const std::string& script,
                     const QStringList& arguments = {}) {
-  WriteWholeFile(scratch.File("run.script"), script);
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("HOME", QString::fromStdString(scratch.File("home")));
-  env.insert("XDG_CONFIG_HOME", QString::fromStdString(scratch.File("home/.config")));
-  ::mkdir(scratch.File("run").c_str(), 0700);
-  env.insert("XDG_RUNTIME_DIR", QString::fromStdString(scratch.File("run")));
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("QUORL_INSTANCE_TAG", QString::fromStdString(scripted_run::UniqueRunTag("pp")));
-  env.insert("QUORL_SCRIPT", QString::fromStdString(scratch.File("run.script")));
-  QProcess p;
-  p.setProcessEnvironment(env);
-  p.setWorkingDirectory(QString::fromStdString(scratch.Path()));
-  p.start(QUORL_PHOTOPLOTTER, arguments);
-  RunResult r;
-  if (!p.waitForFinished(120000)) {
-    p.kill();
-    p.waitForFinished();
-    r.errors = "timed out";
-    return r;
-  }
-  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.errors = p.readAllStandardError().toStdString();
-  return r;
+  auto [code, errors] =
+      scripted_run::RunProgramScript(QUORL_PHOTOPLOTTER, scratch, script, arguments, "pp");
+  return RunResult{code, errors};
 }
 
 // The report board (tests/board/support/ReportFixture.h) with three

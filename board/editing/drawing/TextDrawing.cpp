@@ -9,7 +9,6 @@
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/records/DesignRecord.h"
 #include "board/editing/window/EditingState.h"
-#include "board/shell/settings/BuiltInTables.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/designs/DesignState.h"
@@ -19,6 +18,7 @@
 #include "platform/draw/Geometry.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Windows.h"
+#include "suite/text/StrokeFont.h"
 
 TextStyle* gDefaultTextStyle = nullptr;
 TextStyle* gDefaultFontStyle = nullptr;

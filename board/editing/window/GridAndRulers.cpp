@@ -13,13 +13,13 @@
 #include "board/database/connectivity/NetDrawing.h"
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/window/EditingState.h"
-#include "board/shell/settings/BuiltInTables.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/designs/DesignState.h"
 #include "platform/draw/Geometry.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Windows.h"
+#include "suite/text/StrokeFont.h"
 
 namespace {
 

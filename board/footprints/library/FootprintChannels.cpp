@@ -192,8 +192,8 @@ bool OpenFootprintLibrary(const FSSpec* spec) {
   channel = Channel();
   InstallLibrary(channel, fileRef, *spec, header, head, tail);
   KeepChannel();
-  ListFolderLibraries(spec, 2);
-  CheckLibraryMenuItem(spec);
+  ListFolderLibraries(&gFootprintFolders, spec, 2);
+  CheckLibraryMenuItem(&gFootprintFolders, spec);
   RebuildFootprintMenu();
   SelectChannelFootprint(1, true);
   return true;

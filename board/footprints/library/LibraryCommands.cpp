@@ -99,9 +99,9 @@ uint8_t DoLibraryCommand(uint16_t command) {
     FindLibraryCommand();
   } else if (command >= 6604 && command <= 6699) {
     FSSpec spec{};
-    if (FolderLibraryPath(int16_t(command - 6600), &spec)) OpenIntoChannel(&spec);
+    if (FolderLibraryPath(&gFootprintFolders, int16_t(command - 6600), &spec)) OpenIntoChannel(&spec);
   } else if (command >= 6701 && command <= 6799) {
-    SelectFolderLibrary(int16_t(command - 6700));
+    SelectFolderLibrary(&gFootprintFolders, int16_t(command - 6700));
   } else {
     return 0;
   }
@@ -160,5 +160,5 @@ void InstallFootprintLibraries() {
   gPreviewNamesHook = PreviewNames;
   gDrawPreviewElementsHook = DrawPreviewElements;
   gPreparePlacementFootprintHook = PrepareChannelPlacement;
-  InitLibraryFolders(&gLibraryFolderSpec);
+  InitLibraryFolders(&gFootprintFolders, &gLibraryFolderSpec);
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 
 #include "board/database/records/DesignRecords.h"
 #include "board/database/records/DesignServices.h"
@@ -16,9 +15,6 @@ RotateFootprintElementProc gRotateFootprintElementHook = nullptr;
 RotateFootprintTextProc gRotateFootprintTextHook = nullptr;
 
 namespace {
-
-// Seconds from 1 January 1904 to 1 January 1970.
-constexpr int64_t kSeconds1904To1970 = 2082844800;
 
 bool EmptyBounds(const Rect& r) { return r.bottom <= r.top || r.right <= r.left; }
 
@@ -61,36 +57,7 @@ bool TokenInPool(uint32_t token, StringPool pool) {
   return offset >= kStringPoolHeaderSize && offset + length <= PoolUsed(pool);
 }
 
-OSErr WriteAt(int16_t refNum, int32_t offset, const void* bytes, int32_t size) {
-  OSErr err = SetFPos(refNum, fsFromStart, offset);
-  if (err) return err;
-  int32_t count = size;
-  err = FSWrite(refNum, &count, bytes);
-  if (!err && count != size) err = kErrWriteFault;
-  return err;
-}
-
 }  // namespace
-
-uint32_t LibraryTimeNow() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return uint32_t(int64_t(now) + local.tm_gmtoff + kSeconds1904To1970);
-}
-
-OSErr ReadWholeLibraryFile(int16_t fileRef, int64_t limit, std::vector<uint8_t>* bytes) {
-  int32_t length = 0;
-  OSErr err = GetEOF(fileRef, &length);
-  if (!err && length > limit) err = kErrInvalidParameter;
-  if (!err) err = SetFPos(fileRef, fsFromStart, 0);
-  if (err) return err;
-  bytes->resize(size_t(length));
-  int32_t count = length;
-  err = length ? FSRead(fileRef, &count, bytes->data()) : noErr;
-  if (!err && count != length) err = kErrEndOfFile;
-  return err;
-}
 
 // ---- Loaded footprints -------------------------------------------------------------------
 
@@ -130,36 +97,11 @@ void ComputeLoadedSymbolBounds(LoadedSymbol* symbol) {
 
 // ---- Header and directory ----------------------------------------------------------------
 
-OSErr ReadPlbHeader(StreamRef stream, PlbHeader* header, bool* bigEndian) {
-  std::memset(header, 0, sizeof *header);
-  *bigEndian = false;
-  uint8_t probe[4];
-  OSErr err = SetStreamPosition(stream, 2);
-  if (!err) err = ReadStreamExactly(stream, probe, 4);
-  if (err) return err;
-  *bigEndian = probe[0] == 0 && probe[1] == 0;
-  uint32_t length = 0;
-  std::memcpy(&length, probe, 4);
-  if (*bigEndian) SwapLong(&length);
-  int32_t take = int32_t(std::min<uint32_t>(length, kPlbHeaderLength));
-  err = SetStreamPosition(stream, 0);
-  if (!err) err = ReadStreamExactly(stream, header, take);
-  if (err) return err;
-  if (*bigEndian) SwapByTemplate(header, kPlbHeaderTemplate);
-  return noErr;
-}
-
 OSErr SniffPlbFile(StreamRef stream, bool* recognised, bool* versionOk) {
-  *recognised = false;
-  *versionOk = true;
-  if (GetStreamLength(stream) <= int32_t(kPlbHeaderLength)) return noErr;
-  PlbHeader header;
-  bool bigEndian = false;
-  OSErr err = ReadPlbHeader(stream, &header, &bigEndian);
-  if (err) return err;
-  *recognised = header.typeTag == kPlbTypeTag;
-  *versionOk = header.version >= 816 && header.version <= 817;
-  return noErr;
+  PlbHeader header{};
+  OSErr err = ProbeLibraryFile(stream, kPlbTypeTag, recognised, &header);
+  *versionOk = !*recognised || (header.version >= 816 && header.version <= 817);
+  return err;
 }
 
 PlbEntry* NewPlbEntry(const StoredPlbEntry* stored) {
@@ -485,80 +427,13 @@ OSErr BuildSymbolBlock(const LibraryFootprint& footprint, Handle* block) {
 
 OSErr BeginLibraryWrite(const FSSpec* target, const PlbHeader& header, StreamRef source,
                         int32_t keep, LibraryWriter* writer) {
-  writer->header = header;
-  writer->end = 0;
-  OSErr err = BeginSafeWrite(target, &writer->write);
-  if (err) return err;
-  std::vector<char> buffer(65536);
-  int32_t copied = 0;
-  if (source) {
-    int32_t available = std::min(keep, GetStreamLength(source));
-    err = SetStreamPosition(source, 0);
-    while (!err && copied < available) {
-      int32_t count = std::min<int32_t>(int32_t(buffer.size()), available - copied);
-      err = ReadStreamExactly(source, buffer.data(), count);
-      if (!err) err = WriteAt(writer->write.refNum, copied, buffer.data(), count);
-      copied += count;
-    }
-  }
-  int32_t start = std::max(source ? keep : 0, kPlbFirstBlockOffset);
-  std::fill(buffer.begin(), buffer.end(), 0);
-  while (!err && copied < start) {
-    int32_t count = std::min<int32_t>(int32_t(buffer.size()), start - copied);
-    err = WriteAt(writer->write.refNum, copied, buffer.data(), count);
-    copied += count;
-  }
-  if (err) {
-    AbandonSafeWrite(&writer->write);
-    return err;
-  }
-  writer->end = start;
-  return noErr;
-}
-
-OSErr AppendLibraryBlock(LibraryWriter* writer, const void* bytes, int32_t size, int32_t* offset) {
-  if (size < 0 || int64_t(writer->end) + size > 0x7FFFFFFF) return kErrInvalidParameter;
-  OSErr err = WriteAt(writer->write.refNum, writer->end, bytes, size);
-  if (err) return err;
-  if (offset) *offset = writer->end;
-  writer->end += size;
-  return noErr;
+  return BeginLibraryWrite(kFootprintLibraryLayout, target, header, source, keep, writer);
 }
 
 OSErr FinishLibraryWrite(LibraryWriter* writer, const std::vector<StoredPlbEntry>& entries) {
-  if (entries.size() > size_t(kPlbMaxEntries)) {
-    AbandonSafeWrite(&writer->write);
-    return kErrInvalidParameter;
-  }
-  PlbHeader& h = writer->header;
-  h.version = kPlbVersion;
-  h.headerLength = kPlbHeaderLength;
-  h.marker = kPlbMarker;
-  h.typeTag = kPlbTypeTag;
-  h.endOffset = uint32_t(writer->end);
-  h.symbolCount = uint16_t(entries.size());
-  OSErr err = WriteAt(writer->write.refNum, 0, &h, sizeof h);
-  if (!err && !entries.empty())
-    err = WriteAt(writer->write.refNum, kPlbDirectoryOffset, entries.data(),
-                  int32_t(entries.size()) * kPlbEntrySize);
-  if (err) {
-    AbandonSafeWrite(&writer->write);
-    return err;
-  }
-  return CommitSafeWrite(&writer->write);
+  return FinishLibraryWrite(writer, entries.data(), int32_t(entries.size()));
 }
 
-void AbandonLibraryWrite(LibraryWriter* writer) { AbandonSafeWrite(&writer->write); }
-
 OSErr CreateEmptyLibraryFile(const FSSpec* spec, int16_t* fileRef, PlbHeader* header) {
-  if (fileRef) *fileRef = 0;
-  PlbHeader fresh{};
-  fresh.creationTime = LibraryTimeNow();
-  LibraryWriter writer;
-  OSErr err = BeginLibraryWrite(spec, fresh, nullptr, 0, &writer);
-  if (!err) err = FinishLibraryWrite(&writer, {});
-  if (err) return err;
-  if (header) *header = writer.header;
-  if (fileRef) err = FSpOpenDF(spec, fsRdWrPerm, fileRef);
-  return err;
+  return CreateEmptyLibraryFile(kFootprintLibraryLayout, spec, fileRef, header);
 }

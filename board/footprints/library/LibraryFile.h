@@ -1,4 +1,5 @@
-// Reading and writing footprint library files (layouts in LibraryFormat.h).
+// Reading and writing footprint library files (layouts in LibraryFormat.h),
+// on the library files of the suite (suite/library/LibraryFile.h).
 //
 // Readers work on a data stream over the file (or over its bytes in memory)
 // and trust nothing in it: a directory of more than 127 entries, an end
@@ -7,10 +8,10 @@
 // outside the block's pool or whose style is missing make the library (or
 // the footprint) damaged instead of being read.
 //
-// Every write goes through the safe writer: the library is written anew into
-// a temporary file beside it (its bytes so far, then what changes) and only a
-// complete file takes its name, so a failed save leaves the file, and the
-// directory held in memory, as they were.
+// Every write goes through the suite's whole-file writer: the library is
+// written anew into a temporary file beside it (its bytes so far, then what
+// changes) and only a complete file takes its name, so a failed save leaves
+// the file, and the directory held in memory, as they were.
 //
 //   LibraryWriter w;
 //   BeginLibraryWrite(&spec, header, source, keep, &w);   // source 0: an empty library
@@ -24,7 +25,7 @@
 
 #include "board/footprints/library/LibraryFormat.h"
 #include "kit/DataStream.h"
-#include "platform/core/SafeWrite.h"
+#include "suite/library/LibraryFile.h"
 
 // The code of a library or footprint that is damaged (it is not read).
 constexpr OSErr kErrLibraryDamaged = -1;
@@ -33,20 +34,10 @@ constexpr OSErr kErrBadStyleReference = 1;
 // Saving needs more room than the disk has.
 constexpr OSErr kErrLibraryDiskFull = 1;
 
-// Seconds since 1 January 1904, local time: a new library's identity.
-uint32_t LibraryTimeNow();
-// The whole of an open file, read from its start (a file longer than limit
-// gives kErrInvalidParameter).
-OSErr ReadWholeLibraryFile(int16_t fileRef, int64_t limit, std::vector<uint8_t>* bytes);
-
 // ---- Header and directory ----------------------------------------------------------------
-// Reads the header at the stream's start. The file is big-endian when the
-// first two bytes of its header length (offset 2) are both zero; then the
-// header is converted. Only min(header length, 22) bytes are read (a shorter
-// header leaves the rest, the type tag among it, 0). 0 or the read's error.
-OSErr ReadPlbHeader(StreamRef stream, PlbHeader* header, bool* bigEndian);
+// The header is read with ReadPlbHeader (suite/library/LibraryFile.h).
 // recognised: the file holds more than 22 bytes and its type tag is 'QBDL';
-// versionOk: its version is 816 or 817.
+// versionOk: a recognised file's version is 816 or 817.
 OSErr SniffPlbFile(StreamRef stream, bool* recognised, bool* versionOk);
 // Reads count entries from offset 128 into a list numbered 1..n (names cut
 // to 25 characters); kErrLibraryDamaged for a count above 127. On failure
@@ -123,26 +114,11 @@ struct LibraryFootprint {
 OSErr BuildSymbolBlock(const LibraryFootprint& footprint, Handle* block);
 
 // ---- Writing -------------------------------------------------------------------------------
-struct LibraryWriter {
-  SafeWrite write;
-  PlbHeader header{};
-  int32_t end = 0;  // where the next block goes
-};
-// Starts the new file for the target: the bytes [0, keep) of the source when
-// there is one (filled with zeros up to the first block offset), else an
-// empty library; blocks then go from keep on (21718 at least).
+// The suite's library writer (suite/library/LibraryFile.h) with the layout of
+// a footprint library: version 817, the tag, 127 entries of 170 bytes from
+// offset 128, the first block at 21718.
 OSErr BeginLibraryWrite(const FSSpec* target, const PlbHeader& header, StreamRef source,
                         int32_t keep, LibraryWriter* writer);
-// Appends a block; *offset (optional) is where it went.
-OSErr AppendLibraryBlock(LibraryWriter* writer, const void* bytes, int32_t size, int32_t* offset);
-// Writes the header (version 817, length 22, marker, tag, the end offset and
-// the count of entries; the creation time of the header given at the start)
-// and the entries from offset 128, then commits. The header written is left
-// in writer->header. Slots beyond the entries keep their bytes.
 OSErr FinishLibraryWrite(LibraryWriter* writer, const std::vector<StoredPlbEntry>& entries);
-void AbandonLibraryWrite(LibraryWriter* writer);
-
-// Creates (or replaces) the file with an empty library: version 817, the
-// creation time now, end offset 21718, no entries. With fileRef the new file
-// is left open for reading and writing; with header its header is copied out.
+// An empty footprint library (see CreateEmptyLibraryFile of the suite).
 OSErr CreateEmptyLibraryFile(const FSSpec* spec, int16_t* fileRef, PlbHeader* header);

@@ -21,12 +21,11 @@
 #include "kit/StringPool.h"
 #include "kit/TextStyle.h"
 #include "platform/core/Types.h"
+#include "suite/library/LibraryFile.h"
 
 // ---- The file ---------------------------------------------------------------------------
 constexpr uint16_t kPlbVersion = 817;
-constexpr uint32_t kPlbHeaderLength = 22;
 constexpr uint32_t kPlbTypeTag = FourCC("QBDL");
-constexpr uint16_t kPlbMarker = 0xFFFF;
 constexpr OSType kPlbFileType = FourCC("PLB ");
 constexpr OSType kPlbCreator = FourCC("QBDA");
 constexpr int32_t kPlbDirectoryOffset = 128;
@@ -36,8 +35,10 @@ constexpr int16_t kPlbMaxEntries = 127;
 constexpr int32_t kPlbFirstBlockOffset = kPlbDirectoryOffset + kPlbMaxEntries * kPlbEntrySize;
 constexpr int32_t kEmptyLibrarySize = kPlbFirstBlockOffset;
 static_assert(kEmptyLibrarySize == 21718);
-
-constexpr const char* kPlbHeaderTemplate = "WL2WLWL";
+// The suite's library files (header, writer) in this layout.
+constexpr LibraryLayout kFootprintLibraryLayout{kPlbVersion, kPlbTypeTag, kPlbDirectoryOffset,
+                                                kPlbEntrySize, kPlbMaxEntries};
+static_assert(kFootprintLibraryLayout.FirstBlockOffset() == kPlbFirstBlockOffset);
 // The entry's flags, its layer set and the visible-layer words are bit
 // strings: kept as bytes.
 constexpr const char* kPlbEntryTemplate = "B26LB2LB4L3W7B8WLB4L2B2W32L3";

@@ -1,6 +1,5 @@
 #include "board/outputs/penplot/PlotChannel.h"
 
-#include <vector>
 
 #include "board/database/exports/TextExport.h"
 #include "board/outputs/penplot/PlotterSettings.h"
@@ -8,10 +7,10 @@
 #include "board/shell/designs/DesignBounds.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/support/ShellUtilities.h"
-#include "platform/core/SafeWrite.h"
 #include "platform/core/Ticks.h"
 #include "platform/ui/Folders.h"
 #include "platform/ui/Presenter.h"
+#include "suite/plot/PlotChannel.h"
 
 std::string gPenPlotLineBuffer;
 int16_t gPenPlotColumn = 0;
@@ -25,18 +24,9 @@ constexpr const char* kPlotFileKind = "Plotter File";
 constexpr int16_t kOutputKindPlot = 9;         // the save dialog gives such files ".PLT"
 constexpr int64_t kPlotFreeBytesFloor = 1023;  // at or below it the next command needs a new disc
 constexpr uint32_t kPollTicks = 20;
-constexpr size_t kHeldBackMax = 16 * 1024;     // bytes collected before a write
 
-// The files of the tool being plotted: one per disc, each a safe write that
-// takes its name only when the tool's plot is kept. Commands are collected
-// and written in blocks; a block the disc cannot take goes whole to the next.
-struct PlotFiles {
-  std::vector<SafeWrite> parts;
-  std::string heldBack;
-  std::string folder;  // where the last file was chosen
-};
-PlotFiles gPlotFiles;
-bool gPlotFilesOpen = false;
+// The files of the tool being plotted: one per disc, kept whole or not at all.
+PlotChannel gPlotFiles;
 uint32_t gLastPoll = 0;
 bool gPollAtOnce = true;
 
@@ -51,27 +41,11 @@ std::string PlotFileStem() {
   return gPenPlotDesignName + ".Plt.T" + std::to_string(gPenPlotToolNumber);
 }
 
-// Writes what is held back into the current file: 0, kErrDiskFull (the
-// bytes stay held for the next disc) or another error.
-OSErr WriteHeldBack() {
-  if (gPlotFiles.heldBack.empty() || gPlotFiles.parts.empty()) return noErr;
-  int32_t count = int32_t(gPlotFiles.heldBack.size());
-  OSErr err = FSWrite(gPlotFiles.parts.back().refNum, &count, gPlotFiles.heldBack.data());
-  if (err == kErrDiskFull) {
-    gPlotFiles.heldBack.erase(0, size_t(count));
-    return err;
-  }
-  gPlotFiles.heldBack.clear();
-  return err;
-}
-
 // Bytes for the open file; a full disk moves what was not written, whole,
 // to the next disc.
-void AppendPlotBytes(const std::string& bytes) {
-  gPlotFiles.heldBack += bytes;
+void WritePlotBytes(const std::string& bytes) {
   gPlotFreeBytes -= int64_t(bytes.size());
-  if (gPlotFiles.heldBack.size() < kHeldBackMax) return;
-  OSErr err = WriteHeldBack();
+  OSErr err = AppendPlotBytes(&gPlotFiles, bytes);
   if (err == kErrDiskFull) {
     OpenPlotOutput("");
   } else if (err) {
@@ -125,21 +99,17 @@ void WritePlotterCommand() {
     gPlotOutputFailed = true;
     return;
   }
-  if (!gPlotFilesOpen) return;
+  if (!gPlotFiles.open) return;
   if (gPlotFreeBytes > kPlotFreeBytesFloor)
-    AppendPlotBytes(command);
+    WritePlotBytes(command);
   else
     OpenPlotOutput(command);
 }
 
 OSErr OpenPlotFile(const FSSpec* spec) {
   ClosePlotFile(false);
-  SafeWrite first;
-  if (OSErr err = BeginSafeWrite(spec, &first)) return err;
-  gPlotFiles.parts.push_back(first);
-  gPlotFiles.folder = spec->folder;
+  if (OSErr err = OpenPlotChannel(&gPlotFiles, spec)) return err;
   gPlotFreeBytes = GetVolumeFreeBytes(spec);
-  gPlotFilesOpen = true;
   return noErr;
 }
 
@@ -161,10 +131,10 @@ bool SavePlotFileAs(int16_t toolNumber) {
 }
 
 void OpenPlotOutput(const std::string& bytes) {
-  if (!gPlotFilesOpen) return;
+  if (!gPlotFiles.open) return;
   // The full disc takes what was counted for it; what it cannot take goes
   // first on the next one, then the command.
-  const OSErr err = WriteHeldBack();
+  const OSErr err = FlushPlotChannel(&gPlotFiles);
   const std::string pending = gPlotFiles.heldBack + bytes;
   gPlotFiles.heldBack.clear();
   if (err && err != kErrDiskFull) {
@@ -194,30 +164,24 @@ void OpenPlotOutput(const std::string& bytes) {
       continue;
     }
     // A file of this plot is not started again: it would lose what it holds.
-    const std::string target = RealTargetPath(FSSpecPath(spec));
-    bool taken = false;
-    for (const SafeWrite& part : gPlotFiles.parts) taken = taken || part.targetPath == target;
-    if (taken) {
+    if (PlotChannelHolds(&gPlotFiles, &spec)) {
       ShowErrorAlert("That file already holds part of this plot. Choose another name.");
       continue;
     }
-    SafeWrite next;
-    if (OSErr err = BeginSafeWrite(&spec, &next)) {
+    if (OSErr err = ContinuePlotChannel(&gPlotFiles, &spec)) {
       ReportOSError(err);
       continue;
     }
-    gPlotFiles.parts.push_back(next);
-    gPlotFiles.folder = spec.folder;
     break;
   }
-  AppendPlotBytes(pending);
+  WritePlotBytes(pending);
 }
 
 OSErr ClosePlotFile(bool keep) {
-  if (!gPlotFilesOpen) return noErr;
+  if (!gPlotFiles.open) return noErr;
   // The last bytes may not fit either: they go on another disc as well.
   while (keep) {
-    OSErr err = WriteHeldBack();
+    OSErr err = FlushPlotChannel(&gPlotFiles);
     if (err == kErrDiskFull) {
       OpenPlotOutput("");
       if (gPlotOutputFailed) keep = false;
@@ -229,20 +193,12 @@ OSErr ClosePlotFile(bool keep) {
     }
     break;
   }
-  gPlotFilesOpen = false;
-  OSErr first = noErr;
-  for (SafeWrite& part : gPlotFiles.parts) {
-    if (keep && !first)
-      first = CommitSafeWrite(&part);
-    else
-      AbandonSafeWrite(&part);
-  }
-  gPlotFiles = PlotFiles();
+  OSErr first = ClosePlotChannel(&gPlotFiles, keep);
   ReportOSError(first);
   return first;
 }
 
-bool PlotFileOpen() { return gPlotFilesOpen; }
+bool PlotFileOpen() { return gPlotFiles.open; }
 
 void OpenPlotProgress() {
   ClosePlotProgress();

@@ -1,15 +1,16 @@
-// The plot output channel: every plotter command is built in gPenPlotLineBuffer
-// and handed to WritePlotterCommand, which breaks the output into lines,
-// writes it to the plot file of the tool being plotted, goes on in a file on
-// another disc when the volume fills up, and serves the "Plotting In
-// Progress" dialog so that the person can pause or stop the plot.
+// The pen plot's commands to its output: every plotter command is built in
+// gPenPlotLineBuffer and handed to WritePlotterCommand, which breaks the
+// output into lines, writes it through the plot channel (suite/plot) to the
+// plot file of the tool being plotted, asks for a file on another disc when
+// the volume fills up, and serves the "Plotting In Progress" dialog so that
+// the person can pause or stop the plot.
 //
 //   if (!SavePlotFileAs(tool)) return;           // asks for the tool's file
 //   gPenPlotLineBuffer = " PU;PA 100,200;  ";
 //   WritePlotterCommand();                        // nothing once gPlotOutputFailed is set
 //   ClosePlotFile(!gPlotOutputFailed);            // kept whole, or nothing left
 //
-// The files of a tool go through the safe writer: they take their names only
+// The files of a tool are one plot channel's: they take their names only
 // when the tool's plot is kept, so a plot that is stopped, cancelled at a
 // change of disc or fails leaves no partial file behind and the files it was
 // to replace stay as they were.

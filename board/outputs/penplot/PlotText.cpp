@@ -10,7 +10,7 @@
 #include "board/outputs/penplot/PlotterSettings.h"
 #include "board/shell/designs/DesignBounds.h"
 #include "board/shell/designs/DesignState.h"
-#include "board/shell/settings/BuiltInTables.h"
+#include "suite/text/StrokeFont.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Texts and marker (drill) symbols of the pen plot, drawn with strokes only.
-// Texts are written in the program's stroke font (BuiltInTables.h) scaled
+// Texts are written in the stroke font (suite/text/StrokeFont.h) scaled
 // into the text's bounds; a bold text is several passes offset by a step.
 // Marker symbols are the 21 drill-chart symbols built from a few basic
 // strokes, and a plus with the drill's code for any other symbol.

@@ -458,9 +458,9 @@ bool FindFootprintInLibraries(const unsigned char* name, bool place, bool partia
     PStrCopy(found, wanted);
     FindFootprintInFolders(found, 0, true, partial, &folder, &item, &ordinal);
     if (item != 0) {
-      SelectFolderLibrary(folder);
+      SelectFolderLibrary(&gFootprintFolders, folder);
       FSSpec spec{};
-      if (FolderLibraryPath(item, &spec)) {
+      if (FolderLibraryPath(&gFootprintFolders, item, &spec)) {
         if (gLibraryChannelIndex != kChannelExternal1) SwitchLibraryChannel(kChannelExternal1);
         if (OpenFootprintLibrary(&spec)) {
           SaveLibraryChannelBuffer();

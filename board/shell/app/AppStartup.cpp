@@ -1,6 +1,7 @@
 #include "board/shell/app/AppStartup.h"
 
 #include "board/database/files/OlderDesignFile.h"
+#include "suite/text/StrokeFont.h"
 
 #include <cstring>
 

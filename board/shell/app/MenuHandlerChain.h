@@ -1,6 +1,6 @@
-// A menu group's handler put in front of the one the group had: the new
-// handler sees each command first, and the commands it does not take (its
-// answer 0) go on to the handler before it.
+// The board editor's menu handler chain: a handler of a hundred-block of
+// commands put in front of the one the dispatcher had for it (see
+// suite/menus/MenuHandlerChain.h).
 //
 //   uint8_t EditorCommands(MenuCommandContext* c);  // 1 when taken
 //   MenuHandlerChain<2300, EditorCommands>::PutInFront();
@@ -9,19 +9,8 @@
 #include <cstdint>
 
 #include "board/shell/app/Dispatcher.h"
+#include "suite/menus/MenuHandlerChain.h"
 
 template <uint16_t Group, MenuGroupHandler Handler>
-struct MenuHandlerChain {
-  static uint8_t Run(MenuCommandContext* c) {
-    if (Handler(c)) return 1;
-    return previous ? previous(c) : 0;
-  }
-  // Puts Run in front once; a second call changes nothing.
-  static void PutInFront() {
-    MenuGroupHandler current = GetMenuGroupHandler(Group);
-    if (current == Run) return;
-    previous = current;
-    SetMenuGroupHandler(Group, Run);
-  }
-  static inline MenuGroupHandler previous = nullptr;
-};
+using MenuHandlerChain = MenuHandlerChainOf<MenuCommandContext, GetMenuGroupHandler,
+                                            SetMenuGroupHandler, Group, Handler>;

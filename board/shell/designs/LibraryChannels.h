@@ -14,33 +14,15 @@
 // belongs to the footprint library code (board/footprints/library).
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
 #include "platform/core/Files.h"
 #include "platform/core/Types.h"
+#include "suite/library/LibraryFile.h"
 
-#pragma pack(push, 2)
-// The header of a footprint library file (22 bytes at its start). The
-// channel keeps a copy of the open library's header.
-struct PlbHeader {
-  uint16_t version;       // 817 when written
-  uint32_t headerLength;  // 22; its first two bytes tell the file's byte order
-  uint32_t creationTime;  // seconds since 1904, local time: the library's identity
-  uint16_t marker;        // 0xFFFF
-  uint32_t endOffset;     // where the next footprint block goes
-  uint16_t symbolCount;   // meaningful directory entries
-  uint32_t typeTag;       // 'QBDL'
-};
-#pragma pack(pop)
-static_assert(sizeof(PlbHeader) == 22);
-static_assert(offsetof(PlbHeader, headerLength) == 2);
-static_assert(offsetof(PlbHeader, creationTime) == 6);
-static_assert(offsetof(PlbHeader, marker) == 10);
-static_assert(offsetof(PlbHeader, endOffset) == 12);
-static_assert(offsetof(PlbHeader, symbolCount) == 16);
-static_assert(offsetof(PlbHeader, typeTag) == 18);
+// The channel keeps a copy of the open library's header (PlbHeader,
+// suite/library/LibraryFile.h).
 
 struct PlbEntry;      // a directory entry of the open library
 struct LoadedSymbol;  // a footprint as read from the library

@@ -7,49 +7,12 @@
 #include "platform/core/Strings.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Dialogs.h"
+#include "suite/dialogs/AboutPicture.h"
 
 namespace {
 
-constexpr int16_t kLogoItem = 1;
 constexpr uint32_t kAboutBoxFlags = 258;
 constexpr int16_t kMaxSaveName = 17;
-constexpr PackedColor kLogoOrange = 0xFF8000;
-
-// The logo's band and mark, drawn into the logo item's picture. The item's
-// top-left corner is (10, 2) of the picture, so the band can start left of it.
-void DrawLogo(const Rect&, void*) {
-  SetOrigin(-10, -2);  // the logo's own (0, 0)
-  PenSize(8, 8);
-  ForeColorPacked(kLogoOrange);
-  Rect band{-2, -10, 44, 600};
-  PaintRect(&band);
-  ForeColorPacked(kPackedBlack);
-  // The mark: a layered board (three plates), a drill line and a half disc.
-  for (int16_t i = 0; i < 3; ++i) {
-    PolyHandle plate = OpenPoly();
-    MoveTo(int16_t(20 + i * 12), int16_t(60 + i * 12));
-    LineTo(int16_t(70 + i * 12), int16_t(50 + i * 12));
-    LineTo(int16_t(120 + i * 12), int16_t(60 + i * 12));
-    LineTo(int16_t(70 + i * 12), int16_t(70 + i * 12));
-    LineTo(int16_t(20 + i * 12), int16_t(60 + i * 12));
-    ClosePoly();
-    PaintPoly(plate);
-    KillPoly(plate);
-  }
-  Rect bar{52, 160, 60, 590};
-  PaintRect(&bar);
-  Rect post{60, 160, 98, 168};
-  PaintRect(&post);
-  PenSize(2, 2);
-  MoveTo(110, 48);
-  LineTo(110, 96);
-  Rect disc{50, 520, 98, 580};
-  PaintArc(&disc, 90, 180);
-  PenNormal();
-  SetOrigin(0, 0);
-}
-
-void DrawAboutLogo(DialogRef dialog) { DrawDialogItemPicture(dialog, kLogoItem, DrawLogo, nullptr); }
 
 int16_t AboutProc(DialogRef dialog, const DialogMessage* message) {
   switch (message->kind) {

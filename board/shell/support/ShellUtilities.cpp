@@ -4,24 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/core/Files.h"
 #include "platform/core/Strings.h"
-#include "platform/core/Ticks.h"
-#include "platform/ui/Alerts.h"
-
-// ---- Errors -----------------------------------------------------------------------
-
-std::string ErrorCodeText(OSErr code) {
-  std::string text = "An error occurred (error code " + std::to_string(code) + ").";
-  std::string what = FileSystemErrorText(code);
-  if (!what.empty()) text += " " + what;
-  return text;
-}
-
-void ReportOSError(OSErr code) {
-  if (code == noErr || code == kErrCancelled) return;
-  ShowAlertMessage(kStopAlert, ErrorCodeText(code));
-}
 
 // ---- Time stamps ------------------------------------------------------------------
 
@@ -92,33 +75,4 @@ void DesignRectToScreen(const Rect* rect, Rect* result) {
 
 Point RectCentre(const Rect* rect) {
   return Point{int16_t((rect->top + rect->bottom) / 2), int16_t((rect->left + rect->right) / 2)};
-}
-
-// ---- Busy cursor ------------------------------------------------------------------
-
-namespace {
-int16_t gAppCursor = kArrowCursor;
-int16_t gSpinCursor = kLastSpinCursor;
-uint32_t gSpinStepTick = 0;
-constexpr uint32_t kSpinStepTicks = 22;
-constexpr uint32_t kSpinRestartTicks = 360;
-}  // namespace
-
-void SetAppCursor(int16_t id) {
-  // The platform has no cursor resources yet; the id is what the view shows.
-  gAppCursor = id;
-}
-
-int16_t GetAppCursor() { return gAppCursor; }
-
-void IdleSpinCursor() {
-  uint32_t now = TickCount();
-  uint32_t idle = now - gSpinStepTick;
-  if (idle < kSpinStepTicks) return;
-  if (idle > kSpinRestartTicks || gSpinCursor >= kLastSpinCursor || gSpinCursor < kFirstSpinCursor)
-    gSpinCursor = kFirstSpinCursor;
-  else
-    ++gSpinCursor;
-  SetAppCursor(gSpinCursor);
-  gSpinStepTick = now;
 }

@@ -1,6 +1,7 @@
-// Small routines used all over the board editor: error reports, time stamps,
-// element-kind and layer predicates, layer-order lookups, point and rectangle
-// conversions, the busy cursor.
+// Small routines used all over the board editor: time stamps, element-kind
+// and layer predicates, layer-order lookups, point and rectangle conversions;
+// and, from the suite, the error reports (suite/dialogs/CommonDialogs.h) and
+// the busy cursor (suite/dialogs/BusyCursor.h).
 #pragma once
 
 #include <cstdint>
@@ -9,13 +10,8 @@
 
 #include "board/database/records/BoardPredicates.h"
 #include "platform/core/Types.h"
-
-// ---- Errors -----------------------------------------------------------------------
-// Shows a file-system or memory error code as a stop alert (not logged). Code
-// 0, and 995 (cancelled, or already reported), show nothing.
-void ReportOSError(OSErr code);
-// The text ReportOSError shows for a code.
-std::string ErrorCodeText(OSErr code);
+#include "suite/dialogs/BusyCursor.h"
+#include "suite/dialogs/CommonDialogs.h"
 
 // ---- Time stamps ------------------------------------------------------------------
 // The short date and the time without seconds, in local time, independent of
@@ -45,19 +41,3 @@ void DesignPointToPicture(Point point, Point* result);
 // Both corners through DesignPointToPicture; never zero wide or high.
 void DesignRectToScreen(const Rect* rect, Rect* result);
 Point RectCentre(const Rect* rect);
-
-// ---- Busy cursor ------------------------------------------------------------------
-enum : int16_t {
-  kArrowCursor = 0,
-  kWatchCursor = 4,
-  kFirstSpinCursor = 1258,
-  kLastSpinCursor = 1263,
-};
-// Makes the cursor resource current (0 or a missing resource: the arrow; 4:
-// the watch).
-void SetAppCursor(int16_t id);
-// The cursor made current last.
-int16_t GetAppCursor();
-// Called in every long loop: turns the watch one step every 22 ticks, starting
-// again at 1258 after an idle time of more than 360 ticks.
-void IdleSpinCursor();

@@ -51,6 +51,7 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/ViewSupport.h"
 #include "platform/ui/Windows.h"
+#include "suite/text/StrokeFont.h"
 
 namespace editing_test {
 

@@ -1,6 +1,7 @@
-// Tests that choose menu items: a design window holding the populated test
-// board in front, the program's command handler in place, and Command(id)
-// choosing an item as the menu bar would.
+// Tests that choose menu items of the board editor: a design window holding
+// the populated test board in front, the dispatcher in place as the command
+// handler (tests/support/MenuCommandFixture.h), and Command(id) choosing an
+// item as the menu bar would.
 //
 //   class LayoutMenu : public menu_command_test::MenuCommandTest {
 //     void TearDown() override {
@@ -19,21 +20,17 @@
 #include "platform/ui/Menus.h"
 #include "tests/board/support/DesignFixture.h"
 #include "tests/board/support/EditingTestSupport.h"
+#include "tests/support/MenuCommandFixture.h"
 
 namespace menu_command_test {
 
-class MenuCommandTest : public editing_test::EditingTest {
+class MenuCommandTest : public MenuCommandFixture<editing_test::EditingTest, DoMenuCommand> {
  protected:
   void SetUp() override {
-    EditingTest::SetUp();
-    SetCommandHandler(DoMenuCommand);
+    MenuCommandFixture::SetUp();
     design_ = NewDesignWindow();
     ASSERT_NE(design_, nullptr);
     design_fixture::PopulateDesign(design_);
-  }
-  void TearDown() override {
-    SetCommandHandler(nullptr);
-    EditingTest::TearDown();
   }
   // The groups' handlers and menu-adjust routines the test installed go.
   static void RemoveGroupHandlers(std::initializer_list<uint16_t> groups) {
@@ -42,7 +39,6 @@ class MenuCommandTest : public editing_test::EditingTest {
       SetMenuAdjustRoutine(group, nullptr);
     }
   }
-  uint8_t Command(uint16_t id) { return DoMenuCommandId(nullptr, id); }
 
   DesignRecord* design_ = nullptr;
 };

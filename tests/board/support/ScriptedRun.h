@@ -1,6 +1,6 @@
 // A run of the real board editor under a script, in a scratch folder with a
-// home and a configuration folder of its own, and the design it saved read
-// back.
+// home and a configuration folder of its own (tests/support/ScriptedRun.h),
+// and designs built in code for it and read back after it.
 //
 //   auto [code, errors] = RunBoardEditorScript(scratch, "click 264 150 137\nquit\n",
 //                                              {"board.QBD"});
@@ -8,12 +8,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <QDateTime>
 #include <QProcess>
 #include <QStringList>
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,9 +19,10 @@
 #include "board/database/files/DesignFile.h"
 #include "board/shell/designs/DesignCreation.h"
 #include "board/shell/settings/DefaultsRecord.h"
-#include "platform/core/Strings.h"
 #include "platform/core/Files.h"
+#include "platform/core/Strings.h"
 #include "platform/testing/Testing.h"
+#include "tests/support/ScriptedRun.h"
 
 #ifndef QUORL_BOARDEDITOR
 #define QUORL_BOARDEDITOR "boardeditor"
@@ -32,38 +30,15 @@
 
 namespace scripted_run {
 
-// A single-instance tag no other run shares.
-inline std::string UniqueRunTag(const char* prefix) {
-  static std::atomic<int> counter{0};
-  return prefix + std::to_string(::getpid()) + "x" + std::to_string(counter++) + "x" +
-         std::to_string(QDateTime::currentMSecsSinceEpoch() % 100000000);
-}
-
 // Runs the editor with the arguments on the script (written as run.script
 // into the scratch folder, the run's working folder); its exit code and
-// standard error.
+// standard error. The sanitizer build's leak check stays out of these runs.
 inline std::pair<int, std::string> RunBoardEditorScript(
     const testing_platform::ScratchFolder& scratch, const std::string& script,
     const QStringList& arguments, const char* tagPrefix = "run") {
-  testing_platform::WriteWholeFile(scratch.File("run.script"), script);
-  QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("HOME", QString::fromStdString(scratch.File("home")));
-  env.insert("XDG_CONFIG_HOME", QString::fromStdString(scratch.File("home/.config")));
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("QUORL_INSTANCE_TAG", QString::fromStdString(UniqueRunTag(tagPrefix)));
-  env.insert("QUORL_SCRIPT", QString::fromStdString(scratch.File("run.script")));
   if (!env.contains("ASAN_OPTIONS")) env.insert("ASAN_OPTIONS", "detect_leaks=0");
-  p.setProcessEnvironment(env);
-  p.setWorkingDirectory(QString::fromStdString(scratch.Path()));
-  p.start(QUORL_BOARDEDITOR, arguments);
-  if (!p.waitForFinished(120000)) {
-    p.kill();
-    p.waitForFinished();
-    return {-1, "timed out"};
-  }
-  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-          p.readAllStandardError().toStdString()};
+  return RunProgramScript(QUORL_BOARDEDITOR, scratch, script, arguments, tagPrefix, env);
 }
 
 // A design built in code (fill) with the factory defaults, handed to use and

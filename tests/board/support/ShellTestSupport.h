@@ -1,11 +1,14 @@
 // What the board shell's tests share: the board editor's resources and name,
-// a private configuration folder for the session log, and reading the log back.
+// a private configuration folder for the session log, the log hooks of
+// start-up (error alerts and the design database's messages are logged), and
+// reading the log back.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "board/database/records/ShellHooks.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/support/SessionLog.h"
 #include "platform/core/Resources.h"
@@ -22,8 +25,14 @@ class ShellTest : public ::testing::Test {
     InitApplicationLog();
     ResetReportOrLog();
     HideStatusNote();
+    previousLogHook_ = gWriteLogEntryHook;
+    previousReportHook_ = gReportOrLogMessageHook;
+    InstallLogHooks();
   }
   void TearDown() override {
+    SetErrorAlertLog(nullptr);
+    gWriteLogEntryHook = previousLogHook_;
+    gReportOrLogMessageHook = previousReportHook_;
     InitApplicationLog();  // closes the log before its folder goes
     SetSessionLogFolder("");
     ResetReportOrLog();
@@ -40,4 +49,6 @@ class ShellTest : public ::testing::Test {
 
  private:
   std::string previousProgram_;
+  WriteLogEntryProc previousLogHook_ = nullptr;
+  ReportOrLogMessageProc previousReportHook_ = nullptr;
 };

@@ -2,8 +2,8 @@
 // of strokes 5 wide, flashes and circles, and the lettered cross.
 #include <gtest/gtest.h>
 
-#include "board/shell/settings/BuiltInTables.h"
 #include "photoplot/shapes/GerberMarkers.h"
+#include "suite/text/StrokeFont.h"
 #include "tests/photoplot/support/PhotoplotTestSupport.h"
 
 namespace {

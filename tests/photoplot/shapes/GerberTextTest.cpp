@@ -6,8 +6,8 @@
 
 #include <regex>
 
-#include "board/shell/settings/BuiltInTables.h"
 #include "photoplot/shapes/GerberText.h"
+#include "suite/text/StrokeFont.h"
 #include "tests/photoplot/support/PhotoplotTestSupport.h"
 
 namespace {

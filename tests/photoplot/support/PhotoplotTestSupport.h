@@ -3,13 +3,13 @@
 // back to its start values around every test, the text a writer sends to a
 // file, small designs built in code, and gerbv as the independent reader of
 // the files written (its picture of a file, and what it says on standard
-// error).
+// error), its pictures compared with the shared picture checks
+// (tests/support/PictureChecks.h).
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QProcess>
 #include <QStringList>
 #include <cmath>
 #include <cstdio>
@@ -33,12 +33,19 @@
 #include "platform/core/Resources.h"
 #include "platform/testing/ScriptedFiles.h"
 #include "tests/board/support/EditingTestSupport.h"
+#include "tests/support/PictureChecks.h"
+#include "tests/support/PlotChecks.h"
+#include "tests/support/ToolRun.h"
 
 namespace photoplot_test {
 
 using editing_test::Box;
 using editing_test::Element;
 using editing_test::Pt;
+using picture_checks::InkBounds;
+using picture_checks::InkFarFrom;
+using picture_checks::IsInk;
+using plot_checks::Occurrences;
 
 // Every start value the Gerber output and the aperture table have at the
 // start of the program.
@@ -105,52 +112,11 @@ inline GerbvPicture RenderWithGerbv(const std::vector<std::string>& files, const
   QStringList args{"-x", "png", "-o", QString::fromStdString(png), "--dpi=1000", "-B", "0",
                    origin, window, "-b", "#FFFFFF", "-f", "#000000FF"};
   for (const std::string& f : files) args << QString::fromStdString(f);
-  QProcess gerbv;
-  // gerbv reads its numeric options by the locale; ours are written by the C rules.
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("LC_ALL", "C");
-  gerbv.setProcessEnvironment(env);
-  gerbv.start("gerbv", args);
-  if (!gerbv.waitForFinished(60000)) {
-    result.errors = "gerbv did not finish (is it installed? scripts/setup.sh installs it)";
-    return result;
-  }
-  result.exitCode = gerbv.exitStatus() == QProcess::NormalExit ? gerbv.exitCode() : -2;
-  result.errors = gerbv.readAllStandardError().toStdString();
+  tool_run::Run run = tool_run::RunTool("gerbv", args);
+  result.exitCode = run.exitCode;
+  result.errors = run.errors;
   result.image.load(QString::fromStdString(png));
   return result;
-}
-
-inline bool IsInk(const QImage& image, int x, int y) {
-  if (x < 0 || y < 0 || x >= image.width() || y >= image.height()) return false;
-  return qGray(image.pixel(x, y)) < 128;
-}
-
-// Ink pixels of a picture that lie farther than `tolerance` pixels from every
-// ink pixel of the other picture (both the same size); at most `limit` of
-// them, as "(x, y)" texts.
-inline std::vector<std::string> InkFarFrom(const QImage& a, const QImage& b, int tolerance,
-                                           size_t limit = 10) {
-  std::vector<std::string> far;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) {
-      if (!IsInk(a, x, y)) continue;
-      bool near = false;
-      for (int dy = -tolerance; dy <= tolerance && !near; ++dy)
-        for (int dx = -tolerance; dx <= tolerance && !near; ++dx)
-          near = dx * dx + dy * dy <= tolerance * tolerance && IsInk(b, x + dx, y + dy);
-      if (!near && far.size() < limit)
-        far.push_back("(" + std::to_string(x) + ", " + std::to_string(y) + ")");
-      if (!near && far.size() >= limit) return far;
-    }
-  return far;
-}
-
-// How often a text occurs in another.
-inline int Occurrences(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
 }
 
 // The coordinates (X, Y) of the records of a code ("D0[12]" moves and
@@ -162,18 +128,6 @@ inline std::vector<std::pair<int, int>> RecordPoints(const std::string& text,
   for (std::sregex_iterator it(text.begin(), text.end(), record), end; it != end; ++it)
     points.emplace_back(std::stoi((*it)[1]), std::stoi((*it)[2]));
   return points;
-}
-
-// The extent of a picture's ink: left, top, right, bottom (exclusive).
-inline Rect InkBounds(const QImage& image) {
-  int left = image.width(), top = image.height(), right = 0, bottom = 0;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x)
-      if (IsInk(image, x, y)) {
-        left = std::min(left, x), top = std::min(top, y);
-        right = std::max(right, x + 1), bottom = std::max(bottom, y + 1);
-      }
-  return Rect{int16_t(top), int16_t(left), int16_t(bottom), int16_t(right)};
 }
 
 // The RS-274X header a reader makes of the last aperture listing of a log:

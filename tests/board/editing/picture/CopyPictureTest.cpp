@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QProcess>
 #include <regex>
 #include <set>
 
@@ -15,6 +14,7 @@
 #include "platform/testing/Testing.h"
 #include "platform/ui/Scrap.h"
 #include "tests/board/support/SelectionTestSupport.h"
+#include "tests/support/EmfChecks.h"
 
 namespace {
 
@@ -121,13 +121,10 @@ TEST_F(CopyPictureTest, AnIndependentReaderConvertsThePictureIntoTheSelection) {
   ASSERT_FALSE(emf.empty());
   testing_platform::ScratchFolder folder;
   testing_platform::WriteWholeFile(folder.File("picture.emf"), emf);
-  QProcess reader;
-  reader.start("emf2svg-conv", {"-i", QString::fromStdString(folder.File("picture.emf")), "-o",
-                                QString::fromStdString(folder.File("picture.svg"))});
-  ASSERT_TRUE(reader.waitForFinished(60000))
-      << "emf2svg-conv did not run (scripts/setup.sh installs the emf2svg package)";
-  ASSERT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
-  const std::string svg = testing_platform::ReadWholeFile(folder.File("picture.svg"));
+  const emf_checks::Svg converted = emf_checks::ConvertToSvg(folder.File("picture.emf"));
+  ASSERT_EQ(converted.exitCode, 0)
+      << converted.errors << " (scripts/setup.sh installs the emf2svg package)";
+  const std::string& svg = converted.text;
   ASSERT_NE(svg.find("<svg"), std::string::npos);
   // Filled shapes in the picture, of more than one colour (pads, silk, trace).
   std::set<std::string> fills;

@@ -32,7 +32,7 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/Scrap.h"
 #include "tests/board/support/FootprintEditorFixture.h"
-#include "tests/board/support/MenuAudit.h"
+#include "tests/support/MenuAudit.h"
 
 namespace {
 

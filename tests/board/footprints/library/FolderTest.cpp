@@ -1,19 +1,20 @@
-// Library folders: registering and listing folders, the limits of 80
-// libraries and 32 folders, the Libs menu, and the search for a footprint
-// through every library of every known folder.
+// The folders of footprint libraries: opening a library makes its folder
+// known and current, and the search for a footprint steps through every
+// library of every known folder.
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <set>
 
 #include "tests/board/support/LibraryFixture.h"
+#include "tests/support/LibraryFolderChecks.h"
 
 namespace {
 
 using namespace library_test;
 using testing_platform::ReadWholeFile;
 using testing_platform::WriteWholeFile;
+using library_folder_checks::FolderSpec;
 
 // Where a search found a footprint (item 0: nowhere).
 struct Found {
@@ -25,28 +26,10 @@ struct Found {
 class Folders : public LibraryTest {
  protected:
   std::string Folder(const std::string& name) {
-    std::string path = scratch_.File(name);
-    std::filesystem::create_directories(path);
-    return path;
-  }
-  static FSSpec FolderSpec(const std::string& path) {
-    FSSpec spec{};
-    FSMakeFSSpec(path, "", &spec);
-    return spec;
+    return library_folder_checks::NewFolder(scratch_, name);
   }
   static std::set<std::string> LibsItems() {
-    std::set<std::string> items;
-    MenuRef libs = GetMenuHandle(kLibsMenuId);
-    for (int16_t i = kFirstLibraryItem; libs && i <= CountMenuItems(libs); ++i)
-      items.insert(GetMenuItemText(libs, i));
-    return items;
-  }
-  static std::vector<std::string> FolderItems() {
-    std::vector<std::string> items;
-    MenuRef folders = GetMenuHandle(kFoldersMenuId);
-    for (int16_t i = 1; folders && i <= CountMenuItems(folders); ++i)
-      items.push_back(GetMenuItemText(folders, i));
-    return items;
+    return library_folder_checks::LibsItems(gFootprintFolders);
   }
   static Found Find(const std::string& name, bool fromStart, bool partial, Found from = Found(),
                     int32_t classId = 0) {
@@ -59,72 +42,6 @@ class Folders : public LibraryTest {
   }
 };
 
-TEST_F(Folders, RegisteringKnowsFoldersThatHoldLibrariesOneLevelDown) {
-  std::string root = Folder("libs");
-  WriteNumberedLibrary(root + "/Alpha.PLB", 1);
-  WriteNumberedLibrary(root + "/beta.plb", 1);
-  WriteWholeFile(root + "/notes.txt", "not a library");
-  Folder("libs/empty");
-  std::string sub = Folder("libs/smd");
-  WriteNumberedLibrary(sub + "/Chips.PLB", 1);
-  std::string deeper = Folder("libs/smd/deeper");
-  WriteNumberedLibrary(deeper + "/Deep.PLB", 1);
-  FSSpec spec = FolderSpec(root);
-  EXPECT_TRUE(WarnTooManyLibraries(&spec, 1));
-  std::vector<std::string> folders = FolderItems();
-  std::sort(folders.begin(), folders.end());
-  EXPECT_EQ(folders, (std::vector<std::string>{"libs", "smd"}));
-  EXPECT_EQ(FindFolderMenuItem(&spec) >= 1, true);
-  FSSpec deep = FolderSpec(deeper);
-  EXPECT_EQ(FindFolderMenuItem(&deep), -1);
-  // The Libs menu in its full form lists the folder's libraries from item 8.
-  SelectFolderLibrary(FindFolderMenuItem(&spec));
-  MenuRef libs = GetMenuHandle(kLibsMenuId);
-  ASSERT_NE(libs, nullptr);
-  EXPECT_EQ(GetMenuItemText(libs, 6), "Folders");
-  EXPECT_EQ(GetMenuItemSubmenu(libs, 6), kFoldersMenuId);
-  EXPECT_EQ(LibsItems(), (std::set<std::string>{"Alpha", "beta"}));
-  for (int16_t item = 8; item <= 9; ++item) {
-    FSSpec path{};
-    ASSERT_TRUE(FolderLibraryPath(item, &path));
-    EXPECT_TRUE(FSpExists(&path)) << FSSpecPath(path);  // the file's own name, ".plb" kept
-    EXPECT_EQ(GetMenuItemCommandID(libs, item), 6600 + item);
-  }
-  FSSpec none{};
-  EXPECT_FALSE(FolderLibraryPath(7, &none));
-  EXPECT_FALSE(FolderLibraryPath(10, &none));
-  // A folder without libraries is not registered.
-  FSSpec empty = FolderSpec(scratch_.File("libs/empty"));
-  EXPECT_FALSE(WarnTooManyLibraries(&empty, 1));
-  EXPECT_EQ(FindFolderMenuItem(&empty), -1);
-}
-
-TEST_F(Folders, EightyLibrariesAreListedAndThe81stIsReportedOnce) {
-  std::string root = Folder("many");
-  for (int i = 0; i < 81; ++i) WriteNumberedLibrary(root + "/L" + std::to_string(i) + ".PLB", 1);
-  FSSpec spec = FolderSpec(root);
-  ListFolderLibraries(&spec, 2);
-  EXPECT_EQ(LibsItems().size(), 80u);
-  int reported = 0;
-  for (const std::string& s : Shown())
-    reported += s == "Unable to list all libraries in selected folder. Library count is greater "
-                     "than 80. Move some of the file to different folder.";
-  EXPECT_EQ(reported, 1);
-}
-
-TEST_F(Folders, The33rdFolderIsNotAdded) {
-  for (int i = 0; i < 33; ++i) {
-    std::string folder = Folder("f" + std::to_string(i));
-    WriteNumberedLibrary(folder + "/Lib.PLB", 1);
-    FSSpec spec = FolderSpec(folder);
-    ListFolderLibraries(&spec, 2);
-  }
-  EXPECT_EQ(FolderItems().size(), 32u);
-  FSSpec last = FolderSpec(scratch_.File("f32"));
-  EXPECT_EQ(FindFolderMenuItem(&last), -1);
-  EXPECT_EQ(GetMenuItemCommandID(GetMenuHandle(kFoldersMenuId), 32), 6732);
-}
-
 TEST_F(Folders, OpeningALibraryMakesItsFolderKnownAndCurrent) {
   std::string a = Folder("a"), b = Folder("b");
   WriteNumberedLibrary(a + "/First.PLB", 1);
@@ -132,13 +49,13 @@ TEST_F(Folders, OpeningALibraryMakesItsFolderKnownAndCurrent) {
   ASSERT_TRUE(OpenOn(kChannelExternal1, a + "/First.PLB"));
   ASSERT_TRUE(OpenOn(kChannelExternal2, b + "/Second.PLB"));
   FSSpec bs = FolderSpec(b);
-  EXPECT_EQ(gCurrentLibraryFolder, FindFolderMenuItem(&bs));
-  EXPECT_TRUE(IsMenuItemChecked(GetMenuHandle(kFoldersMenuId), gCurrentLibraryFolder));
+  EXPECT_EQ(gFootprintFolders.current, FindFolderMenuItem(&gFootprintFolders, &bs));
+  EXPECT_TRUE(IsMenuItemChecked(GetMenuHandle(kFoldersMenuId), gFootprintFolders.current));
   EXPECT_EQ(LibsItems(), std::set<std::string>{"Second"});
   EXPECT_EQ(FindOpenLibraryMenuItem(), kFirstLibraryItem + 1);
   // The folder menu's command lists the other folder.
   FSSpec as = FolderSpec(a);
-  SelectFolderLibrary(FindFolderMenuItem(&as));
+  SelectFolderLibrary(&gFootprintFolders, FindFolderMenuItem(&gFootprintFolders, &as));
   EXPECT_EQ(LibsItems(), std::set<std::string>{"First"});
   EXPECT_EQ(FindOpenLibraryMenuItem(), 0);  // EXT2's library is not listed here
 }
@@ -154,15 +71,15 @@ TEST_F(Folders, TheSearchStepsThroughEveryMatchOfEveryFolderReadOnly) {
   ::chmod((a + "/Res.PLB").c_str(), 0444);
   std::string resBefore = ReadWholeFile(a + "/Res.PLB");
   FSSpec as = FolderSpec(a), bs = FolderSpec(b);
-  ListFolderLibraries(&as, 2);
-  ListFolderLibraries(&bs, 2);
-  CheckLibraryMenuItem(&bs);
-  int16_t before = gCurrentLibraryFolder;
+  ListFolderLibraries(&gFootprintFolders, &as, 2);
+  ListFolderLibraries(&gFootprintFolders, &bs, 2);
+  CheckLibraryMenuItem(&gFootprintFolders, &bs);
+  int16_t before = gFootprintFolders.current;
 
   Found f = Find("r0805", true, false);
   ASSERT_NE(f.item, 0);
   EXPECT_EQ(f.name, "R0805");  // its own case
-  EXPECT_EQ(f.folder, FindFolderMenuItem(&as));
+  EXPECT_EQ(f.folder, FindFolderMenuItem(&gFootprintFolders, &as));
   EXPECT_EQ(f.ordinal, 1);
   // Partial matches, stepping on from each result.
   std::vector<std::string> partial;
@@ -172,7 +89,7 @@ TEST_F(Folders, TheSearchStepsThroughEveryMatchOfEveryFolderReadOnly) {
     p = Find("0805", false, true, p);
   }
   EXPECT_EQ(partial, (std::vector<std::string>{"R0805", "C0805"}));
-  EXPECT_EQ(gCurrentLibraryFolder, before);  // nothing more: the folder before is current again
+  EXPECT_EQ(gFootprintFolders.current, before);  // nothing more: the folder before is current again
   // An empty name matches every footprint; a class ID passes over the others.
   int all = 0;
   for (Found e = Find("", true, false); e.item != 0; e = Find("", false, false, e)) ++all;

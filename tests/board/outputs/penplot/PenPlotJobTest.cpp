@@ -11,7 +11,7 @@
 
 namespace {
 
-using penplot_test::Count;
+using penplot_test::Occurrences;
 using penplot_test::Element;
 using penplot_test::PenPlotTest;
 using penplot_test::Pt;
@@ -92,8 +92,8 @@ TEST_F(PenPlotJob, EveryLayerOfAToolHasItsPenPreambleAndClosing) {
   SavePlotAs(out_ + "/pens.PLT");
   Plot();
   const std::string text = Out("pens.PLT");
-  EXPECT_EQ(Count(text, "IN;"), 3u);
-  EXPECT_EQ(Count(text, " SP; "), 3u);
+  EXPECT_EQ(Occurrences(text, "IN;"), 3u);
+  EXPECT_EQ(Occurrences(text, " SP; "), 3u);
   const size_t two = text.find("SP 2;"), again = text.find("SP 2;", two + 1), five = text.find("SP 5;");
   EXPECT_LT(two, again);
   EXPECT_LT(again, five);
@@ -153,7 +153,7 @@ TEST_F(PenPlotJob, APlaneGivesOnlyItsClearances) {
   Plot();
   const std::string text = Out("plane.PLT");
   EXPECT_NE(text.find("PU;PA31500,500;CI25,10;"), std::string::npos) << text;
-  EXPECT_EQ(Count(text, "PD;PA"), 0u);  // no outline of the square plane
+  EXPECT_EQ(Occurrences(text, "PD;PA"), 0u);  // no outline of the square plane
 }
 
 TEST_F(PenPlotJob, AStackedTextIsPlottedUnrotated) {
@@ -167,14 +167,14 @@ TEST_F(PenPlotJob, AStackedTextIsPlottedUnrotated) {
   SetTextFlag(t, kTextRot90, true);
   SavePlotAs(out_ + "/turned.PLT");
   Plot();
-  EXPECT_GT(Count(Out("stacked.PLT"), "PD;PA"), 4u);
+  EXPECT_GT(Occurrences(Out("stacked.PLT"), "PD;PA"), 4u);
   // Only the anchor moves with the rotation bits: the strokes run the same way.
-  EXPECT_EQ(Count(Out("turned.PLT"), "PD;PA"), Count(Out("stacked.PLT"), "PD;PA"));
+  EXPECT_EQ(Occurrences(Out("turned.PLT"), "PD;PA"), Occurrences(Out("stacked.PLT"), "PD;PA"));
   // A text marked not to be plotted is left out.
   SetTextFlag(t, kTextNotVisible, true);
   SavePlotAs(out_ + "/hidden.PLT");
   Plot();
-  EXPECT_EQ(Count(Out("hidden.PLT"), "PD;PA"), 0u);
+  EXPECT_EQ(Occurrences(Out("hidden.PLT"), "PD;PA"), 0u);
 }
 
 TEST_F(PenPlotJob, TheDesignsQuestionsComeFirstAndTheOffsetIsKept) {
@@ -250,7 +250,7 @@ TEST_F(PenPlotJob, StopInTheProgressDialogStillClosesTheLayer) {
   ClosePlotProgress();
   EXPECT_GT(whole.size(), stopped.size());
   EXPECT_EQ(stopped.find(" SP; "), stopped.size() - 5) << stopped;
-  EXPECT_EQ(Count(stopped, "CI"), 0u);
+  EXPECT_EQ(Occurrences(stopped, "CI"), 0u);
 }
 
 TEST_F(PenPlotJob, TheProgressDialogIsOnScreenWhileThePlotRunsAndTakesPauseAndStop) {

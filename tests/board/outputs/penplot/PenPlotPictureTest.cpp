@@ -9,6 +9,7 @@
 #include "board/database/connectivity/NetDrawing.h"
 #include "board/editing/drawing/ElementDrawing.h"
 #include "tests/board/outputs/penplot/PenPlotTestSupport.h"
+#include "tests/support/PictureChecks.h"
 
 namespace {
 
@@ -21,39 +22,12 @@ using penplot_test::Pt;
 
 constexpr int kPen = 28;  // the pen of data layers 2..32 (0.7 mm)
 
-bool IsInk(const QImage& image, int x, int y) {
-  if (x < 0 || y < 0 || x >= image.width() || y >= image.height()) return false;
-  return qGray(image.pixel(x, y)) < 128;
-}
-
-QRect InkBounds(const QImage& image) {
-  int left = image.width(), top = image.height(), right = -1, bottom = -1;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x)
-      if (IsInk(image, x, y)) {
-        left = std::min(left, x), top = std::min(top, y);
-        right = std::max(right, x), bottom = std::max(bottom, y);
-      }
-  return QRect(QPoint(left, top), QPoint(right, bottom));
-}
-
 // Ink of a that lies farther than tolerance from all ink of b, both pictures
 // aligned on their ink's top-left corners (square pads at two far corners of
 // the layer make them the same); at most 10, as "(x, y)".
 std::vector<std::string> InkFarFrom(const QImage& a, const QImage& b, int tolerance) {
-  const QRect ra = InkBounds(a), rb = InkBounds(b);
-  const int dx0 = rb.left() - ra.left(), dy0 = rb.top() - ra.top();
-  std::vector<std::string> far;
-  for (int y = ra.top(); y <= ra.bottom() && far.size() < 10; ++y)
-    for (int x = ra.left(); x <= ra.right() && far.size() < 10; ++x) {
-      if (!IsInk(a, x, y)) continue;
-      bool near = false;
-      for (int dy = -tolerance; dy <= tolerance && !near; ++dy)
-        for (int dx = -tolerance; dx <= tolerance && !near; ++dx)
-          near = dx * dx + dy * dy <= tolerance * tolerance && IsInk(b, x + dx0 + dx, y + dy0 + dy);
-      if (!near) far.push_back("(" + std::to_string(x) + ", " + std::to_string(y) + ")");
-    }
-  return far;
+  const Rect ra = picture_checks::InkBounds(a), rb = picture_checks::InkBounds(b);
+  return picture_checks::InkFarFrom(a, b, tolerance, 10, rb.left - ra.left, rb.top - ra.top);
 }
 
 class PenPlotPicture : public PenPlotTest {
@@ -73,15 +47,8 @@ class PenPlotPicture : public PenPlotTest {
     PlotComposites(design_->fabTools);
     EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
     EXPECT_TRUE(files_.Clean()) << files_.Report();
-    Hp2xxPicture p;
-    QStringList args{"-q", "-m", "png", "-t", "-d", "1000", "-p", "17", "-f",
-                     QString::fromStdString(path + ".png"), QString::fromStdString(path)};
-    QProcess hp2xx;
-    hp2xx.start("hp2xx", args);
-    EXPECT_TRUE(hp2xx.waitForFinished(60000)) << "is hp2xx installed? scripts/setup.sh installs it";
-    p.exitCode = hp2xx.exitStatus() == QProcess::NormalExit ? hp2xx.exitCode() : -2;
-    p.errors = hp2xx.readAllStandardError().toStdString();
-    p.image.load(QString::fromStdString(path + ".png"));
+    Hp2xxPicture p = plot_checks::RunHp2xx({"-q", "-m", "png", "-t", "-d", "1000", "-p", "17"},
+                                           path, path + ".png");
     EXPECT_EQ(p.exitCode, 0) << p.errors;
     EXPECT_EQ(p.errors, "");
     return p;

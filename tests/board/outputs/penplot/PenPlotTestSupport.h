@@ -1,15 +1,12 @@
 // What the pen plot's tests share: the board editing fixture with the plot
 // commands installed and the plotter settings at their start values, the
 // text the plot writes while a piece of code runs, the fixture design
-// "PENPLOT" built in code, and hp2xx as the independent reader of the HP-GL
-// files written (its picture of a file, and what it says).
+// "PENPLOT" built in code, and the checks of plot files
+// (tests/support/PlotChecks.h: the plot's lines, hp2xx's picture of a file).
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <QImage>
-#include <QProcess>
-#include <QStringList>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -32,6 +29,7 @@
 #include "platform/testing/ScriptedFiles.h"
 #include "tests/board/support/DesignFixture.h"
 #include "tests/board/support/EditingTestSupport.h"
+#include "tests/support/PlotChecks.h"
 
 namespace penplot_test {
 
@@ -56,50 +54,10 @@ inline void ResetPlotState() {
   ResetPlotProgressPoll();
 }
 
-// The commands of a plot split at their line breaks (LF CR).
-inline std::vector<std::string> PlotLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t at = 0;
-  for (size_t end; (end = text.find("\n\r", at)) != std::string::npos; at = end + 2)
-    lines.push_back(text.substr(at, end - at));
-  if (at < text.size()) lines.push_back(text.substr(at));
-  return lines;
-}
-
-inline size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
-// What hp2xx made of an HP-GL file: its exit code, what it said, its picture.
-struct Hp2xxPicture {
-  int exitCode = -1;
-  std::string errors;
-  QImage image;
-};
-
-// hp2xx draws the file as a PNG at its true size (one HP-GL user unit of
-// our plots is a mil on paper), the plot range given in plotter units
-// (0.025 mm) from x0, y0 to x1, y1.
-inline Hp2xxPicture RenderWithHp2xx(const std::string& file, const std::string& png, int dpi,
-                                    double x0, double y0, double x1, double y1) {
-  Hp2xxPicture result;
-  QStringList args{"-q", "-m", "png", "-t", "-d", QString::number(dpi), "-p", "1",
-                   "-x", QString::number(x0), "-X", QString::number(x1),
-                   "-y", QString::number(y0), "-Y", QString::number(y1),
-                   "-f", QString::fromStdString(png), QString::fromStdString(file)};
-  QProcess hp2xx;
-  hp2xx.start("hp2xx", args);
-  if (!hp2xx.waitForFinished(60000)) {
-    result.errors = "hp2xx did not finish (is it installed? scripts/setup.sh installs it)";
-    return result;
-  }
-  result.exitCode = hp2xx.exitStatus() == QProcess::NormalExit ? hp2xx.exitCode() : -2;
-  result.errors = hp2xx.readAllStandardError().toStdString();
-  result.image.load(QString::fromStdString(png));
-  return result;
-}
+using plot_checks::Hp2xxPicture;
+using plot_checks::Occurrences;
+using plot_checks::PlotLines;
+using plot_checks::RenderWithHp2xx;
 
 class PenPlotTest : public editing_test::EditingTest {
  protected:

@@ -11,7 +11,7 @@
 
 namespace {
 
-using penplot_test::Count;
+using penplot_test::Occurrences;
 using penplot_test::PenPlotTest;
 
 // The radii of the HP-GL circles of a plot, in order.
@@ -49,12 +49,12 @@ TEST_F(PlotShapes, ACheckPlotDrawsEveryShapeOnce) {
   UsePen(kHpglLargeSheet, 1, 14);
   gPlotterSettings.checkPlot = 1;
   EXPECT_EQ(CircleRadii(Capture([] { PlotRoundPad({0, 0}, 200, 0); })).size(), 1u);
-  EXPECT_EQ(Count(Capture([] { PlotSquarePad({0, 0}, 200, 40); }), "PU;PA"), 1u);
+  EXPECT_EQ(Occurrences(Capture([] { PlotSquarePad({0, 0}, 200, 40); }), "PU;PA"), 1u);
   const std::string oblong = Capture([] { PlotOblongPad({0, 0}, 100, 0, 2); });
-  EXPECT_EQ(Count(oblong, "AA"), 2u);  // one half-circle row per end
+  EXPECT_EQ(Occurrences(oblong, "AA"), 2u);  // one half-circle row per end
   EXPECT_EQ(CircleRadii(oblong).size(), 1u);
   UsePen(kDmpSmallSheet, 1, 14);
-  EXPECT_EQ(Count(Capture([] { PlotOblongPad({0, 0}, 100, 0, 3); }), "A CE"), 2u);
+  EXPECT_EQ(Occurrences(Capture([] { PlotOblongPad({0, 0}, 100, 0, 3); }), "A CE"), 2u);
 }
 
 TEST_F(PlotShapes, LinesGetRoundOrSquareCapsUnlessNarrowerThanThePen) {
@@ -123,7 +123,7 @@ TEST_F(PlotShapes, TextsAreStrokedCharacterByCharacter) {
   // Bold: 30 x R / pen passes (one with this pen), else 15 x R / pen, at least one.
   EXPECT_EQ(plot("AB", true), plot("AB"));
   UsePen(kHpglLargeSheet, 1, 14);
-  EXPECT_EQ(Count(plot("AB", true), "PU;PA"), 2 * Count(plot("AB"), "PU;PA"));
+  EXPECT_EQ(Occurrences(plot("AB", true), "PU;PA"), 2 * Occurrences(plot("AB"), "PU;PA"));
   // Stacked: every character starts again at X0, one height (70) lower.
   auto points = [](const std::string& text) {
     std::regex point(" P[UD];PA (-?\\d+),(-?\\d+);");
@@ -154,7 +154,7 @@ TEST_F(PlotShapes, ArcsAreSplitAtTheQuartersWithChordsBySize) {
   // A full circle of radius 6000 takes 4-degree chords, one of 100 24-degree ones.
   auto draws = [this](int radius) {
     gPenPlotColumn = 0;
-    return Count(Capture([&] {
+    return Occurrences(Capture([&] {
                    PlotArc(PlotRect{0, 0, 2 * radius + 28, 2 * radius + 28}, 0, 360, 1, false);
                  }),
                  "PD;PA");
@@ -169,7 +169,7 @@ TEST_F(PlotShapes, AThermalRingLeavesFourGapsOnTheAxes) {
   // Radius 100 about (114, 114): the four arcs start at 15, 105, 195, 285.
   for (const char* start : {" PU;PA139,18;", " PU;PA210,139;", " PU;PA89,210;", " PU;PA18,89;"})
     EXPECT_NE(ring.find(start), std::string::npos) << start;
-  EXPECT_EQ(Count(ring, " PU;PA"), 4u);
+  EXPECT_EQ(Occurrences(ring, " PU;PA"), 4u);
 }
 
 TEST_F(PlotShapes, TrianglesAreSnappedToTheAxesOrTo45Degrees) {
@@ -186,11 +186,11 @@ TEST_F(PlotShapes, AFilledEllipseAsWideAsHighIsConcentricCircles) {
   UsePen(kHpglLargeSheet, 1, 28);
   const std::string round = Capture([] { PlotEllipseElement({0, 0}, {100, 100}, {100, 100}, 10, true); });
   EXPECT_GT(CircleRadii(round).size(), 1u);
-  EXPECT_EQ(Count(round, "PD;PA"), 0u);
+  EXPECT_EQ(Occurrences(round, "PD;PA"), 0u);
   gPenPlotColumn = 0;
   const std::string oval = Capture([] { PlotEllipseElement({0, 0}, {200, 100}, {200, 100}, 10, true); });
   EXPECT_EQ(CircleRadii(oval).size(), 0u);
-  EXPECT_GT(Count(oval, "PD;PA"), 0u);
+  EXPECT_GT(Occurrences(oval, "PD;PA"), 0u);
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include "board/shell/designs/DesignBounds.h"
 #include "platform/testing/ScriptedFiles.h"
 #include "platform/testing/Testing.h"
-#include "tests/board/outputs/printing/PdfTools.h"
 #include "tests/board/outputs/tooling/ToolingTestSupport.h"
+#include "tests/support/PdfTools.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "board/outputs/printing/ListPrinting.h"
 #include "board/outputs/printing/PrintCommands.h"
-#include "tests/board/outputs/printing/PdfTools.h"
 #include "tests/board/support/LibraryFixture.h"
+#include "tests/support/PdfTools.h"
 
 namespace {
 

@@ -10,8 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QProcess>
-#include <QStandardPaths>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -21,6 +19,7 @@
 
 #include "board/outputs/reports/DrillReports.h"
 #include "tests/board/outputs/reports/ReportTestSupport.h"
+#include "tests/support/ToolRun.h"
 
 namespace {
 
@@ -29,31 +28,12 @@ using report_fixture::PadShape;
 
 // ---- gerbv ------------------------------------------------------------------------
 
-struct GerbvRun {
-  int exitCode = -1;
-  std::string errors;
-};
+using GerbvRun = tool_run::Run;
 
-GerbvRun RunGerbv(const QStringList& arguments) {
-  GerbvRun run;
-  QProcess p;
-  // gerbv reads its numeric options by the locale; ours are written by the C rules.
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("LC_ALL", "C");
-  p.setProcessEnvironment(env);
-  p.start("gerbv", arguments);
-  if (!p.waitForFinished(60000)) {
-    p.kill();
-    p.waitForFinished();
-    run.errors = "gerbv did not finish";
-    return run;
-  }
-  run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  run.errors = p.readAllStandardError().toStdString();
-  return run;
-}
+// gerbv reads its numeric options by the locale; ours are written by the C rules.
+GerbvRun RunGerbv(const QStringList& arguments) { return tool_run::RunTool("gerbv", arguments); }
 
-bool HasGerbv() { return !QStandardPaths::findExecutable("gerbv").isEmpty(); }
+bool HasGerbv() { return tool_run::Have("gerbv"); }
 
 // What gerbv made of a drill file, as its own RS-274X export says it: the
 // aperture diameters in inches and the flashed points in inches.

@@ -22,7 +22,7 @@
 #include "platform/ui/Menus.h"
 #include "tests/board/support/DesignFixture.h"
 #include "tests/board/support/EditingTestSupport.h"
-#include "tests/board/support/MenuAudit.h"
+#include "tests/support/MenuAudit.h"
 
 namespace {
 

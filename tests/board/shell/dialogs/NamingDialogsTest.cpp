@@ -19,15 +19,10 @@ TEST_F(NamingDialogs, AboutBoxShowsTheVersionAndItsLogoAndCloses) {
       .ExpectText(2, "Quorl Lamina")
       .ExpectText(3, "Ver. 2.5.0_17 for MSWin 98/ME/XP/NT/2K")
       .Inspect([](DialogRef d) {
+        // The logo (tests/suite/dialogs): its orange band across the top.
         const QImage* logo = GetDialogItemPicture(d, 1);
         ASSERT_NE(logo, nullptr);
-        // The orange band across the top, the black mark below it.
         EXPECT_EQ(logo->pixelColor(300, 20), QColor(0xFF, 0x80, 0x00));
-        int black = 0;
-        for (int y = 50; y < logo->height(); ++y)
-          for (int x = 0; x < logo->width(); ++x)
-            if (logo->pixelColor(x, y) == Qt::black) ++black;
-        EXPECT_GT(black, 500);
       })
       .Key('a');
   presenter_.ExpectDialog(kAboutBoxDialogId).Hit(3);

@@ -1,6 +1,8 @@
-// The preferences file: creation with its records at the first start, reading
-// at the next, rewriting of dirty records, the unreadable case, and the
-// remembered places of the file dialogs.
+// The board editor's preferences: its records made at the first start and
+// read at the next, rewritten when dirty, the factory values when there is no
+// file, the remembered places of its file dialogs, and the defaults record's
+// values put back in their ranges (the file itself is the suite's,
+// tests/suite/settings).
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -15,32 +17,21 @@
 #include "board/shell/settings/DefaultsRecord.h"
 #include "kit/StringPool.h"
 #include "tests/board/support/AppShellSupport.h"
+#include "tests/support/RecordFileChecks.h"
 
 namespace {
 
 using PreferencesTest = AppShellTest;
 
-// The ids of the records in the file, in file order.
-std::vector<uint8_t> RecordIds(const FSSpec& spec) {
-  std::vector<uint8_t> ids;
-  RecordFile file{};
-  if (OpenRecordFile(&spec, true, &file)) return ids;
-  int32_t position = 0, size = 0;
-  uint8_t id = 0;
-  for (;;) {
-    id = 0;  // any record
-    if (NextRecord(&file, &position, &size, &id) != noErr || !position) break;
-    if (id != kFreeRecordId) ids.push_back(id);
-  }
-  CloseRecordFile(&file, false);
-  return ids;
-}
+using record_file_checks::RecordIds;
 
 FSSpec PrefsSpec() {
   FSSpec spec;
   PreferencesFilePath(&spec);
   return spec;
 }
+
+std::string PrefsPath() { return FSSpecPath(PrefsSpec()); }
 
 TEST_F(PreferencesTest, TheFirstStartCreatesTheFileAndTheNextReadsIt) {
   LoadPreferences();
@@ -95,18 +86,6 @@ TEST_F(PreferencesTest, UnreadablePreferencesGiveTheMessageAndTheFactoryValues) 
   EXPECT_EQ(gPrefsDirty, kPrefsDefaultsBit);
 }
 
-TEST_F(PreferencesTest, AStaleDuplicateRecordIsFreedWhenTheRecordIsRewritten) {
-  LoadPreferences();
-  // A record 1 left over beside the real one (an earlier write that was cut short).
-  int32_t position = 0;
-  ASSERT_EQ(WriteRecordById(gPreferencesFile, kPrefsDefaultsRecord, 8, "stale!!!", &position),
-            noErr);
-  MarkPreferencesDirty(kPrefsDefaultsBit);
-  SavePreferences();
-  std::vector<uint8_t> ids = RecordIds(PrefsSpec());
-  EXPECT_EQ(std::count(ids.begin(), ids.end(), 1), 1);
-}
-
 TEST_F(PreferencesTest, RememberedLocationsSurviveARestartAndLeadTheFileDialogs) {
   LoadPreferences();
   ASSERT_EQ(MakeFolder(scratch_.File("boards")), noErr);
@@ -134,146 +113,6 @@ TEST_F(PreferencesTest, RememberedLocationsSurviveARestartAndLeadTheFileDialogs)
   FSSpec spec;
   EXPECT_FALSE(ChooseDesignFile(&spec, true));
   EXPECT_TRUE(files.Clean()) << files.Report();
-}
-
-TEST_F(PreferencesTest, StoredLocationCountsAreCheckedOnReading) {
-  FSSpec a;
-  FSMakeFSSpecFromPath(scratch_.File("x.QBD"), &a);
-  for (int16_t slot = 0; slot < kDialogLocationCount; ++slot) RememberDialogLocation(slot, &a, 1);
-  Handle flat = FlattenDialogLocations();
-  ASSERT_NE(flat, 0);
-  // A count above 13 restores 13 slots; a count of 0 none.
-  HandleAs<int16_t>(flat)[0] = 20;
-  UnflattenDialogLocations(flat);
-  int restored = 0;
-  for (const DialogLocation& l : gDialogLocations) restored += l.alias != 0;
-  EXPECT_EQ(restored, kDialogLocationCount);
-  HandleAs<int16_t>(flat)[0] = 0;
-  UnflattenDialogLocations(flat);
-  FSSpec recalled;
-  int16_t filter = 0;
-  RecallDialogLocation(0, &recalled, &filter);
-  EXPECT_TRUE(IsEmptyFileSpec(recalled));
-  EXPECT_EQ(filter, 1);
-  // A block cut short keeps what was whole.
-  HandleAs<int16_t>(flat)[0] = 13;
-  SetHandleSize(flat, GetHandleSize(flat) / 2);
-  UnflattenDialogLocations(flat);
-  restored = 0;
-  for (const DialogLocation& l : gDialogLocations) restored += l.alias != 0;
-  EXPECT_GT(restored, 0);
-  EXPECT_LT(restored, kDialogLocationCount);
-  DisposeHandle(flat);
-}
-
-std::string PrefsPath() { return FSSpecPath(PrefsSpec()); }
-
-std::vector<std::string> FolderEntries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// A damaged, empty or cut-short preferences file is not silently replaced: it
-// is kept beside the new one and the user is told, once.
-TEST_F(PreferencesTest, ADamagedFileIsKeptAsABackupAndTheUserToldOnce) {
-  LoadPreferences();  // a good file to damage
-  SavePreferences();
-  const std::string good = testing_platform::ReadWholeFile(PrefsPath());
-  ASSERT_GT(good.size(), 3066u);
-  std::string otherKind = good;
-  otherKind[6] = 'x';  // the record file's kind: not "pref"
-  struct Case {
-    const char* what;
-    std::string bytes;
-  } cases[] = {
-      {"empty", ""},
-      {"not a record file", "these are not the preferences"},
-      {"cut inside record 1", good.substr(0, 2000)},
-      {"a record file of another kind", otherKind},
-  };
-  int n = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ++n;
-    std::string backup = std::string(kPreferencesFileName) + ".damaged" +
-                         (n > 1 ? "-" + std::to_string(n) : "");
-    testing_platform::WriteWholeFile(PrefsPath(), c.bytes);
-    size_t before = presenter_.Messages().size();
-    gDesignDefaults->beepLevel = 1;
-    LoadPreferences();
-    ASSERT_EQ(presenter_.Messages().size(), before + 1);
-    EXPECT_EQ(presenter_.Messages().back().request.text,
-              "The preferences file was damaged. It was kept as \"" + backup +
-                  "\", and a new preferences file with the factory settings was made.");
-    EXPECT_EQ(testing_platform::ReadWholeFile(PrefsSpec().folder + std::string("/") + backup),
-              c.bytes);
-    EXPECT_EQ(RecordIds(PrefsSpec()), (std::vector<uint8_t>{1, 2, 3, 5, 7}));
-    EXPECT_EQ(gDesignDefaults->beepLevel, 2);  // the factory value
-    SavePreferences();
-    LoadPreferences();  // the next start: nothing to tell
-    EXPECT_EQ(presenter_.Messages().size(), before + 1);
-    SavePreferences();
-  }
-}
-
-// A file of a later version holds records this version does not know: it is
-// never written over, and the program runs on its factory values.
-TEST_F(PreferencesTest, ANewerFileIsLeftAloneAndTheFactoryValuesUsed) {
-  LoadPreferences();
-  gDesignDefaults->beepLevel = 1;
-  MarkPreferencesDirty(kPrefsDefaultsBit);
-  SavePreferences();
-  std::string newer = testing_platform::ReadWholeFile(PrefsPath());
-  newer[5] = char(newer[5] + 1);  // the big-endian version word at 4
-  testing_platform::WriteWholeFile(PrefsPath(), newer);
-  LoadPreferences();
-  EXPECT_TRUE(MessageShown(
-      "The preferences file was written by a newer version of this program. This copy runs "
-      "with the factory settings and leaves the file as it is."));
-  EXPECT_EQ(gDesignDefaults->beepLevel, 2);  // the factory value
-  EXPECT_EQ(gPreferencesFile, nullptr);
-  MarkPreferencesDirty(0xFF);
-  SavePreferences();
-  EXPECT_TRUE(testing_platform::ReadWholeFile(PrefsPath()) == newer);
-  EXPECT_EQ(FolderEntries(PrefsSpec().folder),
-            (std::vector<std::string>{std::string(".") + kPreferencesFileName + ".lock",
-                                      kPreferencesFileName}));
-}
-
-// Two running copies never share one preferences file: the one that does not
-// hold it reads it and never writes it.
-TEST_F(PreferencesTest, AnotherCopyHoldingTheFileReadsItButNeverWritesIt) {
-  LoadPreferences();
-  gDesignDefaults->beepLevel = 1;
-  MarkPreferencesDirty(kPrefsDefaultsBit);
-  SavePreferences();
-  const std::string kept = testing_platform::ReadWholeFile(PrefsPath());
-  std::string lockPath =
-      PrefsSpec().folder + std::string("/.") + kPreferencesFileName + ".lock";
-  int other = ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(other, 0);
-  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);  // the other copy
-
-  LoadPreferences();
-  EXPECT_TRUE(MessageShown(
-      "Another running copy of this program is using the preferences file. Settings changed in "
-      "this copy are not kept."));
-  EXPECT_EQ(gDesignDefaults->beepLevel, 1);  // read all the same
-  gDesignDefaults->beepLevel = 0;
-  MarkPreferencesDirty(kPrefsDefaultsBit);
-  SavePreferences();
-  EXPECT_TRUE(testing_platform::ReadWholeFile(PrefsPath()) == kept);
-  ::close(other);
-
-  // Once the other copy has ended, the file is this copy's again.
-  LoadPreferences();
-  gDesignDefaults->beepLevel = 0;
-  MarkPreferencesDirty(kPrefsDefaultsBit);
-  SavePreferences();
-  EXPECT_FALSE(testing_platform::ReadWholeFile(PrefsPath()) == kept);
 }
 
 // Values of the defaults record from a damaged or foreign file are put back

@@ -1,5 +1,5 @@
-// The shared predicates, conversions, error reports, time stamps and the busy
-// cursor, as tables of cases.
+// The shared predicates, conversions, names and time stamps, as tables of
+// cases.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -137,41 +137,6 @@ TEST(TimeStamps, ShortDateAndTimeWithoutSeconds) {
   EXPECT_EQ(P(text), "2024-03-07 @ 09:05");
   EXPECT_EQ(ShortDateText(when), "2024-03-07");
   EXPECT_EQ(ShortTimeText(when), "09:05");
-}
-
-class ErrorReports : public ShellTest {};
-
-TEST_F(ErrorReports, ReportOSErrorShowsCodesButNotZeroOrCancelled) {
-  ScriptedPresenter presenter;
-  ReportOSError(noErr);
-  ReportOSError(kErrCancelled);
-  EXPECT_TRUE(presenter.Messages().empty());
-  ReportOSError(kErrDiskFull);
-  ASSERT_EQ(presenter.Messages().size(), 1u);
-  EXPECT_EQ(presenter.Messages()[0].request.title, kBoardEditorName);
-  EXPECT_EQ(presenter.Messages()[0].request.text,
-            "An error occurred (error code 112). The disk is full.");
-  // Not logged: the log writer reports its own errors this way.
-  EXPECT_EQ(ApplicationLogText(), "");
-}
-
-TEST(BusyCursor, SpinsEvery22TicksAndRestartsAfterIdleTime) {
-  testing_platform::FixedTicks ticks(100000);
-  IdleSpinCursor();  // whatever state earlier tests left: at least a step now
-  ticks.Advance(400);
-  IdleSpinCursor();
-  EXPECT_EQ(GetAppCursor(), kFirstSpinCursor);  // restarts after more than 360 idle ticks
-  ticks.Advance(21);
-  IdleSpinCursor();
-  EXPECT_EQ(GetAppCursor(), kFirstSpinCursor);  // within 21 ticks: nothing
-  int16_t expected[] = {1259, 1260, 1261, 1262, 1263, 1258, 1259};
-  for (int16_t id : expected) {
-    ticks.Advance(22);
-    IdleSpinCursor();
-    EXPECT_EQ(GetAppCursor(), id);
-  }
-  SetAppCursor(kArrowCursor);
-  EXPECT_EQ(GetAppCursor(), kArrowCursor);
 }
 
 }  // namespace

@@ -4,40 +4,17 @@
 #pragma once
 
 #include <QImage>
-#include <QProcess>
-#include <QStandardPaths>
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/ToolRun.h"
+
 namespace pdf_tools {
 
-struct Run {
-  int exitCode = -1;
-  std::string out, errors;
-};
+using tool_run::Have;
+using tool_run::Run;
+using tool_run::RunTool;
 
-inline Run RunTool(const char* program, const QStringList& arguments) {
-  Run run;
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("LC_ALL", "C");
-  p.setProcessEnvironment(env);
-  p.start(program, arguments);
-  if (!p.waitForFinished(60000)) {
-    p.kill();
-    p.waitForFinished();
-    run.errors = std::string(program) + " did not finish";
-    return run;
-  }
-  run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  run.out = p.readAllStandardOutput().toStdString();
-  run.errors = p.readAllStandardError().toStdString();
-  return run;
-}
-
-inline bool Have(const char* program) {
-  return !QStandardPaths::findExecutable(program).isEmpty();
-}
 inline bool HaveAll() { return Have("qpdf") && Have("pdftotext") && Have("pdftoppm"); }
 inline const char* kMissing =
     "qpdf, pdftotext or pdftoppm is missing: scripts/setup.sh installs qpdf and poppler-utils";

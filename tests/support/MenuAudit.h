@@ -14,7 +14,6 @@
 #include <string_view>
 #include <vector>
 
-#include "board/shell/app/Dispatcher.h"
 #include "platform/testing/ScriptedPresenter.h"
 #include "platform/ui/Menus.h"
 

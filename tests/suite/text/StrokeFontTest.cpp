@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "board/shell/settings/BuiltInTables.h"
 #include "platform/core/Resources.h"
 #include "platform/draw/QtBridge.h"
 #include "platform/draw/QuickDraw.h"
+#include "suite/text/StrokeFont.h"
 
 namespace {
 
