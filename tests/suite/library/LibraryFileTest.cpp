@@ -67,11 +67,11 @@ TEST_F(LibraryFileTest, AWrittenLibraryHasItsHeaderDirectoryAndBlocksWhereTheLay
   ASSERT_EQ(ProbeLibraryFile(stream, kLayout.typeTag, &recognised, &read), noErr);
   EXPECT_TRUE(recognised);
   EXPECT_EQ(read.version, 864);
-  EXPECT_EQ(read.headerLength, kPlbHeaderLength);
+  EXPECT_EQ(uint32_t(read.headerLength), kPlbHeaderLength);
   EXPECT_EQ(read.marker, kPlbMarker);
-  EXPECT_EQ(read.endOffset, 68u);
+  EXPECT_EQ(+(read.endOffset), 68u);
   EXPECT_EQ(read.symbolCount, 2);
-  EXPECT_EQ(read.creationTime, 1234u);
+  EXPECT_EQ(+(read.creationTime), 1234u);
   ASSERT_EQ(ProbeLibraryFile(stream, FourCC("QBDL"), &recognised, nullptr), noErr);
   EXPECT_FALSE(recognised);  // another kind of library
   CloseStream(stream);
@@ -115,7 +115,7 @@ TEST_F(LibraryFileTest, ANewFileKeepsTheBytesItIsGivenAndAFailedOneLeavesTheFile
   const std::string after = ReadWholeFile(scratch_.File("lib.TLB"));
   EXPECT_EQ(after.substr(56), "old blocknew");
   EXPECT_EQ(after.substr(32, 6), "abcdef");
-  EXPECT_EQ(w.header.endOffset, 68u);
+  EXPECT_EQ(+(w.header.endOffset), 68u);
   CloseStream(source);
   DisposeHandle(block);
 }
@@ -162,7 +162,7 @@ TEST_F(LibraryFileTest, TheHeaderIsReadInItsOwnByteOrderAndOnlyAsFarAsItGoes) {
     ASSERT_EQ(ReadPlbHeader(stream, &read, &bigEndian), noErr);
     EXPECT_EQ(bigEndian, c.bigEndian);
     EXPECT_EQ(read.version, 864);
-    EXPECT_EQ(read.typeTag, c.typeTag);
+    EXPECT_EQ(uint32_t(read.typeTag), c.typeTag);
     EXPECT_EQ(read.symbolCount, c.count);
     bool recognised = false;
     ASSERT_EQ(ProbeLibraryFile(stream, FourCC("TLIB"), &recognised, nullptr), noErr);

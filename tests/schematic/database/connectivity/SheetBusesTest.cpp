@@ -160,11 +160,11 @@ TEST_F(SheetBuses, MembersAreAddedOnceAndRemoved) {
   AppendSheetNet(net, &sheet_->firstNet, &sheet_->lastNet);
   EXPECT_EQ(AddNetToBus(bus, net), 1);
   EXPECT_EQ(AddNetToBus(bus, net), 0);
-  EXPECT_EQ(net->bus, bus);
+  EXPECT_EQ(+(net->bus), bus);
   EXPECT_NE(net->stored.flags[0] & kNetBusMember, 0);
   RemoveNetFromBus(bus, net);
   EXPECT_EQ(BusOf(bus)->memberCount, 0);
-  EXPECT_EQ(BusOf(bus)->members, 0u);
+  EXPECT_EQ(uint32_t(BusOf(bus)->members), 0u);
 }
 
 // Removing the last segment removes the bus and frees its number; a net that
@@ -181,9 +181,9 @@ TEST_F(SheetBuses, RemovingTheLastSegmentRemovesTheBus) {
   EXPECT_EQ(sheet_->firstBus, 0u);
   EXPECT_FALSE(NumberInUse(sheet_->busNumberSet, 1));
   EXPECT_FALSE(NumberInUse(sheet_->busSegmentNumberSet, 1));
-  EXPECT_EQ(net->bus, 0u);
+  EXPECT_EQ(+(net->bus), 0u);
   EXPECT_EQ(net->stored.flags[0] & kNetBusMember, 0);
-  EXPECT_EQ(sheet_->currentBus, 0u);
+  EXPECT_EQ(+(sheet_->currentBus), 0u);
 }
 
 TEST_F(SheetBuses, TheWiresOfASegmentAreCountedAndNarrowTheSpan) {

@@ -91,8 +91,8 @@ TEST_F(SheetNets, VerticesAreInsertedRemovedAndReversed) {
   EXPECT_EQ(WireVertices(wire)[2].v, 85);
   EXPECT_EQ(wire->startSlot, endSlot);
   EXPECT_EQ(wire->endSlot, startSlot);
-  EXPECT_EQ(wire->startNode, end);
-  EXPECT_EQ(wire->endNode, start);
+  EXPECT_EQ(+(wire->startNode), end);
+  EXPECT_EQ(+(wire->endNode), start);
   ReverseSheetWire(wire);
   RemoveSheetWireVertex(wire, 2);
   EXPECT_EQ(wire->vertexCount, 2);
@@ -105,11 +105,11 @@ TEST_F(SheetNets, TheOnlyVertexOfABusEndWireStays) {
   InsertSheetWireVertex(busEnd, 1, Point{40, 205});
   RemoveSheetWireVertex(busEnd, 1);
   EXPECT_EQ(busEnd->vertexCount, 1);
-  EXPECT_NE(busEnd->vertices, 0u);
+  EXPECT_NE(+(busEnd->vertices), 0u);
   SheetWire* plain = small_.pinWire;
   RemoveSheetWireVertex(plain, 1);
   EXPECT_EQ(plain->vertexCount, 0);
-  EXPECT_EQ(plain->vertices, 0u);
+  EXPECT_EQ(+(plain->vertices), 0u);
 }
 
 TEST_F(SheetNets, ACopyOfANetThatCopiesNodesOnlyHasNoWires) {
@@ -166,7 +166,7 @@ TEST_F(SheetNets, DeletingAWireFreesItsNumberInItsOwnDocument) {
   label->stored.ownerNumber = 1;
   DeleteSheetWire(small_.pinWire, true);
   EXPECT_FALSE(NumberInUse(small_.sheet->wireNumberSet, 1));
-  EXPECT_EQ(small_.sheet->lastText, small_.refDes);
+  EXPECT_EQ(+(small_.sheet->lastText), small_.refDes);
   EXPECT_EQ(small_.pin->stored.wireCount, 0);
   DisposeSheetRecord(scrap);
 }
@@ -175,9 +175,9 @@ TEST_F(SheetNets, RemovingANetTakesItOutOfItsBus) {
   // Even when its member flag is clear: the bus keeps no freed net.
   small_.net->stored.flags[0] &= uint8_t(~kNetBusMember);
   RemoveSheetNet(small_.net, true, false);
-  EXPECT_EQ(small_.sheet->firstNet, nullptr);
+  EXPECT_EQ(+(small_.sheet->firstNet), nullptr);
   EXPECT_EQ(BusOf(small_.bus)->memberCount, 0);
-  EXPECT_EQ(BusOf(small_.bus)->members, 0u);
+  EXPECT_EQ(uint32_t(BusOf(small_.bus)->members), 0u);
   EXPECT_FALSE(NumberInUse(small_.sheet->wireNumberSet, 1));
 }
 
@@ -188,7 +188,7 @@ TEST_F(SheetNets, ANetWhoseBusIsNotOnTheSheetIsRemovedWithoutTheBusOperations) {
   pasted->bus = kBusNotOnSheet;
   pasted->stored.flags[0] |= kNetBusMember;
   RemoveSheetNet(pasted, true, false);
-  EXPECT_EQ(small_.sheet->lastNet, small_.net);
+  EXPECT_EQ(+(small_.sheet->lastNet), small_.net);
   EXPECT_EQ(BusOf(small_.bus)->memberCount, 1);
   EXPECT_EQ(FindBusMemberIndex(small_.net, small_.bus), 1);
 }
@@ -206,10 +206,10 @@ TEST_F(SheetNets, NetBoundsUniteTheWiresBounds) {
 TEST_F(SheetNets, ACopiedPinNodeFindsItsComponentById) {
   SheetNet* target = NamedNet("TARGET");
   SheetNetNode* found = CopySheetNetNode(small_.pin, target, small_.sheet->firstComponent);
-  EXPECT_EQ(found->component, small_.component);
-  EXPECT_EQ(found->net, target);
+  EXPECT_EQ(+(found->component), small_.component);
+  EXPECT_EQ(+(found->net), target);
   SheetNetNode* missing = CopySheetNetNode(small_.pin, target, nullptr);
-  EXPECT_EQ(missing->component, nullptr);
+  EXPECT_EQ(+(missing->component), nullptr);
   for (SheetNetNode* node = target->firstNode; node; node = node->next)
     std::fill(std::begin(node->wireSlots), std::end(node->wireSlots), nullptr);
 }
@@ -225,7 +225,7 @@ TEST_F(SheetNets, AWireCopiedIntoANetRestsOnItsNodesAndFlagsIt) {
   }
   SheetWire* copy = CopySheetWireIntoNet(small_.busWire, target, false, false);
   ASSERT_NE(copy, nullptr);
-  EXPECT_EQ(copy->startNode, target->lastNode);
+  EXPECT_EQ(+(copy->startNode), target->lastNode);
   EXPECT_EQ(target->lastNode->wireSlots[1], copy);
   EXPECT_NE(target->stored.flags[0] & kNetBusMember, 0);
 }

@@ -78,7 +78,7 @@ TEST_F(SafeSave, ASavedSheetTakesTheFileAndIsNoLongerModified) {
   ASSERT_TRUE(SafeSaveSchematic(sheet, &spec, false));
   EXPECT_FALSE(SheetIsModified(sheet));
   EXPECT_EQ(FSSpecName(sheet->fileSpec), "small.SCM");
-  EXPECT_EQ(sheet->stored.saveCount, 1u);
+  EXPECT_EQ(+(sheet->stored.saveCount), 1u);
   // storedFlags: the value 1 is what every save clears; the other bits stay.
   EXPECT_EQ(sheet->stored.storedFlags, 0x0002);
   EXPECT_EQ(TemporaryFiles(), 0);
@@ -124,7 +124,7 @@ TEST_F(SafeSave, FailingWritesLeaveTheOldFileAndTheCounters) {
     ASSERT_EQ(FirstDifference(Bytes("small.SCM"), oldBytes), "same") << "after " << after;
     ASSERT_EQ(TemporaryFiles(), 0);
     ASSERT_TRUE(SheetIsModified(sheet));
-    ASSERT_EQ(sheet->stored.saveCount, count);
+    ASSERT_EQ(uint32_t(sheet->stored.saveCount), count);
     // The project's entry was counted up and put back.
     ASSERT_EQ(gProjectCounts.size(), 2u);
     EXPECT_EQ(gProjectCounts[0].second, count + 1);
@@ -133,7 +133,7 @@ TEST_F(SafeSave, FailingWritesLeaveTheOldFileAndTheCounters) {
   EXPECT_TRUE(saved);
   EXPECT_GT(failures, 0);
   EXPECT_FALSE(SheetIsModified(sheet));
-  EXPECT_EQ(sheet->stored.saveCount, count + 1);
+  EXPECT_EQ(+(sheet->stored.saveCount), count + 1);
   ASSERT_FALSE(presenter_.Messages().empty());
   EXPECT_EQ(presenter_.Messages().front().request.text, "The disk is full.");
 }
@@ -151,7 +151,7 @@ TEST_F(SafeSave, AFailedRenameLeavesTheOldFileAndTheSheetModified) {
   EXPECT_FALSE(SafeSaveSchematic(sheet, &spec, false));
   EXPECT_EQ(FirstDifference(Bytes("small.SCM"), oldBytes), "same");
   EXPECT_TRUE(SheetIsModified(sheet));
-  EXPECT_EQ(sheet->stored.saveCount, count);
+  EXPECT_EQ(+(sheet->stored.saveCount), count);
   EXPECT_EQ(sheet->stored.storedFlags, flags);
   EXPECT_EQ(presenter_.Messages().size(), 1u);
   gSheetSaveProbe = nullptr;
@@ -200,7 +200,7 @@ TEST_F(SafeSave, SectionsThatMoveBetweenThePassesFailTheSave) {
   EXPECT_EQ(FirstDifference(Bytes("small.SCM"), oldBytes), "same");
   EXPECT_EQ(TemporaryFiles(), 0);
   EXPECT_TRUE(SheetIsModified(sheet));
-  EXPECT_EQ(sheet->stored.saveCount, count);
+  EXPECT_EQ(uint32_t(sheet->stored.saveCount), count);
 }
 
 TEST_F(SafeSave, AProjectSheetSavedAsACopyStaysModifiedAndKeepsItsFile) {
@@ -290,7 +290,7 @@ TEST_F(SafeSave, APageSetupRewrittenIntoAFileOfTheOtherOrderFollowsItsOrder) {
   ASSERT_EQ(OpenSchematicFile(&spec, 0, &again), noErr);
   made_.push_back(again);
   EXPECT_EQ(again->printBlock.outputScale, 150);
-  EXPECT_NE(again->printBlock.printRecord, 0u);
+  EXPECT_NE(+(again->printBlock.printRecord), 0u);
 }
 
 }  // namespace

@@ -150,7 +150,7 @@ TEST_F(SheetFileDamage, EveryPrefixIsRefusedOrReadWhole) {
       ASSERT_EQ(sheet, nullptr);
     } else {
       ASSERT_EQ(err, noErr) << "prefix " << n;
-      EXPECT_EQ(sheet->printBlock.printRecord, 0u) << "prefix " << n;
+      EXPECT_EQ(+(sheet->printBlock.printRecord), 0u) << "prefix " << n;
       DisposeSheetRecord(sheet);
     }
   }

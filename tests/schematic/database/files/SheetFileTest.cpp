@@ -54,8 +54,8 @@ TEST_F(SheetFile, TheRecordsReadBackAreTheRecordsWritten) {
   EXPECT_EQ(DescribeSheet(read), DescribeSheet(small.sheet));
   // Pins are linked to their components again, buses to their members.
   SheetNetNode* pin = read->firstNet->firstNode;
-  EXPECT_EQ(pin->component, read->firstComponent);
-  EXPECT_EQ(read->firstNet->bus, read->firstBus);
+  EXPECT_EQ(+(pin->component), read->firstComponent);
+  EXPECT_EQ(+(read->firstNet->bus), read->firstBus);
   EXPECT_EQ(SectionsOf(PackageOf(read->firstPackage)->sections)[0].component, read->firstComponent);
 }
 
@@ -266,8 +266,8 @@ TEST_F(SheetFile, AnEmptySheetHasItsSectionsRightAfterTheDirectory) {
   EXPECT_EQ(Word(b, 1024 + 10), 0);
   SheetRecord* read = Read(b);
   ASSERT_NE(read, nullptr);
-  EXPECT_EQ(read->firstComponent, nullptr);
-  EXPECT_NE(read->currentTextStyle, nullptr);
+  EXPECT_EQ(+(read->firstComponent), nullptr);
+  EXPECT_NE(+(read->currentTextStyle), nullptr);
 }
 
 // ---- The other byte order ---------------------------------------------------------------
@@ -381,7 +381,7 @@ TEST_F(SheetFile, LargerRecordsThanTheFormatsAreReadToItsSize) {
   PutLong(&bytes, 32 + 4, Long(bytes, 32 + 4) + 8);
   SheetRecord* read = Read(bytes);
   ASSERT_NE(read, nullptr);
-  EXPECT_EQ(read->stored.fileLength, small.sheet->stored.fileLength + 8);
+  EXPECT_EQ(+(read->stored.fileLength), small.sheet->stored.fileLength + 8);
   read->stored.fileLength = small.sheet->stored.fileLength;
   EXPECT_EQ(DescribeSheet(read), DescribeSheet(small.sheet));
 }
@@ -396,7 +396,7 @@ TEST_F(SheetFile, ABusMemberThatNamesNoNetIsToldAndLeftOut) {
   ASSERT_FALSE(presenter_.Messages().empty());
   EXPECT_EQ(presenter_.Messages().back().request.text, "A diagnostic error #1 has been detected.");
   EXPECT_EQ(BusOf(read->firstBus)->memberCount, 0);
-  EXPECT_EQ(read->firstNet->bus, 0u);
+  EXPECT_EQ(+(read->firstNet->bus), 0u);
   std::string again = WriteSheetBytes(read);
   EXPECT_EQ(Word(again, MapSheetFile(again).Of("bus0") + 20), 0);
 }
@@ -408,7 +408,7 @@ TEST_F(SheetFile, AFileEndingWithItsSectionsHasNoPageSetup) {
   SheetRecord* read = Read(bytes);
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(read->printBlock.marker, 0);
-  EXPECT_EQ(read->printBlock.printRecord, 0u);
+  EXPECT_EQ(+(read->printBlock.printRecord), 0u);
 }
 
 }  // namespace

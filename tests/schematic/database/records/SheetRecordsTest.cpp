@@ -83,13 +83,13 @@ TEST(SheetComponents, ADuplicateMovesItsNameIntoTheOtherPoolAndForgetsItsSerial)
                      &c->lastElement);
   SheetComponent* copy = DuplicateSheetComponent(c, from, to, true);
   ASSERT_NE(copy, nullptr);
-  EXPECT_EQ(copy->stored.componentId, 0);
-  EXPECT_EQ(copy->stored.serial, 0u);
+  EXPECT_EQ(+(copy->stored.componentId), 0);
+  EXPECT_EQ(+(copy->stored.serial), 0u);
   Str255 name;
   GetPoolPString(copy->stored.symbolName, to, name);
   EXPECT_EQ(PStrToString(name), "DIODE");
-  ASSERT_NE(copy->firstElement, nullptr);
-  EXPECT_NE(copy->firstElement, c->firstElement);
+  ASSERT_NE(+(copy->firstElement), nullptr);
+  EXPECT_NE(+(copy->firstElement), c->firstElement);
   EXPECT_EQ(copy->firstElement->head.kind, kElementOval);
   DisposeSheetComponent(c);
   DisposeSheetComponent(copy);
@@ -247,10 +247,10 @@ TEST(SheetTextStyles, PurgingMergesEqualStylesAndDropsTheUnused) {
   current->style = sheet->currentTextStyle;  // not a member of the list
   PurgeUnusedTextStyles(sheet->textStyles, sheet->firstText);
   NumberTextStyles(sheet->textStyles);
-  EXPECT_EQ(t1->style, a);
-  EXPECT_EQ(t2->style, a);
+  EXPECT_EQ(+(t1->style), a);
+  EXPECT_EQ(+(t2->style), a);
   EXPECT_EQ(spice->style->size, DefaultTextStyle()->size);
-  EXPECT_NE(current->style, sheet->currentTextStyle);
+  EXPECT_NE(+(current->style), sheet->currentTextStyle);
   EXPECT_TRUE(TextStylesMatch(current->style, sheet->currentTextStyle, 7));
   EXPECT_EQ(NodeCount(sheet->textStyles), 2);  // the standard style and a
   for (void* n = FirstNode(sheet->textStyles); n; n = NextNode(sheet->textStyles, n))
@@ -266,7 +266,7 @@ TEST(SheetPackages, ListsAreBuiltThroughTheirLinksAndFreedWhole) {
   Handle a = NewSheetPackage(&head, &tail);
   Handle b = NewSheetPackage(&head, &tail);
   EXPECT_EQ(head, a);
-  EXPECT_EQ(PackageOf(a)->next, b);
+  EXPECT_EQ(+(PackageOf(a)->next), b);
   EXPECT_EQ(tail, b);
   PackageOf(b)->sections = NewHandleClear(2 * sizeof(ComponentSection));
   PackageOf(b)->sectionCount = 2;
