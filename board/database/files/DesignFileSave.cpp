@@ -14,6 +14,7 @@
 #include "kit/FileTag.h"
 #include "kit/StringPool.h"
 #include "kit/TextStyle.h"
+#include "kit/files/FileRewrite.h"
 #include "platform/core/SafeWrite.h"
 #include "platform/core/Strings.h"
 
@@ -440,17 +441,9 @@ void WritePrintTrailer(StreamRef stream, PrintTrailer* trailer) {
 
 OSErr AppendPrintTrailer(DesignRecord* design) {
   if (!design || design->fileSpec.name[0] == 0) return noErr;
-  const FSSpec* spec = &design->fileSpec;
-  int64_t modified = 0;
-  bool haveTimes = FSpGetFileTimes(spec, &modified, nullptr) == noErr;
   // The file is written anew with the trailer after its sections: the old
   // one stays whole until the new one is complete.
-  SafeWrite output;
-  StreamRef out = nullptr;
-  OSErr code = ArmFailureFrame([&] {
-    Check(BeginSafeWrite(spec, &output));
-    Check(CopyIntoSafeWrite(spec, &output));
-    Check(OpenStream(kStreamFile, output.refNum, &out));
+  OSErr code = RewriteFileKeepingTime(&design->fileSpec, [&](StreamRef out) {
     StoredDesignHeader header;
     Check(SetStreamPosition(out, kDesignBlockFileOffset));
     Check(ReadStreamExactly(out, &header, int32_t(sizeof header)));
@@ -460,16 +453,8 @@ OSErr AppendPrintTrailer(DesignRecord* design) {
     Check(SetStreamLength(out, int32_t(at)));
     Check(SetStreamPosition(out, int32_t(at)));
     WriteTrailerAtEnd(out, design);
-    Check(FlushStream(out, true));
   });
-  if (out) CloseStream(out);
-  if (code) {
-    AbandonSafeWrite(&output);
-    return code;
-  }
-  code = CommitSafeWrite(&output);
   if (code) return code;
-  if (haveTimes) FSpSetModifiedTime(spec, modified);
   RememberDesignFileIdentity(design);
   return noErr;
 }

@@ -9,6 +9,7 @@
 #include "kit/ByteOrder.h"
 #include "kit/FailureFrames.h"
 #include "kit/FileTag.h"
+#include "kit/files/FileRewrite.h"
 #include "platform/core/SafeWrite.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Printing.h"
@@ -475,38 +476,25 @@ bool SafeSaveSchematic(SheetRecord* sheet, const FSSpec* target, bool saveAsCopy
 
 OSErr SavePrintRecordInSheetFile(SheetRecord* sheet) {
   if (!sheet || !SheetHasFile(sheet)) return noErr;
-  const FSSpec* spec = &sheet->fileSpec;
-  int64_t modified = 0;
-  bool haveTimes = FSpGetFileTimes(spec, &modified, nullptr) == noErr;
   // The file is written anew from its old contents with the new block at the
   // end of the sections: the old file stays whole until the new one is.
-  SafeWrite output;
-  StreamRef out = nullptr;
-  OSErr code = ArmFailureFrame([&] {
-    Check(BeginSafeWrite(spec, &output));
-    Check(CopyIntoSafeWrite(spec, &output));
-    Check(OpenStream(kStreamFile, output.refNum, &out));
-    StoredSheetPart head;
-    Boolean swapped = false;
-    Check(ReadSchematicHeader(out, &head, nullptr, &swapped));
-    if (head.fileLength < uint32_t(kSheetBodyStart) || head.fileLength > uint32_t(GetStreamLength(out)))
-      Damaged("the sheet data end outside the file");
-    SetStreamSwapped(out, swapped);
-    Check(SetStreamLength(out, int32_t(head.fileLength)));
-    Check(SetStreamPosition(out, int32_t(head.fileLength)));
-    Check(WriteSheetPrintBlock(out, &sheet->printBlock));
-    Check(FlushStream(out, true));
-    Probe(kSheetProbeWritten);
-  });
-  if (out) CloseStream(out);
-  if (code) {
-    AbandonSafeWrite(&output);
-    return code;
-  }
-  Probe(kSheetProbeBeforeRename);
-  code = CommitSafeWrite(&output);
+  OSErr code = RewriteFileKeepingTime(
+      &sheet->fileSpec,
+      [&](StreamRef out) {
+        StoredSheetPart head;
+        Boolean swapped = false;
+        Check(ReadSchematicHeader(out, &head, nullptr, &swapped));
+        if (head.fileLength < uint32_t(kSheetBodyStart) ||
+            head.fileLength > uint32_t(GetStreamLength(out)))
+          Damaged("the sheet data end outside the file");
+        SetStreamSwapped(out, swapped);
+        Check(SetStreamLength(out, int32_t(head.fileLength)));
+        Check(SetStreamPosition(out, int32_t(head.fileLength)));
+        Check(WriteSheetPrintBlock(out, &sheet->printBlock));
+        Probe(kSheetProbeWritten);
+      },
+      [] { Probe(kSheetProbeBeforeRename); });
   if (code) return code;
-  if (haveTimes) FSpSetModifiedTime(spec, modified);
   sheet->printBlock.flags &= uint16_t(~kPrintBlockMustWrite);
   return noErr;
 }
