@@ -67,3 +67,13 @@ int32_t BitArrayTakeFree(Handle array) {
   if (n < 0) n = BitArrayBits(array);  // every bit set: the next one grows the array
   return BitArraySet(array, n) ? n : -1;
 }
+
+int32_t BitArrayTakeNumber(Handle array, int32_t limit) {
+  const int32_t bit = BitArrayTakeFree(array);
+  if (bit < 0) return 0;
+  if (bit >= limit) {
+    BitArrayClear(array, bit);
+    return 0;
+  }
+  return bit + 1;
+}

@@ -28,3 +28,8 @@ int32_t BitArrayFindFree(Handle array);
 // runs out while memory lasts: -1 only when the array cannot grow (or there
 // is no array).
 int32_t BitArrayTakeFree(Handle array);
+
+// The same for numbers counted from 1 (number n is bit n - 1) up to `limit`:
+// the lowest free number, now taken, or 0 when all up to the limit are taken
+// or the array cannot grow.
+int32_t BitArrayTakeNumber(Handle array, int32_t limit);

@@ -132,11 +132,7 @@ int16_t TakeLinkNumber() {
   if (!gCurrentDesign) return 0;
   Handle& pool = gCurrentDesign->linkNumberPool;
   if (!IsValidHandle(pool)) pool = BitArrayNew(128);
-  int32_t bit = BitArrayFindFree(pool);
-  if (bit < 0) bit = BitArrayBits(pool);  // every bit taken: the next one grows the pool
-  if (bit >= kMaxLinkNumber) return 0;
-  if (!BitArraySet(pool, bit)) return 0;
-  return int16_t(bit + 1);
+  return int16_t(BitArrayTakeNumber(pool, kMaxLinkNumber));
 }
 
 void ReleaseLinkNumber(int32_t number) {

@@ -503,10 +503,7 @@ void OffsetWholeNet(NetRecord* net, Point delta) {
 }
 
 int16_t TakeLowestNumber(Handle numberSet) {
-  int32_t bit = BitArrayFindFree(numberSet);
-  if (bit < 0) bit = BitArrayBits(numberSet);
-  if (bit >= 32767 || !BitArraySet(numberSet, bit)) return 0;
-  return int16_t(bit + 1);
+  return int16_t(BitArrayTakeNumber(numberSet, 32767));
 }
 
 bool DuplicateNetRecord(const NetRecord* net, NetRecord* copy) { return DuplicateNet(net, copy); }

@@ -5,12 +5,7 @@
 Handle NewNumberSet() { return BitArrayNew(128); }
 
 int32_t TakeLowestNumber(Handle set, int32_t limit) {
-  if (!IsValidHandle(set)) return 0;
-  int32_t bit = BitArrayFindFree(set);
-  // A full set answers -1: the next number is the first beyond it.
-  if (bit < 0) bit = BitArrayBits(set);
-  if (bit >= limit || !BitArraySet(set, bit)) return 0;
-  return bit + 1;
+  return IsValidHandle(set) ? BitArrayTakeNumber(set, limit) : 0;
 }
 
 bool ReserveNumber(Handle set, int32_t n, int32_t limit) {

@@ -71,4 +71,16 @@ TEST(BitArrays, AFullArrayThatCannotGrowTakesNothing) {
   EXPECT_EQ(BitArrayTakeFree(0), -1);
 }
 
+TEST(BitArrays, NumbersCountFromOneUpToTheirLimit) {
+  Handle array = BitArrayNew(8);
+  ASSERT_NE(array, 0u);
+  for (int32_t n = 1; n <= 10; ++n) ASSERT_EQ(BitArrayTakeNumber(array, 10), n);
+  // Past the limit nothing is taken, and nothing is left set beyond it.
+  EXPECT_EQ(BitArrayTakeNumber(array, 10), 0);
+  EXPECT_FALSE(BitArrayTest(array, 10));
+  BitArrayClear(array, 3);  // number 4 given back
+  EXPECT_EQ(BitArrayTakeNumber(array, 10), 4);
+  DisposeHandle(array);
+}
+
 }  // namespace
