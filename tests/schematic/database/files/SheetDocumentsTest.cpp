@@ -22,6 +22,9 @@ class SheetDocuments : public ::testing::Test {
   }
   void TearDown() override {
     gSheetDocumentHooks = SheetDocumentHooks{};
+    // Sheets made project sheets here hold packages of their own, which a
+    // project sheet's disposal leaves to its project.
+    for (SheetRecord* sheet : OpenSheets()) sheet->projectSheetNumber = 0;
     while (!OpenSheets().empty()) DisposeSheetRecord(OpenSheets().front());
   }
   FSSpec Spec(const std::string& name) {
@@ -200,7 +203,7 @@ TEST_F(SheetDocuments, AnUnmodifiedSheetWritesItsPageSetupChangeWhenItCloses) {
   EXPECT_TRUE(CloseSheet(sheet, kCloseAsking));
   SheetRecord* read = nullptr;
   ASSERT_EQ(OpenSchematicFile(&spec, 0, &read), noErr);
-  EXPECT_EQ(read->printBlock.outputScale, 125);
+  EXPECT_EQ(+(read->printBlock.outputScale), 125);
   EXPECT_EQ(read->sheetDate, 2000000);
   DisposeSheetRecord(read);
 }
