@@ -3,6 +3,14 @@
 #include "kit/FailureFrames.h"
 #include "platform/core/SafeWrite.h"
 
+namespace {
+
+void Check(OSErr err) {
+  if (err) RaiseFailure(err);
+}
+
+}  // namespace
+
 OSErr RewriteFileKeepingTime(const FSSpec* spec, const std::function<void(StreamRef)>& edit,
                              const std::function<void()>& beforeRename) {
   int64_t modified = 0;

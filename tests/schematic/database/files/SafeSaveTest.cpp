@@ -31,7 +31,12 @@ class SafeSave : public ::testing::Test {
   void TearDown() override {
     gSheetSaveProbe = nullptr;
     gProjectSheetSaveCountHook = nullptr;
-    for (SheetRecord* s : made_) DisposeSheetRecord(s);
+    // Sheets made project sheets here hold packages of their own, which a
+    // project sheet's disposal leaves to its project.
+    for (SheetRecord* s : made_) {
+      s->projectSheetNumber = 0;
+      DisposeSheetRecord(s);
+    }
   }
   FSSpec Spec(const std::string& name) {
     FSSpec spec;
