@@ -19,7 +19,7 @@
 #include "board/database/records/DesignRecords.h"
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/selection/Selection.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/shell/designs/DesignBounds.h"
 #include "tests/board/support/BoardGenerator.h"
 

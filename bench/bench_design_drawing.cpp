@@ -24,7 +24,7 @@
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
 #include "board/editing/window/DesignWindow.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/editing/window/ToolPalette.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/settings/BuiltInTables.h"

@@ -10,7 +10,7 @@
 #include "board/editing/texts/PadTexts.h"
 #include "board/footprints/creation/CreateByTool.h"
 #include "board/footprints/generators/GeneratorState.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/footprints/placement/PlacementTools.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/settings/GeneratorSettings.h"

@@ -19,7 +19,7 @@
 #include "board/routing/checking/DesignRuleCheck.h"
 #include "board/routing/router/Autorouter.h"
 #include "board/routing/router/RouteSearch.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "kit/BitStrings.h"
 #include "tests/board/support/RoutingBoards.h"
 

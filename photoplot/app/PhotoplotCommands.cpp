@@ -11,7 +11,7 @@
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/settings/Preferences.h"
 #include "board/shell/support/SessionLog.h"
-#include "photoplot/apertures/ApertureCompiler.h"
+#include "photoplot/job/ApertureCompiler.h"
 #include "photoplot/apertures/ApertureDialog.h"
 #include "photoplot/apertures/ApertureTable.h"
 #include "photoplot/gerber/GerberOptions.h"

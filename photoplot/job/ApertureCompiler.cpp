@@ -1,4 +1,4 @@
-#include "photoplot/apertures/ApertureCompiler.h"
+#include "photoplot/job/ApertureCompiler.h"
 
 #include <algorithm>
 #include <chrono>
@@ -15,7 +15,7 @@
 #include "board/shell/support/ShellUtilities.h"
 #include "kit/BitStrings.h"
 #include "photoplot/apertures/ApertureTable.h"
-#include "photoplot/gerber/GerberLayer.h"
+#include "photoplot/shapes/GerberLayer.h"
 #include "photoplot/gerber/GerberOptions.h"
 #include "platform/core/Memory.h"
 #include "platform/core/Ticks.h"

@@ -10,7 +10,7 @@
 #include "board/shell/support/ShellUtilities.h"
 #include "kit/FailureFrames.h"
 #include "photoplot/gerber/GerberHeader.h"
-#include "photoplot/gerber/GerberLayer.h"
+#include "photoplot/shapes/GerberLayer.h"
 #include "photoplot/gerber/GerberOptions.h"
 #include "photoplot/gerber/GerberStream.h"
 #include "platform/core/Strings.h"

@@ -4,7 +4,7 @@
 // figure, thermal, text or marker writer.
 #pragma once
 
-#include "photoplot/gerber/GerberLayer.h"
+#include "photoplot/shapes/GerberLayer.h"
 
 void WriteLineElement(const GerberElementCall& call);        // 7, 44, 56, 57, 58
 void WriteRectangleElement(const GerberElementCall& call);   // 8, 27

@@ -1,4 +1,4 @@
-#include "photoplot/gerber/GerberLayer.h"
+#include "photoplot/shapes/GerberLayer.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -8,7 +8,7 @@
 #include "board/shell/designs/DesignBounds.h"
 #include "board/shell/settings/BuiltInTables.h"
 #include "kit/BitStrings.h"
-#include "photoplot/gerber/GerberLayer.h"
+#include "photoplot/shapes/GerberLayer.h"
 #include "photoplot/gerber/GerberOptions.h"
 #include "photoplot/gerber/GerberPads.h"
 #include "photoplot/gerber/GerberShapes.h"

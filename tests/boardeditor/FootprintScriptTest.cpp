@@ -22,7 +22,7 @@
 #include "board/database/files/DesignFile.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/editing/texts/PadTexts.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/footprints/creation/CreateByTool.h"
 #include "board/footprints/creation/InternalFootprint.h"
 #include "board/footprints/library/FootprintChannels.h"

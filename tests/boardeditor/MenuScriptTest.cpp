@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "platform/core/Strings.h"
 #include "platform/testing/Testing.h"
 #include "tests/board/support/BoardScriptFixture.h"

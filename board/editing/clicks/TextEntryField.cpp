@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "board/editing/selection/MoveSelection.h"
-#include "board/editing/window/EditingHooks.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingHooks.h"
+#include "board/editing/state/EditingState.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"

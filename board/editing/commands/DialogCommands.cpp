@@ -6,7 +6,7 @@
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/records/BoardPredicates.h"
 #include "board/editing/commands/FootprintValueMenus.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuHandlerChain.h"
 #include "board/shell/designs/DesignState.h"

@@ -7,8 +7,8 @@
 
 #include "board/editing/commands/LinkWidths.h"
 #include "board/editing/selection/MoveSelection.h"
-#include "board/editing/window/EditingHooks.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingHooks.h"
+#include "board/editing/state/EditingState.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuAdjust.h"
 #include "board/shell/designs/DesignState.h"

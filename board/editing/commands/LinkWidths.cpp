@@ -4,7 +4,7 @@
 #include "board/database/connectivity/LinkGeometry.h"
 #include "board/database/connectivity/NetStore.h"
 #include "board/editing/selection/MoveSelection.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/shell/app/Dispatcher.h"
 #include "kit/ElementArray.h"
 #include "platform/core/Memory.h"

@@ -5,7 +5,7 @@
 #include "board/editing/commands/ViewCommands.h"
 #include "board/editing/picture/CopyPicture.h"
 #include "board/editing/scrap/Scrap.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuAdjust.h"
 #include "platform/core/Strings.h"

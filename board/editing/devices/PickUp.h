@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "board/database/records/DesignRecord.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "platform/core/Types.h"
 #include "platform/ui/Windows.h"
 

@@ -1,7 +1,7 @@
 #include "board/editing/dialogs/DialogDrawing.h"
 
 #include "board/editing/drawing/ElementDrawing.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "platform/draw/QuickDraw.h"
 
 void DrawCentredPad(const Rect& bounds, int16_t kind, int16_t width, int16_t length, int16_t gap,

@@ -8,7 +8,7 @@
 #include "board/database/records/DesignServices.h"
 #include "board/editing/dialogs/DialogDrawing.h"
 #include "board/editing/drawing/ElementDrawing.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/dialogs/PreferenceDialogs.h"
 #include "platform/draw/Geometry.h"

@@ -8,7 +8,7 @@
 #include "board/database/records/BoardPredicates.h"
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/connectivity/NetDrawing.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/shell/settings/BuiltInTables.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/designs/DesignState.h"

@@ -1,11 +1,11 @@
-#include "board/editing/window/PlacementShadow.h"
+#include "board/editing/drawing/PlacementShadow.h"
 
 #include <algorithm>
 
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/window/DesignWindow.h"
-#include "board/editing/window/EditingHooks.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingHooks.h"
+#include "board/editing/state/EditingState.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/LibraryChannels.h"
 #include "platform/core/Memory.h"

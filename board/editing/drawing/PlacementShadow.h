@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "board/database/records/DesignRecord.h"
-#include "board/editing/window/EditingHooks.h"
+#include "board/editing/state/EditingHooks.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Windows.h"
 

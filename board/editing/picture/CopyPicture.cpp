@@ -9,7 +9,7 @@
 #include "board/database/connectivity/NetDrawing.h"
 #include "board/database/records/DesignRunState.h"
 #include "board/editing/drawing/DesignDrawing.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/shell/designs/DesignState.h"
 #include "platform/draw/Metafile.h"
 #include "platform/draw/QtBridge.h"

@@ -17,7 +17,7 @@
 #include "board/editing/scrap/Scrap.h"
 #include "board/editing/scrap/ScrapInternal.h"
 #include "board/editing/selection/MoveSelection.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/support/ShellUtilities.h"

@@ -2,7 +2,7 @@
 
 #include "board/database/records/BoardPredicates.h"
 #include "board/editing/drawing/ElementDrawing.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "platform/draw/QuickDraw.h"
 
 namespace {

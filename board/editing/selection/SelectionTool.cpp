@@ -3,8 +3,8 @@
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/editing/selection/Dragging.h"
 #include "board/editing/selection/Selection.h"
-#include "board/editing/window/EditingHooks.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingHooks.h"
+#include "board/editing/state/EditingState.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "board/editing/window/EditingHooks.h"
+#include "board/editing/state/EditingHooks.h"
 
 #include <cstring>
 
 #include "board/database/files/DesignFile.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/shell/designs/LibraryChannels.h"
 #include "platform/core/Files.h"
 

@@ -1,4 +1,4 @@
-#include "board/editing/transform/Undo.h"
+#include "board/editing/state/Undo.h"
 
 #include <cstring>
 
@@ -6,7 +6,7 @@
 #include "board/editing/selection/MoveSelection.h"
 #include "board/editing/transform/Rotation.h"
 #include "board/editing/transform/SideExchange.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/support/ShellUtilities.h"
 #include "kit/FailureFrames.h"

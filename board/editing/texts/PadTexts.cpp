@@ -11,7 +11,7 @@
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
 #include "board/editing/texts/NameStrings.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "kit/BitStrings.h"

@@ -16,7 +16,7 @@
 #include "board/editing/selection/MoveSelection.h"
 #include "board/editing/selection/Selection.h"
 #include "board/editing/traces/TraceTracking.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/shell/designs/DesignState.h"
 #include "kit/BitStrings.h"
 #include "platform/core/Memory.h"

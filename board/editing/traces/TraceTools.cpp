@@ -14,7 +14,7 @@
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/selection/ElementHitTest.h"
 #include "board/editing/selection/MoveSelection.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/shell/designs/DesignState.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Events.h"

@@ -19,7 +19,7 @@
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
 #include "board/editing/validation/ArcRecords.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/settings/DefaultsRecord.h"

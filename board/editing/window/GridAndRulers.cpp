@@ -12,7 +12,7 @@
 #include "board/database/records/BoardPredicates.h"
 #include "board/database/connectivity/NetDrawing.h"
 #include "board/editing/drawing/DesignDrawing.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/designs/DesignState.h"
 #include "platform/draw/Geometry.h"

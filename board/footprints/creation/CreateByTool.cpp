@@ -6,7 +6,7 @@
 #include "board/database/records/BoardPredicates.h"
 #include "board/database/records/DesignRunState.h"
 #include "board/editing/drawing/ElementDrawing.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/footprints/creation/DragPreviews.h"
 #include "board/footprints/creation/InternalFootprint.h"
 #include "board/footprints/creation/ToolObjects.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/footprints/creation/CreateByTool.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/settings/GeneratorSettings.h"

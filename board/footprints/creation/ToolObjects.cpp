@@ -6,7 +6,7 @@
 #include "board/editing/devices/DeviceReferences.h"
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/drawing/ElementDrawing.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/footprints/creation/InternalFootprint.h"
 #include "board/footprints/generators/GeneratorState.h"
 #include "board/shell/designs/DesignState.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "board/editing/drawing/TextDrawing.h"
-#include "board/editing/window/EditingHooks.h"
+#include "board/editing/state/EditingHooks.h"
 #include "board/shell/app/MenuAdjust.h"
 #include "kit/BitStrings.h"
 #include "platform/draw/QuickDraw.h"

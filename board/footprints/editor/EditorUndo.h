@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "board/editing/transform/Undo.h"
+#include "board/editing/state/Undo.h"
 #include "board/footprints/editor/FootprintEditorRecord.h"
 
 // Records an operation of the editor: a move passes the offset it applied, a

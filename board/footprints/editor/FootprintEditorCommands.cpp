@@ -8,7 +8,7 @@
 #include "board/editing/commands/ViewCommands.h"
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
-#include "board/editing/transform/Undo.h"
+#include "board/editing/state/Undo.h"
 #include "board/footprints/editor/EditorTextEntry.h"
 #include "board/footprints/editor/EditorUndo.h"
 #include "board/footprints/editor/ElementInfo.h"
@@ -22,7 +22,7 @@
 #include "board/shell/dialogs/LayerDialogs.h"
 #include "board/shell/menus/FileMenu.h"
 #include "board/shell/settings/DefaultsRecord.h"
-#include "board/shell/settings/Zoom.h"
+#include "board/shell/designs/Zoom.h"
 #include "kit/BitStrings.h"
 
 namespace {

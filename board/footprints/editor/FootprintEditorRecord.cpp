@@ -3,7 +3,7 @@
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/connectivity/NetDrawing.h"
 #include "board/editing/devices/PickUp.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/support/ShellUtilities.h"
 #include "kit/BitStrings.h"

@@ -24,7 +24,7 @@
 #include "board/database/records/TextRecord.h"
 #include "board/editing/window/ToolPalette.h"
 #include "board/shell/designs/DesignWindows.h"
-#include "board/shell/settings/Zoom.h"
+#include "board/shell/designs/Zoom.h"
 #include "kit/ImageStrip.h"
 #include "kit/StringPool.h"
 #include "kit/TextStyle.h"

@@ -5,8 +5,8 @@
 // them.
 #include "board/footprints/editor/FootprintPalette.h"
 
-#include "board/editing/window/EditingHooks.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingHooks.h"
+#include "board/editing/state/EditingState.h"
 #include "board/footprints/editor/EditorUndo.h"
 #include "board/footprints/editor/FootprintEditorWindow.h"
 #include "board/footprints/library/FootprintChannels.h"

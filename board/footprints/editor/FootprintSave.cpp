@@ -6,7 +6,7 @@
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/records/DesignRecords.h"
 #include "board/editing/drawing/TextDrawing.h"
-#include "board/editing/window/EditingHooks.h"
+#include "board/editing/state/EditingHooks.h"
 #include "board/footprints/editor/EditorTextEntry.h"
 #include "board/footprints/editor/FootprintEditorCommands.h"
 #include "board/footprints/editor/FootprintEditorWindow.h"

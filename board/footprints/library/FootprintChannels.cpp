@@ -8,8 +8,8 @@
 
 #include "board/database/records/DesignRecords.h"
 #include "board/database/records/ShellHooks.h"
-#include "board/editing/window/EditingHooks.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingHooks.h"
+#include "board/editing/state/EditingState.h"
 #include "board/footprints/library/LibraryFolders.h"
 #include "board/footprints/library/LibraryRepair.h"
 #include "board/footprints/library/OldLibrary.h"

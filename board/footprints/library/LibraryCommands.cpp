@@ -6,7 +6,7 @@
 
 #include "board/database/files/DocumentHandlers.h"
 #include "board/editing/drawing/ElementDrawing.h"
-#include "board/editing/window/EditingHooks.h"
+#include "board/editing/state/EditingHooks.h"
 #include "board/footprints/library/FootprintChannels.h"
 #include "board/footprints/library/LibraryFolders.h"
 #include "board/footprints/library/LibraryRepair.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "board/editing/window/EditingHooks.h"
+#include "board/editing/state/EditingHooks.h"
 #include "board/footprints/library/FootprintChannels.h"
 #include "board/footprints/library/LibraryFile.h"
 #include "board/shell/dialogs/CommonDialogs.h"

@@ -11,7 +11,7 @@
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/transform/Rotation.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/footprints/creation/InternalFootprint.h"
 #include "board/footprints/creation/ToolObjects.h"
 #include "board/footprints/library/FootprintChannels.h"

@@ -12,7 +12,7 @@
 #include "board/database/records/ShellHooks.h"
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/texts/PadTexts.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/footprints/creation/ToolObjects.h"
 #include "board/footprints/library/FootprintChannels.h"
 #include "board/footprints/library/PlacementBuffer.h"

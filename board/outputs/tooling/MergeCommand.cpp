@@ -6,7 +6,7 @@
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/DesignRecords.h"
 #include "board/editing/scrap/Scrap.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/outputs/tooling/ObjectMerge.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/designs/DesignState.h"

@@ -6,7 +6,7 @@
 #include "board/database/connectivity/NetDrawing.h"
 #include "board/database/records/BoardPredicates.h"
 #include "board/editing/drawing/ElementDrawing.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/routing/RoutingGeometry.h"
 #include "kit/BitStrings.h"
 #include "platform/draw/QuickDraw.h"

@@ -12,7 +12,7 @@
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/records/BoardPredicates.h"
 #include "board/editing/drawing/ElementDrawing.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/routing/RoutingGeometry.h"
 #include "board/routing/checking/CheckDrawing.h"
 #include "board/shell/designs/DesignBounds.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "board/editing/window/EditingHooks.h"
+#include "board/editing/state/EditingHooks.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/support/ShellUtilities.h"
 #include "platform/core/Files.h"

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "board/database/records/DesignRecord.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "platform/core/SafeWrite.h"
 
 constexpr int32_t kDrcRecordSize = 144;

@@ -11,7 +11,7 @@
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/exports/CadExports.h"
 #include "board/database/records/TextRecord.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/support/SessionLog.h"

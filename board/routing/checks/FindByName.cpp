@@ -9,7 +9,7 @@
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/selection/MoveSelection.h"
 #include "board/editing/selection/Selection.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/routing/checks/ConsistencyChecks.h"
 #include "board/routing/checks/LibrarySort.h"
 #include "board/shell/app/Dispatcher.h"

@@ -15,7 +15,7 @@
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/scrap/Scrap.h"
 #include "board/editing/texts/PadTexts.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/routing/eco/BoardEcoInternal.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"

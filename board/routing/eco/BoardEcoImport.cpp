@@ -22,7 +22,7 @@
 #include "board/editing/drawing/TextDrawing.h"
 #include "board/editing/scrap/Scrap.h"
 #include "board/editing/selection/Selection.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/routing/checks/ConsistencyChecks.h"
 #include "board/routing/eco/BoardEco.h"
 #include "board/routing/eco/BoardEcoDesign.h"

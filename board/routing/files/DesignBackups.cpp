@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "board/database/files/DesignFile.h"
-#include "board/editing/window/EditingHooks.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingHooks.h"
+#include "board/editing/state/EditingState.h"
 #include "board/routing/checking/DrcReport.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/designs/DesignCreation.h"

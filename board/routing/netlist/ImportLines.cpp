@@ -5,7 +5,7 @@
 
 #include "board/database/records/FabTools.h"
 #include "board/database/records/ShellHooks.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/settings/Preferences.h"
 #include "board/shell/support/NameText.h"

@@ -19,7 +19,7 @@
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/FabTools.h"
 #include "board/database/records/ShellHooks.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/routing/checks/ConsistencyChecks.h"
 #include "board/routing/netlist/PartsListImport.h"
 #include "board/shell/designs/DesignState.h"

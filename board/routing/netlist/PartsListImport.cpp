@@ -12,7 +12,7 @@
 #include "board/editing/devices/DeviceReferences.h"
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/footprints/creation/CreateByTool.h"
 #include "board/footprints/library/FootprintChannels.h"
 #include "board/footprints/library/LibraryFolders.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "board/database/exports/TextExport.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/routing/resequence/Resequence.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/dialogs/CommonDialogs.h"

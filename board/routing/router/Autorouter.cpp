@@ -13,7 +13,7 @@
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/records/BoardPredicates.h"
 #include "board/editing/drawing/DesignDrawing.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/routing/RoutingGeometry.h"
 #include "board/routing/router/RouteSearch.h"
 #include "board/shell/dialogs/CommonDialogs.h"

@@ -16,7 +16,7 @@
 #include "board/shell/app/MenuAdjust.h"
 #include "board/shell/settings/Preferences.h"
 #include "board/shell/support/ShellUtilities.h"
-#include "board/shell/settings/Zoom.h"
+#include "board/shell/designs/Zoom.h"
 #include "kit/BitStrings.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Folders.h"

@@ -6,7 +6,7 @@
 
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/records/DesignRunState.h"
-#include "board/shell/settings/Zoom.h"
+#include "board/shell/designs/Zoom.h"
 #include "board/shell/designs/DesignCreation.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/DesignWindows.h"

@@ -11,7 +11,7 @@
 #include "board/shell/designs/DesignCreation.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/menus/FileMenu.h"
-#include "board/shell/settings/Zoom.h"
+#include "board/shell/designs/Zoom.h"
 #include "kit/BitStrings.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Alerts.h"

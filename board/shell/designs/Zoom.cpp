@@ -1,4 +1,4 @@
-#include "board/shell/settings/Zoom.h"
+#include "board/shell/designs/Zoom.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 #include "board/editing/commands/ViewCommands.h"
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
-#include "board/editing/transform/Undo.h"
+#include "board/editing/state/Undo.h"
 #include "board/footprints/creation/ToolObjects.h"
 #include "board/footprints/editor/FootprintEditorCommands.h"
 #include "board/footprints/editor/FootprintEditorDrawing.h"
@@ -22,7 +22,7 @@
 #include "board/editing/texts/PadTexts.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuAdjust.h"
-#include "board/shell/settings/Zoom.h"
+#include "board/shell/designs/Zoom.h"
 #include "platform/core/Testing.h"
 #include "tests/board/support/LibraryFixture.h"
 

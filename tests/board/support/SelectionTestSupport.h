@@ -15,9 +15,9 @@
 
 #include "board/editing/commands/SelectionCommands.h"
 #include "board/editing/devices/PickUp.h"
-#include "board/editing/window/PlacementShadow.h"
+#include "board/editing/drawing/PlacementShadow.h"
 #include "board/editing/selection/SelectionTool.h"
-#include "board/editing/window/EditingHooks.h"
+#include "board/editing/state/EditingHooks.h"
 #include "tests/board/support/ConnectivityCheck.h"
 #include "tests/board/support/EditingTestSupport.h"
 #include "tests/board/support/SelectionFixture.h"

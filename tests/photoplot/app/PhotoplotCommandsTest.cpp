@@ -5,7 +5,7 @@
 
 #include "board/shell/designs/DesignState.h"
 #include "photoplot/app/PhotoplotCommands.h"
-#include "photoplot/apertures/ApertureCompiler.h"
+#include "photoplot/job/ApertureCompiler.h"
 #include "platform/core/Strings.h"
 #include "tests/photoplot/support/PhotoplotTestSupport.h"
 

@@ -4,7 +4,7 @@
 // size limit; its dialog's choices; and the validator's layer sets.
 #include <gtest/gtest.h>
 
-#include "photoplot/apertures/ApertureCompiler.h"
+#include "photoplot/job/ApertureCompiler.h"
 #include "platform/core/Ticks.h"
 #include "tests/photoplot/support/PhotoplotTestSupport.h"
 

@@ -13,7 +13,7 @@
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
 #include "kit/TextStyle.h"
-#include "photoplot/apertures/ApertureCompiler.h"
+#include "photoplot/job/ApertureCompiler.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "tests/photoplot/support/PhotoplotTestSupport.h"

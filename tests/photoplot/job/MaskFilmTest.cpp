@@ -9,7 +9,7 @@
 #include "board/outputs/tooling/Masks.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
-#include "photoplot/apertures/ApertureCompiler.h"
+#include "photoplot/job/ApertureCompiler.h"
 #include "platform/core/BitArrays.h"
 #include "tests/photoplot/support/PhotoplotTestSupport.h"
 

@@ -25,7 +25,7 @@
 #include "photoplot/apertures/ApertureDialog.h"
 #include "photoplot/apertures/ApertureTable.h"
 #include "photoplot/gerber/GerberHeader.h"
-#include "photoplot/gerber/GerberLayer.h"
+#include "photoplot/shapes/GerberLayer.h"
 #include "photoplot/gerber/GerberOptions.h"
 #include "photoplot/gerber/GerberShapes.h"
 #include "photoplot/gerber/GerberStream.h"

@@ -9,7 +9,7 @@
 #include "board/editing/dialogs/TextDialogs.h"
 #include "board/editing/scrap/Scrap.h"
 #include "board/editing/window/DesignWindow.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/shell/dialogs/NetDeviceDialogs.h"
 #include "kit/StringPool.h"
 #include "platform/core/Strings.h"

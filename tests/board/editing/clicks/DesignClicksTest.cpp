@@ -18,7 +18,7 @@
 #include "board/editing/texts/PadTexts.h"
 #include "board/editing/traces/TraceDragging.h"
 #include "board/editing/window/DesignWindow.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "kit/StringPool.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Dialogs.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "board/editing/commands/DialogCommands.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/dialogs/NetDeviceDialogs.h"

@@ -11,7 +11,7 @@
 
 #include "board/editing/commands/FootprintValueMenus.h"
 #include "board/editing/commands/LinkWidths.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuAdjust.h"
 #include "board/shell/dialogs/CommonDialogs.h"

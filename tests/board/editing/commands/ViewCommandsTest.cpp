@@ -11,7 +11,7 @@
 #include "board/editing/commands/ViewCommands.h"
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/dialogs/ElementParametersDialog.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuAdjust.h"
 #include "board/shell/designs/DesignState.h"

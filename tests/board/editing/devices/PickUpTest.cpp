@@ -5,7 +5,7 @@
 #include "board/database/connectivity/NetStore.h"
 #include "board/editing/devices/DeviceReferences.h"
 #include "board/editing/devices/PickUp.h"
-#include "board/editing/window/PlacementShadow.h"
+#include "board/editing/drawing/PlacementShadow.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "tests/board/support/SelectionTestSupport.h"
 

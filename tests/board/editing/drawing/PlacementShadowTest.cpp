@@ -1,6 +1,6 @@
 // What follows the mouse in a design window: the ruler cursor marks and the
 // placement shadow, drawn in XOR so that every draw has its erase.
-#include "board/editing/window/PlacementShadow.h"
+#include "board/editing/drawing/PlacementShadow.h"
 #include "tests/board/support/EditingTestSupport.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "board/editing/selection/ElementHitTest.h"
 #include "board/editing/selection/MoveSelection.h"
 #include "board/editing/selection/Selection.h"
-#include "board/editing/transform/Undo.h"
+#include "board/editing/state/Undo.h"
 #include "board/shell/designs/DesignCreation.h"
 #include "tests/board/support/SelectionTestSupport.h"
 

@@ -9,7 +9,7 @@
 #include "board/database/files/DesignFile.h"
 #include "board/database/records/MasterReferenceTable.h"
 #include "board/editing/validation/DesignValidation.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "platform/core/BitArrays.h"
 #include "tests/board/support/ConnectivityCheck.h"

@@ -4,7 +4,7 @@
 #include "board/database/connectivity/NetStore.h"
 #include "board/editing/devices/PickUp.h"
 #include "board/editing/window/DesignWindow.h"
-#include "board/editing/window/PlacementShadow.h"
+#include "board/editing/drawing/PlacementShadow.h"
 #include "board/shell/app/Dispatcher.h"
 #include "platform/ui/Menus.h"
 #include "tests/board/support/SelectionTestSupport.h"

@@ -5,7 +5,7 @@
 // footprint.
 #include <gtest/gtest.h>
 
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/footprints/library/PlacementBuffer.h"
 #include "board/shell/designs/LibraryChannels.h"
 #include "tests/board/support/FootprintFixture.h"

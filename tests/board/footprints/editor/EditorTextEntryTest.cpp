@@ -4,7 +4,7 @@
 #include "board/footprints/editor/EditorTextEntry.h"
 #include "board/shell/app/MenuAdjust.h"
 
-#include "board/editing/window/EditingHooks.h"
+#include "board/editing/state/EditingHooks.h"
 #include "tests/board/footprints/editor/EditorInfoSupport.h"
 
 namespace {

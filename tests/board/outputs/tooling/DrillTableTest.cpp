@@ -3,7 +3,7 @@
 // chart's lines and texts in the internal footprint, and the messages.
 #include <gtest/gtest.h>
 
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/footprints/creation/InternalFootprint.h"
 #include "board/outputs/tooling/DrillTable.h"
 #include "board/outputs/tooling/Templates.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "board/database/connectivity/ConnectivityState.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/outputs/tooling/MergeCommand.h"
 #include "board/outputs/tooling/ObjectMerge.h"
 #include "board/shell/app/Dispatcher.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "board/routing/checking/DrcReport.h"
 #include "board/routing/checks/FindByName.h"
 #include "board/routing/commands/NetsUtilitiesMenus.h"

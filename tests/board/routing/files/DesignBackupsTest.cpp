@@ -7,7 +7,7 @@
 
 #include "board/database/files/DesignFile.h"
 #include "board/editing/window/DesignWindow.h"
-#include "board/editing/window/EditingState.h"
+#include "board/editing/state/EditingState.h"
 #include "kit/BitStrings.h"
 #include "board/routing/files/DesignBackups.h"
 #include "board/shell/app/Dispatcher.h"

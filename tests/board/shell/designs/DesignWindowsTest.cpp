@@ -8,7 +8,7 @@
 
 #include "board/shell/menus/FileMenu.h"
 #include "board/shell/support/SessionLog.h"
-#include "board/shell/settings/Zoom.h"
+#include "board/shell/designs/Zoom.h"
 #include "kit/BitStrings.h"
 #include "tests/board/support/AppShellSupport.h"
 
