@@ -33,6 +33,7 @@
 #include "board/editing/selection/Selection.h"
 #include "board/editing/transform/Rotation.h"
 #include "board/editing/state/Undo.h"
+#include "board/editing/transform/UndoReplay.h"
 #include "board/editing/window/DesignWindow.h"
 #include "board/editing/state/EditingState.h"
 #include "board/editing/window/ToolPalette.h"

@@ -10,6 +10,7 @@
 #include "board/database/connectivity/NetMerge.h"
 #include "board/database/connectivity/NetStore.h"
 #include "board/editing/clicks/TextEntryField.h"
+#include "board/editing/devices/PickUp.h"
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
@@ -21,9 +22,9 @@
 #include "board/editing/traces/TraceDragging.h"
 #include "board/editing/traces/TraceTools.h"
 #include "board/editing/state/Undo.h"
+#include "board/editing/transform/UndoReplay.h"
 #include "board/editing/state/EditingHooks.h"
 #include "board/editing/state/EditingState.h"
-#include "board/editing/window/ToolPalette.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/designs/DesignState.h"
@@ -44,9 +45,11 @@ constexpr int16_t kNetNameLimit = 17;
 bool NoNetNameDialog(bool, unsigned char*, uint8_t*) { return false; }
 bool NoDeviceAttributesDialog(DeviceAttributeEdit*) { return false; }
 bool NoLabelTextDialog(TextRecord*, StringPool, int16_t, bool) { return false; }
-void NoPlacePickedDevice(DesignRecord*, Point) {}
-void NoCancelPickUp(DesignRecord*) {}
-void DisarmZoomTool(DesignRecord* design, const WindowMessage*) { CancelZoomTool(design); }
+// Without the design window's own zoom tool (which also redraws the status
+// bar's cell and the cursor) a click only disarms it.
+void DisarmZoomTool(DesignRecord* design, const WindowMessage*) {
+  ViewState(design)->zoomToolActive = 0;
+}
 
 int16_t Clamp16(int32_t v) { return int16_t(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); }
 
@@ -138,8 +141,6 @@ TextRecord* DeviceText(DesignRecord* design, int16_t number, int16_t kind, int32
 NetNameDialogHook gEditNetNameDialogHook = NoNetNameDialog;
 DeviceAttributesDialogHook gEditDeviceAttributesDialogHook = NoDeviceAttributesDialog;
 LabelTextDialogHook gEditLabelTextDialogHook = NoLabelTextDialog;
-PlacePickedDeviceHook gPlacePickedDeviceHook = NoPlacePickedDevice;
-CancelPickUpHook gCancelPickUpHook = NoCancelPickUp;
 ZoomToolClickHook gZoomToolClickHook = DisarmZoomTool;
 
 void EditCurrentText(DesignRecord* design, int16_t maximum) {
@@ -397,7 +398,7 @@ void DesignKeyCommand(DesignRecord* design, const WindowMessage* message, int16_
       edit->selectionFrame = kEmptyBounds;
       ResetDesignEditState();
     }
-    if (mode == kToolPlaceDevice) gCancelPickUpHook(design);
+    if (mode == kToolPlaceDevice) CancelPickUp(design);
     if (mode == kToolSteer && state->currentNet > 0) {
       if (auto* window = static_cast<WindowRef>(design->window); window && IsValidWindow(window))
         SelectWindow(window);
@@ -489,7 +490,7 @@ void DesignContentClick(DesignRecord* design, const WindowMessage* message) {
         SteerToolClick(design, message);
         break;
       case kToolPlaceDevice:
-        gPlacePickedDeviceHook(design, message->where);
+        PlacePickedDevice(design, message->where);
         break;
       default:
         break;

@@ -69,14 +69,6 @@ extern LabelTextDialogHook gEditLabelTextDialogHook;
 // The label text dialog on the design's current text (at most maximum
 // letters); confirmed, a device's reference or footprint name follows it.
 void EditCurrentText(DesignRecord* design, int16_t maximum);
-// The place-device tool's click (mode 9): the picked-up device is put down
-// (PlacePickedDevice of the pick-up code).
-using PlacePickedDeviceHook = void (*)(DesignRecord* design, Point point);
-extern PlacePickedDeviceHook gPlacePickedDeviceHook;
-// Mode 9 Escape: the pick shadow erased and the pick-up released
-// (CancelPickUp of the pick-up code).
-using CancelPickUpHook = void (*)(DesignRecord* design);
-extern CancelPickUpHook gCancelPickUpHook;
 // A click while the status bar's zoom tool is armed.
 using ZoomToolClickHook = void (*)(DesignRecord* design, const WindowMessage* message);
 extern ZoomToolClickHook gZoomToolClickHook;

@@ -17,6 +17,7 @@
 #include "board/editing/transform/Rotation.h"
 #include "board/editing/transform/SideExchange.h"
 #include "board/editing/state/Undo.h"
+#include "board/editing/transform/UndoReplay.h"
 #include "board/editing/validation/DesignValidation.h"
 #include "board/editing/state/EditingHooks.h"
 #include "board/editing/state/EditingState.h"

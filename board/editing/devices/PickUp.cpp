@@ -9,14 +9,12 @@
 #include "board/database/connectivity/RatLines.h"
 #include "board/database/records/BoardPredicates.h"
 #include "board/database/records/TextRecord.h"
-#include "board/editing/clicks/DesignClicks.h"
 #include "board/editing/devices/DeviceReferences.h"
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/selection/MoveSelection.h"
 #include "board/editing/transform/Rotation.h"
 #include "board/editing/state/EditingHooks.h"
 #include "board/editing/drawing/PlacementShadow.h"
-#include "board/editing/window/ToolPalette.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/designs/DesignBounds.h"
 #include "board/shell/designs/DesignState.h"
@@ -631,6 +629,4 @@ void InstallPickUp() {
   gPickUpShadowHook = PickedShadowFootprint;
   gPickUpMoveHook = MoveRatsWithShadow;
   gPickUpEraseRatsHook = EraseRatsOfShadow;
-  gPlacePickedDeviceHook = PlacePickedDevice;
-  gCancelPickUpHook = CancelPickUp;
 }

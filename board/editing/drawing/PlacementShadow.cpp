@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "board/editing/drawing/ElementDrawing.h"
-#include "board/editing/window/DesignWindow.h"
 #include "board/editing/state/EditingHooks.h"
 #include "board/editing/state/EditingState.h"
 #include "board/shell/designs/DesignState.h"
+#include "board/shell/designs/DesignWindows.h"
 #include "board/shell/designs/LibraryChannels.h"
 #include "platform/core/Memory.h"
 #include "platform/draw/Geometry.h"
@@ -76,7 +76,7 @@ void MarkOnPane(WindowRef window, int16_t pane, int16_t at) {
 
 DesignRecord* FrontDesign(WindowRef* window) {
   WindowRef front = FrontWindow();
-  DesignRecord* design = front ? GetDesignOfWindow(front) : nullptr;
+  DesignRecord* design = front ? DesignOfWindow(front) : nullptr;
   if (window) *window = design ? static_cast<WindowRef>(design->window) : nullptr;
   return design;
 }

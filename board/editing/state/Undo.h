@@ -1,8 +1,9 @@
-// The one-level undo of a design window: the last move of the selection, the
-// last rotation or the last side exchange records how to take itself back in
-// the design's undo record, and Undo replays that. The replay is itself a
-// move, rotation or side exchange and records its own reverse, so a second
-// Undo does the operation again (Undo and Redo alternate under one command).
+// The recording half of the one-level undo of a design window: the last move
+// of the selection, the last rotation or the last side exchange records how
+// to take itself back in the design's undo record. The replay
+// (board/editing/transform/UndoReplay.h) is itself a move, rotation or side
+// exchange and records its own reverse, so a second Undo does the operation
+// again (Undo and Redo alternate under one command).
 //
 //   MoveSelectionByOffset(offset, &before, &after);  // records kind 1
 //   UndoLastOperation(kDesignWindowKind);            // moves back, records the redo
@@ -16,6 +17,16 @@
 
 #include "board/database/records/DesignRecord.h"
 #include "platform/core/Types.h"
+
+// Rotation steps (the library channel's rotation code holds the current one).
+enum : int16_t {
+  kRotateFree = 1,          // a free angle about a centre
+  kRotateQuarter = 2,       // (h, v) becomes (v, -h)
+  kRotateHalf = 3,          // (h, v) becomes (-h, -v)
+  kRotateQuarterBack = 4,   // (h, v) becomes (-v, h)
+  kMirrorLeftRight = 5,     // h becomes -h
+  kMirrorTopBottom = 6,     // v becomes -v
+};
 
 enum : int16_t {
   kUndoNone = 0,
@@ -47,12 +58,6 @@ int16_t InverseRotationStep(int16_t step);
 // centre of the mirror that goes with it. The record then holds the reverse.
 // When the parameter block cannot be made, the previous record stays.
 void RecordUndo(int16_t kind, const UndoParameters& parameters);
-// Replays the design's undo record (window kind 264; the design's window is
-// brought to the front first). Nothing when nothing is recorded.
-void UndoLastOperation(int16_t windowKind);
-// The footprint editor's replay of its own record (window kind 265), which
-// the editor installs; UndoLastOperation(265) calls it.
-extern void (*gUndoEditorOperationHook)();
 // Empties the design's record and frees its parameter block.
 void ClearUndoRecord(DesignRecord* design);
 // The record's kind (0 when nothing is recorded) and the Edit menu's name of

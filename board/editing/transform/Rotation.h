@@ -21,17 +21,11 @@
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/DesignRecords.h"
 #include "board/database/records/TextRecord.h"
+#include "board/editing/state/Undo.h"
 #include "platform/core/Types.h"
 
-// Rotation steps (the library channel's rotation code holds the current one).
-enum : int16_t {
-  kRotateFree = 1,          // a free angle about a centre
-  kRotateQuarter = 2,       // (h, v) becomes (v, -h)
-  kRotateHalf = 3,          // (h, v) becomes (-h, -v)
-  kRotateQuarterBack = 4,   // (h, v) becomes (-v, h)
-  kMirrorLeftRight = 5,     // h becomes -h
-  kMirrorTopBottom = 6,     // v becomes -v
-};
+// The rotation steps (kRotateFree ... kMirrorTopBottom) stand with the undo
+// record (board/editing/state/Undo.h), which keeps the step that takes one back.
 
 // 180 / 3.14159: the program's degree constant (and 3.14159 its half turn).
 constexpr double kDegreesPerRadian = 57.295827908797776;

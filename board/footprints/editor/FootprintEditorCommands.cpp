@@ -9,6 +9,7 @@
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
 #include "board/editing/state/Undo.h"
+#include "board/editing/transform/UndoReplay.h"
 #include "board/footprints/editor/EditorTextEntry.h"
 #include "board/footprints/editor/EditorUndo.h"
 #include "board/footprints/editor/ElementInfo.h"

@@ -454,6 +454,7 @@ void InstallPenPlotCommands() {
   gInitPlotterSettingsHook = [] { InitPlotterSettings(&gPlotterSettings); };
   InitPlotterSettings(&gPlotterSettings);
   gPlotToolsCommandHook = PlotToolsCommand;
+  gPlotFromExportHook = PlotFromExportHook;
   gPlotImagingOptionsHook = ImagingOptionsDialog;
   gSelectPlotToolsHook = [](int16_t windowKind, bool checkTools) {
     return checkTools ? SelectCheckToolsForOutput(windowKind) : SelectToolsForOutput(windowKind, 1);

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "board/database/exports/TextExport.h"
-#include "board/outputs/penplot/PenPlotJob.h"
 #include "board/outputs/reports/DrillReports.h"
 #include "board/outputs/reports/IpcNetlist.h"
 #include "board/outputs/reports/PlacementReports.h"
@@ -264,10 +263,12 @@ std::vector<Handle> DesignObjectList(const DesignRecord* design) {
   return out;
 }
 
+void (*gPlotFromExportHook)(int16_t windowKind) = nullptr;
+
 bool OutputCommandHook(int16_t radio) {
   if (radio == 8) ExportDrillReportFile(kDrillModeAbsolute, kReportDeviceCentre);
   if (radio == 9) ExportDrillReportFile(kDrillModeAbsolute, kReportGenCad);
-  if (radio == 10) PlotFromExportHook(kDesignWindowKind);
+  if (radio == 10 && gPlotFromExportHook) gPlotFromExportHook(kDesignWindowKind);
   return true;
 }
 

@@ -74,9 +74,12 @@ std::vector<Handle> DesignObjectList(const DesignRecord* design);
 
 // The output hook of the CAD text-file dialog and of the photoplotter's
 // export menu: radio 8 the device-centre file, 9 the GenCAD placement file,
-// 10 the pen plot of the design's fabrication tools; any other radio does
-// nothing. True.
+// 10 the pen plot of the design's fabrication tools (through the hook below;
+// nothing while the pen-plot commands are not installed); any other radio
+// does nothing. True.
 bool OutputCommandHook(int16_t radio);
+// The pen plot of radio 10 (a window kind); the pen-plot commands install it.
+extern void (*gPlotFromExportHook)(int16_t windowKind);
 
 // Puts the reports behind the board editor's File menu: the drill and
 // placement choices of "Export Drill && Other..." and the CAD export's

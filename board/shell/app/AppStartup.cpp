@@ -138,6 +138,7 @@ void AppInit() {
   InstallOptionDialogHooks();
   InstallAboutBox();
   InstallDesignWindowHooks();
+  gSaveClosingDesignHook = SaveDesignFromMenu;
   InstallBoardFileOpeners();
   InstallDocumentHandlerHooks();
   LoadPreferences();

@@ -8,6 +8,7 @@
 #include "board/database/records/FabTools.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/dialogs/FabToolDialogs.h"
+#include "board/shell/dialogs/NamingDialogs.h"
 #include "board/shell/dialogs/OutputOptionDialogs.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/designs/DesignState.h"
@@ -24,7 +25,6 @@
 uint8_t gStatusRefresh = 0;
 NetRecord* gCurrentNetReference = nullptr;
 LinkRecord* gCurrentLinkReference = nullptr;
-void (*gShowAboutBoxHook)() = nullptr;
 void (*gSelectChannelFootprintHook)(int16_t footprint) = nullptr;
 void (*gLibraryMaintenanceHook)() = nullptr;
 CommandHook gRouteCommandHook = nullptr;

@@ -10,19 +10,10 @@
 
 #include "board/database/records/DesignSettings.h"
 #include "board/database/connectivity/NetStore.h"
+#include "board/shell/settings/CommandContext.h"
 #include "platform/ui/Menus.h"
 
-#pragma pack(push, 2)
-// The working copy of the front window's view settings.
-struct SettingsWorkingCopy {
-  WindowSettings settings;   // 178 bytes
-  int16_t padGap;            // the thermal pad gap after the settings block
-  uint8_t visibleLayers[4];  // bit per layer 1..32
-  uint8_t savedLayers[4];    // swapped with the visible set by "Set Visible Layers..."
-  int16_t swapFlag;
-};
-#pragma pack(pop)
-static_assert(sizeof(SettingsWorkingCopy) == 190);
+// The working copy and the handlers' context: board/shell/settings/CommandContext.h.
 
 // The footprint editor's own layer sets and swap flag, which stand in for the
 // defaults' in the working copy of a command for the editor: copied into the
@@ -36,19 +27,6 @@ extern uint8_t gStatusRefresh;
 extern NetRecord* gCurrentNetReference;
 extern LinkRecord* gCurrentLinkReference;
 
-// What a menu handler gets besides its hundred-block's commands: the front
-// window's kind (264 design, 265 footprint editor, else 0), the command after
-// the remaps (208 reads 2218, 307 reads 2221), the command record, the
-// working copy and the refresh flag that the Layout and Art handlers raise.
-struct MenuCommandContext {
-  int16_t kind;
-  uint16_t id;
-  MenuCommandRecord* record;
-  SettingsWorkingCopy* copy;
-  uint8_t* refresh;
-};
-// A handler answers 1 when it handled the command.
-using MenuGroupHandler = uint8_t (*)(MenuCommandContext* context);
 // Puts the handler of a hundred-block in place (the menus whose handlers
 // come with later code: Edit 2300, Text 2400, Layout 2500, ...); nullptr
 // takes it away. The File (2200) and Scale (2700) handlers are built in, and
@@ -68,8 +46,6 @@ bool CompressGateAllows(uint16_t id);
 // Answers 1 when the command was handled, 0 for the kit's standard handling.
 uint8_t DoMenuCommand(WindowRef window, MenuCommandRecord* record);
 
-// The about box (command 32050); none until it is installed.
-extern void (*gShowAboutBoxHook)();
 // Command 6800: opens the quick-reference page "W_LAQuickRef.html" of the
 // "Help" folder beside the program with the desktop's viewer (a browser). A
 // missing page, and a desktop where no browser could open it, are told with

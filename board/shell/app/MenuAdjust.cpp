@@ -19,7 +19,6 @@
 #include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
 
-uint8_t gSetCustomValueRequested = 0;
 TextStyle* gMenuTextStyle = nullptr;
 uint8_t gTextEditActive = 0;
 uint8_t gPrinterSetUpDone = 0;

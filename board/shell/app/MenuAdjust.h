@@ -10,12 +10,10 @@
 #include <vector>
 
 #include "board/database/records/DesignSettings.h"
+#include "board/shell/settings/CommandContext.h"
 #include "kit/TextStyle.h"
 #include "platform/ui/Menus.h"
 
-// Set when a custom-value item is shown in its set form (Ctrl held); the
-// item's handler asks for a new value and clears it.
-extern uint8_t gSetCustomValueRequested;
 // The style the Text menu reflects and whether a text is being typed
 // (SetTextMenuState).
 extern TextStyle* gMenuTextStyle;

@@ -1,6 +1,6 @@
 #include "board/shell/designs/DesignBounds.h"
 
-#include "board/shell/dialogs/CommonDialogs.h"
+#include "suite/dialogs/CommonDialogs.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/support/ShellUtilities.h"
 #include "kit/BitStrings.h"

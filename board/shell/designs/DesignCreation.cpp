@@ -12,7 +12,7 @@
 #include "board/database/records/DesignRunState.h"
 #include "board/database/records/DesignServices.h"
 #include "board/database/records/ShellHooks.h"
-#include "board/shell/dialogs/CommonDialogs.h"
+#include "suite/dialogs/CommonDialogs.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/support/NameText.h"
 #include "board/shell/support/SessionLog.h"
@@ -426,7 +426,6 @@ void InstallDesignFileHooks() {
     return ConfirmAlert(message, first, second);
   };
   gShowErrorCodeAlertHook = [](OSErr code) { ReportOSError(code); };
-  gResetReportOrLogHook = [] { ResetReportOrLog(); };
   gIdleSpinCursorHook = [] { IdleSpinCursor(); };
   gNewDesignRecordHook = [](ConstStringPtr name) {
     return NewDesignRecord(name, nullptr, nullptr, nullptr);

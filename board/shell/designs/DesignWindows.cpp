@@ -7,10 +7,9 @@
 #include "board/database/files/DesignFile.h"
 #include "board/database/records/DesignRunState.h"
 #include "board/database/records/ShellHooks.h"
-#include "board/shell/dialogs/CommonDialogs.h"
+#include "suite/dialogs/CommonDialogs.h"
 #include "board/shell/designs/DesignCreation.h"
 #include "board/shell/designs/DesignState.h"
-#include "board/shell/menus/FileMenu.h"
 #include "board/shell/designs/Zoom.h"
 #include "kit/BitStrings.h"
 #include "platform/core/Strings.h"
@@ -32,6 +31,7 @@ WindowProc gDesignWindowProc = ShellDesignWindowProc;
 WindowProc gDesignToolPaletteProc = nullptr;
 WindowProc gDesignStatusBarProc = nullptr;
 CloseDesignWindowProc gCloseDesignWindowHook = CloseDesignWindowAsking;
+bool (*gSaveClosingDesignHook)(DesignRecord* design) = nullptr;
 bool (*gOpenOlderDesignHook)(const FSSpec* spec) = nullptr;
 
 namespace {
@@ -303,7 +303,7 @@ bool CloseDesignWindowAsking(WindowRef window, int16_t flag) {
     if (save) {
       DesignRecord* previous = gCurrentDesign;
       gCurrentDesign = design;
-      bool saved = SaveDesignFromMenu(design);
+      bool saved = gSaveClosingDesignHook && gSaveClosingDesignHook(design);
       if (!saved) return false;
       if (previous != design) gCurrentDesign = previous;
     }

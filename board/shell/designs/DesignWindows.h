@@ -62,6 +62,10 @@ extern WindowProc gDesignStatusBarProc;
 // CloseDesignWindowAsking.
 using CloseDesignWindowProc = bool (*)(WindowRef window, int16_t flag);
 extern CloseDesignWindowProc gCloseDesignWindowHook;
+// The save of a changed design that CloseDesignWindowAsking was told to save
+// (File > Save's, which start-up installs): true when saved. Without it the
+// design is not saved and its window stays.
+extern bool (*gSaveClosingDesignHook)(DesignRecord* design);
 // Installs the editing code's procedures (null keeps the shell's default).
 void InstallDesignWindowProcs(WindowProc window, WindowProc toolPalette, WindowProc statusBar);
 // The shell's design window procedure (the default of gDesignWindowProc);

@@ -6,11 +6,11 @@
 
 #include "board/database/records/DesignRunState.h"
 #include "board/database/records/DesignSettings.h"
-#include "board/shell/dialogs/CommonDialogs.h"
+#include "suite/dialogs/CommonDialogs.h"
 #include "board/shell/designs/DesignBounds.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/DesignWindows.h"
-#include "board/shell/app/MenuAdjust.h"
+#include "board/shell/settings/CommandContext.h"
 #include "board/shell/settings/Preferences.h"
 #include "kit/BitStrings.h"
 #include "platform/draw/QuickDraw.h"

@@ -60,6 +60,7 @@ void InstallLogHooks() {
   SetErrorAlertLog(ErrorAlertLogEntry);
   gWriteLogEntryHook = LogEntryHook;
   gReportOrLogMessageHook = ReportHook;
+  gResetReportOrLogHook = ResetReportOrLog;
 }
 
 // ---- Helpers ----------------------------------------------------------------------

@@ -41,7 +41,8 @@ bool ReportOrLogMessage(ConstStringPtr message);
 void ResetReportOrLog();
 
 // Points the error alerts' log and the design database's log and report
-// hooks at WriteLogEntry and ReportOrLogMessage (start-up calls it).
+// hooks at WriteLogEntry, ReportOrLogMessage and ResetReportOrLog (start-up
+// calls it).
 void InstallLogHooks();
 
 // ---- Small dialogs ------------------------------------------------------------

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "board/shell/app/Dispatcher.h"
+#include "board/shell/settings/CommandContext.h"
 
 enum : int32_t {
   kConstructFabToolsDialogId = 504,

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "board/shell/app/Dispatcher.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "platform/core/Strings.h"
 #include "platform/draw/QuickDraw.h"
@@ -103,6 +102,8 @@ int16_t AskPrintLibraryContents(ConstStringPtr libraryName) {
   std::string name = libraryName ? PStrToString(libraryName) : std::string();
   return AskLibraryPrintFormat("Print Contents of " + name + " Library.");
 }
+
+void (*gShowAboutBoxHook)() = nullptr;
 
 void InstallAboutBox() {
   gShowAboutBoxHook = [] { ShowAboutBox(); };

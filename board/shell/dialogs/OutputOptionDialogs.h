@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "board/shell/app/Dispatcher.h"
+#include "board/shell/settings/CommandContext.h"
 
 enum : int32_t {
   kPrintPenOptionsDialogId = 523,

@@ -9,7 +9,6 @@
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/dialogs/OutputOptionDialogs.h"
 #include "board/shell/designs/DesignState.h"
-#include "board/shell/menus/ExtractCadTextCommand.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/settings/Preferences.h"
 #include "kit/StringPool.h"
@@ -412,6 +411,9 @@ void AskDrillFileSegmentation(int16_t, int32_t* rollLength) {
   RunModalDialog(kDrillSegmentationDialogId, kBoardDialogFlags, SegmentationProc, &rec);
   if (rec.ok) *rollLength = rec.segmented ? rec.length : -1;
 }
+
+void (*gAskPickPlaceFormatHook)() = nullptr;
+void (*gAskDrillFileSegmentationHook)(int32_t* limit) = nullptr;
 
 void InstallOptionDialogHooks() {
   gAskPickPlaceFormatHook = [] { AskPickPlaceFormat(); };

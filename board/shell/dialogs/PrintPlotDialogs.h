@@ -94,6 +94,12 @@ void AskDrillFileSegmentation(int16_t unused, int32_t* rollLength);
 // The footprint editor's print settings (it has no design record).
 PrintSettings* EditorPrintSettings();
 
+// Asked by the reports before they write: the pick-and-place format (dialog
+// 528, stored in the defaults) and the segmentation of drill files (dialog
+// 517: the segment limit in bytes, -1 none). Installed by the option
+// dialogs; until then the reports use the stored format and no segments.
+extern void (*gAskPickPlaceFormatHook)();
+extern void (*gAskDrillFileSegmentationHook)(int32_t* limit);
 // Points the reports' questions (the pick-and-place format, the drill file
 // segmentation) at dialogs 528 and 517 (start-up calls it).
 void InstallOptionDialogHooks();

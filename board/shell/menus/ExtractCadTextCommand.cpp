@@ -8,8 +8,6 @@
 
 void (*gExportDrillReportsHook)(int16_t mode, int16_t kind) = nullptr;
 bool (*gOutputCommandHook)(int16_t radio) = nullptr;
-void (*gAskPickPlaceFormatHook)() = nullptr;
-void (*gAskDrillFileSegmentationHook)(int32_t* limit) = nullptr;
 
 namespace {
 

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "board/shell/dialogs/PrintPlotDialogs.h"
+
 constexpr int32_t kExtractCadTextDialogId = 509;
 
 // Items of dialog 509.
@@ -30,13 +32,6 @@ enum : int16_t {
 extern void (*gExportDrillReportsHook)(int16_t mode, int16_t kind);
 // Radios 8 and 9: the device-centre and GenCAD files; true when handled.
 extern bool (*gOutputCommandHook)(int16_t radio);
-
-// Asked by the reports before they write: the pick-and-place format (dialog
-// 528, stored in the defaults) and the segmentation of drill files (dialog
-// 517: the segment limit in bytes, -1 none). Installed by the option
-// dialogs; until then the reports use the stored format and no segments.
-extern void (*gAskPickPlaceFormatHook)();
-extern void (*gAskDrillFileSegmentationHook)(int32_t* limit);
 
 // Dialog 509. No choice is selected at first and "Make It" is disabled until
 // one is; "Make It" clears gPlotOutputFailed and, with a current design, makes

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "board/database/records/DesignRecord.h"
-#include "board/shell/dialogs/CommonDialogs.h"
+#include "suite/dialogs/CommonDialogs.h"
 #include "board/shell/support/ShellUtilities.h"
 #include "platform/core/SafeWrite.h"
 #include "platform/core/Strings.h"

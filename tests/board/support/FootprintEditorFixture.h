@@ -11,6 +11,7 @@
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
 #include "board/editing/state/Undo.h"
+#include "board/editing/transform/UndoReplay.h"
 #include "board/footprints/creation/ToolObjects.h"
 #include "board/footprints/editor/FootprintEditorCommands.h"
 #include "board/footprints/editor/FootprintEditorDrawing.h"

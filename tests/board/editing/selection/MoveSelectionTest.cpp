@@ -5,6 +5,7 @@
 #include "board/database/connectivity/LinkGeometry.h"
 #include "board/editing/selection/MoveSelection.h"
 #include "board/editing/state/Undo.h"
+#include "board/editing/transform/UndoReplay.h"
 #include "board/editing/state/EditingState.h"
 #include "board/shell/designs/DesignState.h"
 #include "kit/BitStrings.h"

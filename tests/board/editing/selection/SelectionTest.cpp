@@ -7,6 +7,7 @@
 #include "board/editing/selection/MoveSelection.h"
 #include "board/editing/selection/Selection.h"
 #include "board/editing/state/Undo.h"
+#include "board/editing/transform/UndoReplay.h"
 #include "board/shell/designs/DesignCreation.h"
 #include "tests/board/support/SelectionTestSupport.h"
 

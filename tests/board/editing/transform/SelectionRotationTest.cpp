@@ -5,6 +5,7 @@
 #include "board/editing/transform/Rotation.h"
 #include "board/editing/transform/SideExchange.h"
 #include "board/editing/state/Undo.h"
+#include "board/editing/transform/UndoReplay.h"
 #include "board/shell/designs/LibraryChannels.h"
 #include "board/shell/dialogs/RotationDialog.h"
 #include "tests/board/support/SelectionTestSupport.h"

@@ -3,6 +3,7 @@
 // footprint, the keys and the editor's undo, the size warning, drawing, and
 // the editor's cases of the File menu, the Scale menu and the text packing.
 #include "board/editing/commands/SelectionCommands.h"
+#include "board/editing/transform/UndoReplay.h"
 #include "board/footprints/creation/CreateByTool.h"
 #include "board/shell/menus/FileMenu.h"
 #include "board/shell/designs/DesignState.h"
