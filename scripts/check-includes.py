@@ -14,6 +14,18 @@ include, plus the shared test support (tests/support/) and the test support
 of the folders they may include (tests/board/support/ counts as board/).
 tests/fuzz/, bench/ and tools/ sit above everything and are not checked.
 
+Inside a library the sub-folders have floors too. A library folder (one with
+a CMakeLists.txt) writes its order in a comment there, lowest first, sub-folders
+of one floor separated by commas and floors by "<", ended by a full stop:
+
+    # Sub-folder floors, lowest first: records < connectivity < exports, files <
+    #   ascii.
+
+A sub-folder includes only sub-folders of lower floors of its library (never
+one beside it), the files directly in the library folder stand below all of
+its sub-folders, and every sub-folder of the library has a place in the order.
+Libraries that write no order are not held to one.
+
 Only quoted includes that start with a folder of the tree are looked at;
 headers generated into the build folder ("AsciiTables.h") and system headers
 are not. Prints file:line and the include for every one that goes upwards or
@@ -54,6 +66,14 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 # a file that another piece of work is moving out of the way; remove its line
 # when that work lands (the script names lines that no longer match anything).
 TEMPORARY_ALLOWED = set()
+# The same for includes between the sub-folders of one library.
+TEMPORARY_FLOOR_ALLOWED = {
+    # The preferences repair the defaults record they read with the repairs
+    # of a design's settings, which are still written with the design records.
+    ("board/shell/settings/Preferences.cpp", "board/shell/designs/DesignCreation.h"),
+}
+
+FLOORS_MARK = re.compile(r"sub-folder floors, lowest first[^:]*:(.*)", re.IGNORECASE)
 
 
 def floor_of(path):
@@ -82,8 +102,86 @@ def folder_included(include):
     return parts[1] if parts[1] in FORBIDDEN else None
 
 
+def read_floors(root):
+    """{library folder: {sub-folder: floor}} from the CMakeLists.txt comments,
+    and the problems of the orders themselves."""
+    libraries, problems = {}, []
+    for top in sorted(TOP_FOLDERS):
+        for folder, dirs, files in os.walk(os.path.join(root, top)):
+            dirs.sort()
+            if "CMakeLists.txt" not in files:
+                continue
+            library = os.path.relpath(folder, root).replace(os.sep, "/")
+            text, reading = "", False
+            with open(os.path.join(folder, "CMakeLists.txt"), encoding="utf-8") as f:
+                for line in f:
+                    if not line.lstrip().startswith("#"):
+                        if reading:
+                            break
+                        continue
+                    body = line.lstrip()[1:]
+                    if not reading:
+                        match = FLOORS_MARK.search(body)
+                        if not match:
+                            continue
+                        body, reading = match.group(1), True
+                    text += " " + body
+                    if "." in body:
+                        break
+            if not reading:
+                continue
+            if "." not in text:
+                problems.append(f"{library}/CMakeLists.txt: the sub-folder floors end without a full stop")
+            floors = {}
+            for number, floor in enumerate(text.split(".")[0].split("<")):
+                for name in floor.split(","):
+                    name = name.strip()
+                    if not name:
+                        continue
+                    if name in floors:
+                        problems.append(f"{library}/CMakeLists.txt: {name}/ stands on two floors")
+                    floors[name] = number
+            present = {d for d in os.listdir(folder) if os.path.isdir(os.path.join(folder, d))}
+            for name in sorted(present - set(floors)):
+                problems.append(f"{library}/{name}/: not in the sub-folder floors of {library}/CMakeLists.txt")
+            for name in sorted(set(floors) - present):
+                problems.append(f"{library}/CMakeLists.txt: the floors name {name}/, which is no sub-folder")
+            libraries[library] = floors
+    return libraries, problems
+
+
+def library_of(path, libraries):
+    """The library with floors that holds a path, with the path's sub-folder
+    in it (None for the library folder itself), or (None, None)."""
+    for library in libraries:
+        if path.startswith(library + "/"):
+            rest = path[len(library) + 1:].split("/")
+            return library, rest[0] if len(rest) > 1 else None
+    return None, None
+
+
+def floor_problem(path, include, libraries):
+    """Why an include of a library's file breaks its sub-folder floors, or None."""
+    library, source = library_of(path, libraries)
+    if library is None or not include.startswith(library + "/"):
+        return None
+    _, target = library_of(include, libraries)
+    if target is None or target == source:
+        return None
+    floors = libraries[library]
+    if source is None:
+        return f"the files of {library}/ itself stand below its sub-folders"
+    if source not in floors or target not in floors:
+        return None  # told once as a sub-folder that is not in the order
+    if floors[target] == floors[source]:
+        return f"{source}/ and {target}/ stand on one floor of {library}/"
+    if floors[target] > floors[source]:
+        return f"{target}/ stands above {source}/ in {library}/"
+    return None
+
+
 def check(root):
-    problems = []
+    libraries, problems = read_floors(root)
     used_allowances = set()
     for top in sorted(TOP_FOLDERS):
         base = os.path.join(root, top)
@@ -102,6 +200,11 @@ def check(root):
                         if not match:
                             continue
                         include = match.group(1)
+                        why = floor_problem(path, include, libraries)
+                        if why and (path, include) in TEMPORARY_FLOOR_ALLOWED:
+                            used_allowances.add((path, include))
+                        elif why:
+                            problems.append(f'{path}:{number}: includes "{include}": {why}')
                         reached = folder_included(include)
                         if reached is None:
                             continue
@@ -113,7 +216,7 @@ def check(root):
                         who = f"{floor}/" if path.startswith(floor + "/") else f"tests of {floor}/"
                         problems.append(f'{path}:{number}: includes "{include}": '
                                         f"{who} may not include {reached}/")
-    return problems, TEMPORARY_ALLOWED - used_allowances
+    return problems, (TEMPORARY_ALLOWED | TEMPORARY_FLOOR_ALLOWED) - used_allowances
 
 
 def main():
@@ -126,7 +229,7 @@ def main():
     for problem in problems:
         print(problem)
     if problems:
-        print(f"{len(problems)} include(s) break the folder floors", file=sys.stderr)
+        print(f"{len(problems)} problem(s) with the folder floors", file=sys.stderr)
         return 1
     return 0
 
