@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "board/shell/dialogs/NamingDialogs.h"
 #include "board/shell/menus/FileMenu.h"
 #include "board/shell/support/SessionLog.h"
 #include "board/shell/designs/Zoom.h"
