@@ -433,3 +433,57 @@ void DrawSheet(SheetRecord* sheet, const Rect* update, const SheetDrawState* dra
       DrawSheetBus(sheet->currentBus, sheet->currentSegment, sheet->currentSegment, true, false, false);
   }
 }
+
+// ---- Anchor handles and the current wire ------------------------------------------------
+
+void AnchorsFromBusSegment(const BusSegment* segment, Point anchors[2]) {
+  if (!segment) {
+    anchors[0] = anchors[1] = kNoPoint;
+    return;
+  }
+  const Rect& r = segment->rect;
+  anchors[0] = Point{r.top, r.left};
+  anchors[1] = Point{r.bottom, r.right};
+  if (segment->flags[0] & kSegmentDiagonal) return;
+  if (r.right - r.left >= 5) {
+    anchors[0].h = Clamp16(anchors[0].h - 1);
+    anchors[1].v = Clamp16(anchors[1].v - 2);
+  } else {
+    anchors[0].v = Clamp16(anchors[0].v - 1);
+    anchors[0].h = Clamp16(anchors[0].h + 1);
+    anchors[1].h = Clamp16(anchors[1].h - 1);
+  }
+}
+
+namespace {
+
+bool IsNoPoint(Point p) { return p.v == kNoPoint.v && p.h == kNoPoint.h; }
+
+Rect HandleSquare(Point p, int16_t grow) {
+  return Rect{Clamp16(p.v - 2 - grow), Clamp16(p.h - 2 - grow), Clamp16(p.v + 3 + grow), Clamp16(p.h + 3 + grow)};
+}
+
+}  // namespace
+
+void DrawAnchorHandles(const Point anchors[2], bool invert) {
+  PenNormal();
+  for (int i = 0; i < 2; ++i) {
+    if (IsNoPoint(anchors[i])) continue;
+    Rect square = HandleSquare(anchors[i], 0);
+    invert ? InvertRect(&square) : PaintRect(&square);
+  }
+}
+
+int16_t HitAnchorHandle(const Point anchors[2], Point where) {
+  for (int16_t i = 0; i < 2; ++i) {
+    if (IsNoPoint(anchors[i])) continue;
+    Rect square = HandleSquare(anchors[i], 1);
+    if (PtInRect(where, &square)) return i;
+  }
+  return -1;
+}
+
+bool IsTinyWire(const SheetWire* wire) {
+  if (!wire || wire->vertexCount >= 2) return false;
+  return std::abs(wire->end.h - wire->start.h) < 5 && std::abs(wire->end.v - wire->start.v) < 5;
+}

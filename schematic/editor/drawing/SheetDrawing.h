@@ -74,3 +74,19 @@ void DrawSheetWire(const SheetWire* wire, bool hilite, bool xorMode);
 void DrawNetJunction(const SheetNetNode* node, bool hollow, bool xorMode);
 void DrawBusSegment(Handle bus, int32_t n, bool hilite, bool erase);
 void DrawSheetBus(Handle bus, int32_t first, int32_t last, bool hilite, bool erase, bool plain);
+
+// ---- Anchor handles and the current wire ------------------------------------------------
+
+// The point that marks an absent anchor: both coordinates -32768.
+constexpr Point kNoPoint = {-32768, -32768};
+// The two ends of a bus segment as its anchors: from the rectangle's top-left
+// and bottom-right; a horizontal bar moves the first 1 left and the second 2
+// up, a vertical one the first 1 up and 1 right and the second 1 left (a
+// diagonal segment keeps its corners). Without a segment both are kNoPoint.
+void AnchorsFromBusSegment(const BusSegment* segment, Point anchors[2]);
+// A 5 x 5 square on each anchor that is there, painted or inverted.
+void DrawAnchorHandles(const Point anchors[2], bool invert);
+// The first anchor whose square grown to 7 x 7 holds the point, else -1.
+int16_t HitAnchorHandle(const Point anchors[2], Point where);
+// A wire of fewer than 2 corners whose ends lie less than 5 apart both ways.
+bool IsTinyWire(const SheetWire* wire);

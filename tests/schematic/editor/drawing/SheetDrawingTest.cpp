@@ -235,4 +235,79 @@ TEST_F(SheetDrawing, FullSheetAtThreeZoomLevels) {
   DisposeSheetRecord(sheet);
 }
 
+TEST_F(SheetDrawing, AnchorsAtTheEndsOfTheCurrentBusSegment) {
+  struct AnchorCase {
+    const char* name;
+    Rect rect;
+    uint8_t flags;
+    Point first, second;
+  };
+  const std::vector<AnchorCase> cases = {
+      {"horizontal bar", {100, 50, 102, 150}, 0, {100, 49}, {100, 150}},
+      {"vertical bar", {50, 100, 150, 102}, 0, {49, 101}, {150, 101}},
+      {"corner to corner", {50, 60, 90, 100}, kSegmentDiagonal, {50, 60}, {90, 100}},
+  };
+  for (const AnchorCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    BusSegment segment{c.rect, {c.flags, 0}, 1};
+    Point anchors[2];
+    AnchorsFromBusSegment(&segment, anchors);
+    EXPECT_EQ(anchors[0].v, c.first.v);
+    EXPECT_EQ(anchors[0].h, c.first.h);
+    EXPECT_EQ(anchors[1].v, c.second.v);
+    EXPECT_EQ(anchors[1].h, c.second.h);
+    // The handle answers within 3 points of its anchor and not beyond.
+    EXPECT_EQ(HitAnchorHandle(anchors, anchors[1]), 1);
+    EXPECT_EQ(HitAnchorHandle(anchors, Point{int16_t(anchors[0].v + 3), int16_t(anchors[0].h - 3)}), 0);
+    EXPECT_EQ(HitAnchorHandle(anchors, Point{int16_t(anchors[0].v + 4), anchors[0].h}), -1);
+  }
+  Point none[2];
+  AnchorsFromBusSegment(nullptr, none);
+  EXPECT_EQ(HitAnchorHandle(none, kNoPoint), -1);
+  // Handles are 5 x 5 squares; inverted twice they leave nothing.
+  gSheetDrawFlags = 0;
+  Canvas canvas(100, 100);
+  Point anchors[2] = {{20, 20}, kNoPoint};
+  DrawAnchorHandles(anchors, true);
+  EXPECT_EQ(canvas.CountInk(), 25);
+  EXPECT_TRUE(canvas.Ink(18, 18));
+  EXPECT_TRUE(canvas.Ink(22, 22));
+  DrawAnchorHandles(anchors, true);
+  EXPECT_EQ(canvas.CountInk(), 0);
+}
+
+TEST_F(SheetDrawing, TinyWires) {
+  SheetWire wire{};
+  wire.start = Point{10, 10};
+  for (auto [end, tiny] : std::vector<std::pair<Point, bool>>{
+           {{10, 14}, true}, {{14, 14}, true}, {{10, 15}, false}, {{6, 10}, true}, {{5, 10}, false}}) {
+    wire.end = end;
+    EXPECT_EQ(IsTinyWire(&wire), tiny) << end.v << "," << end.h;
+  }
+  wire.end = Point{11, 11};
+  wire.vertexCount = 2;
+  EXPECT_FALSE(IsTinyWire(&wire));
+}
+
+TEST_F(SheetDrawing, RulerTicksEveryInchAndEveryStep) {
+  ASSERT_EQ(testing_platform::PinnedFontsProblem(), "");
+  Canvas canvas(400, 20);
+  Rect visible{0, 0, 20, 400};
+  DrawSheetRuler(0, visible, 9, 100);
+  // Inch ticks from (x, 0) to (x, 12) at 0, 72, 144 ...; ticks of the grid
+  // step (9 points: 4 pixels or more already) only from 10 to 12.
+  EXPECT_TRUE(canvas.Ink(72, 0));
+  EXPECT_TRUE(canvas.Ink(144, 5));
+  EXPECT_FALSE(canvas.Ink(36, 5));
+  EXPECT_TRUE(canvas.Ink(36, 11));
+  EXPECT_TRUE(canvas.Ink(9, 11));
+  EXPECT_TRUE(canvas.Ink(200, 13)) << "the base line";
+  EXPECT_FALSE(canvas.Ink(200, 15));
+  // The number 1 right of the first inch tick.
+  bool number = false;
+  for (int x = 74; x < 90; ++x)
+    for (int y = 0; y < 10; ++y) number = number || canvas.Ink(x, y);
+  EXPECT_TRUE(number);
+}
+
 }  // namespace
