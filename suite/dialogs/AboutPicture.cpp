@@ -1,5 +1,7 @@
 #include "suite/dialogs/AboutPicture.h"
 
+#include <string>
+
 #include "platform/draw/QuickDraw.h"
 #include "suite/dialogs/CommonDialogs.h"
 
@@ -45,3 +47,36 @@ void DrawLogo(const Rect&, void*) {
 }  // namespace
 
 void DrawAboutLogo(DialogRef dialog) { DrawDialogItemPicture(dialog, kLogoItem, DrawLogo, nullptr); }
+
+namespace {
+
+struct AboutTexts {
+  std::string_view title, version;
+};
+
+int16_t AboutProc(DialogRef dialog, const DialogMessage* message) {
+  auto* texts = static_cast<AboutTexts*>(GetDialogUserData(dialog));
+  switch (message->kind) {
+    case kDialogInit:
+      SetDialogItemText(dialog, 3, texts->version);
+      SetDialogItemText(dialog, 2, texts->title);
+      DrawAboutLogo(dialog);
+      return 0;
+    case kDialogUpdate:
+      DrawAboutLogo(dialog);
+      return 0;
+    case kDialogKey:
+    case kDialogClick:
+      EndDialogWithItem(dialog, 1);
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+int16_t ShowAboutDialog(int32_t id, uint32_t flags, std::string_view title, std::string_view version) {
+  AboutTexts texts{title, version};
+  return RunModalDialog(id, flags, AboutProc, &texts);
+}

@@ -13,25 +13,6 @@ namespace {
 constexpr uint32_t kAboutBoxFlags = 258;
 constexpr int16_t kMaxSaveName = 17;
 
-int16_t AboutProc(DialogRef dialog, const DialogMessage* message) {
-  switch (message->kind) {
-    case kDialogInit:
-      SetDialogItemText(dialog, 3, std::string("Ver. ") + kVersionText);
-      SetDialogItemText(dialog, 2, kProductTitle);
-      DrawAboutLogo(dialog);
-      return 0;
-    case kDialogUpdate:
-      DrawAboutLogo(dialog);
-      return 0;
-    case kDialogKey:
-    case kDialogClick:
-      EndDialogWithItem(dialog, 1);
-      return 1;
-    default:
-      return 0;
-  }
-}
-
 // ---- Footprint save name (1008) -------------------------------------------------------
 
 struct SaveNameRecord {
@@ -87,7 +68,9 @@ int16_t SaveNameProc(DialogRef dialog, const DialogMessage* message) {
 
 }  // namespace
 
-int16_t ShowAboutBox() { return RunModalDialog(kAboutBoxDialogId, kAboutBoxFlags, AboutProc, nullptr); }
+int16_t ShowAboutBox() {
+  return ShowAboutDialog(kAboutBoxDialogId, kAboutBoxFlags, kProductTitle, std::string("Ver. ") + kVersionText);
+}
 
 int16_t AskFootprintSaveName(unsigned char* name, const char* prompt, uint8_t findMode) {
   if (!name) return 0;

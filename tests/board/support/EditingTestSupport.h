@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/board/support/TestPoints.h"
+#include "tests/support/Canvas.h"
 #include "board/database/records/BoardPredicates.h"
 #include "board/database/connectivity/ConnectivityHooks.h"
 #include "board/database/connectivity/ConnectivityState.h"
@@ -73,34 +74,7 @@ inline DesignElement Element(int16_t kind, Point p, int16_t p1, int16_t p2 = 0, 
 }
 
 // An offscreen colour port made current for the life of the object.
-class Canvas {
- public:
-  Canvas(int16_t width, int16_t height) {
-    Rect bounds{0, 0, height, width};
-    saved_ = GetPort();
-    EXPECT_EQ(NewOffscreenPort(&port_, 32, &bounds), noErr);
-    SetPort(port_);
-  }
-  ~Canvas() {
-    SetPort(saved_ == port_ ? nullptr : saved_);
-    DisposeOffscreenPort(port_);
-  }
-  GrafPtr port() const { return port_; }
-  uint32_t At(int h, int v) const { return PortImage(port_)->pixel(h, v) & 0x00FFFFFFu; }
-  bool Ink(int h, int v) const { return At(h, v) != 0xFFFFFFu; }
-  int CountInk() const {
-    const QImage* image = PortImage(port_);
-    int n = 0;
-    for (int y = 0; y < image->height(); ++y)
-      for (int x = 0; x < image->width(); ++x) n += (image->pixel(x, y) & 0xFFFFFFu) != 0xFFFFFFu;
-    return n;
-  }
-  QImage Copy() const { return PortImage(port_)->copy(); }
-
- private:
-  GrafPtr port_ = nullptr;
-  GrafPtr saved_ = nullptr;
-};
+using test_canvas::Canvas;
 
 // Program-wide start values, a scripted presenter, and clean-up of designs
 // and windows.

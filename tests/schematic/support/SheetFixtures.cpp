@@ -45,6 +45,8 @@ TextStyle* SheetStyle(SheetRecord* sheet) {
 
 void Reserve(Handle set, int32_t n) { ReserveNumber(set, n, kMaxSixteenBitNumber); }
 
+}  // namespace
+
 SheetNetNode* AddNode(SheetNet* net, Point at, SheetComponent* pinOf) {
   SheetNetNode* node = NewSheetNetNode(&net->firstNode, &net->lastNode);
   node->net = net;
@@ -89,8 +91,6 @@ SheetComponent* AddComponent(SheetRecord* sheet, int16_t id, Point at, const cha
   Reserve(sheet->componentIdSet, id);
   return c;
 }
-
-}  // namespace
 
 SheetText* AddText(SheetRecord* sheet, int16_t kind, const char* string, int16_t owner) {
   SheetText* t = NewSheetText(&sheet->firstText, &sheet->lastText);

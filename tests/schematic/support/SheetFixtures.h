@@ -39,6 +39,15 @@ SmallSheet BuildSmallSheet();
 // through junctions, until `wireSegments` wire segments are spent.
 SheetRecord* BuildLargeSheet(int32_t components, int32_t wireSegments);
 
+// Building blocks of the sheets above: a component with its id and symbol
+// name at a position (no elements), a node of the net (a pin node when pinOf
+// is given), and a wire from node a (slot sa) to node b (slot sb, or an open
+// end when b is none).
+SheetComponent* AddComponent(SheetRecord* sheet, int16_t id, Point at, const char* symbol);
+SheetNetNode* AddNode(SheetNet* net, Point at, SheetComponent* pinOf);
+SheetWire* AddWire(SheetRecord* sheet, SheetNetNode* a, uint8_t sa, SheetNetNode* b, uint8_t sb,
+                   Point start, Point end, int16_t number);
+
 // Adds a text of the kind with the string to the sheet, in the sheet's first
 // style (interned from the program's default).
 SheetText* AddText(SheetRecord* sheet, int16_t kind, const char* string, int16_t owner);
