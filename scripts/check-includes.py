@@ -67,11 +67,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 # when that work lands (the script names lines that no longer match anything).
 TEMPORARY_ALLOWED = set()
 # The same for includes between the sub-folders of one library.
-TEMPORARY_FLOOR_ALLOWED = {
-    # The preferences repair the defaults record they read with the repairs
-    # of a design's settings, which are still written with the design records.
-    ("board/shell/settings/Preferences.cpp", "board/shell/designs/DesignCreation.h"),
-}
+TEMPORARY_FLOOR_ALLOWED = set()
 
 FLOORS_MARK = re.compile(r"sub-folder floors, lowest first[^:]*:(.*)", re.IGNORECASE)
 

@@ -433,6 +433,7 @@ void InstallDesignFileHooks() {
   gDisposeDesignHook = DisposeDesign;
   gNewDesignSerialHook = NewDesignSerial;
   gValidateDesignSettingsHook = ValidateDesignSettings;
+  gValidateDefaultsRecordHook = ValidateDefaultsRecord;
   gInitViaStacksHook = InitViaStacks;
   gFormatTimeStampHook = FormatTimeStamp;
   gShowStatusNoteHook = [](ConstStringPtr message) {

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "board/shell/designs/DesignCreation.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "kit/FailureFrames.h"
 #include "kit/StringPool.h"
@@ -69,7 +68,7 @@ void ReadDefaultsRecord(PreferencesFile* file) {
   // A damaged or foreign value would reach every new design (a grid step of
   // millions makes drawing loop past its coordinates): values out of range
   // are put back as a design file's are.
-  ValidateDefaultsRecord(gDesignDefaults);
+  if (gValidateDefaultsRecordHook) gValidateDefaultsRecordHook(gDesignDefaults);
 }
 
 void ReadPrintRecord(PreferencesFile* file) {

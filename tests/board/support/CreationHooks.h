@@ -5,6 +5,7 @@
 
 #include "board/database/records/ShellHooks.h"
 #include "board/shell/designs/DesignCreation.h"
+#include "board/shell/settings/DefaultsRecord.h"
 
 inline void InstallCreationHooks() {
   gNewDesignRecordHook = [](ConstStringPtr name) {
@@ -13,5 +14,6 @@ inline void InstallCreationHooks() {
   gDisposeDesignHook = DisposeDesign;
   gNewDesignSerialHook = NewDesignSerial;
   gValidateDesignSettingsHook = ValidateDesignSettings;
+  gValidateDefaultsRecordHook = ValidateDefaultsRecord;
   gInitViaStacksHook = InitViaStacks;
 }
