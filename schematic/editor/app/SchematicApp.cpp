@@ -54,6 +54,9 @@ std::string ExtensionOf(const FSSpec* file) {
   return extension;
 }
 
+// A second start without documents: the kit brings the main window forward.
+bool ReopenApplication() { return true; }
+
 void ReleaseLibraryFolders() { ResetLibraryFolders(&gSymbolLibraryFolders); }
 
 }  // namespace
@@ -122,7 +125,7 @@ void SchematicEarlyInit() {
   InitFailureFrames(kFailureFrameDepth);
   InitApplication(kSchematicAppName, kSchematicMenuBarId);
   SetAppEventHandlers(ShellOpenApplication, ShellOpenDocument, ShellPrintDocument,
-                      ShellQuitApplication, ShellOpenApplication);
+                      ShellQuitApplication, ReopenApplication);
   InstallSchematicCommands();
   SetMenuAdjustHook(nullptr, AdjustSchematicMenus);
 }
@@ -161,8 +164,9 @@ bool SchematicAppInit() {
   return true;
 }
 
-bool QuitSchematicApp(bool quitting) {
-  gQuittingSchematic = quitting;
+bool QuitSchematicApp(bool) {
+  // The quit and the end of the session both ask "before quitting?".
+  gQuittingSchematic = true;
   const bool closed = CloseAllWindows();
   gQuittingSchematic = false;
   if (!closed) return false;

@@ -34,8 +34,9 @@ void SchematicEarlyInit();
 // Fonts, the sheet file module, the Font menu, the sheet windows' hooks, the
 // preferences, the main window's maximised state and the library folder.
 bool SchematicAppInit();
-// The quit hook: closes every window (a refused save question keeps the
-// program running: false), then saves the preferences.
+// The quit sequence, from the quit hook (quitting) or when the session ends:
+// closes every window (a refused save question keeps the program running:
+// false), then saves the preferences.
 bool QuitSchematicApp(bool quitting);
 
 // The type code of a handed-over file from its extension: ".SCM" QCED,
