@@ -28,6 +28,8 @@ LibraryFolderList gSymbolLibraryFolders{
 bool (*gOpenSymbolLibraryHook)(const FSSpec* file) = nullptr;
 bool (*gOpenProjectHook)(const FSSpec* file) = nullptr;
 bool (*gPrintSheetHook)(const FSSpec* file) = nullptr;
+bool (*gCloseProjectHook)() = nullptr;
+void (*gCloseLibrariesHook)() = nullptr;
 
 namespace {
 
@@ -167,9 +169,10 @@ bool SchematicAppInit() {
 bool QuitSchematicApp(bool) {
   // The quit and the end of the session both ask "before quitting?".
   gQuittingSchematic = true;
-  const bool closed = CloseAllWindows();
+  const bool closed = (!gCloseProjectHook || gCloseProjectHook()) && CloseAllWindows();
   gQuittingSchematic = false;
   if (!closed) return false;
+  if (gCloseLibrariesHook) gCloseLibrariesHook();
   if (gSchematicPrefs && (IsMainWindowMaximized() ? 1 : 0) != gSchematicPrefs->mainWindowMaximized) {
     gSchematicPrefs->mainWindowMaximized = IsMainWindowMaximized() ? 1 : 0;
     MarkPreferencesDirty(kPrefsRecordBit);

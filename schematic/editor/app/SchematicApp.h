@@ -62,3 +62,9 @@ void InitSymbolLibraries();
 extern bool (*gOpenSymbolLibraryHook)(const FSSpec* file);
 extern bool (*gOpenProjectHook)(const FSSpec* file);
 extern bool (*gPrintSheetHook)(const FSSpec* file);
+// The quit sequence's steps of the project and the libraries, installed by
+// their code: closing the open project (false when a sheet's save question
+// was cancelled: the quit stops), then, once every window closed, closing the
+// open symbol library and the package reference file.
+extern bool (*gCloseProjectHook)();
+extern void (*gCloseLibrariesHook)();

@@ -4,7 +4,16 @@
 #include <cmath>
 #include <map>
 
+#include <cstring>
+#include <vector>
+
+#include "platform/core/Memory.h"
+#include "platform/draw/Fonts.h"
 #include "platform/ui/Alerts.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/Printing.h"
+#include "schematic/editor/settings/SchematicPrefs.h"
+#include "suite/dialogs/CommonDialogs.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Folders.h"
@@ -14,6 +23,8 @@
 #include "schematic/editor/windows/SheetWindows.h"
 
 void (*gShowSchematicAboutHook)() = nullptr;
+bool (*gAskSchematicNumberHook)(const char*, const char*, int32_t, int32_t*) = nullptr;
+bool (*gApplyTextAttributeHook)(int16_t, const TextStyle*, int32_t, bool, int32_t) = nullptr;
 
 namespace {
 
@@ -46,6 +57,50 @@ uint8_t ExportSheet(SchematicCommandContext* c, SheetDocumentKind kind, bool ava
   return 1;
 }
 
+// Page Setup > Schematic (the front sheet's print record) and > Reports (the
+// reports' record in the preferences). Ctrl and Shift held start from a
+// fresh record; with the preferences' option the output scale is asked.
+uint8_t PageSetup(SchematicCommandContext* c) {
+  SheetRecord* sheet = c->id == 231 ? FrontSheet(c) : nullptr;
+  if (c->id == 231 && !sheet) return NotAvailable(c);  // the project's comes with the project
+  int16_t scale = 0;
+  Handle record = sheet ? GetSheetPrintRecord(sheet, &scale) : gReportPrintRecord;
+  if (!sheet && gSchematicPrefs) scale = gSchematicPrefs->reportOutputScale;
+  const bool fresh = IsKeyDown(kVKControl) && IsKeyDown(kVKShift);
+  Handle owned = 0;
+  if (!record || fresh) {
+    owned = record = NewPrintRecord();
+    scale = 0;
+    if (!record) {
+      ReportOSError(kErrNoMemory);
+      return 1;
+    }
+  }
+  if (!PrStlDialog(record)) {
+    if (owned) DisposePrintRecord(owned);
+    return 1;
+  }
+  scale = 0;
+  if (gSchematicPrefs && (gSchematicPrefs->drawingOptions & kAskOutputScale)) {
+    int32_t value = scale > 0 ? scale : 100;
+    if (!gAskSchematicNumberHook) {
+      ShowNotAvailable(c->id);
+    } else if (gAskSchematicNumberHook("Output scale:", "%", kMaxReportOutputScale, &value)) {
+      scale = int16_t(std::max<int32_t>(value, kMinReportOutputScale));
+    }
+  }
+  if (sheet) {
+    SetSheetPrintRecord(sheet, record, scale);
+    InvalFrontWindowPanes(true, false);
+  } else {
+    if (owned && gReportPrintRecord) DisposePrintRecord(gReportPrintRecord);
+    gReportPrintRecord = record;
+    if (gSchematicPrefs) gSchematicPrefs->reportOutputScale = scale;
+    MarkPreferencesDirty(kPrefsRecordBit | kPrefsPrintBit);
+  }
+  return 1;
+}
+
 uint8_t FileCommands(SchematicCommandContext* c) {
   SheetRecord* sheet = FrontSheet(c);
   switch (c->id) {
@@ -65,6 +120,9 @@ uint8_t FileCommands(SchematicCommandContext* c) {
       if (!sheet) return c->kind == kModelessDialogKind || c->kind == 0 ? 1 : NotAvailable(c);
       SaveDocument(sheet, kSheetDocument, c->id == kSaveSheetAsCommand);
       return 1;
+    case 231:
+    case 232:
+      return PageSetup(c);
     case 223:
       return ExportSheet(c, kAsciiDocument, gSheetDocumentHooks.exportAscii != nullptr);
     case 224:
@@ -128,6 +186,15 @@ uint8_t LayoutCommands(SchematicCommandContext* c) {
     case 607:
       if (sheet->stored.customScale > 0) SetViewScale(sheet->stored.customScale, c->kind);
       return 1;
+    case 608: {
+      if (!gAskSchematicNumberHook) return NotAvailable(c);
+      int32_t value = sheet->stored.customScale > 0 ? sheet->stored.customScale : sheet->viewScale;
+      if (gAskSchematicNumberHook("Scale view to", "%", kCustomScaleLimit, &value) && value > 0) {
+        SetViewScale(int16_t(value), c->kind);
+        sheet->stored.customScale = int16_t(value);
+      }
+      return 1;
+    }
     case 609:
       SetWindowRulers(c->window, sheet->stored.showRulers == 0);
       return 1;
@@ -157,6 +224,15 @@ uint8_t GridCommands(SchematicCommandContext* c) {
       // A custom grid below 2 points is none.
       if (sheet->stored.customGrid >= 2) SetGridSize(sheet->stored.customGrid, c->kind);
       return 1;
+    case 711: {
+      if (!gAskSchematicNumberHook) return NotAvailable(c);
+      int32_t value = sheet->stored.customGrid;
+      if (gAskSchematicNumberHook("Grid size:", "pixels", 1000, &value) && value > 1) {
+        SetGridSize(int16_t(value), c->kind);
+        sheet->stored.customGrid = int16_t(value);
+      }
+      return 1;
+    }
     default:
       return NotAvailable(c);
   }
@@ -180,6 +256,37 @@ uint8_t HelpCommands(SchematicCommandContext* c) {
   }
   if (c->id == kAboutCommand && gShowSchematicAboutHook) {
     gShowSchematicAboutHook();
+    return 1;
+  }
+  return NotAvailable(c);
+}
+
+// ---- Text -------------------------------------------------------------------------------
+
+uint8_t TextCommands(SchematicCommandContext* c) {
+  const uint16_t id = c->id;
+  if (id == kFontCommand) {
+    ApplyTextAttribute(c->kind, c->record->item, 1, false);
+    return 1;
+  }
+  if (id >= 511 && id <= 521) {
+    ApplyTextAttribute(c->kind, kSizeItems[id - 511].points, 2, false);
+    return 1;
+  }
+  if (id == 522) {
+    SheetRecord* sheet = FrontSheet(c);
+    if (sheet && sheet->stored.customTextSize > 0)
+      ApplyTextAttribute(c->kind, sheet->stored.customTextSize, 2, false);
+    return 1;
+  }
+  if (id == 523 && gAskSchematicNumberHook) {
+    int32_t value = 0;
+    if (gAskSchematicNumberHook("Custom size:", "", 200, &value) && value > 0)
+      ApplyTextAttribute(c->kind, value, 2, true);
+    return 1;
+  }
+  if (id >= 550 && id <= 552) {
+    ApplyTextAttribute(c->kind, id - 550, 4, false);
     return 1;
   }
   return NotAvailable(c);
@@ -227,7 +334,8 @@ void InstallSchematicCommands() {
   SetSchematicGroupHandler(700, GridCommands);
   SetSchematicGroupHandler(900, WindowCommands);
   SetSchematicGroupHandler(1200, HelpCommands);
-  for (uint16_t group : {400, 500, 800, 1300, 1500}) SetSchematicGroupHandler(group, LaterCommands);
+  SetSchematicGroupHandler(500, TextCommands);
+  for (uint16_t group : {400, 800, 1300, 1500}) SetSchematicGroupHandler(group, LaterCommands);
   SetCommandHandler(DoSchematicMenuCommand);
 }
 
@@ -285,6 +393,34 @@ void InvalFrontWindowPanes(bool whole, bool panes) {
       Rect all{-32767, -32767, 32767, 32767};
       InvalWindowRect(child, &all);
     }
+}
+
+void ApplyTextAttribute(int16_t kind, int32_t value, int16_t attribute, bool remember) {
+  TextStyle* style = NewTextStyle(gApplicationZone, DefaultTextStyle());
+  if (!style) return;
+  int32_t mask = attribute;
+  if (attribute == 1) {
+    const std::vector<std::string> fonts = GetInstalledFontNames();
+    // A font number the kit does not know gives an empty name.
+    std::string name = value >= 1 && size_t(value) <= fonts.size() ? fonts[size_t(value - 1)] : "";
+    Str255 pascal{};
+    pascal[0] = uint8_t(std::min<size_t>(name.size(), 255));
+    std::memcpy(pascal + 1, name.data(), pascal[0]);
+    SetTextStyleFontName(style, pascal);
+  } else if (attribute == 2) {
+    SetTextStyleSize(style, int16_t(value));
+  } else {
+    // Plain clears the faces; bold and italic turn their face on or off.
+    SetTextStyleFace(style, int16_t(value));
+    mask = value == 0 ? 4 : 8;
+  }
+  const bool taken = gApplyTextAttributeHook && gApplyTextAttributeHook(kind, style, mask, remember, value);
+  SheetRecord* sheet = kind == kSheetWindowKind ? SheetOfWindow(FrontSchematicWindow()) : nullptr;
+  if (!taken && sheet && sheet->currentTextStyle) {
+    CopyTextStyleParts(style, sheet->currentTextStyle, mask);
+    if (remember && attribute == 2) sheet->stored.customTextSize = int16_t(value);
+  }
+  DisposeTextStyle(style);
 }
 
 void SetViewScale(int16_t scale, int16_t kind) {

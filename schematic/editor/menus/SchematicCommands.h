@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 
+#include "kit/TextStyle.h"
 #include "platform/ui/Menus.h"
 #include "suite/menus/MenuHandlerChain.h"
 
@@ -70,6 +71,21 @@ void OpenHelpFile(const char* page, const char* subfolder);
 
 // The About box; none: not available.
 extern void (*gShowSchematicAboutHook)();
+// The number dialog: a value from 1 to maximum asked with the prompt and the
+// unit beside the field, *value shown first; true when confirmed. None: the
+// commands that ask for a number say they are not available.
+extern bool (*gAskSchematicNumberHook)(const char* prompt, const char* unit, int32_t maximum,
+                                       int32_t* value);
+
+// Applies a text attribute chosen in the Text menu (1 font, 2 size, 4 face:
+// 0 plain, 1 bold, 2 italic) to what the front window types or has selected:
+// the text window, an in-place edit and selected texts are their code's (the
+// hook answers true when it took the attribute); otherwise the front sheet's
+// style of new texts takes it, and with remember a size becomes the sheet's
+// custom text size.
+extern bool (*gApplyTextAttributeHook)(int16_t kind, const TextStyle* style, int32_t mask,
+                                       bool remember, int32_t value);
+void ApplyTextAttribute(int16_t kind, int32_t value, int16_t attribute, bool remember);
 
 // Command ids the editor's code names.
 enum : uint16_t {

@@ -1,9 +1,14 @@
 #include "schematic/editor/windows/SheetWindows.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
+#include <map>
 
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Events.h"
+#include "schematic/editor/windows/SelectionHilite.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "suite/dialogs/CommonDialogs.h"
 
@@ -23,6 +28,21 @@ constexpr uint16_t kSheetWindowStyle = kWindowCloseBox | kWindowGrowBox | kWindo
                                        kWindowHorizontalScrollBar | kWindowVerticalScrollBar;
 
 int32_t gUntitledCount = 0;
+constexpr int16_t kCustomScaleLimit = 950;
+constexpr int16_t kMinZoomScale = 2;
+constexpr int16_t kMinZoomDrag = 9;
+
+std::map<const SheetRecord*, SelectionHilite*>& Hilites() {
+  static std::map<const SheetRecord*, SelectionHilite*> hilites;
+  return hilites;
+}
+
+void ForgetHilite(const SheetRecord* sheet) {
+  auto it = Hilites().find(sheet);
+  if (it == Hilites().end()) return;
+  DisposeSelectionHilite(it->second);
+  Hilites().erase(it);
+}
 
 // A pane passes its messages to the procedure its code installed.
 uint8_t PaletteProc(WindowRef window, const WindowMessage* message) {
@@ -135,6 +155,7 @@ std::string SheetTitle(const SheetRecord* sheet) {
 
 void BindSheetToWindow(SheetRecord* sheet, const SheetWindowPanes& panes, bool restoreView) {
   sheet->window = panes.window;
+  if (!Hilites().count(sheet)) Hilites()[sheet] = NewSelectionHilite();
   SetWRefCon(panes.window, sheet);
   // An untitled sheet keeps its name in its window: a name in the file
   // specification would make the first save write a file without asking
@@ -195,6 +216,8 @@ void CloseSheetWindow(WindowRef window) {
     CancelWindowClose();
     return;
   }
+  // The sheet is gone: its hilite goes by its old address.
+  ForgetHilite(sheet);
   DisposeWindow(window);
   gCurrentSheet = FindFirstSheetWindow();
   if (gCurrentSheet) ShowSheetDocument(gCurrentSheet);
@@ -217,6 +240,41 @@ SaveChangesAnswer AskSaveChanges(const std::string& name) {
     default:
       return kCancelClose;
   }
+}
+
+SelectionHilite* SheetHilite(const SheetRecord* sheet) {
+  auto it = Hilites().find(sheet);
+  return it == Hilites().end() ? nullptr : it->second;
+}
+
+bool ZoomWindowToRect(WindowRef window, const Point* mouse, Rect rect, int16_t* scale) {
+  int16_t scaleH = 100, scaleV = 100;
+  GetWindowScale(window, &scaleH, &scaleV);
+  if (mouse) {
+    if (!DragGrayRect(*mouse, &rect)) return false;
+    if ((rect.right - rect.left) * scaleH / 100 < kMinZoomDrag ||
+        (rect.bottom - rect.top) * scaleV / 100 < kMinZoomDrag)
+      return false;
+  }
+  Rect content{};
+  GetWindowPaneRect(window, kMainPane, &content);
+  const double width = std::max(1, rect.right - rect.left);
+  const double height = std::max(1, rect.bottom - rect.top);
+  const double fit = std::min((content.right - content.left) / width,
+                              (content.bottom - content.top) / height);
+  const int16_t zoomed = int16_t(std::clamp(std::floor(fit * 100.0 + 0.5), double(kMinZoomScale),
+                                            double(kCustomScaleLimit)));
+  if (zoomed == scaleH && zoomed == scaleV) return false;
+  SetWindowScale(window, zoomed, zoomed);
+  if (SheetRecord* sheet = SheetOfWindow(window)) sheet->viewScale = zoomed;
+  Rect visible{};
+  GetWindowVisibleRect(window, &visible);
+  const int16_t centreH = int16_t((rect.left + rect.right) / 2);
+  const int16_t centreV = int16_t((rect.top + rect.bottom) / 2);
+  ScrollWindowTo(window, int16_t(centreH - (visible.right - visible.left) / 2),
+                 int16_t(centreV - (visible.bottom - visible.top) / 2));
+  if (scale) *scale = zoomed;
+  return true;
 }
 
 void InstallSheetWindowHooks() {

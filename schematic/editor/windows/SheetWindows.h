@@ -97,6 +97,18 @@ SaveChangesAnswer AskSaveChanges(const std::string& name);
 // Set while the quit sequence runs (the question then says "quitting").
 extern bool gQuittingSchematic;
 
+// The selection hilite of a sheet shown in a window (none otherwise); made
+// with the window, disposed when it closes.
+struct SelectionHilite;
+SelectionHilite* SheetHilite(const SheetRecord* sheet);
+
+// Zooms the window so that the rectangle (document units) fills it: with a
+// mouse point the person drags the rectangle from there first (a cancelled
+// drag, or one under 9 pixels either way, zooms nothing). The scale fits both
+// ways, from 2 % to the custom-scale limit, and the rectangle's centre stays
+// where it was. True, with *scale the new scale, when the scale changed.
+bool ZoomWindowToRect(WindowRef window, const Point* mouse, Rect rect, int16_t* scale);
+
 // Installs the editor's parts of the sheet documents: the save question, and
 // what new sheets take from the preferences.
 void InstallSheetWindowHooks();

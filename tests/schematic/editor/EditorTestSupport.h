@@ -19,6 +19,7 @@
 #include "platform/ui/Windows.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/editor/app/SchematicApp.h"
+#include "schematic/editor/menus/SchematicCommands.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/windows/SheetWindows.h"
 #include "tests/schematic/support/SheetFixtures.h"
@@ -47,6 +48,10 @@ class EditorTest : public ::testing::Test {
     SetMenuAdjustHook(nullptr, nullptr);
     gSheetDocumentHooks = SheetDocumentHooks{};
     gNewSheetPreferencesHook = nullptr;
+    gAskSchematicNumberHook = nullptr;
+    gApplyTextAttributeHook = nullptr;
+    gCloseProjectHook = nullptr;
+    gCloseLibrariesHook = nullptr;
     ResetQuit();
     ResetDocumentQueue();
     SetApplicationName("");

@@ -44,9 +44,10 @@ const std::initializer_list<int16_t> kMenus = {200, 220, 230, 240, 300, 400, 500
                                                700, 800, 1200, 1300};
 
 // What the editor does itself; every other command says it is not available.
-const std::set<uint16_t> kBuiltIn = {201, 202, 204, 205, 313, 601, 602, 603, 604, 605, 606,
-                                     607, 609, 701, 702, 703, 704, 705, 706, 707, 708, 709,
-                                     710, 1802};
+const std::set<uint16_t> kBuiltIn = {
+    201, 202, 204, 205, 231, 232, 313, 511, 512, 513, 514, 515, 516, 517, 518, 519, 520, 521,
+    522, 550, 551, 552, 601, 602, 603, 604, 605, 606, 607, 609, 701, 702, 703, 704, 705, 706,
+    707, 708, 709, 710, 1802, kFontCommand};
 // Left to the kit: closing the front window and quitting.
 const std::set<uint16_t> kToTheKit = {203, 208};
 
@@ -58,6 +59,7 @@ TEST_F(SchematicMenusTest, EveryCommandOfTheMenusReachesAHandlerThatActsOrSaysSo
     if (kToTheKit.count(id)) continue;
     if (id == kOpenSheetCommand || id == kSaveSheetCommand || id == kSaveSheetAsCommand)
       files_.CancelFileDialog();
+    if (id == 231 || id == 232) files_.CancelPageSetup();
     NewUntitledSheet();
     const menu_audit::Outcome outcome =
         menu_audit::Choose(presenter_, nullptr, id, "is not available in this version");
@@ -244,6 +246,91 @@ TEST_F(SchematicMenusTest, SizeItemsCheckTheStylesSizeOrShowItAsTheCustomOne) {
   EXPECT_EQ(adjust(515).checked, 0);
   EXPECT_EQ(adjust(522, &title).enabled, 0);
   EXPECT_EQ(title, "Custom size");
+}
+
+TEST_F(SchematicMenusTest, TextCommandsGoToTheStyleOfNewTextsUnlessTheirCodeTakesThem) {
+  SheetRecord* sheet = NewUntitledSheet();
+  TextStyle* style = sheet->currentTextStyle;
+  const int16_t face = style->face;
+  DoMenuCommandId(nullptr, 517);
+  EXPECT_EQ(style->size, 18);
+  DoMenuCommandId(nullptr, 551);
+  EXPECT_EQ(style->face, face | 1);
+  DoMenuCommandId(nullptr, 552);
+  EXPECT_EQ(style->face, face | 3);
+  DoMenuCommandId(nullptr, 551);
+  EXPECT_EQ(style->face, (face | 2) & ~1);
+  DoMenuCommandId(nullptr, 550);
+  EXPECT_EQ(style->face, 0);
+  EXPECT_TRUE(ItemOf(517).checked);
+  EXPECT_TRUE(ItemOf(550).checked);
+  // A selection or an edit takes the attribute instead.
+  gApplyTextAttributeHook = [](int16_t kind, const TextStyle* s, int32_t mask, bool, int32_t) {
+    return kind == kSheetWindowKind && mask == 2 && s->size == 24;
+  };
+  DoMenuCommandId(nullptr, 518);
+  EXPECT_EQ(style->size, 18);
+  // The custom size is asked and remembered.
+  gAskSchematicNumberHook = [](const char* prompt, const char*, int32_t maximum, int32_t* value) {
+    EXPECT_STREQ(prompt, "Custom size:");
+    EXPECT_EQ(maximum, 200);
+    *value = 15;
+    return true;
+  };
+  DoMenuCommandId(nullptr, 523);
+  EXPECT_EQ(style->size, 15);
+  EXPECT_EQ(sheet->stored.customTextSize, 15);
+  EXPECT_EQ(ItemOf(522).text, "15 point custom");
+  EXPECT_TRUE(ItemOf(522).checked);
+}
+
+int32_t gAnswer = 0;
+bool AnswerNumber(const char*, const char*, int32_t maximum, int32_t* value) {
+  *value = std::min(gAnswer, maximum);
+  return true;
+}
+
+TEST_F(SchematicMenusTest, CustomScalesAndGridsAreAskedForAndKept) {
+  SheetRecord* sheet = NewUntitledSheet();
+  gAskSchematicNumberHook = AnswerNumber;
+  gAnswer = 2000;
+  DoMenuCommandId(nullptr, 608);
+  EXPECT_EQ(sheet->viewScale, 950);
+  EXPECT_EQ(sheet->stored.customScale, 950);
+  gAnswer = 1;
+  DoMenuCommandId(nullptr, 711);
+  EXPECT_EQ(sheet->stored.customGrid, 0);  // 0 and 1 are no grid
+  gAnswer = 30;
+  DoMenuCommandId(nullptr, 711);
+  EXPECT_EQ(sheet->stored.customGrid, 30);
+  EXPECT_EQ(sheet->stored.gridStep, 30);
+  EXPECT_EQ(ItemOf(710).text, "30 pixel custom");
+  EXPECT_TRUE(ItemOf(710).checked);
+  SetGridSize(9, 0);
+}
+
+TEST_F(SchematicMenusTest, PageSetupKeepsTheRecordAndTheOutputScaleItAsksFor) {
+  SheetRecord* sheet = NewUntitledSheet();
+  files_.ConfirmPageSetup();
+  DoMenuCommandId(nullptr, 231);
+  int16_t scale = -1;
+  EXPECT_NE(GetSheetPrintRecord(sheet, &scale), Handle(0));
+  EXPECT_EQ(scale, 0);
+  // With the option on, the scale is asked, and below 10 it is 10.
+  gSchematicPrefs->drawingOptions |= kAskOutputScale;
+  gAskSchematicNumberHook = AnswerNumber;
+  gAnswer = 5;
+  MarkPreferencesDirty(0);
+  files_.ConfirmPageSetup();
+  DoMenuCommandId(nullptr, 232);
+  EXPECT_EQ(gSchematicPrefs->reportOutputScale, 10);
+  EXPECT_EQ(gPrefsDirty, kPrefsRecordBit | kPrefsPrintBit);
+  // A cancelled set-up changes nothing.
+  files_.CancelPageSetup();
+  gAnswer = 300;
+  DoMenuCommandId(nullptr, 232);
+  EXPECT_EQ(gSchematicPrefs->reportOutputScale, 10);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
 }  // namespace

@@ -110,6 +110,22 @@ TEST_F(SheetWindowsTest, ACancelledQuestionWhileQuittingKeepsEveryWindowAndThePr
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
+int gLibrariesClosed = 0;
+
+TEST_F(SheetWindowsTest, AProjectThatStaysOpenStopsTheQuitBeforeAnyWindowCloses) {
+  SheetRecord* sheet = NewUntitledSheet();
+  gLibrariesClosed = 0;
+  gCloseLibrariesHook = [] { ++gLibrariesClosed; };
+  gCloseProjectHook = [] { return false; };
+  EXPECT_FALSE(QuitSchematicApp(true));
+  EXPECT_TRUE(IsValidWindow(static_cast<WindowRef>(sheet->window)));
+  EXPECT_EQ(gLibrariesClosed, 0);
+  gCloseProjectHook = [] { return true; };
+  EXPECT_TRUE(QuitSchematicApp(true));
+  EXPECT_EQ(gLibrariesClosed, 1);
+  EXPECT_TRUE(OpenSheets().empty());
+}
+
 TEST_F(SheetWindowsTest, NewSheetsTakeTheDocumentSettingsAndTheLastGrid) {
   gSchematicPrefs->documentSettings.netNamePrefix[0] = 3;
   std::memcpy(gSchematicPrefs->documentSettings.netNamePrefix + 1, "SIG", 3);
@@ -132,6 +148,28 @@ TEST_F(SheetWindowsTest, RulersAreShownAndHiddenWithTheSheetsFlag) {
   GetWindowPaneRect(window, kHorizontalBarPane, &bar);
   EXPECT_EQ(bar.bottom - bar.top, 0);
   EXPECT_EQ(sheet->stored.showRulers, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SheetWindowsTest, ZoomingToARectangleFitsItUpToTheLimitAndKeepsItsCentre) {
+  SheetRecord* sheet = NewUntitledSheet();
+  WindowRef window = static_cast<WindowRef>(sheet->window);
+  ASSERT_NE(SheetHilite(sheet), nullptr);
+  int16_t scale = 0;
+  EXPECT_TRUE(ZoomWindowToRect(window, nullptr, Rect{1000, 1000, 1002, 1002}, &scale));
+  EXPECT_EQ(scale, 950);
+  EXPECT_EQ(sheet->viewScale, 950);
+  // The same rectangle again changes nothing.
+  EXPECT_FALSE(ZoomWindowToRect(window, nullptr, Rect{1000, 1000, 1002, 1002}, &scale));
+  Rect content{};
+  GetWindowPaneRect(window, kMainPane, &content);
+  const Rect half{0, 0, int16_t((content.bottom - content.top) * 2),
+                  int16_t((content.right - content.left) * 2)};
+  EXPECT_TRUE(ZoomWindowToRect(window, nullptr, half, &scale));
+  EXPECT_EQ(scale, 50);
 }
 
 }  // namespace
