@@ -61,8 +61,8 @@ uint8_t ExportSheet(SchematicCommandContext* c, SheetDocumentKind kind, bool ava
 // reports' record in the preferences). Ctrl and Shift held start from a
 // fresh record; with the preferences' option the output scale is asked.
 uint8_t PageSetup(SchematicCommandContext* c) {
-  SheetRecord* sheet = c->id == 231 ? FrontSheet(c) : nullptr;
-  if (c->id == 231 && !sheet) return NotAvailable(c);  // the project's comes with the project
+  SheetRecord* sheet = c->id == kSchematicPageSetupCommand ? FrontSheet(c) : nullptr;
+  if (c->id == kSchematicPageSetupCommand && !sheet) return NotAvailable(c);  // the project's comes with the project
   int16_t scale = 0;
   Handle record = sheet ? GetSheetPrintRecord(sheet, &scale) : gReportPrintRecord;
   if (!sheet && gSchematicPrefs) scale = gSchematicPrefs->reportOutputScale;
@@ -120,12 +120,12 @@ uint8_t FileCommands(SchematicCommandContext* c) {
       if (!sheet) return c->kind == kModelessDialogKind || c->kind == 0 ? 1 : NotAvailable(c);
       SaveDocument(sheet, kSheetDocument, c->id == kSaveSheetAsCommand);
       return 1;
-    case 231:
-    case 232:
+    case kSchematicPageSetupCommand:
+    case kReportsPageSetupCommand:
       return PageSetup(c);
-    case 223:
+    case kExportAsciiCommand:
       return ExportSheet(c, kAsciiDocument, gSheetDocumentHooks.exportAscii != nullptr);
-    case 224:
+    case kExportDxfCommand:
       return ExportSheet(c, kDxfDocument, gSheetDocumentHooks.exportDxf != nullptr);
     default:
       return NotAvailable(c);
@@ -136,14 +136,14 @@ uint8_t FileCommands(SchematicCommandContext* c) {
 
 uint8_t EditCommands(SchematicCommandContext* c) {
   switch (c->id) {
-    case 302:
-    case 303:
-    case 304:
-    case 305:
+    case kCutCommand:
+    case kCopyCommand:
+    case kPasteCommand:
+    case kClearCommand:
       // A dialog in front: its field's edit is the kit's.
       if (c->kind == kModelessDialogKind) return 0;
       return NotAvailable(c);
-    case 313:
+    case kRedrawWindowCommand:
       if (c->kind == kSheetWindowKind || c->kind == kSymbolEditorWindowKind)
         InvalFrontWindowPanes(true, true);
       return 1;
@@ -183,10 +183,10 @@ uint8_t LayoutCommands(SchematicCommandContext* c) {
     case 606:
       SetViewScale(LayoutScale(c->id), c->kind);
       return 1;
-    case 607:
+    case kCustomScaleCommand:
       if (sheet->stored.customScale > 0) SetViewScale(sheet->stored.customScale, c->kind);
       return 1;
-    case 608: {
+    case kSetCustomScaleCommand: {
       if (!gAskSchematicNumberHook) return NotAvailable(c);
       int32_t value = sheet->stored.customScale > 0 ? sheet->stored.customScale : sheet->viewScale;
       if (gAskSchematicNumberHook("Scale view to", "%", kCustomScaleLimit, &value) && value > 0) {
@@ -195,7 +195,7 @@ uint8_t LayoutCommands(SchematicCommandContext* c) {
       }
       return 1;
     }
-    case 609:
+    case kRulersCommand:
       SetWindowRulers(c->window, sheet->stored.showRulers == 0);
       return 1;
     default:
@@ -213,18 +213,18 @@ uint8_t GridCommands(SchematicCommandContext* c) {
     return 1;
   }
   switch (c->id) {
-    case 701:
+    case kShowGridCommand:
       sheet->stored.showGrid = sheet->stored.showGrid ? 0 : 1;
       InvalFrontWindowPanes(true, false);
       return 1;
-    case 702:
+    case kGridLockCommand:
       sheet->stored.gridLock = sheet->stored.gridLock ? 0 : 1;
       return 1;
-    case 710:
+    case kCustomGridCommand:
       // A custom grid below 2 points is none.
       if (sheet->stored.customGrid >= 2) SetGridSize(sheet->stored.customGrid, c->kind);
       return 1;
-    case 711: {
+    case kSetCustomGridCommand: {
       if (!gAskSchematicNumberHook) return NotAvailable(c);
       int32_t value = sheet->stored.customGrid;
       if (gAskSchematicNumberHook("Grid size:", "pixels", 1000, &value) && value > 1) {
@@ -273,20 +273,20 @@ uint8_t TextCommands(SchematicCommandContext* c) {
     ApplyTextAttribute(c->kind, kSizeItems[id - 511].points, 2, false);
     return 1;
   }
-  if (id == 522) {
+  if (id == kCustomSizeCommand) {
     SheetRecord* sheet = FrontSheet(c);
     if (sheet && sheet->stored.customTextSize > 0)
       ApplyTextAttribute(c->kind, sheet->stored.customTextSize, 2, false);
     return 1;
   }
-  if (id == 523 && gAskSchematicNumberHook) {
+  if (id == kSetCustomSizeCommand && gAskSchematicNumberHook) {
     int32_t value = 0;
     if (gAskSchematicNumberHook("Custom size:", "", 200, &value) && value > 0)
       ApplyTextAttribute(c->kind, value, 2, true);
     return 1;
   }
-  if (id >= 550 && id <= 552) {
-    ApplyTextAttribute(c->kind, id - 550, 4, false);
+  if (id >= kPlainCommand && id <= kItalicCommand) {
+    ApplyTextAttribute(c->kind, id - kPlainCommand, 4, false);
     return 1;
   }
   return NotAvailable(c);

@@ -212,7 +212,10 @@ SheetRecord* FindFirstSheetWindow() {
 
 void CloseSheetWindow(WindowRef window) {
   SheetRecord* sheet = SheetOfWindow(window);
-  if (sheet && !CloseSheet(sheet, kCloseAsking)) {
+  if (sheet && sheet->projectSheetNumber > 0) {
+    // A project sheet stays loaded in its project, without its window.
+    sheet->window = nullptr;
+  } else if (sheet && !CloseSheet(sheet, kCloseAsking)) {
     CancelWindowClose();
     return;
   }

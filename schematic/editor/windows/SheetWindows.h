@@ -82,7 +82,8 @@ int32_t UntitledSheetCount();
 SheetRecord* OpenSheetDocumentInWindow(const FSSpec* file);
 
 // Closes a sheet window as its close box does: the save question for a
-// modified sheet; Cancel (or a failed save) keeps it and stops a quit.
+// modified sheet; Cancel (or a failed save) keeps it and stops a quit. A
+// project sheet stays loaded in its project without a window, unasked.
 void CloseSheetWindow(WindowRef window);
 // The sheet of the frontmost sheet window, or none.
 SheetRecord* FindFirstSheetWindow();

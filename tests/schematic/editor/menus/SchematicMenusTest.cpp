@@ -60,7 +60,7 @@ TEST_F(SchematicMenusTest, EveryCommandOfTheMenusReachesAHandlerThatActsOrSaysSo
     if (id == kOpenSheetCommand || id == kSaveSheetCommand || id == kSaveSheetAsCommand)
       files_.CancelFileDialog();
     if (id == 231 || id == 232) files_.CancelPageSetup();
-    NewUntitledSheet();
+    if (!FrontWindow()) NewUntitledSheet();
     const menu_audit::Outcome outcome =
         menu_audit::Choose(presenter_, nullptr, id, "is not available in this version");
     EXPECT_TRUE(outcome.handled);

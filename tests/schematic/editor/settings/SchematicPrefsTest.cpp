@@ -65,6 +65,38 @@ TEST_F(SchematicPrefsTest, AFirstStartMakesTheFileWithTheDefaults) {
   EXPECT_EQ(RecordIds(PrefsSpec()), (std::vector<uint8_t>{1, 9, 2, 3, 5, 8}));
 }
 
+TEST_F(SchematicPrefsTest, ADamagedFileIsPutAsideAndTheDefaultsWrittenAnew) {
+  const std::string path = FSSpecPath(PrefsSpec());
+  SaveSchematicPreferences();
+  std::remove((path + ".damaged").c_str());
+  const std::string junk = "these are not the preferences";
+  testing_platform::WriteWholeFile(path, junk);
+  LoadSchematicPreferences();
+  EXPECT_EQ(testing_platform::ReadWholeFile(path + ".damaged"), junk);
+  EXPECT_EQ(RecordIds(PrefsSpec()), (std::vector<uint8_t>{1, 9, 2, 3, 5, 8}));
+  EXPECT_EQ(gSchematicPrefs->tabSize, 4);
+  EXPECT_FALSE(presenter_.Messages().empty());
+  std::remove((path + ".damaged").c_str());
+}
+
+TEST_F(SchematicPrefsTest, EveryCutOfTheFileReadsAsItsRecordsOrTheDefaults) {
+  const std::string path = FSSpecPath(PrefsSpec());
+  gSchematicPrefs->tabSize = 12;
+  MarkPreferencesDirty(kPrefsEveryBit);
+  SaveSchematicPreferences();
+  const std::string whole = testing_platform::ReadWholeFile(path);
+  // Cuts spread over the file (the fuzz target tries every one).
+  for (size_t cut = 0; cut < whole.size(); cut += 53) {
+    SCOPED_TRACE(cut);
+    testing_platform::WriteWholeFile(path, whole.substr(0, cut));
+    LoadSchematicPreferences();
+    SchematicPrefsRecord record = *gSchematicPrefs;
+    EXPECT_FALSE(ValidatePrefsRecord(&record));
+    EXPECT_TRUE(gSchematicPrefs->tabSize == 4 || gSchematicPrefs->tabSize == 12);
+    std::remove((path + ".damaged").c_str());
+  }
+}
+
 struct RecordCase {
   const char* name;
   std::function<void(SchematicPrefsRecord&)> spoil;

@@ -110,6 +110,20 @@ TEST_F(SheetWindowsTest, ACancelledQuestionWhileQuittingKeepsEveryWindowAndThePr
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
+TEST_F(SheetWindowsTest, AProjectSheetsWindowClosesUnaskedAndTheSheetStaysLoaded) {
+  SheetRecord* sheet = NewUntitledSheet();
+  sheet->projectSheetNumber = 2;
+  MarkSheetModified(sheet);
+  EXPECT_TRUE(RequestWindowClose(static_cast<WindowRef>(sheet->window)));
+  EXPECT_TRUE(presenter_.Dialogs().empty());
+  ASSERT_EQ(OpenSheets().size(), 1u);
+  EXPECT_EQ(OpenSheets().front(), sheet);
+  EXPECT_EQ(sheet->window, nullptr);
+  ClearSheetModified(sheet);
+  sheet->projectSheetNumber = 0;
+  DisposeSheetRecord(sheet);
+}
+
 int gLibrariesClosed = 0;
 
 TEST_F(SheetWindowsTest, AProjectThatStaysOpenStopsTheQuitBeforeAnyWindowCloses) {
