@@ -1,16 +1,8 @@
-// The schematic editor. For now it starts the platform (its resources, the single
-// instance, the display or a script) and quits; its start-up comes with the
-// code it starts.
+// The schematic editor: the platform starts the program, and the editor's
+// application main brings it up and runs it (schematic/editor/app/SchematicApp.h).
 #include "platform/qt/QtApplication.h"
-
-namespace {
-
-constexpr int16_t kIconId = 128;
-
-int CircuitEditorMain() { return 0; }
-
-}  // namespace
+#include "schematic/editor/app/SchematicApp.h"
 
 int main(int argc, char** argv) {
-  return StartApplication(argc, argv, "circuiteditor", kIconId, CircuitEditorMain);
+  return StartApplication(argc, argv, kSchematicProgram, kSchematicIconId, SchematicAppMain);
 }

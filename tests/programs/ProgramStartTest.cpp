@@ -1,5 +1,6 @@
-// The schematic programs start the platform and quit cleanly, each from its
-// own resource folder.
+// The schematic programs that have no windows yet start the platform and quit
+// cleanly, each from its own resource folder (the schematic editor runs until
+// it is told to quit: its runs are scripted, CircuitEditorRunTest.cpp).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -18,7 +19,6 @@ struct Program {
 };
 
 const Program kPrograms[] = {
-    {"circuiteditor", QUORL_CIRCUITEDITOR},
     {"symbolutility", QUORL_SYMBOLUTILITY},
     {"packager", QUORL_PACKAGER},
 };

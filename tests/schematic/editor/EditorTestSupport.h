@@ -1,12 +1,95 @@
-// What the schematic editor's drawing tests share: the offscreen canvas of
-// tests/support, and a fixture that puts the drawing flags and the drawing
-// settings back as it found them.
+// What the schematic editor's tests share: the editor started as the program
+// starts it (its resources, menus, handlers, preferences), a scripted
+// presenter and file dialogs, a scratch folder, and everything closed again;
+// and for the drawing tests the offscreen canvas of tests/support and a
+// fixture that puts the drawing flags and settings back as it found them.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "kit/FailureFrames.h"
+#include "platform/core/Resources.h"
+#include "platform/testing/ScriptedFiles.h"
+#include "platform/testing/ScriptedPresenter.h"
+#include "platform/testing/Testing.h"
+#include "platform/ui/Alerts.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/ViewSupport.h"
+#include "platform/ui/Windows.h"
+#include "schematic/database/files/SheetDocuments.h"
+#include "schematic/editor/app/SchematicApp.h"
 #include "schematic/editor/drawing/ElementDrawing.h"
+#include "schematic/editor/menus/SchematicCommands.h"
+#include "schematic/editor/settings/SchematicPrefs.h"
+#include "schematic/editor/windows/SheetWindows.h"
+#include "tests/schematic/support/SheetFixtures.h"
 #include "tests/support/Canvas.h"
+
+class EditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previousProgram_ = ResourceProgram();
+    SetResourceProgram(kSchematicProgram);
+    SetApplicationName(kSchematicAppName);
+    ResetDocumentQueue();
+    gDefaultGrid = 9;
+    SchematicEarlyInit();
+    SchematicAppInit();
+  }
+  void TearDown() override {
+    // Whatever a case left open closes without questions.
+    for (SheetRecord* sheet : std::vector<SheetRecord*>(OpenSheets())) ClearSheetModified(sheet);
+    CloseAllWindows();
+    for (WindowRef w : GetWindowList()) DisposeWindow(w);
+    while (!OpenSheets().empty()) DisposeSheetRecord(OpenSheets().front());
+    ResetSchematicPreferences();
+    ResetLibraryFolders(&gSymbolLibraryFolders);
+    for (int16_t slot = 0; slot < kDialogFolderSlots; ++slot) SetDialogFolder(slot, "", 1);
+    SetCommandHandler(nullptr);
+    SetMenuAdjustHook(nullptr, nullptr);
+    gSheetDocumentHooks = SheetDocumentHooks{};
+    gNewSheetPreferencesHook = nullptr;
+    gAskSchematicNumberHook = nullptr;
+    gApplyTextAttributeHook = nullptr;
+    gCloseProjectHook = nullptr;
+    gCloseLibrariesHook = nullptr;
+    ResetQuit();
+    ResetDocumentQueue();
+    SetApplicationName("");
+    SetResourceProgram(previousProgram_);
+  }
+
+  // A sheet file in the scratch folder, written from the small sheet.
+  std::string WriteSheetFile(const std::string& name) {
+    sheet_fixture::SmallSheet small = sheet_fixture::BuildSmallSheet();
+    FSSpec spec{};
+    FSMakeFSSpec(scratch_.Path(), name, &spec);
+    EXPECT_TRUE(SafeSaveSchematic(small.sheet, &spec, false));
+    DisposeSheetRecord(small.sheet);
+    return FSSpecPath(spec);
+  }
+  FSSpec SpecOf(const std::string& name) const {
+    FSSpec spec{};
+    FSMakeFSSpec(scratch_.Path(), name, &spec);
+    return spec;
+  }
+  // The messages shown since the case began.
+  std::vector<std::string> MessageTexts() const {
+    std::vector<std::string> texts;
+    for (const testing_platform::ShownMessage& m : presenter_.Messages()) texts.push_back(m.request.text);
+    return texts;
+  }
+
+  testing_platform::ScratchFolder scratch_;
+  testing_platform::ScriptedPresenter presenter_;
+  testing_platform::ScriptedFiles files_{&presenter_};
+
+ private:
+  std::string previousProgram_;
+};
 
 namespace editor_test {
 

@@ -1,0 +1,196 @@
+#include "schematic/editor/app/SchematicApp.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "kit/FailureFrames.h"
+#include "kit/TextStyle.h"
+#include "platform/core/Memory.h"
+#include "platform/ui/Alerts.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/FileDialogs.h"
+#include "platform/ui/Folders.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/Windows.h"
+#include "schematic/database/files/SheetDocuments.h"
+#include "schematic/editor/menus/MenuTables.h"
+#include "schematic/editor/menus/SchematicCommands.h"
+#include "schematic/editor/settings/SchematicPrefs.h"
+#include "schematic/editor/windows/SheetWindows.h"
+#include "suite/dialogs/CommonDialogs.h"
+
+LibraryFolderList gSymbolLibraryFolders{
+    {1300, 1400, 5, 90, ".SLB", "This folder holds more libraries than the Libs menu lists."}};
+bool (*gOpenSymbolLibraryHook)(const FSSpec* file) = nullptr;
+bool (*gOpenProjectHook)(const FSSpec* file) = nullptr;
+bool (*gPrintSheetHook)(const FSSpec* file) = nullptr;
+bool (*gCloseProjectHook)() = nullptr;
+void (*gCloseLibrariesHook)() = nullptr;
+
+namespace {
+
+constexpr int32_t kApplicationZoneSize = 0xC000;
+constexpr int32_t kApplicationMasters = 256;
+constexpr int32_t kApplicationPageSize = 0x10000;
+constexpr int16_t kFailureFrameDepth = 16;
+constexpr int16_t kFontMenuId = 501;
+
+bool SchematicQuitHook() { return QuitSchematicApp(true); }
+
+// The session is ending: the quit sequence, and true only when no document
+// window is left.
+bool CanQuitHook() {
+  if (!QuitSchematicApp(false)) return false;
+  return FindWindowOfKind(nullptr, kDocumentWindowClass, 0) == nullptr;
+}
+
+std::string ExtensionOf(const FSSpec* file) {
+  std::string name = FSSpecName(*file);
+  size_t dot = name.rfind('.');
+  std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+  for (char& c : extension) c = char(std::toupper(uint8_t(c)));
+  return extension;
+}
+
+// A second start without documents: the kit brings the main window forward.
+bool ReopenApplication() { return true; }
+
+void ReleaseLibraryFolders() { ResetLibraryFolders(&gSymbolLibraryFolders); }
+
+}  // namespace
+
+OSType MapExtensionToFileType(const FSSpec* file) {
+  std::string type = ExtensionOf(file);
+  if (type == "SCM") return kSheetDocumentType;
+  if (type == "SLB") return kLibraryDocumentType;
+  if (type == "SPR") return kProjectDocumentType;
+  uint8_t code[4] = {' ', ' ', ' ', ' '};
+  std::memcpy(code, type.data(), std::min<size_t>(type.size(), 4));
+  return OSType(code[0]) << 24 | OSType(code[1]) << 16 | OSType(code[2]) << 8 | OSType(code[3]);
+}
+
+bool ShellOpenApplication() {
+  NewUntitledSheet();
+  return true;
+}
+
+bool ShellOpenDocument(const FSSpec* file) {
+  switch (MapExtensionToFileType(file)) {
+    case kSheetDocumentType:
+    case kAsciiSchematicType:
+      // An ASCII database tells by its content whether it is a schematic;
+      // its reader refuses any other.
+      OpenSheetDocumentInWindow(file);
+      return true;
+    case kProjectDocumentType:
+      if (gOpenProjectHook)
+        gOpenProjectHook(file);
+      else
+        ShowInfoMessage("The project \"" + FSSpecName(*file) +
+                        "\" cannot be opened: projects are not available in this version of the "
+                        "schematic editor.");
+      return true;
+    case kLibraryDocumentType:
+      if (gOpenSymbolLibraryHook)
+        gOpenSymbolLibraryHook(file);
+      else
+        ShowInfoMessage("The library \"" + FSSpecName(*file) +
+                        "\" cannot be opened: symbol libraries are not available in this version "
+                        "of the schematic editor.");
+      return true;
+    default:
+      MessageBeep(0);
+      return true;
+  }
+}
+
+bool ShellPrintDocument(const FSSpec* file) {
+  const bool printed = MapExtensionToFileType(file) == kSheetDocumentType && gPrintSheetHook &&
+                       gPrintSheetHook(file);
+  if (!printed)
+    ShowInfoMessage("The document \"" + FSSpecName(*file) + "\" cannot be printed.");
+  return true;
+}
+
+bool ShellQuitApplication() {
+  SendCommand(nullptr, kExitCommand, 0);
+  return true;
+}
+
+bool SchematicEventFilter(const EventRecord*) { return true; }
+
+void SchematicEarlyInit() {
+  InitFailureFrames(kFailureFrameDepth);
+  InitApplication(kSchematicAppName, kSchematicMenuBarId);
+  SetAppEventHandlers(ShellOpenApplication, ShellOpenDocument, ShellPrintDocument,
+                      ShellQuitApplication, ReopenApplication);
+  InstallSchematicCommands();
+  SetMenuAdjustHook(nullptr, AdjustSchematicMenus);
+}
+
+void InitSymbolLibraries() {
+  ReleaseAtExit(ReleaseLibraryFolders);
+  std::string folder;
+  int16_t filter = 1;
+  GetDialogFolder(kLibraryFolder, &folder, &filter);
+  if (folder.empty()) GetDialogFolder(kLibraryFilesFolder, &folder, &filter);
+  if (folder.empty()) {
+    FSSpec program{};
+    GetDefaultFileSpec(&program);
+    folder = program.folder;
+    const std::string libraries = folder + "/Schematic Libraries";
+    struct stat info {};
+    if (::stat(libraries.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+      folder = libraries;
+      SetDialogFolder(kLibraryFolder, folder, 1);
+    }
+  }
+  FSSpec spec{};
+  std::strncpy(spec.folder, folder.c_str(), sizeof spec.folder - 1);
+  InitLibraryFolders(&gSymbolLibraryFolders, &spec);
+}
+
+bool SchematicAppInit() {
+  InitTextStyles();
+  InitSheetFileModule();
+  RegisterSheetFileTypes();
+  if (MenuRef fonts = GetMenuHandle(kFontMenuId)) ExpandFontsItem(fonts);
+  InstallSheetWindowHooks();
+  LoadSchematicPreferences();
+  if (gSchematicPrefs && gSchematicPrefs->mainWindowMaximized) SetMainWindowMaximized(true);
+  InitSymbolLibraries();
+  return true;
+}
+
+bool QuitSchematicApp(bool) {
+  // The quit and the end of the session both ask "before quitting?".
+  gQuittingSchematic = true;
+  const bool closed = (!gCloseProjectHook || gCloseProjectHook()) && CloseAllWindows();
+  gQuittingSchematic = false;
+  if (!closed) return false;
+  if (gCloseLibrariesHook) gCloseLibrariesHook();
+  if (gSchematicPrefs && (IsMainWindowMaximized() ? 1 : 0) != gSchematicPrefs->mainWindowMaximized) {
+    gSchematicPrefs->mainWindowMaximized = IsMainWindowMaximized() ? 1 : 0;
+    MarkPreferencesDirty(kPrefsRecordBit);
+  }
+  SaveSchematicPreferences();
+  return true;
+}
+
+int SchematicAppMain() {
+  if (!SingleInstanceCheck(kSchematicProgram)) return 0;
+  InitMemoryManager(kApplicationZoneSize, kApplicationMasters);
+  MemPoolSetPageSize(gApplicationZone, kApplicationPageSize);
+  SchematicEarlyInit();
+  ApplicationBlock* block = GetApplicationBlock();
+  block->quitHook = SchematicQuitHook;
+  block->canQuitHook = CanQuitHook;
+  block->messageFilter = SchematicEventFilter;
+  SchematicAppInit();
+  RunApplication();
+  return 0;
+}

@@ -1,0 +1,70 @@
+// The schematic editor's start-up and shut-down: the application main that
+// the platform's StartApplication calls (one running copy per user: a second
+// start hands its documents over and ends), the early set-up, the start
+// callback, the documents handed over, and the quit sequence.
+//
+//   int main(int argc, char** argv) {
+//     return StartApplication(argc, argv, kSchematicProgram, kSchematicIconId, SchematicAppMain);
+//   }
+#pragma once
+
+#include <cstdint>
+
+#include "platform/core/Files.h"
+#include "platform/ui/Events.h"
+#include "suite/library/LibraryFolders.h"
+
+inline constexpr const char kSchematicProgram[] = "circuiteditor";
+inline constexpr const char kSchematicAppName[] = "Quorl-Dozuvevara";
+constexpr int16_t kSchematicIconId = 10;
+constexpr int16_t kSchematicMenuBarId = 1;
+
+// Four-character document types of handed-over files.
+constexpr OSType kSheetDocumentType = FourCC("QCED");
+constexpr OSType kLibraryDocumentType = FourCC("QCEL");
+constexpr OSType kProjectDocumentType = FourCC("QCEP");
+constexpr OSType kSchematicCreator = FourCC("QCEA");
+
+// The single-instance check, the application zone, the early set-up, the
+// start callback and the event loop; 0.
+int SchematicAppMain();
+// Failure frames, the kit's application with menu bar 1, the document
+// handlers, the command handler and the menu-adjust hook.
+void SchematicEarlyInit();
+// Fonts, the sheet file module, the Font menu, the sheet windows' hooks, the
+// preferences, the main window's maximised state and the library folder.
+bool SchematicAppInit();
+// The quit sequence, from the quit hook (quitting) or when the session ends:
+// closes every window (a refused save question keeps the program running:
+// false), then saves the preferences.
+bool QuitSchematicApp(bool quitting);
+
+// The type code of a handed-over file from its extension: ".SCM" QCED,
+// ".SLB" QCEL, ".SPR" QCEP; any other extension of up to four letters as
+// its letters ("ASC" reads 'ASC ').
+OSType MapExtensionToFileType(const FSSpec* file);
+
+// The document handlers.
+bool ShellOpenApplication();
+bool ShellOpenDocument(const FSSpec* file);
+bool ShellPrintDocument(const FSSpec* file);
+bool ShellQuitApplication();
+bool SchematicEventFilter(const EventRecord* event);
+
+// The symbol libraries' folders and the Libs menu (1300) with the Folders
+// menu (1400).
+extern LibraryFolderList gSymbolLibraryFolders;
+// The library folder of start-up: remembered folder slot 3, else slot 1, else
+// the folder "Schematic Libraries" beside the program (remembered in slot 3
+// when it exists), else the program's folder.
+void InitSymbolLibraries();
+// Opening a library, printing a sheet: installed by the code that does it.
+extern bool (*gOpenSymbolLibraryHook)(const FSSpec* file);
+extern bool (*gOpenProjectHook)(const FSSpec* file);
+extern bool (*gPrintSheetHook)(const FSSpec* file);
+// The quit sequence's steps of the project and the libraries, installed by
+// their code: closing the open project (false when a sheet's save question
+// was cancelled: the quit stops), then, once every window closed, closing the
+// open symbol library and the package reference file.
+extern bool (*gCloseProjectHook)();
+extern void (*gCloseLibrariesHook)();

@@ -1,0 +1,464 @@
+#include "schematic/editor/menus/SchematicCommands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/core/Memory.h"
+#include "platform/draw/Fonts.h"
+#include "platform/ui/Alerts.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/Printing.h"
+#include "schematic/editor/settings/SchematicPrefs.h"
+#include "suite/dialogs/CommonDialogs.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/FileDialogs.h"
+#include "platform/ui/Folders.h"
+#include "platform/ui/Windows.h"
+#include "schematic/database/files/SheetDocuments.h"
+#include "schematic/editor/menus/MenuTables.h"
+#include "schematic/editor/windows/SheetWindows.h"
+
+void (*gShowSchematicAboutHook)() = nullptr;
+bool (*gAskSchematicNumberHook)(const char*, const char*, int32_t, int32_t*) = nullptr;
+bool (*gApplyTextAttributeHook)(int16_t, const TextStyle*, int32_t, bool, int32_t) = nullptr;
+
+namespace {
+
+std::map<uint16_t, SchematicGroupHandler>& GroupHandlers() {
+  static std::map<uint16_t, SchematicGroupHandler> handlers;
+  return handlers;
+}
+
+SheetRecord* FrontSheet(const SchematicCommandContext* c) {
+  return c->kind == kSheetWindowKind ? SheetOfWindow(c->window) : nullptr;
+}
+
+// Tells that the command is not available and counts it as handled.
+uint8_t NotAvailable(const SchematicCommandContext* c) {
+  ShowNotAvailable(c->id);
+  return 1;
+}
+
+// ---- File -------------------------------------------------------------------------------
+
+void OpenSchematic() {
+  StandardFileReply reply;
+  if (AskSchematicFile(&reply, true)) OpenSheetDocumentInWindow(&reply.sfFile);
+}
+
+// The ASCII database and the DXF file are written by their exporters.
+uint8_t ExportSheet(SchematicCommandContext* c, SheetDocumentKind kind, bool available) {
+  if (!available) return NotAvailable(c);
+  if (gCurrentSheet) SaveDocument(gCurrentSheet, kind, true);
+  return 1;
+}
+
+// Page Setup > Schematic (the front sheet's print record) and > Reports (the
+// reports' record in the preferences). Ctrl and Shift held start from a
+// fresh record; with the preferences' option the output scale is asked.
+uint8_t PageSetup(SchematicCommandContext* c) {
+  SheetRecord* sheet = c->id == kSchematicPageSetupCommand ? FrontSheet(c) : nullptr;
+  if (c->id == kSchematicPageSetupCommand && !sheet) return NotAvailable(c);  // the project's comes with the project
+  int16_t scale = 0;
+  Handle record = sheet ? GetSheetPrintRecord(sheet, &scale) : gReportPrintRecord;
+  if (!sheet && gSchematicPrefs) scale = gSchematicPrefs->reportOutputScale;
+  const bool fresh = IsKeyDown(kVKControl) && IsKeyDown(kVKShift);
+  Handle owned = 0;
+  if (!record || fresh) {
+    owned = record = NewPrintRecord();
+    scale = 0;
+    if (!record) {
+      ReportOSError(kErrNoMemory);
+      return 1;
+    }
+  }
+  if (!PrStlDialog(record)) {
+    if (owned) DisposePrintRecord(owned);
+    return 1;
+  }
+  scale = 0;
+  if (gSchematicPrefs && (gSchematicPrefs->drawingOptions & kAskOutputScale)) {
+    int32_t value = scale > 0 ? scale : 100;
+    if (!gAskSchematicNumberHook) {
+      ShowNotAvailable(c->id);
+    } else if (gAskSchematicNumberHook("Output scale:", "%", kMaxReportOutputScale, &value)) {
+      scale = int16_t(std::max<int32_t>(value, kMinReportOutputScale));
+    }
+  }
+  if (sheet) {
+    SetSheetPrintRecord(sheet, record, scale);
+    InvalFrontWindowPanes(true, false);
+  } else {
+    if (owned && gReportPrintRecord) DisposePrintRecord(gReportPrintRecord);
+    gReportPrintRecord = record;
+    if (gSchematicPrefs) gSchematicPrefs->reportOutputScale = scale;
+    MarkPreferencesDirty(kPrefsRecordBit | kPrefsPrintBit);
+  }
+  return 1;
+}
+
+uint8_t FileCommands(SchematicCommandContext* c) {
+  SheetRecord* sheet = FrontSheet(c);
+  switch (c->id) {
+    case kNewSheetCommand:
+      NewUntitledSheet();
+      return 1;
+    case kOpenSheetCommand:
+      // The text window's and the project window's Open come with them.
+      if (c->kind == kTextWindowKind || c->kind == kProjectWindowKind) return NotAvailable(c);
+      OpenSchematic();
+      return 1;
+    case kCloseSheetCommand:
+    case kExitCommand:
+      return 0;  // the kit closes the front window, or quits
+    case kSaveSheetCommand:
+    case kSaveSheetAsCommand:
+      if (!sheet) return c->kind == kModelessDialogKind || c->kind == 0 ? 1 : NotAvailable(c);
+      SaveDocument(sheet, kSheetDocument, c->id == kSaveSheetAsCommand);
+      return 1;
+    case kSchematicPageSetupCommand:
+    case kReportsPageSetupCommand:
+      return PageSetup(c);
+    case kExportAsciiCommand:
+      return ExportSheet(c, kAsciiDocument, gSheetDocumentHooks.exportAscii != nullptr);
+    case kExportDxfCommand:
+      return ExportSheet(c, kDxfDocument, gSheetDocumentHooks.exportDxf != nullptr);
+    default:
+      return NotAvailable(c);
+  }
+}
+
+// ---- Edit -------------------------------------------------------------------------------
+
+uint8_t EditCommands(SchematicCommandContext* c) {
+  switch (c->id) {
+    case kCutCommand:
+    case kCopyCommand:
+    case kPasteCommand:
+    case kClearCommand:
+      // A dialog in front: its field's edit is the kit's.
+      if (c->kind == kModelessDialogKind) return 0;
+      return NotAvailable(c);
+    case kRedrawWindowCommand:
+      if (c->kind == kSheetWindowKind || c->kind == kSymbolEditorWindowKind)
+        InvalFrontWindowPanes(true, true);
+      return 1;
+    default:
+      return NotAvailable(c);
+  }
+}
+
+// ---- Layout -----------------------------------------------------------------------------
+
+int16_t LayoutScale(uint16_t id) {
+  switch (id) {
+    case 601:
+      return 100;
+    case 602:
+      return -1;
+    case 603:
+      return 200;
+    case 604:
+      return 75;
+    case 605:
+      return 50;
+    default:
+      return 25;
+  }
+}
+
+uint8_t LayoutCommands(SchematicCommandContext* c) {
+  SheetRecord* sheet = FrontSheet(c);
+  if (!sheet) return NotAvailable(c);  // the symbol editor's views come with it
+  switch (c->id) {
+    case 601:
+    case 602:
+    case 603:
+    case 604:
+    case 605:
+    case 606:
+      SetViewScale(LayoutScale(c->id), c->kind);
+      return 1;
+    case kCustomScaleCommand:
+      if (sheet->stored.customScale > 0) SetViewScale(sheet->stored.customScale, c->kind);
+      return 1;
+    case kSetCustomScaleCommand: {
+      if (!gAskSchematicNumberHook) return NotAvailable(c);
+      int32_t value = sheet->stored.customScale > 0 ? sheet->stored.customScale : sheet->viewScale;
+      if (gAskSchematicNumberHook("Scale view to", "%", kCustomScaleLimit, &value) && value > 0) {
+        SetViewScale(int16_t(value), c->kind);
+        sheet->stored.customScale = int16_t(value);
+      }
+      return 1;
+    }
+    case kRulersCommand:
+      SetWindowRulers(c->window, sheet->stored.showRulers == 0);
+      return 1;
+    default:
+      return NotAvailable(c);
+  }
+}
+
+// ---- Grid -------------------------------------------------------------------------------
+
+uint8_t GridCommands(SchematicCommandContext* c) {
+  SheetRecord* sheet = FrontSheet(c);
+  if (!sheet) return NotAvailable(c);
+  if (c->id >= 703 && c->id <= 709) {
+    SetGridSize(kGridItems[c->id - 703].points, c->kind);
+    return 1;
+  }
+  switch (c->id) {
+    case kShowGridCommand:
+      sheet->stored.showGrid = sheet->stored.showGrid ? 0 : 1;
+      InvalFrontWindowPanes(true, false);
+      return 1;
+    case kGridLockCommand:
+      sheet->stored.gridLock = sheet->stored.gridLock ? 0 : 1;
+      return 1;
+    case kCustomGridCommand:
+      // A custom grid below 2 points is none.
+      if (sheet->stored.customGrid >= 2) SetGridSize(sheet->stored.customGrid, c->kind);
+      return 1;
+    case kSetCustomGridCommand: {
+      if (!gAskSchematicNumberHook) return NotAvailable(c);
+      int32_t value = sheet->stored.customGrid;
+      if (gAskSchematicNumberHook("Grid size:", "pixels", 1000, &value) && value > 1) {
+        SetGridSize(int16_t(value), c->kind);
+        sheet->stored.customGrid = int16_t(value);
+      }
+      return 1;
+    }
+    default:
+      return NotAvailable(c);
+  }
+}
+
+// ---- Window and Help --------------------------------------------------------------------
+
+uint8_t WindowCommands(SchematicCommandContext* c) {
+  size_t entry = size_t(c->id - 901);
+  if (c->id > 900 && entry < gWindowMenuEntries.size()) {
+    WindowRef window = gWindowMenuEntries[entry].window;
+    if (IsValidWindow(window)) SelectWindow(window);
+  }
+  return 1;
+}
+
+uint8_t HelpCommands(SchematicCommandContext* c) {
+  if (c->id == kQuickRefCommand) {
+    OpenHelpFile("QuickRef.htm", "Ostrel");
+    return 1;
+  }
+  if (c->id == kAboutCommand && gShowSchematicAboutHook) {
+    gShowSchematicAboutHook();
+    return 1;
+  }
+  return NotAvailable(c);
+}
+
+// ---- Text -------------------------------------------------------------------------------
+
+uint8_t TextCommands(SchematicCommandContext* c) {
+  const uint16_t id = c->id;
+  if (id == kFontCommand) {
+    ApplyTextAttribute(c->kind, c->record->item, 1, false);
+    return 1;
+  }
+  if (id >= 511 && id <= 521) {
+    ApplyTextAttribute(c->kind, kSizeItems[id - 511].points, 2, false);
+    return 1;
+  }
+  if (id == kCustomSizeCommand) {
+    SheetRecord* sheet = FrontSheet(c);
+    if (sheet && sheet->stored.customTextSize > 0)
+      ApplyTextAttribute(c->kind, sheet->stored.customTextSize, 2, false);
+    return 1;
+  }
+  if (id == kSetCustomSizeCommand && gAskSchematicNumberHook) {
+    int32_t value = 0;
+    if (gAskSchematicNumberHook("Custom size:", "", 200, &value) && value > 0)
+      ApplyTextAttribute(c->kind, value, 2, true);
+    return 1;
+  }
+  if (id >= kPlainCommand && id <= kItalicCommand) {
+    ApplyTextAttribute(c->kind, id - kPlainCommand, 4, false);
+    return 1;
+  }
+  return NotAvailable(c);
+}
+
+// The menus whose code is still to come: each of their commands says so.
+uint8_t LaterCommands(SchematicCommandContext* c) { return NotAvailable(c); }
+
+std::string WithoutMnemonics(const std::string& text) {
+  std::string plain;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) ++i;
+    plain += text[i];
+  }
+  return plain;
+}
+
+}  // namespace
+
+uint16_t SchematicCommandGroup(uint16_t command) {
+  if (command == kFontCommand) return 500;
+  if (command == kAboutCommand) return 1200;
+  if (command > 1500 && command < 1800) return 1500;
+  if (command == kQuickRefCommand) return 1200;
+  return uint16_t(command / 100 * 100);
+}
+
+void SetSchematicGroupHandler(uint16_t group, SchematicGroupHandler handler) {
+  if (handler)
+    GroupHandlers()[group] = handler;
+  else
+    GroupHandlers().erase(group);
+}
+
+SchematicGroupHandler GetSchematicGroupHandler(uint16_t group) {
+  auto it = GroupHandlers().find(group);
+  return it == GroupHandlers().end() ? nullptr : it->second;
+}
+
+void InstallSchematicCommands() {
+  GroupHandlers().clear();
+  SetSchematicGroupHandler(200, FileCommands);
+  SetSchematicGroupHandler(300, EditCommands);
+  SetSchematicGroupHandler(600, LayoutCommands);
+  SetSchematicGroupHandler(700, GridCommands);
+  SetSchematicGroupHandler(900, WindowCommands);
+  SetSchematicGroupHandler(1200, HelpCommands);
+  SetSchematicGroupHandler(500, TextCommands);
+  for (uint16_t group : {400, 800, 1300, 1500}) SetSchematicGroupHandler(group, LaterCommands);
+  SetCommandHandler(DoSchematicMenuCommand);
+}
+
+WindowRef FrontSchematicWindow() { return FindWindowOfKind(nullptr, kDocumentsAndDialogsKind, 0); }
+
+int16_t FrontSchematicKind() {
+  WindowRef front = FrontSchematicWindow();
+  return front ? GetWindowKind(front) : 0;
+}
+
+uint8_t DoSchematicMenuCommand(WindowRef, MenuCommandRecord* record) {
+  WindowRef front = FrontSchematicWindow();
+  SchematicCommandContext context{front ? GetWindowKind(front) : int16_t(0), record->command, record,
+                                  front};
+  if (context.kind == kSheetWindowKind) {
+    if (SheetRecord* sheet = SheetOfWindow(front)) ShowSheetDocument(sheet);
+    SetPortWindowPort(front);
+  }
+  SchematicGroupHandler handler = GetSchematicGroupHandler(SchematicCommandGroup(record->command));
+  return handler ? handler(&context) : 0;
+}
+
+std::string MenuItemTextOf(uint16_t command) {
+  for (MenuRef menu : GetMenuBarMenus()) {
+    MenuRef found = nullptr;
+    if (int16_t item = FindMenuItemByCommand(menu, command, &found); item > 0 && found)
+      return WithoutMnemonics(GetMenuItemText(found, item));
+  }
+  for (int16_t id : {1300}) {
+    MenuRef menu = GetMenuHandle(id);
+    MenuRef found = nullptr;
+    if (int16_t item = menu ? FindMenuItemByCommand(menu, command, &found) : 0; item > 0 && found)
+      return WithoutMnemonics(GetMenuItemText(found, item));
+  }
+  return std::string();
+}
+
+std::string NotAvailableMessage(uint16_t command) {
+  std::string item = MenuItemTextOf(command);
+  if (item.empty()) item = "Command " + std::to_string(command);
+  return "\"" + item + "\" is not available in this version of the schematic editor.";
+}
+
+void ShowNotAvailable(uint16_t command) { ShowInfoMessage(NotAvailableMessage(command)); }
+
+void InvalFrontWindowPanes(bool whole, bool panes) {
+  WindowRef front = FrontSchematicWindow();
+  if (!front || GetWindowKind(front) == kModelessDialogKind) return;
+  if (whole) {
+    Rect all{-32767, -32767, 32767, 32767};
+    InvalWindowRect(front, &all);
+  }
+  if (panes)
+    for (WindowRef child : GetChildWindows(front)) {
+      Rect all{-32767, -32767, 32767, 32767};
+      InvalWindowRect(child, &all);
+    }
+}
+
+void ApplyTextAttribute(int16_t kind, int32_t value, int16_t attribute, bool remember) {
+  TextStyle* style = NewTextStyle(gApplicationZone, DefaultTextStyle());
+  if (!style) return;
+  int32_t mask = attribute;
+  if (attribute == 1) {
+    const std::vector<std::string> fonts = GetInstalledFontNames();
+    // A font number the kit does not know gives an empty name.
+    std::string name = value >= 1 && size_t(value) <= fonts.size() ? fonts[size_t(value - 1)] : "";
+    Str255 pascal{};
+    pascal[0] = uint8_t(std::min<size_t>(name.size(), 255));
+    std::memcpy(pascal + 1, name.data(), pascal[0]);
+    SetTextStyleFontName(style, pascal);
+  } else if (attribute == 2) {
+    SetTextStyleSize(style, int16_t(value));
+  } else {
+    // Plain clears the faces; bold and italic turn their face on or off.
+    SetTextStyleFace(style, int16_t(value));
+    mask = value == 0 ? 4 : 8;
+  }
+  const bool taken = gApplyTextAttributeHook && gApplyTextAttributeHook(kind, style, mask, remember, value);
+  SheetRecord* sheet = kind == kSheetWindowKind ? SheetOfWindow(FrontSchematicWindow()) : nullptr;
+  if (!taken && sheet && sheet->currentTextStyle) {
+    CopyTextStyleParts(style, sheet->currentTextStyle, mask);
+    if (remember && attribute == 2) sheet->stored.customTextSize = int16_t(value);
+  }
+  DisposeTextStyle(style);
+}
+
+void SetViewScale(int16_t scale, int16_t kind) {
+  WindowRef front = FrontSchematicWindow();
+  SheetRecord* sheet = kind == kSheetWindowKind ? SheetOfWindow(front) : nullptr;
+  if (!sheet) return;
+  if (scale < 0) {
+    // The whole drawing area in the window, at the scale that fits both ways.
+    Rect content{};
+    GetWindowPaneRect(front, kMainPane, &content);
+    double across = double(content.right - content.left) / (kDrawingArea.right - kDrawingArea.left);
+    double down = double(content.bottom - content.top) / (kDrawingArea.bottom - kDrawingArea.top);
+    scale = int16_t(std::clamp(std::floor(std::min(across, down) * 100.0), 1.0, 1000.0));
+  }
+  scale = std::clamp<int16_t>(scale, 1, kCustomScaleLimit);
+  SetWindowScale(front, scale, scale);
+  sheet->viewScale = scale;
+}
+
+void SetGridSize(int16_t points, int16_t kind) {
+  gDefaultGrid = points;
+  WindowRef front = FrontSchematicWindow();
+  if (SheetRecord* sheet = kind == kSheetWindowKind ? SheetOfWindow(front) : nullptr) {
+    sheet->stored.gridStep = points;
+    InvalFrontWindowPanes(sheet->stored.showGrid != 0, sheet->stored.showRulers != 0);
+  }
+}
+
+void OpenHelpFile(const char* page, const char* subfolder) {
+  FSSpec program{};
+  if (GetDefaultFileSpec(&program) != noErr) return;
+  const std::string help = std::string(program.folder) + "/Help";
+  for (const std::string& folder : {help, help + "/" + subfolder}) {
+    FSSpec spec{};
+    if (FSMakeFSSpec(folder, page, &spec) == noErr && FSpExists(&spec)) {
+      // A desktop without a viewer shows nothing either.
+      OpenWithDesktop(FSSpecPath(spec), [](const std::string&) {});
+      return;
+    }
+  }
+}

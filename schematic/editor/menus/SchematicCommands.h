@@ -1,0 +1,117 @@
+// The schematic editor's command dispatcher: every menu choice, key
+// equivalent and command sent by code reaches DoSchematicMenuCommand, which
+// finds the front window's kind and hands the command to the handler of its
+// menu (File 200, Edit 300, Project 400, Text 500 and the Font menu's 8000,
+// Layout 600, Grid 700, Utilities 800, Help 1200, the tool strip's Libs menu
+// 1300 and library symbols 1500). The Window menu's items activate their
+// windows.
+//
+// Each menu's handler is a chain (suite/menus/MenuHandlerChain.h): the code of
+// a later part puts its handler in front, and what no handler takes reaches
+// the built-in one, which tells a command whose code is not in this program
+// yet that it is not available. Close (203), Exit (208) and the edit
+// commands of a dialog in front are left to the kit.
+//
+//   uint8_t ProjectCommands(SchematicCommandContext* c);  // 1 when taken
+//   SchematicMenuHandlerChain<400, ProjectCommands>::PutInFront();
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "kit/TextStyle.h"
+#include "platform/ui/Menus.h"
+#include "suite/menus/MenuHandlerChain.h"
+
+struct SheetRecord;
+
+struct SchematicCommandContext {
+  int16_t kind;  // the front window's kind: 101-105, 1 a modeless dialog, 0 none
+  uint16_t id;
+  MenuCommandRecord* record;
+  WindowRef window;  // the front window (document or modeless dialog), or none
+};
+using SchematicGroupHandler = uint8_t (*)(SchematicCommandContext* context);
+
+// The group of a command: its menu's id (8000 reads 500; 1501-1799 read 1500).
+uint16_t SchematicCommandGroup(uint16_t command);
+void SetSchematicGroupHandler(uint16_t group, SchematicGroupHandler handler);
+SchematicGroupHandler GetSchematicGroupHandler(uint16_t group);
+
+template <uint16_t Group, SchematicGroupHandler Handler>
+using SchematicMenuHandlerChain =
+    MenuHandlerChainOf<SchematicCommandContext, GetSchematicGroupHandler, SetSchematicGroupHandler,
+                       Group, Handler>;
+
+// The front window of the kit's documents and modeless dialogs, and its kind.
+WindowRef FrontSchematicWindow();
+int16_t FrontSchematicKind();
+
+// The command handler the kit calls; 1 when the command was handled.
+uint8_t DoSchematicMenuCommand(WindowRef window, MenuCommandRecord* record);
+// Puts the built-in handlers in place (and takes back any put in front).
+void InstallSchematicCommands();
+
+// "<item>" is not available in this version of the schematic editor.
+void ShowNotAvailable(uint16_t command);
+std::string NotAvailableMessage(uint16_t command);
+// The item's text as the menu shows it (mnemonic marks removed), "" for none.
+std::string MenuItemTextOf(uint16_t command);
+
+// The view scale of a sheet window (percent; -1 fits the drawing area into
+// the window) and the grid of new sheets and of the front sheet.
+void SetViewScale(int16_t scale, int16_t kind);
+void SetGridSize(int16_t points, int16_t kind);
+// Invalidates the front window whole and its panes.
+void InvalFrontWindowPanes(bool whole, bool panes);
+
+// Help > Quick Reference: "QuickRef.htm" of the folder "Help" beside the
+// program, else of its sub-folder "Ostrel"; nothing when neither is there.
+void OpenHelpFile(const char* page, const char* subfolder);
+
+// The About box; none: not available.
+extern void (*gShowSchematicAboutHook)();
+// The number dialog: a value from 1 to maximum asked with the prompt and the
+// unit beside the field, *value shown first; true when confirmed. None: the
+// commands that ask for a number say they are not available.
+extern bool (*gAskSchematicNumberHook)(const char* prompt, const char* unit, int32_t maximum,
+                                       int32_t* value);
+
+// Applies a text attribute chosen in the Text menu (1 font, 2 size, 4 face:
+// 0 plain, 1 bold, 2 italic) to what the front window types or has selected:
+// the text window, an in-place edit and selected texts are their code's (the
+// hook answers true when it took the attribute); otherwise the front sheet's
+// style of new texts takes it, and with remember a size becomes the sheet's
+// custom text size.
+extern bool (*gApplyTextAttributeHook)(int16_t kind, const TextStyle* style, int32_t mask,
+                                       bool remember, int32_t value);
+void ApplyTextAttribute(int16_t kind, int32_t value, int16_t attribute, bool remember);
+
+// Command ids the editor's code names.
+enum : uint16_t {
+  kNewSheetCommand = 201,
+  kOpenSheetCommand = 202,
+  kCloseSheetCommand = 203,
+  kSaveSheetCommand = 204,
+  kSaveSheetAsCommand = 205,
+  kExitCommand = 208,
+  kExportAsciiCommand = 223,
+  kExportDxfCommand = 224,
+  kSchematicPageSetupCommand = 231,
+  kReportsPageSetupCommand = 232,
+  kRedrawWindowCommand = 313,
+  kCustomSizeCommand = 522,
+  kSetCustomSizeCommand = 523,
+  kPlainCommand = 550,
+  kItalicCommand = 552,
+  kCustomScaleCommand = 607,
+  kSetCustomScaleCommand = 608,
+  kRulersCommand = 609,
+  kShowGridCommand = 701,
+  kGridLockCommand = 702,
+  kCustomGridCommand = 710,
+  kSetCustomGridCommand = 711,
+  kAboutCommand = 32050,
+  kQuickRefCommand = 1802,
+  kFontCommand = 8000,
+};

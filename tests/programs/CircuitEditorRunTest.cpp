@@ -1,0 +1,93 @@
+// Whole runs of the schematic editor under scripts: it starts with an
+// untitled sheet (or the sheets of its command line), opens a sheet through
+// File > Open, shows its menus for the sheet in front, says which commands are
+// not available yet, and quits, with its preferences only in the user's
+// configuration folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/testing/Testing.h"
+#include "schematic/database/files/SheetDocuments.h"
+#include "tests/schematic/support/SheetFixtures.h"
+#include "tests/support/ScriptedRun.h"
+
+namespace {
+
+using testing_platform::ScratchFolder;
+
+// A sheet file in the scratch folder.
+void WriteSheet(const ScratchFolder& scratch, const char* name) {
+  sheet_fixture::SmallSheet small = sheet_fixture::BuildSmallSheet();
+  FSSpec spec{};
+  FSMakeFSSpec(scratch.Path(), name, &spec);
+  ASSERT_TRUE(SafeSaveSchematic(small.sheet, &spec, false));
+  DisposeSheetRecord(small.sheet);
+}
+
+// The preferences files under the folder.
+std::vector<std::string> PreferencesFiles(const std::string& folder) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error))
+    if (entry.path().filename() == "Dozuvevara 3.8 Preferences") found.push_back(entry.path());
+  return found;
+}
+
+TEST(CircuitEditorRun, StartsOpensASheetShowsItsMenusAndQuits) {
+  ScratchFolder scratch;
+  WriteSheet(scratch, "Amp.SCM");
+  const std::string script = R"(# the start opens an untitled sheet
+expect-window 101 1
+expect-title 101 "Untitled 1"
+expect-item 203 enabled
+file "Amp.SCM"
+choose 202
+expect-window 101 2
+expect-title 101 "Amp"
+expect-item-text 204 "Save Schematic"
+expect-item 601 checked
+choose 603
+expect-item 603 checked
+# a command whose code is still to come says so in a message box
+choose 401
+select 101
+close 0
+expect-window 101 1
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {}, "ce");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+  const std::vector<std::string> prefs = PreferencesFiles(scratch.File("home"));
+  ASSERT_EQ(prefs.size(), 1u);
+  EXPECT_NE(prefs[0].find("/home/.config/"), std::string::npos) << prefs[0];
+  EXPECT_TRUE(PreferencesFiles(scratch.Path() + "/Amp.SCM").empty());
+}
+
+TEST(CircuitEditorRun, OpensTheSheetsOfItsCommandLineAndRefusesToPrintALibrary) {
+  ScratchFolder scratch;
+  WriteSheet(scratch, "Filter.SCM");
+  testing_platform::WriteWholeFile(scratch.File("Parts.SLB"), "not a library");
+  const std::string script = R"(expect-window 101 1
+expect-title 101 "Filter"
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(
+      QUORL_CIRCUITEDITOR, scratch, script, {"Filter.SCM", "-p", "Parts.SLB"}, "ce");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+}
+
+TEST(CircuitEditorRun, AStepThatFailsEndsTheRunWithItsLine) {
+  ScratchFolder scratch;
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch,
+                                                       "expect-title 101 \"Untitled 2\"\nquit\n",
+                                                       {}, "ce");
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(errors.find("run.script:1: the window is titled \"Untitled 1\""), std::string::npos)
+      << errors;
+}
+
+}  // namespace

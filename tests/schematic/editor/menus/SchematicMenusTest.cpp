@@ -1,0 +1,336 @@
+// The menus of the schematic editor: every command of every menu reaches a
+// handler (one whose code is still to come says it is not available, never
+// nothing), handlers put in front take their commands first, and the menus
+// show their items enabled, checked and titled for the front window.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "schematic/editor/menus/MenuTables.h"
+#include "schematic/editor/menus/SchematicCommands.h"
+#include "tests/schematic/editor/EditorTestSupport.h"
+#include "tests/support/MenuAudit.h"
+
+namespace {
+
+class SchematicMenusTest : public EditorTest {
+ protected:
+  // The item of the command after an adjust pass.
+  struct Item {
+    bool enabled = false;
+    bool checked = false;
+    std::string text;
+  };
+  Item ItemOf(uint16_t command) {
+    AdjustMenuBar(false);
+    for (MenuRef menu : GetMenuBarMenus()) {
+      MenuRef found = nullptr;
+      if (int16_t i = FindMenuItemByCommand(menu, command, &found); i > 0 && found)
+        return Item{IsMenuItemEnabled(found, i), IsMenuItemChecked(found, i), GetMenuItemText(found, i)};
+    }
+    ADD_FAILURE() << "no item carries " << command;
+    return Item{};
+  }
+  bool TitleEnabled(int16_t menu) {
+    AdjustMenuBar(false);
+    return IsMenuEnabled(GetMenuHandle(menu));
+  }
+};
+
+// Every menu of the bar with its submenus, and the Libs menu of the tool strip.
+const std::initializer_list<int16_t> kMenus = {200, 220, 230, 240, 300, 400, 500, 510, 600,
+                                               700, 800, 1200, 1300};
+
+// What the editor does itself; every other command says it is not available.
+const std::set<uint16_t> kBuiltIn = {
+    201, 202, 204, 205, 231, 232, 313, 511, 512, 513, 514, 515, 516, 517, 518, 519, 520, 521,
+    522, 550, 551, 552, 601, 602, 603, 604, 605, 606, 607, 609, 701, 702, 703, 704, 705, 706,
+    707, 708, 709, 710, 1802, kFontCommand};
+// Left to the kit: closing the front window and quitting.
+const std::set<uint16_t> kToTheKit = {203, 208};
+
+TEST_F(SchematicMenusTest, EveryCommandOfTheMenusReachesAHandlerThatActsOrSaysSo) {
+  std::vector<uint16_t> commands = menu_audit::Commands(kMenus);
+  commands.push_back(kFontCommand);
+  for (uint16_t id : commands) {
+    SCOPED_TRACE(id);
+    if (kToTheKit.count(id)) continue;
+    if (id == kOpenSheetCommand || id == kSaveSheetCommand || id == kSaveSheetAsCommand)
+      files_.CancelFileDialog();
+    if (id == 231 || id == 232) files_.CancelPageSetup();
+    if (!FrontWindow()) NewUntitledSheet();
+    const menu_audit::Outcome outcome =
+        menu_audit::Choose(presenter_, nullptr, id, "is not available in this version");
+    EXPECT_TRUE(outcome.handled);
+    EXPECT_EQ(outcome.matching.empty(), kBuiltIn.count(id) == 1);
+  }
+  EXPECT_EQ(MessageTexts().front(),
+            "\"Import ECO...\" is not available in this version of the schematic editor.");
+}
+
+TEST_F(SchematicMenusTest, CloseAndExitAreLeftToTheKit) {
+  SheetRecord* sheet = NewUntitledSheet();
+  WindowRef window = static_cast<WindowRef>(sheet->window);
+  for (uint16_t id : kToTheKit) {
+    MenuCommandRecord record{kMenuCommandKind, id, 0, 0, 0, 0, 0};
+    EXPECT_EQ(DoSchematicMenuCommand(window, &record), 0) << id;
+  }
+  // The kit's road closes the front window.
+  EXPECT_EQ(DoMenuCommandId(nullptr, kCloseSheetCommand), 1);
+  EXPECT_FALSE(IsValidWindow(window));
+}
+
+uint8_t gTaken = 0;
+uint8_t TakeProjectOpen(SchematicCommandContext* c) {
+  if (c->id != 402) return 0;
+  ++gTaken;
+  return 1;
+}
+
+TEST_F(SchematicMenusTest, AHandlerPutInFrontTakesItsCommandsAndLeavesTheOthers) {
+  SchematicMenuHandlerChain<400, TakeProjectOpen>::PutInFront();
+  gTaken = 0;
+  EXPECT_EQ(DoMenuCommandId(nullptr, 402), 1);
+  EXPECT_EQ(gTaken, 1);
+  EXPECT_TRUE(presenter_.Messages().empty());
+  EXPECT_EQ(DoMenuCommandId(nullptr, 401), 1);
+  EXPECT_EQ(MessageTexts(),
+            (std::vector<std::string>{
+                "\"New project...\" is not available in this version of the schematic editor."}));
+}
+
+TEST_F(SchematicMenusTest, WithNoWindowCloseIsDisabledTextIsEnabledAndWindowShowsNone) {
+  EXPECT_FALSE(ItemOf(kCloseSheetCommand).enabled);
+  EXPECT_EQ(ItemOf(kCloseSheetCommand).text, "Close");
+  EXPECT_TRUE(TitleEnabled(500));
+  EXPECT_FALSE(TitleEnabled(600));
+  const Item none = ItemOf(901);
+  EXPECT_EQ(none.text, "None");
+  EXPECT_FALSE(none.enabled);
+  EXPECT_EQ(ItemOf(kNewSheetCommand).text, "New Schematic");
+  EXPECT_TRUE(ItemOf(kNewSheetCommand).enabled);
+}
+
+TEST_F(SchematicMenusTest, ASheetInFrontNamesTheFileCommandsAndItsScaleAndGrid) {
+  SheetRecord* sheet = NewUntitledSheet();
+  EXPECT_EQ(ItemOf(kCloseSheetCommand).text, "Close Schematic");
+  EXPECT_EQ(ItemOf(kSaveSheetCommand).text, "Save Schematic");
+  EXPECT_EQ(ItemOf(kSaveSheetAsCommand).text, "Save Schematic As...");
+  EXPECT_EQ(ItemOf(315).text, "Sheet Settings...");
+  EXPECT_TRUE(ItemOf(601).checked);
+  EXPECT_EQ(ItemOf(607).text, "Custom Scale");
+  EXPECT_FALSE(ItemOf(607).enabled);
+  EXPECT_TRUE(ItemOf(703).checked);
+  // 150 % is no preset: the custom item shows it, checked.
+  sheet->stored.customScale = 150;
+  DoMenuCommandId(nullptr, 607);
+  EXPECT_EQ(sheet->viewScale, 150);
+  EXPECT_EQ(ItemOf(607).text, "150% Custom");
+  EXPECT_TRUE(ItemOf(607).checked);
+  EXPECT_FALSE(ItemOf(601).checked);
+  DoMenuCommandId(nullptr, 601);
+  EXPECT_TRUE(ItemOf(601).checked);
+  EXPECT_EQ(ItemOf(607).text, "150% Custom");
+  EXPECT_FALSE(ItemOf(607).checked);
+  // Grid, rulers and page-break items follow the sheet's flags.
+  DoMenuCommandId(nullptr, 707);
+  EXPECT_TRUE(ItemOf(707).checked);
+  EXPECT_EQ(sheet->stored.gridStep, 36);
+  EXPECT_EQ(ItemOf(609).text, "Show Rulers");
+  DoMenuCommandId(nullptr, 609);
+  EXPECT_EQ(ItemOf(609).text, "Hide Rulers");
+  EXPECT_EQ(ItemOf(701).text, "Show Grid");
+  DoMenuCommandId(nullptr, 701);
+  EXPECT_EQ(ItemOf(701).text, "Hide Grid");
+  const bool lock = ItemOf(702).checked;
+  DoMenuCommandId(nullptr, 702);
+  EXPECT_EQ(ItemOf(702).checked, !lock);
+  SetGridSize(9, 0);
+}
+
+TEST_F(SchematicMenusTest, AProjectSheetInFrontOffersACopyAndNamesItselfInTheProjectMenu) {
+  WriteSheetFile("Power.SCM");
+  const FSSpec spec = SpecOf("Power.SCM");
+  SheetRecord* sheet = OpenSheetDocumentInWindow(&spec);
+  ASSERT_NE(sheet, nullptr);
+  sheet->projectSheetNumber = 1;
+  EXPECT_EQ(ItemOf(kSaveSheetAsCommand).text, "Save a Copy...");
+  EXPECT_EQ(ItemOf(315).text, "Project Settings...");
+  EXPECT_EQ(ItemOf(406).text, "Purge \"Power\"");
+  EXPECT_TRUE(ItemOf(406).enabled);
+  EXPECT_EQ(ItemOf(410).text, "Remove \"Power\"");
+  sheet->projectSheetNumber = 0;
+  EXPECT_EQ(ItemOf(406).text, "Purge File");
+  EXPECT_FALSE(ItemOf(406).enabled);
+}
+
+TEST_F(SchematicMenusTest, TheWindowMenuListsWindowsInNaturalOrderAndChecksTheFrontOne) {
+  SheetRecord* a = NewUntitledSheet();
+  SheetRecord* b = NewUntitledSheet();
+  SetWTitle(static_cast<WindowRef>(a->window), "Sheet 10");
+  SetWTitle(static_cast<WindowRef>(b->window), "Sheet 2");
+  EXPECT_EQ(ItemOf(901).text, "Sheet 2");
+  EXPECT_TRUE(ItemOf(901).checked);
+  EXPECT_EQ(ItemOf(902).text, "Sheet 10");
+  EXPECT_FALSE(ItemOf(902).checked);
+  EXPECT_EQ(GetMenuItemIconID(GetMenuHandle(900), 1), 11);
+  DoMenuCommandId(nullptr, 902);
+  EXPECT_EQ(FrontWindow(), a->window);
+  // With a modal dialog up, the items are disabled.
+  Str255 text{};
+  MenuAdjustRecord record{nullptr, text, 901, 1, 0, 0, 0, 1, 0};
+  AdjustSchematicItem(&record, kSheetWindowKind, static_cast<WindowRef>(a->window),
+                      SchematicMenuState{}, TextMenuState{});
+  EXPECT_EQ(record.enabled, 0);
+}
+
+TEST_F(SchematicMenusTest, TheMenusFollowTheKindInFront) {
+  struct Case {
+    int16_t kind;
+    uint16_t command;
+    bool enabled;
+    const char* text;  // nullptr: not checked
+  };
+  const Case cases[] = {
+      {kSymbolEditorWindowKind, 610, false, nullptr},
+      {kSymbolEditorWindowKind, 609, true, nullptr},
+      {kSymbolEditorWindowKind, kCloseSheetCommand, true, "Close Symbol"},
+      {kSymbolEditorWindowKind, 315, false, "Document Settings..."},
+      {kTextWindowKind, kNewSheetCommand, false, nullptr},
+      {kTextWindowKind, kOpenSheetCommand, true, "Open..."},
+      {kTextWindowKind, kSaveSheetCommand, true, "Save"},
+      {kTextWindowKind, 554, false, nullptr},
+      {kModelessDialogKind, kExitCommand, false, nullptr},
+      {kModelessDialogKind, 307, false, nullptr},
+      {kProjectWindowKind, 231, true, "Project..."},
+      {kProjectWindowKind, 806, true, "Unpackage Project"},
+      {kProjectWindowKind, 814, true, "Sequence Project..."},
+      {kEcoLogWindowKind, kSaveSheetAsCommand, true, "Save As..."},
+      {0, 814, true, "Sequence Sheet..."},
+      {0, 1501, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + " " + std::to_string(c.command));
+    Str255 text{};
+    MenuAdjustRecord record{nullptr, text, c.command, 1, 0, 0, 0, 0, 0};
+    AdjustSchematicItem(&record, c.kind, nullptr, SchematicMenuState{}, TextMenuState{});
+    EXPECT_EQ(record.enabled != 0, c.enabled);
+    if (c.text) {
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), c.text);
+    }
+  }
+}
+
+TEST_F(SchematicMenusTest, SizeItemsCheckTheStylesSizeOrShowItAsTheCustomOne) {
+  TextStyle style{};
+  style.size = 12;
+  TextMenuState state;
+  state.style = &style;
+  auto adjust = [&](uint16_t command, std::string* title = nullptr) {
+    Str255 text{};
+    MenuAdjustRecord record{nullptr, text, command, 1, 0, 0, 0, 0, 0};
+    AdjustSchematicItem(&record, kSheetWindowKind, nullptr, SchematicMenuState{}, state);
+    if (title) *title = std::string(reinterpret_cast<char*>(text + 1), text[0]);
+    return record;
+  };
+  EXPECT_EQ(adjust(515).checked, 1);
+  EXPECT_EQ(adjust(516).checked, 0);
+  std::string title;
+  style.size = 13;
+  EXPECT_EQ(adjust(522, &title).checked, 1);
+  EXPECT_EQ(title, "13 point custom");
+  // Several texts selected: no style, no size checked, no custom size to offer.
+  state.style = nullptr;
+  EXPECT_EQ(adjust(515).checked, 0);
+  EXPECT_EQ(adjust(522, &title).enabled, 0);
+  EXPECT_EQ(title, "Custom size");
+}
+
+TEST_F(SchematicMenusTest, TextCommandsGoToTheStyleOfNewTextsUnlessTheirCodeTakesThem) {
+  SheetRecord* sheet = NewUntitledSheet();
+  TextStyle* style = sheet->currentTextStyle;
+  const int16_t face = style->face;
+  DoMenuCommandId(nullptr, 517);
+  EXPECT_EQ(style->size, 18);
+  DoMenuCommandId(nullptr, 551);
+  EXPECT_EQ(style->face, face | 1);
+  DoMenuCommandId(nullptr, 552);
+  EXPECT_EQ(style->face, face | 3);
+  DoMenuCommandId(nullptr, 551);
+  EXPECT_EQ(style->face, (face | 2) & ~1);
+  DoMenuCommandId(nullptr, 550);
+  EXPECT_EQ(style->face, 0);
+  EXPECT_TRUE(ItemOf(517).checked);
+  EXPECT_TRUE(ItemOf(550).checked);
+  // A selection or an edit takes the attribute instead.
+  gApplyTextAttributeHook = [](int16_t kind, const TextStyle* s, int32_t mask, bool, int32_t) {
+    return kind == kSheetWindowKind && mask == 2 && s->size == 24;
+  };
+  DoMenuCommandId(nullptr, 518);
+  EXPECT_EQ(style->size, 18);
+  // The custom size is asked and remembered.
+  gAskSchematicNumberHook = [](const char* prompt, const char*, int32_t maximum, int32_t* value) {
+    EXPECT_STREQ(prompt, "Custom size:");
+    EXPECT_EQ(maximum, 200);
+    *value = 15;
+    return true;
+  };
+  DoMenuCommandId(nullptr, 523);
+  EXPECT_EQ(style->size, 15);
+  EXPECT_EQ(sheet->stored.customTextSize, 15);
+  EXPECT_EQ(ItemOf(522).text, "15 point custom");
+  EXPECT_TRUE(ItemOf(522).checked);
+}
+
+int32_t gAnswer = 0;
+bool AnswerNumber(const char*, const char*, int32_t maximum, int32_t* value) {
+  *value = std::min(gAnswer, maximum);
+  return true;
+}
+
+TEST_F(SchematicMenusTest, CustomScalesAndGridsAreAskedForAndKept) {
+  SheetRecord* sheet = NewUntitledSheet();
+  gAskSchematicNumberHook = AnswerNumber;
+  gAnswer = 2000;
+  DoMenuCommandId(nullptr, 608);
+  EXPECT_EQ(sheet->viewScale, 950);
+  EXPECT_EQ(sheet->stored.customScale, 950);
+  gAnswer = 1;
+  DoMenuCommandId(nullptr, 711);
+  EXPECT_EQ(sheet->stored.customGrid, 0);  // 0 and 1 are no grid
+  gAnswer = 30;
+  DoMenuCommandId(nullptr, 711);
+  EXPECT_EQ(sheet->stored.customGrid, 30);
+  EXPECT_EQ(sheet->stored.gridStep, 30);
+  EXPECT_EQ(ItemOf(710).text, "30 pixel custom");
+  EXPECT_TRUE(ItemOf(710).checked);
+  SetGridSize(9, 0);
+}
+
+TEST_F(SchematicMenusTest, PageSetupKeepsTheRecordAndTheOutputScaleItAsksFor) {
+  SheetRecord* sheet = NewUntitledSheet();
+  files_.ConfirmPageSetup();
+  DoMenuCommandId(nullptr, 231);
+  int16_t scale = -1;
+  EXPECT_NE(GetSheetPrintRecord(sheet, &scale), Handle(0));
+  EXPECT_EQ(scale, 0);
+  // With the option on, the scale is asked, and below 10 it is 10.
+  gSchematicPrefs->drawingOptions |= kAskOutputScale;
+  gAskSchematicNumberHook = AnswerNumber;
+  gAnswer = 5;
+  MarkPreferencesDirty(0);
+  files_.ConfirmPageSetup();
+  DoMenuCommandId(nullptr, 232);
+  EXPECT_EQ(gSchematicPrefs->reportOutputScale, 10);
+  EXPECT_EQ(gPrefsDirty, kPrefsRecordBit | kPrefsPrintBit);
+  // A cancelled set-up changes nothing.
+  files_.CancelPageSetup();
+  gAnswer = 300;
+  DoMenuCommandId(nullptr, 232);
+  EXPECT_EQ(gSchematicPrefs->reportOutputScale, 10);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+// Sheet windows: named "Untitled <n>" with a counter that only grows, opened
+// once per file, bound to their sheets, and closed with the save question,
+// whose Cancel keeps the window and stops a quit.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/ui/Application.h"
+#include "schematic/editor/app/SchematicApp.h"
+#include "schematic/editor/menus/SchematicCommands.h"
+#include "schematic/editor/windows/SheetWindows.h"
+#include "tests/schematic/editor/EditorTestSupport.h"
+
+namespace {
+
+class SheetWindowsTest : public EditorTest {};
+
+constexpr int32_t kSaveQuestion = 1042;
+
+TEST_F(SheetWindowsTest, NewSheetsAreNumberedByACounterThatOnlyGrows) {
+  const int32_t before = UntitledSheetCount();
+  SheetRecord* first = NewUntitledSheet();
+  SheetRecord* second = NewUntitledSheet();
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(SheetTitle(first), "Untitled " + std::to_string(before + 1));
+  EXPECT_EQ(SheetTitle(second), "Untitled " + std::to_string(before + 2));
+  EXPECT_TRUE(RequestWindowClose(static_cast<WindowRef>(first->window)));
+  SheetRecord* third = NewUntitledSheet();
+  EXPECT_EQ(SheetTitle(third), "Untitled " + std::to_string(before + 3));
+  // The window and its sheet point at each other; the front one is current.
+  WindowRef window = static_cast<WindowRef>(third->window);
+  EXPECT_EQ(SheetOfWindow(window), third);
+  EXPECT_EQ(GetWindowKind(window), kSheetWindowKind);
+  EXPECT_EQ(GetChildWindows(window).size(), 2u);
+  EXPECT_EQ(gCurrentSheet, third);
+  // An untitled sheet has no file to be saved to without asking.
+  EXPECT_FALSE(SheetHasFile(third));
+}
+
+TEST_F(SheetWindowsTest, ASheetFileOpensOnceAndIsTitledWithoutItsExtension) {
+  WriteSheetFile("Amplifier.SCM");
+  const FSSpec spec = SpecOf("Amplifier.SCM");
+  SheetRecord* sheet = OpenSheetDocumentInWindow(&spec);
+  ASSERT_NE(sheet, nullptr);
+  NewUntitledSheet();
+  EXPECT_EQ(OpenSheetDocumentInWindow(&spec), sheet);
+  int windows = 0;
+  for (WindowRef w : GetWindowList()) windows += GetWindowKind(w) == kSheetWindowKind;
+  EXPECT_EQ(windows, 2);
+  EXPECT_EQ(GetWTitle(static_cast<WindowRef>(sheet->window)), "Amplifier");
+  EXPECT_EQ(FrontWindow(), sheet->window);
+  EXPECT_EQ(gCurrentSheet, sheet);
+}
+
+TEST_F(SheetWindowsTest, ClosingAsksOnlyForAModifiedSheetAndCancelKeepsIt) {
+  SheetRecord* plain = NewUntitledSheet();
+  EXPECT_TRUE(RequestWindowClose(static_cast<WindowRef>(plain->window)));
+  EXPECT_TRUE(presenter_.Dialogs().empty());
+
+  SheetRecord* sheet = NewUntitledSheet();
+  const std::string title = SheetTitle(sheet);
+  MarkSheetModified(sheet);
+  presenter_.ExpectDialog(kSaveQuestion)
+      .ExpectText(5, "Save changes to \"" + title + "\" before closing?")
+      .Hit(2);
+  WindowRef window = static_cast<WindowRef>(sheet->window);
+  EXPECT_FALSE(RequestWindowClose(window));
+  EXPECT_TRUE(IsValidWindow(window));
+  presenter_.ExpectDialog(kSaveQuestion).Hit(3);
+  EXPECT_TRUE(RequestWindowClose(window));
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+TEST_F(SheetWindowsTest, SavingOnCloseWritesTheSheetToItsFile) {
+  const std::string path = WriteSheetFile("Saved.SCM");
+  const FSSpec spec = SpecOf("Saved.SCM");
+  SheetRecord* sheet = OpenSheetDocumentInWindow(&spec);
+  ASSERT_NE(sheet, nullptr);
+  const uint32_t saves = sheet->stored.saveCount;
+  MarkSheetModified(sheet);
+  presenter_.ExpectDialog(kSaveQuestion).ExpectText(5, "Save changes to \"Saved\" before closing?").Hit(1);
+  EXPECT_TRUE(RequestWindowClose(static_cast<WindowRef>(sheet->window)));
+  SheetRecord* again = OpenSheetDocumentInWindow(&spec);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->stored.saveCount, saves + 1);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+TEST_F(SheetWindowsTest, ACancelledQuestionWhileQuittingKeepsEveryWindowAndThePreferences) {
+  SheetRecord* kept = NewUntitledSheet();
+  SheetRecord* modified = NewUntitledSheet();
+  MarkSheetModified(modified);
+  gSchematicPrefs->tabSize = 9;
+  MarkPreferencesDirty(kPrefsRecordBit);
+  presenter_.ExpectDialog(kSaveQuestion)
+      .ExpectText(5, "Save changes to \"" + SheetTitle(modified) + "\" before quitting?")
+      .Hit(2);
+  EXPECT_FALSE(QuitSchematicApp(true));
+  EXPECT_TRUE(IsValidWindow(static_cast<WindowRef>(kept->window)));
+  EXPECT_TRUE(IsValidWindow(static_cast<WindowRef>(modified->window)));
+  EXPECT_NE(gPrefsDirty, 0);
+  // Discard quits without writing the sheet, and the preferences are saved.
+  presenter_.ExpectDialog(kSaveQuestion).Hit(3);
+  EXPECT_TRUE(QuitSchematicApp(true));
+  EXPECT_TRUE(OpenSheets().empty());
+  EXPECT_EQ(gPrefsDirty, 0);
+  LoadSchematicPreferences();
+  EXPECT_EQ(gSchematicPrefs->tabSize, 9);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+TEST_F(SheetWindowsTest, AProjectSheetsWindowClosesUnaskedAndTheSheetStaysLoaded) {
+  SheetRecord* sheet = NewUntitledSheet();
+  sheet->projectSheetNumber = 2;
+  MarkSheetModified(sheet);
+  EXPECT_TRUE(RequestWindowClose(static_cast<WindowRef>(sheet->window)));
+  EXPECT_TRUE(presenter_.Dialogs().empty());
+  ASSERT_EQ(OpenSheets().size(), 1u);
+  EXPECT_EQ(OpenSheets().front(), sheet);
+  EXPECT_EQ(sheet->window, nullptr);
+  ClearSheetModified(sheet);
+  sheet->projectSheetNumber = 0;
+  DisposeSheetRecord(sheet);
+}
+
+int gLibrariesClosed = 0;
+
+TEST_F(SheetWindowsTest, AProjectThatStaysOpenStopsTheQuitBeforeAnyWindowCloses) {
+  SheetRecord* sheet = NewUntitledSheet();
+  gLibrariesClosed = 0;
+  gCloseLibrariesHook = [] { ++gLibrariesClosed; };
+  gCloseProjectHook = [] { return false; };
+  EXPECT_FALSE(QuitSchematicApp(true));
+  EXPECT_TRUE(IsValidWindow(static_cast<WindowRef>(sheet->window)));
+  EXPECT_EQ(gLibrariesClosed, 0);
+  gCloseProjectHook = [] { return true; };
+  EXPECT_TRUE(QuitSchematicApp(true));
+  EXPECT_EQ(gLibrariesClosed, 1);
+  EXPECT_TRUE(OpenSheets().empty());
+}
+
+TEST_F(SheetWindowsTest, NewSheetsTakeTheDocumentSettingsAndTheLastGrid) {
+  gSchematicPrefs->documentSettings.netNamePrefix[0] = 3;
+  std::memcpy(gSchematicPrefs->documentSettings.netNamePrefix + 1, "SIG", 3);
+  SetGridSize(18, 0);
+  SheetRecord* sheet = NewUntitledSheet();
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(sheet->stored.netNamePrefix + 1), 3), "SIG");
+  EXPECT_EQ(sheet->stored.gridStep, 18);
+  SetGridSize(9, 0);
+}
+
+TEST_F(SheetWindowsTest, RulersAreShownAndHiddenWithTheSheetsFlag) {
+  SheetRecord* sheet = NewUntitledSheet();
+  WindowRef window = static_cast<WindowRef>(sheet->window);
+  SetWindowRulers(window, true);
+  Rect bar{};
+  GetWindowPaneRect(window, kHorizontalBarPane, &bar);
+  EXPECT_EQ(bar.bottom - bar.top, kRulerSize);
+  EXPECT_EQ(sheet->stored.showRulers, 1);
+  SetWindowRulers(window, false);
+  GetWindowPaneRect(window, kHorizontalBarPane, &bar);
+  EXPECT_EQ(bar.bottom - bar.top, 0);
+  EXPECT_EQ(sheet->stored.showRulers, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SheetWindowsTest, ZoomingToARectangleFitsItUpToTheLimitAndKeepsItsCentre) {
+  SheetRecord* sheet = NewUntitledSheet();
+  WindowRef window = static_cast<WindowRef>(sheet->window);
+  ASSERT_NE(SheetHilite(sheet), nullptr);
+  int16_t scale = 0;
+  EXPECT_TRUE(ZoomWindowToRect(window, nullptr, Rect{1000, 1000, 1002, 1002}, &scale));
+  EXPECT_EQ(scale, 950);
+  EXPECT_EQ(sheet->viewScale, 950);
+  // The same rectangle again changes nothing.
+  EXPECT_FALSE(ZoomWindowToRect(window, nullptr, Rect{1000, 1000, 1002, 1002}, &scale));
+  Rect content{};
+  GetWindowPaneRect(window, kMainPane, &content);
+  const Rect half{0, 0, int16_t((content.bottom - content.top) * 2),
+                  int16_t((content.right - content.left) * 2)};
+  EXPECT_TRUE(ZoomWindowToRect(window, nullptr, half, &scale));
+  EXPECT_EQ(scale, 50);
+}
+
+}  // namespace
