@@ -10,6 +10,7 @@
 #include "platform/ui/ColorChooser.h"
 #include "platform/ui/Printing.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "schematic/editor/drawing/ElementDrawing.h"
 #include "suite/dialogs/CommonDialogs.h"
 
 SchematicPrefsRecord* gSchematicPrefs = nullptr;
@@ -121,12 +122,6 @@ constexpr uint32_t kCustomColorDefaults[16] = {
     0x00000080,   0x00808000,   0x00008080,  0x00800080};
 
 }  // namespace
-
-void SetDefaultSheetColors(uint32_t colors[8]) {
-  const uint32_t defaults[8] = {kPackedGreen, kPackedBlack, kPackedRed,  kPackedBlue,
-                                kPackedBlack, kPackedWhite, kPackedGray, kPackedMagenta};
-  std::memcpy(colors, defaults, sizeof defaults);
-}
 
 void DefaultPrefsRecord(SchematicPrefsRecord* record) {
   std::memset(record, 0, sizeof *record);

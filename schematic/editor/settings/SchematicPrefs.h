@@ -174,8 +174,7 @@ bool ValidatePlotterSettings(SheetPlotterSettings* settings);
 // The defaults of each.
 void DefaultPrefsRecord(SchematicPrefsRecord* record);
 void DefaultPlotterSettings(SheetPlotterSettings* settings);
-// Eight sheet colours at their defaults.
-void SetDefaultSheetColors(uint32_t colors[8]);
+// The eight sheet colours' defaults are the drawing's (SetDefaultSheetColors).
 
 // The dialog folders of the sheet documents (files/SheetDocuments.h keeps
 // them while the program runs) as record 5: an alias per slot. Syncing takes
