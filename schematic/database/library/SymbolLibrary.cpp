@@ -79,6 +79,7 @@ class SymbolReader {
     Take(&length, 4, "an element runs past the symbol's block");
     if (swapped_) SwapLong(&length);
     if (length < uint32_t(kStoredElementHeadSize)) Damaged("an element is shorter than 26 bytes");
+    if (int64_t(length) - kElementHeadFileOffset > Left()) Damaged("an element runs past the symbol's block");
     scratch_.resize(length - kElementHeadFileOffset);
     Take(scratch_.data(), int64_t(scratch_.size()), "an element runs past the symbol's block");
     const char* damage = nullptr;

@@ -317,6 +317,9 @@ TEST_F(SymbolLibraryFile, DamagedHeadersAndEntriesAreRefused) {
       {"a block length below its header", [&](std::string* b) { PutLong(b, block1, 8); }, kErrLibraryDamaged},
       {"an element shorter than 26 bytes", [&](std::string* b) { PutLong(b, block1 + 32, 20); },
        kErrLibraryDamaged},
+      // Found by fuzzing: the length was trusted before it was held against the block.
+      {"an element longer than its block", [&](std::string* b) { PutLong(b, block1 + 32, 0xFF000000); },
+       kErrLibraryDamaged},
       {"an element of no known kind", [&](std::string* b) { (*b)[size_t(block1 + 32 + 22)] = 9; },
        kErrLibraryDamaged},
       {"element data words beyond the block", [&](std::string* b) { PutWord(b, block1 + 32 + 24, 2000); },
