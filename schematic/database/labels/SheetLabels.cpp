@@ -1,7 +1,8 @@
-#include "schematic/database/texts/SheetLabels.h"
+#include "schematic/database/labels/SheetLabels.h"
 
 #include "platform/core/BitArrays.h"
 #include "platform/draw/Geometry.h"
+#include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/texts/SheetTexts.h"
 
 namespace {
@@ -69,6 +70,41 @@ void PositionBusLabel(SheetRecord* sheet, Handle bus, int32_t segmentIndex, Shee
   if (d > 4) MoveTo(label, a.v - h, a.h + d / 2 - w / 2, h, w);
   else MoveTo(label, a.v + (b.v - a.v) / 2 - h / 2, a.h - w, h, w);
   if (!inScrap) Invalidate(label->stored.bounds);
+}
+
+void PlaceSheetNetLabel(SheetRecord* sheet, const std::string& oldName, const std::string& newName,
+                        const SheetNet* net) {
+  for (SheetText* t = sheet->firstText; t; t = t->next) {
+    if (SheetTextString(t, sheet->namePool) != oldName) continue;
+    if (t->stored.textKind == kTextNetLabel) {
+      bool ours = false;
+      for (const SheetNetNode* node = net->firstNode; node && !ours; node = node->next)
+        for (const SheetWire* w : node->wireSlots)
+          if (w && w->number == t->stored.ownerNumber) ours = true;
+      if (ours) SetSheetTextString(t, sheet->namePool, newName);
+    } else if (t->stored.textKind == kTextName) {
+      SheetComponent* c = FindSheetComponentById(sheet->firstComponent, t->stored.ownerId);
+      if (!c || !(c->stored.componentFlags[0] & kComponentNetSymbol)) continue;
+      SheetElement* pin = FindSheetComponentPin(sheet, c, 1, std::string());
+      if (!pin) continue;
+      Point at = pin->head.points[0];
+      SheetNetNode* node = FindSheetNetAtPoint(sheet, &at, true, 0);
+      if (!node || node->net != net) continue;
+      SetSheetTextString(t, sheet->namePool, newName);
+      c->stored.symbolName = t->stored.string;
+    }
+  }
+}
+
+void PlaceBusNameLabel(SheetRecord* sheet, const std::string& oldName, const std::string& newName, Handle bus,
+                       bool inScrap) {
+  for (SheetText* t = sheet->firstText; t; t = t->next) {
+    if (t->stored.textKind != kTextBusLabel || SheetTextString(t, sheet->namePool) != oldName) continue;
+    int16_t index = 0;
+    if (FindBusAtPoint(sheet, Point{0, 0}, t->stored.ownerNumber, &index, false) != bus || !index) continue;
+    SetSheetTextString(t, sheet->namePool, newName);
+    PositionBusLabel(sheet, bus, index, t, inScrap);
+  }
 }
 
 SheetText* CopyLabelTextsOfSet(Handle numberSet, SheetText* firstText, bool busLabels) {

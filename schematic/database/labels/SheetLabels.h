@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetNets.h"
@@ -21,6 +22,14 @@ void PositionSheetWireLabel(SheetRecord* sheet, const SheetWire* wire, SheetText
 // Centres the label over a horizontal segment, or left of a vertical one
 // (turned), of segment segmentIndex (1-based).
 void PositionBusLabel(SheetRecord* sheet, Handle bus, int32_t segmentIndex, SheetText* label, bool inScrap);
+// A net renamed from oldName to newName: its wire labels of the old name
+// take the new one, and so do the NAME text and the symbol name of a net
+// symbol whose pin 1 lies on the net.
+void PlaceSheetNetLabel(SheetRecord* sheet, const std::string& oldName, const std::string& newName,
+                        const SheetNet* net);
+// A bus renamed: its labels of the old name take the new one and are placed again.
+void PlaceBusNameLabel(SheetRecord* sheet, const std::string& oldName, const std::string& newName, Handle bus,
+                       bool inScrap);
 // Copies of the wire labels (bus labels with busLabels) whose owner number n
 // has bit n - 1 set in the set, chained through their links in reverse order.
 SheetText* CopyLabelTextsOfSet(Handle numberSet, SheetText* firstText, bool busLabels);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -23,6 +24,7 @@ std::string gDamage;
 [[noreturn]] void Damaged(const char* reason) {
   gDamage = reason;
   RaiseFailure(kErrLibraryDamaged);
+  std::abort();  // the symbol reader runs inside a failure frame
 }
 
 void Check(OSErr err) {

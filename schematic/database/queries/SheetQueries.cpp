@@ -296,8 +296,13 @@ SheetElement* FindSymbolPinElement(const PinSource& pins, int16_t pinNumber, con
         found = e;
     }
   }
-  if (direction) *direction = found ? GetSymbolPinDirection(found) : kDirNone;
+  if (direction) *direction = found ? GetSymbolPinDirection(found) : int16_t(kDirNone);
   return found;
+}
+
+SheetElement* FindSheetComponentPin(const SheetRecord* sheet, const SheetComponent* component, int16_t pinNumber,
+                                    const std::string& name) {
+  return FindSymbolPinElement(ComponentPins(sheet, component), pinNumber, name, Point{0, 0}, true, nullptr);
 }
 
 SheetComponent* FindSymbolPinAtPoint(const SheetRecord* sheet, SheetComponent* first, Point* point, bool exact,

@@ -83,6 +83,10 @@ struct PinSource {
   int32_t owner;
 };
 PinSource ComponentPins(const SheetRecord* sheet, const SheetComponent* component);
+// The component's NODE of the pin number, or with a pin-number text equal to
+// name (an exact search, no point).
+SheetElement* FindSheetComponentPin(const SheetRecord* sheet, const SheetComponent* component, int16_t pinNumber,
+                                    const std::string& name);
 // A NODE by pin number, else by pin-number text (any case), else at the
 // point (its connection point within 3 points both ways unless exact).
 SheetElement* FindSymbolPinElement(const PinSource& pins, int16_t pinNumber, const std::string& name, Point point,

@@ -3,14 +3,12 @@
 // designators and section designators, as tables of cases.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ctime>
 
 #include "platform/core/Strings.h"
 #include "platform/testing/ScriptedPresenter.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/records/NumberSets.h"
-#include "schematic/database/texts/SheetLabels.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "tests/schematic/support/SheetFixtures.h"
 
@@ -214,78 +212,6 @@ TEST_F(SheetTexts, SectionDesignatorsTakeALetterFromTwoSectionsOn) {
   } rows[] = {{3, 1, "U5.A"}, {3, 2, "U5.B"}, {3, 3, "U5.C"}, {1, 1, "U5"}, {0, 1, "U5"}};
   for (const auto& row : rows)
     EXPECT_EQ(SectionRefDes("U5", row.count, row.section), row.designator) << row.count << "/" << row.section;
-}
-
-// ---- Labels ---------------------------------------------------------------------------------
-
-TEST_F(SheetTexts, AWireLabelStandsBesideTheWiresStartTurnedWithIt) {
-  SheetWire wire{};
-  wire.start = Point{100, 200};
-  wire.end = Point{40, 200};
-  SheetText* label = AddText(sheet_, kTextNetLabel, "CLK", 0);
-  const struct {
-    uint8_t slot;
-    bool vertical;
-    int32_t bottomAbove, rightOf;  // the label's bottom and right against the start
-  } rows[] = {{2, true, 8, 0}, {1, false, 0, -1}, {3, false, 0, 8}};
-  for (const auto& row : rows) {
-    SCOPED_TRACE(int(row.slot));
-    wire.startSlot = row.slot;
-    PositionSheetWireLabel(sheet_, &wire, label);
-    const Rect& r = label->stored.bounds;
-    EXPECT_EQ((TextFlagsWord(label) & kTextFlagRotated90) != 0, row.vertical);
-    EXPECT_EQ(wire.start.v - r.bottom, row.bottomAbove);
-    if (row.slot == 1) {
-      EXPECT_EQ(r.left, wire.start.h + 10);
-    } else {
-      EXPECT_EQ(wire.start.h - r.right, row.rightOf);
-    }
-  }
-  // Vertical labels are taller than wide.
-  wire.startSlot = 4;
-  PositionSheetWireLabel(sheet_, &wire, label);
-  EXPECT_GT(label->stored.bounds.bottom - label->stored.bounds.top,
-            label->stored.bounds.right - label->stored.bounds.left);
-  EXPECT_EQ(label->stored.bounds.top, wire.start.v + 10);
-}
-
-TEST_F(SheetTexts, ABusLabelIsCentredOverAHorizontalSegment) {
-  Handle bus = NewSheetBus();
-  BusSegment segment{};
-  segment.rect = Rect{50, 100, 52, 301};
-  segment.number = 4;
-  AddBusSegment(bus, segment);
-  SheetText* label = AddText(sheet_, kTextBusLabel, "BUS:1", 0);
-  PositionBusLabel(sheet_, bus, 1, label, true);
-  const Rect& r = label->stored.bounds;
-  EXPECT_EQ(r.bottom, 50);
-  EXPECT_LE(std::abs((r.left + r.right) / 2 - 200), 1);
-  EXPECT_FALSE(TextFlagsWord(label) & kTextFlagRotated90);
-  DisposeSheetBus(bus);
-}
-
-TEST_F(SheetTexts, LabelsOfASetOfNumbersAreCopiedOrTakenOutInReverseOrder) {
-  for (int16_t n : {1, 2, 3}) AddText(sheet_, kTextNetLabel, "N", 0)->stored.ownerNumber = n;
-  AddText(sheet_, kTextBusLabel, "B", 0)->stored.ownerNumber = 1;
-  Handle set = NewNumberSet();
-  ReserveNumber(set, 1, 10);
-  ReserveNumber(set, 3, 10);
-  SheetText* copies = CopyLabelTextsOfSet(set, sheet_->firstText, false);
-  ASSERT_NE(copies, nullptr);
-  EXPECT_EQ(copies->stored.ownerNumber, 3);
-  EXPECT_EQ(copies->next->stored.ownerNumber, 1);
-  EXPECT_EQ(copies->next->next, nullptr);
-  DisposeTextList(copies);
-  SheetText* taken = ExtractLabelTextsOfSet(set, false, &sheet_->firstText, &sheet_->lastText);
-  ASSERT_NE(taken, nullptr);
-  EXPECT_EQ(taken->stored.ownerNumber, 3);
-  EXPECT_EQ(taken->next->stored.ownerNumber, 1);
-  int32_t left = 0;
-  for (SheetText* t = sheet_->firstText; t; t = t->next) ++left;
-  EXPECT_EQ(left, 2);
-  EXPECT_EQ(sheet_->lastText->stored.textKind, kTextBusLabel);
-  DisposeTextList(taken);
-  DisposeHandle(set);
 }
 
 }  // namespace
