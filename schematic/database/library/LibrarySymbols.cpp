@@ -356,6 +356,59 @@ SheetElement* PreviewSymbolElements(const LibrarySymbolRecord* symbol) {
   return head;
 }
 
+// ---- Packages --------------------------------------------------------------------------------
+
+bool MakeSectionRefDes(SheetRecord* sheet, SheetComponent* c, const std::string& designator,
+                       const std::string& packageName) {
+  SheetText* refDes = FindComponentRefDesText(sheet->firstText, c->stored.componentId);
+  SheetText* name = FindComponentNameText(c, sheet->firstText);
+  if (!refDes) {
+    refDes = NewSheetText(nullptr, nullptr);
+    if (!refDes) return false;
+    refDes->style = InternTextStyle(sheet->currentTextStyle ? sheet->currentTextStyle : DefaultTextStyle(),
+                                    sheet->textStyles);
+    if (!refDes->style) {
+      DisposeSheetText(refDes);
+      return false;
+    }
+    refDes->stored.textKind = kTextRefDes;
+    refDes->stored.ownerId = c->stored.componentId;
+    SetTextFlagsWord(refDes, kTextFlagHidden);
+    SetSheetTextString(refDes, sheet->namePool, designator);
+    PlaceTextLeftAboveComponent(c, refDes);
+    refDes->next = nullptr;
+    if (sheet->lastText) sheet->lastText->next = refDes;
+    else sheet->firstText = refDes;
+    sheet->lastText = refDes;
+  } else {
+    SetSheetTextString(refDes, sheet->namePool, designator);
+  }
+  SetSheetComponentSymbolName(c, sheet->namePool, packageName);
+  if (name) SetSheetTextString(name, sheet->namePool, packageName);
+  return true;
+}
+
+OSErr AttachComponentToPackage(SheetRecord* sheet, Handle package, bool onlySelected) {
+  SheetPackage* p = PackageOf(package);
+  if (!p->packageFields || GetHandleSize(p->packageFields) == 0) return kErrPackageWithoutFields;
+  std::string fields(HandleData(p->packageFields), size_t(GetHandleSize(p->packageFields)));
+  size_t tab = fields.find('\t');
+  std::string name = Trimmed17(fields.substr(0, tab));
+  std::string designator;
+  if (tab != std::string::npos) designator = fields.substr(tab + 1, fields.find('\t', tab + 1) - tab - 1);
+  size_t a = designator.find_first_not_of(' ');
+  designator = a == std::string::npos ? std::string() : designator.substr(a, designator.find_last_not_of(' ') - a + 1);
+  int16_t count = p->sectionCount;
+  for (int16_t n = 1; n <= count; ++n) {
+    SheetComponent* c = SectionsOf(PackageOf(package)->sections)[n - 1].component;
+    if (!c) continue;
+    if (onlySelected && !(c->stored.componentFlags[0] & kComponentSelected)) continue;
+    if (!MakeSectionRefDes(sheet, c, SectionRefDes(designator, count, n), name)) return kErrNoMemory;
+    MarkSheetModified(sheet);
+  }
+  return noErr;
+}
+
 // ---- Component lists and names -------------------------------------------------------------
 
 void StampSheetComponentSerial(SheetComponent* component, SheetRecord* sheet) {

@@ -71,6 +71,22 @@ SheetElement* PreviewSymbolElements(const LibrarySymbolRecord* symbol);
 void PlaceTextLeftAboveComponent(const SheetComponent* component, SheetText* text);
 void PlaceTextAboveComponent(const SheetComponent* component, SheetText* text);
 
+// ---- Packages --------------------------------------------------------------------------------
+
+// A package without field strings.
+constexpr OSErr kErrPackageWithoutFields = -24104;
+// Writes a section's designator into its component: the REFDES text takes it
+// (a new hidden one, left above the component, when there is none); the
+// component's symbol name and its NAME text take the package name. False when
+// memory is short.
+bool MakeSectionRefDes(SheetRecord* sheet, SheetComponent* component, const std::string& designator,
+                       const std::string& packageName);
+// Writes the designators and names of every section of a package of a sheet
+// outside a project into their components (field 1 of the package's fields
+// is its name, field 2 its designator); with onlySelected, unselected
+// components are left. kErrPackageWithoutFields changes nothing.
+OSErr AttachComponentToPackage(SheetRecord* sheet, Handle package, bool onlySelected);
+
 // ---- Component lists and names -------------------------------------------------------------
 
 // Hooks of the project: a component that is neither a net symbol nor a plain

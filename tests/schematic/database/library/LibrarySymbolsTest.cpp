@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "platform/testing/ScriptedPresenter.h"
 #include "platform/testing/Testing.h"
@@ -124,6 +126,36 @@ TEST_F(LibrarySymbols, OnlyComponentsWithPinsThatAreNoNetSymbolsJoinTheProject) 
   EXPECT_FALSE(NumberInUse(sheet_->componentIdSet, 3));
   DisposeSheetComponent(last);
   sheet_->projectSheetNumber = 0;
+}
+
+// ---- Packages --------------------------------------------------------------------------------
+
+TEST_F(LibrarySymbols, APackagesSectionsTakeLetteredDesignatorsAndItsName) {
+  std::vector<SheetComponent*> parts;
+  for (int16_t i = 0; i < 3; ++i)
+    parts.push_back(PlaceSymbolOnSheet(sheet_, &symbol_, Point{int16_t(100 * i), 0}, PlacementOptions{}));
+  for (int32_t sections : {3, 1}) {
+    SCOPED_TRACE(sections);
+    Handle package = NewSheetPackage(&sheet_->firstPackage, &sheet_->lastPackage);
+    Handle fields = NewHandle(12);
+    std::memcpy(HandleData(fields), "7400\t U5 \tX", 12);
+    PackageOf(package)->packageFields = fields;
+    Handle table = NewHandleClear(Size(sizeof(ComponentSection) * size_t(sections)));
+    for (int32_t k = 0; k < sections; ++k) SectionsOf(table)[k].component = parts[size_t(k)];
+    PackageOf(package)->sections = table;
+    PackageOf(package)->sectionCount = int16_t(sections);
+    ASSERT_EQ(AttachComponentToPackage(sheet_, package, false), noErr);
+    std::vector<std::string> designators;
+    for (int32_t k = 0; k < sections; ++k) designators.push_back(RefDes(parts[size_t(k)]));
+    EXPECT_EQ(designators, sections == 3 ? (std::vector<std::string>{"U5.A", "U5.B", "U5.C"})
+                                         : (std::vector<std::string>{"U5"}));
+    EXPECT_EQ(GetSheetComponentSymbolName(parts[0], sheet_->namePool), "7400");
+    EXPECT_EQ(SheetTextString(FindComponentNameText(parts[0], sheet_->firstText), sheet_->namePool), "7400");
+  }
+  // A package without field strings changes nothing.
+  Handle bare = NewSheetPackage(&sheet_->firstPackage, &sheet_->lastPackage);
+  EXPECT_EQ(AttachComponentToPackage(sheet_, bare, false), kErrPackageWithoutFields);
+  EXPECT_EQ(RefDes(parts[0]), "U5");
 }
 
 // ---- Geometry -----------------------------------------------------------------------------
