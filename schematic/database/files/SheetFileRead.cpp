@@ -273,25 +273,10 @@ SheetElement* SheetReader::ReadElement(int64_t entryEnd) {
   if (rest > entryEnd - GetStreamPosition(s_)) Damaged("an element runs past its component entry");
   scratch_.resize(size_t(rest));
   Read(scratch_.data(), int32_t(rest));
-  if (swapped_) SwapStoredElementCallback(scratch_.data(), int32_t(rest));
-  SheetElementHead head;
-  std::memcpy(&head, scratch_.data(), sizeof head);
-  if (head.dataWords < 0 || kStoredElementHeadSize + 2 * int64_t(head.dataWords) > int64_t(length))
-    Damaged("an element's data words do not fit its block");
-  int32_t want = ElementKindDataWords(head.kind);
-  if (want < 0 && head.kind != kElementPoly) Damaged("an element is of no known kind");
-  if ((want >= 0 && head.dataWords != want) || (head.kind == kElementPoly && (head.dataWords & 1)))
-    Damaged("an element's data words do not fit its kind");
-  SheetElement* element = NewSheetElementBlock(head.kind, head.dataWords);
+  const char* damage = nullptr;
+  SheetElement* element = ElementFromStoredBlock(scratch_.data(), length, swapped_, &damage);
+  if (damage) Damaged(damage);
   if (!element) RaiseFailure(kErrNoMemory);
-  element->head = head;
-  std::memcpy(SheetElementData(element), scratch_.data() + sizeof head, size_t(head.dataWords) * 2);
-  // Converted word by word, the halves of a NODE's 32-bit mask from the
-  // other byte order stand exchanged: put them back in place.
-  if (swapped_ && head.kind == kElementNode) {
-    int16_t* data = SheetElementData(element);
-    std::swap(data[kNodeMask], data[kNodeMask + 1]);
-  }
   return element;
 }
 

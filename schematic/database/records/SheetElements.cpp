@@ -431,3 +431,39 @@ void SwapStoredElementCallback(void* bytes, int32_t count) {
   if (count >= 18) SwapWords(b + 2, 16);
   if (count > 20) SwapWords(b + 20, (count - 20) & ~1);
 }
+
+SheetElement* ElementFromStoredBlock(uint8_t* rest, uint32_t length, bool swapped, const char** damage) {
+  *damage = nullptr;
+  if (length < uint32_t(kStoredElementHeadSize)) {
+    *damage = "an element is shorter than 26 bytes";
+    return nullptr;
+  }
+  int32_t restSize = int32_t(length) - kElementHeadFileOffset;
+  if (swapped) SwapStoredElementCallback(rest, restSize);
+  SheetElementHead head;
+  std::memcpy(&head, rest, sizeof head);
+  if (head.dataWords < 0 || kStoredElementHeadSize + 2 * int64_t(head.dataWords) > int64_t(length)) {
+    *damage = "an element's data words do not fit its block";
+    return nullptr;
+  }
+  int32_t want = ElementKindDataWords(head.kind);
+  if (want < 0 && head.kind != kElementPoly) {
+    *damage = "an element is of no known kind";
+    return nullptr;
+  }
+  if ((want >= 0 && head.dataWords != want) || (head.kind == kElementPoly && (head.dataWords & 1))) {
+    *damage = "an element's data words do not fit its kind";
+    return nullptr;
+  }
+  SheetElement* element = NewSheetElementBlock(head.kind, head.dataWords);
+  if (!element) return nullptr;
+  element->head = head;
+  std::memcpy(SheetElementData(element), rest + sizeof head, size_t(head.dataWords) * 2);
+  // Converted word by word, the halves of a NODE's 32-bit mask from the
+  // other byte order stand exchanged: put them back in place.
+  if (swapped && head.kind == kElementNode) {
+    int16_t* data = SheetElementData(element);
+    std::swap(data[kNodeMask], data[kNodeMask + 1]);
+  }
+  return element;
+}

@@ -78,3 +78,11 @@ void SetNodeElementMask(SheetElement* element, uint32_t mask);
 // flag bytes kept, the next 16 bytes as 16-bit words, kind and pen kept, the
 // rest as 16-bit words.
 void SwapStoredElementCallback(void* bytes, int32_t count);
+
+// Makes the element of a stored block from the block's bytes after its
+// length word (`rest`, `length` - 4 of them, converted in place from the
+// other byte order when swapped). The block must hold its data words and
+// they must fit its kind; otherwise none, with *damage saying why. None with
+// no reason: memory is short. Every reader of element blocks (sheet files,
+// symbol libraries) takes them through here.
+SheetElement* ElementFromStoredBlock(uint8_t* rest, uint32_t length, bool swapped, const char** damage);

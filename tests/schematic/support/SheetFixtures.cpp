@@ -558,3 +558,92 @@ std::string DescribeSheet(SheetRecord* sheet) {
 }
 
 }  // namespace sheet_fixture
+
+namespace sheet_fixture {
+
+LibrarySymbolRecord BuildTestSymbol(const char* name, int32_t pins, uint32_t classId) {
+  LibrarySymbolRecord s{};
+  s.name[0] = uint8_t(std::strlen(name));
+  std::memcpy(s.name + 1, name, s.name[0]);
+  s.classId = classId;
+  s.grid = 9;
+  s.namePool = NewStringPool(gApplicationZone, 256);
+  s.textStyles = NewTextStyleList(gApplicationZone);
+  s.defaultStyle = NewTextStyle(gApplicationZone, DefaultTextStyle());
+  TextStyle* style = InternTextStyle(DefaultTextStyle(), s.textStyles);
+  AppendSheetElement(NewRectElement(kElementRect, Point{0, 0}, Point{40, 30}, 1, 0, 0, false), &s.firstElement,
+                     &s.lastElement);
+  AppendSheetElement(NewRectElement(-kElementLine, Point{45, 0}, Point{45, 30}, 1, 0, 0, false), &s.firstElement,
+                     &s.lastElement);
+  auto text = [&](int16_t kind, const char* string, bool free, Point at) {
+    SheetText* t = NewSheetText(&s.firstText, &s.lastText);
+    t->style = style;
+    t->stored.textKind = kind;
+    t->stored.string = InternPoolText(s.namePool, string, int16_t(std::strlen(string)), nullptr);
+    if (free) SetTextFlagsWord(t, kTextFlagFree);
+    t->stored.bounds = Rect{at.v, at.h, int16_t(at.v + 12), int16_t(at.h + 20)};
+  };
+  for (int32_t n = 1; n <= pins; ++n) {
+    Point a{int16_t(10 * n), 0}, b{int16_t(10 * n), -10};
+    AppendSheetElement(NewNodeElement(a, b, 1, int16_t(n), 0, 0, int16_t(n - 1), false), &s.firstElement,
+                       &s.lastElement);
+    text(int16_t(n), std::to_string(n).c_str(), true, Point{int16_t(10 * n - 6), -20});
+  }
+  text(kTextRefDes, "\\LU", true, Point{-20, 0});
+  text(kTextRefDes, "NOTE", true, Point{50, 0});
+  return s;
+}
+
+std::string DescribeSymbol(const LibrarySymbolRecord& s) {
+  std::string out = std::string(reinterpret_cast<const char*>(s.name + 1), s.name[0]) + " class " +
+                    std::to_string(s.classId) + " pins " + std::to_string(s.pinNumbering) + " flags " +
+                    Hex(s.componentFlags, 2) + " grid " + std::to_string(s.grid) + "\n";
+  for (const SheetElement* e = s.firstElement; e; e = e->next)
+    out += "element " + Hex(&e->head, sizeof e->head) + " " + Hex(SheetElementData(e), size_t(e->head.dataWords) * 2) + "\n";
+  out += "default " + (s.defaultStyle ? StyleText(s.defaultStyle) : std::string("none")) + "\n";
+  for (void* n = FirstNode(s.textStyles); n; n = NextNode(s.textStyles, n))
+    out += "style " + StyleText(static_cast<TextStyle*>(n)) + "\n";
+  for (const SheetText* t = s.firstText; t; t = t->next) {
+    char buffer[300] = {};
+    GetPoolCString(t->stored.string, s.namePool, buffer, sizeof buffer);
+    out += "text " + RectText(t->stored.bounds) + " '" + buffer + "' kind " + std::to_string(t->stored.textKind) +
+           " flags " + std::to_string(TextFlagsWord(t)) + " owner " + std::to_string(t->stored.ownerId) + " style " +
+           (t->style ? StyleText(t->style) : std::string("none")) + "\n";
+  }
+  return out;
+}
+
+std::string LibraryTwinOf(const std::string& bytes) {
+  std::string twin = bytes;
+  auto conv = [&](int32_t at, const char* templ) { SwapByTemplate(twin.data() + at, templ); };
+  int32_t count = Word(bytes, 16);
+  conv(0, "WL2WLWL");
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t entry = 64 + 30 * i;
+    int32_t block = int32_t(Long(bytes, entry));
+    twin[size_t(entry + 22)] = char(uint8_t(twin[size_t(entry + 22)]) & ~kEntryLittleEndian);
+    conv(entry, "LB20L");
+    if (!block) continue;
+    int32_t length = int32_t(Long(bytes, block));
+    int32_t elements = Word(bytes, block + 12), texts = Word(bytes, block + 14), pool = Word(bytes, block + 16);
+    conv(block, "L2WB2W8");
+    int32_t at = block + 32;
+    for (int32_t e = 0; e < elements; ++e) {
+      int32_t size = int32_t(Long(bytes, at));
+      uint8_t kind = uint8_t(bytes[size_t(at + 22)]);
+      int16_t words = int16_t(Word(bytes, at + 24));
+      std::string data = kind == kElementNode ? "W4L" : std::string(size_t(words), 'W');
+      conv(at, ("LB2W8B2W" + data).c_str());
+      at += size;
+    }
+    // The style list's head stays big-endian; its 28-byte entries convert.
+    int32_t styles = int32_t(FromBigEndian32(Long(bytes, at + 8)));
+    for (int32_t k = 0; k < styles; ++k) conv(at + 20 + 28 * k, "B4LW2L");
+    int32_t poolAt = block + length - pool;
+    for (int32_t k = 0; k < texts; ++k) conv(poolAt - 28 * (texts - k), "W4L2WB2W2L");
+    if (pool) conv(poolAt, "L3W");
+  }
+  return twin;
+}
+
+}  // namespace sheet_fixture

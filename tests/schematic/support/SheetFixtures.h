@@ -11,6 +11,7 @@
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/files/SheetFile.h"
+#include "schematic/database/library/SymbolLibrary.h"
 #include "schematic/database/records/SheetRecords.h"
 
 namespace sheet_fixture {
@@ -86,5 +87,20 @@ std::string FirstDifference(const std::string& a, const std::string& b);
 OSErr ReadSheetBytes(const std::string& bytes, SheetRecord** sheet);
 // Writes a sheet through the counting and real passes and the page setup into memory.
 std::string WriteSheetBytes(SheetRecord* sheet);
+
+// ---- Symbols and libraries ------------------------------------------------------------------
+
+// A symbol built in code: a rectangle from (0, 0) to (40, 30) and a line
+// below it, `pins` NODE elements along the left edge (pin n at (10n, 0),
+// running left to (10n, -10)) each with a pin-number text "n", a REFDES
+// placeholder "\LU" and a free text "NOTE", in a style list holding the
+// program's default style (also the symbol's default style).
+LibrarySymbolRecord BuildTestSymbol(const char* name, int32_t pins, uint32_t classId);
+// Every record of the symbol as text (elements as bytes, texts with their
+// strings and style numbers, the styles by font, size and face).
+std::string DescribeSymbol(const LibrarySymbolRecord& symbol);
+// The library file in the other byte order: header, entries and every
+// symbol block converted by the layout (the blocks' little-endian flags cleared).
+std::string LibraryTwinOf(const std::string& bytes);
 
 }  // namespace sheet_fixture

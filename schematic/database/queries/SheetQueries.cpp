@@ -1,0 +1,353 @@
+#include "schematic/database/queries/SheetQueries.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+#include "platform/draw/Geometry.h"
+#include "platform/draw/HitImage.h"
+#include "platform/draw/QuickDraw.h"
+#include "schematic/database/texts/SheetTexts.h"
+
+uint32_t gSheetDrawFlags = 0;
+
+namespace {
+
+uint32_t gFlagStack[kDrawFlagStackDepth];
+int32_t gFlagDepth = 0;
+
+Rect Spanned(Point a, Point b) {
+  return Rect{std::min(a.v, b.v), std::min(a.h, b.h), std::max(a.v, b.v), std::max(a.h, b.h)};
+}
+
+// The points of a wire in order: start, vertices, end.
+Point WirePoint(const SheetWire* wire, int32_t i) {
+  if (i == 0) return wire->start;
+  if (i > wire->vertexCount) return wire->end;
+  return WireVertices(wire)[i - 1];
+}
+
+int16_t DominantDirection(Point a, Point b) {
+  if (a.v == b.v && a.h == b.h) return kDirNone;
+  if (a.h == b.h) return b.v < a.v ? kDirUp : kDirDown;
+  if (std::abs(b.v - a.v) > std::abs(b.h - a.h)) return b.v > a.v ? kDirDown : kDirUp;
+  return b.h < a.h ? kDirLeft : kDirRight;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The pixel test of one call: started at the first shape that needs it.
+class PixelTest {
+ public:
+  explicit PixelTest(Point point) : point_(point) {}
+  ~PixelTest() {
+    if (started_) EndPixelHitTest();
+  }
+  bool Covers(Point a, Point b, int16_t pen, int16_t tolerance) {
+    if (!started_) {
+      if (!BeginPixelHitTest(point_)) return false;
+      started_ = true;
+    }
+    ClearHitBitmap();
+    PenSize(pen, pen);
+    MoveTo(a.h, a.v);
+    LineTo(b.h, b.v);
+    PenNormal();
+    return TestHitBitmap(tolerance);
+  }
+
+ private:
+  Point point_;
+  bool started_ = false;
+};
+
+}  // namespace
+
+// ---- Drawing flags ------------------------------------------------------------------------
+
+bool PushSheetDrawFlags() {
+  if (gFlagDepth >= kDrawFlagStackDepth) return false;
+  gFlagStack[gFlagDepth++] = gSheetDrawFlags;
+  return true;
+}
+
+void PopSheetDrawFlags() {
+  if (gFlagDepth > 0) gSheetDrawFlags = gFlagStack[--gFlagDepth];
+}
+
+bool BeginPixelHitTest(Point point) {
+  if (!PushSheetDrawFlags()) return false;
+  if (!PrepareHitBitmap(point)) {
+    PopSheetDrawFlags();
+    return false;
+  }
+  gSheetDrawFlags &= ~uint32_t(0x01);
+  return true;
+}
+
+void EndPixelHitTest() {
+  ReleaseHitBitmap();
+  PopSheetDrawFlags();
+}
+
+// ---- Directions -----------------------------------------------------------------------------
+
+int16_t GetSymbolPinDirection(const SheetElement* node) {
+  Point a = node->head.points[0], b = node->head.points[1];
+  if (a.h == b.h) return a.v < b.v ? kDirUp : kDirDown;
+  return a.h < b.h ? kDirLeft : kDirRight;
+}
+
+int16_t SheetWireSegmentDirection(const SheetWire* wire, int32_t segment, bool reverse) {
+  int32_t n = std::clamp<int32_t>(segment, 1, wire->vertexCount + 1);
+  int16_t code = DominantDirection(WirePoint(wire, n - 1), WirePoint(wire, n));
+  return reverse ? OppositeDirection(code) : code;
+}
+
+// ---- Texts of components ------------------------------------------------------------------
+
+SheetText* FindComponentNameText(const SheetComponent* component, SheetText* t) {
+  for (; t; t = t->next)
+    if (t->stored.textKind == kTextName && t->stored.ownerId == component->stored.componentId) return t;
+  return nullptr;
+}
+
+SheetText* FindComponentRefDesText(SheetText* t, int32_t componentId) {
+  for (; t; t = t->next)
+    if (t->stored.textKind == kTextRefDes && !(TextFlagsWord(t) & kTextFlagFree) && t->stored.ownerId == componentId)
+      return t;
+  return nullptr;
+}
+
+SheetText* FindOwnerText(SheetText* t, int32_t owner, int16_t textKind, bool free) {
+  for (; t; t = t->next)
+    if (t->stored.textKind == textKind && t->stored.ownerId == owner &&
+        ((TextFlagsWord(t) & kTextFlagFree) != 0) == free)
+      return t;
+  return nullptr;
+}
+
+std::string GetOwnerTextString(SheetText* firstText, StringPool pool, int32_t owner, int16_t pinNumber) {
+  const SheetText* t = FindOwnerText(firstText, owner, pinNumber, true);
+  if (!t) return std::to_string(pinNumber);
+  std::string s = SheetTextString(t, pool);
+  size_t a = s.find_first_not_of(' ');
+  s = a == std::string::npos ? std::string() : s.substr(a, s.find_last_not_of(' ') - a + 1);
+  if (s.size() > 17) s.resize(17);
+  return s;
+}
+
+SheetText* FindComponentAttributeText(const SheetComponent* component, SheetText* t, int32_t which) {
+  int16_t kind = 0;
+  bool attribute = false;
+  switch (which) {
+    case 0: kind = kTextValue; break;
+    case 1: kind = kTextValue, attribute = true; break;
+    case 2: kind = kTextInterface; break;
+    case 3: kind = kTextSpice; break;
+    default: return nullptr;
+  }
+  for (; t; t = t->next) {
+    if (t->stored.textKind != kind || t->stored.ownerId != component->stored.componentId) continue;
+    if (kind == kTextValue && ((TextFlagsWord(t) & kTextFlagAttribute) != 0) != attribute) continue;
+    return t;
+  }
+  return nullptr;
+}
+
+// ---- Labels and numbers ---------------------------------------------------------------------
+
+SheetText* FindSheetWireLabelText(const SheetRecord* sheet, const SheetWire* wire) {
+  for (SheetText* t = sheet->firstText; t; t = t->next)
+    if (t->stored.textKind == kTextNetLabel && t->stored.ownerNumber == wire->number) return t;
+  return nullptr;
+}
+
+SheetText* FindBusLabelText(const SheetRecord* sheet, int16_t segmentNumber) {
+  for (SheetText* t = sheet->firstText; t; t = t->next)
+    if (t->stored.textKind == kTextBusLabel && t->stored.ownerNumber == segmentNumber) return t;
+  return nullptr;
+}
+
+SheetWire* FindSheetWireByNumber(SheetNet* firstNet, int16_t number, SheetNet** net) {
+  for (SheetNet* n = firstNet; n; n = n->next)
+    for (SheetNetNode* node = n->firstNode; node; node = node->next)
+      for (SheetWire* w : node->wireSlots)
+        if (w && w->number == number) {
+          if (net) *net = n;
+          return w;
+        }
+  return nullptr;
+}
+
+// ---- Points ---------------------------------------------------------------------------------
+
+SheetNetNode* FindSheetNetAtPoint(const SheetRecord* sheet, Point* point, bool exact, int32_t pinSelector) {
+  for (SheetNet* net = sheet->firstNet; net; net = net->next) {
+    if (!PtInRect(*point, &net->stored.bounds)) continue;
+    for (SheetNetNode* node = net->firstNode; node; node = node->next) {
+      int16_t slots = node->stored.slotCount;
+      bool candidate = pinSelector == 0 || (pinSelector > 0 && slots == pinSelector) ||
+                       (pinSelector < 0 && IsPinNode(node) && node->componentId == -pinSelector);
+      if (!candidate) continue;
+      Point p = node->stored.position;
+      bool match = exact ? (p.v == point->v && p.h == point->h)
+                         : (std::abs(p.v - point->v) < 4 && std::abs(p.h - point->h) < 4);
+      if (match) {
+        *point = p;
+        return node;
+      }
+    }
+  }
+  return nullptr;
+}
+
+int16_t HitTestSheetWire(const SheetWire* wire, bool thin, Point* point, Point* segmentStart, Point* segmentEnd,
+                         int16_t* direction, bool snap) {
+  PixelTest pixels(*point);
+  for (int32_t n = 1; n <= wire->vertexCount + 1; ++n) {
+    Point a = WirePoint(wire, n - 1), b = WirePoint(wire, n);
+    Rect r = Spanned(a, b);
+    bool vertical = a.h == b.h, horizontal = !vertical && a.v == b.v;
+    if (thin) {
+      r.bottom += 1, r.right += 1;
+    } else if (vertical) {
+      r = Rect{int16_t(r.top - 1), int16_t(r.left - 3), int16_t(r.bottom + 1), int16_t(r.right + 4)};
+    } else if (horizontal) {
+      r = Rect{int16_t(r.top - 3), int16_t(r.left - 1), int16_t(r.bottom + 4), int16_t(r.right + 1)};
+    } else {
+      InsetRect(&r, -3, -3);
+    }
+    if (!PtInRect(*point, &r)) continue;
+    int16_t dir = kDirNone;
+    if (vertical) {
+      point->h = a.h;
+      point->v = std::clamp(point->v, std::min(a.v, b.v), std::max(a.v, b.v));
+      if (snap) {
+        if (std::abs(point->v - a.v) < 4) point->v = a.v;
+        else if (std::abs(point->v - b.v) < 4) point->v = b.v;
+      }
+      dir = a.v == b.v ? kDirNone : (b.v < a.v ? kDirUp : kDirDown);
+    } else if (horizontal) {
+      point->v = a.v;
+      point->h = std::clamp(point->h, std::min(a.h, b.h), std::max(a.h, b.h));
+      if (snap) {
+        if (std::abs(point->h - a.h) < 4) point->h = a.h;
+        else if (std::abs(point->h - b.h) < 4) point->h = b.h;
+      }
+      dir = b.h < a.h ? kDirLeft : kDirRight;
+    } else {
+      bool atEnd = (point->v == a.v && point->h == a.h) || (point->v == b.v && point->h == b.h);
+      if (!atEnd && !pixels.Covers(a, b, 1, thin ? 0 : 2)) continue;
+      dir = DominantDirection(a, b);
+    }
+    if (segmentStart) *segmentStart = a;
+    if (segmentEnd) *segmentEnd = b;
+    if (direction) *direction = dir;
+    return int16_t(n);
+  }
+  return 0;
+}
+
+SheetWire* FindSheetWireAtPoint(const SheetRecord* sheet, Point* point, bool thin, int16_t* segment,
+                                bool* lastSegment, bool snap) {
+  bool wantLast = lastSegment && *lastSegment;
+  if (lastSegment) *lastSegment = false;
+  for (SheetNet* net = sheet->firstNet; net; net = net->next) {
+    if (!PtInRect(*point, &net->stored.bounds)) continue;
+    for (SheetNetNode* node = net->firstNode; node; node = node->next)
+      for (SheetWire* w : node->wireSlots) {
+        if (!w || !PtInRect(*point, &w->bounds)) continue;
+        Point p = *point;
+        int16_t hit = HitTestSheetWire(w, thin, &p, nullptr, nullptr, nullptr, snap);
+        if (!hit) continue;
+        bool last = (w->flags[0] & kWireBusEnd) && hit == w->vertexCount + 1;
+        if (last && !wantLast) continue;
+        *point = p;
+        if (segment) *segment = hit;
+        if (lastSegment) *lastSegment = last;
+        return w;
+      }
+  }
+  return nullptr;
+}
+
+PinSource ComponentPins(const SheetRecord* sheet, const SheetComponent* component) {
+  return PinSource{component->firstElement, sheet->firstText, sheet->namePool, component->stored.componentId};
+}
+
+SheetElement* FindSymbolPinElement(const PinSource& pins, int16_t pinNumber, const std::string& name, Point point,
+                                   bool exact, int16_t* direction) {
+  SheetElement* found = nullptr;
+  std::string upperName = Upper(name);
+  for (SheetElement* e = pins.elements; e && !found; e = e->next) {
+    if (e->head.kind != kElementNode) continue;
+    int16_t pin = SheetElementData(e)[kNodePinNumber];
+    if (pinNumber) {
+      if (pin == pinNumber) found = e;
+    } else if (!name.empty()) {
+      if (Upper(GetOwnerTextString(pins.texts, pins.pool, pins.owner, pin)) == upperName) found = e;
+    } else if (PtInRect(point, &e->head.bounds)) {
+      Point c = e->head.points[0];
+      if (exact ? (c.v == point.v && c.h == point.h) : (std::abs(c.v - point.v) < 3 && std::abs(c.h - point.h) < 3))
+        found = e;
+    }
+  }
+  if (direction) *direction = found ? GetSymbolPinDirection(found) : int16_t(kDirNone);
+  return found;
+}
+
+SheetElement* FindSheetComponentPin(const SheetRecord* sheet, const SheetComponent* component, int16_t pinNumber,
+                                    const std::string& name) {
+  return FindSymbolPinElement(ComponentPins(sheet, component), pinNumber, name, Point{0, 0}, true, nullptr);
+}
+
+SheetComponent* FindSymbolPinAtPoint(const SheetRecord* sheet, SheetComponent* first, Point* point, bool exact,
+                                     SheetElement** pin, int16_t* direction) {
+  for (SheetComponent* c = first; c; c = c->next) {
+    Rect r = c->stored.bounds;
+    InsetRect(&r, -72, -72);
+    if (!PtInRect(*point, &r)) continue;
+    SheetElement* e = FindSymbolPinElement(ComponentPins(sheet, c), 0, std::string(), *point, exact, direction);
+    if (!e) continue;
+    *point = e->head.points[0];
+    if (pin) *pin = e;
+    return c;
+  }
+  if (pin) *pin = nullptr;
+  return nullptr;
+}
+
+Handle FindBusAtPoint(const SheetRecord* sheet, Point point, int16_t segmentNumber, int16_t* segmentIndex,
+                      bool thin) {
+  PixelTest pixels(point);
+  int16_t grow = segmentNumber == 0 ? 2 : 0;
+  for (Handle bus = sheet->firstBus; bus; bus = BusOf(bus)->next) {
+    int16_t count = BusOf(bus)->segmentCount;
+    for (int16_t i = 0; i < count; ++i) {
+      BusSegment s = SegmentsOf(bus)[i];
+      bool hit = false;
+      if (segmentNumber > 0) {
+        hit = s.number == segmentNumber;
+      } else if (!(s.flags[0] & kSegmentDiagonal)) {
+        Rect r = s.rect;
+        InsetRect(&r, int16_t(-grow), int16_t(-grow));
+        hit = PtInRect(point, &r);
+      } else if (!thin) {
+        Point a{s.rect.top, s.rect.left}, b{s.rect.bottom, s.rect.right};
+        Rect r = Spanned(a, b);
+        InsetRect(&r, int16_t(-grow), int16_t(-grow));
+        hit = PtInRect(point, &r) && pixels.Covers(a, b, 2, segmentNumber == 0 ? 1 : 0);
+      }
+      if (hit) {
+        if (segmentIndex) *segmentIndex = int16_t(i + 1);
+        return bus;
+      }
+    }
+  }
+  if (segmentIndex) *segmentIndex = 0;
+  return 0;
+}

@@ -1,0 +1,100 @@
+// Finding things on a sheet: the net node, wire segment, bus segment or
+// component pin under a point with the tolerances of the editor's tools, a
+// wire or component by its number, a component's texts by kind, the label of
+// a wire or bus, and the direction in which a wire leaves a pin or runs along
+// a segment. Slanted wire segments and box bus segments are tested to the
+// pixel: the segment is drawn into the hit image around the point.
+//
+//   Point p = click;
+//   int16_t segment = 0;
+//   bool last = false;
+//   if (SheetWire* w = FindSheetWireAtPoint(sheet, &p, false, &segment, &last, true)) ...
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "schematic/database/connectivity/SheetBuses.h"
+#include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/records/SheetRecords.h"
+
+// Direction codes: 1 right, 2 up, 3 left, 4 down, 0 none.
+enum : int16_t { kDirNone = 0, kDirRight = 1, kDirUp = 2, kDirLeft = 3, kDirDown = 4 };
+inline int16_t OppositeDirection(int16_t code) { return code ? int16_t((code + 1) % 4 + 1) : 0; }
+
+// ---- Drawing flags ------------------------------------------------------------------------
+
+// The drawing-mode word the element drawing reads; 0x01 is cleared while a
+// pixel test draws, 0x08 draws net-symbol graphics.
+extern uint32_t gSheetDrawFlags;
+constexpr int32_t kDrawFlagStackDepth = 9;
+// False when the stack is full (nothing saved).
+bool PushSheetDrawFlags();
+void PopSheetDrawFlags();
+// Saves the flags, clears 0x01 and makes the hit image around the point the
+// port; false when the image cannot be made (nothing changed then).
+bool BeginPixelHitTest(Point point);
+void EndPixelHitTest();
+
+// ---- Directions -----------------------------------------------------------------------------
+
+int16_t GetSymbolPinDirection(const SheetElement* node);
+// Segment n (clamped to 1..vertexCount + 1) of the wire's points.
+int16_t SheetWireSegmentDirection(const SheetWire* wire, int32_t segment, bool reverse);
+
+// ---- Texts of components ------------------------------------------------------------------
+
+SheetText* FindComponentNameText(const SheetComponent* component, SheetText* firstText);
+SheetText* FindComponentRefDesText(SheetText* firstText, int32_t componentId);
+// The text of the kind and owner whose free-text flag is `free`.
+SheetText* FindOwnerText(SheetText* firstText, int32_t owner, int16_t textKind, bool free);
+// The pin-number text of the pin (kind = pin number, free), trimmed and cut
+// to 17; the number in decimal when there is none.
+std::string GetOwnerTextString(SheetText* firstText, StringPool pool, int32_t owner, int16_t pinNumber);
+// which 0 VALUE, 1 ATTRIBUTE, 2 INTERFACE, 3 SPICE; other values find nothing.
+SheetText* FindComponentAttributeText(const SheetComponent* component, SheetText* firstText, int32_t which);
+
+// ---- Labels and numbers ---------------------------------------------------------------------
+
+SheetText* FindSheetWireLabelText(const SheetRecord* sheet, const SheetWire* wire);
+SheetText* FindBusLabelText(const SheetRecord* sheet, int16_t segmentNumber);
+// The wire of that number and its net, from firstNet on.
+SheetWire* FindSheetWireByNumber(SheetNet* firstNet, int16_t number, SheetNet** net);
+
+// ---- Points ---------------------------------------------------------------------------------
+
+// The node at the point: exact, or less than 4 points off both ways;
+// pinSelector 0 any node, 1 pins, 4 junctions, -id pins of that component.
+// The point becomes the node's position.
+SheetNetNode* FindSheetNetAtPoint(const SheetRecord* sheet, Point* point, bool exact, int32_t pinSelector);
+// The 1-based segment of the wire hit (0 none), with its ends and direction.
+int16_t HitTestSheetWire(const SheetWire* wire, bool thin, Point* point, Point* segmentStart, Point* segmentEnd,
+                         int16_t* direction, bool snap);
+// The wire hit; a wire that ends on a bus offers its last segment only when
+// *lastSegment is set on entry; on return *lastSegment says whether that was hit.
+SheetWire* FindSheetWireAtPoint(const SheetRecord* sheet, Point* point, bool thin, int16_t* segment,
+                                bool* lastSegment, bool snap);
+// Where the pins of a search lie: a component's elements with the sheet's
+// texts, or a symbol's elements and texts (owner 0).
+struct PinSource {
+  SheetElement* elements;
+  SheetText* texts;
+  StringPool pool;
+  int32_t owner;
+};
+PinSource ComponentPins(const SheetRecord* sheet, const SheetComponent* component);
+// The component's NODE of the pin number, or with a pin-number text equal to
+// name (an exact search, no point).
+SheetElement* FindSheetComponentPin(const SheetRecord* sheet, const SheetComponent* component, int16_t pinNumber,
+                                    const std::string& name);
+// A NODE by pin number, else by pin-number text (any case), else at the
+// point (its connection point within 3 points both ways unless exact).
+SheetElement* FindSymbolPinElement(const PinSource& pins, int16_t pinNumber, const std::string& name, Point point,
+                                   bool exact, int16_t* direction);
+// The component from firstComponent whose pin lies at the point (searched in
+// components whose bounds grown by 72 hold it); the point moves onto the pin.
+SheetComponent* FindSymbolPinAtPoint(const SheetRecord* sheet, SheetComponent* firstComponent, Point* point,
+                                     bool exact, SheetElement** pin, int16_t* direction);
+// The bus and 1-based segment: by number when segmentNumber > 0, else at the
+// point (grown by 2 when segmentNumber is 0; box segments along their line).
+Handle FindBusAtPoint(const SheetRecord* sheet, Point point, int16_t segmentNumber, int16_t* segmentIndex, bool thin);

@@ -1,0 +1,363 @@
+#include "schematic/database/texts/SheetTexts.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include "platform/core/BitArrays.h"
+#include "platform/core/Strings.h"
+#include "platform/draw/Fonts.h"
+#include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/records/NumberSets.h"
+
+int32_t (*gProjectSheetCountHook)() = nullptr;
+std::string (*gProjectFileNameHook)() = nullptr;
+std::string (*gProjectRefDesPrefixHook)() = nullptr;
+void (*gCollectProjectDesignatorsHook)(Handle set, const std::string& prefix) = nullptr;
+
+namespace {
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string Trim(std::string_view s) {
+  size_t a = s.find_first_not_of(' ');
+  if (a == std::string_view::npos) return {};
+  size_t b = s.find_last_not_of(' ');
+  return std::string(s.substr(a, b - a + 1));
+}
+
+}  // namespace
+
+std::string PoolStringOf(uint32_t token, StringPool pool) {
+  if (!pool || PoolTokenLength(token) == 0) return {};
+  char buffer[1100];
+  GetPoolCString(token, pool, buffer, sizeof buffer);
+  return buffer;
+}
+
+namespace {
+
+std::string PoolString(uint32_t token, StringPool pool) { return PoolStringOf(token, pool); }
+
+uint32_t Intern(StringPool pool, std::string_view s) {
+  if (s.empty()) return 0;
+  return InternPoolText(pool, s.data(), int16_t(std::min<size_t>(s.size(), 255)), nullptr);
+}
+
+int32_t TextRotation(const SheetText* text) {
+  uint16_t f = TextFlagsWord(text);
+  return ((f & kTextFlagRotated90) ? 90 : 0) + ((f & kTextFlagRotated180) ? 180 : 0);
+}
+
+std::string StripSuffix(std::string name, const char* suffix) {
+  std::string upper = Upper(name);
+  size_t n = std::char_traits<char>::length(suffix);
+  if (upper.size() >= n && upper.compare(upper.size() - n, n, suffix) == 0) name.resize(name.size() - n);
+  return name;
+}
+
+const char* const kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                               "July",    "August",   "September", "October", "November", "December"};
+
+// The replacement of each code, in the order they are expanded.
+std::string CodeReplacement(const SheetRecord* sheet, int32_t code) {
+  std::time_t when = sheet && sheet->sheetDate ? std::time_t(sheet->sheetDate) : std::time(nullptr);
+  std::tm t{};
+  localtime_r(&when, &t);
+  char buffer[128];
+  bool project = sheet && sheet->projectSheetNumber > 0;
+  switch (code) {
+    case 0:
+      std::snprintf(buffer, sizeof buffer, "%d/%d/%02d", t.tm_mon + 1, t.tm_mday, t.tm_year % 100);
+      return buffer;
+    case 1:
+      std::snprintf(buffer, sizeof buffer, "%s, %s %d, %d", kDays[t.tm_wday], kMonths[t.tm_mon], t.tm_mday,
+                    t.tm_year + 1900);
+      return buffer;
+    case 2:
+      return project ? std::to_string(sheet->projectSheetNumber) : "1";
+    case 3:
+      return project && gProjectSheetCountHook ? std::to_string(gProjectSheetCountHook()) : "1";
+    case 4:
+      return sheet ? StripSuffix(PStrToString(sheet->fileSpec.name), ".SCM") : "";
+    default:
+      return project && gProjectFileNameHook ? StripSuffix(gProjectFileNameHook(), ".SPR") : " ";
+  }
+}
+
+const char* const kTitleCodes[] = {"\\DATS", "\\DATL", "\\SHT#", "\\TOT#", "\\FILE", "\\PROJ"};
+
+bool ExpandsTitleFields(const SheetText* text) {
+  uint16_t f = TextFlagsWord(text);
+  return (text->stored.textKind == kTextRefDes && (f & kTextFlagFree)) || text->stored.textKind == kTextLoose;
+}
+
+}  // namespace
+
+// ---- Texts ---------------------------------------------------------------------------------
+
+std::string SheetTextString(const SheetText* text, StringPool pool) { return PoolString(text->stored.string, pool); }
+
+std::string GetSheetTextSource(const SheetText* text, StringPool pool) {
+  if (TextFlagsWord(text) & kTextFlagExpanded) return PoolString(text->stored.altString, pool);
+  return SheetTextString(text, pool);
+}
+
+int32_t SheetTextFirstLineLength(const SheetText* text, StringPool pool) {
+  std::string s = SheetTextString(text, pool);
+  size_t at = s.find(kNameSeparator);
+  return int32_t(at == std::string::npos ? s.size() : at);
+}
+
+Rect ComputeSheetTextBounds(const SheetText* text, StringPool pool) {
+  std::string s = SheetTextString(text, pool);
+  if (text->stored.textKind > 0 && !(TextFlagsWord(text) & kTextFlagFree)) s.resize(size_t(SheetTextFirstLineLength(text, pool)));
+  TextStyle* style = text->style ? text->style : DefaultTextStyle();
+  TextStyleMetrics m{};
+  GetTextStyleMetrics(style, &m);
+  int32_t width = MeasureFontText(style->fontNumber, style->size, style->face, s.data(), int32_t(s.size())) + 2;
+  if (style->face & 0x02) width += MeasureFontText(style->fontNumber, style->size, style->face, "I", 1);
+  int32_t height = m.ascent + m.descent + m.leading;
+  if (TextFlagsWord(text) & kTextFlagRotated90) std::swap(width, height);
+  return Rect{0, 0, int16_t(height), int16_t(width)};
+}
+
+void SetSheetTextString(SheetText* text, StringPool pool, std::string_view string) {
+  text->stored.string = Intern(pool, string);
+  Rect r = ComputeSheetTextBounds(text, pool);
+  Rect& b = text->stored.bounds;
+  b = Rect{b.top, b.left, int16_t(b.top + r.bottom), int16_t(b.left + r.right)};
+}
+
+Point DefaultTextAnchor(const SheetText* text) {
+  TextStyleMetrics m{};
+  GetTextStyleMetrics(text->style ? text->style : DefaultTextStyle(), &m);
+  const Rect& r = text->stored.bounds;
+  int16_t a = m.ascent;
+  switch (TextRotation(text)) {
+    case 90: return Point{r.top, int16_t(r.right - a)};
+    case 180: return Point{int16_t(r.bottom - a), r.right};
+    case 270: return Point{r.bottom, int16_t(r.left + a)};
+    default: return Point{int16_t(r.top + a), r.left};
+  }
+}
+
+// ---- Title-block codes ----------------------------------------------------------------
+
+std::string ExpandTitleFields(const SheetRecord* sheet, std::string_view string) {
+  std::string kept(string), upper = Upper(string);
+  bool changed = false;
+  for (int32_t code = 0; code < 6; ++code) {
+    const std::string key = kTitleCodes[code];
+    if (upper.find(key) == std::string::npos) continue;
+    const std::string with = CodeReplacement(sheet, code);
+    for (size_t at = upper.find(key); at != std::string::npos; at = upper.find(key, at + with.size())) {
+      kept.replace(at, key.size(), with);
+      upper.replace(at, key.size(), Upper(with));
+      changed = true;
+    }
+  }
+  if (!changed) return {};
+  if (kept.size() > 255) kept.resize(255);
+  return kept;
+}
+
+void ExpandTitleFieldText(SheetRecord* sheet, SheetText* text) {
+  if (!ExpandsTitleFields(text)) return;
+  std::string source = GetSheetTextSource(text, sheet->namePool);
+  std::string shown = ExpandTitleFields(sheet, source);
+  if (shown.empty()) return;
+  text->stored.altString = Intern(sheet->namePool, source);
+  SetTextFlagsWord(text, uint16_t(TextFlagsWord(text) | kTextFlagExpanded));
+  SetSheetTextString(text, sheet->namePool, shown);
+}
+
+void RefreshTitleBlockTexts(SheetRecord* sheet) {
+  for (SheetText* t = sheet->firstText; t; t = t->next) {
+    if (!(TextFlagsWord(t) & kTextFlagExpanded)) continue;
+    std::string shown = ExpandTitleFields(sheet, GetSheetTextSource(t, sheet->namePool));
+    if (!shown.empty()) SetSheetTextString(t, sheet->namePool, shown);
+  }
+}
+
+// ---- Attribute fields -----------------------------------------------------------------
+
+void FindAttributeField(std::string_view key, std::string_view string, int32_t* start, int32_t* length) {
+  *start = 0;
+  *length = 0;
+  std::string s = Upper(string), k = Upper(key.substr(0, 2)) + "{";
+  size_t at = s.find(k);
+  if (at == std::string::npos) return;
+  size_t from = at + 3;
+  size_t close = s.find('}', from);
+  size_t n = (close == std::string::npos ? s.size() : close) - from;
+  if (n == 0) return;
+  *start = int32_t(from);
+  *length = int32_t(n);
+}
+
+std::string GetAttributeField(std::string_view key, std::string_view string) {
+  int32_t start = 0, length = 0;
+  FindAttributeField(key, string, &start, &length);
+  return start ? Trim(string.substr(size_t(start), size_t(length))) : std::string();
+}
+
+std::string RemoveAttributeField(std::string_view key, std::string_view string) {
+  int32_t start = 0, length = 0;
+  FindAttributeField(key, string, &start, &length);
+  std::string out(string);
+  if (!start) return out;
+  size_t end = size_t(start + length);
+  if (end < out.size()) ++end;  // the closing brace
+  out.erase(size_t(start - 3), end - size_t(start - 3));
+  return out;
+}
+
+// ---- The name separator ----------------------------------------------------------------
+
+std::string JoinNameWithSeparator(std::string_view name, std::string_view attributes) {
+  std::string out(name);
+  if (!attributes.empty()) out += kNameSeparator, out += attributes;
+  return out;
+}
+
+void SplitNameAtSeparator(std::string_view string, std::string* name, std::string* attributes) {
+  size_t at = string.find(kNameSeparator);
+  *name = std::string(string.substr(0, std::min<size_t>(at, 17)));
+  *attributes = at == std::string_view::npos ? std::string() : std::string(string.substr(at + 1));
+}
+
+// ---- Name pools ------------------------------------------------------------------------------
+
+OSErr CompactNamePool(StringPool* pool, SheetText** head, SheetText** tail, SheetComponent* components,
+                      SheetNet* nets) {
+  StringPool old = *pool;
+  int16_t quantum = old ? PoolHeader(old)->quantum : kMinPoolQuantum;
+  StringPool fresh = NewStringPool(gApplicationZone, quantum);
+  if (!fresh) return kErrNoMemory;
+  // Longest strings first, so that a shorter one found inside a longer one
+  // shares its bytes; equal lengths keep their order.
+  std::vector<SheetText*> texts;
+  for (SheetText* t = *head; t; t = t->next) texts.push_back(t);
+  std::stable_sort(texts.begin(), texts.end(), [](const SheetText* a, const SheetText* b) {
+    return PoolTokenLength(a->stored.string) > PoolTokenLength(b->stored.string);
+  });
+  bool failed = false;
+  auto copy = [&](uint32_t token) {
+    std::string s = PoolString(token, old);
+    uint32_t fresh_token = Intern(fresh, s);
+    if (!s.empty() && !fresh_token) failed = true;
+    return fresh_token;
+  };
+  std::vector<uint32_t> strings, alts;
+  for (SheetText* t : texts) {
+    strings.push_back(copy(t->stored.string));
+    bool expanded = TextFlagsWord(t) & kTextFlagExpanded;
+    alts.push_back(expanded ? copy(t->stored.altString) : t->stored.altString);
+  }
+  std::vector<uint32_t> names;
+  for (SheetComponent* c = components; c; c = c->next) names.push_back(copy(c->stored.symbolName));
+  if (failed) {
+    DisposeStringPool(fresh);
+    return kErrNoMemory;
+  }
+  for (SheetNet* n = nets; n; n = n->next) CopySheetNetStrings(n, old, fresh);
+  *head = *tail = nullptr;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    SheetText* t = texts[i];
+    t->stored.string = strings[i];
+    t->stored.altString = alts[i];
+    t->next = nullptr;
+    if (*tail) (*tail)->next = t;
+    else *head = t;
+    *tail = t;
+  }
+  size_t i = 0;
+  for (SheetComponent* c = components; c; c = c->next) c->stored.symbolName = names[i++];
+  if (old) DisposeStringPool(old);
+  *pool = fresh;
+  return noErr;
+}
+
+// ---- Automatic names -----------------------------------------------------------------------
+
+void SplitSheetRefDesPrefix(std::string_view designator, std::string* prefix, std::string* number) {
+  size_t digit = designator.find_first_of("0123456789");
+  if (digit == std::string_view::npos) {
+    *prefix = std::string(designator);
+    number->clear();
+    return;
+  }
+  *prefix = std::string(designator.substr(0, digit));
+  size_t end = designator.find_first_not_of("0123456789", digit);
+  *number = std::string(designator.substr(digit, end == std::string_view::npos ? std::string_view::npos : end - digit));
+}
+
+void CollectSheetDesignatorNumbers(Handle set, std::string_view prefix, std::string_view designator) {
+  std::string d(designator.substr(0, designator.find('.')));
+  if (d.size() <= prefix.size()) return;
+  if (Upper(d.substr(0, prefix.size())) != prefix) return;
+  std::string number = d.substr(prefix.size());
+  if (number.size() > 6 || number[0] == '0' || number.find_first_not_of("0123456789") != std::string::npos) return;
+  int32_t n = std::stoi(number);
+  // Every canonical number counts (not only those below 4096): a sheet with
+  // R1..R5000 must not be given a second R4096.
+  if (n >= 1 && n <= kMaxDesignatorNumber) BitArraySet(set, n - 1);
+}
+
+std::string MakeAutoSheetRefDes(const SheetRecord* sheet, std::string_view prefix) {
+  bool project = !sheet || sheet->projectSheetNumber > 0;
+  std::string given(prefix);
+  if (given.empty()) {
+    if (project && gProjectRefDesPrefixHook) given = gProjectRefDesPrefixHook();
+    else if (sheet) given = PStrToString(sheet->stored.refDesPrefix);
+  }
+  std::string upper = Upper(given);
+  Handle set = BitArrayNew(128);
+  if (!set) return {};
+  if (project && gCollectProjectDesignatorsHook) {
+    gCollectProjectDesignatorsHook(set, upper);
+  } else if (sheet) {
+    for (const SheetText* t = sheet->firstText; t; t = t->next)
+      if (t->stored.textKind == kTextRefDes && !(TextFlagsWord(t) & kTextFlagFree))
+        CollectSheetDesignatorNumbers(set, upper, SheetTextString(t, sheet->namePool));
+  }
+  int32_t n = BitArrayFindFree(set);
+  if (n < 0) n = BitArrayBits(set);
+  DisposeHandle(set);
+  return given + std::to_string(n + 1);
+}
+
+std::string MakeAutoSheetNetName(SheetRecord* sheet) {
+  SheetRecord* saved = gCurrentSheet;
+  gCurrentSheet = sheet;
+  const unsigned char* prefix = sheet->stored.netNamePrefix;
+  if (sheet->projectSheetNumber > 0 && gProjectNetPrefixHook) prefix = gProjectNetPrefixHook();
+  Handle set = BitArrayNew(128);
+  std::string name;
+  if (set) {
+    for (const SheetNet* net = sheet->firstNet; net; net = net->next) {
+      int32_t n = 0;
+      if (ParseAutoNetNumber(net, &n) && n >= 1) BitArraySet(set, n - 1);
+    }
+    int32_t n = BitArrayFindFree(set);
+    if (n < 0) n = BitArrayBits(set);
+    name = PStrToString(prefix) + std::to_string(n + 1);
+    DisposeHandle(set);
+  }
+  gCurrentSheet = saved;
+  return name;
+}
+
+std::string SectionRefDes(std::string_view designator, int32_t sectionCount, int32_t section) {
+  std::string out(designator);
+  if (sectionCount >= 2) out += '.', out += char(64 + section);
+  return out;
+}

@@ -1,0 +1,108 @@
+// What every kind of sheet text shares: the text rectangle and anchor, the
+// title-block codes of free texts ("\DATS", "\DATL", "\SHT#", "\TOT#",
+// "\FILE", "\PROJ"), the key fields of user attributes (PN{ 74HC00 }), the
+// name separator of node labels (0x1B), the compaction of a name pool, and
+// the automatic names: the next free net name and reference designator, and
+// the designators of a package's sections.
+//
+//   std::string designator = MakeAutoSheetRefDes(sheet, "R");     // "R4"
+//   std::string shown = ExpandTitleFields(sheet, "SHEET \\SHT# OF \\TOT#");
+//   std::string pn = GetAttributeField("PN", attributeString);
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "schematic/database/records/SheetRecords.h"
+
+struct SheetNet;
+
+constexpr char kNameSeparator = 0x1B;
+
+// ---- Hooks of the project (none outside a project) --------------------------------------
+
+// The number of sheets of the open project.
+extern int32_t (*gProjectSheetCountHook)();
+// The project file's name.
+extern std::string (*gProjectFileNameHook)();
+// The project's default designator prefix.
+extern std::string (*gProjectRefDesPrefixHook)();
+// Sets, for every REFDES text of every loaded sheet of the project and every
+// package designator of the project, the designator's number in the set (by
+// CollectSheetDesignatorNumbers).
+extern void (*gCollectProjectDesignatorsHook)(Handle set, const std::string& prefix);
+
+// ---- Texts ---------------------------------------------------------------------------------
+
+// The string of a token ("" for none, or without a pool).
+std::string PoolStringOf(uint32_t token, StringPool pool);
+std::string SheetTextString(const SheetText* text, StringPool pool);
+// The source: altString while the text shows an expansion (0x4000), else string.
+std::string GetSheetTextSource(const SheetText* text, StringPool pool);
+// The characters before the first 0x1B.
+int32_t SheetTextFirstLineLength(const SheetText* text, StringPool pool);
+// The rectangle at (0, 0) of the text: the string's width in its style + 2
+// (+ the width of "I" for italics), the style's line height; exchanged for
+// 90 and 270. A node label measures its first line only.
+Rect ComputeSheetTextBounds(const SheetText* text, StringPool pool);
+// Sets the string and recomputes the rectangle keeping its top-left.
+void SetSheetTextString(SheetText* text, StringPool pool, std::string_view string);
+// The anchor point of the text by its rotation.
+Point DefaultTextAnchor(const SheetText* text);
+
+// ---- Title-block codes ----------------------------------------------------------------
+
+// The expansion of every code of the string for the sheet (in any case, each
+// occurrence), cut to 255; empty when the string holds no code.
+std::string ExpandTitleFields(const SheetRecord* sheet, std::string_view string);
+// A free or loose text whose string holds codes keeps its source in
+// altString and shows the expansion (0x4000).
+void ExpandTitleFieldText(SheetRecord* sheet, SheetText* text);
+// Re-expands every text of the sheet marked 0x4000 from its source.
+void RefreshTitleBlockTexts(SheetRecord* sheet);
+
+// ---- Attribute fields -----------------------------------------------------------------
+
+// Where the value of the field key{value} lies (start after the "{", case
+// ignored); start 0 when absent or empty.
+void FindAttributeField(std::string_view key, std::string_view string, int32_t* start, int32_t* length);
+// The trimmed value (case kept), or "".
+std::string GetAttributeField(std::string_view key, std::string_view string);
+// The string without the field (when present with a value).
+std::string RemoveAttributeField(std::string_view key, std::string_view string);
+
+// ---- The name separator ----------------------------------------------------------------
+
+std::string JoinNameWithSeparator(std::string_view name, std::string_view attributes);
+// name cut to 17 characters, and what follows the separator.
+void SplitNameAtSeparator(std::string_view string, std::string* name, std::string* attributes);
+
+// ---- Name pools ------------------------------------------------------------------------------
+
+// A new pool holding only the strings in use: the texts are re-ordered by
+// decreasing string length (stable) and interned longest first, then the
+// components' symbol names and the nets' names and attributes. The old pool
+// is freed; when the new one cannot be made nothing changes (kErrNoMemory).
+OSErr CompactNamePool(StringPool* pool, SheetText** head, SheetText** tail,
+                      SheetComponent* components = nullptr, SheetNet* nets = nullptr);
+
+// ---- Automatic names -----------------------------------------------------------------------
+
+// The prefix and the number of a designator: U12 gives U and 12, R7A R and 7.
+void SplitSheetRefDesPrefix(std::string_view designator, std::string* prefix, std::string* number);
+// Marks the number of the designator (cut at its first ".") in the set when
+// its first prefix-length characters, upper-cased, are the (upper-case)
+// prefix and the rest is a canonical decimal number from 1 on (bit n - 1;
+// the set grows up to kMaxDesignatorNumber).
+constexpr int32_t kMaxDesignatorNumber = 999999;
+void CollectSheetDesignatorNumbers(Handle set, std::string_view prefix, std::string_view designator);
+// The prefix as given (the default prefix of the sheet or project when empty)
+// followed by the lowest number that no designator with that prefix takes,
+// over the sheet or, for a project sheet or none, the project.
+std::string MakeAutoSheetRefDes(const SheetRecord* sheet, std::string_view prefix);
+// The net prefix followed by the lowest number no automatic net name takes.
+std::string MakeAutoSheetNetName(SheetRecord* sheet);
+// The designator of section n of a package of count sections: the package's
+// designator alone below 2 sections, else designator "." letter (A for 1).
+std::string SectionRefDes(std::string_view designator, int32_t sectionCount, int32_t section);

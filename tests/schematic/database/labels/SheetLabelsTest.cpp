@@ -1,0 +1,132 @@
+// Wire and bus labels: placed beside their wires and segments, renamed with
+// their net or bus, and the labels of a set of numbers copied or taken out.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/core/Strings.h"
+#include "platform/testing/ScriptedPresenter.h"
+#include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/labels/SheetLabels.h"
+#include "schematic/database/records/NumberSets.h"
+#include "schematic/database/texts/SheetTexts.h"
+#include "tests/schematic/support/SheetFixtures.h"
+
+using namespace sheet_fixture;
+
+namespace {
+
+class SheetLabels : public ::testing::Test {
+ protected:
+  void SetUp() override { sheet_ = NewSheetRecord(); }
+  void TearDown() override { DisposeSheetRecord(sheet_); }
+
+  testing_platform::ScriptedPresenter presenter_;
+  SheetRecord* sheet_ = nullptr;
+};
+
+// ---- Labels ---------------------------------------------------------------------------------
+
+TEST_F(SheetLabels, AWireLabelStandsBesideTheWiresStartTurnedWithIt) {
+  SheetWire wire{};
+  wire.start = Point{100, 200};
+  wire.end = Point{40, 200};
+  SheetText* label = AddText(sheet_, kTextNetLabel, "CLK", 0);
+  const struct {
+    uint8_t slot;
+    bool vertical;
+    int32_t bottomAbove, rightOf;  // the label's bottom and right against the start
+  } rows[] = {{2, true, 8, 0}, {1, false, 0, -1}, {3, false, 0, 8}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(int(row.slot));
+    wire.startSlot = row.slot;
+    PositionSheetWireLabel(sheet_, &wire, label);
+    const Rect& r = label->stored.bounds;
+    EXPECT_EQ((TextFlagsWord(label) & kTextFlagRotated90) != 0, row.vertical);
+    EXPECT_EQ(wire.start.v - r.bottom, row.bottomAbove);
+    if (row.slot == 1) {
+      EXPECT_EQ(r.left, wire.start.h + 10);
+    } else {
+      EXPECT_EQ(wire.start.h - r.right, row.rightOf);
+    }
+  }
+  // Vertical labels are taller than wide.
+  wire.startSlot = 4;
+  PositionSheetWireLabel(sheet_, &wire, label);
+  EXPECT_GT(label->stored.bounds.bottom - label->stored.bounds.top,
+            label->stored.bounds.right - label->stored.bounds.left);
+  EXPECT_EQ(label->stored.bounds.top, wire.start.v + 10);
+}
+
+TEST_F(SheetLabels, ABusLabelIsCentredOverAHorizontalSegment) {
+  Handle bus = NewSheetBus();
+  BusSegment segment{};
+  segment.rect = Rect{50, 100, 52, 301};
+  segment.number = 4;
+  AddBusSegment(bus, segment);
+  SheetText* label = AddText(sheet_, kTextBusLabel, "BUS:1", 0);
+  PositionBusLabel(sheet_, bus, 1, label, true);
+  const Rect& r = label->stored.bounds;
+  EXPECT_EQ(r.bottom, 50);
+  EXPECT_LE(std::abs((r.left + r.right) / 2 - 200), 1);
+  EXPECT_FALSE(TextFlagsWord(label) & kTextFlagRotated90);
+  DisposeSheetBus(bus);
+}
+
+TEST_F(SheetLabels, LabelsOfASetOfNumbersAreCopiedOrTakenOutInReverseOrder) {
+  for (int16_t n : {1, 2, 3}) AddText(sheet_, kTextNetLabel, "N", 0)->stored.ownerNumber = n;
+  AddText(sheet_, kTextBusLabel, "B", 0)->stored.ownerNumber = 1;
+  Handle set = NewNumberSet();
+  ReserveNumber(set, 1, 10);
+  ReserveNumber(set, 3, 10);
+  SheetText* copies = CopyLabelTextsOfSet(set, sheet_->firstText, false);
+  ASSERT_NE(copies, nullptr);
+  EXPECT_EQ(copies->stored.ownerNumber, 3);
+  EXPECT_EQ(copies->next->stored.ownerNumber, 1);
+  EXPECT_EQ(copies->next->next, nullptr);
+  DisposeTextList(copies);
+  SheetText* taken = ExtractLabelTextsOfSet(set, false, &sheet_->firstText, &sheet_->lastText);
+  ASSERT_NE(taken, nullptr);
+  EXPECT_EQ(taken->stored.ownerNumber, 3);
+  EXPECT_EQ(taken->next->stored.ownerNumber, 1);
+  int32_t left = 0;
+  for (SheetText* t = sheet_->firstText; t; t = t->next) ++left;
+  EXPECT_EQ(left, 2);
+  EXPECT_EQ(sheet_->lastText->stored.textKind, kTextBusLabel);
+  DisposeTextList(taken);
+  DisposeHandle(set);
+}
+
+TEST(SheetLabelNames, RenamingANetRenamesItsWireLabelsAndTheNameOfANetSymbolOnIt) {
+  testing_platform::ScriptedPresenter presenter;
+  SmallSheet small = BuildSmallSheet();
+  SheetRecord* sheet = small.sheet;
+  // Component 1 becomes a ground symbol whose pin 1 rests on the pin node.
+  small.component->stored.componentFlags[0] = kComponentNetSymbol;
+  small.component->lastElement->head.points[0] = small.pin->stored.position;
+  SheetText* name = AddText(sheet, kTextName, "GND", 1);
+  SheetText* label = AddText(sheet, kTextNetLabel, "GND", 0);
+  label->stored.ownerNumber = small.pinWire->number;
+  SheetText* other = AddText(sheet, kTextNetLabel, "GND", 0);
+  other->stored.ownerNumber = 77;  // a wire of no net here
+  PlaceSheetNetLabel(sheet, "GND", "AGND", small.net);
+  EXPECT_EQ(SheetTextString(name, sheet->namePool), "AGND");
+  EXPECT_EQ(PoolStringOf(small.component->stored.symbolName, sheet->namePool), "AGND");
+  EXPECT_EQ(SheetTextString(label, sheet->namePool), "AGND");
+  EXPECT_EQ(SheetTextString(other, sheet->namePool), "GND");
+  DisposeSheetRecord(sheet);
+}
+
+TEST(SheetLabelNames, RenamingABusRenamesAndPlacesItsLabels) {
+  testing_platform::ScriptedPresenter presenter;
+  SmallSheet small = BuildSmallSheet();
+  SheetRecord* sheet = small.sheet;
+  SheetText* label = AddText(sheet, kTextBusLabel, "BUS:1", 0);
+  label->stored.ownerNumber = 1;
+  PlaceBusNameLabel(sheet, "BUS:1", "DATA", small.bus, false);
+  EXPECT_EQ(SheetTextString(label, sheet->namePool), "DATA");
+  EXPECT_EQ(label->stored.bounds.bottom, 30);  // over the bar at v 30
+  DisposeSheetRecord(sheet);
+}
+
+}  // namespace
