@@ -9,7 +9,7 @@
 #include "platform/draw/QuickDraw.h"
 #include "schematic/database/texts/SheetTexts.h"
 
-uint32_t gSheetDrawFlags = 0;
+uint32_t gSheetDrawFlags = kSheetDrawColor | kSheetDrawPinMarkers;
 
 namespace {
 
@@ -84,7 +84,7 @@ bool BeginPixelHitTest(Point point) {
     PopSheetDrawFlags();
     return false;
   }
-  gSheetDrawFlags &= ~uint32_t(0x01);
+  gSheetDrawFlags &= ~kSheetDrawColor;
   return true;
 }
 

@@ -24,8 +24,14 @@ inline int16_t OppositeDirection(int16_t code) { return code ? int16_t((code + 1
 
 // ---- Drawing flags ------------------------------------------------------------------------
 
-// The drawing-mode word the element drawing reads; 0x01 is cleared while a
-// pixel test draws, 0x08 draws net-symbol graphics.
+// The drawing-mode word the element drawing reads; the colours are off while a
+// pixel test draws.
+enum : uint32_t {
+  kSheetDrawColor = 0x1,       // the colour table may be used
+  kSheetDrawPinMarkers = 0x2,  // a small diamond at each pin's connection point
+  kSheetDrawPrinting = 0x4,    // pure white prints black on a printer
+  kSheetDrawNetSymbol = 0x8,   // a net symbol is being drawn: Wires colour, no markers
+};
 extern uint32_t gSheetDrawFlags;
 constexpr int32_t kDrawFlagStackDepth = 9;
 // False when the stack is full (nothing saved).

@@ -23,8 +23,6 @@
 #include "schematic/editor/windows/SheetWindows.h"
 #include "suite/dialogs/CommonDialogs.h"
 
-LibraryFolderList gSymbolLibraryFolders{
-    {1300, 1400, 5, 90, ".SLB", "This folder holds more libraries than the Libs menu lists."}};
 bool (*gOpenSymbolLibraryHook)(const FSSpec* file) = nullptr;
 bool (*gOpenProjectHook)(const FSSpec* file) = nullptr;
 bool (*gPrintSheetHook)(const FSSpec* file) = nullptr;

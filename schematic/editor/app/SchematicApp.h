@@ -12,6 +12,7 @@
 
 #include "platform/core/Files.h"
 #include "platform/ui/Events.h"
+#include "schematic/editor/libraries/SymbolLibraryMenus.h"
 #include "suite/library/LibraryFolders.h"
 
 inline constexpr const char kSchematicProgram[] = "circuiteditor";
@@ -51,9 +52,6 @@ bool ShellPrintDocument(const FSSpec* file);
 bool ShellQuitApplication();
 bool SchematicEventFilter(const EventRecord* event);
 
-// The symbol libraries' folders and the Libs menu (1300) with the Folders
-// menu (1400).
-extern LibraryFolderList gSymbolLibraryFolders;
 // The library folder of start-up: remembered folder slot 3, else slot 1, else
 // the folder "Schematic Libraries" beside the program (remembered in slot 3
 // when it exists), else the program's folder.

@@ -10,7 +10,6 @@
 #include "platform/draw/Geometry.h"
 #include "schematic/database/records/SheetElements.h"
 
-uint32_t gSheetDrawFlags = kSheetDrawColor | kSheetDrawPinMarkers;
 
 SheetDrawingSettings gSheetDrawingSettings = {
     {0x0200FF00, 0x07000000, 0x01FF0000, 0x030000FF, 0x07000000, 0x0BFFFFFF, 0x09808080, 0x05FF00FF},
@@ -20,9 +19,6 @@ SheetDrawingSettings gSheetDrawingSettings = {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr int kFlagStackDepth = 16;
-uint32_t gFlagStack[kFlagStackDepth];
-int gFlagDepth = 0;
 
 int16_t Clamp16(int32_t v) { return int16_t(std::clamp<int32_t>(v, -32768, 32767)); }
 
@@ -124,17 +120,6 @@ void TextString(const SheetText* text, StringPool pool, unsigned char* s) {
 }
 
 }  // namespace
-
-void PushSheetDrawFlags() {
-  if (gFlagDepth < kFlagStackDepth) gFlagStack[gFlagDepth] = gSheetDrawFlags;
-  ++gFlagDepth;
-}
-
-void PopSheetDrawFlags() {
-  if (gFlagDepth == 0) return;
-  --gFlagDepth;
-  if (gFlagDepth < kFlagStackDepth) gSheetDrawFlags = gFlagStack[gFlagDepth];
-}
 
 void SetDefaultSheetColors(PackedColor colors[kSheetColorCount]) {
   static constexpr PackedColor kDefaults[kSheetColorCount] = {

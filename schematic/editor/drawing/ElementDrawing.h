@@ -13,21 +13,13 @@
 #include <cstdint>
 
 #include "platform/draw/QuickDraw.h"
+#include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/SheetRecords.h"
 
 // ---- Drawing-mode flags ---------------------------------------------------------------------
 
-enum : uint32_t {
-  kSheetDrawColor = 0x1,       // the colour table may be used
-  kSheetDrawPinMarkers = 0x2,  // a small diamond at each pin's connection point
-  kSheetDrawPrinting = 0x4,    // pure white prints black on a printer
-  kSheetDrawNetSymbol = 0x8,   // a net symbol is being drawn: Wires colour, no markers
-};
-extern uint32_t gSheetDrawFlags;
-// A small stack of saved words around nested drawing; pushing past its depth
-// keeps the flags unchanged and the matching pop restores nothing.
-void PushSheetDrawFlags();
-void PopSheetDrawFlags();
+// The drawing-mode word, its flags and its stack are the queries' (a pixel
+// hit test draws through the same routines).
 
 // ---- Colours --------------------------------------------------------------------------------
 

@@ -6,8 +6,9 @@
 #include "platform/ui/Menus.h"
 #include "schematic/database/records/SheetRecords.h"
 
-LibraryFolderList gSymbolLibraryFolders{
-    {kLibsMenuId, kLibraryFoldersMenuId, kFirstLibraryItem, kMaxListedLibraries, ".SLB", nullptr}};
+LibraryFolderList gSymbolLibraryFolders{{kLibsMenuId, kLibraryFoldersMenuId, kFirstLibraryItem,
+                                         kMaxListedLibraries, ".SLB",
+                                         "This folder holds more libraries than the Libs menu lists."}};
 
 namespace {
 
