@@ -47,7 +47,8 @@ class GeneratorSettingsScope {
   explicit GeneratorSettingsScope(DesignRecord* g) : g_(g) {
     words_ = {&gHoleSize,        &gPadSize,        &gIcPinsPerSide,  &gIcRowSpacing,
               &gIcPadWidth,      &gIcPadSpace,     &gSoicPinsPerSide, &gSoicRowSpacing,
-              &gSoicPadWidth,    &gSoicPadSpace,   &gConnectorPins,   &gToLeadCount,
+              &gSoicPadWidth,    &gSoicPadSpace,   &gSoicPadLength,   &gConnectorPins,
+              &gToLeadCount,
               &gChipCarrierStyle, &gEuroStyle,      &gSmtPadWidth,     &gSmtPadLength,
               &gPadPairSpace,    &ViewState(g)->paletteSubValue, &DrawFields(g)->currentLayer,
               &ToolMode(g),      &ToolElementKind(g)};
@@ -289,9 +290,13 @@ bool PlacePartsFromList(const unsigned char* partName, const unsigned char* refe
         break;
       case kSoicVKind:
       case kSoicHKind:
+        // The list's pads are 27 square at a pitch of 50. The pitch goes to
+        // the small-outline pitch only: a 50 ICs pitch would make a
+        // surface-mount dual-in-line of the ICs menu's 50 x 100 pads, four a
+        // side touching.
         gHoleSize = 0;
-        gSoicPadWidth = gSmtPadWidth = gSmtPadLength = 27;
-        gIcPadSpace = gSoicPadSpace = 50;
+        gSoicPadWidth = gSoicPadLength = gSmtPadWidth = gSmtPadLength = 27;
+        gSoicPadSpace = 50;
         gIcRowSpacing = gSoicRowSpacing = int16_t(Or(p2, 250, 1));
         gIcPinsPerSide = gSoicPinsPerSide = int16_t(PinsPerSide(p1));
         ViewState(g)->paletteSubValue = kind == kSoicVKind ? kRectPadHKind : kRectPadVKind;
