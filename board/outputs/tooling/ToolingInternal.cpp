@@ -20,6 +20,7 @@ bool ToolingObject::Begin() {
   Handle head = 0, tail = 0;
   object_ = NewObjectHeader(&head, &tail);
   bounds_ = Rect{0, 0, 0, 0};
+  boundsEmpty_ = true;
   return object_ != 0;
 }
 
@@ -34,7 +35,11 @@ void ToolingObject::TakeNumber() {
 
 bool ToolingObject::Add(const DesignElement& element) {
   if (!object_ || !AppendElement(object_, &element)) return false;
-  AddToBounds(&bounds_, element.bounds);
+  if (boundsEmpty_)
+    bounds_ = element.bounds;
+  else
+    AddToBounds(&bounds_, element.bounds);
+  boundsEmpty_ = false;
   return true;
 }
 

@@ -67,7 +67,10 @@ class ToolingObject {
   Handle object_ = 0;
   int16_t number_ = 0;
   int16_t destination_ = 0;
-  Rect bounds_{0, 0, 0, 0};  // the union starts from the zero rectangle
+  // The union of the elements' bounds: the first element's are taken as they
+  // are, so that a board away from the origin does not reach back to it.
+  Rect bounds_{0, 0, 0, 0};
+  bool boundsEmpty_ = true;
 };
 
 // Deletes every object of the design with this name (the selection is

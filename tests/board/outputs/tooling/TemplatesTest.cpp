@@ -4,6 +4,9 @@
 // not be finished.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "board/outputs/tooling/Templates.h"
 #include "board/shell/designs/DesignState.h"
 #include "platform/testing/Testing.h"
@@ -65,8 +68,18 @@ TEST_F(ToolingTest, DrillTemplateNumbersSizesInTheOrderMetAndAddsDrilledVias) {
   const DesignObject* o = Object(templates[0]);
   EXPECT_TRUE(BitTst(o->flags, 2));
   EXPECT_TRUE(BitTst(o->layers, 30));
-  EXPECT_EQ(o->bounds.top, 0) << "the bounds grow from the zero rectangle";
-  EXPECT_EQ(o->bounds.bottom, kOutsideVia.v + 20);
+  // The bounds are the union of the symbols' boxes, not reaching back to 0.
+  int top = INT16_MAX, left = INT16_MAX, bottom = INT16_MIN, right = INT16_MIN;
+  for (const Symbol& symbol : expected) {
+    top = std::min(top, symbol.at.v - 20);
+    left = std::min(left, symbol.at.h - 20);
+    bottom = std::max(bottom, symbol.at.v + 20);
+    right = std::max(right, symbol.at.h + 20);
+  }
+  EXPECT_EQ(o->bounds.top, top);
+  EXPECT_EQ(o->bounds.left, left);
+  EXPECT_EQ(o->bounds.bottom, bottom);
+  EXPECT_EQ(o->bounds.right, right);
   EXPECT_EQ(o->datum.v, o->bounds.top);
   EXPECT_TRUE(BitTst(design->textLayerSet, 30));
   EXPECT_TRUE(BitTst(design->objectLayerSet, 30));
@@ -245,6 +258,14 @@ TEST_F(ToolingTest, OutlineTemplateNeedsFourPerimeterElementsAndGoesFirst) {
       const std::vector<DesignElement> copied = Elements(outline);
       ASSERT_EQ(copied.size(), 4u);
       EXPECT_EQ(copied[0].point.v, 1300) << "copied from the last element";
+      // The board's area is its perimeter's, however far from the origin.
+      const Rect bounds = Object(outline)->bounds;
+      EXPECT_EQ(bounds.top, 995);
+      EXPECT_EQ(bounds.left, 995);
+      EXPECT_EQ(bounds.bottom, 1305);
+      EXPECT_EQ(bounds.right, 1005);
+      EXPECT_EQ(Object(outline)->datum.v, 995);
+      EXPECT_EQ(Object(outline)->datum.h, 995);
       for (const DesignElement& e : copied) EXPECT_EQ(e.layer, 30);
       EXPECT_TRUE(BitTst(gCurrentDesign->objectLayerSet, 29));
     }
