@@ -40,6 +40,15 @@ constexpr int32_t kMaxFootprintExtent = 30000;
 constexpr int32_t kMaxPadSize = 2000;
 constexpr int32_t kMaxLineWidth = 2000;
 
+constexpr int16_t kCommonPadsLayer = 2;
+constexpr int16_t kTopPadsRole = 4;  // the layer type "Top Pads"
+
+// The design's layer of the top pads; the common pad layer when it has none.
+int16_t TopPadsLayer(const DesignRecord* g) {
+  const int16_t slot = FindLayerSlot(g->layerAttributes, kTopPadsRole, 1);
+  return g->layerAttributes[slot - 1] == kTopPadsRole ? slot : kCommonPadsLayer;
+}
+
 // The program-wide generator settings one part changes; they come back after
 // the part, so that importing a list changes no menu.
 class GeneratorSettingsScope {
@@ -352,7 +361,12 @@ bool PlacePartsFromList(const unsigned char* partName, const unsigned char* refe
       default:
         break;
     }
-    DrawFields(g)->currentLayer = 2;
+    // Through-hole pads go on the common pad layer (both copper sides);
+    // surface-mount pads only on the top pads, or a fabricator would find
+    // them on the bottom too.
+    const bool surfaceMount = kind == kSoicVKind || kind == kSoicHKind ||
+                              kind == kChipCarrierKind || kind == kFlatPackKind;
+    DrawFields(g)->currentLayer = surfaceMount ? TopPadsLayer(g) : kCommonPadsLayer;
     ToolMode(g) = kToolCreate;
     Point origin{0, 0};
     if (kind > 0) {

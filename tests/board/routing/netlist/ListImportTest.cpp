@@ -231,6 +231,29 @@ TEST_F(ListImportTest, EachPartHasThePadSizesItsListGives) {
   }
 }
 
+// Through-hole parts keep their pads on the common pad layer; the pads of a
+// surface-mount part lie on the top pads only, never in the bottom copper.
+TEST_F(ListImportTest, SurfaceMountPadsGoOnTheTopPadsAndThroughHolePadsOnTheCommonLayer) {
+  ASSERT_TRUE(ImportParts("first_board.prt"));
+  const int16_t topPads = FindLayerSlot(g_->layerAttributes, 4, 1);
+  ASSERT_EQ(g_->layerAttributes[topPads - 1], 4) << "the design has a top pads layer";
+  ASSERT_NE(topPads, 2);
+  const std::pair<const char*, int16_t> table[] = {
+      {"U1", 2}, {"U2", topPads}, {"R1", 2}, {"J1", 2}};
+  for (const auto& [ref, layer] : table) {
+    SCOPED_TRACE(ref);
+    const Handle part = Part(ref);
+    ASSERT_NE(part, Handle(0));
+    int pads = 0;
+    for (const DesignElement& e : Elements(part)) {
+      if (!IsPadKind(e.kind)) continue;
+      EXPECT_EQ(e.layer, layer);
+      ++pads;
+    }
+    EXPECT_GT(pads, 0);
+  }
+}
+
 TEST_F(ListImportTest, LongFieldsAreCutWithTheirMessagesAndOversizedPartsRefused) {
   Answer("R.3  -- Reference designator contains reserved characters!! Do you wish to continue?",
          true);
