@@ -14,6 +14,7 @@
 #include "photoplot/gerber/GerberOptions.h"
 #include "photoplot/gerber/GerberStream.h"
 #include "platform/core/Strings.h"
+#include "platform/ui/Alerts.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Folders.h"
 
@@ -96,6 +97,8 @@ void DoGeneratePhotoplotCommand(int16_t windowKind) {
   SetAppCursor(kWatchCursor);
   if (!ConfirmAlert("Is the current aperture wheel appropriate?", "YES", "NO")) {
     SetAppCursor(kArrowCursor);
+    // A person who answers NO is told how to make a fitting one.
+    ShowInfoMessage(kBuildApertureWheelNote);
     return;
   }
   if (!RunPlotOriginDialog()) {

@@ -186,6 +186,10 @@ TEST_F(PhotoplotJob, NoToTheApertureWheelOrCancelInTheOriginDialogWritesNothing)
   EXPECT_TRUE(FilesIn(out_).empty());
   EXPECT_TRUE(files_.FileDialogs().empty());
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  // NO is told how to make a fitting wheel; Cancel in the origin dialog is not.
+  ASSERT_EQ(presenter_.Messages().size(), 1u);
+  EXPECT_EQ(presenter_.Messages()[0].request.text, kBuildApertureWheelNote);
+  EXPECT_EQ(presenter_.Messages()[0].request.icon, kInfoMessageIcon);
 }
 
 TEST_F(PhotoplotJob, TheOriginTakesValuesUpTo32100) {
