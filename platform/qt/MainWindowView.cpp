@@ -667,7 +667,8 @@ void FillQtMenu(QMenu* menu, MenuRef m, int depth,
       if (depth < 8) FillQtMenu(child, s, depth + 1, made);
       continue;
     }
-    if (char key = GetMenuItemKey(m, i)) text += QStringLiteral("\tCtrl+") + QChar(key);
+    if (char key = GetMenuItemKey(m, i))
+      text += key == kDeleteKeyLabel ? QStringLiteral("\tDel") : QStringLiteral("\tCtrl+") + QChar(key);
     QAction* action = menu->addAction(text);
     action->setEnabled(IsMenuItemEnabled(m, i));
     if (int16_t iconId = GetMenuItemIconID(m, i)) action->setIcon(KitIcon(iconId));
