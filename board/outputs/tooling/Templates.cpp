@@ -129,7 +129,7 @@ void MakeDrillTemplate(int16_t windowKind, int16_t sourceLayer, int16_t destinat
   DrillSymbolSlot table[kDrillSizeSlots] = {};
   int16_t count = 0;
   NumberDrillSymbols(t.object(), table, &count);
-  if (walk.vias) ShowErrorAlert(kViasAddedMessage);
+  if (walk.vias) ShowNoteAlert(kViasAddedMessage);
   if (destinationLayer >= 1 && destinationLayer <= 32)
     BitSet(design->textLayerSet, destinationLayer - 1);
   t.LinkAtEnd();

@@ -86,6 +86,7 @@ TEST_F(ToolingTest, DrillTemplateNumbersSizesInTheOrderMetAndAddsDrilledVias) {
   EXPECT_TRUE(IsDesignChanged());
   ExpectNumbersUnique();
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{kViasAddedMessage});
+  EXPECT_EQ(presenter_.Messages().back().request.icon, kInfoMessageIcon) << "it informs";
 }
 
 TEST_F(ToolingTest, DrillTemplateWithoutViasKeepsThePreviousTemplate) {
