@@ -103,6 +103,12 @@ TEST_F(PhotoplotJob, GoldenFilesOfTheFixtureDesign) {
   EXPECT_TRUE(files_.Clean()) << files_.Report();
   EXPECT_EQ(FilesIn(out_),
             (std::vector<std::string>{"AprtLOG_GOLD", "GrbT1_GOLD.gbr", "GrbT2_GOLD.gbr"}));
+  // The job ends with a note of what it wrote where.
+  ASSERT_FALSE(presenter_.Messages().empty());
+  EXPECT_EQ(presenter_.Messages().back().request.text,
+            "Photoplot finished. Written to " + out_ +
+                ":\nGrbT1_GOLD.gbr\nGrbT2_GOLD.gbr\nAprtLOG_GOLD (aperture list)");
+  EXPECT_EQ(presenter_.Messages().back().request.icon, kInfoMessageIcon);
   for (const char* name : {"GrbT1_GOLD.gbr", "GrbT2_GOLD.gbr"})
     EXPECT_EQ(testing_platform::ReadWholeFile(out_ + "/" + name),
               testing_platform::ReadWholeFile(testing_platform::FixturePath(
@@ -288,8 +294,10 @@ TEST_F(PhotoplotJob, PausesBetweenToolsAndBetweenLayers) {
   Run();
   std::vector<std::string> texts;
   for (const auto& m : presenter_.Messages()) texts.push_back(m.request.text);
-  EXPECT_EQ(texts, (std::vector<std::string>{"Plot has paused between Layers of the composite!",
-                                             "Plotter has paused between Composite Tools!"}));
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0], "Plot has paused between Layers of the composite!");
+  EXPECT_EQ(texts[1], "Plotter has paused between Composite Tools!");
+  EXPECT_EQ(texts[2].rfind("Photoplot finished.", 0), 0u) << "the closing note";
 }
 
 // The volume runs out in the first file and the user cancels the new disc:
