@@ -75,7 +75,11 @@ class ToolingObject {
 
 // Deletes every object of the design with this name (the selection is
 // cleared first; the clipboard is not touched).
-void DeleteObjectsNamed(DesignRecord* design, std::string_view name);
+// With templatesOnly the areas drawn with the area tools are left alone: an
+// OUTLINE area is the perimeter an outline template is made from.
+void DeleteObjectsNamed(DesignRecord* design, std::string_view name, bool templatesOnly = false);
+// Whether an object of the design has this name (templatesOnly as above).
+bool HasObjectsNamed(DesignRecord* design, std::string_view name, bool templatesOnly = false);
 // The object's name from the design's label pool.
 std::string_view ToolingObjectName(DesignRecord* design, const DesignObject* object,
                                    unsigned char* buffer);

@@ -242,7 +242,7 @@ TEST_F(ToolingTest, OutlineTemplateNeedsFourPerimeterElementsAndGoesFirst) {
     Handle area = AreaObject(7, n);
     const std::vector<bool> before = PoolBits();
     const size_t messages = MessageTexts().size();
-    Answer(kKeepOutlineQuestion, kAnswerSecond);  // Keep
+    // No outline template yet: nothing to keep, no question.
     MakeOutlineTemplate(kDesignWindowKind, 1, 30);
     if (n < 4) {
       EXPECT_EQ(MessagesSince(messages),
@@ -273,6 +273,24 @@ TEST_F(ToolingTest, OutlineTemplateNeedsFourPerimeterElementsAndGoesFirst) {
     ExpectNumbersUnique();
     CloseDesigns();
   }
+}
+
+// A second outline template asks whether to keep the first; "Delete" takes
+// the previous template away but never the OUTLINE area it was made from.
+TEST_F(ToolingTest, ASecondOutlineTemplateAsksAndDeletesOnlyThePreviousTemplate) {
+  OpenBoard();
+  Handle area = AreaObject(7, 4);
+  MakeOutlineTemplate(kDesignWindowKind, 1, 30);
+  ASSERT_EQ(Named(kOutlineTemplateName).size(), 2u) << "the area and its template";
+  const Handle first = Objects().front();
+  Answer(kKeepOutlineQuestion, kAnswerFirst);  // Delete
+  MakeOutlineTemplate(kDesignWindowKind, 1, 30);
+  const std::vector<Handle> outlines = Named(kOutlineTemplateName);
+  ASSERT_EQ(outlines.size(), 2u);
+  EXPECT_NE(Objects().front(), first) << "a new template in front";
+  EXPECT_NE(std::find(outlines.begin(), outlines.end(), area), outlines.end()) << "the area stays";
+  EXPECT_EQ(Elements(Objects().front()).size(), 4u);
+  ExpectNumbersUnique();
 }
 
 }  // namespace
