@@ -64,18 +64,35 @@ uint8_t ViewHandler(WindowRef, MenuCommandRecord* r) {
   return 1;
 }
 
-TEST(QtWindowView, MainWindowShowsPortImagesMenusAndInput) {
-  QtPresenter presenter;
-  Presenter* previous = SetPresenter(&presenter);
-  MessageLog log;
+// The test program's main window on screen, its messages logged.
+MainWindowView* ShowTestMainWindow(QtPresenter& presenter, MessageLog& log) {
   gMessageLog = &log;
   InitApplication("Quorl Test", 9000);
-  SetMenuAdjustHook(nullptr, ViewAdjustHook);
-  SetCommandHandler(ViewHandler);
   MainWindowView* main = presenter.MainWindow();
   main->resize(900, 640);
   main->show();
   Pump();
+  return main;
+}
+
+// Puts back what the tests set.
+void EndTestApplication(QtPresenter& presenter, Presenter* previous) {
+  presenter.DestroyMainWindow();
+  gMessageLog = nullptr;
+  SetMenuAdjustHook(nullptr, nullptr);
+  SetCommandHandler(nullptr);
+  ResetMenus();
+  InitApplication("", 0);
+  SetPresenter(previous);
+}
+
+TEST(QtWindowView, MainWindowShowsPortImagesMenusAndInput) {
+  QtPresenter presenter;
+  Presenter* previous = SetPresenter(&presenter);
+  MessageLog log;
+  MainWindowView* main = ShowTestMainWindow(presenter, log);
+  SetMenuAdjustHook(nullptr, ViewAdjustHook);
+  SetCommandHandler(ViewHandler);
 
   Rect bounds{30, 8, 490, 758};
   WindowRef w = NewDocumentWindow(&bounds, "Untitled 1", true, 264, 55, DrawingProc, nullptr);
@@ -177,14 +194,7 @@ TEST(QtWindowView, MainWindowShowsPortImagesMenusAndInput) {
   main->SyncNow();
   Pump();
   EXPECT_EQ(main->ViewOf(w), nullptr);
-
-  presenter.DestroyMainWindow();
-  gMessageLog = nullptr;
-  SetMenuAdjustHook(nullptr, nullptr);
-  SetCommandHandler(nullptr);
-  ResetMenus();
-  InitApplication("", 0);
-  SetPresenter(previous);
+  EndTestApplication(presenter, previous);
 }
 
 // After a modal dialog (here a message box, which closes itself) the keyboard
@@ -194,12 +204,7 @@ TEST(QtWindowView, TheKeyboardGoesBackToTheFrontWindowAfterAModalDialog) {
   QtPresenter presenter;
   Presenter* previous = SetPresenter(&presenter);
   MessageLog log;
-  gMessageLog = &log;
-  InitApplication("Quorl Test", 9000);
-  MainWindowView* main = presenter.MainWindow();
-  main->resize(900, 640);
-  main->show();
-  Pump();
+  MainWindowView* main = ShowTestMainWindow(presenter, log);
   Rect bounds{30, 8, 490, 758};
   WindowRef w = NewDocumentWindow(&bounds, "Untitled 1", true, 264, 55, DrawingProc, nullptr);
   ASSERT_NE(w, nullptr);
@@ -223,11 +228,7 @@ TEST(QtWindowView, TheKeyboardGoesBackToTheFrontWindowAfterAModalDialog) {
 
   DisposeWindow(w);
   main->SyncNow();
-  presenter.DestroyMainWindow();
-  gMessageLog = nullptr;
-  ResetMenus();
-  InitApplication("", 0);
-  SetPresenter(previous);
+  EndTestApplication(presenter, previous);
 }
 
 }  // namespace
