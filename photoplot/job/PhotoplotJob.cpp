@@ -1,6 +1,7 @@
 #include "photoplot/job/PhotoplotJob.h"
 
 #include <string>
+#include <vector>
 
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/FabTools.h"
@@ -14,6 +15,7 @@
 #include "photoplot/gerber/GerberOptions.h"
 #include "photoplot/gerber/GerberStream.h"
 #include "platform/core/Strings.h"
+#include "platform/ui/Alerts.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Folders.h"
 
@@ -54,6 +56,16 @@ struct PlotOriginRecord {
   Point origin;
   bool ok;
 };
+
+// The closing note of a photoplot: the files written and their folder.
+std::string PhotoplotSummary(const std::vector<std::string>& files) {
+  std::string text = "Photoplot finished. Written to " + gJobFolder + ":";
+  for (const std::string& name : files) text += "\n" + name;
+  FSSpec log{};
+  if (FSMakeFSSpec(gJobFolder, ApertureLogName(), &log) == noErr && FSpExists(&log))
+    text += "\n" + ApertureLogName() + " (aperture list)";
+  return text;
+}
 
 }  // namespace
 
@@ -96,6 +108,8 @@ void DoGeneratePhotoplotCommand(int16_t windowKind) {
   SetAppCursor(kWatchCursor);
   if (!ConfirmAlert("Is the current aperture wheel appropriate?", "YES", "NO")) {
     SetAppCursor(kArrowCursor);
+    // A person who answers NO is told how to make a fitting one.
+    ShowInfoMessage(kBuildApertureWheelNote);
     return;
   }
   if (!RunPlotOriginDialog()) {
@@ -175,6 +189,7 @@ void GeneratePhotoplot() {
 
   bool plotted = false;
   bool ended = false;  // the job stopped without its closing message
+  std::vector<std::string> written;  // the Gerber files made, for the closing note
   bool firstEnabled = true;
   OSErr raised = ArmFailureFrame([&] {
     for (int16_t tool = 1; tool <= kToolsOffered && !gPlotOutputFailed; ++tool) {
@@ -207,6 +222,7 @@ void GeneratePhotoplot() {
         }
         PutGerberText("M02*\r\n");
         CloseGerberFile();
+        if (!gPlotOutputFailed) written.push_back(FSSpecName(gPlotSpec));
         ClearPlotMarks();
       }
       if (gDesignDefaults) gDesignDefaults->photoRS274XHeader = header;
@@ -223,5 +239,6 @@ void GeneratePhotoplot() {
   gGerberWritingOn = false;
   HideStatusNote();
   if (!ended && !plotted) ShowErrorAlert("No Composite tools were selected.");
+  if (!ended && plotted && !gPlotOutputFailed) ShowInfoMessage(PhotoplotSummary(written));
   SetAppCursor(kArrowCursor);
 }

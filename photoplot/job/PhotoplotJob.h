@@ -4,7 +4,7 @@
 // files. Gerber menu "Generate Gerber Plot " runs it:
 //
 //   DoGeneratePhotoplotCommand(kDesignWindowKind);
-//     "Is the current aperture wheel appropriate?"   YES / NO
+//     "Is the current aperture wheel appropriate?"   YES / NO (NO: how to make one)
 //     dialog 405 "Plotter Origin"                     OK / Cancel
 //     the tool selection                              OK / Cancel
 //     GeneratePhotoplot()
@@ -31,6 +31,12 @@ enum : int16_t {
   kPlotOriginVertical = 8,
 };
 constexpr int32_t kPlotOriginLimit = 32100;
+
+// What a person who finds the aperture wheel unfit for the design is told.
+inline constexpr const char kBuildApertureWheelNote[] =
+    "To make an aperture wheel for this design, choose \"Sort to Gerber Aperture Table...\" in "
+    "the Gerber menu (\"Show Gerber Tool Apertures...\" shows and edits it), then \"Generate "
+    "Gerber Plot\" again.";
 
 // The design's plot option bits that the job reads (16-bit, Toolbox bit
 // numbers 13 and 14).

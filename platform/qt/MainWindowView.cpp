@@ -497,7 +497,10 @@ void MainWindowView::SyncWindows() {
   }
   if (WindowRef front = FrontWindow()) {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(ContainerOf(front)))
-      if (mdi_->activeSubWindow() != sub) mdi_->setActiveSubWindow(sub);
+      if (mdi_->activeSubWindow() != sub) {
+        mdi_->setActiveSubWindow(sub);
+        FocusFrontWindow();
+      }
   }
   if (isVisible() && IsMainWindowMaximized() != isMaximized()) {
     if (IsMainWindowMaximized())
@@ -506,6 +509,17 @@ void MainWindowView::SyncWindows() {
       showNormal();
   }
   syncing_ = false;
+}
+
+void MainWindowView::FocusFrontWindow() {
+  if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return;
+  QWidget* active = QApplication::activeWindow();
+  if (active && active != this) return;  // a palette or a modeless dialog the person chose
+  WindowRef front = FrontWindow();
+  WindowView* view = front ? ViewOf(front) : nullptr;
+  if (!view || !view->isVisible()) return;
+  if (!active) activateWindow();
+  if (QApplication::focusWidget() != view) view->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 bool MainWindowView::IsOurWidget(QObject* object) const {
@@ -535,6 +549,11 @@ bool MainWindowView::eventFilter(QObject* watched, QEvent* event) {
     auto* k = static_cast<QKeyEvent*>(event);
     if (int16_t vk = VirtualKeyOf(k->key())) UserKeyState(vk, type == QEvent::KeyPress);
   }
+  // A modal dialog (the kit's own, a file dialog, a message box) has closed:
+  // the keyboard goes back to the front window once Qt has settled its focus.
+  if (type == QEvent::Hide && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->isWindow() && static_cast<QWidget*>(watched)->isModal())
+    QTimer::singleShot(0, this, [this] { FocusFrontWindow(); });
   // While the kit is busy inside an event, a person's clicks and keys reach
   // nothing of ours (only their state counts); modal dialogs take their own.
   if (KitDispatchDepth() > 0 && !QApplication::activeModalWidget() &&
@@ -648,7 +667,8 @@ void FillQtMenu(QMenu* menu, MenuRef m, int depth,
       if (depth < 8) FillQtMenu(child, s, depth + 1, made);
       continue;
     }
-    if (char key = GetMenuItemKey(m, i)) text += QStringLiteral("\tCtrl+") + QChar(key);
+    if (char key = GetMenuItemKey(m, i))
+      text += key == kDeleteKeyLabel ? QStringLiteral("\tDel") : QStringLiteral("\tCtrl+") + QChar(key);
     QAction* action = menu->addAction(text);
     action->setEnabled(IsMenuItemEnabled(m, i));
     if (int16_t iconId = GetMenuItemIconID(m, i)) action->setIcon(KitIcon(iconId));

@@ -84,6 +84,11 @@ class MainWindowView : public QMainWindow {
   QPoint ToScreen(Point global) const;
   // The menu of a model menu shown in the bar (nullptr when not shown).
   QMenu* BarMenu(int16_t menuId) const;
+  // Gives the keyboard to the view of the front window (when no modal dialog
+  // or pop-up has it), so that keys and their menu equivalents reach the
+  // design. Done after every modal dialog closes and when a new window comes
+  // to the front.
+  void FocusFrontWindow();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

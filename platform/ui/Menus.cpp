@@ -55,8 +55,15 @@ MenuItemRecord* ItemOf(MenuRef menu, int16_t item) {
   return &menu->items[size_t(item - 1)];
 }
 
-// Splits a trailing "`X" key equivalent off an item text.
+// Splits a trailing "`X" key equivalent (or "`Del", the Delete key's label)
+// off an item text.
 void SplitKeyEquivalent(std::string& text, char& key) {
+  constexpr std::string_view kDel = "`Del";
+  if (text.size() > kDel.size() && text.compare(text.size() - kDel.size(), kDel.size(), kDel) == 0) {
+    key = kDeleteKeyLabel;
+    text.resize(text.size() - kDel.size());
+    return;
+  }
   if (text.size() >= 2 && text[text.size() - 2] == '`' &&
       std::isalnum(static_cast<unsigned char>(text.back()))) {
     key = char(std::toupper(static_cast<unsigned char>(text.back())));

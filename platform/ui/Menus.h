@@ -61,7 +61,10 @@ void EnableMenuItem(MenuRef menu, int16_t item, bool enabled);
 bool IsMenuItemEnabled(MenuRef menu, int16_t item);
 void CheckMenuItem(MenuRef menu, int16_t item, bool checked);
 bool IsMenuItemChecked(MenuRef menu, int16_t item);
-// The item's Ctrl key equivalent: an upper-case letter or a digit, 0 for none.
+// The item's Ctrl key equivalent: an upper-case letter or a digit, 0 for none;
+// or kDeleteKeyLabel (written "`Del" after the text in a menu resource): the
+// item is what the plain Delete key does in the window, which it shows.
+constexpr char kDeleteKeyLabel = 0x7F;
 void SetMenuItemKey(MenuRef menu, int16_t item, char key);
 char GetMenuItemKey(MenuRef menu, int16_t item);
 // An icon resource shown with the item (0: none).

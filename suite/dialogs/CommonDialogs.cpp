@@ -41,6 +41,13 @@ int16_t ShowErrorAlert(std::string_view message) {
 
 int16_t ShowErrorAlert(ConstStringPtr message) { return ShowErrorAlert(PView(message)); }
 
+int16_t ShowNoteAlert(std::string_view message) {
+  message = Cut255(message);
+  if (gErrorAlertLog) gErrorAlertLog(message);
+  HideStatusNote();
+  return ShowAlertMessage(kNoteAlert, message);
+}
+
 std::string ErrorCodeText(OSErr code) {
   std::string text = "An error occurred (error code " + std::to_string(code) + ").";
   std::string what = FileSystemErrorText(code);

@@ -39,6 +39,9 @@ constexpr uint32_t kSaveQuestionDialogFlags = 258;
 // Returns the message box's result. Messages are cut at 255 bytes.
 int16_t ShowErrorAlert(std::string_view message);
 int16_t ShowErrorAlert(ConstStringPtr message);
+// The same for a message that informs (a count, something done): logged
+// alike, shown with the information icon.
+int16_t ShowNoteAlert(std::string_view message);
 // Where error alerts are logged: the program's session log, installed at
 // start-up; none (the start) logs nothing.
 using ErrorAlertLog = void (*)(std::string_view message);

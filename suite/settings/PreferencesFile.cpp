@@ -1,5 +1,6 @@
 #include "suite/settings/PreferencesFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -50,23 +51,66 @@ void CloseImage(PreferencesFile* prefs) {
 
 void ReleaseLock(PreferencesFile* prefs) {
   if (prefs->lock >= 0) ::close(prefs->lock);
-  prefs->lock = -1;
+  if (prefs->nameLock >= 0) ::close(prefs->nameLock);
+  prefs->lock = prefs->nameLock = -1;
 }
 
-// False when another running copy holds the lock of the preferences file. A
-// lock file that cannot be made (a folder that is not writable) leaves the
-// question open: the file itself will tell when it is written.
-bool TakeLock(PreferencesFile* prefs) {
+// False when another running program holds the lock of the preferences file
+// (the programs of the suite share one); *holder is then that program's name,
+// empty when it cannot be told. The holder also locks a file of its own name
+// beside the lock ("<lock>.<program>"), which tells the others who it is
+// without writing anything. A lock file that cannot be made (a folder that is
+// not writable) leaves the question open: the file itself will tell when it
+// is written.
+bool TakeLock(PreferencesFile* prefs, std::string* holder) {
   ReleaseLock(prefs);
-  std::string path = std::string(prefs->spec.folder) + "/." + FSSpecName(prefs->spec) + kLockSuffix;
+  holder->clear();
+  const std::string lockName = "." + FSSpecName(prefs->spec) + kLockSuffix;
+  const std::string folder(prefs->spec.folder);
+  const std::string path = folder + "/" + lockName;
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
   if (fd < 0) return true;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
+    if (DIR* dir = ::opendir(folder.c_str())) {
+      const std::string prefix = lockName + ".";
+      while (const dirent* entry = ::readdir(dir)) {
+        const std::string name(entry->d_name);
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const int other = ::open((folder + "/" + name).c_str(),
+                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (other < 0) continue;
+        const bool held = ::flock(other, LOCK_SH | LOCK_NB) != 0;
+        ::close(other);
+        if (!held) continue;
+        *holder = name.substr(prefix.size());
+        break;
+      }
+      ::closedir(dir);
+    }
     return false;
   }
   prefs->lock = fd;
+  const std::string own = GetApplicationName();
+  if (!own.empty() && own.find('/') == std::string::npos) {
+    const std::string mine = path + "." + own;
+    int nameFd = ::open(mine.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (nameFd >= 0 && ::flock(nameFd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(nameFd);
+      nameFd = -1;
+    }
+    prefs->nameLock = nameFd;
+  }
   return true;
+}
+
+// The notice of a program that finds the preferences held by another.
+std::string HeldPreferencesNotice(const std::string& holder) {
+  if (holder.empty() || holder == GetApplicationName())
+    return "Another running copy of this program is using the preferences file. Settings changed "
+           "in this copy are not kept.";
+  return holder + " is running and holds the preferences file. Settings changed in " +
+         GetApplicationName() + " are not kept; change them in " + holder + ".";
 }
 
 // Opens the record file over the image; the control block and the stream are
@@ -285,12 +329,11 @@ void LoadPreferencesFile(PreferencesFile* prefs, const FSSpec& spec,
     return;
   }
   OSErr code = noErr;
-  if (!TakeLock(prefs)) {
-    // Another copy of the program owns the file: it is read as it is, when it
-    // can be, and never written from here.
-    ShowInfoMessage(
-        "Another running copy of this program is using the preferences file. Settings changed "
-        "in this copy are not kept.");
+  std::string holder;
+  if (!TakeLock(prefs, &holder)) {
+    // Another program owns the file: it is read as it is, when it can be, and
+    // never written from here.
+    ShowInfoMessage(HeldPreferencesNotice(holder));
     if (OpenPreferences(prefs, &code) != PreferencesState::open) return;
     ReadRecords(prefs, hooks);
     CloseImage(prefs);

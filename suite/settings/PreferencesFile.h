@@ -33,6 +33,7 @@ struct PreferencesFile {
   Handle image = 0;               // the file's bytes, worked on in memory
   RecordFile* records = nullptr;  // open over the image; null when not open
   int lock = -1;                  // held by the copy that writes the file
+  int nameLock = -1;              // the lock of the holder's name beside it
 };
 
 // The records of a program's preferences.

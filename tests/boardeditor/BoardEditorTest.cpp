@@ -370,7 +370,7 @@ TEST(BoardEditor, PrintsAndTheDrillTableThroughTheMenus) {
       "print-cancel\n"
       "choose 2276\n"
       "choose 2551\n"
-      "dialog 260\n  hit 2\nend\n"
+      "# printing changed nothing: the quit asks no question about saving\n"
       "quit\n";
   RunResult r = RunScript(scratch, "print.script", script, {"reports.QBD"});
   ASSERT_EQ(r.exitCode, 0) << r.errors;

@@ -1,5 +1,6 @@
 // The real board editor under a script takes a schematic's parts list and
-// net list through File > Import, saves, and the saved design holds every
+// net list through File > Import (the merge question only once the board
+// has nets), saves, and the saved design holds every
 // part, every net with its pins joined, and a tree of rat lines per net.
 #include <gtest/gtest.h>
 
@@ -60,8 +61,13 @@ TEST_F(ListImportScriptTest, APartsListAndANetListBecomeABoardWithRatLines) {
       "dialog 605\n  hit 8\n  hit 2\nend\n"
       "file \"demo_crlf.prt\"\n"
       "choose 2255\n"
+      "# a board without nets: no question how to merge with them\n"
       "file \"demo.net\"\n"
-      "dialog 608\n  hit 5\n  hit 1\nend\n"
+      "dialog 606\n  hit 1\nend\n"
+      "choose 2256\n"
+      "# the same list again: now the board has nets, and the question is asked\n"
+      "file \"demo.net\"\n"
+      "dialog 608\n  hit 7\n  hit 1\nend\n"
       "dialog 606\n  hit 1\nend\n"
       "choose 2256\n"
       "command 2205\n"

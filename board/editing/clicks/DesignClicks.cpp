@@ -372,7 +372,8 @@ void DesignKeyCommand(DesignRecord* design, const WindowMessage* message, int16_
   const bool ctrl = message ? message->controlDown : IsKeyDown(kVKControl);
   const bool shift = message ? message->shiftDown : IsKeyDown(kVKShift);
 
-  if (key == kBackspaceKey || key == kClearKey) {
+  // The forward Delete key deletes as Backspace and Clear do (Edit > Delete).
+  if (key == kBackspaceKey || key == kClearKey || key == kDeleteKey) {
     if (mode == kToolPlaceDevice) return;
     ClearFindState(design);
     if (state->currentLink <= 0) {

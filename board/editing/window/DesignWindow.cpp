@@ -106,9 +106,10 @@ void DrcDisplay(DesignRecord* design) {
     gMarkAllDrcProblemsHook(design);
     if (now - gDrcBlinkTick > 61) gDrcMarkAll = 0;
   } else if (view->drcReportOpen && now - gDrcBlinkTick > 21) {
-    InvertRect(&view->drcArea);
+    Rect mark = DrcMarkRect(design, view->drcArea);
+    InvertRect(&mark);
     Delay(5);
-    InvertRect(&view->drcArea);
+    InvertRect(&mark);
     gDrcBlinkTick = TickCount();
   }
 }
@@ -528,4 +529,25 @@ void InstallEditingProcs() {
   InstallPlacementShadow();
   InstallPickUp();
   InstallStatusReadouts();
+}
+
+Rect DrcMarkRect(DesignRecord* design, const Rect& area) {
+  if (!design || !design->window || EmptyRect(&area)) return area;
+  int16_t scaleH = 100, scaleV = 100;
+  GetWindowScale(static_cast<WindowRef>(design->window), &scaleH, &scaleV);
+  // The scale is pixels per 100 units.
+  auto grow = [](int32_t low, int32_t high, int16_t scale, int16_t* outLow, int16_t* outHigh) {
+    const int32_t least = int32_t(kDrcMarkPixels) * 100 / std::max<int16_t>(scale, 1);
+    if (high - low < least) {
+      const int32_t middle = (low + high) / 2;
+      low = middle - least / 2;
+      high = low + least;
+    }
+    *outLow = int16_t(std::clamp<int32_t>(low, INT16_MIN, INT16_MAX));
+    *outHigh = int16_t(std::clamp<int32_t>(high, INT16_MIN, INT16_MAX));
+  };
+  Rect mark;
+  grow(area.left, area.right, scaleH, &mark.left, &mark.right);
+  grow(area.top, area.bottom, scaleV, &mark.top, &mark.bottom);
+  return mark;
 }

@@ -30,6 +30,12 @@ uint8_t DesignWindowIdle(DesignRecord* design, WindowRef window);
 int16_t DesignAreaCursor(DesignRecord* design, bool controlHeld);
 // The automatic-backup check of the idle pass.
 void CheckAutomaticBackup(DesignRecord* design);
+// The rectangle that marks a design-rule problem: its area grown about its
+// centre to at least kDrcMarkPixels of the design window each way, so that
+// the mark shows at any zoom (an area of a few mils is less than a pixel
+// when the whole board is in view).
+constexpr int16_t kDrcMarkPixels = 16;
+Rect DrcMarkRect(DesignRecord* design, const Rect& area);
 
 // Points the hooks of the lower folders at the editing code: the element
 // drawing, grid snapping and window focus of the connectivity engine, the

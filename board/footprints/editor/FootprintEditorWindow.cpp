@@ -744,7 +744,7 @@ void FootprintEditorKey(FootprintEditorRecord* editor, const WindowMessage* mess
     SetEditorModified(editor, true);
     return;
   }
-  if (key == kBackspaceKey || key == kClearKey) {
+  if (key == kBackspaceKey || key == kClearKey || key == kDeleteKey) {
     DeleteEditorSelection(editor);
     return;
   }

@@ -321,7 +321,7 @@ uint8_t PaletteKey(FootprintEditorRecord* editor, const WindowMessage* m) {
     if (m->key != kReturnKey && gTextEntryKeyHook) gTextEntryKeyHook(editor->textEntry, m->key);
     return 1;
   }
-  if (m->key == kBackspaceKey || m->key == kClearKey) {
+  if (m->key == kBackspaceKey || m->key == kClearKey || m->key == kDeleteKey) {
     DeleteEditorSelection(editor);
     return 1;
   }

@@ -171,8 +171,10 @@ void MakeDualInLine(Point p, int16_t variant, Handle object, bool outline, int16
   const int32_t pitch = smallOutline ? gSoicPadSpace : gIcPadSpace;
   const int32_t n = smallOutline ? gSoicPinsPerSide : gIcPinsPerSide;
   const int16_t w = smallOutline ? gSoicPadWidth : gIcPadWidth;
-  // The small outlines take their pad length from the ICs menu too.
-  const int32_t length = 2 * int32_t(gIcPadWidth);
+  // The small outlines take their pad length from the ICs menu too, unless
+  // a parts list gave the length of its pads.
+  const int32_t length =
+      smallOutline && gSoicPadLength > 0 ? int32_t(gSoicPadLength) : 2 * int32_t(gIcPadWidth);
   const int32_t spacing = smallOutline ? gSoicRowSpacing : gIcRowSpacing;
   const int16_t padHole = smallOutline ? 0 : hole;
   if (vertical)

@@ -10,6 +10,7 @@
 #include "board/shell/designs/DesignBounds.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/dialogs/OutputOptionDialogs.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Printing.h"
@@ -22,23 +23,41 @@ constexpr double kBoardUnitsPerInch = 1000.0;
 int32_t TileOf(int32_t v, int32_t size) { return size > 0 ? v / size : 0; }
 
 // Holds the 1:1 drawing scale and the printing state while a job draws:
-// every layer of a tool prints, whether the window shows it or not.
+// every layer of a tool prints, whether the window shows it or not. A black
+// and white print mode draws with the layers' black-and-white colours, not
+// the screen's, and the display mode goes back afterwards.
 class PrintingState {
  public:
-  PrintingState() : zoom_(gZoomScale), allLayers_(gAllLayersMode) {
+  explicit PrintingState(DesignRecord* design)
+      : design_(design),
+        zoom_(gZoomScale),
+        allLayers_(gAllLayersMode),
+        tableMode_(design->layerDisplayTable.displayMode),
+        mode_(design->displayMode) {
     gZoomScale = 10;
     gPrinting = 1;
     gAllLayersMode = true;
+    if (PlotOptionBit(design->plotOptionBits, kPlotSolidPenBit) ||
+        PlotOptionBit(design->plotOptionBits, kPlotPatternPenBit)) {
+      design->layerDisplayTable.displayMode = kDisplayBlackWhite;
+      design->displayMode = kDisplayBlackWhite;
+    }
   }
   ~PrintingState() {
     gZoomScale = zoom_;
     gPrinting = 0;
     gAllLayersMode = allLayers_;
+    design_->layerDisplayTable.displayMode = tableMode_;
+    design_->displayMode = mode_;
   }
+  PrintingState(const PrintingState&) = delete;
+  PrintingState& operator=(const PrintingState&) = delete;
 
  private:
+  DesignRecord* design_;
   int16_t zoom_;
   decltype(gAllLayersMode) allLayers_;
+  int16_t tableMode_, mode_;
 };
 
 std::string DocumentName(const DesignRecord* design) {
@@ -103,7 +122,7 @@ void PrintDocument(DesignRecord* design, const LayerSet6* tools, bool* cancel) {
   const PrintTiling tiling = TileBoard(moved, w, h);
   const PrintChoice& choice = PrJobChoice(job);
 
-  PrintingState state;
+  PrintingState state(design);
   const GrafPtr saved = GetPort();
   bool failed = false;
   for (int16_t t = 1; t <= kToolsOffered && !*cancel && !failed; ++t) {

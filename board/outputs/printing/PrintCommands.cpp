@@ -124,15 +124,22 @@ void PrintCommand(int16_t windowKind, uint16_t id) {
     case 2272: {
       const bool check = id == 2272;
       SetOutputSelector(design, kReportArtwork);
+      // The dialogs edit the design's tools and print options; only a change
+      // there marks the design changed, printing itself changes nothing.
+      LayerSet6 before[kToolSlots];
+      std::memcpy(before, check ? design->checkTools : design->fabTools, sizeof before);
+      const int16_t optionsBefore = design->plotOptionBits;
       const bool chosen =
           check ? SelectCheckToolsForOutput(windowKind) : SelectToolsForOutput(windowKind, 1);
-      // The dialog edits the design's tools; what it chose is printed.
+      // What the dialog chose is printed.
       design = gCurrentDesign;
       if (chosen && design) {
         LayerSet6 tools[kToolSlots];
         std::memcpy(tools, check ? design->checkTools : design->fabTools, sizeof tools);
         PrintOrPlotOutput(windowKind, tools);
-        MarkWindowDocumentDirty(windowKind);
+        if (std::memcmp(tools, before, sizeof tools) != 0 ||
+            design->plotOptionBits != optionsBefore)
+          MarkWindowDocumentDirty(windowKind);
       }
       if (gCurrentDesign) SetOutputSelector(gCurrentDesign, kReportArtwork);
       break;

@@ -129,7 +129,7 @@ void MakeDrillTemplate(int16_t windowKind, int16_t sourceLayer, int16_t destinat
   DrillSymbolSlot table[kDrillSizeSlots] = {};
   int16_t count = 0;
   NumberDrillSymbols(t.object(), table, &count);
-  if (walk.vias) ShowErrorAlert(kViasAddedMessage);
+  if (walk.vias) ShowNoteAlert(kViasAddedMessage);
   if (destinationLayer >= 1 && destinationLayer <= 32)
     BitSet(design->textLayerSet, destinationLayer - 1);
   t.LinkAtEnd();
@@ -141,8 +141,12 @@ void MakeOutlineTemplate(int16_t windowKind, int16_t sourceLayer, int16_t destin
   ToolingObject t(design);
   if (!t.Begin()) return;
   t.TakeNumber();
-  if (ConfirmAlert(kKeepOutlineQuestion, "Delete", "Keep") == 1)
-    DeleteObjectsNamed(design, kOutlineTemplateName);
+  // Whether to keep the previous outline templates is a question only when
+  // there are some; the OUTLINE areas they are made from are no templates and
+  // are never deleted here.
+  if (HasObjectsNamed(design, kOutlineTemplateName, true) &&
+      ConfirmAlert(kKeepOutlineQuestion, "Delete", "Keep") == 1)
+    DeleteObjectsNamed(design, kOutlineTemplateName, true);
   for (Handle h = design->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {
     DesignObject* o = HandleAs<DesignObject>(h);
     if (!BitTst(o->flags, kObjectAreaBit) || !IsValidHandle(o->elements)) continue;

@@ -20,6 +20,7 @@ bool ToolingObject::Begin() {
   Handle head = 0, tail = 0;
   object_ = NewObjectHeader(&head, &tail);
   bounds_ = Rect{0, 0, 0, 0};
+  boundsEmpty_ = true;
   return object_ != 0;
 }
 
@@ -34,7 +35,11 @@ void ToolingObject::TakeNumber() {
 
 bool ToolingObject::Add(const DesignElement& element) {
   if (!object_ || !AppendElement(object_, &element)) return false;
-  AddToBounds(&bounds_, element.bounds);
+  if (boundsEmpty_)
+    bounds_ = element.bounds;
+  else
+    AddToBounds(&bounds_, element.bounds);
+  boundsEmpty_ = false;
   return true;
 }
 
@@ -108,14 +113,32 @@ std::string_view ToolingObjectName(DesignRecord* design, const DesignObject* obj
   return std::string_view(reinterpret_cast<const char*>(buffer + 1), buffer[0]);
 }
 
-void DeleteObjectsNamed(DesignRecord* design, std::string_view name) {
+namespace {
+
+bool IsNamedTemplate(DesignRecord* design, const DesignObject* o, std::string_view name,
+                     bool templatesOnly, unsigned char* buffer) {
+  if (templatesOnly && BitTst(o->flags, kObjectAreaBit)) return false;
+  return ToolingObjectName(design, o, buffer) == name;
+}
+
+}  // namespace
+
+bool HasObjectsNamed(DesignRecord* design, std::string_view name, bool templatesOnly) {
+  Str255 buffer;
+  for (Handle h = design->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next)
+    if (IsNamedTemplate(design, HandleAs<DesignObject>(h), name, templatesOnly, buffer))
+      return true;
+  return false;
+}
+
+void DeleteObjectsNamed(DesignRecord* design, std::string_view name, bool templatesOnly) {
   DeselectAllObjects(design);
   DeselectAllTexts(design, nullptr);
   Str255 buffer;
   bool any = false;
   for (Handle h = design->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {
     DesignObject* o = HandleAs<DesignObject>(h);
-    if (ToolingObjectName(design, o, buffer) != name) continue;
+    if (!IsNamedTemplate(design, o, name, templatesOnly, buffer)) continue;
     BitSet(o->flags, kObjectSelectedBit);
     any = true;
   }

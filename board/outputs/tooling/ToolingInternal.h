@@ -67,12 +67,19 @@ class ToolingObject {
   Handle object_ = 0;
   int16_t number_ = 0;
   int16_t destination_ = 0;
-  Rect bounds_{0, 0, 0, 0};  // the union starts from the zero rectangle
+  // The union of the elements' bounds: the first element's are taken as they
+  // are, so that a board away from the origin does not reach back to it.
+  Rect bounds_{0, 0, 0, 0};
+  bool boundsEmpty_ = true;
 };
 
 // Deletes every object of the design with this name (the selection is
 // cleared first; the clipboard is not touched).
-void DeleteObjectsNamed(DesignRecord* design, std::string_view name);
+// With templatesOnly the areas drawn with the area tools are left alone: an
+// OUTLINE area is the perimeter an outline template is made from.
+void DeleteObjectsNamed(DesignRecord* design, std::string_view name, bool templatesOnly = false);
+// Whether an object of the design has this name (templatesOnly as above).
+bool HasObjectsNamed(DesignRecord* design, std::string_view name, bool templatesOnly = false);
 // The object's name from the design's label pool.
 std::string_view ToolingObjectName(DesignRecord* design, const DesignObject* object,
                                    unsigned char* buffer);

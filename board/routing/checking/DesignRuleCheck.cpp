@@ -470,7 +470,7 @@ void RunCheck(Rect area, bool netsBased) {
   SetPort(savedPort);
   SetCursorByID(kArrowCursor);
   if (anyTool)
-    ShowErrorAlert("Number of DRC violations =  " + std::to_string(c->violations) + ".");
+    ShowNoteAlert("Number of DRC violations =  " + std::to_string(c->violations) + ".");
   else
     ShowErrorAlert("No Composite tools were selected for analysis.");
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "board/editing/state/EditingHooks.h"
+#include "board/editing/window/DesignWindow.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/support/ShellUtilities.h"
 #include "platform/core/Files.h"
@@ -256,7 +257,10 @@ void MarkAllDrcProblems(DesignRecord* design) {
   }
   while (IsDrcReportOpen(design)) {
     Rect area = ViewState(design)->drcArea;
-    if (!EmptyRect(&area)) InvertRect(&area);
+    if (!EmptyRect(&area)) {
+      Rect mark = DrcMarkRect(design, area);
+      InvertRect(&mark);
+    }
     ShowNextDrcProblem(0);
   }
 }

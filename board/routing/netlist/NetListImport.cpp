@@ -288,7 +288,10 @@ void ImportNetList() {
   DesignRecord* g = gCurrentDesign;
   if (!g || !gDesignDefaults) return;
   int16_t mode = MergeMode();
-  if (gAskNetListMergeModeHook && !gAskNetListMergeModeHook(&mode)) return;
+  // How to merge is a question only when there are nets to merge with.
+  int32_t firstNet = 0;
+  const bool hasNets = g->netStore && NextUsedElement(g->netStore, &firstNet, nullptr);
+  if (hasNets && gAskNetListMergeModeHook && !gAskNetListMergeModeHook(&mode)) return;
   gDesignDefaults->netListMergeMode = mode;
   FSSpec spec{};
   if (!ChooseNetListFile(&spec)) return;

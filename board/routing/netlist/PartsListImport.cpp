@@ -40,6 +40,15 @@ constexpr int32_t kMaxFootprintExtent = 30000;
 constexpr int32_t kMaxPadSize = 2000;
 constexpr int32_t kMaxLineWidth = 2000;
 
+constexpr int16_t kCommonPadsLayer = 2;
+constexpr int16_t kTopPadsRole = 4;  // the layer type "Top Pads"
+
+// The design's layer of the top pads; the common pad layer when it has none.
+int16_t TopPadsLayer(const DesignRecord* g) {
+  const int16_t slot = FindLayerSlot(g->layerAttributes, kTopPadsRole, 1);
+  return g->layerAttributes[slot - 1] == kTopPadsRole ? slot : kCommonPadsLayer;
+}
+
 // The program-wide generator settings one part changes; they come back after
 // the part, so that importing a list changes no menu.
 class GeneratorSettingsScope {
@@ -47,7 +56,8 @@ class GeneratorSettingsScope {
   explicit GeneratorSettingsScope(DesignRecord* g) : g_(g) {
     words_ = {&gHoleSize,        &gPadSize,        &gIcPinsPerSide,  &gIcRowSpacing,
               &gIcPadWidth,      &gIcPadSpace,     &gSoicPinsPerSide, &gSoicRowSpacing,
-              &gSoicPadWidth,    &gSoicPadSpace,   &gConnectorPins,   &gToLeadCount,
+              &gSoicPadWidth,    &gSoicPadSpace,   &gSoicPadLength,   &gConnectorPins,
+              &gToLeadCount,
               &gChipCarrierStyle, &gEuroStyle,      &gSmtPadWidth,     &gSmtPadLength,
               &gPadPairSpace,    &ViewState(g)->paletteSubValue, &DrawFields(g)->currentLayer,
               &ToolMode(g),      &ToolElementKind(g)};
@@ -289,9 +299,13 @@ bool PlacePartsFromList(const unsigned char* partName, const unsigned char* refe
         break;
       case kSoicVKind:
       case kSoicHKind:
+        // The list's pads are 27 square at a pitch of 50. The pitch goes to
+        // the small-outline pitch only: a 50 ICs pitch would make a
+        // surface-mount dual-in-line of the ICs menu's 50 x 100 pads, four a
+        // side touching.
         gHoleSize = 0;
-        gSoicPadWidth = gSmtPadWidth = gSmtPadLength = 27;
-        gIcPadSpace = gSoicPadSpace = 50;
+        gSoicPadWidth = gSoicPadLength = gSmtPadWidth = gSmtPadLength = 27;
+        gSoicPadSpace = 50;
         gIcRowSpacing = gSoicRowSpacing = int16_t(Or(p2, 250, 1));
         gIcPinsPerSide = gSoicPinsPerSide = int16_t(PinsPerSide(p1));
         ViewState(g)->paletteSubValue = kind == kSoicVKind ? kRectPadHKind : kRectPadVKind;
@@ -347,7 +361,12 @@ bool PlacePartsFromList(const unsigned char* partName, const unsigned char* refe
       default:
         break;
     }
-    DrawFields(g)->currentLayer = 2;
+    // Through-hole pads go on the common pad layer (both copper sides);
+    // surface-mount pads only on the top pads, or a fabricator would find
+    // them on the bottom too.
+    const bool surfaceMount = kind == kSoicVKind || kind == kSoicHKind ||
+                              kind == kChipCarrierKind || kind == kFlatPackKind;
+    DrawFields(g)->currentLayer = surfaceMount ? TopPadsLayer(g) : kCommonPadsLayer;
     ToolMode(g) = kToolCreate;
     Point origin{0, 0};
     if (kind > 0) {

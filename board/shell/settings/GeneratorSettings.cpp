@@ -10,6 +10,7 @@ int16_t gSoicPinsPerSide;
 int16_t gSoicRowSpacing;
 int16_t gSoicPadWidth;
 int16_t gSoicPadSpace;
+int16_t gSoicPadLength;
 int16_t gConnectorPins;
 int16_t gToLeadCount;
 int16_t gToRadius;
@@ -35,6 +36,7 @@ void InitGeneratorSettings() {
   gSoicRowSpacing = 200;
   gSoicPadWidth = 37;
   gSoicPadSpace = 50;
+  gSoicPadLength = 0;
   gConnectorPins = 9;
   gToLeadCount = 3;
   gToRadius = 150;

@@ -23,6 +23,9 @@ extern int16_t gSoicPinsPerSide;  // the same for small-outline packages (SOIC)
 extern int16_t gSoicRowSpacing;
 extern int16_t gSoicPadWidth;  // also the pad width of chip carriers
 extern int16_t gSoicPadSpace;
+// The pad length of small-outline pads when a parts list gives one; 0 (the
+// menus' case) takes twice the ICs pad width.
+extern int16_t gSoicPadLength;
 extern int16_t gConnectorPins;     // pins of a D connector: 9, 15, 25, 37 (DBs)
 extern int16_t gToLeadCount;       // leads of a TO package (TOs)
 extern int16_t gToRadius;          // radius of the lead circle of a custom TO

@@ -103,6 +103,12 @@ TEST_F(PhotoplotJob, GoldenFilesOfTheFixtureDesign) {
   EXPECT_TRUE(files_.Clean()) << files_.Report();
   EXPECT_EQ(FilesIn(out_),
             (std::vector<std::string>{"AprtLOG_GOLD", "GrbT1_GOLD.gbr", "GrbT2_GOLD.gbr"}));
+  // The job ends with a note of what it wrote where.
+  ASSERT_FALSE(presenter_.Messages().empty());
+  EXPECT_EQ(presenter_.Messages().back().request.text,
+            "Photoplot finished. Written to " + out_ +
+                ":\nGrbT1_GOLD.gbr\nGrbT2_GOLD.gbr\nAprtLOG_GOLD (aperture list)");
+  EXPECT_EQ(presenter_.Messages().back().request.icon, kInfoMessageIcon);
   for (const char* name : {"GrbT1_GOLD.gbr", "GrbT2_GOLD.gbr"})
     EXPECT_EQ(testing_platform::ReadWholeFile(out_ + "/" + name),
               testing_platform::ReadWholeFile(testing_platform::FixturePath(
@@ -186,6 +192,10 @@ TEST_F(PhotoplotJob, NoToTheApertureWheelOrCancelInTheOriginDialogWritesNothing)
   EXPECT_TRUE(FilesIn(out_).empty());
   EXPECT_TRUE(files_.FileDialogs().empty());
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  // NO is told how to make a fitting wheel; Cancel in the origin dialog is not.
+  ASSERT_EQ(presenter_.Messages().size(), 1u);
+  EXPECT_EQ(presenter_.Messages()[0].request.text, kBuildApertureWheelNote);
+  EXPECT_EQ(presenter_.Messages()[0].request.icon, kInfoMessageIcon);
 }
 
 TEST_F(PhotoplotJob, TheOriginTakesValuesUpTo32100) {
@@ -284,8 +294,10 @@ TEST_F(PhotoplotJob, PausesBetweenToolsAndBetweenLayers) {
   Run();
   std::vector<std::string> texts;
   for (const auto& m : presenter_.Messages()) texts.push_back(m.request.text);
-  EXPECT_EQ(texts, (std::vector<std::string>{"Plot has paused between Layers of the composite!",
-                                             "Plotter has paused between Composite Tools!"}));
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0], "Plot has paused between Layers of the composite!");
+  EXPECT_EQ(texts[1], "Plotter has paused between Composite Tools!");
+  EXPECT_EQ(texts[2].rfind("Photoplot finished.", 0), 0u) << "the closing note";
 }
 
 // The volume runs out in the first file and the user cancels the new disc:

@@ -106,6 +106,20 @@ TEST_F(GerberLayer, AtD10ThePadIsPaintedWithAFittingRoundDrawAperture) {
   EXPECT_EQ(text.compare(select + 6, 17, "X00015Y00000D02*\r"), 0) << text;
 }
 
+// With only the default aperture in the table, nothing is a flash of it: a
+// pad and a via pad are painted at their sizes (concentric circles round the
+// hole), never flashed with the smaller default aperture.
+TEST_F(GerberLayer, WithOnlyTheDefaultApertureNoPadIsFlashed) {
+  AddObject(design_, {Element(1, Pt(100, 100), 50, 35, 50)});
+  SetViaPad(design_, 1, 2, Element(1, Pt(0, 0), 50, 35, 50));
+  AddVia(design_, Pt(300, 300), 1);
+  const std::string text = Plot(3, 2);
+  EXPECT_EQ(text.find("D03*"), std::string::npos) << text;
+  // The outer circles: radius 25 less the pen's half (5) about each centre.
+  EXPECT_NE(text.find("X00120Y-00100D02*"), std::string::npos) << text;
+  EXPECT_NE(text.find("X00320Y-00300D02*"), std::string::npos) << text;
+}
+
 TEST_F(GerberLayer, PassOneWritesOnlyPlanesAndPassTwoOnlyPlaneLayers) {
   AddObject(design_, {Element(1, Pt(100, 100), 60, 0, 60)});
   EXPECT_EQ(Plot(1, 2), "D10*\r\n%LPD*%");

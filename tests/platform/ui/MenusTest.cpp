@@ -105,13 +105,14 @@ TEST(MenuResources, ComputedIdsKeysAndOptions) {
       "item * \"Save `S\" disabled\n"
       "item 2205 \"Given\" checked icon=1129\n"
       "item * \"Back`quote\"\n"
-      "submenu 9 \"More\"\n";
+      "submenu 9 \"More\"\n"
+      "item * \"De&lete`Del\"\n";
   std::vector<MenuSpec> menus;
   std::string error;
   ASSERT_TRUE(ParseMenuResource(text, menus, &error)) << error;
   ASSERT_EQ(menus.size(), 1u);
   const auto& items = menus[0].items;
-  ASSERT_EQ(items.size(), 6u);
+  ASSERT_EQ(items.size(), 7u);
   EXPECT_EQ(items[0].command, 301);
   EXPECT_EQ(items[0].text, "&New");
   EXPECT_EQ(items[0].key, 'N');
@@ -125,6 +126,9 @@ TEST(MenuResources, ComputedIdsKeysAndOptions) {
   EXPECT_EQ(items[4].key, 0);  // only one character after the back-quote makes a key
   EXPECT_EQ(items[4].text, "Back`quote");
   EXPECT_EQ(items[5].submenu, 9);
+  // "`Del": the item shows the Delete key, which is no Ctrl equivalent.
+  EXPECT_EQ(items[6].text, "De&lete");
+  EXPECT_EQ(items[6].key, kDeleteKeyLabel);
 }
 
 TEST_F(MenusTest, BarMenusLoadWithTheirIdsKeysAndSubmenus) {

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include "platform/core/Strings.h"
 #include "platform/draw/QuickDraw.h"
@@ -63,18 +64,35 @@ uint8_t ViewHandler(WindowRef, MenuCommandRecord* r) {
   return 1;
 }
 
-TEST(QtWindowView, MainWindowShowsPortImagesMenusAndInput) {
-  QtPresenter presenter;
-  Presenter* previous = SetPresenter(&presenter);
-  MessageLog log;
+// The test program's main window on screen, its messages logged.
+MainWindowView* ShowTestMainWindow(QtPresenter& presenter, MessageLog& log) {
   gMessageLog = &log;
   InitApplication("Quorl Test", 9000);
-  SetMenuAdjustHook(nullptr, ViewAdjustHook);
-  SetCommandHandler(ViewHandler);
   MainWindowView* main = presenter.MainWindow();
   main->resize(900, 640);
   main->show();
   Pump();
+  return main;
+}
+
+// Puts back what the tests set.
+void EndTestApplication(QtPresenter& presenter, Presenter* previous) {
+  presenter.DestroyMainWindow();
+  gMessageLog = nullptr;
+  SetMenuAdjustHook(nullptr, nullptr);
+  SetCommandHandler(nullptr);
+  ResetMenus();
+  InitApplication("", 0);
+  SetPresenter(previous);
+}
+
+TEST(QtWindowView, MainWindowShowsPortImagesMenusAndInput) {
+  QtPresenter presenter;
+  Presenter* previous = SetPresenter(&presenter);
+  MessageLog log;
+  MainWindowView* main = ShowTestMainWindow(presenter, log);
+  SetMenuAdjustHook(nullptr, ViewAdjustHook);
+  SetCommandHandler(ViewHandler);
 
   Rect bounds{30, 8, 490, 758};
   WindowRef w = NewDocumentWindow(&bounds, "Untitled 1", true, 264, 55, DrawingProc, nullptr);
@@ -176,14 +194,41 @@ TEST(QtWindowView, MainWindowShowsPortImagesMenusAndInput) {
   main->SyncNow();
   Pump();
   EXPECT_EQ(main->ViewOf(w), nullptr);
+  EndTestApplication(presenter, previous);
+}
 
-  presenter.DestroyMainWindow();
-  gMessageLog = nullptr;
-  SetMenuAdjustHook(nullptr, nullptr);
-  SetCommandHandler(nullptr);
-  ResetMenus();
-  InitApplication("", 0);
-  SetPresenter(previous);
+// After a modal dialog (here a message box, which closes itself) the keyboard
+// is the front window's again, wherever Qt had put it: a key reaches the
+// window's procedure without a click into it first.
+TEST(QtWindowView, TheKeyboardGoesBackToTheFrontWindowAfterAModalDialog) {
+  QtPresenter presenter;
+  Presenter* previous = SetPresenter(&presenter);
+  MessageLog log;
+  MainWindowView* main = ShowTestMainWindow(presenter, log);
+  Rect bounds{30, 8, 490, 758};
+  WindowRef w = NewDocumentWindow(&bounds, "Untitled 1", true, 264, 55, DrawingProc, nullptr);
+  ASSERT_NE(w, nullptr);
+  UpdateWindows();
+  main->SyncNow();
+  Pump(10);
+  WindowView* view = main->ViewOf(w);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(QApplication::focusWidget(), view) << "a new front window has the keyboard";
+
+  main->MdiArea()->setFocus(Qt::OtherFocusReason);  // where a closing dialog may leave it
+  Pump();
+  QTimer::singleShot(20, [] {
+    if (QWidget* box = QApplication::activeModalWidget()) box->close();
+  });
+  MessageBoxRequest request;
+  request.text = "Number of DRC violations =  0.";
+  presenter.ShowMessageBox(request);
+  Pump(10);
+  EXPECT_EQ(QApplication::focusWidget(), view);
+
+  DisposeWindow(w);
+  main->SyncNow();
+  EndTestApplication(presenter, previous);
 }
 
 }  // namespace

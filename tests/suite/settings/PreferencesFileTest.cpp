@@ -19,6 +19,7 @@
 #include "platform/core/Memory.h"
 #include "platform/testing/ScriptedPresenter.h"
 #include "platform/testing/Testing.h"
+#include "platform/ui/Alerts.h"
 #include "platform/ui/Folders.h"
 #include "suite/settings/DialogLocations.h"
 #include "suite/settings/PreferencesFile.h"
@@ -228,8 +229,11 @@ TEST_F(PreferencesFileTest, ANewerFileIsLeftAloneAndTheFactoryValuesUsed) {
   MarkPreferencesDirty(0xFF);
   EXPECT_EQ(Save(), noErr);  // nothing open: nothing written
   EXPECT_TRUE(ReadWholeFile(Path()) == newer);
+  // The lock, the lock of this program's name beside it, and the file.
   EXPECT_EQ(FolderEntries(),
-            (std::vector<std::string>{std::string(".") + kFileName + ".lock", kFileName}));
+            (std::vector<std::string>{std::string(".") + kFileName + ".lock",
+                                      std::string(".") + kFileName + ".lock." + GetApplicationName(),
+                                      kFileName}));
 }
 
 // Two running copies never share one preferences file: the one that does not
@@ -264,6 +268,33 @@ TEST_F(PreferencesFileTest, AnotherCopyHoldingTheFileReadsItButNeverWritesIt) {
   MarkPreferencesDirty(1);
   ASSERT_EQ(Save(), noErr);
   EXPECT_FALSE(ReadWholeFile(Path()) == kept);
+}
+
+// The programs of the suite share the preferences: the notice of the one
+// that does not hold them names the one that does, by the lock of its name.
+TEST_F(PreferencesFileTest, TheNoticeNamesTheProgramThatHoldsThePreferences) {
+  Load();
+  ClosePreferencesFile(&prefs_);
+  const std::string lockPath = Spec().folder + std::string("/.") + kFileName + ".lock";
+  // An earlier holder's name lock that nobody holds any more says nothing.
+  const int stale = ::open((lockPath + ".Quorl-Old").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(stale, 0);
+  ::close(stale);
+  const int other = ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC);
+  const int name =
+      ::open((lockPath + ".Quorl-Lamina").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(other, 0);
+  ASSERT_GE(name, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  ASSERT_EQ(::flock(name, LOCK_EX | LOCK_NB), 0);
+  Load();
+  EXPECT_TRUE(MessageShown("Quorl-Lamina is running and holds the preferences file. Settings "
+                           "changed in " + GetApplicationName() +
+                           " are not kept; change them in Quorl-Lamina."))
+      << presenter_.Messages().back().request.text;
+  EXPECT_FALSE(PreferencesFileOpen(&prefs_));
+  ::close(name);
+  ::close(other);
 }
 
 // The file is written whole through the safe writer: a save that fails

@@ -291,16 +291,25 @@ TEST_F(DesignClicksTest, EscapeInTheSteerToolLetsGoOfTheSegmentAndTheNet) {
   EXPECT_EQ(Problems(), "");
 }
 
-TEST_F(DesignClicksTest, BackspaceDeletesTheSelectionExceptWhileADeviceIsPlaced) {
-  Click(Pt(3020, 1000));  // U3
-  ASSERT_TRUE(Selected(board_.u3));
-  Tool(kToolPlaceDevice);
-  Key(kBackspaceKey);
-  EXPECT_EQ(Object(3), board_.u3) << "Backspace does nothing in the place-device tool";
-  Tool(kToolSelect);
-  Key(kBackspaceKey);
-  EXPECT_EQ(Object(3), 0u);
-  EXPECT_EQ(Problems(), "");
+// Backspace, Clear and the forward Delete key (the one a Linux keyboard
+// offers for it) all delete.
+TEST_F(DesignClicksTest, BackspaceClearAndDeleteDeleteTheSelectionExceptWhileADeviceIsPlaced) {
+  for (int16_t key : {kBackspaceKey, kClearKey, kDeleteKey}) {
+    SCOPED_TRACE(key);
+    if (key != kBackspaceKey) {  // a fresh board for each key
+      TearDown();
+      SetUp();
+    }
+    Click(Pt(3020, 1000));  // U3
+    ASSERT_TRUE(Selected(board_.u3));
+    Tool(kToolPlaceDevice);
+    Key(key);
+    EXPECT_EQ(Object(3), board_.u3) << "nothing is deleted in the place-device tool";
+    Tool(kToolSelect);
+    Key(key);
+    EXPECT_EQ(Object(3), 0u);
+    EXPECT_EQ(Problems(), "");
+  }
 }
 
 TEST_F(DesignClicksTest, ASegmentDragMovesOnlyAtTheReleaseAndEscapeOrAReleaseOutsideCancelIt) {

@@ -7,7 +7,10 @@
 #include <cstring>
 
 #include "board/outputs/printing/ArtworkPrinting.h"
+#include "board/outputs/printing/PrintCommands.h"
 #include "board/shell/designs/DesignBounds.h"
+#include "board/shell/designs/DesignState.h"
+#include "board/shell/dialogs/OutputOptionDialogs.h"
 #include "platform/testing/ScriptedFiles.h"
 #include "platform/testing/Testing.h"
 #include "tests/board/outputs/tooling/ToolingTestSupport.h"
@@ -103,6 +106,66 @@ TEST_F(ArtworkPrintTest, ThePagePutsThePadsWhereTheBoardHasThem) {
   EXPECT_TRUE(dark(4490, 2990)) << "the square's corner";
   EXPECT_FALSE(dark(1190, 1190)) << "outside the round pad";
   EXPECT_FALSE(dark(2500, 2000)) << "the middle of the board";
+}
+
+// The print mode of the pen options: in colour the layers keep the screen's
+// colours; in black and white with a solid pen (or a pattern pen) they print
+// in their black-and-white colours, and the screen keeps its mode.
+TEST_F(ArtworkPrintTest, BlackAndWhiteModesPrintTheLayersInBlack) {
+  if (!pdf_tools::HaveAll()) GTEST_FAIL() << pdf_tools::kMissing;
+  struct Case {
+    int16_t bit;
+    bool coloured;
+  };
+  const Case cases[] = {{kPlotColourBit, true}, {kPlotSolidPenBit, false},
+                        {kPlotPatternPenBit, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bit);
+    DesignRecord* design = OpenSmallBoard(100);
+    LayerDisplaySettings& table = design->layerDisplayTable;
+    table.displayMode = kDisplayColour;
+    table.entries[2].modes[kDisplayColour].colour = int32_t(kPackedRed);
+    table.entries[3].modes[kDisplayColour].colour = int32_t(kPackedBlue);
+    for (int16_t layer : {2, 3}) table.entries[layer].modes[kDisplayBlackWhite].colour = int32_t(kPackedBlack);
+    table.bwBackground = int32_t(kPackedWhite);
+    for (int16_t bit : {kPlotColourBit, kPlotSolidPenBit, kPlotPatternPenBit})
+      SetPlotOptionBit(&design->plotOptionBits, bit, bit == c.bit);
+    const std::string pdf = Print(design, {{1, {2, 3}}});
+    EXPECT_EQ(table.displayMode, kDisplayColour) << "the window keeps its colours";
+    const QImage page = pdf_tools::Render(pdf, 1, 100, scratch_.File("mode"));
+    ASSERT_FALSE(page.isNull());
+    for (const Point at : {Point{1100, 1100}, Point{2900, 4400}}) {
+      const QRgb pixel = page.pixel(25 + at.h / 10, 25 + at.v / 10);
+      EXPECT_LT(qGray(pixel), 128) << at.h;
+      const bool grey = qRed(pixel) == qGreen(pixel) && qGreen(pixel) == qBlue(pixel);
+      EXPECT_EQ(!grey, c.coloured) << at.h << ": " << std::hex << pixel;
+    }
+    CloseDesigns();
+  }
+}
+
+// Printing the fabrication tools as they are leaves the design unchanged;
+// a tool changed in the dialog is a change of the design.
+TEST_F(ArtworkPrintTest, PrintingMarksTheDesignChangedOnlyWhenItsToolsChanged) {
+  if (!pdf_tools::HaveAll()) GTEST_FAIL() << pdf_tools::kMissing;
+  for (bool changeTool : {false, true}) {
+    SCOPED_TRACE(changeTool);
+    DesignRecord* design = OpenSmallBoard(100);
+    BitSet(design->fabTools[0].bits, 0);
+    BitSet(design->fabTools[0].bits, 2);
+    BitSet(design->fabTools[1].bits, 3);  // a second tool, not selected
+    design->showPrintDialogs = 0;
+    MarkDesignClean();
+    auto& dialog = presenter_.ExpectDialog(506);
+    if (changeTool) dialog.Hit(5);  // "Select All"
+    dialog.Hit(1);
+    PrintChoice choice;
+    choice.pdfPath = scratch_.File("tools.pdf");
+    files_->ConfirmPrint(choice);
+    PrintCommand(kDesignWindowKind, 2271);  // File > Print > "Fabrication Tools..."
+    EXPECT_EQ(IsDesignChanged(), changeTool);
+    CloseDesigns();
+  }
 }
 
 }  // namespace

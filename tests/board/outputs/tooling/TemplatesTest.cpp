@@ -4,6 +4,9 @@
 // not be finished.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "board/outputs/tooling/Templates.h"
 #include "board/shell/designs/DesignState.h"
 #include "platform/testing/Testing.h"
@@ -65,14 +68,25 @@ TEST_F(ToolingTest, DrillTemplateNumbersSizesInTheOrderMetAndAddsDrilledVias) {
   const DesignObject* o = Object(templates[0]);
   EXPECT_TRUE(BitTst(o->flags, 2));
   EXPECT_TRUE(BitTst(o->layers, 30));
-  EXPECT_EQ(o->bounds.top, 0) << "the bounds grow from the zero rectangle";
-  EXPECT_EQ(o->bounds.bottom, kOutsideVia.v + 20);
+  // The bounds are the union of the symbols' boxes, not reaching back to 0.
+  int top = INT16_MAX, left = INT16_MAX, bottom = INT16_MIN, right = INT16_MIN;
+  for (const Symbol& symbol : expected) {
+    top = std::min(top, symbol.at.v - 20);
+    left = std::min(left, symbol.at.h - 20);
+    bottom = std::max(bottom, symbol.at.v + 20);
+    right = std::max(right, symbol.at.h + 20);
+  }
+  EXPECT_EQ(o->bounds.top, top);
+  EXPECT_EQ(o->bounds.left, left);
+  EXPECT_EQ(o->bounds.bottom, bottom);
+  EXPECT_EQ(o->bounds.right, right);
   EXPECT_EQ(o->datum.v, o->bounds.top);
   EXPECT_TRUE(BitTst(design->textLayerSet, 30));
   EXPECT_TRUE(BitTst(design->objectLayerSet, 30));
   EXPECT_TRUE(IsDesignChanged());
   ExpectNumbersUnique();
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{kViasAddedMessage});
+  EXPECT_EQ(presenter_.Messages().back().request.icon, kInfoMessageIcon) << "it informs";
 }
 
 TEST_F(ToolingTest, DrillTemplateWithoutViasKeepsThePreviousTemplate) {
@@ -228,7 +242,7 @@ TEST_F(ToolingTest, OutlineTemplateNeedsFourPerimeterElementsAndGoesFirst) {
     Handle area = AreaObject(7, n);
     const std::vector<bool> before = PoolBits();
     const size_t messages = MessageTexts().size();
-    Answer(kKeepOutlineQuestion, kAnswerSecond);  // Keep
+    // No outline template yet: nothing to keep, no question.
     MakeOutlineTemplate(kDesignWindowKind, 1, 30);
     if (n < 4) {
       EXPECT_EQ(MessagesSince(messages),
@@ -245,12 +259,38 @@ TEST_F(ToolingTest, OutlineTemplateNeedsFourPerimeterElementsAndGoesFirst) {
       const std::vector<DesignElement> copied = Elements(outline);
       ASSERT_EQ(copied.size(), 4u);
       EXPECT_EQ(copied[0].point.v, 1300) << "copied from the last element";
+      // The board's area is its perimeter's, however far from the origin.
+      const Rect bounds = Object(outline)->bounds;
+      EXPECT_EQ(bounds.top, 995);
+      EXPECT_EQ(bounds.left, 995);
+      EXPECT_EQ(bounds.bottom, 1305);
+      EXPECT_EQ(bounds.right, 1005);
+      EXPECT_EQ(Object(outline)->datum.v, 995);
+      EXPECT_EQ(Object(outline)->datum.h, 995);
       for (const DesignElement& e : copied) EXPECT_EQ(e.layer, 30);
       EXPECT_TRUE(BitTst(gCurrentDesign->objectLayerSet, 29));
     }
     ExpectNumbersUnique();
     CloseDesigns();
   }
+}
+
+// A second outline template asks whether to keep the first; "Delete" takes
+// the previous template away but never the OUTLINE area it was made from.
+TEST_F(ToolingTest, ASecondOutlineTemplateAsksAndDeletesOnlyThePreviousTemplate) {
+  OpenBoard();
+  Handle area = AreaObject(7, 4);
+  MakeOutlineTemplate(kDesignWindowKind, 1, 30);
+  ASSERT_EQ(Named(kOutlineTemplateName).size(), 2u) << "the area and its template";
+  const Handle first = Objects().front();
+  Answer(kKeepOutlineQuestion, kAnswerFirst);  // Delete
+  MakeOutlineTemplate(kDesignWindowKind, 1, 30);
+  const std::vector<Handle> outlines = Named(kOutlineTemplateName);
+  ASSERT_EQ(outlines.size(), 2u);
+  EXPECT_NE(Objects().front(), first) << "a new template in front";
+  EXPECT_NE(std::find(outlines.begin(), outlines.end(), area), outlines.end()) << "the area stays";
+  EXPECT_EQ(Elements(Objects().front()).size(), 4u);
+  ExpectNumbersUnique();
 }
 
 }  // namespace

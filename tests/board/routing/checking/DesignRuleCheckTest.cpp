@@ -51,6 +51,8 @@ TEST_F(DesignRuleCheckTest, PadsOfOneFootprintCloserThanTheGapClashOnlyInLayerMo
   EXPECT_LE(layerMode[0].area.left, 1035);
   EXPECT_GE(layerMode[0].area.right, 1030);
   EXPECT_EQ(LastMessage(), "Number of DRC violations =  1.");
+  // The count informs: the information icon, not the stop icon of errors.
+  EXPECT_EQ(presenter_.Messages().back().request.icon, kInfoMessageIcon);
   EXPECT_TRUE(Check(true).empty());
   EXPECT_EQ(LastMessage(), "Number of DRC violations =  0.");
 }

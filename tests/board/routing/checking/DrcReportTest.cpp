@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "board/editing/window/DesignWindow.h"
 #include "board/routing/checking/DrcReport.h"
 #include "board/routing/commands/RoutingCommands.h"
 #include "board/shell/designs/DesignState.h"
@@ -147,6 +148,36 @@ TEST_F(DrcReportTest, MarkingAllInvertsEveryRecordNotRemoved) {
   EXPECT_FALSE(GetPixel(35, 35));
   EXPECT_TRUE(GetPixel(55, 55));
   DisposeOffscreenPort(port);
+}
+
+// A problem's mark is never smaller than a few pixels of the window: at a
+// tenth of full size a 10-mil area is one pixel, and its mark 16.
+TEST_F(DrcReportTest, TheMarkOfAProblemShowsAtAnyZoom) {
+  DesignRecord* design = board_->Design();
+  Rect bounds{40, 40, 440, 640};
+  WindowRef window = NewDocumentWindow(&bounds, "Board", true, kDesignWindowKind, 0, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  design->window = window;
+  struct Case {
+    int16_t scale;  // pixels per 100 units
+    Rect area, mark;
+  };
+  const Case cases[] = {
+      {10, Rect{1000, 1000, 1010, 1010}, Rect{925, 925, 1085, 1085}},
+      {100, Rect{1000, 1000, 1010, 1010}, Rect{997, 997, 1013, 1013}},
+      {10, Rect{1000, 1000, 1400, 1600}, Rect{1000, 1000, 1400, 1600}},  // large enough
+      {10, Rect{1000, 1000, 1000, 1000}, Rect{1000, 1000, 1000, 1000}},  // removed: no mark
+  };
+  for (const Case& c : cases) {
+    SetWindowScale(window, c.scale, c.scale);
+    const Rect mark = DrcMarkRect(design, c.area);
+    EXPECT_EQ(mark.top, c.mark.top) << c.scale;
+    EXPECT_EQ(mark.left, c.mark.left) << c.scale;
+    EXPECT_EQ(mark.bottom, c.mark.bottom) << c.scale;
+    EXPECT_EQ(mark.right, c.mark.right) << c.scale;
+  }
+  design->window = nullptr;
+  DisposeWindow(window);
 }
 
 TEST_F(DrcReportTest, CommandsSetTheModeTheFilterAndTheGap) {

@@ -193,6 +193,67 @@ TEST_F(ListImportTest, ThePartsOfAListAreMadeFromGeneratorsAndLibraries) {
   }
 }
 
+// A first board's parts: the pads each footprint keyword gives its pins
+// (width and height of the pad, and the pitch along its first row).
+TEST_F(ListImportTest, EachPartHasThePadSizesItsListGives) {
+  ASSERT_TRUE(ImportParts("first_board.prt"));
+  struct Case {
+    const char* ref;
+    size_t pads;
+    int width, height, pitch;  // pitch 0: a single row is not measured
+  };
+  const Case table[] = {
+      {"U1", 14, 50, 50, 100},   // VDIP 14: round pads of 50 at 100
+      {"U2", 8, 27, 27, 50},     // VSOT 8: 27 square at 50
+      {"R1", 2, 60, 60, 0},      // PADPR 60 30 400
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.ref);
+    const Handle part = Part(c.ref);
+    ASSERT_NE(part, Handle(0));
+    std::vector<DesignElement> pads;
+    for (const DesignElement& e : Elements(part))
+      if (IsPadKind(e.kind)) pads.push_back(e);
+    ASSERT_EQ(pads.size(), c.pads);
+    // Bounds lie half the size each side of the centre: an odd size loses one.
+    for (const DesignElement& e : pads) {
+      EXPECT_NEAR(e.bounds.right - e.bounds.left, c.width, 1);
+      EXPECT_NEAR(e.bounds.bottom - e.bounds.top, c.height, 1);
+    }
+    if (c.pitch) EXPECT_EQ(pads[1].point.v - pads[0].point.v, c.pitch);
+    // No two pads of a part touch.
+    for (size_t i = 0; i < pads.size(); ++i)
+      for (size_t j = i + 1; j < pads.size(); ++j) {
+        Rect grown = pads[i].bounds, common;
+        InsetRect(&grown, -1, -1);
+        EXPECT_FALSE(SectRect(&grown, &pads[j].bounds, &common)) << i << " and " << j;
+      }
+  }
+}
+
+// Through-hole parts keep their pads on the common pad layer; the pads of a
+// surface-mount part lie on the top pads only, never in the bottom copper.
+TEST_F(ListImportTest, SurfaceMountPadsGoOnTheTopPadsAndThroughHolePadsOnTheCommonLayer) {
+  ASSERT_TRUE(ImportParts("first_board.prt"));
+  const int16_t topPads = FindLayerSlot(g_->layerAttributes, 4, 1);
+  ASSERT_EQ(g_->layerAttributes[topPads - 1], 4) << "the design has a top pads layer";
+  ASSERT_NE(topPads, 2);
+  const std::pair<const char*, int16_t> table[] = {
+      {"U1", 2}, {"U2", topPads}, {"R1", 2}, {"J1", 2}};
+  for (const auto& [ref, layer] : table) {
+    SCOPED_TRACE(ref);
+    const Handle part = Part(ref);
+    ASSERT_NE(part, Handle(0));
+    int pads = 0;
+    for (const DesignElement& e : Elements(part)) {
+      if (!IsPadKind(e.kind)) continue;
+      EXPECT_EQ(e.layer, layer);
+      ++pads;
+    }
+    EXPECT_GT(pads, 0);
+  }
+}
+
 TEST_F(ListImportTest, LongFieldsAreCutWithTheirMessagesAndOversizedPartsRefused) {
   Answer("R.3  -- Reference designator contains reserved characters!! Do you wish to continue?",
          true);

@@ -43,7 +43,9 @@ class KeyEquivalents : public AppShellTest {
           if (MenuRef s = GetMenuHandle(sub)) pending.push_back(s);
           continue;
         }
-        if (char key = GetMenuItemKey(menu, i)) keys[key].push_back(GetMenuItemCommandID(menu, i));
+        const char key = GetMenuItemKey(menu, i);
+        // The Delete key's label is shown, not matched with Ctrl.
+        if (key && key != kDeleteKeyLabel) keys[key].push_back(GetMenuItemCommandID(menu, i));
       }
     }
     return keys;
@@ -78,6 +80,22 @@ TEST_F(KeyEquivalents, EveryKeyChoosesItsItem) {
       EXPECT_EQ(gChosen, std::vector<uint16_t>{commands.front()}) << bar << " " << key;
     }
   }
+}
+
+// Edit > Delete shows the Delete key, which deletes in the design window as
+// Backspace does; it keeps its text.
+TEST_F(KeyEquivalents, EditDeleteShowsTheDeleteKey) {
+  std::vector<std::string> shown;
+  for (int16_t bar : BoardMenuBars()) {
+    ASSERT_TRUE(SetMenuBar(bar)) << bar;
+    MenuRef edit = GetMenuHandle(2300);
+    if (!edit) continue;
+    for (int16_t i = 1; i <= CountMenuItems(edit); ++i)
+      if (GetMenuItemCommandID(edit, i) == 2305 && GetMenuItemKey(edit, i) == kDeleteKeyLabel)
+        shown.push_back(GetMenuItemText(edit, i));
+  }
+  ASSERT_FALSE(shown.empty());
+  for (const std::string& text : shown) EXPECT_EQ(text, "De&lete");
 }
 
 }  // namespace
