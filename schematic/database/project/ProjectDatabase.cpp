@@ -459,7 +459,34 @@ void UnlinkNetFromProject(SheetNet* net, SheetRecord* sheet) {
     UnregisterProjectNetName(name, bus, sheet->projectSheetNumber);
 }
 
+std::vector<int32_t> CollectSheetsOfProjectNet(const std::string& name, int32_t bus) {
+  int32_t first = 0, found = FindProjectNet(name, bus, &first);
+  if (found < 0) return {};
+  std::vector<int32_t> linked;
+  for (int32_t i = first; i < int32_t(gProject.nets.size()) && gProject.nets[size_t(i)].name == name; ++i)
+    if (ProjectNetSheetState(i, 0)) linked.push_back(i);
+  if (std::find(linked.begin(), linked.end(), found) != linked.end()) return linked;
+  return {found};
+}
+
+bool ProjectNetExists(const std::string& name) {
+  int32_t first = 0;
+  if (FindProjectNet(name, kFindFirstOfName, &first) < 0) return false;
+  for (int32_t i = first + 1; i < int32_t(gProject.nets.size()) && gProject.nets[size_t(i)].name == name; ++i)
+    if (gProject.nets[size_t(i)].bus != gProject.nets[size_t(first)].bus) return true;
+  return false;
+}
+
 // ---- Buses ----
+
+int32_t RegisterProjectBus(Handle bus, SheetRecord* sheet) {
+  if (!sheet || sheet->projectSheetNumber <= 0) return -1;
+  return RegisterProjectBusName(PString(BusOf(bus)->name), sheet->projectSheetNumber);
+}
+
+void ReleaseProjectBus(Handle bus, SheetRecord* sheet) {
+  if (sheet && sheet->projectSheetNumber > 0) ReleaseProjectBusName(PString(BusOf(bus)->name), sheet->projectSheetNumber);
+}
 
 int32_t FindProjectBus(const std::string& name) {
   for (size_t i = 0; i < gProject.buses.size(); ++i)
@@ -568,6 +595,22 @@ uint16_t SectionComponentId(Handle sections, int32_t i) {
 
 void SetSectionCode(Handle sections, int32_t i, uint32_t code) {
   SectionsOf(sections)[i].component = reinterpret_cast<SheetComponent*>(uintptr_t(code));
+}
+
+SheetComponent* GetPackageEntryComponent(Handle sections, int32_t i, int32_t s, bool fromScrap) {
+  int32_t coded = SectionSheet(sections, i);
+  if (s == -1) s = coded;
+  if (s <= 0) return SectionsOf(sections)[i].component;
+  if (coded != s) return nullptr;
+  SheetRecord* sheet = fromScrap ? gScrapSheet : GetProjectSheetRecord(s);
+  return sheet ? FindSheetComponentById(sheet->firstComponent, SectionComponentId(sections, i)) : nullptr;
+}
+
+bool PackageOnSheet(Handle package, int32_t s) {
+  if (s <= 0) return true;
+  for (int32_t k = 0; k < PackageOf(package)->sectionCount; ++k)
+    if (SectionSheet(PackageOf(package)->sections, k) == s) return true;
+  return false;
 }
 
 Handle MatchPastedPackage(Handle p, Handle list, bool* designatorSeen) {
@@ -755,4 +798,18 @@ bool LocateMissingSheetFile(int32_t s) {
     SetProjectChangeFlags(kProjectSheetsChanged);
   }
   return true;
+}
+
+void InstallProjectDatabaseHooks() {
+  gProjectSheetSaveCountHook = [](int16_t s, uint32_t saveCount) {
+    if (s < 1 || s > ProjectSheetCount()) return;
+    gProject.sheets[size_t(s)].saveCount = saveCount;
+    SetProjectChangeFlags(kProjectSheetsChanged);
+  };
+  gUnlinkNetFromProjectHook = UnlinkNetFromProject;
+  gReleaseProjectBusHook = ReleaseProjectBus;
+  gSheetDocumentHooks.projectSheetOfFile = [](const FSSpec* file) -> int16_t {
+    int32_t s = FindProjectSheetByName(FSSpecName(*file).c_str());
+    return s && gProject.sheets[size_t(s)].folder == file->folder ? int16_t(s) : 0;
+  };
 }

@@ -209,6 +209,15 @@ void SetProjectComponentFlag(int32_t s, uint16_t id, int32_t bit, bool on);
 bool TestProjectComponentFlag(int32_t s, uint16_t id, int32_t bit);
 void RenumberProjectComponents(int32_t s);
 
+// The indexes of the entries of that name linked on some sheet when the one
+// of that bus is among them, else that one alone; empty when there is none.
+std::vector<int32_t> CollectSheetsOfProjectNet(const std::string& name, int32_t bus);
+// True when entries of that name have different bus indexes.
+bool ProjectNetExists(const std::string& name);
+// A sheet bus's project bus (-1 outside a project), and its release.
+int32_t RegisterProjectBus(Handle bus, SheetRecord* sheet);
+void ReleaseProjectBus(Handle bus, SheetRecord* sheet);
+
 // ---- Packages ------------------------------------------------------------------------------
 
 constexpr uint32_t ProjectLinkCode(int32_t s, uint16_t id) {
@@ -218,6 +227,11 @@ constexpr uint32_t ProjectLinkCode(int32_t s, uint16_t id) {
 int32_t SectionSheet(Handle sections, int32_t i);
 uint16_t SectionComponentId(Handle sections, int32_t i);
 void SetSectionCode(Handle sections, int32_t i, uint32_t code);
+// The component of section i: s = -1 takes the section's own sheet; s <= 0
+// gives the link itself (a direct reference or none); another sheet's code
+// gives none, as does an unloaded sheet.
+SheetComponent* GetPackageEntryComponent(Handle sections, int32_t i, int32_t s, bool fromScrap);
+bool PackageOnSheet(Handle package, int32_t s);
 // Merges a sheet's packages and package names (both lists are taken over).
 void MergePackagesIntoProject(Handle firstPackage, Handle firstPackageName, int32_t s);
 // The package of the list that p completes, or none (see the merge).
@@ -236,3 +250,8 @@ void UpdateProjectDatabase(bool closeStatus);
 // was found); the hook asks the person when set. A found folder is stored.
 bool LocateMissingSheetFile(int32_t s);
 extern bool (*gAskForSheetFileHook)(const char* name, FSSpec* chosen);
+
+// Connects the sheets' own code to the database: a project sheet's save count
+// after a save, nets and buses taken out of a project sheet, and the project
+// sheet of a file (for the sheet documents).
+void InstallProjectDatabaseHooks();

@@ -1,5 +1,7 @@
 #include "schematic/database/project/ProjectFile.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -701,8 +703,49 @@ void TellOpenFailure(OSErr err) {
 
 }  // namespace
 
+OSErr ReadSheetFileStamp(const FSSpec* file, StoredSheetPart* head) {
+  StreamRef stream = nullptr;
+  OSErr err = OpenFileStream(file, fsRdPerm, &stream);
+  if (err) return err;
+  Boolean swapped = false;
+  err = ReadSchematicHeader(stream, head, nullptr, &swapped);
+  CloseFileStream(stream, false);
+  return err;
+}
+
+bool AskAboutProblemSheet(OSErr code, const char* name) {
+  std::string text;
+  if (code == kErrFileNotFound) {
+    text = std::string("Unable to find \"") + name + "\".";
+  } else {
+    text = std::string("Unable to use \"") + name + "\" in the project. ";
+    if (code == kErrSheetTooOld)
+      text += "It is too old.";
+    else if (code == kErrSheetTooNew)
+      text += "It was created by a newer version.";
+    else if (code == kErrNotSchematic)
+      text += "It does not appear to be a Schematic file.";
+    else
+      text += "Error number: " + std::to_string(code & 0x1FFFFFF);
+  }
+  MessageBoxRequest request;
+  request.title = GetApplicationName();
+  request.text = text;
+  request.icon = kWarningMessageIcon;
+  request.buttons = {"Cancel", "Remove"};
+  return GetPresenter()->ShowMessageBox(request) != 2;
+}
+
 OSErr UpdateProjectFile() {
   if (!gProject.open || gProject.changeFlags == 0) return noErr;
+  // A locked file (no write permission for its owner) stays as it is: the
+  // safe writer would replace it.
+  struct stat st;
+  if (::stat(FSSpecPath(gProject.file).c_str(), &st) == 0 && !(st.st_mode & S_IWUSR)) {
+    ShowStatusMessage(3, "");
+    ShowInfoMessage(kProjectLockedMessage);
+    return kErrAccessDenied;
+  }
   Handle old = 0;
   OSErr err = ReadProjectBytes(&gProject.file, &old);
   // A file that is gone or cannot be read as a project is made whole again.
@@ -720,7 +763,7 @@ OSErr UpdateProjectFile() {
   if (old) DisposeHandle(old);
   if (!err) err = WriteProjectBytes(&gProject.file, image);
   if (image) DisposeHandle(image);
-  if (err == kErrAccessDenied) {
+  if (err == kErrAccessDenied || err == kErrNotOwnFile) {
     ShowInfoMessage(kProjectLockedMessage);
     return err;
   }
@@ -777,26 +820,26 @@ bool OpenProject(const FSSpec* spec, bool forceRebuild) {
     SetProjectChangeFlags(kProjectSettingsChanged | kProjectSheetsChanged);
   }
   gProject.lastFoundFolder = spec->folder;
+  // Every sheet file must be there and be a sheet of this version: the
+  // person removes one that is not, or gives up the open.
   for (int32_t s = 1; s <= ProjectSheetCount(); ++s) {
-    if (!LocateMissingSheetFile(s)) {
-      ShowInfoMessage(std::string("Unable to find \"") + gProject.sheets[size_t(s)].name + "\".");
-      CloseProjectState();
-      return false;
-    }
-    FSSpec sheetSpec;
-    GetProjectSheetFileSpec(s, &sheetSpec);
-    StreamRef stream = nullptr;
+    OSErr code = kErrFileNotFound;
     StoredSheetPart head{};
-    Boolean swapped = false;
-    err = OpenFileStream(&sheetSpec, fsRdPerm, &stream);
-    if (!err) {
-      err = ReadSchematicHeader(stream, &head, nullptr, &swapped);
-      CloseFileStream(stream, false);
+    if (LocateMissingSheetFile(s)) {
+      FSSpec sheetSpec;
+      GetProjectSheetFileSpec(s, &sheetSpec);
+      code = ReadSheetFileStamp(&sheetSpec, &head);
     }
-    if (err) {
-      ReportSchematicError(err);
-      CloseProjectState();
-      return false;
+    if (code) {
+      rebuild = true;
+      if (AskAboutProblemSheet(code, gProject.sheets[size_t(s)].name)) {
+        SetProjectChangeFlags(0);
+        CloseProjectState();
+        return false;
+      }
+      RemoveProjectSheetEntry(s);
+      --s;
+      continue;
     }
     const ProjectSheet& entry = gProject.sheets[size_t(s)];
     if (head.drawingNumber != entry.drawingNumber || head.saveCount != entry.saveCount) rebuild = true;

@@ -120,5 +120,11 @@ bool OpenProject(const FSSpec* spec, bool forceRebuild);
 // Writes the records named by the change bits; they are cleared on success
 // and stay set on failure (told).
 OSErr UpdateProjectFile();
+// Reads a sheet file's header: 0, kErrSheetTooOld, kErrSheetTooNew,
+// kErrNotSchematic or the error of opening it.
+OSErr ReadSheetFileStamp(const FSSpec* file, StoredSheetPart* head);
+// Tells why a sheet cannot be used (kErrFileNotFound: it cannot be found)
+// and asks "Cancel" or "Remove": true for Cancel.
+bool AskAboutProblemSheet(OSErr code, const char* name);
 // Brings the database and the file up to date and closes the project.
 void CloseProject();

@@ -3,6 +3,8 @@
 // analysis, a moved project, removing and moving sheets, and the reader's
 // checks of what it takes from a file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -506,4 +508,77 @@ TEST_F(Project, HiddenNameSetsGrowPastTheirFirst128Names) {
   for (int32_t n = 0; n < int32_t(GetHandleSize(hidden)) * 8; ++n)
     EXPECT_EQ(BitTst(HandleData(hidden), n), n == 199) << n;
   DisposeSheetRecord(small.sheet);
+}
+
+TEST_F(Project, ProblemSheetsAreRemovedOrTheOpenIsGivenUp) {
+  FSSpec project = MakeProject(3);
+  std::remove(scratch_.File("sheet2.SCM").c_str());
+  WriteWholeFile(scratch_.File("sheet3.SCM"), "not a sheet at all");
+  // Cancel: no project.
+  presenter_.AnswerMessage(1);
+  EXPECT_FALSE(OpenProject(&project, false));
+  EXPECT_FALSE(gProject.open);
+  ASSERT_FALSE(presenter_.Messages().empty());
+  EXPECT_EQ(presenter_.Messages().back().request.text, "Unable to find \"sheet2.SCM\".");
+  EXPECT_EQ(presenter_.Messages().back().request.buttons, (std::vector<std::string>{"Cancel", "Remove"}));
+  // Remove both: the rest is analysed again.
+  presenter_.AnswerMessage(2);
+  presenter_.AnswerMessage(2);
+  ASSERT_TRUE(OpenProject(&project, false));
+  EXPECT_EQ(presenter_.Messages().back().request.text,
+            "Unable to use \"sheet3.SCM\" in the project. It does not appear to be a Schematic file.");
+  EXPECT_EQ(ProjectSheetCount(), 1);
+  EXPECT_STREQ(gProject.sheets[1].name, "sheet1.SCM");
+  EXPECT_EQ(gProject.changeFlags, kProjectAllChanged);
+}
+
+TEST_F(Project, ALockedProjectFileIsNotWritten) {
+  FSSpec project = MakeProject(1);
+  ASSERT_TRUE(OpenProject(&project, false));
+  const std::string before = ReadWholeFile(FSSpecPath(project));
+  ::chmod(FSSpecPath(project).c_str(), 0444);
+  SetProjectChangeFlags(kProjectAllChanged);
+  EXPECT_EQ(UpdateProjectFile(), kErrAccessDenied);
+  EXPECT_EQ(presenter_.Messages().back().request.text, kProjectLockedMessage);
+  EXPECT_EQ(gProject.changeFlags, kProjectAllChanged);
+  EXPECT_EQ(ReadWholeFile(FSSpecPath(project)), before);
+}
+
+TEST_F(Project, SheetSavesAndEditsReachTheDatabase) {
+  InstallProjectDatabaseHooks();
+  FSSpec project = MakeProject(2);
+  ASSERT_TRUE(OpenProject(&project, false));
+  SheetRecord* sheet = nullptr;
+  FSSpec first = Spec("sheet1.SCM");
+  ASSERT_EQ(OpenSchematicFile(&first, 1, &sheet), noErr);
+  gProject.sheets[1].sheet = sheet;
+  uint32_t saved = gProject.sheets[1].saveCount;
+  ASSERT_TRUE(SafeSaveSchematic(sheet, &first, false));
+  EXPECT_EQ(gProject.sheets[1].saveCount, saved + 1);
+  EXPECT_TRUE(gProject.changeFlags & kProjectSheetsChanged);
+  EXPECT_EQ(gSheetDocumentHooks.projectSheetOfFile(&first), 1);
+  // The bus of sheet 1 taken out: the project's bus keeps sheet 2 only.
+  ReleaseProjectBus(sheet->firstBus, sheet);
+  int32_t bus = FindProjectBus("BUS:1");
+  ASSERT_GE(bus, 0);
+  EXPECT_FALSE(BusUsedOnSheet(bus, 1));
+  EXPECT_TRUE(BusUsedOnSheet(bus, 2));
+  gProjectSheetSaveCountHook = nullptr;
+  gUnlinkNetFromProjectHook = nullptr;
+  gReleaseProjectBusHook = nullptr;
+  gSheetDocumentHooks.projectSheetOfFile = nullptr;
+}
+
+TEST_F(Project, NetQueriesAcrossBuses) {
+  SetUpProjectState(Spec("p.SPR"));
+  gProject.sheets.resize(4);
+  RegisterProjectNet("D0", -1, 1, true);
+  RegisterProjectNet("D0", 0, 2, true);
+  RegisterProjectNet("D0", 1, 3, false);
+  EXPECT_TRUE(ProjectNetExists("D0"));
+  EXPECT_EQ(CollectSheetsOfProjectNet("D0", 0), (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(CollectSheetsOfProjectNet("D0", 1), std::vector<int32_t>{2});
+  EXPECT_TRUE(CollectSheetsOfProjectNet("D0", 5).empty());
+  RegisterProjectNet("CLK", -1, 1, true);
+  EXPECT_FALSE(ProjectNetExists("CLK"));
 }
