@@ -1,5 +1,6 @@
 #include "schematic/database/project/ProjectFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -775,6 +776,79 @@ OSErr UpdateProjectFile() {
   return noErr;
 }
 
+namespace {
+
+constexpr int32_t kWindowRectOffset = 8;
+
+SheetPrintBlock PageSetupBlock() {
+  SheetPrintBlock block{};
+  if (gProject.pageSetup.size() >= sizeof block) std::memcpy(&block, gProject.pageSetup.data(), sizeof block);
+  return block;
+}
+
+void PutPageSetupBlock(const SheetPrintBlock& block) {
+  if (gProject.pageSetup.size() < sizeof block) gProject.pageSetup.resize(sizeof block, '\0');
+  std::memcpy(gProject.pageSetup.data(), &block, sizeof block);
+}
+
+}  // namespace
+
+bool GetProjectWindowRect(Rect* rect) {
+  if (gProject.pageSetup.size() < sizeof(SheetPrintBlock)) return false;
+  SheetPrintBlock block = PageSetupBlock();
+  std::memcpy(rect, block.reserved8, sizeof *rect);
+  return true;
+}
+
+void SetProjectWindowRect(const Rect& rect) {
+  Rect old{};
+  if (GetProjectWindowRect(&old) && std::memcmp(&old, &rect, sizeof rect) == 0) return;
+  SheetPrintBlock block = PageSetupBlock();
+  if (block.length == 0) {
+    block.version = 1;
+    block.length = sizeof block;
+    block.marker = -1;
+  }
+  std::memcpy(block.reserved8, &rect, sizeof rect);
+  block.flags |= kPrintBlockMustWrite;
+  PutPageSetupBlock(block);
+}
+
+bool ProjectPageSetupMustBeWritten() { return PageSetupBlock().flags & kPrintBlockMustWrite; }
+
+void ClearProjectPageSetupMustWrite() {
+  if (gProject.pageSetup.size() < sizeof(SheetPrintBlock)) return;
+  SheetPrintBlock block = PageSetupBlock();
+  block.flags &= uint16_t(~kPrintBlockMustWrite);
+  PutPageSetupBlock(block);
+}
+
+OSErr SaveProjectPrintRecord() {
+  if (!gProject.open || !ProjectPageSetupMustBeWritten()) return noErr;
+  struct stat before;
+  std::string path = FSSpecPath(gProject.file);
+  if (::stat(path.c_str(), &before) != 0) return kErrFileNotFound;
+  SheetPrintBlock block = PageSetupBlock();
+  block.flags &= uint16_t(~kPrintBlockMustWrite);
+  PutPageSetupBlock(block);
+  Handle old = 0, image = 0;
+  OSErr err = ReadProjectBytes(&gProject.file, &old);
+  // Only the settings are made anew (the same bytes); every other record is copied.
+  if (!err) err = BuildProjectImage(old, 0, &image);
+  if (old) DisposeHandle(old);
+  if (!err) err = WriteProjectBytes(&gProject.file, image);
+  if (image) DisposeHandle(image);
+  if (err) {
+    block.flags |= kPrintBlockMustWrite;
+    PutPageSetupBlock(block);
+    ReportSchematicError(err);
+    return err;
+  }
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+  return noErr;
+}
+
 bool CreateProject(const FSSpec* spec) {
   FSSpec file = *spec;
   file.fileType = kProjectFileType;
@@ -875,5 +949,6 @@ void CloseProject() {
   if (!gProject.open) return;
   UpdateProjectDatabase(true);
   UpdateProjectFile();
+  SaveProjectPrintRecord();
   CloseProjectState();
 }

@@ -126,5 +126,16 @@ OSErr ReadSheetFileStamp(const FSSpec* file, StoredSheetPart* head);
 // Tells why a sheet cannot be used (kErrFileNotFound: it cannot be found)
 // and asks "Cancel" or "Remove": true for Cancel.
 bool AskAboutProblemSheet(OSErr code, const char* name);
+// The project window's place, kept in the project's page-setup block (its
+// rectangle at offset 8): setting a different one marks the block to be
+// written. False when the project has no page setup.
+bool GetProjectWindowRect(Rect* rect);
+void SetProjectWindowRect(const Rect& rect);
+bool ProjectPageSetupMustBeWritten();
+void ClearProjectPageSetupMustWrite();
+// Writes the page-setup block into the project file (when it must be
+// written), keeping the file's modification time: moving the project window
+// is no change of the project.
+OSErr SaveProjectPrintRecord();
 // Brings the database and the file up to date and closes the project.
 void CloseProject();

@@ -10,7 +10,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
 #include "schematic/database/files/SheetDocuments.h"
-#include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/database/project/ProjectFile.h"
 
 namespace {
 
@@ -195,6 +195,15 @@ WindowRef OpenProjectWindow() {
   GetMDIClientRect(&client);
   Rect bounds{kTitleRoom, int16_t(client.right - kFrameRoom - kProjectWindowWidth), int16_t(kTitleRoom + kFirstWindowHeight),
               int16_t(client.right - kFrameRoom)};
+  // The place the project remembers, when it lies wholly inside the window area.
+  Rect stored;
+  bool storedPlace = GetProjectWindowRect(&stored);
+  if (storedPlace) {
+    stored.right = int16_t(stored.left + kProjectWindowWidth);
+    storedPlace = stored.top >= client.top && stored.left >= client.left && stored.bottom <= client.bottom &&
+                  stored.right <= client.right && stored.bottom > stored.top;
+  }
+  if (storedPlace) bounds = stored;
   std::string title = FSSpecName(gProject.file);
   gWindow = NewDocumentWindow(&bounds, title, false, kProjectWindowKind, kWindowCloseBox | kWindowGrowBox,
                               ProjectWindowHandler, nullptr);
@@ -204,6 +213,11 @@ WindowRef OpenProjectWindow() {
   Rect header{0, 0, kProjectHeaderHeight, kProjectListWidth};
   gHeader = NewChildWindow(gWindow, &header, kProjectHeaderKind, HeaderHandler, nullptr);
   SizeProjectWindow();
+  if (storedPlace) {
+    GetWindowBounds(gWindow, &stored);
+    SetProjectWindowRect(stored);
+    ClearProjectPageSetupMustWrite();
+  }
   ShowWindow(gWindow);
   SelectWindow(gWindow);
   return gWindow;
@@ -235,6 +249,12 @@ uint8_t ProjectWindowHandler(WindowRef window, const WindowMessage* message) {
       EraseRect(&message->updateRect);
       DrawList(message->updateRect);
       return 1;
+    case kFrameChangedMessage: {
+      Rect bounds;
+      GetWindowBounds(window, &bounds);
+      SetProjectWindowRect(bounds);
+      return 1;
+    }
     case kActivateMessage:
       if (!message->activating) {
         gProject.selectedRow = 0;

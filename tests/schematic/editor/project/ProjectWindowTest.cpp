@@ -3,6 +3,8 @@
 // one with the Delete key. The picture is checked for what it must show; with
 // QUORL_SCREENSHOT_DIR set it is also written there as a PNG file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QImage>
 #include <QPainter>
@@ -14,7 +16,8 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/ViewSupport.h"
 #include "schematic/database/files/SheetDocuments.h"
-#include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/database/project/ProjectFile.h"
+#include "platform/testing/Testing.h"
 #include "schematic/editor/project/ProjectWindow.h"
 
 namespace {
@@ -190,4 +193,41 @@ TEST_F(ProjectWindowTest, DeleteRemovesTheSelectedSheetAndTheWindowFollows) {
   GetWindowBounds(window_, &after);
   EXPECT_EQ(after.bottom - after.top, kProjectHeaderHeight + 11 * kProjectRowHeight);
   EXPECT_EQ(before.bottom - before.top, 100);
+}
+
+// A window moved by the person is put back there when the project opens
+// again, and saving its place leaves the project file's time alone.
+class ProjectWindowPlace : public ::testing::Test {
+ protected:
+  testing_platform::ScratchFolder scratch_;
+  testing_platform::ScriptedPresenter presenter_;
+};
+
+TEST_F(ProjectWindowPlace, TheWindowOpensWhereItWasLeft) {
+  FSSpec spec;
+  FSMakeFSSpec(scratch_.Path(), "place.SPR", &spec);
+  ASSERT_TRUE(CreateProject(&spec));
+  WindowRef window = OpenProjectWindow();
+  Rect moved{60, 40, 160, 292};
+  UserWindowFrame(window, &moved);
+  EXPECT_TRUE(ProjectPageSetupMustBeWritten());
+  struct stat before;
+  ASSERT_EQ(::stat(FSSpecPath(spec).c_str(), &before), 0);
+  ::usleep(20000);
+  ASSERT_EQ(SaveProjectPrintRecord(), noErr);
+  struct stat after;
+  ASSERT_EQ(::stat(FSSpecPath(spec).c_str(), &after), 0);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  CloseProjectWindow();
+  CloseProjectState();
+  ASSERT_TRUE(OpenProject(&spec, false));
+  window = OpenProjectWindow();
+  Rect bounds;
+  GetWindowBounds(window, &bounds);
+  EXPECT_EQ(bounds.top, 60);
+  EXPECT_EQ(bounds.left, 40);
+  EXPECT_FALSE(ProjectPageSetupMustBeWritten());
+  CloseProjectWindow();
+  CloseProjectState();
 }
