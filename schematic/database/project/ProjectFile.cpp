@@ -14,6 +14,7 @@
 #include "platform/core/SafeWrite.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Folders.h"
+#include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/files/SheetFile.h"
 
 namespace {
@@ -902,6 +903,14 @@ bool OpenProject(const FSSpec* spec, bool forceRebuild) {
     if (LocateMissingSheetFile(s)) {
       FSSpec sheetSpec;
       GetProjectSheetFileSpec(s, &sheetSpec);
+      // A sheet open in a window of its own cannot become a project sheet under it.
+      int16_t number = 0;
+      if (FindSheetWindowByFile(&sheetSpec, &number) && number == 0) {
+        ShowInfoMessage("\"" + FSSpecName(sheetSpec) + "\" must be closed before the project can be opened.");
+        SetProjectChangeFlags(0);
+        CloseProjectState();
+        return false;
+      }
       code = ReadSheetFileStamp(&sheetSpec, &head);
     }
     if (code) {

@@ -582,3 +582,16 @@ TEST_F(Project, NetQueriesAcrossBuses) {
   RegisterProjectNet("CLK", -1, 1, true);
   EXPECT_FALSE(ProjectNetExists("CLK"));
 }
+
+TEST_F(Project, ASheetOpenOnItsOwnMustBeClosedFirst) {
+  FSSpec project = MakeProject(2);
+  FSSpec second = Spec("sheet2.SCM");
+  SheetRecord* open = OpenSchematicDocument(&second);
+  ASSERT_NE(open, nullptr);
+  EXPECT_FALSE(OpenProject(&project, false));
+  EXPECT_EQ(presenter_.Messages().back().request.text,
+            "\"sheet2.SCM\" must be closed before the project can be opened.");
+  EXPECT_FALSE(gProject.open);
+  DisposeSheetRecord(open);
+  ASSERT_TRUE(OpenProject(&project, false));
+}
