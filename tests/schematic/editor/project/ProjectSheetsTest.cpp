@@ -75,7 +75,8 @@ TEST_F(ProjectSheetsTest, AnOpenSheetJoinsWithADrawingNumberOfItsOwn) {
   ASSERT_NE(open, nullptr);
   ASSERT_TRUE(AddFileToProject(open));
   EXPECT_EQ(open->projectSheetNumber, 2);
-  EXPECT_NE(open->stored.drawingNumber, 7u);
+  const uint32_t given = open->stored.drawingNumber;  // a packed field: compared through a copy
+  EXPECT_NE(given, 7u);
   EXPECT_TRUE(SheetIsModified(open));
   EXPECT_EQ(gProject.sheets[2].sheet, open);
   // Another sheet of an existing name is refused.
@@ -101,8 +102,9 @@ TEST_F(ProjectSheetsTest, LoadingAndUnloadingKeepTheDatabase) {
   ASSERT_NE(sheet, nullptr);
   EXPECT_EQ(sheet->projectSheetNumber, 2);
   EXPECT_EQ(sheet->firstPackage, gProject.firstPackage);
-  EXPECT_NE(sheet->stored.drawingNumber, 11u);
-  EXPECT_EQ(gProject.sheets[2].drawingNumber, sheet->stored.drawingNumber);
+  const uint32_t loaded = sheet->stored.drawingNumber;  // a packed field: compared through a copy
+  EXPECT_NE(loaded, 11u);
+  EXPECT_EQ(gProject.sheets[2].drawingNumber, loaded);
   SheetRecord* again = nullptr;
   EXPECT_EQ(LoadProjectSheet(2, &again), noErr);
   EXPECT_EQ(again, sheet);
