@@ -146,4 +146,17 @@ inline void FinishRun() {
   std::filesystem::remove_all(Folder(), ignored);
 }
 
+// A whole run: start-up, the benchmarks named on the command line (all by
+// default), the benchmark's own clean-up (may be none) and the folder gone.
+inline int RunFileBenchmarks(int argc, char** argv, void (*cleanUp)()) {
+  StartRun(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (cleanUp) cleanUp();
+  FinishRun();
+  return 0;
+}
+
 }  // namespace bench

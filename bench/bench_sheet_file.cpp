@@ -75,12 +75,5 @@ BENCHMARK(BM_CopyWithCp)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  bench::StartRun(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  DisposeSheetRecord(Sheet());
-  bench::FinishRun();
-  return 0;
+  return bench::RunFileBenchmarks(argc, argv, [] { DisposeSheetRecord(Sheet()); });
 }

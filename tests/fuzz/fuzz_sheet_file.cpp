@@ -4,21 +4,12 @@
 // behind.
 #include <string>
 
-#include "platform/ui/Presenter.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/files/SheetFile.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/fuzz/QuietPresenter.h"
 
 namespace {
-
-// Answers the reader's reports (a bus member that names no net) at once.
-class QuietPresenter final : public Presenter {
- public:
-  void RunModalDialog(DialogRef) override {}
-  int16_t ShowMessageBox(const MessageBoxRequest&) override { return 1; }
-  void StatusMessageChanged(const StatusMessageState&) override {}
-  void Delay(int32_t) override {}
-};
 
 std::string Write(SheetRecord* sheet) {
   fuzz::WrittenBytes out;
@@ -37,7 +28,7 @@ SheetRecord* Read(const std::string& bytes) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::StartOffscreenApplication();
-  SetPresenter(new QuietPresenter);
+  SetPresenter(new fuzz::QuietPresenter);  // answers the reports of damage at once
   // Program-wide state (fonts, pools) exists before the leak watch starts.
   DisposeSheetRecord(NewSheetRecord());
   return 0;

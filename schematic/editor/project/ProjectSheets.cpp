@@ -1,0 +1,187 @@
+#include "schematic/editor/project/ProjectSheets.h"
+
+#include <algorithm>
+
+#include "platform/ui/Alerts.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/Windows.h"
+#include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/files/SheetFile.h"
+#include "schematic/database/project/ProjectFile.h"
+#include "schematic/editor/project/ProjectWindow.h"
+
+namespace {
+
+constexpr OSErr kErrSheetFileNotFound = 995;
+
+void ListChanged() {
+  SizeProjectWindow();
+  InvalProjectWindowRow(0);
+  RefreshProjectTitleBlocks();
+}
+
+void TellAddFailure(OSErr err, const FSSpec* file) {
+  if (err == kErrProjectSheetName)
+    ShowInfoMessage(CheckProjectSheetName(FSSpecName(*file)));
+  else if (err != kErrProjectFull)
+    ReportSchematicError(err);
+}
+
+// Adds one file; messages only when asked.
+bool AddOneFile(const FSSpec* file, bool messages) {
+  SheetRecord* windowSheet = nullptr;
+  if (!FindProjectSheetByFile(file, &windowSheet, messages)) return false;
+  if (windowSheet) return AddFileToProject(windowSheet);
+  int32_t s = 0;
+  OSErr err = AddSheetToProject(file, nullptr, &s);
+  if (err && messages) TellAddFailure(err, file);
+  return s != 0;
+}
+
+}  // namespace
+
+void RefreshProjectTitleBlocks() {
+  for (int32_t s = 1; s <= ProjectSheetCount(); ++s) {
+    SheetRecord* sheet = gProject.sheets[size_t(s)].sheet;
+    if (!sheet || !sheet->window) continue;
+    InvalWindowPane(static_cast<WindowRef>(sheet->window), kAllPanes);
+    if (gRefreshTitleBlockTextsHook) gRefreshTitleBlockTextsHook(sheet);
+  }
+}
+
+bool AddFileToProject(SheetRecord* sheet) {
+  while (DrawingNumberInUse(sheet->stored.drawingNumber, 0)) {
+    sheet->stored.drawingNumber = NewUniqueSheetId();
+    MarkSheetModified(sheet);
+  }
+  if (!SheetHasFile(sheet) && !SaveDocument(sheet, kSheetDocument, true)) return false;
+  if (ProjectSheetCount() >= kMaxProjectSheets) return false;
+  if (FindProjectSheetByName(FSSpecName(sheet->fileSpec).c_str())) {
+    ShowInfoMessage(kSheetNameInProjectMessage);
+    return false;
+  }
+  int32_t s = 0;
+  OSErr err = AddSheetToProject(&sheet->fileSpec, sheet, &s);
+  if (err) TellAddFailure(err, &sheet->fileSpec);
+  if (!s) return false;
+  UpdateProjectFile();
+  ListChanged();
+  return true;
+}
+
+bool FindProjectSheetByFile(const FSSpec* file, SheetRecord** windowSheet, bool messages) {
+  *windowSheet = nullptr;
+  int16_t number = 0;
+  SheetRecord* open = FindSheetWindowByFile(file, &number);
+  if ((open && number > 0) || FindProjectSheetByName(FSSpecName(*file).c_str())) return false;
+  if (open) {
+    *windowSheet = open;
+    return true;
+  }
+  StoredSheetPart head{};
+  OSErr err = ReadSheetFileStamp(file, &head);
+  if (err && messages) {
+    if (err == kErrSheetTooOld)
+      ShowInfoMessage(kSheetTooOldMessage);
+    else if (err == kErrSheetTooNew)
+      ShowInfoMessage("Unable to add the file because it was created by a newer version.");
+    else if (err == kErrNotSchematic)
+      ShowInfoMessage("Unable to add the file because it does not appear to be a Schematic Sheet.");
+    else
+      ReportSchematicError(err);
+  }
+  return err == noErr;
+}
+
+void AddSheetsFromFiles(const std::vector<FSSpec>& files) {
+  bool anyFailed = false;
+  for (const FSSpec& file : files)
+    if (!AddOneFile(&file, files.size() == 1)) anyFailed = true;
+  if (files.size() > 1 && anyFailed) ShowInfoMessage(kSomeFilesNotAddedMessage);
+  ListChanged();
+  UpdateProjectFile();
+}
+
+OSErr LoadProjectSheet(int32_t s, SheetRecord** out) {
+  *out = nullptr;
+  if (s < 1 || s > ProjectSheetCount()) return kErrInvalidParameter;
+  ProjectSheet& entry = gProject.sheets[size_t(s)];
+  if (entry.sheet) {
+    *out = entry.sheet;
+    return noErr;
+  }
+  OSErr err = kErrSheetFileNotFound;
+  if (LocateMissingSheetFile(s)) {
+    FSSpec file;
+    GetProjectSheetFileSpec(s, &file);
+    SheetRecord* sheet = nullptr;
+    // As a project sheet: its packages are the project's.
+    err = OpenSchematicFile(&file, int16_t(s), &sheet);
+    if (!err) {
+      ProjectSheet& loaded = gProject.sheets[size_t(s)];
+      loaded.sheet = sheet;
+      sheet->firstPackage = gProject.firstPackage;
+      sheet->lastPackage = gProject.lastPackage;
+      sheet->firstPackageName = gProject.firstPackageName;
+      sheet->lastPackageName = gProject.lastPackageName;
+      while (DrawingNumberInUse(sheet->stored.drawingNumber, s)) {
+        sheet->stored.drawingNumber = NewUniqueSheetId();
+        MarkSheetModified(sheet);
+        loaded.drawingNumber = sheet->stored.drawingNumber;
+        SetProjectChangeFlags(kProjectSheetsChanged);
+      }
+      *out = sheet;
+    }
+  }
+  InvalProjectWindowRow(s);
+  return err;
+}
+
+void LoadAllProjectSheets() {
+  for (int32_t s = 1; s <= ProjectSheetCount(); ++s) {
+    if (gProject.sheets[size_t(s)].sheet) continue;
+    SheetRecord* sheet = nullptr;
+    OSErr err = LoadProjectSheet(s, &sheet);
+    if (err == kErrNoMemory)
+      ShowAlertMessage(kCautionAlert, "There is not enough memory available to load the remaining sheets.");
+    else if (err)
+      ReportSchematicError(err);
+    InvalProjectWindowRow(s);
+    if (err || IsEscapeKeyDown()) break;
+  }
+}
+
+bool CloseProjectSheets(int32_t s, int32_t mode) {
+  int32_t first = s, last = s;
+  if (s == 0) {
+    first = 1;
+    last = ProjectSheetCount();
+  } else if (s == -1) {
+    first = last = gProject.selectedRow;
+  }
+  bool all = true;
+  for (int32_t n = std::max(1, first); n <= std::min(last, ProjectSheetCount()); ++n) {
+    SheetRecord* sheet = gProject.sheets[size_t(n)].sheet;
+    if (!sheet) continue;
+    const SheetCloseMode closeMode = SheetCloseMode(mode & 0xFF);
+    // A sheet that leaves with changes (thrown away, or saved into its file)
+    // is analysed again from its file.
+    bool discarded = SheetIsModified(sheet);
+    WindowRef window = static_cast<WindowRef>(sheet->window);
+    if (!CloseSheet(sheet, closeMode)) {
+      all = false;
+      break;
+    }
+    gProject.sheets[size_t(n)].sheet = nullptr;
+    if (window) DisposeWindow(window);
+    if (discarded) {
+      if (gProject.sheetsToAnalyse.size() * 8 < size_t(n)) gProject.sheetsToAnalyse.resize(size_t(n + 7) / 8, 0);
+      gProject.sheetsToAnalyse[size_t(n - 1) >> 3] |= uint8_t(0x80 >> ((n - 1) & 7));
+      gProject.settings.flags |= kProjectSheetsWaiting;
+      SetProjectChangeFlags(kProjectSettingsChanged);
+    }
+  }
+  if (!(mode & kCloseKeepDatabase)) UpdateProjectDatabase(true);
+  InvalProjectWindowRow(0);
+  return all;
+}

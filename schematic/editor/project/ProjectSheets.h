@@ -1,0 +1,47 @@
+// The operations on the open project's sheets that a person starts: adding
+// an open sheet or sheet files, loading sheets into memory and unloading
+// them, and keeping title blocks and the project window in step.
+//
+//   if (AddFileToProject(gCurrentSheet)) ...          // the front sheet window's
+//   AddSheetsFromFiles(chosenFiles);                  // files chosen or dropped
+//   SheetRecord* sheet = nullptr;
+//   if (LoadProjectSheet(s, &sheet) == noErr) ...
+//   CloseProjectSheets(0, kCloseAsking);              // all of them
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/Files.h"
+#include "schematic/database/records/SheetRecords.h"
+
+// Does not update the database after unloading (or-ed into a close mode).
+constexpr int32_t kCloseKeepDatabase = 0x100;
+
+inline constexpr const char kSheetNameInProjectMessage[] =
+    "There is already a file with that name in the project.";
+inline constexpr const char kSomeFilesNotAddedMessage[] =
+    "One or more of the selected files could not be added to the project.";
+
+// Adds a loaded sheet to the project (saving an untitled one first, giving a
+// drawing number that another sheet has a new one). False when not added.
+bool AddFileToProject(SheetRecord* sheet);
+// Whether the file can be added: false when it is in the project already or
+// its header is not a sheet of this version (told when messages is set).
+// *windowSheet is the open sheet showing the file outside the project, if any.
+bool FindProjectSheetByFile(const FSSpec* file, SheetRecord** windowSheet, bool messages);
+// Adds the files one by one (messages for a single file; for several, one
+// message after them when any could not be added), then updates the file.
+void AddSheetsFromFiles(const std::vector<FSSpec>& files);
+
+// Loads sheet s (its file found first): 0, 995 when the file cannot be
+// found, or the reader's code. A loaded sheet is returned at once.
+OSErr LoadProjectSheet(int32_t s, SheetRecord** sheet);
+// Loads every sheet not loaded until an error or Escape.
+void LoadAllProjectSheets();
+// Unloads sheets (s = 0 all, -1 the selected row) with CloseSheet's mode;
+// false when one refused to close. Without kCloseKeepDatabase the database
+// is brought up to date afterwards.
+bool CloseProjectSheets(int32_t s, int32_t mode);
+// Title blocks of the shown project sheets follow the sheet numbers and total.
+void RefreshProjectTitleBlocks();

@@ -1,0 +1,123 @@
+// Adding sheets to the open project from files and from open sheets, loading
+// them and unloading them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/testing/ScriptedPresenter.h"
+#include "platform/testing/Testing.h"
+#include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/project/ProjectFile.h"
+#include "schematic/editor/project/ProjectSheets.h"
+#include "tests/schematic/support/SheetFixtures.h"
+
+class ProjectSheetsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterSheetFileTypes();
+    FSSpec project = Spec("p.SPR");
+    ASSERT_TRUE(CreateProject(&project));
+  }
+  void TearDown() override {
+    CloseProjectState();
+    while (!OpenSheets().empty()) DisposeSheetRecord(OpenSheets().front());
+  }
+  FSSpec Spec(const std::string& name, const std::string& folder = "") {
+    FSSpec spec;
+    FSMakeFSSpec(folder.empty() ? scratch_.Path() : folder, name, &spec);
+    return spec;
+  }
+  FSSpec SaveSheet(const std::string& name, uint32_t drawingNumber, const std::string& folder = "") {
+    SheetRecord* sheet = sheet_fixture::BuildSmallSheet().sheet;
+    sheet->stored.drawingNumber = drawingNumber;
+    FSSpec spec = Spec(name, folder);
+    EXPECT_TRUE(SafeSaveSchematic(sheet, &spec, false));
+    DisposeSheetRecord(sheet);
+    return spec;
+  }
+  std::string LastMessage() const {
+    return presenter_.Messages().empty() ? "" : presenter_.Messages().back().request.text;
+  }
+
+  testing_platform::ScratchFolder scratch_;
+  testing_platform::ScriptedPresenter presenter_;
+};
+
+TEST_F(ProjectSheetsTest, FilesThatCannotBeAddedAreTold) {
+  FSSpec good = SaveSheet("a.SCM", 1);
+  testing_platform::WriteWholeFile(scratch_.File("junk.SCM"), "not a sheet at all");
+  FSSpec junk = Spec("junk.SCM");
+  AddSheetsFromFiles({junk});
+  EXPECT_EQ(LastMessage(), "Unable to add the file because it does not appear to be a Schematic Sheet.");
+  EXPECT_EQ(ProjectSheetCount(), 0);
+  // Several files: one message after them all. A file of a name already in
+  // the project (from another folder) is not added.
+  testing_platform::ScratchFolder other;
+  FSSpec sameName = SaveSheet("a.SCM", 2, other.Path());
+  size_t before = presenter_.Messages().size();
+  AddSheetsFromFiles({good, junk, sameName});
+  EXPECT_EQ(ProjectSheetCount(), 1);
+  EXPECT_EQ(presenter_.Messages().size(), before + 1);
+  EXPECT_EQ(LastMessage(), kSomeFilesNotAddedMessage);
+  // The project file holds the sheet.
+  CloseProjectState();
+  FSSpec project = Spec("p.SPR");
+  ASSERT_TRUE(OpenProject(&project, false));
+  EXPECT_EQ(ProjectSheetCount(), 1);
+}
+
+TEST_F(ProjectSheetsTest, AnOpenSheetJoinsWithADrawingNumberOfItsOwn) {
+  FSSpec first = SaveSheet("a.SCM", 7);
+  AddSheetsFromFiles({first});
+  FSSpec second = SaveSheet("b.SCM", 7);
+  SheetRecord* open = OpenSchematicDocument(&second);
+  ASSERT_NE(open, nullptr);
+  ASSERT_TRUE(AddFileToProject(open));
+  EXPECT_EQ(open->projectSheetNumber, 2);
+  const uint32_t given = open->stored.drawingNumber;  // a packed field: compared through a copy
+  EXPECT_NE(given, 7u);
+  EXPECT_TRUE(SheetIsModified(open));
+  EXPECT_EQ(gProject.sheets[2].sheet, open);
+  // Another sheet of an existing name is refused.
+  testing_platform::ScratchFolder other;
+  FSSpec again = SaveSheet("b.SCM", 9, other.Path());
+  SheetRecord* twin = OpenSchematicDocument(&again);
+  ASSERT_NE(twin, nullptr);
+  EXPECT_FALSE(AddFileToProject(twin));
+  EXPECT_EQ(LastMessage(), kSheetNameInProjectMessage);
+  EXPECT_EQ(ProjectSheetCount(), 2);
+  gProject.sheets[2].sheet = nullptr;  // the open sheets go with the test
+  open->projectSheetNumber = 0;
+  open->firstPackage = open->lastPackage = open->firstPackageName = open->lastPackageName = 0;
+}
+
+TEST_F(ProjectSheetsTest, LoadingAndUnloadingKeepTheDatabase) {
+  AddSheetsFromFiles({SaveSheet("a.SCM", 11), SaveSheet("b.SCM", 12)});
+  ASSERT_EQ(ProjectSheetCount(), 2);
+  // Sheet 2's file now carries sheet 1's drawing number: loaded, it gets a new one.
+  SaveSheet("b.SCM", 11);
+  SheetRecord* sheet = nullptr;
+  ASSERT_EQ(LoadProjectSheet(2, &sheet), noErr);
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->projectSheetNumber, 2);
+  EXPECT_EQ(sheet->firstPackage, gProject.firstPackage);
+  const uint32_t loaded = sheet->stored.drawingNumber;  // a packed field: compared through a copy
+  EXPECT_NE(loaded, 11u);
+  EXPECT_EQ(gProject.sheets[2].drawingNumber, loaded);
+  SheetRecord* again = nullptr;
+  EXPECT_EQ(LoadProjectSheet(2, &again), noErr);
+  EXPECT_EQ(again, sheet);
+  // Unloaded without touching the database: the changed sheet waits.
+  ASSERT_TRUE(CloseProjectSheets(2, kCloseDiscarding | kCloseKeepDatabase));
+  EXPECT_EQ(gProject.sheets[2].sheet, nullptr);
+  EXPECT_TRUE(gProject.settings.flags & kProjectSheetsWaiting);
+  EXPECT_EQ(gProject.sheetsToAnalyse[0], 0x40);
+  // The next unload brings it up to date.
+  ASSERT_TRUE(CloseProjectSheets(0, kCloseDiscarding));
+  EXPECT_EQ(gProject.sheetsToAnalyse[0], 0);
+  EXPECT_FALSE(gProject.settings.flags & kProjectSheetsWaiting);
+  // A sheet whose file is gone is not loaded.
+  std::remove(scratch_.File("a.SCM").c_str());
+  EXPECT_EQ(LoadProjectSheet(1, &sheet), 995);
+}
