@@ -159,11 +159,15 @@ void OpenGerberOutput(int16_t* discNumber, const void* bytes, int32_t count) {
 
 // ---- Output files ---------------------------------------------------------------------
 
-OSErr BeginPlotOutput(PlotOutputFile* file, const FSSpec* spec) {
+OSErr BeginPlotOutput(PlotOutputFile* file, const FSSpec* spec, SafeWriteName name) {
   file->parts.clear();
   file->held.clear();
   file->error = noErr;
-  return BeginPlotOutputPart(file, spec);
+  SafeWrite w;
+  OSErr err = BeginSafeWrite(spec, &w, name);
+  if (err) return err;
+  file->parts.push_back(w);
+  return noErr;
 }
 
 OSErr BeginPlotOutputPart(PlotOutputFile* file, const FSSpec* spec) {

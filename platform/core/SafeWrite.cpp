@@ -120,12 +120,22 @@ std::string RealTargetPath(const std::string& path) {
 }
 
 OSErr BeginSafeWrite(const FSSpec* target, SafeWrite* write) {
+  return BeginSafeWrite(target, write, SafeWriteName::kChosen);
+}
+
+OSErr BeginSafeWrite(const FSSpec* target, SafeWrite* write, SafeWriteName name) {
   *write = SafeWrite();
   if (!target || target->name[0] == 0) return kErrInvalidName;
-  write->targetPath = RealTargetPath(FSSpecPath(*target));
+  const bool derived = name == SafeWriteName::kDerived;
+  // A derived name is looked at itself, never through a link: the rename
+  // below then replaces exactly the file that was checked.
+  write->targetPath = derived ? FSSpecPath(*target) : RealTargetPath(FSSpecPath(*target));
   struct stat st;
-  if (::stat(write->targetPath.c_str(), &st) == 0) {
+  if ((derived ? ::lstat(write->targetPath.c_str(), &st) : ::stat(write->targetPath.c_str(), &st)) ==
+      0) {
+    if (S_ISLNK(st.st_mode)) return kErrLinkRefused;
     if (!S_ISREG(st.st_mode)) return kErrNotRegularFile;
+    if (derived && st.st_uid != ::geteuid()) return kErrNotOwnFile;
     // A file the user may not write is not replaced behind their back just
     // because its folder is writable.
     if (::access(write->targetPath.c_str(), W_OK) != 0) return ErrnoToResult(errno);

@@ -48,6 +48,17 @@ struct SafeWrite {
 // system's error mapped to the suite's codes.
 OSErr BeginSafeWrite(const FSSpec* target, SafeWrite* write);
 
+// Whose name the target is. A name the person chose (in a dialog, on the
+// command line) is written through a link as above. A name the program
+// derived from a document and writes beside it without asking (a report, a
+// further output file, a log that is added to by copying it) may have been
+// planted there by someone else: a symbolic link under it, dangling or not,
+// is refused (kErrLinkRefused), as is anything but a regular file
+// (kErrNotRegularFile) and a file of another user (kErrNotOwnFile), the
+// checks OpenOwnFileToAppend makes.
+enum class SafeWriteName : uint8_t { kChosen, kDerived };
+OSErr BeginSafeWrite(const FSSpec* target, SafeWrite* write, SafeWriteName name);
+
 // Flushes the temporary file to disk, gives it the target's permissions and
 // group, renames it over the target and closes it; then flushes the folder.
 // On any failure the temporary file is removed, the target is as it was and

@@ -48,6 +48,17 @@ std::string ErrorCodeText(OSErr code) {
   return text;
 }
 
+std::string FileErrorText(OSErr code, const std::string& path, std::string_view failed) {
+  std::string cause = FileSystemErrorText(code);
+  if (cause.empty()) cause = "An unexpected error occurred (error code " + std::to_string(code) + ").";
+  return "\"" + path + "\" could not be " + std::string(failed) + ". " + cause;
+}
+
+void ReportFileError(OSErr code, const FSSpec& file, std::string_view failed) {
+  if (code == noErr || code == kErrCancelled) return;
+  ShowErrorAlert(FileErrorText(code, FSSpecPath(file), failed));
+}
+
 void ReportOSError(OSErr code) {
   if (code == noErr || code == kErrCancelled) return;
   ShowAlertMessage(kStopAlert, ErrorCodeText(code));
