@@ -186,7 +186,7 @@ OSErr CommitSafeWrite(SafeWrite* write) {
   OSErr err = fd < 0 ? kErrInvalidHandle : noErr;
   if (!err && gDiskFlushes && ::fsync(fd) != 0) err = ErrnoToResult(errno);
   uint32_t mode = write->targetMode;
-  if (!err && write->targetExisted) {
+  if (!err && (write->targetExisted || write->groupGiven)) {
     struct stat st;
     bool groupKept = ::fchown(fd, uid_t(-1), gid_t(write->targetGroup)) == 0 ||
                      (::fstat(fd, &st) == 0 && uint32_t(st.st_gid) == write->targetGroup);
@@ -231,6 +231,25 @@ OSErr CopyIntoSafeWrite(const FSSpec* source, SafeWrite* write) {
   }
   FSClose(in);
   return err;
+}
+
+OSErr CopyFileToDerivedName(const FSSpec* source, const FSSpec* copy) {
+  struct stat st;
+  if (::stat(FSSpecPath(*source).c_str(), &st) != 0) return ErrnoToResult(errno);
+  if (!S_ISREG(st.st_mode)) return kErrNotRegularFile;
+  SafeWrite w;
+  OSErr err = BeginSafeWrite(copy, &w, SafeWriteName::kDerived);
+  if (err) return err;
+  // The copy is as private as its source, whatever stood under its name.
+  w.targetMode = uint32_t(st.st_mode) & 07777u;
+  w.targetGroup = uint32_t(st.st_gid);
+  w.groupGiven = true;
+  err = CopyIntoSafeWrite(source, &w);
+  if (err) {
+    AbandonSafeWrite(&w);
+    return err;
+  }
+  return CommitSafeWrite(&w);
 }
 
 OSErr OpenOwnFileToAppend(const FSSpec* spec, uint32_t newFileMode, int16_t* refNum) {
