@@ -149,6 +149,13 @@ NetRecord* FindRunNet(NetListRun& run, const unsigned char* name) {
   return nullptr;
 }
 
+// What a failed run leaves, shown after the failure itself.
+std::string StoppedImportText(int32_t lineNumber) {
+  return "The net list import stopped at line " + std::to_string(lineNumber) +
+         ". The nets read before it are in the design but unfinished (rat lines as read, unlisted "
+         "pins kept). The design stays marked changed: check it or close it without saving.";
+}
+
 void Fail(NetListRun& run, const std::string& message) {
   if (!message.empty()) ShowErrorAlertText(message);
   run.failed = true;
@@ -418,8 +425,11 @@ bool ReadNetList(ImportFile* file) {
     run.failed = true;
   }
   if (run.failed) {
+    // What was read before the failing line stays in the design, unfinished:
+    // the design is not called clean (closing it would then drop the edits
+    // made before the import without a question), and the user is told.
     MarkDesignDamaged();
-    MarkDesignClean();
+    ShowErrorAlertText(StoppedImportText(file->lineNumber));
     ResetReportOrLog();
     return false;
   }

@@ -335,26 +335,35 @@ TEST_F(ListImportTest, APinOfAnotherNetIsTakenByANewNetAndMergedIntoAnOldOne) {
 
 TEST_F(ListImportTest, RefusalsStopTheImportWithTheirMessages) {
   ASSERT_TRUE(ImportParts("demo_lf.prt"));
+  // A run stopped half-way says so after its refusal, with the line; the
+  // design keeps its changed mark (edits made before the import are not
+  // dropped on close without a question) and a later save asks first.
   struct Refusal {
     const char* file;
     std::string alert;
+    int stoppedAt;  // 0: refused before anything was applied
   };
   const std::vector<Refusal> cases = {
-      {"unknown_part.net", "Matching REF Designator Not Found -- U7 --"},
-      {"unknown_pin.net", "Pin Number Not Found -- NET:VCC: U2 -- 99 --"},
-      {"no_net_name.net", "Line 2: the connection of U1 14 names no net."},
-      {"wrong_header.net", "File Header on first line does not match -- NET List --"},
+      {"unknown_part.net", "Matching REF Designator Not Found -- U7 --", 3},
+      {"unknown_pin.net", "Pin Number Not Found -- NET:VCC: U2 -- 99 --", 3},
+      {"no_net_name.net", "Line 2: the connection of U1 14 names no net.", 2},
+      {"wrong_header.net", "File Header on first line does not match -- NET List --", 0},
   };
   for (const Refusal& r : cases) {
     SCOPED_TRACE(r.file);
     DefaultHookAlerts().clear();
     BitClr(g_->designFlags, kDesignDamagedBit);
+    BitSet(g_->designFlags, 0);  // an edit before the import
     EXPECT_FALSE(ImportNets(r.file, kNetListRevise));
-    EXPECT_EQ(DefaultHookAlerts(), std::vector<std::string>{r.alert});
-    if (std::string(r.file) != "wrong_header.net") {
-      EXPECT_TRUE(BitTst(g_->designFlags, kDesignDamagedBit)) << "a later save asks first";
-      EXPECT_FALSE(BitTst(g_->designFlags, 0));
-    }
+    std::vector<std::string> alerts{r.alert};
+    if (r.stoppedAt)
+      alerts.push_back("The net list import stopped at line " + std::to_string(r.stoppedAt) +
+                       ". The nets read before it are in the design but unfinished (rat lines as "
+                       "read, unlisted pins kept). The design stays marked changed: check it or "
+                       "close it without saving.");
+    EXPECT_EQ(DefaultHookAlerts(), alerts);
+    EXPECT_TRUE(BitTst(g_->designFlags, 0));
+    EXPECT_EQ(BitTst(g_->designFlags, kDesignDamagedBit), r.stoppedAt != 0) << "a later save asks first";
   }
 }
 
