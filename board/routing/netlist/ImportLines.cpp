@@ -121,6 +121,23 @@ void CloseImportFile(ImportFile* file) {
   file->refNum = 0;
 }
 
+OSErr RewindImportFile(ImportFile* file) {
+  if (!file->memory) {
+    if (OSErr err = SetFPos(file->refNum, fsFromStart, 0)) {
+      file->error = err;
+      file->atEnd = true;
+      return err;
+    }
+  }
+  file->length = file->memory ? file->memorySize : 0;
+  file->position = 0;
+  file->atEnd = false;
+  file->afterReturn = false;
+  file->error = noErr;
+  file->lineNumber = 0;
+  return noErr;
+}
+
 bool ReadImportLine(ImportLine* line, ImportFile* file, uint8_t delimiter) {
   line->length = 0;
   uint8_t byte = 0;
