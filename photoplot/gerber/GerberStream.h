@@ -76,7 +76,7 @@ void SetPlotLine(std::string_view text);
 // Writes the line buffer (see the file comment). False only when
 // gPlotOutputFailed was already set on entry.
 bool FlushGerberLine();
-// SetPlotLine and FlushGerberLine, setting gPlotOutputFailed from the result.
+// SetPlotLine and FlushGerberLine; a failure sets gPlotOutputFailed (never cleared here).
 void PutGerberText(std::string_view text);
 // Characters after the line buffer's last CR or LF (all of them when none).
 int16_t TrailingColumnCount();
