@@ -135,7 +135,7 @@ bool OpenFootprintLibrary(const FSSpec* spec) {
   int16_t fileRef = 0;
   OSErr err = FSpOpenDF(spec, fsRdWrPerm, &fileRef);
   if (err) {
-    ReportOSError(err);
+    ReportFileError(err, *spec, "opened", err == kErrLibraryDamaged ? "It is damaged." : "");
     return false;
   }
   StreamRef stream = nullptr;
@@ -149,7 +149,7 @@ bool OpenFootprintLibrary(const FSSpec* spec) {
   if (err) {
     if (stream) CloseStream(stream);
     FSClose(fileRef);
-    ReportOSError(err);
+    ReportFileError(err, *spec, "opened", err == kErrLibraryDamaged ? "It is damaged." : "");
     return false;
   }
   if (!recognised) {
@@ -186,7 +186,7 @@ bool OpenFootprintLibrary(const FSSpec* spec) {
     return OfferRecovery(fileRef, *spec, header, head, tail);
   if (err) {
     FSClose(fileRef);
-    ReportOSError(err);
+    ReportFileError(err, *spec, "opened", err == kErrLibraryDamaged ? "It is damaged." : "");
     return false;
   }
   VacateLibraryChannel();
@@ -403,11 +403,13 @@ bool LoadLibrarySymbol(const PlbEntry* entry, LoadedSymbol* symbol) {
   }
   if (!code) return true;
   std::memcpy(symbol->name, entry->stored.name, sizeof symbol->name);
+  // The two codes of the library's own are told in words; no bare number follows.
   if (code == kErrLibraryDamaged)
     ShowErrorAlert(PString(entry->stored.name) + " is defective and cannot be loaded.");
   else if (code == kErrBadStyleReference)
     ShowErrorAlert("Bad Style Reference!! Discard this symbol!");
-  if (gShowErrorCodeAlertHook) gShowErrorCodeAlertHook(code);
+  else
+    ReportFileError(code, channel->fileSpec, "read");
   return false;
 }
 

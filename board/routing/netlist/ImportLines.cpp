@@ -89,7 +89,7 @@ bool ChooseListFile(const char* prompt, const char* filterName, std::vector<OSTy
 bool ReadListFile(const FSSpec* spec, const std::function<bool(ImportFile*)>& read) {
   ImportFile file;
   if (OSErr err = OpenImportFile(spec, &file); err != noErr) {
-    if (gShowErrorCodeAlertHook) gShowErrorCodeAlertHook(err);
+    ReportFileError(err, *spec, "opened");
     return false;
   }
   const bool done = read(&file);
