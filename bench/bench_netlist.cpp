@@ -1,15 +1,18 @@
 // The schematic's lists coming onto a board, and the rat lines:
 //
-//   ImportPartsList/5000: a parts list of 5,000 parts (half 14-pin in-line
-//     packages, half pad pairs) read into a new design, every footprint
-//     generated, labelled and given its master reference;
-//   ImportNetList/10000: a net list of 10,000 nets over those parts (one net
-//     of 2,000 pins, the others of three) read in "Revise" mode: pins joined,
-//     each net's rat lines rebuilt; the parts are spread over the board first;
+//   ImportPartsList/<parts>: a parts list (half 14-pin in-line packages, half
+//     pad pairs) read into a new design, every footprint generated, labelled
+//     and given its master reference; 10,000 to 40,000 parts show whether the
+//     time grows with the list or faster;
+//   ImportNetList/<nets>: a net list (one net of 2,000 pins, the others of
+//     three) over as many parts as it needs, read in "Revise" mode: pins
+//     joined, each net's rat lines rebuilt; the parts are spread over the
+//     board first; 10,000 to 200,000 nets;
 //   ReconnectRatLines/<elements>: every net of a generated board rebuilt
 //     (Nets > Reconnect Nets); the counters give the pins and the rat lines.
 // bench-links: board_test_support board_routing board_footprints board_editing board_shell
 // bench-links: Qt6::Gui resources_common resources_boardeditor
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -26,21 +29,28 @@
 
 namespace {
 
-constexpr int kParts = 5000;
+// Pins of the in-line packages: 14 in the parts list's own benchmark; 40
+// under a net list, so that 200,000 nets find their pins on fewer parts than
+// a design numbers (32,767).
+constexpr int kListDipPins = 14;
+constexpr int kNetDipPins = 40;
 
-std::string PartsList() {
+// The parts a net list of that many nets needs.
+int PartsFor(int nets) { return (nets * 3 + 2000) / ((kNetDipPins + 2) / 2) + 2; }
+
+std::string PartsList(int parts, int dipPins) {
   std::string list = "PART LIST\tBENCH\t1\t1\n";
-  for (int k = 1; k <= kParts; ++k)
-    list += k % 2 ? "74HC00\tU" + std::to_string(k) + "\t\t\tVDIP\t14\n"
+  for (int k = 1; k <= parts; ++k)
+    list += k % 2 ? "IC\tU" + std::to_string(k) + "\t\t\tVDIP\t" + std::to_string(dipPins) + "\n"
                   : "R\tR" + std::to_string(k) + "\t\t\tPADPR\t60\t30\t400\n";
   return list;
 }
 
 // Every pin of the parts list in order, as "reference\tpin".
-std::vector<std::string> Pins() {
+std::vector<std::string> Pins(int parts) {
   std::vector<std::string> pins;
-  for (int k = 1; k <= kParts; ++k) {
-    const int count = k % 2 ? 14 : 2;
+  for (int k = 1; k <= parts; ++k) {
+    const int count = k % 2 ? kNetDipPins : 2;
     const std::string ref = (k % 2 ? "U" : "R") + std::to_string(k);
     for (int p = 1; p <= count; ++p) pins.push_back(ref + "\t" + std::to_string(p));
   }
@@ -48,7 +58,7 @@ std::vector<std::string> Pins() {
 }
 
 std::string NetList(int nets) {
-  std::vector<std::string> pins = Pins();
+  std::vector<std::string> pins = Pins(PartsFor(nets));
   std::string list = "NET LIST\tBENCH\t1\t1\n";
   size_t next = 0;
   for (int n = 1; n <= nets && next < pins.size(); ++n) {
@@ -74,17 +84,24 @@ bool ReadParts(const std::string& list) {
   return ReadPartsList(&file, &before);
 }
 
-// The parts in rows over the board, 400 apart (their texts stay: the nets
-// do not read them).
+// The parts in rows over the board, at most 400 apart, as close as the
+// board's coordinates need for many parts (their texts stay: the nets do not
+// read them).
 void Spread(DesignRecord* g) {
+  int count = 0;
+  for (Handle o = g->objectListHead; o; o = HandleAs<DesignObject>(o)->next) ++count;
+  int columns = 1;
+  while (columns * columns < count) ++columns;
+  const int step = std::min(400, 60000 / columns);
   int k = 0;
   for (Handle o = g->objectListHead; o; o = HandleAs<DesignObject>(o)->next, ++k)
-    OffsetObjectElements(Point{int16_t(1000 + (k / 70) * 400), int16_t(1000 + (k % 70) * 400)}, o,
-                         nullptr, nullptr, nullptr);
+    OffsetObjectElements(Point{int16_t(-30000 + (k / columns) * step),
+                               int16_t(-30000 + (k % columns) * step)},
+                         o, nullptr, nullptr, nullptr);
 }
 
 void BM_ImportPartsList(benchmark::State& state) {
-  const std::string list = PartsList();
+  const std::string list = PartsList(int(state.range(0)), kListDipPins);
   for (auto _ : state) {
     state.PauseTiming();
     DesignRecord* g = NewDesign();
@@ -101,10 +118,15 @@ void BM_ImportPartsList(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_ImportPartsList)->Arg(kParts)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ImportPartsList)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_ImportNetList(benchmark::State& state) {
-  const std::string parts = PartsList();
+  const std::string parts = PartsList(PartsFor(int(state.range(0))), kNetDipPins);
   const std::string nets = NetList(int(state.range(0)));
   gDesignDefaults->netListMergeMode = kNetListRevise;
   for (auto _ : state) {
@@ -134,7 +156,13 @@ void BM_ImportNetList(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_ImportNetList)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ImportNetList)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_ReconnectRatLines(benchmark::State& state) {
   DesignRecord* g = bench::Board(state.range(0));

@@ -231,7 +231,7 @@ void SaveTable() {
   OSErr err = AppendApertureTableFile(&spec, gApertureDialogTable);
   if (err) {
     SetAppCursor(kArrowCursor);
-    ReportOSError(err);
+    ReportFileError(err, spec, "written");
   }
 }
 

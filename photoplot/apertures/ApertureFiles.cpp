@@ -91,35 +91,34 @@ bool ApertureTableFileSpec(const DesignRecord* design, FSSpec* spec) {
 }
 
 OSErr AppendApertureTableFile(const FSSpec* spec, const ApertureTable& table) {
+  // The name is made from the design's, not chosen: a link or anything but a
+  // file of the user's own under it is refused before its contents are read.
+  SafeWrite w;
+  OSErr err = BeginSafeWrite(spec, &w, SafeWriteName::kDerived);
+  if (err) return err;
   std::string old;
-  if (FSpExists(spec)) {
+  if (w.targetExisted) {
     int16_t in = 0;
-    OSErr err = FSpOpenDF(spec, fsRdPerm, &in);
-    if (err) return err;
+    err = FSpOpenDF(spec, fsRdPerm, &in);
     int32_t length = 0;
-    err = GetEOF(in, &length);
+    if (!err) err = GetEOF(in, &length);
     if (!err && length > 0) {
       old.resize(size_t(length));
       int32_t count = length;
       err = FSRead(in, &count, old.data());
     }
-    FSClose(in);
-    if (err) return err;
+    if (in) FSClose(in);
   }
   std::string lines = ApertureTableFileText(table);
-  if (FreeBytesOfVolume(spec->folder) < int64_t(old.size() + lines.size()))
-    return kErrDiskFull;
-
-  SafeWrite w;
-  OSErr err = BeginSafeWrite(spec, &w);
-  if (err) return err;
+  if (!err && FreeBytesOfVolume(spec->folder) < int64_t(old.size() + lines.size()))
+    err = kErrDiskFull;
   for (const std::string* part : {&old, &lines}) {
     int32_t count = int32_t(part->size());
-    if (count > 0) err = FSWrite(w.refNum, &count, part->data());
-    if (err) {
-      AbandonSafeWrite(&w);
-      return err;
-    }
+    if (!err && count > 0) err = FSWrite(w.refNum, &count, part->data());
+  }
+  if (err) {
+    AbandonSafeWrite(&w);
+    return err;
   }
   return CommitSafeWrite(&w);
 }

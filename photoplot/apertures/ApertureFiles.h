@@ -38,7 +38,9 @@ bool ApertureTableFileSpec(const DesignRecord* design, FSSpec* spec);
 // Appends the table's lines to the file (made when missing) through the safe
 // writer: the old contents and the new lines go into a new file that takes
 // the old one's place. Fewer free bytes on the volume than the result needs
-// gives kErrDiskFull and leaves the file as it was.
+// gives kErrDiskFull and leaves the file as it was. The name is the design's
+// (ApertureTableFileSpec): a link under it is refused, as the safe writer
+// refuses derived names.
 OSErr AppendApertureTableFile(const FSSpec* spec, const ApertureTable& table);
 
 // Applies the lines of a table file to the table. Returns 0, or the number

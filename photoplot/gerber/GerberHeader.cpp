@@ -123,7 +123,9 @@ void WriteApertureLog() {
     log.continuesOnNewDisc = false;
     FSSpec spec{};
     OSErr err = FSMakeFSSpec(gPlotSpec.folder, ApertureLogName(), &spec);
-    if (!err) err = BeginPlotOutput(&log, &spec);
+    // The log is added to under a name made from the design's: a link or a
+    // file not the user's own under it is refused before it is read.
+    if (!err) err = BeginPlotOutput(&log, &spec, SafeWriteName::kDerived);
     if (!err) err = CopyOldLog(&spec, &log);
     if (!err) {
       gPlotFile = &log;
@@ -134,7 +136,7 @@ void WriteApertureLog() {
       err = log.error;
       if (!err && gPlotOutputFailed) err = kErrDiskFull;
     } else {
-      ReportOSError(err);
+      ReportFileError(err, spec, "written");
     }
     bool reported = gPlotOutputFailed;  // the writer has shown its error
     OSErr finished = FinishPlotOutput(&log, !err);

@@ -37,10 +37,21 @@ int16_t Clamp(int32_t v) {
   return int16_t(std::clamp<int32_t>(v, -kGerberCoordinateLimit, kGerberCoordinateLimit));
 }
 
-// A write error of the output: shown once, and the output fails.
+// A write error of the output: shown once, naming the file, and the output
+// fails.
 void OutputFailed(OSErr err) {
   if (gPlotFile && !gPlotFile->error) gPlotFile->error = err;
-  if (!gPlotOutputFailed) ReportOSError(err);
+  if (!gPlotOutputFailed) {
+    if (gPlotFile && !gPlotFile->parts.empty()) {
+      FSSpec spec{};
+      if (FSMakeFSSpecFromPath(gPlotFile->parts.back().targetPath, &spec) == noErr)
+        ReportFileError(err, spec, "written");
+      else
+        ReportOSError(err);
+    } else {
+      ReportOSError(err);
+    }
+  }
   gPlotOutputFailed = true;
 }
 
@@ -78,7 +89,9 @@ void SetPlotLine(std::string_view text) { StringToPStr(text.substr(0, 255), gPlo
 
 void PutGerberText(std::string_view text) {
   SetPlotLine(text);
-  gPlotOutputFailed = !FlushGerberLine();
+  // A failure the line itself met stays: clearing it here had every further
+  // line of a full disc report the disc again.
+  if (!FlushGerberLine()) gPlotOutputFailed = true;
 }
 
 int16_t TrailingColumnCount() {
@@ -159,11 +172,15 @@ void OpenGerberOutput(int16_t* discNumber, const void* bytes, int32_t count) {
 
 // ---- Output files ---------------------------------------------------------------------
 
-OSErr BeginPlotOutput(PlotOutputFile* file, const FSSpec* spec) {
+OSErr BeginPlotOutput(PlotOutputFile* file, const FSSpec* spec, SafeWriteName name) {
   file->parts.clear();
   file->held.clear();
   file->error = noErr;
-  return BeginPlotOutputPart(file, spec);
+  SafeWrite w;
+  OSErr err = BeginSafeWrite(spec, &w, name);
+  if (err) return err;
+  file->parts.push_back(w);
+  return noErr;
 }
 
 OSErr BeginPlotOutputPart(PlotOutputFile* file, const FSSpec* spec) {

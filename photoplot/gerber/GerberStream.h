@@ -76,7 +76,7 @@ void SetPlotLine(std::string_view text);
 // Writes the line buffer (see the file comment). False only when
 // gPlotOutputFailed was already set on entry.
 bool FlushGerberLine();
-// SetPlotLine and FlushGerberLine, setting gPlotOutputFailed from the result.
+// SetPlotLine and FlushGerberLine; a failure sets gPlotOutputFailed (never cleared here).
 void PutGerberText(std::string_view text);
 // Characters after the line buffer's last CR or LF (all of them when none).
 int16_t TrailingColumnCount();
@@ -91,8 +91,11 @@ void OpenGerberOutput(int16_t* discNumber, const void* bytes, int32_t count);
 
 // ---- Output files ---------------------------------------------------------------------
 // Starts the output into the file: its first part, the free bytes of its
-// volume into gPlotFreeBytes when it becomes gPlotFile.
-OSErr BeginPlotOutput(PlotOutputFile* file, const FSSpec* spec);
+// volume into gPlotFreeBytes when it becomes gPlotFile. A name the program
+// made (kDerived: the further tools' files, the aperture log) is written only
+// as a regular file of the user's own, never through a link.
+OSErr BeginPlotOutput(PlotOutputFile* file, const FSSpec* spec,
+                      SafeWriteName name = SafeWriteName::kChosen);
 // Starts a further part of the file (a continuation on a new disc). A file
 // that is already one of its parts is continued at the end of that part.
 OSErr BeginPlotOutputPart(PlotOutputFile* file, const FSSpec* spec);

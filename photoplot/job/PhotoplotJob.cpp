@@ -146,9 +146,12 @@ bool AskGerberFileName(int16_t tool, bool prompt) {
   }
   gJobFolder = spec.folder;
   SetAppCursor(kWatchCursor);
-  OSErr err = BeginPlotOutput(&gGerberFile, &spec);
+  // Only the first tool's file is named in the dialog; the others' names are
+  // made beside it and are never written through a link found there.
+  OSErr err = BeginPlotOutput(&gGerberFile, &spec,
+                              prompt ? SafeWriteName::kChosen : SafeWriteName::kDerived);
   if (err) {
-    ReportOSError(err);
+    ReportFileError(err, spec, "written");
     return false;
   }
   gPlotSpec = spec;

@@ -120,12 +120,22 @@ std::string RealTargetPath(const std::string& path) {
 }
 
 OSErr BeginSafeWrite(const FSSpec* target, SafeWrite* write) {
+  return BeginSafeWrite(target, write, SafeWriteName::kChosen);
+}
+
+OSErr BeginSafeWrite(const FSSpec* target, SafeWrite* write, SafeWriteName name) {
   *write = SafeWrite();
   if (!target || target->name[0] == 0) return kErrInvalidName;
-  write->targetPath = RealTargetPath(FSSpecPath(*target));
+  const bool derived = name == SafeWriteName::kDerived;
+  // A derived name is looked at itself, never through a link: the rename
+  // below then replaces exactly the file that was checked.
+  write->targetPath = derived ? FSSpecPath(*target) : RealTargetPath(FSSpecPath(*target));
   struct stat st;
-  if (::stat(write->targetPath.c_str(), &st) == 0) {
+  if ((derived ? ::lstat(write->targetPath.c_str(), &st) : ::stat(write->targetPath.c_str(), &st)) ==
+      0) {
+    if (S_ISLNK(st.st_mode)) return kErrLinkRefused;
     if (!S_ISREG(st.st_mode)) return kErrNotRegularFile;
+    if (derived && st.st_uid != ::geteuid()) return kErrNotOwnFile;
     // A file the user may not write is not replaced behind their back just
     // because its folder is writable.
     if (::access(write->targetPath.c_str(), W_OK) != 0) return ErrnoToResult(errno);
@@ -176,7 +186,7 @@ OSErr CommitSafeWrite(SafeWrite* write) {
   OSErr err = fd < 0 ? kErrInvalidHandle : noErr;
   if (!err && gDiskFlushes && ::fsync(fd) != 0) err = ErrnoToResult(errno);
   uint32_t mode = write->targetMode;
-  if (!err && write->targetExisted) {
+  if (!err && (write->targetExisted || write->groupGiven)) {
     struct stat st;
     bool groupKept = ::fchown(fd, uid_t(-1), gid_t(write->targetGroup)) == 0 ||
                      (::fstat(fd, &st) == 0 && uint32_t(st.st_gid) == write->targetGroup);
@@ -221,6 +231,25 @@ OSErr CopyIntoSafeWrite(const FSSpec* source, SafeWrite* write) {
   }
   FSClose(in);
   return err;
+}
+
+OSErr CopyFileToDerivedName(const FSSpec* source, const FSSpec* copy) {
+  struct stat st;
+  if (::stat(FSSpecPath(*source).c_str(), &st) != 0) return ErrnoToResult(errno);
+  if (!S_ISREG(st.st_mode)) return kErrNotRegularFile;
+  SafeWrite w;
+  OSErr err = BeginSafeWrite(copy, &w, SafeWriteName::kDerived);
+  if (err) return err;
+  // The copy is as private as its source, whatever stood under its name.
+  w.targetMode = uint32_t(st.st_mode) & 07777u;
+  w.targetGroup = uint32_t(st.st_gid);
+  w.groupGiven = true;
+  err = CopyIntoSafeWrite(source, &w);
+  if (err) {
+    AbandonSafeWrite(&w);
+    return err;
+  }
+  return CommitSafeWrite(&w);
 }
 
 OSErr OpenOwnFileToAppend(const FSSpec* spec, uint32_t newFileMode, int16_t* refNum) {

@@ -40,6 +40,7 @@ struct SafeWrite {
   uint32_t targetMode = 0;   // permission bits the new file gets
   uint32_t targetGroup = 0;  // the old file's group
   int64_t targetLinks = 0;   // hard links of the old file (the others keep the old contents)
+  bool groupGiven = false;   // targetGroup is given to a new file too (a copy of another)
 };
 
 // Makes the temporary file (mode 0600, a unique name beside the real target,
@@ -47,6 +48,17 @@ struct SafeWrite {
 // file, kErrCancelled when the hard-link question declines; otherwise the
 // system's error mapped to the suite's codes.
 OSErr BeginSafeWrite(const FSSpec* target, SafeWrite* write);
+
+// Whose name the target is. A name the person chose (in a dialog, on the
+// command line) is written through a link as above. A name the program
+// derived from a document and writes beside it without asking (a report, a
+// further output file, a log that is added to by copying it) may have been
+// planted there by someone else: a symbolic link under it, dangling or not,
+// is refused (kErrLinkRefused), as is anything but a regular file
+// (kErrNotRegularFile) and a file of another user (kErrNotOwnFile), the
+// checks OpenOwnFileToAppend makes.
+enum class SafeWriteName : uint8_t { kChosen, kDerived };
+OSErr BeginSafeWrite(const FSSpec* target, SafeWrite* write, SafeWriteName name);
 
 // Flushes the temporary file to disk, gives it the target's permissions and
 // group, renames it over the target and closes it; then flushes the folder.
@@ -60,6 +72,13 @@ void AbandonSafeWrite(SafeWrite* write);
 // Copies a file's whole contents into the temporary file at its position (a
 // write that changes part of a file starts from the old contents).
 OSErr CopyIntoSafeWrite(const FSSpec* source, SafeWrite* write);
+
+// Makes a copy of a file whole under a name derived from it (a backup beside
+// it), through the safe writer with that name's checks: the copy gets the
+// source's permissions and, where the system lets the user give it, its group
+// (otherwise the group loses its permissions). A source that is a link is
+// read through it. kErrFileNotFound when the source is missing.
+OSErr CopyFileToDerivedName(const FSSpec* source, const FSSpec* copy);
 
 // The real file a specification names: the final target of a symbolic link
 // (followed to its end), or the path itself when it is not a link or does not

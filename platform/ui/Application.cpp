@@ -87,6 +87,7 @@ void QueueCommandLine(const std::vector<std::string>& arguments, const std::stri
   bool print = false;
   bool any = false;
   bool onlyDocuments = false;  // after "--": a name that begins with "-" is a document too
+  std::vector<std::string> notOptions;
   for (const std::string& a : arguments) {
     if (a.empty()) continue;
     if (!onlyDocuments && a == "--") {
@@ -97,12 +98,20 @@ void QueueCommandLine(const std::vector<std::string>& arguments, const std::stri
       print = true;
       continue;
     }
-    if (!onlyDocuments && a[0] == '-') continue;
+    if (!onlyDocuments && a[0] == '-') {
+      notOptions.push_back(a);
+      continue;
+    }
     QueuedDocument d;
     d.path = (a[0] == '/' || folder.empty()) ? a : folder + "/" + a;
     d.print = print;
     gQueue.push_back(std::move(d));
     any = true;
+  }
+  if (!notOptions.empty()) {
+    QueuedDocument d;
+    d.notOptions = std::move(notOptions);
+    gQueue.push_back(std::move(d));
   }
   if (!fromSecondStart && any) gStartHadDocuments = true;
   if (fromSecondStart && !any) {
@@ -125,6 +134,14 @@ bool HandleNextDocument() {
   if (gQueue.empty()) return false;
   QueuedDocument d = gQueue.front();
   gQueue.erase(gQueue.begin());
+  if (!d.notOptions.empty()) {
+    std::string names;
+    for (const std::string& n : d.notOptions) names += (names.empty() ? "\"" : ", \"") + n + "\"";
+    ShowInfoMessage(names + (d.notOptions.size() == 1 ? " was" : " were") +
+                    " not opened: a name that begins with \"-\" is read as an option, and no "
+                    "option is called so. Put -- before such a name to open the file.");
+    return true;
+  }
   if (d.reopen) {
     GetPresenter()->WindowsChanged();  // the view brings the main window forward
     if (gReopen) gReopen();

@@ -64,6 +64,8 @@ struct QueuedDocument {
   std::string path;
   bool print = false;
   bool reopen = false;  // a second start without documents
+  // Names that began with "-" before any "--" and are no option: told, not opened.
+  std::vector<std::string> notOptions;
 };
 const std::vector<QueuedDocument>& GetDocumentQueue();
 // Hands the next queued item to its handler (open or print; at the first call

@@ -55,6 +55,20 @@ std::string ErrorCodeText(OSErr code) {
   return text;
 }
 
+std::string FileErrorText(OSErr code, const std::string& path, std::string_view failed,
+                          std::string_view cause) {
+  std::string words(cause);
+  if (words.empty()) words = FileSystemErrorText(code);
+  if (words.empty()) words = "An unexpected error occurred (error code " + std::to_string(code) + ").";
+  return "\"" + path + "\" could not be " + std::string(failed) + ". " + words;
+}
+
+void ReportFileError(OSErr code, const FSSpec& file, std::string_view failed,
+                     std::string_view cause) {
+  if (code == noErr || code == kErrCancelled) return;
+  ShowErrorAlert(FileErrorText(code, FSSpecPath(file), failed, cause));
+}
+
 void ReportOSError(OSErr code) {
   if (code == noErr || code == kErrCancelled) return;
   ShowAlertMessage(kStopAlert, ErrorCodeText(code));

@@ -18,6 +18,8 @@
 #include <string_view>
 
 #include "platform/core/Types.h"
+
+struct FSSpec;
 #include "platform/ui/Dialogs.h"
 
 // Dialog ids of this file's dialogs.
@@ -52,6 +54,15 @@ void SetErrorAlertLog(ErrorAlertLog log);
 void ReportOSError(OSErr code);
 // The text ReportOSError shows for a code.
 std::string ErrorCodeText(OSErr code);
+// The message of a file that could not be used: its path, what could not be
+// done with it ("written", "read", "opened") and the cause in words: the one
+// given (a reader's own code), else the file system's (a code without words
+// of its own is called unexpected, with its number).
+std::string FileErrorText(OSErr code, const std::string& path, std::string_view failed,
+                          std::string_view cause = {});
+// Shows FileErrorText in a stop alert; kErrCancelled and 0 show nothing.
+void ReportFileError(OSErr code, const FSSpec& file, std::string_view failed,
+                     std::string_view cause = {});
 
 // Asks a question with two buttons (dialog 303): 1 when the first button (or
 // Return) ended it; the second button, Escape and the close box give 0. Empty

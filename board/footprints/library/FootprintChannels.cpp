@@ -78,6 +78,7 @@ void InstallLibrary(LibraryChannel* channel, int16_t fileRef, const FSSpec& spec
   channel->directoryTail = tail;
   channel->selectedEntry = nullptr;
   channel->selectedOrdinal = 0;
+  RememberChannelLibraryIdentity(channel);
 }
 
 void ClearSlotMenuFlag() { gMenuFlags &= ~kFootprintMenuFlag; }
@@ -134,7 +135,7 @@ bool OpenFootprintLibrary(const FSSpec* spec) {
   int16_t fileRef = 0;
   OSErr err = FSpOpenDF(spec, fsRdWrPerm, &fileRef);
   if (err) {
-    ReportOSError(err);
+    ReportFileError(err, *spec, "opened", err == kErrLibraryDamaged ? "It is damaged." : "");
     return false;
   }
   StreamRef stream = nullptr;
@@ -148,7 +149,7 @@ bool OpenFootprintLibrary(const FSSpec* spec) {
   if (err) {
     if (stream) CloseStream(stream);
     FSClose(fileRef);
-    ReportOSError(err);
+    ReportFileError(err, *spec, "opened", err == kErrLibraryDamaged ? "It is damaged." : "");
     return false;
   }
   if (!recognised) {
@@ -185,7 +186,7 @@ bool OpenFootprintLibrary(const FSSpec* spec) {
     return OfferRecovery(fileRef, *spec, header, head, tail);
   if (err) {
     FSClose(fileRef);
-    ReportOSError(err);
+    ReportFileError(err, *spec, "opened", err == kErrLibraryDamaged ? "It is damaged." : "");
     return false;
   }
   VacateLibraryChannel();
@@ -221,6 +222,7 @@ bool CloseLibraryChannel() {
   channel->selectedOrdinal = 0;
   std::memset(channel->searchName, 0, sizeof channel->searchName);
   channel->channelIdentity = 0;
+  channel->fileIdentity = FileIdentity{};
   SaveLibraryChannelBuffer();
   return true;
 }
@@ -401,11 +403,13 @@ bool LoadLibrarySymbol(const PlbEntry* entry, LoadedSymbol* symbol) {
   }
   if (!code) return true;
   std::memcpy(symbol->name, entry->stored.name, sizeof symbol->name);
+  // The two codes of the library's own are told in words; no bare number follows.
   if (code == kErrLibraryDamaged)
     ShowErrorAlert(PString(entry->stored.name) + " is defective and cannot be loaded.");
   else if (code == kErrBadStyleReference)
     ShowErrorAlert("Bad Style Reference!! Discard this symbol!");
-  if (gShowErrorCodeAlertHook) gShowErrorCodeAlertHook(code);
+  else
+    ReportFileError(code, channel->fileSpec, "read");
   return false;
 }
 
@@ -517,9 +521,31 @@ void MarkLibraryListChanged() {
 
 // ---- Writing -----------------------------------------------------------------------------------
 
+void RememberChannelLibraryIdentity(LibraryChannel* channel) {
+  channel->fileIdentity = FileIdentity{};
+  if (channel->fileSpec.name[0]) FSpGetFileIdentity(&channel->fileSpec, &channel->fileIdentity);
+}
+
+bool MayReplaceChannelLibrary(LibraryChannel* channel) {
+  if (!channel) return false;
+  const FileIdentity known = channel->fileIdentity;
+  if (known.inode == 0 && known.device == 0) return true;  // never read from a file
+  FileIdentity now;
+  if (FSpGetFileIdentity(&channel->fileSpec, &now) != noErr || SameFileIdentity(now, known))
+    return true;
+  const FSSpec spec = channel->fileSpec;
+  if (ConfirmAlert("\"" + FSSpecName(spec) +
+                       "\" was changed on disk since it was opened or last saved. Replace it with "
+                       "the library as this program holds it?",
+                   "Replace", "Cancel") != 1)
+    return false;
+  return true;
+}
+
 OSErr RewriteChannelLibrary(LibraryChannel* channel, const std::vector<StoredPlbEntry>& given,
                             Handle block, int32_t blockEntry, int32_t* blockOffset) {
   if (!ChannelHasLibrary(channel)) return kErrInvalidHandle;
+  if (!MayReplaceChannelLibrary(channel)) return kErrCancelled;
   std::vector<StoredPlbEntry> entries = given;
   StreamRef source = nullptr;
   OSErr err = OpenStream(kStreamFile, channel->fileRef, &source);
@@ -547,6 +573,7 @@ OSErr RewriteChannelLibrary(LibraryChannel* channel, const std::vector<StoredPlb
   FSClose(channel->fileRef);
   channel->fileRef = fresh;
   channel->header = writer.header;
+  RememberChannelLibraryIdentity(channel);
   if (reopened) {
     if (channel == WorkingLibraryChannel()) CloseLibraryChannel();
     return reopened;

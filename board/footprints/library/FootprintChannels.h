@@ -94,6 +94,13 @@ OSErr RewriteChannelLibrary(LibraryChannel* channel, const std::vector<StoredPlb
                             Handle block, int32_t blockEntry, int32_t* blockOffset);
 // The channel's header and directory as they stand in memory.
 OSErr WritePlbDirectory(LibraryChannel* channel);
+// Before the channel's library is written anew from what the channel holds:
+// when the file was changed on disk since it was opened or last written (by
+// another program or another copy of this one), the user is asked whether the
+// copy held here replaces it. False when the write is not to go on.
+bool MayReplaceChannelLibrary(LibraryChannel* channel);
+// Remembers the file as it is now (after it was opened or written).
+void RememberChannelLibraryIdentity(LibraryChannel* channel);
 
 // Saves a footprint into the current channel's library: into *entry (the
 // directory entry it came from, forgotten when it is no longer in the

@@ -163,6 +163,8 @@ bool CompressFootprintLibrary() {
                    " Free space on Disk!");
     return true;
   }
+  if (!MayReplaceChannelLibrary(channel)) return true;
+  channel = WorkingLibraryChannel();
   const FSSpec spec = channel->fileSpec;
   PlbHeader header = channel->header;
   LibraryWriter writer;

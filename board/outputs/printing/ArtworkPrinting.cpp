@@ -86,9 +86,15 @@ Handle DesignPrintRecord(DesignRecord* design) {
   return record;
 }
 
-void ShowPrintError(int16_t code) {
+void ShowPrintError(int16_t code, const std::string& pdfPath) {
   if (code == 0) return;
-  ShowErrorAlert("# " + std::to_string(code) + kPrintErrorTail);
+  if (!pdfPath.empty()) {
+    ShowErrorAlert(FileErrorText(code, pdfPath, "written"));
+    return;
+  }
+  std::string cause = FileSystemErrorText(code);
+  if (cause.empty()) cause = "The printer reported error " + std::to_string(code) + ".";
+  ShowErrorAlert(cause + kPrintErrorTail);
 }
 
 void CheckPrintAbort(bool* cancel) {
@@ -157,5 +163,6 @@ void PrintDocument(DesignRecord* design, const LayerSet6* tools, bool* cancel) {
     }
   }
   SetPort(saved);
-  if (PrCloseDoc(job) < 0) ShowPrintError(PrError());
+  const std::string pdfPath = PrJobChoice(job).pdfPath;
+  if (PrCloseDoc(job) < 0) ShowPrintError(PrError(), pdfPath);
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/FabTools.h"
@@ -41,7 +42,9 @@ Handle DesignPrintRecord(DesignRecord* design);
 // when the person cancels or presses Escape.
 void PrintDocument(DesignRecord* design, const LayerSet6* tools, bool* cancel);
 
-// "# <code> The shown print error ..."; nothing for 0.
-void ShowPrintError(int16_t code);
+// A print error; nothing for 0. With the PDF file the job writes, the file
+// and the cause in words; otherwise the cause (the file system's words, or
+// the printer's code) and " The shown print error ...".
+void ShowPrintError(int16_t code, const std::string& pdfPath = std::string());
 // Sets *cancel when the Escape key is down.
 void CheckPrintAbort(bool* cancel);

@@ -511,8 +511,9 @@ bool RunTextReport(ReportJob* r) {
     CloseReportPage(r);
   }
   SetPort(saved);
+  const std::string pdfPath = PrJobChoice(r->job).pdfPath;
   const int32_t pages = PrCloseDoc(r->job);
-  if (pages < 0) ShowPrintError(PrError());
+  if (pages < 0) ShowPrintError(PrError(), pdfPath);
   return !r->failed && pages >= 0;
 }
 

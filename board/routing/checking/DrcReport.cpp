@@ -82,8 +82,10 @@ bool CreateDrcReport(DrcReportWriter* writer) {
   }
   writer->spec.fileType = kTextType;
   writer->spec.fileCreator = kTextCreator;
-  if (OSErr err = BeginSafeWrite(&writer->spec, &writer->write)) {
-    ReportOSError(err);
+  // The report's name is made here, not chosen: whatever else stands under
+  // it (a link planted beside the design) is refused, not written through.
+  if (OSErr err = BeginSafeWrite(&writer->spec, &writer->write, SafeWriteName::kDerived)) {
+    ReportFileError(err, writer->spec, "written");
     return false;
   }
   writer->open = true;
@@ -212,7 +214,7 @@ bool RemoveDrcProblem() {
   FSClose(drc->drcReportFile);
   drc->drcReportFile = 0;
   SafeWrite write;
-  OSErr err = BeginSafeWrite(&spec, &write);
+  OSErr err = BeginSafeWrite(&spec, &write, SafeWriteName::kDerived);
   if (!err) {
     err = CopyIntoSafeWrite(&spec, &write);
     int32_t n = kDrcRecordSize;

@@ -528,7 +528,10 @@ bool ReadEcoFileWithOptions(EcoContext* fileState, EcoImportOptions* options) {
     err = ReadEcoFile(&spec, fileState, false);
   }
   if (err != noErr) {
-    if (gShowErrorCodeAlertHook) gShowErrorCodeAlertHook(err);
+    ReportFileError(err, spec, "read",
+                    err == kErrEcoDanglingReference
+                        ? "It refers to a part or a net it does not hold: the file is damaged."
+                        : "");
     return false;
   }
   return true;

@@ -1,5 +1,7 @@
 #include "board/routing/files/DesignBackups.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "kit/FailureFrames.h"
 #include "kit/files/FileSniffing.h"
 #include "kit/StringPool.h"
+#include "platform/core/SafeWrite.h"
 #include "platform/core/Ticks.h"
 
 namespace {
@@ -36,6 +39,12 @@ std::string DesignStem(const std::string& name) {
 
 bool SpecBeside(const DesignRecord* design, const std::string& name, FSSpec* spec) {
   return FSMakeFSSpec(design->fileSpec.folder, name, spec) == noErr;
+}
+
+// Something stands under the name: a file, or a link (even a dangling one).
+bool NameTaken(const FSSpec& spec) {
+  struct stat st;
+  return ::lstat(FSSpecPath(spec).c_str(), &st) == 0;
 }
 
 bool HasFile(const DesignRecord* design) {
@@ -150,20 +159,25 @@ bool MakeFirstBackup(DesignRecord* design) {
     // replaced.
     if (candidate.size() >= kFirstCopyNameLimit && marks > 0) break;
     if (!SpecBeside(design, candidate, &copy)) break;
-    if (FSpExists(&copy)) continue;
-    err = FSpRename(&own, &copy);
+    if (NameTaken(copy)) continue;
+    // Copied, not moved: the design file itself is then saved over through
+    // the safe writer, which keeps its permissions, group, link and other
+    // names as every save does.
+    err = CopyFileToDerivedName(&own, &copy);
     if (err == noErr || err == kErrFileNotFound) break;
   }
   if (err == kErrFileNotFound) return false;
   if (err) {
-    ReportOSError(err);
+    ReportFileError(err, copy, "written");
     return false;
   }
   if (SaveUnderOwnName(design)) {
     StampFirstChange(design);
     return true;
   }
-  if (!FSpExists(&own)) FSpRename(&copy, &own);
+  // The design file is as it was: the copy of it goes, so that the next
+  // backup makes the first copy again.
+  FSpDelete(&copy);
   return false;
 }
 
@@ -193,14 +207,20 @@ bool RotateBackups(DesignRecord* design) {
   }
   if (keep < 1) return true;
   const FSSpec own = design->fileSpec;
-  if (FSpRename(&own, &backups[1])) return false;
+  // Copied, not moved: the save below keeps what every save keeps.
+  if (OSErr err = CopyFileToDerivedName(&own, &backups[1])) {
+    if (err != kErrFileNotFound) ReportFileError(err, backups[1], "written");
+    return false;
+  }
+  const int16_t made = view->backupsMade;
   if (view->backupsMade < keep) ++view->backupsMade;
   if (SaveUnderOwnName(design)) {
     StampFirstChange(design);
     return true;
   }
-  // The design keeps a file of its own: the newest backup goes back to it.
-  if (!FSpExists(&own)) FSpRename(&backups[1], &own);
+  // The design file is as it was; the copy of it is not a backup.
+  FSpDelete(&backups[1]);
+  view->backupsMade = made;
   return false;
 }
 

@@ -89,7 +89,7 @@ bool ChooseListFile(const char* prompt, const char* filterName, std::vector<OSTy
 bool ReadListFile(const FSSpec* spec, const std::function<bool(ImportFile*)>& read) {
   ImportFile file;
   if (OSErr err = OpenImportFile(spec, &file); err != noErr) {
-    if (gShowErrorCodeAlertHook) gShowErrorCodeAlertHook(err);
+    ReportFileError(err, *spec, "opened");
     return false;
   }
   const bool done = read(&file);
@@ -119,6 +119,23 @@ void OpenImportMemory(const uint8_t* bytes, int32_t size, ImportFile* file) {
 void CloseImportFile(ImportFile* file) {
   if (file->refNum) FSClose(file->refNum);
   file->refNum = 0;
+}
+
+OSErr RewindImportFile(ImportFile* file) {
+  if (!file->memory) {
+    if (OSErr err = SetFPos(file->refNum, fsFromStart, 0)) {
+      file->error = err;
+      file->atEnd = true;
+      return err;
+    }
+  }
+  file->length = file->memory ? file->memorySize : 0;
+  file->position = 0;
+  file->atEnd = false;
+  file->afterReturn = false;
+  file->error = noErr;
+  file->lineNumber = 0;
+  return noErr;
 }
 
 bool ReadImportLine(ImportLine* line, ImportFile* file, uint8_t delimiter) {

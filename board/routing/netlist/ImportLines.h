@@ -70,6 +70,8 @@ bool ReadListFile(const FSSpec* spec, const std::function<bool(ImportFile*)>& re
 OSErr OpenImportFile(const FSSpec* spec, ImportFile* file);
 void OpenImportMemory(const uint8_t* bytes, int32_t size, ImportFile* file);
 void CloseImportFile(ImportFile* file);
+// Goes back to the list's first byte, to read it again from its start.
+OSErr RewindImportFile(ImportFile* file);
 
 // Reads the next line; false at an empty line, at the end of the file or on
 // a read error (file->error then holds it).

@@ -149,6 +149,38 @@ NetRecord* FindRunNet(NetListRun& run, const unsigned char* name) {
   return nullptr;
 }
 
+// Whether the lines the run would read hold the end line ("/END." with no
+// reference): a list without it was cut short (a copy that stopped, a full
+// disc), and applying its part would take the pins it leaves out from their
+// nets, routed traces and all. The list is read again from its start after.
+// A read error counts as complete here: the run itself meets and reports it.
+bool NetListHasEndLine(ImportFile* file) {
+  ImportLine line;
+  bool header = true, found = false;
+  while (!found && ReadImportLine(&line, file, kImportLineEnd)) {
+    if (header) {
+      header = false;
+      continue;
+    }
+    int32_t at = 0;
+    Str255 net, reference;
+    NextImportField(line, &at, 1, net);
+    NextImportField(line, &at, 1, reference);
+    UpperCaseField(net);
+    found = reference[0] == 0 && PStrToString(net) == "/END.";
+  }
+  const bool unreadable = file->error != noErr;
+  if (RewindImportFile(file) != noErr) return true;
+  return found || unreadable;
+}
+
+// What a failed run leaves, shown after the failure itself.
+std::string StoppedImportText(int32_t lineNumber) {
+  return "The net list import stopped at line " + std::to_string(lineNumber) +
+         ". The nets read before it are in the design but unfinished (rat lines as read, unlisted "
+         "pins kept). The design stays marked changed: check it or close it without saving.";
+}
+
 void Fail(NetListRun& run, const std::string& message) {
   if (!message.empty()) ShowErrorAlertText(message);
   run.failed = true;
@@ -348,7 +380,7 @@ bool ReadNetList(ImportFile* file) {
   run.ratsLayer = RatsNestLayer(g);
   run.mode = MergeMode();
   CToPStr("?", run.netName);
-  MarkDesignChanged();
+  const bool complete = NetListHasEndLine(file);
   ResetReportOrLog();
   // The net store is not locked for the run: a locked store cannot grow its
   // last chunk, and a list of many nets needs new ones. Records are reached
@@ -370,11 +402,20 @@ bool ReadNetList(ImportFile* file) {
         ResetReportOrLog();
         return false;
       }
+      if (!complete) {
+        ShowErrorAlertText(
+            "The net list is incomplete: it has no \"/END.\" line, so it was cut short. Nothing "
+            "of it was applied.");
+        ResetReportOrLog();
+        return false;
+      }
       ReadListHeader(line, at, &source);
       if (!ConfirmListSource(source, CountElements(run.store) > 1, true)) {
         ResetReportOrLog();
         return false;
       }
+      // The first change: a list refused above leaves the design as it was.
+      MarkDesignChanged();
       if (run.mode == kNetListReplace) ClearPlaneNetThermals();
       header = false;
       continue;
@@ -421,8 +462,11 @@ bool ReadNetList(ImportFile* file) {
     run.failed = true;
   }
   if (run.failed) {
+    // What was read before the failing line stays in the design, unfinished:
+    // the design is not called clean (closing it would then drop the edits
+    // made before the import without a question), and the user is told.
     MarkDesignDamaged();
-    MarkDesignClean();
+    ShowErrorAlertText(StoppedImportText(file->lineNumber));
     ResetReportOrLog();
     return false;
   }

@@ -45,9 +45,14 @@ struct ReportWriter {
   std::string reportName;
 };
 
+// The report's own file (keepContents) has a name made from the design's: a
+// link or a file not the user's own under it is refused before it is read.
+// A file the user named for the rest of the report is written as chosen.
 OSErr OpenReport(ReportWriter* w, bool keepContents) {
-  if (OSErr err = BeginSafeWrite(&w->spec, &w->write)) return err;
-  if (keepContents && FSpExists(&w->spec)) {
+  if (OSErr err = BeginSafeWrite(&w->spec, &w->write,
+                                 keepContents ? SafeWriteName::kDerived : SafeWriteName::kChosen))
+    return err;
+  if (keepContents && w->write.targetExisted) {
     if (OSErr err = CopyIntoSafeWrite(&w->spec, &w->write)) {
       AbandonSafeWrite(&w->write);
       return err;
@@ -153,7 +158,7 @@ bool WriteWasIsReport(int16_t mode, const WasIsList* list) {
   if (!MakeWasIsReportSpec(gCurrentDesign, &w.spec)) return false;
   w.reportName = FSSpecName(w.spec);
   if (OSErr err = OpenReport(&w, true)) {
-    ReportOSError(err);
+    ReportFileError(err, w.spec, "written");
     return false;
   }
   Str255 stamp;

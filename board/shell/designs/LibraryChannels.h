@@ -45,6 +45,7 @@ struct LibraryChannel {
   int16_t incrementalAngle;    // the last incremental rotation's angle
   Point incrementalCentre;     // and its centre
   LoadedSymbol* loadedSymbol;  // the selected footprint, reduced for the preview; none
+  FileIdentity fileIdentity;   // the file as opened or last written: a write asks when it changed
 };
 static_assert(std::is_trivially_copyable_v<LibraryChannel>);
 constexpr int32_t kLibraryChannelSize = int32_t(sizeof(LibraryChannel));

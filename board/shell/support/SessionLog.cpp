@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include "board/database/records/DesignRecord.h"
 #include "suite/dialogs/CommonDialogs.h"
@@ -21,6 +22,13 @@ constexpr size_t kMaxLogLine = 255;
 constexpr char kLineEnd[] = "\r\n";
 // The folder inside the configuration folder that holds the suite's files.
 constexpr char kSuiteFolder[] = "Quorl";
+
+// The logs whose file could not be opened, told once each: a design in a
+// read-only folder would otherwise say so at every message it logs.
+std::set<std::string>& UnopenedLogsTold() {
+  static std::set<std::string> told;
+  return told;
+}
 
 std::string& LogFolderOverride() {
   static std::string folder;
@@ -78,6 +86,7 @@ uint32_t ModeOfFile(const FSSpec& spec) {
 }  // namespace
 
 void InitApplicationLog() {
+  UnopenedLogsTold().clear();
   CloseLogTarget(&gApplicationLog);
   gApplicationLog.enabled = 1;
   gApplicationLog.open = 0;
@@ -154,10 +163,13 @@ void WriteLogEntryTo(SessionLogTarget* target, std::string_view message, const F
     }
   }
   if (err != noErr) {
-    ReportLogFailure(err, *fileToOpen);  // the usual name, however many were tried
+    // The usual name, however many were tried; once until it opens again.
+    if (UnopenedLogsTold().insert(FSSpecPath(*fileToOpen)).second)
+      ReportLogFailure(err, *fileToOpen);
     *target = t;
     return;
   }
+  UnopenedLogsTold().erase(FSSpecPath(*fileToOpen));
   t.open = 1;
   t.file = uint32_t(uint16_t(ref));
   t.spec = spec;

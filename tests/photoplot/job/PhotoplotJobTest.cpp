@@ -321,6 +321,26 @@ TEST_F(PhotoplotJob, CancellingTheNewDiscLeavesNoPartialFile) {
     EXPECT_NE(m.request.text, "No Composite tools were selected.");
 }
 
+// The volume is full from the start: the aperture log, which does not go on
+// to another disc, is reported once (naming it), then the film asks for a new
+// disc; no box repeats for the log's further lines.
+TEST_F(PhotoplotJob, AFullVolumeIsReportedOnceBeforeTheNewDiscQuestion) {
+  GoldDesign();
+  AnswerQuestions();
+  files_.SaveFile(out_ + "/GrbT1_GOLD.gbr");
+  files_.CancelFileDialog().ExpectPrompt("Insert New Disc & Cont.");
+  {
+    testing_platform::FixedFreeBytes room(100);
+    Run();
+  }
+  EXPECT_TRUE(files_.Clean()) << files_.Report();
+  std::vector<std::string> full;
+  for (const auto& m : presenter_.Messages())
+    if (m.request.text.find("The disk is full.") != std::string::npos) full.push_back(m.request.text);
+  ASSERT_EQ(full.size(), 1u);
+  EXPECT_EQ(full[0], "\"" + out_ + "/AprtLOG_GOLD\" could not be written. The disk is full.");
+}
+
 // The disc fills up while the file is written: the user is told, the partial
 // file is removed, and no further tool is written.
 TEST_F(PhotoplotJob, AFullDiscIsReportedAndThePartialFileRemoved) {

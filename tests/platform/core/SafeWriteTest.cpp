@@ -206,10 +206,11 @@ TEST(SafeWrite, AHardLinkedTargetIsAskedAbout) {
   SetHardLinkQuestion(nullptr);
 }
 
-// A log is added to under a name the program made: a link planted in its
-// place, or anything but a regular file of the user's, is refused and left
-// as it was.
-TEST(SafeWrite, FilesToAppendToAreNeverReachedThroughALink) {
+// A log is added to under a name the program made, and a report or output is
+// written under a name derived from the document: a link planted in its
+// place, or anything but a regular file of the user's, is refused by both
+// ways in and left as it was.
+TEST(SafeWrite, DerivedNamesAreNeverReachedThroughALink) {
   ScratchFolder dir;
   WriteWholeFile(dir.File("victim.txt"), "precious");
   ASSERT_EQ(::symlink("victim.txt", dir.File("link_Log.txt").c_str()), 0);
@@ -237,6 +238,15 @@ TEST(SafeWrite, FilesToAppendToAreNeverReachedThroughALink) {
     int16_t ref = 0;
     EXPECT_EQ(OpenOwnFileToAppend(&spec, 0600, &ref), c.expected) << c.name;
     if (ref) FSClose(ref);
+    SafeWrite w;
+    OSErr err = BeginSafeWrite(&spec, &w, SafeWriteName::kDerived);
+    EXPECT_EQ(err, c.expected) << c.name << " (derived name)";
+    if (!err) {
+      int32_t count = 3;
+      ASSERT_EQ(FSWrite(w.refNum, &count, "new"), noErr);
+      ASSERT_EQ(CommitSafeWrite(&w), noErr);
+      EXPECT_EQ(ReadWholeFile(dir.File(c.name)), "new") << c.name;
+    }
   }
   EXPECT_EQ(ReadWholeFile(dir.File("victim.txt")), "precious");
   EXPECT_FALSE(std::filesystem::exists(dir.File("nowhere.txt")));

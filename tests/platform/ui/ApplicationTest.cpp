@@ -57,12 +57,18 @@ class ApplicationTest : public KitTest {
 };
 
 TEST_F(ApplicationTest, DocumentsAreQueuedAndPrintFollowsDashP) {
-  QueueCommandLine({"a.qbd", "-x", "/abs/b.qbd", "-P", "c.qbd", "d.qbd"}, "/work/here", false);
-  ASSERT_EQ(GetDocumentQueue().size(), 4u);
+  QueueCommandLine({"a.qbd", "-x", "/abs/b.qbd", "-P", "c.qbd", "-y.qbd", "d.qbd"}, "/work/here",
+                   false);
+  ASSERT_EQ(GetDocumentQueue().size(), 5u);
   Drain();
   EXPECT_EQ(gHandled,
             (std::vector<std::string>{"open /work/here/a.qbd", "open /abs/b.qbd",
                                       "print /work/here/c.qbd", "print /work/here/d.qbd"}));
+  // The names that looked like options are told in one message, not dropped.
+  ASSERT_EQ(presenter.Messages().size(), 1u);
+  EXPECT_EQ(presenter.Messages()[0].request.text,
+            "\"-x\", \"-y.qbd\" were not opened: a name that begins with \"-\" is read as an "
+            "option, and no option is called so. Put -- before such a name to open the file.");
   // A second start: its documents; without any, a reopen request.
   gHandled.clear();
   QueueCommandLine({"-p", "e.qbd"}, "/other", true);
@@ -75,7 +81,7 @@ TEST_F(ApplicationTest, DocumentsAreQueuedAndPrintFollowsDashP) {
 // After "--" every argument is a document, also one whose name begins with
 // "-" (and "-p" itself); before it such names are options.
 TEST_F(ApplicationTest, DocumentsWhoseNamesBeginWithADashFollowADoubleDash) {
-  QueueCommandLine({"-x", "-p", "--", "-odd.qbd", "-p", "--", "plain.qbd"}, "/w", false);
+  QueueCommandLine({"-p", "--", "-odd.qbd", "-p", "--", "plain.qbd"}, "/w", false);
   Drain();
   EXPECT_EQ(gHandled, (std::vector<std::string>{"print /w/-odd.qbd", "print /w/-p",
                                                 "print /w/--", "print /w/plain.qbd"}));

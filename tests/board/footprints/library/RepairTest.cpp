@@ -1,6 +1,7 @@
 // Re-packing and recovery: dead blocks reclaimed, damaged entries dropped,
 // deleted footprints brought back, libraries of both byte orders recovered
 // whole, and a walk over damaged bytes that always ends.
+#include <filesystem>
 #include <random>
 
 #include "board/footprints/library/LibraryRepair.h"
@@ -56,6 +57,49 @@ TEST_F(Repair, RepackingHalvesTheBlocksOfFootprintsSavedTwice) {
   EXPECT_TRUE(ChannelHasLibrary(Channel()));
   ExpectAllLoad();
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+// A library another program (or another copy of this one) wrote since it was
+// opened is not replaced by the copy held here without a question: Cancel
+// leaves the other's file, Replace writes, for Re-Pack and for a save alike.
+TEST_F(Repair, ALibraryChangedOnDiskIsReplacedOnlyWhenTheUserSaysSo) {
+  const std::string path = scratch_.File("Shared.PLB");
+  const std::string question =
+      "\"Shared.PLB\" was changed on disk since it was opened or last saved. Replace it with the "
+      "library as this program holds it?";
+  struct Case {
+    const char* write;
+    int16_t answer;  // 1 Replace, 2 Cancel
+  };
+  const Case cases[] = {{"repack", 2}, {"repack", 1}, {"save", 2}, {"save", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.write) + (c.answer == 1 ? " replaced" : " cancelled"));
+    WriteNumberedLibrary(path, 3);
+    ASSERT_TRUE(OpenOn(kChannelExternal1, path));
+    // Someone else's library takes the name (a save of theirs: a new file).
+    const std::string theirs = scratch_.File("theirs.PLB");
+    WriteNumberedLibrary(theirs, 2);
+    std::filesystem::rename(theirs, path);
+    const std::string saved = ReadWholeFile(path);
+    if (std::string(c.write) == "repack") {
+      Proceed(kCopyBeforeCompress);
+      presenter_.ExpectDialog(kConfirmDialogId).ExpectText(3, question).Hit(c.answer);
+      EXPECT_EQ(CompressFootprintLibrary(), true);
+    } else {
+      presenter_.ExpectDialog(kConfirmDialogId).ExpectText(3, question).Hit(c.answer);
+      TestFootprint again(4, 2, Channel()->directoryHead->stored.classId);
+      PlbEntry* entry = Channel()->directoryHead;
+      EXPECT_EQ(SaveFootprintToLibrary(again.Get(), nullptr, entry->stored, &entry), c.answer == 1);
+    }
+    EXPECT_EQ(ReadWholeFile(path) == saved, c.answer == 2);
+    EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+    // Once written (or left), the next write of the same change asks nothing.
+    if (c.answer == 1) {
+      ASSERT_EQ(WritePlbDirectory(Channel()), noErr);
+      EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+    }
+    CloseLibraryChannel();
+  }
 }
 
 TEST_F(Repair, RepackingDropsAnEntryWhoseBlockIsDamaged) {

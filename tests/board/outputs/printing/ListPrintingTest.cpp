@@ -63,6 +63,23 @@ TEST_F(ListPrintTest, PartsListHasItsTitleAndColumnsAndBreaksPagesBeforeTheyOver
   EXPECT_NE(pdf_tools::Text(pdf).find("R130"), std::string::npos);
 }
 
+// A PDF file that cannot be written is told by its name and the cause in
+// words, not as a number.
+TEST_F(ListPrintTest, APdfThatCannotBeWrittenIsToldByNameAndCause) {
+  DesignRecord* design = OpenEmptyDesign();
+  cad_fixture::AddObject(design, 1, "RES", "R1", "0805", true);
+  PrintChoice choice;
+  choice.pdfPath = scratch_.File("missing/list.pdf");
+  files_->ConfirmPrint(choice);
+  const size_t shown = presenter_.Messages().size();
+  PrintTextReport(gCurrentDesign, kReportPartsList, 0);
+  ASSERT_EQ(presenter_.Messages().size(), shown + 1);
+  const std::string& text = presenter_.Messages().back().request.text;
+  EXPECT_EQ(text.rfind("\"" + choice.pdfPath + "\" could not be written. ", 0), 0u) << text;
+  EXPECT_EQ(text.find("error code"), std::string::npos) << text;
+  EXPECT_EQ(text.find("# "), std::string::npos) << text;
+}
+
 TEST_F(ListPrintTest, NetListNamesPinsOrSaysWhyNot) {
   if (!pdf_tools::HaveAll()) GTEST_FAIL() << pdf_tools::kMissing;
   OpenBoard();

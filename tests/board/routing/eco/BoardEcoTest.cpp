@@ -3,7 +3,10 @@
 // board in a design window.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -15,6 +18,8 @@
 #include "board/routing/checks/ConsistencyChecks.h"
 #include "board/routing/eco/BoardEco.h"
 #include "board/routing/eco/BoardEcoDesign.h"
+#include "board/routing/netlist/NetListImport.h"
+#include "board/routing/netlist/PartsListImport.h"
 #include "board/shell/designs/DesignCreation.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
@@ -457,13 +462,61 @@ TEST_F(BoardEcoTest, TheOptionsDialogTellsTheSource) {
   EXPECT_FALSE(IsDesignChanged());
 }
 
-TEST_F(BoardEcoTest, ADamagedFileIsToldAndChangesNothing) {
+// Files the imports cannot read (a damaged ECO file, a pipe chosen as a list
+// or an ECO file) are told once each, naming the file and the cause in words,
+// never as a bare code; the design is not changed.
+TEST_F(BoardEcoTest, FilesThatCannotBeReadAreToldByNameAndCause) {
   testing_platform::WriteWholeFile(scratch_.File("bad.ECO"), std::string("\x02\x00\x00\x80", 4));
-  files_.OpenFile(scratch_.File("bad.ECO"));
-  ImportBoardEco();
-  EXPECT_EQ(DefaultHookErrorCodes().size(), 1u);
-  EXPECT_FALSE(IsDesignChanged());
-  EXPECT_EQ(References(), "C1 R1 R2 U1");
+  ASSERT_EQ(::mkfifo(scratch_.File("pipe").c_str(), 0600), 0);
+  const std::string notAFile = "It is not a regular file (a folder, a pipe or a device).";
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> run;
+    std::string message;  // after the quoted path
+  };
+  const std::vector<Case> cases = {
+      {"bad.ECO",
+       [this](const std::string& path) {
+         files_.OpenFile(path);
+         ImportBoardEco();
+       },
+       " could not be read. The file ends too early: it is truncated or damaged."},
+      {"pipe",
+       [this](const std::string& path) {
+         files_.OpenFile(path);
+         ImportBoardEco();
+       },
+       " could not be read. " + notAFile},
+      {"pipe",
+       [](const std::string& path) {
+         FSSpec spec{};
+         ASSERT_EQ(FSMakeFSSpecFromPath(path, &spec), noErr);
+         EXPECT_FALSE(ImportNetListFile(&spec));
+       },
+       " could not be opened. " + notAFile},
+      {"pipe",
+       [](const std::string& path) {
+         FSSpec spec{};
+         ASSERT_EQ(FSMakeFSSpecFromPath(path, &spec), noErr);
+         int32_t before = 0;
+         EXPECT_FALSE(ImportPartsListFile(&spec, &before));
+       },
+       " could not be opened. " + notAFile},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t shown = presenter_.Messages().size();
+    const std::string path = scratch_.File(c.name);
+    c.run(path);
+    ASSERT_EQ(presenter_.Messages().size(), shown + 1);
+    const std::string& text = presenter_.Messages().back().request.text;
+    EXPECT_EQ(text, "\"" + path + "\"" + c.message);
+    EXPECT_EQ(text.find("error code"), std::string::npos) << text;
+    EXPECT_FALSE(IsDesignChanged());
+    EXPECT_EQ(References(), "C1 R1 R2 U1");
+  }
+  EXPECT_TRUE(DefaultHookErrorCodes().empty());
+  EXPECT_TRUE(files_.Clean()) << files_.Report();
 }
 
 }  // namespace

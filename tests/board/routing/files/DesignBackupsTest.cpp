@@ -2,8 +2,13 @@
 // the settings taken from another design file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "board/database/files/DesignFile.h"
 #include "board/editing/window/DesignWindow.h"
@@ -37,6 +42,8 @@ class DesignBackupsTest : public editing_test::EditingTest {
   void Use(const char* name) {
     ASSERT_EQ(FSMakeFSSpec(scratch_.Path(), name, &design_->fileSpec), 0);
     WriteWholeFile(scratch_.File(name), kOldDesign);
+    // As if the design were read from it: its save replaces it without asking.
+    RememberDesignFileIdentity(design_);
   }
   std::string File(const std::string& name) { return ReadWholeFile(scratch_.File(name)); }
   bool Exists(const std::string& name) {
@@ -129,7 +136,7 @@ TEST_F(DesignBackupsTest, TheFirstCopyKeepsTheFileBeforeItIsFirstOverwritten) {
   EXPECT_TRUE(IsSavedDesign("board.QBD"));
   EXPECT_NE(uint32_t(ViewState(design_)->firstChangeTick), 0u);
   // A second first copy while the earlier one is there: "!" in front.
-  WriteWholeFile(scratch_.File("board.QBD"), kOldDesign);
+  Use("board.QBD");
   ASSERT_TRUE(MakeFirstBackup(design_));
   EXPECT_EQ(File("!org_board.QBD"), kOldDesign);
   EXPECT_EQ(File("org_board.QBD"), kOldDesign);
@@ -208,6 +215,70 @@ TEST_F(DesignBackupsTest, GetPrefsFromDesignFileThroughTheFileMenu) {
   EXPECT_EQ(int32_t(design_->padGap), 17);
 }
 
+std::vector<std::string> gHardLinkAsked;
+bool AnswerHardLinks(const std::string& path, int64_t) {
+  gHardLinkAsked.push_back(path);
+  return true;
+}
+
+// A backup copies the design file and saves the design over it as Save does:
+// a private file with its own group stays so (and so is its copy), a design
+// opened through a link keeps the link and its real file is saved, and a file
+// with other names is saved only after the hard-link question. Each for the
+// first copy and for a numbered backup.
+TEST_F(DesignBackupsTest, BackupsKeepWhatSaveKeeps) {
+  namespace fs = std::filesystem;
+  const bool root = ::geteuid() == 0;
+  const gid_t other = 65534;
+  gDesignDefaults->backupsToKeep = 3;
+  SetHardLinkQuestion(AnswerHardLinks);
+  for (bool first : {true, false}) {
+    SCOPED_TRACE(first ? "first copy" : "numbered backup");
+    auto backUp = [&] { return first ? MakeFirstBackup(design_) : RotateBackups(design_); };
+    const std::string copyName = first ? "org_board.QBD" : "board.BACKUP1.qbd";
+    auto fresh = [&] {
+      for (const auto& entry : fs::directory_iterator(scratch_.Path())) fs::remove_all(entry.path());
+      Use("board.QBD");
+    };
+
+    // Private, with a group of its own.
+    fresh();
+    ASSERT_EQ(::chmod(scratch_.File("board.QBD").c_str(), 0640), 0);
+    if (root) ASSERT_EQ(::chown(scratch_.File("board.QBD").c_str(), uid_t(-1), other), 0);
+    ASSERT_TRUE(backUp());
+    for (const std::string& name : {std::string("board.QBD"), copyName}) {
+      struct stat st;
+      ASSERT_EQ(::stat(scratch_.File(name).c_str(), &st), 0) << name;
+      EXPECT_EQ(st.st_mode & 0777u, 0640u) << name;
+      if (root) EXPECT_EQ(st.st_gid, other) << name;
+    }
+    EXPECT_EQ(File(copyName), kOldDesign);
+
+    // Opened through a link: the link stays, its real file is saved.
+    fresh();
+    fs::create_directory(scratch_.File("real"));
+    fs::rename(scratch_.File("board.QBD"), scratch_.File("real/board.QBD"));
+    fs::create_symlink("real/board.QBD", scratch_.File("board.QBD"));
+    ASSERT_TRUE(backUp());
+    EXPECT_TRUE(fs::is_symlink(scratch_.File("board.QBD")));
+    EXPECT_TRUE(IsSavedDesign("real/board.QBD"));
+    EXPECT_EQ(File(copyName), kOldDesign);
+    EXPECT_FALSE(fs::is_symlink(scratch_.File(copyName)));
+
+    // Another name of the same file: asked about, and that name keeps the old
+    // contents.
+    fresh();
+    fs::create_hard_link(scratch_.File("board.QBD"), scratch_.File("also.QBD"));
+    gHardLinkAsked.clear();
+    ASSERT_TRUE(backUp());
+    EXPECT_EQ(gHardLinkAsked, std::vector<std::string>{scratch_.File("board.QBD")});
+    EXPECT_TRUE(IsSavedDesign("board.QBD"));
+    EXPECT_EQ(File("also.QBD"), kOldDesign);
+    EXPECT_EQ(File(copyName), kOldDesign);
+  }
+  SetHardLinkQuestion(nullptr);
+}
+
 // The design window's idle pass asks for a backup once the interval has
 // passed since the first change: the first time the file is kept as its first
 // copy, then the numbered backups rotate.
@@ -218,7 +289,7 @@ TEST_F(DesignBackupsTest, TheIdlePassKeepsTheFirstCopyThenRotates) {
   gDesignDefaults->backupInterval = 600;
   gDesignDefaults->backupsToKeep = 2;
   for (int round = 1; round <= 2; ++round) {
-    WriteWholeFile(scratch_.File("board.QBD"), kOldDesign);
+    Use("board.QBD");
     BitSet(design_->designFlags, kDesignChangedBit);
     ViewState(design_)->firstChangeTick = ticks.Now();
     ticks.Advance(601);

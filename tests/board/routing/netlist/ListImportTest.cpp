@@ -376,7 +376,8 @@ TEST_F(ListImportTest, APinOfAnotherNetIsTakenByANewNetAndMergedIntoAnOldOne) {
   ASSERT_TRUE(ImportParts("demo_lf.prt"));
   ASSERT_TRUE(ImportNets("demo.net", kNetListRevise));
   // A new net claims U1 pin 1 from N:3; an existing one (GND) claims U2 pin 1.
-  const std::string list = "NET LIST\tDEMO\t1\t2\nNEW\tU1\t1\n\tU2\t4\nGND\tU1\t7\n\tU2\t1\n";
+  const std::string list =
+      "NET LIST\tDEMO\t1\t2\nNEW\tU1\t1\n\tU2\t4\nGND\tU1\t7\n\tU2\t1\n/END.\n";
   ImportFile file;
   OpenImportMemory(reinterpret_cast<const uint8_t*>(list.data()), int32_t(list.size()), &file);
   gDesignDefaults->netListMergeMode = kNetListAppend;
@@ -396,27 +397,81 @@ TEST_F(ListImportTest, APinOfAnotherNetIsTakenByANewNetAndMergedIntoAnOldOne) {
 
 TEST_F(ListImportTest, RefusalsStopTheImportWithTheirMessages) {
   ASSERT_TRUE(ImportParts("demo_lf.prt"));
+  // A run stopped half-way says so after its refusal, with the line; the
+  // design keeps its changed mark (edits made before the import are not
+  // dropped on close without a question) and a later save asks first.
   struct Refusal {
     const char* file;
     std::string alert;
+    int stoppedAt;  // 0: refused before anything was applied
   };
   const std::vector<Refusal> cases = {
-      {"unknown_part.net", "Matching REF Designator Not Found -- U7 --"},
-      {"unknown_pin.net", "Pin Number Not Found -- NET:VCC: U2 -- 99 --"},
-      {"no_net_name.net", "Line 2: the connection of U1 14 names no net."},
-      {"wrong_header.net", "File Header on first line does not match -- NET List --"},
+      {"unknown_part.net", "Matching REF Designator Not Found -- U7 --", 3},
+      {"unknown_pin.net", "Pin Number Not Found -- NET:VCC: U2 -- 99 --", 3},
+      {"no_net_name.net", "Line 2: the connection of U1 14 names no net.", 2},
+      {"wrong_header.net", "File Header on first line does not match -- NET List --", 0},
   };
   for (const Refusal& r : cases) {
     SCOPED_TRACE(r.file);
     DefaultHookAlerts().clear();
     BitClr(g_->designFlags, kDesignDamagedBit);
+    BitSet(g_->designFlags, 0);  // an edit before the import
     EXPECT_FALSE(ImportNets(r.file, kNetListRevise));
-    EXPECT_EQ(DefaultHookAlerts(), std::vector<std::string>{r.alert});
-    if (std::string(r.file) != "wrong_header.net") {
-      EXPECT_TRUE(BitTst(g_->designFlags, kDesignDamagedBit)) << "a later save asks first";
+    std::vector<std::string> alerts{r.alert};
+    if (r.stoppedAt)
+      alerts.push_back("The net list import stopped at line " + std::to_string(r.stoppedAt) +
+                       ". The nets read before it are in the design but unfinished (rat lines as "
+                       "read, unlisted pins kept). The design stays marked changed: check it or "
+                       "close it without saving.");
+    EXPECT_EQ(DefaultHookAlerts(), alerts);
+    EXPECT_TRUE(BitTst(g_->designFlags, 0));
+    EXPECT_EQ(BitTst(g_->designFlags, kDesignDamagedBit), r.stoppedAt != 0) << "a later save asks first";
+  }
+}
+
+// A net list cut short (no "/END." line before its end or an empty line) is
+// refused before anything of it is applied: read from a file or from memory,
+// the nets and the design's changed mark stay as they were.
+TEST_F(ListImportTest, ANetListWithoutItsEndLineIsRefusedWhole) {
+  ASSERT_TRUE(ImportParts("demo_lf.prt"));
+  ASSERT_TRUE(ImportNets("demo.net", kNetListRevise));
+  const std::vector<std::string> n3 = NetPins("N:3");
+  ASSERT_EQ(n3, (std::vector<std::string>{"R1-1", "U1-1", "U2-1"}));
+  const std::string whole = testing_platform::ReadWholeFile(testing_platform::FixturePath("lists/demo.net"));
+  const std::string cut = whole.substr(0, whole.find("\tU2\t1\r"));  // U2 pin 1 left out
+  const std::string gap = whole.substr(0, whole.find("N:4")) + "\r\n" + whole.substr(whole.find("N:4"));
+  const std::string refusal =
+      "The net list is incomplete: it has no \"/END.\" line, so it was cut short. Nothing of it "
+      "was applied.";
+  for (const std::string& list : {cut, gap}) {
+    for (bool fromFile : {true, false}) {
+      SCOPED_TRACE(std::string(fromFile ? "file " : "memory ") + std::to_string(list.size()));
+      DefaultHookAlerts().clear();
+      BitClr(g_->designFlags, 0);
+      gDesignDefaults->netListMergeMode = kNetListAdd;
+      bool imported = true;
+      if (fromFile) {
+        testing_platform::WriteWholeFile(scratch_.File("cut.net"), list);
+        FSSpec spec{};
+        ASSERT_EQ(FSMakeFSSpecFromPath(scratch_.File("cut.net"), &spec), 0);
+        imported = ImportNetListFile(&spec);
+      } else {
+        ImportFile file;
+        OpenImportMemory(reinterpret_cast<const uint8_t*>(list.data()), int32_t(list.size()), &file);
+        imported = ReadNetList(&file);
+      }
+      EXPECT_FALSE(imported);
+      EXPECT_EQ(DefaultHookAlerts(), std::vector<std::string>{refusal});
+      EXPECT_EQ(NetPins("N:3"), n3);
       EXPECT_FALSE(BitTst(g_->designFlags, 0));
     }
   }
+  // With its end line the same list goes in.
+  ImportFile file;
+  const std::string ended = cut + "/END.\r\n";
+  OpenImportMemory(reinterpret_cast<const uint8_t*>(ended.data()), int32_t(ended.size()), &file);
+  EXPECT_TRUE(ReadNetList(&file));
+  EXPECT_EQ(NetPins("N:3"), (std::vector<std::string>{"R1-1", "U1-1"}));
 }
 
 TEST_F(ListImportTest, LongNetNamesAreCutAndNetNumbersStayInThePool) {

@@ -113,11 +113,11 @@ TEST_F(DesignLog, ALogNamePlantedAsALinkIsRefusedAndTheLinkedFileUntouched) {
   design.GiveFile(scratch_.Path(), "board.QBD");
   gCurrentDesign = design.record.get();
   WriteLogEntry("net name VCC_SECRET", false);
-  WriteLogEntry("another message", false);  // asked again: refused again
+  WriteLogEntry("another message", false);  // asked again: refused again, told once
   EXPECT_EQ(ReadWholeFile(scratch_.File("precious.txt")), precious);
   EXPECT_TRUE(fs::is_symlink(scratch_.File("board_Log.txt")));
   EXPECT_FALSE(design.record->logOpen);
-  ASSERT_EQ(presenter.Messages().size(), 2u);
+  ASSERT_EQ(presenter.Messages().size(), 1u);
   const std::string& told = presenter.Messages()[0].request.text;
   EXPECT_NE(told.find(scratch_.File("board_Log.txt")), std::string::npos) << told;
   EXPECT_NE(told.find("symbolic link"), std::string::npos) << told;

@@ -127,6 +127,7 @@ TEST_F(SessionLog, WhenNoNameOpensTheErrorIsReportedAndTheMessageLost) {
   for (char letter = 'B'; letter <= 'Z'; ++letter)
     fs::create_directory(SessionLogFolder() + "/L" + letter + "_logfile.txt");
   WriteLogEntry("lost", false);
+  WriteLogEntry("lost again", false);  // told once, not at every message
   EXPECT_FALSE(gApplicationLog.open);
   ASSERT_EQ(presenter.Messages().size(), 1u);
   // The usual name, and why the last one tried could not be had.
