@@ -15,6 +15,7 @@
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/window/EditingState.h"
 #include "board/routing/RoutingGeometry.h"
+#include "board/routing/router/RouteClearance.h"
 #include "board/routing/router/RouteSearch.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/settings/DefaultsRecord.h"
@@ -64,6 +65,14 @@ void Rebound(int32_t net, int32_t link, Rect* redraw) {
 
 bool gOutOfMemory = false;
 
+// The copper of the design being routed, kept up to date with every trace
+// the run lays: no path is installed that comes closer to another net's
+// copper than the design-rule check allows.
+RouteClearance& RunCopper() {
+  static RouteClearance copper;
+  return copper;
+}
+
 // The buffers of the link and of its listed pieces, marked.
 void RebuildWithPieces(int32_t net, int32_t link, const int32_t* split, Rect* redraw) {
   if (!BuildLinkSegmentRects(net, link, true)) gOutOfMemory = true;
@@ -96,12 +105,20 @@ void RouteLink(int32_t net, int32_t* linkIndex, bool* attempted, uint8_t* stop, 
   Unite(redraw, link->bounds);
   RouteConnection(link->startPoint, link->endPoint, stop);
   ++gRouterRunCounts.attempted;
+  const int16_t width = gDesignDefaults ? gDesignDefaults->routeLineWidth : 15;
+  RouteClearance& copper = RunCopper();
+  if (!copper.Built()) copper.Build(gCurrentDesign, CurrentRouteSettings().gap);
+  // A path that would come too close to another net's copper is not laid:
+  // the connection stays a rat line, as when the search gave up.
+  if (!*stop && !copper.PathClear(net, gRoutePath, gRoutePathCount, width)) {
+    *stop = 1;
+    ++gRouterRunCounts.refused;
+  }
   if (*stop) ++gRouterRunCounts.stopped;
   link = Link(net, *linkIndex);
   if (!link) return;
   if (!*stop) {
     const int32_t n = gRoutePathCount;
-    const int16_t width = gDesignDefaults ? gDesignDefaults->routeLineWidth : 15;
     Handle corners = 0;
     if (n > 2) {
       corners = NewHandle(int32_t(sizeof(TrackCorner)) * (n - 2));
@@ -130,6 +147,7 @@ void RouteLink(int32_t net, int32_t* linkIndex, bool* attempted, uint8_t* stop, 
         }
         link->corners = corners;
       }
+      copper.AddPath(net, gRoutePath, n, width);
     }
   }
   for (int32_t i = 0; i < kMaxLayerPieces; ++i) split[i] = 0;
@@ -200,6 +218,7 @@ void RunRouter() {
   int32_t split[kMaxLayerPieces] = {};
   gOutOfMemory = false;
   gRouterRunCounts = RouterRunCounts{};
+  RunCopper().Build(design, CurrentRouteSettings().gap);
 
   DesignNetState* state = NetState(design);
   NetRecord* currentNet = nullptr;
@@ -272,6 +291,7 @@ void RunRouter() {
           "The Router ran out of memory at some point during this last session. Visually "
           "inspect the finished routes.");
   }
+  RunCopper().Clear();
   Finish(redraw, design);
 }
 

@@ -40,11 +40,13 @@ void RunConflictCheck();
 // Pad-to-trace and trace-to-trace conflicts over the buffers, with the
 // report alert; gives the total.
 int32_t CheckRouteConflicts();
-// What the last run did: links routed, and of them those whose search was
-// stopped by its limits (left as they were).
+// What the last run did: links routed, and of them those left as they were:
+// stopped, whose search was stopped by its limits or whose path was refused
+// because it came too close to another net's copper (refused).
 struct RouterRunCounts {
   int32_t attempted = 0;
   int32_t stopped = 0;
+  int32_t refused = 0;
 };
 extern RouterRunCounts gRouterRunCounts;
 // The counts of the last check.

@@ -3,11 +3,17 @@
 // design-rule check finds nothing on what the router made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+#include <utility>
+#include <vector>
+
 #include "board/routing/commands/RoutingCommands.h"
 #include "board/routing/router/Autorouter.h"
 #include "board/routing/router/RouteSearch.h"
 #include "board/shell/dialogs/PreferenceDialogs.h"
 #include "tests/board/routing/RoutingFixture.h"
+#include "tests/board/support/BoardGenerator.h"
 #include "tests/board/support/ConnectivityCheck.h"
 #include "tests/board/support/RoutingBoards.h"
 
@@ -210,6 +216,64 @@ TEST_F(AutorouterTest, TheColumnsBoardRoutesCleanly) {
   RunDRC(kEmptyBounds);
   EXPECT_EQ(LastMessage(), "Number of DRC violations =  0.");
   EndDrcReport(g);
+}
+
+// The check's findings as (class, area, tool), in order.
+std::vector<std::tuple<int16_t, int16_t, int16_t, int16_t, int16_t, int16_t>> Findings(
+    DesignRecord* g) {
+  std::vector<std::tuple<int16_t, int16_t, int16_t, int16_t, int16_t, int16_t>> out;
+  FSSpec spec;
+  int16_t ref = 0;
+  if (!MakeDrcReportSpec(g, &spec) || FSpOpenDF(&spec, fsRdPerm, &ref) != 0) return out;
+  DrcRecord r;
+  for (int32_t i = 0; ReadDrcRecord(ref, i, &r); ++i)
+    out.emplace_back(r.conflictClass, r.area.top, r.area.left, r.area.bottom, r.area.right,
+                     r.tool);
+  FSClose(ref);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Generated boards with many connections left as rat lines (fine-pitch
+// packages, through-hole and surface-mount pads, vias, traces on two
+// layers): whatever the router lays, the check finds only what it found
+// before the run.
+TEST_F(AutorouterTest, OnGeneratedBoardsTheCheckFindsNothingTheRouterMade) {
+  board_.reset();
+  for (uint32_t seed : {1u, 5u}) {
+    SCOPED_TRACE(seed);
+    DesignRecord* g = NewBareDesign();
+    ASSERT_NE(g, nullptr);
+    board_generator::Options options;
+    options.elements = 1200;
+    options.nets = 120;
+    options.seed = seed;
+    options.unroutedPercent = 60;
+    ASSERT_TRUE(board_generator::GenerateBoard(g, options));
+    ASSERT_EQ(FSMakeFSSpec(scratch_.Path(), "generated.qbd", &g->fileSpec), 0);
+    for (LayerSet6& tool : g->fabTools) std::memset(tool.bits, 0, sizeof tool.bits);
+    for (auto [tool, layers] :
+         {std::pair{0, std::vector<int16_t>{board_generator::kCommonPadLayer,
+                                            board_generator::kTopLayer,
+                                            board_generator::kTopPadLayer}},
+          std::pair{1, std::vector<int16_t>{board_generator::kCommonPadLayer,
+                                            board_generator::kBottomLayer}}}) {
+      BitSet(g->fabTools[tool].bits, 0);
+      for (int16_t layer : layers) BitSet(g->fabTools[tool].bits, layer);
+    }
+    gCurrentDesign = g;
+    RunDRC(kEmptyBounds);
+    auto before = Findings(g);
+    gTraceAvoidance = 1;
+    RunRouter();
+    EXPECT_GT(gRouterRunCounts.attempted - gRouterRunCounts.stopped, 10);
+    RunDRC(kEmptyBounds);
+    EXPECT_EQ(Findings(g), before) << gRouterRunCounts.attempted << " routed, "
+                                   << gRouterRunCounts.stopped << " left";
+    EndDrcReport(g);
+    FreeLinkRouteBuffers();
+    DisposeDesign(g);
+  }
 }
 
 // The Route menu's parameters item opens the path finder's settings.
