@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "board/database/connectivity/LinkGeometry.h"
@@ -80,6 +81,44 @@ int32_t BoxSeparation(const Rect& a, const Rect& b) {
   return std::max<int32_t>({dx, dy, 0});
 }
 
+// A box the pad's copper covers: a rectangular pad's own, the square
+// inside a round or oval one; empty for other kinds.
+Rect CoveredBox(const DesignElement& e) {
+  const int32_t w = e.param[0], l = e.param[2];
+  int32_t hh = w / 2, vh = w / 2;
+  switch (e.kind) {
+    case kRoundPadKind:
+      hh = vh = w * 7 / 20;  // the inscribed square, a little less
+      break;
+    case kSquarePadKind:
+      break;
+    case kOvalPadHKind:
+      hh = l / 2 - w / 2 + w * 7 / 20;
+      vh = w * 7 / 20;
+      break;
+    case kOvalPadVKind:
+      vh = l / 2 - w / 2 + w * 7 / 20;
+      hh = w * 7 / 20;
+      break;
+    case kRectPadHKind:
+      hh = l / 2;
+      break;
+    case kRectPadVKind:
+      vh = l / 2;
+      break;
+    default:
+      return Rect{0, 0, 0, 0};
+  }
+  if (hh <= 0 || vh <= 0) return Rect{0, 0, 0, 0};
+  return Rect{Clamp16(e.point.v - vh), Clamp16(e.point.h - hh), Clamp16(e.point.v + vh),
+              Clamp16(e.point.h + hh)};
+}
+
+bool Contains(const Rect& outer, const Rect& r) {
+  return outer.left < outer.right && r.left >= outer.left && r.right <= outer.right &&
+         r.top >= outer.top && r.bottom <= outer.bottom;
+}
+
 }  // namespace
 
 template <typename Each>
@@ -94,6 +133,7 @@ void RouteClearance::Clear() {
   pieces_.clear();
   cells_.clear();
   seen_.clear();
+  netStacks_.clear();
 }
 
 bool RouteClearance::LayersMeet(int16_t a, int16_t b) const {
@@ -125,20 +165,15 @@ void RouteClearance::AddSegment(int32_t net, Point a, Point b, int16_t width, in
   Add(piece);
 }
 
-void RouteClearance::AddVia(int32_t net, Point p, int16_t stack) {
-  if (!design_ || stack < 0 || stack >= 16) return;
+void RouteClearance::AddVia(int32_t net, Point p, int16_t stack, int32_t tie) {
+  Rect box;
   for (int16_t layer = 1; layer <= 32; ++layer) {
-    DesignElement pad = design_->viaStacks[stack][layer - 1];
-    if (pad.kind == kNoElementKind) continue;
-    Rect box = pad.bounds;
-    box.top = Clamp16(box.top + p.v);
-    box.bottom = Clamp16(box.bottom + p.v);
-    box.left = Clamp16(box.left + p.h);
-    box.right = Clamp16(box.right + p.h);
+    if (!ViaBox(p, layer, &box, stack)) continue;
     Piece piece;
     piece.net = net;
     piece.layer = layer;
-    piece.box = Grown(box, 1);
+    piece.box = box;
+    piece.tie = tie;
     Add(piece);
   }
 }
@@ -170,8 +205,10 @@ void RouteClearance::Build(DesignRecord* design, int16_t gap) {
         if (!o->elements || !IsValidHandle(o->elements)) continue;
         if (const DesignElement* e = ObjectElement(object, int32_t(tie->element)))
           pinNets[{object, int32_t(e - HandleAs<DesignElement>(o->elements))}] = n;
-      } else if (tie->kind != kTiePin && BitTst(tie->viaFlags, kTiePadShownBit)) {
-        AddVia(n, tie->point, tie->viaStack);
+      } else if (tie->kind != kTiePin) {
+        // Also a via not shown yet: a trace that reaches it makes it shown.
+        AddVia(n, tie->point, tie->viaStack, t);
+        netStacks_.emplace(n, tie->viaStack);
       }
     }
     int32_t l = 0;
@@ -203,10 +240,17 @@ void RouteClearance::Build(DesignRecord* design, int16_t gap) {
       piece.net = pin == pinNets.end() ? 0 : pin->second;
       piece.layer = e.layer;
       piece.box = Grown(e.bounds, 1);
+      if (piece.net) piece.inner = CoveredBox(e);
       Add(piece);
     }
   }
   built_ = true;
+  std::set<std::pair<int32_t, int32_t>> hazards;
+  for (const Piece& piece : pieces_)
+    if (piece.tie && !BoxClear(piece.net, piece.box, piece.layer, true, piece.tie))
+      hazards.insert({piece.net, piece.tie});
+  for (Piece& piece : pieces_)
+    if (piece.tie && hazards.count({piece.net, piece.tie})) piece.hazard = true;
 }
 
 template <typename TooClose>
@@ -232,14 +276,53 @@ bool RouteClearance::NothingNear(const Rect& area, TooClose tooClose) const {
   return clear;
 }
 
-bool RouteClearance::BoxClear(int32_t net, const Rect& box, int16_t layer,
-                              bool padsOfAnyNet) const {
-  return NothingNear(Grown(box, gap_ + 1), [&](const Piece& piece) {
-    const bool own = net != 0 && piece.net == net && (piece.trace || !padsOfAnyNet);
-    if (own || !LayersMeet(layer, piece.layer)) return false;
-    return piece.reach ? SegmentToBox(piece.a, piece.b, box) < piece.reach + gap_
-                       : BoxSeparation(box, piece.box) < gap_;
+bool RouteClearance::BoxNear(const Piece& piece, const Rect& box) const {
+  return piece.reach ? SegmentToBox(piece.a, piece.b, box) < piece.reach + gap_
+                     : BoxSeparation(box, piece.box) < gap_;
+}
+
+namespace {
+// Where a box grown by the gap meets a piece's box.
+Rect ClashArea(const Rect& box, int32_t gap, const Rect& piece) {
+  const Rect grown = Grown(box, gap);
+  return Rect{std::max(grown.top, piece.top), std::max(grown.left, piece.left),
+              std::min(grown.bottom, piece.bottom), std::min(grown.right, piece.right)};
+}
+}  // namespace
+
+bool RouteClearance::TraceNear(int32_t net, const Piece& piece, const Rect& box) const {
+  if (!BoxNear(piece, box)) return false;
+  if (piece.reach || net == 0) return true;
+  // Near unless one of the net's own pads covers all of the clash.
+  const Rect clash = ClashArea(box, gap_, piece.box);
+  return NothingNear(clash, [&](const Piece& own) {
+    return own.net == net && !own.trace && Contains(own.inner, clash);
   });
+}
+
+bool RouteClearance::TraceNear(const Piece& piece, const Rect& box,
+                               const std::vector<Rect>& ownPads) const {
+  if (!BoxNear(piece, box)) return false;
+  if (piece.reach) return true;
+  const Rect clash = ClashArea(box, gap_, piece.box);
+  for (const Rect& pad : ownPads)
+    if (Contains(pad, clash)) return false;
+  return true;
+}
+
+bool RouteClearance::BoxClear(int32_t net, const Rect& box, int16_t layer, bool padsOfAnyNet,
+                              int32_t skipTie) const {
+  std::vector<const Piece*> near;
+  NothingNear(Grown(box, gap_ + 1), [&](const Piece& piece) {
+    const bool own = net != 0 && piece.net == net &&
+                     (skipTie && piece.tie == skipTie ? true
+                                                      : (piece.trace || (!padsOfAnyNet && !piece.hazard)));
+    if (!own && LayersMeet(layer, piece.layer) && BoxNear(piece, box)) near.push_back(&piece);
+    return false;
+  });
+  for (const Piece* piece : near)
+    if (padsOfAnyNet || TraceNear(net, *piece, box)) return false;
+  return true;
 }
 
 bool RouteClearance::SegmentClear(int32_t net, Point a, Point b, int16_t width,
@@ -257,16 +340,47 @@ bool RouteClearance::SegmentClear(int32_t net, Point a, Point b, int16_t width,
   });
 }
 
+bool RouteClearance::ViaBox(Point p, int16_t layer, Rect* box, int16_t stack) const {
+  if (!design_ || layer < 1 || layer > 32 || stack < 0 || stack >= kViaStackCount) return false;
+  const DesignElement& pad = design_->viaStacks[stack][layer - 1];
+  if (pad.kind == kNoElementKind) return false;
+  *box = Grown(Rect{Clamp16(pad.bounds.top + p.v), Clamp16(pad.bounds.left + p.h),
+                    Clamp16(pad.bounds.bottom + p.v), Clamp16(pad.bounds.right + p.h)},
+               1);
+  return true;
+}
+
+int16_t RouteClearance::NetStack(int32_t net) const {
+  auto it = netStacks_.find(net);
+  return it == netStacks_.end() ? int16_t(0) : it->second;
+}
+
 bool RouteClearance::ViaClear(int32_t net, Point p) const {
   if (!built_ || !design_) return true;
-  for (int16_t layer = 1; layer <= 32; ++layer) {
-    const DesignElement& pad = design_->viaStacks[0][layer - 1];
-    if (pad.kind == kNoElementKind) continue;
-    Rect box{Clamp16(pad.bounds.top + p.v), Clamp16(pad.bounds.left + p.h),
-             Clamp16(pad.bounds.bottom + p.v), Clamp16(pad.bounds.right + p.h)};
-    if (!BoxClear(net, Grown(box, 1), layer, true)) return false;
-  }
+  Rect box;
+  for (int16_t stack : {int16_t(0), NetStack(net)})
+    for (int16_t layer = 1; layer <= 32; ++layer)
+      if (ViaBox(p, layer, &box, stack) && !BoxClear(net, box, layer, true)) return false;
   return true;
+}
+
+bool RouteClearance::TieViaClear(int32_t net, int32_t tieIndex, const TieRecord& tie) const {
+  if (!built_ || tie.kind == kTiePin) return true;
+  Rect box;
+  for (int16_t layer = 1; layer <= 32; ++layer)
+    if (ViaBox(tie.point, layer, &box, tie.viaStack) &&
+        !BoxClear(net, box, layer, true, tieIndex))
+      return false;
+  return true;
+}
+
+std::vector<const RouteClearance::Piece*> RouteClearance::PiecesNear(const Rect& area) const {
+  std::vector<const Piece*> out;
+  NothingNear(Grown(area, gap_ + 1), [&](const Piece& piece) {
+    out.push_back(&piece);
+    return false;
+  });
+  return out;
 }
 
 namespace {
@@ -287,8 +401,21 @@ bool RouteClearance::PathClear(int32_t net, const RoutePathEntry* path, int32_t 
   for (int32_t k = 1; k < count; ++k)
     if (!SegmentClear(net, path[k - 1].point, path[k].point, width, SegmentLayer(path, count, k)))
       return false;
-  for (int32_t k = 1; k + 1 < count; ++k)
-    if (ViaAt(path, count, k) && !ViaClear(net, path[k].point)) return false;
+  std::vector<Point> vias;
+  for (int32_t k = 1; k + 1 < count; ++k) {
+    if (!ViaAt(path, count, k)) continue;
+    if (!ViaClear(net, path[k].point)) return false;
+    // The path's own vias keep the gap from each other as well.
+    for (Point other : vias)
+      for (int16_t stack : {int16_t(0), NetStack(net)})
+        for (int16_t layer = 1; layer <= 32; ++layer) {
+          Rect a, b;
+          if (ViaBox(path[k].point, layer, &a, stack) && ViaBox(other, layer, &b, stack) &&
+              BoxSeparation(a, b) < gap_)
+            return false;
+        }
+    vias.push_back(path[k].point);
+  }
   return true;
 }
 
@@ -298,5 +425,8 @@ void RouteClearance::AddPath(int32_t net, const RoutePathEntry* path, int32_t co
   for (int32_t k = 1; k < count; ++k)
     AddSegment(net, path[k - 1].point, path[k].point, width, SegmentLayer(path, count, k));
   for (int32_t k = 1; k + 1 < count; ++k)
-    if (ViaAt(path, count, k)) AddVia(net, path[k].point, 0);
+    if (ViaAt(path, count, k)) {
+      AddVia(net, path[k].point, 0);
+      if (NetStack(net) != 0) AddVia(net, path[k].point, NetStack(net));
+    }
 }

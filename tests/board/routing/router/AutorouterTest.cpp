@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -268,12 +269,53 @@ TEST_F(AutorouterTest, OnGeneratedBoardsTheCheckFindsNothingTheRouterMade) {
     RunRouter();
     EXPECT_GT(gRouterRunCounts.attempted - gRouterRunCounts.stopped, 10);
     RunDRC(kEmptyBounds);
-    EXPECT_EQ(Findings(g), before) << gRouterRunCounts.attempted << " routed, "
-                                   << gRouterRunCounts.stopped << " left";
+    auto after = Findings(g);
+    std::string added;
+    for (const auto& [cls, top, left, bottom, right, tool] : after)
+      if (!std::binary_search(before.begin(), before.end(),
+                              std::tuple{cls, top, left, bottom, right, tool}))
+        added += " (" + std::to_string(cls) + ": " + std::to_string(left) + "," +
+                 std::to_string(top) + " - " + std::to_string(right) + "," +
+                 std::to_string(bottom) + ")";
+    EXPECT_EQ(added, "") << gRouterRunCounts.attempted << " routed, "
+                         << gRouterRunCounts.stopped << " left";
+    EXPECT_EQ(after.size(), before.size());
     EndDrcReport(g);
     FreeLinkRouteBuffers();
     DisposeDesign(g);
   }
+}
+
+// A start inside a cup of pads that opens away from the end: the walk gives
+// up, the grid search goes out of the cup and round it. An end shut in on
+// every side stays a rat line, and the run says how many are left.
+TEST_F(AutorouterTest, TheGridSearchRoutesWhatTheWalkGivesUpOnAndTheRestIsCounted) {
+  gTraceAvoidance = 1;
+  auto wall = [&](Point from, Point to) {
+    const int32_t steps = std::max(std::abs(to.h - from.h), std::abs(to.v - from.v)) / 70;
+    for (int32_t k = 0; k <= steps; ++k)
+      AddDevice({Pad(Pt(int16_t(from.v + (to.v - from.v) * k / std::max(steps, 1)),
+                        int16_t(from.h + (to.h - from.h) * k / std::max(steps, 1))),
+                     60)});
+  };
+  // The cup round (1000, 1000), open to the left; the end at h 1600.
+  wall(Pt(790, 860), Pt(790, 1140));
+  wall(Pt(1210, 860), Pt(1210, 1140));
+  wall(Pt(860, 1140), Pt(1140, 1140));
+  int32_t cup = RatNet("CUP", Pt(1000, 1000), Pt(1000, 1600));
+  // An end shut in on every side.
+  wall(Pt(1790, 860), Pt(1790, 1140));
+  wall(Pt(2210, 860), Pt(2210, 1140));
+  wall(Pt(1860, 1140), Pt(2140, 1140));
+  wall(Pt(1860, 860), Pt(2140, 860));
+  int32_t shut = RatNet("SHUT", Pt(2000, 1600), Pt(2000, 1000));
+  RunRouter();
+  EXPECT_FALSE(LinkWorkMarked(OnlyLink(cup)));
+  EXPECT_GE(gRouterRunCounts.gridRouted, 1);
+  EXPECT_TRUE(LinkWorkMarked(OnlyLink(shut)));
+  EXPECT_EQ(LastMessage(), "1 of 2 connections could not be routed and are left as rat lines.");
+  EXPECT_EQ(connectivity_check::ConnectivityProblems(board_->Design()), "");
+  EXPECT_TRUE(CheckAll().empty()) << LastMessage();
 }
 
 // The Route menu's parameters item opens the path finder's settings.
