@@ -418,6 +418,43 @@ void ObjectPass(const TileIndex& index, size_t slot, DrcContext* c) {
 
 // ---- The run ------------------------------------------------------------------------
 
+// The check's three bitmaps, made on the first run and kept: making and
+// clearing three 1024 x 1024 images cost more than the whole check of a small
+// board. A run erases what the run before it drew, as it does between tiles.
+struct KeptCheckPorts {
+  GrafPtr accumulated = nullptr, accumulatedDown = nullptr, probe = nullptr;
+};
+KeptCheckPorts gKeptPorts;
+
+void DisposeKeptCheckPorts() {
+  for (GrafPtr* port : {&gKeptPorts.accumulated, &gKeptPorts.accumulatedDown, &gKeptPorts.probe}) {
+    if (*port) DisposeOffscreenPort(*port);
+    *port = nullptr;
+  }
+}
+
+bool TakeCheckPorts(DrcContext* c) {
+  if (!gKeptPorts.probe) {
+    Rect bitmapRect{0, 0, kDrcTileSize, kDrcTileSize};
+    KeptCheckPorts made;
+    if (NewOffscreenPort(&made.accumulated, 1, &bitmapRect) != 0 ||
+        NewOffscreenPort(&made.accumulatedDown, 1, &bitmapRect) != 0 ||
+        NewOffscreenPort(&made.probe, 1, &bitmapRect) != 0) {
+      for (GrafPtr port : {made.accumulated, made.accumulatedDown, made.probe})
+        if (port) DisposeOffscreenPort(port);
+      return false;
+    }
+    static bool registered = false;
+    if (!registered) ReleaseAtExit(DisposeKeptCheckPorts);
+    registered = true;
+    gKeptPorts = made;
+  }
+  c->accumulated = gKeptPorts.accumulated;
+  c->accumulatedDown = gKeptPorts.accumulatedDown;
+  c->probe = gKeptPorts.probe;
+  return true;
+}
+
 void RunCheck(Rect area, bool netsBased) {
   DesignRecord* design = gCurrentDesign;
   if (!design) return;
@@ -445,12 +482,7 @@ void RunCheck(Rect area, bool netsBased) {
     return;
   }
   GrafPtr savedPort = GetPort();
-  Rect bitmapRect{0, 0, kDrcTileSize, kDrcTileSize};
-  if (NewOffscreenPort(&c->accumulated, 1, &bitmapRect) != 0 ||
-      NewOffscreenPort(&c->accumulatedDown, 1, &bitmapRect) != 0 ||
-      NewOffscreenPort(&c->probe, 1, &bitmapRect) != 0) {
-    if (c->accumulated) DisposeOffscreenPort(c->accumulated);
-    if (c->accumulatedDown) DisposeOffscreenPort(c->accumulatedDown);
+  if (!TakeCheckPorts(c)) {
     SetPort(savedPort);
     return;
   }
@@ -458,9 +490,6 @@ void RunCheck(Rect area, bool netsBased) {
   c->rowsA.resize(size_t(c->rowBytes));
   c->rowsB.resize(size_t(c->rowBytes));
   if (!CreateDrcReport(&c->report)) {
-    DisposeOffscreenPort(c->accumulated);
-    DisposeOffscreenPort(c->accumulatedDown);
-    DisposeOffscreenPort(c->probe);
     SetPort(savedPort);
     return;
   }
@@ -513,9 +542,6 @@ void RunCheck(Rect area, bool netsBased) {
     FinishDrcReport(&c->report);
   else
     DeleteDrcReport(&c->report);
-  DisposeOffscreenPort(c->accumulated);
-  DisposeOffscreenPort(c->accumulatedDown);
-  DisposeOffscreenPort(c->probe);
   SetPort(savedPort);
   SetCursorByID(kArrowCursor);
   if (anyTool)
