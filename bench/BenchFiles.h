@@ -13,11 +13,14 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QGuiApplication>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -84,10 +87,18 @@ inline bool WriteWholeFile(const std::string& path, const std::string& bytes, bo
 }
 
 // A copy of the file made by cp, a process of its own, as a person would
-// copy it (the paths are the run's own, without quotes in them).
+// copy it; cp is started directly, not through a shell, whose own start
+// would be counted in the floor.
 inline bool CopyWithCp(const std::string& from, const std::string& to) {
-  std::string command = "cp '" + from + "' '" + to + "'";
-  return std::system(command.c_str()) == 0;
+  std::string program = "cp";
+  std::vector<char*> args{program.data(), const_cast<char*>(from.c_str()),
+                          const_cast<char*>(to.c_str()), nullptr};
+  pid_t child = 0;
+  if (::posix_spawnp(&child, "cp", nullptr, nullptr, args.data(), environ) != 0) return false;
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0)
+    if (errno != EINTR) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // The file's size as a counter, and the bytes the benchmark went through.

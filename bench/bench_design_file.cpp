@@ -3,12 +3,20 @@
 // writing pass into a temporary file flushed to disk, rename, print
 // trailer); "SaveWithoutFlush" the same with the flushes to disk left out,
 // which shows what is the program's and what the disk's. "Open" reads the
-// file into a new design (its disposal is not timed). Beside them, the
+// file into a new design (its disposal is not timed); "FirstOpen" the first
+// open of the file in a process of its own, as a person's first open after
+// starting the program (what one process learnt from reading it before, in
+// its memory manager and the system's, is not there). Beside them, the
 // floors for a file of that size: its bytes read from the file system (a
 // megabyte at a time into one buffer), written in one write (with and
 // without the flush), and copied with cp (a new process, as a person would
 // copy it).
 // bench-links: board_test_support board_shell Qt6::Gui
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+
 #include "bench/BenchSupport.h"
 #include "board/database/files/DesignFile.h"
 #include "platform/core/Testing.h"
@@ -56,6 +64,60 @@ void BM_Open(benchmark::State& state) {
   bench::CountBytes(state, SavedBoard(state.range(0)));
 }
 
+// The child's part: one open of the file, its time in microseconds on the
+// standard output.
+int FirstOpen(int argc, char** argv) {
+  bench::StartUp(argc, argv);
+  FSSpec spec = bench::SpecOf(argv[2]);
+  const auto start = std::chrono::steady_clock::now();
+  const OSErr err = OpenDesignFileChecked(&spec);
+  const auto took = std::chrono::steady_clock::now() - start;
+  std::printf("%lld\n",
+              (long long)std::chrono::duration_cast<std::chrono::microseconds>(took).count());
+  if (!err) DisposeDesign(gCurrentDesign);
+  bench::FinishRun();
+  return err ? 1 : 0;
+}
+
+// Runs this program again to open the file once; the open's time, or -1.
+double TimeFirstOpen(const std::string& path) {
+  int out[2];
+  if (::pipe(out) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::string self = "/proc/self/exe", flag = "--first-open";
+  std::vector<char*> args{self.data(), flag.data(), const_cast<char*>(path.c_str()), nullptr};
+  pid_t child = 0;
+  const int spawned = ::posix_spawn(&child, self.c_str(), &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  std::string text;
+  char buffer[64];
+  for (ssize_t n; spawned == 0 && (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, size_t(n));
+  ::close(out[0]);
+  int status = 0;
+  if (spawned != 0 || ::waitpid(child, &status, 0) < 0 || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0 || text.empty())
+    return -1;
+  return double(std::strtoll(text.c_str(), nullptr, 10)) / 1e6;
+}
+
+void BM_FirstOpen(benchmark::State& state) {
+  const std::string& path = SavedBoard(state.range(0));
+  for (auto _ : state) {
+    const double seconds = TimeFirstOpen(path);
+    if (seconds < 0) {
+      state.SkipWithError("first open failed");
+      break;
+    }
+    state.SetIterationTime(seconds);
+  }
+  bench::CountBytes(state, path);
+}
+
 void BM_ReadBytes(benchmark::State& state) {
   bench::MeasureReadFloor(state, SavedBoard(state.range(0)));
 }
@@ -79,9 +141,17 @@ BENCHMARK(BM_SaveWithoutFlush)->Apply(bench::BoardSizes)->Unit(benchmark::kMilli
 BENCHMARK(BM_WriteBytes)->Apply(bench::BoardSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteBytesWithoutFlush)->Apply(bench::BoardSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Open)->Apply(bench::BoardSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstOpen)
+    ->Apply(bench::BoardSizes)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadBytes)->Apply(bench::BoardSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyWithCp)->Apply(bench::BoardSizes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench::Main(argc, argv); }
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--first-open") return FirstOpen(argc, argv);
+  return bench::Main(argc, argv);
+}

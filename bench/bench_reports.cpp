@@ -123,7 +123,7 @@ DesignRecord* BuildLarge() {
   Intern(g, "DRILL TEMPLATE", &HandleAs<DesignObject>(drill)->name);
   auto mark = [&](Point at, int16_t hole) {
     DesignElement e;
-    SetElement(&e, 40, hole, 0, hole, 0, 0, kDrillSymbolKind, 31, at,
+    SetElement(&e, 40, hole, 0, hole, 0, 0, kMarkerKind, 31, at,
                Rect{int16_t(at.v - 20), int16_t(at.h - 20), int16_t(at.v + 20), int16_t(at.h + 20)});
     AppendElementToHandle(&HandleAs<DesignObject>(drill)->elements, &e,
                           &HandleAs<DesignObject>(drill)->elementCount);

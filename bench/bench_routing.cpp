@@ -6,11 +6,11 @@
 //     (top copper with the through pads, bottom copper with them), in layer
 //     mode (0) and in Nets Based Mode (1), the report written; the counters
 //     give the violations found and the tiles;
-//   Autoroute/<nets>/<elements>: every link of a generated board of that many
-//     nets (pins on through-hole and top pads, two routing layers) routed over
-//     all nets with trace avoidance; the counters give the links routed, the
-//     completion rate (searches that reached their other end) and the
-//     design-rule violations of the result;
+//   Autoroute/<nets>/<elements>: a generated board of that many nets (pins on
+//     through-hole and top pads, two routing layers) with every connection
+//     left a rat line, routed over all nets with trace avoidance; the counters
+//     give the links routed, the completion rate (links laid as traces), those
+//     the grid search laid, and the design-rule violations of the result;
 //   AutorouteColumns/<nets>: the columns board of the scripted runs (every
 //     net detours round a device), 300 units between columns.
 // bench-links: board_test_support board_routing board_editing board_shell Qt6::Gui
@@ -79,6 +79,7 @@ void Report(benchmark::State& state, int64_t attempted, int64_t stopped, DesignR
   state.counters["links"] = double(attempted);
   state.counters["completed_percent"] =
       attempted ? 100.0 * double(attempted - stopped) / double(attempted) : 0.0;
+  state.counters["grid"] = gRouterRunCounts.gridRouted;
   UseTools(design);
   RunDRC(kEmptyBounds);
   state.counters["violations"] = ReportCount();
@@ -96,11 +97,13 @@ void BM_Autoroute(benchmark::State& state) {
     board_generator::Options options;
     options.nets = int32_t(state.range(0));
     options.elements = int32_t(state.range(1));
+    options.unroutedPercent = 100;  // every connection a rat line
     if (!board_generator::GenerateBoard(design, options)) {
       state.SkipWithError("no board");
       break;
     }
     gCurrentDesign = design;
+    UseTools(design);
     gTraceAvoidance = 1;
     state.ResumeTiming();
     RunRouter();

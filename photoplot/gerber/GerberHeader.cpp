@@ -106,8 +106,56 @@ void WriteApertureListing() {
   PutGerberText("\r\n<<<<  END APERTURE LISTING FOR THIS TOOL >>>>>\r\n\r\n");
 }
 
+namespace {
+
+// The log a job holds open from its first listing to its end, so that it
+// is written once per job, not once per tool.
+struct HeldLog {
+  bool holding = false;  // a job collects its listings
+  bool open = false;     // the file is begun and holds the old contents
+  bool failed = false;   // it could not be made or written: the job goes on without it
+  PlotOutputFile file;
+};
+HeldLog gHeldLog;
+
+// Begins the log with its old contents; an error is reported.
+OSErr BeginLog(PlotOutputFile* log) {
+  log->continuesOnNewDisc = false;
+  FSSpec spec{};
+  OSErr err = FSMakeFSSpec(gPlotSpec.folder, ApertureLogName(), &spec);
+  // The log is added to under a name made from the design's: a link or a
+  // file not the user's own under it is refused before it is read.
+  if (!err) err = BeginPlotOutput(log, &spec, SafeWriteName::kDerived);
+  if (!err) err = CopyOldLog(&spec, log);
+  if (err) {
+    ReportFileError(err, spec, "written");
+    FinishPlotOutput(log, false);
+  }
+  return err;
+}
+
+// Ends the log: kept when nothing failed; an error the writer did not show
+// is reported.
+void FinishLog(PlotOutputFile* log, OSErr err, bool reported) {
+  OSErr finished = FinishPlotOutput(log, !err);
+  if (!err && finished) err = finished;
+  if (err && !reported && finished) ReportOSError(finished);
+}
+
+}  // namespace
+
+void HoldApertureLog() {
+  gHeldLog.holding = true;
+  gHeldLog.open = gHeldLog.failed = false;
+}
+
+void FinishApertureLog() {
+  if (gHeldLog.open) FinishLog(&gHeldLog.file, noErr, false);
+  gHeldLog = HeldLog();
+}
+
 void WriteApertureLog() {
-  if (gLogPending) {
+  if (gLogPending && !(gHeldLog.holding && gHeldLog.failed)) {
     gLogPending = false;
     // The log is written between the Gerber file's lines: the Gerber file's
     // output state is kept and comes back afterwards, and a queued D-code
@@ -119,29 +167,34 @@ void WriteApertureLog() {
     bool failedBefore = gPlotOutputFailed;
     gDcodePending = false;
 
-    PlotOutputFile log;
-    log.continuesOnNewDisc = false;
-    FSSpec spec{};
-    OSErr err = FSMakeFSSpec(gPlotSpec.folder, ApertureLogName(), &spec);
-    // The log is added to under a name made from the design's: a link or a
-    // file not the user's own under it is refused before it is read.
-    if (!err) err = BeginPlotOutput(&log, &spec, SafeWriteName::kDerived);
-    if (!err) err = CopyOldLog(&spec, &log);
+    PlotOutputFile single;
+    PlotOutputFile* log = gHeldLog.holding ? &gHeldLog.file : &single;
+    OSErr err = noErr;
+    if (!gHeldLog.holding || !gHeldLog.open) {
+      err = BeginLog(log);
+      gHeldLog.open = gHeldLog.holding && !err;
+      gHeldLog.failed = gHeldLog.holding && err;
+    }
     if (!err) {
-      gPlotFile = &log;
+      FSSpec spec{};
+      FSMakeFSSpec(gPlotSpec.folder, ApertureLogName(), &spec);
+      gPlotFile = log;
       gPlotFreeBytes = FreeBytesOfVolume(spec.folder);
       gPlotColumn = 0;
       gPlotOutputFailed = false;
       WriteApertureListing();
-      err = log.error;
+      err = log->error;
       if (!err && gPlotOutputFailed) err = kErrDiskFull;
-    } else {
-      ReportFileError(err, spec, "written");
+      bool reported = gPlotOutputFailed;  // the writer has shown its error
+      if (!gHeldLog.holding) {
+        FinishLog(log, err, reported);
+      } else if (err) {
+        // A held log that failed is dropped whole, as a single one would be.
+        FinishLog(log, err, reported);
+        gHeldLog.open = false;
+        gHeldLog.failed = true;
+      }
     }
-    bool reported = gPlotOutputFailed;  // the writer has shown its error
-    OSErr finished = FinishPlotOutput(&log, !err);
-    if (!err && finished) err = finished;
-    if (err && !reported && finished) ReportOSError(finished);
 
     gPlotFile = gerber;
     gPlotFreeBytes = gerberFree;

@@ -23,6 +23,11 @@
 // writes the listing and clears it.
 extern bool gLogPending;
 
+// A job's listings go into one log, begun at the first and given its name at
+// FinishApertureLog (the log is written once per job, not rewritten after
+// every film). Without HoldApertureLog every listing is a write of its own.
+void HoldApertureLog();
+void FinishApertureLog();
 // Appends the tool's listing to the aperture log (once per tool), then writes
 // the RS-274X header into the Gerber file when the defaults ask for one and
 // clears that option (the job restores it for the next file).

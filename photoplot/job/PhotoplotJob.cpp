@@ -189,6 +189,7 @@ void GeneratePhotoplot() {
       ConfirmAlert("Do you wish all text to be plotted only with a single pen pass?", "YES", "NO") !=
       0;
   TakeDesignName(design);
+  HoldApertureLog();
 
   bool plotted = false;
   bool ended = false;  // the job stopped without its closing message
@@ -239,6 +240,7 @@ void GeneratePhotoplot() {
     if (gDesignDefaults) gDesignDefaults->photoRS274XHeader = header;
     ended = true;
   }
+  FinishApertureLog();
   gGerberWritingOn = false;
   HideStatusNote();
   if (!ended && !plotted) ShowErrorAlert("No Composite tools were selected.");

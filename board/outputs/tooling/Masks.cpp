@@ -1,5 +1,8 @@
 #include "board/outputs/tooling/Masks.h"
 
+#include <climits>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "board/database/records/BoardPredicates.h"
@@ -98,19 +101,31 @@ void MakeSolderMask(int16_t windowKind, int16_t sourceLayer, int16_t destination
                     int16_t clearance) {
   DesignRecord* design = gCurrentDesign;
   if (windowKind != kDesignWindowKind || !design) return;
-  ToolingObject t(design);
-  if (!t.Begin()) return;
+  // One object holds at most INT16_MAX elements: a board with more openings
+  // gets its mask in as many objects as it needs, all made or none.
+  std::vector<std::unique_ptr<ToolingObject>> parts;
+  parts.push_back(std::make_unique<ToolingObject>(design));
+  if (!parts.back()->Begin()) return;
   uint8_t* options = design->solderMaskOptions;
   if (gSolderMaskOptionsHook) {
     uint8_t edited[3] = {options[0], options[1], options[2]};
     if (!gSolderMaskOptionsHook(edited)) return;
     std::copy(edited, edited + 3, options);
   }
-  t.TakeNumber();
+  parts.back()->TakeNumber();
 
   bool outOfMemory = false;
   auto add = [&](const DesignElement& e) {
-    if (!t.Add(e)) outOfMemory = true;
+    if (parts.back()->elementCount() >= INT16_MAX) {
+      auto next = std::make_unique<ToolingObject>(design);
+      if (next->Begin()) {
+        next->TakeNumber();
+        parts.push_back(std::move(next));
+      } else {
+        outOfMemory = true;
+      }
+    }
+    if (!outOfMemory && !parts.back()->Add(e)) outOfMemory = true;
     return !outOfMemory;
   };
   ForEachSourceElement(
@@ -141,17 +156,19 @@ void MakeSolderMask(int16_t windowKind, int16_t sourceLayer, int16_t destination
   }
   if (outOfMemory) {
     // A mask missing openings would reach the board maker as if it were whole.
-    t.Discard();
+    for (auto& part : parts) part->Discard();
     ShowErrorAlert(kSolderMaskMemoryMessage);
     return;
   }
-  t.Fill(kSolderMaskName, destinationLayer, {kObjectNotPartBit});
-  if (t.elementCount() == 0) {
-    t.Discard();
+  if (parts.front()->elementCount() == 0) {
+    parts.front()->Discard();
     ShowErrorAlert(kEmptySolderMaskMessage);
     return;
   }
-  t.LinkAtEnd();
+  for (auto& part : parts) {
+    part->Fill(kSolderMaskName, destinationLayer, {kObjectNotPartBit});
+    part->LinkAtEnd();
+  }
 }
 
 void MakePlaneMask(int16_t windowKind, int16_t sourceLayer, int16_t destinationLayer,

@@ -68,10 +68,44 @@ void DrawSpokePadForCheck(const DesignElement& el, int32_t g, uint8_t diagonalSp
 
 }  // namespace
 
-void DrawBoardElementForCheck(uint8_t diagonalSpokes, const DesignElement* element,
+bool gCheckRoundDown = false;
+
+bool OddCheckShape(const DesignElement& element) {
+  const int16_t kind = element.kind;
+  const bool oddWidth = (element.param[0] & 1) != 0;
+  switch (kind) {
+    case kRoundPadKind:
+    case kSquarePadKind:
+    case kLineKind:
+    case kLinePadKind:
+      return oddWidth;
+    case kOvalPadHKind:
+    case kOvalPadVKind:
+    case kRectPadHKind:
+    case kRectPadVKind:
+      return oddWidth && (element.param[2] & 1) != 0;
+    default:
+      return false;
+  }
+}
+
+DesignElement CheckSized(const DesignElement& element) {
+  DesignElement sized = element;
+  sized.param[0] = Clamp16(CheckWidth(element.param[0]));
+  const int16_t kind = element.kind;
+  if ((kind >= kRoundPadKind && kind <= kRectPadVKind) || IsGapPadKind(kind)) {
+    sized.param[2] = Clamp16(CheckWidth(element.param[2]));
+    sized.param[3] = Clamp16(CheckWidth(element.param[3]));
+  }
+  return sized;
+}
+
+void DrawBoardElementForCheck(uint8_t diagonalSpokes, const DesignElement* original,
                               uint8_t recordArea, uint8_t selected, uint8_t white, int16_t gap,
                               const LayerDisplaySettings* table) {
-  if (!element) return;
+  if (!original) return;
+  const DesignElement sizedElement = CheckSized(*original);
+  const DesignElement* element = &sizedElement;
   const int16_t kind = element->kind;
   const int32_t g = gap;
   Rect savedArea = gLastDrawnRect;

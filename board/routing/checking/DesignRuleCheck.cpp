@@ -206,8 +206,23 @@ Rect TieReach(const TieRecord* tie, int16_t gap) {
   return Grown(bounds, 2 * gap + 2);
 }
 
+// At true size as the check sizes it (odd widths rounded, CheckSized).
 void DrawElementTrueSize(const DesignElement& element, uint8_t white = 0) {
-  DrawBoardElement(gCurrentDesign->diagonalSpokes, &element, 0, 0, white, 0, nullptr);
+  const DesignElement sized = CheckSized(element);
+  DrawBoardElement(gCurrentDesign->diagonalSpokes, &sized, 0, 0, white, 0, nullptr);
+}
+
+// Draws into the accumulated bitmaps: A with odd widths rounded up, then the
+// second one with them rounded down.
+template <typename Draw>
+void DrawAccumulated(DrcContext* c, Draw draw) {
+  SetPort(c->accumulated);
+  draw();
+  if (!c->accumulatedDown) return;
+  SetPort(c->accumulatedDown);
+  gCheckRoundDown = true;
+  draw();
+  gCheckRoundDown = false;
 }
 
 void DrawObjectElementsOnLayer(Handle object, const std::vector<DesignElement>& elements,
@@ -217,20 +232,36 @@ void DrawObjectElementsOnLayer(Handle object, const std::vector<DesignElement>& 
   gPatternedObject = BitTst(o->flags, 7);
   for (size_t i = elements.size(); i-- > 0;) {
     if (elements[i].layer != layer) continue;
+    if (grow && !OddCheckShape(elements[i])) context->probeOdd = false;
     if (grow)
       DrawBoardElementForCheck(gCurrentDesign->diagonalSpokes, &elements[i], 0, 0, 0, grow,
                                nullptr);
     else
       DrawElementTrueSize(elements[i]);
   }
-  (void)context;
   gHideFlaggedElements = gPatternedObject = 0;
 }
 
-void DrawNetLinks(const NetRecord* net, int16_t layer, int16_t extra, const Rect& tile) {
+void DrawNetLinks(const NetRecord* net, int16_t layer, int16_t extra, const Rect& tile,
+                  int parity = -1) {
   ForEachLink(net, [&](LinkRecord* link) {
-    if (Meets(link->bounds, tile)) DrawLinkForCheck(link, layer, extra, true);
+    if (Meets(link->bounds, tile)) DrawLinkForCheck(link, layer, extra, true, parity);
   });
+}
+
+// Whether a trace of the net in the tile has a segment of odd width on the layer.
+bool HasOddSegment(const NetRecord* net, int16_t layer, const Rect& tile) {
+  bool odd = false;
+  ForEachLink(net, [&](LinkRecord* link) {
+    if (odd || !Meets(link->bounds, tile) || BitTst(link->flags, kLinkWorkMarkBit)) return;
+    const int32_t count = LinkCornerCount(link);
+    TrackCorner v;
+    for (int32_t k = 1; k <= count + 1 && !odd; ++k) {
+      GetLinkVertex(link, k, &v);
+      odd = v.track.layer == layer && (v.track.width & 1) != 0;
+    }
+  });
+  return odd;
 }
 
 // ---- Layer mode passes ---------------------------------------------------------------
@@ -282,10 +313,12 @@ void ViaPass(const TileIndex& index, size_t slot, DrcContext* c) {
         }
       }
       if (!any) return;
+      c->probeOdd = false;
       CompareTileBitmaps(drawn, c);
-      SetPort(c->accumulated);
-      for (int16_t layer = 32; layer >= 1; --layer)
-        if (ToolHasLayer(tool, layer)) DrawTieForCheck(tie, layer, 0, nullptr, false);
+      DrawAccumulated(c, [&] {
+        for (int16_t layer = 32; layer >= 1; --layer)
+          if (ToolHasLayer(tool, layer)) DrawTieForCheck(tie, layer, 0, nullptr, false);
+      });
     });
   }
 }
@@ -302,44 +335,52 @@ void TracePass(const TileIndex& index, size_t slot, bool netsBased, DrcContext* 
       if (!Continue(c)) break;
       const NetRecord* net = GetNet(gCurrentDesign->netStore, n);
       if (!net || !NetHasLayer(net, layer) || !Meets(net->bounds, c->tile)) continue;
-      // 1. The net's traces on the layer, widened by the gap on each side.
-      EraseProbe(c);
-      SetPort(c->probe);
-      DrawNetLinks(net, layer, int16_t(2 * c->gap), c->tile);
-      NoteProbe(c, true);
-      // 2. Its own pads (and in layer mode its own vias) are no clash.
-      ForEachTileTie(index, slot, n, net, [&](TieRecord* tie) {
-        if (netsBased) {
-          if (BitTst(tie->viaFlags, kTiePadShownBit))
-            for (int16_t l = 32; l >= 1; --l)
-              if (ToolHasLayer(tool, l)) DrawTieForCheck(tie, l, c->gap, nullptr, false);
-          NoteProbe(c, true);
-        } else {
-          for (int16_t l = 32; l >= 1; --l) DrawTieForCheck(tie, l, 0, nullptr, true);
-        }
-        DesignElement pad;
-        if (PinPad(tie, &pad)) DrawElementTrueSize(pad, 1);
-        NoteProbe(c, false);
-      });
-      // 3. Compare where the widened traces lie: a clash sits in the gap
-      // around the net's copper, which its bounds alone do not hold.
-      CompareTileBitmaps(Grown(net->bounds, c->gap), c);
+      // 1. The net's traces on the layer, widened by the gap on each side:
+      // those of odd width and those of even width in turns (CheckSized).
+      for (int parity : {1, 0}) {
+        if (parity == 1 && !HasOddSegment(net, layer, c->tile)) continue;
+        EraseProbe(c);
+        SetPort(c->probe);
+        DrawNetLinks(net, layer, int16_t(2 * c->gap), c->tile, parity);
+        NoteProbe(c, true);
+        // 2. Its own pads (and in layer mode its own vias) are no clash; in
+        // Nets Based Mode its vias are drawn grown, with the even widths.
+        ForEachTileTie(index, slot, n, net, [&](TieRecord* tie) {
+          if (netsBased) {
+            if (parity == 0 && BitTst(tie->viaFlags, kTiePadShownBit))
+              for (int16_t l = 32; l >= 1; --l)
+                if (ToolHasLayer(tool, l)) DrawTieForCheck(tie, l, c->gap, nullptr, false);
+            NoteProbe(c, true);
+          } else {
+            for (int16_t l = 32; l >= 1; --l) DrawTieForCheck(tie, l, 0, nullptr, true);
+          }
+          DesignElement pad;
+          if (PinPad(tie, &pad)) DrawElementTrueSize(pad, 1);
+          NoteProbe(c, false);
+        });
+        // 3. Compare where the widened traces lie: a clash sits in the gap
+        // around the net's copper, which its bounds alone do not hold.
+        c->probeOdd = parity == 1;
+        CompareTileBitmaps(Grown(net->bounds, c->gap + 1), c);
+      }
+      c->probeOdd = false;
       // 4. Into A at true size.
-      SetPort(c->accumulated);
-      ForEachTileTie(index, slot, n, net, [&](TieRecord* tie) {
-        if (netsBased) {
-          if (tie->kind == kTieVia)
-            for (int16_t l = 32; l >= 1; --l)
-              if (ToolHasLayer(tool, l)) DrawTieForCheck(tie, l, 0, nullptr, false);
-          return;
-        }
-        DrawTieForCheck(tie, layer, 0, nullptr, false);
-        DesignElement pad;
-        if (!PinPad(tie, &pad)) return;
-        if (pad.layer == layer || !IsElementValid(&pad) || LayersShareFabTool(pad.layer, layer))
-          DrawElementTrueSize(pad);
+      DrawAccumulated(c, [&] {
+        ForEachTileTie(index, slot, n, net, [&](TieRecord* tie) {
+          if (netsBased) {
+            if (tie->kind == kTieVia)
+              for (int16_t l = 32; l >= 1; --l)
+                if (ToolHasLayer(tool, l)) DrawTieForCheck(tie, l, 0, nullptr, false);
+            return;
+          }
+          DrawTieForCheck(tie, layer, 0, nullptr, false);
+          DesignElement pad;
+          if (!PinPad(tie, &pad)) return;
+          if (pad.layer == layer || !IsElementValid(&pad) || LayersShareFabTool(pad.layer, layer))
+            DrawElementTrueSize(pad);
+        });
+        DrawNetLinks(net, layer, 0, c->tile);
       });
-      DrawNetLinks(net, layer, 0, c->tile);
     }
   }
 }
@@ -356,23 +397,63 @@ void ObjectPass(const TileIndex& index, size_t slot, DrcContext* c) {
     if (!Meets(o->bounds, c->tile)) continue;
     bool skip = BitTst(o->flags, 7);
     // The pads were drawn grown by the gap: the clash lies in that ring.
-    Rect area = Grown(o->bounds, c->gap);
+    Rect area = Grown(o->bounds, c->gap + 1);
     std::vector<DesignElement> elements = ObjectElements(object);
     EraseProbe(c);
     SetPort(c->probe);
+    c->probeOdd = true;
     for (int16_t layer = 32; layer >= 1; --layer)
       if (ToolHasLayer(tool, layer) && !skip && ObjectHasLayer(object, layer))
         DrawObjectElementsOnLayer(object, elements, layer, c->gap, c);
     Rect clipped;
     if (SectRect(&area, &c->tile, &clipped)) CompareTileBitmaps(clipped, c);
-    SetPort(c->accumulated);
-    for (int16_t layer = 32; layer >= 1; --layer)
-      if (ToolHasLayer(tool, layer) && !skip && ObjectHasLayer(object, layer))
-        DrawObjectElementsOnLayer(object, elements, layer, 0, c);
+    c->probeOdd = false;
+    DrawAccumulated(c, [&] {
+      for (int16_t layer = 32; layer >= 1; --layer)
+        if (ToolHasLayer(tool, layer) && !skip && ObjectHasLayer(object, layer))
+          DrawObjectElementsOnLayer(object, elements, layer, 0, c);
+    });
   }
 }
 
 // ---- The run ------------------------------------------------------------------------
+
+// The check's three bitmaps, made on the first run and kept: making and
+// clearing three 1024 x 1024 images cost more than the whole check of a small
+// board. A run erases what the run before it drew, as it does between tiles.
+struct KeptCheckPorts {
+  GrafPtr accumulated = nullptr, accumulatedDown = nullptr, probe = nullptr;
+};
+KeptCheckPorts gKeptPorts;
+
+void DisposeKeptCheckPorts() {
+  for (GrafPtr* port : {&gKeptPorts.accumulated, &gKeptPorts.accumulatedDown, &gKeptPorts.probe}) {
+    if (*port) DisposeOffscreenPort(*port);
+    *port = nullptr;
+  }
+}
+
+bool TakeCheckPorts(DrcContext* c) {
+  if (!gKeptPorts.probe) {
+    Rect bitmapRect{0, 0, kDrcTileSize, kDrcTileSize};
+    KeptCheckPorts made;
+    if (NewOffscreenPort(&made.accumulated, 1, &bitmapRect) != 0 ||
+        NewOffscreenPort(&made.accumulatedDown, 1, &bitmapRect) != 0 ||
+        NewOffscreenPort(&made.probe, 1, &bitmapRect) != 0) {
+      for (GrafPtr port : {made.accumulated, made.accumulatedDown, made.probe})
+        if (port) DisposeOffscreenPort(port);
+      return false;
+    }
+    static bool registered = false;
+    if (!registered) ReleaseAtExit(DisposeKeptCheckPorts);
+    registered = true;
+    gKeptPorts = made;
+  }
+  c->accumulated = gKeptPorts.accumulated;
+  c->accumulatedDown = gKeptPorts.accumulatedDown;
+  c->probe = gKeptPorts.probe;
+  return true;
+}
 
 void RunCheck(Rect area, bool netsBased) {
   DesignRecord* design = gCurrentDesign;
@@ -401,10 +482,7 @@ void RunCheck(Rect area, bool netsBased) {
     return;
   }
   GrafPtr savedPort = GetPort();
-  Rect bitmapRect{0, 0, kDrcTileSize, kDrcTileSize};
-  if (NewOffscreenPort(&c->accumulated, 1, &bitmapRect) != 0 ||
-      NewOffscreenPort(&c->probe, 1, &bitmapRect) != 0) {
-    if (c->accumulated) DisposeOffscreenPort(c->accumulated);
+  if (!TakeCheckPorts(c)) {
     SetPort(savedPort);
     return;
   }
@@ -412,8 +490,6 @@ void RunCheck(Rect area, bool netsBased) {
   c->rowsA.resize(size_t(c->rowBytes));
   c->rowsB.resize(size_t(c->rowBytes));
   if (!CreateDrcReport(&c->report)) {
-    DisposeOffscreenPort(c->accumulated);
-    DisposeOffscreenPort(c->probe);
     SetPort(savedPort);
     return;
   }
@@ -440,9 +516,10 @@ void RunCheck(Rect area, bool netsBased) {
         c->column = column;
         c->row = row;
         EraseDrawn(c->accumulated);
+        EraseDrawn(c->accumulatedDown);
         EraseProbe(c);
         c->origin = Point{int16_t(v), int16_t(h)};
-        for (GrafPtr port : {c->accumulated, c->probe}) {
+        for (GrafPtr port : {c->accumulated, c->accumulatedDown, c->probe}) {
           SetPort(port);
           SetOrigin(int16_t(h), int16_t(v));
         }
@@ -465,8 +542,6 @@ void RunCheck(Rect area, bool netsBased) {
     FinishDrcReport(&c->report);
   else
     DeleteDrcReport(&c->report);
-  DisposeOffscreenPort(c->accumulated);
-  DisposeOffscreenPort(c->probe);
   SetPort(savedPort);
   SetCursorByID(kArrowCursor);
   if (anyTool)
@@ -482,16 +557,18 @@ void RunCheck(Rect area, bool netsBased) {
 bool DrawTileWithGap(const DesignElement* element, DrcContext* c) {
   EraseProbe(c);
   SetPort(c->probe);
+  c->probeOdd = OddCheckShape(*element);
   DrawBoardElementForCheck(gCurrentDesign->diagonalSpokes, element, 0, 0, 0, c->gap, nullptr);
   Rect area = element->bounds;
   if (element->kind >= kSpokePadRoundKind && element->kind <= kSpokePadRectKind) {
     int32_t g = element->param[3];
     area = Grown(area, g / 2 + g + 1);
   }
-  area = Grown(area, c->gap);
+  // One more for an odd width drawn one wider.
+  area = Grown(area, c->gap + 1);
   bool found = CompareTileBitmaps(area, c);
-  SetPort(c->accumulated);
-  DrawElementTrueSize(*element);
+  c->probeOdd = false;
+  DrawAccumulated(c, [&] { DrawElementTrueSize(*element); });
   return found;
 }
 
@@ -515,12 +592,13 @@ bool DrawTieForCheck(const TieRecord* tie, int16_t layer, int16_t grow, Rect* bo
     }
     // The area the via covers as drawn, so that a clash in its gap ring is
     // inside the area that is compared.
-    *bounds = Grown(r, grow);
+    *bounds = Grown(r, grow + 1);
   }
   return true;
 }
 
-void DrawLinkForCheck(const LinkRecord* link, int16_t layer, int16_t extraWidth, bool skipMarked) {
+void DrawLinkForCheck(const LinkRecord* link, int16_t layer, int16_t extraWidth, bool skipMarked,
+                      int parity) {
   if (!link) return;
   if (skipMarked && BitTst(link->flags, kLinkWorkMarkBit)) return;
   int32_t count = LinkCornerCount(link);
@@ -529,9 +607,9 @@ void DrawLinkForCheck(const LinkRecord* link, int16_t layer, int16_t extraWidth,
   ForeColorPacked(kPackedBlack);
   for (int32_t k = 1; k <= count + 1; ++k) {
     GetLinkVertex(link, k, &b);
-    if (b.track.layer == layer) {
+    if (b.track.layer == layer && (parity < 0 || (b.track.width & 1) == parity)) {
       Point delta{Clamp16(b.point.v - a.point.v), Clamp16(b.point.h - a.point.h)};
-      int16_t width = Clamp16(int32_t(b.track.width) + extraWidth);
+      int16_t width = Clamp16(CheckWidth(b.track.width) + extraWidth);
       if (delta.h == 0 && delta.v == 0) {
         // A segment of no length still covers its pen's square.
         Rect dot = Grown(Rect{a.point.v, a.point.h, a.point.v, a.point.h}, width / 2);
@@ -569,7 +647,8 @@ bool CompareTileBitmaps(Rect area, DrcContext* c) {
   // The rows are read straight from the two images, only across the bytes
   // of the area: a drawn pixel is one that is not white. A row is packed
   // into bytes for FindRowOverlap only when it holds an overlap at all.
-  const QImage* a = PortImage(c->accumulated);
+  const QImage* a =
+      PortImage(c->probeOdd && c->accumulatedDown ? c->accumulatedDown : c->accumulated);
   const QImage* b = PortImage(c->probe);
   if (!a || !b) return false;
   const int32_t width = std::min(a->width(), b->width());

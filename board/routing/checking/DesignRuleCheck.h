@@ -25,6 +25,10 @@ constexpr int32_t kDrcMemoryProbe = 412144;
 struct DrcContext {
   GrafPtr accumulated = nullptr;  // bitmap A: copper at true size
   GrafPtr probe = nullptr;        // bitmap B: the shape being checked, grown by the gap
+  // The copper of A again with odd widths rounded down (CheckSized); B is
+  // compared with it when all of B's widths are odd (probeOdd).
+  GrafPtr accumulatedDown = nullptr;
+  bool probeOdd = false;
   std::vector<uint8_t> rowsA, rowsB;  // one row of each, as bytes of bits
   int32_t rowBytes = 0;
   Rect tile{};
@@ -58,7 +62,9 @@ void RunNetsBasedDRC(Rect area);
 // Pass steps, for the tests.
 bool DrawTileWithGap(const DesignElement* element, DrcContext* context);
 bool DrawTieForCheck(const TieRecord* tie, int16_t layer, int16_t grow, Rect* bounds, bool erase);
-void DrawLinkForCheck(const LinkRecord* link, int16_t layer, int16_t extraWidth, bool skipMarked);
+// parity: -1 every segment, 0 those of even width only, 1 those of odd width.
+void DrawLinkForCheck(const LinkRecord* link, int16_t layer, int16_t extraWidth, bool skipMarked,
+                      int parity = -1);
 bool CompareTileBitmaps(Rect area, DrcContext* context);
 void MergeConflictRow(uint32_t overlap, DrcContext* context);
 void NormalizeConflictRect(DrcContext* context);

@@ -15,6 +15,8 @@
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/state/EditingState.h"
 #include "board/routing/RoutingGeometry.h"
+#include "board/routing/router/RouteClearance.h"
+#include "board/routing/router/RouteGrid.h"
 #include "board/routing/router/RouteSearch.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/settings/DefaultsRecord.h"
@@ -64,6 +66,14 @@ void Rebound(int32_t net, int32_t link, Rect* redraw) {
 
 bool gOutOfMemory = false;
 
+// The copper of the design being routed, kept up to date with every trace
+// the run lays: no path is installed that comes closer to another net's
+// copper than the design-rule check allows.
+RouteClearance& RunCopper() {
+  static RouteClearance copper;
+  return copper;
+}
+
 // The buffers of the link and of its listed pieces, marked.
 void RebuildWithPieces(int32_t net, int32_t link, const int32_t* split, Rect* redraw) {
   if (!BuildLinkSegmentRects(net, link, true)) gOutOfMemory = true;
@@ -85,6 +95,51 @@ void Finish(const Rect& redraw, DesignRecord* design) {
   SetCursorByID(kArrowCursor);
 }
 
+// The routing layers of the design, the first one a search starts on first.
+int32_t RoutingLayers(int16_t layers[2]) {
+  const int16_t saved = gRouteLayer;
+  uint32_t tried = 0;
+  layers[0] = NextRoutingLayer(&tried, 0);
+  gRouteLayer = layers[0];
+  layers[1] = NextRoutingLayer(&tried, 0);
+  gRouteLayer = saved;
+  return layers[1] == layers[0] ? 1 : 2;
+}
+
+// The layers a trace may leave a tie on: those that meet a pin's pad, any at
+// a via.
+uint32_t TieLayers(const NetRecord* net, uint32_t tieIndex) {
+  const TieRecord* tie = GetNetTie(int32_t(tieIndex), net);
+  if (!tie || tie->kind != kTiePin || !tie->object || !IsValidHandle(Handle(tie->object)))
+    return ~0u;
+  const DesignElement* pad = ObjectElement(Handle(tie->object), int32_t(tie->element));
+  if (!pad) return ~0u;
+  uint32_t mask = 0;
+  for (int16_t layer = 1; layer <= 32; ++layer)
+    if (layer == pad->layer || LayersShareFabTool(layer, pad->layer)) mask |= 1u << (layer - 1);
+  return mask;
+}
+
+// The grid search for a link the greedy walk could not route cleanly; its
+// path goes to gRoutePath.
+bool RouteOnGrid(int32_t net, const LinkRecord* link, int16_t width, const RouteClearance& copper) {
+  GridRouteRequest request;
+  request.net = net;
+  request.start = link->startPoint;
+  request.end = link->endPoint;
+  request.width = width;
+  request.layerCount = RoutingLayers(request.layers);
+  request.startLayers = TieLayers(Net(net), link->startTie);
+  request.endLayers = TieLayers(Net(net), link->endTie);
+  std::vector<RoutePathEntry> path;
+  if (!GridRoute(copper, request, &path) ||
+      !copper.PathClear(net, path.data(), int32_t(path.size()), width))
+    return false;
+  std::copy(path.begin(), path.end(), gRoutePath);
+  gRoutePathCount = int16_t(path.size());
+  return true;
+}
+
 }  // namespace
 
 void RouteLink(int32_t net, int32_t* linkIndex, bool* attempted, uint8_t* stop, int32_t* split,
@@ -96,12 +151,36 @@ void RouteLink(int32_t net, int32_t* linkIndex, bool* attempted, uint8_t* stop, 
   Unite(redraw, link->bounds);
   RouteConnection(link->startPoint, link->endPoint, stop);
   ++gRouterRunCounts.attempted;
-  if (*stop) ++gRouterRunCounts.stopped;
+  const int16_t width = gDesignDefaults ? gDesignDefaults->routeLineWidth : 15;
+  RouteClearance& copper = RunCopper();
+  if (!copper.Built()) copper.Build(gCurrentDesign, CurrentRouteSettings().gap);
+  // A path that would come too close to another net's copper is not laid.
+  // Where the walk gave up or came too close, the grid search tries; what it
+  // cannot route either stays a rat line.
+  const bool refused = !*stop && !copper.PathClear(net, gRoutePath, gRoutePathCount, width);
   link = Link(net, *linkIndex);
   if (!link) return;
+  // A via at an end is shown, and looked at by the check, once a trace
+  // reaches it: one closer than the gap to a pad or via stays a rat line.
+  bool endsClear = true;
+  for (uint32_t t : {link->startTie, link->endTie})
+    if (const TieRecord* tie = GetNetTie(int32_t(t), Net(net)))
+      endsClear = endsClear && copper.TieViaClear(net, int32_t(t), *tie);
+  if (!endsClear) {
+    *stop = 1;
+    ++gRouterRunCounts.refused;
+  } else if (*stop || refused) {
+    if (RouteOnGrid(net, link, width, copper)) {
+      *stop = 0;
+      ++gRouterRunCounts.gridRouted;
+    } else {
+      *stop = 1;
+      if (refused) ++gRouterRunCounts.refused;
+    }
+  }
+  if (*stop) ++gRouterRunCounts.stopped;
   if (!*stop) {
     const int32_t n = gRoutePathCount;
-    const int16_t width = gDesignDefaults ? gDesignDefaults->routeLineWidth : 15;
     Handle corners = 0;
     if (n > 2) {
       corners = NewHandle(int32_t(sizeof(TrackCorner)) * (n - 2));
@@ -130,6 +209,7 @@ void RouteLink(int32_t net, int32_t* linkIndex, bool* attempted, uint8_t* stop, 
         }
         link->corners = corners;
       }
+      copper.AddPath(net, gRoutePath, n, width);
     }
   }
   for (int32_t i = 0; i < kMaxLayerPieces; ++i) split[i] = 0;
@@ -200,6 +280,7 @@ void RunRouter() {
   int32_t split[kMaxLayerPieces] = {};
   gOutOfMemory = false;
   gRouterRunCounts = RouterRunCounts{};
+  RunCopper().Build(design, CurrentRouteSettings().gap);
 
   DesignNetState* state = NetState(design);
   NetRecord* currentNet = nullptr;
@@ -267,11 +348,17 @@ void RunRouter() {
       CheckNet(&net, false, true, false, kZeroRect);
     }
     if (gAvoidanceActive) HideStatusNote();
+    // What the run could not route is told, so that no rat line goes unseen.
+    if (gRouterRunCounts.stopped > 0)
+      ShowErrorAlert(std::to_string(gRouterRunCounts.stopped) + " of " +
+                     std::to_string(gRouterRunCounts.attempted) +
+                     " connections could not be routed and are left as rat lines.");
     if (gTraceAvoidance && gOutOfMemory)
       ShowErrorAlert(
           "The Router ran out of memory at some point during this last session. Visually "
           "inspect the finished routes.");
   }
+  RunCopper().Clear();
   Finish(redraw, design);
 }
 

@@ -40,11 +40,16 @@ void RunConflictCheck();
 // Pad-to-trace and trace-to-trace conflicts over the buffers, with the
 // report alert; gives the total.
 int32_t CheckRouteConflicts();
-// What the last run did: links routed, and of them those whose search was
-// stopped by its limits (left as they were).
+// What the last run did: links routed; those the grid search routed after
+// the greedy walk gave up or came too close to another net's copper
+// (gridRouted); and those left as they were (stopped), of them those whose
+// walk's path was refused as too close and for which the grid had none
+// (refused). An all-nets run that leaves any tells how many.
 struct RouterRunCounts {
   int32_t attempted = 0;
   int32_t stopped = 0;
+  int32_t refused = 0;
+  int32_t gridRouted = 0;
 };
 extern RouterRunCounts gRouterRunCounts;
 // The counts of the last check.

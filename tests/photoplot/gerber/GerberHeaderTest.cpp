@@ -168,6 +168,31 @@ TEST_F(PhotoplotTest, TheLogCollectsAListingPerToolAndTheFileGetsOneHeader) {
   EXPECT_GT(again.size(), log.size());
 }
 
+// A job holds its log: the listings of all its tools go into one file, which
+// takes its name once, at the job's end, after the old contents.
+TEST_F(PhotoplotTest, AJobWritesItsLogOnceWithTheListingsOfAllItsTools) {
+  NewDesign();
+  StringToPStr("CPU.QBD", gPlotDesignName);
+  gDesignDefaults->photoRS274XHeader = 0;
+  testing_platform::WriteWholeFile(scratch_.File("AprtLOG_CPU"), "OLD\r\n");
+  HoldApertureLog();
+  Capture([&] {
+    for (int16_t tool : {2, 5}) {
+      gPlotToolNumber = tool;
+      gLogPending = true;
+      WriteApertureLog();
+      EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("AprtLOG_CPU")), "OLD\r\n")
+          << "not written before the job's end";
+    }
+  });
+  FinishApertureLog();
+  std::string log = testing_platform::ReadWholeFile(scratch_.File("AprtLOG_CPU"));
+  EXPECT_EQ(log.substr(0, 5), "OLD\r\n");
+  EXPECT_NE(log.find("Tool# 2 "), std::string::npos);
+  EXPECT_GT(log.find("Tool# 5 "), log.find("Tool# 2 "));
+  EXPECT_TRUE(presenter_.Messages().empty());
+}
+
 TEST_F(PhotoplotTest, TheLogsNameIsCutAndCleaned) {
   StringToPStr("CPU.QBD", gPlotDesignName);
   EXPECT_EQ(ApertureLogName(), "AprtLOG_CPU");

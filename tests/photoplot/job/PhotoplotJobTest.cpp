@@ -350,8 +350,9 @@ TEST_F(PhotoplotJob, AFullDiscIsReportedAndThePartialFileRemoved) {
   AnswerQuestions();
   files_.SaveFile(out_ + "/GrbT1_GOLD.gbr");
   {
-    // The log's one write goes through; the film's write finds the disc full.
-    testing_platform::FailingWrites full(1, true);
+    // The film's write finds the disc full (the log is written at the job's
+    // end, and finds it full too).
+    testing_platform::FailingWrites full(0, true);
     Run();
   }
   EXPECT_EQ(testing_platform::ReadWholeFile(out_ + "/GrbT1_GOLD.gbr"), older);

@@ -2,6 +2,10 @@
 // both modes, and the drawing it relies on.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "board/routing/checking/CheckDrawing.h"
 #include "board/routing/checking/DesignRuleCheck.h"
 #include "tests/board/routing/RoutingFixture.h"
@@ -83,6 +87,108 @@ TEST_F(DesignRuleCheckTest, ParallelTracesAtJustUnderAndJustOverTheGap) {
         EXPECT_GE(records[0].area.right, 1500);
       }
     }
+  }
+}
+
+// A pad of every shape, odd and even in its width and length, beside a round
+// pad of odd or even width, at every clearance the whole-unit positions allow
+// from one unit under the rule (10) to one over: a clearance under the rule
+// is found (also half a unit under), the rule itself passes. A pad whose
+// width and length differ in oddness is exact while it is checked against,
+// and errs toward the clash when it is the one checked, so it comes first.
+// Every pair has its own place on one board in one tile, one check a board.
+TEST_F(DesignRuleCheckTest, PadClearancesJustUnderAndJustOverTheRule) {
+  struct Shape {
+    int16_t kind, w, l;
+  };
+  const Shape shapes[] = {{1, 11, 0},  {1, 12, 0},  {2, 11, 31}, {2, 12, 30}, {2, 11, 30},
+                          {3, 11, 31}, {3, 12, 30}, {4, 11, 0},  {4, 12, 0},  {5, 11, 31},
+                          {5, 12, 30}, {5, 12, 31}, {6, 11, 31}, {6, 12, 30}};
+  constexpr int32_t kGap = 10;
+  struct Pair {
+    std::string name;
+    Rect place;
+    bool clash;
+  };
+  for (int16_t neighbour : {int16_t(10), int16_t(11)}) {
+    SetUpBoardAgain();
+    std::vector<Pair> pairs;
+    for (const Shape& shape : shapes) {
+      const bool uses = shape.kind != 1 && shape.kind != 4;
+      const bool mixed = uses && (shape.w & 1) != (shape.l & 1);
+      // Across the h axis: kinds 2 and 5 are L wide, the others W.
+      const int32_t extent = (shape.kind == 2 || shape.kind == 5) ? shape.l : shape.w;
+      for (bool shapeFirst : {true, false}) {
+        if (mixed && !shapeFirst) continue;
+        for (int32_t twice = 2 * kGap - 2; twice <= 2 * kGap + 2; ++twice) {
+          if ((twice + extent + neighbour) % 2 != 0) continue;
+          const int32_t slot = int32_t(pairs.size());
+          const int16_t v = int16_t(560 + 60 * (slot / 7)), h = int16_t(520 + 120 * (slot % 7));
+          const int16_t apart = int16_t((twice + extent + neighbour) / 2);
+          DesignElement pad = Element(shape.kind, Pt(v, h), shape.w, 0, shape.l, 0, 1, 2);
+          DesignElement round = Pad(Pt(v, int16_t(h + apart)), neighbour);
+          AddDevice({shapeFirst ? pad : round});
+          AddDevice({shapeFirst ? round : pad});
+          pairs.push_back(Pair{"kind " + std::to_string(shape.kind) + " " +
+                                   std::to_string(shape.w) + "x" + std::to_string(shape.l) +
+                                   " beside " + std::to_string(neighbour) +
+                                   (shapeFirst ? "" : " (checked second)") + ", clearance " +
+                                   std::to_string(twice / 2.0),
+                               Rect{int16_t(v - 30), int16_t(h - 20), int16_t(v + 30),
+                                    int16_t(h + apart + 20)},
+                               twice < 2 * kGap});
+        }
+      }
+    }
+    ASSERT_LE(pairs.size(), 98u);
+    std::vector<int> found(pairs.size(), 0);
+    for (const DrcRecord& r : Check(false)) {
+      bool placed = false;
+      for (size_t k = 0; k < pairs.size(); ++k) {
+        const Rect& p = pairs[k].place;
+        if (r.area.left >= p.left && r.area.right <= p.right && r.area.top >= p.top &&
+            r.area.bottom <= p.bottom) {
+          ++found[k];
+          placed = true;
+        }
+      }
+      EXPECT_TRUE(placed) << "a clash outside every pair";
+    }
+    for (size_t k = 0; k < pairs.size(); ++k)
+      EXPECT_EQ(found[k], pairs[k].clash ? 1 : 0) << pairs[k].name;
+  }
+}
+
+// Traces of odd and even widths side by side, each pair in a row of its own:
+// the same edges as for pads.
+TEST_F(DesignRuleCheckTest, TraceClearancesOfOddAndEvenWidths) {
+  struct Case {
+    int16_t first, second, spacing;
+    bool clash;
+  };
+  // Centre spacing minus half of each width is the clearance.
+  const Case cases[] = {{16, 16, 25, true},  {16, 16, 26, false}, {15, 16, 25, true},
+                        {15, 16, 26, false}, {16, 15, 25, true},  {16, 15, 26, false},
+                        {15, 15, 24, true},  {15, 15, 25, false}};
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    const int16_t v = int16_t(560 + 100 * k);
+    int32_t a = board_->AddNet(("A" + std::to_string(k)).c_str());
+    int32_t b = board_->AddNet(("B" + std::to_string(k)).c_str());
+    Trace(a, Pt(v, 600), Pt(v, 900), 3, c.first);
+    Trace(b, Pt(int16_t(v + c.spacing), 600), Pt(int16_t(v + c.spacing), 900), 3, c.second);
+  }
+  for (bool netsBased : {false, true}) {
+    SCOPED_TRACE(netsBased ? "nets" : "layers");
+    std::vector<int> found(std::size(cases), 0);
+    for (const DrcRecord& r : Check(netsBased)) {
+      const size_t k = size_t((r.area.top - 560 + 20) / 100);
+      ASSERT_LT(k, std::size(cases));
+      ++found[k];
+    }
+    for (size_t k = 0; k < std::size(cases); ++k)
+      EXPECT_EQ(found[k], cases[k].clash ? 1 : 0)
+          << cases[k].first << "/" << cases[k].second << " at " << cases[k].spacing;
   }
 }
 

@@ -3,11 +3,18 @@
 // design-rule check finds nothing on what the router made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
 #include "board/routing/commands/RoutingCommands.h"
 #include "board/routing/router/Autorouter.h"
 #include "board/routing/router/RouteSearch.h"
 #include "board/shell/dialogs/PreferenceDialogs.h"
 #include "tests/board/routing/RoutingFixture.h"
+#include "tests/board/support/BoardGenerator.h"
 #include "tests/board/support/ConnectivityCheck.h"
 #include "tests/board/support/RoutingBoards.h"
 
@@ -210,6 +217,105 @@ TEST_F(AutorouterTest, TheColumnsBoardRoutesCleanly) {
   RunDRC(kEmptyBounds);
   EXPECT_EQ(LastMessage(), "Number of DRC violations =  0.");
   EndDrcReport(g);
+}
+
+// The check's findings as (class, area, tool), in order.
+std::vector<std::tuple<int16_t, int16_t, int16_t, int16_t, int16_t, int16_t>> Findings(
+    DesignRecord* g) {
+  std::vector<std::tuple<int16_t, int16_t, int16_t, int16_t, int16_t, int16_t>> out;
+  FSSpec spec;
+  int16_t ref = 0;
+  if (!MakeDrcReportSpec(g, &spec) || FSpOpenDF(&spec, fsRdPerm, &ref) != 0) return out;
+  DrcRecord r;
+  for (int32_t i = 0; ReadDrcRecord(ref, i, &r); ++i)
+    out.emplace_back(r.conflictClass, r.area.top, r.area.left, r.area.bottom, r.area.right,
+                     r.tool);
+  FSClose(ref);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Generated boards with many connections left as rat lines (fine-pitch
+// packages, through-hole and surface-mount pads, vias, traces on two
+// layers): whatever the router lays, the check finds only what it found
+// before the run.
+TEST_F(AutorouterTest, OnGeneratedBoardsTheCheckFindsNothingTheRouterMade) {
+  board_.reset();
+  for (uint32_t seed : {1u, 5u}) {
+    SCOPED_TRACE(seed);
+    DesignRecord* g = NewBareDesign();
+    ASSERT_NE(g, nullptr);
+    board_generator::Options options;
+    options.elements = 1200;
+    options.nets = 120;
+    options.seed = seed;
+    options.unroutedPercent = 60;
+    ASSERT_TRUE(board_generator::GenerateBoard(g, options));
+    ASSERT_EQ(FSMakeFSSpec(scratch_.Path(), "generated.qbd", &g->fileSpec), 0);
+    for (LayerSet6& tool : g->fabTools) std::memset(tool.bits, 0, sizeof tool.bits);
+    for (auto [tool, layers] :
+         {std::pair{0, std::vector<int16_t>{board_generator::kCommonPadLayer,
+                                            board_generator::kTopLayer,
+                                            board_generator::kTopPadLayer}},
+          std::pair{1, std::vector<int16_t>{board_generator::kCommonPadLayer,
+                                            board_generator::kBottomLayer}}}) {
+      BitSet(g->fabTools[tool].bits, 0);
+      for (int16_t layer : layers) BitSet(g->fabTools[tool].bits, layer);
+    }
+    gCurrentDesign = g;
+    RunDRC(kEmptyBounds);
+    auto before = Findings(g);
+    gTraceAvoidance = 1;
+    RunRouter();
+    EXPECT_GT(gRouterRunCounts.attempted - gRouterRunCounts.stopped, 10);
+    RunDRC(kEmptyBounds);
+    auto after = Findings(g);
+    std::string added;
+    for (const auto& [cls, top, left, bottom, right, tool] : after)
+      if (!std::binary_search(before.begin(), before.end(),
+                              std::tuple{cls, top, left, bottom, right, tool}))
+        added += " (" + std::to_string(cls) + ": " + std::to_string(left) + "," +
+                 std::to_string(top) + " - " + std::to_string(right) + "," +
+                 std::to_string(bottom) + ")";
+    EXPECT_EQ(added, "") << gRouterRunCounts.attempted << " routed, "
+                         << gRouterRunCounts.stopped << " left";
+    EXPECT_EQ(after.size(), before.size());
+    EndDrcReport(g);
+    FreeLinkRouteBuffers();
+    DisposeDesign(g);
+  }
+}
+
+// A start inside a cup of pads that opens away from the end: the walk gives
+// up, the grid search goes out of the cup and round it. An end shut in on
+// every side stays a rat line, and the run says how many are left.
+TEST_F(AutorouterTest, TheGridSearchRoutesWhatTheWalkGivesUpOnAndTheRestIsCounted) {
+  gTraceAvoidance = 1;
+  auto wall = [&](Point from, Point to) {
+    const int32_t steps = std::max(std::abs(to.h - from.h), std::abs(to.v - from.v)) / 70;
+    for (int32_t k = 0; k <= steps; ++k)
+      AddDevice({Pad(Pt(int16_t(from.v + (to.v - from.v) * k / std::max(steps, 1)),
+                        int16_t(from.h + (to.h - from.h) * k / std::max(steps, 1))),
+                     60)});
+  };
+  // The cup round (1000, 1000), open to the left; the end at h 1600.
+  wall(Pt(790, 860), Pt(790, 1140));
+  wall(Pt(1210, 860), Pt(1210, 1140));
+  wall(Pt(860, 1140), Pt(1140, 1140));
+  int32_t cup = RatNet("CUP", Pt(1000, 1000), Pt(1000, 1600));
+  // An end shut in on every side.
+  wall(Pt(1790, 860), Pt(1790, 1140));
+  wall(Pt(2210, 860), Pt(2210, 1140));
+  wall(Pt(1860, 1140), Pt(2140, 1140));
+  wall(Pt(1860, 860), Pt(2140, 860));
+  int32_t shut = RatNet("SHUT", Pt(2000, 1600), Pt(2000, 1000));
+  RunRouter();
+  EXPECT_FALSE(LinkWorkMarked(OnlyLink(cup)));
+  EXPECT_GE(gRouterRunCounts.gridRouted, 1);
+  EXPECT_TRUE(LinkWorkMarked(OnlyLink(shut)));
+  EXPECT_EQ(LastMessage(), "1 of 2 connections could not be routed and are left as rat lines.");
+  EXPECT_EQ(connectivity_check::ConnectivityProblems(board_->Design()), "");
+  EXPECT_TRUE(CheckAll().empty()) << LastMessage();
 }
 
 // The Route menu's parameters item opens the path finder's settings.

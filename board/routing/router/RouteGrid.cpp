@@ -1,0 +1,220 @@
+#include "board/routing/router/RouteGrid.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <queue>
+
+#include "board/routing/RoutingGeometry.h"
+
+namespace {
+
+using routing_geometry::Clamp16;
+using routing_geometry::Grown;
+using routing_geometry::Spanned;
+
+// Room around the connection's rectangle for paths that go round.
+constexpr int32_t kMargin = 300;
+// At most this many points a layer, and this many taken from the queue.
+constexpr int64_t kMaxPoints = 400000;
+constexpr int64_t kMaxVisits = 100000;
+constexpr int32_t kUnreached = INT32_MAX;
+
+struct Grid {
+  Point origin{};  // the start, point (0, 0) of the grid
+  int32_t step = 8;
+  int32_t i0 = 0, j0 = 0, columns = 0, rows = 0;
+  int32_t half = 8;  // half the trace's width
+  int32_t Index(int32_t i, int32_t j) const { return (j - j0) * columns + (i - i0); }
+  Point At(int32_t index) const {
+    return Point{Clamp16(origin.v + (index / columns + j0) * step),
+                 Clamp16(origin.h + (index % columns + i0) * step)};
+  }
+  // Grid columns whose points lie in lo .. hi (whole units) along one axis.
+  static void Span(int32_t lo, int32_t hi, int32_t base, int32_t step, int32_t* a, int32_t* b) {
+    auto floorDiv = [](int32_t v, int32_t d) { return v >= 0 ? v / d : -((-v + d - 1) / d); };
+    *a = -floorDiv(-(lo - base), step);  // ceil
+    *b = floorDiv(hi - base, step);
+  }
+};
+
+// Marks the points where a trace of the grid's width would come within the
+// gap of the piece.
+void Block(const RouteClearance& copper, const RouteClearance::Piece& piece,
+           const std::vector<Rect>& ownPads, const Grid& g, std::vector<uint8_t>* blocked) {
+  const int32_t reachOut = g.half + copper.Gap();
+  int32_t a0, a1, b0, b1;
+  Grid::Span(piece.box.left - reachOut + 1, piece.box.right + reachOut - 1, g.origin.h, g.step,
+             &a0, &a1);
+  Grid::Span(piece.box.top - reachOut + 1, piece.box.bottom + reachOut - 1, g.origin.v, g.step,
+             &b0, &b1);
+  a0 = std::max(a0, g.i0);
+  b0 = std::max(b0, g.j0);
+  a1 = std::min(a1, g.i0 + g.columns - 1);
+  b1 = std::min(b1, g.j0 + g.rows - 1);
+  for (int32_t j = b0; j <= b1; ++j)
+    for (int32_t i = a0; i <= a1; ++i) {
+      const int32_t index = g.Index(i, j);
+      if ((*blocked)[size_t(index)]) continue;
+      const Point p = g.At(index);
+      const Rect box = Grown(Rect{p.v, p.h, p.v, p.h}, g.half);
+      if (copper.TraceNear(piece, box, ownPads)) (*blocked)[size_t(index)] = 1;
+    }
+}
+
+struct Visit {
+  int64_t cost;
+  int32_t state;
+  bool operator<(const Visit& o) const { return cost > o.cost; }
+};
+
+}  // namespace
+
+bool GridRoute(const RouteClearance& copper, const GridRouteRequest& r,
+               std::vector<RoutePathEntry>* path) {
+  path->clear();
+  if (!copper.Built() || r.layerCount < 1) return false;
+  const int32_t layers = std::min<int32_t>(r.layerCount, 2);
+  Grid g;
+  g.origin = r.start;
+  g.half = (std::max<int32_t>(r.width, 1) + 1) / 2;
+  g.step = std::clamp<int32_t>(g.half, 4, 12);
+  const Rect area = Grown(Spanned(r.start, r.end), kMargin);
+  for (;;) {
+    int32_t i1, j1;
+    Grid::Span(area.left, area.right, g.origin.h, g.step, &g.i0, &i1);
+    Grid::Span(area.top, area.bottom, g.origin.v, g.step, &g.j0, &j1);
+    g.columns = i1 - g.i0 + 1;
+    g.rows = j1 - g.j0 + 1;
+    if (int64_t(g.columns) * g.rows <= kMaxPoints) break;
+    g.step *= 2;
+  }
+  const int32_t points = g.columns * g.rows;
+  // The open points of each layer.
+  std::vector<std::vector<uint8_t>> blocked(static_cast<size_t>(layers));
+  for (auto& layer : blocked) layer.assign(size_t(points), 0);
+  const std::vector<const RouteClearance::Piece*> near = copper.PiecesNear(Grown(area, g.half));
+  std::vector<Rect> ownPads;  // what the net's own pads surely cover
+  for (const RouteClearance::Piece* piece : near)
+    if (r.net != 0 && piece->net == r.net && !piece->trace && piece->inner.right > piece->inner.left)
+      ownPads.push_back(piece->inner);
+  for (const RouteClearance::Piece* piece : near) {
+    if (r.net != 0 && piece->net == r.net && !piece->hazard) continue;
+    for (int32_t k = 0; k < layers; ++k)
+      if (copper.LayersMeet(r.layers[k], piece->layer))
+        Block(copper, *piece, ownPads, g, &blocked[size_t(k)]);
+  }
+  auto layerAllowed = [&](uint32_t mask, int32_t k) {
+    const int16_t layer = r.layers[k];
+    return layer >= 1 && layer <= 32 && (mask >> (layer - 1)) & 1u;
+  };
+  auto remaining = [&](Point p) {
+    return int64_t(std::abs(p.h - r.end.h)) + std::abs(p.v - r.end.v);
+  };
+  // The last legs from a point near the end: along one axis, then the other.
+  auto finalLegs = [&](int32_t index, int32_t k, Point* corner) {
+    const Point p = g.At(index);
+    for (Point c : {Point{p.v, r.end.h}, Point{r.end.v, p.h}}) {
+      if (copper.SegmentClear(r.net, p, c, r.width, r.layers[k]) &&
+          copper.SegmentClear(r.net, c, r.end, r.width, r.layers[k])) {
+        *corner = c;
+        return true;
+      }
+    }
+    return false;
+  };
+
+  const int32_t states = points * layers;
+  std::vector<int32_t> cost(size_t(states), kUnreached);
+  std::vector<int32_t> parent(size_t(states), -1);
+  std::priority_queue<Visit> queue;
+  const int32_t startIndex = g.Index(0, 0);
+  for (int32_t k = 0; k < layers; ++k) {
+    if (!layerAllowed(r.startLayers, k) || blocked[size_t(k)][size_t(startIndex)]) continue;
+    const int32_t state = k * points + startIndex;
+    cost[size_t(state)] = 0;
+    queue.push(Visit{remaining(r.start), state});
+  }
+  const int32_t bendCost = g.step;
+  int32_t goal = -1;
+  Point goalCorner{};
+  int64_t visits = 0;
+  while (!queue.empty() && visits++ < kMaxVisits) {
+    const Visit v = queue.top();
+    queue.pop();
+    const int32_t state = v.state, k = state / points, index = state % points;
+    const Point p = g.At(index);
+    if (v.cost - remaining(p) > cost[size_t(state)]) continue;  // an older entry
+    if (std::abs(p.h - r.end.h) <= g.step && std::abs(p.v - r.end.v) <= g.step &&
+        layerAllowed(r.endLayers, k) && finalLegs(index, k, &goalCorner)) {
+      goal = state;
+      break;
+    }
+    const int32_t i = index % g.columns + g.i0, j = index / g.columns + g.j0;
+    const int32_t from = parent[size_t(state)];
+    auto relax = [&](int32_t next, int32_t step) {
+      int32_t c = cost[size_t(state)] + step;
+      // A bend costs a little, so that of equal paths the straighter wins.
+      if (from >= 0 && from / points == k && next / points == k) {
+        const int32_t before = from % points, after = next % points;
+        if ((index - before) != (after - index)) c += bendCost;
+      }
+      if (c >= cost[size_t(next)]) return;
+      cost[size_t(next)] = c;
+      parent[size_t(next)] = state;
+      queue.push(Visit{int64_t(c) + remaining(g.At(next % points)), next});
+    };
+    const int32_t moves[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    for (const auto& m : moves) {
+      const int32_t ni = i + m[0], nj = j + m[1];
+      if (ni < g.i0 || nj < g.j0 || ni >= g.i0 + g.columns || nj >= g.j0 + g.rows) continue;
+      const int32_t next = g.Index(ni, nj);
+      if (!blocked[size_t(k)][size_t(next)]) relax(k * points + next, g.step);
+    }
+  }
+  if (goal < 0) return false;
+
+  // The states from the start to the goal, then the corners: a point is kept
+  // where the direction or the layer changes.
+  std::vector<int32_t> states_;
+  for (int32_t s = goal; s >= 0; s = parent[size_t(s)]) states_.push_back(s);
+  std::reverse(states_.begin(), states_.end());
+  struct Leg {
+    Point to;
+    int16_t layer;
+    int32_t dh, dv;  // its direction
+  };
+  std::vector<Leg> legs;  // each straight run on one layer, to its end point
+  auto sign = [](int32_t d) { return d > 0 ? 1 : (d < 0 ? -1 : 0); };
+  Point at = r.start;
+  auto go = [&](Point p, int16_t layer) {
+    const int32_t dh = sign(p.h - at.h), dv = sign(p.v - at.v);
+    if (!legs.empty() && legs.back().layer == layer && legs.back().dh == dh &&
+        legs.back().dv == dv)
+      legs.back().to = p;
+    else
+      legs.push_back(Leg{p, layer, dh, dv});
+    at = p;
+  };
+  for (size_t n = 1; n < states_.size(); ++n) {
+    const Point p = g.At(states_[n] % points);
+    if (p.h != at.h || p.v != at.v) go(p, r.layers[states_[n] / points]);
+  }
+  const int16_t lastLayer = r.layers[goal / points];
+  for (Point c : {goalCorner, r.end})
+    if (c.h != at.h || c.v != at.v) go(c, lastLayer);
+  if (legs.empty()) return false;
+  // The installed form takes the last segment's layer from the corner before
+  // it: a change of layer right before the last segment needs a point of the
+  // new layer inside that segment.
+  if (legs.size() >= 2 && legs.back().layer != legs[legs.size() - 2].layer) {
+    const Point a = legs[legs.size() - 2].to, b = legs.back().to;
+    if (std::abs(a.h - b.h) + std::abs(a.v - b.v) < 2) return false;
+    const Point mid{Clamp16((a.v + b.v) / 2), Clamp16((a.h + b.h) / 2)};
+    if (mid.h != a.h && mid.v != a.v) return false;
+    legs.insert(legs.end() - 1, Leg{mid, legs.back().layer, legs.back().dh, legs.back().dv});
+  }
+  if (int32_t(legs.size()) + 1 > kRoutePathMax) return false;
+  path->push_back(RoutePathEntry{r.start, legs.front().layer});
+  for (const Leg& leg : legs) path->push_back(RoutePathEntry{leg.to, leg.layer});
+  return true;
+}
