@@ -83,7 +83,8 @@ TEST_F(SheetWindowsTest, SavingOnCloseWritesTheSheetToItsFile) {
   EXPECT_TRUE(RequestWindowClose(static_cast<WindowRef>(sheet->window)));
   SheetRecord* again = OpenSheetDocumentInWindow(&spec);
   ASSERT_NE(again, nullptr);
-  EXPECT_EQ(again->stored.saveCount, saves + 1);
+  const uint32_t savesNow = again->stored.saveCount;  // a copy: the field is packed
+  EXPECT_EQ(savesNow, saves + 1);
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
