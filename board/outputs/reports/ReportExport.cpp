@@ -268,7 +268,13 @@ void (*gPlotFromExportHook)(int16_t windowKind) = nullptr;
 bool OutputCommandHook(int16_t radio) {
   if (radio == 8) ExportDrillReportFile(kDrillModeAbsolute, kReportDeviceCentre);
   if (radio == 9) ExportDrillReportFile(kDrillModeAbsolute, kReportGenCad);
-  if (radio == 10 && gPlotFromExportHook) gPlotFromExportHook(kDesignWindowKind);
+  if (radio == 10) {
+    // The pen plotter's settings and job live in the board editor only.
+    if (gPlotFromExportHook)
+      gPlotFromExportHook(kDesignWindowKind);
+    else
+      ShowNoteAlert("Pen plots are made in the board editor.");
+  }
   return true;
 }
 

@@ -230,3 +230,14 @@ TEST_F(ReportFiles, WithoutADrillTemplateTheUserIsToldAndNothingIsReplaced) {
 }
 
 }  // namespace
+
+// A program without the pen plotter (the photoplotter) answers the export
+// dialog's pen-plot choice with a note instead of doing nothing.
+TEST_F(ReportFiles, ThePenPlotChoiceWithoutAPlotterSaysWhereToPlot) {
+  auto* const installed = gPlotFromExportHook;
+  gPlotFromExportHook = nullptr;
+  EXPECT_TRUE(OutputCommandHook(10));
+  gPlotFromExportHook = installed;
+  ASSERT_EQ(presenter_.Messages().size(), 1u);
+  EXPECT_EQ(presenter_.Messages()[0].request.text, "Pen plots are made in the board editor.");
+}
