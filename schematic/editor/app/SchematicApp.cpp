@@ -158,6 +158,7 @@ bool SchematicAppInit() {
   RegisterSheetFileTypes();
   if (MenuRef fonts = GetMenuHandle(kFontMenuId)) ExpandFontsItem(fonts);
   InstallSheetWindowHooks();
+  gSheetContentProc = DrawSheetWindowPane;
   LoadSchematicPreferences();
   if (gSchematicPrefs && gSchematicPrefs->mainWindowMaximized) SetMainWindowMaximized(true);
   InitSymbolLibraries();
