@@ -17,6 +17,8 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/Windows.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "schematic/editor/dialogs/EditorDialogs.h"
+#include "schematic/editor/dialogs/SettingsDialogs.h"
 #include "schematic/editor/menus/MenuTables.h"
 #include "schematic/editor/menus/SchematicCommands.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
@@ -58,6 +60,10 @@ std::string ExtensionOf(const FSSpec* file) {
 bool ReopenApplication() { return true; }
 
 void ReleaseLibraryFolders() { ResetLibraryFolders(&gSymbolLibraryFolders); }
+
+bool AskSchematicNumber(const char* prompt, const char* unit, int32_t maximum, int32_t* value) {
+  return AskNumber(prompt, unit, maximum, value);
+}
 
 }  // namespace
 
@@ -127,6 +133,8 @@ void SchematicEarlyInit() {
   SetAppEventHandlers(ShellOpenApplication, ShellOpenDocument, ShellPrintDocument,
                       ShellQuitApplication, ReopenApplication);
   InstallSchematicCommands();
+  gAskSchematicNumberHook = AskSchematicNumber;
+  gShowSchematicAboutHook = ShowSchematicAbout;
   SetMenuAdjustHook(nullptr, AdjustSchematicMenus);
 }
 
