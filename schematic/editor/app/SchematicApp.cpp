@@ -19,6 +19,7 @@
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/dialogs/SettingsDialogs.h"
+#include "schematic/editor/libraries/LibraryFileDialogs.h"
 #include "schematic/editor/menus/MenuTables.h"
 #include "schematic/editor/menus/SchematicCommands.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
@@ -135,6 +136,8 @@ void SchematicEarlyInit() {
   InstallSchematicCommands();
   gAskSchematicNumberHook = AskSchematicNumber;
   gShowSchematicAboutHook = ShowSchematicAbout;
+  gOpenSymbolLibraryHook = OpenSymbolLibraryFile;
+  gCloseLibrariesHook = CloseSymbolLibraries;
   SetMenuAdjustHook(nullptr, AdjustSchematicMenus);
 }
 
@@ -164,6 +167,7 @@ bool SchematicAppInit() {
   InitTextStyles();
   InitSheetFileModule();
   RegisterSheetFileTypes();
+  RegisterSymbolLibraryFileType();
   if (MenuRef fonts = GetMenuHandle(kFontMenuId)) ExpandFontsItem(fonts);
   InstallSheetWindowHooks();
   gSheetContentProc = DrawSheetWindowPane;

@@ -19,7 +19,10 @@
 #include "platform/ui/Folders.h"
 #include "platform/ui/Windows.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/library/SymbolLibrary.h"
 #include "schematic/editor/dialogs/SettingsDialogs.h"
+#include "schematic/editor/libraries/LibraryFileDialogs.h"
+#include "schematic/editor/libraries/SymbolLibraryMenus.h"
 #include "schematic/editor/menus/MenuTables.h"
 #include "schematic/editor/windows/SheetWindows.h"
 
@@ -369,6 +372,50 @@ uint8_t TextCommands(SchematicCommandContext* c) {
   return NotAvailable(c);
 }
 
+// ---- Libs -------------------------------------------------------------------------------
+
+// The library dialogs start in the library files' folder and remember the
+// folder chosen there.
+bool ChooseLibrary(bool create, FSSpec* file) {
+  std::string folder;
+  int16_t filter = 1;
+  GetDialogFolder(kLibraryFilesFolder, &folder, &filter);
+  DialogLocation slot{};
+  if (!folder.empty() && folder.size() < sizeof file->folder) {
+    FSSpec start{};
+    std::memcpy(start.folder, folder.data(), folder.size());
+    RememberLocation(&slot, &start, filter);
+  }
+  const bool chosen = create ? ChooseNewLibraryFile(&slot, file) : ChooseLibraryFile(&slot, file);
+  if (chosen) SetDialogFolder(kLibraryFilesFolder, file->folder, std::max<int16_t>(slot.filterIndex, 1));
+  ClearDialogLocations(&slot, 1);
+  return chosen;
+}
+
+// New and Open, a library of the current folder's list, or another folder
+// of the Folders submenu to list. The library's symbol menu follows the
+// library opened; a library that does not open has said why and the open one
+// stays.
+uint8_t LibsCommands(SchematicCommandContext* c) {
+  FSSpec file{};
+  if (c->id > kLibraryFoldersMenuId) {
+    SelectFolderLibrary(&gSymbolLibraryFolders, int16_t(c->id - kLibraryFoldersMenuId));
+    return 1;
+  }
+  switch (c->id) {
+    case kNewLibraryCommand:
+      if (ChooseLibrary(true, &file) && NewSymbolLibrary(&file) == noErr) OpenSymbolLibraryFile(&file);
+      return 1;
+    case kOpenLibraryCommand:
+      if (ChooseLibrary(false, &file)) OpenSymbolLibraryFile(&file);
+      return 1;
+    default:
+      if (FolderLibraryPath(&gSymbolLibraryFolders, int16_t(c->id - kLibsMenuId), &file))
+        OpenSymbolLibraryFile(&file);
+      return 1;
+  }
+}
+
 // The menus whose code is still to come: each of their commands says so.
 uint8_t LaterCommands(SchematicCommandContext* c) { return NotAvailable(c); }
 
@@ -412,8 +459,25 @@ void InstallSchematicCommands() {
   SetSchematicGroupHandler(900, WindowCommands);
   SetSchematicGroupHandler(1200, HelpCommands);
   SetSchematicGroupHandler(500, TextCommands);
-  for (uint16_t group : {400, 800, 1300, 1500}) SetSchematicGroupHandler(group, LaterCommands);
+  SetSchematicGroupHandler(1300, LibsCommands);
+  SetSchematicGroupHandler(1400, LibsCommands);
+  for (uint16_t group : {400, 800, 1500}) SetSchematicGroupHandler(group, LaterCommands);
   SetCommandHandler(DoSchematicMenuCommand);
+}
+
+bool OpenSymbolLibraryFile(const FSSpec* file) {
+  if (const OSErr err = OpenSymbolLibrary(file); err != noErr) {
+    // A file that is no library was told; a missing or unreadable one is told here.
+    if (err != kErrCancelled) ReportSchematicError(err);
+    return false;
+  }
+  NoteSymbolLibraryOpened(&gSymbolLibraryFolders);
+  return true;
+}
+
+void CloseSymbolLibraries() {
+  CloseSymbolLibrary();
+  BuildLibrarySymbolMenu();
 }
 
 WindowRef FrontSchematicWindow() { return FindWindowOfKind(nullptr, kDocumentsAndDialogsKind, 0); }

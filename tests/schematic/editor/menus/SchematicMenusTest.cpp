@@ -51,7 +51,7 @@ const std::initializer_list<int16_t> kMenus = {200, 220, 230, 240, 300, 400, 500
 const std::set<uint16_t> kBuiltIn = {
     201, 202, 204, 205, 231, 232, 307, 313, 315, 511, 512, 513, 514, 515, 516, 517, 518, 519,
     520, 521, 522, 523, 550, 551, 552, 601, 602, 603, 604, 605, 606, 607, 608, 609, 701, 702,
-    703, 704, 705, 706, 707, 708, 709, 710, 711, 1802, kAboutCommand, kFontCommand};
+    703, 704, 705, 706, 707, 708, 709, 710, 711, 1301, 1302, 1802, kAboutCommand, kFontCommand};
 // The dialog each command asks with, and the item that ends it unchanged.
 const std::map<uint16_t, std::pair<int32_t, int16_t>> kDialogOf = {
     {307, {kPreferencesDialogId, 2}},  {315, {kDocumentSettingsDialogId, 2}},
@@ -66,7 +66,8 @@ TEST_F(SchematicMenusTest, EveryCommandOfTheMenusReachesAHandlerThatActsOrSaysSo
   for (uint16_t id : commands) {
     SCOPED_TRACE(id);
     if (kToTheKit.count(id)) continue;
-    if (id == kOpenSheetCommand || id == kSaveSheetCommand || id == kSaveSheetAsCommand)
+    if (id == kOpenSheetCommand || id == kSaveSheetCommand || id == kSaveSheetAsCommand ||
+        id == kNewLibraryCommand || id == kOpenLibraryCommand)
       files_.CancelFileDialog();
     if (id == 231 || id == 232) files_.CancelPageSetup();
     if (auto dialog = kDialogOf.find(id); dialog != kDialogOf.end())
@@ -80,6 +81,7 @@ TEST_F(SchematicMenusTest, EveryCommandOfTheMenusReachesAHandlerThatActsOrSaysSo
   EXPECT_EQ(MessageTexts().front(),
             "\"Import ECO...\" is not available in this version of the schematic editor.");
   for (const testing_platform::ShownDialog& d : presenter_.Dialogs()) EXPECT_FALSE(d.unexpected) << d.id;
+  EXPECT_TRUE(files_.Clean()) << files_.Report();
 }
 
 TEST_F(SchematicMenusTest, CloseAndExitAreLeftToTheKit) {
@@ -406,6 +408,45 @@ TEST_F(SchematicMenusTest, SettingsEditTheSheetsBlockAndSaveAsDefaultReachesTheP
             "R");
   EXPECT_NE(gPrefsDirty & kPrefsRecordBit, 0);
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+// Libs > Open opens the chosen library, lists its folder in the Libs menu and
+// fills the symbol menu with its symbols; a library of that list opens from
+// its item; a file that is no library says so and the open one stays.
+TEST_F(SchematicMenusTest, TheLibsMenuOpensLibrariesAndTheSymbolMenuShowsTheirSymbols) {
+  ASSERT_TRUE(sheet_fixture::WriteTestLibrary(scratch_.File("Alpha.SLB"), {"RES", "GATE"}));
+  ASSERT_TRUE(sheet_fixture::WriteTestLibrary(scratch_.File("Beta.SLB"), {"74HC00"}));
+  testing_platform::WriteWholeFile(scratch_.File("Notes.SLB"), "not a library");
+  NewUntitledSheet();
+  auto symbols = [] {
+    std::vector<std::string> items;
+    MenuRef menu = GetMenuHandle(kLibrarySymbolMenuId);
+    for (int16_t i = 1; menu && i <= CountMenuItems(menu); ++i) items.push_back(GetMenuItemText(menu, i));
+    return items;
+  };
+  files_.OpenFile(scratch_.File("Alpha.SLB")).ExpectPrompt("Open Library");
+  DoMenuCommandId(nullptr, kOpenLibraryCommand);
+  EXPECT_EQ(GetMenuTitle(GetMenuHandle(kLibrarySymbolMenuId)), "Alpha");
+  EXPECT_EQ(symbols(), (std::vector<std::string>{"RES", "GATE"}));
+  // The symbol menu sits in the menu bar before Help.
+  std::vector<MenuRef> bar = GetMenuBarMenus();
+  auto at = [&](int16_t id) { return std::find(bar.begin(), bar.end(), GetMenuHandle(id)) - bar.begin(); };
+  EXPECT_EQ(at(kLibrarySymbolMenuId) + 1, at(kHelpMenuId));
+  uint16_t betaCommand = 0;
+  MenuRef libs = GetMenuHandle(kLibsMenuId);
+  ASSERT_NE(libs, nullptr);
+  for (int16_t i = kFirstLibraryItem; i <= CountMenuItems(libs); ++i)
+    if (GetMenuItemText(libs, i) == "Beta") betaCommand = GetMenuItemCommandID(libs, i);
+  ASSERT_NE(betaCommand, 0);
+  DoMenuCommandId(nullptr, betaCommand);
+  EXPECT_EQ(symbols(), (std::vector<std::string>{"74HC00"}));
+  files_.OpenFile(scratch_.File("Notes.SLB"));
+  DoMenuCommandId(nullptr, kOpenLibraryCommand);
+  EXPECT_EQ(symbols(), (std::vector<std::string>{"74HC00"}));
+  EXPECT_EQ(presenter_.Messages().size(), 1u);
+  CloseSymbolLibraries();
+  EXPECT_EQ(GetMenuHandle(kLibrarySymbolMenuId), nullptr);
+  EXPECT_TRUE(files_.Clean()) << files_.Report();
 }
 
 TEST_F(SchematicMenusTest, PageSetupKeepsTheRecordAndTheOutputScaleItAsksFor) {
