@@ -80,6 +80,34 @@ quit
   EXPECT_EQ(errors, "");
 }
 
+TEST(CircuitEditorRun, AsksACustomScaleShowsTheAboutBoxAndOpensALibraryFromTheLibsMenu) {
+  ScratchFolder scratch;
+  ASSERT_TRUE(sheet_fixture::WriteTestLibrary(scratch.File("Parts.SLB"), {"RES", "GATE"}));
+  const std::string script = R"(expect-window 101 1
+dialog 1041
+  expect-text 4 "Scale view to"
+  paste 3 "150"
+  hit 1
+end
+choose 608
+expect-item-text 607 "150% Custom"
+expect-item 607 checked
+dialog 1040
+  hit 3
+end
+choose 32050
+# the tool strip's Libs menu: Open, then the library's symbols in their menu
+file "Parts.SLB"
+command 1302
+expect-item-text 1501 "RES"
+expect-item-text 1502 "GATE"
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {}, "ce");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+}
+
 TEST(CircuitEditorRun, AStepThatFailsEndsTheRunWithItsLine) {
   ScratchFolder scratch;
   auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch,

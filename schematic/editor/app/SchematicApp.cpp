@@ -17,6 +17,9 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/Windows.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "schematic/editor/dialogs/EditorDialogs.h"
+#include "schematic/editor/dialogs/SettingsDialogs.h"
+#include "schematic/editor/libraries/LibraryFileDialogs.h"
 #include "schematic/editor/menus/MenuTables.h"
 #include "schematic/editor/menus/SchematicCommands.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
@@ -58,6 +61,10 @@ std::string ExtensionOf(const FSSpec* file) {
 bool ReopenApplication() { return true; }
 
 void ReleaseLibraryFolders() { ResetLibraryFolders(&gSymbolLibraryFolders); }
+
+bool AskSchematicNumber(const char* prompt, const char* unit, int32_t maximum, int32_t* value) {
+  return AskNumber(prompt, unit, maximum, value);
+}
 
 }  // namespace
 
@@ -127,6 +134,10 @@ void SchematicEarlyInit() {
   SetAppEventHandlers(ShellOpenApplication, ShellOpenDocument, ShellPrintDocument,
                       ShellQuitApplication, ReopenApplication);
   InstallSchematicCommands();
+  gAskSchematicNumberHook = AskSchematicNumber;
+  gShowSchematicAboutHook = ShowSchematicAbout;
+  gOpenSymbolLibraryHook = OpenSymbolLibraryFile;
+  gCloseLibrariesHook = CloseSymbolLibraries;
   SetMenuAdjustHook(nullptr, AdjustSchematicMenus);
 }
 
@@ -156,8 +167,10 @@ bool SchematicAppInit() {
   InitTextStyles();
   InitSheetFileModule();
   RegisterSheetFileTypes();
+  RegisterSymbolLibraryFileType();
   if (MenuRef fonts = GetMenuHandle(kFontMenuId)) ExpandFontsItem(fonts);
   InstallSheetWindowHooks();
+  gSheetContentProc = DrawSheetWindowPane;
   LoadSchematicPreferences();
   if (gSchematicPrefs && gSchematicPrefs->mainWindowMaximized) SetMainWindowMaximized(true);
   InitSymbolLibraries();

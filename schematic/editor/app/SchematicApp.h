@@ -30,7 +30,8 @@ constexpr OSType kSchematicCreator = FourCC("QCEA");
 // start callback and the event loop; 0.
 int SchematicAppMain();
 // Failure frames, the kit's application with menu bar 1, the document
-// handlers, the command handler and the menu-adjust hook.
+// handlers, the command handler with the dialogs and the symbol libraries
+// its commands reach, and the menu-adjust hook.
 void SchematicEarlyInit();
 // Fonts, the sheet file module, the Font menu, the sheet windows' hooks, the
 // preferences, the main window's maximised state and the library folder.

@@ -19,6 +19,10 @@
 #include "platform/ui/Folders.h"
 #include "platform/ui/Windows.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/library/SymbolLibrary.h"
+#include "schematic/editor/dialogs/SettingsDialogs.h"
+#include "schematic/editor/libraries/LibraryFileDialogs.h"
+#include "schematic/editor/libraries/SymbolLibraryMenus.h"
 #include "schematic/editor/menus/MenuTables.h"
 #include "schematic/editor/windows/SheetWindows.h"
 
@@ -134,6 +138,78 @@ uint8_t FileCommands(SchematicCommandContext* c) {
 
 // ---- Edit -------------------------------------------------------------------------------
 
+// Every sheet and symbol window redraws whole (their colours changed).
+void RedrawDrawingWindows() {
+  for (int16_t kind : {kSheetWindowKind, kSymbolEditorWindowKind})
+    for (WindowRef w = FindWindowOfKind(nullptr, kind, kFindHiddenWindows); w;
+         w = FindWindowOfKind(w, kind, kFindHiddenWindows))
+      InvalWindowPane(w, kAllPanes);
+}
+
+// Edit > Preferences: the dialog works on a copy of the record and of the
+// library folder; OK gives them back and the drawing takes the new colours.
+uint8_t EditPreferences() {
+  if (!gSchematicPrefs) return 1;
+  SchematicPrefsRecord& prefs = *gSchematicPrefs;
+  PreferenceChoices choices;
+  choices.naming = prefs.namingOptions;
+  choices.labelling = prefs.labelOptions;
+  choices.drawing = prefs.drawingOptions;
+  choices.beep = prefs.beepOptions;
+  choices.textScaleLimit = prefs.textHideScale;
+  choices.tabSize = prefs.tabSize;
+  std::memcpy(choices.colors, prefs.colors, sizeof choices.colors);
+  choices.colorMode = (prefs.drawingOptions & kColorDrawing) != 0;
+  int16_t filter = 1;
+  GetDialogFolder(kLibraryFolder, &choices.libraryFolder, &filter);
+  const std::string folder = choices.libraryFolder;
+  const bool colorsChanged = RunPreferencesDialog(choices);
+  if (!choices.confirmed) return 1;
+  const bool textScaleChanged = prefs.textHideScale != choices.textScaleLimit;
+  prefs.namingOptions = choices.naming;
+  prefs.labelOptions = choices.labelling;
+  prefs.drawingOptions = uint16_t((choices.drawing & ~kColorDrawing) | (choices.colorMode ? kColorDrawing : 0));
+  prefs.beepOptions = choices.beep;
+  prefs.textHideScale = choices.textScaleLimit;
+  prefs.tabSize = choices.tabSize;
+  std::memcpy(prefs.colors, choices.colors, sizeof prefs.colors);
+  // The Libs menu keeps its list until the next start.
+  if (choices.libraryFolder != folder) SetDialogFolder(kLibraryFolder, choices.libraryFolder, filter);
+  MarkPreferencesDirty(kPrefsRecordBit);
+  ApplyDrawingPreferences();
+  if (colorsChanged || textScaleChanged) RedrawDrawingWindows();
+  return 1;
+}
+
+// The preferences' document settings and default text style take a block and a style.
+void StoreDefaultSettings(const uint8_t* block, const TextStyle* style) {
+  std::memcpy(&gSchematicPrefs->documentSettings, block, sizeof(DocumentSettings));
+  if (style && gPrefsTextStyle) CopyTextStyleParts(style, gPrefsTextStyle, 1 | 2);
+  MarkPreferencesDirty(kPrefsRecordBit | kPrefsTextStyleBit);
+}
+
+// Edit > Settings: a sheet's own settings with its style of new texts (a
+// change is a change of the sheet, to be saved with it), or without a
+// document in front the preferences' settings with their default style. A
+// project's settings come with the projects.
+uint8_t EditSettings(SchematicCommandContext* c) {
+  if (!gSchematicPrefs) return 1;
+  SheetRecord* sheet = FrontSheet(c);
+  if (c->kind == kProjectWindowKind || (sheet && sheet->projectSheetNumber != 0)) return NotAvailable(c);
+  if (sheet) {
+    const DocumentSettingsResult result =
+        RunDocumentSettingsDialog(sheet->stored.netNamePrefix, sheet->currentTextStyle, false);
+    if (result == kSettingsUnchanged) return 1;
+    MarkSheetModified(sheet);
+    if (result == kSettingsSavedAsDefault) StoreDefaultSettings(sheet->stored.netNamePrefix, sheet->currentTextStyle);
+    return 1;
+  }
+  uint8_t* block = reinterpret_cast<uint8_t*>(&gSchematicPrefs->documentSettings);
+  if (RunDocumentSettingsDialog(block, gPrefsTextStyle, true) != kSettingsUnchanged)
+    MarkPreferencesDirty(kPrefsRecordBit | kPrefsTextStyleBit);
+  return 1;
+}
+
 uint8_t EditCommands(SchematicCommandContext* c) {
   switch (c->id) {
     case kCutCommand:
@@ -147,6 +223,10 @@ uint8_t EditCommands(SchematicCommandContext* c) {
       if (c->kind == kSheetWindowKind || c->kind == kSymbolEditorWindowKind)
         InvalFrontWindowPanes(true, true);
       return 1;
+    case kPreferencesCommand:
+      return EditPreferences();
+    case kSettingsCommand:
+      return EditSettings(c);
     default:
       return NotAvailable(c);
   }
@@ -292,6 +372,50 @@ uint8_t TextCommands(SchematicCommandContext* c) {
   return NotAvailable(c);
 }
 
+// ---- Libs -------------------------------------------------------------------------------
+
+// The library dialogs start in the library files' folder and remember the
+// folder chosen there.
+bool ChooseLibrary(bool create, FSSpec* file) {
+  std::string folder;
+  int16_t filter = 1;
+  GetDialogFolder(kLibraryFilesFolder, &folder, &filter);
+  DialogLocation slot{};
+  if (!folder.empty() && folder.size() < sizeof file->folder) {
+    FSSpec start{};
+    std::memcpy(start.folder, folder.data(), folder.size());
+    RememberLocation(&slot, &start, filter);
+  }
+  const bool chosen = create ? ChooseNewLibraryFile(&slot, file) : ChooseLibraryFile(&slot, file);
+  if (chosen) SetDialogFolder(kLibraryFilesFolder, file->folder, std::max<int16_t>(slot.filterIndex, 1));
+  ClearDialogLocations(&slot, 1);
+  return chosen;
+}
+
+// New and Open, a library of the current folder's list, or another folder
+// of the Folders submenu to list. The library's symbol menu follows the
+// library opened; a library that does not open has said why and the open one
+// stays.
+uint8_t LibsCommands(SchematicCommandContext* c) {
+  FSSpec file{};
+  if (c->id > kLibraryFoldersMenuId) {
+    SelectFolderLibrary(&gSymbolLibraryFolders, int16_t(c->id - kLibraryFoldersMenuId));
+    return 1;
+  }
+  switch (c->id) {
+    case kNewLibraryCommand:
+      if (ChooseLibrary(true, &file) && NewSymbolLibrary(&file) == noErr) OpenSymbolLibraryFile(&file);
+      return 1;
+    case kOpenLibraryCommand:
+      if (ChooseLibrary(false, &file)) OpenSymbolLibraryFile(&file);
+      return 1;
+    default:
+      if (FolderLibraryPath(&gSymbolLibraryFolders, int16_t(c->id - kLibsMenuId), &file))
+        OpenSymbolLibraryFile(&file);
+      return 1;
+  }
+}
+
 // The menus whose code is still to come: each of their commands says so.
 uint8_t LaterCommands(SchematicCommandContext* c) { return NotAvailable(c); }
 
@@ -335,8 +459,25 @@ void InstallSchematicCommands() {
   SetSchematicGroupHandler(900, WindowCommands);
   SetSchematicGroupHandler(1200, HelpCommands);
   SetSchematicGroupHandler(500, TextCommands);
-  for (uint16_t group : {400, 800, 1300, 1500}) SetSchematicGroupHandler(group, LaterCommands);
+  SetSchematicGroupHandler(1300, LibsCommands);
+  SetSchematicGroupHandler(1400, LibsCommands);
+  for (uint16_t group : {400, 800, 1500}) SetSchematicGroupHandler(group, LaterCommands);
   SetCommandHandler(DoSchematicMenuCommand);
+}
+
+bool OpenSymbolLibraryFile(const FSSpec* file) {
+  if (const OSErr err = OpenSymbolLibrary(file); err != noErr) {
+    // A file that is no library was told; a missing or unreadable one is told here.
+    if (err != kErrCancelled) ReportSchematicError(err);
+    return false;
+  }
+  NoteSymbolLibraryOpened(&gSymbolLibraryFolders);
+  return true;
+}
+
+void CloseSymbolLibraries() {
+  CloseSymbolLibrary();
+  BuildLibrarySymbolMenu();
 }
 
 WindowRef FrontSchematicWindow() { return FindWindowOfKind(nullptr, kDocumentsAndDialogsKind, 0); }

@@ -77,6 +77,14 @@ extern void (*gShowSchematicAboutHook)();
 extern bool (*gAskSchematicNumberHook)(const char* prompt, const char* unit, int32_t maximum,
                                        int32_t* value);
 
+// Opens the library (a library that does not open has said why, and the
+// open one stays), lists its folder in the Libs menu and builds its symbol
+// menu; false when it did not open. Libs > New and Open, the libraries the
+// menu lists and handed-over library files come here.
+bool OpenSymbolLibraryFile(const FSSpec* file);
+// Closes the open library and takes its symbol menu away.
+void CloseSymbolLibraries();
+
 // Applies a text attribute chosen in the Text menu (1 font, 2 size, 4 face:
 // 0 plain, 1 bold, 2 italic) to what the front window types or has selected:
 // the text window, an in-place edit and selected texts are their code's (the
@@ -99,7 +107,9 @@ enum : uint16_t {
   kExportDxfCommand = 224,
   kSchematicPageSetupCommand = 231,
   kReportsPageSetupCommand = 232,
+  kPreferencesCommand = 307,
   kRedrawWindowCommand = 313,
+  kSettingsCommand = 315,
   kCustomSizeCommand = 522,
   kSetCustomSizeCommand = 523,
   kPlainCommand = 550,
@@ -111,6 +121,8 @@ enum : uint16_t {
   kGridLockCommand = 702,
   kCustomGridCommand = 710,
   kSetCustomGridCommand = 711,
+  kNewLibraryCommand = 1301,
+  kOpenLibraryCommand = 1302,
   kAboutCommand = 32050,
   kQuickRefCommand = 1802,
   kFontCommand = 8000,

@@ -237,6 +237,14 @@ void LoadSchematicPreferences() {
   FSSpec spec{};
   GetPrefsFileSpec(&spec);
   LoadPreferencesFile(&gSchematicPrefsFile, spec, kRecordHooks);
+  ApplyDrawingPreferences();
+}
+
+void ApplyDrawingPreferences() {
+  if (!gSchematicPrefs) return;
+  std::memcpy(gSheetDrawingSettings.colors, gSchematicPrefs->colors, sizeof gSheetDrawingSettings.colors);
+  gSheetDrawingSettings.colorMode = (gSchematicPrefs->drawingOptions & kColorDrawing) != 0;
+  gSheetDrawingSettings.smallestTextScale = gSchematicPrefs->textHideScale;
 }
 
 void SavePreferenceRecords() {

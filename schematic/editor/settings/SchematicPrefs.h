@@ -159,6 +159,9 @@ void LoadSchematicPreferences();
 // Replaces the records of the dirty bits in the image and writes the image
 // once. An error is told and the dirty bits stay set. Nothing without a file.
 void SavePreferenceRecords();
+// The drawing takes the record's colours, colour mode and text threshold
+// (gSheetDrawingSettings): after loading and after every change of them.
+void ApplyDrawingPreferences();
 // SavePreferenceRecords, then the file is closed.
 void SaveSchematicPreferences();
 // Closes the file and frees what the preferences hold (at exit, in tests).

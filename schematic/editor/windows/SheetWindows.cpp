@@ -8,6 +8,8 @@
 
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
+#include "schematic/editor/drawing/ElementDrawing.h"
+#include "schematic/editor/drawing/SheetDrawing.h"
 #include "schematic/editor/windows/SelectionHilite.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "suite/dialogs/CommonDialogs.h"
@@ -283,4 +285,34 @@ bool ZoomWindowToRect(WindowRef window, const Point* mouse, Rect rect, int16_t* 
 void InstallSheetWindowHooks() {
   gSheetDocumentHooks.askSaveChanges = AskToSaveSheet;
   gNewSheetPreferencesHook = TakeNewSheetPreferences;
+}
+
+uint8_t DrawSheetWindowPane(WindowRef window, const WindowMessage* message) {
+  SheetRecord* sheet = SheetOfWindow(window);
+  if (message->kind != kUpdateMessage || !sheet) return 0;
+  Rect area = message->updateRect;
+  if (message->pane == kMainPane) {
+    const bool pushed = PushSheetDrawFlags();
+    gSheetDrawFlags = (gSheetDrawFlags & ~kSheetDrawPrinting) | kSheetDrawColor | kSheetDrawPinMarkers;
+    SetSheetBackColor();
+    EraseRect(&area);
+    SheetDrawState state;
+    state.windowActive = FindWindowOfKind(nullptr, kDocumentsAndDialogsKind, 0) == window;
+    DrawSheet(sheet, &area, &state);
+    if (pushed) PopSheetDrawFlags();
+    return 1;
+  }
+  SetSheetBackColor();
+  EraseRect(&area);
+  if (message->pane == kCornerPane) {
+    DrawSheetRulerCorner();
+  } else {
+    Rect visible{};
+    GetWindowVisibleRect(window, &visible);
+    int16_t scaleH = 100, scaleV = 100;
+    GetWindowScale(window, &scaleH, &scaleV);
+    DrawSheetRuler(message->pane, visible, sheet->stored.gridStep,
+                   message->pane == kHorizontalBarPane ? scaleH : scaleV);
+  }
+  return 1;
 }

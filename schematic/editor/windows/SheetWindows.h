@@ -5,8 +5,10 @@
 // question ("Unsaved Document"), and refusing it stops a quit.
 //
 // What the window draws and how it answers clicks is the sheet drawing's and
-// the tools' (they install the procedures below); until they do, the panes
-// stay blank and the window still opens, closes, scrolls and zooms.
+// the tools' (they install the procedures below): start-up installs the
+// drawing of the sheet and its rulers; the palette and the tool strip stay
+// blank until the tools install theirs, and the window still opens, closes,
+// scrolls and zooms.
 //
 //   SheetRecord* sheet = NewUntitledSheet();       // File > New
 //   OpenSheetDocumentInWindow(&spec);              // File > Open, handed-over files
@@ -113,3 +115,9 @@ bool ZoomWindowToRect(WindowRef window, const Point* mouse, Rect rect, int16_t* 
 // Installs the editor's parts of the sheet documents: the save question, and
 // what new sheets take from the preferences.
 void InstallSheetWindowHooks();
+
+// The drawing of a sheet window's panes on their update: the background
+// erased and the sheet drawn in colour with pin markers in the main pane, the
+// rulers in the edge bars and the square where they meet. Other messages are
+// left to the platform. Start-up installs it as gSheetContentProc.
+uint8_t DrawSheetWindowPane(WindowRef window, const WindowMessage* message);

@@ -561,6 +561,22 @@ std::string DescribeSheet(SheetRecord* sheet) {
 
 namespace sheet_fixture {
 
+bool WriteTestLibrary(const std::string& path, std::initializer_list<const char*> names) {
+  FSSpec spec{};
+  if (FSMakeFSSpecFromPath(path, &spec) != noErr || CreateSymbolLibraryFile(&spec, nullptr) != noErr ||
+      OpenSymbolLibrary(&spec) != noErr)
+    return false;
+  bool saved = true;
+  for (const char* name : names) {
+    LibrarySymbolRecord symbol = BuildTestSymbol(name, 1, 3);
+    SymbolSaveState state;
+    saved = SaveLibrarySymbol(&symbol, &state, nullptr) == noErr && saved;
+    DisposeLibrarySymbol(&symbol);
+  }
+  CloseSymbolLibrary();
+  return saved;
+}
+
 LibrarySymbolRecord BuildTestSymbol(const char* name, int32_t pins, uint32_t classId) {
   LibrarySymbolRecord s{};
   s.name[0] = uint8_t(std::strlen(name));

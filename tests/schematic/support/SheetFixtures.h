@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -96,6 +97,9 @@ std::string WriteSheetBytes(SheetRecord* sheet);
 // placeholder "\LU" and a free text "NOTE", in a style list holding the
 // program's default style (also the symbol's default style).
 LibrarySymbolRecord BuildTestSymbol(const char* name, int32_t pins, uint32_t classId);
+// A library file at the path holding symbols of those names (BuildTestSymbol
+// with one pin, class 3), left closed. False when it could not be written.
+bool WriteTestLibrary(const std::string& path, std::initializer_list<const char*> names);
 // Every record of the symbol as text (elements as bytes, texts with their
 // strings and style numbers, the styles by font, size and face).
 std::string DescribeSymbol(const LibrarySymbolRecord& symbol);

@@ -49,17 +49,7 @@ class SymbolLibraryMenus : public ::testing::Test {
   }
   // A library holding symbols of those names, left closed.
   void Library(const std::string& path, std::initializer_list<const char*> names) {
-    FSSpec spec{};
-    ASSERT_EQ(FSMakeFSSpecFromPath(path, &spec), noErr);
-    ASSERT_EQ(CreateSymbolLibraryFile(&spec, nullptr), noErr);
-    ASSERT_EQ(OpenSymbolLibrary(&spec), noErr);
-    for (const char* name : names) {
-      LibrarySymbolRecord symbol = BuildTestSymbol(name, 1, 3);
-      SymbolSaveState state;
-      EXPECT_EQ(SaveLibrarySymbol(&symbol, &state, nullptr), noErr);
-      DisposeLibrarySymbol(&symbol);
-    }
-    CloseSymbolLibrary();
+    ASSERT_TRUE(WriteTestLibrary(path, names)) << path;
   }
   std::vector<std::string> SymbolItems() {
     std::vector<std::string> items;

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 
+#include "platform/ui/ViewSupport.h"
+#include "schematic/editor/dialogs/EditorDialogs.h"
+#include "schematic/editor/dialogs/SettingsDialogs.h"
 #include "schematic/editor/menus/MenuTables.h"
 #include "schematic/editor/menus/SchematicCommands.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
@@ -45,9 +49,14 @@ const std::initializer_list<int16_t> kMenus = {200, 220, 230, 240, 300, 400, 500
 
 // What the editor does itself; every other command says it is not available.
 const std::set<uint16_t> kBuiltIn = {
-    201, 202, 204, 205, 231, 232, 313, 511, 512, 513, 514, 515, 516, 517, 518, 519, 520, 521,
-    522, 550, 551, 552, 601, 602, 603, 604, 605, 606, 607, 609, 701, 702, 703, 704, 705, 706,
-    707, 708, 709, 710, 1802, kFontCommand};
+    201, 202, 204, 205, 231, 232, 307, 313, 315, 511, 512, 513, 514, 515, 516, 517, 518, 519,
+    520, 521, 522, 523, 550, 551, 552, 601, 602, 603, 604, 605, 606, 607, 608, 609, 701, 702,
+    703, 704, 705, 706, 707, 708, 709, 710, 711, 1301, 1302, 1802, kAboutCommand, kFontCommand};
+// The dialog each command asks with, and the item that ends it unchanged.
+const std::map<uint16_t, std::pair<int32_t, int16_t>> kDialogOf = {
+    {307, {kPreferencesDialogId, 2}},  {315, {kDocumentSettingsDialogId, 2}},
+    {523, {kAskNumberDialogId, 2}},    {608, {kAskNumberDialogId, 2}},
+    {711, {kAskNumberDialogId, 2}},    {kAboutCommand, {kSchematicAboutDialogId, 3}}};
 // Left to the kit: closing the front window and quitting.
 const std::set<uint16_t> kToTheKit = {203, 208};
 
@@ -57,9 +66,12 @@ TEST_F(SchematicMenusTest, EveryCommandOfTheMenusReachesAHandlerThatActsOrSaysSo
   for (uint16_t id : commands) {
     SCOPED_TRACE(id);
     if (kToTheKit.count(id)) continue;
-    if (id == kOpenSheetCommand || id == kSaveSheetCommand || id == kSaveSheetAsCommand)
+    if (id == kOpenSheetCommand || id == kSaveSheetCommand || id == kSaveSheetAsCommand ||
+        id == kNewLibraryCommand || id == kOpenLibraryCommand)
       files_.CancelFileDialog();
     if (id == 231 || id == 232) files_.CancelPageSetup();
+    if (auto dialog = kDialogOf.find(id); dialog != kDialogOf.end())
+      presenter_.ExpectDialog(dialog->second.first).Hit(dialog->second.second);
     if (!FrontWindow()) NewUntitledSheet();
     const menu_audit::Outcome outcome =
         menu_audit::Choose(presenter_, nullptr, id, "is not available in this version");
@@ -68,6 +80,8 @@ TEST_F(SchematicMenusTest, EveryCommandOfTheMenusReachesAHandlerThatActsOrSaysSo
   }
   EXPECT_EQ(MessageTexts().front(),
             "\"Import ECO...\" is not available in this version of the schematic editor.");
+  for (const testing_platform::ShownDialog& d : presenter_.Dialogs()) EXPECT_FALSE(d.unexpected) << d.id;
+  EXPECT_TRUE(files_.Clean()) << files_.Report();
 }
 
 TEST_F(SchematicMenusTest, CloseAndExitAreLeftToTheKit) {
@@ -307,6 +321,132 @@ TEST_F(SchematicMenusTest, CustomScalesAndGridsAreAskedForAndKept) {
   EXPECT_EQ(ItemOf(710).text, "30 pixel custom");
   EXPECT_TRUE(ItemOf(710).checked);
   SetGridSize(9, 0);
+}
+
+// The number question answers the custom scale, grid and text size; Cancel
+// keeps what was; the About box shows from the Help menu.
+TEST_F(SchematicMenusTest, TheNumberQuestionAndTheAboutBoxAnswerTheirCommands) {
+  SheetRecord* sheet = NewUntitledSheet();
+  presenter_.ExpectDialog(kAskNumberDialogId).ExpectText(4, "Scale view to").ExpectText(5, "%").Paste(3, "150").Hit(1);
+  DoMenuCommandId(nullptr, kSetCustomScaleCommand);
+  EXPECT_EQ(sheet->viewScale, 150);
+  EXPECT_EQ(sheet->stored.customScale, 150);
+  presenter_.ExpectDialog(kAskNumberDialogId).ExpectText(3, "150").Paste(3, "300").Hit(2);
+  DoMenuCommandId(nullptr, kSetCustomScaleCommand);
+  EXPECT_EQ(sheet->viewScale, 150);
+  presenter_.ExpectDialog(kAskNumberDialogId).ExpectText(4, "Grid size:").Paste(3, "27").Hit(1);
+  DoMenuCommandId(nullptr, kSetCustomGridCommand);
+  EXPECT_EQ(sheet->stored.customGrid, 27);
+  EXPECT_EQ(sheet->stored.gridStep, 27);
+  presenter_.ExpectDialog(kAskNumberDialogId).ExpectText(4, "Custom size:").Paste(3, "14").Hit(1);
+  DoMenuCommandId(nullptr, kSetCustomSizeCommand);
+  EXPECT_EQ(sheet->stored.customTextSize, 14);
+  EXPECT_EQ(sheet->currentTextStyle->size, 14);
+  presenter_.ExpectDialog(kSchematicAboutDialogId).Hit(3);
+  DoMenuCommandId(nullptr, kAboutCommand);
+  EXPECT_TRUE(presenter_.Messages().empty());
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  SetGridSize(9, 0);
+}
+
+// Preferences: OK keeps the choices in the record, the drawing takes the new
+// colours and the sheet windows redraw in them; Cancel keeps everything.
+TEST_F(SchematicMenusTest, PreferencesReachTheRecordAndTheSheetWindows) {
+  struct KeepDrawingSettings {
+    SheetDrawingSettings saved = gSheetDrawingSettings;
+    ~KeepDrawingSettings() { gSheetDrawingSettings = saved; }
+  } keep;
+  SheetRecord* sheet = NewUntitledSheet();
+  sheet->stored.showGrid = 0;
+  WindowRef window = static_cast<WindowRef>(sheet->window);
+  UpdateWindows();
+  MarkPreferencesDirty(0);
+  const uint16_t dirtyBefore = gPrefsDirty;
+  const int16_t scaleBefore = gSchematicPrefs->textHideScale;
+  ASSERT_NE(scaleBefore, 30);
+  presenter_.ExpectDialog(kPreferencesDialogId).Paste(11, "30").Hit(2);
+  DoMenuCommandId(nullptr, kPreferencesCommand);
+  EXPECT_EQ(gSchematicPrefs->textHideScale, scaleBefore);
+  EXPECT_EQ(gPrefsDirty, dirtyBefore);
+  // The Background pop-up (item 11 of the colours) takes Yellow, the fifth row.
+  presenter_.ExpectDialog(kPreferencesDialogId).Paste(11, "30").Toggle(9).Hit(16).Hit(1);
+  presenter_.ExpectDialog(kColorSettingsDialogId).Hit(11).ExpectText(11, "Yellow").Hit(1);
+  presenter_.ChoosePopUp(5);
+  DoMenuCommandId(nullptr, kPreferencesCommand);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  EXPECT_EQ(gSchematicPrefs->textHideScale, 30);
+  EXPECT_NE(gSchematicPrefs->drawingOptions & kAutoReroute, 0);
+  EXPECT_NE(gSchematicPrefs->drawingOptions & kColorDrawing, 0);
+  EXPECT_EQ(PackedColorToRGB(gSchematicPrefs->colors[kSheetColorBackground]), 0xFFFF00u);
+  EXPECT_NE(gPrefsDirty & kPrefsRecordBit, 0);
+  EXPECT_EQ(gSheetDrawingSettings.smallestTextScale, 30);
+  EXPECT_EQ(PackedColorToRGB(gSheetDrawingSettings.colors[kSheetColorBackground]), 0xFFFF00u);
+  EXPECT_TRUE(WindowNeedsUpdate(window));
+  UpdateWindows();
+  FlushWindowDrawing();
+  const QImage* pane = GetWindowPaneImage(window, kMainPane);
+  ASSERT_NE(pane, nullptr);
+  EXPECT_EQ(uint32_t(pane->pixel(150, 80)) & 0xFFFFFFu, 0xFFFF00u);
+}
+
+// Settings: a sheet's own block (a change is the sheet's, to be saved), and
+// with Save as Default the preferences' block too.
+TEST_F(SchematicMenusTest, SettingsEditTheSheetsBlockAndSaveAsDefaultReachesThePreferences) {
+  SheetRecord* sheet = NewUntitledSheet();
+  ClearSheetModified(sheet);
+  presenter_.ExpectDialog(kDocumentSettingsDialogId).Paste(4, "Q").Hit(1);
+  DoMenuCommandId(nullptr, kSettingsCommand);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(sheet->stored.refDesPrefix + 1), sheet->stored.refDesPrefix[0]), "Q");
+  EXPECT_TRUE(SheetIsModified(sheet));
+  EXPECT_NE(std::string(reinterpret_cast<const char*>(gSchematicPrefs->documentSettings.refDesPrefix + 1),
+                        gSchematicPrefs->documentSettings.refDesPrefix[0]),
+            "Q");
+  presenter_.ExpectDialog(kDocumentSettingsDialogId).Paste(4, "R").Hit(13);
+  DoMenuCommandId(nullptr, kSettingsCommand);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(gSchematicPrefs->documentSettings.refDesPrefix + 1),
+                        gSchematicPrefs->documentSettings.refDesPrefix[0]),
+            "R");
+  EXPECT_NE(gPrefsDirty & kPrefsRecordBit, 0);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+// Libs > Open opens the chosen library, lists its folder in the Libs menu and
+// fills the symbol menu with its symbols; a library of that list opens from
+// its item; a file that is no library says so and the open one stays.
+TEST_F(SchematicMenusTest, TheLibsMenuOpensLibrariesAndTheSymbolMenuShowsTheirSymbols) {
+  ASSERT_TRUE(sheet_fixture::WriteTestLibrary(scratch_.File("Alpha.SLB"), {"RES", "GATE"}));
+  ASSERT_TRUE(sheet_fixture::WriteTestLibrary(scratch_.File("Beta.SLB"), {"74HC00"}));
+  testing_platform::WriteWholeFile(scratch_.File("Notes.SLB"), "not a library");
+  NewUntitledSheet();
+  auto symbols = [] {
+    std::vector<std::string> items;
+    MenuRef menu = GetMenuHandle(kLibrarySymbolMenuId);
+    for (int16_t i = 1; menu && i <= CountMenuItems(menu); ++i) items.push_back(GetMenuItemText(menu, i));
+    return items;
+  };
+  files_.OpenFile(scratch_.File("Alpha.SLB")).ExpectPrompt("Open Library");
+  DoMenuCommandId(nullptr, kOpenLibraryCommand);
+  EXPECT_EQ(GetMenuTitle(GetMenuHandle(kLibrarySymbolMenuId)), "Alpha");
+  EXPECT_EQ(symbols(), (std::vector<std::string>{"RES", "GATE"}));
+  // The symbol menu sits in the menu bar before Help.
+  std::vector<MenuRef> bar = GetMenuBarMenus();
+  auto at = [&](int16_t id) { return std::find(bar.begin(), bar.end(), GetMenuHandle(id)) - bar.begin(); };
+  EXPECT_EQ(at(kLibrarySymbolMenuId) + 1, at(kHelpMenuId));
+  uint16_t betaCommand = 0;
+  MenuRef libs = GetMenuHandle(kLibsMenuId);
+  ASSERT_NE(libs, nullptr);
+  for (int16_t i = kFirstLibraryItem; i <= CountMenuItems(libs); ++i)
+    if (GetMenuItemText(libs, i) == "Beta") betaCommand = GetMenuItemCommandID(libs, i);
+  ASSERT_NE(betaCommand, 0);
+  DoMenuCommandId(nullptr, betaCommand);
+  EXPECT_EQ(symbols(), (std::vector<std::string>{"74HC00"}));
+  files_.OpenFile(scratch_.File("Notes.SLB"));
+  DoMenuCommandId(nullptr, kOpenLibraryCommand);
+  EXPECT_EQ(symbols(), (std::vector<std::string>{"74HC00"}));
+  EXPECT_EQ(presenter_.Messages().size(), 1u);
+  CloseSymbolLibraries();
+  EXPECT_EQ(GetMenuHandle(kLibrarySymbolMenuId), nullptr);
+  EXPECT_TRUE(files_.Clean()) << files_.Report();
 }
 
 TEST_F(SchematicMenusTest, PageSetupKeepsTheRecordAndTheOutputScaleItAsksFor) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/ViewSupport.h"
 #include "schematic/editor/app/SchematicApp.h"
 #include "schematic/editor/menus/SchematicCommands.h"
 #include "schematic/editor/windows/SheetWindows.h"
@@ -163,6 +164,48 @@ TEST_F(SheetWindowsTest, RulersAreShownAndHiddenWithTheSheetsFlag) {
   GetWindowPaneRect(window, kHorizontalBarPane, &bar);
   EXPECT_EQ(bar.bottom - bar.top, 0);
   EXPECT_EQ(sheet->stored.showRulers, 0);
+}
+
+// The window draws its sheet in the colours of the preferences: the
+// component's line in the Symbols colour on the preferences' background, and
+// the rulers with their corner when they are shown.
+TEST_F(SheetWindowsTest, TheWindowDrawsItsSheetInThePreferencesColours) {
+  struct KeepDrawingSettings {
+    SheetDrawingSettings saved = gSheetDrawingSettings;
+    ~KeepDrawingSettings() { gSheetDrawingSettings = saved; }
+  } keep;
+  EXPECT_EQ(gSheetContentProc, &DrawSheetWindowPane);
+  gSchematicPrefs->colors[kSheetColorBackground] = 0x00FFF0C0;
+  ApplyDrawingPreferences();
+  WriteSheetFile("Amp.SCM");
+  const FSSpec spec = SpecOf("Amp.SCM");
+  SheetRecord* sheet = OpenSheetDocumentInWindow(&spec);
+  ASSERT_NE(sheet, nullptr);
+  WindowRef window = static_cast<WindowRef>(sheet->window);
+  sheet->stored.showGrid = 0;
+  SetWindowRulers(window, true);
+  SetWindowScale(window, 100, 100);
+  ScrollWindowTo(window, 0, 0);
+  InvalWindowPane(window, kAllPanes);
+  UpdateWindows();
+  FlushWindowDrawing();
+  const QImage* pane = GetWindowPaneImage(window, kMainPane);
+  ASSERT_NE(pane, nullptr);
+  ASSERT_GT(pane->width(), 220);
+  ASSERT_GT(pane->height(), 130);
+  auto rgb = [&](int x, int y) { return uint32_t(pane->pixel(x, y)) & 0xFFFFFFu; };
+  EXPECT_EQ(rgb(150, 80), 0xFFF0C0u);
+  // The component's line runs down x = 205 from 100 to 120.
+  int symbolInk = 0;
+  for (int y = 102; y <= 118; ++y)
+    for (int x = 203; x <= 207; ++x) symbolInk += rgb(x, y) == 0x00FF00u;
+  EXPECT_GE(symbolInk, 10);
+  const QImage* corner = GetWindowPaneImage(window, kCornerPane);
+  ASSERT_NE(corner, nullptr);
+  int cornerInk = 0;
+  for (int y = 0; y < corner->height(); ++y)
+    for (int x = 0; x < corner->width(); ++x) cornerInk += (uint32_t(corner->pixel(x, y)) & 0xFFFFFFu) == 0;
+  EXPECT_GT(cornerInk, 10);
 }
 
 }  // namespace
