@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "kit/ByteOrder.h"
 #include "kit/FailureFrames.h"
@@ -56,15 +58,140 @@ bool MakeRoom(StringPool pool, int32_t end) {
   return true;
 }
 
+// ---- The interning index ---------------------------------------------
+// The strings before `used` only ever grow at their end (a text stored over
+// the tail rewrites bytes equal to its own), so an index of them can follow
+// each store. It holds where each text of one to three bytes first occurs,
+// and for every four-byte run each place it starts, in rising order. Any other
+// change (a cleared, cut or rewritten pool, a disposed handle given out again)
+// shows in the size, capacity, address or last bytes, and the index is then
+// built again from the bytes.
+struct PoolIndex {
+  struct Run {
+    int32_t first;
+    int32_t last;
+    int32_t count;
+  };
+  int32_t used = 0;
+  int32_t capacity = 0;
+  const char* data = nullptr;
+  char tail[16] = {};
+  std::unordered_map<uint32_t, int32_t> firstShort;
+  std::unordered_map<uint32_t, Run> runs;
+  // By place - 16: the next place where the same run starts, -1 after the last.
+  std::vector<int32_t> next;
+};
+
+int gIndexingDepth = 0;
+
+std::unordered_map<StringPool, PoolIndex>& PoolIndexes() {
+  static std::unordered_map<StringPool, PoolIndex> indexes;
+  return indexes;
+}
+
+uint32_t ShortKey(const char* p, int32_t n) {
+  uint32_t key = uint32_t(n) << 24;
+  for (int32_t i = 0; i < n; ++i) key |= uint32_t(uint8_t(p[i])) << (16 - 8 * i);
+  return key;
+}
+
+uint32_t RunKey(const char* p) {
+  uint32_t key;
+  std::memcpy(&key, p, 4);
+  return key;
+}
+
+int32_t TailLength(int32_t used) { return std::min(16, used - kStringPoolHeaderSize); }
+
+void RememberState(PoolIndex& index, StringPool pool) {
+  const StringPoolHeader* header = PoolHeader(pool);
+  index.used = header->used;
+  index.capacity = header->capacity;
+  index.data = HandleData(pool);
+  std::memcpy(index.tail, index.data + index.used - TailLength(index.used),
+              size_t(TailLength(index.used)));
+}
+
+bool InStep(const PoolIndex& index, StringPool pool) {
+  const StringPoolHeader* header = PoolHeader(pool);
+  return index.used == header->used && index.capacity == header->capacity &&
+         index.data == HandleData(pool) &&
+         std::memcmp(index.tail, index.data + index.used - TailLength(index.used),
+                     size_t(TailLength(index.used))) == 0;
+}
+
+// Adds the places of the bytes [from, to) to an index that holds [16, from).
+void ExtendIndex(PoolIndex& index, const char* data, int32_t from, int32_t to) {
+  for (int32_t n = 1; n <= 3; ++n)
+    for (int32_t p = std::max(kStringPoolHeaderSize, from - n + 1); p + n <= to; ++p)
+      index.firstShort.try_emplace(ShortKey(data + p, n), p);
+  index.next.resize(size_t(std::max(0, to - kStringPoolHeaderSize)), -1);
+  for (int32_t p = std::max(kStringPoolHeaderSize, from - 3); p + 4 <= to; ++p) {
+    auto [it, fresh] = index.runs.try_emplace(RunKey(data + p), PoolIndex::Run{p, p, 1});
+    if (fresh) continue;
+    index.next[size_t(it->second.last - kStringPoolHeaderSize)] = p;
+    it->second.last = p;
+    ++it->second.count;
+  }
+}
+
+// The pool's index, built when missing or out of step; null outside indexing.
+PoolIndex* IndexOf(StringPool pool) {
+  if (gIndexingDepth == 0) return nullptr;
+  PoolIndex& index = PoolIndexes()[pool];
+  if (!InStep(index, pool)) {
+    index = PoolIndex();
+    ExtendIndex(index, HandleData(pool), kStringPoolHeaderSize, PoolHeader(pool)->used);
+    RememberState(index, pool);
+  }
+  return &index;
+}
+
+// The first place of the text in the indexed strings, -1 when nowhere: every
+// place it occurs holds its rarest four-byte run at the same distance.
+int32_t FindIndexed(const PoolIndex& index, const char* data, const Text& t) {
+  if (t.length < 4) {
+    auto it = index.firstShort.find(ShortKey(t.bytes, t.length));
+    return it == index.firstShort.end() ? -1 : it->second;
+  }
+  const PoolIndex::Run* rarest = nullptr;
+  int32_t shift = 0;
+  for (int32_t i = 0; i + 4 <= t.length; ++i) {
+    auto it = index.runs.find(RunKey(t.bytes + i));
+    if (it == index.runs.end()) return -1;
+    if (!rarest || it->second.count < rarest->count) {
+      rarest = &it->second;
+      shift = i;
+    }
+  }
+  for (int32_t p = rarest->first; p >= 0; p = index.next[size_t(p - kStringPoolHeaderSize)]) {
+    int32_t start = p - shift;
+    if (start < kStringPoolHeaderSize) continue;
+    if (start + t.length > index.used) break;
+    if (std::memcmp(data + start, t.bytes, size_t(t.length)) == 0) return start;
+  }
+  return -1;
+}
+
 // Writes the text at start (bytes already there that equal its beginning are
 // simply rewritten) and makes start + length the new used size.
 uint32_t StoreText(StringPool pool, int32_t start, const Text& t, PoolEntry* entry) {
   uint32_t token = 0;
+  PoolIndex* index = nullptr;
+  if (gIndexingDepth > 0) {
+    auto it = PoolIndexes().find(pool);
+    if (it != PoolIndexes().end() && InStep(it->second, pool)) index = &it->second;
+  }
   if (t.length > 0 && MakeRoom(pool, start + t.length)) {
     StringPoolHeader* header = PoolHeader(pool);
+    int32_t before = header->used;
     std::memcpy(HandleData(pool) + start, t.bytes, size_t(t.length));
     header->used = start + t.length;
     token = (uint32_t(start) << 10) | uint32_t(t.length);
+    if (index && header->used >= before) {
+      ExtendIndex(*index, HandleData(pool), before, header->used);
+      RememberState(*index, pool);
+    }
   }
   if (entry) *entry = {pool, token};
   return token;
@@ -162,7 +289,16 @@ void ClearStringPool(StringPool pool, bool shrink) {
               size_t(header->capacity - kStringPoolHeaderSize));
 }
 
-void DisposeStringPool(StringPool pool) { DisposeHandle(pool); }
+void DisposeStringPool(StringPool pool) {
+  if (gIndexingDepth > 0) PoolIndexes().erase(pool);
+  DisposeHandle(pool);
+}
+
+StringPoolIndexing::StringPoolIndexing() { ++gIndexingDepth; }
+
+StringPoolIndexing::~StringPoolIndexing() {
+  if (--gIndexingDepth == 0) PoolIndexes().clear();
+}
 
 OSErr GrowStringPool(StringPool pool, int32_t needed) {
   StringPoolHeader* header = TrustedHeader(pool);
@@ -202,7 +338,8 @@ uint32_t InternPoolText(StringPool pool, const void* text, int16_t length, PoolE
     if (entry) *entry = {pool, 0};
     return 0;
   }
-  int32_t found = FindInPool(pool, t);
+  const PoolIndex* index = IndexOf(pool);
+  int32_t found = index ? FindIndexed(*index, HandleData(pool), t) : FindInPool(pool, t);
   if (found >= 0) {
     uint32_t token = (uint32_t(found) << 10) | uint32_t(t.length);
     if (entry) *entry = {pool, token};

@@ -92,6 +92,20 @@ uint32_t AppendPoolPString(StringPool pool, const unsigned char* string, PoolEnt
 uint32_t InternPoolText(StringPool pool, const void* text, int16_t length, PoolEntry* entry);
 uint32_t InternPoolPString(StringPool pool, const unsigned char* string, PoolEntry* entry);
 
+// While one lives, interning finds a text through an index of each pool it
+// meets instead of searching all of the pool's bytes, so that a long run of
+// interning (an import of many parts) grows with the pool instead of with its
+// square. The tokens are exactly those the search gives. An index follows the
+// pool's own stores and is built again from the bytes when the pool was changed
+// any other way; the indexes go when the outermost scope ends.
+class StringPoolIndexing {
+ public:
+  StringPoolIndexing();
+  ~StringPoolIndexing();
+  StringPoolIndexing(const StringPoolIndexing&) = delete;
+  StringPoolIndexing& operator=(const StringPoolIndexing&) = delete;
+};
+
 // The token's text as a length-prefixed string cut to size - 1 bytes (size
 // below 1 or above 256 counts as 256); upper-cased when PoolUpperCase(). A
 // token reaching outside the pool's strings gives only the bytes inside them.

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "kit/ByteOrder.h"
 #include "kit/FailureFrames.h"
@@ -77,6 +81,56 @@ TEST(StringPool, InterningSharesBytesAndOverlapsTails) {
   EXPECT_EQ(std::string(HandleData(p.pool) + 16, 10), "ABCDEFGXYZ");
   // Length-prefixed strings intern the same way.
   EXPECT_EQ(InternPoolPString(p.pool, P(PString("CDEF")), nullptr), Token(18, 4));
+}
+
+TEST(StringPool, IndexedInterningGivesTheTokensOfThePlainSearch) {
+  const std::string run300(300, 'q');
+  const std::string texts[] = {
+      "ABCD", "BC", "CDEF", "ABCD", "", "FG", "abcd", "Abcd", "ABCd", "XYZ", "DEFGX", "Z",
+      "R1", "R10", "R100", "R1000", "R10", "r10", "U1", "u1", "0.1uF", "0.1UF", "1",
+      "ABCDEFGXYZ", "GXYZAB", "BCDEFG", "DEFGXYZabcdAbcd", run300, "qqqqq", "qqqqqr", "rqqqq",
+      "q", "qq", "qqq", "qqqq", "x", "cdAb", "dAbc", "",
+  };
+  // Between the texts the pool is also changed in ways the index follows
+  // (appending) and ways it cannot (bytes written and the size set from
+  // outside, the last byte rewritten in place, a cut, a clear).
+  auto intern = [&](bool indexed) {
+    Pool p;
+    std::optional<StringPoolIndexing> indexing;
+    if (indexed) indexing.emplace();
+    std::vector<uint32_t> tokens;
+    for (size_t i = 0; i < std::size(texts); ++i) {
+      const std::string& text = texts[i];
+      tokens.push_back(InternPoolText(p.pool, text.data(), int16_t(text.size()), nullptr));
+      tokens.push_back(InternPoolText(p.pool, text.data(), int16_t(text.size()), nullptr));
+      StringPoolHeader* header = PoolHeader(p.pool);
+      char* data = HandleData(p.pool);
+      if (i == 5) tokens.push_back(AppendPoolText(p.pool, "Dxy", 3, nullptr));
+      if (i == 9 && header->capacity - header->used >= 3) {
+        std::memcpy(data + header->used, "W1K", 3);
+        header->used += 3;
+      }
+      if (i == 13) data[header->used - 1] = 'K';
+      if (i == 16) header->used -= 2;
+      if (i == 31) ClearStringPool(p.pool, false);
+    }
+    return std::make_pair(tokens, std::string(HandleData(p.pool), size_t(PoolUsed(p.pool))));
+  };
+  auto plain = intern(false);
+  auto indexed = intern(true);
+  EXPECT_EQ(indexed.first, plain.first);
+  EXPECT_EQ(indexed.second, plain.second);
+  // Nested scopes, and interning after the last one ended, give the same tokens.
+  Pool p;
+  {
+    StringPoolIndexing outer;
+    {
+      StringPoolIndexing inner;
+      InternPoolText(p.pool, "PADS", -1, nullptr);
+    }
+    EXPECT_EQ(InternPoolText(p.pool, "ADS", -1, nullptr), Token(17, 3));
+  }
+  EXPECT_EQ(InternPoolText(p.pool, "DSX", -1, nullptr), Token(18, 3));
 }
 
 TEST(StringPool, AppendingNeverSearches) {

@@ -89,7 +89,7 @@ OSErr RunReport(const FSSpec* spec, const ReportFileDialog& dialog,
                 const std::function<bool()>& body) {
   gPlotFreeBytes = GetVolumeFreeBytes(spec);
   if (OSErr err = BeginReportFiles(spec, dialog)) {
-    ReportOSError(err);
+    ReportFileError(err, *spec, "written");
     return err;
   }
   bool wrote = false;
@@ -97,12 +97,12 @@ OSErr RunReport(const FSSpec* spec, const ReportFileDialog& dialog,
   OSErr err = EndReportFiles(code == 0 && wrote);
   if (code) {
     gPlotOutputFailed = true;
-    ReportOSError(OSErr(code));  // nothing for a refused new disc
+    ReportFileError(OSErr(code), *spec, "written");  // nothing for a refused new disc
     return OSErr(code);
   }
   if (err) {
     gPlotOutputFailed = true;
-    ReportOSError(err);
+    ReportFileError(err, *spec, "written");
     return err;
   }
   return wrote ? noErr : kErrCancelled;

@@ -183,7 +183,7 @@ void ContinueReportOnNewDisc(std::string_view text, ReportOutput* out) {
     if (found == gReport.files.size()) {
       SafeWrite next;
       if (OSErr err = BeginSafeWrite(&spec, &next)) {
-        ReportOSError(err);
+        ReportFileError(err, spec, "written");
         continue;
       }
       gReport.files.push_back(next);

@@ -105,7 +105,7 @@ bool WriteDrcConflict(DrcReportWriter* writer, int16_t conflictClass, Rect area,
   if (OSErr err = FSWrite(writer->write.refNum, &n, &record)) {
     AbandonSafeWrite(&writer->write);
     writer->open = false;
-    ReportOSError(err);
+    ReportFileError(err, writer->spec, "written");
     return false;
   }
   return true;
@@ -114,7 +114,7 @@ bool WriteDrcConflict(DrcReportWriter* writer, int16_t conflictClass, Rect area,
 void FinishDrcReport(DrcReportWriter* writer) {
   if (!writer->open) return;
   writer->open = false;
-  if (OSErr err = CommitSafeWrite(&writer->write)) ReportOSError(err);
+  if (OSErr err = CommitSafeWrite(&writer->write)) ReportFileError(err, writer->spec, "written");
 }
 
 void DeleteDrcReport(DrcReportWriter* writer) {
@@ -233,7 +233,7 @@ bool RemoveDrcProblem() {
   }
   drc->drcReportFile = refNum;
   if (err) {
-    ReportOSError(err);
+    ReportFileError(err, spec, "written");
     return false;
   }
   drc->drcProblem = record;

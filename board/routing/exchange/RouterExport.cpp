@@ -541,7 +541,7 @@ bool ExportRouterFile(const FSSpec* file, bool tracker) {
   OSErr err = BeginSafeWrite(file, &output);
   if (err) {
     SetAppCursor(kArrowCursor);
-    ReportOSError(err);
+    ReportFileError(err, *file, "written");
     return false;
   }
   BeginTextExport(output.refNum, GetVolumeFreeBytes(file));
@@ -556,10 +556,7 @@ bool ExportRouterFile(const FSSpec* file, bool tracker) {
     AbandonSafeWrite(&output);
   }
   SetAppCursor(kArrowCursor);
-  if (err)
-    ReportOSError(err);
-  else if (raised)
-    ReportOSError(OSErr(raised));
+  if (err || raised) ReportFileError(err ? err : OSErr(raised), *file, "written");
   else if (!complete)
     ShowErrorAlert("An error in the output document has occurred and it is not complete!!");
   return complete && !err;

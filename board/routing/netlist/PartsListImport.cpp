@@ -26,6 +26,7 @@
 #include "board/shell/support/ShellUtilities.h"
 #include "kit/BitStrings.h"
 #include "kit/FailureFrames.h"
+#include "kit/StringPool.h"
 #include "platform/core/Strings.h"
 #include "platform/draw/Geometry.h"
 #include "platform/ui/FileDialogs.h"
@@ -517,6 +518,8 @@ bool ReadPartsList(ImportFile* file, int32_t* objectCount) {
   if (gDesignDefaults) std::swap(savedAutoLabels, gDesignDefaults->autoRefLabeling);
   MarkDesignChanged();
   ResetReportOrLog();
+  // Every part interns its names and texts into the design's pool.
+  StringPoolIndexing indexing;
   bool header = true, finished = false;
   ListSource source;
   ImportLine line;

@@ -208,7 +208,8 @@ TEST_F(ReportFiles, AWriteErrorIsReportedAndThePartialFileRemoved) {
   ASSERT_EQ(presenter_.Messages().size(), 1u);
   // EFBIG, which the file system gives past the limit, reads as a write fault.
   EXPECT_EQ(presenter_.Messages()[0].request.text,
-            "An error occurred (error code 29). The file could not be written.");
+            "\"" + scratch_.File("net.txt") + "\" could not be written. The file could not be "
+            "written.");
   EXPECT_EQ(File("net.txt"), "old net list");
   EXPECT_TRUE(TemporaryFiles().empty());
 }

@@ -15,9 +15,11 @@
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/records/MasterReferenceTable.h"
 #include "board/editing/devices/DeviceReferences.h"
+#include "board/routing/checking/DrcReport.h"
 #include "board/routing/checks/ConsistencyChecks.h"
 #include "board/routing/eco/BoardEco.h"
 #include "board/routing/eco/BoardEcoDesign.h"
+#include "board/routing/exchange/RouterExport.h"
 #include "board/routing/netlist/NetListImport.h"
 #include "board/routing/netlist/PartsListImport.h"
 #include "board/shell/designs/DesignCreation.h"
@@ -463,8 +465,9 @@ TEST_F(BoardEcoTest, TheOptionsDialogTellsTheSource) {
 }
 
 // Files the imports cannot read (a damaged ECO file, a pipe chosen as a list
-// or an ECO file) are told once each, naming the file and the cause in words,
-// never as a bare code; the design is not changed.
+// or an ECO file) and the outputs cannot write (a pipe chosen for the router
+// file, a full disk under the check's report) are told once each, naming the
+// file and the cause in words, never as a bare code; the design is not changed.
 TEST_F(BoardEcoTest, FilesThatCannotBeReadAreToldByNameAndCause) {
   testing_platform::WriteWholeFile(scratch_.File("bad.ECO"), std::string("\x02\x00\x00\x80", 4));
   ASSERT_EQ(::mkfifo(scratch_.File("pipe").c_str(), 0600), 0);
@@ -502,6 +505,22 @@ TEST_F(BoardEcoTest, FilesThatCannotBeReadAreToldByNameAndCause) {
          EXPECT_FALSE(ImportPartsListFile(&spec, &before));
        },
        " could not be opened. " + notAFile},
+      {"pipe",
+       [](const std::string& path) {
+         FSSpec spec{};
+         ASSERT_EQ(FSMakeFSSpecFromPath(path, &spec), noErr);
+         EXPECT_FALSE(ExportRouterFile(&spec, false));
+       },
+       " could not be written. " + notAFile},
+      {kDrcReportName,
+       [](const std::string&) {
+         DrcReportWriter writer;
+         ASSERT_TRUE(CreateDrcReport(&writer));
+         testing_platform::FailingWrites full(0);  // the report's write, not the log's
+         EXPECT_FALSE(WriteDrcConflict(&writer, kDrcPadToPad, Rect{0, 0, 10, 10}, 1));
+         FinishDrcReport(&writer);
+       },
+       " could not be written. The disk is full."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
