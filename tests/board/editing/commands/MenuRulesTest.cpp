@@ -253,14 +253,15 @@ TEST_F(MenuRules, Text) {
       {"new texts read left", D, [](DesignRecord*) { gLeftReadingDefault = 1; }, 2404, kUnchanged, true, false},
       {"a mirrored text", D, [](DesignRecord* g) { SelectOneText(g, true); }, 2405, kUnchanged, true, true},
       {"a right-reading text, new texts left", D, [](DesignRecord* g) { gLeftReadingDefault = 1; SelectOneText(g, false); }, 2404, kUnchanged, true, true},
-      {"vector for new texts", D, [](DesignRecord*) { gVectorTextDefault = 1; }, 2410, kUnchanged, true, true},
+      {"the design draws vectors", D, [](DesignRecord* g) { g->vectorFont = 1; }, 2410, kUnchanged, true, true},
+      {"vector for new texts only", D, [](DesignRecord* g) { g->vectorFont = 0; gVectorTextDefault = 1; }, 2410, kUnchanged, true, false},
       {"two texts selected", D, [](DesignRecord* g) { EditState(g)->selectedTextCount = 2; }, 2401, kUnchanged, true, false},
       {"no window", 0, nullptr, 2402, kUnchanged, false, false},
       {"no window", 0, nullptr, 2412, kUnchanged, false, false},
       {"the editor's bold text", E, [](DesignRecord*) { OpenEditor(BoldEditorText()); }, 2402, kUnchanged, true, true},
       {"the editor's bold text", E, [](DesignRecord*) { OpenEditor(BoldEditorText()); }, 2401, kUnchanged, true, false},
   });
-  EXPECT_EQ(design_->vectorFont, gVectorTextDefault) << "the window follows the default";
+  EXPECT_EQ(design_->vectorFont, 0) << "showing the menu leaves the design's setting alone";
 }
 
 TEST_F(MenuRules, Layout) {
