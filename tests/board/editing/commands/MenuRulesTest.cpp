@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "board/database/ascii/AsciiDatabase.h"
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/editing/commands/MenuRules.h"
 #include "board/editing/state/EditingHooks.h"
@@ -262,6 +263,20 @@ TEST_F(MenuRules, Text) {
       {"the editor's bold text", E, [](DesignRecord*) { OpenEditor(BoldEditorText()); }, 2401, kUnchanged, true, false},
   });
   EXPECT_EQ(design_->vectorFont, 0) << "showing the menu leaves the design's setting alone";
+}
+
+// A design set to draw texts as vectors keeps the setting through the menu
+// pass, whatever new texts use: its ASCII export says YES.
+TEST_F(MenuRules, ShowingTheTextMenuKeepsTheDesignsVectorSetting) {
+  design_->vectorFont = 1;
+  gVectorTextDefault = 0;
+  Check(AdjustTextMenu, {{"the design draws vectors", D, nullptr, 2410, kUnchanged, true, true}});
+  testing_platform::ScratchFolder scratch;
+  FSSpec spec{};
+  ASSERT_EQ(FSMakeFSSpec(scratch.Path(), "vector.ASC", &spec), noErr);
+  ASSERT_EQ(ExportBoardAscii(design_, &spec, kAsciiRobust), noErr);
+  EXPECT_NE(testing_platform::ReadWholeFile(scratch.File("vector.ASC")).find("*SETVECTORFONT YES"),
+            std::string::npos);
 }
 
 TEST_F(MenuRules, Layout) {
