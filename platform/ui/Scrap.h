@@ -1,7 +1,7 @@
-// The system clipboard as the Parts' scrap calls use it: emptying it,
-// putting a picture there, and its change count, which tells a program
-// whether anyone (itself included) has changed the clipboard since it last
-// looked.
+// The system clipboard as the programs use it for copy and paste: emptying
+// it, putting a picture or a text there, reading what it holds, and its
+// change count, which tells a program whether anyone (itself included) has
+// changed the clipboard since it last looked.
 //
 //   ZeroScrap();
 //   PutScrapPicture(emfBytes, pngBytes);   // offered as EMF and as PNG

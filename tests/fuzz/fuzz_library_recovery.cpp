@@ -14,8 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (block.offset < kPlbFirstBlockOffset || size_t(block.offset) + size_t(block.size) > bytes.size())
       __builtin_trap();
     LoadedSymbol s{};
-    if (ParseSymbolBlock(bytes.data() + block.offset, block.size, block.bigEndian, 1, &s) != noErr)
-      __builtin_trap();  // the walk takes only blocks that read
+    SymbolBlockMends mends;
+    if (ParseSymbolBlock(bytes.data() + block.offset, block.size, block.bigEndian, 1, &s, &mends) != noErr)
+      __builtin_trap();  // the walk takes only blocks that read, their texts mended if need be
+    if (block.mend != (mends.restyledTexts + mends.droppedTexts > 0)) __builtin_trap();
     WriteAndReadBack(FootprintOf(s));
     FreeLoadedSymbol(&s, true);
   }

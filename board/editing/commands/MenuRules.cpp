@@ -289,12 +289,8 @@ void AdjustTextMenu(int16_t kind, MenuAdjustRecord* r, bool document) {
       break;
     case 2410:
       if (g) {
-        if (!EditState(g)->currentText) {
-          g->vectorFont = gVectorTextDefault;
-          r->checked = g->vectorFont != 0;
-        } else {
-          r->checked = textVector;
-        }
+        // Showing a menu changes no document: the design's own setting is shown.
+        r->checked = EditState(g)->currentText ? textVector : g->vectorFont != 0;
       } else if (editor) {
         r->checked = e.hasCurrentText ? e.currentTextVector : e.vectorDisplay;
       }

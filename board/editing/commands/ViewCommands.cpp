@@ -232,9 +232,12 @@ void SetTextReading(int16_t kind, bool leftReading) {
 }
 
 void ToggleVectorText(int16_t kind) {
-  gVectorTextDefault = gVectorTextDefault ? 0 : 1;
   TextMenuWindow w;
-  if (!TextWindowOf(kind, &w)) return;
+  const bool window = TextWindowOf(kind, &w);
+  // The Text menu checks the window's own setting, so the toggle flips that.
+  const uint8_t shown = window && w.vectorDisplay ? *w.vectorDisplay : gVectorTextDefault;
+  gVectorTextDefault = shown ? 0 : 1;
+  if (!window) return;
   if (kind == kDesignWindowKind) gStatusRefresh = 1;
   ForSelectedTexts(kind, w, [](TextRecord* t) { SetTextFlag(t, kTextVector, gVectorTextDefault != 0); });
   if (w.vectorDisplay) *w.vectorDisplay = gVectorTextDefault;

@@ -262,6 +262,13 @@ bool (*gEditorTextListHook)(TextListOwner* owner) = nullptr;
 void OptimizeTextRecords(int16_t windowKind) {
   TextListOwner owner;
   if (!TextListOwnerOf(windowKind, &owner) || !*owner.pool) return;
+  ShowStatusNote("One Moment Please... Optimizing Text Records");
+  OptimizeTextList(owner);
+  HideStatusNote();
+}
+
+void OptimizeTextList(const TextListOwner& owner) {
+  if (!owner.pool || !*owner.pool) return;
   DesignRecord* design = owner.design;
   StringPool oldPool = *owner.pool;
   int16_t quantum = PoolHeader(oldPool)->quantum;
@@ -271,7 +278,6 @@ void OptimizeTextRecords(int16_t windowKind) {
     DisposeStringPool(pool);
     return;
   }
-  ShowStatusNote("One Moment Please... Optimizing Text Records");
 
   // Longest strings first; equal lengths keep their order.
   std::vector<TextRecord*> texts;
@@ -324,7 +330,6 @@ void OptimizeTextRecords(int16_t windowKind) {
   }
   if (failed) {
     DisposeStringPool(pool);
-    HideStatusNote();
     return;
   }
   size_t k = 0;
@@ -363,7 +368,6 @@ void OptimizeTextRecords(int16_t windowKind) {
     if (owner.flags) BitClr(owner.flags, owner.packingBit);
   }
   DisposeStringPool(oldPool);
-  HideStatusNote();
 }
 
 int32_t PurgeSurplusText(int16_t windowKind) {

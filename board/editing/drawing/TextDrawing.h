@@ -51,6 +51,9 @@ extern bool (*gEditorTextListHook)(TextListOwner* owner);
 // its texts ordered by string length, longest first. Nothing when the new pool
 // cannot be made.
 void OptimizeTextRecords(int16_t windowKind);
+// The same for any owner's texts, without the status note (a footprint being
+// converted has no window).
+void OptimizeTextList(const TextListOwner& owner);
 // Removes duplicate pin texts, empty texts and "\L" reference texts; for a
 // design (264) the user is asked first whether duplicates go. Returns the
 // number removed. The footprint editor (265) always removes duplicates.

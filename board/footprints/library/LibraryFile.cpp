@@ -216,7 +216,7 @@ int32_t ValidateSymbolBlockHeader(const SymbolBlockHeader& h) {
 }
 
 OSErr ParseSymbolBlock(const uint8_t* bytes, int32_t size, bool bigEndian, int16_t rotation,
-                       LoadedSymbol* out) {
+                       LoadedSymbol* out, SymbolBlockMends* mends) {
   if (!bytes || size < kSymbolBlockHeaderSize) return kErrLibraryDamaged;
   SymbolBlockHeader header;
   std::memcpy(&header, bytes, sizeof header);
@@ -278,8 +278,15 @@ OSErr ParseSymbolBlock(const uint8_t* bytes, int32_t size, bool bigEndian, int16
       text->stored = stored;
       if (text->stored.objectIndex == 0) text->stored.objectIndex = 1;
       text->style = StyleNumbered(symbol, stored.styleNumber);
-      if (!text->style) RaiseFailure(kErrBadStyleReference);
-      if (TextStyleFlag(text->style, kStyleNotInstalled)) stale.push_back(text);
+      bool restyled = false;
+      if (!text->style) {
+        if (!mends) RaiseFailure(kErrBadStyleReference);
+        text->style = symbol.defaultStyle;
+        restyled = true;
+        ++mends->restyledTexts;
+      }
+      // Measured again below: its style is not the one it was measured in.
+      if (restyled || TextStyleFlag(text->style, kStyleNotInstalled)) stale.push_back(text);
     }
     // The texts' strings.
     if (header.poolSize > 0) {
@@ -290,8 +297,16 @@ OSErr ParseSymbolBlock(const uint8_t* bytes, int32_t size, bool bigEndian, int16
       if (bigEndian) SwapStringPoolHeader(HandleData(pool), header.poolSize);
       if (CheckStringPool(pool) != noErr) RaiseFailure(kErrLibraryDamaged);
     }
-    for (TextRecord* t = symbol.textHead; t; t = t->next)
-      if (!TokenInPool(t->stored.token, symbol.stringPool)) RaiseFailure(kErrLibraryDamaged);
+    for (TextRecord* t = symbol.textHead; t;) {
+      TextRecord* next = t->next;
+      if (!TokenInPool(t->stored.token, symbol.stringPool)) {
+        if (!mends) RaiseFailure(kErrLibraryDamaged);
+        stale.erase(std::remove(stale.begin(), stale.end(), t), stale.end());
+        DeleteTextRecord(t, &symbol.textHead, &symbol.textTail);
+        ++mends->droppedTexts;
+      }
+      t = next;
+    }
   });
   CloseStream(stream);
   DisposeHandle(copy);

@@ -70,13 +70,22 @@ OSErr ReadSymbolBlockHeader(StreamRef stream, const PlbEntry* entry, SymbolBlock
 // least one element, a positive grid step and style count, no negative
 // text count or pool size; -1 otherwise.
 int32_t ValidateSymbolBlockHeader(const SymbolBlockHeader& header);
+// What a mending read changed in a block: texts that named a style the block
+// lacks (given the default style) and texts whose string lies outside the
+// block's pool (dropped).
+struct SymbolBlockMends {
+  int32_t restyledTexts = 0;
+  int32_t droppedTexts = 0;
+};
 // Reads one block held in memory (its header first, in the given order) into
 // the symbol, turning its elements and texts by the rotation (1..6) about
 // (0, 0). 0; kErrLibraryDamaged when anything in it is wrong;
 // kErrBadStyleReference for a text without its style; kErrNoMemory. On
 // failure the symbol holds nothing. With symbol null the block is only checked.
+// With mends given, those two faults of a text are mended and counted there
+// instead of failing the read.
 OSErr ParseSymbolBlock(const uint8_t* bytes, int32_t size, bool bigEndian, int16_t rotation,
-                       LoadedSymbol* symbol);
+                       LoadedSymbol* symbol, SymbolBlockMends* mends = nullptr);
 // Reads the entry's block from the library: its header checked, its extent
 // checked against the stream's length, then ParseSymbolBlock. The symbol gets
 // the entry's name.

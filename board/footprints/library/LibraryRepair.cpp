@@ -12,6 +12,7 @@
 #include "board/shell/support/ShellUtilities.h"
 #include "kit/BitStrings.h"
 #include "kit/ByteOrder.h"
+#include "platform/core/Memory.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Dialogs.h"
 
@@ -41,8 +42,54 @@ bool BlockAt(const uint8_t* bytes, int32_t size, int32_t offset, RecoveredBlock*
   if (big) SwapByTemplate(&header, kSymbolBlockHeaderTemplate);
   if (ValidateSymbolBlockHeader(header) != 0) return false;
   if (int64_t(offset) + header.blockSize > size) return false;
-  if (ParseSymbolBlock(bytes + offset, header.blockSize, big, 1, nullptr) != noErr) return false;
-  *block = RecoveredBlock{offset, header.blockSize, big};
+  SymbolBlockMends mends;
+  if (ParseSymbolBlock(bytes + offset, header.blockSize, big, 1, nullptr, &mends) != noErr) return false;
+  *block = RecoveredBlock{offset, header.blockSize, big, mends.restyledTexts + mends.droppedTexts > 0};
+  return true;
+}
+
+// What a mending read changed, for the log.
+std::string MendsText(const SymbolBlockMends& m) {
+  auto texts = [](int32_t n) { return std::to_string(n) + (n == 1 ? " text" : " texts"); };
+  std::string text;
+  if (m.restyledTexts > 0) text = texts(m.restyledTexts) + " naming a missing style now in the default style";
+  if (m.droppedTexts > 0) {
+    if (!text.empty()) text += " and ";
+    text += texts(m.droppedTexts) + " with a string outside the footprint's strings dropped";
+  }
+  return text;
+}
+
+// A block that reads only once its texts are mended, rebuilt as a sound
+// little-endian block in `mended`; `what` says what was mended. False when
+// it does not read even so.
+bool MendSymbolBlock(const uint8_t* bytes, int32_t size, bool bigEndian, std::vector<uint8_t>* mended,
+                     std::string* what) {
+  SymbolBlockMends mends;
+  LoadedSymbol symbol{};
+  if (ParseSymbolBlock(bytes, size, bigEndian, 1, &symbol, &mends) != noErr) return false;
+  LibraryFootprint footprint;
+  footprint.classId = symbol.classId;
+  std::memcpy(footprint.objectFlags, symbol.objectFlags, sizeof footprint.objectFlags);
+  footprint.elements = symbol.elements;
+  footprint.elementCount = symbol.elementCount;
+  footprint.texts = symbol.textHead;
+  footprint.styles = symbol.styleList;
+  footprint.defaultStyle = symbol.defaultStyle;
+  footprint.pool = symbol.stringPool;
+  footprint.gridStep = symbol.gridStep;
+  footprint.drawStyle = symbol.drawStyle;
+  Handle block = 0;
+  OSErr err = BuildSymbolBlock(footprint, &block);
+  FreeLoadedSymbol(&symbol, true);
+  if (err || !block) return false;
+  const auto* data = reinterpret_cast<const uint8_t*>(HandleData(block));
+  const int32_t length = GetHandleSize(block);
+  const bool sound = ParseSymbolBlock(data, length, false, 1, nullptr) == noErr;
+  if (sound) mended->assign(data, data + length);
+  DisposeHandle(block);
+  if (!sound) return false;
+  *what = MendsText(mends);
   return true;
 }
 
@@ -193,22 +240,30 @@ bool CompressFootprintLibrary() {
     }
     if (read || ValidateSymbolBlockHeader(blockHeader) != 0) {
       // Its old offset would point into whatever the new file holds there.
-      WriteLogEntry(name + " is defective and cannot be loaded.", false);
+      WriteLogEntry(name + " was dropped because it can not be repaired.", false);
       dropped = true;
       continue;
     }
     std::vector<uint8_t> block(size_t(blockHeader.blockSize));
-    bool whole = int64_t(entry.blockOffset) + blockHeader.blockSize <= GetStreamLength(stream) &&
-                 SetStreamPosition(stream, entry.blockOffset) == noErr &&
-                 ReadStreamExactly(stream, block.data(), blockHeader.blockSize) == noErr &&
-                 ParseSymbolBlock(block.data(), blockHeader.blockSize, bigEndian, 1, nullptr) == noErr;
+    const bool got = int64_t(entry.blockOffset) + blockHeader.blockSize <= GetStreamLength(stream) &&
+                     SetStreamPosition(stream, entry.blockOffset) == noErr &&
+                     ReadStreamExactly(stream, block.data(), blockHeader.blockSize) == noErr;
+    bool whole = got && ParseSymbolBlock(block.data(), blockHeader.blockSize, bigEndian, 1, nullptr) == noErr;
+    std::vector<uint8_t> mended;
+    std::string what;
+    if (got && !whole && MendSymbolBlock(block.data(), blockHeader.blockSize, bigEndian, &mended, &what)) {
+      block.swap(mended);
+      BitSet(entry.flags, kEntryLittleEndian);
+      WriteLogEntry(name + " was repaired: " + what + ".", false);
+      whole = true;
+    }
     if (!whole) {
       WriteLogEntry(name + " was dropped because it can not be repaired.", false);
       dropped = true;
       continue;
     }
     int32_t offset = 0;
-    err = AppendLibraryBlock(&writer, block.data(), blockHeader.blockSize, &offset);
+    err = AppendLibraryBlock(&writer, block.data(), int32_t(block.size()), &offset);
     entry.blockOffset = offset;
     kept.push_back(entry);
   }
@@ -267,17 +322,31 @@ bool RecoverFootprintLibrary(bool* rebuilt) {
   }
   std::vector<StoredPlbEntry> entries;
   for (const RecoveredBlock& block : blocks) {
+    const uint8_t* data = bytes.data() + block.offset;
+    int32_t size = block.size;
+    bool bigEndian = block.bigEndian;
+    std::vector<uint8_t> mended;
+    std::string what;
+    if (block.mend) {
+      if (!MendSymbolBlock(data, size, bigEndian, &mended, &what)) continue;
+      data = mended.data();
+      size = int32_t(mended.size());
+      bigEndian = false;
+    }
     StoredPlbEntry entry = model;
     // Each rebuilt entry says the byte order of its own block.
-    if (block.bigEndian)
+    if (bigEndian)
       BitClr(entry.flags, kEntryLittleEndian);
     else
       BitSet(entry.flags, kEntryLittleEndian);
     int32_t offset = 0;
-    err = AppendLibraryBlock(&writer, bytes.data() + block.offset, block.size, &offset);
+    err = AppendLibraryBlock(&writer, data, size, &offset);
     if (err) break;
     entry.blockOffset = offset;
     entries.push_back(entry);
+    if (!what.empty())
+      WriteLogEntry("Recovered footprint " + std::to_string(entries.size()) + " was repaired: " + what + ".",
+                    false);
   }
   if (!CompleteLibraryWrite(&writer, err, entries)) return false;
   if (rebuilt) *rebuilt = true;

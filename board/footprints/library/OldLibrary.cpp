@@ -9,6 +9,7 @@
 #include "board/footprints/library/FootprintChannels.h"
 #include "board/footprints/library/LibraryRepair.h"
 #include "board/footprints/library/PlacementBuffer.h"
+#include "board/editing/drawing/TextDrawing.h"
 #include "board/editing/state/EditingHooks.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/settings/Preferences.h"
@@ -100,6 +101,15 @@ OSErr ConvertLibrarySymbols(const std::vector<uint8_t>& image, const OldLibraryH
       FreeConvertedFootprint(&footprint);
       continue;
     }
+    // The texts are ordered and their strings packed as a save of the
+    // footprint leaves them: longest first.
+    TextRecord* tail = nullptr;
+    for (TextRecord* t = footprint.texts; t; t = t->next) tail = t;
+    TextListOwner owner;
+    owner.head = &footprint.texts;
+    owner.tail = &tail;
+    owner.pool = &footprint.pool;
+    OptimizeTextList(owner);
     if (footprint.pool && GetHandleSize(footprint.pool) > kMaxSymbolPoolSize) {
       ShowErrorAlert("This symbol contains more text than is allowed.");
       FreeConvertedFootprint(&footprint);

@@ -82,7 +82,8 @@ struct ReportFileDialog {
   std::string baseName;
 };
 
-// What the writer keeps of the report being written (the Part's output state).
+// What the writer counts while a report is written: the bytes of the current
+// file, the column it has reached and the segment limit.
 struct ReportOutput {
   int32_t written = 0;  // bytes in the current file
   int32_t column = 0;   // characters since the last line end

@@ -408,8 +408,15 @@ bool AdjustMenus(MenuAdjustRecord* r) {
       r->enabled = 1;
       r->checked = 0;
       return true;
-    case 3500:
     case 6400:
+      // The footprint menu's items keep the state its builder gave them (an
+      // empty library's "EMPTY" stays disabled); item n is command 6400 + n.
+      if (r->command > 6400) {
+        MenuRef menu = GetMenuHandle(6400);
+        r->enabled = menu && IsMenuItemEnabled(menu, int16_t(r->command - 6400)) ? 1 : 0;
+      }
+      return true;
+    case 3500:
       return true;
     default:
       break;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "board/database/ascii/AsciiDatabase.h"
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/editing/commands/MenuRules.h"
 #include "board/editing/state/EditingHooks.h"
@@ -253,14 +254,29 @@ TEST_F(MenuRules, Text) {
       {"new texts read left", D, [](DesignRecord*) { gLeftReadingDefault = 1; }, 2404, kUnchanged, true, false},
       {"a mirrored text", D, [](DesignRecord* g) { SelectOneText(g, true); }, 2405, kUnchanged, true, true},
       {"a right-reading text, new texts left", D, [](DesignRecord* g) { gLeftReadingDefault = 1; SelectOneText(g, false); }, 2404, kUnchanged, true, true},
-      {"vector for new texts", D, [](DesignRecord*) { gVectorTextDefault = 1; }, 2410, kUnchanged, true, true},
+      {"the design draws vectors", D, [](DesignRecord* g) { g->vectorFont = 1; }, 2410, kUnchanged, true, true},
+      {"vector for new texts only", D, [](DesignRecord* g) { g->vectorFont = 0; gVectorTextDefault = 1; }, 2410, kUnchanged, true, false},
       {"two texts selected", D, [](DesignRecord* g) { EditState(g)->selectedTextCount = 2; }, 2401, kUnchanged, true, false},
       {"no window", 0, nullptr, 2402, kUnchanged, false, false},
       {"no window", 0, nullptr, 2412, kUnchanged, false, false},
       {"the editor's bold text", E, [](DesignRecord*) { OpenEditor(BoldEditorText()); }, 2402, kUnchanged, true, true},
       {"the editor's bold text", E, [](DesignRecord*) { OpenEditor(BoldEditorText()); }, 2401, kUnchanged, true, false},
   });
-  EXPECT_EQ(design_->vectorFont, gVectorTextDefault) << "the window follows the default";
+  EXPECT_EQ(design_->vectorFont, 0) << "showing the menu leaves the design's setting alone";
+}
+
+// A design set to draw texts as vectors keeps the setting through the menu
+// pass, whatever new texts use: its ASCII export says YES.
+TEST_F(MenuRules, ShowingTheTextMenuKeepsTheDesignsVectorSetting) {
+  design_->vectorFont = 1;
+  gVectorTextDefault = 0;
+  Check(AdjustTextMenu, {{"the design draws vectors", D, nullptr, 2410, kUnchanged, true, true}});
+  testing_platform::ScratchFolder scratch;
+  FSSpec spec{};
+  ASSERT_EQ(FSMakeFSSpec(scratch.Path(), "vector.ASC", &spec), noErr);
+  ASSERT_EQ(ExportBoardAscii(design_, &spec, kAsciiRobust), noErr);
+  EXPECT_NE(testing_platform::ReadWholeFile(scratch.File("vector.ASC")).find("*SETVECTORFONT YES"),
+            std::string::npos);
 }
 
 TEST_F(MenuRules, Layout) {

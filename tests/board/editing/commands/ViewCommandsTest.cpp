@@ -214,6 +214,19 @@ TEST_F(ViewCommands, ReadingAndVectorFollowTheMenuForSelectedAndNewTexts) {
   EXPECT_EQ(design_->vectorFont, gVectorTextDefault);
 }
 
+// The menu checks the design's own setting, so the toggle turns off a setting
+// the design came with even when new texts were not vectors.
+TEST_F(ViewCommands, VectorTogglesTheDesignsOwnSetting) {
+  design_->vectorFont = 1;
+  gVectorTextDefault = 0;
+  Command(2410);
+  EXPECT_EQ(design_->vectorFont, 0);
+  EXPECT_EQ(gVectorTextDefault, 0);
+  Command(2410);
+  EXPECT_EQ(design_->vectorFont, 1);
+  EXPECT_EQ(gVectorTextDefault, 1);
+}
+
 TEST_F(ViewCommands, ACustomTextSizeIsAskedWithinItsLimits) {
   SelectTexts(1);
   gSetCustomValueRequested = 1;

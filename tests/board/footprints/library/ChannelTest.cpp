@@ -2,6 +2,7 @@
 // selecting, deleting and the purge question, the save guard, the preview,
 // handed-over libraries and the File menu in library mode.
 #include "board/footprints/library/LibraryCommands.h"
+#include "board/shell/app/MenuAdjust.h"
 #include "board/shell/menus/FileMenu.h"
 #include "tests/board/support/LibraryFixture.h"
 
@@ -59,6 +60,15 @@ TEST_F(Channels, AnEmptyLibraryGivesOneDisabledItem) {
   EXPECT_FALSE(IsMenuItemEnabled(menu, 1));
   EXPECT_EQ(GetMenuItemCommandID(menu, 1), 6401);
   EXPECT_EQ(Channel()->selectedEntry, nullptr);
+  // Showing the menus keeps it disabled; a library's footprints stay enabled.
+  SetMenuAdjustHook(nullptr, AdjustMenus);
+  AdjustMenuBar(false);
+  EXPECT_FALSE(IsMenuItemEnabled(GetMenuHandle(kFootprintMenuId), 1));
+  EXPECT_TRUE(OpenOn(kChannelExternal1, Library("Passives.PLB", 2)));
+  AdjustMenuBar(false);
+  EXPECT_TRUE(IsMenuItemEnabled(GetMenuHandle(kFootprintMenuId), 1));
+  EXPECT_TRUE(IsMenuItemEnabled(GetMenuHandle(kFootprintMenuId), 2));
+  SetMenuAdjustHook(nullptr, nullptr);
 }
 
 TEST_F(Channels, SelectionIsCutToTheCountAndZeroChangesNothing) {

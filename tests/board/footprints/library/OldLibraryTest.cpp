@@ -24,7 +24,7 @@ constexpr const char* kNotRecognised =
 class OldLibraries : public LibraryTest {
  protected:
   std::vector<OldFootprint> Sample() {
-    OldFootprint dip{"DIP14", 4, {{"U1", kTextRefDes, 0x10}, {"   ", kTextFreeDrawing, 0}, {"14", kTextFreeDrawing, 0}}};
+    OldFootprint dip{"DIP14", 4, {{"U1", kTextRefDes, 0x10}, {"   ", kTextFreeDrawing, 0}, {"DIP-14", kTextFreeDrawing, 0}}};
     OldFootprint sip{"SIP8", 2, {{"J", kTextFreeDrawing, 0}}};
     return {dip, sip};
   }
@@ -75,8 +75,9 @@ TEST_F(OldLibraries, BothOlderLayoutsUpgradeWithTheSameFootprints) {
     EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"DIP14", "SIP8"}));
     EXPECT_EQ(Elements(1), 4);
     EXPECT_EQ(Elements(2), 2);
-    // Texts of blanks only are gone; a reference text marked as an attribute is a pin text now.
-    EXPECT_EQ(Texts(1), (std::vector<std::string>{"U1", "14"}));
+    // Texts of blanks only are gone; a reference text marked as an attribute
+    // is a pin text now; the others stand longest first, as a save leaves them.
+    EXPECT_EQ(Texts(1), (std::vector<std::string>{"DIP-14", "U1"}));
     EXPECT_EQ(Texts(2), std::vector<std::string>{"J"});
     const StoredPlbEntry& e = Channel()->directoryHead->stored;
     EXPECT_EQ(+e.classId, 30);

@@ -1,10 +1,15 @@
 // Re-packing and recovery: dead blocks reclaimed, damaged entries dropped,
-// deleted footprints brought back, libraries of both byte orders recovered
-// whole, and a walk over damaged bytes that always ends.
+// footprints with faulty texts mended, deleted footprints brought back,
+// libraries of both byte orders recovered whole, and a walk over damaged
+// bytes that always ends.
+#include <cstddef>
 #include <filesystem>
 #include <random>
+#include <utility>
 
 #include "board/footprints/library/LibraryRepair.h"
+#include "board/shell/support/SessionLog.h"
+#include "platform/core/Files.h"
 #include "tests/board/support/LibraryFixture.h"
 
 namespace {
@@ -37,6 +42,46 @@ class Repair : public LibraryTest {
   int32_t BlockBytes(const std::string& path) {
     return int32_t(ReadWholeFile(path).size()) - kPlbFirstBlockOffset;
   }
+  void SetUp() override {
+    LibraryTest::SetUp();
+    logFolder_ = scratch_.File("logs");
+    ASSERT_EQ(MakeFolder(logFolder_), noErr);
+    SetSessionLogFolder(logFolder_);
+    InitApplicationLog();
+  }
+  void TearDown() override {
+    InitApplicationLog();  // closes the log before its folder goes
+    SetSessionLogFolder("");
+    LibraryTest::TearDown();
+  }
+  std::string LogText() const { return ReadWholeFile(logFolder_ + "/" + gApplicationLogName); }
+  // Footprint n's first text names a style its block lacks and its second
+  // text's string lies outside the block's strings.
+  static void SpoilTexts(std::string& bytes, int n) {
+    const size_t block = size_t(Get<int32_t>(bytes, size_t(kPlbDirectoryOffset + (n - 1) * kPlbEntrySize + 32)));
+    const SymbolBlockHeader h = Get<SymbolBlockHeader>(bytes, block);
+    ASSERT_EQ(h.textCount, 2);
+    const size_t texts = block + size_t(h.blockSize - h.poolSize - 2 * kStoredTextSize);
+    const uint32_t style = 99, token = (4000u << 10) | 2u;
+    std::memcpy(bytes.data() + texts + offsetof(StoredTextRecord, styleNumber), &style, 4);
+    std::memcpy(bytes.data() + texts + kStoredTextSize + offsetof(StoredTextRecord, token), &token, 4);
+  }
+  // The texts of the current channel's footprint n, with whether each has the default style.
+  std::vector<std::pair<std::string, bool>> Texts(int16_t n) {
+    PlbEntry* e = Channel()->directoryHead;
+    for (int16_t i = 1; e && i < n; ++i) e = e->next;
+    std::vector<std::pair<std::string, bool>> out;
+    LoadedSymbol s{};
+    if (!e || !LoadLibrarySymbol(e, &s)) return out;
+    for (TextRecord* t = s.textHead; t; t = t->next) {
+      Str255 text;
+      GetTextString(t, s.stringPool, text);
+      out.push_back({PStrToString(text), t->style == s.defaultStyle});
+    }
+    FreeLoadedSymbol(&s, true);
+    return out;
+  }
+  std::string logFolder_;
 };
 
 TEST_F(Repair, RepackingHalvesTheBlocksOfFootprintsSavedTwice) {
@@ -123,6 +168,47 @@ TEST_F(Repair, RepackingDropsAnEntryWhoseBlockIsDamaged) {
     SymbolBlockHeader h = Get<SymbolBlockHeader>(after, size_t(e.blockOffset));
     EXPECT_EQ(+h.tag, kSymbolBlockTag);
   }
+}
+
+// A footprint whose elements read but whose texts name a missing style or a
+// string outside its pool is mended and kept; a damaged block is dropped.
+TEST_F(Repair, RepackingMendsTextsAndDropsWhatCanNotBeRepaired) {
+  std::string path = scratch_.File("Texts.PLB");
+  WriteNumberedLibrary(path, 3);
+  std::string bytes = ReadWholeFile(path);
+  SpoilTexts(bytes, 2);
+  size_t third = size_t(Get<int32_t>(bytes, kPlbDirectoryOffset + 2 * kPlbEntrySize + 32));
+  bytes[third + 20] = 'X';  // FP3's tag
+  WriteWholeFile(path, bytes);
+  ASSERT_TRUE(OpenOn(kChannelExternal1, path));
+  Proceed(kCopyBeforeCompress);
+  EXPECT_TRUE(CompressFootprintLibrary());
+  EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"FP1", "FP2"}));
+  ExpectAllLoad();
+  EXPECT_EQ(Texts(2), (std::vector<std::pair<std::string, bool>>{{"T1", true}}));
+  EXPECT_EQ(Texts(1), (std::vector<std::pair<std::string, bool>>{{"T1", false}, {"T2", false}}));
+  const std::string log = LogText();
+  EXPECT_NE(log.find("FP2 was repaired: 1 text naming a missing style now in the default style and 1 text "
+                     "with a string outside the footprint's strings dropped."),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("FP3 was dropped because it can not be repaired."), std::string::npos) << log;
+  EXPECT_EQ(log.find("is defective"), std::string::npos) << log;
+}
+
+TEST_F(Repair, RecoveryMendsTexts) {
+  std::string path = scratch_.File("Found.PLB");
+  WriteNumberedLibrary(path, 2);
+  std::string bytes = ReadWholeFile(path);
+  SpoilTexts(bytes, 2);
+  WriteWholeFile(path, bytes);
+  ASSERT_TRUE(OpenOn(kChannelExternal1, path));
+  Proceed(kCopyBeforeRecovery);
+  EXPECT_TRUE(RecoverFootprintLibrary());
+  EXPECT_EQ(DirectoryNames().size(), 2u);
+  ExpectAllLoad();
+  EXPECT_EQ(Texts(2), (std::vector<std::pair<std::string, bool>>{{"T1", true}}));
+  EXPECT_NE(LogText().find("Recovered footprint 2 was repaired: "), std::string::npos) << LogText();
 }
 
 TEST_F(Repair, NothingIsDoneWithoutEntriesOrWithoutRoom) {
