@@ -295,7 +295,8 @@ int16_t HorzVertProc(DialogRef dialog, const DialogMessage* message) {
       return 0;
     case kDialogItemHit:
       if (message->item != 4 && message->item != 6) return 0;
-      GetDialogItemNumberInRange(dialog, message->item, rec->minimum, rec->maximum, false);
+      GetDialogItemNumberInRange(dialog, message->item, rec->minimum, rec->maximum,
+                                 rec->minimum < 0);
       enableOk();
       return 1;
     case kDialogEnd:

@@ -87,13 +87,26 @@ void MoveAndShow(DesignRecord* design, Point offset, bool moveBounds) {
   InvalidateDesignArea(design, after);
 }
 
-// The selection moves by the point typed in dialog 1258 (limits 0 and
-// 32000, starting at the point given) minus that point; a cancelled dialog
-// moves it by nothing, which still counts as the last move.
+// The selection moves by the point typed in dialog 1258 (starting at the
+// point given) minus that point; a cancelled dialog moves it by nothing,
+// which still counts as the last move. The point is typed as the status bar
+// reads it (from the datum, up positive), within the board's 0..32000 seen
+// from there; one range serves both fields, so a typed point is held to the
+// board afterwards.
 void MoveToTypedPoint(DesignRecord* design, Point from, bool moveBounds) {
   FocusDesignWindow();
+  const Point origin = ViewState(design)->rulerOrigin;
+  const Point low = ReadoutFromBoard(Point{kBoardLimit, 0}, origin);
+  const Point high = ReadoutFromBoard(Point{0, kBoardLimit}, origin);
+  const Point shown = ReadoutFromBoard(from, origin);
+  Point typed = shown;
+  AskHorzVertValues(std::min(low.v, low.h), std::max(high.v, high.h), &typed);
   Point target = from;
-  AskHorzVertValues(0, kBoardLimit, &target);
+  if (typed.v != shown.v || typed.h != shown.h) {
+    target = BoardFromReadout(typed, origin);
+    target.v = std::clamp<int16_t>(target.v, 0, kBoardLimit);
+    target.h = std::clamp<int16_t>(target.h, 0, kBoardLimit);
+  }
   MoveAndShow(design, Point{int16_t(target.v - from.v), int16_t(target.h - from.h)}, moveBounds);
 }
 

@@ -204,6 +204,20 @@ inline DesignViewState* ViewState(DesignRecord* design) {
   return reinterpret_cast<DesignViewState*>(design->drawingState + kViewStateOffset);
 }
 
+// A board point as the user reads it everywhere (the status bar's read-out,
+// the Align dialogs, the design-rule details): from the datum `origin`, the
+// vertical axis pointing up; and back.
+inline int16_t ReadoutClamp(int32_t v) {
+  return int16_t(v < INT16_MIN ? INT16_MIN : v > INT16_MAX ? INT16_MAX : v);
+}
+inline Point ReadoutFromBoard(Point board, Point origin) {
+  return Point{ReadoutClamp(int32_t(origin.v) - board.v), ReadoutClamp(int32_t(board.h) - origin.h)};
+}
+inline Point BoardFromReadout(Point readout, Point origin) {
+  return Point{ReadoutClamp(int32_t(origin.v) - readout.v),
+               ReadoutClamp(int32_t(readout.h) + origin.h)};
+}
+
 // Bits of the design flags (kit numbering) that the drawing reads.
 enum : int32_t {
   kDesignDrawingSuspendedBit = 2,

@@ -187,7 +187,7 @@ void ShowCursorCoordinates(Point point, int16_t show, int16_t addOffset, int16_t
   ReadoutWindow window{};
   if (!FindReadoutWindow(windowKind, &window)) return;
   // Board coordinates from the datum; the board's vertical axis points up.
-  const Point board{int16_t(window.rulerOrigin.v - point.v), int16_t(point.h - window.rulerOrigin.h)};
+  const Point board = ReadoutFromBoard(point, window.rulerOrigin);
   if (!show && !gReadoutShown) return;
   // The first read-out is drawn even when its point is the one remembered
   // from the start (the datum), so that the status bar is never left blank.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "board/editing/state/EditingHooks.h"
+#include "board/editing/state/EditingState.h"
 #include "board/editing/window/DesignWindow.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/support/ShellUtilities.h"
@@ -61,12 +62,14 @@ const char* DrcClassName(int16_t conflictClass) {
 }
 
 void FormatDrcRecordText(int32_t number, int16_t conflictClass, Rect area, int16_t tool,
-                         unsigned char* text) {
+                         Point datum, unsigned char* text) {
+  const Point from = ReadoutFromBoard(Point{area.top, area.left}, datum);
+  const Point to = ReadoutFromBoard(Point{area.bottom, area.right}, datum);
   std::string s = std::string(kCrLf) + "#" + std::to_string(number) + " **TOOL" +
                   std::to_string(tool) + " : " + kCrLf + DrcClassName(conflictClass) +
-                  " conflict area bounded by" + kCrLf + std::to_string(area.left) + "H " +
-                  std::to_string(area.top) + "V and " + std::to_string(area.right) + "H " +
-                  std::to_string(area.bottom) + "V " + kCrLf;
+                  " conflict area bounded by" + kCrLf + std::to_string(from.h) + "H " +
+                  std::to_string(from.v) + "V and " + std::to_string(to.h) + "H " +
+                  std::to_string(to.v) + "V " + kCrLf;
   size_t n = std::min<size_t>(s.size(), kDrcTextMax);
   std::memset(text, 0, 128);
   text[0] = uint8_t(n);
@@ -76,6 +79,7 @@ void FormatDrcRecordText(int32_t number, int16_t conflictClass, Rect area, int16
 bool CreateDrcReport(DrcReportWriter* writer) {
   writer->open = false;
   writer->count = 0;
+  writer->datum = gCurrentDesign ? ViewState(gCurrentDesign)->rulerOrigin : Point{0, 0};
   if (!MakeDrcReportSpec(gCurrentDesign, &writer->spec)) {
     ShowErrorAlert("The DRC report is written beside the design file: save the design first.");
     return false;
@@ -96,7 +100,7 @@ bool WriteDrcConflict(DrcReportWriter* writer, int16_t conflictClass, Rect area,
   if (!writer->open) return false;
   ++writer->count;
   DrcRecord record{};
-  FormatDrcRecordText(writer->count, conflictClass, area, tool, record.text);
+  FormatDrcRecordText(writer->count, conflictClass, area, tool, writer->datum, record.text);
   record.number = writer->count - 1;
   record.conflictClass = conflictClass;
   record.area = area;

@@ -72,6 +72,7 @@ struct DrcReportWriter {
   SafeWrite write;
   bool open = false;
   int32_t count = 0;  // records written
+  Point datum{0, 0};  // the origin the records' coordinates are read from
 };
 // Starts a new report for the current design (the old one stays whole until
 // FinishDrcReport); errors are shown. False when it could not be started.
@@ -82,9 +83,10 @@ bool WriteDrcConflict(DrcReportWriter* writer, int16_t conflictClass, Rect area,
 void FinishDrcReport(DrcReportWriter* writer);
 // Drops the new report and removes the old one (a run that checked nothing).
 void DeleteDrcReport(DrcReportWriter* writer);
-// The text of record number (from 1).
+// The text of record number (from 1); the area's corners are given as the
+// status bar reads them, from the datum with the vertical axis up.
 void FormatDrcRecordText(int32_t number, int16_t conflictClass, Rect area, int16_t tool,
-                         unsigned char* text);
+                         Point datum, unsigned char* text);
 // The class's name: "Pad to Pad", "Via to Via/Pad", "Trace to Trace/Pad/Via".
 const char* DrcClassName(int16_t conflictClass);
 

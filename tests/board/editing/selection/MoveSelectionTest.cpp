@@ -10,7 +10,9 @@
 #include "board/shell/designs/DesignState.h"
 #include "kit/BitStrings.h"
 #include "platform/draw/Geometry.h"
+#include "platform/testing/ScriptedPresenter.h"
 #include "platform/testing/Testing.h"
+#include "suite/dialogs/CommonDialogs.h"
 #include "tests/board/support/ConnectivityCheck.h"
 #include "tests/board/support/NetFixtures.h"
 
@@ -83,6 +85,39 @@ TEST_F(MoveSelectionTest, MarkedViasMoveAndOthersStay) {
   Move(Pt(5, 5));
   EXPECT_EQ(connectivity_check::P(board_.Tie(n1_, inside)->point), "605,605");
   EXPECT_EQ(connectivity_check::P(board_.Tie(n1_, outside)->point), "900,900");
+}
+
+// The Align dialog shows and takes the point as the status bar reads it:
+// from the datum, the vertical axis up; a point beyond the board is held to it.
+TEST_F(MoveSelectionTest, AlignToPointTakesThePointAsTheStatusBarReadsIt) {
+  struct Case {
+    const char* x;
+    const char* y;
+    const char* pad;  // where the first pad lands, "v,h"
+  };
+  const Case cases[] = {{"300", "-350", "150,200"}, {"-5000", "-350", "150,0"}};
+  for (const Case& c : cases) {
+    TestBoard board;
+    const int32_t net = board.AddNet("N1");
+    Handle device = board.AddDevice({Pt(0, 0)});
+    HandleAs<DesignObject>(device)->datum = Pt(0, 0);
+    board.ConnectPin(net, device, 1);
+    ViewState(board.Design())->rulerOrigin = Pt(-200, -100);
+    Select(device, true);
+    testing_platform::ScriptedPresenter presenter;
+    presenter.ExpectDialog(kHorzVertDialogId)
+        .ExpectText(3, "Allowed Min = -32200 ...Max = 32100")
+        .ExpectText(4, "100")
+        .ExpectText(6, "-200")
+        .Type(4, c.x)
+        .Type(6, c.y)
+        .Hit(1);
+    AlignDeviceToPoint(device);
+    EXPECT_TRUE(presenter.Clean()) << presenter.Report();
+    EXPECT_EQ(connectivity_check::P(PadPoint(device, 1)), c.pad) << c.x << ", " << c.y;
+    EXPECT_EQ(connectivity_check::P(board.Tie(net, 1)->point), c.pad) << "its pin tie follows";
+    ClearUndoRecord(board.Design());
+  }
 }
 
 TEST_F(MoveSelectionTest, ADeselectedDeviceLeavesItsPinTiesWhereTheyAre) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "board/editing/window/DesignWindow.h"
+#include "board/editing/window/StatusReadouts.h"
 #include "board/routing/checking/DrcReport.h"
 #include "board/routing/commands/RoutingCommands.h"
 #include "board/shell/designs/DesignState.h"
@@ -23,7 +24,7 @@ DrcRecord Record(int32_t number, int16_t cls, Rect area, int16_t tool = 1) {
   r.conflictClass = cls;
   r.area = area;
   r.tool = tool;
-  FormatDrcRecordText(number + 1, cls, area, tool, r.text);
+  FormatDrcRecordText(number + 1, cls, area, tool, Point{0, 0}, r.text);
   return r;
 }
 
@@ -43,11 +44,31 @@ class DrcReportTest : public RoutingTest {
 TEST_F(DrcReportTest, TheRecordTextAsTheCheckWritesIt) {
   DrcRecord r = Record(4, kDrcViaToViaPad, Rect{10, 20, 30, 40}, 7);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(r.text + 1), r.text[0]),
-            "\r\n#5 **TOOL7 : \r\nVia to Via/Pad conflict area bounded by\r\n20H 10V and 40H 30V \r\n");
+            "\r\n#5 **TOOL7 : \r\nVia to Via/Pad conflict area bounded by\r\n20H -10V and 40H -30V \r\n");
   // Longer texts are cut at 127 characters and the field is zero-filled.
   DrcRecord big = Record(999999999, kDrcTraceToTracePadVia, Rect{-32000, -32000, 32000, 32000}, 30);
   EXPECT_LE(big.text[0], kDrcTextMax);
   for (int i = 1 + big.text[0]; i < 128; ++i) EXPECT_EQ(big.text[i], 0);
+}
+
+TEST_F(DrcReportTest, TheDetailsGiveTheCornersAsTheStatusBarReadsThem) {
+  // From the datum, the vertical axis up: a problem below and right of the
+  // datum reads with a positive X and a negative Y, as the read-out does.
+  const Point datum{2000, 500};
+  ViewState(board_->Design())->rulerOrigin = datum;
+  DrcReportWriter writer;
+  ASSERT_TRUE(CreateDrcReport(&writer));
+  const Rect area{2300, 600, 2400, 750};
+  ASSERT_TRUE(WriteDrcConflict(&writer, kDrcPadToPad, area, 1));
+  FinishDrcReport(&writer);
+  ASSERT_TRUE(OpenDrcReport());
+  Command(3739);
+  EXPECT_EQ(LastMessage(),
+            "\r\n#1 **TOOL1 : \r\nPad to Pad conflict area bounded by\r\n100H -300V and 250H -400V \r\n");
+  const Point corner = ReadoutFromBoard(Point{area.top, area.left}, datum);
+  EXPECT_EQ(CoordinateReadoutText(corner.h, corner.v, false, false), "X: 100  Y: -300 ");
+  // The area kept in the record is still the board's, for marking it.
+  EXPECT_EQ(ReportRecords()[0].area.top, 2300);
 }
 
 TEST_F(DrcReportTest, DamagedReportsAreReadWithinTheirBytes) {
@@ -103,7 +124,7 @@ TEST_F(DrcReportTest, BrowsingWithTheCommands) {
   // Details show the record's text; removing marks it in the file.
   Command(3739);
   EXPECT_EQ(LastMessage(),
-            "\r\n#5 **TOOL1 : \r\nPad to Pad conflict area bounded by\r\n70H 70V and 80H 80V \r\n");
+            "\r\n#5 **TOOL1 : \r\nPad to Pad conflict area bounded by\r\n70H -70V and 80H -80V \r\n");
   Command(3740);
   std::vector<DrcRecord> records = ReportRecords();
   ASSERT_EQ(records.size(), 5u);
