@@ -35,13 +35,21 @@ void DrawNewObject(DesignRecord* design, Handle object) {
 
 }  // namespace
 
+bool DesignObjectNumbersFull(DesignRecord* g) {
+  if (!g || !g->objectNumberPool) return false;
+  int32_t free = BitArrayFindFree(g->objectNumberPool);
+  if (free < 0) free = BitArrayBits(g->objectNumberPool);
+  return free >= kMostObjectNumbers;
+}
+
 Handle NewNumberedObject(DesignRecord* g) {
   if (!g) return 0;
   if (!g->objectNumberPool) g->objectNumberPool = BitArrayNew(128);
   if (!g->objectNumberPool) return 0;
+  if (DesignObjectNumbersFull(g)) return 0;
   int32_t free = BitArrayFindFree(g->objectNumberPool);
   if (free < 0) free = BitArrayBits(g->objectNumberPool);
-  if (free >= kMostObjectNumbers || !BitArraySet(g->objectNumberPool, free)) return 0;
+  if (!BitArraySet(g->objectNumberPool, free)) return 0;
   Handle head = g->objectListHead, tail = g->objectListTail;
   Handle object = NewObjectHeader(&head, &tail);
   if (!object) {

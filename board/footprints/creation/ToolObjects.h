@@ -67,6 +67,8 @@ void FinishToolObject(int16_t windowKind, Handle object, StringPool pool, bool d
 // A new object at the end of the design's list with the lowest free object
 // number; 0 when memory or numbers ran out.
 Handle NewNumberedObject(DesignRecord* design);
+// True when every object number a design can give (1..32767) is taken.
+bool DesignObjectNumbersFull(DesignRecord* design);
 // Takes an object out of the design's list and frees it with its elements,
 // its number and its texts (the texts of its number).
 void DiscardDesignObject(DesignRecord* design, Handle object);

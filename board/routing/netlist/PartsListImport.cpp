@@ -14,6 +14,7 @@
 #include "board/editing/drawing/TextDrawing.h"
 #include "board/editing/state/EditingState.h"
 #include "board/footprints/creation/CreateByTool.h"
+#include "board/footprints/creation/ToolObjects.h"
 #include "board/footprints/library/FootprintChannels.h"
 #include "board/footprints/library/LibraryFolders.h"
 #include "board/footprints/library/PlacementBuffer.h"
@@ -561,8 +562,18 @@ bool ReadPartsList(ImportFile* file, int32_t* objectCount) {
         if (description[0] + s[0] <= 255) PStrCat(description, s);
       }
       if (PlacePartsFromList(part.partName, part.reference, description, part.footprint,
-                             part.p[0], part.p[1], part.p[2]))
+                             part.p[0], part.p[1], part.p[2])) {
         BitSet(HandleAs<DesignObject>(g->objectListTail)->flags, 9);
+      } else if (DesignObjectNumbersFull(g)) {
+        // Object numbers are 16-bit: the rest of the list cannot be made, and
+        // the user must hear so rather than find parts missing later.
+        ReportOrLogMessageC(OnImportLine(file->lineNumber,
+                                         "the design holds no more parts (at most 32767 "
+                                         "objects); " + Text(part.reference) +
+                                             " and the parts after it have not been made.")
+                                .c_str());
+        break;
+      }
       if (ViewState(g)->textSerialCounter > kTextSerialLimit)
         OptimizeTextRecords(kDesignWindowKind);
     }

@@ -16,6 +16,7 @@
 #include "board/routing/netlist/NetListImport.h"
 #include "board/routing/netlist/PartsListImport.h"
 #include "board/shell/dialogs/CommonDialogs.h"
+#include "platform/core/BitArrays.h"
 #include "platform/testing/Testing.h"
 #include "board/shell/designs/DesignCreation.h"
 #include "tests/board/support/FootprintFixture.h"
@@ -233,6 +234,23 @@ TEST_F(ListImportTest, EachPartHasThePadSizesItsListGives) {
 
 // Through-hole parts keep their pads on the common pad layer; the pads of a
 // surface-mount part lie on the top pads only, never in the bottom copper.
+// Object numbers are 16-bit: when they run out, the import says which part
+// was the first it could not make and stops there, instead of leaving the
+// rest of the list out without a word.
+TEST_F(ListImportTest, AListLongerThanTheDesignHoldsSaysWhereItStopped) {
+  if (!g_->objectNumberPool) g_->objectNumberPool = BitArrayNew(128);
+  for (int32_t n = 0; n < 32766; ++n) ASSERT_TRUE(BitArraySet(g_->objectNumberPool, n));
+  ASSERT_TRUE(ImportParts("first_board.prt"));
+  EXPECT_NE(Part("U1"), Handle(0)) << "the last free number is used";
+  EXPECT_EQ(Part("U2"), Handle(0));
+  EXPECT_EQ(Part("R1"), Handle(0));
+  EXPECT_EQ(Part("J1"), Handle(0));
+  const std::vector<std::string> expected = {
+      "Line 3: the design holds no more parts (at most 32767 objects); U2 and the parts after "
+      "it have not been made."};
+  EXPECT_EQ(DefaultHookReports(), expected);
+}
+
 TEST_F(ListImportTest, SurfaceMountPadsGoOnTheTopPadsAndThroughHolePadsOnTheCommonLayer) {
   ASSERT_TRUE(ImportParts("first_board.prt"));
   const int16_t topPads = FindLayerSlot(g_->layerAttributes, 4, 1);
