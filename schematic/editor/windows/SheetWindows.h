@@ -21,12 +21,13 @@
 #include "platform/core/Files.h"
 #include "platform/ui/Windows.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "schematic/editor/project/ProjectWindow.h"
 
-// Window kinds of the editor and the icons the Window menu shows with them.
+// Window kinds of the editor (the project window's, kProjectWindowKind, is its own
+// header's) and the icons the Window menu shows with them.
 enum : int16_t {
   kSheetWindowKind = 101,
   kSymbolEditorWindowKind = 102,
-  kProjectWindowKind = 103,
   kEcoLogWindowKind = 104,
   kTextWindowKind = 105,
   kSheetPaletteKind = 110,
