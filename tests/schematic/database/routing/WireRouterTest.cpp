@@ -12,6 +12,7 @@
 #include "platform/testing/ScriptedPresenter.h"
 #include "platform/ui/Events.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/records/SheetElements.h"
 #include "schematic/database/routing/WireRouter.h"
 #include "tests/schematic/support/SheetFixtures.h"
 
@@ -177,19 +178,112 @@ TEST_F(WireRouter, RoutesOfClearScenesNeverCrossABody) {
   }
 }
 
-// The start sits in a narrow pocket walled in on three sides by bodies, so
-// the front keeps backing up and the passes run out; the halves are joined as
-// they are and the path stays within the array, from the start to the end.
-TEST_F(WireRouter, AWalledInStartRunsOutOfPassesAndStillEndsAtTheEnd) {
+// The start sits in a narrow pocket walled in by bodies: the front cannot
+// step toward the far wall (the step along its row is 0) and no detour fits,
+// so it stays where it is, one copy a pass, until the array is full; the
+// halves are joined as they are: straight through the wall.
+TEST_F(WireRouter, AFullArrayJoinsTheHalvesAsTheyAre) {
   Body(Rect{0, 90, 96, 300});     // above
   Body(Rect{104, 90, 200, 300});  // below
   Body(Rect{96, 120, 104, 300});  // the pocket's far end
-  Path path = Route(Point{100, 100}, 0, Point{100, 400}, 0);
-  ASSERT_FALSE(path.empty());
-  SCOPED_TRACE(Describe(path));
-  EXPECT_EQ(path.front().h, 100);
-  EXPECT_EQ(path.back().v, 100);
-  EXPECT_EQ(path.back().h, 400);
+  const int32_t beeps = presenter_.Beeps();
+  Path path = Route(Point{100, 100}, 0, Point{100, 400}, 3);
+  EXPECT_EQ(Describe(path), Describe({{100, 100}, {100, 400}}));
+  EXPECT_EQ(presenter_.Beeps(), beeps);
+}
+
+// The far end of the pocket is within 10 of the start and the pocket's floor
+// within 10 below it: both steps are close and both legs blocked, a dead end.
+// The front backs up to the start pass after pass until the passes run out;
+// the two-point path keeps its slanted join, and the search beeps once.
+TEST_F(WireRouter, ADeadEndBeepsAndStillDeliversAPath) {
+  Body(Rect{0, 90, 96, 300});
+  Body(Rect{104, 90, 200, 300});
+  Body(Rect{96, 105, 104, 300});
+  const int32_t beeps = presenter_.Beeps();
+  Path path = Route(Point{100, 100}, 0, Point{150, 400}, 0);
+  EXPECT_EQ(Describe(path), Describe({{100, 100}, {150, 400}}));
+  EXPECT_EQ(presenter_.Beeps(), beeps + 1);
+}
+
+// A wire from a pin that points right (its body on the left) at (100, 100)
+// to an open end at (200, 300), rerouted in place.
+class RerouteWireTest : public WireRouter {
+ protected:
+  void SetUp() override {
+    WireRouter::SetUp();
+    component_ = Body(Rect{90, 60, 110, 95});
+    AppendSheetElement(NewNodeElement(Point{100, 100}, Point{100, 82}, 1, 1, 8, 1, 0, false),
+                       &component_->firstElement, &component_->lastElement);
+    net_ = NewSheetNet();
+    AppendSheetNet(net_, &sheet_->firstNet, &sheet_->lastNet);
+    pin_ = AddNode(net_, Point{100, 100}, component_);
+  }
+  SheetWire* Wire(Point end, const Path& vertices, bool busEnd) {
+    SheetWire* wire = AddWire(sheet_, pin_, 1, nullptr, 0, Point{100, 100}, end, 1);
+    for (Point v : vertices) EXPECT_TRUE(InsertSheetWireVertex(wire, 0x7FFF, v));
+    if (busEnd) wire->flags[0] |= kWireBusEnd;
+    GetSheetWireBounds(wire);
+    return wire;
+  }
+  static Path Vertices(const SheetWire* wire) {
+    return wire->vertexCount ? Path(WireVertices(wire), WireVertices(wire) + wire->vertexCount) : Path();
+  }
+
+  SheetComponent* component_ = nullptr;
+  SheetNet* net_ = nullptr;
+  SheetNetNode* pin_ = nullptr;
+};
+
+TEST_F(RerouteWireTest, TheWireTakesTheRoutedCornersAndKeepsItsEnds) {
+  const struct {
+    const char* what;
+    Path old;
+    bool busEnd;
+    bool ignoreOld;
+    Path expected;
+  } rows[] = {
+      // The end's old segment arrives from the right: kept, the new wire
+      // leaves the end to the right too, through its stub.
+      {"old directions ignored", {{100, 350}, {200, 350}}, false, true, {{100, 300}}},
+      {"old directions kept", {{100, 350}, {200, 350}}, false, false, {{100, 309}, {200, 309}}},
+      // The bus-entry segment after the last vertex stays; the route ends there.
+      {"a bus entry keeps its last vertex", {{150, 100}, {150, 300}}, true, true, {{100, 300}, {150, 300}}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    SheetWire* wire = Wire(Point{200, 300}, row.old, row.busEnd);
+    RerouteWire(wire, row.ignoreOld);
+    EXPECT_EQ(Describe(Vertices(wire)), Describe(row.expected));
+    EXPECT_EQ(wire->start.v, 100);
+    EXPECT_EQ(wire->start.h, 100);
+    EXPECT_EQ(wire->end.v, 200);
+    EXPECT_EQ(wire->end.h, 300);
+    Rect bounds = wire->bounds;
+    GetSheetWireBounds(wire);
+    EXPECT_EQ(std::vector<int16_t>({bounds.top, bounds.left, bounds.bottom, bounds.right}),
+              std::vector<int16_t>({wire->bounds.top, wire->bounds.left, wire->bounds.bottom, wire->bounds.right}));
+    DeleteSheetWire(wire, false);
+  }
+}
+
+TEST_F(RerouteWireTest, AWireOpenAtItsStartIsTurnedFirst) {
+  SheetWire* wire = AddWire(sheet_, pin_, 1, nullptr, 0, Point{100, 100}, Point{200, 300}, 1);
+  ReverseSheetWire(wire);  // now open at its start
+  RerouteWire(wire, true);
+  EXPECT_EQ(wire->startNode, pin_);
+  EXPECT_EQ(Describe(Vertices(wire)), Describe({{100, 300}}));
+  DeleteSheetWire(wire, false);
+}
+
+TEST_F(RerouteWireTest, APinNodeWithoutItsPinIsReported) {
+  component_->firstElement->head.points[0] = Point{120, 100};  // the pin moved away from its node
+  SheetWire* wire = Wire(Point{200, 300}, {}, false);
+  presenter_.AnswerMessage(1);
+  RerouteWire(wire, true);
+  ASSERT_EQ(presenter_.Messages().size(), 1u);
+  EXPECT_EQ(presenter_.Messages().back().request.text, "A diagnostic error #12 has been detected.");
+  DeleteSheetWire(wire, false);
 }
 
 TEST_F(WireRouter, CleanupLeavesNoRedundantCornerAndKeepsTheEnds) {
