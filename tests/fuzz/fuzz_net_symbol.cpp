@@ -1,7 +1,6 @@
 // Reads arbitrary bytes as a stored net symbol (a record of kind 7 of the
 // schematic editor's preferences). A symbol that reads is written again and
 // must read back to the same bytes; nothing is left behind.
-#include <cstring>
 #include <string>
 
 #include "schematic/database/netsymbols/NetSymbols.h"
@@ -10,23 +9,9 @@
 namespace {
 
 std::string Write(const NetSymbolEntry& entry) {
-  StoredNetSymbolHeader header{};
-  header.number = entry.number;
-  header.version = entry.version;
-  std::memcpy(header.name, entry.name, sizeof header.name);
-  header.flags = entry.flags;
-  header.simulationOutput = entry.simulationOutput;
-  Handle bytes = NewHandle(0);
-  FUZZ_CHECK(bytes != 0);
-  StreamRef out = nullptr;
-  FUZZ_CHECK(OpenStream(kStreamBlock, int32_t(bytes), &out) == noErr);
-  FUZZ_CHECK(WriteNetSymbol(out, entry, &header) == noErr);
-  SetStreamPosition(out, 0);
-  FUZZ_CHECK(WriteStream(out, &header, sizeof header) == noErr);
-  std::string s(HandleData(bytes), size_t(GetHandleSize(bytes)));
-  CloseStream(out);
-  DisposeHandle(bytes);
-  return s;
+  std::string bytes;
+  FUZZ_CHECK(NetSymbolBytes(entry, &bytes));
+  return bytes;
 }
 
 }  // namespace

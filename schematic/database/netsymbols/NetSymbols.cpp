@@ -167,27 +167,50 @@ OSErr WriteNetSymbol(StreamRef stream, const NetSymbolEntry& entry, StoredNetSym
   });
 }
 
+bool NetSymbolBytes(const NetSymbolEntry& entry, std::string* bytes) {
+  Handle block = NewHandle(0);
+  StreamRef out = nullptr;
+  StoredNetSymbolHeader header = HeaderOf(entry);
+  bool ok = block && !OpenStream(kStreamBlock, int32_t(block), &out) && !WriteNetSymbol(out, entry, &header) &&
+            !SetStreamPosition(out, 0) && !WriteStream(out, &header, sizeof header);
+  if (ok) bytes->assign(HandleAs<char>(block), size_t(GetHandleSize(block)));
+  CloseStream(out);
+  if (block) DisposeHandle(block);
+  return ok;
+}
+
 // ---- The preferences' records ---------------------------------------------------------------
 
-OSErr FindNetSymbolRecord(int16_t number, int32_t* position) {
-  *position = 0;
-  RecordFile* file = PrefsRecords();
-  if (!file) return kErrInvalidHandle;
+namespace {
+
+// The data positions of the records of kind 7 whose first word is the
+// number, in file order (only the first when asked).
+OSErr FindNetSymbolRecords(RecordFile* file, int16_t number, bool firstOnly, std::vector<int32_t>* positions) {
   int32_t at = 0, size = 0;
   for (;;) {
     OSErr err = FindRecordById(file, kNetSymbolRecordKind, &at, &size, false);
-    if (err) return err;
-    if (!at) return noErr;
+    if (err || !at) return err;
     if (size < 2) continue;
     int16_t word = 0;
     int32_t count = 2;
     err = ReadRecordData(file, at, &word, &count);
     if (err) return err;
-    if (count == 2 && word == number) {
-      *position = at;
-      return noErr;
-    }
+    if (count != 2 || word != number) continue;
+    positions->push_back(at);
+    if (firstOnly) return noErr;
   }
+}
+
+}  // namespace
+
+OSErr FindNetSymbolRecord(int16_t number, int32_t* position) {
+  *position = 0;
+  RecordFile* file = PrefsRecords();
+  if (!file) return kErrInvalidHandle;
+  std::vector<int32_t> found;
+  OSErr err = FindNetSymbolRecords(file, number, true, &found);
+  if (!err && !found.empty()) *position = found.front();
+  return err;
 }
 
 OSErr LoadNetSymbolFromPrefs(int16_t number, NetSymbolEntry* entry, int16_t what) {
@@ -209,40 +232,20 @@ OSErr SaveNetSymbolsToPrefs(NetSymbolEntry* entry) {
   RecordFile* file = PrefsRecords();
   if (!file) return kErrInvalidHandle;
   if (NetSymbolIndex(entry->number) < 0) return kErrInvalidParameter;
-  StreamRef counter = nullptr, out = nullptr;
-  Handle bytes = 0;
   int32_t written = 0;
   OSErr err = ArmFailureFrame([&] {
     entry->version = 1;
-    StoredNetSymbolHeader header = HeaderOf(*entry);
-    CheckStream(OpenStream(kStreamCount, 0, &counter));
-    CheckStream(WriteNetSymbol(counter, *entry, &header));
-    int32_t length = GetStreamLength(counter);
-    bytes = NewHandle(length);
-    if (!bytes) RaiseFailure(kErrNoMemory);
-    CheckStream(OpenStream(kStreamBlock, int32_t(bytes), &out));
-    StoredNetSymbolHeader filled = header;
-    CheckStream(WriteNetSymbol(out, *entry, &filled));
+    std::string bytes;
+    if (!NetSymbolBytes(*entry, &bytes)) RaiseFailure(kErrNoMemory);
     // Every record of the number so far: the first is the symbol, any other
     // one is left over from a store that could not free it.
     std::vector<int32_t> old;
-    int32_t at = 0, size = 0;
-    for (;;) {
-      CheckStream(FindRecordById(file, kNetSymbolRecordKind, &at, &size, false));
-      if (!at) break;
-      int16_t word = 0;
-      int32_t count = 2;
-      CheckStream(ReadRecordData(file, at, &word, &count));
-      if (count == 2 && word == entry->number) old.push_back(at);
-    }
+    CheckStream(FindNetSymbolRecords(file, entry->number, false, &old));
     // The new record first: a failed write leaves the old one in place.
-    CheckStream(WriteRecordById(file, kNetSymbolRecordKind, length, HandleAs<uint8_t>(bytes), &written));
+    CheckStream(WriteRecordById(file, kNetSymbolRecordKind, int32_t(bytes.size()), bytes.data(), &written));
     for (int32_t position : old) CheckStream(FreeRecord(file, position));
   });
   if (err && written) FreeRecord(file, written);
-  CloseStream(counter);
-  CloseStream(out);
-  if (bytes) DisposeHandle(bytes);
   return err;
 }
 
@@ -460,20 +463,7 @@ bool ParseNetSymbolResource(const std::string& text, std::string* stored, std::s
     entry.version = 1;
     entry.image = NewHandle(kNetSymbolImageBytes);
     if (entry.image) std::memcpy(HandleAs<uint8_t>(entry.image), image.data(), kNetSymbolImageBytes);
-    Handle bytes = NewHandle(0);
-    StreamRef out = nullptr;
-    StoredNetSymbolHeader header = HeaderOf(entry);
-    if (!entry.image || !bytes || OpenStream(kStreamBlock, int32_t(bytes), &out) ||
-        WriteNetSymbol(out, entry, &header)) {
-      fault("no memory");
-    } else {
-      // The second header write puts the counted fields in place.
-      SetStreamPosition(out, 0);
-      WriteStream(out, &header, sizeof header);
-      stored->assign(HandleAs<char>(bytes), size_t(GetHandleSize(bytes)));
-    }
-    CloseStream(out);
-    if (bytes) DisposeHandle(bytes);
+    if (!entry.image || !NetSymbolBytes(entry, stored)) fault("no memory");
   }
   ClearNetSymbolEntry(&entry);
   return ok;

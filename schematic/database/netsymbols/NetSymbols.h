@@ -105,6 +105,9 @@ const char* NetSymbolDamageReason();
 // become what was written.
 OSErr WriteNetSymbol(StreamRef stream, const NetSymbolEntry& entry, StoredNetSymbolHeader* header);
 
+// The whole stored form of the symbol (header filled in); false when memory is short.
+bool NetSymbolBytes(const NetSymbolEntry& entry, std::string* bytes);
+
 // The first record of kind 7 whose number is n: its data position, 0 for
 // none. kErrInvalidHandle without a preferences file.
 OSErr FindNetSymbolRecord(int16_t number, int32_t* position);

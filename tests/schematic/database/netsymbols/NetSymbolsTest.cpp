@@ -43,22 +43,9 @@ NetSymbolEntry MakeSymbol(int16_t number, const char* name) {
 }
 
 std::string Stored(const NetSymbolEntry& e) {
-  Handle bytes = NewHandle(0);
-  StreamRef out = nullptr;
-  EXPECT_EQ(OpenStream(kStreamBlock, int32_t(bytes), &out), noErr);
-  StoredNetSymbolHeader header{};
-  header.number = e.number;
-  header.version = e.version;
-  std::memcpy(header.name, e.name, sizeof header.name);
-  header.flags = e.flags;
-  header.simulationOutput = e.simulationOutput;
-  EXPECT_EQ(WriteNetSymbol(out, e, &header), noErr);
-  SetStreamPosition(out, 0);
-  WriteStream(out, &header, sizeof header);
-  std::string s(HandleAs<char>(bytes), size_t(GetHandleSize(bytes)));
-  CloseStream(out);
-  DisposeHandle(bytes);
-  return s;
+  std::string bytes;
+  EXPECT_TRUE(NetSymbolBytes(e, &bytes));
+  return bytes;
 }
 
 std::string Describe(const NetSymbolEntry& e) {
