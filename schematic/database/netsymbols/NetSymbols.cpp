@@ -263,6 +263,7 @@ void RevertNetSymbol(int16_t number) {
 // ---- The table ----------------------------------------------------------------------------
 
 void LoadBuiltinNetSymbols() {
+  ReleaseAtExit(ResetNetSymbolTable);
   for (int32_t i = 0; i < kNetSymbolTableSize; ++i)
     if (LoadBuiltinNetSymbol(i, &gNetSymbolTable[i])) gNetSymbolTable[i].flags |= kNetSymbolToWrite;
 }
@@ -271,6 +272,7 @@ bool GetNetSymbol(int16_t number, NetSymbolEntry* copy, bool makeDefault) {
   *copy = NetSymbolEntry{};
   int16_t index = NetSymbolIndex(number);
   if (index < 0) return false;
+  ReleaseAtExit(ResetNetSymbolTable);
   NetSymbolEntry* entry = &gNetSymbolTable[index];
   if (!entry->number) {
     OSErr err = LoadNetSymbolFromPrefs(number, entry, kReadNetSymbolAll);
