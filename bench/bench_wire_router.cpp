@@ -5,7 +5,6 @@
 // bench-links: schematic_test_support schematic_database Qt6::Gui
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <vector>
 
 #include "schematic/database/files/SheetDocuments.h"
@@ -65,24 +64,6 @@ std::vector<Wire> Wires() {
   return wires;
 }
 
-// A segment of the path runs through the inside of a body (a pin's end
-// segment touches its body's edge, which is no crossing).
-bool CrossesBody(const Point* path, int16_t count) {
-  for (int16_t i = 1; i < count; ++i) {
-    int32_t top = std::min(path[i - 1].v, path[i].v), bottom = std::max(path[i - 1].v, path[i].v);
-    int32_t left = std::min(path[i - 1].h, path[i].h), right = std::max(path[i - 1].h, path[i].h);
-    for (const SheetComponent* c = Sheet()->firstComponent; c; c = c->next) {
-      const Rect& r = c->stored.bounds;
-      bool rows = top == bottom ? r.top < top && top < r.bottom
-                                : std::max<int32_t>(top, r.top) < std::min<int32_t>(bottom, r.bottom);
-      bool columns = left == right ? r.left < left && left < r.right
-                                   : std::max<int32_t>(left, r.left) < std::min<int32_t>(right, r.right);
-      if (rows && columns) return true;
-    }
-  }
-  return false;
-}
-
 void BM_RouteWires(benchmark::State& state) {
   SheetRecord* saved = gCurrentSheet;
   gCurrentSheet = Sheet();
@@ -101,7 +82,7 @@ void BM_RouteWires(benchmark::State& state) {
     Point path[kRoutePathPoints];
     int16_t count = 0;
     RouteWire(path, &count, w.start, w.startDirection, w.end, w.endDirection);
-    crossing += CrossesBody(path, count);
+    crossing += sheet_fixture::ComponentCrossedByPath(Sheet(), path, count, 0) != 0;
   }
   state.counters["crossing"] = double(crossing) / double(kWires);
   gCurrentSheet = saved;

@@ -369,6 +369,8 @@ void RouteWire(Point path[kRoutePathPoints], int16_t* count, Point start, int16_
   for (int32_t i = 1; i <= s.frontCount; ++i) path[n++] = s.slots[i];
   for (int32_t i = s.backIndex; i <= kRoutePathPoints; ++i) path[n++] = s.slots[i];
   CleanRoutePath(path, &n);
+  // A start on the end itself: the path still names both.
+  if (n < 2) path[n++] = end;
   if (reversed) std::reverse(path, path + n);
   *count = n;
   if (s.deadEnd) MessageBeep(0);

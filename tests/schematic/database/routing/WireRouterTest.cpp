@@ -55,25 +55,9 @@ class WireRouter : public ::testing::Test {
     if (count < 2 || count > kRoutePathPoints) return {};
     return Path(path, path + count);
   }
-  // No segment of the path shares area with a body (a segment drawn along a
-  // body's edge would touch it: the band is one point wide on each side).
-  std::string CrossedBody(const Path& path) const {
-    for (size_t i = 1; i < path.size(); ++i) {
-      Point a = path[i - 1], b = path[i];
-      int top = std::min(a.v, b.v) - 1, bottom = std::max(a.v, b.v) + 1;
-      int left = std::min(a.h, b.h) - 1, right = std::max(a.h, b.h) + 1;
-      for (const SheetComponent* c = sheet_->firstComponent; c; c = c->next) {
-        if (c->stored.componentFlags[0] & 0x02) continue;
-        const Rect& r = c->stored.bounds;
-        if (std::max<int>(top, r.top) < std::min<int>(bottom, r.bottom) &&
-            std::max<int>(left, r.left) < std::min<int>(right, r.right)) {
-          std::ostringstream out;
-          out << "segment " << i << " crosses body " << c->stored.componentId;
-          return out.str();
-        }
-      }
-    }
-    return "";
+  // The body a segment of the path runs through or along (its edge counts).
+  int32_t CrossedBody(const Path& path) const {
+    return ComponentCrossedByPath(sheet_, path.data(), int32_t(path.size()), 1);
   }
 
   testing_platform::ScriptedPresenter presenter_;
@@ -107,6 +91,7 @@ TEST_F(WireRouter, PathsOfSmallScenesAreTheOnesTheSearchGives) {
   } rows[] = {
       {"one row, nothing between", false, false, {100, 100}, 0, {100, 200}, 0, {{100, 100}, {100, 200}}},
       {"end left of the start", false, false, {100, 200}, 0, {100, 100}, 0, {{100, 200}, {100, 100}}},
+      {"start on the end", false, false, {100, 100}, 0, {100, 100}, 0, {{100, 100}, {100, 100}}},
       {"a stub right, then down", false, false, {100, 100}, 1, {200, 109}, 0,
        {{100, 100}, {100, 109}, {200, 109}}},
       {"no directions: along the start's row first", false, false, {100, 100}, 0, {200, 300}, 0,
@@ -169,7 +154,7 @@ TEST_F(WireRouter, RoutesOfClearScenesNeverCrossABody) {
     Path path = Route(row.start, row.startDirection, row.end, row.endDirection);
     ASSERT_FALSE(path.empty());
     SCOPED_TRACE(Describe(path));
-    EXPECT_EQ(CrossedBody(path), "");
+    EXPECT_EQ(CrossedBody(path), 0);
     EXPECT_EQ(path.front().v, row.start.v);
     EXPECT_EQ(path.front().h, row.start.h);
     EXPECT_EQ(path.back().v, row.end.v);
@@ -284,6 +269,45 @@ TEST_F(RerouteWireTest, APinNodeWithoutItsPinIsReported) {
   ASSERT_EQ(presenter_.Messages().size(), 1u);
   EXPECT_EQ(presenter_.Messages().back().request.text, "A diagnostic error #12 has been detected.");
   DeleteSheetWire(wire, false);
+}
+
+// Pins in the middle of the edges of a grid of bodies, joined at random
+// (fixed seed): every route leaves and reaches its pins exactly, turns only
+// at right angles and runs through no body (its end segments touch their
+// own bodies at the pins).
+TEST_F(WireRouter, RoutesBetweenPinsOnAGridOfBodiesNeverCrossABody) {
+  constexpr int kRows = 6, kColumns = 8;
+  for (int r = 0; r < kRows; ++r)
+    for (int c = 0; c < kColumns; ++c)
+      Body(Rect{int16_t(100 + 60 * r), int16_t(100 + 60 * c), int16_t(120 + 60 * r), int16_t(130 + 60 * c)});
+  uint32_t seed = 7;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return int((seed >> 8) % n);
+  };
+  auto pin = [&](int16_t* direction) {
+    int top = 100 + 60 * next(kRows), left = 100 + 60 * next(kColumns);
+    *direction = int16_t(1 + next(4));
+    switch (*direction) {
+      case 1: return Point{int16_t(top + 10), int16_t(left + 30)};
+      case 2: return Point{int16_t(top), int16_t(left + 15)};
+      case 3: return Point{int16_t(top + 10), int16_t(left)};
+      default: return Point{int16_t(top + 20), int16_t(left + 15)};
+    }
+  };
+  for (int i = 0; i < 300; ++i) {
+    int16_t startDirection = 0, endDirection = 0;
+    Point start = pin(&startDirection), end = pin(&endDirection);
+    if (start.v == end.v && start.h == end.h) continue;
+    Path path = Route(start, startDirection, end, endDirection);
+    ASSERT_FALSE(path.empty());
+    SCOPED_TRACE(Describe(path));
+    EXPECT_EQ(ComponentCrossedByPath(sheet_, path.data(), int32_t(path.size()), 0), 0);
+    EXPECT_TRUE(path.front().v == start.v && path.front().h == start.h);
+    EXPECT_TRUE(path.back().v == end.v && path.back().h == end.h);
+    for (size_t k = 1; k < path.size(); ++k)
+      EXPECT_TRUE(path[k - 1].v == path[k].v || path[k - 1].h == path[k].h) << "slanted segment " << k;
+  }
 }
 
 TEST_F(WireRouter, CleanupLeavesNoRedundantCornerAndKeepsTheEnds) {
