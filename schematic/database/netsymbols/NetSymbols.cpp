@@ -17,11 +17,10 @@ RecordFile* (*gNetSymbolRecordsHook)() = nullptr;
 
 namespace {
 
-const char* gDamage = "";
-
+// A damaged symbol is told as a damaged file, with what was wrong.
 OSErr Damaged(const char* reason) {
-  gDamage = reason;
-  return kErrNetSymbolDamaged;
+  NoteSheetDamage(reason);
+  return kErrSheetDamaged;
 }
 
 uint32_t ReadU32(const uint8_t* p) {
@@ -78,8 +77,6 @@ int16_t NetSymbolIndex(int16_t number) {
   if (number >= kFirstPowerNetSymbol && number <= kLastPowerNetSymbol) return int16_t(number - 29);
   return -1;
 }
-
-const char* NetSymbolDamageReason() { return gDamage; }
 
 void ClearNetSymbolEntry(NetSymbolEntry* entry) {
   DisposeSheetElementList(entry->firstElement);

@@ -48,9 +48,6 @@ enum : uint16_t {
 // What ReadNetSymbol reads beside the header.
 enum : int16_t { kReadNetSymbolElements = 1, kReadNetSymbolImage = 2, kReadNetSymbolAll = 3 };
 
-// A stored symbol that cannot be as it says.
-constexpr OSErr kErrNetSymbolDamaged = 0x20002720;
-
 #pragma pack(push, 2)
 struct StoredNetSymbolHeader {
   int16_t number;          //  0
@@ -96,10 +93,9 @@ int16_t NetSymbolIndex(int16_t number);
 
 // Reads a stored symbol from the bytes into the entry (cleared first): the
 // header, and as `what` asks the elements and the image. On an error nothing
-// is left in the entry; kErrNetSymbolDamaged (NetSymbolDamageReason says
-// why) or kErrNoMemory.
+// is left in the entry; kErrSheetDamaged (SheetDamageReason says why) or
+// kErrNoMemory.
 OSErr ReadNetSymbol(const uint8_t* bytes, int32_t size, NetSymbolEntry* entry, int16_t what);
-const char* NetSymbolDamageReason();
 // Writes the header as given, then every element counting them, then the
 // image at the current position; header's element count and image offset
 // become what was written.

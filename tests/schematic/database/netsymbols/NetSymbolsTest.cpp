@@ -172,9 +172,30 @@ TEST_F(NetSymbols, DamagedRecordsAreRefusedAndLeaveNothing) {
   }
   for (size_t cut = 0; cut < good.size(); ++cut) {
     NetSymbolEntry read{};
-    EXPECT_EQ(Read(good.substr(0, cut), &read), kErrNetSymbolDamaged) << "cut at " << cut;
+    EXPECT_EQ(Read(good.substr(0, cut), &read), kErrSheetDamaged) << "cut at " << cut;
     EXPECT_EQ(read.firstElement, nullptr);
   }
+}
+
+// A damaged record in the preferences is told, with what is wrong, and the
+// symbol is unavailable.
+TEST_F(NetSymbols, ADamagedRecordIsReportedAndGivesNoSymbol) {
+  OpenRecords();
+  NetSymbolEntry gnd = MakeSymbol(30, "GND");
+  std::string bytes = Stored(gnd);
+  ClearNetSymbolEntry(&gnd);
+  StoredNetSymbolHeader header;
+  std::memcpy(&header, bytes.data(), sizeof header);
+  PutU32(&bytes, header.imageOffset, 75);
+  int32_t position = 0;
+  ASSERT_EQ(WriteRecordById(&records_, kNetSymbolRecordKind, int32_t(bytes.size()), bytes.data(), &position), noErr);
+  presenter_.AnswerMessage(1);
+  NetSymbolEntry copy{};
+  EXPECT_FALSE(GetNetSymbol(30, &copy, true));
+  ASSERT_EQ(presenter_.Messages().size(), 1u);
+  EXPECT_EQ(presenter_.Messages()[0].request.text,
+            "The file is damaged and cannot be read (a net symbol's image is not 76 bytes).");
+  EXPECT_EQ(gNetSymbolTable[NetSymbolIndex(30)].number, 0);
 }
 
 TEST_F(NetSymbols, NumbersOutsideTheTableAreRefusedEverywhere) {
