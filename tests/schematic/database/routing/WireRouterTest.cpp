@@ -145,6 +145,11 @@ TEST_F(WireRouter, RoutesOfClearScenesNeverCrossABody) {
       {"two bodies in a row", {{80, 140, 130, 160}, {60, 200, 150, 230}}, {100, 100}, 1, {100, 300}, 3},
       {"staggered bodies", {{80, 140, 130, 160}, {110, 200, 200, 230}}, {100, 100}, 1, {150, 300}, 3},
       {"the end's own body", {{80, 140, 130, 160}, {180, 300, 260, 340}}, {100, 100}, 1, {220, 291}, 1},
+      // A detour passes the end's column, the fronts change places, and the
+      // end's front then goes on round a body over several passes: its
+      // points stay on its own half of the path.
+      {"a search turned round", {{100, 100, 200, 200}, {220, 178, 240, 260}, {200, 185, 212, 195}}, {50, 150}, 0,
+       {250, 180}, 0},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
