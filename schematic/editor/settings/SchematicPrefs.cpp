@@ -10,6 +10,7 @@
 #include "platform/ui/ColorChooser.h"
 #include "platform/ui/Printing.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/netsymbols/NetSymbols.h"
 #include "schematic/editor/drawing/ElementDrawing.h"
 #include "suite/dialogs/CommonDialogs.h"
 
@@ -57,6 +58,29 @@ bool TakeDefaultUnless(bool fits, T* value, T fallback) {
   return true;
 }
 
+// The record file the net symbols are stored in: the one being written while
+// its records are, else the open preferences file.
+PreferencesFile* gNetSymbolTarget = nullptr;
+RecordFile* NetSymbolRecords() {
+  if (gNetSymbolTarget) return gNetSymbolTarget->records;
+  return PreferencesFileOpen(&gSchematicPrefsFile) ? gSchematicPrefsFile.records : nullptr;
+}
+
+// Each symbol marked to be written becomes its record (the old one freed
+// only after the new one is in).
+void WriteNetSymbolRecords(PreferencesFile* file) {
+  gNetSymbolTarget = file;
+  OSErr err = noErr;
+  for (NetSymbolEntry& entry : gNetSymbolTable) {
+    if (!entry.number || !(entry.flags & kNetSymbolToWrite)) continue;
+    err = SaveNetSymbolsToPrefs(&entry);
+    if (err) break;
+    entry.flags &= uint16_t(~kNetSymbolToWrite);
+  }
+  gNetSymbolTarget = nullptr;
+  if (err) RaiseFailure(err);
+}
+
 void WriteDirtyRecords(PreferencesFile* file, uint16_t bits) {
   if (bits & kPrefsRecordBit) {
     ReplacePreferenceRecord(file, kPrefsRecordId, gSchematicPrefs, sizeof(SchematicPrefsRecord));
@@ -73,9 +97,14 @@ void WriteDirtyRecords(PreferencesFile* file, uint16_t bits) {
   if ((bits & kPrefsTextStyleBit) && gPrefsTextStyle)
     ReplacePreferenceRecordWithHandle(file, kPrefsTextStyleRecordId,
                                       FlattenTextStyle(gPrefsTextStyle), true);
+  if (bits & kPrefsNetSymbolsBit) WriteNetSymbolRecords(file);
 }
 
-void WriteEveryRecord(PreferencesFile* file) { WriteDirtyRecords(file, kPrefsEveryBit); }
+// A new file starts with the built-in net symbols.
+void WriteEveryRecord(PreferencesFile* file) {
+  LoadBuiltinNetSymbols();
+  WriteDirtyRecords(file, kPrefsEveryBit);
+}
 
 // Copies at most size bytes of the record over the item: a shorter record
 // (an older file) fills only its length.
@@ -234,6 +263,8 @@ void SetPreferenceDefaults() {
 void LoadSchematicPreferences() {
   ClosePreferencesFile(&gSchematicPrefsFile);
   SetPreferenceDefaults();
+  ResetNetSymbolTable();
+  gNetSymbolRecordsHook = NetSymbolRecords;
   FSSpec spec{};
   GetPrefsFileSpec(&spec);
   LoadPreferencesFile(&gSchematicPrefsFile, spec, kRecordHooks);
@@ -269,6 +300,7 @@ void SaveSchematicPreferences() {
 
 void ResetSchematicPreferences() {
   ClosePreferencesFile(&gSchematicPrefsFile);
+  ResetNetSymbolTable();
   ClearDialogLocations(gDialogFolders, kDialogFolderSlots);
   if (gReportPrintRecord) DisposePrintRecord(gReportPrintRecord);
   gReportPrintRecord = 0;

@@ -6,9 +6,11 @@
 // file in the user's configuration folder (suite/settings/PreferencesFile.h:
 // read whole, written whole, one writing copy, damaged and newer files kept).
 //
-// Records the editor does not own yet (the compiled report format, edited net
-// symbols) stay in the file's image as they were: only the records of dirty
-// bits are replaced.
+// The net symbols are records of kind 7, one per symbol (database/netsymbols):
+// a new file gets the built-in set, and the symbols marked to be written are
+// stored when kPrefsNetSymbolsBit is dirty. Records the editor does not own
+// yet (the compiled report format) stay in the file's image as they were:
+// only the records of dirty bits are replaced.
 //
 //   LoadSchematicPreferences();                 // at start-up
 //   gSchematicPrefs->tabSize = 8;

@@ -467,6 +467,24 @@ std::string SetBits(Handle set) {
 
 }  // namespace
 
+int32_t ComponentCrossedByPath(const SheetRecord* sheet, const Point* path, int32_t count, int16_t margin) {
+  for (int32_t i = 1; i < count; ++i) {
+    int32_t top = std::min(path[i - 1].v, path[i].v), bottom = std::max(path[i - 1].v, path[i].v);
+    int32_t left = std::min(path[i - 1].h, path[i].h), right = std::max(path[i - 1].h, path[i].h);
+    for (const SheetComponent* c = sheet->firstComponent; c; c = c->next) {
+      if (c->stored.componentFlags[0] & 0x02) continue;  // transparent
+      const Rect& b = c->stored.bounds;
+      int32_t rt = b.top - margin, rb = b.bottom + margin, rl = b.left - margin, rr = b.right + margin;
+      // A line of the path is inside when it lies strictly between the edges
+      // across it and overlaps the body along it.
+      bool rows = top == bottom ? rt < top && top < rb : std::max(top, rt) < std::min(bottom, rb);
+      bool columns = left == right ? rl < left && left < rr : std::max(left, rl) < std::min(right, rr);
+      if (rows && columns) return c->stored.componentId;
+    }
+  }
+  return 0;
+}
+
 std::string DescribeSheet(SheetRecord* sheet) {
   std::ostringstream out;
   out << "stored " << Hex(&sheet->stored, sizeof sheet->stored) << "\n";

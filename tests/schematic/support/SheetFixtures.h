@@ -71,6 +71,12 @@ FileMap MapSheetFile(const std::string& bytes);
 // flag bytes and strings left alone, the tag's byte-order word 0.
 std::string TwinOf(const std::string& bytes);
 
+// The id of the first component (Transparent ones left out) whose body, grown
+// by margin on every side, a segment of the path runs through; 0 for none.
+// With margin 0 a segment that only touches a body's edge (a pin's end
+// segment) does not count; with 1 it does.
+int32_t ComponentCrossedByPath(const SheetRecord* sheet, const Point* path, int32_t count, int16_t margin);
+
 // Every record of the sheet as text, one line each (styles by font, size and
 // face; tokens as their strings).
 std::string DescribeSheet(SheetRecord* sheet);

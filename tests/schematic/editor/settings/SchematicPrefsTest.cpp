@@ -24,6 +24,13 @@ using record_file_checks::RecordIds;
 
 std::string Prefix(const uint8_t* prefix) { return std::string(prefix + 1, prefix + 1 + prefix[0]); }
 
+// The records of a new file: the editor's own, then the 19 built-in net symbols.
+std::vector<uint8_t> NewFileRecords() {
+  std::vector<uint8_t> ids{1, 9, 2, 3, 5, 8};
+  ids.insert(ids.end(), 19, kPrefsNetSymbolRecordId);
+  return ids;
+}
+
 // Starts from a file written by the test: the preferences are loaded again.
 class SchematicPrefsTest : public EditorTest {
  protected:
@@ -62,7 +69,7 @@ TEST_F(SchematicPrefsTest, AFirstStartMakesTheFileWithTheDefaults) {
   // Only in the user's configuration folder, and with every record the
   // editor writes.
   EXPECT_NE(FSSpecPath(PrefsSpec()).find("/.config/"), std::string::npos);
-  EXPECT_EQ(RecordIds(PrefsSpec()), (std::vector<uint8_t>{1, 9, 2, 3, 5, 8}));
+  EXPECT_EQ(RecordIds(PrefsSpec()), NewFileRecords());
 }
 
 TEST_F(SchematicPrefsTest, ADamagedFileIsPutAsideAndTheDefaultsWrittenAnew) {
@@ -73,7 +80,7 @@ TEST_F(SchematicPrefsTest, ADamagedFileIsPutAsideAndTheDefaultsWrittenAnew) {
   testing_platform::WriteWholeFile(path, junk);
   LoadSchematicPreferences();
   EXPECT_EQ(testing_platform::ReadWholeFile(path + ".damaged"), junk);
-  EXPECT_EQ(RecordIds(PrefsSpec()), (std::vector<uint8_t>{1, 9, 2, 3, 5, 8}));
+  EXPECT_EQ(RecordIds(PrefsSpec()), NewFileRecords());
   EXPECT_EQ(gSchematicPrefs->tabSize, 4);
   EXPECT_FALSE(presenter_.Messages().empty());
   std::remove((path + ".damaged").c_str());
