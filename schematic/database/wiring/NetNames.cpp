@@ -7,6 +7,7 @@
 #include "platform/core/Strings.h"
 #include "platform/ui/Alerts.h"
 #include "schematic/database/labels/SheetLabels.h"
+#include "schematic/database/netsymbols/NetSymbols.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/queries/SheetQueries.h"
@@ -15,9 +16,6 @@
 #include "schematic/database/wiring/WireConnect.h"
 #include "schematic/database/wiring/WireShapes.h"
 #include "schematic/database/wiring/WiringHooks.h"
-
-void (*gNetSymbolNameHook)(int16_t tool, unsigned char* name) = nullptr;
-bool (*gNetSymbolShowsNameHook)(int16_t tool) = nullptr;
 
 namespace {
 
@@ -39,7 +37,7 @@ void CopyName(const unsigned char* from, unsigned char* to, int32_t limit) {
 
 void CurrentSymbolName(unsigned char* name) {
   name[0] = 0;
-  if (gNetSymbolNameHook && gCurrentSheet) gNetSymbolNameHook(gCurrentSheet->currentTool, name);
+  if (gCurrentSheet) GetNetSymbolName(gCurrentSheet->currentTool, name);
   Str255 normal;
   NormalizeNetName(name, normal);
   CopyName(normal, name, 17);
@@ -55,6 +53,11 @@ const char* RefusalFor(const SheetNet* found, const SheetNet* own) {
   if (!(found->stored.flags[0] & kNetTransparent)) return kNoTransparentConnection;
   if (own && InOtherBus(found, own)) return kInDifferentBus;
   return nullptr;
+}
+
+bool ShowsNameWhenPlaced(int16_t tool) {
+  NetSymbolEntry symbol{};
+  return GetNetSymbol(tool, &symbol, false) && (symbol.flags & kNetSymbolShowName);
 }
 
 SheetNetNode* NodeBefore(SheetNet* net, SheetNetNode* node) {
@@ -307,7 +310,7 @@ SheetText* LabelNetSymbolFromNet(SheetComponent* component, bool force) {
   SetSheetComponentSymbolName(component, sheet->namePool, NetName(node->net));
   int16_t tool = sheet->currentTool;
   bool show = force || (tool == kConnectSymbolTool && ShiftKeyIsDown()) ||
-              (gNetSymbolShowsNameHook && gNetSymbolShowsNameHook(tool));
+              ShowsNameWhenPlaced(tool);
   if (!show) return nullptr;
   SheetText* text = AddNetSymbolNameText(component);
   if (text && !force) InvalWiringRect(text->stored.bounds);

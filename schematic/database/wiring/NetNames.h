@@ -14,12 +14,6 @@
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/records/SheetRecords.h"
 
-// The name of the current net-symbol tool's symbol (empty for none), and
-// whether that symbol shows its name when placed; the net-symbol table
-// answers them.
-extern void (*gNetSymbolNameHook)(int16_t tool, unsigned char* name);
-extern bool (*gNetSymbolShowsNameHook)(int16_t tool);
-
 // Names the net, offering the next automatic name; with ask (and automatic
 // names not preferred) the person may type another. Cancel keeps the name the
 // net had, and typing the net's own name is accepted.
