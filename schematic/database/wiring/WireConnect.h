@@ -33,6 +33,13 @@ void MakeWirePath(Point* out, int16_t* count, Point a, Point b, int16_t ds, int1
 // wire (or a new one); true when it was added (or, for a click on the
 // current wire's start, the wire deleted).
 bool FinishWireConnection(bool reuseName);
+// Settles both ends of a new wire into the direction slots of their nodes,
+// merging it with the wires it runs along there: a wire lying wholly on
+// others goes, a covered open wire goes, a shared stretch is cut back to where
+// the wires part. True when something was merged.
+bool JoinCollinearWires(SheetWire* wire);
+// The connection tool: joins two wires that cross at the point.
+void JoinWireEndAtPoint(Point point);
 // The first wire of the node whose segment at the node runs in direction d
 // (and is horizontal or vertical, when asked).
 SheetWire* FindWireInDirection(const SheetNetNode* node, int16_t d, bool orthogonalOnly);

@@ -1,5 +1,6 @@
 // Many random edit sequences on a small sheet: wires drawn to free pins and
-// between nets, deleted, split, given bridges; nets renamed and the sheet
+// between nets (also with the wire tool and settled), deleted, split, given
+// bridges, joined by the connection tool; nets renamed and the sheet
 // compressed. After every step the nets must be whole and in normal form.
 #include <gtest/gtest.h>
 
@@ -149,6 +150,34 @@ class RandomEdits : public WiringSheet {
       case 5:
         CompressSheet(sheet_);
         break;
+      case 7: {  // a stretch drawn with the wire tool between two points, then settled
+        Point from, to;
+        SheetWire* other = Pick(wires);
+        if (!w || !other || !InnerPoint(w, &from) || !InnerPoint(other, &to)) break;
+        WireTarget start, end;
+        FindWireTargetAtPoint(&from, &start, true);
+        FindWireTargetAtPoint(&to, &end, false);
+        if (start.node && end.node) {
+          sheet_->currentTool = 11;
+          sheet_->wireStartPoint = from, sheet_->wireEndPoint = to;
+          sheet_->wireStartNode = start.node, sheet_->wireEndNode = end.node;
+          sheet_->wireStartComponent = sheet_->wireEndComponent = nullptr;
+          sheet_->wireStartDirection = sheet_->wireEndDirection = 0;
+          if (FinishWireConnection(true) && sheet_->currentWire) JoinCollinearWires(sheet_->currentWire);
+        }
+        // The wire ends; the splits made for the targets are tidied back where nothing was drawn.
+        for (SheetNet* net = sheet_->firstNet; net;) {
+          SheetNet* next = net->next;
+          NormalizeSheetNet(&net, false);
+          net = next;
+        }
+        break;
+      }
+      case 8: {  // the connection tool on a point of a wire
+        Point p;
+        if (w && InnerPoint(w, &p)) JoinWireEndAtPoint(p);
+        break;
+      }
       default:
         if (SheetNet* net = sheet_->firstNet) EditSheetNetInfo(net, false);
         break;
@@ -168,13 +197,14 @@ TEST_F(RandomEdits, EverySequenceKeepsTheNetsWholeAndNormal) {
     Build();
     ASSERT_EQ(CheckNormalForm(sheet_), "") << "seed " << seed;
     for (int32_t step = 0; step < 60; ++step) {
-      int32_t op = std::uniform_int_distribution<int32_t>(0, 6)(random_);
+      int32_t op = std::uniform_int_distribution<int32_t>(0, 8)(random_);
       int32_t nets = NetCount();
       Step(op);
       if (op == 2 && NetCount() > nets) ++divided;
       if (op == 1 && NetCount() < nets) ++joined;
       sheet_->currentWire = nullptr;
       sheet_->currentNet = nullptr;
+      sheet_->wireStartNode = sheet_->wireEndNode = nullptr;
       std::string problem = CheckNormalForm(sheet_);
       ASSERT_EQ(problem, "") << "seed " << seed << " step " << step << " op " << op;
     }
