@@ -6,6 +6,7 @@
 
 #include "platform/core/Strings.h"
 #include "platform/ui/Alerts.h"
+#include "platform/ui/Events.h"
 #include "schematic/database/labels/SheetLabels.h"
 #include "schematic/database/netsymbols/NetSymbols.h"
 #include "schematic/database/library/LibrarySymbols.h"
@@ -16,6 +17,8 @@
 #include "schematic/database/wiring/WireConnect.h"
 #include "schematic/database/wiring/WireShapes.h"
 #include "schematic/database/wiring/WiringHooks.h"
+
+LibrarySymbolRecord* (*gNetSymbolPlacementHook)() = nullptr;
 
 namespace {
 
@@ -342,4 +345,57 @@ SheetText* AddNetSymbolNameText(SheetComponent* component) {
   }
   text->stored.bounds = Rect{int16_t(top), int16_t(left), int16_t(top + h), int16_t(left + w)};
   return text;
+}
+
+SheetComponent* PlaceNetSymbolComponent(Point point) {
+  SheetRecord* sheet = gCurrentSheet;
+  LibrarySymbolRecord* symbol = gNetSymbolPlacementHook ? gNetSymbolPlacementHook() : nullptr;
+  if (!sheet || !symbol) return nullptr;
+  constexpr uint8_t kOffPage = 0x04;  // component flag bit 5
+  symbol->componentFlags[0] |= kComponentPlainGraphic | kComponentNetSymbol;
+  if (sheet->currentTool == kConnectSymbolTool) symbol->componentFlags[0] |= kOffPage;
+  SheetComponent* component = PlaceSymbolOnSheet(sheet, symbol, point, PlacementOptions{});
+  if (!component) return nullptr;
+  InvalWiringRect(component->stored.bounds);
+  if (!sheet->placingNetSymbol) {
+    SheetElement* pin = FindSheetComponentPin(sheet, component, 1, std::string());
+    int16_t d = pin ? GetSymbolPinDirection(pin) : 0;
+    gWireCornerChoice = (d == kDirRight || d == kDirLeft) ? 0 : 1;
+  }
+  return component;
+}
+
+bool PlaceNetSymbolAtWireEnd(Point point) {
+  SheetRecord* sheet = gCurrentSheet;
+  if (!sheet) return false;
+  SnapWiringPoint(&point);
+  if (point.v == sheet->wireStartPoint.v && point.h == sheet->wireStartPoint.h) {
+    for (int32_t i = 0; i < 3; ++i) MessageBeep(0);
+    return false;
+  }
+  MarkSheetModified(sheet);
+  SheetComponent* component = PlaceNetSymbolComponent(point);
+  if (!component) return false;
+  sheet->wireEndNode = nullptr;
+  sheet->wireEndComponent = component;
+  sheet->wireEndDirection = kDirRight;
+  sheet->wireEndPoint = point;
+  if (FinishWireConnection(false) && sheet->currentNet && sheet->currentWire) {
+    sheet->placingNetSymbol = 0;
+    SheetNet* net = sheet->currentNet;
+    SheetWire* wire = sheet->currentWire;
+    net->stored.flags[0] |= kNetTransparent | kNetHasNetSymbolEnd;
+    wire->flags[0] |= kWireNetSymbolEnd;
+    Rect former = wire->bounds;
+    JoinCollinearWires(wire);
+    NormalizeSheetNet(&net, false);
+    sheet->currentNet = net;
+    if (net && sheet->currentWire) InvalSheetWire(sheet->currentWire);
+    if (net && IsSheetNetUnnamed(net)) NameNetFromNetSymbol(net);
+    net = sheet->currentNet;
+    if (net && sheet->currentTool == kConnectSymbolTool) LinkNetToOtherSheets(net);
+    InvalWiringRect(former);
+    if (sheet->lastComponent == component) LabelNetSymbolFromNet(component, false);
+  }
+  return true;
 }

@@ -32,6 +32,17 @@ struct WireTarget {
 bool RenameSheetNetOrCombine(const WireTarget& target, int16_t pinDirection);
 // Links the net to the nets of its name on the other sheets (Shift asks for one).
 void LinkNetToOtherSheets(SheetNet* net);
+// The placement buffer holding the current net symbol (the editor's); none
+// when no symbol is loaded.
+struct LibrarySymbolRecord;
+extern LibrarySymbolRecord* (*gNetSymbolPlacementHook)();
+// The current net symbol placed as a component at the point (flagged as a
+// net symbol, off-page for CONNECT); none when it cannot be.
+SheetComponent* PlaceNetSymbolComponent(Point point);
+// The current net symbol placed at the end of the wire being drawn, the
+// stretch completed to it and the net named after it; false (three beeps)
+// at the stretch's start point.
+bool PlaceNetSymbolAtWireEnd(Point point);
 // A net symbol placed on an existing net.
 void AttachNetSymbolToNet(SheetNet* net);
 // The net-symbol component takes the name of the current wire's net; the name
