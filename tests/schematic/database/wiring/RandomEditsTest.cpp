@@ -113,12 +113,9 @@ class RandomEdits : public WiringSheet {
         if (!a) break;
         SheetNetNode* b = other == w ? nullptr : SplitSomewhere(other);
         if (!b || b->net == a->net) {
+          // One net: both splits are tidied back together.
           SheetNet* net = a->net;
           NormalizeSheetNet(&net, false);
-          if (b) {
-            net = b->net;
-            NormalizeSheetNet(&net, false);
-          }
           break;
         }
         SheetNet* kept = a->net;
