@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "schematic/database/connectivity/SheetBuses.h"
+#include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/wiring/NetPaths.h"
 #include "schematic/database/wiring/WireShapes.h"
 #include "tests/schematic/database/wiring/NetInvariants.h"
@@ -45,7 +46,9 @@ TEST_F(NetPaths, APathEndingInsideAWireJoinsItThere) {
   SheetNetNode* junction = nullptr;
   for (SheetNetNode* node = net->firstNode; node; node = node->next) {
     if (!IsPinNode(node)) junction = node;
-    if (IsPinNode(node)) EXPECT_FALSE(node->stored.flags[0] & kNodeAsciiMark);
+    if (IsPinNode(node)) {
+      EXPECT_FALSE(node->stored.flags[0] & kNodeAsciiMark);
+    }
   }
   ASSERT_NE(junction, nullptr);
   EXPECT_EQ(junction->stored.position.v, 0);
@@ -54,14 +57,7 @@ TEST_F(NetPaths, APathEndingInsideAWireJoinsItThere) {
 }
 
 TEST_F(NetPaths, OpenEndsBecomeBusEntriesAndBridgesByTheirPoints) {
-  Handle bus = NewSheetBus();
-  BusSegment segment;
-  Rect bar{100, 0, 101, 400};
-  MakeBusSegmentRect(&bar);
-  InitBusSegment(&segment, bar);
-  segment.number = 4;
-  AddBusSegment(bus, segment);
-  AppendSheetBus(bus, &sheet_->firstBus, &sheet_->lastBus);
+  Handle bus = Bus(100, 400, 4);
   SheetNet* net = Net("D0");
   Pin(net, Component(Point{0, 0}, kDirDown));
   Pin(net, Component(Point{0, 200}, kDirDown));

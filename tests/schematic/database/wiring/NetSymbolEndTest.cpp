@@ -6,6 +6,7 @@
 
 #include "schematic/database/library/SymbolLibrary.h"
 #include "schematic/database/netsymbols/NetSymbols.h"
+#include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/wiring/NetNames.h"
 #include "tests/schematic/database/wiring/NetInvariants.h"
 #include "tests/schematic/database/wiring/WiringFixture.h"

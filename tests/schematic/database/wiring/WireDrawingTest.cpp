@@ -152,14 +152,7 @@ TEST_F(WireDrawing, AClickOnTheStartOfTheWireBeingDrawnDeletesIt) {
 
 TEST_F(WireDrawing, ABusSequenceNamesEightNetsThenAsks) {
   sheet_->currentTool = 11;
-  Handle bus = NewSheetBus();
-  BusSegment segment;
-  Rect bar{200, 0, 201, 800};
-  MakeBusSegmentRect(&bar);
-  InitBusSegment(&segment, bar);
-  segment.number = 1;
-  AddBusSegment(bus, segment);
-  AppendSheetBus(bus, &sheet_->firstBus, &sheet_->lastBus);
+  Handle bus = Bus(200, 800, 1);
   auto& sequence = sheet_->busMemberSequence;
   StringToPStr("D", sequence.prefix);
   sequence.first = 0, sequence.last = 7, sequence.next = 0, sequence.step = 1;

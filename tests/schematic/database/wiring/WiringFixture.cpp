@@ -4,6 +4,7 @@
 #include <set>
 
 #include "platform/core/Strings.h"
+#include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/NumberSets.h"
@@ -75,6 +76,18 @@ SheetWire* WiringSheet::Wire(SheetNetNode* a, uint8_t sa, SheetNetNode* b, uint8
 
 SheetWire* WiringSheet::Bridge(SheetNetNode* from, uint8_t slot, bool arrow) {
   return CreateSheetWire(from->stored.position, from->net, from, slot, arrow);
+}
+
+Handle WiringSheet::Bus(int16_t v, int16_t length, int16_t segmentNumber) {
+  Handle bus = NewSheetBus();
+  BusSegment segment;
+  Rect bar{v, 0, int16_t(v + 1), length};
+  MakeBusSegmentRect(&bar);
+  InitBusSegment(&segment, bar);
+  segment.number = segmentNumber;
+  AddBusSegment(bus, segment);
+  AppendSheetBus(bus, &sheet_->firstBus, &sheet_->lastBus);
+  return bus;
 }
 
 std::string WiringSheet::Name(const SheetNet* net) const {

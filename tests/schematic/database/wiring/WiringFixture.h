@@ -30,6 +30,8 @@ class WiringSheet : public ::testing::Test {
   SheetWire* Wire(SheetNetNode* a, uint8_t sa, SheetNetNode* b, uint8_t sb, Point start, Point end,
                   std::initializer_list<Point> corners = {});
   SheetWire* Bridge(SheetNetNode* from, uint8_t slot, bool arrow = false);
+  // A bus of one horizontal bar along row v from h 0 to `length`, its segment numbered.
+  Handle Bus(int16_t v, int16_t length, int16_t segmentNumber);
   std::string Name(const SheetNet* net) const;
   int32_t NetCount() const;
   int32_t WireCount(const SheetNet* net) const;
