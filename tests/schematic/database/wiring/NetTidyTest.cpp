@@ -235,5 +235,49 @@ TEST_F(NetTidy, APieceOnTheNetsBusStaysConnectedThroughTheBus) {
   EXPECT_EQ(CheckNormalForm(sheet_), "");
 }
 
+TEST_F(NetTidy, ABusLinkToABusNotOnTheSheetFollowsTheWires) {
+  struct Row {
+    const char* shows;
+    bool busEnd, pin;
+    bool kept, marked;
+  } rows[] = {{"a bus entry keeps the mark", true, true, true, true},
+              {"no bus entry clears it", false, true, true, false},
+              {"a net without pins goes, mark and all", true, false, false, false}};
+  for (const Row& row : rows) {
+    SheetNet* net = Net("D1");
+    net->bus = kBusNotOnSheet;
+    net->stored.flags[0] |= kNetBusMember;
+    SheetNetNode* from = row.pin ? Pin(net, Component(Point{0, 0}, kDirDown)) : Junction(net, Point{0, 0});
+    SheetWire* wire = Wire(from, kDirDown, nullptr, 0, Point{0, 0}, Point{30, 10}, {Point{20, 0}});
+    if (row.busEnd) wire->flags[0] |= kWireBusEnd;
+    NormalizeSheetNet(&net, false);
+    EXPECT_EQ(net != nullptr, row.kept) << row.shows;
+    if (net) {
+      EXPECT_EQ(net->bus == kBusNotOnSheet, row.marked) << row.shows;
+      EXPECT_EQ((net->stored.flags[0] & kNetBusMember) != 0, row.marked) << row.shows;
+    }
+    EXPECT_EQ(CheckSheetNets(sheet_), "") << row.shows;
+    while (sheet_->firstNet) RemoveSheetNet(sheet_->firstNet, false, false);
+  }
+}
+
+TEST_F(NetTidy, CompressingASheetLetsAHeldNetWithoutPinsGo) {
+  SheetNet* held = Net("HELD");
+  held->stored.flags[0] |= kNetHold;
+  SheetNetNode* a = Junction(held, Point{0, 0});
+  SheetNetNode* b = Junction(held, Point{0, 40});
+  Wire(a, kDirRight, b, kDirLeft, Point{0, 0}, Point{0, 40});
+  SheetNet* kept = Net("KEPT");
+  SheetNetNode* p = Pin(kept, Component(Point{100, 0}, kDirRight));
+  Wire(p, kDirRight, nullptr, 0, Point{100, 0}, Point{100, 30});
+  SheetNet* tidied = held;
+  NormalizeSheetNet(&tidied, false);
+  EXPECT_EQ(NetCount(), 2);
+  CompressSheet(sheet_);
+  ASSERT_EQ(NetCount(), 1);
+  EXPECT_EQ(sheet_->firstNet, kept);
+  EXPECT_EQ(CheckNormalForm(sheet_), "");
+}
+
 }  // namespace
 }  // namespace wiring_test
