@@ -320,6 +320,7 @@ SheetRecord* NewSheetRecord() {
   s.gridLock = 1;
   s.gridStep = 9;
   sheet->viewScale = 100;
+  sheet->busMemberSequence.next = -1;
   sheet->componentIdSet = NewNumberSet();
   sheet->netNumberSet = NewNumberSet();
   sheet->wireNumberSet = NewNumberSet();

@@ -32,6 +32,7 @@
 #include "platform/core/Memory.h"
 
 struct SheetNet;
+struct SheetNetNode;
 struct SheetWire;
 
 // ---- Sheet file constants the records share ------------------------------------------
@@ -407,6 +408,23 @@ struct SheetRecord {
   SheetWire* currentWire;
   Handle currentBus;
   int16_t currentSegment;
+  // Where the stretch being drawn starts and ends: a node, or a pin
+  // (component) that holds no node yet; the end may also be open. Directions
+  // below 1 are for the wiring code to choose; -1 ends on a bus.
+  Point wireStartPoint, wireEndPoint;
+  SheetNetNode* wireStartNode;
+  SheetNetNode* wireEndNode;
+  SheetComponent* wireStartComponent;
+  SheetComponent* wireEndComponent;
+  int16_t wireStartDirection, wireEndDirection;
+  // The names given to nets entering a bus: prefix and a number running from
+  // first towards last by step; next -1 when no sequence runs.
+  struct BusMemberSequence {
+    uint8_t prefix[18];
+    int32_t first, last, next, step;
+  } busMemberSequence;
+  uint8_t placingNetSymbol;  // the editor is placing a net symbol at a wire end
+  int16_t currentTool;       // the editor's tool number
   StoredSheetPart stored;  // the last member: StoredSheetOffset()
 };
 

@@ -24,6 +24,7 @@
 #include "schematic/editor/menus/SchematicCommands.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/windows/SheetWindows.h"
+#include "schematic/editor/windows/WiringHookup.h"
 #include "suite/dialogs/CommonDialogs.h"
 
 bool (*gOpenSymbolLibraryHook)(const FSSpec* file) = nullptr;
@@ -170,6 +171,7 @@ bool SchematicAppInit() {
   RegisterSymbolLibraryFileType();
   if (MenuRef fonts = GetMenuHandle(kFontMenuId)) ExpandFontsItem(fonts);
   InstallSheetWindowHooks();
+  InstallWiringHooks();
   gSheetContentProc = DrawSheetWindowPane;
   LoadSchematicPreferences();
   if (gSchematicPrefs && gSchematicPrefs->mainWindowMaximized) SetMainWindowMaximized(true);

@@ -1,0 +1,56 @@
+// How a net gets and changes its name: through the Signal Information dialog
+// or automatically, by the net-name tool (a named bridge hung on a node or a
+// pin), after a net symbol placed at a wire end, and by linking it to the nets
+// of the same name on the other sheets of the project. Several nets of a sheet
+// may share a name when each is named by a bridge or net symbol (a transparent
+// connection, kNetTransparent); a plain net may not share its name.
+//
+//   EditSheetNetInfo(net, true);            // asks, offering the next automatic name
+//   NameNetFromLabel(sheet, click);         // the net-name tool
+#pragma once
+
+#include <cstdint>
+
+#include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/records/SheetRecords.h"
+
+// Names the net, offering the next automatic name; with ask (and automatic
+// names not preferred) the person may type another. Cancel keeps the name the
+// net had, and typing the net's own name is accepted.
+void EditSheetNetInfo(SheetNet* net, bool ask);
+// The net-name tool at the point, with gLabelName.
+void NameNetFromLabel(SheetRecord* sheet, Point point);
+// An unnamed net named after the current net-symbol tool (the dialog for the
+// CONNECT symbol or no symbol).
+void NameNetFromNetSymbol(SheetNet* net);
+// Checks a wire end that is to carry the current tool's net symbol: target
+// is a node (pinDirection 0) or a free pin. True when the wire may be completed.
+struct WireTarget {
+  SheetNetNode* node = nullptr;
+  SheetComponent* component = nullptr;
+};
+bool RenameSheetNetOrCombine(const WireTarget& target, int16_t pinDirection);
+// Links the net to the nets of its name on the other sheets (Shift asks for one).
+void LinkNetToOtherSheets(SheetNet* net);
+// The placement buffer holding the current net symbol (the editor's); none
+// when no symbol is loaded.
+struct LibrarySymbolRecord;
+extern LibrarySymbolRecord* (*gNetSymbolPlacementHook)();
+// The current net symbol placed as a component at the point (flagged as a
+// net symbol, off-page for CONNECT); none when it cannot be.
+SheetComponent* PlaceNetSymbolComponent(Point point);
+// The current net symbol placed at the end of the wire being drawn, the
+// stretch completed to it and the net named after it; false (three beeps)
+// at the stretch's start point.
+bool PlaceNetSymbolAtWireEnd(Point point);
+// A net symbol placed on an existing net.
+void AttachNetSymbolToNet(SheetNet* net);
+// The net-symbol component takes the name of the current wire's net; the name
+// text that is added (for CONNECT with Shift, a symbol that shows its name,
+// or force) or none.
+SheetText* LabelNetSymbolFromNet(SheetComponent* component, bool force);
+SheetText* AddNetSymbolNameText(SheetComponent* component);
+
+// Gives the net the name (its automatic number and project entries following,
+// its labels showing the new name).
+void RenameSheetNet(SheetNet* net, const unsigned char* name);

@@ -1,0 +1,241 @@
+#include "schematic/database/wiring/NetPaths.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <set>
+
+#include "platform/draw/Geometry.h"
+#include "schematic/database/connectivity/SheetBuses.h"
+#include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/records/NumberSets.h"
+#include "schematic/database/wiring/NetTidy.h"
+#include "schematic/database/wiring/WireShapes.h"
+
+namespace {
+
+bool SamePoint(Point a, Point b) { return a.v == b.v && a.h == b.h; }
+
+Point* PathPoints(Handle path) { return reinterpret_cast<Point*>(HandleData(path) + sizeof(NetPathHead)); }
+
+int32_t PathCount(Handle path) {
+  int32_t count = HandleAs<NetPathHead>(path)->count;
+  int32_t room = (int32_t(GetHandleSize(path)) - int32_t(sizeof(NetPathHead))) / 4;
+  return std::max(0, std::min(count, room));
+}
+
+SheetNetNode* NodeAt(SheetNet* net, Point p) {
+  if (SheetNetNode* node = FindNodeAtPosition(net->firstNode, p)) return node;
+  SheetNetNode* node = NewSheetNetNode(&net->firstNode, &net->lastNode);
+  if (!node) return nullptr;
+  node->net = net;
+  node->stored.position = p;
+  return node;
+}
+
+// A free slot of the node for a wire leaving in direction d.
+int32_t FreeSlotFor(const SheetNetNode* node, int16_t d) {
+  if (IsPinNode(node)) return node->wireSlots[0] ? 0 : 1;
+  if (d >= 1 && d <= kJunctionSlots && !node->wireSlots[d - 1]) return d;
+  return FindFreeSheetNetSlot(node);
+}
+
+// A node with a free slot standing on one of the full node's wires, next to it.
+SheetNetNode* RoomBeside(SheetNetNode* node) {
+  for (SheetWire* wire : node->wireSlots) {
+    if (!wire) continue;
+    bool fromHere = wire->startNode == node;
+    Point a = fromHere ? wire->start : wire->end;
+    Point b = fromHere ? (wire->vertexCount ? WireVertices(wire)[0] : wire->end)
+                       : (wire->vertexCount ? WireVertices(wire)[wire->vertexCount - 1] : wire->start);
+    if (a.v != b.v && a.h != b.h) continue;
+    if (std::abs(a.v - b.v) + std::abs(a.h - b.h) < 2) continue;
+    Point middle{int16_t(a.v + (b.v - a.v) / 2), int16_t(a.h + (b.h - a.h) / 2)};
+    if (SheetNetNode* made = SplitSheetWire(wire, middle)) return made;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Handle NewNetPath(const std::vector<Point>& points) {
+  if (points.size() > 32767) return 0;
+  Handle path = NewHandleClear(Size(sizeof(NetPathHead) + 4 * points.size()));
+  if (!path) return 0;
+  HandleAs<NetPathHead>(path)->count = int16_t(points.size());
+  if (!points.empty()) std::memcpy(PathPoints(path), points.data(), 4 * points.size());
+  return path;
+}
+
+void DisposeNetPaths(Handle first) {
+  while (first) {
+    Handle next = HandleAs<NetPathHead>(first)->next;
+    DisposeHandle(first);
+    first = next;
+  }
+}
+
+ElementArray NewSegmentArray() { return NewElementArray(gApplicationZone, 8, 0, kElementsPacked); }
+
+bool AppendPathSegments(ElementArray segments, Handle path) {
+  int32_t count = PathCount(path);
+  for (int32_t i = 1; i < count; ++i) {
+    Point pair[2] = {PathPoints(path)[i - 1], PathPoints(path)[i]};
+    if (SamePoint(pair[0], pair[1])) continue;
+    if (InsertElementData(segments, pair) < 0) return false;
+  }
+  return true;
+}
+
+SheetNetNode* FindNodeAtPosition(SheetNetNode* first, Point p) {
+  for (SheetNetNode* node = first; node; node = node->next)
+    if (SamePoint(node->stored.position, p)) return node;
+  return nullptr;
+}
+
+SheetWire* ConnectNodesWithWire(SheetNetNode* a, SheetNetNode* b, const std::vector<Point>& corners) {
+  SheetRecord* sheet = gCurrentSheet;
+  if (!sheet || !a || !b || a == b) return nullptr;
+  Point first = corners.empty() ? b->stored.position : corners.front();
+  Point last = corners.empty() ? a->stored.position : corners.back();
+  SheetWire probe{};
+  probe.start = a->stored.position, probe.end = first;
+  int16_t da = SheetWireSegmentDirection(&probe, 1, false);
+  probe.start = b->stored.position, probe.end = last;
+  int16_t db = SheetWireSegmentDirection(&probe, 1, false);
+  if (!FreeSlotFor(a, da) && !IsPinNode(a)) a = RoomBeside(a);
+  if (b && !FreeSlotFor(b, db) && !IsPinNode(b)) b = RoomBeside(b);
+  if (!a || !b || !FreeSlotFor(a, da) || !FreeSlotFor(b, db)) return nullptr;
+  SheetWire* wire = NewSheetWire();
+  if (!wire) return nullptr;
+  wire->number = int16_t(TakeLowestNumber(sheet->wireNumberSet, kMaxSixteenBitNumber));
+  wire->start = a->stored.position;
+  wire->end = b->stored.position;
+  for (Point p : corners)
+    if (!InsertSheetWireVertex(wire, 0x7FFF, p)) {
+      ReleaseNumber(sheet->wireNumberSet, wire->number);
+      DisposeSheetWire(wire);
+      return nullptr;
+    }
+  int32_t sa = FreeSlotFor(a, da), sb = FreeSlotFor(b, db);
+  wire->startNode = a, wire->endNode = b;
+  wire->startSlot = uint8_t(IsPinNode(a) ? da : sa);
+  wire->endSlot = uint8_t(IsPinNode(b) ? db : sb);
+  a->wireSlots[sa - 1] = wire, a->stored.wireCount++;
+  b->wireSlots[sb - 1] = wire, b->stored.wireCount++;
+  GetSheetWireBounds(wire);
+  GetSheetNetBounds(a->net);
+  return wire;
+}
+
+bool BuildNetFromPaths(Handle firstPath, SheetNet** netRef) {
+  SheetRecord* sheet = gCurrentSheet;
+  if (!sheet) return false;
+  SheetNet* net = *netRef;
+  if (!net) {
+    net = NewSheetNet();
+    if (!net) return false;
+    AppendSheetNet(net, &sheet->firstNet, &sheet->lastNet);
+    *netRef = net;
+  }
+  for (Handle path = firstPath; path; path = HandleAs<NetPathHead>(path)->next) {
+    int32_t count = PathCount(path);
+    if (count < 2) continue;
+    std::vector<Point> points(PathPoints(path), PathPoints(path) + count);
+    SheetNetNode* a = NodeAt(net, points.front());
+    SheetNetNode* b = NodeAt(net, points.back());
+    if (!a || !b) return false;
+    if (a == b) continue;
+    a->stored.flags[0] &= uint8_t(~kNodeAsciiMark);
+    b->stored.flags[0] &= uint8_t(~kNodeAsciiMark);
+    if (!ConnectNodesWithWire(a, b, std::vector<Point>(points.begin() + 1, points.end() - 1))) return false;
+  }
+  // A node standing inside another wire of the net joins it there; the nodes
+  // a split makes stand at wire ends and join the walk at the list's end.
+  for (SheetNetNode* node = net->firstNode; node; node = node->next) {
+    Point p = node->stored.position;
+    std::set<SheetWire*> wires;
+    for (SheetNetNode* n = net->firstNode; n; n = n->next)
+      for (SheetWire* w : n->wireSlots)
+        if (w && !(IsPinNode(n) && w != n->wireSlots[0])) wires.insert(w);
+    for (SheetWire* w : wires) {
+      if (w->startNode == node || w->endNode == node || SamePoint(w->start, p) || SamePoint(w->end, p)) continue;
+      if (!PtInRect(p, &w->bounds)) continue;
+      Point q = p;
+      if (!HitTestSheetWire(w, true, &q, nullptr, nullptr, nullptr, false) || !SamePoint(q, p)) continue;
+      if (SheetNetNode* split = SplitSheetWire(w, p)) {
+        if (!ConnectNodesWithWire(node, split, {})) return false;
+        break;
+      }
+    }
+  }
+  GetSheetNetBounds(net);
+  return true;
+}
+
+void FinishNetFromPaths(SheetNet** netRef, Handle bus, const std::vector<Point>& busPoints,
+                        const std::vector<Point>& bridgePoints, std::vector<std::pair<Point, SheetText*>>* labels) {
+  SheetNet* net = *netRef;
+  SheetRecord* sheet = gCurrentSheet;
+  if (!net || !sheet) return;
+  if (bus) AddNetToBus(bus, net);
+  // A path's end that no other wire meets is an open end (on a bus, a bridge
+  // or loose), not a junction.
+  Rect changed = kEmptySheetRect;
+  SheetNetNode* previous = nullptr;
+  for (SheetNetNode* node = net->firstNode; node;) {
+    SheetNetNode* next = node->next;
+    bool lone = !IsPinNode(node) && node->stored.wireCount == 1 && !(node->stored.flags[0] & kNodeFixedJunction);
+    if (!(lone && TidyNetNode(net, node, previous, &changed))) previous = node;
+    node = next;
+  }
+  std::set<SheetWire*> wires;
+  for (SheetNetNode* n = net->firstNode; n; n = n->next)
+    for (SheetWire* w : n->wireSlots)
+      if (w && !(IsPinNode(n) && w != n->wireSlots[0])) wires.insert(w);
+  auto contains = [](const std::vector<Point>& points, Point p) {
+    for (Point q : points)
+      if (SamePoint(p, q)) return true;
+    return false;
+  };
+  for (SheetWire* w : wires) {
+    for (SheetNetNode* end : {w->startNode, w->endNode})
+      if (end && IsNetSymbolPinNode(end)) {
+        w->flags[0] |= kWireNetSymbolEnd;
+        if (WireEndsAtOffPageSymbol(w)) net->stored.flags[0] |= kNetLinked;
+      }
+    if (w->startNode && w->endNode) continue;
+    if (!w->startNode) ReverseSheetWire(w);
+    Point open = w->end;
+    Point before = w->vertexCount ? WireVertices(w)[w->vertexCount - 1] : w->start;
+    if (bus && contains(busPoints, open) && std::abs(open.v - before.v) == std::abs(open.h - before.h)) {
+      int16_t segment = 0;
+      if (FindBusAtPoint(sheet, open, 0, &segment, false) == bus && segment >= 1) {
+        w->flags[0] |= kWireBusEnd;
+        w->busSegment = SegmentsOf(bus)[segment - 1].number;
+        w->endSlot = 0;
+        if (w->vertexCount == 0) InsertSheetWireVertex(w, 1, w->start);
+      }
+    } else if (w->vertexCount == 0 && contains(bridgePoints, open)) {
+      w->flags[0] |= kWireBridge;
+    }
+  }
+  if (labels) {
+    for (auto it = labels->begin(); it != labels->end();) {
+      SheetWire* on = nullptr;
+      for (SheetWire* w : wires) {
+        Point q = it->first;
+        if (PtInRect(q, &w->bounds) && HitTestSheetWire(w, false, &q, nullptr, nullptr, nullptr, false)) {
+          on = w;
+          break;
+        }
+      }
+      if (on && it->second) {
+        it->second->stored.ownerNumber = on->number;
+        it = labels->erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  NormalizeSheetNet(netRef, false);
+}

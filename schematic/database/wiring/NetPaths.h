@@ -1,0 +1,53 @@
+// Nets rebuilt from point paths, as the ASCII import of buses and nets reads
+// them: a path runs between two nodes (found or made at its ends) through its
+// inner points, and a node lying inside another wire of the net joins it
+// there. The flags, bus entries, bridges and labels follow from points the
+// import collected, and the net is normalised.
+//
+//   SheetNet* net = nullptr;
+//   if (!BuildNetFromPaths(firstPath, &net)) ...   // memory ran short
+//   FinishNetFromPaths(net, bus, busPoints, bridgePoints, labels);
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "kit/ElementArray.h"
+#include "platform/core/Memory.h"
+#include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/records/SheetRecords.h"
+
+// A path: a handle holding the next path (or none), the point count and the points.
+#pragma pack(push, 2)
+struct NetPathHead {
+  Handle next;
+  int16_t count;
+  // count Points follow
+};
+#pragma pack(pop)
+static_assert(sizeof(NetPathHead) == 6);
+// A path handle of the points, linked to nothing; none when memory is short.
+Handle NewNetPath(const std::vector<Point>& points);
+void DisposeNetPaths(Handle first);
+
+// A packed array of segments: pairs of points (8 bytes each).
+ElementArray NewSegmentArray();
+// Appends {previous, current} for each pair of consecutive points that differ.
+bool AppendPathSegments(ElementArray segments, Handle path);
+// The first node of the list standing exactly at the point.
+SheetNetNode* FindNodeAtPosition(SheetNetNode* first, Point p);
+// Connects two nodes of one net with a new wire through the points (copied),
+// each end in the slot of its direction or a free one; a node with no free
+// slot gives up a point of one of its wires (split there) to the new wire.
+// None when memory is short.
+SheetWire* ConnectNodesWithWire(SheetNetNode* a, SheetNetNode* b, const std::vector<Point>& corners);
+// Builds (or adds to) the net of the current sheet from the paths; false
+// when memory ran short (what was built stays, held by the net).
+bool BuildNetFromPaths(Handle firstPath, SheetNet** net);
+// The net joins the bus; path ends that no other wire meets become open
+// ends; wires ending at net-symbol pins, open ends on the bus (last segment
+// at 45 degrees), bridge points and label points are recognised; the net is
+// normalised (the pointer becomes none when removed).
+void FinishNetFromPaths(SheetNet** net, Handle bus, const std::vector<Point>& busPoints,
+                        const std::vector<Point>& bridgePoints, std::vector<std::pair<Point, SheetText*>>* labels);

@@ -1,0 +1,450 @@
+#include "schematic/database/wiring/NetTidy.h"
+
+#include <algorithm>
+#include <deque>
+#include <unordered_map>
+#include <unordered_set>
+#include <string>
+
+#include "platform/core/Strings.h"
+#include "platform/ui/Alerts.h"
+#include "schematic/database/connectivity/SheetBuses.h"
+#include "schematic/database/labels/SheetLabels.h"
+#include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/database/wiring/NetNames.h"
+#include "schematic/database/wiring/WireShapes.h"
+#include "schematic/database/wiring/WiringHooks.h"
+
+namespace {
+
+constexpr uint8_t kNormalizedFlags = kNetTransparent | kNetBusMember | kNetLinked | kNetHasBridge | kNetHasNetSymbolEnd;
+
+SheetRecord* OwnerOf(bool scrap) { return scrap ? gScrapSheet : gCurrentSheet; }
+
+bool OnProjectSheet(const SheetNet* net, bool scrap) {
+  return !scrap && gCurrentSheet && gCurrentSheet->projectSheetNumber > 0 && net->bus != kBusNotOnSheet;
+}
+
+std::string NameOf(const SheetNet* net, bool scrap) {
+  SheetRecord* owner = OwnerOf(scrap);
+  if (!owner) return {};
+  Str255 name;
+  GetSheetNetName(net, owner->namePool, name);
+  return PStrToString(name);
+}
+
+void TakeOutOfSlots(SheetNetNode* node, SheetWire* wire) {
+  for (SheetWire*& slot : node->wireSlots)
+    if (slot == wire) {
+      slot = nullptr;
+      node->stored.wireCount--;
+    }
+}
+
+SheetNetNode* OtherEnd(const SheetWire* wire, const SheetNetNode* node) {
+  return wire->startNode == node ? wire->endNode : wire->startNode;
+}
+
+bool OneLabel(const SheetNet* net) {
+  int16_t first = 0;
+  for (const SheetNetNode* node = net->firstNode; node; node = node->next) {
+    int16_t label = node->stored.nodeIndex;
+    if (label < 1) continue;
+    if (!first) first = label;
+    if (label != first) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int32_t FindProjectNetOfNet(const SheetNet* net) {
+  if ((net->stored.flags[0] & kNetBusMember) && net->bus && net->bus != kBusNotOnSheet)
+    return FindProjectBus(PStrToString(BusOf(net->bus)->name));
+  return -1;
+}
+
+void DropNetNode(SheetNet* net, SheetNetNode* node, SheetNetNode* previous, Rect* changed) {
+  Point p = node->stored.position;
+  UniteChanged(changed, Rect{int16_t(p.v - 5), int16_t(p.h - 5), int16_t(p.v + 5), int16_t(p.h + 5)});
+  MergeNetNodes(net, node, previous);
+}
+
+bool TidyNetNode(SheetNet* net, SheetNetNode* node, SheetNetNode* previous, Rect* changed) {
+  if (node->stored.flags[0] & kNodeFixedJunction) return false;
+  SheetWire* wires[kJunctionSlots];
+  int32_t count = 0;
+  for (SheetWire* wire : node->wireSlots)
+    if (wire && std::find(wires, wires + count, wire) == wires + count) wires[count++] = wire;
+  if (count == 0) {
+    DropNetNode(net, node, previous, changed);
+    return true;
+  }
+  if (count == 1 && !IsPinNode(node)) {
+    SheetWire* wire = wires[0];
+    TakeOutOfSlots(node, wire);
+    if (wire->startNode == node) ReverseSheetWire(wire);
+    wire->endNode = nullptr;
+    if (!wire->startNode) DeleteSheetWire(wire, true);
+    DropNetNode(net, node, previous, changed);
+    return true;
+  }
+  if (count == 1) {
+    SheetWire* wire = wires[0];
+    SheetNetNode* far = OtherEnd(wire, node);
+    bool stub = !far && wire->vertexCount == 0 && wire->start.v == wire->end.v && wire->start.h == wire->end.h;
+    if (!stub) return false;
+    if (wire->flags[0] & kWireNetSymbolEnd) {
+      ExtendNetSymbolStub(wire, node);
+      return false;
+    }
+    DeleteSheetWire(wire, true);
+    DropNetNode(net, node, previous, changed);
+    return true;
+  }
+  if (count == 2 && node->stored.wireCount == 2) {
+    SheetWire* a = wires[0];
+    SheetWire* b = wires[1];
+    TakeOutOfSlots(node, a);
+    TakeOutOfSlots(node, b);
+    JoinWiresAtNode(a, b, node);
+    DropNetNode(net, node, previous, changed);
+    return true;
+  }
+  if (count == 1 && node->stored.wireCount == 2) {
+    // A wire with both ends in this node closes on itself: it connects nothing.
+    TakeOutOfSlots(node, wires[0]);
+    DeleteSheetWire(wires[0], true);
+    DropNetNode(net, node, previous, changed);
+    return true;
+  }
+  return false;
+}
+
+bool GroupNetNodes(SheetNet* net, const SheetWire* leftOut) {
+  int16_t next = 0;
+  for (SheetNetNode* node = net->firstNode; node; node = node->next) {
+    node->stored.nodeIndex = 0;
+    if (node->stored.wireCount < 1) continue;
+    if (IsPinNode(node) && node->wireSlots[0] == leftOut) continue;
+    node->stored.nodeIndex = ++next;
+  }
+  // Each group takes the smallest label of its nodes: the first node met in
+  // list order spreads its label over everything it reaches.
+  std::deque<SheetNetNode*> queue;
+  // Breadth-first over the wires; visited nodes are told apart by a set.
+  std::unordered_set<SheetNetNode*> visited;
+  for (SheetNetNode* start = net->firstNode; start; start = start->next) {
+    if (start->stored.nodeIndex < 1 || visited.count(start)) continue;
+    int16_t label = start->stored.nodeIndex;
+    visited.insert(start);
+    queue.push_back(start);
+    while (!queue.empty()) {
+      SheetNetNode* node = queue.front();
+      queue.pop_front();
+      for (SheetWire* wire : node->wireSlots) {
+        if (!wire || wire == leftOut) continue;
+        SheetNetNode* other = OtherEnd(wire, node);
+        if (!other || other->stored.nodeIndex < 1 || visited.count(other)) continue;
+        visited.insert(other);
+        other->stored.nodeIndex = label;
+        queue.push_back(other);
+      }
+    }
+  }
+  return OneLabel(net);
+}
+
+void MergeNamedNodeGroups(SheetNet* net, const SheetWire* leftOut, uint8_t mask) {
+  SheetNetNode* head = nullptr;
+  SheetNetNode* headPrevious = nullptr;
+  std::unordered_set<int16_t> groups;
+  SheetNetNode* previous = nullptr;
+  for (SheetNetNode* node = net->firstNode; node; previous = node, node = node->next) {
+    if (node->stored.nodeIndex < 1) continue;
+    for (SheetWire* wire : node->wireSlots) {
+      if (!wire || wire == leftOut || !(wire->flags[0] & mask)) continue;
+      if (!head) head = node, headPrevious = previous;
+      groups.insert(node->stored.nodeIndex);
+      break;
+    }
+  }
+  if (!head) return;
+  int16_t target = head->stored.nodeIndex;
+  for (SheetNetNode* node = net->firstNode; node; node = node->next)
+    if (node->stored.nodeIndex >= 1 && groups.count(node->stored.nodeIndex)) node->stored.nodeIndex = target;
+  if (headPrevious) {
+    headPrevious->next = head->next;
+    if (net->lastNode == head) net->lastNode = headPrevious;
+    head->next = net->firstNode;
+    net->firstNode = head;
+  }
+}
+
+bool IsSheetNetConnected(SheetNet* net, const SheetWire* leftOut, bool plainOnly) {
+  bool connected = GroupNetNodes(net, leftOut);
+  if (connected || plainOnly) return connected;
+  if (net->stored.flags[0] & kNetBusMember) MergeNamedNodeGroups(net, leftOut, kWireBusEnd);
+  MergeNamedNodeGroups(net, leftOut, kWireBridge | kWireNetSymbolEnd);
+  return OneLabel(net);
+}
+
+void NormalizeSheetNet(SheetNet** netRef, bool scrap) {
+  SheetNet* net = *netRef;
+  if (!net) return;
+  Rect changed = kEmptySheetRect;
+  SheetNetNode* previous = nullptr;
+  for (SheetNetNode* node = net->firstNode; node;) {
+    SheetNetNode* next = node->next;
+    if (!TidyNetNode(net, node, previous, &changed)) previous = node;
+    node = next;
+  }
+  bool project = OnProjectSheet(net, scrap);
+  int32_t projectBus = project ? FindProjectNetOfNet(net) : -1;
+  std::string formerName = project ? NameOf(net, scrap) : std::string();
+
+  // Every node's wires are looked at, so that the flags always follow the
+  // wires (a bridge added to a net whose flags already matched is found too).
+  uint8_t old = net->stored.flags[0] & kNormalizedFlags;
+  uint8_t found = 0;
+  int32_t pins = 0;
+  for (SheetNetNode* node = net->firstNode; node; node = node->next) {
+    if (IsPinNode(node)) ++pins;
+    for (SheetWire* wire : node->wireSlots) {
+      if (!wire) continue;
+      uint8_t f = wire->flags[0];
+      if (f & (kWireBridge | kWireNetSymbolEnd)) found |= kNetTransparent;
+      if (f & kWireBridge) found |= kNetHasBridge;
+      if (f & kWireBusEnd) found |= kNetBusMember;
+      if (f & kWireNetSymbolEnd) {
+        found |= kNetHasNetSymbolEnd;
+        if ((old & kNetLinked) && WireEndsAtOffPageSymbol(wire)) found |= kNetLinked;
+      }
+    }
+  }
+  uint8_t dropped = uint8_t(old & ~found);
+  SheetRecord* owner = OwnerOf(scrap);
+  if (pins == 0 && !(net->stored.flags[0] & kNetHold)) {
+    if (!scrap) UniteChanged(&changed, net->stored.bounds);
+    RemoveSheetNet(net, true, scrap);
+    *netRef = nullptr;
+    if (!scrap && owner && owner->window) InvalWiringRect(changed);
+    return;
+  }
+  net->stored.flags[0] = uint8_t((net->stored.flags[0] & ~kNormalizedFlags) | found);
+  if (dropped & kNetBusMember) {
+    if (net->bus && net->bus != kBusNotOnSheet) RemoveNetFromBus(net->bus, net);
+    net->bus = 0;
+  }
+  if (project && (dropped & (kNetBusMember | kNetLinked))) {
+    UnregisterProjectNetName(formerName, projectBus, gCurrentSheet->projectSheetNumber);
+    if (found & (kNetBusMember | kNetLinked)) LinkNetToProject(net, gCurrentSheet);
+  }
+  GetSheetNetBounds(net);
+  if (!scrap && owner && owner->window) InvalWiringRect(changed);
+}
+
+SheetNet* SplitOffNetPiece(SheetNet* net, int16_t keep, const unsigned char* name, bool renameOld, bool scrap) {
+  SheetRecord* owner = OwnerOf(scrap);
+  if (!owner) return nullptr;
+  SheetNet* copy = NewSheetNet();
+  if (!copy) return nullptr;
+  if (!scrap) ReleaseSheetNetNumber(net);
+  copy->stored = net->stored;
+  copy->stored.reserved20 = 0;
+  copy->bus = net->bus;
+  copy->next = owner->firstNet;
+  owner->firstNet = copy;
+  if (!owner->lastNet) owner->lastNet = copy;
+  if ((net->stored.flags[0] & kNetBusMember) && net->bus && net->bus != kBusNotOnSheet) {
+    copy->bus = 0;
+    if (AddNetToBus(net->bus, copy) < 0) copy->stored.flags[0] &= uint8_t(~kNetBusMember);
+  } else if (net->bus != kBusNotOnSheet) {
+    copy->bus = 0;
+  }
+  if (keep == 0 && net->firstNode) keep = net->firstNode->stored.nodeIndex;
+  SheetNetNode* previous = nullptr;
+  for (SheetNetNode* node = net->firstNode; node;) {
+    SheetNetNode* next = node->next;
+    int16_t label = node->stored.nodeIndex;
+    if (label != keep && label >= 1) {
+      if (previous)
+        previous->next = next;
+      else
+        net->firstNode = next;
+      if (net->lastNode == node) net->lastNode = previous;
+      node->next = nullptr;
+      if (copy->lastNode)
+        copy->lastNode->next = node;
+      else
+        copy->firstNode = node;
+      copy->lastNode = node;
+      node->net = copy;
+    } else {
+      previous = node;
+    }
+    node = next;
+  }
+  if (scrap) {
+    copy->stored.flags[0] |= kNetSplitInScrap;
+  } else {
+    SheetNet* named = renameOld ? net : copy;
+    SheetNet* other = renameOld ? copy : net;
+    if (!name || !name[0]) {
+      EditSheetNetInfo(named, false);
+    } else {
+      std::string former = NameOf(named, false);
+      SetSheetNetName(named, owner->namePool, name);
+      ReserveSheetNetNumber(named);
+      std::string now = NameOf(named, false);
+      if (now != former) PlaceSheetNetLabel(owner, former, now, named);
+    }
+    // The net that keeps the name keeps its automatic number too.
+    ReserveSheetNetNumber(other);
+    if (owner->projectSheetNumber > 0 && (named->stored.flags[0] & (kNetBusMember | kNetLinked)))
+      LinkNetToProject(named, owner);
+  }
+  NormalizeSheetNet(&net, scrap);
+  NormalizeSheetNet(&copy, scrap);
+  return copy;
+}
+
+void SplitDisconnectedNet(SheetNet* net, bool scrap) {
+  bool split = false;
+  while (net && !IsSheetNetConnected(net, nullptr, false)) {
+    split = true;
+    net = SplitOffNetPiece(net, 0, nullptr, false, scrap);
+  }
+  if (!split && net) NormalizeSheetNet(&net, scrap);
+}
+
+int16_t ChooseSurvivingName(bool buses, const unsigned char* first, const unsigned char* second) {
+  return gChooseSurvivingNameHook ? gChooseSurvivingNameHook(buses, first, second) : int16_t(1);
+}
+
+bool CombineSheetNets(SheetNet* a, SheetNet* b, bool ask) {
+  if (!a || !b || a == b || !gCurrentSheet) return false;
+  SheetRecord* sheet = gCurrentSheet;
+  bool memberA = (a->stored.flags[0] & kNetBusMember) != 0, memberB = (b->stored.flags[0] & kNetBusMember) != 0;
+  if (memberA && memberB && a->bus != b->bus) {
+    ShowInfoMessage("Nets contained in different busses cannot be combined.");
+    return false;
+  }
+  bool namedA = !IsSheetNetUnnamed(a), namedB = !IsSheetNetUnnamed(b);
+  int16_t choice = 1;
+  if (namedA && namedB && ask) {
+    Str255 first, second;
+    GetSheetNetName(a, sheet->namePool, first);
+    GetSheetNetName(b, sheet->namePool, second);
+    choice = ChooseSurvivingName(false, first, second);
+  }
+  if (choice < 1) return false;
+  std::string formerA = NameOf(a, false), formerB = NameOf(b, false);
+  if (!namedA && !namedB) {
+    EditSheetNetInfo(a, false);
+    formerA = NameOf(a, false);
+  }
+  bool exchanged = IsSheetNetUnnamed(a) || choice == 2;
+  if (exchanged) std::swap(a->stored.name, b->stored.name);
+  SheetNet* renamed = exchanged ? a : b;
+  SheetNet* other = exchanged ? b : a;
+  std::string renamedFormer = exchanged ? formerA : formerB;
+  std::string finalName = NameOf(a, false);
+  if (finalName != renamedFormer) PlaceSheetNetLabel(sheet, renamedFormer, finalName, renamed);
+
+  bool project = sheet->projectSheetNumber > 0;
+  constexpr uint8_t kProjectBits = kNetBusMember | kNetLinked;
+  uint8_t rFlags = renamed->stored.flags[0], oFlags = other->stored.flags[0];
+  bool otherRegistered = (oFlags & kProjectBits) != 0;
+  if (project) {
+    int32_t r = FindProjectNetOfNet(renamed), o = FindProjectNetOfNet(other);
+    bool same = finalName == renamedFormer;
+    int32_t s = sheet->projectSheetNumber;
+    if (rFlags & kProjectBits) {
+      bool keep = same && ((r == o && (rFlags & kNetLinked) == (oFlags & kNetLinked)) ||
+                           (r >= 0 && (rFlags & kNetLinked)));
+      if (!keep) {
+        UnregisterProjectNetName(renamedFormer, r, s);
+        if (same) otherRegistered = false;
+      }
+    }
+    bool oneOfO = ((oFlags & kNetBusMember) != 0) != ((oFlags & kNetLinked) != 0);
+    if (oneOfO && !same && (rFlags & kProjectBits) && (rFlags & kProjectBits) != (oFlags & kProjectBits)) {
+      UnregisterProjectNetName(finalName, o, s);
+      otherRegistered = false;
+    }
+  }
+
+  for (SheetNetNode* node = b->firstNode; node; node = node->next) node->net = a;
+  if (b->firstNode) {
+    if (a->lastNode)
+      a->lastNode->next = b->firstNode;
+    else
+      a->firstNode = b->firstNode;
+    a->lastNode = b->lastNode;
+  }
+  b->firstNode = b->lastNode = nullptr;
+  UniteChanged(&a->stored.bounds, b->stored.bounds);
+  if (b->stored.priority && (!a->stored.priority || b->stored.priority < a->stored.priority))
+    a->stored.priority = b->stored.priority;
+  a->stored.flags[0] |= uint8_t(b->stored.flags[0] & (kNetTransparent | kNetHasBridge | kNetHasNetSymbolEnd | kNetLinked));
+  if (memberB && !memberA) {
+    if (b->bus && b->bus != kBusNotOnSheet) {
+      AddNetToBus(b->bus, a);
+    } else {
+      a->bus = b->bus;
+      a->stored.flags[0] |= kNetBusMember;
+    }
+  }
+  if (project && (a->stored.flags[0] & kProjectBits) && !otherRegistered) LinkNetToProject(a, sheet);
+  RemoveSheetNet(b, false, false);
+  // b's removal releases the number of the name it carried last, which a may
+  // carry as well (two transparent nets of one name).
+  ReserveSheetNetNumber(a);
+  return true;
+}
+
+void SnapshotBeforeNetChange(SheetRecord* sheet, SheetComponent* component) {
+  if (gDeleteNetSymbolComponentHook) gDeleteNetSymbolComponentHook(sheet, component);
+}
+
+void DeleteWireSplittingNet(bool ask) {
+  SheetRecord* sheet = gCurrentSheet;
+  if (!sheet || !sheet->currentNet || !sheet->currentWire) return;
+  SheetNet* net = sheet->currentNet;
+  SheetWire* wire = sheet->currentWire;
+  bool split = !IsSheetNetConnected(net, wire, false);
+  if (split && ask && !AskWiringConfirmation("Deleting this wire will divide the Net into 2 separate Nets!", "Proceed"))
+    return;
+  if (wire->flags[0] & kWireNetSymbolEnd) {
+    if (SheetComponent* symbol = FindWireEndNetSymbolNode(wire, nullptr)) {
+      SnapshotBeforeNetChange(sheet, symbol);
+      return;
+    }
+  }
+  InvalWiringRect(wire->bounds);
+  DeleteSheetWire(wire, true);
+  sheet->currentNet = nullptr;
+  sheet->currentWire = nullptr;
+  MarkSheetModified(sheet);
+  if (split)
+    SplitOffNetPiece(net, 0, nullptr, false, false);
+  else
+    NormalizeSheetNet(&net, false);
+}
+
+void CompressSheet(SheetRecord* sheet) {
+  if (!sheet) return;
+  SheetRecord* outer = gCurrentSheet;
+  gCurrentSheet = sheet;
+  for (SheetNet* net = sheet->firstNet; net;) {
+    SheetNet* next = net->next;
+    SpinBusyCursor();
+    for (SheetNetNode* node = net->firstNode; node; node = node->next)
+      node->stored.flags[0] &= uint8_t(~kNodeFixedJunction);
+    net->stored.flags[0] &= uint8_t(~kNetHold);
+    NormalizeSheetNet(&net, false);
+    net = next;
+  }
+  gCurrentSheet = outer;
+}

@@ -1,0 +1,60 @@
+// Nets brought back to their normal form after every edit: junction nodes
+// only where three or more wires meet (or where a junction is fixed), pin
+// nodes only while they hold a wire, two wires through a plain point joined
+// into one, the net's flags following its wires, bus membership and project
+// links following the flags, and a net with no pin left removed unless held.
+// A net whose wires no longer hang together is split into one net per piece,
+// pieces that share the name through bridges, net symbols or bus entries
+// counting as connected; two nets are combined when a wire joins them.
+//
+//   SheetNet* net = wire->startNode->net;
+//   ... edit ...
+//   NormalizeSheetNet(&net, false);   // net is none when it was removed
+//
+// During the analysis each node's index field holds its group label (0: not counted).
+#pragma once
+
+#include <cstdint>
+
+#include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/records/SheetRecords.h"
+
+// True when the node was removed; changed receives the areas touched.
+bool TidyNetNode(SheetNet* net, SheetNetNode* node, SheetNetNode* previous, Rect* changed);
+void DropNetNode(SheetNet* net, SheetNetNode* node, SheetNetNode* previous, Rect* changed);
+
+// Labels the nodes by connected group, leaving the wire out (none: none left
+// out); true when every counted node is in one group.
+bool GroupNetNodes(SheetNet* net, const SheetWire* leftOut);
+// Merges every group holding a wire (other than leftOut) whose flags meet
+// the mask into the group of the first such node, which moves to the head
+// of the net's node list.
+void MergeNamedNodeGroups(SheetNet* net, const SheetWire* leftOut, uint8_t mask);
+// Connected without leftOut; unless plainOnly, pieces on the net's bus and
+// pieces named by bridges or net symbols count as connected.
+bool IsSheetNetConnected(SheetNet* net, const SheetWire* leftOut, bool plainOnly);
+
+void NormalizeSheetNet(SheetNet** net, bool scrap);
+
+// Splits the nodes outside group keep (0: the first node's group) off into a
+// new net at the head of the list; the copy (empty name) or, with renameOld,
+// the old net takes the name (an empty name: the next automatic one). Both
+// are normalised; the copy is returned (none when normalising removed it).
+SheetNet* SplitOffNetPiece(SheetNet* net, int16_t keep, const unsigned char* name, bool renameOld, bool scrap);
+void SplitDisconnectedNet(SheetNet* net, bool scrap);
+
+// 1 the first name, 2 the second, below 1 cancelled.
+int16_t ChooseSurvivingName(bool buses, const unsigned char* first, const unsigned char* second);
+// b merged into a; false when refused (different buses, a cancelled choice).
+bool CombineSheetNets(SheetNet* a, SheetNet* b, bool ask);
+
+// Deletes the current wire of the current sheet, splitting its net when it
+// falls apart (asking first when ask is set).
+void DeleteWireSplittingNet(bool ask);
+void SnapshotBeforeNetChange(SheetRecord* sheet, SheetComponent* component);
+
+// Every net of the sheet normalised, with its fixed junctions and hold flag cleared.
+void CompressSheet(SheetRecord* sheet);
+
+// The project bus of a net of a project sheet (-1 outside buses).
+int32_t FindProjectNetOfNet(const SheetNet* net);

@@ -1,0 +1,107 @@
+#include "schematic/database/wiring/WireConnect.h"
+
+#include "platform/draw/Geometry.h"
+#include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/wiring/WireShapes.h"
+#include "schematic/database/wiring/WiringHooks.h"
+
+namespace {
+
+bool SamePoint(Point a, Point b) { return a.v == b.v && a.h == b.h; }
+
+// The wire (other than skip) under the point, with the segment hit and its direction.
+SheetWire* WireUnder(const SheetRecord* sheet, Point point, const SheetWire* skip, Point* hit, int16_t* direction) {
+  for (SheetNet* net = sheet->firstNet; net; net = net->next) {
+    if (!PtInRect(point, &net->stored.bounds)) continue;
+    for (SheetNetNode* node = net->firstNode; node; node = node->next)
+      for (SheetWire* wire : node->wireSlots) {
+        if (!wire || wire == skip || !PtInRect(point, &wire->bounds)) continue;
+        Point p = point;
+        int16_t d = 0;
+        if (!HitTestSheetWire(wire, false, &p, nullptr, nullptr, &d, false)) continue;
+        *hit = p;
+        *direction = d;
+        return wire;
+      }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int16_t FindWireTargetAtPoint(Point* point, WireTarget* target, bool setCorner) {
+  *target = WireTarget{};
+  SheetRecord* sheet = gCurrentSheet;
+  if (!sheet) return 0;
+  for (;;) {
+    Point at = *point;
+    SheetNetNode* node = FindSheetNetAtPoint(sheet, &at, false, 0);
+    if (node && FindFreeSheetNetSlot(node)) {
+      target->node = node;
+      *point = at;
+      return 0;
+    }
+    Point pinAt = *point;
+    int16_t pinDirection = 0;
+    SheetComponent* pin = FindSymbolPinAtPoint(sheet, sheet->firstComponent, &pinAt, false, nullptr, &pinDirection);
+    if (pin) {
+      Point exact = pinAt;
+      if (FindSheetNetAtPoint(sheet, &exact, true, -pin->stored.componentId)) pin = nullptr;
+    }
+    Point hit{};
+    int16_t d = 0;
+    if (SheetWire* wire = WireUnder(sheet, *point, sheet->currentWire, &hit, &d)) {
+      Point snapped = *point;
+      SnapWiringPoint(&snapped);
+      if (setCorner) gWireCornerChoice = uint8_t(d & 1);
+      Point split = (d == 1 || d == 3) ? Point{hit.v, snapped.h} : Point{snapped.v, hit.h};
+      Point check = split;
+      if (!HitTestSheetWire(wire, true, &check, nullptr, nullptr, nullptr, false) || !SamePoint(check, split))
+        split = hit;
+      SheetNetNode* made = SplitSheetWire(wire, split);
+      target->node = made;
+      *point = split;
+      if (made && made->stored.wireCount > 1 && gDrawNetJunctionHook) gDrawNetJunctionHook(made, false, false);
+      return 0;
+    }
+    if (pin) {
+      target->component = pin;
+      *point = pinAt;
+      return pinDirection;
+    }
+    Point snapped = *point;
+    SnapWiringPoint(&snapped);
+    if (SamePoint(snapped, *point)) return 0;
+    *point = snapped;
+  }
+}
+
+SheetWire* AddBridgeAtWireMiddle(SheetWire* wire, bool arrow) {
+  Point p;
+  if (wire->vertexCount > 0) {
+    p = WireVertices(wire)[0];
+  } else {
+    p.v = int16_t(wire->start.v + (wire->end.v - wire->start.v) / 2);
+    p.h = int16_t(wire->start.h + (wire->end.h - wire->start.h) / 2);
+  }
+  SheetNetNode* node = SplitSheetWire(wire, p);
+  if (!node) return nullptr;
+  if (gDrawNetJunctionHook) gDrawNetJunctionHook(node, false, false);
+  int16_t slot = 0;
+  for (int16_t k = 1; k <= kJunctionSlots && !slot; ++k)
+    if (!node->wireSlots[k - 1]) slot = k;
+  if (!slot) return nullptr;
+  return CreateSheetWire(node->stored.position, node->net, node, slot, arrow);
+}
+
+SheetWire* FindWireInDirection(const SheetNetNode* node, int16_t d, bool orthogonalOnly) {
+  for (SheetWire* wire : node->wireSlots) {
+    if (!wire) continue;
+    bool fromStart = wire->startNode == node;
+    int32_t segment = fromStart ? 1 : wire->vertexCount + 1;
+    if (SheetWireSegmentDirection(wire, segment, !fromStart) != d) continue;
+    if (orthogonalOnly && !IsSheetWireSegmentOrthogonal(wire, segment)) continue;
+    return wire;
+  }
+  return nullptr;
+}

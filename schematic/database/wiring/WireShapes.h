@@ -1,0 +1,62 @@
+// The shape operations on single wires that every connectivity edit uses:
+// splitting a wire at a point into two wires joined by a new junction,
+// joining the two wires of a two-wire node into one, dropping redundant
+// corners, repairing a zero-length open stub, giving a net-symbol wire its
+// short stub back, and hanging a fresh bridge stub on a node. They keep the
+// slots by direction, the wire numbers, the bridge and bus-end flags with
+// their labels, and invalidate what changed on the current sheet.
+//
+//   SheetNetNode* node = SplitSheetWire(wire, point);   // none: nothing split
+//   ...
+//   JoinWiresAtNode(a, b, node);   // a and b already taken out of node's slots
+//
+// The changed area of an operation starts as kEmptySheetRect and is united
+// with the rectangles of what changed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/records/SheetRecords.h"
+
+// The length of a bridge stub and of a repaired or net-symbol stub.
+constexpr int16_t kBridgeLength = 28;
+constexpr int16_t kStubLength = 9;
+
+// The point moved by distance in direction code d (1 right, 2 up, 3 left,
+// 4 down; any other code leaves it).
+Point MovedInDirection(Point p, int32_t d, int32_t distance);
+// The union of two rectangles where an empty one (kEmptySheetRect) counts as nothing.
+void UniteChanged(Rect* changed, const Rect& r);
+
+// The sheet a wire lies on: the scrap for a scrap wire, else the current sheet.
+SheetRecord* SheetOfWire(const SheetWire* wire);
+
+// A new bridge stub from node (standing at point) in direction d, with a
+// label of the net's name; the net gains the transparent and bridge flags.
+// None when memory is short.
+SheetWire* CreateSheetWire(Point point, SheetNet* net, SheetNetNode* node, int16_t d, bool arrow);
+// A text of the kind showing the string, in the sheet's current style, at
+// (0, 0) with its measured rectangle. None when memory is short.
+SheetText* AddSheetTextOfKind(SheetRecord* sheet, int16_t kind, const std::string& string);
+// A net-name label (kind -5) owned by the wire, showing the net's name, placed
+// beside it. None when memory is short.
+SheetText* AddSheetWireLabel(SheetWire* wire, SheetNet* net);
+
+// The new junction node, or none when the point is not on the wire, lies
+// beyond the corner of a bus end, is the open end of a bridge, or is an end
+// that already rests in a node.
+SheetNetNode* SplitSheetWire(SheetWire* wire, Point point);
+// Joins two wires that both end at node and have been taken out of its slots.
+void JoinWiresAtNode(SheetWire* a, SheetWire* b, SheetNetNode* node);
+// True when a collinear corner was removed; changed receives the area.
+bool SimplifySheetWire(SheetWire* wire, Rect* changed);
+// Simplifies, repairs a zero-length open stub, invalidates what changed and
+// recomputes the bounds.
+void InvalSheetWire(SheetWire* wire);
+// Gives a zero-length open wire from a net-symbol pin its 9-point stub.
+void ExtendNetSymbolStub(SheetWire* wire, SheetNetNode* node);
+
+// Puts the simplification into the copies DeepCopySheetNet makes.
+void InstallWireShapeHooks();

@@ -1,0 +1,89 @@
+#include "schematic/editor/windows/WiringHookup.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/core/Strings.h"
+#include "platform/ui/Events.h"
+#include "schematic/database/connectivity/SheetBuses.h"
+#include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/database/wiring/WireShapes.h"
+#include "schematic/database/wiring/WiringHooks.h"
+#include "schematic/editor/dialogs/EditorDialogs.h"
+#include "schematic/editor/settings/SchematicPrefs.h"
+
+namespace {
+
+void PutName(const std::string& from, unsigned char* to, size_t limit) {
+  std::string cut = from.substr(0, std::min(from.size(), limit));
+  StringToPStr(cut, to);
+}
+
+bool RunNetNameDialogForSheet(NetNameBlock* block) {
+  ItemNameRecord record;
+  record.priority = block->priority == kHiddenPriority ? kNoPriority : block->priority;
+  record.visible = block->labelShown;
+  record.isBus = block->isBus;
+  record.showCancel = true;
+  record.showVisible = block->showLabelBox;
+  record.hasAttributes = block->attributesShown;
+  record.name = PStrToString(block->name);
+  record.attributes = PStrToString(block->attributes);
+  if (!RunItemNameDialog(record)) return false;
+  PutName(record.name, block->name, kMaxSchematicNameLength);
+  PutName(record.attributes, block->attributes, 255);
+  if (record.priority != kNoPriority) block->priority = record.priority;
+  block->labelShown = record.visible;
+  return true;
+}
+
+bool RunBusMembersForSheet(Handle bus, unsigned char* name) {
+  BusMembersRequest request;
+  request.busName = PStrToString(BusOf(bus)->name);
+  for (int32_t i = 0; i < BusOf(bus)->memberCount; ++i) {
+    Str255 member;
+    GetSheetNetName(MembersOf(bus)[i], 0, member);
+    if (member[0]) request.sheetMembers.push_back(PStrToString(member));
+  }
+  request.projectSheet = gCurrentSheet && gCurrentSheet->projectSheetNumber > 0;
+  std::string chosen = PStrToString(name);
+  if (!RunBusMembersDialog(request, &chosen) || chosen.empty()) return false;
+  PutName(chosen, name, kMaxSchematicNameLength);
+  return true;
+}
+
+// The nets linked on each other sheet of the project.
+void RunCrossSheetForSheet(unsigned char* name) {
+  std::vector<ExternalNetSheet> sheets;
+  int32_t own = gCurrentSheet ? gCurrentSheet->projectSheetNumber : 0;
+  for (int32_t s = 1; s <= ProjectSheetCount(); ++s) {
+    if (s == own) continue;
+    ExternalNetSheet sheet{int16_t(s), {}};
+    for (size_t i = 0; i < gProject.nets.size(); ++i)
+      if (ProjectNetSheetState(int32_t(i), s)) sheet.nets.push_back(gProject.nets[i].name);
+    sheets.push_back(std::move(sheet));
+  }
+  std::string chosen;
+  RunCrossSheetDialog(sheets, &chosen);
+  PutName(chosen, name, kMaxSchematicNameLength);
+}
+
+bool AskWiringQuestion(const char* message, const char* confirm, const char* cancel) {
+  return AskConfirmation(message ? message : "", confirm ? confirm : "", cancel ? cancel : "");
+}
+
+}  // namespace
+
+void InstallWiringHooks() {
+  InstallWireShapeHooks();
+  gRunNetNameDialogHook = RunNetNameDialogForSheet;
+  gRunBusMembersDialogHook = RunBusMembersForSheet;
+  gRunCrossSheetDialogHook = RunCrossSheetForSheet;
+  gAskConfirmationHook = AskWiringQuestion;
+  gShiftKeyDownHook = [] { return IsKeyDown(kVKShift); };
+  gBeepIfWarningsOnHook = [] {
+    if (gSchematicPrefs && (gSchematicPrefs->beepOptions & kBeepOnConnect)) MessageBeep(0);
+  };
+  gAutomaticNetNamesHook = [] { return !gSchematicPrefs || (gSchematicPrefs->namingOptions & kAutoNetNames) != 0; };
+}

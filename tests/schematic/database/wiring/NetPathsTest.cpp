@@ -1,0 +1,94 @@
+// Nets rebuilt from point paths as the ASCII import reads them: paths between
+// nodes, a path ending inside another wire joined to it, and the flags of
+// wires ending at a bus or as bridges.
+#include <gtest/gtest.h>
+
+#include "schematic/database/connectivity/SheetBuses.h"
+#include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/wiring/NetPaths.h"
+#include "schematic/database/wiring/WireShapes.h"
+#include "tests/schematic/database/wiring/NetInvariants.h"
+#include "tests/schematic/database/wiring/WiringFixture.h"
+
+namespace wiring_test {
+namespace {
+
+class NetPaths : public WiringSheet {
+ protected:
+  Handle Paths(std::initializer_list<std::vector<Point>> paths) {
+    Handle first = 0, last = 0;
+    for (const std::vector<Point>& points : paths) {
+      Handle path = NewNetPath(points);
+      if (last)
+        HandleAs<NetPathHead>(last)->next = path;
+      else
+        first = path;
+      last = path;
+    }
+    return first;
+  }
+};
+
+TEST_F(NetPaths, APathEndingInsideAWireJoinsItThere) {
+  SheetNet* net = Net("A");
+  for (Point p : {Point{0, 0}, Point{0, 100}, Point{50, 50}}) {
+    SheetNetNode* pin = Pin(net, Component(p, kDirRight));
+    pin->stored.flags[0] |= kNodeAsciiMark;
+  }
+  Handle paths = Paths({{{0, 0}, {0, 100}}, {{50, 50}, {20, 50}, {0, 50}}});
+  ASSERT_TRUE(BuildNetFromPaths(paths, &net));
+  DisposeNetPaths(paths);
+  EXPECT_EQ(CheckSheetNets(sheet_), "");
+  FinishNetFromPaths(&net, 0, {}, {}, nullptr);
+  ASSERT_NE(net, nullptr);
+  EXPECT_EQ(CheckNormalForm(sheet_), "");
+  EXPECT_EQ(WireCount(net), 3);
+  SheetNetNode* junction = nullptr;
+  for (SheetNetNode* node = net->firstNode; node; node = node->next) {
+    if (!IsPinNode(node)) junction = node;
+    if (IsPinNode(node)) {
+      EXPECT_FALSE(node->stored.flags[0] & kNodeAsciiMark);
+    }
+  }
+  ASSERT_NE(junction, nullptr);
+  EXPECT_EQ(junction->stored.position.v, 0);
+  EXPECT_EQ(junction->stored.position.h, 50);
+  EXPECT_EQ(junction->stored.wireCount, 3);
+}
+
+TEST_F(NetPaths, OpenEndsBecomeBusEntriesAndBridgesByTheirPoints) {
+  Handle bus = Bus(100, 400, 4);
+  SheetNet* net = Net("D0");
+  Pin(net, Component(Point{0, 0}, kDirDown));
+  Pin(net, Component(Point{0, 200}, kDirDown));
+  Handle paths = Paths({{{0, 0}, {90, 0}, {100, 10}}, {{0, 200}, {0, 228}}});
+  // The second path's open end is a bridge point; its label is the import's.
+  ASSERT_TRUE(BuildNetFromPaths(paths, &net));
+  DisposeNetPaths(paths);
+  ASSERT_NE(net, nullptr);
+  SheetWire* bridgeWire = nullptr;
+  for (SheetNetNode* node = net->firstNode; node; node = node->next)
+    if (node->wireSlots[0] && node->wireSlots[0]->end.h == 228) bridgeWire = node->wireSlots[0];
+  ASSERT_NE(bridgeWire, nullptr);
+  SheetText* label = AddSheetTextOfKind(sheet_, kTextNetLabel, "D0");
+  std::vector<std::pair<Point, SheetText*>> labels{{Point{0, 214}, label}};
+  FinishNetFromPaths(&net, bus, {Point{100, 10}}, {Point{0, 228}}, &labels);
+  ASSERT_NE(net, nullptr);
+  EXPECT_TRUE(labels.empty());
+  EXPECT_EQ(label->stored.ownerNumber, bridgeWire->number);
+  EXPECT_TRUE(bridgeWire->flags[0] & kWireBridge);
+  EXPECT_EQ(net->bus, bus);
+  EXPECT_TRUE(net->stored.flags[0] & kNetBusMember);
+  EXPECT_TRUE(net->stored.flags[0] & kNetHasBridge);
+  int32_t entries = 0;
+  for (SheetNetNode* node = net->firstNode; node; node = node->next)
+    if (node->wireSlots[0] && (node->wireSlots[0]->flags[0] & kWireBusEnd)) {
+      ++entries;
+      EXPECT_EQ(node->wireSlots[0]->busSegment, 4);
+    }
+  EXPECT_EQ(entries, 1);
+  EXPECT_EQ(CheckNormalForm(sheet_), "");
+}
+
+}  // namespace
+}  // namespace wiring_test

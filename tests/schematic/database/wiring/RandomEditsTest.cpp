@@ -1,0 +1,214 @@
+// Many random edit sequences on a small sheet: wires drawn to free pins and
+// between nets (also with the wire tool and settled), deleted, split, given
+// bridges, joined by the connection tool; nets renamed and the sheet
+// compressed. After every step the nets must be whole and in normal form.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <vector>
+
+#include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/wiring/NetNames.h"
+#include "schematic/database/wiring/NetTidy.h"
+#include "schematic/database/wiring/WireConnect.h"
+#include "schematic/database/wiring/WireShapes.h"
+#include "tests/schematic/database/wiring/NetInvariants.h"
+#include "tests/schematic/database/wiring/WiringFixture.h"
+
+namespace wiring_test {
+namespace {
+
+class RandomEdits : public WiringSheet {
+ protected:
+  std::vector<SheetWire*> Wires() {
+    std::set<SheetWire*> seen;
+    std::vector<SheetWire*> wires;
+    for (SheetNet* net = sheet_->firstNet; net; net = net->next)
+      for (SheetNetNode* node = net->firstNode; node; node = node->next)
+        for (SheetWire* w : node->wireSlots)
+          if (w && !(IsPinNode(node) && w != node->wireSlots[0]) && seen.insert(w).second) wires.push_back(w);
+    return wires;
+  }
+  std::vector<SheetComponent*> FreePins() {
+    std::set<SheetComponent*> used;
+    for (SheetNet* net = sheet_->firstNet; net; net = net->next)
+      for (SheetNetNode* node = net->firstNode; node; node = node->next)
+        if (IsPinNode(node)) used.insert(node->component);
+    std::vector<SheetComponent*> free;
+    for (SheetComponent* c = sheet_->firstComponent; c; c = c->next)
+      if (!used.count(c)) free.push_back(c);
+    return free;
+  }
+  static Point PointOf(const SheetWire* w, int32_t i) {
+    if (i == 0) return w->start;
+    if (i > w->vertexCount) return w->end;
+    return WireVertices(w)[i - 1];
+  }
+  // A point strictly inside a straight segment of the wire, or false.
+  bool InnerPoint(const SheetWire* w, Point* p) {
+    int32_t segments = w->vertexCount + 1;
+    int32_t s = std::uniform_int_distribution<int32_t>(1, segments)(random_);
+    Point a = PointOf(w, s - 1), b = PointOf(w, s);
+    if ((w->flags[0] & kWireBusEnd) && s == segments) return false;
+    if (a.v == b.v && std::abs(a.h - b.h) > 2) {
+      int16_t lo = std::min(a.h, b.h), hi = std::max(a.h, b.h);
+      *p = Point{a.v, int16_t(std::uniform_int_distribution<int32_t>(lo + 1, hi - 1)(random_))};
+      return true;
+    }
+    if (a.h == b.h && std::abs(a.v - b.v) > 2) {
+      int16_t lo = std::min(a.v, b.v), hi = std::max(a.v, b.v);
+      *p = Point{int16_t(std::uniform_int_distribution<int32_t>(lo + 1, hi - 1)(random_)), a.h};
+      return true;
+    }
+    return false;
+  }
+  template <typename T>
+  T* Pick(const std::vector<T*>& v) {
+    if (v.empty()) return nullptr;
+    return v[std::uniform_int_distribution<size_t>(0, v.size() - 1)(random_)];
+  }
+  SheetNetNode* SplitSomewhere(SheetWire* w) {
+    Point p;
+    if (!w || !InnerPoint(w, &p)) return nullptr;
+    return SplitSheetWire(w, p);
+  }
+  void WireNodes(SheetNetNode* a, SheetNetNode* b) {
+    int32_t sa = IsPinNode(a) ? 1 : FindFreeSheetNetSlot(a);
+    int32_t sb = IsPinNode(b) ? 1 : FindFreeSheetNetSlot(b);
+    if (!sa || !sb) return;
+    Point pa = a->stored.position, pb = b->stored.position;
+    if (pa.v == pb.v || pa.h == pb.h)
+      Wire(a, uint8_t(sa), b, uint8_t(sb), pa, pb);
+    else
+      Wire(a, uint8_t(sa), b, uint8_t(sb), pa, pb, {Point{pa.v, pb.h}});
+  }
+  void Build() {
+    for (int16_t i = 0; i < 16; ++i) Component(Point{int16_t(40 + 60 * (i / 4)), int16_t(40 + 60 * (i % 4))}, kDirRight);
+    std::vector<SheetComponent*> pins = FreePins();
+    for (size_t i = 0; i + 1 < 8; i += 2) {
+      SheetNet* net = Net();
+      EditSheetNetInfo(net, false);
+      WireNodes(Pin(net, pins[i]), Pin(net, pins[i + 1]));
+      GetSheetNetBounds(net);
+    }
+  }
+  void Step(int32_t op) {
+    std::vector<SheetWire*> wires = Wires();
+    SheetWire* w = Pick(wires);
+    switch (op) {
+      case 0: {  // a wire from a point of a wire to a free pin
+        SheetComponent* c = Pick(FreePins());
+        SheetNetNode* node = c ? SplitSomewhere(w) : nullptr;
+        if (!node) break;
+        SheetNet* net = node->net;
+        WireNodes(node, Pin(net, c));
+        NormalizeSheetNet(&net, false);
+        break;
+      }
+      case 1: {  // a wire between two nets
+        SheetWire* other = Pick(wires);
+        if (!w || !other) break;
+        SheetNetNode* a = SplitSomewhere(w);
+        if (!a) break;
+        SheetNetNode* b = other == w ? nullptr : SplitSomewhere(other);
+        if (!b || b->net == a->net) {
+          // One net: both splits are tidied back together.
+          SheetNet* net = a->net;
+          NormalizeSheetNet(&net, false);
+          break;
+        }
+        SheetNet* kept = a->net;
+        if (!CombineSheetNets(kept, b->net, false)) break;
+        WireNodes(a, b);
+        NormalizeSheetNet(&kept, false);
+        break;
+      }
+      case 2:  // the current wire deleted
+        if (!w) break;
+        sheet_->currentWire = w;
+        sheet_->currentNet = (w->startNode ? w->startNode : w->endNode)->net;
+        DeleteWireSplittingNet(false);
+        break;
+      case 3: {  // a bridge in the middle of a wire
+        if (!w || (w->flags[0] & (kWireBridge | kWireBusEnd))) break;
+        SheetNet* net = (w->startNode ? w->startNode : w->endNode)->net;
+        AddBridgeAtWireMiddle(w, std::uniform_int_distribution<int32_t>(0, 1)(random_) == 1);
+        NormalizeSheetNet(&net, false);
+        break;
+      }
+      case 4: {  // split, then tidied back
+        SheetNetNode* node = SplitSomewhere(w);
+        if (!node) break;
+        SheetNet* net = node->net;
+        NormalizeSheetNet(&net, false);
+        break;
+      }
+      case 5:
+        CompressSheet(sheet_);
+        break;
+      case 7: {  // a stretch drawn with the wire tool between two points, then settled
+        Point from, to;
+        SheetWire* other = Pick(wires);
+        if (!w || !other || !InnerPoint(w, &from) || !InnerPoint(other, &to)) break;
+        WireTarget start, end;
+        FindWireTargetAtPoint(&from, &start, true);
+        FindWireTargetAtPoint(&to, &end, false);
+        if (start.node && end.node) {
+          sheet_->currentTool = 11;
+          sheet_->wireStartPoint = from, sheet_->wireEndPoint = to;
+          sheet_->wireStartNode = start.node, sheet_->wireEndNode = end.node;
+          sheet_->wireStartComponent = sheet_->wireEndComponent = nullptr;
+          sheet_->wireStartDirection = sheet_->wireEndDirection = 0;
+          if (FinishWireConnection(true) && sheet_->currentWire) JoinCollinearWires(sheet_->currentWire);
+        }
+        // The wire ends; the splits made for the targets are tidied back where nothing was drawn.
+        for (SheetNet* net = sheet_->firstNet; net;) {
+          SheetNet* next = net->next;
+          NormalizeSheetNet(&net, false);
+          net = next;
+        }
+        break;
+      }
+      case 8: {  // the connection tool on a point of a wire
+        Point p;
+        if (w && InnerPoint(w, &p)) JoinWireEndAtPoint(p);
+        break;
+      }
+      default:
+        if (SheetNet* net = sheet_->firstNet) EditSheetNetInfo(net, false);
+        break;
+    }
+  }
+  std::mt19937 random_;
+};
+
+TEST_F(RandomEdits, EverySequenceKeepsTheNetsWholeAndNormal) {
+  // The sequences must really divide and join nets, not only fail to.
+  int32_t divided = 0, joined = 0;
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    while (sheet_->firstNet) RemoveSheetNet(sheet_->firstNet, false, false);
+    DisposeSheetComponentList(sheet_->firstComponent);
+    sheet_->firstComponent = sheet_->lastComponent = nullptr;
+    random_.seed(seed);
+    Build();
+    ASSERT_EQ(CheckNormalForm(sheet_), "") << "seed " << seed;
+    for (int32_t step = 0; step < 60; ++step) {
+      int32_t op = std::uniform_int_distribution<int32_t>(0, 8)(random_);
+      int32_t nets = NetCount();
+      Step(op);
+      if (op == 2 && NetCount() > nets) ++divided;
+      if (op == 1 && NetCount() < nets) ++joined;
+      sheet_->currentWire = nullptr;
+      sheet_->currentNet = nullptr;
+      sheet_->wireStartNode = sheet_->wireEndNode = nullptr;
+      std::string problem = CheckNormalForm(sheet_);
+      ASSERT_EQ(problem, "") << "seed " << seed << " step " << step << " op " << op;
+    }
+  }
+  EXPECT_GT(divided, 0);
+  EXPECT_GT(joined, 0);
+}
+
+}  // namespace
+}  // namespace wiring_test

@@ -1,0 +1,83 @@
+// The wiring code's questions reach the editor's own dialogs once the hooks
+// are installed: naming a net through Signal Information, as a person would.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/core/Resources.h"
+#include "platform/core/Strings.h"
+#include "platform/testing/ScriptedPresenter.h"
+#include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/wiring/NetNames.h"
+#include "schematic/database/wiring/WiringHooks.h"
+#include "schematic/editor/dialogs/EditorDialogs.h"
+#include "schematic/editor/windows/WiringHookup.h"
+#include "tests/schematic/support/SheetFixtures.h"
+
+using testing_platform::ScriptedPresenter;
+
+namespace {
+
+class WiringHookup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = ResourceProgram();
+    SetResourceProgram("circuiteditor");
+    InstallWiringHooks();
+    gAutomaticNetNamesHook = [] { return false; };
+    sheet_ = NewSheetRecord();
+    StringToPStr("N", sheet_->stored.netNamePrefix);
+    gCurrentSheet = sheet_;
+    net_ = NamedNet("OLD", 1);
+    NamedNet("OTHER", 2);
+  }
+  void TearDown() override {
+    EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+    gCurrentSheet = nullptr;
+    DisposeSheetRecord(sheet_);
+    gRunNetNameDialogHook = nullptr;
+    gRunBusMembersDialogHook = nullptr;
+    gRunCrossSheetDialogHook = nullptr;
+    gAskConfirmationHook = nullptr;
+    gShiftKeyDownHook = nullptr;
+    gBeepIfWarningsOnHook = nullptr;
+    gAutomaticNetNamesHook = nullptr;
+    SetResourceProgram(previous_);
+  }
+  SheetNet* NamedNet(const char* name, int16_t component) {
+    SheetNet* net = NewSheetNet();
+    AppendSheetNet(net, &sheet_->firstNet, &sheet_->lastNet);
+    Str255 s;
+    CToPStr(name, s);
+    SetSheetNetName(net, sheet_->namePool, s);
+    SheetComponent* c = sheet_fixture::AddComponent(sheet_, component, Point{0, int16_t(100 * component)}, "PART");
+    sheet_fixture::AddNode(net, c->stored.position, c);
+    return net;
+  }
+  std::string Name() {
+    Str255 name;
+    GetSheetNetName(net_, sheet_->namePool, name);
+    return PStrToString(name);
+  }
+  ScriptedPresenter presenter_;
+  std::string previous_;
+  SheetRecord* sheet_ = nullptr;
+  SheetNet* net_ = nullptr;
+};
+
+TEST_F(WiringHookup, CancellingSignalInformationKeepsTheNetsName) {
+  presenter_.ExpectDialog(kItemNameDialogId).ExpectText(3, "N1").Paste(3, "NEW").Hit(2);
+  EditSheetNetInfo(net_, true);
+  EXPECT_EQ(Name(), "OLD");
+}
+
+TEST_F(WiringHookup, AnotherNetsNameIsRefusedAndTheNetsOwnAccepted) {
+  presenter_.ExpectDialog(kItemNameDialogId).Paste(3, "other").Hit(1);
+  presenter_.ExpectDialog(kItemNameDialogId).ExpectText(3, "N1").Paste(3, "old").Hit(1);
+  EditSheetNetInfo(net_, true);
+  EXPECT_EQ(Name(), "OLD");
+  ASSERT_EQ(presenter_.Messages().size(), 1u);
+  EXPECT_EQ(presenter_.Messages()[0].request.text, "A Net with that name already exists!");
+}
+
+}  // namespace
