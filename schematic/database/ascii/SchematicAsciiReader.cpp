@@ -7,6 +7,7 @@
 #include "schematic/database/ascii/SchematicAsciiReader.h"
 
 #include <algorithm>
+#include <set>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -388,12 +389,10 @@ int32_t Reader::Lex(int32_t* value) {
         Fail(kAsciiErrorWord);
         return 0;
       }
-      Remember();
       if (token == kSchematicAsciiTokenK_ELEMENTS_C) inElementList_ = true;
       if (token == kSchematicAsciiTokenK_LOGICTEXT_C) return LexLogicText();
       return token;
     }
-    if (c == '[' || c == '(') Remember();
     *value = c;
     return c;
   }
@@ -484,7 +483,48 @@ int32_t Reader::AppendVertex(AsciiPoint p, std::vector<AsciiPoint>& to) {
   return 0;
 }
 
+// Rules that open an item or a construct: reducing one remembers the line
+// the reader stands on, the line an error found later in the item reports.
+bool OpensAnItem(int32_t rule) {
+  static const std::set<int32_t> kOpening = {
+      kSchematicAsciiRuleVersion,         kSchematicAsciiRuleLibraryVersion,
+      kSchematicAsciiRuleUnits,           kSchematicAsciiRuleGrid,
+      kSchematicAsciiRuleOffset,          kSchematicAsciiRuleDrawingNumber,
+      kSchematicAsciiRuleNetPrefix,       kSchematicAsciiRuleRefPrefix,
+      kSchematicAsciiRulePlatformMac,     kSchematicAsciiRulePlatformWindows,
+      kSchematicAsciiRuleLogicHead,       kSchematicAsciiRuleLibraryLogicHead,
+      kSchematicAsciiRuleLogicStatic,     kSchematicAsciiRuleStyleHead,
+      kSchematicAsciiRuleLibraryStyleHead, kSchematicAsciiRuleStyleSize,
+      kSchematicAsciiRuleDefinitionHead,  kSchematicAsciiRuleSheetElementHead,
+      kSchematicAsciiRuleDecalHead,       kSchematicAsciiRuleItemHead,
+      kSchematicAsciiRuleLineHead,        kSchematicAsciiRuleArrowHead,
+      kSchematicAsciiRuleRectHead,        kSchematicAsciiRuleOvalHead,
+      kSchematicAsciiRuleRoundRectHead,   kSchematicAsciiRuleArcHead,
+      kSchematicAsciiRulePolyHead,        kSchematicAsciiRuleNodeHead,
+      kSchematicAsciiRuleKindName,        kSchematicAsciiRuleKindRefDes,
+      kSchematicAsciiRuleKindText,        kSchematicAsciiRuleKindValue,
+      kSchematicAsciiRuleKindAttribute,   kSchematicAsciiRuleKindInterface,
+      kSchematicAsciiRuleKindSpice,       kSchematicAsciiRulePinNumberHead,
+      kSchematicAsciiRuleNodeLabelHead,   kSchematicAsciiRulePinAttributes,
+      kSchematicAsciiRuleElementsHead,    kSchematicAsciiRuleDecalName,
+      kSchematicAsciiRuleDecalClass,      kSchematicAsciiRuleDecalTransparent,
+      kSchematicAsciiRuleDecalReferenceHead, kSchematicAsciiRuleComponentHead,
+      kSchematicAsciiRulePackageHead,     kSchematicAsciiRulePackageHeadNoSwaps,
+      kSchematicAsciiRuleUnusedSection,   kSchematicAsciiRulePinSwapsHead,
+      kSchematicAsciiRuleApplyPinSwapsHead, kSchematicAsciiRuleHiddenNet,
+      kSchematicAsciiRuleHiddenPin,       kSchematicAsciiRuleBusHead,
+      kSchematicAsciiRuleBusHeadPriority, kSchematicAsciiRuleNetHead,
+      kSchematicAsciiRuleNetPriority,     kSchematicAsciiRuleNetBus,
+      kSchematicAsciiRuleNetAttributes,   kSchematicAsciiRuleShowName,
+      kSchematicAsciiRuleLabelHead,       kSchematicAsciiRulePathHead,
+      kSchematicAsciiRuleFreeTextHead,    kSchematicAsciiRuleWireStart,
+      kSchematicAsciiRulePoint,           kSchematicAsciiRuleRectangle,
+  };
+  return kOpening.count(rule) != 0;
+}
+
 int32_t Reader::Act(int32_t rule, const int32_t* top, int32_t* result) {
+  if (OpensAnItem(rule)) Remember();
   // Symbol i of a rule of length n is at top[i - n].
   auto at = [&](int32_t i, int32_t n) { return top[i - n]; };
   AsciiRecord record;

@@ -160,7 +160,7 @@ TEST(SchematicAsciiReader, ElementsCarryTheirOptions) {
   const AsciiRecord& value = r.Nth(kAsciiTextRecord, 0);
   EXPECT_EQ(value.number, 9);
   EXPECT_EQ(value.textKind, -2);
-  EXPECT_EQ(value.attributes.style, 2);
+  EXPECT_EQ(value.attributes.style, 1);
   EXPECT_EQ(value.attributes.flags, kAsciiTextHidden);
   EXPECT_EQ(value.attributes.rotation, 90);
   EXPECT_EQ(value.attributes.string, "10k");
@@ -376,10 +376,9 @@ TEST(SchematicAsciiReader, ARefusedRecordStopsTheReading) {
   EXPECT_FALSE(r.ok);
   ASSERT_NE(r.error, nullptr);
   EXPECT_EQ(r.error->value, 2);
-  // A style is complete only when the next record begins: the line is the
-  // one the reader stands on then.
-  EXPECT_EQ(r.error->number, 5);
-  EXPECT_EQ(r.error->text, "*GRID 6");
+  // The line where the style began.
+  EXPECT_EQ(r.error->number, 4);
+  EXPECT_EQ(r.error->text, "*STYLE (1) \"F\"");
   // Nothing after the refused record but the report and the end.
   EXPECT_EQ(r.kinds, (std::vector<int16_t>{1, 3, 4, 34, 7, 100, 2}));
 }
