@@ -1,10 +1,14 @@
 // Reads bytes as an ASCII schematic database file: no crash, no leak, every
 // reading framed by its start and end records, an error reported exactly
-// when the reading fails, and every list and string within its bounds.
+// when the reading fails, and every list and string within its bounds. Then
+// imports them: a sheet exactly when no error stopped the import.
 #include <cstddef>
 #include <cstdint>
 
+#include "kit/TextStyle.h"
+#include "schematic/database/ascii/SchematicAsciiImport.h"
 #include "schematic/database/ascii/SchematicAsciiReader.h"
+#include "schematic/database/files/SheetDocuments.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace {
@@ -37,6 +41,12 @@ int16_t Check(const AsciiRecord& record, void* user) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::StartOffscreenApplication();
+  InitTextStyles();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::ZoneLeakWatch watch;
   AsciiInput input;
@@ -46,5 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool ok = ReadSchematicAscii(input, "fuzz.ASC", Check, nullptr, &seen);
   FUZZ_CHECK(seen.ended && seen.records >= 2);
   FUZZ_CHECK(ok != seen.failed);
+
+  AsciiImportResult result;
+  bool imported = ImportSchematicAscii(input, "fuzz.ASC", &result);
+  FUZZ_CHECK(imported == (result.sheet != nullptr));
+  FUZZ_CHECK(imported == (result.errorCode == 0));
+  FUZZ_CHECK(!imported || ok);
+  if (result.sheet) DisposeSheetRecord(result.sheet);
   return 0;
 }

@@ -166,12 +166,13 @@ void Import::Where(SheetText*** head, SheetText*** tail) {
 }
 
 void Import::Style(const AsciiRecord& r) {
+  const int16_t size = int16_t(std::clamp<int32_t>(ScaleValue(r.value), 1, 127));
   TextStyle* style = NewTextStyle(gApplicationZone, DefaultTextStyle());
   if (!style) throw Stop{kAsciiImportNoMemory};
   unsigned char name[256];
   StringToPStr(r.text.substr(0, 255), name);
   SetTextStyleFontName(style, name);
-  SetTextStyleSize(style, int16_t(std::clamp<int32_t>(ScaleValue(r.value), 1, 127)));
+  SetTextStyleSize(style, size);
   SetTextStyleFace(style, int16_t(r.value2 & 0x7F));
   style->value = r.number;
   PushNode(sheet_->textStyles, style);
@@ -206,10 +207,11 @@ void Import::Element(const AsciiRecord& r) {
       break;
     case kElementPoly: {
       if (r.vertices.size() < 2) return;  // two make a LINE already; fewer make nothing
-      vertices = NewHandle(Size(r.vertices.size() * sizeof(Point)));
+      std::vector<Point> scaled;
+      for (const AsciiPoint& v : r.vertices) scaled.push_back(ScalePoint(v, false));
+      vertices = NewHandle(Size(scaled.size() * sizeof(Point)));
       if (!vertices) throw Stop{kAsciiImportNoMemory};
-      Point* p = HandleAs<Point>(vertices);
-      for (size_t i = 0; i < r.vertices.size(); ++i) p[i] = ScalePoint(r.vertices[i], false);
+      std::memcpy(HandleData(vertices), scaled.data(), scaled.size() * sizeof(Point));
       d.vertexCount = int16_t(r.vertices.size());
       d.vertices = vertices;
       break;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Memory.h"
 #include "platform/testing/Testing.h"
 #include "schematic/database/ascii/SchematicAsciiImport.h"
 #include "schematic/database/ascii/SchematicAsciiReader.h"
@@ -138,10 +139,14 @@ TEST_F(SchematicAsciiImportTest, EveryImportErrorStopsWithItsLine) {
       {Sheet("*DECAL (1) NODE [0,0] [1,1] IDENTIFIER=64"), 14, 5},
       {Sheet("*DECAL (1) ELEMENTS: 1,40000"), 14, 5},
       {Sheet("*DECAL (1) ELEMENTS: -1"), -1, 5},
+      {Sheet("*STYLE (2) \"F\" SIZE=99999"), 14, 5},
+      {Sheet("*DECAL (1) POLY [0,0] [1,1] [99999,0]"), 14, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
+    const int32_t blocks = MemPoolBlockCount(gApplicationZone);
     EXPECT_EQ(Import(c.text), nullptr);
+    EXPECT_EQ(MemPoolBlockCount(gApplicationZone), blocks);  // nothing is left behind
     EXPECT_EQ(result_.errorCode, c.code) << AsciiImportErrorText(result_.errorCode);
     EXPECT_EQ(result_.errorLine, c.line);
   }
