@@ -158,8 +158,9 @@ class Writer {
   int32_t version_;
   bool reduce_;
   Output out_;
-  // Texts by owner id.
+  // Texts by owner id; the first net-name and bus label by wire and segment number.
   std::unordered_map<int32_t, std::vector<const SheetText*>> textsOf_;
+  std::unordered_map<int32_t, const SheetText*> wireLabels_, segmentLabels_;
   // Shared element and text definitions by written form, and each
   // component's list of them.
   std::map<std::string, int32_t> definitions_;
@@ -500,51 +501,45 @@ void Writer::Decals() {
   if (!sheet_->firstComponent) return;
   out_.Newline();
   out_.Banner("DECAL DEFINITIONS");
-  struct Written {
-    uint8_t transparent;
-    uint32_t classId;
-    std::string name;
-    std::vector<int32_t> numbers;       // with shared definitions
-    std::multiset<std::string> lines;   // without: the contents in any order
-    int32_t number;
-  };
-  std::vector<Written> decals;
+  // Decals already written, by everything that makes two alike: the
+  // transparency, class, name and contents (with shared definitions their
+  // numbers in order, else the written lines in any order).
+  std::map<std::string, int32_t> written;
   for (const SheetComponent* c = sheet_->firstComponent; c; c = c->next) {
-    Written w{uint8_t(c->stored.componentFlags[0] & kComponentTransparent), c->stored.classId,
-              GetSheetComponentSymbolName(c, pool_), {}, {}, 0};
+    const bool transparent = (c->stored.componentFlags[0] & kComponentTransparent) != 0;
+    const uint32_t classId = c->stored.classId;
+    const std::string name = GetSheetComponentSymbolName(c, pool_);
+    std::vector<int32_t> numbers;
     std::vector<std::string> lines;
+    std::string key = std::to_string(transparent) + "\t" + std::to_string(classId) + "\t" + name + "\t";
     if (reduce_) {
-      w.numbers = DecalNumbers(c);
+      numbers = DecalNumbers(c);
+      for (int32_t n : numbers) key += std::to_string(n) + ",";
     } else {
       for (const SheetElement* e = c->firstElement; e; e = e->next)
         lines.push_back(Rendered(13, [&](Output& o) { ElementText(o, e, c); }));
       for (const SheetText* t : DecalTexts(c))
         lines.push_back(Rendered(13, [&](Output& o) { TextElement(o, t, Negated(c->stored.position)); }));
-      w.lines.insert(lines.begin(), lines.end());
+      std::vector<std::string> sorted = lines;
+      std::sort(sorted.begin(), sorted.end());
+      for (const std::string& line : sorted) key += line;
     }
-    auto same = std::find_if(decals.begin(), decals.end(), [&](const Written& d) {
-      return d.transparent == w.transparent && d.classId == w.classId && d.name == w.name &&
-             d.numbers == w.numbers && d.lines == w.lines;
-    });
-    if (same != decals.end()) {
-      decalOf_[c] = same->number;
-      continue;
-    }
-    w.number = int32_t(decals.size()) + 1;
-    decalOf_[c] = w.number;
-    out_.Text("*DECAL (" + std::to_string(w.number) + ")");
+    auto [found, added] = written.emplace(key, int32_t(written.size()) + 1);
+    decalOf_[c] = found->second;
+    if (!added) continue;
+    const int32_t number = found->second;
+    out_.Text("*DECAL (" + std::to_string(number) + ")");
     out_.PadTo(12);
-    if (!w.name.empty()) out_.Quoted(w.name, true);
-    if (w.classId != 0) out_.Text(" CLASS=" + std::to_string(w.classId));
-    if (w.transparent) out_.Text(" TRANSPARENT");
+    if (!name.empty()) out_.Quoted(name, true);
+    if (classId != 0) out_.Text(" CLASS=" + std::to_string(classId));
+    if (transparent) out_.Text(" TRANSPARENT");
     if (reduce_) {
-      if (!w.numbers.empty()) WriteElementList(out_, w.numbers);
+      if (!numbers.empty()) WriteElementList(out_, numbers);
     } else {
       out_.Newline();
       for (const std::string& line : lines) out_.Append(line);
     }
     out_.Newline();
-    decals.push_back(std::move(w));
   }
 }
 
@@ -702,11 +697,10 @@ void Writer::Buses() {
         else
           out_.PointAt(r.right - 1, r.top);
       }
-      for (const SheetText* t = sheet_->firstText; t; t = t->next) {
-        if (t->stored.textKind != kTextBusLabel || t->stored.ownerNumber != s.number) continue;
+      auto label = segmentLabels_.find(s.number);
+      if (label != segmentLabels_.end()) {
         out_.Text(" SHOWNAME");
-        TextAttributes(out_, t, Point{0, 0});
-        break;
+        TextAttributes(out_, label->second, Point{0, 0});
       }
       if (i + 1 < bus->segmentCount) out_.Text(",");
     }
@@ -817,9 +811,10 @@ OSErr Writer::Nets() {
           kind = "BUS";
         out_.Text(std::string(" (") + kind + ")");
       }
-      if (const SheetText* label = FindSheetWireLabelText(w)) {
+      auto label = wireLabels_.find(w->number);
+      if (label != wireLabels_.end()) {
         out_.Text(" SHOWNAME");
-        TextAttributes(out_, label, Point{0, 0});
+        TextAttributes(out_, label->second, Point{0, 0});
       }
     }
     out_.Text("\r\r");
@@ -840,7 +835,11 @@ void Writer::FreeTexts() {
 }
 
 OSErr Writer::Run(std::string* text) {
-  for (const SheetText* t = sheet_->firstText; t; t = t->next) textsOf_[t->stored.ownerId].push_back(t);
+  for (const SheetText* t = sheet_->firstText; t; t = t->next) {
+    textsOf_[t->stored.ownerId].push_back(t);
+    if (t->stored.textKind == kTextNetLabel) wireLabels_.emplace(t->stored.ownerNumber, t);
+    if (t->stored.textKind == kTextBusLabel) segmentLabels_.emplace(t->stored.ownerNumber, t);
+  }
   Header();
   Styles();
   if (reduce_) Definitions();
