@@ -146,6 +146,34 @@ TEST_F(SchematicAsciiWriterTest, DecalsAreSharedByComponentsThatLookAlike) {
   EXPECT_FALSE(ReadBack(text).empty());
 }
 
+// Dashes, placement serials, arrow bridges and pin attributes need the
+// versions that know them.
+TEST_F(SchematicAsciiWriterTest, LaterFeaturesNeedTheirVersions) {
+  SmallSheet small = BuildSmallSheet();
+  Keep(small.sheet);
+  small.component->firstElement->head.elementFlags[1] |= kElementDashed;
+  small.busWire->flags[0] = 0;
+  small.busWire->flags[1] = kWireArrowBridge;
+  struct Case {
+    int32_t version;
+    const char* line;
+    const char* serial;
+    const char* openEnd;
+  } cases[] = {
+      {kAsciiVersion33, "LINE [5,0] [5,20]\r", "INDEX=1\r", "[205,30] (UNTERMINATED)"},
+      {kAsciiVersion34, "LINE [5,0] [5,20] DASHED\r", "INDEX=1 SN=1\r", "[205,30] (UNTERMINATED)"},
+      {kAsciiVersion36, "LINE [5,0] [5,20] DASHED\r", "INDEX=1 SN=1\r", "[205,30] (ARROW BRIDGE)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    std::string text = Format(small.sheet, c.version);
+    EXPECT_NE(text.find(c.line), std::string::npos) << text;
+    EXPECT_NE(text.find(c.serial), std::string::npos) << text;
+    EXPECT_NE(text.find(c.openEnd), std::string::npos) << text;
+    EXPECT_FALSE(ReadBack(text).empty());
+  }
+}
+
 TEST_F(SchematicAsciiWriterTest, ElementListsWriteRunsAsRanges) {
   SheetRecord* sheet = Keep(NewSheetRecord());
   auto line = [](SheetComponent* c, int16_t length) {
