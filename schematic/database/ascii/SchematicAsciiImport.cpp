@@ -1,0 +1,659 @@
+// The ASCII schematic import; see SchematicAsciiImport.h. The reader hands
+// over records one by one; each is built into the new sheet at once, except
+// decals and element definitions, which are kept aside as prototypes that the
+// components placed from them copy.
+#include "schematic/database/ascii/SchematicAsciiImport.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "kit/TextStyle.h"
+#include "platform/core/Strings.h"
+#include "platform/draw/Geometry.h"
+#include "schematic/database/ascii/SchematicAsciiReader.h"
+#include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/records/NumberSets.h"
+#include "schematic/database/records/SheetElements.h"
+#include "schematic/database/records/SheetTextStyles.h"
+#include "schematic/database/texts/SheetTexts.h"
+
+SheetComponent* (*gAsciiLibrarySymbolHook)(SheetRecord* sheet, const std::string& name,
+                                           SheetText** texts) = nullptr;
+
+namespace {
+
+constexpr int32_t kDesignatorMax = 63;
+constexpr int32_t kPrefixMax = 7;
+constexpr int32_t kSymbolNameMax = 17;
+constexpr int32_t kAttributesMax = 255;
+constexpr int32_t kMaxDot = 10;
+constexpr int32_t kMaxBitIndex = 63;
+constexpr int32_t kMaxPins = 128;
+constexpr uint8_t kComponentRefLink = 0x01;
+constexpr uint8_t kComponentTransparent = 0x02;
+
+const char* const kImportMessages[] = {
+    "Element number already used.",
+    "Reference to an undefined Text Style.",
+    "Reference to an undefined Decal.",
+    "Reference to an undefined Component or Symbol.",
+    "Pin number not found.",
+    "Pin is already connected to another net.",
+    "Reference to an undefined Junction.",
+    "Reference to an undefined Bus.",
+    "Wire starts and ends at same junction.  Not allowed!",
+    "Wire connects to unspecified bus.",
+    "Wire is missing an end-point coordinate.",
+    "Component/Symbol Index already used.",
+    "Value specified for UNITS is not allowed. Must be greater than zero.",
+    "A value specified is not within the legal range.",
+    "There are more sections defined for this package than allowed.",
+    "The wire indicates a connection to a NETSYMBOL, but the index specified does not belong to one.",
+    "Out of memory.",
+    "The decal contains no element or library references.",
+    "The library reference for the decal could not be found.",
+    "The net is already a member of a different bus.",
+    "Operation canceled.",
+    "The file requires access to library symbols which are not available from this application.",
+    "Invalid pin specification.",
+    "Wrong file kind.",
+};
+
+// A stop with an import error code, thrown out of the helpers and caught
+// where the record is handled.
+struct Stop {
+  int16_t code;
+};
+
+// A decal: its prototype component (symbol name, class ID, flags, elements)
+// with its texts, the definitions it references and its offset.
+struct Decal {
+  SheetComponent* prototype = nullptr;
+  SheetText* firstText = nullptr;
+  SheetText* lastText = nullptr;
+  std::set<int32_t> definitions;
+  AsciiPoint offset;
+  bool hasContents = false;
+  std::string name;
+  ~Decal() {
+    if (prototype) DisposeSheetComponent(prototype);
+    DisposeTextList(firstText);
+  }
+};
+
+// An element definition: an element, or a text (pin texts of a NODE
+// definition ride with it).
+struct Definition {
+  SheetElement* element = nullptr;
+  SheetText* firstText = nullptr;
+  SheetText* lastText = nullptr;
+  ~Definition() {
+    if (element) DisposeSheetElement(element);
+    DisposeTextList(firstText);
+  }
+};
+
+class Import {
+ public:
+  explicit Import(SheetRecord* sheet, AsciiImportResult* result) : sheet_(sheet), result_(result) {}
+  int16_t OnRecord(const AsciiRecord& record);
+  void Finish();
+
+ private:
+  void Note(const std::string& what) { result_->notes.push_back(what); }
+  int16_t Range(int64_t v) const {
+    if (v < INT16_MIN || v > INT16_MAX) throw Stop{kAsciiImportOutOfRange};
+    return int16_t(v);
+  }
+  int16_t ScaleValue(int32_t v) const { return Range(int64_t(std::trunc(scale_ * v))); }
+  Point ScalePoint(AsciiPoint p, bool withOffset, AsciiPoint extra = {}) const {
+    int64_t h = int64_t(p.h) + extra.h, v = int64_t(p.v) + extra.v;
+    if (withOffset && offsetOn_) {
+      h += offset_.h;
+      v += offset_.v;
+    }
+    return Point{Range(int64_t(std::trunc(scale_ * double(v)))), Range(int64_t(std::trunc(scale_ * double(h))))};
+  }
+  int16_t ScalePen(int32_t w) const { return std::max<int16_t>(1, w < 0 ? 1 : ScaleValue(w)); }
+  int16_t ScaleTextSize(int32_t s) const { return s < 0 ? 18 : ScaleValue(s); }
+
+  void Style(const AsciiRecord& r);
+  void Element(const AsciiRecord& r);
+  SheetText* NewText(int16_t kind, const AsciiTextAttributes& a, SheetText** head, SheetText** tail,
+                     bool withOffset, int16_t owner);
+  void Text(const AsciiRecord& r);
+  void PinText(const AsciiRecord& r);
+  void DecalEnd();
+  void Place(const AsciiPlacement& p, uint8_t kindFlag, const std::string& designator);
+  void Where(SheetText*** head, SheetText*** tail);
+
+  SheetRecord* sheet_;
+  AsciiImportResult* result_;
+  double scale_ = 1.0;
+  AsciiPoint offset_;
+  bool offsetOn_ = false;
+  bool windows_ = false;
+  int32_t definition_ = 0;
+  std::map<int32_t, std::unique_ptr<Definition>> definitions_;
+  std::map<int32_t, std::unique_ptr<Decal>> decals_;
+  Decal* decal_ = nullptr;  // the decal being read
+  std::set<int32_t> pinNumbers_;  // NODE pin numbers taken in the decal or definitions
+  int16_t nodePin_ = 0;           // the last NODE's pin number
+  std::string nodeAttributes_;
+  std::string designator_;
+  std::vector<SheetComponent*> temporary_;  // components still without an id
+  int16_t nextTemporary_ = -1;
+  std::map<int16_t, int32_t> skipped_;      // record kinds left out, by count
+};
+
+// Where the texts of the element being read go: its definition or decal.
+void Import::Where(SheetText*** head, SheetText*** tail) {
+  *head = *tail = nullptr;
+  if (definition_ > 0) {
+    Definition* d = definitions_[definition_].get();
+    *head = &d->firstText;
+    *tail = &d->lastText;
+  } else if (decal_) {
+    *head = &decal_->firstText;
+    *tail = &decal_->lastText;
+  }
+}
+
+void Import::Style(const AsciiRecord& r) {
+  const int16_t size = int16_t(std::clamp<int32_t>(ScaleValue(r.value), 1, 127));
+  TextStyle* style = NewTextStyle(gApplicationZone, DefaultTextStyle());
+  if (!style) throw Stop{kAsciiImportNoMemory};
+  unsigned char name[256];
+  StringToPStr(r.text.substr(0, 255), name);
+  SetTextStyleFontName(style, name);
+  SetTextStyleSize(style, size);
+  SetTextStyleFace(style, int16_t(r.value2 & 0x7F));
+  style->value = r.number;
+  PushNode(sheet_->textStyles, style);
+  if (!windows_) InitTextStyleRecord(style, true);
+}
+
+void Import::Element(const AsciiRecord& r) {
+  if (r.number != 0 && (r.number < 1 || r.number > INT16_MAX)) throw Stop{kAsciiImportOutOfRange};
+  nodeAttributes_.clear();
+  SheetElementDescription d{};
+  d.kind = r.elementKind;
+  d.pen = ScalePen(r.pen);
+  d.a = ScalePoint(r.points[0], false);
+  d.b = ScalePoint(r.points[1], false);
+  d.filled = (r.elementFlags[0] & kAsciiFilled) != 0;
+  Handle vertices = 0;
+  switch (r.elementKind) {
+    case kElementArrow: {
+      int16_t size = 0, angle = 0;
+      GetArrowHeadShape(d.pen, &size, &angle);
+      d.headSize = r.params[0] < 0 ? size : ScaleValue(r.params[0]);
+      d.headAngle = r.params[1] < 0 ? angle : Range(r.params[1]);
+      break;
+    }
+    case kElementRoundRect:
+      d.cornerWidth = ScaleTextSize(r.params[0]);
+      d.cornerHeight = ScaleTextSize(r.params[1]);
+      break;
+    case kElementArc:
+      d.startAngle = Range(r.params[0]);
+      d.arcAngle = Range(r.params[1]);
+      break;
+    case kElementPoly: {
+      if (r.vertices.size() < 2) return;  // two make a LINE already; fewer make nothing
+      std::vector<Point> scaled;
+      for (const AsciiPoint& v : r.vertices) scaled.push_back(ScalePoint(v, false));
+      vertices = NewHandle(Size(scaled.size() * sizeof(Point)));
+      if (!vertices) throw Stop{kAsciiImportNoMemory};
+      std::memcpy(HandleData(vertices), scaled.data(), scaled.size() * sizeof(Point));
+      d.vertexCount = int16_t(r.vertices.size());
+      d.vertices = vertices;
+      break;
+    }
+    case kElementNode: {
+      d.pen = r.dot > 0 || r.pen > 0 ? int16_t(ScaleValue(r.dot) + 1) : 1;
+      if (d.pen > kMaxDot || d.pen < 1) throw Stop{kAsciiImportOutOfRange};
+      if (r.identifier > kMaxBitIndex) throw Stop{kAsciiImportOutOfRange};
+      d.pinFlags = Range(r.pinType);
+      d.pinValue = Range(std::max(r.pinValue, 1));
+      d.bitIndex = int16_t(std::max(r.identifier, 0));
+      int16_t pin = 1;
+      while (pinNumbers_.count(pin)) ++pin;
+      if (pin > kMaxPins) throw Stop{kAsciiImportOutOfRange};
+      pinNumbers_.insert(pin);
+      d.pinNumber = pin;
+      nodePin_ = pin;
+      nodeAttributes_ = r.pinAttributes.substr(0, kAttributesMax);
+      break;
+    }
+    default:
+      break;
+  }
+  SheetElement* head = nullptr;
+  SheetElement* tail = nullptr;
+  SheetElement* e = NewElementFromStored(&head, &tail, d);
+  if (vertices) DisposeHandle(vertices);
+  if (!e) throw Stop{kAsciiImportNoMemory};
+  e->head.elementFlags[0] |= r.elementFlags[0];
+  e->head.elementFlags[1] |= r.elementFlags[1];
+  if (r.number > 0) {
+    if (definitions_.count(r.number)) {
+      DisposeSheetElement(e);
+      throw Stop{kAsciiImportElementNumberUsed};
+    }
+    auto def = std::make_unique<Definition>();
+    def->element = e;
+    definitions_[r.number] = std::move(def);
+    definition_ = r.number;
+  } else if (decal_) {
+    AppendSheetElement(e, &decal_->prototype->firstElement, &decal_->prototype->lastElement);
+    decal_->hasContents = true;
+    definition_ = 0;
+  } else {
+    DisposeSheetElement(e);  // a sheet element: nothing
+  }
+}
+
+// A text with its attributes applied, its string interned and its anchor at
+// the (scaled) point.
+SheetText* Import::NewText(int16_t kind, const AsciiTextAttributes& a, SheetText** head,
+                           SheetText** tail, bool withOffset, int16_t owner) {
+  SheetText* t = NewSheetText(head, tail);
+  if (!t) throw Stop{kAsciiImportNoMemory};
+  t->stored.textKind = kind;
+  t->stored.ownerId = owner;
+  uint16_t flags = a.flags;
+  if (a.rotation == kAsciiRotationVertical) {
+    flags |= kTextFlagRotated270;
+  } else {
+    if (a.rotation == 90 || a.rotation == 270) flags |= kTextFlagRotated90;
+    if (a.rotation >= 180) flags |= kTextFlagRotated180;
+  }
+  SetTextFlagsWord(t, flags);
+  int32_t number = a.style > 0 ? a.style : 1;
+  t->style = FindTextStyleByNumber(sheet_->textStyles, number);
+  if (!t->style) {
+    t->style = sheet_->currentTextStyle;
+    throw Stop{kAsciiImportUndefinedStyle};
+  }
+  std::string string = a.string.substr(0, 255);
+  if (kind > 0 && !(flags & kTextFlagFree) && !nodeAttributes_.empty())
+    string = JoinNameWithSeparator(string, nodeAttributes_);
+  if (kind > 0 && !(flags & kTextFlagFree) && a.string.empty())
+    SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) | kTextFlagHidden));
+  t->stored.bounds = Rect{0, 0, 0, 0};
+  SetSheetTextString(t, sheet_->namePool, string.substr(0, 255));
+  Point target = ScalePoint(a.anchor, withOffset);
+  Point anchor = DefaultTextAnchor(t);
+  OffsetRect(&t->stored.bounds, int16_t(target.h - anchor.h), int16_t(target.v - anchor.v));
+  return t;
+}
+
+void Import::Text(const AsciiRecord& r) {
+  if (r.number != 0 && (r.number < 1 || r.number > INT16_MAX)) throw Stop{kAsciiImportOutOfRange};
+  nodeAttributes_.clear();
+  if (r.number > 0) {
+    if (definitions_.count(r.number)) throw Stop{kAsciiImportElementNumberUsed};
+    auto def = std::make_unique<Definition>();
+    NewText(r.textKind, r.attributes, &def->firstText, &def->lastText, false, 0);
+    definitions_[r.number] = std::move(def);
+    definition_ = 0;
+  } else if (decal_) {
+    NewText(r.textKind, r.attributes, &decal_->firstText, &decal_->lastText, false, 0);
+    decal_->hasContents = true;
+    definition_ = 0;
+  }
+}
+
+// A pin text goes where its NODE went and takes the NODE's pin number as kind.
+void Import::PinText(const AsciiRecord& r) {
+  SheetText** head = nullptr;
+  SheetText** tail = nullptr;
+  Where(&head, &tail);
+  if (!head) return;
+  NewText(nodePin_, r.attributes, head, tail, false, 0);
+}
+
+void Import::DecalEnd() {
+  pinNumbers_.clear();
+  Decal* d = decal_;
+  decal_ = nullptr;
+  if (!d || d->hasContents || !d->definitions.empty()) return;
+  if (d->name.empty()) throw Stop{kAsciiImportEmptyDecal};
+  SheetText* texts = nullptr;
+  SheetComponent* symbol = gAsciiLibrarySymbolHook ? gAsciiLibrarySymbolHook(sheet_, d->name, &texts) : nullptr;
+  if (!symbol) throw Stop{kAsciiImportLibrarySymbolMissing};
+  symbol->stored.componentFlags[0] |= d->prototype->stored.componentFlags[0];
+  DisposeSheetComponent(d->prototype);
+  d->prototype = symbol;
+  d->firstText = texts;
+  for (d->lastText = texts; d->lastText && d->lastText->next;) d->lastText = d->lastText->next;
+}
+
+// A component from a decal reference.
+void Import::Place(const AsciiPlacement& p, uint8_t kindFlag, const std::string& designator) {
+  auto found = decals_.find(p.decal);
+  if (found == decals_.end()) throw Stop{kAsciiImportUndefinedDecal};
+  const Decal& d = *found->second;
+  if (p.index > INT16_MAX) throw Stop{kAsciiImportOutOfRange};
+
+  SheetComponent* c = DuplicateSheetComponent(d.prototype, sheet_->namePool, sheet_->namePool, true);
+  if (!c) throw Stop{kAsciiImportNoMemory};
+  SheetText* head = nullptr;
+  SheetText* tail = nullptr;
+  auto fail = [&](int16_t code) {
+    DisposeSheetComponent(c);
+    DisposeTextList(head);
+    throw Stop{code};
+  };
+  int16_t id = 0;
+  if (p.index >= 1) {
+    if (NumberInUse(sheet_->componentIdSet, p.index)) fail(kAsciiImportIndexUsed);
+    if (!ReserveNumber(sheet_->componentIdSet, p.index, kMaxSixteenBitNumber)) fail(kAsciiImportNoMemory);
+    id = int16_t(p.index);
+  } else {
+    if (nextTemporary_ <= -kMaxSixteenBitNumber) fail(kAsciiImportOutOfRange);
+    id = nextTemporary_--;
+  }
+  c->stored.componentId = id;
+  c->stored.componentFlags[0] |= kindFlag;
+  if (p.refLink) c->stored.componentFlags[0] |= kComponentRefLink;
+  c->stored.serial = uint32_t(p.serial);
+  AsciiPoint at = p.position;
+  if (at.h == -1 && at.v == -1) at = AsciiPoint{};
+  Point position;
+  try {
+    position = ScalePoint(at, true, d.offset);
+  } catch (const Stop& stop) {
+    fail(stop.code);
+  }
+  c->stored.position = position;
+  for (SheetElement* e = c->firstElement; e; e = e->next) OffsetSheetElement(e, position);
+  auto copyTexts = [&](const SheetText* from) {
+    for (const SheetText* s = from; s; s = s->next) {
+      SheetText* t = NewSheetText(&head, &tail);
+      if (!t) fail(kAsciiImportNoMemory);
+      t->stored = s->stored;
+      t->style = s->style;
+      t->stored.ownerId = id;
+      OffsetRect(&t->stored.bounds, position.h, position.v);
+    }
+  };
+  copyTexts(d.firstText);
+  for (int32_t n : d.definitions) {
+    auto def = definitions_.find(n);
+    if (def == definitions_.end()) continue;
+    if (def->second->element) {
+      SheetElement* e = CopySheetElement(def->second->element, &c->firstElement, &c->lastElement);
+      if (!e) fail(kAsciiImportNoMemory);
+      OffsetSheetElement(e, position);
+    }
+    copyTexts(def->second->firstText);
+  }
+  // The bounds: the graphics without the pins.
+  c->stored.bounds = kEmptySheetRect;
+  for (const SheetElement* e = c->firstElement; e; e = e->next) {
+    if (e->head.kind == kElementNode) continue;
+    const Rect& b = e->head.bounds;
+    Rect& u = c->stored.bounds;
+    u = Rect{std::min(u.top, b.top), std::min(u.left, b.left), std::max(u.bottom, b.bottom),
+             std::max(u.right, b.right)};
+  }
+  // The designator and the symbol name go into the first texts that show them.
+  bool hasRefDes = false, named = false;
+  for (SheetText* t = head; t; t = t->next) {
+    if (t->stored.textKind == kTextRefDes && !(TextFlagsWord(t) & kTextFlagFree) && !hasRefDes) {
+      hasRefDes = true;
+      Point anchor = DefaultTextAnchor(t);
+      SetSheetTextString(t, sheet_->namePool, designator);
+      Point moved = DefaultTextAnchor(t);
+      OffsetRect(&t->stored.bounds, int16_t(anchor.h - moved.h), int16_t(anchor.v - moved.v));
+    } else if (t->stored.textKind == kTextName && !named) {
+      named = true;
+      SetSheetTextString(t, sheet_->namePool, GetSheetComponentSymbolName(c, sheet_->namePool));
+    }
+  }
+  if (!hasRefDes) {
+    SheetText* t = NewSheetText(&head, &tail);
+    if (!t) fail(kAsciiImportNoMemory);
+    t->stored.textKind = kTextRefDes;
+    t->stored.ownerId = id;
+    t->style = FindTextStyleByNumber(sheet_->textStyles, 1);
+    if (!t->style) t->style = sheet_->currentTextStyle;
+    SetTextFlagsWord(t, kTextFlagHidden);
+    SetSheetTextString(t, sheet_->namePool, designator);
+    PlaceTextLeftAboveComponent(c, t);
+  }
+  if (RenumberSymbolPins(c->firstElement, head, sheet_->namePool, id, p.action != 0, nullptr) != noErr)
+    fail(kAsciiImportOutOfRange);
+  AppendSheetComponent(c, &sheet_->firstComponent, &sheet_->lastComponent);
+  if (head) {
+    if (sheet_->lastText)
+      sheet_->lastText->next = head;
+    else
+      sheet_->firstText = head;
+    sheet_->lastText = tail;
+  }
+  if (c->stored.serial > sheet_->stored.lastComponentSerial) sheet_->stored.lastComponentSerial = c->stored.serial;
+  if (id < 0) temporary_.push_back(c);
+
+  auto transform = [&](int16_t code) {
+    TransformSheetComponent(c, position, code);
+    for (SheetText* t = head; t; t = t->next) TransformSheetText(t, position, code);
+  };
+  if (p.rotation & kAsciiMirrorX) transform(kMirrorHorizontal);
+  if (p.rotation & kAsciiMirrorY) transform(kMirrorVertical);
+  int32_t angle = ((p.rotation & ~(kAsciiMirrorX | kAsciiMirrorY)) % 360 + 360) % 360;
+  if (angle != 0 && angle % 90 == 0) transform(int16_t(angle == 270 ? kRotateMinus90 : angle));
+}
+
+int16_t Import::OnRecord(const AsciiRecord& r) {
+  try {
+    switch (r.kind) {
+      case kAsciiVersionRecord:
+        if (r.library) return kAsciiImportWrongFileKind;
+        break;
+      case kAsciiUnitsRecord:
+        if (r.number <= 0) return kAsciiImportBadUnits;
+        scale_ = 72.0 / r.number;
+        break;
+      case kAsciiStyleRecord:
+        Style(r);
+        break;
+      case kAsciiElementRecord:
+        Element(r);
+        break;
+      case kAsciiTextRecord:
+        Text(r);
+        break;
+      case kAsciiPinTextRecord:
+        PinText(r);
+        break;
+      case kAsciiDecalRecord: {
+        if (r.number < 1 || r.number > INT16_MAX) return kAsciiImportOutOfRange;
+        auto d = std::make_unique<Decal>();
+        d->prototype = NewSheetComponent();
+        if (!d->prototype) return kAsciiImportNoMemory;
+        d->name = r.text.substr(0, kSymbolNameMax);
+        if (r.text.size() > size_t(kSymbolNameMax)) Note("symbol name cut to 17 characters: " + r.text);
+        SetSheetComponentSymbolName(d->prototype, sheet_->namePool, d->name);
+        d->prototype->stored.classId = uint32_t(r.value);
+        if (r.flag) d->prototype->stored.componentFlags[0] |= kComponentTransparent;
+        d->offset = r.points[0];
+        decal_ = d.get();
+        decals_[r.number] = std::move(d);  // a later decal of the number replaces it
+        definition_ = 0;
+        pinNumbers_.clear();
+        break;
+      }
+      case kAsciiElementListRecord:
+        if (!decal_) break;
+        for (int16_t n : r.numbers) {
+          if (n < 1) return kAsciiImportOutOfRange;
+          decal_->definitions.insert(n);
+        }
+        break;
+      case kAsciiDecalEndRecord:
+        DecalEnd();
+        break;
+      case kAsciiComponentRecord:
+        designator_ = r.text.substr(0, kDesignatorMax);
+        if (r.text.size() > size_t(kDesignatorMax))
+          Note("designator cut to 63 characters: " + r.text);
+        if (!r.text2.empty()) ++skipped_[kAsciiComponentRecord];
+        break;
+      case kAsciiSectionRecord:
+        Place(r.placement, 0, designator_);
+        break;
+      case kAsciiSymbolRecord: {
+        std::string designator = r.text.substr(0, kDesignatorMax);
+        if (r.text.size() > size_t(kDesignatorMax)) Note("symbol designator cut to 63 characters");
+        Place(r.placement, kComponentPlainGraphic, designator);
+        break;
+      }
+      case kAsciiNetSymbolRecord:
+        Place(r.placement, kComponentNetSymbol, "");
+        break;
+      case kAsciiFreeTextRecord:
+        NewText(kTextLoose, r.attributes, &sheet_->firstText, &sheet_->lastText, true, 0);
+        ExpandTitleFieldText(sheet_, sheet_->lastText);
+        break;
+      case kAsciiGridRecord: {
+        int16_t grid = ScaleValue(r.number);
+        sheet_->stored.gridStep = grid < 1 ? 9 : std::max<int16_t>(grid, 2);
+        break;
+      }
+      case kAsciiDrawingNumberRecord:
+        sheet_->stored.drawingNumber = uint32_t(r.number);
+        break;
+      case kAsciiOffsetRecord:
+        offset_ = r.points[0];
+        offsetOn_ = true;
+        break;
+      case kAsciiNetPrefixRecord:
+      case kAsciiRefPrefixRecord: {
+        std::string prefix = r.text.substr(0, kPrefixMax);
+        if (r.text.size() > size_t(kPrefixMax)) Note("prefix cut to 7 characters: " + r.text);
+        if (r.kind == kAsciiNetPrefixRecord)
+          for (char& ch : prefix) ch = char(std::toupper(uint8_t(ch)));
+        uint8_t* field = r.kind == kAsciiNetPrefixRecord ? sheet_->stored.netNamePrefix
+                                                         : sheet_->stored.refDesPrefix;
+        StringToPStr(prefix, field);
+        break;
+      }
+      case kAsciiPlatformRecord:
+        windows_ = r.number == 1;
+        break;
+      case kAsciiErrorRecord:
+        result_->errorCode = r.value;
+        result_->errorLine = r.number;
+        result_->errorLineText = r.text;
+        break;
+      case kAsciiBusRecord:
+      case kAsciiBusSegmentRecord:
+      case kAsciiNetRecord:
+      case kAsciiJunctionRecord:
+      case kAsciiWireRecord:
+      case kAsciiPinRecord:
+      case kAsciiPathRecord:
+      case kAsciiNetLabelRecord:
+      case kAsciiLabelRecord:
+      case kAsciiSwapPairRecord:
+      case kAsciiHiddenNetRecord:
+        ++skipped_[r.kind];
+        break;
+      default:
+        break;
+    }
+  } catch (const Stop& stop) {
+    return stop.code;
+  }
+  return 0;
+}
+
+void Import::Finish() {
+  // Components without INDEX= take the lowest free ids, their texts with them.
+  std::map<int16_t, int16_t> ids;
+  for (SheetComponent* c : temporary_) {
+    int32_t id = TakeLowestNumber(sheet_->componentIdSet, kMaxSixteenBitNumber);
+    if (!id) throw Stop{kAsciiImportOutOfRange};
+    ids[c->stored.componentId] = int16_t(id);
+    c->stored.componentId = int16_t(id);
+  }
+  for (SheetText* t = sheet_->firstText; t && !ids.empty(); t = t->next) {
+    auto found = t->stored.textKind != kTextLoose ? ids.find(t->stored.ownerId) : ids.end();
+    if (found != ids.end()) t->stored.ownerId = found->second;
+  }
+  for (SheetComponent* c = sheet_->firstComponent; c; c = c->next)
+    if (c->stored.serial == 0) StampSheetComponentSerial(c, sheet_);
+  RefreshTitleBlockTexts(sheet_);
+  static const std::pair<int16_t, const char*> kLeftOut[] = {
+      {kAsciiComponentRecord, "packages"}, {kAsciiBusRecord, "buses"},
+      {kAsciiNetRecord, "nets"},           {kAsciiWireRecord, "wires"},
+      {kAsciiPathRecord, "paths"},         {kAsciiNetLabelRecord, "net labels"}};
+  for (const auto& [kind, what] : kLeftOut)
+    if (skipped_.count(kind)) Note(std::to_string(skipped_[kind]) + " " + what + " not imported");
+}
+
+int16_t HandleRecord(const AsciiRecord& record, void* user) {
+  return static_cast<Import*>(user)->OnRecord(record);
+}
+
+}  // namespace
+
+bool ImportSchematicAscii(const AsciiInput& input, const std::string& name, AsciiImportResult* result) {
+  *result = AsciiImportResult();
+  SheetRecord* sheet = NewSheetRecord();
+  if (!sheet) {
+    result->errorCode = kAsciiImportNoMemory;
+    return false;
+  }
+  bool ok = false;
+  {
+    Import import(sheet, result);
+    ok = ReadSchematicAscii(input, name, HandleRecord, nullptr, &import);
+    if (ok) {
+      try {
+        import.Finish();
+      } catch (const Stop& stop) {
+        result->errorCode = stop.code;
+        ok = false;
+      }
+    }
+  }
+  if (!ok) {
+    if (result->errorCode == 0) result->errorCode = kAsciiErrorFormat;
+    DisposeSheetRecord(sheet);
+    return false;
+  }
+  result->sheet = sheet;
+  return true;
+}
+
+bool ImportSchematicAsciiFile(const FSSpec* spec, AsciiImportResult* result) {
+  *result = AsciiImportResult();
+  int16_t file = 0;
+  OSErr err = FSpOpenDF(spec, fsRdPerm, &file);
+  if (err != noErr) {
+    result->errorCode = err;
+    return false;
+  }
+  AsciiInput input;
+  input.file = file;
+  bool ok = ImportSchematicAscii(input, FSSpecName(*spec), result);
+  FSClose(file);
+  return ok;
+}
+
+std::string AsciiImportErrorText(int32_t code) {
+  if (code < 0) return AsciiReaderErrorText(code);
+  if (code >= 1 && code <= int32_t(sizeof(kImportMessages) / sizeof(kImportMessages[0])))
+    return kImportMessages[code - 1];
+  return {};
+}

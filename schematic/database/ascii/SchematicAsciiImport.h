@@ -1,0 +1,62 @@
+// The ASCII schematic import: an ASCII schematic database file becomes a new
+// sheet with its settings, text styles, graphics, texts, decals and the
+// components, symbols and net symbols placed from them. A file that fails
+// anywhere leaves no sheet behind.
+//
+//   AsciiImportResult result;
+//   if (!ImportSchematicAsciiFile(&spec, &result))
+//     ShowError(AsciiImportErrorText(result.errorCode), result.errorLine, result.errorLineText);
+//   else
+//     ... result.sheet is the caller's; result.notes says what was cut ...
+//
+// Nothing read is trusted: designators, prefixes and names are cut to their
+// fields and noted; component ids, definition numbers and coordinates
+// (scaled by *UNITS, moved by *OFFSET) outside 16 bits stop the import.
+//
+// Buses, nets and packages are not built yet: their records are counted in
+// the notes and left out.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kit/parsing/AsciiLexer.h"
+#include "platform/core/Files.h"
+#include "schematic/database/records/SheetRecords.h"
+
+// Import errors (positive; the reader's are negative).
+enum : int16_t {
+  kAsciiImportElementNumberUsed = 1,
+  kAsciiImportUndefinedStyle = 2,
+  kAsciiImportUndefinedDecal = 3,
+  kAsciiImportIndexUsed = 12,
+  kAsciiImportBadUnits = 13,
+  kAsciiImportOutOfRange = 14,
+  kAsciiImportNoMemory = 17,
+  kAsciiImportEmptyDecal = 18,
+  kAsciiImportLibrarySymbolMissing = 19,
+  kAsciiImportWrongFileKind = 24,
+};
+
+// Reads a library symbol by name into a new component of the sheet's making
+// (elements and texts relative to its origin, strings in the sheet's pool,
+// styles the sheet's); none when there is no such symbol. The editor
+// installs it; without it a decal that names a library symbol stops the
+// import ("The library reference for the decal could not be found.").
+extern SheetComponent* (*gAsciiLibrarySymbolHook)(SheetRecord* sheet, const std::string& name,
+                                                  SheetText** texts);
+
+struct AsciiImportResult {
+  SheetRecord* sheet = nullptr;  // the new sheet on success
+  int32_t errorCode = 0;         // import (positive) or reader (negative) error
+  int32_t errorLine = 0;         // the line on or before which it was found
+  std::string errorLineText;
+  std::vector<std::string> notes;  // what was cut or left out, by line
+};
+
+bool ImportSchematicAscii(const AsciiInput& input, const std::string& name, AsciiImportResult* result);
+bool ImportSchematicAsciiFile(const FSSpec* spec, AsciiImportResult* result);
+
+// The message of an import or reader error code.
+std::string AsciiImportErrorText(int32_t code);

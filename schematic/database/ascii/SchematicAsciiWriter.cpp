@@ -1,0 +1,893 @@
+// The ASCII schematic database writer; see SchematicAsciiWriter.h.
+//
+// Decals and element definitions are shared by their written form: two
+// elements (or texts, or decals) that would be written alike are one
+// definition. Coordinates inside definitions and decals are relative to the
+// component's position.
+#include "schematic/database/ascii/SchematicAsciiWriter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "kit/TextStyle.h"
+#include "platform/core/BitArrays.h"
+#include "platform/core/SafeWrite.h"
+#include "schematic/database/connectivity/SheetBuses.h"
+#include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/records/NumberSets.h"
+#include "schematic/database/records/SheetElements.h"
+#include "schematic/database/records/SheetTextStyles.h"
+#include "schematic/database/texts/SheetTexts.h"
+
+namespace {
+
+constexpr int32_t kMaxQuoted = 255;
+constexpr int32_t kBannerWidth = 80;
+constexpr int32_t kWrapColumn = 70;
+constexpr int32_t kListWrapColumn = 72;
+constexpr uint8_t kComponentRefLink = 0x01;
+constexpr uint8_t kComponentTransparent = 0x02;
+constexpr uint8_t kNetSymbolOffPage = 0x04;
+constexpr uint8_t kComponentKindFlags =
+    kComponentPlainGraphic | kComponentPackaged | kComponentNetSymbol;
+constexpr uint8_t kPackagePinSwapsUnavailable = 0x80;
+
+// The output: text with CR line ends (CR LF in the file), the current
+// column and the indentation column.
+class Output {
+ public:
+  void Text(std::string_view text) {
+    for (char c : text) {
+      if (c == '\r') {
+        out_ += "\r\n";
+        column_ = 0;
+      } else {
+        out_ += c;
+        ++column_;
+      }
+    }
+  }
+  void Newline() { Text("\r"); }
+  // Text rendered by another Output (CR LF line ends already).
+  void Append(std::string_view rendered) {
+    out_ += rendered;
+    size_t lineEnd = rendered.rfind('\n');
+    column_ = lineEnd == std::string_view::npos ? column_ + int32_t(rendered.size())
+                                                : int32_t(rendered.size() - lineEnd - 1);
+  }
+  void Number(int32_t n) { Text(std::to_string(n)); }
+  void Quoted(std::string_view s, bool blankFirst = false, bool newlineAfter = false) {
+    if (blankFirst) Text(" ");
+    std::string q = "\"";
+    for (char c : s.substr(0, kMaxQuoted)) {
+      if (c == '"')
+        q += "\"\"";
+      else if (c == '\r')
+        q += '~';
+      else
+        q += c;
+    }
+    q += '"';
+    Text(q);
+    if (newlineAfter) Newline();
+  }
+  void PointAt(int32_t h, int32_t v) {
+    Text(" [" + std::to_string(h) + "," + std::to_string(v) + "]");
+  }
+  void RectAt(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    Text(" [" + std::to_string(left) + "," + std::to_string(top) + "," + std::to_string(right) +
+         "," + std::to_string(bottom) + "]");
+  }
+  void SetIndent(int32_t column) { indent_ = column; }
+  void Indent(bool newlineFirst) {
+    if (newlineFirst) Newline();
+    PadTo(indent_);
+  }
+  void PadTo(int32_t column) {
+    while (column_ < column) Text(" ");
+  }
+  void Banner(std::string_view title) {
+    std::string middle = " " + std::string(title) + " ";
+    int32_t stars = std::max<int32_t>((kBannerWidth - int32_t(middle.size())) / 2, 0);
+    std::string line = std::string(size_t(stars), '*') + middle + std::string(size_t(stars), '*');
+    line.resize(kBannerWidth, '*');
+    line[kBannerWidth - 1] = '*';
+    Text(line);
+    Newline();
+    Newline();
+  }
+  int32_t Column() const { return column_; }
+  std::string Take() { return std::move(out_); }
+
+ private:
+  std::string out_;
+  int32_t column_ = 0;
+  int32_t indent_ = 0;
+};
+
+// Writes into a scratch output and gives its text: how definitions and
+// decals are compared.
+template <typename Write>
+std::string Rendered(int32_t indent, Write write) {
+  Output scratch;
+  scratch.SetIndent(indent);
+  scratch.PadTo(indent);
+  write(scratch);
+  return scratch.Take();
+}
+
+class Writer {
+ public:
+  Writer(SheetRecord* sheet, const AsciiExportOptions& options)
+      : sheet_(sheet),
+        pool_(sheet->namePool),
+        version_(std::min(options.version, kAsciiVersion36)),
+        reduce_(options.reduceElements) {}
+
+  OSErr Run(std::string* text);
+
+ private:
+  void Header();
+  void Styles();
+  void Definitions();
+  void Decals();
+  void Components();
+  void NetSymbols();
+  void Symbols();
+  void Buses();
+  OSErr Nets();
+  void FreeTexts();
+
+  void ElementText(Output& o, const SheetElement* e, const SheetComponent* c);
+  void TextElement(Output& o, const SheetText* t, Point offset);
+  void TextAttributes(Output& o, const SheetText* t, Point offset);
+  void DecalReference(Output& o, const SheetComponent* c, bool withIndex);
+  std::vector<int32_t> DecalNumbers(const SheetComponent* c);
+  std::vector<const SheetText*> DecalTexts(const SheetComponent* c) const;
+  const SheetText* PinText(const SheetComponent* c, int32_t pin, bool pinNumber) const;
+  void WireEnd(Output& o, const SheetNetNode* node, const std::map<const SheetNetNode*, int32_t>& junctions);
+
+  SheetRecord* sheet_;
+  StringPool pool_;
+  int32_t version_;
+  bool reduce_;
+  Output out_;
+  // Texts by owner id; the first net-name and bus label by wire and segment number.
+  std::unordered_map<int32_t, std::vector<const SheetText*>> textsOf_;
+  std::unordered_map<int32_t, const SheetText*> wireLabels_, segmentLabels_;
+  // Shared element and text definitions by written form, and each
+  // component's list of them.
+  std::map<std::string, int32_t> definitions_;
+  std::unordered_map<const SheetComponent*, std::vector<int32_t>> elementNumbers_, textNumbers_;
+  std::unordered_map<const SheetComponent*, int32_t> decalOf_;
+};
+
+Point Negated(Point p) { return Point{int16_t(-p.v), int16_t(-p.h)}; }
+
+// The tab-separated fields of a text (one, empty, for an empty text).
+std::vector<std::string> SplitTabs(const std::string& text) {
+  std::vector<std::string> fields;
+  for (size_t start = 0;;) {
+    size_t tab = text.find('\t', start);
+    fields.push_back(text.substr(start, tab - start));
+    if (tab == std::string::npos) return fields;
+    start = tab + 1;
+  }
+}
+
+// A handle's text up to its first zero byte.
+std::string HandleText(Handle h) {
+  std::string text(HandleData(h), size_t(GetHandleSize(h)));
+  return text.substr(0, text.find('\0'));
+}
+
+void Writer::Header() {
+  out_.Text("*QUORL_VODEVAVORE\r\r");
+  out_.SetIndent(16);
+  out_.Text("*VERSION ");
+  out_.PadTo(16);
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%04X", unsigned(version_));
+  out_.Text(std::string(digits, 2) + "." + std::string(digits + 2, 2));
+  out_.Newline();
+  if (version_ >= kAsciiVersion36) {
+    out_.Text("*PLATFORM ");
+    out_.PadTo(16);
+    out_.Text("WINDOWS\r");
+  }
+  if (version_ >= kAsciiVersion34) {
+    out_.Text("*DRAWING_NUMBER ");
+    out_.Number(int32_t(sheet_->stored.drawingNumber));
+    out_.Newline();
+  }
+  out_.Text("*UNITS ");
+  out_.PadTo(16);
+  out_.Text("72\r\r");
+  if (sheet_->stored.gridStep != 9) {
+    out_.Text("*GRID ");
+    out_.Number(sheet_->stored.gridStep);
+    out_.Newline();
+  }
+  if (version_ >= kAsciiVersion36) {
+    auto prefix = [](const uint8_t* p) {
+      return std::string(reinterpret_cast<const char*>(p + 1), std::min<size_t>(p[0], 7));
+    };
+    out_.Text("*NET_PREFIX  ");
+    out_.Quoted(prefix(sheet_->stored.netNamePrefix), false, true);
+    out_.Text("*REF_PREFIX  ");
+    out_.Quoted(prefix(sheet_->stored.refDesPrefix), false, true);
+  }
+  out_.Text("\r\r");
+}
+
+void Writer::Styles() {
+  if (!sheet_->textStyles || !FirstNode(sheet_->textStyles)) return;
+  TextStyleList list = sheet_->textStyles;
+  PurgeUnusedTextStyles(list, sheet_->firstText);
+  // The most used style goes first: it becomes number 0, which texts need
+  // not name.
+  std::map<const TextStyle*, int32_t> uses;
+  for (const SheetText* t = sheet_->firstText; t; t = t->next) ++uses[t->style];
+  TextStyle* most = nullptr;
+  for (void* node = FirstNode(list); node; node = NextNode(list, node)) {
+    auto* style = static_cast<TextStyle*>(node);
+    if (!most || uses[style] > uses[most]) most = style;
+  }
+  if (most && most != FirstNode(list) && RemoveNode(list, most, nullptr, false)) PushNode(list, most);
+  NumberTextStyles(list);
+  if (!FirstNode(list)) return;
+  out_.Banner("TEXT STYLE DEFINITIONS");
+  out_.SetIndent(12);
+  for (void* node = FirstNode(list); node; node = NextNode(list, node)) {
+    auto* style = static_cast<TextStyle*>(node);
+    out_.Text("*STYLE ");
+    out_.PadTo(12);
+    out_.Text("(" + std::to_string(style->value + 1) + ")");
+    char font[256] = {};
+    GetTextStyleFontName(style, font);
+    out_.Quoted(font, true);
+    if (style->size != 9) out_.Text(" SIZE=" + std::to_string(style->size));
+    static constexpr std::pair<int16_t, const char*> kFaces[] = {
+        {kFaceBold, "BOLD"},       {kFaceItalic, "ITALIC"}, {kFaceUnderline, "UNDERLINE"},
+        {kFaceOutline, "OUTLINE"}, {kFaceShadow, "SHADOW"}};
+    std::string faces;
+    for (const auto& [bit, name] : kFaces) {
+      if (!(style->face & bit)) continue;
+      faces += faces.empty() ? " FACE=" : ",";
+      faces += name;
+    }
+    out_.Text(faces);
+    out_.Newline();
+  }
+}
+
+// ---- Texts ------------------------------------------------------------------------------
+
+void Writer::TextAttributes(Output& o, const SheetText* t, Point offset) {
+  const int16_t kind = t->stored.textKind;
+  const uint16_t flags = TextFlagsWord(t);
+  if (kind != kTextSpice && kind != kTextInterface) {
+    Point anchor = DefaultTextAnchor(t);
+    o.PointAt(anchor.h + offset.h, anchor.v + offset.v);
+    int32_t style = t->style ? t->style->value : 0;
+    if (style != 0) o.Text(" STYLE=" + std::to_string(style + 1));
+    if (flags & kTextFlagHidden) o.Text(" INVISIBLE");
+    if (flags & kTextFlagRotated270) {
+      o.Text(" ROTATION=VERT");
+    } else {
+      int32_t angle = ((flags & kTextFlagRotated90) ? 90 : 0) + ((flags & kTextFlagRotated180) ? 180 : 0);
+      if (angle) o.Text(" ROTATION=" + std::to_string(angle));
+    }
+  }
+  const bool free = (flags & kTextFlagFree) != 0;
+  if (kind == kTextNetLabel || kind == kTextBusLabel || kind == kTextName ||
+      (kind == kTextRefDes && !free))
+    return;
+  std::string source = GetSheetTextSource(t, pool_);
+  if (kind > 0 && !free) source = source.substr(0, source.find(kNameSeparator));
+  o.Quoted(source, true);
+}
+
+void Writer::TextElement(Output& o, const SheetText* t, Point offset) {
+  const uint16_t flags = TextFlagsWord(t);
+  switch (t->stored.textKind) {
+    case kTextInterface: o.Text("INTERFACE"); break;
+    case kTextSpice: o.Text("SPICE"); break;
+    case kTextName: o.Text("NAME"); break;
+    case kTextValue: o.Text(flags & kTextFlagAttribute ? "ATTRIBUTE" : "VALUE"); break;
+    default: o.Text(flags & kTextFlagFree ? "TEXT" : "REFDES"); break;
+  }
+  TextAttributes(o, t, offset);
+  o.Newline();
+}
+
+// The texts a decal carries: the component's REFDES, TEXT, VALUE,
+// ATTRIBUTE, NAME, SPICE and INTERFACE texts.
+std::vector<const SheetText*> Writer::DecalTexts(const SheetComponent* c) const {
+  std::vector<const SheetText*> texts;
+  auto found = textsOf_.find(c->stored.componentId);
+  if (found == textsOf_.end()) return texts;
+  for (const SheetText* t : found->second) {
+    int16_t kind = t->stored.textKind;
+    if (kind == kTextRefDes || kind == kTextValue || kind == kTextName || kind == kTextSpice ||
+        kind == kTextInterface)
+      texts.push_back(t);
+  }
+  return texts;
+}
+
+const SheetText* Writer::PinText(const SheetComponent* c, int32_t pin, bool pinNumber) const {
+  auto found = textsOf_.find(c->stored.componentId);
+  if (found == textsOf_.end()) return nullptr;
+  for (const SheetText* t : found->second) {
+    if (t->stored.textKind != pin) continue;
+    if (((TextFlagsWord(t) & kTextFlagFree) != 0) == pinNumber) return t;
+  }
+  return nullptr;
+}
+
+// ---- Elements -----------------------------------------------------------------------------
+
+void Writer::ElementText(Output& o, const SheetElement* e, const SheetComponent* c) {
+  const Point at = c->stored.position;
+  const SheetElementHead& h = e->head;
+  const int16_t* data = SheetElementData(e);
+  const bool filled = (h.elementFlags[0] & kElementFilled) != 0;
+  auto point = [&](Point p) { o.PointAt(p.h - at.h, p.v - at.v); };
+  auto rect = [&] {
+    o.RectAt(h.points[0].h - at.h, h.points[0].v - at.v, h.points[1].h - at.h, h.points[1].v - at.v);
+  };
+  auto width = [&] {
+    if (h.pen != 1) o.Text(" WIDTH=" + std::to_string(h.pen));
+  };
+  auto fill = [&] {
+    if (filled) o.Text(" FILLED");
+  };
+  auto word = [&](int32_t i, int32_t fallback) { return h.dataWords > i ? int32_t(data[i]) : fallback; };
+  switch (h.kind) {
+    case kElementLine:
+      o.Text("LINE");
+      point(h.points[0]);
+      point(h.points[1]);
+      width();
+      if ((h.elementFlags[1] & kElementDashed) && version_ >= kAsciiVersion34) o.Text(" DASHED");
+      break;
+    case kElementArrow: {
+      o.Text("ARROW");
+      point(h.points[0]);
+      point(h.points[1]);
+      width();
+      int16_t size = 0, angle = 0;
+      GetArrowHeadShape(h.pen, &size, &angle);
+      if (word(0, size) != size) o.Text(" SIZE=" + std::to_string(word(0, size)));
+      if (word(1, angle) != angle) o.Text(" ANGLE=" + std::to_string(word(1, angle)));
+      break;
+    }
+    case kElementRect:
+    case kElementOval:
+      o.Text(h.kind == kElementRect ? "RECT" : "OVAL");
+      rect();
+      width();
+      fill();
+      break;
+    case kElementRoundRect:
+      o.Text("RNDRECT");
+      rect();
+      if (word(0, 18) != 18) o.Text(" XDIAM=" + std::to_string(word(0, 18)));
+      if (word(1, 18) != 18) o.Text(" YDIAM=" + std::to_string(word(1, 18)));
+      width();
+      fill();
+      break;
+    case kElementArc:
+      o.Text("ARC");
+      rect();
+      if (word(0, 0) != 0) o.Text(" START=" + std::to_string(word(0, 0)));
+      if (word(1, 90) != 90) o.Text(" SPAN=" + std::to_string(word(1, 90)));
+      width();
+      fill();
+      break;
+    case kElementPoly: {
+      o.Text("POLY");
+      o.SetIndent(o.Column());
+      for (int32_t i = 0; i + 1 < h.dataWords; i += 2) {
+        if (o.Column() >= kWrapColumn) o.Indent(true);
+        point(Point{data[i], data[i + 1]});
+      }
+      fill();
+      width();
+      break;
+    }
+    case kElementNode: {
+      o.Text("NODE");
+      o.SetIndent(o.Column());
+      point(h.points[0]);
+      point(h.points[1]);
+      if (h.pen >= 2 && h.pen <= 10) {
+        o.Text(" DOT=" + std::to_string(h.pen - 1));
+        fill();
+      }
+      const int32_t pin = word(kNodePinNumber, 0);
+      const SheetText* number = PinText(c, pin, true);
+      const SheetText* label = PinText(c, pin, false);
+      std::string name, attributes;
+      if (label) SplitNameAtSeparator(GetSheetTextSource(label, pool_), &name, &attributes);
+      if (version_ >= kAsciiVersion36 && !attributes.empty()) {
+        o.Indent(true);
+        o.Text("ATTRIBUTES=");
+        o.Quoted(attributes);
+      }
+      if (number) {
+        o.Indent(true);
+        o.Text("PINNUMBER");
+        TextAttributes(o, number, Negated(at));
+      }
+      if (label && !name.empty()) {
+        o.Indent(true);
+        o.Text("NODELABEL");
+        TextAttributes(o, label, Negated(at));
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  o.Newline();
+}
+
+// ---- Definitions and decals -----------------------------------------------------------------
+
+void Writer::Definitions() {
+  int32_t next = 1;
+  if (sheet_->firstComponent) {
+    out_.Newline();
+    out_.Banner("ELEMENT DEFINITIONS");
+  }
+  auto define = [&](const std::string& body) {
+    auto [it, added] = definitions_.emplace(body, next);
+    if (added) {
+      out_.Text("*ELEMENT (" + std::to_string(next) + ")");
+      out_.PadTo(15);
+      out_.Append(body);
+      ++next;
+    }
+    return it->second;
+  };
+  for (const SheetComponent* c = sheet_->firstComponent; c; c = c->next) {
+    for (const SheetElement* e = c->firstElement; e; e = e->next) {
+      std::string body = Rendered(15, [&](Output& o) { ElementText(o, e, c); }).substr(15);
+      elementNumbers_[c].push_back(define(body));
+    }
+    for (const SheetText* t : DecalTexts(c)) {
+      std::string body =
+          Rendered(15, [&](Output& o) { TextElement(o, t, Negated(c->stored.position)); }).substr(15);
+      textNumbers_[c].push_back(define(body));
+    }
+  }
+}
+
+// The element and text definitions of a component's decal: its elements in
+// order, then its texts' numbers, each once, ascending.
+std::vector<int32_t> Writer::DecalNumbers(const SheetComponent* c) {
+  std::vector<int32_t> numbers = elementNumbers_[c];
+  std::vector<int32_t> texts = textNumbers_[c];
+  std::sort(texts.begin(), texts.end());
+  texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+  numbers.insert(numbers.end(), texts.begin(), texts.end());
+  return numbers;
+}
+
+// " ELEMENTS: 1-3,5": runs of consecutive numbers as their ends.
+void WriteElementList(Output& o, const std::vector<int32_t>& numbers) {
+  o.Text(" ELEMENTS: ");
+  o.SetIndent(13);
+  for (size_t i = 0; i < numbers.size();) {
+    size_t j = i;
+    while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1) ++j;
+    if (i > 0) o.Text(",");
+    if (o.Column() > kListWrapColumn) o.Indent(true);
+    o.Number(numbers[i]);
+    if (j > i) o.Text("-" + std::to_string(numbers[j]));
+    i = j + 1;
+  }
+}
+
+void Writer::Decals() {
+  if (!sheet_->firstComponent) return;
+  out_.Newline();
+  out_.Banner("DECAL DEFINITIONS");
+  // Decals already written, by everything that makes two alike: the
+  // transparency, class, name and contents (with shared definitions their
+  // numbers in order, else the written lines in any order).
+  std::map<std::string, int32_t> written;
+  for (const SheetComponent* c = sheet_->firstComponent; c; c = c->next) {
+    const bool transparent = (c->stored.componentFlags[0] & kComponentTransparent) != 0;
+    const uint32_t classId = c->stored.classId;
+    const std::string name = GetSheetComponentSymbolName(c, pool_);
+    std::vector<int32_t> numbers;
+    std::vector<std::string> lines;
+    std::string key = std::to_string(transparent) + "\t" + std::to_string(classId) + "\t" + name + "\t";
+    if (reduce_) {
+      numbers = DecalNumbers(c);
+      for (int32_t n : numbers) key += std::to_string(n) + ",";
+    } else {
+      for (const SheetElement* e = c->firstElement; e; e = e->next)
+        lines.push_back(Rendered(13, [&](Output& o) { ElementText(o, e, c); }));
+      for (const SheetText* t : DecalTexts(c))
+        lines.push_back(Rendered(13, [&](Output& o) { TextElement(o, t, Negated(c->stored.position)); }));
+      std::vector<std::string> sorted = lines;
+      std::sort(sorted.begin(), sorted.end());
+      for (const std::string& line : sorted) key += line;
+    }
+    auto [found, added] = written.emplace(key, int32_t(written.size()) + 1);
+    decalOf_[c] = found->second;
+    if (!added) continue;
+    const int32_t number = found->second;
+    out_.Text("*DECAL (" + std::to_string(number) + ")");
+    out_.PadTo(12);
+    if (!name.empty()) out_.Quoted(name, true);
+    if (classId != 0) out_.Text(" CLASS=" + std::to_string(classId));
+    if (transparent) out_.Text(" TRANSPARENT");
+    if (reduce_) {
+      if (!numbers.empty()) WriteElementList(out_, numbers);
+    } else {
+      out_.Newline();
+      for (const std::string& line : lines) out_.Append(line);
+    }
+    out_.Newline();
+  }
+}
+
+// ---- Components ---------------------------------------------------------------------------------
+
+void Writer::DecalReference(Output& o, const SheetComponent* c, bool withIndex) {
+  o.Text("DECAL=" + std::to_string(decalOf_[c]));
+  o.PointAt(c->stored.position.h, c->stored.position.v);
+  if (withIndex) o.Text(" INDEX=" + std::to_string(c->stored.componentId));
+  if (version_ >= kAsciiVersion34) o.Text(" SN=" + std::to_string(c->stored.serial));
+  if (c->stored.componentFlags[0] & kComponentRefLink) o.Text(" REFLINK");
+}
+
+void Writer::Components() {
+  bool banner = false;
+  auto first = [&] {
+    if (!banner) out_.Banner("COMPONENT LIST");
+    banner = true;
+  };
+  for (const SheetComponent* c = sheet_->firstComponent; c; c = c->next) {
+    if (c->stored.componentFlags[0] & kComponentKindFlags) continue;
+    first();
+    out_.Text("*COMP");
+    out_.Quoted(GetSheetComponentRefDes(c, sheet_, false), true);
+    out_.Text(" ");
+    DecalReference(out_, c, true);
+    out_.Newline();
+  }
+  for (Handle h = sheet_->firstPackage; h; h = PackageOf(h)->next) {
+    SheetPackage* package = PackageOf(h);
+    ComponentSection* sections = package->sections ? SectionsOf(package->sections) : nullptr;
+    bool onSheet = false;
+    for (int32_t i = 0; sections && i < package->sectionCount; ++i) onSheet |= sections[i].component != nullptr;
+    if (!onSheet) continue;
+    first();
+    std::vector<std::string> fields;
+    if (package->packageFields) fields = SplitTabs(HandleText(package->packageFields));
+    out_.Text("*COMP PACKAGE");
+    out_.Quoted(fields.size() > 1 ? fields[1] : "", true);
+    std::string others = fields.empty() ? "" : fields[0];
+    for (size_t i = 2; i < fields.size(); ++i) others += "," + fields[i];
+    out_.Quoted(others, true);
+    const bool swapsUnavailable = (package->packageFlags[0] & kPackagePinSwapsUnavailable) != 0;
+    if (swapsUnavailable) out_.Text(" PINSWAPS: UNAVAILABLE");
+    for (int32_t i = 0; i < package->sectionCount; ++i) {
+      out_.SetIndent(4);
+      out_.Indent(true);
+      const ComponentSection& s = sections[i];
+      if (s.component) {
+        DecalReference(out_, s.component, true);
+      } else {
+        out_.Text("UNUSED CLASS=" + std::to_string(s.classId));
+      }
+      if (swapsUnavailable || !s.pinSwaps || s.pinSwapCount == 0) continue;
+      out_.SetIndent(7);
+      out_.Text(" PINSWAPS:");
+      std::vector<std::string> pins = SplitTabs(HandleText(s.pinSwaps));
+      for (size_t k = 0; k + 1 < pins.size() && k / 2 < s.pinSwapCount; k += 2) {
+        if (out_.Column() >= kWrapColumn) out_.Indent(true);
+        out_.Text(" (");
+        out_.Quoted(pins[k]);
+        out_.Text(",");
+        out_.Quoted(pins[k + 1]);
+        out_.Text(")");
+      }
+    }
+    // Hidden connections: package names "NET\tPIN\tPIN...".
+    if (package->hiddenNames) {
+      for (Handle n = sheet_->firstPackageName; n; n = HandleAs<PackageNameRecord>(n)->next) {
+        const PackageNameRecord* r = HandleAs<PackageNameRecord>(n);
+        if (r->index < 1 || !BitArrayTest(package->hiddenNames, r->index - 1)) continue;
+        std::vector<std::string> parts =
+            SplitTabs(std::string(reinterpret_cast<const char*>(r->name + 1), r->name[0]));
+        // A name without pins connects nothing, and the language wants one.
+        if (parts.size() < 2) continue;
+        out_.SetIndent(4);
+        out_.Indent(true);
+        out_.Text("DEFNET:");
+        out_.Quoted(parts[0], true);
+        out_.Text(" (");
+        for (size_t k = 1; k < parts.size(); ++k) {
+          if (k > 1) out_.Text(",");
+          out_.Quoted(parts[k]);
+        }
+        out_.Text(")");
+      }
+    }
+    out_.Newline();
+  }
+}
+
+void Writer::NetSymbols() {
+  bool any = false;
+  for (const SheetComponent* c = sheet_->firstComponent; c; c = c->next) {
+    if (!(c->stored.componentFlags[0] & kComponentNetSymbol)) continue;
+    if (!any) {
+      out_.Newline();
+      out_.Banner("NET SYMBOLS");
+    }
+    any = true;
+    out_.Text("*NETSYMBOL ");
+    DecalReference(out_, c, true);
+    out_.Newline();
+  }
+}
+
+void Writer::Symbols() {
+  bool any = false;
+  for (const SheetComponent* c = sheet_->firstComponent; c; c = c->next) {
+    uint8_t kind = c->stored.componentFlags[0] & kComponentKindFlags;
+    if (kind != kComponentPlainGraphic) continue;
+    if (!any) {
+      out_.Newline();
+      out_.Banner("SYMBOLS");
+    }
+    any = true;
+    out_.Text("*SYMBOL");
+    std::string designator = GetSheetComponentRefDes(c, sheet_, false);
+    if (!designator.empty()) out_.Quoted(designator, true);
+    out_.Text(" ");
+    bool hasNode = false;
+    for (const SheetElement* e = c->firstElement; e; e = e->next) hasNode |= e->head.kind == kElementNode;
+    DecalReference(out_, c, hasNode);
+    out_.Newline();
+  }
+}
+
+// ---- Buses and nets ---------------------------------------------------------------------------
+
+void Writer::Buses() {
+  if (!sheet_->firstBus) return;
+  out_.Newline();
+  out_.Banner("BUS LIST");
+  for (Handle h = sheet_->firstBus; h; h = BusOf(h)->next) {
+    const SheetBus* bus = BusOf(h);
+    out_.Text("*BUS");
+    out_.Quoted(std::string(reinterpret_cast<const char*>(bus->name + 1),
+                            std::min<size_t>(bus->name[0], kMaxBusNameLength)),
+                true);
+    if (bus->priority != 1) out_.Text(" PRIORITY=" + std::to_string(bus->priority));
+    out_.SetIndent(3);
+    const BusSegment* segments = bus->segments ? SegmentsOf(h) : nullptr;
+    for (int32_t i = 0; segments && i < bus->segmentCount; ++i) {
+      const BusSegment& s = segments[i];
+      out_.Indent(true);
+      const Rect& r = s.rect;
+      if (s.flags[0] & kSegmentDiagonal) {
+        // The words hold the two ends as drawn: (top, left) and (bottom, right).
+        out_.PointAt(r.left, r.top);
+        out_.PointAt(r.right, r.bottom);
+      } else {
+        out_.PointAt(r.left, r.top);
+        if (r.right - r.left <= 4)
+          out_.PointAt(r.left, r.bottom - 1);
+        else
+          out_.PointAt(r.right - 1, r.top);
+      }
+      auto label = segmentLabels_.find(s.number);
+      if (label != segmentLabels_.end()) {
+        out_.Text(" SHOWNAME");
+        TextAttributes(out_, label->second, Point{0, 0});
+      }
+      if (i + 1 < bus->segmentCount) out_.Text(",");
+    }
+    out_.Text("\r\r");
+  }
+}
+
+void Writer::WireEnd(Output& o, const SheetNetNode* node,
+                     const std::map<const SheetNetNode*, int32_t>& junctions) {
+  if (!IsPinNode(node)) {
+    auto found = junctions.find(node);
+    o.Text("J:" + std::to_string(found == junctions.end() ? 0 : found->second));
+    return;
+  }
+  const SheetComponent* c = node->component;
+  if (c && (c->stored.componentFlags[0] & kComponentNetSymbol)) {
+    o.Text((c->stored.componentFlags[0] & kNetSymbolOffPage) ? "OFFPAGE:" : "NETSYM:");
+    o.Number(c->stored.componentId);
+    return;
+  }
+  o.Number(node->componentId);
+  o.Text(":");
+  // The pin whose connection point the node is.
+  std::string pin;
+  for (const SheetElement* e = c ? c->firstElement : nullptr; e; e = e->next) {
+    if (e->head.kind != kElementNode || e->head.points[0].h != node->stored.position.h ||
+        e->head.points[0].v != node->stored.position.v)
+      continue;
+    const SheetText* number = PinText(c, SheetElementData(e)[kNodePinNumber], true);
+    if (number) pin = GetSheetTextSource(number, pool_);
+    break;
+  }
+  o.Quoted(pin);
+}
+
+OSErr Writer::Nets() {
+  if (!sheet_->firstNet) return noErr;
+  if (!sheet_->firstBus) out_.Newline();
+  out_.Banner("NET LIST");
+  for (const SheetNet* net = sheet_->firstNet; net; net = net->next) {
+    out_.Text("*NET");
+    out_.Quoted(PoolStringOf(net->stored.name, pool_), true);
+    const SheetBus* bus = (net->bus && net->bus != kBusNotOnSheet) ? BusOf(net->bus) : nullptr;
+    if (net->stored.priority != (bus ? bus->priority : 0))
+      out_.Text(" PRIORITY=" + std::to_string(net->stored.priority));
+    if (bus) {
+      out_.Text(" BUS:");
+      out_.Quoted(std::string(reinterpret_cast<const char*>(bus->name + 1),
+                              std::min<size_t>(bus->name[0], kMaxBusNameLength)));
+    }
+    out_.SetIndent(4);
+    std::string attributes = PoolStringOf(net->stored.attributes, pool_);
+    if (version_ >= kAsciiVersion36 && !attributes.empty()) {
+      out_.Indent(true);
+      out_.Text("ATTRIBUTES=");
+      out_.Quoted(attributes);
+    }
+    std::map<const SheetNetNode*, int32_t> junctions;
+    for (const SheetNetNode* node = net->firstNode; node; node = node->next) {
+      if (IsPinNode(node)) continue;
+      int32_t n = int32_t(junctions.size()) + 1;
+      junctions[node] = n;
+      out_.Indent(true);
+      out_.Text("JUNCTION (" + std::to_string(n) + ")");
+      out_.PointAt(node->stored.position.h, node->stored.position.v);
+    }
+    // Every wire once, in the order of the nodes and their slots.
+    std::vector<const SheetWire*> wires;
+    std::set<const SheetWire*> seen;
+    for (const SheetNetNode* node = net->firstNode; node; node = node->next) {
+      for (const SheetWire* w : node->wireSlots)
+        if (w && seen.insert(w).second) wires.push_back(w);
+    }
+    for (const SheetWire* w : wires) {
+      if (!w->startNode && !w->endNode) return kErrAsciiUnconnectedWire;
+      // A wire is written from an end that rests in a node.
+      const bool reversed = !w->startNode;
+      const SheetNetNode* first = reversed ? w->endNode : w->startNode;
+      const SheetNetNode* second = reversed ? w->startNode : w->endNode;
+      std::vector<Point> vertices;
+      const Point* corners = w->vertices ? WireVertices(w) : nullptr;
+      for (int32_t i = 0; corners && i < w->vertexCount; ++i) vertices.push_back(corners[i]);
+      if (reversed) std::reverse(vertices.begin(), vertices.end());
+      out_.SetIndent(4);
+      out_.Indent(true);
+      out_.SetIndent(8);
+      out_.Text("(");
+      WireEnd(out_, first, junctions);
+      out_.Text(")");
+      for (Point p : vertices) {
+        if (out_.Column() >= kWrapColumn) out_.Indent(true);
+        out_.PointAt(p.h, p.v);
+      }
+      if (second) {
+        out_.Text(" (");
+        WireEnd(out_, second, junctions);
+        out_.Text(")");
+      } else {
+        Point end = reversed ? w->start : w->end;
+        if (out_.Column() >= kWrapColumn) out_.Indent(true);
+        out_.PointAt(end.h, end.v);
+        const char* kind = "UNTERMINATED";
+        if (version_ >= kAsciiVersion36 && (w->flags[1] & kWireArrowBridge))
+          kind = "ARROW BRIDGE";
+        else if (w->flags[0] & kWireBridge)
+          kind = "BRIDGE";
+        else if (w->flags[0] & kWireBusEnd)
+          kind = "BUS";
+        out_.Text(std::string(" (") + kind + ")");
+      }
+      auto label = wireLabels_.find(w->number);
+      if (label != wireLabels_.end()) {
+        out_.Text(" SHOWNAME");
+        TextAttributes(out_, label->second, Point{0, 0});
+      }
+    }
+    out_.Text("\r\r");
+  }
+  return noErr;
+}
+
+void Writer::FreeTexts() {
+  bool any = false;
+  for (const SheetText* t = sheet_->firstText; t; t = t->next) {
+    if (t->stored.textKind != kTextLoose) continue;
+    if (!any) out_.Banner("FREE TEXT");
+    any = true;
+    out_.Text("*TEXT");
+    TextAttributes(out_, t, Point{0, 0});
+    out_.Newline();
+  }
+}
+
+OSErr Writer::Run(std::string* text) {
+  for (const SheetText* t = sheet_->firstText; t; t = t->next) {
+    textsOf_[t->stored.ownerId].push_back(t);
+    if (t->stored.textKind == kTextNetLabel) wireLabels_.emplace(t->stored.ownerNumber, t);
+    if (t->stored.textKind == kTextBusLabel) segmentLabels_.emplace(t->stored.ownerNumber, t);
+  }
+  Header();
+  Styles();
+  if (reduce_) Definitions();
+  Decals();
+  if (reduce_) out_.Newline();
+  Components();
+  NetSymbols();
+  Symbols();
+  Buses();
+  if (OSErr err = Nets()) return err;
+  FreeTexts();
+  out_.Text("\r*END\r");
+  *text = out_.Take();
+  return noErr;
+}
+
+}  // namespace
+
+OSErr FormatSchematicAscii(SheetRecord* sheet, const AsciiExportOptions& options, std::string* text) {
+  Writer writer(sheet, options);
+  return writer.Run(text);
+}
+
+bool ExportSchematicAscii(SheetRecord* sheet, const FSSpec* spec, const AsciiExportOptions& options) {
+  if (!sheet || sheet != gCurrentSheet) {
+    ReportSchematicError(kErrAsciiNotCurrentSheet);
+    return false;
+  }
+  std::string text;
+  OSErr err = FormatSchematicAscii(sheet, options, &text);
+  if (err != noErr) {
+    ReportSchematicError(err);
+    return false;
+  }
+  SafeWrite write;
+  err = BeginSafeWrite(spec, &write);
+  if (err == noErr) {
+    int32_t count = int32_t(text.size());
+    err = FSWrite(write.refNum, &count, text.data());
+    if (err == noErr && count != int32_t(text.size())) err = kErrDiskFull;
+    if (err != noErr)
+      AbandonSafeWrite(&write);
+    else
+      err = CommitSafeWrite(&write);
+  }
+  if (err != noErr) {
+    ReportSchematicError(err);
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/testing/Testing.h"
+#include "schematic/database/ascii/SchematicAsciiReader.h"
+#include "schematic/database/ascii/SchematicAsciiWriter.h"
+#include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/records/SheetElements.h"
+#include "schematic/database/texts/SheetTexts.h"
+#include "tests/schematic/support/SheetFixtures.h"
+
+namespace {
+
+using namespace sheet_fixture;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+std::string Format(SheetRecord* sheet, int32_t version, bool reduce = false) {
+  std::string text;
+  AsciiExportOptions options;
+  options.version = version;
+  options.reduceElements = reduce;
+  EXPECT_EQ(FormatSchematicAscii(sheet, options, &text), noErr);
+  return text;
+}
+
+int16_t CountRecords(const AsciiRecord& record, void* user) {
+  auto* kinds = static_cast<std::vector<int16_t>*>(user);
+  kinds->push_back(record.kind);
+  return 0;
+}
+
+// Reads text back; the record kinds, empty when the reading failed.
+std::vector<int16_t> ReadBack(const std::string& text) {
+  std::vector<int16_t> kinds;
+  AsciiInput input;
+  input.bytes = reinterpret_cast<const uint8_t*>(text.data());
+  input.length = int32_t(text.size());
+  if (!ReadSchematicAscii(input, "x", CountRecords, nullptr, &kinds)) kinds.clear();
+  return kinds;
+}
+
+class SchematicAsciiWriterTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    gCurrentSheet = nullptr;
+    for (SheetRecord* s : made_) DisposeSheetRecord(s);
+  }
+  SheetRecord* Keep(SheetRecord* s) {
+    made_.push_back(s);
+    return s;
+  }
+  std::vector<SheetRecord*> made_;
+};
+
+// The small sheet in each target version, against files checked line by
+// line: header fields by version, a style, decals, a package with its hidden
+// connection, a bus, a net with a junction, a pin wire and an open bus entry.
+TEST_F(SchematicAsciiWriterTest, GoldenFilesPerTargetVersion) {
+  struct Case {
+    int32_t version;
+    bool reduce;
+    const char* golden;
+  } cases[] = {
+      {kAsciiVersion33, false, "small_816.ASC"},
+      {kAsciiVersion34, false, "small_832.ASC"},
+      {kAsciiVersion36, false, "small_864.ASC"},
+      {kAsciiVersion36, true, "small_864_reduced.ASC"},
+      {900, false, "small_864.ASC"},  // later targets write 864
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.golden);
+    SheetRecord* sheet = Keep(BuildSmallSheet().sheet);
+    std::string text = Format(sheet, c.version, c.reduce);
+    std::string golden = testing_platform::ReadWholeFile(
+        testing_platform::FixturePath(std::string("schematic_ascii/") + c.golden));
+    if (std::getenv("QUORL_WRITE_GOLDEN"))
+      testing_platform::WriteWholeFile(std::string(std::getenv("QUORL_WRITE_GOLDEN")) + "/" + c.golden, text);
+    std::vector<std::string> got = Lines(text), want = Lines(golden);
+    for (size_t i = 0; i < std::max(got.size(), want.size()); ++i) {
+      EXPECT_EQ(i < got.size() ? got[i] : "<none>", i < want.size() ? want[i] : "<none>")
+          << "line " << i + 1;
+    }
+    // What is written reads back.
+    EXPECT_FALSE(ReadBack(text).empty());
+  }
+}
+
+TEST_F(SchematicAsciiWriterTest, AnEmptySheetIsHeaderEmptyLinesAndEnd) {
+  for (bool reduce : {false, true}) {
+    SCOPED_TRACE(reduce);
+    SheetRecord* sheet = Keep(NewSheetRecord());
+    sheet->stored.drawingNumber = 77;
+    std::vector<std::string> lines = Lines(Format(sheet, kAsciiVersion34, reduce));
+    // The units' empty line, then two that close the header and the one
+    // before *END (and one more with shared elements).
+    std::vector<std::string> expected = {"*QUORL_VODEVAVORE", "", "*VERSION        03.40",
+                                         "*DRAWING_NUMBER 77", "*UNITS          72", ""};
+    for (int i = 0; i < (reduce ? 4 : 3); ++i) expected.push_back("");
+    expected.push_back("*END");
+    EXPECT_EQ(lines, expected);
+  }
+}
+
+// Components of one look share a decal; a turned one gets its own.
+TEST_F(SchematicAsciiWriterTest, DecalsAreSharedByComponentsThatLookAlike) {
+  SheetRecord* sheet = Keep(NewSheetRecord());
+  auto resistor = [&](int16_t id, Point at, bool turned) {
+    SheetComponent* c = AddComponent(sheet, id, at, "RES");
+    Point a = at, b = at;
+    if (turned)
+      b.v = int16_t(b.v + 20);
+    else
+      b.h = int16_t(b.h + 20);
+    AppendSheetElement(NewRectElement(-kElementLine, a, b, 1, 0, 0, false), &c->firstElement,
+                       &c->lastElement);
+    return c;
+  };
+  resistor(1, Point{100, 100}, false);
+  resistor(2, Point{300, 50}, false);
+  resistor(3, Point{10, 10}, true);
+  std::string text = Format(sheet, kAsciiVersion36);
+  std::vector<std::string> lines = Lines(text);
+  int decals = 0;
+  std::vector<std::string> comps;
+  for (const std::string& line : lines) {
+    if (line.rfind("*DECAL", 0) == 0) ++decals;
+    if (line.rfind("*COMP", 0) == 0) comps.push_back(line.substr(line.find("DECAL=")));
+  }
+  EXPECT_EQ(decals, 2);
+  EXPECT_EQ(comps, (std::vector<std::string>{"DECAL=1 [100,100] INDEX=1 SN=1",
+                                             "DECAL=1 [50,300] INDEX=2 SN=2",
+                                             "DECAL=2 [10,10] INDEX=3 SN=3"}));
+  EXPECT_FALSE(ReadBack(text).empty());
+}
+
+// Dashes, placement serials, arrow bridges and pin attributes need the
+// versions that know them.
+TEST_F(SchematicAsciiWriterTest, LaterFeaturesNeedTheirVersions) {
+  SmallSheet small = BuildSmallSheet();
+  Keep(small.sheet);
+  small.component->firstElement->head.elementFlags[1] |= kElementDashed;
+  small.busWire->flags[0] = 0;
+  small.busWire->flags[1] = kWireArrowBridge;
+  struct Case {
+    int32_t version;
+    const char* line;
+    const char* serial;
+    const char* openEnd;
+  } cases[] = {
+      {kAsciiVersion33, "LINE [5,0] [5,20]\r", "INDEX=1\r", "[205,30] (UNTERMINATED)"},
+      {kAsciiVersion34, "LINE [5,0] [5,20] DASHED\r", "INDEX=1 SN=1\r", "[205,30] (UNTERMINATED)"},
+      {kAsciiVersion36, "LINE [5,0] [5,20] DASHED\r", "INDEX=1 SN=1\r", "[205,30] (ARROW BRIDGE)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    std::string text = Format(small.sheet, c.version);
+    EXPECT_NE(text.find(c.line), std::string::npos) << text;
+    EXPECT_NE(text.find(c.serial), std::string::npos) << text;
+    EXPECT_NE(text.find(c.openEnd), std::string::npos) << text;
+    EXPECT_FALSE(ReadBack(text).empty());
+  }
+}
+
+TEST_F(SchematicAsciiWriterTest, ElementListsWriteRunsAsRanges) {
+  SheetRecord* sheet = Keep(NewSheetRecord());
+  auto line = [](SheetComponent* c, int16_t length) {
+    Point a = c->stored.position, b = a;
+    b.h = int16_t(b.h + length);
+    AppendSheetElement(NewRectElement(-kElementLine, a, b, 1, 0, 0, false), &c->firstElement,
+                       &c->lastElement);
+  };
+  SheetComponent* a = AddComponent(sheet, 1, Point{0, 0}, "A");
+  for (int16_t n : {10, 20, 30}) line(a, n);
+  line(AddComponent(sheet, 2, Point{0, 100}, "B"), 40);
+  SheetComponent* c = AddComponent(sheet, 3, Point{0, 200}, "C");
+  for (int16_t n : {10, 20, 30, 50}) line(c, n);
+  std::string text = Format(sheet, kAsciiVersion36, true);
+  std::vector<std::string> decals;
+  for (const std::string& l : Lines(text))
+    if (l.rfind("*DECAL", 0) == 0) decals.push_back(l);
+  EXPECT_EQ(decals, (std::vector<std::string>{"*DECAL (1)   \"A\" ELEMENTS: 1-3",
+                                              "*DECAL (2)   \"B\" ELEMENTS: 4",
+                                              "*DECAL (3)   \"C\" ELEMENTS: 1-3,5"}));
+  EXPECT_FALSE(ReadBack(text).empty());
+}
+
+TEST_F(SchematicAsciiWriterTest, BannersAreEightyWide) {
+  SheetRecord* sheet = Keep(BuildSmallSheet().sheet);
+  AddText(sheet, kTextLoose, "a \"quoted\"\rtext", 0);
+  std::string text = Format(sheet, kAsciiVersion36, true);
+  std::vector<std::string> titles;
+  for (const std::string& l : Lines(text)) {
+    if (l.rfind("****", 0) != 0) continue;
+    EXPECT_EQ(l.size(), 80u) << l;
+    EXPECT_EQ(l.back(), '*');
+    titles.push_back(l.substr(l.find_first_not_of('*')));
+  }
+  // Odd and even titles alike.
+  EXPECT_EQ(titles.size(), 7u);
+  // A quote doubled, a line end as a tilde.
+  EXPECT_NE(text.find("*TEXT [20,20] \"a \"\"quoted\"\"~text\""), std::string::npos) << text;
+}
+
+// A wire with no node at either end has no form in the language: the
+// export refuses the sheet and leaves the target alone.
+TEST_F(SchematicAsciiWriterTest, AWireWithoutNodesIsRefused) {
+  SmallSheet small = BuildSmallSheet();
+  Keep(small.sheet);
+  gCurrentSheet = small.sheet;
+  testing_platform::ScratchFolder folder;
+  FSSpec spec;
+  ASSERT_EQ(FSMakeFSSpec(folder.Path(), "out.ASC", &spec), noErr);
+  testing_platform::WriteWholeFile(FSSpecPath(spec), "old");
+  // The bus entry loses its junction end but stays in the junction's slot.
+  small.busWire->startNode = nullptr;
+  std::string text;
+  EXPECT_EQ(FormatSchematicAscii(small.sheet, AsciiExportOptions{}, &text), kErrAsciiUnconnectedWire);
+  EXPECT_FALSE(ExportSchematicAscii(small.sheet, &spec, AsciiExportOptions{}));
+  EXPECT_EQ(testing_platform::ReadWholeFile(FSSpecPath(spec)), "old");
+}
+
+TEST_F(SchematicAsciiWriterTest, ExportWritesTheCurrentSheetOnly) {
+  SheetRecord* sheet = Keep(BuildSmallSheet().sheet);
+  testing_platform::ScratchFolder folder;
+  FSSpec spec;
+  ASSERT_EQ(FSMakeFSSpec(folder.Path(), "out.ASC", &spec), noErr);
+  gCurrentSheet = nullptr;
+  EXPECT_FALSE(ExportSchematicAscii(sheet, &spec, AsciiExportOptions{}));
+  EXPECT_FALSE(FSpExists(&spec));
+  gCurrentSheet = sheet;
+  EXPECT_TRUE(ExportSchematicAscii(sheet, &spec, AsciiExportOptions{}));
+  EXPECT_EQ(testing_platform::ReadWholeFile(FSSpecPath(spec)), Format(sheet, kAsciiVersion36));
+}
+
+}  // namespace
