@@ -5,6 +5,11 @@
 #include <vector>
 
 #include "platform/draw/Geometry.h"
+#include "platform/draw/QtBridge.h"
+#include "platform/draw/QuickDraw.h"
+#include "platform/ui/TextEdit.h"
+#include "schematic/database/connectivity/SheetBuses.h"
+#include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
 
@@ -423,4 +428,108 @@ bool ImportMetafile(const std::string& emf, bool fillRectangles, PictureImport* 
       return false;
     }
   return true;
+}
+
+namespace {
+
+Rect Union(const Rect& a, const Rect& b) {
+  return Rect{std::min(a.top, b.top), std::min(a.left, b.left), std::max(a.bottom, b.bottom),
+              std::max(a.right, b.right)};
+}
+
+Rect Moved(const Rect& r, Point by) {
+  return Rect{int16_t(r.top + by.v), int16_t(r.left + by.h), int16_t(r.bottom + by.v), int16_t(r.right + by.h)};
+}
+
+}  // namespace
+
+bool MovePictureIntoScrap(PictureImport* picture, SheetRecord* scrap, Rect* bounds) {
+  if (!PictureImportMadeSomething(*picture) || !scrap) return false;
+  SheetComponent* component = nullptr;
+  if (picture->firstElement) {
+    component = NewSheetComponent();
+    if (!component) return false;
+  }
+  // The scrap emptied of what it held.
+  DisposeSheetComponentList(scrap->firstComponent);
+  scrap->firstComponent = scrap->lastComponent = nullptr;
+  DisposeNetList(scrap->firstNet, scrap->wireNumberSet);
+  scrap->firstNet = scrap->lastNet = nullptr;
+  DisposeBusList(scrap->firstBus);
+  scrap->firstBus = scrap->lastBus = 0;
+  DisposeTextList(scrap->firstText);
+  scrap->currentNet = nullptr;
+  scrap->currentWire = nullptr;
+
+  const Point offset{int16_t(-picture->minimum.v), int16_t(-picture->minimum.h)};
+  Rect all = kEmptySheetRect;
+  if (component) {
+    component->stored.componentFlags[0] = kComponentSelected | kComponentPlainGraphic;
+    component->firstElement = picture->firstElement;
+    component->lastElement = picture->lastElement;
+    Rect shapes = kEmptySheetRect;
+    for (SheetElement* e = component->firstElement; e; e = e->next) {
+      OffsetSheetElement(e, offset);
+      shapes = Union(shapes, e->head.bounds);
+    }
+    component->stored.bounds = shapes;
+    all = shapes;
+    AppendSheetComponent(component, &scrap->firstComponent, &scrap->lastComponent);
+  }
+  scrap->firstText = picture->firstText;
+  scrap->lastText = picture->lastText;
+  for (SheetText* t = scrap->firstText; t; t = t->next) {
+    t->stored.bounds = Moved(t->stored.bounds, offset);
+    all = Union(all, t->stored.bounds);
+    if (!component) {
+      t->stored.textKind = kTextLoose;
+      SetTextFlagsWord(t, TextFlagsWord(t) & ~kTextFlagFree);
+    }
+  }
+  if (scrap->textStyles) DisposeTextStyleList(scrap->textStyles);
+  scrap->textStyles = picture->styles;
+  DisposeStringPool(scrap->namePool);
+  scrap->namePool = picture->pool;
+  *picture = PictureImport{};
+  *bounds = all;
+  return true;
+}
+
+std::string TypesetTextPicture(std::string_view text, TextStyle* style) {
+  TextStyleMetrics metrics{};
+  GetTextStyleMetrics(style, &metrics);
+  GrafPtr saved = GetPort();
+  GrafPort probe{};
+  int16_t iWidth = 0;
+  // The width of "i" in the style, on a port of the program's own.
+  {
+    Rect area{0, 0, 10, 10};
+    MetafileRecorder measure(area);
+    if (OpenPortOnDevice(&probe, &measure, &area, 1.0) == noErr) {
+      SetPort(&probe);
+      TextFont(style->fontNumber);
+      TextSize(style->size);
+      TextFace(style->face);
+      iWidth = CharWidth('i');
+      ClosePort(&probe);
+    }
+  }
+  const Rect box{9, 9, int16_t(std::clamp(255 * int32_t(std::max<int16_t>(iWidth, 1)), 10, 32000)), 32000};
+  const Rect area{0, 0, box.bottom, box.right};
+  MetafileRecorder recorder(area);
+  recorder.SetShapeRecords(true);
+  recorder.Comment(kOwnPictureComment, sizeof kOwnPictureComment);
+  GrafPort port{};
+  if (OpenPortOnDevice(&port, &recorder, &area, 1.0) == noErr) {
+    SetPort(&port);
+    TextFont(style->fontNumber);
+    TextSize(style->size);
+    TextFace(style->face);
+    TextMode(srcOr);
+    TETextBox(text.data(), int32_t(std::min<size_t>(text.size(), kTEMaxTextLength)), &box, teFlushLeft);
+    FlushPort(&port);
+    ClosePort(&port);
+  }
+  SetPort(saved);
+  return recorder.Finish();
 }

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/draw/MetafilePlayer.h"
 #include "schematic/database/records/SheetRecords.h"
@@ -60,3 +61,17 @@ inline bool PictureImportMadeSomething(const PictureImport& p) {
 
 // Frees the elements, texts, styles and pool the import still holds.
 void DisposePictureImport(PictureImport* picture);
+
+// Hands what the picture made to the scrap sheet, its top-left corner moved
+// to (0, 0): the scrap is emptied first; one component (a graphic shape,
+// selected) holds every element; the texts, their styles and their name
+// pool become the scrap's (free texts when there are no elements). *bounds
+// is the union of it all. False, with the scrap untouched, when the picture
+// made nothing or memory for the component is short. The import is empty
+// afterwards either way only when it returned true.
+bool MovePictureIntoScrap(PictureImport* picture, SheetRecord* scrap, Rect* bounds);
+
+// Plain text as a picture: typeset left-aligned in the style from (9, 9)
+// into a box 32000 wide and 255 widths of "i" high, in an own-picture
+// metafile whose strings are text records.
+std::string TypesetTextPicture(std::string_view text, TextStyle* style);

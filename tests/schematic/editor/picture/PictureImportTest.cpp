@@ -13,8 +13,10 @@
 #include "platform/draw/QtBridge.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/testing/Testing.h"
+#include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/picture/PictureImport.h"
+#include "tests/schematic/support/SheetFixtures.h"
 #include "tests/support/EmfBuilder.h"
 #include "tests/support/EmfChecks.h"
 #include "tests/support/ToolRun.h"
@@ -22,6 +24,7 @@
 namespace {
 
 using emf_builder::Emf;
+using sheet_fixture::AddComponent;
 
 constexpr uint32_t kRed = 0x0000FF, kWhite = 0xFFFFFF;
 
@@ -382,6 +385,77 @@ TEST(PictureImport, OwnPicturesComeBackAtTheirDrawnLengths) {
   const Point anchor = DefaultTextAnchor(texts[0]);
   EXPECT_EQ(anchor.h, 30);
   EXPECT_EQ(anchor.v, 180);
+}
+
+}  // namespace
+
+namespace {
+
+// What a picture made goes to the scrap with its top-left corner at (0, 0):
+// its elements in one selected graphic component, its texts beside it.
+TEST(PictureScrap, ThePictureLandsAtTheOriginInOneGraphicComponent) {
+  Emf emf = RedPen();
+  emf.Box(kEmrRectangle, 100, 50, 160, 90);
+  emf.Box(kEmrEllipse, 200, 80, 260, 120);
+  emf.Font(2, -16, 0, 400, "Liberation Sans");
+  emf.Words(kEmrSetTextAlign, {kTextAlignBaseline});
+  emf.Text(kEmrExtTextOutA, 120, 150, "Note");
+  Imported in(emf.Finish());
+  ASSERT_TRUE(in.ok) << in.problem;
+  SheetRecord* scrap = NewSheetRecord();
+  ASSERT_NE(scrap, nullptr);
+  AddComponent(scrap, 1, Point{5, 5}, "OLD");
+  Rect bounds;
+  ASSERT_TRUE(MovePictureIntoScrap(&in.picture, scrap, &bounds));
+  EXPECT_FALSE(PictureImportMadeSomething(in.picture));
+  ASSERT_NE(scrap->firstComponent, nullptr);
+  EXPECT_EQ(scrap->firstComponent, scrap->lastComponent);
+  const SheetComponent* c = scrap->firstComponent;
+  EXPECT_EQ(c->stored.componentFlags[0], kComponentSelected | kComponentPlainGraphic);
+  int elements = 0;
+  for (const SheetElement* e = c->firstElement; e; e = e->next) ++elements;
+  EXPECT_EQ(elements, 2);
+  EXPECT_EQ(bounds.top, 0);
+  EXPECT_EQ(bounds.left, 0);
+  // The rectangle and the oval kept their distance.
+  EXPECT_EQ(c->firstElement->next->head.points[0].h - c->firstElement->head.points[0].h, 100);
+  ASSERT_NE(scrap->firstText, nullptr);
+  EXPECT_EQ(scrap->firstText->stored.textKind, kTextRefDes);
+  EXPECT_EQ(SheetTextString(scrap->firstText, scrap->namePool), "Note");
+  EXPECT_GE(bounds.bottom, scrap->firstText->stored.bounds.bottom);
+  DisposeSheetRecord(scrap);
+}
+
+// Plain text becomes a picture of strings, then free texts in the style,
+// one per line, from the scrap's top-left corner down.
+TEST(PictureScrap, PlainTextComesInAsFreeTextsInTheStyle) {
+  ASSERT_EQ(testing_platform::PinnedFontsProblem(), "");
+  TextStyle* style = NewTextStyle(gApplicationZone, DefaultTextStyle());
+  SetTextStyleSize(style, 14);
+  const std::string emf = TypesetTextPicture("First line\rSecond", style);
+  ExpectWellFormed(emf, "typeset");
+  Imported in(emf);
+  ASSERT_TRUE(in.ok) << in.problem;
+  EXPECT_TRUE(in.picture.ownPicture);
+  EXPECT_EQ(ElementsOf(in.picture).size(), 0u);
+  SheetRecord* scrap = NewSheetRecord();
+  Rect bounds;
+  ASSERT_TRUE(MovePictureIntoScrap(&in.picture, scrap, &bounds));
+  EXPECT_EQ(scrap->firstComponent, nullptr);
+  std::vector<std::string> lines;
+  for (const SheetText* t = scrap->firstText; t; t = t->next) {
+    lines.push_back(SheetTextString(t, scrap->namePool));
+    EXPECT_EQ(t->stored.textKind, kTextLoose);
+    EXPECT_FALSE(TextFlagsWord(t) & kTextFlagFree);
+    EXPECT_EQ(t->style->size, 14);
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"First line", "Second"}));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(scrap->firstText->stored.bounds.left, 0);
+  EXPECT_EQ(scrap->firstText->stored.bounds.left, scrap->lastText->stored.bounds.left);
+  EXPECT_GT(scrap->lastText->stored.bounds.top, scrap->firstText->stored.bounds.top);
+  DisposeSheetRecord(scrap);
+  DisposeTextStyle(style);
 }
 
 }  // namespace
