@@ -66,7 +66,9 @@ void ShowFound(SheetRecord* sheet, const Rect& r) {
 }
 
 void SelectFound(SheetRecord* sheet, const FoundObject& found) {
-  if (!sheet->window) OpenSheetDocumentInWindow(&sheet->fileSpec);
+  // A project sheet loaded by the search is shown by the project's own road.
+  if (!sheet->window && sheet->projectSheetNumber != 0 && gSheetDocumentHooks.showProjectSheet)
+    gSheetDocumentHooks.showProjectSheet(sheet->projectSheetNumber);
   if (sheet->window) SelectWindow(static_cast<WindowRef>(sheet->window));
   gCurrentSheet = sheet;
   ClearFindSelection(sheet);
@@ -276,7 +278,9 @@ void CheckSearchContext() {
   FindState& f = gFindState;
   WindowRef front = FrontWindow();
   f.frontIsProject = front && GetWindowKind(front) == kProjectWindowKind;
-  if (!f.searchSheet || (front && front == static_cast<WindowRef>(f.searchSheet->window))) return;
+  // A sheet searched without a window of its own (a project sheet nothing
+  // showed) has no window to leave.
+  if (!f.searchSheet || !f.searchSheet->window || front == static_cast<WindowRef>(f.searchSheet->window)) return;
   const SheetRecord* frontSheet = front ? SheetOfWindow(front) : nullptr;
   const bool frontInProject = f.frontIsProject || InOpenProject(frontSheet);
   if (frontInProject && InOpenProject(f.searchSheet)) return;

@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/database/project/ProjectFile.h"
 #include "schematic/editor/find/Find.h"
+#include "schematic/editor/project/ProjectSheets.h"
 #include "schematic/editor/windows/SelectionHilite.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
 #include "tests/schematic/support/SheetFixtures.h"
@@ -255,6 +258,68 @@ TEST_F(FindTest, TheDialogFollowsWhatIsSearched) {
   EXPECT_EQ(presenter_.Beeps(), beeps);
   EXPECT_STREQ(gFindState.searchText, "abab");
   EXPECT_FALSE(gFindState.confirmed);
+}
+
+}  // namespace
+
+namespace {
+
+// A project of two sheet files, neither loaded, each with a resistor.
+class FindProjectTest : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    InitFindState();
+    FSSpec project = SpecOf("p.SPR");
+    ASSERT_TRUE(CreateProject(&project));
+    FSSpec a = SpecOf("a.SCM"), b = SpecOf("b.SCM");
+    for (auto [spec, number] : {std::pair{&a, 11u}, std::pair{&b, 12u}}) {
+      SmallSheet small = BuildSmallSheet();
+      small.sheet->stored.drawingNumber = number;
+      ASSERT_TRUE(SafeSaveSchematic(small.sheet, spec, false));
+      DisposeSheetRecord(small.sheet);
+    }
+    AddSheetsFromFiles({a, b});
+    ASSERT_EQ(ProjectSheetCount(), 2);
+  }
+  void TearDown() override {
+    InitFindState();
+    CloseProjectSheets(0, kCloseDiscarding);
+    CloseProjectState();
+    EditorTest::TearDown();
+  }
+};
+
+TEST_F(FindProjectTest, AllProjectSheetsOpensEachInTurnAndClosesItAgain) {
+  SetSearch(kFindSymbols, kFindSymbolName, kFindIs, "res");
+  gFindState.scope = kFindAllSheetsItem;
+  for (int32_t s : {1, 2}) {
+    SCOPED_TRACE(s);
+    ASSERT_TRUE(FindNext(false));
+    SheetRecord* sheet = GetProjectSheetRecord(s);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(gCurrentSheet, sheet);
+    EXPECT_TRUE(sheet->firstComponent->stored.componentFlags[0] & kComponentSelected);
+    // The sheet searched before, opened by the search and unchanged, is closed.
+    if (s == 2) {
+      EXPECT_EQ(GetProjectSheetRecord(1), nullptr);
+    }
+  }
+  const int32_t beeps = presenter_.Beeps();
+  EXPECT_FALSE(FindNext(false));
+  EXPECT_EQ(presenter_.Beeps(), beeps + 1);
+  EXPECT_EQ(GetProjectSheetRecord(2), nullptr);
+
+  // Loaded sheets only: the one loaded is searched, the other left alone.
+  SheetRecord* second = nullptr;
+  ASSERT_EQ(LoadProjectSheet(2, &second), noErr);
+  SetSearch(kFindSymbols, kFindSymbolName, kFindIs, "res");
+  gFindState.scope = kFindLoadedSheetsItem;
+  ASSERT_TRUE(FindNext(false));
+  EXPECT_EQ(gCurrentSheet, second);
+  EXPECT_EQ(GetProjectSheetRecord(1), nullptr);
+  EXPECT_FALSE(FindNext(false));
+  EXPECT_EQ(GetProjectSheetRecord(2), second);
 }
 
 }  // namespace
