@@ -252,7 +252,10 @@ SheetRecord* NextSheet() {
     CloseProjectSheets(f.projectSheetIndex, kCloseAsking);
   f.openedBySearch = false;
   f.searchSheet = nullptr;
-  SheetRecord* candidate = starting && !f.frontIsProject ? FindFirstSheetWindow() : nullptr;
+  // At the start, a sheet window in front gives the first candidate.
+  WindowRef front = FrontWindow();
+  SheetRecord* candidate =
+      starting && front && GetWindowKind(front) == kSheetWindowKind ? SheetOfWindow(front) : nullptr;
   if (f.scope == kFindCurrentSheetItem || (candidate && !InOpenProject(candidate))) {
     if (!starting || !candidate) return nullptr;
     f.searchSheet = candidate;

@@ -87,10 +87,14 @@ void Keep(PictureImport* picture, SheetElement* e) {
   NoteMinimum(picture, e->head.bounds);
 }
 
-// The POLY of the points, closed by its first point again when asked.
+// The POLY of the points, closed by its first point again when asked (a
+// polygon's frame is drawn along its points only, so an open one would miss
+// its last side) and when it does not end there already.
 bool MakePoly(PictureImport* picture, const MetafilePoint* points, size_t count, bool close,
               const DrawStyle& style, std::string* problem) {
   Refusal refuse(problem);
+  if (close && count > 0 && points[0].x == points[count - 1].x && points[0].y == points[count - 1].y)
+    close = false;
   const size_t n = count + (close ? 1 : 0);
   if (n > size_t(kMaxPicturePolyPoints))
     return refuse("A polygon of the picture has " + std::to_string(n) + " points; a shape holds at most " +
@@ -251,7 +255,7 @@ bool MakePathFigures(MetafileContext* dc, PictureImport* picture, bool fillable,
 }
 
 // The string of an EMR_EXTTEXTOUT record: at most 255 characters, wide
-// ones cut to their low byte, line ends at its end dropped.
+// ones cut to their low byte, zero bytes and line ends at its end dropped.
 bool RecordText(const MetafileRecord& r, std::string* text, MetafilePoint* reference) {
   uint32_t chars, offset;
   if (!MetafileInt(r, 28, &reference->x) || !MetafileInt(r, 32, &reference->y) || !MetafileWord(r, 36, &chars) ||
@@ -263,7 +267,10 @@ bool RecordText(const MetafileRecord& r, std::string* text, MetafilePoint* refer
   // The offset counts from the record's type word.
   if (offset < 8 || offset - 8 > r.data.size() || chars > (r.data.size() - (offset - 8)) / each) return false;
   const size_t start = offset - 8;
-  for (size_t i = 0; i < std::min<size_t>(chars, 255); ++i) *text += r.data[start + i * each];
+  // A character that comes out as a zero byte would end the string early
+  // wherever it is stored: it is left out.
+  for (size_t i = 0; i < std::min<size_t>(chars, 255); ++i)
+    if (const char c = r.data[start + i * each]; c != '\0') *text += c;
   while (!text->empty() && (text->back() == '\r' || text->back() == '\n')) text->pop_back();
   return true;
 }

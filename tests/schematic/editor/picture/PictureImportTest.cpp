@@ -166,6 +166,34 @@ TEST(PictureImport, PathsBecomeTheirFigures) {
   for (const Point& p : curve) EXPECT_LE(p.v, 100);
 }
 
+// Polygons come in closed (once), polylines as they are; a POLYLINETO
+// starts at the current position.
+TEST(PictureImport, PolygonsAreClosedOncePolylinesAreNot) {
+  Emf emf = RedPen();
+  emf.Poly(kEmrPolygon16, {{0, 0}, {10, 0}, {10, 10}});
+  emf.PolyPoly(kEmrPolyPolygon, {{{20, 0}, {30, 0}, {30, 10}, {20, 0}}});
+  emf.Poly(kEmrPolyline, {{40, 0}, {50, 0}, {50, 10}});
+  emf.Words(kEmrMoveToEx, {60, 0});
+  emf.Poly(kEmrPolylineTo16, {{70, 0}, {70, 10}});
+  const std::string bytes = emf.Finish();
+  ExpectWellFormed(bytes, "polygons");
+  Imported in(bytes);
+  ASSERT_TRUE(in.ok) << in.problem;
+  const auto elements = ElementsOf(in.picture);
+  ASSERT_EQ(elements.size(), 4u);
+  const std::vector<std::vector<int>> starts = {{0, 0}, {20, 0}, {40, 0}, {60, 0}};
+  const std::vector<size_t> counts = {4, 4, 3, 3};
+  const std::vector<bool> closed = {true, true, false, false};
+  for (size_t i = 0; i < elements.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto points = PolyPoints(elements[i]);
+    ASSERT_EQ(points.size(), counts[i]);
+    EXPECT_EQ(points.front().h, starts[i][0]);
+    EXPECT_EQ(points.front().v, starts[i][1]);
+    EXPECT_EQ(points.back().h == points.front().h && points.back().v == points.front().v, closed[i]);
+  }
+}
+
 TEST(PictureImport, WideAndNarrowStringsBecomeSelectedTexts) {
   Emf emf(4);
   emf.Font(3, -24, 0, 700, "Liberation Sans");
@@ -174,14 +202,18 @@ TEST(PictureImport, WideAndNarrowStringsBecomeSelectedTexts) {
   emf.Font(2, -24, 900, 400, "Liberation Sans");
   emf.Text(kEmrExtTextOutA, 300, 400, "Up");
   emf.Text(kEmrExtTextOutA, 300, 400, "");
+  // Zero bytes would end the string where it is kept: they are left out.
+  emf.Text(kEmrExtTextOutA, 300, 400, std::string("\0\0", 2));
+  emf.Text(kEmrExtTextOutA, 300, 400, std::string("N\0o", 3));
   const std::string bytes = emf.Finish();
   ExpectWellFormed(bytes, "texts");
   Imported in(bytes);
   ASSERT_TRUE(in.ok) << in.problem;
   const auto texts = TextsOf(in.picture);
-  ASSERT_EQ(texts.size(), 2u);
+  ASSERT_EQ(texts.size(), 3u);
   EXPECT_EQ(SheetTextString(texts[0], in.picture.pool), "Wide");
   EXPECT_EQ(SheetTextString(texts[1], in.picture.pool), "Up");
+  EXPECT_EQ(SheetTextString(texts[2], in.picture.pool), "No");
   for (const SheetText* t : texts) {
     EXPECT_EQ(t->stored.textKind, kTextRefDes);
     EXPECT_TRUE(TextFlagsWord(t) & kTextFlagFree);
