@@ -21,7 +21,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fontconfig locales
   xvfb xauth
-  gerbv hp2xx python3-ezdxf emf2svg qpdf poppler-utils
+  gerbv hp2xx python3-ezdxf emf2svg qpdf poppler-utils pstoedit
 )
 # The locale with a decimal comma that the sanitized test run uses.
 test_locale=de_DE.UTF-8

@@ -19,6 +19,8 @@
 
 class QPaintDevice;
 
+class MetafileRecorder;
+
 namespace draw_internal {
 
 // A rectangle in 32-bit coordinates (shapes are computed without 16-bit overflow).
@@ -305,6 +307,10 @@ uint32_t* PixelsForWrite(GrafPtr port, int32_t* wordsPerLine);
 // transform set (local coordinates onto the surface or device).
 QPainter* PortPainter(GrafPtr port);
 QTransform BaseTransform(GrafPtr port);
+// The metafile recorder a device port draws on when it writes shape records
+// and the port draws unscaled (local units plus a whole offset are device
+// units): the offset, or none.
+::MetafileRecorder* ShapeRecorder(GrafPtr port, int32_t* dx, int32_t* dy);
 void MarkDrawn(GrafPtr port, int32_t left, int32_t top, int32_t right, int32_t bottom);
 void MarkDrawn(GrafPtr port, const QRect& surfaceRect);
 

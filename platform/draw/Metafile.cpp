@@ -1,5 +1,7 @@
 #include "platform/draw/Metafile.h"
 
+#include "platform/draw/MetafilePlayer.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -18,6 +20,10 @@ constexpr uint32_t kNullPen = 0x80000008;       // stock object
 constexpr uint32_t kMapModeText = 1;
 constexpr uint32_t kTransparent = 1;
 constexpr uint32_t kWinding = 2;
+constexpr uint32_t kNullBrush = 0x80000005;  // stock objects
+constexpr uint32_t kSystemFont = 0x8000000D;
+// Handle slots: the brush of the filled shapes, the shape records' pen and font.
+constexpr uint32_t kBrushSlot = 1, kPenSlot = 2, kFontSlot = 3, kHandleSlots = 4;
 
 void Put32(std::string* out, uint32_t v) {
   const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
@@ -105,6 +111,12 @@ class MetafileEngine : public QPaintEngine {
     QPaintEngine::drawTextItem(p, item);
   }
 
+  void Words(uint32_t type, std::initializer_list<uint32_t> words) {
+    std::string body;
+    for (uint32_t w : words) Put32(&body, w);
+    Record(type, body);
+  }
+
   // The records and what they cover.
   void Record(uint32_t type, const std::string& body) {
     Put32(&records_, type);
@@ -144,11 +156,11 @@ class MetafileEngine : public QPaintEngine {
     const QList<QPolygonF> polygons = path.toSubpathPolygons();
     if (polygons.isEmpty()) return;
     std::string body;
-    Put32(&body, 1);  // handle index of the brush
+    Put32(&body, kBrushSlot);
     for (uint32_t v : {0u /*BS_SOLID*/, color, 0u}) Put32(&body, v);
     Record(kEmrCreateBrushIndirect, body);
     body.clear();
-    Put32(&body, 1);
+    Put32(&body, kBrushSlot);
     Record(kEmrSelectObject, body);
     body.clear();
     Put32(&body, path.fillRule() == Qt::WindingFill ? kWinding : 1);
@@ -174,7 +186,7 @@ class MetafileEngine : public QPaintEngine {
       }
     Record(kEmrPolyPolygon, body);
     body.clear();
-    Put32(&body, 1);
+    Put32(&body, kBrushSlot);
     Record(kEmrDeleteObject, body);
   }
 
@@ -246,7 +258,7 @@ std::string MetafileRecorder::Finish() {
   const uint32_t total = uint32_t(kHeaderSize + engine_->records_.size() + eof.size());
   Put32(&out, total);
   Put32(&out, engine_->count_ + 2);
-  Put32(&out, 2);  // handle slots: the reserved one and the brush
+  Put32(&out, kHandleSlots);
   Put32(&out, 0);  // reserved (16 bits) and no description (first half)
   Put32(&out, 0);
   Put32(&out, 0);
@@ -260,6 +272,93 @@ std::string MetafileRecorder::Finish() {
   engine_->records_.clear();
   engine_->count_ = 0;
   return out;
+}
+
+namespace {
+
+uint32_t Bgr(uint32_t rgb) { return (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16; }
+
+}  // namespace
+
+void MetafileRecorder::Line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width, uint32_t rgb) {
+  MetafileEngine& e = *engine_;
+  width = std::max(1, width);
+  e.Words(kEmrCreatePen, {kPenSlot, kPenSolid, uint32_t(width), 0, Bgr(rgb)});
+  e.Words(kEmrSelectObject, {kPenSlot});
+  e.Words(kEmrMoveToEx, {uint32_t(x0), uint32_t(y0)});
+  if (x0 != x1 && y0 != y1) {
+    e.Words(kEmrLineTo, {uint32_t(x1), uint32_t(y1)});
+    e.Words(kEmrLineTo, {uint32_t(x1 + 1), uint32_t(y1)});
+  } else {
+    const int32_t dx = x1 > x0 ? 1 : x1 < x0 ? -1 : 0;
+    const int32_t dy = y1 > y0 ? 1 : y1 < y0 ? -1 : 0;
+    e.Words(kEmrLineTo, {uint32_t(x1 + (dx == 0 && dy == 0 ? 1 : dx)), uint32_t(y1 + dy)});
+  }
+  e.Words(kEmrSelectObject, {kNullPen});
+  e.Words(kEmrDeleteObject, {kPenSlot});
+  e.Bounds(QRect(QPoint(std::min(x0, x1), std::min(y0, y1)),
+                 QPoint(std::max(x0, x1) + width, std::max(y0, y1) + width)));
+}
+
+void MetafileRecorder::Frame(uint32_t type, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                             int32_t width, uint32_t rgb) {
+  MetafileEngine& e = *engine_;
+  constexpr uint32_t kInsideFrame = 6;
+  e.Words(kEmrCreatePen, {kPenSlot, kInsideFrame, uint32_t(std::max(1, width)), 0, Bgr(rgb)});
+  e.Words(kEmrSelectObject, {kPenSlot});
+  e.Words(kEmrSelectObject, {kNullBrush});
+  e.Words(type == kEmrEllipse ? kEmrEllipse : kEmrRectangle,
+          {uint32_t(left), uint32_t(top), uint32_t(right), uint32_t(bottom)});
+  e.Words(kEmrSelectObject, {kNullPen});
+  e.Words(kEmrDeleteObject, {kPenSlot});
+  e.Bounds(QRect(QPoint(left, top), QPoint(right, bottom)));
+}
+
+void MetafileRecorder::Text(int32_t x, int32_t y, const std::string& latin1, const TextFont& font,
+                            int32_t angle, uint32_t rgb) {
+  MetafileEngine& e = *engine_;
+  // The font: height as negative pixels, escapement counter-clockwise in tenths.
+  std::string body;
+  const int32_t escapement = ((360 - angle % 360) % 360) * 10;
+  for (int32_t v : {int32_t(kFontSlot), -std::max(1, font.pixelHeight), 0, escapement, escapement,
+                    font.bold ? 700 : 400})
+    Put32(&body, uint32_t(v));
+  body += char(font.italic ? 1 : 0);
+  body += char(font.underline ? 1 : 0);
+  body.append(6, '\0');  // strike-out, character set, precisions, quality, pitch
+  for (size_t i = 0; i < 32; ++i) {
+    body += i < 31 && i < font.face.size() ? font.face[i] : '\0';
+    body += '\0';
+  }
+  e.Record(kEmrExtCreateFontIndirectW, body);
+  e.Words(kEmrSelectObject, {kFontSlot});
+  e.Words(kEmrSetTextColor, {Bgr(rgb)});
+  e.Words(kEmrSetTextAlign, {kTextAlignBaseline});
+  // EXTTEXTOUTW: bounds, graphics mode, scales, then the text record with
+  // the string (UTF-16) after its fixed part and no spacing array.
+  body.clear();
+  for (int i = 0; i < 4; ++i) Put32(&body, 0);
+  Put32(&body, 1);
+  Put32(&body, 0);
+  Put32(&body, 0);
+  Put32(&body, uint32_t(x));
+  Put32(&body, uint32_t(y));
+  Put32(&body, uint32_t(latin1.size()));
+  Put32(&body, 8 + 68);
+  Put32(&body, 0);
+  for (int i = 0; i < 4; ++i) Put32(&body, 0);
+  Put32(&body, 0);
+  for (char c : latin1) {
+    body += c;
+    body += '\0';
+  }
+  body.append((4 - body.size() % 4) % 4, '\0');
+  e.Record(kEmrExtTextOutW, body);
+  e.Words(kEmrSelectObject, {kSystemFont});
+  e.Words(kEmrDeleteObject, {kFontSlot});
+  // Wherever it turns, the string stays within its length of its start.
+  const int32_t reach = (int32_t(latin1.size()) + 1) * std::max(1, font.pixelHeight);
+  e.Bounds(QRect(x - reach, y - reach, 2 * reach, 2 * reach));
 }
 
 bool ReadMetafileRecords(const std::string& emf, std::vector<MetafileRecord>* records) {

@@ -14,6 +14,14 @@
 // polypolygons with a solid brush of their colour; lines and outlines are
 // turned into the filled outline of the pen; text becomes the outlines of
 // its glyphs; images become 32-bit device-independent bitmaps.
+//
+// With shape records on (SetShapeRecords), a port's lines, frames of
+// rectangles and ovals and plain strings drawn in a solid colour, unscaled
+// and with no turn but quarter turns of text, come out as line, rectangle,
+// ellipse and text records instead, which other programs take as such. A
+// line's last pixel is written too (the system's line leaves it out): a
+// straight line goes one unit further, a diagonal one is followed by a line
+// of one unit; readers of the suite's own pictures take that back.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +61,24 @@ class MetafileRecorder : public QPaintDevice {
 
   // Writes an EMR_GDICOMMENT record of the bytes (padded to 4 bytes).
   void Comment(const void* data, uint32_t size);
+
+  void SetShapeRecords(bool on) { shapeRecords_ = on; }
+  bool ShapeRecords() const { return shapeRecords_; }
+  // The shape records, in device units; colours are 0xRRGGBB. A line from
+  // one pen position to the other with a square pen of the width; a
+  // rectangle's or an oval's frame inside the box; a string of Latin-1
+  // bytes from the start of its baseline, the font's height in pixels, the
+  // angle in degrees clockwise.
+  void Line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width, uint32_t rgb);
+  void Frame(uint32_t type, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t width,
+             uint32_t rgb);
+  struct TextFont {
+    std::string face;
+    int32_t pixelHeight = 12;
+    bool bold = false, italic = false, underline = false;
+  };
+  void Text(int32_t x, int32_t y, const std::string& latin1, const TextFont& font, int32_t angle,
+            uint32_t rgb);
   // The whole metafile: the header (with the record count, the byte count,
   // the handle count and the bounds of what was drawn), the records and
   // EMR_EOF. Recording ends.
@@ -67,6 +93,7 @@ class MetafileRecorder : public QPaintDevice {
   friend class MetafileEngine;
   std::unique_ptr<MetafileEngine> engine_;
   int32_t width_, height_;
+  bool shapeRecords_ = false;
 };
 
 // One record of a metafile as read back.

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/draw/DrawInternal.h"
+#include "platform/draw/MetafilePlayer.h"
 
 using namespace draw_internal;
 
@@ -39,6 +40,17 @@ void DrawRaster(GrafPtr port, GrafVerb verb, Gen&& gen) {
 }
 
 // ---- Shapes as paths, for device ports -----------------------------------------
+
+// A metafile recorder that takes the pen's lines and frames as its own
+// records: only for a pen of one solid colour.
+MetafileRecorder* SolidShapeRecorder(GrafPtr port, int32_t* dx, int32_t* dy, uint32_t* rgb) {
+  MetafileRecorder* recorder = ShapeRecorder(port, dx, dy);
+  if (!recorder) return nullptr;
+  const Ink ink = MakeInk(port, port->pnMode, port->pnPat);
+  if (ink.op != InkOp::kFill) return nullptr;
+  *rgb = ink.color & 0xFFFFFF;
+  return recorder;
+}
 
 QRectF RectF(const IRect& r) { return QRectF(r.left, r.top, r.Width(), r.Height()); }
 
@@ -300,6 +312,7 @@ struct RectShape {
   static void FrameBands(const IRect& r, const IRect& inner, SpanSink& s) {
     FrameRectBands(r, inner, s);
   }
+  static constexpr uint32_t kRecord = kEmrRectangle;
   static void Fill(GrafPtr port, GrafVerb verb, const QRectF& r) { VectorFillRect(port, verb, r); }
   static QPainterPath Outline(const IRect& r) { return RectPath(r); }
   static QPainterPath Outline(const QRectF& r) { return RectPathF(r); }
@@ -313,6 +326,7 @@ struct OvalShape {
   static void FrameBands(const IRect& r, const IRect& inner, SpanSink& s) {
     FrameOvalBands(r, inner, s);
   }
+  static constexpr uint32_t kRecord = kEmrEllipse;
   static void Fill(GrafPtr port, GrafVerb verb, const QRectF& r) { VectorFillOval(port, verb, r); }
   static QPainterPath Outline(const IRect& r) { return OvalPath(r); }
   static QPainterPath Outline(const QRectF& r) { return OvalPathF(r); }
@@ -348,6 +362,13 @@ void StdBoxShape(GrafVerb verb, const Rect* r) {
       if (!ir.Empty()) Shape::Fill(port, verb, RectF(ir));
       return;
     }
+    int32_t dx, dy;
+    uint32_t rgb;
+    if (MetafileRecorder* recorder = SolidShapeRecorder(port, &dx, &dy, &rgb); recorder && pw == ph) {
+      if (!ir.Empty())
+        recorder->Frame(Shape::kRecord, ir.left + dx, ir.top + dy, ir.right + dx, ir.bottom + dy, pw, rgb);
+      return;
+    }
     VectorFill(port, verb,
                RingPath(Shape::Outline(ir),
                         Shape::Outline(InsetF(ir, DevicePenH(port, pw), DevicePenV(port, ph)))));
@@ -377,6 +398,12 @@ void StdLine(Point newPt) {
     DrawRaster(port, kQDGrafVerbFrame,
                [&](SpanSink& s) { LineBands(x0, y0, x1, y1, dpw, dph, s); });
   } else {
+    int32_t dx, dy;
+    uint32_t rgb;
+    if (MetafileRecorder* recorder = SolidShapeRecorder(port, &dx, &dy, &rgb); recorder && pw == ph) {
+      recorder->Line(from.h + dx, from.v + dy, newPt.h + dx, newPt.v + dy, pw, rgb);
+      return;
+    }
     VectorFill(
         port, kQDGrafVerbFrame,
         LinePath(from.h, from.v, newPt.h, newPt.v, DevicePenH(port, pw), DevicePenV(port, ph)));

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "platform/draw/DrawInternal.h"
+#include "platform/draw/Fonts.h"
+#include "platform/draw/Metafile.h"
 
 using namespace draw_internal;
 
@@ -309,6 +311,24 @@ void DrawTextBytes(GrafPtr port, const uint8_t* bytes, int32_t count) {
   if (layout.width <= 0 && layout.glyphs.isEmpty()) return;
   int32_t mode = BaseMode(port->txMode);
   bool throughMask = (mode & 4) || (port->txFace & (outline | shadow));
+  int32_t dx, dy;
+  MetafileRecorder* recorder = throughMask || mode != srcOr || port->txBackwards || port->txAngle % 90 != 0
+                                   ? nullptr
+                                   : ShapeRecorder(port, &dx, &dy);
+  if (recorder) {
+    // A string of its own, which other programs read as text. Its height is
+    // given in pixels of a 96 per inch screen, as readers take it: the
+    // size in points (one point a unit here) times 96 / 72.
+    MetafileRecorder::TextFont f;
+    f.face = GetFontNameString(port->txFont);
+    f.pixelHeight = (int32_t(place.size > 0 ? place.size : 12) * 96 + 36) / 72;
+    f.bold = port->txFace & bold;
+    f.italic = port->txFace & italic;
+    f.underline = port->txFace & underline;
+    recorder->Text(place.penX + dx, place.penY + dy, std::string(reinterpret_cast<const char*>(bytes), size_t(count)),
+                   f, port->txAngle, ForePixel(port) & 0xFFFFFF);
+    return;
+  }
   if (throughMask && IsRasterPort(port))
     DrawThroughMask(port, place, font, layout, mode);
   else

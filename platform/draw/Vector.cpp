@@ -1,10 +1,13 @@
 // Shapes on device ports (printer pages, recorders): Qt's own geometry with
 // brushes standing for the transfer modes. No pixels are read back there.
+#include <cmath>
+
 #include <QBrush>
 #include <QPainter>
 #include <QPainterPath>
 
 #include "platform/draw/DrawInternal.h"
+#include "platform/draw/Metafile.h"
 
 namespace draw_internal {
 
@@ -82,6 +85,20 @@ void FillWith(GrafPtr port, GrafVerb verb, Draw&& draw) {
 }
 
 }  // namespace
+
+MetafileRecorder* ShapeRecorder(GrafPtr port, int32_t* dx, int32_t* dy) {
+  const PortPrivate* p = port->priv;
+  if (!p || p->image || !p->device) return nullptr;
+  auto* recorder = dynamic_cast<MetafileRecorder*>(p->device);
+  if (!recorder || !recorder->ShapeRecords()) return nullptr;
+  if (p->shownScaleH != 1.0 || p->shownScaleV != 1.0) return nullptr;
+  const QTransform t = BaseTransform(port);
+  if (t.type() > QTransform::TxTranslate || t.dx() != std::round(t.dx()) || t.dy() != std::round(t.dy()))
+    return nullptr;
+  *dx = int32_t(t.dx());
+  *dy = int32_t(t.dy());
+  return recorder;
+}
 
 void VectorFill(GrafPtr port, GrafVerb verb, const QPainterPath& path) {
   if (path.isEmpty()) return;

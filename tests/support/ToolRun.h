@@ -1,6 +1,7 @@
 // Runs of the independent tools that read what the programs write (qpdf and
 // poppler for PDF, hp2xx for HP-GL, emf2svg for enhanced metafiles, gerbv for
-// Gerber and Excellon), in the C locale, which the files' numbers follow.
+// Gerber and Excellon), and of pstoedit, which writes metafiles as other
+// programs do, in the C locale, which the files' numbers follow.
 //
 //   if (!tool_run::Have("hp2xx")) GTEST_FAIL() << "scripts/setup.sh installs it";
 //   tool_run::Run run = tool_run::RunTool("hp2xx", {"-q", "-m", "png", file});

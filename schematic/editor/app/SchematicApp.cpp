@@ -19,6 +19,7 @@
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/dialogs/SettingsDialogs.h"
+#include "schematic/editor/find/Find.h"
 #include "schematic/editor/libraries/LibraryFileDialogs.h"
 #include "schematic/editor/menus/MenuTables.h"
 #include "schematic/editor/menus/SchematicCommands.h"
@@ -129,12 +130,21 @@ bool ShellQuitApplication() {
 
 bool SchematicEventFilter(const EventRecord*) { return true; }
 
+// Utilities > "Find..." and "Find next".
+static uint8_t FindCommands(SchematicCommandContext* c) {
+  if (c->id != kFindCommand && c->id != kFindNextCommand) return 0;
+  FindNext(c->id == kFindCommand);
+  return 1;
+}
+
 void SchematicEarlyInit() {
   InitFailureFrames(kFailureFrameDepth);
   InitApplication(kSchematicAppName, kSchematicMenuBarId);
   SetAppEventHandlers(ShellOpenApplication, ShellOpenDocument, ShellPrintDocument,
                       ShellQuitApplication, ReopenApplication);
   InstallSchematicCommands();
+  InitFindState();
+  SchematicMenuHandlerChain<800, FindCommands>::PutInFront();
   gAskSchematicNumberHook = AskSchematicNumber;
   gShowSchematicAboutHook = ShowSchematicAbout;
   gOpenSymbolLibraryHook = OpenSymbolLibraryFile;
