@@ -15,6 +15,7 @@
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/packages/PackageReference.h"
 #include "schematic/database/packages/Packaging.h"
+#include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "tests/schematic/support/PackageFileFixtures.h"
 #include "tests/schematic/support/SheetFixtures.h"
@@ -357,4 +358,51 @@ TEST_F(PackagingOnASheet, HiddenNameSetsGrowWithTheNamesTheyHold) {
   EXPECT_EQ(FindOrAddPackageName("NEW\t1", kSheetPackages), 201);
   PurgeUnusedPackageNames(kSheetPackages);
   EXPECT_EQ(NameCount(), 200) << "only the name no package holds goes";
+}
+
+TEST_F(PackagingOnASheet, FromTheProjectWindowSectionsOnTwoSheetsJoinOneProjectPackage) {
+  OpenLibrary({{"PART\tU\tDIP", {{10, "3\t1"}, {10, "4\t1"}}, {"VCC\t8"}}});
+  FSSpec project;
+  FSMakeFSSpec(scratch_.Path(), "design.SPR", &project);
+  SetUpProjectState(project);
+  std::vector<SheetRecord*> sheets;
+  std::vector<SheetComponent*> gates;
+  for (const char* name : {"a.SCM", "b.SCM"}) {
+    SheetRecord* sheet = NewSheetRecord();
+    SheetComponent* c = AddComponent(sheet, 1, Point{100, 100}, "GATE");
+    c->stored.classId = 10;
+    AddText(sheet, kTextRefDes, "U?", 1);
+    SetTextFlagsWord(AddText(sheet, 1, "1", 1), kTextFlagFree);
+    FSSpec spec;
+    FSMakeFSSpec(scratch_.Path(), name, &spec);
+    int32_t s = 0;
+    ASSERT_EQ(AddSheetToProject(&spec, sheet, &s), noErr);
+    sheets.push_back(sheet);
+    gates.push_back(c);
+  }
+  AutoPackage(true);
+  Handle package = gProject.firstPackage;
+  ASSERT_NE(package, Handle(0));
+  EXPECT_EQ(PackageOf(package)->next, Handle(0));
+  Handle sections = PackageOf(package)->sections;
+  for (int32_t k = 0; k < 2; ++k) {
+    EXPECT_EQ(SectionSheet(sections, k), k + 1) << "the section names its sheet by code";
+    EXPECT_EQ(SectionComponentId(sections, k), 1);
+    EXPECT_EQ(sheets[size_t(k)]->firstPackage, package) << "the sheets share the project's list";
+    EXPECT_TRUE(gates[size_t(k)]->stored.componentFlags[0] & kComponentPackaged);
+    EXPECT_EQ(GetSheetComponentRefDes(gates[size_t(k)], sheets[size_t(k)], false), k == 0 ? "U1.A" : "U1.B");
+  }
+  EXPECT_EQ(SheetTextString(sheets[0]->lastText, sheets[0]->namePool), "3");
+  EXPECT_EQ(SheetTextString(sheets[1]->lastText, sheets[1]->namePool), "4");
+  EXPECT_NE(gProject.firstPackageName, Handle(0));
+
+  UnpackageSymbols(true);
+  EXPECT_EQ(gProject.firstPackage, Handle(0));
+  EXPECT_EQ(gProject.firstPackageName, Handle(0)) << "the hidden name no package holds goes";
+  for (int32_t k = 0; k < 2; ++k) {
+    EXPECT_FALSE(gates[size_t(k)]->stored.componentFlags[0] & kComponentPackaged);
+    EXPECT_EQ(SheetTextString(sheets[size_t(k)]->lastText, sheets[size_t(k)]->namePool), "1");
+    EXPECT_EQ(GetSheetComponentRefDes(gates[size_t(k)], sheets[size_t(k)], false), "U1");
+  }
+  CloseProjectState();
 }
