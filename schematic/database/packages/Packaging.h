@@ -98,6 +98,14 @@ OSErr AttachPackageSections(Handle package, bool projectWide, bool onlySelected)
 
 // ---- The commands ----------------------------------------------------------------------------
 
+// The Select Package dialog for a component of the class: a new package
+// from the reference file, or one of the current sheet's with a free section
+// of the class (attach); then the section. True with the package (loaded for
+// a new one: the caller's) and the section (from 1) when ended with OK.
+bool RunSelectPackageDialog(uint32_t classId, bool isNew, Handle* package, int32_t* section);
+// Make package... and Attach to package...: the current sheet's selected
+// component joins the package and section the dialog gives.
+void MakePackage(bool isNew);
 // The steps after the Select Package dialog: the selected component of the
 // current sheet becomes section `section` (from 1) of the package, a new one
 // from the reference file (taken over) or one of the sheet's (attach).

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "kit/BitStrings.h"
+#include "platform/core/Resources.h"
 #include "platform/testing/ScriptedPresenter.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/testing/Testing.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/library/LibrarySymbols.h"
@@ -405,4 +407,69 @@ TEST_F(PackagingOnASheet, FromTheProjectWindowSectionsOnTwoSheetsJoinOneProjectP
     EXPECT_EQ(GetSheetComponentRefDes(gates[size_t(k)], sheets[size_t(k)], false), "U1");
   }
   CloseProjectState();
+}
+
+// The Select Package dialog, as the circuit editor shows it.
+class SelectPackageDialog : public PackagingOnASheet {
+ protected:
+  void SetUp() override {
+    PackagingOnASheet::SetUp();
+    previous_ = ResourceProgram();
+    SetResourceProgram("circuiteditor");
+  }
+  void TearDown() override {
+    EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+    SetResourceProgram(previous_);
+    PackagingOnASheet::TearDown();
+  }
+  std::string previous_;
+};
+
+TEST_F(SelectPackageDialog, ANewPackageIsChosenFromTheReferenceFileByNameThenSection) {
+  OpenLibrary({Pkg4("7400", 10), {"7404\tU\tDIP", {{20, ""}}, {}}, {"7408\tU\tDIP", {{10, "3\t1"}, {10, "6\t1"}}, {}}});
+  std::vector<SheetComponent*> parts = Place({{10, "U?", {"1"}}});
+  presenter_.ExpectDialog(1011)
+      .ExpectText(6, "lib.QPK")
+      .ExpectEnabled(5, true)
+      .Inspect([](DialogRef d) {
+        EXPECT_EQ(CountDialogListRows(d, 3), 2);
+        EXPECT_EQ(GetDialogListRowText(d, 3, 0), "7400");
+        EXPECT_EQ(GetDialogListRowText(d, 3, 1), "7408");
+        EXPECT_EQ(CountDialogListRows(d, 4), 4);
+        EXPECT_EQ(GetDialogListRowText(d, 4, 3), "D");
+      })
+      .PickRow(3, 1)
+      .ExpectEnabled(1, true)
+      .PickRow(4, 1)
+      .Hit(1);
+  MakePackage(true);
+  EXPECT_EQ(Packages(), (std::vector<std::string>{"U1: 0 1"}));
+  EXPECT_EQ(Pins(parts[0]), (std::vector<std::string>{"6"}));
+  EXPECT_EQ(RefDes(parts[0]), "U1.B");
+}
+
+TEST_F(SelectPackageDialog, AttachingOffersTheSheetsPackagesWithAFreeSectionOfTheClass) {
+  OpenLibrary({{"7408\tU\tDIP", {{10, "3\t1"}, {10, "6\t1"}}, {}}, {"R\tR\tAXIAL", {{20, ""}}, {}}});
+  std::vector<SheetComponent*> parts = Place({{10, "U?", {"1"}}, {20, "R?"}, {10, "U?", {"1"}, false}});
+  AutoPackage(false);
+  // The whole R package in the first pass, the half-filled 7408 in the second.
+  ASSERT_EQ(Packages(), (std::vector<std::string>{"R1: 2", "U1: 1 0"}));
+  for (SheetComponent* c : parts) c->stored.componentFlags[0] ^= kComponentSelected;
+  presenter_.ExpectDialog(1011)
+      .ExpectEnabled(5, false)
+      .Inspect([](DialogRef d) {
+        EXPECT_EQ(CountDialogListRows(d, 3), 1);
+        EXPECT_EQ(GetDialogListRowText(d, 3, 0), "U1");
+        EXPECT_EQ(CountDialogListRows(d, 4), 1);
+        EXPECT_EQ(GetDialogListRowText(d, 4, 0), "B");
+      })
+      .DoubleClickRow(4, 0);
+  MakePackage(false);
+  EXPECT_EQ(Packages(), (std::vector<std::string>{"R1: 2", "U1: 1 3"}));
+  EXPECT_EQ(Pins(parts[2]), (std::vector<std::string>{"6"}));
+  EXPECT_EQ(RefDes(parts[2]), "U1.B");
+  // Cancelled: nothing changes and nothing is left loaded.
+  presenter_.ExpectDialog(1011).Hit(2);
+  MakePackage(false);
+  EXPECT_EQ(Packages(), (std::vector<std::string>{"R1: 2", "U1: 1 3"}));
 }
