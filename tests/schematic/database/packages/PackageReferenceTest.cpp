@@ -346,3 +346,28 @@ TEST_F(PackageReferenceFile, AWalkStopsWhenItsProcedureSaysSo) {
   EXPECT_EQ(kinds, (std::vector<int16_t>{0, 1, 1, 1, 2, 3}));
   DisposeHandle(record);
 }
+
+TEST_F(PackageReferenceFile, ClosingAfterADeletionCompactsTheFileAndIndexesWhatIsLeft) {
+  PackageFile file = PackageFileBytes(kLibrary, IndexForm::kCurrent);
+  Open(file.bytes, false);
+  // As the packager deletes a package: its record freed, the index dropped.
+  ASSERT_EQ(FreeRecord(&state_.file, file.packagePositions[0]), noErr);
+  FreePackageFileRoot(&state_);
+  state_.compactionWanted = 1;
+  DisposePackageIndex(index_);
+  index_ = 0;
+  ASSERT_EQ(ClosePackageReferenceFile(&state_), noErr);
+  std::string bytes = ReadWholeFile(scratch_.File("lib.QPK"));
+  EXPECT_LT(bytes.size(), file.bytes.size());
+  ASSERT_EQ(OpenPackageReferenceFile(&spec_, true, &state_), noErr);
+  ASSERT_EQ(ReadPackageIndex(&state_, &index_), noErr);
+  EXPECT_NE(GetElementArrayRefValue(index_), 0x4D454D31) << "the rebuilt index is stored";
+  std::vector<std::string> names;
+  for (int32_t at : Find(10)) {
+    std::string name;
+    EXPECT_EQ(GetPackageDeviceName(&state_, at, &name), noErr);
+    names.push_back(name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"C", "D"}));
+  EXPECT_EQ(Find(30).size(), 1u);
+}
