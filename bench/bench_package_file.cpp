@@ -65,7 +65,8 @@ void BM_AutoPackage(benchmark::State& state) {
     SheetRecord* sheet = NewSheetRecord();
     gCurrentSheet = sheet;
     for (int32_t i = 1; i <= kComponents; ++i) {
-      SheetComponent* c = sheet_fixture::AddComponent(sheet, int16_t(i), Point{int16_t(i % 300), int16_t(i / 300)}, "GATE");
+      SheetComponent* c =
+          sheet_fixture::AddComponent(sheet, int16_t(i), Point{int16_t(i % 300), int16_t(i / 300)}, "GATE");
       c->stored.classId = uint32_t(100 + i % kClasses);
       c->stored.componentFlags[0] |= kComponentSelected;
       sheet_fixture::AddText(sheet, kTextRefDes, "U?", int16_t(i));

@@ -464,8 +464,8 @@ OSErr WalkPackageRecordFields(Handle record, void* userData, PackageFieldProc pr
   if (!record) return kErrInvalidParameter;
   bool wasLocked = HIsLocked(record);
   HLock(record);
-  Walker w{reinterpret_cast<uint8_t*>(HandleData(record)), int32_t(GetHandleSize(record)), 0, userData, proc,
-           convertFirst};
+  Walker w{
+      reinterpret_cast<uint8_t*>(HandleData(record)), int32_t(GetHandleSize(record)), 0, userData, proc, convertFirst};
   OSErr err = ArmFailureFrame([&] {
     PackageRecordHead head;
     w.Field(sizeof head, kPackageHeadField, &head, sizeof head);
@@ -596,8 +596,8 @@ OSErr OpenPackageReferenceFile(const FSSpec* spec, bool readOnly, PackageReferen
     if (position) {
       int32_t count = sizeof state->root;
       RaiseFailure(ReadRecordData(&state->file, position, &state->root, &count));
-      if (count < int32_t(sizeof state->root)) std::memset(reinterpret_cast<char*>(&state->root) + count, 0,
-                                                           sizeof state->root - size_t(count));
+      if (count < int32_t(sizeof state->root))
+        std::memset(reinterpret_cast<char*>(&state->root) + count, 0, sizeof state->root - size_t(count));
       SwapByTemplate(&state->root, kPackageRootTemplate);
       state->rootPosition = position;
       int32_t at = int32_t(state->root.indexPosition);
@@ -777,8 +777,7 @@ OSErr ReadPackageIndex(PackageReferenceState* state, ElementArray* index) {
 
 void DisposePackageIndex(ElementArray index) { DisposeElementArray(index); }
 
-OSErr FindPackagesByClassId(PackageReferenceState* state, ElementArray index, uint32_t classId,
-                            Handle* positions) {
+OSErr FindPackagesByClassId(PackageReferenceState* state, ElementArray index, uint32_t classId, Handle* positions) {
   *positions = 0;
   if (!index) return noErr;
   if (!PackageReferenceIsOpen(state)) return kErrInvalidParameter;

@@ -54,8 +54,7 @@ Lists ListsOf(int16_t type) {
             &gScrapSheet->lastPackageName, false};
   }
   if (type == kProjectPackages || OnProjectSheet(gCurrentSheet))
-    return {&gProject.firstPackage, &gProject.lastPackage, &gProject.firstPackageName, &gProject.lastPackageName,
-            true};
+    return {&gProject.firstPackage, &gProject.lastPackage, &gProject.firstPackageName, &gProject.lastPackageName, true};
   if (!gCurrentSheet) return {&none[0], &none[1], &none[2], &none[3], false};
   return {&gCurrentSheet->firstPackage, &gCurrentSheet->lastPackage, &gCurrentSheet->firstPackageName,
           &gCurrentSheet->lastPackageName, false};
@@ -69,6 +68,28 @@ void Stored(const Lists& lists) {
 }
 
 PackageNameRecord* NameOf(Handle h) { return HandleAs<PackageNameRecord>(h); }
+
+// Takes the item out of a head/tail list whose links `next` reaches; the
+// previous item is looked up when kLookUpPrevious. False when it is not there.
+bool UnlinkFromList(Handle item, Handle previous, Handle* head, Handle* tail, Handle& (*next)(Handle)) {
+  if (previous == kLookUpPrevious) {
+    previous = 0;
+    Handle h = *head;
+    while (h && h != item) {
+      previous = h;
+      h = next(h);
+    }
+    if (!h) return false;
+  }
+  Handle after = next(item);
+  if (previous)
+    next(previous) = after;
+  else
+    *head = after;
+  if (*tail == item) *tail = previous;
+  next(item) = 0;
+  return true;
+}
 
 bool HiddenBit(Handle set, int32_t bit) {
   return set && bit >= 0 && bit < int32_t(GetHandleSize(set)) * 8 && BitTst(HandleData(set), bit);
@@ -90,7 +111,9 @@ void SetHiddenBit(Handle* set, int32_t bit) {
 
 // ---- Sections and their components ----
 
-SheetComponent* SectionComponentLink(Handle package, int32_t k) { return SectionsOf(PackageOf(package)->sections)[k].component; }
+SheetComponent* SectionComponentLink(Handle package, int32_t k) {
+  return SectionsOf(PackageOf(package)->sections)[k].component;
+}
 
 // The sheet a section's component lies on: its coded sheet, else the current one.
 SheetRecord* SectionSheetRecord(Handle package, int32_t k) {
@@ -110,7 +133,8 @@ uintptr_t LinkFor(SheetComponent* component, int32_t sheetNumber) {
 }
 
 void SetSectionLink(Handle package, int32_t k, SheetComponent* component, int32_t sheetNumber) {
-  SectionsOf(PackageOf(package)->sections)[k].component = reinterpret_cast<SheetComponent*>(LinkFor(component, sheetNumber));
+  SectionsOf(PackageOf(package)->sections)[k].component =
+      reinterpret_cast<SheetComponent*>(LinkFor(component, sheetNumber));
   if (sheetNumber > 0) SetProjectChangeFlags(kProjectComponentsChanged | kProjectPackagesChanged);
 }
 
@@ -190,23 +214,9 @@ int16_t FindOrAddPackageName(const std::string& text, int16_t type) {
 
 void UnlinkPackageName(Handle name, Handle previous, int16_t type) {
   Lists lists = ListsOf(type);
-  if (previous == kLookUpPrevious) {
-    previous = 0;
-    Handle h = *lists.firstName;
-    while (h && h != name) {
-      previous = h;
-      h = NameOf(h)->next;
-    }
-    if (!h) return;
-  }
-  Handle next = NameOf(name)->next;
-  if (previous)
-    NameOf(previous)->next = next;
-  else
-    *lists.firstName = next;
-  if (*lists.lastName == name) *lists.lastName = previous;
-  NameOf(name)->next = 0;
-  Stored(lists);
+  if (UnlinkFromList(name, previous, lists.firstName, lists.lastName,
+                     [](Handle h) -> Handle& { return NameOf(h)->next; }))
+    Stored(lists);
 }
 
 void PurgeUnusedPackageNames(int16_t type) {
@@ -240,23 +250,9 @@ void AppendPackageToList(Handle package, int16_t type) {
 
 void UnlinkSheetPackage(Handle package, Handle previous, int16_t type) {
   Lists lists = ListsOf(type);
-  if (previous == kLookUpPrevious) {
-    previous = 0;
-    Handle p = *lists.firstPackage;
-    while (p && p != package) {
-      previous = p;
-      p = PackageOf(p)->next;
-    }
-    if (!p) return;
-  }
-  Handle next = PackageOf(package)->next;
-  if (previous)
-    PackageOf(previous)->next = next;
-  else
-    *lists.firstPackage = next;
-  if (*lists.lastPackage == package) *lists.lastPackage = previous;
-  PackageOf(package)->next = 0;
-  Stored(lists);
+  if (UnlinkFromList(package, previous, lists.firstPackage, lists.lastPackage,
+                     [](Handle h) -> Handle& { return PackageOf(h)->next; }))
+    Stored(lists);
 }
 
 Handle HiddenNameSetFromChain(Handle chain, int16_t type) {
@@ -455,8 +451,8 @@ bool ReplacePinText(SheetRecord* sheet, SheetComponent* component, const std::st
                     const std::string& oldPin) {
   for (SheetText* t = sheet->firstText; t; t = t->next) {
     uint16_t flags = TextFlagsWord(t);
-    if (t->stored.ownerId != component->stored.componentId || t->stored.textKind <= 0 ||
-        !(flags & kTextFlagFree) || (flags & kTextFlagChangedPin))
+    if (t->stored.ownerId != component->stored.componentId || t->stored.textKind <= 0 || !(flags & kTextFlagFree) ||
+        (flags & kTextFlagChangedPin))
       continue;
     if (Upper(SheetTextString(t, sheet->namePool)) != oldPin) continue;
     SetSheetTextString(t, sheet->namePool, newPin);
@@ -553,8 +549,7 @@ void AssignPackageRefDes(Handle package, int16_t type) {
       taken = p != package && EqualNoCase(TrimBlanks(GetTabField(PackageOf(p)->packageFields, 2)), designator);
     if (!taken) chosen = designator;
   }
-  if (chosen.empty())
-    chosen = MakeAutoSheetRefDes(type == kProjectPackages ? nullptr : gCurrentSheet, prefix);
+  if (chosen.empty()) chosen = MakeAutoSheetRefDes(type == kProjectPackages ? nullptr : gCurrentSheet, prefix);
   SetFields(package, SetTabField(FieldsOf(package), 2, chosen));
   // Sections on other sheets of the project are lettered too.
   bool projectWide = type == kProjectPackages || OnProjectSheet(gCurrentSheet);
@@ -681,7 +676,8 @@ void UnpackageSymbols(bool fromProjectWindow) {
     MarkModified(x.sheet);
   }
   DisposePackageIndex(index);
-  if (failed) ShowInfoMessage("Some symbols could not be unpackaged because the necessary information was unavailable.");
+  if (failed)
+    ShowInfoMessage("Some symbols could not be unpackaged because the necessary information was unavailable.");
 }
 
 namespace {

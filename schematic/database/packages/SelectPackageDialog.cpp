@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "platform/ui/Dialogs.h"
-#include "suite/dialogs/CommonDialogs.h"
 #include "schematic/database/packages/PackageReference.h"
 #include "schematic/database/packages/Packaging.h"
+#include "suite/dialogs/CommonDialogs.h"
 
 namespace {
 

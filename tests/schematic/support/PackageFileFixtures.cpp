@@ -13,9 +13,7 @@ namespace package_fixture {
 namespace {
 
 // The record file's header and information block (free list empty), no extra area.
-std::string FileStart() {
-  return "QDBF" + BE16(0x0102) + "QPKG" + BE32(46) + BE32(0) + std::string(46, '\0');
-}
+std::string FileStart() { return "QDBF" + BE16(0x0102) + "QPKG" + BE32(46) + BE32(0) + std::string(46, '\0'); }
 
 // A record's head, data and pad: data shorter than 8 bytes is padded to 8.
 std::string Record(uint8_t id, const std::string& data) {
@@ -138,7 +136,8 @@ PackageFile PackageFileBytes(const std::vector<Package>& packages, IndexForm ind
     std::vector<Chain> chains = ExpectedChains(packages, file.packagePositions);
     std::vector<std::pair<uint32_t, uint32_t>> elements;
     for (const Chain& c : chains) {
-      for (size_t i = 0; i + 1 < c.entries.size(); ++i) PutBE32(bytes, size_t(c.entries[i]), uint32_t(c.entries[i + 1]));
+      for (size_t i = 0; i + 1 < c.entries.size(); ++i)
+        PutBE32(bytes, size_t(c.entries[i]), uint32_t(c.entries[i + 1]));
       elements.emplace_back(uint32_t(c.entries.front()), c.classId);
     }
     if (!elements.empty()) {

@@ -146,7 +146,8 @@ TEST_F(PackageReferenceFile, ClosingAWritableFileLinksTheChainsAndWritesTheIndex
     ASSERT_EQ(OpenPackageReferenceFile(&spec_, true, &state_), noErr);
     ASSERT_EQ(ReadPackageIndex(&state_, &index_), noErr);
     EXPECT_NE(GetElementArrayRefValue(index_), 0x4D454D31) << "the stored index is used";
-    EXPECT_EQ(Find(10), (std::vector<int32_t>{file.packagePositions[0], file.packagePositions[2], file.packagePositions[3]}));
+    EXPECT_EQ(Find(10),
+              (std::vector<int32_t>{file.packagePositions[0], file.packagePositions[2], file.packagePositions[3]}));
     DisposePackageIndex(index_);
     index_ = 0;
     ClosePackageReferenceFile(&state_);
@@ -214,9 +215,8 @@ TEST_F(PackageReferenceFile, DamagedChainsStopInsteadOfRunningOn) {
 
 TEST_F(PackageReferenceFile, LoadedPackagesHoldTheirFieldsSectionsAndHiddenConnectionsInFileOrder) {
   std::string longName(300, 'N');
-  Package p{"74HC00\tU\tDIP\t14\t300\t100",
-            {{7, "1\t3\t2\t4"}, {9, ""}, {7, "5\t6"}},
-            {"VCC\t14", "", "GND\t7", longName}};
+  Package p{
+      "74HC00\tU\tDIP\t14\t300\t100", {{7, "1\t3\t2\t4"}, {9, ""}, {7, "5\t6"}}, {"VCC\t14", "", "GND\t7", longName}};
   PackageFile file = PackageFileBytes({p}, IndexForm::kNone);
   Open(file.bytes, true);
   Handle package = 0;

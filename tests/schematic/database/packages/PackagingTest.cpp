@@ -11,8 +11,8 @@
 #include "kit/BitStrings.h"
 #include "platform/core/Resources.h"
 #include "platform/testing/ScriptedPresenter.h"
-#include "platform/ui/Dialogs.h"
 #include "platform/testing/Testing.h"
+#include "platform/ui/Dialogs.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/packages/PackageReference.h"
@@ -121,18 +121,12 @@ TEST_F(PackagingOnASheet, AutomaticPackagingFillsWholePackagesFirstThenPartlyFil
     std::vector<PlacedPart> parts;
     std::vector<std::string> packages;
   } cases[] = {
-      {"four gates make one package",
-       {Pkg4("7400", 10)},
-       {{10}, {10}, {10}, {10}},
-       {"U1: 1 2 3 4"}},
+      {"four gates make one package", {Pkg4("7400", 10)}, {{10}, {10}, {10}, {10}}, {"U1: 1 2 3 4"}},
       {"a fifth gate goes into a second package in the second pass",
        {Pkg4("7400", 10)},
        {{10}, {10}, {10}, {10}, {10}},
        {"U1: 1 2 3 4", "U2: 5 0 0 0"}},
-      {"only B-class parts: the A section stays empty",
-       {{"MIX\tU\tDIP", {{1, ""}, {2, ""}}, {}}},
-       {{2}},
-       {"U1: 0 1"}},
+      {"only B-class parts: the A section stays empty", {{"MIX\tU\tDIP", {{1, ""}, {2, ""}}, {}}}, {{2}}, {"U1: 0 1"}},
       {"a whole package is preferred to a partial fit earlier in the chain",
        {{"BIG\tU\tDIP", {{10, ""}, {10, ""}, {10, ""}}, {}}, {"SMALL\tU\tDIP", {{10, ""}, {10, ""}}, {}}},
        {{10}, {10}},
@@ -209,7 +203,7 @@ TEST_F(PackagingOnASheet, ANewPackageTakesAFreeDesignatorOfItsComponentsOrTheNex
   struct Case {
     const char* what;
     std::vector<PlacedPart> parts;  // the first is packaged; the others stand on the sheet
-    const char* otherPackage;  // the designator of a package already on the sheet, or ""
+    const char* otherPackage;       // the designator of a package already on the sheet, or ""
     const char* designator;
   } cases[] = {
       {"its component's designator of the package's prefix", {{10, "U7"}}, "", "U7"},
