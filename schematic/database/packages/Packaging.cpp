@@ -69,25 +69,35 @@ void Stored(const Lists& lists) {
 
 PackageNameRecord* NameOf(Handle h) { return HandleAs<PackageNameRecord>(h); }
 
-// Takes the item out of a head/tail list whose links `next` reaches; the
-// previous item is looked up when kLookUpPrevious. False when it is not there.
-bool UnlinkFromList(Handle item, Handle previous, Handle* head, Handle* tail, Handle& (*next)(Handle)) {
+// How a list's items reach the next one (a name record's link is not aligned).
+struct ListLinks {
+  Handle (*next)(Handle);
+  void (*setNext)(Handle, Handle);
+};
+constexpr ListLinks kNameLinks{[](Handle h) { return HandleAs<PackageNameRecord>(h)->next; },
+                               [](Handle h, Handle n) { HandleAs<PackageNameRecord>(h)->next = n; }};
+constexpr ListLinks kPackageLinks{[](Handle h) { return PackageOf(h)->next; },
+                                  [](Handle h, Handle n) { PackageOf(h)->next = n; }};
+
+// Takes the item out of a head/tail list; the previous item is looked up
+// when kLookUpPrevious. False when it is not there.
+bool UnlinkFromList(Handle item, Handle previous, Handle* head, Handle* tail, const ListLinks& links) {
   if (previous == kLookUpPrevious) {
     previous = 0;
     Handle h = *head;
     while (h && h != item) {
       previous = h;
-      h = next(h);
+      h = links.next(h);
     }
     if (!h) return false;
   }
-  Handle after = next(item);
+  Handle after = links.next(item);
   if (previous)
-    next(previous) = after;
+    links.setNext(previous, after);
   else
     *head = after;
   if (*tail == item) *tail = previous;
-  next(item) = 0;
+  links.setNext(item, 0);
   return true;
 }
 
@@ -214,8 +224,7 @@ int16_t FindOrAddPackageName(const std::string& text, int16_t type) {
 
 void UnlinkPackageName(Handle name, Handle previous, int16_t type) {
   Lists lists = ListsOf(type);
-  if (UnlinkFromList(name, previous, lists.firstName, lists.lastName,
-                     [](Handle h) -> Handle& { return NameOf(h)->next; }))
+  if (UnlinkFromList(name, previous, lists.firstName, lists.lastName, kNameLinks))
     Stored(lists);
 }
 
@@ -250,8 +259,7 @@ void AppendPackageToList(Handle package, int16_t type) {
 
 void UnlinkSheetPackage(Handle package, Handle previous, int16_t type) {
   Lists lists = ListsOf(type);
-  if (UnlinkFromList(package, previous, lists.firstPackage, lists.lastPackage,
-                     [](Handle h) -> Handle& { return PackageOf(h)->next; }))
+  if (UnlinkFromList(package, previous, lists.firstPackage, lists.lastPackage, kPackageLinks))
     Stored(lists);
 }
 
