@@ -135,6 +135,26 @@ TEST_F(SelectionTest, DraggingOneDeviceMovesItWithItsPinsAndRecordsTheMove) {
   EXPECT_EQ(PendingUndoKind(design_), kUndoNone);
 }
 
+// What a move leaves on the screen is what drawing the window whole shows:
+// nothing of the device's reference text (which lies beyond the device's
+// bounds) stays where it was.
+TEST_F(SelectionTest, AMovedDeviceLeavesNothingDrawnWhereItWas) {
+  // Texts measured as the editor measures them, so that each draws inside
+  // its bounds; U3's below the device, clear of its bounds and its traces.
+  for (TextRecord* t = design_->textListHead; t; t = t->next) {
+    const bool u3 = t->stored.objectIndex == HandleAs<DesignObject>(board_.u3)->number;
+    UpdateTextRecord(t, design_->labelPool, u3 ? Pt(3100, 1000) : kKeepTextPoint, nullptr);
+  }
+  RedrawAll(design_);
+  const QImage start = MainImage(design_).copy();
+  Drag(Pt(3000, 1000), Pt(3300, 1250));
+  ASSERT_EQ(P(Pad(board_.u3, 1).point), "3300,1250");
+  const QImage moved = MainImage(design_).copy();
+  ASSERT_FALSE(moved == start);
+  RedrawAll(design_);
+  EXPECT_TRUE(moved == MainImage(design_)) << "the move left something a redraw does not show";
+}
+
 TEST_F(SelectionTest, SelectAllTakesEveryVisibleDeviceAndFreeText) {
   SelectAllVisible(kDesignWindowKind, 1);
   EXPECT_TRUE(Selected(board_.u1));
