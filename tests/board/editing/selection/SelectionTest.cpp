@@ -9,6 +9,7 @@
 #include "board/editing/state/Undo.h"
 #include "board/editing/transform/UndoReplay.h"
 #include "board/shell/designs/DesignCreation.h"
+#include "suite/dialogs/CommonDialogs.h"
 #include "tests/board/support/SelectionTestSupport.h"
 
 namespace {
@@ -153,6 +154,27 @@ TEST_F(SelectionTest, AMovedDeviceLeavesNothingDrawnWhereItWas) {
   ASSERT_FALSE(moved == start);
   RedrawAll(design_);
   EXPECT_TRUE(moved == MainImage(design_)) << "the move left something a redraw does not show";
+}
+
+// Align Area to PNT takes the marching frame along with the selection:
+// none of it stays where it was.
+TEST_F(SelectionTest, AlignAreaToAPointLeavesNoFrameBehind) {
+  Drag(Pt(900, 900), Pt(1100, 2200));
+  ASSERT_EQ(Edit()->selectionFrameShown, 1);
+  RedrawAll(design_);
+  const QImage start = MainImage(design_).copy();
+  const Rect before = EditFields(design_)->selectionBounds;
+  const Point shown = ReadoutFromBoard(Point{before.top, before.left}, ViewState(design_)->rulerOrigin);
+  presenter_.ExpectDialog(kHorzVertDialogId).Type(4, std::to_string(shown.h + 600)).Hit(1);
+  AlignAreaToPoint();
+  Redraw();
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  ASSERT_EQ(EditFields(design_)->selectionBounds.left, before.left + 600);
+  const QImage moved = MainImage(design_).copy();
+  ASSERT_FALSE(moved == start);
+  RedrawAll(design_);
+  EXPECT_TRUE(moved == MainImage(design_)) << "the old frame is still drawn";
+  EXPECT_EQ(Problems(), "");
 }
 
 TEST_F(SelectionTest, SelectAllTakesEveryVisibleDeviceAndFreeText) {
