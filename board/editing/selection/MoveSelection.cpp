@@ -81,8 +81,14 @@ void ForEachObject(DesignRecord* design, Visit&& visit) {
 
 void MoveAndShow(DesignRecord* design, Point offset, bool moveBounds) {
   Rect before = kEmptyBounds, after = kEmptyBounds;
+  Rect& bounds = EditFields(design)->selectionBounds;
+  // The selection frame goes with the bounds: drawn again where it was and
+  // where it goes, since it may lie beyond what moved.
+  const bool frame = moveBounds && !EmptyRect(&bounds);
+  if (frame) AddToBounds(&before, OutsetRect(bounds, 11));
   MoveSelectionByOffset(offset, &before, &after);
-  if (moveBounds) ShiftRect(&EditFields(design)->selectionBounds, offset);
+  if (moveBounds) ShiftRect(&bounds, offset);
+  if (frame) AddToBounds(&after, OutsetRect(bounds, 11));
   InvalidateDesignArea(design, before);
   InvalidateDesignArea(design, after);
 }

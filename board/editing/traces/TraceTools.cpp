@@ -131,6 +131,17 @@ void EraseTraceRubberBand(DesignRecord* design) {
   gCurrentDesign = previous;
 }
 
+void SnapTracePoint(DesignRecord* design, Point* point) {
+  SnapToGrid(point, true);
+  const int16_t mode = ToolMode(design);
+  if (mode != kToolTrace && mode != kToolAutoTrace) return;
+  const Point start = EditState(design)->traceStart;
+  Point nearest = start;
+  SnapToGrid(&nearest, true);
+  if (point->v == nearest.v) point->v = start.v;
+  if (point->h == nearest.h) point->h = start.h;
+}
+
 void TraceToolClick(DesignRecord* design, const WindowMessage* message) {
   DesignEditState* edit = EditState(design);
   DesignNetState* state = NetState(design);
@@ -140,7 +151,7 @@ void TraceToolClick(DesignRecord* design, const WindowMessage* message) {
   if (!edit->traceInProgress) {
     ResetTraceState(design);
   } else {
-    SnapToGrid(&click, true);
+    SnapTracePoint(design, &click);
     if (Inside(click, trace->startBox)) return;
     if (trace->pendingPromote == 1) {
       trace->startTie = trace->pendingTie;

@@ -28,3 +28,8 @@ void SteerToolClick(DesignRecord* design, const WindowMessage* message);
 void FinishSteeredSegment(DesignRecord* design);
 // Erases the rubber band of a trace in progress when it is shown.
 void EraseTraceRubberBand(DesignRecord* design);
+// Snaps a point of the trace being drawn by hand (modes 7 and 8) to the trace
+// grid; the grid row and column nearest the last fixed point stand for that
+// point's own, so that a segment from a pin off the grid still runs square.
+// Other modes snap to the grid alone.
+void SnapTracePoint(DesignRecord* design, Point* point);

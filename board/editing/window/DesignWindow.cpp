@@ -17,6 +17,7 @@
 #include "board/editing/state/Undo.h"
 #include "board/editing/state/EditingHooks.h"
 #include "board/editing/state/EditingState.h"
+#include "board/editing/traces/TraceTools.h"
 #include "board/editing/window/StatusReadouts.h"
 #include "board/editing/drawing/PlacementShadow.h"
 #include "board/editing/drawing/ElementDrawing.h"
@@ -64,9 +65,9 @@ bool InRect(Point p, const Rect& r) {
 
 void TraceCrossHair(DesignRecord* design, Point mouse, const Rect& visible) {
   if (InRect(mouse, visible)) {
-    SnapToGrid(&mouse, true);
+    SnapTracePoint(design, &mouse);
     Point shown = gCrossHairPoint;
-    SnapToGrid(&shown, true);
+    SnapTracePoint(design, &shown);
     gCrossHairPoint = shown;
     if (!gCrossHairShown) {
       gCrossHairPoint = mouse;

@@ -117,7 +117,13 @@ void OffsetObjectElements(Point delta, Handle object, TextRecord* texts, Rect* b
     e.point.v = int16_t(e.point.v + delta.v);
     MoveRect(&e.bounds, delta);
   }
-  for (TextRecord* t = texts; t; t = t->next)
-    if (t->stored.objectIndex == o->number && !TextFlag(t, kTextSelected2)) MoveRect(&t->stored.bounds, delta);
+  // The object's texts (its reference) may lie outside its bounds: where they
+  // were and where they go are drawn again too.
+  for (TextRecord* t = texts; t; t = t->next) {
+    if (t->stored.objectIndex != o->number || TextFlag(t, kTextSelected2)) continue;
+    if (before) AddToBounds(before, Grown(t->stored.bounds, 11));
+    MoveRect(&t->stored.bounds, delta);
+    if (after) AddToBounds(after, Grown(t->stored.bounds, 11));
+  }
   if (after) AddToBounds(after, Grown(o->bounds, 11));
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/connectivity/NetStore.h"
@@ -399,6 +400,42 @@ TEST_F(DesignClicksTest, TheRubberBandOfATraceInProgressFollowsTheMouse) {
   EXPECT_NE(BoardPixel(design_, Pt(1200, 600)), background);
   if (const char* dir = std::getenv("QUORL_SCREENSHOT_DIR"); dir && *dir)
     WindowPicture(WindowOf(design_)).save(QString::fromUtf8(dir) + "/trace-in-progress.png");
+}
+
+// A trace drawn by hand from a pin off the grid runs square: a click in the
+// grid row nearest the pin lays the segment on the pin's own row, and the
+// rubber band shows it so before the click.
+TEST_F(DesignClicksTest, AHandDrawnTraceFromAPinOffTheGridRunsSquare) {
+  design_->snapToGridFlag = 1;
+  design_->trackGridStep = 30;  // U1.1 at (1000, 1000) is off this grid
+  ClickCell(design_, 1301);
+  ClickCell(design_, 58);
+  ASSERT_EQ(ToolMode(design_), kToolTrace);
+  Click(Pt(1000, 1000));  // U1.1
+  ASSERT_EQ(Edit()->traceInProgress, 1);
+  WindowMessage idle{};
+  idle.kind = kIdleMessage;
+  DesignWindowProc(WindowOf(design_), &idle);  // the click's release goes through
+  UserMouseMoved(Global(Pt(995, 1500)));
+  DesignWindowProc(WindowOf(design_), &idle);
+  EXPECT_EQ(P(gCrossHairPoint), P(Pt(1000, 1500))) << "the band runs square";
+  Click(Pt(995, 1500));
+  // The next corner: on the grid, and square with the last one.
+  UserMouseMoved(Global(Pt(1490, 1505)));
+  DesignWindowProc(WindowOf(design_), &idle);
+  EXPECT_EQ(P(gCrossHairPoint), P(Pt(1500, 1500)));
+  Click(Pt(1490, 1505));
+  Key(kEscapeKey);
+  NetRecord* net = GetNet(design_->netStore, ObjectElement(board_.u1, 1)->net);
+  ASSERT_NE(net, nullptr);
+  std::vector<std::string> paths;
+  int32_t index = 0;
+  void* p = nullptr;
+  while (NextUsedElement(net->links, &index, &p))
+    paths.push_back(connectivity_check::LinkPath(static_cast<LinkRecord*>(p)));
+  EXPECT_NE(std::find(paths.begin(), paths.end(), "1000,1000 1000,1500 1500,1500"), paths.end())
+      << ::testing::PrintToString(paths);
+  EXPECT_EQ(Problems(), "");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "board/editing/state/Undo.h"
 #include "board/editing/transform/UndoReplay.h"
 #include "board/shell/designs/DesignCreation.h"
+#include "suite/dialogs/CommonDialogs.h"
 #include "tests/board/support/SelectionTestSupport.h"
 
 namespace {
@@ -133,6 +134,47 @@ TEST_F(SelectionTest, DraggingOneDeviceMovesItWithItsPinsAndRecordsTheMove) {
   Drag(Pt(3300, 1250), Pt(3300, 1250));
   EXPECT_EQ(P(Datum(board_.u3)), P(Pt(before.v + 300, before.h + 250)));
   EXPECT_EQ(PendingUndoKind(design_), kUndoNone);
+}
+
+// What a move leaves on the screen is what drawing the window whole shows:
+// nothing of the device's reference text (which lies beyond the device's
+// bounds) stays where it was.
+TEST_F(SelectionTest, AMovedDeviceLeavesNothingDrawnWhereItWas) {
+  // Texts measured as the editor measures them, so that each draws inside
+  // its bounds; U3's below the device, clear of its bounds and its traces.
+  for (TextRecord* t = design_->textListHead; t; t = t->next) {
+    const bool u3 = t->stored.objectIndex == HandleAs<DesignObject>(board_.u3)->number;
+    UpdateTextRecord(t, design_->labelPool, u3 ? Pt(3100, 1000) : kKeepTextPoint, nullptr);
+  }
+  RedrawAll(design_);
+  const QImage start = MainImage(design_).copy();
+  Drag(Pt(3000, 1000), Pt(3300, 1250));
+  ASSERT_EQ(P(Pad(board_.u3, 1).point), "3300,1250");
+  const QImage moved = MainImage(design_).copy();
+  ASSERT_FALSE(moved == start);
+  RedrawAll(design_);
+  EXPECT_TRUE(moved == MainImage(design_)) << "the move left something a redraw does not show";
+}
+
+// Align Area to PNT takes the marching frame along with the selection:
+// none of it stays where it was.
+TEST_F(SelectionTest, AlignAreaToAPointLeavesNoFrameBehind) {
+  Drag(Pt(900, 900), Pt(1100, 2200));
+  ASSERT_EQ(Edit()->selectionFrameShown, 1);
+  RedrawAll(design_);
+  const QImage start = MainImage(design_).copy();
+  const Rect before = EditFields(design_)->selectionBounds;
+  const Point shown = ReadoutFromBoard(Point{before.top, before.left}, ViewState(design_)->rulerOrigin);
+  presenter_.ExpectDialog(kHorzVertDialogId).Type(4, std::to_string(shown.h + 600)).Hit(1);
+  AlignAreaToPoint();
+  Redraw();
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  ASSERT_EQ(EditFields(design_)->selectionBounds.left, before.left + 600);
+  const QImage moved = MainImage(design_).copy();
+  ASSERT_FALSE(moved == start);
+  RedrawAll(design_);
+  EXPECT_TRUE(moved == MainImage(design_)) << "the old frame is still drawn";
+  EXPECT_EQ(Problems(), "");
 }
 
 TEST_F(SelectionTest, SelectAllTakesEveryVisibleDeviceAndFreeText) {
