@@ -18,6 +18,7 @@ struct Seen {
   bool started = false;
   bool ended = false;
   bool failed = false;
+  bool refused = false;
 };
 
 int16_t Check(const AsciiRecord& record, void* user) {
@@ -36,7 +37,9 @@ int16_t Check(const AsciiRecord& record, void* user) {
   FUZZ_CHECK(record.vertices.size() <= 16383);
   FUZZ_CHECK(record.numbers.size() <= 32767 && record.numbers2.size() <= 32767);
   // Refuse a record now and then, as an import does.
-  return record.kind == kAsciiJunctionRecord ? 7 : 0;
+  if (record.kind != kAsciiJunctionRecord) return 0;
+  seen.refused = true;
+  return 7;
 }
 
 }  // namespace
@@ -61,7 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool imported = ImportSchematicAscii(input, "fuzz.ASC", &result);
   FUZZ_CHECK(imported == (result.sheet != nullptr));
   FUZZ_CHECK(imported == (result.errorCode == 0));
-  FUZZ_CHECK(!imported || ok);
+  // The import takes every record this reading refused, so only a reading that
+  // refused nothing must agree with it.
+  FUZZ_CHECK(!imported || ok || seen.refused);
   if (result.sheet) DisposeSheetRecord(result.sheet);
   return 0;
 }
