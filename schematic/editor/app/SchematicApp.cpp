@@ -23,6 +23,7 @@
 #include "schematic/editor/menus/MenuTables.h"
 #include "schematic/editor/menus/SchematicCommands.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
+#include "schematic/editor/utilities/UtilityCommands.h"
 #include "schematic/editor/windows/SheetWindows.h"
 #include "suite/dialogs/CommonDialogs.h"
 
@@ -134,6 +135,7 @@ void SchematicEarlyInit() {
   SetAppEventHandlers(ShellOpenApplication, ShellOpenDocument, ShellPrintDocument,
                       ShellQuitApplication, ReopenApplication);
   InstallSchematicCommands();
+  InstallUtilityCommands();
   gAskSchematicNumberHook = AskSchematicNumber;
   gShowSchematicAboutHook = ShowSchematicAbout;
   gOpenSymbolLibraryHook = OpenSymbolLibraryFile;
