@@ -20,6 +20,8 @@
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/project/ProjectSheets.h"
 #include "schematic/editor/utilities/UtilityCommands.h"
+#include "suite/dialogs/CommonDialogs.h"
+#include "tests/schematic/editor/EditorTestSupport.h"
 #include "tests/schematic/support/SheetFixtures.h"
 
 namespace {
@@ -367,6 +369,140 @@ TEST_F(ResequenceProjectTest, MemoryRunningOutLeavesTheSheetUnsavedAndTheDoneOne
     CloseProjectSheets(0, kCloseDiscarding);
   }
   EXPECT_TRUE(sawStop) << "memory never ran out on the second sheet";
+}
+
+}  // namespace
+
+// ---- The commands, as a person gives them ----
+
+// project/ProjectWindow.h and windows/SheetWindows.h both name the project
+// window's kind, so one file cannot include both: the two calls used here.
+WindowRef OpenProjectWindow();
+void CloseProjectWindow();
+
+namespace {
+
+class UtilityCommandsTest : public EditorTest {
+ protected:
+  void TearDown() override {
+    CloseProjectWindow();
+    CloseProjectState();
+    CloseSymbolLibrary();
+    EditorTest::TearDown();
+  }
+  // A sheet window in front holding the components and nets.
+  SheetRecord* FrontSheet(const std::vector<Part>& parts, const std::vector<const char*>& nets) {
+    SheetRecord* sheet = NewUntitledSheet();
+    SheetRecord* built = BuildSheet(parts, nets);
+    // The window's sheet takes the built sheet's records.
+    std::swap(sheet->firstComponent, built->firstComponent);
+    std::swap(sheet->lastComponent, built->lastComponent);
+    std::swap(sheet->firstText, built->firstText);
+    std::swap(sheet->lastText, built->lastText);
+    std::swap(sheet->firstNet, built->firstNet);
+    std::swap(sheet->lastNet, built->lastNet);
+    std::swap(sheet->namePool, built->namePool);
+    std::swap(sheet->textStyles, built->textStyles);
+    std::memcpy(sheet->stored.refDesPrefix, built->stored.refDesPrefix, sizeof sheet->stored.refDesPrefix);
+    std::memcpy(sheet->stored.netNamePrefix, built->stored.netNamePrefix, sizeof sheet->stored.netNamePrefix);
+    DisposeSheetRecord(built);
+    return sheet;
+  }
+  static std::vector<std::string> ListRows(DialogRef d) {
+    std::vector<std::string> rows;
+    for (int32_t r = 0; r < CountDialogListRows(d, 3); ++r) rows.push_back(GetDialogListRowText(d, 3, r));
+    return rows;
+  }
+};
+
+TEST_F(UtilityCommandsTest, TheOptionsFollowTheirSwitchesAndTheLastNumbersAreListedByPrefix) {
+  SheetRecord* sheet = FrontSheet({{"R10"}, {"R2"}, {"C7"}}, {"N5"});
+  std::vector<std::string> listed;
+  presenter_.ExpectDialog(1025)
+      .ExpectValue(3, 1)
+      .ExpectValue(4, 1)
+      .ExpectEnabled(9, false)
+      .Toggle(3)
+      .ExpectEnabled(4, false)
+      .ExpectEnabled(6, false)
+      .Toggle(3)
+      .ExpectEnabled(6, true)
+      .Type(6, "R5")
+      .ExpectValue(5, 1)
+      .Toggle(8)
+      .ExpectEnabled(9, true)
+      .Type(9, "40")
+      .Hit(1);
+  presenter_.ExpectDialog(1026).ExpectVisible(2, false).Inspect([&](DialogRef d) { listed = ListRows(d); }).Hit(1);
+  EXPECT_EQ(DoMenuCommandId(nullptr, 814), 1);
+  EXPECT_EQ(Designators(sheet), (std::vector<std::string>{"R6", "R5", "C7"}));
+  EXPECT_EQ(NetNames(sheet), std::vector<std::string>{"N40"});
+  EXPECT_EQ(listed, std::vector<std::string>{"R          6"});
+  EXPECT_TRUE(SheetIsModified(sheet));
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+TEST_F(UtilityCommandsTest, AnEmptySpecificListWithoutNetsRenumbersNothing) {
+  SheetRecord* sheet = FrontSheet({{"R10"}, {"R2"}}, {});
+  presenter_.ExpectDialog(1025).Hit(5).Hit(1);
+  EXPECT_EQ(DoMenuCommandId(nullptr, 814), 1);
+  EXPECT_EQ(Designators(sheet), (std::vector<std::string>{"R10", "R2"}));
+  EXPECT_EQ(presenter_.LastDialog(1026), nullptr);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+TEST_F(UtilityCommandsTest, AProjectIsRenumberedOnlyAfterTheQuestionAndEachFileKeepsTheNewNumbers) {
+  FSSpec project{};
+  FSMakeFSSpec(scratch_.Path(), "p.SPR", &project);
+  ASSERT_TRUE(CreateProject(&project));
+  SetPString(gProject.documentPrefs + 8, "U");
+  for (const char* name : {"a.SCM", "b.SCM"}) {
+    SheetRecord* sheet = BuildSheet({{"R9"}, {"R4"}});
+    sheet->stored.drawingNumber = name[0] == 'a' ? 71 : 72;
+    FSSpec spec = SpecOf(name);
+    ASSERT_TRUE(SafeSaveSchematic(sheet, &spec, false));
+    DisposeSheetRecord(sheet);
+    AddSheetsFromFiles({spec});
+  }
+  ASSERT_NE(OpenProjectWindow(), nullptr);
+  const std::string before = testing_platform::ReadWholeFile(scratch_.File("a.SCM"));
+  presenter_.ExpectDialog(kConfirmDialogId).Hit(2);  // "No"
+  EXPECT_EQ(DoMenuCommandId(nullptr, 814), 1);
+  EXPECT_TRUE(testing_platform::ReadWholeFile(scratch_.File("a.SCM")) == before);
+  presenter_.ExpectDialog(kConfirmDialogId).Hit(1);
+  presenter_.ExpectDialog(1025).Hit(1);
+  presenter_.ExpectDialog(1026).Hit(1);
+  EXPECT_EQ(DoMenuCommandId(nullptr, 814), 1);
+  for (const auto& [name, expect] : {std::pair{"a.SCM", std::vector<std::string>{"R2", "R1"}},
+                                     std::pair{"b.SCM", std::vector<std::string>{"R4", "R3"}}}) {
+    SCOPED_TRACE(name);
+    SheetRecord* sheet = nullptr;
+    ASSERT_EQ(sheet_fixture::ReadSheetBytes(testing_platform::ReadWholeFile(scratch_.File(name)), &sheet), noErr);
+    EXPECT_EQ(Designators(sheet), expect);
+    DisposeSheetRecord(sheet);
+  }
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+TEST_F(UtilityCommandsTest, CompressLibraryShrinksTheOpenLibraryAndKeepsItsSymbols) {
+  const std::string path = scratch_.File("Parts.SLB");
+  ASSERT_TRUE(sheet_fixture::WriteTestLibrary(path, {"RES", "CAP", "DIODE"}));
+  FSSpec spec = SpecOf("Parts.SLB");
+  ASSERT_TRUE(OpenSymbolLibraryFile(&spec));
+  gOpenSymbolLibrary.currentOrdinal = 2;
+  ASSERT_EQ(DeleteLibrarySymbol(), noErr);
+  const size_t before = testing_platform::ReadWholeFile(path).size();
+  NewUntitledSheet();
+  EXPECT_EQ(DoMenuCommandId(nullptr, 813), 1);
+  EXPECT_LT(testing_platform::ReadWholeFile(path).size(), before);
+  ASSERT_EQ(gOpenSymbolLibrary.entries.size(), 2u);
+  for (int16_t ordinal : {1, 2}) {
+    LibrarySymbolRecord symbol{};
+    EXPECT_EQ(ReadLibrarySymbol(gOpenSymbolLibrary, ordinal, &symbol), noErr);
+    EXPECT_TRUE(SymbolHasElements(&symbol));
+    DisposeLibrarySymbol(&symbol);
+  }
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
 }  // namespace
