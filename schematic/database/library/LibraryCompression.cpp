@@ -95,6 +95,7 @@ OSErr WriteCompressedLibrary(StreamRef source, const SymbolLibrary& library, con
   std::vector<uint8_t> buffer;
   int32_t step = 0;
   for (auto b = blocks.rbegin(); !err && b != blocks.rend(); ++b, ++step) {
+    SpinBusyCursor();
     buffer.resize(b->length);
     err = SetStreamPosition(source, int32_t(b->offset));
     if (!err) err = ReadStreamExactly(source, buffer.data(), int32_t(b->length));

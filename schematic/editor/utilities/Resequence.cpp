@@ -152,6 +152,7 @@ void RenumberDesignators(SheetRecord* sheet, ResequenceContext* context) {
   const std::string prefix = ResequenceRefDesPrefix(sheet, context->project);
   SortSheetComponentsByRefDes(sheet);
   for (SheetComponent* c = sheet->firstComponent; c && !context->lowMemory; c = c->next) {
+    SpinBusyCursor();
     const uint8_t flags = c->stored.componentFlags[0];
     if (flags & (kComponentPlainGraphic | kComponentNetSymbol)) continue;
     if (flags & kComponentPackaged) {
@@ -198,6 +199,7 @@ void RenumberNets(SheetRecord* sheet, ResequenceContext* context) {
   const std::string prefix = ResequenceNetPrefix(sheet, context->project);
   SortSheetNetsByName(sheet);
   for (SheetNet* net = sheet->firstNet; net && !context->lowMemory; net = net->next) {
+    SpinBusyCursor();
     Str255 raw;
     GetSheetNetName(net, sheet->namePool, raw);
     const std::string old = PStringOf(raw);
