@@ -120,12 +120,14 @@ TEST_F(LibraryCompression, DeadBlocksGoAndTheLiveOnesArePackedFromTheOldLastToTh
   ASSERT_EQ(CompressLibrary(&gOpenSymbolLibrary), noErr) << LibraryDamageReason();
 
   EXPECT_EQ(FileLength(), oldLength - dead);
-  EXPECT_EQ(gOpenSymbolLibrary.header.endOffset, uint32_t(oldLength - dead));
-  EXPECT_EQ(gOpenSymbolLibrary.header.creationTime, oldHeader.creationTime);  // the same library
+  const PlbHeader compressed = gOpenSymbolLibrary.header;  // packed fields: compared through copies
+  const uint32_t endOffset = compressed.endOffset, stamp = compressed.creationTime, oldStamp = oldHeader.creationTime;
+  EXPECT_EQ(endOffset, uint32_t(oldLength - dead));
+  EXPECT_EQ(stamp, oldStamp);  // the same library
   EXPECT_EQ(Described(), before);
   // The last block of the old file comes first.
-  EXPECT_EQ(gOpenSymbolLibrary.entries[1].stored.blockOffset, uint32_t(kSymbolBlocksOffset));
-  EXPECT_EQ(gOpenSymbolLibrary.entries[0].stored.blockOffset, uint32_t(kSymbolBlocksOffset) + resLength);
+  EXPECT_EQ(uint32_t(gOpenSymbolLibrary.entries[1].stored.blockOffset), uint32_t(kSymbolBlocksOffset));
+  EXPECT_EQ(uint32_t(gOpenSymbolLibrary.entries[0].stored.blockOffset), uint32_t(kSymbolBlocksOffset) + resLength);
   const std::string newBytes = ReadWholeFile(path_);
   EXPECT_TRUE(newBytes.substr(kSymbolBlocksOffset, resLength) == oldBytes.substr(resBlock, resLength));
   // The directory in memory is the one on disk.
@@ -246,7 +248,7 @@ TEST_F(LibraryCompression, ADamagedBlockSizeLeavesTheLibraryUntouched) {
     EXPECT_EQ(CompressLibrary(&gOpenSymbolLibrary), kErrLibraryDamaged);
     EXPECT_TRUE(ReadWholeFile(path_) == b);
     EXPECT_EQ(gOpenSymbolLibrary.entries.size(), entries.size());
-    EXPECT_EQ(gOpenSymbolLibrary.entries[1].stored.blockOffset, resBlock);
+    EXPECT_EQ(uint32_t(gOpenSymbolLibrary.entries[1].stored.blockOffset), resBlock);
     EXPECT_EQ(TemporaryFiles(), 0);
   }
 }
