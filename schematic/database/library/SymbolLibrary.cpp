@@ -10,6 +10,7 @@
 #include "kit/FailureFrames.h"
 #include "platform/ui/Alerts.h"
 #include "schematic/database/files/SheetFile.h"
+#include "schematic/database/library/LibraryInternal.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/records/SheetTextStyles.h"
@@ -200,6 +201,8 @@ void ReportLibraryFailure(OSErr err) {
 }  // namespace
 
 const char* LibraryDamageReason() { return gDamage.c_str(); }
+
+void NoteLibraryDamage(const char* reason) { gDamage = reason; }
 
 void DisposeLibrarySymbol(LibrarySymbolRecord* symbol) {
   DisposeSheetElementList(symbol->firstElement);

@@ -24,6 +24,7 @@
 #include "schematic/editor/menus/MenuTables.h"
 #include "schematic/editor/menus/SchematicCommands.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
+#include "schematic/editor/utilities/UtilityCommands.h"
 #include "schematic/editor/windows/SheetWindows.h"
 #include "schematic/editor/windows/WiringHookup.h"
 #include "suite/dialogs/CommonDialogs.h"
@@ -145,6 +146,7 @@ void SchematicEarlyInit() {
   InstallSchematicCommands();
   InitFindState();
   SchematicMenuHandlerChain<800, FindCommands>::PutInFront();
+  InstallUtilityCommands();
   gAskSchematicNumberHook = AskSchematicNumber;
   gShowSchematicAboutHook = ShowSchematicAbout;
   gOpenSymbolLibraryHook = OpenSymbolLibraryFile;
