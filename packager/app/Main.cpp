@@ -1,16 +1,8 @@
-// The packaging-file editor. For now it starts the platform (its resources, the single
-// instance, the display or a script) and quits; its start-up comes with the
-// code it starts.
+// The packaging-file editor: the platform starts the program, and the
+// packager's main brings it up and runs it (packager/app/PackagerApp.h).
+#include "packager/app/PackagerApp.h"
 #include "platform/qt/QtApplication.h"
 
-namespace {
-
-constexpr int16_t kIconId = 128;
-
-int PackagerMain() { return 0; }
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  return StartApplication(argc, argv, "packager", kIconId, PackagerMain);
+  return StartApplication(argc, argv, "packager", packager::kPackagerIconId, packager::PackagerMain);
 }
