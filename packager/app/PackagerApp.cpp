@@ -266,6 +266,12 @@ int PackagerMain() {
   if (!SingleInstanceCheck(kPackagerProgram)) return 0;
   InitMemoryManager(kApplicationZoneSize, kApplicationMasters);
   MemPoolSetPageSize(gApplicationZone, kApplicationPageSize);
+  InitPackager();
+  RunApplication();
+  return 0;
+}
+
+void InitPackager() {
   gOperationAborted = false;
   InitFailureFrames(kFailureFrameDepth);
   InitApplication(kPackagerAppName, kMenuBarId);
@@ -275,8 +281,7 @@ int PackagerMain() {
   SetAppEventHandlers(nullptr, OpenPackagerDocuments, nullptr, QuitFromSystem, nullptr);
   RegisterPackagerFileTypes();
   gFindSettings = FindSettings{};
-  RunApplication();
-  return 0;
+  gQuitting = false;
 }
 
 }  // namespace packager

@@ -17,6 +17,9 @@ namespace packager {
 constexpr int16_t kPackagerIconId = 128;
 
 int PackagerMain();
+// Everything the start sets up after the memory: failure frames, the kit's
+// application with its menu bar, the handlers and the find settings.
+void InitPackager();
 uint8_t DispatchPackagerCommand(WindowRef front, MenuCommandRecord* record);
 bool DoPackagerFileMenu(uint16_t command);
 

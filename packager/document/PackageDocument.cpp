@@ -109,6 +109,10 @@ Handle GetEntryRecord(PackageListEntry* entry) {
   if (!document || !document->fileOpen) return 0;
   Handle stored = 0;
   OSErr err = ReadStoredPackage(&document->file, entry->position, &stored);
+  if (err == kErrNoMemory || (err && MemError() == kErrNoMemory)) {
+    gOperationAborted = true;  // the operation stops and says so itself
+    return 0;
+  }
   if (err) {
     ReportPackagerError(err);
     return 0;

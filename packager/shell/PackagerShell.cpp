@@ -76,7 +76,14 @@ void PrepareMenuItem(MenuAdjustRecord* record) {
 }
 
 void FinishMenuItem(MenuAdjustRecord* record) {
-  if (record->command == kDeleteRowsCommand) gDeleteEnabled = record->enabled != 0;
+  uint16_t c = record->command;
+  if (c == kDeleteRowsCommand) gDeleteEnabled = record->enabled != 0;
+  if (c > kWindowMenuCommand && c < kHelpMenuCommand && !record->modalUp) {
+    // The Window menu's items: as BuildPackagerWindowMenu wrote them.
+    WindowRef w = WindowMenuEntry(c - kWindowMenuCommand);
+    record->enabled = w != nullptr;
+    record->checked = w && w == FrontWindow();
+  }
 }
 
 bool AdjustPackagerFileMenu(uint16_t command) {

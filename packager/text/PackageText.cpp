@@ -246,8 +246,11 @@ int32_t Act(YaccRun& run, int32_t* values, int32_t rule) {
       }
       r.Mark();
       break;
-    case kPackageTextRulePackage:
-      if (PackageOf(r.package)->sectionCount == 0) {
+    case kPackageTextRulePackage: {
+      // Sections of class ID 0 are never stored: they do not count.
+      bool stored = false;
+      for (int n = 1; n <= PackageOf(r.package)->sectionCount; ++n) stored = stored || SectionAt(r.package, n)->classId;
+      if (!stored) {
         r.Report(kTextNoSections);
         r.DropPackage();
         break;
@@ -263,6 +266,7 @@ int32_t Act(YaccRun& run, int32_t* values, int32_t rule) {
       }
       r.Mark();
       break;
+    }
     default:
       break;
   }
