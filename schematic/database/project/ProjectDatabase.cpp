@@ -108,7 +108,8 @@ void UnlinkProjectPackage(Handle package) {
   }
 }
 
-// Every loaded sheet shares the project's lists.
+}  // namespace
+
 void SharePackageLists() {
   for (size_t s = 1; s < gProject.sheets.size(); ++s)
     if (SheetRecord* sheet = gProject.sheets[s].sheet) {
@@ -119,36 +120,14 @@ void SharePackageLists() {
     }
 }
 
+namespace {
+
 PackageNameRecord* NameRecord(Handle h) { return HandleAs<PackageNameRecord>(h); }
-std::string PackageNameText(Handle h) {
-  Size size = GetHandleSize(h);
-  const uint8_t* name = NameRecord(h)->name;
-  int32_t length = std::min<int32_t>(name[0], int32_t(size) - kPackageNameHeadSize - 1);
-  return std::string(reinterpret_cast<const char*>(name + 1), size_t(std::max(0, length)));
-}
 
 // The project's package name of that text, added with the lowest free index when missing.
 int16_t FindOrAddProjectPackageName(const std::string& text) {
-  std::vector<bool> taken(1, true);
-  for (Handle h = gProject.firstPackageName; h; h = NameRecord(h)->next) {
-    if (PackageNameText(h) == text) return NameRecord(h)->index;
-    int16_t index = NameRecord(h)->index;
-    if (index > 0) {
-      if (size_t(index) >= taken.size()) taken.resize(size_t(index) + 1, false);
-      taken[size_t(index)] = true;
-    }
-  }
-  int16_t index = int16_t(std::find(taken.begin(), taken.end(), false) - taken.begin());
-  Handle record = NewPackageNameRecord(&gProject.firstPackageName, &gProject.lastPackageName);
-  if (!record) RaiseFailure(kErrNoMemory);
-  Size need = kPackageNameHeadSize + 1 + Size(text.size());
-  if (GetHandleSize(record) < need) {
-    SetHandleSize(record, need);
-    if (MemError()) RaiseFailure(kErrNoMemory);
-  }
-  NameRecord(record)->index = index;
-  NameRecord(record)->name[0] = uint8_t(text.size());
-  std::memcpy(NameRecord(record)->name + 1, text.data(), text.size());
+  int16_t index = FindOrAddPackageNameIn(text, &gProject.firstPackageName, &gProject.lastPackageName);
+  if (!index) RaiseFailure(kErrNoMemory);
   return index;
 }
 

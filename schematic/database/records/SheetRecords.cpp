@@ -1,8 +1,10 @@
 #include "schematic/database/records/SheetRecords.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "kit/ByteOrder.h"
 #include "schematic/database/records/NumberSets.h"
@@ -238,6 +240,37 @@ Handle NewPackageNameRecord(Handle* head, Handle* tail) {
 void AppendPackageNameRecord(Handle record, Handle* head, Handle* tail) {
   HandleAs<PackageNameRecord>(record)->next = 0;
   AppendHandleRecord(record, offsetof(PackageNameRecord, next), head, tail);
+}
+
+std::string PackageNameText(Handle record) {
+  Size size = GetHandleSize(record);
+  const uint8_t* name = HandleAs<PackageNameRecord>(record)->name;
+  int32_t length = std::min<int32_t>(name[0], int32_t(size) - kPackageNameHeadSize - 1);
+  return std::string(reinterpret_cast<const char*>(name + 1), size_t(std::max(0, length)));
+}
+
+int16_t FindOrAddPackageNameIn(const std::string& text, Handle* head, Handle* tail) {
+  std::string cut = text.substr(0, std::min<size_t>(text.size(), 255));
+  std::vector<bool> taken(1, true);
+  for (Handle h = *head; h; h = HandleAs<PackageNameRecord>(h)->next) {
+    if (PackageNameText(h) == cut) return HandleAs<PackageNameRecord>(h)->index;
+    int16_t index = HandleAs<PackageNameRecord>(h)->index;
+    if (index > 0) {
+      if (size_t(index) >= taken.size()) taken.resize(size_t(index) + 1, false);
+      taken[size_t(index)] = true;
+    }
+  }
+  size_t index = size_t(std::find(taken.begin(), taken.end(), false) - taken.begin());
+  if (index > 0x7FFF) return 0;
+  Size need = kPackageNameHeadSize + 1 + Size(cut.size());
+  Handle record = NewHandleClear(std::max<Size>(need, kPackageNameMinimumSize));
+  if (!record) return 0;
+  PackageNameRecord* r = HandleAs<PackageNameRecord>(record);
+  r->index = int16_t(index);
+  r->name[0] = uint8_t(cut.size());
+  std::memcpy(r->name + 1, cut.data(), cut.size());
+  AppendPackageNameRecord(record, head, tail);
+  return int16_t(index);
 }
 
 void DisposeSheetPackage(Handle package) {

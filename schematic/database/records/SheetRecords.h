@@ -462,6 +462,12 @@ Handle NewSheetPackage(Handle* head, Handle* tail);
 Handle NewPackageNameRecord(Handle* head, Handle* tail);
 // Appends a package-name record read from a file (its link is cleared first).
 void AppendPackageNameRecord(Handle record, Handle* head, Handle* tail);
+// The text of a package-name record (no further than its block reaches).
+std::string PackageNameText(Handle record);
+// The index of the text in the package-name list; when missing, a new record
+// at the tail with the lowest index no record of the list takes (however
+// many it holds). 0 when memory is short (nothing added).
+int16_t FindOrAddPackageNameIn(const std::string& text, Handle* head, Handle* tail);
 // Frees the package with its fields, sections and their pin swaps, and its names set.
 void DisposeSheetPackage(Handle package);
 // Frees every package of the list and every package-name record of the other.

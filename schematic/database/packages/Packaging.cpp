@@ -1,0 +1,783 @@
+#include "schematic/database/packages/Packaging.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "kit/BitStrings.h"
+#include "kit/FailureFrames.h"
+#include "platform/ui/Alerts.h"
+#include "platform/ui/FileDialogs.h"
+#include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/packages/PackageReference.h"
+#include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/texts/SheetTexts.h"
+
+namespace {
+
+constexpr const char* kPinSwapsMissingMessage =
+    "Unable to locate required information.  Please open the appropriate Package Reference File.";
+constexpr int16_t kStatusPosition = 3;
+constexpr const char* kPackageFilesDescription = "Package Files (*.qpk, *.pkg)";
+// Hidden-name sets never get smaller than this many bits.
+constexpr int32_t kMinHiddenSetBits = 128;
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool EqualNoCase(const std::string& a, const std::string& b) { return Upper(a) == Upper(b); }
+
+// ---- Lists by type ----
+
+struct Lists {
+  Handle* firstPackage;
+  Handle* lastPackage;
+  Handle* firstName;
+  Handle* lastName;
+  bool project;
+};
+
+bool OnProjectSheet(const SheetRecord* sheet) { return gProject.open && sheet && sheet->projectSheetNumber > 0; }
+
+Lists ListsOf(int16_t type) {
+  static Handle none[4];
+  if (type == kScrapPackages) {
+    if (!gScrapSheet) return {&none[0], &none[1], &none[2], &none[3], false};
+    return {&gScrapSheet->firstPackage, &gScrapSheet->lastPackage, &gScrapSheet->firstPackageName,
+            &gScrapSheet->lastPackageName, false};
+  }
+  if (type == kProjectPackages || OnProjectSheet(gCurrentSheet))
+    return {&gProject.firstPackage, &gProject.lastPackage, &gProject.firstPackageName, &gProject.lastPackageName,
+            true};
+  if (!gCurrentSheet) return {&none[0], &none[1], &none[2], &none[3], false};
+  return {&gCurrentSheet->firstPackage, &gCurrentSheet->lastPackage, &gCurrentSheet->firstPackageName,
+          &gCurrentSheet->lastPackageName, false};
+}
+
+// A new head or tail of the project's lists reaches every loaded project sheet.
+void Stored(const Lists& lists) {
+  if (!lists.project) return;
+  SetProjectChangeFlags(kProjectPackagesChanged);
+  SharePackageLists();
+}
+
+PackageNameRecord* NameOf(Handle h) { return HandleAs<PackageNameRecord>(h); }
+
+bool HiddenBit(Handle set, int32_t bit) {
+  return set && bit >= 0 && bit < int32_t(GetHandleSize(set)) * 8 && BitTst(HandleData(set), bit);
+}
+
+// Sets the bit, growing the set as needed.
+void SetHiddenBit(Handle* set, int32_t bit) {
+  Size need = std::max<Size>(kMinHiddenSetBits / 8, Size(bit / 8 + 1));
+  if (!*set) {
+    *set = NewHandleClear(need);
+    if (!*set) RaiseFailure(kErrNoMemory);
+  } else if (GetHandleSize(*set) < need) {
+    Size old = GetHandleSize(*set);
+    if (SetHandleSize(*set, need)) RaiseFailure(kErrNoMemory);
+    std::memset(HandleData(*set) + old, 0, size_t(need - old));
+  }
+  BitSet(HandleData(*set), bit);
+}
+
+// ---- Sections and their components ----
+
+SheetComponent* SectionComponentLink(Handle package, int32_t k) { return SectionsOf(PackageOf(package)->sections)[k].component; }
+
+// The sheet a section's component lies on: its coded sheet, else the current one.
+SheetRecord* SectionSheetRecord(Handle package, int32_t k) {
+  int32_t s = SectionSheet(PackageOf(package)->sections, k);
+  return s > 0 ? GetProjectSheetRecord(s) : gCurrentSheet;
+}
+
+SheetComponent* SectionComponent(Handle package, int32_t k) {
+  Handle sections = PackageOf(package)->sections;
+  if (!SectionsOf(sections)[k].component) return nullptr;
+  return GetPackageEntryComponent(sections, k, -1, false);
+}
+
+uintptr_t LinkFor(SheetComponent* component, int32_t sheetNumber) {
+  if (sheetNumber > 0) return ProjectLinkCode(sheetNumber, uint16_t(component->stored.componentId));
+  return reinterpret_cast<uintptr_t>(component);
+}
+
+void SetSectionLink(Handle package, int32_t k, SheetComponent* component, int32_t sheetNumber) {
+  SectionsOf(PackageOf(package)->sections)[k].component = reinterpret_cast<SheetComponent*>(LinkFor(component, sheetNumber));
+  if (sheetNumber > 0) SetProjectChangeFlags(kProjectComponentsChanged | kProjectPackagesChanged);
+}
+
+bool AnySectionOccupied(Handle package) {
+  for (int32_t k = 0; k < PackageOf(package)->sectionCount; ++k)
+    if (SectionComponentLink(package, k)) return true;
+  return false;
+}
+
+int32_t SheetNumberOf(const SheetRecord* sheet) { return OnProjectSheet(sheet) ? sheet->projectSheetNumber : 0; }
+
+void MarkModified(SheetRecord* sheet) {
+  if (sheet) MarkSheetModified(sheet);
+}
+
+// A component and the sheet it lies on.
+struct Placed {
+  SheetComponent* component;
+  SheetRecord* sheet;
+  int32_t section = 0;  // claimed section (from 1), automatic packaging
+};
+
+// The loaded project sheets in project order, or the current sheet alone.
+std::vector<SheetRecord*> SheetsInScope(bool wholeProject) {
+  std::vector<SheetRecord*> sheets;
+  if (wholeProject) {
+    for (size_t s = 1; s < gProject.sheets.size(); ++s)
+      if (gProject.sheets[s].sheet) sheets.push_back(gProject.sheets[s].sheet);
+  } else if (gCurrentSheet) {
+    sheets.push_back(gCurrentSheet);
+  }
+  return sheets;
+}
+
+// Makes the sheet current for the length of the object.
+class CurrentSheet {
+ public:
+  explicit CurrentSheet(SheetRecord* sheet) : saved_(gCurrentSheet) { gCurrentSheet = sheet; }
+  ~CurrentSheet() { gCurrentSheet = saved_; }
+  CurrentSheet(const CurrentSheet&) = delete;
+  CurrentSheet& operator=(const CurrentSheet&) = delete;
+
+ private:
+  SheetRecord* saved_;
+};
+
+std::string FieldsOf(Handle package) {
+  Handle fields = PackageOf(package)->packageFields;
+  return fields ? std::string(HandleData(fields), size_t(GetHandleSize(fields))) : std::string();
+}
+
+void SetFields(Handle package, const std::string& fields) {
+  Handle h = PackageOf(package)->packageFields;
+  if (!h) {
+    h = NewHandle(0);
+    if (!h) RaiseFailure(kErrNoMemory);
+    PackageOf(package)->packageFields = h;
+  }
+  if (SetHandleSize(h, Size(fields.size()))) RaiseFailure(kErrNoMemory);
+  std::memcpy(HandleData(h), fields.data(), fields.size());
+}
+
+void FreePositions(Handle positions) { DisposeHandle(positions); }
+
+}  // namespace
+
+// ---- Lists ----
+
+int16_t FindOrAddPackageName(const std::string& text, int16_t type) {
+  Lists lists = ListsOf(type);
+  Handle tail = *lists.lastName;
+  int16_t index = FindOrAddPackageNameIn(text, lists.firstName, lists.lastName);
+  if (!index) RaiseFailure(kErrNoMemory);
+  if (*lists.lastName != tail) Stored(lists);
+  return index;
+}
+
+void UnlinkPackageName(Handle name, Handle previous, int16_t type) {
+  Lists lists = ListsOf(type);
+  if (previous == kLookUpPrevious) {
+    previous = 0;
+    Handle h = *lists.firstName;
+    while (h && h != name) {
+      previous = h;
+      h = NameOf(h)->next;
+    }
+    if (!h) return;
+  }
+  Handle next = NameOf(name)->next;
+  if (previous)
+    NameOf(previous)->next = next;
+  else
+    *lists.firstName = next;
+  if (*lists.lastName == name) *lists.lastName = previous;
+  NameOf(name)->next = 0;
+  Stored(lists);
+}
+
+void PurgeUnusedPackageNames(int16_t type) {
+  Lists lists = ListsOf(type);
+  Handle previous = 0;
+  for (Handle h = *lists.firstName, next = 0; h; h = next) {
+    next = NameOf(h)->next;
+    int32_t bit = NameOf(h)->index - 1;
+    bool used = false;
+    for (Handle p = *lists.firstPackage; p && !used; p = PackageOf(p)->next)
+      used = HiddenBit(PackageOf(p)->hiddenNames, bit);
+    if (used) {
+      previous = h;
+      continue;
+    }
+    UnlinkPackageName(h, previous, type);
+    DisposeHandle(h);
+  }
+}
+
+void AppendPackageToList(Handle package, int16_t type) {
+  Lists lists = ListsOf(type);
+  PackageOf(package)->next = 0;
+  if (*lists.lastPackage)
+    PackageOf(*lists.lastPackage)->next = package;
+  else
+    *lists.firstPackage = package;
+  *lists.lastPackage = package;
+  Stored(lists);
+}
+
+void UnlinkSheetPackage(Handle package, Handle previous, int16_t type) {
+  Lists lists = ListsOf(type);
+  if (previous == kLookUpPrevious) {
+    previous = 0;
+    Handle p = *lists.firstPackage;
+    while (p && p != package) {
+      previous = p;
+      p = PackageOf(p)->next;
+    }
+    if (!p) return;
+  }
+  Handle next = PackageOf(package)->next;
+  if (previous)
+    PackageOf(previous)->next = next;
+  else
+    *lists.firstPackage = next;
+  if (*lists.lastPackage == package) *lists.lastPackage = previous;
+  PackageOf(package)->next = 0;
+  Stored(lists);
+}
+
+Handle HiddenNameSetFromChain(Handle chain, int16_t type) {
+  Handle set = 0;
+  OSErr err = ArmFailureFrame([&] {
+    while (chain) {
+      Handle next = NameOf(chain)->next;
+      int16_t index = FindOrAddPackageName(PackageNameText(chain), type);
+      DisposeHandle(chain);
+      chain = next;
+      SetHiddenBit(&set, index - 1);
+    }
+  });
+  if (err) {
+    DisposeHiddenConnectionChain(chain);
+    DisposeHandle(set);
+    RaiseFailure(err);
+  }
+  return set;
+}
+
+Handle FindPackageOfComponent(SheetComponent* component, int32_t sheetNumber, int32_t* section) {
+  *section = 0;
+  if (!component || !gCurrentSheet) return 0;
+  uintptr_t link = LinkFor(component, sheetNumber);
+  for (Handle p = gCurrentSheet->firstPackage; p; p = PackageOf(p)->next)
+    for (int32_t k = 0; k < PackageOf(p)->sectionCount; ++k)
+      if (reinterpret_cast<uintptr_t>(SectionComponentLink(p, k)) == link) {
+        *section = k + 1;
+        return p;
+      }
+  return 0;
+}
+
+void ClearPackageEntryLinks(Handle sections, int32_t count) {
+  for (int32_t k = 0; sections && k < count; ++k) SectionsOf(sections)[k].component = nullptr;
+}
+
+// ---- The reference file ----
+
+OSErr OpenPackageReference(bool readOnly, const FSSpec* spec) {
+  ClosePackageReference();
+  return OpenPackageReferenceFile(spec, readOnly, &gPackageReference);
+}
+
+void ClosePackageReference() {
+  if (PackageReferenceIsOpen(&gPackageReference)) ReportSchematicError(ClosePackageReferenceFile(&gPackageReference));
+}
+
+bool SelectPackageFileSpec(const FSSpec* spec) {
+  OSErr err = OpenPackageReference(true, spec);
+  if (err) {
+    ReportSchematicError(err);
+    return false;
+  }
+  if (gPackageReference.root.indexPosition == 0) {
+    // The index is built into the file once, so that every later look-up
+    // follows its chains. A file that cannot be written keeps working
+    // read-only, its index built in memory at each use.
+    ClosePackageReference();
+    PackageReferenceState writable{};
+    if (OpenPackageReferenceFile(spec, false, &writable) == noErr) ClosePackageReferenceFile(&writable);
+    err = OpenPackageReference(true, spec);
+    if (err) {
+      ReportSchematicError(err);
+      return false;
+    }
+  }
+  ElementArray index = 0;
+  bool shown = false;
+  auto update = [&](Handle first, bool project) {
+    for (Handle p = first; p; p = PackageOf(p)->next)
+      if (PinSwapsUnavailable(p) && !shown) {
+        ShowStatusMessage(kStatusPosition, "Updating Pin Swap Info...");
+        shown = true;
+      }
+    UpdatePinSwapsOfList(first, project, &index);
+  };
+  std::vector<SheetRecord*> sheets = OpenSheets();
+  if (gCurrentSheet && std::find(sheets.begin(), sheets.end(), gCurrentSheet) == sheets.end())
+    sheets.push_back(gCurrentSheet);
+  for (SheetRecord* sheet : sheets)
+    if (!OnProjectSheet(sheet)) {
+      CurrentSheet current(sheet);
+      update(sheet->firstPackage, false);
+    }
+  if (gProject.open) update(gProject.firstPackage, true);
+  DisposePackageIndex(index);
+  if (shown) ShowStatusMessage(kStatusPosition, "");
+  return true;
+}
+
+void RegisterPackageFileTypes() {
+  RegisterFileType(kPackageFileType, ".QPK", kPackageFilesDescription);
+  RegisterFileType(kPackageFileAltType, ".PKG", kPackageFilesDescription);
+}
+
+bool SelectPackageFile() {
+  FileDialogRequest request;
+  request.prompt = "Open Package File";
+  request.filters = {{kPackageFilesDescription, {kPackageFileType, kPackageFileAltType}}, {"All Files", {}}};
+  StandardFileReply reply{};
+  CustomGetFile(request, &reply);
+  if (!reply.sfGood) return false;
+  return SelectPackageFileSpec(&reply.sfFile);
+}
+
+// ---- Pin swaps ----
+
+bool PinSwapsUnavailable(Handle package) {
+  SheetPackage* p = PackageOf(package);
+  if (p->packageFlags[0] & kPinSwapsUnavailable) return true;
+  for (int32_t k = 0; k < p->sectionCount; ++k) {
+    const ComponentSection& s = SectionsOf(p->sections)[k];
+    if (s.pinSwapCount > 0 && !s.pinSwaps) return true;
+  }
+  return false;
+}
+
+bool LoadPackagePinSwaps(Handle package, ElementArray* index, bool keep) {
+  if (!package || !PackageReferenceIsOpen(&gPackageReference) || PackageOf(package)->sectionCount < 1) return false;
+  std::string name = Upper(TrimBlanks(GetTabField(PackageOf(package)->packageFields, 1)));
+  ElementArray local = 0;
+  ElementArray* use = index ? index : &local;
+  if (!name.empty()) {
+    if (!*use) ReportSchematicError(ReadPackageIndex(&gPackageReference, use));
+    Handle positions = 0;
+    uint32_t firstClass = SectionsOf(PackageOf(package)->sections)[0].classId;
+    ReportSchematicError(FindPackagesByClassId(&gPackageReference, *use, firstClass, &positions));
+    int32_t count = positions ? int32_t(GetHandleSize(positions) / 4) : 0;
+    for (int32_t i = 0; i < count; ++i) {
+      int32_t at = int32_t(HandleAs<uint32_t>(positions)[i]);
+      std::string theirs;
+      GetPackageDeviceName(&gPackageReference, at, &theirs);
+      if (Upper(theirs) != name) continue;
+      Handle loaded = 0;
+      if (LoadPackage(&gPackageReference, at, &loaded)) continue;
+      SheetPackage* ours = PackageOf(package);
+      SheetPackage* their = PackageOf(loaded);
+      bool sameCount = their->sectionCount == ours->sectionCount;
+      bool sameClasses = sameCount;
+      for (int32_t k = 0; sameClasses && k < ours->sectionCount; ++k)
+        sameClasses = SectionsOf(their->sections)[k].classId == SectionsOf(ours->sections)[k].classId;
+      if (sameClasses) {
+        for (int32_t k = 0; k < ours->sectionCount; ++k) {
+          ComponentSection& mine = SectionsOf(PackageOf(package)->sections)[k];
+          ComponentSection& from = SectionsOf(PackageOf(loaded)->sections)[k];
+          mine.pinSwapCount = from.pinSwapCount;
+          DisposeHandle(mine.pinSwaps);
+          mine.pinSwaps = from.pinSwaps;
+          from.pinSwaps = 0;
+          from.pinSwapCount = 0;
+        }
+        PackageOf(package)->packageFlags[0] &= uint8_t(~kPinSwapsUnavailable);
+      }
+      DisposeSheetPackage(loaded, true);
+      // A package of our name and sections whose classes differ ends the search.
+      if (sameCount && !sameClasses) break;
+    }
+    FreePositions(positions);
+  }
+  if (!keep || !index) {
+    DisposePackageIndex(*use);
+    *use = 0;
+  }
+  return !PinSwapsUnavailable(package);
+}
+
+bool EnsurePinSwaps(Handle package, ElementArray* index) {
+  if (!package) return false;
+  if (!PinSwapsUnavailable(package)) return true;
+  if (LoadPackagePinSwaps(package, index, index != nullptr)) return true;
+  ShowInfoMessage(kPinSwapsMissingMessage);
+  return false;
+}
+
+void UpdatePinSwapsOfList(Handle first, bool project, ElementArray* index) {
+  for (Handle p = first; p; p = PackageOf(p)->next) {
+    if (!PinSwapsUnavailable(p)) continue;
+    // The flag goes with what the sections hold from now on.
+    PackageOf(p)->packageFlags[0] |= kPinSwapsUnavailable;
+    if (!LoadPackagePinSwaps(p, index, true)) continue;
+    if (project) {
+      for (int32_t k = 0; k < PackageOf(p)->sectionCount; ++k)
+        if (int32_t s = SectionSheet(PackageOf(p)->sections, k); s > 0) MarkModified(GetProjectSheetRecord(s));
+      SetProjectChangeFlags(kProjectPackagesChanged);
+    } else {
+      MarkModified(gCurrentSheet);
+    }
+  }
+}
+
+// ---- Pins ----
+
+bool ReplacePinText(SheetRecord* sheet, SheetComponent* component, const std::string& newPin,
+                    const std::string& oldPin) {
+  for (SheetText* t = sheet->firstText; t; t = t->next) {
+    uint16_t flags = TextFlagsWord(t);
+    if (t->stored.ownerId != component->stored.componentId || t->stored.textKind <= 0 ||
+        !(flags & kTextFlagFree) || (flags & kTextFlagChangedPin))
+      continue;
+    if (Upper(SheetTextString(t, sheet->namePool)) != oldPin) continue;
+    SetSheetTextString(t, sheet->namePool, newPin);
+    SetTextFlagsWord(t, flags | kTextFlagChangedPin);
+    return true;
+  }
+  return false;
+}
+
+void AssignPackagePins(Handle package, bool restore, bool allSections) {
+  for (int32_t k = 0; k < PackageOf(package)->sectionCount; ++k) {
+    SheetComponent* c = SectionComponent(package, k);
+    if (!c) continue;
+    if (!allSections && !(c->stored.componentFlags[0] & kComponentPinsRenumbering)) continue;
+    Handle swaps = SectionsOf(PackageOf(package)->sections)[k].pinSwaps;
+    if (!swaps) continue;
+    SheetRecord* sheet = SectionSheetRecord(package, k);
+    if (!sheet) continue;
+    std::string text(HandleData(swaps), size_t(GetHandleSize(swaps)));
+    int32_t pairs = SectionsOf(PackageOf(package)->sections)[k].pinSwapCount;
+    for (int32_t n = 1; n <= pairs; ++n) {
+      std::string package_pin = Upper(GetTabField(text, 2 * n - 1));
+      std::string symbol_pin = Upper(GetTabField(text, 2 * n));
+      const std::string& from = restore ? package_pin : symbol_pin;
+      const std::string& to = restore ? symbol_pin : package_pin;
+      if (!ReplacePinText(sheet, c, to, from)) {
+        char message[600];
+        std::snprintf(message, sizeof message, "Unable to find pin %s in %s", from.c_str(),
+                      GetSheetComponentRefDes(c, sheet, false).c_str());
+        ShowInfoMessage(message);
+      }
+    }
+    // Within one section a text changes at most once: pairs may exchange pins.
+    for (SheetText* t = sheet->firstText; t; t = t->next)
+      SetTextFlagsWord(t, TextFlagsWord(t) & uint16_t(~kTextFlagChangedPin));
+    MarkModified(sheet);
+  }
+}
+
+// ---- Designators ----
+
+OSErr AttachPackageSections(Handle package, bool projectWide, bool onlySelected) {
+  if (!PackageOf(package)->packageFields || GetHandleSize(PackageOf(package)->packageFields) == 0)
+    return kErrPackageWithoutFields;
+  std::string fields = FieldsOf(package);
+  std::string name = TrimBlanks(GetTabField(fields, 1)).substr(0, 17);
+  std::string designator = TrimBlanks(GetTabField(fields, 2));
+  int32_t count = PackageOf(package)->sectionCount;
+  int32_t current = SheetNumberOf(gCurrentSheet);
+  for (int32_t k = 0; k < count; ++k) {
+    Handle sections = PackageOf(package)->sections;
+    if (!SectionsOf(sections)[k].component) continue;
+    int32_t s = SectionSheet(sections, k);
+    SheetRecord* sheet = gCurrentSheet;
+    SheetComponent* c = nullptr;
+    if (s > 0) {
+      if (!projectWide && s != current) continue;
+      uint16_t id = SectionComponentId(sections, k);
+      sheet = GetProjectSheetRecord(s);
+      if (!sheet) {
+        // Written when that sheet is loaded.
+        if (!onlySelected) SetProjectComponentFlag(s, id, kComponentRefreshPackageTexts, true);
+        continue;
+      }
+      c = GetPackageEntryComponent(sections, k, s, false);
+      SetProjectComponentFlag(s, id, kComponentRefreshPackageTexts, false);
+    } else {
+      c = SectionsOf(sections)[k].component;
+    }
+    if (!c || !sheet) continue;
+    if (onlySelected && !(c->stored.componentFlags[0] & kComponentSelected)) continue;
+    if (!MakeSectionRefDes(sheet, c, SectionRefDes(designator, count, k + 1), name)) return kErrNoMemory;
+    MarkModified(sheet);
+  }
+  return noErr;
+}
+
+void AssignPackageRefDes(Handle package, int16_t type) {
+  std::string prefix = TrimBlanks(GetTabField(PackageOf(package)->packageFields, 2));
+  if (prefix.empty()) return;
+  Lists lists = ListsOf(type);
+  std::string chosen;
+  for (int32_t k = 0; k < PackageOf(package)->sectionCount && chosen.empty(); ++k) {
+    SheetComponent* c = SectionComponent(package, k);
+    SheetRecord* sheet = SectionSheetRecord(package, k);
+    if (!c || !sheet) continue;
+    // A packaged component's designator without its section letter.
+    std::string designator = GetSheetComponentRefDes(c, sheet, true);
+    std::string itsPrefix, number;
+    SplitSheetRefDesPrefix(designator, &itsPrefix, &number);
+    if (designator.empty() || number.empty() || !EqualNoCase(itsPrefix, prefix)) continue;
+    bool taken = false;
+    for (Handle p = *lists.firstPackage; p && !taken; p = PackageOf(p)->next)
+      taken = p != package && EqualNoCase(TrimBlanks(GetTabField(PackageOf(p)->packageFields, 2)), designator);
+    if (!taken) chosen = designator;
+  }
+  if (chosen.empty())
+    chosen = MakeAutoSheetRefDes(type == kProjectPackages ? nullptr : gCurrentSheet, prefix);
+  SetFields(package, SetTabField(FieldsOf(package), 2, chosen));
+  // Sections on other sheets of the project are lettered too.
+  bool projectWide = type == kProjectPackages || OnProjectSheet(gCurrentSheet);
+  ReportSchematicError(AttachPackageSections(package, projectWide, false));
+}
+
+// ---- The commands ----
+
+bool PackageSelectedComponent(Handle package, int32_t section, bool isNew) {
+  SheetRecord* sheet = gCurrentSheet;
+  SheetComponent* c = nullptr;
+  for (SheetComponent* x = sheet ? sheet->firstComponent : nullptr; x && !c; x = x->next)
+    if (x->stored.componentFlags[0] & kComponentSelected) c = x;
+  if (!c || section < 1 || section > PackageOf(package)->sectionCount) return false;
+  if (isNew) {
+    Handle chain = PackageOf(package)->hiddenNames;
+    PackageOf(package)->hiddenNames = 0;
+    PackageOf(package)->hiddenNames = HiddenNameSetFromChain(chain, kSheetPackages);
+  } else if (PinSwapsUnavailable(package) && !LoadPackagePinSwaps(package, nullptr, false)) {
+    ShowInfoMessage(kPinSwapsMissingMessage);
+    return false;
+  }
+  SetSectionLink(package, section - 1, c, SheetNumberOf(sheet));
+  c->stored.componentFlags[0] |= kComponentPackaged | kComponentPinsRenumbering;
+  AssignPackagePins(package, false, false);
+  c->stored.componentFlags[0] &= uint8_t(~kComponentPinsRenumbering);
+  if (isNew) {
+    AppendPackageToList(package, kSheetPackages);
+    AssignPackageRefDes(package, kSheetPackages);
+  } else {
+    ReportSchematicError(AttachPackageSections(package, false, true));
+  }
+  MarkModified(sheet);
+  return true;
+}
+
+void SwapPackageSections() {
+  SheetRecord* sheet = gCurrentSheet;
+  if (!sheet) return;
+  Placed a{nullptr, sheet}, b{nullptr, sheet};
+  for (SheetComponent* c = sheet->firstComponent; c && !b.component; c = c->next) {
+    if (!(c->stored.componentFlags[0] & kComponentSelected)) continue;
+    (a.component ? b : a).component = c;
+  }
+  if (a.component && !b.component && OnProjectSheet(sheet)) {
+    for (size_t s = 1; s < gProject.sheets.size() && !b.component; ++s) {
+      SheetRecord* other = gProject.sheets[s].sheet;
+      if (!other || other == sheet) continue;
+      for (SheetComponent* c = other->firstComponent; c; c = c->next)
+        if (c->stored.componentFlags[0] & kComponentSelected) {
+          b = {c, other};
+          break;
+        }
+    }
+  }
+  if (!a.component || !b.component) return;
+  if (a.component->stored.classId != b.component->stored.classId) {
+    ShowInfoMessage("The selected symbols are not of the same class.");
+    return;
+  }
+  int32_t sa = 0, sb = 0;
+  Handle pa = FindPackageOfComponent(a.component, SheetNumberOf(a.sheet), &sa);
+  Handle pb = FindPackageOfComponent(b.component, SheetNumberOf(b.sheet), &sb);
+  if (!pa || !pb) return;
+  ElementArray index = 0;
+  bool ready = EnsurePinSwaps(pa, &index) && EnsurePinSwaps(pb, &index);
+  DisposePackageIndex(index);
+  if (!ready) return;
+  MarkModified(a.sheet);
+  MarkModified(b.sheet);
+  a.component->stored.componentFlags[0] |= kComponentPinsRenumbering;
+  b.component->stored.componentFlags[0] |= kComponentPinsRenumbering;
+  AssignPackagePins(pa, true, false);
+  if (pb != pa) AssignPackagePins(pb, true, false);
+  SetSectionLink(pa, sa - 1, b.component, SheetNumberOf(b.sheet));
+  SetSectionLink(pb, sb - 1, a.component, SheetNumberOf(a.sheet));
+  AssignPackagePins(pa, false, false);
+  if (pb != pa) AssignPackagePins(pb, false, false);
+  a.component->stored.componentFlags[0] &= uint8_t(~kComponentPinsRenumbering);
+  b.component->stored.componentFlags[0] &= uint8_t(~kComponentPinsRenumbering);
+  // Both components are re-lettered, on whichever sheets they lie.
+  ReportSchematicError(AttachPackageSections(pa, true, true));
+  if (pb != pa) ReportSchematicError(AttachPackageSections(pb, true, true));
+}
+
+void UnpackageSymbols(bool fromProjectWindow) {
+  bool project = fromProjectWindow || OnProjectSheet(gCurrentSheet);
+  std::vector<Placed> scope;
+  for (SheetRecord* sheet : SheetsInScope(project))
+    for (SheetComponent* c = sheet->firstComponent; c; c = c->next) {
+      uint8_t flags = c->stored.componentFlags[0];
+      if ((flags & kComponentPackaged) && (fromProjectWindow || (flags & kComponentSelected)))
+        scope.push_back({c, sheet});
+    }
+  bool failed = false;
+  ElementArray index = 0;
+  for (Placed& x : scope) {
+    CurrentSheet current(x.sheet);
+    SheetComponent* c = x.component;
+    int32_t section = 0;
+    Handle package = FindPackageOfComponent(c, SheetNumberOf(x.sheet), &section);
+    if (!package) {
+      c->stored.componentFlags[0] &= uint8_t(~kComponentPackaged);
+      continue;
+    }
+    if (PinSwapsUnavailable(package) && !LoadPackagePinSwaps(package, &index, true)) {
+      failed = true;
+      continue;
+    }
+    c->stored.componentFlags[0] &= uint8_t(~kComponentPackaged);
+    c->stored.componentFlags[0] |= kComponentPinsRenumbering;
+    AssignPackagePins(package, true, false);
+    c->stored.componentFlags[0] &= uint8_t(~kComponentPinsRenumbering);
+    SectionsOf(PackageOf(package)->sections)[section - 1].component = nullptr;
+    if (SheetNumberOf(x.sheet) > 0) SetProjectChangeFlags(kProjectPackagesChanged);
+    std::string designator = TrimBlanks(GetTabField(PackageOf(package)->packageFields, 2));
+    if (!AnySectionOccupied(package)) {
+      UnlinkSheetPackage(package, kLookUpPrevious, kSheetPackages);
+      DisposeSheetPackage(package);
+      PurgeUnusedPackageNames(kSheetPackages);
+    }
+    if (SheetText* refDes = FindComponentRefDesText(x.sheet->firstText, c->stored.componentId))
+      SetSheetTextString(refDes, x.sheet->namePool, designator);
+    MarkModified(x.sheet);
+  }
+  DisposePackageIndex(index);
+  if (failed) ShowInfoMessage("Some symbols could not be unpackaged because the necessary information was unavailable.");
+}
+
+namespace {
+
+bool Qualifies(const Placed& x, bool fromProjectWindow) {
+  uint8_t flags = x.component->stored.componentFlags[0];
+  if (fromProjectWindow) return (flags & 0x38) == 0;
+  return (flags & 0xB8) == kComponentSelected;
+}
+
+}  // namespace
+
+void AutoPackage(bool fromProjectWindow) {
+  if (!PackageReferenceIsOpen(&gPackageReference)) return;
+  bool project = fromProjectWindow || OnProjectSheet(gCurrentSheet);
+  int16_t type = fromProjectWindow ? kProjectPackages : kSheetPackages;
+  std::vector<Placed> scope;
+  for (SheetRecord* sheet : SheetsInScope(project))
+    for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
+      if (Placed x{c, sheet}; Qualifies(x, fromProjectWindow)) scope.push_back(x);
+  ElementArray index = 0;
+  ReportSchematicError(ReadPackageIndex(&gPackageReference, &index));
+  if (!index) return;
+  // What the file says of a class or a package is read once for the whole run.
+  std::map<uint32_t, std::vector<int32_t>> packagesOfClass;
+  std::map<int32_t, std::vector<uint32_t>> classesOfPackage;
+  auto packagesOf = [&](uint32_t classId) -> const std::vector<int32_t>& {
+    auto found = packagesOfClass.find(classId);
+    if (found != packagesOfClass.end()) return found->second;
+    std::vector<int32_t>& list = packagesOfClass[classId];
+    Handle positions = 0;
+    ReportSchematicError(FindPackagesByClassId(&gPackageReference, index, classId, &positions));
+    for (Size i = 0; positions && i < GetHandleSize(positions) / 4; ++i)
+      list.push_back(int32_t(HandleAs<uint32_t>(positions)[i]));
+    DisposeHandle(positions);
+    return list;
+  };
+  auto classesOf = [&](int32_t position) -> const std::vector<uint32_t>& {
+    auto found = classesOfPackage.find(position);
+    if (found != classesOfPackage.end()) return found->second;
+    std::vector<uint32_t>& list = classesOfPackage[position];
+    Handle ids = 0;
+    int32_t count = 0;
+    if (GetPackageClassIds(&gPackageReference, position, &ids, &count) == noErr)
+      list.assign(HandleAs<uint32_t>(ids), HandleAs<uint32_t>(ids) + count);
+    DisposeHandle(ids);
+    return list;
+  };
+  for (int32_t pass = 1; pass <= 2; ++pass) {
+    for (size_t xi = 0; xi < scope.size(); ++xi) {
+      if (!Qualifies(scope[xi], fromProjectWindow) || scope[xi].component->stored.classId == 0) continue;
+      for (int32_t position : packagesOf(scope[xi].component->stored.classId)) {
+        std::vector<uint32_t> classes = classesOf(position);
+        if (classes.empty() || classes.size() > size_t(kMaxPackageSections)) continue;
+        std::vector<bool> claimed(classes.size(), false);
+        std::vector<size_t> claimers;
+        for (size_t yi = xi; yi < scope.size() && claimers.size() < classes.size(); ++yi) {
+          Placed& y = scope[yi];
+          if (!Qualifies(y, fromProjectWindow)) continue;
+          for (size_t k = 0; k < classes.size(); ++k)
+            if (!claimed[k] && classes[k] == y.component->stored.classId) {
+              claimed[k] = true;
+              y.section = int32_t(k + 1);
+              claimers.push_back(yi);
+              break;
+            }
+        }
+        bool accepted = pass == 1 ? claimers.size() == classes.size() : !claimers.empty();
+        if (!accepted) continue;
+        Handle package = 0;
+        OSErr err = LoadPackage(&gPackageReference, position, &package);
+        if (err) {
+          ReportSchematicError(err);
+          continue;
+        }
+        CurrentSheet current(scope[xi].sheet);
+        Handle chain = PackageOf(package)->hiddenNames;
+        PackageOf(package)->hiddenNames = 0;
+        err = ArmFailureFrame([&] { PackageOf(package)->hiddenNames = HiddenNameSetFromChain(chain, type); });
+        if (err) {
+          DisposeSheetPackage(package);
+          ReportSchematicError(err);
+          break;
+        }
+        for (size_t yi : claimers) {
+          Placed& y = scope[yi];
+          SetSectionLink(package, y.section - 1, y.component, SheetNumberOf(y.sheet));
+          y.component->stored.componentFlags[0] |= kComponentPackaged;
+          MarkModified(y.sheet);
+        }
+        AssignPackagePins(package, false, true);
+        AppendPackageToList(package, type);
+        AssignPackageRefDes(package, type);
+        break;
+      }
+    }
+  }
+  DisposePackageIndex(index);
+}

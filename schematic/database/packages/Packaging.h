@@ -1,0 +1,127 @@
+// Packaging: grouping the components that draw the sections of one physical
+// part into a package from the open reference file (gPackageReference),
+// giving the package a designator, renumbering each section's pins to the
+// package's pins by its pin-swap pairs, and taking components out again.
+//
+//   OpenPackageReference(true, &spec);
+//   AutoPackage(false);            // the selected components of the current sheet
+//   ...
+//   UnpackageSymbols(false);       // back to the symbols' own pin numbers
+//   ClosePackageReference();
+//
+// Package lists come by type: 1 the current sheet's (on a project sheet the
+// project's, which the sheet shares), 3 the project's, 4 the scrap's. A
+// package's hidden names are a bit set over its list's package names (bit
+// i-1 for index i); the set grows with the names it holds. A package freshly
+// loaded from the reference file holds its hidden connections as a chain
+// instead, until it joins a list.
+//
+// A section's component link is a pointer on a lone sheet and a link code
+// (sheet and component id) on a project sheet; what draws and highlights on
+// screen is the editor's.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "kit/ElementArray.h"
+#include "platform/core/Files.h"
+#include "schematic/database/records/SheetRecords.h"
+
+enum PackageListType : int16_t {
+  kSheetPackages = 1,
+  kProjectPackages = 3,
+  kScrapPackages = 4,
+};
+
+// packageFlags byte 0: the sections' pin-swap lists are not loaded.
+constexpr uint8_t kPinSwapsUnavailable = 0x80;
+// componentFlags byte 0: the pins are being renumbered (inside one step only).
+constexpr uint8_t kComponentPinsRenumbering = 0x40;
+// textFlags: a pin text already changed in the present renumbering step (memory only).
+constexpr uint16_t kTextFlagChangedPin = 0x8000;
+
+// ---- The reference file ----------------------------------------------------------------------
+
+// Closes the open reference file, then opens this one; the record file's code.
+OSErr OpenPackageReference(bool readOnly, const FSSpec* spec);
+void ClosePackageReference();
+// Opens the chosen file for packaging: an index missing from it is built and
+// written into it first (when the file can be written; otherwise it is built
+// in memory at each use), then the pin swaps missing from the open sheets'
+// and the project's packages are loaded. False when it cannot be opened
+// (reported).
+bool SelectPackageFileSpec(const FSSpec* spec);
+// Asks for the file ("Open Package File"), then SelectPackageFileSpec.
+bool SelectPackageFile();
+// The binary packaging file's type, and the type of its other extension, ".PKG".
+constexpr OSType kPackageFileType = FourCC("QPK ");
+constexpr OSType kPackageFileAltType = FourCC("PKG ");
+void RegisterPackageFileTypes();
+
+// ---- Pin swaps -------------------------------------------------------------------------------
+
+// True when the sections' pin swaps must still be loaded: the flag, or a
+// section that counts pairs but holds no list (as a package read back from a
+// sheet file is).
+bool PinSwapsUnavailable(Handle package);
+// Loads the pin swaps of the reference file's package of the same name and
+// classes. *index is read when none (and freed again unless keep). The
+// result: available.
+bool LoadPackagePinSwaps(Handle package, ElementArray* index, bool keep);
+// As LoadPackagePinSwaps, telling the person when they stay unavailable.
+bool EnsurePinSwaps(Handle package, ElementArray* index);
+// Loads the missing pin swaps of every package of the list; the sheets of a
+// package that gains them are marked modified. The index is shared.
+void UpdatePinSwapsOfList(Handle first, bool project, ElementArray* index);
+
+// Renumbers the pins of the sections whose component is being renumbered
+// (or of every section with allSections): symbol pin numbers to package pin
+// numbers, or back with restore.
+void AssignPackagePins(Handle package, bool restore, bool allSections);
+// The first pin-number text of the component not yet changed in this step
+// whose text (upper-cased) is oldPin becomes newPin. False when none.
+bool ReplacePinText(SheetRecord* sheet, SheetComponent* component, const std::string& newPin,
+                    const std::string& oldPin);
+
+// ---- Designators and attaching ---------------------------------------------------------------
+
+// Gives the package a full designator in field 2 (one of its components'
+// when free, else the next free one of its prefix) and writes it into the
+// components.
+void AssignPackageRefDes(Handle package, int16_t type);
+// Writes the designator and section letter of every section into its
+// component: projectWide reaches sections on every project sheet (an
+// unloaded sheet's component is marked to be refreshed when it loads), else
+// only the current sheet's; onlySelected leaves unselected components alone.
+OSErr AttachPackageSections(Handle package, bool projectWide, bool onlySelected);
+
+// ---- The commands ----------------------------------------------------------------------------
+
+// The steps after the Select Package dialog: the selected component of the
+// current sheet becomes section `section` (from 1) of the package, a new one
+// from the reference file (taken over) or one of the sheet's (attach).
+// False when the package's pin swaps cannot be had (attach; nothing changes).
+bool PackageSelectedComponent(Handle package, int32_t section, bool isNew);
+void SwapPackageSections();
+void UnpackageSymbols(bool fromProjectWindow);
+void AutoPackage(bool fromProjectWindow);
+
+// ---- Lists -------------------------------------------------------------------------------------
+
+int16_t FindOrAddPackageName(const std::string& text, int16_t type);
+void PurgeUnusedPackageNames(int16_t type);
+// previous -1: looked up.
+void UnlinkPackageName(Handle name, Handle previous, int16_t type);
+void AppendPackageToList(Handle package, int16_t type);
+void UnlinkSheetPackage(Handle package, Handle previous, int16_t type);
+// A bit set of the names of the chain (found or added in the list); the
+// nodes are freed. None for no nodes.
+Handle HiddenNameSetFromChain(Handle chain, int16_t type);
+// The package of the current sheet's list with a section linked to the
+// component (coded with the sheet number when it is positive), and that
+// section (from 1); none and 0.
+Handle FindPackageOfComponent(SheetComponent* component, int32_t sheetNumber, int32_t* section);
+void ClearPackageEntryLinks(Handle sections, int32_t count);
+
+constexpr Handle kLookUpPrevious = Handle(-1);

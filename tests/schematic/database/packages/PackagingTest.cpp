@@ -1,0 +1,408 @@
+// Packaging on a sheet: automatic packaging in its two passes, pin swaps
+// assigned and restored, the designator a new package takes, unpackaging,
+// attaching without pin swaps, choosing a reference file without an index,
+// and hidden-name sets that grow with their names.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "kit/BitStrings.h"
+#include "platform/testing/ScriptedPresenter.h"
+#include "platform/testing/Testing.h"
+#include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/packages/PackageReference.h"
+#include "schematic/database/packages/Packaging.h"
+#include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/database/texts/SheetTexts.h"
+#include "tests/schematic/support/PackageFileFixtures.h"
+#include "tests/schematic/support/SheetFixtures.h"
+
+using namespace package_fixture;
+using sheet_fixture::AddComponent;
+using sheet_fixture::AddText;
+using testing_platform::ReadWholeFile;
+using testing_platform::WriteWholeFile;
+
+namespace {
+
+Package Pkg4(const char* name, uint32_t classId) {
+  return {std::string(name) + "\tU\tDIP", {{classId, ""}, {classId, ""}, {classId, ""}, {classId, ""}}, {}};
+}
+
+// One component to place: its class, designator and pin numbers.
+struct PlacedPart {
+  uint32_t classId;
+  const char* refDes = "";
+  std::vector<const char*> pins = {};
+  bool selected = true;
+};
+
+}  // namespace
+
+class PackagingOnASheet : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sheet_ = NewSheetRecord();
+    gCurrentSheet = sheet_;
+  }
+  void TearDown() override {
+    ClosePackageReference();
+    gCurrentSheet = nullptr;
+    DisposeSheetRecord(sheet_);
+  }
+
+  FSSpec WriteLibrary(const std::vector<Package>& packages, IndexForm form = IndexForm::kCurrent) {
+    WriteWholeFile(scratch_.File("lib.QPK"), PackageFileBytes(packages, form).bytes);
+    FSSpec spec;
+    FSMakeFSSpec(scratch_.Path(), "lib.QPK", &spec);
+    return spec;
+  }
+  void OpenLibrary(const std::vector<Package>& packages) {
+    FSSpec spec = WriteLibrary(packages);
+    ASSERT_EQ(OpenPackageReference(true, &spec), noErr);
+  }
+  std::vector<SheetComponent*> Place(const std::vector<PlacedPart>& parts) {
+    std::vector<SheetComponent*> out;
+    for (const PlacedPart& p : parts) {
+      int16_t id = int16_t(out.size() + 1);
+      SheetComponent* c = AddComponent(sheet_, id, Point{int16_t(50 * id), 100}, "GATE");
+      c->stored.classId = p.classId;
+      if (p.selected) c->stored.componentFlags[0] |= kComponentSelected;
+      if (*p.refDes) AddText(sheet_, kTextRefDes, p.refDes, id);
+      for (size_t n = 0; n < p.pins.size(); ++n) {
+        SheetText* t = AddText(sheet_, int16_t(n + 1), p.pins[n], id);
+        SetTextFlagsWord(t, kTextFlagFree);
+      }
+      out.push_back(c);
+    }
+    return out;
+  }
+  std::vector<std::string> Pins(SheetComponent* c) {
+    std::vector<std::string> pins;
+    for (SheetText* t = sheet_->firstText; t; t = t->next)
+      if (t->stored.ownerId == c->stored.componentId && t->stored.textKind > 0)
+        pins.push_back(SheetTextString(t, sheet_->namePool));
+    return pins;
+  }
+  std::string RefDes(SheetComponent* c) { return GetSheetComponentRefDes(c, sheet_, false); }
+  // Each package of the sheet as "designator: the ids of its sections, 0 for empty".
+  std::vector<std::string> Packages() {
+    std::vector<std::string> out;
+    for (Handle p = sheet_->firstPackage; p; p = PackageOf(p)->next) {
+      std::string line = GetTabField(PackageOf(p)->packageFields, 2) + ":";
+      for (int32_t k = 0; k < PackageOf(p)->sectionCount; ++k) {
+        SheetComponent* c = SectionsOf(PackageOf(p)->sections)[k].component;
+        line += " " + std::to_string(c ? c->stored.componentId : 0);
+      }
+      out.push_back(line);
+    }
+    return out;
+  }
+  int32_t NameCount() {
+    int32_t n = 0;
+    for (Handle h = sheet_->firstPackageName; h; h = HandleAs<PackageNameRecord>(h)->next) ++n;
+    return n;
+  }
+
+  testing_platform::ScratchFolder scratch_;
+  testing_platform::ScriptedPresenter presenter_;
+  SheetRecord* sheet_ = nullptr;
+};
+
+TEST_F(PackagingOnASheet, AutomaticPackagingFillsWholePackagesFirstThenPartlyFilledOnes) {
+  struct Case {
+    const char* what;
+    std::vector<Package> library;
+    std::vector<PlacedPart> parts;
+    std::vector<std::string> packages;
+  } cases[] = {
+      {"four gates make one package",
+       {Pkg4("7400", 10)},
+       {{10}, {10}, {10}, {10}},
+       {"U1: 1 2 3 4"}},
+      {"a fifth gate goes into a second package in the second pass",
+       {Pkg4("7400", 10)},
+       {{10}, {10}, {10}, {10}, {10}},
+       {"U1: 1 2 3 4", "U2: 5 0 0 0"}},
+      {"only B-class parts: the A section stays empty",
+       {{"MIX\tU\tDIP", {{1, ""}, {2, ""}}, {}}},
+       {{2}},
+       {"U1: 0 1"}},
+      {"a whole package is preferred to a partial fit earlier in the chain",
+       {{"BIG\tU\tDIP", {{10, ""}, {10, ""}, {10, ""}}, {}}, {"SMALL\tU\tDIP", {{10, ""}, {10, ""}}, {}}},
+       {{10}, {10}},
+       {"U1: 1 2"}},
+      {"unselected, classless and packaged parts are left",
+       {Pkg4("7400", 10)},
+       {{10, "", {}, false}, {0}, {10}},
+       {"U1: 3 0 0 0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    OpenLibrary(c.library);
+    Place(c.parts);
+    AutoPackage(false);
+    EXPECT_EQ(Packages(), c.packages);
+    for (SheetComponent* x = sheet_->firstComponent; x; x = x->next) {
+      int32_t section = 0;
+      bool packaged = FindPackageOfComponent(x, 0, &section) != 0;
+      EXPECT_EQ((x->stored.componentFlags[0] & kComponentPackaged) != 0, packaged) << x->stored.componentId;
+    }
+  }
+}
+
+TEST_F(PackagingOnASheet, PackagedComponentsTakeTheDesignatorAndSectionLetter) {
+  OpenLibrary({Pkg4("7400", 10)});
+  std::vector<SheetComponent*> c = Place({{10, "U?"}, {10, "U?"}});
+  AutoPackage(false);
+  EXPECT_EQ(RefDes(c[0]), "U1.A");
+  EXPECT_EQ(RefDes(c[1]), "U1.B");
+  EXPECT_EQ(GetSheetComponentSymbolName(c[0], sheet_->namePool), "7400");
+}
+
+TEST_F(PackagingOnASheet, PinSwapsRenumberEachSectionAndRestoreItsPins) {
+  struct Case {
+    const char* what;
+    std::string swaps;
+    std::vector<const char*> pins;
+    std::vector<std::string> packaged;
+  } cases[] = {
+      {"a pair exchanges two pins instead of making them equal", "1\t2\t2\t1", {"1", "2"}, {"2", "1"}},
+      {"symbol pins become package pins", "4\t1\t5\t2\t6\t3", {"1", "2", "3"}, {"4", "5", "6"}},
+      {"a rotation of three pins", "2\t1\t3\t2\t1\t3", {"1", "2", "3"}, {"2", "3", "1"}},
+      {"pin numbers match without regard to case", "X1\ta", {"A"}, {"X1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    OpenLibrary({{"PART\tU\tDIP", {{10, c.swaps}}, {}}});
+    std::vector<SheetComponent*> parts = Place({{10, "U?", c.pins}});
+    AutoPackage(false);
+    EXPECT_EQ(Pins(parts[0]), c.packaged);
+    UnpackageSymbols(false);
+    std::vector<std::string> original(c.pins.begin(), c.pins.end());
+    for (std::string& p : original)
+      for (char& ch : p) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(Pins(parts[0]), original);
+  }
+  EXPECT_TRUE(presenter_.Messages().empty());
+}
+
+TEST_F(PackagingOnASheet, APinMissingFromTheSymbolIsToldAndTheOthersStillChange) {
+  OpenLibrary({{"PART\tU\tDIP", {{10, "5\t1\t6\t9"}}, {}}});
+  std::vector<SheetComponent*> parts = Place({{10, "U?", {"1", "2"}}});
+  AutoPackage(false);
+  EXPECT_EQ(Pins(parts[0]), (std::vector<std::string>{"5", "2"}));
+  ASSERT_EQ(presenter_.Messages().size(), 1u);
+  EXPECT_EQ(presenter_.Messages()[0].request.text, "Unable to find pin 9 in U?");
+}
+
+TEST_F(PackagingOnASheet, ANewPackageTakesAFreeDesignatorOfItsComponentsOrTheNextFreeOne) {
+  struct Case {
+    const char* what;
+    std::vector<PlacedPart> parts;  // the first is packaged; the others stand on the sheet
+    const char* otherPackage;  // the designator of a package already on the sheet, or ""
+    const char* designator;
+  } cases[] = {
+      {"its component's designator of the package's prefix", {{10, "U7"}}, "", "U7"},
+      {"the prefix compared without regard to case", {{10, "u7"}}, "", "u7"},
+      {"another prefix: the next free designator", {{10, "R3"}, {99, "U1", {}, false}}, "", "U2"},
+      {"taken by another package: the next free designator", {{10, "U7"}, {99, "U1", {}, false}}, "U7", "U2"},
+      {"no designator at all", {{10}}, "", "U1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    OpenLibrary({{"PART\tU\tDIP", {{10, ""}}, {}}});
+    std::vector<SheetComponent*> parts = Place(c.parts);
+    if (*c.otherPackage) {
+      Handle other = NewSheetPackage(&sheet_->firstPackage, &sheet_->lastPackage);
+      PackageOf(other)->packageFields = NewHandle(0);
+      std::string fields = std::string("OTHER\t") + c.otherPackage;
+      PtrAndHand(fields.data(), PackageOf(other)->packageFields, Size(fields.size()));
+    }
+    AutoPackage(false);
+    int32_t section = 0;
+    Handle package = FindPackageOfComponent(parts[0], 0, &section);
+    ASSERT_NE(package, Handle(0));
+    EXPECT_EQ(GetTabField(PackageOf(package)->packageFields, 2), c.designator);
+    EXPECT_EQ(RefDes(parts[0]), c.designator);
+  }
+}
+
+TEST_F(PackagingOnASheet, UnpackagingTheLastSectionFreesThePackageAndItsUnusedNames) {
+  OpenLibrary({{"PART\tU\tDIP", {{10, "3\t1"}, {10, "4\t1"}}, {"VCC\t8", "GND\t4"}},
+               {"OTHER\tR\tAXIAL", {{20, ""}}, {"GND\t4"}}});
+  std::vector<SheetComponent*> parts = Place({{10, "U?", {"1"}}, {20, "R?"}, {10, "U?", {"1"}}});
+  AutoPackage(false);
+  ASSERT_EQ(Packages(), (std::vector<std::string>{"U1: 1 3", "R1: 2"}));
+  EXPECT_EQ(NameCount(), 2);
+  // One section out: the package stays.
+  parts[1]->stored.componentFlags[0] &= uint8_t(~kComponentSelected);
+  parts[2]->stored.componentFlags[0] &= uint8_t(~kComponentSelected);
+  UnpackageSymbols(false);
+  EXPECT_EQ(Packages(), (std::vector<std::string>{"U1: 0 3", "R1: 2"}));
+  EXPECT_EQ(Pins(parts[0]), (std::vector<std::string>{"1"}));
+  EXPECT_EQ(RefDes(parts[0]), "U1") << "the component keeps the package's designator";
+  EXPECT_FALSE(parts[0]->stored.componentFlags[0] & kComponentPackaged);
+  // The last section out: the package goes, and VCC with it; GND stays for R1.
+  parts[0]->stored.componentFlags[0] &= uint8_t(~kComponentSelected);
+  parts[2]->stored.componentFlags[0] |= kComponentSelected;
+  UnpackageSymbols(false);
+  EXPECT_EQ(Packages(), (std::vector<std::string>{"R1: 2"}));
+  ASSERT_EQ(NameCount(), 1);
+  const uint8_t* name = HandleAs<PackageNameRecord>(sheet_->firstPackageName)->name;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(name + 1), name[0]), "GND\t4");
+  EXPECT_EQ(RefDes(parts[2]), "U1");
+}
+
+TEST_F(PackagingOnASheet, WithoutPinSwapsOrAReferenceFileNothingChanges) {
+  OpenLibrary({{"PART\tU\tDIP", {{10, "2\t1"}, {10, "2\t1"}}, {}}});
+  std::vector<SheetComponent*> parts = Place({{10, "U?", {"1"}}, {10, "U?", {"1"}, false}});
+  AutoPackage(false);
+  ClosePackageReference();
+  Handle package = sheet_->firstPackage;
+  ASSERT_NE(package, Handle(0));
+  // As a package read back from a sheet file: no pin-swap lists.
+  for (int32_t k = 0; k < 2; ++k) {
+    DisposeHandle(SectionsOf(PackageOf(package)->sections)[k].pinSwaps);
+    SectionsOf(PackageOf(package)->sections)[k].pinSwaps = 0;
+  }
+  parts[0]->stored.componentFlags[0] &= uint8_t(~kComponentSelected);
+  parts[1]->stored.componentFlags[0] |= kComponentSelected;
+  EXPECT_FALSE(PackageSelectedComponent(package, 2, false));
+  ASSERT_EQ(presenter_.Messages().size(), 1u);
+  EXPECT_EQ(presenter_.Messages()[0].request.text,
+            "Unable to locate required information.  Please open the appropriate Package Reference File.");
+  EXPECT_EQ(Packages(), (std::vector<std::string>{"U1: 1 0"}));
+  EXPECT_FALSE(parts[1]->stored.componentFlags[0] & kComponentPackaged);
+  // Unpackaging without them leaves the component packaged and says so.
+  parts[1]->stored.componentFlags[0] &= uint8_t(~kComponentSelected);
+  parts[0]->stored.componentFlags[0] |= kComponentSelected;
+  UnpackageSymbols(false);
+  EXPECT_EQ(Packages(), (std::vector<std::string>{"U1: 1 0"}));
+  EXPECT_EQ(presenter_.Messages().back().request.text,
+            "Some symbols could not be unpackaged because the necessary information was unavailable.");
+  // With the reference file open again the pin swaps are found and attaching works.
+  FSSpec spec;
+  FSMakeFSSpec(scratch_.Path(), "lib.QPK", &spec);
+  ASSERT_TRUE(SelectPackageFileSpec(&spec));
+  EXPECT_FALSE(PinSwapsUnavailable(package));
+  parts[0]->stored.componentFlags[0] &= uint8_t(~kComponentSelected);
+  parts[1]->stored.componentFlags[0] |= kComponentSelected;
+  EXPECT_TRUE(PackageSelectedComponent(package, 2, false));
+  EXPECT_EQ(Packages(), (std::vector<std::string>{"U1: 1 2"}));
+  EXPECT_EQ(Pins(parts[1]), (std::vector<std::string>{"2"}));
+  EXPECT_EQ(RefDes(parts[1]), "U1.B");
+}
+
+TEST_F(PackagingOnASheet, ChoosingAReferenceFileWithoutAnIndexWritesOneIntoIt) {
+  std::vector<Package> library = {Pkg4("7400", 10), Pkg4("7404", 20)};
+  FSSpec spec = WriteLibrary(library, IndexForm::kNone);
+  ASSERT_TRUE(SelectPackageFileSpec(&spec));
+  EXPECT_NE(gPackageReference.root.indexPosition, 0u);
+  EXPECT_EQ(gPackageReference.root.indexCount, 2u);
+  std::string bytes = ReadWholeFile(scratch_.File("lib.QPK"));
+  EXPECT_EQ(bytes[gPackageReference.root.indexPosition - 6], char(kPackageIndexId));
+}
+
+TEST_F(PackagingOnASheet, SwappingTwoSectionsExchangesTheirLinksAndPins) {
+  OpenLibrary({{"PART\tU\tDIP", {{10, "3\t1"}, {10, "4\t1"}}, {}}});
+  std::vector<SheetComponent*> parts = Place({{10, "U?", {"1"}}, {10, "U?", {"1"}}});
+  AutoPackage(false);
+  ASSERT_EQ(Pins(parts[0]), (std::vector<std::string>{"3"}));
+  ASSERT_EQ(Pins(parts[1]), (std::vector<std::string>{"4"}));
+  SwapPackageSections();
+  EXPECT_EQ(Packages(), (std::vector<std::string>{"U1: 2 1"}));
+  EXPECT_EQ(Pins(parts[0]), (std::vector<std::string>{"4"}));
+  EXPECT_EQ(Pins(parts[1]), (std::vector<std::string>{"3"}));
+  EXPECT_EQ(RefDes(parts[0]), "U1.B");
+  EXPECT_EQ(RefDes(parts[1]), "U1.A");
+  // Components of different classes are not swapped.
+  parts[1]->stored.classId = 11;
+  SwapPackageSections();
+  EXPECT_EQ(presenter_.Messages().back().request.text, "The selected symbols are not of the same class.");
+  EXPECT_EQ(Packages(), (std::vector<std::string>{"U1: 2 1"}));
+}
+
+TEST_F(PackagingOnASheet, HiddenNameSetsGrowWithTheNamesTheyHold) {
+  Package big{"BIG\tU\tPGA", {{10, ""}}, {}};
+  for (int32_t i = 0; i < 200; ++i) big.hidden.push_back("NET" + std::to_string(i) + "\t" + std::to_string(i + 1));
+  OpenLibrary({big});
+  Place({{10}});
+  AutoPackage(false);
+  ASSERT_EQ(NameCount(), 200);
+  Handle package = sheet_->firstPackage;
+  ASSERT_NE(package, Handle(0));
+  Handle set = PackageOf(package)->hiddenNames;
+  ASSERT_GE(GetHandleSize(set) * 8, 200);
+  // Every name has its own index and its bit in the package's set.
+  std::vector<bool> seen(201, false);
+  for (Handle h = sheet_->firstPackageName; h; h = HandleAs<PackageNameRecord>(h)->next) {
+    int16_t index = HandleAs<PackageNameRecord>(h)->index;
+    ASSERT_GE(index, 1);
+    ASSERT_LE(index, 200);
+    EXPECT_FALSE(seen[size_t(index)]);
+    seen[size_t(index)] = true;
+    EXPECT_TRUE(BitTst(HandleData(set), index - 1)) << index;
+  }
+  // A name already held is found, not added; the 201st gets index 201.
+  EXPECT_EQ(FindOrAddPackageName("NET150\t151", kSheetPackages), 151);
+  EXPECT_EQ(FindOrAddPackageName("NEW\t1", kSheetPackages), 201);
+  PurgeUnusedPackageNames(kSheetPackages);
+  EXPECT_EQ(NameCount(), 200) << "only the name no package holds goes";
+}
+
+TEST_F(PackagingOnASheet, FromTheProjectWindowSectionsOnTwoSheetsJoinOneProjectPackage) {
+  OpenLibrary({{"PART\tU\tDIP", {{10, "3\t1"}, {10, "4\t1"}}, {"VCC\t8"}}});
+  FSSpec project;
+  FSMakeFSSpec(scratch_.Path(), "design.SPR", &project);
+  SetUpProjectState(project);
+  std::vector<SheetRecord*> sheets;
+  std::vector<SheetComponent*> gates;
+  for (const char* name : {"a.SCM", "b.SCM"}) {
+    SheetRecord* sheet = NewSheetRecord();
+    SheetComponent* c = AddComponent(sheet, 1, Point{100, 100}, "GATE");
+    c->stored.classId = 10;
+    AddText(sheet, kTextRefDes, "U?", 1);
+    SetTextFlagsWord(AddText(sheet, 1, "1", 1), kTextFlagFree);
+    FSSpec spec;
+    FSMakeFSSpec(scratch_.Path(), name, &spec);
+    int32_t s = 0;
+    ASSERT_EQ(AddSheetToProject(&spec, sheet, &s), noErr);
+    sheets.push_back(sheet);
+    gates.push_back(c);
+  }
+  AutoPackage(true);
+  Handle package = gProject.firstPackage;
+  ASSERT_NE(package, Handle(0));
+  EXPECT_EQ(PackageOf(package)->next, Handle(0));
+  Handle sections = PackageOf(package)->sections;
+  for (int32_t k = 0; k < 2; ++k) {
+    EXPECT_EQ(SectionSheet(sections, k), k + 1) << "the section names its sheet by code";
+    EXPECT_EQ(SectionComponentId(sections, k), 1);
+    EXPECT_EQ(sheets[size_t(k)]->firstPackage, package) << "the sheets share the project's list";
+    EXPECT_TRUE(gates[size_t(k)]->stored.componentFlags[0] & kComponentPackaged);
+    EXPECT_EQ(GetSheetComponentRefDes(gates[size_t(k)], sheets[size_t(k)], false), k == 0 ? "U1.A" : "U1.B");
+  }
+  EXPECT_EQ(SheetTextString(sheets[0]->lastText, sheets[0]->namePool), "3");
+  EXPECT_EQ(SheetTextString(sheets[1]->lastText, sheets[1]->namePool), "4");
+  EXPECT_NE(gProject.firstPackageName, Handle(0));
+
+  UnpackageSymbols(true);
+  EXPECT_EQ(gProject.firstPackage, Handle(0));
+  EXPECT_EQ(gProject.firstPackageName, Handle(0)) << "the hidden name no package holds goes";
+  for (int32_t k = 0; k < 2; ++k) {
+    EXPECT_FALSE(gates[size_t(k)]->stored.componentFlags[0] & kComponentPackaged);
+    EXPECT_EQ(SheetTextString(sheets[size_t(k)]->lastText, sheets[size_t(k)]->namePool), "1");
+    EXPECT_EQ(GetSheetComponentRefDes(gates[size_t(k)], sheets[size_t(k)], false), "U1");
+  }
+  CloseProjectState();
+}
