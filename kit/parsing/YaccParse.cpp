@@ -11,7 +11,8 @@ constexpr int32_t kConsultExceptions = -2;
 constexpr int32_t kRecoveryShifts = 3;
 
 const char kSyntaxErrorMessage[] = "syntax error";
-const char kStackOverflowMessage[] = "pcyacc internal stack overflow";
+const char kYaccOverflowMessage[] = "pcyacc internal stack overflow";
+const char kParseRunOverflowMessage[] = "Yacc internal stack overflow";
 
 bool TablesFilled(const YaccTables* tables) {
   for (const int16_t* table : tables->table) {
@@ -25,10 +26,10 @@ bool TablesFilled(const YaccTables* tables) {
 struct ParseStacks {
   int32_t* states = nullptr;
   int32_t* values = nullptr;
-  ParseStacks() {
-    states = reinterpret_cast<int32_t*>(NewPtr(kYaccStackDepth * Size(sizeof(int32_t))));
-    if (states)
-      values = reinterpret_cast<int32_t*>(NewPtr(kYaccStackDepth * Size(sizeof(int32_t))));
+  explicit ParseStacks(int32_t depth) {
+    if (depth <= 0) return;
+    states = reinterpret_cast<int32_t*>(NewPtr(depth * Size(sizeof(int32_t))));
+    if (states) values = reinterpret_cast<int32_t*>(NewPtr(depth * Size(sizeof(int32_t))));
   }
   ~ParseStacks() {
     if (values) DisposePtr(reinterpret_cast<Ptr>(values));
@@ -38,18 +39,23 @@ struct ParseStacks {
   ParseStacks& operator=(const ParseStacks&) = delete;
 };
 
-void ReadLookahead(YaccRun& run, YaccLexer lexer) {
-  if (run.lookahead >= 0) return;
-  int32_t token = lexer(run);
-  run.lookahead = token < 0 ? kYaccEndOfInput : token;
-}
+// The variables of one parse, whichever interface started it.
+struct ParseState {
+  int32_t lookahead = -1;     // -1 when none is held
+  int32_t lexValue = 0;
+  int32_t value = 0;
+  int32_t errorCount = 0;
+  int32_t errorRecovery = 0;
+};
 
-void Report(YaccRun& run, YaccErrorReporter reportError, const char* message) {
-  if (reportError) reportError(run, message);
-}
-
-int32_t RunParse(YaccRun& run, const YaccTables* tables, ParseStacks& stacks, YaccLexer lexer,
-                 YaccErrorReporter reportError, YaccAction action) {
+// The loop shared by both interfaces. `Callbacks` supplies Lex(state) (the
+// token, its value left in state.lexValue), Report(message) and
+// Reduce(state, values, rule) (0 to go on), each already bound to its caller.
+template <typename Callbacks>
+int32_t RunParse(ParseState& run, const YaccTables* tables, int32_t stackDepth,
+                 const char* overflowMessage, Callbacks& callbacks) {
+  ParseStacks stacks(stackDepth);
+  if (!stacks.values) return 1;
   const int16_t* stateBase = tables->table[kYaccStateBase];
   const int16_t* ruleLeft = tables->table[kYaccRuleLeft];
   const int16_t* ruleLength = tables->table[kYaccRuleLength];
@@ -59,10 +65,16 @@ int32_t RunParse(YaccRun& run, const YaccTables* tables, ParseStacks& stacks, Ya
   int32_t depth = 0;  // entries on both stacks
   int32_t state = 0;
 
+  auto readLookahead = [&] {
+    if (run.lookahead >= 0) return;
+    int32_t token = callbacks.Lex(run);
+    run.lookahead = token < 0 ? kYaccEndOfInput : token;
+  };
+
   for (;;) {
     // Push the state and the current value.
-    if (depth >= kYaccStackDepth) {
-      Report(run, reportError, kStackOverflowMessage);
+    if (depth >= stackDepth) {
+      callbacks.Report(overflowMessage);
       return 1;
     }
     states[depth] = state;
@@ -72,7 +84,7 @@ int32_t RunParse(YaccRun& run, const YaccTables* tables, ParseStacks& stacks, Ya
     // Decide in this state until something is pushed.
     for (;;) {
       if (stateBase[state] > kYaccNoShifts) {
-        ReadLookahead(run, lexer);
+        readLookahead();
         int32_t next = YaccShiftState(tables, state, run.lookahead);
         if (next >= 0) {
           run.lookahead = -1;
@@ -84,7 +96,7 @@ int32_t RunParse(YaccRun& run, const YaccTables* tables, ParseStacks& stacks, Ya
       }
       int32_t rule = defaults[state];
       if (rule == kConsultExceptions) {
-        ReadLookahead(run, lexer);
+        readLookahead();
         rule = YaccReduction(tables, state, run.lookahead);
       }
       if (rule < 0) return 0;  // accepted
@@ -94,13 +106,13 @@ int32_t RunParse(YaccRun& run, const YaccTables* tables, ParseStacks& stacks, Ya
           // Still recovering from the last error: drop the offending token and
           // try again in the same state. A token is read first when none is
           // held, so that every round consumes input.
-          ReadLookahead(run, lexer);
+          readLookahead();
           if (run.lookahead == kYaccEndOfInput) return 1;
           run.lookahead = -1;
           continue;
         }
         if (run.errorRecovery == 0) {
-          Report(run, reportError, kSyntaxErrorMessage);
+          callbacks.Report(kSyntaxErrorMessage);
           ++run.errorCount;
         }
         run.errorRecovery = kRecoveryShifts;
@@ -123,14 +135,65 @@ int32_t RunParse(YaccRun& run, const YaccTables* tables, ParseStacks& stacks, Ya
       depth -= length;
       run.value = length > 0 ? values[depth] : 0;
       state = YaccGotoState(tables, states[depth - 1], ruleLeft[rule]);
-      if (action) {
-        int32_t code = action(run, last, rule);
-        if (code != 0) return code;
-      }
+      int32_t code = callbacks.Reduce(run, last, rule);
+      if (code != 0) return code;
       break;
     }
   }
 }
+
+// YaccParse's callbacks see the caller's YaccRun, which mirrors the loop's
+// variables around every call.
+struct YaccCallbacks {
+  YaccRun& run;
+  YaccLexer lexer;
+  YaccErrorReporter reportError;
+  YaccAction action;
+
+  template <typename To, typename From>
+  static void Copy(To& to, const From& from) {
+    to.lookahead = from.lookahead;
+    to.lexValue = from.lexValue;
+    to.value = from.value;
+    to.errorCount = from.errorCount;
+    to.errorRecovery = from.errorRecovery;
+  }
+  static void Store(YaccRun& to, const ParseState& from) { Copy(to, from); }
+  static void Load(ParseState& to, const YaccRun& from) { Copy(to, from); }
+  int32_t Lex(ParseState& state) {
+    Store(run, state);
+    int32_t token = lexer(run);
+    Load(state, run);
+    return token;
+  }
+  void Report(const char* message) {
+    if (reportError) reportError(run, message);
+  }
+  int32_t Reduce(ParseState& state, int32_t* values, int32_t rule) {
+    Store(run, state);
+    if (!action) return 0;
+    int32_t code = action(run, values, rule);
+    Load(state, run);
+    return code;
+  }
+};
+
+// ParseRun's callbacks get the user value and the value by pointer.
+struct ParseRunCallbacks {
+  ParseLexer lexer;
+  ParseErrorProc reportError;
+  ParseActionProc action;
+  void* user;
+
+  int32_t Lex(ParseState& state) { return lexer(user, &state.lexValue); }
+  void Report(const char* message) {
+    if (reportError) reportError(message, user);
+  }
+  int32_t Reduce(ParseState& state, int32_t* values, int32_t rule) {
+    if (!action) return 0;
+    return action(rule, values, user, &state.value);
+  }
+};
 
 }  // namespace
 
@@ -171,10 +234,65 @@ int32_t YaccParse(YaccRun& run, YaccTables* tables, YaccLoader loader, YaccLexer
     if (loader) loader(tables->table, &tables->size, &tables->ruleCount);
     if (!TablesFilled(tables)) return 1;
   }
-  run.lookahead = -1;
-  run.errorCount = 0;
-  run.errorRecovery = 0;
-  ParseStacks stacks;
-  if (!stacks.values) return 1;
-  return RunParse(run, tables, stacks, lexer, reportError, action);
+  ParseState state;
+  state.value = run.value;
+  YaccCallbacks callbacks{run, lexer, reportError, action};
+  int32_t result = RunParse(state, tables, kYaccStackDepth, kYaccOverflowMessage, callbacks);
+  YaccCallbacks::Store(run, state);
+  return result;
+}
+
+void InitParseTables(ParseTables& tables, int32_t reserved, const int16_t* exceptions,
+                     const int16_t* action, const int16_t* pact, const int16_t* pgo,
+                     const int16_t* r1, const int16_t* r2, const int16_t* chk, const int16_t* def) {
+  tables.reserved = int16_t(reserved);
+  tables.exceptions = exceptions;
+  tables.action = action;
+  tables.pact = pact;
+  tables.pgo = pgo;
+  tables.r1 = r1;
+  tables.r2 = r2;
+  tables.chk = chk;
+  tables.def = def;
+}
+
+void ClearParseTables(ParseTables& tables) { tables = ParseTables{}; }
+
+bool LoadParseTables(ParseTables& tables, YaccLoader loader, int32_t depth) {
+  ClearParseTables(tables);
+  if (!loader) return false;
+  const int16_t* t[kYaccTableCount] = {};
+  int32_t size = 0, rules = 0;
+  loader(t, &size, &rules);
+  for (const int16_t* table : t) {
+    if (!table) return false;
+  }
+  if (size <= 0 || size > INT16_MAX || rules < 0 || rules > INT16_MAX || depth <= 0 ||
+      depth > INT16_MAX)
+    return false;
+  InitParseTables(tables, 0, t[kYaccExceptions], t[kYaccActions], t[kYaccStateBase],
+                  t[kYaccGotoBase], t[kYaccRuleLeft], t[kYaccRuleLength], t[kYaccCheck],
+                  t[kYaccDefault]);
+  tables.depth = int16_t(depth);
+  tables.actionCount = int16_t(size);
+  tables.ruleCount = int16_t(rules);
+  return true;
+}
+
+int32_t ParseRun(const ParseTables& tables, ParseLexer lexer, ParseErrorProc reportError,
+                 ParseActionProc action, void* user) {
+  const int16_t* pointers[kYaccTableCount] = {tables.exceptions, tables.action, tables.pact,
+                                              tables.pgo,        tables.r1,     tables.r2,
+                                              tables.chk,        tables.def};
+  YaccTables view = {};
+  for (int32_t i = 0; i < kYaccTableCount; ++i) {
+    if (!pointers[i]) return 1;
+    view.table[i] = pointers[i];
+  }
+  view.size = tables.actionCount;
+  view.ruleCount = tables.ruleCount;
+  if (!lexer || view.size <= 0) return 1;
+  ParseState state;
+  ParseRunCallbacks callbacks{lexer, reportError, action, user};
+  return RunParse(state, &view, tables.depth, kParseRunOverflowMessage, callbacks);
 }

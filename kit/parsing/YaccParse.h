@@ -106,3 +106,66 @@ int32_t YaccGotoState(const YaccTables* tables, int32_t state, int32_t nontermin
 // 0 for a syntax error, a negative number to accept. The token is looked at only
 // when the state's default entry is -2.
 int32_t YaccReduction(const YaccTables* tables, int32_t state, int32_t token);
+
+// ---- ParseRun: the same engine behind a user value -----------------------------
+//
+// Readers that keep their state in one record of their own (the schematic
+// ASCII reader, the packager's text format) run their grammars through
+// ParseRun. It drives the same tables with the same loop; what differs is its
+// interface: the tables record carries the stack depth the caller wants, the
+// callbacks get the caller's user value, an action stores the left side's
+// value through a pointer, and an overflow is reported as
+// "Yacc internal stack overflow".
+
+// The eight tables of one grammar and the numbers a run needs. It does not own
+// the tables.
+struct ParseTables {
+  int16_t depth = 0;        // entries of the state stack and of the value stack
+  int16_t actionCount = 0;  // entries of the action table: every index stays below it
+  int16_t ruleCount = 0;    // rules, rule 0 included (for information)
+  int16_t reserved = 0;
+  const int16_t* exceptions = nullptr;
+  const int16_t* action = nullptr;
+  const int16_t* pact = nullptr;  // by state: base of its shifts
+  const int16_t* pgo = nullptr;   // by nonterminal: base of its gotos
+  const int16_t* r1 = nullptr;    // by rule: left side
+  const int16_t* r2 = nullptr;    // by rule: length
+  const int16_t* chk = nullptr;   // by state: the symbol that enters it
+  const int16_t* def = nullptr;   // by state: default reduction
+};
+
+// Callers give this depth when they have no other wish.
+constexpr int16_t kParseDefaultDepth = 200;
+
+// The next token; its semantic value is stored through `value`. A negative
+// result counts as end of input.
+using ParseLexer = int32_t (*)(void* user, int32_t* value);
+// Called with "syntax error" once per fresh error and with
+// "Yacc internal stack overflow".
+using ParseErrorProc = void (*)(const char* message, void* user);
+// Called after every reduction by `rule`. `top` is the value-stack top before
+// the rule's values were popped (symbol i of n at top[i - n]); `result` arrives
+// holding the first symbol's value (0 for an empty rule) and what is stored
+// there becomes the left side's value. A nonzero return ends the parse with it.
+using ParseActionProc = int32_t (*)(int32_t rule, int32_t* top, void* user, int32_t* result);
+
+// Stores the eight table pointers and clears the reserved word; the caller
+// sets depth, action count and rule count.
+void InitParseTables(ParseTables& tables, int32_t reserved, const int16_t* exceptions,
+                     const int16_t* action, const int16_t* pact, const int16_t* pgo,
+                     const int16_t* r1, const int16_t* r2, const int16_t* chk, const int16_t* def);
+// Zeroes the whole record.
+void ClearParseTables(ParseTables& tables);
+// Fills `tables` from a generated grammar's loader (lrpack's <Prefix>LoadTables)
+// with the given depth. False, with the record cleared, when a table is
+// missing or a number does not fit the record.
+bool LoadParseTables(ParseTables& tables, YaccLoader loader, int32_t depth = kParseDefaultDepth);
+
+// Runs one parse: 0 when the input was accepted, 1 when it was given up (an
+// unrecoverable syntax error, stack overflow, missing tables or stacks), else
+// the action's nonzero result. Error procedure and action may be null. The two
+// stacks (tables.depth entries each) are allocated per run and freed on every
+// way out; everything else lives in the call's own frame, so a lexer or an
+// action may run another parse.
+int32_t ParseRun(const ParseTables& tables, ParseLexer lexer, ParseErrorProc reportError,
+                 ParseActionProc action, void* user);

@@ -475,6 +475,176 @@ TEST_F(YaccParseTest, GrammarsRunInsideEachOthersActions) {
   }
 }
 
+// ---- ParseRun: the same engine behind a user value ---------------------------
+
+int32_t ScriptedParseLexer(void* user, int32_t* value) {
+  YaccRun run;
+  run.user = user;
+  int32_t token = ScriptedLexer(run);
+  *value = run.lexValue;
+  return token;
+}
+
+void CollectParseMessage(const char* message, void* user) {
+  static_cast<Script*>(user)->messages.push_back(message);
+}
+
+// The grammar's actions as ParseRun calls them: the result pointer stands for
+// the run's current value.
+int32_t ExprParseAction(int32_t rule, int32_t* top, void* user, int32_t* result) {
+  YaccRun run;
+  run.user = user;
+  run.value = *result;
+  int32_t code = ExprAction(run, top, rule);
+  *result = run.value;
+  return code;
+}
+
+int32_t BlocksParseAction(int32_t rule, int32_t* top, void* user, int32_t*) {
+  YaccRun run;
+  run.user = user;
+  return BlocksAction(run, top, rule);
+}
+
+class ParseRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(LoadParseTables(expr_, TestExprLoadTables));
+    ASSERT_TRUE(LoadParseTables(blocks_, TestBlocksLoadTables));
+    blocksBefore_ = MemPoolBlockCount(gApplicationZone);
+  }
+  void TearDown() override { EXPECT_EQ(MemPoolBlockCount(gApplicationZone), blocksBefore_); }
+
+  int32_t Run(Script& s, const std::string& text, const ParseTables& tables) {
+    s.input = ExprInput(text);
+    return ParseRun(tables, ScriptedParseLexer, CollectParseMessage, ExprParseAction, &s);
+  }
+
+  ParseTables expr_, blocks_;
+  int32_t blocksBefore_ = 0;
+};
+
+TEST_F(ParseRunTest, LoadedTablesCarryTheGrammarsNumbers) {
+  EXPECT_EQ(expr_.depth, kParseDefaultDepth);
+  EXPECT_EQ(expr_.actionCount, kTestExprTableSize);
+  EXPECT_EQ(expr_.ruleCount, kTestExprRuleCount);
+  EXPECT_EQ(expr_.reserved, 0);
+  ParseTables custom;
+  ASSERT_TRUE(LoadParseTables(custom, TestExprLoadTables, 37));
+  EXPECT_EQ(custom.depth, 37);
+  // A loader that leaves tables out, or a depth the record cannot hold, gives
+  // a cleared record.
+  EXPECT_FALSE(LoadParseTables(custom, EmptyLoader));
+  EXPECT_EQ(custom.action, nullptr);
+  EXPECT_EQ(custom.depth, 0);
+  EXPECT_FALSE(LoadParseTables(custom, TestExprLoadTables, 40000));
+  EXPECT_EQ(custom.def, nullptr);
+}
+
+TEST_F(ParseRunTest, DecidesAsYaccParseDoes) {
+  const char* inputs[] = {"1+2*3; (1+2)*3; 8-2-1;", "12/4; 2<3; 3<2;", "",
+                          "); (); 2;",              "); ((); 2;",      "1<2<3; 4;",
+                          "1; )2; 5;",              "1+",              "); 1+)"};
+  for (const char* input : inputs) {
+    SCOPED_TRACE(input);
+    Script viaRun, viaYacc;
+    int32_t result = Run(viaRun, input, expr_);
+    YaccRun run;
+    run.user = &viaYacc;
+    viaYacc.input = ExprInput(input);
+    int32_t expected = YaccParse(run, &gTestExprTables, TestExprLoadTables, ScriptedLexer,
+                                 CollectMessage, ExprAction);
+    EXPECT_EQ(result, expected);
+    EXPECT_EQ(viaRun.lines, viaYacc.lines);
+    EXPECT_EQ(viaRun.rules, viaYacc.rules);
+    EXPECT_EQ(viaRun.messages, viaYacc.messages);
+    EXPECT_EQ(viaRun.lexerCalls, viaYacc.lexerCalls);
+    EXPECT_TRUE(viaRun.firstValueSeen);
+  }
+}
+
+TEST_F(ParseRunTest, EmptyInputWhereTokensAreNeededIsOneSyntaxError) {
+  Script s;
+  EXPECT_EQ(ParseRun(blocks_, ScriptedParseLexer, CollectParseMessage, BlocksParseAction, &s), 1);
+  EXPECT_EQ(s.messages, std::vector<std::string>{"syntax error"});
+}
+
+TEST_F(ParseRunTest, TheCallersDepthBoundsTheStacks) {
+  // 196 parentheses need exactly 200 entries (see the YaccParse test); n fewer
+  // entries allow n fewer parentheses.
+  struct Case {
+    int32_t depth;
+    int nesting;
+    int32_t result;
+  } cases[] = {{200, 196, 0}, {200, 197, 1}, {20, 16, 0}, {20, 17, 1}, {300, 296, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.depth);
+    SCOPED_TRACE(c.nesting);
+    ParseTables tables;
+    ASSERT_TRUE(LoadParseTables(tables, TestExprLoadTables, c.depth));
+    Script s;
+    EXPECT_EQ(Run(s, Nested(c.nesting), tables), c.result);
+    if (c.result == 0) {
+      EXPECT_EQ(s.lines, std::vector<std::string>{"1"});
+      EXPECT_TRUE(s.messages.empty());
+    } else {
+      EXPECT_EQ(s.messages, std::vector<std::string>{"Yacc internal stack overflow"});
+    }
+  }
+}
+
+TEST_F(ParseRunTest, ActionResultEndsTheParseAtOnce) {
+  Script s;
+  s.abortRule = kTestExprRuleAdd;
+  s.abortCode = 7;
+  EXPECT_EQ(Run(s, "1+2; 3;", expr_), 7);
+  EXPECT_EQ(s.rules.back(), kTestExprRuleAdd);
+  EXPECT_TRUE(s.lines.empty());
+}
+
+TEST_F(ParseRunTest, WithoutTablesOrStacksNothingIsRead) {
+  Script s;
+  ParseTables missing = expr_;
+  missing.chk = nullptr;
+  EXPECT_EQ(Run(s, "1;", missing), 1);
+  ParseTables noDepth = expr_;
+  noDepth.depth = 0;
+  EXPECT_EQ(Run(s, "1;", noDepth), 1);
+  ParseTables cleared = expr_;
+  ClearParseTables(cleared);
+  EXPECT_EQ(Run(s, "1;", cleared), 1);
+  for (int32_t after : {0, 1}) {
+    testing_platform::FailingAllocation fail(after);
+    EXPECT_EQ(Run(s, "1;", expr_), 1);
+  }
+  EXPECT_EQ(s.lexerCalls, 0);
+  // Error procedure and action may be absent.
+  s.input = ExprInput("); 1;");
+  EXPECT_EQ(ParseRun(expr_, ScriptedParseLexer, nullptr, nullptr, &s), 0);
+  EXPECT_TRUE(s.messages.empty());
+}
+
+TEST_F(ParseRunTest, ParsesRunInsideAnAction) {
+  Script outer;
+  std::vector<std::vector<std::string>> innerLines;
+  std::vector<int32_t> innerBlocks;
+  outer.onReduce = [&](YaccRun&, int32_t rule) {
+    if (rule != kTestExprRuleLine) return;
+    Script inner;
+    innerLines.push_back({});
+    innerBlocks.push_back(MemPoolBlockCount(gApplicationZone));
+    EXPECT_EQ(Run(inner, "); 2*(3+4);", expr_), 0);
+    innerLines.back() = inner.lines;
+    EXPECT_EQ(inner.messages, std::vector<std::string>{"syntax error"});
+    EXPECT_EQ(inner.blocksDuringParse, innerBlocks.back() + 2);
+  };
+  EXPECT_EQ(Run(outer, "1+2; (5)*6;", expr_), 0);
+  EXPECT_EQ(outer.lines, (std::vector<std::string>{"3", "30"}));
+  EXPECT_TRUE(outer.messages.empty());
+  EXPECT_EQ(innerLines, (std::vector<std::vector<std::string>>(2, {"error", "14"})));
+  EXPECT_EQ(innerBlocks, std::vector<int32_t>(2, blocksBefore_ + 2));
+}
+
 TEST(YaccTables, GeneratedNamesFollowTheGrammar) {
   EXPECT_EQ(kTestExprTokenNUMBER, 257);
   EXPECT_EQ(kTestBlocksTokenEnd, 0);
