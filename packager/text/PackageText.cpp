@@ -18,6 +18,7 @@ constexpr int kMaxHeaderExtras = 4;
 constexpr int kMaxPinList = 256;
 constexpr int kMaxPinSwapText = 254;
 constexpr int32_t kTextErrorDialogId = 1003;
+constexpr int32_t kParseStackDepth = 64;
 
 struct Reader {
   const std::string& bytes;
@@ -73,8 +74,8 @@ int32_t PushToken(Reader& r, std::string text) {
   return int32_t(r.tokens.size() - 1);
 }
 
-int32_t Lex(YaccRun& run) {
-  Reader& r = *static_cast<Reader*>(run.user);
+int32_t Lex(void* user, int32_t* value) {
+  Reader& r = *static_cast<Reader*>(user);
   if (r.stopped) return kYaccEndOfInput;
   while (r.at < r.bytes.size()) {
     char c = r.bytes[r.at];
@@ -91,7 +92,7 @@ int32_t Lex(YaccRun& run) {
   char c = r.bytes[r.at];
   if (c == '\t' || c == ',' || c == '\r') {
     if (emptyField) {
-      run.lexValue = PushToken(r, "");
+      *value = PushToken(r, "");
       return kPackageTextTokenWORD;
     }
     ++r.at;
@@ -118,15 +119,15 @@ int32_t Lex(YaccRun& run) {
     r.Stop(kTextFieldTooLong);
     return kYaccEndOfInput;
   }
-  run.lexValue = PushToken(r, word);
+  *value = PushToken(r, word);
   size_t digits = word[0] == '-' ? 1 : 0;
   bool number = word.size() > digits;
   for (size_t i = digits; i < word.size() && number; ++i) number = word[i] >= '0' && word[i] <= '9';
   return number ? kPackageTextTokenNUMBER : kPackageTextTokenWORD;
 }
 
-void ReportSyntax(YaccRun& run, const char*) {
-  Reader& r = *static_cast<Reader*>(run.user);
+void ReportSyntax(const char*, void* user) {
+  Reader& r = *static_cast<Reader*>(user);
   r.Stop(kTextSyntax);
 }
 
@@ -139,8 +140,8 @@ bool TokenNumber(const std::string& text, int64_t* value) {
   return true;
 }
 
-int32_t Act(YaccRun& run, int32_t* values, int32_t rule) {
-  Reader& r = *static_cast<Reader*>(run.user);
+int32_t Act(int32_t rule, int32_t* values, void* user, int32_t*) {
+  Reader& r = *static_cast<Reader*>(user);
   auto token = [&](int32_t i) -> const std::string& { return r.tokens[size_t(i)]; };
   SetCursorByID(kWatchCursor);
   auto noMemory = [&]() {
@@ -382,10 +383,9 @@ bool WritePackageText(Handle stored, std::string* text) {
 
 bool ParsePackageText(const std::string& bytes, const PackageTextSink& sink) {
   Reader reader{bytes, sink};
-  YaccRun run;
-  run.user = &reader;
-  static YaccTables tables{};
-  int32_t result = YaccParse(run, &tables, PackageTextLoadTables, Lex, ReportSyntax, Act);
+  static ParseTables tables;
+  static bool loaded = LoadParseTables(tables, PackageTextLoadTables, kParseStackDepth);
+  int32_t result = loaded ? ParseRun(tables, Lex, ReportSyntax, Act, &reader) : 1;
   reader.DropPackage();
   if (result != 0 && !reader.error && MemError() == kErrNoMemory) {
     // The engine's own stacks could not be had.

@@ -24,14 +24,15 @@ struct SectionSpec {
 // caller disposes of it.
 inline Handle MakePackage(const std::string& fields, const std::vector<SectionSpec>& sections,
                           const std::vector<std::string>& hidden = {}) {
-  using namespace packager;
-  Handle package = NewPackageRecord();
-  if (!fields.empty()) PackageOf(package)->fieldStrings = NewTextHandle(fields);
+  Handle package = packager::NewPackageRecord();
+  if (!fields.empty()) packager::PackageOf(package)->fieldStrings = packager::NewTextHandle(fields);
   for (const SectionSpec& s : sections) {
-    PackageSection section{0, s.classId, s.pinSwaps.empty() ? 0 : NewTextHandle(s.pinSwaps), s.pairs};
-    InsertPackageSection(package, &section, 0);
+    packager::PackageSection section{0, s.classId, s.pinSwaps.empty() ? 0 : packager::NewTextHandle(s.pinSwaps),
+                                     s.pairs};
+    packager::InsertPackageSection(package, &section, 0);
   }
-  for (const std::string& text : hidden) AppendHiddenConnection(package, NewHiddenConnection(text));
+  for (const std::string& text : hidden)
+    packager::AppendHiddenConnection(package, packager::NewHiddenConnection(text));
   return package;
 }
 
