@@ -38,7 +38,7 @@ FixedPool EntryPool() {
 }
 
 void CloseFile(PackageDocument* document) {
-  if (document->fileOpen) CloseRecordFile(&document->file, false);
+  if (document->fileOpen) ClosePackagingFile(&document->file);
   document->fileOpen = false;
 }
 
@@ -218,7 +218,7 @@ OSErr LoadPackageList(PackageDocument* document) {
     SetCursorByID(kWatchCursor);
     Handle stored = 0;
     err = ReadStoredPackage(&document->file, position, &stored);
-    if (err == kErrNoMemory) {
+    if (err == kErrNoMemory || (err && MemError() == kErrNoMemory)) {
       gOperationAborted = true;
       return err;
     }

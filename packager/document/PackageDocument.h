@@ -16,6 +16,7 @@
 #include <string>
 
 #include "kit/RecordFile.h"
+#include "schematic/database/packages/PackageReference.h"
 
 namespace packager {
 
@@ -49,7 +50,7 @@ struct PackageDocument {
   int32_t visibleRows;
   bool creatingWindow;
   bool fileOpen;
-  RecordFile file;  // open for reading while fileOpen
+  PackageReferenceState file;  // open for reading while fileOpen
   FSSpec spec;
 };
 

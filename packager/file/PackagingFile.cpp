@@ -86,45 +86,43 @@ OSErr WriteIndex(RecordFile* file, const std::vector<Handle>& stored,
 
 }  // namespace
 
-OSErr OpenPackagingFile(const FSSpec* spec, RecordFile* file) {
-  OSErr err = OpenRecordFile(spec, true, file);
+OSErr OpenPackagingFile(const FSSpec* spec, PackageReferenceState* file) {
+  OSErr err = OpenPackageReferenceFile(spec, true, file);
   if (err) return err;
-  if (file->kind != kPackagingFileKind) {
-    CloseRecordFile(file, false);
+  if (file->file.kind != kPackagingFileKind) {
+    ClosePackageReferenceFile(file);
     return kErrNotRecordFile;
   }
   return noErr;
 }
 
-OSErr ListStoredPackages(RecordFile* file, std::vector<int32_t>* positions) {
+void ClosePackagingFile(PackageReferenceState* file) {
+  if (PackageReferenceIsOpen(file)) ClosePackageReferenceFile(file);
+}
+
+OSErr ListStoredPackages(PackageReferenceState* file, std::vector<int32_t>* positions) {
   positions->clear();
   int32_t position = 0, size = 0;
   uint8_t id = 0;
   for (;;) {
     id = kPackageRecordKind;  // the kind looked for
-    OSErr err = NextRecord(file, &position, &size, &id);
+    OSErr err = NextRecord(&file->file, &position, &size, &id);
     if (err) return err;
     if (position == 0) return noErr;
     positions->push_back(position);
   }
 }
 
-OSErr ReadStoredPackage(RecordFile* file, int32_t position, Handle* stored) {
+OSErr ReadStoredPackage(PackageReferenceState* file, int32_t position, Handle* stored) {
   *stored = 0;
-  int32_t size = 0;
-  uint8_t id = 0;
-  OSErr err = GetRecordHead(file, position, &size, &id);
-  if (err) return err;
-  if (id != kPackageRecordKind) return kErrEndOfFile;
   Handle bytes = 0;
-  err = ReadRecordHandle(file, position, &bytes);
+  OSErr err = ReadPackageRecord(file, position, &bytes);
   if (err) return err;
-  if (!IsWellFormedStoredPackage(reinterpret_cast<uint8_t*>(HandleData(bytes)),
-                                 GetHandleSize(bytes), true)) {
+  // The index is built from the class-ID entries: each must lead to a section head.
+  if (!IsWellFormedStoredPackage(reinterpret_cast<uint8_t*>(HandleData(bytes)), GetHandleSize(bytes), false)) {
     DisposeHandle(bytes);
     return kErrEndOfFile;
   }
-  SwapStoredPackage(bytes, false);
   *stored = bytes;
   return noErr;
 }

@@ -5,26 +5,30 @@
 // package records in list order, chained class-ID entries, index) and commits
 // it through the safe writer, so a failed save leaves the old file as it was.
 //
-//   RecordFile file;
+//   PackageReferenceState file;
 //   if (OpenPackagingFile(&spec, &file) == noErr) {
 //     std::vector<int32_t> positions;
 //     ListStoredPackages(&file, &positions);
 //     Handle stored;
 //     ReadStoredPackage(&file, positions[0], &stored);   // memory order
 //     ...
-//     CloseRecordFile(&file, false);
+//     ClosePackagingFile(&file);
 //   }
+//
+// Reading goes through the schematic editor's package reader, so that the
+// two programs take the same files in the same way.
 //   WritePackagingFile(&spec, storedForms, &newPositions);
 #pragma once
 
 #include <vector>
 
 #include "kit/RecordFile.h"
+#include "schematic/database/packages/PackageReference.h"
 
 namespace packager {
 
-constexpr OSType kPackagingFileKind = FourCC("QPKG");
-constexpr OSType kPackagingCreator = FourCC("QPKA");
+constexpr OSType kPackagingFileKind = kPackageFileKind;
+constexpr OSType kPackagingCreator = kPackageFileCreator;
 constexpr OSType kPackagingFileType = FourCC("QPK ");
 
 enum PackagingRecordKind : uint8_t {
@@ -34,30 +38,21 @@ enum PackagingRecordKind : uint8_t {
   kIndexRecordKind = 4,
 };
 
-#pragma pack(push, 2)
-struct PackagingRoot {
-  uint32_t indexPosition;
-  uint32_t indexCount;
-  uint8_t reserved[8];
-};
-struct PackageIndexElement {
-  uint32_t position;  // the first class-ID entry of the class in file order
-  uint32_t classId;
-};
-#pragma pack(pop)
-static_assert(sizeof(PackagingRoot) == 16);
-static_assert(sizeof(PackageIndexElement) == 8);
-constexpr const char* kPackagingRootTemplate = "L2";
+// The root and the index elements are the package reader's.
+using PackagingRoot = ::PackageFileRoot;
+using ::PackageIndexElement;
+constexpr const char* kPackagingRootTemplate = kPackageRootTemplate;
 
-// Opens read-only; kErrNotRecordFile for a file that is not a record file of
-// this kind (a text file to convert).
-OSErr OpenPackagingFile(const FSSpec* spec, RecordFile* file);
+// Opens read-only (nothing is written, not even a missing root); kErrNotRecordFile
+// for a file that is not a record file of this kind (a text file to convert).
+OSErr OpenPackagingFile(const FSSpec* spec, PackageReferenceState* file);
+void ClosePackagingFile(PackageReferenceState* file);
 // The positions of the package records, in file order.
-OSErr ListStoredPackages(RecordFile* file, std::vector<int32_t>* positions);
-// The package record at the position in memory order, checked whole;
-// kErrEndOfFile for a record that is not a package or whose counts and
-// lengths do not fit.
-OSErr ReadStoredPackage(RecordFile* file, int32_t position, Handle* stored);
+OSErr ListStoredPackages(PackageReferenceState* file, std::vector<int32_t>* positions);
+// The package record at the position in memory order, checked whole by the
+// reader's field walk and every class-ID entry leading to a section head;
+// kErrEndOfFile for one whose entries lead elsewhere.
+OSErr ReadStoredPackage(PackageReferenceState* file, int32_t position, Handle* stored);
 
 // The bytes of a packaging file holding the stored forms (memory order, left
 // as they are) in this order; positions[i] is where the i-th record lies.

@@ -5,41 +5,11 @@
 
 namespace packager {
 
-bool GetTabField(std::string_view text, int n, std::string* field) {
+bool HasTabField(std::string_view text, int n) {
   if (n < 1) return false;
-  size_t start = 0;
-  for (int i = 1; i < n; ++i) {
-    size_t tab = text.find('\t', start);
-    if (tab == std::string_view::npos) return false;
-    start = tab + 1;
-  }
-  size_t end = text.find('\t', start);
-  *field = std::string(text.substr(start, end == std::string_view::npos ? text.npos : end - start));
-  return true;
-}
-
-std::string SetTabField(std::string_view text, int n, std::string_view field) {
-  std::string out(text);
-  size_t start = 0;
-  for (int i = 1; i < n; ++i) {
-    size_t tab = out.find('\t', start);
-    if (tab == std::string::npos) {
-      out.push_back('\t');
-      start = out.size();
-    } else {
-      start = tab + 1;
-    }
-  }
-  size_t end = out.find('\t', start);
-  out.replace(start, end == std::string::npos ? out.npos : end - start, field);
-  return out;
-}
-
-std::string TrimSpaces(std::string_view text) {
-  size_t a = text.find_first_not_of(' ');
-  if (a == std::string_view::npos) return {};
-  size_t b = text.find_last_not_of(' ');
-  return std::string(text.substr(a, b - a + 1));
+  int tabs = 0;
+  for (char c : text) tabs += c == '\t';
+  return tabs >= n - 1;
 }
 
 std::string HandleText(Handle h) {
@@ -75,13 +45,11 @@ void DisposePackageRecord(Handle package) {
 }
 
 std::string GetPackageTextField(Handle package, int n) {
-  std::string field;
-  GetTabField(HandleText(PackageOf(package)->fieldStrings), n, &field);
-  return field;
+  return ::GetTabField(HandleText(PackageOf(package)->fieldStrings), n);
 }
 
 bool SetPackageTextField(Handle package, int n, std::string_view value) {
-  std::string text = SetTabField(HandleText(PackageOf(package)->fieldStrings), n, value);
+  std::string text = ::SetTabField(HandleText(PackageOf(package)->fieldStrings), n, value);
   Handle fields = NewTextHandle(text);
   if (!fields) return false;
   if (PackageOf(package)->fieldStrings) DisposeHandle(PackageOf(package)->fieldStrings);
@@ -90,10 +58,8 @@ bool SetPackageTextField(Handle package, int n, std::string_view value) {
 }
 
 bool PackageHasNames(std::string_view fields) {
-  std::string name, prefix;
-  return GetTabField(fields, kPackageNameField, &name) &&
-         GetTabField(fields, kDesignatorPrefixField, &prefix) && !TrimSpaces(name).empty() &&
-         !TrimSpaces(prefix).empty();
+  return HasTabField(fields, kDesignatorPrefixField) && !TrimBlanks(::GetTabField(fields, kPackageNameField)).empty() &&
+         !TrimBlanks(::GetTabField(fields, kDesignatorPrefixField)).empty();
 }
 
 PackageSection* SectionAt(Handle package, int n) {
@@ -207,21 +173,20 @@ bool SetHiddenConnectionText(Handle node, std::string_view text) {
   return true;
 }
 
-std::string GetHiddenConnectionNet(Handle node) {
-  std::string net;
-  GetTabField(GetHiddenConnectionText(node), 1, &net);
-  return net;
-}
+std::string GetHiddenConnectionNet(Handle node) { return ::GetTabField(GetHiddenConnectionText(node), 1); }
 
 bool GetHiddenConnectionPin(Handle node, int n, std::string* pin) {
-  return GetTabField(GetHiddenConnectionText(node), n + 1, pin);
+  std::string text = GetHiddenConnectionText(node);
+  if (!HasTabField(text, n + 1)) return false;
+  *pin = ::GetTabField(text, n + 1);
+  return true;
 }
 
 bool IsValidHiddenConnection(Handle node) {
   if (HandleAs<HiddenConnection>(node)->length == 0) return false;
   std::string pin;
-  return !TrimSpaces(GetHiddenConnectionNet(node)).empty() &&
-         GetHiddenConnectionPin(node, 1, &pin) && !TrimSpaces(pin).empty();
+  return !TrimBlanks(GetHiddenConnectionNet(node)).empty() && GetHiddenConnectionPin(node, 1, &pin) &&
+         !TrimBlanks(pin).empty();
 }
 
 void ReverseHiddenConnections(Handle package) {

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "platform/core/Memory.h"
+#include "schematic/database/packages/PackageReference.h"
 
 namespace packager {
 
@@ -73,11 +74,9 @@ constexpr uint8_t kHiddenSelected = 0x01;  // of flags[1]
 
 // ---- TAB fields ------------------------------------------------------------------------
 
-// Field n (from 1) of a TAB-separated text; false when the text has fewer fields.
-bool GetTabField(std::string_view text, int n, std::string* field);
-// Sets field n, appending the TABs that are missing.
-std::string SetTabField(std::string_view text, int n, std::string_view field);
-std::string TrimSpaces(std::string_view text);
+// The TAB fields themselves are read and written with the package reader's
+// GetTabField and SetTabField; whether field n (from 1) is there at all:
+bool HasTabField(std::string_view text, int n);
 
 std::string HandleText(Handle h);  // the block's bytes (empty for none)
 // A new block holding the bytes; none when memory is short.

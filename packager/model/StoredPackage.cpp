@@ -197,9 +197,7 @@ std::string StoredTextFields(Handle stored) {
 }
 
 std::string StoredPackageName(Handle stored) {
-  std::string name;
-  GetTabField(StoredTextFields(stored), kPackageNameField, &name);
-  return TrimSpaces(name);
+  return TrimBlanks(::GetTabField(StoredTextFields(stored), kPackageNameField));
 }
 
 bool StoredPackageHasNames(Handle stored) {
@@ -224,7 +222,7 @@ std::vector<uint32_t> StoredClassIds(Handle stored) {
 
 bool RenameStoredPackage(Handle stored, const std::string& name) {
   std::string fields = StoredTextFields(stored);
-  std::string renamed = SetTabField(fields, kPackageNameField, name);
+  std::string renamed = ::SetTabField(fields, kPackageNameField, name);
   StoredPackageHead head = *HandleAs<StoredPackageHead>(stored);
   int32_t textAt = 8 + head.classIdCount * 8;
   int32_t delta = static_cast<int32_t>(renamed.size()) - static_cast<int32_t>(fields.size());

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/core/Memory.h"
+#include "schematic/database/packages/PackageReference.h"
 
 namespace packager {
 
@@ -30,28 +31,11 @@ enum class StoredField : uint8_t {
   kHiddenText = 6,
 };
 
-#pragma pack(push, 2)
-struct StoredPackageHead {
-  uint16_t sectionCount;
-  uint16_t hiddenCount;
-  uint16_t classIdCount;
-  uint16_t stringsLength;
-};
-struct StoredClassEntry {
-  uint32_t link;      // the next entry of the class in file order; set by the index
-  uint16_t distance;  // from this entry to the head of the first section of the class
-  uint16_t minusOffset;  // two's complement of this entry's offset in the record
-};
-struct StoredSectionHead {
-  uint32_t classId;
-  uint16_t pairCount;
-  uint16_t pinSwapLength;
-};
-#pragma pack(pop)
-static_assert(sizeof(StoredPackageHead) == 8);
-static_assert(sizeof(StoredClassEntry) == 8);
-static_assert(sizeof(StoredSectionHead) == 8);
-constexpr const char* kStoredEntryTemplate = "LW2";
+// The stored form's heads are the package reader's.
+using StoredPackageHead = ::PackageRecordHead;
+using StoredClassEntry = ::ClassIdEntry;
+using StoredSectionHead = ::PackageSectionHead;
+constexpr const char* kStoredEntryTemplate = kClassIdEntryTemplate;
 
 // Visits each part; the procedure returns true to stop. Counts and lengths
 // are read before the procedure sees a part, in the given order. False when

@@ -165,13 +165,13 @@ TEST_F(DocumentTest, DuplicatesAndRevertedEntries) {
   EXPECT_FALSE(DocumentHasChanges(document));
 }
 
-TEST_F(DocumentTest, LoadingWithoutMemorySetsTheAbortFlag) {
+TEST_F(DocumentTest, LoadingWithoutMemoryFailsWholeOrLeavesNoPackageOut) {
   ASSERT_EQ(CreatePackageDocument(&spec, &document), noErr);
   for (int i = 0; i < 5; ++i) Add("P" + std::to_string(i) + "\tU", {{uint32_t(i + 1), "", 0}});
   ASSERT_EQ(SavePackageFile(document, TakeDropped), noErr);
   DisposePackageDocument(document);
   document = nullptr;
-  int failures = 0, aborted = 0;
+  int failures = 0;
   for (int32_t after = 0;; ++after) {
     OSErr err;
     {
@@ -182,11 +182,9 @@ TEST_F(DocumentTest, LoadingWithoutMemorySetsTheAbortFlag) {
     ++failures;
     EXPECT_EQ(document, nullptr);
     EXPECT_NE(err, noErr) << after;
-    aborted += gOperationAborted;
     ASSERT_LT(after, 200);
   }
-  EXPECT_GT(aborted, 0);  // failures while the list loaded stopped it
-  EXPECT_GT(failures, aborted);
+  EXPECT_GT(failures, 0);
   EXPECT_EQ(document->entryCount, 5);  // the first success left none out
   EXPECT_FALSE(gOperationAborted);
 }

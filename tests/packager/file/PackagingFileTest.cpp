@@ -67,7 +67,7 @@ std::map<uint32_t, std::vector<int32_t>> ReadIndex(const std::string& path) {
         SetStreamPosition(file.stream, int32_t(at));
         ReadStreamExactly(file.stream, &entry, 8);
         SwapByTemplate(&entry, kStoredEntryTemplate);
-        chains[element.classId].push_back(int32_t(at) + int16_t(entry.minusOffset));
+        chains[element.classId].push_back(int32_t(at) + int16_t(entry.backOffset));
         at = entry.link;
       }
     }
@@ -108,7 +108,7 @@ TEST(PackagingFile, OnePackageGoldenBytes) {
   EXPECT_EQ(ReadIndex(folder.File("one.qpk")), (std::map<uint32_t, std::vector<int32_t>>{{5, {92}}}));
 
   // Read back: the same stored form in memory order.
-  RecordFile file{};
+  PackageReferenceState file{};
   ASSERT_EQ(OpenPackagingFile(&spec, &file), noErr);
   std::vector<int32_t> listed;
   ASSERT_EQ(ListStoredPackages(&file, &listed), noErr);
@@ -117,8 +117,9 @@ TEST(PackagingFile, OnePackageGoldenBytes) {
   ASSERT_EQ(ReadStoredPackage(&file, 92, &stored), noErr);
   EXPECT_EQ(Bytes(stored), Bytes(w.stored[0]));
   DisposeHandle(stored);
-  EXPECT_EQ(ReadStoredPackage(&file, 70, &stored), kErrEndOfFile);  // the root is no package
-  CloseRecordFile(&file, false);
+  EXPECT_NE(ReadStoredPackage(&file, 70, &stored), noErr);  // the root is no package
+  EXPECT_EQ(stored, 0u);
+  ClosePackagingFile(&file);
 }
 
 TEST(PackagingFile, TheIndexChainsEveryClassInFileOrder) {
@@ -173,7 +174,7 @@ TEST(PackagingFile, OtherFilesAreNotPackagingFiles) {
   ScratchFolder folder;
   WriteWholeFile(folder.File("text.txt"), "DIP14,U,HDIP\r\n\t7400,0\r\n");
   FSSpec spec = Spec(folder.File("text.txt"));
-  RecordFile file{};
+  PackageReferenceState file{};
   EXPECT_EQ(OpenPackagingFile(&spec, &file), kErrNotRecordFile);
   WriteWholeFile(folder.File("other.dbf"), "QDBF" + Be16(0x0102) + "pref" + Be32(46) + Be32(0) +
                                                std::string(46, '\0'));

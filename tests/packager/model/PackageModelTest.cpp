@@ -17,7 +17,7 @@ std::vector<uint32_t> ClassIds(Handle package) {
 
 }  // namespace
 
-TEST(PackageModel, TabFieldsReadAndGrow) {
+TEST(PackageModel, TabFieldsAndNames) {
   struct Case {
     const char* text;
     int n;
@@ -31,12 +31,11 @@ TEST(PackageModel, TabFieldsReadAndGrow) {
       {"A\tB\tC", 3, "", "A\tB\t", true},
   };
   for (const Case& c : cases) {
-    std::string after = SetTabField(c.text, c.n, c.value);
+    std::string after = ::SetTabField(c.text, c.n, c.value);
     EXPECT_EQ(after, c.after) << c.text;
-    std::string field;
-    ASSERT_TRUE(GetTabField(after, c.n, &field));
-    EXPECT_EQ(field, c.value);
-    EXPECT_EQ(GetTabField(after, c.n + 1, &field), !c.last) << c.text;
+    ASSERT_TRUE(HasTabField(after, c.n));
+    EXPECT_EQ(::GetTabField(after, c.n), c.value);
+    EXPECT_EQ(HasTabField(after, c.n + 1), !c.last) << c.text;
   }
   EXPECT_TRUE(PackageHasNames(" DIP \t U "));
   EXPECT_FALSE(PackageHasNames("DIP\t  "));
