@@ -176,3 +176,34 @@ TEST(PackageText, NoPackageIsSkippedWhenMemoryRunsShort) {
   gOperationAborted = false;
   EXPECT_GT(failures, 0);
 }
+
+TEST(PackageText, SaveAsTextReplacesAFileOnlyWhole) {
+  testing_platform::ScratchFolder folder;
+  FSSpec spec, text;
+  FSMakeFSSpecFromPath(folder.File("lib.qpk"), &spec);
+  FSMakeFSSpecFromPath(folder.File("lib.txt"), &text);
+  PackageDocument* document = NewUnsavedPackageDocument(&spec);
+  Handle package = MakePackage("DIP14\tU\tHDIP", {{7400, "1\t4", 1}}, {"VCC\t14"});
+  AppendEntry(document, NewPackageEntry("DIP14", SerializePackage(package), 0));
+  Handle incomplete = MakePackage("NOPREFIX", {{1, "", 0}});
+  AppendEntry(document, NewPackageEntry("NOPREFIX", SerializePackage(incomplete), 0));
+  DisposePackageRecord(incomplete);
+  DisposePackageRecord(package);
+  testing_platform::WriteWholeFile(folder.File("lib.txt"), "old text");
+  int failures = 0;
+  for (int32_t after = 0;; ++after) {
+    OSErr err;
+    {
+      testing_platform::FailingWrites failing(after);
+      err = WritePackageTextFile(document, &text);
+    }
+    if (err == noErr) break;
+    ++failures;
+    EXPECT_EQ(testing_platform::ReadWholeFile(folder.File("lib.txt")), "old text") << after;
+    ASSERT_LT(after, 20);
+  }
+  EXPECT_GT(failures, 0);
+  // The package without a designator prefix is left out.
+  EXPECT_EQ(testing_platform::ReadWholeFile(folder.File("lib.txt")), "DIP14,U,HDIP\r\n\t\\VCC,14\r\n\t7400,1\t1,4\r\n");
+  DisposePackageDocument(document);
+}
