@@ -5,6 +5,7 @@
 #include "packager/shell/PackagerShell.h"
 #include "packager/text/PackageText.h"
 #include "packager/windows/PackageListWindow.h"
+#include "packager/windows/PackageWindow.h"
 #include "platform/core/Memory.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Application.h"
@@ -280,6 +281,7 @@ void InitPackager() {
   SetCommandHandler(DispatchPackagerCommand);
   SetAppEventHandlers(nullptr, OpenPackagerDocuments, nullptr, QuitFromSystem, nullptr);
   RegisterPackagerFileTypes();
+  InstallPackageWindowHooks();
   gFindSettings = FindSettings{};
   gQuitting = false;
 }

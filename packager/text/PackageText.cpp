@@ -110,7 +110,9 @@ int32_t Lex(void* user, int32_t* value) {
   size_t start = r.at;
   while (r.at < r.bytes.size()) {
     char d = r.bytes[r.at];
-    if (d == '\t' || d == ',' || d == '\r' || uint8_t(d) == 255) break;
+    // A line feed ends a word too: the writer drops it from the end of a line,
+    // so a field never holds one.
+    if (d == '\t' || d == ',' || d == '\r' || d == '\n' || uint8_t(d) == 255) break;
     ++r.at;
   }
   std::string word = r.bytes.substr(start, r.at - start);

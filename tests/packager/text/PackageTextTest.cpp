@@ -117,6 +117,7 @@ TEST(PackageText, ReaderCases) {
       {"a blank line after a hidden line", "P,U,S\r\n\t\\VCC,1\r\n\r\n\t1,0\r\n", false,
        {{kTextNoSections, 2}, {kTextSyntax, 2}}, {}},
       {"an empty file", "", true, {}, {}},
+      {"a line feed ends a word", "P,U,S\n,X\r\n\t1,0\r\n", true, {}, {StoredOf("P\tU\tS\tX", {{1, "", 0}})}},
       {"only sections of class 0", "P,U,S\r\n\t0,0\r\n", true, {{kTextNoSections, 2}}, {}},
   };
   for (const Case& c : cases) {

@@ -19,35 +19,15 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/ViewSupport.h"
 #include "tests/packager/PackagerTestSupport.h"
+#include "tests/packager/windows/WindowTestSupport.h"
 
 using namespace packager;
 using namespace packager_test;
-using testing_platform::ScratchFolder;
-using testing_platform::ScriptedPresenter;
 
 namespace {
 
-class ListWindowTest : public ::testing::Test {
+class ListWindowTest : public PackagerWindowTest {
  protected:
-  void SetUp() override {
-    previous_ = ResourceProgram();
-    SetResourceProgram("packager");
-    InitPackager();
-  }
-  void TearDown() override {
-    while (gFirstDocument) ClosePackageDocument(gFirstDocument, true);
-    ClearPackagerClipboards();
-    CloseAllWindows();
-    for (WindowRef w : GetWindowList()) DisposeWindow(w);
-    SetCommandHandler(nullptr);
-    SetMenuAdjustHook(nullptr, nullptr);
-    ResetQuit();
-    SetApplicationName("");
-    SetResourceProgram(previous_);
-    gOperationAborted = false;
-    EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
-  }
-
   // A packaging file of the named packages (each with one section of class
   // 100 + its number), opened in its list window.
   PackageDocument* Open(const std::vector<std::string>& names) {
@@ -78,13 +58,8 @@ class ListWindowTest : public ::testing::Test {
     for (PackageListEntry* e = d->firstEntry; e; e = e->next) names.push_back(EntryName(e));
     return names;
   }
-  void Click(PackageDocument* d, int row, uint8_t modifiers = 0, uint8_t clicks = 1) {
-    Point p{int16_t(row * RowHeight(d) + 2), 10};
-    Rect bounds;
-    GetWindowBounds(ListWindow(d), &bounds);
-    presenter_.QueueMousePath({Point{int16_t(bounds.top + p.v), int16_t(bounds.left + p.h)}});
-    UserMouseDown(ListWindow(d), p, kPrimaryButton, modifiers, clicks);
-    UpdateWindows();
+  void Click(PackageDocument* d, int row, uint8_t modifiers = 0) {
+    ClickContent(ListWindow(d), Point{int16_t(row * RowHeight(d) + 2), 10}, modifiers);
   }
   static int16_t RowHeight(PackageDocument* d) {
     // 14 rows and the count pane's room at open
@@ -92,29 +67,6 @@ class ListWindowTest : public ::testing::Test {
     GetWindowPaneRect(ListWindow(d), kMainPane, &content);
     return int16_t((content.bottom - content.top - 17) / 14);
   }
-  // The window as a person sees it: the list and the count pane below it.
-  static QImage WindowPicture(WindowRef window) {
-    Rect b;
-    GetWindowBounds(window, &b);
-    QImage out(b.right - b.left, b.bottom - b.top, QImage::Format_RGB32);
-    out.fill(0xFFD0D0D0);
-    QPainter painter(&out);
-    if (const QImage* image = GetWindowPaneImage(window, kMainPane)) painter.drawImage(QPoint(0, 0), *image);
-    for (WindowRef child : GetChildWindows(window)) {
-      Rect r;
-      GetWindowBounds(child, &r);
-      if (const QImage* image = GetWindowPaneImage(child, kMainPane)) painter.drawImage(QPoint(r.left, r.top), *image);
-    }
-    return out;
-  }
-  static void Save(const QImage& image, const char* name) {
-    const char* dir = std::getenv("QUORL_SCREENSHOT_DIR");
-    if (dir && *dir) image.save(QString::fromUtf8(dir) + "/" + name);
-  }
-
-  ScratchFolder scratch_;
-  ScriptedPresenter presenter_;
-  std::string previous_;
 };
 
 }  // namespace
