@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "packager/document/PackageDocument.h"
+#include "packager/model/StoredPackage.h"
 #include "platform/testing/Testing.h"
 #include "tests/support/ScriptedRun.h"
 
@@ -120,6 +121,55 @@ quit
   auto [code, errors] = scripted_run::RunProgramScript(QUORL_PACKAGER, scratch, script, {}, "pk");
   EXPECT_EQ(code, 0) << errors;
   EXPECT_EQ(errors, "");
+}
+
+TEST(PackagerRun, EditsAPackageInItsWindow) {
+  ScratchFolder scratch;
+  WriteWholeFile(scratch.File("parts.txt"), kPartsText);
+  const std::string script = R"(file "parts.txt" filter 2
+file "parts.qpk"
+choose 202
+dialog 1001
+  type 5 "DIP14"
+  hit 1
+end
+choose 404
+choose 402
+expect-window 102 1
+expect-title 102 "DIP14"
+expect-item-text 401 "Create New Section"
+expect-item 403 disabled
+# the shape field, then round its six fields back to it with its text selected
+click 102 200 59
+key 102 tab
+key 102 tab
+key 102 tab
+key 102 tab
+key 102 tab
+key 102 tab
+key 102 "v"
+key 102 "d"
+key 102 "i"
+key 102 "p"
+key 102 ","
+expect-item 403 enabled
+close 102
+expect-no-window 102
+expect-item 204 enabled
+choose 204
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_PACKAGER, scratch, script, {}, "pk");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+  FSSpec spec;
+  FSMakeFSSpecFromPath(scratch.File("parts.qpk"), &spec);
+  packager::PackageDocument* document = nullptr;
+  ASSERT_EQ(packager::OpenPackageDocument(&spec, &document), noErr);
+  Handle stored = packager::GetEntryRecord(document->firstEntry);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(packager::StoredTextFields(stored), "DIP14\tU\tVDIP\t14\t300");
+  packager::DisposePackageDocument(document);
 }
 
 }  // namespace
