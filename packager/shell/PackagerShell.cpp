@@ -102,6 +102,20 @@ bool AdjustPackagerFileMenu(uint16_t command) {
   }
 }
 
+bool AdjustCommonMenuItem(MenuAdjustRecord* record) {
+  uint16_t c = record->command;
+  if (c == kEditMenuCommand || c == kPackageMenuCommand || c == kHelpMenuCommand || c == kAboutCommand) {
+    record->enabled = 1;
+    return true;
+  }
+  if (c >= kWindowMenuCommand && c < kHelpMenuCommand) return true;
+  if (c >= kFileMenuCommand && c < kEditMenuCommand) {
+    record->enabled = AdjustPackagerFileMenu(c);
+    return true;
+  }
+  return false;
+}
+
 bool AdjustPackagerMenus(MenuAdjustRecord* record) {
   PrepareMenuItem(record);
   uint16_t c = record->command;

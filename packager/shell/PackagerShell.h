@@ -75,6 +75,10 @@ void PrepareMenuItem(MenuAdjustRecord* record);
 void FinishMenuItem(MenuAdjustRecord* record);
 // Whether a File menu item is enabled (the hooks of every window use it).
 bool AdjustPackagerFileMenu(uint16_t command);
+// What every window's hook decides alike: the menu titles, Help and About
+// enabled, the Window menu as PrepareMenuItem left it, the File menu's items
+// by AdjustPackagerFileMenu. False for the items the window decides itself.
+bool AdjustCommonMenuItem(MenuAdjustRecord* record);
 // The global hook: with no window of the program in front.
 bool AdjustPackagerMenus(MenuAdjustRecord* record);
 void BuildPackagerWindowMenu(WindowRef front);

@@ -400,11 +400,7 @@ bool AdjustPackageListMenus(MenuAdjustRecord* record) {
     for (PackageListEntry* e = document->firstEntry; e; e = e->next)
       modifiedSelected = modifiedSelected || ((e->flags & kEntrySelected) && (e->flags & kEntryModified));
   switch (record->command) {
-    case kEditMenuCommand:
     case kSelectAllCommand:
-    case kPackageMenuCommand:
-    case kHelpMenuCommand:
-    case kAboutCommand:
     case kCreateCommand:
       record->enabled = 1;
       break;
@@ -426,12 +422,8 @@ bool AdjustPackageListMenus(MenuAdjustRecord* record) {
     case kFindAgainCommand:
       record->enabled = document != nullptr;
       break;
-    case kWindowMenuCommand:
-      break;
     default:
-      if (record->command >= 200 && record->command <= 299) record->enabled = AdjustPackagerFileMenu(record->command);
-      else if (record->command > 500 && record->command < 600) {
-      } else record->enabled = 0;
+      if (!AdjustCommonMenuItem(record)) record->enabled = 0;
   }
   FinishMenuItem(record);
   return true;

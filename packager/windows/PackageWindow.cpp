@@ -10,6 +10,7 @@
 #include "packager/model/StoredPackage.h"
 #include "packager/shell/PackagerShell.h"
 #include "packager/windows/PackageListWindow.h"
+#include "packager/windows/RowWindow.h"
 #include "platform/core/Strings.h"
 #include "platform/draw/Fonts.h"
 #include "platform/draw/Geometry.h"
@@ -153,6 +154,17 @@ std::string RowText(PackageWindowState* s, int32_t row) {
   return net.empty() ? "Unnamed Net" : net;
 }
 
+int RowNumberOf(PackageWindowState* s, int32_t row) {
+  return s->currentList == kSectionList ? int(row + 1) : -int(row + 1);
+}
+
+void OpenSelectedRowWindows(PackageWindowState* s) {
+  int32_t count = CountSelectedRows(s);
+  if (ConfirmOpenWindows(count)) return;
+  for (int32_t r = 0; r < RowCount(s); ++r)
+    if (RowSelected(s, r)) OpenRowWindow(s->window, s->package, RowNumberOf(s, r), GetWTitle(s->window));
+}
+
 void InvalidateRows(PackageWindowState* s) {
   InvalWindowPane(s->window, kMainPane);
   Rect extent{0, 0, int16_t(std::max<int32_t>(1, RowCount(s) * gRowHeight)), kContentWidth};
@@ -202,7 +214,10 @@ void CommitFormField(PackageWindowState* s) {
   if (f->upper)
     for (char& c : value) c = char(std::toupper(uint8_t(c)));
   SetPackageTextField(s->package, f->textField, value);
-  if (s->currentField == 2) SetWTitle(s->window, value.empty() ? kUnnamedPackage : value);
+  if (s->currentField == 2) {
+    SetWTitle(s->window, value.empty() ? kUnnamedPackage : value);
+    RetitleRowWindows(s->window, GetWTitle(s->window));
+  }
   if (s->currentField == 7) UpdateShapeCaptions(s);
   MarkModified(s);
 }
@@ -316,7 +331,10 @@ void FormKey(PackageWindowState* s, const WindowMessage* message) {
 void TrackRows(PackageWindowState* s, const WindowMessage* message) {
   SetFocus(s, false);
   int32_t row = message->where.v / gRowHeight;
-  if (message->clickCount > 1) return;  // row windows are not available
+  if (message->clickCount > 1) {
+    OpenSelectedRowWindows(s);
+    return;
+  }
   if (row >= RowCount(s)) {
     if (!message->shiftDown && !message->controlDown) DeselectRows(s);
     InvalidateRows(s);
@@ -397,8 +415,13 @@ void PasteRows(PackageWindowState* s, Handle from) {
 void DeleteSelectedRows(PackageWindowState* s) {
   if (s->currentList == kSectionList) {
     for (int n = PackageOf(s->package)->sectionCount; n >= 1; --n)
-      if (SectionAt(s->package, n)->flags & kSectionSelected) DeletePackageSection(s->package, n);
+      if (SectionAt(s->package, n)->flags & kSectionSelected) {
+        RowDeleted(s->window, n);
+        DeletePackageSection(s->package, n);
+      }
   } else {
+    for (int n = CountHiddenConnections(s->package); n >= 1; --n)
+      if (HandleAs<HiddenConnection>(GetHiddenConnection(s->package, n))->flags[1] & kHiddenSelected) RowDeleted(s->window, -n);
     Handle* link = &PackageOf(s->package)->firstHiddenConnection;
     for (Handle node = *link; node;) {
       Handle next = HandleAs<HiddenConnection>(node)->next;
@@ -499,6 +522,10 @@ void DoPackageWindowCommand(PackageWindowState* s, uint16_t command) {
       }
       MarkModified(s);
       InvalidateRows(s);
+      OpenSelectedRowWindows(s);
+      return;
+    case kOpenEditorCommand:
+      if (!form) OpenSelectedRowWindows(s);
       return;
     case kRevertPackageCommand: {
       PackageListEntry* entry = s->entry;
@@ -573,12 +600,6 @@ bool AdjustPackageWindowMenus(MenuAdjustRecord* record) {
   TEGetSelection(s->edit, &start, &end);
   bool selected = s->formFocused ? end > start : CountSelectedRows(s) > 0;
   switch (record->command) {
-    case kEditMenuCommand:
-    case kPackageMenuCommand:
-    case kHelpMenuCommand:
-    case kAboutCommand:
-      record->enabled = 1;
-      break;
     case kCutRowsCommand:
     case kCopyRowsCommand:
     case kDeleteRowsCommand:
@@ -592,20 +613,17 @@ bool AdjustPackageWindowMenus(MenuAdjustRecord* record) {
       break;
     case kDuplicateCommand:
     case kOpenEditorCommand:
-      record->enabled = !s->formFocused && selected && record->command == kDuplicateCommand;
+      record->enabled = !s->formFocused && selected;
       break;
     case kCreateCommand:
       record->enabled = 1;
       StringToPStr(s->currentList == kSectionList ? "Create New Section" : "Create New Net", record->itemText);
       break;
     case kRevertPackageCommand:
-      record->enabled = (s->entry->flags & kEntryModified) || s->modified;
-      break;
-    case kWindowMenuCommand:
+      record->enabled = (s->entry->flags & kEntryModified) || s->modified || RowWindowsModified(s->window);
       break;
     default:
-      if (record->command >= 200 && record->command <= 299) record->enabled = AdjustPackagerFileMenu(record->command);
-      else if (!(record->command > 500 && record->command < 600)) record->enabled = 0;
+      if (!AdjustCommonMenuItem(record)) record->enabled = 0;
   }
   FinishMenuItem(record);
   return true;
@@ -621,12 +639,20 @@ void InstallPackageWindowHooks() {
   SetCloseEntryWindowHook([](PackageListEntry* entry) {
     // Closing for a revert discards what the window holds.
     PackageWindowState* s = StateOf(entry);
-    if (s) s->modified = false;
+    if (!s) return;
+    CloseRowWindows(s->window, false);
+    s->modified = false;
     ClosePackageWindow(entry, false);
   });
   SetEntryWindowChangedHook(PackageWindowHasChanges);
   SetOpenEntryWindowHook(OpenEntryWindow);
   SetSectionClipboardClearHook(ClearRowClipboard);
+  SetRowsChangedProc([](WindowRef window) {
+    if (PackageWindowState* s = StateOf(window)) {
+      s->modified = true;
+      InvalidateRows(s);
+    }
+  });
   static bool released = false;
   if (!released) {
     released = true;
@@ -701,12 +727,14 @@ WindowRef OpenPackageWindow(PackageListEntry* entry) {
 
 bool PackageWindowHasChanges(PackageListEntry* entry) {
   PackageWindowState* s = StateOf(entry);
-  return s && s->modified;
+  return s && (s->modified || RowWindowsModified(s->window));
 }
 
 void CommitPackageWindow(PackageListEntry* entry, bool deleteWhenInvalid) {
   PackageWindowState* s = StateOf(entry);
-  if (!s || (!s->modified && !deleteWhenInvalid)) return;
+  if (!s) return;
+  if (CommitRowWindows(s->window)) s->modified = true;
+  if (!s->modified && !deleteWhenInvalid) return;
   bool valid = PackageOf(s->package)->sectionCount > 0 && PackageHasNames(HandleText(PackageOf(s->package)->fieldStrings));
   if (!deleteWhenInvalid || valid) {
     Handle stored = SerializePackage(s->package);
@@ -725,6 +753,8 @@ void CommitPackageWindow(PackageListEntry* entry, bool deleteWhenInvalid) {
 bool ClosePackageWindow(PackageListEntry* entry, bool ask) {
   PackageWindowState* s = StateOf(entry);
   if (!s) return true;
+  if (!ask) CommitRowWindows(s->window);
+  if (!CloseRowWindows(s->window, ask)) return false;
   bool proceed = false;
   if (ask) {
     bool hasSections = PackageOf(s->package)->sectionCount > 0;

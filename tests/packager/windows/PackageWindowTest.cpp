@@ -11,6 +11,7 @@
 #include "packager/shell/PackagerShell.h"
 #include "packager/windows/PackageListWindow.h"
 #include "packager/windows/PackageWindow.h"
+#include "packager/windows/RowWindow.h"
 #include "platform/core/Resources.h"
 #include "platform/testing/ScriptedPresenter.h"
 #include "platform/testing/Testing.h"
@@ -126,4 +127,65 @@ TEST_F(PackageWindowTest, ClosingAPackageWithoutSectionsAsksAndRemovesIt) {
   presenter_.ExpectDialog(kConfirmProceedDialogId).Hit(3);
   EXPECT_TRUE(ClosePackageWindow(entry_, true));
   EXPECT_EQ(document_->entryCount, 0);
+}
+
+TEST(RowWindowRules, Keys) {
+  struct Key {
+    bool classId;
+    int16_t key;
+    bool control;
+    int32_t length, selected;
+    bool accepted;
+  } keys[] = {
+      {true, '7', false, 0, 0, true},   {true, 'a', false, 0, 0, false}, {true, '1', false, 10, 0, false},
+      {true, '1', false, 10, 2, true},  {false, 'a', false, 16, 0, true}, {false, 'a', false, 17, 0, false},
+      {false, ',', false, 0, 0, false}, {false, 127, false, 0, 0, false}, {false, 13, false, 17, 0, true},
+      {false, 'v', true, 0, 0, false},
+  };
+  for (const Key& k : keys)
+    EXPECT_EQ(RowKeyAccepted(k.classId, k.key, k.control, k.length, k.selected), k.accepted) << k.key;
+}
+
+TEST_F(PackageWindowTest, RowWindowsEditASectionAndAConnection) {
+  WindowRef w = OpenPackageWindow(entry_);
+  ASSERT_TRUE(w);
+  // Section B: its class ID replaced, a pin-swap pair typed, lower case stored upper.
+  ClickContent(w, Point{int16_t(120 + 15 + 3), 20});  // the second row
+  SendCommand(w, kOpenEditorCommand, 0);
+  WindowRef row = FrontWindow();
+  ASSERT_EQ(GetWindowKind(row), kRowWindowKind);
+  EXPECT_EQ(GetWTitle(row), "DIP14  (Section B)");
+  EXPECT_EQ(RowWindowFieldText(row, 0), "7402");
+  Type(row, "74x10");  // the letter is refused
+  EXPECT_EQ(RowWindowFieldText(row, 0), "7410");
+  UserKeyDown(row, kTabKey, 0);
+  Type(row, "a1");
+  UserKeyDown(row, kTabKey, 0);
+  Type(row, "b2");
+  UserKeyDown(row, kReturnKey, 0);  // the last field: a new row
+  Type(row, "9");                   // a pair with one pin is dropped
+  UpdateWindows();
+  Save(WindowPicture(row), "row-window.png");
+  UserCloseBox(row);
+  UpdateWindows();
+  PackageSection* b = SectionAt(PackageWindowPackage(w), 2);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->classId, 7410u);
+  EXPECT_EQ(HandleText(b->pinSwaps), "A1\tB2");
+  EXPECT_EQ(b->pairCount, 1);
+  // A new hidden connection without pins asks before it goes.
+  ClickContent(w, Point{110, 200});
+  SendCommand(w, kCreateCommand, 0);
+  row = FrontWindow();
+  ASSERT_EQ(GetWindowKind(row), kRowWindowKind);
+  EXPECT_EQ(GetWTitle(row), "DIP14  (Unnamed)");
+  Type(row, "vdd");
+  EXPECT_EQ(GetWTitle(row), "DIP14  (vdd)");
+  presenter_.ExpectDialog(kConfirmProceedDialogId)
+      .ExpectText(2, "A net item must have a valid pin number.  If you proceed, the net item will be deleted.")
+      .Hit(3);
+  UserCloseBox(row);
+  UpdateWindows();
+  EXPECT_EQ(CountHiddenConnections(PackageWindowPackage(w)), 2);
+  Save(WindowPicture(w), "package-window-rows.png");
 }
