@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "packager/forms/FieldForm.h"
@@ -44,6 +45,9 @@ constexpr int16_t kContentWidth = 412, kContentHeight = 244;
 constexpr int16_t kCascade = 18;
 constexpr int16_t kRowTextSize = 10;
 constexpr int16_t kSectionsRadio = 17, kConnectionsRadio = 18;
+constexpr int16_t kShapePopUp = 8, kStylePopUp = 11;
+constexpr int16_t kShapeMenuId = 700, kFlatPackMenuId = 1000;
+constexpr int kFlatPackStyleOffset = 20;
 
 struct FieldMap {
   int16_t entry;
@@ -270,6 +274,49 @@ void DrawRadio(PackageWindowState* s, int16_t entry, bool on) {
   TETextBox(caption.data(), int32_t(caption.size()), &text, teFlushLeft, kTETextBoxNoWrap);
 }
 
+// A shape or a style chosen from the form's pop-ups (command = menu id + item).
+void ChooseShapeOrStyle(PackageWindowState* s, uint16_t command) {
+  int group = command / 100 * 100, item = command - group;
+  SetFocus(s, true);
+  if (group == kShapeMenuId) {
+    std::string text = item == 1 ? std::string("\\F.") : GetMenuItemText(GetMenuHandle(kShapeMenuId), int16_t(item));
+    FocusField(s, 7, false);
+    TESetText(text.data(), int32_t(text.size()), s->edit);
+    TESetSelect(int32_t(text.size()), int32_t(text.size()), s->edit);
+    CommitFormField(s);
+    if (item != 1) FocusField(s, NextEditableField(s->form, 7), true);
+    return;
+  }
+  std::string number = std::to_string(item + (group == kFlatPackMenuId ? kFlatPackStyleOffset : 0));
+  FocusField(s, 10, false);
+  TESetText(number.data(), int32_t(number.size()), s->edit);
+  CommitFormField(s);
+  FocusField(s, NextEditableField(s->form, 10), true);
+}
+
+// Pops up the shape or style menu of a pop-up entry, its current item marked.
+void PopUpFormMenu(PackageWindowState* s, int16_t entry) {
+  int16_t menuId = s->form->entries[size_t(entry - 1)].menuId;
+  MenuRef menu = menuId ? GetMenuHandle(menuId) : nullptr;
+  if (!menu) return;
+  int16_t marked = 0;
+  if (menuId == kShapeMenuId) {
+    if (s->shapeIndex > 0) marked = int16_t(s->shapeIndex + 2);
+  } else {
+    std::string text = GetFormFieldText(s->form, 10);
+    int number = std::atoi(text.c_str()) - (menuId == kFlatPackMenuId ? kFlatPackStyleOffset : 0);
+    int shown = number + (menuId == kFlatPackMenuId ? kFlatPackStyleOffset : 0);
+    if (number >= 1 && number <= CountMenuItems(menu) && text == std::to_string(shown)) marked = int16_t(number);
+  }
+  if (marked) CheckMenuItem(menu, marked, true);
+  Rect r = GetFormEntryRect(s->form, entry);
+  Point where{r.bottom, r.left};
+  LocalToGlobal(&where);
+  uint16_t chosen = PopUpMenuSelect(menu, where);
+  if (marked) CheckMenuItem(menu, marked, false);
+  if (chosen) ChooseShapeOrStyle(s, chosen);
+}
+
 uint8_t FormPaneProc(WindowRef pane, const WindowMessage* message) {
   PackageWindowState* s = StateOf(pane);
   if (!s) return 0;
@@ -296,6 +343,10 @@ uint8_t FormPaneProc(WindowRef pane, const WindowMessage* message) {
       int16_t hit = FormEntryAtPoint(s->form, message->where);
       if (hit == kSectionsRadio || hit == kConnectionsRadio) {
         SwitchPackageList(s, hit == kSectionsRadio ? kSectionList : kConnectionList, false);
+        return 1;
+      }
+      if (hit == kShapePopUp || hit == kStylePopUp) {
+        PopUpFormMenu(s, hit);
         return 1;
       }
       if (hit && s->form->entries[size_t(hit - 1)].kind == kFormField) {

@@ -189,3 +189,21 @@ TEST_F(PackageWindowTest, RowWindowsEditASectionAndAConnection) {
   EXPECT_EQ(CountHiddenConnections(PackageWindowPackage(w)), 2);
   Save(WindowPicture(w), "package-window-rows.png");
 }
+
+TEST_F(PackageWindowTest, ShapeAndStylePopUps) {
+  WindowRef w = OpenPackageWindow(entry_);
+  ASSERT_TRUE(w);
+  presenter_.ChoosePopUp(706);  // FLTPK
+  ClickContent(w, Point{58, 290});
+  EXPECT_EQ(PackageWindowFieldText(w, 7), "FLTPK");
+  EXPECT_EQ(PackageWindowFieldText(w, 9), "Style");
+  presenter_.ChoosePopUp(1002);  // "40  Mini Flat Pack"
+  ClickContent(w, Point{85, 135});
+  EXPECT_EQ(PackageWindowFieldText(w, 10), "22");
+  presenter_.ChoosePopUp(701);  // Custom
+  ClickContent(w, Point{58, 290});
+  EXPECT_EQ(PackageWindowFieldText(w, 7), "\\F.");
+  EXPECT_EQ(PackageWindowFieldText(w, 9), "PN{}");
+  EXPECT_EQ(presenter_.PopUps(), (std::vector<int16_t>{700, 1000, 700}));
+  EXPECT_EQ(GetTabField(HandleText(PackageOf(PackageWindowPackage(w))->fieldStrings), 4), "22");
+}
