@@ -1,6 +1,7 @@
 // The schematic programs that have no windows yet start the platform and quit
-// cleanly, each from its own resource folder (the schematic editor runs until
-// it is told to quit: its runs are scripted, CircuitEditorRunTest.cpp).
+// cleanly, each from its own resource folder (the schematic editor and the
+// packager run until they are told to quit: their runs are scripted,
+// CircuitEditorRunTest.cpp and PackagerRunTest.cpp).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -20,7 +21,6 @@ struct Program {
 
 const Program kPrograms[] = {
     {"symbolutility", QUORL_SYMBOLUTILITY},
-    {"packager", QUORL_PACKAGER},
 };
 
 // Runs a program in a scratch folder with a home of its own; the exit code

@@ -1,0 +1,133 @@
+// An open packaging file: its package list (entries in file order, each with
+// the package's name, its record's position in the file and, once loaded or
+// changed, its stored form) and the entries removed since the last save.
+// Editing changes only the entries; Save writes the whole file anew through
+// the safe writer, and the file on disk is only ever read until then.
+//
+//   PackageDocument* document = nullptr;
+//   if (OpenPackageDocument(&spec, &document) == noErr) {
+//     Handle stored = GetEntryRecord(document->firstEntry);   // loaded on demand
+//     ...
+//     SavePackageFile(document);
+//     DisposePackageDocument(document);
+//   }
+#pragma once
+
+#include <string>
+
+#include "kit/RecordFile.h"
+#include "schematic/database/packages/PackageReference.h"
+
+namespace packager {
+
+struct PackageDocument;
+
+enum : uint16_t {
+  kEntrySelected = 1,
+  kEntryModified = 2,
+};
+
+constexpr int kMaxPackageName = 17;
+constexpr const char* kUnnamedPackage = "Unnamed Package";
+
+struct PackageListEntry {
+  PackageListEntry* next;
+  PackageDocument* document;
+  void* packageWindow;  // the package window's state, or none
+  Handle storedForm;    // memory order, or none when not loaded
+  int32_t position;     // 0 when never stored
+  uint16_t flags;
+  unsigned char name[kMaxPackageName + 1];  // length-prefixed
+};
+
+struct PackageDocument {
+  PackageDocument* next;
+  PackageListEntry* firstEntry;
+  PackageListEntry* firstRemovedEntry;
+  void* listWindow;
+  int32_t entryCount;
+  int32_t topRow;
+  int32_t visibleRows;
+  bool creatingWindow;
+  bool fileOpen;
+  PackageReferenceState file;  // open for reading while fileOpen
+  FSSpec spec;
+};
+
+// The operation abort flag: set when an allocation fails inside a long list
+// operation (copy, paste, duplicate, loading, text import), which then stops.
+extern bool gOperationAborted;
+
+// Reports errors with the kit's error alert; replaceable so that a caller
+// with its own reporting (a test) can take them.
+using PackagerErrorReport = void (*)(OSErr code);
+void SetPackagerErrorReport(PackagerErrorReport report);
+void ReportPackagerError(OSErr code);
+
+// Commits the package window of an entry before its stored form is used
+// (the window room installs it; without one nothing is open to commit).
+using CommitEntryWindowHook = void (*)(PackageListEntry* entry);
+void SetCommitEntryWindowHook(CommitEntryWindowHook hook);
+void CommitEntryWindow(PackageListEntry* entry);
+using CloseEntryWindowHook = void (*)(PackageListEntry* entry);
+void SetCloseEntryWindowHook(CloseEntryWindowHook hook);
+// Closes the entry's package window without questions, discarding what it did not commit.
+void CloseEntryWindow(PackageListEntry* entry);
+bool EntryWindowHasChanges(PackageListEntry* entry);
+using EntryWindowChangedHook = bool (*)(PackageListEntry* entry);
+void SetEntryWindowChangedHook(EntryWindowChangedHook hook);
+
+// ---- Entries ---------------------------------------------------------------------------
+
+PackageListEntry* NewPackageEntry(const std::string& name, Handle storedForm, int32_t position);
+void DisposePackageEntry(PackageListEntry* entry);
+void SetEntryName(PackageListEntry* entry, const std::string& name);
+std::string EntryName(const PackageListEntry* entry);
+// Takes a new stored form (marked modified); the old one is freed.
+void SetEntryRecord(PackageListEntry* entry, Handle storedForm);
+// Loaded from the file when needed (errors reported); none on failure.
+Handle GetEntryRecord(PackageListEntry* entry);
+void UnloadEntryRecord(PackageListEntry* entry);
+// Discards the entry's changes; an entry never stored is unlinked and
+// disposed (true then).
+bool RevertEntry(PackageListEntry* entry);
+// A modified copy without a position; none when memory is short.
+PackageListEntry* DuplicatePackageEntry(PackageListEntry* entry);
+bool DocumentHasChanges(PackageDocument* document);
+void AppendEntry(PackageDocument* document, PackageListEntry* entry);
+// Unlinks it; it goes to the removed list when it has a position, else is disposed.
+void RemoveEntry(PackageDocument* document, PackageListEntry* entry);
+int32_t CountEntries(const PackageDocument* document);
+PackageListEntry* EntryAt(PackageDocument* document, int32_t index);  // from 0
+
+// ---- Documents -------------------------------------------------------------------------
+
+// A new document of a packaging file: the file opened for reading and its
+// package list loaded. kErrNotRecordFile for a file to convert as text.
+OSErr OpenPackageDocument(const FSSpec* spec, PackageDocument** document);
+// A new document of a new, empty packaging file written at the place.
+OSErr CreatePackageDocument(const FSSpec* spec, PackageDocument** document);
+// A document of a file that is not written yet (the first Save writes it).
+PackageDocument* NewUnsavedPackageDocument(const FSSpec* spec);
+OSErr LoadPackageList(PackageDocument* document);
+// Writes the whole file anew: every entry's package in list order (the
+// incomplete ones left out, each named by `dropped` first), root and index.
+// On failure the file and the document stay as they were.
+using DroppedPackageNotice = void (*)(const std::string& name);
+OSErr SavePackageFile(PackageDocument* document, DroppedPackageNotice dropped);
+// Drops every change and loads the list again from the file.
+OSErr RevertPackageFile(PackageDocument* document);
+void DisposePackageDocument(PackageDocument* document);
+std::string DocumentFileName(const PackageDocument* document);
+
+// The open documents, the most recently added first.
+extern PackageDocument* gFirstDocument;
+extern PackageDocument* gCurrentDocument;
+void AddOpenDocument(PackageDocument* document);
+void RemoveOpenDocument(PackageDocument* document);
+PackageDocument* FindOpenDocument(const FSSpec* spec);
+
+// "parts.lib.txt" with "qpk" gives "parts.qpk".
+std::string ReplaceExtension(const std::string& name, const std::string& extension);
+
+}  // namespace packager

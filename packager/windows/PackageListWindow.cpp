@@ -1,0 +1,620 @@
+#include "packager/windows/PackageListWindow.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "packager/model/PackageModel.h"
+#include "packager/model/StoredPackage.h"
+#include "packager/shell/PackagerShell.h"
+#include "platform/core/Strings.h"
+#include "platform/draw/Fonts.h"
+#include "platform/draw/QuickDraw.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/Events.h"
+
+namespace packager {
+
+FindSettings gFindSettings;
+
+namespace {
+
+constexpr int16_t kCountPaneKind = 104;
+constexpr int16_t kCountPaneHeight = 16;
+constexpr int16_t kCountRoom = 17;
+constexpr int16_t kVisibleRowsAtOpen = 14;
+constexpr int16_t kCascade = 18;
+constexpr int16_t kListTextSize = 10;
+constexpr int16_t kCountTextSize = 9;
+constexpr int kMaxFindText = 255;
+
+int16_t gRowHeight = 0;
+int16_t gRowBaseline = 0;  // above the row's bottom
+OpenEntryWindowHook gOpenEntryWindow = nullptr;
+
+void SetListFont() {
+  TextFont(applFont);
+  TextSize(kListTextSize);
+  TextFace(0);
+}
+
+void MeasureRows(WindowRef window) {
+  if (gRowHeight) return;
+  SetPortWindowPort(window);
+  SetListFont();
+  FontInfo info;
+  GetFontInfo(&info);
+  gRowHeight = int16_t(info.ascent + info.descent + info.leading);
+  gRowBaseline = int16_t(info.descent + info.leading);
+}
+
+PackageDocument* DocumentOf(WindowRef window) { return static_cast<PackageDocument*>(GetWRefCon(window)); }
+
+WindowRef CountPaneOf(WindowRef window) {
+  for (WindowRef child : GetChildWindows(window))
+    if (GetWindowKind(child) == kCountPaneKind) return child;
+  return nullptr;
+}
+
+void PlaceCountPane(WindowRef window) {
+  WindowRef pane = CountPaneOf(window);
+  if (!pane) return;
+  Rect content;
+  GetWindowPaneRect(window, kMainPane, &content);
+  Rect bounds{int16_t(content.bottom - kCountPaneHeight), 0, content.bottom, int16_t(content.right - content.left)};
+  bounds.top = int16_t(content.bottom - content.top - kCountPaneHeight);
+  bounds.bottom = int16_t(content.bottom - content.top);
+  SetWindowBounds(pane, &bounds);
+}
+
+void UpdateExtent(PackageDocument* document) {
+  WindowRef window = static_cast<WindowRef>(document->listWindow);
+  Rect content;
+  GetWindowPaneRect(window, kMainPane, &content);
+  int32_t height = int32_t(document->entryCount) * gRowHeight + kCountRoom;
+  Rect extent{0, 0, int16_t(std::min<int32_t>(height, 32000)), int16_t(content.right - content.left)};
+  SetWindowExtent(window, &extent);
+  Rect visible;
+  GetWindowVisibleRect(window, &visible);
+  document->topRow = gRowHeight ? visible.top / gRowHeight : 0;
+  document->visibleRows = gRowHeight ? (content.bottom - content.top - kCountRoom) / gRowHeight - 1 : 0;
+  if (document->visibleRows < 0) document->visibleRows = 0;
+}
+
+Rect RowRect(WindowRef window, int32_t row) {
+  Rect content;
+  GetWindowPaneRect(window, kMainPane, &content);
+  return Rect{int16_t(row * gRowHeight), 0, int16_t((row + 1) * gRowHeight), int16_t(content.right - content.left)};
+}
+
+void DrawRows(WindowRef window, const Rect& area) {
+  PackageDocument* document = DocumentOf(window);
+  SetListFont();
+  int32_t first = std::max<int32_t>(0, area.top / gRowHeight);
+  int32_t last = area.bottom / gRowHeight;
+  bool front = FrontWindow() == window;
+  int32_t row = 0;
+  for (PackageListEntry* e = document->firstEntry; e && row <= last; e = e->next, ++row) {
+    if (row < first) continue;
+    Rect r = RowRect(window, row);
+    EraseRect(&r);
+    MoveTo(2, int16_t(r.bottom - gRowBaseline));
+    DrawString(e->name);
+    if (front && (e->flags & kEntrySelected)) InvertRect(&r);
+  }
+}
+
+void InvalidateList(PackageDocument* document) {
+  WindowRef window = static_cast<WindowRef>(document->listWindow);
+  if (!window) return;
+  InvalWindowPane(window, kMainPane);
+  if (WindowRef pane = CountPaneOf(window)) InvalWindowPane(pane, kMainPane);
+}
+
+uint8_t CountPaneProc(WindowRef pane, const WindowMessage* message) {
+  if (message->kind != kUpdateMessage) return 0;
+  PackageDocument* document = DocumentOf(GetWindowParent(pane));
+  Rect r;
+  GetWindowPaneRect(pane, kMainPane, &r);
+  Rect local{0, 0, int16_t(r.bottom - r.top), int16_t(r.right - r.left)};
+  EraseRect(&local);
+  MoveTo(0, 0);
+  LineTo(local.right, 0);
+  TextFont(applFont);
+  TextSize(kCountTextSize);
+  std::string text = std::to_string(document->entryCount) + " packages";
+  Str255 p;
+  StringToPStr(text, p);
+  MoveTo(4, 12);
+  DrawString(p);
+  return 1;
+}
+
+void DeselectAll(PackageDocument* document) {
+  for (PackageListEntry* e = document->firstEntry; e; e = e->next)
+    e->flags &= uint16_t(~kEntrySelected);
+}
+
+int32_t CountSelected(PackageDocument* document) {
+  int32_t n = 0;
+  for (PackageListEntry* e = document->firstEntry; e; e = e->next) n += (e->flags & kEntrySelected) != 0;
+  return n;
+}
+
+void RevealSelection(PackageDocument* document) {
+  WindowRef window = static_cast<WindowRef>(document->listWindow);
+  if (!window) return;
+  UpdateExtent(document);
+  int32_t last = -1, row = 0;
+  for (PackageListEntry* e = document->firstEntry; e; e = e->next, ++row)
+    if (e->flags & kEntrySelected) last = row;
+  if (last >= 0 && (last < document->topRow || last > document->topRow + document->visibleRows)) {
+    int32_t top = std::max<int32_t>(0, last - document->visibleRows / 2);
+    ScrollWindowTo(window, 0, int16_t(top * gRowHeight));
+    UpdateExtent(document);
+  }
+  InvalidateList(document);
+}
+
+void SelectRange(PackageDocument* document, int32_t a, int32_t b, bool select) {
+  if (a > b) std::swap(a, b);
+  int32_t row = 0;
+  for (PackageListEntry* e = document->firstEntry; e; e = e->next, ++row) {
+    if (row < a || row > b) continue;
+    if (select) e->flags |= kEntrySelected;
+    else e->flags &= uint16_t(~kEntrySelected);
+  }
+}
+
+int32_t RowAt(PackageDocument* document, Point where, bool dragging) {
+  int32_t row = where.v < 0 ? (dragging ? 0 : -1) : where.v / gRowHeight;
+  if (row >= document->entryCount) return dragging ? document->entryCount - 1 : -1;
+  return row;
+}
+
+void TrackSelection(WindowRef window, const WindowMessage* message) {
+  PackageDocument* document = DocumentOf(window);
+  int32_t clicked = RowAt(document, message->where, false);
+  std::vector<uint16_t> before;
+  for (PackageListEntry* e = document->firstEntry; e; e = e->next) before.push_back(e->flags);
+  int32_t anchor = clicked;
+  bool toggleSelects = true;
+  if (message->shiftDown) {
+    int32_t first = -1, last = -1, row = 0;
+    for (PackageListEntry* e = document->firstEntry; e; e = e->next, ++row)
+      if (e->flags & kEntrySelected) {
+        if (first < 0) first = row;
+        last = row;
+      }
+    if (first >= 0 && clicked >= 0)
+      anchor = std::abs(clicked - first) > std::abs(clicked - last) ? first : last;
+  } else if (message->controlDown) {
+    if (clicked >= 0) {
+      PackageListEntry* e = EntryAt(document, clicked);
+      toggleSelects = !(e->flags & kEntrySelected);
+    }
+  } else {
+    DeselectAll(document);
+  }
+  auto apply = [&](int32_t row) {
+    if (row < 0) return;
+    if (message->shiftDown) {
+      int32_t i = 0;
+      for (PackageListEntry* e = document->firstEntry; e; e = e->next, ++i)
+        e->flags = message->controlDown ? before[size_t(i)] : uint16_t(before[size_t(i)] & ~kEntrySelected);
+      SelectRange(document, anchor, row, true);
+    } else if (message->controlDown) {
+      SelectRange(document, row, row, toggleSelects);
+    } else {
+      DeselectAll(document);
+      SelectRange(document, row, row, true);
+    }
+  };
+  apply(clicked);
+  InvalidateList(document);
+  if (clicked < 0) return;
+  while (StillDown()) {
+    Point where;
+    GetMouse(&where);
+    AutoScrollWindow(window, where);
+    apply(RowAt(document, where, true));
+    InvalidateList(document);
+  }
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = char(std::toupper(uint8_t(c)));
+  return text;
+}
+
+bool EntryMatches(PackageListEntry* entry) {
+  if (gFindSettings.field == FindField::kName)
+    return MatchFindText(EntryName(entry), gFindSettings.text, gFindSettings.mode);
+  bool wasLoaded = entry->storedForm != 0;
+  Handle stored = GetEntryRecord(entry);
+  if (!stored) return false;
+  bool found = false;
+  for (uint32_t id : StoredClassIds(stored))
+    found = found || MatchFindText(std::to_string(int32_t(id)), gFindSettings.text, gFindSettings.mode);
+  if (!wasLoaded) UnloadEntryRecord(entry);
+  return found;
+}
+
+int16_t FindDialogProc(DialogRef dialog, const DialogMessage* message) {
+  switch (message->kind) {
+    case kDialogInit:
+      SetDialogListRowText(dialog, 3, 0, "Name");
+      SetDialogListRowText(dialog, 3, 1, "Class ID");
+      SetDialogListRowText(dialog, 4, 0, "Containing");
+      SetDialogListRowText(dialog, 4, 1, "Begining with");
+      SetDialogListRowText(dialog, 4, 2, "Ending with");
+      SetDialogListRowText(dialog, 4, 3, "Matching");
+      SelectDialogListRow(dialog, 3, int32_t(gFindSettings.field) - 1, true);
+      SelectDialogListRow(dialog, 4, int32_t(gFindSettings.mode) - 1, true);
+      SetDialogItemText(dialog, 5, gFindSettings.text);
+      EnableDialogItem(dialog, 1, !gFindSettings.text.empty());
+      return 0;
+    case kDialogItemHit:
+      if (message->item == 3 || message->item == 4) {
+        int32_t row = NextSelectedDialogListRow(dialog, message->item, 0);
+        if (row >= 0) {
+          if (message->item == 3) gFindSettings.field = FindField(row + 1);
+          else gFindSettings.mode = FindMode(row + 1);
+        }
+        return 1;
+      }
+      if (message->item == 5) {
+        std::string text = GetDialogItemText(dialog, 5);
+        if (int(text.size()) > kMaxFindText) SetDialogItemText(dialog, 5, text.substr(0, kMaxFindText));
+        // Only whole numbers within the class-ID range (the live guard holds them).
+        if (gFindSettings.field == FindField::kClassId)
+          GetDialogItemNumberInRange(dialog, 5, -2147483647, 2147483646, true);
+        EnableDialogItem(dialog, 1, !GetDialogItemText(dialog, 5).empty());
+        return 0;
+      }
+      if (message->item == 1) {
+        if (GetDialogItemText(dialog, 5).empty()) return 1;
+        gFindSettings.text = GetDialogItemText(dialog, 5);
+      }
+      return 0;
+    case kDialogCloseBox:
+      EndDialogWithItem(dialog, 2);
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+void SetOpenEntryWindowHook(OpenEntryWindowHook hook) { gOpenEntryWindow = hook; }
+
+WindowRef OpenPackageListWindow(PackageDocument* document) {
+  if (WindowRef existing = static_cast<WindowRef>(document->listWindow)) {
+    SelectWindow(existing);
+    return existing;
+  }
+  document->creatingWindow = true;
+  Rect frame;
+  GetDefaultDocumentRect(&frame);
+  if (document->next && document->next->listWindow) {
+    Rect other;
+    GetWindowBounds(static_cast<WindowRef>(document->next->listWindow), &other);
+    Rect moved{int16_t(other.top + kCascade), int16_t(other.left + kCascade), int16_t(other.bottom + kCascade),
+               int16_t(other.right + kCascade)};
+    Rect fitted = moved;
+    if (FitRectToDesktop(&fitted) && std::memcmp(&fitted, &moved, sizeof moved) == 0) frame = moved;
+  }
+  WindowRef window = NewDocumentWindow(&frame, "", false, kPackageListWindowKind,
+                                       kWindowCloseBox | kWindowGrowBox | kWindowVerticalScrollBar,
+                                       PackageListWindowProc, document);
+  if (!window) {
+    document->creatingWindow = false;
+    return nullptr;
+  }
+  document->listWindow = window;
+  MeasureRows(window);
+  SetPortWindowPort(window);
+  SetListFont();
+  int16_t width = TextWidth("12345678901234567890", 0, 20);
+  SizeWindow(window, width, int16_t(kVisibleRowsAtOpen * gRowHeight + kCountRoom), false);
+  SetWindowMinimumSize(window, 64, 64);
+  SetWTitle(window, DocumentFileName(document));
+  Rect paneBounds{0, 0, kCountPaneHeight, width};
+  NewChildWindow(window, &paneBounds, kCountPaneKind, CountPaneProc, document);
+  PlaceCountPane(window);
+  SetMenuAdjustHook(window, AdjustPackageListMenus);
+  UpdateExtent(document);
+  document->creatingWindow = false;
+  ShowWindow(window);
+  SelectWindow(window);
+  return window;
+}
+
+void ClosePackageListWindow(PackageDocument* document) {
+  if (document->listWindow) DisposeWindow(static_cast<WindowRef>(document->listWindow));
+  document->listWindow = nullptr;
+}
+
+void RedrawPackageList(PackageDocument* document) {
+  if (!document->listWindow) return;
+  UpdateExtent(document);
+  InvalidateList(document);
+}
+
+uint8_t PackageListWindowProc(WindowRef window, const WindowMessage* message) {
+  PackageDocument* document = DocumentOf(window);
+  switch (message->kind) {
+    case kCreatedMessage:
+      document->listWindow = window;
+      return 0;
+    case kCloseBoxMessage:
+      SendCommand(window, kCloseFileCommand, 0);
+      return 1;
+    case kActivateMessage:
+      if (message->activating) gCurrentDocument = document;
+      InvalidateList(document);
+      return 0;
+    case kFrameChangedMessage:
+      if (!document->creatingWindow) {
+        PlaceCountPane(window);
+        UpdateExtent(document);
+        InvalidateList(document);
+      }
+      return 0;
+    case kUpdateMessage:
+      if (message->pane != kMainPane) return 0;
+      EraseRect(&message->updateRect);
+      DrawRows(window, message->updateRect);
+      return 1;
+    case kMouseDownMessage:
+      if (message->pane != kMainPane) return 0;
+      TrackSelection(window, message);
+      return 1;
+    case kDoubleClickMessage:
+      if (message->pane != kMainPane) return 0;
+      DoPackageListCommand(document, kOpenEditorCommand);
+      return 1;
+    case kKeyMessage:
+      return HandleDeleteKey(window, message->key, true) ? 1 : 0;
+    case kScrollBarMessage:
+    case kWheelMessage:
+      UpdateExtent(document);
+      return 0;
+    case kCommandMessage:
+      DoPackageListCommand(document, uint16_t(message->command));
+      return 0;  // every command also reaches the application's handler
+    default:
+      return 0;
+  }
+}
+
+bool AdjustPackageListMenus(MenuAdjustRecord* record) {
+  PrepareMenuItem(record);
+  PackageDocument* document = gCurrentDocument;
+  int32_t selected = document ? CountSelected(document) : 0;
+  bool modifiedSelected = false;
+  if (document)
+    for (PackageListEntry* e = document->firstEntry; e; e = e->next)
+      modifiedSelected = modifiedSelected || ((e->flags & kEntrySelected) && (e->flags & kEntryModified));
+  switch (record->command) {
+    case kSelectAllCommand:
+    case kCreateCommand:
+      record->enabled = 1;
+      break;
+    case kCutRowsCommand:
+    case kCopyRowsCommand:
+    case kDeleteRowsCommand:
+    case kDuplicateCommand:
+    case kOpenEditorCommand:
+      record->enabled = selected > 0;
+      break;
+    case kPasteRowsCommand:
+      record->enabled = document && gPackageListClipboard;
+      break;
+    case kRevertPackageCommand:
+      record->enabled = modifiedSelected;
+      if (selected >= 2) StringToPStr("Revert These Packages", record->itemText);
+      break;
+    case kFindCommand:
+    case kFindAgainCommand:
+      record->enabled = document != nullptr;
+      break;
+    default:
+      if (!AdjustCommonMenuItem(record)) record->enabled = 0;
+  }
+  FinishMenuItem(record);
+  return true;
+}
+
+bool MatchFindText(const std::string& candidate, const std::string& findText, FindMode mode) {
+  if (candidate.empty()) return false;
+  std::string c = Upper(candidate), f = Upper(findText);
+  switch (mode) {
+    case FindMode::kContaining: return c.find(f) != std::string::npos;
+    case FindMode::kBeginning: return c.compare(0, f.size(), f) == 0;
+    case FindMode::kEnding: return c.size() >= f.size() && c.compare(c.size() - f.size(), f.size(), f) == 0;
+    case FindMode::kMatching: return c == f;
+  }
+  return false;
+}
+
+bool FindPackage(PackageDocument* document, bool again) {
+  if (!again || gFindSettings.text.empty()) {
+    if (RunModalDialog(kFindDialogId, 2, FindDialogProc, nullptr) != 1) return false;
+  }
+  PackageListEntry* start = document->firstEntry;
+  for (PackageListEntry* e = document->firstEntry; e; e = e->next)
+    if (e->flags & kEntrySelected) {
+      start = e->next;
+      break;
+    }
+  for (PackageListEntry* e = start; e; e = e->next) {
+    SetCursorByID(kWatchCursor);
+    if (!EntryMatches(e)) continue;
+    DeselectAll(document);
+    e->flags |= kEntrySelected;
+    RevealSelection(document);
+    return true;
+  }
+  MessageBeep(0);
+  return false;
+}
+
+PackageDocument* CopySelectedEntries(PackageDocument* document) {
+  gOperationAborted = false;
+  auto* copy = reinterpret_cast<PackageDocument*>(NewPtrClear(sizeof(PackageDocument)));
+  if (!copy) {
+    gOperationAborted = true;
+    return nullptr;
+  }
+  for (PackageListEntry* e = document->firstEntry; e; e = e->next) {
+    if (!(e->flags & kEntrySelected)) continue;
+    SetCursorByID(kWatchCursor);
+    PackageListEntry* duplicate = DuplicatePackageEntry(e);
+    if (!duplicate) {
+      gOperationAborted = true;
+      DisposePackageDocument(copy);
+      return nullptr;
+    }
+    duplicate->flags &= uint16_t(~kEntrySelected);
+    AppendEntry(copy, duplicate);
+  }
+  return copy;
+}
+
+bool PasteEntries(PackageDocument* clipboard, PackageDocument* document) {
+  gOperationAborted = false;
+  DeselectAll(document);
+  std::vector<PackageListEntry*> added;
+  for (PackageListEntry* e = clipboard->firstEntry; e; e = e->next) {
+    SetCursorByID(kWatchCursor);
+    PackageListEntry* duplicate = DuplicatePackageEntry(e);
+    if (!duplicate) {
+      gOperationAborted = true;
+      break;
+    }
+    duplicate->flags |= kEntrySelected;
+    AppendEntry(document, duplicate);
+    added.push_back(duplicate);
+  }
+  if (gOperationAborted) {
+    for (PackageListEntry* e : added) RemoveEntry(document, e);
+    ReportInsufficientMemory();
+  }
+  RevealSelection(document);
+  return !gOperationAborted;
+}
+
+void DuplicateSelectedEntries(PackageDocument* document) {
+  PackageDocument* copies = CopySelectedEntries(document);
+  if (!copies) {
+    ReportInsufficientMemory();
+    return;
+  }
+  for (PackageListEntry* e = copies->firstEntry; e; e = e->next) {
+    std::string name = EntryName(e);
+    if (int(name.size()) >= kMaxPackageName) continue;
+    if (RenameStoredPackage(e->storedForm, name + "+")) SetEntryName(e, name + "+");
+    e->flags |= kEntryModified;
+  }
+  PasteEntries(copies, document);
+  DisposePackageDocument(copies);
+}
+
+void DeleteSelectedEntries(PackageDocument* document) {
+  for (PackageListEntry* e = document->firstEntry; e;) {
+    PackageListEntry* next = e->next;
+    if (e->flags & kEntrySelected) {
+      CommitEntryWindow(e);
+      CloseEntryWindow(e);
+      RemoveEntry(document, e);
+    }
+    e = next;
+  }
+  RedrawPackageList(document);
+}
+
+void CreatePackageEntry(PackageDocument* document) {
+  DeselectAll(document);
+  Handle package = NewPackageRecord();
+  Handle stored = package ? SerializePackage(package) : 0;
+  DisposePackageRecord(package);
+  PackageListEntry* entry = stored ? NewPackageEntry("", stored, 0) : nullptr;
+  if (!entry) {
+    if (stored) DisposeHandle(stored);
+    gOperationAborted = true;
+    ReportInsufficientMemory();
+    return;
+  }
+  entry->flags |= kEntrySelected;
+  AppendEntry(document, entry);
+  RevealSelection(document);
+  DoPackageListCommand(document, kOpenEditorCommand);
+}
+
+bool DoPackageListCommand(PackageDocument* document, uint16_t command) {
+  switch (command) {
+    case kCutRowsCommand:
+    case kCopyRowsCommand: {
+      ClearPackagerClipboards();
+      gPackageListClipboard = CopySelectedEntries(document);
+      if (!gPackageListClipboard) {
+        ReportInsufficientMemory();
+        return true;
+      }
+      if (command == kCutRowsCommand) DeleteSelectedEntries(document);
+      return true;
+    }
+    case kPasteRowsCommand:
+      if (gPackageListClipboard) PasteEntries(gPackageListClipboard, document);
+      return true;
+    case kDeleteRowsCommand:
+      DeleteSelectedEntries(document);
+      return true;
+    case kSelectAllCommand:
+      for (PackageListEntry* e = document->firstEntry; e; e = e->next) e->flags |= kEntrySelected;
+      InvalidateList(document);
+      return true;
+    case kDuplicateCommand:
+      DuplicateSelectedEntries(document);
+      return true;
+    case kCreateCommand:
+      CreatePackageEntry(document);
+      return true;
+    case kOpenEditorCommand: {
+      int32_t count = CountSelected(document);
+      if (ConfirmOpenWindows(count)) return true;
+      if (gOpenEntryWindow)
+        for (PackageListEntry* e = document->firstEntry; e; e = e->next)
+          if (e->flags & kEntrySelected) gOpenEntryWindow(e);
+      return true;
+    }
+    case kRevertPackageCommand: {
+      int32_t count = CountSelected(document);
+      PackageListEntry* first = nullptr;
+      for (PackageListEntry* e = document->firstEntry; e && !first; e = e->next)
+        if (e->flags & kEntrySelected) first = e;
+      if (!ConfirmDiscardChanges(count == 1 && first ? EntryName(first) : std::string())) return true;
+      for (PackageListEntry* e = document->firstEntry; e;) {
+        PackageListEntry* next = e->next;
+        if (e->flags & kEntrySelected) RevertEntry(e);
+        e = next;
+      }
+      RedrawPackageList(document);
+      return true;
+    }
+    case kFindCommand:
+      FindPackage(document, false);
+      return true;
+    case kFindAgainCommand:
+      FindPackage(document, true);
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace packager

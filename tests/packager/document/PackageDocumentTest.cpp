@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include "packager/document/PackageDocument.h"
+#include "packager/file/PackagingFile.h"
+#include "platform/testing/Testing.h"
+#include "tests/packager/PackagerTestSupport.h"
+
+using namespace packager;
+using namespace packager_test;
+using testing_platform::ReadWholeFile;
+using testing_platform::ScratchFolder;
+
+namespace {
+
+std::vector<OSErr> gReported;
+void TakeReport(OSErr code) { gReported.push_back(code); }
+std::vector<std::string> gDropped;
+void TakeDropped(const std::string& name) { gDropped.push_back(name); }
+
+struct DocumentTest : ::testing::Test {
+  ScratchFolder folder;
+  FSSpec spec{};
+  PackageDocument* document = nullptr;
+
+  void SetUp() override {
+    gReported.clear();
+    gDropped.clear();
+    SetPackagerErrorReport(TakeReport);
+    FSMakeFSSpecFromPath(folder.File("parts.qpk"), &spec);
+  }
+  void TearDown() override {
+    DisposePackageDocument(document);
+    SetPackagerErrorReport(nullptr);
+  }
+  static Handle Stored(const std::string& fields, const std::vector<SectionSpec>& sections) {
+    Handle package = MakePackage(fields, sections);
+    Handle stored = SerializePackage(package);
+    DisposePackageRecord(package);
+    return stored;
+  }
+  void Add(const std::string& fields, const std::vector<SectionSpec>& sections) {
+    PackageListEntry* entry = NewPackageEntry("", 0, 0);
+    SetEntryRecord(entry, Stored(fields, sections));
+    SetEntryName(entry, StoredPackageName(entry->storedForm));
+    AppendEntry(document, entry);
+  }
+  std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    for (PackageListEntry* e = document->firstEntry; e; e = e->next) names.push_back(EntryName(e));
+    return names;
+  }
+  void Reopen() {
+    DisposePackageDocument(document);
+    document = nullptr;
+    ASSERT_EQ(OpenPackageDocument(&spec, &document), noErr);
+  }
+};
+
+}  // namespace
+
+TEST_F(DocumentTest, SaveAndReopenKeepTheListInOrder) {
+  ASSERT_EQ(CreatePackageDocument(&spec, &document), noErr);
+  EXPECT_FALSE(DocumentHasChanges(document));
+  Add("DIP14\tU\tHDIP\t14\t300", {{7400, "1\t4", 1}});
+  Add("SO8\tIC", {{555, "", 0}});
+  Add("R\tR", {{1, "", 0}});
+  EXPECT_TRUE(DocumentHasChanges(document));
+  ASSERT_EQ(SavePackageFile(document, TakeDropped), noErr);
+  EXPECT_FALSE(DocumentHasChanges(document));
+  EXPECT_TRUE(gDropped.empty());
+  Reopen();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"DIP14", "SO8", "R"}));
+  EXPECT_EQ(document->entryCount, 3);
+  EXPECT_EQ(document->firstEntry->storedForm, 0u);  // loaded on demand
+  Handle stored = GetEntryRecord(document->firstEntry);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(StoredTextFields(stored), "DIP14\tU\tHDIP\t14\t300");
+
+  // Removing a stored package takes it out of the file at the next save only.
+  std::string before = ReadWholeFile(folder.File("parts.qpk"));
+  RemoveEntry(document, EntryAt(document, 1));
+  EXPECT_EQ(ReadWholeFile(folder.File("parts.qpk")), before);
+  EXPECT_TRUE(DocumentHasChanges(document));
+  ASSERT_EQ(SavePackageFile(document, TakeDropped), noErr);
+  Reopen();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"DIP14", "R"}));
+}
+
+TEST_F(DocumentTest, IncompletePackagesAreNamedBeforeTheyAreDropped) {
+  ASSERT_EQ(CreatePackageDocument(&spec, &document), noErr);
+  Add("KEEP\tU", {{1, "", 0}});
+  Add("NOSECTION\tU", {});
+  Add("\tU", {{2, "", 0}});
+  ASSERT_EQ(SavePackageFile(document, TakeDropped), noErr);
+  EXPECT_EQ(gDropped, (std::vector<std::string>{"NOSECTION", kUnnamedPackage}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"KEEP"}));
+  Reopen();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"KEEP"}));
+}
+
+TEST_F(DocumentTest, AFailedSaveKeepsTheFileAndTheChanges) {
+  ASSERT_EQ(CreatePackageDocument(&spec, &document), noErr);
+  Add("OLD\tU", {{1, "", 0}});
+  ASSERT_EQ(SavePackageFile(document, TakeDropped), noErr);
+  std::string before = ReadWholeFile(folder.File("parts.qpk"));
+  Add("NEW\tU", {{2, "", 0}});
+  int failures = 0;
+  for (int32_t after = 0;; ++after) {
+    gReported.clear();
+    OSErr err;
+    {
+      testing_platform::FailingWrites failing(after);
+      err = SavePackageFile(document, TakeDropped);
+    }
+    if (err == noErr) break;
+    ++failures;
+    EXPECT_EQ(gReported, std::vector<OSErr>{err});
+    EXPECT_EQ(ReadWholeFile(folder.File("parts.qpk")), before);
+    EXPECT_TRUE(DocumentHasChanges(document));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"OLD", "NEW"}));
+    ASSERT_LT(after, 50);
+  }
+  EXPECT_GT(failures, 0);
+  EXPECT_FALSE(DocumentHasChanges(document));
+  Reopen();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"OLD", "NEW"}));
+}
+
+TEST_F(DocumentTest, OpeningAndRevertingNeverWrite) {
+  ASSERT_EQ(CreatePackageDocument(&spec, &document), noErr);
+  Add("A\tU", {{1, "", 0}});
+  ASSERT_EQ(SavePackageFile(document, TakeDropped), noErr);
+  std::string before = ReadWholeFile(folder.File("parts.qpk"));
+  Reopen();
+  Add("B\tU", {{2, "", 0}});
+  SetEntryName(document->firstEntry, "");
+  EXPECT_EQ(EntryName(document->firstEntry), kUnnamedPackage);
+  ASSERT_EQ(RevertPackageFile(document), noErr);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A"}));
+  EXPECT_FALSE(DocumentHasChanges(document));
+  DisposePackageDocument(document);
+  document = nullptr;
+  EXPECT_EQ(ReadWholeFile(folder.File("parts.qpk")), before);
+}
+
+TEST_F(DocumentTest, DuplicatesAndRevertedEntries) {
+  ASSERT_EQ(CreatePackageDocument(&spec, &document), noErr);
+  Add("A\tU", {{1, "", 0}});
+  ASSERT_EQ(SavePackageFile(document, TakeDropped), noErr);
+  PackageListEntry* stored = document->firstEntry;
+  PackageListEntry* copy = DuplicatePackageEntry(stored);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(stored->storedForm, 0u);  // released again
+  EXPECT_EQ(copy->position, 0);
+  EXPECT_TRUE(copy->flags & kEntryModified);
+  AppendEntry(document, copy);
+  ASSERT_TRUE(RenameStoredPackage(copy->storedForm, "A+"));
+  SetEntryName(copy, "A+");
+  SetEntryRecord(stored, Stored("CHANGED\tU", {{3, "", 0}}));
+  SetEntryName(stored, "CHANGED");
+  EXPECT_FALSE(RevertEntry(stored));
+  EXPECT_EQ(EntryName(stored), "A");
+  EXPECT_TRUE(RevertEntry(copy));  // never stored: gone
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A"}));
+  EXPECT_FALSE(DocumentHasChanges(document));
+}
+
+TEST_F(DocumentTest, LoadingWithoutMemoryFailsWholeOrLeavesNoPackageOut) {
+  ASSERT_EQ(CreatePackageDocument(&spec, &document), noErr);
+  for (int i = 0; i < 5; ++i) Add("P" + std::to_string(i) + "\tU", {{uint32_t(i + 1), "", 0}});
+  ASSERT_EQ(SavePackageFile(document, TakeDropped), noErr);
+  DisposePackageDocument(document);
+  document = nullptr;
+  int failures = 0;
+  for (int32_t after = 0;; ++after) {
+    OSErr err;
+    {
+      testing_platform::FailingAllocation failing(after);
+      err = OpenPackageDocument(&spec, &document);
+    }
+    if (err == noErr) break;
+    ++failures;
+    EXPECT_EQ(document, nullptr);
+    EXPECT_NE(err, noErr) << after;
+    ASSERT_LT(after, 200);
+  }
+  EXPECT_GT(failures, 0);
+  EXPECT_EQ(document->entryCount, 5);  // the first success left none out
+  EXPECT_FALSE(gOperationAborted);
+}
+
+TEST(PackageDocumentNames, ReplaceExtension) {
+  EXPECT_EQ(ReplaceExtension("parts.lib.txt", "qpk"), "parts.qpk");
+  EXPECT_EQ(ReplaceExtension(".hidden", "TXT"), ".hidden.TXT");
+  EXPECT_EQ(ReplaceExtension("plain", "qpk"), "plain.qpk");
+}

@@ -1,0 +1,77 @@
+// What the packager's window tests share: the program set up as it starts
+// (resources, menus, handlers), a scripted presenter, clicks at content
+// points, everything closed again, and the picture of a window as a person
+// sees it (written to QUORL_SCREENSHOT_DIR when that is set).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <cstdlib>
+#include <string>
+
+#include "packager/app/PackagerApp.h"
+#include "packager/shell/PackagerShell.h"
+#include "platform/core/Resources.h"
+#include "platform/testing/ScriptedPresenter.h"
+#include "platform/testing/Testing.h"
+#include "platform/ui/Alerts.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/ViewSupport.h"
+#include "platform/ui/Windows.h"
+
+class PackagerWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = ResourceProgram();
+    SetResourceProgram("packager");
+    packager::InitPackager();
+  }
+  void TearDown() override {
+    while (packager::gFirstDocument) packager::ClosePackageDocument(packager::gFirstDocument, true);
+    packager::ClearPackagerClipboards();
+    CloseAllWindows();
+    for (WindowRef w : GetWindowList()) DisposeWindow(w);
+    SetCommandHandler(nullptr);
+    SetMenuAdjustHook(nullptr, nullptr);
+    ResetQuit();
+    SetApplicationName("");
+    SetResourceProgram(previous_);
+    packager::gOperationAborted = false;
+    EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  }
+  // A click at a point of the window's content, as a person clicks.
+  void ClickContent(WindowRef w, Point p, uint8_t modifiers = 0) {
+    Rect bounds;
+    GetWindowBounds(w, &bounds);
+    presenter_.QueueMousePath({Point{int16_t(bounds.top + p.v), int16_t(bounds.left + p.h)}});
+    UserMouseDown(w, p, kPrimaryButton, modifiers, 1);
+    UpdateWindows();
+  }
+  static QImage WindowPicture(WindowRef window) {
+    Rect b;
+    GetWindowBounds(window, &b);
+    QImage out(b.right - b.left, b.bottom - b.top, QImage::Format_RGB32);
+    out.fill(0xFFD0D0D0);
+    QPainter painter(&out);
+    Rect main;
+    GetWindowPaneRect(window, kMainPane, &main);
+    if (const QImage* image = GetWindowPaneImage(window, kMainPane)) painter.drawImage(QPoint(main.left, main.top), *image);
+    for (WindowRef child : GetChildWindows(window)) {
+      Rect r;
+      GetWindowBounds(child, &r);
+      if (const QImage* image = GetWindowPaneImage(child, kMainPane)) painter.drawImage(QPoint(r.left, r.top), *image);
+    }
+    return out;
+  }
+  static void Save(const QImage& image, const char* name) {
+    const char* dir = std::getenv("QUORL_SCREENSHOT_DIR");
+    if (dir && *dir) image.save(QString::fromUtf8(dir) + "/" + name);
+  }
+
+  testing_platform::ScratchFolder scratch_;
+  testing_platform::ScriptedPresenter presenter_;
+  std::string previous_;
+};

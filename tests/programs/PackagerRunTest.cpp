@@ -1,0 +1,175 @@
+// Whole runs of the packager under scripts: a text file converted into a new
+// packaging file, packages found, duplicated, cut and pasted, saved, reverted
+// and written out as text again; the files it leaves are read back here.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "packager/document/PackageDocument.h"
+#include "packager/model/StoredPackage.h"
+#include "platform/testing/Testing.h"
+#include "tests/support/ScriptedRun.h"
+
+namespace {
+
+using testing_platform::ReadWholeFile;
+using testing_platform::ScratchFolder;
+using testing_platform::WriteWholeFile;
+
+const char kPartsText[] =
+    "DIP14,U,HDIP,14,300\r\n\t\\VCC,14\r\n\t7400,0\r\n\t7400,2\t1,4\t2,5\r\n"
+    "SO8,IC,HSMDIP\r\n\t555,0\r\n"
+    "R,R,\r\n\t1,0\r\n";
+
+std::vector<std::string> PackageNames(const std::string& path) {
+  std::vector<std::string> names;
+  FSSpec spec;
+  FSMakeFSSpecFromPath(path, &spec);
+  packager::PackageDocument* document = nullptr;
+  if (packager::OpenPackageDocument(&spec, &document) != noErr) return {"(not a packaging file)"};
+  for (packager::PackageListEntry* e = document->firstEntry; e; e = e->next) names.push_back(packager::EntryName(e));
+  packager::DisposePackageDocument(document);
+  return names;
+}
+
+TEST(PackagerRun, ConvertsFindsEditsSavesRevertsAndWritesText) {
+  ScratchFolder scratch;
+  WriteWholeFile(scratch.File("parts.txt"), kPartsText);
+  const std::string script = R"(# no window: only the File menu's own items and About
+expect-no-window 101
+expect-item 201 enabled
+expect-item 203 disabled
+expect-item 204 disabled
+expect-item 205 disabled
+expect-item 402 disabled
+expect-item-text 501 "None"
+expect-item 501 disabled
+expect-item 32050 enabled
+# a text file chosen to open is converted into a new packaging file
+file "parts.txt" filter 2
+file "parts.qpk"
+choose 202
+expect-window 101 1
+expect-title 101 "parts.qpk"
+expect-file "parts.qpk"
+expect-item 204 disabled
+expect-item-text 501 "parts.qpk"
+expect-item 501 checked
+# find SO8 by its whole name, duplicate it (SO8+) and save
+dialog 1001
+  expect-disabled 1
+  pick 4 3
+  type 5 "so8"
+  hit 1
+end
+choose 404
+expect-item 305 enabled
+choose 310
+expect-item 204 enabled
+choose 204
+expect-item 204 disabled
+# everything cut, pasted twice, then the file reverted
+key 0 "A" ctrl
+choose 302
+expect-item 204 enabled
+expect-item 304 enabled
+choose 304
+choose 304
+# Revert File asks first and then takes the file again
+dialog 1007
+  expect-text 3 "Do you really want to discard all changes made to \"parts.qpk\"?"
+  hit 1
+end
+choose 210
+expect-item 204 disabled
+file "out.txt"
+choose 205
+expect-file "out.txt"
+choose 306
+choose 305
+dialog 1005
+  expect-text 4 "Save changes to \"parts.qpk\" before quitting?"
+  hit 3
+end
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_PACKAGER, scratch, script, {}, "pk");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+  EXPECT_EQ(PackageNames(scratch.File("parts.qpk")), (std::vector<std::string>{"DIP14", "SO8", "R", "SO8+"}));
+  EXPECT_EQ(ReadWholeFile(scratch.File("out.txt")),
+            std::string(kPartsText) + "SO8+,IC,HSMDIP\r\n\t555,0\r\n");
+}
+
+TEST(PackagerRun, ABadTextFileIsNotConvertedAndShowsWhere) {
+  ScratchFolder scratch;
+  WriteWholeFile(scratch.File("bad.txt"), "P,U,S\r\n\t1,0\r\nQ,V\r\n\t2,0\r\n");
+  const std::string script = R"(file "bad.txt" filter 2
+file "bad.qpk"
+dialog 1003
+  expect-text 2 "Syntax."
+  expect-text 3 "\x861,0"
+  expect-text 4 "Error encountered on or before line 2."
+  hit 1
+end
+choose 202
+expect-no-window 101
+expect-no-file "bad.qpk"
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_PACKAGER, scratch, script, {}, "pk");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+}
+
+TEST(PackagerRun, EditsAPackageInItsWindow) {
+  ScratchFolder scratch;
+  WriteWholeFile(scratch.File("parts.txt"), kPartsText);
+  const std::string script = R"(file "parts.txt" filter 2
+file "parts.qpk"
+choose 202
+dialog 1001
+  type 5 "DIP14"
+  hit 1
+end
+choose 404
+choose 402
+expect-window 102 1
+expect-title 102 "DIP14"
+expect-item-text 401 "Create New Section"
+expect-item 403 disabled
+# the shape field, then round its six fields back to it with its text selected
+click 102 200 59
+key 102 tab
+key 102 tab
+key 102 tab
+key 102 tab
+key 102 tab
+key 102 tab
+key 102 "v"
+key 102 "d"
+key 102 "i"
+key 102 "p"
+key 102 ","
+expect-item 403 enabled
+close 102
+expect-no-window 102
+expect-item 204 enabled
+choose 204
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_PACKAGER, scratch, script, {}, "pk");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+  FSSpec spec;
+  FSMakeFSSpecFromPath(scratch.File("parts.qpk"), &spec);
+  packager::PackageDocument* document = nullptr;
+  ASSERT_EQ(packager::OpenPackageDocument(&spec, &document), noErr);
+  Handle stored = packager::GetEntryRecord(document->firstEntry);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(packager::StoredTextFields(stored), "DIP14\tU\tVDIP\t14\t300");
+  packager::DisposePackageDocument(document);
+}
+
+}  // namespace
