@@ -147,7 +147,9 @@ class TraceScriptTest : public board_script::BoardScriptTest {
   DesignRecord* Step(const std::string& file) {
     if (step_) DisposeDesign(step_);
     DesignRecord* g = step_ = Saved(file);
-    if (g) EXPECT_EQ(connectivity_check::ConnectivityProblems(g), "") << file;
+    if (g) {
+      EXPECT_EQ(connectivity_check::ConnectivityProblems(g), "") << file;
+    }
     return g;
   }
 };

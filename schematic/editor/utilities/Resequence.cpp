@@ -36,8 +36,6 @@ std::string Trimmed(std::string_view s) {
 
 std::string EntryName(const ResequenceEntry& e) { return std::string(reinterpret_cast<const char*>(e.name + 1), e.name[0]); }
 
-bool SameIgnoringCase(const std::string& a, const std::string& b) { return Upper(a) == Upper(b); }
-
 std::string PStringOf(const unsigned char* p) { return p ? std::string(reinterpret_cast<const char*>(p + 1), p[0]) : ""; }
 
 // The entry whose name equals the given one ignoring case, with (or without) the linked flag.

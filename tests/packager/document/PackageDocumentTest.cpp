@@ -56,7 +56,6 @@ struct DocumentTest : ::testing::Test {
   }
 };
 
-}  // namespace
 
 TEST_F(DocumentTest, SaveAndReopenKeepTheListInOrder) {
   ASSERT_EQ(CreatePackageDocument(&spec, &document), noErr);
@@ -194,3 +193,5 @@ TEST(PackageDocumentNames, ReplaceExtension) {
   EXPECT_EQ(ReplaceExtension(".hidden", "TXT"), ".hidden.TXT");
   EXPECT_EQ(ReplaceExtension("plain", "qpk"), "plain.qpk");
 }
+
+}  // namespace

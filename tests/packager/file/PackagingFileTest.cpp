@@ -165,7 +165,9 @@ TEST(PackagingFile, AFailedWriteLeavesTheOldFile) {
   std::string saved = ReadWholeFile(path);
   for (int32_t after = 0; after < 12; ++after) {
     testing_platform::FailingAllocation failing(after);
-    if (WritePackagingFile(&spec, old.stored, &p) != noErr) EXPECT_EQ(ReadWholeFile(path), saved) << after;
+    if (WritePackagingFile(&spec, old.stored, &p) != noErr) {
+      EXPECT_EQ(ReadWholeFile(path), saved) << after;
+    }
     saved = ReadWholeFile(path);
   }
 }

@@ -69,7 +69,6 @@ class ListWindowTest : public PackagerWindowTest {
   }
 };
 
-}  // namespace
 
 TEST_F(ListWindowTest, ShowsTheNamesAndTheSelection) {
   PackageDocument* d = Open({"DIP14", "SO8", "TO220", "R0805", "C0603"});
@@ -203,3 +202,5 @@ TEST_F(ListWindowTest, OpeningManyPackageWindowsAsksOrRefuses) {
   EXPECT_TRUE(ConfirmOpenWindows(8));
   EXPECT_FALSE(ConfirmOpenWindows(7));
 }
+
+}  // namespace

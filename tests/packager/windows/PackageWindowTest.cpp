@@ -51,7 +51,6 @@ class PackageWindowTest : public PackagerWindowTest {
   PackageListEntry* entry_ = nullptr;
 };
 
-}  // namespace
 
 TEST(PackageWindowRules, KeysAndShapes) {
   struct Key {
@@ -207,3 +206,5 @@ TEST_F(PackageWindowTest, ShapeAndStylePopUps) {
   EXPECT_EQ(presenter_.PopUps(), (std::vector<int16_t>{700, 1000, 700}));
   EXPECT_EQ(GetTabField(HandleText(PackageOf(PackageWindowPackage(w))->fieldStrings), 4), "22");
 }
+
+}  // namespace

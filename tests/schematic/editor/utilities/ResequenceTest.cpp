@@ -359,7 +359,9 @@ TEST_F(ResequenceProjectTest, MemoryRunningOutLeavesTheSheetUnsavedAndTheDoneOne
     const bool aDone = !result.done.empty();
     EXPECT_EQ(DesignatorsOnDisk("a.SCM"), aDone ? (std::vector<std::string>{"R1", "R2"})
                                                  : (std::vector<std::string>{"R5", "R6"}));
-    if (result.done.size() < 2) EXPECT_EQ(ReadWholeFile(scratch_.File("b.SCM")), bBefore);
+    if (result.done.size() < 2) {
+      EXPECT_EQ(ReadWholeFile(scratch_.File("b.SCM")), bBefore);
+    }
     if (low) {
       // The sheet it stopped on stays loaded, modified and unsaved.
       EXPECT_NE(result.stoppedSheet, 0);
