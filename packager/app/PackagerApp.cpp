@@ -269,6 +269,7 @@ int PackagerMain() {
   MemPoolSetPageSize(gApplicationZone, kApplicationPageSize);
   InitPackager();
   RunApplication();
+  DisposePackagerClipboards();
   return 0;
 }
 

@@ -208,4 +208,19 @@ void AppendHiddenConnection(Handle package, Handle node) {
   ReverseHiddenConnections(package);
 }
 
+bool UnlinkHiddenConnection(Handle package, Handle node) {
+  // The links are fields of packed records: walk with the node before, never
+  // through a pointer into one.
+  Handle previous = 0, h = PackageOf(package)->firstHiddenConnection;
+  while (h && h != node) {
+    previous = h;
+    h = HandleAs<HiddenConnection>(h)->next;
+  }
+  if (!h) return false;
+  const Handle next = HandleAs<HiddenConnection>(node)->next;
+  if (previous) HandleAs<HiddenConnection>(previous)->next = next;
+  else PackageOf(package)->firstHiddenConnection = next;
+  return true;
+}
+
 }  // namespace packager

@@ -118,5 +118,7 @@ bool IsValidHiddenConnection(Handle node);
 void ReverseHiddenConnections(Handle package);
 // Appends at the end of the chain.
 void AppendHiddenConnection(Handle package, Handle node);
+// Takes the node out of the package's chain (it is not freed); false when it is not there.
+bool UnlinkHiddenConnection(Handle package, Handle node);
 
 }  // namespace packager

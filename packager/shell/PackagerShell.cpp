@@ -199,6 +199,10 @@ void SetSectionClipboardClearHook(ClearClipboardHook hook) { gSectionClipboardCl
 
 void ClearPackagerClipboards() {
   ZeroScrap();
+  DisposePackagerClipboards();
+}
+
+void DisposePackagerClipboards() {
   if (gPackageListClipboard) DisposePackageDocument(gPackageListClipboard);
   gPackageListClipboard = nullptr;
   if (gSectionClipboardClear) gSectionClipboardClear();

@@ -99,6 +99,8 @@ int16_t AskSaveChanges(const std::string& fileName);
 
 // Empties the text scrap and frees the other clipboards (every Cut and Copy).
 void ClearPackagerClipboards();
+// Frees the packager's own clipboards and leaves the system's alone (at quit).
+void DisposePackagerClipboards();
 using ClearClipboardHook = void (*)();
 void SetSectionClipboardClearHook(ClearClipboardHook hook);
 

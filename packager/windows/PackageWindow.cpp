@@ -473,14 +473,11 @@ void DeleteSelectedRows(PackageWindowState* s) {
   } else {
     for (int n = CountHiddenConnections(s->package); n >= 1; --n)
       if (HandleAs<HiddenConnection>(GetHiddenConnection(s->package, n))->flags[1] & kHiddenSelected) RowDeleted(s->window, -n);
-    Handle* link = &PackageOf(s->package)->firstHiddenConnection;
-    for (Handle node = *link; node;) {
-      Handle next = HandleAs<HiddenConnection>(node)->next;
+    for (Handle node = PackageOf(s->package)->firstHiddenConnection; node;) {
+      const Handle next = HandleAs<HiddenConnection>(node)->next;
       if (HandleAs<HiddenConnection>(node)->flags[1] & kHiddenSelected) {
-        *link = next;
+        UnlinkHiddenConnection(s->package, node);
         DisposeHiddenConnection(node);
-      } else {
-        link = &HandleAs<HiddenConnection>(node)->next;
       }
       node = next;
     }

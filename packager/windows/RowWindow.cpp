@@ -132,9 +132,7 @@ void DeleteRow(RowWindowState* s) {
     DeletePackageSection(s->package, s->rowNumber);
   } else {
     Handle node = GetHiddenConnection(s->package, -s->rowNumber);
-    Handle* link = &PackageOf(s->package)->firstHiddenConnection;
-    while (*link && *link != node) link = &HandleAs<HiddenConnection>(*link)->next;
-    if (*link) *link = HandleAs<HiddenConnection>(node)->next;
+    UnlinkHiddenConnection(s->package, node);
     DisposeHiddenConnection(node);
   }
 }

@@ -11,7 +11,7 @@ namespace {
 
 std::vector<uint32_t> ClassIds(Handle package) {
   std::vector<uint32_t> ids;
-  for (int n = 1; n <= PackageOf(package)->sectionCount; ++n) ids.push_back(SectionAt(package, n)->classId);
+  for (int n = 1; n <= PackageOf(package)->sectionCount; ++n) ids.push_back(uint32_t(SectionAt(package, n)->classId));
   return ids;
 }
 
@@ -57,7 +57,7 @@ TEST(PackageModel, SectionsInsertAtPositionsAndStopAtTwentySix) {
   s.classId = 99;
   EXPECT_FALSE(InsertPackageSection(package, &s, 1));
   EXPECT_EQ(PackageOf(package)->sectionCount, kMaxSections);
-  EXPECT_EQ(SectionAt(package, 1)->classId, 3u);
+  EXPECT_EQ(uint32_t(SectionAt(package, 1)->classId), 3u);
   DisposePackageRecord(package);
 
   package = MakePackage("", {{7, "1\t2", 1}, {8, "", 0}});

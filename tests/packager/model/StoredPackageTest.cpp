@@ -50,7 +50,7 @@ TEST(StoredPackage, SerializeWritesTheRecordLayout) {
   ASSERT_TRUE(loaded);
   EXPECT_EQ(PackageOf(loaded)->sectionCount, 3);
   EXPECT_EQ(HandleText(SectionAt(loaded, 1)->pinSwaps), "1\t4");
-  EXPECT_EQ(SectionAt(loaded, 2)->pinSwaps, 0u);
+  EXPECT_EQ(Handle(SectionAt(loaded, 2)->pinSwaps), 0u);
   EXPECT_EQ(CountHiddenConnections(loaded), 1);
   Handle again = SerializePackage(loaded);
   EXPECT_EQ(Bytes(again), Bytes(stored));

@@ -169,7 +169,7 @@ TEST_F(PackageWindowTest, RowWindowsEditASectionAndAConnection) {
   UpdateWindows();
   PackageSection* b = SectionAt(PackageWindowPackage(w), 2);
   ASSERT_TRUE(b);
-  EXPECT_EQ(b->classId, 7410u);
+  EXPECT_EQ(uint32_t(b->classId), 7410u);
   EXPECT_EQ(HandleText(b->pinSwaps), "A1\tB2");
   EXPECT_EQ(b->pairCount, 1);
   // A new hidden connection without pins asks before it goes.
