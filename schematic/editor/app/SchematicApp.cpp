@@ -17,6 +17,7 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/Windows.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/packages/Packaging.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/dialogs/SettingsDialogs.h"
 #include "schematic/editor/find/Find.h"
@@ -24,6 +25,7 @@
 #include "schematic/editor/menus/MenuTables.h"
 #include "schematic/editor/menus/SchematicCommands.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
+#include "schematic/editor/utilities/PackagingCommands.h"
 #include "schematic/editor/utilities/UtilityCommands.h"
 #include "schematic/editor/windows/SheetWindows.h"
 #include "schematic/editor/windows/WiringHookup.h"
@@ -147,6 +149,7 @@ void SchematicEarlyInit() {
   InitFindState();
   SchematicMenuHandlerChain<800, FindCommands>::PutInFront();
   InstallUtilityCommands();
+  InstallPackagingCommands();
   gAskSchematicNumberHook = AskSchematicNumber;
   gShowSchematicAboutHook = ShowSchematicAbout;
   gOpenSymbolLibraryHook = OpenSymbolLibraryFile;
@@ -181,6 +184,7 @@ bool SchematicAppInit() {
   InitSheetFileModule();
   RegisterSheetFileTypes();
   RegisterSymbolLibraryFileType();
+  RegisterPackageFileTypes();
   if (MenuRef fonts = GetMenuHandle(kFontMenuId)) ExpandFontsItem(fonts);
   InstallSheetWindowHooks();
   InstallWiringHooks();
@@ -198,6 +202,7 @@ bool QuitSchematicApp(bool) {
   gQuittingSchematic = false;
   if (!closed) return false;
   if (gCloseLibrariesHook) gCloseLibrariesHook();
+  ClosePackageReference();
   if (gSchematicPrefs && (IsMainWindowMaximized() ? 1 : 0) != gSchematicPrefs->mainWindowMaximized) {
     gSchematicPrefs->mainWindowMaximized = IsMainWindowMaximized() ? 1 : 0;
     MarkPreferencesDirty(kPrefsRecordBit);

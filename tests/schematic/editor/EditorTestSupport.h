@@ -76,6 +76,22 @@ class EditorTest : public ::testing::Test {
     FSMakeFSSpec(scratch_.Path(), name, &spec);
     return spec;
   }
+  // A menu item as the menus show it after an adjust pass.
+  struct MenuItemState {
+    bool enabled = false;
+    bool checked = false;
+    std::string text;
+  };
+  MenuItemState ItemOf(uint16_t command) {
+    AdjustMenuBar(false);
+    for (MenuRef menu : GetMenuBarMenus()) {
+      MenuRef found = nullptr;
+      if (int16_t i = FindMenuItemByCommand(menu, command, &found); i > 0 && found)
+        return MenuItemState{IsMenuItemEnabled(found, i), IsMenuItemChecked(found, i), GetMenuItemText(found, i)};
+    }
+    ADD_FAILURE() << "no item carries " << command;
+    return MenuItemState{};
+  }
   // The messages shown since the case began.
   std::vector<std::string> MessageTexts() const {
     std::vector<std::string> texts;

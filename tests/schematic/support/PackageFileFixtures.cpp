@@ -7,6 +7,8 @@
 #include "kit/DataStream.h"
 #include "kit/ElementArray.h"
 #include "platform/core/Memory.h"
+#include "schematic/database/packages/PackageReference.h"
+#include "schematic/database/records/SheetRecords.h"
 
 namespace package_fixture {
 
@@ -165,6 +167,19 @@ std::vector<Package> ManyPackages(int32_t n, int32_t sections, int32_t classes) 
     for (int32_t k = 0; k < sections; ++k) p.sections.push_back({uint32_t(100 + (i + k) % classes), "1\t2"});
     p.hidden.push_back("VCC\t14");
     out.push_back(p);
+  }
+  return out;
+}
+
+std::vector<std::string> DescribePackages(Handle first) {
+  std::vector<std::string> out;
+  for (Handle p = first; p; p = PackageOf(p)->next) {
+    std::string line = GetTabField(PackageOf(p)->packageFields, 2) + ":";
+    for (int32_t k = 0; k < PackageOf(p)->sectionCount; ++k) {
+      SheetComponent* c = SectionsOf(PackageOf(p)->sections)[k].component;
+      line += " " + std::to_string(c ? c->stored.componentId : 0);
+    }
+    out.push_back(line);
   }
   return out;
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Types.h"
+
 namespace package_fixture {
 
 struct Section {
@@ -58,5 +60,9 @@ std::vector<Chain> ExpectedChains(const std::vector<Package>& packages, const st
 // n packages named P<i> of `sections` sections each, classes cycling through
 // `classes` values from 100, pin swaps "1\t2".
 std::vector<Package> ManyPackages(int32_t n, int32_t sections, int32_t classes);
+
+// Each package of the list as "designator: the ids of its sections'
+// components, 0 for an empty section".
+std::vector<std::string> DescribePackages(Handle first);
 
 }  // namespace package_fixture

@@ -91,18 +91,7 @@ class PackagingOnASheet : public ::testing::Test {
   }
   std::string RefDes(SheetComponent* c) { return GetSheetComponentRefDes(c, sheet_, false); }
   // Each package of the sheet as "designator: the ids of its sections, 0 for empty".
-  std::vector<std::string> Packages() {
-    std::vector<std::string> out;
-    for (Handle p = sheet_->firstPackage; p; p = PackageOf(p)->next) {
-      std::string line = GetTabField(PackageOf(p)->packageFields, 2) + ":";
-      for (int32_t k = 0; k < PackageOf(p)->sectionCount; ++k) {
-        SheetComponent* c = SectionsOf(PackageOf(p)->sections)[k].component;
-        line += " " + std::to_string(c ? c->stored.componentId : 0);
-      }
-      out.push_back(line);
-    }
-    return out;
-  }
+  std::vector<std::string> Packages() { return DescribePackages(sheet_->firstPackage); }
   int32_t NameCount() {
     int32_t n = 0;
     for (Handle h = sheet_->firstPackageName; h; h = HandleAs<PackageNameRecord>(h)->next) ++n;

@@ -22,22 +22,6 @@ namespace {
 
 class SchematicMenusTest : public EditorTest {
  protected:
-  // The item of the command after an adjust pass.
-  struct Item {
-    bool enabled = false;
-    bool checked = false;
-    std::string text;
-  };
-  Item ItemOf(uint16_t command) {
-    AdjustMenuBar(false);
-    for (MenuRef menu : GetMenuBarMenus()) {
-      MenuRef found = nullptr;
-      if (int16_t i = FindMenuItemByCommand(menu, command, &found); i > 0 && found)
-        return Item{IsMenuItemEnabled(found, i), IsMenuItemChecked(found, i), GetMenuItemText(found, i)};
-    }
-    ADD_FAILURE() << "no item carries " << command;
-    return Item{};
-  }
   bool TitleEnabled(int16_t menu) {
     AdjustMenuBar(false);
     return IsMenuEnabled(GetMenuHandle(menu));
@@ -52,7 +36,8 @@ const std::initializer_list<int16_t> kMenus = {200, 220, 230, 240, 300, 400, 500
 const std::set<uint16_t> kBuiltIn = {
     201, 202, 204, 205, 231, 232, 307, 313, 315, 511, 512, 513, 514, 515, 516, 517, 518, 519,
     520, 521, 522, 523, 550, 551, 552, 601, 602, 603, 604, 605, 606, 607, 608, 609, 701, 702,
-    703, 704, 705, 706, 707, 708, 709, 710, 711, 808, 809, 813, 814, 1301, 1302, 1802, kAboutCommand, kFontCommand};
+    703, 704, 705, 706, 707, 708, 709, 710, 711, 801, 802, 803, 804, 805, 806, 807, 808, 809,
+    813, 814, 1301, 1302, 1802, kAboutCommand, kFontCommand};
 // The dialog each command asks with, and the item that ends it unchanged.
 const std::map<uint16_t, std::pair<int32_t, int16_t>> kDialogOf = {
     {307, {kPreferencesDialogId, 2}},  {315, {kDocumentSettingsDialogId, 2}},
@@ -70,7 +55,7 @@ TEST_F(SchematicMenusTest, EveryCommandOfTheMenusReachesAHandlerThatActsOrSaysSo
     SCOPED_TRACE(id);
     if (kToTheKit.count(id)) continue;
     if (id == kOpenSheetCommand || id == kSaveSheetCommand || id == kSaveSheetAsCommand ||
-        id == kNewLibraryCommand || id == kOpenLibraryCommand)
+        id == kNewLibraryCommand || id == kOpenLibraryCommand || id == 801)
       files_.CancelFileDialog();
     if (id == 231 || id == 232) files_.CancelPageSetup();
     if (auto dialog = kDialogOf.find(id); dialog != kDialogOf.end())
@@ -123,7 +108,7 @@ TEST_F(SchematicMenusTest, WithNoWindowCloseIsDisabledTextIsEnabledAndWindowShow
   EXPECT_EQ(ItemOf(kCloseSheetCommand).text, "Close");
   EXPECT_TRUE(TitleEnabled(500));
   EXPECT_FALSE(TitleEnabled(600));
-  const Item none = ItemOf(901);
+  const MenuItemState none = ItemOf(901);
   EXPECT_EQ(none.text, "None");
   EXPECT_FALSE(none.enabled);
   EXPECT_EQ(ItemOf(kNewSheetCommand).text, "New Schematic");
