@@ -76,7 +76,7 @@ OSErr WriteIndex(RecordFile* file, const std::vector<Handle>& stored,
   int32_t position = 0;
   if (!err) {
     HLock(bytes);
-    err = WriteRecordById(file, kIndexRecordKind, length, HandleData(bytes), &position);
+    err = WriteRecordById(file, kPackageIndexId, length, HandleData(bytes), &position);
     HUnlock(bytes);
   }
   if (bytes) DisposeHandle(bytes);
@@ -105,7 +105,7 @@ OSErr ListStoredPackages(PackageReferenceState* file, std::vector<int32_t>* posi
   int32_t position = 0, size = 0;
   uint8_t id = 0;
   for (;;) {
-    id = kPackageRecordKind;  // the kind looked for
+    id = kPackageRecordId;  // the kind looked for
     OSErr err = NextRecord(&file->file, &position, &size, &id);
     if (err) return err;
     if (position == 0) return noErr;
@@ -144,11 +144,11 @@ OSErr BuildPackagingImage(const std::vector<Handle>& stored, Handle* image,
   if (stream) CloseStream(stream);
   PackagingRoot root{};
   int32_t rootPosition = 0;
-  if (!err) err = WriteRecordById(&file, kRootRecordKind, sizeof root, &root, &rootPosition);
+  if (!err) err = WriteRecordById(&file, kPackageRootId, sizeof root, &root, &rootPosition);
   for (size_t i = 0; !err && i < stored.size(); ++i) {
     SwapStoredPackage(stored[i], true);
     HLock(stored[i]);
-    err = WriteRecordById(&file, kPackageRecordKind, GetHandleSize(stored[i]),
+    err = WriteRecordById(&file, kPackageRecordId, GetHandleSize(stored[i]),
                           HandleData(stored[i]), &(*positions)[i]);
     HUnlock(stored[i]);
     SwapStoredPackage(stored[i], false);

@@ -31,12 +31,8 @@ constexpr OSType kPackagingFileKind = kPackageFileKind;
 constexpr OSType kPackagingCreator = kPackageFileCreator;
 constexpr OSType kPackagingFileType = FourCC("QPK ");
 
-enum PackagingRecordKind : uint8_t {
-  kPackageRecordKind = 1,
-  kRootRecordKind = 2,
-  kOldIndexRecordKind = 3,
-  kIndexRecordKind = 4,
-};
+// The record ids are the package reader's (kPackageRecordId, kPackageRootId,
+// kOldPackageIndexId, kPackageIndexId): one file layout for both programs.
 
 // The root and the index elements are the package reader's.
 using PackagingRoot = ::PackageFileRoot;

@@ -204,6 +204,10 @@ void UpdateShapeCaptions(PackageWindowState* s) {
   s->shapeIndex = index;
   for (int k = 0; k < 3; ++k) SetFormFieldText(s->form, kCaptionEntries[k], ShapeCaption(index, k));
   int16_t styleMenu = (index >= 2 && index <= 4) ? int16_t((index + 6) * 100) : 0;
+  // A style menu the resources do not hold (the CCP styles) leaves the pop-up
+  // inactive rather than a pop-up that opens nothing: the style is typed into
+  // the first parameter.
+  if (styleMenu && !GetMenuHandle(styleMenu)) styleMenu = 0;
   s->form->entries[10].menuId = styleMenu;  // entry 11, the style pop-up
   if (s->formPane) InvalWindowPane(s->formPane, kMainPane);
 }

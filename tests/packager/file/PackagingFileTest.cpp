@@ -45,7 +45,7 @@ std::map<uint32_t, std::vector<int32_t>> ReadIndex(const std::string& path) {
   RecordFile file{};
   if (OpenRecordFile(&spec, true, &file)) return chains;
   int32_t rootAt = 0, size = 0;
-  FindRecordById(&file, kRootRecordKind, &rootAt, &size, true);
+  FindRecordById(&file, kPackageRootId, &rootAt, &size, true);
   PackagingRoot root{};
   int32_t count = sizeof root;
   ReadRecordData(&file, rootAt, &root, &count);

@@ -207,4 +207,24 @@ TEST_F(PackageWindowTest, ShapeAndStylePopUps) {
   EXPECT_EQ(GetTabField(HandleText(PackageOf(PackageWindowPackage(w))->fieldStrings), 4), "22");
 }
 
+// A shape whose styles the resources do not list (CCP) shows no style pop-up to
+// click: the place is blank, as for a shape without styles, and a click there
+// opens nothing; EURO's is drawn.
+TEST_F(PackageWindowTest, AStylePopUpIsShownOnlyWithItsMenu) {
+  WindowRef w = OpenPackageWindow(entry_);
+  ASSERT_TRUE(w);
+  auto styleArea = [&](uint16_t shape) {
+    presenter_.ChoosePopUp(shape);
+    ClickContent(w, Point{58, 290});
+    UpdateWindows();
+    return WindowPicture(w).copy(100, 78, 71, 15);
+  };
+  const QImage euro = styleArea(705), vdip = styleArea(716), ccp = styleArea(704);
+  EXPECT_EQ(PackageWindowFieldText(w, 7), "CCP");
+  EXPECT_NE(euro, vdip);
+  EXPECT_EQ(ccp, vdip);
+  ClickContent(w, Point{85, 135});
+  EXPECT_EQ(presenter_.PopUps(), (std::vector<int16_t>{700, 700, 700}));
+}
+
 }  // namespace

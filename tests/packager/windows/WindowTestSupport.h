@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QPainter>
 #include <cstdlib>
 #include <string>
 
@@ -21,6 +20,7 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/ViewSupport.h"
 #include "platform/ui/Windows.h"
+#include "tests/support/WindowPictures.h"
 
 class PackagerWindowTest : public ::testing::Test {
  protected:
@@ -50,22 +50,7 @@ class PackagerWindowTest : public ::testing::Test {
     UserMouseDown(w, p, kPrimaryButton, modifiers, 1);
     UpdateWindows();
   }
-  static QImage WindowPicture(WindowRef window) {
-    Rect b;
-    GetWindowBounds(window, &b);
-    QImage out(b.right - b.left, b.bottom - b.top, QImage::Format_RGB32);
-    out.fill(0xFFD0D0D0);
-    QPainter painter(&out);
-    Rect main;
-    GetWindowPaneRect(window, kMainPane, &main);
-    if (const QImage* image = GetWindowPaneImage(window, kMainPane)) painter.drawImage(QPoint(main.left, main.top), *image);
-    for (WindowRef child : GetChildWindows(window)) {
-      Rect r;
-      GetWindowBounds(child, &r);
-      if (const QImage* image = GetWindowPaneImage(child, kMainPane)) painter.drawImage(QPoint(r.left, r.top), *image);
-    }
-    return out;
-  }
+  static QImage WindowPicture(WindowRef window) { return window_pictures::WithChildren(window, 0xFFD0D0D0); }
   static void Save(const QImage& image, const char* name) {
     const char* dir = std::getenv("QUORL_SCREENSHOT_DIR");
     if (dir && *dir) image.save(QString::fromUtf8(dir) + "/" + name);

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <QImage>
-#include <QPainter>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "schematic/database/project/ProjectFile.h"
 #include "platform/testing/Testing.h"
 #include "schematic/editor/project/ProjectWindow.h"
+#include "tests/support/WindowPictures.h"
 
 namespace {
 
@@ -75,22 +75,7 @@ class ProjectWindowTest : public ::testing::Test {
     FlushWindowDrawing();
   }
   // The window's content as shown: the list pane and the header above it.
-  QImage Picture() const {
-    Rect b;
-    GetWindowBounds(window_, &b);
-    QImage out(b.right - b.left, b.bottom - b.top, QImage::Format_RGB32);
-    out.fill(0xFFFFFFFF);
-    QPainter painter(&out);
-    Rect main;
-    GetWindowPaneRect(window_, kMainPane, &main);
-    if (const QImage* image = GetWindowPaneImage(window_, kMainPane)) painter.drawImage(QPoint(main.left, main.top), *image);
-    for (WindowRef child : GetChildWindows(window_)) {
-      Rect r;
-      GetWindowBounds(child, &r);
-      if (const QImage* image = GetWindowPaneImage(child, kMainPane)) painter.drawImage(QPoint(r.left, r.top), *image);
-    }
-    return out;
-  }
+  QImage Picture() const { return window_pictures::WithChildren(window_, 0xFFFFFFFF); }
   // Content point of list row n (from 1) at x.
   static Point RowPoint(int32_t n, int16_t x = 60) {
     return Point{int16_t(kProjectHeaderHeight + (n - 1) * kProjectRowHeight + 7), x};
