@@ -25,6 +25,7 @@
 #include "schematic/editor/menus/MenuTables.h"
 #include "schematic/editor/menus/SchematicCommands.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
+#include "schematic/editor/tools/SheetWindowHandler.h"
 #include "schematic/editor/utilities/PackagingCommands.h"
 #include "schematic/editor/utilities/UtilityCommands.h"
 #include "schematic/editor/windows/SheetWindows.h"
@@ -188,7 +189,7 @@ bool SchematicAppInit() {
   if (MenuRef fonts = GetMenuHandle(kFontMenuId)) ExpandFontsItem(fonts);
   InstallSheetWindowHooks();
   InstallWiringHooks();
-  gSheetContentProc = DrawSheetWindowPane;
+  InstallSheetTools();
   LoadSchematicPreferences();
   if (gSchematicPrefs && gSchematicPrefs->mainWindowMaximized) SetMainWindowMaximized(true);
   InitSymbolLibraries();

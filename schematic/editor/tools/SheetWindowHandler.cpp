@@ -1,0 +1,521 @@
+#include "schematic/editor/tools/SheetWindowHandler.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/draw/Geometry.h"
+#include "platform/draw/QuickDraw.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Events.h"
+#include "schematic/database/connectivity/SheetBuses.h"
+#include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/records/NumberSets.h"
+#include "schematic/database/records/SheetElements.h"
+#include "schematic/database/wiring/NetNames.h"
+#include "schematic/database/wiring/NetTidy.h"
+#include "schematic/database/wiring/WireConnect.h"
+#include "schematic/database/wiring/WireShapes.h"
+#include "schematic/database/wiring/WiringHooks.h"
+#include "schematic/editor/drawing/SheetDrawing.h"
+#include "schematic/editor/tools/SheetPalette.h"
+#include "schematic/editor/tools/SheetTools.h"
+#include "schematic/editor/windows/SheetWindows.h"
+
+namespace {
+
+// A bus click closer than this to the anchor both ways adds nothing.
+constexpr int16_t kMinBusSpan = 9;
+constexpr int16_t kBusPen = 2;
+
+bool SamePlace(Point a, Point b) { return a.v == b.v && a.h == b.h; }
+
+bool InDrawingArea(Point p) {
+  return p.h >= kDrawingArea.left && p.h < kDrawingArea.right && p.v >= kDrawingArea.top &&
+         p.v < kDrawingArea.bottom;
+}
+
+WindowRef WindowOfSheet(const SheetRecord* sheet) {
+  WindowRef window = static_cast<WindowRef>(sheet->window);
+  return window && IsValidWindow(window) ? window : nullptr;
+}
+
+// Drawing of the tools happens in the main pane of the sheet's window.
+bool FocusSheet(const SheetRecord* sheet) {
+  WindowRef window = WindowOfSheet(sheet);
+  if (!window) return false;
+  SetPortWindowPort(window);
+  SetWindowPane(window, kMainPane);
+  return true;
+}
+
+void InvalSheetRect(const SheetRecord* sheet, Rect r, int16_t grow) {
+  if (!FocusSheet(sheet)) return;
+  InsetRect(&r, int16_t(-grow), int16_t(-grow));
+  InvalWindowRect(WindowOfSheet(sheet), &r);
+}
+
+Rect SpanOf(Point a, Point b) {
+  return Rect{std::min(a.v, b.v), std::min(a.h, b.h), std::max(a.v, b.v), std::max(a.h, b.h)};
+}
+
+// ---- Rubber band ---------------------------------------------------------------------------
+
+// The feedback of the tool from the anchor to p, in XOR.
+void DrawToolFeedback(SheetRecord* sheet, Point p) {
+  const SheetToolState& state = ToolStateOf(sheet);
+  const Point a = state.anchor;
+  PenNormal();
+  PenMode(patXor);
+  switch (sheet->currentTool) {
+    case kBusTool:
+      PenSize(kBusPen, kBusPen);
+      MoveTo(a.h, a.v);
+      LineTo(p.h, p.v);
+      break;
+    case kBusBreakOutTool: {
+      Point end = p, elbow{};
+      BusEntryPoint(a, &end, &elbow, false);
+      MoveTo(a.h, a.v);
+      LineTo(elbow.h, elbow.v);
+      LineTo(end.h, end.v);
+      break;
+    }
+    default: {
+      // One bend: horizontal first unless the corner side is switched.
+      MoveTo(a.h, a.v);
+      if (a.h != p.h && a.v != p.v) {
+        const Point corner = gWireCornerChoice ? Point{p.v, a.h} : Point{a.v, p.h};
+        LineTo(corner.h, corner.v);
+      }
+      LineTo(p.h, p.v);
+      break;
+    }
+  }
+  PenNormal();
+}
+
+bool FeedbackActive(SheetRecord* sheet) {
+  const int16_t tool = sheet->currentTool;
+  return ToolStateOf(sheet).editInProgress &&
+         (tool == kWireTool || tool == kStraightWireTool || tool == kBusTool || tool == kBusBreakOutTool);
+}
+
+// ---- Wire and bus edits --------------------------------------------------------------------
+
+void ClearWireFields(SheetRecord* sheet) {
+  sheet->wireStartNode = sheet->wireEndNode = nullptr;
+  sheet->wireStartComponent = sheet->wireEndComponent = nullptr;
+  sheet->wireStartDirection = sheet->wireEndDirection = 0;
+}
+
+void EndEdit(SheetRecord* sheet) {
+  SheetToolState& state = ToolStateOf(sheet);
+  state.editInProgress = false;
+  state.bus = 0;
+}
+
+}  // namespace
+
+void EraseToolFeedback(SheetRecord* sheet) {
+  SheetToolState& state = ToolStateOf(sheet);
+  if (state.feedbackShown && FocusSheet(sheet)) DrawToolFeedback(sheet, state.feedback);
+  state.feedbackShown = false;
+  state.feedback = Point{-1, -1};
+}
+
+void TrackToolFeedback(SheetRecord* sheet, Point mouse, bool tab) {
+  SheetToolState& state = ToolStateOf(sheet);
+  WindowRef window = WindowOfSheet(sheet);
+  if (!window || FindWindowOfKind(nullptr, kDocumentsAndDialogsKind, 0) != window) {
+    EraseToolFeedback(sheet);
+    return;
+  }
+  if (!FeedbackActive(sheet)) {
+    state.feedbackShown = false;
+    return;
+  }
+  Rect visible{};
+  GetWindowVisibleRect(window, &visible);
+  if (mouse.h < visible.left || mouse.h >= visible.right || mouse.v < visible.top || mouse.v >= visible.bottom) {
+    EraseToolFeedback(sheet);
+    return;
+  }
+  Point p = mouse;
+  SnapSheetPoint(&p);
+  if (sheet->currentTool == kBusTool) ConstrainTo45Degrees(state.anchor, &p);
+  if (state.feedbackShown && SamePlace(p, state.feedback) && !tab) return;
+  FocusSheet(sheet);
+  if (state.feedbackShown) DrawToolFeedback(sheet, state.feedback);
+  // Tab held with the straight-wire tool flips the side the corner takes.
+  if (tab && sheet->currentTool == kStraightWireTool) gWireCornerChoice = gWireCornerChoice ? 0 : 1;
+  DrawToolFeedback(sheet, p);
+  state.feedback = p;
+  state.feedbackShown = true;
+}
+
+void TrackBusLine(SheetRecord* sheet, Point click) {
+  SheetToolState& state = ToolStateOf(sheet);
+  Point q = click;
+  SnapSheetPoint(&q);
+  int16_t segmentIndex = 0;
+  if (!state.editInProgress) {
+    ClearWireFields(sheet);
+    sheet->currentBus = 0;
+    sheet->currentSegment = 0;
+    state.bus = FindBusAtPoint(sheet, q, 0, &segmentIndex, false);
+    if (state.bus) BeepIfWarningsOn();
+    state.anchor = q;
+    state.editInProgress = true;
+    return;
+  }
+  EraseToolFeedback(sheet);
+  const Point a = state.anchor;
+  ConstrainTo45Degrees(a, &q);
+  if (std::abs(q.h - a.h) < kMinBusSpan && std::abs(q.v - a.v) < kMinBusSpan) return;
+  MarkSheetModified(sheet);
+  Rect rect{};
+  if (q.h == a.h || q.v == a.v) {
+    rect = SpanOf(a, q);
+    MakeBusSegmentRect(&rect);
+  } else {
+    // A diagonal segment keeps its two end points as drawn.
+    rect = Rect{a.v, a.h, q.v, q.h};
+  }
+  Handle hit = FindBusAtPoint(sheet, q, 0, &segmentIndex, false);
+  Handle bus = state.bus;
+  if (hit) {
+    BeepIfWarningsOn();
+    EndEdit(sheet);
+    // Joining two buses is the bus maintenance's; until it can, the line stops short.
+    if (bus && bus != hit) return;
+    bus = hit;
+  }
+  if (!bus) {
+    bus = NewSheetBus();
+    if (!bus) return;
+    AppendSheetBus(bus, &sheet->firstBus, &sheet->lastBus);
+    SheetRecord* outer = gCurrentSheet;
+    gCurrentSheet = sheet;
+    NameNewBus(bus, true);
+    gCurrentSheet = outer;
+    if (sheet->projectSheetNumber > 0) RegisterProjectBus(bus, sheet);
+  }
+  BusSegment segment{};
+  InitBusSegment(&segment, rect);
+  segment.number = int16_t(TakeLowestNumber(sheet->busSegmentNumberSet, kMaxSixteenBitNumber));
+  const int32_t count = AddBusSegment(bus, segment);
+  if (count == 0) return;
+  if (state.editInProgress) state.bus = bus;
+  state.anchor = q;
+  sheet->currentBus = bus;
+  sheet->currentSegment = int16_t(count);
+  Rect changed = rect;
+  MergeOverlappingBusSegments(bus, false, &changed);
+  InvalSheetRect(sheet, changed, 4);
+}
+
+void TrackSheetWire(SheetRecord* sheet, Point click, bool option) {
+  SheetToolState& state = ToolStateOf(sheet);
+  const int16_t tool = sheet->currentTool;
+  // A wire ending in a net symbol starts from the symbol's placement, which
+  // these tools do not make yet.
+  if (IsNetSymbolWireTool(tool)) return;
+  WireTarget target;
+  Point p = click;
+  if (!state.editInProgress) {
+    ClearWireFields(sheet);
+    sheet->currentNet = nullptr;
+    sheet->currentWire = nullptr;
+    const int16_t pinDirection = FindWireTargetAtPoint(&p, &target, true);
+    // A plain wire cannot start in empty space.
+    if (!target.node && !target.component) return;
+    BeepIfWarningsOn();
+    state.anchor = p;
+    if (target.node) {
+      sheet->wireStartNode = target.node;
+    } else {
+      sheet->wireStartComponent = target.component;
+      sheet->wireStartDirection = pinDirection;
+      // A wire leaves a pin along it: horizontally from a horizontal pin.
+      gWireCornerChoice = (pinDirection == 2 || pinDirection == 4) ? 1 : 0;
+    }
+    state.editInProgress = true;
+    return;
+  }
+  Handle bus = 0;
+  int16_t segmentIndex = 0;
+  int16_t pinDirection = 0;
+  Point elbow = state.anchor;
+  if (tool == kBusBreakOutTool) bus = FindBusAtPoint(sheet, p, 0, &segmentIndex, false);
+  if (bus) {
+    const BusSegment segment = SegmentsOf(bus)[segmentIndex - 1];
+    if (segment.flags[0] & kSegmentDiagonal) return;
+    sheet->currentBus = bus;
+    sheet->currentSegment = segmentIndex;
+    // Onto the bar's line, then the 45-degree entry with the grid let go.
+    if (segment.rect.right - segment.rect.left < 5)
+      p.h = segment.rect.left;
+    else
+      p.v = segment.rect.top;
+    BusEntryPoint(state.anchor, &p, &elbow, false);
+    if (SamePlace(p, state.anchor)) return;
+    gBusEntryCorner = elbow;
+  } else {
+    sheet->currentBus = 0;
+    sheet->currentSegment = 0;
+    if (tool == kBusBreakOutTool) {
+      Point end = p;
+      BusEntryPoint(state.anchor, &end, &p, true);
+    }
+    pinDirection = FindWireTargetAtPoint(&p, &target, false);
+    if (SamePlace(p, state.anchor)) return;
+  }
+  MarkSheetModified(sheet);
+  if (tool != kWireTool) EraseToolFeedback(sheet);
+  if (bus || target.node || target.component) BeepIfWarningsOn();
+  sheet->wireStartPoint = state.anchor;
+  sheet->wireEndPoint = p;
+  sheet->wireEndNode = target.node;
+  sheet->wireEndComponent = target.component;
+  sheet->wireEndDirection = bus ? int16_t(-1) : target.component ? pinDirection : int16_t(0);
+  SheetRecord* outer = gCurrentSheet;
+  gCurrentSheet = sheet;
+  const bool made = FinishWireConnection(option);
+  gCurrentSheet = outer;
+  SheetWire* wire = made ? sheet->currentWire : nullptr;
+  if (wire) {
+    const bool ended = bus || target.node || target.component;
+    Rect area = wire->bounds;
+    if (!ended) {
+      // The edit goes on from the new end.
+      state.anchor = p;
+      sheet->wireStartNode = wire->endNode;
+      sheet->wireStartComponent = nullptr;
+      sheet->wireStartDirection = 0;
+    }
+    SheetNet* net = sheet->currentNet;
+    JoinCollinearWires(wire);
+    if (net) NormalizeSheetNet(&net, false);
+    if (ended) {
+      EndEdit(sheet);
+      sheet->currentNet = nullptr;
+      sheet->currentWire = nullptr;
+    }
+    InvalSheetRect(sheet, area, 4);
+  } else {
+    EndEdit(sheet);
+    sheet->currentNet = nullptr;
+    sheet->currentWire = nullptr;
+  }
+  sheet->currentBus = 0;
+  sheet->currentSegment = 0;
+  ClearWireFields(sheet);
+  if (state.editInProgress) sheet->wireStartNode = wire ? wire->endNode : nullptr;
+}
+
+void TrackSheetShape(SheetRecord* sheet, Point start) {
+  WindowRef window = WindowOfSheet(sheet);
+  if (!window) return;
+  Point a = start;
+  ClampAndSnapPoint(&a);
+  const uint8_t kind = sheet->currentTool == kOvalTool ? kElementOval : kElementRect;
+  auto frame = [kind](const Rect& r) {
+    PenNormal();
+    PenMode(patXor);
+    if (kind == kElementOval)
+      FrameOval(&r);
+    else
+      FrameRect(&r);
+    PenNormal();
+  };
+  Point last = a;
+  bool shown = false;
+  for (bool down = true; down;) {
+    down = StillDown();
+    if (!IsValidWindow(window)) return;
+    FocusSheet(sheet);
+    Point p{};
+    GetMouse(&p);
+    ClampAndSnapPoint(&p);
+    if (shown && SamePlace(p, last)) continue;
+    if (shown) frame(SpanOf(a, last));
+    last = p;
+    frame(SpanOf(a, last));
+    shown = true;
+  }
+  if (shown) frame(SpanOf(a, last));
+  // Dragged back to its start: nothing is made.
+  if (SamePlace(a, last)) return;
+  SheetElement* element =
+      NewRectElement(kind, a, last, std::clamp<int16_t>(sheet->stored.lineWidth, 1, 4), 0, 0, false);
+  if (!element) return;
+  SheetComponent* component = NewSheetComponent();
+  if (!component) {
+    DisposeSheetElement(element);
+    return;
+  }
+  component->stored.componentFlags[0] = kComponentPlainGraphic | kComponentDrawnOnSheet;
+  StampSheetComponentSerial(component, sheet);
+  if (!AddComponentToSheet(sheet, component)) {
+    DisposeSheetElement(element);
+    DisposeSheetComponent(component);
+    return;
+  }
+  AppendSheetElement(element, &component->firstElement, &component->lastElement);
+  component->stored.bounds = SheetComponentBounds(component);
+  const Rect span = SpanOf(a, last);
+  component->stored.position = Point{span.top, span.left};
+  MarkSheetModified(sheet);
+  InvalSheetRect(sheet, component->stored.bounds, 4);
+}
+
+void DrawWireStub(Point start, int16_t direction) {
+  const Point end = MovedInDirection(start, direction, kBridgeLength);
+  MoveTo(start.h, start.v);
+  LineTo(end.h, end.v);
+}
+
+void TrackWireStubDirection(SheetRecord* sheet, Point point, SheetNet* net, SheetNetNode* node, bool arrow) {
+  // Only the node's own slots are offered: a pin has one.
+  bool free[kJunctionSlots + 1] = {};
+  int16_t direction = 0;
+  const int16_t slots = std::min<int16_t>(node->stored.slotCount, kJunctionSlots);
+  for (int16_t d = slots; d >= 1; --d) {
+    free[d] = node->wireSlots[d - 1] == nullptr;
+    if (free[d]) direction = d;
+  }
+  if (direction == 0) return;
+  WindowRef window = WindowOfSheet(sheet);
+  auto stub = [&](int16_t d) {
+    if (!FocusSheet(sheet)) return;
+    PenNormal();
+    PenMode(patXor);
+    DrawWireStub(point, d);
+    PenNormal();
+  };
+  stub(direction);
+  for (bool down = window != nullptr; down;) {
+    down = StillDown();
+    if (!IsValidWindow(window)) return;
+    FocusSheet(sheet);
+    Point mouse{};
+    GetMouse(&mouse);
+    const int32_t dh = mouse.h - point.h, dv = mouse.v - point.v;
+    int16_t d = std::abs(dh) >= std::abs(dv) ? (dh < 0 ? 3 : 1) : (dv < 0 ? 2 : 4);
+    if (d != direction && d <= slots && free[d]) {
+      stub(direction);
+      direction = d;
+      stub(direction);
+    }
+  }
+  stub(direction);
+  CreateSheetWire(point, net, node, direction, arrow);
+  sheet->currentNet = net;
+  sheet->currentWire = node->wireSlots[direction - 1];
+  if (sheet->currentWire) InvalSheetRect(sheet, sheet->currentWire->bounds, 4);
+}
+
+void SheetMouseDown(SheetRecord* sheet, const WindowMessage* message) {
+  if (message->button == kSecondaryButton) SetSheetTool(sheet, kSelectTool);
+  const Point where = message->where;
+  if (message->pane != kMainPane || !InDrawingArea(where)) return;
+  SheetToolState& state = ToolStateOf(sheet);
+  WindowRef window = WindowOfSheet(sheet);
+  if (state.magnifier) {
+    int16_t scale = 0;
+    if (window && ZoomWindowToRect(window, &where, Rect{}, &scale)) {
+      state.magnifier = false;
+      SetSheetToolCursor(sheet);
+    }
+    return;
+  }
+  if (!state.editInProgress) {
+    if (sheet->currentWire) InvalSheetRect(sheet, sheet->currentWire->bounds, 4);
+    sheet->currentNet = nullptr;
+    sheet->currentWire = nullptr;
+  }
+  const int16_t tool = sheet->currentTool;
+  if (tool == kConnectionTool) {
+    SheetRecord* outer = gCurrentSheet;
+    gCurrentSheet = sheet;
+    JoinWireEndAtPoint(where);
+    gCurrentSheet = outer;
+  } else if (tool == kNetNameTool) {
+    if (message->button == kPrimaryButton) {
+      SheetRecord* outer = gCurrentSheet;
+      gCurrentSheet = sheet;
+      NameNetFromLabel(sheet, where);
+      gCurrentSheet = outer;
+    }
+  } else if (tool == kOvalTool || tool == kRectangleTool) {
+    TrackSheetShape(sheet, where);
+  } else if (tool == kBusTool) {
+    TrackBusLine(sheet, where);
+  } else if (IsWireDrawingTool(tool)) {
+    TrackSheetWire(sheet, where, message->optionDown != 0);
+  }
+}
+
+uint8_t SheetWindowHandler(WindowRef window, const WindowMessage* message) {
+  SheetRecord* sheet = SheetOfWindow(window);
+  if (!sheet) return DrawSheetWindowPane(window, message);
+  switch (message->kind) {
+    case kCreatedMessage:
+      ResetToolState(sheet);
+      return DrawSheetWindowPane(window, message);
+    case kIdleMessage: {
+      if (FindWindowOfKind(nullptr, kDocumentsAndDialogsKind, 0) != window) return 1;
+      SetPortWindowPort(window);
+      SetWindowPane(window, kMainPane);
+      Point mouse{};
+      GetMouse(&mouse);
+      TrackToolFeedback(sheet, mouse, sheet->currentTool == kStraightWireTool && IsKeyDown(kVKTab));
+      return 1;
+    }
+    case kActivateMessage:
+      if (message->activating) {
+        gCurrentSheet = sheet;
+      } else {
+        EraseToolFeedback(sheet);
+        ToolStateOf(sheet).magnifier = false;
+      }
+      return 0;
+    case kUpdateMessage: {
+      const uint8_t handled = DrawSheetWindowPane(window, message);
+      SheetToolState& state = ToolStateOf(sheet);
+      // The update drew over the rubber band: draw it again where it was.
+      if (message->pane == kMainPane && state.feedbackShown) DrawToolFeedback(sheet, state.feedback);
+      return handled;
+    }
+    case kMouseDownMessage:
+    case kDoubleClickMessage:
+      SheetMouseDown(sheet, message);
+      return 1;
+    case kKeyMessage:
+      if (message->key == kEscapeKey) {
+        EraseToolFeedback(sheet);
+        SetSheetTool(sheet, kSelectTool);
+        return 1;
+      }
+      // Space turns the current bridge stub's arrow on or off.
+      if (message->key == ' ' && sheet->currentWire && (sheet->currentWire->flags[0] & kWireBridge)) {
+        sheet->currentWire->flags[1] ^= kWireArrowBridge;
+        InvalSheetRect(sheet, sheet->currentWire->bounds, 1);
+        return 1;
+      }
+      return 0;
+    default:
+      return DrawSheetWindowPane(window, message);
+  }
+}
+
+void InstallSheetTools() {
+  gSheetContentProc = SheetWindowHandler;
+  gSheetPaletteProc = SheetPaletteHandler;
+  gSheetToolStripProc = SheetToolStripHandler;
+  gSnapSheetPointHook = SnapSheetPoint;
+  gTrackWireStubDirectionHook = TrackWireStubDirection;
+}

@@ -1,0 +1,124 @@
+// The palette and the tool strip of a sheet window, clicked as a person
+// would: tools and page buttons, Shift remembering a page's tool, the grid
+// lock and the line widths, the current tool hilited.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "platform/ui/Events.h"
+#include "schematic/editor/tools/SheetPalette.h"
+#include "schematic/editor/tools/SheetTools.h"
+#include "tests/schematic/editor/EditorTestSupport.h"
+
+namespace {
+
+WindowRef PaneOfKind(WindowRef window, int16_t kind) {
+  for (WindowRef child : GetChildWindows(window))
+    if (GetWindowKind(child) == kind) return child;
+  return nullptr;
+}
+
+class SheetPaletteTest : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    sheet_ = NewUntitledSheet();
+    ASSERT_NE(sheet_, nullptr);
+    window_ = static_cast<WindowRef>(sheet_->window);
+    gCurrentSheet = sheet_;
+    UpdateWindows();
+  }
+  void TearDown() override {
+    gCurrentSheet = nullptr;
+    EditorTest::TearDown();
+  }
+  // A click at the centre of a cell of a pane (given by its kind).
+  void ClickCell(int16_t paneKind, const std::vector<PaneCell>& cells, int16_t id, uint8_t modifiers = 0) {
+    WindowRef pane = PaneOfKind(window_, paneKind);
+    ASSERT_NE(pane, nullptr);
+    Rect cell{};
+    for (const PaneCell& c : cells)
+      if (c.id == id) cell = c.rect;
+    ASSERT_LT(cell.left, cell.right) << "no cell " << id;
+    Rect b;  // in the window's content
+    GetWindowBounds(pane, &b);
+    Rect w;
+    GetWindowBounds(window_, &w);
+    const Point content{int16_t(b.top + (cell.top + cell.bottom) / 2),
+                        int16_t(b.left + (cell.left + cell.right) / 2)};
+    presenter_.QueueMousePath({Point{int16_t(w.top + content.v), int16_t(w.left + content.h)}});
+    UserMouseDown(window_, content, kPrimaryButton, modifiers, 1);
+    UpdateWindows();
+  }
+  void ClickPalette(int16_t id, uint8_t modifiers = 0) {
+    ClickCell(kSheetPaletteKind, PalettePageCells(ToolStateOf(sheet_).palettePage), id, modifiers);
+  }
+
+  SheetRecord* sheet_ = nullptr;
+  WindowRef window_ = nullptr;
+};
+
+TEST(SheetPaletteLayout, EveryPageHoldsToolsAndThePageButtons) {
+  for (int16_t page = 0; page < kPalettePages; ++page) {
+    int32_t tools = 0, buttons = 0;
+    for (const PaneCell& cell : PalettePageCells(page)) {
+      if (IsSheetTool(cell.id)) ++tools;
+      if (cell.id >= kFirstPageButton && cell.id <= kLastPageButton) ++buttons;
+      EXPECT_LE(cell.rect.right, kSheetPaletteWidth) << page << " " << cell.id;
+      EXPECT_EQ(CellAt(PalettePageCells(page), Point{int16_t(cell.rect.top), int16_t(cell.rect.left)}), cell.id);
+    }
+    EXPECT_GT(tools, 0) << page;
+    EXPECT_EQ(buttons, kPalettePages) << page;
+  }
+  EXPECT_EQ(CellAt(ToolStripCells(), Point{1, 1}), -1);
+  EXPECT_EQ(SheetCaption(2, 5), "Sheet 2 of 5");
+}
+
+TEST_F(SheetPaletteTest, ToolsAndPagesAreChosenByClicks) {
+  ClickPalette(kFirstPageButton + 1);
+  EXPECT_EQ(ToolStateOf(sheet_).palettePage, 1);
+  EXPECT_EQ(sheet_->currentTool, gSchematicPrefs->paletteTools[1]);
+  ClickPalette(kBusTool);
+  EXPECT_EQ(sheet_->currentTool, kBusTool);
+  // Shift remembers the tool for its page.
+  ClickPalette(kBusBreakOutTool, kEventShift);
+  EXPECT_EQ(gSchematicPrefs->paletteTools[1], kBusBreakOutTool);
+  ClickPalette(kFirstPageButton);
+  EXPECT_EQ(sheet_->currentTool, kSelectTool);
+  ClickPalette(kFirstPageButton + 1);
+  EXPECT_EQ(sheet_->currentTool, kBusBreakOutTool);
+  // A net-symbol page.
+  ClickPalette(kFirstPageButton + 3);
+  EXPECT_EQ(ToolStateOf(sheet_).palettePage, 3);
+  EXPECT_EQ(sheet_->currentTool, gSchematicPrefs->paletteTools[3]);
+}
+
+TEST_F(SheetPaletteTest, TheStripTogglesGridLockAndSetsTheLineWidth) {
+  const uint8_t lock = sheet_->stored.gridLock;
+  ClickCell(kSheetToolStripKind, ToolStripCells(), kGridLockEntry);
+  EXPECT_NE(sheet_->stored.gridLock, lock);
+  ClickCell(kSheetToolStripKind, ToolStripCells(), kFirstLineWidthEntry + 2);
+  EXPECT_EQ(sheet_->stored.lineWidth, 3);
+  ClickCell(kSheetToolStripKind, ToolStripCells(), kMagnifierEntry);
+  EXPECT_TRUE(ToolStateOf(sheet_).magnifier);
+}
+
+TEST_F(SheetPaletteTest, TheCurrentToolIsHilited) {
+  ClickPalette(kFirstPageButton + 1);
+  ClickPalette(kBusTool);
+  EXPECT_EQ(sheet_->currentTool, kBusTool);
+  UpdateWindows();
+  WindowRef palette = PaneOfKind(window_, kSheetPaletteKind);
+  const QImage* image = GetWindowPaneImage(palette, kMainPane);
+  ASSERT_NE(image, nullptr);
+  // The current tool's cell is inverted: dark inside; another tool's is light.
+  Rect bus{}, wire{};
+  for (const PaneCell& cell : PalettePageCells(1)) {
+    if (cell.id == kBusTool) bus = cell.rect;
+    if (cell.id == kWireTool) wire = cell.rect;
+  }
+  EXPECT_LT(image->pixel(bus.left + 3, bus.top + 3) & 0xFF, 0x80u);
+  EXPECT_GT(image->pixel(wire.left + 3, wire.top + 3) & 0xFF, 0x80u);
+}
+
+}  // namespace

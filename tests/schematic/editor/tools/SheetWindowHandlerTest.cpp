@@ -1,0 +1,325 @@
+// The sheet window's handler driven as a person would: clicks of the bus and
+// wire tools in the window, Escape back to the selection tool, and clicks
+// that fall outside the drawing area.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cstdlib>
+#include <string>
+
+#include "platform/core/Strings.h"
+#include "platform/ui/Events.h"
+#include "schematic/database/connectivity/SheetBuses.h"
+#include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/records/SheetElements.h"
+#include "schematic/database/wiring/WireShapes.h"
+#include "schematic/editor/tools/SheetTools.h"
+#include "schematic/editor/tools/SheetWindowHandler.h"
+#include "tests/schematic/editor/EditorTestSupport.h"
+#include "tests/support/WindowPictures.h"
+
+namespace {
+
+class SheetWindowHandlerTest : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    sheet_ = NewUntitledSheet();
+    ASSERT_NE(sheet_, nullptr);
+    window_ = static_cast<WindowRef>(sheet_->window);
+    gCurrentSheet = sheet_;
+    // Points land where they are clicked, unless a case locks the grid.
+    sheet_->stored.gridLock = 0;
+    UpdateWindows();
+  }
+  void TearDown() override {
+    gCurrentSheet = nullptr;
+    EditorTest::TearDown();
+  }
+
+  // The content pixel showing a sheet point.
+  Point Content(Point sheet) const {
+    Rect main, visible;
+    GetWindowPaneRect(window_, kMainPane, &main);
+    GetWindowVisibleRect(window_, &visible);
+    int16_t sh = 100, sv = 100;
+    GetWindowScale(window_, &sh, &sv);
+    return Point{int16_t(main.top + (sheet.v - visible.top) * sv / 100),
+                 int16_t(main.left + (sheet.h - visible.left) * sh / 100)};
+  }
+  Point Global(Point sheet) const {
+    const Point content = Content(sheet);
+    Rect b;
+    GetWindowBounds(window_, &b);
+    return Point{int16_t(b.top + content.v), int16_t(b.left + content.h)};
+  }
+  void Click(Point sheet, uint16_t button = kPrimaryButton) {
+    presenter_.QueueMousePath({Global(sheet)}, button);
+    UserMouseDown(window_, Content(sheet), button, 0, 1);
+    UpdateWindows();
+  }
+  // A press at the first point, moved through the others, released at the last.
+  void Drag(std::vector<Point> path) {
+    std::vector<Point> global;
+    for (Point p : path) global.push_back(Global(p));
+    presenter_.QueueMousePath(global);
+    UserMouseDown(window_, Content(path.front()), kPrimaryButton, 0, 1);
+    UpdateWindows();
+  }
+  // A junction alone in a new net.
+  SheetNetNode* Junction(Point at) {
+    SheetNet* net = NewSheetNet();
+    AppendSheetNet(net, &sheet_->firstNet, &sheet_->lastNet);
+    SheetNetNode* node = NewSheetNetNode(&net->firstNode, &net->lastNode);
+    node->net = net;
+    node->stored.position = at;
+    node->stored.slotCount = kJunctionSlots;
+    return node;
+  }
+  int32_t ComponentCount() const {
+    int32_t n = 0;
+    for (SheetComponent* c = sheet_->firstComponent; c; c = c->next) ++n;
+    return n;
+  }
+  // A component whose one pin, at pin, leaves to the right.
+  SheetComponent* PinComponent(int16_t id, Point pin) {
+    SheetComponent* c = NewSheetComponent();
+    c->stored.componentId = id;
+    c->stored.position = pin;
+    AddPin(c, pin, 1);
+    c->stored.bounds = Rect{int16_t(pin.v - 5), int16_t(pin.h - 20), int16_t(pin.v + 5), pin.h};
+    AppendSheetComponent(c, &sheet_->firstComponent, &sheet_->lastComponent);
+    return c;
+  }
+  // A pin whose 10-point line leaves the body to the right (away 1) or left (-1).
+  static void AddPin(SheetComponent* c, Point pin, int16_t away) {
+    const Point body{pin.v, int16_t(pin.h - away * 10)};
+    AppendSheetElement(NewNodeElement(pin, body, 1, 1, 0, 1, 0, false), &c->firstElement, &c->lastElement);
+  }
+  int32_t BusCount() const {
+    int32_t n = 0;
+    for (Handle b = sheet_->firstBus; b; b = BusOf(b)->next) ++n;
+    return n;
+  }
+  int32_t NetCount() const {
+    int32_t n = 0;
+    for (SheetNet* net = sheet_->firstNet; net; net = net->next) ++n;
+    return n;
+  }
+
+  SheetRecord* sheet_ = nullptr;
+  WindowRef window_ = nullptr;
+};
+
+TEST_F(SheetWindowHandlerTest, TheBusToolDrawsSegmentsClickByClick) {
+  SetSheetTool(sheet_, kBusTool);
+  Click(Point{100, 100});
+  EXPECT_TRUE(ToolStateOf(sheet_).editInProgress);
+  EXPECT_EQ(BusCount(), 0);
+  // Closer than 9 both ways: nothing.
+  Click(Point{105, 108});
+  EXPECT_EQ(BusCount(), 0);
+  // Mostly flat: a horizontal bar from the anchor.
+  Click(Point{110, 300});
+  ASSERT_EQ(BusCount(), 1);
+  Handle bus = sheet_->firstBus;
+  ASSERT_EQ(BusOf(bus)->segmentCount, 1);
+  const BusSegment first = SegmentsOf(bus)[0];
+  EXPECT_EQ(first.rect.top, 100);
+  EXPECT_EQ(first.rect.left, 100);
+  EXPECT_EQ(first.rect.right - 1, 300);
+  EXPECT_FALSE(first.flags[0] & kSegmentDiagonal);
+  // Between steep and flat: a 45-degree segment from the new anchor.
+  Click(Point{170, 350});
+  ASSERT_EQ(BusOf(bus)->segmentCount, 2);
+  const BusSegment second = SegmentsOf(bus)[1];
+  EXPECT_TRUE(second.flags[0] & kSegmentDiagonal);
+  EXPECT_EQ(std::abs(second.rect.bottom - second.rect.top), std::abs(second.rect.right - second.rect.left));
+  EXPECT_TRUE(SheetIsModified(sheet_));
+  EXPECT_EQ(PStrToString(BusOf(bus)->name), "BUS:1");
+  // Escape ends the line and goes back to the selection tool.
+  UserKeyDown(window_, kEscapeKey, 0);
+  EXPECT_EQ(sheet_->currentTool, kSelectTool);
+  EXPECT_FALSE(ToolStateOf(sheet_).editInProgress);
+}
+
+TEST_F(SheetWindowHandlerTest, AWireRunsFromPinToPinWithOneBend) {
+  PinComponent(1, Point{100, 100});
+  PinComponent(2, Point{200, 300});
+  SetSheetTool(sheet_, kStraightWireTool);
+  // A plain wire cannot start in empty space.
+  Click(Point{400, 400});
+  EXPECT_FALSE(ToolStateOf(sheet_).editInProgress);
+  Click(Point{100, 100});
+  ASSERT_TRUE(ToolStateOf(sheet_).editInProgress);
+  Click(Point{200, 300});
+  EXPECT_FALSE(ToolStateOf(sheet_).editInProgress);
+  ASSERT_EQ(NetCount(), 1);
+  SheetNet* net = sheet_->firstNet;
+  int32_t pins = 0;
+  SheetWire* wire = nullptr;
+  for (SheetNetNode* node = net->firstNode; node; node = node->next) {
+    if (IsPinNode(node)) ++pins;
+    if (node->wireSlots[0]) wire = node->wireSlots[0];
+  }
+  EXPECT_EQ(pins, 2);
+  ASSERT_NE(wire, nullptr);
+  EXPECT_EQ(wire->vertexCount, 1);
+  // Leaving a horizontal pin, the wire runs horizontally first.
+  EXPECT_EQ(WireVertices(wire)[0].v, 100);
+  EXPECT_EQ(WireVertices(wire)[0].h, 300);
+  EXPECT_TRUE(SheetIsModified(sheet_));
+}
+
+TEST_F(SheetWindowHandlerTest, AWireGoesOnThroughFreeSpaceUntilItLands) {
+  PinComponent(1, Point{100, 100});
+  PinComponent(2, Point{300, 100});
+  SetSheetTool(sheet_, kWireTool);
+  Click(Point{100, 100});
+  Click(Point{100, 200});
+  EXPECT_TRUE(ToolStateOf(sheet_).editInProgress);
+  EXPECT_EQ(ToolStateOf(sheet_).anchor.h, 200);
+  Click(Point{300, 100});
+  EXPECT_FALSE(ToolStateOf(sheet_).editInProgress);
+  ASSERT_EQ(NetCount(), 1);
+}
+
+TEST_F(SheetWindowHandlerTest, ShapesAreDraggedOnTheGridAndNotMadeWhenDraggedBack) {
+  SetSheetTool(sheet_, kRectangleTool);
+  sheet_->stored.gridLock = 1;
+  sheet_->stored.gridStep = 9;
+  sheet_->stored.lineWidth = 2;
+  Drag({Point{100, 100}, Point{150, 140}, Point{190, 240}, Point{200, 250}});
+  ASSERT_EQ(ComponentCount(), 1);
+  SheetComponent* shape = sheet_->firstComponent;
+  EXPECT_EQ(shape->stored.componentFlags[0], 0x22);
+  EXPECT_EQ(shape->stored.position.v, 99);
+  EXPECT_EQ(shape->stored.position.h, 99);
+  ASSERT_NE(shape->firstElement, nullptr);
+  EXPECT_EQ(shape->firstElement->head.kind, kElementRect);
+  EXPECT_EQ(shape->firstElement->head.pen, 2);
+  EXPECT_EQ(shape->firstElement->head.points[1].v, 198);
+  EXPECT_EQ(shape->firstElement->head.points[1].h, 252);
+  EXPECT_TRUE(SheetIsModified(sheet_));
+  // An oval dragged away and back to where it began.
+  SetSheetTool(sheet_, kOvalTool);
+  Drag({Point{300, 300}, Point{350, 400}, Point{300, 300}});
+  EXPECT_EQ(ComponentCount(), 1);
+}
+
+TEST_F(SheetWindowHandlerTest, AStubTurnsOnlyIntoFreeSlots) {
+  SheetNetNode* node = Junction(Point{100, 100});
+  CreateSheetWire(node->stored.position, node->net, node, 3, false);
+  // Pressed at the node, turned to the left (taken), then up, and released.
+  presenter_.QueueMousePath({Global(Point{100, 100}), Global(Point{100, 40}), Global(Point{40, 100})});
+  UserMouseDown(window_, Content(Point{100, 100}), kPrimaryButton, 0, 1);
+  TrackWireStubDirection(sheet_, node->stored.position, node->net, node, false);
+  ASSERT_NE(node->wireSlots[1], nullptr);
+  EXPECT_EQ(sheet_->currentWire, node->wireSlots[1]);
+  EXPECT_EQ(node->wireSlots[1]->end.v, 100 - 28);
+  EXPECT_EQ(node->wireSlots[0], nullptr);
+  sheet_->currentWire = nullptr;
+  sheet_->currentNet = nullptr;
+}
+
+TEST_F(SheetWindowHandlerTest, SpaceTurnsTheArrowOfTheCurrentStub) {
+  SheetNetNode* node = Junction(Point{100, 100});
+  SheetWire* stub = CreateSheetWire(node->stored.position, node->net, node, 1, false);
+  ASSERT_NE(stub, nullptr);
+  ASSERT_TRUE(stub->flags[0] & kWireBridge);
+  sheet_->currentWire = stub;
+  UserKeyDown(window_, ' ', 0);
+  EXPECT_TRUE(stub->flags[1] & kWireArrowBridge);
+  UserKeyDown(window_, ' ', 0);
+  EXPECT_FALSE(stub->flags[1] & kWireArrowBridge);
+  // A plain wire has no arrow to turn.
+  stub->flags[0] &= uint8_t(~kWireBridge);
+  UserKeyDown(window_, ' ', 0);
+  EXPECT_FALSE(stub->flags[1] & kWireArrowBridge);
+  sheet_->currentWire = nullptr;
+}
+
+// A resistor wired to an IC, and two IC pins broken out onto a bus, drawn
+// with the tools; the picture shows the palette and the tool strip beside it.
+TEST_F(SheetWindowHandlerTest, PictureOfAWiredSheet) {
+  SheetComponent* r = PinComponent(1, Point{100, 100});
+  AppendSheetElement(NewRectElement(kElementRect, Point{92, 50}, Point{108, 90}, 1, 0, 0, false), &r->firstElement,
+                     &r->lastElement);
+  r->stored.bounds = Rect{92, 50, 108, 100};
+  SheetComponent* ic = NewSheetComponent();
+  ic->stored.componentId = 2;
+  ic->stored.position = Point{140, 310};
+  for (int16_t v : {160, 200, 240}) AddPin(ic, Point{v, 300}, -1);
+  AppendSheetElement(NewRectElement(kElementRect, Point{140, 310}, Point{260, 370}, 1, 0, 0, false),
+                     &ic->firstElement, &ic->lastElement);
+  ic->stored.bounds = Rect{140, 300, 260, 370};
+  AppendSheetComponent(ic, &sheet_->firstComponent, &sheet_->lastComponent);
+  // The break-out wires take the names D0, D1, ...
+  StringToPStr("D", sheet_->busMemberSequence.prefix);
+  sheet_->busMemberSequence.first = 0;
+  sheet_->busMemberSequence.last = 7;
+  sheet_->busMemberSequence.step = 1;
+
+  SetSheetTool(sheet_, kStraightWireTool);
+  Click(Point{100, 100});
+  Click(Point{160, 300});
+  SetSheetTool(sheet_, kBusTool);
+  Click(Point{180, 200});
+  Click(Point{330, 200});
+  UserKeyDown(window_, kEscapeKey, 0);
+  for (int16_t v : {200, 240}) {
+    SetSheetTool(sheet_, kBusBreakOutTool);
+    sheet_->busMemberSequence.next = int16_t(v == 200 ? 0 : 1);
+    Click(Point{v, 300});
+    Click(Point{int16_t(v + 20), 200});
+    EXPECT_FALSE(ToolStateOf(sheet_).editInProgress) << v;
+  }
+  ASSERT_EQ(BusCount(), 1);
+  Handle bus = sheet_->firstBus;
+  EXPECT_EQ(BusOf(bus)->segmentCount, 1);
+  ASSERT_EQ(BusOf(bus)->memberCount, 2);
+  Str255 name;
+  GetSheetNetName(MembersOf(bus)[0], sheet_->namePool, name);
+  EXPECT_EQ(PStrToString(name), "D0");
+  GetSheetNetName(MembersOf(bus)[1], sheet_->namePool, name);
+  EXPECT_EQ(PStrToString(name), "D1");
+  // The break-out wire's last stretch meets the bus at 45 degrees.
+  for (SheetNet* net = sheet_->firstNet; net; net = net->next)
+    for (SheetNetNode* node = net->firstNode; node; node = node->next)
+      for (SheetWire* wire : node->wireSlots)
+        if (wire && (wire->flags[0] & kWireBusEnd)) {
+          ASSERT_GE(wire->vertexCount, 1);
+          const Point last = WireVertices(wire)[wire->vertexCount - 1];
+          EXPECT_EQ(wire->end.h, 200);
+          EXPECT_EQ(std::abs(wire->end.v - last.v), std::abs(wire->end.h - last.h));
+        }
+  SetSheetTool(sheet_, kFirstPageButton + 1);
+  UpdateWindows();
+  QImage shown = window_pictures::WithChildren(window_, 0xFFFFFFFF);
+  if (const char* out = std::getenv("QUORL_SCREENSHOT_DIR"))
+    shown.save(QString::fromStdString(std::string(out) + "/wired-sheet.png"));
+  // The wire from the resistor runs along v 100 to the IC's column (red
+  // and green low in the wire colour, high on the background).
+  const Point onWire = Content(Point{100, 250}), offWire = Content(Point{110, 250});
+  EXPECT_LT((shown.pixel(onWire.h, onWire.v) >> 8) & 0xFF, 0x80u);
+  EXPECT_GT((shown.pixel(offWire.h, offWire.v) >> 8) & 0xFF, 0x80u);
+}
+
+TEST_F(SheetWindowHandlerTest, ClicksOutsideTheDrawingAreaOrWithTheOtherButton) {
+  SetSheetTool(sheet_, kBusTool);
+  // Small enough that the pane shows past the drawing area's right edge.
+  SetWindowScale(window_, 10, 10);
+  UpdateWindows();
+  Rect visible;
+  GetWindowVisibleRect(window_, &visible);
+  ASSERT_GT(visible.right, 3340);
+  Click(Point{100, 3330});
+  EXPECT_FALSE(ToolStateOf(sheet_).editInProgress);
+  Click(Point{100, 3300});
+  EXPECT_TRUE(ToolStateOf(sheet_).editInProgress);
+  // The secondary button makes the selection tool current first.
+  Click(Point{100, 3200}, kSecondaryButton);
+  EXPECT_EQ(sheet_->currentTool, kSelectTool);
+}
+
+}  // namespace
