@@ -8,7 +8,7 @@
 #include "platform/ui/Events.h"
 #include "schematic/editor/tools/SheetPalette.h"
 #include "schematic/editor/tools/SheetTools.h"
-#include "tests/schematic/editor/EditorTestSupport.h"
+#include "tests/schematic/editor/tools/ToolsTestSupport.h"
 
 namespace {
 
@@ -18,20 +18,8 @@ WindowRef PaneOfKind(WindowRef window, int16_t kind) {
   return nullptr;
 }
 
-class SheetPaletteTest : public EditorTest {
+class SheetPaletteTest : public SheetWindowTest {
  protected:
-  void SetUp() override {
-    EditorTest::SetUp();
-    sheet_ = NewUntitledSheet();
-    ASSERT_NE(sheet_, nullptr);
-    window_ = static_cast<WindowRef>(sheet_->window);
-    gCurrentSheet = sheet_;
-    UpdateWindows();
-  }
-  void TearDown() override {
-    gCurrentSheet = nullptr;
-    EditorTest::TearDown();
-  }
   // A click at the centre of a cell of a pane (given by its kind).
   void ClickCell(int16_t paneKind, const std::vector<PaneCell>& cells, int16_t id, uint8_t modifiers = 0) {
     WindowRef pane = PaneOfKind(window_, paneKind);
@@ -53,9 +41,6 @@ class SheetPaletteTest : public EditorTest {
   void ClickPalette(int16_t id, uint8_t modifiers = 0) {
     ClickCell(kSheetPaletteKind, PalettePageCells(ToolStateOf(sheet_).palettePage), id, modifiers);
   }
-
-  SheetRecord* sheet_ = nullptr;
-  WindowRef window_ = nullptr;
 };
 
 TEST(SheetPaletteLayout, EveryPageHoldsToolsAndThePageButtons) {

@@ -7,7 +7,7 @@
 #include "platform/ui/Events.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/tools/SheetTools.h"
-#include "tests/schematic/editor/EditorTestSupport.h"
+#include "tests/schematic/editor/tools/ToolsTestSupport.h"
 
 namespace {
 
@@ -122,11 +122,10 @@ TEST(SheetToolRules, ToolIdsAndCursors) {
   }
 }
 
-class SheetToolChoice : public EditorTest {};
+class SheetToolChoice : public SheetWindowTest {};
 
 TEST_F(SheetToolChoice, PageButtonsChooseTheRememberedToolAndRefuseOthers) {
-  SheetRecord* sheet = NewUntitledSheet();
-  ASSERT_NE(sheet, nullptr);
+  SheetRecord* sheet = sheet_;
   gSchematicPrefs->paletteTools[1] = kBusTool;
   gSchematicPrefs->paletteTools[2] = 9;  // names no tool
   SetSheetTool(sheet, kFirstPageButton + 1);
@@ -142,8 +141,7 @@ TEST_F(SheetToolChoice, PageButtonsChooseTheRememberedToolAndRefuseOthers) {
 }
 
 TEST_F(SheetToolChoice, ChoosingTheCurrentToolAgainEndsTheEdit) {
-  SheetRecord* sheet = NewUntitledSheet();
-  ASSERT_NE(sheet, nullptr);
+  SheetRecord* sheet = sheet_;
   SetSheetTool(sheet, kBusTool);
   SheetToolState& state = ToolStateOf(sheet);
   state.editInProgress = true;

@@ -15,26 +15,17 @@
 #include "schematic/database/wiring/WireShapes.h"
 #include "schematic/editor/tools/SheetTools.h"
 #include "schematic/editor/tools/SheetWindowHandler.h"
-#include "tests/schematic/editor/EditorTestSupport.h"
+#include "tests/schematic/editor/tools/ToolsTestSupport.h"
 #include "tests/support/WindowPictures.h"
 
 namespace {
 
-class SheetWindowHandlerTest : public EditorTest {
+class SheetWindowHandlerTest : public SheetWindowTest {
  protected:
   void SetUp() override {
-    EditorTest::SetUp();
-    sheet_ = NewUntitledSheet();
-    ASSERT_NE(sheet_, nullptr);
-    window_ = static_cast<WindowRef>(sheet_->window);
-    gCurrentSheet = sheet_;
+    SheetWindowTest::SetUp();
     // Points land where they are clicked, unless a case locks the grid.
     sheet_->stored.gridLock = 0;
-    UpdateWindows();
-  }
-  void TearDown() override {
-    gCurrentSheet = nullptr;
-    EditorTest::TearDown();
   }
 
   // The content pixel showing a sheet point.
@@ -107,8 +98,6 @@ class SheetWindowHandlerTest : public EditorTest {
     return n;
   }
 
-  SheetRecord* sheet_ = nullptr;
-  WindowRef window_ = nullptr;
 };
 
 TEST_F(SheetWindowHandlerTest, TheBusToolDrawsSegmentsClickByClick) {
