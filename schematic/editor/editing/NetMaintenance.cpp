@@ -351,20 +351,42 @@ void MoveSheetSelection(SheetRecord* sheet, int16_t dh, int16_t dv) {
   if (SelectionHilite* hilite = SheetHilite(sheet)) OffsetSelectionHilite(hilite, dh, dv);
 }
 
+namespace {
+
+// The bounds of what a move or transform carries: the selected components,
+// the visible texts they own or that are selected, the selected bus segments.
+Rect MeasureSelection(SheetRecord* sheet, std::vector<int16_t>* movedIds) {
+  Rect bounds = kEmptySheetRect;
+  for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
+    if (c->stored.componentFlags[0] & kComponentSelected) {
+      movedIds->push_back(c->stored.componentId);
+      UniteChanged(&bounds, c->stored.bounds);
+    }
+  for (SheetText* t = sheet->firstText; t; t = t->next)
+    if (TextMoves(t, *movedIds) && !(TextFlagsWord(t) & kTextFlagHidden)) UniteChanged(&bounds, t->stored.bounds);
+  TransformSelectedBusSegments(sheet, Point{}, 0, false, &bounds);
+  return bounds;
+}
+
+}  // namespace
+
+void LimitSelectionOffset(SheetRecord* sheet, int16_t* dh, int16_t* dv) {
+  if (!sheet) return;
+  std::vector<int16_t> ids;
+  const Rect b = MeasureSelection(sheet, &ids);
+  if (b.left > b.right) return;
+  *dh = int16_t(std::clamp<int32_t>(*dh, std::min<int32_t>(0, kDrawingArea.left - b.left),
+                                    std::max<int32_t>(0, kDrawingArea.right - b.right)));
+  *dv = int16_t(std::clamp<int32_t>(*dv, std::min<int32_t>(0, kDrawingArea.top - b.top),
+                                    std::max<int32_t>(0, kDrawingArea.bottom - b.bottom)));
+}
+
 bool TransformSheetSelection(SheetRecord* sheet, Point centre, int16_t code) {
   if (!sheet) return false;
   CurrentSheetFor current(sheet);
   // Pass 0 measures what the transform carries.
-  Rect bounds = kEmptySheetRect;
   std::vector<int16_t> movedIds;
-  for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
-    if (c->stored.componentFlags[0] & kComponentSelected) {
-      movedIds.push_back(c->stored.componentId);
-      UniteChanged(&bounds, c->stored.bounds);
-    }
-  for (SheetText* t = sheet->firstText; t; t = t->next)
-    if (TextMoves(t, movedIds) && !(TextFlagsWord(t) & kTextFlagHidden)) UniteChanged(&bounds, t->stored.bounds);
-  TransformSelectedBusSegments(sheet, centre, code, false, &bounds);
+  const Rect bounds = MeasureSelection(sheet, &movedIds);
   if (bounds.left > bounds.right) return false;
   if (centre.h == kNoSheetPoint.h && centre.v == kNoSheetPoint.v) {
     centre = Point{int16_t((bounds.top + bounds.bottom) / 2), int16_t((bounds.left + bounds.right) / 2)};

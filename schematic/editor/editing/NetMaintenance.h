@@ -33,6 +33,10 @@ constexpr uint16_t kTextFlagMoved = 0x2000;  // text flags word
 // Moves the selected components, texts, net nodes and bus segments by the
 // offset; nothing for a zero offset.
 void MoveSheetSelection(SheetRecord* sheet, int16_t dh, int16_t dv);
+// Cuts a move's offset so that the selection stays inside the drawing area
+// (a selection already outside it may still move back in). Keyboard nudges
+// pass through it as drags stop at the area's edge.
+void LimitSelectionOffset(SheetRecord* sheet, int16_t* dh, int16_t* dv);
 // Rotates or mirrors the selection about the centre (kNoSheetPoint: the
 // snapped centre of the selection's bounds). False, with the sheet
 // unchanged, when nothing is selected or (with a beep) when the result would

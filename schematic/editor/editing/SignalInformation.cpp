@@ -35,10 +35,7 @@ template <typename Test>
 std::vector<ProjectSheetRow> ProjectRows(Test used) {
   std::vector<ProjectSheetRow> rows;
   for (int32_t s = 1; s <= ProjectSheetCount(); ++s) {
-    if (!used(s)) continue;
-    FSSpec spec{};
-    GetProjectSheetFileSpec(s, &spec);
-    rows.push_back(ProjectSheetRow{int16_t(s), PStrToString(spec.name)});
+    if (used(s)) rows.push_back(ProjectSheetRow{int16_t(s), gProject.sheets[size_t(s)].name});
   }
   return rows;
 }

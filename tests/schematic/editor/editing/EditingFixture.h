@@ -68,7 +68,7 @@ class EditingSheet : public ::testing::Test {
     SheetComponent* c = sheet_fixture::AddComponent(sheet_, id, pin, "PART");
     Point a{int16_t(pin.v - 20), int16_t(pin.h - 50)}, b{int16_t(pin.v + 20), int16_t(pin.h - 10)};
     AppendSheetElement(NewRectElement(kElementRect, a, b, 1, 0, 0, false), &c->firstElement, &c->lastElement);
-    AppendSheetElement(NewNodeElement(Point{pin.v, int16_t(pin.h - 10)}, pin, 1, 1, 0, 0, 0, false),
+    AppendSheetElement(NewNodeElement(pin, Point{pin.v, int16_t(pin.h - 10)}, 1, 1, 0, 0, 0, false),
                        &c->firstElement, &c->lastElement);
     GetComponentBounds(c);
     *node = sheet_fixture::AddNode(net, pin, c);

@@ -22,6 +22,7 @@
 #include "schematic/editor/editing/NetMaintenance.h"
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
+#include "schematic/editor/windows/SheetWindows.h"
 #include "schematic/editor/windows/WiringHookup.h"
 #include "tests/schematic/editor/editing/EditingFixture.h"
 #include "tests/schematic/editor/editing/NetInvariants.h"
@@ -190,6 +191,29 @@ TEST_F(NetMaintenance, RotatingOutOfTheDrawingAreaLeavesTheSheetUnchanged) {
   EXPECT_EQ(NetInvariantFaults(sheet_), "");
 }
 
+TEST_F(NetMaintenance, NudgesStopAtTheEdgeOfTheDrawingArea) {
+  BuildPair();
+  Select(a_);  // its body spans h 50..91, v 80..121; its designator h 20..40, v 10..22
+  struct Case {
+    const char* shows;
+    int16_t dh, dv, limitedH, limitedV;
+  };
+  const Case cases[] = {
+      {"inside: the offset stays", 9, -9, 9, -9},
+      {"to the left edge and no further: the designator goes along", -90, 0, -20, 0},
+      {"up to the top edge", 0, -200, 0, -10},
+      {"far right: up to the right edge", 4000, 0, int16_t(kDrawingArea.right - 91), 0},
+      {"far down: up to the bottom edge", 0, 4000, 0, int16_t(kDrawingArea.bottom - 121)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shows);
+    int16_t dh = c.dh, dv = c.dv;
+    LimitSelectionOffset(sheet_, &dh, &dv);
+    EXPECT_EQ(dh, c.limitedH);
+    EXPECT_EQ(dv, c.limitedV);
+  }
+}
+
 TEST_F(NetMaintenance, TurningAndTurningBackRestoresTheSheet) {
   BuildPair();
   Select(a_);
@@ -285,6 +309,37 @@ TEST_F(BusInformation, CancelLeavesTheNumberAndTheProjectLinksAsTheyWere) {
   EXPECT_FALSE(SheetIsModified(sheet));
 }
 
+TEST_F(BusInformation, MarkingAProjectSheetModifiedUpdatesEveryMarkThatChanged) {
+  for (int16_t s = 1; s <= 2; ++s) gProject.sheets[size_t(s)].sheet = sheets_[s - 1].sheet;
+  sheets_[1].sheet->sheetState[0] |= kSheetModified;  // changed without its mark shown
+  MarkSheetModified(sheets_[0].sheet, false, false);
+  EXPECT_TRUE(SheetIsModified(sheets_[0].sheet));
+  EXPECT_EQ(sheets_[0].sheet->shownModifiedMark, 1);
+  EXPECT_EQ(sheets_[1].sheet->shownModifiedMark, 1);
+  ClearSheetModified(sheets_[0].sheet);
+  ClearSheetModified(sheets_[1].sheet);
+  UpdateProjectModifiedMarks(sheets_[0].sheet);
+  EXPECT_EQ(sheets_[0].sheet->shownModifiedMark, 0);
+  EXPECT_EQ(sheets_[1].sheet->shownModifiedMark, 0);
+  for (int16_t s = 1; s <= 2; ++s) gProject.sheets[size_t(s)].sheet = nullptr;
+}
+
+TEST_F(BusInformation, SheetsListsTheSheetsOfTheBusAndChangesNothing) {
+  SheetRecord* sheet = sheets_[0].sheet;
+  const std::string tables = Tables();
+  presenter_.ExpectDialog(kItemNameDialogId).Paste(3, "DATA").Hit(6);
+  presenter_.ExpectDialog(kSheetListDialogId).Hit(2);
+  EditBusInformation(sheet);
+  const testing_platform::ShownDialog* list = presenter_.LastDialog(kSheetListDialogId);
+  ASSERT_NE(list, nullptr);
+  int32_t rows = 0;
+  for (const testing_platform::ItemSnapshot& item : list->items) rows += int32_t(item.rows.size());
+  EXPECT_EQ(rows, 2) << "both sheets hold the bus";
+  EXPECT_EQ(Tables(), tables);
+  EXPECT_EQ(PStrToString(BusOf(sheets_[0].bus)->name), "BUS:1");
+  EXPECT_FALSE(SheetIsModified(sheet));
+}
+
 TEST_F(BusInformation, OkRenamesTheBusAndMovesItsProjectLinks) {
   SheetRecord* sheet = sheets_[0].sheet;
   presenter_.ExpectDialog(kItemNameDialogId).Paste(3, "data").Hit(1);
@@ -295,6 +350,37 @@ TEST_F(BusInformation, OkRenamesTheBusAndMovesItsProjectLinks) {
   EXPECT_TRUE(SheetIsModified(sheet));
   EXPECT_TRUE(sheet->sheetState[0] & kSheetNetsChanged);
   EXPECT_EQ(NetInvariantFaults(sheet), "");
+}
+
+TEST_F(NetMaintenance, RenamingANetShowsItsNewNameBesideTheWire) {
+  BuildPair();
+  sheet_->currentWire = wire_;
+  sheet_->currentNet = net_;
+  presenter_.ExpectDialog(kItemNameAttributesDialogId)
+      .ExpectText(3, "N1")
+      .ExpectValue(4, 0)
+      .Paste(3, "clk")
+      .Paste(11, "PN{ 42 }")
+      .Toggle(4)
+      .Hit(1);
+  EditNetInformation(sheet_, nullptr);
+  Str255 name, attributes;
+  GetSheetNetName(net_, sheet_->namePool, name);
+  GetSheetNetAttributes(net_, sheet_->namePool, attributes);
+  EXPECT_EQ(PStrToString(name), "CLK");
+  EXPECT_EQ(PStrToString(attributes), "PN{ 42 }");
+  SheetText* label = FindSheetWireLabelText(wire_);
+  ASSERT_NE(label, nullptr) << "Visible adds the net-name label";
+  EXPECT_EQ(label->stored.textKind, kTextNetLabel);
+  EXPECT_EQ(label->stored.ownerNumber, wire_->number);
+  EXPECT_TRUE(SheetIsModified(sheet_));
+  EXPECT_EQ(NetInvariantFaults(sheet_), "");
+  // Visible cleared again: the label goes, the name stays.
+  presenter_.ExpectDialog(kItemNameAttributesDialogId).ExpectText(3, "CLK").ExpectValue(4, 1).Toggle(4).Hit(1);
+  EditNetInformation(sheet_, nullptr);
+  EXPECT_EQ(FindSheetWireLabelText(wire_), nullptr);
+  GetSheetNetName(net_, sheet_->namePool, name);
+  EXPECT_EQ(PStrToString(name), "CLK");
 }
 
 TEST_F(NetMaintenance, ANetNameOfAnotherBusIsRefusedAndTheDialogReopens) {
