@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/core/Resources.h"
 #include "platform/core/Strings.h"
 #include "platform/testing/ScriptedPresenter.h"
+#include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/records/NumberSets.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/wiring/WiringHooks.h"
@@ -88,6 +91,34 @@ class EditingSheet : public ::testing::Test {
     InsertSheetWireVertex(wire_, 0x7FFF, Point{150, 200});
     GetSheetWireBounds(wire_);
     GetSheetNetBounds(net_);
+  }
+  // A horizontal bus "D" at v = 400 from h 100 to 500 (segment 1) with a
+  // member net per wire end given, each wire from the pin of a part 50 above.
+  Handle BuildBus(const std::vector<int16_t>& entries, std::vector<SheetWire*>* wires) {
+    Handle bus = NewSheetBus();
+    Rect bar{400, 100, 400, 500};
+    MakeBusSegmentRect(&bar);
+    BusSegment segment;
+    InitBusSegment(&segment, bar);
+    segment.number = int16_t(TakeLowestNumber(sheet_->busSegmentNumberSet, kMaxSixteenBitNumber));
+    AddBusSegment(bus, segment);
+    StringToPStr("D", BusOf(bus)->name);
+    AppendSheetBus(bus, &sheet_->firstBus, &sheet_->lastBus);
+    int16_t number = 10;
+    for (int16_t h : entries) {
+      SheetNet* net = Net(("D" + std::to_string(h)).c_str());
+      SheetNetNode* pin;
+      Part(int16_t(20 + number), Point{350, h}, net, &pin);
+      SheetWire* w = sheet_fixture::AddWire(sheet_, pin, 4, nullptr, 0, Point{350, h}, Point{400, h}, number++);
+      w->flags[0] |= kWireBusEnd;
+      w->busSegment = segment.number;
+      GetSheetWireBounds(w);
+      net->stored.flags[0] |= kNetBusMember;
+      AddNetToBus(bus, net);
+      net->bus = bus;
+      wires->push_back(w);
+    }
+    return bus;
   }
   void Select(SheetComponent* c) {
     c->stored.componentFlags[0] |= kComponentSelected;

@@ -55,38 +55,7 @@ std::vector<Point> Shifted(std::vector<Point> points, int16_t dv, int16_t dh, si
   return points;
 }
 
-class NetMaintenance : public editing_test::EditingSheet {
- protected:
-  // A horizontal bus "D" at v = 400 from h 100 to 500 (segment 1) with a
-  // member net per wire end given, each wire from a junction 50 above.
-  Handle BuildBus(const std::vector<int16_t>& entries, std::vector<SheetWire*>* wires) {
-    Handle bus = NewSheetBus();
-    Rect bar{400, 100, 400, 500};
-    MakeBusSegmentRect(&bar);
-    BusSegment segment;
-    InitBusSegment(&segment, bar);
-    segment.number = int16_t(TakeLowestNumber(sheet_->busSegmentNumberSet, kMaxSixteenBitNumber));
-    AddBusSegment(bus, segment);
-    StringToPStr("D", BusOf(bus)->name);
-    AppendSheetBus(bus, &sheet_->firstBus, &sheet_->lastBus);
-    int16_t number = 10;
-    for (int16_t h : entries) {
-      SheetNet* net = Net(("D" + std::to_string(h)).c_str());
-      SheetNetNode* pin;
-      Part(int16_t(20 + number), Point{350, h}, net, &pin);
-      SheetWire* w = AddWire(sheet_, pin, 4, nullptr, 0, Point{350, h}, Point{400, h}, number++);
-      w->flags[0] |= kWireBusEnd;
-      w->busSegment = segment.number;
-      GetSheetWireBounds(w);
-      net->stored.flags[0] |= kNetBusMember;
-      AddNetToBus(bus, net);
-      net->bus = bus;
-      wires->push_back(w);
-    }
-    return bus;
-  }
-
-};
+using NetMaintenance = editing_test::EditingSheet;
 
 TEST_F(NetMaintenance, MovingStretchesOrCarriesTheWiresByTheirMovingEnds) {
   struct Case {

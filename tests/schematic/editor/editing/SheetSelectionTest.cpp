@@ -174,6 +174,35 @@ TEST_F(SheetSelection, DeletingAWireThatDividesItsNetAsksFirst) {
   }
 }
 
+TEST_F(SheetSelection, DeletingTheCurrentBusSegmentTakesTheWiresOnIt) {
+  for (int16_t answer : {2, 1}) {
+    SCOPED_TRACE(answer == 1 ? "Proceed" : "Cancel");
+    RenewSheet();
+    std::vector<SheetWire*> wires;
+    Handle bus = BuildBus({200, 300}, &wires);
+    SegmentsOf(bus)[0].flags[0] |= kSegmentSelected;
+    BusOf(bus)->flags[0] |= kSegmentSelected;
+    sheet_->selectedSegmentCount = 1;
+    sheet_->currentBus = bus;
+    sheet_->currentSegment = SegmentsOf(bus)[0].number;
+    presenter_.ExpectDialog(kConfirmationDialogId).Hit(answer);
+    DeleteSheetSelection(sheet_, false);
+    if (answer == 1) {
+      EXPECT_EQ(sheet_->firstBus, 0u) << "the bus went with its last segment";
+      EXPECT_EQ(CountWires(), 0);
+      EXPECT_EQ(sheet_->firstNet, nullptr) << "nets left without wires go";
+      EXPECT_EQ(CountComponents(), 2) << "the parts stay";
+      EXPECT_TRUE(SheetIsModified(sheet_));
+    } else {
+      EXPECT_EQ(sheet_->firstBus, bus);
+      EXPECT_EQ(CountWires(), 2);
+      EXPECT_FALSE(SheetIsModified(sheet_));
+    }
+    EXPECT_EQ(NetInvariantFaults(sheet_), "");
+    EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  }
+}
+
 TEST_F(SheetSelection, PlacingNamesAndDesignatesByThePreferences) {
   struct Case {
     const char* shows;
