@@ -377,6 +377,7 @@ constexpr int32_t kPackageNameMinimumSize = 8;
 
 // sheetState byte 0.
 constexpr uint8_t kSheetModified = 0x80;
+constexpr uint8_t kSheetNetsChanged = 0x10;  // a net or bus was renamed: the project's links follow
 
 struct SheetRecord {
   void* window;  // none for a sheet held without a window
@@ -425,6 +426,14 @@ struct SheetRecord {
   } busMemberSequence;
   uint8_t placingNetSymbol;  // the editor is placing a net symbol at a wire end
   int16_t currentTool;       // the editor's tool number
+  // The editor's selection: how many components, texts, removable texts and
+  // bus segments are selected, the one component and text when exactly one
+  // of the kind is, and the anchor points of the wire or segment edited.
+  int16_t selectedComponentCount, selectedTextCount, selectedRemovableTextCount, selectedSegmentCount;
+  SheetComponent* singleSelectedComponent;
+  SheetText* singleSelectedText;
+  Point anchorStart, anchorEnd;
+  uint8_t shownModifiedMark;  // the mark the project window shows last
   StoredSheetPart stored;  // the last member: StoredSheetOffset()
 };
 

@@ -19,6 +19,7 @@
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/packages/Packaging.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
+#include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/dialogs/SettingsDialogs.h"
 #include "schematic/editor/find/Find.h"
 #include "schematic/editor/libraries/LibraryFileDialogs.h"
@@ -189,6 +190,8 @@ bool SchematicAppInit() {
   if (MenuRef fonts = GetMenuHandle(kFontMenuId)) ExpandFontsItem(fonts);
   InstallSheetWindowHooks();
   InstallWiringHooks();
+  InstallEditingHooks();
+  gResetFindHook = ResetFind;
   InstallSheetTools();
   LoadSchematicPreferences();
   if (gSchematicPrefs && gSchematicPrefs->mainWindowMaximized) SetMainWindowMaximized(true);

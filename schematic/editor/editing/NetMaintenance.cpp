@@ -1,0 +1,479 @@
+#include "schematic/editor/editing/NetMaintenance.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/draw/Geometry.h"
+#include "platform/ui/Events.h"
+#include "schematic/database/connectivity/SheetBuses.h"
+#include "schematic/database/labels/SheetLabels.h"
+#include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/records/NumberSets.h"
+#include "schematic/database/routing/WireRouter.h"
+#include "schematic/database/wiring/NetTidy.h"
+#include "schematic/database/wiring/WireConnect.h"
+#include "schematic/database/wiring/WireShapes.h"
+#include "schematic/database/wiring/WiringHooks.h"
+#include "schematic/editor/editing/EditingInternal.h"
+#include "schematic/editor/editing/SheetSelection.h"
+#include "schematic/editor/settings/SchematicPrefs.h"
+#include "schematic/editor/windows/SelectionHilite.h"
+#include "schematic/editor/windows/SheetWindows.h"
+
+namespace {
+
+Point TransformPoint(Point p, Point o, int16_t code) {
+  if (code == 0) return Point{int16_t(p.v + o.v), int16_t(p.h + o.h)};
+  return RotatePointAbout(p, o, code);
+}
+
+Rect Grown(Rect r, int16_t by) {
+  InsetRect(&r, int16_t(-by), int16_t(-by));
+  return r;
+}
+
+// The rectangle of two points.
+Rect Span(Point a, Point b) {
+  return Rect{std::min(a.v, b.v), std::min(a.h, b.h), std::max(a.v, b.v), std::max(a.h, b.h)};
+}
+
+// The first stretch of the wire from its start, or from its end.
+Rect StartExtent(const SheetWire* w) { return Span(w->start, w->vertexCount ? WireVertices(w)[0] : w->end); }
+Rect EndExtent(const SheetWire* w) {
+  return Span(w->end, w->vertexCount ? WireVertices(w)[w->vertexCount - 1] : w->start);
+}
+
+bool AutoRerouting() { return gSchematicPrefs && (gSchematicPrefs->drawingOptions & kAutoReroute); }
+
+bool ComponentSelected(const SheetComponent* c) { return c && (c->stored.componentFlags[0] & kComponentSelected); }
+
+bool NodeMoves(const SheetNetNode* node) {
+  return IsPinNode(node) ? ComponentSelected(node->component) : (node->stored.flags[0] & kNodeSelected) != 0;
+}
+
+// The segment of the bus with that number (0-based index), or -1.
+int32_t SegmentIndexOf(Handle bus, int16_t number) {
+  for (int32_t n = 0; n < BusOf(bus)->segmentCount; ++n)
+    if (SegmentsOf(bus)[n].number == number) return n;
+  return -1;
+}
+
+// An open end resting on a selected segment of a selected bus moves with it.
+bool BusEndMoves(const SheetNet* net, const SheetWire* w) {
+  if (!net->bus || net->bus == kBusNotOnSheet) return false;
+  Handle bus = net->bus;
+  if (!(BusOf(bus)->flags[0] & kSegmentSelected)) return false;
+  const int32_t n = SegmentIndexOf(bus, w->busSegment);
+  return n >= 0 && (SegmentsOf(bus)[n].flags[0] & kSegmentSelected);
+}
+
+// One end of the wire at a moving node: the end moves; the wire moves whole
+// once both ends have (or the other end is open and goes along).
+void MoveWireEnd(SheetNet* net, SheetWire* w, bool atStart, Point o, int16_t code, Rect* dirty, Handle wholeSet) {
+  UniteChanged(dirty, atStart ? StartExtent(w) : EndExtent(w));
+  Point& end = atStart ? w->start : w->end;
+  Point& other = atStart ? w->end : w->start;
+  SheetNetNode* otherNode = atStart ? w->endNode : w->startNode;
+  end = TransformPoint(end, o, code);
+  bool whole = false;
+  if (!otherNode) {
+    const bool onBus = (w->flags[0] & kWireBusEnd) != 0;
+    if (!onBus || BusEndMoves(net, w)) {
+      other = TransformPoint(other, o, code);
+      whole = true;
+    }
+  } else if (!(w->flags[0] & kWireEndMoved)) {
+    w->flags[0] |= kWireEndMoved;
+    UniteChanged(dirty, atStart ? EndExtent(w) : StartExtent(w));
+  } else {
+    whole = true;
+  }
+  if (!whole) return;
+  w->flags[0] |= kWireMovedWhole;
+  UniteChanged(dirty, w->bounds);
+  Point* v = WireVertices(w);
+  for (int32_t i = 0; i < w->vertexCount; ++i) v[i] = TransformPoint(v[i], o, code);
+  ReserveNumber(wholeSet, w->number, kMaxSixteenBitNumber);
+}
+
+// The member wires of the bus resting on the segment of that number.
+std::vector<SheetWire*> SegmentWires(Handle bus, int16_t number) {
+  std::vector<SheetWire*> wires;
+  for (int32_t m = 0; m < BusOf(bus)->memberCount; ++m)
+    for (SheetWire* w : WiresOfNet(MembersOf(bus)[m]))
+      if ((w->flags[0] & kWireBusEnd) && w->busSegment == number) wires.push_back(w);
+  return wires;
+}
+
+bool IsVerticalBar(const Rect& r) { return r.bottom - r.top > r.right - r.left; }
+
+// The bar, vertical or horizontal, over the ends of the wires (at least one).
+Rect BarOverWireEnds(const std::vector<SheetWire*>& wires, bool vertical) {
+  Rect r{wires.front()->end.v, wires.front()->end.h, wires.front()->end.v, wires.front()->end.h};
+  for (const SheetWire* w : wires) {
+    r.top = std::min(r.top, w->end.v);
+    r.left = std::min(r.left, w->end.h);
+    r.bottom = std::max(r.bottom, w->end.v);
+    r.right = std::max(r.right, w->end.h);
+  }
+  if (vertical) {
+    r.right = int16_t(r.left + 2);
+    r.bottom = int16_t(r.bottom + 1);
+  } else {
+    r.bottom = int16_t(r.top + 2);
+    r.right = int16_t(r.right + 1);
+  }
+  return r;
+}
+
+void UniteRects(Rect* into, const Rect& r) {
+  if (into->left > into->right) {
+    *into = r;
+    return;
+  }
+  UnionRect(into, &r, into);
+}
+
+}  // namespace
+
+// ---- Moving ------------------------------------------------------------------------------
+
+bool MoveSelectedNetParts(SheetRecord* sheet, Point o, int16_t code, Rect* dirty) {
+  CurrentSheetFor current(sheet);
+  Handle wholeSet = NewNumberSet();
+  if (!wholeSet) return false;
+  const bool rerouting = AutoRerouting();
+  bool moved = false;
+  for (SheetNet* net = sheet->firstNet; net; net = net->next) {
+    bool any = false;
+    for (SheetNetNode* node = net->firstNode; node; node = node->next) {
+      if (!NodeMoves(node)) {
+        node->stored.flags[0] &= uint8_t(~kNodeMoved);
+        continue;
+      }
+      any = true;
+      node->stored.flags[0] |= kNodeMoved;
+      int32_t wires = 0;
+      for (SheetWire* w : node->wireSlots) {
+        if (!w) continue;
+        ++wires;
+        moved = true;
+        if (w->startNode == node) MoveWireEnd(net, w, true, o, code, dirty, wholeSet);
+        if (w->endNode == node) MoveWireEnd(net, w, false, o, code, dirty, wholeSet);
+      }
+      node->stored.position = TransformPoint(node->stored.position, o, code);
+      if (wires > 1) {
+        const Point p = node->stored.position;
+        UniteChanged(dirty, Grown(Rect{p.v, p.h, p.v, p.h}, 4));
+      }
+    }
+    if (!any) continue;
+    for (SheetWire* w : WiresOfNet(net)) {
+      const bool whole = (w->flags[0] & kWireMovedWhole) != 0;
+      const bool stretched = (w->flags[0] & kWireEndMoved) != 0;
+      w->flags[0] &= uint8_t(~kWireEndMoved);
+      if (!whole && !stretched) continue;
+      if (whole && !rerouting) {
+        InvalSheetWire(w);
+      }
+      GetSheetWireBounds(w);
+      UniteChanged(dirty, w->bounds);
+    }
+    GetSheetNetBounds(net);
+  }
+  MoveLabelsOfSet(sheet, o, code, wholeSet, kTextNetLabel, dirty);
+  DisposeHandle(wholeSet);
+  return moved;
+}
+
+void TransformSelectedBusSegments(SheetRecord* sheet, Point o, int16_t code, bool apply, Rect* dirty) {
+  CurrentSheetFor current(sheet);
+  for (Handle bus = sheet->firstBus; bus; bus = BusOf(bus)->next) {
+    if (!(BusOf(bus)->flags[0] & kSegmentSelected)) continue;
+    Handle noted = apply ? NewNumberSet() : 0;
+    if (apply && !noted) return;
+    const int32_t count = BusOf(bus)->segmentCount;
+    for (int32_t n = 0; n < count; ++n) {
+      BusSegment s = SegmentsOf(bus)[n];
+      if (!(s.flags[0] & kSegmentSelected)) continue;
+      UniteChanged(dirty, Grown(s.rect, 2));
+      if (!apply) break;
+      Rect moved;
+      if (code == 0) {
+        moved = s.rect;
+        OffsetRect(&moved, o.h, o.v);
+      } else if (s.flags[0] & kSegmentDiagonal) {
+        Point a = RotatePointAbout(Point{s.rect.top, s.rect.left}, o, code);
+        Point b = RotatePointAbout(Point{s.rect.bottom, s.rect.right}, o, code);
+        moved = Rect{a.v, a.h, b.v, b.h};
+      } else {
+        moved = TransformSymbolRect(s.rect, o, code, 2);
+      }
+      std::vector<SheetWire*> wires = SegmentWires(bus, s.number);
+      const bool someStay = std::any_of(wires.begin(), wires.end(),
+                                        [](const SheetWire* w) { return !(w->flags[0] & kWireMovedWhole); });
+      Rect final;
+      if (someStay) {
+        // The segment stays for the wires that stay; the moved part is a new one.
+        SegmentsOf(bus)[n].flags[0] &= uint8_t(~kSegmentSelected);
+        const int16_t number = int16_t(TakeLowestNumber(sheet->busSegmentNumberSet, kMaxSixteenBitNumber));
+        if (!number) {
+          ReportSchematicError(kErrNoMemory);
+          continue;
+        }
+        RenumberBusSegmentInWires(bus, s.number, number, true);
+        std::vector<SheetWire*> going = SegmentWires(bus, number);
+        if (going.empty()) {
+          final = moved;
+        } else {
+          const bool vertical = IsVerticalBar(moved);
+          final = BarOverWireEnds(going, vertical);
+          if (going.size() == 1 && !(s.flags[0] & kSegmentDiagonal)) {
+            if (vertical)
+              final.top = int16_t(final.top - 9), final.bottom = int16_t(final.bottom + 9);
+            else
+              final.left = int16_t(final.left - 9), final.right = int16_t(final.right + 9);
+          }
+        }
+        BusSegment added{};
+        added.rect = final;
+        added.flags[0] = uint8_t(uint8_t(kSegmentSelected) | uint8_t(kSegmentMoved) | (s.flags[0] & kSegmentDiagonal));
+        added.number = number;
+        if (!AddBusSegment(bus, added)) {
+          RenumberBusSegmentInWires(bus, number, s.number, false);
+          ReleaseNumber(sheet->busSegmentNumberSet, number);
+          SegmentsOf(bus)[n].flags[0] |= kSegmentSelected;
+          ReportSchematicError(kErrNoMemory);
+          continue;
+        }
+        if (sheet->currentBus == bus && sheet->currentSegment == s.number) sheet->currentSegment = number;
+        ReserveNumber(noted, number, kMaxSixteenBitNumber);
+      } else {
+        ReserveNumber(noted, s.number, kMaxSixteenBitNumber);
+        final = moved;
+        if (!wires.empty() && !(s.flags[0] & kSegmentDiagonal)) UniteRects(&final, BarOverWireEnds(wires, IsVerticalBar(moved)));
+        SegmentsOf(bus)[n].rect = final;
+        SegmentsOf(bus)[n].flags[0] |= kSegmentMoved;
+      }
+      UniteChanged(dirty, Grown(final, 2));
+    }
+    if (!apply) continue;
+    MoveLabelsOfSet(sheet, o, code, noted, kTextBusLabel, dirty);
+    DisposeHandle(noted);
+    MergeOverlappingBusSegments(bus, false, dirty);
+  }
+}
+
+void MoveLabelsOfSet(SheetRecord* sheet, Point o, int16_t code, Handle set, int16_t kind, Rect* dirty) {
+  for (SheetText* t = sheet->firstText; t; t = t->next) {
+    if (t->stored.textKind != kind || !NumberInUse(set, t->stored.ownerNumber)) continue;
+    if (TextFlagsWord(t) & kTextFlagSelected) continue;  // moved with the selection already
+    UniteChanged(dirty, t->stored.bounds);
+    if (code == 0)
+      OffsetRect(&t->stored.bounds, o.h, o.v);
+    else
+      TransformSheetText(t, o, code);
+    UniteChanged(dirty, t->stored.bounds);
+  }
+}
+
+namespace {
+
+// What a move and a transform share after the components and texts: the
+// wiring, the buses, the anchors, the rerouting and the redraw.
+void FollowWithWiring(SheetRecord* sheet, Point o, int16_t code, Rect* dirty) {
+  const bool wireEndMoved = MoveSelectedNetParts(sheet, o, code, dirty);
+  TransformSelectedBusSegments(sheet, o, code, true, dirty);
+  if (sheet->currentBus) {
+    const int32_t n = SegmentIndexOf(sheet->currentBus, sheet->currentSegment);
+    if (n >= 0) {
+      const Rect& r = SegmentsOf(sheet->currentBus)[n].rect;
+      sheet->anchorStart = Point{r.top, r.left};
+      sheet->anchorEnd = Point{r.bottom, r.right};
+    }
+  }
+  if (wireEndMoved) {
+    if (AutoRerouting())
+      RerouteSheetWires(sheet);
+    else
+      ClearWireFlags(sheet->firstNet, kWireMovedWhole, true);
+  }
+  for (Handle bus = sheet->firstBus; bus; bus = BusOf(bus)->next)
+    for (int32_t n = 0; n < BusOf(bus)->segmentCount; ++n) SegmentsOf(bus)[n].flags[0] &= uint8_t(~kSegmentMoved);
+  if (dirty->left <= dirty->right) InvalSheetArea(sheet, Grown(*dirty, 3));
+  MarkSheetModified(sheet, false, false);
+}
+
+bool TextMoves(const SheetText* t, const std::vector<int16_t>& movedIds) {
+  if (TextFlagsWord(t) & kTextFlagSelected) return true;
+  if (t->stored.ownerId == 0 || t->stored.textKind == kTextNetLabel || t->stored.textKind == kTextBusLabel)
+    return false;
+  return std::find(movedIds.begin(), movedIds.end(), t->stored.ownerId) != movedIds.end();
+}
+
+void SetTextMoved(SheetText* t) {
+  const uint16_t f = TextFlagsWord(t);
+  SetTextFlagsWord(t, (f & kTextFlagSelected) ? uint16_t(f | kTextFlagMoved) : uint16_t(f & ~kTextFlagMoved));
+}
+
+void SetComponentMoved(SheetComponent* c) {
+  if (c->stored.componentFlags[0] & kComponentSelected)
+    c->stored.componentFlags[1] |= kComponentMoved;
+  else
+    c->stored.componentFlags[1] &= uint8_t(~kComponentMoved);
+}
+
+}  // namespace
+
+void MoveSheetSelection(SheetRecord* sheet, int16_t dh, int16_t dv) {
+  if (!sheet || (dh == 0 && dv == 0)) return;
+  CurrentSheetFor current(sheet);
+  Rect dirty = kEmptySheetRect;
+  std::vector<int16_t> movedIds;
+  for (SheetComponent* c = sheet->firstComponent; c; c = c->next) {
+    if (!(c->stored.componentFlags[0] & kComponentSelected)) continue;
+    movedIds.push_back(c->stored.componentId);
+    UniteChanged(&dirty, c->stored.bounds);
+    OffsetSheetComponent(c, Point{dv, dh});
+    UniteChanged(&dirty, c->stored.bounds);
+    SetComponentMoved(c);
+  }
+  for (SheetText* t = sheet->firstText; t; t = t->next) {
+    if (!TextMoves(t, movedIds)) continue;
+    const bool visible = !(TextFlagsWord(t) & kTextFlagHidden);
+    if (visible) UniteChanged(&dirty, t->stored.bounds);
+    OffsetRect(&t->stored.bounds, dh, dv);
+    if (visible) UniteChanged(&dirty, t->stored.bounds);
+    SetTextMoved(t);
+  }
+  FollowWithWiring(sheet, Point{dv, dh}, 0, &dirty);
+  if (gSetSheetUndoHook) gSetSheetUndoHook(sheet, kSheetUndoMove, Point{int16_t(-dv), int16_t(-dh)}, 0);
+  if (SelectionHilite* hilite = SheetHilite(sheet)) OffsetSelectionHilite(hilite, dh, dv);
+}
+
+namespace {
+
+// The bounds of what a move or transform carries: the selected components,
+// the visible texts they own or that are selected, the selected bus segments.
+Rect MeasureSelection(SheetRecord* sheet, std::vector<int16_t>* movedIds) {
+  Rect bounds = kEmptySheetRect;
+  for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
+    if (c->stored.componentFlags[0] & kComponentSelected) {
+      movedIds->push_back(c->stored.componentId);
+      UniteChanged(&bounds, c->stored.bounds);
+    }
+  for (SheetText* t = sheet->firstText; t; t = t->next)
+    if (TextMoves(t, *movedIds) && !(TextFlagsWord(t) & kTextFlagHidden)) UniteChanged(&bounds, t->stored.bounds);
+  TransformSelectedBusSegments(sheet, Point{}, 0, false, &bounds);
+  return bounds;
+}
+
+}  // namespace
+
+void LimitSelectionOffset(SheetRecord* sheet, int16_t* dh, int16_t* dv) {
+  if (!sheet) return;
+  std::vector<int16_t> ids;
+  const Rect b = MeasureSelection(sheet, &ids);
+  if (b.left > b.right) return;
+  *dh = int16_t(std::clamp<int32_t>(*dh, std::min<int32_t>(0, kDrawingArea.left - b.left),
+                                    std::max<int32_t>(0, kDrawingArea.right - b.right)));
+  *dv = int16_t(std::clamp<int32_t>(*dv, std::min<int32_t>(0, kDrawingArea.top - b.top),
+                                    std::max<int32_t>(0, kDrawingArea.bottom - b.bottom)));
+}
+
+bool TransformSheetSelection(SheetRecord* sheet, Point centre, int16_t code) {
+  if (!sheet) return false;
+  CurrentSheetFor current(sheet);
+  // Pass 0 measures what the transform carries.
+  std::vector<int16_t> movedIds;
+  const Rect bounds = MeasureSelection(sheet, &movedIds);
+  if (bounds.left > bounds.right) return false;
+  if (centre.h == kNoSheetPoint.h && centre.v == kNoSheetPoint.v) {
+    centre = Point{int16_t((bounds.top + bounds.bottom) / 2), int16_t((bounds.left + bounds.right) / 2)};
+    SnapWiringPoint(&centre);
+  }
+  const Rect after = TransformSymbolRect(bounds, centre, code, 2);
+  if (after.left < kDrawingArea.left || after.top < kDrawingArea.top || after.right > kDrawingArea.right ||
+      after.bottom > kDrawingArea.bottom) {
+    MessageBeep(0);
+    return false;
+  }
+  // Pass 1 applies.
+  Rect dirty = kEmptySheetRect;
+  SelectionHilite* hilite = SheetHilite(sheet);
+  if (hilite) ClearSelectionHilite(hilite);
+  for (SheetComponent* c = sheet->firstComponent; c; c = c->next) {
+    if (!(c->stored.componentFlags[0] & kComponentSelected)) continue;
+    UniteChanged(&dirty, c->stored.bounds);
+    TransformSheetComponent(c, centre, code);
+    UniteChanged(&dirty, c->stored.bounds);
+    if (hilite) AddHiliteRect(hilite, c->stored.bounds);
+    SetComponentMoved(c);
+  }
+  for (SheetText* t = sheet->firstText; t; t = t->next) {
+    if (!TextMoves(t, movedIds)) continue;
+    UniteChanged(&dirty, t->stored.bounds);
+    TransformSheetText(t, centre, code);
+    UniteChanged(&dirty, t->stored.bounds);
+    if (hilite && (TextFlagsWord(t) & kTextFlagSelected)) AddHiliteRect(hilite, t->stored.bounds);
+    SetTextMoved(t);
+  }
+  FollowWithWiring(sheet, centre, code, &dirty);
+  const int16_t reverse = code == kRotate90 ? int16_t(kRotateMinus90) : code == kRotateMinus90 ? int16_t(kRotate90) : code;
+  if (gSetSheetUndoHook) gSetSheetUndoHook(sheet, kSheetUndoTransform, centre, reverse);
+  return true;
+}
+
+// ---- Rerouting -------------------------------------------------------------------------------
+
+void ClearWireFlags(SheetNet* net, uint8_t flags, bool allNets) {
+  for (; net; net = allNets ? net->next : nullptr)
+    for (SheetWire* w : WiresOfNet(net)) w->flags[0] &= uint8_t(~flags);
+}
+
+void RerouteSheetWires(SheetRecord* sheet) {
+  if (!sheet) return;
+  CurrentSheetFor current(sheet);
+  if (SheetWire* w = sheet->currentWire) {
+    w->flags[0] &= uint8_t(~kWireMovedWhole);
+    InvalSheetArea(sheet, w->bounds);
+    RerouteWire(w, true);
+    InvalSheetArea(sheet, w->bounds);
+    JoinCollinearWires(w);
+    // Joining may have merged the current wire into another or replaced it.
+    SheetNet* net = sheet->currentNet;
+    std::vector<SheetWire*> wires = net ? WiresOfNet(net) : std::vector<SheetWire*>{};
+    SheetWire* still = sheet->currentWire;
+    if (still && std::find(wires.begin(), wires.end(), still) == wires.end()) still = sheet->currentWire = nullptr;
+    if (still)
+      if (SheetText* label = FindSheetWireLabelText(still)) PositionSheetWireLabel(sheet, still, label);
+    if (net) NormalizeSheetNet(&net, false);
+    MarkSheetModified(sheet, true, true);
+    return;
+  }
+  bool rerouted = false;
+  Rect dirty = kEmptySheetRect;
+  std::vector<SheetNet*> tidy;
+  for (SheetNet* net = sheet->firstNet; net; net = net->next) {
+    bool touched = false;
+    for (SheetNetNode* node = net->firstNode; node; node = node->next) {
+      if (!NodeMoves(node)) continue;
+      for (SheetWire* w : node->wireSlots) {
+        if (!w || !w->startNode || !w->endNode || (w->flags[0] & (kWireMovedWhole | kWireEndMoved))) continue;
+        UniteChanged(&dirty, w->bounds);
+        RerouteWire(w, false);
+        UniteChanged(&dirty, w->bounds);
+        w->flags[0] |= kWireEndMoved;
+        rerouted = touched = true;
+      }
+    }
+    ClearWireFlags(net, kWireMovedWhole | kWireEndMoved, false);
+    if (touched) {
+      GetSheetNetBounds(net);
+      tidy.push_back(net);
+    }
+  }
+  NormalizeNetsStillOnSheet(sheet, tidy);
+  if (rerouted) MarkSheetModified(sheet, true, true);
+  if (dirty.left <= dirty.right) InvalSheetArea(sheet, Grown(dirty, 3));
+}

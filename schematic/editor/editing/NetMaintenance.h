@@ -1,0 +1,62 @@
+// Moving, rotating and mirroring the selection with its wiring following:
+// wires between two moving ends move whole, wires with one moving end
+// stretch (and are rerouted when the preference asks), bus segments move or
+// split so that wires that stay keep their bus, and net-name and bus labels
+// travel with their wires and segments. Beside them the rerouting pass and
+// the two Signal Information dialogs that rename (and combine) a net or a bus.
+//
+//   MoveSheetSelection(sheet, 9, 0);                   // a nudge or a drag
+//   TransformSheetSelection(sheet, kNoSheetPoint, kRotate90);
+//   RerouteSheetWires(sheet);                          // Edit > Reroute
+//
+// A transform takes the codes of library/LibrarySymbols.h (90, 180, -90,
+// mirrors 1 and 2); code 0 offsets by the point instead.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/core/Memory.h"
+#include "platform/core/Types.h"
+#include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/records/SheetRecords.h"
+
+// Marks of a move or reroute pass.
+enum : uint8_t {
+  kWireMovedWhole = 0x20,     // wire flags: both ends moved in this pass
+  kWireEndMoved = 0x40,       // wire flags: one end seen moving; rerouted in a reroute pass
+  kNodeMoved = 0x10,          // net node flags: moved with the selection
+  kComponentMoved = 0x80,     // component flags, second byte
+  kSegmentMoved = 0x10,       // bus segment flags
+};
+constexpr uint16_t kTextFlagMoved = 0x2000;  // text flags word
+
+// Moves the selected components, texts, net nodes and bus segments by the
+// offset; nothing for a zero offset.
+void MoveSheetSelection(SheetRecord* sheet, int16_t dh, int16_t dv);
+// Cuts a move's offset so that the selection stays inside the drawing area
+// (a selection already outside it may still move back in). Keyboard nudges
+// pass through it as drags stop at the area's edge.
+void LimitSelectionOffset(SheetRecord* sheet, int16_t* dh, int16_t* dv);
+// Rotates or mirrors the selection about the centre (kNoSheetPoint: the
+// snapped centre of the selection's bounds). False, with the sheet
+// unchanged, when nothing is selected or (with a beep) when the result would
+// leave the drawing area.
+bool TransformSheetSelection(SheetRecord* sheet, Point centre, int16_t code);
+
+// The wiring of a move (code 0, offset o) or transform (about o): true when
+// a wire end moved.
+bool MoveSelectedNetParts(SheetRecord* sheet, Point o, int16_t code, Rect* dirty);
+// The selected bus segments moved or transformed (apply), or only measured.
+void TransformSelectedBusSegments(SheetRecord* sheet, Point o, int16_t code, bool apply, Rect* dirty);
+// The labels of the kind whose owner number is in the set, unless selected.
+void MoveLabelsOfSet(SheetRecord* sheet, Point o, int16_t code, Handle set, int16_t kind, Rect* dirty);
+
+// Edit > Reroute, and the rerouting after a move.
+void RerouteSheetWires(SheetRecord* sheet);
+// Clears the flags on every wire of the net, or of it and every net after it.
+void ClearWireFlags(SheetNet* net, uint8_t flags, bool allNets);
+
+// The double-click dialogs: the net of the current wire (or of the net
+// symbol given) and the current bus. Cancel changes nothing.
+void EditNetInformation(SheetRecord* sheet, SheetComponent* component);
+void EditBusInformation(SheetRecord* sheet);

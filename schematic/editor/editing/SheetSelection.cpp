@@ -1,0 +1,454 @@
+#include "schematic/editor/editing/SheetSelection.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/draw/Geometry.h"
+#include "platform/ui/ViewSupport.h"
+#include "schematic/database/connectivity/SheetBuses.h"
+#include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/texts/SheetTexts.h"
+#include "schematic/database/wiring/NetTidy.h"
+#include "schematic/database/wiring/WireShapes.h"
+#include "schematic/database/wiring/WiringHooks.h"
+#include "schematic/editor/editing/EditingInternal.h"
+#include "schematic/editor/project/ProjectWindow.h"
+#include "schematic/editor/settings/SchematicPrefs.h"
+#include "schematic/editor/windows/SelectionHilite.h"
+#include "schematic/editor/windows/SheetWindows.h"
+
+LibrarySymbolRecord gPlacementSymbol{};
+void (*gDisposeSheetUndoHook)(SheetRecord* sheet) = nullptr;
+void (*gSetSheetUndoHook)(SheetRecord* sheet, int16_t kind, Point where, int16_t code) = nullptr;
+void (*gCutSheetSelectionHook)(SheetRecord* sheet, int16_t windowKind, bool withoutWiring) = nullptr;
+void (*gEditComponentTextsHook)(SheetRecord* sheet, SheetComponent* component) = nullptr;
+SheetTextEditState* (*gSheetTextEditHook)(SheetRecord* sheet) = nullptr;
+void (*gResetFindHook)(bool all) = nullptr;
+
+namespace {
+
+bool TextIsSelected(const SheetText* t) { return (TextFlagsWord(t) & kTextFlagSelected) != 0; }
+
+// A text the person may delete on its own: a free text, or a text of no
+// component (the component's designator and name go only with it).
+bool TextIsRemovable(const SheetText* t) {
+  return t->stored.textKind == kTextLoose || t->stored.ownerId == 0;
+}
+
+// Deletes segment n of the bus with the member wires resting on it and the
+// segment's labels; the nets they leave are tidied.
+void DeleteBusSegmentWithWires(SheetRecord* sheet, Handle bus, int32_t n) {
+  const int16_t number = SegmentsOf(bus)[n - 1].number;
+  Rect bar = SegmentsOf(bus)[n - 1].rect;
+  InsetRect(&bar, -2, -2);
+  InvalSheetArea(sheet, bar);
+  std::vector<SheetNet*> touched;
+  for (int32_t m = 0; m < BusOf(bus)->memberCount; ++m) {
+    SheetNet* net = MembersOf(bus)[m];
+    bool any = false;
+    for (SheetWire* w : WiresOfNet(net)) {
+      if ((w->flags[0] & kWireBusEnd) && w->busSegment == number) {
+        InvalSheetArea(sheet, w->bounds);
+        DeleteSheetWire(w, true);
+        any = true;
+      }
+    }
+    if (any) touched.push_back(net);
+  }
+  while (SheetText* label = FindBusLabelText(sheet, number)) {
+    InvalSheetArea(sheet, label->stored.bounds);
+    DeleteSheetText(label, &sheet->firstText, &sheet->lastText);
+  }
+  if (sheet->currentBus == bus) {
+    sheet->currentBus = 0;
+    sheet->currentSegment = 0;
+  }
+  RemoveBusSegment(bus, n, false);
+  NormalizeNetsStillOnSheet(sheet, touched);
+}
+
+// Deletes the selection in place: the selected components with their texts
+// and (unless withoutWiring) the wires at their pins, the selected removable
+// texts, the selected junctions with their wires and the selected bus
+// segments with theirs. What the cut takes, without a scrap.
+void DeleteSelectionInPlace(SheetRecord* sheet, bool withoutWiring) {
+  CurrentSheetFor current(sheet);
+  std::vector<SheetComponent*> going;
+  for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
+    if (c->stored.componentFlags[0] & kComponentSelected) going.push_back(c);
+  auto isGoing = [&](const SheetComponent* c) { return std::find(going.begin(), going.end(), c) != going.end(); };
+  std::vector<SheetNet*> changedNets;
+  for (SheetNet* net = sheet->firstNet; net; net = net->next) {
+    bool changed = false;
+    for (SheetNetNode *node = net->firstNode, *previous = nullptr; node;) {
+      SheetNetNode* after = node->next;
+      const bool pinGoing = IsPinNode(node) && isGoing(node->component);
+      const bool junctionGoing = !IsPinNode(node) && (node->stored.flags[0] & kNodeSelected) && !withoutWiring;
+      if (pinGoing || junctionGoing) {
+        if (withoutWiring) {
+          for (SheetWire* w : node->wireSlots) {
+            if (!w) continue;
+            DetachSheetWireFromNet(node, w);
+            if (!w->startNode && !w->endNode) DeleteSheetWire(w, true);  // nothing holds it any more
+          }
+        }
+        for (SheetWire* w : node->wireSlots)
+          if (w) InvalSheetArea(sheet, w->bounds);
+        MergeNetNodes(net, node, previous);
+        changed = true;
+      } else {
+        previous = node;
+      }
+      node = after;
+    }
+    if (changed) changedNets.push_back(net);
+  }
+  NormalizeNetsStillOnSheet(sheet, changedNets);
+  for (SheetText* t = sheet->firstText; t;) {
+    SheetText* next = t->next;
+    bool ownerGoing = false;
+    if (t->stored.ownerId != 0 && t->stored.textKind != kTextNetLabel && t->stored.textKind != kTextBusLabel)
+      for (SheetComponent* c : going) ownerGoing |= c->stored.componentId == t->stored.ownerId;
+    if (ownerGoing || (TextIsSelected(t) && TextIsRemovable(t))) {
+      InvalSheetArea(sheet, t->stored.bounds);
+      DeleteSheetText(t, &sheet->firstText, &sheet->lastText);
+    }
+    t = next;
+  }
+  for (SheetComponent* c : going) {
+    InvalSheetArea(sheet, c->stored.bounds);
+    RemoveComponentFromSheet(sheet, c);
+    DisposeSheetComponent(c);
+  }
+  for (Handle bus = sheet->firstBus; bus;) {
+    Handle next = BusOf(bus)->next;
+    for (int32_t n = BusOf(bus)->segmentCount; n >= 1 && bus; --n) {
+      if (!(SegmentsOf(bus)[n - 1].flags[0] & kSegmentSelected)) continue;
+      const bool last = BusOf(bus)->segmentCount == 1;
+      DeleteBusSegmentWithWires(sheet, bus, n);
+      if (last) break;  // the bus went with its last segment
+    }
+    bus = next;
+  }
+}
+
+void DeleteNetSymbolComponent(SheetRecord* sheet, SheetComponent* component) {
+  ClearSheetSelection(sheet);
+  component->stored.componentFlags[0] |= kComponentSelected;
+  sheet->selectedComponentCount = 1;
+  sheet->singleSelectedComponent = component;
+  if (gCutSheetSelectionHook)
+    gCutSheetSelectionHook(sheet, kSheetWindowKind, false);
+  else
+    DeleteSelectionInPlace(sheet, false);
+  ClearSheetSelection(sheet);
+  MarkSheetModified(sheet, true, true);
+}
+
+// The first pin node of the component, with its net.
+SheetNetNode* FindComponentPinNode(SheetRecord* sheet, const SheetComponent* component) {
+  for (SheetNet* net = sheet->firstNet; net; net = net->next)
+    for (SheetNetNode* node = net->firstNode; node; node = node->next)
+      if (IsPinNode(node) && node->component == component) return node;
+  return nullptr;
+}
+
+bool PreferenceOn(uint16_t SchematicPrefsRecord::*field, uint16_t bit) {
+  return gSchematicPrefs && (gSchematicPrefs->*field & bit) != 0;
+}
+
+}  // namespace
+
+// ---- Selection -----------------------------------------------------------------------------
+
+void ClearSheetSelection(SheetRecord* sheet) {
+  if (!sheet) return;
+  for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
+    c->stored.componentFlags[0] &= uint8_t(~kComponentSelected);
+  for (SheetText* t = sheet->firstText; t; t = t->next)
+    if (TextIsSelected(t)) SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) & ~kTextFlagSelected));
+  if (SelectionHilite* hilite = SheetHilite(sheet)) {
+    Rect bounds;
+    GetHiliteBounds(hilite, &bounds);
+    if (!EmptyRect(&bounds)) InvalSheetArea(sheet, bounds);
+    ClearSelectionHilite(hilite);
+  }
+  for (SheetNet* net = sheet->firstNet; net; net = net->next) {
+    for (SheetNetNode* node = net->firstNode; node; node = node->next)
+      if (node->stored.flags[0] & kNodeSelected) {
+        node->stored.flags[0] &= uint8_t(~kNodeSelected);
+        Rect square{int16_t(node->stored.position.v - 4), int16_t(node->stored.position.h - 4),
+                    int16_t(node->stored.position.v + 4), int16_t(node->stored.position.h + 4)};
+        InvalSheetArea(sheet, square);
+      }
+    net->stored.flags[0] &= uint8_t(~kNetSelected);
+  }
+  if (sheet->currentWire) InvalSheetArea(sheet, sheet->currentWire->bounds);
+  sheet->anchorStart = sheet->anchorEnd = kNoSheetPoint;
+  for (Handle bus = sheet->firstBus; bus; bus = BusOf(bus)->next) {
+    if (!(BusOf(bus)->flags[0] & kSegmentSelected)) continue;
+    BusOf(bus)->flags[0] &= uint8_t(~kSegmentSelected);
+    for (int32_t n = 0; n < BusOf(bus)->segmentCount; ++n) {
+      BusSegment& s = SegmentsOf(bus)[n];
+      if (!(s.flags[0] & kSegmentSelected)) continue;
+      s.flags[0] &= uint8_t(~kSegmentSelected);
+      Rect r = s.rect;
+      InsetRect(&r, -2, -2);
+      InvalSheetArea(sheet, r);
+    }
+  }
+  sheet->selectedComponentCount = sheet->selectedTextCount = 0;
+  sheet->selectedRemovableTextCount = sheet->selectedSegmentCount = 0;
+  sheet->currentWire = nullptr;
+  sheet->currentNet = nullptr;
+  sheet->currentBus = 0;
+  sheet->currentSegment = 0;
+  sheet->singleSelectedComponent = nullptr;
+  sheet->singleSelectedText = nullptr;
+}
+
+void DeleteSheetSelection(SheetRecord* sheet, bool shiftHeld) {
+  if (!sheet) return;
+  CurrentSheetFor current(sheet);
+  SheetComponent* single = sheet->singleSelectedComponent;
+  if (!sheet->currentWire && single && (single->stored.componentFlags[0] & kComponentNetSymbol) && !shiftHeld) {
+    // The wire that joins a net symbol goes with it.
+    if (SheetNetNode* node = FindComponentPinNode(sheet, single); node && node->wireSlots[0]) {
+      sheet->currentNet = node->net;
+      sheet->currentWire = node->wireSlots[0];
+    }
+  }
+  if (sheet->currentWire) {
+    DeleteWireSplittingNet(true);
+    if (!sheet->currentWire) MarkSheetModified(sheet, true, true);  // else the person kept it
+    return;
+  }
+  if (sheet->currentBus && sheet->selectedSegmentCount == 1) {
+    int16_t index = 0;
+    if (FindBusAtPoint(sheet, Point{}, sheet->currentSegment, &index, false) == sheet->currentBus && index > 0 &&
+        AskWiringConfirmation("All wires attached to the Bus line will be deleted!", "Proceed")) {
+      DeleteBusSegmentWithWires(sheet, sheet->currentBus, index);
+      ClearSheetSelection(sheet);
+      MarkSheetModified(sheet, true, true);
+    }
+    return;
+  }
+  if (gCutSheetSelectionHook)
+    gCutSheetSelectionHook(sheet, kSheetWindowKind, shiftHeld);
+  else
+    DeleteSelectionInPlace(sheet, shiftHeld);
+  ClearSheetSelection(sheet);
+  MarkSheetModified(sheet, true, true);
+}
+
+void RebuildSheetHilite(SheetRecord* sheet) {
+  SelectionHilite* hilite = sheet ? SheetHilite(sheet) : nullptr;
+  if (!hilite) return;
+  Rect old;
+  GetHiliteBounds(hilite, &old);
+  if (!EmptyRect(&old)) InvalSheetArea(sheet, old);
+  ClearSelectionHilite(hilite);
+  for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
+    if (c->stored.componentFlags[0] & kComponentSelected) AddHiliteRect(hilite, c->stored.bounds);
+  for (SheetText* t = sheet->firstText; t; t = t->next)
+    if (TextIsSelected(t)) AddHiliteRect(hilite, t->stored.bounds);
+  Rect now;
+  GetHiliteBounds(hilite, &now);
+  if (!EmptyRect(&now)) InvalSheetArea(sheet, now);
+}
+
+// ---- Modified marks ----------------------------------------------------------------------
+
+void MarkSheetModified(SheetRecord* sheet, bool clearUndo, bool resetFind) {
+  if (!sheet) sheet = gCurrentSheet;
+  if (!sheet) return;
+  MarkSheetModified(sheet);
+  if (sheet->projectSheetNumber > 0) SetProjectChangeFlags(kProjectPackagesChanged);
+  if (clearUndo || resetFind) {
+    CurrentSheetFor current(sheet);
+    if (clearUndo && gDisposeSheetUndoHook) gDisposeSheetUndoHook(sheet);
+    if (resetFind && gResetFindHook) gResetFindHook(false);
+  }
+  UpdateProjectModifiedMarks(sheet);
+}
+
+void UpdateProjectModifiedMarks(SheetRecord* sheet) {
+  if (!sheet) return;
+  if (sheet->projectSheetNumber <= 0) {
+    sheet->shownModifiedMark = SheetIsModified(sheet) ? 1 : 0;
+    return;
+  }
+  for (int32_t s = 1; s <= ProjectSheetCount(); ++s) {
+    SheetRecord* loaded = GetProjectSheetRecord(s);
+    if (!loaded) continue;
+    const uint8_t mark = SheetIsModified(loaded) ? 1 : 0;
+    if (mark == loaded->shownModifiedMark) continue;
+    loaded->shownModifiedMark = mark;
+    InvalProjectWindowRow(s);
+  }
+}
+
+void CommitSheetTextEdit(SheetRecord* sheet) {
+  SheetTextEditState* edit = sheet && gSheetTextEditHook ? gSheetTextEditHook(sheet) : nullptr;
+  if (!edit || !edit->active) return;
+  InvalSheetArea(sheet, edit->box);
+  if (!edit->text.empty()) {
+    TextStyle* style = InternTextStyle(edit->style ? edit->style : DefaultTextStyle(), sheet->textStyles);
+    SheetText* t = style ? NewSheetText(&sheet->firstText, &sheet->lastText) : nullptr;
+    if (t) {
+      t->style = style;
+      t->stored.bounds = edit->box;
+      SetSheetTextString(t, sheet->namePool, edit->text);
+      t->stored.bounds = Rect{edit->box.top, edit->box.left, int16_t(edit->box.top + (t->stored.bounds.bottom - t->stored.bounds.top)),
+                              int16_t(edit->box.left + (t->stored.bounds.right - t->stored.bounds.left))};
+      t->stored.ownerId = 0;
+      t->stored.textKind = kTextLoose;
+      ExpandTitleFieldText(sheet, t);
+      MarkSheetModified(sheet, true, true);
+    } else {
+      ReportSchematicError(kErrNoMemory);
+    }
+  }
+  *edit = SheetTextEditState{};
+}
+
+// ---- Placing symbols -----------------------------------------------------------------------
+
+SheetComponent* PlaceCurrentSymbolAt(SheetRecord* sheet, Point point) {
+  if (!sheet || !gOpenSymbolLibrary.open || gOpenSymbolLibrary.currentOrdinal <= 0 ||
+      !SymbolHasElements(&gPlacementSymbol))
+    return nullptr;
+  CurrentSheetFor current(sheet);
+  SnapWiringPoint(&point);
+  PlacementOptions options;
+  options.refDesVisible = PreferenceOn(&SchematicPrefsRecord::labelOptions, kRefDesVisible);
+  options.namesVisible = PreferenceOn(&SchematicPrefsRecord::labelOptions, kNamesVisible);
+  SheetComponent* c = PlaceSymbolOnSheet(sheet, &gPlacementSymbol, point, options);
+  if (!c) {
+    ReportSchematicError(kErrNoMemory);
+    return nullptr;
+  }
+  MarkSheetModified(sheet, true, true);
+  InvalSheetArea(sheet, SheetComponentBounds(c));
+  for (SheetText* t = sheet->firstText; t; t = t->next)
+    if (t->stored.ownerId == c->stored.componentId && !(TextFlagsWord(t) & kTextFlagHidden))
+      InvalSheetArea(sheet, t->stored.bounds);
+  if (!PreferenceOn(&SchematicPrefsRecord::namingOptions, kAutoRefDes) && gEditComponentTextsHook)
+    gEditComponentTextsHook(sheet, c);
+  return c;
+}
+
+SheetText* SetPlacedComponentText(SheetRecord* sheet, SheetText* text, std::string_view string,
+                                  SheetComponent* component, int16_t kind, bool visible) {
+  Point anchor{};
+  const bool existing = text != nullptr;
+  if (existing) {
+    anchor = DefaultTextAnchor(text);
+  } else {
+    TextStyle* style = InternTextStyle(sheet->currentTextStyle ? sheet->currentTextStyle : DefaultTextStyle(),
+                                       sheet->textStyles);
+    text = style ? NewSheetText(&sheet->firstText, &sheet->lastText) : nullptr;
+    if (!text) return nullptr;
+    text->style = style;
+    text->stored.ownerId = component->stored.componentId;
+  }
+  InvalSheetArea(sheet, text->stored.bounds);
+  text->stored.textKind = kind;
+  SetSheetTextString(text, sheet->namePool, string);
+  uint16_t flags = uint16_t(TextFlagsWord(text) & ~kTextFlagFree);
+  if (existing) {
+    Point now = DefaultTextAnchor(text);
+    OffsetRect(&text->stored.bounds, int16_t(anchor.h - now.h), int16_t(anchor.v - now.v));
+  } else if (kind == kTextName) {
+    PlaceTextAboveComponent(component, text);
+  } else {
+    PlaceTextLeftAboveComponent(component, text);
+  }
+  flags = visible ? uint16_t(flags & ~kTextFlagHidden) : uint16_t(flags | kTextFlagHidden);
+  SetTextFlagsWord(text, flags);
+  if (visible) InvalSheetArea(sheet, text->stored.bounds);
+  return text;
+}
+
+// ---- Measuring -----------------------------------------------------------------------------
+
+Rect GetComponentBounds(SheetComponent* component) {
+  Rect bounds = kEmptySheetRect;
+  for (const SheetElement* e = component->firstElement; e; e = e->next)
+    if (e->head.kind != kElementNode) UniteChanged(&bounds, e->head.bounds);
+  component->stored.bounds = bounds;
+  return bounds;
+}
+
+bool GetSheetContentBounds(SheetRecord* sheet, Rect* rect, bool clip) {
+  Rect bounds = kEmptySheetRect;
+  for (const SheetComponent* c = sheet->firstComponent; c; c = c->next) UniteChanged(&bounds, c->stored.bounds);
+  for (SheetNet* net = sheet->firstNet; net; net = net->next) {
+    GetSheetNetBounds(net);
+    UniteChanged(&bounds, net->stored.bounds);
+  }
+  for (Handle bus = sheet->firstBus; bus; bus = BusOf(bus)->next)
+    for (int32_t n = 0; n < BusOf(bus)->segmentCount; ++n) UniteChanged(&bounds, SegmentsOf(bus)[n].rect);
+  for (const SheetText* t = sheet->firstText; t; t = t->next)
+    if (!(TextFlagsWord(t) & kTextFlagHidden) && t->stored.textKind != kTextSpice &&
+        t->stored.textKind != kTextInterface)
+      UniteChanged(&bounds, t->stored.bounds);
+  if (clip && bounds.left <= bounds.right) SectRect(&bounds, &kDrawingArea, &bounds);
+  *rect = bounds;
+  return bounds.left < bounds.right && bounds.top < bounds.bottom;
+}
+
+// ---- Windows -------------------------------------------------------------------------------
+
+int32_t CountSheetWindows() {
+  int32_t count = 0;
+  for (WindowRef w : GetWindowList())
+    if (GetWindowKind(w) == kSheetWindowKind) ++count;
+  return count;
+}
+
+SheetRecord* GetWindowSheet(WindowRef window) {
+  return window && GetWindowKind(window) == kSheetWindowKind ? SheetOfWindow(window) : nullptr;
+}
+
+// Tidies each net of the list that is still on the sheet (tidying one may
+// combine or remove another).
+void NormalizeNetsStillOnSheet(SheetRecord* sheet, const std::vector<SheetNet*>& nets) {
+  for (SheetNet* net : nets)
+    for (SheetNet* at = sheet->firstNet; at; at = at->next)
+      if (at == net) {
+        SheetNet* tidy = net;
+        NormalizeSheetNet(&tidy, false);
+        break;
+      }
+}
+
+std::vector<SheetWire*> WiresOfNet(const SheetNet* net) {
+  std::vector<SheetWire*> wires;
+  for (const SheetNetNode* node = net->firstNode; node; node = node->next)
+    for (SheetWire* w : node->wireSlots)
+      if (w) wires.push_back(w);
+  // A wire rests in two nodes: each appears once.
+  std::sort(wires.begin(), wires.end());
+  wires.erase(std::unique(wires.begin(), wires.end()), wires.end());
+  return wires;
+}
+
+void InvalSheetArea(SheetRecord* sheet, const Rect& rect) {
+  if (!sheet || !sheet->window || rect.left > rect.right) return;
+  // The panes map the document onto the window at their own scale and
+  // scroll; the whole sheet pane is redrawn.
+  auto* window = static_cast<WindowRef>(sheet->window);
+  Rect all{-32767, -32767, 32767, 32767};
+  InvalWindowRect(window, &all);
+}
+
+void InstallEditingHooks() {
+  gDeleteNetSymbolComponentHook = DeleteNetSymbolComponent;
+  static bool registered = false;
+  if (!registered) ReleaseAtExit([] { DisposeLibrarySymbol(&gPlacementSymbol); });
+  registered = true;
+}

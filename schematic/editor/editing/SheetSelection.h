@@ -1,0 +1,128 @@
+// The sheet's selection and the operations every editing command relies on:
+// clearing and deleting the selection, marking a sheet modified (with the
+// project window's marks, the undo record and the find state), committing
+// the text typed in place, placing the current library symbol with its
+// automatic designator and name, and measuring components and sheets.
+//
+// The selection lives in the records' flags (kComponentSelected,
+// kTextFlagSelected, kNodeSelected, kNetSelected, kSegmentSelected and the
+// bus's first byte) and in the sheet record's counts; whoever selects keeps
+// both in step:
+//
+//   ClearSheetSelection(sheet);
+//   c->stored.componentFlags[0] |= kComponentSelected;
+//   sheet->selectedComponentCount = 1;
+//   RebuildSheetHilite(sheet);
+//   ...
+//   DeleteSheetSelection(sheet, shiftHeld);      // Edit > Clear, Delete, Backspace
+//   PlaceCurrentSymbolAt(sheet, click);          // the symbol tool
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/core/Types.h"
+#include "platform/ui/Windows.h"
+#include "schematic/database/library/SymbolLibrary.h"
+#include "schematic/database/records/SheetRecords.h"
+
+// The symbol the symbol tool places: the open library's current entry as
+// read (the tools load it when the entry changes). Empty: nothing to place.
+extern LibrarySymbolRecord gPlacementSymbol;
+
+// ---- What other rooms of the editor put in place (unset: nothing happens) ----------------
+
+// The sheet's undo record: disposed, and set after a move (kind 1 with the
+// reversing offset in where) or a rotation or mirror (kind 4 with the centre
+// in where and the reversing code).
+enum : int16_t { kSheetUndoMove = 1, kSheetUndoTransform = 4 };
+extern void (*gDisposeSheetUndoHook)(SheetRecord* sheet);
+extern void (*gSetSheetUndoHook)(SheetRecord* sheet, int16_t kind, Point where, int16_t code);
+// The editor's cut of the selection into a scratch scrap (window kind,
+// without-wiring); unset, the selection is deleted in place as the cut would
+// take it.
+extern void (*gCutSheetSelectionHook)(SheetRecord* sheet, int16_t windowKind, bool withoutWiring);
+// The component text dialog for a newly placed component (when automatic
+// designators are off).
+extern void (*gEditComponentTextsHook)(SheetRecord* sheet, SheetComponent* component);
+// The text being typed in place: its string (empty when none), its box (the
+// document rectangle) and its style; dispose ends it. Unset: no text is typed.
+struct SheetTextEditState {
+  bool active = false;
+  std::string text;
+  Rect box{};
+  TextStyle* style = nullptr;
+};
+extern SheetTextEditState* (*gSheetTextEditHook)(SheetRecord* sheet);
+// Resets the find state (Find sits above the editing room); start-up sets it.
+extern void (*gResetFindHook)(bool all);
+
+// ---- Selection -----------------------------------------------------------------------------
+
+// Every selected flag cleared (components, texts, net nodes, nets, buses and
+// their segments), the hilite emptied, the counts 0, no current wire, net,
+// bus or segment, no single selected component or text, the anchors empty.
+void ClearSheetSelection(SheetRecord* sheet);
+// The anchors' empty value.
+constexpr Point kNoSheetPoint = {int16_t(0x8000), int16_t(0x8000)};
+
+// Edit > Clear and the Delete and Backspace keys: a selected net symbol's
+// wire, the current wire (after asking when the net divides), the current
+// bus segment with its wires, or else the selection; the clipboard is never
+// touched. With shiftHeld the wiring of deleted components stays.
+void DeleteSheetSelection(SheetRecord* sheet, bool shiftHeld);
+
+// Rebuilds the hilite set from the selected components' bounds and the
+// selected texts' rectangles.
+void RebuildSheetHilite(SheetRecord* sheet);
+
+// ---- Modified marks ----------------------------------------------------------------------
+
+// Marks the sheet (none: the current sheet) modified; a project sheet marks
+// the project's packages for rewriting. clearUndo disposes the undo record,
+// resetFind resets the find state. The project window's marks follow.
+void MarkSheetModified(SheetRecord* sheet, bool clearUndo, bool resetFind);
+// Redraws the rows of the project window whose modified mark changes.
+void UpdateProjectModifiedMarks(SheetRecord* sheet);
+
+// The text typed in place becomes a free text (kind -3) of the sheet, unless
+// the box is empty; the edit ends.
+void CommitSheetTextEdit(SheetRecord* sheet);
+
+// ---- Placing symbols -----------------------------------------------------------------------
+
+// The symbol tool: gPlacementSymbol placed at the snapped point with its
+// automatic designator and name texts by the preferences; the component text
+// dialog follows when automatic designators are off. None when nothing was
+// placed.
+SheetComponent* PlaceCurrentSymbolAt(SheetRecord* sheet, Point point);
+// A placed component's text of the kind: an existing text keeps its anchor
+// and takes the string; a missing one is made, owned by the component and
+// placed above it (NAME) or left above it (others). Visible only when asked.
+// None when memory is short.
+SheetText* SetPlacedComponentText(SheetRecord* sheet, SheetText* text, std::string_view string,
+                                  SheetComponent* component, int16_t kind, bool visible);
+
+// ---- Measuring -----------------------------------------------------------------------------
+
+// The union of the bounds of the component's graphic elements (pins left
+// out), stored as its bounds.
+Rect GetComponentBounds(SheetComponent* component);
+// The union of every component, net, bus segment and visible text (SPICE and
+// INTERFACE texts left out); cut to the drawing area with clip. False when
+// the sheet holds nothing.
+bool GetSheetContentBounds(SheetRecord* sheet, Rect* rect, bool clip);
+
+// ---- Windows -------------------------------------------------------------------------------
+
+int32_t CountSheetWindows();
+// The sheet of a sheet window; none for other windows.
+SheetRecord* GetWindowSheet(WindowRef window);
+// Invalidates the document rectangle in the sheet's window (nothing for a
+// sheet without one).
+void InvalSheetArea(SheetRecord* sheet, const Rect& rect);
+
+// Puts the editing room's answers into the wiring code (deleting a net
+// symbol as the cut does). Called once at start-up.
+void InstallEditingHooks();

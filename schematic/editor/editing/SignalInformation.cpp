@@ -1,0 +1,294 @@
+// The Signal Information dialogs of a net and of a bus: renaming (and
+// combining with a net or bus of the new name), priority, attributes and the
+// label. The project's tables change only once the person has said OK, so a
+// cancelled dialog leaves the sheet and the project exactly as they were.
+#include <string>
+#include <vector>
+
+#include "platform/core/Strings.h"
+#include "platform/ui/Alerts.h"
+#include "schematic/database/connectivity/SheetBuses.h"
+#include "schematic/database/labels/SheetLabels.h"
+#include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/texts/SheetTexts.h"
+#include "schematic/database/wiring/NetNames.h"
+#include "schematic/database/wiring/NetTidy.h"
+#include "schematic/database/wiring/WireShapes.h"
+#include "schematic/database/wiring/WiringHooks.h"
+#include "schematic/editor/dialogs/EditorDialogs.h"
+#include "schematic/editor/editing/EditingInternal.h"
+#include "schematic/editor/editing/NetMaintenance.h"
+#include "schematic/editor/editing/SheetSelection.h"
+
+namespace {
+
+std::string NetNameOf(const SheetNet* net, const SheetRecord* sheet) {
+  Str255 name;
+  GetSheetNetName(net, sheet->namePool, name);
+  return PStrToString(name);
+}
+
+// The project sheets whose bit the test sets, as the sheet list shows them.
+template <typename Test>
+std::vector<ProjectSheetRow> ProjectRows(Test used) {
+  std::vector<ProjectSheetRow> rows;
+  for (int32_t s = 1; s <= ProjectSheetCount(); ++s) {
+    if (used(s)) rows.push_back(ProjectSheetRow{int16_t(s), gProject.sheets[size_t(s)].name});
+  }
+  return rows;
+}
+
+void ListSheetsOfBus(const std::string& name) {
+  const int32_t i = FindProjectBus(name);
+  LocateOnSheetsDialog(name, true, ProjectRows([&](int32_t s) { return i >= 0 && BusUsedOnSheet(i, s); }));
+}
+
+void ListSheetsOfNet(const std::string& name) {
+  int32_t first = 0;
+  std::vector<int32_t> nets;
+  if (FindProjectNet(name, kFindFirstOfName, &first) >= 0)
+    for (int32_t i = first; i < int32_t(gProject.nets.size()) && gProject.nets[size_t(i)].name == name; ++i)
+      nets.push_back(i);
+  LocateOnSheetsDialog(name, false, ProjectRows([&](int32_t s) {
+                         for (int32_t i : nets)
+                           if (NetUsedOnSheet(i, s)) return true;
+                         return false;
+                       }));
+}
+
+// The bus labels of the bus's segments.
+std::vector<SheetText*> BusLabels(SheetRecord* sheet, Handle bus) {
+  std::vector<SheetText*> labels;
+  for (SheetText* t = sheet->firstText; t; t = t->next) {
+    if (t->stored.textKind != kTextBusLabel) continue;
+    for (int32_t n = 0; n < BusOf(bus)->segmentCount; ++n)
+      if (SegmentsOf(bus)[n].number == t->stored.ownerNumber) {
+        labels.push_back(t);
+        break;
+      }
+  }
+  return labels;
+}
+
+// The bus and its member nets leave the project's tables, or join them again.
+void UnlinkBusFromProject(SheetRecord* sheet, Handle bus) {
+  for (int32_t m = 0; m < BusOf(bus)->memberCount; ++m) UnlinkNetFromProject(MembersOf(bus)[m], sheet);
+  if (FindProjectBus(PStrToString(BusOf(bus)->name)) < 0)
+    ReportSchematicError(-24112);
+  else
+    ReleaseProjectBus(bus, sheet);
+}
+
+void LinkBusToProject(SheetRecord* sheet, Handle bus) {
+  sheet->sheetState[0] |= kSheetNetsChanged;
+  RegisterProjectBus(bus, sheet);
+  for (int32_t m = 0; m < BusOf(bus)->memberCount; ++m) LinkNetToProject(MembersOf(bus)[m], sheet);
+}
+
+// The other bus's segments and member nets join the bus, and the other bus
+// goes (its number and project entries with it).
+void MergeSheetBuses(SheetRecord* sheet, Handle bus, Handle other) {
+  const bool project = sheet->projectSheetNumber > 0;
+  if (project) UnlinkBusFromProject(sheet, other);
+  ReleaseBusNumber(other);
+  for (int32_t n = 0; n < BusOf(other)->segmentCount; ++n) {
+    BusSegment s = SegmentsOf(other)[n];
+    s.flags[0] &= uint8_t(~kSegmentSelected);
+    if (!AddBusSegment(bus, s)) ReportSchematicError(kErrNoMemory);
+  }
+  while (BusOf(other)->memberCount > 0) {
+    SheetNet* net = MembersOf(other)[0];
+    RemoveNetFromBus(other, net);
+    net->bus = 0;
+    if (AddNetToBus(bus, net) < 0) ReportSchematicError(kErrNoMemory);
+    net->bus = bus;
+  }
+  // The segments now belong to the bus: the other's numbers stay taken.
+  BusOf(other)->segmentCount = 0;
+  UnlinkSheetBus(other, kSearchPreviousBus, &sheet->firstBus, &sheet->lastBus);
+  DisposeSheetBus(other);
+  Rect changed = kEmptySheetRect;
+  MergeOverlappingBusSegments(bus, false, &changed);
+  InvalSheetArea(sheet, changed);
+}
+
+}  // namespace
+
+void EditBusInformation(SheetRecord* sheet) {
+  Handle bus = sheet ? sheet->currentBus : 0;
+  if (!bus) return;
+  CurrentSheetFor current(sheet);
+  const bool project = sheet->projectSheetNumber > 0;
+  const std::string oldName = PStrToString(BusOf(bus)->name);
+  std::vector<SheetText*> labels = BusLabels(sheet, bus);
+  bool shown = false;
+  for (SheetText* t : labels) shown |= !(TextFlagsWord(t) & kTextFlagHidden);
+
+  ItemNameRecord record;
+  record.isBus = true;
+  record.name = oldName;
+  record.priority = BusOf(bus)->priority;
+  record.visible = shown;
+  record.showCancel = record.showVisible = true;
+  record.showSheets = project;
+  Handle other = 0;
+  for (;;) {
+    gSheetsRequested = false;
+    if (!RunItemNameDialog(record)) {
+      if (gSheetsRequested) ListSheetsOfBus(oldName);
+      gSheetsRequested = false;
+      return;  // Cancel: nothing changed, the number and the project links as they were
+    }
+    other = 0;
+    if (record.name == oldName) break;
+    Str255 name;
+    StringToPStr(record.name, name);
+    other = FindBusByName(name, bus);
+    if (!other) break;
+    if (AskConfirmation("A Bus with that name already exists.", "Combine")) break;
+  }
+  // OK: the bus leaves the tables under its old name and joins them under the new one.
+  ReleaseBusNumber(bus);
+  if (project) UnlinkBusFromProject(sheet, bus);
+  MarkSheetModified(sheet, true, true);
+  if (other) MergeSheetBuses(sheet, bus, other);
+  StringToPStr(record.name.substr(0, kMaxBusNameLength), BusOf(bus)->name);
+  BusOf(bus)->priority = record.priority;
+  ReserveBusNumber(bus);
+  if (project) LinkBusToProject(sheet, bus);
+  labels = BusLabels(sheet, bus);
+  if (record.visible && labels.empty() && BusOf(bus)->segmentCount > 0) {
+    if (SheetText* label = AddSheetTextOfKind(sheet, kTextBusLabel, record.name)) {
+      label->stored.ownerNumber = SegmentsOf(bus)[0].number;
+      PositionBusLabel(sheet, bus, 1, label, false);
+      InvalSheetArea(sheet, label->stored.bounds);
+    } else {
+      ReportSchematicError(kErrNoMemory);
+    }
+  } else if (!record.visible) {
+    for (SheetText* t : labels) {
+      InvalSheetArea(sheet, t->stored.bounds);
+      DeleteSheetText(t, &sheet->firstText, &sheet->lastText);
+    }
+  } else {
+    for (SheetText* t : labels)
+      if (TextFlagsWord(t) & kTextFlagHidden) SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) & ~kTextFlagHidden));
+  }
+  if (record.name != oldName) PlaceBusNameLabel(sheet, oldName, record.name, bus, false);
+}
+
+void EditNetInformation(SheetRecord* sheet, SheetComponent* component) {
+  if (!sheet) return;
+  CurrentSheetFor current(sheet);
+  const bool netSymbol = component && (component->stored.componentFlags[0] & kComponentNetSymbol);
+  SheetWire* wire = sheet->currentWire;
+  SheetNet* net = nullptr;
+  if (netSymbol) {
+    for (SheetNet* n = sheet->firstNet; n && !net; n = n->next)
+      for (SheetNetNode* node = n->firstNode; node; node = node->next)
+        if (IsPinNode(node) && node->component == component) {
+          net = n;
+          if (!wire) wire = node->wireSlots[0];
+          break;
+        }
+  } else if (wire) {
+    net = wire->startNode ? wire->startNode->net : wire->endNode ? wire->endNode->net : sheet->currentNet;
+  } else if (sheet->currentNet && sheet->currentNet->firstNode) {
+    net = sheet->currentNet;
+    for (SheetWire* w : net->firstNode->wireSlots)
+      if (w) {
+        wire = w;
+        break;
+      }
+  }
+  if (!net) return;
+  // The label shown with the net: a net symbol's name, or the wire's net-name label.
+  SheetComponent* symbol = netSymbol ? component : wire ? FindWireEndNetSymbolNode(wire, nullptr) : nullptr;
+  SheetText* label = symbol ? FindComponentNameText(symbol, sheet->firstText)
+                            : wire ? FindSheetWireLabelText(wire) : nullptr;
+  const std::string oldName = NetNameOf(net, sheet);
+  Str255 attributes;
+  GetSheetNetAttributes(net, sheet->namePool, attributes);
+
+  ItemNameRecord record;
+  record.hasAttributes = true;
+  record.name = oldName;
+  record.attributes = PStrToString(attributes);
+  record.priority = net->stored.priority;
+  record.visible = label && !(TextFlagsWord(label) & kTextFlagHidden);
+  record.showCancel = true;
+  record.showVisible = wire != nullptr || symbol != nullptr;
+  record.showSheets = sheet->projectSheetNumber > 0;
+  record.showSectionOption = wire != nullptr && !symbol;
+  SheetNet* duplicate = nullptr;
+  for (;;) {
+    gSheetsRequested = false;
+    if (!RunItemNameDialog(record)) {
+      if (gSheetsRequested) ListSheetsOfNet(oldName);
+      gSheetsRequested = false;
+      return;
+    }
+    duplicate = nullptr;
+    if (record.name == oldName) break;
+    Str255 name;
+    StringToPStr(record.name, name);
+    duplicate = FindDuplicateSheetNetName(name, net, false);
+    if (!duplicate) break;
+    const bool sameBus = net->bus && net->bus == duplicate->bus;
+    const bool bothFree = !net->bus && !duplicate->bus && (net->stored.flags[0] & kNetTransparent) &&
+                          (duplicate->stored.flags[0] & kNetTransparent);
+    if (sameBus || bothFree) {
+      if (AskConfirmation("A Net with that name already exists.", "Combine")) break;
+    } else {
+      ShowInfoMessage("A Net with that name already exists.");
+    }
+  }
+  MarkSheetModified(sheet, true, true);
+  StringToPStr(record.attributes, attributes);
+  SetSheetNetAttributes(net, sheet->namePool, attributes);
+  net->stored.priority = record.priority;
+  if (record.name != oldName) {
+    if (record.sectionOnly && wire && wire->startNode) {
+      // The wire's connected piece becomes a net of its own, the rest keeps the old name.
+      GroupNetNodes(net, nullptr);
+      const unsigned char temp[] = "\x05\x1bTemp";
+      SplitOffNetPiece(net, wire->startNode->stored.nodeIndex, temp, true, false);
+      net = wire->startNode->net;
+    }
+    Str255 name;
+    StringToPStr(record.name, name);
+    if (duplicate) {
+      SetSheetNetName(net, sheet->namePool, name);
+      CombineSheetNets(duplicate, net, false);
+      net = duplicate;
+    } else {
+      RenameSheetNet(net, name);
+      sheet->sheetState[0] |= kSheetNetsChanged;
+    }
+    if (symbol) SetSheetComponentSymbolName(symbol, sheet->namePool, record.name);
+  }
+  // The label follows the Visible box.
+  if (wire && !symbol) label = FindSheetWireLabelText(wire);
+  if (record.visible && !label) {
+    if (symbol) {
+      SheetWire* outer = sheet->currentWire;
+      sheet->currentWire = wire;
+      LabelNetSymbolFromNet(symbol, true);
+      sheet->currentWire = outer;
+    } else if (wire) {
+      if (SheetText* added = AddSheetWireLabel(wire, net)) InvalSheetArea(sheet, added->stored.bounds);
+    }
+  } else if (!record.visible && label) {
+    InvalSheetArea(sheet, label->stored.bounds);
+    if (symbol)
+      SetTextFlagsWord(label, uint16_t(TextFlagsWord(label) | kTextFlagHidden));
+    else
+      DeleteSheetText(label, &sheet->firstText, &sheet->lastText);
+  } else if (record.visible && label && (TextFlagsWord(label) & kTextFlagHidden)) {
+    SetTextFlagsWord(label, uint16_t(TextFlagsWord(label) & ~kTextFlagHidden));
+    InvalSheetArea(sheet, label->stored.bounds);
+  }
+  NormalizeSheetNet(&net, false);
+}

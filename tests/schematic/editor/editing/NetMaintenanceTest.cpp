@@ -1,0 +1,380 @@
+// Moving and rotating the selection with its wiring, rerouting, and the
+// Signal Information dialogs of nets and buses, on sheets built in code; the
+// nets' invariants are checked after every step.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/Resources.h"
+#include "platform/core/Strings.h"
+#include "platform/draw/Geometry.h"
+#include "platform/testing/ScriptedPresenter.h"
+#include "platform/testing/Testing.h"
+#include "schematic/database/connectivity/SheetBuses.h"
+#include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/database/records/NumberSets.h"
+#include "schematic/database/records/SheetElements.h"
+#include "schematic/database/wiring/WiringHooks.h"
+#include "schematic/editor/dialogs/EditorDialogs.h"
+#include "schematic/editor/editing/NetMaintenance.h"
+#include "schematic/editor/editing/SheetSelection.h"
+#include "schematic/editor/settings/SchematicPrefs.h"
+#include "schematic/editor/windows/SheetWindows.h"
+#include "schematic/editor/windows/WiringHookup.h"
+#include "tests/schematic/editor/editing/EditingFixture.h"
+#include "tests/schematic/editor/editing/NetInvariants.h"
+#include "tests/schematic/support/SheetFixtures.h"
+
+using editing_test::NetInvariantFaults;
+using sheet_fixture::AddComponent;
+using sheet_fixture::AddNode;
+using sheet_fixture::AddText;
+using sheet_fixture::AddWire;
+
+namespace {
+
+std::vector<Point> PointsOf(const SheetWire* w) {
+  std::vector<Point> points{w->start};
+  for (int32_t i = 0; i < w->vertexCount; ++i) points.push_back(WireVertices(w)[i]);
+  points.push_back(w->end);
+  return points;
+}
+std::string Describe(const std::vector<Point>& points) {
+  std::string out;
+  for (Point p : points) out += "(" + std::to_string(p.v) + "," + std::to_string(p.h) + ")";
+  return out;
+}
+std::vector<Point> Shifted(std::vector<Point> points, int16_t dv, int16_t dh, size_t from, size_t to) {
+  for (size_t i = from; i < to && i < points.size(); ++i) {
+    points[i].v = int16_t(points[i].v + dv);
+    points[i].h = int16_t(points[i].h + dh);
+  }
+  return points;
+}
+
+using NetMaintenance = editing_test::EditingSheet;
+
+TEST_F(NetMaintenance, MovingStretchesOrCarriesTheWiresByTheirMovingEnds) {
+  struct Case {
+    const char* shows;
+    bool moveA, moveB;
+    size_t shiftFrom, shiftTo;  // the points of the wire that move
+  };
+  const Case cases[] = {
+      {"one moving end: only that end changes, the corners stay", true, false, 0, 1},
+      {"the other end alone", false, true, 3, 4},
+      {"both ends: the wire moves whole with its corners", true, true, 0, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shows);
+    RenewSheet();
+    BuildPair();
+    if (c.moveA) Select(a_);
+    if (c.moveB) Select(b_);
+    const std::vector<Point> before = PointsOf(wire_);
+    const Point pinA = a_->stored.position;
+    MoveSheetSelection(sheet_, 18, -9);
+    EXPECT_EQ(Describe(PointsOf(wire_)), Describe(Shifted(before, -9, 18, c.shiftFrom, c.shiftTo)));
+    EXPECT_EQ(a_->stored.position.h, pinA.h + (c.moveA ? 18 : 0));
+    EXPECT_EQ(wire_->flags[0] & (kWireMovedWhole | kWireEndMoved), 0) << "the pass's marks are cleared";
+    EXPECT_TRUE(SheetIsModified(sheet_));
+    EXPECT_EQ(NetInvariantFaults(sheet_), "");
+  }
+}
+
+TEST_F(NetMaintenance, AStretchedWireIsReroutedWhenThePreferenceAsks) {
+  gSchematicPrefs->drawingOptions |= kAutoReroute;
+  BuildPair();
+  Select(a_);
+  MoveSheetSelection(sheet_, 0, -45);
+  const std::vector<Point> points = PointsOf(wire_);
+  EXPECT_EQ(points.front().v, 55);
+  EXPECT_EQ(points.front().h, 100);
+  EXPECT_EQ(points.back().v, 150);
+  EXPECT_EQ(points.back().h, 300);
+  for (size_t i = 1; i < points.size(); ++i)
+    EXPECT_TRUE(points[i].v == points[i - 1].v || points[i].h == points[i - 1].h)
+        << "segment " << i << " is orthogonal: " << Describe(points);
+  EXPECT_EQ(wire_->flags[0] & (kWireMovedWhole | kWireEndMoved), 0);
+  EXPECT_EQ(NetInvariantFaults(sheet_), "");
+}
+
+TEST_F(NetMaintenance, AWireOnAnUnselectedBusKeepsItsBusEnd) {
+  std::vector<SheetWire*> wires;
+  Handle bus = BuildBus({200}, &wires);
+  Select(sheet_->lastComponent);
+  MoveSheetSelection(sheet_, 9, 0);
+  EXPECT_EQ(Describe(PointsOf(wires[0])), "(350,209)(400,200)") << "only the pin end moves";
+  EXPECT_EQ(BusOf(bus)->segmentCount, 1);
+  EXPECT_EQ(NetInvariantFaults(sheet_), "");
+}
+
+TEST_F(NetMaintenance, MovingASegmentAwayFromStayingWiresSplitsIt) {
+  std::vector<SheetWire*> wires;
+  Handle bus = BuildBus({200, 300, 400}, &wires);
+  // The segment and the part of the wire at 300 move down by 18; the others stay.
+  BusOf(bus)->flags[0] |= kSegmentSelected;
+  SegmentsOf(bus)[0].flags[0] |= kSegmentSelected;
+  sheet_->selectedSegmentCount = 1;
+  for (SheetComponent* c = sheet_->firstComponent; c; c = c->next)
+    if (c->stored.position.h == 300) Select(c);
+  MoveSheetSelection(sheet_, 0, 18);
+
+  ASSERT_EQ(BusOf(bus)->segmentCount, 2);
+  const BusSegment& stays = SegmentsOf(bus)[0];
+  const BusSegment& moved = SegmentsOf(bus)[1];
+  EXPECT_EQ(stays.rect.top, 400) << "the segment stays for the wires that stay";
+  EXPECT_EQ(stays.rect.left, 100);
+  EXPECT_EQ(stays.rect.right, 501);
+  EXPECT_FALSE(stays.flags[0] & kSegmentSelected);
+  EXPECT_TRUE(moved.flags[0] & kSegmentSelected);
+  EXPECT_NE(moved.number, stays.number);
+  // One wire moved: the new segment covers its end, 9 beyond on each side.
+  EXPECT_EQ(moved.rect.top, 418);
+  EXPECT_EQ(moved.rect.left, 300 - 9);
+  EXPECT_EQ(moved.rect.right, 301 + 9);
+  EXPECT_EQ(wires[1]->busSegment, moved.number);
+  EXPECT_EQ(Describe(PointsOf(wires[1])), "(368,300)(418,300)");
+  EXPECT_EQ(wires[0]->busSegment, stays.number);
+  EXPECT_EQ(wires[2]->busSegment, stays.number);
+  EXPECT_EQ(NetInvariantFaults(sheet_), "");
+}
+
+TEST_F(NetMaintenance, RotatingOutOfTheDrawingAreaLeavesTheSheetUnchanged) {
+  BuildPair();
+  Select(a_);
+  Select(b_);
+  const std::string before = sheet_fixture::WriteSheetBytes(sheet_);
+  const std::string described = sheet_fixture::DescribeSheet(sheet_);
+  // Turned about a point near the right edge, the parts would land above the top.
+  EXPECT_FALSE(TransformSheetSelection(sheet_, Point{100, 3300}, kRotate90));
+  EXPECT_EQ(sheet_fixture::WriteSheetBytes(sheet_), before);
+  EXPECT_EQ(sheet_fixture::DescribeSheet(sheet_), described);
+  EXPECT_FALSE(SheetIsModified(sheet_));
+  // About a point inside, the same turn is made.
+  EXPECT_TRUE(TransformSheetSelection(sheet_, Point{300, 300}, kRotate90));
+  EXPECT_NE(sheet_fixture::DescribeSheet(sheet_), described);
+  EXPECT_EQ(NetInvariantFaults(sheet_), "");
+}
+
+TEST_F(NetMaintenance, NudgesStopAtTheEdgeOfTheDrawingArea) {
+  BuildPair();
+  Select(a_);  // its body spans h 50..91, v 80..121; its designator h 20..40, v 10..22
+  struct Case {
+    const char* shows;
+    int16_t dh, dv, limitedH, limitedV;
+  };
+  const Case cases[] = {
+      {"inside: the offset stays", 9, -9, 9, -9},
+      {"to the left edge and no further: the designator goes along", -90, 0, -20, 0},
+      {"up to the top edge", 0, -200, 0, -10},
+      {"far right: up to the right edge", 4000, 0, int16_t(kDrawingArea.right - 91), 0},
+      {"far down: up to the bottom edge", 0, 4000, 0, int16_t(kDrawingArea.bottom - 121)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shows);
+    int16_t dh = c.dh, dv = c.dv;
+    LimitSelectionOffset(sheet_, &dh, &dv);
+    EXPECT_EQ(dh, c.limitedH);
+    EXPECT_EQ(dv, c.limitedV);
+  }
+}
+
+TEST_F(NetMaintenance, TurningAndTurningBackRestoresTheSheet) {
+  BuildPair();
+  Select(a_);
+  Select(b_);
+  const Point centre{297, 306};
+  // The first turn leaves the marks of what moved; from then on they stay.
+  ASSERT_TRUE(TransformSheetSelection(sheet_, centre, kRotate180));
+  ASSERT_TRUE(TransformSheetSelection(sheet_, centre, kRotate180));
+  const std::string described = sheet_fixture::DescribeSheet(sheet_);
+  for (int16_t code : {kRotate90, kRotate180, kMirrorHorizontal, kMirrorVertical}) {
+    SCOPED_TRACE(code);
+    ASSERT_TRUE(TransformSheetSelection(sheet_, centre, code));
+    EXPECT_EQ(NetInvariantFaults(sheet_), "");
+    EXPECT_NE(sheet_fixture::DescribeSheet(sheet_), described);
+    const int16_t back = code == kRotate90 ? int16_t(kRotateMinus90) : code;
+    ASSERT_TRUE(TransformSheetSelection(sheet_, centre, back));
+    EXPECT_EQ(sheet_fixture::DescribeSheet(sheet_), described);
+  }
+}
+
+// ---- The Signal Information dialogs ---------------------------------------------------------
+
+// Two sheets of a project, each with bus "BUS:1" and its member net "NET1"
+// registered in the project tables.
+class BusInformation : public NetMaintenance {
+ protected:
+  void SetUp() override {
+    NetMaintenance::SetUp();
+    DisposeSheetRecord(sheet_);
+    sheet_ = nullptr;
+    SetUpProjectState(SpecOf("design.SPR"));
+    gProject.sheets.resize(3);
+    for (int16_t s = 1; s <= 2; ++s) {
+      sheet_fixture::SmallSheet small = sheet_fixture::BuildSmallSheet();
+      small.sheet->projectSheetNumber = s;
+      small.net->stored.flags[0] |= kNetBusMember;
+      small.net->bus = small.bus;
+      gCurrentSheet = small.sheet;
+      ReserveSheetNetNumber(small.net);
+      RegisterProjectBus(small.bus, small.sheet);
+      LinkNetToProject(small.net, small.sheet);
+      sheets_[s - 1] = small;
+    }
+    gCurrentSheet = sheets_[0].sheet;
+    sheets_[0].sheet->currentBus = sheets_[0].bus;
+    sheets_[0].sheet->currentSegment = 1;
+  }
+  void TearDown() override {
+    gCurrentSheet = nullptr;
+    for (sheet_fixture::SmallSheet& s : sheets_) {
+      s.sheet->projectSheetNumber = 0;  // its packages are its own, not the project's
+      DisposeSheetRecord(s.sheet);
+    }
+    CloseProjectState();
+    NetMaintenance::TearDown();
+  }
+  FSSpec SpecOf(const std::string& name) {
+    FSSpec spec{};
+    FSMakeFSSpec(scratch_.Path(), name, &spec);
+    return spec;
+  }
+  // The project's bus and net tables with the sheets each is on.
+  static std::string Tables() {
+    std::string out;
+    for (int32_t i = 0; i < int32_t(gProject.buses.size()); ++i) {
+      out += "bus " + gProject.buses[size_t(i)].name + ":";
+      for (int32_t s = 1; s <= 2; ++s)
+        if (BusUsedOnSheet(i, s)) out += " " + std::to_string(s);
+      out += "\n";
+    }
+    for (int32_t i = 0; i < int32_t(gProject.nets.size()); ++i) {
+      out += "net " + gProject.nets[size_t(i)].name + " bus " + std::to_string(gProject.nets[size_t(i)].bus) + ":";
+      for (int32_t s = 1; s <= 2; ++s)
+        if (NetUsedOnSheet(i, s)) out += " " + std::to_string(s);
+      out += "\n";
+    }
+    return out;
+  }
+  testing_platform::ScratchFolder scratch_;
+  sheet_fixture::SmallSheet sheets_[2];
+};
+
+TEST_F(BusInformation, CancelLeavesTheNumberAndTheProjectLinksAsTheyWere) {
+  SheetRecord* sheet = sheets_[0].sheet;
+  const std::string tables = Tables();
+  ASSERT_EQ(tables, "bus BUS:1: 1 2\nnet NET1 bus 0: 1 2\n");
+  const std::string bytes = sheet_fixture::WriteSheetBytes(sheet);
+  presenter_.ExpectDialog(kItemNameDialogId).ExpectText(3, "BUS:1").Paste(3, "DATA").Hit(2);
+  EditBusInformation(sheet);
+  EXPECT_EQ(Tables(), tables);
+  EXPECT_TRUE(NumberInUse(sheet->busNumberSet, 1)) << "the automatic number is still reserved";
+  EXPECT_EQ(sheet_fixture::WriteSheetBytes(sheet), bytes);
+  EXPECT_FALSE(SheetIsModified(sheet));
+}
+
+TEST_F(BusInformation, MarkingAProjectSheetModifiedUpdatesEveryMarkThatChanged) {
+  for (int16_t s = 1; s <= 2; ++s) gProject.sheets[size_t(s)].sheet = sheets_[s - 1].sheet;
+  sheets_[1].sheet->sheetState[0] |= kSheetModified;  // changed without its mark shown
+  MarkSheetModified(sheets_[0].sheet, false, false);
+  EXPECT_TRUE(SheetIsModified(sheets_[0].sheet));
+  EXPECT_EQ(sheets_[0].sheet->shownModifiedMark, 1);
+  EXPECT_EQ(sheets_[1].sheet->shownModifiedMark, 1);
+  ClearSheetModified(sheets_[0].sheet);
+  ClearSheetModified(sheets_[1].sheet);
+  UpdateProjectModifiedMarks(sheets_[0].sheet);
+  EXPECT_EQ(sheets_[0].sheet->shownModifiedMark, 0);
+  EXPECT_EQ(sheets_[1].sheet->shownModifiedMark, 0);
+  for (int16_t s = 1; s <= 2; ++s) gProject.sheets[size_t(s)].sheet = nullptr;
+}
+
+TEST_F(BusInformation, SheetsListsTheSheetsOfTheBusAndChangesNothing) {
+  SheetRecord* sheet = sheets_[0].sheet;
+  const std::string tables = Tables();
+  presenter_.ExpectDialog(kItemNameDialogId).Paste(3, "DATA").Hit(6);
+  presenter_.ExpectDialog(kSheetListDialogId).Hit(2);
+  EditBusInformation(sheet);
+  const testing_platform::ShownDialog* list = presenter_.LastDialog(kSheetListDialogId);
+  ASSERT_NE(list, nullptr);
+  int32_t rows = 0;
+  for (const testing_platform::ItemSnapshot& item : list->items) rows += int32_t(item.rows.size());
+  EXPECT_EQ(rows, 2) << "both sheets hold the bus";
+  EXPECT_EQ(Tables(), tables);
+  EXPECT_EQ(PStrToString(BusOf(sheets_[0].bus)->name), "BUS:1");
+  EXPECT_FALSE(SheetIsModified(sheet));
+}
+
+TEST_F(BusInformation, OkRenamesTheBusAndMovesItsProjectLinks) {
+  SheetRecord* sheet = sheets_[0].sheet;
+  presenter_.ExpectDialog(kItemNameDialogId).Paste(3, "data").Hit(1);
+  EditBusInformation(sheet);
+  EXPECT_EQ(PStrToString(BusOf(sheets_[0].bus)->name), "DATA");
+  EXPECT_FALSE(NumberInUse(sheet->busNumberSet, 1)) << "a typed name frees the automatic number";
+  EXPECT_EQ(Tables(), "bus BUS:1: 2\nbus DATA: 1\nnet NET1 bus 0: 2\nnet NET1 bus 1: 1\n");
+  EXPECT_TRUE(SheetIsModified(sheet));
+  EXPECT_TRUE(sheet->sheetState[0] & kSheetNetsChanged);
+  EXPECT_EQ(NetInvariantFaults(sheet), "");
+}
+
+TEST_F(NetMaintenance, RenamingANetShowsItsNewNameBesideTheWire) {
+  BuildPair();
+  sheet_->currentWire = wire_;
+  sheet_->currentNet = net_;
+  presenter_.ExpectDialog(kItemNameAttributesDialogId)
+      .ExpectText(3, "N1")
+      .ExpectValue(4, 0)
+      .Paste(3, "clk")
+      .Paste(11, "PN{ 42 }")
+      .Toggle(4)
+      .Hit(1);
+  EditNetInformation(sheet_, nullptr);
+  Str255 name, attributes;
+  GetSheetNetName(net_, sheet_->namePool, name);
+  GetSheetNetAttributes(net_, sheet_->namePool, attributes);
+  EXPECT_EQ(PStrToString(name), "CLK");
+  EXPECT_EQ(PStrToString(attributes), "PN{ 42 }");
+  SheetText* label = FindSheetWireLabelText(wire_);
+  ASSERT_NE(label, nullptr) << "Visible adds the net-name label";
+  EXPECT_EQ(label->stored.textKind, kTextNetLabel);
+  EXPECT_EQ(label->stored.ownerNumber, wire_->number);
+  EXPECT_TRUE(SheetIsModified(sheet_));
+  EXPECT_EQ(NetInvariantFaults(sheet_), "");
+  // Visible cleared again: the label goes, the name stays.
+  presenter_.ExpectDialog(kItemNameAttributesDialogId).ExpectText(3, "CLK").ExpectValue(4, 1).Toggle(4).Hit(1);
+  EditNetInformation(sheet_, nullptr);
+  EXPECT_EQ(FindSheetWireLabelText(wire_), nullptr);
+  GetSheetNetName(net_, sheet_->namePool, name);
+  EXPECT_EQ(PStrToString(name), "CLK");
+}
+
+TEST_F(NetMaintenance, ANetNameOfAnotherBusIsRefusedAndTheDialogReopens) {
+  std::vector<SheetWire*> wires;
+  BuildBus({200}, &wires);
+  Handle other = NewSheetBus();
+  StringToPStr("E", BusOf(other)->name);
+  AppendSheetBus(other, &sheet_->firstBus, &sheet_->lastBus);
+  SheetNet* taken = Net("TAKEN");
+  taken->stored.flags[0] |= kNetBusMember;
+  AddNetToBus(other, taken);
+  taken->bus = other;
+  SheetNetNode* pin;
+  Part(40, Point{600, 600}, taken, &pin);
+  sheet_->currentWire = wires[0];
+  sheet_->currentNet = wires[0]->startNode->net;
+  presenter_.ExpectDialog(kItemNameAttributesDialogId).Paste(3, "TAKEN").Hit(1);
+  presenter_.ExpectDialog(kItemNameAttributesDialogId).ExpectText(3, "TAKEN").Hit(2);
+  EditNetInformation(sheet_, nullptr);
+  ASSERT_EQ(presenter_.Messages().size(), 1u);
+  EXPECT_EQ(presenter_.Messages()[0].request.text, "A Net with that name already exists.");
+  Str255 name;
+  GetSheetNetName(sheet_->currentNet, sheet_->namePool, name);
+  EXPECT_EQ(PStrToString(name), "D200");
+  EXPECT_FALSE(SheetIsModified(sheet_));
+}
+
+}  // namespace
