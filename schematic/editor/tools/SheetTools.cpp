@@ -11,6 +11,7 @@
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/wiring/NetTidy.h"
 #include "schematic/editor/drawing/SheetDrawing.h"
+#include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/windows/SheetWindows.h"
 
@@ -57,7 +58,10 @@ SheetToolState& ToolStateOf(SheetRecord* sheet) {
   return state;
 }
 
-void ResetToolState(SheetRecord* sheet) { ToolStates()[sheet] = SheetToolState{sheet->window}; }
+void ResetToolState(SheetRecord* sheet) {
+  ToolStates()[sheet] = SheetToolState{sheet->window};
+  sheet->currentTool = kSelectTool;
+}
 
 void SnapSheetPoint(Point* point) {
   SheetRecord* sheet = SheetOfWindow(FindWindowOfKind(nullptr, kDocumentsAndDialogsKind, 0));
@@ -112,19 +116,6 @@ void BusEntryPoint(Point anchor, Point* point, Point* elbow, bool snap) {
   if (elbow) *elbow = e;
 }
 
-Point LimitOffsetToDrawingArea(const Rect& bounds, int16_t dh, int16_t dv) {
-  Rect b = bounds;
-  b.left = std::max(b.left, kDrawingArea.left), b.top = std::max(b.top, kDrawingArea.top);
-  b.right = std::min(b.right, kDrawingArea.right), b.bottom = std::min(b.bottom, kDrawingArea.bottom);
-  Point offset;
-  offset.h = ClampTo(dh, kDrawingArea.left - b.left, kDrawingArea.right - b.right);
-  offset.v = ClampTo(dv, kDrawingArea.top - b.top, kDrawingArea.bottom - b.bottom);
-  // A selection already past an edge is never pushed further out.
-  if ((dh > 0 && offset.h < 0) || (dh < 0 && offset.h > 0)) offset.h = 0;
-  if ((dv > 0 && offset.v < 0) || (dv < 0 && offset.v > 0)) offset.v = 0;
-  return offset;
-}
-
 void SetSheetToolCursor(SheetRecord* sheet) {
   SetCursorByID(SheetToolCursorId(sheet->currentTool, ToolStateOf(sheet).magnifier));
 }
@@ -161,7 +152,9 @@ void SetSheetTool(SheetRecord* sheet, int16_t tool) {
   state.feedbackShown = false;
   state.feedback = Point{-1, -1};
   EndPendingWireEdit(sheet);
+  CommitSheetTextEdit(sheet);
   state.magnifier = false;
+  ClearSheetSelection(sheet);
   if (tool == sheet->currentTool) return;
   if (tool >= kFirstPageButton && tool <= kLastPageButton) {
     state.palettePage = int16_t(tool - kFirstPageButton);

@@ -65,7 +65,8 @@ struct SheetToolState {
 // The sheet's state (made on first use, and again for another window; a
 // sheet without a tool then takes the selection tool).
 SheetToolState& ToolStateOf(SheetRecord* sheet);
-// A new window's state (a window may take the place of one that closed).
+// A new window's state (a window may take the place of one that closed),
+// with the selection tool.
 void ResetToolState(SheetRecord* sheet);
 
 // ---- Points --------------------------------------------------------------------------------
@@ -83,11 +84,6 @@ void ConstrainTo45Degrees(Point anchor, Point* point);
 // and the point ends 9 across from the elbow, so the last stretch runs at 45
 // degrees. An elbow that would lie behind the anchor puts both on the anchor.
 void BusEntryPoint(Point anchor, Point* point, Point* elbow, bool snap);
-
-// How far a selection with these bounds may move by (dh, dv) and still lie in
-// the drawing area, as a drag is held: the offset cut so that the bounds
-// (clipped to the area first) stop on its edge.
-Point LimitOffsetToDrawingArea(const Rect& bounds, int16_t dh, int16_t dv);
 
 // ---- Tools -----------------------------------------------------------------------------------
 

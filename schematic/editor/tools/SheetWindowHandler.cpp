@@ -20,6 +20,8 @@
 #include "schematic/database/wiring/WireShapes.h"
 #include "schematic/database/wiring/WiringHooks.h"
 #include "schematic/editor/drawing/SheetDrawing.h"
+#include "schematic/editor/editing/NetMaintenance.h"
+#include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/tools/SheetPalette.h"
 #include "schematic/editor/tools/SheetTools.h"
 #include "schematic/editor/windows/SheetWindows.h"
@@ -175,7 +177,7 @@ void TrackBusLine(SheetRecord* sheet, Point click) {
   const Point a = state.anchor;
   ConstrainTo45Degrees(a, &q);
   if (std::abs(q.h - a.h) < kMinBusSpan && std::abs(q.v - a.v) < kMinBusSpan) return;
-  MarkSheetModified(sheet);
+  MarkSheetModified(sheet, true, true);
   Rect rect{};
   if (q.h == a.h || q.v == a.v) {
     rect = SpanOf(a, q);
@@ -273,7 +275,7 @@ void TrackSheetWire(SheetRecord* sheet, Point click, bool option) {
     pinDirection = FindWireTargetAtPoint(&p, &target, false);
     if (SamePlace(p, state.anchor)) return;
   }
-  MarkSheetModified(sheet);
+  MarkSheetModified(sheet, true, true);
   if (tool != kWireTool) EraseToolFeedback(sheet);
   if (bus || target.node || target.component) BeepIfWarningsOn();
   sheet->wireStartPoint = state.anchor;
@@ -368,7 +370,7 @@ void TrackSheetShape(SheetRecord* sheet, Point start) {
   component->stored.bounds = SheetComponentBounds(component);
   const Rect span = SpanOf(a, last);
   component->stored.position = Point{span.top, span.left};
-  MarkSheetModified(sheet);
+  MarkSheetModified(sheet, true, true);
   InvalSheetRect(sheet, component->stored.bounds, 4);
 }
 
@@ -450,6 +452,11 @@ void SheetMouseDown(SheetRecord* sheet, const WindowMessage* message) {
       NameNetFromLabel(sheet, where);
       gCurrentSheet = outer;
     }
+  } else if (tool == kPlaceSymbolTool) {
+    if (message->kind == kMouseDownMessage) {
+      EraseToolFeedback(sheet);
+      PlaceCurrentSymbolAt(sheet, where);
+    }
   } else if (tool == kOvalTool || tool == kRectangleTool) {
     TrackSheetShape(sheet, where);
   } else if (tool == kBusTool) {
@@ -457,6 +464,45 @@ void SheetMouseDown(SheetRecord* sheet, const WindowMessage* message) {
   } else if (IsWireDrawingTool(tool)) {
     TrackSheetWire(sheet, where, message->optionDown != 0);
   }
+}
+
+// The keys of the sheet window; false for a key it leaves to the platform.
+static bool SheetKey(SheetRecord* sheet, const WindowMessage* message) {
+  if (message->key == kEscapeKey) {
+    EraseToolFeedback(sheet);
+    SetSheetTool(sheet, kSelectTool);
+    return true;
+  }
+  const SheetTextEditState* typing = gSheetTextEditHook ? gSheetTextEditHook(sheet) : nullptr;
+  if (!typing || !typing->active) {
+    if (message->key == kBackspaceKey || message->key == kDeleteKey) {
+      DeleteSheetSelection(sheet, message->shiftDown != 0);
+      return true;
+    }
+    if (sheet->currentTool == kSelectTool) {
+      int16_t dh = 0, dv = 0;
+      if (message->key == kLeftArrowKey) dh = -1;
+      if (message->key == kRightArrowKey) dh = 1;
+      if (message->key == kUpArrowKey) dv = -1;
+      if (message->key == kDownArrowKey) dv = 1;
+      if (dh || dv) {
+        // A nudge stops at the drawing area's edge, as a drag does.
+        LimitSelectionOffset(sheet, &dh, &dv);
+        if (dh || dv) {
+          MarkSheetModified(sheet, true, true);
+          MoveSheetSelection(sheet, dh, dv);
+        }
+        return true;
+      }
+    }
+  }
+  // Space turns the current bridge stub's arrow on or off.
+  if (message->key == ' ' && sheet->currentWire && (sheet->currentWire->flags[0] & kWireBridge)) {
+    sheet->currentWire->flags[1] ^= kWireArrowBridge;
+    InvalSheetRect(sheet, sheet->currentWire->bounds, 1);
+    return true;
+  }
+  return false;
 }
 
 uint8_t SheetWindowHandler(WindowRef window, const WindowMessage* message) {
@@ -495,18 +541,7 @@ uint8_t SheetWindowHandler(WindowRef window, const WindowMessage* message) {
       SheetMouseDown(sheet, message);
       return 1;
     case kKeyMessage:
-      if (message->key == kEscapeKey) {
-        EraseToolFeedback(sheet);
-        SetSheetTool(sheet, kSelectTool);
-        return 1;
-      }
-      // Space turns the current bridge stub's arrow on or off.
-      if (message->key == ' ' && sheet->currentWire && (sheet->currentWire->flags[0] & kWireBridge)) {
-        sheet->currentWire->flags[1] ^= kWireArrowBridge;
-        InvalSheetRect(sheet, sheet->currentWire->bounds, 1);
-        return 1;
-      }
-      return 0;
+      return SheetKey(sheet, message) ? 1 : 0;
     default:
       return DrawSheetWindowPane(window, message);
   }

@@ -1,5 +1,5 @@
 // The tools' point rules as tables (45-degree constraint, bus break-out
-// points, nudges held at the drawing area's edge) and the tool choice of a
+// points) and the tool choice of a
 // sheet window (page buttons, slots that name no tool, choosing the current
 // tool again).
 #include <gtest/gtest.h>
@@ -73,32 +73,6 @@ TEST(SheetToolRules, BusEntryPoint) {
     EXPECT_EQ(elbow.h, c.elbow.h) << c.what;
     // The last stretch always runs at 45 degrees (or not at all).
     EXPECT_EQ(std::abs(p.v - elbow.v), std::abs(p.h - elbow.h)) << c.what;
-  }
-}
-
-TEST(SheetToolRules, OffsetsStopAtTheDrawingArea) {
-  struct OffsetCase {
-    const char* what;
-    Rect bounds;  // top, left, bottom, right
-    int16_t dh, dv;
-    Point expected;  // (v, h)
-  };
-  const OffsetCase cases[] = {
-      {"inside moves freely", {10, 20, 50, 60}, -1, 1, {1, -1}},
-      {"a long push left stops on the edge", {10, 20, 50, 60}, -30, 0, {0, -20}},
-      {"a long push up stops on the edge", {10, 20, 50, 60}, 0, -30, {-10, 0}},
-      {"on the left edge", {10, 0, 50, 60}, -1, 0, {0, 0}},
-      {"on the top edge", {0, 20, 50, 60}, 0, -1, {0, 0}},
-      {"on the right edge", {10, 3262, 50, 3312}, 1, 0, {0, 0}},
-      {"on the bottom edge", {2500, 20, 2592, 60}, 0, 1, {0, 0}},
-      {"off the edge stays where it is", {10, -10, 50, 30}, -1, 0, {0, 0}},
-      {"off the edge may come back in", {10, -10, 50, 30}, 5, 0, {0, 5}},
-      {"wider than the area moves nowhere", {10, -5, 50, 3320}, 3, 0, {0, 0}},
-  };
-  for (const OffsetCase& c : cases) {
-    Point offset = LimitOffsetToDrawingArea(c.bounds, c.dh, c.dv);
-    EXPECT_EQ(offset.v, c.expected.v) << c.what;
-    EXPECT_EQ(offset.h, c.expected.h) << c.what;
   }
 }
 

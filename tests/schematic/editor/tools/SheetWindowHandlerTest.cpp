@@ -13,6 +13,7 @@
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/wiring/WireShapes.h"
+#include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/tools/SheetTools.h"
 #include "schematic/editor/tools/SheetWindowHandler.h"
 #include "tests/schematic/editor/tools/ToolsTestSupport.h"
@@ -292,6 +293,38 @@ TEST_F(SheetWindowHandlerTest, PictureOfAWiredSheet) {
   const Point onWire = Content(Point{100, 250}), offWire = Content(Point{110, 250});
   EXPECT_LT((shown.pixel(onWire.h, onWire.v) >> 8) & 0xFF, 0x80u);
   EXPECT_GT((shown.pixel(offWire.h, offWire.v) >> 8) & 0xFF, 0x80u);
+}
+
+TEST_F(SheetWindowHandlerTest, ArrowKeysNudgeTheSelectionUpToTheDrawingAreasEdge) {
+  // Its bounds touch the left edge (the pin at h 20, the body reaching to 0).
+  SheetComponent* c = PinComponent(1, Point{100, 20});
+  c->stored.componentFlags[0] |= kComponentSelected;
+  sheet_->selectedComponentCount = 1;
+  sheet_->singleSelectedComponent = c;
+  RebuildSheetHilite(sheet_);
+  struct NudgeCase {
+    int16_t key;
+    Point expected;  // the component's position after the key
+  };
+  const NudgeCase cases[] = {
+      {kLeftArrowKey, {100, 20}},  // against the edge: stays
+      {kRightArrowKey, {100, 21}},
+      {kLeftArrowKey, {100, 20}},
+      {kLeftArrowKey, {100, 20}},
+      {kUpArrowKey, {99, 20}},
+      {kDownArrowKey, {100, 20}},
+  };
+  for (const NudgeCase& n : cases) {
+    UserKeyDown(window_, n.key, 0);
+    EXPECT_EQ(c->stored.position.v, n.expected.v) << n.key;
+    EXPECT_EQ(c->stored.position.h, n.expected.h) << n.key;
+  }
+  // Other tools leave the arrows alone.
+  SetSheetTool(sheet_, kBusTool);
+  c->stored.componentFlags[0] |= kComponentSelected;
+  sheet_->selectedComponentCount = 1;
+  UserKeyDown(window_, kRightArrowKey, 0);
+  EXPECT_EQ(c->stored.position.h, 20);
 }
 
 TEST_F(SheetWindowHandlerTest, ClicksOutsideTheDrawingAreaOrWithTheOtherButton) {
