@@ -5,11 +5,15 @@
 // configuration folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
 #include "platform/testing/Testing.h"
+#include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/files/SheetFile.h"
+#include "schematic/database/records/SheetElements.h"
 #include "tests/schematic/support/SheetFixtures.h"
 #include "tests/support/ScriptedRun.h"
 
@@ -106,6 +110,69 @@ quit
   auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {}, "ce");
   EXPECT_EQ(code, 0) << errors;
   EXPECT_EQ(errors, "");
+}
+
+// A sheet with a resistor (pin at v 100, h 200, leaving right) and an IC
+// (pins at h 400, v 200 and 260, leaving left), nothing wired.
+void WriteUnwiredSheet(const ScratchFolder& scratch, const char* name) {
+  SheetRecord* sheet = NewSheetRecord();
+  auto part = [&](int16_t id, const char* symbol, std::initializer_list<std::pair<Point, int16_t>> pins) {
+    SheetComponent* c = sheet_fixture::AddComponent(sheet, id, pins.begin()->first, symbol);
+    Rect bounds = kEmptySheetRect;
+    for (auto [pin, away] : pins) {
+      const Point body{pin.v, int16_t(pin.h - away * 10)};
+      AppendSheetElement(NewNodeElement(pin, body, 1, 1, 0, 1, 0, false), &c->firstElement, &c->lastElement);
+      bounds = Rect{std::min(bounds.top, int16_t(pin.v - 5)), std::min(bounds.left, std::min(pin.h, body.h)),
+                    std::max(bounds.bottom, int16_t(pin.v + 5)), std::max(bounds.right, std::max(pin.h, body.h))};
+    }
+    c->stored.bounds = bounds;
+  };
+  part(1, "RES", {{Point{100, 200}, 1}});
+  part(2, "IC", {{Point{200, 400}, -1}, {Point{260, 400}, -1}});
+  FSSpec spec{};
+  FSMakeFSSpec(scratch.Path(), name, &spec);
+  ASSERT_TRUE(SafeSaveSchematic(sheet, &spec, false));
+  DisposeSheetRecord(sheet);
+}
+
+int32_t CountNets(const SheetRecord* sheet) {
+  int32_t n = 0;
+  for (SheetNet* net = sheet->firstNet; net; net = net->next) ++n;
+  return n;
+}
+
+TEST(CircuitEditorRun, WiresAndABusDrawnWithTheToolsAreSaved) {
+  ScratchFolder scratch;
+  WriteUnwiredSheet(scratch, "Wires.SCM");
+  // Content pixels: the palette's page 2 button at (16, 103), its wire
+  // tools at (36, 14) and the bus tool at (14, 36); the drawing starts at
+  // (50, 34), one pixel per point.
+  const std::string script = R"(expect-title 101 "Wires"
+click 101 16 103
+click 101 36 14
+click 101 250 134
+click 101 450 234
+click 101 14 36
+click 101 150 334
+click 101 550 334
+key 101 escape
+command 204
+close 101
+expect-no-window 101
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {"Wires.SCM"}, "ce");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+  FSSpec spec{};
+  FSMakeFSSpec(scratch.Path(), "Wires.SCM", &spec);
+  SheetRecord* sheet = nullptr;
+  ASSERT_EQ(OpenSchematicFile(&spec, 0, &sheet), noErr);
+  // The resistor and the IC's first pin share one net, the bus one segment.
+  EXPECT_EQ(CountNets(sheet), 1);
+  ASSERT_NE(sheet->firstBus, 0u);
+  EXPECT_EQ(BusOf(sheet->firstBus)->segmentCount, 1);
+  DisposeSheetRecord(sheet);
 }
 
 TEST(CircuitEditorRun, AStepThatFailsEndsTheRunWithItsLine) {

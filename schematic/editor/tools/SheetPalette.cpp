@@ -7,6 +7,8 @@
 #include "platform/draw/Geometry.h"
 #include "platform/draw/QuickDraw.h"
 #include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/editor/editing/NetMaintenance.h"
+#include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/tools/SheetTools.h"
 #include "schematic/editor/windows/SheetWindows.h"
@@ -272,6 +274,14 @@ void PressToolStrip(WindowRef pane, SheetRecord* sheet, const WindowMessage* mes
     SetSheetToolCursor(sheet);
   } else if (id >= kFirstLineWidthEntry && id <= kLastLineWidthEntry) {
     sheet->stored.lineWidth = int16_t(id - kFirstLineWidthEntry + 1);
+  } else if (id >= kRotateLeftEntry && id <= kMirrorVerticalEntry) {
+    static constexpr int16_t kCodes[] = {-90, 1, 90, 2};
+    // The selection turns about its centre; a turn that would leave the
+    // drawing area changes nothing, not even the modified mark.
+    if ((sheet->selectedComponentCount || sheet->selectedTextCount) &&
+        TransformSheetSelection(sheet, kNoSheetPoint, kCodes[id - kRotateLeftEntry]))
+      MarkSheetModified(sheet, true, false);
+    return;
   } else {
     return;
   }

@@ -6,6 +6,8 @@
 #include <QImage>
 
 #include "platform/ui/Events.h"
+#include "schematic/database/records/SheetElements.h"
+#include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/tools/SheetPalette.h"
 #include "schematic/editor/tools/SheetTools.h"
 #include "tests/schematic/editor/tools/ToolsTestSupport.h"
@@ -86,6 +88,35 @@ TEST_F(SheetPaletteTest, TheStripTogglesGridLockAndSetsTheLineWidth) {
   EXPECT_EQ(sheet_->stored.lineWidth, 3);
   ClickCell(kSheetToolStripKind, ToolStripCells(), kMagnifierEntry);
   EXPECT_TRUE(ToolStateOf(sheet_).magnifier);
+}
+
+TEST_F(SheetPaletteTest, TheStripRotatesTheSelectionUnlessItWouldLeaveTheArea) {
+  SheetComponent* c = NewSheetComponent();
+  c->stored.componentId = 1;
+  c->stored.position = Point{100, 100};
+  AppendSheetElement(NewRectElement(kElementRect, Point{100, 100}, Point{110, 140}, 1, 0, 0, false),
+                     &c->firstElement, &c->lastElement);
+  c->stored.bounds = Rect{100, 100, 110, 140};
+  AppendSheetComponent(c, &sheet_->firstComponent, &sheet_->lastComponent);
+  c->stored.componentFlags[0] |= kComponentSelected;
+  sheet_->selectedComponentCount = 1;
+  sheet_->singleSelectedComponent = c;
+  RebuildSheetHilite(sheet_);
+  ClickCell(kSheetToolStripKind, ToolStripCells(), kRotateRightEntry);
+  // Turned: now taller than wide.
+  EXPECT_GT(c->stored.bounds.bottom - c->stored.bounds.top, c->stored.bounds.right - c->stored.bounds.left);
+  EXPECT_TRUE(SheetIsModified(sheet_));
+  // Flat against the top edge a turn would leave the area: nothing changes.
+  ClearSheetModified(sheet_);
+  c->stored.position = Point{0, 1000};
+  c->firstElement->head.bounds = c->stored.bounds = Rect{0, 1000, 4, 1200};
+  c->firstElement->head.points[0] = Point{0, 1000};
+  c->firstElement->head.points[1] = Point{4, 1200};
+  RebuildSheetHilite(sheet_);
+  ClickCell(kSheetToolStripKind, ToolStripCells(), kRotateRightEntry);
+  EXPECT_EQ(c->stored.bounds.top, 0);
+  EXPECT_EQ(c->stored.bounds.right, 1200);
+  EXPECT_FALSE(SheetIsModified(sheet_));
 }
 
 TEST_F(SheetPaletteTest, TheCurrentToolIsHilited) {
