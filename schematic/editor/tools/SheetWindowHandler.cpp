@@ -24,6 +24,7 @@
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/tools/SheetPalette.h"
 #include "schematic/editor/tools/SheetTools.h"
+#include "schematic/editor/windows/SelectionHilite.h"
 #include "schematic/editor/windows/SheetWindows.h"
 
 namespace {
@@ -420,6 +421,101 @@ void TrackWireStubDirection(SheetRecord* sheet, Point point, SheetNet* net, Shee
   if (sheet->currentWire) InvalSheetRect(sheet, sheet->currentWire->bounds, 4);
 }
 
+SheetComponent* FindComponentAtPoint(SheetComponent* first, Point p, int16_t tolerance) {
+  for (SheetComponent* c = first; c; c = c->next) {
+    Rect b = c->stored.bounds;
+    InsetRect(&b, int16_t(-tolerance), int16_t(-tolerance));
+    if (p.h >= b.left && p.h <= b.right && p.v >= b.top && p.v <= b.bottom) return c;
+  }
+  return nullptr;
+}
+
+void DragSheetSelection(SheetRecord* sheet, SheetComponent* component, Point start) {
+  WindowRef window = WindowOfSheet(sheet);
+  SelectionHilite* hilite = SheetHilite(sheet);
+  if (!window || !hilite) return;
+  Rect b{};
+  GetHiliteBounds(hilite, &b);
+  b.left = std::max(b.left, kDrawingArea.left), b.top = std::max(b.top, kDrawingArea.top);
+  b.right = std::min(b.right, kDrawingArea.right), b.bottom = std::min(b.bottom, kDrawingArea.bottom);
+  // The mouse may range so far that the selection never leaves the drawing area.
+  const Rect limit{int16_t(start.v - b.top), int16_t(start.h - b.left), int16_t(kDrawingArea.bottom + start.v - b.bottom),
+                   int16_t(kDrawingArea.right + start.h - b.right)};
+  Point offset{0, 0};
+  bool shown = false;
+  for (bool down = true; down;) {
+    down = StillDown();
+    if (!IsValidWindow(window)) return;
+    FocusSheet(sheet);
+    Point p{};
+    GetMouse(&p);
+    p.h = std::clamp(p.h, limit.left, std::max(limit.left, limit.right));
+    p.v = std::clamp(p.v, limit.top, std::max(limit.top, limit.bottom));
+    SnapSheetPoint(&p);
+    Point next{int16_t(p.v - start.v), int16_t(p.h - start.h)};
+    if (component) {
+      // The component's own position lands on the grid.
+      Point at{int16_t(component->stored.position.v + next.v), int16_t(component->stored.position.h + next.h)};
+      Point snapped = at;
+      SnapSheetPoint(&snapped);
+      next.v = int16_t(next.v + snapped.v - at.v), next.h = int16_t(next.h + snapped.h - at.h);
+    }
+    if (shown && SamePlace(next, offset)) continue;
+    if (shown) DrawHiliteDisplaced(hilite, offset.h, offset.v);
+    offset = next;
+    DrawHiliteDisplaced(hilite, offset.h, offset.v);
+    shown = true;
+  }
+  if (shown) DrawHiliteDisplaced(hilite, offset.h, offset.v);
+  if (offset.h == 0 && offset.v == 0) return;
+  int16_t dh = offset.h, dv = offset.v;
+  LimitSelectionOffset(sheet, &dh, &dv);
+  if (dh == 0 && dv == 0) return;
+  MarkSheetModified(sheet, true, true);
+  MoveSheetSelection(sheet, dh, dv);
+}
+
+// The selection tool's click: a wire becomes the current wire, a component
+// is selected (Shift toggles it) and dragged, a click on nothing clears the
+// selection.
+void ClickWithSelectionTool(SheetRecord* sheet, const WindowMessage* message) {
+  Point p = message->where;
+  int16_t segment = 0;
+  bool last = true;
+  if (SheetWire* wire = FindSheetWireAtPoint(sheet, &p, false, &segment, &last, true)) {
+    ClearSheetSelection(sheet);
+    SheetNetNode* node = wire->startNode ? wire->startNode : wire->endNode;
+    sheet->currentNet = node ? node->net : nullptr;
+    sheet->currentWire = wire;
+    InvalSheetRect(sheet, wire->bounds, 4);
+    return;
+  }
+  SheetComponent* c =
+      message->optionDown ? nullptr : FindComponentAtPoint(sheet->firstComponent, message->where, 2);
+  if (!c) {
+    if (!message->shiftDown) ClearSheetSelection(sheet);
+    InvalWindowPane(WindowOfSheet(sheet), kMainPane);
+    return;
+  }
+  const bool selected = (c->stored.componentFlags[0] & kComponentSelected) != 0;
+  if (selected && message->shiftDown) {
+    c->stored.componentFlags[0] &= uint8_t(~kComponentSelected);
+    --sheet->selectedComponentCount;
+  } else if (!selected) {
+    if (!message->shiftDown) ClearSheetSelection(sheet);
+    c->stored.componentFlags[0] |= kComponentSelected;
+    ++sheet->selectedComponentCount;
+  }
+  sheet->singleSelectedComponent = nullptr;
+  if (sheet->selectedComponentCount == 1)
+    for (SheetComponent* s = sheet->firstComponent; s; s = s->next)
+      if (s->stored.componentFlags[0] & kComponentSelected) sheet->singleSelectedComponent = s;
+  RebuildSheetHilite(sheet);
+  InvalWindowPane(WindowOfSheet(sheet), kMainPane);
+  if (selected && message->shiftDown) return;
+  DragSheetSelection(sheet, c, message->where);
+}
+
 void SheetMouseDown(SheetRecord* sheet, const WindowMessage* message) {
   if (message->button == kSecondaryButton) SetSheetTool(sheet, kSelectTool);
   const Point where = message->where;
@@ -440,7 +536,9 @@ void SheetMouseDown(SheetRecord* sheet, const WindowMessage* message) {
     sheet->currentWire = nullptr;
   }
   const int16_t tool = sheet->currentTool;
-  if (tool == kConnectionTool) {
+  if (tool == kSelectTool) {
+    ClickWithSelectionTool(sheet, message);
+  } else if (tool == kConnectionTool) {
     SheetRecord* outer = gCurrentSheet;
     gCurrentSheet = sheet;
     JoinWireEndAtPoint(where);

@@ -39,6 +39,11 @@ void DrawWireStub(Point start, int16_t direction);
 // held (only into the node's free slots); it is made on release and becomes
 // the current wire.
 void TrackWireStubDirection(SheetRecord* sheet, Point point, SheetNet* net, SheetNetNode* node, bool arrow);
+// The first component (from first) whose bounds grown by the tolerance hold the point.
+SheetComponent* FindComponentAtPoint(SheetComponent* first, Point p, int16_t tolerance);
+// Drags the selection from start while the button is held, the clicked
+// component's position on the grid, never past the drawing area's edge.
+void DragSheetSelection(SheetRecord* sheet, SheetComponent* component, Point start);
 // The rectangle and oval tools: the shape rubber-banded from start while the
 // button is held, added as a graphic component unless it ends where it began.
 void TrackSheetShape(SheetRecord* sheet, Point start);

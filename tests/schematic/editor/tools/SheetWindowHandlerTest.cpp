@@ -327,6 +327,24 @@ TEST_F(SheetWindowHandlerTest, ArrowKeysNudgeTheSelectionUpToTheDrawingAreasEdge
   EXPECT_EQ(c->stored.position.h, 20);
 }
 
+TEST_F(SheetWindowHandlerTest, AClickSelectsAComponentAndADragStopsAtTheEdge) {
+  SheetComponent* c = PinComponent(1, Point{200, 200});  // bounds 195..205, 180..200
+  Drag({Point{200, 190}, Point{230, 210}, Point{250, 240}});
+  EXPECT_TRUE(c->stored.componentFlags[0] & kComponentSelected);
+  EXPECT_EQ(sheet_->selectedComponentCount, 1);
+  EXPECT_EQ(c->stored.position.v, 250);
+  EXPECT_EQ(c->stored.position.h, 250);
+  EXPECT_TRUE(SheetIsModified(sheet_));
+  // Far past the left and top edges: the bounds stop on them.
+  Drag({Point{250, 240}, Point{-300, -300}});
+  EXPECT_EQ(c->stored.bounds.left, 0);
+  EXPECT_EQ(c->stored.bounds.top, 0);
+  // A click on nothing clears the selection.
+  Click(Point{300, 500});
+  EXPECT_EQ(sheet_->selectedComponentCount, 0);
+  EXPECT_FALSE(c->stored.componentFlags[0] & kComponentSelected);
+}
+
 TEST_F(SheetWindowHandlerTest, ClicksOutsideTheDrawingAreaOrWithTheOtherButton) {
   SetSheetTool(sheet_, kBusTool);
   // Small enough that the pane shows past the drawing area's right edge.
