@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include "platform/draw/Geometry.h"
 #include "platform/draw/QuickDraw.h"
@@ -51,6 +52,22 @@ bool FocusSheet(const SheetRecord* sheet) {
   if (!window) return false;
   SetPortWindowPort(window);
   SetWindowPane(window, kMainPane);
+  return true;
+}
+
+// Follows the mouse while the button is held, handing each point (in sheet
+// points) to step; false when the window went away meanwhile.
+bool FollowMouse(const SheetRecord* sheet, const std::function<void(Point)>& step) {
+  WindowRef window = WindowOfSheet(sheet);
+  if (!window) return false;
+  for (bool down = true; down;) {
+    down = StillDown();
+    if (!IsValidWindow(window)) return false;
+    FocusSheet(sheet);
+    Point p{};
+    GetMouse(&p);
+    step(p);
+  }
   return true;
 }
 
@@ -336,19 +353,15 @@ void TrackSheetShape(SheetRecord* sheet, Point start) {
   };
   Point last = a;
   bool shown = false;
-  for (bool down = true; down;) {
-    down = StillDown();
-    if (!IsValidWindow(window)) return;
-    FocusSheet(sheet);
-    Point p{};
-    GetMouse(&p);
+  const bool stayed = FollowMouse(sheet, [&](Point p) {
     ClampAndSnapPoint(&p);
-    if (shown && SamePlace(p, last)) continue;
+    if (shown && SamePlace(p, last)) return;
     if (shown) frame(SpanOf(a, last));
     last = p;
     frame(SpanOf(a, last));
     shown = true;
-  }
+  });
+  if (!stayed) return;
   if (shown) frame(SpanOf(a, last));
   // Dragged back to its start: nothing is made.
   if (SamePlace(a, last)) return;
@@ -400,12 +413,7 @@ void TrackWireStubDirection(SheetRecord* sheet, Point point, SheetNet* net, Shee
     PenNormal();
   };
   stub(direction);
-  for (bool down = window != nullptr; down;) {
-    down = StillDown();
-    if (!IsValidWindow(window)) return;
-    FocusSheet(sheet);
-    Point mouse{};
-    GetMouse(&mouse);
+  const bool stayed = FollowMouse(sheet, [&](Point mouse) {
     const int32_t dh = mouse.h - point.h, dv = mouse.v - point.v;
     int16_t d = std::abs(dh) >= std::abs(dv) ? (dh < 0 ? 3 : 1) : (dv < 0 ? 2 : 4);
     if (d != direction && d <= slots && free[d]) {
@@ -413,7 +421,8 @@ void TrackWireStubDirection(SheetRecord* sheet, Point point, SheetNet* net, Shee
       direction = d;
       stub(direction);
     }
-  }
+  });
+  if (window && !stayed) return;
   stub(direction);
   CreateSheetWire(point, net, node, direction, arrow);
   sheet->currentNet = net;
@@ -443,12 +452,7 @@ void DragSheetSelection(SheetRecord* sheet, SheetComponent* component, Point sta
                    int16_t(kDrawingArea.right + start.h - b.right)};
   Point offset{0, 0};
   bool shown = false;
-  for (bool down = true; down;) {
-    down = StillDown();
-    if (!IsValidWindow(window)) return;
-    FocusSheet(sheet);
-    Point p{};
-    GetMouse(&p);
+  const bool stayed = FollowMouse(sheet, [&](Point p) {
     p.h = std::clamp(p.h, limit.left, std::max(limit.left, limit.right));
     p.v = std::clamp(p.v, limit.top, std::max(limit.top, limit.bottom));
     SnapSheetPoint(&p);
@@ -460,12 +464,13 @@ void DragSheetSelection(SheetRecord* sheet, SheetComponent* component, Point sta
       SnapSheetPoint(&snapped);
       next.v = int16_t(next.v + snapped.v - at.v), next.h = int16_t(next.h + snapped.h - at.h);
     }
-    if (shown && SamePlace(next, offset)) continue;
+    if (shown && SamePlace(next, offset)) return;
     if (shown) DrawHiliteDisplaced(hilite, offset.h, offset.v);
     offset = next;
     DrawHiliteDisplaced(hilite, offset.h, offset.v);
     shown = true;
-  }
+  });
+  if (!stayed) return;
   if (shown) DrawHiliteDisplaced(hilite, offset.h, offset.v);
   if (offset.h == 0 && offset.v == 0) return;
   int16_t dh = offset.h, dv = offset.v;
