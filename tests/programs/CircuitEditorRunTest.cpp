@@ -1,8 +1,8 @@
 // Whole runs of the schematic editor under scripts: it starts with an
 // untitled sheet (or the sheets of its command line), opens a sheet through
 // File > Open, shows its menus for the sheet in front, says which commands are
-// not available yet, and quits, with its preferences only in the user's
-// configuration folder.
+// not available yet, draws a small circuit with its tools, and quits, with
+// its preferences only in the user's configuration folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/files/SheetFile.h"
 #include "schematic/database/records/SheetElements.h"
+#include "tests/schematic/editor/editing/NetInvariants.h"
 #include "tests/schematic/support/SheetFixtures.h"
 #include "tests/support/ScriptedRun.h"
 
@@ -141,6 +142,9 @@ int32_t CountNets(const SheetRecord* sheet) {
   return n;
 }
 
+// A small circuit drawn as a person draws it: wired with the palette's
+// tools, a bus added, the resistor moved and turned with its wire, a wire
+// that divides the net deleted, saved and opened again.
 TEST(CircuitEditorRun, WiresAndABusDrawnWithTheToolsAreSaved) {
   ScratchFolder scratch;
   WriteUnwiredSheet(scratch, "Wires.SCM");
@@ -152,13 +156,26 @@ click 101 16 103
 click 101 36 14
 click 101 250 134
 click 101 450 234
+# the IC's second pin joins that wire in a T
+click 101 450 294
+click 101 350 134
 click 101 14 36
 click 101 150 334
 click 101 550 334
 key 101 escape
+# the resistor dragged down with its wire, then turned by the tool strip
+drag 101 242 131 242 175
+click 101 376 17
+# the wire to the IC's first pin divides the net when it goes
+click 101 450 184
+key 101 delete
 command 204
 close 101
 expect-no-window 101
+# reopened, it shows as it was saved
+file "Wires.SCM"
+choose 202
+expect-title 101 "Wires"
 quit
 )";
   auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {"Wires.SCM"}, "ce");
@@ -168,8 +185,17 @@ quit
   FSMakeFSSpec(scratch.Path(), "Wires.SCM", &spec);
   SheetRecord* sheet = nullptr;
   ASSERT_EQ(OpenSchematicFile(&spec, 0, &sheet), noErr);
-  // The resistor and the IC's first pin share one net, the bus one segment.
-  EXPECT_EQ(CountNets(sheet), 1);
+  // The resistor and the IC's second pin still share a net (the first pin
+  // was divided off and, alone, left no net); the bus has one segment; the
+  // resistor moved down and its pin turned upright.
+  EXPECT_EQ(editing_test::NetInvariantFaults(sheet), "");
+  ASSERT_EQ(CountNets(sheet), 1);
+  int32_t pins = 0;
+  for (SheetNetNode* node = sheet->firstNet->firstNode; node; node = node->next) pins += IsPinNode(node) ? 1 : 0;
+  EXPECT_EQ(pins, 2);
+  SheetComponent* r = sheet->firstComponent;
+  EXPECT_GT(r->stored.position.v, 100);
+  EXPECT_EQ(r->firstElement->head.points[0].h, r->firstElement->head.points[1].h);
   ASSERT_NE(sheet->firstBus, 0u);
   EXPECT_EQ(BusOf(sheet->firstBus)->segmentCount, 1);
   DisposeSheetRecord(sheet);
