@@ -284,6 +284,8 @@ TEST_F(SheetWindowHandlerTest, PictureOfAWiredSheet) {
           EXPECT_EQ(std::abs(wire->end.v - last.v), std::abs(wire->end.h - last.h));
         }
   SetSheetTool(sheet_, kFirstPageButton + 1);
+  // The parts were put on the sheet behind the window's back: all of it is drawn again.
+  InvalWindowPane(window_, kAllPanes);
   UpdateWindows();
   QImage shown = window_pictures::WithChildren(window_, 0xFFFFFFFF);
   if (const char* out = std::getenv("QUORL_SCREENSHOT_DIR"))
