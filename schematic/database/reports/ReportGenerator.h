@@ -1,0 +1,156 @@
+// The report generator's walks: a net list, parts list, wire list or pin list
+// written from a built design database by the code words of one report
+// kind's sections. A report runs into memory and reaches its file only when
+// complete, through the safe writer, so a cancelled or failed run leaves the
+// previous report of that name as it was.
+//
+//   ReportJob job;
+//   job.db = &db;                     // built with BuildDesignDatabase
+//   job.kind = kReportNetList;
+//   job.sections = &netListSections;  // the compiled format's sections of the kind
+//   job.referenceNet = db.FindFirstNetByName("GND");
+//   if (OSErr err = RunReportKind(&job)) ...   // 995 when cancelled
+//   err = WriteReportFile(&spec, job.output);
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Files.h"
+#include "schematic/database/design/DesignDatabase.h"
+
+enum ReportKind : int16_t {
+  kReportNetList = 0,
+  kReportPartsList = 1,
+  kReportWireList = 2,
+  kReportPinList = 3,
+};
+
+enum ReportSection : int16_t {
+  kSectionHeader = 0,
+  kSectionFooter = 1,
+  kSectionFirstPin = 2,
+  kSectionPins = 3,
+  kSectionTerminator = 4,
+  kSectionWidth = 5,
+  kSectionBreak = 6,
+  kSectionFirstWire = 7,
+  kSectionWires = 8,
+  kSectionSort = 9,
+  kSectionPinSort = 10,
+  kSectionPart = 11,
+  kSectionWarning = 12,
+  kReportSectionCount = 13,
+};
+
+// Code words of a section: 1-255 a character, 256 the character 0, fields
+// -1000 to -1054, and bracket items (-2000, content, -2001, target, mode, pad).
+enum ReportCode : int16_t {
+  kCodeNul = 256,
+  kCodeNetName = -1000,
+  kCodePartName = -1001,
+  kCodeRefDes = -1002,
+  kCodePinNumber = -1003,
+  kCodePinLabel = -1004,
+  kCodeRefDes2 = -1005,
+  kCodePinNumber2 = -1006,
+  kCodeClass = -1007,
+  kCodeValue = -1008,
+  kCodeAttributes = -1009,
+  kCodeSpice = -1010,
+  kCodeShape = -1011,
+  kCodePinCount = -1012,
+  kCodeSpacing = -1013,
+  kCodeHeight = -1014,
+  kCodeUser1 = -1015,  // to -1023
+  kCodeItemNumber = -1024,
+  kCodeWarning = -1025,
+  kCodeDate = -1026,
+  kCodeTime = -1027,
+  kCodeDrawing = -1028,
+  kCodeInclude = -1029,
+  kCodeNetNumber = -1030,
+  kCodeEdge = -1032,
+  kCodeReportName = -1033,
+  kCodeInclude1 = -1034,  // to -1037
+  kCodeNetXnf = -1038,
+  kCodeNetUser1 = -1039,  // to -1047
+  kCodePriority = -1048,
+  kCodePinIo = -1049,
+  kCodePinDelay = -1050,
+  kCodePinXnf = -1051,
+  kCodePinUser1 = -1052,  // to -1054
+  kCodeBracketOpen = -2000,
+  kCodeBracketClose = -2001,
+};
+
+// The sections of one report kind; a section that is absent is not defined.
+struct ReportKindSections {
+  std::array<std::optional<std::vector<int16_t>>, kReportSectionCount> sections;
+  bool Has(int16_t s) const { return s >= 0 && s < kReportSectionCount && sections[size_t(s)].has_value(); }
+};
+
+// The field values of the record being written. Texts are cut to the
+// lengths of their stored strings (31, 63, 15 or 255 characters).
+struct ReportRecord {
+  int16_t itemNumber = 0;
+  int16_t netNumber = -1;
+  int16_t priority = 0;
+  uint16_t pinFlags = 0;
+  int16_t pinWord = 0;
+  std::string netName, refDes, pinNumber, pinLabel, pinAttributes, refDes2, pinNumber2, warning;
+  std::array<std::string, kLastNetField + 1> fields;  // component keys 1-20, net keys 21-30
+};
+
+// Key 1-30 of a field code, -1 for a code that is no such field.
+int32_t ReportFieldIndex(int16_t code);
+std::string* GetReportField(ReportRecord* record, int32_t key);
+
+// One report kind run: what it reads, what it writes, its state.
+struct ReportJob {
+  DesignDatabase* db = nullptr;
+  int16_t kind = kReportNetList;
+  const ReportKindSections* sections = nullptr;
+  bool ruleChecks = true;
+  int32_t referenceNet = -1;  // the net named "GND", or -1
+  std::string drawingName;    // DRAWING
+  std::string reportName;     // REPORTNAME
+  std::tm now{};              // DATE and TIME
+  // The text of INCLUDE (asked for) or INCLUDE1-4; false cancels the report.
+  std::function<bool(int16_t code, std::string* text)> include;
+  // Polled in every loop; may raise 995.
+  std::function<void()> poll;
+
+  std::string output;      // the report text so far
+  size_t writePosition = 0;  // leading backspaces move it back over what was written
+  int32_t column = 0;
+  int32_t width = 80;
+  int32_t warnings = 0;
+  bool writeWarnings = false;
+};
+
+// Runs the kind's walk into job->output: 0, or the raised code (995 cancelled).
+OSErr RunReportKind(ReportJob* job);
+// The net's number in a report: the reference net is 0 and net 0 takes its
+// index; -1 for no net.
+int16_t ReportNetNumber(const ReportJob& job, int32_t net);
+// The section's output, with the width check, backspaces and line ends.
+void EmitReportSection(ReportJob* job, ReportRecord* record, int16_t section);
+// The width from _WIDTH (80 without; at least 32); the column to 0.
+void InitReportWidth(ReportJob* job);
+// Writes the report whole over the file (the old one stays until the new one is complete).
+OSErr WriteReportFile(const FSSpec* spec, const std::string& text);
+// Runs the kind and writes its report to the file only when the run ended
+// normally: a cancelled or failed run leaves the file as it was.
+OSErr WriteReport(const FSSpec* spec, ReportJob* job);
+// The base name of a report: the sheet's or project's name less ".SCM" or ".SPR".
+std::string ReportBaseName(const std::string& documentName);
+
+// Default extensions and footer words of the kinds.
+const char* ReportKindExtension(int16_t kind);
+const char* ReportKindFooterWord(int16_t kind);

@@ -1,0 +1,275 @@
+// The report walks over a small drawn sheet: net, wire, parts and pin lists
+// written by hand-made formats and compared with reports written by hand
+// from the format's rules; the width and break, backspaces, bracket items,
+// warnings, and a report that never destroys the previous one.
+#include "schematic/database/reports/ReportGenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "kit/FailureFrames.h"
+#include "platform/testing/Testing.h"
+#include "tests/schematic/support/DesignSheets.h"
+
+namespace {
+
+using design_test::DesignSheet;
+
+// Code words from literal texts and code words.
+std::vector<int16_t> Codes(std::initializer_list<std::variant<const char*, int>> pieces) {
+  std::vector<int16_t> codes;
+  for (const auto& piece : pieces) {
+    if (std::holds_alternative<int>(piece)) {
+      codes.push_back(int16_t(std::get<int>(piece)));
+      continue;
+    }
+    for (const char* c = std::get<const char*>(piece); *c; ++c) codes.push_back(int16_t(static_cast<unsigned char>(*c)));
+  }
+  return codes;
+}
+
+constexpr int kTab = '\t';
+constexpr int kCr = '\r';
+constexpr int kBs = 8;
+
+class ReportGeneratorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SheetComponent* r1 = sheet_.Part("R1", "RES", {1, 2});
+    SheetComponent* r2 = sheet_.Part("R2", "RES", {1, 2});
+    SheetComponent* u1 = sheet_.Part("U1", "7400", {1, 2, 3});
+    sheet_.Text(r1, kTextValue, "10K", 0);
+    sheet_.Text(r2, kTextValue, "1K", 0);
+    sheet_.Text(r1, kTextInterface, "SH{RC0805}", 0);
+    sheet_.Text(r2, kTextInterface, "SH{RC0805}", 0);
+    sheet_.Text(u1, kTextInterface, "SH{DIP14}", 0);
+    sheet_.PinText(u1, 2, "B\x1BIO{I}", false);  // label, separator, attributes
+    sheet_.Net("SIG", {{r1, 1}, {r2, 1}, {u1, 1}});
+    sheet_.Net("GND", {{r1, 2}, {u1, 3}}, true);
+    sheet_.Net("LONE", {{r2, 2}});
+    ASSERT_EQ(BuildDesignDatabase(sheet_.sheet, false, nullptr, &db_), noErr);
+  }
+  void TearDown() override {
+    DisposeDesignDatabase(&db_);
+    sheet_.Dispose();
+  }
+
+  std::string Run(int16_t kind, const ReportKindSections& sections, bool ruleChecks = true) {
+    job_.db = &db_;
+    job_.kind = kind;
+    job_.sections = &sections;
+    job_.ruleChecks = ruleChecks;
+    job_.drawingName = "DESIGN.SCM";
+    job_.referenceNet = db_.FindFirstNetByName("GND");
+    if (ruleChecks) {
+      db_.MarkDuplicateComponents(false, false);
+      db_.MarkDuplicateNetNames(false);
+    }
+    EXPECT_EQ(RunReportKind(&job_), noErr);
+    return job_.output;
+  }
+
+  DesignSheet sheet_;
+  DesignDatabase db_;
+  ReportJob job_;
+};
+
+// The layout the board editor imports: header, net, designator and pin, a
+// blank name continuing the net, and the end line.
+ReportKindSections BoardNetList() {
+  ReportKindSections s;
+  s.sections[kSectionHeader] = Codes({"NET LIST", kTab, kCodeDrawing, kTab, "1", kTab, "A", kCr});
+  s.sections[kSectionFirstPin] = Codes({kCodeNetName, kTab, kCodeRefDes, kTab, kCodePinNumber, kCr});
+  s.sections[kSectionPins] = Codes({kTab, kCodeRefDes, kTab, kCodePinNumber, kCr});
+  s.sections[kSectionFooter] = Codes({"/END.", kCr});
+  return s;
+}
+
+TEST_F(ReportGeneratorTest, NetListRunsNetsByNameWithTheirPins) {
+  EXPECT_EQ(Run(kReportNetList, BoardNetList()),
+            "NET LIST\tDESIGN.SCM\t1\tA\r\n"
+            "GND\tR1\t2\r\n"
+            "\tU1\t3\r\n"
+            "LONE\tR2\t2\r\n"
+            "SIG\tR1\t1\r\n"
+            "\tR2\t1\r\n"
+            "\tU1\t1\r\n"
+            "/END.\r\n");
+}
+
+TEST_F(ReportGeneratorTest, WireListJoinsEachPinToThePreviousOne) {
+  ReportKindSections s;
+  s.sections[kSectionFirstWire] =
+      Codes({kCodeNetName, " ", kCodeRefDes, ".", kCodePinNumber, "-", kCodeRefDes2, ".", kCodePinNumber2, kCr});
+  s.sections[kSectionWires] = Codes({"  ", kCodeRefDes, ".", kCodePinNumber, "-", kCodeRefDes2, ".", kCodePinNumber2, kCr});
+  EXPECT_EQ(Run(kReportWireList, s),
+            "GND R1.2-U1.3\r\n"
+            "LONE R2.2---.--\r\n"
+            "SIG R1.1-R2.1\r\n"
+            "  R2.1-U1.1\r\n");
+}
+
+TEST_F(ReportGeneratorTest, PartsListSortedByTheSortFieldWithJustifiedItems) {
+  ReportKindSections s;
+  s.sections[kSectionHeader] = Codes({"PART LIST", kCr});
+  s.sections[kSectionSort] = Codes({kCodeValue});
+  // Item number right-justified in 3 with "0", the value left-justified in 4.
+  s.sections[kSectionPart] = Codes({kCodeBracketOpen, kCodeItemNumber, kCodeBracketClose, 3, 1, '0', " ",
+                                    kCodeRefDes, " ", kCodeBracketOpen, kCodeValue, kCodeBracketClose, 4, -1, '.',
+                                    "|", kCodeShape, kCr});
+  EXPECT_EQ(Run(kReportPartsList, s),
+            "PART LIST\r\n"
+            "001 U1 ....|DIP14\r\n"
+            "002 R2 1K..|RC0805\r\n"
+            "003 R1 10K.|RC0805\r\n");
+}
+
+TEST_F(ReportGeneratorTest, PinListWithConditionalItemsAndTheReferenceNetFirst) {
+  ReportKindSections s;
+  s.sections[kSectionPinSort] = Codes({kCodeNetNumber});
+  s.sections[kSectionFirstPin] = Codes({kCodeRefDes, ":"});
+  // NETNUM only when the pin is on a net; "nc" when it is not; the pin's IO attribute.
+  const std::vector<int16_t> pin = Codes({" ", kCodePinNumber, "=", kCodeBracketOpen, kCodeNetNumber,
+                                          kCodeBracketClose, kCodeNetNumber, 0, ' ', kCodeBracketOpen, "nc",
+                                          kCodeBracketClose, kCodeNetName, -1, ' ', kCodeBracketOpen, "/",
+                                          kCodePinIo, kCodeBracketClose, kCodePinIo, 0, ' '});
+  s.sections[kSectionFirstPin]->insert(s.sections[kSectionFirstPin]->end(), pin.begin(), pin.end());
+  s.sections[kSectionPins] = pin;
+  s.sections[kSectionTerminator] = Codes({kCr});
+  // GND is net 1 in the database (SIG was entered first) and reports as 0; SIG takes 1.
+  EXPECT_EQ(Run(kReportPinList, s),
+            "R1: 2=0 1=1\r\n"
+            "R2: 1=1 2=2\r\n"
+            "U1: 2=nc/I 3=0 1=1\r\n");
+}
+
+TEST_F(ReportGeneratorTest, WarningsFollowTheRuleChecks) {
+  ReportKindSections s = BoardNetList();
+  s.sections[kSectionHeader].reset();
+  s.sections[kSectionFirstPin].reset();
+  s.sections[kSectionPins].reset();
+  s.sections[kSectionFooter].reset();
+  s.sections[kSectionWarning] = Codes({"* ", kCodeWarning, kCr});
+  EXPECT_EQ(Run(kReportNetList, s), "* Net contains only one pin:  LONE\r\n");
+  EXPECT_EQ(job_.warnings, 1);
+  ReportJob quiet;
+  job_ = quiet;
+  EXPECT_EQ(Run(kReportNetList, s, false), "");
+}
+
+TEST_F(ReportGeneratorTest, AnOverflowingSectionGetsTheBreakInFrontOfIt) {
+  ReportKindSections s;
+  s.sections[kSectionWidth] = Codes({"32"});
+  s.sections[kSectionHeader] = Codes({"0123456789012345678901234567890", kCr});  // 31 columns: fits
+  s.sections[kSectionFirstPin] = Codes({kCodeNetName, "="});
+  s.sections[kSectionPins] = Codes({kCodeRefDes, "-", kCodePinNumber, "_______________", ","});
+  s.sections[kSectionTerminator] = Codes({kBs, kCr});
+  EXPECT_EQ(Run(kReportNetList, s),
+            "0123456789012345678901234567890\r\n"
+            "GND=U1-3_______________\r\n"
+            "LONE\r\n"  // the terminator's backspace takes back the "="
+            "SIG=R2-1_______________,\r\n"
+            "U1-1_______________\r\n");
+}
+
+TEST_F(ReportGeneratorTest, WidthIsAPlainDecimalNumberOfAtLeast32) {
+  const struct {
+    const char* text;
+    int32_t width;
+  } cases[] = {{"100", 100}, {"10", 32}, {"0100", 80}, {"1e2", 80}, {"", 80}, {"99999999999", 80}};
+  for (const auto& c : cases) {
+    ReportKindSections s;
+    s.sections[kSectionWidth] = Codes({c.text});
+    ReportJob job;
+    job.sections = &s;
+    InitReportWidth(&job);
+    EXPECT_EQ(job.width, c.width) << '"' << c.text << '"';
+  }
+}
+
+TEST_F(ReportGeneratorTest, ACancelledOrFailedReportKeepsThePreviousFile) {
+  testing_platform::ScratchFolder folder;
+  FSSpec spec{};
+  ASSERT_EQ(FSMakeFSSpecFromPath(folder.File("DESIGN.NET"), &spec), noErr);
+  testing_platform::WriteWholeFile(folder.File("DESIGN.NET"), "previous report\r\n");
+
+  ReportKindSections s = BoardNetList();
+  job_.db = &db_;
+  job_.sections = &s;
+  int32_t polls = 0;
+  job_.poll = [&] {
+    if (++polls == 3) RaiseFailure(kErrCancelled);
+  };
+  EXPECT_EQ(WriteReport(&spec, &job_), kErrCancelled);
+  EXPECT_EQ(testing_platform::ReadWholeFile(folder.File("DESIGN.NET")), "previous report\r\n");
+
+  job_ = ReportJob{};
+  job_.db = &db_;
+  job_.sections = &s;
+  {
+    testing_platform::FailingWrites full(0, true);
+    EXPECT_NE(WriteReport(&spec, &job_), noErr);
+  }
+  EXPECT_EQ(testing_platform::ReadWholeFile(folder.File("DESIGN.NET")), "previous report\r\n");
+
+  job_ = ReportJob{};
+  job_.db = &db_;
+  job_.sections = &s;
+  EXPECT_EQ(WriteReport(&spec, &job_), noErr);
+  EXPECT_EQ(testing_platform::ReadWholeFile(folder.File("DESIGN.NET")).substr(0, 9), "NET LIST\t");
+}
+
+TEST_F(ReportGeneratorTest, IncludedTextIsCopiedInAndAMissingOneCancels) {
+  ReportKindSections s;
+  s.sections[kSectionHeader] = Codes({"<", kCodeInclude1, ">", kCodeBracketOpen, kCodeInclude1 - 1, kCodeBracketClose, 0, 0, ' ', kCr});
+  job_.include = [](int16_t code, std::string* text) {
+    if (code != kCodeInclude1) return false;
+    *text = "first member\r\n";
+    return true;
+  };
+  EXPECT_EQ(Run(kReportPartsList, s), "<first member\r\n>\r\n") << "inside brackets an include is ignored";
+  job_.output.clear();
+  job_.writePosition = 0;
+  job_.include = [](int16_t, std::string*) { return false; };
+  EXPECT_EQ(RunReportKind(&job_), kErrCancelled);
+}
+
+TEST_F(ReportGeneratorTest, FieldValuesOfTheRecord) {
+  ReportRecord record;
+  record.fields[kFieldSpice] = "R1 1 2 \\V";
+  record.fields[kFieldValue] = "10K";
+  record.pinAttributes = "XF{fast} U2{two}";
+  record.netNumber = -1;
+  record.itemNumber = 7;
+  const struct {
+    int code;
+    const char* value;
+  } cases[] = {
+      {kCodeSpice, "R1 1 2 10K"}, {kCodePinXnf, "fast"}, {kCodePinUser1 - 1, "two"}, {kCodeNetNumber, ""},
+      {kCodeItemNumber, "7"},     {kCodeDate, "Tuesday, March 5, 2024"}, {kCodeTime, "12:07 PM"},
+  };
+  ReportKindSections s;
+  ReportJob job;
+  job.sections = &s;
+  job.now.tm_wday = 2;
+  job.now.tm_mon = 2;
+  job.now.tm_mday = 5;
+  job.now.tm_year = 124;
+  job.now.tm_hour = 12;
+  job.now.tm_min = 7;
+  for (const auto& c : cases) {
+    s.sections[kSectionPart] = Codes({c.code});
+    job.output.clear();
+    job.writePosition = 0;
+    EmitReportSection(&job, &record, kSectionPart);
+    EXPECT_EQ(job.output, c.value) << "code " << c.code;
+  }
+  EXPECT_EQ(ReportBaseName("board.scm"), "board");
+  EXPECT_EQ(ReportBaseName("all.SPR"), "all");
+  EXPECT_EQ(ReportBaseName("notes.txt"), "notes.txt");
+}
+
+}  // namespace
