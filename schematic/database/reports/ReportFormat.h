@@ -7,7 +7,7 @@
 //
 //   ReportFormat format;
 //   OSErr err = LoadReportFormat(&spec, &format);  // errors in the file are appended to it
-//   if (err == kNoErr && format.sections) {
+//   if (err == noErr && format.sections) {
 //     DisposeReportFormat(&gReportFormat);
 //     gReportFormat = format;                       // copied whole
 //   }
@@ -102,6 +102,10 @@ enum ReportField : int16_t {
 };
 constexpr int16_t kFirstReportField = -1000;
 constexpr int16_t kLastReportField = -1054;
+// A code the keyword table gives a field (-1031 is none).
+constexpr bool IsReportField(int16_t code) {
+  return code <= kFirstReportField && code >= kLastReportField && code != -1031;
+}
 
 // Bracket item parameters after kReportCodeCloseBracket: target, mode, pad.
 // Target: a width 1-500 (justified item) or a field code (conditional item).
@@ -152,6 +156,10 @@ static_assert(sizeof(ReportMember) == 66);
 
 constexpr int16_t kReportMemberKindBase = 100;
 
+// A stored format that cannot be as it says (a count, a size, a string or a
+// code word out of its range).
+constexpr OSErr kErrReportFormatDamaged = 0x20002730;
+
 // The current format; cleared at start, replaced whole by each good compilation.
 extern ReportFormat gReportFormat;
 
@@ -165,6 +173,30 @@ Handle ReportSection(const ReportFormat& format, int32_t kind, int32_t section);
 // the result is 0. A file that cannot be opened for writing gives its error
 // code. The process's current folder is left alone.
 OSErr LoadReportFormat(const FSSpec* spec, ReportFormat* format);
+
+// The compiler's keyword table: class 1 report kinds and class 2 sections
+// (tokens, the code is the token number), class 3 fields (the code is the
+// field code), class 4 control characters after "^" (the code is the
+// character). Class 0: not a keyword.
+enum ReportKeywordClass : uint8_t {
+  kNotReportKeyword = 0,
+  kReportKindKeyword = 1,
+  kSectionKeyword = 2,
+  kFieldKeyword = 3,
+  kControlKeyword = 4,
+};
+struct ReportKeyword {
+  const char* text;
+  ReportKeywordClass keywordClass;
+  int16_t code;
+};
+constexpr int32_t kReportKeywordCount = 82;
+// The table in the order of its texts (byte order).
+const ReportKeyword* ReportKeywords();
+// The entry of an upper-case word, or one of class 0.
+ReportKeyword LookupReportKeyword(const char* word);
+// The message of a compile error code 1-18 ("" for others).
+const char* ReportFormatErrorText(int32_t code);
 
 // Frees every section handle, the section block and every custom report with
 // its member block, then clears the record.
