@@ -119,7 +119,13 @@ Handle SaveReportFormatToPrefs(const ReportFormat& format) {
           Check(WriteHandleBlock(out, ReportSection(format, kind, section)));
       for (Handle report = format.customReports; report; report = HandleAs<CustomReport>(report)->next) {
         Check(WriteStreamWord(out, kStoredCustomReportMark));
-        Check(WriteHandleBlock(out, report));
+        // Handles mean nothing once stored: the copy carries none, so that
+        // the same format always stores as the same bytes.
+        CustomReport copy = *HandleAs<CustomReport>(report);
+        copy.next = 0;
+        copy.members = 0;
+        Check(WriteStreamLong(out, int32_t(sizeof copy)));
+        Check(WriteStream(out, &copy, sizeof copy));
         Check(WriteHandleBlock(out, HandleAs<CustomReport>(report)->members));
       }
       Check(WriteStreamWord(out, int16_t(kStoredEndMark)));

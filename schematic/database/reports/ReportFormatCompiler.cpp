@@ -339,6 +339,7 @@ struct FormatCompiler {
         continue;
       }
       if (code == kFieldReportName) {
+        std::memset(text, 0, 64);
         text[0] = 1;
         text[1] = kReportNameMarker;
         special = true;
@@ -346,12 +347,13 @@ struct FormatCompiler {
       }
       if (code <= kFieldInclude1 && code >= kFieldInclude4) {
         *include = kFieldInclude1 - code + 1;
+        std::memset(text, 0, 64);
         text[0] = uint8_t(std::snprintf(reinterpret_cast<char*>(text + 1), 63, kReportTempNameFormat, int(*include)));
         special = true;
         break;
       }
       Error(kErrIllegalData);
-      text[0] = 0;
+      std::memset(text, 0, 64);
       return false;
     }
     if (use == TextUse::kName) {
@@ -394,14 +396,14 @@ struct FormatCompiler {
     }
     currentReport = report;
     int32_t include = 0;
-    unsigned char name[64];
+    unsigned char name[64] = {};
     if (ComboText(TextUse::kName, name, &include))
       std::memcpy(HandleAs<CustomReport>(report)->name, name, sizeof name);
   }
 
   void AddSuffix() {
     int32_t include = 0;
-    unsigned char suffix[64];
+    unsigned char suffix[64] = {};
     if (currentReport && ComboText(TextUse::kSuffix, suffix, &include))
       std::memcpy(HandleAs<CustomReport>(currentReport)->suffix, suffix, sizeof suffix);
   }
