@@ -59,18 +59,18 @@ std::vector<int16_t> Codes(std::initializer_list<int> codes) { return std::vecto
 
 ReportKindSections NetListFormat() {
   ReportKindSections s;
-  s.sections[kSectionHeader] = Codes({'N', 'E', 'T', ' ', 'L', 'I', 'S', 'T', '\t', kCodeDrawing, '\r'});
-  s.sections[kSectionFirstPin] = Codes({kCodeNetName, '\t', kCodeRefDes, '\t', kCodePinNumber, '\r'});
-  s.sections[kSectionPins] = Codes({'\t', kCodeRefDes, '\t', kCodePinNumber, '\r'});
+  s.sections[kSectionHeader] = Codes({'N', 'E', 'T', ' ', 'L', 'I', 'S', 'T', '\t', kFieldDrawing, '\r'});
+  s.sections[kSectionFirstPin] = Codes({kFieldNetName, '\t', kFieldRefDes, '\t', kFieldPinNumber, '\r'});
+  s.sections[kSectionPins] = Codes({'\t', kFieldRefDes, '\t', kFieldPinNumber, '\r'});
   s.sections[kSectionFooter] = Codes({'/', 'E', 'N', 'D', '.', '\r'});
   return s;
 }
 
 ReportKindSections PartsListFormat() {
   ReportKindSections s;
-  s.sections[kSectionHeader] = Codes({'P', 'A', 'R', 'T', ' ', 'L', 'I', 'S', 'T', '\t', kCodeDrawing, '\r'});
-  s.sections[kSectionSort] = Codes({kCodeRefDes});
-  s.sections[kSectionPart] = Codes({kCodePartName, '\t', kCodeRefDes, '\t', '\t', '\t', kCodeShape, '\r'});
+  s.sections[kSectionHeader] = Codes({'P', 'A', 'R', 'T', ' ', 'L', 'I', 'S', 'T', '\t', kFieldDrawing, '\r'});
+  s.sections[kSectionSort] = Codes({kFieldRefDes});
+  s.sections[kSectionPart] = Codes({kFieldPartName, '\t', kFieldRefDes, '\t', '\t', '\t', kFieldShape, '\r'});
   return s;
 }
 
@@ -102,8 +102,8 @@ void Report(benchmark::State& state, int16_t kind, const ReportKindSections& for
   }
   bench::CountBytes(state, FSSpecPath(spec));
 }
-void BM_NetList(benchmark::State& state) { Report(state, kReportNetList, NetListFormat(), "bench.NET"); }
-void BM_PartsList(benchmark::State& state) { Report(state, kReportPartsList, PartsListFormat(), "bench.PRT"); }
+void BM_NetList(benchmark::State& state) { Report(state, kNetListReport, NetListFormat(), "bench.NET"); }
+void BM_PartsList(benchmark::State& state) { Report(state, kPartsListReport, PartsListFormat(), "bench.PRT"); }
 
 BENCHMARK(BM_Flatten)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NetList)->Unit(benchmark::kMillisecond);

@@ -38,19 +38,19 @@ std::string UpperText(std::string_view text) {
 const char* ComponentAttributeKey(int32_t key) {
   static const char* const kUser[] = {"U1", "U2", "U3", "U4", "U5", "U6", "U7", "U8", "U9"};
   switch (key) {
-    case kFieldShape: return "SH";
-    case kFieldPinCount: return "PN";
-    case kFieldSpacing: return "SP";
-    case kFieldHeight: return "HT";
-    case kFieldEdge: return "ED";
+    case kDbFieldShape: return "SH";
+    case kDbFieldPinCount: return "PN";
+    case kDbFieldSpacing: return "SP";
+    case kDbFieldHeight: return "HT";
+    case kDbFieldEdge: return "ED";
     default: break;
   }
-  if (key >= kFieldUser1 && key <= kLastComponentField) return kUser[key - kFieldUser1];
+  if (key >= kDbFieldUser1 && key <= kLastComponentField) return kUser[key - kDbFieldUser1];
   return nullptr;
 }
 const char* NetAttributeKey(int32_t key) {
   static const char* const kKeys[] = {"XF", "U1", "U2", "U3", "U4", "U5", "U6", "U7", "U8", "U9"};
-  return key >= kFieldNetXnf && key <= kLastNetField ? kKeys[key - kFieldNetXnf] : nullptr;
+  return key >= kDbFieldNetXnf && key <= kLastNetField ? kKeys[key - kDbFieldNetXnf] : nullptr;
 }
 
 bool InSet(const std::vector<int32_t>& set, int32_t value) {
@@ -197,7 +197,7 @@ void DesignDatabase::MarkDuplicateComponents(bool firstOnly, bool checkFootprint
     const bool runStart = i == 0 || components[i - 1].key != c.key;
     const bool repeated = (i + 1 < components.size() && components[i + 1].key == c.key) || !runStart;
     if (repeated && (runStart || !firstOnly)) c.flags |= kDbKeyRepeated;
-    if (checkFootprint && c.fields[kFieldShape].empty()) c.flags |= kDbNoFootprint;
+    if (checkFootprint && c.fields[kDbFieldShape].empty()) c.flags |= kDbNoFootprint;
   }
 }
 
@@ -277,14 +277,14 @@ int32_t DesignDatabase::EnterDbNet(const std::string& name, int32_t projectNet, 
 }
 
 bool DesignDatabase::GetNetField(int32_t index, int32_t key, std::string* text) const {
-  if (index < 0 || index >= int32_t(nets.size()) || key < kFieldNetXnf || key > kLastNetField) return false;
+  if (index < 0 || index >= int32_t(nets.size()) || key < kDbFieldNetXnf || key > kLastNetField) return false;
   const std::string& field = nets[size_t(index)].fields[size_t(key - kLastComponentField)];
   if (text) *text = field;
   return !field.empty();
 }
 
 void DesignDatabase::SetNetField(int32_t index, int32_t key, const std::string& text) {
-  if (key >= kFieldNetXnf && key <= kLastNetField) nets[size_t(index)].fields[size_t(key - kLastComponentField)] = text;
+  if (key >= kDbFieldNetXnf && key <= kLastNetField) nets[size_t(index)].fields[size_t(key - kLastComponentField)] = text;
 }
 
 void DesignDatabase::MarkDuplicateNetNames(bool firstOnly) {
@@ -362,7 +362,7 @@ struct Collector {
       netIndex[net] = index;
       if (db->ecoMode || !net->stored.attributes) continue;
       const std::string attributes = PoolStringOf(net->stored.attributes, sheet->namePool);
-      for (int32_t key = kFieldNetXnf; key <= kLastNetField; ++key) {
+      for (int32_t key = kDbFieldNetXnf; key <= kLastNetField; ++key) {
         if (db->GetNetField(index, key, nullptr)) continue;
         std::string value = GetAttributeField(NetAttributeKey(key), attributes);
         if (!value.empty()) db->SetNetField(index, key, value);
@@ -389,21 +389,21 @@ struct Collector {
       SheetText* t = FindComponentAttributeText(component, sheet->firstText, which);
       return t ? SheetTextString(t, sheet->namePool) : std::string();
     };
-    const int32_t lastKey = db->ecoMode ? kFieldHeight : kLastComponentField;
+    const int32_t lastKey = db->ecoMode ? kDbFieldHeight : kLastComponentField;
     for (int32_t key = 1; key <= lastKey; ++key) {
       if (db->GetComponentField(index, key, nullptr)) continue;
       std::string value;
       switch (key) {
-        case kFieldSymbolName: value = GetSheetComponentSymbolName(component, sheet->namePool); break;
-        case kFieldRefDes: value = GetSheetComponentRefDes(component, sheet, true); break;
-        case kFieldClass: value = std::to_string(component->stored.classId); break;
-        case kFieldValue: value = textOf(0); break;
-        case kFieldValueAttribute: value = textOf(1); break;
-        case kFieldSpice: value = textOf(3); break;
+        case kDbFieldSymbolName: value = GetSheetComponentSymbolName(component, sheet->namePool); break;
+        case kDbFieldRefDes: value = GetSheetComponentRefDes(component, sheet, true); break;
+        case kDbFieldClass: value = std::to_string(component->stored.classId); break;
+        case kDbFieldValue: value = textOf(0); break;
+        case kDbFieldValueAttribute: value = textOf(1); break;
+        case kDbFieldSpice: value = textOf(3); break;
         default: value = GetAttributeField(ComponentAttributeKey(key), attributes); break;
       }
       value = TrimBlanks(value);
-      if (key == kFieldClass && value == "0") continue;
+      if (key == kDbFieldClass && value == "0") continue;
       if (!value.empty()) db->SetComponentField(index, key, value);
     }
     for (SheetElement* e = component->firstElement; e; e = e->next) {
@@ -442,7 +442,7 @@ struct Collector {
       int32_t index = db->FindDbComponent(refDes, package);
       if (index < 0) {
         index = db->AddDbComponent(refDes, package, true);
-        for (int32_t key = 1; key <= kFieldHeight; ++key) {
+        for (int32_t key = 1; key <= kDbFieldHeight; ++key) {
           std::string value = TrimBlanks(GetTabField(fields, key));
           if (!value.empty()) db->SetComponentField(index, key, value);
         }

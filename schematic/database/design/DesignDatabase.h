@@ -10,7 +10,7 @@
 //   if (OSErr err = BuildDesignDatabase(sheet /* none: the project */, false, progress, &db)) ...
 //   for (int32_t c = db.NextUsedComponent(-1); c >= 0; c = db.NextUsedComponent(c)) {
 //     std::string value;
-//     if (db.GetComponentField(c, kFieldValue, &value)) ...
+//     if (db.GetComponentField(c, kDbFieldValue, &value)) ...
 //     for (const DbPinEntry& pin : db.LoadComponentPins(c)) ...
 //     db.ReleaseComponent(c);
 //   }
@@ -34,21 +34,21 @@
 
 // Field keys of components (1-20) and nets (21-30).
 enum DbFieldKey : int32_t {
-  kFieldSymbolName = 1,
-  kFieldRefDes = 2,
-  kFieldShape = 3,  // attribute "SH": the footprint
-  kFieldPinCount = 4,
-  kFieldSpacing = 5,
-  kFieldHeight = 6,
-  kFieldClass = 7,
-  kFieldValue = 8,
-  kFieldValueAttribute = 9,
-  kFieldSpice = 10,
-  kFieldEdge = 11,
-  kFieldUser1 = 12,  // to kFieldUser1 + 8
+  kDbFieldSymbolName = 1,
+  kDbFieldRefDes = 2,
+  kDbFieldShape = 3,  // attribute "SH": the footprint
+  kDbFieldPinCount = 4,
+  kDbFieldSpacing = 5,
+  kDbFieldHeight = 6,
+  kDbFieldClass = 7,
+  kDbFieldValue = 8,
+  kDbFieldValueAttribute = 9,
+  kDbFieldSpice = 10,
+  kDbFieldEdge = 11,
+  kDbFieldUser1 = 12,  // to kDbFieldUser1 + 8
   kLastComponentField = 20,
-  kFieldNetXnf = 21,
-  kFieldNetUser1 = 22,  // to kFieldNetUser1 + 8
+  kDbFieldNetXnf = 21,
+  kDbFieldNetUser1 = 22,  // to kDbFieldNetUser1 + 8
   kLastNetField = 30,
 };
 

@@ -27,9 +27,9 @@ std::string Trim(const std::string& text) {
 
 // The stored length of each field key's string.
 size_t FieldLimit(int32_t key) {
-  if (key == kFieldSymbolName) return kStr63;
-  if (key == kFieldRefDes) return kStr31;
-  if (key == kFieldClass) return kStr15;
+  if (key == kDbFieldSymbolName) return kStr63;
+  if (key == kDbFieldRefDes) return kStr31;
+  if (key == kDbFieldClass) return kStr15;
   return kStr255;
 }
 
@@ -82,48 +82,48 @@ struct Runner {
 
   std::string FieldValue(int16_t code) const {
     const int32_t key = ReportFieldIndex(code);
-    if (key == kFieldSpice) {
-      std::string spice = record->fields[kFieldSpice];
+    if (key == kDbFieldSpice) {
+      std::string spice = record->fields[kDbFieldSpice];
       size_t at = spice.find("\\V");
       if (at == std::string::npos) at = spice.find("\\v");
-      if (at != std::string::npos) spice.replace(at, 2, record->fields[kFieldValue]);
+      if (at != std::string::npos) spice.replace(at, 2, record->fields[kDbFieldValue]);
       return spice;
     }
     // REFDES is the record's own designator: in a wire list the previous pin's.
-    if (key == kFieldRefDes) return record->refDes;
+    if (key == kDbFieldRefDes) return record->refDes;
     if (key > 0) return record->fields[size_t(key)];
     switch (code) {
-      case kCodeNetName: return record->netName;
-      case kCodePinNumber: return record->pinNumber;
-      case kCodePinLabel: return record->pinLabel;
-      case kCodeRefDes2: return record->refDes2;
-      case kCodePinNumber2: return record->pinNumber2;
-      case kCodePinIo: {
+      case kFieldNetName: return record->netName;
+      case kFieldPinNumber: return record->pinNumber;
+      case kFieldPinLabel: return record->pinLabel;
+      case kFieldRefDes2: return record->refDes2;
+      case kFieldPinNumber2: return record->pinNumber2;
+      case kFieldPinIO: {
         std::string io = PinAttribute("IO");
         if (io.empty() && (record->pinFlags & kDbPinInput)) io = "I";
         if (io.empty() && (record->pinFlags & kDbPinOutput)) io = "O";
         return io;
       }
-      case kCodePinXnf: return PinAttribute("XF");
-      case kCodePinUser1: return PinAttribute("U1");
-      case kCodePinUser1 - 1: return PinAttribute("U2");
-      case kCodePinUser1 - 2: return PinAttribute("U3");
-      case kCodePinDelay: return NumberText(record->pinWord);
-      case kCodeNetNumber: return record->netNumber < 0 ? std::string() : NumberText(record->netNumber);
-      case kCodePriority: return NumberText(record->priority);
-      case kCodeItemNumber: return NumberText(record->itemNumber);
-      case kCodeWarning: return record->warning;
-      case kCodeDate: return DateText();
-      case kCodeTime: return TimeText();
-      case kCodeDrawing: return job->drawingName;
-      case kCodeReportName: return job->reportName;
+      case kFieldPinXnf: return PinAttribute("XF");
+      case kFieldPinUser1: return PinAttribute("U1");
+      case kFieldPinUser1 - 1: return PinAttribute("U2");
+      case kFieldPinUser1 - 2: return PinAttribute("U3");
+      case kFieldPinDelay: return NumberText(record->pinWord);
+      case kFieldNetNumber: return record->netNumber < 0 ? std::string() : NumberText(record->netNumber);
+      case kFieldPriority: return NumberText(record->priority);
+      case kFieldItemNumber: return NumberText(record->itemNumber);
+      case kFieldWarning: return record->warning;
+      case kFieldDate: return DateText();
+      case kFieldTime: return TimeText();
+      case kFieldDrawing: return job->drawingName;
+      case kFieldReportName: return job->reportName;
       default: return std::string(1, char(code & 0xFF));
     }
   }
 
   bool Defined(int16_t code) const {
-    if (code == kCodePinDelay || code == kCodePriority) return true;
-    if (code == kCodeNetNumber) return record->netNumber >= 0;
+    if (code == kFieldPinDelay || code == kFieldPriority) return true;
+    if (code == kFieldNetNumber) return record->netNumber >= 0;
     return !FieldValue(code).empty();
   }
 
@@ -135,7 +135,7 @@ struct Runner {
     if (target > 0) {
       const size_t width = size_t(target);
       if (content.size() > width) return content.substr(content.size() - width);
-      const std::string fill(width - content.size(), char(pad == kCodeNul ? 0 : pad));
+      const std::string fill(width - content.size(), char(pad == kReportCodeNul ? 0 : pad));
       if (mode == -1) return content + fill;
       if (mode == 1) return fill + content;
     }
@@ -146,22 +146,22 @@ struct Runner {
   void Run(const std::vector<int16_t>& codes, size_t* i, bool inBracket, std::string* out) {
     while (*i < codes.size()) {
       const int16_t code = codes[(*i)++];
-      if (code == kCodeBracketClose) {
+      if (code == kReportCodeCloseBracket) {
         if (inBracket) return;
         continue;
       }
       if (code >= 1 && code <= 255) {
         *out += char(code);
-      } else if (code == kCodeNul) {
+      } else if (code == kReportCodeNul) {
         *out += '\0';
-      } else if (code == kCodeBracketOpen) {
+      } else if (code == kReportCodeOpenBracket) {
         std::string inner;
         Run(codes, i, true, &inner);
         int16_t params[3] = {0, 0, ' '};
         for (int16_t& p : params)
           if (*i < codes.size()) p = codes[(*i)++];
         *out += ApplyBracketItem(inner, params[0], params[1], params[2]);
-      } else if (code == kCodeInclude || (code <= kCodeInclude1 && code >= kCodeInclude1 - 3)) {
+      } else if (code == kFieldInclude || (code <= kFieldInclude1 && code >= kFieldInclude1 - 3)) {
         if (inBracket) continue;
         Put(ExpandLineEnds(*out));
         out->clear();
@@ -177,24 +177,35 @@ struct Runner {
 
 }  // namespace
 
+ReportKindSections SectionsOfFormat(const ReportFormat& format, int16_t kind) {
+  ReportKindSections out;
+  for (int16_t s = 0; s < kReportSectionCount; ++s) {
+    Handle codes = ReportSection(format, kind, s);
+    if (!codes) continue;
+    const int16_t* words = HandleAs<int16_t>(codes);
+    out.sections[size_t(s)].emplace(words, words + GetHandleSize(codes) / Size(sizeof(int16_t)));
+  }
+  return out;
+}
+
 int32_t ReportFieldIndex(int16_t code) {
   switch (code) {
-    case kCodePartName: return kFieldSymbolName;
-    case kCodeRefDes: return kFieldRefDes;
-    case kCodeShape: return kFieldShape;
-    case kCodePinCount: return kFieldPinCount;
-    case kCodeSpacing: return kFieldSpacing;
-    case kCodeHeight: return kFieldHeight;
-    case kCodeClass: return kFieldClass;
-    case kCodeValue: return kFieldValue;
-    case kCodeAttributes: return kFieldValueAttribute;
-    case kCodeSpice: return kFieldSpice;
-    case kCodeEdge: return kFieldEdge;
-    case kCodeNetXnf: return kFieldNetXnf;
+    case kFieldPartName: return kDbFieldSymbolName;
+    case kFieldRefDes: return kDbFieldRefDes;
+    case kFieldShape: return kDbFieldShape;
+    case kFieldPinCount: return kDbFieldPinCount;
+    case kFieldSpacing: return kDbFieldSpacing;
+    case kFieldHeight: return kDbFieldHeight;
+    case kFieldClass: return kDbFieldClass;
+    case kFieldValue: return kDbFieldValue;
+    case kFieldAttributes: return kDbFieldValueAttribute;
+    case kFieldSpice: return kDbFieldSpice;
+    case kFieldEdge: return kDbFieldEdge;
+    case kFieldNetXnf: return kDbFieldNetXnf;
     default: break;
   }
-  if (code <= kCodeUser1 && code >= kCodeUser1 - 8) return kFieldUser1 + (kCodeUser1 - code);
-  if (code <= kCodeNetUser1 && code >= kCodeNetUser1 - 8) return kFieldNetUser1 + (kCodeNetUser1 - code);
+  if (code <= kFieldUser1 && code >= kFieldUser1 - 8) return kDbFieldUser1 + (kFieldUser1 - code);
+  if (code <= kFieldNetUser1 && code >= kFieldNetUser1 - 8) return kDbFieldNetUser1 + (kFieldNetUser1 - code);
   return -1;
 }
 
@@ -232,7 +243,7 @@ void EmitReportSection(ReportJob* job, ReportRecord* record, int16_t section) {
     }
     return;
   }
-  for (int32_t key = 1; key <= kFieldSpice; ++key) record->fields[size_t(key)] = Trim(record->fields[size_t(key)]);
+  for (int32_t key = 1; key <= kDbFieldSpice; ++key) record->fields[size_t(key)] = Trim(record->fields[size_t(key)]);
   for (std::string* s : {&record->refDes, &record->netName, &record->pinNumber, &record->pinLabel, &record->refDes2,
                          &record->pinNumber2})
     *s = Trim(*s);
@@ -296,7 +307,7 @@ void LoadComponentFields(const DesignDatabase& db, int32_t c, ReportRecord* reco
     db.GetComponentField(c, key, &text);
     record->fields[size_t(key)] = Cut(text, FieldLimit(key));
   }
-  record->refDes = record->fields[kFieldRefDes];
+  record->refDes = record->fields[kDbFieldRefDes];
 }
 
 void LoadNet(const ReportJob& job, int32_t net, ReportRecord* record) {
@@ -304,12 +315,12 @@ void LoadNet(const ReportJob& job, int32_t net, ReportRecord* record) {
   record->netNumber = ReportNetNumber(job, net);
   record->netName.clear();
   record->priority = 0;
-  for (int32_t key = kFieldNetXnf; key <= kLastNetField; ++key) record->fields[size_t(key)].clear();
+  for (int32_t key = kDbFieldNetXnf; key <= kLastNetField; ++key) record->fields[size_t(key)].clear();
   if (net < 0) return;
   const DbNetEntry& entry = db.nets[size_t(net)];
   record->netName = Cut(entry.name, kStr31);
   record->priority = entry.priority == kDbNoPriority ? int16_t(0) : entry.priority;
-  for (int32_t key = kFieldNetXnf; key <= kLastNetField; ++key) {
+  for (int32_t key = kDbFieldNetXnf; key <= kLastNetField; ++key) {
     std::string text;
     db.GetNetField(net, key, &text);
     record->fields[size_t(key)] = Cut(text, kStr255);
@@ -334,9 +345,9 @@ void PinWarnings(ReportJob* job, ReportRecord* record, const DbPinEntry& pin, co
 
 void CheckNetRules(ReportJob* job) {
   DesignDatabase& db = *job->db;
-  const bool wires = job->kind == kReportWireList;
+  const bool wires = job->kind == kWireListReport;
   ReportRecord record;
-  db.SortComponentsByField(kFieldRefDes);
+  db.SortComponentsByField(kDbFieldRefDes);
   db.SortNetIndexByPriority();
   db.AssignNetComponents();
   EmitReportSection(job, &record, kSectionHeader);
@@ -386,18 +397,18 @@ void CheckNetRules(ReportJob* job) {
 int16_t PinSortMode(const ReportKindSections& sections) {
   if (!sections.Has(kSectionPinSort) || sections.sections[kSectionPinSort]->empty()) return kPinsByNumber;
   switch (sections.sections[kSectionPinSort]->front()) {
-    case kCodeNetName: return kPinsByNetName;
-    case kCodeNetNumber: return kPinsByNetNumber;
-    case kCodePriority: return kPinsByPriority;
-    case kCodePinLabel: return kPinsByLabel;
-    case kCodePinDelay: return kPinsByDelay;
+    case kFieldNetName: return kPinsByNetName;
+    case kFieldNetNumber: return kPinsByNetNumber;
+    case kFieldPriority: return kPinsByPriority;
+    case kFieldPinLabel: return kPinsByLabel;
+    case kFieldPinDelay: return kPinsByDelay;
     default: return kPinsByNumber;
   }
 }
 
 void CheckComponentRules(ReportJob* job) {
   DesignDatabase& db = *job->db;
-  const bool pinList = job->kind == kReportPinList;
+  const bool pinList = job->kind == kPinListReport;
   ReportRecord record;
   if (job->sections->Has(kSectionSort) && !job->sections->sections[kSectionSort]->empty()) {
     const int32_t key = ReportFieldIndex(job->sections->sections[kSectionSort]->front());
@@ -412,7 +423,7 @@ void CheckComponentRules(ReportJob* job) {
     LoadComponentFields(db, c, &record);
     const uint16_t flags = db.components[size_t(c)].flags;
     if (flags & kDbKeyEmpty)
-      Warn(job, &record, "Component has no reference designator:  " + record.fields[kFieldSymbolName]);
+      Warn(job, &record, "Component has no reference designator:  " + record.fields[kDbFieldSymbolName]);
     if (flags & kDbKeyRepeated) Warn(job, &record, "Reference designator used more than once:  " + record.refDes);
     if (!pinList) {
       EmitReportSection(job, &record, kSectionPart);
@@ -441,7 +452,7 @@ OSErr RunReportKind(ReportJob* job) {
   return ArmFailureFrame([&] {
     InitReportWidth(job);
     job->writeWarnings = job->ruleChecks && job->sections->Has(kSectionWarning);
-    if (job->kind == kReportNetList || job->kind == kReportWireList)
+    if (job->kind == kNetListReport || job->kind == kWireListReport)
       CheckNetRules(job);
     else
       CheckComponentRules(job);
@@ -473,10 +484,10 @@ std::string ReportBaseName(const std::string& documentName) {
 
 const char* ReportKindExtension(int16_t kind) {
   static const char* const kExtensions[] = {"NET", "PRT", "WIR", "PIN"};
-  return kind >= 0 && kind <= kReportPinList ? kExtensions[kind] : "RPT";
+  return kind >= 0 && kind <= kPinListReport ? kExtensions[kind] : "RPT";
 }
 
 const char* ReportKindFooterWord(int16_t kind) {
   static const char* const kWords[] = {"NETLIST", "PARTLIST", "WIRELIST", "PINLIST"};
-  return kind >= 0 && kind <= kReportPinList ? kWords[kind] : "";
+  return kind >= 0 && kind <= kPinListReport ? kWords[kind] : "";
 }

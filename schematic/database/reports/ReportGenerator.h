@@ -6,7 +6,7 @@
 //
 //   ReportJob job;
 //   job.db = &db;                     // built with BuildDesignDatabase
-//   job.kind = kReportNetList;
+//   job.kind = kNetListReport;
 //   job.sections = &netListSections;  // the compiled format's sections of the kind
 //   job.referenceNet = db.FindFirstNetByName("GND");
 //   if (OSErr err = RunReportKind(&job)) ...   // 995 when cancelled
@@ -23,77 +23,15 @@
 
 #include "platform/core/Files.h"
 #include "schematic/database/design/DesignDatabase.h"
-
-enum ReportKind : int16_t {
-  kReportNetList = 0,
-  kReportPartsList = 1,
-  kReportWireList = 2,
-  kReportPinList = 3,
-};
-
-enum ReportSection : int16_t {
-  kSectionHeader = 0,
-  kSectionFooter = 1,
-  kSectionFirstPin = 2,
-  kSectionPins = 3,
-  kSectionTerminator = 4,
-  kSectionWidth = 5,
-  kSectionBreak = 6,
-  kSectionFirstWire = 7,
-  kSectionWires = 8,
-  kSectionSort = 9,
-  kSectionPinSort = 10,
-  kSectionPart = 11,
-  kSectionWarning = 12,
-  kReportSectionCount = 13,
-};
-
-// Code words of a section: 1-255 a character, 256 the character 0, fields
-// -1000 to -1054, and bracket items (-2000, content, -2001, target, mode, pad).
-enum ReportCode : int16_t {
-  kCodeNul = 256,
-  kCodeNetName = -1000,
-  kCodePartName = -1001,
-  kCodeRefDes = -1002,
-  kCodePinNumber = -1003,
-  kCodePinLabel = -1004,
-  kCodeRefDes2 = -1005,
-  kCodePinNumber2 = -1006,
-  kCodeClass = -1007,
-  kCodeValue = -1008,
-  kCodeAttributes = -1009,
-  kCodeSpice = -1010,
-  kCodeShape = -1011,
-  kCodePinCount = -1012,
-  kCodeSpacing = -1013,
-  kCodeHeight = -1014,
-  kCodeUser1 = -1015,  // to -1023
-  kCodeItemNumber = -1024,
-  kCodeWarning = -1025,
-  kCodeDate = -1026,
-  kCodeTime = -1027,
-  kCodeDrawing = -1028,
-  kCodeInclude = -1029,
-  kCodeNetNumber = -1030,
-  kCodeEdge = -1032,
-  kCodeReportName = -1033,
-  kCodeInclude1 = -1034,  // to -1037
-  kCodeNetXnf = -1038,
-  kCodeNetUser1 = -1039,  // to -1047
-  kCodePriority = -1048,
-  kCodePinIo = -1049,
-  kCodePinDelay = -1050,
-  kCodePinXnf = -1051,
-  kCodePinUser1 = -1052,  // to -1054
-  kCodeBracketOpen = -2000,
-  kCodeBracketClose = -2001,
-};
+#include "schematic/database/reports/ReportFormat.h"
 
 // The sections of one report kind; a section that is absent is not defined.
 struct ReportKindSections {
   std::array<std::optional<std::vector<int16_t>>, kReportSectionCount> sections;
   bool Has(int16_t s) const { return s >= 0 && s < kReportSectionCount && sections[size_t(s)].has_value(); }
 };
+// The sections of a kind of the compiled format.
+ReportKindSections SectionsOfFormat(const ReportFormat& format, int16_t kind);
 
 // The field values of the record being written. Texts are cut to the
 // lengths of their stored strings (31, 63, 15 or 255 characters).
@@ -114,7 +52,7 @@ std::string* GetReportField(ReportRecord* record, int32_t key);
 // One report kind run: what it reads, what it writes, its state.
 struct ReportJob {
   DesignDatabase* db = nullptr;
-  int16_t kind = kReportNetList;
+  int16_t kind = kNetListReport;  // ReportKind
   const ReportKindSections* sections = nullptr;
   bool ruleChecks = true;
   int32_t referenceNet = -1;  // the net named "GND", or -1

@@ -62,12 +62,12 @@ TEST_F(DesignDatabaseTest, SheetGivesSortedComponentsWithFieldsAndPinsOnNets) {
   const struct {
     int32_t key;
     const char* text;
-  } fields[] = {{kFieldSymbolName, "RES"}, {kFieldRefDes, "R2"},          {kFieldShape, "RC0805"},
-                {kFieldPinCount, "2"},     {kFieldSpacing, ""},           {kFieldClass, "4"},
-                {kFieldValue, "10K"},      {kFieldValueAttribute, "5%"},  {kFieldSpice, "R \\V"},
-                {kFieldUser1 + 2, "spare"}};
+  } fields[] = {{kDbFieldSymbolName, "RES"}, {kDbFieldRefDes, "R2"},          {kDbFieldShape, "RC0805"},
+                {kDbFieldPinCount, "2"},     {kDbFieldSpacing, ""},           {kDbFieldClass, "4"},
+                {kDbFieldValue, "10K"},      {kDbFieldValueAttribute, "5%"},  {kDbFieldSpice, "R \\V"},
+                {kDbFieldUser1 + 2, "spare"}};
   for (const auto& f : fields) EXPECT_EQ(Field(db_, c, f.key), f.text) << "key " << f.key;
-  EXPECT_FALSE(db_.GetComponentField(0, kFieldClass, nullptr)) << "a class of 0 gives no field";
+  EXPECT_FALSE(db_.GetComponentField(0, kDbFieldClass, nullptr)) << "a class of 0 gives no field";
 
   ASSERT_EQ(db_.nets.size(), 1u);
   EXPECT_EQ(db_.nets[0].name, "VCC");
@@ -111,7 +111,7 @@ TEST_F(DesignDatabaseTest, DesignatorsDecideWhichPartsShareAnEntry) {
 TEST_F(DesignDatabaseTest, RepeatsAreFlaggedEveryTimeOrOnlyFirst) {
   for (const auto& name : {"R1", "R1", "R1", "R2"}) {
     int32_t c = db_.AddDbComponent(name, 0, false);
-    db_.SetComponentField(c, kFieldShape, "0805");
+    db_.SetComponentField(c, kDbFieldShape, "0805");
   }
   db_.MarkDuplicateComponents(true, true);
   std::vector<uint16_t> flags;
@@ -141,9 +141,9 @@ TEST_F(DesignDatabaseTest, NaturalOrderPadsDigitRunsToTenPlaces) {
   }
   for (const auto& name : {"U10", "R10", "U9", "R2"}) {
     int32_t c = db_.AddDbComponent(name, 0, false);
-    db_.SetComponentField(c, kFieldRefDes, name);
+    db_.SetComponentField(c, kDbFieldRefDes, name);
   }
-  db_.SortComponentsByField(kFieldRefDes);
+  db_.SortComponentsByField(kDbFieldRefDes);
   EXPECT_EQ(Keys(db_), (std::vector<std::string>{"R2", "R10", "U9", "U10"}));
   for (size_t i = 0; i < db_.components.size(); ++i) EXPECT_EQ(db_.components[i].ordinal, i);
 }
@@ -201,7 +201,7 @@ TEST_F(DesignDatabaseTest, ALocalEntryOfAProjectNetMergesIntoTheGlobalOne) {
   const int32_t global = db_.EnterDbNet("X", -1, 1, 0, true);
   const int32_t local = db_.EnterDbNet("X", 7, 2, 3, false);
   ASSERT_NE(global, local);
-  db_.SetNetField(local, kFieldNetXnf, "fast");
+  db_.SetNetField(local, kDbFieldNetXnf, "fast");
   int32_t c = db_.AddDbComponent("U1", 0, false);
   db_.AddComponentPin(c, DbPinEntry{"1", "", local, 0, 0});
   // The project net's global use on a third sheet joins them.
@@ -209,7 +209,7 @@ TEST_F(DesignDatabaseTest, ALocalEntryOfAProjectNetMergesIntoTheGlobalOne) {
   EXPECT_FALSE(db_.nets[size_t(local)].used);
   EXPECT_EQ(db_.components[0].pins[0].net, global);
   std::string xnf;
-  EXPECT_TRUE(db_.GetNetField(global, kFieldNetXnf, &xnf));
+  EXPECT_TRUE(db_.GetNetField(global, kDbFieldNetXnf, &xnf));
   EXPECT_EQ(xnf, "fast");
   EXPECT_EQ(db_.nets[size_t(global)].priority, 3);
   EXPECT_EQ(db_.netNameIndex, std::vector<int32_t>{global});
@@ -271,9 +271,9 @@ TEST_F(DesignDatabaseTest, APackageIsOneEntryWithItsSectionsAndDefaultConnection
   ASSERT_EQ(BuildDesignDatabase(sheet_.sheet, false, nullptr, &db_), noErr);
   ASSERT_EQ(Keys(db_), (std::vector<std::string>{"R1", "U1"}));
   EXPECT_EQ(db_.components[1].package, sheet_.sheet->firstPackage);
-  EXPECT_EQ(Field(db_, 1, kFieldSymbolName), "7400") << "package fields come first";
-  EXPECT_EQ(Field(db_, 1, kFieldShape), "DIP14");
-  EXPECT_EQ(Field(db_, 1, kFieldRefDes), "U1");
+  EXPECT_EQ(Field(db_, 1, kDbFieldSymbolName), "7400") << "package fields come first";
+  EXPECT_EQ(Field(db_, 1, kDbFieldShape), "DIP14");
+  EXPECT_EQ(Field(db_, 1, kDbFieldRefDes), "U1");
   db_.AssignNetComponents();
   std::string pins;
   for (const DbPinEntry& p : db_.components[1].pins)
@@ -323,7 +323,7 @@ TEST_F(DesignDatabaseTest, EcoModeKeepsInstancesAndOnlyTheFirstFields) {
   sheet_.sheet->stored.drawingNumber = 77;
   ASSERT_EQ(BuildDesignDatabase(sheet_.sheet, true, nullptr, &db_), noErr);
   EXPECT_EQ(db_.components[0].instances, (std::vector<DbInstance>{{77u, r->stored.serial}}));
-  EXPECT_FALSE(db_.GetComponentField(0, kFieldValue, nullptr));
+  EXPECT_FALSE(db_.GetComponentField(0, kDbFieldValue, nullptr));
   EXPECT_EQ(db_.components[0].pins[0].label, "");
 }
 

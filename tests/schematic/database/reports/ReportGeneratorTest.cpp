@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kit/FailureFrames.h"
+#include "platform/testing/ScriptedPresenter.h"
 #include "platform/testing/Testing.h"
 #include "tests/schematic/support/DesignSheets.h"
 
@@ -19,7 +20,7 @@ namespace {
 using design_test::DesignSheet;
 
 // Code words from literal texts and code words.
-std::vector<int16_t> Codes(std::initializer_list<std::variant<const char*, int>> pieces) {
+std::vector<int16_t> Words(std::initializer_list<std::variant<const char*, int>> pieces) {
   std::vector<int16_t> codes;
   for (const auto& piece : pieces) {
     if (std::holds_alternative<int>(piece)) {
@@ -31,9 +32,9 @@ std::vector<int16_t> Codes(std::initializer_list<std::variant<const char*, int>>
   return codes;
 }
 
-constexpr int kTab = '\t';
-constexpr int kCr = '\r';
-constexpr int kBs = 8;
+constexpr int kTabChar = '\t';
+constexpr int kCrChar = '\r';
+constexpr int kBsChar = 8;
 
 class ReportGeneratorTest : public ::testing::Test {
  protected:
@@ -81,15 +82,15 @@ class ReportGeneratorTest : public ::testing::Test {
 // blank name continuing the net, and the end line.
 ReportKindSections BoardNetList() {
   ReportKindSections s;
-  s.sections[kSectionHeader] = Codes({"NET LIST", kTab, kCodeDrawing, kTab, "1", kTab, "A", kCr});
-  s.sections[kSectionFirstPin] = Codes({kCodeNetName, kTab, kCodeRefDes, kTab, kCodePinNumber, kCr});
-  s.sections[kSectionPins] = Codes({kTab, kCodeRefDes, kTab, kCodePinNumber, kCr});
-  s.sections[kSectionFooter] = Codes({"/END.", kCr});
+  s.sections[kSectionHeader] = Words({"NET LIST", kTabChar, kFieldDrawing, kTabChar, "1", kTabChar, "A", kCrChar});
+  s.sections[kSectionFirstPin] = Words({kFieldNetName, kTabChar, kFieldRefDes, kTabChar, kFieldPinNumber, kCrChar});
+  s.sections[kSectionPins] = Words({kTabChar, kFieldRefDes, kTabChar, kFieldPinNumber, kCrChar});
+  s.sections[kSectionFooter] = Words({"/END.", kCrChar});
   return s;
 }
 
 TEST_F(ReportGeneratorTest, NetListRunsNetsByNameWithTheirPins) {
-  EXPECT_EQ(Run(kReportNetList, BoardNetList()),
+  EXPECT_EQ(Run(kNetListReport, BoardNetList()),
             "NET LIST\tDESIGN.SCM\t1\tA\r\n"
             "GND\tR1\t2\r\n"
             "\tU1\t3\r\n"
@@ -103,9 +104,9 @@ TEST_F(ReportGeneratorTest, NetListRunsNetsByNameWithTheirPins) {
 TEST_F(ReportGeneratorTest, WireListJoinsEachPinToThePreviousOne) {
   ReportKindSections s;
   s.sections[kSectionFirstWire] =
-      Codes({kCodeNetName, " ", kCodeRefDes, ".", kCodePinNumber, "-", kCodeRefDes2, ".", kCodePinNumber2, kCr});
-  s.sections[kSectionWires] = Codes({"  ", kCodeRefDes, ".", kCodePinNumber, "-", kCodeRefDes2, ".", kCodePinNumber2, kCr});
-  EXPECT_EQ(Run(kReportWireList, s),
+      Words({kFieldNetName, " ", kFieldRefDes, ".", kFieldPinNumber, "-", kFieldRefDes2, ".", kFieldPinNumber2, kCrChar});
+  s.sections[kSectionWires] = Words({"  ", kFieldRefDes, ".", kFieldPinNumber, "-", kFieldRefDes2, ".", kFieldPinNumber2, kCrChar});
+  EXPECT_EQ(Run(kWireListReport, s),
             "GND R1.2-U1.3\r\n"
             "LONE R2.2---.--\r\n"
             "SIG R1.1-R2.1\r\n"
@@ -114,13 +115,13 @@ TEST_F(ReportGeneratorTest, WireListJoinsEachPinToThePreviousOne) {
 
 TEST_F(ReportGeneratorTest, PartsListSortedByTheSortFieldWithJustifiedItems) {
   ReportKindSections s;
-  s.sections[kSectionHeader] = Codes({"PART LIST", kCr});
-  s.sections[kSectionSort] = Codes({kCodeValue});
+  s.sections[kSectionHeader] = Words({"PART LIST", kCrChar});
+  s.sections[kSectionSort] = Words({kFieldValue});
   // Item number right-justified in 3 with "0", the value left-justified in 4.
-  s.sections[kSectionPart] = Codes({kCodeBracketOpen, kCodeItemNumber, kCodeBracketClose, 3, 1, '0', " ",
-                                    kCodeRefDes, " ", kCodeBracketOpen, kCodeValue, kCodeBracketClose, 4, -1, '.',
-                                    "|", kCodeShape, kCr});
-  EXPECT_EQ(Run(kReportPartsList, s),
+  s.sections[kSectionPart] = Words({kReportCodeOpenBracket, kFieldItemNumber, kReportCodeCloseBracket, 3, 1, '0', " ",
+                                    kFieldRefDes, " ", kReportCodeOpenBracket, kFieldValue, kReportCodeCloseBracket, 4, -1, '.',
+                                    "|", kFieldShape, kCrChar});
+  EXPECT_EQ(Run(kPartsListReport, s),
             "PART LIST\r\n"
             "001 U1 ....|DIP14\r\n"
             "002 R2 1K..|RC0805\r\n"
@@ -129,18 +130,18 @@ TEST_F(ReportGeneratorTest, PartsListSortedByTheSortFieldWithJustifiedItems) {
 
 TEST_F(ReportGeneratorTest, PinListWithConditionalItemsAndTheReferenceNetFirst) {
   ReportKindSections s;
-  s.sections[kSectionPinSort] = Codes({kCodeNetNumber});
-  s.sections[kSectionFirstPin] = Codes({kCodeRefDes, ":"});
+  s.sections[kSectionPinSort] = Words({kFieldNetNumber});
+  s.sections[kSectionFirstPin] = Words({kFieldRefDes, ":"});
   // NETNUM only when the pin is on a net; "nc" when it is not; the pin's IO attribute.
-  const std::vector<int16_t> pin = Codes({" ", kCodePinNumber, "=", kCodeBracketOpen, kCodeNetNumber,
-                                          kCodeBracketClose, kCodeNetNumber, 0, ' ', kCodeBracketOpen, "nc",
-                                          kCodeBracketClose, kCodeNetName, -1, ' ', kCodeBracketOpen, "/",
-                                          kCodePinIo, kCodeBracketClose, kCodePinIo, 0, ' '});
+  const std::vector<int16_t> pin = Words({" ", kFieldPinNumber, "=", kReportCodeOpenBracket, kFieldNetNumber,
+                                          kReportCodeCloseBracket, kFieldNetNumber, 0, ' ', kReportCodeOpenBracket, "nc",
+                                          kReportCodeCloseBracket, kFieldNetName, -1, ' ', kReportCodeOpenBracket, "/",
+                                          kFieldPinIO, kReportCodeCloseBracket, kFieldPinIO, 0, ' '});
   s.sections[kSectionFirstPin]->insert(s.sections[kSectionFirstPin]->end(), pin.begin(), pin.end());
   s.sections[kSectionPins] = pin;
-  s.sections[kSectionTerminator] = Codes({kCr});
+  s.sections[kSectionTerminator] = Words({kCrChar});
   // GND is net 1 in the database (SIG was entered first) and reports as 0; SIG takes 1.
-  EXPECT_EQ(Run(kReportPinList, s),
+  EXPECT_EQ(Run(kPinListReport, s),
             "R1: 2=0 1=1\r\n"
             "R2: 1=1 2=2\r\n"
             "U1: 2=nc/I 3=0 1=1\r\n");
@@ -152,22 +153,22 @@ TEST_F(ReportGeneratorTest, WarningsFollowTheRuleChecks) {
   s.sections[kSectionFirstPin].reset();
   s.sections[kSectionPins].reset();
   s.sections[kSectionFooter].reset();
-  s.sections[kSectionWarning] = Codes({"* ", kCodeWarning, kCr});
-  EXPECT_EQ(Run(kReportNetList, s), "* Net contains only one pin:  LONE\r\n");
+  s.sections[kSectionWarning] = Words({"* ", kFieldWarning, kCrChar});
+  EXPECT_EQ(Run(kNetListReport, s), "* Net contains only one pin:  LONE\r\n");
   EXPECT_EQ(job_.warnings, 1);
   ReportJob quiet;
   job_ = quiet;
-  EXPECT_EQ(Run(kReportNetList, s, false), "");
+  EXPECT_EQ(Run(kNetListReport, s, false), "");
 }
 
 TEST_F(ReportGeneratorTest, AnOverflowingSectionGetsTheBreakInFrontOfIt) {
   ReportKindSections s;
-  s.sections[kSectionWidth] = Codes({"32"});
-  s.sections[kSectionHeader] = Codes({"0123456789012345678901234567890", kCr});  // 31 columns: fits
-  s.sections[kSectionFirstPin] = Codes({kCodeNetName, "="});
-  s.sections[kSectionPins] = Codes({kCodeRefDes, "-", kCodePinNumber, "_______________", ","});
-  s.sections[kSectionTerminator] = Codes({kBs, kCr});
-  EXPECT_EQ(Run(kReportNetList, s),
+  s.sections[kSectionWidth] = Words({"32"});
+  s.sections[kSectionHeader] = Words({"0123456789012345678901234567890", kCrChar});  // 31 columns: fits
+  s.sections[kSectionFirstPin] = Words({kFieldNetName, "="});
+  s.sections[kSectionPins] = Words({kFieldRefDes, "-", kFieldPinNumber, "_______________", ","});
+  s.sections[kSectionTerminator] = Words({kBsChar, kCrChar});
+  EXPECT_EQ(Run(kNetListReport, s),
             "0123456789012345678901234567890\r\n"
             "GND=U1-3_______________\r\n"
             "LONE\r\n"  // the terminator's backspace takes back the "="
@@ -182,7 +183,7 @@ TEST_F(ReportGeneratorTest, WidthIsAPlainDecimalNumberOfAtLeast32) {
   } cases[] = {{"100", 100}, {"10", 32}, {"0100", 80}, {"1e2", 80}, {"", 80}, {"99999999999", 80}};
   for (const auto& c : cases) {
     ReportKindSections s;
-    s.sections[kSectionWidth] = Codes({c.text});
+    s.sections[kSectionWidth] = Words({c.text});
     ReportJob job;
     job.sections = &s;
     InitReportWidth(&job);
@@ -224,13 +225,13 @@ TEST_F(ReportGeneratorTest, ACancelledOrFailedReportKeepsThePreviousFile) {
 
 TEST_F(ReportGeneratorTest, IncludedTextIsCopiedInAndAMissingOneCancels) {
   ReportKindSections s;
-  s.sections[kSectionHeader] = Codes({"<", kCodeInclude1, ">", kCodeBracketOpen, kCodeInclude1 - 1, kCodeBracketClose, 0, 0, ' ', kCr});
+  s.sections[kSectionHeader] = Words({"<", kFieldInclude1, ">", kReportCodeOpenBracket, kFieldInclude1 - 1, kReportCodeCloseBracket, 0, 0, ' ', kCrChar});
   job_.include = [](int16_t code, std::string* text) {
-    if (code != kCodeInclude1) return false;
+    if (code != kFieldInclude1) return false;
     *text = "first member\r\n";
     return true;
   };
-  EXPECT_EQ(Run(kReportPartsList, s), "<first member\r\n>\r\n") << "inside brackets an include is ignored";
+  EXPECT_EQ(Run(kPartsListReport, s), "<first member\r\n>\r\n") << "inside brackets an include is ignored";
   job_.output.clear();
   job_.writePosition = 0;
   job_.include = [](int16_t, std::string*) { return false; };
@@ -239,8 +240,8 @@ TEST_F(ReportGeneratorTest, IncludedTextIsCopiedInAndAMissingOneCancels) {
 
 TEST_F(ReportGeneratorTest, FieldValuesOfTheRecord) {
   ReportRecord record;
-  record.fields[kFieldSpice] = "R1 1 2 \\V";
-  record.fields[kFieldValue] = "10K";
+  record.fields[kDbFieldSpice] = "R1 1 2 \\V";
+  record.fields[kDbFieldValue] = "10K";
   record.pinAttributes = "XF{fast} U2{two}";
   record.netNumber = -1;
   record.itemNumber = 7;
@@ -248,8 +249,8 @@ TEST_F(ReportGeneratorTest, FieldValuesOfTheRecord) {
     int code;
     const char* value;
   } cases[] = {
-      {kCodeSpice, "R1 1 2 10K"}, {kCodePinXnf, "fast"}, {kCodePinUser1 - 1, "two"}, {kCodeNetNumber, ""},
-      {kCodeItemNumber, "7"},     {kCodeDate, "Tuesday, March 5, 2024"}, {kCodeTime, "12:07 PM"},
+      {kFieldSpice, "R1 1 2 10K"}, {kFieldPinXnf, "fast"}, {kFieldPinUser1 - 1, "two"}, {kFieldNetNumber, ""},
+      {kFieldItemNumber, "7"},     {kFieldDate, "Tuesday, March 5, 2024"}, {kFieldTime, "12:07 PM"},
   };
   ReportKindSections s;
   ReportJob job;
@@ -261,7 +262,7 @@ TEST_F(ReportGeneratorTest, FieldValuesOfTheRecord) {
   job.now.tm_hour = 12;
   job.now.tm_min = 7;
   for (const auto& c : cases) {
-    s.sections[kSectionPart] = Codes({c.code});
+    s.sections[kSectionPart] = Words({c.code});
     job.output.clear();
     job.writePosition = 0;
     EmitReportSection(&job, &record, kSectionPart);
@@ -270,6 +271,53 @@ TEST_F(ReportGeneratorTest, FieldValuesOfTheRecord) {
   EXPECT_EQ(ReportBaseName("board.scm"), "board");
   EXPECT_EQ(ReportBaseName("all.SPR"), "all");
   EXPECT_EQ(ReportBaseName("notes.txt"), "notes.txt");
+}
+
+// A format file written for the board editor's import, compiled and run.
+TEST_F(ReportGeneratorTest, ACompiledFormatWritesTheBoardEditorsNetAndPartsLists) {
+  testing_platform::ScratchFolder folder;
+  testing_platform::ScriptedPresenter presenter;
+  testing_platform::WriteWholeFile(folder.File("BOARD.FRM"),
+                                   "_NETLIST\n"
+                                   "_HEADER\n"
+                                   "NET LIST^TB{DRAWING}^TB1^TBA^CR\n"
+                                   "_FIRSTPIN\n"
+                                   "{NETNAM}^TB{REFDES}^TB{PINNUM}^CR\n"
+                                   "_PINS\n"
+                                   "^TB{REFDES}^TB{PINNUM}^CR\n"
+                                   "_FOOTER\n"
+                                   "/END.^CR\n"
+                                   "_PARTLIST\n"
+                                   "_HEADER\n"
+                                   "PART LIST^TB{DRAWING}^TB1^TBA^CR\n"
+                                   "_SORT\n"
+                                   "{REFDES}\n"
+                                   "_PART\n"
+                                   "{PRTNAM}^TB{REFDES}^TB^TB^TB{SHAPE}^TB{VALUE}^TB^TB^CR\n");
+  FSSpec spec{};
+  ASSERT_EQ(FSMakeFSSpecFromPath(folder.File("BOARD.FRM"), &spec), noErr);
+  ReportFormat format{};
+  ASSERT_EQ(LoadReportFormat(&spec, &format), noErr);
+  ASSERT_NE(format.sections, 0u);
+  const ReportKindSections nets = SectionsOfFormat(format, kNetListReport);
+  const ReportKindSections parts = SectionsOfFormat(format, kPartsListReport);
+  DisposeReportFormat(&format);
+  EXPECT_FALSE(nets.Has(kSectionWarning));
+  EXPECT_EQ(Run(kNetListReport, nets),
+            "NET LIST\tDESIGN.SCM\t1\tA\r\n"
+            "GND\tR1\t2\r\n"
+            "\tU1\t3\r\n"
+            "LONE\tR2\t2\r\n"
+            "SIG\tR1\t1\r\n"
+            "\tR2\t1\r\n"
+            "\tU1\t1\r\n"
+            "/END.\r\n");
+  job_ = ReportJob{};
+  EXPECT_EQ(Run(kPartsListReport, parts),
+            "PART LIST\tDESIGN.SCM\t1\tA\r\n"
+            "RES\tR1\t\t\tRC0805\t10K\t\t\r\n"
+            "RES\tR2\t\t\tRC0805\t1K\t\t\r\n"
+            "7400\tU1\t\t\tDIP14\t\t\t\r\n");
 }
 
 }  // namespace
