@@ -1,12 +1,14 @@
 #include "schematic/database/reports/ReportGenerator.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <vector>
 
 #include "kit/FailureFrames.h"
 #include "kit/files/FileSniffing.h"
 #include "platform/core/SafeWrite.h"
+#include "platform/core/Strings.h"
 #include "schematic/database/texts/SheetTexts.h"
 
 namespace {
@@ -473,6 +475,105 @@ OSErr WriteReportFile(const FSSpec* spec, const std::string& text) {
 OSErr WriteReport(const FSSpec* spec, ReportJob* job) {
   if (OSErr err = RunReportKind(job)) return err;
   return WriteReportFile(spec, job->output);
+}
+
+namespace {
+
+struct MemberRun {
+  int16_t kind;
+  std::string name;  // a file name in the report's folder; "" the report's own
+  int32_t temporary = 0;  // 1-4: the text is kept for INCLUDE1-4 instead
+};
+
+std::string PString(const unsigned char* text) { return std::string(reinterpret_cast<const char*>(text + 1), text[0]); }
+
+std::vector<MemberRun> MembersOf(const ReportRequest& request) {
+  if (request.selection >= 0) return {MemberRun{request.selection, ""}};
+  Handle report = request.format->customReports;
+  for (int16_t n = -1; report && n > request.selection; --n) report = HandleAs<CustomReport>(report)->next;
+  std::vector<MemberRun> runs;
+  if (!report || !HandleAs<CustomReport>(report)->members) return runs;
+  const Handle members = HandleAs<CustomReport>(report)->members;
+  const size_t count = size_t(GetHandleSize(members)) / sizeof(ReportMember);
+  for (size_t i = 0; i < count; ++i) {
+    const ReportMember& m = HandleAs<ReportMember>(members)[i];
+    MemberRun run{int16_t(m.kind - kReportMemberKindBase), PString(m.name)};
+    if (run.name.size() == 1 && uint8_t(run.name[0]) == kReportNameMarker) run.name.clear();
+    for (int32_t t = 1; t <= kReportTempFiles; ++t) {
+      char temp[16];
+      std::snprintf(temp, sizeof temp, kReportTempNameFormat, int(t));
+      if (run.name == temp) run.temporary = t;
+    }
+    runs.push_back(run);
+  }
+  return runs;
+}
+
+}  // namespace
+
+OSErr GenerateReportFiles(const ReportRequest& request, ReportOutcome* outcome) {
+  *outcome = ReportOutcome{};
+  const std::vector<MemberRun> runs = MembersOf(request);
+  DesignDatabase db;
+  if (OSErr err = BuildDesignDatabase(request.sheet, false, request.progress, &db)) return err;
+  std::array<std::optional<std::string>, kReportTempFiles + 1> kept;
+  std::vector<std::pair<FSSpec, std::string>> outputs;
+  OSErr err = ArmFailureFrame([&] {
+    if (request.ruleChecks) {
+      db.MarkDuplicateComponents(false, false);
+      db.MarkDuplicateNetNames(false);
+    }
+    const int32_t reference = db.FindFirstNetByName("GND");
+    for (const MemberRun& run : runs) {
+      const ReportKindSections sections = SectionsOfFormat(*request.format, run.kind);
+      bool any = false;
+      for (const auto& section : sections.sections) any = any || section.has_value();
+      if (!any) {
+        outcome->emptyTemplate = true;
+        RaiseFailure(kErrCancelled);
+      }
+      ReportJob job;
+      job.db = &db;
+      job.kind = run.kind;
+      job.sections = &sections;
+      job.ruleChecks = request.ruleChecks;
+      job.referenceNet = reference;
+      job.drawingName = request.drawingName;
+      job.reportName = FSSpecName(request.reportFile);
+      job.now = request.now;
+      job.poll = request.poll;
+      job.include = [&](int16_t code, std::string* text) {
+        if (code == kFieldInclude) {
+          if (!request.chooseInclude || !request.chooseInclude(text)) text->clear();
+          return true;
+        }
+        const size_t n = size_t(kFieldInclude1 - code) + 1;
+        if (!kept[n]) return false;
+        *text = *kept[n];
+        return true;
+      };
+      if (OSErr runErr = RunReportKind(&job)) RaiseFailure(runErr);
+      outcome->warnings += job.warnings;
+      if (run.temporary) {
+        kept[size_t(run.temporary)] = std::move(job.output);
+        continue;
+      }
+      FSSpec spec = request.reportFile;
+      if (!run.name.empty()) {
+        Str255 name;
+        StringToPStr(run.name.c_str(), name);
+        std::memcpy(spec.name, name, sizeof spec.name);
+      }
+      outputs.emplace_back(spec, std::move(job.output));
+    }
+  });
+  DisposeDesignDatabase(&db);
+  if (err) return err;
+  for (const auto& [spec, text] : outputs) {
+    if (OSErr writeErr = WriteReportFile(&spec, text)) return writeErr;
+    outcome->files.push_back(FSSpecPath(spec));
+  }
+  return noErr;
 }
 
 std::string ReportBaseName(const std::string& documentName) {

@@ -89,6 +89,34 @@ OSErr WriteReport(const FSSpec* spec, ReportJob* job);
 // The base name of a report: the sheet's or project's name less ".SCM" or ".SPR".
 std::string ReportBaseName(const std::string& documentName);
 
+// A whole report as the File menu starts it once the file is chosen: the
+// design database of the sheet (or of the open project), the rule marks, the
+// reference net, then the kind, or each member of a custom report in order.
+// Members that write INCLUDE1-4 keep their text in memory for the later
+// members that include it, so no fixed temporary name is ever written. The
+// outputs reach their files only when every member ran.
+struct ReportRequest {
+  SheetRecord* sheet = nullptr;  // none: the open project
+  int16_t selection = 0;         // a kind 0-3, or -n for the n-th custom report
+  const ReportFormat* format = nullptr;
+  FSSpec reportFile{};           // the name the person chose (REPORTNAME), and the outputs' folder
+  std::string drawingName;       // DRAWING
+  bool ruleChecks = true;
+  std::tm now{};
+  DbProgressProc progress;       // the database's progress; may raise 995
+  std::function<void()> poll;    // polled in the walks; may raise 995
+  // The text of a file chosen for INCLUDE; false: none chosen (nothing included).
+  std::function<bool(std::string* text)> chooseInclude;
+};
+struct ReportOutcome {
+  int32_t warnings = 0;
+  std::vector<std::string> files;  // written, in member order
+  bool emptyTemplate = false;      // a kind without sections ended it as cancelled
+};
+OSErr GenerateReportFiles(const ReportRequest& request, ReportOutcome* outcome);
+inline constexpr const char kEmptyTemplateMessage[] = "Error:  Empty report template.";
+inline constexpr const char kWarningsMessage[] = "The report contains %d warning(s).";
+
 // Default extensions and footer words of the kinds.
 const char* ReportKindExtension(int16_t kind);
 const char* ReportKindFooterWord(int16_t kind);

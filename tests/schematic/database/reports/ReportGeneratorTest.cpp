@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <variant>
 #include <vector>
@@ -318,6 +320,65 @@ TEST_F(ReportGeneratorTest, ACompiledFormatWritesTheBoardEditorsNetAndPartsLists
             "RES\tR1\t\t\tRC0805\t10K\t\t\r\n"
             "RES\tR2\t\t\tRC0805\t1K\t\t\r\n"
             "7400\tU1\t\t\tDIP14\t\t\t\r\n");
+}
+
+// A custom report whose first member keeps the net list for INCLUDE1 and
+// whose second writes the parts list with it under the report's own name.
+TEST_F(ReportGeneratorTest, ACustomReportCarriesOneMembersTextIntoTheNext) {
+  testing_platform::ScratchFolder folder;
+  testing_platform::ScriptedPresenter presenter;
+  testing_platform::WriteWholeFile(folder.File("COMBO.FRM"),
+                                   "_NETLIST\n"
+                                   "_FIRSTPIN\n"
+                                   "{NETNAM}:{REFDES}.{PINNUM}\n"
+                                   "_PINS\n"
+                                   ",{REFDES}.{PINNUM}\n"
+                                   "_TERMINATOR\n"
+                                   "^CR\n"
+                                   "_PARTLIST\n"
+                                   "_PART\n"
+                                   "{REFDES}^CR\n"
+                                   "_FOOTER\n"
+                                   "NETS^CR{INCLUDE1}\n"
+                                   "_COMBO\n"
+                                   "Both\n"
+                                   "_NETLIST\n"
+                                   "{INCLUDE1}\n"
+                                   "_PARTLIST\n"
+                                   "{REPORTNAME}\n"
+                                   "_ENDCOMBO\n");
+  FSSpec frm{};
+  ASSERT_EQ(FSMakeFSSpecFromPath(folder.File("COMBO.FRM"), &frm), noErr);
+  ReportFormat format{};
+  ASSERT_EQ(LoadReportFormat(&frm, &format), noErr);
+  ASSERT_NE(format.customReports, 0u);
+
+  ReportRequest request;
+  request.sheet = sheet_.sheet;
+  request.selection = -1;
+  request.format = &format;
+  ASSERT_EQ(FSMakeFSSpecFromPath(folder.File("DESIGN.RPT"), &request.reportFile), noErr);
+  ReportOutcome outcome;
+  EXPECT_EQ(GenerateReportFiles(request, &outcome), noErr);
+  EXPECT_EQ(outcome.files, std::vector<std::string>{folder.File("DESIGN.RPT")});
+  EXPECT_EQ(testing_platform::ReadWholeFile(folder.File("DESIGN.RPT")),
+            "R1\r\nR2\r\nU1\r\nNETS\r\n"
+            "GND:R1.2,U1.3\r\n"
+            "LONE:R2.2\r\n"
+            "SIG:R1.1,R2.1,U1.1\r\n");
+  // No temporary file of a fixed name was made beside the report.
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"COMBO.FRM", "DESIGN.RPT"}));
+
+  // A kind the format leaves empty ends the report as cancelled; the old report stays.
+  request.selection = kWireListReport;
+  EXPECT_EQ(GenerateReportFiles(request, &outcome), kErrCancelled);
+  EXPECT_TRUE(outcome.emptyTemplate);
+  EXPECT_EQ(testing_platform::ReadWholeFile(folder.File("DESIGN.RPT")).substr(0, 4), "R1\r\n");
+  DisposeReportFormat(&format);
 }
 
 }  // namespace
