@@ -38,6 +38,16 @@ constexpr int kTabChar = '\t';
 constexpr int kCrChar = '\r';
 constexpr int kBsChar = 8;
 
+// Compiles a format file of that text written into the folder.
+ReportFormat CompileFormat(const testing_platform::ScratchFolder& folder, const char* name, const char* text) {
+  testing_platform::WriteWholeFile(folder.File(name), text);
+  FSSpec spec{};
+  ReportFormat format{};
+  EXPECT_EQ(FSMakeFSSpecFromPath(folder.File(name), &spec), noErr);
+  EXPECT_EQ(LoadReportFormat(&spec, &format), noErr);
+  return format;
+}
+
 class ReportGeneratorTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -279,7 +289,7 @@ TEST_F(ReportGeneratorTest, FieldValuesOfTheRecord) {
 TEST_F(ReportGeneratorTest, ACompiledFormatWritesTheBoardEditorsNetAndPartsLists) {
   testing_platform::ScratchFolder folder;
   testing_platform::ScriptedPresenter presenter;
-  testing_platform::WriteWholeFile(folder.File("BOARD.FRM"),
+  ReportFormat format = CompileFormat(folder, "BOARD.FRM",
                                    "_NETLIST\n"
                                    "_HEADER\n"
                                    "NET LIST^TB{DRAWING}^TB1^TBA^CR\n"
@@ -296,10 +306,6 @@ TEST_F(ReportGeneratorTest, ACompiledFormatWritesTheBoardEditorsNetAndPartsLists
                                    "{REFDES}\n"
                                    "_PART\n"
                                    "{PRTNAM}^TB{REFDES}^TB^TB^TB{SHAPE}^TB{VALUE}^TB^TB^CR\n");
-  FSSpec spec{};
-  ASSERT_EQ(FSMakeFSSpecFromPath(folder.File("BOARD.FRM"), &spec), noErr);
-  ReportFormat format{};
-  ASSERT_EQ(LoadReportFormat(&spec, &format), noErr);
   ASSERT_NE(format.sections, 0u);
   const ReportKindSections nets = SectionsOfFormat(format, kNetListReport);
   const ReportKindSections parts = SectionsOfFormat(format, kPartsListReport);
@@ -327,7 +333,7 @@ TEST_F(ReportGeneratorTest, ACompiledFormatWritesTheBoardEditorsNetAndPartsLists
 TEST_F(ReportGeneratorTest, ACustomReportCarriesOneMembersTextIntoTheNext) {
   testing_platform::ScratchFolder folder;
   testing_platform::ScriptedPresenter presenter;
-  testing_platform::WriteWholeFile(folder.File("COMBO.FRM"),
+  ReportFormat format = CompileFormat(folder, "COMBO.FRM",
                                    "_NETLIST\n"
                                    "_FIRSTPIN\n"
                                    "{NETNAM}:{REFDES}.{PINNUM}\n"
@@ -347,10 +353,6 @@ TEST_F(ReportGeneratorTest, ACustomReportCarriesOneMembersTextIntoTheNext) {
                                    "_PARTLIST\n"
                                    "{REPORTNAME}\n"
                                    "_ENDCOMBO\n");
-  FSSpec frm{};
-  ASSERT_EQ(FSMakeFSSpecFromPath(folder.File("COMBO.FRM"), &frm), noErr);
-  ReportFormat format{};
-  ASSERT_EQ(LoadReportFormat(&frm, &format), noErr);
   ASSERT_NE(format.customReports, 0u);
 
   ReportRequest request;
