@@ -400,4 +400,49 @@ TEST(DesignDatabaseProjectTest, AnUnloadedSheetIsLoadedForTheCollectionAndClosed
   sheet.Dispose();
 }
 
+TEST(DesignDatabaseProjectTest, APackageWithSectionsOnTwoSheetsIsOneComponent) {
+  FSSpec project{};
+  ASSERT_EQ(FSMakeFSSpec("/nonexistent", "design.SPR", &project), noErr);
+  SetUpProjectState(project);
+  DesignSheet first, second;
+  SheetComponent* a = first.Part("U1.A", "NAND", {1, 2});
+  SheetComponent* b = first.Part("U1.B", "NAND", {4, 5});
+  SheetComponent* c = second.Part("U1.C", "NAND", {9, 10});
+  first.Net("X", {{a, 2}}, true);
+  second.Net("X", {{c, 9}}, true);
+  int32_t s = 0;
+  FSSpec file{};
+  ASSERT_EQ(FSMakeFSSpec("/nonexistent", "one.SCM", &file), noErr);
+  ASSERT_EQ(AddSheetToProject(&file, first.sheet, &s), noErr);
+  ASSERT_EQ(FSMakeFSSpec("/nonexistent", "two.SCM", &file), noErr);
+  ASSERT_EQ(AddSheetToProject(&file, second.sheet, &s), noErr);
+  // The project's package: sections 1 and 2 on sheet 1, section 3 on sheet 2.
+  Handle package = NewSheetPackage(&gProject.firstPackage, &gProject.lastPackage);
+  const char fields[] = "7400\tU1\tDIP14";
+  Handle text = NewHandle(Size(sizeof fields - 1));
+  std::memcpy(HandleData(text), fields, sizeof fields - 1);
+  PackageOf(package)->packageFields = text;
+  Handle sections = NewHandleClear(Size(3 * sizeof(ComponentSection)));
+  PackageOf(package)->sections = sections;
+  PackageOf(package)->sectionCount = 3;
+  const std::pair<int32_t, SheetComponent*> placed[] = {{1, a}, {1, b}, {2, c}};
+  for (int32_t i = 0; i < 3; ++i) {
+    SetSectionCode(sections, i, ProjectLinkCode(placed[i].first, uint16_t(placed[i].second->stored.componentId)));
+    placed[i].second->stored.componentFlags[0] |= kComponentPackaged;
+  }
+  SharePackageLists();
+
+  DesignDatabase db;
+  ASSERT_EQ(BuildDesignDatabase(nullptr, false, nullptr, &db), noErr);
+  ASSERT_EQ(Keys(db), std::vector<std::string>{"U1"});
+  EXPECT_EQ(Field(db, 0, kDbFieldShape), "DIP14");
+  db.AssignNetComponents();
+  std::string pins;
+  for (const DbPinEntry& p : db.components[0].pins) pins += p.number + (p.net >= 0 ? "=" + db.nets[size_t(p.net)].name : "") + " ";
+  EXPECT_EQ(pins, "1 2=X 4 5 9=X 10 ");
+  EXPECT_EQ(db.netNameIndex.size(), 1u) << "a global net named on two sheets is one entry";
+  DisposeDesignDatabase(&db);
+  CloseProjectState();
+}
+
 }  // namespace
