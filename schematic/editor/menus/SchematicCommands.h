@@ -103,6 +103,7 @@ enum : uint16_t {
   kSaveSheetCommand = 204,
   kSaveSheetAsCommand = 205,
   kExitCommand = 208,
+  kExportReportCommand = 222,
   kExportAsciiCommand = 223,
   kExportDxfCommand = 224,
   kSchematicPageSetupCommand = 231,
