@@ -24,6 +24,7 @@
 #include "schematic/editor/libraries/LibraryFileDialogs.h"
 #include "schematic/editor/menus/MenuTables.h"
 #include "schematic/editor/menus/SchematicCommands.h"
+#include "schematic/editor/settings/ReportFormatFile.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/utilities/PackagingCommands.h"
 #include "schematic/editor/utilities/UtilityCommands.h"
@@ -185,6 +186,7 @@ bool SchematicAppInit() {
   RegisterSheetFileTypes();
   RegisterSymbolLibraryFileType();
   RegisterPackageFileTypes();
+  RegisterReportFormatFileType();
   if (MenuRef fonts = GetMenuHandle(kFontMenuId)) ExpandFontsItem(fonts);
   InstallSheetWindowHooks();
   InstallWiringHooks();
