@@ -25,6 +25,7 @@
 #include "schematic/editor/menus/MenuTables.h"
 #include "schematic/editor/menus/SchematicCommands.h"
 #include "schematic/editor/project/ProjectSheets.h"
+#include "schematic/editor/settings/ReportFormatFile.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/utilities/PackagingCommands.h"
 #include "schematic/editor/utilities/UtilityCommands.h"
@@ -186,6 +187,7 @@ bool SchematicAppInit() {
   RegisterSheetFileTypes();
   RegisterSymbolLibraryFileType();
   RegisterPackageFileTypes();
+  RegisterReportFormatFileType();
   if (MenuRef fonts = GetMenuHandle(kFontMenuId)) ExpandFontsItem(fonts);
   InstallSheetWindowHooks();
   InstallWiringHooks();

@@ -13,9 +13,8 @@
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/dialogs/ProgressDialogs.h"
 #include "schematic/editor/project/ProjectWindow.h"
+#include "schematic/editor/settings/ReportFormatFile.h"
 #include "suite/dialogs/CommonDialogs.h"
-
-void (*gChooseReportFormatHook)() = nullptr;
 
 namespace {
 
@@ -53,7 +52,7 @@ int16_t SelectReportTypeProc(DialogRef dialog, const DialogMessage* message) {
       return 0;
     case kDialogItemHit:
       if (message->item == 3) {
-        if (gChooseReportFormatHook) gChooseReportFormatHook();
+        ChooseReportFormatFile();
         r->rows = ReportTypeRows();
         FillReportRows(dialog, r->rows);
         return 1;

@@ -26,5 +26,3 @@ bool SelectReportType(int16_t* selection);
 // Writes the report of the selection (see ReportGenerator.h). Printing a
 // report is not offered yet: with toPrinter nothing happens.
 void GenerateReport(int16_t selection, bool toPrinter);
-// Chooses a format for "Select Format..." (the format compiler's; none until installed).
-extern void (*gChooseReportFormatHook)();

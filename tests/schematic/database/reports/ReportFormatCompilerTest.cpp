@@ -288,6 +288,11 @@ TEST_F(ReportFormatCompilerTest, ErrorsAreAppendedToTheFileAndTheFormatIsDiscard
       {"member line with a field", net + "x\n_COMBO\nC\n_NETLIST\n{REFDES}\n_ENDCOMBO\n", {{14, 7}}},
       {"suffix from a field", net + "x\n_COMBO\nC\n_SUFFIX\n{INCLUDE2}\n_ENDCOMBO\n", {{14, 7}}},
       {"member of a kind defined later", "_COMBO\nC\n_PARTLIST\nout\n_ENDCOMBO\n" + net + "x\n", {{15, 3}}},
+      {"bracket in the width", net + "[{REFDES}_[4]\n", {{10, 3}}},
+      {"control character in the width", net + "[{REFDES}_^TB]\n", {{10, 3}}},
+      {"field as the mode", net + "[{REFDES}_4_{VALUE}]\n", {{8, 3}}},
+      {"bad line inside a custom report", net + "x\n_COMBO\nC\nFOO\n_NETLIST\nout\n_ENDCOMBO\n", {{17, 6}}},
+      {"_KANJI after a definition", net + "x\n_KANJI\n", {{12, 4}}},
       {"several errors in one bracket count once", net + "[{REFDES}_x_y_z_w_v]\n", {{10, 3}, {8, 3}, {6, 3}}},
       {"errors on two lines", net + "{NOPE}\n_FOOTER\na_\n", {{3, 3}, {7, 5}}},
   };

@@ -93,4 +93,20 @@ TEST_F(ReportCommandsTest, AReportIsWrittenUnderTheNameChosenWithItsWarningsTold
   EXPECT_EQ(testing_platform::ReadWholeFile(folder_.File("design.ALL")), "");
 }
 
+TEST_F(ReportCommandsTest, SelectFormatFillsTheListFromTheChosenFile) {
+  DisposeReportFormat(&gReportFormat);
+  EXPECT_TRUE(ReportTypeRows().empty());
+  files_.OpenFile(folder_.File("NETS.FRM"));
+  presenter_.ExpectDialog(kSelectReportTypeDialogId)
+      .ExpectText(5, " none selected")
+      .Hit(3)
+      .ExpectText(5, "NETS")
+      .PickRow(4, 0)
+      .ExpectEnabled(1, true)
+      .Hit(1);
+  int16_t selection = kNoReportSelected;
+  EXPECT_TRUE(SelectReportType(&selection));
+  EXPECT_EQ(selection, 0);
+}
+
 }  // namespace
