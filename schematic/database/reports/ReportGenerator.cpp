@@ -569,6 +569,10 @@ OSErr GenerateReportFiles(const ReportRequest& request, ReportOutcome* outcome) 
   });
   DisposeDesignDatabase(&db);
   if (err) return err;
+  if (request.toMemory) {
+    for (auto& output : outputs) outcome->texts.push_back(std::move(output.second));
+    return noErr;
+  }
   for (const auto& [spec, text] : outputs) {
     if (OSErr writeErr = WriteReportFile(&spec, text)) return writeErr;
     outcome->files.push_back(FSSpecPath(spec));

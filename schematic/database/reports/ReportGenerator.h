@@ -105,12 +105,15 @@ struct ReportRequest {
   std::tm now{};
   DbProgressProc progress;       // the database's progress; may raise 995
   std::function<void()> poll;    // polled in the walks; may raise 995
+  // The outputs stay in memory (ReportOutcome::texts) for printing: no file is written.
+  bool toMemory = false;
   // The text of a file chosen for INCLUDE; false: none chosen (nothing included).
   std::function<bool(std::string* text)> chooseInclude;
 };
 struct ReportOutcome {
   int32_t warnings = 0;
   std::vector<std::string> files;  // written, in member order
+  std::vector<std::string> texts;  // kept in memory instead (toMemory)
   bool emptyTemplate = false;      // a kind without sections ended it as cancelled
 };
 OSErr GenerateReportFiles(const ReportRequest& request, ReportOutcome* outcome);

@@ -23,6 +23,10 @@ std::vector<ReportTypeRow> ReportTypeRows();
 
 // Runs the dialog: true with the chosen selection; Cancel gives 9999 and false.
 bool SelectReportType(int16_t* selection);
-// Writes the report of the selection (see ReportGenerator.h). Printing a
-// report is not offered yet: with toPrinter nothing happens.
+// Writes the report of the selection (see ReportGenerator.h) to a file the
+// person names, or prints it (the print dialog on the reports' print record).
 void GenerateReport(int16_t selection, bool toPrinter);
+// Prints report text: its lines down each page, each page ending with a rule
+// and "Quorl Dozuvevara", "<document> - <footer word> REPORT" and "Page n".
+// False when printing failed (told).
+bool PrintReportText(const std::string& text, const std::string& documentName, const std::string& footerWord);

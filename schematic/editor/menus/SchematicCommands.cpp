@@ -128,9 +128,10 @@ uint8_t FileCommands(SchematicCommandContext* c) {
     case kSchematicPageSetupCommand:
     case kReportsPageSetupCommand:
       return PageSetup(c);
-    case kExportReportCommand: {
+    case kExportReportCommand:
+    case kPrintReportCommand: {
       int16_t selection = 0;
-      if (SelectReportType(&selection)) GenerateReport(selection, false);
+      if (SelectReportType(&selection)) GenerateReport(selection, c->id == kPrintReportCommand);
       return 1;
     }
     case kExportAsciiCommand:

@@ -107,6 +107,7 @@ enum : uint16_t {
   kExportAsciiCommand = 223,
   kExportDxfCommand = 224,
   kSchematicPageSetupCommand = 231,
+  kPrintReportCommand = 242,
   kReportsPageSetupCommand = 232,
   kPreferencesCommand = 307,
   kRedrawWindowCommand = 313,

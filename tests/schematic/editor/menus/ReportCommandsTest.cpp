@@ -5,14 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 #include "platform/core/Resources.h"
 #include "platform/testing/ScriptedFiles.h"
 #include "platform/testing/ScriptedPresenter.h"
 #include "platform/testing/Testing.h"
+#include "platform/ui/Printing.h"
 #include "schematic/database/reports/ReportFormat.h"
 #include "tests/schematic/support/DesignSheets.h"
+#include "tests/support/PdfTools.h"
 
 namespace {
 
@@ -107,6 +110,36 @@ TEST_F(ReportCommandsTest, SelectFormatFillsTheListFromTheChosenFile) {
   int16_t selection = kNoReportSelected;
   EXPECT_TRUE(SelectReportType(&selection));
   EXPECT_EQ(selection, 0);
+}
+
+TEST_F(ReportCommandsTest, APrintedReportIsItsLinesWithAFooterOnEveryPage) {
+  if (!pdf_tools::HaveAll()) GTEST_FAIL() << pdf_tools::kMissing;
+  PrintChoice choice;
+  choice.pdfPath = folder_.File("report.pdf");
+  files_.ConfirmPrint(choice);
+  GenerateReport(0, true);
+  std::string report;
+  ASSERT_TRUE(pdf_tools::Check(choice.pdfPath, &report)) << report;
+  EXPECT_EQ(pdf_tools::Pages(choice.pdfPath), 1);
+  // The words of the page with every run of blanks (the laid-out tabs) as one.
+  std::string text;
+  for (char c : pdf_tools::Text(choice.pdfPath))
+    if (!std::isspace(static_cast<unsigned char>(c)) || (!text.empty() && text.back() != ' ')) text += std::isspace(static_cast<unsigned char>(c)) ? ' ' : c;
+  for (const char* line : {"A R1 1", "R2 2", "!Net contains only one pin: B", "B R1 2", "Quorl Dozuvevara",
+                           "design.scm - NETLIST REPORT", "Page 1"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+  EXPECT_EQ(testing_platform::ReadWholeFile(folder_.File("design.NET")), "") << "printing writes no report file";
+
+  // A report longer than a page goes on over as many pages, each with its footer.
+  std::string lines;
+  for (int i = 1; i <= 150; ++i) lines += "line " + std::to_string(i) + "\r\n";
+  choice.pdfPath = folder_.File("long.pdf");
+  files_.ConfirmPrint(choice);
+  ASSERT_TRUE(PrintReportText(lines, "design.scm", "PINLIST"));
+  const int pages = pdf_tools::Pages(choice.pdfPath);
+  EXPECT_GT(pages, 1);
+  EXPECT_NE(pdf_tools::Text(choice.pdfPath, pages, pages).find("line 150"), std::string::npos);
+  EXPECT_NE(pdf_tools::Text(choice.pdfPath, pages, pages).find("Page " + std::to_string(pages)), std::string::npos);
 }
 
 }  // namespace
