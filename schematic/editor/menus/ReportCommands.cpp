@@ -209,18 +209,19 @@ void GenerateReport(int16_t selection, bool toPrinter) {
 
   StandardFileReply reply;
   if (!toPrinter) {
-  FileDialogRequest request;
-  request.prompt = "Save report as:";
-  request.filters = {FileDialogFilter{"Text Files", {}}};
-  request.name = (documentName.empty() ? std::string("Untitled") : ReportBaseName(documentName)) + "." + extension;
-  if (SheetHasFile(sheet) || project) {
-    request.folder = document.folder;
-  } else {
-    int16_t filter = 0;
-    GetDialogFolder(0, &request.folder, &filter);
-  }
-  CustomPutFile(request, &reply);
-  if (!reply.sfGood) return;
+    FileDialogRequest request;
+    request.prompt = "Save report as:";
+    request.filters = {FileDialogFilter{"Text Files", {}}};
+    request.name = (documentName.empty() ? std::string("Untitled") : ReportBaseName(documentName)) + "." + extension;
+    // A sheet never saved proposes the folder of the last sheet dialog.
+    if (project || SheetHasFile(sheet)) {
+      request.folder = document.folder;
+    } else {
+      int16_t filter = 0;
+      GetDialogFolder(0, &request.folder, &filter);
+    }
+    CustomPutFile(request, &reply);
+    if (!reply.sfGood) return;
   }
 
   ReportRequest run;
@@ -234,8 +235,9 @@ void GenerateReport(int16_t selection, bool toPrinter) {
   const std::time_t now = std::time(nullptr);
   localtime_r(&now, &run.now);
 
-  ProgressRecord progress{toPrinter ? "Preparing report for printing." : "Creating report file:  " + FSSpecName(reply.sfFile),
-                          7};
+  const std::string caption =
+      toPrinter ? "Preparing report for printing." : "Creating report file:  " + FSSpecName(reply.sfFile);
+  ProgressRecord progress{caption, 7};
   DialogRef dialog = GetNewDialog(kProgressDialogId, 2, ProgressDialogEvent, &progress);
   ShowModelessDialog(dialog);
   SetProgressStatus("Collecting data...");
