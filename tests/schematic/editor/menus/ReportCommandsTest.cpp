@@ -13,7 +13,9 @@
 #include "platform/testing/ScriptedPresenter.h"
 #include "platform/testing/Testing.h"
 #include "platform/ui/Printing.h"
+#include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/reports/ReportFormat.h"
+#include "schematic/editor/dialogs/EditorDialogs.h"
 #include "tests/schematic/support/DesignSheets.h"
 #include "tests/support/PdfTools.h"
 
@@ -140,6 +142,23 @@ TEST_F(ReportCommandsTest, APrintedReportIsItsLinesWithAFooterOnEveryPage) {
   EXPECT_GT(pages, 1);
   EXPECT_NE(pdf_tools::Text(choice.pdfPath, pages, pages).find("line 150"), std::string::npos);
   EXPECT_NE(pdf_tools::Text(choice.pdfPath, pages, pages).find("Page " + std::to_string(pages)), std::string::npos);
+}
+
+TEST_F(ReportCommandsTest, AProjectSheetAsksForTheWholeProjectAndNamesTheReportAfterIt) {
+  FSSpec project{};
+  ASSERT_EQ(FSMakeFSSpec(folder_.Path(), "whole.SPR", &project), noErr);
+  SetUpProjectState(project);
+  int32_t s = 0;
+  ASSERT_EQ(AddSheetToProject(&sheet_.sheet->fileSpec, sheet_.sheet, &s), noErr);
+  presenter_.ExpectDialog(kConfirmationDialogId)
+      .ExpectText(3, "Generate combined report of entire project?")
+      .Hit(1);
+  files_.SaveFile(folder_.File("whole.NET")).ExpectName("whole.NET").ExpectFolder(folder_.Path());
+  GenerateReport(0, false);
+  EXPECT_EQ(testing_platform::ReadWholeFile(folder_.File("whole.NET")).substr(0, 10), "A\tR1\t1\r\n\tR");
+  CloseProjectState();  // the project's sheet goes with it
+  sheet_.sheet = nullptr;
+  gCurrentSheet = nullptr;
 }
 
 }  // namespace
