@@ -10,6 +10,7 @@
 
 #include "platform/testing/Testing.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "tests/schematic/support/DesignSheets.h"
 #include "tests/schematic/support/SheetFixtures.h"
 #include "tests/support/ScriptedRun.h"
 
@@ -116,6 +117,78 @@ TEST(CircuitEditorRun, AStepThatFailsEndsTheRunWithItsLine) {
   EXPECT_EQ(code, 1);
   EXPECT_NE(errors.find("run.script:1: the window is titled \"Untitled 1\""), std::string::npos)
       << errors;
+}
+
+// The net list and parts list the board editor imports, written by the
+// program from a sheet with a format chosen in the Select Report Type dialog.
+TEST(CircuitEditorRun, WritesTheNetListAndPartsListOfASheetWithAChosenFormat) {
+  ScratchFolder scratch;
+  {
+    design_test::DesignSheet sheet;
+    SheetComponent* u1 = sheet.Part("U1", "74HC00", {1, 3, 7, 14});
+    SheetComponent* r1 = sheet.Part("R1", "RESISTOR", {1, 2});
+    sheet.Text(u1, kTextInterface, "SH{VDIP}", 0);
+    sheet.Text(r1, kTextInterface, "SH{PADPR}", 0);
+    sheet.Text(r1, kTextValue, "10K", 0);
+    sheet.Net("VCC", {{u1, 14}}, true);
+    sheet.Net("GND", {{u1, 7}}, true);
+    sheet.Net("N3", {{u1, 1}, {r1, 1}});
+    sheet.Net("N4", {{r1, 2}, {u1, 3}});
+    FSSpec spec{};
+    FSMakeFSSpec(scratch.Path(), "DEMO.SCM", &spec);
+    ASSERT_TRUE(SafeSaveSchematic(sheet.sheet, &spec, false));
+    sheet.Dispose();
+  }
+  testing_platform::WriteWholeFile(scratch.File("BOARD.FRM"),
+                                   "_NETLIST\n"
+                                   "_HEADER\n"
+                                   "NET LIST^TB{DRAWING}^TB1^TB2^CR\n"
+                                   "_FIRSTPIN\n"
+                                   "{NETNAM}^TB{REFDES}^TB{PINNUM}^CR\n"
+                                   "_PINS\n"
+                                   "^TB{REFDES}^TB{PINNUM}^CR\n"
+                                   "_FOOTER\n"
+                                   "/END.^CR\n"
+                                   "_PARTLIST\n"
+                                   "_HEADER\n"
+                                   "PART LIST^TB{DRAWING}^TB1^TB2^CR\n"
+                                   "_PART\n"
+                                   "{PRTNAM}^TB{REFDES}^TB{VALUE}^TB^TB{SHAPE}^CR\n");
+  const std::string script = R"(file "DEMO.SCM"
+choose 202
+expect-title 101 "DEMO"
+# the first report chooses the format: both kinds are offered
+file "BOARD.FRM"
+dialog 1036
+  hit 3
+  pick 4 0
+  hit 1
+end
+file "DEMO.NET"
+choose 222
+dialog 1036
+  pick 4 1
+  hit 1
+end
+file "DEMO.PRT"
+choose 222
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {}, "ce");
+  ASSERT_EQ(code, 0) << errors;
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("DEMO.NET")),
+            "NET LIST\tDEMO.SCM\t1\t2\r\n"
+            "GND\tU1\t7\r\n"
+            "N3\tR1\t1\r\n"
+            "\tU1\t1\r\n"
+            "N4\tR1\t2\r\n"
+            "\tU1\t3\r\n"
+            "VCC\tU1\t14\r\n"
+            "/END.\r\n");
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("DEMO.PRT")),
+            "PART LIST\tDEMO.SCM\t1\t2\r\n"
+            "RESISTOR\tR1\t10K\t\tPADPR\r\n"
+            "74HC00\tU1\t\t\tVDIP\r\n");
 }
 
 }  // namespace
