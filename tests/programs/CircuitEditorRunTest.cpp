@@ -140,20 +140,7 @@ TEST(CircuitEditorRun, WritesTheNetListAndPartsListOfASheetWithAChosenFormat) {
     sheet.Dispose();
   }
   testing_platform::WriteWholeFile(scratch.File("BOARD.FRM"),
-                                   "_NETLIST\n"
-                                   "_HEADER\n"
-                                   "NET LIST^TB{DRAWING}^TB1^TB2^CR\n"
-                                   "_FIRSTPIN\n"
-                                   "{NETNAM}^TB{REFDES}^TB{PINNUM}^CR\n"
-                                   "_PINS\n"
-                                   "^TB{REFDES}^TB{PINNUM}^CR\n"
-                                   "_FOOTER\n"
-                                   "/END.^CR\n"
-                                   "_PARTLIST\n"
-                                   "_HEADER\n"
-                                   "PART LIST^TB{DRAWING}^TB1^TB2^CR\n"
-                                   "_PART\n"
-                                   "{PRTNAM}^TB{REFDES}^TB{VALUE}^TB^TB{SHAPE}^CR\n");
+                                   testing_platform::ReadWholeFile(testing_platform::FixturePath("reports/BOARD.FRM")));
   const std::string script = R"(file "DEMO.SCM"
 choose 202
 expect-title 101 "DEMO"

@@ -289,30 +289,15 @@ TEST_F(ReportGeneratorTest, FieldValuesOfTheRecord) {
 TEST_F(ReportGeneratorTest, ACompiledFormatWritesTheBoardEditorsNetAndPartsLists) {
   testing_platform::ScratchFolder folder;
   testing_platform::ScriptedPresenter presenter;
-  ReportFormat format = CompileFormat(folder, "BOARD.FRM",
-                                   "_NETLIST\n"
-                                   "_HEADER\n"
-                                   "NET LIST^TB{DRAWING}^TB1^TBA^CR\n"
-                                   "_FIRSTPIN\n"
-                                   "{NETNAM}^TB{REFDES}^TB{PINNUM}^CR\n"
-                                   "_PINS\n"
-                                   "^TB{REFDES}^TB{PINNUM}^CR\n"
-                                   "_FOOTER\n"
-                                   "/END.^CR\n"
-                                   "_PARTLIST\n"
-                                   "_HEADER\n"
-                                   "PART LIST^TB{DRAWING}^TB1^TBA^CR\n"
-                                   "_SORT\n"
-                                   "{REFDES}\n"
-                                   "_PART\n"
-                                   "{PRTNAM}^TB{REFDES}^TB^TB^TB{SHAPE}^TB{VALUE}^TB^TB^CR\n");
+  const std::string text = testing_platform::ReadWholeFile(testing_platform::FixturePath("reports/BOARD.FRM"));
+  ReportFormat format = CompileFormat(folder, "BOARD.FRM", text.c_str());
   ASSERT_NE(format.sections, 0u);
   const ReportKindSections nets = SectionsOfFormat(format, kNetListReport);
   const ReportKindSections parts = SectionsOfFormat(format, kPartsListReport);
   DisposeReportFormat(&format);
   EXPECT_FALSE(nets.Has(kSectionWarning));
   EXPECT_EQ(Run(kNetListReport, nets),
-            "NET LIST\tDESIGN.SCM\t1\tA\r\n"
+            "NET LIST\tDESIGN.SCM\t1\t2\r\n"
             "GND\tR1\t2\r\n"
             "\tU1\t3\r\n"
             "LONE\tR2\t2\r\n"
@@ -322,10 +307,10 @@ TEST_F(ReportGeneratorTest, ACompiledFormatWritesTheBoardEditorsNetAndPartsLists
             "/END.\r\n");
   job_ = ReportJob{};
   EXPECT_EQ(Run(kPartsListReport, parts),
-            "PART LIST\tDESIGN.SCM\t1\tA\r\n"
-            "RES\tR1\t\t\tRC0805\t10K\t\t\r\n"
-            "RES\tR2\t\t\tRC0805\t1K\t\t\r\n"
-            "7400\tU1\t\t\tDIP14\t\t\t\r\n");
+            "PART LIST\tDESIGN.SCM\t1\t2\r\n"
+            "RES\tR1\t10K\t\tRC0805\r\n"
+            "RES\tR2\t1K\t\tRC0805\r\n"
+            "7400\tU1\t\t\tDIP14\r\n");
 }
 
 // A custom report whose first member keeps the net list for INCLUDE1 and
