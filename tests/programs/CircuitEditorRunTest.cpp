@@ -120,19 +120,23 @@ TEST(CircuitEditorRun, AStepThatFailsEndsTheRunWithItsLine) {
 }
 
 // The net list and parts list the board editor imports, written by the
-// program from a sheet with a format chosen in the Select Report Type dialog.
+// program from a sheet with a format chosen in the Select Report Type dialog;
+// the board editor's run imports the same files (tests/boardeditor,
+// ListImportScriptTest), every part placed and every net joined.
 TEST(CircuitEditorRun, WritesTheNetListAndPartsListOfASheetWithAChosenFormat) {
   ScratchFolder scratch;
   {
     design_test::DesignSheet sheet;
     SheetComponent* u1 = sheet.Part("U1", "74HC00", {1, 3, 7, 14});
+    SheetComponent* u2 = sheet.Part("U2", "74HC04", {1, 7, 14});
     SheetComponent* r1 = sheet.Part("R1", "RESISTOR", {1, 2});
     sheet.Text(u1, kTextInterface, "SH{VDIP}", 0);
+    sheet.Text(u2, kTextInterface, "SH{VSMDIP}", 0);
     sheet.Text(r1, kTextInterface, "SH{PADPR}", 0);
     sheet.Text(r1, kTextValue, "10K", 0);
-    sheet.Net("VCC", {{u1, 14}}, true);
-    sheet.Net("GND", {{u1, 7}}, true);
-    sheet.Net("N3", {{u1, 1}, {r1, 1}});
+    sheet.Net("VCC", {{u1, 14}, {u2, 14}}, true);
+    sheet.Net("GND", {{u1, 7}, {u2, 7}}, true);
+    sheet.Net("N3", {{u1, 1}, {r1, 1}, {u2, 1}});
     sheet.Net("N4", {{r1, 2}, {u1, 3}});
     FSSpec spec{};
     FSMakeFSSpec(scratch.Path(), "DEMO.SCM", &spec);
@@ -163,19 +167,11 @@ quit
 )";
   auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {}, "ce");
   ASSERT_EQ(code, 0) << errors;
+  // The files the board editor's import test reads (tests/boardeditor).
   EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("DEMO.NET")),
-            "NET LIST\tDEMO.SCM\t1\t2\r\n"
-            "GND\tU1\t7\r\n"
-            "N3\tR1\t1\r\n"
-            "\tU1\t1\r\n"
-            "N4\tR1\t2\r\n"
-            "\tU1\t3\r\n"
-            "VCC\tU1\t14\r\n"
-            "/END.\r\n");
+            testing_platform::ReadWholeFile(testing_platform::FixturePath("reports/DEMO.NET")));
   EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("DEMO.PRT")),
-            "PART LIST\tDEMO.SCM\t1\t2\r\n"
-            "RESISTOR\tR1\t10K\t\tPADPR\r\n"
-            "74HC00\tU1\t\t\tVDIP\r\n");
+            testing_platform::ReadWholeFile(testing_platform::FixturePath("reports/DEMO.PRT")));
 }
 
 }  // namespace
