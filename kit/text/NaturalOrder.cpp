@@ -108,3 +108,19 @@ int CompareLabelsNatural(const std::string& a, const std::string& b) {
   if (j < b.size()) return -1;
   return 0;
 }
+
+std::string WidenDigitRuns(std::string_view s) {
+  std::string key;
+  for (size_t i = 0; i < s.size();) {
+    if (!std::isdigit(static_cast<unsigned char>(s[i]))) {
+      key += s[i++];
+      continue;
+    }
+    size_t end = i;
+    while (end < s.size() && std::isdigit(static_cast<unsigned char>(s[end]))) ++end;
+    if (end - i < 10) key.append(10 - (end - i), '0');
+    key.append(s, i, end - i);
+    i = end;
+  }
+  return key;
+}

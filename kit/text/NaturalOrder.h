@@ -17,6 +17,11 @@
 // keeps its value order too: it becomes ":" + its length in two digits + its
 // digits without leading zeros, which sorts after every shorter number.
 std::string NaturalKey(std::string_view name);
+// Every run of decimal digits widened to 10 digits with leading zeros (a
+// longer run is kept as it is), other characters kept: compared byte by
+// byte, R2 comes before R10. The schematic's report tables and resequencing
+// order designators and net names by it.
+std::string WidenDigitRuns(std::string_view text);
 // The library sort's comparison: each name upper-cased is split into its
 // letters before the first digit, the first run of digits as a number (0
 // when there is none) and the characters after it up to the next digit; the

@@ -38,10 +38,10 @@ class ListImportScriptTest : public board_script::BoardEditorRunTest {
   void SaveEmptyBoard() {
     SaveBoard("board.QBD", [](DesignRecord*) {});
   }
-  void CopyFixture(const std::string& name) {
+  void CopyFixture(const std::string& name, const std::string& folder = "lists/") {
     testing_platform::WriteWholeFile(
         scratch_.File(name),
-        testing_platform::ReadWholeFile(testing_platform::FixturePath("lists/" + name)));
+        testing_platform::ReadWholeFile(testing_platform::FixturePath(folder + name)));
   }
 
 };
@@ -52,19 +52,31 @@ std::string NameOf(DesignRecord* g, const NameEntry& entry) {
   return PStrToString(s);
 }
 
+// The script steps that import a parts list into a board without nets (no
+// question how to merge with them) and then a net list.
+std::string ImportBothLists(const std::string& parts, const std::string& nets) {
+  return "dialog 605\n  hit 8\n  hit 2\nend\n"
+         "file \"" + parts + "\"\n"
+         "choose 2255\n"
+         "file \"" + nets + "\"\n"
+         "dialog 606\n  hit 1\nend\n"
+         "choose 2256\n";
+}
+
+std::set<std::string> PartsOf(DesignRecord* g) {
+  std::set<std::string> parts;
+  for (Handle o = g->objectListHead; o; o = HandleAs<DesignObject>(o)->next)
+    parts.insert(NameOf(g, HandleAs<DesignObject>(o)->refDes));
+  return parts;
+}
+
 TEST_F(ListImportScriptTest, APartsListAndANetListBecomeABoardWithRatLines) {
   SaveEmptyBoard();
   CopyFixture("demo_crlf.prt");
   CopyFixture("demo.net");
   auto [code, errors] = scripted_run::RunBoardEditorScript(
       scratch_,
-      "dialog 605\n  hit 8\n  hit 2\nend\n"
-      "file \"demo_crlf.prt\"\n"
-      "choose 2255\n"
-      "# a board without nets: no question how to merge with them\n"
-      "file \"demo.net\"\n"
-      "dialog 606\n  hit 1\nend\n"
-      "choose 2256\n"
+      ImportBothLists("demo_crlf.prt", "demo.net") +
       "# the same list again: now the board has nets, and the question is asked\n"
       "file \"demo.net\"\n"
       "dialog 608\n  hit 7\n  hit 1\nend\n"
@@ -76,10 +88,7 @@ TEST_F(ListImportScriptTest, APartsListAndANetListBecomeABoardWithRatLines) {
   ASSERT_EQ(code, 0) << errors;
   DesignRecord* g = scripted_run::OpenSavedDesign(scratch_, "board.QBD");
   ASSERT_NE(g, nullptr);
-  std::set<std::string> parts;
-  for (Handle o = g->objectListHead; o; o = HandleAs<DesignObject>(o)->next)
-    parts.insert(NameOf(g, HandleAs<DesignObject>(o)->refDes));
-  EXPECT_EQ(parts, (std::set<std::string>{"U1", "U2", "R1", "TP1", "J1", "J2", "U3"}));
+  EXPECT_EQ(PartsOf(g), (std::set<std::string>{"U1", "U2", "R1", "TP1", "J1", "J2", "U3"}));
   // Per net: its pins (reference and pin index), each pad pointing back at
   // its net, and rat lines that join every pin into one tree.
   std::map<std::string, std::set<std::string>> nets;
@@ -125,6 +134,43 @@ TEST_F(ListImportScriptTest, APartsListAndANetListBecomeABoardWithRatLines) {
   EXPECT_EQ(nets["GND"], (std::set<std::string>{"U1.7", "U2.7"}));
   EXPECT_EQ(nets["N:3"], (std::set<std::string>{"U1.1", "R1.1", "U2.1"}));
   EXPECT_EQ(nets["N:4"], (std::set<std::string>{"R1.2", "U1.3"}));
+  EXPECT_EQ(nets.size(), 4u);
+}
+
+// The lists the schematic editor writes from a sheet (tests/programs,
+// CircuitEditorRunTest) become a board: every part placed, every net joined.
+TEST_F(ListImportScriptTest, TheSchematicEditorsListsBecomeABoard) {
+  SaveEmptyBoard();
+  CopyFixture("DEMO.PRT", "reports/");
+  CopyFixture("DEMO.NET", "reports/");
+  auto [code, errors] = scripted_run::RunBoardEditorScript(
+      scratch_, ImportBothLists("DEMO.PRT", "DEMO.NET") + "command 2205\nquit\n",
+      {"board.QBD"}, "schematic");
+  ASSERT_EQ(code, 0) << errors;
+  DesignRecord* g = scripted_run::OpenSavedDesign(scratch_, "board.QBD");
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(PartsOf(g), (std::set<std::string>{"U1", "U2", "R1"}));
+  std::map<std::string, std::set<std::string>> nets;
+  int32_t n = 0;
+  void* p = nullptr;
+  while (NextUsedElement(g->netStore, &n, &p)) {
+    auto* net = static_cast<NetRecord*>(p);
+    int32_t t = 0;
+    void* q = nullptr;
+    while (NextUsedElement(net->ties, &t, &q)) {
+      auto* tie = static_cast<TieRecord*>(q);
+      if (tie->kind != kTiePin) continue;
+      const Handle o = Handle(tie->object);
+      const DesignElement* e = ObjectElement(o, int32_t(tie->element));
+      ASSERT_NE(e, nullptr);
+      nets[PStrToString(net->name)].insert(NameOf(g, HandleAs<DesignObject>(o)->refDes) + "." +
+                                           std::to_string(e->pinIndex));
+    }
+  }
+  EXPECT_EQ(nets["VCC"], (std::set<std::string>{"U1.14", "U2.14"}));
+  EXPECT_EQ(nets["GND"], (std::set<std::string>{"U1.7", "U2.7"}));
+  EXPECT_EQ(nets["N3"], (std::set<std::string>{"U1.1", "R1.1", "U2.1"}));
+  EXPECT_EQ(nets["N4"], (std::set<std::string>{"R1.2", "U1.3"}));
   EXPECT_EQ(nets.size(), 4u);
 }
 

@@ -15,6 +15,7 @@
 #include "schematic/database/files/SheetFile.h"
 #include "schematic/database/records/SheetElements.h"
 #include "tests/schematic/editor/editing/NetInvariants.h"
+#include "tests/schematic/support/DesignSheets.h"
 #include "tests/schematic/support/SheetFixtures.h"
 #include "tests/support/ScriptedRun.h"
 
@@ -209,6 +210,61 @@ TEST(CircuitEditorRun, AStepThatFailsEndsTheRunWithItsLine) {
   EXPECT_EQ(code, 1);
   EXPECT_NE(errors.find("run.script:1: the window is titled \"Untitled 1\""), std::string::npos)
       << errors;
+}
+
+// The net list and parts list the board editor imports, written by the
+// program from a sheet with a format chosen in the Select Report Type dialog;
+// the board editor's run imports the same files (tests/boardeditor,
+// ListImportScriptTest), every part placed and every net joined.
+TEST(CircuitEditorRun, WritesTheNetListAndPartsListOfASheetWithAChosenFormat) {
+  ScratchFolder scratch;
+  {
+    design_test::DesignSheet sheet;
+    SheetComponent* u1 = sheet.Part("U1", "74HC00", {1, 3, 7, 14});
+    SheetComponent* u2 = sheet.Part("U2", "74HC04", {1, 7, 14});
+    SheetComponent* r1 = sheet.Part("R1", "RESISTOR", {1, 2});
+    sheet.Text(u1, kTextInterface, "SH{VDIP}", 0);
+    sheet.Text(u2, kTextInterface, "SH{VSMDIP}", 0);
+    sheet.Text(r1, kTextInterface, "SH{PADPR}", 0);
+    sheet.Text(r1, kTextValue, "10K", 0);
+    sheet.Net("VCC", {{u1, 14}, {u2, 14}}, true);
+    sheet.Net("GND", {{u1, 7}, {u2, 7}}, true);
+    sheet.Net("N3", {{u1, 1}, {r1, 1}, {u2, 1}});
+    sheet.Net("N4", {{r1, 2}, {u1, 3}});
+    FSSpec spec{};
+    FSMakeFSSpec(scratch.Path(), "DEMO.SCM", &spec);
+    ASSERT_TRUE(SafeSaveSchematic(sheet.sheet, &spec, false));
+    sheet.Dispose();
+  }
+  testing_platform::WriteWholeFile(scratch.File("BOARD.FRM"),
+                                   testing_platform::ReadWholeFile(testing_platform::FixturePath("reports/BOARD.FRM")));
+  const std::string script = R"(file "DEMO.SCM"
+choose 202
+expect-title 101 "DEMO"
+# the first report chooses the format: both kinds are offered
+file "BOARD.FRM"
+dialog 1036
+  hit 3
+  pick 4 0
+  hit 1
+end
+file "DEMO.NET"
+choose 222
+dialog 1036
+  pick 4 1
+  hit 1
+end
+file "DEMO.PRT"
+choose 222
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {}, "ce");
+  ASSERT_EQ(code, 0) << errors;
+  // The files the board editor's import test reads (tests/boardeditor).
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("DEMO.NET")),
+            testing_platform::ReadWholeFile(testing_platform::FixturePath("reports/DEMO.NET")));
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("DEMO.PRT")),
+            testing_platform::ReadWholeFile(testing_platform::FixturePath("reports/DEMO.PRT")));
 }
 
 }  // namespace

@@ -25,6 +25,8 @@
 #include "schematic/editor/libraries/LibraryFileDialogs.h"
 #include "schematic/editor/menus/MenuTables.h"
 #include "schematic/editor/menus/SchematicCommands.h"
+#include "schematic/editor/project/ProjectSheets.h"
+#include "schematic/editor/settings/ReportFormatFile.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/tools/SheetWindowHandler.h"
 #include "schematic/editor/utilities/PackagingCommands.h"
@@ -187,12 +189,14 @@ bool SchematicAppInit() {
   RegisterSheetFileTypes();
   RegisterSymbolLibraryFileType();
   RegisterPackageFileTypes();
+  RegisterReportFormatFileType();
   if (MenuRef fonts = GetMenuHandle(kFontMenuId)) ExpandFontsItem(fonts);
   InstallSheetWindowHooks();
   InstallWiringHooks();
   InstallEditingHooks();
   gResetFindHook = ResetFind;
   InstallSheetTools();
+  InstallDesignSheetHooks();
   LoadSchematicPreferences();
   if (gSchematicPrefs && gSchematicPrefs->mainWindowMaximized) SetMainWindowMaximized(true);
   InitSymbolLibraries();

@@ -22,6 +22,7 @@
 #include "schematic/database/library/SymbolLibrary.h"
 #include "schematic/editor/dialogs/SettingsDialogs.h"
 #include "schematic/editor/libraries/LibraryFileDialogs.h"
+#include "schematic/editor/menus/ReportCommands.h"
 #include "schematic/editor/libraries/SymbolLibraryMenus.h"
 #include "schematic/editor/menus/MenuTables.h"
 #include "schematic/editor/windows/SheetWindows.h"
@@ -127,6 +128,12 @@ uint8_t FileCommands(SchematicCommandContext* c) {
     case kSchematicPageSetupCommand:
     case kReportsPageSetupCommand:
       return PageSetup(c);
+    case kExportReportCommand:
+    case kPrintReportCommand: {
+      int16_t selection = 0;
+      if (SelectReportType(&selection)) GenerateReport(selection, c->id == kPrintReportCommand);
+      return 1;
+    }
     case kExportAsciiCommand:
       return ExportSheet(c, kAsciiDocument, gSheetDocumentHooks.exportAscii != nullptr);
     case kExportDxfCommand:

@@ -5,6 +5,7 @@
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Windows.h"
+#include "schematic/database/design/DesignDatabase.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/files/SheetFile.h"
 #include "schematic/database/project/ProjectFile.h"
@@ -184,4 +185,9 @@ bool CloseProjectSheets(int32_t s, int32_t mode) {
   if (!(mode & kCloseKeepDatabase)) UpdateProjectDatabase(true);
   InvalProjectWindowRow(0);
   return all;
+}
+
+void InstallDesignSheetHooks() {
+  gLoadDesignSheetHook = LoadProjectSheet;
+  gCloseDesignSheetHook = [](int32_t s) { CloseProjectSheets(s, kCloseDiscarding | kCloseKeepDatabase); };
 }

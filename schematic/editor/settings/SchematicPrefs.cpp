@@ -11,6 +11,7 @@
 #include "platform/ui/Printing.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/netsymbols/NetSymbols.h"
+#include "schematic/database/reports/ReportFormat.h"
 #include "schematic/editor/drawing/ElementDrawing.h"
 #include "suite/dialogs/CommonDialogs.h"
 
@@ -98,6 +99,9 @@ void WriteDirtyRecords(PreferencesFile* file, uint16_t bits) {
     ReplacePreferenceRecordWithHandle(file, kPrefsTextStyleRecordId,
                                       FlattenTextStyle(gPrefsTextStyle), true);
   if (bits & kPrefsNetSymbolsBit) WriteNetSymbolRecords(file);
+  if (bits & kPrefsReportFormatBit)
+    if (Handle stored = SaveReportFormatToPrefs(gReportFormat))
+      ReplacePreferenceRecordWithHandle(file, kPrefsReportFormatRecordId, stored, true);
 }
 
 // A new file starts with the built-in net symbols.
@@ -139,6 +143,12 @@ void ReadEveryRecord(PreferencesFile* file) {
     gPrefsTextStyle = stored;
   }
   if (style) DisposeHandle(style);
+  // A stored format that does not read whole leaves no format current.
+  if (Handle stored = ReadPreferenceRecord(file, kPrefsReportFormatRecordId)) {
+    DisposeReportFormat(&gReportFormat);
+    LoadReportFormatFromPrefs(stored, &gReportFormat);
+    DisposeHandle(stored);
+  }
 }
 
 constexpr PreferenceRecordHooks kRecordHooks{WriteEveryRecord, ReadEveryRecord};
@@ -257,6 +267,7 @@ void SetPreferenceDefaults() {
   if (!gPrefsTextStyle) gPrefsTextStyle = NewTextStyle(gApplicationZone, nullptr);
   if (gPrefsTextStyle) SetStandardTextStyle(gPrefsTextStyle, 0);
   ClearDialogLocations(gDialogFolders, kDialogFolderSlots);
+  DisposeReportFormat(&gReportFormat);
   gPrefsDirty = 0;
 }
 
@@ -306,6 +317,7 @@ void ResetSchematicPreferences() {
   gReportPrintRecord = 0;
   if (gPrefsTextStyle) DisposeTextStyle(gPrefsTextStyle);
   gPrefsTextStyle = nullptr;
+  DisposeReportFormat(&gReportFormat);
   if (gSchematicPrefs) DisposePtr(reinterpret_cast<Ptr>(gSchematicPrefs));
   gSchematicPrefs = nullptr;
   gPrefsDirty = 0;

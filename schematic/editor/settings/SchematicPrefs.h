@@ -8,9 +8,11 @@
 //
 // The net symbols are records of kind 7, one per symbol (database/netsymbols):
 // a new file gets the built-in set, and the symbols marked to be written are
-// stored when kPrefsNetSymbolsBit is dirty. Records the editor does not own
-// yet (the compiled report format) stay in the file's image as they were:
-// only the records of dirty bits are replaced.
+// stored when kPrefsNetSymbolsBit is dirty. The compiled report format
+// (gReportFormat) is record 4, read at start-up and written when
+// kPrefsReportFormatBit is dirty; a record that does not read whole leaves no
+// format current. Only the records of dirty bits are replaced: others stay in
+// the file's image as they were.
 //
 //   LoadSchematicPreferences();                 // at start-up
 //   gSchematicPrefs->tabSize = 8;

@@ -292,23 +292,6 @@ ResequenceEntry* AddResequenceEntry(const std::string& name, int32_t number, Res
 
 namespace {
 
-// Every run of digits widened to 10 digits with leading zeros.
-std::string WidenDigitRuns(const std::string& s) {
-  std::string key;
-  for (size_t i = 0; i < s.size();) {
-    if (!std::isdigit(static_cast<unsigned char>(s[i]))) {
-      key += s[i++];
-      continue;
-    }
-    size_t end = i;
-    while (end < s.size() && std::isdigit(static_cast<unsigned char>(s[end]))) ++end;
-    if (end - i < 10) key.append(10 - (end - i), '0');
-    key.append(s, i, end - i);
-    i = end;
-  }
-  return key;
-}
-
 // Inserting each item of the old order before the first one whose key is not
 // smaller leaves equal keys in reverse order: a stable sort of the reversed list.
 template <typename T, typename KeyOf>

@@ -79,4 +79,19 @@ TEST(NaturalOrder, TitlesCompareByDigitRunsAndLettersWithoutCase) {
   }
 }
 
+TEST(NaturalOrder, WidenDigitRunsPadsEachRunToTenDigits) {
+  const struct {
+    const char* name;
+    const char* widened;
+  } cases[] = {
+      {"R2", "R0000000002"},
+      {"U10A3", "U0000000010A0000000003"},
+      {"1234567890", "1234567890"},    // ten digits already
+      {"X12345678901", "X12345678901"},  // longer runs stay as they are
+      {"GND", "GND"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WidenDigitRuns(c.name), c.widened) << c.name;
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "platform/testing/ScriptedPresenter.h"
 #include "platform/testing/Testing.h"
+#include "schematic/database/design/DesignDatabase.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/project/ProjectFile.h"
 #include "schematic/editor/project/ProjectSheets.h"
@@ -120,4 +121,21 @@ TEST_F(ProjectSheetsTest, LoadingAndUnloadingKeepTheDatabase) {
   // A sheet whose file is gone is not loaded.
   std::remove(scratch_.File("a.SCM").c_str());
   EXPECT_EQ(LoadProjectSheet(1, &sheet), 995);
+}
+
+TEST_F(ProjectSheetsTest, TheDesignDatabaseLoadsSheetsItCollectsAndClosesThemAgain) {
+  AddSheetsFromFiles({SaveSheet("a.SCM", 11), SaveSheet("b.SCM", 12)});
+  ASSERT_EQ(ProjectSheetCount(), 2);
+  SheetRecord* shown = nullptr;
+  ASSERT_EQ(LoadProjectSheet(2, &shown), noErr);
+  InstallDesignSheetHooks();
+  DesignDatabase db;
+  ASSERT_EQ(BuildDesignDatabase(nullptr, false, nullptr, &db), noErr);
+  // Both sheets' R1 (the small sheet's package) are components of their own.
+  EXPECT_EQ(db.components.size(), 2u);
+  EXPECT_EQ(gProject.sheets[1].sheet, nullptr) << "loaded for the collection, closed again";
+  EXPECT_EQ(gProject.sheets[2].sheet, shown) << "a sheet that was loaded stays";
+  DisposeDesignDatabase(&db);
+  gLoadDesignSheetHook = nullptr;
+  gCloseDesignSheetHook = nullptr;
 }

@@ -14,6 +14,7 @@
 #include "kit/DataStream.h"
 #include "platform/core/Memory.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/reports/ReportFormat.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
 #include "tests/support/RecordFileChecks.h"
@@ -319,6 +320,42 @@ TEST_F(SchematicPrefsTest, AFoldersRecordWithBadCountsLeavesTheSlotsWithoutFolde
       EXPECT_EQ(folder, "") << slot;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::string StoredBytes(Handle h) { return h ? std::string(HandleData(h), size_t(GetHandleSize(h))) : std::string(); }
+
+TEST_F(SchematicPrefsTest, TheCompiledReportFormatOutlivesARestartAndADamagedOneIsDropped) {
+  DeleteFile();
+  LoadSchematicPreferences();
+  testing_platform::WriteWholeFile(scratch_.File("Parts.FRM"), "_PARTLIST\n_PART\n{REFDES}^TB{VALUE}^CR\n");
+  FSSpec spec;
+  ASSERT_EQ(FSMakeFSSpecFromPath(scratch_.File("Parts.FRM"), &spec), noErr);
+  ReportFormat compiled{};
+  ASSERT_EQ(LoadReportFormat(&spec, &compiled), noErr);
+  ASSERT_NE(compiled.sections, 0u);
+  DisposeReportFormat(&gReportFormat);
+  gReportFormat = compiled;
+  Handle before = SaveReportFormatToPrefs(gReportFormat);
+  MarkPreferencesDirty(kPrefsReportFormatBit);
+  Restart();
+  ASSERT_NE(gReportFormat.sections, 0u);
+  Handle after = SaveReportFormatToPrefs(gReportFormat);
+  EXPECT_EQ(StoredBytes(after), StoredBytes(before));
+  EXPECT_EQ(gReportFormat.offered[kPartsListReport], 1);
+  DisposeHandle(after);
+
+  // The same record with a count that would index past the section block.
+  std::string damaged = StoredBytes(before);
+  damaged[64 + 4 + 2] = 4;
+  DisposeHandle(before);
+  StoreRecord(kPrefsReportFormatRecordId, damaged.data(), int32_t(damaged.size()));
+  LoadSchematicPreferences();
+  EXPECT_EQ(gReportFormat.sections, 0u);
+  EXPECT_EQ(gReportFormat.customReports, 0u);
 }
 
 }  // namespace

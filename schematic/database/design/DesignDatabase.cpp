@@ -1,0 +1,560 @@
+#include "schematic/database/design/DesignDatabase.h"
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <numeric>
+#include <set>
+#include <unordered_map>
+
+#include "kit/BitStrings.h"
+#include "kit/FailureFrames.h"
+#include "kit/text/NaturalOrder.h"
+#include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/packages/PackageReference.h"
+#include "schematic/database/packages/Packaging.h"
+#include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/texts/SheetTexts.h"
+#include "schematic/database/wiring/NetTidy.h"
+
+DesignDatabase* gDesignDatabase = nullptr;
+OSErr (*gLoadDesignSheetHook)(int32_t s, SheetRecord** sheet) = nullptr;
+void (*gCloseDesignSheetHook)(int32_t s) = nullptr;
+
+namespace {
+
+constexpr size_t kMaxDbNetName = 17;
+constexpr OSErr kErrSheetNotLoaded = 2;
+
+std::string UpperText(std::string_view text) {
+  std::string s(text);
+  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The attribute-string keys of component fields 3-6, 11 and 12-20, and of net fields 21-30.
+const char* ComponentAttributeKey(int32_t key) {
+  static const char* const kUser[] = {"U1", "U2", "U3", "U4", "U5", "U6", "U7", "U8", "U9"};
+  switch (key) {
+    case kDbFieldShape: return "SH";
+    case kDbFieldPinCount: return "PN";
+    case kDbFieldSpacing: return "SP";
+    case kDbFieldHeight: return "HT";
+    case kDbFieldEdge: return "ED";
+    default: break;
+  }
+  if (key >= kDbFieldUser1 && key <= kLastComponentField) return kUser[key - kDbFieldUser1];
+  return nullptr;
+}
+const char* NetAttributeKey(int32_t key) {
+  static const char* const kKeys[] = {"XF", "U1", "U2", "U3", "U4", "U5", "U6", "U7", "U8", "U9"};
+  return key >= kDbFieldNetXnf && key <= kLastNetField ? kKeys[key - kDbFieldNetXnf] : nullptr;
+}
+
+bool InSet(const std::vector<int32_t>& set, int32_t value) {
+  return std::find(set.begin(), set.end(), value) != set.end();
+}
+
+}  // namespace
+
+int CompareDbNamesNatural(const std::string& a, const std::string& b) {
+  return WidenDigitRuns(a).compare(WidenDigitRuns(b));
+}
+
+// ---- Components -----------------------------------------------------------------------------
+
+int32_t DesignDatabase::FindDbComponent(const std::string& name, Handle package) const {
+  auto it = std::lower_bound(components.begin(), components.end(), name,
+                             [](const DbComponentEntry& a, const std::string& b) { return a.key < b; });
+  for (; it != components.end() && it->key == name; ++it)
+    if ((it->flags & kDbMatchByRefDes) && it->package == package) return int32_t(it - components.begin());
+  return -1;
+}
+
+int32_t DesignDatabase::AddDbComponent(const std::string& name, Handle package, bool match) {
+  auto at = std::upper_bound(components.begin(), components.end(), name,
+                             [](const std::string& a, const DbComponentEntry& b) { return a < b.key; });
+  DbComponentEntry entry;
+  entry.key = name;
+  entry.package = package;
+  entry.flags = uint16_t(kDbFieldsLoaded | kDbFieldsModified | kDbPinsLoaded | kDbPinsModified |
+                         (match ? kDbMatchByRefDes : 0));
+  const auto placed = components.insert(at, std::move(entry));
+  return int32_t(placed - components.begin());
+}
+
+bool DesignDatabase::GetComponentField(int32_t index, int32_t key, std::string* text) const {
+  if (index < 0 || index >= ComponentCount() || key < 1 || key > kLastComponentField) return false;
+  const std::string& field = components[size_t(index)].fields[size_t(key)];
+  if (text) *text = field;
+  return !field.empty();
+}
+
+void DesignDatabase::SetComponentField(int32_t index, int32_t key, const std::string& text) {
+  DbComponentEntry& c = components[size_t(index)];
+  c.flags |= kDbFieldsModified;
+  if (key >= 1 && key <= kLastComponentField) c.fields[size_t(key)] = text;
+}
+
+const std::vector<DbPinEntry>& DesignDatabase::LoadComponentPins(int32_t index) {
+  DbComponentEntry& c = components[size_t(index)];
+  c.flags = uint16_t((c.flags | kDbPinsLoaded) & ~kDbPinsReleasable);
+  return c.pins;
+}
+
+void DesignDatabase::ReleaseComponent(int32_t index) {
+  components[size_t(index)].flags |= kDbFieldsReleasable | kDbPinsReleasable;
+}
+
+void DesignDatabase::AddComponentPin(int32_t index, const DbPinEntry& pin) {
+  DbComponentEntry& c = components[size_t(index)];
+  std::vector<DbPinEntry>& pins = c.pins;
+  auto lo = std::lower_bound(pins.begin(), pins.end(), pin.number,
+                             [](const DbPinEntry& a, const std::string& b) { return a.number < b; });
+  auto hi = lo;
+  while (hi != pins.end() && hi->number == pin.number) ++hi;
+  const bool hidden = pin.flags & kDbPinHidden;
+  for (auto it = lo; it != hi; ++it) {
+    const bool oldHidden = it->flags & kDbPinHidden;
+    if (hidden) {
+      if (!oldHidden) return;  // a drawn pin wins over a default connection
+      if (it->net == pin.net) return;
+      it->flags |= kDbPinSeveralDefaults;
+      return;
+    }
+    if (!oldHidden && it->net >= 0) {
+      if (pin.net < 0 || pin.net == it->net) return;
+      it->flags |= kDbPinOnSeveralNets;
+      DbPinEntry both = pin;
+      both.flags |= kDbPinOnSeveralNets;
+      pins.insert(it + 1, both);
+      c.flags |= kDbPinsModified;
+      return;
+    }
+    *it = pin;  // an unconnected or hidden pin gives way to the drawn one
+    c.flags |= kDbPinsModified;
+    return;
+  }
+  pins.insert(hi, pin);
+  c.flags |= kDbPinsModified;
+}
+
+bool DesignDatabase::PinLess(const DbPinEntry& a, const DbPinEntry& b, int16_t mode) const {
+  auto netName = [&](int32_t n) { return n >= 0 ? nets[size_t(n)].name : std::string(); };
+  auto numberKey = [&](int32_t n) {
+    if (n < 0) return -1;
+    if (n == referenceNet) return 0;
+    if (n == 0 && referenceNet >= 0) return int32_t(int16_t(referenceNet));
+    return int32_t(int16_t(n));
+  };
+  switch (mode) {
+    case kPinsByNetName:
+      if ((a.net < 0) != (b.net < 0)) return a.net < 0;
+      return CompareDbNamesNatural(netName(a.net), netName(b.net)) < 0;
+    case kPinsByNetNumber: return numberKey(a.net) < numberKey(b.net);
+    case kPinsByPriority: {
+      int32_t pa = a.net >= 0 ? nets[size_t(a.net)].priority : 0x10000;
+      int32_t pb = b.net >= 0 ? nets[size_t(b.net)].priority : 0x10000;
+      return pa < pb;
+    }
+    case kPinsByLabel: {
+      std::string la, lb, rest;
+      SplitNameAtSeparator(a.label, &la, &rest);
+      SplitNameAtSeparator(b.label, &lb, &rest);
+      return CompareDbNamesNatural(la, lb) < 0;
+    }
+    case kPinsByDelay: return a.delay < b.delay;
+    default: return CompareDbNamesNatural(a.number, b.number) < 0;
+  }
+}
+
+void DesignDatabase::SortComponentPins(int32_t index, int16_t mode, bool markModified) {
+  DbComponentEntry& c = components[size_t(index)];
+  std::stable_sort(c.pins.begin(), c.pins.end(),
+                   [&](const DbPinEntry& a, const DbPinEntry& b) { return PinLess(a, b, mode); });
+  if (markModified) c.flags |= kDbPinsModified;
+}
+
+void DesignDatabase::SortComponentsByField(int32_t key) {
+  for (DbComponentEntry& c : components) c.key = key >= 1 && key <= kLastComponentField ? c.fields[size_t(key)] : "";
+  std::vector<int32_t> order(components.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+    return CompareDbNamesNatural(components[size_t(a)].key, components[size_t(b)].key) < 0;
+  });
+  for (size_t rank = 0; rank < order.size(); ++rank) components[size_t(order[rank])].ordinal = uint32_t(rank);
+  // Each entry moves to its ordinal, following the chain of displaced ones.
+  for (size_t i = 0; i < components.size(); ++i)
+    while (components[i].ordinal != i) std::swap(components[i], components[components[i].ordinal]);
+}
+
+void DesignDatabase::MarkDuplicateComponents(bool firstOnly, bool checkFootprint) {
+  for (size_t i = 0; i < components.size(); ++i) {
+    DbComponentEntry& c = components[i];
+    if (c.key.empty()) c.flags |= kDbKeyEmpty;
+    const bool runStart = i == 0 || components[i - 1].key != c.key;
+    const bool repeated = (i + 1 < components.size() && components[i + 1].key == c.key) || !runStart;
+    if (repeated && (runStart || !firstOnly)) c.flags |= kDbKeyRepeated;
+    if (checkFootprint && c.fields[kDbFieldShape].empty()) c.flags |= kDbNoFootprint;
+  }
+}
+
+// ---- Nets ----------------------------------------------------------------------------------
+
+int32_t DesignDatabase::FindFirstNetByName(const std::string& name) const {
+  auto it = std::lower_bound(netNameIndex.begin(), netNameIndex.end(), name,
+                             [&](int32_t n, const std::string& b) { return nets[size_t(n)].name < b; });
+  return it != netNameIndex.end() && nets[size_t(*it)].name == name ? *it : -1;
+}
+
+void DesignDatabase::Match(const std::string& name, int32_t projectNet, int16_t sheet, bool global,
+                           int32_t* result, int32_t* noted) const {
+  *result = *noted = -1;
+  auto it = std::lower_bound(netNameIndex.begin(), netNameIndex.end(), name,
+                             [&](int32_t n, const std::string& b) { return nets[size_t(n)].name < b; });
+  for (; it != netNameIndex.end() && nets[size_t(*it)].name == name; ++it) {
+    const DbNetEntry& e = nets[size_t(*it)];
+    const bool entryGlobal = e.flags & kDbNetGlobal;
+    if (entryGlobal == global && (global || (projectNet < 0 && e.sheet == sheet))) *result = *it;
+    if (projectNet >= 0 && InSet(e.members, projectNet)) {
+      if (*result < 0) *result = *it;
+      if (!entryGlobal) *noted = *it;
+    }
+  }
+}
+
+int32_t DesignDatabase::FindDbNet(const std::string& name, int32_t projectNet, int16_t sheet, bool global) const {
+  int32_t result = -1, noted = -1;
+  Match(name, projectNet, sheet, global, &result, &noted);
+  return result;
+}
+
+void DesignDatabase::MergeDbNets(int32_t keep, int32_t gone) {
+  for (DbComponentEntry& c : components)
+    for (DbPinEntry& p : c.pins)
+      if (p.net == gone) {
+        p.net = keep;
+        c.flags |= kDbPinsModified;
+      }
+  DbNetEntry& from = nets[size_t(gone)];
+  DbNetEntry& to = nets[size_t(keep)];
+  for (size_t k = 1; k < from.fields.size(); ++k)
+    if (!from.fields[k].empty()) to.fields[k] = from.fields[k];
+  for (int32_t m : from.members)
+    if (!InSet(to.members, m)) to.members.push_back(m);
+  // The joined entry stands for both nets, so it keeps the smaller priority.
+  to.priority = std::min(to.priority, from.priority);
+  from = DbNetEntry{};
+  from.used = false;
+  netNameIndex.erase(std::find(netNameIndex.begin(), netNameIndex.end(), gone));
+}
+
+int32_t DesignDatabase::EnterDbNet(const std::string& name, int32_t projectNet, int16_t sheet, int16_t priority,
+                                   bool global) {
+  int32_t result = -1, noted = -1;
+  Match(name, projectNet, sheet, global, &result, &noted);
+  if (priority == 0) priority = kDbNoPriority;
+  if (result < 0) {
+    DbNetEntry entry;
+    entry.name = name;
+    entry.priority = priority;
+    entry.sheet = sheet;
+    nets.push_back(std::move(entry));
+    result = int32_t(nets.size() - 1);
+    auto at = std::upper_bound(netNameIndex.begin(), netNameIndex.end(), name,
+                               [&](const std::string& a, int32_t n) { return a < nets[size_t(n)].name; });
+    netNameIndex.insert(at, result);
+  } else if (noted >= 0 && noted != result) {
+    MergeDbNets(result, noted);
+  }
+  DbNetEntry& e = nets[size_t(result)];
+  if (global) e.flags |= kDbNetGlobal;
+  if (projectNet >= 0 && !InSet(e.members, projectNet)) e.members.push_back(projectNet);
+  if (priority < e.priority) e.priority = priority;
+  return result;
+}
+
+bool DesignDatabase::GetNetField(int32_t index, int32_t key, std::string* text) const {
+  if (index < 0 || index >= int32_t(nets.size()) || key < kDbFieldNetXnf || key > kLastNetField) return false;
+  const std::string& field = nets[size_t(index)].fields[size_t(key - kLastComponentField)];
+  if (text) *text = field;
+  return !field.empty();
+}
+
+void DesignDatabase::SetNetField(int32_t index, int32_t key, const std::string& text) {
+  if (key >= kDbFieldNetXnf && key <= kLastNetField) nets[size_t(index)].fields[size_t(key - kLastComponentField)] = text;
+}
+
+void DesignDatabase::MarkDuplicateNetNames(bool firstOnly) {
+  for (size_t i = 0; i < netNameIndex.size(); ++i) {
+    DbNetEntry& n = nets[size_t(netNameIndex[i])];
+    const bool runStart = i == 0 || nets[size_t(netNameIndex[i - 1])].name != n.name;
+    const bool repeated =
+        (i + 1 < netNameIndex.size() && nets[size_t(netNameIndex[i + 1])].name == n.name) || !runStart;
+    if (repeated && (runStart || !firstOnly)) n.flags |= kDbNetNameRepeated;
+  }
+}
+
+void DesignDatabase::SortNetIndexByPriority() {
+  for (size_t i = 0; i < netNameIndex.size(); i += 8) Progress(false, false);
+  std::stable_sort(netNameIndex.begin(), netNameIndex.end(), [&](int32_t a, int32_t b) {
+    const DbNetEntry& x = nets[size_t(a)];
+    const DbNetEntry& y = nets[size_t(b)];
+    if (x.priority != y.priority) return x.priority < y.priority;
+    return CompareDbNamesNatural(x.name, y.name) < 0;
+  });
+}
+
+void DesignDatabase::AssignNetComponents() {
+  for (DbNetEntry& n : nets) {
+    n.members.clear();
+    n.flags = uint16_t((n.flags | kDbNetPinCountB) & ~kDbNetPinCountA);
+  }
+  for (int32_t c = 0; c < ComponentCount(); ++c) {
+    Progress(true, false);
+    SortComponentPins(c, kPinsByNumber, true);
+    for (const DbPinEntry& pin : components[size_t(c)].pins) {
+      if (pin.net < 0) continue;
+      DbNetEntry& n = nets[size_t(pin.net)];
+      if (n.members.empty() || n.members.back() != c) n.members.push_back(c);
+      // No pin -> one pin -> two or more.
+      if (n.flags & kDbNetPinCountA)
+        n.flags &= uint16_t(~(kDbNetPinCountA | kDbNetPinCountB));
+      else if (n.flags & kDbNetPinCountB)
+        n.flags |= kDbNetPinCountA;
+    }
+  }
+}
+
+// ---- Building ------------------------------------------------------------------------------
+
+namespace {
+
+struct Collector {
+  DesignDatabase* db;
+  bool project;
+  std::set<Handle> defaultsCollected;             // packages whose default connections are in
+  std::unordered_map<const SheetNet*, int32_t> netIndex;  // the sheet's nets in the database
+
+  void Progress(bool mayCancel, bool advance) const {
+    if (db->progress) db->progress(mayCancel, advance);
+  }
+
+  // Package-name entries of the list: {index, text}.
+  static std::vector<std::pair<int16_t, std::string>> PackageNames(Handle first) {
+    std::vector<std::pair<int16_t, std::string>> out;
+    for (Handle h = first; h; h = HandleAs<PackageNameRecord>(h)->next)
+      out.emplace_back(HandleAs<PackageNameRecord>(h)->index, PackageNameText(h));
+    return out;
+  }
+
+  void CollectNetFields(SheetRecord* sheet, bool first) {
+    netIndex.clear();
+    for (SheetNet* net = sheet->firstNet; net; net = net->next) {
+      Progress(true, false);
+      std::string name = UpperText(PoolStringOf(net->stored.name, sheet->namePool));
+      if (name.size() > kMaxDbNetName) name.resize(kMaxDbNetName);
+      const int32_t projectNet = project ? FindProjectNetOfNet(net) : -1;
+      const bool global = (net->stored.flags[0] & (kNetHasNetSymbolEnd | kNetLinked)) != 0;
+      const int32_t index = db->EnterDbNet(name, projectNet, sheet->projectSheetNumber, net->stored.priority, global);
+      netIndex[net] = index;
+      if (db->ecoMode || !net->stored.attributes) continue;
+      const std::string attributes = PoolStringOf(net->stored.attributes, sheet->namePool);
+      for (int32_t key = kDbFieldNetXnf; key <= kLastNetField; ++key) {
+        if (db->GetNetField(index, key, nullptr)) continue;
+        std::string value = GetAttributeField(NetAttributeKey(key), attributes);
+        if (!value.empty()) db->SetNetField(index, key, value);
+      }
+    }
+    if (!first) return;
+    for (const auto& [number, text] : PackageNames(sheet->firstPackageName)) {
+      std::string name = UpperText(TrimBlanks(GetTabField(std::string_view(text), 1)));
+      if (name.size() > kMaxDbNetName) name.resize(kMaxDbNetName);
+      if (!name.empty()) db->EnterDbNet(name, -1, 0, 0, true);
+    }
+  }
+
+  void CollectComponentFields(SheetRecord* sheet, SheetComponent* component, int32_t index) {
+    Progress(true, false);
+    if (db->ecoMode) {
+      db->components[size_t(index)].instances.emplace_back(sheet->stored.drawingNumber, component->stored.serial);
+      db->SetComponentField(index, -1, "");
+    }
+    const int32_t id = component->stored.componentId;
+    SheetText* interfaceText = FindComponentAttributeText(component, sheet->firstText, 2);
+    const std::string attributes = interfaceText ? SheetTextString(interfaceText, sheet->namePool) : "";
+    auto textOf = [&](int32_t which) {
+      SheetText* t = FindComponentAttributeText(component, sheet->firstText, which);
+      return t ? SheetTextString(t, sheet->namePool) : std::string();
+    };
+    const int32_t lastKey = db->ecoMode ? kDbFieldHeight : kLastComponentField;
+    for (int32_t key = 1; key <= lastKey; ++key) {
+      if (db->GetComponentField(index, key, nullptr)) continue;
+      std::string value;
+      switch (key) {
+        case kDbFieldSymbolName: value = GetSheetComponentSymbolName(component, sheet->namePool); break;
+        case kDbFieldRefDes: value = GetSheetComponentRefDes(component, sheet, true); break;
+        case kDbFieldClass: value = std::to_string(component->stored.classId); break;
+        case kDbFieldValue: value = textOf(0); break;
+        case kDbFieldValueAttribute: value = textOf(1); break;
+        case kDbFieldSpice: value = textOf(3); break;
+        default: value = GetAttributeField(ComponentAttributeKey(key), attributes); break;
+      }
+      value = TrimBlanks(value);
+      if (key == kDbFieldClass && value == "0") continue;
+      if (!value.empty()) db->SetComponentField(index, key, value);
+    }
+    for (SheetElement* e = component->firstElement; e; e = e->next) {
+      if (e->head.kind != kElementNode) continue;
+      const int16_t* data = SheetElementData(e);
+      const int16_t number = data[kNodePinNumber];
+      if (number < 1) continue;
+      DbPinEntry pin;
+      pin.number = UpperText(GetOwnerTextString(sheet->firstText, sheet->namePool, id, number));
+      if (!db->ecoMode) {
+        SheetText* label = FindOwnerText(sheet->firstText, id, number, false);
+        if (label) pin.label = UpperText(TrimBlanks(SheetTextString(label, sheet->namePool)));
+      }
+      Point at = e->head.points[0];
+      if (SheetNetNode* node = FindSheetNetAtPoint(sheet, &at, true, -id)) {
+        auto found = netIndex.find(node->net);
+        if (found != netIndex.end()) pin.net = found->second;
+      }
+      if (data[kNodePinType] & 0x1)
+        pin.flags |= kDbPinInput;
+      else if (data[kNodePinType] & 0x8)
+        pin.flags |= kDbPinOutput;
+      pin.delay = data[kNodePinValue];
+      db->AddComponentPin(index, pin);
+    }
+  }
+
+  void CollectPackageRecords(SheetRecord* sheet, Handle firstPackage) {
+    const int32_t s = sheet->projectSheetNumber;
+    const auto names = PackageNames(sheet->firstPackageName);
+    for (Handle package = firstPackage; package; package = PackageOf(package)->next) {
+      if (!PackageOnSheet(package, s)) continue;
+      Progress(true, false);
+      const Handle fields = PackageOf(package)->packageFields;
+      const std::string refDes = UpperText(TrimBlanks(GetTabField(fields, 2)));
+      int32_t index = db->FindDbComponent(refDes, package);
+      if (index < 0) {
+        index = db->AddDbComponent(refDes, package, true);
+        for (int32_t key = 1; key <= kDbFieldHeight; ++key) {
+          std::string value = TrimBlanks(GetTabField(fields, key));
+          if (!value.empty()) db->SetComponentField(index, key, value);
+        }
+        if (defaultsCollected.insert(package).second) AddDefaultConnections(package, names, index);
+      }
+      for (int32_t k = 0; k < PackageOf(package)->sectionCount; ++k) {
+        SheetComponent* section = GetPackageEntryComponent(PackageOf(package)->sections, k, s, false);
+        if (section) CollectComponentFields(sheet, section, index);
+      }
+      db->ReleaseComponent(index);
+    }
+    for (SheetComponent* c = sheet->firstComponent; c; c = c->next) {
+      if (c->stored.componentFlags[0] & (kComponentNetSymbol | kComponentPackaged | kComponentPlainGraphic)) continue;
+      const std::string refDes = UpperText(GetSheetComponentRefDes(c, sheet, false));
+      // Parts whose flag byte has 0x01 set share one entry per designator;
+      // other parts always get an entry of their own.
+      int32_t index = db->FindDbComponent(refDes, 0);
+      if (index < 0) index = db->AddDbComponent(refDes, 0, (c->stored.componentFlags[0] & 0x01) != 0);
+      CollectComponentFields(sheet, c, index);
+      db->ReleaseComponent(index);
+    }
+  }
+
+  void AddDefaultConnections(Handle package, const std::vector<std::pair<int16_t, std::string>>& names,
+                             int32_t index) {
+    const Handle set = PackageOf(package)->hiddenNames;
+    if (!set) return;
+    for (const auto& [number, text] : names) {
+      const int32_t bit = number - 1;
+      if (bit < 0 || bit >= int32_t(GetHandleSize(set)) * 8 || !BitTst(HandleData(set), bit)) continue;
+      std::string netName = UpperText(TrimBlanks(GetTabField(std::string_view(text), 1)));
+      if (netName.size() > kMaxDbNetName) netName.resize(kMaxDbNetName);
+      const int32_t net = db->FindDbNet(netName, -1, 0, true);
+      for (int32_t field = 2;; ++field) {
+        std::string_view rest(text);
+        size_t tabs = size_t(std::count(rest.begin(), rest.end(), '\t'));
+        if (size_t(field) > tabs + 1) break;
+        std::string pinNumber = UpperText(TrimBlanks(GetTabField(rest, field)));
+        if (pinNumber.empty()) continue;
+        DbPinEntry pin;
+        pin.number = pinNumber;
+        pin.net = net;
+        pin.flags = kDbPinHidden;
+        db->AddComponentPin(index, pin);
+      }
+    }
+  }
+};
+
+}  // namespace
+
+OSErr BuildDesignDatabase(SheetRecord* sheet, bool ecoMode, DbProgressProc progress, DesignDatabase* db) {
+  *db = DesignDatabase{};
+  db->progress = std::move(progress);
+  db->ecoMode = ecoMode;
+  gDesignDatabase = db;
+  const bool project = sheet == nullptr;
+  std::vector<bool> wasLoaded;
+  int32_t collecting = 0;
+  OSErr err = ArmFailureFrame([&] {
+    Collector collector{db, project, {}, {}};
+    collector.Progress(true, true);
+    int32_t count = 1;
+    Handle firstPackage = 0;
+    if (project) {
+      if (!gProject.open) RaiseFailure(kErrSheetNotLoaded);
+      count = ProjectSheetCount();
+      wasLoaded.resize(size_t(count) + 1);
+      for (int32_t s = 1; s <= count; ++s) wasLoaded[size_t(s)] = gProject.sheets[size_t(s)].sheet != nullptr;
+      PurgeUnusedPackageNames(kProjectPackages);
+      firstPackage = gProject.firstPackage;
+    } else {
+      SheetRecord* current = gCurrentSheet;
+      gCurrentSheet = sheet;
+      PurgeUnusedPackageNames(kSheetPackages);
+      gCurrentSheet = current;
+      firstPackage = sheet->firstPackage;
+    }
+    for (int32_t s = 1; s <= count; ++s) {
+      SheetRecord* collected = sheet;
+      if (project) {
+        collecting = s;
+        collected = gProject.sheets[size_t(s)].sheet;
+        if (!collected) {
+          if (!gLoadDesignSheetHook) RaiseFailure(kErrSheetNotLoaded);
+          if (OSErr loadErr = gLoadDesignSheetHook(s, &collected)) RaiseFailure(loadErr);
+        }
+      }
+      CompressSheet(collected);
+      int64_t changed = collected->sheetDate;
+      if (SheetIsModified(collected) && (!project || wasLoaded[size_t(s)])) changed = int64_t(std::time(nullptr));
+      db->latestChange = std::max(db->latestChange, changed);
+      collector.Progress(true, true);
+      collector.CollectNetFields(collected, s == 1);
+      collector.Progress(true, true);
+      collector.CollectPackageRecords(collected, firstPackage);
+      collector.Progress(true, true);
+      if (project && !wasLoaded[size_t(s)] && gCloseDesignSheetHook) gCloseDesignSheetHook(s);
+      collecting = 0;
+    }
+  });
+  if (err) {
+    DisposeDesignDatabase(db);
+    if (collecting > 0 && !wasLoaded[size_t(collecting)] && gCloseDesignSheetHook &&
+        gProject.sheets[size_t(collecting)].sheet)
+      gCloseDesignSheetHook(collecting);
+    if (project && gProject.open) UpdateProjectDatabase(true);
+  }
+  return err;
+}
+
+void DisposeDesignDatabase(DesignDatabase* db) {
+  *db = DesignDatabase{};
+  if (gDesignDatabase == db) gDesignDatabase = nullptr;
+}

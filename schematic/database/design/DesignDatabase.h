@@ -1,0 +1,205 @@
+// The design database: the flat, sorted view of one sheet or of the whole open
+// project that reports and engineering changes read. One entry per physical
+// component (a package counts once, with the pins of all its sections), one
+// entry per electrical net (nets joined across sheets are one entry), a pin
+// table per component, and the field texts of every component and net.
+//
+// It lives for one report or one export and is then disposed:
+//
+//   DesignDatabase db;
+//   if (OSErr err = BuildDesignDatabase(sheet /* none: the project */, false, progress, &db)) ...
+//   for (int32_t c = db.NextUsedComponent(-1); c >= 0; c = db.NextUsedComponent(c)) {
+//     std::string value;
+//     if (db.GetComponentField(c, kDbFieldValue, &value)) ...
+//     for (const DbPinEntry& pin : db.LoadComponentPins(c)) ...
+//     db.ReleaseComponent(c);
+//   }
+//   DisposeDesignDatabase(&db);
+//
+// Every text is held upper-cased where a name identifies something (keys, net
+// names, pin numbers and labels); field texts keep their case. Entries carry
+// the flag words the rule checks set and the reports read.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/core/Files.h"
+#include "platform/core/Memory.h"
+#include "schematic/database/records/SheetRecords.h"
+
+// Field keys of components (1-20) and nets (21-30).
+enum DbFieldKey : int32_t {
+  kDbFieldSymbolName = 1,
+  kDbFieldRefDes = 2,
+  kDbFieldShape = 3,  // attribute "SH": the footprint
+  kDbFieldPinCount = 4,
+  kDbFieldSpacing = 5,
+  kDbFieldHeight = 6,
+  kDbFieldClass = 7,
+  kDbFieldValue = 8,
+  kDbFieldValueAttribute = 9,
+  kDbFieldSpice = 10,
+  kDbFieldEdge = 11,
+  kDbFieldUser1 = 12,  // to kDbFieldUser1 + 8
+  kLastComponentField = 20,
+  kDbFieldNetXnf = 21,
+  kDbFieldNetUser1 = 22,  // to kDbFieldNetUser1 + 8
+  kLastNetField = 30,
+};
+
+// ComponentEntry flags.
+enum : uint16_t {
+  kDbPinsLoaded = 0x0001,
+  kDbPinsModified = 0x0002,
+  kDbMatchByRefDes = 0x0004,  // found again by designator and package
+  kDbKeyRepeated = 0x0008,
+  kDbKeyEmpty = 0x0010,
+  kDbNoFootprint = 0x0020,
+  kDbFieldsReleasable = 0x0040,
+  kDbPinsReleasable = 0x0080,
+  kDbFieldsLoaded = 0x2000,
+  kDbFieldsModified = 0x4000,
+};
+
+// NetEntry flags. After AssignNetComponents the two pin-count bits say:
+// 0x0004 alone no pin, both exactly one, neither two or more.
+enum : uint16_t {
+  kDbNetGlobal = 0x0001,
+  kDbNetPinCountA = 0x0002,
+  kDbNetPinCountB = 0x0004,
+  kDbNetNameRepeated = 0x0008,
+  kDbNetFieldsReleasable = 0x0010,
+};
+constexpr int16_t kDbNoPriority = 0x7FFF;
+
+// PinEntry flags.
+enum : uint16_t {
+  kDbPinHidden = 0x0001,          // a default connection of the package
+  kDbPinOnSeveralNets = 0x0002,   // the number is on more than one net
+  kDbPinSeveralDefaults = 0x0004, // the package connects it by default more than once
+  kDbPinInput = 0x0008,
+  kDbPinOutput = 0x0010,
+};
+
+// Pin orders of SortComponentPins.
+enum DbPinSortMode : int16_t {
+  kPinsByNetName = 100,
+  kPinsByNetNumber = 101,
+  kPinsByPriority = 102,
+  kPinsByLabel = 103,
+  kPinsByNumber = 104,
+  kPinsByDelay = 105,
+};
+
+struct DbPinEntry {
+  std::string number;  // upper case
+  std::string label;   // upper case; empty in ECO mode and for hidden connections
+  int32_t net = -1;    // net index, -1 on no net
+  uint16_t flags = 0;
+  int16_t delay = 0;
+};
+
+// The placed instances of a component (ECO mode): {drawing number, placement serial}.
+using DbInstance = std::pair<uint32_t, uint32_t>;
+
+struct DbComponentEntry {
+  std::string key;      // upper-case designator, or the field SortComponentsByField chose
+  Handle package = 0;   // the package the entry stands for, else none
+  std::array<std::string, kLastComponentField + 1> fields;  // [key]; empty: absent
+  std::vector<DbPinEntry> pins;
+  std::vector<DbInstance> instances;
+  uint32_t ordinal = 0;
+  uint16_t flags = 0;
+};
+
+struct DbNetEntry {
+  std::string name;                  // upper case, at most 17 characters
+  std::vector<int32_t> members;      // building: project nets; then: components with a pin on it
+  std::array<std::string, kLastNetField - kLastComponentField + 1> fields;  // [key - 20]
+  int16_t priority = kDbNoPriority;
+  int16_t sheet = 0;
+  uint16_t flags = 0;
+  bool used = true;  // false once merged into another entry
+};
+
+// The caller's progress procedure: (may cancel, advance one step). It may
+// raise 995 through the failure frames.
+using DbProgressProc = std::function<void(bool mayCancel, bool advance)>;
+
+struct DesignDatabase {
+  std::vector<DbComponentEntry> components;  // sorted by key
+  std::vector<DbNetEntry> nets;              // the index is the net's number
+  std::vector<int32_t> netNameIndex;         // the nets ordered by name
+  int64_t latestChange = 0;                  // newest modification of the collected sheets
+  DbProgressProc progress;
+  bool ecoMode = false;
+
+  // ---- Components: the index is the place in the component table.
+  int32_t ComponentCount() const { return int32_t(components.size()); }
+  int32_t NextUsedComponent(int32_t index) const {
+    return index + 1 < ComponentCount() ? index + 1 : -1;
+  }
+  // The entry of that key whose match flag is set and whose package is the
+  // given one; negative when none.
+  int32_t FindDbComponent(const std::string& name, Handle package) const;
+  // A new entry after every entry of the same key.
+  int32_t AddDbComponent(const std::string& name, Handle package, bool match);
+  bool GetComponentField(int32_t index, int32_t key, std::string* text) const;
+  void SetComponentField(int32_t index, int32_t key, const std::string& text);
+  const std::vector<DbPinEntry>& LoadComponentPins(int32_t index);
+  void ReleaseComponent(int32_t index);
+  // Merges the pin into the component's table (drawn pins win over default
+  // connections; a number on two nets is flagged).
+  void AddComponentPin(int32_t index, const DbPinEntry& pin);
+  void SortComponentPins(int32_t index, int16_t mode, bool markModified);
+  // Every key becomes the field's text and the table is put in natural order of it.
+  void SortComponentsByField(int32_t key);
+  void MarkDuplicateComponents(bool firstOnly, bool checkFootprint);
+
+  // ---- Nets.
+  int32_t EnterDbNet(const std::string& name, int32_t projectNet, int16_t sheet, int16_t priority, bool global);
+  int32_t FindDbNet(const std::string& name, int32_t projectNet, int16_t sheet, bool global) const;
+  bool GetNetField(int32_t index, int32_t key, std::string* text) const;
+  void SetNetField(int32_t index, int32_t key, const std::string& text);
+  void MarkDuplicateNetNames(bool firstOnly);
+  void SortNetIndexByPriority();
+  void AssignNetComponents();
+  // The first net of that name (before SortNetIndexByPriority), negative when none.
+  int32_t FindFirstNetByName(const std::string& name) const;
+
+  // The reference net of pin order 101 (the report generator sets it).
+  int32_t referenceNet = -1;
+
+ private:
+  void Progress(bool mayCancel, bool advance) const {
+    if (progress) progress(mayCancel, advance);
+  }
+  void Match(const std::string& name, int32_t projectNet, int16_t sheet, bool global, int32_t* result,
+             int32_t* noted) const;
+  void MergeDbNets(int32_t keep, int32_t gone);
+  bool PinLess(const DbPinEntry& a, const DbPinEntry& b, int16_t mode) const;
+};
+
+// The database being built or read, none between runs.
+extern DesignDatabase* gDesignDatabase;
+
+// Loads and closes project sheets for the collection; the editor installs
+// them. Without a loader only the sheets already in memory can be collected
+// (another sheet raises 2, file not found).
+extern OSErr (*gLoadDesignSheetHook)(int32_t s, SheetRecord** sheet);
+extern void (*gCloseDesignSheetHook)(int32_t s);
+
+// Collects the sheet, or with none every sheet of the open project; 0 when
+// done, else the raised code (the database is then disposed).
+OSErr BuildDesignDatabase(SheetRecord* sheet, bool ecoMode, DbProgressProc progress, DesignDatabase* db);
+void DisposeDesignDatabase(DesignDatabase* db);
+
+// Names compared the way the database's natural order does: every run of
+// decimal digits left-padded with "0" to 10 characters (longer runs kept),
+// then byte by byte. R2 before R10.
+int CompareDbNamesNatural(const std::string& a, const std::string& b);

@@ -1,0 +1,371 @@
+// The report walks over a small drawn sheet: net, wire, parts and pin lists
+// written by hand-made formats and compared with reports written by hand
+// from the format's rules; the width and break, backspaces, bracket items,
+// warnings, and a report that never destroys the previous one.
+#include "schematic/database/reports/ReportGenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "kit/FailureFrames.h"
+#include "platform/testing/ScriptedPresenter.h"
+#include "platform/testing/Testing.h"
+#include "tests/schematic/support/DesignSheets.h"
+
+namespace {
+
+using design_test::DesignSheet;
+
+// Code words from literal texts and code words.
+std::vector<int16_t> Words(std::initializer_list<std::variant<const char*, int>> pieces) {
+  std::vector<int16_t> codes;
+  for (const auto& piece : pieces) {
+    if (std::holds_alternative<int>(piece)) {
+      codes.push_back(int16_t(std::get<int>(piece)));
+      continue;
+    }
+    for (const char* c = std::get<const char*>(piece); *c; ++c) codes.push_back(int16_t(static_cast<unsigned char>(*c)));
+  }
+  return codes;
+}
+
+constexpr int kTabChar = '\t';
+constexpr int kCrChar = '\r';
+constexpr int kBsChar = 8;
+
+// Compiles a format file of that text written into the folder.
+ReportFormat CompileFormat(const testing_platform::ScratchFolder& folder, const char* name, const char* text) {
+  testing_platform::WriteWholeFile(folder.File(name), text);
+  FSSpec spec{};
+  ReportFormat format{};
+  EXPECT_EQ(FSMakeFSSpecFromPath(folder.File(name), &spec), noErr);
+  EXPECT_EQ(LoadReportFormat(&spec, &format), noErr);
+  return format;
+}
+
+class ReportGeneratorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SheetComponent* r1 = sheet_.Part("R1", "RES", {1, 2});
+    SheetComponent* r2 = sheet_.Part("R2", "RES", {1, 2});
+    SheetComponent* u1 = sheet_.Part("U1", "7400", {1, 2, 3});
+    sheet_.Text(r1, kTextValue, "10K", 0);
+    sheet_.Text(r2, kTextValue, "1K", 0);
+    sheet_.Text(r1, kTextInterface, "SH{RC0805}", 0);
+    sheet_.Text(r2, kTextInterface, "SH{RC0805}", 0);
+    sheet_.Text(u1, kTextInterface, "SH{DIP14}", 0);
+    sheet_.PinText(u1, 2, "B\x1BIO{I}", false);  // label, separator, attributes
+    sheet_.Net("SIG", {{r1, 1}, {r2, 1}, {u1, 1}});
+    sheet_.Net("GND", {{r1, 2}, {u1, 3}}, true);
+    sheet_.Net("LONE", {{r2, 2}});
+    ASSERT_EQ(BuildDesignDatabase(sheet_.sheet, false, nullptr, &db_), noErr);
+  }
+  void TearDown() override {
+    DisposeDesignDatabase(&db_);
+    sheet_.Dispose();
+  }
+
+  std::string Run(int16_t kind, const ReportKindSections& sections, bool ruleChecks = true) {
+    job_.db = &db_;
+    job_.kind = kind;
+    job_.sections = &sections;
+    job_.ruleChecks = ruleChecks;
+    job_.drawingName = "DESIGN.SCM";
+    job_.referenceNet = db_.FindFirstNetByName("GND");
+    if (ruleChecks) {
+      db_.MarkDuplicateComponents(false, false);
+      db_.MarkDuplicateNetNames(false);
+    }
+    EXPECT_EQ(RunReportKind(&job_), noErr);
+    return job_.output;
+  }
+
+  DesignSheet sheet_;
+  DesignDatabase db_;
+  ReportJob job_;
+};
+
+// The layout the board editor imports: header, net, designator and pin, a
+// blank name continuing the net, and the end line.
+ReportKindSections BoardNetList() {
+  ReportKindSections s;
+  s.sections[kSectionHeader] = Words({"NET LIST", kTabChar, kFieldDrawing, kTabChar, "1", kTabChar, "A", kCrChar});
+  s.sections[kSectionFirstPin] = Words({kFieldNetName, kTabChar, kFieldRefDes, kTabChar, kFieldPinNumber, kCrChar});
+  s.sections[kSectionPins] = Words({kTabChar, kFieldRefDes, kTabChar, kFieldPinNumber, kCrChar});
+  s.sections[kSectionFooter] = Words({"/END.", kCrChar});
+  return s;
+}
+
+TEST_F(ReportGeneratorTest, NetListRunsNetsByNameWithTheirPins) {
+  EXPECT_EQ(Run(kNetListReport, BoardNetList()),
+            "NET LIST\tDESIGN.SCM\t1\tA\r\n"
+            "GND\tR1\t2\r\n"
+            "\tU1\t3\r\n"
+            "LONE\tR2\t2\r\n"
+            "SIG\tR1\t1\r\n"
+            "\tR2\t1\r\n"
+            "\tU1\t1\r\n"
+            "/END.\r\n");
+}
+
+TEST_F(ReportGeneratorTest, WireListJoinsEachPinToThePreviousOne) {
+  ReportKindSections s;
+  s.sections[kSectionFirstWire] =
+      Words({kFieldNetName, " ", kFieldRefDes, ".", kFieldPinNumber, "-", kFieldRefDes2, ".", kFieldPinNumber2, kCrChar});
+  s.sections[kSectionWires] = Words({"  ", kFieldRefDes, ".", kFieldPinNumber, "-", kFieldRefDes2, ".", kFieldPinNumber2, kCrChar});
+  EXPECT_EQ(Run(kWireListReport, s),
+            "GND R1.2-U1.3\r\n"
+            "LONE R2.2---.--\r\n"
+            "SIG R1.1-R2.1\r\n"
+            "  R2.1-U1.1\r\n");
+}
+
+TEST_F(ReportGeneratorTest, PartsListSortedByTheSortFieldWithJustifiedItems) {
+  ReportKindSections s;
+  s.sections[kSectionHeader] = Words({"PART LIST", kCrChar});
+  s.sections[kSectionSort] = Words({kFieldValue});
+  // Item number right-justified in 3 with "0", the value left-justified in 4.
+  s.sections[kSectionPart] = Words({kReportCodeOpenBracket, kFieldItemNumber, kReportCodeCloseBracket, 3, 1, '0', " ",
+                                    kFieldRefDes, " ", kReportCodeOpenBracket, kFieldValue, kReportCodeCloseBracket, 4, -1, '.',
+                                    "|", kFieldShape, kCrChar});
+  EXPECT_EQ(Run(kPartsListReport, s),
+            "PART LIST\r\n"
+            "001 U1 ....|DIP14\r\n"
+            "002 R2 1K..|RC0805\r\n"
+            "003 R1 10K.|RC0805\r\n");
+}
+
+TEST_F(ReportGeneratorTest, PinListWithConditionalItemsAndTheReferenceNetFirst) {
+  ReportKindSections s;
+  s.sections[kSectionPinSort] = Words({kFieldNetNumber});
+  s.sections[kSectionFirstPin] = Words({kFieldRefDes, ":"});
+  // NETNUM only when the pin is on a net; "nc" when it is not; the pin's IO attribute.
+  const std::vector<int16_t> pin = Words({" ", kFieldPinNumber, "=", kReportCodeOpenBracket, kFieldNetNumber,
+                                          kReportCodeCloseBracket, kFieldNetNumber, 0, ' ', kReportCodeOpenBracket, "nc",
+                                          kReportCodeCloseBracket, kFieldNetName, -1, ' ', kReportCodeOpenBracket, "/",
+                                          kFieldPinIO, kReportCodeCloseBracket, kFieldPinIO, 0, ' '});
+  s.sections[kSectionFirstPin]->insert(s.sections[kSectionFirstPin]->end(), pin.begin(), pin.end());
+  s.sections[kSectionPins] = pin;
+  s.sections[kSectionTerminator] = Words({kCrChar});
+  // GND is net 1 in the database (SIG was entered first) and reports as 0; SIG takes 1.
+  EXPECT_EQ(Run(kPinListReport, s),
+            "R1: 2=0 1=1\r\n"
+            "R2: 1=1 2=2\r\n"
+            "U1: 2=nc/I 3=0 1=1\r\n");
+}
+
+TEST_F(ReportGeneratorTest, WarningsFollowTheRuleChecks) {
+  ReportKindSections s = BoardNetList();
+  s.sections[kSectionHeader].reset();
+  s.sections[kSectionFirstPin].reset();
+  s.sections[kSectionPins].reset();
+  s.sections[kSectionFooter].reset();
+  s.sections[kSectionWarning] = Words({"* ", kFieldWarning, kCrChar});
+  EXPECT_EQ(Run(kNetListReport, s), "* Net contains only one pin:  LONE\r\n");
+  EXPECT_EQ(job_.warnings, 1);
+  ReportJob quiet;
+  job_ = quiet;
+  EXPECT_EQ(Run(kNetListReport, s, false), "");
+}
+
+TEST_F(ReportGeneratorTest, AnOverflowingSectionGetsTheBreakInFrontOfIt) {
+  ReportKindSections s;
+  s.sections[kSectionWidth] = Words({"32"});
+  s.sections[kSectionHeader] = Words({"0123456789012345678901234567890", kCrChar});  // 31 columns: fits
+  s.sections[kSectionFirstPin] = Words({kFieldNetName, "="});
+  s.sections[kSectionPins] = Words({kFieldRefDes, "-", kFieldPinNumber, "_______________", ","});
+  s.sections[kSectionTerminator] = Words({kBsChar, kCrChar});
+  EXPECT_EQ(Run(kNetListReport, s),
+            "0123456789012345678901234567890\r\n"
+            "GND=U1-3_______________\r\n"
+            "LONE\r\n"  // the terminator's backspace takes back the "="
+            "SIG=R2-1_______________,\r\n"
+            "U1-1_______________\r\n");
+}
+
+TEST_F(ReportGeneratorTest, WidthIsAPlainDecimalNumberOfAtLeast32) {
+  const struct {
+    const char* text;
+    int32_t width;
+  } cases[] = {{"100", 100}, {"10", 32}, {"0100", 80}, {"1e2", 80}, {"", 80}, {"99999999999", 80}};
+  for (const auto& c : cases) {
+    ReportKindSections s;
+    s.sections[kSectionWidth] = Words({c.text});
+    ReportJob job;
+    job.sections = &s;
+    InitReportWidth(&job);
+    EXPECT_EQ(job.width, c.width) << '"' << c.text << '"';
+  }
+}
+
+TEST_F(ReportGeneratorTest, ACancelledOrFailedReportKeepsThePreviousFile) {
+  testing_platform::ScratchFolder folder;
+  FSSpec spec{};
+  ASSERT_EQ(FSMakeFSSpecFromPath(folder.File("DESIGN.NET"), &spec), noErr);
+  testing_platform::WriteWholeFile(folder.File("DESIGN.NET"), "previous report\r\n");
+
+  ReportKindSections s = BoardNetList();
+  job_.db = &db_;
+  job_.sections = &s;
+  int32_t polls = 0;
+  job_.poll = [&] {
+    if (++polls == 3) RaiseFailure(kErrCancelled);
+  };
+  EXPECT_EQ(WriteReport(&spec, &job_), kErrCancelled);
+  EXPECT_EQ(testing_platform::ReadWholeFile(folder.File("DESIGN.NET")), "previous report\r\n");
+
+  job_ = ReportJob{};
+  job_.db = &db_;
+  job_.sections = &s;
+  {
+    testing_platform::FailingWrites full(0, true);
+    EXPECT_NE(WriteReport(&spec, &job_), noErr);
+  }
+  EXPECT_EQ(testing_platform::ReadWholeFile(folder.File("DESIGN.NET")), "previous report\r\n");
+
+  job_ = ReportJob{};
+  job_.db = &db_;
+  job_.sections = &s;
+  EXPECT_EQ(WriteReport(&spec, &job_), noErr);
+  EXPECT_EQ(testing_platform::ReadWholeFile(folder.File("DESIGN.NET")).substr(0, 9), "NET LIST\t");
+}
+
+TEST_F(ReportGeneratorTest, IncludedTextIsCopiedInAndAMissingOneCancels) {
+  ReportKindSections s;
+  s.sections[kSectionHeader] = Words({"<", kFieldInclude1, ">", kReportCodeOpenBracket, kFieldInclude1 - 1, kReportCodeCloseBracket, 0, 0, ' ', kCrChar});
+  job_.include = [](int16_t code, std::string* text) {
+    if (code != kFieldInclude1) return false;
+    *text = "first member\r\n";
+    return true;
+  };
+  EXPECT_EQ(Run(kPartsListReport, s), "<first member\r\n>\r\n") << "inside brackets an include is ignored";
+  job_.output.clear();
+  job_.writePosition = 0;
+  job_.include = [](int16_t, std::string*) { return false; };
+  EXPECT_EQ(RunReportKind(&job_), kErrCancelled);
+}
+
+TEST_F(ReportGeneratorTest, FieldValuesOfTheRecord) {
+  ReportRecord record;
+  record.fields[kDbFieldSpice] = "R1 1 2 \\V";
+  record.fields[kDbFieldValue] = "10K";
+  record.pinAttributes = "XF{fast} U2{two}";
+  record.netNumber = -1;
+  record.itemNumber = 7;
+  const struct {
+    int code;
+    const char* value;
+  } cases[] = {
+      {kFieldSpice, "R1 1 2 10K"}, {kFieldPinXnf, "fast"}, {kFieldPinUser1 - 1, "two"}, {kFieldNetNumber, ""},
+      {kFieldItemNumber, "7"},     {kFieldDate, "Tuesday, March 5, 2024"}, {kFieldTime, "12:07 PM"},
+  };
+  ReportKindSections s;
+  ReportJob job;
+  job.sections = &s;
+  job.now.tm_wday = 2;
+  job.now.tm_mon = 2;
+  job.now.tm_mday = 5;
+  job.now.tm_year = 124;
+  job.now.tm_hour = 12;
+  job.now.tm_min = 7;
+  for (const auto& c : cases) {
+    s.sections[kSectionPart] = Words({c.code});
+    job.output.clear();
+    job.writePosition = 0;
+    EmitReportSection(&job, &record, kSectionPart);
+    EXPECT_EQ(job.output, c.value) << "code " << c.code;
+  }
+  EXPECT_EQ(ReportBaseName("board.scm"), "board");
+  EXPECT_EQ(ReportBaseName("all.SPR"), "all");
+  EXPECT_EQ(ReportBaseName("notes.txt"), "notes.txt");
+}
+
+// A format file written for the board editor's import, compiled and run.
+TEST_F(ReportGeneratorTest, ACompiledFormatWritesTheBoardEditorsNetAndPartsLists) {
+  testing_platform::ScratchFolder folder;
+  testing_platform::ScriptedPresenter presenter;
+  const std::string text = testing_platform::ReadWholeFile(testing_platform::FixturePath("reports/BOARD.FRM"));
+  ReportFormat format = CompileFormat(folder, "BOARD.FRM", text.c_str());
+  ASSERT_NE(format.sections, 0u);
+  const ReportKindSections nets = SectionsOfFormat(format, kNetListReport);
+  const ReportKindSections parts = SectionsOfFormat(format, kPartsListReport);
+  DisposeReportFormat(&format);
+  EXPECT_FALSE(nets.Has(kSectionWarning));
+  EXPECT_EQ(Run(kNetListReport, nets),
+            "NET LIST\tDESIGN.SCM\t1\t2\r\n"
+            "GND\tR1\t2\r\n"
+            "\tU1\t3\r\n"
+            "LONE\tR2\t2\r\n"
+            "SIG\tR1\t1\r\n"
+            "\tR2\t1\r\n"
+            "\tU1\t1\r\n"
+            "/END.\r\n");
+  job_ = ReportJob{};
+  EXPECT_EQ(Run(kPartsListReport, parts),
+            "PART LIST\tDESIGN.SCM\t1\t2\r\n"
+            "RES\tR1\t10K\t\tRC0805\r\n"
+            "RES\tR2\t1K\t\tRC0805\r\n"
+            "7400\tU1\t\t\tDIP14\r\n");
+}
+
+// A custom report whose first member keeps the net list for INCLUDE1 and
+// whose second writes the parts list with it under the report's own name.
+TEST_F(ReportGeneratorTest, ACustomReportCarriesOneMembersTextIntoTheNext) {
+  testing_platform::ScratchFolder folder;
+  testing_platform::ScriptedPresenter presenter;
+  ReportFormat format = CompileFormat(folder, "COMBO.FRM",
+                                   "_NETLIST\n"
+                                   "_FIRSTPIN\n"
+                                   "{NETNAM}:{REFDES}.{PINNUM}\n"
+                                   "_PINS\n"
+                                   ",{REFDES}.{PINNUM}\n"
+                                   "_TERMINATOR\n"
+                                   "^CR\n"
+                                   "_PARTLIST\n"
+                                   "_PART\n"
+                                   "{REFDES}^CR\n"
+                                   "_FOOTER\n"
+                                   "NETS^CR{INCLUDE1}\n"
+                                   "_COMBO\n"
+                                   "Both\n"
+                                   "_NETLIST\n"
+                                   "{INCLUDE1}\n"
+                                   "_PARTLIST\n"
+                                   "{REPORTNAME}\n"
+                                   "_ENDCOMBO\n");
+  ASSERT_NE(format.customReports, 0u);
+
+  ReportRequest request;
+  request.sheet = sheet_.sheet;
+  request.selection = -1;
+  request.format = &format;
+  ASSERT_EQ(FSMakeFSSpecFromPath(folder.File("DESIGN.RPT"), &request.reportFile), noErr);
+  ReportOutcome outcome;
+  EXPECT_EQ(GenerateReportFiles(request, &outcome), noErr);
+  EXPECT_EQ(outcome.files, std::vector<std::string>{folder.File("DESIGN.RPT")});
+  EXPECT_EQ(testing_platform::ReadWholeFile(folder.File("DESIGN.RPT")),
+            "R1\r\nR2\r\nU1\r\nNETS\r\n"
+            "GND:R1.2,U1.3\r\n"
+            "LONE:R2.2\r\n"
+            "SIG:R1.1,R2.1,U1.1\r\n");
+  // No temporary file of a fixed name was made beside the report.
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"COMBO.FRM", "DESIGN.RPT"}));
+
+  // A kind the format leaves empty ends the report as cancelled; the old report stays.
+  request.selection = kWireListReport;
+  EXPECT_EQ(GenerateReportFiles(request, &outcome), kErrCancelled);
+  EXPECT_TRUE(outcome.emptyTemplate);
+  EXPECT_EQ(testing_platform::ReadWholeFile(folder.File("DESIGN.RPT")).substr(0, 4), "R1\r\n");
+  DisposeReportFormat(&format);
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+// File > Export > Report...: the Select Report Type dialog over the current
+// compiled format and the report of the front sheet written to the file the
+// person names.
+#include "schematic/editor/menus/ReportCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+
+#include "platform/core/Resources.h"
+#include "platform/testing/ScriptedFiles.h"
+#include "platform/testing/ScriptedPresenter.h"
+#include "platform/testing/Testing.h"
+#include "platform/ui/Printing.h"
+#include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/database/reports/ReportFormat.h"
+#include "schematic/editor/dialogs/EditorDialogs.h"
+#include "tests/schematic/support/DesignSheets.h"
+#include "tests/support/PdfTools.h"
+
+namespace {
+
+class ReportCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = ResourceProgram();
+    SetResourceProgram("circuiteditor");
+    testing_platform::WriteWholeFile(folder_.File("NETS.FRM"),
+                                     "_NETLIST\n"
+                                     "_FIRSTPIN\n"
+                                     "{NETNAM}^TB{REFDES}^TB{PINNUM}^CR\n"
+                                     "_PINS\n"
+                                     "^TB{REFDES}^TB{PINNUM}^CR\n"
+                                     "_WARNING\n"
+                                     "!{WARNING}^CR\n"
+                                     "_COMBO\n"
+                                     "Everything\n"
+                                     "_NETLIST\n"
+                                     "{REPORTNAME}\n"
+                                     "_SUFFIX\n"
+                                     "ALL\n"
+                                     "_ENDCOMBO\n");
+    FSSpec spec{};
+    ASSERT_EQ(FSMakeFSSpecFromPath(folder_.File("NETS.FRM"), &spec), noErr);
+    ASSERT_EQ(LoadReportFormat(&spec, &gReportFormat), noErr);
+    SheetComponent* r1 = sheet_.Part("R1", "RES", {1, 2});
+    SheetComponent* r2 = sheet_.Part("R2", "RES", {1, 2});
+    sheet_.Net("A", {{r1, 1}, {r2, 2}});
+    sheet_.Net("B", {{r1, 2}});
+    ASSERT_EQ(FSMakeFSSpec(folder_.Path(), "design.scm", &sheet_.sheet->fileSpec), noErr);
+    gCurrentSheet = sheet_.sheet;
+  }
+  void TearDown() override {
+    DisposeReportFormat(&gReportFormat);
+    sheet_.Dispose();
+    SetResourceProgram(previous_);
+  }
+
+  std::string previous_;
+  testing_platform::ScratchFolder folder_;
+  testing_platform::ScriptedPresenter presenter_;
+  testing_platform::ScriptedFiles files_{&presenter_};
+  design_test::DesignSheet sheet_;
+};
+
+TEST_F(ReportCommandsTest, TheDialogListsTheOfferedKindsThenTheCustomReports) {
+  const std::vector<ReportTypeRow> rows = ReportTypeRows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].name, "Net List");
+  EXPECT_EQ(rows[0].selection, 0);
+  EXPECT_EQ(rows[1].name, "Everything");
+  EXPECT_EQ(rows[1].selection, -1);
+
+  presenter_.ExpectDialog(kSelectReportTypeDialogId).ExpectText(5, "NETS").ExpectEnabled(1, false).PickRow(4, 1).Hit(1);
+  int16_t selection = 0;
+  EXPECT_TRUE(SelectReportType(&selection));
+  EXPECT_EQ(selection, -1);
+  presenter_.ExpectDialog(kSelectReportTypeDialogId).Hit(2);
+  EXPECT_FALSE(SelectReportType(&selection));
+  EXPECT_EQ(selection, kNoReportSelected);
+}
+
+TEST_F(ReportCommandsTest, AReportIsWrittenUnderTheNameChosenWithItsWarningsTold) {
+  files_.SaveFile(folder_.File("design.NET")).ExpectPrompt("Save report as:").ExpectName("design.NET");
+  GenerateReport(0, false);
+  EXPECT_EQ(testing_platform::ReadWholeFile(folder_.File("design.NET")),
+            "A\tR1\t1\r\n"
+            "\tR2\t2\r\n"
+            "!Net contains only one pin:  B\r\n"
+            "B\tR1\t2\r\n");
+  ASSERT_FALSE(presenter_.Messages().empty());
+  EXPECT_EQ(presenter_.Messages().back().request.text, "The report contains 1 warning(s).");
+
+  // A custom report proposes its suffix; a cancelled file dialog writes nothing.
+  files_.CancelFileDialog().ExpectName("design.ALL");
+  GenerateReport(-1, false);
+  EXPECT_EQ(testing_platform::ReadWholeFile(folder_.File("design.ALL")), "");
+}
+
+TEST_F(ReportCommandsTest, SelectFormatFillsTheListFromTheChosenFile) {
+  DisposeReportFormat(&gReportFormat);
+  EXPECT_TRUE(ReportTypeRows().empty());
+  files_.OpenFile(folder_.File("NETS.FRM"));
+  presenter_.ExpectDialog(kSelectReportTypeDialogId)
+      .ExpectText(5, " none selected")
+      .Hit(3)
+      .ExpectText(5, "NETS")
+      .PickRow(4, 0)
+      .ExpectEnabled(1, true)
+      .Hit(1);
+  int16_t selection = kNoReportSelected;
+  EXPECT_TRUE(SelectReportType(&selection));
+  EXPECT_EQ(selection, 0);
+}
+
+TEST_F(ReportCommandsTest, APrintedReportIsItsLinesWithAFooterOnEveryPage) {
+  if (!pdf_tools::HaveAll()) GTEST_FAIL() << pdf_tools::kMissing;
+  PrintChoice choice;
+  choice.pdfPath = folder_.File("report.pdf");
+  files_.ConfirmPrint(choice);
+  GenerateReport(0, true);
+  std::string report;
+  ASSERT_TRUE(pdf_tools::Check(choice.pdfPath, &report)) << report;
+  EXPECT_EQ(pdf_tools::Pages(choice.pdfPath), 1);
+  // The words of the page with every run of blanks (the laid-out tabs) as one.
+  std::string text;
+  for (char c : pdf_tools::Text(choice.pdfPath))
+    if (!std::isspace(static_cast<unsigned char>(c)) || (!text.empty() && text.back() != ' ')) text += std::isspace(static_cast<unsigned char>(c)) ? ' ' : c;
+  for (const char* line : {"A R1 1", "R2 2", "!Net contains only one pin: B", "B R1 2", "Quorl Dozuvevara",
+                           "design.scm - NETLIST REPORT", "Page 1"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+  EXPECT_EQ(testing_platform::ReadWholeFile(folder_.File("design.NET")), "") << "printing writes no report file";
+
+  // A report longer than a page goes on over as many pages, each with its footer.
+  std::string lines;
+  for (int i = 1; i <= 150; ++i) lines += "line " + std::to_string(i) + "\r\n";
+  choice.pdfPath = folder_.File("long.pdf");
+  files_.ConfirmPrint(choice);
+  ASSERT_TRUE(PrintReportText(lines, "design.scm", "PINLIST"));
+  const int pages = pdf_tools::Pages(choice.pdfPath);
+  EXPECT_GT(pages, 1);
+  EXPECT_NE(pdf_tools::Text(choice.pdfPath, pages, pages).find("line 150"), std::string::npos);
+  EXPECT_NE(pdf_tools::Text(choice.pdfPath, pages, pages).find("Page " + std::to_string(pages)), std::string::npos);
+}
+
+TEST_F(ReportCommandsTest, AProjectSheetAsksForTheWholeProjectAndNamesTheReportAfterIt) {
+  FSSpec project{};
+  ASSERT_EQ(FSMakeFSSpec(folder_.Path(), "whole.SPR", &project), noErr);
+  SetUpProjectState(project);
+  int32_t s = 0;
+  ASSERT_EQ(AddSheetToProject(&sheet_.sheet->fileSpec, sheet_.sheet, &s), noErr);
+  presenter_.ExpectDialog(kConfirmationDialogId)
+      .ExpectText(3, "Generate combined report of entire project?")
+      .Hit(1);
+  files_.SaveFile(folder_.File("whole.NET")).ExpectName("whole.NET").ExpectFolder(folder_.Path());
+  GenerateReport(0, false);
+  EXPECT_EQ(testing_platform::ReadWholeFile(folder_.File("whole.NET")).substr(0, 10), "A\tR1\t1\r\n\tR");
+  CloseProjectState();  // the project's sheet goes with it
+  sheet_.sheet = nullptr;
+  gCurrentSheet = nullptr;
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+#include "tests/schematic/support/DesignSheets.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "kit/BitStrings.h"
+#include "platform/core/Strings.h"
+#include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/records/SheetElements.h"
+#include "tests/schematic/support/SheetFixtures.h"
+
+namespace design_test {
+
+DesignSheet::DesignSheet() { sheet = NewSheetRecord(); }
+
+Point DesignSheet::PinPoint(const SheetComponent* component, int16_t pin) {
+  for (const SheetElement* e = component->firstElement; e; e = e->next)
+    if (e->head.kind == kElementNode && SheetElementData(e)[kNodePinNumber] == pin) return e->head.points[0];
+  return Point{0, 0};
+}
+
+SheetComponent* DesignSheet::Part(const char* refDes, const char* symbol, std::initializer_list<int16_t> pins) {
+  return PartAt(Point{int16_t(100 * nextId), 100}, refDes, symbol, pins);
+}
+
+SheetComponent* DesignSheet::PartAt(Point at, const char* refDes, const char* symbol,
+                                    std::initializer_list<int16_t> pins) {
+  const int16_t id = nextId++;
+  SheetComponent* c = sheet_fixture::AddComponent(sheet, id, at, symbol);
+  c->stored.bounds = Rect{at.v, at.h, int16_t(at.v + 10 * int16_t(pins.size()) + 10), int16_t(at.h + 40)};
+  int16_t k = 1;
+  for (int16_t pin : pins) {
+    const Point p{int16_t(at.v + 10 * k++), at.h};
+    AppendSheetElement(NewNodeElement(p, Point{p.v, int16_t(p.h - 10)}, 1, pin, 0, 0, pin % 64, false),
+                       &c->firstElement, &c->lastElement);
+  }
+  if (*refDes) sheet_fixture::AddText(sheet, kTextRefDes, refDes, id);
+  return c;
+}
+
+SheetNet* DesignSheet::Net(const char* name, std::initializer_list<std::pair<SheetComponent*, int16_t>> pins,
+                           bool global) {
+  // Every net runs down a column of its own left of the parts.
+  int16_t nets = 0;
+  for (SheetNet* n = sheet->firstNet; n; n = n->next) ++nets;
+  return NetAt(int16_t(90 - 4 * nets), name, pins, global);
+}
+
+SheetNet* DesignSheet::NetAt(int16_t column, const char* name,
+                             std::initializer_list<std::pair<SheetComponent*, int16_t>> pins, bool global) {
+  SheetNet* net = NewSheetNet();
+  AppendSheetNet(net, &sheet->firstNet, &sheet->lastNet);
+  Str255 pname;
+  StringToPStr(name, pname);
+  SetSheetNetName(net, sheet->namePool, pname);
+  // The pins from the top down, each with its stub's end to the left.
+  std::vector<std::pair<SheetNetNode*, Point>> ends;
+  for (const auto& [component, pin] : pins) {
+    const Point p = PinPoint(component, pin);
+    ends.emplace_back(sheet_fixture::AddNode(net, p, component), p);
+  }
+  std::sort(ends.begin(), ends.end(), [](const auto& a, const auto& b) { return a.second.v < b.second.v; });
+  auto wire = [&](SheetNetNode* a, uint8_t sa, SheetNetNode* b, Point from, Point to,
+                  std::initializer_list<Point> corners) {
+    SheetWire* w = sheet_fixture::AddWire(sheet, a, sa, b, b ? 3 : 0, from, to, nextWire);
+    ++nextWire;
+    for (Point corner : corners) InsertSheetWireVertex(w, 0x7FFF, corner);
+    GetSheetWireBounds(w);
+    return w;
+  };
+  if (global) {
+    // A junction level with the first pin joins the pins and a wire whose
+    // open end carries the net symbol.
+    const Point first = ends[0].second;
+    const Point at{first.v, column};
+    SheetNetNode* junction = sheet_fixture::AddNode(net, at, nullptr);
+    junction->stored.slotCount = kJunctionSlots;
+    wire(junction, 1, ends[0].first, at, first, {});
+    if (ends.size() > 1) wire(junction, 4, ends[1].first, at, ends[1].second, {Point{ends[1].second.v, column}});
+    wire(junction, 3, nullptr, at, Point{at.v, int16_t(column - 10)}, {})->flags[0] |= kWireNetSymbolEnd;
+  } else if (ends.size() == 1) {
+    const Point p = ends[0].second;
+    wire(ends[0].first, 3, nullptr, p, Point{p.v, column}, {});
+  } else if (ends.size() == 2) {
+    const Point a = ends[0].second, b = ends[1].second;
+    wire(ends[0].first, 3, ends[1].first, a, b, {Point{a.v, column}, Point{b.v, column}});
+  } else if (ends.size() == 3) {
+    const Point top = ends[0].second, middle = ends[1].second, bottom = ends[2].second;
+    const Point at{middle.v, column};
+    SheetNetNode* junction = sheet_fixture::AddNode(net, at, nullptr);
+    junction->stored.slotCount = kJunctionSlots;
+    wire(junction, 1, ends[1].first, at, middle, {});
+    wire(junction, 2, ends[0].first, at, top, {Point{top.v, column}});
+    wire(junction, 4, ends[2].first, at, bottom, {Point{bottom.v, column}});
+  }
+  GetSheetNetBounds(net);
+  return net;
+}
+
+SheetText* DesignSheet::Text(SheetComponent* component, int16_t kind, const char* string, uint16_t flags) {
+  SheetText* t = sheet_fixture::AddText(sheet, kind, string, component->stored.componentId);
+  SetTextFlagsWord(t, flags);
+  return t;
+}
+
+SheetText* DesignSheet::PinText(SheetComponent* component, int16_t pin, const char* string, bool numberText) {
+  return Text(component, pin, string, numberText ? kTextFlagFree : 0);
+}
+
+Handle DesignSheet::Package(const char* fields, std::initializer_list<SheetComponent*> sections,
+                            std::initializer_list<const char*> names) {
+  Handle package = NewSheetPackage(&sheet->firstPackage, &sheet->lastPackage);
+  Handle text = NewHandle(Size(std::strlen(fields)));
+  std::memcpy(HandleData(text), fields, std::strlen(fields));
+  PackageOf(package)->packageFields = text;
+  Handle hidden = NewHandleClear(16);
+  Handle entries = NewHandleClear(Size(sizeof(ComponentSection) * sections.size()));
+  int32_t i = 0;
+  for (SheetComponent* c : sections) {
+    c->stored.componentFlags[0] |= kComponentPackaged;
+    SectionsOf(entries)[i++].component = c;
+  }
+  PackageOf(package)->sections = entries;
+  PackageOf(package)->sectionCount = int16_t(sections.size());
+  int16_t index = 1;
+  for (const char* n : names) {
+    Handle record = NewPackageNameRecord(&sheet->firstPackageName, &sheet->lastPackageName);
+    const size_t length = std::strlen(n);
+    SetHandleSize(record, Size(kPackageNameHeadSize + 1 + length));
+    HandleAs<PackageNameRecord>(record)->index = index;
+    HandleAs<PackageNameRecord>(record)->name[0] = uint8_t(length);
+    std::memcpy(HandleAs<PackageNameRecord>(record)->name + 1, n, length);
+    BitSet(HandleData(hidden), index - 1);
+    ++index;
+  }
+  PackageOf(package)->hiddenNames = hidden;
+  return package;
+}
+
+void DesignSheet::Dispose() {
+  if (gCurrentSheet == sheet) gCurrentSheet = nullptr;
+  DisposeSheetRecord(sheet);
+  sheet = nullptr;
+}
+
+}  // namespace design_test

@@ -1,0 +1,47 @@
+// Sheets for the design database tests, built in code as a person would draw
+// them: parts with pins along their left edge and a designator, nets through
+// those pins, component texts, pin texts, and packages with default
+// connections.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include "schematic/database/records/SheetRecords.h"
+
+namespace design_test {
+
+struct DesignSheet {
+  DesignSheet();
+  // A part with a NODE per pin number (pin k of the list at v + 10k), and a
+  // REFDES text unless the designator is empty.
+  SheetComponent* Part(const char* refDes, const char* symbol, std::initializer_list<int16_t> pins);
+  // The same at a place of the caller's (the parts above stand one under the other).
+  SheetComponent* PartAt(Point at, const char* refDes, const char* symbol, std::initializer_list<int16_t> pins);
+  // A net through one to three pins {component, pin number}, drawn with
+  // wires (an open end, a wire with two corners, or three wires from a
+  // junction); global: one or two pins and a net symbol, joined at a junction.
+  SheetNet* Net(const char* name, std::initializer_list<std::pair<SheetComponent*, int16_t>> pins,
+                bool global = false);
+  // The same down a column of the caller's.
+  SheetNet* NetAt(int16_t column, const char* name, std::initializer_list<std::pair<SheetComponent*, int16_t>> pins,
+                  bool global);
+  SheetText* Text(SheetComponent* component, int16_t kind, const char* string, uint16_t flags);
+  // A pin-number text (numberText) or a pin-label text of the pin.
+  SheetText* PinText(SheetComponent* component, int16_t pin, const char* string, bool numberText);
+  // A package of the sections (each marked packaged) with the package-name
+  // entries as its default connections.
+  Handle Package(const char* fields, std::initializer_list<SheetComponent*> sections,
+                 std::initializer_list<const char*> names);
+  // The connection point of a pin of the part.
+  static Point PinPoint(const SheetComponent* component, int16_t pin);
+  void Dispose();
+
+  SheetRecord* sheet = nullptr;
+  int16_t nextId = 1;
+  int16_t nextWire = 1;
+};
+
+}  // namespace design_test
