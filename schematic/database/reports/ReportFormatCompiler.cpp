@@ -578,7 +578,8 @@ struct FormatCompileState {
             UngetFormatChar(next);
             continue;
           }
-          if (Character(next, value)) return kReportFormatTokenDATA;
+          // A literal character 0 is the code word of the character 0.
+          if (Character(next == 0 ? kReportCodeNul : next, value)) return kReportFormatTokenDATA;
           continue;
         }
         case '[':
