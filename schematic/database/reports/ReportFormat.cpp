@@ -93,7 +93,7 @@ bool CheckReportCodes(const int16_t* codes, int32_t count) {
     int16_t target = codes[i + 1], mode = codes[i + 2], pad = codes[i + 3];
     bool width = target >= 1 && target <= kMaxJustifyWidth;
     if (!width && !IsReportField(target)) return false;
-    if (mode < -1 || mode > 1 || (!width && mode == 1)) return false;
+    if (mode < -1 || mode > 1) return false;
     if (pad < 1 || pad > kReportCodeNul) return false;
     --depth;
     i += 3;

@@ -198,6 +198,23 @@ ReportKeyword LookupReportKeyword(const char* word);
 // The message of a compile error code 1-18 ("" for others).
 const char* ReportFormatErrorText(int32_t code);
 
+// The preferences keep the current format as their record 4, rewritten when
+// this dirty bit is set; the Select Format File dialog remembers its folder
+// in this dialog folder slot.
+constexpr uint8_t kReportFormatPrefsRecord = 4;
+constexpr uint16_t kReportFormatPrefsBit = 0x08;
+constexpr int16_t kReportFormatDialogSlot = 2;
+// The format files' type, for the file dialogs (".FRM").
+constexpr OSType kReportFormatFileType = FourCC("FRMT");
+void RegisterReportFormatFileType();
+
+// The Select Format File dialog, in the folder remembered in its slot (kept
+// after a choice): the chosen file is compiled and a failure shown; a format
+// that came back replaces gReportFormat and marks the preferences' record to
+// be written. A cancelled dialog, errors in the file or a file without a
+// report kind leave the current format as it is.
+void ChooseReportFormatFile();
+
 // Frees every section handle, the section block and every custom report with
 // its member block, then clears the record.
 void DisposeReportFormat(ReportFormat* format);

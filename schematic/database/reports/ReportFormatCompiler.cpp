@@ -196,7 +196,7 @@ bool IsLetterOrDigit(int32_t c) {
 int32_t Upper(int32_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 // The compilation of one file: what the Part keeps in FormatCompileState.
-struct FormatCompiler {
+struct FormatCompileState {
   // Input.
   int16_t refNum = 0;
   unsigned char buffer[4096];
@@ -246,7 +246,7 @@ struct FormatCompiler {
     return buffer[bufferAt++];
   }
 
-  int32_t Get() {
+  int32_t GetFormatChar() {
     int32_t c;
     if (pushed >= kEnd) {
       c = pushed;
@@ -261,21 +261,21 @@ struct FormatCompiler {
     return c;
   }
 
-  void Unget(int32_t c) {
+  void UngetFormatChar(int32_t c) {
     if (c == kCR) --line;
     pushed = c;
   }
 
-  int32_t SkipLine() {
+  int32_t SkipFormatLine() {
     int32_t c;
-    do c = Get();
+    do c = GetFormatChar();
     while (c != kCR && c != kEnd);
     return c;
   }
 
   // ---- Errors ----
 
-  void Error(int32_t code) {
+  void ReportFormatError(int32_t code) {
     if (code == 0) return;
     if (depth > 0) {
       uint32_t bit = 1u << code;
@@ -291,7 +291,7 @@ struct FormatCompiler {
 
   // ---- Code words ----
 
-  void Emit(int16_t code) {
+  void EmitFormatCode(int16_t code) {
     codes.push_back(code);
     if (!lastBlank) mark = codes.size();
   }
@@ -303,7 +303,7 @@ struct FormatCompiler {
     return h;
   }
 
-  void StoreSection() {
+  void StoreFormatSection() {
     if (kind < kReportKindCount) {
       Handle& slot = reinterpret_cast<Handle*>(HandleData(format.sections))[kind * kReportSectionCount + section];
       if (codes.empty()) {
@@ -352,25 +352,25 @@ struct FormatCompiler {
         special = true;
         break;
       }
-      Error(kErrIllegalData);
+      ReportFormatError(kErrIllegalData);
       std::memset(text, 0, 64);
       return false;
     }
     if (use == TextUse::kName) {
       if (special || codes.empty()) {
-        Error(kErrComboName);
+        ReportFormatError(kErrComboName);
         return false;
       }
       return true;
     }
     if (codes.empty() || (use == TextUse::kSuffix && special)) {
-      Error(kErrIllegalData);
+      ReportFormatError(kErrIllegalData);
       return false;
     }
     // Output names and suffixes become file names in the report's folder as
     // they stand: nothing that leaves the folder or is not a plain name.
     if (!special && !IsBareFileName(text)) {
-      Error(kErrIllegalData);
+      ReportFormatError(kErrIllegalData);
       return false;
     }
     return true;
@@ -439,7 +439,7 @@ struct FormatCompiler {
     if (firstField.size() <= size_t(depth)) firstField.resize(size_t(depth) + 1);
     firstField[size_t(depth)] = 0;
     ResetParameters();
-    Emit(kReportCodeOpenBracket);
+    EmitFormatCode(kReportCodeOpenBracket);
   }
 
   // The first "]" of an item still in its content ends the content (the
@@ -450,11 +450,11 @@ struct FormatCompiler {
       return kReportFormatTokenEOL;
     }
     int16_t itemTarget = target ? target : firstField[size_t(depth)];
-    if (!itemTarget) Error(kErrJustificationSize);
-    Emit(kReportCodeCloseBracket);
-    Emit(itemTarget);
-    Emit(bracketMode);
-    Emit(pad);
+    if (!itemTarget) ReportFormatError(kErrJustificationSize);
+    EmitFormatCode(kReportCodeCloseBracket);
+    EmitFormatCode(itemTarget);
+    EmitFormatCode(bracketMode);
+    EmitFormatCode(pad);
     --depth;
     ResetParameters();
     return ']';
@@ -469,11 +469,11 @@ struct FormatCompiler {
       if (c >= '0' && c <= '9' && target >= 0) {
         target = int16_t(std::min<int32_t>(target * 10 + (c - '0'), kMaxJustifyWidth + 1));
         if (target > kMaxJustifyWidth)
-          Error(kErrJustificationTooWide);
+          ReportFormatError(kErrJustificationTooWide);
         else if (target == 0)
-          Error(kErrJustificationSize);
+          ReportFormatError(kErrJustificationSize);
       } else {
-        Error(TargetError());
+        ReportFormatError(TargetError());
       }
     } else if (parameter == 2) {
       int32_t u = Upper(c);
@@ -482,7 +482,7 @@ struct FormatCompiler {
       else if (target < 0 && (u == 'D' || u == 'U'))
         bracketMode = u == 'D' ? kPrintWhenDefined : kPrintWhenUndefined;
       else
-        Error(ModeError());
+        ReportFormatError(ModeError());
     } else {
       pad = int16_t(c);
     }
@@ -498,29 +498,29 @@ struct FormatCompiler {
 
   std::string ReadWord() {
     std::string word;
-    int32_t c = Get();
+    int32_t c = GetFormatChar();
     while (IsLetterOrDigit(c)) {
       if (word.size() < kLongestKeyword + 1) word += char(Upper(c));
-      c = Get();
+      c = GetFormatChar();
     }
-    Unget(c);
+    UngetFormatChar(c);
     return word;
   }
 
   int32_t LexKeywordLine(int32_t* value) {
     for (;;) {
-      int32_t c = Get();
-      while (c == ' ' || c == '\t' || c == kCR) c = Get();
+      int32_t c = GetFormatChar();
+      while (c == ' ' || c == '\t' || c == kCR) c = GetFormatChar();
       tokenLine = line;
       if (c == kEnd) {
         if (kind == kCustomReportKind) {
-          Unget(c);
+          UngetFormatChar(c);
           return kReportFormatTokenKW_ENDCOMBO;
         }
         return 0;
       }
       if (c == '<') {
-        SkipLine();
+        SkipFormatLine();
         continue;
       }
       int32_t token = mode == kExpectReportKind ? kReportFormatTokenBAD_KIND_LINE : kReportFormatTokenBAD_SECTION_LINE;
@@ -537,9 +537,9 @@ struct FormatCompiler {
           *value = kErrUnknownKeyword;
         }
       } else {
-        Unget(c);
+        UngetFormatChar(c);
       }
-      SkipLine();
+      SkipFormatLine();
       if (accepted) mode = kDataLine;
       return token;
     }
@@ -548,56 +548,57 @@ struct FormatCompiler {
   int32_t LexData(int32_t* value) {
     for (;;) {
       tokenLine = line;
-      int32_t c = Get();
+      int32_t c = GetFormatChar();
       lastBlank = IsBlank(c);
       if (c == kCR || c == kEnd) {
         if (depth == 0) {
           mode = kExpectSection;
-          if (c == kEnd) Unget(c);
+          if (c == kEnd) UngetFormatChar(c);
           return kReportFormatTokenEOL;
         }
-        Error(kErrUnbalanced);
+        ReportFormatError(kErrUnbalanced);
         int32_t token = CloseBracketItem();
-        Unget(c);
+        UngetFormatChar(c);
         return token;
       }
       switch (c) {
         case '<': {
           codes.resize(mark);
-          Unget(SkipLine());
+          UngetFormatChar(SkipFormatLine());
           continue;
         }
         case '@':
-          SkipLine();
+          SkipFormatLine();
           mark = codes.size();
           continue;
         case '\\': {
-          int32_t next = Get();
+          int32_t next = GetFormatChar();
           if (next == kCR || next == kEnd) {
-            Error(kErrPrematureEndOfLine);
-            Unget(next);
+            ReportFormatError(kErrPrematureEndOfLine);
+            UngetFormatChar(next);
             continue;
           }
-          if (Character(next, value)) return kReportFormatTokenDATA;
+          // A literal character 0 is the code word of the character 0.
+          if (Character(next == 0 ? kReportCodeNul : next, value)) return kReportFormatTokenDATA;
           continue;
         }
         case '[':
           if (parameter == 1 || parameter == 2) {
-            Error(parameter == 1 ? TargetError() : ModeError());
+            ReportFormatError(parameter == 1 ? TargetError() : ModeError());
             continue;
           }
           return '[';
         case ']':
           if (depth == 0) break;
-          if (parameter == 0 && !contentClosed) Unget(c);
+          if (parameter == 0 && !contentClosed) UngetFormatChar(c);
           return CloseBracketItem();
         case '_':
           if (depth == 0) {
-            Error(kErrUnderscore);
+            ReportFormatError(kErrUnderscore);
             continue;
           }
           if (parameter == 3) {
-            Error(kErrTooManyParameters);
+            ReportFormatError(kErrTooManyParameters);
             continue;
           }
           if (parameter++ == 0) {
@@ -631,15 +632,15 @@ struct FormatCompiler {
 
   bool Field(int32_t* value) {
     std::string word = ReadWord();
-    int32_t close = Get();
+    int32_t close = GetFormatChar();
     if (close != '}') {
-      Error(kErrUnbalanced);
-      Unget(close);
+      ReportFormatError(kErrUnbalanced);
+      UngetFormatChar(close);
       return false;
     }
     ReportKeyword keyword = LookupReportKeyword(word.c_str());
     if (keyword.keywordClass != kFieldKeyword) {
-      Error(kErrUnknownDataToken);
+      ReportFormatError(kErrUnknownDataToken);
       return false;
     }
     if (depth == 0 || parameter == 0) {
@@ -649,11 +650,11 @@ struct FormatCompiler {
     }
     if (parameter == 1) {
       if (target != 0)
-        Error(kErrConditionalTarget);
+        ReportFormatError(kErrConditionalTarget);
       else
         target = keyword.code;
     } else if (parameter == 2) {
-      Error(ModeError());
+      ReportFormatError(ModeError());
     }
     return false;
   }
@@ -661,10 +662,10 @@ struct FormatCompiler {
   bool Control(int32_t* value) {
     int32_t pair[2];
     for (int32_t& c : pair) {
-      c = Get();
+      c = GetFormatChar();
       if (!IsLetterOrDigit(c)) {
-        Unget(c);
-        Error(kErrControlCharacter);
+        UngetFormatChar(c);
+        ReportFormatError(kErrControlCharacter);
         return false;
       }
     }
@@ -676,7 +677,7 @@ struct FormatCompiler {
       char word[3] = {char(Upper(pair[0])), char(Upper(pair[1])), 0};
       ReportKeyword keyword = LookupReportKeyword(word);
       if (keyword.keywordClass != kControlKeyword) {
-        Error(kErrControlCharacter);
+        ReportFormatError(kErrControlCharacter);
         return false;
       }
       code = keyword.code;
@@ -685,8 +686,8 @@ struct FormatCompiler {
       *value = code;
       return true;
     }
-    if (parameter == 1) Error(TargetError());
-    if (parameter == 2) Error(ModeError());
+    if (parameter == 1) ReportFormatError(TargetError());
+    if (parameter == 2) ReportFormatError(ModeError());
     return false;
   }
 
@@ -710,7 +711,7 @@ struct FormatCompiler {
       case kReportFormatRuleWireSection:
       case kReportFormatRuleCommonSection:
         section = top[-1];
-        StoreSection();
+        StoreFormatSection();
         break;
       case kReportFormatRuleOnlyCombo:
         mode = kExpectSection;
@@ -719,7 +720,7 @@ struct FormatCompiler {
       case kReportFormatRuleBadKindLine:
       case kReportFormatRuleBadSectionLine:
       case kReportFormatRuleComboBadLine:
-        Error(top[0]);
+        ReportFormatError(top[0]);
         break;
       case kReportFormatRuleComboKeyword:
         kind = kCustomReportKind;
@@ -730,7 +731,7 @@ struct FormatCompiler {
         mark = 0;
         break;
       case kReportFormatRuleMemberKind:
-        if (top[0] < 0 || top[0] >= kReportKindCount || !defined[top[0]]) Error(kErrComboUndefinedKind);
+        if (top[0] < 0 || top[0] >= kReportKindCount || !defined[top[0]]) ReportFormatError(kErrComboUndefinedKind);
         break;
       case kReportFormatRuleComboMember:
         AddMember(top[-1]);
@@ -752,7 +753,7 @@ struct FormatCompiler {
         mode = kExpectSection;
         break;
       case kReportFormatRuleDataItem:
-        Emit(int16_t(top[0]));
+        EmitFormatCode(int16_t(top[0]));
         break;
       case kReportFormatRuleOpenBracket:
         OpenBracket();
@@ -788,10 +789,14 @@ struct FormatCompiler {
   }
 };
 
-int32_t LexThunk(void* user, int32_t* value) { return static_cast<FormatCompiler*>(user)->Lex(value); }
-void SyntaxErrorThunk(const char*, void* user) { static_cast<FormatCompiler*>(user)->Error(kErrSyntax); }
-int32_t ActThunk(int32_t rule, int32_t* top, void* user, int32_t* result) {
-  return static_cast<FormatCompiler*>(user)->Act(rule, top, result);
+int32_t ReportFormatLexer(void* user, int32_t* value) {
+  return static_cast<FormatCompileState*>(user)->Lex(value);
+}
+void ReportFormatSyntaxError(const char*, void* user) {
+  static_cast<FormatCompileState*>(user)->ReportFormatError(kErrSyntax);
+}
+int32_t ReportFormatAction(int32_t rule, int32_t* top, void* user, int32_t* result) {
+  return static_cast<FormatCompileState*>(user)->Act(rule, top, result);
 }
 
 // The file anew: its old contents, then the error lines.
@@ -844,7 +849,7 @@ OSErr LoadReportFormat(const FSSpec* spec, ReportFormat* result) {
   err = FSpOpenDF(spec, fsRdPerm, &refNum);
   if (err) return err;
 
-  auto* compiler = new (std::nothrow) FormatCompiler;
+  auto* compiler = new (std::nothrow) FormatCompileState;
   if (!compiler) {
     FSClose(refNum);
     return kErrNoMemory;
@@ -858,7 +863,7 @@ OSErr LoadReportFormat(const FSSpec* spec, ReportFormat* result) {
     ParseTables tables;
     if (!LoadParseTables(tables, ReportFormatLoadTables, kParseDefaultDepth)) RaiseFailure(kErrNoMemory);
     try {
-      parsed = ParseRun(tables, LexThunk, SyntaxErrorThunk, ActThunk, compiler);
+      parsed = ParseRun(tables, ReportFormatLexer, ReportFormatSyntaxError, ReportFormatAction, compiler);
     } catch (const std::bad_alloc&) {
       RaiseFailure(kErrNoMemory);
     }

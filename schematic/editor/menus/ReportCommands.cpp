@@ -18,7 +18,7 @@
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/dialogs/ProgressDialogs.h"
 #include "schematic/editor/project/ProjectWindow.h"
-#include "schematic/editor/settings/ReportFormatFile.h"
+#include "schematic/database/reports/ReportFormat.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "suite/dialogs/CommonDialogs.h"
 

@@ -23,6 +23,11 @@ TextStyle* gPrefsTextStyle = nullptr;
 DialogLocation gDialogFolders[kDialogFolderSlots]{};
 PreferencesFile gSchematicPrefsFile{kSchematicPrefsKind};
 
+// The report format's own code names the same record, bit and folder slot.
+static_assert(kReportFormatPrefsRecord == kPrefsReportFormatRecordId);
+static_assert(kReportFormatPrefsBit == kPrefsReportFormatBit);
+static_assert(kReportFormatDialogSlot == kReportFormatFolder);
+
 namespace {
 
 constexpr uint32_t kPackedGray = 0x09808080;

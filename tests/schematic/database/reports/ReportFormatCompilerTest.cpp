@@ -224,6 +224,22 @@ TEST_F(ReportFormatCompilerTest, SectionsGivenTwiceJoinAndAnEmptyLineRemovesThem
   EXPECT_EQ(Str(format_.name), "TEST");
 }
 
+// What compiles is what the stored form takes back: an escaped character 0
+// is the code of the character 0, and a justification given before the
+// target falls back to the content's field stays as given.
+TEST_F(ReportFormatCompilerTest, EscapedZeroAndModesBeforeAFieldTargetStayRunnable) {
+  static const char text[] = "_PARTLIST\n_PART\na\\\0b[{VALUE}__R_\\\0][{VALUE}__L]\n";
+  ASSERT_EQ(Compile(std::string(text, sizeof text - 1)), noErr);
+  const Codes codes = SectionCodes(format_, kPartsListReport, kSectionPart);
+  EXPECT_EQ(codes, (Codes{'a', 256, 'b', -2000, -1008, -2001, -1008, 1, 256, -2000, -1008, -2001, -1008, -1, 32}));
+  EXPECT_TRUE(CheckReportCodes(codes.data(), int32_t(codes.size())));
+  Handle stored = SaveReportFormatToPrefs(format_);
+  ReportFormat back{};
+  EXPECT_EQ(LoadReportFormatFromPrefs(stored, &back), noErr);
+  DisposeHandle(stored);
+  DisposeReportFormat(&back);
+}
+
 TEST_F(ReportFormatCompilerTest, AFormatOnlyForCustomReportsOffersNoPlainKind) {
   ASSERT_EQ(Compile("_PARTLIST\n_ONLYCOMBO\n_PART\n{REFDES}\n_COMBO\nParts\n_PARTLIST\nparts.txt\n_ENDCOMBO\n",
                     "combo"),

@@ -207,7 +207,7 @@ TEST_F(ReportFormatStoreTest, DamagedStoredFormsAreRefusedWhole) {
       {"width above 500", withHeader({-2000, 'A', -2001, 501, 0, 32})},
       {"target 0", withHeader({-2000, 'A', -2001, 0, 0, 32})},
       {"mode out of range", withHeader({-2000, 'A', -2001, 4, 2, 32})},
-      {"right-justified condition", withHeader({-2000, 'A', -2001, -1002, 1, 32})},
+      {"mode -2", withHeader({-2000, 'A', -2001, -1002, -2, 32})},
       {"pad 0", withHeader({-2000, 'A', -2001, 4, 0, 0})},
       {"custom report block of 137 bytes", Reblock(bytes_, report, reportData.substr(0, 137))},
       {"custom report block of 139 bytes", Reblock(bytes_, report, reportData + "x")},

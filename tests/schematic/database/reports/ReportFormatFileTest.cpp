@@ -4,26 +4,40 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "platform/testing/ScriptedFiles.h"
+#include "platform/testing/ScriptedPresenter.h"
+#include "platform/testing/Testing.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/reports/ReportFormat.h"
-#include "schematic/editor/settings/ReportFormatFile.h"
-#include "schematic/editor/settings/SchematicPrefs.h"
-#include "tests/schematic/editor/EditorTestSupport.h"
+#include "suite/settings/PreferencesFile.h"
 
 namespace {
 
-class ReportFormatFileTest : public EditorTest {
+class ReportFormatFileTest : public ::testing::Test {
  protected:
+  void TearDown() override {
+    DisposeReportFormat(&gReportFormat);
+    SetDialogFolder(kReportFormatDialogSlot, "", 1);
+    gPrefsDirty = 0;
+  }
   std::string Format(const std::string& name, const std::string& text) {
     const std::string path = scratch_.File(name);
     testing_platform::WriteWholeFile(path, text);
     return path;
   }
-  std::string CurrentName() const { return std::string(gReportFormat.name + 1, gReportFormat.name + 1 + gReportFormat.name[0]); }
+  std::string CurrentName() const {
+    return std::string(gReportFormat.name + 1, gReportFormat.name + 1 + gReportFormat.name[0]);
+  }
+
+  testing_platform::ScratchFolder scratch_;
+  testing_platform::ScriptedPresenter presenter_;
+  testing_platform::ScriptedFiles files_{&presenter_};
 };
 
 TEST_F(ReportFormatFileTest, AChosenFormatBecomesCurrentAndOnlyAGoodOneReplacesIt) {
+  RegisterReportFormatFileType();
   const std::string nets = Format("Nets.FRM", "_NETLIST\n_FIRSTPIN\n{NETNAM}^TB{REFDES}.{PINNUM}^CR\n");
   files_.OpenFile(nets).ExpectPrompt("Select Format File");
   gPrefsDirty = 0;
@@ -31,9 +45,9 @@ TEST_F(ReportFormatFileTest, AChosenFormatBecomesCurrentAndOnlyAGoodOneReplacesI
   ASSERT_NE(gReportFormat.sections, 0u);
   EXPECT_EQ(CurrentName(), "Nets");
   EXPECT_EQ(gReportFormat.offered[kNetListReport], 1);
-  EXPECT_NE(gPrefsDirty & kPrefsReportFormatBit, 0);
+  EXPECT_NE(gPrefsDirty & kReportFormatPrefsBit, 0);
   std::string folder;
-  GetDialogFolder(kReportFormatFolder, &folder, nullptr);
+  GetDialogFolder(kReportFormatDialogSlot, &folder, nullptr);
   EXPECT_EQ(folder, scratch_.Path());
 
   gPrefsDirty = 0;
@@ -44,9 +58,11 @@ TEST_F(ReportFormatFileTest, AChosenFormatBecomesCurrentAndOnlyAGoodOneReplacesI
   files_.OpenFile(Format("Empty.FRM", "_PARTLIST\n_PART\n\n"));
   ChooseReportFormatFile();
   EXPECT_EQ(CurrentName(), "Nets");
-  EXPECT_EQ(gPrefsDirty & kPrefsReportFormatBit, 0);
-  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"There were 1 errors found in the format file",
-                                                      "This file does not contain a valid report format!"}));
+  EXPECT_EQ(gPrefsDirty & kReportFormatPrefsBit, 0);
+  std::vector<std::string> texts;
+  for (const testing_platform::ShownMessage& m : presenter_.Messages()) texts.push_back(m.request.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"There were 1 errors found in the format file",
+                                             "This file does not contain a valid report format!"}));
   EXPECT_TRUE(files_.Clean()) << files_.Report();
 }
 

@@ -1,12 +1,11 @@
-#include "schematic/editor/settings/ReportFormatFile.h"
-
+// Choosing the current report format with the Select Format File dialog.
 #include <string>
 
 #include "platform/ui/FileDialogs.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/records/SheetRecords.h"
 #include "schematic/database/reports/ReportFormat.h"
-#include "schematic/editor/settings/SchematicPrefs.h"
+#include "suite/settings/PreferencesFile.h"
 
 namespace {
 
@@ -22,11 +21,11 @@ void ChooseReportFormatFile() {
   FileDialogRequest request;
   request.prompt = "Select Format File";
   request.filters = {{kReportFilesDescription, {kReportFormatFileType}}, {kAllFilesDescription, {}}};
-  GetDialogFolder(kReportFormatFolder, &request.folder, &request.filterIndex);
+  GetDialogFolder(kReportFormatDialogSlot, &request.folder, &request.filterIndex);
   StandardFileReply reply;
   CustomGetFile(request, &reply);
   if (!reply.sfGood) return;
-  SetDialogFolder(kReportFormatFolder, reply.sfFile.folder, reply.sfFilterIndex);
+  SetDialogFolder(kReportFormatDialogSlot, reply.sfFile.folder, reply.sfFilterIndex);
   ReportFormat format{};
   OSErr err = LoadReportFormat(&reply.sfFile, &format);
   if (err) {
@@ -36,5 +35,5 @@ void ChooseReportFormatFile() {
   if (!format.sections) return;
   DisposeReportFormat(&gReportFormat);
   gReportFormat = format;
-  MarkPreferencesDirty(kPrefsReportFormatBit);
+  MarkPreferencesDirty(kReportFormatPrefsBit);
 }
