@@ -24,6 +24,7 @@
 #include "schematic/editor/libraries/LibraryFileDialogs.h"
 #include "schematic/editor/menus/MenuTables.h"
 #include "schematic/editor/menus/SchematicCommands.h"
+#include "schematic/editor/outputs/SheetDxfExport.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/utilities/PackagingCommands.h"
 #include "schematic/editor/utilities/UtilityCommands.h"
@@ -150,6 +151,7 @@ void SchematicEarlyInit() {
   SchematicMenuHandlerChain<800, FindCommands>::PutInFront();
   InstallUtilityCommands();
   InstallPackagingCommands();
+  InstallSheetOutputs();
   gAskSchematicNumberHook = AskSchematicNumber;
   gShowSchematicAboutHook = ShowSchematicAbout;
   gOpenSymbolLibraryHook = OpenSymbolLibraryFile;
