@@ -24,6 +24,7 @@
 #include "schematic/editor/libraries/LibraryFileDialogs.h"
 #include "schematic/editor/libraries/SymbolLibraryMenus.h"
 #include "schematic/editor/menus/MenuTables.h"
+#include "schematic/editor/outputs/SheetPrinting.h"
 #include "schematic/editor/windows/SheetWindows.h"
 
 void (*gShowSchematicAboutHook)() = nullptr;
@@ -131,6 +132,10 @@ uint8_t FileCommands(SchematicCommandContext* c) {
       return ExportSheet(c, kAsciiDocument, gSheetDocumentHooks.exportAscii != nullptr);
     case kExportDxfCommand:
       return ExportSheet(c, kDxfDocument, gSheetDocumentHooks.exportDxf != nullptr);
+    case kPrintArtworkCommand:
+      if (!sheet) return NotAvailable(c);  // the project's print comes with it
+      PrintSheet(sheet);
+      return 1;
     default:
       return NotAvailable(c);
   }

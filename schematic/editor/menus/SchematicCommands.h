@@ -107,6 +107,7 @@ enum : uint16_t {
   kExportDxfCommand = 224,
   kSchematicPageSetupCommand = 231,
   kReportsPageSetupCommand = 232,
+  kPrintArtworkCommand = 241,
   kPreferencesCommand = 307,
   kRedrawWindowCommand = 313,
   kSettingsCommand = 315,

@@ -1,0 +1,111 @@
+// Printing a sheet: the pages its content touches at the output scale (down
+// each column first, blank cells between used ones included), the print
+// dialog's page range, and a scale too high for the page refused; the PDF
+// file read back by qpdf and pdftotext.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/ui/Printing.h"
+#include "schematic/database/records/SheetElements.h"
+#include "schematic/editor/outputs/SheetPrinting.h"
+#include "tests/schematic/editor/EditorTestSupport.h"
+#include "tests/support/PdfTools.h"
+
+namespace {
+
+using sheet_fixture::AddComponent;
+using sheet_fixture::AddText;
+
+// Letter paper with quarter-inch margins: a page of 576 by 756 points at 100 %.
+constexpr int16_t kPageW = 576, kPageH = 756;
+
+class SheetPrintingTest : public EditorTest {
+ protected:
+  // A sheet with a framed component over each rectangle and the title text
+  // in the first, printed at the scale with that page setup.
+  SheetRecord* MakeSheet(std::initializer_list<Rect> parts, int16_t scale) {
+    SheetRecord* sheet = NewSheetRecord();
+    int16_t id = 1;
+    for (const Rect& r : parts) {
+      SheetComponent* c = AddComponent(sheet, id++, Point{r.top, r.left}, "BOX");
+      c->stored.bounds = r;
+      AppendSheetElement(NewRectElement(kElementRect, Point{r.top, r.left}, Point{r.bottom, r.right}, 1, 0, 0, false),
+                         &c->firstElement, &c->lastElement);
+    }
+    const Rect first = *parts.begin();
+    SheetText* title = AddText(sheet, kTextLoose, "TITLE", 0);
+    title->stored.bounds = Rect{int16_t(first.top + 10), int16_t(first.left + 10), int16_t(first.top + 22),
+                                int16_t(first.left + 60)};
+    Handle record = NewPrintRecord();
+    TPrint* p = HandleAs<TPrint>(record);
+    p->orientation = kPortraitOrientation;
+    p->paperWidth = 215900;
+    p->paperHeight = 279400;
+    p->marginLeft = p->marginTop = p->marginRight = p->marginBottom = 6350;
+    SetSheetPrintRecord(sheet, record, scale);
+    sheets_.push_back(sheet);
+    return sheet;
+  }
+  // Prints the sheet into a PDF file; its path.
+  std::string Print(SheetRecord* sheet, PrintChoice choice = {}) {
+    choice.pdfPath = scratch_.File("sheet.pdf");
+    std::remove(choice.pdfPath.c_str());
+    files_.ConfirmPrint(choice);
+    PrintSheet(sheet);
+    return choice.pdfPath;
+  }
+  void TearDown() override {
+    for (SheetRecord* s : sheets_) DisposeSheetRecord(s);
+    EditorTest::TearDown();
+  }
+  std::vector<SheetRecord*> sheets_;
+};
+
+TEST_F(SheetPrintingTest, TheContentTakesThePagesItTouches) {
+  if (!pdf_tools::HaveAll()) GTEST_FAIL() << pdf_tools::kMissing;
+  struct Case {
+    const char* what;
+    std::initializer_list<Rect> parts;
+    int16_t scale;
+    int pages;
+  } cases[] = {
+      {"content within the first page", {{100, 100, 200, 200}}, 0, 1},
+      {"content across a page line prints both cells", {{100, kPageW - 50, 200, kPageW + 50}}, 100, 2},
+      {"a blank cell between two used ones is a page too",
+       {{100, 100, 200, 200}, {2 * kPageH + 100, 100, 2 * kPageH + 200, 200}}, 100, 3},
+      {"at 50 % a page holds twice as much", {{100, kPageW - 50, 200, kPageW + 50}}, 50, 1},
+      {"content away from the origin starts at its own cell", {{kPageH + 10, kPageW + 10, kPageH + 90, kPageW + 90}}, 100, 1},
+  };
+  for (const Case& c : cases) {
+    std::string pdf = Print(MakeSheet(c.parts, c.scale));
+    EXPECT_EQ(pdf_tools::Pages(pdf), c.pages) << c.what;
+    if (&c != &cases[1]) continue;
+    // One file of several pages read through by qpdf and pdftotext.
+    std::string report;
+    EXPECT_TRUE(pdf_tools::Check(pdf, &report)) << report;
+    EXPECT_NE(pdf_tools::Text(pdf, 1, 1).find("TITLE"), std::string::npos);
+  }
+  EXPECT_TRUE(MessageTexts().empty());
+}
+
+TEST_F(SheetPrintingTest, ThePageRangeAndCopiesOfTheDialogAreKept) {
+  if (!pdf_tools::HaveAll()) GTEST_FAIL() << pdf_tools::kMissing;
+  SheetRecord* sheet = MakeSheet({{100, 100, 200, 200}, {2 * kPageH + 100, 100, 2 * kPageH + 200, 200}}, 100);
+  PrintChoice choice;
+  choice.firstPage = 2;
+  choice.lastPage = 3;
+  choice.copies = 2;
+  std::string pdf = Print(sheet, choice);
+  EXPECT_EQ(pdf_tools::Pages(pdf), 4);
+  EXPECT_EQ(pdf_tools::Text(pdf, 1, 2).find("TITLE"), std::string::npos) << "the title is on page 1";
+}
+
+TEST_F(SheetPrintingTest, AScaleTooHighForThePageIsRefused) {
+  SheetRecord* sheet = MakeSheet({{100, 100, 200, 200}}, 1);
+  std::string pdf = Print(sheet);
+  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{kPrintScaleTooHighMessage}));
+  EXPECT_EQ(pdf_tools::Text(pdf).find("TITLE"), std::string::npos) << "nothing is drawn";
+}
+
+}  // namespace
