@@ -24,6 +24,7 @@
 #include "schematic/editor/libraries/LibraryFileDialogs.h"
 #include "schematic/editor/libraries/SymbolLibraryMenus.h"
 #include "schematic/editor/menus/MenuTables.h"
+#include "schematic/editor/outputs/LibraryCatalogue.h"
 #include "schematic/editor/outputs/SheetPrinting.h"
 #include "schematic/editor/windows/SheetWindows.h"
 
@@ -135,6 +136,9 @@ uint8_t FileCommands(SchematicCommandContext* c) {
     case kPrintArtworkCommand:
       if (!sheet) return NotAvailable(c);  // the project's print comes with it
       PrintSheet(sheet);
+      return 1;
+    case kPrintLibraryCommand:
+      PrintLibraryCatalog();  // nothing without an open library
       return 1;
     default:
       return NotAvailable(c);
