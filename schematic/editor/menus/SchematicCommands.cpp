@@ -134,8 +134,12 @@ uint8_t FileCommands(SchematicCommandContext* c) {
     case kExportDxfCommand:
       return ExportSheet(c, kDxfDocument, gSheetDocumentHooks.exportDxf != nullptr);
     case kPrintArtworkCommand:
-      if (!sheet) return NotAvailable(c);  // the project's print comes with it
-      PrintSheet(sheet);
+      if (c->kind == kProjectWindowKind)
+        PrintProject();
+      else if (sheet)
+        PrintSheet(sheet);
+      else
+        return NotAvailable(c);
       return 1;
     case kPrintLibraryCommand:
       PrintLibraryCatalog();  // nothing without an open library

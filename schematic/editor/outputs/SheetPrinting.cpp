@@ -7,12 +7,15 @@
 #include "platform/core/Strings.h"
 #include "platform/draw/Geometry.h"
 #include "platform/ui/Alerts.h"
+#include "platform/ui/Dialogs.h"
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/editor/drawing/ElementDrawing.h"
 #include "schematic/editor/drawing/SheetDrawing.h"
+#include "schematic/editor/project/ProjectSheets.h"
 #include "suite/printing/PageTiling.h"
 
 namespace {
@@ -143,4 +146,74 @@ void PrintSheet(SheetRecord* sheet) {
   }
   if (pushed) PopSheetDrawFlags();
   ReportSchematicError(err);
+}
+
+namespace {
+
+enum : int16_t { kRangeAll = 3, kRangeFrom = 4, kRangeFirst = 5, kRangeLast = 6 };
+constexpr int32_t kLargestSheetNumber = 999;
+
+int16_t SheetRangeProc(DialogRef d, const DialogMessage* m) {
+  if (m->kind == kDialogItemHit && (m->item == kRangeFirst || m->item == kRangeLast)) {
+    // Typing in a field chooses "From"; a field holds 0 to 999.
+    SelectRadioItem(d, kRangeFrom);
+    const int32_t n = GetDialogItemNumber(d, m->item);
+    if (n > kLargestSheetNumber || n < 0) SetDialogItemNumber(d, m->item, std::clamp<int32_t>(n, 0, kLargestSheetNumber));
+  }
+  if (m->kind == kDialogEnd) {
+    auto* range = static_cast<int32_t*>(GetDialogUserData(d));
+    const bool all = GetDialogItemValue(d, kRangeAll) != 0;
+    range[0] = all ? 1 : std::clamp<int32_t>(GetDialogItemNumber(d, kRangeFirst), 0, kLargestSheetNumber);
+    range[1] = all ? 9999 : std::clamp<int32_t>(GetDialogItemNumber(d, kRangeLast), 0, kLargestSheetNumber);
+  }
+  return 0;
+}
+
+}  // namespace
+
+OSErr PrintSheetRange(int32_t sheetCount, int32_t* first, int32_t* last) {
+  int32_t range[2] = {1, 9999};
+  if (RunModalDialog(kPrintProjectDialogId, 0, SheetRangeProc, range) != 1) return kPrintCancelledCode;
+  if (range[0] > range[1] || range[0] > sheetCount) return kPrintCancelledCode;
+  *first = std::max<int32_t>(range[0], 1);
+  *last = std::min<int32_t>(range[1], sheetCount);
+  return 0;
+}
+
+void PrintProject() {
+  if (!gProject.open) return;
+  const int32_t count = ProjectSheetCount();
+  std::vector<bool> loaded(size_t(count) + 1, false);
+  for (int32_t s = 1; s <= count; ++s) loaded[size_t(s)] = GetProjectSheetRecord(s) != nullptr;
+  int32_t first = 0, last = 0;
+  if (PrintSheetRange(count, &first, &last) != 0) return;
+  const bool pushed = PushSheetDrawFlags();
+  gSheetDrawFlags |= kSheetDrawPrinting;
+  gSheetDrawFlags &= ~uint32_t(kSheetDrawPinMarkers);
+  OSErr err = 0;
+  Handle record = NewPrintRecord();
+  if (!record) {
+    err = kErrNoMemory;
+  } else {
+    const std::string title = PStrToString(gProject.file.name);
+    if (PrintJob* job = PrOpenDoc(record, title, 72.0)) {
+      int32_t counter = 0;
+      for (int32_t s = first; s <= last && !err; ++s) {
+        SheetRecord* sheet = nullptr;
+        if ((err = LoadProjectSheet(s, &sheet)) != 0 || !sheet) break;
+        err = PrintPageSetup(sheet, job, &counter);
+        if (!loaded[size_t(s)]) CloseProjectSheets(s, kCloseDiscarding | kCloseKeepDatabase);
+      }
+      if (PrCloseDoc(job) < 0 && !err) err = PrError();
+    } else if (PrError() != kPrintAborted) {
+      err = PrError();
+    }
+    DisposePrintRecord(record);
+  }
+  if (pushed) PopSheetDrawFlags();
+  UpdateProjectDatabase(false);
+  if (err == kErrNoMemory)
+    ShowAlertMessage(kStopAlert, kPrintJobMemoryMessage);
+  else
+    ReportSchematicError(err);
 }

@@ -31,3 +31,17 @@ OSErr PrintPageSetup(SheetRecord* sheet, PrintJob* job, int32_t* pageCounter);
 
 // Prints one sheet with its page setup; failures are told.
 void PrintSheet(SheetRecord* sheet);
+
+constexpr int32_t kPrintProjectDialogId = 1020;
+inline constexpr const char kPrintJobMemoryMessage[] =
+    "There was not enough memory available to complete the print job.";
+
+// The Print Project dialog: the first and last sheet to print, or
+// kPrintCancelledCode (cancelled, the first above the last or above the
+// sheet count). "All" is 1 to 9999; the last is lowered to the count and a
+// first below 1 becomes 1.
+OSErr PrintSheetRange(int32_t sheetCount, int32_t* first, int32_t* last);
+
+// Prints a range of the open project's sheets in one job, the pages numbered
+// on from sheet to sheet; a sheet loaded only to print is unloaded again.
+void PrintProject();

@@ -108,4 +108,35 @@ TEST_F(SheetPrintingTest, AScaleTooHighForThePageIsRefused) {
   EXPECT_EQ(pdf_tools::Text(pdf).find("TITLE"), std::string::npos) << "nothing is drawn";
 }
 
+TEST_F(SheetPrintingTest, TheProjectSheetRangeOfTheDialog) {
+  struct Case {
+    const char* what;
+    const char* from;  // none: "All"
+    const char* to;
+    int16_t end;
+    int32_t first, last;  // 0, 0: cancelled
+  } cases[] = {
+      {"All prints every sheet", nullptr, nullptr, 1, 1, 5},
+      {"From 2 To 3", "2", "3", 1, 2, 3},
+      {"From 4 To 2 cancels", "4", "2", 1, 0, 0},
+      {"a first sheet below 1 is 1 and the last is lowered to the count", "0", "9", 1, 1, 5},
+      {"a first sheet above the count cancels", "7", "8", 1, 0, 0},
+      {"a field holds at most 999", "1", "5000", 1, 1, 5},
+      {"Cancel", "2", "3", 2, 0, 0},
+  };
+  for (const Case& c : cases) {
+    auto& script = presenter_.ExpectDialog(kPrintProjectDialogId);
+    if (c.from) script.Erase(5).Type(5, c.from).Erase(6).Type(6, c.to);
+    script.Hit(c.end);
+    int32_t first = 0, last = 0;
+    const OSErr err = PrintSheetRange(5, &first, &last);
+    EXPECT_EQ(err, c.first ? 0 : kPrintCancelledCode) << c.what;
+    if (c.first) {
+      EXPECT_EQ(first, c.first) << c.what;
+      EXPECT_EQ(last, c.last) << c.what;
+    }
+  }
+  EXPECT_TRUE(MessageTexts().empty()) << "a cancelled range is silent";
+}
+
 }  // namespace
