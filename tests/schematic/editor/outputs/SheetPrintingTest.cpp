@@ -7,7 +7,10 @@
 #include <cstring>
 
 #include "platform/ui/Printing.h"
+#include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/database/project/ProjectFile.h"
 #include "schematic/database/records/SheetElements.h"
+#include "schematic/editor/project/ProjectSheets.h"
 #include "schematic/editor/outputs/SheetPrinting.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
 #include "tests/support/PdfTools.h"
@@ -137,6 +140,43 @@ TEST_F(SheetPrintingTest, TheProjectSheetRangeOfTheDialog) {
     }
   }
   EXPECT_TRUE(MessageTexts().empty()) << "a cancelled range is silent";
+}
+
+TEST_F(SheetPrintingTest, AProjectNumbersItsPagesOnFromSheetToSheet) {
+  if (!pdf_tools::HaveAll()) GTEST_FAIL() << pdf_tools::kMissing;
+  RegisterSheetFileTypes();
+  FSSpec project = SpecOf("p.SPR");
+  ASSERT_TRUE(CreateProject(&project));
+  std::vector<FSSpec> files;
+  for (int n = 1; n <= 3; ++n) {
+    SheetRecord* sheet = sheet_fixture::BuildSmallSheet().sheet;
+    sheet->stored.drawingNumber = uint32_t(n);
+    SheetText* mark = AddText(sheet, kTextLoose, ("SHEET" + std::to_string(n)).c_str(), 0);
+    mark->stored.bounds = Rect{200, 100, 212, 160};
+    files.push_back(SpecOf("s" + std::to_string(n) + ".SCM"));
+    ASSERT_TRUE(SafeSaveSchematic(sheet, &files.back(), false));
+    DisposeSheetRecord(sheet);
+  }
+  AddSheetsFromFiles(files);
+  ASSERT_EQ(ProjectSheetCount(), 3);
+  SheetRecord* kept = nullptr;
+  ASSERT_EQ(LoadProjectSheet(3, &kept), 0);
+  // Sheets 2 to 3: their pages are the job's pages 1 and 2; only page 2 prints.
+  presenter_.ExpectDialog(kPrintProjectDialogId).Type(5, "2").Erase(6).Type(6, "3").Hit(1);
+  PrintChoice choice;
+  choice.firstPage = 2;
+  choice.lastPage = 2;
+  choice.pdfPath = scratch_.File("project.pdf");
+  files_.ConfirmPrint(choice);
+  PrintProject();
+  EXPECT_EQ(pdf_tools::Pages(choice.pdfPath), 1);
+  const std::string text = pdf_tools::Text(choice.pdfPath);
+  EXPECT_NE(text.find("SHEET3"), std::string::npos) << text;
+  EXPECT_EQ(text.find("SHEET2"), std::string::npos) << text;
+  EXPECT_EQ(GetProjectSheetRecord(2), nullptr) << "loaded only to print, unloaded again";
+  EXPECT_EQ(GetProjectSheetRecord(3), kept) << "open before, open after";
+  CloseProjectSheets(0, kCloseDiscarding);
+  CloseProjectState();
 }
 
 }  // namespace
