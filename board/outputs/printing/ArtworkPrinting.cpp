@@ -19,9 +19,6 @@ namespace {
 
 constexpr double kBoardUnitsPerInch = 1000.0;
 
-// Integer division truncating towards zero, as the page grid divides.
-int32_t TileOf(int32_t v, int32_t size) { return size > 0 ? v / size : 0; }
-
 // Holds the 1:1 drawing scale and the printing state while a job draws:
 // every layer of a tool prints, whether the window shows it or not. A black
 // and white print mode draws with the layers' black-and-white colours, not
@@ -66,15 +63,6 @@ std::string DocumentName(const DesignRecord* design) {
 }
 
 }  // namespace
-
-PrintTiling TileBoard(const Rect& b, int32_t w, int32_t h) {
-  PrintTiling t{};
-  t.top = TileOf(b.top, h);
-  t.left = TileOf(b.left, w);
-  t.rows = TileOf(b.bottom, h) - t.top + 1;
-  t.columns = TileOf(b.right, w) - t.left + 1;
-  return t;
-}
 
 Handle DesignPrintRecord(DesignRecord* design) {
   Handle& record = design->printTrailer.printRecord;
@@ -125,7 +113,7 @@ void PrintDocument(DesignRecord* design, const LayerSet6* tools, bool* cancel) {
   const GrafPtr port = PrJobPort(job);
   const int32_t w = port->portRect.right - port->portRect.left;
   const int32_t h = port->portRect.bottom - port->portRect.top;
-  const PrintTiling tiling = TileBoard(moved, w, h);
+  const PrintTiling tiling = TilePrintArea(moved, w, h);
   const PrintChoice& choice = PrJobChoice(job);
 
   PrintingState state(design);
@@ -134,7 +122,7 @@ void PrintDocument(DesignRecord* design, const LayerSet6* tools, bool* cancel) {
   for (int16_t t = 1; t <= kToolsOffered && !*cancel && !failed; ++t) {
     const LayerSet6& tool = tools[t - 1];
     if (!ToolIsSelected(tool)) continue;
-    for (int32_t p = 1; p <= tiling.PagesPerTool() && !*cancel && !failed; ++p) {
+    for (int32_t p = 1; p <= tiling.Pages() && !*cancel && !failed; ++p) {
       if (p < choice.firstPage || p > choice.lastPage) continue;
       const int32_t c = (p - 1) / tiling.rows, r = (p - 1) % tiling.rows;
       const int32_t pageLeft = (tiling.left + c) * w + origin.h;

@@ -13,6 +13,7 @@
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/FabTools.h"
 #include "platform/core/Memory.h"
+#include "suite/printing/PageTiling.h"
 
 inline constexpr const char kPrintMemoryMessage[] =
     "There was not enough memory available to complete the print job.";
@@ -22,17 +23,6 @@ inline constexpr const char kPrintScaleMessage[] =
     "Unable to print.  The output scale and/or printer resolution is too high.";
 inline constexpr const char kPrintErrorTail[] =
     " The shown print error was encountered and printing may not complete.";
-
-// The tiling of the board rectangle over pages (window units, the board's
-// units at the print scale): the tiles' first row and column and how many.
-struct PrintTiling {
-  int32_t top, left;
-  int32_t rows, columns;
-  int32_t PagesPerTool() const { return rows * columns; }
-};
-// Tiles of board rectangle b (already moved by the print origin) on pages of
-// w by h units; integer division as the page grid of the window has it.
-PrintTiling TileBoard(const Rect& b, int32_t w, int32_t h);
 
 // The print record the design prints with: its own when valid, else a new one
 // for the default printer, which it then keeps. 0 without memory.

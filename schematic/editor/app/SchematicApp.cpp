@@ -26,6 +26,7 @@
 #include "schematic/editor/libraries/LibraryFileDialogs.h"
 #include "schematic/editor/menus/MenuTables.h"
 #include "schematic/editor/menus/SchematicCommands.h"
+#include "schematic/editor/outputs/SheetDxfExport.h"
 #include "schematic/editor/project/ProjectSheets.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/tools/SheetWindowHandler.h"
@@ -154,6 +155,7 @@ void SchematicEarlyInit() {
   SchematicMenuHandlerChain<800, FindCommands>::PutInFront();
   InstallUtilityCommands();
   InstallPackagingCommands();
+  InstallSheetOutputs();
   gAskSchematicNumberHook = AskSchematicNumber;
   gShowSchematicAboutHook = ShowSchematicAbout;
   gOpenSymbolLibraryHook = OpenSymbolLibraryFile;

@@ -92,24 +92,28 @@ void DrawNets(SheetRecord* sheet, const Rect& area, const SheetDrawState& state)
   for (SheetNet* net = sheet->firstNet; net; net = net->next) {
     if (!Meets(net->stored.bounds, area)) continue;
     for (SheetNetNode* node = net->firstNode; node; node = node->next) {
-      bool junction = node->stored.slotCount == kJunctionSlots;
-      if (junction) DrawNetJunction(node, (node->stored.flags[0] & 0x80) != 0, false);
-      int slots = junction ? kJunctionSlots : 1;
-      for (int k = 0; k < slots; ++k) {
-        SheetWire* wire = node->wireSlots[k];
-        if (!wire) continue;
-        if (wire->flags[0] & kWireEditorMark) {
-          wire->flags[0] &= uint8_t(~kWireEditorMark);
-          continue;
-        }
-        if (!(state.mousePressed && wire == sheet->currentWire)) DrawSheetWire(wire, false, false);
-        if (wire->startNode && wire->endNode) wire->flags[0] |= kWireEditorMark;
-      }
+      if (node->stored.slotCount == kJunctionSlots)
+        DrawNetJunction(node, (node->stored.flags[0] & 0x80) != 0, false);
+      DrawNodeWiresOnce(node, state.mousePressed ? sheet->currentWire : nullptr);
     }
   }
 }
 
 }  // namespace
+
+void DrawNodeWiresOnce(SheetNetNode* node, const SheetWire* skip) {
+  int slots = node->stored.slotCount == kJunctionSlots ? kJunctionSlots : 1;
+  for (int k = 0; k < slots; ++k) {
+    SheetWire* wire = node->wireSlots[k];
+    if (!wire) continue;
+    if (wire->flags[0] & kWireEditorMark) {
+      wire->flags[0] &= uint8_t(~kWireEditorMark);
+      continue;
+    }
+    if (wire != skip) DrawSheetWire(wire, false, false);
+    if (wire->startNode && wire->endNode) wire->flags[0] |= kWireEditorMark;
+  }
+}
 
 // ---- Grid, paper and pages ------------------------------------------------------------------
 

@@ -72,6 +72,10 @@ void DrawWirePath(const SheetWire* wire, int16_t colorIndex, int16_t penMode);
 void DrawWireArrow(const SheetWire* wire);
 void DrawSheetWire(const SheetWire* wire, bool hilite, bool xorMode);
 void DrawNetJunction(const SheetNetNode* node, bool hollow, bool xorMode);
+// The wires held in the node's slots, except skip. A wire is reached from both
+// of its end nodes but drawn once: a wire with both ends connected is marked
+// when drawn, and the mark is cleared instead when it is reached again.
+void DrawNodeWiresOnce(SheetNetNode* node, const SheetWire* skip);
 void DrawBusSegment(Handle bus, int32_t n, bool hilite, bool erase);
 void DrawSheetBus(Handle bus, int32_t first, int32_t last, bool hilite, bool erase, bool plain);
 

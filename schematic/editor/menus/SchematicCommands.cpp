@@ -25,6 +25,8 @@
 #include "schematic/editor/menus/ReportCommands.h"
 #include "schematic/editor/libraries/SymbolLibraryMenus.h"
 #include "schematic/editor/menus/MenuTables.h"
+#include "schematic/editor/outputs/LibraryCatalogue.h"
+#include "schematic/editor/outputs/SheetPrinting.h"
 #include "schematic/editor/windows/SheetWindows.h"
 
 void (*gShowSchematicAboutHook)() = nullptr;
@@ -138,6 +140,17 @@ uint8_t FileCommands(SchematicCommandContext* c) {
       return ExportSheet(c, kAsciiDocument, gSheetDocumentHooks.exportAscii != nullptr);
     case kExportDxfCommand:
       return ExportSheet(c, kDxfDocument, gSheetDocumentHooks.exportDxf != nullptr);
+    case kPrintArtworkCommand:
+      if (c->kind == kProjectWindowKind)
+        PrintProject();
+      else if (sheet)
+        PrintSheet(sheet);
+      else
+        return NotAvailable(c);
+      return 1;
+    case kPrintLibraryCommand:
+      PrintLibraryCatalog();  // nothing without an open library
+      return 1;
     default:
       return NotAvailable(c);
   }

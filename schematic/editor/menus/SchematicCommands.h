@@ -109,6 +109,8 @@ enum : uint16_t {
   kSchematicPageSetupCommand = 231,
   kPrintReportCommand = 242,
   kReportsPageSetupCommand = 232,
+  kPrintArtworkCommand = 241,
+  kPrintLibraryCommand = 243,
   kPreferencesCommand = 307,
   kRedrawWindowCommand = 313,
   kSettingsCommand = 315,

@@ -53,16 +53,6 @@ class ArtworkPrintTest : public PrintingTest {
   }
 };
 
-TEST(PrintTiling, PagesRunOverTheBoardRectangle) {
-  // 3.5 by 2 inches on 8 by 10.5 inches: one page; at 400 % a page holds 2 by 2.625 inches.
-  PrintTiling one = TileBoard(Rect{1000, 1000, 3000, 4500}, 8000, 10500);
-  EXPECT_EQ(one.PagesPerTool(), 1);
-  PrintTiling four = TileBoard(Rect{1000, 1000, 3000, 4500}, 2000, 2625);
-  EXPECT_EQ(four.rows, 2);
-  EXPECT_EQ(four.columns, 3);
-  EXPECT_EQ(four.top, 0);
-}
-
 TEST_F(ArtworkPrintTest, TilingExamplesGiveTheirPageCounts) {
   if (!pdf_tools::HaveAll()) GTEST_FAIL() << pdf_tools::kMissing;
   struct Case {

@@ -34,7 +34,7 @@ const std::initializer_list<int16_t> kMenus = {200, 220, 230, 240, 300, 400, 500
 
 // What the editor does itself; every other command says it is not available.
 const std::set<uint16_t> kBuiltIn = {
-    201, 202, 204, 205, 222, 231, 242, 232, 307, 313, 315, 511, 512, 513, 514, 515, 516, 517, 518, 519,
+    201, 202, 204, 205, 222, 224, 231, 241, 242, 243, 232, 307, 313, 315, 511, 512, 513, 514, 515, 516, 517, 518, 519,
     520, 521, 522, 523, 550, 551, 552, 601, 602, 603, 604, 605, 606, 607, 608, 609, 701, 702,
     703, 704, 705, 706, 707, 708, 709, 710, 711, 801, 802, 803, 804, 805, 806, 807, 808, 809,
     813, 814, 1301, 1302, 1802, kAboutCommand, kFontCommand};
@@ -55,9 +55,11 @@ TEST_F(SchematicMenusTest, EveryCommandOfTheMenusReachesAHandlerThatActsOrSaysSo
     SCOPED_TRACE(id);
     if (kToTheKit.count(id)) continue;
     if (id == kOpenSheetCommand || id == kSaveSheetCommand || id == kSaveSheetAsCommand ||
-        id == kNewLibraryCommand || id == kOpenLibraryCommand || id == 801)
+        id == kNewLibraryCommand || id == kOpenLibraryCommand || id == 801 ||
+        id == kExportDxfCommand)
       files_.CancelFileDialog();
     if (id == 231 || id == 232) files_.CancelPageSetup();
+    if (id == 241) files_.CancelPrint();
     if (auto dialog = kDialogOf.find(id); dialog != kDialogOf.end())
       presenter_.ExpectDialog(dialog->second.first).Hit(dialog->second.second);
     if (!FrontWindow()) NewUntitledSheet();

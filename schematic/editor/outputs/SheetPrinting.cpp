@@ -1,0 +1,219 @@
+#include "schematic/editor/outputs/SheetPrinting.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/core/Strings.h"
+#include "platform/draw/Geometry.h"
+#include "platform/ui/Alerts.h"
+#include "platform/ui/Dialogs.h"
+#include "schematic/database/connectivity/SheetBuses.h"
+#include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/database/queries/SheetQueries.h"
+#include "schematic/editor/drawing/ElementDrawing.h"
+#include "schematic/editor/drawing/SheetDrawing.h"
+#include "schematic/editor/project/ProjectSheets.h"
+#include "suite/printing/PageTiling.h"
+
+namespace {
+
+// The largest page, in sheet points, that the port's 16-bit coordinates hold.
+constexpr int32_t kLargestPrintPage = 32760;
+// Pins reach beyond a component's bounds (which hold its graphics only).
+constexpr int16_t kPinReach = 32;
+// A page's drawing reaches this far over its edges, so that nothing cut by
+// a page line is lost.
+constexpr int16_t kPageOverlap = 8;
+
+void Unite(Rect* into, const Rect& r) {
+  if (r.left > r.right || r.top > r.bottom) return;
+  into->top = std::min(into->top, r.top);
+  into->left = std::min(into->left, r.left);
+  into->bottom = std::max(into->bottom, r.bottom);
+  into->right = std::max(into->right, r.right);
+}
+
+bool Meets(const Rect& a, const Rect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+Rect Grown(const Rect& r, int16_t by) {
+  return Rect{int16_t(r.top - by), int16_t(r.left - by), int16_t(r.bottom + by), int16_t(r.right + by)};
+}
+
+std::string SheetTitle(const SheetRecord* sheet) {
+  std::string name = PStrToString(sheet->fileSpec.name);
+  return name.empty() ? std::string("Untitled") : name;
+}
+
+}  // namespace
+
+Rect SheetContentBounds(const SheetRecord* sheet) {
+  Rect bounds = kEmptySheetRect;
+  for (const SheetComponent* c = sheet->firstComponent; c; c = c->next) Unite(&bounds, c->stored.bounds);
+  for (const SheetText* t = sheet->firstText; t; t = t->next) Unite(&bounds, t->stored.bounds);
+  for (const SheetNet* n = sheet->firstNet; n; n = n->next) Unite(&bounds, n->stored.bounds);
+  for (Handle bus = sheet->firstBus; bus; bus = BusOf(bus)->next)
+    for (int16_t i = 0; BusOf(bus)->segments && i < BusOf(bus)->segmentCount; ++i) Unite(&bounds, SegmentsOf(bus)[i].rect);
+  return bounds;
+}
+
+void RenderSheetForPrint(SheetRecord* sheet, const Rect* clip) {
+  for (SheetComponent* c = sheet->firstComponent; c; c = c->next) {
+    SpinBusyCursor();
+    if (Meets(Grown(c->stored.bounds, kPinReach), *clip)) DrawSheetComponent(c);
+  }
+  for (SheetNet* net = sheet->firstNet; net; net = net->next) {
+    SpinBusyCursor();
+    if (!Meets(net->stored.bounds, *clip)) continue;
+    for (SheetNetNode* node = net->firstNode; node; node = node->next) DrawNodeWiresOnce(node, nullptr);
+    for (SheetNetNode* node = net->firstNode; node; node = node->next) DrawNetJunction(node, false, false);
+  }
+  for (Handle bus = sheet->firstBus; bus; bus = BusOf(bus)->next) {
+    SpinBusyCursor();
+    DrawSheetBus(bus, 1, 32767, false, false, false);
+  }
+  for (SheetText* t = sheet->firstText; t; t = t->next) {
+    SpinBusyCursor();
+    if (!(TextFlagsWord(t) & kTextFlagHidden) && Meets(t->stored.bounds, *clip)) DrawSheetText(t, sheet->namePool);
+  }
+}
+
+OSErr PrintPageSetup(SheetRecord* sheet, PrintJob* job, int32_t* pageCounter) {
+  const GrafPtr port = PrJobPort(job);
+  const int32_t w = port->portRect.right - port->portRect.left;
+  const int32_t h = port->portRect.bottom - port->portRect.top;
+  if (w > kLargestPrintPage || h > kLargestPrintPage || w <= 0 || h <= 0) {
+    ShowAlertMessage(kStopAlert, kPrintScaleTooHighMessage);
+    return kPrintCancelledCode;
+  }
+  Rect content = SheetContentBounds(sheet);
+  if (content.left > content.right) content = Rect{0, 0, 0, 0};
+  const PrintTiling tiling = TilePrintArea(content, w, h);
+  const PrintChoice& choice = PrJobChoice(job);
+  const int32_t counter = pageCounter ? *pageCounter : 0;
+  const GrafPtr saved = GetPort();
+  OSErr err = 0;
+  for (int32_t n = 1; n <= tiling.Pages() && !err; ++n) {
+    if (n + counter < choice.firstPage || n + counter > choice.lastPage) continue;
+    int32_t left = 0, top = 0;
+    TilePageOrigin(tiling, n, w, h, &left, &top);
+    const Rect clip = Grown(Rect{int16_t(top), int16_t(left), int16_t(top + h), int16_t(left + w)}, kPageOverlap);
+    for (int16_t copy = 1; copy <= choice.copies && !err; ++copy) {
+      if ((err = PrOpenPage(job)) != 0) break;
+      SetPort(port);
+      SetOrigin(int16_t(left), int16_t(top));
+      PenNormal();
+      RenderSheetForPrint(sheet, &clip);
+      err = PrClosePage(job);
+    }
+  }
+  SetPort(saved);
+  if (pageCounter) *pageCounter += tiling.Pages();
+  return err;
+}
+
+void PrintSheet(SheetRecord* sheet) {
+  if (!sheet) return;
+  const bool pushed = PushSheetDrawFlags();
+  if (sheet->stored.printBlackAndWhite) gSheetDrawFlags &= ~uint32_t(kSheetDrawColor);
+  gSheetDrawFlags |= kSheetDrawPrinting;
+  gSheetDrawFlags &= ~uint32_t(kSheetDrawPinMarkers);
+  int16_t scale = 0;
+  Handle own = GetSheetPrintRecord(sheet, &scale);
+  Handle working = NewPrintRecord();
+  OSErr err = 0;
+  if (!working) {
+    err = kErrNoMemory;
+  } else {
+    if (own && IsValidHandle(own)) {
+      // A record the platform had to correct is kept corrected.
+      if (PrValidate(own)) SetSheetPrintRecord(sheet, own, scale);
+      if (GetHandleSize(own) == GetHandleSize(working))
+        std::memcpy(HandleData(working), HandleData(own), size_t(GetHandleSize(own)));
+    }
+    if (scale <= 0) scale = 100;
+    if (PrintJob* job = PrOpenDoc(working, SheetTitle(sheet), 72.0 * 100.0 / scale)) {
+      err = PrintPageSetup(sheet, job, nullptr);
+      if (PrCloseDoc(job) < 0 && !err) err = PrError();
+    } else if (PrError() != kPrintAborted) {
+      err = PrError();
+    }
+    DisposePrintRecord(working);
+  }
+  if (pushed) PopSheetDrawFlags();
+  ReportSchematicError(err);
+}
+
+namespace {
+
+enum : int16_t { kRangeAll = 3, kRangeFrom = 4, kRangeFirst = 5, kRangeLast = 6 };
+constexpr int32_t kLargestSheetNumber = 999;
+
+int16_t SheetRangeProc(DialogRef d, const DialogMessage* m) {
+  if (m->kind == kDialogItemHit && (m->item == kRangeFirst || m->item == kRangeLast)) {
+    // Typing in a field chooses "From"; a field holds 0 to 999.
+    SelectRadioItem(d, kRangeFrom);
+    const int32_t n = GetDialogItemNumber(d, m->item);
+    if (n > kLargestSheetNumber || n < 0) SetDialogItemNumber(d, m->item, std::clamp<int32_t>(n, 0, kLargestSheetNumber));
+  }
+  if (m->kind == kDialogEnd) {
+    auto* range = static_cast<int32_t*>(GetDialogUserData(d));
+    const bool all = GetDialogItemValue(d, kRangeAll) != 0;
+    range[0] = all ? 1 : std::clamp<int32_t>(GetDialogItemNumber(d, kRangeFirst), 0, kLargestSheetNumber);
+    range[1] = all ? 9999 : std::clamp<int32_t>(GetDialogItemNumber(d, kRangeLast), 0, kLargestSheetNumber);
+  }
+  return 0;
+}
+
+}  // namespace
+
+OSErr PrintSheetRange(int32_t sheetCount, int32_t* first, int32_t* last) {
+  int32_t range[2] = {1, 9999};
+  if (RunModalDialog(kPrintProjectDialogId, 0, SheetRangeProc, range) != 1) return kPrintCancelledCode;
+  if (range[0] > range[1] || range[0] > sheetCount) return kPrintCancelledCode;
+  *first = std::max<int32_t>(range[0], 1);
+  *last = std::min<int32_t>(range[1], sheetCount);
+  return 0;
+}
+
+void PrintProject() {
+  if (!gProject.open) return;
+  const int32_t count = ProjectSheetCount();
+  std::vector<bool> loaded(size_t(count) + 1, false);
+  for (int32_t s = 1; s <= count; ++s) loaded[size_t(s)] = GetProjectSheetRecord(s) != nullptr;
+  int32_t first = 0, last = 0;
+  if (PrintSheetRange(count, &first, &last) != 0) return;
+  const bool pushed = PushSheetDrawFlags();
+  gSheetDrawFlags |= kSheetDrawPrinting;
+  gSheetDrawFlags &= ~uint32_t(kSheetDrawPinMarkers);
+  OSErr err = 0;
+  Handle record = NewPrintRecord();
+  if (!record) {
+    err = kErrNoMemory;
+  } else {
+    const std::string title = PStrToString(gProject.file.name);
+    if (PrintJob* job = PrOpenDoc(record, title, 72.0)) {
+      int32_t counter = 0;
+      for (int32_t s = first; s <= last && !err; ++s) {
+        SheetRecord* sheet = nullptr;
+        if ((err = LoadProjectSheet(s, &sheet)) != 0 || !sheet) break;
+        err = PrintPageSetup(sheet, job, &counter);
+        if (!loaded[size_t(s)]) CloseProjectSheets(s, kCloseDiscarding | kCloseKeepDatabase);
+      }
+      if (PrCloseDoc(job) < 0 && !err) err = PrError();
+    } else if (PrError() != kPrintAborted) {
+      err = PrError();
+    }
+    DisposePrintRecord(record);
+  }
+  if (pushed) PopSheetDrawFlags();
+  UpdateProjectDatabase(false);
+  if (err == kErrNoMemory)
+    ShowAlertMessage(kStopAlert, kPrintJobMemoryMessage);
+  else
+    ReportSchematicError(err);
+}
