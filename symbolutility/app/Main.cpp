@@ -1,16 +1,9 @@
-// The symbol-library utility. For now it starts the platform (its resources, the single
-// instance, the display or a script) and quits; its start-up comes with the
-// code it starts.
+// The symbol-library utility: the platform starts the program, and the
+// utility's main brings it up and runs it (symbolutility/app/UtilityApp.h).
 #include "platform/qt/QtApplication.h"
-
-namespace {
-
-constexpr int16_t kIconId = 128;
-
-int SymbolUtilityMain() { return 0; }
-
-}  // namespace
+#include "symbolutility/app/UtilityApp.h"
+#include "symbolutility/shell/UtilityShell.h"
 
 int main(int argc, char** argv) {
-  return StartApplication(argc, argv, "symbolutility", kIconId, SymbolUtilityMain);
+  return StartApplication(argc, argv, kUtilityProgram, kUtilityIconId, SymbolUtilityMain);
 }
