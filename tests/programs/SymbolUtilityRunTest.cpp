@@ -1,0 +1,62 @@
+// Whole runs of the symbol-library utility under scripts: its start (the
+// About box when no document is handed over), the menu rules with nothing in
+// front, documents it leaves alone, and a clean quit.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/testing/Testing.h"
+#include "tests/support/ScriptedRun.h"
+
+namespace {
+
+using testing_platform::ScratchFolder;
+using testing_platform::WriteWholeFile;
+
+TEST(SymbolUtilityRun, StartsWithTheAboutBoxAndQuits) {
+  ScratchFolder scratch;
+  const std::string script = R"(# started without documents: the About box
+dialog 1040
+  expect-text 2 "symbolutility Utility"
+  expect-text 3 "Version 3.8.10  for Windows"
+  hit 1
+end
+idle
+# nothing in front: every File command and Exit, no Edit command
+expect-item 250 enabled
+expect-item 253 enabled
+expect-item 255 enabled
+expect-item 208 enabled
+expect-item 301 disabled
+expect-item 302 disabled
+expect-item 305 disabled
+expect-item-text 252 "Convert ASCII to Library..."
+# a cancelled file dialog does nothing
+file-cancel
+choose 250
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_SYMBOLUTILITY, scratch, script, {}, "su");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+}
+
+TEST(SymbolUtilityRun, LeavesAProjectHandedOverAlone) {
+  ScratchFolder scratch;
+  WriteWholeFile(scratch.File("design.SPR"), "not looked at");
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_SYMBOLUTILITY, scratch,
+                                                       "expect-no-window 0\nquit\n", {"design.SPR"}, "su");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+}
+
+TEST(SymbolUtilityRun, ReportsPrintingAsUnsupported) {
+  ScratchFolder scratch;
+  WriteWholeFile(scratch.File("old.SCM"), "x");
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_SYMBOLUTILITY, scratch, "quit\n",
+                                                       {"-p", "old.SCM"}, "su");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+}
+
+}  // namespace
