@@ -9,6 +9,7 @@
 #include "schematic/editor/libraries/LibraryFileDialogs.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "symbolutility/shell/UtilityShell.h"
+#include "symbolutility/updaters/UpdaterCommands.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ bool QuitUtilityFromSystem() {
 bool ReopenUtility() { return true; }
 
 // Each room of the program puts its commands into the shell's table.
-void InstallUtilityCommands() {}
+void InstallUtilityCommands() { InstallUpdaterCommands(); }
 
 }  // namespace
 

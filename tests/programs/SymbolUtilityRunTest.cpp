@@ -7,6 +7,7 @@
 
 #include "platform/testing/Testing.h"
 #include "tests/support/ScriptedRun.h"
+#include "tests/symbolutility/updaters/OldLibraryFixtures.h"
 
 namespace {
 
@@ -57,6 +58,29 @@ TEST(SymbolUtilityRun, ReportsPrintingAsUnsupported) {
                                                        {"-p", "old.SCM"}, "su");
   EXPECT_EQ(code, 0) << errors;
   EXPECT_EQ(errors, "");
+}
+
+TEST(SymbolUtilityRun, UpdatesAnOldLibraryHandedOver) {
+  ScratchFolder scratch;
+  const std::vector<uint8_t> old =
+      old_library::LibraryBytes(848, {old_library::TwoPinItem("NAND", 12, false), old_library::TwoPinItem("OR", 13, false)});
+  const std::string oldBytes(old.begin(), old.end());
+  WriteWholeFile(scratch.File("Parts.SLB"), oldBytes);
+  const std::string script = R"(# the name offered for the new library is taken
+file "Parts.v36.SLB"
+idle
+expect-file "Parts.v36.SLB"
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_SYMBOLUTILITY, scratch, script, {"Parts.SLB"}, "su");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("Parts.SLB")), oldBytes);
+  // A library of today: version 864 and two items, in this machine's order.
+  const std::string updated = testing_platform::ReadWholeFile(scratch.File("Parts.v36.SLB"));
+  ASSERT_GT(updated.size(), 7714u);
+  EXPECT_EQ(uint8_t(updated[0]) | uint8_t(updated[1]) << 8, 864);
+  EXPECT_EQ(uint8_t(updated[16]) | uint8_t(updated[17]) << 8, 2);
 }
 
 }  // namespace

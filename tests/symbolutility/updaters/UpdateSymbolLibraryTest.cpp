@@ -9,6 +9,7 @@
 #include "platform/testing/Testing.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "symbolutility/updaters/LibraryUpdater.h"
+#include "symbolutility/updaters/UpdaterCommands.h"
 #include "tests/symbolutility/updaters/OldLibraryFixtures.h"
 
 using namespace old_library;
@@ -93,6 +94,31 @@ TEST_F(UpdateSymbolLibraryCommand, ADamagedItemIsAskedAboutByName) {
   ASSERT_EQ(FSMakeFSSpecFromPath(scratch_.File("Other.SLB"), &other), noErr);
   EXPECT_FALSE(FSpExists(&other));
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+TEST_F(UpdateSymbolLibraryCommand, OldLibrariesAreToldByTheirContents) {
+  FSSpec current{};
+  ASSERT_EQ(FSMakeFSSpecFromPath(scratch_.File("Current.SLB"), &current), noErr);
+  ASSERT_EQ(CreateSymbolLibraryFile(&current, nullptr), noErr);
+  const struct {
+    const char* what;
+    FSSpec spec;
+    OldFileKind kind;
+  } cases[] = {
+      {"an old library of any name", Write("old.dat", LibraryBytes(816, {}, 0)), OldFileKind::oldLibrary},
+      {"a library of today", current, OldFileKind::none},
+      {"a file of 22 bytes", Write("Short.SLB", std::vector<uint8_t>(22, 0)), OldFileKind::none},
+  };
+  for (const auto& c : cases) {
+    OSErr err = 1;
+    EXPECT_EQ(ClassifyOldFile(&c.spec, &err), c.kind) << c.what;
+    EXPECT_EQ(err, noErr) << c.what;
+  }
+  FSSpec missing{};
+  ASSERT_EQ(FSMakeFSSpecFromPath(scratch_.File("Missing.SLB"), &missing), noErr);
+  OSErr err = noErr;
+  EXPECT_EQ(ClassifyOldFile(&missing, &err), OldFileKind::none);
+  EXPECT_NE(err, noErr);
 }
 
 }  // namespace
