@@ -83,4 +83,28 @@ quit
   EXPECT_EQ(uint8_t(updated[16]) | uint8_t(updated[17]) << 8, 2);
 }
 
+TEST(SymbolUtilityRun, AsksAboutADamagedItemByName) {
+  ScratchFolder scratch;
+  old_library::OldItem bad = old_library::TwoPinItem("BROKEN", 2, false);
+  bad.texts[1].offset = 40;  // its name lies outside the pool
+  const std::vector<uint8_t> old = old_library::LibraryBytes(848, {old_library::TwoPinItem("NAND", 1, false), bad});
+  WriteWholeFile(scratch.File("Parts.SLB"), std::string(old.begin(), old.end()));
+  const std::string script = R"(file "New.SLB"
+dialog 1043
+  expect-text 3 "The item named \"BROKEN\" is damaged.  Continue updating?"
+  expect-text 1 "Continue"
+  hit 1
+end
+idle
+expect-file "New.SLB"
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_SYMBOLUTILITY, scratch, script, {"Parts.SLB"}, "su");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+  const std::string updated = testing_platform::ReadWholeFile(scratch.File("New.SLB"));
+  ASSERT_GT(updated.size(), 7714u);
+  EXPECT_EQ(uint8_t(updated[16]) | uint8_t(updated[17]) << 8, 1);  // the damaged item has no entry
+}
+
 }  // namespace
