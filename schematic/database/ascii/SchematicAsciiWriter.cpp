@@ -6,6 +6,8 @@
 // component's position.
 #include "schematic/database/ascii/SchematicAsciiWriter.h"
 
+#include "schematic/database/ascii/AsciiLines.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -27,8 +29,8 @@
 
 namespace {
 
-constexpr int32_t kMaxQuoted = 255;
-constexpr int32_t kBannerWidth = 80;
+using Output = AsciiOutput;
+
 constexpr int32_t kWrapColumn = 70;
 constexpr int32_t kListWrapColumn = 72;
 constexpr uint8_t kComponentRefLink = 0x01;
@@ -37,79 +39,6 @@ constexpr uint8_t kNetSymbolOffPage = 0x04;
 constexpr uint8_t kComponentKindFlags =
     kComponentPlainGraphic | kComponentPackaged | kComponentNetSymbol;
 constexpr uint8_t kPackagePinSwapsUnavailable = 0x80;
-
-// The output: text with CR line ends (CR LF in the file), the current
-// column and the indentation column.
-class Output {
- public:
-  void Text(std::string_view text) {
-    for (char c : text) {
-      if (c == '\r') {
-        out_ += "\r\n";
-        column_ = 0;
-      } else {
-        out_ += c;
-        ++column_;
-      }
-    }
-  }
-  void Newline() { Text("\r"); }
-  // Text rendered by another Output (CR LF line ends already).
-  void Append(std::string_view rendered) {
-    out_ += rendered;
-    size_t lineEnd = rendered.rfind('\n');
-    column_ = lineEnd == std::string_view::npos ? column_ + int32_t(rendered.size())
-                                                : int32_t(rendered.size() - lineEnd - 1);
-  }
-  void Number(int32_t n) { Text(std::to_string(n)); }
-  void Quoted(std::string_view s, bool blankFirst = false, bool newlineAfter = false) {
-    if (blankFirst) Text(" ");
-    std::string q = "\"";
-    for (char c : s.substr(0, kMaxQuoted)) {
-      if (c == '"')
-        q += "\"\"";
-      else if (c == '\r')
-        q += '~';
-      else
-        q += c;
-    }
-    q += '"';
-    Text(q);
-    if (newlineAfter) Newline();
-  }
-  void PointAt(int32_t h, int32_t v) {
-    Text(" [" + std::to_string(h) + "," + std::to_string(v) + "]");
-  }
-  void RectAt(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    Text(" [" + std::to_string(left) + "," + std::to_string(top) + "," + std::to_string(right) +
-         "," + std::to_string(bottom) + "]");
-  }
-  void SetIndent(int32_t column) { indent_ = column; }
-  void Indent(bool newlineFirst) {
-    if (newlineFirst) Newline();
-    PadTo(indent_);
-  }
-  void PadTo(int32_t column) {
-    while (column_ < column) Text(" ");
-  }
-  void Banner(std::string_view title) {
-    std::string middle = " " + std::string(title) + " ";
-    int32_t stars = std::max<int32_t>((kBannerWidth - int32_t(middle.size())) / 2, 0);
-    std::string line = std::string(size_t(stars), '*') + middle + std::string(size_t(stars), '*');
-    line.resize(kBannerWidth, '*');
-    line[kBannerWidth - 1] = '*';
-    Text(line);
-    Newline();
-    Newline();
-  }
-  int32_t Column() const { return column_; }
-  std::string Take() { return std::move(out_); }
-
- private:
-  std::string out_;
-  int32_t column_ = 0;
-  int32_t indent_ = 0;
-};
 
 // Writes into a scratch output and gives its text: how definitions and
 // decals are compared.
@@ -230,17 +159,7 @@ void Writer::Styles() {
   if (!sheet_->textStyles || !FirstNode(sheet_->textStyles)) return;
   TextStyleList list = sheet_->textStyles;
   PurgeUnusedTextStyles(list, sheet_->firstText);
-  // The most used style goes first: it becomes number 0, which texts need
-  // not name.
-  std::map<const TextStyle*, int32_t> uses;
-  for (const SheetText* t = sheet_->firstText; t; t = t->next) ++uses[t->style];
-  TextStyle* most = nullptr;
-  for (void* node = FirstNode(list); node; node = NextNode(list, node)) {
-    auto* style = static_cast<TextStyle*>(node);
-    if (!most || uses[style] > uses[most]) most = style;
-  }
-  if (most && most != FirstNode(list) && RemoveNode(list, most, nullptr, false)) PushNode(list, most);
-  NumberTextStyles(list);
+  NumberStylesMostUsedFirst(list, sheet_->firstText);
   if (!FirstNode(list)) return;
   out_.Banner("TEXT STYLE DEFINITIONS");
   out_.SetIndent(12);
@@ -253,16 +172,7 @@ void Writer::Styles() {
     GetTextStyleFontName(style, font);
     out_.Quoted(font, true);
     if (style->size != 9) out_.Text(" SIZE=" + std::to_string(style->size));
-    static constexpr std::pair<int16_t, const char*> kFaces[] = {
-        {kFaceBold, "BOLD"},       {kFaceItalic, "ITALIC"}, {kFaceUnderline, "UNDERLINE"},
-        {kFaceOutline, "OUTLINE"}, {kFaceShadow, "SHADOW"}};
-    std::string faces;
-    for (const auto& [bit, name] : kFaces) {
-      if (!(style->face & bit)) continue;
-      faces += faces.empty() ? " FACE=" : ",";
-      faces += name;
-    }
-    out_.Text(faces);
+    out_.Text(AsciiFaceNames(style->face));
     out_.Newline();
   }
 }
@@ -270,28 +180,7 @@ void Writer::Styles() {
 // ---- Texts ------------------------------------------------------------------------------
 
 void Writer::TextAttributes(Output& o, const SheetText* t, Point offset) {
-  const int16_t kind = t->stored.textKind;
-  const uint16_t flags = TextFlagsWord(t);
-  if (kind != kTextSpice && kind != kTextInterface) {
-    Point anchor = DefaultTextAnchor(t);
-    o.PointAt(anchor.h + offset.h, anchor.v + offset.v);
-    int32_t style = t->style ? t->style->value : 0;
-    if (style != 0) o.Text(" STYLE=" + std::to_string(style + 1));
-    if (flags & kTextFlagHidden) o.Text(" INVISIBLE");
-    if (flags & kTextFlagRotated270) {
-      o.Text(" ROTATION=VERT");
-    } else {
-      int32_t angle = ((flags & kTextFlagRotated90) ? 90 : 0) + ((flags & kTextFlagRotated180) ? 180 : 0);
-      if (angle) o.Text(" ROTATION=" + std::to_string(angle));
-    }
-  }
-  const bool free = (flags & kTextFlagFree) != 0;
-  if (kind == kTextNetLabel || kind == kTextBusLabel || kind == kTextName ||
-      (kind == kTextRefDes && !free))
-    return;
-  std::string source = GetSheetTextSource(t, pool_);
-  if (kind > 0 && !free) source = source.substr(0, source.find(kNameSeparator));
-  o.Quoted(source, true);
+  WriteAsciiTextParameters(o, t, pool_, offset, false);
 }
 
 void Writer::TextElement(Output& o, const SheetText* t, Point offset) {
@@ -335,109 +224,8 @@ const SheetText* Writer::PinText(const SheetComponent* c, int32_t pin, bool pinN
 // ---- Elements -----------------------------------------------------------------------------
 
 void Writer::ElementText(Output& o, const SheetElement* e, const SheetComponent* c) {
-  const Point at = c->stored.position;
-  const SheetElementHead& h = e->head;
-  const int16_t* data = SheetElementData(e);
-  const bool filled = (h.elementFlags[0] & kElementFilled) != 0;
-  auto point = [&](Point p) { o.PointAt(p.h - at.h, p.v - at.v); };
-  auto rect = [&] {
-    o.RectAt(h.points[0].h - at.h, h.points[0].v - at.v, h.points[1].h - at.h, h.points[1].v - at.v);
-  };
-  auto width = [&] {
-    if (h.pen != 1) o.Text(" WIDTH=" + std::to_string(h.pen));
-  };
-  auto fill = [&] {
-    if (filled) o.Text(" FILLED");
-  };
-  auto word = [&](int32_t i, int32_t fallback) { return h.dataWords > i ? int32_t(data[i]) : fallback; };
-  switch (h.kind) {
-    case kElementLine:
-      o.Text("LINE");
-      point(h.points[0]);
-      point(h.points[1]);
-      width();
-      if ((h.elementFlags[1] & kElementDashed) && version_ >= kAsciiVersion34) o.Text(" DASHED");
-      break;
-    case kElementArrow: {
-      o.Text("ARROW");
-      point(h.points[0]);
-      point(h.points[1]);
-      width();
-      int16_t size = 0, angle = 0;
-      GetArrowHeadShape(h.pen, &size, &angle);
-      if (word(0, size) != size) o.Text(" SIZE=" + std::to_string(word(0, size)));
-      if (word(1, angle) != angle) o.Text(" ANGLE=" + std::to_string(word(1, angle)));
-      break;
-    }
-    case kElementRect:
-    case kElementOval:
-      o.Text(h.kind == kElementRect ? "RECT" : "OVAL");
-      rect();
-      width();
-      fill();
-      break;
-    case kElementRoundRect:
-      o.Text("RNDRECT");
-      rect();
-      if (word(0, 18) != 18) o.Text(" XDIAM=" + std::to_string(word(0, 18)));
-      if (word(1, 18) != 18) o.Text(" YDIAM=" + std::to_string(word(1, 18)));
-      width();
-      fill();
-      break;
-    case kElementArc:
-      o.Text("ARC");
-      rect();
-      if (word(0, 0) != 0) o.Text(" START=" + std::to_string(word(0, 0)));
-      if (word(1, 90) != 90) o.Text(" SPAN=" + std::to_string(word(1, 90)));
-      width();
-      fill();
-      break;
-    case kElementPoly: {
-      o.Text("POLY");
-      o.SetIndent(o.Column());
-      for (int32_t i = 0; i + 1 < h.dataWords; i += 2) {
-        if (o.Column() >= kWrapColumn) o.Indent(true);
-        point(Point{data[i], data[i + 1]});
-      }
-      fill();
-      width();
-      break;
-    }
-    case kElementNode: {
-      o.Text("NODE");
-      o.SetIndent(o.Column());
-      point(h.points[0]);
-      point(h.points[1]);
-      if (h.pen >= 2 && h.pen <= 10) {
-        o.Text(" DOT=" + std::to_string(h.pen - 1));
-        fill();
-      }
-      const int32_t pin = word(kNodePinNumber, 0);
-      const SheetText* number = PinText(c, pin, true);
-      const SheetText* label = PinText(c, pin, false);
-      std::string name, attributes;
-      if (label) SplitNameAtSeparator(GetSheetTextSource(label, pool_), &name, &attributes);
-      if (version_ >= kAsciiVersion36 && !attributes.empty()) {
-        o.Indent(true);
-        o.Text("ATTRIBUTES=");
-        o.Quoted(attributes);
-      }
-      if (number) {
-        o.Indent(true);
-        o.Text("PINNUMBER");
-        TextAttributes(o, number, Negated(at));
-      }
-      if (label && !name.empty()) {
-        o.Indent(true);
-        o.Text("NODELABEL");
-        TextAttributes(o, label, Negated(at));
-      }
-      break;
-    }
-    default:
-      break;
-  }
-  o.Newline();
+  WriteAsciiElement(o, e, c->stored.position, version_, pool_, 0,
+                    [&](int32_t pin, bool number) { return PinText(c, pin, number); });
 }
 
 // ---- Definitions and decals -----------------------------------------------------------------

@@ -443,7 +443,8 @@ OSErr BuildSymbolBlock(const LibrarySymbolRecord* symbol, Point origin, std::vec
     for (void* node = FirstNode(symbol->textStyles); !err && node; node = NextNode(symbol->textStyles, node)) {
       TextStyle* copy = NewTextStyle(gApplicationZone, static_cast<TextStyle*>(node));
       if (!copy) err = kErrNoMemory;
-      else AppendNode(list, copy), ++styleCount;
+      // A copy takes font, size and face only: the number the texts name it by goes along.
+      else copy->value = static_cast<TextStyle*>(node)->value, AppendNode(list, copy), ++styleCount;
     }
   }
   if (!err) err = WriteTextStyleList(list, stream);

@@ -153,6 +153,33 @@ TEST_F(SymbolLibraryFile, SymbolsWrittenHereReadBackEqual) {
   EXPECT_EQ(read.componentFlags[0] & kComponentPlainGraphic, 0);
 }
 
+TEST_F(SymbolLibraryFile, TextsInASecondStyleKeepItWhenSaved) {
+  auto sizeOf = [](const LibrarySymbolRecord& symbol, const char* string) {
+    char buffer[64];
+    for (const SheetText* t = symbol.firstText; t; t = t->next) {
+      GetPoolCString(t->stored.string, symbol.namePool, buffer, sizeof buffer);
+      if (std::strcmp(buffer, string) == 0) return int(t->style->size);
+    }
+    return -1;
+  };
+  OpenNew();
+  LibrarySymbolRecord& saved = Symbol("RES", 2);
+  // The "NOTE" text in a style of its own, the list's second.
+  TextStyle* big = NewTextStyle(gApplicationZone, DefaultTextStyle());
+  ASSERT_NE(big, nullptr);
+  SetTextStyleSize(big, 24);
+  AppendNode(saved.textStyles, big);
+  for (SheetText* t = saved.firstText; t; t = t->next) {
+    char buffer[64];
+    GetPoolCString(t->stored.string, saved.namePool, buffer, sizeof buffer);
+    if (std::strcmp(buffer, "NOTE") == 0) t->style = big;
+  }
+  ASSERT_EQ(Save(saved), noErr);
+  LibrarySymbolRecord& read = Read(1);
+  EXPECT_EQ(sizeOf(read, "NOTE"), 24);
+  EXPECT_EQ(sizeOf(read, "\\LU"), sizeOf(saved, "\\LU"));
+}
+
 TEST_F(SymbolLibraryFile, TheOtherByteOrdersTwinReadsTheSame) {
   std::string b = TwoSymbolLibrary();
   std::vector<std::string> mine, twin;

@@ -1,0 +1,184 @@
+#include "symbolutility/shell/UtilityShell.h"
+
+#include <string>
+
+#include "kit/DataStream.h"
+#include "platform/ui/Alerts.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Scrap.h"
+#include "platform/ui/TextEdit.h"
+#include "schematic/database/files/SheetFile.h"
+#include "schematic/database/library/SymbolLibrary.h"
+#include "schematic/database/records/SheetRecords.h"
+#include "schematic/editor/app/SchematicApp.h"
+#include "schematic/editor/libraries/LibraryFileDialogs.h"
+#include "suite/dialogs/AboutPicture.h"
+#include "suite/dialogs/CommonDialogs.h"
+#include "platform/ui/FileDialogs.h"
+
+UtilityCommands gUtilityCommands;
+
+namespace {
+
+constexpr int32_t kAboutDialogId = 1040;
+constexpr const char* kAboutTitle = "symbolutility Utility";
+constexpr const char* kAboutVersion = "Version 3.8.10  for Windows";
+constexpr int16_t kDropStatusPosition = 2;
+
+// The open dialog with one type's filter and "All Files".
+bool ChooseFileToConvert(const char* description, OSType type, FSSpec* file) {
+  FileDialogRequest request;
+  request.prompt = "Open";
+  request.filters = {{description, {type}}, {kAllFilesDescription, {}}};
+  StandardFileReply reply;
+  CustomGetFile(request, &reply);
+  if (!reply.sfGood) return false;
+  *file = reply.sfFile;
+  return true;
+}
+
+// The Edit commands reach the edit item of the front dialog; what Cut and
+// Copy took goes on to the system clipboard.
+bool DoUtilityEditMenu(const MenuCommandRecord* record) {
+  const uint16_t command = record->command;
+  if (command < kUtilityCutCommand || command > kUtilityDeleteCommand) return false;
+  StandardCommand(record);
+  if (command == kUtilityCutCommand || command == kUtilityCopyCommand) {
+    ZeroScrap();
+    if (TEGetScrapLength() > 0) TEToScrap();
+  }
+  return true;
+}
+
+}  // namespace
+
+int16_t FrontUtilityWindowType(WindowRef* front) {
+  WindowRef window = FindWindowOfKind(nullptr, kDocumentsAndDialogsKind, 0);
+  if (front) *front = window;
+  return window ? GetWindowKind(window) : 0;
+}
+
+void ShowUtilityAbout() { ShowAboutDialog(kAboutDialogId, kCommonDialogFlags, kAboutTitle, kAboutVersion); }
+
+bool DoUtilityFileMenu(int16_t, uint16_t command) {
+  FSSpec file{};
+  switch (command) {
+    case kUtilityExitCommand:
+      return false;
+    case kUpdateSchematicCommand:
+      if (ChooseFileToConvert("Schematic Files", kSheetDocumentType, &file) && gUtilityCommands.updateSchematicFile)
+        gUtilityCommands.updateSchematicFile(&file);
+      return true;
+    case kUpdateLibraryCommand:
+      if (ChooseLibraryFile(nullptr, &file) && gUtilityCommands.updateSymbolLibrary)
+        gUtilityCommands.updateSymbolLibrary(&file);
+      return true;
+    case kAsciiToLibraryCommand:
+      if (ChooseFileToConvert("ASCII Files", kAsciiSchematicType, &file) && gUtilityCommands.importAsciiLibrary)
+        gUtilityCommands.importAsciiLibrary(&file);
+      return true;
+    case kLibraryToAsciiCommand:
+      if (gUtilityCommands.exportLibraryToAscii) gUtilityCommands.exportLibraryToAscii();
+      return true;
+    case kDeviceMoverCommand:
+      if (gUtilityCommands.openDeviceMover) gUtilityCommands.openDeviceMover();
+      return true;
+    case kDeviceSorterCommand:
+      if (ChooseLibraryFile(nullptr, &file) && gUtilityCommands.sortLibraryDevices)
+        gUtilityCommands.sortLibraryDevices(&file);
+      return true;
+    default:
+      return true;
+  }
+}
+
+uint8_t DispatchUtilityCommand(WindowRef, MenuCommandRecord* record) {
+  WindowRef front = nullptr;
+  const int16_t type = FrontUtilityWindowType(&front);
+  const uint16_t command = record->command;
+  if (command == kUtilityAboutCommand) {
+    ShowUtilityAbout();
+    return 1;
+  }
+  if (command >= 200 && command <= 299) return DoUtilityFileMenu(type, command) ? 1 : 0;
+  if (command >= 300 && command <= 399) return DoUtilityEditMenu(record) ? 1 : 0;
+  if (command >= 1100 && command <= 1199) {
+    if (gUtilityCommands.sortCommand) gUtilityCommands.sortCommand(front, command);
+    return 1;
+  }
+  return 1;
+}
+
+bool AdjustUtilityMenus(MenuAdjustRecord* r) {
+  static int16_t type = 0;
+  if (r->command == kUtilityFileMenu) type = FrontUtilityWindowType(nullptr);
+  const uint16_t c = r->command;
+  if (c == kUtilityFileMenu || c == kUtilityExitCommand) {
+    r->enabled = type != kUtilityDialogWindowType;
+  } else if (c >= kUpdateSchematicCommand && c <= kDeviceSorterCommand) {
+    r->enabled = type != kUtilityDialogWindowType && type != kDeviceSorterWindowType;
+  } else if (c == kUtilityEditMenu || (c >= kUtilityCutCommand && c <= kUtilityDeleteCommand)) {
+    r->enabled = type == kUtilityDialogWindowType;
+  } else if (c == kUtilityUndoCommand) {
+    r->enabled = 0;
+  }
+  return true;
+}
+
+bool OpenUtilityDocuments(const FSSpec* file) {
+  switch (MapExtensionToFileType(file)) {
+    case kSheetDocumentType:
+      if (gUtilityCommands.updateSchematicFile) gUtilityCommands.updateSchematicFile(file);
+      return true;
+    case kLibraryDocumentType: {
+      StreamRef stream = nullptr;
+      bool current = false;
+      OSErr err = OpenFileStream(file, fsRdPerm, &stream);
+      if (!err) {
+        err = IsSymbolLibrary(stream, &current);
+        CloseFileStream(stream, false);
+      }
+      if (err) {
+        ReportSchematicError(err);
+        return true;
+      }
+      if (current) {
+        if (gUtilityCommands.sortLibraryDevices) gUtilityCommands.sortLibraryDevices(file);
+      } else if (gUtilityCommands.updateSymbolLibrary) {
+        gUtilityCommands.updateSymbolLibrary(file);
+      }
+      return true;
+    }
+    default:
+      if (MapExtensionToFileType(file) == kAsciiSchematicType && gUtilityCommands.importAsciiLibrary)
+        gUtilityCommands.importAsciiLibrary(file);
+      return true;
+  }
+}
+
+bool ReportPrintingUnsupported(const FSSpec*) {
+  ShowInfoMessage("Printing is not supported by this application!");
+  return true;
+}
+
+void UpdateDroppedFile(const FSSpec* file) {
+  ShowStatusMessage(kDropStatusPosition, "Updating \"" + FSSpecName(*file) + "\"...");
+  OSErr err = noErr;
+  const OldFileKind kind =
+      gUtilityCommands.classifyOldFile ? gUtilityCommands.classifyOldFile(file, &err) : OldFileKind::none;
+  if (err) {
+    ReportSchematicError(err);
+  } else if (kind == OldFileKind::oldLibrary) {
+    if (gUtilityCommands.updateSymbolLibrary) gUtilityCommands.updateSymbolLibrary(file);
+  } else if (kind == OldFileKind::oldSheet) {
+    if (gUtilityCommands.updateSchematicFile) gUtilityCommands.updateSchematicFile(file);
+  }
+  ShowStatusMessage(kDropStatusPosition, "");
+}
+
+bool CloseUtilityWindows() {
+  if (!CloseAllWindows()) return false;
+  if (gUtilityCommands.closeSorterLibrary) gUtilityCommands.closeSorterLibrary();
+  CloseSymbolLibrary();
+  return true;
+}

@@ -1,0 +1,90 @@
+// The symbol-library utility's shell: its command ids, the window type codes
+// its menu rules test, the command road (DispatchUtilityCommand), the menu
+// rules (AdjustUtilityMenus) and the handlers of documents handed over or
+// dropped. The shell owns no conversion of its own: each room of the program
+// (the ASCII library, the updaters, the Device Mover and Sorter) installs
+// its entries into gUtilityCommands at start-up, and the shell calls them.
+//
+//   gUtilityCommands.exportLibraryToAscii = ExportLibraryToAscii;   // a room's install
+//   SetCommandHandler(DispatchUtilityCommand);                      // start-up
+//   SetMenuAdjustHook(nullptr, AdjustUtilityMenus);
+#pragma once
+
+#include <cstdint>
+
+#include "platform/core/Files.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/Windows.h"
+
+inline constexpr const char kUtilityProgram[] = "symbolutility";
+constexpr int16_t kUtilityIconId = 128;
+constexpr int16_t kUtilityMenuBarId = 1;
+
+// Menus and command ids.
+enum : uint16_t {
+  kUtilityFileMenu = 200,
+  kUtilityEditMenu = 300,
+  kUtilitySortMenu = 1100,
+  kUtilityHelpMenu = 1200,
+  kUtilityExitCommand = 208,
+  kUpdateSchematicCommand = 250,
+  kUpdateLibraryCommand = 251,
+  kAsciiToLibraryCommand = 252,
+  kLibraryToAsciiCommand = 253,
+  kDeviceMoverCommand = 254,
+  kDeviceSorterCommand = 255,
+  kUtilityUndoCommand = 301,
+  kUtilityCutCommand = 302,
+  kUtilityCopyCommand = 303,
+  kUtilityPasteCommand = 304,
+  kUtilityDeleteCommand = 305,
+  kUtilityAboutCommand = 32050,
+};
+
+// The type codes of the windows the menu rules test: the Device Mover (the one
+// dialog that stays open beside the menus), the Device Sorter, a sheet.
+enum : int16_t {
+  kUtilityDialogWindowType = 1,
+  kDeviceSorterWindowType = 201,
+  kUtilitySheetWindowType = 101,
+};
+
+// What a dropped file or a handed-over library holds, as the updaters tell it.
+enum class OldFileKind : uint8_t { none, oldSheet, oldLibrary };
+
+// The entries the rooms of the program install; an entry left empty makes its
+// command do nothing.
+struct UtilityCommands {
+  void (*updateSchematicFile)(const FSSpec* file) = nullptr;  // 250, sheets handed over
+  void (*updateSymbolLibrary)(const FSSpec* file) = nullptr;  // 251, old libraries
+  void (*importAsciiLibrary)(const FSSpec* file) = nullptr;   // 252, ".ASC" files
+  void (*exportLibraryToAscii)() = nullptr;                   // 253
+  void (*openDeviceMover)() = nullptr;                        // 254
+  void (*sortLibraryDevices)(const FSSpec* file) = nullptr;   // 255, current libraries
+  // The Sort menu's commands (1100-1199) while the Device Sorter is open.
+  void (*sortCommand)(WindowRef window, uint16_t command) = nullptr;
+  // What the file holds by its contents: an old sheet, an old library, or
+  // neither (error: a failure to read it, reported by the shell).
+  OldFileKind (*classifyOldFile)(const FSSpec* file, OSErr* error) = nullptr;
+  // Quitting: closes the library the Device Sorter had open.
+  void (*closeSorterLibrary)() = nullptr;
+};
+extern UtilityCommands gUtilityCommands;
+
+// The type code of the front document or dialog window, 0 when there is none.
+int16_t FrontUtilityWindowType(WindowRef* front);
+
+uint8_t DispatchUtilityCommand(WindowRef window, MenuCommandRecord* record);
+// True when handled; 208 is not, so that the kit's standard quit runs.
+bool DoUtilityFileMenu(int16_t windowType, uint16_t command);
+bool AdjustUtilityMenus(MenuAdjustRecord* record);
+
+// Every document handed over at start, by a second start or by the shell.
+bool OpenUtilityDocuments(const FSSpec* file);
+bool ReportPrintingUnsupported(const FSSpec* file);
+// A file dropped on the main frame: converted by its contents while the
+// status line names it.
+void UpdateDroppedFile(const FSSpec* file);
+// The quit hook: every window asked to close, then the Sorter's library closed.
+bool CloseUtilityWindows();
+void ShowUtilityAbout();

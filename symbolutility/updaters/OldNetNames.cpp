@@ -1,0 +1,59 @@
+#include "symbolutility/updaters/OldNetNames.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+#include "symbolutility/updaters/OldRecords.h"
+
+namespace {
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool HoldsOldCharacters(const std::string& s) {
+  return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 128; });
+}
+
+}  // namespace
+
+std::vector<std::string> ConvertOldNetNames(const std::vector<std::string>& oldNames) {
+  std::vector<std::string> names;
+  for (const std::string& n : oldNames) names.push_back(Upper(n));
+  // Another net has the name: any other net as it is named at this moment.
+  auto taken = [&names](const std::string& name, size_t self) {
+    for (size_t i = 0; i < names.size(); ++i)
+      if (i != self && names[i] == name) return true;
+    return false;
+  };
+  std::set<int> unconnectedNumbers;
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::string name = oldNames[i];
+    std::replace(name.begin(), name.end(), ' ', '_');
+    if (oldNames[i] == kOldUnconnectedNetName) {
+      int n = 1;
+      while (true) {
+        while (unconnectedNumbers.count(n)) ++n;
+        name = "** N/C " + std::to_string(n) + " **";
+        unconnectedNumbers.insert(n);
+        if (!taken(name, i)) break;
+      }
+    } else if (HoldsOldCharacters(name)) {
+      TranslateOldText(&name);
+      name = Upper("!" + name);
+      if (name.size() > kMaxOldNetNameLength) name.resize(kMaxOldNetNameLength);
+      // A clash: a short name grows by the number, a full one gives up its
+      // last characters to it, so that the tenth clash and later stay
+      // within 17 characters too.
+      const std::string stem = name;
+      for (int n = 1; taken(name, i); ++n) {
+        const std::string digits = std::to_string(n);
+        name = stem.substr(0, std::min(stem.size(), kMaxOldNetNameLength - digits.size())) + digits;
+      }
+    }
+    names[i] = Upper(name);
+  }
+  return names;
+}

@@ -1,0 +1,110 @@
+// Whole runs of the symbol-library utility under scripts: its start (the
+// About box when no document is handed over), the menu rules with nothing in
+// front, documents it leaves alone, and a clean quit.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/testing/Testing.h"
+#include "tests/support/ScriptedRun.h"
+#include "tests/symbolutility/updaters/OldLibraryFixtures.h"
+
+namespace {
+
+using testing_platform::ScratchFolder;
+using testing_platform::WriteWholeFile;
+
+TEST(SymbolUtilityRun, StartsWithTheAboutBoxAndQuits) {
+  ScratchFolder scratch;
+  const std::string script = R"(# started without documents: the About box
+dialog 1040
+  expect-text 2 "symbolutility Utility"
+  expect-text 3 "Version 3.8.10  for Windows"
+  hit 1
+end
+idle
+# nothing in front: every File command and Exit, no Edit command
+expect-item 250 enabled
+expect-item 253 enabled
+expect-item 255 enabled
+expect-item 208 enabled
+expect-item 301 disabled
+expect-item 302 disabled
+expect-item 305 disabled
+expect-item-text 252 "Convert ASCII to Library..."
+# a cancelled file dialog does nothing
+file-cancel
+choose 250
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_SYMBOLUTILITY, scratch, script, {}, "su");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+}
+
+TEST(SymbolUtilityRun, LeavesAProjectHandedOverAlone) {
+  ScratchFolder scratch;
+  WriteWholeFile(scratch.File("design.SPR"), "not looked at");
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_SYMBOLUTILITY, scratch,
+                                                       "expect-no-window 0\nquit\n", {"design.SPR"}, "su");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+}
+
+TEST(SymbolUtilityRun, ReportsPrintingAsUnsupported) {
+  ScratchFolder scratch;
+  WriteWholeFile(scratch.File("old.SCM"), "x");
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_SYMBOLUTILITY, scratch, "quit\n",
+                                                       {"-p", "old.SCM"}, "su");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+}
+
+TEST(SymbolUtilityRun, UpdatesAnOldLibraryHandedOver) {
+  ScratchFolder scratch;
+  const std::vector<uint8_t> old =
+      old_library::LibraryBytes(848, {old_library::TwoPinItem("NAND", 12, false), old_library::TwoPinItem("OR", 13, false)});
+  const std::string oldBytes(old.begin(), old.end());
+  WriteWholeFile(scratch.File("Parts.SLB"), oldBytes);
+  const std::string script = R"(# the name offered for the new library is taken
+file "Parts.v36.SLB"
+idle
+expect-file "Parts.v36.SLB"
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_SYMBOLUTILITY, scratch, script, {"Parts.SLB"}, "su");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("Parts.SLB")), oldBytes);
+  // A library of today: version 864 and two items, in this machine's order.
+  const std::string updated = testing_platform::ReadWholeFile(scratch.File("Parts.v36.SLB"));
+  ASSERT_GT(updated.size(), 7714u);
+  EXPECT_EQ(uint8_t(updated[0]) | uint8_t(updated[1]) << 8, 864);
+  EXPECT_EQ(uint8_t(updated[16]) | uint8_t(updated[17]) << 8, 2);
+}
+
+TEST(SymbolUtilityRun, AsksAboutADamagedItemByName) {
+  ScratchFolder scratch;
+  old_library::OldItem bad = old_library::TwoPinItem("BROKEN", 2, false);
+  bad.texts[1].offset = 40;  // its name lies outside the pool
+  const std::vector<uint8_t> old = old_library::LibraryBytes(848, {old_library::TwoPinItem("NAND", 1, false), bad});
+  WriteWholeFile(scratch.File("Parts.SLB"), std::string(old.begin(), old.end()));
+  const std::string script = R"(file "New.SLB"
+dialog 1043
+  expect-text 3 "The item named \"BROKEN\" is damaged.  Continue updating?"
+  expect-text 1 "Continue"
+  hit 1
+end
+idle
+expect-file "New.SLB"
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_SYMBOLUTILITY, scratch, script, {"Parts.SLB"}, "su");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+  const std::string updated = testing_platform::ReadWholeFile(scratch.File("New.SLB"));
+  ASSERT_GT(updated.size(), 7714u);
+  EXPECT_EQ(uint8_t(updated[16]) | uint8_t(updated[17]) << 8, 1);  // the damaged item has no entry
+}
+
+}  // namespace

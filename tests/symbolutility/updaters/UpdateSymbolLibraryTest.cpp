@@ -1,0 +1,124 @@
+// File > Update Library... as a person meets it: the messages for files that
+// are not old libraries, the name offered, the refusal to write over the
+// original, and the question for a damaged item.
+#include <gtest/gtest.h>
+
+#include "platform/core/Resources.h"
+#include "platform/testing/ScriptedFiles.h"
+#include "platform/testing/ScriptedPresenter.h"
+#include "platform/testing/Testing.h"
+#include "schematic/editor/dialogs/EditorDialogs.h"
+#include "symbolutility/updaters/LibraryUpdater.h"
+#include "symbolutility/updaters/UpdaterCommands.h"
+#include "tests/symbolutility/updaters/OldLibraryFixtures.h"
+
+using namespace old_library;
+using testing_platform::ReadWholeFile;
+using testing_platform::WriteWholeFile;
+
+namespace {
+
+class UpdateSymbolLibraryCommand : public ::testing::Test {
+ protected:
+  // The confirmation dialog's layout is the schematic editor's.
+  void SetUp() override {
+    previous_ = ResourceProgram();
+    SetResourceProgram("circuiteditor");
+  }
+  void TearDown() override { SetResourceProgram(previous_); }
+  FSSpec Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    WriteWholeFile(scratch_.File(name), std::string(bytes.begin(), bytes.end()));
+    FSSpec spec{};
+    EXPECT_EQ(FSMakeFSSpecFromPath(scratch_.File(name), &spec), noErr);
+    return spec;
+  }
+  size_t NewEntries(const std::string& name) {
+    FSSpec spec{};
+    EXPECT_EQ(FSMakeFSSpecFromPath(scratch_.File(name), &spec), noErr);
+    PlbHeader header{};
+    std::vector<SymbolLibraryEntry> entries;
+    EXPECT_EQ(ReadSymbolLibraryFile(&spec, &header, &entries), noErr) << LibraryDamageReason();
+    return entries.size();
+  }
+  testing_platform::ScratchFolder scratch_;
+  testing_platform::ScriptedPresenter presenter_;
+  testing_platform::ScriptedFiles files_{&presenter_};
+  std::string previous_;
+};
+
+TEST_F(UpdateSymbolLibraryCommand, FilesThatAreNoOldLibraryAreToldWithoutADialog) {
+  const struct {
+    uint16_t version;
+    const char* message;
+  } cases[] = {{799, kNotOldLibraryMessage}, {849, kAlreadyUpdatedMessage}, {863, kAlreadyUpdatedMessage}};
+  for (const auto& c : cases) {
+    FSSpec spec = Write("Old.SLB", LibraryBytes(c.version, {TwoPinItem("A", 1, false)}));
+    size_t shown = presenter_.Messages().size();
+    UpdateSymbolLibrary(&spec);
+    ASSERT_EQ(presenter_.Messages().size(), shown + 1) << c.version;
+    EXPECT_EQ(presenter_.Messages().back().request.text, c.message);
+  }
+  EXPECT_TRUE(files_.FileDialogs().empty());
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+TEST_F(UpdateSymbolLibraryCommand, TheOriginalIsNeverTheNewFile) {
+  const std::vector<uint8_t> old = LibraryBytes(848, {TwoPinItem("A", 1, false)});
+  FSSpec spec = Write("Parts.SLB", old);
+  files_.SaveFile(scratch_.File("Parts.SLB")).ExpectPrompt("Create Library:").ExpectName("Parts.v36.SLB");
+  UpdateSymbolLibrary(&spec);
+  ASSERT_EQ(presenter_.Messages().size(), 1u);
+  EXPECT_EQ(presenter_.Messages()[0].request.text, kSaveOverOriginalMessage);
+  EXPECT_EQ(ReadWholeFile(scratch_.File("Parts.SLB")), std::string(old.begin(), old.end()));
+  EXPECT_TRUE(files_.Failures().empty());
+}
+
+TEST_F(UpdateSymbolLibraryCommand, ADamagedItemIsAskedAboutByName) {
+  OldItem bad = TwoPinItem("BROKEN", 2, false);
+  bad.elements[0].data = {1, 2, 3};  // a RECT with data words
+  FSSpec spec = Write("Old.SLB", LibraryBytes(848, {TwoPinItem("A", 1, false), bad}));
+  files_.SaveFile(scratch_.File("New.SLB"));
+  presenter_.ExpectDialog(kConfirmationDialogId)
+      .ExpectText(3, "The item named \"BROKEN\" is damaged.  Continue updating?")
+      .ExpectText(1, "Continue")
+      .Hit(1);
+  UpdateSymbolLibrary(&spec);
+  EXPECT_EQ(NewEntries("New.SLB"), 1u);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+
+  // Cancelled: nothing is written.
+  files_.SaveFile(scratch_.File("Other.SLB"));
+  presenter_.ExpectDialog(kConfirmationDialogId).Hit(2);
+  UpdateSymbolLibrary(&spec);
+  FSSpec other{};
+  ASSERT_EQ(FSMakeFSSpecFromPath(scratch_.File("Other.SLB"), &other), noErr);
+  EXPECT_FALSE(FSpExists(&other));
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+TEST_F(UpdateSymbolLibraryCommand, OldLibrariesAreToldByTheirContents) {
+  FSSpec current{};
+  ASSERT_EQ(FSMakeFSSpecFromPath(scratch_.File("Current.SLB"), &current), noErr);
+  ASSERT_EQ(CreateSymbolLibraryFile(&current, nullptr), noErr);
+  const struct {
+    const char* what;
+    FSSpec spec;
+    OldFileKind kind;
+  } cases[] = {
+      {"an old library of any name", Write("old.dat", LibraryBytes(816, {}, 0)), OldFileKind::oldLibrary},
+      {"a library of today", current, OldFileKind::none},
+      {"a file of 22 bytes", Write("Short.SLB", std::vector<uint8_t>(22, 0)), OldFileKind::none},
+  };
+  for (const auto& c : cases) {
+    OSErr err = 1;
+    EXPECT_EQ(ClassifyOldFile(&c.spec, &err), c.kind) << c.what;
+    EXPECT_EQ(err, noErr) << c.what;
+  }
+  FSSpec missing{};
+  ASSERT_EQ(FSMakeFSSpecFromPath(scratch_.File("Missing.SLB"), &missing), noErr);
+  OSErr err = noErr;
+  EXPECT_EQ(ClassifyOldFile(&missing, &err), OldFileKind::none);
+  EXPECT_NE(err, noErr);
+}
+
+}  // namespace
