@@ -1,5 +1,6 @@
 #include "schematic/database/wiring/NetPaths.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -125,6 +126,99 @@ SheetWire* ConnectNodesWithWire(SheetNetNode* a, SheetNetNode* b, const std::vec
   GetSheetWireBounds(wire);
   GetSheetNetBounds(a->net);
   return wire;
+}
+
+namespace {
+
+int32_t Distance(Point a, Point b) { return std::abs(a.h - b.h) + std::abs(a.v - b.v); }
+
+// The nearest node of the net to the given one that passes the filter.
+template <typename Filter>
+SheetNetNode* NearestNode(SheetNet* net, const SheetNetNode* from, Filter filter) {
+  SheetNetNode* best = nullptr;
+  int32_t bestDistance = INT32_MAX;
+  for (SheetNetNode* n = net->firstNode; n; n = n->next) {
+    if (n == from || !filter(n)) continue;
+    int32_t d = Distance(n->stored.position, from->stored.position);
+    if (d < bestDistance) best = n, bestDistance = d;
+  }
+  return best;
+}
+
+constexpr int16_t kPinStubLength = 9;
+
+}  // namespace
+
+bool ConnectPinToNet(SheetNet** netRef, bool reconnect) {
+  SheetNet* net = *netRef;
+  SheetRecord* sheet = gCurrentSheet;
+  if (!net || !sheet) return true;
+  for (SheetNetNode* n = net->firstNode; n; n = n->next) n->net = net;
+  bool ok = true;
+  if (net->firstNode && !net->firstNode->next) {
+    SheetNetNode* pin = net->firstNode;
+    pin->stored.flags[0] &= uint8_t(~kNodeAsciiMark);
+    if (IsPinNode(pin) && !pin->wireSlots[0]) {
+      int16_t d = kDirRight;
+      if (pin->component)
+        if (SheetElement* e = FindSymbolPinElement(ComponentPins(sheet, pin->component), 0, std::string(),
+                                                   pin->stored.position, true, &d); !e)
+          d = kDirRight;
+      SheetWire* wire = NewSheetWire();
+      if (!wire) return false;
+      wire->number = int16_t(TakeLowestNumber(sheet->wireNumberSet, kMaxSixteenBitNumber));
+      wire->start = pin->stored.position;
+      wire->end = MovedInDirection(wire->start, d, kPinStubLength);
+      wire->startNode = pin;
+      wire->startSlot = uint8_t(d);
+      pin->wireSlots[0] = wire;
+      pin->stored.wireCount++;
+      GetSheetWireBounds(wire);
+    }
+  } else {
+    for (SheetNetNode* n = net->firstNode; n && ok; n = n->next) {
+      if (!(n->stored.flags[0] & kNodeAsciiMark)) continue;
+      n->stored.flags[0] &= uint8_t(~kNodeAsciiMark);
+      SheetNetNode* other = NearestNode(net, n, [](const SheetNetNode*) { return true; });
+      if (!other) continue;
+      other->stored.flags[0] &= uint8_t(~kNodeAsciiMark);
+      // A pin holds one wire: a wired pin gives up a point of its wire.
+      if (IsPinNode(other) && other->wireSlots[0]) other = RoomBeside(other);
+      if (!other) continue;
+      ok = ConnectNodesWithWire(n, other, {}) != nullptr;
+    }
+  }
+  if (ok && reconnect) ok = ReconnectNetGroups(net);
+  GetSheetNetBounds(net);
+  NormalizeSheetNet(netRef, false);
+  return ok;
+}
+
+bool ReconnectNetGroups(SheetNet* net) {
+  // Each pass joins the first group to its nearest other group, so a net of
+  // k groups needs k - 1 passes.
+  for (;;) {
+    if (GroupNetNodes(net, nullptr)) return true;
+    SheetNetNode* bestFrom = nullptr;
+    SheetNetNode* bestTo = nullptr;
+    int32_t bestDistance = INT32_MAX;
+    int16_t first = 0;
+    for (SheetNetNode* n = net->firstNode; n; n = n->next)
+      if (n->stored.nodeIndex > 0) {
+        first = n->stored.nodeIndex;
+        break;
+      }
+    for (SheetNetNode* a = net->firstNode; a; a = a->next) {
+      if (a->stored.nodeIndex != first) continue;
+      for (SheetNetNode* b = net->firstNode; b; b = b->next) {
+        if (b->stored.nodeIndex < 1 || b->stored.nodeIndex == first) continue;
+        int32_t d = Distance(a->stored.position, b->stored.position);
+        if (d < bestDistance) bestFrom = a, bestTo = b, bestDistance = d;
+      }
+    }
+    if (!bestFrom || !bestTo) return true;
+    if (!ConnectNodesWithWire(bestFrom, bestTo, {})) return false;
+  }
 }
 
 bool BuildNetFromPaths(Handle firstPath, SheetNet** netRef) {
