@@ -1,9 +1,11 @@
 #include "schematic/database/wiring/NetPaths.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <vector>
 
 #include "platform/draw/Geometry.h"
 #include "schematic/database/connectivity/SheetBuses.h"
@@ -124,7 +126,19 @@ SheetWire* ConnectNodesWithWire(SheetNetNode* a, SheetNetNode* b, const std::vec
   a->wireSlots[sa - 1] = wire, a->stored.wireCount++;
   b->wireSlots[sb - 1] = wire, b->stored.wireCount++;
   GetSheetWireBounds(wire);
-  GetSheetNetBounds(a->net);
+  // Adding a wire only grows the net's bounds: united, not walked again
+  // (a net of thousands of wires gains them one by one).
+  Rect& bounds = a->net->stored.bounds;
+  const bool unknown = bounds.top > bounds.bottom || bounds.left > bounds.right ||
+                       (bounds.top == 0 && bounds.left == 0 && bounds.bottom == 0 && bounds.right == 0);
+  if (unknown) {
+    GetSheetNetBounds(a->net);
+  } else {
+    bounds.top = std::min(bounds.top, wire->bounds.top);
+    bounds.left = std::min(bounds.left, wire->bounds.left);
+    bounds.bottom = std::max(bounds.bottom, wire->bounds.bottom);
+    bounds.right = std::max(bounds.right, wire->bounds.right);
+  }
   return wire;
 }
 
@@ -245,19 +259,37 @@ bool BuildNetFromPaths(Handle firstPath, SheetNet** netRef) {
   }
   // A node standing inside another wire of the net joins it there; the nodes
   // a split makes stand at wire ends and join the walk at the list's end.
-  for (SheetNetNode* node = net->firstNode; node; node = node->next) {
-    Point p = node->stored.position;
-    std::set<SheetWire*> wires;
+  // The wires of the net, collected once and kept up to date as splits and
+  // joins add wires (a net of thousands of paths is not walked per node).
+  std::vector<SheetWire*> wires;
+  auto collect = [&] {
+    wires.clear();
+    std::set<SheetWire*> seen;
     for (SheetNetNode* n = net->firstNode; n; n = n->next)
       for (SheetWire* w : n->wireSlots)
-        if (w && !(IsPinNode(n) && w != n->wireSlots[0])) wires.insert(w);
-    for (SheetWire* w : wires) {
+        if (w && !(IsPinNode(n) && w != n->wireSlots[0]) && seen.insert(w).second) wires.push_back(w);
+  };
+  collect();
+  for (SheetNetNode* node = net->firstNode; node; node = node->next) {
+    Point p = node->stored.position;
+    for (size_t i = 0; i < wires.size(); ++i) {
+      SheetWire* w = wires[i];
       if (w->startNode == node || w->endNode == node || SamePoint(w->start, p) || SamePoint(w->end, p)) continue;
       if (!PtInRect(p, &w->bounds)) continue;
       Point q = p;
       if (!HitTestSheetWire(w, true, &q, nullptr, nullptr, nullptr, false) || !SamePoint(q, p)) continue;
       if (SheetNetNode* split = SplitSheetWire(w, p)) {
-        if (!ConnectNodesWithWire(node, split, {})) return false;
+        for (SheetWire* piece : split->wireSlots)
+          if (piece && piece != w) wires.push_back(piece);
+        SheetWire* joined = ConnectNodesWithWire(node, split, {});
+        if (!joined) return false;
+        // A full node gives up a point of another wire: then walk them all again.
+        bool direct = (joined->startNode == node && joined->endNode == split) ||
+                      (joined->startNode == split && joined->endNode == node);
+        if (direct)
+          wires.push_back(joined);
+        else
+          collect();
         break;
       }
     }
