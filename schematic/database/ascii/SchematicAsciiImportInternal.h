@@ -145,14 +145,18 @@ class Import {
   std::vector<std::pair<Point, SheetText*>> labels_;
   // Indexes for the net records: components by id and by designator (made
   // again when components were added), pin nodes by component and point
-  // (made again at each net, since tidying a net frees pin nodes that hold no
-  // wire; within a net a pin node that holds a wire stays).
+  // (kept as nodes are made; the nodes of a net leave it while the net's end
+  // tidies and splits it, which may free pin nodes that hold no wire, and
+  // those that remain join it again).
   void IndexComponents();
-  void IndexPinNodes();
   static std::pair<const SheetComponent*, int32_t> PinKey(const SheetComponent* c, Point p) {
     return {c, int32_t(uint32_t(uint16_t(p.h)) << 16 | uint16_t(p.v))};
   }
+  void UnindexPinNodes(SheetNet* net);
+  void IndexPinNodesOf(SheetNet* net);
   SheetComponent* indexedLast_ = nullptr;
+  std::set<std::pair<int32_t, int32_t>> pinTexts_;  // (owner, pin) of the pin-number texts
+  std::set<int16_t> labelledWires_;                // wire numbers that have a label
   std::map<int32_t, SheetComponent*> byId_;
   std::multimap<std::string, SheetComponent*> byDesignator_;
   std::map<std::pair<const SheetComponent*, int32_t>, SheetNetNode*> pinNodes_;

@@ -62,9 +62,9 @@ std::vector<Point> Import::ScaleVertices(const std::vector<AsciiPoint>& vertices
 }
 
 void Import::FreeNetState() {
-  pinNodes_.clear();
   for (SheetNetNode* n = pinHead_; n;) {
     SheetNetNode* next = n->next;
+    if (n->component) pinNodes_.erase(PinKey(n->component, n->stored.position));
     FreeSheetNetNode(n);
     n = next;
   }
@@ -108,7 +108,6 @@ void Import::BusSegment(const AsciiRecord& r) {
 
 void Import::NetHead(const AsciiRecord& r) {
   FreeNetState();
-  IndexPinNodes();
   if (r.text.size() > size_t(kMaxBusNameLength)) Note("net name cut to 17 characters: " + r.text);
   std::string name = UpperCut(BlanksToUnderscores(r.text), kMaxBusNameLength);
   unsigned char pname[256];
@@ -181,7 +180,7 @@ SheetNetNode* Import::PinNode(SheetComponent* c, const std::string& pin, SheetWi
     for (SheetElement* n = c->firstElement; n && !e; n = n->next) {
       if (n->head.kind != kElementNode) continue;
       int16_t number = SheetElementData(n)[kNodePinNumber];
-      if (FindOwnerText(sheet_->firstText, c->stored.componentId, number, true)) continue;
+      if (pinTexts_.count({c->stored.componentId, number})) continue;
       SheetNetNode* node = existing(n->head.points[0]);
       if (!node || !node->wireSlots[0]) e = n;
     }
@@ -218,6 +217,9 @@ void Import::IndexComponents() {
   if (indexedLast_ == sheet_->lastComponent) return;
   byId_.clear();
   byDesignator_.clear();
+  pinTexts_.clear();
+  for (SheetText* t = sheet_->firstText; t; t = t->next)
+    if (t->stored.textKind > 0 && (TextFlagsWord(t) & kTextFlagFree)) pinTexts_.insert({t->stored.ownerId, t->stored.textKind});
   for (SheetComponent* c = sheet_->firstComponent; c; c = c->next) {
     byId_[c->stored.componentId] = c;
     byDesignator_.insert({GetSheetComponentRefDes(c, sheet_, false), c});
@@ -225,11 +227,14 @@ void Import::IndexComponents() {
   indexedLast_ = sheet_->lastComponent;
 }
 
-void Import::IndexPinNodes() {
-  pinNodes_.clear();
-  for (SheetNet* net = sheet_->firstNet; net; net = net->next)
-    for (SheetNetNode* node = net->firstNode; node; node = node->next)
-      if (IsPinNode(node) && node->component) pinNodes_[PinKey(node->component, node->stored.position)] = node;
+void Import::UnindexPinNodes(SheetNet* net) {
+  for (SheetNetNode* node = net ? net->firstNode : nullptr; node; node = node->next)
+    if (IsPinNode(node) && node->component) pinNodes_.erase(PinKey(node->component, node->stored.position));
+}
+
+void Import::IndexPinNodesOf(SheetNet* net) {
+  for (SheetNetNode* node = net ? net->firstNode : nullptr; node; node = node->next)
+    if (IsPinNode(node) && node->component) pinNodes_[PinKey(node->component, node->stored.position)] = node;
 }
 
 // The node a reference end names (J:, a pin, a net symbol).
@@ -482,9 +487,7 @@ void Import::Label(const AsciiRecord& r) {
   AsciiTextAttributes a = r.attributes;
   unsigned char name[256] = {0};
   if (r.textKind == kTextNetLabel) {
-    if (!net_) return;
-    for (SheetText* t = sheet_->firstText; t; t = t->next)
-      if (t->stored.textKind == kTextNetLabel && t->stored.ownerNumber == number_) return;
+    if (!net_ || !labelledWires_.insert(number_).second) return;  // one label a wire
     GetSheetNetName(net_, sheet_->namePool, name);
   } else {
     if (!bus_) return;
@@ -526,8 +529,13 @@ void Import::NetEnd() {
   if (!ok) throw Stop{kAsciiImportNoMemory};
   if (!net_) return;
   net_->stored.flags[0] &= uint8_t(~kNetHold);
+  UnindexPinNodes(net_);
+  SheetNet* formerFirst = sheet_->firstNet;
   NormalizeSheetNet(&net_, false);
   if (net_) SplitDisconnectedNet(net_, false);
+  // The pieces split off stand in front of the list.
+  for (SheetNet* n = sheet_->firstNet; n && n != formerFirst; n = n->next) IndexPinNodesOf(n);
+  if (net_) IndexPinNodesOf(net_);
   net_ = nullptr;
 }
 
