@@ -160,6 +160,7 @@ class Import {
   std::map<int32_t, SheetComponent*> byId_;
   std::multimap<std::string, SheetComponent*> byDesignator_;
   std::map<std::pair<const SheetComponent*, int32_t>, SheetNetNode*> pinNodes_;
+  std::map<std::pair<const SheetComponent*, int32_t>, SheetNetNode*> chainNodes_;  // the PIN chain's
 
  public:
   ~Import() { FreeNetState(); }

@@ -5,6 +5,7 @@
 // builder turns into wires; or as both.
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -62,9 +63,9 @@ std::vector<Point> Import::ScaleVertices(const std::vector<AsciiPoint>& vertices
 }
 
 void Import::FreeNetState() {
+  chainNodes_.clear();
   for (SheetNetNode* n = pinHead_; n;) {
     SheetNetNode* next = n->next;
-    if (n->component) pinNodes_.erase(PinKey(n->component, n->stored.position));
     FreeSheetNetNode(n);
     n = next;
   }
@@ -167,9 +168,14 @@ void Import::Junction(const AsciiRecord& r) {
 // is taken by another net (*otherNet set then).
 SheetNetNode* Import::PinNode(SheetComponent* c, const std::string& pin, SheetWire* wire, bool pinRecord,
                               bool* otherNet) {
+  // Wire ends meet the pin nodes of the nets; a PIN record also those of the
+  // net's PIN records so far.
   auto existing = [&](Point at) -> SheetNetNode* {
     auto found = pinNodes_.find(PinKey(c, at));
-    return found == pinNodes_.end() ? nullptr : found->second;
+    if (found != pinNodes_.end()) return found->second;
+    if (!pinRecord) return nullptr;
+    auto chained = chainNodes_.find(PinKey(c, at));
+    return chained == chainNodes_.end() ? nullptr : chained->second;
   };
   SheetElement* e = nullptr;
   if (!pin.empty()) {
@@ -208,8 +214,12 @@ SheetNetNode* Import::PinNode(SheetComponent* c, const std::string& pin, SheetWi
   node->stored.slotCount = 1;
   node->component = c;
   node->componentId = c->stored.componentId;
-  if (pinRecord) node->stored.flags[0] |= kNodeAsciiMark;
-  pinNodes_[PinKey(c, at)] = node;
+  if (pinRecord) {
+    node->stored.flags[0] |= kNodeAsciiMark;
+    chainNodes_[PinKey(c, at)] = node;
+  } else {
+    pinNodes_[PinKey(c, at)] = node;
+  }
   return node;
 }
 
@@ -435,7 +445,11 @@ void Import::Wire(const AsciiRecord& r) {
   }
   wire->start = first->stored.position;
   wire->end = second ? second->stored.position : vertices.back();
-  AttachStart(wire, first);
+  try {
+    AttachStart(wire, first);
+  } catch (const Stop& stop) {
+    drop(stop.code);
+  }
   ReverseSheetWire(wire);
   if (second)
     AttachStart(wire, second);
@@ -473,8 +487,9 @@ void Import::NetLabel(const AsciiRecord& r) {
   a.string = PStrToString(name);
   a.hasAnchor = true;
   if (r.points[1].h == kAsciiAbsent && r.points[1].v == kAsciiAbsent) {
-    int32_t c = int32_t(std::floor(1.0 / scale_ + 0.5));
-    a.anchor = AsciiPoint{r.points[0].h + c, r.points[0].v - c};
+    int64_t c = int64_t(std::floor(1.0 / scale_ + 0.5));
+    auto clamp = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    a.anchor = AsciiPoint{clamp(r.points[0].h + c), clamp(r.points[0].v - c)};
   } else {
     a.anchor = r.points[1];
   }
@@ -510,6 +525,19 @@ void Import::NetEnd() {
     segments_ = 0;
   }
   bool ok = true;
+  // A PIN record whose pin a wire of the net holds already adds nothing.
+  chainNodes_.clear();
+  for (SheetNetNode *n = pinHead_, *previous = nullptr; n;) {
+    SheetNetNode* next = n->next;
+    if (pinNodes_.count(PinKey(n->component, n->stored.position))) {
+      (previous ? previous->next : pinHead_) = next;
+      if (pinTail_ == n) pinTail_ = previous;
+      FreeSheetNetNode(n);
+    } else {
+      previous = n;
+    }
+    n = next;
+  }
   if (pinHead_) {
     if (net_->lastNode)
       net_->lastNode->next = pinHead_;

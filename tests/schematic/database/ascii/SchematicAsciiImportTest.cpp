@@ -372,6 +372,8 @@ TEST_F(SchematicAsciiImportTest, WireEndsOfEveryKind) {
     uint8_t flags;  // wire flags, byte 0
   } cases[] = {
       {"an open end is the last corner", "*NET \"N\" (1:\"1\") [105,60] [140,60] (UNTERMINATED)", {60, 140}, 0},
+      {"a PIN record of a pin a wire holds adds nothing",
+       "*NET \"N\" PIN (1:\"1\") (1:\"1\") [105,60] [140,60] (UNTERMINATED) PIN (1:\"1\")", {60, 140}, 0},
       // The written point is not used: 28 from the connected end along its segment.
       {"a bridge", "*NET \"N\" (1:\"1\") [105,0] (BRIDGE)", {72, 105}, kWireBridge},
       {"a bridge written anywhere", "*NET \"N\" (1:\"1\") [105,99] [3,3] (ARROW BRIDGE)", {72, 105}, kWireBridge},
@@ -387,7 +389,12 @@ TEST_F(SchematicAsciiImportTest, WireEndsOfEveryKind) {
     ASSERT_NE(net, nullptr);
     ASSERT_EQ(WireCount(net), 1);
     SheetWire* w = nullptr;
-    for (SheetNetNode* n = net->firstNode; n && !w; n = n->next) w = n->wireSlots[0];
+    int pins = 0;
+    for (SheetNetNode* n = net->firstNode; n; n = n->next) {
+      if (!w) w = n->wireSlots[0];
+      pins += IsPinNode(n) ? 1 : 0;
+    }
+    EXPECT_EQ(pins, c.free.v >= 0 ? 1 : 2);
     EXPECT_EQ(w->flags[0] & c.flags, c.flags);
     if (c.free.v >= 0) {
       ASSERT_TRUE(w->startNode == nullptr || w->endNode == nullptr);

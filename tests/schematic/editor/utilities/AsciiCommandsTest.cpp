@@ -8,7 +8,11 @@
 
 #include "platform/testing/Testing.h"
 #include "schematic/editor/utilities/AsciiCommands.h"
+#include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/records/SheetElements.h"
+#include "schematic/editor/libraries/SymbolLibraryMenus.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
+#include "tests/schematic/support/SheetFixtures.h"
 
 namespace {
 
@@ -82,6 +86,40 @@ TEST_F(AsciiCommandsTest, AFailedImportTellsTheMessageAndTheLine) {
   const size_t before = OpenSheets().size();
   EXPECT_EQ(OpenSheetDocumentInWindow(&spec), nullptr);
   EXPECT_EQ(OpenSheets().size(), before);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+TEST_F(AsciiCommandsTest, ADecalNamingALibrarySymbolIsReadFromTheLibraries) {
+  // The libraries of the file's folder, known as a sheet's folder is.
+  ASSERT_TRUE(sheet_fixture::WriteTestLibrary(scratch_.File("Parts.SLB"), {"CAP", "RES"}));
+  testing_platform::WriteWholeFile(scratch_.File("lib.ASC"),
+                                   "*QUORL_VODEVAVORE\r\n*VERSION 03.60\r\n*PLATFORM WINDOWS\r\n"
+                                   "*DECAL (1) \"res\"\r\n*COMP \"R7\" DECAL=1 [200,100] INDEX=4\r\n"
+                                   "*DECAL (2) \"NONE\"\r\n*END\r\n");
+  FSSpec spec = SpecOf("lib.ASC");
+  ListFolderLibraries(&gSymbolLibraryFolders, &spec, 3);
+  presenter_.ExpectDialog(kQuestionDialog).Hit(1);
+  presenter_.ExpectDialog(kErrorDialog)
+      .ExpectText(3, "The library reference for the decal could not be found.")
+      .Hit(1);
+  EXPECT_EQ(OpenSheetDocumentInWindow(&spec), nullptr);  // "NONE" is in no library
+
+  testing_platform::WriteWholeFile(scratch_.File("lib.ASC"),
+                                   "*QUORL_VODEVAVORE\r\n*VERSION 03.60\r\n*PLATFORM WINDOWS\r\n"
+                                   "*DECAL (1) \"res\"\r\n*COMP \"R7\" DECAL=1 [200,100] INDEX=4\r\n*END\r\n");
+  presenter_.ExpectDialog(kQuestionDialog).Hit(1);
+  SheetRecord* sheet = OpenSheetDocumentInWindow(&spec);
+  ASSERT_NE(sheet, nullptr);
+  SheetComponent* c = sheet->firstComponent;
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->stored.componentId, 4);
+  EXPECT_EQ(GetSheetComponentSymbolName(c, sheet->namePool), "RES");  // the library's exact name
+  EXPECT_EQ(c->stored.classId, 3u);
+  int nodes = 0;
+  for (SheetElement* e = c->firstElement; e; e = e->next) nodes += e->head.kind == kElementNode ? 1 : 0;
+  EXPECT_EQ(nodes, 1);
+  EXPECT_EQ(GetSheetComponentRefDes(c, sheet, false), "R7");
+  EXPECT_EQ(c->next, nullptr);  // nothing of the library's placement is left on the sheet
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
