@@ -12,11 +12,13 @@
 #include "schematic/editor/menus/SchematicCommands.h"
 #include "schematic/editor/project/ProjectSheets.h"
 #include "schematic/editor/utilities/QuickConnect.h"
+#include "schematic/editor/utilities/ReplaceSymbol.h"
 #include "schematic/editor/windows/SheetWindows.h"
 #include "suite/dialogs/CommonDialogs.h"
 
 namespace {
 
+constexpr uint16_t kReplaceSelectionCommand = 312;
 constexpr uint16_t kQuickConnectCommand = 811;
 constexpr uint16_t kCompressSheetCommand = 812;
 constexpr uint16_t kCompressLibraryCommand = 813;
@@ -56,6 +58,13 @@ uint8_t UtilityCommands(SchematicCommandContext* c) {
     default:
       return 0;
   }
+}
+
+// Edit > Replace Selection.
+uint8_t EditCommands(SchematicCommandContext* c) {
+  if (c->id != kReplaceSelectionCommand || c->kind != kSheetWindowKind) return 0;
+  ReplaceSelectionCommand(SheetOfWindow(c->window));
+  return 1;
 }
 
 void FollowDesignatorSwitch(DialogRef d) {
@@ -131,7 +140,10 @@ std::string SheetFileName(int32_t s) { return gProject.sheets[size_t(s)].name; }
 
 }  // namespace
 
-void InstallUtilityCommands() { SchematicMenuHandlerChain<800, UtilityCommands>::PutInFront(); }
+void InstallUtilityCommands() {
+  SchematicMenuHandlerChain<800, UtilityCommands>::PutInFront();
+  SchematicMenuHandlerChain<300, EditCommands>::PutInFront();
+}
 
 void CompressSheetCommand(SheetRecord* sheet) {
   if (!sheet) return;

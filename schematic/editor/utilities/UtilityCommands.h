@@ -1,6 +1,7 @@
 // The Utilities menu's tidying and renumbering commands: Quick connect...
-// (811, QuickConnect.h), Compress sheet (812), Compress library (813) and Resequence (814), put in front of the
-// menu's handler at start-up.
+// (811, QuickConnect.h), Compress sheet (812), Compress library (813) and
+// Resequence (814), and Edit > Replace Selection (312, ReplaceSymbol.h), put
+// in front of their menus' handlers at start-up.
 // Resequencing a project loads each sheet in turn, renumbers it, saves it
 // into its file and closes it; a run that has to stop says on which sheet
 // and which sheets were done before it.
