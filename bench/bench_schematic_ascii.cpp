@@ -4,14 +4,22 @@
 // definitions); "Read" hands every record of the file to a procedure that
 // keeps nothing; "Import" builds a new sheet from the file (its disposal is
 // not timed). Beside them the floor for a file of that size: its bytes read
-// from the file system.
+// from the file system. "MergeNetPaths" merges, and chains into paths, the
+// 5,000 PATH segments of one net: a backbone written in 2,500 overlapping
+// pieces with 2,500 teeth ending on it; "ImportNetPaths" imports that net
+// whole (its wires built from the paths).
 // bench-links: schematic_test_support schematic_database Qt6::Gui
+#include <string>
+#include <vector>
+
 #include "bench/BenchFiles.h"
 #include "platform/core/Testing.h"
+#include "schematic/database/ascii/AsciiPathSegments.h"
 #include "schematic/database/ascii/SchematicAsciiImport.h"
 #include "schematic/database/ascii/SchematicAsciiReader.h"
 #include "schematic/database/ascii/SchematicAsciiWriter.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/wiring/NetPaths.h"
 #include "tests/schematic/support/SheetFixtures.h"
 
 namespace {
@@ -75,6 +83,62 @@ void BM_Import(benchmark::State& state) {
   bench::CountBytes(state, WrittenSheet());
 }
 
+constexpr int32_t kNetPieces = 2500;
+
+// The comb: piece i of the backbone runs along y = 1000 from 10 i to 10 i + 20,
+// tooth i from (10 i + 5, 1000) up to (10 i + 5, 990).
+std::vector<std::vector<Point>> CombPaths() {
+  std::vector<std::vector<Point>> paths;
+  for (int32_t i = 0; i < kNetPieces; ++i) {
+    int16_t x = int16_t(10 * i % 30000);
+    paths.push_back({Point{1000, x}, Point{1000, int16_t(x + 20)}});
+    paths.push_back({Point{1000, int16_t(x + 5)}, Point{990, int16_t(x + 5)}});
+  }
+  return paths;
+}
+
+void BM_MergeNetPaths(benchmark::State& state) {
+  const std::vector<std::vector<Point>> comb = CombPaths();
+  for (auto _ : state) {
+    ElementArray segments = NewSegmentArray();
+    for (const std::vector<Point>& points : comb) {
+      Handle path = NewNetPath(points);
+      AppendPathSegments(segments, path);
+      DisposeHandle(path);
+    }
+    std::vector<Point> crossings = MergePathSegments(segments);
+    Handle first = 0;
+    if (!ChainPathSegments(segments, crossings, &first)) state.SkipWithError("out of memory");
+    DisposeNetPaths(first);
+    DisposeElementArray(segments);
+  }
+  state.SetItemsProcessed(state.iterations() * 2 * kNetPieces);
+}
+
+void BM_ImportNetPaths(benchmark::State& state) {
+  std::string text = "*QUORL_VODEVAVORE\r\n*VERSION 03.60\r\n*NET \"COMB\"\r\n";
+  for (const std::vector<Point>& points : CombPaths()) {
+    text += "PATH";
+    for (Point p : points) text += " [" + std::to_string(p.h) + "," + std::to_string(p.v) + "]";
+    text += "\r\n";
+  }
+  text += "*END\r\n";
+  AsciiInput input;
+  input.bytes = reinterpret_cast<const uint8_t*>(text.data());
+  input.length = int32_t(text.size());
+  for (auto _ : state) {
+    AsciiImportResult result;
+    if (!ImportSchematicAscii(input, "comb.ASC", &result)) {
+      state.SkipWithError("import failed");
+      break;
+    }
+    state.PauseTiming();
+    DisposeSheetRecord(result.sheet);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * 2 * kNetPieces);
+}
+
 void BM_ReadBytes(benchmark::State& state) { bench::MeasureReadFloor(state, WrittenSheet()); }
 
 BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond);
@@ -82,6 +146,8 @@ BENCHMARK(BM_ExportReduced)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeNetPaths)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportNetPaths)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 // decals and element definitions, which are kept aside as prototypes that the
 // components placed from them copy.
 #include "schematic/database/ascii/SchematicAsciiImport.h"
+#include "schematic/database/ascii/SchematicAsciiImportInternal.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,11 +14,14 @@
 #include <set>
 
 #include "kit/TextStyle.h"
+#include "platform/core/BitArrays.h"
 #include "platform/core/Strings.h"
 #include "platform/draw/Geometry.h"
 #include "schematic/database/ascii/SchematicAsciiReader.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/packages/Packaging.h"
 #include "schematic/database/records/NumberSets.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/records/SheetTextStyles.h"
@@ -27,16 +31,6 @@ SheetComponent* (*gAsciiLibrarySymbolHook)(SheetRecord* sheet, const std::string
                                            SheetText** texts) = nullptr;
 
 namespace {
-
-constexpr int32_t kDesignatorMax = 63;
-constexpr int32_t kPrefixMax = 7;
-constexpr int32_t kSymbolNameMax = 17;
-constexpr int32_t kAttributesMax = 255;
-constexpr int32_t kMaxDot = 10;
-constexpr int32_t kMaxBitIndex = 63;
-constexpr int32_t kMaxPins = 128;
-constexpr uint8_t kComponentRefLink = 0x01;
-constexpr uint8_t kComponentTransparent = 0x02;
 
 const char* const kImportMessages[] = {
     "Element number already used.",
@@ -65,92 +59,16 @@ const char* const kImportMessages[] = {
     "Wrong file kind.",
 };
 
-// A stop with an import error code, thrown out of the helpers and caught
-// where the record is handled.
-struct Stop {
-  int16_t code;
-};
+std::string UpperText(const std::string& text) {
+  std::string s = text;
+  for (char& c : s) c = char(std::toupper(uint8_t(c)));
+  return s;
+}
 
-// A decal: its prototype component (symbol name, class ID, flags, elements)
-// with its texts, the definitions it references and its offset.
-struct Decal {
-  SheetComponent* prototype = nullptr;
-  SheetText* firstText = nullptr;
-  SheetText* lastText = nullptr;
-  std::set<int32_t> definitions;
-  AsciiPoint offset;
-  bool hasContents = false;
-  std::string name;
-  ~Decal() {
-    if (prototype) DisposeSheetComponent(prototype);
-    DisposeTextList(firstText);
-  }
-};
+}  // namespace
 
-// An element definition: an element, or a text (pin texts of a NODE
-// definition ride with it).
-struct Definition {
-  SheetElement* element = nullptr;
-  SheetText* firstText = nullptr;
-  SheetText* lastText = nullptr;
-  ~Definition() {
-    if (element) DisposeSheetElement(element);
-    DisposeTextList(firstText);
-  }
-};
+namespace ascii_import {
 
-class Import {
- public:
-  explicit Import(SheetRecord* sheet, AsciiImportResult* result) : sheet_(sheet), result_(result) {}
-  int16_t OnRecord(const AsciiRecord& record);
-  void Finish();
-
- private:
-  void Note(const std::string& what) { result_->notes.push_back(what); }
-  int16_t Range(int64_t v) const {
-    if (v < INT16_MIN || v > INT16_MAX) throw Stop{kAsciiImportOutOfRange};
-    return int16_t(v);
-  }
-  int16_t ScaleValue(int32_t v) const { return Range(int64_t(std::trunc(scale_ * v))); }
-  Point ScalePoint(AsciiPoint p, bool withOffset, AsciiPoint extra = {}) const {
-    int64_t h = int64_t(p.h) + extra.h, v = int64_t(p.v) + extra.v;
-    if (withOffset && offsetOn_) {
-      h += offset_.h;
-      v += offset_.v;
-    }
-    return Point{Range(int64_t(std::trunc(scale_ * double(v)))), Range(int64_t(std::trunc(scale_ * double(h))))};
-  }
-  int16_t ScalePen(int32_t w) const { return std::max<int16_t>(1, w < 0 ? 1 : ScaleValue(w)); }
-  int16_t ScaleTextSize(int32_t s) const { return s < 0 ? 18 : ScaleValue(s); }
-
-  void Style(const AsciiRecord& r);
-  void Element(const AsciiRecord& r);
-  SheetText* NewText(int16_t kind, const AsciiTextAttributes& a, SheetText** head, SheetText** tail,
-                     bool withOffset, int16_t owner);
-  void Text(const AsciiRecord& r);
-  void PinText(const AsciiRecord& r);
-  void DecalEnd();
-  void Place(const AsciiPlacement& p, uint8_t kindFlag, const std::string& designator);
-  void Where(SheetText*** head, SheetText*** tail);
-
-  SheetRecord* sheet_;
-  AsciiImportResult* result_;
-  double scale_ = 1.0;
-  AsciiPoint offset_;
-  bool offsetOn_ = false;
-  bool windows_ = false;
-  int32_t definition_ = 0;
-  std::map<int32_t, std::unique_ptr<Definition>> definitions_;
-  std::map<int32_t, std::unique_ptr<Decal>> decals_;
-  Decal* decal_ = nullptr;  // the decal being read
-  std::set<int32_t> pinNumbers_;  // NODE pin numbers taken in the decal or definitions
-  int16_t nodePin_ = 0;           // the last NODE's pin number
-  std::string nodeAttributes_;
-  std::string designator_;
-  std::vector<SheetComponent*> temporary_;  // components still without an id
-  int16_t nextTemporary_ = -1;
-  std::map<int16_t, int32_t> skipped_;      // record kinds left out, by count
-};
 
 // Where the texts of the element being read go: its definition or decal.
 void Import::Where(SheetText*** head, SheetText*** tail) {
@@ -496,20 +414,39 @@ int16_t Import::OnRecord(const AsciiRecord& r) {
         if (!decal_) break;
         for (int16_t n : r.numbers) {
           if (n < 1) return kAsciiImportOutOfRange;
-          decal_->definitions.insert(n);
+          if (std::find(decal_->definitions.begin(), decal_->definitions.end(), n) == decal_->definitions.end())
+            decal_->definitions.push_back(n);
         }
         break;
       case kAsciiDecalEndRecord:
         DecalEnd();
         break;
       case kAsciiComponentRecord:
-        designator_ = r.text.substr(0, kDesignatorMax);
-        if (r.text.size() > size_t(kDesignatorMax))
-          Note("designator cut to 63 characters: " + r.text);
-        if (!r.text2.empty()) ++skipped_[kAsciiComponentRecord];
+        ComponentHead(r);
         break;
       case kAsciiSectionRecord:
         Place(r.placement, 0, designator_);
+        Section(LastPlaced(), LastPlaced()->stored.classId);
+        break;
+      case kAsciiUnusedSectionRecord:
+        Section(nullptr, uint32_t(r.value));
+        break;
+      case kAsciiSwapPairRecord:
+        if (!swaps_.empty()) swaps_ += '\t';
+        swaps_ += r.text + '\t' + r.text2;
+        ++swapCount_;
+        break;
+      case kAsciiPinSwapsEndRecord:
+        PinSwapsEnd(r.flag);
+        break;
+      case kAsciiHiddenNetRecord:
+        hidden_ = UpperText(r.text);
+        break;
+      case kAsciiHiddenPinRecord:
+        HiddenPin(r.text);
+        break;
+      case kAsciiComponentEndRecord:
+        package_ = 0;
         break;
       case kAsciiSymbolRecord: {
         std::string designator = r.text.substr(0, kDesignatorMax);
@@ -556,17 +493,34 @@ int16_t Import::OnRecord(const AsciiRecord& r) {
         result_->errorLineText = r.text;
         break;
       case kAsciiBusRecord:
+        Bus(r);
+        break;
       case kAsciiBusSegmentRecord:
+        BusSegment(r);
+        break;
       case kAsciiNetRecord:
+        NetHead(r);
+        break;
       case kAsciiJunctionRecord:
+        Junction(r);
+        break;
       case kAsciiWireRecord:
+        Wire(r);
+        break;
       case kAsciiPinRecord:
+        Pin(r);
+        break;
       case kAsciiPathRecord:
+        Path(r);
+        break;
       case kAsciiNetLabelRecord:
+        NetLabel(r);
+        break;
       case kAsciiLabelRecord:
-      case kAsciiSwapPairRecord:
-      case kAsciiHiddenNetRecord:
-        ++skipped_[r.kind];
+        Label(r);
+        break;
+      case kAsciiNetEndRecord:
+        NetEnd();
         break;
       default:
         break;
@@ -590,22 +544,117 @@ void Import::Finish() {
     auto found = t->stored.textKind != kTextLoose ? ids.find(t->stored.ownerId) : ids.end();
     if (found != ids.end()) t->stored.ownerId = found->second;
   }
+  for (SheetNet* net = sheet_->firstNet; net && !ids.empty(); net = net->next)
+    for (SheetNetNode* node = net->firstNode; node; node = node->next)
+      if (IsPinNode(node) && node->component) node->componentId = node->component->stored.componentId;
   for (SheetComponent* c = sheet_->firstComponent; c; c = c->next)
     if (c->stored.serial == 0) StampSheetComponentSerial(c, sheet_);
+  RebuildSheetNetNumberMap(sheet_);
+  RebuildBusNumberMap(sheet_);
+  for (Handle p = sheet_->firstPackage; p; p = PackageOf(p)->next) AttachComponentToPackage(sheet_, p, false);
   RefreshTitleBlockTexts(sheet_);
-  static const std::pair<int16_t, const char*> kLeftOut[] = {
-      {kAsciiComponentRecord, "packages"}, {kAsciiBusRecord, "buses"},
-      {kAsciiNetRecord, "nets"},           {kAsciiWireRecord, "wires"},
-      {kAsciiPathRecord, "paths"},         {kAsciiNetLabelRecord, "net labels"}};
-  for (const auto& [kind, what] : kLeftOut)
-    if (skipped_.count(kind)) Note(std::to_string(skipped_[kind]) + " " + what + " not imported");
+}
+
+// A *COMP head: the designator, and a package when it has package fields.
+void Import::ComponentHead(const AsciiRecord& r) {
+  designator_ = r.text.substr(0, kDesignatorMax);
+  if (r.text.size() > size_t(kDesignatorMax)) Note("designator cut to 63 characters: " + r.text);
+  package_ = 0;
+  if (r.text2.empty()) return;
+  // The fields: the string's with the designator as the second.
+  std::string fields;
+  size_t comma = r.text2.find(',');
+  fields = r.text2.substr(0, comma) + '\t' + designator_;
+  if (comma != std::string::npos) fields += '\t' + r.text2.substr(comma + 1);
+  std::replace(fields.begin(), fields.end(), ',', '\t');
+  Handle package = NewSheetPackage(&sheet_->firstPackage, &sheet_->lastPackage);
+  if (!package) throw Stop{kAsciiImportNoMemory};
+  Handle text = NewHandle(Size(fields.size()));
+  if (!text) throw Stop{kAsciiImportNoMemory};
+  if (!fields.empty()) std::memcpy(HandleData(text), fields.data(), fields.size());
+  PackageOf(package)->packageFields = text;
+  if (r.flag) PackageOf(package)->packageFlags[0] |= kPinSwapsUnavailable;
+  package_ = package;
+}
+
+// A section of the current package: the component placed for it, or none.
+void Import::Section(SheetComponent* component, uint32_t classId) {
+  swaps_.clear();
+  swapCount_ = 0;
+  if (!package_) return;
+  SheetPackage* package = PackageOf(package_);
+  if (package->sectionCount >= kMaxPackageSections) throw Stop{kAsciiImportTooManySections};
+  Size size = Size(sizeof(ComponentSection)) * (package->sectionCount + 1);
+  if (!package->sections) {
+    package->sections = NewHandleClear(size);
+    if (!package->sections) throw Stop{kAsciiImportNoMemory};
+  } else {
+    SetHandleSize(package->sections, size);
+    if (MemError() != noErr) throw Stop{kAsciiImportNoMemory};
+  }
+  package = PackageOf(package_);
+  ComponentSection& s = SectionsOf(package->sections)[package->sectionCount];
+  s = ComponentSection{component, classId, 0, 0};
+  package->sectionCount++;
+  if (component) component->stored.componentFlags[0] |= kComponentPackaged;
+}
+
+// The end of a section's pin swaps: applied to its component when asked,
+// then kept in the section.
+void Import::PinSwapsEnd(bool apply) {
+  if (!package_ || PackageOf(package_)->sectionCount < 1) return;
+  ComponentSection* s = &SectionsOf(PackageOf(package_)->sections)[PackageOf(package_)->sectionCount - 1];
+  std::vector<std::string> pins;
+  for (size_t start = 0; !swaps_.empty() && start <= swaps_.size();) {
+    size_t tab = swaps_.find('\t', start);
+    pins.push_back(swaps_.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+    if (tab == std::string::npos) break;
+    start = tab + 1;
+  }
+  if (apply && s->component) {
+    for (size_t k = 0; k + 1 < pins.size(); k += 2)
+      if (!ReplacePinText(sheet_, s->component, pins[k], UpperText(pins[k + 1]))) throw Stop{kAsciiImportPinNotFound};
+    for (SheetText* t = sheet_->firstText; t; t = t->next)
+      SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) & ~kTextFlagChangedPin));
+  }
+  Handle text = NewHandle(Size(swaps_.size()));
+  if (!text) throw Stop{kAsciiImportNoMemory};
+  if (!swaps_.empty()) std::memcpy(HandleData(text), swaps_.data(), swaps_.size());
+  s = &SectionsOf(PackageOf(package_)->sections)[PackageOf(package_)->sectionCount - 1];
+  if (s->pinSwaps) DisposeHandle(s->pinSwaps);
+  s->pinSwaps = text;
+  s->pinSwapCount = uint16_t(std::min<int32_t>(swapCount_, UINT16_MAX));
+  swaps_.clear();
+  swapCount_ = 0;
+}
+
+// A hidden connection's pin, or its end (an empty pin): the text joins the
+// sheet's package names and the package's hidden set.
+void Import::HiddenPin(const std::string& pin) {
+  if (!pin.empty()) {
+    hidden_ += '\t' + UpperText(pin);
+    return;
+  }
+  if (!package_ || hidden_.empty()) return;
+  if (hidden_.size() > 255) {
+    Note("hidden connection cut to 255 characters: " + hidden_);
+    hidden_.resize(255);
+  }
+  int16_t index = FindOrAddPackageNameIn(hidden_, &sheet_->firstPackageName, &sheet_->lastPackageName);
+  hidden_.clear();
+  if (index < 1) throw Stop{kAsciiImportNoMemory};
+  Handle& set = PackageOf(package_)->hiddenNames;
+  if (!set) set = BitArrayNew(index);
+  if (!set || !BitArraySet(PackageOf(package_)->hiddenNames, index - 1)) throw Stop{kAsciiImportNoMemory};
 }
 
 int16_t HandleRecord(const AsciiRecord& record, void* user) {
   return static_cast<Import*>(user)->OnRecord(record);
 }
 
-}  // namespace
+}  // namespace ascii_import
+
+using namespace ascii_import;
 
 bool ImportSchematicAscii(const AsciiInput& input, const std::string& name, AsciiImportResult* result) {
   *result = AsciiImportResult();
@@ -615,6 +664,9 @@ bool ImportSchematicAscii(const AsciiInput& input, const std::string& name, Asci
     return false;
   }
   bool ok = false;
+  // The wiring routines work on the current sheet.
+  SheetRecord* former = gCurrentSheet;
+  gCurrentSheet = sheet;
   {
     Import import(sheet, result);
     ok = ReadSchematicAscii(input, name, HandleRecord, nullptr, &import);
@@ -627,6 +679,7 @@ bool ImportSchematicAscii(const AsciiInput& input, const std::string& name, Asci
       }
     }
   }
+  gCurrentSheet = former;
   if (!ok) {
     if (result->errorCode == 0) result->errorCode = kAsciiErrorFormat;
     DisposeSheetRecord(sheet);

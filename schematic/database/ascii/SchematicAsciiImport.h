@@ -1,6 +1,7 @@
 // The ASCII schematic import: an ASCII schematic database file becomes a new
-// sheet with its settings, text styles, graphics, texts, decals and the
-// components, symbols and net symbols placed from them. A file that fails
+// sheet with its settings, text styles, graphics, texts, decals, the
+// components, symbols and net symbols placed from them, packages, buses and
+// nets. A file that fails
 // anywhere leaves no sheet behind.
 //
 //   AsciiImportResult result;
@@ -13,8 +14,10 @@
 // fields and noted; component ids, definition numbers and coordinates
 // (scaled by *UNITS, moved by *OFFSET) outside 16 bits stop the import.
 //
-// Buses, nets and packages are not built yet: their records are counted in
-// the notes and left out.
+// Packages take their sections, pin swaps and hidden connections from the
+// file; buses and nets are rebuilt from their wires, or from PATH polylines
+// and PIN records (SchematicAsciiNets.cpp). The import works on the new sheet
+// as the current sheet and puts the former current sheet back at its end.
 #pragma once
 
 #include <cstdint>
@@ -30,12 +33,24 @@ enum : int16_t {
   kAsciiImportElementNumberUsed = 1,
   kAsciiImportUndefinedStyle = 2,
   kAsciiImportUndefinedDecal = 3,
+  kAsciiImportUndefinedComponent = 4,
+  kAsciiImportPinNotFound = 5,
+  kAsciiImportPinTaken = 6,
+  kAsciiImportUndefinedJunction = 7,
+  kAsciiImportUndefinedBus = 8,
+  kAsciiImportSameJunction = 9,
+  kAsciiImportUnspecifiedBus = 10,
+  kAsciiImportNoEndPoint = 11,
   kAsciiImportIndexUsed = 12,
   kAsciiImportBadUnits = 13,
   kAsciiImportOutOfRange = 14,
+  kAsciiImportTooManySections = 15,
+  kAsciiImportNotNetSymbol = 16,
   kAsciiImportNoMemory = 17,
   kAsciiImportEmptyDecal = 18,
   kAsciiImportLibrarySymbolMissing = 19,
+  kAsciiImportNetInOtherBus = 20,
+  kAsciiImportBadPin = 23,
   kAsciiImportWrongFileKind = 24,
 };
 

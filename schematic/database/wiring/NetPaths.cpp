@@ -1,8 +1,11 @@
 #include "schematic/database/wiring/NetPaths.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <vector>
 
 #include "platform/draw/Geometry.h"
 #include "schematic/database/connectivity/SheetBuses.h"
@@ -123,8 +126,113 @@ SheetWire* ConnectNodesWithWire(SheetNetNode* a, SheetNetNode* b, const std::vec
   a->wireSlots[sa - 1] = wire, a->stored.wireCount++;
   b->wireSlots[sb - 1] = wire, b->stored.wireCount++;
   GetSheetWireBounds(wire);
-  GetSheetNetBounds(a->net);
+  // Adding a wire only grows the net's bounds: united, not walked again
+  // (a net of thousands of wires gains them one by one).
+  Rect& bounds = a->net->stored.bounds;
+  const bool unknown = bounds.top > bounds.bottom || bounds.left > bounds.right ||
+                       (bounds.top == 0 && bounds.left == 0 && bounds.bottom == 0 && bounds.right == 0);
+  if (unknown) {
+    GetSheetNetBounds(a->net);
+  } else {
+    bounds.top = std::min(bounds.top, wire->bounds.top);
+    bounds.left = std::min(bounds.left, wire->bounds.left);
+    bounds.bottom = std::max(bounds.bottom, wire->bounds.bottom);
+    bounds.right = std::max(bounds.right, wire->bounds.right);
+  }
   return wire;
+}
+
+namespace {
+
+int32_t Distance(Point a, Point b) { return std::abs(a.h - b.h) + std::abs(a.v - b.v); }
+
+// The nearest node of the net to the given one that passes the filter.
+template <typename Filter>
+SheetNetNode* NearestNode(SheetNet* net, const SheetNetNode* from, Filter filter) {
+  SheetNetNode* best = nullptr;
+  int32_t bestDistance = INT32_MAX;
+  for (SheetNetNode* n = net->firstNode; n; n = n->next) {
+    if (n == from || !filter(n)) continue;
+    int32_t d = Distance(n->stored.position, from->stored.position);
+    if (d < bestDistance) best = n, bestDistance = d;
+  }
+  return best;
+}
+
+constexpr int16_t kPinStubLength = 9;
+
+}  // namespace
+
+bool ConnectPinToNet(SheetNet** netRef, bool reconnect) {
+  SheetNet* net = *netRef;
+  SheetRecord* sheet = gCurrentSheet;
+  if (!net || !sheet) return true;
+  for (SheetNetNode* n = net->firstNode; n; n = n->next) n->net = net;
+  bool ok = true;
+  if (net->firstNode && !net->firstNode->next) {
+    SheetNetNode* pin = net->firstNode;
+    pin->stored.flags[0] &= uint8_t(~kNodeAsciiMark);
+    if (IsPinNode(pin) && !pin->wireSlots[0]) {
+      int16_t d = kDirRight;
+      if (pin->component)
+        if (SheetElement* e = FindSymbolPinElement(ComponentPins(sheet, pin->component), 0, std::string(),
+                                                   pin->stored.position, true, &d); !e)
+          d = kDirRight;
+      SheetWire* wire = NewSheetWire();
+      if (!wire) return false;
+      wire->number = int16_t(TakeLowestNumber(sheet->wireNumberSet, kMaxSixteenBitNumber));
+      wire->start = pin->stored.position;
+      wire->end = MovedInDirection(wire->start, d, kPinStubLength);
+      wire->startNode = pin;
+      wire->startSlot = uint8_t(d);
+      pin->wireSlots[0] = wire;
+      pin->stored.wireCount++;
+      GetSheetWireBounds(wire);
+    }
+  } else {
+    for (SheetNetNode* n = net->firstNode; n && ok; n = n->next) {
+      if (!(n->stored.flags[0] & kNodeAsciiMark)) continue;
+      n->stored.flags[0] &= uint8_t(~kNodeAsciiMark);
+      SheetNetNode* other = NearestNode(net, n, [](const SheetNetNode*) { return true; });
+      if (!other) continue;
+      other->stored.flags[0] &= uint8_t(~kNodeAsciiMark);
+      // A pin holds one wire: a wired pin gives up a point of its wire.
+      if (IsPinNode(other) && other->wireSlots[0]) other = RoomBeside(other);
+      if (!other) continue;
+      ok = ConnectNodesWithWire(n, other, {}) != nullptr;
+    }
+  }
+  if (ok && reconnect) ok = ReconnectNetGroups(net);
+  GetSheetNetBounds(net);
+  NormalizeSheetNet(netRef, false);
+  return ok;
+}
+
+bool ReconnectNetGroups(SheetNet* net) {
+  // Each pass joins the first group to its nearest other group, so a net of
+  // k groups needs k - 1 passes.
+  for (;;) {
+    if (GroupNetNodes(net, nullptr)) return true;
+    SheetNetNode* bestFrom = nullptr;
+    SheetNetNode* bestTo = nullptr;
+    int32_t bestDistance = INT32_MAX;
+    int16_t first = 0;
+    for (SheetNetNode* n = net->firstNode; n; n = n->next)
+      if (n->stored.nodeIndex > 0) {
+        first = n->stored.nodeIndex;
+        break;
+      }
+    for (SheetNetNode* a = net->firstNode; a; a = a->next) {
+      if (a->stored.nodeIndex != first) continue;
+      for (SheetNetNode* b = net->firstNode; b; b = b->next) {
+        if (b->stored.nodeIndex < 1 || b->stored.nodeIndex == first) continue;
+        int32_t d = Distance(a->stored.position, b->stored.position);
+        if (d < bestDistance) bestFrom = a, bestTo = b, bestDistance = d;
+      }
+    }
+    if (!bestFrom || !bestTo) return true;
+    if (!ConnectNodesWithWire(bestFrom, bestTo, {})) return false;
+  }
 }
 
 bool BuildNetFromPaths(Handle firstPath, SheetNet** netRef) {
@@ -151,19 +259,37 @@ bool BuildNetFromPaths(Handle firstPath, SheetNet** netRef) {
   }
   // A node standing inside another wire of the net joins it there; the nodes
   // a split makes stand at wire ends and join the walk at the list's end.
-  for (SheetNetNode* node = net->firstNode; node; node = node->next) {
-    Point p = node->stored.position;
-    std::set<SheetWire*> wires;
+  // The wires of the net, collected once and kept up to date as splits and
+  // joins add wires (a net of thousands of paths is not walked per node).
+  std::vector<SheetWire*> wires;
+  auto collect = [&] {
+    wires.clear();
+    std::set<SheetWire*> seen;
     for (SheetNetNode* n = net->firstNode; n; n = n->next)
       for (SheetWire* w : n->wireSlots)
-        if (w && !(IsPinNode(n) && w != n->wireSlots[0])) wires.insert(w);
-    for (SheetWire* w : wires) {
+        if (w && !(IsPinNode(n) && w != n->wireSlots[0]) && seen.insert(w).second) wires.push_back(w);
+  };
+  collect();
+  for (SheetNetNode* node = net->firstNode; node; node = node->next) {
+    Point p = node->stored.position;
+    for (size_t i = 0; i < wires.size(); ++i) {
+      SheetWire* w = wires[i];
       if (w->startNode == node || w->endNode == node || SamePoint(w->start, p) || SamePoint(w->end, p)) continue;
       if (!PtInRect(p, &w->bounds)) continue;
       Point q = p;
       if (!HitTestSheetWire(w, true, &q, nullptr, nullptr, nullptr, false) || !SamePoint(q, p)) continue;
       if (SheetNetNode* split = SplitSheetWire(w, p)) {
-        if (!ConnectNodesWithWire(node, split, {})) return false;
+        for (SheetWire* piece : split->wireSlots)
+          if (piece && piece != w) wires.push_back(piece);
+        SheetWire* joined = ConnectNodesWithWire(node, split, {});
+        if (!joined) return false;
+        // A full node gives up a point of another wire: then walk them all again.
+        bool direct = (joined->startNode == node && joined->endNode == split) ||
+                      (joined->startNode == split && joined->endNode == node);
+        if (direct)
+          wires.push_back(joined);
+        else
+          collect();
         break;
       }
     }

@@ -42,6 +42,15 @@ SheetNetNode* FindNodeAtPosition(SheetNetNode* first, Point p);
 // slot gives up a point of one of its wires (split there) to the new wire.
 // None when memory is short.
 SheetWire* ConnectNodesWithWire(SheetNetNode* a, SheetNetNode* b, const std::vector<Point>& corners);
+// Joins the pin nodes that carry the ASCII reader's mark to the net: a net of
+// that one node gets a 9-point stub leaving the pin in its direction, else
+// each marked node is wired to the nearest other node of the net; with
+// reconnect the net's separate groups are joined too; the net is normalised
+// (the pointer becomes none when removed). False when memory ran short.
+bool ConnectPinToNet(SheetNet** net, bool reconnect);
+// Joins the net's separate groups of wired nodes with new wires, nearest
+// nodes first, until it hangs together. False when memory ran short.
+bool ReconnectNetGroups(SheetNet* net);
 // Builds (or adds to) the net of the current sheet from the paths; false
 // when memory ran short (what was built stays, held by the net).
 bool BuildNetFromPaths(Handle firstPath, SheetNet** net);

@@ -29,6 +29,7 @@
 #include "schematic/editor/outputs/SheetDxfExport.h"
 #include "schematic/editor/project/ProjectSheets.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
+#include "schematic/editor/utilities/AsciiCommands.h"
 #include "schematic/editor/tools/SheetWindowHandler.h"
 #include "schematic/editor/utilities/PackagingCommands.h"
 #include "schematic/editor/utilities/UtilityCommands.h"
@@ -156,6 +157,7 @@ void SchematicEarlyInit() {
   InstallUtilityCommands();
   InstallPackagingCommands();
   InstallSheetOutputs();
+  InstallAsciiCommands();
   gAskSchematicNumberHook = AskSchematicNumber;
   gShowSchematicAboutHook = ShowSchematicAbout;
   gOpenSymbolLibraryHook = OpenSymbolLibraryFile;

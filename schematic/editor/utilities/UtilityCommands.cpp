@@ -7,15 +7,22 @@
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/library/LibraryCompression.h"
 #include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/database/wiring/NetTidy.h"
 #include "schematic/editor/libraries/SymbolLibraryMenus.h"
 #include "schematic/editor/menus/SchematicCommands.h"
 #include "schematic/editor/project/ProjectSheets.h"
+#include "schematic/editor/utilities/QuickConnect.h"
+#include "schematic/editor/utilities/ReplaceSymbol.h"
 #include "schematic/editor/windows/SheetWindows.h"
 #include "suite/dialogs/CommonDialogs.h"
 
 namespace {
 
+constexpr uint16_t kReplaceSelectionCommand = 312;
+constexpr uint16_t kQuickConnectCommand = 811;
+constexpr uint16_t kCompressSheetCommand = 812;
 constexpr uint16_t kCompressLibraryCommand = 813;
+constexpr int32_t kCompressSheetPause = 10;  // ticks
 constexpr uint16_t kResequenceCommand = 814;
 constexpr int32_t kResequenceOptionsDialog = 1025;
 constexpr int32_t kLastUsedDesignatorsDialog = 1026;
@@ -34,6 +41,14 @@ enum : int16_t {
 
 uint8_t UtilityCommands(SchematicCommandContext* c) {
   switch (c->id) {
+    case kQuickConnectCommand:
+      if (c->kind != kSheetWindowKind) return 0;
+      QuickConnect(SheetOfWindow(c->window));
+      return 1;
+    case kCompressSheetCommand:
+      if (c->kind != kSheetWindowKind) return 0;
+      CompressSheetCommand(SheetOfWindow(c->window));
+      return 1;
     case kCompressLibraryCommand:
       CompressLibraryCommand();
       return 1;
@@ -43,6 +58,13 @@ uint8_t UtilityCommands(SchematicCommandContext* c) {
     default:
       return 0;
   }
+}
+
+// Edit > Replace Selection.
+uint8_t EditCommands(SchematicCommandContext* c) {
+  if (c->id != kReplaceSelectionCommand || c->kind != kSheetWindowKind) return 0;
+  ReplaceSelectionCommand(SheetOfWindow(c->window));
+  return 1;
 }
 
 void FollowDesignatorSwitch(DialogRef d) {
@@ -118,7 +140,16 @@ std::string SheetFileName(int32_t s) { return gProject.sheets[size_t(s)].name; }
 
 }  // namespace
 
-void InstallUtilityCommands() { SchematicMenuHandlerChain<800, UtilityCommands>::PutInFront(); }
+void InstallUtilityCommands() {
+  SchematicMenuHandlerChain<800, UtilityCommands>::PutInFront();
+  SchematicMenuHandlerChain<300, EditCommands>::PutInFront();
+}
+
+void CompressSheetCommand(SheetRecord* sheet) {
+  if (!sheet) return;
+  CompressSheet(sheet);
+  Delay(kCompressSheetPause);
+}
 
 void CompressLibraryCommand() {
   if (!gOpenSymbolLibrary.open) return;

@@ -1,5 +1,7 @@
-// The Utilities menu's library and renumbering commands: Compress library
-// (813) and Resequence (814), put in front of the menu's handler at start-up.
+// The Utilities menu's tidying and renumbering commands: Quick connect...
+// (811, QuickConnect.h), Compress sheet (812), Compress library (813) and
+// Resequence (814), and Edit > Replace Selection (312, ReplaceSymbol.h), put
+// in front of their menus' handlers at start-up.
 // Resequencing a project loads each sheet in turn, renumbers it, saves it
 // into its file and closes it; a run that has to stop says on which sheet
 // and which sheets were done before it.
@@ -17,6 +19,10 @@ inline constexpr const char kResequenceProjectQuestion[] =
     "This utility will modify all of the files in the project.  Are you sure you want to do this?";
 
 void InstallUtilityCommands();
+
+// Utilities > Compress sheet in a sheet window: every net of the sheet tidied
+// (fixed junctions and hold marks dropped), then a short pause.
+void CompressSheetCommand(SheetRecord* sheet);
 
 // Utilities > Compress library: the open library compressed and the Libs menu rebuilt.
 void CompressLibraryCommand();

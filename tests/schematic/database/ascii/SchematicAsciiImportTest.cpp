@@ -4,11 +4,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/BitArrays.h"
 #include "platform/core/Memory.h"
+#include "platform/core/Strings.h"
 #include "platform/testing/Testing.h"
 #include "schematic/database/ascii/SchematicAsciiImport.h"
 #include "schematic/database/ascii/SchematicAsciiReader.h"
 #include "schematic/database/ascii/SchematicAsciiWriter.h"
+#include "schematic/database/connectivity/SheetBuses.h"
+#include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/packages/Packaging.h"
+#include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/wiring/NetPaths.h"
+#include "schematic/database/wiring/NetTidy.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/records/SheetElements.h"
@@ -51,6 +59,19 @@ class SchematicAsciiImportTest : public ::testing::Test {
     return "*QUORL_VODEVAVORE\r\n*VERSION 03.60\r\n*PLATFORM WINDOWS\r\n*STYLE (1) \"Arial\"\r\n" +
            body + "\r\n*END\r\n";
   }
+  std::vector<SheetNet*> Nets() const {
+    std::vector<SheetNet*> all;
+    for (SheetNet* n = result_.sheet->firstNet; n; n = n->next) all.push_back(n);
+    return all;
+  }
+  SheetNet* NetNamed(const std::string& name) const {
+    for (SheetNet* n : Nets()) {
+      unsigned char text[256];
+      GetSheetNetName(n, result_.sheet->namePool, text);
+      if (PStrToString(text) == name) return n;
+    }
+    return nullptr;
+  }
   std::vector<SheetComponent*> Components() const {
     std::vector<SheetComponent*> all;
     for (SheetComponent* c = result_.sheet->firstComponent; c; c = c->next) all.push_back(c);
@@ -63,8 +84,13 @@ class SchematicAsciiImportTest : public ::testing::Test {
 };
 
 TEST_F(SchematicAsciiImportTest, ObjectsOfEveryKindBecomeASheet) {
-  SheetRecord* sheet = Import(testing_platform::ReadWholeFile(
-      testing_platform::FixturePath("schematic_ascii/every_record.ASC")));
+  // The fixture's bus, net and applied pin swaps show the reader every form;
+  // their pins are not on its components, so the objects are imported
+  // without them (nets.ASC holds a sheet's nets and a package's swaps).
+  std::string text = testing_platform::ReadWholeFile(testing_platform::FixturePath("schematic_ascii/every_record.ASC"));
+  text.erase(text.find("*BUS"), text.find("*TEXT") - text.find("*BUS"));
+  text.erase(text.find("APPLY "), 6);
+  SheetRecord* sheet = Import(text);
   ASSERT_NE(sheet, nullptr) << AsciiImportErrorText(result_.errorCode) << " line " << result_.errorLine;
   EXPECT_EQ(sheet->stored.gridStep, 12);
   EXPECT_EQ(sheet->stored.drawingNumber, 1234u);
@@ -105,11 +131,7 @@ TEST_F(SchematicAsciiImportTest, ObjectsOfEveryKindBecomeASheet) {
   for (SheetText* t = sheet->firstText; t; t = t->next)
     title |= t->stored.textKind == kTextLoose && SheetTextString(t, sheet->namePool) == "Title";
   EXPECT_TRUE(title);
-  // What is not built yet is said.
-  std::string notes;
-  for (const std::string& n : result_.notes) notes += n + ";";
-  EXPECT_NE(notes.find("nets not imported"), std::string::npos) << notes;
-  EXPECT_NE(notes.find("packages not imported"), std::string::npos) << notes;
+  EXPECT_TRUE(result_.notes.empty());
 }
 
 TEST_F(SchematicAsciiImportTest, EveryImportErrorStopsWithItsLine) {
@@ -243,6 +265,224 @@ TEST_F(SchematicAsciiImportTest, WriteImportWriteGivesTheSameText) {
     ASSERT_NE(imported, nullptr) << AsciiImportErrorText(result_.errorCode) << " line " << result_.errorLine;
     ASSERT_EQ(FormatSchematicAscii(imported, options, &second), noErr);
     EXPECT_EQ(second, first);
+  }
+}
+
+std::string BlockText(Handle h) {
+  return h ? std::string(reinterpret_cast<const char*>(HandleData(h)), size_t(GetHandleSize(h))) : std::string();
+}
+
+// Two components of the decal in nets: R1 (INDEX=1) at (100, 100) and R2
+// (INDEX=2) at (200, 100), pins "1" at the top (x + 5, y) and "2" at the
+// bottom (x + 5, y + 20); a bus along y = 300.
+std::string TwoResistors(const std::string& nets) {
+  return "*DECAL (1) \"RES\" LINE [5,0] [5,20] NODE [5,0] [5,-10] PINNUMBER [8,-5] \"1\"\r\n"
+         "  NODE [5,20] [5,30] PINNUMBER [8,25] \"2\"\r\n"
+         "*DECAL (2) \"GND\" NODE [0,0] [0,-10] LINE [-5,0] [5,0]\r\n"
+         "*COMP \"R1\" DECAL=1 [100,100] INDEX=1\r\n*COMP \"R2\" DECAL=1 [200,100] INDEX=2\r\n"
+         "*NETSYMBOL DECAL=2 [400,100] INDEX=5\r\n*BUS \"DATA\" [50,300] [350,300]\r\n" +
+         nets;
+}
+
+int WireCount(SheetNet* net) {
+  std::set<SheetWire*> wires;
+  for (SheetNetNode* n = net->firstNode; n; n = n->next)
+    for (SheetWire* w : n->wireSlots)
+      if (w) wires.insert(w);
+  return int(wires.size());
+}
+
+TEST_F(SchematicAsciiImportTest, PackagesBusesAndNetsAreRebuilt) {
+  SheetRecord* sheet = Import(testing_platform::ReadWholeFile(testing_platform::FixturePath("schematic_ascii/nets.ASC")));
+  ASSERT_NE(sheet, nullptr) << AsciiImportErrorText(result_.errorCode) << " line " << result_.errorLine;
+  // The package: its fields with the designator second, a filled and an
+  // empty section, the applied pin swap and the hidden connection.
+  ASSERT_NE(sheet->firstPackage, 0u);
+  SheetPackage* package = PackageOf(sheet->firstPackage);
+  EXPECT_EQ(BlockText(package->packageFields), "7400\tU1\tDIP14");
+  ASSERT_EQ(package->sectionCount, 2);
+  ComponentSection* sections = SectionsOf(package->sections);
+  SheetComponent* u1 = FindSheetComponentById(sheet->firstComponent, 1);
+  EXPECT_EQ(sections[0].component, u1);
+  EXPECT_EQ(sections[0].pinSwapCount, 1);
+  EXPECT_EQ(BlockText(sections[0].pinSwaps), "3\t1");
+  EXPECT_EQ(sections[1].component, nullptr);
+  EXPECT_EQ(sections[1].classId, 7u);
+  EXPECT_TRUE(u1->stored.componentFlags[0] & kComponentPackaged);
+  EXPECT_NE(FindSheetComponentPin(sheet, u1, 0, "3"), nullptr);  // the swap was applied
+  EXPECT_EQ(FindSheetComponentPin(sheet, u1, 0, "1"), nullptr);
+  ASSERT_NE(sheet->firstPackageName, 0u);
+  EXPECT_EQ(PackageNameText(sheet->firstPackageName), "GND\t7\t8");
+  EXPECT_TRUE(BitArrayTest(package->hiddenNames, 0));
+
+  // The bus and net A: two pins and the bus entry meet at the junction.
+  ASSERT_NE(sheet->firstBus, 0u);
+  SheetNet* a = NetNamed("A");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->bus, sheet->firstBus);
+  EXPECT_TRUE(a->stored.flags[0] & kNetBusMember);
+  EXPECT_EQ(WireCount(a), 3);
+  SheetNetNode* junction = FindNodeAtPosition(a->firstNode, Point{80, 150});
+  ASSERT_NE(junction, nullptr);
+  EXPECT_EQ(junction->stored.wireCount, 3);
+  bool entry = false;
+  for (SheetWire* w : junction->wireSlots)
+    if (w && (w->flags[0] & kWireBusEnd)) {
+      entry = true;
+      Point open = w->startNode ? w->end : w->start;
+      EXPECT_EQ(open.v, 300);  // on the bus's top edge, below the corner
+      EXPECT_EQ(open.h, 150);
+      EXPECT_EQ(w->busSegment, SegmentsOf(sheet->firstBus)[0].number);
+    }
+  EXPECT_TRUE(entry);
+
+  // Net B: the path joins R2's and R3's pins; U1's pin, which no path
+  // reaches, is wired to the net; the label sits on a wire of the net.
+  SheetNet* b = NetNamed("B");
+  ASSERT_NE(b, nullptr);
+  int pins = 0;
+  for (SheetNetNode* n = b->firstNode; n; n = n->next)
+    if (IsPinNode(n)) {
+      ++pins;
+      EXPECT_NE(n->wireSlots[0], nullptr);
+    }
+  EXPECT_EQ(pins, 3);
+  EXPECT_TRUE(IsSheetNetConnected(b, nullptr, true));
+  std::set<int16_t> numbers;
+  for (SheetNetNode* n = b->firstNode; n; n = n->next)
+    for (SheetWire* w : n->wireSlots)
+      if (w) numbers.insert(w->number);
+  int labels = 0;
+  for (SheetText* t = sheet->firstText; t; t = t->next)
+    if (t->stored.textKind == kTextNetLabel) {
+      ++labels;
+      EXPECT_EQ(SheetTextString(t, sheet->namePool), "B");
+      EXPECT_TRUE(numbers.count(t->stored.ownerNumber));
+    }
+  EXPECT_EQ(labels, 1);
+  EXPECT_EQ(Nets().size(), 2u);
+}
+
+// Wire ends of every kind, one net each.
+TEST_F(SchematicAsciiImportTest, WireEndsOfEveryKind) {
+  struct Case {
+    const char* what;
+    std::string net;
+    Point free;     // the open end: (v, h)
+    uint8_t flags;  // wire flags, byte 0
+  } cases[] = {
+      {"an open end is the last corner", "*NET \"N\" (1:\"1\") [105,60] [140,60] (UNTERMINATED)", {60, 140}, 0},
+      {"a PIN record of a pin a wire holds adds nothing",
+       "*NET \"N\" PIN (1:\"1\") (1:\"1\") [105,60] [140,60] (UNTERMINATED) PIN (1:\"1\")", {60, 140}, 0},
+      // The written point is not used: 28 from the connected end along its segment.
+      {"a bridge", "*NET \"N\" (1:\"1\") [105,0] (BRIDGE)", {72, 105}, kWireBridge},
+      {"a bridge written anywhere", "*NET \"N\" (1:\"1\") [105,99] [3,3] (ARROW BRIDGE)", {72, 105}, kWireBridge},
+      // A lone corner on the bus becomes a 45-degree entry.
+      {"a bus entry", "*NET \"N\" BUS: \"DATA\" (1:\"2\") [105,299] (BUS)", {300, 105}, kWireBusEnd},
+      {"a net symbol", "*NET \"N\" (1:\"1\") [105,80] [400,80] (NETSYM:5)", {-1, -1}, kWireNetSymbolEnd},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SheetRecord* sheet = Import(Sheet(TwoResistors(c.net)));
+    ASSERT_NE(sheet, nullptr) << AsciiImportErrorText(result_.errorCode) << " line " << result_.errorLine;
+    SheetNet* net = NetNamed("N");
+    ASSERT_NE(net, nullptr);
+    ASSERT_EQ(WireCount(net), 1);
+    SheetWire* w = nullptr;
+    int pins = 0;
+    for (SheetNetNode* n = net->firstNode; n; n = n->next) {
+      if (!w) w = n->wireSlots[0];
+      pins += IsPinNode(n) ? 1 : 0;
+    }
+    EXPECT_EQ(pins, c.free.v >= 0 ? 1 : 2);
+    EXPECT_EQ(w->flags[0] & c.flags, c.flags);
+    if (c.free.v >= 0) {
+      ASSERT_TRUE(w->startNode == nullptr || w->endNode == nullptr);
+      Point open = w->startNode ? w->end : w->start;
+      EXPECT_EQ(open.v, c.free.v);
+      EXPECT_EQ(open.h, c.free.h);
+    } else {
+      ASSERT_TRUE(w->startNode && w->endNode);
+      SheetComponent* symbol = FindSheetComponentById(sheet->firstComponent, 5);
+      EXPECT_EQ(GetSheetComponentSymbolName(symbol, sheet->namePool), "N");
+    }
+    if (c.flags == kWireBusEnd) {
+      EXPECT_EQ(w->vertexCount, 1);
+      Point corner = WireVertices(w)[0];
+      EXPECT_EQ(corner.v, 300 - 9);
+      EXPECT_EQ(corner.h, 105 + 9);
+    }
+  }
+}
+
+TEST_F(SchematicAsciiImportTest, EveryNetErrorStopsWithItsLine) {
+  struct Case {
+    std::string nets;
+    int32_t code;
+  } cases[] = {
+      {"*NET \"N\" (9:\"1\") [105,60] (UNTERMINATED)", 4},
+      {"*NET \"N\" (\"R9\":\"1\") [105,60] (UNTERMINATED)", 4},
+      {"*NET \"N\" (1:\"7\") [105,60] (UNTERMINATED)", 5},
+      {"*NET \"N\" (1:\"1\") [105,60] (UNTERMINATED)\r\n*NET \"M\" (1:\"1\") [105,50] (UNTERMINATED)", 6},
+      {"*NET \"N\" (J:3) [105,60] (UNTERMINATED)", 7},
+      {"*NET \"N\" BUS: \"ADDR\" (1:\"1\") [105,60] (UNTERMINATED)", 8},
+      {"*NET \"N\" JUNCTION (1) [0,0] (J:1) [10,0] (J:1)", 9},
+      {"*NET \"N\" (1:\"1\") [105,299] (BUS)", 10},
+      {"*NET \"N\" (1:\"1\") (UNTERMINATED)", 11},
+      {"*NET \"N\" (1:\"1\") (BRIDGE)", 11},
+      {"*NET \"N\" (1:\"1\") [105,0] (NETSYM:2)", 16},
+      {"*BUS \"OTHER\" [0,400] [100,400]\r\n*NET \"N\" BUS: \"DATA\" (1:\"1\") [105,299] (BUS)\r\n"
+       "*NET \"N\" BUS: \"OTHER\" (2:\"1\") [205,60] (UNTERMINATED)",
+       20},
+      {"*NET \"N\" PIN (J:1)", 23},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nets);
+    const int32_t blocks = MemPoolBlockCount(gApplicationZone);
+    EXPECT_EQ(Import(Sheet(TwoResistors(c.nets))), nullptr);
+    EXPECT_EQ(MemPoolBlockCount(gApplicationZone), blocks);  // nothing is left behind
+    EXPECT_EQ(result_.errorCode, c.code) << AsciiImportErrorText(result_.errorCode);
+    EXPECT_GE(result_.errorLine, 10);  // the nets begin on line 10 and on
+  }
+  std::string sections;
+  for (int i = 0; i < 27; ++i) sections += "   UNUSED CLASS=1\r\n";
+  EXPECT_EQ(Import(Sheet("*COMP PACKAGE \"U1\" \"7400\"\r\n" + sections)), nullptr);
+  EXPECT_EQ(result_.errorCode, 15);
+  EXPECT_EQ(AsciiImportErrorText(9), "Wire starts and ends at same junction.  Not allowed!");
+}
+
+// The text of an imported sheet reads back to the same text: the writer's
+// golden files and the nets fixture, imported, written, imported and written
+// again. (The first import puts a hand-made sheet into the form the import
+// builds: junctions of two wires joined, a bus entry given its corner,
+// components in the file's order.) The 3.3 and 3.4 targets are left out:
+// they write no "*PLATFORM WINDOWS", so every import converts their text
+// sizes to the Windows scale once more.
+TEST_F(SchematicAsciiImportTest, AnImportedSheetWritesAndReadsBackToTheSameText) {
+  struct Case {
+    const char* file;
+    int32_t version;
+    bool reduce;
+  } cases[] = {{"small_864.ASC", kAsciiVersion36, false},
+               {"small_864_reduced.ASC", kAsciiVersion36, true},
+               {"nets.ASC", kAsciiVersion36, false},
+               {"nets.ASC", kAsciiVersion36, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    AsciiExportOptions options;
+    options.version = c.version;
+    options.reduceElements = c.reduce;
+    std::string text =
+        testing_platform::ReadWholeFile(testing_platform::FixturePath(std::string("schematic_ascii/") + c.file));
+    std::vector<std::string> written;
+    for (int round = 0; round < 3; ++round) {
+      SheetRecord* sheet = Import(text);
+      ASSERT_NE(sheet, nullptr) << AsciiImportErrorText(result_.errorCode) << " line " << result_.errorLine << "\n"
+                                << text;
+      ASSERT_EQ(FormatSchematicAscii(sheet, options, &text), noErr);
+      written.push_back(text);
+    }
+    EXPECT_EQ(written[2], written[1]) << FirstDifference(written[2], written[1]);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "platform/core/Testing.h"
 #include "platform/testing/ScriptedPresenter.h"
 #include "platform/testing/Testing.h"
+#include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/project/ProjectFile.h"
 #include "schematic/database/queries/SheetQueries.h"
@@ -504,6 +505,33 @@ TEST_F(UtilityCommandsTest, CompressLibraryShrinksTheOpenLibraryAndKeepsItsSymbo
     EXPECT_TRUE(SymbolHasElements(&symbol));
     DisposeLibrarySymbol(&symbol);
   }
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+TEST_F(UtilityCommandsTest, CompressSheetTidiesEveryNetOfTheFrontSheet) {
+  SheetRecord* sheet = NewUntitledSheet();
+  SheetComponent* a = sheet_fixture::AddComponent(sheet, 1, Point{100, 100}, "R");
+  SheetComponent* b = sheet_fixture::AddComponent(sheet, 2, Point{100, 300}, "R");
+  // Two pins joined through a fixed junction, and a net held without pins.
+  SheetNet* net = NewSheetNet();
+  AppendSheetNet(net, &sheet->firstNet, &sheet->lastNet);
+  SheetNetNode* pa = sheet_fixture::AddNode(net, Point{100, 100}, a);
+  SheetNetNode* pb = sheet_fixture::AddNode(net, Point{100, 300}, b);
+  SheetNetNode* junction = sheet_fixture::AddNode(net, Point{100, 200}, nullptr);
+  junction->stored.flags[0] |= kNodeFixedJunction;
+  sheet_fixture::AddWire(sheet, pa, 1, junction, 3, Point{100, 100}, Point{100, 200}, 1);
+  sheet_fixture::AddWire(sheet, junction, 1, pb, 3, Point{100, 200}, Point{100, 300}, 2);
+  SheetNet* held = NewSheetNet();
+  AppendSheetNet(held, &sheet->firstNet, &sheet->lastNet);
+  held->stored.flags[0] |= kNetHold;
+
+  EXPECT_EQ(DoMenuCommandId(nullptr, 812), 1);
+  ASSERT_EQ(sheet->firstNet, net);
+  EXPECT_EQ(net->next, nullptr);  // the held net without pins is gone
+  int nodes = 0;
+  for (SheetNetNode* n = net->firstNode; n; n = n->next) ++nodes;
+  EXPECT_EQ(nodes, 2);  // the junction of two wires joined them into one
+  EXPECT_EQ(pa->wireSlots[0], pb->wireSlots[0]);
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 

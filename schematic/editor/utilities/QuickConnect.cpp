@@ -1,0 +1,238 @@
+#include "schematic/editor/utilities/QuickConnect.h"
+
+#include <cctype>
+
+#include "platform/core/Strings.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Events.h"
+#include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/records/SheetElements.h"
+#include "schematic/database/texts/SheetTexts.h"
+#include "schematic/database/wiring/WireShapes.h"
+
+std::string gQuickConnectLabel;
+std::string gQuickConnectNet;
+bool gQuickConnectCaseSensitive = false;
+
+namespace {
+
+constexpr int32_t kQuickConnectDialog = 1007;
+constexpr size_t kFieldMax = 17;
+
+enum : int16_t {
+  kFindNextItem = 1,
+  kDoneItem = 2,
+  kAttachItem = 3,
+  kAttachAllItem = 4,
+  kCaseItem = 5,
+  kLabelItem = 6,
+  kNetItem = 7,
+  kMessageItem = 8,
+  kRefDesItem = 9,
+  kPinNumberItem = 10,
+  kNodeLabelItem = 11,
+};
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = char(std::toupper(uint8_t(c)));
+  return s;
+}
+
+bool IsPinLabel(const SheetText* t) { return t->stored.textKind > 0 && !(TextFlagsWord(t) & kTextFlagFree); }
+
+// The search's pin and its state from the label text found.
+bool TakeHit(QuickConnectSearch* s, SheetText* t) {
+  SheetRecord* sheet = s->sheet;
+  SheetComponent* c = FindSheetComponentById(sheet->firstComponent, t->stored.ownerId);
+  if (!c) return false;
+  SheetElement* pin = FindSheetComponentPin(sheet, c, t->stored.textKind, std::string());
+  if (!pin) return false;
+  std::string name, attributes;
+  SplitNameAtSeparator(SheetTextString(t, sheet->namePool), &name, &attributes);
+  s->at = t;
+  s->component = c;
+  s->pin = pin;
+  s->direction = GetSymbolPinDirection(pin);
+  s->refDes = GetSheetComponentRefDes(c, sheet, false);
+  s->pinNumber = GetOwnerTextString(sheet->firstText, sheet->namePool, c->stored.componentId, t->stored.textKind);
+  s->nodeLabel = name;
+  Point p = pin->head.points[0];
+  s->connected = FindSheetNetAtPoint(sheet, &p, true, -c->stored.componentId) != nullptr;
+  return true;
+}
+
+struct DialogState {
+  QuickConnectSearch search;
+  bool found = false;
+};
+
+void FollowFields(DialogRef d, DialogState* state) {
+  for (int16_t item : {kLabelItem, kNetItem}) {
+    std::string text = GetDialogItemText(d, item);
+    if (text.size() > kFieldMax) SetDialogItemText(d, item, text.substr(0, kFieldMax));
+  }
+  gQuickConnectLabel = GetDialogItemText(d, kLabelItem);
+  gQuickConnectNet = GetDialogItemText(d, kNetItem);
+  EnableDialogItem(d, kFindNextItem, !gQuickConnectLabel.empty());
+  const bool attach = state->found && !gQuickConnectNet.empty();
+  EnableDialogItem(d, kAttachItem, attach);
+  EnableDialogItem(d, kAttachAllItem, attach);
+}
+
+void ShowFound(DialogRef d, const QuickConnectSearch& s, bool found) {
+  SetDialogItemText(d, kRefDesItem, found ? s.refDes : "");
+  SetDialogItemText(d, kPinNumberItem, found ? s.pinNumber : "");
+  SetDialogItemText(d, kNodeLabelItem, found ? s.nodeLabel : "");
+}
+
+int16_t QuickConnectProc(DialogRef d, const DialogMessage* m) {
+  auto* state = static_cast<DialogState*>(GetDialogUserData(d));
+  QuickConnectSearch& s = state->search;
+  if (m->kind == kDialogInit) {
+    SetDialogItemText(d, kLabelItem, gQuickConnectLabel);
+    SetDialogItemText(d, kNetItem, gQuickConnectNet);
+    SetCheckBoxItem(d, kCaseItem, gQuickConnectCaseSensitive ? 1 : 0);
+    ShowFound(d, s, false);
+    SetDialogItemText(d, kMessageItem, "");
+    FollowFields(d, state);
+    return 0;
+  }
+  if (m->kind != kDialogItemHit) return 0;
+  std::string message;
+  int16_t handled = 0;
+  switch (m->item) {
+    case kFindNextItem:
+      handled = 1;  // the dialog stays open
+      state->found = FindNextQuickConnectPin(&s, gQuickConnectLabel, gQuickConnectCaseSensitive);
+      ShowFound(d, s, state->found);
+      if (!state->found)
+        message = kQuickPinNotFound;
+      else if (s.connected)
+        message = kQuickPinConnected;
+      break;
+    case kAttachItem:
+      if (!state->found) break;
+      if (s.connected) {
+        message = kQuickPinConnected;
+      } else if (SheetNet* net = QuickConnectNet(s.sheet, gQuickConnectNet)) {
+        AttachQuickConnectPin(&s, net);
+      } else {
+        message = kQuickNetRefused;
+      }
+      break;
+    case kAttachAllItem: {
+      if (!state->found) break;
+      SheetNet* net = QuickConnectNet(s.sheet, gQuickConnectNet);
+      if (!net) {
+        message = kQuickNetRefused;
+        break;
+      }
+      int32_t count = AttachAllQuickConnectPins(&s, gQuickConnectLabel, gQuickConnectCaseSensitive, net);
+      message = count ? "** Found and attached " + std::to_string(count) + " pins **" : " ";
+      state->found = false;
+      ShowFound(d, s, false);
+      break;
+    }
+    case kCaseItem:
+      gQuickConnectCaseSensitive = GetDialogItemValue(d, kCaseItem) != 0;
+      break;
+    case kLabelItem:
+      s.at = nullptr;  // a new label searches from the start
+      state->found = false;
+      break;
+    default:
+      break;
+  }
+  if (m->item != kDoneItem) {
+    FollowFields(d, state);
+    SetDialogItemText(d, kMessageItem, message);
+    if (!message.empty()) MessageBeep(0);
+  }
+  return handled;
+}
+
+}  // namespace
+
+bool FindNextQuickConnectPin(QuickConnectSearch* s, const std::string& label, bool caseSensitive) {
+  const std::string wanted = caseSensitive ? label : Upper(label);
+  for (SheetText* t = s->at ? s->at->next : s->sheet->firstText; t; t = t->next) {
+    if (!IsPinLabel(t)) continue;
+    std::string name, attributes;
+    SplitNameAtSeparator(SheetTextString(t, s->sheet->namePool), &name, &attributes);
+    if ((caseSensitive ? name : Upper(name)).find(wanted) == std::string::npos) continue;
+    if (TakeHit(s, t)) return true;
+  }
+  s->at = nullptr;
+  s->component = nullptr;
+  s->pin = nullptr;
+  return false;
+}
+
+SheetNet* QuickConnectNet(SheetRecord* sheet, const std::string& name) {
+  unsigned char pname[256], normal[256];
+  StringToPStr(name.substr(0, kFieldMax), pname);
+  NormalizeNetName(pname, normal);
+  if (normal[0] == 0) return nullptr;
+  SheetRecord* outer = gCurrentSheet;
+  gCurrentSheet = sheet;
+  SheetNet* net = FindDuplicateSheetNetName(normal, nullptr, false);
+  gCurrentSheet = outer;
+  if (net) return (net->stored.flags[0] & kNetTransparent) ? net : nullptr;
+  net = NewSheetNet();
+  if (!net) return nullptr;
+  AppendSheetNet(net, &sheet->firstNet, &sheet->lastNet);
+  SetSheetNetName(net, sheet->namePool, normal);
+  ReserveSheetNetNumber(net);
+  return net;
+}
+
+bool AttachQuickConnectPin(QuickConnectSearch* s, SheetNet* net) {
+  if (!s->pin || !s->component || s->connected) return false;
+  SheetRecord* outer = gCurrentSheet;
+  gCurrentSheet = s->sheet;
+  Point at = s->pin->head.points[0];
+  SheetNetNode* node = NewSheetNetNode(&net->firstNode, &net->lastNode);
+  bool ok = node != nullptr;
+  if (ok) {
+    node->net = net;
+    node->stored.position = at;
+    node->stored.slotCount = 1;
+    node->component = s->component;
+    node->componentId = s->component->stored.componentId;
+    ok = CreateSheetWire(at, net, node, s->direction, false) != nullptr;
+    if (ok) {
+      s->connected = true;
+      MarkSheetModified(s->sheet);
+    } else {
+      // The node was appended last: it goes again.
+      SheetNetNode* previous = nullptr;
+      for (SheetNetNode* n = net->firstNode; n != node; n = n->next) previous = n;
+      (previous ? previous->next : net->firstNode) = nullptr;
+      net->lastNode = previous;
+      FreeSheetNetNode(node);
+    }
+  }
+  GetSheetNetBounds(net);
+  gCurrentSheet = outer;
+  return ok;
+}
+
+int32_t AttachAllQuickConnectPins(QuickConnectSearch* s, const std::string& label, bool caseSensitive,
+                                  SheetNet* net) {
+  int32_t count = 0;
+  bool more = s->pin != nullptr;
+  while (more) {
+    SpinBusyCursor();
+    if (!s->connected && AttachQuickConnectPin(s, net)) ++count;
+    more = FindNextQuickConnectPin(s, label, caseSensitive);
+  }
+  return count;
+}
+
+void QuickConnect(SheetRecord* sheet) {
+  if (!sheet) return;
+  DialogState state;
+  state.search.sheet = sheet;
+  RunModalDialog(kQuickConnectDialog, 0, QuickConnectProc, &state);
+}

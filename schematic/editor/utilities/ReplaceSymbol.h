@@ -1,0 +1,33 @@
+// Edit > Replace Selection: every selected component of the front sheet is
+// replaced by the current library symbol at its place. Its connected pins
+// are matched to the new symbol's by pin-number text: a matched pin keeps
+// its wire (turned and moved to start at the new pin), an unmatched one
+// leaves its net. The designator and its visibility carry over; packaged
+// components and net symbols are left alone and reported.
+//
+//   std::vector<std::string> told = ReplaceSelectedSymbols(sheet, symbol);
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "schematic/database/library/SymbolLibrary.h"
+#include "schematic/database/records/SheetRecords.h"
+
+inline constexpr const char kReplacePackagedMessage[] =
+    "One or more symbols were not replaced because they are packaged.";
+inline constexpr const char kReplaceNetSymbolMessage[] = "The selection included Net Symbols which cannot be replaced.";
+
+// The new component (selected), or none when the symbol could not be placed
+// (the old one is then kept).
+SheetComponent* ReplaceComponent(SheetRecord* sheet, SheetComponent* component, const LibrarySymbolRecord& symbol);
+// Replaces the selected components present when it starts; the messages of
+// what was skipped, one per kind.
+std::vector<std::string> ReplaceSelectedSymbols(SheetRecord* sheet, const LibrarySymbolRecord& symbol);
+
+// Whether moved wires keep their moved marks for a later reroute (the
+// automatic rerouting option when the last replacement moved a wire).
+extern bool gReplaceKeepsRerouteMarks;
+
+// Edit > Replace Selection on the front sheet with the open library's current symbol.
+void ReplaceSelectionCommand(SheetRecord* sheet);

@@ -1,0 +1,126 @@
+// The ASCII database in the editor as a person meets it: File > Export >
+// ASCII Database... asks for the version before the file name and writes the
+// front sheet; opening an ASCII file asks first and imports it into a new
+// untitled sheet window; a failed import tells the message and the line.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/testing/Testing.h"
+#include "schematic/editor/utilities/AsciiCommands.h"
+#include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/records/SheetElements.h"
+#include "schematic/editor/libraries/SymbolLibraryMenus.h"
+#include "tests/schematic/editor/EditorTestSupport.h"
+#include "tests/schematic/support/SheetFixtures.h"
+
+namespace {
+
+constexpr uint16_t kExportAsciiCommand = 223;
+constexpr int32_t kOptionsDialog = 1037;
+constexpr int32_t kErrorDialog = 1022;
+constexpr int32_t kQuestionDialog = 1043;
+
+class AsciiCommandsTest : public EditorTest {
+ protected:
+  void TearDown() override {
+    gAsciiExportOptions = AsciiExportOptions{};
+    EditorTest::TearDown();
+  }
+};
+
+TEST_F(AsciiCommandsTest, ExportAsksTheVersionThenTheFileAndWritesTheFrontSheet) {
+  NewUntitledSheet();
+  // Cancelled options end the command before the file dialog.
+  presenter_.ExpectDialog(kOptionsDialog).Hit(2);
+  EXPECT_EQ(DoMenuCommandId(nullptr, kExportAsciiCommand), 1);
+  EXPECT_TRUE(files_.FileDialogs().empty());
+
+  // The rows show the versions, the current one selected; the choice is kept.
+  presenter_.ExpectDialog(kOptionsDialog)
+      .Inspect([](DialogRef d) {
+        EXPECT_EQ(CountDialogListRows(d, 3), 3);
+        EXPECT_EQ(GetDialogListRowText(d, 3, 1), "Versions 3.4/3.5");
+        EXPECT_EQ(NextSelectedDialogListRow(d, 3, 0), 2);
+        EXPECT_EQ(GetDialogItemValue(d, 4), 0);
+      })
+      .PickRow(3, 0)
+      .Toggle(4)
+      .Hit(1);
+  files_.SaveFile(scratch_.File("out.ASC")).ExpectName("Untitled.ASC");
+  EXPECT_EQ(DoMenuCommandId(nullptr, kExportAsciiCommand), 1);
+  const std::string text = testing_platform::ReadWholeFile(scratch_.File("out.ASC"));
+  EXPECT_EQ(text.rfind("*QUORL_VODEVAVORE\r\n\r\n*VERSION        03.30\r\n", 0), 0u) << text;
+  EXPECT_EQ(gAsciiExportOptions.version, kAsciiVersion33);
+  EXPECT_TRUE(gAsciiExportOptions.reduceElements);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+TEST_F(AsciiCommandsTest, OpeningAnAsciiFileAsksAndImportsItIntoAnUntitledSheet) {
+  testing_platform::WriteWholeFile(scratch_.File("in.ASC"),
+                                   "*QUORL_VODEVAVORE\r\n*VERSION 03.60\r\n*DRAWING_NUMBER 77\r\n*END\r\n");
+  FSSpec spec = SpecOf("in.ASC");
+  presenter_.ExpectDialog(kQuestionDialog)
+      .ExpectText(3, "The document \"in.ASC\" is an ASCII file, and will be opened as an Untitled drawing.")
+      .Hit(2);
+  EXPECT_EQ(OpenSheetDocumentInWindow(&spec), nullptr);
+  presenter_.ExpectDialog(kQuestionDialog).Hit(1);
+  SheetRecord* sheet = OpenSheetDocumentInWindow(&spec);
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->stored.drawingNumber, 77u);
+  EXPECT_FALSE(SheetHasFile(sheet));
+  EXPECT_NE(sheet->window, nullptr);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+TEST_F(AsciiCommandsTest, AFailedImportTellsTheMessageAndTheLine) {
+  testing_platform::WriteWholeFile(scratch_.File("bad.ASC"),
+                                   "*QUORL_VODEVAVORE\r\n*VERSION 03.60\r\n*UNITS 0\r\n*END\r\n");
+  FSSpec spec = SpecOf("bad.ASC");
+  presenter_.ExpectDialog(kQuestionDialog).Hit(1);
+  presenter_.ExpectDialog(kErrorDialog)
+      .ExpectText(3, "Value specified for UNITS is not allowed. Must be greater than zero.")
+      .ExpectText(4, "*UNITS 0")
+      .ExpectText(5, "Error encountered on or before line 3.")
+      .Hit(1);
+  const size_t before = OpenSheets().size();
+  EXPECT_EQ(OpenSheetDocumentInWindow(&spec), nullptr);
+  EXPECT_EQ(OpenSheets().size(), before);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+TEST_F(AsciiCommandsTest, ADecalNamingALibrarySymbolIsReadFromTheLibraries) {
+  // The libraries of the file's folder, known as a sheet's folder is.
+  ASSERT_TRUE(sheet_fixture::WriteTestLibrary(scratch_.File("Parts.SLB"), {"CAP", "RES"}));
+  testing_platform::WriteWholeFile(scratch_.File("lib.ASC"),
+                                   "*QUORL_VODEVAVORE\r\n*VERSION 03.60\r\n*PLATFORM WINDOWS\r\n"
+                                   "*DECAL (1) \"res\"\r\n*COMP \"R7\" DECAL=1 [200,100] INDEX=4\r\n"
+                                   "*DECAL (2) \"NONE\"\r\n*END\r\n");
+  FSSpec spec = SpecOf("lib.ASC");
+  ListFolderLibraries(&gSymbolLibraryFolders, &spec, 3);
+  presenter_.ExpectDialog(kQuestionDialog).Hit(1);
+  presenter_.ExpectDialog(kErrorDialog)
+      .ExpectText(3, "The library reference for the decal could not be found.")
+      .Hit(1);
+  EXPECT_EQ(OpenSheetDocumentInWindow(&spec), nullptr);  // "NONE" is in no library
+
+  testing_platform::WriteWholeFile(scratch_.File("lib.ASC"),
+                                   "*QUORL_VODEVAVORE\r\n*VERSION 03.60\r\n*PLATFORM WINDOWS\r\n"
+                                   "*DECAL (1) \"res\"\r\n*COMP \"R7\" DECAL=1 [200,100] INDEX=4\r\n*END\r\n");
+  presenter_.ExpectDialog(kQuestionDialog).Hit(1);
+  SheetRecord* sheet = OpenSheetDocumentInWindow(&spec);
+  ASSERT_NE(sheet, nullptr);
+  SheetComponent* c = sheet->firstComponent;
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->stored.componentId, 4);
+  EXPECT_EQ(GetSheetComponentSymbolName(c, sheet->namePool), "RES");  // the library's exact name
+  EXPECT_EQ(c->stored.classId, 3u);
+  int nodes = 0;
+  for (SheetElement* e = c->firstElement; e; e = e->next) nodes += e->head.kind == kElementNode ? 1 : 0;
+  EXPECT_EQ(nodes, 1);
+  EXPECT_EQ(GetSheetComponentRefDes(c, sheet, false), "R7");
+  EXPECT_EQ(c->next, nullptr);  // nothing of the library's placement is left on the sheet
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+// Quick connect as a person uses it: pins found by the label part of their
+// node labels, with or without case, and joined to a net by a labelled stub;
+// Attach All over every further match; the dialog's messages.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/testing/Testing.h"
+#include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/records/SheetElements.h"
+#include "schematic/database/texts/SheetTexts.h"
+#include "schematic/editor/utilities/QuickConnect.h"
+#include "tests/schematic/editor/EditorTestSupport.h"
+#include "tests/schematic/support/SheetFixtures.h"
+
+namespace {
+
+class QuickConnectTest : public EditorTest {
+ protected:
+  void TearDown() override {
+    gQuickConnectLabel.clear();
+    gQuickConnectNet.clear();
+    gQuickConnectCaseSensitive = false;
+    EditorTest::TearDown();
+  }
+  // A front sheet with one component per label, each with one pin (number 1)
+  // at (100 id, 100) whose node label is the label.
+  SheetRecord* FrontSheet(const std::vector<std::string>& labels) {
+    SheetRecord* sheet = NewUntitledSheet();
+    int16_t id = 1;
+    for (const std::string& label : labels) {
+      const int16_t x = int16_t(100 * id);
+      SheetComponent* c = sheet_fixture::AddComponent(sheet, id, Point{100, x}, "GATE");
+      AppendSheetElement(NewNodeElement(Point{100, x}, Point{110, x}, 1, 1, 0, 1, 0, false), &c->firstElement,
+                         &c->lastElement);
+      sheet_fixture::AddText(sheet, kTextRefDes, ("U" + std::to_string(id)).c_str(), id);
+      sheet_fixture::AddText(sheet, 1, label.c_str(), id);
+      ++id;
+    }
+    return sheet;
+  }
+  static std::vector<std::string> Found(SheetRecord* sheet, const std::string& label, bool caseSensitive) {
+    QuickConnectSearch search{sheet};
+    std::vector<std::string> found;
+    while (FindNextQuickConnectPin(&search, label, caseSensitive)) found.push_back(search.refDes);
+    return found;
+  }
+};
+
+TEST_F(QuickConnectTest, LabelsAreFoundByTheirLabelPart) {
+  SheetRecord* sheet = FrontSheet({"CLK", "SYSCLK", "clk", JoinNameWithSeparator("DATA", "CLK"), "CL"});
+  struct Case {
+    const char* label;
+    bool caseSensitive;
+    std::vector<std::string> found;
+  } cases[] = {
+      {"CLK", false, {"U1", "U2", "U3"}},
+      {"CLK", true, {"U1", "U2"}},
+      {"clk", false, {"U1", "U2", "U3"}},
+      {"DATA", false, {"U4"}},  // the attributes after the separator are not searched
+      {"XYZ", false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(Found(sheet, c.label, c.caseSensitive), c.found);
+  }
+}
+
+TEST_F(QuickConnectTest, AttachJoinsThePinToANamedNetWithALabelledStub) {
+  SheetRecord* sheet = FrontSheet({"CLK", "SYSCLK"});
+  QuickConnectSearch search{sheet};
+  ASSERT_TRUE(FindNextQuickConnectPin(&search, "CLK", false));
+  SheetNet* net = QuickConnectNet(sheet, "clock");
+  ASSERT_NE(net, nullptr);
+  ASSERT_TRUE(AttachQuickConnectPin(&search, net));
+  ASSERT_NE(net->firstNode, nullptr);
+  SheetWire* stub = net->firstNode->wireSlots[0];
+  ASSERT_NE(stub, nullptr);
+  EXPECT_EQ(stub->start.h, 100);
+  EXPECT_EQ(std::abs(stub->end.v - stub->start.v) + std::abs(stub->end.h - stub->start.h), 28);
+  EXPECT_EQ(stub->end.v, 100 - 28);  // away from the pin's far end
+  const SheetText* label = FindSheetWireLabelText(stub);
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(SheetTextString(label, sheet->namePool), "CLOCK");
+  // The same name again is the same (named) net; a plain net of the name is refused.
+  EXPECT_EQ(QuickConnectNet(sheet, "CLOCK"), net);
+  net->stored.flags[0] &= uint8_t(~kNetTransparent);
+  EXPECT_EQ(QuickConnectNet(sheet, "CLOCK"), nullptr);
+}
+
+TEST_F(QuickConnectTest, TheDialogFindsAttachesAllAndTellsWhatItDid) {
+  FrontSheet({"CLK", "SYSCLK", "DATA"});
+  presenter_.ExpectDialog(1007)
+      .ExpectEnabled(1, false)
+      .Type(6, "clk")
+      .Type(7, "CLOCK")
+      .ExpectEnabled(3, false)
+      .Hit(1)
+      .ExpectText(9, "U1")
+      .ExpectText(11, "CLK")
+      .ExpectEnabled(3, true)
+      .Hit(4)
+      .ExpectText(8, "** Found and attached 2 pins **")
+      .Hit(1)
+      .ExpectText(9, "U1")
+      .ExpectText(8, kQuickPinConnected)
+      .Hit(4)
+      .ExpectText(8, " ")  // every hit connected already: a blank
+      .Erase(6)
+      .Type(6, "NONE")
+      .Hit(1)
+      .ExpectText(8, kQuickPinNotFound)
+      .Hit(2);
+  EXPECT_EQ(DoMenuCommandId(nullptr, 811), 1);
+  EXPECT_EQ(gQuickConnectLabel, "NONE");
+  EXPECT_EQ(gQuickConnectNet, "CLOCK");
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// Edit > Replace Selection: selected components become the current library
+// symbol; connected pins are matched by their number strings (a matched pin
+// keeps its wire, an unmatched one leaves its net), the designator carries
+// over, and packaged components and net symbols are skipped with a message.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/testing/Testing.h"
+#include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/records/SheetElements.h"
+#include "schematic/database/texts/SheetTexts.h"
+#include "schematic/database/wiring/WireShapes.h"
+#include "schematic/editor/menus/SchematicCommands.h"
+#include "schematic/editor/utilities/ReplaceSymbol.h"
+#include "tests/schematic/editor/EditorTestSupport.h"
+#include "tests/schematic/support/SheetFixtures.h"
+
+namespace {
+
+class ReplaceSymbolTest : public EditorTest {
+ protected:
+  void TearDown() override {
+    CloseSymbolLibrary();
+    EditorTest::TearDown();
+  }
+  // A front sheet with a two-pin symbol at (100, 100) named R5, each pin
+  // wired to an open end 30 points away in its direction.
+  SheetRecord* FrontSheet(uint8_t flags) {
+    SheetRecord* sheet = NewUntitledSheet();
+    LibrarySymbolRecord old = sheet_fixture::BuildTestSymbol("OLD", 2, 3);
+    SheetComponent* c = PlaceSymbolOnSheet(sheet, &old, Point{100, 100}, PlacementOptions{true, true});
+    DisposeLibrarySymbol(&old);
+    EXPECT_NE(c, nullptr);
+    SetSheetTextString(FindComponentRefDesText(sheet->firstText, c->stored.componentId), sheet->namePool, "R5");
+    c->stored.componentFlags[0] |= uint8_t(kComponentSelected | flags);
+    int16_t number = 1;
+    for (SheetElement* e = c->firstElement; e; e = e->next) {
+      if (e->head.kind != kElementNode) continue;
+      SheetNet* net = NewSheetNet();
+      AppendSheetNet(net, &sheet->firstNet, &sheet->lastNet);
+      const Point at = e->head.points[0];
+      const int16_t d = GetSymbolPinDirection(e);
+      SheetNetNode* node = sheet_fixture::AddNode(net, at, c);
+      sheet_fixture::AddWire(sheet, node, uint8_t(d), nullptr, 0, at, MovedInDirection(at, d, 30), number++);
+      GetSheetNetBounds(net);
+    }
+    return sheet;
+  }
+  static std::vector<SheetNetNode*> PinNodes(SheetRecord* sheet) {
+    std::vector<SheetNetNode*> pins;
+    for (SheetNet* net = sheet->firstNet; net; net = net->next)
+      for (SheetNetNode* n = net->firstNode; n; n = n->next)
+        if (IsPinNode(n)) pins.push_back(n);
+    return pins;
+  }
+};
+
+TEST_F(ReplaceSymbolTest, MatchedPinsKeepTheirWiresAndUnmatchedOnesLeaveTheirNets) {
+  SheetRecord* sheet = FrontSheet(0);
+  LibrarySymbolRecord symbol = sheet_fixture::BuildTestSymbol("NEW", 1, 3);  // only pin "1"
+  EXPECT_TRUE(ReplaceSelectedSymbols(sheet, symbol).empty());
+  DisposeLibrarySymbol(&symbol);
+  SheetComponent* made = sheet->firstComponent;
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->next, nullptr);
+  EXPECT_EQ(GetSheetComponentSymbolName(made, sheet->namePool), "NEW");
+  EXPECT_TRUE(made->stored.componentFlags[0] & kComponentSelected);
+  EXPECT_EQ(GetSheetComponentRefDes(made, sheet, false), "R5");
+  std::vector<SheetNetNode*> pins = PinNodes(sheet);
+  ASSERT_EQ(pins.size(), 1u);  // pin "2" has no namesake: its node and wire are gone
+  SheetNetNode* node = pins[0];
+  EXPECT_EQ(node->component, made);
+  SheetElement* pin = FindSheetComponentPin(sheet, made, 0, "1");
+  ASSERT_NE(pin, nullptr);
+  EXPECT_EQ(node->stored.position.h, pin->head.points[0].h);
+  EXPECT_EQ(node->stored.position.v, pin->head.points[0].v);
+  ASSERT_NE(node->wireSlots[0], nullptr);
+  SheetWire* w = node->wireSlots[0];
+  Point start = w->startNode == node ? w->start : w->end;
+  EXPECT_EQ(start.h, node->stored.position.h);
+  EXPECT_EQ(start.v, node->stored.position.v);
+}
+
+TEST_F(ReplaceSymbolTest, PackagedComponentsAndNetSymbolsAreSkippedAndTold) {
+  struct Case {
+    uint8_t flags;
+    const char* message;
+  } cases[] = {{kComponentPackaged, kReplacePackagedMessage}, {kComponentNetSymbol, kReplaceNetSymbolMessage}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    SheetRecord* sheet = FrontSheet(c.flags);
+    LibrarySymbolRecord symbol = sheet_fixture::BuildTestSymbol("NEW", 1, 3);
+    EXPECT_EQ(ReplaceSelectedSymbols(sheet, symbol), std::vector<std::string>{c.message});
+    DisposeLibrarySymbol(&symbol);
+    EXPECT_EQ(GetSheetComponentSymbolName(sheet->firstComponent, sheet->namePool), "OLD");
+    EXPECT_EQ(PinNodes(sheet).size(), 2u);
+  }
+}
+
+TEST_F(ReplaceSymbolTest, TheCommandTakesTheOpenLibrarysCurrentSymbol) {
+  const std::string path = scratch_.File("Parts.SLB");
+  ASSERT_TRUE(sheet_fixture::WriteTestLibrary(path, {"CAP", "RES"}));
+  FSSpec spec = SpecOf("Parts.SLB");
+  ASSERT_TRUE(OpenSymbolLibraryFile(&spec));
+  gOpenSymbolLibrary.currentOrdinal = 2;
+  SheetRecord* sheet = FrontSheet(0);
+  EXPECT_EQ(DoMenuCommandId(nullptr, 312), 1);
+  EXPECT_EQ(GetSheetComponentSymbolName(sheet->firstComponent, sheet->namePool), "RES");
+  EXPECT_EQ(PinNodes(sheet).size(), 1u);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+}  // namespace
