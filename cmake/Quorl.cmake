@@ -93,6 +93,8 @@ endfunction()
 option(QUORL_UNITY "Compile libraries and test programs as unity groups of one sub-folder" OFF)
 set(QUORL_UNITY_GROUP 8 CACHE STRING "Most files in one unity group")
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/unity-alone.txt QUORL_UNITY_ALONE REGEX "^[^#]")
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${CMAKE_CURRENT_LIST_DIR}/unity-alone.txt)
 function(quorl_unity_groups target folder)
   if(NOT QUORL_UNITY)
     return()
