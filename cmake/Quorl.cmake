@@ -35,6 +35,13 @@ if(QUORL_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# Linking: lld when the machine has it; it links the large test programs and the
+# fuzz targets several times faster than the default linker.
+find_program(QUORL_LLD ld.lld)
+if(QUORL_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # quorl_folder_sources(<var> <folder> <ext...>): the sources with those
 # extensions in <folder> and its sub-folders, leaving out sub-folders that are
 # CMake folders of their own.
@@ -69,6 +76,7 @@ function(quorl_library target)
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
+  quorl_unity_groups(${target} ${CMAKE_CURRENT_SOURCE_DIR} ${sources})
 endfunction()
 
 # quorl_unity_groups(<target> <folder> <sources...>): compiles the sources as
@@ -78,8 +86,15 @@ endfunction()
 # groups stay small so that touching one file rebuilds only a few. A file that
 # cannot share a unit (it defines macros the others must not see) says
 # "// unity: alone" on a line of its own.
-option(QUORL_UNITY "Compile test programs as unity groups of one sub-folder" OFF)
+#
+# Libraries are grouped the same way. Their files keep file-local helpers of the
+# same name (a Check, a kMaxObjects) in anonymous namespaces, which cannot share a
+# unit: cmake/unity-alone.txt lists those files, each compiled on its own.
+option(QUORL_UNITY "Compile libraries and test programs as unity groups of one sub-folder" OFF)
 set(QUORL_UNITY_GROUP 8 CACHE STRING "Most files in one unity group")
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/unity-alone.txt QUORL_UNITY_ALONE REGEX "^[^#]")
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${CMAKE_CURRENT_LIST_DIR}/unity-alone.txt)
 function(quorl_unity_groups target folder)
   if(NOT QUORL_UNITY)
     return()
@@ -87,6 +102,10 @@ function(quorl_unity_groups target folder)
   set(groups)
   foreach(source ${ARGN})
     file(STRINGS ${source} alone REGEX "^// unity: alone$")
+    file(RELATIVE_PATH from_root ${PROJECT_SOURCE_DIR} ${source})
+    if(from_root IN_LIST QUORL_UNITY_ALONE)
+      set(alone ON)
+    endif()
     if(alone)
       set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
       continue()

@@ -205,36 +205,13 @@ void PaintCircularPads(Point c, int16_t count, int16_t hole) {
   }
 }
 
-ChipCarrierShape ChipCarrierGeometry(int16_t style) {
-  // Pads on the columns and rows, the column and row spacings and the offset
-  // of the bottom row's first pad, by style (1..17 and 21..24).
-  struct Row {
-    int16_t style, a, b, x, y, o1, o2;
-  };
-  static const Row kStyles[] = {
-      {2, 4, 4, 300, 300, 75, 225},     {3, 3, 6, 250, 250, 0, 175},
-      {4, 5, 4, 300, 350, 75, 275},     {5, 5, 4, 300, 400, 75, 300},
-      {6, 5, 5, 350, 350, 75, 275},     {7, 5, 6, 375, 340, 63, 271},
-      {8, 5, 7, 340, 340, 20, 270},     {9, 6, 6, 400, 400, 75, 325},
-      {10, 6, 8, 400, 400, 25, 325},    {11, 7, 7, 450, 450, 75, 375},
-      {12, 9, 5, 350, 550, 75, 475},    {13, 9, 7, 450, 550, 75, 475},
-      {14, 11, 11, 650, 650, 75, 575},  {15, 13, 13, 750, 750, 75, 675},
-      {16, 17, 17, 950, 950, 75, 875},  {17, 21, 21, 1150, 1150, 75, 1075},
-      {21, 8, 8, 470, 470, 94, 376},    {22, 11, 9, 615, 615, 147, 508},
-      {23, 11, 11, 615, 615, 107, 508}, {24, 18, 18, 900, 900, 107, 793},
-  };
-  int16_t pitch = style > 20 ? 40 : 50;
-  for (const Row& r : kStyles)
-    if (r.style == style) return ChipCarrierShape{r.a, r.b, pitch, r.x, r.y, r.o1, r.o2};
-  return ChipCarrierShape{4, 4, pitch, 250, 250, 50, 200};
-}
-
 void PaintChipCarrier(Point c, int16_t style, int16_t padSize, int16_t halfLength,
                       int16_t shapeCode) {
-  ChipCarrierShape g = ChipCarrierGeometry(style);
-  PaintPadRows(c, g.pitch, g.columnPads, padSize, halfLength, g.columnSpacing, shapeCode, false);
-  PaintPadRows(Pt(c.h + g.offsetH, c.v + g.offsetV), g.pitch, g.rowPads, padSize, halfLength,
-               g.rowSpacing, shapeCode, true);
+  // The same geometry the footprint generator gives the package.
+  const ChipCarrierShape g = ChipCarrierGeometry(style);
+  PaintPadRows(c, g.pitch, g.a, padSize, halfLength, g.x, shapeCode, false);
+  PaintPadRows(Pt(c.h + g.o1, c.v + g.o2), g.pitch, g.b, padSize, halfLength, g.y, shapeCode,
+               true);
 }
 
 void PaintPadRows(Point o, int16_t pitch, int16_t count, int16_t padSize, int16_t halfLength,

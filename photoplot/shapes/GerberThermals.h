@@ -15,6 +15,7 @@
 
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/DesignRecords.h"
+#include "board/footprints/generators/ChipCarriers.h"  // ChipCarrierGeometry
 #include "platform/core/Types.h"
 
 // Round and oval thermals (element kinds 40, 41): the pad W by L with its
@@ -50,13 +51,6 @@ void PaintStaggeredRows(Point centre, int16_t count, int16_t hole, int16_t offse
 // write nothing.
 void PaintCircularPads(Point centre, int16_t count, int16_t hole);
 
-// The geometry of a chip-carrier package style: pads on the left and right
-// columns and on the bottom and top rows, the pitch, the column and row
-// spacings and the offset of the bottom row's first pad.
-struct ChipCarrierShape {
-  int16_t columnPads, rowPads, pitch, columnSpacing, rowSpacing, offsetH, offsetV;
-};
-ChipCarrierShape ChipCarrierGeometry(int16_t style);
 // The pads of a chip carrier (kinds 25, 26) by their shape code.
 void PaintChipCarrier(Point centre, int16_t style, int16_t padSize, int16_t halfLength,
                       int16_t shapeCode);

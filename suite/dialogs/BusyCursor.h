@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
+#include "platform/ui/Events.h"  // kArrowCursor, kWatchCursor
+
 enum : int16_t {
-  kArrowCursor = 0,
-  kWatchCursor = 4,
   kFirstSpinCursor = 1258,
   kLastSpinCursor = 1263,
 };

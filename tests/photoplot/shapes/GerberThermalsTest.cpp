@@ -150,8 +150,8 @@ TEST_F(GerberThermals, ChipCarriersHaveTheirPadsOnAllFourSides) {
   // Flat packs add 20 to the style: pitch 40.
   ChipCarrierShape g = ChipCarrierGeometry(21);
   EXPECT_EQ(g.pitch, 40);
-  EXPECT_EQ(g.columnPads, 8);
-  EXPECT_EQ(ChipCarrierGeometry(99).columnSpacing, 250);
+  EXPECT_EQ(g.a, 8);
+  EXPECT_EQ(ChipCarrierGeometry(99).x, 250);
 }
 
 }  // namespace
