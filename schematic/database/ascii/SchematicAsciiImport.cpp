@@ -4,6 +4,8 @@
 // components placed from them copy.
 #include "schematic/database/ascii/SchematicAsciiImport.h"
 
+#include "schematic/database/ascii/AsciiBuilding.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -31,10 +33,6 @@ namespace {
 constexpr int32_t kDesignatorMax = 63;
 constexpr int32_t kPrefixMax = 7;
 constexpr int32_t kSymbolNameMax = 17;
-constexpr int32_t kAttributesMax = 255;
-constexpr int32_t kMaxDot = 10;
-constexpr int32_t kMaxBitIndex = 63;
-constexpr int32_t kMaxPins = 128;
 constexpr uint8_t kComponentRefLink = 0x01;
 constexpr uint8_t kComponentTransparent = 0x02;
 
@@ -65,11 +63,7 @@ const char* const kImportMessages[] = {
     "Wrong file kind.",
 };
 
-// A stop with an import error code, thrown out of the helpers and caught
-// where the record is handled.
-struct Stop {
-  int16_t code;
-};
+using Stop = AsciiBuildStop;
 
 // A decal: its prototype component (symbol name, class ID, flags, elements)
 // with its texts, the definitions it references and its offset.
@@ -99,7 +93,7 @@ struct Definition {
   }
 };
 
-class Import {
+class Import : public AsciiBuilding {
  public:
   explicit Import(SheetRecord* sheet, AsciiImportResult* result) : sheet_(sheet), result_(result) {}
   int16_t OnRecord(const AsciiRecord& record);
@@ -107,22 +101,6 @@ class Import {
 
  private:
   void Note(const std::string& what) { result_->notes.push_back(what); }
-  int16_t Range(int64_t v) const {
-    if (v < INT16_MIN || v > INT16_MAX) throw Stop{kAsciiImportOutOfRange};
-    return int16_t(v);
-  }
-  int16_t ScaleValue(int32_t v) const { return Range(int64_t(std::trunc(scale_ * v))); }
-  Point ScalePoint(AsciiPoint p, bool withOffset, AsciiPoint extra = {}) const {
-    int64_t h = int64_t(p.h) + extra.h, v = int64_t(p.v) + extra.v;
-    if (withOffset && offsetOn_) {
-      h += offset_.h;
-      v += offset_.v;
-    }
-    return Point{Range(int64_t(std::trunc(scale_ * double(v)))), Range(int64_t(std::trunc(scale_ * double(h))))};
-  }
-  int16_t ScalePen(int32_t w) const { return std::max<int16_t>(1, w < 0 ? 1 : ScaleValue(w)); }
-  int16_t ScaleTextSize(int32_t s) const { return s < 0 ? 18 : ScaleValue(s); }
-
   void Style(const AsciiRecord& r);
   void Element(const AsciiRecord& r);
   SheetText* NewText(int16_t kind, const AsciiTextAttributes& a, SheetText** head, SheetText** tail,
@@ -135,17 +113,10 @@ class Import {
 
   SheetRecord* sheet_;
   AsciiImportResult* result_;
-  double scale_ = 1.0;
-  AsciiPoint offset_;
-  bool offsetOn_ = false;
-  bool windows_ = false;
   int32_t definition_ = 0;
   std::map<int32_t, std::unique_ptr<Definition>> definitions_;
   std::map<int32_t, std::unique_ptr<Decal>> decals_;
   Decal* decal_ = nullptr;  // the decal being read
-  std::set<int32_t> pinNumbers_;  // NODE pin numbers taken in the decal or definitions
-  int16_t nodePin_ = 0;           // the last NODE's pin number
-  std::string nodeAttributes_;
   std::string designator_;
   std::vector<SheetComponent*> temporary_;  // components still without an id
   int16_t nextTemporary_ = -1;
@@ -165,83 +136,12 @@ void Import::Where(SheetText*** head, SheetText*** tail) {
   }
 }
 
-void Import::Style(const AsciiRecord& r) {
-  const int16_t size = int16_t(std::clamp<int32_t>(ScaleValue(r.value), 1, 127));
-  TextStyle* style = NewTextStyle(gApplicationZone, DefaultTextStyle());
-  if (!style) throw Stop{kAsciiImportNoMemory};
-  unsigned char name[256];
-  StringToPStr(r.text.substr(0, 255), name);
-  SetTextStyleFontName(style, name);
-  SetTextStyleSize(style, size);
-  SetTextStyleFace(style, int16_t(r.value2 & 0x7F));
-  style->value = r.number;
-  PushNode(sheet_->textStyles, style);
-  if (!windows_) InitTextStyleRecord(style, true);
-}
+void Import::Style(const AsciiRecord& r) { PushNode(sheet_->textStyles, NewStyle(r)); }
 
 void Import::Element(const AsciiRecord& r) {
   if (r.number != 0 && (r.number < 1 || r.number > INT16_MAX)) throw Stop{kAsciiImportOutOfRange};
-  nodeAttributes_.clear();
-  SheetElementDescription d{};
-  d.kind = r.elementKind;
-  d.pen = ScalePen(r.pen);
-  d.a = ScalePoint(r.points[0], false);
-  d.b = ScalePoint(r.points[1], false);
-  d.filled = (r.elementFlags[0] & kAsciiFilled) != 0;
-  Handle vertices = 0;
-  switch (r.elementKind) {
-    case kElementArrow: {
-      int16_t size = 0, angle = 0;
-      GetArrowHeadShape(d.pen, &size, &angle);
-      d.headSize = r.params[0] < 0 ? size : ScaleValue(r.params[0]);
-      d.headAngle = r.params[1] < 0 ? angle : Range(r.params[1]);
-      break;
-    }
-    case kElementRoundRect:
-      d.cornerWidth = ScaleTextSize(r.params[0]);
-      d.cornerHeight = ScaleTextSize(r.params[1]);
-      break;
-    case kElementArc:
-      d.startAngle = Range(r.params[0]);
-      d.arcAngle = Range(r.params[1]);
-      break;
-    case kElementPoly: {
-      if (r.vertices.size() < 2) return;  // two make a LINE already; fewer make nothing
-      std::vector<Point> scaled;
-      for (const AsciiPoint& v : r.vertices) scaled.push_back(ScalePoint(v, false));
-      vertices = NewHandle(Size(scaled.size() * sizeof(Point)));
-      if (!vertices) throw Stop{kAsciiImportNoMemory};
-      std::memcpy(HandleData(vertices), scaled.data(), scaled.size() * sizeof(Point));
-      d.vertexCount = int16_t(r.vertices.size());
-      d.vertices = vertices;
-      break;
-    }
-    case kElementNode: {
-      d.pen = r.dot > 0 || r.pen > 0 ? int16_t(ScaleValue(r.dot) + 1) : 1;
-      if (d.pen > kMaxDot || d.pen < 1) throw Stop{kAsciiImportOutOfRange};
-      if (r.identifier > kMaxBitIndex) throw Stop{kAsciiImportOutOfRange};
-      d.pinFlags = Range(r.pinType);
-      d.pinValue = Range(std::max(r.pinValue, 1));
-      d.bitIndex = int16_t(std::max(r.identifier, 0));
-      int16_t pin = 1;
-      while (pinNumbers_.count(pin)) ++pin;
-      if (pin > kMaxPins) throw Stop{kAsciiImportOutOfRange};
-      pinNumbers_.insert(pin);
-      d.pinNumber = pin;
-      nodePin_ = pin;
-      nodeAttributes_ = r.pinAttributes.substr(0, kAttributesMax);
-      break;
-    }
-    default:
-      break;
-  }
-  SheetElement* head = nullptr;
-  SheetElement* tail = nullptr;
-  SheetElement* e = NewElementFromStored(&head, &tail, d);
-  if (vertices) DisposeHandle(vertices);
-  if (!e) throw Stop{kAsciiImportNoMemory};
-  e->head.elementFlags[0] |= r.elementFlags[0];
-  e->head.elementFlags[1] |= r.elementFlags[1];
+  SheetElement* e = NewElement(r);
+  if (!e) return;
   if (r.number > 0) {
     if (definitions_.count(r.number)) {
       DisposeSheetElement(e);
@@ -260,39 +160,10 @@ void Import::Element(const AsciiRecord& r) {
   }
 }
 
-// A text with its attributes applied, its string interned and its anchor at
-// the (scaled) point.
 SheetText* Import::NewText(int16_t kind, const AsciiTextAttributes& a, SheetText** head,
                            SheetText** tail, bool withOffset, int16_t owner) {
-  SheetText* t = NewSheetText(head, tail);
-  if (!t) throw Stop{kAsciiImportNoMemory};
-  t->stored.textKind = kind;
-  t->stored.ownerId = owner;
-  uint16_t flags = a.flags;
-  if (a.rotation == kAsciiRotationVertical) {
-    flags |= kTextFlagRotated270;
-  } else {
-    if (a.rotation == 90 || a.rotation == 270) flags |= kTextFlagRotated90;
-    if (a.rotation >= 180) flags |= kTextFlagRotated180;
-  }
-  SetTextFlagsWord(t, flags);
-  int32_t number = a.style > 0 ? a.style : 1;
-  t->style = FindTextStyleByNumber(sheet_->textStyles, number);
-  if (!t->style) {
-    t->style = sheet_->currentTextStyle;
-    throw Stop{kAsciiImportUndefinedStyle};
-  }
-  std::string string = a.string.substr(0, 255);
-  if (kind > 0 && !(flags & kTextFlagFree) && !nodeAttributes_.empty())
-    string = JoinNameWithSeparator(string, nodeAttributes_);
-  if (kind > 0 && !(flags & kTextFlagFree) && a.string.empty())
-    SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) | kTextFlagHidden));
-  t->stored.bounds = Rect{0, 0, 0, 0};
-  SetSheetTextString(t, sheet_->namePool, string.substr(0, 255));
-  Point target = ScalePoint(a.anchor, withOffset);
-  Point anchor = DefaultTextAnchor(t);
-  OffsetRect(&t->stored.bounds, int16_t(target.h - anchor.h), int16_t(target.v - anchor.v));
-  return t;
+  return NewTextIn(kind, a, head, tail, withOffset, owner, sheet_->textStyles, sheet_->namePool,
+                   sheet_->currentTextStyle);
 }
 
 void Import::Text(const AsciiRecord& r) {
