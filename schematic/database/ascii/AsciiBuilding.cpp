@@ -50,7 +50,7 @@ TextStyle* AsciiBuilding::NewStyle(const AsciiRecord& r) const {
   SetTextStyleSize(style, size);
   SetTextStyleFace(style, int16_t(r.value2 & 0x7F));
   style->value = r.number;
-  if (!windows_) InitTextStyleRecord(style, true);
+  if (!windows_ && convertOtherPlatformStyles_) InitTextStyleRecord(style, true);
   return style;
 }
 

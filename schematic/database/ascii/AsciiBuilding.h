@@ -46,6 +46,9 @@ class AsciiBuilding {
   AsciiPoint offset_;
   bool offsetOn_ = false;
   bool windows_ = false;
+  // Styles of a file without "*PLATFORM WINDOWS" take the sizes of the other
+  // platform (a sheet); a library's keep theirs and only measure anew.
+  bool convertOtherPlatformStyles_ = true;
   std::set<int32_t> pinNumbers_;  // NODE pin numbers taken in the decal, definitions or item
   int16_t nodePin_ = 0;           // the last NODE's pin number
   std::string nodeAttributes_;

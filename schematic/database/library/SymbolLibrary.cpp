@@ -460,8 +460,13 @@ OSErr BuildSymbolBlock(const LibrarySymbolRecord* symbol, Point origin, std::vec
     else AppendNode(list, first), ++styleCount;
     for (void* node = FirstNode(symbol->textStyles); !err && node; node = NextNode(symbol->textStyles, node)) {
       TextStyle* copy = NewTextStyle(gApplicationZone, static_cast<TextStyle*>(node));
-      if (!copy) err = kErrNoMemory;
-      else AppendNode(list, copy), ++styleCount;
+      if (!copy) {
+        err = kErrNoMemory;
+      } else {
+        // The texts name their style by this number.
+        copy->value = static_cast<TextStyle*>(node)->value;
+        AppendNode(list, copy), ++styleCount;
+      }
     }
   }
   if (!err) err = WriteTextStyleList(list, stream);
