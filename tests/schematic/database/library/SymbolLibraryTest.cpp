@@ -4,6 +4,7 @@
 // and block checks, and saves that never leave the library half-written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -151,6 +152,36 @@ TEST_F(SymbolLibraryFile, SymbolsWrittenHereReadBackEqual) {
   for (SheetText* t = saved.firstText; t; t = t->next) OffsetRect(&t->stored.bounds, 0, -10);
   EXPECT_EQ(DescribeSymbol(read), DescribeSymbol(saved));
   EXPECT_EQ(read.componentFlags[0] & kComponentPlainGraphic, 0);
+}
+
+// Texts of a second style name it by its number: the stored styles keep
+// their numbers (they were all stored as 0, and the symbol did not read back).
+// The model's text and code blocks and its static count ride along.
+TEST_F(SymbolLibraryFile, ASecondStyleAndTheModelBlocksReadBack) {
+  OpenNew();
+  LibrarySymbolRecord& saved = Symbol("GATE", 1);
+  TextStyle* big = NewTextStyle(gApplicationZone, DefaultTextStyle());
+  SetTextStyleSize(big, 24);
+  AppendNode(saved.textStyles, big);
+  saved.lastText->style = big;
+  saved.modelText = NewHandle(5);
+  std::memcpy(HandleData(saved.modelText), "MODEL", 5);
+  saved.modelCode = NewHandle(2);
+  std::memcpy(HandleData(saved.modelCode), "\x01\x02", 2);
+  saved.staticCount = 12;
+  ASSERT_EQ(Save(saved), noErr);
+  LibrarySymbolRecord& read = Read(1);
+  std::vector<int32_t> sizes;
+  for (const SheetText* t = read.firstText; t; t = t->next) sizes.push_back(t->style ? t->style->size : -1);
+  std::vector<int32_t> savedSizes;
+  for (const SheetText* t = saved.firstText; t; t = t->next) savedSizes.push_back(t->style ? t->style->size : -1);
+  EXPECT_EQ(sizes, savedSizes);
+  EXPECT_NE(std::find(sizes.begin(), sizes.end(), 24), sizes.end());
+  ASSERT_NE(read.modelText, 0u);
+  EXPECT_EQ(std::string(HandleData(read.modelText), size_t(GetHandleSize(read.modelText))), "MODEL");
+  ASSERT_NE(read.modelCode, 0u);
+  EXPECT_EQ(std::string(HandleData(read.modelCode), size_t(GetHandleSize(read.modelCode))), "\x01\x02");
+  EXPECT_EQ(read.staticCount, 12);
 }
 
 TEST_F(SymbolLibraryFile, TheOtherByteOrdersTwinReadsTheSame) {
