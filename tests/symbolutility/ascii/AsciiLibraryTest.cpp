@@ -5,6 +5,7 @@
 // node of an item is refused; failing writes leave every file whole.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "schematic/database/library/SymbolLibrary.h"
 #include "symbolutility/ascii/AsciiLibraryReader.h"
 #include "symbolutility/ascii/AsciiLibraryWriter.h"
+#include "tests/schematic/support/SheetFixtures.h"
 #include "tests/symbolutility/AsciiLibraryFixtures.h"
 
 using testing_platform::ReadWholeFile;
@@ -123,6 +125,70 @@ TEST_F(AsciiLibrary, AnEmptyLibraryIsItsHeaderAndEnd) {
   FSSpec spec = Spec("empty.SLB");
   ASSERT_EQ(CreateSymbolLibraryFile(&spec, nullptr), noErr);
   EXPECT_EQ(Written("empty.SLB", kAsciiVersion36), LibraryText(kAsciiVersion36, 0));
+}
+
+// A library of one test symbol carrying a model, saved with the library code.
+void SaveSymbolWithModel(const FSSpec& spec, const std::string& text, const std::string& code) {
+  ASSERT_EQ(CreateSymbolLibraryFile(&spec, nullptr), noErr);
+  ASSERT_EQ(OpenSymbolLibrary(&spec), noErr);
+  LibrarySymbolRecord symbol = sheet_fixture::BuildTestSymbol("MODEL", 1, 9);
+  symbol.modelText = NewHandle(int32_t(text.size()));
+  std::memcpy(HandleData(symbol.modelText), text.data(), text.size());
+  symbol.modelCode = NewHandle(int32_t(code.size()));
+  std::memcpy(HandleData(symbol.modelCode), code.data(), code.size());
+  SymbolSaveState state;
+  EXPECT_EQ(SaveLibrarySymbol(&symbol, &state, nullptr), noErr);
+  DisposeLibrarySymbol(&symbol);
+  CloseSymbolLibrary();
+}
+
+// Words wrap once the column passes 75 (the comma stays behind); an odd
+// block 1 is padded with a zero byte that reading takes off again.
+TEST_F(AsciiLibrary, ModelWordsWrapPast75AndReadBackWhole) {
+  FSSpec spec = Spec("model.SLB");
+  SaveSymbolWithModel(spec, std::string(39, 'A'), "\x01\x02\x03");
+  const std::string text = Written("model.SLB", kAsciiVersion36);
+  std::string first = "          $4141";
+  for (int i = 0; i < 10; ++i) first += ",$4141";
+  std::string second = "          $4141";
+  for (int i = 0; i < 7; ++i) second += ",$4141";
+  const std::string expected = "       LOGIC\r\n" + first + ",\r\n" + second + ",$4100;\r\n          $0201\r\n";
+  EXPECT_NE(text.find(expected), std::string::npos) << text;
+
+  files_.SaveFile(scratch_.File("back.SLB"));
+  ASSERT_EQ(Read(text).errorCode, 0);
+  FSSpec back = Spec("back.SLB");
+  ASSERT_EQ(OpenSymbolLibrary(&back), noErr);
+  LibrarySymbolRecord symbol{};
+  ASSERT_EQ(ReadLibrarySymbol(gOpenSymbolLibrary, 1, &symbol), noErr);
+  EXPECT_EQ(std::string(HandleData(symbol.modelText), size_t(GetHandleSize(symbol.modelText))), std::string(39, 'A'));
+  // Only the whole words of block 2 are written.
+  EXPECT_EQ(std::string(HandleData(symbol.modelCode), size_t(GetHandleSize(symbol.modelCode))), "\x01\x02");
+  DisposeLibrarySymbol(&symbol);
+}
+
+// "Editabe text only": the text as stored between LOGICTEXT: and its end
+// word; read back it ends in one CR; "Don't save models" writes neither.
+TEST_F(AsciiLibrary, ModelTextOnlyAndNoModels) {
+  FSSpec spec = Spec("model.SLB");
+  SaveSymbolWithModel(spec, "R1 1 2\r.END", "\x01\x02");
+  ASSERT_EQ(OpenSymbolLibrary(&spec), noErr);
+  std::string textOnly, none;
+  FormatAsciiLibrary(gOpenSymbolLibrary, {kAsciiVersion36, kAsciiModelTextOnly}, &textOnly);
+  FormatAsciiLibrary(gOpenSymbolLibrary, {kAsciiVersion36, kAsciiNoModels}, &none);
+  CloseSymbolLibrary();
+  EXPECT_NE(textOnly.find("       LOGICTEXT:R1 1 2\r.END\r\n_END_LOGIC_TEXT_\r\n"), std::string::npos) << textOnly;
+  EXPECT_EQ(none.find("LOGIC"), std::string::npos);
+
+  files_.SaveFile(scratch_.File("back.SLB"));
+  ASSERT_EQ(Read(textOnly).errorCode, 0);
+  FSSpec back = Spec("back.SLB");
+  ASSERT_EQ(OpenSymbolLibrary(&back), noErr);
+  LibrarySymbolRecord symbol{};
+  ASSERT_EQ(ReadLibrarySymbol(gOpenSymbolLibrary, 1, &symbol), noErr);
+  EXPECT_EQ(std::string(HandleData(symbol.modelText), size_t(GetHandleSize(symbol.modelText))), "R1 1 2\r.END\r");
+  EXPECT_EQ(symbol.modelCode, 0u);
+  DisposeLibrarySymbol(&symbol);
 }
 
 TEST_F(AsciiLibrary, The129thNodeOfAnItemIsRefused) {
