@@ -217,6 +217,20 @@ void AbandonSafeWrite(SafeWrite* write) {
   write->temporaryPath.clear();
 }
 
+OSErr SafeWriteWholeFile(const FSSpec* target, const void* bytes, int32_t count) {
+  SafeWrite write;
+  OSErr err = BeginSafeWrite(target, &write);
+  if (err) return err;
+  int32_t written = count;
+  err = FSWrite(write.refNum, &written, bytes);
+  if (!err && written != count) err = kErrDiskFull;
+  if (err) {
+    AbandonSafeWrite(&write);
+    return err;
+  }
+  return CommitSafeWrite(&write);
+}
+
 OSErr CopyIntoSafeWrite(const FSSpec* source, SafeWrite* write) {
   int16_t in = 0;
   OSErr err = FSpOpenDF(source, fsRdPerm, &in);

@@ -69,6 +69,10 @@ OSErr CommitSafeWrite(SafeWrite* write);
 // Closes and removes the temporary file; the target is as it was.
 void AbandonSafeWrite(SafeWrite* write);
 
+// The whole file at once: begun, the bytes written, committed (abandoned on
+// a failed or short write). 0 or the first error; the target is then as it was.
+OSErr SafeWriteWholeFile(const FSSpec* target, const void* bytes, int32_t count);
+
 // Copies a file's whole contents into the temporary file at its position (a
 // write that changes part of a file starts from the old contents).
 OSErr CopyIntoSafeWrite(const FSSpec* source, SafeWrite* write);

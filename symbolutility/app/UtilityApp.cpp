@@ -8,6 +8,8 @@
 #include "schematic/database/files/SheetFile.h"
 #include "schematic/editor/libraries/LibraryFileDialogs.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
+#include "symbolutility/ascii/AsciiLibraryReader.h"
+#include "symbolutility/ascii/AsciiLibraryWriter.h"
 #include "symbolutility/shell/UtilityShell.h"
 #include "symbolutility/updaters/UpdaterCommands.h"
 
@@ -31,7 +33,11 @@ bool QuitUtilityFromSystem() {
 bool ReopenUtility() { return true; }
 
 // Each room of the program puts its commands into the shell's table.
-void InstallUtilityCommands() { InstallUpdaterCommands(); }
+void InstallUtilityCommands() {
+  gUtilityCommands.importAsciiLibrary = ImportAsciiLibrary;
+  gUtilityCommands.exportLibraryToAscii = ExportLibraryToAscii;
+  InstallUpdaterCommands();
+}
 
 }  // namespace
 

@@ -107,4 +107,38 @@ quit
   EXPECT_EQ(uint8_t(updated[16]) | uint8_t(updated[17]) << 8, 1);  // the damaged item has no entry
 }
 
+// An ASCII library handed over becomes a library; Convert Library to ASCII
+// writes it back for the target chosen in the options dialog.
+TEST(SymbolUtilityRun, ConvertsAnAsciiLibraryHandedOverAndWritesItBack) {
+  ScratchFolder scratch;
+  const std::string stars(52, '*');
+  const std::string item = stars + "\r\n\r\n*ITEM \"R\" CLASS=3\r\n       STYLE (1) \"Arial\" SIZE=10\r\n"
+                           "       RECT [0,0,20,10]\r\n"
+                           "       NODE [0,5] [-9,5]\r\n            PINNUMBER [-8,3] \"1\"\r\n\r\n";
+  auto library = [&](const char* version, const char* platform) {
+    return "*QUORL_VODEVAVORE\r\n*LIBRARY\r\n\r\n*VERSION        " + std::string(version) + "\r\n" +
+           platform + "*UNITS          72\r\n\r\n" + item + stars + "\r\n\r\n*END\r\n";
+  };
+  WriteWholeFile(scratch.File("parts.ASC"), library("03.60", "*PLATFORM       WINDOWS\r\n"));
+  const std::string script = R"(# the handed-over file asks where its library goes
+file "parts.1.SLB"
+idle
+expect-file "parts.1.SLB"
+# back to ASCII for release 3.4
+file "parts.1.SLB"
+dialog 1004
+  pick 3 1
+  hit 1
+end
+file "back.ASC"
+choose 253
+expect-file "back.ASC"
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_SYMBOLUTILITY, scratch, script, {"parts.ASC"}, "su");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("back.ASC")), library("03.40", ""));
+}
+
 }  // namespace

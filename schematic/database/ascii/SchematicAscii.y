@@ -390,7 +390,10 @@ library_record : item | units | grid | platform ;
 item          : item_open item_contents                  { ItemEnd } ;
 item_open     : item_head item_options                   { ItemOpen } ;
 item_head     : "*ITEM"                                  { ItemHead } ;
-item_options  : decal_option | item_options decal_option ;
+item_options  : item_option | item_options item_option ;
+item_option   : decal_option
+              | "ACTION=" NUMBER                         { ItemAction }
+              ;
 item_contents : item_content | item_contents item_content ;
 item_content  : element | library_style | library_logic
               | "LOGICTEXT:"                             { LogicText }

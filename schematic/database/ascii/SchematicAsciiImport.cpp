@@ -5,6 +5,8 @@
 #include "schematic/database/ascii/SchematicAsciiImport.h"
 #include "schematic/database/ascii/SchematicAsciiImportInternal.h"
 
+#include "schematic/database/ascii/AsciiBuilding.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -83,83 +85,12 @@ void Import::Where(SheetText*** head, SheetText*** tail) {
   }
 }
 
-void Import::Style(const AsciiRecord& r) {
-  const int16_t size = int16_t(std::clamp<int32_t>(ScaleValue(r.value), 1, 127));
-  TextStyle* style = NewTextStyle(gApplicationZone, DefaultTextStyle());
-  if (!style) throw Stop{kAsciiImportNoMemory};
-  unsigned char name[256];
-  StringToPStr(r.text.substr(0, 255), name);
-  SetTextStyleFontName(style, name);
-  SetTextStyleSize(style, size);
-  SetTextStyleFace(style, int16_t(r.value2 & 0x7F));
-  style->value = r.number;
-  PushNode(sheet_->textStyles, style);
-  if (!windows_) InitTextStyleRecord(style, true);
-}
+void Import::Style(const AsciiRecord& r) { PushNode(sheet_->textStyles, NewStyle(r)); }
 
 void Import::Element(const AsciiRecord& r) {
   if (r.number != 0 && (r.number < 1 || r.number > INT16_MAX)) throw Stop{kAsciiImportOutOfRange};
-  nodeAttributes_.clear();
-  SheetElementDescription d{};
-  d.kind = r.elementKind;
-  d.pen = ScalePen(r.pen);
-  d.a = ScalePoint(r.points[0], false);
-  d.b = ScalePoint(r.points[1], false);
-  d.filled = (r.elementFlags[0] & kAsciiFilled) != 0;
-  Handle vertices = 0;
-  switch (r.elementKind) {
-    case kElementArrow: {
-      int16_t size = 0, angle = 0;
-      GetArrowHeadShape(d.pen, &size, &angle);
-      d.headSize = r.params[0] < 0 ? size : ScaleValue(r.params[0]);
-      d.headAngle = r.params[1] < 0 ? angle : Range(r.params[1]);
-      break;
-    }
-    case kElementRoundRect:
-      d.cornerWidth = ScaleTextSize(r.params[0]);
-      d.cornerHeight = ScaleTextSize(r.params[1]);
-      break;
-    case kElementArc:
-      d.startAngle = Range(r.params[0]);
-      d.arcAngle = Range(r.params[1]);
-      break;
-    case kElementPoly: {
-      if (r.vertices.size() < 2) return;  // two make a LINE already; fewer make nothing
-      std::vector<Point> scaled;
-      for (const AsciiPoint& v : r.vertices) scaled.push_back(ScalePoint(v, false));
-      vertices = NewHandle(Size(scaled.size() * sizeof(Point)));
-      if (!vertices) throw Stop{kAsciiImportNoMemory};
-      std::memcpy(HandleData(vertices), scaled.data(), scaled.size() * sizeof(Point));
-      d.vertexCount = int16_t(r.vertices.size());
-      d.vertices = vertices;
-      break;
-    }
-    case kElementNode: {
-      d.pen = r.dot > 0 || r.pen > 0 ? int16_t(ScaleValue(r.dot) + 1) : 1;
-      if (d.pen > kMaxDot || d.pen < 1) throw Stop{kAsciiImportOutOfRange};
-      if (r.identifier > kMaxBitIndex) throw Stop{kAsciiImportOutOfRange};
-      d.pinFlags = Range(r.pinType);
-      d.pinValue = Range(std::max(r.pinValue, 1));
-      d.bitIndex = int16_t(std::max(r.identifier, 0));
-      int16_t pin = 1;
-      while (pinNumbers_.count(pin)) ++pin;
-      if (pin > kMaxPins) throw Stop{kAsciiImportOutOfRange};
-      pinNumbers_.insert(pin);
-      d.pinNumber = pin;
-      nodePin_ = pin;
-      nodeAttributes_ = r.pinAttributes.substr(0, kAttributesMax);
-      break;
-    }
-    default:
-      break;
-  }
-  SheetElement* head = nullptr;
-  SheetElement* tail = nullptr;
-  SheetElement* e = NewElementFromStored(&head, &tail, d);
-  if (vertices) DisposeHandle(vertices);
-  if (!e) throw Stop{kAsciiImportNoMemory};
-  e->head.elementFlags[0] |= r.elementFlags[0];
-  e->head.elementFlags[1] |= r.elementFlags[1];
+  SheetElement* e = NewElement(r);
+  if (!e) return;
   if (r.number > 0) {
     if (definitions_.count(r.number)) {
       DisposeSheetElement(e);
@@ -178,39 +109,10 @@ void Import::Element(const AsciiRecord& r) {
   }
 }
 
-// A text with its attributes applied, its string interned and its anchor at
-// the (scaled) point.
 SheetText* Import::NewText(int16_t kind, const AsciiTextAttributes& a, SheetText** head,
                            SheetText** tail, bool withOffset, int16_t owner) {
-  SheetText* t = NewSheetText(head, tail);
-  if (!t) throw Stop{kAsciiImportNoMemory};
-  t->stored.textKind = kind;
-  t->stored.ownerId = owner;
-  uint16_t flags = a.flags;
-  if (a.rotation == kAsciiRotationVertical) {
-    flags |= kTextFlagRotated270;
-  } else {
-    if (a.rotation == 90 || a.rotation == 270) flags |= kTextFlagRotated90;
-    if (a.rotation >= 180) flags |= kTextFlagRotated180;
-  }
-  SetTextFlagsWord(t, flags);
-  int32_t number = a.style > 0 ? a.style : 1;
-  t->style = FindTextStyleByNumber(sheet_->textStyles, number);
-  if (!t->style) {
-    t->style = sheet_->currentTextStyle;
-    throw Stop{kAsciiImportUndefinedStyle};
-  }
-  std::string string = a.string.substr(0, 255);
-  if (kind > 0 && !(flags & kTextFlagFree) && !nodeAttributes_.empty())
-    string = JoinNameWithSeparator(string, nodeAttributes_);
-  if (kind > 0 && !(flags & kTextFlagFree) && a.string.empty())
-    SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) | kTextFlagHidden));
-  t->stored.bounds = Rect{0, 0, 0, 0};
-  SetSheetTextString(t, sheet_->namePool, string.substr(0, 255));
-  Point target = ScalePoint(a.anchor, withOffset);
-  Point anchor = DefaultTextAnchor(t);
-  OffsetRect(&t->stored.bounds, int16_t(target.h - anchor.h), int16_t(target.v - anchor.v));
-  return t;
+  return NewTextIn(kind, a, head, tail, withOffset, owner, sheet_->textStyles, sheet_->namePool,
+                   sheet_->currentTextStyle);
 }
 
 void Import::Text(const AsciiRecord& r) {

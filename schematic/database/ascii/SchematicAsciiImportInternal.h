@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kit/ElementArray.h"
+#include "schematic/database/ascii/AsciiBuilding.h"
 #include "schematic/database/ascii/SchematicAsciiImport.h"
 #include "schematic/database/ascii/SchematicAsciiReader.h"
 #include "schematic/database/connectivity/SheetNets.h"
@@ -30,11 +31,10 @@ constexpr int32_t kMaxPins = 128;
 constexpr uint8_t kComponentRefLink = 0x01;
 constexpr uint8_t kComponentTransparent = 0x02;
 
-// A stop with an import error code, thrown out of the helpers and caught
-// where the record is handled.
-struct Stop {
-  int16_t code;
-};
+// A stop with an import error code, thrown out of the helpers (and the
+// building shared with the ASCII library reader) and caught where the record
+// is handled.
+using Stop = AsciiBuildStop;
 
 // A decal: its prototype component (symbol name, class ID, flags, elements)
 // with its texts, the definitions it references and its offset.
@@ -66,7 +66,7 @@ struct Definition {
   }
 };
 
-class Import {
+class Import : public AsciiBuilding {
  public:
   explicit Import(SheetRecord* sheet, AsciiImportResult* result) : sheet_(sheet), result_(result) {}
   int16_t OnRecord(const AsciiRecord& record);
@@ -74,22 +74,6 @@ class Import {
 
  private:
   void Note(const std::string& what) { result_->notes.push_back(what); }
-  int16_t Range(int64_t v) const {
-    if (v < INT16_MIN || v > INT16_MAX) throw Stop{kAsciiImportOutOfRange};
-    return int16_t(v);
-  }
-  int16_t ScaleValue(int32_t v) const { return Range(int64_t(std::trunc(scale_ * v))); }
-  Point ScalePoint(AsciiPoint p, bool withOffset, AsciiPoint extra = {}) const {
-    int64_t h = int64_t(p.h) + extra.h, v = int64_t(p.v) + extra.v;
-    if (withOffset && offsetOn_) {
-      h += offset_.h;
-      v += offset_.v;
-    }
-    return Point{Range(int64_t(std::trunc(scale_ * double(v)))), Range(int64_t(std::trunc(scale_ * double(h))))};
-  }
-  int16_t ScalePen(int32_t w) const { return std::max<int16_t>(1, w < 0 ? 1 : ScaleValue(w)); }
-  int16_t ScaleTextSize(int32_t s) const { return s < 0 ? 18 : ScaleValue(s); }
-
   void Style(const AsciiRecord& r);
   void Element(const AsciiRecord& r);
   SheetText* NewText(int16_t kind, const AsciiTextAttributes& a, SheetText** head, SheetText** tail,
@@ -169,17 +153,10 @@ class Import {
 
   SheetRecord* sheet_;
   AsciiImportResult* result_;
-  double scale_ = 1.0;
-  AsciiPoint offset_;
-  bool offsetOn_ = false;
-  bool windows_ = false;
   int32_t definition_ = 0;
   std::map<int32_t, std::unique_ptr<Definition>> definitions_;
   std::map<int32_t, std::unique_ptr<Decal>> decals_;
   Decal* decal_ = nullptr;  // the decal being read
-  std::set<int32_t> pinNumbers_;  // NODE pin numbers taken in the decal or definitions
-  int16_t nodePin_ = 0;           // the last NODE's pin number
-  std::string nodeAttributes_;
   std::string designator_;
   std::vector<SheetComponent*> temporary_;  // components still without an id
   int16_t nextTemporary_ = -1;

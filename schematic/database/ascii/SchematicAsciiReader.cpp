@@ -1125,9 +1125,15 @@ int32_t Reader::Act(int32_t rule, const int32_t* top, int32_t* result) {
 
     // ---- The library form ----
     case kSchematicAsciiRuleItemHead:
+      decal_ = AsciiRecord();
       record.kind = kAsciiItemHeadRecord;
       return Pass(record);
+    case kSchematicAsciiRuleItemAction:
+      decal_.number = at(2, 2);
+      return 0;
     case kSchematicAsciiRuleItemOpen:
+      // The item's name, class, flag and action, as a decal's head carries them.
+      record = decal_;
       record.kind = kAsciiItemOpenRecord;
       return Pass(record);
     case kSchematicAsciiRuleItemEnd:

@@ -70,7 +70,8 @@ enum AsciiRecordKind : int16_t {
   kAsciiBusEndRecord = 37,
   kAsciiOffsetRecord = 38,         // points[0]
   kAsciiItemHeadRecord = 39,
-  kAsciiItemOpenRecord = 40,
+  kAsciiItemOpenRecord = 40,   // text: the item's name, value: class ID, flag:
+                               // transparent, number: ACTION= (0 when absent)
   kAsciiItemEndRecord = 41,       // text: the item's last LOGICTEXT: block
   kAsciiNetPrefixRecord = 42,      // text
   kAsciiRefPrefixRecord = 43,      // text

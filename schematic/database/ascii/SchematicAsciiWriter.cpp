@@ -662,17 +662,7 @@ bool ExportSchematicAscii(SheetRecord* sheet, const FSSpec* spec, const AsciiExp
     ReportSchematicError(err);
     return false;
   }
-  SafeWrite write;
-  err = BeginSafeWrite(spec, &write);
-  if (err == noErr) {
-    int32_t count = int32_t(text.size());
-    err = FSWrite(write.refNum, &count, text.data());
-    if (err == noErr && count != int32_t(text.size())) err = kErrDiskFull;
-    if (err != noErr)
-      AbandonSafeWrite(&write);
-    else
-      err = CommitSafeWrite(&write);
-  }
+  err = SafeWriteWholeFile(spec, text.data(), int32_t(text.size()));
   if (err != noErr) {
     ReportSchematicError(err);
     return false;

@@ -51,6 +51,9 @@ class SymbolReader {
     std::vector<SheetText*> texts;
     for (uint32_t i = 0; i < header.textCount; ++i) texts.push_back(ReadText());
     if (header.poolLength > 0) ReadPool(header.poolLength);
+    symbol_->modelText = ReadModelBlock(header.modelTextLength, "the model text runs past the symbol's block");
+    symbol_->modelCode = ReadModelBlock(header.modelCodeLength, "the model code runs past the symbol's block");
+    symbol_->staticCount = int16_t(4 * (header.staticQuarter & 0x1FFF));
     int32_t used = symbol_->namePool ? PoolUsed(symbol_->namePool) : kStringPoolHeaderSize;
     for (SheetText* t : texts) {
       CheckToken(t->stored.string, used);
@@ -120,6 +123,19 @@ class SymbolReader {
     if (TextStyleFlag(t->style, kStyleNotInstalled))
       SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) | kTextFlagFontReplaced));
     return t;
+  }
+
+  Handle ReadModelBlock(uint16_t length, const char* reason) {
+    if (length == 0) return 0;
+    if (length > Left()) Damaged(reason);
+    Handle block = NewHandle(length);
+    if (!block) RaiseFailure(kErrNoMemory);
+    OSErr err = ReadStreamExactly(s_, HandleData(block), length);
+    if (err) {
+      DisposeHandle(block);
+      RaiseFailure(err);
+    }
+    return block;
   }
 
   void ReadPool(uint16_t length) {
@@ -210,6 +226,8 @@ void DisposeLibrarySymbol(LibrarySymbolRecord* symbol) {
   if (symbol->textStyles) DisposeTextStyleList(symbol->textStyles);
   if (symbol->defaultStyle) DisposeTextStyle(symbol->defaultStyle);
   if (symbol->namePool) DisposeStringPool(symbol->namePool);
+  if (symbol->modelText) DisposeHandle(symbol->modelText);
+  if (symbol->modelCode) DisposeHandle(symbol->modelCode);
   std::memset(symbol, 0, sizeof *symbol);
 }
 
@@ -442,9 +460,13 @@ OSErr BuildSymbolBlock(const LibrarySymbolRecord* symbol, Point origin, std::vec
     else AppendNode(list, first), ++styleCount;
     for (void* node = FirstNode(symbol->textStyles); !err && node; node = NextNode(symbol->textStyles, node)) {
       TextStyle* copy = NewTextStyle(gApplicationZone, static_cast<TextStyle*>(node));
-      if (!copy) err = kErrNoMemory;
-      // A copy takes font, size and face only: the number the texts name it by goes along.
-      else copy->value = static_cast<TextStyle*>(node)->value, AppendNode(list, copy), ++styleCount;
+      if (!copy) {
+        err = kErrNoMemory;
+      } else {
+        // The texts name their style by this number.
+        copy->value = static_cast<TextStyle*>(node)->value;
+        AppendNode(list, copy), ++styleCount;
+      }
     }
   }
   if (!err) err = WriteTextStyleList(list, stream);
@@ -477,6 +499,15 @@ OSErr BuildSymbolBlock(const LibrarySymbolRecord* symbol, Point origin, std::vec
     std::memcpy(out->data() + at, &ph, sizeof ph);
     header.poolLength = uint16_t(used);
   }
+  const Handle models[2] = {symbol->modelText, symbol->modelCode};
+  uint16_t* lengths[2] = {&header.modelTextLength, &header.modelCodeLength};
+  for (int i = 0; i < 2; ++i) {
+    const int32_t length = models[i] ? GetHandleSize(models[i]) : 0;
+    if (length > 0xFFFF) return kErrSymbolTooMuchText;
+    if (length > 0) out->insert(out->end(), HandleData(models[i]), HandleData(models[i]) + length);
+    *lengths[i] = uint16_t(length);
+  }
+  header.staticQuarter = uint16_t(std::clamp<int32_t>(symbol->staticCount, 0, INT16_MAX) / 4);
   header.blockLength = uint32_t(out->size());
   header.classId = symbol->classId;
   header.pinNumbering = uint16_t(symbol->pinNumbering);

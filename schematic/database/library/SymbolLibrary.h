@@ -3,7 +3,8 @@
 // symbol blocks appended from 7714 on (a new library is exactly 7714 bytes).
 // A symbol block is a 32-byte header, the graphic elements (each behind its
 // length), the text styles (the default style first), the texts (28 bytes,
-// the last 4 the number of the text's style) and the name pool.
+// the last 4 the number of the text's style), the name pool and the two
+// blocks of the symbol's simulation model (its text and its code).
 //
 // The editor keeps one library open (gOpenSymbolLibrary). Its file is never
 // written in place: saving, renaming and deleting build the library's new
@@ -66,7 +67,9 @@ struct SymbolBlockHeader {
   uint16_t textCount;         // 14
   uint16_t poolLength;        // 16
   uint16_t grid;              // 18: 0 read as 9
-  uint16_t zero20[3];         // 20
+  uint16_t modelTextLength;   // 20: block 1, the simulation model's text
+  uint16_t modelCodeLength;   // 22: block 2, its code
+  uint16_t staticQuarter;     // 24: the model's static count / 4
   uint16_t styleCount;        // 26: the style list and the default style
   uint32_t zero28;            // 28: never converted
 };
@@ -125,6 +128,9 @@ struct LibrarySymbolRecord {
   TextStyleList textStyles;
   TextStyle* defaultStyle;
   StringPool namePool;
+  Handle modelText;     // block 1, none without
+  Handle modelCode;     // block 2, none without
+  int16_t staticCount;  // the model's static count (the stored quarter x 4)
 };
 // Frees the symbol's elements, texts, styles and pool and empties it.
 void DisposeLibrarySymbol(LibrarySymbolRecord* symbol);

@@ -4,6 +4,7 @@
 // and block checks, and saves that never leave the library half-written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -153,31 +154,34 @@ TEST_F(SymbolLibraryFile, SymbolsWrittenHereReadBackEqual) {
   EXPECT_EQ(read.componentFlags[0] & kComponentPlainGraphic, 0);
 }
 
-TEST_F(SymbolLibraryFile, TextsInASecondStyleKeepItWhenSaved) {
-  auto sizeOf = [](const LibrarySymbolRecord& symbol, const char* string) {
-    char buffer[64];
-    for (const SheetText* t = symbol.firstText; t; t = t->next) {
-      GetPoolCString(t->stored.string, symbol.namePool, buffer, sizeof buffer);
-      if (std::strcmp(buffer, string) == 0) return int(t->style->size);
-    }
-    return -1;
-  };
+// Texts of a second style name it by its number: the stored styles keep
+// their numbers (they were all stored as 0, and the symbol did not read back).
+// The model's text and code blocks and its static count ride along.
+TEST_F(SymbolLibraryFile, ASecondStyleAndTheModelBlocksReadBack) {
   OpenNew();
-  LibrarySymbolRecord& saved = Symbol("RES", 2);
-  // The "NOTE" text in a style of its own, the list's second.
+  LibrarySymbolRecord& saved = Symbol("GATE", 1);
   TextStyle* big = NewTextStyle(gApplicationZone, DefaultTextStyle());
-  ASSERT_NE(big, nullptr);
   SetTextStyleSize(big, 24);
   AppendNode(saved.textStyles, big);
-  for (SheetText* t = saved.firstText; t; t = t->next) {
-    char buffer[64];
-    GetPoolCString(t->stored.string, saved.namePool, buffer, sizeof buffer);
-    if (std::strcmp(buffer, "NOTE") == 0) t->style = big;
-  }
+  saved.lastText->style = big;
+  saved.modelText = NewHandle(5);
+  std::memcpy(HandleData(saved.modelText), "MODEL", 5);
+  saved.modelCode = NewHandle(2);
+  std::memcpy(HandleData(saved.modelCode), "\x01\x02", 2);
+  saved.staticCount = 12;
   ASSERT_EQ(Save(saved), noErr);
   LibrarySymbolRecord& read = Read(1);
-  EXPECT_EQ(sizeOf(read, "NOTE"), 24);
-  EXPECT_EQ(sizeOf(read, "\\LU"), sizeOf(saved, "\\LU"));
+  std::vector<int32_t> sizes;
+  for (const SheetText* t = read.firstText; t; t = t->next) sizes.push_back(t->style ? t->style->size : -1);
+  std::vector<int32_t> savedSizes;
+  for (const SheetText* t = saved.firstText; t; t = t->next) savedSizes.push_back(t->style ? t->style->size : -1);
+  EXPECT_EQ(sizes, savedSizes);
+  EXPECT_NE(std::find(sizes.begin(), sizes.end(), 24), sizes.end());
+  ASSERT_NE(read.modelText, 0u);
+  EXPECT_EQ(std::string(HandleData(read.modelText), size_t(GetHandleSize(read.modelText))), "MODEL");
+  ASSERT_NE(read.modelCode, 0u);
+  EXPECT_EQ(std::string(HandleData(read.modelCode), size_t(GetHandleSize(read.modelCode))), "\x01\x02");
+  EXPECT_EQ(read.staticCount, 12);
 }
 
 TEST_F(SymbolLibraryFile, TheOtherByteOrdersTwinReadsTheSame) {

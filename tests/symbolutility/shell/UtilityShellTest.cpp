@@ -1,0 +1,137 @@
+// The utility's shell: the menu rules by the type of the front window, the
+// command road into the rooms' command table, and documents handed over or
+// dropped, each reaching the conversion its type or contents asks for.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/testing/ScriptedPresenter.h"
+#include "platform/testing/Testing.h"
+#include "platform/ui/ViewSupport.h"
+#include "platform/ui/Windows.h"
+#include "schematic/database/library/SymbolLibrary.h"
+#include "symbolutility/shell/UtilityShell.h"
+
+using testing_platform::WriteWholeFile;
+
+namespace {
+
+std::vector<std::string> gCalls;
+
+void Record(const char* what, const FSSpec* file) {
+  gCalls.push_back(std::string(what) + (file ? " " + FSSpecName(*file) : std::string()));
+}
+
+class UtilityShell : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gCalls.clear();
+    gUtilityCommands = UtilityCommands{};
+    gUtilityCommands.updateSchematicFile = [](const FSSpec* f) { Record("sheet", f); };
+    gUtilityCommands.updateSymbolLibrary = [](const FSSpec* f) { Record("old library", f); };
+    gUtilityCommands.importAsciiLibrary = [](const FSSpec* f) { Record("ascii", f); };
+    gUtilityCommands.sortLibraryDevices = [](const FSSpec* f) { Record("sort", f); };
+    gUtilityCommands.openDeviceMover = [] { Record("mover", nullptr); };
+    gUtilityCommands.sortCommand = [](WindowRef, uint16_t c) { Record(std::to_string(c).c_str(), nullptr); };
+  }
+  void TearDown() override {
+    for (WindowRef w : GetWindowList()) DisposeWindow(w);
+    gUtilityCommands = UtilityCommands{};
+    EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  }
+  FSSpec Spec(const std::string& name) {
+    FSSpec spec{};
+    EXPECT_EQ(FSMakeFSSpecFromPath(scratch_.File(name), &spec), noErr);
+    return spec;
+  }
+  // The enabled state the rules give each command with that window in front.
+  static std::vector<int> Enabled(int16_t frontType) {
+    if (frontType) {
+      Rect bounds{40, 40, 200, 300};
+      NewDocumentWindow(&bounds, "front", true, frontType, 0, nullptr, nullptr);
+    }
+    std::vector<int> states;
+    unsigned char text[256] = {};
+    for (uint16_t command : {200, 208, 250, 255, 300, 301, 302, 305}) {
+      MenuAdjustRecord r{};
+      r.itemText = text;
+      r.command = command;
+      r.enabled = 1;
+      AdjustUtilityMenus(&r);
+      states.push_back(r.enabled);
+    }
+    for (WindowRef w : GetWindowList()) DisposeWindow(w);
+    return states;
+  }
+
+  testing_platform::ScratchFolder scratch_;
+  testing_platform::ScriptedPresenter presenter_;
+};
+
+TEST_F(UtilityShell, MenuRulesFollowTheFrontWindow) {
+  struct Row {
+    const char* front;
+    int16_t type;
+    std::vector<int> enabled;  // File, Exit, 250, 255, Edit, Undo, Cut, Delete
+  };
+  const Row rows[] = {
+      {"nothing", 0, {1, 1, 1, 1, 0, 0, 0, 0}},
+      {"the Device Mover", kUtilityDialogWindowType, {0, 0, 0, 0, 1, 0, 1, 1}},
+      {"the Device Sorter", kDeviceSorterWindowType, {1, 1, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const Row& row : rows) EXPECT_EQ(Enabled(row.type), row.enabled) << row.front;
+}
+
+TEST_F(UtilityShell, CommandsReachTheirRooms) {
+  struct Row {
+    uint16_t command;
+    uint8_t handled;
+    std::vector<std::string> calls;
+  };
+  const Row rows[] = {
+      {kUtilityExitCommand, 0, {}},  // the kit's standard quit
+      {kDeviceMoverCommand, 1, {"mover"}},
+      {1102, 1, {"1102"}},
+      {299, 1, {}},
+  };
+  for (const Row& row : rows) {
+    gCalls.clear();
+    MenuCommandRecord record{};
+    record.kind = kMenuCommandKind;
+    record.command = row.command;
+    EXPECT_EQ(DispatchUtilityCommand(nullptr, &record), row.handled) << row.command;
+    EXPECT_EQ(gCalls, row.calls) << row.command;
+  }
+}
+
+TEST_F(UtilityShell, DocumentsHandedOverGoByTypeAndContents) {
+  FSSpec current = Spec("current.SLB");
+  ASSERT_EQ(CreateSymbolLibraryFile(&current, nullptr), noErr);
+  WriteWholeFile(scratch_.File("old.slb"), std::string(40, '\x03'));
+  WriteWholeFile(scratch_.File("a.SCM"), "x");
+  WriteWholeFile(scratch_.File("parts.asc"), "x");
+  WriteWholeFile(scratch_.File("design.SPR"), "x");
+  for (const char* name : {"current.SLB", "old.slb", "a.SCM", "parts.asc", "design.SPR"}) {
+    FSSpec spec = Spec(name);
+    EXPECT_TRUE(OpenUtilityDocuments(&spec));
+  }
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"sort current.SLB", "old library old.slb", "sheet a.SCM",
+                                              "ascii parts.asc"}));
+}
+
+TEST_F(UtilityShell, DroppedFilesAreConvertedByTheirContents) {
+  static OldFileKind kind = OldFileKind::none;
+  gUtilityCommands.classifyOldFile = [](const FSSpec*, OSErr*) { return kind; };
+  FSSpec spec = Spec("dropped");
+  for (OldFileKind k : {OldFileKind::oldLibrary, OldFileKind::none, OldFileKind::oldSheet}) {
+    kind = k;
+    UpdateDroppedFile(&spec);
+  }
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"old library dropped", "sheet dropped"}));
+  ASSERT_FALSE(presenter_.StatusChanges().empty());
+  EXPECT_EQ(presenter_.StatusChanges().front().text, "Updating \"dropped\"...");
+  EXPECT_EQ(presenter_.StatusChanges().back().text, "");
+}
+
+}  // namespace
