@@ -254,9 +254,9 @@ OSErr ConvertLibraryItem(const std::vector<uint8_t>& file, StoredLibraryEntry* e
     if (block1.size() > 0xFFFF) OldRecordDamaged("the item's first code block is too long");
     SymbolBlockHeader header;
     std::memcpy(&header, block->data(), sizeof header);
-    header.zero20[0] = uint16_t(block1.size());
-    header.zero20[1] = uint16_t(block2.size());
-    header.zero20[2] = oldest ? 1 : h.staticCount;
+    header.modelTextLength = uint16_t(block1.size());
+    header.modelCodeLength = uint16_t(block2.size());
+    header.staticQuarter = oldest ? 1 : h.staticCount;  // the stored word as it was
     block->insert(block->end(), block1.begin(), block1.end());
     block->insert(block->end(), block2.begin(), block2.end());
     header.blockLength = uint32_t(block->size());

@@ -1,5 +1,7 @@
 #include "schematic/database/ascii/AsciiBuilding.h"
 
+#include "schematic/database/ascii/SchematicAsciiImport.h"  // the error codes
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -13,10 +15,6 @@
 
 namespace {
 
-using Stop = AsciiBuildStop;
-constexpr int16_t kAsciiImportOutOfRange = 14;
-constexpr int16_t kAsciiImportNoMemory = 17;
-constexpr int16_t kAsciiImportUndefinedStyle = 2;
 constexpr int32_t kAttributesMax = 255;
 constexpr int32_t kMaxDot = 10;
 constexpr int32_t kMaxBitIndex = 63;
@@ -25,7 +23,7 @@ constexpr int32_t kMaxPins = 128;
 }  // namespace
 
 int16_t AsciiBuilding::Range(int64_t v) const {
-  if (v < INT16_MIN || v > INT16_MAX) throw Stop{kAsciiImportOutOfRange};
+  if (v < INT16_MIN || v > INT16_MAX) throw AsciiBuildStop{kAsciiImportOutOfRange};
   return int16_t(v);
 }
 
@@ -43,7 +41,7 @@ Point AsciiBuilding::ScalePoint(AsciiPoint p, bool withOffset, AsciiPoint extra)
 TextStyle* AsciiBuilding::NewStyle(const AsciiRecord& r) const {
   const int16_t size = int16_t(std::clamp<int32_t>(ScaleValue(r.value), 1, 127));
   TextStyle* style = NewTextStyle(gApplicationZone, DefaultTextStyle());
-  if (!style) throw Stop{kAsciiImportNoMemory};
+  if (!style) throw AsciiBuildStop{kAsciiImportNoMemory};
   unsigned char name[256];
   StringToPStr(r.text.substr(0, 255), name);
   SetTextStyleFontName(style, name);
@@ -84,7 +82,7 @@ SheetElement* AsciiBuilding::NewElement(const AsciiRecord& r) {
       std::vector<Point> scaled;
       for (const AsciiPoint& v : r.vertices) scaled.push_back(ScalePoint(v, false));
       vertices = NewHandle(Size(scaled.size() * sizeof(Point)));
-      if (!vertices) throw Stop{kAsciiImportNoMemory};
+      if (!vertices) throw AsciiBuildStop{kAsciiImportNoMemory};
       std::memcpy(HandleData(vertices), scaled.data(), scaled.size() * sizeof(Point));
       d.vertexCount = int16_t(r.vertices.size());
       d.vertices = vertices;
@@ -92,14 +90,14 @@ SheetElement* AsciiBuilding::NewElement(const AsciiRecord& r) {
     }
     case kElementNode: {
       d.pen = r.dot > 0 || r.pen > 0 ? int16_t(ScaleValue(r.dot) + 1) : 1;
-      if (d.pen > kMaxDot || d.pen < 1) throw Stop{kAsciiImportOutOfRange};
-      if (r.identifier > kMaxBitIndex) throw Stop{kAsciiImportOutOfRange};
+      if (d.pen > kMaxDot || d.pen < 1) throw AsciiBuildStop{kAsciiImportOutOfRange};
+      if (r.identifier > kMaxBitIndex) throw AsciiBuildStop{kAsciiImportOutOfRange};
       d.pinFlags = Range(r.pinType);
       d.pinValue = Range(std::max(r.pinValue, 1));
       d.bitIndex = int16_t(std::max(r.identifier, 0));
       int16_t pin = 1;
       while (pinNumbers_.count(pin)) ++pin;
-      if (pin > kMaxPins) throw Stop{kAsciiImportOutOfRange};
+      if (pin > kMaxPins) throw AsciiBuildStop{kAsciiImportOutOfRange};
       pinNumbers_.insert(pin);
       d.pinNumber = pin;
       nodePin_ = pin;
@@ -113,7 +111,7 @@ SheetElement* AsciiBuilding::NewElement(const AsciiRecord& r) {
   SheetElement* tail = nullptr;
   SheetElement* e = NewElementFromStored(&head, &tail, d);
   if (vertices) DisposeHandle(vertices);
-  if (!e) throw Stop{kAsciiImportNoMemory};
+  if (!e) throw AsciiBuildStop{kAsciiImportNoMemory};
   e->head.elementFlags[0] |= r.elementFlags[0];
   e->head.elementFlags[1] |= r.elementFlags[1];
   return e;
@@ -125,7 +123,7 @@ SheetText* AsciiBuilding::NewTextIn(int16_t kind, const AsciiTextAttributes& a, 
                                     bool withOffset, int16_t owner, TextStyleList styles, StringPool pool,
                                     TextStyle* fallback) {
   SheetText* t = NewSheetText(head, tail);
-  if (!t) throw Stop{kAsciiImportNoMemory};
+  if (!t) throw AsciiBuildStop{kAsciiImportNoMemory};
   t->stored.textKind = kind;
   t->stored.ownerId = owner;
   uint16_t flags = a.flags;
@@ -140,7 +138,7 @@ SheetText* AsciiBuilding::NewTextIn(int16_t kind, const AsciiTextAttributes& a, 
   t->style = FindTextStyleByNumber(styles, number);
   if (!t->style) {
     t->style = fallback;
-    throw Stop{kAsciiImportUndefinedStyle};
+    throw AsciiBuildStop{kAsciiImportUndefinedStyle};
   }
   std::string string = a.string.substr(0, 255);
   if (kind > 0 && !(flags & kTextFlagFree) && !nodeAttributes_.empty())

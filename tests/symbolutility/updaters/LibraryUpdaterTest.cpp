@@ -143,9 +143,9 @@ TEST_F(LibraryUpdater, EveryOldVersionConvertsIntoALibraryTheReaderOpens) {
     std::string bytes = ReadWholeFile(scratch_.File("New.SLB"));
     SymbolBlockHeader h;
     std::memcpy(&h, bytes.data() + lib.entries[0].stored.blockOffset, sizeof h);
-    EXPECT_EQ(h.zero20[0], c.oldestItem ? 1 : 0);   // block 1: the 0xFF put in front
-    EXPECT_EQ(h.zero20[1], c.oldestItem ? 12 : 0);  // block 2: the standard code block
-    EXPECT_EQ(h.zero20[2], c.oldestItem ? 1 : 3);
+    EXPECT_EQ(uint16_t(h.modelTextLength), c.oldestItem ? 1 : 0);   // block 1: the 0xFF put in front
+    EXPECT_EQ(uint16_t(h.modelCodeLength), c.oldestItem ? 12 : 0);  // block 2: the standard code block
+    EXPECT_EQ(uint16_t(h.staticQuarter), c.oldestItem ? 1 : 3);
   }
 }
 
@@ -159,8 +159,8 @@ TEST_F(LibraryUpdater, AnItemWithAFirstCodeBlockButNoSecondGetsTheStandardOne) {
   uint32_t at = lib.entries[0].stored.blockOffset;
   SymbolBlockHeader h;
   std::memcpy(&h, bytes.data() + at, sizeof h);
-  ASSERT_EQ(h.zero20[0], 3);
-  ASSERT_EQ(h.zero20[1], 12);
+  ASSERT_EQ(uint16_t(h.modelTextLength), 3);
+  ASSERT_EQ(uint16_t(h.modelCodeLength), 12);
   EXPECT_EQ(bytes.substr(at + h.blockLength - 15, 3), std::string("\1\2\3", 3));
   EXPECT_EQ(bytes.substr(at + h.blockLength - 12), std::string("\0\0\x20\x6F\0\x04\x30\xBC\0\x05\x4E\x75", 12));
 }

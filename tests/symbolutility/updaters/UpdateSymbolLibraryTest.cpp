@@ -20,10 +20,10 @@ namespace {
 
 class UpdateSymbolLibraryCommand : public ::testing::Test {
  protected:
-  // The confirmation dialog's layout is the schematic editor's.
+  // The confirmation dialog's layout is the utility's own.
   void SetUp() override {
     previous_ = ResourceProgram();
-    SetResourceProgram("circuiteditor");
+    SetResourceProgram("symbolutility");
   }
   void TearDown() override { SetResourceProgram(previous_); }
   FSSpec Write(const std::string& name, const std::vector<uint8_t>& bytes) {
