@@ -39,6 +39,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<SymbolLibraryEntry> entries;
   FUZZ_CHECK(ReadSymbolLibraryFile(&spec, &header, &entries) == noErr);
   FUZZ_CHECK(entries.size() == old.size());
+  // A block's length is read in the byte order of the first entry naming it,
+  // as the compression reads it (two entries may name one block in both orders).
+  std::map<uint32_t, uint32_t> oldLengths;  // old offset -> length
+  for (const SymbolLibraryEntry& e : old) {
+    if (!e.stored.blockOffset || oldLengths.count(e.stored.blockOffset)) continue;
+    uint32_t length = 0;
+    std::memcpy(&length, before.data() + e.stored.blockOffset, 4);
+    if (!(e.stored.flags & kEntryLittleEndian)) length = __builtin_bswap32(length);
+    oldLengths[e.stored.blockOffset] = length;
+  }
   std::map<uint32_t, uint32_t> lengths;  // new offset -> length, from the block ends
   int64_t packed = kSymbolBlocksOffset;
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -47,9 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(std::memcmp(was.name, now.name, sizeof was.name) == 0 && was.flags == now.flags &&
                was.classId == now.classId && (was.blockOffset == 0) == (now.blockOffset == 0));
     if (!was.blockOffset) continue;
-    uint32_t length = 0;
-    std::memcpy(&length, before.data() + was.blockOffset, 4);
-    if (!(was.flags & kEntryLittleEndian)) length = __builtin_bswap32(length);
+    const uint32_t length = oldLengths.at(was.blockOffset);
     FUZZ_CHECK(after.compare(now.blockOffset, length, before, was.blockOffset, length) == 0);
     if (lengths.emplace(now.blockOffset, length).second) packed += length;
   }

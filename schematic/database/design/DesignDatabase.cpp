@@ -379,7 +379,7 @@ struct Collector {
   void CollectComponentFields(SheetRecord* sheet, SheetComponent* component, int32_t index) {
     Progress(true, false);
     if (db->ecoMode) {
-      db->components[size_t(index)].instances.emplace_back(sheet->stored.drawingNumber, component->stored.serial);
+      db->components[size_t(index)].instances.emplace_back(uint32_t(sheet->stored.drawingNumber), uint32_t(component->stored.serial));
       db->SetComponentField(index, -1, "");
     }
     const int32_t id = component->stored.componentId;

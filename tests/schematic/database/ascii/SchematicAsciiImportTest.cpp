@@ -93,7 +93,7 @@ TEST_F(SchematicAsciiImportTest, ObjectsOfEveryKindBecomeASheet) {
   SheetRecord* sheet = Import(text);
   ASSERT_NE(sheet, nullptr) << AsciiImportErrorText(result_.errorCode) << " line " << result_.errorLine;
   EXPECT_EQ(sheet->stored.gridStep, 12);
-  EXPECT_EQ(sheet->stored.drawingNumber, 1234u);
+  EXPECT_EQ(uint32_t(sheet->stored.drawingNumber), 1234u);
   EXPECT_EQ(sheet->stored.netNamePrefix[0], 1);
   EXPECT_EQ(sheet->stored.netNamePrefix[1], 'N');
 

@@ -67,7 +67,7 @@ TEST_F(AsciiCommandsTest, OpeningAnAsciiFileAsksAndImportsItIntoAnUntitledSheet)
   presenter_.ExpectDialog(kQuestionDialog).Hit(1);
   SheetRecord* sheet = OpenSheetDocumentInWindow(&spec);
   ASSERT_NE(sheet, nullptr);
-  EXPECT_EQ(sheet->stored.drawingNumber, 77u);
+  EXPECT_EQ(uint32_t(sheet->stored.drawingNumber), 77u);
   EXPECT_FALSE(SheetHasFile(sheet));
   EXPECT_NE(sheet->window, nullptr);
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
