@@ -175,16 +175,9 @@ OSErr WritePackagingFile(const FSSpec* spec, const std::vector<Handle>& stored,
   Handle image = 0;
   OSErr err = BuildPackagingImage(stored, &image, positions);
   if (err) return err;
-  SafeWrite write;
-  err = BeginSafeWrite(spec, &write);
-  if (!err) {
-    int32_t count = GetHandleSize(image);
-    HLock(image);
-    err = FSWrite(write.refNum, &count, HandleData(image));
-    HUnlock(image);
-    if (err) AbandonSafeWrite(&write);
-    else err = CommitSafeWrite(&write);
-  }
+  HLock(image);
+  err = SafeWriteWholeFile(spec, HandleData(image), int32_t(GetHandleSize(image)));
+  HUnlock(image);
   DisposeHandle(image);
   return err;
 }

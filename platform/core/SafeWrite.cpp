@@ -217,9 +217,9 @@ void AbandonSafeWrite(SafeWrite* write) {
   write->temporaryPath.clear();
 }
 
-OSErr SafeWriteWholeFile(const FSSpec* target, const void* bytes, int32_t count) {
+OSErr SafeWriteWholeFile(const FSSpec* target, const void* bytes, int32_t count, SafeWriteName name) {
   SafeWrite write;
-  OSErr err = BeginSafeWrite(target, &write);
+  OSErr err = BeginSafeWrite(target, &write, name);
   if (err) return err;
   int32_t written = count;
   err = FSWrite(write.refNum, &written, bytes);

@@ -71,7 +71,8 @@ void AbandonSafeWrite(SafeWrite* write);
 
 // The whole file at once: begun, the bytes written, committed (abandoned on
 // a failed or short write). 0 or the first error; the target is then as it was.
-OSErr SafeWriteWholeFile(const FSSpec* target, const void* bytes, int32_t count);
+OSErr SafeWriteWholeFile(const FSSpec* target, const void* bytes, int32_t count,
+                         SafeWriteName name = SafeWriteName::kChosen);
 
 // Copies a file's whole contents into the temporary file at its position (a
 // write that changes part of a file starts from the old contents).

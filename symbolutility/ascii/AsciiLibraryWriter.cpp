@@ -208,7 +208,7 @@ std::string AsciiOutputName(const std::string& libraryFileName) {
   return name + ".ASC";
 }
 
-void FormatAsciiLibrary(const SymbolLibrary& library, const AsciiLibraryOptions& options, std::string* text) {
+OSErr FormatAsciiLibrary(const SymbolLibrary& library, const AsciiLibraryOptions& options, std::string* text) {
   const int32_t version = std::min(options.version, kAsciiVersion36);
   AsciiOutput o;
   o.Text("*QUORL_VODEVAVORE");
@@ -229,8 +229,13 @@ void FormatAsciiLibrary(const SymbolLibrary& library, const AsciiLibraryOptions&
     ShowStatusMessage(kProcessingPosition,
                       "Processing:  " + std::string(reinterpret_cast<const char*>(entry.name + 1), entry.name[0]));
     LibrarySymbolRecord symbol{};
-    OSErr err = ReadLibrarySymbol(library, int16_t(i + 1), &symbol);
-    if (err) ReportSchematicError(err);
+    if (OSErr err = ReadLibrarySymbol(library, int16_t(i + 1), &symbol)) {
+      // A symbol that cannot be read would be written half or empty: the
+      // file is not made at all.
+      DisposeLibrarySymbol(&symbol);
+      ShowStatusMessage(kProcessingPosition, "");
+      return err;
+    }
     ItemWriter(o, symbol, options).Write();
     DisposeLibrarySymbol(&symbol);
     o.Newline();
@@ -242,12 +247,13 @@ void FormatAsciiLibrary(const SymbolLibrary& library, const AsciiLibraryOptions&
   o.Newline();
   ShowStatusMessage(kProcessingPosition, "");
   *text = o.Take();
+  return noErr;
 }
 
 OSErr WriteAsciiLibrary(const FSSpec* output, const AsciiLibraryOptions& options) {
   std::string text;
-  FormatAsciiLibrary(gOpenSymbolLibrary, options, &text);
-  OSErr err = SafeWriteWholeFile(output, text.data(), int32_t(text.size()));
+  OSErr err = FormatAsciiLibrary(gOpenSymbolLibrary, options, &text);
+  if (!err) err = SafeWriteWholeFile(output, text.data(), int32_t(text.size()));
   if (err) ReportSchematicError(err);
   return err;
 }
@@ -259,7 +265,10 @@ bool AsciiOutputOptionsDialog() {
 void ExportLibraryToAscii() {
   FSSpec library{};
   if (!ChooseLibraryFile(nullptr, &library)) return;
-  if (OpenSymbolLibrary(&library) != noErr) return;
+  if (OSErr err = OpenSymbolLibrary(&library)) {
+    if (err != kErrCancelled) ReportSchematicError(err);  // "not a library" has been said
+    return;
+  }
   if (AsciiOutputOptionsDialog()) {
     FileDialogRequest request;
     request.prompt = "Save ASCII as:";

@@ -47,9 +47,9 @@ std::string AsciiVersionText(int32_t version);
 // of the suffixes ".1" to ".9" in turn, plus ".ASC".
 std::string AsciiOutputName(const std::string& libraryFileName);
 
-// The whole text of the open library (CR LF line ends). An item that cannot
-// be read is reported by the library code and written with what was read.
-void FormatAsciiLibrary(const SymbolLibrary& library, const AsciiLibraryOptions& options, std::string* text);
+// The whole text of the open library (CR LF line ends), or the error of the
+// first item that cannot be read (no text then: a half item is never written).
+OSErr FormatAsciiLibrary(const SymbolLibrary& library, const AsciiLibraryOptions& options, std::string* text);
 // Writes the open library to the file; 0 or the error, which has been reported.
 OSErr WriteAsciiLibrary(const FSSpec* output, const AsciiLibraryOptions& options);
 

@@ -109,6 +109,29 @@ uint8_t DispatchUtilityCommand(WindowRef, MenuCommandRecord* record) {
   return 1;
 }
 
+namespace {
+
+// Whether the room that carries out a File command is there: a command
+// without one is offered disabled rather than doing nothing.
+bool CommandBuilt(uint16_t c) {
+  switch (c) {
+    case kUpdateSchematicCommand: return gUtilityCommands.updateSchematicFile != nullptr;
+    case kUpdateLibraryCommand: return gUtilityCommands.updateSymbolLibrary != nullptr;
+    case kAsciiToLibraryCommand: return gUtilityCommands.importAsciiLibrary != nullptr;
+    case kLibraryToAsciiCommand: return gUtilityCommands.exportLibraryToAscii != nullptr;
+    case kDeviceMoverCommand: return gUtilityCommands.openDeviceMover != nullptr;
+    case kDeviceSorterCommand: return gUtilityCommands.sortLibraryDevices != nullptr;
+    default: return true;
+  }
+}
+
+// A document handed over whose room is still to come.
+void SayNotAvailable(const FSSpec* file) {
+  ShowInfoMessage("\"" + FSSpecName(*file) + "\" cannot be handled by this version of the utility.");
+}
+
+}  // namespace
+
 bool AdjustUtilityMenus(MenuAdjustRecord* r) {
   static int16_t type = 0;
   if (r->command == kUtilityFileMenu) type = FrontUtilityWindowType(nullptr);
@@ -116,7 +139,7 @@ bool AdjustUtilityMenus(MenuAdjustRecord* r) {
   if (c == kUtilityFileMenu || c == kUtilityExitCommand) {
     r->enabled = type != kUtilityDialogWindowType;
   } else if (c >= kUpdateSchematicCommand && c <= kDeviceSorterCommand) {
-    r->enabled = type != kUtilityDialogWindowType && type != kDeviceSorterWindowType;
+    r->enabled = type != kUtilityDialogWindowType && type != kDeviceSorterWindowType && CommandBuilt(c);
   } else if (c == kUtilityEditMenu || (c >= kUtilityCutCommand && c <= kUtilityDeleteCommand)) {
     r->enabled = type == kUtilityDialogWindowType;
   } else if (c == kUtilityUndoCommand) {
@@ -129,6 +152,7 @@ bool OpenUtilityDocuments(const FSSpec* file) {
   switch (MapExtensionToFileType(file)) {
     case kSheetDocumentType:
       if (gUtilityCommands.updateSchematicFile) gUtilityCommands.updateSchematicFile(file);
+      else SayNotAvailable(file);
       return true;
     case kLibraryDocumentType: {
       StreamRef stream = nullptr;
@@ -144,6 +168,7 @@ bool OpenUtilityDocuments(const FSSpec* file) {
       }
       if (current) {
         if (gUtilityCommands.sortLibraryDevices) gUtilityCommands.sortLibraryDevices(file);
+        else SayNotAvailable(file);
       } else if (gUtilityCommands.updateSymbolLibrary) {
         gUtilityCommands.updateSymbolLibrary(file);
       }

@@ -23,10 +23,14 @@ dialog 1040
   hit 1
 end
 idle
-# nothing in front: every File command and Exit, no Edit command
-expect-item 250 enabled
+# nothing in front: every File command that is built and Exit, no Edit
+# command; the sheet updater and the Device Mover and Sorter are still to come
+expect-item 250 disabled
+expect-item 251 enabled
+expect-item 252 enabled
 expect-item 253 enabled
-expect-item 255 enabled
+expect-item 254 disabled
+expect-item 255 disabled
 expect-item 208 enabled
 expect-item 301 disabled
 expect-item 302 disabled
@@ -34,7 +38,7 @@ expect-item 305 disabled
 expect-item-text 252 "Convert ASCII to Library..."
 # a cancelled file dialog does nothing
 file-cancel
-choose 250
+choose 253
 quit
 )";
   auto [code, errors] = scripted_run::RunProgramScript(QUORL_SYMBOLUTILITY, scratch, script, {}, "su");

@@ -461,15 +461,8 @@ OSErr RunReportKind(ReportJob* job) {
   });
 }
 
-OSErr WriteReportFile(const FSSpec* spec, const std::string& text) {
-  SafeWrite w;
-  if (OSErr err = BeginSafeWrite(spec, &w)) return err;
-  int32_t count = int32_t(text.size());
-  if (OSErr err = FSWrite(w.refNum, &count, text.data())) {
-    AbandonSafeWrite(&w);
-    return err;
-  }
-  return CommitSafeWrite(&w);
+OSErr WriteReportFile(const FSSpec* spec, const std::string& text, SafeWriteName name) {
+  return SafeWriteWholeFile(spec, text.data(), int32_t(text.size()), name);
 }
 
 OSErr WriteReport(const FSSpec* spec, ReportJob* job) {
@@ -517,7 +510,15 @@ OSErr GenerateReportFiles(const ReportRequest& request, ReportOutcome* outcome) 
   DesignDatabase db;
   if (OSErr err = BuildDesignDatabase(request.sheet, false, request.progress, &db)) return err;
   std::array<std::optional<std::string>, kReportTempFiles + 1> kept;
-  std::vector<std::pair<FSSpec, std::string>> outputs;
+  struct Output {
+    FSSpec spec;
+    std::string text;
+    // A member's own name comes from the format, not from the person: it is
+    // written beside the report without asking, so a link planted under it is
+    // refused rather than followed.
+    SafeWriteName name;
+  };
+  std::vector<Output> outputs;
   OSErr err = ArmFailureFrame([&] {
     if (request.ruleChecks) {
       db.MarkDuplicateComponents(false, false);
@@ -564,18 +565,19 @@ OSErr GenerateReportFiles(const ReportRequest& request, ReportOutcome* outcome) 
         StringToPStr(run.name.c_str(), name);
         std::memcpy(spec.name, name, sizeof spec.name);
       }
-      outputs.emplace_back(spec, std::move(job.output));
+      outputs.push_back({spec, std::move(job.output),
+                         run.name.empty() ? SafeWriteName::kChosen : SafeWriteName::kDerived});
     }
   });
   DisposeDesignDatabase(&db);
   if (err) return err;
   if (request.toMemory) {
-    for (auto& output : outputs) outcome->texts.push_back(std::move(output.second));
+    for (auto& output : outputs) outcome->texts.push_back(std::move(output.text));
     return noErr;
   }
-  for (const auto& [spec, text] : outputs) {
-    if (OSErr writeErr = WriteReportFile(&spec, text)) return writeErr;
-    outcome->files.push_back(FSSpecPath(spec));
+  for (const Output& output : outputs) {
+    if (OSErr writeErr = WriteReportFile(&output.spec, output.text, output.name)) return writeErr;
+    outcome->files.push_back(FSSpecPath(output.spec));
   }
   return noErr;
 }

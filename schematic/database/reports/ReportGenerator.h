@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/core/Files.h"
+#include "platform/core/SafeWrite.h"
 #include "schematic/database/design/DesignDatabase.h"
 #include "schematic/database/reports/ReportFormat.h"
 
@@ -81,8 +82,10 @@ int16_t ReportNetNumber(const ReportJob& job, int32_t net);
 void EmitReportSection(ReportJob* job, ReportRecord* record, int16_t section);
 // The width from _WIDTH (80 without; at least 32); the column to 0.
 void InitReportWidth(ReportJob* job);
-// Writes the report whole over the file (the old one stays until the new one is complete).
-OSErr WriteReportFile(const FSSpec* spec, const std::string& text);
+// Writes the report whole over the file (the old one stays until the new one
+// is complete); a name the format gave (kDerived) is never written through a link.
+OSErr WriteReportFile(const FSSpec* spec, const std::string& text,
+                      SafeWriteName name = SafeWriteName::kChosen);
 // Runs the kind and writes its report to the file only when the run ended
 // normally: a cancelled or failed run leaves the file as it was.
 OSErr WriteReport(const FSSpec* spec, ReportJob* job);

@@ -7,6 +7,7 @@
 
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Windows.h"
+#include "schematic/database/library/SymbolLibrary.h"
 #include "schematic/database/records/SheetRecords.h"
 #include "schematic/editor/menus/MenuTables.h"
 #include "schematic/editor/windows/SheetWindows.h"
@@ -75,7 +76,7 @@ constexpr KindRule kKindTable[] = {
     {702, kSheetOrSymbol}, {703, kSheetOrSymbol}, {704, kSheetOrSymbol}, {705, kSheetOrSymbol},
     {706, kSheetOrSymbol}, {707, kSheetOrSymbol}, {708, kSheetOrSymbol}, {709, kSheetOrSymbol},
     {711, kSheetOrSymbol}, {800, kSheet | kSymbol | kProject}, {801, kSheet | kProject},
-    {808, kSheet | kProject}, {809, kSheet | kProject}, {812, kSheetOrSymbol}, {814, kAll},
+    {808, kSheet | kProject}, {809, kSheet | kProject}, {812, kSheet}, {814, kAll},
 };
 
 const KindRule* FindKindRule(uint16_t command) {
@@ -180,7 +181,7 @@ void AdjustFile(MenuAdjustRecord* r, int16_t kind, WindowRef front, const Schema
       SetText(r, kind == kSheetWindowKind && s.plotterMarked ? "Print (Plot)" : "Print");
       break;
     case 243:
-      r->enabled = s.libraryDirectoryLoaded;
+      r->enabled = s.libraryOpen;
       return;
   }
 }
@@ -495,6 +496,7 @@ bool AdjustSchematicMenus(MenuAdjustRecord* r) {
     front = FindWindowOfKind(nullptr, kDocumentsAndDialogsKind, 0);
     kind = front ? GetWindowKind(front) : 0;
     state = SchematicMenuState{};
+    state.libraryOpen = gOpenSymbolLibrary.open;
     if (gSchematicMenuStateHook) gSchematicMenuStateHook(kind, front, &state);
     text = GatherTextMenuState(kind, front, state, true);
     if (kind == kSheetWindowKind)

@@ -143,7 +143,10 @@ bool PrintReportText(const std::string& text, const std::string& documentName, c
         failed = true;
         break;
       }
-      for (int32_t y = lineHeight; y <= height - 2 * lineHeight - 6 && at < text.size(); y += lineHeight) {
+      // Every page takes at least one line, so that a page too small for the
+      // footer still ends the job.
+      for (int32_t y = lineHeight; (y == lineHeight || y <= height - 2 * lineHeight - 6) && at < text.size();
+           y += lineHeight) {
         const std::string line = NextReportLine(text, &at, tabSize);
         if (drawn) DrawText(2, int16_t(y), line);
       }

@@ -149,7 +149,8 @@ uint8_t FileCommands(SchematicCommandContext* c) {
         return NotAvailable(c);
       return 1;
     case kPrintLibraryCommand:
-      PrintLibraryCatalog();  // nothing without an open library
+      if (!gOpenSymbolLibrary.open) return NotAvailable(c);
+      PrintLibraryCatalog();
       return 1;
     default:
       return NotAvailable(c);

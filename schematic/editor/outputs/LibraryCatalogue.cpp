@@ -120,7 +120,10 @@ OSErr PrintList(PrintJob* job, const Layout& l) {
       DrawAt(263, hb, "PINS", 303);
       DrawAt(444, hb, "VALUE", int16_t(l.page.right - 2));
     }
-    for (int32_t y = l.frame.top + l.firstRow; y < l.frame.bottom - 4 && next < entries.size(); y += l.lineHeight) {
+    // Every page takes at least one row, so that the list always ends.
+    for (int32_t y = l.frame.top + l.firstRow; (y == l.frame.top + l.firstRow || y < l.frame.bottom - 4) &&
+                                               next < entries.size();
+         y += l.lineHeight) {
       const SymbolLibraryEntry& e = entries[next++];
       if (!drawn) continue;
       int32_t pins;

@@ -517,7 +517,7 @@ std::string SheetPlotCommands(SheetRecord* sheet, const SheetPlotterSettings& se
 
   Rect bounds{0, 0, 16, 16};
   GrafPtr port = nullptr;
-  if (NewOffscreenPort(&port, 1, &bounds) != 0 || !port) return state.out;
+  if (NewOffscreenPort(&port, 1, &bounds) != 0 || !port) return std::string();  // nothing drawn: no plot
   port->grafProcs = PlotProcs();
   GrafPtr saved = GetPort();
   SetPort(port);
@@ -579,6 +579,11 @@ std::string SheetPlotCommands(SheetRecord* sheet, const SheetPlotterSettings& se
 OSErr PlotSheet(SheetRecord* sheet, const SheetPlotterSettings& settings, const SheetPlotOffsets& offsets,
                 const FSSpec* file) {
   const std::string commands = SheetPlotCommands(sheet, settings, offsets);
+  if (commands.empty()) {
+    // The drawing could not be made: the old plot stays.
+    ReportSchematicError(kErrNoMemory);
+    return kErrNoMemory;
+  }
   PlotChannel channel;
   OSErr err = OpenPlotChannel(&channel, file);
   if (!err) err = AppendPlotBytes(&channel, commands);

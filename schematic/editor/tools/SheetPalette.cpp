@@ -6,6 +6,7 @@
 #include "platform/core/Strings.h"
 #include "platform/draw/Geometry.h"
 #include "platform/draw/QuickDraw.h"
+#include "platform/ui/Alerts.h"
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/editor/editing/NetMaintenance.h"
 #include "schematic/editor/editing/SheetSelection.h"
@@ -283,6 +284,8 @@ void PressToolStrip(WindowRef pane, SheetRecord* sheet, const WindowMessage* mes
       MarkSheetModified(sheet, true, false);
     return;
   } else {
+    // The sheet buttons and the Libs pop-up are still to come.
+    if (id >= 0) ShowInfoMessage("This button is not available in this version of the schematic editor.");
     return;
   }
   InvalWindowPane(pane, kMainPane);

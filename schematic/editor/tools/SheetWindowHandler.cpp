@@ -6,6 +6,7 @@
 
 #include "platform/draw/Geometry.h"
 #include "platform/draw/QuickDraw.h"
+#include "platform/ui/Alerts.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
 #include "schematic/database/connectivity/SheetBuses.h"
@@ -560,6 +561,10 @@ void SheetMouseDown(SheetRecord* sheet, const WindowMessage* message) {
       EraseToolFeedback(sheet);
       PlaceCurrentSymbolAt(sheet, where);
     }
+  } else if (tool == kTextTool || IsNetSymbolWireTool(tool)) {
+    // Typing texts on the sheet and placing net symbols are still to come.
+    if (message->kind == kMouseDownMessage)
+      ShowInfoMessage("This tool is not available in this version of the schematic editor.");
   } else if (tool == kOvalTool || tool == kRectangleTool) {
     TrackSheetShape(sheet, where);
   } else if (tool == kBusTool) {

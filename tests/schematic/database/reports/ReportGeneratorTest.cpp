@@ -368,4 +368,38 @@ TEST_F(ReportGeneratorTest, ACustomReportCarriesOneMembersTextIntoTheNext) {
   DisposeReportFormat(&format);
 }
 
+// A member's file name comes from the format and is written beside the report
+// without asking: a link planted under that name is refused, never followed.
+TEST_F(ReportGeneratorTest, AMembersOwnFileIsNeverWrittenThroughALink) {
+  testing_platform::ScratchFolder folder;
+  testing_platform::ScriptedPresenter presenter;
+  ReportFormat format = CompileFormat(folder, "TWO.FRM",
+                                   "_PARTLIST\n"
+                                   "_PART\n"
+                                   "{REFDES}^CR\n"
+                                   "_COMBO\n"
+                                   "Two files\n"
+                                   "_PARTLIST\n"
+                                   "PARTS.TXT\n"
+                                   "_ENDCOMBO\n");
+  ASSERT_NE(format.customReports, 0u);
+  ReportRequest request;
+  request.sheet = sheet_.sheet;
+  request.selection = -1;
+  request.format = &format;
+  ASSERT_EQ(FSMakeFSSpecFromPath(folder.File("DESIGN.RPT"), &request.reportFile), noErr);
+  ReportOutcome outcome;
+  ASSERT_EQ(GenerateReportFiles(request, &outcome), noErr);
+  EXPECT_EQ(testing_platform::ReadWholeFile(folder.File("PARTS.TXT")), "R1\r\nR2\r\nU1\r\n");
+
+  testing_platform::ScratchFolder elsewhere;
+  testing_platform::WriteWholeFile(elsewhere.File("victim"), "someone's file");
+  std::filesystem::remove(folder.File("PARTS.TXT"));
+  std::filesystem::create_symlink(elsewhere.File("victim"), folder.File("PARTS.TXT"));
+  EXPECT_NE(GenerateReportFiles(request, &outcome), noErr);
+  EXPECT_EQ(testing_platform::ReadWholeFile(elsewhere.File("victim")), "someone's file");
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.File("PARTS.TXT")));
+  DisposeReportFormat(&format);
+}
+
 }  // namespace

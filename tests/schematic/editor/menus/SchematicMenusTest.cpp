@@ -32,9 +32,10 @@ class SchematicMenusTest : public EditorTest {
 const std::initializer_list<int16_t> kMenus = {200, 220, 230, 240, 300, 400, 500, 510, 600,
                                                700, 800, 1200, 1300};
 
-// What the editor does itself; every other command says it is not available.
+// What the editor does itself; every other command says it is not available
+// (Print > Library too, with no library open, as here).
 const std::set<uint16_t> kBuiltIn = {
-    201, 202, 204, 205, 222, 223, 224, 231, 232, 241, 242, 243, 307, 312, 313, 315, 511, 512, 513,
+    201, 202, 204, 205, 222, 223, 224, 231, 232, 241, 242, 307, 312, 313, 315, 511, 512, 513,
     514, 515, 516, 517, 518, 519, 520, 521, 522, 523, 550, 551, 552, 601, 602, 603, 604, 605, 606, 607, 608, 609, 701, 702,
     703, 704, 705, 706, 707, 708, 709, 710, 711, 801, 802, 803, 804, 805, 806, 807, 808, 809,
     811, 812, 813, 814, 1301, 1302, 1802, kAboutCommand, kFontCommand};

@@ -197,6 +197,22 @@ TEST_F(SheetWindowHandlerTest, ShapesAreDraggedOnTheGridAndNotMadeWhenDraggedBac
   EXPECT_EQ(ComponentCount(), 1);
 }
 
+// The tools still to come say so on a click and change nothing.
+TEST_F(SheetWindowHandlerTest, ToolsStillToComeSaySoAndChangeNothing) {
+  for (int16_t tool : {int16_t(kTextTool), int16_t(kConnectSymbolTool), int16_t(kFirstNetSymbolTool)}) {
+    SCOPED_TRACE(tool);
+    const size_t shown = presenter_.Messages().size();
+    const SheetComponent* last = sheet_->lastComponent;
+    SetSheetTool(sheet_, tool);
+    Click(Point{120, 120});
+    ASSERT_EQ(presenter_.Messages().size(), shown + 1);
+    EXPECT_EQ(presenter_.Messages().back().request.text,
+              "This tool is not available in this version of the schematic editor.");
+    EXPECT_EQ(sheet_->lastComponent, last);
+  }
+  SetSheetTool(sheet_, kSelectTool);
+}
+
 TEST_F(SheetWindowHandlerTest, AStubTurnsOnlyIntoFreeSlots) {
   SheetNetNode* node = Junction(Point{100, 100});
   CreateSheetWire(node->stored.position, node->net, node, 3, false);
