@@ -68,6 +68,13 @@ Handle ReportSection(const ReportFormat& format, int32_t kind, int32_t section) 
   return SectionSlots(format)[kind * kReportSectionCount + section];
 }
 
+const CustomReport* FindCustomReport(const ReportFormat& format, int32_t selection) {
+  if (selection >= 0) return nullptr;
+  Handle report = format.customReports;
+  for (int32_t n = -1; report && n > selection; --n) report = HandleAs<CustomReport>(report)->next;
+  return report ? HandleAs<CustomReport>(report) : nullptr;
+}
+
 void ClearReportFormat(ReportFormat* format) { std::memset(format, 0, sizeof *format); }
 
 void DisposeReportFormat(ReportFormat* format) {

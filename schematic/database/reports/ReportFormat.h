@@ -166,6 +166,9 @@ extern ReportFormat gReportFormat;
 // The code-word handle of a section, 0 when the format does not define it
 // (also for kinds or sections out of range, or no format).
 Handle ReportSection(const ReportFormat& format, int32_t kind, int32_t section);
+// The custom report of a selection -n (the n-th in definition order); null for
+// a selection of 0 or more, or past the last report.
+const CustomReport* FindCustomReport(const ReportFormat& format, int32_t selection);
 
 // Compiles one format file. Errors in the file are appended to it as comment
 // lines ("<<<<ERROR: ... -> Line n."), counted and told; then, as when the

@@ -303,6 +303,10 @@ void Poll(const ReportJob* job) {
   if (job->poll) job->poll();
 }
 
+void Advance(const ReportJob* job) {
+  if (job->advance) job->advance();
+}
+
 void LoadComponentFields(const DesignDatabase& db, int32_t c, ReportRecord* record) {
   for (int32_t key = 1; key <= kLastComponentField; ++key) {
     std::string text;
@@ -350,9 +354,13 @@ void CheckNetRules(ReportJob* job) {
   const bool wires = job->kind == kWireListReport;
   ReportRecord record;
   db.SortComponentsByField(kDbFieldRefDes);
+  Advance(job);
   db.SortNetIndexByPriority();
+  Advance(job);
   db.AssignNetComponents();
+  Advance(job);
   EmitReportSection(job, &record, kSectionHeader);
+  Advance(job);
   for (int32_t net : db.netNameIndex) {
     Poll(job);
     const DbNetEntry& entry = db.nets[size_t(net)];
@@ -394,6 +402,7 @@ void CheckNetRules(ReportJob* job) {
     EmitReportSection(job, &record, kSectionTerminator);
   }
   EmitReportSection(job, &record, kSectionFooter);
+  Advance(job);
 }
 
 int16_t PinSortMode(const ReportKindSections& sections) {
@@ -416,9 +425,11 @@ void CheckComponentRules(ReportJob* job) {
     const int32_t key = ReportFieldIndex(job->sections->sections[kSectionSort]->front());
     if (key >= 1) db.SortComponentsByField(key);
   }
+  Advance(job);
   const int16_t mode = PinSortMode(*job->sections);
   db.referenceNet = job->referenceNet;
   EmitReportSection(job, &record, kSectionHeader);
+  Advance(job);
   for (int32_t c = db.NextUsedComponent(-1); c >= 0; c = db.NextUsedComponent(c)) {
     Poll(job);
     ++record.itemNumber;
@@ -446,9 +457,14 @@ void CheckComponentRules(ReportJob* job) {
     db.ReleaseComponent(c);
   }
   EmitReportSection(job, &record, kSectionFooter);
+  Advance(job);
 }
 
 }  // namespace
+
+int32_t ReportKindSteps(int16_t kind) {
+  return kind == kNetListReport || kind == kWireListReport ? 5 : 3;
+}
 
 OSErr RunReportKind(ReportJob* job) {
   return ArmFailureFrame([&] {
@@ -478,19 +494,16 @@ struct MemberRun {
   int32_t temporary = 0;  // 1-4: the text is kept for INCLUDE1-4 instead
 };
 
-std::string PString(const unsigned char* text) { return std::string(reinterpret_cast<const char*>(text + 1), text[0]); }
-
 std::vector<MemberRun> MembersOf(const ReportRequest& request) {
   if (request.selection >= 0) return {MemberRun{request.selection, ""}};
-  Handle report = request.format->customReports;
-  for (int16_t n = -1; report && n > request.selection; --n) report = HandleAs<CustomReport>(report)->next;
+  const CustomReport* report = FindCustomReport(*request.format, request.selection);
   std::vector<MemberRun> runs;
-  if (!report || !HandleAs<CustomReport>(report)->members) return runs;
-  const Handle members = HandleAs<CustomReport>(report)->members;
+  if (!report || !report->members) return runs;
+  const Handle members = report->members;
   const size_t count = size_t(GetHandleSize(members)) / sizeof(ReportMember);
   for (size_t i = 0; i < count; ++i) {
     const ReportMember& m = HandleAs<ReportMember>(members)[i];
-    MemberRun run{int16_t(m.kind - kReportMemberKindBase), PString(m.name)};
+    MemberRun run{int16_t(m.kind - kReportMemberKindBase), PStrToString(m.name)};
     if (run.name.size() == 1 && uint8_t(run.name[0]) == kReportNameMarker) run.name.clear();
     for (int32_t t = 1; t <= kReportTempFiles; ++t) {
       char temp[16];
@@ -543,13 +556,17 @@ OSErr GenerateReportFiles(const ReportRequest& request, ReportOutcome* outcome) 
       job.reportName = FSSpecName(request.reportFile);
       job.now = request.now;
       job.poll = request.poll;
+      if (request.progress) job.advance = [&request] { request.progress(true, true); };
       job.include = [&](int16_t code, std::string* text) {
         if (code == kFieldInclude) {
           if (!request.chooseInclude || !request.chooseInclude(text)) text->clear();
           return true;
         }
         const size_t n = size_t(kFieldInclude1 - code) + 1;
-        if (!kept[n]) return false;
+        if (!kept[n]) {
+          outcome->missingInclude = int16_t(n);
+          return false;
+        }
         *text = *kept[n];
         return true;
       };
@@ -568,18 +585,29 @@ OSErr GenerateReportFiles(const ReportRequest& request, ReportOutcome* outcome) 
       outputs.push_back({spec, std::move(job.output),
                          run.name.empty() ? SafeWriteName::kChosen : SafeWriteName::kDerived});
     }
+    if (outputs.empty()) {
+      outcome->noOutput = true;
+      RaiseFailure(kErrCancelled);
+    }
   });
   DisposeDesignDatabase(&db);
   if (err) return err;
   if (request.toMemory) {
     for (auto& output : outputs) outcome->texts.push_back(std::move(output.text));
-    return noErr;
+  } else {
+    for (const Output& output : outputs) {
+      if (OSErr writeErr = WriteReportFile(&output.spec, output.text, output.name)) return writeErr;
+      outcome->files.push_back(FSSpecPath(output.spec));
+    }
   }
-  for (const Output& output : outputs) {
-    if (OSErr writeErr = WriteReportFile(&output.spec, output.text, output.name)) return writeErr;
-    outcome->files.push_back(FSSpecPath(output.spec));
-  }
+  if (request.progress) request.progress(false, true);
   return noErr;
+}
+
+int32_t ReportProgressSteps(const ReportRequest& request, int32_t sheets) {
+  int32_t steps = 2 + 3 * sheets;
+  for (const MemberRun& run : MembersOf(request)) steps += ReportKindSteps(run.kind);
+  return steps;
 }
 
 std::string ReportBaseName(const std::string& documentName) {

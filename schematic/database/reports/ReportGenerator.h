@@ -64,6 +64,8 @@ struct ReportJob {
   std::function<bool(int16_t code, std::string* text)> include;
   // Polled in every loop; may raise 995.
   std::function<void()> poll;
+  // One step of the progress bar done (ReportKindSteps of them per run); may raise 995.
+  std::function<void()> advance;
 
   std::string output;      // the report text so far
   size_t writePosition = 0;  // leading backspaces move it back over what was written
@@ -75,6 +77,9 @@ struct ReportJob {
 
 // Runs the kind's walk into job->output: 0, or the raised code (995 cancelled).
 OSErr RunReportKind(ReportJob* job);
+// The progress steps one run of the kind advances: 5 for a net or wire list
+// (three sorts, the header, the end), 3 for a parts or pin list.
+int32_t ReportKindSteps(int16_t kind);
 // The net's number in a report: the reference net is 0 and net 0 takes its
 // index; -1 for no net.
 int16_t ReportNetNumber(const ReportJob& job, int32_t net);
@@ -118,9 +123,21 @@ struct ReportOutcome {
   std::vector<std::string> files;  // written, in member order
   std::vector<std::string> texts;  // kept in memory instead (toMemory)
   bool emptyTemplate = false;      // a kind without sections ended it as cancelled
+  // A member included INCLUDE1-4 (this number) before any member kept that
+  // text: the report ended as cancelled, and says why.
+  int16_t missingInclude = 0;
+  // A custom report whose members write no file (none, or only texts kept for
+  // INCLUDE1-4): nothing was written, which is no success.
+  bool noOutput = false;
 };
 OSErr GenerateReportFiles(const ReportRequest& request, ReportOutcome* outcome);
+// The length of the progress bar of a whole report: 2, the steps of every
+// member's kind, and 3 per sheet collected. The database and the walks
+// advance it exactly that often when the report runs to its end.
+int32_t ReportProgressSteps(const ReportRequest& request, int32_t sheets);
 inline constexpr const char kEmptyTemplateMessage[] = "Error:  Empty report template.";
+inline constexpr const char kMissingIncludeMessage[] = "Error:  INCLUDE%d names no earlier report member.";
+inline constexpr const char kNoOutputMessage[] = "Error:  The custom report writes no file.";
 inline constexpr const char kWarningsMessage[] = "The report contains %d warning(s).";
 
 // Default extensions and footer words of the kinds.

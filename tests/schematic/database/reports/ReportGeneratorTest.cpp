@@ -402,4 +402,74 @@ TEST_F(ReportGeneratorTest, AMembersOwnFileIsNeverWrittenThroughALink) {
   DisposeReportFormat(&format);
 }
 
+// A custom report that cannot make its files ends with its reason and leaves
+// the previous report as it was: a member including INCLUDE1-4 before any
+// member kept that text, and a report whose members keep text only.
+TEST_F(ReportGeneratorTest, ACustomReportThatWritesNothingSaysWhy) {
+  struct Case {
+    const char* combo;
+    int16_t missingInclude;
+    bool noOutput;
+  };
+  const Case cases[] = {
+      {"_COMBO\nLost\n_PARTLIST\n{REPORTNAME}\n_ENDCOMBO\n", 2, false},
+      {"_COMBO\nKept only\n_NETLIST\n{INCLUDE1}\n_ENDCOMBO\n", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.combo);
+    testing_platform::ScratchFolder folder;
+    testing_platform::ScriptedPresenter presenter;
+    const std::string text = std::string("_NETLIST\n_FIRSTPIN\n{NETNAM}^CR\n_PARTLIST\n_PART\n{REFDES}^CR\n"
+                                         "_FOOTER\n{INCLUDE2}\n") + c.combo;
+    ReportFormat format = CompileFormat(folder, "BAD.FRM", text.c_str());
+    ASSERT_NE(format.customReports, 0u);
+    testing_platform::WriteWholeFile(folder.File("DESIGN.RPT"), "previous");
+    ReportRequest request;
+    request.sheet = sheet_.sheet;
+    request.selection = -1;
+    request.format = &format;
+    ASSERT_EQ(FSMakeFSSpecFromPath(folder.File("DESIGN.RPT"), &request.reportFile), noErr);
+    ReportOutcome outcome;
+    EXPECT_EQ(GenerateReportFiles(request, &outcome), kErrCancelled);
+    EXPECT_EQ(outcome.missingInclude, c.missingInclude);
+    EXPECT_EQ(outcome.noOutput, c.noOutput);
+    EXPECT_TRUE(outcome.files.empty());
+    EXPECT_EQ(testing_platform::ReadWholeFile(folder.File("DESIGN.RPT")), "previous");
+    DisposeReportFormat(&format);
+  }
+}
+
+// The progress bar's length is what a run advances: the database's steps and
+// every member's walk, for each kind and for a custom report of two members.
+TEST_F(ReportGeneratorTest, AReportAdvancesItsProgressBarExactlyToItsEnd) {
+  testing_platform::ScratchFolder folder;
+  testing_platform::ScriptedPresenter presenter;
+  ReportFormat format = CompileFormat(folder, "ALL.FRM",
+                                      "_NETLIST\n_FIRSTPIN\n{NETNAM}^CR\n"
+                                      "_WIRELIST\n_FIRSTWIRE\n{REFDES}^CR\n"
+                                      "_PARTLIST\n_PART\n{REFDES}^CR\n"
+                                      "_PINLIST\n_FIRSTPIN\n{PINNUM}^CR\n"
+                                      "_COMBO\nBoth\n_NETLIST\n{REPORTNAME}\n_PINLIST\nPINS.TXT\n_ENDCOMBO\n");
+  const struct {
+    int16_t selection;
+    int32_t steps;  // 2, the kinds' walks, 3 for the one sheet
+  } cases[] = {{kNetListReport, 10}, {kWireListReport, 10}, {kPartsListReport, 8}, {kPinListReport, 8}, {-1, 13}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.selection);
+    ReportRequest request;
+    request.sheet = sheet_.sheet;
+    request.selection = c.selection;
+    request.format = &format;
+    request.toMemory = true;
+    int32_t advanced = 0;
+    request.progress = [&advanced](bool, bool advance) { advanced += advance ? 1 : 0; };
+    ASSERT_EQ(FSMakeFSSpecFromPath(folder.File("DESIGN.RPT"), &request.reportFile), noErr);
+    EXPECT_EQ(ReportProgressSteps(request, 1), c.steps);
+    ReportOutcome outcome;
+    ASSERT_EQ(GenerateReportFiles(request, &outcome), noErr);
+    EXPECT_EQ(advanced, c.steps);
+  }
+  DisposeReportFormat(&format);
+}
+
 }  // namespace
