@@ -79,6 +79,8 @@ SheetElement* AsciiBuilding::NewElement(const AsciiRecord& r) {
       break;
     case kElementPoly: {
       if (r.vertices.size() < 2) return nullptr;  // two make a LINE already; fewer make nothing
+      // More points than an element holds is refused, never cut to 16 bits.
+      if (r.vertices.size() > kAsciiMaxVertices) throw AsciiBuildStop{kAsciiImportOutOfRange};
       std::vector<Point> scaled;
       for (const AsciiPoint& v : r.vertices) scaled.push_back(ScalePoint(v, false));
       vertices = NewHandle(Size(scaled.size() * sizeof(Point)));

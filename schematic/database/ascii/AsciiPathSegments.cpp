@@ -136,8 +136,15 @@ std::vector<Point> MergePathSegments(ElementArray segments, bool* ok) {
     if (ok) *ok = false;
     return {};
   }
+  // The trial leaves little to fail, yet every insert is checked: a short now
+  // empties the array rather than leave half of the net in it.
   ClearElementArray(segments);
-  for (const PathSegment& s : result) InsertElementData(segments, &s);
+  for (const PathSegment& s : result)
+    if (InsertElementData(segments, &s) < 0) {
+      ClearElementArray(segments);
+      if (ok) *ok = false;
+      return {};
+    }
   return std::vector<Point>(crossings.begin(), crossings.end());
 }
 

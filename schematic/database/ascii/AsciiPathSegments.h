@@ -31,7 +31,8 @@ static_assert(sizeof(PathSegment) == 8);
 
 // Merges the segments in place (untouched segments keep their order, merged
 // ones follow); the crossing points, sorted and unique. Empty and false in
-// *ok when memory ran short (the array is then left as it was).
+// *ok when memory ran short: the array is then left as it was, or empty when
+// the short came while writing the result back (the caller drops the net).
 std::vector<Point> MergePathSegments(ElementArray segments, bool* ok = nullptr);
 // The paths of the segments, the newest first, in *first; false when memory
 // ran short (no path is left behind then).

@@ -25,7 +25,6 @@ constexpr int kEndOfInput = 255;  // what the input delivers at its end
 constexpr int kCR = 13;
 constexpr int kLF = 10;
 // A POLY's data words and a number list are 16-bit counts.
-constexpr size_t kMaxVertices = 16383;
 constexpr size_t kMaxListValues = 32767;
 // The raw text of a LOGICTEXT: block.
 constexpr size_t kMaxLogicText = 32767;
@@ -478,7 +477,7 @@ int32_t Reader::AppendListValue(int32_t v) {
 }
 
 int32_t Reader::AppendVertex(AsciiPoint p, std::vector<AsciiPoint>& to) {
-  if (to.size() >= kMaxVertices) return Fail(kAsciiErrorMemory);
+  if (to.size() >= kAsciiMaxVertices) return Fail(kAsciiErrorMemory);
   to.push_back(p);
   return 0;
 }

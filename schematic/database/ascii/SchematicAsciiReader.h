@@ -104,6 +104,9 @@ enum : uint16_t {
   kAsciiTextAttribute = 0x0010,
 };
 // ROTATION=VERT.
+// The most points a vertex list (POLY, wire, PATH) may hold: a sheet element's
+// point count is 16 bits and its record must stay within 64 KB.
+constexpr size_t kAsciiMaxVertices = 16383;
 constexpr int32_t kAsciiRotationVertical = -1;
 constexpr int32_t kAsciiAbsent = -32767;
 

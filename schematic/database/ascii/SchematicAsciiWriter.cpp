@@ -125,11 +125,12 @@ void Writer::Header() {
   std::snprintf(digits, sizeof digits, "%04X", unsigned(version_));
   out_.Text(std::string(digits, 2) + "." + std::string(digits + 2, 2));
   out_.Newline();
-  if (version_ >= kAsciiVersion36) {
-    out_.Text("*PLATFORM ");
-    out_.PadTo(16);
-    out_.Text("WINDOWS\r");
-  }
+  // Every target names the platform, though the older ones did not: a file
+  // without it is read as the other platform's and its text sizes converted,
+  // so each read of our own file would shrink them again (10 becomes 8).
+  out_.Text("*PLATFORM ");
+  out_.PadTo(16);
+  out_.Text("WINDOWS\r");
   if (version_ >= kAsciiVersion34) {
     out_.Text("*DRAWING_NUMBER ");
     out_.Number(int32_t(sheet_->stored.drawingNumber));

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/Testing.h"
 #include "schematic/database/ascii/AsciiPathSegments.h"
 #include "schematic/database/wiring/NetPaths.h"
 
@@ -92,6 +93,60 @@ TEST(AsciiPathSegmentsTest, ManyPiecesOfALineMergeIntoOne) {
   EXPECT_EQ(left, 6u);
   EXPECT_EQ(crossings, 5u);
   EXPECT_EQ(paths.size(), 6u + 2 * 5u);
+}
+
+// Whatever allocation fails, the merge either gives the whole result or says
+// it ran short and leaves the segments as they were or none at all: never a
+// part of the net.
+TEST(AsciiPathSegmentsTest, AShortMemoryLeavesNoHalfMergedNet) {
+  const std::vector<Polyline> polylines = {{At(0, 0), At(100, 0)}, {At(50, 0), At(150, 0)},
+                                           {At(75, -50), At(75, 50)}, {At(0, 0), At(0, 80)}};
+  const auto fill = [&] {
+    ElementArray segments = NewSegmentArray();
+    for (const Polyline& p : polylines) {
+      Handle path = NewNetPath(p);
+      EXPECT_TRUE(AppendPathSegments(segments, path));
+      DisposeHandle(path);
+    }
+    return segments;
+  };
+  const auto contents = [](ElementArray segments) {
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < CountElements(segments); ++i) {
+      PathSegment s{};
+      GetElementData(segments, i, &s);
+      out.push_back(Describe({s.a, s.b}));
+    }
+    return out;
+  };
+  ElementArray reference = fill();
+  const std::vector<std::string> before = contents(reference);
+  bool ok = false;
+  const std::vector<Point> crossings = MergePathSegments(reference, &ok);
+  ASSERT_TRUE(ok);
+  const std::vector<std::string> merged = contents(reference);
+  DisposeElementArray(reference);
+
+  bool sawShort = false;
+  for (int32_t after = 0; after < 64; ++after) {
+    SCOPED_TRACE(after);
+    ElementArray segments = fill();
+    {
+      testing_platform::FailingAllocation failing(after, true);
+      ok = true;
+      const std::vector<Point> got = MergePathSegments(segments, &ok);
+      if (ok) EXPECT_EQ(Describe(got), Describe(crossings));
+    }
+    const std::vector<std::string> now = contents(segments);
+    if (ok) {
+      EXPECT_EQ(now, merged);
+    } else {
+      sawShort = true;
+      EXPECT_TRUE(now == before || now.empty()) << now.size() << " segments left";
+    }
+    DisposeElementArray(segments);
+  }
+  EXPECT_TRUE(sawShort);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/core/Memory.h"
 #include "platform/core/Strings.h"
 #include "platform/testing/Testing.h"
+#include "schematic/database/ascii/AsciiBuilding.h"
 #include "schematic/database/ascii/SchematicAsciiImport.h"
 #include "schematic/database/ascii/SchematicAsciiReader.h"
 #include "schematic/database/ascii/SchematicAsciiWriter.h"
@@ -204,6 +205,43 @@ TEST_F(SchematicAsciiImportTest, PolygonsOfTwoVerticesAreLinesAndOfOneNothing) {
   std::vector<uint8_t> kinds;
   for (SheetElement* e = sheet->firstComponent->firstElement; e; e = e->next) kinds.push_back(e->head.kind);
   EXPECT_EQ(kinds, (std::vector<uint8_t>{kElementLine, kElementPoly}));
+}
+
+// A polygon holds at most kAsciiMaxVertices points: that many import whole;
+// one more is refused with the line it is on, by the reader for a file and by
+// the building for a record handed to it, never cut to 16 bits.
+class PolyBuilder : public AsciiBuilding {
+ public:
+  using AsciiBuilding::NewElement;
+};
+
+TEST_F(SchematicAsciiImportTest, APolygonOfTooManyPointsIsRefusedNotCut) {
+  const auto poly = [](size_t points) {
+    std::string text = "*DECAL (1) POLY";
+    for (size_t i = 0; i < points; ++i) text += " [" + std::to_string(i % 100) + "," + std::to_string(i / 100) + "]";
+    return Sheet(text + "\r\n*COMP \"R1\" DECAL=1 [0,0]");
+  };
+  SheetRecord* sheet = Import(poly(kAsciiMaxVertices));
+  ASSERT_NE(sheet, nullptr) << AsciiImportErrorText(result_.errorCode);
+  ASSERT_NE(sheet->firstComponent->firstElement, nullptr);
+  EXPECT_EQ(size_t(sheet->firstComponent->firstElement->head.dataWords / 2), kAsciiMaxVertices);
+
+  EXPECT_EQ(Import(poly(kAsciiMaxVertices + 1)), nullptr);
+  EXPECT_EQ(result_.errorCode, kAsciiErrorMemory);
+  EXPECT_EQ(result_.errorLine, 5);
+
+  AsciiRecord record;
+  record.kind = 8;
+  record.elementKind = kElementPoly;
+  record.vertices.assign(kAsciiMaxVertices + 1, AsciiPoint{});
+  PolyBuilder builder;
+  try {
+    SheetElement* e = builder.NewElement(record);
+    DisposeSheetElement(e);
+    ADD_FAILURE() << "a polygon of " << record.vertices.size() << " points was built";
+  } catch (const AsciiBuildStop& stop) {
+    EXPECT_EQ(stop.code, kAsciiImportOutOfRange);
+  }
 }
 
 TEST_F(SchematicAsciiImportTest, ComponentsWithoutIndexTakeDistinctIds) {
@@ -455,15 +493,15 @@ TEST_F(SchematicAsciiImportTest, EveryNetErrorStopsWithItsLine) {
 // golden files and the nets fixture, imported, written, imported and written
 // again. (The first import puts a hand-made sheet into the form the import
 // builds: junctions of two wires joined, a bus entry given its corner,
-// components in the file's order.) The 3.3 and 3.4 targets are left out:
-// they write no "*PLATFORM WINDOWS", so every import converts their text
-// sizes to the Windows scale once more.
+// components in the file's order.) Every target keeps its text sizes.
 TEST_F(SchematicAsciiImportTest, AnImportedSheetWritesAndReadsBackToTheSameText) {
   struct Case {
     const char* file;
     int32_t version;
     bool reduce;
-  } cases[] = {{"small_864.ASC", kAsciiVersion36, false},
+  } cases[] = {{"small_816.ASC", kAsciiVersion33, false},
+               {"small_832.ASC", kAsciiVersion34, false},
+               {"small_864.ASC", kAsciiVersion36, false},
                {"small_864_reduced.ASC", kAsciiVersion36, true},
                {"nets.ASC", kAsciiVersion36, false},
                {"nets.ASC", kAsciiVersion36, true}};

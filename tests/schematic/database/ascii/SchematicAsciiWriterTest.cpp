@@ -106,7 +106,7 @@ TEST_F(SchematicAsciiWriterTest, AnEmptySheetIsHeaderEmptyLinesAndEnd) {
     std::vector<std::string> lines = Lines(Format(sheet, kAsciiVersion34, reduce));
     // The units' empty line, then two that close the header and the one
     // before *END (and one more with shared elements).
-    std::vector<std::string> expected = {"*QUORL_VODEVAVORE", "", "*VERSION        03.40",
+    std::vector<std::string> expected = {"*QUORL_VODEVAVORE", "", "*VERSION        03.40", "*PLATFORM       WINDOWS",
                                          "*DRAWING_NUMBER 77", "*UNITS          72", ""};
     for (int i = 0; i < (reduce ? 4 : 3); ++i) expected.push_back("");
     expected.push_back("*END");
