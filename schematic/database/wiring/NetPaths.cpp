@@ -16,6 +16,20 @@
 
 namespace {
 
+// A new wire with the sheet's lowest free number; none when memory is short
+// or every number is taken (number 0 names no wire).
+SheetWire* NewNumberedWire(SheetRecord* sheet) {
+  const int32_t number = TakeLowestNumber(sheet->wireNumberSet, kMaxSixteenBitNumber);
+  if (number < 1) return nullptr;
+  SheetWire* wire = NewSheetWire();
+  if (!wire) {
+    ReleaseNumber(sheet->wireNumberSet, number);
+    return nullptr;
+  }
+  wire->number = int16_t(number);
+  return wire;
+}
+
 bool SamePoint(Point a, Point b) { return a.v == b.v && a.h == b.h; }
 
 Point* PathPoints(Handle path) { return reinterpret_cast<Point*>(HandleData(path) + sizeof(NetPathHead)); }
@@ -108,9 +122,8 @@ SheetWire* ConnectNodesWithWire(SheetNetNode* a, SheetNetNode* b, const std::vec
   if (!FreeSlotFor(a, da) && !IsPinNode(a)) a = RoomBeside(a);
   if (b && !FreeSlotFor(b, db) && !IsPinNode(b)) b = RoomBeside(b);
   if (!a || !b || !FreeSlotFor(a, da) || !FreeSlotFor(b, db)) return nullptr;
-  SheetWire* wire = NewSheetWire();
+  SheetWire* wire = NewNumberedWire(sheet);
   if (!wire) return nullptr;
-  wire->number = int16_t(TakeLowestNumber(sheet->wireNumberSet, kMaxSixteenBitNumber));
   wire->start = a->stored.position;
   wire->end = b->stored.position;
   for (Point p : corners)
@@ -178,9 +191,8 @@ bool ConnectPinToNet(SheetNet** netRef, bool reconnect) {
         if (SheetElement* e = FindSymbolPinElement(ComponentPins(sheet, pin->component), 0, std::string(),
                                                    pin->stored.position, true, &d); !e)
           d = kDirRight;
-      SheetWire* wire = NewSheetWire();
+      SheetWire* wire = NewNumberedWire(sheet);
       if (!wire) return false;
-      wire->number = int16_t(TakeLowestNumber(sheet->wireNumberSet, kMaxSixteenBitNumber));
       wire->start = pin->stored.position;
       wire->end = MovedInDirection(wire->start, d, kPinStubLength);
       wire->startNode = pin;

@@ -5,6 +5,7 @@
 
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/records/NumberSets.h"
 #include "schematic/database/wiring/NetPaths.h"
 #include "schematic/database/wiring/WireShapes.h"
 #include "tests/schematic/database/wiring/NetInvariants.h"
@@ -88,6 +89,31 @@ TEST_F(NetPaths, OpenEndsBecomeBusEntriesAndBridgesByTheirPoints) {
     }
   EXPECT_EQ(entries, 1);
   EXPECT_EQ(CheckNormalForm(sheet_), "");
+}
+
+// A wire takes the sheet's lowest free number; when every number is taken no
+// wire is made (number 0 names none) and nothing changes: a lone pin gets no
+// stub and two nodes stay unjoined.
+TEST_F(NetPaths, NoWireIsMadeWhenEveryWireNumberIsTaken) {
+  for (bool full : {false, true}) {
+    SCOPED_TRACE(full ? "every number taken" : "numbers free");
+    const int16_t h = full ? 400 : 0;
+    if (full)
+      for (int32_t n = 1; n <= kMaxSixteenBitNumber; ++n) ReserveNumber(sheet_->wireNumberSet, n, kMaxSixteenBitNumber);
+    SheetNet* lone = Net("LONE");
+    SheetNetNode* pin = Pin(lone, Component(Point{0, h}, kDirRight));
+    pin->stored.flags[0] |= kNodeAsciiMark;
+    EXPECT_EQ(ConnectPinToNet(&lone, false), !full);
+    EXPECT_EQ(pin->wireSlots[0] != nullptr, !full);
+    if (!full) EXPECT_GE(pin->wireSlots[0]->number, 1);
+
+    SheetNet* two = Net("TWO");
+    SheetNetNode* a = Pin(two, Component(Point{100, h}, kDirRight));
+    SheetNetNode* b = Pin(two, Component(Point{100, int16_t(h + 50)}, kDirLeft));
+    SheetWire* wire = ConnectNodesWithWire(a, b, {});
+    EXPECT_EQ(wire != nullptr, !full);
+    EXPECT_EQ(a->stored.wireCount, full ? 0 : 1);
+  }
 }
 
 }  // namespace
