@@ -27,19 +27,11 @@ namespace {
 constexpr const char* kKindNames[] = {"Net List", "Parts List", "Wire List", "Pin List"};
 constexpr const char kMemoryMessage[] = "There was not enough memory available to complete the operation.";
 
-std::string PString(const unsigned char* text) { return std::string(reinterpret_cast<const char*>(text + 1), text[0]); }
-
-const CustomReport* CustomReportAt(int16_t selection) {
-  Handle report = gReportFormat.customReports;
-  for (int16_t n = -1; report && n > selection; --n) report = HandleAs<CustomReport>(report)->next;
-  return report ? HandleAs<CustomReport>(report) : nullptr;
-}
-
 void FillReportRows(DialogRef dialog, const std::vector<ReportTypeRow>& rows) {
   DeleteDialogListRows(dialog, 4, 0, 0);
   for (const ReportTypeRow& row : rows) SetDialogListRowText(dialog, 4, -1, row.name);
   const bool loaded = gReportFormat.sections != 0;
-  SetDialogItemText(dialog, 5, loaded ? PString(gReportFormat.name) : " none selected");
+  SetDialogItemText(dialog, 5, loaded ? PStrToString(gReportFormat.name) : " none selected");
   EnableDialogItem(dialog, 5, loaded);
   if (rows.size() == 1) SelectDialogListRow(dialog, 4, 0, true);
   EnableDialogItem(dialog, 1, NextSelectedDialogListRow(dialog, 4, 0) >= 0);
@@ -118,7 +110,11 @@ bool PrintReportText(const std::string& text, const std::string& documentName, c
   const int16_t scale = gSchematicPrefs && gSchematicPrefs->reportOutputScale > 0 ? gSchematicPrefs->reportOutputScale : 100;
   PrintJob* job = PrOpenDoc(record, documentName, 72.0 * 100.0 / scale);
   if (owned) DisposePrintRecord(record);
-  if (!job) return PrError() == kPrintAborted;
+  if (!job) {
+    // A cancelled print dialog ends quietly; a printer that cannot be opened says so.
+    if (PrError() != kPrintAborted) ReportSchematicError(PrError() ? PrError() : kErrWriteFault);
+    return false;
+  }
   const GrafPtr saved = GetPort();
   SetPort(PrJobPort(job));
   int16_t font = 0;
@@ -182,7 +178,7 @@ std::vector<ReportTypeRow> ReportTypeRows() {
     if (gReportFormat.offered[kind]) rows.push_back({kKindNames[kind], kind});
   int16_t n = -1;
   for (Handle h = gReportFormat.customReports; h; h = HandleAs<CustomReport>(h)->next, --n)
-    rows.push_back({PString(HandleAs<CustomReport>(h)->name), n});
+    rows.push_back({PStrToString(HandleAs<CustomReport>(h)->name), n});
   return rows;
 }
 
@@ -207,14 +203,16 @@ void GenerateReport(int16_t selection, bool toPrinter) {
   const std::string documentName = FSSpecName(document);
   std::string extension = selection >= 0 ? ReportKindExtension(selection) : "RPT";
   if (selection < 0)
-    if (const CustomReport* custom = CustomReportAt(selection); custom && custom->suffix[0])
-      extension = PString(custom->suffix);
+    if (const CustomReport* custom = FindCustomReport(gReportFormat, selection); custom && custom->suffix[0])
+      extension = PStrToString(custom->suffix);
 
   StandardFileReply reply;
   if (!toPrinter) {
     FileDialogRequest request;
     request.prompt = "Save report as:";
-    request.filters = {FileDialogFilter{"Text Files", {}}};
+    // The filter shows the files of this report's extension.
+    RegisterFileType(kReportFileType, "." + extension, "Text Files");
+    request.filters = {FileDialogFilter{"Text Files", {kReportFileType}}};
     request.name = (documentName.empty() ? std::string("Untitled") : ReportBaseName(documentName)) + "." + extension;
     // A sheet never saved proposes the folder of the last sheet dialog.
     if (project || SheetHasFile(sheet)) {
@@ -240,7 +238,7 @@ void GenerateReport(int16_t selection, bool toPrinter) {
 
   const std::string caption =
       toPrinter ? "Preparing report for printing." : "Creating report file:  " + FSSpecName(reply.sfFile);
-  ProgressRecord progress{caption, 7};
+  ProgressRecord progress{caption, ReportProgressSteps(run, project ? ProjectSheetCount() : 1)};
   DialogRef dialog = GetNewDialog(kProgressDialogId, 2, ProgressDialogEvent, &progress);
   ShowModelessDialog(dialog);
   SetProgressStatus("Collecting data...");
@@ -255,16 +253,22 @@ void GenerateReport(int16_t selection, bool toPrinter) {
   if (project) UpdateProjectDatabase(true);
   if (outcome.emptyTemplate) {
     ShowErrorAlert(kEmptyTemplateMessage);
+  } else if (outcome.missingInclude) {
+    char text[80];
+    std::snprintf(text, sizeof text, kMissingIncludeMessage, int(outcome.missingInclude));
+    ShowErrorAlert(text);
+  } else if (outcome.noOutput) {
+    ShowErrorAlert(kNoOutputMessage);
   } else if (err == kErrNoMemory) {
     ShowErrorAlert(kMemoryMessage);
   } else if (err && err != kErrCancelled) {
     ReportSchematicError(err);
   }
-  if (!err && toPrinter) {
-    std::string text;
-    for (const std::string& t : outcome.texts) text += t;
-    PrintReportText(text, documentName, selection >= 0 ? ReportKindFooterWord(selection) : "");
-  }
+  // Each file the report makes is printed as a document of its own, in
+  // member order; a cancelled or failed print stops the rest.
+  if (!err && toPrinter)
+    for (const std::string& text : outcome.texts)
+      if (!PrintReportText(text, documentName, selection >= 0 ? ReportKindFooterWord(selection) : "")) break;
   if (!err && outcome.warnings > 0) {
     char text[64];
     std::snprintf(text, sizeof text, kWarningsMessage, int(outcome.warnings));

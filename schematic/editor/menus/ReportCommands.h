@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Types.h"
+
 constexpr int16_t kSelectReportTypeDialogId = 1036;
 constexpr int16_t kNoReportSelected = 9999;
 
@@ -26,7 +28,10 @@ bool SelectReportType(int16_t* selection);
 // Writes the report of the selection (see ReportGenerator.h) to a file the
 // person names, or prints it (the print dialog on the reports' print record).
 void GenerateReport(int16_t selection, bool toPrinter);
+// The type the report's save dialog filters by: its extension is the one of
+// the report being saved.
+constexpr OSType kReportFileType = FourCC("RPTt");
 // Prints report text: its lines down each page, each page ending with a rule
 // and "Quorl Dozuvevara", "<document> - <footer word> REPORT" and "Page n".
-// False when printing failed (told).
+// False when printing failed (told) or the print dialog was cancelled.
 bool PrintReportText(const std::string& text, const std::string& documentName, const std::string& footerWord);

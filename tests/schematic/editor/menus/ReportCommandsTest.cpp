@@ -14,7 +14,10 @@
 #include "platform/testing/Testing.h"
 #include "platform/ui/Printing.h"
 #include "schematic/database/project/ProjectDatabase.h"
+#include "platform/ui/FileDialogs.h"
+#include "schematic/database/records/SheetRecords.h"
 #include "schematic/database/reports/ReportFormat.h"
+#include "schematic/database/reports/ReportGenerator.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "tests/schematic/support/DesignSheets.h"
 #include "tests/support/PdfTools.h"
@@ -38,6 +41,8 @@ class ReportCommandsTest : public ::testing::Test {
                                      "Everything\n"
                                      "_NETLIST\n"
                                      "{REPORTNAME}\n"
+                                     "_NETLIST\n"
+                                     "SECOND.NET\n"
                                      "_SUFFIX\n"
                                      "ALL\n"
                                      "_ENDCOMBO\n");
@@ -84,6 +89,11 @@ TEST_F(ReportCommandsTest, TheDialogListsTheOfferedKindsThenTheCustomReports) {
 TEST_F(ReportCommandsTest, AReportIsWrittenUnderTheNameChosenWithItsWarningsTold) {
   files_.SaveFile(folder_.File("design.NET")).ExpectPrompt("Save report as:").ExpectName("design.NET");
   GenerateReport(0, false);
+  // The dialog's one filter shows the text files of the report's extension.
+  ASSERT_FALSE(files_.FileDialogs().empty());
+  const std::vector<FileDialogFilter>& filters = files_.FileDialogs().back().request.filters;
+  ASSERT_EQ(filters.size(), 1u);
+  EXPECT_EQ(FileDialogNameFilter(filters[0]), "Text Files (*.NET)");
   EXPECT_EQ(testing_platform::ReadWholeFile(folder_.File("design.NET")),
             "A\tR1\t1\r\n"
             "\tR2\t2\r\n"
@@ -96,6 +106,67 @@ TEST_F(ReportCommandsTest, AReportIsWrittenUnderTheNameChosenWithItsWarningsTold
   files_.CancelFileDialog().ExpectName("design.ALL");
   GenerateReport(-1, false);
   EXPECT_EQ(testing_platform::ReadWholeFile(folder_.File("design.ALL")), "");
+  EXPECT_EQ(FileDialogNameFilter(files_.FileDialogs().back().request.filters.at(0)), "Text Files (*.ALL)");
+}
+
+// Printing a custom report prints each of its files as a document of its own;
+// a printer that cannot be opened says so, where a cancel stays quiet.
+TEST_F(ReportCommandsTest, EachMemberOfAPrintedCustomReportIsItsOwnDocument) {
+  if (!pdf_tools::HaveAll()) GTEST_FAIL() << pdf_tools::kMissing;
+  PrintChoice first, second;
+  first.pdfPath = folder_.File("first.pdf");
+  second.pdfPath = folder_.File("second.pdf");
+  files_.ConfirmPrint(first);
+  files_.ConfirmPrint(second);
+  GenerateReport(-1, true);
+  EXPECT_EQ(files_.PrintDialogs().size(), 2u);
+  for (const std::string& pdf : {first.pdfPath, second.pdfPath}) {
+    std::string report;
+    ASSERT_TRUE(pdf_tools::Check(pdf, &report)) << report;
+    EXPECT_NE(pdf_tools::Text(pdf).find("R2"), std::string::npos) << pdf;
+  }
+  EXPECT_EQ(testing_platform::ReadWholeFile(folder_.File("SECOND.NET")), "") << "printing writes no member file";
+
+  // A cancelled print says nothing but the report's warnings, and prints no further member.
+  size_t before = presenter_.Messages().size();
+  files_.CancelPrint();
+  GenerateReport(-1, true);
+  ASSERT_EQ(presenter_.Messages().size(), before + 1);
+  EXPECT_EQ(presenter_.Messages().back().request.text, "The report contains 2 warning(s).");
+  EXPECT_EQ(files_.PrintDialogs().size(), 3u);
+
+  before = presenter_.Messages().size();
+  files_.ConfirmPrint(PrintChoice{});  // the PDF printer without a file to write
+  EXPECT_FALSE(PrintReportText("line\r\n", "design.scm", "NETLIST"));
+  ASSERT_EQ(presenter_.Messages().size(), before + 1);
+  EXPECT_EQ(presenter_.Messages().back().request.text, SchematicErrorText(PrError()));
+}
+
+// A custom report that writes no file, or includes a text no earlier member
+// kept, says so instead of ending as a success or in silence.
+TEST_F(ReportCommandsTest, ACustomReportThatCannotBeMadeSaysWhy) {
+  const struct {
+    const char* format;
+    std::string message;
+  } cases[] = {
+      {"_PARTLIST\n_PART\n{INCLUDE3}\n_COMBO\nLost\n_PARTLIST\n{REPORTNAME}\n_ENDCOMBO\n",
+       "Error:  INCLUDE3 names no earlier report member."},
+      {"_PARTLIST\n_PART\n{REFDES}\n_COMBO\nKept\n_PARTLIST\n{INCLUDE1}\n_ENDCOMBO\n", kNoOutputMessage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    testing_platform::WriteWholeFile(folder_.File("BAD.FRM"), c.format);
+    FSSpec spec{};
+    ASSERT_EQ(FSMakeFSSpecFromPath(folder_.File("BAD.FRM"), &spec), noErr);
+    DisposeReportFormat(&gReportFormat);
+    ASSERT_EQ(LoadReportFormat(&spec, &gReportFormat), noErr);
+    ASSERT_NE(gReportFormat.customReports, 0u);
+    files_.SaveFile(folder_.File("design.RPT"));
+    GenerateReport(-1, false);
+    ASSERT_FALSE(presenter_.Messages().empty());
+    EXPECT_EQ(presenter_.Messages().back().request.text, c.message);
+    EXPECT_EQ(testing_platform::ReadWholeFile(folder_.File("design.RPT")), "");
+  }
 }
 
 TEST_F(ReportCommandsTest, SelectFormatFillsTheListFromTheChosenFile) {
