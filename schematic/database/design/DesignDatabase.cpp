@@ -15,6 +15,7 @@
 #include "schematic/database/packages/PackageReference.h"
 #include "schematic/database/packages/Packaging.h"
 #include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/database/queries/SheetPointIndex.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/database/wiring/NetTidy.h"
@@ -337,6 +338,9 @@ struct Collector {
   bool project;
   std::set<Handle> defaultsCollected;             // packages whose default connections are in
   std::unordered_map<const SheetNet*, int32_t> netIndex;  // the sheet's nets in the database
+  // The nodes of the sheet being collected by position: every pin is looked
+  // up, and walking every net for each would grow with the square of the sheet.
+  const SheetPointIndex* points = nullptr;
 
   void Progress(bool mayCancel, bool advance) const {
     if (db->progress) db->progress(mayCancel, advance);
@@ -418,7 +422,7 @@ struct Collector {
         if (label) pin.label = UpperText(TrimBlanks(SheetTextString(label, sheet->namePool)));
       }
       Point at = e->head.points[0];
-      if (SheetNetNode* node = FindSheetNetAtPoint(sheet, &at, true, -id)) {
+      if (SheetNetNode* node = points->FindNetAtPoint(&at, true, -id)) {
         auto found = netIndex.find(node->net);
         if (found != netIndex.end()) pin.net = found->second;
       }
@@ -432,6 +436,13 @@ struct Collector {
   }
 
   void CollectPackageRecords(SheetRecord* sheet, Handle firstPackage) {
+    const SheetPointIndex index(sheet);
+    points = &index;
+    CollectPackagesAndParts(sheet, firstPackage);
+    points = nullptr;
+  }
+
+  void CollectPackagesAndParts(SheetRecord* sheet, Handle firstPackage) {
     const int32_t s = sheet->projectSheetNumber;
     const auto names = PackageNames(sheet->firstPackageName);
     for (Handle package = firstPackage; package; package = PackageOf(package)->next) {

@@ -305,18 +305,23 @@ SheetElement* FindSheetComponentPin(const SheetRecord* sheet, const SheetCompone
   return FindSymbolPinElement(ComponentPins(sheet, component), pinNumber, name, Point{0, 0}, true, nullptr);
 }
 
+SheetElement* FindPinNearComponent(const SheetRecord* sheet, const SheetComponent* component, Point* point, bool exact,
+                                   int16_t* direction) {
+  Rect r = component->stored.bounds;
+  InsetRect(&r, -72, -72);
+  if (!PtInRect(*point, &r)) return nullptr;
+  SheetElement* e = FindSymbolPinElement(ComponentPins(sheet, component), 0, std::string(), *point, exact, direction);
+  if (e) *point = e->head.points[0];
+  return e;
+}
+
 SheetComponent* FindSymbolPinAtPoint(const SheetRecord* sheet, SheetComponent* first, Point* point, bool exact,
                                      SheetElement** pin, int16_t* direction) {
-  for (SheetComponent* c = first; c; c = c->next) {
-    Rect r = c->stored.bounds;
-    InsetRect(&r, -72, -72);
-    if (!PtInRect(*point, &r)) continue;
-    SheetElement* e = FindSymbolPinElement(ComponentPins(sheet, c), 0, std::string(), *point, exact, direction);
-    if (!e) continue;
-    *point = e->head.points[0];
-    if (pin) *pin = e;
-    return c;
-  }
+  for (SheetComponent* c = first; c; c = c->next)
+    if (SheetElement* e = FindPinNearComponent(sheet, c, point, exact, direction)) {
+      if (pin) *pin = e;
+      return c;
+    }
   if (pin) *pin = nullptr;
   return nullptr;
 }

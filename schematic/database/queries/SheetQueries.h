@@ -97,6 +97,11 @@ SheetElement* FindSheetComponentPin(const SheetRecord* sheet, const SheetCompone
 // point (its connection point within 3 points both ways unless exact).
 SheetElement* FindSymbolPinElement(const PinSource& pins, int16_t pinNumber, const std::string& name, Point point,
                                    bool exact, int16_t* direction);
+// The component's pin at the point when the point lies in the component's
+// bounds grown by 72; the point moves onto the pin. Sets *direction whenever
+// the pins were searched.
+SheetElement* FindPinNearComponent(const SheetRecord* sheet, const SheetComponent* component, Point* point, bool exact,
+                                   int16_t* direction);
 // The component from firstComponent whose pin lies at the point (searched in
 // components whose bounds grown by 72 hold it); the point moves onto the pin.
 SheetComponent* FindSymbolPinAtPoint(const SheetRecord* sheet, SheetComponent* firstComponent, Point* point,

@@ -5,6 +5,8 @@
 
 #include "platform/testing/ScriptedPresenter.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/queries/SheetPointIndex.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/SheetElements.h"
 #include "tests/schematic/support/SheetFixtures.h"
@@ -242,6 +244,50 @@ TEST_F(SheetQueries, ComponentTextsAreFoundByKindAndOwner) {
   EXPECT_EQ(FindSheetWireByNumber(sheet->firstNet, 2, &net), small_.busWire);
   EXPECT_EQ(net, small_.net);
   EXPECT_EQ(FindSheetWireByNumber(sheet->firstNet, 3, &net), nullptr);
+}
+
+// The index answers every point lookup as the plain walk does: the same node,
+// component, pin, moved point and direction, over a scan of every point of a
+// stretch of a sheet where nodes of neighbouring nets share positions and
+// components' search areas overlap.
+TEST(SheetPointIndexTest, EveryLookupGivesThePlainWalksAnswer) {
+  SheetRecord* sheet = BuildLargeSheet(80, 400);
+  for (SheetComponent* c = sheet->firstComponent; c; c = c->next) c->stored.bounds = SheetComponentBounds(c);
+  // A lone net with a node on a pin of the second component, after the others.
+  SheetNet* extra = NewSheetNet();
+  AppendSheetNet(extra, &sheet->firstNet, &sheet->lastNet);
+  AddNode(extra, Point{100, 160}, nullptr);
+  GetSheetNetBounds(extra);
+  const SheetPointIndex index(sheet);
+  int32_t nodesFound = 0, pinsFound = 0;
+  for (int16_t v = 60; v <= 150; ++v)
+    for (int16_t h = 40; h <= 360; ++h)
+      for (bool exact : {false, true}) {
+        for (int32_t selector : {0, 1, 4, -2, -3}) {
+          Point plain{v, h}, indexed{v, h};
+          SheetNetNode* expected = FindSheetNetAtPoint(sheet, &plain, exact, selector);
+          ASSERT_EQ(index.FindNetAtPoint(&indexed, exact, selector), expected)
+              << v << "," << h << " exact " << exact << " selector " << selector;
+          ASSERT_EQ(indexed.v, plain.v);
+          ASSERT_EQ(indexed.h, plain.h);
+          nodesFound += expected != nullptr;
+        }
+        Point plain{v, h}, indexed{v, h};
+        SheetElement *plainPin = nullptr, *indexedPin = nullptr;
+        int16_t plainDirection = -7, indexedDirection = -7;
+        SheetComponent* expected =
+            FindSymbolPinAtPoint(sheet, sheet->firstComponent, &plain, exact, &plainPin, &plainDirection);
+        ASSERT_EQ(index.FindSymbolPinAtPoint(&indexed, exact, &indexedPin, &indexedDirection), expected)
+            << v << "," << h << " exact " << exact;
+        ASSERT_EQ(indexedPin, plainPin);
+        ASSERT_EQ(indexedDirection, plainDirection);
+        ASSERT_EQ(indexed.v, plain.v);
+        ASSERT_EQ(indexed.h, plain.h);
+        pinsFound += expected != nullptr;
+      }
+  EXPECT_GT(nodesFound, 0);
+  EXPECT_GT(pinsFound, 0);
+  DisposeSheetRecord(sheet);
 }
 
 }  // namespace
