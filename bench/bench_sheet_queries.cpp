@@ -13,6 +13,7 @@
 #include "platform/ui/Menus.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/queries/SheetPointIndex.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/editor/libraries/SymbolLibraryMenus.h"
 #include "tests/schematic/support/SheetFixtures.h"
@@ -82,6 +83,24 @@ void BM_NodeHits(benchmark::State& state) {
   state.counters["hits"] = double(hits) / double(state.iterations());
 }
 
+// The same node and pin lookups through the point index (built once per run,
+// its building timed with them), as a run of lookups over an unchanging sheet
+// makes them.
+void BM_IndexedHits(benchmark::State& state) {
+  std::vector<Point> clicks = Clicks();
+  int64_t hits = 0;
+  for (auto _ : state) {
+    const SheetPointIndex index(Sheet());
+    for (Point click : clicks) {
+      Point p = click;
+      hits += index.FindSymbolPinAtPoint(&p, false, nullptr, nullptr) != nullptr;
+      p = click;
+      hits += index.FindNetAtPoint(&p, false, 0) != nullptr;
+    }
+  }
+  state.counters["hits"] = double(hits) / double(state.iterations());
+}
+
 // Twenty libraries of 255 symbols: one written symbol by symbol, the others copies.
 void MakeLibraries() {
   platform_testing_hooks::SetDiskFlushes(false);
@@ -130,6 +149,7 @@ void BM_CollectSymbolNames(benchmark::State& state) {
 BENCHMARK(BM_WireHits)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PinHits)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NodeHits)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexedHits)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CollectSymbolNames)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "schematic/database/wiring/WiringHooks.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
+#include "suite/dialogs/CommonDialogs.h"
 
 namespace {
 
@@ -69,11 +70,38 @@ void RunCrossSheetForSheet(unsigned char* name) {
   PutName(chosen, name, kMaxSchematicNameLength);
 }
 
+struct SurvivorRecord {
+  bool buses;
+  std::string first, second;
+};
+
+int16_t SurvivorProc(DialogRef dialog, const DialogMessage* message) {
+  auto* r = static_cast<SurvivorRecord*>(GetDialogUserData(dialog));
+  if (message->kind == kDialogInit) {
+    SetDialogItemText(dialog, 1, r->buses ? "You are combining two Busses." : "You are combining two Nets.");
+    SetDialogItemText(dialog, 3, r->first);
+    SetDialogItemText(dialog, 4, r->second);
+  } else if (message->kind == kDialogItemHit && (message->item == 3 || message->item == 4)) {
+    EndDialogWithItem(dialog, message->item);
+    return 1;
+  }
+  return 0;
+}
+
 bool AskWiringQuestion(const char* message, const char* confirm, const char* cancel) {
   return AskConfirmation(message ? message : "", confirm ? confirm : "", cancel ? cancel : "");
 }
 
 }  // namespace
+
+int16_t RunSurvivingNameDialog(bool buses, const std::string& first, const std::string& second) {
+  SurvivorRecord r{buses, first, second};
+  switch (RunModalDialog(kSurvivingNameDialogId, kCommonDialogFlags, SurvivorProc, &r)) {
+    case 3: return 1;
+    case 4: return 2;
+    default: return 0;
+  }
+}
 
 void InstallWiringHooks() {
   InstallWireShapeHooks();
@@ -81,6 +109,9 @@ void InstallWiringHooks() {
   gRunBusMembersDialogHook = RunBusMembersForSheet;
   gRunCrossSheetDialogHook = RunCrossSheetForSheet;
   gAskConfirmationHook = AskWiringQuestion;
+  gChooseSurvivingNameHook = [](bool buses, const unsigned char* first, const unsigned char* second) {
+    return RunSurvivingNameDialog(buses, PStrToString(first), PStrToString(second));
+  };
   gShiftKeyDownHook = [] { return IsKeyDown(kVKShift); };
   gBeepIfWarningsOnHook = [] {
     if (gSchematicPrefs && (gSchematicPrefs->beepOptions & kBeepOnConnect)) MessageBeep(0);

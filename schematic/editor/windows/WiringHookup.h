@@ -1,9 +1,19 @@
 // Connects the schematic database's wiring code to the editor: the Signal
 // Information, Bus Members, Cross-Sheet Connection and confirmation dialogs,
-// the Shift key, the warning beep and the automatic-naming preference.
+// the surviving-name question, the Shift key, the warning beep and the
+// automatic-naming preference.
 // Called once at start-up.
 //
 //   InstallWiringHooks();
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 void InstallWiringHooks();
+
+// Dialog 1044: two nets (or buses) are combined and both have names; the
+// first name is on button 3 and the second on button 4. 1 or 2 for the name
+// that survives, 0 for Cancel.
+constexpr int32_t kSurvivingNameDialogId = 1044;
+int16_t RunSurvivingNameDialog(bool buses, const std::string& first, const std::string& second);

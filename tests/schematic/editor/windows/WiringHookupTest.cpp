@@ -9,6 +9,7 @@
 #include "platform/testing/ScriptedPresenter.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/wiring/NetNames.h"
+#include "schematic/database/wiring/NetTidy.h"
 #include "schematic/database/wiring/WiringHooks.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/windows/WiringHookup.h"
@@ -39,6 +40,7 @@ class WiringHookup : public ::testing::Test {
     gRunBusMembersDialogHook = nullptr;
     gRunCrossSheetDialogHook = nullptr;
     gAskConfirmationHook = nullptr;
+    gChooseSurvivingNameHook = nullptr;
     gShiftKeyDownHook = nullptr;
     gBeepIfWarningsOnHook = nullptr;
     gAutomaticNetNamesHook = nullptr;
@@ -79,5 +81,35 @@ TEST_F(WiringHookup, AnotherNetsNameIsRefusedAndTheNetsOwnAccepted) {
   ASSERT_EQ(presenter_.Messages().size(), 1u);
   EXPECT_EQ(presenter_.Messages()[0].request.text, "A Net with that name already exists!");
 }
+
+// Combining two named nets asks which name survives: the first name on
+// button 3, the second on button 4; Cancel leaves both nets as they were.
+TEST_F(WiringHookup, CombiningTwoNamedNetsAsksWhichNameSurvives) {
+  const struct {
+    int16_t button;
+    int32_t nets;
+    const char* name;  // of the first net after the question
+  } cases[] = {{3, 1, "OLD"}, {4, 1, "OTHER"}, {2, 2, "OLD"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    if (&c != cases) SetUp();  // each case on a fresh sheet; the fixture made the first
+    SheetNet* other = net_->next;
+    presenter_.ExpectDialog(kSurvivingNameDialogId)
+        .ExpectText(1, "You are combining two Nets.")
+        .ExpectText(3, "OLD")
+        .ExpectText(4, "OTHER")
+        .Hit(c.button);
+    EXPECT_EQ(CombineSheetNets(net_, other, true), c.nets == 1);
+    int32_t nets = 0;
+    for (SheetNet* n = sheet_->firstNet; n; n = n->next) ++nets;
+    EXPECT_EQ(nets, c.nets);
+    ASSERT_NE(sheet_->firstNet, nullptr);
+    Str255 name;
+    GetSheetNetName(sheet_->firstNet, sheet_->namePool, name);
+    EXPECT_EQ(PStrToString(name), c.name);
+    if (&c != std::end(cases) - 1) TearDown();  // the fixture ends the last
+  }
+}
+
 
 }  // namespace
