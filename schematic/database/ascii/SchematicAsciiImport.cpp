@@ -29,6 +29,7 @@
 #include "schematic/database/records/SheetTextStyles.h"
 #include "schematic/database/texts/SheetTexts.h"
 
+OSErr (*gAsciiImportPollHook)(int32_t done, int32_t total) = nullptr;
 SheetComponent* (*gAsciiLibrarySymbolHook)(SheetRecord* sheet, const std::string& name,
                                            SheetText** texts) = nullptr;
 
@@ -550,8 +551,25 @@ void Import::HiddenPin(const std::string& pin) {
   if (!set || !BitArraySet(PackageOf(package_)->hiddenNames, index - 1)) throw Stop{kAsciiImportNoMemory};
 }
 
+// One import run: its records, then the poll of the progress.
+struct ImportRun {
+  Import* import;
+  const AsciiInput* input;
+  int32_t total;
+};
+
 int16_t HandleRecord(const AsciiRecord& record, void* user) {
-  return static_cast<Import*>(user)->OnRecord(record);
+  auto* run = static_cast<ImportRun*>(user);
+  const int16_t code = run->import->OnRecord(record);
+  if (code || !gAsciiImportPollHook || record.kind == kAsciiErrorRecord || record.kind == kAsciiEndRecord)
+    return code;
+  int32_t done = 0;
+  if (run->input->file && GetFPos(run->input->file, &done) != noErr) done = 0;
+  switch (gAsciiImportPollHook(std::min(done, run->total), run->total)) {
+    case noErr: return 0;
+    case kErrCancelled: return int16_t(kErrCancelled);
+    default: return kAsciiImportNoMemory;
+  }
 }
 
 }  // namespace ascii_import
@@ -571,7 +589,9 @@ bool ImportSchematicAscii(const AsciiInput& input, const std::string& name, Asci
   gCurrentSheet = sheet;
   {
     Import import(sheet, result);
-    ok = ReadSchematicAscii(input, name, HandleRecord, nullptr, &import);
+    ImportRun run{&import, &input, 0};
+    if (input.file && GetEOF(input.file, &run.total) != noErr) run.total = 0;
+    ok = ReadSchematicAscii(input, name, HandleRecord, nullptr, &run);
     if (ok) {
       try {
         import.Finish();

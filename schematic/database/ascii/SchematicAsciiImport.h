@@ -70,6 +70,13 @@ struct AsciiImportResult {
   std::vector<std::string> notes;  // what was cut or left out, by line
 };
 
+// Polled after every record with the bytes read and the file's length (both
+// 0 when the input is not a file): 0 goes on; another code stops the import,
+// which leaves no sheet: kErrCancelled (a Cancel, told nobody) or
+// kErrNoMemory (then the import's out-of-memory error). The editor's progress
+// window is installed here.
+extern OSErr (*gAsciiImportPollHook)(int32_t done, int32_t total);
+
 bool ImportSchematicAscii(const AsciiInput& input, const std::string& name, AsciiImportResult* result);
 bool ImportSchematicAsciiFile(const FSSpec* spec, AsciiImportResult* result);
 

@@ -1,12 +1,15 @@
 #include "schematic/editor/utilities/AsciiCommands.h"
 
+#include <algorithm>
 #include <memory>
 
+#include "kit/FailureFrames.h"
 #include "platform/ui/Dialogs.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/wiring/NetTidy.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
+#include "schematic/editor/dialogs/ProgressDialogs.h"
 #include "schematic/editor/libraries/SymbolLibraryMenus.h"
 
 AsciiExportOptions gAsciiExportOptions;
@@ -58,6 +61,9 @@ int16_t AsciiErrorProc(DialogRef d, const DialogMessage* m) {
 // The names of every library symbol, collected once per import when a decal
 // first names one.
 std::unique_ptr<SymbolNameList> gImportSymbolNames;
+// The record of the import's progress window while one is open.
+ProgressRecord* gImportProgress = nullptr;
+constexpr int32_t kImportProgressSteps = 100;
 
 // A library symbol for a decal that names it: placed on the sheet to take
 // its texts into the sheet's pool and styles, then taken off again, so the
@@ -106,6 +112,14 @@ void InstallAsciiCommands() {
   gSheetDocumentHooks.asciiExportOptions = RunAsciiExportOptions;
   gSheetDocumentHooks.exportAscii = ExportAsciiDatabase;
   gSheetDocumentHooks.importAscii = ImportAsciiDatabase;
+  gAsciiImportPollHook = PollAsciiImport;
+}
+
+OSErr PollAsciiImport(int32_t done, int32_t total) {
+  if (!gImportProgress) return noErr;
+  const int32_t at = total > 0 ? int32_t(int64_t(std::clamp(done, 0, total)) * kImportProgressSteps / total) : 0;
+  if (at > gImportProgress->done) AdvanceProgress(at - gImportProgress->done);
+  return ArmFailureFrame([] { PollProgressCancel(true, false); });
 }
 
 bool RunAsciiExportOptions() {
@@ -127,9 +141,18 @@ SheetRecord* ImportAsciiDatabase(const FSSpec* file) {
   question.replace(question.find("%s"), 2, FSSpecName(*file));
   if (!AskConfirmation(question, "Proceed")) return nullptr;
   AsciiImportResult result;
+  ProgressRecord progress{FSSpecName(*file), kImportProgressSteps};
+  DialogRef window = GetNewDialog(kAsciiImportProgressDialog, 2, ProgressDialogEvent, &progress);
+  if (window) {
+    ShowModelessDialog(window);
+    gImportProgress = &progress;
+  }
   bool ok = ImportSchematicAsciiFile(file, &result);
+  gImportProgress = nullptr;
+  if (window) DisposeProgressDialog(window);
   gImportSymbolNames.reset();
   if (ok) return result.sheet;
+  if (result.errorCode == kErrCancelled) return nullptr;  // the person stopped it: no sheet, nothing to tell
   if (result.errorCode == kAsciiImportNoMemory)
     ReportSchematicError(kErrNoMemory);
   else if (result.errorLine > 0)

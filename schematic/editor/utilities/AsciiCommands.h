@@ -1,8 +1,9 @@
 // The ASCII schematic database in the editor: File > Export > ASCII
 // Database... asks for the target version and "Reduce Elements" (dialog
 // 1037) before the file name, and writes the front sheet; opening an ASCII
-// file asks first and imports it into a new untitled sheet, telling a failed
-// import with its line (dialog 1022).
+// file asks first and imports it into a new untitled sheet under a progress
+// window whose Cancel leaves no sheet (dialog 1021), telling a failed import
+// with its line (dialog 1022).
 //
 //   InstallAsciiCommands();   // at start-up, before documents are opened
 #pragma once
@@ -27,6 +28,12 @@ bool ExportAsciiDatabase(SheetRecord* sheet, const FSSpec* file);
 // Asks first, then imports the file into a new sheet (not yet shown); a
 // failed import is told. None when declined or failed.
 SheetRecord* ImportAsciiDatabase(const FSSpec* file);
+// The import's progress window: "Reading:", the file's name, the bar and Cancel.
+constexpr int32_t kAsciiImportProgressDialog = 1021;
+// The import's poll (installed as gAsciiImportPollHook): moves the window's
+// bar to the bytes read and gives the window its pass; kErrCancelled after
+// Cancel, kErrNoMemory when memory runs out. Nothing without the window.
+OSErr PollAsciiImport(int32_t done, int32_t total);
 // Dialog 1022: the message, the line's text and its number.
 void ShowAsciiImportError(const AsciiImportResult& result);
 

@@ -244,6 +244,48 @@ TEST_F(SchematicAsciiImportTest, APolygonOfTooManyPointsIsRefusedNotCut) {
   }
 }
 
+// The poll after every record sees the bytes read grow to the file's length;
+// a code from it stops the import with no sheet: a Cancel as itself, a
+// memory shortage as the import's out-of-memory error.
+int32_t gPolls = 0, gStopAt = 0, gLastDone = 0, gTotal = 0;
+OSErr gStopCode = noErr;
+
+TEST_F(SchematicAsciiImportTest, ThePollAfterEachRecordMayStopTheImport) {
+  testing_platform::ScratchFolder folder;
+  std::string text = Sheet("*DECAL (1) LINE [0,0] [5,0]\r\n*COMP \"R1\" DECAL=1 [0,0]\r\n*COMP \"R2\" DECAL=1 [20,0]");
+  testing_platform::WriteWholeFile(folder.File("p.ASC"), text);
+  FSSpec spec{};
+  ASSERT_EQ(FSMakeFSSpecFromPath(folder.File("p.ASC"), &spec), noErr);
+  gAsciiImportPollHook = [](int32_t done, int32_t total) {
+    EXPECT_GE(done, gLastDone);
+    gLastDone = done;
+    gTotal = total;
+    return ++gPolls == gStopAt ? gStopCode : OSErr(noErr);
+  };
+  const struct {
+    int32_t stopAt;
+    OSErr code;
+    int32_t error;  // 0: imported
+  } cases[] = {{0, noErr, 0}, {3, kErrCancelled, kErrCancelled}, {3, kErrNoMemory, kAsciiImportNoMemory}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    gPolls = 0, gLastDone = 0, gStopAt = c.stopAt, gStopCode = c.code;
+    AsciiImportResult result;
+    EXPECT_EQ(ImportSchematicAsciiFile(&spec, &result), c.error == 0);
+    EXPECT_EQ(result.errorCode, c.error);
+    EXPECT_EQ(result.sheet != nullptr, c.error == 0);
+    if (result.sheet) made_.push_back(result.sheet);
+    EXPECT_EQ(gTotal, int32_t(text.size()));
+    if (c.error == 0) {
+      EXPECT_GT(gPolls, 3);
+      EXPECT_EQ(gLastDone, gTotal);
+    } else {
+      EXPECT_EQ(gPolls, c.stopAt);
+    }
+  }
+  gAsciiImportPollHook = nullptr;
+}
+
 TEST_F(SchematicAsciiImportTest, ComponentsWithoutIndexTakeDistinctIds) {
   std::string body = "*DECAL (1) LINE [0,0] [5,0]\r\n*COMP \"X1\" DECAL=1 [0,0] INDEX=3\r\n";
   for (int i = 0; i < 500; ++i) body += "*COMP \"R" + std::to_string(i) + "\" DECAL=1 [" + std::to_string(i) + ",0]\r\n";

@@ -73,6 +73,49 @@ TEST_F(AsciiCommandsTest, OpeningAnAsciiFileAsksAndImportsItIntoAnUntitledSheet)
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
+// The import reads under its progress window ("Reading:" and the file's
+// name); Cancel there stops it with no sheet left and nothing told.
+testing_platform::FixedTicks* gImportTicks = nullptr;
+
+TEST_F(AsciiCommandsTest, CancelInTheImportsProgressWindowLeavesNoSheet) {
+  std::string text = "*QUORL_VODEVAVORE\r\n*VERSION 03.60\r\n*PLATFORM WINDOWS\r\n*DECAL (1) LINE [0,0] [5,0]\r\n";
+  for (int i = 1; i <= 200; ++i)
+    text += "*COMP \"R" + std::to_string(i) + "\" DECAL=1 [" + std::to_string(10 * i) + ",0]\r\n";
+  testing_platform::WriteWholeFile(scratch_.File("big.ASC"), text + "*END\r\n");
+  FSSpec spec = SpecOf("big.ASC");
+  // Time passes between records, so the window gets its passes.
+  testing_platform::FixedTicks ticks(1000);
+  gImportTicks = &ticks;
+  gAsciiImportPollHook = [](int32_t done, int32_t total) {
+    gImportTicks->Advance(20);
+    return PollAsciiImport(done, total);
+  };
+  presenter_.ExpectDialog(kQuestionDialog).Hit(1);
+  presenter_.ExpectDialog(kAsciiImportProgressDialog)
+      .ExpectText(5, "Reading:")
+      .ExpectText(3, "big.ASC")
+      .Wait()
+      .Hit(2)
+      .Wait();
+  const size_t before = OpenSheets().size();
+  const size_t messages = presenter_.Messages().size();
+  EXPECT_EQ(OpenSheetDocumentInWindow(&spec), nullptr);
+  EXPECT_EQ(OpenSheets().size(), before);
+  EXPECT_EQ(presenter_.Messages().size(), messages);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+
+  // Read to its end, the same file opens.
+  presenter_.ExpectDialog(kQuestionDialog).Hit(1);
+  presenter_.ExpectDialog(kAsciiImportProgressDialog);
+  SheetRecord* sheet = OpenSheetDocumentInWindow(&spec);
+  ASSERT_NE(sheet, nullptr);
+  int components = 0;
+  for (SheetComponent* c = sheet->firstComponent; c; c = c->next) ++components;
+  EXPECT_EQ(components, 200);
+  gAsciiImportPollHook = PollAsciiImport;
+  gImportTicks = nullptr;
+}
+
 TEST_F(AsciiCommandsTest, AFailedImportTellsTheMessageAndTheLine) {
   testing_platform::WriteWholeFile(scratch_.File("bad.ASC"),
                                    "*QUORL_VODEVAVORE\r\n*VERSION 03.60\r\n*UNITS 0\r\n*END\r\n");
