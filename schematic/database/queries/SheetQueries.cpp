@@ -1,6 +1,7 @@
 #include "schematic/database/queries/SheetQueries.h"
 
 #include <algorithm>
+#include <climits>
 #include <cctype>
 #include <cstdlib>
 
@@ -315,13 +316,29 @@ SheetElement* FindPinNearComponent(const SheetRecord* sheet, const SheetComponen
   return e;
 }
 
+namespace {
+
+// Whether the point may lie in the component's search area: the exact answer
+// for an area within the 16-bit range, else true (the full test decides).
+// Every click walks all components, so the common refusal stays inline.
+inline bool MayHoldPin(const Rect& bounds, Point p) {
+  const int32_t left = bounds.left - 72, right = bounds.right + 72, top = bounds.top - 72,
+                bottom = bounds.bottom + 72;
+  if (left < INT16_MIN || right > INT16_MAX || top < INT16_MIN || bottom > INT16_MAX) return true;
+  return p.h >= left && p.h < right && p.v >= top && p.v < bottom;
+}
+
+}  // namespace
+
 SheetComponent* FindSymbolPinAtPoint(const SheetRecord* sheet, SheetComponent* first, Point* point, bool exact,
                                      SheetElement** pin, int16_t* direction) {
-  for (SheetComponent* c = first; c; c = c->next)
+  for (SheetComponent* c = first; c; c = c->next) {
+    if (!MayHoldPin(c->stored.bounds, *point)) continue;
     if (SheetElement* e = FindPinNearComponent(sheet, c, point, exact, direction)) {
       if (pin) *pin = e;
       return c;
     }
+  }
   if (pin) *pin = nullptr;
   return nullptr;
 }
