@@ -188,7 +188,7 @@ SheetWire* FindSheetWireByNumber(SheetNet* firstNet, int16_t number, SheetNet** 
 
 SheetNetNode* FindSheetNetAtPoint(const SheetRecord* sheet, Point* point, bool exact, int32_t pinSelector) {
   for (SheetNet* net = sheet->firstNet; net; net = net->next) {
-    if (!PtInRect(*point, &net->stored.bounds)) continue;
+    if (!BoundsHold(net->stored.bounds, *point)) continue;
     for (SheetNetNode* node = net->firstNode; node; node = node->next) {
       int16_t slots = node->stored.slotCount;
       bool candidate = pinSelector == 0 || (pinSelector > 0 && slots == pinSelector) ||
@@ -258,10 +258,10 @@ SheetWire* FindSheetWireAtPoint(const SheetRecord* sheet, Point* point, bool thi
   bool wantLast = lastSegment && *lastSegment;
   if (lastSegment) *lastSegment = false;
   for (SheetNet* net = sheet->firstNet; net; net = net->next) {
-    if (!PtInRect(*point, &net->stored.bounds)) continue;
+    if (!BoundsHold(net->stored.bounds, *point)) continue;
     for (SheetNetNode* node = net->firstNode; node; node = node->next)
       for (SheetWire* w : node->wireSlots) {
-        if (!w || !PtInRect(*point, &w->bounds)) continue;
+        if (!w || !BoundsHold(w->bounds, *point)) continue;
         Point p = *point;
         int16_t hit = HitTestSheetWire(w, thin, &p, nullptr, nullptr, nullptr, snap);
         if (!hit) continue;
@@ -325,7 +325,7 @@ inline bool MayHoldPin(const Rect& bounds, Point p) {
   const int32_t left = bounds.left - 72, right = bounds.right + 72, top = bounds.top - 72,
                 bottom = bounds.bottom + 72;
   if (left < INT16_MIN || right > INT16_MAX || top < INT16_MIN || bottom > INT16_MAX) return true;
-  return p.h >= left && p.h < right && p.v >= top && p.v < bottom;
+  return BoundsHold(Rect{int16_t(top), int16_t(left), int16_t(bottom), int16_t(right)}, p);
 }
 
 }  // namespace

@@ -69,6 +69,12 @@ SheetWire* FindSheetWireByNumber(SheetNet* firstNet, int16_t number, SheetNet** 
 
 // ---- Points ---------------------------------------------------------------------------------
 
+// PtInRect's test (left and top inside, right and bottom outside) inline: the
+// point lookups test the bounds of every net and wire of the sheet per click.
+inline bool BoundsHold(const Rect& r, Point p) {
+  return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom;
+}
+
 // The node at the point: exact, or less than 4 points off both ways;
 // pinSelector 0 any node, 1 pins, 4 junctions, -id pins of that component.
 // The point becomes the node's position.

@@ -12,10 +12,10 @@ bool SamePoint(Point a, Point b) { return a.v == b.v && a.h == b.h; }
 // The wire (other than skip) under the point, with the segment hit and its direction.
 SheetWire* WireUnder(const SheetRecord* sheet, Point point, const SheetWire* skip, Point* hit, int16_t* direction) {
   for (SheetNet* net = sheet->firstNet; net; net = net->next) {
-    if (!PtInRect(point, &net->stored.bounds)) continue;
+    if (!BoundsHold(net->stored.bounds, point)) continue;
     for (SheetNetNode* node = net->firstNode; node; node = node->next)
       for (SheetWire* wire : node->wireSlots) {
-        if (!wire || wire == skip || !PtInRect(point, &wire->bounds)) continue;
+        if (!wire || wire == skip || !BoundsHold(wire->bounds, point)) continue;
         Point p = point;
         int16_t d = 0;
         if (!HitTestSheetWire(wire, false, &p, nullptr, nullptr, &d, false)) continue;
