@@ -26,6 +26,7 @@
 #include "schematic/editor/libraries/LibraryFileDialogs.h"
 #include "schematic/editor/menus/MenuTables.h"
 #include "schematic/editor/menus/SchematicCommands.h"
+#include "schematic/editor/menus/SymbolEditorCommands.h"
 #include "schematic/editor/outputs/SheetDxfExport.h"
 #include "schematic/editor/project/ProjectSheets.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
@@ -158,6 +159,7 @@ void SchematicEarlyInit() {
   InstallPackagingCommands();
   InstallSheetOutputs();
   InstallAsciiCommands();
+  InstallSymbolEditorCommands();
   gAskSchematicNumberHook = AskSchematicNumber;
   gShowSchematicAboutHook = ShowSchematicAbout;
   gOpenSymbolLibraryHook = OpenSymbolLibraryFile;

@@ -18,6 +18,9 @@
 
 // The palette's other entries: the preview of the current library symbol and its name.
 enum : int16_t { kSymbolPreviewEntry = 101, kSymbolNameEntry = 102 };
+// A double click on the preview: the symbol editor's opening of the current
+// library symbol (none: nothing happens).
+extern void (*gEditCurrentLibrarySymbolHook)();
 // The tool strip's entries.
 enum : int16_t {
   kPreviousSheetEntry = 1,

@@ -1,0 +1,61 @@
+#include "schematic/editor/menus/SymbolEditorCommands.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "schematic/editor/dialogs/EditorDialogs.h"
+#include "schematic/editor/menus/MenuTables.h"
+#include "schematic/editor/menus/SchematicCommands.h"
+#include "schematic/editor/symbols/SymbolEditor.h"
+#include "schematic/editor/tools/SheetPalette.h"
+#include "schematic/editor/windows/SheetWindows.h"
+
+namespace {
+
+uint8_t SymbolFileCommands(SchematicCommandContext* c) {
+  SymbolEditorRecord* r = c->kind == kSymbolEditorWindowKind ? SymbolEditorOfWindow(c->window) : nullptr;
+  if (!r || (c->id != kSaveSheetCommand && c->id != kSaveSheetAsCommand)) return 0;
+  if (r->netSymbol || !gOpenSymbolLibrary.open) {
+    ShowNotAvailable(c->id);
+    return 1;
+  }
+  if (c->id == kSaveSheetCommand) {
+    SaveSymbolEditor(r, nullptr);
+    return 1;
+  }
+  SymbolNameRequest request;
+  request.name = r->name;
+  request.message = "Save symbol as:";
+  if (!AskSymbolName(request)) return 1;
+  unsigned char name[kMaxSymbolNameLength + 1] = {};
+  name[0] = uint8_t(std::min<size_t>(request.name.size(), kMaxSymbolNameLength));
+  std::memcpy(name + 1, request.name.data(), name[0]);
+  SaveSymbolEditor(r, name);
+  return 1;
+}
+
+uint8_t SymbolEditCommands(SchematicCommandContext* c) {
+  SymbolEditorRecord* r = c->kind == kSymbolEditorWindowKind ? SymbolEditorOfWindow(c->window) : nullptr;
+  if (!r || c->id != kClearCommand) return 0;
+  DeleteSymbolSelection(r);
+  return 1;
+}
+
+void EditCurrentSymbol() { EditCurrentLibrarySymbol(); }
+
+}  // namespace
+
+void GatherSymbolEditorMenuState(int16_t kind, WindowRef front, SchematicMenuState* state) {
+  SymbolEditorRecord* r = kind == kSymbolEditorWindowKind ? SymbolEditorOfWindow(front) : nullptr;
+  if (!r) return;
+  // Net symbols are stored with the preferences' net-symbol code, still to come.
+  state->symbolEditorSavable = gOpenSymbolLibrary.open && !r->netSymbol;
+  state->symbolEditorSavableAs = gOpenSymbolLibrary.open && !r->netSymbol;
+}
+
+void InstallSymbolEditorCommands() {
+  gEditCurrentLibrarySymbolHook = EditCurrentSymbol;
+  SchematicMenuHandlerChain<200, SymbolFileCommands>::PutInFront();
+  SchematicMenuHandlerChain<300, SymbolEditCommands>::PutInFront();
+}
