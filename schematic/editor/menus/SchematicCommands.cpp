@@ -13,6 +13,7 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/Printing.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
+#include "schematic/editor/symbols/SymbolEditor.h"
 #include "suite/dialogs/CommonDialogs.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FileDialogs.h"
@@ -493,6 +494,7 @@ bool OpenSymbolLibraryFile(const FSSpec* file) {
     return false;
   }
   NoteSymbolLibraryOpened(&gSymbolLibraryFolders);
+  SelectLibrarySymbol(0);
   return true;
 }
 
