@@ -23,6 +23,7 @@
 #include "kit/StringPool.h"
 #include "kit/TextStyle.h"
 #include "platform/core/Types.h"
+#include "platform/ui/Windows.h"
 #include "schematic/database/records/SheetRecords.h"
 #include "schematic/editor/dialogs/PartDialogs.h"
 
@@ -132,3 +133,7 @@ void RunHideShowDialog(HideShowRecord& record);
 int16_t HideShowKindOf(const SheetText* text);
 // Text > Hide/Show text...: True when anything changed.
 bool HideShowTexts(PinTextContext& context);
+
+// The symbol editor describes its window's texts here (false: not one of
+// its windows); unset, Hide/Show text does nothing in a symbol window.
+extern bool (*gSymbolPinTextContextHook)(WindowRef window, PinTextContext* context);
