@@ -11,6 +11,7 @@
 #include "platform/ui/Events.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/wiring/WiringHooks.h"
+#include "schematic/editor/pintexts/PinTexts.h"
 
 SymbolRowPinTextProc gSymbolRowPinTextProc = nullptr;
 
@@ -572,15 +573,6 @@ SheetElement* AddSymbolShape(SymbolEditorRecord* record, int16_t tool, Point sta
 
 // ---- Pin ends ------------------------------------------------------------------------------
 
-int16_t SymbolPinDirection(const SheetElement* pin) {
-  const Point a = pin->head.points[0], b = pin->head.points[1];
-  if (a.v == b.v && b.h < a.h) return 1;
-  if (a.h == b.h && b.v > a.v) return 2;
-  if (a.v == b.v && b.h > a.h) return 3;
-  if (a.h == b.h && b.v < a.v) return 4;
-  return 0;
-}
-
 Rect AlignSymbolPinEnds(SymbolEditorRecord* record) {
   Rect body{};
   bool any = false;
@@ -603,7 +595,8 @@ Rect AlignSymbolPinEnds(SymbolEditorRecord* record) {
     UnionRect(&changed, &e->head.bounds, &changed);
     Point& a = e->head.points[0];
     const Point b = e->head.points[1], before = a;
-    switch (SymbolPinDirection(e)) {
+    const bool slanted = a.h != b.h && a.v != b.v;
+    switch (slanted ? 0 : SymbolPinDirection(e)) {
       case 3: a.h = body.left; break;
       case 1: a.h = body.right; break;
       case 2: a.v = body.top; break;

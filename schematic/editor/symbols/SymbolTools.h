@@ -104,6 +104,3 @@ SheetElement* AddSymbolShape(SymbolEditorRecord* record, int16_t tool, Point sta
 // Moves every pin's connection end onto the body rectangle (the other
 // elements' bounds grown by one grid, snapped). The rectangle redrawn.
 Rect AlignSymbolPinEnds(SymbolEditorRecord* record);
-// A pin's direction from its first to its second point: 1 left, 2 down,
-// 3 right, 4 up; 0 when slanted or empty.
-int16_t SymbolPinDirection(const SheetElement* pin);
