@@ -15,6 +15,7 @@
 #include "schematic/database/files/SheetFile.h"
 #include "schematic/database/library/SymbolLibrary.h"
 #include "schematic/database/records/SheetElements.h"
+#include "schematic/database/texts/SheetTexts.h"
 #include "tests/schematic/editor/editing/NetInvariants.h"
 #include "tests/schematic/support/DesignSheets.h"
 #include "tests/schematic/support/SheetFixtures.h"
@@ -318,6 +319,11 @@ expect-title 102 "BASE"
 click 102 12 50
 drag 102 160 144 220 194
 click 102 24 110
+dialog 1001
+  expect-text 3 "2"
+  paste 4 "IN"
+  hit 1
+end
 drag 102 140 151 158 151
 drag 102 167 214 203 196 alt
 click 102 11 10
@@ -359,6 +365,9 @@ quit
   }
   EXPECT_EQ(pins, 7);
   EXPECT_TRUE(reshaped);
+  std::vector<std::string> texts;
+  for (const SheetText* t = symbol.firstText; t; t = t->next) texts.push_back(SheetTextString(t, symbol.namePool));
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "IN"), texts.end()) << "the drawn pin's label";
   DisposeLibrarySymbol(&symbol);
   CloseSymbolLibrary();
   // The sheet: the component with its seven pins, one of them on a net.

@@ -7,6 +7,7 @@
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/menus/MenuTables.h"
 #include "schematic/editor/menus/SchematicCommands.h"
+#include "schematic/editor/pintexts/PinTexts.h"
 #include "schematic/editor/symbols/SymbolEditor.h"
 #include "schematic/editor/tools/SheetPalette.h"
 #include "schematic/editor/windows/SheetWindows.h"
@@ -51,6 +52,13 @@ uint8_t SymbolLibraryCommands(SchematicCommandContext* c) {
 
 void EditCurrentSymbol() { EditCurrentLibrarySymbol(); }
 
+bool SymbolWindowTexts(WindowRef window, PinTextContext* context) {
+  SymbolEditorRecord* r = SymbolEditorOfWindow(window);
+  if (!r) return false;
+  DescribeSymbolTexts(r, context);
+  return true;
+}
+
 }  // namespace
 
 void GatherSymbolEditorMenuState(int16_t kind, WindowRef front, SchematicMenuState* state) {
@@ -63,6 +71,7 @@ void GatherSymbolEditorMenuState(int16_t kind, WindowRef front, SchematicMenuSta
 
 void InstallSymbolEditorCommands() {
   gEditCurrentLibrarySymbolHook = EditCurrentSymbol;
+  gSymbolPinTextContextHook = SymbolWindowTexts;
   SchematicMenuHandlerChain<200, SymbolFileCommands>::PutInFront();
   SchematicMenuHandlerChain<300, SymbolEditCommands>::PutInFront();
   SchematicMenuHandlerChain<1500, SymbolLibraryCommands>::PutInFront();

@@ -13,10 +13,12 @@
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/records/SheetTextStyles.h"
+#include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/drawing/ElementDrawing.h"
 #include "schematic/editor/drawing/SheetDrawing.h"
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/libraries/SymbolLibraryMenus.h"
+#include "schematic/editor/pintexts/PinTexts.h"
 #include "schematic/editor/symbols/SymbolTools.h"
 #include "schematic/editor/windows/SheetWindows.h"
 
@@ -161,6 +163,21 @@ void TrackSymbolShape(SymbolEditorRecord* r, const WindowMessage* m) {
   if (SheetElement* e = AddSymbolShape(r, r->tool, start, end, m->optionDown != 0)) InvalEditor(r, e->head.bounds, 4);
 }
 
+// A pin of a row gets a visible number text, the lowest not in use.
+void GiveRowPinNumberText(SymbolEditorRecord* r, SheetElement* pin) {
+  PinTextContext context;
+  DescribeSymbolTexts(r, &context);
+  const std::string number = NextFreeSymbolPinNumber(context);
+  TextStyle* style = InternTextStyle(DefaultTextStyle(), r->symbol.textStyles);
+  SheetText* t = style ? NewSheetText(&r->symbol.firstText, &r->symbol.lastText) : nullptr;
+  if (!t) return;
+  t->style = style;
+  t->stored.textKind = SheetElementData(pin)[kNodePinNumber];
+  SetTextFlagsWord(t, kTextFlagFree);
+  SetSheetTextString(t, r->symbol.namePool, number);
+  PlaceSymbolPinText(t, r->symbol.namePool, pin->head.points[0], SymbolPinDirection(pin), true);
+}
+
 // The pin tool: a single pin from the drag's start, or with the option
 // modifier (grid above 5) a row of pins over the dragged rectangle.
 void TrackPinTool(SymbolEditorRecord* r, const WindowMessage* m) {
@@ -194,7 +211,9 @@ void TrackPinTool(SymbolEditorRecord* r, const WindowMessage* m) {
   r->gridLock = lock;
   if (start.h == end.h && start.v == end.v) return;
   if (row) {
+    gSymbolRowPinTextProc = GiveRowPinNumberText;
     if (AddSymbolPinRow(r, start, end, r->gridSize) > 0) InvalEditorAll(r);
+    gSymbolRowPinTextProc = nullptr;
     return;
   }
   SheetElement* pin = NewSymbolPin(r, start, end);
@@ -204,7 +223,15 @@ void TrackPinTool(SymbolEditorRecord* r, const WindowMessage* m) {
   }
   AddSymbolPin(r, pin);
   InvalEditor(r, pin->head.bounds, 4);
+  PinTextContext context;
+  DescribeSymbolTexts(r, &context);
+  if (!EditSymbolPinTexts(context, pin)) {
+    // Cancel discards the new pin.
+    SetSymbolElementSelected(pin, true);
+    DeleteSymbolSelection(r);
+  }
 }
+
 
 // Reshaping by a handle: the element follows the mouse, the result is
 // checked when the button comes up.
@@ -280,6 +307,12 @@ void PointerClick(SymbolEditorRecord* r, const WindowMessage* m) {
   const Point p = m->where;
   if (r->singleElement) {
     const int16_t slot = FindSymbolHandleAt(r, p);
+    if (slot == 8 && m->kind == kDoubleClickMessage && r->singleElement->head.kind == kElementNode) {
+      PinTextContext context;
+      DescribeSymbolTexts(r, &context);
+      EditSymbolPinTexts(context, r->singleElement);
+      return;
+    }
     if (slot != kNoSymbolHandle) {
       TrackSymbolHandle(r, slot);
       return;
@@ -299,6 +332,13 @@ void PointerClick(SymbolEditorRecord* r, const WindowMessage* m) {
     UpdateSymbolSingleSelection(r);
     InvalEditorAll(r);
     if (IsSymbolElementSelected(hit)) DragSymbolSelection(r, p);
+    return;
+  }
+  if (m->kind == kDoubleClickMessage) {
+    // The symbol's item dialog: its name, class and attribute texts.
+    PinTextContext context;
+    DescribeSymbolTexts(r, &context);
+    if (EditComponentTexts(context)) InvalEditorAll(r);
     return;
   }
   if (!m->shiftDown) DeselectAllSymbolItems(r);
@@ -522,12 +562,21 @@ SymbolEditorRecord* NewSymbolEditor(const std::string& name) {
   r->symbol.name[0] = uint8_t(title.size());
   std::memcpy(r->symbol.name + 1, title.data(), title.size());
   r->gridSize = gDefaultGrid > 0 ? gDefaultGrid : 9;
+  r->symbol.namePool = NewStringPool(gApplicationZone, 256);
+  r->symbol.textStyles = NewTextStyleList(gApplicationZone);
+  r->symbol.defaultStyle = NewTextStyle(gApplicationZone, DefaultTextStyle());
+  if (!r->symbol.namePool || !r->symbol.textStyles || !r->symbol.defaultStyle) {
+    DisposeLibrarySymbol(&r->symbol);
+    delete r;
+    return nullptr;
+  }
   if (gOpenSymbolLibrary.open) r->libraryStamp = gOpenSymbolLibrary.header.creationTime;
   ClearSymbolHandles(r);
   Rect frame{50, 50, 300, 300};
   WindowRef window = NewDocumentWindow(&frame, title, false, kSymbolEditorWindowKind, kSymbolWindowStyle,
                                        SymbolEditorHandler, r, WindowKindIconId(kSymbolEditorWindowKind));
   if (!window) {
+    DisposeLibrarySymbol(&r->symbol);
     delete r;
     return nullptr;
   }
@@ -540,6 +589,7 @@ SymbolEditorRecord* NewSymbolEditor(const std::string& name) {
   r->palettePane = NewChildWindow(window, &paletteRect, kSymbolPalettePaneKind, SymbolPaletteHandler, r);
   if (!r->toolPane || !r->palettePane) {
     DisposeWindow(window);
+    DisposeLibrarySymbol(&r->symbol);
     delete r;
     return nullptr;
   }
@@ -585,7 +635,9 @@ SymbolEditorRecord* EditCurrentLibrarySymbol() {
   for (SheetElement* e = symbol.firstElement; e; e = e->next) OffsetSheetElement(e, offset);
   for (SheetText* t = symbol.firstText; t; t = t->next) OffsetRect(&t->stored.bounds, offset.h, offset.v);
   std::memcpy(symbol.name, r->symbol.name, sizeof symbol.name);
+  DisposeLibrarySymbol(&r->symbol);
   r->symbol = symbol;  // the editor owns the symbol's lists now
+  r->symbolFlags = uint16_t(symbol.componentFlags[0] | symbol.componentFlags[1] << 8);
   CollectSymbolPinNumbers(r);
   InvalEditorAll(r);
   return r;
@@ -716,6 +768,8 @@ void RefreshSymbolEditor(SymbolEditorRecord* r) {
 bool SaveSymbolEditor(SymbolEditorRecord* r, const unsigned char* newName) {
   RefreshSymbolEditor(r);
   r->symbol.classId = uint32_t(r->symbolClass);
+  r->symbol.componentFlags[0] = uint8_t(r->symbolFlags);
+  r->symbol.componentFlags[1] = uint8_t(r->symbolFlags >> 8);
   SymbolSaveState state;
   state.libraryStamp = r->libraryStamp;
   state.entryOrdinal = r->libraryEntry;
@@ -725,6 +779,7 @@ bool SaveSymbolEditor(SymbolEditorRecord* r, const unsigned char* newName) {
   r->libraryEntry = state.entryOrdinal;
   r->libraryStamp = state.libraryStamp;
   r->flags &= uint16_t(~(kSymbolModified | kSymbolNeverSaved));
+  r->symbolFlags = uint16_t(r->symbol.componentFlags[0] | r->symbol.componentFlags[1] << 8);
   const size_t length = std::min<size_t>(r->symbol.name[0], kMaxSymbolNameLength);
   std::memset(r->name, 0, sizeof r->name);
   std::memcpy(r->name, r->symbol.name + 1, length);
@@ -761,6 +816,35 @@ void DisposeSymbolEditor(SymbolEditorRecord* r) {
   if (window && IsValidWindow(window)) DisposeWindow(window);
   gCurrentSymbol = nullptr;
   if (WindowRef next = FindWindowOfKind(nullptr, kSymbolEditorWindowKind, 0)) gCurrentSymbol = SymbolEditorOfWindow(next);
+}
+
+// ---- Texts ----------------------------------------------------------------------------------
+
+void DescribeSymbolTexts(SymbolEditorRecord* r, PinTextContext* c) {
+  c->windowKind = kSymbolEditorWindowKind;
+  c->firstText = &r->symbol.firstText;
+  c->lastText = &r->symbol.lastText;
+  c->namePool = r->symbol.namePool;
+  c->styles = r->symbol.textStyles;
+  c->currentStyle = r->symbol.defaultStyle;
+  c->ownerId = 0;
+  c->component = nullptr;
+  c->firstElement = r->symbol.firstElement;
+  c->newNumbersVisible = &r->newNumbersVisible;
+  c->newLabelsVisible = &r->newLabelsVisible;
+  c->symbolClass = &r->symbolClass;
+  c->symbolFlags = &r->symbolFlags;
+  c->markModified = [r](bool dropUndo) { MarkSymbolModified(r, dropUndo); };
+  c->deselectText = [r](SheetText* t) {
+    SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) & ~kTextFlagSelected));
+    UpdateSymbolSingleSelection(r);
+  };
+  c->invalidate = [r](const Rect& area) { InvalEditor(r, area, 2); };
+  c->showHilite = [](bool) {};
+  c->textSelected = [](const SheetText* t) { return (TextFlagsWord(t) & kTextFlagSelected) != 0; };
+  c->ownerSelected = [](int16_t) { return false; };
+  c->textsSelected = r->selectedTexts > 0;
+  c->devicesSelected = false;
 }
 
 // ---- Drawing ----------------------------------------------------------------------------------

@@ -60,6 +60,10 @@ bool CloseSymbolEditor(SymbolEditorRecord* record);
 // Frees the record and its window; the next symbol window becomes current.
 void DisposeSymbolEditor(SymbolEditorRecord* record);
 
+// Describes the editor's texts for the pin and text dialogs.
+struct PinTextContext;
+void DescribeSymbolTexts(SymbolEditorRecord* record, PinTextContext* context);
+
 // Draws the symbol into the current port: grid, elements, texts, selection.
 void DrawSymbolContents(SymbolEditorRecord* record);
 // The window procedure of the editor and of its two panes.

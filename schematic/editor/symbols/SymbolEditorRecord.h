@@ -32,8 +32,6 @@ enum : int16_t {
 // flags, numbered from the top bit of the word.
 enum : uint16_t {
   kSymbolModified = 0x8000,          // bit 0
-  kSymbolPinNumbersVisible = 0x1000, // bit 3: new pin numbers are shown
-  kSymbolPinLabelsVisible = 0x0800,  // bit 4: new pin labels are shown
   kSymbolNeverSaved = 0x0080,        // bit 8
 };
 
@@ -85,7 +83,10 @@ struct SymbolEditorRecord {
   bool showGrid = true;
   bool showRulers = false;
   bool fillNew = false;
-  uint16_t flags = kSymbolPinNumbersVisible | kSymbolNeverSaved;
+  uint16_t flags = kSymbolNeverSaved;
+  bool newNumbersVisible = true;          // new pins' number texts are shown
+  bool newLabelsVisible = false;          // new pins' label texts are shown
+  uint16_t symbolFlags = 0;               // the symbol's flag word (its two stored bytes)
   int16_t netSymbol = 0;            // the net symbol edited, 0 for an ordinary symbol
   int16_t simulationOutput = 0;
   int16_t tool = kSymbolPointerTool;

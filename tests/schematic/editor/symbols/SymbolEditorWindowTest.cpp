@@ -15,6 +15,7 @@
 #include "platform/ui/ViewSupport.h"
 #include "schematic/database/library/SymbolLibrary.h"
 #include "schematic/database/records/SheetElements.h"
+#include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/symbols/SymbolEditor.h"
 #include "schematic/editor/symbols/SymbolTools.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
@@ -113,15 +114,25 @@ TEST_F(SymbolEditorWindowTest, DrawPinsReshapeSaveAndOpenAgain) {
   EXPECT_TRUE(rect->head.points[0].h == 60 && rect->head.points[1].h == 120);
 
   ChooseTool(kSymbolPinTool);
+  presenter_.ExpectDialog(1001).Hit(1);
   Drag({{72, 30}, {72, 60}});
-  EXPECT_EQ(Count(kElementNode), 1) << "one pin from the drag's start";
-  // With the option modifier a grid of 6 makes a row: 12 wide, 6 high, three pins.
+  EXPECT_EQ(Count(kElementNode), 1) << "one pin from the drag's start, kept by OK";
+  // With the option modifier a grid of 6 makes a row: 12 wide, 6 high, three
+  // pins, each with the next free number shown.
   Drag({{132, 60}, {138, 72}}, kEventAlt);
   EXPECT_EQ(Count(kElementNode), 4);
-  // A grid of 5 makes a single pin even with the modifier.
+  std::vector<std::string> numbers;
+  for (SheetText* t = r_->symbol.firstText; t; t = t->next)
+    if ((TextFlagsWord(t) & kTextFlagFree) && !(TextFlagsWord(t) & kTextFlagHidden))
+      numbers.push_back(SheetTextString(t, r_->symbol.namePool));
+  EXPECT_EQ(numbers, (std::vector<std::string>{"1", "2", "3", "4"}));
+  // A grid of 5 makes a single pin even with the modifier: its dialog
+  // opens, and Cancel discards it.
   r_->gridSize = 5;
+  presenter_.ExpectDialog(1001).Hit(2);
   Drag({{20, 150}, {20, 170}}, kEventAlt);
-  EXPECT_EQ(Count(kElementNode), 5);
+  EXPECT_EQ(Count(kElementNode), 4);
+  EXPECT_EQ(presenter_.Dialogs().back().id, 1001);
   r_->gridSize = 6;
 
   // The pointer selects the rectangle; its bottom-right handle reshapes it.
@@ -149,7 +160,7 @@ TEST_F(SymbolEditorWindowTest, DrawPinsReshapeSaveAndOpenAgain) {
     EXPECT_EQ(e->head.elementFlags[0] & (kSymbolElementSelected | kSymbolElementReshape), 0)
         << "editing marks stay out of the library";
   }
-  EXPECT_EQ(pins, 5);
+  EXPECT_EQ(pins, 4);
   EXPECT_EQ(rects, 1);
   DisposeLibrarySymbol(&back);
 
