@@ -289,18 +289,7 @@ void DragSymbolSelection(SymbolEditorRecord* r, Point start) {
   SnapSymbolPoint(r, &b);
   const int16_t dh = int16_t(b.h - a.h), dv = int16_t(b.v - a.v);
   if (!dh && !dv) return;
-  for (SheetElement* e = r->symbol.firstElement; e; e = e->next) {
-    if (!IsSymbolElementSelected(e)) continue;
-    OffsetSheetElement(e, Point{dv, dh});
-    if (e->head.kind == kElementNode)
-      for (SheetText* t = r->symbol.firstText; t; t = t->next)
-        if (IsPinTextOf(t, SheetElementData(e)[kNodePinNumber])) OffsetRect(&t->stored.bounds, dh, dv);
-  }
-  MarkSymbolModified(r, true);
-  r->undo.kind = kSymbolUndoMove;
-  r->undo.offset = Point{int16_t(-dv), int16_t(-dh)};
-  UpdateSymbolSingleSelection(r);
-  InvalEditorAll(r);
+  InvalEditor(r, MoveSymbolSelection(r, dh, dv), 0);
 }
 
 void PointerClick(SymbolEditorRecord* r, const WindowMessage* m) {
@@ -511,8 +500,19 @@ void PaletteClick(SymbolEditorRecord* r, int16_t entry) {
         }
       InvalEditorAll(r);
       break;
+    case 4:
+    case 5:
+    case 6:
+    case 7: {
+      static constexpr int16_t kCodes[] = {-90, 1, 90, 2};
+      Rect changed{};
+      UpdateSymbolSingleSelection(r);
+      if (r->selectedElements + r->selectedTexts > 0 && RotateFlipSymbolSelection(r, nullptr, kCodes[entry - 4], &changed))
+        InvalEditor(r, changed, 0);
+      break;
+    }
     default:
-      break;  // rotation and mirroring come with the selection's transforms
+      break;
   }
   if (r->palettePane) {
     Rect all{0, 0, kSymbolPaletteHeight, 400};
@@ -908,6 +908,13 @@ uint8_t SymbolEditorHandler(WindowRef window, const WindowMessage* m) {
       }
       if (m->key == kBackspaceKey || m->key == kDeleteKey) {
         DeleteSymbolSelection(r);
+        return 1;
+      }
+      if (r->tool == kSymbolPointerTool && m->key >= kUpArrowKey && m->key <= kLeftArrowKey) {
+        // One unit in the arrow's direction.
+        static constexpr Point kSteps[] = {{-1, 0}, {1, 0}, {0, 1}, {0, -1}};
+        const Point step = kSteps[m->key - kUpArrowKey];
+        InvalEditor(r, MoveSymbolSelection(r, step.h, step.v), 0);
         return 1;
       }
       return 0;

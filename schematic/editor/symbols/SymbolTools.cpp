@@ -9,9 +9,11 @@
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Events.h"
+#include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/wiring/WiringHooks.h"
 #include "schematic/editor/pintexts/PinTexts.h"
+#include "schematic/editor/windows/SheetWindows.h"
 
 SymbolRowPinTextProc gSymbolRowPinTextProc = nullptr;
 
@@ -334,6 +336,94 @@ bool UndoSymbolReshape(SymbolEditorRecord* record) {
   std::memcpy(&u.saved->head, scratch.data(), bytes);
   record->flags |= kSymbolModified;
   if (record->singleElement == e) ComputeSymbolHandles(record);
+  return true;
+}
+
+// ---- Moving, rotating, mirroring -------------------------------------------------------------
+
+namespace {
+
+bool IsTextSelected(const SheetText* t) { return (TextFlagsWord(t) & kTextFlagSelected) != 0; }
+
+// Texts that go with the selection: selected ones and those of selected pins.
+bool TextGoesWithSelection(const SymbolEditorRecord* r, const SheetText* t) {
+  if (IsTextSelected(t)) return true;
+  if (t->stored.ownerId != 0 || t->stored.textKind < 1) return false;
+  for (const SheetElement* e = r->symbol.firstElement; e; e = e->next)
+    if (e->head.kind == kElementNode && IsSymbolElementSelected(e) &&
+        SheetElementData(e)[kNodePinNumber] == t->stored.textKind)
+      return true;
+  return false;
+}
+
+// The union of the selection's bounds; false when nothing is selected.
+bool SelectionBounds(const SymbolEditorRecord* r, Rect* bounds) {
+  bool any = false;
+  auto add = [&](const Rect& b) {
+    if (!any) *bounds = b;
+    else UnionRect(bounds, &b, bounds);
+    any = true;
+  };
+  for (const SheetElement* e = r->symbol.firstElement; e; e = e->next)
+    if (IsSymbolElementSelected(e)) add(e->head.bounds);
+  for (const SheetText* t = r->symbol.firstText; t; t = t->next)
+    if (TextGoesWithSelection(r, t)) add(t->stored.bounds);
+  return any;
+}
+
+bool InsideDrawingArea(const Rect& r) {
+  return r.left >= kDrawingArea.left && r.top >= kDrawingArea.top && r.right <= kDrawingArea.right &&
+         r.bottom <= kDrawingArea.bottom;
+}
+
+}  // namespace
+
+Rect MoveSymbolSelection(SymbolEditorRecord* record, int16_t dh, int16_t dv) {
+  Rect before{};
+  if (!SelectionBounds(record, &before)) return Rect{};
+  for (SheetElement* e = record->symbol.firstElement; e; e = e->next) {
+    const bool moved = IsSymbolElementSelected(e);
+    if (moved) OffsetSheetElement(e, Point{dv, dh});
+    if (moved) e->head.elementFlags[0] |= kSymbolElementMoved;
+    else e->head.elementFlags[0] &= uint8_t(~kSymbolElementMoved);
+  }
+  for (SheetText* t = record->symbol.firstText; t; t = t->next)
+    if (TextGoesWithSelection(record, t)) OffsetRect(&t->stored.bounds, dh, dv);
+  Rect after = before;
+  OffsetRect(&after, dh, dv);
+  UnionRect(&before, &after, &before);
+  InsetRect(&before, -3, -3);
+  MarkSymbolModified(record, true);
+  record->undo.kind = kSymbolUndoMove;
+  record->undo.offset = Point{int16_t(-dv), int16_t(-dh)};
+  ComputeSymbolHandles(record);
+  return before;
+}
+
+bool RotateFlipSymbolSelection(SymbolEditorRecord* record, const Point* centre, int16_t code, Rect* changed) {
+  Rect bounds{};
+  if (!SelectionBounds(record, &bounds)) return false;
+  Point c = centre ? *centre
+                   : Point{int16_t((bounds.top + bounds.bottom) / 2), int16_t((bounds.left + bounds.right) / 2)};
+  if (!centre && record->gridLock) RoundPointToGrid(&c, record->gridSize);
+  const Rect turned = TransformSymbolRect(bounds, c, code, 0);
+  if (!InsideDrawingArea(turned)) {
+    MessageBeep(0);
+    return false;
+  }
+  for (SheetElement* e = record->symbol.firstElement; e; e = e->next)
+    if (IsSymbolElementSelected(e)) TransformSheetElement(e, c, code);
+  for (SheetText* t = record->symbol.firstText; t; t = t->next)
+    if (TextGoesWithSelection(record, t)) TransformSheetText(t, c, code);
+  if (changed) {
+    UnionRect(&bounds, &turned, changed);
+    InsetRect(changed, -3, -3);
+  }
+  MarkSymbolModified(record, true);
+  record->undo.kind = kSymbolUndoRotate;
+  record->undo.centre = c;
+  record->undo.code = code == kRotate90 || code == kRotateMinus90 ? int16_t(-code) : code;
+  ComputeSymbolHandles(record);
   return true;
 }
 

@@ -52,6 +52,18 @@ bool ReshapeSymbolElement(SymbolEditorRecord* record, int16_t slot, Point mouse)
 // so that undoing again redoes). False when the record holds no reshape.
 bool UndoSymbolReshape(SymbolEditorRecord* record);
 
+// ---- Moving, rotating, mirroring -------------------------------------------------------------
+
+// Offsets every selected element and text, the texts of selected pins with
+// their pin; everything else loses its moved mark. The undo record becomes
+// the inverse move. The area changed (old and new bounds, grown by 3).
+Rect MoveSymbolSelection(SymbolEditorRecord* record, int16_t dh, int16_t dv);
+// Rotates (90, -90) or mirrors (1 horizontally, 2 vertically) the selection
+// about the centre (none: the centre of its bounds on the grid). A result
+// that would leave the drawing area is refused with the beep (false) and
+// nothing changes; otherwise the undo record becomes the inverse turn.
+bool RotateFlipSymbolSelection(SymbolEditorRecord* record, const Point* centre, int16_t code, Rect* changed);
+
 // ---- Pins ----------------------------------------------------------------------------------
 
 // The lowest free pin number of the set, now taken; 0 when all 128 are taken.

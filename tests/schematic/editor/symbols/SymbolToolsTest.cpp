@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,78 @@ TEST_F(SymbolToolsTest, UndoOfAReshapePutsTheShapeBackAndRedoes) {
   EXPECT_TRUE(Same(record_.handles[0], Point{20, 20})) << "handles follow";
   ASSERT_TRUE(UndoSymbolReshape(&record_));
   EXPECT_TRUE(Same(e->head.points[0], Point{0, 0}));
+}
+
+// ---- Moving and turning the selection ----------------------------------------------------------
+
+TEST_F(SymbolToolsTest, TurnsStayInsideTheDrawingAreaAndRecordTheirInverse) {
+  struct Case {
+    const char* what;
+    Point a, b;  // the selected rectangle's corners
+    int16_t code;
+    bool accepted;
+    int16_t undoCode;
+  };
+  const Case cases[] = {
+      {"100 wide, 10 high, 20 below the top: turned by 90 it would reach above the top", {20, 100}, {30, 200}, 90,
+       false, 0},
+      {"the same lower down turns", {200, 100}, {210, 200}, 90, true, -90},
+      {"turned back the other way", {200, 100}, {210, 200}, -90, true, 90},
+      {"a mirror is its own inverse", {20, 100}, {30, 200}, 1, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    record_ = SymbolEditorRecord{};
+    record_.gridLock = false;
+    SheetElement* rect = Add(NewRectElement(kElementRect, c.a, c.b, 1, 0, 0, false));
+    SheetElement* other = Add(NewRectElement(kElementOval, {300, 300}, {340, 360}, 1, 0, 0, false));
+    SetSymbolElementSelected(rect, true);
+    const Rect before = rect->head.bounds, otherBefore = other->head.bounds;
+    const int32_t beeps = presenter_.Beeps();
+    Rect changed{};
+    EXPECT_EQ(RotateFlipSymbolSelection(&record_, nullptr, c.code, &changed), c.accepted);
+    EXPECT_EQ(presenter_.Beeps() - beeps, c.accepted ? 0 : 1);
+    EXPECT_EQ(record_.undo.kind, c.accepted ? kSymbolUndoRotate : kSymbolUndoNone);
+    if (c.accepted) {
+      EXPECT_EQ(record_.undo.code, c.undoCode);
+      const bool turned = c.code == 90 || c.code == -90;
+      EXPECT_EQ(rect->head.bounds.right - rect->head.bounds.left,
+                turned ? before.bottom - before.top : before.right - before.left);
+    } else {
+      EXPECT_EQ(std::memcmp(&rect->head.bounds, &before, sizeof before), 0);
+      EXPECT_EQ(record_.flags & kSymbolModified, 0);
+    }
+    EXPECT_EQ(std::memcmp(&other->head.bounds, &otherBefore, sizeof otherBefore), 0) << "unselected stays";
+  }
+}
+
+TEST_F(SymbolToolsTest, MovingTakesAPinsTextsAlong) {
+  SheetElement* pin = Add(NewNodeElement({50, 50}, {50, 80}, 1, 3, 0, 0, 2, false));
+  SheetElement* rest = Add(NewRectElement(kElementRect, {0, 0}, {20, 20}, 1, 0, 0, false));
+  SheetText* label = NewSheetText(&record_.symbol.firstText, &record_.symbol.lastText);
+  label->stored.textKind = 3;
+  label->stored.bounds = Rect{40, 60, 48, 80};
+  SheetText* loose = NewSheetText(&record_.symbol.firstText, &record_.symbol.lastText);
+  loose->stored.textKind = kTextLoose;
+  loose->stored.bounds = Rect{0, 0, 8, 8};
+  SetSymbolElementSelected(pin, true);
+  MoveSymbolSelection(&record_, 5, -2);
+  EXPECT_TRUE(Same(pin->head.points[0], Point{48, 55}));
+  EXPECT_EQ(label->stored.bounds.left, 65);
+  EXPECT_EQ(label->stored.bounds.top, 38);
+  EXPECT_EQ(loose->stored.bounds.left, 0);
+  EXPECT_TRUE(Same(rest->head.points[0], Point{0, 0}));
+  EXPECT_TRUE(pin->head.elementFlags[0] & kSymbolElementMoved);
+  EXPECT_FALSE(rest->head.elementFlags[0] & kSymbolElementMoved);
+  EXPECT_EQ(record_.undo.kind, kSymbolUndoMove);
+  EXPECT_TRUE(Same(record_.undo.offset, Point{2, -5}));
+  for (SheetText* t = record_.symbol.firstText; t;) {
+    SheetText* next = t->next;
+    DisposeSheetText(t);
+    t = next;
+  }
+  record_.symbol.firstText = record_.symbol.lastText = nullptr;
 }
 
 // ---- Pins --------------------------------------------------------------------------------------
