@@ -303,8 +303,8 @@ quit
 
 // A library symbol edited in its own window as a person does it: opened
 // from the palette's preview, a rectangle, a pin and a row of five pins
-// drawn, the rectangle reshaped by its top-left handle, saved into the
-// library, then placed on the sheet with the symbol tool and wired from its
+// drawn, the rectangle reshaped by its top-left handle (undone and redone),
+// saved into the library, then placed on the sheet with the symbol tool and wired from its
 // pin. Content pixels of the symbol window: its tool column (rectangle at
 // (12, 50), pin at (24, 110), pointer at (11, 10)) and its drawing from
 // (50, 34), one pixel per point, on a grid of 9.
@@ -329,6 +329,10 @@ drag 102 167 214 203 196 alt
 click 102 11 10
 click 102 190 164
 drag 102 158 142 149 133
+expect-item-text 301 "Undo Reshape"
+choose 301
+expect-item-text 301 "Redo Reshape"
+choose 301
 expect-item-text 204 "Save Symbol"
 choose 204
 close 102

@@ -9,10 +9,13 @@
 #include "schematic/editor/menus/SchematicCommands.h"
 #include "schematic/editor/pintexts/PinTexts.h"
 #include "schematic/editor/symbols/SymbolEditor.h"
+#include "schematic/editor/symbols/SymbolTools.h"
 #include "schematic/editor/tools/SheetPalette.h"
 #include "schematic/editor/windows/SheetWindows.h"
 
 namespace {
+
+constexpr uint16_t kSymbolUndoCommand = 301;  // Edit > Undo
 
 uint8_t SymbolFileCommands(SchematicCommandContext* c) {
   SymbolEditorRecord* r = c->kind == kSymbolEditorWindowKind ? SymbolEditorOfWindow(c->window) : nullptr;
@@ -38,7 +41,16 @@ uint8_t SymbolFileCommands(SchematicCommandContext* c) {
 
 uint8_t SymbolEditCommands(SchematicCommandContext* c) {
   SymbolEditorRecord* r = c->kind == kSymbolEditorWindowKind ? SymbolEditorOfWindow(c->window) : nullptr;
-  if (!r || c->id != kClearCommand) return 0;
+  if (!r) return 0;
+  if (c->id == kSymbolUndoCommand) {
+    Rect changed{};
+    if (UndoSymbolChange(r, &changed)) {
+      UpdateSymbolSingleSelection(r);
+      InvalWindowRect(r->window, &kDrawingArea);
+    }
+    return 1;
+  }
+  if (c->id != kClearCommand) return 0;
   DeleteSymbolSelection(r);
   return 1;
 }
@@ -67,6 +79,7 @@ void GatherSymbolEditorMenuState(int16_t kind, WindowRef front, SchematicMenuSta
   // Net symbols are stored with the preferences' net-symbol code, still to come.
   state->symbolEditorSavable = gOpenSymbolLibrary.open && !r->netSymbol;
   state->symbolEditorSavableAs = gOpenSymbolLibrary.open && !r->netSymbol;
+  state->undoText = SymbolUndoMenuText(r);
 }
 
 void InstallSymbolEditorCommands() {

@@ -64,6 +64,7 @@ struct SymbolUndoRecord {
   Point offset{};                   // move: the inverse offset
   Point centre{};                   // rotate: the centre
   int16_t code = 0;                 // rotate: the inverse code
+  bool redo = false;                // undone once: the next undo redoes
 };
 
 struct SymbolEditorRecord {

@@ -411,8 +411,12 @@ bool RotateFlipSymbolSelection(SymbolEditorRecord* record, const Point* centre, 
     MessageBeep(0);
     return false;
   }
-  for (SheetElement* e = record->symbol.firstElement; e; e = e->next)
-    if (IsSymbolElementSelected(e)) TransformSheetElement(e, c, code);
+  for (SheetElement* e = record->symbol.firstElement; e; e = e->next) {
+    const bool turns = IsSymbolElementSelected(e);
+    if (turns) TransformSheetElement(e, c, code);
+    if (turns) e->head.elementFlags[0] |= kSymbolElementMoved;
+    else e->head.elementFlags[0] &= uint8_t(~kSymbolElementMoved);
+  }
   for (SheetText* t = record->symbol.firstText; t; t = t->next)
     if (TextGoesWithSelection(record, t)) TransformSheetText(t, c, code);
   if (changed) {
@@ -425,6 +429,53 @@ bool RotateFlipSymbolSelection(SymbolEditorRecord* record, const Point* centre, 
   record->undo.code = code == kRotate90 || code == kRotateMinus90 ? int16_t(-code) : code;
   ComputeSymbolHandles(record);
   return true;
+}
+
+bool UndoSymbolChange(SymbolEditorRecord* record, Rect* changed) {
+  const SymbolUndoRecord u = record->undo;
+  bool done = false;
+  *changed = Rect{};
+  switch (u.kind) {
+    case kSymbolUndoMove:
+    case kSymbolUndoRotate:
+      // What the operation moved is selected again, and only that.
+      for (SheetElement* e = record->symbol.firstElement; e; e = e->next)
+        SetSymbolElementSelected(e, (e->head.elementFlags[0] & kSymbolElementMoved) != 0);
+      for (SheetText* t = record->symbol.firstText; t; t = t->next)
+        SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) & ~kTextFlagSelected));
+      record->singleElement = nullptr;
+      for (SheetElement* e = record->symbol.firstElement; e; e = e->next)
+        if (IsSymbolElementSelected(e)) record->singleElement = record->singleElement ? nullptr : e;
+      if (u.kind == kSymbolUndoMove) {
+        *changed = MoveSymbolSelection(record, u.offset.h, u.offset.v);
+        done = true;
+      } else {
+        done = RotateFlipSymbolSelection(record, &u.centre, u.code, changed);
+      }
+      break;
+    case kSymbolUndoReshape: {
+      const Rect before = u.element ? u.element->head.bounds : Rect{};
+      done = UndoSymbolReshape(record);
+      if (done) {
+        UnionRect(&before, &u.element->head.bounds, changed);
+        InsetRect(changed, -4, -4);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  if (done) record->undo.redo = !u.redo;
+  return done;
+}
+
+std::string SymbolUndoMenuText(const SymbolEditorRecord* record) {
+  const char* name = record->undo.kind == kSymbolUndoMove      ? "Move"
+                     : record->undo.kind == kSymbolUndoReshape ? "Reshape"
+                     : record->undo.kind == kSymbolUndoRotate  ? "Rotate/Flip"
+                                                               : nullptr;
+  if (!name) return std::string();
+  return std::string(record->undo.redo ? "Redo " : "Undo ") + name;
 }
 
 // ---- Pins ----------------------------------------------------------------------------------

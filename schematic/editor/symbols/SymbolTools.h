@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "schematic/editor/symbols/SymbolEditorRecord.h"
 
@@ -63,6 +64,13 @@ Rect MoveSymbolSelection(SymbolEditorRecord* record, int16_t dh, int16_t dv);
 // that would leave the drawing area is refused with the beep (false) and
 // nothing changes; otherwise the undo record becomes the inverse turn.
 bool RotateFlipSymbolSelection(SymbolEditorRecord* record, const Point* centre, int16_t code, Rect* changed);
+
+// Edit > Undo in the symbol editor: the recorded move, turn or reshape
+// undone (the moved elements selected again first), the record then
+// holding its own inverse for a redo. False when there is nothing to undo.
+bool UndoSymbolChange(SymbolEditorRecord* record, Rect* changed);
+// "Undo Move", "Redo Reshape", ...; empty when there is nothing to undo.
+std::string SymbolUndoMenuText(const SymbolEditorRecord* record);
 
 // ---- Pins ----------------------------------------------------------------------------------
 

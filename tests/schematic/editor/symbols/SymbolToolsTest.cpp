@@ -306,6 +306,42 @@ TEST_F(SymbolToolsTest, MovingTakesAPinsTextsAlong) {
   record_.symbol.firstText = record_.symbol.lastText = nullptr;
 }
 
+TEST_F(SymbolToolsTest, UndoAlternatesWithRedoForEachKind) {
+  struct Case {
+    const char* what;
+    int16_t kind;
+    std::string text;
+  };
+  for (const Case& c : {Case{"move", kSymbolUndoMove, "Move"}, Case{"turn", kSymbolUndoRotate, "Rotate/Flip"},
+                        Case{"reshape", kSymbolUndoReshape, "Reshape"}}) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    record_ = SymbolEditorRecord{};
+    record_.gridLock = false;
+    SheetElement* rect = Add(NewRectElement(kElementRect, {100, 100}, {130, 160}, 1, 0, 0, false));
+    SheetElement* other = Add(NewRectElement(kElementOval, {300, 300}, {340, 360}, 1, 0, 0, false));
+    SetSymbolElementSelected(rect, true);
+    record_.singleElement = rect;
+    const Rect original = rect->head.bounds;
+    Rect changed{};
+    if (c.kind == kSymbolUndoMove) MoveSymbolSelection(&record_, 7, 9);
+    if (c.kind == kSymbolUndoRotate) RotateFlipSymbolSelection(&record_, nullptr, 90, &changed);
+    if (c.kind == kSymbolUndoReshape) ReshapeSymbolElement(&record_, 3, Point{150, 190});
+    const Rect edited = rect->head.bounds;
+    ASSERT_EQ(SymbolUndoMenuText(&record_), "Undo " + c.text);
+    // Undo works from the moved marks, whatever is selected now.
+    SetSymbolElementSelected(rect, false);
+    SetSymbolElementSelected(other, true);
+    ASSERT_TRUE(UndoSymbolChange(&record_, &changed));
+    EXPECT_EQ(std::memcmp(&rect->head.bounds, &original, sizeof original), 0);
+    EXPECT_TRUE(Same(other->head.points[0], Point{300, 300})) << "what the operation did not move stays";
+    EXPECT_EQ(SymbolUndoMenuText(&record_), "Redo " + c.text);
+    ASSERT_TRUE(UndoSymbolChange(&record_, &changed));
+    EXPECT_EQ(std::memcmp(&rect->head.bounds, &edited, sizeof edited), 0);
+    EXPECT_EQ(SymbolUndoMenuText(&record_), "Undo " + c.text);
+  }
+}
+
 // ---- Pins --------------------------------------------------------------------------------------
 
 TEST_F(SymbolToolsTest, PinNumbersAreTheLowestFreeAndNeverZero) {
