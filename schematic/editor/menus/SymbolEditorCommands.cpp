@@ -11,6 +11,7 @@
 #include "schematic/editor/symbols/SymbolEditor.h"
 #include "schematic/editor/symbols/SymbolTools.h"
 #include "schematic/editor/tools/SheetPalette.h"
+#include "schematic/database/wiring/WiringHooks.h"
 #include "schematic/editor/windows/SheetWindows.h"
 
 namespace {
@@ -20,7 +21,11 @@ constexpr uint16_t kSymbolUndoCommand = 301;  // Edit > Undo
 uint8_t SymbolFileCommands(SchematicCommandContext* c) {
   SymbolEditorRecord* r = c->kind == kSymbolEditorWindowKind ? SymbolEditorOfWindow(c->window) : nullptr;
   if (!r || (c->id != kSaveSheetCommand && c->id != kSaveSheetAsCommand)) return 0;
-  if (r->netSymbol || !gOpenSymbolLibrary.open) {
+  if (r->netSymbol) {
+    SaveEditedNetSymbol(r, c->id == kSaveSheetAsCommand);
+    return 1;
+  }
+  if (!gOpenSymbolLibrary.open) {
     ShowNotAvailable(c->id);
     return 1;
   }
@@ -63,6 +68,7 @@ uint8_t SymbolLibraryCommands(SchematicCommandContext* c) {
 }
 
 void EditCurrentSymbol() { EditCurrentLibrarySymbol(); }
+void EditNetSymbol(int16_t n) { OpenNetSymbolEditor(n); }
 
 bool SymbolWindowTexts(WindowRef window, PinTextContext* context) {
   SymbolEditorRecord* r = SymbolEditorOfWindow(window);
@@ -76,14 +82,17 @@ bool SymbolWindowTexts(WindowRef window, PinTextContext* context) {
 void GatherSymbolEditorMenuState(int16_t kind, WindowRef front, SchematicMenuState* state) {
   SymbolEditorRecord* r = kind == kSymbolEditorWindowKind ? SymbolEditorOfWindow(front) : nullptr;
   if (!r) return;
-  // Net symbols are stored with the preferences' net-symbol code, still to come.
-  state->symbolEditorSavable = gOpenSymbolLibrary.open && !r->netSymbol;
-  state->symbolEditorSavableAs = gOpenSymbolLibrary.open && !r->netSymbol;
+  // The connection symbol (7) unchanged is not stored again.
+  const bool connection = r->netSymbol == kConnectSymbolTool;
+  state->symbolEditorSavable =
+      r->netSymbol ? !connection || (r->flags & kSymbolModified) != 0 : gOpenSymbolLibrary.open;
+  state->symbolEditorSavableAs = r->netSymbol ? !connection : gOpenSymbolLibrary.open;
   state->undoText = SymbolUndoMenuText(r);
 }
 
 void InstallSymbolEditorCommands() {
   gEditCurrentLibrarySymbolHook = EditCurrentSymbol;
+  gEditNetSymbolHook = EditNetSymbol;
   gSymbolPinTextContextHook = SymbolWindowTexts;
   SchematicMenuHandlerChain<200, SymbolFileCommands>::PutInFront();
   SchematicMenuHandlerChain<300, SymbolEditCommands>::PutInFront();

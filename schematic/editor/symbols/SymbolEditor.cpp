@@ -546,6 +546,8 @@ uint8_t PaneMessage(WindowRef pane, const WindowMessage* m, void (*draw)(SymbolE
 
 // ---- Creation ---------------------------------------------------------------------------------
 
+const std::vector<SymbolEditorRecord*>& OpenSymbolEditors() { return Editors(); }
+
 SymbolEditorRecord* SymbolEditorOfWindow(WindowRef window) {
   window = RootWindow(window);
   if (!window || !IsValidWindow(window) || GetWindowKind(window) != kSymbolEditorWindowKind) return nullptr;
@@ -796,7 +798,8 @@ bool CloseSymbolEditor(SymbolEditorRecord* r) {
     if (answer == kCancelClose) return false;
     FinishSymbolPolygon(r, false);
     if (r->tool != kSymbolPointerTool) SetSymbolEditorTool(r, kSymbolPointerTool);
-    if (answer == kSaveChanges && !SaveSymbolEditor(r, nullptr)) return false;
+    if (answer == kSaveChanges && !(r->netSymbol ? SaveEditedNetSymbol(r, false) : SaveSymbolEditor(r, nullptr)))
+      return false;
   }
   DisposeSymbolEditor(r);
   return true;

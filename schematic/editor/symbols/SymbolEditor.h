@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "schematic/editor/symbols/SymbolEditorRecord.h"
 
@@ -34,8 +35,19 @@ SymbolEditorRecord* EditCurrentLibrarySymbol();
 // one; a larger n is limited to the entries) and reads it into the placement
 // buffer that the symbol tool places; the Libs menu's check mark follows.
 void SelectLibrarySymbol(int16_t n);
+// Every open symbol editor, oldest first.
+const std::vector<SymbolEditorRecord*>& OpenSymbolEditors();
 // The record of a symbol editor window (or of one of its panes), or none.
 SymbolEditorRecord* SymbolEditorOfWindow(WindowRef window);
+
+// Opens (or brings forward) the editor of net symbol n (7, 30..53): its
+// graphics in the editor's frame, titled "Net Symbol: <name>", no pin tool.
+SymbolEditorRecord* OpenNetSymbolEditor(int16_t n);
+// Stores the edited net symbol into the net-symbol table (the preferences
+// write it): its first pin's end becomes its origin. With askName, or for a
+// symbol without a name, the name is asked ("Symbol Net Name:"). False when
+// cancelled or refused.
+bool SaveEditedNetSymbol(SymbolEditorRecord* record, bool askName);
 
 // The tool; leaving the polygon tool finishes the polygon being built, and
 // everything is deselected.

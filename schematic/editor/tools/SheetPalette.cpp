@@ -16,6 +16,7 @@
 #include "suite/settings/PreferencesFile.h"
 
 void (*gEditCurrentLibrarySymbolHook)() = nullptr;
+void (*gEditNetSymbolHook)(int16_t n) = nullptr;
 
 namespace {
 
@@ -259,6 +260,11 @@ void PressPalette(WindowRef pane, SheetRecord* sheet, const WindowMessage* messa
   // A double click on the preview edits the current library symbol.
   if (id == kSymbolPreviewEntry && message->kind == kDoubleClickMessage && gEditCurrentLibrarySymbolHook) {
     gEditCurrentLibrarySymbolHook();
+    return;
+  }
+  if (IsNetSymbolWireTool(id) && id == sheet->currentTool && message->kind == kDoubleClickMessage &&
+      gEditNetSymbolHook) {
+    gEditNetSymbolHook(id);
     return;
   }
   // Only an id that names a tool, or a page button, is acted on.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/ViewSupport.h"
 #include "schematic/database/library/SymbolLibrary.h"
+#include "schematic/database/netsymbols/NetSymbols.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/symbols/SymbolEditor.h"
@@ -28,6 +30,7 @@ class SymbolEditorWindowTest : public EditorTest {
     for (WindowRef w : GetWindowList())
       if (SymbolEditorRecord* r = SymbolEditorOfWindow(w)) DisposeSymbolEditor(r);
     CloseSymbolLibrary();
+    ResetNetSymbolTable();
     EditorTest::TearDown();
   }
 
@@ -197,6 +200,60 @@ TEST_F(SymbolEditorWindowTest, CloseQuestionKeepsOrDropsTheSymbol) {
     EXPECT_EQ(gOpenSymbolLibrary.entries.size(), c.saved);
     if (!c.closed) DisposeSymbolEditor(r_);
   }
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+TEST_F(SymbolEditorWindowTest, NetSymbolsAreEditedAndStoredIntoTheTable) {
+  std::remove(FSSpecPath([] {
+                FSSpec spec{};
+                GetPrefsFileSpec(&spec);
+                return spec;
+              }()).c_str());
+  LoadSchematicPreferences();  // a first start: the built-in net symbols
+  r_ = OpenNetSymbolEditor(30);
+  ASSERT_NE(r_, nullptr);
+  EXPECT_EQ(GetWTitle(r_->window), "Net Symbol: GND");
+  EXPECT_EQ(OpenNetSymbolEditor(30), r_) << "brought forward, not opened twice";
+  EXPECT_EQ(SymbolToolAt(r_, Point{105, 10}), 0) << "no pin tool for a net symbol";
+  ASSERT_NE(Count(kElementNode), 0);
+  Point pinEnd{};
+  for (const SheetElement* e = r_->symbol.firstElement; e; e = e->next)
+    if (e->head.kind == kElementNode) {
+      pinEnd = e->head.points[0];
+      break;
+    }
+  AddSymbolShape(r_, kSymbolOvalTool, Point{int16_t(pinEnd.v + 9), int16_t(pinEnd.h - 9)},
+                 Point{int16_t(pinEnd.v + 27), int16_t(pinEnd.h + 9)}, false);
+  const int32_t elements = Count(kElementNode) + Count(kElementLine) + Count(kElementOval) + Count(kElementRect) +
+                           Count(kElementPoly) + Count(kElementArc);
+  presenter_.ExpectDialog(1008).ExpectText(4, "Symbol Net Name:").Paste(3, "gnd2").Hit(1);
+  ASSERT_TRUE(SaveEditedNetSymbol(r_, true));
+  EXPECT_EQ(GetWTitle(r_->window), "Net Symbol: GND2");
+  EXPECT_FALSE(r_->flags & kSymbolModified);
+  const NetSymbolEntry& stored = gNetSymbolTable[NetSymbolIndex(30)];
+  EXPECT_STREQ(stored.name, "GND2");
+  EXPECT_EQ(stored.flags & 0x0006, 0x0006) << "marked to be written";
+  int32_t storedCount = 0;
+  bool ovalBelowOrigin = false;
+  const SheetElement* firstPin = nullptr;
+  for (const SheetElement* e = stored.firstElement; e; e = e->next) {
+    ++storedCount;
+    if (e->head.kind == kElementNode && !firstPin) firstPin = e;
+    ovalBelowOrigin |= e->head.kind == kElementOval && e->head.points[0].v == 9 && e->head.points[0].h == -9;
+  }
+  EXPECT_EQ(storedCount, elements);
+  ASSERT_NE(firstPin, nullptr);
+  EXPECT_TRUE(firstPin->head.points[0].v == 0 && firstPin->head.points[0].h == 0) << "the first pin's end is the origin";
+  EXPECT_TRUE(ovalBelowOrigin);
+
+  // The connection symbol with nothing but pins is refused.
+  SymbolEditorRecord* connect = OpenNetSymbolEditor(7);
+  ASSERT_NE(connect, nullptr);
+  for (SheetElement* e = connect->symbol.firstElement; e; e = e->next)
+    SetSymbolElementSelected(e, e->head.kind != kElementNode);
+  DeleteSymbolSelection(connect);
+  EXPECT_FALSE(SaveEditedNetSymbol(connect, false));
+  EXPECT_EQ(presenter_.Messages().back().request.text, kSymbolNoGraphicsMessage);
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
