@@ -344,6 +344,7 @@ void SymbolContentClick(SymbolEditorRecord* r, const WindowMessage* m) {
       Point p = m->where;
       if (!InRect(p, kDrawingArea)) return;
       SnapSymbolPoint(r, &p);
+      r->rubberEnd = kNoHandle;  // the window is redrawn without it
       if (AddSymbolPolygonPoint(r, p)) SetSymbolEditorTool(r, kSymbolPointerTool);
       InvalEditorAll(r);
       return;
@@ -526,6 +527,32 @@ void InvalStrips(SymbolEditorRecord* r) {
   if (r->palettePane && IsValidWindow(r->palettePane)) InvalWindowRect(r->palettePane, &all);
 }
 
+// The polygon's last point, where its rubber band starts.
+Point LastPolygonPoint(const SheetElement* poly) {
+  const int16_t* d = SheetElementData(poly);
+  const int32_t n = poly->head.dataWords / 2;
+  return Point{d[2 * (n - 1)], d[2 * (n - 1) + 1]};
+}
+
+// The rubber band from the polygon's last point follows the snapped mouse
+// inside the visible area (drawn in XOR: drawing it again takes it away).
+void UpdatePolygonRubberBand(SymbolEditorRecord* r) {
+  if (!r->window || FrontWindow() != r->window) return;
+  FocusEditor(r);
+  Point p{};
+  GetMouse(&p);
+  Rect visible{};
+  GetWindowVisibleRect(r->window, &visible);
+  const bool inside = InRect(p, visible);
+  SnapSymbolPoint(r, &p);
+  const Point last = LastPolygonPoint(r->building);
+  const Point end = inside ? p : kNoHandle;
+  if (end.h == r->rubberEnd.h && end.v == r->rubberEnd.v) return;
+  if (r->rubberEnd.h != kNoHandle.h) XorLine(last, r->rubberEnd);
+  if (inside) XorLine(last, end);
+  r->rubberEnd = end;
+}
+
 // A pane of the window: its drawing on update, its clicks.
 uint8_t PaneMessage(WindowRef pane, const WindowMessage* m, void (*draw)(SymbolEditorRecord*),
                     void (*click)(SymbolEditorRecord*, const WindowMessage*)) {
@@ -661,6 +688,7 @@ void SelectLibrarySymbol(int16_t n) {
 void SetSymbolEditorTool(SymbolEditorRecord* r, int16_t tool) {
   r->magnifier = false;
   if (r->tool == kSymbolPolygonTool && tool != kSymbolPolygonTool) FinishSymbolPolygon(r, tool == kSymbolPointerTool);
+  r->rubberEnd = kNoHandle;
   DeselectAllSymbolItems(r);
   r->tool = tool;
   if (r->window && IsValidWindow(r->window)) {
@@ -869,7 +897,10 @@ void DrawSymbolContents(SymbolEditorRecord* r) {
   }
   ForeColorPacked(0x000000);
   PenNormal();
-  if (r->building && r->tool == kSymbolPolygonTool) DrawSheetElement(r->building, true, false);
+  if (r->building && r->tool == kSymbolPolygonTool) {
+    DrawSheetElement(r->building, true, false);
+    if (r->rubberEnd.h != kNoHandle.h) XorLine(LastPolygonPoint(r->building), r->rubberEnd);
+  }
   // Selected elements are framed; the single one shows its handles.
   for (SheetElement* e = r->symbol.firstElement; e; e = e->next)
     if (IsSymbolElementSelected(e) && e != r->singleElement) {
@@ -887,6 +918,17 @@ uint8_t SymbolEditorHandler(WindowRef window, const WindowMessage* m) {
   SymbolEditorRecord* r = SymbolEditorOfWindow(window);
   if (!r) return 0;
   switch (m->kind) {
+    case kIdleMessage:
+      if (r->tool == kSymbolPolygonTool && r->building) UpdatePolygonRubberBand(r);
+      // The pointer shows the cross over a handle of the selected element.
+      if (r->tool == kSymbolPointerTool && !r->magnifier && r->singleElement) {
+        FocusEditor(r);
+        Point p{};
+        GetMouse(&p);
+        const int16_t cursor = FindSymbolHandleAt(r, p) != kNoSymbolHandle ? kCrossCursor : kArrowCursor;
+        if (GetCursorID() != cursor) SetCursorByID(cursor);
+      }
+      return 0;
     case kCloseBoxMessage:
       if (!CloseSymbolEditor(r)) CancelWindowClose();
       return 1;

@@ -96,6 +96,7 @@ struct SymbolEditorRecord {
   // class, flag word and pin numbering.
   LibrarySymbolRecord symbol{};
   SheetElement* building = nullptr;       // the polygon being built, or the element reshaped
+  Point rubberEnd = kNoHandle;            // where the polygon's rubber band ends now; none shown
   SheetElement* singleElement = nullptr;  // the one selected element whose handles show
   uint8_t usedPinNumbers[kSymbolPinSetBytes] = {};
   SheetText* singleText = nullptr;

@@ -281,14 +281,56 @@ TEST_F(SymbolEditorWindowTest, ConsistencyPassDropsEmptyAndDoubledPinsAndFreesOr
   EXPECT_EQ(r_->usedPinNumbers[0], 0x80) << "only pin 1 is in use";
 }
 
+TEST_F(SymbolEditorWindowTest, ThePointerShowsTheCrossOverAHandle) {
+  r_ = NewSymbolEditor("");
+  SheetElement* rect = AddSymbolShape(r_, kSymbolRectTool, Point{60, 60}, Point{100, 120}, false);
+  SetSymbolElementSelected(rect, true);
+  UpdateSymbolSingleSelection(r_);
+  struct Case {
+    Point at;
+    int16_t cursor;
+  };
+  for (const Case& c : {Case{{62, 61}, kCrossCursor}, Case{{80, 90}, kArrowCursor}, Case{{100, 117}, kCrossCursor}}) {
+    UserMouseMoved(Global(Content(c.at)));
+    RunNullEvent();
+    EXPECT_EQ(GetCursorID(), c.cursor) << c.at.h << "," << c.at.v;
+  }
+}
+
+TEST_F(SymbolEditorWindowTest, ThePolygonsRubberBandFollowsTheMouse) {
+  RunNullEvent();  // the start's untitled sheet opens first
+  r_ = NewSymbolEditor("");
+  r_->showGrid = false;
+  ChooseTool(kSymbolPolygonTool);
+  Drag({{45, 45}});
+  ASSERT_NE(r_->building, nullptr);
+  auto ink = [&](Point doc) {
+    const QImage* image = GetWindowPaneImage(r_->window, kMainPane);
+    return qGray(image->pixel(doc.h, doc.v)) < 128;
+  };
+  UserMouseMoved(Global(Content(Point{45, 117})));
+  RunNullEvent();
+  EXPECT_TRUE(ink(Point{45, 81})) << "the band runs from the last point to the mouse";
+  UserMouseMoved(Global(Content(Point{117, 45})));
+  RunNullEvent();
+  EXPECT_FALSE(ink(Point{45, 81})) << "the old band is taken away";
+  EXPECT_TRUE(ink(Point{81, 45}));
+  // Another point, then a click on it again ends the polygon as a line.
+  Drag({{117, 45}});
+  Drag({{117, 45}});
+  EXPECT_EQ(r_->building, nullptr);
+  EXPECT_EQ(Count(kElementLine), 1);
+  EXPECT_EQ(r_->tool, kSymbolPointerTool);
+}
+
 TEST_F(SymbolEditorWindowTest, Screenshot) {
   r_ = NewSymbolEditor("OPAMP");
   r_->gridSize = 6;
   AddSymbolShape(r_, kSymbolTriangleTool, Point{96, 130}, Point{96, 70}, false);
-  AddSymbolPinRow(r_, Point{78, 30}, Point{114, 60}, 36);
-  AddSymbolPin(r_, NewSymbolPin(r_, Point{96, 150}, Point{96, 120}));
-  AddSymbolShape(r_, kSymbolArcTool, Point{30, 150}, Point{60, 190}, false);
-  SheetElement* rect = AddSymbolShape(r_, kSymbolRoundRectTool, Point{130, 40}, Point{170, 120}, false);
+  for (int16_t v : {int16_t(78), int16_t(114)}) AddSymbolPin(r_, NewSymbolPin(r_, Point{v, 30}, Point{v, 70}));
+  AddSymbolPin(r_, NewSymbolPin(r_, Point{96, 160}, Point{96, 130}));
+  AddSymbolShape(r_, kSymbolArcTool, Point{150, 120}, Point{180, 150}, false);
+  SheetElement* rect = AddSymbolShape(r_, kSymbolRoundRectTool, Point{165, 30}, Point{195, 100}, false);
   SetSymbolElementSelected(rect, true);
   UpdateSymbolSingleSelection(r_);
   InvalWindowRect(r_->window, &kDrawingArea);
@@ -297,7 +339,10 @@ TEST_F(SymbolEditorWindowTest, Screenshot) {
   ASSERT_NE(main, nullptr);
   if (const char* dir = std::getenv("QUORL_SCREENSHOT_DIR"); dir && *dir) {
     main->save(QString::fromUtf8(dir) + "/symbol-editor.png");
-    if (const QImage* tools = GetWindowPaneImage(r_->toolPane, kMainPane)) tools->save(QString::fromUtf8(dir) + "/symbol-tools.png");
+    if (const QImage* tools = GetWindowPaneImage(r_->toolPane, kMainPane))
+      tools->save(QString::fromUtf8(dir) + "/symbol-tools.png");
+    if (const QImage* palette = GetWindowPaneImage(r_->palettePane, kMainPane))
+      palette->save(QString::fromUtf8(dir) + "/symbol-palette.png");
   }
   // Something of the symbol and of the handles is drawn, not only the background.
   int32_t dark = 0;
