@@ -8,6 +8,7 @@
 #include "kit/TextStyle.h"
 #include "platform/draw/Geometry.h"
 #include "platform/draw/QuickDraw.h"
+#include "platform/ui/Alerts.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
 #include "schematic/database/library/LibrarySymbols.h"
@@ -17,6 +18,7 @@
 #include "schematic/editor/drawing/ElementDrawing.h"
 #include "schematic/editor/drawing/SheetDrawing.h"
 #include "schematic/editor/editing/SheetSelection.h"
+#include "schematic/editor/icons/IconEditor.h"
 #include "schematic/editor/libraries/SymbolLibraryMenus.h"
 #include "schematic/editor/pintexts/PinTexts.h"
 #include "schematic/editor/symbols/SymbolTools.h"
@@ -356,7 +358,9 @@ void SymbolContentClick(SymbolEditorRecord* r, const WindowMessage* m) {
       PointerClick(r, m);
       return;
     case kSymbolTextTool:
-      return;  // typed texts come with the pin and text dialogs
+      // Typing free texts into a symbol is still to come.
+      ShowInfoMessage("This tool is not available in this version of the schematic editor.");
+      return;
     default:
       TrackSymbolShape(r, m);
       return;
@@ -687,6 +691,11 @@ void SelectLibrarySymbol(int16_t n) {
 
 void SetSymbolEditorTool(SymbolEditorRecord* r, int16_t tool) {
   r->magnifier = false;
+  if (tool == kSymbolTextTool && r->netSymbol) {
+    // A net symbol's text is its icon: the icon editor, then the pointer again.
+    if (EditNetSymbolIcon(r->netSymbol)) MarkSymbolModified(r, false);
+    tool = kSymbolPointerTool;
+  }
   if (r->tool == kSymbolPolygonTool && tool != kSymbolPolygonTool) FinishSymbolPolygon(r, tool == kSymbolPointerTool);
   r->rubberEnd = kNoHandle;
   DeselectAllSymbolItems(r);

@@ -215,6 +215,11 @@ TEST_F(SymbolEditorWindowTest, NetSymbolsAreEditedAndStoredIntoTheTable) {
   EXPECT_EQ(GetWTitle(r_->window), "Net Symbol: GND");
   EXPECT_EQ(OpenNetSymbolEditor(30), r_) << "brought forward, not opened twice";
   EXPECT_EQ(SymbolToolAt(r_, Point{105, 10}), 0) << "no pin tool for a net symbol";
+  // Its text tool is the icon editor, and the pointer comes back.
+  presenter_.ExpectDialog(1028).Hit(2);
+  ChooseTool(kSymbolTextTool);
+  EXPECT_EQ(r_->tool, kSymbolPointerTool);
+  EXPECT_EQ(presenter_.Dialogs().back().id, 1028);
   ASSERT_NE(Count(kElementNode), 0);
   Point pinEnd{};
   for (const SheetElement* e = r_->symbol.firstElement; e; e = e->next)
