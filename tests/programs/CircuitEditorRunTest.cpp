@@ -13,7 +13,9 @@
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/files/SheetFile.h"
+#include "schematic/database/library/SymbolLibrary.h"
 #include "schematic/database/records/SheetElements.h"
+#include "schematic/database/texts/SheetTexts.h"
 #include "tests/schematic/editor/editing/NetInvariants.h"
 #include "tests/schematic/support/DesignSheets.h"
 #include "tests/schematic/support/SheetFixtures.h"
@@ -202,6 +204,38 @@ quit
   DisposeSheetRecord(sheet);
 }
 
+TEST(CircuitEditorRun, HideShowTextShowsTheHiddenDesignatorsOfTheSheetAndSavesThem) {
+  ScratchFolder scratch;
+  WriteSheet(scratch, "Amp.SCM");
+  const std::string script = R"(expect-item 553 enabled
+dialog 1012
+  expect-disabled 8
+  expect-disabled 11
+  toggle 2
+  expect-enabled 11
+  hit 11
+end
+choose 553
+choose 204
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {"Amp.SCM"}, "ce");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+  FSSpec spec{};
+  FSMakeFSSpec(scratch.Path(), "Amp.SCM", &spec);
+  SheetRecord* sheet = nullptr;
+  ASSERT_EQ(OpenSchematicFile(&spec, 0, &sheet), noErr);
+  int designators = 0;
+  for (const SheetText* t = sheet->firstText; t; t = t->next)
+    if (t->stored.textKind == kTextRefDes && !(TextFlagsWord(t) & kTextFlagFree)) {
+      ++designators;
+      EXPECT_FALSE(TextFlagsWord(t) & kTextFlagHidden);  // the sheet's R1 was hidden
+    }
+  EXPECT_EQ(designators, 1);
+  DisposeSheetRecord(sheet);
+}
+
 TEST(CircuitEditorRun, AStepThatFailsEndsTheRunWithItsLine) {
   ScratchFolder scratch;
   auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch,
@@ -265,6 +299,95 @@ quit
             testing_platform::ReadWholeFile(testing_platform::FixturePath("reports/DEMO.NET")));
   EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("DEMO.PRT")),
             testing_platform::ReadWholeFile(testing_platform::FixturePath("reports/DEMO.PRT")));
+}
+
+// A library symbol edited in its own window as a person does it: opened
+// from the palette's preview, a rectangle, a pin and a row of five pins
+// drawn, the rectangle reshaped by its top-left handle (undone and redone),
+// saved into the library, then placed on the sheet with the symbol tool and wired from its
+// pin. Content pixels of the symbol window: its tool column (rectangle at
+// (12, 50), pin at (24, 110), pointer at (11, 10)) and its drawing from
+// (50, 34), one pixel per point, on a grid of 9.
+TEST(CircuitEditorRun, EditsASymbolSavesItIntoTheLibraryPlacesAndWiresIt) {
+  ScratchFolder scratch;
+  ASSERT_TRUE(sheet_fixture::WriteTestLibrary(scratch.File("Parts.SLB"), {"BASE"}));
+  const std::string script = R"(file "Parts.SLB"
+command 1302
+click 101 25 136 double
+expect-window 102 1
+expect-title 102 "BASE"
+click 102 12 50
+drag 102 160 144 220 194
+click 102 24 110
+dialog 1001
+  expect-text 3 "2"
+  paste 4 "IN"
+  hit 1
+end
+drag 102 140 151 158 151
+drag 102 167 214 203 196 alt
+click 102 11 10
+click 102 190 164
+drag 102 158 142 149 133
+expect-item-text 301 "Undo Reshape"
+choose 301
+expect-item-text 301 "Redo Reshape"
+choose 301
+expect-item-text 204 "Save Symbol"
+choose 204
+close 102
+expect-no-window 102
+# the symbol tool places it; the wire tool starts at its pin
+click 101 14 58
+click 101 350 250
+click 101 16 103
+click 101 14 14
+click 101 347 250
+click 101 347 340
+key 101 escape
+file "Out.SCM"
+choose 205
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {}, "ce");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+  // The library's symbol: its own pin and six drawn, its rectangle and the
+  // drawn one, 108..171 by 108..162 before its top left went to (99, 99).
+  FSSpec library{};
+  FSMakeFSSpec(scratch.Path(), "Parts.SLB", &library);
+  ASSERT_EQ(OpenSymbolLibrary(&library), noErr);
+  ASSERT_EQ(gOpenSymbolLibrary.entries.size(), 1u);
+  LibrarySymbolRecord symbol{};
+  ASSERT_EQ(ReadLibrarySymbol(gOpenSymbolLibrary, 1, &symbol), noErr);
+  int32_t pins = 0;
+  bool reshaped = false;
+  for (const SheetElement* e = symbol.firstElement; e; e = e->next) {
+    pins += e->head.kind == kElementNode;
+    reshaped |= e->head.kind == kElementRect && e->head.points[1].h - e->head.points[0].h == 171 - 99 &&
+                e->head.points[1].v - e->head.points[0].v == 162 - 99;
+  }
+  EXPECT_EQ(pins, 7);
+  EXPECT_TRUE(reshaped);
+  std::vector<std::string> texts;
+  for (const SheetText* t = symbol.firstText; t; t = t->next) texts.push_back(SheetTextString(t, symbol.namePool));
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "IN"), texts.end()) << "the drawn pin's label";
+  DisposeLibrarySymbol(&symbol);
+  CloseSymbolLibrary();
+  // The sheet: the component with its seven pins, one of them on a net.
+  FSSpec spec{};
+  FSMakeFSSpec(scratch.Path(), "Out.SCM", &spec);
+  SheetRecord* sheet = nullptr;
+  ASSERT_EQ(OpenSchematicFile(&spec, 0, &sheet), noErr);
+  ASSERT_NE(sheet->firstComponent, nullptr);
+  int32_t placedPins = 0;
+  for (const SheetElement* e = sheet->firstComponent->firstElement; e; e = e->next) placedPins += e->head.kind == kElementNode;
+  EXPECT_EQ(placedPins, 7);
+  int32_t wiredPins = 0;
+  for (SheetNet* net = sheet->firstNet; net; net = net->next)
+    for (SheetNetNode* node = net->firstNode; node; node = node->next) wiredPins += IsPinNode(node) ? 1 : 0;
+  EXPECT_EQ(wiredPins, 1);
+  DisposeSheetRecord(sheet);
 }
 
 }  // namespace

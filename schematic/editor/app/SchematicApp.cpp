@@ -20,12 +20,14 @@
 #include "schematic/database/packages/Packaging.h"
 #include "schematic/database/reports/ReportFormat.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
+#include "schematic/editor/editing/SheetPinTexts.h"
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/dialogs/SettingsDialogs.h"
 #include "schematic/editor/find/Find.h"
 #include "schematic/editor/libraries/LibraryFileDialogs.h"
 #include "schematic/editor/menus/MenuTables.h"
 #include "schematic/editor/menus/SchematicCommands.h"
+#include "schematic/editor/menus/SymbolEditorCommands.h"
 #include "schematic/editor/outputs/SheetDxfExport.h"
 #include "schematic/editor/project/ProjectSheets.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
@@ -158,6 +160,7 @@ void SchematicEarlyInit() {
   InstallPackagingCommands();
   InstallSheetOutputs();
   InstallAsciiCommands();
+  InstallSymbolEditorCommands();
   gAskSchematicNumberHook = AskSchematicNumber;
   gShowSchematicAboutHook = ShowSchematicAbout;
   gOpenSymbolLibraryHook = OpenSymbolLibraryFile;
@@ -198,6 +201,7 @@ bool SchematicAppInit() {
   InstallSheetWindowHooks();
   InstallWiringHooks();
   InstallEditingHooks();
+  InstallSheetPinTextHooks();
   gResetFindHook = ResetFind;
   InstallSheetTools();
   InstallDesignSheetHooks();

@@ -13,6 +13,7 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/Printing.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
+#include "schematic/editor/symbols/SymbolEditor.h"
 #include "suite/dialogs/CommonDialogs.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FileDialogs.h"
@@ -21,6 +22,7 @@
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/library/SymbolLibrary.h"
 #include "schematic/editor/dialogs/SettingsDialogs.h"
+#include "schematic/editor/editing/SheetPinTexts.h"
 #include "schematic/editor/libraries/LibraryFileDialogs.h"
 #include "schematic/editor/menus/ReportCommands.h"
 #include "schematic/editor/libraries/SymbolLibraryMenus.h"
@@ -390,6 +392,14 @@ uint8_t TextCommands(SchematicCommandContext* c) {
     ApplyTextAttribute(c->kind, id - kPlainCommand, 4, false);
     return 1;
   }
+  if (id == kHideShowTextCommand) {
+    PinTextContext symbol;
+    if (SheetRecord* sheet = FrontSheet(c))
+      HideShowSheetTexts(sheet);
+    else if (gSymbolPinTextContextHook && gSymbolPinTextContextHook(c->window, &symbol))
+      HideShowTexts(symbol);
+    return 1;
+  }
   return NotAvailable(c);
 }
 
@@ -493,6 +503,7 @@ bool OpenSymbolLibraryFile(const FSSpec* file) {
     return false;
   }
   NoteSymbolLibraryOpened(&gSymbolLibraryFolders);
+  SelectLibrarySymbol(0);
   return true;
 }
 

@@ -15,6 +15,9 @@
 #include "schematic/editor/windows/SheetWindows.h"
 #include "suite/settings/PreferencesFile.h"
 
+void (*gEditCurrentLibrarySymbolHook)() = nullptr;
+void (*gEditNetSymbolHook)(int16_t n) = nullptr;
+
 namespace {
 
 constexpr int16_t kCell = 22;        // a tool button, square
@@ -254,6 +257,16 @@ void PressPalette(WindowRef pane, SheetRecord* sheet, const WindowMessage* messa
   SheetToolState& state = ToolStateOf(sheet);
   const int16_t id = CellAt(PalettePageCells(state.palettePage), message->where);
   const bool tool = IsSheetTool(id);
+  // A double click on the preview edits the current library symbol.
+  if (id == kSymbolPreviewEntry && message->kind == kDoubleClickMessage && gEditCurrentLibrarySymbolHook) {
+    gEditCurrentLibrarySymbolHook();
+    return;
+  }
+  if (IsNetSymbolWireTool(id) && id == sheet->currentTool && message->kind == kDoubleClickMessage &&
+      gEditNetSymbolHook) {
+    gEditNetSymbolHook(id);
+    return;
+  }
   // Only an id that names a tool, or a page button, is acted on.
   if (!tool && !(id >= kFirstPageButton && id <= kLastPageButton)) return;
   // Shift makes a tool the one its page remembers.

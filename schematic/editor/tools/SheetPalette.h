@@ -18,6 +18,12 @@
 
 // The palette's other entries: the preview of the current library symbol and its name.
 enum : int16_t { kSymbolPreviewEntry = 101, kSymbolNameEntry = 102 };
+// A double click on the preview: the symbol editor's opening of the current
+// library symbol (none: nothing happens).
+extern void (*gEditCurrentLibrarySymbolHook)();
+// A double click on the current net-symbol tool: the symbol editor's opening
+// of that net symbol.
+extern void (*gEditNetSymbolHook)(int16_t n);
 // The tool strip's entries.
 enum : int16_t {
   kPreviousSheetEntry = 1,

@@ -23,6 +23,7 @@
 #include "schematic/database/wiring/WiringHooks.h"
 #include "schematic/editor/drawing/SheetDrawing.h"
 #include "schematic/editor/editing/NetMaintenance.h"
+#include "schematic/editor/editing/SheetPinTexts.h"
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/tools/SheetPalette.h"
 #include "schematic/editor/tools/SheetTools.h"
@@ -522,6 +523,20 @@ void ClickWithSelectionTool(SheetRecord* sheet, const WindowMessage* message) {
   DragSheetSelection(sheet, c, message->where);
 }
 
+// A double click on a pin edits its texts; on a component away from any wire
+// (a net symbol's goes to its net), the component's texts.
+static bool DoubleClickPinOrComponent(SheetRecord* sheet, Point where) {
+  if (EditSheetPinAtPoint(sheet, where)) return true;
+  Point p = where;
+  int16_t segment = 0;
+  bool last = true;
+  if (FindSheetWireAtPoint(sheet, &p, false, &segment, &last, true)) return false;
+  SheetComponent* c = FindComponentAtPoint(sheet->firstComponent, where, 2);
+  if (!c || (c->stored.componentFlags[0] & kComponentNetSymbol)) return false;
+  EditSheetComponentTexts(sheet, c);
+  return true;
+}
+
 void SheetMouseDown(SheetRecord* sheet, const WindowMessage* message) {
   if (message->button == kSecondaryButton) SetSheetTool(sheet, kSelectTool);
   const Point where = message->where;
@@ -542,7 +557,9 @@ void SheetMouseDown(SheetRecord* sheet, const WindowMessage* message) {
     sheet->currentWire = nullptr;
   }
   const int16_t tool = sheet->currentTool;
-  if (tool == kSelectTool) {
+  if (tool == kSelectTool && message->kind == kDoubleClickMessage && DoubleClickPinOrComponent(sheet, where)) {
+    return;
+  } else if (tool == kSelectTool) {
     ClickWithSelectionTool(sheet, message);
   } else if (tool == kConnectionTool) {
     SheetRecord* outer = gCurrentSheet;

@@ -13,7 +13,11 @@
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/wiring/WireShapes.h"
+#include "schematic/database/texts/SheetTexts.h"
+#include "schematic/editor/dialogs/EditorDialogs.h"
+#include "schematic/editor/dialogs/PartDialogs.h"
 #include "schematic/editor/editing/SheetSelection.h"
+#include "schematic/editor/pintexts/PinTexts.h"
 #include "schematic/editor/tools/SheetTools.h"
 #include "schematic/editor/tools/SheetWindowHandler.h"
 #include "tests/schematic/editor/tools/ToolsTestSupport.h"
@@ -361,6 +365,39 @@ TEST_F(SheetWindowHandlerTest, AClickSelectsAComponentAndADragStopsAtTheEdge) {
   Click(Point{300, 500});
   EXPECT_EQ(sheet_->selectedComponentCount, 0);
   EXPECT_FALSE(c->stored.componentFlags[0] & kComponentSelected);
+}
+
+TEST_F(SheetWindowHandlerTest, DoubleClicksEditPinTextsAndComponentTexts) {
+  SheetComponent* c = PinComponent(4, Point{200, 200});  // body 180..200, pin end at 200
+  c->stored.symbolName = InternPoolText(sheet_->namePool, "BUF", 3, nullptr);
+  auto doubleClick = [&](Point at) {
+    presenter_.QueueMousePath({Global(at)});
+    UserMouseDown(window_, Content(at), kPrimaryButton, 0, 2);
+    UpdateWindows();
+  };
+  presenter_.ExpectDialog(kNodeInfoDialogId).ExpectText(3, "1").Paste(4, "OUT").Toggle(7).Hit(1);
+  doubleClick(Point{200, 200});
+  SheetText* label = nullptr;
+  for (SheetText* t = sheet_->firstText; t; t = t->next)
+    if (t->stored.ownerId == 4 && t->stored.textKind == 1 && !(TextFlagsWord(t) & kTextFlagFree)) label = t;
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(SheetTextString(label, sheet_->namePool), "OUT");
+  EXPECT_FALSE(TextFlagsWord(label) & kTextFlagHidden);
+  EXPECT_TRUE(SheetIsModified(sheet_));
+  // On the body: the item dialog; its value becomes a text below the body.
+  presenter_.ExpectDialog(kComponentInfoDialogId).ExpectText(3, "BUF").Paste(5, "2K2").Toggle(10).Hit(1);
+  doubleClick(Point{200, 190});
+  SheetText* value = nullptr;
+  for (SheetText* t = sheet_->firstText; t; t = t->next)
+    if (t->stored.ownerId == 4 && t->stored.textKind == kTextValue) value = t;
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(SheetTextString(value, sheet_->namePool), "2K2");
+  EXPECT_EQ(value->stored.bounds.top, c->stored.bounds.bottom + 4);
+  // Text > Hide/Show text hides the pin labels of the whole sheet.
+  presenter_.ExpectDialog(kHideShowTextDialogId).Toggle(4).Hit(10);
+  EXPECT_EQ(SendCommand(window_, kHideShowTextCommand, 0), 1);
+  EXPECT_TRUE(TextFlagsWord(label) & kTextFlagHidden);
+  EXPECT_FALSE(TextFlagsWord(value) & kTextFlagHidden);
 }
 
 TEST_F(SheetWindowHandlerTest, ClicksOutsideTheDrawingAreaOrWithTheOtherButton) {

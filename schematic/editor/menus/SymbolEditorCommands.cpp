@@ -1,0 +1,100 @@
+#include "schematic/editor/menus/SymbolEditorCommands.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "schematic/editor/dialogs/EditorDialogs.h"
+#include "schematic/editor/menus/MenuTables.h"
+#include "schematic/editor/menus/SchematicCommands.h"
+#include "schematic/editor/pintexts/PinTexts.h"
+#include "schematic/editor/symbols/SymbolEditor.h"
+#include "schematic/editor/symbols/SymbolTools.h"
+#include "schematic/editor/tools/SheetPalette.h"
+#include "schematic/database/wiring/WiringHooks.h"
+#include "schematic/editor/windows/SheetWindows.h"
+
+namespace {
+
+constexpr uint16_t kSymbolUndoCommand = 301;  // Edit > Undo
+
+uint8_t SymbolFileCommands(SchematicCommandContext* c) {
+  SymbolEditorRecord* r = c->kind == kSymbolEditorWindowKind ? SymbolEditorOfWindow(c->window) : nullptr;
+  if (!r || (c->id != kSaveSheetCommand && c->id != kSaveSheetAsCommand)) return 0;
+  if (r->netSymbol) {
+    SaveEditedNetSymbol(r, c->id == kSaveSheetAsCommand);
+    return 1;
+  }
+  if (!gOpenSymbolLibrary.open) {
+    ShowNotAvailable(c->id);
+    return 1;
+  }
+  if (c->id == kSaveSheetCommand) {
+    SaveSymbolEditor(r, nullptr);
+    return 1;
+  }
+  SymbolNameRequest request;
+  request.name = r->name;
+  request.message = "Save symbol as:";
+  if (!AskSymbolName(request)) return 1;
+  unsigned char name[kMaxSymbolNameLength + 1] = {};
+  name[0] = uint8_t(std::min<size_t>(request.name.size(), kMaxSymbolNameLength));
+  std::memcpy(name + 1, request.name.data(), name[0]);
+  SaveSymbolEditor(r, name);
+  return 1;
+}
+
+uint8_t SymbolEditCommands(SchematicCommandContext* c) {
+  SymbolEditorRecord* r = c->kind == kSymbolEditorWindowKind ? SymbolEditorOfWindow(c->window) : nullptr;
+  if (!r) return 0;
+  if (c->id == kSymbolUndoCommand) {
+    Rect changed{};
+    if (UndoSymbolChange(r, &changed)) {
+      UpdateSymbolSingleSelection(r);
+      InvalWindowRect(r->window, &kDrawingArea);
+    }
+    return 1;
+  }
+  if (c->id != kClearCommand) return 0;
+  DeleteSymbolSelection(r);
+  return 1;
+}
+
+// Libs menu items 1501 onward: the library's symbols.
+uint8_t SymbolLibraryCommands(SchematicCommandContext* c) {
+  if (c->id <= 1500 || c->id > 1500 + kMaxLibrarySymbols) return 0;
+  SelectLibrarySymbol(int16_t(c->id - 1500));
+  return 1;
+}
+
+void EditCurrentSymbol() { EditCurrentLibrarySymbol(); }
+void EditNetSymbol(int16_t n) { OpenNetSymbolEditor(n); }
+
+bool SymbolWindowTexts(WindowRef window, PinTextContext* context) {
+  SymbolEditorRecord* r = SymbolEditorOfWindow(window);
+  if (!r) return false;
+  DescribeSymbolTexts(r, context);
+  return true;
+}
+
+}  // namespace
+
+void GatherSymbolEditorMenuState(int16_t kind, WindowRef front, SchematicMenuState* state) {
+  SymbolEditorRecord* r = kind == kSymbolEditorWindowKind ? SymbolEditorOfWindow(front) : nullptr;
+  if (!r) return;
+  // The connection symbol (7) unchanged is not stored again.
+  const bool connection = r->netSymbol == kConnectSymbolTool;
+  state->symbolEditorSavable =
+      r->netSymbol ? !connection || (r->flags & kSymbolModified) != 0 : gOpenSymbolLibrary.open;
+  state->symbolEditorSavableAs = r->netSymbol ? !connection : gOpenSymbolLibrary.open;
+  state->undoText = SymbolUndoMenuText(r);
+}
+
+void InstallSymbolEditorCommands() {
+  gEditCurrentLibrarySymbolHook = EditCurrentSymbol;
+  gEditNetSymbolHook = EditNetSymbol;
+  gSymbolPinTextContextHook = SymbolWindowTexts;
+  SchematicMenuHandlerChain<200, SymbolFileCommands>::PutInFront();
+  SchematicMenuHandlerChain<300, SymbolEditCommands>::PutInFront();
+  SchematicMenuHandlerChain<1500, SymbolLibraryCommands>::PutInFront();
+}

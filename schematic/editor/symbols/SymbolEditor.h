@@ -1,0 +1,89 @@
+// The symbol editor window (kind 102): one schematic symbol drawn and edited
+// with its own tools, a tool column down its left and a palette strip along
+// its top, saved into the open library. A new editor is "New Symbol <n>"; the
+// current library symbol opens in one moved so that its drawing starts near
+// (36, 36). Closing asks to save a modified symbol; Cancel or a failed save
+// keeps the window and stops a quit.
+//
+//   SymbolEditorRecord* r = NewSymbolEditor("");       // File > New in library view
+//   EditCurrentLibrarySymbol();                         // the library's current symbol
+//   SaveSymbolEditor(r, nullptr);                       // File > Save Symbol
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "schematic/editor/symbols/SymbolEditorRecord.h"
+
+// The layout of the window.
+constexpr int16_t kSymbolToolColumnWidth = 48;
+constexpr int16_t kSymbolPaletteHeight = 32;
+constexpr int16_t kSymbolToolPaneKind = 112;
+constexpr int16_t kSymbolPalettePaneKind = 113;
+
+// The record of the front symbol window, or none.
+extern SymbolEditorRecord* gCurrentSymbol;
+
+// A new editor in its window, in front; an empty name becomes "New Symbol
+// <n>" (the counter only grows). None when memory or the window is short.
+SymbolEditorRecord* NewSymbolEditor(const std::string& name);
+// Opens the open library's current symbol (or brings forward the window that
+// edits it). None when there is no current symbol or it cannot be read.
+SymbolEditorRecord* EditCurrentLibrarySymbol();
+// Makes entry n of the open library current (n below 1 keeps the current
+// one; a larger n is limited to the entries) and reads it into the placement
+// buffer that the symbol tool places; the Libs menu's check mark follows.
+void SelectLibrarySymbol(int16_t n);
+// Every open symbol editor, oldest first.
+const std::vector<SymbolEditorRecord*>& OpenSymbolEditors();
+// The record of a symbol editor window (or of one of its panes), or none.
+SymbolEditorRecord* SymbolEditorOfWindow(WindowRef window);
+
+// Opens (or brings forward) the editor of net symbol n (7, 30..53): its
+// graphics in the editor's frame, titled "Net Symbol: <name>", no pin tool.
+SymbolEditorRecord* OpenNetSymbolEditor(int16_t n);
+// Stores the edited net symbol into the net-symbol table (the preferences
+// write it): its first pin's end becomes its origin. With askName, or for a
+// symbol without a name, the name is asked ("Symbol Net Name:"). False when
+// cancelled or refused.
+bool SaveEditedNetSymbol(SymbolEditorRecord* record, bool askName);
+
+// The tool; leaving the polygon tool finishes the polygon being built, and
+// everything is deselected.
+void SetSymbolEditorTool(SymbolEditorRecord* record, int16_t tool);
+void DeselectAllSymbolItems(SymbolEditorRecord* record);
+// singleElement (with its handles) when exactly one element and no text is
+// selected; singleText when exactly one text is.
+void UpdateSymbolSingleSelection(SymbolEditorRecord* record);
+// Deletes the selected elements and texts; the texts of a deleted pin go
+// with it and its number becomes free.
+void DeleteSymbolSelection(SymbolEditorRecord* record);
+// Before a save and on Compress: pointer tool, nothing selected; empty
+// elements and pins on an earlier pin's end deleted, pin texts without
+// their pin made free texts, unused styles dropped.
+void RefreshSymbolEditor(SymbolEditorRecord* record);
+
+// Saves into the open library, under newName when given (a save as) or the
+// editor's name. The library says what went wrong; true when saved.
+bool SaveSymbolEditor(SymbolEditorRecord* record, const unsigned char* newName);
+// The close question for a modified symbol; false when the window stays.
+bool CloseSymbolEditor(SymbolEditorRecord* record);
+// Frees the record and its window; the next symbol window becomes current.
+void DisposeSymbolEditor(SymbolEditorRecord* record);
+
+// Describes the editor's texts for the pin and text dialogs.
+struct PinTextContext;
+void DescribeSymbolTexts(SymbolEditorRecord* record, PinTextContext* context);
+
+// Draws the symbol into the current port: grid, elements, texts, selection.
+void DrawSymbolContents(SymbolEditorRecord* record);
+// The window procedure of the editor and of its two panes.
+uint8_t SymbolEditorHandler(WindowRef window, const WindowMessage* message);
+uint8_t SymbolToolStripHandler(WindowRef pane, const WindowMessage* message);
+uint8_t SymbolPaletteHandler(WindowRef pane, const WindowMessage* message);
+
+// The tool of a point of the tool column (0 outside every entry).
+int16_t SymbolToolAt(const SymbolEditorRecord* record, Point where);
+// The palette entry of a point of the palette strip (0 outside).
+int16_t SymbolPaletteEntryAt(Point where);

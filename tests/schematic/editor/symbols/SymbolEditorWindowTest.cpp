@@ -1,0 +1,359 @@
+// The symbol editor window driven as a person would: tools chosen in the
+// tool column, shapes and pins dragged, a corner reshaped by its handle, the
+// symbol saved into the open library and opened again, names of the full
+// length the library keeps, the close question, the consistency pass, and a
+// picture of the editor (written to QUORL_SCREENSHOT_DIR when set).
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Events.h"
+#include "platform/ui/ViewSupport.h"
+#include "schematic/database/library/SymbolLibrary.h"
+#include "schematic/database/netsymbols/NetSymbols.h"
+#include "schematic/database/records/SheetElements.h"
+#include "schematic/database/texts/SheetTexts.h"
+#include "schematic/editor/symbols/SymbolEditor.h"
+#include "schematic/editor/symbols/SymbolTools.h"
+#include "tests/schematic/editor/EditorTestSupport.h"
+
+namespace {
+
+class SymbolEditorWindowTest : public EditorTest {
+ protected:
+  void TearDown() override {
+    for (WindowRef w : GetWindowList())
+      if (SymbolEditorRecord* r = SymbolEditorOfWindow(w)) DisposeSymbolEditor(r);
+    CloseSymbolLibrary();
+    ResetNetSymbolTable();
+    EditorTest::TearDown();
+  }
+
+  void OpenLibrary(const std::string& name) {
+    FSSpec spec = SpecOf(name);
+    ASSERT_EQ(CreateSymbolLibraryFile(&spec, nullptr), noErr);
+    ASSERT_EQ(OpenSymbolLibrary(&spec), noErr);
+  }
+
+  Point Content(Point doc) const {
+    Rect main, visible;
+    GetWindowPaneRect(r_->window, kMainPane, &main);
+    GetWindowVisibleRect(r_->window, &visible);
+    int16_t sh = 100, sv = 100;
+    GetWindowScale(r_->window, &sh, &sv);
+    return Point{int16_t(main.top + (doc.v - visible.top) * sv / 100),
+                 int16_t(main.left + (doc.h - visible.left) * sh / 100)};
+  }
+  Point Global(Point content) const {
+    Rect b;
+    GetWindowBounds(r_->window, &b);
+    return Point{int16_t(b.top + content.v), int16_t(b.left + content.h)};
+  }
+  // A press at the first document point, moved through the others, released at the last.
+  void Drag(std::vector<Point> path, uint8_t modifiers = 0, uint16_t button = kPrimaryButton) {
+    std::vector<Point> global;
+    for (Point p : path) global.push_back(Global(Content(p)));
+    presenter_.QueueMousePath(global, button);
+    UserMouseDown(r_->window, Content(path.front()), button, modifiers, 1);
+    UpdateWindows();
+  }
+  // A click on an entry of the tool column (content coordinates of the window).
+  void ChooseTool(int16_t tool) {
+    for (int16_t v = 0; v < 120; ++v)
+      for (int16_t h = 0; h < 48; ++h)
+        if (SymbolToolAt(r_, Point{v, h}) == tool) {
+          const Point content{int16_t(v + 1), int16_t(h + 1)};
+          presenter_.QueueMousePath({Global(content)});
+          UserMouseDown(r_->window, content, kPrimaryButton, 0, 1);
+          UpdateWindows();
+          return;
+        }
+    FAIL() << "no entry for tool " << tool;
+  }
+  int32_t Count(uint8_t kind) const {
+    int32_t n = 0;
+    for (const SheetElement* e = r_->symbol.firstElement; e; e = e->next) n += e->head.kind == kind;
+    return n;
+  }
+
+  SymbolEditorRecord* r_ = nullptr;
+};
+
+TEST_F(SymbolEditorWindowTest, NewEditorsAreNumberedAndKeepFullLengthNames) {
+  r_ = NewSymbolEditor("");
+  ASSERT_NE(r_, nullptr);
+  const std::string first = GetWTitle(r_->window);
+  ASSERT_EQ(first.rfind("New Symbol ", 0), 0u);
+  SymbolEditorRecord* second = NewSymbolEditor("");
+  EXPECT_EQ(GetWTitle(second->window), "New Symbol " + std::to_string(std::stoi(first.substr(11)) + 1));
+  EXPECT_EQ(GetWindowKind(second->window), kSymbolEditorWindowKind);
+  EXPECT_EQ(gCurrentSymbol, second);
+  EXPECT_EQ(second->tool, kSymbolPointerTool);
+  EXPECT_TRUE(second->flags & kSymbolNeverSaved);
+  struct Case {
+    std::string name, kept;
+  };
+  for (const Case& c : {Case{"SEVENTEEN_CHARS_X", "SEVENTEEN_CHARS_X"}, Case{"TWENTY_CHARACTERS_XX", "TWENTY_CHARACTERS"}}) {
+    SymbolEditorRecord* r = NewSymbolEditor(c.name);
+    EXPECT_EQ(std::string(r->name), c.kept);
+    EXPECT_EQ(GetWTitle(r->window), c.kept);
+  }
+}
+
+TEST_F(SymbolEditorWindowTest, DrawPinsReshapeSaveAndOpenAgain) {
+  OpenLibrary("parts.slb");
+  r_ = NewSymbolEditor("SEVENTEEN_CHARS_X");
+  r_->gridSize = 6;
+  ChooseTool(kSymbolRectTool);
+  EXPECT_EQ(r_->tool, kSymbolRectTool);
+  Drag({{60, 60}, {90, 100}, {120, 120}});
+  ASSERT_EQ(Count(kElementRect), 1);
+  SheetElement* rect = r_->symbol.firstElement;
+  EXPECT_TRUE(rect->head.points[0].h == 60 && rect->head.points[1].h == 120);
+
+  ChooseTool(kSymbolPinTool);
+  presenter_.ExpectDialog(1001).Hit(1);
+  Drag({{72, 30}, {72, 60}});
+  EXPECT_EQ(Count(kElementNode), 1) << "one pin from the drag's start, kept by OK";
+  // With the option modifier a grid of 6 makes a row: 12 wide, 6 high, three
+  // pins, each with the next free number shown.
+  Drag({{132, 60}, {138, 72}}, kEventAlt);
+  EXPECT_EQ(Count(kElementNode), 4);
+  std::vector<std::string> numbers;
+  for (SheetText* t = r_->symbol.firstText; t; t = t->next)
+    if ((TextFlagsWord(t) & kTextFlagFree) && !(TextFlagsWord(t) & kTextFlagHidden))
+      numbers.push_back(SheetTextString(t, r_->symbol.namePool));
+  EXPECT_EQ(numbers, (std::vector<std::string>{"1", "2", "3", "4"}));
+  // A grid of 5 makes a single pin even with the modifier: its dialog
+  // opens, and Cancel discards it.
+  r_->gridSize = 5;
+  presenter_.ExpectDialog(1001).Hit(2);
+  Drag({{20, 150}, {20, 170}}, kEventAlt);
+  EXPECT_EQ(Count(kElementNode), 4);
+  EXPECT_EQ(presenter_.Dialogs().back().id, 1001);
+  r_->gridSize = 6;
+
+  // The pointer selects the rectangle; its bottom-right handle reshapes it.
+  ChooseTool(kSymbolPointerTool);
+  Drag({{90, 90}});
+  ASSERT_EQ(r_->singleElement, rect);
+  Drag({{120, 120}, {130, 130}, {138, 144}});
+  EXPECT_EQ(rect->head.points[1].v, 138);
+  EXPECT_EQ(rect->head.points[1].h, 144);
+  EXPECT_EQ(r_->undo.kind, kSymbolUndoReshape);
+  EXPECT_TRUE(r_->flags & kSymbolModified);
+
+  ASSERT_TRUE(SaveSymbolEditor(r_, nullptr));
+  EXPECT_FALSE(r_->flags & (kSymbolModified | kSymbolNeverSaved));
+  ASSERT_EQ(gOpenSymbolLibrary.entries.size(), 1u);
+  const StoredLibraryEntry& entry = gOpenSymbolLibrary.entries[0].stored;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(entry.name + 1), entry.name[0]), "SEVENTEEN_CHARS_X");
+
+  LibrarySymbolRecord back{};
+  ASSERT_EQ(ReadLibrarySymbol(gOpenSymbolLibrary, 1, &back), noErr);
+  int32_t pins = 0, rects = 0;
+  for (const SheetElement* e = back.firstElement; e; e = e->next) {
+    pins += e->head.kind == kElementNode;
+    rects += e->head.kind == kElementRect;
+    EXPECT_EQ(e->head.elementFlags[0] & (kSymbolElementSelected | kSymbolElementReshape), 0)
+        << "editing marks stay out of the library";
+  }
+  EXPECT_EQ(pins, 4);
+  EXPECT_EQ(rects, 1);
+  DisposeLibrarySymbol(&back);
+
+  // Opened again, in a window of its own, with its drawing near (36, 36).
+  DisposeSymbolEditor(r_);
+  gOpenSymbolLibrary.currentOrdinal = 1;
+  r_ = EditCurrentLibrarySymbol();
+  ASSERT_NE(r_, nullptr);
+  EXPECT_EQ(std::string(r_->name), "SEVENTEEN_CHARS_X");
+  EXPECT_FALSE(r_->flags & kSymbolNeverSaved);
+  EXPECT_EQ(r_->libraryEntry, 1);
+  Rect bounds = r_->symbol.firstElement->head.bounds;
+  for (const SheetElement* e = r_->symbol.firstElement; e; e = e->next) UnionRect(&bounds, &e->head.bounds, &bounds);
+  EXPECT_LE(std::abs(bounds.left - 36), r_->gridSize / 2 + 1);
+  EXPECT_LE(std::abs(bounds.top - 36), r_->gridSize / 2 + 1);
+  EXPECT_EQ(EditCurrentLibrarySymbol(), r_) << "the window that edits it comes forward";
+}
+
+TEST_F(SymbolEditorWindowTest, CloseQuestionKeepsOrDropsTheSymbol) {
+  struct Case {
+    int16_t answer;  // 1 Save, 3 Discard, 2 Cancel
+    bool closed;
+    size_t saved;
+  };
+  OpenLibrary("close.slb");
+  for (const Case& c : {Case{2, false, 0}, Case{3, true, 0}, Case{1, true, 1}}) {
+    SCOPED_TRACE(c.answer);
+    r_ = NewSymbolEditor("");
+    AddSymbolShape(r_, kSymbolOvalTool, Point{10, 10}, Point{40, 50}, false);
+    WindowRef window = r_->window;
+    presenter_.ExpectDialog(1042).Hit(c.answer);
+    UserCloseBox(window);
+    EXPECT_EQ(IsValidWindow(window), !c.closed);
+    EXPECT_EQ(gOpenSymbolLibrary.entries.size(), c.saved);
+    if (!c.closed) DisposeSymbolEditor(r_);
+  }
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+TEST_F(SymbolEditorWindowTest, NetSymbolsAreEditedAndStoredIntoTheTable) {
+  std::remove(FSSpecPath([] {
+                FSSpec spec{};
+                GetPrefsFileSpec(&spec);
+                return spec;
+              }()).c_str());
+  LoadSchematicPreferences();  // a first start: the built-in net symbols
+  r_ = OpenNetSymbolEditor(30);
+  ASSERT_NE(r_, nullptr);
+  EXPECT_EQ(GetWTitle(r_->window), "Net Symbol: GND");
+  EXPECT_EQ(OpenNetSymbolEditor(30), r_) << "brought forward, not opened twice";
+  EXPECT_EQ(SymbolToolAt(r_, Point{105, 10}), 0) << "no pin tool for a net symbol";
+  // Its text tool is the icon editor, and the pointer comes back.
+  presenter_.ExpectDialog(1028).Hit(2);
+  ChooseTool(kSymbolTextTool);
+  EXPECT_EQ(r_->tool, kSymbolPointerTool);
+  EXPECT_EQ(presenter_.Dialogs().back().id, 1028);
+  ASSERT_NE(Count(kElementNode), 0);
+  Point pinEnd{};
+  for (const SheetElement* e = r_->symbol.firstElement; e; e = e->next)
+    if (e->head.kind == kElementNode) {
+      pinEnd = e->head.points[0];
+      break;
+    }
+  AddSymbolShape(r_, kSymbolOvalTool, Point{int16_t(pinEnd.v + 9), int16_t(pinEnd.h - 9)},
+                 Point{int16_t(pinEnd.v + 27), int16_t(pinEnd.h + 9)}, false);
+  const int32_t elements = Count(kElementNode) + Count(kElementLine) + Count(kElementOval) + Count(kElementRect) +
+                           Count(kElementPoly) + Count(kElementArc);
+  presenter_.ExpectDialog(1008).ExpectText(4, "Symbol Net Name:").Paste(3, "gnd2").Hit(1);
+  ASSERT_TRUE(SaveEditedNetSymbol(r_, true));
+  EXPECT_EQ(GetWTitle(r_->window), "Net Symbol: GND2");
+  EXPECT_FALSE(r_->flags & kSymbolModified);
+  const NetSymbolEntry& stored = gNetSymbolTable[NetSymbolIndex(30)];
+  EXPECT_STREQ(stored.name, "GND2");
+  EXPECT_EQ(stored.flags & 0x0006, 0x0006) << "marked to be written";
+  int32_t storedCount = 0;
+  bool ovalBelowOrigin = false;
+  const SheetElement* firstPin = nullptr;
+  for (const SheetElement* e = stored.firstElement; e; e = e->next) {
+    ++storedCount;
+    if (e->head.kind == kElementNode && !firstPin) firstPin = e;
+    ovalBelowOrigin |= e->head.kind == kElementOval && e->head.points[0].v == 9 && e->head.points[0].h == -9;
+  }
+  EXPECT_EQ(storedCount, elements);
+  ASSERT_NE(firstPin, nullptr);
+  EXPECT_TRUE(firstPin->head.points[0].v == 0 && firstPin->head.points[0].h == 0) << "the first pin's end is the origin";
+  EXPECT_TRUE(ovalBelowOrigin);
+
+  // The connection symbol with nothing but pins is refused.
+  SymbolEditorRecord* connect = OpenNetSymbolEditor(7);
+  ASSERT_NE(connect, nullptr);
+  for (SheetElement* e = connect->symbol.firstElement; e; e = e->next)
+    SetSymbolElementSelected(e, e->head.kind != kElementNode);
+  DeleteSymbolSelection(connect);
+  EXPECT_FALSE(SaveEditedNetSymbol(connect, false));
+  EXPECT_EQ(presenter_.Messages().back().request.text, kSymbolNoGraphicsMessage);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+TEST_F(SymbolEditorWindowTest, ConsistencyPassDropsEmptyAndDoubledPinsAndFreesOrphanTexts) {
+  r_ = NewSymbolEditor("");
+  AddSymbolShape(r_, kSymbolRectTool, Point{10, 10}, Point{40, 50}, false);
+  SheetElement* a = NewSymbolPin(r_, Point{20, 0}, Point{20, 10});
+  AddSymbolPin(r_, a);
+  SheetElement* b = NewSymbolPin(r_, Point{20, 0}, Point{30, 0});
+  AddSymbolPin(r_, b);  // its connection end on the first pin's
+  // A label text of pin 2 and one of a pin that is gone (7).
+  for (int16_t owner : {int16_t(2), int16_t(7)}) {
+    SheetText* t = NewSheetText(&r_->symbol.firstText, &r_->symbol.lastText);
+    t->stored.textKind = owner;
+    t->stored.bounds = Rect{0, 0, 10, 10};
+    SetTextFlagsWord(t, kTextFlagHidden);
+  }
+  RefreshSymbolEditor(r_);
+  EXPECT_EQ(Count(kElementNode), 1);
+  EXPECT_EQ(r_->symbol.firstElement->next, a) << "the doubled pin went";
+  for (SheetText* t = r_->symbol.firstText; t; t = t->next) {
+    EXPECT_EQ(t->stored.textKind, kTextLoose) << "texts of missing pins are free now";
+    EXPECT_FALSE(TextFlagsWord(t) & kTextFlagHidden);
+  }
+  EXPECT_EQ(r_->usedPinNumbers[0], 0x80) << "only pin 1 is in use";
+}
+
+TEST_F(SymbolEditorWindowTest, ThePointerShowsTheCrossOverAHandle) {
+  r_ = NewSymbolEditor("");
+  SheetElement* rect = AddSymbolShape(r_, kSymbolRectTool, Point{60, 60}, Point{100, 120}, false);
+  SetSymbolElementSelected(rect, true);
+  UpdateSymbolSingleSelection(r_);
+  struct Case {
+    Point at;
+    int16_t cursor;
+  };
+  for (const Case& c : {Case{{62, 61}, kCrossCursor}, Case{{80, 90}, kArrowCursor}, Case{{100, 117}, kCrossCursor}}) {
+    UserMouseMoved(Global(Content(c.at)));
+    RunNullEvent();
+    EXPECT_EQ(GetCursorID(), c.cursor) << c.at.h << "," << c.at.v;
+  }
+}
+
+TEST_F(SymbolEditorWindowTest, ThePolygonsRubberBandFollowsTheMouse) {
+  RunNullEvent();  // the start's untitled sheet opens first
+  r_ = NewSymbolEditor("");
+  r_->showGrid = false;
+  ChooseTool(kSymbolPolygonTool);
+  Drag({{45, 45}});
+  ASSERT_NE(r_->building, nullptr);
+  auto ink = [&](Point doc) {
+    const QImage* image = GetWindowPaneImage(r_->window, kMainPane);
+    return qGray(image->pixel(doc.h, doc.v)) < 128;
+  };
+  UserMouseMoved(Global(Content(Point{45, 117})));
+  RunNullEvent();
+  EXPECT_TRUE(ink(Point{45, 81})) << "the band runs from the last point to the mouse";
+  UserMouseMoved(Global(Content(Point{117, 45})));
+  RunNullEvent();
+  EXPECT_FALSE(ink(Point{45, 81})) << "the old band is taken away";
+  EXPECT_TRUE(ink(Point{81, 45}));
+  // Another point, then a click on it again ends the polygon as a line.
+  Drag({{117, 45}});
+  Drag({{117, 45}});
+  EXPECT_EQ(r_->building, nullptr);
+  EXPECT_EQ(Count(kElementLine), 1);
+  EXPECT_EQ(r_->tool, kSymbolPointerTool);
+}
+
+TEST_F(SymbolEditorWindowTest, Screenshot) {
+  r_ = NewSymbolEditor("OPAMP");
+  r_->gridSize = 6;
+  AddSymbolShape(r_, kSymbolTriangleTool, Point{96, 130}, Point{96, 70}, false);
+  for (int16_t v : {int16_t(78), int16_t(114)}) AddSymbolPin(r_, NewSymbolPin(r_, Point{v, 30}, Point{v, 70}));
+  AddSymbolPin(r_, NewSymbolPin(r_, Point{96, 160}, Point{96, 130}));
+  AddSymbolShape(r_, kSymbolArcTool, Point{150, 120}, Point{180, 150}, false);
+  SheetElement* rect = AddSymbolShape(r_, kSymbolRoundRectTool, Point{165, 30}, Point{195, 100}, false);
+  SetSymbolElementSelected(rect, true);
+  UpdateSymbolSingleSelection(r_);
+  InvalWindowRect(r_->window, &kDrawingArea);
+  UpdateWindows();
+  const QImage* main = GetWindowPaneImage(r_->window, kMainPane);
+  ASSERT_NE(main, nullptr);
+  if (const char* dir = std::getenv("QUORL_SCREENSHOT_DIR"); dir && *dir) {
+    main->save(QString::fromUtf8(dir) + "/symbol-editor.png");
+    if (const QImage* tools = GetWindowPaneImage(r_->toolPane, kMainPane))
+      tools->save(QString::fromUtf8(dir) + "/symbol-tools.png");
+    if (const QImage* palette = GetWindowPaneImage(r_->palettePane, kMainPane))
+      palette->save(QString::fromUtf8(dir) + "/symbol-palette.png");
+  }
+  // Something of the symbol and of the handles is drawn, not only the background.
+  int32_t dark = 0;
+  for (int y = 0; y < main->height(); ++y)
+    for (int x = 0; x < main->width(); ++x) dark += qGray(main->pixel(x, y)) < 128;
+  EXPECT_GT(dark, 200);
+}
+
+}  // namespace
