@@ -25,6 +25,7 @@
 #include "schematic/editor/find/Find.h"
 #include "schematic/editor/libraries/LibraryFileDialogs.h"
 #include "schematic/editor/menus/MenuTables.h"
+#include "schematic/editor/menus/ProjectCommands.h"
 #include "schematic/editor/menus/SchematicCommands.h"
 #include "schematic/editor/outputs/SheetDxfExport.h"
 #include "schematic/editor/project/ProjectSheets.h"
@@ -33,6 +34,7 @@
 #include "schematic/editor/tools/SheetWindowHandler.h"
 #include "schematic/editor/utilities/PackagingCommands.h"
 #include "schematic/editor/utilities/UtilityCommands.h"
+#include "schematic/editor/windows/SheetOverlay.h"
 #include "schematic/editor/windows/SheetWindows.h"
 #include "schematic/editor/windows/WiringHookup.h"
 #include "suite/dialogs/CommonDialogs.h"
@@ -137,7 +139,11 @@ bool ShellQuitApplication() {
   return true;
 }
 
-bool SchematicEventFilter(const EventRecord*) { return true; }
+bool SchematicEventFilter(const EventRecord* event) {
+  // Any click ends the blinking of the current wire: it shows hilited again.
+  if (event && event->what == kMouseDownEvent && gCurrentSheet) StopWireBlink(gCurrentSheet);
+  return true;
+}
 
 // Utilities > "Find..." and "Find next".
 static uint8_t FindCommands(SchematicCommandContext* c) {
@@ -155,9 +161,13 @@ void SchematicEarlyInit() {
   InitFindState();
   SchematicMenuHandlerChain<800, FindCommands>::PutInFront();
   InstallUtilityCommands();
+  // Before packaging: its menu state goes on top of the project's.
+  InstallProjectCommands();
   InstallPackagingCommands();
   InstallSheetOutputs();
   InstallAsciiCommands();
+  gOpenProjectHook = OpenProjectWithWindow;
+  gCloseProjectHook = CloseCurrentProject;
   gAskSchematicNumberHook = AskSchematicNumber;
   gShowSchematicAboutHook = ShowSchematicAbout;
   gOpenSymbolLibraryHook = OpenSymbolLibraryFile;

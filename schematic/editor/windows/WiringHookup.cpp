@@ -12,6 +12,7 @@
 #include "schematic/database/wiring/WiringHooks.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
+#include "schematic/editor/windows/SheetOverlay.h"
 
 namespace {
 
@@ -81,6 +82,7 @@ void InstallWiringHooks() {
   gRunBusMembersDialogHook = RunBusMembersForSheet;
   gRunCrossSheetDialogHook = RunCrossSheetForSheet;
   gAskConfirmationHook = AskWiringQuestion;
+  gDrawCurrentWireHook = DrawCurrentWire;
   gShiftKeyDownHook = [] { return IsKeyDown(kVKShift); };
   gBeepIfWarningsOnHook = [] {
     if (gSchematicPrefs && (gSchematicPrefs->beepOptions & kBeepOnConnect)) MessageBeep(0);
