@@ -10,6 +10,7 @@
 #include "kit/FailureFrames.h"
 #include "kit/TextStyle.h"
 #include "platform/core/Memory.h"
+#include "platform/core/MemoryCushion.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/FileDialogs.h"
@@ -233,16 +234,29 @@ bool QuitSchematicApp(bool) {
   return true;
 }
 
+namespace {
+
+// Without the memory cushion, or with memory low as soon as the program is
+// set up, it does not run.
+int NoMemoryToRun() {
+  ShowAlertMessage(kStopAlert, kNoMemoryToRunMessage);
+  return 1;
+}
+
+}  // namespace
+
 int SchematicAppMain() {
   if (!SingleInstanceCheck(kSchematicProgram)) return 0;
   InitMemoryManager(kApplicationZoneSize, kApplicationMasters);
   MemPoolSetPageSize(gApplicationZone, kApplicationPageSize);
+  if (!InstallMemoryCushion(kMemoryCushionSize)) return NoMemoryToRun();
   SchematicEarlyInit();
   ApplicationBlock* block = GetApplicationBlock();
   block->quitHook = SchematicQuitHook;
   block->canQuitHook = CanQuitHook;
   block->messageFilter = SchematicEventFilter;
   SchematicAppInit();
+  if (CheckLowMemory()) return NoMemoryToRun();
   RunApplication();
   return 0;
 }
