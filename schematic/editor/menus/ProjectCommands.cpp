@@ -6,6 +6,7 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/FileDialogs.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/packages/Packaging.h"
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/project/ProjectFile.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
@@ -232,4 +233,5 @@ void InstallProjectCommands() {
   hooks.closeProject = [] { CloseCurrentProject(); };
   SetProjectWindowHooks(hooks);
   gSheetDocumentHooks.showProjectSheet = [](int16_t n) { ShowProjectSheet(n, nullptr); };
+  gPurgeProjectPackageNamesHook = [] { PurgeUnusedPackageNames(kProjectPackages); };
 }

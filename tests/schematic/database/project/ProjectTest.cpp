@@ -20,6 +20,7 @@
 #include "platform/testing/Testing.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/packages/Packaging.h"
 #include "schematic/database/project/ProjectFile.h"
 #include "tests/schematic/support/SheetFixtures.h"
 
@@ -570,6 +571,35 @@ TEST_F(Project, HiddenNameSetsGrowPastTheirFirst128Names) {
   for (int32_t n = 0; n < int32_t(GetHandleSize(hidden)) * 8; ++n)
     EXPECT_EQ(BitTst(HandleData(hidden), n), n == 199) << n;
   DisposeSheetRecord(small.sheet);
+}
+
+// A sheet that leaves takes its packages along and, through the packaging
+// code, the package names no package uses any more.
+TEST_F(Project, ASheetThatLeavesTakesItsPackagesAndTheirNames) {
+  auto names = [] {
+    int32_t n = 0;
+    for (Handle h = gProject.firstPackageName; h; h = HandleAs<PackageNameRecord>(h)->next) ++n;
+    return n;
+  };
+  struct Case {
+    bool purging;
+    bool namesLeft;
+  };
+  for (const Case& c : {Case{false, true}, Case{true, false}}) {
+    SCOPED_TRACE(c.purging);
+    FSSpec project = MakeProject(2);
+    ASSERT_TRUE(OpenProject(&project, true));
+    ASSERT_NE(gProject.firstPackage, 0u);
+    ASSERT_GT(names(), 0);
+    gPurgeProjectPackageNamesHook = nullptr;
+    if (c.purging) gPurgeProjectPackageNamesHook = [] { PurgeUnusedPackageNames(kProjectPackages); };
+    RemoveProjectSheetEntry(1);
+    RemoveProjectSheetEntry(1);
+    gPurgeProjectPackageNamesHook = nullptr;
+    EXPECT_EQ(gProject.firstPackage, 0u);
+    EXPECT_EQ(names() > 0, c.namesLeft);
+    CloseProjectState();
+  }
 }
 
 TEST_F(Project, ProblemSheetsAreRemovedOrTheOpenIsGivenUp) {
