@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/core/MemoryCushion.h"
 #include "platform/core/Testing.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -81,6 +82,38 @@ OSErr gMemError = noErr;
 int32_t gFailAfter = -1;
 bool gFailSticky = false;
 
+// The memory cushion and whether the system is out of room (the tests' way
+// of making it so; a real shortage shows as a null from the allocator).
+void* gCushion = nullptr;
+bool gLowMemory = false;
+bool gSystemShort = false;
+
+void* SystemAlloc(size_t size) { return gSystemShort ? nullptr : std::malloc(size); }
+void* SystemRealloc(void* p, size_t size) { return gSystemShort ? nullptr : std::realloc(p, size); }
+
+// When the system has no room left, the cushion makes some: it is given
+// back once and the caller tries again.
+bool SpendCushion() {
+  if (!gCushion) return false;
+  std::free(gCushion);
+  gCushion = nullptr;
+  gLowMemory = true;
+  gSystemShort = false;  // the cushion's room is free again
+  return true;
+}
+
+void* AllocOrSpend(size_t size) {
+  void* p = SystemAlloc(size);
+  if (!p && SpendCushion()) p = SystemAlloc(size);
+  return p;
+}
+
+void* ReallocOrSpend(void* old, size_t size) {
+  void* p = SystemRealloc(old, size);
+  if (!p && SpendCushion()) p = SystemRealloc(old, size);
+  return p;
+}
+
 }  // namespace
 
 struct ZoneRec {
@@ -98,6 +131,7 @@ void SetFailingAllocation(int32_t after, bool sticky) {
   gFailAfter = after;
   gFailSticky = sticky;
 }
+void SetSystemMemoryShort(bool shortOfMemory) { gSystemShort = shortOfMemory; }
 bool AllocationShouldFail() {
   if (gFailAfter < 0) return false;
   if (gFailAfter > 0) {
@@ -215,12 +249,38 @@ void ReleaseAtExit(void (*release)()) {
 
 OSErr MemError() { return gMemError; }
 
+bool InstallMemoryCushion(Size size) {
+  if (gCushion) return true;
+  if (size < 1) return false;
+  gCushion = SystemAlloc(size_t(size));
+  if (!gCushion) return false;
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    ReleaseAtExit([] {
+      std::free(gCushion);
+      gCushion = nullptr;
+    });
+  }
+  return true;
+}
+
+bool RestoreMemoryCushion() {
+  if (!gCushion && !InstallMemoryCushion(kMemoryCushionSize)) return false;
+  gLowMemory = false;
+  return true;
+}
+
+bool CheckLowMemory() { return gLowMemory; }
+
+bool HoldsMemoryCushion() { return gCushion != nullptr; }
+
 // ---- Relocatable blocks ---------------------------------------------------
 
 Handle NewHandleInZone(Zone zone, Size size, bool clear) {
   if (AllocationRefused(size)) return 0;
   zone = ZoneOrApplication(zone);
-  char* data = static_cast<char*>(std::malloc(size_t(size > 0 ? size : 1)));
+  char* data = static_cast<char*>(AllocOrSpend(size_t(size > 0 ? size : 1)));
   if (!data) {
     gMemError = kErrNoMemory;
     return 0;
@@ -307,7 +367,7 @@ OSErr SetHandleSize(Handle h, Size size) {
     Size room = e->capacity + e->capacity / 2;
     Size capacity = size > room || room > kMaxBlockSize ? size : room;
     UNPOISON(e->data, e->capacity);
-    char* data = static_cast<char*>(std::realloc(e->data, size_t(capacity)));
+    char* data = static_cast<char*>(ReallocOrSpend(e->data, size_t(capacity)));
     if (!data) {
       POISON(e->data + e->size, e->capacity - e->size);
       return gMemError = kErrNoMemory;
@@ -410,7 +470,7 @@ int32_t Munger(Handle h, int32_t offset, const void* ptr1, int32_t len1, const v
 Ptr NewPtrInZone(Zone zone, Size size, bool clear) {
   if (AllocationRefused(size)) return nullptr;
   zone = ZoneOrApplication(zone);
-  auto* hdr = static_cast<PtrHeader*>(std::malloc(sizeof(PtrHeader) + size_t(size)));
+  auto* hdr = static_cast<PtrHeader*>(AllocOrSpend(sizeof(PtrHeader) + size_t(size)));
   if (!hdr) {
     gMemError = kErrNoMemory;
     return nullptr;

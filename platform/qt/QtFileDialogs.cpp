@@ -90,7 +90,9 @@ FileDialogAnswer QtFileDialogs::RunFileDialog(const FileDialogRequest& request) 
   StandardFileDialog dialog(request, filters);
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setFileMode(save               ? QFileDialog::AnyFile
+                     : request.multiple ? QFileDialog::ExistingFiles
+                                        : QFileDialog::ExistingFile);
   // Files often come from systems where case does not count.
   dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
   dialog.setNameFilters(filters);
@@ -106,6 +108,9 @@ FileDialogAnswer QtFileDialogs::RunFileDialog(const FileDialogRequest& request) 
   if (files.isEmpty()) return answer;
   answer.good = true;
   answer.path = QFile::encodeName(files.first()).toStdString();
+  if (request.multiple)
+    for (qsizetype i = 1; i < files.size(); ++i)
+      answer.morePaths.push_back(QFile::encodeName(files[i]).toStdString());
   answer.filterIndex = int16_t(dialog.FilterIndex());
   return answer;
 }

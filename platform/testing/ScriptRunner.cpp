@@ -293,7 +293,11 @@ bool ScriptRunner::Parse(std::string_view text, std::string* error) {
     } else if (v == "file") {
       ok = (a.size() == 1 && a[0].quoted) ||
            (a.size() == 3 && a[0].quoted && a[1].text == "filter" && Int(a[2], 1, 999, n));
-      why = "file takes a quoted path (and: filter <n>)";
+      if (!ok && a.size() > 1) {
+        ok = true;
+        for (const auto& arg : a) ok = ok && arg.quoted;
+      }
+      why = "file takes a quoted path (and: filter <n>), or several quoted paths";
     } else if (v == "popup") {
       ok = a.size() == 1 && Int(a[0], 1, 65535, n);
       why = "popup takes a command id";
@@ -496,8 +500,14 @@ bool ScriptRunner::RunStep(const Step& step) {
     ParseResourceInt(a[0].text, 1, 32, n);
     presenter_->AnswerMessage(int16_t(n));
   } else if (v == "file") {
-    FileAnswer& f = files_->ChooseFile(PathOf(a[0].text));
-    if (a.size() == 3 && ParseResourceInt(a[2].text, 1, 999, n)) f.Filter(int16_t(n));
+    if (a.size() > 1 && a[1].quoted) {
+      std::vector<std::string> paths;
+      for (const auto& arg : a) paths.push_back(PathOf(arg.text));
+      files_->OpenFiles(paths);
+    } else {
+      FileAnswer& f = files_->ChooseFile(PathOf(a[0].text));
+      if (a.size() == 3 && ParseResourceInt(a[2].text, 1, 999, n)) f.Filter(int16_t(n));
+    }
   } else if (v == "file-cancel") {
     files_->CancelFileDialog();
   } else if (v == "popup") {

@@ -91,6 +91,12 @@ FileAnswer& ScriptedFiles::ChooseFile(std::string_view path) {
   return *fileAnswers_.back();
 }
 
+FileAnswer& ScriptedFiles::OpenFiles(const std::vector<std::string>& paths) {
+  FileAnswer& answer = ChooseFile(paths.empty() ? std::string() : paths.front()).ExpectKind(kOpenFileDialog);
+  if (paths.size() > 1) answer.morePaths_.assign(paths.begin() + 1, paths.end());
+  return answer;
+}
+
 FileAnswer& ScriptedFiles::CancelFileDialog() {
   fileAnswers_.push_back(std::make_unique<FileAnswer>());
   fileAnswers_.back()->cancel_ = true;
@@ -211,6 +217,23 @@ FileDialogAnswer ScriptedFiles::RunFileDialog(const FileDialogRequest& request) 
         answer.good = true;
         answer.path = path;
         answer.filterIndex = filter != 0 ? filter : request.filterIndex;
+        if (!a.morePaths_.empty() && !request.multiple) {
+          Fail(DialogName(request) + ": lets one file be chosen, not " +
+               std::to_string(a.morePaths_.size() + 1) + ": cancelled");
+          answer = FileDialogAnswer{};
+        }
+        for (const std::string& more : a.morePaths_) {
+          if (!answer.good) break;
+          std::filesystem::path q(more);
+          if (q.is_relative()) q = std::filesystem::path(request.folder) / q;
+          std::string morePath = q.lexically_normal().string();
+          if (!IsFile(morePath)) {
+            Fail(DialogName(request) + ": there is no file " + Quote(morePath) + " to open: cancelled");
+            answer = FileDialogAnswer{};
+          } else {
+            answer.morePaths.push_back(morePath);
+          }
+        }
       }
     }
   }

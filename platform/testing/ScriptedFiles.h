@@ -76,6 +76,7 @@ class FileAnswer {
   friend class ScriptedFiles;
   bool cancel_ = false;
   std::string path_;  // absolute, or relative to the dialog's folder
+  std::vector<std::string> morePaths_;  // a multiple-choice open's further files
   int16_t filter_ = 0;
   std::optional<FileDialogKind> kind_;
   std::optional<std::string> prompt_, name_, folder_;
@@ -99,6 +100,9 @@ class ScriptedFiles final : public FileDialogPresenter, public PrintPresenter {
   FileAnswer& OpenFile(std::string_view path) {
     return ChooseFile(path).ExpectKind(kOpenFileDialog);
   }
+  // The next file dialog must be an open dialog that lets several files be
+  // chosen, and chooses these (at least one).
+  FileAnswer& OpenFiles(const std::vector<std::string>& paths);
   FileAnswer& SaveFile(std::string_view path) {
     return ChooseFile(path).ExpectKind(kSaveFileDialog);
   }

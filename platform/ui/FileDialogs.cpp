@@ -220,6 +220,7 @@ namespace {
 void RunStandardFileDialog(FileDialogRequest request, FileDialogKind kind,
                            StandardFileReply* reply) {
   request.kind = kind;
+  request.multiple = false;  // one reply: one file
   request = CompleteFileDialogRequest(std::move(request));
   FileDialogAnswer answer = GetFileDialogPresenter()->RunFileDialog(request);
   *reply = MakeStandardFileReply(request, answer);
@@ -268,6 +269,25 @@ void StandardGetFolder(std::string_view prompt, std::string_view startFolder,
 
 void CustomGetFile(const FileDialogRequest& request, StandardFileReply* reply) {
   RunStandardFileDialog(request, kOpenFileDialog, reply);
+}
+
+std::vector<StandardFileReply> CustomGetFiles(FileDialogRequest request) {
+  request.kind = kOpenFileDialog;
+  request.multiple = true;
+  request = CompleteFileDialogRequest(std::move(request));
+  FileDialogAnswer answer = GetFileDialogPresenter()->RunFileDialog(request);
+  std::vector<StandardFileReply> replies;
+  if (!answer.good) return replies;
+  std::vector<std::string> paths{answer.path};
+  paths.insert(paths.end(), answer.morePaths.begin(), answer.morePaths.end());
+  for (const std::string& path : paths) {
+    FileDialogAnswer one = answer;
+    one.path = path;
+    StandardFileReply reply = MakeStandardFileReply(request, one);
+    if (reply.sfGood) replies.push_back(reply);
+  }
+  if (!replies.empty()) SetStandardFileFolder(replies.front().sfFile.folder);
+  return replies;
 }
 
 void CustomPutFile(const FileDialogRequest& request, StandardFileReply* reply) {

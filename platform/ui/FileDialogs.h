@@ -70,6 +70,8 @@ struct FileDialogRequest {
   std::string folder;
   // Save: the name offered. Open: a name to preselect, or "".
   std::string name;
+  // Open: the person may choose several files of one folder at once.
+  bool multiple = false;
 };
 
 // What a person answered. The path is the chosen file's, absolute or relative
@@ -78,6 +80,8 @@ struct FileDialogAnswer {
   bool good = false;
   std::string path;
   int16_t filterIndex = 0;  // the filter in use at the choice, from 1; 0: as asked
+  // A multiple-choice open: the files chosen after the first, in order.
+  std::vector<std::string> morePaths;
 };
 
 struct StandardFileReply {
@@ -101,6 +105,10 @@ void StandardPutFile(std::string_view prompt, std::string_view defaultName,
 
 // The open dialog with the request's filters, folder and preselected name.
 void CustomGetFile(const FileDialogRequest& request, StandardFileReply* reply);
+// The same dialog letting the person choose several files: one reply a file
+// chosen, in the order chosen (none when cancelled). A chosen path that is no
+// file to open is left out.
+std::vector<StandardFileReply> CustomGetFiles(FileDialogRequest request);
 // The save dialog with the request's filters, folder and name. A name chosen
 // without any dot gets the extension of the chosen filter's first type (as the
 // Qt view's default suffix does); sfReplacing says whether the file exists.

@@ -14,6 +14,8 @@
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/files/SheetFile.h"
 #include "schematic/database/library/SymbolLibrary.h"
+#include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/database/project/ProjectFile.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "tests/schematic/editor/editing/NetInvariants.h"
@@ -59,7 +61,7 @@ expect-item 601 checked
 choose 603
 expect-item 603 checked
 # a command whose code is still to come says so in a message box
-choose 401
+choose 210
 select 101
 close 0
 expect-window 101 1
@@ -233,6 +235,51 @@ quit
       EXPECT_FALSE(TextFlagsWord(t) & kTextFlagHidden);  // the sheet's R1 was hidden
     }
   EXPECT_EQ(designators, 1);
+  DisposeSheetRecord(sheet);
+}
+
+TEST(CircuitEditorRun, MakesAProjectOfTwoSheetsAndQuitsSavingTheSheetItChanged) {
+  ScratchFolder scratch;
+  WriteUnwiredSheet(scratch, "Wires.SCM");
+  WriteSheet(scratch, "Amp.SCM");
+  // The project window's first row lies 14 pixels down, below its header.
+  const std::string script = R"(file "Board.SPR"
+choose 401
+expect-front 103
+expect-title 103 "Board.SPR"
+file "Wires.SCM" "Amp.SCM"
+choose 408
+click 103 60 21 double
+expect-front 101
+expect-title 101 "Wires"
+expect-item-text 406 "Purge \"Wires\""
+click 101 16 103
+click 101 36 14
+click 101 250 134
+click 101 450 234
+key 101 escape
+dialog 1042
+expect-text 5 "Save changes to \"Wires\" before quitting?"
+hit 1
+end
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {}, "ce");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+  // The project lists both sheets; the changed sheet was saved with its wire.
+  FSSpec project{};
+  FSMakeFSSpec(scratch.Path(), "Board.SPR", &project);
+  ASSERT_TRUE(OpenProject(&project, false));
+  std::vector<std::string> names;
+  for (int32_t s = 1; s <= ProjectSheetCount(); ++s) names.push_back(gProject.sheets[size_t(s)].name);
+  CloseProjectState();
+  EXPECT_EQ(names, (std::vector<std::string>{"Wires.SCM", "Amp.SCM"}));
+  FSSpec spec{};
+  FSMakeFSSpec(scratch.Path(), "Wires.SCM", &spec);
+  SheetRecord* sheet = nullptr;
+  ASSERT_EQ(OpenSchematicFile(&spec, 0, &sheet), noErr);
+  EXPECT_GE(CountNets(sheet), 1);
   DisposeSheetRecord(sheet);
 }
 

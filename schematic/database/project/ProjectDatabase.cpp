@@ -18,6 +18,7 @@
 ProjectState gProject;
 void (*gProjectDocumentPrefsHook)(uint8_t prefs[kProjectDocumentPrefsSize]) = nullptr;
 bool (*gAskForSheetFileHook)(const char* name, FSSpec* chosen) = nullptr;
+void (*gPurgeProjectPackageNamesHook)() = nullptr;
 
 namespace {
 
@@ -724,6 +725,7 @@ void ForgetProjectSheet(int32_t s) {
       SetProjectChangeFlags(kProjectPackagesChanged);
     }
   });
+  if (gPurgeProjectPackageNamesHook) gPurgeProjectPackageNamesHook();
   SharePackageLists();
   for (int32_t i = 0; i < int32_t(gProject.nets.size());) {
     size_t before = gProject.nets.size();

@@ -245,7 +245,13 @@ Handle MatchPastedPackage(Handle p, Handle list, bool* designatorSeen);
 // (read by the sheet file's own checked reader). 0, 2 when the file cannot
 // be found, or the reader's code.
 OSErr AnalyseProjectSheet(int32_t s);
+// Takes sheet s out of the tables: its components, its package sections (a
+// package left empty goes, and with the hook the names no package uses any
+// more), its nets and buses.
 void ForgetProjectSheet(int32_t s);
+// Drops the project's package names that no project package uses (the
+// packaging code's; none: the names stay until the next rebuild).
+extern void (*gPurgeProjectPackageNamesHook)();
 // Forgets and analyses again every sheet marked in sheetsToAnalyse.
 void UpdateProjectDatabase(bool closeStatus);
 // Finds a sheet's file (its entry's folder, then the last folder where one

@@ -10,6 +10,7 @@
 #include "kit/FailureFrames.h"
 #include "kit/TextStyle.h"
 #include "platform/core/Memory.h"
+#include "platform/core/MemoryCushion.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/FileDialogs.h"
@@ -26,6 +27,7 @@
 #include "schematic/editor/find/Find.h"
 #include "schematic/editor/libraries/LibraryFileDialogs.h"
 #include "schematic/editor/menus/MenuTables.h"
+#include "schematic/editor/menus/ProjectCommands.h"
 #include "schematic/editor/menus/SchematicCommands.h"
 #include "schematic/editor/menus/SymbolEditorCommands.h"
 #include "schematic/editor/outputs/SheetDxfExport.h"
@@ -35,6 +37,7 @@
 #include "schematic/editor/tools/SheetWindowHandler.h"
 #include "schematic/editor/utilities/PackagingCommands.h"
 #include "schematic/editor/utilities/UtilityCommands.h"
+#include "schematic/editor/windows/SheetOverlay.h"
 #include "schematic/editor/windows/SheetWindows.h"
 #include "schematic/editor/windows/WiringHookup.h"
 #include "suite/dialogs/CommonDialogs.h"
@@ -139,7 +142,11 @@ bool ShellQuitApplication() {
   return true;
 }
 
-bool SchematicEventFilter(const EventRecord*) { return true; }
+bool SchematicEventFilter(const EventRecord* event) {
+  // Any click ends the blinking of the current wire: it shows hilited again.
+  if (event && event->what == kMouseDownEvent && gCurrentSheet) StopWireBlink(gCurrentSheet);
+  return true;
+}
 
 // Utilities > "Find..." and "Find next".
 static uint8_t FindCommands(SchematicCommandContext* c) {
@@ -157,10 +164,14 @@ void SchematicEarlyInit() {
   InitFindState();
   SchematicMenuHandlerChain<800, FindCommands>::PutInFront();
   InstallUtilityCommands();
+  // Before packaging: its menu state goes on top of the project's.
+  InstallProjectCommands();
   InstallPackagingCommands();
   InstallSheetOutputs();
   InstallAsciiCommands();
   InstallSymbolEditorCommands();
+  gOpenProjectHook = OpenProjectWithWindow;
+  gCloseProjectHook = CloseCurrentProject;
   gAskSchematicNumberHook = AskSchematicNumber;
   gShowSchematicAboutHook = ShowSchematicAbout;
   gOpenSymbolLibraryHook = OpenSymbolLibraryFile;
@@ -227,16 +238,29 @@ bool QuitSchematicApp(bool) {
   return true;
 }
 
+namespace {
+
+// Without the memory cushion, or with memory low as soon as the program is
+// set up, it does not run.
+int NoMemoryToRun() {
+  ShowAlertMessage(kStopAlert, kNoMemoryToRunMessage);
+  return 1;
+}
+
+}  // namespace
+
 int SchematicAppMain() {
   if (!SingleInstanceCheck(kSchematicProgram)) return 0;
   InitMemoryManager(kApplicationZoneSize, kApplicationMasters);
   MemPoolSetPageSize(gApplicationZone, kApplicationPageSize);
+  if (!InstallMemoryCushion(kMemoryCushionSize)) return NoMemoryToRun();
   SchematicEarlyInit();
   ApplicationBlock* block = GetApplicationBlock();
   block->quitHook = SchematicQuitHook;
   block->canQuitHook = CanQuitHook;
   block->messageFilter = SchematicEventFilter;
   SchematicAppInit();
+  if (CheckLowMemory()) return NoMemoryToRun();
   RunApplication();
   return 0;
 }

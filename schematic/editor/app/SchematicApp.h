@@ -19,6 +19,8 @@ inline constexpr const char kSchematicProgram[] = "circuiteditor";
 inline constexpr const char kSchematicAppName[] = "Quorl-Dozuvevara";
 constexpr int16_t kSchematicIconId = 10;
 constexpr int16_t kSchematicMenuBarId = 1;
+inline constexpr const char kNoMemoryToRunMessage[] =
+    "There is not enough memory available to run this application!";
 
 // Four-character document types of handed-over files.
 constexpr OSType kSheetDocumentType = FourCC("QCED");

@@ -23,6 +23,7 @@
 #include "schematic/database/library/SymbolLibrary.h"
 #include "schematic/editor/dialogs/SettingsDialogs.h"
 #include "schematic/editor/editing/SheetPinTexts.h"
+#include "schematic/editor/editing/CurrentLibrarySymbol.h"
 #include "schematic/editor/libraries/LibraryFileDialogs.h"
 #include "schematic/editor/menus/ReportCommands.h"
 #include "schematic/editor/libraries/SymbolLibraryMenus.h"
@@ -450,6 +451,12 @@ uint8_t LibsCommands(SchematicCommandContext* c) {
 // The menus whose code is still to come: each of their commands says so.
 uint8_t LaterCommands(SchematicCommandContext* c) { return NotAvailable(c); }
 
+// A symbol of the open library's menu becomes the one the symbol tool places.
+uint8_t LibrarySymbolCommands(SchematicCommandContext* c) {
+  SelectLibrarySymbol(int16_t(c->id - kLibrarySymbolMenuId));
+  return 1;
+}
+
 std::string WithoutMnemonics(const std::string& text) {
   std::string plain;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -492,7 +499,8 @@ void InstallSchematicCommands() {
   SetSchematicGroupHandler(500, TextCommands);
   SetSchematicGroupHandler(1300, LibsCommands);
   SetSchematicGroupHandler(1400, LibsCommands);
-  for (uint16_t group : {400, 800, 1500}) SetSchematicGroupHandler(group, LaterCommands);
+  for (uint16_t group : {400, 800}) SetSchematicGroupHandler(group, LaterCommands);
+  SetSchematicGroupHandler(1500, LibrarySymbolCommands);
   SetCommandHandler(DoSchematicMenuCommand);
 }
 

@@ -60,13 +60,6 @@ uint8_t SymbolEditCommands(SchematicCommandContext* c) {
   return 1;
 }
 
-// Libs menu items 1501 onward: the library's symbols.
-uint8_t SymbolLibraryCommands(SchematicCommandContext* c) {
-  if (c->id <= 1500 || c->id > 1500 + kMaxLibrarySymbols) return 0;
-  SelectLibrarySymbol(int16_t(c->id - 1500));
-  return 1;
-}
-
 void EditCurrentSymbol() { EditCurrentLibrarySymbol(); }
 void EditNetSymbol(int16_t n) { OpenNetSymbolEditor(n); }
 
@@ -96,5 +89,4 @@ void InstallSymbolEditorCommands() {
   gSymbolPinTextContextHook = SymbolWindowTexts;
   SchematicMenuHandlerChain<200, SymbolFileCommands>::PutInFront();
   SchematicMenuHandlerChain<300, SymbolEditCommands>::PutInFront();
-  SchematicMenuHandlerChain<1500, SymbolLibraryCommands>::PutInFront();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/MemoryCushion.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Windows.h"
@@ -105,6 +106,8 @@ void AddSheetsFromFiles(const std::vector<FSSpec>& files) {
 
 OSErr LoadProjectSheet(int32_t s, SheetRecord** out) {
   *out = nullptr;
+  // A sheet is a large read: the room the cushion keeps is made good first.
+  RestoreMemoryCushion();
   if (s < 1 || s > ProjectSheetCount()) return kErrInvalidParameter;
   ProjectSheet& entry = gProject.sheets[size_t(s)];
   if (entry.sheet) {
@@ -139,6 +142,7 @@ OSErr LoadProjectSheet(int32_t s, SheetRecord** out) {
 }
 
 void LoadAllProjectSheets() {
+  RestoreMemoryCushion();
   for (int32_t s = 1; s <= ProjectSheetCount(); ++s) {
     if (gProject.sheets[size_t(s)].sheet) continue;
     SheetRecord* sheet = nullptr;
@@ -150,6 +154,7 @@ void LoadAllProjectSheets() {
     InvalProjectWindowRow(s);
     if (err || IsEscapeKeyDown()) break;
   }
+  RestoreMemoryCushion();
 }
 
 bool CloseProjectSheets(int32_t s, int32_t mode) {

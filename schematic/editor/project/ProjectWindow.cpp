@@ -11,6 +11,7 @@
 #include "platform/ui/Events.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/project/ProjectFile.h"
+#include "schematic/editor/project/ProjectSheets.h"
 
 namespace {
 
@@ -233,12 +234,17 @@ bool RemoveSheetFromProject(int32_t s) {
   if (s < 1 || s > ProjectSheetCount()) return false;
   if (SheetRecord* sheet = gProject.sheets[size_t(s)].sheet) {
     // The sheet's packages belong to the project: the sheet lets go of them.
+    WindowRef window = static_cast<WindowRef>(sheet->window);
     if (!CloseSheet(sheet, kCloseAsking)) return false;
     gProject.sheets[size_t(s)].sheet = nullptr;
+    // The window showed the sheet just freed: it goes with it.
+    if (window) DisposeWindow(window);
   }
   RemoveProjectSheetEntry(s);
   SizeProjectWindow();
   InvalProjectWindowRow(0);
+  RefreshProjectTitleBlocks();
+  UpdateProjectFile();
   return true;
 }
 

@@ -17,6 +17,7 @@
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/drawing/ElementDrawing.h"
 #include "schematic/editor/drawing/SheetDrawing.h"
+#include "schematic/editor/editing/CurrentLibrarySymbol.h"
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/icons/IconEditor.h"
 #include "schematic/editor/libraries/SymbolLibraryMenus.h"
@@ -676,17 +677,6 @@ SymbolEditorRecord* EditCurrentLibrarySymbol() {
   return r;
 }
 
-void SelectLibrarySymbol(int16_t n) {
-  SymbolLibrary& lib = gOpenSymbolLibrary;
-  if (lib.open && n >= 1) lib.currentOrdinal = int16_t(std::min<size_t>(size_t(n), lib.entries.size()));
-  DisposeLibrarySymbol(&gPlacementSymbol);
-  if (lib.open && lib.currentOrdinal >= 1) {
-    if (ReadLibrarySymbol(lib, lib.currentOrdinal, &gPlacementSymbol) == noErr) ComputeSymbolBounds(&gPlacementSymbol);
-    else DisposeLibrarySymbol(&gPlacementSymbol);
-  }
-  BuildLibrarySymbolMenu();
-}
-
 // ---- Selection --------------------------------------------------------------------------------
 
 void SetSymbolEditorTool(SymbolEditorRecord* r, int16_t tool) {
@@ -825,6 +815,7 @@ bool SaveSymbolEditor(SymbolEditorRecord* r, const unsigned char* newName) {
   if (r->window && IsValidWindow(r->window)) SetWTitle(r->window, r->name);
   // The pins were numbered anew by the save.
   CollectSymbolPinNumbers(r);
+  BuildLibrarySymbolMenu();
   SelectLibrarySymbol(state.entryOrdinal);
   return true;
 }

@@ -31,10 +31,6 @@ SymbolEditorRecord* NewSymbolEditor(const std::string& name);
 // Opens the open library's current symbol (or brings forward the window that
 // edits it). None when there is no current symbol or it cannot be read.
 SymbolEditorRecord* EditCurrentLibrarySymbol();
-// Makes entry n of the open library current (n below 1 keeps the current
-// one; a larger n is limited to the entries) and reads it into the placement
-// buffer that the symbol tool places; the Libs menu's check mark follows.
-void SelectLibrarySymbol(int16_t n);
 // Every open symbol editor, oldest first.
 const std::vector<SymbolEditorRecord*>& OpenSymbolEditors();
 // The record of a symbol editor window (or of one of its panes), or none.

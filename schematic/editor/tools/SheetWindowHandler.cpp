@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "platform/core/Ticks.h"
 #include "platform/draw/Geometry.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Alerts.h"
@@ -28,6 +29,7 @@
 #include "schematic/editor/tools/SheetPalette.h"
 #include "schematic/editor/tools/SheetTools.h"
 #include "schematic/editor/windows/SelectionHilite.h"
+#include "schematic/editor/windows/SheetOverlay.h"
 #include "schematic/editor/windows/SheetWindows.h"
 
 namespace {
@@ -643,7 +645,11 @@ uint8_t SheetWindowHandler(WindowRef window, const WindowMessage* message) {
       SetWindowPane(window, kMainPane);
       Point mouse{};
       GetMouse(&mouse);
+      Rect visible{};
+      GetWindowVisibleRect(window, &visible);
+      UpdateRulerMarks(window, PtInRect(mouse, &visible) ? &mouse : nullptr);
       TrackToolFeedback(sheet, mouse, sheet->currentTool == kStraightWireTool && IsKeyDown(kVKTab));
+      if (WireBlinkDue(sheet, TickCount())) BlinkCurrentWire(sheet);
       return 1;
     }
     case kActivateMessage:

@@ -11,6 +11,7 @@
 #include "schematic/editor/drawing/ElementDrawing.h"
 #include "schematic/editor/drawing/SheetDrawing.h"
 #include "schematic/editor/windows/SelectionHilite.h"
+#include "schematic/editor/windows/SheetOverlay.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "suite/dialogs/CommonDialogs.h"
 
@@ -40,6 +41,7 @@ std::map<const SheetRecord*, SelectionHilite*>& Hilites() {
 }
 
 void ForgetHilite(const SheetRecord* sheet) {
+  ForgetSheetOverlay(sheet);
   auto it = Hilites().find(sheet);
   if (it == Hilites().end()) return;
   DisposeSelectionHilite(it->second);
@@ -157,7 +159,10 @@ std::string SheetTitle(const SheetRecord* sheet) {
 
 void BindSheetToWindow(SheetRecord* sheet, const SheetWindowPanes& panes, bool restoreView) {
   sheet->window = panes.window;
-  if (!Hilites().count(sheet)) Hilites()[sheet] = NewSelectionHilite();
+  // A fresh hilite: one left behind by a sheet freed at this address, or by
+  // the sheet's earlier window, would show what is no longer selected.
+  ForgetHilite(sheet);
+  Hilites()[sheet] = NewSelectionHilite();
   SetWRefCon(panes.window, sheet);
   // An untitled sheet keeps its name in its window: a name in the file
   // specification would make the first save write a file without asking
@@ -217,6 +222,7 @@ void CloseSheetWindow(WindowRef window) {
   if (sheet && sheet->projectSheetNumber > 0) {
     // A project sheet stays loaded in its project, without its window.
     sheet->window = nullptr;
+    InvalProjectWindowRow(sheet->projectSheetNumber);
   } else if (sheet && !CloseSheet(sheet, kCloseAsking)) {
     CancelWindowClose();
     return;
@@ -298,7 +304,9 @@ uint8_t DrawSheetWindowPane(WindowRef window, const WindowMessage* message) {
     EraseRect(&area);
     SheetDrawState state;
     state.windowActive = FindWindowOfKind(nullptr, kDocumentsAndDialogsKind, 0) == window;
+    state.tool = sheet->currentTool;
     DrawSheet(sheet, &area, &state);
+    DrawSheetOverlay(sheet, state.windowActive, state.mousePressed);
     if (pushed) PopSheetDrawFlags();
     return 1;
   }
@@ -313,6 +321,7 @@ uint8_t DrawSheetWindowPane(WindowRef window, const WindowMessage* message) {
     GetWindowScale(window, &scaleH, &scaleV);
     DrawSheetRuler(message->pane, visible, sheet->stored.gridStep,
                    message->pane == kHorizontalBarPane ? scaleH : scaleV);
+    RedrawRulerMark(window, message->pane);
   }
   return 1;
 }

@@ -13,6 +13,7 @@
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "suite/dialogs/CommonDialogs.h"
+#include "schematic/editor/windows/SheetOverlay.h"
 
 namespace {
 
@@ -112,6 +113,7 @@ void InstallWiringHooks() {
   gChooseSurvivingNameHook = [](bool buses, const unsigned char* first, const unsigned char* second) {
     return RunSurvivingNameDialog(buses, PStrToString(first), PStrToString(second));
   };
+  gDrawCurrentWireHook = DrawCurrentWire;
   gShiftKeyDownHook = [] { return IsKeyDown(kVKShift); };
   gBeepIfWarningsOnHook = [] {
     if (gSchematicPrefs && (gSchematicPrefs->beepOptions & kBeepOnConnect)) MessageBeep(0);

@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "platform/core/Memory.h"
+#include "platform/core/MemoryCushion.h"
 #include "platform/testing/Testing.h"
 
 #if defined(__has_feature)
@@ -157,4 +160,51 @@ TEST(Memory, ProgramWideStateIsReleasedAtExitLastRegisteredFirst) {
         std::exit(0);
       },
       ::testing::ExitedWithCode(0), "pool last\n$");
+}
+
+// A system out of room gives back the cushion once, which lets the
+// allocation through and leaves memory low; with the cushion spent the next
+// shortage fails, and the cushion comes back only when there is room for it.
+TEST(MemoryCushion, ASystemOutOfRoomSpendsTheCushionOnceUntilItIsRestored) {
+  ASSERT_TRUE(InstallMemoryCushion(kMemoryCushionSize));
+  ASSERT_TRUE(RestoreMemoryCushion());
+  Handle grown = NewHandle(8);
+  std::vector<Handle> handles;
+  std::vector<Ptr> ptrs;
+  Size growTo = 4096;
+  struct Case {
+    const char* what;
+    std::function<bool()> allocate;
+  };
+  const Case cases[] = {
+      {"a handle", [&] { return handles.emplace_back(NewHandle(100)) != 0; }},
+      {"a plain block", [&] { return ptrs.emplace_back(NewPtr(100)) != nullptr; }},
+      {"a handle grown", [&] { return SetHandleSize(grown, growTo *= 4) == noErr; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform_testing_hooks::SetSystemMemoryShort(true);
+    EXPECT_TRUE(c.allocate());
+    EXPECT_TRUE(CheckLowMemory());
+    EXPECT_FALSE(HoldsMemoryCushion());
+    platform_testing_hooks::SetSystemMemoryShort(true);
+    EXPECT_FALSE(c.allocate());
+    EXPECT_EQ(MemError(), kErrNoMemory);
+    EXPECT_FALSE(RestoreMemoryCushion());
+    EXPECT_TRUE(CheckLowMemory());
+    platform_testing_hooks::SetSystemMemoryShort(false);
+    EXPECT_TRUE(RestoreMemoryCushion());
+    EXPECT_FALSE(CheckLowMemory());
+    EXPECT_TRUE(HoldsMemoryCushion());
+  }
+  // A test's failing allocation fails as it says and leaves the cushion alone.
+  {
+    testing_platform::FailingAllocation failing(0);
+    EXPECT_EQ(NewHandle(100), 0u);
+  }
+  EXPECT_TRUE(HoldsMemoryCushion());
+  EXPECT_FALSE(CheckLowMemory());
+  for (Handle h : handles) DisposeHandle(h);
+  for (Ptr p : ptrs) DisposePtr(p);
+  DisposeHandle(grown);
 }

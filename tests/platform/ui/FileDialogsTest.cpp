@@ -173,6 +173,47 @@ TEST_F(FileDialogs, OpenWithFiltersRecordsTheRequestAndTheFilterChosen) {
   EXPECT_FALSE(files.FileDialogs()[2].answer.good);
 }
 
+TEST_F(FileDialogs, SeveralFilesAreChosenInOneOpenAndOneFileDialogsStayOneFile) {
+  ScriptedFiles files;
+  files.OpenFiles({"lower.qbd", "export.asc", "board.QBD"});
+  files.CancelFileDialog();
+  FileDialogRequest request = Request({{"Lamina Files", {kDesignType}}, {"All Files", {}}});
+  request.prompt = "Add Sheets";
+  const std::vector<StandardFileReply> chosen = CustomGetFiles(request);
+  const std::vector<StandardFileReply> cancelled = CustomGetFiles(request);
+  ASSERT_TRUE(files.Clean()) << files.Report();
+  EXPECT_TRUE(files.FileDialogs()[0].request.multiple);
+  std::vector<std::string> names;
+  for (const StandardFileReply& r : chosen) {
+    EXPECT_TRUE(r.sfGood);
+    EXPECT_EQ(std::string(r.sfFile.folder), scratch.Path());
+    names.push_back(FSSpecName(r.sfFile));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"lower.qbd", "export.asc", "board.QBD"}));
+  EXPECT_EQ(chosen[1].sfType, kAsciiType);
+  EXPECT_TRUE(cancelled.empty());
+
+  // A one-file dialog refuses several answers; a missing file refuses the lot.
+  struct Case {
+    bool multiple;
+    std::vector<std::string> paths;
+  };
+  for (const Case& c : {Case{false, {"lower.qbd", "board.QBD"}}, Case{true, {"lower.qbd", "gone.qbd"}}}) {
+    ScriptedFiles script;
+    script.OpenFiles(c.paths);
+    size_t replies = 0;
+    if (c.multiple) {
+      replies = CustomGetFiles(request).size();
+    } else {
+      StandardFileReply one;
+      CustomGetFile(request, &one);
+      replies = one.sfGood ? 1 : 0;
+    }
+    EXPECT_EQ(replies, 0u) << c.paths[1];
+    EXPECT_EQ(script.Failures().size(), 1u) << script.Report();
+  }
+}
+
 TEST_F(FileDialogs, RequestsAreCompletedBeforeTheyAreShown) {
   ScriptedFiles files;
   files.CancelFileDialog();

@@ -2,6 +2,8 @@
 // QFileDialog is driven as a person would, and records go onto a QPrinter and back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -170,6 +172,24 @@ TEST_F(QtFileDialogsTest, OpenDialogIgnoresCaseAndCancels) {
   WhenShown([](QFileDialog* d) { d->reject(); });
   StandardGetFile("Select Lamina document", 1, types, &reply);
   EXPECT_FALSE(reply.sfGood);
+}
+
+TEST_F(QtFileDialogsTest, AMultipleChoiceOpenAnswersEveryFileSelected) {
+  testing_platform::WriteWholeFile(scratch.File("upper.qbd"), "x");
+  QFileDialog::FileMode mode = QFileDialog::AnyFile;
+  WhenShown([&](QFileDialog* d) {
+    mode = d->fileMode();
+    TypeFileName(d, QStringLiteral("\"lower.qbd\" \"upper.qbd\""));
+    static_cast<QDialog*>(d)->accept();
+  });
+  FileDialogRequest request = Request();
+  request.name.clear();
+  const std::vector<StandardFileReply> chosen = CustomGetFiles(request);
+  EXPECT_EQ(mode, QFileDialog::ExistingFiles);
+  std::vector<std::string> paths;
+  for (const StandardFileReply& r : chosen) paths.push_back(FSSpecPath(r.sfFile));
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(paths, (std::vector<std::string>{scratch.File("lower.qbd"), scratch.File("upper.qbd")}));
 }
 
 TEST_F(QtFileDialogsTest, TheFolderChooserShowsFoldersOnlyAndAnswersTheOneChosen) {

@@ -6,17 +6,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "kit/BitStrings.h"
+#include "kit/ByteOrder.h"
+#include "kit/DataStream.h"
 #include "kit/ElementArray.h"
 #include "kit/RecordFile.h"
 #include "platform/testing/ScriptedPresenter.h"
 #include "platform/testing/Testing.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/packages/Packaging.h"
 #include "schematic/database/project/ProjectFile.h"
 #include "tests/schematic/support/SheetFixtures.h"
 
@@ -380,6 +384,65 @@ TEST_F(Project, CraftedSheetEntriesAreRefusedAsDamaged) {
   EXPECT_EQ(gProject.settings.version, 864);
 }
 
+// A project written where the bytes of a number run the other way (its
+// settings say so) is read, analysed afresh, and written in this machine's
+// order at the next save.
+TEST_F(Project, ABigEndianProjectFileIsReadAndRebuilt) {
+  FSSpec project = MakeProject(3);
+  ASSERT_TRUE(OpenProject(&project, false));
+  const std::string stored = Describe();
+  CloseProjectState();
+  const std::string image = ReadWholeFile(FSSpecPath(project));
+
+  // The settings: the version word turned, the native-order flag cleared,
+  // the alias block's length turned.
+  std::string settings = RecordData(image, kProjectSettingsRecord);
+  ASSERT_GE(settings.size(), sizeof(ProjectSettings) + 4);
+  SwapByTemplate(settings.data(), kProjectSettingsSwapTemplate);
+  settings[2] = char(uint8_t(settings[2]) & ~kProjectNativeOrder);
+  std::reverse(settings.begin() + sizeof(ProjectSettings), settings.begin() + sizeof(ProjectSettings) + 4);
+  // The sheet table through a turned stream, each entry turned by its template.
+  ElementArray array = NewElementArray(0, sizeof(ProjectSheetEntry), -1, 0);
+  for (int32_t s = 0; s <= 3; ++s) {
+    void* record = nullptr;
+    AddElement(array, &record);
+    ProjectSheetEntry entry{};
+    if (s > 0) {
+      const std::string name = "sheet" + std::to_string(s) + ".SCM";
+      std::memcpy(entry.name, name.c_str(), name.size() + 1);
+      entry.drawingNumber = uint32_t(100 + s);
+      entry.saveCount = 1;
+      SwapByTemplate(&entry, kProjectSheetEntrySwapTemplate);
+    }
+    std::memcpy(record, &entry, sizeof entry);
+  }
+  Handle h = NewHandle(0);
+  StreamRef out = nullptr;
+  OpenStream(kStreamBlock, int32_t(h), &out);
+  SetStreamSwapped(out, true);
+  WriteElementArray(array, out, nullptr);
+  for (int32_t s = 1; s <= 3; ++s) WriteStreamLong(out, -1);  // no folder alias
+  FlushStream(out, false);
+  const std::string table(HandleData(h), size_t(GetStreamLength(out)));
+  CloseStream(out);
+  DisposeHandle(h);
+  DisposeElementArray(array);
+  WriteWholeFile(FSSpecPath(project),
+                 ReplaceRecord(ReplaceRecord(image, kProjectSettingsRecord, settings), kProjectSheetTableRecord, table));
+
+  ASSERT_TRUE(OpenProject(&project, false)) << ProjectDamageReason();
+  EXPECT_EQ(gProject.settings.version, 864);
+  EXPECT_EQ(Describe(), stored);
+  EXPECT_EQ(UpdateProjectFile(), noErr);
+  CloseProjectState();
+  // Written again in this machine's order: read as stored.
+  const std::string rewritten = RecordData(ReadWholeFile(FSSpecPath(project)), kProjectSettingsRecord);
+  ASSERT_FALSE(rewritten.empty());
+  EXPECT_NE(uint8_t(rewritten[2]) & kProjectNativeOrder, 0);
+  ASSERT_TRUE(OpenProject(&project, false));
+  EXPECT_EQ(Describe(), stored);
+}
+
 TEST_F(Project, TablesOfAnotherElementSizeAreDamaged) {
   FSSpec project = MakeProject(2);
   const std::string image = ReadWholeFile(FSSpecPath(project));
@@ -508,6 +571,35 @@ TEST_F(Project, HiddenNameSetsGrowPastTheirFirst128Names) {
   for (int32_t n = 0; n < int32_t(GetHandleSize(hidden)) * 8; ++n)
     EXPECT_EQ(BitTst(HandleData(hidden), n), n == 199) << n;
   DisposeSheetRecord(small.sheet);
+}
+
+// A sheet that leaves takes its packages along and, through the packaging
+// code, the package names no package uses any more.
+TEST_F(Project, ASheetThatLeavesTakesItsPackagesAndTheirNames) {
+  auto names = [] {
+    int32_t n = 0;
+    for (Handle h = gProject.firstPackageName; h; h = HandleAs<PackageNameRecord>(h)->next) ++n;
+    return n;
+  };
+  struct Case {
+    bool purging;
+    bool namesLeft;
+  };
+  for (const Case& c : {Case{false, true}, Case{true, false}}) {
+    SCOPED_TRACE(c.purging);
+    FSSpec project = MakeProject(2);
+    ASSERT_TRUE(OpenProject(&project, true));
+    ASSERT_NE(gProject.firstPackage, 0u);
+    ASSERT_GT(names(), 0);
+    gPurgeProjectPackageNamesHook = nullptr;
+    if (c.purging) gPurgeProjectPackageNamesHook = [] { PurgeUnusedPackageNames(kProjectPackages); };
+    RemoveProjectSheetEntry(1);
+    RemoveProjectSheetEntry(1);
+    gPurgeProjectPackageNamesHook = nullptr;
+    EXPECT_EQ(gProject.firstPackage, 0u);
+    EXPECT_EQ(names() > 0, c.namesLeft);
+    CloseProjectState();
+  }
 }
 
 TEST_F(Project, ProblemSheetsAreRemovedOrTheOpenIsGivenUp) {

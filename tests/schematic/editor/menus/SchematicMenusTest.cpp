@@ -12,6 +12,8 @@
 #include "platform/ui/ViewSupport.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/dialogs/SettingsDialogs.h"
+#include "schematic/editor/editing/SheetSelection.h"
+#include "schematic/editor/libraries/SymbolLibraryMenus.h"
 #include "schematic/editor/menus/MenuTables.h"
 #include "schematic/editor/find/Find.h"
 #include "schematic/editor/menus/SchematicCommands.h"
@@ -35,7 +37,8 @@ const std::initializer_list<int16_t> kMenus = {200, 220, 230, 240, 300, 400, 500
 // What the editor does itself; every other command says it is not available
 // (Print > Library too, with no library open, as here).
 const std::set<uint16_t> kBuiltIn = {
-    201, 202, 204, 205, 222, 223, 224, 231, 232, 241, 242, 307, 312, 313, 315, 511, 512, 513,
+    201, 202, 204, 205, 222, 223, 224, 231, 232, 241, 242, 307, 312, 313, 315,
+    401, 402, 403, 404, 405, 406, 407, 408, 409, 410, 511, 512, 513,
     514, 515, 516, 517, 518, 519, 520, 521, 522, 523, 550, 551, 552, 553, 601, 602, 603, 604, 605, 606, 607, 608, 609, 701, 702,
     703, 704, 705, 706, 707, 708, 709, 710, 711, 801, 802, 803, 804, 805, 806, 807, 808, 809,
     811, 812, 813, 814, 1301, 1302, 1802, kAboutCommand, kFontCommand};
@@ -59,7 +62,7 @@ TEST_F(SchematicMenusTest, EveryCommandOfTheMenusReachesAHandlerThatActsOrSaysSo
     if (kToTheKit.count(id)) continue;
     if (id == kOpenSheetCommand || id == kSaveSheetCommand || id == kSaveSheetAsCommand ||
         id == kNewLibraryCommand || id == kOpenLibraryCommand || id == 801 ||
-        id == kExportDxfCommand)
+        id == kExportDxfCommand || id == 401 || id == 402)
       files_.CancelFileDialog();
     if (id == 231 || id == 232) files_.CancelPageSetup();
     if (id == 241) files_.CancelPrint();
@@ -90,22 +93,21 @@ TEST_F(SchematicMenusTest, CloseAndExitAreLeftToTheKit) {
 }
 
 uint8_t gTaken = 0;
-uint8_t TakeProjectOpen(SchematicCommandContext* c) {
-  if (c->id != 402) return 0;
+uint8_t TakeImportEco(SchematicCommandContext* c) {
+  if (c->id != 210) return 0;
   ++gTaken;
   return 1;
 }
 
 TEST_F(SchematicMenusTest, AHandlerPutInFrontTakesItsCommandsAndLeavesTheOthers) {
-  SchematicMenuHandlerChain<400, TakeProjectOpen>::PutInFront();
+  SchematicMenuHandlerChain<200, TakeImportEco>::PutInFront();
   gTaken = 0;
-  EXPECT_EQ(DoMenuCommandId(nullptr, 402), 1);
+  EXPECT_EQ(DoMenuCommandId(nullptr, 210), 1);
   EXPECT_EQ(gTaken, 1);
   EXPECT_TRUE(presenter_.Messages().empty());
-  EXPECT_EQ(DoMenuCommandId(nullptr, 401), 1);
+  EXPECT_EQ(DoMenuCommandId(nullptr, 221), 1);
   EXPECT_EQ(MessageTexts(),
-            (std::vector<std::string>{
-                "\"New project...\" is not available in this version of the schematic editor."}));
+            (std::vector<std::string>{"\"ECO...\" is not available in this version of the schematic editor."}));
 }
 
 TEST_F(SchematicMenusTest, WithNoWindowCloseIsDisabledTextIsEnabledAndWindowShowsNone) {
@@ -464,6 +466,53 @@ TEST_F(SchematicMenusTest, PageSetupKeepsTheRecordAndTheOutputScaleItAsksFor) {
   DoMenuCommandId(nullptr, 232);
   EXPECT_EQ(gSchematicPrefs->reportOutputScale, 10);
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+}  // namespace
+
+namespace {
+
+class SymbolMenuTest : public EditorTest {
+ protected:
+  void TearDown() override {
+    DisposeLibrarySymbol(&gPlacementSymbol);
+    CloseSymbolLibraries();
+    EditorTest::TearDown();
+  }
+};
+
+// Choosing a symbol of the library's menu makes it the one the symbol tool
+// places: read into the placement buffer, checked in the menu; numbers past
+// the last take the last.
+TEST_F(SymbolMenuTest, ChoosingASymbolOfTheLibraryMenuMakesItTheOneToPlace) {
+  FSSpec spec = SpecOf("PARTS.SLB");
+  ASSERT_EQ(CreateSymbolLibraryFile(&spec, nullptr), 0);
+  ASSERT_TRUE(OpenSymbolLibraryFile(&spec));
+  for (const char* name : {"R", "C", "OPAMP"}) {
+    LibrarySymbolRecord symbol = sheet_fixture::BuildTestSymbol(name, 2, 7);
+    SymbolSaveState state;
+    ASSERT_EQ(SaveLibrarySymbol(&symbol, &state, nullptr), 0);
+    DisposeLibrarySymbol(&symbol);
+  }
+  BuildLibrarySymbolMenu();
+  NewUntitledSheet();
+  struct Case {
+    uint16_t command;
+    int16_t ordinal;
+    const char* name;
+  };
+  for (const Case& c : {Case{1502, 2, "C"}, Case{1501, 1, "R"}, Case{1755, 3, "OPAMP"}}) {
+    SCOPED_TRACE(c.command);
+    EXPECT_EQ(DoMenuCommandId(nullptr, c.command), 1);
+    EXPECT_EQ(gOpenSymbolLibrary.currentOrdinal, c.ordinal);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(gPlacementSymbol.name + 1), gPlacementSymbol.name[0]),
+              c.name);
+    EXPECT_TRUE(SymbolHasElements(&gPlacementSymbol));
+    MenuRef menu = GetMenuHandle(kLibrarySymbolMenuId);
+    ASSERT_NE(menu, nullptr);
+    for (int16_t item = 1; item <= 3; ++item) EXPECT_EQ(IsMenuItemChecked(menu, item), item == c.ordinal);
+  }
+  EXPECT_TRUE(presenter_.Messages().empty());
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+#include "schematic/editor/editing/CurrentLibrarySymbol.h"
+
+#include <algorithm>
+
+#include "platform/ui/Menus.h"
+#include "platform/ui/Windows.h"
+#include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/library/SymbolLibrary.h"
+#include "schematic/editor/editing/SheetSelection.h"
+#include "schematic/editor/libraries/SymbolLibraryMenus.h"
+#include "schematic/editor/windows/SheetWindows.h"
+
+namespace {
+
+// The palettes of the sheet windows show the current symbol: they draw again.
+void RefreshSymbolPalettes() {
+  for (WindowRef window = FindWindowOfKind(nullptr, kSheetWindowKind, kFindHiddenWindows); window;
+       window = FindWindowOfKind(window, kSheetWindowKind, kFindHiddenWindows)) {
+    for (WindowRef pane : GetChildWindows(window))
+      if (GetWindowKind(pane) == kSheetPaletteKind) InvalWindowPane(pane, kMainPane);
+  }
+}
+
+}  // namespace
+
+bool SelectLibrarySymbol(int16_t n) {
+  SymbolLibrary& library = gOpenSymbolLibrary;
+  DisposeLibrarySymbol(&gPlacementSymbol);
+  if (!library.open || library.entries.empty()) return true;
+  const int16_t count = int16_t(library.entries.size());
+  const int16_t old = library.currentOrdinal;
+  const int16_t entry = n < 1 ? old : std::min(n, count);
+  if (entry < 1) return true;
+  if (MenuRef menu = GetMenuHandle(kLibrarySymbolMenuId)) {
+    if (old >= 1 && old <= count) CheckMenuItem(menu, old, false);
+    CheckMenuItem(menu, entry, true);
+  }
+  library.currentOrdinal = entry;
+  OSErr err = ReadLibrarySymbol(library, entry, &gPlacementSymbol);
+  if (err == noErr) ComputeSymbolBounds(&gPlacementSymbol);
+  RefreshSymbolPalettes();
+  if (err != noErr) {
+    DisposeLibrarySymbol(&gPlacementSymbol);
+    ReportSchematicError(err);
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,16 @@
+// The current library symbol: the entry of the open library that the symbol
+// tool places, chosen from the library's symbol menu (1501 onward) or by
+// the keys and searches of the tools. Choosing one reads it into the
+// placement buffer (gPlacementSymbol), moves the menu's check mark to it and
+// has the palettes show it.
+//
+//   SelectLibrarySymbol(command - kLibrarySymbolMenuId);
+#pragma once
+
+#include <cstdint>
+
+// n below 1 keeps the current entry (read again); otherwise the n-th entry,
+// n limited to the library's symbol count. Without an open library, or with
+// an empty one, the buffer is left empty. False when the symbol could not be
+// read (told; the buffer stays empty).
+bool SelectLibrarySymbol(int16_t n);
