@@ -125,6 +125,7 @@ TEST_F(SheetPrintingTest, TheProjectSheetRangeOfTheDialog) {
       {"a first sheet below 1 is 1 and the last is lowered to the count", "0", "9", 1, 1, 5},
       {"a first sheet above the count cancels", "7", "8", 1, 0, 0},
       {"a field holds at most 999", "1", "5000", 1, 1, 5},
+      {"empty fields", "", "", 1, 0, 0},
       {"Cancel", "2", "3", 2, 0, 0},
   };
   for (const Case& c : cases) {
@@ -139,7 +140,8 @@ TEST_F(SheetPrintingTest, TheProjectSheetRangeOfTheDialog) {
       EXPECT_EQ(last, c.last) << c.what;
     }
   }
-  EXPECT_TRUE(MessageTexts().empty()) << "a cancelled range is silent";
+  // The impossible ranges are told; Cancel is silent.
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>(3, kNoSheetsInRangeMessage));
 }
 
 TEST_F(SheetPrintingTest, AProjectNumbersItsPagesOnFromSheetToSheet) {
