@@ -497,6 +497,8 @@ bool AdjustSchematicMenus(MenuAdjustRecord* r) {
     kind = front ? GetWindowKind(front) : 0;
     state = SchematicMenuState{};
     state.libraryOpen = gOpenSymbolLibrary.open;
+    if (kind == kSheetWindowKind)
+      if (const SheetRecord* sheet = SheetOfWindow(front)) state.plotterMarked = sheet->stored.plotterMode != 0;
     if (gSchematicMenuStateHook) gSchematicMenuStateHook(kind, front, &state);
     text = GatherTextMenuState(kind, front, state, true);
     if (kind == kSheetWindowKind)
