@@ -76,8 +76,15 @@ struct StoredSheetPart {
   uint8_t printBlackAndWhite; //  80
   uint8_t reserved81[239];    //  81
   uint32_t lastComponentSerial;  // 320
-  uint8_t reserved324[4];        // 324
-  uint8_t reserved328[16];       // 328
+  uint8_t plotterMode;           // 324: nonzero, File > Print plots the sheet on the pen plotter
+  uint8_t reserved325[3];        // 325
+  // The Pen Plotter Output values: offsets in thousandths of an inch,
+  // alignments in hundredths of a percent (words of the "W10" group).
+  int16_t plotOffsetY;           // 328
+  int16_t plotOffsetX;           // 330
+  int16_t plotAlignX;            // 332
+  int16_t plotAlignY;            // 334
+  uint8_t reserved336[8];        // 336
   int16_t mediaSize;             // 344: 1..5, ANSI A to E
   int16_t landscape;             // 346: nonzero, the page is turned
 };
@@ -97,7 +104,9 @@ static_assert(offsetof(StoredSheetPart, netNamePrefix) == 64);
 static_assert(offsetof(StoredSheetPart, refDesPrefix) == 72);
 static_assert(offsetof(StoredSheetPart, printBlackAndWhite) == 80);
 static_assert(offsetof(StoredSheetPart, lastComponentSerial) == 320);
-static_assert(offsetof(StoredSheetPart, reserved328) == 328);
+static_assert(offsetof(StoredSheetPart, plotterMode) == 324);
+static_assert(offsetof(StoredSheetPart, plotOffsetY) == 328);
+static_assert(offsetof(StoredSheetPart, plotAlignY) == 334);
 static_assert(offsetof(StoredSheetPart, mediaSize) == 344);
 static_assert(offsetof(StoredSheetPart, landscape) == 346);
 static_assert(offsetof(StoredSheetPart, lastComponentSerial) - offsetof(StoredSheetPart, netNamePrefix) ==

@@ -499,6 +499,8 @@ bool AdjustSchematicMenus(MenuAdjustRecord* r) {
     state = SchematicMenuState{};
     state.libraryOpen = gOpenSymbolLibrary.open;
     GatherSymbolEditorMenuState(kind, front, &state);
+    if (kind == kSheetWindowKind)
+      if (const SheetRecord* sheet = SheetOfWindow(front)) state.plotterMarked = sheet->stored.plotterMode != 0;
     if (gSchematicMenuStateHook) gSchematicMenuStateHook(kind, front, &state);
     text = GatherTextMenuState(kind, front, state, true);
     if (kind == kSheetWindowKind)

@@ -29,6 +29,7 @@
 #include "schematic/editor/libraries/SymbolLibraryMenus.h"
 #include "schematic/editor/menus/MenuTables.h"
 #include "schematic/editor/outputs/LibraryCatalogue.h"
+#include "schematic/editor/outputs/SheetPlotterDialogs.h"
 #include "schematic/editor/outputs/SheetPrinting.h"
 #include "schematic/editor/windows/SheetWindows.h"
 
@@ -101,6 +102,11 @@ uint8_t PageSetup(SchematicCommandContext* c) {
   }
   if (sheet) {
     SetSheetPrintRecord(sheet, record, scale);
+    // Set up for the printer, the sheet prints there again.
+    if (sheet->stored.plotterMode) {
+      sheet->stored.plotterMode = 0;
+      MarkSheetModified(sheet);
+    }
     InvalFrontWindowPanes(true, false);
   } else {
     if (owned && gReportPrintRecord) DisposePrintRecord(gReportPrintRecord);
@@ -133,6 +139,10 @@ uint8_t FileCommands(SchematicCommandContext* c) {
     case kSchematicPageSetupCommand:
     case kReportsPageSetupCommand:
       return PageSetup(c);
+    case kPlotterSetupCommand:
+      if (!sheet) return NotAvailable(c);
+      SetUpSheetPlotter(sheet);
+      return 1;
     case kExportReportCommand:
     case kPrintReportCommand: {
       int16_t selection = 0;
@@ -146,6 +156,8 @@ uint8_t FileCommands(SchematicCommandContext* c) {
     case kPrintArtworkCommand:
       if (c->kind == kProjectWindowKind)
         PrintProject();
+      else if (sheet && sheet->stored.plotterMode)
+        PenPlotterOutput(sheet);
       else if (sheet)
         PrintSheet(sheet);
       else

@@ -109,6 +109,7 @@ enum : uint16_t {
   kSchematicPageSetupCommand = 231,
   kPrintReportCommand = 242,
   kReportsPageSetupCommand = 232,
+  kPlotterSetupCommand = 233,
   kPrintArtworkCommand = 241,
   kPrintLibraryCommand = 243,
   kPreferencesCommand = 307,

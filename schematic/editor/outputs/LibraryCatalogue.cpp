@@ -195,7 +195,10 @@ void DrawSymbolInBlock(const Layout& l, const CatalogueItem& item, const Rect& b
 }
 
 OSErr PrintSymbols(PrintJob* job, const Layout& l) {
-  const int32_t gridW = kCatalogueColumns * kCatalogueCellWidth, gridH = kCatalogueRows * kCatalogueCellHeight;
+  // The page's frame sets how many cells there are; the whole grid bounds one drawing.
+  const CatalogueGrid pageGrid =
+      CatalogueGridOfFrame(l.frame.right - l.frame.left, l.frame.bottom - l.frame.top);
+  const int32_t gridW = pageGrid.columns * kCatalogueCellWidth, gridH = pageGrid.rows * kCatalogueCellHeight;
   std::vector<CatalogueItem> items;
   std::vector<std::pair<int32_t, int32_t>> blocks;
   UseStyle(l.body);
@@ -224,7 +227,7 @@ OSErr PrintSymbols(PrintJob* job, const Layout& l) {
     blocks.push_back({std::max(0, (w - 1) / kCatalogueCellWidth), std::max(0, (needH - 1) / kCatalogueCellHeight)});
     items.push_back(item);
   }
-  const std::vector<CataloguePlacement> layout = LayOutCatalogue(blocks);
+  const std::vector<CataloguePlacement> layout = LayOutCatalogue(blocks, pageGrid);
   int32_t pages = 1;
   for (const CataloguePlacement& p : layout) pages = std::max(pages, p.page);
   const PrintChoice& choice = PrJobChoice(job);

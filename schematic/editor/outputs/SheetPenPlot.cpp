@@ -21,6 +21,9 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int64_t kNoPoint = -99999999;
+// A text with this flag is plotted with its characters stacked one line below
+// the other.
+constexpr uint16_t kTextFlagVertical = kTextFlagRotated270;
 // Moves shorter than this both ways may keep the pen down.
 constexpr int64_t kShortMove = 15;
 
@@ -37,6 +40,7 @@ struct PlotState {
   bool penDown = true;  // so that the first lift is written
   bool shortMoves = true;
   int64_t curX = kNoPoint, curY = kNoPoint, lastX = kNoPoint, lastY = kNoPoint;
+  bool verticalText = false;  // the text being drawn stacks its characters
 };
 
 PlotState* gPlot = nullptr;
@@ -351,6 +355,29 @@ void PlotArcProc(GrafVerb verb, const Rect* r, int16_t startAngle, int16_t arcAn
   if (r && Drawn(verb, &w, &fill)) PlotCurve(r, w, fill, startAngle, arcAngle);
 }
 
+// Junction dots are filled circles, larger on small plots so they still show.
+constexpr double kSmallPlotFactor = 0.92 * kPlotUnitsPerPoint;
+void PlotJunctionDot(Point p) {
+  const int16_t across = gPlot->factor < kSmallPlotFactor ? 7 : 5;
+  const int16_t back = across / 2;
+  const Rect dot{int16_t(p.v - back), int16_t(p.h - back), int16_t(p.v - back + across), int16_t(p.h - back + across)};
+  PlotCurve(&dot, 1, true, 0, 360);
+}
+
+// A bus segment is a stroke of width 2; unless it runs corner to corner its
+// end stops 2 points short, as the screen's does.
+void PlotBusSegment(const BusSegment& segment) {
+  const Rect& r = segment.rect;
+  double endH = r.right, endV = r.bottom;
+  if (!(segment.flags[0] & kSegmentDiagonal)) {
+    if (r.right - r.left >= 5)
+      endH = r.right - 2, endV = r.top;
+    else
+      endH = r.left, endV = r.bottom - 2;
+  }
+  WideLine(ToPlot(r.left, r.top), ToPlot(endH, endV), 2);
+}
+
 void PlotPolyProc(GrafVerb verb, PolyHandle poly) {
   int16_t w;
   bool fill;
@@ -386,7 +413,10 @@ void PlotTextProc(int16_t byteCount, const void* textBuf) {
     PlotPoint start = ToPlot(port->pnLoc.h, port->pnLoc.v);
     const bool savedShort = gPlot->shortMoves;
     gPlot->shortMoves = false;
+    const PlotPoint origin = start;
     for (int32_t i = 0; i < count; ++i) {
+      // A vertical text puts each character one line below the one before.
+      if (gPlot->verticalText) start = PlotPoint{origin.x - ux * height * i, origin.y - uy * height * i};
       const int32_t code = bytes[i];
       const int32_t g = (code >= kStrokeFirstCode && code < kStrokeFirstCode + kStrokeGlyphCount) ? code - kStrokeFirstCode : 0;
       auto at = [&](const StrokeGlyphEntry& e) {
@@ -550,20 +580,22 @@ std::string SheetPlotCommands(SheetRecord* sheet, const SheetPlotterSettings& se
         for (int32_t n = 1; n <= BusOf(bus)->segmentCount; ++n) {
           if (!Meets(SegmentsOf(bus)[n - 1].rect, area)) continue;
           select();
-          DrawBusSegment(bus, n, false, false);
+          PlotBusSegment(SegmentsOf(bus)[n - 1]);
         }
     if (settings.pens[2] == pen)
       for (SheetNet* net = sheet->firstNet; net; net = net->next)
         for (SheetNetNode* node = net->firstNode; node; node = node->next) {
           select();
           if (node->stored.slotCount == kJunctionSlots && PtInRect(node->stored.position, &area))
-            DrawNetJunction(node, false, false);
+            PlotJunctionDot(node->stored.position);
           DrawNodeWiresOnce(node, nullptr);
         }
     for (SheetText* t = haveFont ? sheet->firstText : nullptr; t; t = t->next) {
       if ((TextFlagsWord(t) & kTextFlagHidden) || TextPen(t, settings) != pen || !Meets(t->stored.bounds, area)) continue;
       select();
+      state.verticalText = (TextFlagsWord(t) & kTextFlagVertical) != 0;
       DrawSheetText(t, sheet->namePool);
+      state.verticalText = false;
     }
   }
 

@@ -1,11 +1,14 @@
 #include "schematic/editor/outputs/SheetPrinting.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "platform/core/Strings.h"
 #include "platform/draw/Geometry.h"
+#include "platform/draw/RectOverlap.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Dialogs.h"
 #include "schematic/database/connectivity/SheetBuses.h"
@@ -28,20 +31,16 @@ constexpr int16_t kPinReach = 32;
 // a page line is lost.
 constexpr int16_t kPageOverlap = 8;
 
+// Bounds never set (still inverted) are left out; a line's bounds of no
+// height or width still count.
 void Unite(Rect* into, const Rect& r) {
   if (r.left > r.right || r.top > r.bottom) return;
-  into->top = std::min(into->top, r.top);
-  into->left = std::min(into->left, r.left);
-  into->bottom = std::max(into->bottom, r.bottom);
-  into->right = std::max(into->right, r.right);
+  UnionRect(into, &r, into);
 }
 
-bool Meets(const Rect& a, const Rect& b) {
-  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
-Rect Grown(const Rect& r, int16_t by) {
-  return Rect{int16_t(r.top - by), int16_t(r.left - by), int16_t(r.bottom + by), int16_t(r.right + by)};
+Rect Grown(Rect r, int16_t by) {
+  InsetRect(&r, int16_t(-by), int16_t(-by));
+  return r;
 }
 
 std::string SheetTitle(const SheetRecord* sheet) {
@@ -64,11 +63,11 @@ Rect SheetContentBounds(const SheetRecord* sheet) {
 void RenderSheetForPrint(SheetRecord* sheet, const Rect* clip) {
   for (SheetComponent* c = sheet->firstComponent; c; c = c->next) {
     SpinBusyCursor();
-    if (Meets(Grown(c->stored.bounds, kPinReach), *clip)) DrawSheetComponent(c);
+    if (RectsOverlap(Grown(c->stored.bounds, kPinReach), *clip)) DrawSheetComponent(c);
   }
   for (SheetNet* net = sheet->firstNet; net; net = net->next) {
     SpinBusyCursor();
-    if (!Meets(net->stored.bounds, *clip)) continue;
+    if (!RectsOverlap(net->stored.bounds, *clip)) continue;
     for (SheetNetNode* node = net->firstNode; node; node = node->next) DrawNodeWiresOnce(node, nullptr);
     for (SheetNetNode* node = net->firstNode; node; node = node->next) DrawNetJunction(node, false, false);
   }
@@ -78,7 +77,7 @@ void RenderSheetForPrint(SheetRecord* sheet, const Rect* clip) {
   }
   for (SheetText* t = sheet->firstText; t; t = t->next) {
     SpinBusyCursor();
-    if (!(TextFlagsWord(t) & kTextFlagHidden) && Meets(t->stored.bounds, *clip)) DrawSheetText(t, sheet->namePool);
+    if (!(TextFlagsWord(t) & kTextFlagHidden) && RectsOverlap(t->stored.bounds, *clip)) DrawSheetText(t, sheet->namePool);
   }
 }
 
@@ -116,6 +115,21 @@ OSErr PrintPageSetup(SheetRecord* sheet, PrintJob* job, int32_t* pageCounter) {
   return err;
 }
 
+namespace {
+
+// A working copy of a stored print record (the platform's corrections kept
+// by `keep`), or a fresh default record when there is none; 0 without memory.
+Handle WorkingPrintRecord(Handle stored, const std::function<void()>& keep) {
+  Handle working = NewPrintRecord();
+  if (!working || !stored || !IsValidHandle(stored)) return working;
+  if (PrValidate(stored)) keep();
+  if (GetHandleSize(stored) == GetHandleSize(working))
+    std::memcpy(HandleData(working), HandleData(stored), size_t(GetHandleSize(stored)));
+  return working;
+}
+
+}  // namespace
+
 void PrintSheet(SheetRecord* sheet) {
   if (!sheet) return;
   const bool pushed = PushSheetDrawFlags();
@@ -124,17 +138,12 @@ void PrintSheet(SheetRecord* sheet) {
   gSheetDrawFlags &= ~uint32_t(kSheetDrawPinMarkers);
   int16_t scale = 0;
   Handle own = GetSheetPrintRecord(sheet, &scale);
-  Handle working = NewPrintRecord();
+  // A record the platform had to correct is kept corrected.
+  Handle working = WorkingPrintRecord(own, [&] { SetSheetPrintRecord(sheet, own, scale); });
   OSErr err = 0;
   if (!working) {
     err = kErrNoMemory;
   } else {
-    if (own && IsValidHandle(own)) {
-      // A record the platform had to correct is kept corrected.
-      if (PrValidate(own)) SetSheetPrintRecord(sheet, own, scale);
-      if (GetHandleSize(own) == GetHandleSize(working))
-        std::memcpy(HandleData(working), HandleData(own), size_t(GetHandleSize(own)));
-    }
     if (scale <= 0) scale = 100;
     if (PrintJob* job = PrOpenDoc(working, SheetTitle(sheet), 72.0 * 100.0 / scale)) {
       err = PrintPageSetup(sheet, job, nullptr);
@@ -174,11 +183,64 @@ int16_t SheetRangeProc(DialogRef d, const DialogMessage* m) {
 OSErr PrintSheetRange(int32_t sheetCount, int32_t* first, int32_t* last) {
   int32_t range[2] = {1, 9999};
   if (RunModalDialog(kPrintProjectDialogId, 0, SheetRangeProc, range) != 1) return kPrintCancelledCode;
-  if (range[0] > range[1] || range[0] > sheetCount) return kPrintCancelledCode;
-  *first = std::max<int32_t>(range[0], 1);
-  *last = std::min<int32_t>(range[1], sheetCount);
+  const int32_t firstSheet = std::max<int32_t>(range[0], 1), lastSheet = std::min<int32_t>(range[1], sheetCount);
+  if (range[0] > range[1] || range[0] > sheetCount || firstSheet > lastSheet) {
+    // An impossible or empty range prints nothing: say so rather than seem to do nothing.
+    ShowAlertMessage(kStopAlert, kNoSheetsInRangeMessage);
+    return kPrintCancelledCode;
+  }
+  *first = firstSheet;
+  *last = lastSheet;
   return 0;
 }
+
+namespace {
+
+// The project's page setup as the project file keeps it: the 40-byte block
+// (its output scale at 24), the print record's length, then its bytes.
+constexpr size_t kProjectRecordLengthAt = sizeof(SheetPrintBlock);
+constexpr size_t kProjectRecordAt = kProjectRecordLengthAt + sizeof(int32_t);
+
+// The stored print record (a new handle) and scale; 0 and 0 when the project
+// has none or what it holds is cut short.
+Handle ProjectPrintRecord(int16_t* scale) {
+  *scale = 0;
+  const std::string& stored = gProject.pageSetup;
+  if (stored.size() < kProjectRecordAt) return 0;
+  SheetPrintBlock block;
+  std::memcpy(&block, stored.data(), sizeof block);
+  if (block.marker == 0) return 0;
+  int32_t length = 0;
+  std::memcpy(&length, stored.data() + kProjectRecordLengthAt, sizeof length);
+  if (length <= 0 || size_t(length) > stored.size() - kProjectRecordAt) return 0;
+  Handle record = NewHandle(length);
+  if (!record) return 0;
+  std::memcpy(HandleData(record), stored.data() + kProjectRecordAt, size_t(length));
+  *scale = block.outputScale;
+  return record;
+}
+
+// A record the platform corrected goes back into the project's page setup,
+// marked to be written.
+void StoreProjectPrintRecord(Handle record) {
+  std::string& stored = gProject.pageSetup;
+  const int32_t length = GetHandleSize(record);
+  if (stored.size() < kProjectRecordAt || length <= 0) return;
+  SheetPrintBlock block;
+  std::memcpy(&block, stored.data(), sizeof block);
+  block.flags |= kPrintBlockMustWrite;
+  stored.resize(kProjectRecordAt);
+  std::memcpy(stored.data(), &block, sizeof block);
+  std::memcpy(stored.data() + kProjectRecordLengthAt, &length, sizeof length);
+  stored.append(HandleData(record), size_t(length));
+}
+
+bool ProjectPrintsBlackAndWhite() {
+  constexpr size_t at = offsetof(StoredSheetPart, printBlackAndWhite) - offsetof(StoredSheetPart, netNamePrefix);
+  return gProject.documentPrefs[at] != 0;
+}
+
+}  // namespace
 
 void PrintProject() {
   if (!gProject.open) return;
@@ -188,15 +250,20 @@ void PrintProject() {
   int32_t first = 0, last = 0;
   if (PrintSheetRange(count, &first, &last) != 0) return;
   const bool pushed = PushSheetDrawFlags();
+  if (ProjectPrintsBlackAndWhite()) gSheetDrawFlags &= ~uint32_t(kSheetDrawColor);
   gSheetDrawFlags |= kSheetDrawPrinting;
   gSheetDrawFlags &= ~uint32_t(kSheetDrawPinMarkers);
   OSErr err = 0;
-  Handle record = NewPrintRecord();
+  int16_t scale = 0;
+  Handle own = ProjectPrintRecord(&scale);
+  Handle record = WorkingPrintRecord(own, [&] { StoreProjectPrintRecord(own); });
+  if (own) DisposeHandle(own);
   if (!record) {
     err = kErrNoMemory;
   } else {
+    if (scale <= 0) scale = 100;
     const std::string title = PStrToString(gProject.file.name);
-    if (PrintJob* job = PrOpenDoc(record, title, 72.0)) {
+    if (PrintJob* job = PrOpenDoc(record, title, 72.0 * 100.0 / scale)) {
       int32_t counter = 0;
       for (int32_t s = first; s <= last && !err; ++s) {
         SheetRecord* sheet = nullptr;

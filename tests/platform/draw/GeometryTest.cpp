@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/draw/Geometry.h"
+#include "platform/draw/RectOverlap.h"
 #include "tests/platform/draw/DrawTestSupport.h"
 
 using draw_test::R;
@@ -37,6 +38,25 @@ TEST(Geometry, RectangleUtilities) {
   Rect start = {32000, 32000, -32000, -32000};
   UnionRect(&start, &b, &out);
   EXPECT_TRUE(Same(out, b));
+}
+
+TEST(Geometry, RectanglesOverlapWithoutNeedingAnArea) {
+  const Rect page = R(0, 0, 100, 100);
+  struct Case {
+    Rect r;
+    bool meets;
+  } cases[] = {
+      {R(50, 50, 150, 150), true},  // overlapping
+      {R(-20, 40, 120, 40), true},  // a horizontal line's bounds across the page
+      {R(30, -5, 30, 200), true},   // a vertical one
+      {R(100, 0, 120, 100), false}, // touching the right side
+      {R(0, -10, 100, 0), false},   // touching the top
+      {R(200, 200, 210, 210), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RectsOverlap(c.r, page), c.meets) << c.r.left << "," << c.r.top;
+    EXPECT_EQ(RectsOverlap(page, c.r), c.meets) << "either order";
+  }
 }
 
 TEST(Geometry, PointsAndRectangles) {

@@ -27,6 +27,34 @@ TEST(CatalogueLayout, EveryPassPlacesAnItemSoTheLayoutEnds) {
   }
 }
 
+TEST(CatalogueLayout, AFrameSetsTheGridOfWholeCells) {
+  struct Case {
+    int32_t width, height, columns, rows;
+  } cases[] = {
+      {540, 696, 5, 6},    // letter paper less the margins and a footer
+      {1080, 700, 10, 6},  // a page turned and printed at 50 %
+      {215, 231, 1, 1},    // not two whole cells either way
+      {60, 60, 1, 1},      // smaller than a cell: still one, so the layout ends
+  };
+  for (const Case& c : cases) {
+    const CatalogueGrid grid = CatalogueGridOfFrame(c.width, c.height);
+    EXPECT_EQ(grid.columns, c.columns) << c.width;
+    EXPECT_EQ(grid.rows, c.rows) << c.height;
+  }
+  // A block of the whole wider grid fits a page of it, and one beyond it is
+  // placed alone over it.
+  const std::vector<CataloguePlacement> layout =
+      LayOutCatalogue({{9, 0}, {10, 0}, {0, 0}}, CatalogueGridOfFrame(1080, 700));
+  ASSERT_EQ(layout.size(), 3u);
+  EXPECT_FALSE(layout[0].alone);
+  EXPECT_EQ(layout[0].page, 1);
+  EXPECT_EQ(layout[1].page, 1) << "a one-cell item fills in on the first page";
+  EXPECT_EQ(layout[1].item, 2u);
+  EXPECT_TRUE(layout[2].alone);
+  EXPECT_EQ(layout[2].w, 9);
+  EXPECT_EQ(layout[2].h, 5);
+}
+
 TEST(CatalogueLayout, GridFillsRowsTopDownAndColumnsLeftToRight) {
   CatalogueGrid grid;
   int32_t c = -1, r = -1;

@@ -68,13 +68,26 @@ TEST_F(LibraryCatalogueTest, TheListHasARowPerItemAndTheFooter) {
 TEST_F(LibraryCatalogueTest, ASymbolLargerThanThePageIsScaledAndEveryItemIsPrinted) {
   if (!pdf_tools::HaveAll()) GTEST_FAIL() << pdf_tools::kMissing;
   OpenLibrary(31, true);
-  const std::string pdf = Print(kCatalogueSymbolsItem);
-  // 30 cells a page: 31 small ones take two pages, the huge one a page alone.
-  EXPECT_EQ(pdf_tools::Pages(pdf), 3);
-  const std::string all = pdf_tools::Text(pdf);
-  EXPECT_NE(all.find("HUGE (Scaled View)"), std::string::npos);
-  EXPECT_NE(all.find("S31"), std::string::npos);
-  EXPECT_NE(pdf_tools::Text(pdf, 3, 3).find("LIBRARY CATALOG: PARTS.SLB"), std::string::npos);
+  ASSERT_NE(gSchematicPrefs, nullptr);
+  struct Case {
+    int16_t scale;
+    int32_t pages;
+  } cases[] = {
+      // 30 cells a page: 31 small ones take two pages, the huge one a page alone.
+      {100, 3},
+      // At 50 % the frame holds twice the cells each way: the small ones share
+      // the first page, the huge one (scaled to the larger grid) the second.
+      {50, 2},
+  };
+  for (const Case& c : cases) {
+    gSchematicPrefs->reportOutputScale = c.scale;
+    const std::string pdf = Print(kCatalogueSymbolsItem);
+    EXPECT_EQ(pdf_tools::Pages(pdf), c.pages) << c.scale;
+    const std::string all = pdf_tools::Text(pdf);
+    EXPECT_NE(all.find("HUGE (Scaled View)"), std::string::npos) << c.scale;
+    EXPECT_NE(all.find("S31"), std::string::npos) << c.scale;
+    EXPECT_NE(pdf_tools::Text(pdf, c.pages, c.pages).find("LIBRARY CATALOG: PARTS.SLB"), std::string::npos);
+  }
 }
 
 TEST_F(LibraryCatalogueTest, CancelPrintsNothing) {

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <climits>
 #include <fstream>
+#include <utility>
 #include <sstream>
 
+#include "platform/testing/Testing.h"
+#include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/editor/outputs/SheetPenPlot.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
@@ -65,6 +69,11 @@ std::vector<Segment> DmplStrokes(const std::string& plot) {
     i = c2 + 1;
   }
   return out;
+}
+
+// A golden plot of tests/fixtures/sheet_penplot.
+std::string Golden(const char* name) {
+  return testing_platform::ReadWholeFile(testing_platform::FixturePath(std::string("sheet_penplot/") + name));
 }
 
 SheetPlotterSettings Settings(int16_t model) {
@@ -144,10 +153,11 @@ TEST_F(SheetPenPlotTest, CommandsOfTheEdgeCases) {
   EXPECT_NE(plot.find("SP1;"), std::string::npos);
 }
 
-// Golden plots written by hand from the formats: a sheet of one line from
-// (10, 10) to (20, 10) and one dot at (10, 10), both of pen width 1, at
-// 100 % (a point is 13.89 thousandths), on D paper with the default margin
-// and speed.
+// Golden plots written by hand from the formats (tests/fixtures/sheet_penplot,
+// see its README): a sheet of one line from (10, 10) to (20, 10) and one dot
+// at (10, 10), both of pen width 1, at 100 % (a point is 13.89 thousandths),
+// on D paper with the default margin and speed. The dot is a stroke of no
+// length, pen down and up again on its point.
 TEST_F(SheetPenPlotTest, OneLineAndOneDotAsTheFormatsWriteThem) {
   SheetRecord* sheet = NewSheetRecord();
   SheetComponent* c = sheet_fixture::AddComponent(sheet, 1, Point{10, 10}, "ONE");
@@ -156,13 +166,86 @@ TEST_F(SheetPenPlotTest, OneLineAndOneDotAsTheFormatsWriteThem) {
   AppendSheetElement(NewRectElement(-kElementLine, Point{10, 10}, Point{10, 10}, 1, 0, 0, false), &c->firstElement,
                      &c->lastElement);
   for (SheetElement* e = c->firstElement; e; e = e->next) GetSheetElementBounds(e);
-  EXPECT_EQ(SheetPlotCommands(sheet, Settings(3), SheetPlotOffsets{}),
-            ";: H O A EC1, EF V8, 0,20500, O P1 U 139,-139,D 278,-139,U 139,-139,D U H @");
-  // The dot is a stroke of no length, pen down and up again on its point.
-  EXPECT_EQ(SheetPlotCommands(sheet, Settings(1), SheetPlotOffsets{}),
-            "\x1b.Y;IN;\x1b.@1024;3: VS16;SP1;IP-15710,10165,15710,-10165;SC0,15462,0,10004;"
-            "SP1;PU;PA69.5,69.5;PD;PA139,69.5;PU;PA69.5,69.5;PD;PU;SP;\r");
+  EXPECT_EQ(SheetPlotCommands(sheet, Settings(3), SheetPlotOffsets{}), Golden("LINEDOT3.PLT"));
+  EXPECT_EQ(SheetPlotCommands(sheet, Settings(1), SheetPlotOffsets{}), Golden("LINEDOT1.PLT"));
   DisposeSheetRecord(sheet);
+}
+
+// The small sheet in DM/PL, kept as a golden file once its strokes were
+// checked to be the HP-GL plot's (above) and the HP-GL plot was looked at.
+TEST_F(SheetPenPlotTest, TheSmallSheetInDmplIsItsGoldenFile) {
+  SheetPlotterSettings model2 = Settings(2);
+  model2.scale = 50;
+  model2.pens[3] = 2;
+  const std::pair<const char*, SheetPlotterSettings> plots[] = {{"SMALL3.PLT", Settings(3)}, {"SMALL2.PLT", model2}};
+  for (const auto& [name, settings] : plots) {
+    const std::string plot = SheetPlotCommands(small_.sheet, settings, SheetPlotOffsets{});
+    if (const char* keep = std::getenv("QUORL_KEEP_PLOTS")) std::ofstream(std::string(keep) + "/" + name) << plot;
+    EXPECT_EQ(plot, Golden(name)) << name;
+  }
+}
+
+// The extent of the pen-down strokes, in thousandths.
+struct Extent {
+  int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN;
+};
+Extent ExtentOf(const std::vector<Segment>& strokes) {
+  Extent e;
+  for (const Segment& s : strokes)
+    for (auto [x, y] : {std::pair{s.x0, s.y0}, std::pair{s.x1, s.y1}}) {
+      e.left = std::min(e.left, x), e.right = std::max(e.right, x);
+      e.top = std::min(e.top, y), e.bottom = std::max(e.bottom, y);
+    }
+  return e;
+}
+
+TEST_F(SheetPenPlotTest, JunctionDotsGrowOnSmallPlots) {
+  // The wires' pen: the wires run down through the junction at (205, 60),
+  // so near it the dot alone sets the extent across them.
+  struct Case {
+    int16_t scale;
+    double across;  // points
+  } cases[] = {{91, 7}, {92, 5}, {100, 5}};
+  const Point at = small_.junction->stored.position;
+  for (const Case& c : cases) {
+    SheetPlotterSettings s = Settings(1);
+    s.scale = c.scale;
+    s.pens[0] = s.pens[1] = s.pens[3] = 0;
+    const double f = SheetPlotFactor(s);
+    std::vector<Segment> near;
+    auto close = [&](int64_t x, int64_t y) { return std::abs(x - at.h * f) < 5 * f && std::abs(y - at.v * f) < 5 * f; };
+    for (const Segment& g : HpglStrokes(SheetPlotCommands(small_.sheet, s, SheetPlotOffsets{})))
+      if (close(g.x0, g.y0) && close(g.x1, g.y1)) near.push_back(g);
+    const Extent e = ExtentOf(near);
+    EXPECT_NEAR(double(e.right - e.left) / f, c.across, 0.2) << c.scale;
+  }
+}
+
+TEST_F(SheetPenPlotTest, BusesAreWidth2StrokesEndingTwoPointsShort) {
+  SheetPlotterSettings s = Settings(1);
+  s.pens[0] = s.pens[1] = s.pens[2] = 0;
+  const double f = SheetPlotFactor(s);
+  const Extent e = ExtentOf(HpglStrokes(SheetPlotCommands(small_.sheet, s, SheetPlotOffsets{})));
+  const Rect bar = SegmentsOf(small_.bus)[0].rect;
+  // Two strokes one step apart trace the square pen's sweep below and right.
+  EXPECT_NEAR(e.left, bar.left * f, 1);
+  EXPECT_NEAR(e.right, (bar.right - 2) * f + kPlotUnitsPerPoint, 1);
+  EXPECT_NEAR(e.top, bar.top * f, 1);
+  EXPECT_NEAR(e.bottom - e.top, kPlotUnitsPerPoint, 1);
+}
+
+TEST_F(SheetPenPlotTest, AVerticalTextStacksItsCharacters) {
+  SheetPlotterSettings s = Settings(1);
+  s.pens[0] = s.pens[2] = s.pens[3] = 0;
+  const Extent across = ExtentOf(HpglStrokes(SheetPlotCommands(small_.sheet, s, SheetPlotOffsets{})));
+  SheetText* note = small_.sheet->firstText;
+  while (note && note->stored.textKind != kTextLoose) note = note->next;
+  ASSERT_NE(note, nullptr);
+  SetTextFlagsWord(note, uint16_t(TextFlagsWord(note) | kTextFlagRotated270));
+  const Extent down = ExtentOf(HpglStrokes(SheetPlotCommands(small_.sheet, s, SheetPlotOffsets{})));
+  // "PLOT 1": six characters side by side, or six lines one below the other.
+  EXPECT_GT(across.right - across.left, 3 * (across.bottom - across.top));
+  EXPECT_GT(down.bottom - down.top, 3 * (down.right - down.left));
 }
 
 TEST_F(SheetPenPlotTest, APlotThatCannotBeWrittenLeavesTheOldFile) {

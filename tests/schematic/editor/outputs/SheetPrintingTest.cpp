@@ -125,6 +125,7 @@ TEST_F(SheetPrintingTest, TheProjectSheetRangeOfTheDialog) {
       {"a first sheet below 1 is 1 and the last is lowered to the count", "0", "9", 1, 1, 5},
       {"a first sheet above the count cancels", "7", "8", 1, 0, 0},
       {"a field holds at most 999", "1", "5000", 1, 1, 5},
+      {"empty fields", "", "", 1, 0, 0},
       {"Cancel", "2", "3", 2, 0, 0},
   };
   for (const Case& c : cases) {
@@ -139,7 +140,8 @@ TEST_F(SheetPrintingTest, TheProjectSheetRangeOfTheDialog) {
       EXPECT_EQ(last, c.last) << c.what;
     }
   }
-  EXPECT_TRUE(MessageTexts().empty()) << "a cancelled range is silent";
+  // The impossible ranges are told; Cancel is silent.
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>(3, kNoSheetsInRangeMessage));
 }
 
 TEST_F(SheetPrintingTest, AProjectNumbersItsPagesOnFromSheetToSheet) {
@@ -175,6 +177,53 @@ TEST_F(SheetPrintingTest, AProjectNumbersItsPagesOnFromSheetToSheet) {
   EXPECT_EQ(text.find("SHEET2"), std::string::npos) << text;
   EXPECT_EQ(GetProjectSheetRecord(2), nullptr) << "loaded only to print, unloaded again";
   EXPECT_EQ(GetProjectSheetRecord(3), kept) << "open before, open after";
+  CloseProjectSheets(0, kCloseDiscarding);
+  CloseProjectState();
+}
+
+TEST_F(SheetPrintingTest, AProjectPrintsAtItsStoredPageSetup) {
+  if (!pdf_tools::HaveAll()) GTEST_FAIL() << pdf_tools::kMissing;
+  RegisterSheetFileTypes();
+  FSSpec project = SpecOf("q.SPR");
+  ASSERT_TRUE(CreateProject(&project));
+  // Content across a page line at 100 %.
+  SheetRecord* sheet = MakeSheet({{100, kPageW - 50, 200, kPageW + 50}}, 0);
+  FSSpec file = SpecOf("wide.SCM");
+  ASSERT_TRUE(SafeSaveSchematic(sheet, &file, false));
+  AddSheetsFromFiles({file});
+  ASSERT_EQ(ProjectSheetCount(), 1);
+  struct Case {
+    const char* what;
+    int16_t scale;  // -1: no page setup stored
+    int pages;
+  } cases[] = {
+      {"without a page setup the project prints at 100 %", -1, 2},
+      {"the stored setup's 50 % puts it on one page", 50, 1},
+      {"a stored scale of 0 is 100 %", 0, 2},
+  };
+  for (const Case& c : cases) {
+    gProject.pageSetup.clear();
+    if (c.scale >= 0) {
+      // The block, the record's length, the record (letter paper as MakeSheet's).
+      SheetPrintBlock block{};
+      block.version = 1;
+      block.length = sizeof block;
+      block.marker = -1;
+      block.outputScale = c.scale;
+      Handle record = GetSheetPrintRecord(sheet, nullptr);
+      const int32_t length = GetHandleSize(record);
+      gProject.pageSetup.assign(reinterpret_cast<const char*>(&block), sizeof block);
+      gProject.pageSetup.append(reinterpret_cast<const char*>(&length), sizeof length);
+      gProject.pageSetup.append(HandleData(record), size_t(length));
+    }
+    presenter_.ExpectDialog(kPrintProjectDialogId).Hit(1);
+    PrintChoice choice;
+    choice.pdfPath = scratch_.File("project.pdf");
+    files_.ConfirmPrint(choice);
+    PrintProject();
+    EXPECT_EQ(pdf_tools::Pages(choice.pdfPath), c.pages) << c.what;
+  }
+  EXPECT_TRUE(MessageTexts().empty());
   CloseProjectSheets(0, kCloseDiscarding);
   CloseProjectState();
 }
