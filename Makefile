@@ -13,6 +13,8 @@ export CCACHE_DIR ?= $(HOME)/.cache/ccache
 # Cache hits across checkouts of the tree in other folders.
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= 1
+# Precompiled headers (the sanitizer build's test programs) are cached too.
+export CCACHE_SLOPPINESS ?= pch_defines,time_macros
 
 .PHONY: all setup build build-san run desktop test test-plain test-san fuzz bench clean
 
@@ -36,7 +38,7 @@ $(SAN_BUILD)/build.ninja:
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DQUORL_SANITIZE=ON -DQUORL_FUZZ=ON -DQUORL_BENCH=OFF \
 	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" \
-	  -DQUORL_UNITY=ON -DQUORL_TEST_CODE_FLAGS=-O0
+	  -DQUORL_UNITY=ON -DQUORL_TEST_CODE_FLAGS=-O0 -DQUORL_TEST_PCH=ON
 
 build: setup $(BUILD)/build.ninja
 	$(PHASE) build cmake --build $(BUILD) -j $(JOBS)

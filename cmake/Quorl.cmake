@@ -142,6 +142,11 @@ endfunction()
 set(QUORL_TEST_SHARDS 4 CACHE STRING "Shards each test program runs in")
 set(QUORL_TEST_SEED "" CACHE STRING "When set, the seed of a shuffled order for the whole test programs")
 set(QUORL_TEST_CODE_FLAGS "" CACHE STRING "Extra compile options of the test programs' own code")
+# Precompiled headers pay off with clang (the sanitizer build) only: gcc's large
+# header images cost more system time to load than their parsing saved.
+option(QUORL_TEST_PCH "Precompile GoogleTest and the common standard headers for each test program" OFF)
+set(QUORL_TEST_PCH_HEADERS <gtest/gtest.h> <string> <vector> <cstring> <algorithm> <functional>
+    <filesystem> <map> <set> <memory> <regex> <sstream>)
 function(quorl_test name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   quorl_folder_sources(sources ${CMAKE_CURRENT_SOURCE_DIR} cpp)
@@ -154,6 +159,11 @@ function(quorl_test name)
   # Test code is compiled for compile speed; the code under test keeps its
   # build's optimisation.
   target_compile_options(${name} PRIVATE ${QUORL_TEST_CODE_FLAGS})
+  # GoogleTest and the standard headers every test unit includes take longer to
+  # parse than most units' own code: each test program parses them once.
+  if(QUORL_TEST_PCH)
+    target_precompile_headers(${name} PRIVATE ${QUORL_TEST_PCH_HEADERS})
+  endif()
   set(order)
   if(NOT QUORL_TEST_SEED STREQUAL "")
     set(order --gtest_shuffle --gtest_random_seed=${QUORL_TEST_SEED})
