@@ -31,6 +31,7 @@
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/utilities/AsciiCommands.h"
 #include "schematic/editor/tools/SheetWindowHandler.h"
+#include "schematic/editor/undo/SheetUndo.h"
 #include "schematic/editor/utilities/PackagingCommands.h"
 #include "schematic/editor/utilities/UtilityCommands.h"
 #include "schematic/editor/windows/SheetWindows.h"
@@ -198,6 +199,7 @@ bool SchematicAppInit() {
   InstallSheetWindowHooks();
   InstallWiringHooks();
   InstallEditingHooks();
+  InstallSheetUndo();
   gResetFindHook = ResetFind;
   InstallSheetTools();
   InstallDesignSheetHooks();

@@ -10,6 +10,7 @@
 #include "schematic/database/library/SymbolLibrary.h"
 #include "schematic/database/records/SheetRecords.h"
 #include "schematic/editor/menus/MenuTables.h"
+#include "schematic/editor/undo/SheetUndo.h"
 #include "schematic/editor/windows/SheetWindows.h"
 
 std::vector<WindowMenuItem> gWindowMenuEntries;
@@ -497,6 +498,7 @@ bool AdjustSchematicMenus(MenuAdjustRecord* r) {
     kind = front ? GetWindowKind(front) : 0;
     state = SchematicMenuState{};
     state.libraryOpen = gOpenSymbolLibrary.open;
+    state.undoText = GetUndoMenuText(kind, front);
     if (gSchematicMenuStateHook) gSchematicMenuStateHook(kind, front, &state);
     text = GatherTextMenuState(kind, front, state, true);
     if (kind == kSheetWindowKind)

@@ -111,6 +111,8 @@ enum : uint16_t {
   kReportsPageSetupCommand = 232,
   kPrintArtworkCommand = 241,
   kPrintLibraryCommand = 243,
+  kUndoCommand = 301,
+  kSelectAllCommand = 306,
   kPreferencesCommand = 307,
   kRedrawWindowCommand = 313,
   kSettingsCommand = 315,
