@@ -619,6 +619,7 @@ void SetViewScale(int16_t scale, int16_t kind) {
     scale = int16_t(std::clamp(std::floor(std::min(across, down) * 100.0), 1.0, 1000.0));
   }
   scale = std::clamp<int16_t>(scale, 1, kCustomScaleLimit);
+  DisposeWindowUndo(front);  // a new scale ends what Undo could take back
   SetWindowScale(front, scale, scale);
   sheet->viewScale = scale;
 }

@@ -21,6 +21,7 @@
 #include "schematic/database/wiring/WireConnect.h"
 #include "schematic/database/wiring/WireShapes.h"
 #include "schematic/database/wiring/WiringHooks.h"
+#include "schematic/editor/clipboard/SheetClipboard.h"
 #include "schematic/editor/drawing/SheetDrawing.h"
 #include "schematic/editor/editing/NetMaintenance.h"
 #include "schematic/editor/editing/SheetSelection.h"
@@ -485,6 +486,7 @@ void DragSheetSelection(SheetRecord* sheet, SheetComponent* component, Point sta
 // is selected (Shift toggles it) and dragged, a click on nothing clears the
 // selection.
 void ClickWithSelectionTool(SheetRecord* sheet, const WindowMessage* message) {
+  SetScrapOriginByClick(sheet, message->where);  // the next paste lands here
   Point p = message->where;
   int16_t segment = 0;
   bool last = true;

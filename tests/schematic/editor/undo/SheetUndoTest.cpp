@@ -97,8 +97,8 @@ TEST_F(SheetUndo, AWireChangeSwapsTheNetWithItsNumbersAndLabelsBothWays) {
   const std::string before = Bytes();
   ASSERT_TRUE(RecordSheetWireChange(sheet_, net_));
   // The edit: a corner moves, the label goes, the wire takes another number.
+  WireVertices(wire_)[0].h = 250;
   WireVertices(wire_)[1].h = 250;
-  WireVertices(wire_)[2].h = 250;
   GetSheetWireBounds(wire_);
   GetSheetNetBounds(net_);
   DeleteSheetText(label, &sheet_->firstText, &sheet_->lastText);
@@ -136,7 +136,7 @@ TEST_F(SheetUndo, AnEditWithoutUndoOfItsOwnOrANetGoneEmptiesTheRecord) {
 
 class SheetUndoMenu : public EditorTest {};
 
-TEST_F(SheetUndoMenu, TheEditMenuNamesTheUndoAndTheRedoAndAnEditWithoutUndoDisablesIt) {
+TEST_F(SheetUndoMenu, TheEditMenuNamesTheUndoAndTheRedoAndANewScaleOrAnEditWithoutUndoDisablesIt) {
   SheetRecord* sheet = NewUntitledSheet();
   SheetComponent* c = sheet_fixture::AddComponent(sheet, 1, Point{100, 100}, "PART");
   EXPECT_EQ(ItemOf(kUndoCommand).text, "Undo");
@@ -152,6 +152,10 @@ TEST_F(SheetUndoMenu, TheEditMenuNamesTheUndoAndTheRedoAndAnEditWithoutUndoDisab
   EXPECT_EQ(DoMenuCommandId(nullptr, kUndoCommand), 1);
   EXPECT_EQ(c->stored.position.h, 109);
   EXPECT_EQ(ItemOf(kUndoCommand).text, "Undo Move");
+  EXPECT_EQ(DoMenuCommandId(nullptr, 603), 1);  // another view scale
+  EXPECT_FALSE(ItemOf(kUndoCommand).enabled);
+  MoveSheetSelection(sheet, 9, 0);
+  EXPECT_TRUE(ItemOf(kUndoCommand).enabled);
   MarkSheetModified(sheet, true, true);
   EXPECT_EQ(ItemOf(kUndoCommand).text, "Undo");
   EXPECT_FALSE(ItemOf(kUndoCommand).enabled);
