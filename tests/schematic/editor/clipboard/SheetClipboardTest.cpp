@@ -295,6 +295,33 @@ TEST_F(SheetClipboard, APastedNetWhoseNameIsTakenGetsAFreshAutomaticName) {
   EXPECT_FALSE(second.empty());
 }
 
+TEST_F(SheetClipboard, ACutComponentLeavesItsPackageAndTheLastOneTakesThePackageAlong) {
+  BuildPair();
+  Handle package = NewSheetPackage(&sheet_->firstPackage, &sheet_->lastPackage);
+  ASSERT_NE(package, Handle(0));
+  PackageOf(package)->sectionCount = 2;
+  PackageOf(package)->sections = NewHandleClear(Size(2 * sizeof(ComponentSection)));
+  SectionsOf(PackageOf(package)->sections)[0].component = a_;
+  SectionsOf(PackageOf(package)->sections)[1].component = b_;
+  a_->stored.componentFlags[0] |= kComponentPackaged;
+  b_->stored.componentFlags[0] |= kComponentPackaged;
+  Select(a_);
+  ASSERT_TRUE(CutSheetSelection(sheet_, kSheetWindowKind, false));
+  ASSERT_EQ(sheet_->firstPackage, package);
+  EXPECT_EQ(SectionsOf(PackageOf(package)->sections)[0].component, nullptr);
+  EXPECT_EQ(SectionsOf(PackageOf(package)->sections)[1].component, b_);
+  EXPECT_FALSE(sheet_fixture::WriteSheetBytes(sheet_).empty());
+  // The scrap keeps a's section; its paste comes unpackaged.
+  ASSERT_NE(gScrapSheet->firstPackage, Handle(0));
+  ASSERT_TRUE(PasteSheetScrap(sheet_, kSheetWindowKind));
+  EXPECT_FALSE(sheet_->lastComponent->stored.componentFlags[0] & kComponentPackaged);
+  ClearSheetSelection(sheet_);
+  Select(b_);
+  ASSERT_TRUE(CutSheetSelection(sheet_, kSheetWindowKind, false));
+  EXPECT_EQ(sheet_->firstPackage, Handle(0));
+  EXPECT_FALSE(sheet_fixture::WriteSheetBytes(sheet_).empty());
+}
+
 class SheetClipboardPicture : public EditorTest {};
 
 TEST_F(SheetClipboardPicture, CopyPutsAPictureOfTheSelectionWithItsCommentFirst) {
