@@ -1,6 +1,7 @@
 #include "schematic/editor/clipboard/SheetClipboard.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <set>
 #include <unordered_set>
@@ -26,6 +27,7 @@
 #include "schematic/database/wiring/NetNames.h"
 #include "schematic/database/wiring/NetTidy.h"
 #include "schematic/editor/editing/SheetSelection.h"
+#include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/undo/SheetUndo.h"
 #include "schematic/editor/windows/SheetWindows.h"
 
@@ -284,6 +286,38 @@ Point SnapToGrid(SheetRecord* sheet, Point p) {
   return Point{snap(p.v), snap(p.h)};
 }
 
+// The preference "Make pasted Reference Designators unique": a pasted part
+// (not a graphic shape, net symbol or packaged part) without a designator
+// gets a new automatic one, hidden, just above and left of it; one whose
+// designator another designator of the sheet has gets a new automatic one
+// of its letters.
+void MakePastedRefDesUnique(SheetRecord* sheet, const std::vector<SheetComponent*>& pasted) {
+  for (SheetComponent* c : pasted) {
+    if (c->stored.componentFlags[0] & (kComponentPlainGraphic | kComponentPackaged | kComponentNetSymbol)) continue;
+    SheetText* t = FindComponentRefDesText(sheet->firstText, c->stored.componentId);
+    if (!t) {
+      t = SetPlacedComponentText(sheet, nullptr, MakeAutoSheetRefDes(sheet, ""), c, kTextRefDes, false);
+      if (!t) continue;
+      const Rect b = t->stored.bounds;
+      const int16_t dh = int16_t(c->stored.bounds.left - 2 - b.right), dv = int16_t(c->stored.bounds.top - 2 - b.bottom);
+      OffsetRect(&t->stored.bounds, dh, dv);
+      InvalSheetArea(sheet, t->stored.bounds);
+      continue;
+    }
+    const std::string designator = SheetTextString(t, sheet->namePool);
+    bool taken = false;
+    for (SheetText* o = sheet->firstText; o && !taken; o = o->next)
+      taken = o != t && o->stored.textKind == kTextRefDes && !(TextFlagsWord(o) & kTextFlagFree) &&
+              SheetTextString(o, sheet->namePool) == designator;
+    if (!taken) continue;
+    size_t letters = 0;
+    while (letters < designator.size() && !std::isdigit(static_cast<unsigned char>(designator[letters]))) ++letters;
+    InvalSheetArea(sheet, t->stored.bounds);
+    SetSheetTextString(t, sheet->namePool, MakeAutoSheetRefDes(sheet, designator.substr(0, letters)));
+    InvalSheetArea(sheet, t->stored.bounds);
+  }
+}
+
 uint32_t Retoken(uint32_t token, StringPool from, StringPool to, bool* ok) {
   if ((token & 0x3FF) == 0) return 0;
   const std::string s = PoolStringOf(token, from);
@@ -453,6 +487,7 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
   gSheetScrap.flags |= kScrapPasted;
   gSheetScrap.origin = origin;
   std::vector<SheetNet*> pastedNets;
+  std::vector<SheetComponent*> pastedComponents;
   for (SheetComponent* c = p->firstComponent; c;) {
     SheetComponent* next = c->next;
     c->next = nullptr;
@@ -462,6 +497,7 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
     if (sheet->projectSheetNumber > 0 && gRegisterProjectComponentHook) gRegisterProjectComponentHook(sheet, c);
     ++sheet->selectedComponentCount;
     sheet->singleSelectedComponent = c;
+    pastedComponents.push_back(c);
     c = next;
   }
   for (SheetText* t = p->firstText; t;) {
@@ -494,12 +530,18 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
   for (SheetNet* net : pastedNets) {
     Str255 name;
     GetSheetNetName(net, sheet->namePool, name);
-    const bool clash = !(net->stored.flags[0] & kNetTransparent) && name[0] && FindDuplicateSheetNetName(name, net, false);
-    if (clash || (net->stored.flags[0] & kNetSplitInScrap))
+    SheetNet* same = name[0] ? FindDuplicateSheetNetName(name, net, false) : nullptr;
+    // Two nets named by net symbols or bridges are one net: the paste joins it.
+    if (same && (same->stored.flags[0] & kNetTransparent) && (net->stored.flags[0] & kNetTransparent) &&
+        CombineSheetNets(same, net, false))
+      continue;
+    if (same || (net->stored.flags[0] & kNetSplitInScrap))
       EditSheetNetInfo(net, false);
     else
       ReserveSheetNetNumber(net);
   }
+  if (gSchematicPrefs && (gSchematicPrefs->namingOptions & kUniquePastedRefDes))
+    MakePastedRefDesUnique(sheet, pastedComponents);
   if (sheet->selectedComponentCount != 1) sheet->singleSelectedComponent = nullptr;
   if (sheet->selectedTextCount != 1) sheet->singleSelectedText = nullptr;
   RebuildSheetHilite(sheet);

@@ -10,6 +10,7 @@
 #include "platform/testing/Testing.h"
 #include "platform/core/Testing.h"
 #include "platform/ui/Scrap.h"
+#include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/clipboard/SheetClipboard.h"
 #include "schematic/editor/editing/NetMaintenance.h"
@@ -320,6 +321,57 @@ TEST_F(SheetClipboard, ACutComponentLeavesItsPackageAndTheLastOneTakesThePackage
   ASSERT_TRUE(CutSheetSelection(sheet_, kSheetWindowKind, false));
   EXPECT_EQ(sheet_->firstPackage, Handle(0));
   EXPECT_FALSE(sheet_fixture::WriteSheetBytes(sheet_).empty());
+}
+
+TEST_F(SheetClipboard, PastedDesignatorsAreMadeUniqueWhenThePreferenceAsks) {
+  for (bool unique : {false, true}) {
+    SCOPED_TRACE(unique);
+    RenewSheet();
+    BuildSelectedPair();
+    if (unique)
+      gSchematicPrefs->namingOptions |= kUniquePastedRefDes;
+    else
+      gSchematicPrefs->namingOptions &= uint16_t(~kUniquePastedRefDes);
+    ASSERT_TRUE(CopySheetSelection(sheet_, kSheetWindowKind, false));
+    ASSERT_TRUE(PasteSheetScrap(sheet_, kSheetWindowKind));
+    SheetComponent* pastedA = nullptr;
+    SheetComponent* pastedB = nullptr;
+    for (SheetComponent* c = sheet_->firstComponent; c; c = c->next)
+      if (c->stored.componentFlags[0] & kComponentSelected) (pastedA ? pastedB : pastedA) = c;
+    ASSERT_NE(pastedB, nullptr);
+    SheetText* a = FindComponentRefDesText(sheet_->firstText, pastedA->stored.componentId);
+    SheetText* b = FindComponentRefDesText(sheet_->firstText, pastedB->stored.componentId);
+    ASSERT_NE(a, nullptr);
+    const std::string designator = SheetTextString(a, sheet_->namePool);
+    if (!unique) {
+      EXPECT_EQ(designator, "U1");
+      EXPECT_EQ(b, nullptr);
+      continue;
+    }
+    EXPECT_EQ(designator, "U2");
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(TextFlagsWord(b) & kTextFlagHidden);
+    EXPECT_NE(SheetTextString(b, sheet_->namePool), "");
+    EXPECT_EQ(b->stored.bounds.right, pastedB->stored.bounds.left - 2);
+    EXPECT_EQ(b->stored.bounds.bottom, pastedB->stored.bounds.top - 2);
+  }
+}
+
+TEST_F(SheetClipboard, APastedNetNamedLikeANetOfTheSheetJoinsItWhenBothAreNamedBySymbols) {
+  for (bool transparent : {false, true}) {
+    SCOPED_TRACE(transparent);
+    RenewSheet();
+    BuildSelectedPair();
+    if (transparent) {
+      // As a net symbol at the wire's end names it.
+      wire_->flags[0] |= kWireNetSymbolEnd;
+      net_->stored.flags[0] |= kNetTransparent | kNetHasNetSymbolEnd;
+    }
+    ASSERT_TRUE(CopySheetSelection(sheet_, kSheetWindowKind, false));
+    ASSERT_TRUE(PasteSheetScrap(sheet_, kSheetWindowKind));
+    EXPECT_EQ(CountNets(sheet_), transparent ? 1 : 2);
+    EXPECT_EQ(PoolStringOf(sheet_->firstNet->stored.name, sheet_->namePool), "N1");
+  }
 }
 
 class SheetClipboardPicture : public EditorTest {};
