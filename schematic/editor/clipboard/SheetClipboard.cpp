@@ -134,16 +134,42 @@ void DropAllBuses(SheetRecord* sheet) {
   sheet->firstBus = sheet->lastBus = 0;
 }
 
+// Keeps the bus segments that are selected or that a wire of the scrap rests
+// on; a bus left without segments goes. The numbers of the segments kept.
+std::set<int32_t> PruneBuses(SheetRecord* copy) {
+  std::set<int32_t> resting;
+  for (SheetNet* net = copy->firstNet; net; net = net->next)
+    for (SheetWire* w : DistinctWires(net))
+      if (w->flags[0] & kWireBusEnd) resting.insert(w->busSegment);
+  std::set<int32_t> kept;
+  for (Handle bus = copy->firstBus; bus;) {
+    Handle next = BusOf(bus)->next;
+    for (int32_t n = BusOf(bus)->segmentCount; n >= 1; --n) {
+      const BusSegment segment = SegmentsOf(bus)[n - 1];
+      if ((segment.flags[0] & kSegmentSelected) || resting.count(segment.number)) {
+        kept.insert(segment.number);
+        continue;
+      }
+      const bool last = BusOf(bus)->segmentCount == 1;
+      RemoveBusSegment(bus, n, false);
+      if (last) break;  // the bus went with its last segment
+    }
+    bus = next;
+  }
+  return kept;
+}
+
 // Prunes a copy of the source to what the selection takes: the taken
 // components, the wires at their pins and at selected junctions (pins of
 // components left behind become open ends), the texts of step by step
-// rules, the packages of taken components. Buses stay behind. A split that
+// rules, the packages of taken components, the bus segments that are
+// selected or carry its wires (none without wiring). A split that
 // finds no memory leaves its net whole, which is still a sound scrap.
 void PruneToSelection(SheetRecord* copy, bool withoutWiring) {
   ClipboardSheetScope scope(copy);
   const std::set<int16_t> taken = TakenComponentIds(copy, withoutWiring);
   auto isTaken = [&](int32_t id) { return taken.count(int16_t(id)) != 0; };
-  DropAllBuses(copy);
+  if (withoutWiring) DropAllBuses(copy);
   std::vector<SheetNet*> nets;
   for (SheetNet* net = copy->firstNet; net; net = net->next) nets.push_back(net);
   for (SheetNet* net : nets) {
@@ -179,16 +205,17 @@ void PruneToSelection(SheetRecord* copy, bool withoutWiring) {
   std::set<int32_t> wireNumbers;
   for (SheetNet* net = copy->firstNet; net; net = net->next)
     for (SheetWire* w : DistinctWires(net)) wireNumbers.insert(w->number);
+  const std::set<int32_t> segments = PruneBuses(copy);
   for (SheetText* t = copy->firstText; t;) {
     SheetText* next = t->next;
     const int16_t kind = t->stored.textKind;
     const bool owned = t->stored.ownerId != 0 && !IsLabelKind(kind);
-    const bool keep = TextSelected(t) || (owned && isTaken(t->stored.ownerId)) ||
-                      (kind == kTextNetLabel && wireNumbers.count(t->stored.ownerNumber));
+    const bool labelKept = (kind == kTextNetLabel && wireNumbers.count(t->stored.ownerNumber)) ||
+                           (kind == kTextBusLabel && segments.count(t->stored.ownerNumber));
+    const bool keep = TextSelected(t) || (owned && isTaken(t->stored.ownerId)) || labelKept;
     if (!keep) {
       DeleteSheetText(t, &copy->firstText, &copy->lastText);
-    } else if ((owned && !isTaken(t->stored.ownerId)) || (kind == kTextNetLabel && !wireNumbers.count(t->stored.ownerNumber)) ||
-               kind == kTextBusLabel) {
+    } else if ((owned && !isTaken(t->stored.ownerId)) || (IsLabelKind(kind) && !labelKept)) {
       // Its owner stayed behind: a free text from here on.
       t->stored.textKind = kTextLoose;
       t->stored.ownerId = t->stored.ownerNumber = 0;
@@ -244,6 +271,8 @@ void OffsetSheetContents(SheetRecord* sheet, Point offset) {
     for (SheetWire* w : DistinctWires(net)) OffsetSheetWire(w, offset, false);
     GetSheetNetBounds(net);
   }
+  for (Handle bus = sheet->firstBus; bus; bus = BusOf(bus)->next)
+    for (int32_t n = 0; n < BusOf(bus)->segmentCount; ++n) OffsetRect(&SegmentsOf(bus)[n].rect, offset.h, offset.v);
 }
 
 void UniteInto(Rect* into, const Rect& r) {
@@ -274,6 +303,8 @@ Rect ContentBounds(SheetRecord* scrap) {
   for (SheetText* t = scrap->firstText; t; t = t->next)
     if (!(TextFlagsWord(t) & kTextFlagHidden)) UniteInto(&bounds, t->stored.bounds);
   for (SheetNet* net = scrap->firstNet; net; net = net->next) UniteInto(&bounds, net->stored.bounds);
+  for (Handle bus = scrap->firstBus; bus; bus = BusOf(bus)->next)
+    for (int32_t n = 0; n < BusOf(bus)->segmentCount; ++n) UniteInto(&bounds, SegmentsOf(bus)[n].rect);
   return bounds;
 }
 
@@ -284,6 +315,40 @@ Point SnapToGrid(SheetRecord* sheet, Point p) {
     return int16_t(x - down >= (grid + 1) / 2 ? down + grid : down);
   };
   return Point{snap(p.v), snap(p.h)};
+}
+
+// The scrap's buses into the sheet (the copy's nets already moved there): a
+// bus whose name the sheet has takes the segments and member nets into that
+// bus, merging what overlaps; another comes whole. The segments selected.
+void PasteBuses(SheetRecord* sheet, SheetRecord* p) {
+  while (Handle bus = p->firstBus) {
+    UnlinkSheetBus(bus, 0, &p->firstBus, &p->lastBus);
+    BusOf(bus)->next = 0;
+    BusOf(bus)->flags[0] |= kSegmentSelected;
+    for (int32_t n = 0; n < BusOf(bus)->segmentCount; ++n) SegmentsOf(bus)[n].flags[0] |= kSegmentSelected;
+    Handle target = FindBusByName(BusOf(bus)->name, 0);
+    if (!target) {
+      AppendSheetBus(bus, &sheet->firstBus, &sheet->lastBus);
+      ReserveBusNumber(bus);
+      sheet->selectedSegmentCount = int16_t(sheet->selectedSegmentCount + BusOf(bus)->segmentCount);
+      continue;
+    }
+    for (int32_t n = 0; n < BusOf(bus)->segmentCount; ++n) {
+      if (AddBusSegment(target, SegmentsOf(bus)[n]))
+        ++sheet->selectedSegmentCount;
+      else
+        ReleaseNumber(sheet->busSegmentNumberSet, SegmentsOf(bus)[n].number);
+    }
+    for (int32_t m = 0; m < BusOf(bus)->memberCount; ++m) {
+      SheetNet* net = MembersOf(bus)[m];
+      net->bus = AddNetToBus(target, net) < 0 ? 0 : target;
+      if (!net->bus) net->stored.flags[0] &= uint8_t(~kNetBusMember);
+    }
+    BusOf(target)->flags[0] |= kSegmentSelected;
+    DisposeSheetBus(bus);
+    Rect changed = kEmptySheetRect;
+    MergeOverlappingBusSegments(target, false, &changed);
+  }
 }
 
 // The preference "Make pasted Reference Designators unique": a pasted part
@@ -384,13 +449,22 @@ bool CopySheetSelection(SheetRecord* sheet, int16_t windowKind, bool withoutWiri
 bool CutSheetSelection(SheetRecord* sheet, int16_t windowKind, bool withoutWiring) {
   if (!CopySheetSelection(sheet, windowKind, withoutWiring)) return false;
   gSheetScrap.flags |= kScrapFromCut;
-  // Only now, with the scrap whole, does the selection leave the sheet. Bus
-  // segments do not travel in the scrap: they stay, deselected.
-  for (Handle bus = sheet->firstBus; bus; bus = BusOf(bus)->next) {
-    BusOf(bus)->flags[0] &= uint8_t(~kSegmentSelected);
-    for (int32_t n = 0; n < BusOf(bus)->segmentCount; ++n) SegmentsOf(bus)[n].flags[0] &= uint8_t(~kSegmentSelected);
+  // Only now, with the scrap whole, does the selection leave the sheet. A
+  // selected bus segment that wires rest on stays, deselected.
+  {
+    ClipboardSheetScope scope(sheet);
+    for (Handle bus = sheet->firstBus; bus; bus = BusOf(bus)->next)
+      for (int32_t n = 0; n < BusOf(bus)->segmentCount; ++n) {
+        BusSegment& segment = SegmentsOf(bus)[n];
+        if ((segment.flags[0] & kSegmentSelected) && CountBusSegmentWires(bus, n + 1, false, false).count > 0) {
+          segment.flags[0] &= uint8_t(~kSegmentSelected);
+          --sheet->selectedSegmentCount;
+          Rect r = segment.rect;
+          InsetRect(&r, -2, -2);
+          InvalSheetArea(sheet, r);
+        }
+      }
   }
-  sheet->selectedSegmentCount = 0;
   sheet->currentWire = nullptr;
   sheet->currentNet = nullptr;
   sheet->currentBus = 0;
@@ -446,6 +520,15 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
       wireOf[w->number] = n;
       if (!ok) break;
     }
+  std::map<int32_t, int32_t> segmentOf;
+  std::vector<int32_t> segmentNumbers;
+  for (Handle bus = ok ? p->firstBus : 0; bus && ok; bus = BusOf(bus)->next)
+    for (int32_t n = 0; n < BusOf(bus)->segmentCount && ok; ++n) {
+      const int32_t number = TakeLowestNumber(sheet->busSegmentNumberSet, kMaxSixteenBitNumber);
+      if (!number) ok = false;
+      segmentNumbers.push_back(number);
+      segmentOf[SegmentsOf(bus)[n].number] = number;
+    }
   for (SheetComponent* c = ok ? p->firstComponent : nullptr; c && ok; c = c->next)
     c->stored.symbolName = Retoken(c->stored.symbolName, p->namePool, sheet->namePool, &ok);
   for (SheetText* t = ok ? p->firstText : nullptr; t && ok; t = t->next) {
@@ -460,6 +543,7 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
   if (!ok) {
     for (int32_t id : ids) ReleaseNumber(sheet->componentIdSet, id);
     for (int32_t n : wireNumbers) ReleaseNumber(sheet->wireNumberSet, n);
+    for (int32_t n : segmentNumbers) ReleaseNumber(sheet->busSegmentNumberSet, n);
     if (p) {
       // The texts' styles now name the sheet's list: none of them is the copy's to free.
       DisposeSheetRecord(p);
@@ -472,11 +556,19 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
   for (SheetNet* net = p->firstNet; net; net = net->next) {
     for (SheetNetNode* node = net->firstNode; node; node = node->next)
       if (IsPinNode(node)) node->componentId = idOf[node->componentId];
-    for (SheetWire* w : DistinctWires(net)) w->number = int16_t(wireOf[w->number]);
+    for (SheetWire* w : DistinctWires(net)) {
+      w->number = int16_t(wireOf[w->number]);
+      if (w->flags[0] & kWireBusEnd) w->busSegment = int16_t(segmentOf[w->busSegment]);
+    }
   }
+  for (Handle bus = p->firstBus; bus; bus = BusOf(bus)->next)
+    for (int32_t n = 0; n < BusOf(bus)->segmentCount; ++n)
+      SegmentsOf(bus)[n].number = int16_t(segmentOf[SegmentsOf(bus)[n].number]);
   for (SheetText* t = p->firstText; t; t = t->next) {
     if (t->stored.textKind == kTextNetLabel)
       t->stored.ownerNumber = int16_t(wireOf[t->stored.ownerNumber]);
+    else if (t->stored.textKind == kTextBusLabel)
+      t->stored.ownerNumber = int16_t(segmentOf[t->stored.ownerNumber]);
     else if (t->stored.ownerId != 0 && idOf.count(t->stored.ownerId))
       t->stored.ownerId = int16_t(idOf[t->stored.ownerId]);
   }
@@ -526,15 +618,17 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
   p->firstComponent = p->lastComponent = nullptr;
   p->firstText = p->lastText = nullptr;
   p->firstNet = p->lastNet = nullptr;
+  PasteBuses(sheet, p);
   DisposeSheetRecord(p);
   for (SheetNet* net : pastedNets) {
     Str255 name;
     GetSheetNetName(net, sheet->namePool, name);
     SheetNet* same = name[0] ? FindDuplicateSheetNetName(name, net, false) : nullptr;
-    // Two nets named by net symbols or bridges are one net: the paste joins it.
-    if (same && (same->stored.flags[0] & kNetTransparent) && (net->stored.flags[0] & kNetTransparent) &&
-        CombineSheetNets(same, net, false))
-      continue;
+    // Two nets named by net symbols or bridges, or two members of one bus
+    // with one name, are one net: the paste joins them.
+    const bool joined = same && (((same->stored.flags[0] & net->stored.flags[0]) & kNetTransparent) ||
+                                 ((same->stored.flags[0] & net->stored.flags[0] & kNetBusMember) && same->bus == net->bus));
+    if (joined && CombineSheetNets(same, net, false)) continue;
     if (same || (net->stored.flags[0] & kNetSplitInScrap))
       EditSheetNetInfo(net, false);
     else

@@ -37,6 +37,14 @@ int32_t CountTexts(const SheetRecord* s) {
   return n;
 }
 
+std::vector<SheetWire*> DistinctWiresOf(const SheetNet* net) {
+  std::vector<SheetWire*> wires;
+  for (const SheetNetNode* n = net->firstNode; n; n = n->next)
+    for (SheetWire* w : n->wireSlots)
+      if (w && std::find(wires.begin(), wires.end(), w) == wires.end()) wires.push_back(w);
+  return wires;
+}
+
 // Where everything of the sheet lies, leaving out ids, numbers and marks: the
 // components' symbols and positions, the wires' points, the texts' strings
 // and boxes, the nets' names. Sorted, so list order does not count.
@@ -372,6 +380,63 @@ TEST_F(SheetClipboard, APastedNetNamedLikeANetOfTheSheetJoinsItWhenBothAreNamedB
     EXPECT_EQ(CountNets(sheet_), transparent ? 1 : 2);
     EXPECT_EQ(PoolStringOf(sheet_->firstNet->stored.name, sheet_->namePool), "N1");
   }
+}
+
+TEST_F(SheetClipboard, BusesTravelWithTheirWiresAndJoinTheSheetsBusOfTheirName) {
+  std::vector<SheetWire*> wires;
+  Handle bus = BuildBus({150, 250}, &wires);
+  for (SheetWire* w : wires) Select(w->startNode->component);
+  ASSERT_TRUE(CopySheetSelection(sheet_, kSheetWindowKind, false));
+  ASSERT_NE(gScrapSheet->firstBus, Handle(0));
+  EXPECT_EQ(BusOf(gScrapSheet->firstBus)->segmentCount, 1);
+  EXPECT_EQ(BusOf(gScrapSheet->firstBus)->memberCount, 2);
+  // Into the sheet of the bus: its segment joins bus D and its members, named
+  // as D's members are, join them.
+  const int32_t nets = CountNets(sheet_);
+  ASSERT_TRUE(PasteSheetScrap(sheet_, kSheetWindowKind));
+  EXPECT_EQ(sheet_->firstBus, bus);
+  EXPECT_EQ(sheet_->lastBus, bus);
+  ASSERT_EQ(BusOf(bus)->segmentCount, 2);
+  EXPECT_EQ(BusOf(bus)->memberCount, 2);
+  EXPECT_EQ(CountNets(sheet_), nets);
+  EXPECT_EQ(sheet_->selectedSegmentCount, 1);
+  const BusSegment pasted = SegmentsOf(bus)[1];
+  EXPECT_EQ(pasted.rect.top, SegmentsOf(bus)[0].rect.top + 36);
+  EXPECT_NE(pasted.number, SegmentsOf(bus)[0].number);
+  int32_t resting = 0;
+  for (int32_t m = 0; m < BusOf(bus)->memberCount; ++m) {
+    SheetNet* net = MembersOf(bus)[m];
+    EXPECT_EQ(net->bus, bus);
+    for (SheetWire* w : DistinctWiresOf(net)) resting += (w->flags[0] & kWireBusEnd) && w->busSegment == pasted.number;
+  }
+  EXPECT_EQ(resting, 2);
+  // Into a sheet without it: bus D comes whole.
+  RenewSheet();
+  ASSERT_TRUE(PasteSheetScrap(sheet_, kSheetWindowKind));
+  ASSERT_NE(sheet_->firstBus, Handle(0));
+  EXPECT_EQ(BusOf(sheet_->firstBus)->segmentCount, 1);
+  EXPECT_EQ(BusOf(sheet_->firstBus)->memberCount, 2);
+  EXPECT_EQ(MembersOf(sheet_->firstBus)[0]->bus, sheet_->firstBus);
+  EXPECT_FALSE(sheet_fixture::WriteSheetBytes(sheet_).empty());
+}
+
+TEST_F(SheetClipboard, ACutBusSegmentWithWiresStaysDeselectedAndOneWithoutGoes) {
+  std::vector<SheetWire*> wires;
+  Handle bus = BuildBus({150}, &wires);
+  Rect bar{300, 600, 300, 900};
+  MakeBusSegmentRect(&bar);
+  BusSegment lone;
+  InitBusSegment(&lone, bar);
+  lone.number = int16_t(TakeLowestNumber(sheet_->busSegmentNumberSet, kMaxSixteenBitNumber));
+  AddBusSegment(bus, lone);
+  BusOf(bus)->flags[0] |= kSegmentSelected;
+  for (int32_t n = 0; n < 2; ++n) SegmentsOf(bus)[n].flags[0] |= kSegmentSelected;
+  sheet_->selectedSegmentCount = 2;
+  ASSERT_TRUE(CutSheetSelection(sheet_, kSheetWindowKind, false));
+  ASSERT_EQ(BusOf(bus)->segmentCount, 1);
+  EXPECT_FALSE(SegmentsOf(bus)[0].flags[0] & kSegmentSelected);
+  EXPECT_NE(SegmentsOf(bus)[0].number, lone.number);
+  EXPECT_EQ(BusOf(gScrapSheet->firstBus)->segmentCount, 2);
 }
 
 class SheetClipboardPicture : public EditorTest {};
