@@ -620,6 +620,8 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
   p->firstNet = p->lastNet = nullptr;
   PasteBuses(sheet, p);
   DisposeSheetRecord(p);
+  // Title-block fields read from the sheet they are now on (the scrap has no file).
+  RefreshTitleBlockTexts(sheet);
   for (SheetNet* net : pastedNets) {
     Str255 name;
     GetSheetNetName(net, sheet->namePool, name);
