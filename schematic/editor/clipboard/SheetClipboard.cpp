@@ -223,18 +223,8 @@ void PruneToSelection(SheetRecord* copy, bool withoutWiring) {
     }
     t = next;
   }
-  for (SheetComponent* c = copy->firstComponent; c;) {
-    SheetComponent* next = c->next;
-    if (!isTaken(c->stored.componentId)) {
-      RemoveComponentFromSheet(copy, c);
-      DisposeSheetComponent(c);
-    } else {
-      c->stored.componentFlags[0] &= uint8_t(~kComponentSelected);
-    }
-    c = next;
-  }
-  // Packages keep the sections of taken components; a package left without
-  // any goes.
+  // Packages keep the sections of taken components (before the others are
+  // freed); a package left without any goes.
   Handle previous = 0;
   for (Handle p = copy->firstPackage; p;) {
     Handle next = PackageOf(p)->next;
@@ -256,6 +246,16 @@ void PruneToSelection(SheetRecord* copy, bool withoutWiring) {
       previous = p;
     }
     p = next;
+  }
+  for (SheetComponent* c = copy->firstComponent; c;) {
+    SheetComponent* next = c->next;
+    if (!isTaken(c->stored.componentId)) {
+      RemoveComponentFromSheet(copy, c);
+      DisposeSheetComponent(c);
+    } else {
+      c->stored.componentFlags[0] &= uint8_t(~kComponentSelected);
+    }
+    c = next;
   }
 }
 
