@@ -317,32 +317,51 @@ Point SnapToGrid(SheetRecord* sheet, Point p) {
   return Point{snap(p.v), snap(p.h)};
 }
 
+// Makes the handle hold at least size bytes (a new one when none); false
+// when memory is short.
+bool HoldAtLeast(Handle* h, Size size) {
+  if (!*h) return (*h = NewHandleClear(size)) != 0;
+  return GetHandleSize(*h) >= size || SetHandleSize(*h, size) == noErr;
+}
+
+// Room in the sheet's bus of each scrap bus's name for the scrap bus's
+// segments and members, made before anything of the paste is linked.
+bool MakeRoomInNamedBuses(SheetRecord* p) {
+  for (Handle bus = p->firstBus; bus; bus = BusOf(bus)->next) {
+    Handle target = FindBusByName(BusOf(bus)->name, 0);
+    if (!target) continue;
+    SheetBus* t = BusOf(target);
+    const Size segments = Size(sizeof(BusSegment)) * (t->segmentCount + BusOf(bus)->segmentCount);
+    if (!HoldAtLeast(&BusOf(target)->segments, segments)) return false;
+    const Size members = Size(sizeof(SheetNet*)) * (BusOf(target)->memberCount + BusOf(bus)->memberCount);
+    if (members > 0 && !HoldAtLeast(&BusOf(target)->members, members)) return false;
+  }
+  return true;
+}
+
 // The scrap's buses into the sheet (the copy's nets already moved there): a
 // bus whose name the sheet has takes the segments and member nets into that
-// bus, merging what overlaps; another comes whole. The segments selected.
+// bus (room made beforehand), merging what overlaps; another comes whole.
+// The segments selected.
 void PasteBuses(SheetRecord* sheet, SheetRecord* p) {
   while (Handle bus = p->firstBus) {
     UnlinkSheetBus(bus, 0, &p->firstBus, &p->lastBus);
     BusOf(bus)->next = 0;
     BusOf(bus)->flags[0] |= kSegmentSelected;
     for (int32_t n = 0; n < BusOf(bus)->segmentCount; ++n) SegmentsOf(bus)[n].flags[0] |= kSegmentSelected;
+    sheet->selectedSegmentCount = int16_t(sheet->selectedSegmentCount + BusOf(bus)->segmentCount);
     Handle target = FindBusByName(BusOf(bus)->name, 0);
     if (!target) {
       AppendSheetBus(bus, &sheet->firstBus, &sheet->lastBus);
       ReserveBusNumber(bus);
-      sheet->selectedSegmentCount = int16_t(sheet->selectedSegmentCount + BusOf(bus)->segmentCount);
       continue;
     }
-    for (int32_t n = 0; n < BusOf(bus)->segmentCount; ++n) {
-      if (AddBusSegment(target, SegmentsOf(bus)[n]))
-        ++sheet->selectedSegmentCount;
-      else
-        ReleaseNumber(sheet->busSegmentNumberSet, SegmentsOf(bus)[n].number);
-    }
+    for (int32_t n = 0; n < BusOf(bus)->segmentCount; ++n)
+      SegmentsOf(target)[BusOf(target)->segmentCount++] = SegmentsOf(bus)[n];
     for (int32_t m = 0; m < BusOf(bus)->memberCount; ++m) {
       SheetNet* net = MembersOf(bus)[m];
-      net->bus = AddNetToBus(target, net) < 0 ? 0 : target;
-      if (!net->bus) net->stored.flags[0] &= uint8_t(~kNetBusMember);
+      MembersOf(target)[BusOf(target)->memberCount++] = net;
+      net->bus = target;
     }
     BusOf(target)->flags[0] |= kSegmentSelected;
     DisposeSheetBus(bus);
@@ -529,6 +548,7 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
       segmentNumbers.push_back(number);
       segmentOf[SegmentsOf(bus)[n].number] = number;
     }
+  if (ok) ok = MakeRoomInNamedBuses(p);
   for (SheetComponent* c = ok ? p->firstComponent : nullptr; c && ok; c = c->next)
     c->stored.symbolName = Retoken(c->stored.symbolName, p->namePool, sheet->namePool, &ok);
   for (SheetText* t = ok ? p->firstText : nullptr; t && ok; t = t->next) {

@@ -17,6 +17,7 @@
 #include "schematic/editor/undo/SheetUndo.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
 #include "tests/schematic/editor/editing/EditingFixture.h"
+#include "tests/schematic/editor/editing/NetInvariants.h"
 #include "tests/support/EmfChecks.h"
 
 namespace {
@@ -418,6 +419,31 @@ TEST_F(SheetClipboard, BusesTravelWithTheirWiresAndJoinTheSheetsBusOfTheirName) 
   EXPECT_EQ(BusOf(sheet_->firstBus)->memberCount, 2);
   EXPECT_EQ(MembersOf(sheet_->firstBus)[0]->bus, sheet_->firstBus);
   EXPECT_FALSE(sheet_fixture::WriteSheetBytes(sheet_).empty());
+}
+
+TEST_F(SheetClipboard, APasteJoiningABusThatRunsOutOfMemoryLeavesASoundSheetAndSaysSo) {
+  std::vector<SheetWire*> wires;
+  BuildBus({150, 250}, &wires);
+  for (SheetWire* w : wires) Select(w->startNode->component);
+  ASSERT_TRUE(CopySheetSelection(sheet_, kSheetWindowKind, false));
+  const int32_t components = CountComponents(sheet_);
+  for (int32_t after = 0;; ++after) {
+    SCOPED_TRACE(after);
+    const size_t messages = presenter_.Messages().size();
+    bool pasted = false;
+    const bool met = RunFailingAt(after, [&] { pasted = PasteSheetScrap(sheet_, kSheetWindowKind); });
+    EXPECT_EQ(CountComponents(sheet_), pasted ? components + 2 : components);
+    EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+    EXPECT_FALSE(sheet_fixture::WriteSheetBytes(sheet_).empty());
+    // Whatever is told is the paste's shortage (a refused paste always tells).
+    if (!pasted) ASSERT_GT(presenter_.Messages().size(), messages);
+    if (presenter_.Messages().size() > messages)
+      EXPECT_EQ(presenter_.Messages().back().request.text, kPasteNoMemoryMessage);
+    if (!met) break;
+    if (pasted) {
+      ASSERT_TRUE(CutSheetSelection(sheet_, kSheetWindowKind, false));  // the pasted pair out again
+    }
+  }
 }
 
 TEST_F(SheetClipboard, ACutBusSegmentWithWiresStaysDeselectedAndOneWithoutGoes) {
