@@ -317,11 +317,12 @@ Point SnapToGrid(SheetRecord* sheet, Point p) {
   return Point{snap(p.v), snap(p.h)};
 }
 
-// Makes the handle hold at least size bytes (a new one when none); false
-// when memory is short.
-bool HoldAtLeast(Handle* h, Size size) {
-  if (!*h) return (*h = NewHandleClear(size)) != 0;
-  return GetHandleSize(*h) >= size || SetHandleSize(*h, size) == noErr;
+// The handle grown to hold at least size bytes (a new one when none); none
+// when memory is short. (The bus record is packed: its handles are passed by
+// value, never by address.)
+Handle HoldAtLeast(Handle h, Size size) {
+  if (!h) return NewHandleClear(size);
+  return GetHandleSize(h) >= size || SetHandleSize(h, size) == noErr ? h : 0;
 }
 
 // Room in the sheet's bus of each scrap bus's name for the scrap bus's
@@ -330,11 +331,15 @@ bool MakeRoomInNamedBuses(SheetRecord* p) {
   for (Handle bus = p->firstBus; bus; bus = BusOf(bus)->next) {
     Handle target = FindBusByName(BusOf(bus)->name, 0);
     if (!target) continue;
-    SheetBus* t = BusOf(target);
-    const Size segments = Size(sizeof(BusSegment)) * (t->segmentCount + BusOf(bus)->segmentCount);
-    if (!HoldAtLeast(&BusOf(target)->segments, segments)) return false;
+    const Size segments = Size(sizeof(BusSegment)) * (BusOf(target)->segmentCount + BusOf(bus)->segmentCount);
+    const Handle segmentBlock = HoldAtLeast(BusOf(target)->segments, segments);
+    if (!segmentBlock) return false;
+    BusOf(target)->segments = segmentBlock;
     const Size members = Size(sizeof(SheetNet*)) * (BusOf(target)->memberCount + BusOf(bus)->memberCount);
-    if (members > 0 && !HoldAtLeast(&BusOf(target)->members, members)) return false;
+    if (members == 0) continue;
+    const Handle memberBlock = HoldAtLeast(BusOf(target)->members, members);
+    if (!memberBlock) return false;
+    BusOf(target)->members = memberBlock;
   }
   return true;
 }
