@@ -27,6 +27,7 @@
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/tools/SheetPalette.h"
 #include "schematic/editor/tools/SheetTools.h"
+#include "schematic/editor/undo/SheetUndo.h"
 #include "schematic/editor/windows/SelectionHilite.h"
 #include "schematic/editor/windows/SheetWindows.h"
 
@@ -531,8 +532,12 @@ void SheetMouseDown(SheetRecord* sheet, const WindowMessage* message) {
   SheetToolState& state = ToolStateOf(sheet);
   WindowRef window = WindowOfSheet(sheet);
   if (state.magnifier) {
-    int16_t scale = 0;
+    int16_t scale = 0, oldScale = 0, oldScaleV = 0;
+    Rect oldVisible{};
+    if (window) GetWindowScale(window, &oldScale, &oldScaleV);
+    if (window) GetWindowVisibleRect(window, &oldVisible);
     if (window && ZoomWindowToRect(window, &where, Rect{}, &scale)) {
+      RecordSheetZoom(sheet, oldScale, Point{oldVisible.top, oldVisible.left});
       state.magnifier = false;
       SetSheetToolCursor(sheet);
     }

@@ -217,6 +217,21 @@ void ClearUnselectedMoveMarks(SheetRecord* sheet) {
     if (!(TextFlagsWord(t) & kTextFlagSelected)) SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) & ~kTextFlagMoved));
 }
 
+// Shows the recorded view and records the view it leaves.
+void UndoZoom(SheetRecord* sheet, SheetUndoRecord* r) {
+  WindowRef window = static_cast<WindowRef>(sheet->window);
+  if (!window || r->viewScale < 1) return;
+  int16_t scaleH = 0, scaleV = 0;
+  GetWindowScale(window, &scaleH, &scaleV);
+  Rect visible{};
+  GetWindowVisibleRect(window, &visible);
+  SetWindowScale(window, r->viewScale, r->viewScale);
+  sheet->viewScale = r->viewScale;
+  ScrollWindowTo(window, r->viewTopLeft.h, r->viewTopLeft.v);
+  r->viewScale = scaleH;
+  r->viewTopLeft = Point{visible.top, visible.left};
+}
+
 void SetUndoFromEdit(SheetRecord* sheet, int16_t kind, Point where, int16_t code) {
   SheetUndoRecord* r = GetSheetUndo(sheet);
   if (!r) return;
@@ -283,6 +298,9 @@ void UndoSheetChange(SheetRecord* sheet) {
       break;
     case kUndoWireChange:
       UndoWireChange(sheet, r);
+      break;
+    case kUndoZoom:
+      UndoZoom(sheet, r);
       break;
     default:
       break;
@@ -358,6 +376,15 @@ void NoteSheetWireChangeResult(SheetRecord* sheet, SheetNet* net, const Rect& bo
   r->liveNet = net;
   r->bounds = Rect{std::min(r->bounds.top, bounds.top), std::min(r->bounds.left, bounds.left),
                    std::max(r->bounds.bottom, bounds.bottom), std::max(r->bounds.right, bounds.right)};
+}
+
+void RecordSheetZoom(SheetRecord* sheet, int16_t scale, Point topLeft) {
+  DisposeSheetUndo(sheet);
+  SheetUndoRecord* r = GetSheetUndo(sheet);
+  if (!r || (r->flags & kUndoRunning)) return;
+  r->kind = kUndoZoom;
+  r->viewScale = scale;
+  r->viewTopLeft = topLeft;
 }
 
 void InstallSheetUndo() {

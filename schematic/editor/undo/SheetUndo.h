@@ -8,6 +8,7 @@
 //   RecordSheetWireChange(sheet, net);        // before a wire or node drag
 //   ... change the net, tidy it ...
 //   NoteSheetWireChangeResult(sheet, net, dirty);  // the net the drag left
+//   RecordSheetZoom(sheet, oldScale, oldTopLeft);  // after the magnifier zoomed
 //   UndoSheetChange(sheet);                    // Edit > Undo
 //
 // The symbol editor keeps a record of the same layout; its half
@@ -55,6 +56,9 @@ struct SheetUndoRecord {
   SheetNet* savedNet = nullptr;
   std::vector<SheetText*> savedLabels;
   std::vector<int32_t> savedLabelPlaces;
+  // Zoom: the view to go back to, its scale and visible top-left (v, h).
+  int16_t viewScale = 0;
+  Point viewTopLeft{};
 };
 
 // The sheet's record (made empty on first use); none for no sheet.
@@ -83,6 +87,10 @@ bool RecordSheetWireChange(SheetRecord* sheet, SheetNet* net);
 // The net the edit left once it tidied the nets (tidying may replace the net
 // it started with), and the area the undo redraws.
 void NoteSheetWireChangeResult(SheetRecord* sheet, SheetNet* net, const Rect& bounds);
+
+// The sheet window was zoomed from the view of that scale and visible
+// top-left: Undo goes back to it (and Redo to the zoomed view).
+void RecordSheetZoom(SheetRecord* sheet, int16_t scale, Point topLeft);
 
 // Fills the editing room's undo hooks and the sheet documents' dispose hook.
 void InstallSheetUndo();

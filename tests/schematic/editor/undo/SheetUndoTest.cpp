@@ -161,4 +161,37 @@ TEST_F(SheetUndoMenu, TheEditMenuNamesTheUndoAndTheRedoAndANewScaleOrAnEditWitho
   EXPECT_FALSE(ItemOf(kUndoCommand).enabled);
 }
 
+TEST_F(SheetUndoMenu, UndoOfAZoomGoesBackToTheViewAndRedoToTheZoomedOne) {
+  SheetRecord* sheet = NewUntitledSheet();
+  WindowRef window = static_cast<WindowRef>(sheet->window);
+  ScrollWindowTo(window, 90, 60);
+  Rect before{};
+  GetWindowVisibleRect(window, &before);
+  // As the magnifier zooms: the old view recorded after the zoom.
+  SetWindowScale(window, 200, 200);
+  ScrollWindowTo(window, 900, 600);
+  Rect zoomed{};
+  GetWindowVisibleRect(window, &zoomed);
+  ASSERT_NE(zoomed.left, before.left);
+  RecordSheetZoom(sheet, 100, Point{before.top, before.left});
+  EXPECT_EQ(ItemOf(kUndoCommand).text, "Undo Zoom");
+  struct View {
+    int16_t scale;
+    Rect visible;
+  };
+  for (const View& view : {View{100, before}, View{200, zoomed}, View{100, before}}) {
+    SCOPED_TRACE(view.scale);
+    EXPECT_EQ(DoMenuCommandId(nullptr, kUndoCommand), 1);
+    int16_t h = 0, v = 0;
+    GetWindowScale(window, &h, &v);
+    EXPECT_EQ(h, view.scale);
+    EXPECT_EQ(sheet->viewScale, view.scale);
+    Rect visible{};
+    GetWindowVisibleRect(window, &visible);
+    EXPECT_EQ(visible.left, view.visible.left);
+    EXPECT_EQ(visible.top, view.visible.top);
+  }
+  EXPECT_EQ(ItemOf(kUndoCommand).text, "Redo Zoom");
+}
+
 }  // namespace
