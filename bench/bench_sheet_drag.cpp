@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/BenchFiles.h"
+#include "bench/BenchSheetGrid.h"
 #include "platform/core/Resources.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/records/SheetElements.h"
@@ -27,73 +28,9 @@ namespace {
 
 constexpr int32_t kRows = 50, kColumns = 100;
 constexpr int32_t kBlockRows = 20, kBlockColumns = 50;
-constexpr int16_t kSpacingH = 32, kSpacingV = 50;
-
-Point Centre(int32_t r, int32_t c) { return Point{int16_t(40 + r * kSpacingV), int16_t(40 + c * kSpacingH)}; }
-Point At(Point p, int dv, int dh) { return Point{int16_t(p.v + dv), int16_t(p.h + dh)}; }
-
-// Pin ends: 0 left upper, 1 left lower, 2 right upper, 3 right lower, 4 top, 5 bottom.
-Point PinEnd(Point centre, int pin) {
-  switch (pin) {
-    case 0: return At(centre, -5, -12);
-    case 1: return At(centre, 5, -12);
-    case 2: return At(centre, -5, 12);
-    case 3: return At(centre, 5, 12);
-    case 4: return At(centre, -14, 0);
-    default: return At(centre, 14, 0);
-  }
-}
-
-struct DragSheet {
-  SheetRecord* sheet = nullptr;
-  std::vector<SheetComponent*> parts;
-  int32_t attached = 0;
-};
-
-DragSheet BuildDragSheet() {
-  DragSheet d;
-  SheetRecord* sheet = d.sheet = NewSheetRecord();
-  for (int32_t r = 0; r < kRows; ++r)
-    for (int32_t c = 0; c < kColumns; ++c) {
-      Point centre = Centre(r, c);
-      SheetComponent* part = sheet_fixture::AddComponent(sheet, int16_t(r * kColumns + c + 1), centre, "PART");
-      AppendSheetElement(NewRectElement(kElementRect, At(centre, -10, -8), At(centre, 10, 8), 1, 0, 0, false),
-                         &part->firstElement, &part->lastElement);
-      for (int pin = 0; pin < 6; ++pin) {
-        Point end = PinEnd(centre, pin);
-        Point body = pin < 2 ? At(end, 0, 4) : pin < 4 ? At(end, 0, -4) : pin == 4 ? At(end, 4, 0) : At(end, -4, 0);
-        AppendSheetElement(NewNodeElement(end, body, 1, int16_t(pin + 1), 0, 0, 0, false), &part->firstElement,
-                           &part->lastElement);
-      }
-      GetComponentBounds(part);
-      if (r < kBlockRows && c < kBlockColumns) part->stored.componentFlags[0] |= kComponentSelected;
-      d.parts.push_back(part);
-    }
-  int16_t number = 0;
-  auto join = [&](SheetComponent* a, int pa, SheetComponent* b, int pb) {
-    SheetNet* net = NewSheetNet();
-    AppendSheetNet(net, &sheet->firstNet, &sheet->lastNet);
-    Point from = PinEnd(a->stored.position, pa), to = PinEnd(b->stored.position, pb);
-    SheetNetNode* na = sheet_fixture::AddNode(net, from, a);
-    SheetNetNode* nb = sheet_fixture::AddNode(net, to, b);
-    sheet_fixture::AddWire(sheet, na, 1, nb, 1, from, to, ++number);
-    GetSheetNetBounds(net);
-  };
-  for (int32_t r = 0; r < kRows; ++r)
-    for (int32_t c = 0; c < kColumns; ++c) {
-      SheetComponent* part = d.parts[size_t(r * kColumns + c)];
-      // Only the block's components are wired: the rest of the sheet is in the way.
-      if (r >= kBlockRows || c >= kBlockColumns) continue;
-      join(part, 2, d.parts[size_t(r * kColumns + c + 1)], 0);
-      join(part, 3, d.parts[size_t(r * kColumns + c + 1)], 1);
-      join(part, 5, d.parts[size_t((r + 1) * kColumns + c)], 4);
-      d.attached += 3;
-    }
-  return d;
-}
 
 void BM_DragSelection(benchmark::State& state) {
-  DragSheet d = BuildDragSheet();
+  bench::GridSheet d = bench::BuildGridSheet(kRows, kColumns, kBlockRows, kBlockColumns);
   gCurrentSheet = d.sheet;
   int16_t step = 9;
   for (auto _ : state) {

@@ -215,6 +215,7 @@ bool AskSchematicFile(StandardFileReply* reply, bool withAscii) {
 
 void DisposeSheetRecord(SheetRecord* sheet) {
   if (!sheet) return;
+  if (gSheetDocumentHooks.disposingSheet) gSheetDocumentHooks.disposingSheet(sheet);
   Forget(sheet);
   DisposeSheetPrintRecord(&sheet->printBlock);
   for (Handle set : {sheet->componentIdSet, sheet->netNumberSet, sheet->wireNumberSet,

@@ -52,6 +52,8 @@ struct SheetDocumentHooks {
   void (*showProjectSheet)(int16_t n) = nullptr;
   // Asks whether to save a modified sheet before it closes.
   SaveChangesAnswer (*askSaveChanges)(SheetRecord* sheet) = nullptr;
+  // The sheet is about to be freed: what the editor keeps beside it goes.
+  void (*disposingSheet)(SheetRecord* sheet) = nullptr;
 };
 extern SheetDocumentHooks gSheetDocumentHooks;
 

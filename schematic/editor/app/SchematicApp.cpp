@@ -35,6 +35,7 @@
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/utilities/AsciiCommands.h"
 #include "schematic/editor/tools/SheetWindowHandler.h"
+#include "schematic/editor/undo/SheetUndo.h"
 #include "schematic/editor/utilities/PackagingCommands.h"
 #include "schematic/editor/utilities/UtilityCommands.h"
 #include "schematic/editor/windows/SheetOverlay.h"
@@ -213,6 +214,7 @@ bool SchematicAppInit() {
   InstallWiringHooks();
   InstallEditingHooks();
   InstallSheetPinTextHooks();
+  InstallSheetUndo();
   gResetFindHook = ResetFind;
   InstallSheetTools();
   InstallDesignSheetHooks();

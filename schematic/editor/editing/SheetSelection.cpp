@@ -8,6 +8,7 @@
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/packages/Packaging.h"
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/texts/SheetTexts.h"
@@ -70,6 +71,22 @@ void DeleteBusSegmentWithWires(SheetRecord* sheet, Handle bus, int32_t n) {
   NormalizeNetsStillOnSheet(sheet, touched);
 }
 
+// A component leaving the sheet empties its section of its package; a
+// package left without components goes, as unpackaging leaves it.
+void LeaveComponentPackage(SheetRecord* sheet, SheetComponent* c) {
+  if (!(c->stored.componentFlags[0] & kComponentPackaged)) return;
+  int32_t section = 0;
+  Handle package = FindPackageOfComponent(c, sheet->projectSheetNumber, &section);
+  if (!package || section < 1) return;
+  ComponentSection* sections = SectionsOf(PackageOf(package)->sections);
+  sections[section - 1].component = nullptr;
+  for (int32_t k = 0; k < PackageOf(package)->sectionCount; ++k)
+    if (sections[k].component) return;
+  UnlinkSheetPackage(package, kLookUpPrevious, kSheetPackages);
+  DisposeSheetPackage(package);
+  PurgeUnusedPackageNames(kSheetPackages);
+}
+
 // Deletes the selection in place: the selected components with their texts
 // and (unless withoutWiring) the wires at their pins, the selected removable
 // texts, the selected junctions with their wires and the selected bus
@@ -120,6 +137,7 @@ void DeleteSelectionInPlace(SheetRecord* sheet, bool withoutWiring) {
   }
   for (SheetComponent* c : going) {
     InvalSheetArea(sheet, c->stored.bounds);
+    LeaveComponentPackage(sheet, c);
     RemoveComponentFromSheet(sheet, c);
     DisposeSheetComponent(c);
   }

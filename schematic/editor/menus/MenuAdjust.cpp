@@ -11,6 +11,7 @@
 #include "schematic/database/records/SheetRecords.h"
 #include "schematic/editor/menus/MenuTables.h"
 #include "schematic/editor/menus/SymbolEditorCommands.h"
+#include "schematic/editor/undo/SheetUndo.h"
 #include "schematic/editor/windows/SheetWindows.h"
 
 std::vector<WindowMenuItem> gWindowMenuEntries;
@@ -498,6 +499,7 @@ bool AdjustSchematicMenus(MenuAdjustRecord* r) {
     kind = front ? GetWindowKind(front) : 0;
     state = SchematicMenuState{};
     state.libraryOpen = gOpenSymbolLibrary.open;
+    state.undoText = GetUndoMenuText(kind, front);
     GatherSymbolEditorMenuState(kind, front, &state);
     if (kind == kSheetWindowKind)
       if (const SheetRecord* sheet = SheetOfWindow(front)) state.plotterMarked = sheet->stored.plotterMode != 0;

@@ -31,6 +31,9 @@
 #include "schematic/editor/outputs/LibraryCatalogue.h"
 #include "schematic/editor/outputs/SheetPlotterDialogs.h"
 #include "schematic/editor/outputs/SheetPrinting.h"
+#include "schematic/editor/clipboard/SheetClipboard.h"
+#include "schematic/editor/editing/SheetSelection.h"
+#include "schematic/editor/undo/SheetUndo.h"
 #include "schematic/editor/windows/SheetWindows.h"
 
 void (*gShowSchematicAboutHook)() = nullptr;
@@ -248,13 +251,31 @@ uint8_t EditSettings(SchematicCommandContext* c) {
 
 uint8_t EditCommands(SchematicCommandContext* c) {
   switch (c->id) {
+    case kUndoCommand:
+      // The symbol editor's undo joins here with its window kind.
+      if (SheetRecord* sheet = FrontSheet(c)) UndoSheetChange(sheet);
+      return 1;
     case kCutCommand:
     case kCopyCommand:
     case kPasteCommand:
     case kClearCommand:
+    case kSelectAllCommand: {
       // A dialog in front: its field's edit is the kit's.
       if (c->kind == kModelessDialogKind) return 0;
-      return NotAvailable(c);
+      // The symbol editor's clipboard joins here with its window kind.
+      SheetRecord* sheet = FrontSheet(c);
+      if (!sheet) return NotAvailable(c);
+      const bool shift = c->record && c->record->shiftDown;
+      if (c->id == kCutCommand || c->id == kCopyCommand)
+        RunSheetCopyCommand(sheet, c->id == kCutCommand, shift);
+      else if (c->id == kPasteCommand)
+        RunSheetPasteCommand(sheet);
+      else if (c->id == kClearCommand)
+        DeleteSheetSelection(sheet, shift);
+      else
+        SelectAllInSheet(sheet, c->kind, c->record && !c->record->byKey && (GetModifierKeys() & kEventControl));
+      return 1;
+    }
     case kRedrawWindowCommand:
       if (c->kind == kSheetWindowKind || c->kind == kSymbolEditorWindowKind)
         InvalFrontWindowPanes(true, true);
@@ -629,6 +650,7 @@ void SetViewScale(int16_t scale, int16_t kind) {
     scale = int16_t(std::clamp(std::floor(std::min(across, down) * 100.0), 1.0, 1000.0));
   }
   scale = std::clamp<int16_t>(scale, 1, kCustomScaleLimit);
+  DisposeWindowUndo(front);  // a new scale ends what Undo could take back
   SetWindowScale(front, scale, scale);
   sheet->viewScale = scale;
 }

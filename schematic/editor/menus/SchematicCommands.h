@@ -112,6 +112,8 @@ enum : uint16_t {
   kPlotterSetupCommand = 233,
   kPrintArtworkCommand = 241,
   kPrintLibraryCommand = 243,
+  kUndoCommand = 301,
+  kSelectAllCommand = 306,
   kPreferencesCommand = 307,
   kRedrawWindowCommand = 313,
   kSettingsCommand = 315,

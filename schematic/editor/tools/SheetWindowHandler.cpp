@@ -22,12 +22,14 @@
 #include "schematic/database/wiring/WireConnect.h"
 #include "schematic/database/wiring/WireShapes.h"
 #include "schematic/database/wiring/WiringHooks.h"
+#include "schematic/editor/clipboard/SheetClipboard.h"
 #include "schematic/editor/drawing/SheetDrawing.h"
 #include "schematic/editor/editing/NetMaintenance.h"
 #include "schematic/editor/editing/SheetPinTexts.h"
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/tools/SheetPalette.h"
 #include "schematic/editor/tools/SheetTools.h"
+#include "schematic/editor/undo/SheetUndo.h"
 #include "schematic/editor/windows/SelectionHilite.h"
 #include "schematic/editor/windows/SheetOverlay.h"
 #include "schematic/editor/windows/SheetWindows.h"
@@ -488,6 +490,7 @@ void DragSheetSelection(SheetRecord* sheet, SheetComponent* component, Point sta
 // is selected (Shift toggles it) and dragged, a click on nothing clears the
 // selection.
 void ClickWithSelectionTool(SheetRecord* sheet, const WindowMessage* message) {
+  SetScrapOriginByClick(sheet, message->where);  // the next paste lands here
   Point p = message->where;
   int16_t segment = 0;
   bool last = true;
@@ -546,8 +549,12 @@ void SheetMouseDown(SheetRecord* sheet, const WindowMessage* message) {
   SheetToolState& state = ToolStateOf(sheet);
   WindowRef window = WindowOfSheet(sheet);
   if (state.magnifier) {
-    int16_t scale = 0;
+    int16_t scale = 0, oldScale = 0, oldScaleV = 0;
+    Rect oldVisible{};
+    if (window) GetWindowScale(window, &oldScale, &oldScaleV);
+    if (window) GetWindowVisibleRect(window, &oldVisible);
     if (window && ZoomWindowToRect(window, &where, Rect{}, &scale)) {
+      RecordSheetZoom(sheet, oldScale, Point{oldVisible.top, oldVisible.left});
       state.magnifier = false;
       SetSheetToolCursor(sheet);
     }

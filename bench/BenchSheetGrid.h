@@ -1,0 +1,89 @@
+// A schematic sheet of components in a grid for the sheet benchmarks: rows by
+// columns of components, each with a body, two pins on each side, one on top
+// and one below. The components of the block (the first blockRows rows and
+// blockColumns columns) are selected and wired: two wires join each to its
+// right-hand neighbour and one to the component below (where there is one),
+// each wire in a net of its own.
+//
+//   GridSheet g = BuildGridSheet(50, 100, 20, 50);
+//   ... DisposeSheetRecord(g.sheet);
+#pragma once
+
+#include <vector>
+
+#include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/records/SheetElements.h"
+#include "schematic/database/records/SheetRecords.h"
+#include "schematic/editor/editing/SheetSelection.h"
+#include "tests/schematic/support/SheetFixtures.h"
+
+namespace bench {
+
+constexpr int16_t kGridSpacingH = 32, kGridSpacingV = 50;
+
+inline Point GridCentre(int32_t r, int32_t c) {
+  return Point{int16_t(40 + r * kGridSpacingV), int16_t(40 + c * kGridSpacingH)};
+}
+inline Point GridAt(Point p, int dv, int dh) { return Point{int16_t(p.v + dv), int16_t(p.h + dh)}; }
+
+// Pin ends: 0 left upper, 1 left lower, 2 right upper, 3 right lower, 4 top, 5 bottom.
+inline Point GridPinEnd(Point centre, int pin) {
+  switch (pin) {
+    case 0: return GridAt(centre, -5, -12);
+    case 1: return GridAt(centre, 5, -12);
+    case 2: return GridAt(centre, -5, 12);
+    case 3: return GridAt(centre, 5, 12);
+    case 4: return GridAt(centre, -14, 0);
+    default: return GridAt(centre, 14, 0);
+  }
+}
+
+struct GridSheet {
+  SheetRecord* sheet = nullptr;
+  std::vector<SheetComponent*> parts;
+  int32_t attached = 0;  // wires
+};
+
+inline GridSheet BuildGridSheet(int32_t rows, int32_t columns, int32_t blockRows, int32_t blockColumns) {
+  GridSheet d;
+  SheetRecord* sheet = d.sheet = NewSheetRecord();
+  for (int32_t r = 0; r < rows; ++r)
+    for (int32_t c = 0; c < columns; ++c) {
+      Point centre = GridCentre(r, c);
+      SheetComponent* part = sheet_fixture::AddComponent(sheet, int16_t(r * columns + c + 1), centre, "PART");
+      AppendSheetElement(NewRectElement(kElementRect, GridAt(centre, -10, -8), GridAt(centre, 10, 8), 1, 0, 0, false),
+                         &part->firstElement, &part->lastElement);
+      for (int pin = 0; pin < 6; ++pin) {
+        Point end = GridPinEnd(centre, pin);
+        Point body = pin < 2 ? GridAt(end, 0, 4) : pin < 4 ? GridAt(end, 0, -4) : pin == 4 ? GridAt(end, 4, 0) : GridAt(end, -4, 0);
+        AppendSheetElement(NewNodeElement(end, body, 1, int16_t(pin + 1), 0, 0, 0, false), &part->firstElement,
+                           &part->lastElement);
+      }
+      GetComponentBounds(part);
+      if (r < blockRows && c < blockColumns) part->stored.componentFlags[0] |= kComponentSelected;
+      d.parts.push_back(part);
+    }
+  int16_t number = 0;
+  auto join = [&](SheetComponent* a, int pa, SheetComponent* b, int pb) {
+    SheetNet* net = NewSheetNet();
+    AppendSheetNet(net, &sheet->firstNet, &sheet->lastNet);
+    Point from = GridPinEnd(a->stored.position, pa), to = GridPinEnd(b->stored.position, pb);
+    SheetNetNode* na = sheet_fixture::AddNode(net, from, a);
+    SheetNetNode* nb = sheet_fixture::AddNode(net, to, b);
+    sheet_fixture::AddWire(sheet, na, 1, nb, 1, from, to, ++number);
+    GetSheetNetBounds(net);
+    ++d.attached;
+  };
+  for (int32_t r = 0; r < blockRows; ++r)
+    for (int32_t c = 0; c < blockColumns; ++c) {
+      SheetComponent* part = d.parts[size_t(r * columns + c)];
+      if (c + 1 < columns) {
+        join(part, 2, d.parts[size_t(r * columns + c + 1)], 0);
+        join(part, 3, d.parts[size_t(r * columns + c + 1)], 1);
+      }
+      if (r + 1 < rows) join(part, 5, d.parts[size_t((r + 1) * columns + c)], 4);
+    }
+  return d;
+}
+
+}  // namespace bench

@@ -1,0 +1,823 @@
+#include "schematic/editor/clipboard/SheetClipboard.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <set>
+#include <unordered_set>
+#include <vector>
+
+#include "kit/DataStream.h"
+#include "platform/draw/Metafile.h"
+#include "platform/draw/QtBridge.h"
+#include "platform/ui/Scrap.h"
+#include "schematic/database/queries/SheetQueries.h"
+#include "schematic/editor/drawing/ElementDrawing.h"
+#include "schematic/editor/drawing/SheetDrawing.h"
+#include "schematic/editor/picture/PictureImport.h"
+#include "platform/core/Memory.h"
+#include "platform/ui/Alerts.h"
+#include "schematic/database/connectivity/SheetBuses.h"
+#include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/files/SheetFile.h"
+#include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/records/NumberSets.h"
+#include "schematic/database/texts/SheetTexts.h"
+#include "schematic/database/wiring/NetNames.h"
+#include "schematic/database/wiring/NetTidy.h"
+#include "schematic/editor/editing/SheetSelection.h"
+#include "schematic/editor/settings/SchematicPrefs.h"
+#include "schematic/editor/undo/SheetUndo.h"
+#include "schematic/editor/windows/SheetWindows.h"
+
+SheetScrapState gSheetScrap;
+
+namespace {
+// The clipboard's change count after the last Cut or Copy put the scrap's
+// picture there; -1 before any.
+int32_t gScrapSequence = -1;
+}  // namespace
+
+namespace {
+
+constexpr int16_t kPasteStep = 36;
+
+class ClipboardSheetScope {
+ public:
+  explicit ClipboardSheetScope(SheetRecord* sheet) : outer_(gCurrentSheet) { gCurrentSheet = sheet; }
+  ~ClipboardSheetScope() { gCurrentSheet = outer_; }
+  ClipboardSheetScope(const ClipboardSheetScope&) = delete;
+  ClipboardSheetScope& operator=(const ClipboardSheetScope&) = delete;
+
+ private:
+  SheetRecord* outer_;
+};
+
+void ShowMemoryAlert(const char* message) { ShowAlertMessage(kStopAlert, message); }
+
+// A sheet made from the bytes a save of the source writes: every record,
+// string and link copied, nothing shared. None when memory is short.
+SheetRecord* CopySheetThroughBytes(SheetRecord* source) {
+  Handle block = NewHandle(0);
+  if (!block) return nullptr;
+  StreamRef stream = nullptr;
+  SheetRecord* copy = nullptr;
+  if (OpenStream(kStreamBlock, int32_t(block), &stream) == noErr && WriteSheetToStream(source, stream) == noErr &&
+      SetStreamPosition(stream, 0) == noErr)
+    if (OpenSchematicStream(stream, nullptr, 0, 0, &copy) != noErr) copy = nullptr;
+  if (stream) CloseStream(stream);
+  DisposeHandle(block);
+  return copy;
+}
+
+bool TextSelected(const SheetText* t) { return (TextFlagsWord(t) & kTextFlagSelected) != 0; }
+bool IsLabelKind(int16_t kind) { return kind == kTextNetLabel || kind == kTextBusLabel; }
+
+std::vector<SheetWire*> DistinctWires(const SheetNet* net) {
+  std::vector<SheetWire*> wires;
+  std::unordered_set<SheetWire*> seen;
+  for (const SheetNetNode* node = net->firstNode; node; node = node->next)
+    for (SheetWire* w : node->wireSlots)
+      if (w && seen.insert(w).second) wires.push_back(w);
+  return wires;
+}
+
+void UnlinkNode(SheetNet* net, SheetNetNode* node) {
+  SheetNetNode* previous = nullptr;
+  for (SheetNetNode* n = net->firstNode; n && n != node; n = n->next) previous = n;
+  if (previous)
+    previous->next = node->next;
+  else
+    net->firstNode = node->next;
+  if (net->lastNode == node) net->lastNode = previous;
+  node->next = nullptr;
+}
+
+// The components a copy takes: the selected ones (without wiring, net
+// symbols left out and deselected); with wiring also the net symbols whose
+// pin is wired straight to a pin of a selected component.
+std::set<int16_t> TakenComponentIds(SheetRecord* sheet, bool withoutWiring) {
+  std::set<int16_t> taken;
+  for (SheetComponent* c = sheet->firstComponent; c; c = c->next) {
+    if (!(c->stored.componentFlags[0] & kComponentSelected)) continue;
+    if (withoutWiring && (c->stored.componentFlags[0] & kComponentNetSymbol)) continue;
+    taken.insert(c->stored.componentId);
+  }
+  if (withoutWiring || taken.empty()) return taken;
+  std::set<int16_t> symbols;
+  for (SheetNet* net = sheet->firstNet; net; net = net->next)
+    for (SheetWire* w : DistinctWires(net)) {
+      SheetNetNode* ends[2] = {w->startNode, w->endNode};
+      for (int k = 0; k < 2; ++k) {
+        SheetNetNode *here = ends[k], *there = ends[1 - k];
+        if (!here || !there || !IsPinNode(here) || !IsPinNode(there) || !there->component) continue;
+        if (taken.count(int16_t(here->componentId)) &&
+            (there->component->stored.componentFlags[0] & kComponentNetSymbol))
+          symbols.insert(int16_t(there->componentId));
+      }
+    }
+  taken.insert(symbols.begin(), symbols.end());
+  return taken;
+}
+
+void DropAllBuses(SheetRecord* sheet) {
+  for (SheetNet* net = sheet->firstNet; net; net = net->next) {
+    net->bus = 0;
+    net->stored.flags[0] &= uint8_t(~kNetBusMember);
+    for (SheetWire* w : DistinctWires(net)) {
+      w->flags[0] &= uint8_t(~kWireBusEnd);
+      w->busSegment = 0;
+    }
+  }
+  DisposeBusList(sheet->firstBus);
+  sheet->firstBus = sheet->lastBus = 0;
+}
+
+// Keeps the bus segments that are selected or that a wire of the scrap rests
+// on; a bus left without segments goes. The numbers of the segments kept.
+std::set<int32_t> PruneBuses(SheetRecord* copy) {
+  std::set<int32_t> resting;
+  for (SheetNet* net = copy->firstNet; net; net = net->next)
+    for (SheetWire* w : DistinctWires(net))
+      if (w->flags[0] & kWireBusEnd) resting.insert(w->busSegment);
+  std::set<int32_t> kept;
+  for (Handle bus = copy->firstBus; bus;) {
+    Handle next = BusOf(bus)->next;
+    for (int32_t n = BusOf(bus)->segmentCount; n >= 1; --n) {
+      const BusSegment segment = SegmentsOf(bus)[n - 1];
+      if ((segment.flags[0] & kSegmentSelected) || resting.count(segment.number)) {
+        kept.insert(segment.number);
+        continue;
+      }
+      const bool last = BusOf(bus)->segmentCount == 1;
+      RemoveBusSegment(bus, n, false);
+      if (last) break;  // the bus went with its last segment
+    }
+    bus = next;
+  }
+  return kept;
+}
+
+// Prunes a copy of the source to what the selection takes: the taken
+// components, the wires at their pins and at selected junctions (pins of
+// components left behind become open ends), the texts of step by step
+// rules, the packages of taken components, the bus segments that are
+// selected or carry its wires (none without wiring). A split that
+// finds no memory leaves its net whole, which is still a sound scrap.
+void PruneToSelection(SheetRecord* copy, bool withoutWiring) {
+  ClipboardSheetScope scope(copy);
+  const std::set<int16_t> taken = TakenComponentIds(copy, withoutWiring);
+  auto isTaken = [&](int32_t id) { return taken.count(int16_t(id)) != 0; };
+  if (withoutWiring) DropAllBuses(copy);
+  std::vector<SheetNet*> nets;
+  for (SheetNet* net = copy->firstNet; net; net = net->next) nets.push_back(net);
+  for (SheetNet* net : nets) {
+    if (withoutWiring) {
+      RemoveSheetNet(net, false, false);
+      continue;
+    }
+    auto nodeTaken = [&](const SheetNetNode* n) {
+      return n && (IsPinNode(n) ? isTaken(n->componentId) : (n->stored.flags[0] & kNodeSelected) != 0);
+    };
+    for (SheetWire* w : DistinctWires(net))
+      if (!nodeTaken(w->startNode) && !nodeTaken(w->endNode)) DeleteSheetWire(w, true);
+    for (SheetNetNode* node = net->firstNode; node;) {
+      SheetNetNode* next = node->next;
+      const bool pinLeft = IsPinNode(node) && !isTaken(node->componentId);
+      bool empty = true;
+      for (SheetWire* w : node->wireSlots) empty &= w == nullptr;
+      if (pinLeft || (!IsPinNode(node) && empty)) {
+        for (SheetWire* w : node->wireSlots)
+          if (w) DetachSheetWireFromNet(node, w);
+        UnlinkNode(net, node);
+        FreeSheetNetNode(node);
+      }
+      node = next;
+    }
+    if (!net->firstNode) {
+      RemoveSheetNet(net, false, false);
+      continue;
+    }
+    GetSheetNetBounds(net);
+    SplitDisconnectedNet(net, false);
+  }
+  std::set<int32_t> wireNumbers;
+  for (SheetNet* net = copy->firstNet; net; net = net->next)
+    for (SheetWire* w : DistinctWires(net)) wireNumbers.insert(w->number);
+  const std::set<int32_t> segments = PruneBuses(copy);
+  for (SheetText* t = copy->firstText; t;) {
+    SheetText* next = t->next;
+    const int16_t kind = t->stored.textKind;
+    const bool owned = t->stored.ownerId != 0 && !IsLabelKind(kind);
+    const bool labelKept = (kind == kTextNetLabel && wireNumbers.count(t->stored.ownerNumber)) ||
+                           (kind == kTextBusLabel && segments.count(t->stored.ownerNumber));
+    const bool keep = TextSelected(t) || (owned && isTaken(t->stored.ownerId)) || labelKept;
+    if (!keep) {
+      DeleteSheetText(t, &copy->firstText, &copy->lastText);
+    } else if ((owned && !isTaken(t->stored.ownerId)) || (IsLabelKind(kind) && !labelKept)) {
+      // Its owner stayed behind: a free text from here on.
+      t->stored.textKind = kTextLoose;
+      t->stored.ownerId = t->stored.ownerNumber = 0;
+      SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) & ~(kTextFlagAttribute | kTextFlagFree)));
+    }
+    t = next;
+  }
+  // Packages keep the sections of taken components (before the others are
+  // freed); a package left without any goes.
+  Handle previous = 0;
+  for (Handle p = copy->firstPackage; p;) {
+    Handle next = PackageOf(p)->next;
+    bool any = false;
+    for (int16_t s = 0; s < PackageOf(p)->sectionCount; ++s) {
+      ComponentSection& section = SectionsOf(PackageOf(p)->sections)[s];
+      if (section.component && !isTaken(section.component->stored.componentId)) section.component = nullptr;
+      any |= section.component != nullptr;
+    }
+    if (!any) {
+      if (previous)
+        PackageOf(previous)->next = next;
+      else
+        copy->firstPackage = next;
+      if (copy->lastPackage == p) copy->lastPackage = previous;
+      PackageOf(p)->next = 0;
+      DisposeSheetPackage(p);
+    } else {
+      previous = p;
+    }
+    p = next;
+  }
+  for (SheetComponent* c = copy->firstComponent; c;) {
+    SheetComponent* next = c->next;
+    if (!isTaken(c->stored.componentId)) {
+      RemoveComponentFromSheet(copy, c);
+      DisposeSheetComponent(c);
+    } else {
+      c->stored.componentFlags[0] &= uint8_t(~kComponentSelected);
+    }
+    c = next;
+  }
+}
+
+// Moves everything of the sheet by the offset (v, h).
+void OffsetSheetContents(SheetRecord* sheet, Point offset) {
+  for (SheetComponent* c = sheet->firstComponent; c; c = c->next) OffsetSheetComponent(c, offset);
+  for (SheetText* t = sheet->firstText; t; t = t->next) OffsetRect(&t->stored.bounds, offset.h, offset.v);
+  for (SheetNet* net = sheet->firstNet; net; net = net->next) {
+    for (SheetNetNode* node = net->firstNode; node; node = node->next) {
+      node->stored.position.h = int16_t(node->stored.position.h + offset.h);
+      node->stored.position.v = int16_t(node->stored.position.v + offset.v);
+    }
+    for (SheetWire* w : DistinctWires(net)) OffsetSheetWire(w, offset, false);
+    GetSheetNetBounds(net);
+  }
+  for (Handle bus = sheet->firstBus; bus; bus = BusOf(bus)->next)
+    for (int32_t n = 0; n < BusOf(bus)->segmentCount; ++n) OffsetRect(&SegmentsOf(bus)[n].rect, offset.h, offset.v);
+}
+
+void UniteInto(Rect* into, const Rect& r) {
+  if (r.left > r.right || r.top > r.bottom) return;
+  into->top = std::min(into->top, r.top);
+  into->left = std::min(into->left, r.left);
+  into->bottom = std::max(into->bottom, r.bottom);
+  into->right = std::max(into->right, r.right);
+}
+
+// The bounds of the selection: components, selected texts, selected bus segments.
+Rect SelectionBounds(SheetRecord* sheet) {
+  Rect bounds = kEmptySheetRect;
+  for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
+    if (c->stored.componentFlags[0] & kComponentSelected) UniteInto(&bounds, c->stored.bounds);
+  for (SheetText* t = sheet->firstText; t; t = t->next)
+    if (TextSelected(t)) UniteInto(&bounds, t->stored.bounds);
+  for (Handle bus = sheet->firstBus; bus; bus = BusOf(bus)->next)
+    for (int32_t n = 0; n < BusOf(bus)->segmentCount; ++n)
+      if (SegmentsOf(bus)[n].flags[0] & kSegmentSelected) UniteInto(&bounds, SegmentsOf(bus)[n].rect);
+  return bounds;
+}
+
+// The contents' bounds (components, wires, texts) of a scrap relative to its origin.
+Rect ContentBounds(SheetRecord* scrap) {
+  Rect bounds = kEmptySheetRect;
+  for (SheetComponent* c = scrap->firstComponent; c; c = c->next) UniteInto(&bounds, c->stored.bounds);
+  for (SheetText* t = scrap->firstText; t; t = t->next)
+    if (!(TextFlagsWord(t) & kTextFlagHidden)) UniteInto(&bounds, t->stored.bounds);
+  for (SheetNet* net = scrap->firstNet; net; net = net->next) UniteInto(&bounds, net->stored.bounds);
+  for (Handle bus = scrap->firstBus; bus; bus = BusOf(bus)->next)
+    for (int32_t n = 0; n < BusOf(bus)->segmentCount; ++n) UniteInto(&bounds, SegmentsOf(bus)[n].rect);
+  return bounds;
+}
+
+Point SnapToGrid(SheetRecord* sheet, Point p) {
+  const int32_t grid = sheet && sheet->stored.gridStep > 0 ? sheet->stored.gridStep : 1;
+  auto snap = [&](int32_t x) {
+    const int32_t down = x >= 0 ? x / grid * grid : -((-x + grid - 1) / grid * grid);
+    return int16_t(x - down >= (grid + 1) / 2 ? down + grid : down);
+  };
+  return Point{snap(p.v), snap(p.h)};
+}
+
+// The handle grown to hold at least size bytes (a new one when none); none
+// when memory is short. (The bus record is packed: its handles are passed by
+// value, never by address.)
+Handle HoldAtLeast(Handle h, Size size) {
+  if (!h) return NewHandleClear(size);
+  return GetHandleSize(h) >= size || SetHandleSize(h, size) == noErr ? h : 0;
+}
+
+// Room in the sheet's bus of each scrap bus's name for the scrap bus's
+// segments and members, made before anything of the paste is linked.
+bool MakeRoomInNamedBuses(SheetRecord* p) {
+  for (Handle bus = p->firstBus; bus; bus = BusOf(bus)->next) {
+    Handle target = FindBusByName(BusOf(bus)->name, 0);
+    if (!target) continue;
+    const Size segments = Size(sizeof(BusSegment)) * (BusOf(target)->segmentCount + BusOf(bus)->segmentCount);
+    const Handle segmentBlock = HoldAtLeast(BusOf(target)->segments, segments);
+    if (!segmentBlock) return false;
+    BusOf(target)->segments = segmentBlock;
+    const Size members = Size(sizeof(SheetNet*)) * (BusOf(target)->memberCount + BusOf(bus)->memberCount);
+    if (members == 0) continue;
+    const Handle memberBlock = HoldAtLeast(BusOf(target)->members, members);
+    if (!memberBlock) return false;
+    BusOf(target)->members = memberBlock;
+  }
+  return true;
+}
+
+// The scrap's buses into the sheet (the copy's nets already moved there): a
+// bus whose name the sheet has takes the segments and member nets into that
+// bus (room made beforehand), merging what overlaps; another comes whole.
+// The segments selected.
+void PasteBuses(SheetRecord* sheet, SheetRecord* p) {
+  while (Handle bus = p->firstBus) {
+    UnlinkSheetBus(bus, 0, &p->firstBus, &p->lastBus);
+    BusOf(bus)->next = 0;
+    BusOf(bus)->flags[0] |= kSegmentSelected;
+    for (int32_t n = 0; n < BusOf(bus)->segmentCount; ++n) SegmentsOf(bus)[n].flags[0] |= kSegmentSelected;
+    sheet->selectedSegmentCount = int16_t(sheet->selectedSegmentCount + BusOf(bus)->segmentCount);
+    Handle target = FindBusByName(BusOf(bus)->name, 0);
+    if (!target) {
+      AppendSheetBus(bus, &sheet->firstBus, &sheet->lastBus);
+      ReserveBusNumber(bus);
+      continue;
+    }
+    for (int32_t n = 0; n < BusOf(bus)->segmentCount; ++n)
+      SegmentsOf(target)[BusOf(target)->segmentCount++] = SegmentsOf(bus)[n];
+    for (int32_t m = 0; m < BusOf(bus)->memberCount; ++m) {
+      SheetNet* net = MembersOf(bus)[m];
+      MembersOf(target)[BusOf(target)->memberCount++] = net;
+      net->bus = target;
+    }
+    BusOf(target)->flags[0] |= kSegmentSelected;
+    DisposeSheetBus(bus);
+    Rect changed = kEmptySheetRect;
+    MergeOverlappingBusSegments(target, false, &changed);
+  }
+}
+
+// The preference "Make pasted Reference Designators unique": a pasted part
+// (not a graphic shape, net symbol or packaged part) without a designator
+// gets a new automatic one, hidden, just above and left of it; one whose
+// designator another designator of the sheet has gets a new automatic one
+// of its letters.
+void MakePastedRefDesUnique(SheetRecord* sheet, const std::vector<SheetComponent*>& pasted) {
+  for (SheetComponent* c : pasted) {
+    if (c->stored.componentFlags[0] & (kComponentPlainGraphic | kComponentPackaged | kComponentNetSymbol)) continue;
+    SheetText* t = FindComponentRefDesText(sheet->firstText, c->stored.componentId);
+    if (!t) {
+      t = SetPlacedComponentText(sheet, nullptr, MakeAutoSheetRefDes(sheet, ""), c, kTextRefDes, false);
+      if (!t) continue;
+      const Rect b = t->stored.bounds;
+      const int16_t dh = int16_t(c->stored.bounds.left - 2 - b.right), dv = int16_t(c->stored.bounds.top - 2 - b.bottom);
+      OffsetRect(&t->stored.bounds, dh, dv);
+      InvalSheetArea(sheet, t->stored.bounds);
+      continue;
+    }
+    const std::string designator = SheetTextString(t, sheet->namePool);
+    bool taken = false;
+    for (SheetText* o = sheet->firstText; o && !taken; o = o->next)
+      taken = o != t && o->stored.textKind == kTextRefDes && !(TextFlagsWord(o) & kTextFlagFree) &&
+              SheetTextString(o, sheet->namePool) == designator;
+    if (!taken) continue;
+    size_t letters = 0;
+    while (letters < designator.size() && !std::isdigit(static_cast<unsigned char>(designator[letters]))) ++letters;
+    InvalSheetArea(sheet, t->stored.bounds);
+    SetSheetTextString(t, sheet->namePool, MakeAutoSheetRefDes(sheet, designator.substr(0, letters)));
+    InvalSheetArea(sheet, t->stored.bounds);
+  }
+}
+
+uint32_t Retoken(uint32_t token, StringPool from, StringPool to, bool* ok) {
+  if ((token & 0x3FF) == 0) return 0;
+  const std::string s = PoolStringOf(token, from);
+  const uint32_t t = InternPoolText(to, s.data(), int16_t(s.size()), nullptr);
+  if (!t) *ok = false;
+  return t;
+}
+
+}  // namespace
+
+void ClearSheetScrap() {
+  if (gScrapSheet) {
+    SheetRecord* scrap = gScrapSheet;
+    gScrapSheet = nullptr;
+    DisposeSheetRecord(scrap);
+  }
+  const Rect bounds = gSheetScrap.bounds;
+  const Point origin = gSheetScrap.origin;
+  const bool originSet = gSheetScrap.originSet;
+  gSheetScrap = SheetScrapState{};
+  gSheetScrap.bounds = bounds;
+  gSheetScrap.origin = origin;
+  gSheetScrap.originSet = originSet;
+}
+
+bool CopySheetSelection(SheetRecord* sheet, int16_t windowKind, bool withoutWiring) {
+  // The symbol editor's copy joins here with its window kind.
+  if (!sheet || windowKind != kSheetWindowKind) return false;
+  SpinBusyCursor();
+  gSheetScrap.originSet = false;
+  const Rect selected = SelectionBounds(sheet);
+  DisposeSheetUndo(sheet);
+  if (gResetFindHook) gResetFindHook(false);
+  if (selected.left > selected.right) {
+    ClearSheetScrap();
+    return false;
+  }
+  if (withoutWiring)
+    for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
+      if ((c->stored.componentFlags[0] & (kComponentSelected | kComponentNetSymbol)) ==
+          (kComponentSelected | kComponentNetSymbol)) {
+        c->stored.componentFlags[0] &= uint8_t(~kComponentSelected);
+        --sheet->selectedComponentCount;
+      }
+  const Point origin = SnapToGrid(sheet, Point{selected.top, selected.left});
+  SheetRecord* copy = CopySheetThroughBytes(sheet);
+  if (copy) PruneToSelection(copy, withoutWiring);
+  if (!copy) {
+    ClearSheetScrap();
+    ShowMemoryAlert(kCopyNoMemoryMessage);
+    return false;
+  }
+  OffsetSheetContents(copy, Point{int16_t(-origin.v), int16_t(-origin.h)});
+  ClearSheetScrap();
+  ReleaseAtExit(ClearSheetScrap);
+  gScrapSheet = copy;
+  gSheetScrap.source = sheet;
+  gSheetScrap.origin = origin;
+  gSheetScrap.bounds = ContentBounds(copy);
+  gSheetScrap.flags = kScrapHoldsContents;
+  return true;
+}
+
+bool CutSheetSelection(SheetRecord* sheet, int16_t windowKind, bool withoutWiring) {
+  if (!CopySheetSelection(sheet, windowKind, withoutWiring)) return false;
+  gSheetScrap.flags |= kScrapFromCut;
+  // Only now, with the scrap whole, does the selection leave the sheet. A
+  // selected bus segment that wires rest on stays, deselected.
+  {
+    ClipboardSheetScope scope(sheet);
+    for (Handle bus = sheet->firstBus; bus; bus = BusOf(bus)->next)
+      for (int32_t n = 0; n < BusOf(bus)->segmentCount; ++n) {
+        BusSegment& segment = SegmentsOf(bus)[n];
+        if ((segment.flags[0] & kSegmentSelected) && CountBusSegmentWires(bus, n + 1, false, false).count > 0) {
+          segment.flags[0] &= uint8_t(~kSegmentSelected);
+          --sheet->selectedSegmentCount;
+          Rect r = segment.rect;
+          InsetRect(&r, -2, -2);
+          InvalSheetArea(sheet, r);
+        }
+      }
+  }
+  sheet->currentWire = nullptr;
+  sheet->currentNet = nullptr;
+  sheet->currentBus = 0;
+  sheet->currentSegment = 0;
+  sheet->singleSelectedComponent = nullptr;  // a lone net symbol goes whole, not only its wire
+  DeleteSheetSelection(sheet, withoutWiring);
+  return true;
+}
+
+bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
+  // The symbol editor's paste joins here with its window kind.
+  if (!sheet || windowKind != kSheetWindowKind || !gScrapSheet || !(gSheetScrap.flags & kScrapHoldsContents))
+    return false;
+  SpinBusyCursor();
+  ClipboardSheetScope scope(sheet);
+  Point origin = gSheetScrap.origin;
+  if (!((gSheetScrap.flags & kScrapFromCut) && !(gSheetScrap.flags & kScrapPasted)) && !gSheetScrap.originSet) {
+    origin.v = int16_t(origin.v + kPasteStep);
+    origin.h = int16_t(origin.h + kPasteStep);
+  }
+  gSheetScrap.originSet = false;
+  const Rect b = gSheetScrap.bounds;
+  if (b.left <= b.right) {
+    // Pinned into the drawing area.
+    origin.h = int16_t(std::clamp<int32_t>(origin.h, kDrawingArea.left - b.left,
+                                           std::max<int32_t>(kDrawingArea.left - b.left, kDrawingArea.right - b.right)));
+    origin.v = int16_t(std::clamp<int32_t>(origin.v, kDrawingArea.top - b.top,
+                                           std::max<int32_t>(kDrawingArea.top - b.top, kDrawingArea.bottom - b.bottom)));
+  }
+  origin = SnapToGrid(sheet, origin);
+
+  // Everything the paste adds is made aside first.
+  SheetRecord* p = CopySheetThroughBytes(gScrapSheet);
+  std::vector<int32_t> ids, wireNumbers;
+  bool ok = p != nullptr;
+  if (ok) {
+    ClipboardSheetScope aside(p);
+    DisposePackageLists(p->firstPackage, p->firstPackageName);
+    p->firstPackage = p->lastPackage = p->firstPackageName = p->lastPackageName = 0;
+  }
+  std::map<int32_t, int32_t> idOf, wireOf;
+  for (SheetComponent* c = ok ? p->firstComponent : nullptr; c && ok; c = c->next) {
+    const int32_t id = TakeLowestNumber(sheet->componentIdSet, kMaxSixteenBitNumber);
+    if (!id) ok = false;
+    ids.push_back(id);
+    idOf[c->stored.componentId] = id;
+  }
+  for (SheetNet* net = ok ? p->firstNet : nullptr; net && ok; net = net->next)
+    for (SheetWire* w : DistinctWires(net)) {
+      const int32_t n = TakeLowestNumber(sheet->wireNumberSet, kMaxSixteenBitNumber);
+      if (!n) ok = false;
+      wireNumbers.push_back(n);
+      wireOf[w->number] = n;
+      if (!ok) break;
+    }
+  std::map<int32_t, int32_t> segmentOf;
+  std::vector<int32_t> segmentNumbers;
+  for (Handle bus = ok ? p->firstBus : 0; bus && ok; bus = BusOf(bus)->next)
+    for (int32_t n = 0; n < BusOf(bus)->segmentCount && ok; ++n) {
+      const int32_t number = TakeLowestNumber(sheet->busSegmentNumberSet, kMaxSixteenBitNumber);
+      if (!number) ok = false;
+      segmentNumbers.push_back(number);
+      segmentOf[SegmentsOf(bus)[n].number] = number;
+    }
+  if (ok) ok = MakeRoomInNamedBuses(p);
+  for (SheetComponent* c = ok ? p->firstComponent : nullptr; c && ok; c = c->next)
+    c->stored.symbolName = Retoken(c->stored.symbolName, p->namePool, sheet->namePool, &ok);
+  for (SheetText* t = ok ? p->firstText : nullptr; t && ok; t = t->next) {
+    t->stored.string = Retoken(t->stored.string, p->namePool, sheet->namePool, &ok);
+    t->stored.altString = Retoken(t->stored.altString, p->namePool, sheet->namePool, &ok);
+    if (t->style && !(t->style = InternTextStyle(t->style, sheet->textStyles))) ok = false;
+  }
+  for (SheetNet* net = ok ? p->firstNet : nullptr; net && ok; net = net->next) {
+    net->stored.name = Retoken(net->stored.name, p->namePool, sheet->namePool, &ok);
+    net->stored.attributes = Retoken(net->stored.attributes, p->namePool, sheet->namePool, &ok);
+  }
+  if (!ok) {
+    for (int32_t id : ids) ReleaseNumber(sheet->componentIdSet, id);
+    for (int32_t n : wireNumbers) ReleaseNumber(sheet->wireNumberSet, n);
+    for (int32_t n : segmentNumbers) ReleaseNumber(sheet->busSegmentNumberSet, n);
+    if (p) {
+      // The texts' styles now name the sheet's list: none of them is the copy's to free.
+      DisposeSheetRecord(p);
+    }
+    ShowMemoryAlert(kPasteNoMemoryMessage);
+    return false;
+  }
+  // Renumbered against the sheet, moved to the origin.
+  for (SheetComponent* c = p->firstComponent; c; c = c->next) c->stored.componentId = int16_t(idOf[c->stored.componentId]);
+  for (SheetNet* net = p->firstNet; net; net = net->next) {
+    for (SheetNetNode* node = net->firstNode; node; node = node->next)
+      if (IsPinNode(node)) node->componentId = idOf[node->componentId];
+    for (SheetWire* w : DistinctWires(net)) {
+      w->number = int16_t(wireOf[w->number]);
+      if (w->flags[0] & kWireBusEnd) w->busSegment = int16_t(segmentOf[w->busSegment]);
+    }
+  }
+  for (Handle bus = p->firstBus; bus; bus = BusOf(bus)->next)
+    for (int32_t n = 0; n < BusOf(bus)->segmentCount; ++n)
+      SegmentsOf(bus)[n].number = int16_t(segmentOf[SegmentsOf(bus)[n].number]);
+  for (SheetText* t = p->firstText; t; t = t->next) {
+    if (t->stored.textKind == kTextNetLabel)
+      t->stored.ownerNumber = int16_t(wireOf[t->stored.ownerNumber]);
+    else if (t->stored.textKind == kTextBusLabel)
+      t->stored.ownerNumber = int16_t(segmentOf[t->stored.ownerNumber]);
+    else if (t->stored.ownerId != 0 && idOf.count(t->stored.ownerId))
+      t->stored.ownerId = int16_t(idOf[t->stored.ownerId]);
+  }
+  OffsetSheetContents(p, origin);
+
+  // Linked into the sheet, selected.
+  ClearSheetSelection(sheet);
+  gSheetScrap.flags |= kScrapPasted;
+  gSheetScrap.origin = origin;
+  std::vector<SheetNet*> pastedNets;
+  std::vector<SheetComponent*> pastedComponents;
+  for (SheetComponent* c = p->firstComponent; c;) {
+    SheetComponent* next = c->next;
+    c->next = nullptr;
+    c->stored.componentFlags[0] = uint8_t((c->stored.componentFlags[0] | kComponentSelected) & ~kComponentPackaged);
+    StampSheetComponentSerial(c, sheet);
+    AppendSheetComponent(c, &sheet->firstComponent, &sheet->lastComponent);
+    if (sheet->projectSheetNumber > 0 && gRegisterProjectComponentHook) gRegisterProjectComponentHook(sheet, c);
+    ++sheet->selectedComponentCount;
+    sheet->singleSelectedComponent = c;
+    pastedComponents.push_back(c);
+    c = next;
+  }
+  for (SheetText* t = p->firstText; t;) {
+    SheetText* next = t->next;
+    t->next = nullptr;
+    if (sheet->lastText)
+      sheet->lastText->next = t;
+    else
+      sheet->firstText = t;
+    sheet->lastText = t;
+    if (TextSelected(t)) {
+      ++sheet->selectedTextCount;
+      if (t->stored.textKind == kTextLoose || t->stored.ownerId == 0) ++sheet->selectedRemovableTextCount;
+      sheet->singleSelectedText = t;
+    }
+    t = next;
+  }
+  for (SheetNet* net = p->firstNet; net;) {
+    SheetNet* next = net->next;
+    net->next = nullptr;
+    net->stored.flags[0] &= uint8_t(~(kNetSelected | kNetLinked));
+    AppendSheetNet(net, &sheet->firstNet, &sheet->lastNet);
+    pastedNets.push_back(net);
+    net = next;
+  }
+  p->firstComponent = p->lastComponent = nullptr;
+  p->firstText = p->lastText = nullptr;
+  p->firstNet = p->lastNet = nullptr;
+  PasteBuses(sheet, p);
+  DisposeSheetRecord(p);
+  // Title-block fields read from the sheet they are now on (the scrap has no file).
+  RefreshTitleBlockTexts(sheet);
+  for (SheetNet* net : pastedNets) {
+    Str255 name;
+    GetSheetNetName(net, sheet->namePool, name);
+    SheetNet* same = name[0] ? FindDuplicateSheetNetName(name, net, false) : nullptr;
+    // Two nets named by net symbols or bridges, or two members of one bus
+    // with one name, are one net: the paste joins them.
+    const bool joined = same && (((same->stored.flags[0] & net->stored.flags[0]) & kNetTransparent) ||
+                                 ((same->stored.flags[0] & net->stored.flags[0] & kNetBusMember) && same->bus == net->bus));
+    if (joined && CombineSheetNets(same, net, false)) continue;
+    if (same || (net->stored.flags[0] & kNetSplitInScrap))
+      EditSheetNetInfo(net, false);
+    else
+      ReserveSheetNetNumber(net);
+  }
+  if (gSchematicPrefs && (gSchematicPrefs->namingOptions & kUniquePastedRefDes))
+    MakePastedRefDesUnique(sheet, pastedComponents);
+  if (sheet->selectedComponentCount != 1) sheet->singleSelectedComponent = nullptr;
+  if (sheet->selectedTextCount != 1) sheet->singleSelectedText = nullptr;
+  RebuildSheetHilite(sheet);
+  Rect pasted = gSheetScrap.bounds;
+  if (pasted.left <= pasted.right) {
+    OffsetRect(&pasted, origin.h, origin.v);
+    InvalSheetArea(sheet, pasted);
+  }
+  MarkSheetModified(sheet, true, true);
+  return true;
+}
+
+void SelectAllInSheet(SheetRecord* sheet, int16_t windowKind, bool textsOnly) {
+  // The symbol editor's select all joins here with its window kind.
+  if (!sheet || windowKind != kSheetWindowKind) return;
+  sheet->currentWire = nullptr;
+  sheet->currentNet = nullptr;
+  sheet->singleSelectedComponent = nullptr;
+  if (!textsOnly) {
+    for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
+      if (!(c->stored.componentFlags[0] & kComponentSelected)) {
+        c->stored.componentFlags[0] |= kComponentSelected;
+        ++sheet->selectedComponentCount;
+      }
+    for (SheetNet* net = sheet->firstNet; net; net = net->next)
+      for (SheetNetNode* node = net->firstNode; node; node = node->next)
+        if (!IsPinNode(node)) node->stored.flags[0] |= kNodeSelected;
+    for (Handle bus = sheet->firstBus; bus; bus = BusOf(bus)->next) {
+      BusOf(bus)->flags[0] |= kSegmentSelected;
+      for (int32_t n = 0; n < BusOf(bus)->segmentCount; ++n)
+        if (!(SegmentsOf(bus)[n].flags[0] & kSegmentSelected)) {
+          SegmentsOf(bus)[n].flags[0] |= kSegmentSelected;
+          ++sheet->selectedSegmentCount;
+        }
+    }
+  }
+  for (SheetText* t = sheet->firstText; t; t = t->next) {
+    const uint16_t f = TextFlagsWord(t);
+    if ((f & (kTextFlagHidden | kTextFlagSelected)) || (!textsOnly && t->stored.textKind != kTextLoose)) continue;
+    SetTextFlagsWord(t, uint16_t(f | kTextFlagSelected));
+    ++sheet->selectedTextCount;
+    if (t->stored.textKind == kTextLoose || t->stored.ownerId == 0) ++sheet->selectedRemovableTextCount;
+  }
+  sheet->singleSelectedComponent = nullptr;
+  if (sheet->selectedComponentCount == 1)
+    for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
+      if (c->stored.componentFlags[0] & kComponentSelected) sheet->singleSelectedComponent = c;
+  sheet->singleSelectedText = nullptr;
+  RebuildSheetHilite(sheet);
+}
+
+void SetScrapOriginByClick(SheetRecord* sheet, Point point) {
+  gSheetScrap.origin = SnapToGrid(sheet, point);
+  gSheetScrap.originSet = true;
+}
+
+namespace {
+
+constexpr int16_t kPictureMargin = 16;
+
+void DrawScrapContents(SheetRecord* scrap) {
+  for (SheetComponent* c = scrap->firstComponent; c; c = c->next) DrawSheetComponent(c);
+  for (SheetNet* net = scrap->firstNet; net; net = net->next) {
+    for (SheetWire* w : DistinctWires(net)) DrawSheetWire(w, false, false);
+    for (SheetNetNode* node = net->firstNode; node; node = node->next)
+      if (!IsPinNode(node)) DrawNetJunction(node, false, false);
+  }
+  for (SheetText* t = scrap->firstText; t; t = t->next)
+    if (!(TextFlagsWord(t) & kTextFlagHidden)) DrawSheetText(t, scrap->namePool);
+}
+
+}  // namespace
+
+std::string MakeScrapPicture() {
+  SheetRecord* scrap = gScrapSheet;
+  if (!scrap || !(gSheetScrap.flags & kScrapHoldsContents)) return {};
+  Rect frame = kEmptySheetRect;
+  UniteInto(&frame, ContentBounds(scrap));
+  for (SheetNet* net = scrap->firstNet; net; net = net->next)
+    for (SheetNetNode* node = net->firstNode; node; node = node->next) {
+      const Point p = node->stored.position;
+      UniteInto(&frame, Rect{int16_t(p.v - 4), int16_t(p.h - 4), int16_t(p.v + 4), int16_t(p.h + 4)});
+    }
+  if (frame.left > frame.right) frame = Rect{0, 0, 0, 0};
+  InsetRect(&frame, -kPictureMargin, -kPictureMargin);
+  MetafileRecorder recorder(frame);
+  recorder.Comment(kOwnPictureComment, sizeof kOwnPictureComment);
+  GrafPtr saved = GetPort();
+  GrafPort port{};
+  if (OpenPortOnDevice(&port, &recorder, &frame, 1.0) == noErr) {
+    SetPort(&port);
+    RGBColor background{0xFFFF, 0xFFFF, 0xFFFF};
+    RGBForeColor(&background);
+    PaintRect(&frame);
+    PenNormal();
+    if (PushSheetDrawFlags()) {
+      gSheetDrawFlags = (gSheetDrawFlags | kSheetDrawColor) & ~(kSheetDrawPinMarkers | kSheetDrawPrinting);
+      DrawScrapContents(scrap);
+      PopSheetDrawFlags();
+    }
+    FlushPort(&port);
+    ClosePort(&port);
+    SetPort(saved);
+  }
+  return recorder.Finish();
+}
+
+void RunSheetCopyCommand(SheetRecord* sheet, bool cut, bool withoutWiring) {
+  ZeroScrap();
+  const bool done = cut ? CutSheetSelection(sheet, kSheetWindowKind, withoutWiring)
+                        : CopySheetSelection(sheet, kSheetWindowKind, withoutWiring);
+  if (done) {
+    const std::string emf = MakeScrapPicture();
+    if (!emf.empty()) PutScrapPicture(emf, std::string());
+  }
+  gScrapSequence = GetScrapChangeCount();
+}
+
+void RunSheetPasteCommand(SheetRecord* sheet, bool fillRectangles) {
+  if (!sheet) return;
+  const int32_t now = GetScrapChangeCount();
+  if (now != gScrapSequence) {
+    // Another program wrote to the clipboard: its picture becomes the scrap.
+    gScrapSequence = now;
+    std::string emf = GetScrapData("image/emf");
+    if (emf.empty()) {
+      const std::string text = GetScrapData("text/plain");
+      if (!text.empty()) emf = TypesetTextPicture(text, sheet->currentTextStyle);
+    }
+    if (!emf.empty()) {
+      DisposeSheetUndo(sheet);
+      PictureImport picture;
+      std::string problem;
+      if (!ImportMetafile(emf, fillRectangles, &picture, &problem)) {
+        ShowAlertMessage(kStopAlert, problem);
+      } else if (PictureImportMadeSomething(picture)) {
+        SheetRecord* scrap = NewSheetRecord();
+        Rect bounds{};
+        if (scrap && MovePictureIntoScrap(&picture, scrap, &bounds)) {
+          const Point origin = gSheetScrap.origin;
+          const bool originSet = gSheetScrap.originSet;
+          ClearSheetScrap();
+          gScrapSheet = scrap;
+          gSheetScrap.source = reinterpret_cast<const void*>(intptr_t(-1));
+          gSheetScrap.bounds = bounds;
+          gSheetScrap.origin = origin;
+          gSheetScrap.originSet = originSet;
+          gSheetScrap.flags = kScrapHoldsContents;
+        } else {
+          if (scrap) DisposeSheetRecord(scrap);
+          ShowMemoryAlert(kPasteNoMemoryMessage);
+        }
+      }
+      DisposePictureImport(&picture);
+    }
+  }
+  PasteSheetScrap(sheet, kSheetWindowKind);
+}

@@ -1,0 +1,82 @@
+// Cut, Copy, Paste and Select All of the sheet window, and the scrap sheet
+// (gScrapSheet) that carries components, nets and texts between sheets.
+//
+// The scrap is a sheet of its own, relative to its origin: a Copy makes it
+// whole from a copy of the source sheet, pruned to what the selection takes,
+// before the scrap it replaces goes; a Cut is that Copy followed by deleting
+// the selection from the sheet, so a Cut that runs out of memory takes
+// nothing away. A Paste builds everything it adds (ids, wire numbers, names,
+// styles) aside and links it into the sheet only when all of it is there, so
+// a Paste that runs out of memory adds nothing.
+//
+//   CopySheetSelection(sheet, kSheetWindowKind, shiftHeld);
+//   PasteSheetScrap(other, kSheetWindowKind);      // 36 points on from the copy
+//
+// The symbol editor (window kind 102) joins each operation at its
+// window-kind branch with its own half.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/core/Types.h"
+#include "schematic/database/records/SheetRecords.h"
+
+// The scrap's flags word.
+enum : uint16_t {
+  kScrapFromSymbolEditor = 0x80,
+  kScrapFromCut = 0x20,
+  kScrapHoldsContents = 0x10,
+  kScrapPasted = 0x08,
+};
+
+struct SheetScrapState {
+  const void* source = nullptr;  // the sheet the contents came from; none: empty
+  Rect bounds{};                 // of the contents, relative to the origin
+  Point origin{};                // where the contents are pasted
+  uint16_t flags = 0;
+  bool originSet = false;  // set by a click: the next paste lands there without offset
+};
+extern SheetScrapState gSheetScrap;
+
+// The messages of a Copy and a Paste that ran out of memory.
+inline constexpr const char kCopyNoMemoryMessage[] =
+    "There is not enough memory available to complete the Copy.";
+inline constexpr const char kPasteNoMemoryMessage[] =
+    "There is not enough memory available to complete the Paste!";
+
+// Empties the scrap (keeping its bounds, origin and origin-set flag).
+void ClearSheetScrap();
+
+// Copies the selection into the scrap; withoutWiring takes only the selected
+// components and texts (no wires, no net symbols). False, with the scrap
+// empty and the memory alert shown, when memory ran short.
+bool CopySheetSelection(SheetRecord* sheet, int16_t windowKind, bool withoutWiring);
+// Copies the selection into the scrap, then deletes it from the sheet. True
+// when the window's area was invalidated (something went).
+bool CutSheetSelection(SheetRecord* sheet, int16_t windowKind, bool withoutWiring);
+// Inserts the scrap into the sheet, selected; the next paste lands 36 points
+// further on. False when nothing was pasted (empty scrap, or memory short:
+// told, the sheet as it was).
+bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind);
+// Selects every component, junction, bus segment and free text; with
+// textsOnly every text of any kind only.
+void SelectAllInSheet(SheetRecord* sheet, int16_t windowKind, bool textsOnly);
+// A click of the selection tool: the next paste lands with its top-left grid
+// point there.
+void SetScrapOriginByClick(SheetRecord* sheet, Point point);
+
+// The picture of the scrap as an enhanced metafile: its comment "TELK -
+// Foliant." first, the frame (the contents grown by 16 points) in the sheet
+// background colour, then the components, wires, junctions and texts with
+// no pin markers. "" for an empty scrap.
+std::string MakeScrapPicture();
+
+// Edit > Cut and Copy: the clipboard emptied, the selection cut or copied,
+// the scrap's picture put on the clipboard and the clipboard's change count
+// remembered.
+void RunSheetCopyCommand(SheetRecord* sheet, bool cut, bool withoutWiring);
+// Edit > Paste: when another program changed the clipboard since the last
+// Cut or Copy, its picture (or text) becomes the scrap first; then the scrap
+// is pasted.
+void RunSheetPasteCommand(SheetRecord* sheet, bool fillRectangles = true);

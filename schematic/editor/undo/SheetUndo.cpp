@@ -1,0 +1,394 @@
+#include "schematic/editor/undo/SheetUndo.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "schematic/database/connectivity/SheetBuses.h"
+#include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/records/NumberSets.h"
+#include "schematic/editor/editing/NetMaintenance.h"
+#include "schematic/editor/editing/SheetSelection.h"
+#include "schematic/editor/windows/SheetWindows.h"
+
+namespace {
+
+// The records live beside their sheets and go when a sheet is freed.
+std::unordered_map<const SheetRecord*, SheetUndoRecord>& UndoRecords() {
+  static std::unordered_map<const SheetRecord*, SheetUndoRecord> records;
+  return records;
+}
+
+// Routines that work on the current sheet, run for the sheet being undone.
+class UndoSheetScope {
+ public:
+  explicit UndoSheetScope(SheetRecord* sheet) : outer_(gCurrentSheet) { gCurrentSheet = sheet; }
+  ~UndoSheetScope() { gCurrentSheet = outer_; }
+  UndoSheetScope(const UndoSheetScope&) = delete;
+  UndoSheetScope& operator=(const UndoSheetScope&) = delete;
+
+ private:
+  SheetRecord* outer_;
+};
+
+void FreeSavedLabels(SheetUndoRecord* r) {
+  for (SheetText* t : r->savedLabels) {
+    if (t->style) DisposeTextStyle(t->style);
+    DisposeSheetText(t);
+  }
+  r->savedLabels.clear();
+  r->savedLabelPlaces.clear();
+}
+
+void FreeSaved(SheetUndoRecord* r) {
+  if (r->savedNet) DisposeSheetNet(r->savedNet, 0);
+  r->savedNet = nullptr;
+  r->liveNet = nullptr;
+  FreeSavedLabels(r);
+}
+
+void ForgetSheet(SheetRecord* sheet) {
+  auto& records = UndoRecords();
+  auto found = records.find(sheet);
+  if (found == records.end()) return;
+  FreeSaved(&found->second);
+  records.erase(found);
+}
+
+std::unordered_set<int32_t> WireNumbersOf(const SheetNet* net) {
+  std::unordered_set<int32_t> numbers;
+  for (const SheetNetNode* node = net->firstNode; node; node = node->next)
+    for (const SheetWire* w : node->wireSlots)
+      if (w) numbers.insert(w->number);
+  return numbers;
+}
+
+template <typename F>
+void ForEachWireOf(SheetNet* net, F f) {
+  std::unordered_set<SheetWire*> seen;
+  for (SheetNetNode* node = net->firstNode; node; node = node->next)
+    for (SheetWire* w : node->wireSlots)
+      if (w && seen.insert(w).second) f(w);
+}
+
+bool IsNetLabelOf(const SheetText* t, const std::unordered_set<int32_t>& numbers) {
+  return t->stored.textKind == kTextNetLabel && numbers.count(t->stored.ownerNumber) != 0;
+}
+
+// Takes the net-name labels of the wire numbers out of the sheet's texts,
+// with the places they held.
+void TakeOutLabels(SheetRecord* sheet, const std::unordered_set<int32_t>& numbers, std::vector<SheetText*>* labels,
+                   std::vector<int32_t>* places) {
+  int32_t place = 0;
+  SheetText* previous = nullptr;
+  for (SheetText* t = sheet->firstText; t; ++place) {
+    SheetText* next = t->next;
+    if (IsNetLabelOf(t, numbers)) {
+      UnlinkSheetText(t, previous, &sheet->firstText, &sheet->lastText);
+      t->next = nullptr;
+      labels->push_back(t);
+      places->push_back(place);
+    } else {
+      previous = t;
+    }
+    t = next;
+  }
+}
+
+// Puts labels back at their places (ascending), each with a style of the
+// sheet's list in place of its own copy.
+void PutBackLabels(SheetRecord* sheet, const std::vector<SheetText*>& labels, const std::vector<int32_t>& places) {
+  for (size_t k = 0; k < labels.size(); ++k) {
+    SheetText* t = labels[k];
+    TextStyle* own = t->style;
+    t->style = own ? InternTextStyle(own, sheet->textStyles) : nullptr;
+    if (own) DisposeTextStyle(own);
+    SheetText* previous = nullptr;
+    SheetText* at = sheet->firstText;
+    for (int32_t i = 0; i < places[k] && at; ++i) previous = at, at = at->next;
+    t->next = at;
+    if (previous)
+      previous->next = t;
+    else
+      sheet->firstText = t;
+    if (!at) sheet->lastText = t;
+  }
+}
+
+// The labels taken out keep styles of their own.
+bool OwnLabelStyles(std::vector<SheetText*>* labels) {
+  bool ok = true;
+  for (SheetText* t : *labels) {
+    if (!t->style) continue;
+    t->style = NewTextStyle(gApplicationZone, t->style);
+    ok &= t->style != nullptr;
+  }
+  return ok;
+}
+
+bool NetIsOnSheet(const SheetRecord* sheet, const SheetNet* net) {
+  for (const SheetNet* n = sheet->firstNet; n; n = n->next)
+    if (n == net) return true;
+  return false;
+}
+
+// The copy takes the live net's place in the sheet's list and its bus.
+void ReplaceNetInPlace(SheetRecord* sheet, SheetNet* live, SheetNet* copy) {
+  SheetNet* previous = nullptr;
+  for (SheetNet* n = sheet->firstNet; n != live; n = n->next) previous = n;
+  copy->next = live->next;
+  if (previous)
+    previous->next = copy;
+  else
+    sheet->firstNet = copy;
+  if (sheet->lastNet == live) sheet->lastNet = copy;
+  live->next = nullptr;
+  copy->bus = live->bus;
+  if (live->bus && live->bus != kBusNotOnSheet) {
+    SheetNet** members = MembersOf(live->bus);
+    for (int32_t m = 0; m < BusOf(live->bus)->memberCount; ++m)
+      if (members[m] == live) members[m] = copy;
+  }
+}
+
+// Selects again what the last move or transform moved.
+void ReselectMoved(SheetRecord* sheet) {
+  ClearSheetSelection(sheet);
+  for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
+    if (c->stored.componentFlags[1] & kComponentMoved) {
+      c->stored.componentFlags[0] |= kComponentSelected;
+      ++sheet->selectedComponentCount;
+      sheet->singleSelectedComponent = c;
+    }
+  for (SheetText* t = sheet->firstText; t; t = t->next) {
+    const uint16_t f = TextFlagsWord(t);
+    if (!(f & kTextFlagMoved)) continue;
+    SetTextFlagsWord(t, uint16_t(f | kTextFlagSelected));
+    ++sheet->selectedTextCount;
+    if (t->stored.textKind == kTextLoose || t->stored.ownerId == 0) ++sheet->selectedRemovableTextCount;
+    sheet->singleSelectedText = t;
+  }
+  for (SheetNet* net = sheet->firstNet; net; net = net->next)
+    for (SheetNetNode* node = net->firstNode; node; node = node->next)
+      if (!IsPinNode(node) && (node->stored.flags[0] & kNodeMoved)) node->stored.flags[0] |= kNodeSelected;
+  for (Handle bus = sheet->firstBus; bus; bus = BusOf(bus)->next)
+    for (int32_t n = 0; n < BusOf(bus)->segmentCount; ++n) {
+      BusSegment& s = SegmentsOf(bus)[n];
+      if (!(s.flags[0] & kSegmentMoved)) continue;
+      s.flags[0] |= kSegmentSelected;
+      BusOf(bus)->flags[0] |= kSegmentSelected;
+      ++sheet->selectedSegmentCount;
+    }
+  if (sheet->selectedComponentCount != 1) sheet->singleSelectedComponent = nullptr;
+  if (sheet->selectedTextCount != 1) sheet->singleSelectedText = nullptr;
+  RebuildSheetHilite(sheet);
+}
+
+void UndoWireChange(SheetRecord* sheet, SheetUndoRecord* r) {
+  ClearSheetSelection(sheet);
+  SheetNet* live = r->liveNet;
+  SheetNet* saved = r->savedNet;
+  if (!live || !saved || !NetIsOnSheet(sheet, live)) return;
+  std::vector<SheetText*> outLabels;
+  std::vector<int32_t> outPlaces;
+  TakeOutLabels(sheet, WireNumbersOf(live), &outLabels, &outPlaces);
+  ForEachWireOf(live, [&](SheetWire* w) { ReleaseNumber(sheet->wireNumberSet, w->number); });
+  ReplaceNetInPlace(sheet, live, saved);
+  ForEachWireOf(saved, [&](SheetWire* w) { ReserveNumber(sheet->wireNumberSet, w->number, kMaxSixteenBitNumber); });
+  PutBackLabels(sheet, r->savedLabels, r->savedLabelPlaces);
+  r->savedLabels.clear();
+  OwnLabelStyles(&outLabels);
+  r->liveNet = saved;
+  r->savedNet = live;
+  r->savedLabels = std::move(outLabels);
+  r->savedLabelPlaces = std::move(outPlaces);
+  InvalSheetArea(sheet, r->bounds);
+  MarkSheetModified(sheet, false, true);
+}
+
+// What is not selected did not move in the edit just recorded: its marks
+// from earlier moves must not be selected again by its undo.
+void ClearUnselectedMoveMarks(SheetRecord* sheet) {
+  for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
+    if (!(c->stored.componentFlags[0] & kComponentSelected)) c->stored.componentFlags[1] &= uint8_t(~kComponentMoved);
+  for (SheetText* t = sheet->firstText; t; t = t->next)
+    if (!(TextFlagsWord(t) & kTextFlagSelected)) SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) & ~kTextFlagMoved));
+}
+
+// Shows the recorded view and records the view it leaves.
+void UndoZoom(SheetRecord* sheet, SheetUndoRecord* r) {
+  WindowRef window = static_cast<WindowRef>(sheet->window);
+  if (!window || r->viewScale < 1) return;
+  int16_t scaleH = 0, scaleV = 0;
+  GetWindowScale(window, &scaleH, &scaleV);
+  Rect visible{};
+  GetWindowVisibleRect(window, &visible);
+  SetWindowScale(window, r->viewScale, r->viewScale);
+  sheet->viewScale = r->viewScale;
+  ScrollWindowTo(window, r->viewTopLeft.h, r->viewTopLeft.v);
+  r->viewScale = scaleH;
+  r->viewTopLeft = Point{visible.top, visible.left};
+}
+
+void SetUndoFromEdit(SheetRecord* sheet, int16_t kind, Point where, int16_t code) {
+  SheetUndoRecord* r = GetSheetUndo(sheet);
+  if (!r) return;
+  if (!(r->flags & kUndoRunning)) DisposeSheetUndo(sheet);
+  if (kind == kSheetUndoMove) {
+    r->kind = kUndoMove;
+    r->offset = where;
+  } else {
+    r->kind = kUndoRotateFlip;
+    r->centre = where;
+    r->code = code;
+  }
+  if (!(r->flags & kUndoRunning)) ClearUnselectedMoveMarks(sheet);
+}
+
+}  // namespace
+
+SheetUndoRecord* GetSheetUndo(SheetRecord* sheet) { return sheet ? &UndoRecords()[sheet] : nullptr; }
+
+const char* UndoKindName(int16_t kind) {
+  switch (kind) {
+    case kUndoMove:
+      return "Move";
+    case kUndoWireChange:
+      return "Wire Change";
+    case kUndoReshape:
+      return "Reshape";
+    case kUndoRotateFlip:
+      return "Rotate/Flip";
+    case kUndoBusChange:
+      return "Bus Change";
+    case kUndoZoom:
+      return "Zoom";
+    default:
+      return "";
+  }
+}
+
+std::string GetUndoMenuText(int16_t windowKind, WindowRef window) {
+  // The symbol editor's record joins here (window kind 102) with its half.
+  if (windowKind != kSheetWindowKind) return {};
+  SheetRecord* sheet = SheetOfWindow(window);
+  auto found = sheet ? UndoRecords().find(sheet) : UndoRecords().end();
+  if (found == UndoRecords().end() || found->second.kind == kUndoNothing) return {};
+  char text[64];
+  std::snprintf(text, sizeof text, (found->second.flags & kUndoRedoState) ? "Redo %s" : "Undo %s",
+                UndoKindName(found->second.kind));
+  return text;
+}
+
+void UndoSheetChange(SheetRecord* sheet) {
+  SheetUndoRecord* r = GetSheetUndo(sheet);
+  if (!r || r->kind == kUndoNothing) return;
+  UndoSheetScope scope(sheet);
+  r->flags |= kUndoRunning;
+  switch (r->kind) {
+    case kUndoMove:
+      ReselectMoved(sheet);
+      MoveSheetSelection(sheet, r->offset.h, r->offset.v);
+      break;
+    case kUndoRotateFlip:
+      ReselectMoved(sheet);
+      TransformSheetSelection(sheet, r->centre, r->code);
+      break;
+    case kUndoWireChange:
+      UndoWireChange(sheet, r);
+      break;
+    case kUndoZoom:
+      UndoZoom(sheet, r);
+      break;
+    default:
+      break;
+  }
+  r->flags &= ~kUndoRunning;
+  r->flags ^= kUndoRedoState;
+}
+
+void DisposeSheetUndo(SheetRecord* sheet) {
+  auto found = sheet ? UndoRecords().find(sheet) : UndoRecords().end();
+  if (found == UndoRecords().end()) return;
+  SheetUndoRecord* r = &found->second;
+  if (r->flags & kUndoRunning) return;
+  FreeSaved(r);
+  *r = SheetUndoRecord{};
+}
+
+void DisposeWindowUndo(WindowRef window) {
+  if (!window) return;
+  // The symbol editor's DisposeSymbolUndo joins here for window kind 102.
+  if (GetWindowKind(window) == kSheetWindowKind) DisposeSheetUndo(SheetOfWindow(window));
+}
+
+void ClearSheetMoveMarks(SheetRecord* sheet) {
+  if (!sheet) return;
+  for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
+    c->stored.componentFlags[1] &= uint8_t(~kComponentMoved);
+  for (SheetText* t = sheet->firstText; t; t = t->next)
+    SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) & ~kTextFlagMoved));
+  for (SheetNet* net = sheet->firstNet; net; net = net->next)
+    for (SheetNetNode* node = net->firstNode; node; node = node->next)
+      node->stored.flags[0] &= uint8_t(~kNodeMoved);
+  for (Handle bus = sheet->firstBus; bus; bus = BusOf(bus)->next)
+    for (int32_t n = 0; n < BusOf(bus)->segmentCount; ++n) SegmentsOf(bus)[n].flags[0] &= uint8_t(~kSegmentMoved);
+}
+
+bool RecordSheetWireChange(SheetRecord* sheet, SheetNet* net) {
+  DisposeSheetUndo(sheet);
+  SheetUndoRecord* r = GetSheetUndo(sheet);
+  if (!r || !net || (r->flags & kUndoRunning)) return false;
+  SheetNet* copy = DeepCopySheetNet(net, 0);
+  if (!copy) return false;
+  const std::unordered_set<int32_t> numbers = WireNumbersOf(net);
+  int32_t place = 0;
+  bool ok = true;
+  for (SheetText* t = sheet->firstText; t && ok; t = t->next, ++place) {
+    if (!IsNetLabelOf(t, numbers)) continue;
+    SheetText* label = DuplicateSheetText(t);
+    if (!label) {
+      ok = false;
+      break;
+    }
+    label->next = nullptr;
+    label->style = nullptr;
+    r->savedLabels.push_back(label);
+    r->savedLabelPlaces.push_back(place);
+    if (t->style && !(label->style = NewTextStyle(gApplicationZone, t->style))) ok = false;
+  }
+  r->savedNet = copy;
+  if (!ok) {
+    FreeSaved(r);
+    return false;
+  }
+  r->kind = kUndoWireChange;
+  r->liveNet = net;
+  r->bounds = net->stored.bounds;
+  return true;
+}
+
+void NoteSheetWireChangeResult(SheetRecord* sheet, SheetNet* net, const Rect& bounds) {
+  SheetUndoRecord* r = GetSheetUndo(sheet);
+  if (!r || r->kind != kUndoWireChange) return;
+  r->liveNet = net;
+  r->bounds = Rect{std::min(r->bounds.top, bounds.top), std::min(r->bounds.left, bounds.left),
+                   std::max(r->bounds.bottom, bounds.bottom), std::max(r->bounds.right, bounds.right)};
+}
+
+void RecordSheetZoom(SheetRecord* sheet, int16_t scale, Point topLeft) {
+  DisposeSheetUndo(sheet);
+  SheetUndoRecord* r = GetSheetUndo(sheet);
+  if (!r || (r->flags & kUndoRunning)) return;
+  r->kind = kUndoZoom;
+  r->viewScale = scale;
+  r->viewTopLeft = topLeft;
+}
+
+void InstallSheetUndo() {
+  gDisposeSheetUndoHook = DisposeSheetUndo;
+  gSetSheetUndoHook = SetUndoFromEdit;
+  gSheetDocumentHooks.disposingSheet = ForgetSheet;
+}

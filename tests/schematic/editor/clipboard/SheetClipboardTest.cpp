@@ -1,0 +1,499 @@
+// Cut, Copy, Paste and Select All of the sheet: what the scrap takes, where
+// pastes land, that a Cut or Paste that runs out of memory leaves the sheet
+// whole, and the picture the clipboard receives.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "platform/draw/Metafile.h"
+#include "platform/testing/Testing.h"
+#include "platform/core/Testing.h"
+#include "platform/ui/Scrap.h"
+#include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/texts/SheetTexts.h"
+#include "schematic/editor/clipboard/SheetClipboard.h"
+#include "schematic/editor/editing/NetMaintenance.h"
+#include "schematic/editor/undo/SheetUndo.h"
+#include "tests/schematic/editor/EditorTestSupport.h"
+#include "tests/schematic/editor/editing/EditingFixture.h"
+#include "tests/schematic/editor/editing/NetInvariants.h"
+#include "tests/support/EmfChecks.h"
+
+namespace {
+
+int32_t CountComponents(const SheetRecord* s) {
+  int32_t n = 0;
+  for (const SheetComponent* c = s->firstComponent; c; c = c->next) ++n;
+  return n;
+}
+int32_t CountNets(const SheetRecord* s) {
+  int32_t n = 0;
+  for (const SheetNet* net = s->firstNet; net; net = net->next) ++n;
+  return n;
+}
+int32_t CountTexts(const SheetRecord* s) {
+  int32_t n = 0;
+  for (const SheetText* t = s->firstText; t; t = t->next) ++n;
+  return n;
+}
+
+std::vector<SheetWire*> DistinctWiresOf(const SheetNet* net) {
+  std::vector<SheetWire*> wires;
+  for (const SheetNetNode* n = net->firstNode; n; n = n->next)
+    for (SheetWire* w : n->wireSlots)
+      if (w && std::find(wires.begin(), wires.end(), w) == wires.end()) wires.push_back(w);
+  return wires;
+}
+
+// Where everything of the sheet lies, leaving out ids, numbers and marks: the
+// components' symbols and positions, the wires' points, the texts' strings
+// and boxes, the nets' names. Sorted, so list order does not count.
+std::string Geometry(SheetRecord* s, Point offset = Point{0, 0}, bool componentsOnly = false) {
+  std::vector<std::string> lines;
+  auto pt = [&](Point p) {
+    return std::to_string(p.v - offset.v) + "," + std::to_string(p.h - offset.h);
+  };
+  for (SheetComponent* c = s->firstComponent; c; c = c->next)
+    lines.push_back("component " + PoolStringOf(c->stored.symbolName, s->namePool) + " " + pt(c->stored.position));
+  for (SheetNet* net = componentsOnly ? nullptr : s->firstNet; net; net = net->next) {
+    lines.push_back("net " + PoolStringOf(net->stored.name, s->namePool));
+    for (SheetNetNode* node = net->firstNode; node; node = node->next) {
+      lines.push_back(std::string(IsPinNode(node) ? "pin " : "junction ") + pt(node->stored.position));
+      for (SheetWire* w : node->wireSlots) {
+        if (!w || w->startNode != node) continue;
+        std::string line = "wire " + pt(w->start);
+        for (int32_t k = 0; k < w->vertexCount; ++k) line += " " + pt(WireVertices(w)[k]);
+        lines.push_back(line + " " + pt(w->end));
+      }
+    }
+  }
+  for (SheetText* t = componentsOnly ? nullptr : s->firstText; t; t = t->next)
+    lines.push_back("text " + std::to_string(t->stored.textKind) + " " + SheetTextString(t, s->namePool) + " " +
+                    pt(Point{t->stored.bounds.top, t->stored.bounds.left}));
+  std::sort(lines.begin(), lines.end());
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
+}
+
+class SheetClipboard : public editing_test::EditingSheet {
+ protected:
+  void SetUp() override {
+    EditingSheet::SetUp();
+    InstallSheetUndo();
+    gSheetScrap = SheetScrapState{};
+  }
+  void TearDown() override {
+    ClearSheetScrap();
+    gSheetScrap = SheetScrapState{};
+    EditingSheet::TearDown();
+    gSetSheetUndoHook = nullptr;
+    gDisposeSheetUndoHook = nullptr;
+    gSheetDocumentHooks.disposingSheet = nullptr;
+  }
+  // The pair with a free text, all selected.
+  void BuildSelectedPair() {
+    BuildPair();
+    note_ = sheet_fixture::AddText(sheet_, kTextLoose, "NOTE", 0);
+    SetTextFlagsWord(note_, kTextFlagSelected);
+    sheet_->selectedTextCount = 1;
+    Select(a_);
+    Select(b_);
+  }
+  SheetText* note_ = nullptr;
+};
+
+TEST_F(SheetClipboard, CutThenPastePutsEverythingBackAndEachFurtherPasteLands36PointsOn) {
+  BuildSelectedPair();
+  const std::string before = Geometry(sheet_);
+  ASSERT_TRUE(CutSheetSelection(sheet_, kSheetWindowKind, false));
+  EXPECT_EQ(CountComponents(sheet_), 0);
+  EXPECT_EQ(CountNets(sheet_), 0);
+  EXPECT_EQ(CountTexts(sheet_), 0);
+  EXPECT_EQ(CountComponents(gScrapSheet), 2);
+  EXPECT_EQ(gSheetScrap.flags, kScrapHoldsContents | kScrapFromCut);
+  ASSERT_TRUE(PasteSheetScrap(sheet_, kSheetWindowKind));
+  EXPECT_EQ(Geometry(sheet_), before);
+  EXPECT_EQ(sheet_->selectedComponentCount, 2);
+  // The scrap stays: each further paste lands 36 points down and right of the last.
+  for (int16_t step : {36, 72}) {
+    SCOPED_TRACE(step);
+    ASSERT_TRUE(PasteSheetScrap(sheet_, kSheetWindowKind));
+    ASSERT_TRUE(CopySheetSelection(sheet_, kSheetWindowKind, false));  // only what was just pasted
+    const Point back{int16_t(step - gSheetScrap.origin.v), int16_t(step - gSheetScrap.origin.h)};
+    const std::string shifted = Geometry(gScrapSheet, back, true);
+    std::string components;
+    std::istringstream lines(before);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("component", 0) == 0) components += line + "\n";
+    EXPECT_EQ(shifted, components);
+  }
+  EXPECT_EQ(CountComponents(sheet_), 6);
+}
+
+struct PastePlace {
+  const char* name;
+  bool cut;
+  bool click;
+  int16_t expected;  // offset of the first paste from the original, both ways
+};
+
+TEST_F(SheetClipboard, TheFirstPasteLandsByHowTheScrapCameAndWhereTheUserClicked) {
+  const PastePlace kPlaces[] = {
+      {"copy", false, false, 36},
+      {"cut", true, false, 0},
+      {"click", false, true, 54},
+  };
+  for (const PastePlace& place : kPlaces) {
+    SCOPED_TRACE(place.name);
+    RenewSheet();
+    BuildSelectedPair();
+    const Rect first = a_->stored.bounds;
+    const Point aAt = a_->stored.position;
+    const bool done = place.cut ? CutSheetSelection(sheet_, kSheetWindowKind, false)
+                                : CopySheetSelection(sheet_, kSheetWindowKind, false);
+    ASSERT_TRUE(done);
+    // The click puts the contents' top-left grid point where it lands.
+    const Point origin = gSheetScrap.origin;
+    if (place.click) SetScrapOriginByClick(sheet_, Point{int16_t(origin.v + 54), int16_t(origin.h + 54)});
+    ASSERT_TRUE(PasteSheetScrap(sheet_, kSheetWindowKind));
+    SheetComponent* pasted = sheet_->lastComponent;
+    for (SheetComponent* c = sheet_->firstComponent; c; c = c->next)
+      if (c->stored.componentFlags[0] & kComponentSelected) {
+        pasted = c;
+        break;
+      }
+    EXPECT_EQ(pasted->stored.position.v, aAt.v + place.expected);
+    EXPECT_EQ(pasted->stored.position.h, aAt.h + place.expected);
+    EXPECT_EQ(pasted->stored.bounds.left - first.left, place.expected);
+  }
+}
+
+TEST_F(SheetClipboard, WithoutWiringTheComponentsGoAloneAndWithItTheirWiresAndNetSymbolsCome) {
+  BuildPair();
+  // Part c with a net symbol wired straight to its pin.
+  SheetNetNode *cPin = nullptr, *symbolPin = nullptr;
+  SheetComponent* c = Part(3, Point{300, 100}, net_, &cPin);
+  SheetComponent* symbol = Part(7, Point{300, 40}, net_, &symbolPin);
+  symbol->stored.componentFlags[0] |= kComponentNetSymbol;
+  sheet_fixture::AddWire(sheet_, symbolPin, 1, cPin, 1, Point{300, 40}, Point{300, 100}, 2);
+  Select(c);
+  Select(symbol);
+  ASSERT_TRUE(CopySheetSelection(sheet_, kSheetWindowKind, true));
+  EXPECT_EQ(CountComponents(gScrapSheet), 1);
+  EXPECT_EQ(CountNets(gScrapSheet), 0);
+  EXPECT_FALSE(symbol->stored.componentFlags[0] & kComponentSelected);
+  ClearSheetSelection(sheet_);
+  Select(a_);
+  Select(c);
+  ASSERT_TRUE(CopySheetSelection(sheet_, kSheetWindowKind, false));
+  EXPECT_EQ(CountComponents(gScrapSheet), 3);  // a, c and c's net symbol
+  // Two nets apart: a's wire, ending open where b's pin was, and c's to the symbol.
+  ASSERT_EQ(CountNets(gScrapSheet), 2);
+  int32_t wires = 0, openEnds = 0;
+  for (SheetNet* net = gScrapSheet->firstNet; net; net = net->next)
+    for (SheetNetNode* n = net->firstNode; n; n = n->next)
+      for (SheetWire* w : n->wireSlots)
+        if (w && (w->startNode == n || !w->startNode)) ++wires, openEnds += !w->endNode || !w->startNode;
+  EXPECT_EQ(wires, 2);
+  EXPECT_EQ(openEnds, 1);
+  EXPECT_EQ(CountComponents(sheet_), 4);  // a copy takes nothing away
+}
+
+TEST_F(SheetClipboard, CopyEmptiesTheUndoRecordAndSelectAllTakesComponentsJunctionsAndFreeTexts) {
+  BuildSelectedPair();
+  MoveSheetSelection(sheet_, 9, 0);
+  ASSERT_EQ(GetSheetUndo(sheet_)->kind, kUndoMove);
+  ASSERT_TRUE(CopySheetSelection(sheet_, kSheetWindowKind, false));
+  EXPECT_EQ(GetSheetUndo(sheet_)->kind, kUndoNothing);
+
+  ClearSheetSelection(sheet_);
+  SheetNetNode* junction = sheet_fixture::AddNode(net_, Point{100, 200}, nullptr);
+  SheetText* refDes = sheet_->firstText;  // "U1" of a
+  ASSERT_EQ(refDes->stored.textKind, kTextRefDes);
+  SelectAllInSheet(sheet_, kSheetWindowKind, false);
+  EXPECT_EQ(sheet_->selectedComponentCount, 2);
+  EXPECT_TRUE(junction->stored.flags[0] & kNodeSelected);
+  EXPECT_TRUE(TextFlagsWord(note_) & kTextFlagSelected);
+  EXPECT_FALSE(TextFlagsWord(refDes) & kTextFlagSelected);
+  ClearSheetSelection(sheet_);
+  SelectAllInSheet(sheet_, kSheetWindowKind, true);  // texts only, of every kind
+  EXPECT_EQ(sheet_->selectedComponentCount, 0);
+  EXPECT_EQ(sheet_->selectedTextCount, 2);
+}
+
+// Runs the operation with the allocation after `after` failing; false when
+// it ran through without meeting the failure.
+template <typename F>
+bool RunFailingAt(int32_t after, F operation) {
+  bool met = true;
+  {
+    testing_platform::FailingAllocation fail(after);
+    operation();
+    for (int32_t k = 0; k <= after && met; ++k)
+      if (platform_testing_hooks::AllocationShouldFail()) met = false;
+  }
+  return met;
+}
+
+TEST_F(SheetClipboard, ACutOrPasteThatRunsOutOfMemoryLeavesTheSheetWhole) {
+  BuildSelectedPair();
+  const std::string whole = Geometry(sheet_);
+  int32_t refusedCuts = 0;
+  for (int32_t after = 0;; ++after) {
+    SCOPED_TRACE(after);
+    RenewSheet();
+    BuildSelectedPair();
+    ClearSheetScrap();
+    const size_t messages = presenter_.Messages().size();
+    const bool met = RunFailingAt(after, [&] { CutSheetSelection(sheet_, kSheetWindowKind, false); });
+    if (CountComponents(sheet_) == 2) {
+      ++refusedCuts;
+      EXPECT_EQ(Geometry(sheet_), whole);
+      EXPECT_EQ(gScrapSheet, nullptr);
+      ASSERT_GT(presenter_.Messages().size(), messages);
+      EXPECT_EQ(presenter_.Messages().back().request.text, kCopyNoMemoryMessage);
+    } else {
+      EXPECT_EQ(CountComponents(sheet_), 0);
+      ASSERT_NE(gScrapSheet, nullptr);
+      EXPECT_EQ(CountComponents(gScrapSheet), 2);
+      EXPECT_EQ(CountTexts(gScrapSheet), 2);
+    }
+    if (!met) break;
+  }
+  EXPECT_GT(refusedCuts, 0);
+
+  RenewSheet();
+  BuildSelectedPair();
+  ASSERT_TRUE(CutSheetSelection(sheet_, kSheetWindowKind, false));
+  int32_t refusedPastes = 0;
+  for (int32_t after = 0;; ++after) {
+    SCOPED_TRACE(after);
+    gSheetScrap.flags &= uint16_t(~kScrapPasted);
+    const size_t messages = presenter_.Messages().size();
+    bool pasted = false;
+    const bool met = RunFailingAt(after, [&] { pasted = PasteSheetScrap(sheet_, kSheetWindowKind); });
+    if (!pasted) {
+      ++refusedPastes;
+      EXPECT_EQ(CountComponents(sheet_), 0);
+      EXPECT_EQ(CountNets(sheet_), 0);
+      EXPECT_EQ(CountTexts(sheet_), 0);
+      EXPECT_EQ(TakeLowestNumber(sheet_->componentIdSet, kMaxSixteenBitNumber), 1);
+      ReleaseNumber(sheet_->componentIdSet, 1);
+      ASSERT_GT(presenter_.Messages().size(), messages);
+      EXPECT_EQ(presenter_.Messages().back().request.text, kPasteNoMemoryMessage);
+    } else {
+      EXPECT_EQ(Geometry(sheet_), whole);
+      // Taken out again for the next round.
+      ASSERT_TRUE(CutSheetSelection(sheet_, kSheetWindowKind, false));
+    }
+    if (!met) break;
+  }
+  EXPECT_GT(refusedPastes, 0);
+}
+
+TEST_F(SheetClipboard, APastedNetWhoseNameIsTakenGetsAFreshAutomaticName) {
+  BuildSelectedPair();
+  ASSERT_TRUE(CopySheetSelection(sheet_, kSheetWindowKind, false));
+  ASSERT_TRUE(PasteSheetScrap(sheet_, kSheetWindowKind));
+  ASSERT_EQ(CountNets(sheet_), 2);
+  const std::string first = PoolStringOf(sheet_->firstNet->stored.name, sheet_->namePool);
+  const std::string second = PoolStringOf(sheet_->lastNet->stored.name, sheet_->namePool);
+  EXPECT_EQ(first, "N1");
+  EXPECT_NE(second, "N1");
+  EXPECT_FALSE(second.empty());
+}
+
+TEST_F(SheetClipboard, ACutComponentLeavesItsPackageAndTheLastOneTakesThePackageAlong) {
+  BuildPair();
+  Handle package = NewSheetPackage(&sheet_->firstPackage, &sheet_->lastPackage);
+  ASSERT_NE(package, Handle(0));
+  PackageOf(package)->sectionCount = 2;
+  PackageOf(package)->sections = NewHandleClear(Size(2 * sizeof(ComponentSection)));
+  SectionsOf(PackageOf(package)->sections)[0].component = a_;
+  SectionsOf(PackageOf(package)->sections)[1].component = b_;
+  a_->stored.componentFlags[0] |= kComponentPackaged;
+  b_->stored.componentFlags[0] |= kComponentPackaged;
+  Select(a_);
+  ASSERT_TRUE(CutSheetSelection(sheet_, kSheetWindowKind, false));
+  ASSERT_EQ(sheet_->firstPackage, package);
+  EXPECT_EQ(SectionsOf(PackageOf(package)->sections)[0].component, nullptr);
+  EXPECT_EQ(SectionsOf(PackageOf(package)->sections)[1].component, b_);
+  EXPECT_FALSE(sheet_fixture::WriteSheetBytes(sheet_).empty());
+  // The scrap keeps a's section; its paste comes unpackaged.
+  ASSERT_NE(gScrapSheet->firstPackage, Handle(0));
+  ASSERT_TRUE(PasteSheetScrap(sheet_, kSheetWindowKind));
+  EXPECT_FALSE(sheet_->lastComponent->stored.componentFlags[0] & kComponentPackaged);
+  ClearSheetSelection(sheet_);
+  Select(b_);
+  ASSERT_TRUE(CutSheetSelection(sheet_, kSheetWindowKind, false));
+  EXPECT_EQ(sheet_->firstPackage, Handle(0));
+  EXPECT_FALSE(sheet_fixture::WriteSheetBytes(sheet_).empty());
+}
+
+TEST_F(SheetClipboard, PastedDesignatorsAreMadeUniqueWhenThePreferenceAsks) {
+  for (bool unique : {false, true}) {
+    SCOPED_TRACE(unique);
+    RenewSheet();
+    BuildSelectedPair();
+    if (unique)
+      gSchematicPrefs->namingOptions |= kUniquePastedRefDes;
+    else
+      gSchematicPrefs->namingOptions &= uint16_t(~kUniquePastedRefDes);
+    ASSERT_TRUE(CopySheetSelection(sheet_, kSheetWindowKind, false));
+    ASSERT_TRUE(PasteSheetScrap(sheet_, kSheetWindowKind));
+    SheetComponent* pastedA = nullptr;
+    SheetComponent* pastedB = nullptr;
+    for (SheetComponent* c = sheet_->firstComponent; c; c = c->next)
+      if (c->stored.componentFlags[0] & kComponentSelected) (pastedA ? pastedB : pastedA) = c;
+    ASSERT_NE(pastedB, nullptr);
+    SheetText* a = FindComponentRefDesText(sheet_->firstText, pastedA->stored.componentId);
+    SheetText* b = FindComponentRefDesText(sheet_->firstText, pastedB->stored.componentId);
+    ASSERT_NE(a, nullptr);
+    const std::string designator = SheetTextString(a, sheet_->namePool);
+    if (!unique) {
+      EXPECT_EQ(designator, "U1");
+      EXPECT_EQ(b, nullptr);
+      continue;
+    }
+    EXPECT_EQ(designator, "U2");
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(TextFlagsWord(b) & kTextFlagHidden);
+    EXPECT_NE(SheetTextString(b, sheet_->namePool), "");
+    EXPECT_EQ(b->stored.bounds.right, pastedB->stored.bounds.left - 2);
+    EXPECT_EQ(b->stored.bounds.bottom, pastedB->stored.bounds.top - 2);
+  }
+}
+
+TEST_F(SheetClipboard, APastedNetNamedLikeANetOfTheSheetJoinsItWhenBothAreNamedBySymbols) {
+  for (bool transparent : {false, true}) {
+    SCOPED_TRACE(transparent);
+    RenewSheet();
+    BuildSelectedPair();
+    if (transparent) {
+      // As a net symbol at the wire's end names it.
+      wire_->flags[0] |= kWireNetSymbolEnd;
+      net_->stored.flags[0] |= kNetTransparent | kNetHasNetSymbolEnd;
+    }
+    ASSERT_TRUE(CopySheetSelection(sheet_, kSheetWindowKind, false));
+    ASSERT_TRUE(PasteSheetScrap(sheet_, kSheetWindowKind));
+    EXPECT_EQ(CountNets(sheet_), transparent ? 1 : 2);
+    EXPECT_EQ(PoolStringOf(sheet_->firstNet->stored.name, sheet_->namePool), "N1");
+  }
+}
+
+TEST_F(SheetClipboard, BusesTravelWithTheirWiresAndJoinTheSheetsBusOfTheirName) {
+  std::vector<SheetWire*> wires;
+  Handle bus = BuildBus({150, 250}, &wires);
+  for (SheetWire* w : wires) Select(w->startNode->component);
+  ASSERT_TRUE(CopySheetSelection(sheet_, kSheetWindowKind, false));
+  ASSERT_NE(gScrapSheet->firstBus, Handle(0));
+  EXPECT_EQ(BusOf(gScrapSheet->firstBus)->segmentCount, 1);
+  EXPECT_EQ(BusOf(gScrapSheet->firstBus)->memberCount, 2);
+  // Into the sheet of the bus: its segment joins bus D and its members, named
+  // as D's members are, join them.
+  const int32_t nets = CountNets(sheet_);
+  ASSERT_TRUE(PasteSheetScrap(sheet_, kSheetWindowKind));
+  EXPECT_EQ(sheet_->firstBus, bus);
+  EXPECT_EQ(sheet_->lastBus, bus);
+  ASSERT_EQ(BusOf(bus)->segmentCount, 2);
+  EXPECT_EQ(BusOf(bus)->memberCount, 2);
+  EXPECT_EQ(CountNets(sheet_), nets);
+  EXPECT_EQ(sheet_->selectedSegmentCount, 1);
+  const BusSegment pasted = SegmentsOf(bus)[1];
+  EXPECT_EQ(pasted.rect.top, SegmentsOf(bus)[0].rect.top + 36);
+  EXPECT_NE(pasted.number, SegmentsOf(bus)[0].number);
+  int32_t resting = 0;
+  for (int32_t m = 0; m < BusOf(bus)->memberCount; ++m) {
+    SheetNet* net = MembersOf(bus)[m];
+    EXPECT_EQ(net->bus, bus);
+    for (SheetWire* w : DistinctWiresOf(net)) resting += (w->flags[0] & kWireBusEnd) && w->busSegment == pasted.number;
+  }
+  EXPECT_EQ(resting, 2);
+  // Into a sheet without it: bus D comes whole.
+  RenewSheet();
+  ASSERT_TRUE(PasteSheetScrap(sheet_, kSheetWindowKind));
+  ASSERT_NE(sheet_->firstBus, Handle(0));
+  EXPECT_EQ(BusOf(sheet_->firstBus)->segmentCount, 1);
+  EXPECT_EQ(BusOf(sheet_->firstBus)->memberCount, 2);
+  EXPECT_EQ(MembersOf(sheet_->firstBus)[0]->bus, sheet_->firstBus);
+  EXPECT_FALSE(sheet_fixture::WriteSheetBytes(sheet_).empty());
+}
+
+TEST_F(SheetClipboard, APasteJoiningABusThatRunsOutOfMemoryLeavesASoundSheetAndSaysSo) {
+  std::vector<SheetWire*> wires;
+  BuildBus({150, 250}, &wires);
+  for (SheetWire* w : wires) Select(w->startNode->component);
+  ASSERT_TRUE(CopySheetSelection(sheet_, kSheetWindowKind, false));
+  const int32_t components = CountComponents(sheet_);
+  for (int32_t after = 0;; ++after) {
+    SCOPED_TRACE(after);
+    const size_t messages = presenter_.Messages().size();
+    bool pasted = false;
+    const bool met = RunFailingAt(after, [&] { pasted = PasteSheetScrap(sheet_, kSheetWindowKind); });
+    EXPECT_EQ(CountComponents(sheet_), pasted ? components + 2 : components);
+    EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+    EXPECT_FALSE(sheet_fixture::WriteSheetBytes(sheet_).empty());
+    // Whatever is told is the paste's shortage (a refused paste always tells).
+    if (!pasted) ASSERT_GT(presenter_.Messages().size(), messages);
+    if (presenter_.Messages().size() > messages)
+      EXPECT_EQ(presenter_.Messages().back().request.text, kPasteNoMemoryMessage);
+    if (!met) break;
+    if (pasted) {
+      ASSERT_TRUE(CutSheetSelection(sheet_, kSheetWindowKind, false));  // the pasted pair out again
+    }
+  }
+}
+
+TEST_F(SheetClipboard, ACutBusSegmentWithWiresStaysDeselectedAndOneWithoutGoes) {
+  std::vector<SheetWire*> wires;
+  Handle bus = BuildBus({150}, &wires);
+  Rect bar{300, 600, 300, 900};
+  MakeBusSegmentRect(&bar);
+  BusSegment lone;
+  InitBusSegment(&lone, bar);
+  lone.number = int16_t(TakeLowestNumber(sheet_->busSegmentNumberSet, kMaxSixteenBitNumber));
+  AddBusSegment(bus, lone);
+  BusOf(bus)->flags[0] |= kSegmentSelected;
+  for (int32_t n = 0; n < 2; ++n) SegmentsOf(bus)[n].flags[0] |= kSegmentSelected;
+  sheet_->selectedSegmentCount = 2;
+  ASSERT_TRUE(CutSheetSelection(sheet_, kSheetWindowKind, false));
+  ASSERT_EQ(BusOf(bus)->segmentCount, 1);
+  EXPECT_FALSE(SegmentsOf(bus)[0].flags[0] & kSegmentSelected);
+  EXPECT_NE(SegmentsOf(bus)[0].number, lone.number);
+  EXPECT_EQ(BusOf(gScrapSheet->firstBus)->segmentCount, 2);
+}
+
+class SheetClipboardPicture : public EditorTest {};
+
+TEST_F(SheetClipboardPicture, CopyPutsAPictureOfTheSelectionWithItsCommentFirst) {
+  SheetRecord* sheet = NewUntitledSheet();
+  SheetComponent* c = sheet_fixture::AddComponent(sheet, 1, Point{100, 100}, "PART");
+  AppendSheetElement(NewRectElement(kElementRect, Point{80, 50}, Point{120, 90}, 1, 0, 0, false), &c->firstElement,
+                     &c->lastElement);
+  GetComponentBounds(c);
+  c->stored.componentFlags[0] |= kComponentSelected;
+  sheet->selectedComponentCount = 1;
+  MenuCommandRecord record{kMenuCommandKind, kCopyCommand, 0, 0, 0, 0, 0};
+  ASSERT_EQ(DoSchematicMenuCommand(static_cast<WindowRef>(sheet->window), &record), 1);
+  const std::string emf = GetScrapData("image/emf");
+  ASSERT_FALSE(emf.empty());
+  std::vector<MetafileRecord> records;
+  ASSERT_TRUE(ReadMetafileRecords(emf, &records));
+  ASSERT_GT(records.size(), 2u);
+  EXPECT_EQ(records[1].data.substr(4, 16), std::string("TELK - Foliant.\0", 16));
+  testing_platform::ScratchFolder folder;
+  testing_platform::WriteWholeFile(folder.File("picture.emf"), emf);
+  const emf_checks::Svg converted = emf_checks::ConvertToSvg(folder.File("picture.emf"));
+  ASSERT_EQ(converted.exitCode, 0) << converted.errors;
+  EXPECT_NE(converted.text.find("<path"), std::string::npos) << converted.text.substr(0, 2000);
+  // The scrap is current: Paste takes it, not the picture, 36 points on.
+  record.command = kPasteCommand;
+  ASSERT_EQ(DoSchematicMenuCommand(static_cast<WindowRef>(sheet->window), &record), 1);
+  ASSERT_EQ(CountComponents(sheet), 2);
+  EXPECT_EQ(sheet->lastComponent->stored.position.h, 136);
+  ClearSheetScrap();
+}
+
+}  // namespace
