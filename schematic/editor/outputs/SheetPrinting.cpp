@@ -184,11 +184,9 @@ OSErr PrintSheetRange(int32_t sheetCount, int32_t* first, int32_t* last) {
   int32_t range[2] = {1, 9999};
   if (RunModalDialog(kPrintProjectDialogId, 0, SheetRangeProc, range) != 1) return kPrintCancelledCode;
   const int32_t firstSheet = std::max<int32_t>(range[0], 1), lastSheet = std::min<int32_t>(range[1], sheetCount);
-  if (range[0] > range[1] || range[0] > sheetCount || firstSheet > lastSheet) {
-    // An impossible or empty range prints nothing: say so rather than seem to do nothing.
-    ShowAlertMessage(kStopAlert, kNoSheetsInRangeMessage);
-    return kPrintCancelledCode;
-  }
+  // An impossible range cancels, as Cancel does; so does an empty one (empty
+  // fields), which would otherwise report a print of no sheets as done.
+  if (range[0] > range[1] || range[0] > sheetCount || firstSheet > lastSheet) return kPrintCancelledCode;
   *first = firstSheet;
   *last = lastSheet;
   return 0;

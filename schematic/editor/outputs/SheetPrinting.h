@@ -36,11 +36,9 @@ constexpr int32_t kPrintProjectDialogId = 1020;
 inline constexpr const char kPrintJobMemoryMessage[] =
     "There was not enough memory available to complete the print job.";
 
-inline constexpr const char kNoSheetsInRangeMessage[] = "There are no sheets in that range to print.";
-
 // The Print Project dialog: the first and last sheet to print, or
 // kPrintCancelledCode (cancelled; the first above the last or above the
-// sheet count, which is told). "All" is 1 to 9999; the last is lowered to the count and a
+// sheet count, or nothing left, each silently). "All" is 1 to 9999; the last is lowered to the count and a
 // first below 1 becomes 1.
 OSErr PrintSheetRange(int32_t sheetCount, int32_t* first, int32_t* last);
 

@@ -140,8 +140,8 @@ TEST_F(SheetPrintingTest, TheProjectSheetRangeOfTheDialog) {
       EXPECT_EQ(last, c.last) << c.what;
     }
   }
-  // The impossible ranges are told; Cancel is silent.
-  EXPECT_EQ(MessageTexts(), std::vector<std::string>(3, kNoSheetsInRangeMessage));
+  // Impossible ranges cancel silently, as Cancel does.
+  EXPECT_TRUE(MessageTexts().empty());
 }
 
 TEST_F(SheetPrintingTest, AProjectNumbersItsPagesOnFromSheetToSheet) {
