@@ -46,13 +46,19 @@ class UpdateSymbolLibraryCommand : public ::testing::Test {
   std::string previous_;
 };
 
-TEST_F(UpdateSymbolLibraryCommand, FilesThatAreNoOldLibraryAreToldWithoutADialog) {
+TEST_F(UpdateSymbolLibraryCommand, FilesThatHoldNothingToUpdateAreToldWithoutADialog) {
   const struct {
     uint16_t version;
+    bool empty;
     const char* message;
-  } cases[] = {{799, kNotOldLibraryMessage}, {849, kAlreadyUpdatedMessage}, {863, kAlreadyUpdatedMessage}};
+  } cases[] = {{799, false, kNotOldLibraryMessage},
+               {849, false, kAlreadyUpdatedMessage},
+               {863, false, kAlreadyUpdatedMessage},
+               {848, true, kLibraryHasNoItemsMessage}};
   for (const auto& c : cases) {
-    FSSpec spec = Write("Old.SLB", LibraryBytes(c.version, {TwoPinItem("A", 1, false)}));
+    std::vector<OldItem> items;
+    if (!c.empty) items.push_back(TwoPinItem("A", 1, false));
+    FSSpec spec = Write("Old.SLB", LibraryBytes(c.version, items));
     size_t shown = presenter_.Messages().size();
     UpdateSymbolLibrary(&spec);
     ASSERT_EQ(presenter_.Messages().size(), shown + 1) << c.version;
