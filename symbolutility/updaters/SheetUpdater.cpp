@@ -92,8 +92,7 @@ class OldSheetReader {
     ReadNets();
     RenameNets();
     ReadBuses();
-    if (dir_.packageCount || dir_.packageNameCount)
-      OldRecordDamaged("the sheet has packages, which this updater does not convert yet");
+    if (dir_.packageCount || dir_.packageNameCount) RaiseFailure(kErrOldSheetPackages);
     TextPass();
   }
 
@@ -678,6 +677,10 @@ void UpdateSchematicFile(const FSSpec* file) {
   SheetRecord* sheet = nullptr;
   OldSheetExtras extras;
   if (!err) err = ReadOldSheet(bytes, &sheet, &extras);
+  if (err == kErrOldSheetPackages) {
+    ShowInfoMessage(kOldSheetPackagesMessage);
+    return;
+  }
   if (err) {
     if (err == kErrEndOfFile) NoteSheetDamage(OldRecordDamageReason()), err = kErrSheetDamaged;
     ReportSchematicError(err);

@@ -33,6 +33,12 @@ constexpr int64_t kMaxOldSheetBytes = 64 << 20;
 inline constexpr const char kOldSheetTooOldMessage[] =
     "This file is too old.  First convert it using symbolutility 3.5 or earlier.";
 
+// Packages and package names are not converted yet: a sheet that has them
+// is refused whole with this code and message, rather than saved without them.
+constexpr OSErr kErrOldSheetPackages = 0x20002730;
+inline constexpr const char kOldSheetPackagesMessage[] =
+    "This sheet holds packages, which this version cannot update yet.";
+
 // The first 28 bytes of an old sheet.
 struct OldSheetHeader {
   uint16_t version = 0;
@@ -56,7 +62,7 @@ using OldSheetExtras = SheetWriteExtras;
 // Reads the old sheet into a new sheet record (DisposeSheetRecord frees it). On failure nothing is left
 // allocated; kErrEndOfFile for a damaged file (OldRecordDamageReason() says
 // why), kErrNoMemory, kErrBusMemberMissing for a bus naming a net that is not
-// there.
+// there, kErrOldSheetPackages.
 OSErr ReadOldSheet(const std::vector<uint8_t>& file, SheetRecord** sheet, OldSheetExtras* extras);
 
 // Saves the converted sheet with its extras into the file (the sheet's safe

@@ -8,6 +8,7 @@
 #include "platform/testing/Testing.h"
 #include "tests/support/ScriptedRun.h"
 #include "tests/symbolutility/updaters/OldLibraryFixtures.h"
+#include "tests/symbolutility/updaters/OldSheetFixtures.h"
 
 namespace {
 
@@ -24,8 +25,8 @@ dialog 1040
 end
 idle
 # nothing in front: every File command that is built and Exit, no Edit
-# command; the sheet updater and the Device Mover and Sorter are still to come
-expect-item 250 disabled
+# command; the Device Mover and Sorter are still to come
+expect-item 250 enabled
 expect-item 251 enabled
 expect-item 252 enabled
 expect-item 253 enabled
@@ -85,6 +86,27 @@ quit
   ASSERT_GT(updated.size(), 7714u);
   EXPECT_EQ(uint8_t(updated[0]) | uint8_t(updated[1]) << 8, 864);
   EXPECT_EQ(uint8_t(updated[16]) | uint8_t(updated[17]) << 8, 2);
+}
+
+TEST(SymbolUtilityRun, UpdatesAnOldSheetHandedOver) {
+  ScratchFolder scratch;
+  const std::vector<uint8_t> old = old_sheet::SheetBytes(old_sheet::SmallSheet(848));
+  const std::string oldBytes(old.begin(), old.end());
+  WriteWholeFile(scratch.File("Board.SCM"), oldBytes);
+  const std::string script = R"(# the name offered for the new sheet is taken
+file "Board.v36.SCM"
+idle
+expect-file "Board.v36.SCM"
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_SYMBOLUTILITY, scratch, script, {"Board.SCM"}, "su");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("Board.SCM")), oldBytes);
+  // A sheet of today: the stored part after the file tag says version 864.
+  const std::string updated = testing_platform::ReadWholeFile(scratch.File("Board.v36.SCM"));
+  ASSERT_GT(updated.size(), 1024u);
+  EXPECT_EQ(uint8_t(updated[32 + 22]) | uint8_t(updated[32 + 23]) << 8, 864);
 }
 
 TEST(SymbolUtilityRun, AsksAboutADamagedItemByName) {

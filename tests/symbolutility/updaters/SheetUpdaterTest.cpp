@@ -183,6 +183,13 @@ TEST_F(SheetUpdater, DamagedAndCutSheetsAreRefusedWhole) {
     EXPECT_FALSE(sheet);
     EXPECT_TRUE(extras.classRecords.empty() && extras.textBlocks.empty());
   }
+  // Packages are not converted: such a sheet is refused, not saved without them.
+  std::vector<uint8_t> packaged = whole;
+  packaged[kHeaderLength + 53] = 1;  // the directory's package count
+  SheetRecord* none = nullptr;
+  OldSheetExtras kept;
+  EXPECT_EQ(ReadOldSheet(packaged, &none, &kept), kErrOldSheetPackages);
+  EXPECT_FALSE(none);
   // Records that cannot be as they say.
   const struct {
     const char* what;

@@ -11,6 +11,7 @@
 #include "symbolutility/updaters/LibraryUpdater.h"
 #include "symbolutility/updaters/UpdaterCommands.h"
 #include "tests/symbolutility/updaters/OldLibraryFixtures.h"
+#include "tests/symbolutility/updaters/OldSheetFixtures.h"
 
 using namespace old_library;
 using testing_platform::ReadWholeFile;
@@ -114,6 +115,8 @@ TEST_F(UpdateSymbolLibraryCommand, OldLibrariesAreToldByTheirContents) {
       {"an old library of any name", Write("old.dat", LibraryBytes(816, {}, 0)), OldFileKind::oldLibrary},
       {"a library of today", current, OldFileKind::none},
       {"a file of 22 bytes", Write("Short.SLB", std::vector<uint8_t>(22, 0)), OldFileKind::none},
+      {"an old sheet of any name", Write("sheet.dat", old_sheet::SheetBytes(old_sheet::SmallSheet(816))),
+       OldFileKind::oldSheet},
   };
   for (const auto& c : cases) {
     OSErr err = 1;
