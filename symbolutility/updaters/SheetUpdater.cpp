@@ -312,8 +312,10 @@ void OldSheetReader::ReadComponents() {
     in_.Seek(start + dir_.componentSize);
     // A component stored with its name in the record keeps no serial there:
     // those bytes are the name's.
-    if (Before(832) || !pooled) s.serial = ++sheet_->stored.lastComponentSerial;
-    else sheet_->stored.lastComponentSerial = std::max(sheet_->stored.lastComponentSerial, s.serial);
+    // (The stored parts are packed: their fields are copied, never bound.)
+    const uint32_t last = sheet_->stored.lastComponentSerial, serial = s.serial;
+    if (Before(832) || !pooled) s.serial = sheet_->stored.lastComponentSerial = last + 1;
+    else sheet_->stored.lastComponentSerial = std::max(last, serial);
     TranslateOldText(&name);
     s.symbolName = Intern(name);
     Reserve(sheet_->componentIdSet, s.componentId, "a component's id is 0 or less");
@@ -334,14 +336,16 @@ void OldSheetReader::ReadTextStyles() {
   TextStyle* zero = nullptr;
   for (uint32_t i = 0; i < dir_.styleCount; ++i) {
     TextStyle* style = ReadOldTextStyle(&in_);
-    if (FindTextStyleByNumber(sheet_->textStyles, style->value) || (zero && style->value == 0)) {
+    if (FindTextStyleByNumber(sheet_->textStyles, style->value)) {
       DisposeTextStyle(style);
       OldRecordDamaged("two text styles have the same number");
     }
-    if (style->value == 0) zero = style;  // linked in last, so that it ends up first
-    else PushNode(sheet_->textStyles, style);
+    PushNode(sheet_->textStyles, style);  // linked in at the front, and owned by the list at once
+    if (style->value == 0) zero = style;
   }
   if (!zero) return;
+  // Style 0 is linked in last, so that it ends up first.
+  RemoveNode(sheet_->textStyles, zero, nullptr, false);
   PushNode(sheet_->textStyles, zero);
   TextStyle* current = NewTextStyle(gApplicationZone, zero);
   if (!current) RaiseFailure(kErrNoMemory);
@@ -459,8 +463,9 @@ void OldSheetReader::ReadNet() {
     wire->endNode = nodeAt(endIndex);
     auto slotOf = [&](SheetNetNode* node, uint8_t slot) -> int32_t {
       if (!node) return -1;
+      if (slot > kJunctionSlots) return -2;  // a pin's slot byte too, as today's reader holds it
       if (IsPinNode(node)) return 0;
-      if (slot < 1 || slot > kJunctionSlots) return -2;
+      if (slot < 1) return -2;
       return slot - 1;
     };
     const int32_t s1 = slotOf(wire->startNode, wire->startSlot), s2 = slotOf(wire->endNode, wire->endSlot);

@@ -3,6 +3,7 @@
 // and leaves nothing behind. A sheet that converts is written as the
 // utility's save writes it (class records and text blocks included) and
 // opens with the sheet reader of today.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   fuzz::BytesStream in(written);
   SheetRecord* reopened = nullptr;
-  FUZZ_CHECK(in.get() && OpenSchematicStream(in.get(), nullptr, 0, 0, &reopened) == noErr);
+  const OSErr opened = in.get() ? OpenSchematicStream(in.get(), nullptr, 0, 0, &reopened) : OSErr(kErrNoMemory);
+  if (opened) std::fprintf(stderr, "refused (%d): %s\n", int(opened), SheetDamageReason());
+  FUZZ_CHECK(opened == noErr);
   DisposeSheetRecord(reopened);
   return 0;
 }
