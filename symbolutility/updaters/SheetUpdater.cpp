@@ -21,6 +21,7 @@
 #include "schematic/database/records/NumberSets.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/records/SheetTextStyles.h"
+#include "schematic/database/texts/SheetTexts.h"
 #include "suite/library/LibraryFile.h"
 #include "symbolutility/updaters/LibraryUpdater.h"
 #include "symbolutility/updaters/OldNetNames.h"
@@ -604,7 +605,12 @@ void OldSheetReader::TextPass() {
       for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
       if (upper != text) t->stored.string = Intern(upper);
     }
-    if ((Before(832) || marked_.count(t)) && gRecomputeTextBoundsHook) gRecomputeTextBoundsHook(t, sheet_->namePool);
+    if (Before(832) || marked_.count(t)) {
+      // Measured anew from its string and style, keeping its top-left corner.
+      const Rect r = ComputeSheetTextBounds(t, sheet_->namePool);
+      const Rect b = t->stored.bounds;
+      t->stored.bounds = Rect{b.top, b.left, int16_t(b.top + r.bottom), int16_t(b.left + r.right)};
+    }
   }
 }
 

@@ -15,6 +15,7 @@
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/files/SheetFile.h"
+#include "schematic/database/texts/SheetTexts.h"
 #include "symbolutility/updaters/LibraryUpdater.h"
 #include "symbolutility/updaters/OldRecords.h"
 #include "symbolutility/updaters/SheetUpdater.h"
@@ -113,6 +114,12 @@ TEST_F(SheetUpdater, EachOldVersionBecomesASheetTodaysReaderOpens) {
     EXPECT_EQ(texts[2], "!I8\x1B" "attr");
     EXPECT_EQ(texts[3], "DATA_BUS1") << "the label shows its net's new name";
     EXPECT_EQ(sheet->firstText->stored.bounds.top, 11) << "moved down one point";
+    // The texts whose string changed were measured anew (and every text of
+    // a version before 832): the loose text is no longer its old 40 points wide.
+    const Rect measured = ComputeSheetTextBounds(sheet->firstText, pool);
+    ASSERT_NE(measured.right, 40) << "the fixture's width must differ from the measured one";
+    EXPECT_EQ(sheet->firstText->stored.bounds.right - sheet->firstText->stored.bounds.left, measured.right);
+    EXPECT_EQ(sheet->firstText->stored.bounds.left, 20);
     if (!oldest) {
       EXPECT_EQ(sheet->firstText->style->size, 12);
       EXPECT_EQ(sheet->currentTextStyle->size, 10) << "style 0 is the sheet's default";
