@@ -25,13 +25,13 @@ dialog 1040
 end
 idle
 # nothing in front: every File command that is built and Exit, no Edit
-# command; the Device Mover and Sorter are still to come
+# command; the Device Mover is still to come
 expect-item 250 enabled
 expect-item 251 enabled
 expect-item 252 enabled
 expect-item 253 enabled
 expect-item 254 disabled
-expect-item 255 disabled
+expect-item 255 enabled
 expect-item 208 enabled
 expect-item 301 disabled
 expect-item 302 disabled
