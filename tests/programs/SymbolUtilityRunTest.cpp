@@ -6,6 +6,8 @@
 #include <string>
 
 #include "platform/testing/Testing.h"
+#include "schematic/database/library/SymbolLibrary.h"
+#include "tests/schematic/support/SheetFixtures.h"
 #include "tests/support/ScriptedRun.h"
 #include "tests/symbolutility/updaters/OldLibraryFixtures.h"
 #include "tests/symbolutility/updaters/OldSheetFixtures.h"
@@ -107,6 +109,34 @@ quit
   const std::string updated = testing_platform::ReadWholeFile(scratch.File("Board.v36.SCM"));
   ASSERT_GT(updated.size(), 1024u);
   EXPECT_EQ(uint8_t(updated[32 + 22]) | uint8_t(updated[32 + 23]) << 8, 864);
+}
+
+TEST(SymbolUtilityRun, SortsALibraryHandedOverAndSavesItWhenQuitting) {
+  ScratchFolder scratch;
+  ASSERT_TRUE(sheet_fixture::WriteTestLibrary(scratch.File("Parts.SLB"), {"R10", "R9", "R100"}));
+  const std::string script = R"(# a current library handed over opens in the Sorter, its Sort menu beside Help
+expect-window 201 1
+expect-title 201 "Parts.SLB"
+expect-item 255 disabled
+choose 1101
+dialog 1042
+  expect-text 5 "Save changes to \"Parts.SLB\" before quitting?"
+  hit 1
+end
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_SYMBOLUTILITY, scratch, script, {"Parts.SLB"}, "su");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+  FSSpec spec{};
+  ASSERT_EQ(FSMakeFSSpecFromPath(scratch.File("Parts.SLB"), &spec), noErr);
+  PlbHeader header{};
+  std::vector<SymbolLibraryEntry> entries;
+  ASSERT_EQ(ReadSymbolLibraryFile(&spec, &header, &entries), noErr);
+  std::vector<std::string> names;
+  for (const SymbolLibraryEntry& e : entries)
+    names.push_back(std::string(reinterpret_cast<const char*>(e.stored.name + 1), e.stored.name[0]));
+  EXPECT_EQ(names, (std::vector<std::string>{"R9", "R10", "R100"}));
 }
 
 TEST(SymbolUtilityRun, AsksAboutADamagedItemByName) {
