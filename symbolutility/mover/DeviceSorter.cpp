@@ -13,6 +13,7 @@
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/library/SymbolLibrary.h"
 #include "schematic/editor/windows/SheetWindows.h"
+#include "symbolutility/mover/DeviceMover.h"
 #include "symbolutility/mover/ItemInformation.h"
 #include "symbolutility/mover/LibraryItems.h"
 #include "symbolutility/shell/UtilityShell.h"
@@ -193,6 +194,7 @@ void SortDeviceList(WindowRef, uint16_t command) {
 }
 
 void InstallMoverCommands() {
+  gUtilityCommands.openDeviceMover = OpenDeviceMover;
   gUtilityCommands.sortLibraryDevices = SortLibraryDevices;
   gUtilityCommands.sortCommand = SortDeviceList;
   gUtilityCommands.closeSorterLibrary = CloseSorterLibrary;

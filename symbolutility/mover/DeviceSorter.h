@@ -5,7 +5,7 @@
 // asks to save, and a save writes the library in its new order as one new
 // file (SaveSortedLibrary).
 //
-//   InstallMoverCommands();   // start-up: command 255, the Sort menu, the quit hook
+//   InstallMoverCommands();   // start-up: commands 254 and 255, the Sort menu, the quit hook
 #pragma once
 
 #include <cstdint>

@@ -26,13 +26,12 @@ dialog 1040
   hit 1
 end
 idle
-# nothing in front: every File command that is built and Exit, no Edit
-# command; the Device Mover is still to come
+# nothing in front: every File command and Exit, no Edit command
 expect-item 250 enabled
 expect-item 251 enabled
 expect-item 252 enabled
 expect-item 253 enabled
-expect-item 254 disabled
+expect-item 254 enabled
 expect-item 255 enabled
 expect-item 208 enabled
 expect-item 301 disabled
