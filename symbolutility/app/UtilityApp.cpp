@@ -10,6 +10,7 @@
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "symbolutility/ascii/AsciiLibraryReader.h"
 #include "symbolutility/ascii/AsciiLibraryWriter.h"
+#include "symbolutility/mover/DeviceSorter.h"
 #include "symbolutility/shell/UtilityShell.h"
 #include "symbolutility/updaters/UpdaterCommands.h"
 
@@ -37,6 +38,7 @@ void InstallUtilityCommands() {
   gUtilityCommands.importAsciiLibrary = ImportAsciiLibrary;
   gUtilityCommands.exportLibraryToAscii = ExportLibraryToAscii;
   InstallUpdaterCommands();
+  InstallMoverCommands();
 }
 
 }  // namespace

@@ -20,7 +20,6 @@
 namespace {
 
 constexpr int16_t kOperationCanceled = 21;
-constexpr int16_t kProcessingPosition = 3;
 constexpr int32_t kCodeBlockFlagLength = 23;
 
 // One output library: the items stored so far, written whole when it is finished.
@@ -48,6 +47,8 @@ class LibraryImport : public AsciiBuilding {
     }
   }
   // The library being filled is asked for and written when the whole file was read.
+  void SetProgress(DialogRef progress) { progress_ = progress; }
+
   void Finish(bool ok) {
     if (ok && result_->errorCode == 0 && !output_.entries.empty()) FinishLibrary();
     output_ = OutputLibrary{};
@@ -130,7 +131,10 @@ class LibraryImport : public AsciiBuilding {
     item_.componentFlags[0] = r.flag ? kComponentDrawnOnSheet : 0;
     item_.grid = grid_;
     item_.staticCount = 4;
-    ShowStatusMessage(kProcessingPosition, "Processing:  " + name);
+    if (progress_) {
+      SetDialogItemText(progress_, 4, "Processing:  " + name);
+      ModalDialog(progress_);  // a pass, so that it shows the item
+    }
     return 0;
   }
 
@@ -260,6 +264,7 @@ class LibraryImport : public AsciiBuilding {
   int16_t grid_ = 0;
   OutputLibrary output_;
   int32_t librariesMade_ = 0;
+  DialogRef progress_ = nullptr;  // the progress dialog while a file is read
 };
 
 int16_t LibraryRecord(const AsciiRecord& record, void* user) {
@@ -299,10 +304,16 @@ std::string AsciiLibraryBaseName(const std::string& inputName) {
 bool ReadAsciiLibrary(const AsciiInput& input, const FSSpec* inputSpec, AsciiLibraryImportResult* result) {
   *result = AsciiLibraryImportResult{};
   LibraryImport import(inputSpec, result);
+  DialogRef progress = GetNewDialog(kAsciiProgressDialogId, kCommonDialogFlags, DefaultDialogHandler, nullptr);
+  if (progress) {
+    SetDialogItemText(progress, 3, inputSpec ? FSSpecName(*inputSpec) : std::string());
+    ShowModelessDialog(progress);
+    import.SetProgress(progress);
+  }
   const bool ok = ReadSchematicAscii(input, inputSpec ? FSSpecName(*inputSpec) : std::string(), LibraryRecord,
                                      ReportFileError, &import);
   import.Finish(ok);
-  ShowStatusMessage(kProcessingPosition, "");
+  if (progress) DisposeDialog(progress);
   return ok && result->errorCode == 0;
 }
 

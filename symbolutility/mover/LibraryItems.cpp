@@ -45,19 +45,6 @@ OSErr ReadStoredItem(StreamRef stream, const StoredLibraryEntry& entry, std::vec
   return ReadStreamExactly(stream, bytes->data() + sizeof header, int32_t(length - sizeof header));
 }
 
-// Starts the library's new file with its bytes so far.
-OSErr BeginRewrite(const SymbolLibrary& library, LibraryWriter* writer) {
-  StreamRef source = nullptr;
-  OSErr err = OpenFileStream(&library.spec, fsRdPerm, &source);
-  if (err) return err;
-  if (int64_t(library.header.endOffset) > GetStreamLength(source)) err = kErrLibraryDamaged;  // changed behind us
-  if (!err)
-    err = BeginLibraryWrite(kSymbolLibraryLayout, &library.spec, library.header, source,
-                            int32_t(library.header.endOffset), writer);
-  CloseFileStream(source, false);
-  return err;
-}
-
 // Writes the entries, renumbered, as the new file's directory and commits it;
 // only then does the library's state take them. A failure is told.
 OSErr CommitRewrite(LibraryWriter* writer, std::vector<SymbolLibraryEntry> entries, SymbolLibrary* library) {
@@ -82,6 +69,7 @@ OSErr CopyLibraryItems(const SymbolLibrary& source, const std::vector<int16_t>& 
   if (!source.open || !destination->open) return kErrInvalidParameter;
   StreamRef from = nullptr;
   OSErr err = OpenFileStream(&source.spec, fsRdPerm, &from);
+  if (!err) err = CheckLibraryUnchanged(from, source);  // the items are taken from the file as it was read
   LibraryWriter writer;
   bool begun = false;
   std::vector<SymbolLibraryEntry> entries = destination->entries;
@@ -106,7 +94,7 @@ OSErr CopyLibraryItems(const SymbolLibrary& source, const std::vector<int16_t>& 
         continue;
       }
       if (!begun) {
-        err = BeginRewrite(*destination, &writer);
+        err = BeginLibraryRewrite(*destination, true, &writer);
         if (err) break;
         begun = true;
       }
@@ -120,7 +108,7 @@ OSErr CopyLibraryItems(const SymbolLibrary& source, const std::vector<int16_t>& 
   }
   if (from) CloseFileStream(from, false);
   if (!err && count > 0 && !begun) {
-    err = BeginRewrite(*destination, &writer);
+    err = BeginLibraryRewrite(*destination, true, &writer);
     begun = !err;
   }
   if (err) {
@@ -170,9 +158,14 @@ OSErr SaveSortedLibrary(SymbolLibrary* library) {
   if (!library->open) return kErrInvalidParameter;
   StreamRef from = nullptr;
   OSErr err = OpenFileStream(&library->spec, fsRdPerm, &from);
-  if (err) return err;
+  if (!err) err = CheckLibraryUnchanged(from, *library);
+  if (err) {
+    if (from) CloseFileStream(from, false);
+    ReportSchematicError(err);
+    return err;
+  }
   LibraryWriter writer;
-  err = BeginLibraryWrite(kSymbolLibraryLayout, &library->spec, library->header, nullptr, 0, &writer);
+  err = BeginLibraryRewrite(*library, false, &writer);
   std::vector<SymbolLibraryEntry> entries = library->entries;
   // An item two entries share is written once for each class ID they give it.
   std::map<std::pair<uint32_t, uint32_t>, uint32_t> written;

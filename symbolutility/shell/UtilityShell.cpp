@@ -12,6 +12,7 @@
 #include "schematic/database/records/SheetRecords.h"
 #include "schematic/editor/app/SchematicApp.h"
 #include "schematic/editor/libraries/LibraryFileDialogs.h"
+#include "schematic/editor/windows/SheetWindows.h"
 #include "suite/dialogs/AboutPicture.h"
 #include "suite/dialogs/CommonDialogs.h"
 #include "platform/ui/FileDialogs.h"
@@ -202,7 +203,11 @@ void UpdateDroppedFile(const FSSpec* file) {
 }
 
 bool CloseUtilityWindows() {
-  if (!CloseAllWindows()) return false;
+  // The save question of a window closed now says "before quitting".
+  gQuittingSchematic = true;
+  const bool closed = CloseAllWindows();
+  gQuittingSchematic = false;
+  if (!closed) return false;
   if (gUtilityCommands.closeSorterLibrary) gUtilityCommands.closeSorterLibrary();
   CloseSymbolLibrary();
   return true;

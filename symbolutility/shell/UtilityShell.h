@@ -49,6 +49,10 @@ enum : int16_t {
   kUtilitySheetWindowType = 101,
 };
 
+// A library without items: the Sorter has nothing to show and an old one
+// nothing to update.
+inline constexpr const char kLibraryHasNoItemsMessage[] = "The library contains no items!";
+
 // What a dropped file or a handed-over library holds, as the updaters tell it.
 enum class OldFileKind : uint8_t { none, oldSheet, oldLibrary };
 

@@ -16,6 +16,7 @@
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/libraries/LibraryFileDialogs.h"
 #include "suite/library/LibraryFile.h"
+#include "symbolutility/shell/UtilityShell.h"
 #include "symbolutility/updaters/OldRecords.h"
 
 namespace {
@@ -63,19 +64,6 @@ OldItemHeader ReadOldItemHeader(OldRecordReader* in) {
 constexpr uint8_t kStandardCodeBlock[12] = {0x00, 0x00, 0x20, 0x6F, 0x00, 0x04,
                                             0x30, 0xBC, 0x00, 0x05, 0x4E, 0x75};
 
-// A free style number of the list.
-int32_t FreeStyleNumber(TextStyleList list) {
-  int32_t n = 0;
-  for (void* node = FirstNode(list); node; node = NextNode(list, node))
-    n = std::max(n, static_cast<TextStyle*>(node)->value + 1);
-  return n;
-}
-
-TextStyle* AddStyle(TextStyleList list, TextStyle* style) {
-  AppendNode(list, style);
-  return style;
-}
-
 // Builds the item's symbol from the old bytes; the caller disposes of it.
 void ReadOldItem(OldRecordReader* in, const OldItemHeader& h, bool oldest, LibrarySymbolRecord* symbol,
                  std::vector<uint8_t>* block1, std::vector<uint8_t>* block2) {
@@ -92,7 +80,7 @@ void ReadOldItem(OldRecordReader* in, const OldItemHeader& h, bool oldest, Libra
         DisposeTextStyle(style);
         OldRecordDamaged("two text styles have the same number");
       }
-      AddStyle(list, style);
+      AppendNode(list, style);
     }
   // The item's default style: its style 0, else a standard one.
   TextStyle* zero = FindTextStyleByNumber(list, 0);
@@ -112,37 +100,8 @@ void ReadOldItem(OldRecordReader* in, const OldItemHeader& h, bool oldest, Libra
     SheetText* t = NewSheetText(&symbol->firstText, &symbol->lastText);
     if (!t) RaiseFailure(kErrNoMemory);
     FillTextFromOld(old, oldest, base, h.poolLength, t);
-    bool mark = false;
-    if (hasStyles) {
-      t->style = FindTextStyleByNumber(list, old.styleNumber);
-      if (!t->style) {
-        if (!fallback) {
-          fallback = NewTextStyle(gApplicationZone, symbol->defaultStyle);
-          if (!fallback) RaiseFailure(kErrNoMemory);
-          fallback->value = FreeStyleNumber(list);
-          AddStyle(list, fallback);
-        }
-        t->style = fallback;
-        mark = true;
-      }
-    } else {
-      // No style section: a style of the record's own size and face.
-      t->style = nullptr;
-      for (void* node = FirstNode(list); node && !t->style; node = NextNode(list, node)) {
-        TextStyle* s = static_cast<TextStyle*>(node);
-        if (s->size == old.size && s->face == old.face) t->style = s;
-      }
-      if (!t->style) {
-        TextStyle* s = NewDefaultTextStyle();
-        if (!s) RaiseFailure(kErrNoMemory);
-        SetTextStyleSize(s, old.size > 0 ? old.size : 9);
-        SetTextStyleFace(s, old.face);
-        s->value = FreeStyleNumber(list);
-        t->style = AddStyle(list, s);
-      }
-      mark = true;
-    }
-    if (mark && gRecomputeTextBoundsHook) gRecomputeTextBoundsHook(t, pool);
+    if (ChooseOldTextStyle(list, hasStyles, old, symbol->defaultStyle, &fallback, t) && gRecomputeTextBoundsHook)
+      gRecomputeTextBoundsHook(t, pool);
   }
   block1->resize(h.block1);
   in->Take(block1->data(), block1->size());
@@ -180,6 +139,15 @@ bool AskToContinue(const std::string& name) {
   char message[256];
   std::snprintf(message, sizeof message, kDamagedItemQuestion, name.c_str());
   return AskConfirmation(message, "Continue", "Cancel");
+}
+
+// A model block as the symbol record holds it: none when empty.
+Handle HandleOfBytes(const std::vector<uint8_t>& bytes) {
+  if (bytes.empty()) return 0;
+  Handle h = NewHandle(int32_t(bytes.size()));
+  if (!h) RaiseFailure(kErrNoMemory);
+  std::memcpy(HandleData(h), bytes.data(), bytes.size());
+  return h;
 }
 
 }  // namespace
@@ -244,23 +212,18 @@ OSErr ConvertLibraryItem(const std::vector<uint8_t>& file, StoredLibraryEntry* e
     symbol.pinNumbering = int16_t(h.action);
     std::memcpy(symbol.componentFlags, h.flags, 2);
     symbol.grid = int16_t(h.grid);
+    // The code blocks stay inert bytes behind the pool, counted in the header
+    // with the static word as it was stored.
+    if (oldest) block1.insert(block1.begin(), 0xFF);
+    if (oldest || (!block1.empty() && block2.empty())) block2.assign(kStandardCodeBlock, kStandardCodeBlock + 12);
+    if (block1.size() > 0xFFFF) OldRecordDamaged("the item's first code block is too long");
+    symbol.modelText = HandleOfBytes(block1);
+    symbol.modelCode = HandleOfBytes(block2);
+    symbol.staticCount = int16_t(std::min<int32_t>(oldest ? 1 : h.staticCount, INT16_MAX / 4) * 4);
     // The elements keep their coordinates: the old origin is the new one.
     OSErr built = BuildSymbolBlock(&symbol, Point{0, 0}, block);
     if (built == kErrSymbolTooMuchText) OldRecordDamaged("the item holds more text than a symbol may");
     if (built) RaiseFailure(built);
-    // The code blocks stay inert bytes behind the pool, counted in the header.
-    if (oldest) block1.insert(block1.begin(), 0xFF);
-    if (oldest || (!block1.empty() && block2.empty())) block2.assign(kStandardCodeBlock, kStandardCodeBlock + 12);
-    if (block1.size() > 0xFFFF) OldRecordDamaged("the item's first code block is too long");
-    SymbolBlockHeader header;
-    std::memcpy(&header, block->data(), sizeof header);
-    header.modelTextLength = uint16_t(block1.size());
-    header.modelCodeLength = uint16_t(block2.size());
-    header.staticQuarter = oldest ? 1 : h.staticCount;  // the stored word as it was
-    block->insert(block->end(), block1.begin(), block1.end());
-    block->insert(block->end(), block2.begin(), block2.end());
-    header.blockLength = uint32_t(block->size());
-    std::memcpy(block->data(), &header, sizeof header);
     uint8_t flags = uint8_t((entry->flags & ~kOldEntryOldestLayout) | kEntryLittleEndian);
     if (version == kOldestSymbolLibraryVersion && h.block2 > 0) flags |= kOldEntryCodeBlock;
     entry->flags = flags;
@@ -341,7 +304,10 @@ void UpdateSymbolLibrary(const FSSpec* file) {
                                                                        : kAlreadyUpdatedMessage);
     return;
   }
-  if (header.itemCount == 0) return;
+  if (header.itemCount == 0) {
+    ShowInfoMessage(kLibraryHasNoItemsMessage);  // no new library of nothing, and not without a word
+    return;
+  }
   std::vector<StoredLibraryEntry> entries;
   err = ReadOldLibraryDirectory(bytes, header, &entries);
   if (err == kErrLibraryFull) {

@@ -40,17 +40,25 @@ std::vector<std::string> ConvertOldNetNames(const std::vector<std::string>& oldN
         unconnectedNumbers.insert(n);
         if (!taken(name, i)) break;
       }
-    } else if (HoldsOldCharacters(name)) {
-      TranslateOldText(&name);
-      name = Upper("!" + name);
-      if (name.size() > kMaxOldNetNameLength) name.resize(kMaxOldNetNameLength);
-      // A clash: a short name grows by the number, a full one gives up its
-      // last characters to it, so that the tenth clash and later stay
-      // within 17 characters too.
-      const std::string stem = name;
-      for (int n = 1; taken(name, i); ++n) {
-        const std::string digits = std::to_string(n);
-        name = stem.substr(0, std::min(stem.size(), kMaxOldNetNameLength - digits.size())) + digits;
+    } else {
+      const bool marked = HoldsOldCharacters(name);
+      if (marked) {
+        TranslateOldText(&name);
+        name = "!" + name;
+        if (name.size() > kMaxOldNetNameLength) name.resize(kMaxOldNetNameLength);
+      }
+      name = Upper(name);
+      // A name the conversion changed (blanks, case, old characters) must
+      // not become another net's: that would join two nets into one. A
+      // clash: a short name grows by the number, a full one gives up its
+      // last characters to it, so that the tenth clash and later stay within
+      // 17 characters too.
+      if (name != oldNames[i]) {
+        const std::string stem = name;
+        for (int n = 1; taken(name, i); ++n) {
+          const std::string digits = std::to_string(n);
+          name = stem.substr(0, std::min(stem.size(), kMaxOldNetNameLength - digits.size())) + digits;
+        }
       }
     }
     names[i] = Upper(name);

@@ -2,8 +2,9 @@
 // become underscores, unconnected nets ("** N/C **") are numbered, names
 // holding characters of the old character set are translated and marked with
 // "!" in front, and every name is upper case. A name changed so must not
-// become another net's: it is told apart by a number at its end, always
-// within the 17 characters a net name has, however many nets clash.
+// become another net's (names apart only by case or by blanks and
+// underscores would join two nets): it is told apart by a number at its end,
+// always within the 17 characters a net name has, however many nets clash.
 //
 //   std::vector<std::string> names = ConvertOldNetNames(oldNames);  // net order
 #pragma once

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "kit/FailureFrames.h"
+#include "kit/NodeList.h"
 #include "platform/draw/Geometry.h"
 #include "schematic/database/records/SheetElements.h"
+#include "schematic/database/records/SheetTextStyles.h"
 
 namespace {
 
@@ -207,4 +209,42 @@ int32_t AppendOldPoolBytes(StringPool pool, const uint8_t* bytes, size_t count) 
   std::memcpy(HandleData(pool) + base, bytes, count);
   PoolHeader(pool)->used = base + int32_t(count);
   return base;
+}
+
+int32_t FreeOldStyleNumber(TextStyleList list) {
+  int32_t n = 0;
+  for (void* node = FirstNode(list); node; node = NextNode(list, node))
+    n = std::max(n, static_cast<TextStyle*>(node)->value + 1);
+  return n;
+}
+
+bool ChooseOldTextStyle(TextStyleList list, bool hasStyles, const OldTextRecord& old,
+                        const TextStyle* defaultStyle, TextStyle** fallback, SheetText* text) {
+  if (hasStyles) {
+    text->style = FindTextStyleByNumber(list, old.styleNumber);
+    if (text->style) return false;
+    if (!*fallback) {
+      *fallback = NewTextStyle(gApplicationZone, defaultStyle);
+      if (!*fallback) RaiseFailure(kErrNoMemory);
+      (*fallback)->value = FreeOldStyleNumber(list);
+      AppendNode(list, *fallback);
+    }
+    text->style = *fallback;
+    return true;
+  }
+  text->style = nullptr;
+  for (void* node = FirstNode(list); node && !text->style; node = NextNode(list, node)) {
+    TextStyle* s = static_cast<TextStyle*>(node);
+    if (s->size == old.size && s->face == old.face) text->style = s;
+  }
+  if (!text->style) {
+    TextStyle* s = NewDefaultTextStyle();
+    if (!s) RaiseFailure(kErrNoMemory);
+    SetTextStyleSize(s, old.size > 0 ? old.size : 9);
+    SetTextStyleFace(s, old.face);
+    s->value = FreeOldStyleNumber(list);
+    AppendNode(list, s);
+    text->style = s;
+  }
+  return true;
 }

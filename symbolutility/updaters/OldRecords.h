@@ -104,6 +104,17 @@ OldTextRecord ReadOldTextRecord(OldRecordReader* in, size_t recordSize);
 void FillTextFromOld(const OldTextRecord& old, bool version800, int32_t base, uint32_t poolLength,
                      SheetText* text);
 
+// Gives an old text its style from the list. With a style section
+// (hasStyles) the style of its number; a number the list lacks gets a copy
+// of the default style, added to the list once (*fallback, none at first).
+// Without one a style of the record's own size and face, found in the list
+// or added. True when the text's bounds must be computed anew: it did not
+// find the style it named. kErrNoMemory is raised.
+bool ChooseOldTextStyle(TextStyleList list, bool hasStyles, const OldTextRecord& old,
+                        const TextStyle* defaultStyle, TextStyle** fallback, SheetText* text);
+// A style number the list does not use.
+int32_t FreeOldStyleNumber(TextStyleList list);
+
 // Appends raw bytes to a pool; the pool's length before them (the base of the
 // old offsets). kErrNoMemory is raised when it cannot grow.
 int32_t AppendOldPoolBytes(StringPool pool, const uint8_t* bytes, size_t count);

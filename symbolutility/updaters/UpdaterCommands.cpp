@@ -1,8 +1,10 @@
 #include "symbolutility/updaters/UpdaterCommands.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "symbolutility/updaters/LibraryUpdater.h"
+#include "symbolutility/updaters/SheetUpdater.h"
 
 OldFileKind ClassifyOldFile(const FSSpec* file, OSErr* error) {
   *error = noErr;
@@ -12,8 +14,8 @@ OldFileKind ClassifyOldFile(const FSSpec* file, OSErr* error) {
     *error = err;
     return OldFileKind::none;
   }
-  // The header and a byte more: enough to tell a library from a short file.
-  std::vector<uint8_t> head(kOldLibraryHeaderLength + 1);
+  // Enough to tell a sheet's header, or a library's and a byte more.
+  std::vector<uint8_t> head(std::max<size_t>(kOldSheetHeaderMinimum, kOldLibraryHeaderLength + 1));
   int32_t count = int32_t(head.size());
   err = FSRead(ref, &count, head.data());
   FSClose(ref);
@@ -22,6 +24,10 @@ OldFileKind ClassifyOldFile(const FSSpec* file, OSErr* error) {
     return OldFileKind::none;
   }
   head.resize(size_t(count));
+  OldSheetHeader sheet;
+  if (ReadOldSheetHeader(head, &sheet) == noErr && sheet.version >= kOldestSheetVersion &&
+      sheet.version <= kNewestOldSheetVersion)
+    return OldFileKind::oldSheet;
   bool old = false;
   OldLibraryHeader header;
   CheckOldLibraryHeader(head, &old, &header);
@@ -29,6 +35,7 @@ OldFileKind ClassifyOldFile(const FSSpec* file, OSErr* error) {
 }
 
 void InstallUpdaterCommands() {
+  gUtilityCommands.updateSchematicFile = UpdateSchematicFile;
   gUtilityCommands.updateSymbolLibrary = UpdateSymbolLibrary;
   gUtilityCommands.classifyOldFile = ClassifyOldFile;
 }

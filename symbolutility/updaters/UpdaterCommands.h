@@ -1,13 +1,13 @@
 // The updaters' entries in the shell's command table: File > "Update
-// Library...", old libraries handed over or dropped, and telling an old
-// library by its contents.
+// Schematic..." and "Update Library...", old sheets and libraries handed over
+// or dropped, and telling an old sheet or library by its contents.
 //
 //   InstallUpdaterCommands();   // start-up, after the table is emptied
 #pragma once
 
 #include "symbolutility/shell/UtilityShell.h"
 
-// An old library by its header; none for anything else (also a file too short
+// An old sheet or library by its header; none for anything else (also a file too short
 // to tell). *error is the failure to read it.
 OldFileKind ClassifyOldFile(const FSSpec* file, OSErr* error);
 

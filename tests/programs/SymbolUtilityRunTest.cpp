@@ -6,8 +6,11 @@
 #include <string>
 
 #include "platform/testing/Testing.h"
+#include "schematic/database/library/SymbolLibrary.h"
+#include "tests/schematic/support/SheetFixtures.h"
 #include "tests/support/ScriptedRun.h"
 #include "tests/symbolutility/updaters/OldLibraryFixtures.h"
+#include "tests/symbolutility/updaters/OldSheetFixtures.h"
 
 namespace {
 
@@ -23,14 +26,13 @@ dialog 1040
   hit 1
 end
 idle
-# nothing in front: every File command that is built and Exit, no Edit
-# command; the sheet updater and the Device Mover and Sorter are still to come
-expect-item 250 disabled
+# nothing in front: every File command and Exit, no Edit command
+expect-item 250 enabled
 expect-item 251 enabled
 expect-item 252 enabled
 expect-item 253 enabled
-expect-item 254 disabled
-expect-item 255 disabled
+expect-item 254 enabled
+expect-item 255 enabled
 expect-item 208 enabled
 expect-item 301 disabled
 expect-item 302 disabled
@@ -85,6 +87,55 @@ quit
   ASSERT_GT(updated.size(), 7714u);
   EXPECT_EQ(uint8_t(updated[0]) | uint8_t(updated[1]) << 8, 864);
   EXPECT_EQ(uint8_t(updated[16]) | uint8_t(updated[17]) << 8, 2);
+}
+
+TEST(SymbolUtilityRun, UpdatesAnOldSheetHandedOver) {
+  ScratchFolder scratch;
+  const std::vector<uint8_t> old = old_sheet::SheetBytes(old_sheet::SmallSheet(848));
+  const std::string oldBytes(old.begin(), old.end());
+  WriteWholeFile(scratch.File("Board.SCM"), oldBytes);
+  const std::string script = R"(# the name offered for the new sheet is taken
+file "Board.v36.SCM"
+idle
+expect-file "Board.v36.SCM"
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_SYMBOLUTILITY, scratch, script, {"Board.SCM"}, "su");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("Board.SCM")), oldBytes);
+  // A sheet of today: the stored part after the file tag says version 864.
+  const std::string updated = testing_platform::ReadWholeFile(scratch.File("Board.v36.SCM"));
+  ASSERT_GT(updated.size(), 1024u);
+  EXPECT_EQ(uint8_t(updated[32 + 22]) | uint8_t(updated[32 + 23]) << 8, 864);
+}
+
+TEST(SymbolUtilityRun, SortsALibraryHandedOverAndSavesItWhenQuitting) {
+  ScratchFolder scratch;
+  ASSERT_TRUE(sheet_fixture::WriteTestLibrary(scratch.File("Parts.SLB"), {"R10", "R9", "R100"}));
+  const std::string script = R"(# a current library handed over opens in the Sorter, its Sort menu beside Help
+expect-window 201 1
+expect-title 201 "Parts.SLB"
+expect-item 255 disabled
+choose 1101
+dialog 1042
+  expect-text 5 "Save changes to \"Parts.SLB\" before quitting?"
+  hit 1
+end
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_SYMBOLUTILITY, scratch, script, {"Parts.SLB"}, "su");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+  FSSpec spec{};
+  ASSERT_EQ(FSMakeFSSpecFromPath(scratch.File("Parts.SLB"), &spec), noErr);
+  PlbHeader header{};
+  std::vector<SymbolLibraryEntry> entries;
+  ASSERT_EQ(ReadSymbolLibraryFile(&spec, &header, &entries), noErr);
+  std::vector<std::string> names;
+  for (const SymbolLibraryEntry& e : entries)
+    names.push_back(std::string(reinterpret_cast<const char*>(e.stored.name + 1), e.stored.name[0]));
+  EXPECT_EQ(names, (std::vector<std::string>{"R9", "R10", "R100"}));
 }
 
 TEST(SymbolUtilityRun, AsksAboutADamagedItemByName) {

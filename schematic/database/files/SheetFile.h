@@ -23,6 +23,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <vector>
 
 #include "kit/DataStream.h"
 #include "schematic/database/records/SheetRecords.h"
@@ -38,8 +40,8 @@ void RegisterSheetFileTypes();
 
 #pragma pack(push, 2)
 struct SheetDirectory {
-  uint32_t endOffset;           //  0: equals the stored fileLength
-  uint16_t zero4;               //  4
+  uint32_t endOffset;           //  0: the stored fileLength, or where the class records start
+  uint16_t zero4;               //  4: the number of class records (0 but in converted sheets)
   uint32_t componentsOffset;    //  6
   uint16_t componentCount;      // 10
   uint16_t componentSize;       // 12: 32
@@ -182,6 +184,17 @@ extern void (*gSheetSaveProbe)(int32_t point);
 // What a save tells the project about a project sheet: its new save count
 // (and the old one again when the save fails).
 extern void (*gProjectSheetSaveCountHook)(int16_t projectSheetNumber, uint32_t saveCount);
+// What a sheet converted from an older format carries beside its records
+// and its saves write back: the class records (each its bytes, newest first)
+// after the last section, counted in the directory's first word after its
+// end (the records then run to the stored file length), and each component's
+// text block and link value. The circuit editor sets none: its sheets have
+// no class records, empty blocks and links of 0.
+struct SheetWriteExtras {
+  std::vector<std::vector<uint8_t>> classRecords;
+  std::map<const SheetComponent*, std::vector<uint8_t>> textBlocks;
+};
+extern const SheetWriteExtras* gSheetWriteExtras;
 // Re-expands the title-block texts of a sheet after it is opened or saved.
 extern void (*gRefreshTitleBlockTextsHook)(SheetRecord* sheet);
 // Recomputes a text's bounds keeping its anchor (texts whose style's font was

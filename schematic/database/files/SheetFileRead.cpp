@@ -188,7 +188,20 @@ void SheetReader::ReadDirectory(uint32_t offset) {
   Check(SetStreamPosition(s_, int32_t(offset)));
   Check(ReadStreamExactly(s_, &dir_, kSheetDirectorySize));
   if (swapped_) SwapSheetDirectory(&dir_);
-  if (dir_.endOffset != uint32_t(end_)) Damaged("the directory's end differs from the stored file length");
+  // The class records a converted sheet keeps run from the sections' end to
+  // the stored file length, each a 32-bit length and its bytes; they mean
+  // nothing to this program and are passed over.
+  if (dir_.endOffset > uint32_t(end_) || (dir_.zero4 == 0 && dir_.endOffset != uint32_t(end_)))
+    Damaged("the directory's end differs from the stored file length");
+  if (dir_.zero4 > 0) {
+    Check(SetStreamPosition(s_, int32_t(dir_.endOffset)));
+    for (uint32_t i = 0; i < dir_.zero4; ++i) {
+      uint32_t length = Long();
+      if (length < 8) Damaged("a class record is shorter than its link and key");
+      Skip(length);
+    }
+    if (GetStreamPosition(s_) != end_) Damaged("the class records do not end at the stored file length");
+  }
   // Larger records than this format's are read to this format's size and their
   // surplus skipped; smaller ones cannot hold the fields.
   const uint16_t stored[] = {dir_.componentSize, dir_.textSize,    dir_.netSize,       dir_.nodeSize,

@@ -22,6 +22,7 @@
 
 void (*gSheetSaveProbe)(int32_t point) = nullptr;
 void (*gProjectSheetSaveCountHook)(int16_t projectSheetNumber, uint32_t saveCount) = nullptr;
+const SheetWriteExtras* gSheetWriteExtras = nullptr;
 
 using namespace sheet_file_detail;
 
@@ -87,7 +88,7 @@ class SheetWriter {
     Mark(&dir_->packageNamesOffset);
     WritePackageNames(names);
     Mark(&dir_->endOffset);
-    dir_->zero4 = 0;
+    WriteClassRecords();
   }
 
  private:
@@ -124,6 +125,7 @@ class SheetWriter {
   void WholeBlock(Handle h) { Block(IsValidHandle(h) ? h : 0, IsValidHandle(h) ? GetHandleSize(h) : 0); }
 
   void WriteComponents();
+  void WriteClassRecords();
   void WriteTexts();
   void WriteNets();
   void WriteBuses();
@@ -142,7 +144,7 @@ void SheetWriter::WriteComponents() {
     SpinBusyCursor();
     ++count;
     StoredSheetComponent stored = c->stored;
-    stored.link = 0;
+    if (!gSheetWriteExtras) stored.link = 0;
     Bytes(&stored, sizeof stored);
     size_t elements = 0;
     int64_t total = 0;
@@ -150,10 +152,19 @@ void SheetWriter::WriteComponents() {
       ++elements;
       total += StoredElementSize(e);
     }
-    int64_t rest = 4 + 2 + total;
+    const std::vector<uint8_t>* textBlock = nullptr;
+    if (gSheetWriteExtras)
+      if (auto it = gSheetWriteExtras->textBlocks.find(c); it != gSheetWriteExtras->textBlocks.end() && !it->second.empty())
+        textBlock = &it->second;
+    int64_t rest = 4 + (textBlock ? int64_t(textBlock->size()) : 0) + 2 + total;
     if (rest > INT32_MAX) RaiseFailure(kErrSheetTooLarge);
     Long(uint32_t(rest));
-    Long(kNoBlock);
+    if (textBlock) {
+      Long(uint32_t(textBlock->size()));
+      Bytes(textBlock->data(), int32_t(textBlock->size()));
+    } else {
+      Long(kNoBlock);
+    }
     Word(Count16(elements));
     for (const SheetElement* e = c->firstElement; e; e = e->next) {
       Long(uint32_t(StoredElementSize(e)));
@@ -162,6 +173,19 @@ void SheetWriter::WriteComponents() {
     }
   }
   Agree(&dir_->componentCount, Count16(count));
+}
+
+void SheetWriter::WriteClassRecords() {
+  const size_t count = gSheetWriteExtras ? gSheetWriteExtras->classRecords.size() : 0;
+  Agree(&dir_->zero4, Count16(count));
+  // Each as its block in memory: a link word (no meaning in a file), then the record.
+  for (size_t i = 0; i < count; ++i) {
+    const std::vector<uint8_t>& record = gSheetWriteExtras->classRecords[i];
+    if (record.size() > size_t(INT32_MAX) - 4) RaiseFailure(kErrSheetTooLarge);
+    Long(uint32_t(4 + record.size()));
+    Long(0);
+    Bytes(record.data(), int32_t(record.size()));
+  }
 }
 
 void SheetWriter::WriteTexts() {

@@ -175,23 +175,8 @@ void Renumber(std::vector<SymbolLibraryEntry>* entries) {
 // the block went.
 OSErr RewriteLibrary(SymbolLibrary* library, const std::vector<SymbolLibraryEntry>& entries,
                      const std::vector<uint8_t>* block, int32_t* offset) {
-  StreamRef source = nullptr;
-  OSErr err = OpenLibraryStream(&library->spec, &source);
-  if (err) return err;
-  // A file that changed behind the program's back is not written over.
-  bool ok = false;
-  PlbHeader onDisk{};
-  err = ProbeLibraryFile(source, kSymbolLibraryType, &ok, &onDisk);
-  if (!err && (!ok || onDisk.creationTime != library->header.creationTime ||
-               int64_t(library->header.endOffset) > GetStreamLength(source))) {
-    gDamage = "the library file changed since it was opened";
-    err = kErrLibraryDamaged;
-  }
   LibraryWriter writer;
-  if (!err)
-    err = BeginLibraryWrite(kSymbolLibraryLayout, &library->spec, library->header, source,
-                            int32_t(library->header.endOffset), &writer);
-  CloseFileStream(source, false);
+  OSErr err = BeginLibraryRewrite(*library, true, &writer);
   if (err) return err;
   std::vector<SymbolLibraryEntry> written = entries;
   if (block) {
@@ -217,6 +202,30 @@ void ReportLibraryFailure(OSErr err) {
 }  // namespace
 
 const char* LibraryDamageReason() { return gDamage.c_str(); }
+
+OSErr CheckLibraryUnchanged(StreamRef stream, const SymbolLibrary& library) {
+  bool ok = false;
+  PlbHeader onDisk{};
+  OSErr err = ProbeLibraryFile(stream, kSymbolLibraryType, &ok, &onDisk);
+  if (!err && (!ok || onDisk.creationTime != library.header.creationTime ||
+               int64_t(library.header.endOffset) > GetStreamLength(stream))) {
+    gDamage = "the library file changed since it was opened";
+    err = kErrLibraryDamaged;
+  }
+  return err;
+}
+
+OSErr BeginLibraryRewrite(const SymbolLibrary& library, bool keepBlocks, LibraryWriter* writer) {
+  StreamRef source = nullptr;
+  OSErr err = OpenLibraryStream(&library.spec, &source);
+  if (err) return err;
+  err = CheckLibraryUnchanged(source, library);
+  if (!err)
+    err = BeginLibraryWrite(kSymbolLibraryLayout, &library.spec, library.header, keepBlocks ? source : nullptr,
+                            keepBlocks ? int32_t(library.header.endOffset) : 0, writer);
+  CloseFileStream(source, false);
+  return err;
+}
 
 void NoteLibraryDamage(const char* reason) { gDamage = reason; }
 

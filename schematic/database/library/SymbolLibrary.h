@@ -194,6 +194,14 @@ void CloseSymbolLibrary();
 // kept) through the safe writer; the header's entry count follows the
 // directory. The library state changes only when the file was written.
 OSErr WriteLibraryDirectory(SymbolLibrary* library, const std::vector<SymbolLibraryEntry>& entries);
+// A file that changed behind the program's back is not written over: the
+// stream must still be the library's file as it was read (its stamp, and at
+// least its append offset long); else kErrLibraryDamaged with the reason.
+OSErr CheckLibraryUnchanged(StreamRef stream, const SymbolLibrary& library);
+// Begins the library's new file once its file is checked: its bytes up to
+// the append offset copied first (keepBlocks), or nothing, for a file whose
+// blocks are all appended anew.
+OSErr BeginLibraryRewrite(const SymbolLibrary& library, bool keepBlocks, LibraryWriter* writer);
 
 // ---- Saving, renaming, deleting -------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Resources.h"
 #include "platform/core/Testing.h"
 #include "platform/testing/ScriptedFiles.h"
 #include "platform/testing/ScriptedPresenter.h"
@@ -29,7 +30,13 @@ using ascii_library_fixture::LibraryText;
 
 class AsciiLibrary : public ::testing::Test {
  protected:
+  // The dialogs' layouts are the utility's own.
+  void SetUp() override {
+    previous_ = ResourceProgram();
+    SetResourceProgram("symbolutility");
+  }
   void TearDown() override {
+    SetResourceProgram(previous_);
     platform_testing_hooks::SetFailingWrite(-1, false);
     CloseSymbolLibrary();
     EXPECT_TRUE(files_.Clean()) << files_.Report();
@@ -63,6 +70,7 @@ class AsciiLibrary : public ::testing::Test {
   testing_platform::ScratchFolder scratch_;
   testing_platform::ScriptedPresenter presenter_;
   testing_platform::ScriptedFiles files_{&presenter_};
+  std::string previous_;
 };
 
 TEST_F(AsciiLibrary, VersionTextsAndOutputNames) {
@@ -241,6 +249,13 @@ TEST_F(AsciiLibrary, ItemsPast255GoToTheNextLibrary) {
   ASSERT_EQ(result.errorCode, 0);
   ASSERT_EQ(files_.FileDialogs().size(), 2u);
   EXPECT_EQ(files_.FileDialogs()[1].request.name, "in.2.SLB");
+  // The progress dialog showed the file and, at the end, the last item built.
+  const testing_platform::ShownDialog* progress = presenter_.LastDialog(kAsciiProgressDialogId);
+  ASSERT_TRUE(progress);
+  EXPECT_TRUE(progress->modeless);
+  EXPECT_EQ(progress->passes, 300) << "one pass an item";
+  EXPECT_EQ(progress->Text(3), "in.ASC");
+  EXPECT_EQ(progress->Text(4).rfind("Processing:  ", 0), 0u) << progress->Text(4);
   for (auto [name, count] : {std::pair{"in.1.SLB", 255u}, std::pair{"in.2.SLB", 45u}}) {
     PlbHeader header{};
     std::vector<SymbolLibraryEntry> entries;

@@ -205,4 +205,38 @@ TEST_F(LibraryItems, ASavedOrderKeepsEachItemsByteOrderAndTakesTheEditedClassIds
   DisposeLibrarySymbol(&s);
 }
 
+TEST_F(LibraryItems, AFileChangedSinceItWasReadIsNeitherReadFromNorWrittenOver) {
+  // Each way a library's file can change behind the program: another stamp
+  // (another library written there) or cut short.
+  const struct {
+    const char* what;
+    bool cut;
+  } cases[] = {{"another library's stamp", false}, {"cut short", true}};
+  for (const auto& c : cases) {
+    SymbolLibrary left = Make("Left.SLB", {"A"});
+    SymbolLibrary right = Make("Right.SLB", {"R", "S"});
+    const std::string leftPath = scratch_.File("Left.SLB"), rightPath = scratch_.File("Right.SLB");
+    auto change = [&](SymbolLibrary* lib, const std::string& path) {
+      if (c.cut) WriteWholeFile(path, ReadWholeFile(path).substr(0, lib->header.endOffset - 1));
+      else lib->header.creationTime += 1;
+      return ReadWholeFile(path);
+    };
+    const std::string rightChanged = change(&right, rightPath);
+    EXPECT_EQ(CopyLibraryItems(left, {0}, &right), kErrLibraryDamaged) << c.what;
+    EXPECT_EQ(ReadWholeFile(rightPath), rightChanged) << c.what;
+    EXPECT_EQ(right.entries.size(), 2u) << c.what;
+    EXPECT_EQ(SaveSortedLibrary(&right), kErrLibraryDamaged) << c.what;
+    EXPECT_EQ(ReadWholeFile(rightPath), rightChanged) << c.what;
+
+    SymbolLibrary fresh = Make("Right.SLB", {"R"});
+    const std::string freshBytes = ReadWholeFile(rightPath);
+    change(&left, leftPath);
+    EXPECT_EQ(CopyLibraryItems(left, {0}, &fresh), kErrLibraryDamaged) << c.what;
+    EXPECT_EQ(ReadWholeFile(rightPath), freshBytes) << c.what;
+    EXPECT_EQ(fresh.entries.size(), 1u) << c.what;
+  }
+  EXPECT_EQ(presenter_.Messages().size(), 3 * std::size(cases)) << "each refusal is told";
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
 }  // namespace

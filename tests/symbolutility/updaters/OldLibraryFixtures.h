@@ -123,6 +123,20 @@ inline std::vector<uint8_t> LibraryBytes(uint16_t version, const std::vector<Old
   return out.bytes;
 }
 
+// A body and two pins, in the element layout of the version.
+inline std::vector<OldElement> TwoPinElements(bool oldest) {
+  std::vector<OldElement> e;
+  e.push_back({3, {0, 0}, {40, 60}, {}});
+  if (oldest) {
+    e.push_back({8, {20, 0}, {20, -10}, {1, 0, 0}});   // pin code 0 becomes 1
+    e.push_back({8, {20, 60}, {20, 70}, {2, -1, 0}});  // -1 becomes 0
+  } else {
+    e.push_back({8, {20, 0}, {20, -10}, {1, 1, 0, 0, 0, 1}});
+    e.push_back({8, {20, 60}, {20, 70}, {2, 1, 0, 0, 0, 2}});
+  }
+  return e;
+}
+
 // A symbol of two pins and a body with its name text, in the item layout of the version.
 inline OldItem TwoPinItem(const std::string& name, uint32_t classId, bool oldest) {
   OldItem item;
@@ -130,14 +144,7 @@ inline OldItem TwoPinItem(const std::string& name, uint32_t classId, bool oldest
   item.classId = classId;
   item.oldest = oldest;
   item.action = 2;
-  item.elements.push_back({3, {0, 0}, {40, 60}, {}});
-  if (oldest) {
-    item.elements.push_back({8, {20, 0}, {20, -10}, {1, 0, 0}});   // pin code 0 becomes 1
-    item.elements.push_back({8, {20, 60}, {20, 70}, {2, -1, 0}});  // -1 becomes 0
-  } else {
-    item.elements.push_back({8, {20, 0}, {20, -10}, {1, 1, 0, 0, 0, 1}});
-    item.elements.push_back({8, {20, 60}, {20, 70}, {2, 1, 0, 0, 0, 2}});
-  }
+  item.elements = TwoPinElements(oldest);
   item.elements.push_back({7, {0, 0}, {0, 0}, {5, 6, 7, 8}});  // POLY, two points (h, v) old
   item.pool = "U?" + name;
   item.texts.push_back({-1, 0, 2, 0, 9, 1});

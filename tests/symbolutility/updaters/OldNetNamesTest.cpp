@@ -21,6 +21,10 @@ TEST(OldNetNames, EachRuleGivesItsName) {
       {"cut to 17 characters", {"\xA5" "ABCDEFGHIJKLMNOPQRS"}, {"!8ABCDEFGHIJKLMNO"}},
       {"the mark keeps a translated name apart", {"A8", "A\xA5"}, {"A8", "!A8"}},
       {"a short name that clashes grows by a digit", {"!A8", "A\xA5"}, {"!A8", "!A81"}},
+      {"names apart only by case stay apart", {"Clk", "CLK", "clk"}, {"CLK1", "CLK", "CLK2"}},
+      {"blanks and underscores stay apart", {"DATA_BUS", "data bus", "DATA BUS"}, {"DATA_BUS", "DATA_BUS1", "DATA_BUS2"}},
+      {"a full name changed gives up its last character", {"ABCDEFGHIJKLMNOPQ", "abcdefghijklmnopq"},
+       {"ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOP1"}},
   };
   for (const auto& c : cases) EXPECT_EQ(ConvertOldNetNames(c.old), c.expected) << c.what;
 }

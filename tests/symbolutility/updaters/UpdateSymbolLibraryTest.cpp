@@ -11,6 +11,7 @@
 #include "symbolutility/updaters/LibraryUpdater.h"
 #include "symbolutility/updaters/UpdaterCommands.h"
 #include "tests/symbolutility/updaters/OldLibraryFixtures.h"
+#include "tests/symbolutility/updaters/OldSheetFixtures.h"
 
 using namespace old_library;
 using testing_platform::ReadWholeFile;
@@ -46,13 +47,19 @@ class UpdateSymbolLibraryCommand : public ::testing::Test {
   std::string previous_;
 };
 
-TEST_F(UpdateSymbolLibraryCommand, FilesThatAreNoOldLibraryAreToldWithoutADialog) {
+TEST_F(UpdateSymbolLibraryCommand, FilesThatHoldNothingToUpdateAreToldWithoutADialog) {
   const struct {
     uint16_t version;
+    bool empty;
     const char* message;
-  } cases[] = {{799, kNotOldLibraryMessage}, {849, kAlreadyUpdatedMessage}, {863, kAlreadyUpdatedMessage}};
+  } cases[] = {{799, false, kNotOldLibraryMessage},
+               {849, false, kAlreadyUpdatedMessage},
+               {863, false, kAlreadyUpdatedMessage},
+               {848, true, kLibraryHasNoItemsMessage}};
   for (const auto& c : cases) {
-    FSSpec spec = Write("Old.SLB", LibraryBytes(c.version, {TwoPinItem("A", 1, false)}));
+    std::vector<OldItem> items;
+    if (!c.empty) items.push_back(TwoPinItem("A", 1, false));
+    FSSpec spec = Write("Old.SLB", LibraryBytes(c.version, items));
     size_t shown = presenter_.Messages().size();
     UpdateSymbolLibrary(&spec);
     ASSERT_EQ(presenter_.Messages().size(), shown + 1) << c.version;
@@ -108,6 +115,8 @@ TEST_F(UpdateSymbolLibraryCommand, OldLibrariesAreToldByTheirContents) {
       {"an old library of any name", Write("old.dat", LibraryBytes(816, {}, 0)), OldFileKind::oldLibrary},
       {"a library of today", current, OldFileKind::none},
       {"a file of 22 bytes", Write("Short.SLB", std::vector<uint8_t>(22, 0)), OldFileKind::none},
+      {"an old sheet of any name", Write("sheet.dat", old_sheet::SheetBytes(old_sheet::SmallSheet(816))),
+       OldFileKind::oldSheet},
   };
   for (const auto& c : cases) {
     OSErr err = 1;

@@ -411,4 +411,44 @@ TEST_F(SheetFile, AFileEndingWithItsSectionsHasNoPageSetup) {
   EXPECT_EQ(+(read->printBlock.printRecord), 0u);
 }
 
+TEST_F(SheetFile, ClassRecordsAfterTheSectionsArePassedOverAndDroppedBySaving) {
+  SheetRecord* sheet = Keep(BuildSmallSheet().sheet);
+  SheetWriteExtras extras;
+  extras.classRecords = {{0, 0, 0, 7, 1, 2}, {0, 0, 0, 9}};
+  extras.textBlocks[sheet->firstComponent] = {5, 6, 7};
+  gSheetWriteExtras = &extras;
+  const std::string kept = WriteSheetBytes(sheet);
+  gSheetWriteExtras = nullptr;
+  const uint32_t fileLength = Long(kept, 32 + 4), sectionsEnd = Long(kept, 1024);
+  EXPECT_EQ(Word(kept, 1024 + 4), 2);
+  EXPECT_EQ(fileLength - sectionsEnd, 8u + 6u + 8u + 4u) << "each a length, a link word and its bytes";
+  SheetRecord* read = Read(kept);
+  ASSERT_NE(read, nullptr);
+  const std::string saved = WriteSheetBytes(read);
+  EXPECT_EQ(Long(saved, 1024), Long(saved, 32 + 4));
+  EXPECT_EQ(Word(saved, 1024 + 4), 0);
+
+  // Records that do not end exactly at the stored length are damage.
+  const struct {
+    const char* what;
+    size_t at;
+    uint32_t value;
+    bool word;
+  } cases[] = {{"one record more counted", 1024 + 4, 3, true},
+               {"a record longer than the rest", sectionsEnd, 400, false},
+               {"a record shorter than its link and key", sectionsEnd, 4, false}};
+  for (const auto& c : cases) {
+    std::string bytes = kept;
+    if (c.word) {
+      const uint16_t w = uint16_t(c.value);
+      std::memcpy(bytes.data() + c.at, &w, 2);
+    } else {
+      std::memcpy(bytes.data() + c.at, &c.value, 4);
+    }
+    SheetRecord* refused = nullptr;
+    EXPECT_EQ(ReadSheetBytes(bytes, &refused), kErrSheetDamaged) << c.what;
+    EXPECT_EQ(refused, nullptr) << c.what;
+  }
+}
+
 }  // namespace

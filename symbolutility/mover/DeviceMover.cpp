@@ -1,0 +1,167 @@
+#include "symbolutility/mover/DeviceMover.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/core/Files.h"
+#include "platform/ui/Alerts.h"
+#include "platform/ui/Dialogs.h"
+#include "schematic/database/library/SymbolLibrary.h"
+#include "schematic/editor/dialogs/EditorDialogs.h"
+#include "schematic/editor/libraries/LibraryFileDialogs.h"
+#include "suite/dialogs/CommonDialogs.h"
+#include "symbolutility/mover/LibraryItems.h"
+
+namespace {
+
+enum : int16_t {
+  kLeftList = 1, kLeftName = 2, kLeftFree = 3, kLeftOpen = 4, kLeftNew = 5,
+  kRightList = 6, kRightName = 7, kRightFree = 8, kRightOpen = 9, kRightNew = 10,
+  kCopyButton = 11, kRemoveButton = 12, kCloseButton = 13,
+};
+constexpr int16_t kListOf[2] = {kLeftList, kRightList};
+constexpr int16_t kNameOf[2] = {kLeftName, kRightName};
+constexpr int16_t kFreeOf[2] = {kLeftFree, kRightFree};
+
+struct Mover {
+  SymbolLibrary panes[2];
+  int16_t active = 0;  // 0 none, else the active list's item
+};
+
+int PaneOf(int16_t list) { return list == kRightList ? 1 : 0; }
+
+std::vector<int16_t> SelectedRows(DialogRef dialog, int16_t list) {
+  std::vector<int16_t> rows;
+  for (int32_t r = NextSelectedDialogListRow(dialog, list, 0); r >= 0; r = NextSelectedDialogListRow(dialog, list, r + 1))
+    rows.push_back(int16_t(r));
+  return rows;
+}
+
+void UpdateButtons(DialogRef dialog, const Mover& m) {
+  const bool rows = m.active && NextSelectedDialogListRow(dialog, m.active, 0) >= 0;
+  SetDialogItemText(dialog, kCopyButton, !rows ? "Copy" : m.active == kRightList ? "<< Copy <<" : ">> Copy >>");
+  EnableDialogItem(dialog, kRemoveButton, rows);
+  EnableDialogItem(dialog, kCopyButton, rows && m.panes[0].open && m.panes[1].open);
+}
+
+void ShowFreeSpace(DialogRef dialog, const Mover& m) {
+  for (int p = 0; p < 2; ++p)
+    SetDialogItemText(dialog, kFreeOf[p], m.panes[p].open ? FreeSpaceText(FreeBytesOfVolume(m.panes[p].spec.folder)) : "");
+}
+
+void FillList(DialogRef dialog, const Mover& m, int p) {
+  DeleteDialogListRows(dialog, kListOf[p], 0, 0);
+  for (const SymbolLibraryEntry& e : m.panes[p].entries)
+    SetDialogListRowText(dialog, kListOf[p], -1,
+                         std::string(reinterpret_cast<const char*>(e.stored.name + 1), e.stored.name[0]));
+  SetDialogItemText(dialog, kNameOf[p], m.panes[p].open ? m.panes[p].name : "");
+}
+
+// The pane takes the library of the file (a current library only).
+void OpenPane(DialogRef dialog, Mover* m, int p, const FSSpec& spec) {
+  StreamRef stream = nullptr;
+  bool current = false;
+  OSErr err = OpenFileStream(&spec, fsRdPerm, &stream);
+  if (!err) {
+    err = IsSymbolLibrary(stream, &current);
+    CloseFileStream(stream, false);
+  }
+  if (!err && !current) {
+    ShowInfoMessage(kNotSymbolLibraryMessage);
+    return;
+  }
+  SymbolLibrary lib;
+  if (!err) err = ReadSymbolLibraryFile(&spec, &lib.header, &lib.entries);
+  if (err) {
+    ReportSchematicError(err);
+    return;
+  }
+  lib.open = true;
+  lib.spec = spec;
+  lib.name = FSSpecName(spec);
+  if (lib.name.size() > 4 && lib.name.compare(lib.name.size() - 4, 4, ".SLB") == 0) lib.name.resize(lib.name.size() - 4);
+  m->panes[p] = lib;
+  if (m->active == kListOf[p]) m->active = 0;
+  FillList(dialog, *m, p);
+  ShowFreeSpace(dialog, *m);
+  UpdateButtons(dialog, *m);
+}
+
+void CopyOrRemove(DialogRef dialog, Mover* m, bool remove) {
+  if (!m->active) return;
+  const int from = PaneOf(m->active);
+  const std::vector<int16_t> rows = SelectedRows(dialog, m->active);
+  if (rows.empty()) return;
+  int changed = from;
+  if (remove) {
+    if (!AskConfirmation(kRemoveItemsQuestion, "Remove")) return;
+    RemoveLibraryItems(&m->panes[from], rows);  // tells its own failures
+  } else {
+    changed = 1 - from;
+    CopyLibraryItems(m->panes[from], rows, &m->panes[changed]);
+  }
+  FillList(dialog, *m, changed);
+  ShowFreeSpace(dialog, *m);
+  UpdateButtons(dialog, *m);
+}
+
+int16_t DeviceMoverProc(DialogRef dialog, const DialogMessage* message) {
+  auto* m = static_cast<Mover*>(GetDialogUserData(dialog));
+  if (message->kind == kDialogInit) {
+    SetDialogListOptions(dialog, kLeftList, kListMultipleRows);
+    SetDialogListOptions(dialog, kRightList, kListMultipleRows);
+    ShowFreeSpace(dialog, *m);
+    UpdateButtons(dialog, *m);
+    return 0;
+  }
+  if (message->kind == kDialogCloseBox) {
+    EndDialogWithItem(dialog, kCloseButton);
+    return 1;
+  }
+  if (message->kind != kDialogItemHit) return 0;
+  FSSpec spec{};
+  switch (message->item) {
+    case kLeftList:
+    case kRightList:
+      if (m->active && m->active != message->item) SelectDialogListRow(dialog, m->active, -1, false);
+      m->active = message->item;
+      UpdateButtons(dialog, *m);
+      return 1;
+    case kLeftOpen:
+    case kRightOpen:
+      if (ChooseLibraryFile(nullptr, &spec)) OpenPane(dialog, m, message->item == kRightOpen, spec);
+      return 1;
+    case kLeftNew:
+    case kRightNew:
+      if (!ChooseNewLibraryFile(nullptr, &spec)) return 1;
+      if (OSErr err = CreateSymbolLibraryFile(&spec, nullptr)) {
+        ReportSchematicError(err);
+        return 1;
+      }
+      OpenPane(dialog, m, message->item == kRightNew, spec);
+      return 1;
+    case kCopyButton:
+    case kRemoveButton:
+      CopyOrRemove(dialog, m, message->item == kRemoveButton);
+      return 1;
+    case kCloseButton:
+      EndDialogWithItem(dialog, kCloseButton);
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+std::string FreeSpaceText(int64_t bytes) {
+  constexpr int64_t kMegabyte = 1048576;
+  if (bytes < kMegabyte) return std::to_string(bytes / 1024) + "K available";
+  const int64_t tenths = (bytes * 10 + kMegabyte / 2) / kMegabyte;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " MB available";
+}
+
+void OpenDeviceMover() {
+  Mover mover;
+  RunModalDialog(kDeviceMoverDialogId, kCommonDialogFlags, DeviceMoverProc, &mover);
+}

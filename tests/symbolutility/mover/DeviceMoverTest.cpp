@@ -1,0 +1,85 @@
+// The Device Mover as a person meets it: both panes opened, the Copy button's
+// title and state following the active list and its selection, items copied
+// to the other library and removed after the question, the free space shown
+// in whole kilobytes or tenths of a megabyte.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/Resources.h"
+#include "platform/testing/ScriptedFiles.h"
+#include "platform/testing/ScriptedPresenter.h"
+#include "platform/testing/Testing.h"
+#include "schematic/editor/dialogs/EditorDialogs.h"
+#include "symbolutility/mover/DeviceMover.h"
+#include "tests/schematic/support/SheetFixtures.h"
+
+namespace {
+
+std::vector<std::string> NamesIn(const std::string& path) {
+  FSSpec spec{};
+  EXPECT_EQ(FSMakeFSSpecFromPath(path, &spec), noErr);
+  PlbHeader header{};
+  std::vector<SymbolLibraryEntry> entries;
+  EXPECT_EQ(ReadSymbolLibraryFile(&spec, &header, &entries), noErr);
+  std::vector<std::string> names;
+  for (const SymbolLibraryEntry& e : entries)
+    names.push_back(std::string(reinterpret_cast<const char*>(e.stored.name + 1), e.stored.name[0]));
+  return names;
+}
+
+class DeviceMover : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = ResourceProgram();
+    SetResourceProgram("symbolutility");
+  }
+  void TearDown() override { SetResourceProgram(previous_); }
+  testing_platform::ScratchFolder scratch_;
+  testing_platform::ScriptedPresenter presenter_;
+  testing_platform::ScriptedFiles files_{&presenter_};
+  std::string previous_;
+};
+
+TEST_F(DeviceMover, ItemsAreCopiedToTheOtherLibraryAndRemoved) {
+  ASSERT_TRUE(sheet_fixture::WriteTestLibrary(scratch_.File("Left.SLB"), {"NAND", "NOR", "INV"}));
+  ASSERT_TRUE(sheet_fixture::WriteTestLibrary(scratch_.File("Right.SLB"), {"RES"}));
+  files_.ChooseFile(scratch_.File("Left.SLB"));
+  files_.ChooseFile(scratch_.File("Right.SLB"));
+  presenter_.ExpectDialog(kDeviceMoverDialogId)
+      .ExpectEnabled(11, false)
+      .ExpectEnabled(12, false)
+      .Hit(4)
+      .ExpectText(2, "Left")
+      .PickRow(1, 0)
+      .ExpectText(11, ">> Copy >>")
+      .ExpectEnabled(11, false)  // one pane only
+      .ExpectEnabled(12, true)
+      .Hit(9)
+      .ExpectText(7, "Right")
+      .PickRow(1, 0)
+      .PickRow(1, 2, kControlDown)
+      .ExpectEnabled(11, true)
+      .Hit(11)
+      .PickRow(6, 0)
+      .ExpectText(11, "<< Copy <<")
+      .Hit(12)
+      .Hit(13);
+  presenter_.ExpectDialog(kConfirmationDialogId).ExpectText(3, kRemoveItemsQuestion).ExpectText(1, "Remove").Hit(1);
+  OpenDeviceMover();
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  EXPECT_TRUE(files_.Failures().empty());
+  EXPECT_EQ(NamesIn(scratch_.File("Right.SLB")), (std::vector<std::string>{"NAND", "INV"}));
+  EXPECT_EQ(NamesIn(scratch_.File("Left.SLB")), (std::vector<std::string>{"NAND", "NOR", "INV"}));
+}
+
+TEST_F(DeviceMover, FreeSpaceIsInKilobytesBelowAMegabyte) {
+  const struct {
+    int64_t bytes;
+    const char* text;
+  } cases[] = {{1048575, "1023K available"}, {1048576, "1.0 MB available"}, {5 * 1048576 + 943718, "5.9 MB available"}};
+  for (const auto& c : cases) EXPECT_EQ(FreeSpaceText(c.bytes), c.text) << c.bytes;
+}
+
+}  // namespace

@@ -1,0 +1,229 @@
+// Old schematic sheets (versions 800 to 863, big-endian) built byte by byte
+// from the old layouts, for the sheet updater's tests, fuzz seeds and
+// benchmark.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/symbolutility/updaters/OldLibraryFixtures.h"
+
+namespace old_sheet {
+
+using old_library::BigBytes;
+using old_library::ElementBytes;
+using old_library::OldElement;
+using old_library::OldStyle;
+using old_library::StyleBytes;
+using old_library::TwoPinElements;
+
+struct OldComponent {
+  std::string name;
+  bool pooled;  // the name in the pool (flag 0x40) or in the record
+  uint32_t classId;
+  int16_t id;
+  int16_t position[2];  // v, h
+  std::vector<uint8_t> textBlock;
+  std::vector<OldElement> elements;
+  uint32_t serial = 0;
+  uint32_t link = 0x11223344;
+};
+
+struct OldSheetText {
+  int16_t kind;
+  std::string text;
+  int16_t ownerId = 0;
+  uint8_t flags0 = 0;
+  int16_t style = 0;
+  int16_t size = 10;
+  uint8_t face = 0;
+  int16_t rect[4] = {10, 20, 22, 60};
+};
+
+struct OldNode {
+  uint16_t kind;  // 1: a pin
+  int16_t position[2];
+  int16_t value;  // the pin's component id, or the slot count (4)
+  int16_t index;
+};
+struct OldWire {
+  int16_t number;
+  uint32_t startNode, endNode;
+  int16_t start[2], end[2];
+  uint8_t startSlot, endSlot;
+  std::vector<int16_t> vertices;  // v, h pairs
+  uint8_t flags0 = 0;
+};
+struct OldNet {
+  std::string name;
+  bool pooled;
+  std::vector<OldNode> nodes;
+  std::vector<OldWire> wires;
+};
+
+struct OldBus {
+  std::string name;
+  std::vector<std::vector<int16_t>> segments;  // top, left, bottom, right, number
+  std::vector<std::string> members;
+  int16_t priority = 3;
+};
+
+struct OldSheet {
+  uint16_t version = 848;
+  uint32_t type = 0x51434544;  // QCED
+  int16_t grid = 12;
+  std::vector<std::vector<uint8_t>> classRecords;  // each its bytes, the key first
+  std::vector<OldComponent> components;
+  std::vector<OldStyle> styles;
+  std::vector<OldSheetText> texts;
+  std::vector<OldNet> nets;
+  std::vector<OldBus> buses;
+};
+
+constexpr uint32_t kHeaderLength = 148;
+
+// The pool holds every pooled name (length-prefixed) and every text string.
+inline std::vector<uint8_t> SheetBytes(const OldSheet& s) {
+  const bool oldest = s.version == 800;
+  std::string pool = "POOL";
+  auto addName = [&](const std::string& n) {
+    uint32_t at = uint32_t(pool.size());
+    pool += char(n.size());
+    pool += n;
+    return at;
+  };
+  auto addText = [&](const std::string& t) {
+    uint32_t at = uint32_t(pool.size());
+    pool += t;
+    return at;
+  };
+  auto fieldName = [](BigBytes& out, const std::string& n, size_t field) {
+    out.B(uint8_t(n.size()));
+    for (size_t i = 0; i + 1 < field; ++i) out.B(i < n.size() ? uint8_t(n[i]) : 0);
+  };
+
+  BigBytes comps;
+  for (const OldComponent& c : s.components) {
+    if (c.pooled) comps.L(addName(c.name)).W(0).Zeros(8).L(c.serial);
+    else fieldName(comps, c.name, 18);
+    comps.L(c.classId).W(uint16_t(c.id)).B(c.pooled ? 0x40 : 0).B(0);
+    comps.W(uint16_t(c.position[0])).W(uint16_t(c.position[1]))
+        .W(uint16_t(c.position[0] + 40)).W(uint16_t(c.position[1] + 60));
+    comps.W(uint16_t(c.position[0])).W(uint16_t(c.position[1])).L(c.link);
+    comps.W(uint16_t(c.textBlock.size())).Raw(c.textBlock);
+    comps.W(uint16_t(c.elements.size()));
+    for (const OldElement& e : c.elements) comps.Raw(ElementBytes(e));
+  }
+  BigBytes styles;
+  if (!oldest)  // the oldest sheets have no style section
+    for (const OldStyle& st : s.styles) styles.Raw(StyleBytes(st));
+  BigBytes texts;
+  for (const OldSheetText& t : s.texts) {
+    uint32_t at = addText(t.text);
+    texts.W(uint16_t(oldest ? at : 0)).W(uint16_t(t.ownerId)).B(t.flags0).B(0).W(0).W(uint16_t(t.kind))
+        .W(uint16_t(t.text.size())).W(uint16_t(t.style)).W(uint16_t(t.size)).B(t.face).B(0);
+    for (int16_t r : t.rect) texts.W(uint16_t(r));
+    if (!oldest) texts.L(at).L(0);
+  }
+  BigBytes nets;
+  for (const OldNet& n : s.nets) {
+    if (n.pooled) nets.L(addName(n.name)).W(0).L(0).W(0).Zeros(6).B(0x80).B(0);
+    else fieldName(nets, n.name, 18), nets.B(0).B(0);
+    nets.W(2).W(0).W(0).W(0).W(100).W(100);
+    nets.W(uint16_t(n.nodes.size()));
+    for (const OldNode& d : n.nodes)
+      nets.W(d.kind).B(0).B(0).W(uint16_t(d.position[0])).W(uint16_t(d.position[1])).W(uint16_t(d.value))
+          .W(uint16_t(d.index));
+    nets.W(uint16_t(n.wires.size()));
+    for (const OldWire& w : n.wires) {
+      nets.W(uint16_t(w.number)).B(w.flags0).B(0).W(0).L(w.startNode).W(uint16_t(w.start[0])).W(uint16_t(w.start[1]))
+          .L(w.endNode).W(uint16_t(w.end[0])).W(uint16_t(w.end[1])).B(w.startSlot).B(w.endSlot).L(0).L(0)
+          .W(uint16_t(w.vertices.size() / 2));
+      for (int16_t v : w.vertices) nets.W(uint16_t(v));
+    }
+  }
+  BigBytes buses;
+  for (const OldBus& b : s.buses) {
+    buses.B(0).B(0);
+    fieldName(buses, b.name, 18);
+    buses.W(uint16_t(b.members.size())).W(uint16_t(b.segments.size())).W(uint16_t(b.priority));
+    for (const auto& seg : b.segments)
+      buses.W(uint16_t(seg[0])).W(uint16_t(seg[1])).W(uint16_t(seg[2])).W(uint16_t(seg[3])).B(0).B(0)
+          .W(uint16_t(seg[4]));
+    for (const std::string& m : b.members) {
+      buses.B(uint8_t(m.size()));
+      for (char ch : m) buses.B(uint8_t(ch));
+    }
+  }
+  BigBytes classes;
+  for (const auto& r : s.classRecords) classes.L(uint32_t(r.size())).Raw(r);
+
+  // Header, directory, then the sections in a row.
+  const uint32_t dirAt = kHeaderLength;
+  uint32_t at = dirAt + 98;
+  const uint32_t poolAt = at;
+  at += uint32_t(pool.size());
+  const uint32_t classAt = at;
+  at += uint32_t(classes.size());
+  const uint32_t compAt = at;
+  at += uint32_t(comps.size());
+  const uint32_t styleAt = at;
+  at += uint32_t(styles.size());
+  const uint32_t textAt = at;
+  at += uint32_t(texts.size());
+  const uint32_t netAt = at;
+  at += uint32_t(nets.size());
+  const uint32_t busAt = at;
+
+  BigBytes out;
+  out.W(s.version).L(kHeaderLength).L(dirAt).B(0).B(0).L(7).L(0x00ABCDEF).L(s.type);
+  out.Zeros(42 - out.size());
+  out.W(10).B(0).B(0).W(1).W(uint16_t(s.grid)).W(5).B(1).B(1).W(100).B(1).B(0).B(1);
+  out.Zeros(70 - out.size());
+  out.W(3).L(0).Zeros(4).W(1).W(0).W(0).W(0).W(0);
+  out.Zeros(kHeaderLength - out.size());
+  out.L(classAt).W(uint16_t(s.classRecords.size())).L(0);
+  out.L(compAt).W(uint16_t(s.components.size())).W(42);
+  out.L(textAt).W(uint16_t(s.texts.size())).W(oldest ? 26 : 34);
+  out.L(netAt).W(uint16_t(s.nets.size())).W(32).W(12).W(34);
+  out.L(busAt).W(uint16_t(s.buses.size())).W(26).W(12);
+  out.L(0).W(0).W(20).W(14);
+  out.L(0).W(0).W(0);
+  out.L(poolAt).L(uint32_t(pool.size()));
+  out.L(oldest ? 0 : styleAt).W(uint16_t(oldest ? 0 : s.styles.size()));
+  out.Zeros(18);
+  for (char ch : pool) out.B(uint8_t(ch));
+  out.Raw(classes.bytes).Raw(comps.bytes).Raw(styles.bytes).Raw(texts.bytes)
+      .Raw(nets.bytes).Raw(buses.bytes);
+  return out.bytes;
+}
+
+// Two components joined by one net through a junction, a second net, a bus
+// with that net as its member, texts of each kind the updater treats.
+inline OldSheet SmallSheet(uint16_t version) {
+  const bool oldest = version == 800;
+  OldSheet s;
+  s.version = version;
+  if (version == 800 || version == 816) s.type = 0;
+  s.classRecords = {{0, 0, 0, 7, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 0, 0, 9, 9, 9}};
+  s.components.push_back({"NAND", true, 7, 1, {100, 100}, {1, 2, 3}, TwoPinElements(oldest), 41});
+  s.components.push_back({"R\xA5", false, 8, 2, {100, 300}, {}, TwoPinElements(oldest)});
+  s.styles = {{1, 12, 0x04, "Courier"}, {0, 10, 0, "Helvetica"}};
+  s.texts.push_back({-3, "loose \xA5", 0, 0, 1});
+  s.texts.push_back({-1, "U1", 1, 0, 0});
+  s.texts.push_back({3, "I\xA5\x1B" "attr", 2});  // a pin text of component 2, whose class has no record
+  s.texts.push_back({-5, "data bus", 0});
+  OldNet a{"data bus", false, {}, {}};
+  a.nodes = {{1, {120, 90}, 1, 1}, {1, {120, 370}, 2, 2}, {0, {120, 200}, 4, 3}};
+  a.wires = {{1, 1, 3, {120, 90}, {120, 200}, 1, 3, {}}, {2, 3, 2, {120, 200}, {120, 370}, 1, 1, {130, 250}}};
+  s.nets.push_back(a);
+  OldNet b{"DATA_BUS", true, {}, {}};
+  b.nodes = {{1, {120, 160}, 1, 1}};
+  b.wires = {{3, 1, 0, {120, 160}, {200, 160}, 0, 0, {}}};
+  s.nets.push_back(b);
+  s.buses.push_back({"B", {{300, 0, 304, 200, 1}}, {"DATA_BUS"}});
+  return s;
+}
+
+}  // namespace old_sheet

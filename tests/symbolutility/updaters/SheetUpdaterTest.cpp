@@ -1,0 +1,272 @@
+// Old schematic sheets built from the old layouts, converted and saved, then
+// opened with today's sheet reader: what each version's records become, the
+// net names and labels, the class records and text blocks written back, the
+// refusals of damaged and cut files, and File > Update Schematic... as a
+// person meets it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/core/Resources.h"
+#include "platform/testing/ScriptedFiles.h"
+#include "platform/testing/ScriptedPresenter.h"
+#include "platform/testing/Testing.h"
+#include "schematic/database/connectivity/SheetBuses.h"
+#include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/files/SheetFile.h"
+#include "schematic/database/texts/SheetTexts.h"
+#include "symbolutility/updaters/LibraryUpdater.h"
+#include "symbolutility/updaters/OldRecords.h"
+#include "symbolutility/updaters/SheetUpdater.h"
+#include "tests/symbolutility/updaters/OldSheetFixtures.h"
+
+using namespace old_sheet;
+using testing_platform::ReadWholeFile;
+using testing_platform::WriteWholeFile;
+
+namespace {
+
+std::string PoolString(uint32_t token, StringPool pool) {
+  char buffer[1100];
+  GetPoolCString(token, pool, buffer, sizeof buffer);
+  return buffer;
+}
+
+std::string NetName(const SheetNet* net, StringPool pool) {
+  unsigned char name[256];
+  GetSheetNetName(net, pool, name);
+  return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+}
+
+class SheetUpdater : public ::testing::Test {
+ protected:
+  FSSpec Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    WriteWholeFile(scratch_.File(name), std::string(bytes.begin(), bytes.end()));
+    return Spec(name);
+  }
+  FSSpec Spec(const std::string& name) {
+    FSSpec spec{};
+    EXPECT_EQ(FSMakeFSSpecFromPath(scratch_.File(name), &spec), noErr);
+    return spec;
+  }
+  // The old sheet converted, saved and opened again with today's reader.
+  SheetRecord* ConvertAndReopen(const std::vector<uint8_t>& old, const std::string& name) {
+    SheetRecord* sheet = nullptr;
+    OldSheetExtras extras;
+    OSErr err = ReadOldSheet(old, &sheet, &extras);
+    EXPECT_EQ(err, noErr) << OldRecordDamageReason();
+    if (err) return nullptr;
+    FSSpec target = Spec(name);
+    EXPECT_TRUE(SaveOldSheet(sheet, extras, &target)) << presenter_.Report();
+    DisposeSheetRecord(sheet);
+    SheetRecord* reopened = nullptr;
+    EXPECT_EQ(OpenSchematicFile(&target, 0, &reopened), noErr) << SheetDamageReason();
+    return reopened;
+  }
+  testing_platform::ScratchFolder scratch_;
+  testing_platform::ScriptedPresenter presenter_;
+  testing_platform::ScriptedFiles files_{&presenter_};
+};
+
+TEST_F(SheetUpdater, EachOldVersionBecomesASheetTodaysReaderOpens) {
+  for (uint16_t version : {800, 816, 832, 863}) {
+    SCOPED_TRACE(version);
+    const bool oldest = version == 800;
+    OldSheet old = SmallSheet(version);
+    const std::vector<uint8_t> bytes = SheetBytes(old);
+    SheetRecord* sheet = ConvertAndReopen(bytes, "New.SCM");
+    ASSERT_TRUE(sheet);
+    StringPool pool = sheet->namePool;
+    EXPECT_EQ(sheet->stored.gridStep, old.grid);
+    EXPECT_EQ(sheet->stored.version, kSheetFileVersion);
+
+    // Components: names (translated), ids, serials, elements converted.
+    SheetComponent* c1 = sheet->firstComponent;
+    ASSERT_TRUE(c1 && c1->next && !c1->next->next);
+    SheetComponent* c2 = c1->next;
+    EXPECT_EQ(PoolString(c1->stored.symbolName, pool), "NAND");
+    EXPECT_EQ(PoolString(c2->stored.symbolName, pool), "R8");
+    EXPECT_EQ(c1->stored.componentId, 1);
+    EXPECT_EQ(c2->stored.classId, 8u);
+    EXPECT_EQ(c1->stored.position.h, 100);
+    EXPECT_EQ(c1->stored.componentFlags[0] & 0x40, 0);
+    EXPECT_EQ(c1->stored.serial == 41u, version >= 832) << "serials kept from version 832 on";
+    EXPECT_NE(c1->stored.serial, c2->stored.serial);
+    int pins = 0;
+    for (const SheetElement* e = c1->firstElement; e; e = e->next) {
+      EXPECT_TRUE(e->head.elementFlags[1] & 0x40);
+      if (e->head.kind == kElementNode) {
+        ++pins;
+        EXPECT_EQ(e->head.dataWords, kNodeDataWords);
+        EXPECT_EQ(SheetElementData(e)[kNodePinType], oldest ? (pins == 1 ? 1 : 0) : 1);
+      }
+    }
+    EXPECT_EQ(pins, 2);
+
+    // Texts: translated where their kind asks, the mark for a pin label of
+    // a class without record; styles by number (none in the oldest).
+    std::vector<std::string> texts;
+    for (SheetText* t = sheet->firstText; t; t = t->next) texts.push_back(PoolString(t->stored.string, pool));
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[0], "loose 8");
+    EXPECT_EQ(texts[1], "U1");
+    EXPECT_EQ(texts[2], "!I8\x1B" "attr");
+    EXPECT_EQ(texts[3], "DATA_BUS1") << "the label shows its net's new name";
+    EXPECT_EQ(sheet->firstText->stored.bounds.top, 11) << "moved down one point";
+    // The texts whose string changed were measured anew (and every text of
+    // a version before 832): the loose text is no longer its old 40 points wide.
+    const Rect measured = ComputeSheetTextBounds(sheet->firstText, pool);
+    ASSERT_NE(measured.right, 40) << "the fixture's width must differ from the measured one";
+    EXPECT_EQ(sheet->firstText->stored.bounds.right - sheet->firstText->stored.bounds.left, measured.right);
+    EXPECT_EQ(sheet->firstText->stored.bounds.left, 20);
+    if (!oldest) {
+      EXPECT_EQ(sheet->firstText->style->size, 12);
+      EXPECT_EQ(sheet->currentTextStyle->size, 10) << "style 0 is the sheet's default";
+    } else {
+      EXPECT_EQ(sheet->firstText->style->size, 10) << "a style of the text's own size";
+    }
+
+    // Nets: two nets apart only by blanks and case stay two, pins on their
+    // components, wires in their slots, the bus holding its member.
+    SheetNet* a = sheet->firstNet;
+    ASSERT_TRUE(a && a->next);
+    SheetNet* b = a->next;
+    EXPECT_EQ(NetName(a, pool), "DATA_BUS1");
+    EXPECT_EQ(NetName(b, pool), "DATA_BUS");
+    int pinNodes = 0, wires = 0;
+    for (SheetNetNode* n = a->firstNode; n; n = n->next) {
+      if (IsPinNode(n)) {
+        ++pinNodes;
+        EXPECT_TRUE(n->component);
+      }
+      wires += n->stored.wireCount;
+    }
+    EXPECT_EQ(pinNodes, 2);
+    EXPECT_EQ(wires, 4) << "two wires, each resting in two nodes";
+    ASSERT_TRUE(sheet->firstBus);
+    EXPECT_EQ(BusOf(sheet->firstBus)->memberCount, 1);
+    EXPECT_EQ(MembersOf(sheet->firstBus)[0], b);
+    EXPECT_EQ(BusOf(sheet->firstBus)->priority, version < 816 ? 1 : 3);
+    DisposeSheetRecord(sheet);
+
+    // The class records and the text block are in the new file, each class
+    // record behind a link word.
+    const std::string written = ReadWholeFile(scratch_.File("New.SCM"));
+    auto word32 = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };  // file order
+    const std::string classRecord =
+        word32(oldest ? 24 : 16) + word32(0) +
+        (oldest ? std::string("\0\0\0\x07" "\0\0\0\x04" "\0\0\x20\x6F", 12)
+                : std::string("\0\0\0\x07\x01\x02\x03\x04\x05\x06\x07\x08", 12));
+    EXPECT_NE(written.find(classRecord), std::string::npos) << "a class record behind its length and link word";
+    EXPECT_NE(written.find(word32(3) + "\x01\x02\x03"), std::string::npos) << "the text block";
+  }
+}
+
+TEST_F(SheetUpdater, UnconnectedNetsAreNumberedAndOldCharactersMarked) {
+  OldSheet s = SmallSheet(848);
+  s.buses.clear();
+  s.nets[0].name = "** N/C **";
+  s.nets[1].name = "** N/C **";
+  s.nets[1].pooled = false;
+  OldNet c{"V\xA5", true, {{0, {0, 0}, 4, 1}}, {{9, 1, 0, {0, 0}, {0, 50}, 1, 0, {}}}};
+  s.nets.push_back(c);
+  SheetRecord* sheet = ConvertAndReopen(SheetBytes(s), "NC.SCM");
+  ASSERT_TRUE(sheet);
+  std::vector<std::string> names;
+  for (SheetNet* n = sheet->firstNet; n; n = n->next) names.push_back(NetName(n, sheet->namePool));
+  EXPECT_EQ(names, (std::vector<std::string>{"** N/C 1 **", "** N/C 2 **", "!V8"}));
+  DisposeSheetRecord(sheet);
+}
+
+TEST_F(SheetUpdater, DamagedAndCutSheetsAreRefusedWhole) {
+  const std::vector<uint8_t> whole = SheetBytes(SmallSheet(848));
+  // Every cut of the file: refused, never read past its end.
+  for (size_t n = 0; n < whole.size(); n += 7) {
+    std::vector<uint8_t> cut(whole.begin(), whole.begin() + n);
+    SheetRecord* sheet = nullptr;
+    OldSheetExtras extras;
+    EXPECT_NE(ReadOldSheet(cut, &sheet, &extras), noErr) << n;
+    EXPECT_FALSE(sheet);
+    EXPECT_TRUE(extras.classRecords.empty() && extras.textBlocks.empty());
+  }
+  // Packages are not converted: such a sheet is refused, not saved without them.
+  std::vector<uint8_t> packaged = whole;
+  packaged[kHeaderLength + 53] = 1;  // the directory's package count
+  SheetRecord* none = nullptr;
+  OldSheetExtras kept;
+  EXPECT_EQ(ReadOldSheet(packaged, &none, &kept), kErrOldSheetPackages);
+  EXPECT_FALSE(none);
+  // Records that cannot be as they say.
+  const struct {
+    const char* what;
+    void (*change)(OldSheet*);
+    OSErr code;
+  } cases[] = {
+      {"a pin of a component not on the sheet", [](OldSheet* s) { s->nets[0].nodes[0].value = 9; }, kErrEndOfFile},
+      {"a wire naming a node outside its net", [](OldSheet* s) { s->nets[0].wires[0].endNode = 7; }, kErrEndOfFile},
+      {"two wires in one slot", [](OldSheet* s) { s->nets[0].wires[1].startSlot = 3; }, kErrEndOfFile},
+      {"a component id of 0", [](OldSheet* s) { s->components[0].id = 0; }, kErrEndOfFile},
+      {"a bus naming a net that is not there", [](OldSheet* s) { s->buses[0].members = {"NONE"}; },
+       kErrBusMemberMissing},
+  };
+  for (const auto& c : cases) {
+    OldSheet s = SmallSheet(848);
+    c.change(&s);
+    SheetRecord* sheet = nullptr;
+    OldSheetExtras extras;
+    EXPECT_EQ(ReadOldSheet(SheetBytes(s), &sheet, &extras), c.code) << c.what;
+    EXPECT_FALSE(sheet) << c.what;
+  }
+}
+
+TEST_F(SheetUpdater, FilesThatNeedNoUpdateAreToldWithoutADialog) {
+  // A sheet of today (saved by the updater itself).
+  SheetRecord* today = ConvertAndReopen(SheetBytes(SmallSheet(848)), "Today.SCM");
+  ASSERT_TRUE(today);
+  DisposeSheetRecord(today);
+  std::vector<uint8_t> tooOld = SheetBytes(SmallSheet(848));
+  tooOld[0] = 0x03, tooOld[1] = 0x1F;  // 799
+  std::vector<uint8_t> newer = tooOld;
+  newer[0] = 0x03, newer[1] = 0x60;  // 864 without a file tag
+  const struct {
+    const char* file;
+    const std::vector<uint8_t>* bytes;
+    std::string message;
+  } cases[] = {
+      {"Today.SCM", nullptr, kAlreadyUpdatedMessage},
+      {"Old.SCM", &tooOld, kOldSheetTooOldMessage},
+      {"Newer.SCM", &newer, SchematicErrorText(kErrNotSchematic)},
+  };
+  for (const auto& c : cases) {
+    FSSpec spec = c.bytes ? Write(c.file, *c.bytes) : Spec(c.file);
+    const size_t shown = presenter_.Messages().size();
+    UpdateSchematicFile(&spec);
+    ASSERT_EQ(presenter_.Messages().size(), shown + 1) << c.file;
+    EXPECT_EQ(presenter_.Messages().back().request.text, c.message) << c.file;
+  }
+  EXPECT_TRUE(files_.FileDialogs().empty());
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+TEST_F(SheetUpdater, TheConvertedSheetIsSavedUnderANewNameNeverOverTheOriginal) {
+  const std::vector<uint8_t> old = SheetBytes(SmallSheet(816));
+  FSSpec spec = Write("Board.SCM", old);
+  files_.SaveFile(scratch_.File("Board.SCM")).ExpectPrompt("Save as:").ExpectName("Board.v36");
+  UpdateSchematicFile(&spec);
+  ASSERT_EQ(presenter_.Messages().size(), 1u);
+  EXPECT_EQ(presenter_.Messages()[0].request.text, kSaveOverOriginalMessage);
+  EXPECT_EQ(ReadWholeFile(scratch_.File("Board.SCM")), std::string(old.begin(), old.end()));
+
+  files_.SaveFile(scratch_.File("Board.v36.SCM"));
+  UpdateSchematicFile(&spec);
+  SheetRecord* sheet = nullptr;
+  FSSpec saved = Spec("Board.v36.SCM");
+  EXPECT_EQ(OpenSchematicFile(&saved, 0, &sheet), noErr) << SheetDamageReason();
+  DisposeSheetRecord(sheet);
+  EXPECT_EQ(ReadWholeFile(scratch_.File("Board.SCM")), std::string(old.begin(), old.end()));
+  EXPECT_TRUE(files_.Failures().empty());
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+}  // namespace
