@@ -60,3 +60,8 @@ void ClearWireFlags(SheetNet* net, uint8_t flags, bool allNets);
 // symbol given) and the current bus. Cancel changes nothing.
 void EditNetInformation(SheetRecord* sheet, SheetComponent* component);
 void EditBusInformation(SheetRecord* sheet);
+// The other bus joins the bus: its segments, member nets and labels come
+// over and it goes. With ask the person chooses which name survives (and
+// may refuse: false, nothing changed); on a project sheet the tables follow
+// the one name left. False, with a message, when memory is short.
+bool MergeSheetBuses(SheetRecord* sheet, Handle bus, Handle other, bool ask);

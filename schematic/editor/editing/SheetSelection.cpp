@@ -28,15 +28,14 @@ void (*gEditComponentTextsHook)(SheetRecord* sheet, SheetComponent* component) =
 SheetTextEditState* (*gSheetTextEditHook)(SheetRecord* sheet) = nullptr;
 void (*gResetFindHook)(bool all) = nullptr;
 
+bool IsRemovableSheetText(const SheetText* t) {
+  return t->stored.textKind == kTextLoose || t->stored.ownerId == 0;
+}
+
 namespace {
 
 bool TextIsSelected(const SheetText* t) { return (TextFlagsWord(t) & kTextFlagSelected) != 0; }
 
-// A text the person may delete on its own: a free text, or a text of no
-// component (the component's designator and name go only with it).
-bool TextIsRemovable(const SheetText* t) {
-  return t->stored.textKind == kTextLoose || t->stored.ownerId == 0;
-}
 
 // Deletes segment n of the bus with the member wires resting on it and the
 // segment's labels; the nets they leave are tidied.
@@ -112,7 +111,7 @@ void DeleteSelectionInPlace(SheetRecord* sheet, bool withoutWiring) {
     bool ownerGoing = false;
     if (t->stored.ownerId != 0 && t->stored.textKind != kTextNetLabel && t->stored.textKind != kTextBusLabel)
       for (SheetComponent* c : going) ownerGoing |= c->stored.componentId == t->stored.ownerId;
-    if (ownerGoing || (TextIsSelected(t) && TextIsRemovable(t))) {
+    if (ownerGoing || (TextIsSelected(t) && IsRemovableSheetText(t))) {
       InvalSheetArea(sheet, t->stored.bounds);
       DeleteSheetText(t, &sheet->firstText, &sheet->lastText);
     }

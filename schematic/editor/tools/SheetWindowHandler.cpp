@@ -26,61 +26,18 @@
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/tools/SheetPalette.h"
 #include "schematic/editor/tools/SheetTools.h"
+#include "schematic/editor/tools/SheetTrackers.h"
+#include "schematic/editor/tools/ToolTracking.h"
 #include "schematic/editor/windows/SelectionHilite.h"
 #include "schematic/editor/windows/SheetWindows.h"
+
+using namespace tool_tracking;
 
 namespace {
 
 // A bus click closer than this to the anchor both ways adds nothing.
 constexpr int16_t kMinBusSpan = 9;
 constexpr int16_t kBusPen = 2;
-
-bool SamePlace(Point a, Point b) { return a.v == b.v && a.h == b.h; }
-
-bool InDrawingArea(Point p) {
-  return p.h >= kDrawingArea.left && p.h < kDrawingArea.right && p.v >= kDrawingArea.top &&
-         p.v < kDrawingArea.bottom;
-}
-
-WindowRef WindowOfSheet(const SheetRecord* sheet) {
-  WindowRef window = static_cast<WindowRef>(sheet->window);
-  return window && IsValidWindow(window) ? window : nullptr;
-}
-
-// Drawing of the tools happens in the main pane of the sheet's window.
-bool FocusSheet(const SheetRecord* sheet) {
-  WindowRef window = WindowOfSheet(sheet);
-  if (!window) return false;
-  SetPortWindowPort(window);
-  SetWindowPane(window, kMainPane);
-  return true;
-}
-
-// Follows the mouse while the button is held, handing each point (in sheet
-// points) to step; false when the window went away meanwhile.
-bool FollowMouse(const SheetRecord* sheet, const std::function<void(Point)>& step) {
-  WindowRef window = WindowOfSheet(sheet);
-  if (!window) return false;
-  for (bool down = true; down;) {
-    down = StillDown();
-    if (!IsValidWindow(window)) return false;
-    FocusSheet(sheet);
-    Point p{};
-    GetMouse(&p);
-    step(p);
-  }
-  return true;
-}
-
-void InvalSheetRect(const SheetRecord* sheet, Rect r, int16_t grow) {
-  if (!FocusSheet(sheet)) return;
-  InsetRect(&r, int16_t(-grow), int16_t(-grow));
-  InvalWindowRect(WindowOfSheet(sheet), &r);
-}
-
-Rect SpanOf(Point a, Point b) {
-  return Rect{std::min(a.v, b.v), std::min(a.h, b.h), std::max(a.v, b.v), std::max(a.h, b.h)};
-}
 
 // ---- Rubber band ---------------------------------------------------------------------------
 
@@ -196,7 +153,6 @@ void TrackBusLine(SheetRecord* sheet, Point click) {
   const Point a = state.anchor;
   ConstrainTo45Degrees(a, &q);
   if (std::abs(q.h - a.h) < kMinBusSpan && std::abs(q.v - a.v) < kMinBusSpan) return;
-  MarkSheetModified(sheet, true, true);
   Rect rect{};
   if (q.h == a.h || q.v == a.v) {
     rect = SpanOf(a, q);
@@ -210,13 +166,38 @@ void TrackBusLine(SheetRecord* sheet, Point click) {
   if (hit) {
     BeepIfWarningsOn();
     EndEdit(sheet);
-    // Joining two buses is the bus maintenance's; until it can, the line stops short.
-    if (bus && bus != hit) return;
-    bus = hit;
+    // The line joins the bus it ends on; refused, nothing is added.
+    if (bus && bus != hit) {
+      if (!MergeSheetBuses(sheet, bus, hit, true)) return;
+      MarkSheetModified(sheet, true, true);
+    }
+    if (!bus) bus = hit;
   }
+  BusSegment segment{};
+  InitBusSegment(&segment, rect);
+  segment.number = int16_t(TakeLowestNumber(sheet->busSegmentNumberSet, kMaxSixteenBitNumber));
+  if (segment.number <= 0) {
+    ReportSchematicError(kErrNoMemory);
+    return;
+  }
+  Handle made = 0;
   if (!bus) {
-    bus = NewSheetBus();
-    if (!bus) return;
+    made = bus = NewSheetBus();
+    if (!bus) {
+      ReleaseNumber(sheet->busSegmentNumberSet, segment.number);
+      ReportSchematicError(kErrNoMemory);
+      return;
+    }
+  }
+  const int32_t count = AddBusSegment(bus, segment);
+  if (count == 0) {
+    // No room for the segment: its number and a bus made for it go again.
+    ReleaseNumber(sheet->busSegmentNumberSet, segment.number);
+    if (made) DisposeSheetBus(made);
+    ReportSchematicError(kErrNoMemory);
+    return;
+  }
+  if (made) {
     AppendSheetBus(bus, &sheet->firstBus, &sheet->lastBus);
     SheetRecord* outer = gCurrentSheet;
     gCurrentSheet = sheet;
@@ -224,11 +205,7 @@ void TrackBusLine(SheetRecord* sheet, Point click) {
     gCurrentSheet = outer;
     if (sheet->projectSheetNumber > 0) RegisterProjectBus(bus, sheet);
   }
-  BusSegment segment{};
-  InitBusSegment(&segment, rect);
-  segment.number = int16_t(TakeLowestNumber(sheet->busSegmentNumberSet, kMaxSixteenBitNumber));
-  const int32_t count = AddBusSegment(bus, segment);
-  if (count == 0) return;
+  MarkSheetModified(sheet, true, true);
   if (state.editInProgress) state.bus = bus;
   state.anchor = q;
   sheet->currentBus = bus;
@@ -481,28 +458,8 @@ void DragSheetSelection(SheetRecord* sheet, SheetComponent* component, Point sta
   MoveSheetSelection(sheet, dh, dv);
 }
 
-// The selection tool's click: a wire becomes the current wire, a component
-// is selected (Shift toggles it) and dragged, a click on nothing clears the
-// selection.
-void ClickWithSelectionTool(SheetRecord* sheet, const WindowMessage* message) {
-  Point p = message->where;
-  int16_t segment = 0;
-  bool last = true;
-  if (SheetWire* wire = FindSheetWireAtPoint(sheet, &p, false, &segment, &last, true)) {
-    ClearSheetSelection(sheet);
-    SheetNetNode* node = wire->startNode ? wire->startNode : wire->endNode;
-    sheet->currentNet = node ? node->net : nullptr;
-    sheet->currentWire = wire;
-    InvalSheetRect(sheet, wire->bounds, 4);
-    return;
-  }
-  SheetComponent* c =
-      message->optionDown ? nullptr : FindComponentAtPoint(sheet->firstComponent, message->where, 2);
-  if (!c) {
-    if (!message->shiftDown) ClearSheetSelection(sheet);
-    InvalWindowPane(WindowOfSheet(sheet), kMainPane);
-    return;
-  }
+// A click on a component: selected (Shift toggles it) and dragged.
+static void ClickSheetComponent(SheetRecord* sheet, SheetComponent* c, const WindowMessage* message) {
   const bool selected = (c->stored.componentFlags[0] & kComponentSelected) != 0;
   if (selected && message->shiftDown) {
     c->stored.componentFlags[0] &= uint8_t(~kComponentSelected);
@@ -512,14 +469,39 @@ void ClickWithSelectionTool(SheetRecord* sheet, const WindowMessage* message) {
     c->stored.componentFlags[0] |= kComponentSelected;
     ++sheet->selectedComponentCount;
   }
-  sheet->singleSelectedComponent = nullptr;
-  if (sheet->selectedComponentCount == 1)
-    for (SheetComponent* s = sheet->firstComponent; s; s = s->next)
-      if (s->stored.componentFlags[0] & kComponentSelected) sheet->singleSelectedComponent = s;
+  FindSingleSelectedItems(sheet);
   RebuildSheetHilite(sheet);
   InvalWindowPane(WindowOfSheet(sheet), kMainPane);
   if (selected && message->shiftDown) return;
   DragSheetSelection(sheet, c, message->where);
+}
+
+static void ClampAndSnapDragPoint(Point* point, void*) { ClampAndSnapPoint(point); }
+
+// The selection tool's click: a junction or wire, a bus segment, a
+// component, a text, or else a marquee over what is to be selected.
+static void ClickWithSelectionTool(SheetRecord* sheet, const WindowMessage* message) {
+  if (ClickSheetNetItem(sheet, message, true)) return;
+  if (ClickBusSegment(sheet, message, true)) return;
+  if (SheetComponent* c =
+          message->optionDown ? nullptr : FindComponentAtPoint(sheet->firstComponent, message->where, 2)) {
+    ClickSheetComponent(sheet, c, message);
+    return;
+  }
+  if (SheetText* t = FindTextAtPoint(sheet->firstText, message->where, 1)) {
+    ClickSheetText(sheet, t, message);
+    return;
+  }
+  if (!message->shiftDown) {
+    ClearSheetSelection(sheet);
+    ClearNodeMarks(sheet);
+    RebuildSheetHilite(sheet);
+  }
+  Rect marquee{};
+  if (FocusSheet(sheet) && DragGrayRect(message->where, &marquee, ClampAndSnapDragPoint) &&
+      (marquee.right > marquee.left || marquee.bottom > marquee.top))
+    SelectInSheetRect(sheet, marquee, message->optionDown != 0);
+  InvalWindowPane(WindowOfSheet(sheet), kMainPane);
 }
 
 void SheetMouseDown(SheetRecord* sheet, const WindowMessage* message) {

@@ -13,9 +13,11 @@
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/wiring/WireShapes.h"
+#include "schematic/database/wiring/WiringHooks.h"
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/tools/SheetTools.h"
 #include "schematic/editor/tools/SheetWindowHandler.h"
+#include "tests/schematic/editor/editing/NetInvariants.h"
 #include "tests/schematic/editor/tools/ToolsTestSupport.h"
 #include "tests/support/WindowPictures.h"
 
@@ -197,6 +199,57 @@ TEST_F(SheetWindowHandlerTest, ShapesAreDraggedOnTheGridAndNotMadeWhenDraggedBac
   EXPECT_EQ(ComponentCount(), 1);
 }
 
+// A bus line drawn from one bus onto another joins them under the name the
+// person keeps; refused, nothing is added and the sheet stays unmodified.
+TEST_F(SheetWindowHandlerTest, ABusLineJoinsTheBusItEndsOn) {
+  struct JoinCase {
+    int16_t choice;       // the surviving-name answer: 1 the first, 2 the second, 0 refuse
+    int32_t buses;        // after the line
+    const char* name;     // of the bus drawn from
+    const char* nextFree;  // the name a new bus takes afterwards
+  };
+  const JoinCase cases[] = {{1, 1, "BUS:1", "BUS:2"}, {2, 1, "BUS:2", "BUS:1"}, {0, 2, "BUS:1", "BUS:3"}};
+  for (const JoinCase& c : cases) {
+    SCOPED_TRACE(c.choice);
+    static int16_t choice;
+    choice = c.choice;
+    gChooseSurvivingNameHook = [](bool buses, const unsigned char*, const unsigned char*) {
+      return buses ? choice : int16_t(0);
+    };
+    SetSheetTool(sheet_, kBusTool);
+    Click(Point{100, 100});
+    Click(Point{100, 300});
+    UserKeyDown(window_, kEscapeKey, 0);
+    SetSheetTool(sheet_, kBusTool);
+    Click(Point{200, 100});
+    Click(Point{200, 300});
+    UserKeyDown(window_, kEscapeKey, 0);
+    ASSERT_EQ(BusCount(), 2);
+    Handle first = sheet_->firstBus;
+    ClearSheetModified(sheet_);
+    // From the first bus down onto the second.
+    SetSheetTool(sheet_, kBusTool);
+    Click(Point{100, 200});
+    Click(Point{200, 200});
+    EXPECT_FALSE(ToolStateOf(sheet_).editInProgress);
+    ASSERT_EQ(BusCount(), c.buses);
+    EXPECT_EQ(PStrToString(BusOf(first)->name), c.name);
+    EXPECT_EQ(SheetIsModified(sheet_), c.choice != 0);
+    int32_t segments = 0;
+    for (Handle b = sheet_->firstBus; b; b = BusOf(b)->next) segments += BusOf(b)->segmentCount;
+    EXPECT_EQ(segments, c.choice ? 3 : 2);
+    // The name given up is free again; a refused join keeps both.
+    SetSheetTool(sheet_, kBusTool);
+    Click(Point{400, 100});
+    Click(Point{400, 300});
+    UserKeyDown(window_, kEscapeKey, 0);
+    EXPECT_EQ(PStrToString(BusOf(sheet_->lastBus)->name), c.nextFree);
+    EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+    while (sheet_->firstBus) RemoveSheetBus(sheet_->firstBus, false, false);
+  }
+  gChooseSurvivingNameHook = nullptr;
+}
+
 // The tools still to come say so on a click and change nothing.
 TEST_F(SheetWindowHandlerTest, ToolsStillToComeSaySoAndChangeNothing) {
   for (int16_t tool : {int16_t(kTextTool), int16_t(kConnectSymbolTool), int16_t(kFirstNetSymbolTool)}) {
@@ -218,7 +271,6 @@ TEST_F(SheetWindowHandlerTest, AStubTurnsOnlyIntoFreeSlots) {
   CreateSheetWire(node->stored.position, node->net, node, 3, false);
   // Pressed at the node, turned to the left (taken), then up, and released.
   presenter_.QueueMousePath({Global(Point{100, 100}), Global(Point{100, 40}), Global(Point{40, 100})});
-  UserMouseDown(window_, Content(Point{100, 100}), kPrimaryButton, 0, 1);
   TrackWireStubDirection(sheet_, node->stored.position, node->net, node, false);
   ASSERT_NE(node->wireSlots[1], nullptr);
   EXPECT_EQ(sheet_->currentWire, node->wireSlots[1]);
