@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -11,11 +12,13 @@
 #include "platform/ui/Events.h"
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/wiring/WireShapes.h"
 #include "schematic/database/wiring/WiringHooks.h"
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/tools/SheetTools.h"
+#include "schematic/editor/tools/SheetTrackers.h"
 #include "schematic/editor/tools/SheetWindowHandler.h"
 #include "tests/schematic/editor/editing/NetInvariants.h"
 #include "tests/schematic/editor/tools/ToolsTestSupport.h"
@@ -53,12 +56,69 @@ class SheetWindowHandlerTest : public SheetWindowTest {
     UpdateWindows();
   }
   // A press at the first point, moved through the others, released at the last.
-  void Drag(std::vector<Point> path) {
+  void Drag(std::vector<Point> path, uint8_t modifiers = 0, uint16_t button = kPrimaryButton) {
     std::vector<Point> global;
     for (Point p : path) global.push_back(Global(p));
-    presenter_.QueueMousePath(global);
-    UserMouseDown(window_, Content(path.front()), kPrimaryButton, 0, 1);
+    presenter_.QueueMousePath(global, button);
+    UserMouseDown(window_, Content(path.front()), button, modifiers, 1);
     UpdateWindows();
+  }
+  // Pins 1 and 2 at (100, 100) and (100, 300) wired straight, and pin 3 at
+  // (200, 200) wired up to a junction at (100, 200) on that wire.
+  SheetNetNode* WiredT() {
+    PinComponent(1, Point{100, 100});
+    FacingPin(2, Point{100, 300}, Point{100, 310});
+    FacingPin(3, Point{200, 200}, Point{210, 200});
+    SetSheetTool(sheet_, kWireTool);
+    Click(Point{100, 100});
+    Click(Point{100, 300});
+    Click(Point{200, 200});
+    Click(Point{100, 200});
+    SetSheetTool(sheet_, kSelectTool);
+    Point at{100, 200};
+    return FindSheetNetAtPoint(sheet_, &at, true, 4);
+  }
+  // The break-out wires take the names D0, D1, ...
+  void BreakOutNamesD() {
+    StringToPStr("D", sheet_->busMemberSequence.prefix);
+    sheet_->busMemberSequence.first = 0;
+    sheet_->busMemberSequence.last = 7;
+    sheet_->busMemberSequence.step = 1;
+    sheet_->busMemberSequence.next = 0;
+  }
+  // A vertical bus at h 200 (v 150 to 300) and the pin at (200, 300) of a
+  // component to its right broken out onto it.
+  void BrokenOutPin() {
+    SheetComponent* ic = NewSheetComponent();
+    ic->stored.componentId = 2;
+    AddPin(ic, Point{200, 300}, -1);
+    ic->stored.bounds = Rect{190, 300, 260, 370};
+    AppendSheetComponent(ic, &sheet_->firstComponent, &sheet_->lastComponent);
+    SetSheetTool(sheet_, kBusTool);
+    Click(Point{150, 200});
+    Click(Point{300, 200});
+    UserKeyDown(window_, kEscapeKey, 0);
+    SetSheetTool(sheet_, kBusBreakOutTool);
+    BreakOutNamesD();
+    Click(Point{200, 300});
+    Click(Point{220, 200});
+    SetSheetTool(sheet_, kSelectTool);
+  }
+  // The wire whose one end rests at the point.
+  SheetWire* WireEndingAt(Point p) {
+    for (SheetNet* net = sheet_->firstNet; net; net = net->next)
+      for (SheetNetNode* node = net->firstNode; node; node = node->next)
+        for (SheetWire* w : node->wireSlots)
+          if (w && (EqualPt(w->start, p) || EqualPt(w->end, p))) return w;
+    return nullptr;
+  }
+  // The wire's points from the end at p to the other end.
+  static std::vector<std::pair<int, int>> PointsFrom(SheetWire* w, Point p) {
+    std::vector<std::pair<int, int>> points{{w->start.v, w->start.h}};
+    for (int16_t i = 0; i < w->vertexCount; ++i) points.emplace_back(WireVertices(w)[i].v, WireVertices(w)[i].h);
+    points.emplace_back(w->end.v, w->end.h);
+    if (!EqualPt(w->start, p)) std::reverse(points.begin(), points.end());
+    return points;
   }
   // A junction alone in a new net.
   SheetNetNode* Junction(Point at) {
@@ -82,6 +142,18 @@ class SheetWindowHandlerTest : public SheetWindowTest {
     c->stored.position = pin;
     AddPin(c, pin, 1);
     c->stored.bounds = Rect{int16_t(pin.v - 5), int16_t(pin.h - 20), int16_t(pin.v + 5), pin.h};
+    AppendSheetComponent(c, &sheet_->firstComponent, &sheet_->lastComponent);
+    return c;
+  }
+  // A component whose one pin at pin reaches out from its body at body.
+  SheetComponent* FacingPin(int16_t id, Point pin, Point body) {
+    SheetComponent* c = NewSheetComponent();
+    c->stored.componentId = id;
+    c->stored.position = pin;
+    AppendSheetElement(NewNodeElement(pin, body, 1, 1, 0, 1, 0, false), &c->firstElement, &c->lastElement);
+    c->stored.bounds = Rect{std::min(pin.v, body.v), std::min(pin.h, body.h), std::max(pin.v, body.v),
+                            std::max(pin.h, body.h)};
+    InsetRect(&c->stored.bounds, body.v == pin.v ? 0 : -5, body.h == pin.h ? 0 : -5);
     AppendSheetComponent(c, &sheet_->firstComponent, &sheet_->lastComponent);
     return c;
   }
@@ -248,6 +320,198 @@ TEST_F(SheetWindowHandlerTest, ABusLineJoinsTheBusItEndsOn) {
     while (sheet_->firstBus) RemoveSheetBus(sheet_->firstBus, false, false);
   }
   gChooseSurvivingNameHook = nullptr;
+}
+
+// A junction dragged takes every wire along, each bending at one new corner;
+// a click that does not move changes nothing, a drag back to the start counts.
+TEST_F(SheetWindowHandlerTest, AJunctionDragsItsWiresAlong) {
+  struct JunctionCase {
+    std::vector<Point> path;
+    bool modified;
+    Point at;  // the junction afterwards
+  };
+  const JunctionCase cases[] = {
+      {{{100, 200}}, false, {100, 200}},
+      {{{100, 200}, {130, 230}, {100, 200}}, true, {100, 200}},
+      {{{100, 200}, {130, 230}, {150, 220}}, true, {150, 220}},
+  };
+  for (const JunctionCase& c : cases) {
+    SCOPED_TRACE(c.path.size());
+    SheetNetNode* node = WiredT();
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->stored.wireCount, 3);
+    ClearSheetModified(sheet_);
+    Drag(c.path);
+    EXPECT_EQ(SheetIsModified(sheet_), c.modified);
+    EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+    Point at = c.at;
+    SheetNetNode* moved = FindSheetNetAtPoint(sheet_, &at, true, 4);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->stored.wireCount, 3);
+    if (EqualPt(c.at, Point{150, 220})) {
+      // Each wire leaves along its old direction to the far end's line, then turns to it.
+      using Points = std::vector<std::pair<int, int>>;
+      EXPECT_EQ(PointsFrom(WireEndingAt(Point{100, 100}), c.at), (Points{{150, 220}, {150, 100}, {100, 100}}));
+      EXPECT_EQ(PointsFrom(WireEndingAt(Point{100, 300}), c.at), (Points{{150, 220}, {150, 300}, {100, 300}}));
+      EXPECT_EQ(PointsFrom(WireEndingAt(Point{200, 200}), c.at), (Points{{150, 220}, {200, 220}, {200, 200}}));
+    } else {
+      for (Point far : {Point{100, 100}, Point{100, 300}, Point{200, 200}})
+        EXPECT_EQ(WireEndingAt(far)->vertexCount, 0) << far.v << "," << far.h;
+    }
+    ASSERT_EQ(NetCount(), 1);
+    RemoveSheetNet(sheet_->firstNet, false, false);
+    while (sheet_->firstComponent) {
+      SheetComponent* c0 = sheet_->firstComponent;
+      sheet_->firstComponent = c0->next;
+      DisposeSheetComponent(c0);
+    }
+    sheet_->lastComponent = nullptr;
+  }
+}
+
+TEST_F(SheetWindowHandlerTest, AWireSegmentMovesAcrossItsLengthAndAltAddsCorners) {
+  PinComponent(1, Point{100, 100});
+  FacingPin(2, Point{100, 300}, Point{100, 310});
+  SetSheetTool(sheet_, kWireTool);
+  Click(Point{100, 100});
+  Click(Point{100, 300});
+  SetSheetTool(sheet_, kSelectTool);
+  SheetWire* wire = WireEndingAt(Point{100, 100});
+  ASSERT_NE(wire, nullptr);
+  ClearSheetModified(sheet_);
+  // Dragged down and sideways: only the move across counts; the pins stay.
+  Drag({Point{100, 200}, Point{120, 230}, Point{140, 250}});
+  using Points = std::vector<std::pair<int, int>>;
+  wire = WireEndingAt(Point{100, 100});
+  ASSERT_NE(wire, nullptr);
+  EXPECT_EQ(PointsFrom(wire, Point{100, 100}), (Points{{100, 100}, {140, 100}, {140, 300}, {100, 300}}));
+  EXPECT_TRUE(SheetIsModified(sheet_));
+  EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+  // Alt on the middle stretch: two corners at the point, nothing moves.
+  ClearSheetModified(sheet_);
+  Drag({Point{141, 200}}, kEventAlt);
+  wire = WireEndingAt(Point{100, 100});
+  EXPECT_EQ(PointsFrom(wire, Point{100, 100}),
+            (Points{{100, 100}, {140, 100}, {140, 200}, {140, 200}, {140, 300}, {100, 300}}));
+  EXPECT_TRUE(SheetIsModified(sheet_));
+  EXPECT_EQ(sheet_->currentWire, wire);
+  EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+}
+
+// A break-out wire's end on the bus: Alt slides it to 9 points before or
+// beyond its last corner, and the bar grows to reach it.
+TEST_F(SheetWindowHandlerTest, ABusEntrySlidesToTheOtherSideOfItsCorner) {
+  BrokenOutPin();
+  SheetWire* wire = WireEndingAt(Point{200, 300});
+  ASSERT_NE(wire, nullptr);
+  ASSERT_TRUE(wire->flags[0] & kWireBusEnd);
+  ASSERT_GE(wire->vertexCount, 1);
+  const Point corner = WireVertices(wire)[wire->vertexCount - 1];
+  const Point end = wire->end;
+  const int16_t before = int16_t(corner.v - 9), beyond = int16_t(corner.v + 9);
+  ASSERT_TRUE(end.v == before || end.v == beyond);
+  const int16_t other = end.v == before ? beyond : before;
+  struct SlideCase {
+    int16_t mouseV;  // where the mouse is let go along the bus
+    int16_t expected;
+  };
+  // Anywhere on the other side gives the one point 9 beyond; a step back on
+  // the same side brings it back.
+  const SlideCase cases[] = {
+      {int16_t(other + (other - corner.v) * 5), other},
+      {int16_t(end.v + (end.v - corner.v) / 9), end.v},
+      {int16_t(corner.v + (other - corner.v) / 9), other},
+  };
+  for (const SlideCase& c : cases) {
+    const Point press = wire->end;
+    Drag({press, Point{int16_t((press.v + c.mouseV) / 2), 200}, Point{c.mouseV, 200}}, kEventAlt);
+    EXPECT_EQ(wire->end.v, c.expected) << c.mouseV;
+    EXPECT_EQ(wire->end.h, 200);
+    EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+  }
+}
+
+// With wires resting on it a bus bar moves only across its length, taking
+// the wires' entries with it; the secondary button moves it freely.
+TEST_F(SheetWindowHandlerTest, ABusSegmentMovesWithItsEntries) {
+  BrokenOutPin();
+  Handle bus = sheet_->firstBus;
+  ASSERT_NE(bus, 0);
+  const Rect bar = SegmentsOf(bus)[0].rect;
+  SheetWire* wire = WireEndingAt(Point{200, 300});
+  const Point end = wire->end;
+  ClearSheetModified(sheet_);
+  // Across (left) and along (down): only the move across is taken.
+  Drag({Point{170, 200}, Point{190, 180}, Point{210, 160}});
+  EXPECT_EQ(SegmentsOf(bus)[0].flags[0] & kSegmentSelected, kSegmentSelected);
+  EXPECT_EQ(sheet_->selectedSegmentCount, 1);
+  EXPECT_EQ(SegmentsOf(bus)[0].rect.left, bar.left - 40);
+  EXPECT_EQ(SegmentsOf(bus)[0].rect.top, bar.top);
+  EXPECT_EQ(wire->end.h, end.h - 40);
+  EXPECT_EQ(wire->end.v, end.v);
+  EXPECT_TRUE(SheetIsModified(sheet_));
+  EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+  // Shift on the selected bar deselects it.
+  Drag({Point{170, 160}}, kEventShift);
+  EXPECT_EQ(sheet_->selectedSegmentCount, 0);
+  EXPECT_FALSE(SegmentsOf(bus)[0].flags[0] & kSegmentSelected);
+  // The secondary button moves it both ways (and the selection tool stays).
+  Drag({Point{170, 160}, Point{180, 170}}, 0, kSecondaryButton);
+  EXPECT_EQ(SegmentsOf(bus)[0].rect.left, bar.left - 30);
+  EXPECT_EQ(SegmentsOf(bus)[0].rect.top, bar.top + 10);
+  EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+}
+
+// The marquee takes components meeting it (a drawn shape only when wholly
+// inside), free texts meeting it, bus bars wholly inside; with Alt only texts,
+// of every kind.
+TEST_F(SheetWindowHandlerTest, AMarqueeSelectsWhatItCovers) {
+  // Escape, pressed by earlier cases, is up: it would cancel the marquee.
+  UserKeyState(kVKEscape, false);
+  SheetComponent* part = PinComponent(1, Point{100, 100});  // bounds 95..105, 80..100
+  SetSheetTool(sheet_, kRectangleTool);
+  Drag({Point{90, 150}, Point{130, 200}});
+  SetSheetTool(sheet_, kSelectTool);
+  SheetComponent* shape = sheet_->lastComponent;
+  ASSERT_NE(shape, part);
+  SheetText* freeText = AddSheetTextOfKind(sheet_, kTextLoose, "NOTE");
+  OffsetRect(&freeText->stored.bounds, 85, 110);
+  SheetText* refDes = AddSheetTextOfKind(sheet_, kTextRefDes, "R1");
+  refDes->stored.ownerId = 1;
+  OffsetRect(&refDes->stored.bounds, 85, 80);
+  struct MarqueeCase {
+    std::vector<Point> path;
+    uint8_t modifiers;
+    bool part, shape, freeText, refDes;
+  };
+  const MarqueeCase cases[] = {
+      // Over the part, half over the shape, over both texts.
+      {{{60, 60}, {120, 170}}, 0, true, false, true, false},
+      {{{60, 60}, {140, 210}}, 0, true, true, true, false},
+      {{{60, 60}, {140, 210}}, kEventAlt, false, false, true, true},
+  };
+  for (const MarqueeCase& c : cases) {
+    SCOPED_TRACE(int(&c - cases));
+    Click(Point{250, 250});
+    Drag(c.path, c.modifiers);
+    EXPECT_EQ((part->stored.componentFlags[0] & kComponentSelected) != 0, c.part);
+    EXPECT_EQ((shape->stored.componentFlags[0] & kComponentSelected) != 0, c.shape);
+    EXPECT_EQ((TextFlagsWord(freeText) & kTextFlagSelected) != 0, c.freeText);
+    EXPECT_EQ((TextFlagsWord(refDes) & kTextFlagSelected) != 0, c.refDes);
+    EXPECT_EQ(sheet_->selectedComponentCount, int(c.part) + int(c.shape));
+    EXPECT_EQ(sheet_->selectedTextCount, int(c.freeText) + int(c.refDes));
+    EXPECT_EQ(sheet_->singleSelectedComponent, c.part && !c.shape ? part : nullptr);
+  }
+  // A click on a free text selects it alone and drags it.
+  Click(Point{250, 250});
+  EXPECT_EQ(sheet_->selectedTextCount, 0);
+  const Rect was = freeText->stored.bounds;
+  const Point grip{int16_t(was.bottom - 1), int16_t((was.left + was.right) / 2)};
+  ASSERT_EQ(FindComponentAtPoint(sheet_->firstComponent, grip, 2), nullptr);
+  Drag({grip, Point{int16_t(grip.v + 20), int16_t(grip.h + 30)}});
+  EXPECT_EQ(sheet_->singleSelectedText, freeText);
+  EXPECT_EQ(freeText->stored.bounds.top, was.top + 20);
+  EXPECT_EQ(freeText->stored.bounds.left, was.left + 30);
 }
 
 // The tools still to come say so on a click and change nothing.
