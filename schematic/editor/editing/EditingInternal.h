@@ -7,8 +7,6 @@
 #include "schematic/database/records/SheetRecords.h"
 #include "schematic/editor/editing/SheetSelection.h"
 
-// The distinct wires in the slots of the net's nodes (in no particular order).
-std::vector<SheetWire*> WiresOfNet(const SheetNet* net);
 // Tidies each net of the list that is still on the sheet (tidying one may
 // combine or remove another).
 void NormalizeNetsStillOnSheet(SheetRecord* sheet, const std::vector<SheetNet*>& nets);

@@ -100,7 +100,7 @@ void MoveWireEnd(SheetNet* net, SheetWire* w, bool atStart, Point o, int16_t cod
 std::vector<SheetWire*> SegmentWires(Handle bus, int16_t number) {
   std::vector<SheetWire*> wires;
   for (int32_t m = 0; m < BusOf(bus)->memberCount; ++m)
-    for (SheetWire* w : WiresOfNet(MembersOf(bus)[m]))
+    for (SheetWire* w : SheetNetWires(MembersOf(bus)[m]))
       if ((w->flags[0] & kWireBusEnd) && w->busSegment == number) wires.push_back(w);
   return wires;
 }
@@ -124,14 +124,6 @@ Rect BarOverWireEnds(const std::vector<SheetWire*>& wires, bool vertical) {
     r.right = int16_t(r.right + 1);
   }
   return r;
-}
-
-void UniteRects(Rect* into, const Rect& r) {
-  if (into->left > into->right) {
-    *into = r;
-    return;
-  }
-  UnionRect(into, &r, into);
 }
 
 }  // namespace
@@ -168,7 +160,7 @@ bool MoveSelectedNetParts(SheetRecord* sheet, Point o, int16_t code, Rect* dirty
       }
     }
     if (!any) continue;
-    for (SheetWire* w : WiresOfNet(net)) {
+    for (SheetWire* w : SheetNetWires(net)) {
       const bool whole = (w->flags[0] & kWireMovedWhole) != 0;
       const bool stretched = (w->flags[0] & kWireEndMoved) != 0;
       w->flags[0] &= uint8_t(~kWireEndMoved);
@@ -251,7 +243,7 @@ void TransformSelectedBusSegments(SheetRecord* sheet, Point o, int16_t code, boo
       } else {
         ReserveNumber(noted, s.number, kMaxSixteenBitNumber);
         final = moved;
-        if (!wires.empty() && !(s.flags[0] & kSegmentDiagonal)) UniteRects(&final, BarOverWireEnds(wires, IsVerticalBar(moved)));
+        if (!wires.empty() && !(s.flags[0] & kSegmentDiagonal)) UniteChanged(&final, BarOverWireEnds(wires, IsVerticalBar(moved)));
         SegmentsOf(bus)[n].rect = final;
         SegmentsOf(bus)[n].flags[0] |= kSegmentMoved;
       }
@@ -428,7 +420,7 @@ bool TransformSheetSelection(SheetRecord* sheet, Point centre, int16_t code) {
 
 void ClearWireFlags(SheetNet* net, uint8_t flags, bool allNets) {
   for (; net; net = allNets ? net->next : nullptr)
-    for (SheetWire* w : WiresOfNet(net)) w->flags[0] &= uint8_t(~flags);
+    for (SheetWire* w : SheetNetWires(net)) w->flags[0] &= uint8_t(~flags);
 }
 
 void RerouteSheetWires(SheetRecord* sheet) {
@@ -442,7 +434,7 @@ void RerouteSheetWires(SheetRecord* sheet) {
     JoinCollinearWires(w);
     // Joining may have merged the current wire into another or replaced it.
     SheetNet* net = sheet->currentNet;
-    std::vector<SheetWire*> wires = net ? WiresOfNet(net) : std::vector<SheetWire*>{};
+    std::vector<SheetWire*> wires = net ? SheetNetWires(net) : std::vector<SheetWire*>{};
     SheetWire* still = sheet->currentWire;
     if (still && std::find(wires.begin(), wires.end(), still) == wires.end()) still = sheet->currentWire = nullptr;
     if (still)

@@ -48,7 +48,7 @@ void DeleteBusSegmentWithWires(SheetRecord* sheet, Handle bus, int32_t n) {
   for (int32_t m = 0; m < BusOf(bus)->memberCount; ++m) {
     SheetNet* net = MembersOf(bus)[m];
     bool any = false;
-    for (SheetWire* w : WiresOfNet(net)) {
+    for (SheetWire* w : SheetNetWires(net)) {
       if ((w->flags[0] & kWireBusEnd) && w->busSegment == number) {
         InvalSheetArea(sheet, w->bounds);
         DeleteSheetWire(w, true);
@@ -423,17 +423,6 @@ void NormalizeNetsStillOnSheet(SheetRecord* sheet, const std::vector<SheetNet*>&
         NormalizeSheetNet(&tidy, false);
         break;
       }
-}
-
-std::vector<SheetWire*> WiresOfNet(const SheetNet* net) {
-  std::vector<SheetWire*> wires;
-  for (const SheetNetNode* node = net->firstNode; node; node = node->next)
-    for (SheetWire* w : node->wireSlots)
-      if (w) wires.push_back(w);
-  // A wire rests in two nodes: each appears once.
-  std::sort(wires.begin(), wires.end());
-  wires.erase(std::unique(wires.begin(), wires.end()), wires.end());
-  return wires;
 }
 
 void InvalSheetArea(SheetRecord* sheet, const Rect& rect) {

@@ -278,10 +278,11 @@ void PressToolStrip(WindowRef pane, SheetRecord* sheet, const WindowMessage* mes
   } else if (id >= kRotateLeftEntry && id <= kMirrorVerticalEntry) {
     static constexpr int16_t kCodes[] = {-90, 1, 90, 2};
     // The selection turns about its centre; a turn that would leave the
-    // drawing area changes nothing, not even the modified mark.
+    // drawing area changes nothing, not even the modified mark. A turn made
+    // has recorded how to undo it: the mark keeps that record.
     if ((sheet->selectedComponentCount || sheet->selectedTextCount) &&
         TransformSheetSelection(sheet, kNoSheetPoint, kCodes[id - kRotateLeftEntry]))
-      MarkSheetModified(sheet, true, false);
+      MarkSheetModified(sheet, false, false);
     return;
   } else {
     // The sheet buttons and the Libs pop-up are still to come.

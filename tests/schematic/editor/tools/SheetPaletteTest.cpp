@@ -102,10 +102,18 @@ TEST_F(SheetPaletteTest, TheStripRotatesTheSelectionUnlessItWouldLeaveTheArea) {
   sheet_->selectedComponentCount = 1;
   sheet_->singleSelectedComponent = c;
   RebuildSheetHilite(sheet_);
+  // The undo record as the undo room keeps it: set by the turn, gone when disposed.
+  static int16_t undoKind;
+  undoKind = 0;
+  gSetSheetUndoHook = [](SheetRecord*, int16_t kind, Point, int16_t) { undoKind = kind; };
+  gDisposeSheetUndoHook = [](SheetRecord*) { undoKind = 0; };
   ClickCell(kSheetToolStripKind, ToolStripCells(), kRotateRightEntry);
-  // Turned: now taller than wide.
+  gSetSheetUndoHook = nullptr;
+  gDisposeSheetUndoHook = nullptr;
+  // Turned: now taller than wide, and the turn can be undone.
   EXPECT_GT(c->stored.bounds.bottom - c->stored.bounds.top, c->stored.bounds.right - c->stored.bounds.left);
   EXPECT_TRUE(SheetIsModified(sheet_));
+  EXPECT_EQ(undoKind, kSheetUndoTransform);
   // Flat against the top edge a turn would leave the area: nothing changes.
   ClearSheetModified(sheet_);
   c->stored.position = Point{0, 1000};
