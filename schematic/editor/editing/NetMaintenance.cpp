@@ -130,10 +130,19 @@ Rect BarOverWireEnds(const std::vector<SheetWire*>& wires, bool vertical) {
 
 // ---- Moving ------------------------------------------------------------------------------
 
-bool MoveSelectedNetParts(SheetRecord* sheet, Point o, int16_t code, Rect* dirty) {
+Handle NewWireNumberScratch() {
+  Handle set = NewNumberSet();
+  // Grown at once to hold every wire number, so marking one never fails later.
+  if (set && !ReserveNumber(set, kMaxSixteenBitNumber, kMaxSixteenBitNumber)) {
+    DisposeHandle(set);
+    return 0;
+  }
+  if (set) ReleaseNumber(set, kMaxSixteenBitNumber);
+  return set;
+}
+
+bool MoveSelectedNetParts(SheetRecord* sheet, Point o, int16_t code, Rect* dirty, Handle wholeSet) {
   CurrentSheetFor current(sheet);
-  Handle wholeSet = NewNumberSet();
-  if (!wholeSet) return false;
   const bool rerouting = AutoRerouting();
   bool moved = false;
   for (SheetNet* net = sheet->firstNet; net; net = net->next) {
@@ -174,7 +183,6 @@ bool MoveSelectedNetParts(SheetRecord* sheet, Point o, int16_t code, Rect* dirty
     GetSheetNetBounds(net);
   }
   MoveLabelsOfSet(sheet, o, code, wholeSet, kTextNetLabel, dirty);
-  DisposeHandle(wholeSet);
   return moved;
 }
 
@@ -273,8 +281,9 @@ namespace {
 
 // What a move and a transform share after the components and texts: the
 // wiring, the buses, the anchors, the rerouting and the redraw.
-void FollowWithWiring(SheetRecord* sheet, Point o, int16_t code, Rect* dirty) {
-  const bool wireEndMoved = MoveSelectedNetParts(sheet, o, code, dirty);
+void FollowWithWiring(SheetRecord* sheet, Point o, int16_t code, Rect* dirty, Handle wholeSet) {
+  const bool wireEndMoved = MoveSelectedNetParts(sheet, o, code, dirty, wholeSet);
+  DisposeHandle(wholeSet);
   TransformSelectedBusSegments(sheet, o, code, true, dirty);
   if (sheet->currentBus) {
     const int32_t n = SegmentIndexOf(sheet->currentBus, sheet->currentSegment);
@@ -320,6 +329,12 @@ void SetComponentMoved(SheetComponent* c) {
 void MoveSheetSelection(SheetRecord* sheet, int16_t dh, int16_t dv) {
   if (!sheet || (dh == 0 && dv == 0)) return;
   CurrentSheetFor current(sheet);
+  // The wiring's scratch is made before anything moves: without it nothing does.
+  Handle wholeSet = NewWireNumberScratch();
+  if (!wholeSet) {
+    ReportSchematicError(kErrNoMemory);
+    return;
+  }
   Rect dirty = kEmptySheetRect;
   std::vector<int16_t> movedIds;
   for (SheetComponent* c = sheet->firstComponent; c; c = c->next) {
@@ -338,7 +353,7 @@ void MoveSheetSelection(SheetRecord* sheet, int16_t dh, int16_t dv) {
     if (visible) UniteChanged(&dirty, t->stored.bounds);
     SetTextMoved(t);
   }
-  FollowWithWiring(sheet, Point{dv, dh}, 0, &dirty);
+  FollowWithWiring(sheet, Point{dv, dh}, 0, &dirty, wholeSet);
   if (gSetSheetUndoHook) gSetSheetUndoHook(sheet, kSheetUndoMove, Point{int16_t(-dv), int16_t(-dh)}, 0);
   if (SelectionHilite* hilite = SheetHilite(sheet)) OffsetSelectionHilite(hilite, dh, dv);
 }
@@ -390,6 +405,11 @@ bool TransformSheetSelection(SheetRecord* sheet, Point centre, int16_t code) {
     MessageBeep(0);
     return false;
   }
+  Handle wholeSet = NewWireNumberScratch();
+  if (!wholeSet) {
+    ReportSchematicError(kErrNoMemory);
+    return false;
+  }
   // Pass 1 applies.
   Rect dirty = kEmptySheetRect;
   SelectionHilite* hilite = SheetHilite(sheet);
@@ -410,7 +430,7 @@ bool TransformSheetSelection(SheetRecord* sheet, Point centre, int16_t code) {
     if (hilite && (TextFlagsWord(t) & kTextFlagSelected)) AddHiliteRect(hilite, t->stored.bounds);
     SetTextMoved(t);
   }
-  FollowWithWiring(sheet, centre, code, &dirty);
+  FollowWithWiring(sheet, centre, code, &dirty, wholeSet);
   const int16_t reverse = code == kRotate90 ? int16_t(kRotateMinus90) : code == kRotateMinus90 ? int16_t(kRotate90) : code;
   if (gSetSheetUndoHook) gSetSheetUndoHook(sheet, kSheetUndoTransform, centre, reverse);
   return true;

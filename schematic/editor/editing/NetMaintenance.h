@@ -43,9 +43,12 @@ void LimitSelectionOffset(SheetRecord* sheet, int16_t* dh, int16_t* dv);
 // leave the drawing area.
 bool TransformSheetSelection(SheetRecord* sheet, Point centre, int16_t code);
 
+// A number set already grown to hold every wire number; 0 when memory is short.
+Handle NewWireNumberScratch();
 // The wiring of a move (code 0, offset o) or transform (about o): true when
-// a wire end moved.
-bool MoveSelectedNetParts(SheetRecord* sheet, Point o, int16_t code, Rect* dirty);
+// a wire end moved. wholeSet (from NewWireNumberScratch, made before anything
+// moved) collects the wires carried whole, whose labels travel with them.
+bool MoveSelectedNetParts(SheetRecord* sheet, Point o, int16_t code, Rect* dirty, Handle wholeSet);
 // The selected bus segments moved or transformed (apply), or only measured.
 void TransformSelectedBusSegments(SheetRecord* sheet, Point o, int16_t code, bool apply, Rect* dirty);
 // The labels of the kind whose owner number is in the set, unless selected.
