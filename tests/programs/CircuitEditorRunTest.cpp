@@ -202,6 +202,38 @@ quit
   DisposeSheetRecord(sheet);
 }
 
+TEST(CircuitEditorRun, HideShowTextShowsTheHiddenDesignatorsOfTheSheetAndSavesThem) {
+  ScratchFolder scratch;
+  WriteSheet(scratch, "Amp.SCM");
+  const std::string script = R"(expect-item 553 enabled
+dialog 1012
+  expect-disabled 8
+  expect-disabled 11
+  toggle 2
+  expect-enabled 11
+  hit 11
+end
+choose 553
+choose 204
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {"Amp.SCM"}, "ce");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+  FSSpec spec{};
+  FSMakeFSSpec(scratch.Path(), "Amp.SCM", &spec);
+  SheetRecord* sheet = nullptr;
+  ASSERT_EQ(OpenSchematicFile(&spec, 0, &sheet), noErr);
+  int designators = 0;
+  for (const SheetText* t = sheet->firstText; t; t = t->next)
+    if (t->stored.textKind == kTextRefDes && !(TextFlagsWord(t) & kTextFlagFree)) {
+      ++designators;
+      EXPECT_FALSE(TextFlagsWord(t) & kTextFlagHidden);  // the sheet's R1 was hidden
+    }
+  EXPECT_EQ(designators, 1);
+  DisposeSheetRecord(sheet);
+}
+
 TEST(CircuitEditorRun, AStepThatFailsEndsTheRunWithItsLine) {
   ScratchFolder scratch;
   auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch,

@@ -20,6 +20,7 @@
 #include "schematic/database/packages/Packaging.h"
 #include "schematic/database/reports/ReportFormat.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
+#include "schematic/editor/editing/SheetPinTexts.h"
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/dialogs/SettingsDialogs.h"
 #include "schematic/editor/find/Find.h"
@@ -198,6 +199,7 @@ bool SchematicAppInit() {
   InstallSheetWindowHooks();
   InstallWiringHooks();
   InstallEditingHooks();
+  InstallSheetPinTextHooks();
   gResetFindHook = ResetFind;
   InstallSheetTools();
   InstallDesignSheetHooks();

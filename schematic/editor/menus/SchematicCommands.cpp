@@ -21,6 +21,7 @@
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/library/SymbolLibrary.h"
 #include "schematic/editor/dialogs/SettingsDialogs.h"
+#include "schematic/editor/editing/SheetPinTexts.h"
 #include "schematic/editor/libraries/LibraryFileDialogs.h"
 #include "schematic/editor/menus/ReportCommands.h"
 #include "schematic/editor/libraries/SymbolLibraryMenus.h"
@@ -388,6 +389,14 @@ uint8_t TextCommands(SchematicCommandContext* c) {
   }
   if (id >= kPlainCommand && id <= kItalicCommand) {
     ApplyTextAttribute(c->kind, id - kPlainCommand, 4, false);
+    return 1;
+  }
+  if (id == kHideShowTextCommand) {
+    PinTextContext symbol;
+    if (SheetRecord* sheet = FrontSheet(c))
+      HideShowSheetTexts(sheet);
+    else if (gSymbolPinTextContextHook && gSymbolPinTextContextHook(c->window, &symbol))
+      HideShowTexts(symbol);
     return 1;
   }
   return NotAvailable(c);

@@ -118,6 +118,7 @@ enum : uint16_t {
   kSetCustomSizeCommand = 523,
   kPlainCommand = 550,
   kItalicCommand = 552,
+  kHideShowTextCommand = 553,
   kCustomScaleCommand = 607,
   kSetCustomScaleCommand = 608,
   kRulersCommand = 609,

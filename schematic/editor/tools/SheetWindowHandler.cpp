@@ -12,6 +12,7 @@
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/database/labels/SheetLabels.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/NumberSets.h"
@@ -23,6 +24,7 @@
 #include "schematic/database/wiring/WiringHooks.h"
 #include "schematic/editor/drawing/SheetDrawing.h"
 #include "schematic/editor/editing/NetMaintenance.h"
+#include "schematic/editor/editing/SheetPinTexts.h"
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/tools/SheetPalette.h"
 #include "schematic/editor/tools/SheetTools.h"
@@ -504,6 +506,45 @@ static void ClickWithSelectionTool(SheetRecord* sheet, const WindowMessage* mess
   InvalWindowPane(WindowOfSheet(sheet), kMainPane);
 }
 
+// A net-name label moved by hand carries this in its flags word.
+constexpr uint16_t kTextFlagLabelMovedByHand = 0x0100;
+
+bool HandleSheetDoubleClick(SheetRecord* sheet, const WindowMessage* message) {
+  const Point where = message->where;
+  if (EditSheetPinAtPoint(sheet, where)) return true;
+  if (ClickSheetNetItem(sheet, message, false)) {
+    EditNetInformation(sheet, nullptr);
+    return true;
+  }
+  if (ClickBusSegment(sheet, message, false)) {
+    EditBusInformation(sheet);
+    return true;
+  }
+  if (SheetComponent* c = FindComponentAtPoint(sheet->firstComponent, where, 2)) {
+    if (c->stored.componentFlags[0] & kComponentNetSymbol)
+      EditNetInformation(sheet, c);
+    else
+      EditSheetComponentTexts(sheet, c);
+    return true;
+  }
+  SheetText* t = FindTextAtPoint(sheet->firstText, where, 1);
+  if (!t) return false;
+  SheetNet* net = nullptr;
+  SheetWire* wire = t->stored.textKind == kTextNetLabel && (TextFlagsWord(t) & kTextFlagLabelMovedByHand)
+                        ? FindSheetWireByNumber(sheet->firstNet, t->stored.ownerNumber, &net)
+                        : nullptr;
+  if (wire) {
+    // The label goes back to its place beside its wire.
+    InvalSheetRect(sheet, t->stored.bounds, 1);
+    SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) & ~kTextFlagLabelMovedByHand));
+    PositionSheetWireLabel(sheet, wire, t);
+    RebuildSheetHilite(sheet);
+    InvalSheetRect(sheet, t->stored.bounds, 1);
+    MarkSheetModified(sheet, true, true);
+  }
+  return true;
+}
+
 void SheetMouseDown(SheetRecord* sheet, const WindowMessage* message) {
   if (message->button == kSecondaryButton) SetSheetTool(sheet, kSelectTool);
   const Point where = message->where;
@@ -525,6 +566,8 @@ void SheetMouseDown(SheetRecord* sheet, const WindowMessage* message) {
   }
   const int16_t tool = sheet->currentTool;
   if (tool == kSelectTool) {
+    // A double click nothing takes is a single click.
+    if (message->kind == kDoubleClickMessage && HandleSheetDoubleClick(sheet, message)) return;
     ClickWithSelectionTool(sheet, message);
   } else if (tool == kConnectionTool) {
     SheetRecord* outer = gCurrentSheet;

@@ -23,6 +23,11 @@ void InstallSheetTools();
 
 // A mouse-down (or double click) in a pane of the sheet's window.
 void SheetMouseDown(SheetRecord* sheet, const WindowMessage* message);
+// A double click of the selection tool: a pin's texts, a junction's or wire's
+// net, a bus bar's bus, a net symbol's net or another component's texts, or
+// a net-name label moved by hand given back to its wire. False when none of
+// these is at the point.
+bool HandleSheetDoubleClick(SheetRecord* sheet, const WindowMessage* message);
 
 // The bus tool at the snapped click point: the first click anchors (on a bus
 // it extends that bus), each next one adds a segment constrained to 45

@@ -36,7 +36,7 @@ const std::initializer_list<int16_t> kMenus = {200, 220, 230, 240, 300, 400, 500
 // (Print > Library too, with no library open, as here).
 const std::set<uint16_t> kBuiltIn = {
     201, 202, 204, 205, 222, 223, 224, 231, 232, 241, 242, 307, 312, 313, 315, 511, 512, 513,
-    514, 515, 516, 517, 518, 519, 520, 521, 522, 523, 550, 551, 552, 601, 602, 603, 604, 605, 606, 607, 608, 609, 701, 702,
+    514, 515, 516, 517, 518, 519, 520, 521, 522, 523, 550, 551, 552, 553, 601, 602, 603, 604, 605, 606, 607, 608, 609, 701, 702,
     703, 704, 705, 706, 707, 708, 709, 710, 711, 801, 802, 803, 804, 805, 806, 807, 808, 809,
     811, 812, 813, 814, 1301, 1302, 1802, kAboutCommand, kFontCommand};
 // The dialog each command asks with, and the item that ends it unchanged.
@@ -46,7 +46,8 @@ const std::map<uint16_t, std::pair<int32_t, int16_t>> kDialogOf = {
     {711, {kAskNumberDialogId, 2}},    {814, {1025, 2}},
     {kAboutCommand, {kSchematicAboutDialogId, 3}}, {222, {1036, 2}}, {242, {1036, 2}},
     {223, {1037, 2}},                  {811, {1007, 2}},
-    {808, {kFindDialogId, 2}},         {809, {kFindDialogId, 2}}};
+    {808, {kFindDialogId, 2}},         {809, {kFindDialogId, 2}},
+    {553, {1012, 12}}};
 // Left to the kit: closing the front window and quitting.
 const std::set<uint16_t> kToTheKit = {203, 208};
 

@@ -15,8 +15,12 @@
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/wiring/WireShapes.h"
+#include "schematic/database/texts/SheetTexts.h"
 #include "schematic/database/wiring/WiringHooks.h"
+#include "schematic/editor/dialogs/EditorDialogs.h"
+#include "schematic/editor/dialogs/PartDialogs.h"
 #include "schematic/editor/editing/SheetSelection.h"
+#include "schematic/editor/pintexts/PinTexts.h"
 #include "schematic/editor/tools/SheetTools.h"
 #include "schematic/editor/tools/SheetTrackers.h"
 #include "schematic/editor/tools/SheetWindowHandler.h"
@@ -514,6 +518,31 @@ TEST_F(SheetWindowHandlerTest, AMarqueeSelectsWhatItCovers) {
   EXPECT_EQ(freeText->stored.bounds.left, was.left + 30);
 }
 
+// A double click on a wire opens its net's dialog, on a bus bar the bus's;
+// cancelled, nothing changes. On nothing it is a plain click.
+TEST_F(SheetWindowHandlerTest, DoubleClicksOpenTheNetAndBusDialogs) {
+  BrokenOutPin();
+  SheetWire* wire = WireEndingAt(Point{200, 300});
+  ASSERT_NE(wire, nullptr);
+  auto doubleClick = [&](Point at) {
+    presenter_.QueueMousePath({Global(at)});
+    UserMouseDown(window_, Content(at), kPrimaryButton, 0, 2);
+    UpdateWindows();
+  };
+  ClearSheetModified(sheet_);
+  presenter_.ExpectDialog(kItemNameAttributesDialogId).Hit(2);
+  doubleClick(Point{200, 260});
+  EXPECT_EQ(sheet_->currentWire, wire);
+  presenter_.ExpectDialog(kItemNameDialogId).ExpectText(3, "BUS:1").Hit(2);
+  doubleClick(Point{170, 200});
+  EXPECT_EQ(sheet_->currentBus, sheet_->firstBus);
+  EXPECT_FALSE(SheetIsModified(sheet_));
+  doubleClick(Point{400, 400});
+  EXPECT_EQ(sheet_->currentBus, Handle{0});
+  EXPECT_EQ(sheet_->selectedSegmentCount, 0);
+  EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+}
+
 // The tools still to come say so on a click and change nothing.
 TEST_F(SheetWindowHandlerTest, ToolsStillToComeSaySoAndChangeNothing) {
   for (int16_t tool : {int16_t(kTextTool), int16_t(kConnectSymbolTool), int16_t(kFirstNetSymbolTool)}) {
@@ -677,6 +706,39 @@ TEST_F(SheetWindowHandlerTest, AClickSelectsAComponentAndADragStopsAtTheEdge) {
   Click(Point{300, 500});
   EXPECT_EQ(sheet_->selectedComponentCount, 0);
   EXPECT_FALSE(c->stored.componentFlags[0] & kComponentSelected);
+}
+
+TEST_F(SheetWindowHandlerTest, DoubleClicksEditPinTextsAndComponentTexts) {
+  SheetComponent* c = PinComponent(4, Point{200, 200});  // body 180..200, pin end at 200
+  c->stored.symbolName = InternPoolText(sheet_->namePool, "BUF", 3, nullptr);
+  auto doubleClick = [&](Point at) {
+    presenter_.QueueMousePath({Global(at)});
+    UserMouseDown(window_, Content(at), kPrimaryButton, 0, 2);
+    UpdateWindows();
+  };
+  presenter_.ExpectDialog(kNodeInfoDialogId).ExpectText(3, "1").Paste(4, "OUT").Toggle(7).Hit(1);
+  doubleClick(Point{200, 200});
+  SheetText* label = nullptr;
+  for (SheetText* t = sheet_->firstText; t; t = t->next)
+    if (t->stored.ownerId == 4 && t->stored.textKind == 1 && !(TextFlagsWord(t) & kTextFlagFree)) label = t;
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(SheetTextString(label, sheet_->namePool), "OUT");
+  EXPECT_FALSE(TextFlagsWord(label) & kTextFlagHidden);
+  EXPECT_TRUE(SheetIsModified(sheet_));
+  // On the body: the item dialog; its value becomes a text below the body.
+  presenter_.ExpectDialog(kComponentInfoDialogId).ExpectText(3, "BUF").Paste(5, "2K2").Toggle(10).Hit(1);
+  doubleClick(Point{200, 190});
+  SheetText* value = nullptr;
+  for (SheetText* t = sheet_->firstText; t; t = t->next)
+    if (t->stored.ownerId == 4 && t->stored.textKind == kTextValue) value = t;
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(SheetTextString(value, sheet_->namePool), "2K2");
+  EXPECT_EQ(value->stored.bounds.top, c->stored.bounds.bottom + 4);
+  // Text > Hide/Show text hides the pin labels of the whole sheet.
+  presenter_.ExpectDialog(kHideShowTextDialogId).Toggle(4).Hit(10);
+  EXPECT_EQ(SendCommand(window_, kHideShowTextCommand, 0), 1);
+  EXPECT_TRUE(TextFlagsWord(label) & kTextFlagHidden);
+  EXPECT_FALSE(TextFlagsWord(value) & kTextFlagHidden);
 }
 
 TEST_F(SheetWindowHandlerTest, ClicksOutsideTheDrawingAreaOrWithTheOtherButton) {

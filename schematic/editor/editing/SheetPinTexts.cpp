@@ -1,0 +1,131 @@
+#include "schematic/editor/editing/SheetPinTexts.h"
+
+#include <cstring>
+#include <string>
+
+#include "platform/core/Memory.h"
+#include "suite/dialogs/CommonDialogs.h"
+#include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/packages/PackageReference.h"
+#include "schematic/database/packages/Packaging.h"
+#include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/texts/SheetTexts.h"
+#include "schematic/editor/editing/SheetSelection.h"
+#include "schematic/editor/windows/SelectionHilite.h"
+#include "schematic/editor/windows/SheetWindows.h"
+
+namespace {
+
+constexpr OSErr kErrComponentWithoutPackage = -24103;
+
+void ShowSheetHilite(SheetRecord* sheet, bool show) {
+  SelectionHilite* hilite = SheetHilite(sheet);
+  if (!hilite) return;
+  ShowSelectionHilite(hilite, show);
+  Rect bounds;
+  GetHiliteBounds(hilite, &bounds);
+  InvalSheetArea(sheet, bounds);
+}
+
+// The designator, up to its first ".", becomes field 2 of the component's
+// package, whose sections then take their designators again.
+void StorePackageDesignator(SheetRecord* sheet, SheetComponent* component, const std::string& refDes) {
+  SheetRecord* outer = gCurrentSheet;
+  gCurrentSheet = sheet;
+  int32_t section = 0;
+  Handle package = FindPackageOfComponent(component, sheet->projectSheetNumber, &section);
+  if (!package) {
+    gCurrentSheet = outer;
+    ReportSchematicError(kErrComponentWithoutPackage);
+    return;
+  }
+  Handle fields = PackageOf(package)->packageFields;
+  const std::string old = fields ? std::string(HandleData(fields), size_t(GetHandleSize(fields))) : std::string();
+  const std::string now = SetTabField(old, 2, refDes.substr(0, refDes.find('.')));
+  if (!fields) PackageOf(package)->packageFields = fields = NewHandle(0);
+  if (!fields || SetHandleSize(fields, Size(now.size())) != noErr) {
+    gCurrentSheet = outer;
+    ReportOSError(kErrNoMemory);
+    return;
+  }
+  std::memcpy(HandleData(fields), now.data(), now.size());
+  ReportSchematicError(AttachPackageSections(package, sheet->projectSheetNumber > 0, false));
+  gCurrentSheet = outer;
+}
+
+}  // namespace
+
+PinTextContext SheetPinTextContext(SheetRecord* sheet, SheetComponent* component) {
+  PinTextContext c;
+  c.windowKind = kSheetWindowKind;
+  c.firstText = &sheet->firstText;
+  c.lastText = &sheet->lastText;
+  c.namePool = sheet->namePool;
+  c.styles = sheet->textStyles;
+  c.currentStyle = sheet->currentTextStyle;
+  c.component = component;
+  c.ownerId = component ? component->stored.componentId : 0;
+  c.firstElement = component ? component->firstElement : nullptr;
+  c.firstComponent = sheet->firstComponent;
+  c.markModified = [sheet](bool dropUndo) { MarkSheetModified(sheet, dropUndo, true); };
+  c.deselectText = [sheet](SheetText* t) {
+    SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) & ~kTextFlagSelected));
+    if (sheet->selectedTextCount > 0) --sheet->selectedTextCount;
+    if ((t->stored.textKind == kTextLoose || t->stored.ownerId == 0) && sheet->selectedRemovableTextCount > 0)
+      --sheet->selectedRemovableTextCount;
+    if (sheet->singleSelectedText == t) sheet->singleSelectedText = nullptr;
+    RebuildSheetHilite(sheet);
+  };
+  c.invalidate = [sheet](const Rect& r) { InvalSheetArea(sheet, r); };
+  c.showHilite = [sheet](bool show) { ShowSheetHilite(sheet, show); };
+  c.textSelected = [](const SheetText* t) { return (TextFlagsWord(t) & kTextFlagSelected) != 0; };
+  c.ownerSelected = [sheet](int16_t id) {
+    const SheetComponent* owner = FindSheetComponentById(sheet->firstComponent, id);
+    return owner && (owner->stored.componentFlags[0] & kComponentSelected);
+  };
+  c.textsSelected = sheet->selectedTextCount > 0;
+  c.devicesSelected = sheet->selectedComponentCount > 0;
+  c.componentStored = [sheet](SheetComponent* stored) {
+    // The project's record of the component follows its new name and class.
+    if (sheet->projectSheetNumber <= 0) return;
+    if (stored->stored.componentFlags[0] & (kComponentNetSymbol | kComponentPlainGraphic)) return;
+    if (gUnregisterProjectComponentHook) gUnregisterProjectComponentHook(sheet, stored);
+    if (gRegisterProjectComponentHook) gRegisterProjectComponentHook(sheet, stored);
+  };
+  return c;
+}
+
+bool EditSheetPinAtPoint(SheetRecord* sheet, Point point) {
+  SheetElement* pin = nullptr;
+  int16_t direction = 0;
+  SheetComponent* component = FindSymbolPinAtPoint(sheet, sheet->firstComponent, &point, false, &pin, &direction);
+  if (!component || !pin || (component->stored.componentFlags[0] & kComponentNetSymbol)) return false;
+  ShowSheetHilite(sheet, false);
+  PinTextContext context = SheetPinTextContext(sheet, component);
+  EditSymbolPinTexts(context, pin);
+  ShowSheetHilite(sheet, true);
+  return true;
+}
+
+void EditSheetComponentTexts(SheetRecord* sheet, SheetComponent* component) {
+  if (!sheet || !component) return;
+  PinTextContext context = SheetPinTextContext(sheet, component);
+  if (!EditComponentTexts(context)) return;
+  if (!(component->stored.componentFlags[0] & kComponentPackaged)) return;
+  std::string refDes;
+  for (const SheetText* t = sheet->firstText; t; t = t->next)
+    if (t->stored.ownerId == context.ownerId && t->stored.textKind == kTextRefDes &&
+        !(TextFlagsWord(t) & kTextFlagFree)) {
+      refDes = SheetTextString(t, sheet->namePool);
+      break;
+    }
+  StorePackageDesignator(sheet, component, refDes);
+}
+
+void HideShowSheetTexts(SheetRecord* sheet) {
+  if (!sheet) return;
+  PinTextContext context = SheetPinTextContext(sheet, nullptr);
+  HideShowTexts(context);
+}
+
+void InstallSheetPinTextHooks() { gEditComponentTextsHook = EditSheetComponentTexts; }
