@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
+#include "platform/core/Memory.h"
 #include "platform/draw/Geometry.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Alerts.h"
@@ -11,12 +13,14 @@
 #include "platform/ui/Events.h"
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetNets.h"
-#include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/labels/SheetLabels.h"
 #include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/netsymbols/NetSymbols.h"
+#include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/NumberSets.h"
 #include "schematic/database/records/SheetElements.h"
+#include "schematic/database/texts/SheetTexts.h"
 #include "schematic/database/wiring/NetNames.h"
 #include "schematic/database/wiring/NetTidy.h"
 #include "schematic/database/wiring/WireConnect.h"
@@ -217,22 +221,89 @@ void TrackBusLine(SheetRecord* sheet, Point click) {
   InvalSheetRect(sheet, changed, 4);
 }
 
+namespace {
+
+// The net symbol of the current tool as a symbol to place, its pin 1 at the origin.
+LibrarySymbolRecord gNetSymbolBuffer{};
+
+void ReleaseNetSymbolBuffer() { DisposeLibrarySymbol(&gNetSymbolBuffer); }
+
+}  // namespace
+
+LibrarySymbolRecord* NetSymbolPlacement() {
+  SheetRecord* sheet = gCurrentSheet;
+  if (!sheet || !IsNetSymbolWireTool(sheet->currentTool)) return nullptr;
+  NetSymbolEntry entry{};
+  // Only a symbol made placeable in its editor is placed.
+  if (!GetNetSymbol(sheet->currentTool, &entry, false) || !(entry.flags & kNetSymbolDefined)) return nullptr;
+  static const bool registered = (ReleaseAtExit(ReleaseNetSymbolBuffer), true);
+  (void)registered;
+  DisposeLibrarySymbol(&gNetSymbolBuffer);
+  LibrarySymbolRecord& s = gNetSymbolBuffer;
+  s = LibrarySymbolRecord{};
+  const size_t length = std::min<size_t>(std::strlen(entry.name), sizeof s.name - 1);
+  s.name[0] = uint8_t(length);
+  std::memcpy(s.name + 1, entry.name, length);
+  s.grid = sheet->stored.gridStep;
+  s.namePool = NewStringPool(gApplicationZone, 256);
+  s.textStyles = NewTextStyleList(gApplicationZone);
+  s.defaultStyle = NewTextStyle(gApplicationZone, DefaultTextStyle());
+  if (!s.namePool || !s.textStyles || !s.defaultStyle ||
+      !CopyNetSymbolElements(entry, &s.firstElement, &s.lastElement, Point{0, 0}, 0)) {
+    DisposeLibrarySymbol(&s);
+    ReportSchematicError(kErrNoMemory);
+    return nullptr;
+  }
+  ComputeSymbolBounds(&s);
+  return &s;
+}
+
 void TrackSheetWire(SheetRecord* sheet, Point click, bool option) {
   SheetToolState& state = ToolStateOf(sheet);
   const int16_t tool = sheet->currentTool;
-  // A wire ending in a net symbol starts from the symbol's placement, which
-  // these tools do not make yet.
-  if (IsNetSymbolWireTool(tool)) return;
+  const bool netSymbol = IsNetSymbolWireTool(tool);
+  CurrentSheetFor acting(sheet);
   WireTarget target;
   Point p = click;
   if (!state.editInProgress) {
     ClearWireFields(sheet);
     sheet->currentNet = nullptr;
     sheet->currentWire = nullptr;
+    // The net symbol's image followed the mouse here: its placement is pending.
+    if (netSymbol) {
+      if (!NetSymbolPlacement()) {
+        MessageBeep(0);
+        return;
+      }
+      sheet->placingNetSymbol = 1;
+    }
     const int16_t pinDirection = FindWireTargetAtPoint(&p, &target, true);
-    // A plain wire cannot start in empty space.
-    if (!target.node && !target.component) return;
-    BeepIfWarningsOn();
+    if (!target.node && !target.component) {
+      // A plain wire cannot start in empty space; a net symbol's wire starts at the symbol.
+      if (!netSymbol) return;
+      EraseToolFeedback(sheet);
+      SnapSheetPoint(&p);
+      SheetComponent* symbol = PlaceNetSymbolComponent(p);
+      if (!symbol) {
+        sheet->placingNetSymbol = 0;
+        return;
+      }
+      MarkSheetModified(sheet, true, true);
+      sheet->placingNetSymbol = 0;
+      SheetElement* pin = FindSheetComponentPin(sheet, symbol, 1, std::string());
+      if (pin) p = pin->head.points[0];
+      sheet->wireStartComponent = symbol;
+      sheet->wireStartDirection = pin ? GetSymbolPinDirection(pin) : int16_t(0);
+      state.anchor = p;
+      state.editInProgress = true;
+      InvalSheetRect(sheet, symbol->stored.bounds, 4);
+      return;
+    }
+    if (netSymbol && !RenameSheetNetOrCombine(target, pinDirection)) {
+      sheet->placingNetSymbol = 0;
+      return;
+    }
+    if (!netSymbol) BeepIfWarningsOn();
     state.anchor = p;
     if (target.node) {
       sheet->wireStartNode = target.node;
@@ -243,6 +314,21 @@ void TrackSheetWire(SheetRecord* sheet, Point click, bool option) {
       gWireCornerChoice = (pinDirection == 2 || pinDirection == 4) ? 1 : 0;
     }
     state.editInProgress = true;
+    return;
+  }
+  if (netSymbol && sheet->placingNetSymbol) {
+    // The symbol goes at the wire's free end, which ends the wire; refused
+    // (at the stretch's start), the placement stays pending.
+    sheet->wireStartPoint = state.anchor;
+    if (!PlaceNetSymbolAtWireEnd(p)) return;
+    EraseToolFeedback(sheet);
+    if (sheet->currentWire) InvalSheetRect(sheet, sheet->currentWire->bounds, 4);
+    if (sheet->lastComponent) InvalSheetRect(sheet, sheet->lastComponent->stored.bounds, 4);
+    EndEdit(sheet);
+    sheet->placingNetSymbol = 0;
+    sheet->currentNet = nullptr;
+    sheet->currentWire = nullptr;
+    ClearWireFields(sheet);
     return;
   }
   Handle bus = 0;
@@ -273,21 +359,21 @@ void TrackSheetWire(SheetRecord* sheet, Point click, bool option) {
     pinDirection = FindWireTargetAtPoint(&p, &target, false);
     if (SamePlace(p, state.anchor)) return;
   }
+  const bool landed = bus || target.node || target.component;
+  // Landing on a net, a net symbol's wire offers that net the symbol's name.
+  if (netSymbol && landed && !RenameSheetNetOrCombine(target, pinDirection)) return;
   MarkSheetModified(sheet, true, true);
   if (tool != kWireTool) EraseToolFeedback(sheet);
-  if (bus || target.node || target.component) BeepIfWarningsOn();
+  if (!netSymbol && landed) BeepIfWarningsOn();
   sheet->wireStartPoint = state.anchor;
   sheet->wireEndPoint = p;
   sheet->wireEndNode = target.node;
   sheet->wireEndComponent = target.component;
   sheet->wireEndDirection = bus ? int16_t(-1) : target.component ? pinDirection : int16_t(0);
-  SheetRecord* outer = gCurrentSheet;
-  gCurrentSheet = sheet;
   const bool made = FinishWireConnection(option);
-  gCurrentSheet = outer;
   SheetWire* wire = made ? sheet->currentWire : nullptr;
   if (wire) {
-    const bool ended = bus || target.node || target.component;
+    const bool ended = landed;
     Rect area = wire->bounds;
     if (!ended) {
       // The edit goes on from the new end.
@@ -295,6 +381,14 @@ void TrackSheetWire(SheetRecord* sheet, Point click, bool option) {
       sheet->wireStartNode = wire->endNode;
       sheet->wireStartComponent = nullptr;
       sheet->wireStartDirection = 0;
+      if (netSymbol && sheet->currentNet) {
+        sheet->currentNet->stored.flags[0] |= kNetTransparent | kNetHasNetSymbolEnd;
+        wire->flags[0] |= kWireNetSymbolEnd;
+      }
+    } else if (netSymbol && sheet->currentNet) {
+      // The net takes the symbol's name when it has none, and holds the symbol.
+      NameNetFromNetSymbol(sheet->currentNet);
+      AttachNetSymbolToNet(sheet->currentNet);
     }
     SheetNet* net = sheet->currentNet;
     JoinCollinearWires(wire);
@@ -586,8 +680,8 @@ void SheetMouseDown(SheetRecord* sheet, const WindowMessage* message) {
       EraseToolFeedback(sheet);
       PlaceCurrentSymbolAt(sheet, where);
     }
-  } else if (tool == kTextTool || IsNetSymbolWireTool(tool)) {
-    // Typing texts on the sheet and placing net symbols are still to come.
+  } else if (tool == kTextTool) {
+    // Typing texts on the sheet is still to come.
     if (message->kind == kMouseDownMessage)
       ShowInfoMessage("This tool is not available in this version of the schematic editor.");
   } else if (tool == kOvalTool || tool == kRectangleTool) {
@@ -686,4 +780,5 @@ void InstallSheetTools() {
   gSheetToolStripProc = SheetToolStripHandler;
   gSnapSheetPointHook = SnapSheetPoint;
   gTrackWireStubDirectionHook = TrackWireStubDirection;
+  gNetSymbolPlacementHook = NetSymbolPlacement;
 }

@@ -14,6 +14,7 @@
 
 #include "platform/ui/Windows.h"
 #include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/library/SymbolLibrary.h"
 #include "schematic/database/records/SheetRecords.h"
 
 uint8_t SheetWindowHandler(WindowRef window, const WindowMessage* message);
@@ -37,6 +38,9 @@ void TrackBusLine(SheetRecord* sheet, Point click);
 // pin or a wire; the next ones add stretches until one ends on a node, a pin
 // or (break-out tool) a bus. option keeps the remembered name for a bus member.
 void TrackSheetWire(SheetRecord* sheet, Point click, bool option);
+// The current net-symbol tool's symbol, ready to be placed (the wiring
+// code's placement); none when the tool's symbol is not made placeable.
+LibrarySymbolRecord* NetSymbolPlacement();
 // A bridge stub of 28 points from the start in direction 1 (right) to 4 (down),
 // with the current pen.
 void DrawWireStub(Point start, int16_t direction);

@@ -6,12 +6,14 @@
 #include <QImage>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/netsymbols/NetSymbols.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/wiring/WireShapes.h"
@@ -107,6 +109,17 @@ class SheetWindowHandlerTest : public SheetWindowTest {
     Click(Point{200, 300});
     Click(Point{220, 200});
     SetSheetTool(sheet_, kSelectTool);
+  }
+  // Nets, components and texts go, for the next case of a table.
+  void EmptySheet() {
+    while (sheet_->firstNet) RemoveSheetNet(sheet_->firstNet, false, false);
+    while (sheet_->firstComponent) {
+      SheetComponent* gone = sheet_->firstComponent;
+      sheet_->firstComponent = gone->next;
+      DisposeSheetComponent(gone);
+    }
+    sheet_->lastComponent = nullptr;
+    while (sheet_->firstText) DeleteSheetText(sheet_->firstText, &sheet_->firstText, &sheet_->lastText);
   }
   // The wire whose one end rests at the point.
   SheetWire* WireEndingAt(Point p) {
@@ -363,13 +376,7 @@ TEST_F(SheetWindowHandlerTest, AJunctionDragsItsWiresAlong) {
         EXPECT_EQ(WireEndingAt(far)->vertexCount, 0) << far.v << "," << far.h;
     }
     ASSERT_EQ(NetCount(), 1);
-    RemoveSheetNet(sheet_->firstNet, false, false);
-    while (sheet_->firstComponent) {
-      SheetComponent* c0 = sheet_->firstComponent;
-      sheet_->firstComponent = c0->next;
-      DisposeSheetComponent(c0);
-    }
-    sheet_->lastComponent = nullptr;
+    EmptySheet();
   }
 }
 
@@ -543,20 +550,62 @@ TEST_F(SheetWindowHandlerTest, DoubleClicksOpenTheNetAndBusDialogs) {
   EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
 }
 
-// The tools still to come say so on a click and change nothing.
-TEST_F(SheetWindowHandlerTest, ToolsStillToComeSaySoAndChangeNothing) {
-  for (int16_t tool : {int16_t(kTextTool), int16_t(kConnectSymbolTool), int16_t(kFirstNetSymbolTool)}) {
-    SCOPED_TRACE(tool);
-    const size_t shown = presenter_.Messages().size();
-    const SheetComponent* last = sheet_->lastComponent;
-    SetSheetTool(sheet_, tool);
-    Click(Point{120, 120});
-    ASSERT_EQ(presenter_.Messages().size(), shown + 1);
-    EXPECT_EQ(presenter_.Messages().back().request.text,
-              "This tool is not available in this version of the schematic editor.");
-    EXPECT_EQ(sheet_->lastComponent, last);
-  }
+// The text tool, still to come, says so on a click and changes nothing.
+TEST_F(SheetWindowHandlerTest, TheTextToolSaysItIsNotAvailable) {
+  const size_t shown = presenter_.Messages().size();
+  const SheetComponent* last = sheet_->lastComponent;
+  SetSheetTool(sheet_, kTextTool);
+  Click(Point{120, 120});
+  ASSERT_EQ(presenter_.Messages().size(), shown + 1);
+  EXPECT_EQ(presenter_.Messages().back().request.text,
+            "This tool is not available in this version of the schematic editor.");
+  EXPECT_EQ(sheet_->lastComponent, last);
   SetSheetTool(sheet_, kSelectTool);
+}
+
+// A net-symbol tool draws a wire that ends in its symbol: from a pin to a
+// click in free space (the symbol placed there), or from the symbol placed
+// at the first click to a pin; either way the net takes the symbol's name.
+TEST_F(SheetWindowHandlerTest, ANetSymbolToolWiresAPinToItsSymbol) {
+  constexpr int16_t kGroundTool = kFirstNetSymbolTool;
+  NetSymbolEntry& entry = gNetSymbolTable[NetSymbolIndex(kGroundTool)];
+  const NetSymbolEntry saved = entry;
+  entry = NetSymbolEntry{};
+  entry.number = kGroundTool;
+  std::strcpy(entry.name, "GND");
+  entry.flags = kNetSymbolDefined;
+  SheetElement* pinElement = NewNodeElement(Point{0, 0}, Point{18, 0}, 1, 1, 8, 1, 0, false);
+  AppendSheetElement(pinElement, &entry.firstElement, &entry.lastElement);
+  struct SymbolCase {
+    bool fromPin;  // else from free space to the pin
+  };
+  for (const SymbolCase c : {SymbolCase{true}, SymbolCase{false}}) {
+    SCOPED_TRACE(c.fromPin);
+    SheetComponent* part = PinComponent(1, Point{100, 100});
+    SetSheetTool(sheet_, kGroundTool);
+    const int32_t before = ComponentCount();
+    Click(c.fromPin ? Point{100, 100} : Point{100, 300});
+    EXPECT_TRUE(ToolStateOf(sheet_).editInProgress);
+    Click(c.fromPin ? Point{100, 300} : Point{100, 100});
+    EXPECT_FALSE(ToolStateOf(sheet_).editInProgress);
+    ASSERT_EQ(ComponentCount(), before + 1);
+    SheetComponent* symbol = sheet_->lastComponent;
+    EXPECT_TRUE(symbol->stored.componentFlags[0] & kComponentNetSymbol);
+    ASSERT_EQ(NetCount(), 1);
+    SheetNet* net = sheet_->firstNet;
+    Str255 name;
+    GetSheetNetName(net, sheet_->namePool, name);
+    EXPECT_EQ(PStrToString(name), "GND");
+    int32_t pins = 0;
+    for (SheetNetNode* node = net->firstNode; node; node = node->next)
+      pins += IsPinNode(node) && (node->component == part || node->component == symbol);
+    EXPECT_EQ(pins, 2);
+    EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+    SetSheetTool(sheet_, kSelectTool);
+    EmptySheet();
+  }
+  ClearNetSymbolEntry(&entry);
+  entry = saved;
 }
 
 TEST_F(SheetWindowHandlerTest, AStubTurnsOnlyIntoFreeSlots) {
