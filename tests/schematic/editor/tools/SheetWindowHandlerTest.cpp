@@ -613,6 +613,10 @@ TEST_F(SheetWindowHandlerTest, AStubTurnsOnlyIntoFreeSlots) {
   CreateSheetWire(node->stored.position, node->net, node, 3, false);
   // Pressed at the node, turned to the left (taken), then up, and released.
   presenter_.QueueMousePath({Global(Point{100, 100}), Global(Point{100, 40}), Global(Point{40, 100})});
+  // The button goes down where a double click of the symbol tool does nothing.
+  SetSheetTool(sheet_, kPlaceSymbolTool);
+  UserMouseDown(window_, Content(Point{100, 100}), kPrimaryButton, 0, 2);
+  SetSheetTool(sheet_, kSelectTool);
   TrackWireStubDirection(sheet_, node->stored.position, node->net, node, false);
   ASSERT_NE(node->wireSlots[1], nullptr);
   EXPECT_EQ(sheet_->currentWire, node->wireSlots[1]);
