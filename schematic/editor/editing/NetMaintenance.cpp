@@ -246,7 +246,8 @@ void TransformSelectedBusSegments(SheetRecord* sheet, Point o, int16_t code, boo
           ReportSchematicError(kErrNoMemory);
           continue;
         }
-        if (sheet->currentBus == bus && sheet->currentSegment == s.number) sheet->currentSegment = number;
+        // The current segment (its 1-based place) follows the part that moved, added last.
+        if (sheet->currentBus == bus && sheet->currentSegment == n + 1) sheet->currentSegment = BusOf(bus)->segmentCount;
         ReserveNumber(noted, number, kMaxSixteenBitNumber);
       } else {
         ReserveNumber(noted, s.number, kMaxSixteenBitNumber);
@@ -286,8 +287,8 @@ void FollowWithWiring(SheetRecord* sheet, Point o, int16_t code, Rect* dirty, Ha
   DisposeHandle(wholeSet);
   TransformSelectedBusSegments(sheet, o, code, true, dirty);
   if (sheet->currentBus) {
-    const int32_t n = SegmentIndexOf(sheet->currentBus, sheet->currentSegment);
-    if (n >= 0) {
+    const int32_t n = sheet->currentSegment - 1;
+    if (n >= 0 && n < BusOf(sheet->currentBus)->segmentCount) {
       const Rect& r = SegmentsOf(sheet->currentBus)[n].rect;
       sheet->anchorStart = Point{r.top, r.left};
       sheet->anchorEnd = Point{r.bottom, r.right};

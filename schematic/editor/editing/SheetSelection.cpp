@@ -226,8 +226,9 @@ void DeleteSheetSelection(SheetRecord* sheet, bool shiftHeld) {
     return;
   }
   if (sheet->currentBus && sheet->selectedSegmentCount == 1) {
-    int16_t index = 0;
-    if (FindBusAtPoint(sheet, Point{}, sheet->currentSegment, &index, false) == sheet->currentBus && index > 0 &&
+    // The current segment is its 1-based place in the bus.
+    const int16_t index = sheet->currentSegment;
+    if (index >= 1 && index <= BusOf(sheet->currentBus)->segmentCount &&
         AskWiringConfirmation("All wires attached to the Bus line will be deleted!", "Proceed")) {
       DeleteBusSegmentWithWires(sheet, sheet->currentBus, index);
       ClearSheetSelection(sheet);

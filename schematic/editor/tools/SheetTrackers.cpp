@@ -348,6 +348,16 @@ bool FillSegmentDrag(SheetRecord* sheet, SheetWire* wire, int32_t k, bool busEnd
 }
 
 // The system's four-way, north-south and west-east arrows.
+// The handles at the current bus segment's ends (none without one).
+void SetAnchorsOfCurrentSegment(SheetRecord* sheet) {
+  Point anchors[2] = {kNoPoint, kNoPoint};
+  const int16_t index = sheet->currentSegment;  // its 1-based place in the bus
+  if (sheet->currentBus && index >= 1 && index <= BusOf(sheet->currentBus)->segmentCount)
+    AnchorsFromBusSegment(&SegmentsOf(sheet->currentBus)[index - 1], anchors);
+  sheet->anchorStart = anchors[0];
+  sheet->anchorEnd = anchors[1];
+}
+
 void SetDragCursor(const WireDragSet& set) {
   if (set.anchor)
     SetCursorByID(32646);
@@ -476,6 +486,7 @@ bool ClickBusSegment(SheetRecord* sheet, const WindowMessage* message, bool drag
   BusOf(bus)->flags[0] |= kSegmentSelected;
   sheet->currentBus = bus;
   sheet->currentSegment = index;
+  SetAnchorsOfCurrentSegment(sheet);
   InvalSheetRect(sheet, SegmentsOf(bus)[index - 1].rect, 4);
   if (!dragAllowed) return true;
 
@@ -570,9 +581,102 @@ bool ClickBusSegment(SheetRecord* sheet, const WindowMessage* message, bool drag
     UniteChanged(&dirty, t->stored.bounds);
   }
   SettleDraggedWires(sheet, numbers);
+  SetAnchorsOfCurrentSegment(sheet);
   RebuildSheetHilite(sheet);
   InvalSheetRect(sheet, dirty, 5);
   return true;
+}
+
+void TrackBusSegmentEnd(SheetRecord* sheet, int16_t handle) {
+  Handle bus = sheet->currentBus;
+  const int16_t index = sheet->currentSegment;
+  if (!bus || index < 1 || index > BusOf(bus)->segmentCount) return;
+  const BusSegment old = SegmentsOf(bus)[index - 1];
+  const bool wasDiagonal = (old.flags[0] & kSegmentDiagonal) != 0;
+  const bool wasVertical = old.rect.right - old.rect.left < 5;
+  Point ends[2] = {Point{old.rect.top, old.rect.left}, Point{old.rect.bottom, old.rect.right}};
+  if (!wasDiagonal) {
+    if (old.rect.bottom - old.rect.top < 4)
+      ends[1] = Point{old.rect.top, int16_t(old.rect.right - 1)};
+    else
+      ends[1] = Point{int16_t(old.rect.bottom - 1), old.rect.left};
+  }
+  const Point fixed = ends[handle == 0 ? 1 : 0];
+  const Point start = ends[handle == 0 ? 0 : 1];
+  Point end = start;
+  auto constrain = [&](Point p) {
+    if (!SamePlace(p, start)) ClampAndSnapPoint(&p);
+    const int32_t dh = p.h - fixed.h, dv = p.v - fixed.v;
+    const int32_t ah = std::abs(dh), av = std::abs(dv);
+    if (av >= ah && av / 2 >= ah) {
+      p.h = fixed.h;  // vertical
+    } else if (av >= ah) {
+      p.h = int16_t(fixed.h + (dh < 0 ? -av : av));  // 45 degrees, as long as the move down
+    } else if (ah / 2 < av) {
+      p.v = int16_t(fixed.v + (dv < 0 ? -ah : ah));  // 45 degrees, as long as the move across
+    } else {
+      p.v = fixed.v;  // horizontal
+    }
+    return p;
+  };
+  auto draw = [&]() {
+    if (!FocusSheet(sheet)) return;
+    PenNormal();
+    PenMode(patXor);
+    PenSize(2, 2);
+    MoveTo(fixed.h, fixed.v);
+    LineTo(end.h, end.v);
+    PenNormal();
+  };
+  bool moved = false;
+  draw();
+  const bool stayed = FollowMouse(sheet, [&](Point p) {
+    p = constrain(p);
+    if (SamePlace(p, end)) return;
+    draw();
+    end = p;
+    moved = true;
+    draw();
+  });
+  draw();
+  if (!stayed || !moved) {
+    InvalSheetRect(sheet, old.rect, 4);
+    return;
+  }
+  const bool diagonal = fixed.h != end.h && fixed.v != end.v;
+  Rect rect = diagonal ? Rect{fixed.v, fixed.h, end.v, end.h} : SpanOf(fixed, end);
+  if (!diagonal) MakeBusSegmentRect(&rect);
+  const bool longEnough = std::abs(end.v - fixed.v) > 8 || std::abs(end.h - fixed.h) > 8;
+  const BusSegmentWires wires = CountBusSegmentWires(bus, index, false, true);
+  const bool vertical = !diagonal && rect.right - rect.left < 5;
+  // With wires resting on it the bar keeps its direction and still reaches every wire.
+  const bool keepsWires = wires.count == 0 || (!diagonal && !wasDiagonal && vertical == wasVertical);
+  if (!longEnough || !keepsWires) {
+    MessageBeep(0);
+    InvalSheetRect(sheet, old.rect, 4);
+    return;
+  }
+  if (wires.count > 0 && wires.bounds.left <= wires.bounds.right) {
+    if (vertical) {
+      rect.top = std::min(rect.top, wires.bounds.top);
+      rect.bottom = std::max<int16_t>(rect.bottom, int16_t(wires.bounds.bottom + 1));
+    } else {
+      rect.left = std::min(rect.left, wires.bounds.left);
+      rect.right = std::max<int16_t>(rect.right, int16_t(wires.bounds.right + 1));
+    }
+  }
+  BusSegment& s = SegmentsOf(bus)[index - 1];
+  s.rect = rect;
+  if (diagonal)
+    s.flags[0] |= kSegmentDiagonal;
+  else
+    s.flags[0] &= uint8_t(~kSegmentDiagonal);
+  Rect dirty = old.rect;
+  UniteChanged(&dirty, diagonal ? SpanOf(fixed, end) : rect);
+  MergeOverlappingBusSegments(bus, false, &dirty);
+  SetAnchorsOfCurrentSegment(sheet);
+  InvalSheetRect(sheet, dirty, 4);
+  MarkSheetModified(sheet, true, false);
 }
 
 SheetText* FindTextAtPoint(SheetText* first, Point p, int16_t tolerance) {

@@ -23,6 +23,11 @@ bool ClickSheetNetItem(SheetRecord* sheet, const WindowMessage* message, bool dr
 // A bus segment at the point: selected (Shift toggles it), made current and,
 // when drag is allowed, moved with its wire ends. False when there is none.
 bool ClickBusSegment(SheetRecord* sheet, const WindowMessage* message, bool dragAllowed);
+// Drags the end of the current bus segment at its anchor handle (0 the
+// first, 1 the second): the bar follows at 0, 45 or 90 degrees; an end 8
+// points or less from the other, or (with wires resting on the bar) a change
+// of direction, is refused.
+void TrackBusSegmentEnd(SheetRecord* sheet, int16_t handle);
 // The first text from first that is not hidden and whose rectangle grown by
 // the tolerance holds the point.
 SheetText* FindTextAtPoint(SheetText* first, Point p, int16_t tolerance);

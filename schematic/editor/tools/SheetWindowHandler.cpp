@@ -577,6 +577,11 @@ static void ClampAndSnapDragPoint(Point* point, void*) { ClampAndSnapPoint(point
 // The selection tool's click: a junction or wire, a bus segment, a
 // component, a text, or else a marquee over what is to be selected.
 static void ClickWithSelectionTool(SheetRecord* sheet, const WindowMessage* message) {
+  const Point anchors[2] = {sheet->anchorStart, sheet->anchorEnd};
+  if (const int16_t handle = sheet->currentBus ? HitAnchorHandle(anchors, message->where) : int16_t(-1); handle >= 0) {
+    TrackBusSegmentEnd(sheet, handle);
+    return;
+  }
   if (ClickSheetNetItem(sheet, message, true)) return;
   if (ClickBusSegment(sheet, message, true)) return;
   if (SheetComponent* c =

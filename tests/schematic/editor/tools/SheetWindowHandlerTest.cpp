@@ -473,6 +473,66 @@ TEST_F(SheetWindowHandlerTest, ABusSegmentMovesWithItsEntries) {
   EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
 }
 
+// A selected bar's end handle drags that end at 0, 45 or 90 degrees from
+// the other; an end too near the other is refused.
+TEST_F(SheetWindowHandlerTest, ABusBarsEndDragsAtRightAnglesOrFortyFive) {
+  struct EndCase {
+    Point to;        // where the second handle is let go
+    bool accepted;
+    Point end;       // the bar's far end afterwards
+    bool diagonal;
+  };
+  const EndCase cases[] = {
+      {{104, 400}, true, {100, 400}, false},   // flat enough: horizontal
+      {{100, 105}, false, {100, 300}, false},  // too near the other end
+      {{300, 310}, true, {310, 310}, true},    // between: 45 degrees, as long as the move across
+      {{300, 120}, true, {300, 100}, false},   // steep: vertical
+  };
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.to.h);
+    SetSheetTool(sheet_, kBusTool);
+    Click(Point{100, 100});
+    Click(Point{100, 300});
+    UserKeyDown(window_, kEscapeKey, 0);
+    Handle bus = sheet_->firstBus;
+    ASSERT_NE(bus, Handle{0});
+    Click(Point{100, 200});  // selects the bar: its handles show
+    ASSERT_EQ(sheet_->currentBus, bus);
+    ASSERT_NE(sheet_->anchorEnd.h, kNoSheetPoint.h);
+    ClearSheetModified(sheet_);
+    Drag({sheet_->anchorEnd, Point{int16_t((sheet_->anchorEnd.v + c.to.v) / 2), c.to.h}, c.to});
+    const BusSegment s = SegmentsOf(bus)[0];
+    EXPECT_EQ(SheetIsModified(sheet_), c.accepted);
+    EXPECT_EQ((s.flags[0] & kSegmentDiagonal) != 0, c.diagonal);
+    const Point far = c.diagonal ? Point{s.rect.bottom, s.rect.right}
+                                 : s.rect.right - s.rect.left < 5 ? Point{int16_t(s.rect.bottom - 1), s.rect.left}
+                                                                  : Point{s.rect.top, int16_t(s.rect.right - 1)};
+    EXPECT_EQ(far.v, c.end.v);
+    EXPECT_EQ(far.h, c.end.h);
+    while (sheet_->firstBus) RemoveSheetBus(sheet_->firstBus, false, false);
+  }
+}
+
+// Delete takes the bar clicked, also when its number differs from its place
+// in its bus (the second bus drawn holds segment number 2 at place 1).
+TEST_F(SheetWindowHandlerTest, DeleteTakesTheClickedBusBar) {
+  for (int16_t v : {100, 200}) {
+    SetSheetTool(sheet_, kBusTool);
+    Click(Point{v, 100});
+    Click(Point{v, 300});
+    UserKeyDown(window_, kEscapeKey, 0);
+  }
+  ASSERT_EQ(BusCount(), 2);
+  Handle first = sheet_->firstBus;
+  Click(Point{200, 200});
+  ASSERT_EQ(sheet_->currentBus, sheet_->lastBus);
+  presenter_.ExpectDialog(kConfirmationDialogId).Hit(1);
+  UserKeyDown(window_, kDeleteKey, 0);
+  ASSERT_EQ(BusCount(), 1);
+  EXPECT_EQ(sheet_->firstBus, first);
+  EXPECT_EQ(SegmentsOf(first)[0].rect.top, 100);
+}
+
 // The marquee takes components meeting it (a drawn shape only when wholly
 // inside), free texts meeting it, bus bars wholly inside; with Alt only texts,
 // of every kind.
