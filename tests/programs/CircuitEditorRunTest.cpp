@@ -148,8 +148,8 @@ int32_t CountNets(const SheetRecord* sheet) {
 }
 
 // A small circuit drawn as a person draws it: wired with the palette's
-// tools, a bus added, the resistor moved and turned with its wire, a wire
-// that divides the net deleted, saved and opened again.
+// tools, a junction dragged, a bus added, the resistor moved and turned with
+// its wire, a wire that divides the net deleted, saved and opened again.
 TEST(CircuitEditorRun, WiresAndABusDrawnWithTheToolsAreSaved) {
   ScratchFolder scratch;
   WriteUnwiredSheet(scratch, "Wires.SCM");
@@ -168,6 +168,8 @@ click 101 14 36
 click 101 150 334
 click 101 550 334
 key 101 escape
+# the T's junction dragged down: the three wires bend to follow it
+drag 101 350 134 350 154
 # the resistor dragged down with its wire, then turned by the tool strip
 drag 101 242 131 242 175
 click 101 376 17
@@ -200,6 +202,14 @@ quit
   EXPECT_EQ(pins, 2);
   SheetComponent* r = sheet->firstComponent;
   EXPECT_GT(r->stored.position.v, 100);
+  // The wire from the resistor to the IC's second pin still turns where the
+  // junction was dragged: below the wire's first row (v 100), on the T's column.
+  bool throughJunction = false;
+  for (SheetNetNode* node = sheet->firstNet->firstNode; node; node = node->next)
+    for (SheetWire* w : node->wireSlots)
+      for (int16_t i = 0; w && i < w->vertexCount; ++i)
+        throughJunction |= WireVertices(w)[i].v > 100 && WireVertices(w)[i].h == 297;
+  EXPECT_TRUE(throughJunction);
   EXPECT_EQ(r->firstElement->head.points[0].h, r->firstElement->head.points[1].h);
   ASSERT_NE(sheet->firstBus, 0u);
   EXPECT_EQ(BusOf(sheet->firstBus)->segmentCount, 1);

@@ -33,17 +33,6 @@ void Invalidate(const Rect& r) {
   if (gInvalSheetRectHook) gInvalSheetRectHook(&r);
 }
 
-// The distinct wires in the slots of the net's nodes, in node order and slot
-// order.
-std::vector<SheetWire*> WiresOf(const SheetNet* net) {
-  std::vector<SheetWire*> wires;
-  std::unordered_set<SheetWire*> seen;
-  for (SheetNetNode* node = net->firstNode; node; node = node->next)
-    for (SheetWire* wire : node->wireSlots)
-      if (wire && seen.insert(wire).second) wires.push_back(wire);
-  return wires;
-}
-
 int32_t SlotIndexOf(const SheetNetNode* node, const SheetWire* wire) {
   for (int32_t k = 0; k < kJunctionSlots; ++k)
     if (node->wireSlots[k] == wire) return k;
@@ -104,7 +93,7 @@ void UnlinkSheetNet(SheetNet* net, SheetNet* previous, SheetNet** first, SheetNe
 
 void DisposeSheetNet(SheetNet* net, Handle wireNumbers) {
   if (!net) return;
-  for (SheetWire* wire : WiresOf(net)) {
+  for (SheetWire* wire : SheetNetWires(net)) {
     if (wireNumbers) ReleaseNumber(wireNumbers, wire->number);
     DisposeSheetWire(wire);
   }
@@ -229,7 +218,7 @@ SheetNet* FindDuplicateSheetNetName(const unsigned char* name, const SheetNet* e
 
 void GetSheetNetBounds(SheetNet* net) {
   Rect bounds{32767, 32767, -32767, -32767};
-  for (SheetWire* wire : WiresOf(net)) {
+  for (SheetWire* wire : SheetNetWires(net)) {
     const Rect& r = wire->bounds;
     bounds.top = std::min(bounds.top, r.top);
     bounds.left = std::min(bounds.left, r.left);
@@ -269,7 +258,7 @@ ElementArray CollectSheetNetWires(const SheetNet* net) {
 Handle CollectSheetNetWireNumbers(const SheetNet* net) {
   Handle numbers = NewNumberSet();
   if (!numbers) return 0;
-  for (SheetWire* wire : WiresOf(net))
+  for (SheetWire* wire : SheetNetWires(net))
     if (wire->number >= 1 && !ReserveNumber(numbers, wire->number, kMaxSixteenBitNumber)) {
       DisposeHandle(numbers);
       return 0;
@@ -655,3 +644,12 @@ SheetNet* DeepCopySheetNet(SheetNet* net, Handle wireNumbers) {
 void SwapSheetNetRecord(void* record) { SwapByTemplate(record, kStoredNetTemplate); }
 void SwapSheetNodeRecord(void* record) { SwapByTemplate(record, kStoredNodeTemplate); }
 void SwapSheetWireRecord(void* record) { SwapByTemplate(record, kStoredWireTemplate); }
+
+std::vector<SheetWire*> SheetNetWires(const SheetNet* net) {
+  std::vector<SheetWire*> wires;
+  std::unordered_set<SheetWire*> seen;
+  for (SheetNetNode* node = net->firstNode; node; node = node->next)
+    for (SheetWire* wire : node->wireSlots)
+      if (wire && seen.insert(wire).second) wires.push_back(wire);
+  return wires;
+}

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "kit/ElementArray.h"
 #include "schematic/database/records/SheetRecords.h"
@@ -214,6 +215,8 @@ SheetNet* FindDuplicateSheetNetName(const unsigned char* name, const SheetNet* e
 
 // The union of the bounds of the wires in its nodes' slots (empty without wires).
 void GetSheetNetBounds(SheetNet* net);
+// The distinct wires in the slots of the net's nodes, in node order and slot order.
+std::vector<SheetWire*> SheetNetWires(const SheetNet* net);
 // The distinct wires in the slots of the nodes not made by the change import:
 // an array of wire pointers, unique and sorted; the caller disposes of it.
 ElementArray CollectSheetNetWires(const SheetNet* net);

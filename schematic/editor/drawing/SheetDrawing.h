@@ -16,6 +16,7 @@
 #include "platform/draw/QuickDraw.h"
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/netsymbols/NetSymbols.h"
 #include "schematic/database/records/SheetRecords.h"
 
 // The drawing area of every sheet: 46 by 36 inches of points.
@@ -81,8 +82,7 @@ void DrawSheetBus(Handle bus, int32_t first, int32_t last, bool hilite, bool era
 
 // ---- Anchor handles and the current wire ------------------------------------------------
 
-// The point that marks an absent anchor: both coordinates -32768.
-constexpr Point kNoPoint = {-32768, -32768};
+// An absent anchor is kNoPoint (both coordinates -32768).
 // The two ends of a bus segment as its anchors: from the rectangle's top-left
 // and bottom-right; a horizontal bar moves the first 1 left and the second 2
 // up, a vertical one the first 1 up and 1 right and the second 1 left (a

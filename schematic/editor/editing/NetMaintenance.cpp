@@ -100,7 +100,7 @@ void MoveWireEnd(SheetNet* net, SheetWire* w, bool atStart, Point o, int16_t cod
 std::vector<SheetWire*> SegmentWires(Handle bus, int16_t number) {
   std::vector<SheetWire*> wires;
   for (int32_t m = 0; m < BusOf(bus)->memberCount; ++m)
-    for (SheetWire* w : WiresOfNet(MembersOf(bus)[m]))
+    for (SheetWire* w : SheetNetWires(MembersOf(bus)[m]))
       if ((w->flags[0] & kWireBusEnd) && w->busSegment == number) wires.push_back(w);
   return wires;
 }
@@ -126,22 +126,23 @@ Rect BarOverWireEnds(const std::vector<SheetWire*>& wires, bool vertical) {
   return r;
 }
 
-void UniteRects(Rect* into, const Rect& r) {
-  if (into->left > into->right) {
-    *into = r;
-    return;
-  }
-  UnionRect(into, &r, into);
-}
-
 }  // namespace
 
 // ---- Moving ------------------------------------------------------------------------------
 
-bool MoveSelectedNetParts(SheetRecord* sheet, Point o, int16_t code, Rect* dirty) {
+Handle NewWireNumberScratch() {
+  Handle set = NewNumberSet();
+  // Grown at once to hold every wire number, so marking one never fails later.
+  if (set && !ReserveNumber(set, kMaxSixteenBitNumber, kMaxSixteenBitNumber)) {
+    DisposeHandle(set);
+    return 0;
+  }
+  if (set) ReleaseNumber(set, kMaxSixteenBitNumber);
+  return set;
+}
+
+bool MoveSelectedNetParts(SheetRecord* sheet, Point o, int16_t code, Rect* dirty, Handle wholeSet) {
   CurrentSheetFor current(sheet);
-  Handle wholeSet = NewNumberSet();
-  if (!wholeSet) return false;
   const bool rerouting = AutoRerouting();
   bool moved = false;
   for (SheetNet* net = sheet->firstNet; net; net = net->next) {
@@ -168,7 +169,7 @@ bool MoveSelectedNetParts(SheetRecord* sheet, Point o, int16_t code, Rect* dirty
       }
     }
     if (!any) continue;
-    for (SheetWire* w : WiresOfNet(net)) {
+    for (SheetWire* w : SheetNetWires(net)) {
       const bool whole = (w->flags[0] & kWireMovedWhole) != 0;
       const bool stretched = (w->flags[0] & kWireEndMoved) != 0;
       w->flags[0] &= uint8_t(~kWireEndMoved);
@@ -182,7 +183,6 @@ bool MoveSelectedNetParts(SheetRecord* sheet, Point o, int16_t code, Rect* dirty
     GetSheetNetBounds(net);
   }
   MoveLabelsOfSet(sheet, o, code, wholeSet, kTextNetLabel, dirty);
-  DisposeHandle(wholeSet);
   return moved;
 }
 
@@ -246,12 +246,13 @@ void TransformSelectedBusSegments(SheetRecord* sheet, Point o, int16_t code, boo
           ReportSchematicError(kErrNoMemory);
           continue;
         }
-        if (sheet->currentBus == bus && sheet->currentSegment == s.number) sheet->currentSegment = number;
+        // The current segment (its 1-based place) follows the part that moved, added last.
+        if (sheet->currentBus == bus && sheet->currentSegment == n + 1) sheet->currentSegment = BusOf(bus)->segmentCount;
         ReserveNumber(noted, number, kMaxSixteenBitNumber);
       } else {
         ReserveNumber(noted, s.number, kMaxSixteenBitNumber);
         final = moved;
-        if (!wires.empty() && !(s.flags[0] & kSegmentDiagonal)) UniteRects(&final, BarOverWireEnds(wires, IsVerticalBar(moved)));
+        if (!wires.empty() && !(s.flags[0] & kSegmentDiagonal)) UniteChanged(&final, BarOverWireEnds(wires, IsVerticalBar(moved)));
         SegmentsOf(bus)[n].rect = final;
         SegmentsOf(bus)[n].flags[0] |= kSegmentMoved;
       }
@@ -281,12 +282,13 @@ namespace {
 
 // What a move and a transform share after the components and texts: the
 // wiring, the buses, the anchors, the rerouting and the redraw.
-void FollowWithWiring(SheetRecord* sheet, Point o, int16_t code, Rect* dirty) {
-  const bool wireEndMoved = MoveSelectedNetParts(sheet, o, code, dirty);
+void FollowWithWiring(SheetRecord* sheet, Point o, int16_t code, Rect* dirty, Handle wholeSet) {
+  const bool wireEndMoved = MoveSelectedNetParts(sheet, o, code, dirty, wholeSet);
+  DisposeHandle(wholeSet);
   TransformSelectedBusSegments(sheet, o, code, true, dirty);
   if (sheet->currentBus) {
-    const int32_t n = SegmentIndexOf(sheet->currentBus, sheet->currentSegment);
-    if (n >= 0) {
+    const int32_t n = sheet->currentSegment - 1;
+    if (n >= 0 && n < BusOf(sheet->currentBus)->segmentCount) {
       const Rect& r = SegmentsOf(sheet->currentBus)[n].rect;
       sheet->anchorStart = Point{r.top, r.left};
       sheet->anchorEnd = Point{r.bottom, r.right};
@@ -328,6 +330,12 @@ void SetComponentMoved(SheetComponent* c) {
 void MoveSheetSelection(SheetRecord* sheet, int16_t dh, int16_t dv) {
   if (!sheet || (dh == 0 && dv == 0)) return;
   CurrentSheetFor current(sheet);
+  // The wiring's scratch is made before anything moves: without it nothing does.
+  Handle wholeSet = NewWireNumberScratch();
+  if (!wholeSet) {
+    ReportSchematicError(kErrNoMemory);
+    return;
+  }
   Rect dirty = kEmptySheetRect;
   std::vector<int16_t> movedIds;
   for (SheetComponent* c = sheet->firstComponent; c; c = c->next) {
@@ -346,7 +354,7 @@ void MoveSheetSelection(SheetRecord* sheet, int16_t dh, int16_t dv) {
     if (visible) UniteChanged(&dirty, t->stored.bounds);
     SetTextMoved(t);
   }
-  FollowWithWiring(sheet, Point{dv, dh}, 0, &dirty);
+  FollowWithWiring(sheet, Point{dv, dh}, 0, &dirty, wholeSet);
   if (gSetSheetUndoHook) gSetSheetUndoHook(sheet, kSheetUndoMove, Point{int16_t(-dv), int16_t(-dh)}, 0);
   if (SelectionHilite* hilite = SheetHilite(sheet)) OffsetSelectionHilite(hilite, dh, dv);
 }
@@ -398,6 +406,11 @@ bool TransformSheetSelection(SheetRecord* sheet, Point centre, int16_t code) {
     MessageBeep(0);
     return false;
   }
+  Handle wholeSet = NewWireNumberScratch();
+  if (!wholeSet) {
+    ReportSchematicError(kErrNoMemory);
+    return false;
+  }
   // Pass 1 applies.
   Rect dirty = kEmptySheetRect;
   SelectionHilite* hilite = SheetHilite(sheet);
@@ -418,7 +431,7 @@ bool TransformSheetSelection(SheetRecord* sheet, Point centre, int16_t code) {
     if (hilite && (TextFlagsWord(t) & kTextFlagSelected)) AddHiliteRect(hilite, t->stored.bounds);
     SetTextMoved(t);
   }
-  FollowWithWiring(sheet, centre, code, &dirty);
+  FollowWithWiring(sheet, centre, code, &dirty, wholeSet);
   const int16_t reverse = code == kRotate90 ? int16_t(kRotateMinus90) : code == kRotateMinus90 ? int16_t(kRotate90) : code;
   if (gSetSheetUndoHook) gSetSheetUndoHook(sheet, kSheetUndoTransform, centre, reverse);
   return true;
@@ -428,7 +441,7 @@ bool TransformSheetSelection(SheetRecord* sheet, Point centre, int16_t code) {
 
 void ClearWireFlags(SheetNet* net, uint8_t flags, bool allNets) {
   for (; net; net = allNets ? net->next : nullptr)
-    for (SheetWire* w : WiresOfNet(net)) w->flags[0] &= uint8_t(~flags);
+    for (SheetWire* w : SheetNetWires(net)) w->flags[0] &= uint8_t(~flags);
 }
 
 void RerouteSheetWires(SheetRecord* sheet) {
@@ -442,7 +455,7 @@ void RerouteSheetWires(SheetRecord* sheet) {
     JoinCollinearWires(w);
     // Joining may have merged the current wire into another or replaced it.
     SheetNet* net = sheet->currentNet;
-    std::vector<SheetWire*> wires = net ? WiresOfNet(net) : std::vector<SheetWire*>{};
+    std::vector<SheetWire*> wires = net ? SheetNetWires(net) : std::vector<SheetWire*>{};
     SheetWire* still = sheet->currentWire;
     if (still && std::find(wires.begin(), wires.end(), still) == wires.end()) still = sheet->currentWire = nullptr;
     if (still)

@@ -43,9 +43,12 @@ void LimitSelectionOffset(SheetRecord* sheet, int16_t* dh, int16_t* dv);
 // leave the drawing area.
 bool TransformSheetSelection(SheetRecord* sheet, Point centre, int16_t code);
 
+// A number set already grown to hold every wire number; 0 when memory is short.
+Handle NewWireNumberScratch();
 // The wiring of a move (code 0, offset o) or transform (about o): true when
-// a wire end moved.
-bool MoveSelectedNetParts(SheetRecord* sheet, Point o, int16_t code, Rect* dirty);
+// a wire end moved. wholeSet (from NewWireNumberScratch, made before anything
+// moved) collects the wires carried whole, whose labels travel with them.
+bool MoveSelectedNetParts(SheetRecord* sheet, Point o, int16_t code, Rect* dirty, Handle wholeSet);
 // The selected bus segments moved or transformed (apply), or only measured.
 void TransformSelectedBusSegments(SheetRecord* sheet, Point o, int16_t code, bool apply, Rect* dirty);
 // The labels of the kind whose owner number is in the set, unless selected.
@@ -60,3 +63,8 @@ void ClearWireFlags(SheetNet* net, uint8_t flags, bool allNets);
 // symbol given) and the current bus. Cancel changes nothing.
 void EditNetInformation(SheetRecord* sheet, SheetComponent* component);
 void EditBusInformation(SheetRecord* sheet);
+// The other bus joins the bus: its segments, member nets and labels come
+// over and it goes. With ask the person chooses which name survives (and
+// may refuse: false, nothing changed); on a project sheet the tables follow
+// the one name left. False, with a message, when memory is short.
+bool MergeSheetBuses(SheetRecord* sheet, Handle bus, Handle other, bool ask);

@@ -29,15 +29,14 @@ void (*gEditComponentTextsHook)(SheetRecord* sheet, SheetComponent* component) =
 SheetTextEditState* (*gSheetTextEditHook)(SheetRecord* sheet) = nullptr;
 void (*gResetFindHook)(bool all) = nullptr;
 
+bool IsRemovableSheetText(const SheetText* t) {
+  return t->stored.textKind == kTextLoose || t->stored.ownerId == 0;
+}
+
 namespace {
 
 bool TextIsSelected(const SheetText* t) { return (TextFlagsWord(t) & kTextFlagSelected) != 0; }
 
-// A text the person may delete on its own: a free text, or a text of no
-// component (the component's designator and name go only with it).
-bool TextIsRemovable(const SheetText* t) {
-  return t->stored.textKind == kTextLoose || t->stored.ownerId == 0;
-}
 
 // Deletes segment n of the bus with the member wires resting on it and the
 // segment's labels; the nets they leave are tidied.
@@ -50,7 +49,7 @@ void DeleteBusSegmentWithWires(SheetRecord* sheet, Handle bus, int32_t n) {
   for (int32_t m = 0; m < BusOf(bus)->memberCount; ++m) {
     SheetNet* net = MembersOf(bus)[m];
     bool any = false;
-    for (SheetWire* w : WiresOfNet(net)) {
+    for (SheetWire* w : SheetNetWires(net)) {
       if ((w->flags[0] & kWireBusEnd) && w->busSegment == number) {
         InvalSheetArea(sheet, w->bounds);
         DeleteSheetWire(w, true);
@@ -129,7 +128,7 @@ void DeleteSelectionInPlace(SheetRecord* sheet, bool withoutWiring) {
     bool ownerGoing = false;
     if (t->stored.ownerId != 0 && t->stored.textKind != kTextNetLabel && t->stored.textKind != kTextBusLabel)
       for (SheetComponent* c : going) ownerGoing |= c->stored.componentId == t->stored.ownerId;
-    if (ownerGoing || (TextIsSelected(t) && TextIsRemovable(t))) {
+    if (ownerGoing || (TextIsSelected(t) && IsRemovableSheetText(t))) {
       InvalSheetArea(sheet, t->stored.bounds);
       DeleteSheetText(t, &sheet->firstText, &sheet->lastText);
     }
@@ -245,8 +244,9 @@ void DeleteSheetSelection(SheetRecord* sheet, bool shiftHeld) {
     return;
   }
   if (sheet->currentBus && sheet->selectedSegmentCount == 1) {
-    int16_t index = 0;
-    if (FindBusAtPoint(sheet, Point{}, sheet->currentSegment, &index, false) == sheet->currentBus && index > 0 &&
+    // The current segment is its 1-based place in the bus.
+    const int16_t index = sheet->currentSegment;
+    if (index >= 1 && index <= BusOf(sheet->currentBus)->segmentCount &&
         AskWiringConfirmation("All wires attached to the Bus line will be deleted!", "Proceed")) {
       DeleteBusSegmentWithWires(sheet, sheet->currentBus, index);
       ClearSheetSelection(sheet);
@@ -442,17 +442,6 @@ void NormalizeNetsStillOnSheet(SheetRecord* sheet, const std::vector<SheetNet*>&
         NormalizeSheetNet(&tidy, false);
         break;
       }
-}
-
-std::vector<SheetWire*> WiresOfNet(const SheetNet* net) {
-  std::vector<SheetWire*> wires;
-  for (const SheetNetNode* node = net->firstNode; node; node = node->next)
-    for (SheetWire* w : node->wireSlots)
-      if (w) wires.push_back(w);
-  // A wire rests in two nodes: each appears once.
-  std::sort(wires.begin(), wires.end());
-  wires.erase(std::unique(wires.begin(), wires.end()), wires.end());
-  return wires;
 }
 
 void InvalSheetArea(SheetRecord* sheet, const Rect& rect) {

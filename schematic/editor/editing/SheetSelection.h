@@ -58,6 +58,18 @@ extern SheetTextEditState* (*gSheetTextEditHook)(SheetRecord* sheet);
 // Resets the find state (Find sits above the editing room); start-up sets it.
 extern void (*gResetFindHook)(bool all);
 
+// The work of routines that act on the current sheet, done for another one.
+class CurrentSheetFor {
+ public:
+  explicit CurrentSheetFor(SheetRecord* sheet) : outer_(gCurrentSheet) { gCurrentSheet = sheet; }
+  ~CurrentSheetFor() { gCurrentSheet = outer_; }
+  CurrentSheetFor(const CurrentSheetFor&) = delete;
+  CurrentSheetFor& operator=(const CurrentSheetFor&) = delete;
+
+ private:
+  SheetRecord* outer_;
+};
+
 // ---- Selection -----------------------------------------------------------------------------
 
 // Every selected flag cleared (components, texts, net nodes, nets, buses and
@@ -72,6 +84,10 @@ constexpr Point kNoSheetPoint = {int16_t(0x8000), int16_t(0x8000)};
 // bus segment with its wires, or else the selection; the clipboard is never
 // touched. With shiftHeld the wiring of deleted components stays.
 void DeleteSheetSelection(SheetRecord* sheet, bool shiftHeld);
+
+// A text the person may delete on its own: a free text, or a text of no
+// component (the component's designator and name go only with it).
+bool IsRemovableSheetText(const SheetText* text);
 
 // Rebuilds the hilite set from the selected components' bounds and the
 // selected texts' rectangles.

@@ -2,6 +2,7 @@
 // combining with a net or bus of the new name), priority, attributes and the
 // label. The project's tables change only once the person has said OK, so a
 // cancelled dialog leaves the sheet and the project exactly as they were.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -87,17 +88,24 @@ void LinkBusToProject(SheetRecord* sheet, Handle bus) {
   for (int32_t m = 0; m < BusOf(bus)->memberCount; ++m) LinkNetToProject(MembersOf(bus)[m], sheet);
 }
 
-// The other bus's segments and member nets join the bus, and the other bus
-// goes (its number and project entries with it).
-void MergeSheetBuses(SheetRecord* sheet, Handle bus, Handle other) {
-  const bool project = sheet->projectSheetNumber > 0;
-  if (project) UnlinkBusFromProject(sheet, other);
-  ReleaseBusNumber(other);
+// The other bus's segments join the bus: all of them, or (memory short) none.
+bool TakeBusSegments(Handle bus, Handle other) {
+  const int32_t before = BusOf(bus)->segmentCount;
   for (int32_t n = 0; n < BusOf(other)->segmentCount; ++n) {
     BusSegment s = SegmentsOf(other)[n];
     s.flags[0] &= uint8_t(~kSegmentSelected);
-    if (!AddBusSegment(bus, s)) ReportSchematicError(kErrNoMemory);
+    if (AddBusSegment(bus, s)) continue;
+    // The copies already made go again; their numbers are still the other's.
+    BusOf(bus)->segmentCount = int16_t(before);
+    return false;
   }
+  return true;
+}
+
+// The other bus's member nets join the bus, and the other bus goes (its
+// segments, already taken over, keep their numbers; its bus number and
+// project entries are the caller's).
+void AbsorbBus(SheetRecord* sheet, Handle bus, Handle other) {
   while (BusOf(other)->memberCount > 0) {
     SheetNet* net = MembersOf(other)[0];
     RemoveNetFromBus(other, net);
@@ -105,7 +113,8 @@ void MergeSheetBuses(SheetRecord* sheet, Handle bus, Handle other) {
     if (AddNetToBus(bus, net) < 0) ReportSchematicError(kErrNoMemory);
     net->bus = bus;
   }
-  // The segments now belong to the bus: the other's numbers stay taken.
+  const int16_t priority = BusOf(other)->priority;
+  if (priority != 0 && (BusOf(bus)->priority == 0 || priority < BusOf(bus)->priority)) BusOf(bus)->priority = priority;
   BusOf(other)->segmentCount = 0;
   UnlinkSheetBus(other, kSearchPreviousBus, &sheet->firstBus, &sheet->lastBus);
   DisposeSheetBus(other);
@@ -115,6 +124,36 @@ void MergeSheetBuses(SheetRecord* sheet, Handle bus, Handle other) {
 }
 
 }  // namespace
+
+bool MergeSheetBuses(SheetRecord* sheet, Handle bus, Handle other, bool ask) {
+  if (!sheet || !bus || !other || bus == other) return false;
+  CurrentSheetFor current(sheet);
+  const bool project = sheet->projectSheetNumber > 0;
+  int16_t choice = 1;
+  if (ask) choice = ChooseSurvivingName(true, BusOf(bus)->name, BusOf(other)->name);
+  if (choice < 1) return false;
+  if (!TakeBusSegments(bus, other)) {
+    ReportSchematicError(kErrNoMemory);
+    return false;
+  }
+  const std::string keptName = PStrToString(BusOf(bus)->name);
+  const std::string otherName = PStrToString(BusOf(other)->name);
+  // Both leave the tables under the names they had; the one bus joins them again.
+  if (project) {
+    UnlinkBusFromProject(sheet, other);
+    UnlinkBusFromProject(sheet, bus);
+  }
+  ReleaseBusNumber(other);
+  ReleaseBusNumber(bus);
+  if (choice == 2) std::memcpy(BusOf(bus)->name, BusOf(other)->name, sizeof BusOf(bus)->name);
+  const std::string survivor = PStrToString(BusOf(bus)->name);
+  if (otherName != survivor) PlaceBusNameLabel(sheet, otherName, survivor, other, false);
+  if (keptName != survivor) PlaceBusNameLabel(sheet, keptName, survivor, bus, false);
+  AbsorbBus(sheet, bus, other);
+  ReserveBusNumber(bus);
+  if (project) LinkBusToProject(sheet, bus);
+  return true;
+}
 
 void EditBusInformation(SheetRecord* sheet) {
   Handle bus = sheet ? sheet->currentBus : 0;
@@ -149,11 +188,20 @@ void EditBusInformation(SheetRecord* sheet) {
     if (!other) break;
     if (AskConfirmation("A Bus with that name already exists.", "Combine")) break;
   }
+  // Combining needs room for the other's segments; without it nothing changes.
+  if (other && !TakeBusSegments(bus, other)) {
+    ReportSchematicError(kErrNoMemory);
+    return;
+  }
   // OK: the bus leaves the tables under its old name and joins them under the new one.
   ReleaseBusNumber(bus);
   if (project) UnlinkBusFromProject(sheet, bus);
   MarkSheetModified(sheet, true, true);
-  if (other) MergeSheetBuses(sheet, bus, other);
+  if (other) {
+    if (project) UnlinkBusFromProject(sheet, other);
+    ReleaseBusNumber(other);
+    AbsorbBus(sheet, bus, other);
+  }
   StringToPStr(record.name.substr(0, kMaxBusNameLength), BusOf(bus)->name);
   BusOf(bus)->priority = record.priority;
   ReserveBusNumber(bus);

@@ -236,6 +236,20 @@ void PlaceSymbolPinText(SheetText* text, StringPool pool, Point connection, int1
   text->stored.bounds = r;
 }
 
+SheetText* AddNextPinNumberText(PinTextContext& context, SheetElement* pin) {
+  if (!pin || pin->head.kind != kElementNode || !context.firstText) return nullptr;
+  const int16_t pinNumber = SheetElementData(pin)[kNodePinNumber];
+  if (pinNumber < 1 || pinNumber > kMaxSymbolPins) return nullptr;
+  const std::string number = NextFreeSymbolPinNumber(context);
+  SheetText* t = NewOwnedText(context, pinNumber, kTextFlagFree);
+  if (!t) return nullptr;
+  SetSheetTextString(t, context.namePool, number);
+  PlaceSymbolPinText(t, context.namePool, pin->head.points[0], SymbolPinDirection(pin), true);
+  SetHidden(t, false);
+  Redraw(context, t);
+  return t;
+}
+
 bool EditSymbolPinTexts(PinTextContext& context, SheetElement* pin) {
   if (!pin || pin->head.kind != kElementNode || !context.firstText) return false;
   const int16_t pinNumber = SheetElementData(pin)[kNodePinNumber];

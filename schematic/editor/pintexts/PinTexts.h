@@ -93,6 +93,11 @@ void PlaceSymbolPinText(SheetText* text, StringPool pool, Point connection, int1
 // The offset (vertical, horizontal) the preferences give, or the default.
 Point PinTextOffsetFor(int16_t direction, bool isNumber);
 
+// A pin made in a row: a visible number text with the next free number,
+// placed by the pin's direction. None when memory is short or the pin is
+// numbered outside 1 to 128.
+SheetText* AddNextPinNumberText(PinTextContext& context, SheetElement* pin);
+
 // Dialog 1001 on the pin's number and label texts; on OK the texts are made,
 // changed or deleted and the owner marked modified. True when OK was chosen.
 // A pin numbered outside 1 to 128 owns no texts: nothing happens (false).

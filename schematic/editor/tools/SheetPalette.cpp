@@ -1,5 +1,7 @@
 #include "schematic/editor/tools/SheetPalette.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -7,12 +9,15 @@
 #include "platform/draw/Geometry.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Alerts.h"
+#include "platform/ui/Dialogs.h"
+#include "schematic/database/packages/PackageReference.h"
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/editor/editing/NetMaintenance.h"
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/tools/SheetTools.h"
 #include "schematic/editor/windows/SheetWindows.h"
+#include "suite/dialogs/CommonDialogs.h"
 #include "suite/settings/PreferencesFile.h"
 
 void (*gEditCurrentLibrarySymbolHook)() = nullptr;
@@ -253,9 +258,56 @@ void DrawToolStrip(SheetRecord* sheet) {
   DrawString(caption);
 }
 
+constexpr int32_t kBreakOutSequenceDialogId = 1027;
+constexpr int32_t kMaxSequenceNumber = 9999;
+constexpr size_t kMaxSequencePrefix = 16;
+
+int16_t BreakOutSequenceProc(DialogRef dialog, const DialogMessage* message) {
+  auto* sequence = static_cast<SheetRecord::BusMemberSequence*>(GetDialogUserData(dialog));
+  switch (message->kind) {
+    case kDialogInit:
+      SetDialogItemText(dialog, 3, PStrToString(sequence->prefix));
+      SetDialogItemNumber(dialog, 4, sequence->first);
+      SetDialogItemNumber(dialog, 5, sequence->last);
+      SelectDialogItemText(dialog, 3, 0, 32767);
+      EnableDialogItem(dialog, 1, sequence->prefix[0] > 0);
+      return 0;
+    case kDialogItemHit:
+      if (message->item == 3) {
+        std::string text = GetDialogItemText(dialog, 3);
+        if (text.size() > kMaxSequencePrefix) SetDialogItemText(dialog, 3, text.substr(0, kMaxSequencePrefix));
+        EnableDialogItem(dialog, 1, !TrimBlanks(GetDialogItemText(dialog, 3)).empty());
+        return 1;
+      }
+      if (message->item == 4 || message->item == 5) {
+        GetDialogItemNumberInRange(dialog, message->item, 0, kMaxSequenceNumber, false);
+        return 1;
+      }
+      return 0;
+    case kDialogEnd:
+      if (message->item == 1) {
+        std::string prefix = TrimBlanks(GetDialogItemText(dialog, 3)).substr(0, kMaxSequencePrefix);
+        for (char& c : prefix) c = char(std::toupper(static_cast<unsigned char>(c)));
+        StringToPStr(prefix, sequence->prefix);
+        sequence->first = sequence->next = std::clamp(GetDialogItemNumber(dialog, 4), 0, kMaxSequenceNumber);
+        sequence->last = std::clamp(GetDialogItemNumber(dialog, 5), 0, kMaxSequenceNumber);
+        sequence->step = sequence->last < sequence->first ? -1 : 1;
+      }
+      return 0;
+    default:
+      return 0;
+  }
+}
+
 void PressPalette(WindowRef pane, SheetRecord* sheet, const WindowMessage* message) {
   SheetToolState& state = ToolStateOf(sheet);
   const int16_t id = CellAt(PalettePageCells(state.palettePage), message->where);
+  if (message->kind == kDoubleClickMessage && id == kBusBreakOutTool) {
+    // The names the next break-out wires take; opening it ends any sequence running.
+    sheet->busMemberSequence.next = -1;
+    RunModalDialog(kBreakOutSequenceDialogId, kCommonDialogFlags, BreakOutSequenceProc, &sheet->busMemberSequence);
+    return;
+  }
   const bool tool = IsSheetTool(id);
   // A double click on the preview edits the current library symbol.
   if (id == kSymbolPreviewEntry && message->kind == kDoubleClickMessage && gEditCurrentLibrarySymbolHook) {
@@ -291,10 +343,11 @@ void PressToolStrip(WindowRef pane, SheetRecord* sheet, const WindowMessage* mes
   } else if (id >= kRotateLeftEntry && id <= kMirrorVerticalEntry) {
     static constexpr int16_t kCodes[] = {-90, 1, 90, 2};
     // The selection turns about its centre; a turn that would leave the
-    // drawing area changes nothing, not even the modified mark.
+    // drawing area changes nothing, not even the modified mark. A turn made
+    // has recorded how to undo it: the mark keeps that record.
     if ((sheet->selectedComponentCount || sheet->selectedTextCount) &&
         TransformSheetSelection(sheet, kNoSheetPoint, kCodes[id - kRotateLeftEntry]))
-      MarkSheetModified(sheet, true, false);
+      MarkSheetModified(sheet, false, false);
     return;
   } else {
     // The sheet buttons and the Libs pop-up are still to come.

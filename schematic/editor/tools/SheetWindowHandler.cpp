@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include "platform/core/Ticks.h"
+#include "platform/core/Memory.h"
 #include "platform/draw/Geometry.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Alerts.h"
@@ -12,11 +14,14 @@
 #include "platform/ui/Events.h"
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetNets.h"
-#include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/database/labels/SheetLabels.h"
 #include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/netsymbols/NetSymbols.h"
+#include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/NumberSets.h"
 #include "schematic/database/records/SheetElements.h"
+#include "schematic/database/texts/SheetTexts.h"
 #include "schematic/database/wiring/NetNames.h"
 #include "schematic/database/wiring/NetTidy.h"
 #include "schematic/database/wiring/WireConnect.h"
@@ -30,62 +35,19 @@
 #include "schematic/editor/tools/SheetPalette.h"
 #include "schematic/editor/tools/SheetTools.h"
 #include "schematic/editor/undo/SheetUndo.h"
+#include "schematic/editor/tools/SheetTrackers.h"
+#include "schematic/editor/tools/ToolTracking.h"
 #include "schematic/editor/windows/SelectionHilite.h"
 #include "schematic/editor/windows/SheetOverlay.h"
 #include "schematic/editor/windows/SheetWindows.h"
+
+using namespace tool_tracking;
 
 namespace {
 
 // A bus click closer than this to the anchor both ways adds nothing.
 constexpr int16_t kMinBusSpan = 9;
 constexpr int16_t kBusPen = 2;
-
-bool SamePlace(Point a, Point b) { return a.v == b.v && a.h == b.h; }
-
-bool InDrawingArea(Point p) {
-  return p.h >= kDrawingArea.left && p.h < kDrawingArea.right && p.v >= kDrawingArea.top &&
-         p.v < kDrawingArea.bottom;
-}
-
-WindowRef WindowOfSheet(const SheetRecord* sheet) {
-  WindowRef window = static_cast<WindowRef>(sheet->window);
-  return window && IsValidWindow(window) ? window : nullptr;
-}
-
-// Drawing of the tools happens in the main pane of the sheet's window.
-bool FocusSheet(const SheetRecord* sheet) {
-  WindowRef window = WindowOfSheet(sheet);
-  if (!window) return false;
-  SetPortWindowPort(window);
-  SetWindowPane(window, kMainPane);
-  return true;
-}
-
-// Follows the mouse while the button is held, handing each point (in sheet
-// points) to step; false when the window went away meanwhile.
-bool FollowMouse(const SheetRecord* sheet, const std::function<void(Point)>& step) {
-  WindowRef window = WindowOfSheet(sheet);
-  if (!window) return false;
-  for (bool down = true; down;) {
-    down = StillDown();
-    if (!IsValidWindow(window)) return false;
-    FocusSheet(sheet);
-    Point p{};
-    GetMouse(&p);
-    step(p);
-  }
-  return true;
-}
-
-void InvalSheetRect(const SheetRecord* sheet, Rect r, int16_t grow) {
-  if (!FocusSheet(sheet)) return;
-  InsetRect(&r, int16_t(-grow), int16_t(-grow));
-  InvalWindowRect(WindowOfSheet(sheet), &r);
-}
-
-Rect SpanOf(Point a, Point b) {
-  return Rect{std::min(a.v, b.v), std::min(a.h, b.h), std::max(a.v, b.v), std::max(a.h, b.h)};
-}
 
 // ---- Rubber band ---------------------------------------------------------------------------
 
@@ -201,7 +163,6 @@ void TrackBusLine(SheetRecord* sheet, Point click) {
   const Point a = state.anchor;
   ConstrainTo45Degrees(a, &q);
   if (std::abs(q.h - a.h) < kMinBusSpan && std::abs(q.v - a.v) < kMinBusSpan) return;
-  MarkSheetModified(sheet, true, true);
   Rect rect{};
   if (q.h == a.h || q.v == a.v) {
     rect = SpanOf(a, q);
@@ -215,13 +176,38 @@ void TrackBusLine(SheetRecord* sheet, Point click) {
   if (hit) {
     BeepIfWarningsOn();
     EndEdit(sheet);
-    // Joining two buses is the bus maintenance's; until it can, the line stops short.
-    if (bus && bus != hit) return;
-    bus = hit;
+    // The line joins the bus it ends on; refused, nothing is added.
+    if (bus && bus != hit) {
+      if (!MergeSheetBuses(sheet, bus, hit, true)) return;
+      MarkSheetModified(sheet, true, true);
+    }
+    if (!bus) bus = hit;
   }
+  BusSegment segment{};
+  InitBusSegment(&segment, rect);
+  segment.number = int16_t(TakeLowestNumber(sheet->busSegmentNumberSet, kMaxSixteenBitNumber));
+  if (segment.number <= 0) {
+    ReportSchematicError(kErrNoMemory);
+    return;
+  }
+  Handle made = 0;
   if (!bus) {
-    bus = NewSheetBus();
-    if (!bus) return;
+    made = bus = NewSheetBus();
+    if (!bus) {
+      ReleaseNumber(sheet->busSegmentNumberSet, segment.number);
+      ReportSchematicError(kErrNoMemory);
+      return;
+    }
+  }
+  const int32_t count = AddBusSegment(bus, segment);
+  if (count == 0) {
+    // No room for the segment: its number and a bus made for it go again.
+    ReleaseNumber(sheet->busSegmentNumberSet, segment.number);
+    if (made) DisposeSheetBus(made);
+    ReportSchematicError(kErrNoMemory);
+    return;
+  }
+  if (made) {
     AppendSheetBus(bus, &sheet->firstBus, &sheet->lastBus);
     SheetRecord* outer = gCurrentSheet;
     gCurrentSheet = sheet;
@@ -229,11 +215,7 @@ void TrackBusLine(SheetRecord* sheet, Point click) {
     gCurrentSheet = outer;
     if (sheet->projectSheetNumber > 0) RegisterProjectBus(bus, sheet);
   }
-  BusSegment segment{};
-  InitBusSegment(&segment, rect);
-  segment.number = int16_t(TakeLowestNumber(sheet->busSegmentNumberSet, kMaxSixteenBitNumber));
-  const int32_t count = AddBusSegment(bus, segment);
-  if (count == 0) return;
+  MarkSheetModified(sheet, true, true);
   if (state.editInProgress) state.bus = bus;
   state.anchor = q;
   sheet->currentBus = bus;
@@ -243,22 +225,89 @@ void TrackBusLine(SheetRecord* sheet, Point click) {
   InvalSheetRect(sheet, changed, 4);
 }
 
+namespace {
+
+// The net symbol of the current tool as a symbol to place, its pin 1 at the origin.
+LibrarySymbolRecord gNetSymbolBuffer{};
+
+void ReleaseNetSymbolBuffer() { DisposeLibrarySymbol(&gNetSymbolBuffer); }
+
+}  // namespace
+
+LibrarySymbolRecord* NetSymbolPlacement() {
+  SheetRecord* sheet = gCurrentSheet;
+  if (!sheet || !IsNetSymbolWireTool(sheet->currentTool)) return nullptr;
+  NetSymbolEntry entry{};
+  // Only a symbol made placeable in its editor is placed.
+  if (!GetNetSymbol(sheet->currentTool, &entry, false) || !(entry.flags & kNetSymbolDefined)) return nullptr;
+  static const bool registered = (ReleaseAtExit(ReleaseNetSymbolBuffer), true);
+  (void)registered;
+  DisposeLibrarySymbol(&gNetSymbolBuffer);
+  LibrarySymbolRecord& s = gNetSymbolBuffer;
+  s = LibrarySymbolRecord{};
+  const size_t length = std::min<size_t>(std::strlen(entry.name), sizeof s.name - 1);
+  s.name[0] = uint8_t(length);
+  std::memcpy(s.name + 1, entry.name, length);
+  s.grid = sheet->stored.gridStep;
+  s.namePool = NewStringPool(gApplicationZone, 256);
+  s.textStyles = NewTextStyleList(gApplicationZone);
+  s.defaultStyle = NewTextStyle(gApplicationZone, DefaultTextStyle());
+  if (!s.namePool || !s.textStyles || !s.defaultStyle ||
+      !CopyNetSymbolElements(entry, &s.firstElement, &s.lastElement, Point{0, 0}, 0)) {
+    DisposeLibrarySymbol(&s);
+    ReportSchematicError(kErrNoMemory);
+    return nullptr;
+  }
+  ComputeSymbolBounds(&s);
+  return &s;
+}
+
 void TrackSheetWire(SheetRecord* sheet, Point click, bool option) {
   SheetToolState& state = ToolStateOf(sheet);
   const int16_t tool = sheet->currentTool;
-  // A wire ending in a net symbol starts from the symbol's placement, which
-  // these tools do not make yet.
-  if (IsNetSymbolWireTool(tool)) return;
+  const bool netSymbol = IsNetSymbolWireTool(tool);
+  CurrentSheetFor acting(sheet);
   WireTarget target;
   Point p = click;
   if (!state.editInProgress) {
     ClearWireFields(sheet);
     sheet->currentNet = nullptr;
     sheet->currentWire = nullptr;
+    // The net symbol's image followed the mouse here: its placement is pending.
+    if (netSymbol) {
+      if (!NetSymbolPlacement()) {
+        MessageBeep(0);
+        return;
+      }
+      sheet->placingNetSymbol = 1;
+    }
     const int16_t pinDirection = FindWireTargetAtPoint(&p, &target, true);
-    // A plain wire cannot start in empty space.
-    if (!target.node && !target.component) return;
-    BeepIfWarningsOn();
+    if (!target.node && !target.component) {
+      // A plain wire cannot start in empty space; a net symbol's wire starts at the symbol.
+      if (!netSymbol) return;
+      EraseToolFeedback(sheet);
+      SnapSheetPoint(&p);
+      SheetComponent* symbol = PlaceNetSymbolComponent(p);
+      if (!symbol) {
+        sheet->placingNetSymbol = 0;
+        return;
+      }
+      MarkSheetModified(sheet, true, true);
+      sheet->placingNetSymbol = 0;
+      SheetElement* pin = FindSheetComponentPin(sheet, symbol, 1, std::string());
+      if (pin) p = pin->head.points[0];
+      sheet->wireStartComponent = symbol;
+      sheet->wireStartDirection = pin ? GetSymbolPinDirection(pin) : int16_t(0);
+      state.anchor = p;
+      state.editInProgress = true;
+      InvalSheetRect(sheet, symbol->stored.bounds, 4);
+      return;
+    }
+    if (netSymbol && !RenameSheetNetOrCombine(target, pinDirection)) {
+      sheet->placingNetSymbol = 0;
+      return;
+    }
+    if (!netSymbol) BeepIfWarningsOn();
     state.anchor = p;
     if (target.node) {
       sheet->wireStartNode = target.node;
@@ -269,6 +318,21 @@ void TrackSheetWire(SheetRecord* sheet, Point click, bool option) {
       gWireCornerChoice = (pinDirection == 2 || pinDirection == 4) ? 1 : 0;
     }
     state.editInProgress = true;
+    return;
+  }
+  if (netSymbol && sheet->placingNetSymbol) {
+    // The symbol goes at the wire's free end, which ends the wire; refused
+    // (at the stretch's start), the placement stays pending.
+    sheet->wireStartPoint = state.anchor;
+    if (!PlaceNetSymbolAtWireEnd(p)) return;
+    EraseToolFeedback(sheet);
+    if (sheet->currentWire) InvalSheetRect(sheet, sheet->currentWire->bounds, 4);
+    if (sheet->lastComponent) InvalSheetRect(sheet, sheet->lastComponent->stored.bounds, 4);
+    EndEdit(sheet);
+    sheet->placingNetSymbol = 0;
+    sheet->currentNet = nullptr;
+    sheet->currentWire = nullptr;
+    ClearWireFields(sheet);
     return;
   }
   Handle bus = 0;
@@ -299,21 +363,21 @@ void TrackSheetWire(SheetRecord* sheet, Point click, bool option) {
     pinDirection = FindWireTargetAtPoint(&p, &target, false);
     if (SamePlace(p, state.anchor)) return;
   }
+  const bool landed = bus || target.node || target.component;
+  // Landing on a net, a net symbol's wire offers that net the symbol's name.
+  if (netSymbol && landed && !RenameSheetNetOrCombine(target, pinDirection)) return;
   MarkSheetModified(sheet, true, true);
   if (tool != kWireTool) EraseToolFeedback(sheet);
-  if (bus || target.node || target.component) BeepIfWarningsOn();
+  if (!netSymbol && landed) BeepIfWarningsOn();
   sheet->wireStartPoint = state.anchor;
   sheet->wireEndPoint = p;
   sheet->wireEndNode = target.node;
   sheet->wireEndComponent = target.component;
   sheet->wireEndDirection = bus ? int16_t(-1) : target.component ? pinDirection : int16_t(0);
-  SheetRecord* outer = gCurrentSheet;
-  gCurrentSheet = sheet;
   const bool made = FinishWireConnection(option);
-  gCurrentSheet = outer;
   SheetWire* wire = made ? sheet->currentWire : nullptr;
   if (wire) {
-    const bool ended = bus || target.node || target.component;
+    const bool ended = landed;
     Rect area = wire->bounds;
     if (!ended) {
       // The edit goes on from the new end.
@@ -321,6 +385,14 @@ void TrackSheetWire(SheetRecord* sheet, Point click, bool option) {
       sheet->wireStartNode = wire->endNode;
       sheet->wireStartComponent = nullptr;
       sheet->wireStartDirection = 0;
+      if (netSymbol && sheet->currentNet) {
+        sheet->currentNet->stored.flags[0] |= kNetTransparent | kNetHasNetSymbolEnd;
+        wire->flags[0] |= kWireNetSymbolEnd;
+      }
+    } else if (netSymbol && sheet->currentNet) {
+      // The net takes the symbol's name when it has none, and holds the symbol.
+      NameNetFromNetSymbol(sheet->currentNet);
+      AttachNetSymbolToNet(sheet->currentNet);
     }
     SheetNet* net = sheet->currentNet;
     JoinCollinearWires(wire);
@@ -486,29 +558,8 @@ void DragSheetSelection(SheetRecord* sheet, SheetComponent* component, Point sta
   MoveSheetSelection(sheet, dh, dv);
 }
 
-// The selection tool's click: a wire becomes the current wire, a component
-// is selected (Shift toggles it) and dragged, a click on nothing clears the
-// selection.
-void ClickWithSelectionTool(SheetRecord* sheet, const WindowMessage* message) {
-  SetScrapOriginByClick(sheet, message->where);  // the next paste lands here
-  Point p = message->where;
-  int16_t segment = 0;
-  bool last = true;
-  if (SheetWire* wire = FindSheetWireAtPoint(sheet, &p, false, &segment, &last, true)) {
-    ClearSheetSelection(sheet);
-    SheetNetNode* node = wire->startNode ? wire->startNode : wire->endNode;
-    sheet->currentNet = node ? node->net : nullptr;
-    sheet->currentWire = wire;
-    InvalSheetRect(sheet, wire->bounds, 4);
-    return;
-  }
-  SheetComponent* c =
-      message->optionDown ? nullptr : FindComponentAtPoint(sheet->firstComponent, message->where, 2);
-  if (!c) {
-    if (!message->shiftDown) ClearSheetSelection(sheet);
-    InvalWindowPane(WindowOfSheet(sheet), kMainPane);
-    return;
-  }
+// A click on a component: selected (Shift toggles it) and dragged.
+static void ClickSheetComponent(SheetRecord* sheet, SheetComponent* c, const WindowMessage* message) {
   const bool selected = (c->stored.componentFlags[0] & kComponentSelected) != 0;
   if (selected && message->shiftDown) {
     c->stored.componentFlags[0] &= uint8_t(~kComponentSelected);
@@ -518,27 +569,83 @@ void ClickWithSelectionTool(SheetRecord* sheet, const WindowMessage* message) {
     c->stored.componentFlags[0] |= kComponentSelected;
     ++sheet->selectedComponentCount;
   }
-  sheet->singleSelectedComponent = nullptr;
-  if (sheet->selectedComponentCount == 1)
-    for (SheetComponent* s = sheet->firstComponent; s; s = s->next)
-      if (s->stored.componentFlags[0] & kComponentSelected) sheet->singleSelectedComponent = s;
+  FindSingleSelectedItems(sheet);
   RebuildSheetHilite(sheet);
   InvalWindowPane(WindowOfSheet(sheet), kMainPane);
   if (selected && message->shiftDown) return;
   DragSheetSelection(sheet, c, message->where);
 }
 
-// A double click on a pin edits its texts; on a component away from any wire
-// (a net symbol's goes to its net), the component's texts.
-static bool DoubleClickPinOrComponent(SheetRecord* sheet, Point where) {
+static void ClampAndSnapDragPoint(Point* point, void*) { ClampAndSnapPoint(point); }
+
+// The selection tool's click: a junction or wire, a bus segment, a
+// component, a text, or else a marquee over what is to be selected.
+static void ClickWithSelectionTool(SheetRecord* sheet, const WindowMessage* message) {
+  SetScrapOriginByClick(sheet, message->where);  // the next paste lands here
+  const Point anchors[2] = {sheet->anchorStart, sheet->anchorEnd};
+  if (const int16_t handle = sheet->currentBus ? HitAnchorHandle(anchors, message->where) : int16_t(-1); handle >= 0) {
+    TrackBusSegmentEnd(sheet, handle);
+    return;
+  }
+  if (ClickSheetNetItem(sheet, message, true)) return;
+  if (ClickBusSegment(sheet, message, true)) return;
+  if (SheetComponent* c =
+          message->optionDown ? nullptr : FindComponentAtPoint(sheet->firstComponent, message->where, 2)) {
+    ClickSheetComponent(sheet, c, message);
+    return;
+  }
+  if (SheetText* t = FindTextAtPoint(sheet->firstText, message->where, 1)) {
+    ClickSheetText(sheet, t, message);
+    return;
+  }
+  if (!message->shiftDown) {
+    ClearSheetSelection(sheet);
+    ClearNodeMarks(sheet);
+    RebuildSheetHilite(sheet);
+  }
+  Rect marquee{};
+  if (FocusSheet(sheet) && DragGrayRect(message->where, &marquee, ClampAndSnapDragPoint) &&
+      (marquee.right > marquee.left || marquee.bottom > marquee.top))
+    SelectInSheetRect(sheet, marquee, message->optionDown != 0);
+  InvalWindowPane(WindowOfSheet(sheet), kMainPane);
+}
+
+// A net-name label moved by hand carries this in its flags word.
+constexpr uint16_t kTextFlagLabelMovedByHand = 0x0100;
+
+bool HandleSheetDoubleClick(SheetRecord* sheet, const WindowMessage* message) {
+  const Point where = message->where;
   if (EditSheetPinAtPoint(sheet, where)) return true;
-  Point p = where;
-  int16_t segment = 0;
-  bool last = true;
-  if (FindSheetWireAtPoint(sheet, &p, false, &segment, &last, true)) return false;
-  SheetComponent* c = FindComponentAtPoint(sheet->firstComponent, where, 2);
-  if (!c || (c->stored.componentFlags[0] & kComponentNetSymbol)) return false;
-  EditSheetComponentTexts(sheet, c);
+  if (ClickSheetNetItem(sheet, message, false)) {
+    EditNetInformation(sheet, nullptr);
+    return true;
+  }
+  if (ClickBusSegment(sheet, message, false)) {
+    EditBusInformation(sheet);
+    return true;
+  }
+  if (SheetComponent* c = FindComponentAtPoint(sheet->firstComponent, where, 2)) {
+    if (c->stored.componentFlags[0] & kComponentNetSymbol)
+      EditNetInformation(sheet, c);
+    else
+      EditSheetComponentTexts(sheet, c);
+    return true;
+  }
+  SheetText* t = FindTextAtPoint(sheet->firstText, where, 1);
+  if (!t) return false;
+  SheetNet* net = nullptr;
+  SheetWire* wire = t->stored.textKind == kTextNetLabel && (TextFlagsWord(t) & kTextFlagLabelMovedByHand)
+                        ? FindSheetWireByNumber(sheet->firstNet, t->stored.ownerNumber, &net)
+                        : nullptr;
+  if (wire) {
+    // The label goes back to its place beside its wire.
+    InvalSheetRect(sheet, t->stored.bounds, 1);
+    SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) & ~kTextFlagLabelMovedByHand));
+    PositionSheetWireLabel(sheet, wire, t);
+    RebuildSheetHilite(sheet);
+    InvalSheetRect(sheet, t->stored.bounds, 1);
+    MarkSheetModified(sheet, true, true);
+  }
   return true;
 }
 
@@ -566,9 +673,9 @@ void SheetMouseDown(SheetRecord* sheet, const WindowMessage* message) {
     sheet->currentWire = nullptr;
   }
   const int16_t tool = sheet->currentTool;
-  if (tool == kSelectTool && message->kind == kDoubleClickMessage && DoubleClickPinOrComponent(sheet, where)) {
-    return;
-  } else if (tool == kSelectTool) {
+  if (tool == kSelectTool) {
+    // A double click nothing takes is a single click.
+    if (message->kind == kDoubleClickMessage && HandleSheetDoubleClick(sheet, message)) return;
     ClickWithSelectionTool(sheet, message);
   } else if (tool == kConnectionTool) {
     SheetRecord* outer = gCurrentSheet;
@@ -587,8 +694,8 @@ void SheetMouseDown(SheetRecord* sheet, const WindowMessage* message) {
       EraseToolFeedback(sheet);
       PlaceCurrentSymbolAt(sheet, where);
     }
-  } else if (tool == kTextTool || IsNetSymbolWireTool(tool)) {
-    // Typing texts on the sheet and placing net symbols are still to come.
+  } else if (tool == kTextTool) {
+    // Typing texts on the sheet is still to come.
     if (message->kind == kMouseDownMessage)
       ShowInfoMessage("This tool is not available in this version of the schematic editor.");
   } else if (tool == kOvalTool || tool == kRectangleTool) {
@@ -691,4 +798,5 @@ void InstallSheetTools() {
   gSheetToolStripProc = SheetToolStripHandler;
   gSnapSheetPointHook = SnapSheetPoint;
   gTrackWireStubDirectionHook = TrackWireStubDirection;
+  gNetSymbolPlacementHook = NetSymbolPlacement;
 }

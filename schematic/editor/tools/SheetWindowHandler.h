@@ -14,6 +14,7 @@
 
 #include "platform/ui/Windows.h"
 #include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/library/SymbolLibrary.h"
 #include "schematic/database/records/SheetRecords.h"
 
 uint8_t SheetWindowHandler(WindowRef window, const WindowMessage* message);
@@ -23,6 +24,11 @@ void InstallSheetTools();
 
 // A mouse-down (or double click) in a pane of the sheet's window.
 void SheetMouseDown(SheetRecord* sheet, const WindowMessage* message);
+// A double click of the selection tool: a pin's texts, a junction's or wire's
+// net, a bus bar's bus, a net symbol's net or another component's texts, or
+// a net-name label moved by hand given back to its wire. False when none of
+// these is at the point.
+bool HandleSheetDoubleClick(SheetRecord* sheet, const WindowMessage* message);
 
 // The bus tool at the snapped click point: the first click anchors (on a bus
 // it extends that bus), each next one adds a segment constrained to 45
@@ -32,6 +38,9 @@ void TrackBusLine(SheetRecord* sheet, Point click);
 // pin or a wire; the next ones add stretches until one ends on a node, a pin
 // or (break-out tool) a bus. option keeps the remembered name for a bus member.
 void TrackSheetWire(SheetRecord* sheet, Point click, bool option);
+// The current net-symbol tool's symbol, ready to be placed (the wiring
+// code's placement); none when the tool's symbol is not made placeable.
+LibrarySymbolRecord* NetSymbolPlacement();
 // A bridge stub of 28 points from the start in direction 1 (right) to 4 (down),
 // with the current pen.
 void DrawWireStub(Point start, int16_t direction);

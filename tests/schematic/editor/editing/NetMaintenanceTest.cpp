@@ -85,6 +85,21 @@ TEST_F(NetMaintenance, MovingStretchesOrCarriesTheWiresByTheirMovingEnds) {
   }
 }
 
+// A move's wiring scratch is made whole before anything moves, so marking a
+// wire carried whole can never run short of memory half-way through a move.
+TEST(NetMaintenanceScratch, HoldsEveryWireNumberWithoutGrowing) {
+  Handle set = NewWireNumberScratch();
+  ASSERT_NE(set, Handle{0});
+  const Size size = GetHandleSize(set);
+  for (int32_t n : {1, 4096, int32_t(kMaxSixteenBitNumber)}) {
+    EXPECT_FALSE(NumberInUse(set, n)) << n;
+    EXPECT_TRUE(ReserveNumber(set, n, kMaxSixteenBitNumber)) << n;
+    EXPECT_TRUE(NumberInUse(set, n)) << n;
+  }
+  EXPECT_EQ(GetHandleSize(set), size);
+  DisposeHandle(set);
+}
+
 TEST_F(NetMaintenance, AStretchedWireIsReroutedWhenThePreferenceAsks) {
   gSchematicPrefs->drawingOptions |= kAutoReroute;
   BuildPair();

@@ -254,12 +254,29 @@ TEST_F(PinTexts, NewSymbolPinGetsItsNumberAndLabelFromTheDialog) {
   EXPECT_EQ(FindPinText(c, 3, false), nullptr);
 }
 
+TEST_F(PinTexts, PinsOfARowTakeTheNextFreeNumbersInTurn) {
+  AddText(1, 0, "2", kTextFlagFree);
+  std::vector<std::string> numbers;
+  for (int16_t n = 2; n <= 4; ++n) {
+    SheetElement* pin = AddPin(n, Point{int16_t(20 * n), 100}, 1);
+    PinTextContext c = SymbolContext();
+    SheetText* t = AddNextPinNumberText(c, pin);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->stored.textKind, n);
+    EXPECT_FALSE(Hidden(t));
+    EXPECT_EQ(t->stored.bounds.bottom, 20 * n + gSchematicPrefs->pinNumberOffsets[0].x);
+    numbers.push_back(StringOf(t));
+  }
+  EXPECT_EQ(numbers, (std::vector<std::string>{"1", "3", "4"}));
+}
+
 TEST_F(PinTexts, PinsOutsideTheSymbolsNumbersOwnNoTexts) {
   for (int16_t n : {int16_t(0), int16_t(kMaxSymbolPins + 1), int16_t(-3)}) {
     SheetElement* pin = AddPin(1, Point{10, 10}, 1);
     SheetElementData(pin)[kNodePinNumber] = n;
     PinTextContext c = SymbolContext();
     EXPECT_FALSE(EditSymbolPinTexts(c, pin)) << n;  // no dialog, no text
+    EXPECT_EQ(AddNextPinNumberText(c, pin), nullptr) << n;
   }
   EXPECT_TRUE(Texts().empty());
 }

@@ -5,6 +5,7 @@
 
 #include <QImage>
 
+#include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/editor/editing/SheetSelection.h"
@@ -23,7 +24,8 @@ WindowRef PaneOfKind(WindowRef window, int16_t kind) {
 class SheetPaletteTest : public SheetWindowTest {
  protected:
   // A click at the centre of a cell of a pane (given by its kind).
-  void ClickCell(int16_t paneKind, const std::vector<PaneCell>& cells, int16_t id, uint8_t modifiers = 0) {
+  void ClickCell(int16_t paneKind, const std::vector<PaneCell>& cells, int16_t id, uint8_t modifiers = 0,
+                 uint8_t clicks = 1) {
     WindowRef pane = PaneOfKind(window_, paneKind);
     ASSERT_NE(pane, nullptr);
     Rect cell{};
@@ -37,11 +39,11 @@ class SheetPaletteTest : public SheetWindowTest {
     const Point content{int16_t(b.top + (cell.top + cell.bottom) / 2),
                         int16_t(b.left + (cell.left + cell.right) / 2)};
     presenter_.QueueMousePath({Point{int16_t(w.top + content.v), int16_t(w.left + content.h)}});
-    UserMouseDown(window_, content, kPrimaryButton, modifiers, 1);
+    UserMouseDown(window_, content, kPrimaryButton, modifiers, clicks);
     UpdateWindows();
   }
-  void ClickPalette(int16_t id, uint8_t modifiers = 0) {
-    ClickCell(kSheetPaletteKind, PalettePageCells(ToolStateOf(sheet_).palettePage), id, modifiers);
+  void ClickPalette(int16_t id, uint8_t modifiers = 0, uint8_t clicks = 1) {
+    ClickCell(kSheetPaletteKind, PalettePageCells(ToolStateOf(sheet_).palettePage), id, modifiers, clicks);
   }
 };
 
@@ -102,10 +104,18 @@ TEST_F(SheetPaletteTest, TheStripRotatesTheSelectionUnlessItWouldLeaveTheArea) {
   sheet_->selectedComponentCount = 1;
   sheet_->singleSelectedComponent = c;
   RebuildSheetHilite(sheet_);
+  // The undo record as the undo room keeps it: set by the turn, gone when disposed.
+  static int16_t undoKind;
+  undoKind = 0;
+  gSetSheetUndoHook = [](SheetRecord*, int16_t kind, Point, int16_t) { undoKind = kind; };
+  gDisposeSheetUndoHook = [](SheetRecord*) { undoKind = 0; };
   ClickCell(kSheetToolStripKind, ToolStripCells(), kRotateRightEntry);
-  // Turned: now taller than wide.
+  gSetSheetUndoHook = nullptr;
+  gDisposeSheetUndoHook = nullptr;
+  // Turned: now taller than wide, and the turn can be undone.
   EXPECT_GT(c->stored.bounds.bottom - c->stored.bounds.top, c->stored.bounds.right - c->stored.bounds.left);
   EXPECT_TRUE(SheetIsModified(sheet_));
+  EXPECT_EQ(undoKind, kSheetUndoTransform);
   // Flat against the top edge a turn would leave the area: nothing changes.
   ClearSheetModified(sheet_);
   c->stored.position = Point{0, 1000};
@@ -117,6 +127,34 @@ TEST_F(SheetPaletteTest, TheStripRotatesTheSelectionUnlessItWouldLeaveTheArea) {
   EXPECT_EQ(c->stored.bounds.top, 0);
   EXPECT_EQ(c->stored.bounds.right, 1200);
   EXPECT_FALSE(SheetIsModified(sheet_));
+}
+
+// A double click on the break-out tool sets the names its wires take: the
+// prefix trimmed and upper-cased, the range counting up or down.
+TEST_F(SheetPaletteTest, TheBreakOutToolsDoubleClickSetsTheNameSequence) {
+  struct SequenceCase {
+    const char *prefix, *from, *to;
+    uint8_t ok;  // 1 OK, 2 Cancel
+    const char* storedPrefix;
+    int32_t first, last, next, step;
+  };
+  const SequenceCase cases[] = {
+      {"  data ", "7", "3", 1, "DATA", 7, 3, 7, -1},
+      {"a", "2", "12000", 1, "A", 2, 9999, 2, 1},
+      {"other", "1", "1", 2, "A", 2, 9999, -1, 1},
+  };
+  ClickPalette(kFirstPageButton + 1);
+  for (const SequenceCase& c : cases) {
+    SCOPED_TRACE(c.prefix);
+    presenter_.ExpectDialog(1027).Paste(3, c.prefix).Paste(4, c.from).Paste(5, c.to).Hit(c.ok);
+    ClickPalette(kBusBreakOutTool, 0, 2);
+    const auto& sequence = sheet_->busMemberSequence;
+    EXPECT_EQ(PStrToString(sequence.prefix), c.storedPrefix);
+    EXPECT_EQ(sequence.first, c.first);
+    EXPECT_EQ(sequence.last, c.last);
+    EXPECT_EQ(sequence.next, c.next);
+    EXPECT_EQ(sequence.step, c.step);
+  }
 }
 
 TEST_F(SheetPaletteTest, TheCurrentToolIsHilited) {

@@ -4,22 +4,29 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/netsymbols/NetSymbols.h"
+#include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/wiring/WireShapes.h"
 #include "schematic/database/texts/SheetTexts.h"
+#include "schematic/database/wiring/WiringHooks.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/dialogs/PartDialogs.h"
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/pintexts/PinTexts.h"
 #include "schematic/editor/tools/SheetTools.h"
+#include "schematic/editor/tools/SheetTrackers.h"
 #include "schematic/editor/tools/SheetWindowHandler.h"
+#include "tests/schematic/editor/editing/NetInvariants.h"
 #include "tests/schematic/editor/tools/ToolsTestSupport.h"
 #include "tests/support/WindowPictures.h"
 
@@ -55,12 +62,80 @@ class SheetWindowHandlerTest : public SheetWindowTest {
     UpdateWindows();
   }
   // A press at the first point, moved through the others, released at the last.
-  void Drag(std::vector<Point> path) {
+  void Drag(std::vector<Point> path, uint8_t modifiers = 0, uint16_t button = kPrimaryButton) {
     std::vector<Point> global;
     for (Point p : path) global.push_back(Global(p));
-    presenter_.QueueMousePath(global);
-    UserMouseDown(window_, Content(path.front()), kPrimaryButton, 0, 1);
+    presenter_.QueueMousePath(global, button);
+    UserMouseDown(window_, Content(path.front()), button, modifiers, 1);
     UpdateWindows();
+  }
+  // Pins 1 and 2 at (100, 100) and (100, 300) wired straight, and pin 3 at
+  // (200, 200) wired up to a junction at (100, 200) on that wire.
+  SheetNetNode* WiredT() {
+    PinComponent(1, Point{100, 100});
+    FacingPin(2, Point{100, 300}, Point{100, 310});
+    FacingPin(3, Point{200, 200}, Point{210, 200});
+    SetSheetTool(sheet_, kWireTool);
+    Click(Point{100, 100});
+    Click(Point{100, 300});
+    Click(Point{200, 200});
+    Click(Point{100, 200});
+    SetSheetTool(sheet_, kSelectTool);
+    Point at{100, 200};
+    return FindSheetNetAtPoint(sheet_, &at, true, 4);
+  }
+  // The break-out wires take the names D0, D1, ...
+  void BreakOutNamesD() {
+    StringToPStr("D", sheet_->busMemberSequence.prefix);
+    sheet_->busMemberSequence.first = 0;
+    sheet_->busMemberSequence.last = 7;
+    sheet_->busMemberSequence.step = 1;
+    sheet_->busMemberSequence.next = 0;
+  }
+  // A vertical bus at h 200 (v 150 to 300) and the pin at (200, 300) of a
+  // component to its right broken out onto it.
+  void BrokenOutPin() {
+    SheetComponent* ic = NewSheetComponent();
+    ic->stored.componentId = 2;
+    AddPin(ic, Point{200, 300}, -1);
+    ic->stored.bounds = Rect{190, 300, 260, 370};
+    AppendSheetComponent(ic, &sheet_->firstComponent, &sheet_->lastComponent);
+    SetSheetTool(sheet_, kBusTool);
+    Click(Point{150, 200});
+    Click(Point{300, 200});
+    UserKeyDown(window_, kEscapeKey, 0);
+    SetSheetTool(sheet_, kBusBreakOutTool);
+    BreakOutNamesD();
+    Click(Point{200, 300});
+    Click(Point{220, 200});
+    SetSheetTool(sheet_, kSelectTool);
+  }
+  // Nets, components and texts go, for the next case of a table.
+  void EmptySheet() {
+    while (sheet_->firstNet) RemoveSheetNet(sheet_->firstNet, false, false);
+    while (sheet_->firstComponent) {
+      SheetComponent* gone = sheet_->firstComponent;
+      sheet_->firstComponent = gone->next;
+      DisposeSheetComponent(gone);
+    }
+    sheet_->lastComponent = nullptr;
+    while (sheet_->firstText) DeleteSheetText(sheet_->firstText, &sheet_->firstText, &sheet_->lastText);
+  }
+  // The wire whose one end rests at the point.
+  SheetWire* WireEndingAt(Point p) {
+    for (SheetNet* net = sheet_->firstNet; net; net = net->next)
+      for (SheetNetNode* node = net->firstNode; node; node = node->next)
+        for (SheetWire* w : node->wireSlots)
+          if (w && (EqualPt(w->start, p) || EqualPt(w->end, p))) return w;
+    return nullptr;
+  }
+  // The wire's points from the end at p to the other end.
+  static std::vector<std::pair<int, int>> PointsFrom(SheetWire* w, Point p) {
+    std::vector<std::pair<int, int>> points{{w->start.v, w->start.h}};
+    for (int16_t i = 0; i < w->vertexCount; ++i) points.emplace_back(WireVertices(w)[i].v, WireVertices(w)[i].h);
+    points.emplace_back(w->end.v, w->end.h);
+    if (!EqualPt(w->start, p)) std::reverse(points.begin(), points.end());
+    return points;
   }
   // A junction alone in a new net.
   SheetNetNode* Junction(Point at) {
@@ -84,6 +159,18 @@ class SheetWindowHandlerTest : public SheetWindowTest {
     c->stored.position = pin;
     AddPin(c, pin, 1);
     c->stored.bounds = Rect{int16_t(pin.v - 5), int16_t(pin.h - 20), int16_t(pin.v + 5), pin.h};
+    AppendSheetComponent(c, &sheet_->firstComponent, &sheet_->lastComponent);
+    return c;
+  }
+  // A component whose one pin at pin reaches out from its body at body.
+  SheetComponent* FacingPin(int16_t id, Point pin, Point body) {
+    SheetComponent* c = NewSheetComponent();
+    c->stored.componentId = id;
+    c->stored.position = pin;
+    AppendSheetElement(NewNodeElement(pin, body, 1, 1, 0, 1, 0, false), &c->firstElement, &c->lastElement);
+    c->stored.bounds = Rect{std::min(pin.v, body.v), std::min(pin.h, body.h), std::max(pin.v, body.v),
+                            std::max(pin.h, body.h)};
+    InsetRect(&c->stored.bounds, body.v == pin.v ? 0 : -5, body.h == pin.h ? 0 : -5);
     AppendSheetComponent(c, &sheet_->firstComponent, &sheet_->lastComponent);
     return c;
   }
@@ -201,20 +288,384 @@ TEST_F(SheetWindowHandlerTest, ShapesAreDraggedOnTheGridAndNotMadeWhenDraggedBac
   EXPECT_EQ(ComponentCount(), 1);
 }
 
-// The tools still to come say so on a click and change nothing.
-TEST_F(SheetWindowHandlerTest, ToolsStillToComeSaySoAndChangeNothing) {
-  for (int16_t tool : {int16_t(kTextTool), int16_t(kConnectSymbolTool), int16_t(kFirstNetSymbolTool)}) {
-    SCOPED_TRACE(tool);
-    const size_t shown = presenter_.Messages().size();
-    const SheetComponent* last = sheet_->lastComponent;
-    SetSheetTool(sheet_, tool);
-    Click(Point{120, 120});
-    ASSERT_EQ(presenter_.Messages().size(), shown + 1);
-    EXPECT_EQ(presenter_.Messages().back().request.text,
-              "This tool is not available in this version of the schematic editor.");
-    EXPECT_EQ(sheet_->lastComponent, last);
+// A bus line drawn from one bus onto another joins them under the name the
+// person keeps; refused, nothing is added and the sheet stays unmodified.
+TEST_F(SheetWindowHandlerTest, ABusLineJoinsTheBusItEndsOn) {
+  struct JoinCase {
+    int16_t choice;       // the surviving-name answer: 1 the first, 2 the second, 0 refuse
+    int32_t buses;        // after the line
+    const char* name;     // of the bus drawn from
+    const char* nextFree;  // the name a new bus takes afterwards
+  };
+  const JoinCase cases[] = {{1, 1, "BUS:1", "BUS:2"}, {2, 1, "BUS:2", "BUS:1"}, {0, 2, "BUS:1", "BUS:3"}};
+  for (const JoinCase& c : cases) {
+    SCOPED_TRACE(c.choice);
+    static int16_t choice;
+    choice = c.choice;
+    gChooseSurvivingNameHook = [](bool buses, const unsigned char*, const unsigned char*) {
+      return buses ? choice : int16_t(0);
+    };
+    SetSheetTool(sheet_, kBusTool);
+    Click(Point{100, 100});
+    Click(Point{100, 300});
+    UserKeyDown(window_, kEscapeKey, 0);
+    SetSheetTool(sheet_, kBusTool);
+    Click(Point{200, 100});
+    Click(Point{200, 300});
+    UserKeyDown(window_, kEscapeKey, 0);
+    ASSERT_EQ(BusCount(), 2);
+    Handle first = sheet_->firstBus;
+    ClearSheetModified(sheet_);
+    // From the first bus down onto the second.
+    SetSheetTool(sheet_, kBusTool);
+    Click(Point{100, 200});
+    Click(Point{200, 200});
+    EXPECT_FALSE(ToolStateOf(sheet_).editInProgress);
+    ASSERT_EQ(BusCount(), c.buses);
+    EXPECT_EQ(PStrToString(BusOf(first)->name), c.name);
+    EXPECT_EQ(SheetIsModified(sheet_), c.choice != 0);
+    int32_t segments = 0;
+    for (Handle b = sheet_->firstBus; b; b = BusOf(b)->next) segments += BusOf(b)->segmentCount;
+    EXPECT_EQ(segments, c.choice ? 3 : 2);
+    // The name given up is free again; a refused join keeps both.
+    SetSheetTool(sheet_, kBusTool);
+    Click(Point{400, 100});
+    Click(Point{400, 300});
+    UserKeyDown(window_, kEscapeKey, 0);
+    EXPECT_EQ(PStrToString(BusOf(sheet_->lastBus)->name), c.nextFree);
+    EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+    while (sheet_->firstBus) RemoveSheetBus(sheet_->firstBus, false, false);
   }
+  gChooseSurvivingNameHook = nullptr;
+}
+
+// A junction dragged takes every wire along, each bending at one new corner;
+// a click that does not move changes nothing, a drag back to the start counts.
+TEST_F(SheetWindowHandlerTest, AJunctionDragsItsWiresAlong) {
+  struct JunctionCase {
+    std::vector<Point> path;
+    bool modified;
+    Point at;  // the junction afterwards
+  };
+  const JunctionCase cases[] = {
+      {{{100, 200}}, false, {100, 200}},
+      {{{100, 200}, {130, 230}, {100, 200}}, true, {100, 200}},
+      {{{100, 200}, {130, 230}, {150, 220}}, true, {150, 220}},
+  };
+  for (const JunctionCase& c : cases) {
+    SCOPED_TRACE(c.path.size());
+    SheetNetNode* node = WiredT();
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->stored.wireCount, 3);
+    ClearSheetModified(sheet_);
+    Drag(c.path);
+    EXPECT_EQ(SheetIsModified(sheet_), c.modified);
+    EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+    Point at = c.at;
+    SheetNetNode* moved = FindSheetNetAtPoint(sheet_, &at, true, 4);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->stored.wireCount, 3);
+    if (EqualPt(c.at, Point{150, 220})) {
+      // Each wire leaves along its old direction to the far end's line, then turns to it.
+      using Points = std::vector<std::pair<int, int>>;
+      EXPECT_EQ(PointsFrom(WireEndingAt(Point{100, 100}), c.at), (Points{{150, 220}, {150, 100}, {100, 100}}));
+      EXPECT_EQ(PointsFrom(WireEndingAt(Point{100, 300}), c.at), (Points{{150, 220}, {150, 300}, {100, 300}}));
+      EXPECT_EQ(PointsFrom(WireEndingAt(Point{200, 200}), c.at), (Points{{150, 220}, {200, 220}, {200, 200}}));
+    } else {
+      for (Point far : {Point{100, 100}, Point{100, 300}, Point{200, 200}})
+        EXPECT_EQ(WireEndingAt(far)->vertexCount, 0) << far.v << "," << far.h;
+    }
+    ASSERT_EQ(NetCount(), 1);
+    EmptySheet();
+  }
+}
+
+TEST_F(SheetWindowHandlerTest, AWireSegmentMovesAcrossItsLengthAndAltAddsCorners) {
+  PinComponent(1, Point{100, 100});
+  FacingPin(2, Point{100, 300}, Point{100, 310});
+  SetSheetTool(sheet_, kWireTool);
+  Click(Point{100, 100});
+  Click(Point{100, 300});
   SetSheetTool(sheet_, kSelectTool);
+  SheetWire* wire = WireEndingAt(Point{100, 100});
+  ASSERT_NE(wire, nullptr);
+  ClearSheetModified(sheet_);
+  // Dragged down and sideways: only the move across counts; the pins stay.
+  Drag({Point{100, 200}, Point{120, 230}, Point{140, 250}});
+  using Points = std::vector<std::pair<int, int>>;
+  wire = WireEndingAt(Point{100, 100});
+  ASSERT_NE(wire, nullptr);
+  EXPECT_EQ(PointsFrom(wire, Point{100, 100}), (Points{{100, 100}, {140, 100}, {140, 300}, {100, 300}}));
+  EXPECT_TRUE(SheetIsModified(sheet_));
+  EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+  // Alt on the middle stretch: two corners at the point, nothing moves.
+  ClearSheetModified(sheet_);
+  Drag({Point{141, 200}}, kEventAlt);
+  wire = WireEndingAt(Point{100, 100});
+  EXPECT_EQ(PointsFrom(wire, Point{100, 100}),
+            (Points{{100, 100}, {140, 100}, {140, 200}, {140, 200}, {140, 300}, {100, 300}}));
+  EXPECT_TRUE(SheetIsModified(sheet_));
+  EXPECT_EQ(sheet_->currentWire, wire);
+  EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+}
+
+// A break-out wire's end on the bus: Alt slides it to 9 points before or
+// beyond its last corner, and the bar grows to reach it.
+TEST_F(SheetWindowHandlerTest, ABusEntrySlidesToTheOtherSideOfItsCorner) {
+  BrokenOutPin();
+  SheetWire* wire = WireEndingAt(Point{200, 300});
+  ASSERT_NE(wire, nullptr);
+  ASSERT_TRUE(wire->flags[0] & kWireBusEnd);
+  ASSERT_GE(wire->vertexCount, 1);
+  const Point corner = WireVertices(wire)[wire->vertexCount - 1];
+  const Point end = wire->end;
+  const int16_t before = int16_t(corner.v - 9), beyond = int16_t(corner.v + 9);
+  ASSERT_TRUE(end.v == before || end.v == beyond);
+  const int16_t other = end.v == before ? beyond : before;
+  struct SlideCase {
+    int16_t mouseV;  // where the mouse is let go along the bus
+    int16_t expected;
+  };
+  // Anywhere on the other side gives the one point 9 beyond; a step back on
+  // the same side brings it back.
+  const SlideCase cases[] = {
+      {int16_t(other + (other - corner.v) * 5), other},
+      {int16_t(end.v + (end.v - corner.v) / 9), end.v},
+      {int16_t(corner.v + (other - corner.v) / 9), other},
+  };
+  for (const SlideCase& c : cases) {
+    const Point press = wire->end;
+    Drag({press, Point{int16_t((press.v + c.mouseV) / 2), 200}, Point{c.mouseV, 200}}, kEventAlt);
+    EXPECT_EQ(wire->end.v, c.expected) << c.mouseV;
+    EXPECT_EQ(wire->end.h, 200);
+    EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+  }
+}
+
+// With wires resting on it a bus bar moves only across its length, taking
+// the wires' entries with it; the secondary button moves it freely.
+TEST_F(SheetWindowHandlerTest, ABusSegmentMovesWithItsEntries) {
+  BrokenOutPin();
+  Handle bus = sheet_->firstBus;
+  ASSERT_NE(bus, 0);
+  const Rect bar = SegmentsOf(bus)[0].rect;
+  SheetWire* wire = WireEndingAt(Point{200, 300});
+  const Point end = wire->end;
+  ClearSheetModified(sheet_);
+  // Across (left) and along (down): only the move across is taken.
+  Drag({Point{170, 200}, Point{190, 180}, Point{210, 160}});
+  EXPECT_EQ(SegmentsOf(bus)[0].flags[0] & kSegmentSelected, kSegmentSelected);
+  EXPECT_EQ(sheet_->selectedSegmentCount, 1);
+  EXPECT_EQ(SegmentsOf(bus)[0].rect.left, bar.left - 40);
+  EXPECT_EQ(SegmentsOf(bus)[0].rect.top, bar.top);
+  EXPECT_EQ(wire->end.h, end.h - 40);
+  EXPECT_EQ(wire->end.v, end.v);
+  EXPECT_TRUE(SheetIsModified(sheet_));
+  EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+  // Shift on the selected bar deselects it.
+  Drag({Point{170, 160}}, kEventShift);
+  EXPECT_EQ(sheet_->selectedSegmentCount, 0);
+  EXPECT_FALSE(SegmentsOf(bus)[0].flags[0] & kSegmentSelected);
+  // The secondary button moves it both ways (and the selection tool stays).
+  Drag({Point{170, 160}, Point{180, 170}}, 0, kSecondaryButton);
+  EXPECT_EQ(SegmentsOf(bus)[0].rect.left, bar.left - 30);
+  EXPECT_EQ(SegmentsOf(bus)[0].rect.top, bar.top + 10);
+  EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+}
+
+// A selected bar's end handle drags that end at 0, 45 or 90 degrees from
+// the other; an end too near the other is refused.
+TEST_F(SheetWindowHandlerTest, ABusBarsEndDragsAtRightAnglesOrFortyFive) {
+  struct EndCase {
+    Point to;        // where the second handle is let go
+    bool accepted;
+    Point end;       // the bar's far end afterwards
+    bool diagonal;
+  };
+  const EndCase cases[] = {
+      {{104, 400}, true, {100, 400}, false},   // flat enough: horizontal
+      {{100, 105}, false, {100, 300}, false},  // too near the other end
+      {{300, 310}, true, {310, 310}, true},    // between: 45 degrees, as long as the move across
+      {{300, 120}, true, {300, 100}, false},   // steep: vertical
+  };
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.to.h);
+    SetSheetTool(sheet_, kBusTool);
+    Click(Point{100, 100});
+    Click(Point{100, 300});
+    UserKeyDown(window_, kEscapeKey, 0);
+    Handle bus = sheet_->firstBus;
+    ASSERT_NE(bus, Handle{0});
+    Click(Point{100, 200});  // selects the bar: its handles show
+    ASSERT_EQ(sheet_->currentBus, bus);
+    ASSERT_NE(sheet_->anchorEnd.h, kNoSheetPoint.h);
+    ClearSheetModified(sheet_);
+    Drag({sheet_->anchorEnd, Point{int16_t((sheet_->anchorEnd.v + c.to.v) / 2), c.to.h}, c.to});
+    const BusSegment s = SegmentsOf(bus)[0];
+    EXPECT_EQ(SheetIsModified(sheet_), c.accepted);
+    EXPECT_EQ((s.flags[0] & kSegmentDiagonal) != 0, c.diagonal);
+    const Point far = c.diagonal ? Point{s.rect.bottom, s.rect.right}
+                                 : s.rect.right - s.rect.left < 5 ? Point{int16_t(s.rect.bottom - 1), s.rect.left}
+                                                                  : Point{s.rect.top, int16_t(s.rect.right - 1)};
+    EXPECT_EQ(far.v, c.end.v);
+    EXPECT_EQ(far.h, c.end.h);
+    while (sheet_->firstBus) RemoveSheetBus(sheet_->firstBus, false, false);
+  }
+}
+
+// Delete takes the bar clicked, also when its number differs from its place
+// in its bus (the second bus drawn holds segment number 2 at place 1).
+TEST_F(SheetWindowHandlerTest, DeleteTakesTheClickedBusBar) {
+  for (int16_t v : {100, 200}) {
+    SetSheetTool(sheet_, kBusTool);
+    Click(Point{v, 100});
+    Click(Point{v, 300});
+    UserKeyDown(window_, kEscapeKey, 0);
+  }
+  ASSERT_EQ(BusCount(), 2);
+  Handle first = sheet_->firstBus;
+  Click(Point{200, 200});
+  ASSERT_EQ(sheet_->currentBus, sheet_->lastBus);
+  presenter_.ExpectDialog(kConfirmationDialogId).Hit(1);
+  UserKeyDown(window_, kDeleteKey, 0);
+  ASSERT_EQ(BusCount(), 1);
+  EXPECT_EQ(sheet_->firstBus, first);
+  EXPECT_EQ(SegmentsOf(first)[0].rect.top, 100);
+}
+
+// The marquee takes components meeting it (a drawn shape only when wholly
+// inside), free texts meeting it, bus bars wholly inside; with Alt only texts,
+// of every kind.
+TEST_F(SheetWindowHandlerTest, AMarqueeSelectsWhatItCovers) {
+  // Escape, pressed by earlier cases, is up: it would cancel the marquee.
+  UserKeyState(kVKEscape, false);
+  SheetComponent* part = PinComponent(1, Point{100, 100});  // bounds 95..105, 80..100
+  SetSheetTool(sheet_, kRectangleTool);
+  Drag({Point{90, 150}, Point{130, 200}});
+  SetSheetTool(sheet_, kSelectTool);
+  SheetComponent* shape = sheet_->lastComponent;
+  ASSERT_NE(shape, part);
+  SheetText* freeText = AddSheetTextOfKind(sheet_, kTextLoose, "NOTE");
+  OffsetRect(&freeText->stored.bounds, 85, 110);
+  SheetText* refDes = AddSheetTextOfKind(sheet_, kTextRefDes, "R1");
+  refDes->stored.ownerId = 1;
+  OffsetRect(&refDes->stored.bounds, 85, 80);
+  struct MarqueeCase {
+    std::vector<Point> path;
+    uint8_t modifiers;
+    bool part, shape, freeText, refDes;
+  };
+  const MarqueeCase cases[] = {
+      // Over the part, half over the shape, over both texts.
+      {{{60, 60}, {120, 170}}, 0, true, false, true, false},
+      {{{60, 60}, {140, 210}}, 0, true, true, true, false},
+      {{{60, 60}, {140, 210}}, kEventAlt, false, false, true, true},
+  };
+  for (const MarqueeCase& c : cases) {
+    SCOPED_TRACE(int(&c - cases));
+    Click(Point{250, 250});
+    Drag(c.path, c.modifiers);
+    EXPECT_EQ((part->stored.componentFlags[0] & kComponentSelected) != 0, c.part);
+    EXPECT_EQ((shape->stored.componentFlags[0] & kComponentSelected) != 0, c.shape);
+    EXPECT_EQ((TextFlagsWord(freeText) & kTextFlagSelected) != 0, c.freeText);
+    EXPECT_EQ((TextFlagsWord(refDes) & kTextFlagSelected) != 0, c.refDes);
+    EXPECT_EQ(sheet_->selectedComponentCount, int(c.part) + int(c.shape));
+    EXPECT_EQ(sheet_->selectedTextCount, int(c.freeText) + int(c.refDes));
+    EXPECT_EQ(sheet_->singleSelectedComponent, c.part && !c.shape ? part : nullptr);
+  }
+  // A click on a free text selects it alone and drags it.
+  Click(Point{250, 250});
+  EXPECT_EQ(sheet_->selectedTextCount, 0);
+  const Rect was = freeText->stored.bounds;
+  const Point grip{int16_t(was.bottom - 1), int16_t((was.left + was.right) / 2)};
+  ASSERT_EQ(FindComponentAtPoint(sheet_->firstComponent, grip, 2), nullptr);
+  Drag({grip, Point{int16_t(grip.v + 20), int16_t(grip.h + 30)}});
+  EXPECT_EQ(sheet_->singleSelectedText, freeText);
+  EXPECT_EQ(freeText->stored.bounds.top, was.top + 20);
+  EXPECT_EQ(freeText->stored.bounds.left, was.left + 30);
+}
+
+// A double click on a wire opens its net's dialog, on a bus bar the bus's;
+// cancelled, nothing changes. On nothing it is a plain click.
+TEST_F(SheetWindowHandlerTest, DoubleClicksOpenTheNetAndBusDialogs) {
+  BrokenOutPin();
+  SheetWire* wire = WireEndingAt(Point{200, 300});
+  ASSERT_NE(wire, nullptr);
+  auto doubleClick = [&](Point at) {
+    presenter_.QueueMousePath({Global(at)});
+    UserMouseDown(window_, Content(at), kPrimaryButton, 0, 2);
+    UpdateWindows();
+  };
+  ClearSheetModified(sheet_);
+  presenter_.ExpectDialog(kItemNameAttributesDialogId).Hit(2);
+  doubleClick(Point{200, 260});
+  EXPECT_EQ(sheet_->currentWire, wire);
+  presenter_.ExpectDialog(kItemNameDialogId).ExpectText(3, "BUS:1").Hit(2);
+  doubleClick(Point{170, 200});
+  EXPECT_EQ(sheet_->currentBus, sheet_->firstBus);
+  EXPECT_FALSE(SheetIsModified(sheet_));
+  doubleClick(Point{400, 400});
+  EXPECT_EQ(sheet_->currentBus, Handle{0});
+  EXPECT_EQ(sheet_->selectedSegmentCount, 0);
+  EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+}
+
+// The text tool, still to come, says so on a click and changes nothing.
+TEST_F(SheetWindowHandlerTest, TheTextToolSaysItIsNotAvailable) {
+  const size_t shown = presenter_.Messages().size();
+  const SheetComponent* last = sheet_->lastComponent;
+  SetSheetTool(sheet_, kTextTool);
+  Click(Point{120, 120});
+  ASSERT_EQ(presenter_.Messages().size(), shown + 1);
+  EXPECT_EQ(presenter_.Messages().back().request.text,
+            "This tool is not available in this version of the schematic editor.");
+  EXPECT_EQ(sheet_->lastComponent, last);
+  SetSheetTool(sheet_, kSelectTool);
+}
+
+// A net-symbol tool draws a wire that ends in its symbol: from a pin to a
+// click in free space (the symbol placed there), or from the symbol placed
+// at the first click to a pin; either way the net takes the symbol's name.
+TEST_F(SheetWindowHandlerTest, ANetSymbolToolWiresAPinToItsSymbol) {
+  constexpr int16_t kGroundTool = kFirstNetSymbolTool;
+  NetSymbolEntry& entry = gNetSymbolTable[NetSymbolIndex(kGroundTool)];
+  const NetSymbolEntry saved = entry;
+  entry = NetSymbolEntry{};
+  entry.number = kGroundTool;
+  std::strcpy(entry.name, "GND");
+  entry.flags = kNetSymbolDefined;
+  SheetElement* pinElement = NewNodeElement(Point{0, 0}, Point{18, 0}, 1, 1, 8, 1, 0, false);
+  AppendSheetElement(pinElement, &entry.firstElement, &entry.lastElement);
+  struct SymbolCase {
+    bool fromPin;  // else from free space to the pin
+  };
+  for (const SymbolCase c : {SymbolCase{true}, SymbolCase{false}}) {
+    SCOPED_TRACE(c.fromPin);
+    SheetComponent* part = PinComponent(1, Point{100, 100});
+    SetSheetTool(sheet_, kGroundTool);
+    const int32_t before = ComponentCount();
+    Click(c.fromPin ? Point{100, 100} : Point{100, 300});
+    EXPECT_TRUE(ToolStateOf(sheet_).editInProgress);
+    Click(c.fromPin ? Point{100, 300} : Point{100, 100});
+    EXPECT_FALSE(ToolStateOf(sheet_).editInProgress);
+    ASSERT_EQ(ComponentCount(), before + 1);
+    SheetComponent* symbol = sheet_->lastComponent;
+    EXPECT_TRUE(symbol->stored.componentFlags[0] & kComponentNetSymbol);
+    ASSERT_EQ(NetCount(), 1);
+    SheetNet* net = sheet_->firstNet;
+    Str255 name;
+    GetSheetNetName(net, sheet_->namePool, name);
+    EXPECT_EQ(PStrToString(name), "GND");
+    int32_t pins = 0;
+    for (SheetNetNode* node = net->firstNode; node; node = node->next)
+      pins += IsPinNode(node) && (node->component == part || node->component == symbol);
+    EXPECT_EQ(pins, 2);
+    EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+    SetSheetTool(sheet_, kSelectTool);
+    EmptySheet();
+  }
+  ClearNetSymbolEntry(&entry);
+  entry = saved;
 }
 
 TEST_F(SheetWindowHandlerTest, AStubTurnsOnlyIntoFreeSlots) {
@@ -222,7 +673,10 @@ TEST_F(SheetWindowHandlerTest, AStubTurnsOnlyIntoFreeSlots) {
   CreateSheetWire(node->stored.position, node->net, node, 3, false);
   // Pressed at the node, turned to the left (taken), then up, and released.
   presenter_.QueueMousePath({Global(Point{100, 100}), Global(Point{100, 40}), Global(Point{40, 100})});
-  UserMouseDown(window_, Content(Point{100, 100}), kPrimaryButton, 0, 1);
+  // The button goes down where a double click of the symbol tool does nothing.
+  SetSheetTool(sheet_, kPlaceSymbolTool);
+  UserMouseDown(window_, Content(Point{100, 100}), kPrimaryButton, 0, 2);
+  SetSheetTool(sheet_, kSelectTool);
   TrackWireStubDirection(sheet_, node->stored.position, node->net, node, false);
   ASSERT_NE(node->wireSlots[1], nullptr);
   EXPECT_EQ(sheet_->currentWire, node->wireSlots[1]);

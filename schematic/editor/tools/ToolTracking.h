@@ -1,0 +1,65 @@
+// What the sheet tools' trackers share: the sheet window's main pane as the
+// port, following the mouse while the button is held, and small point and
+// rectangle helpers.
+#pragma once
+
+#include <algorithm>
+#include <functional>
+
+#include "platform/draw/Geometry.h"
+#include "platform/draw/QuickDraw.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/Windows.h"
+#include "schematic/database/records/SheetRecords.h"
+#include "schematic/editor/windows/SheetWindows.h"
+
+namespace tool_tracking {
+
+inline bool SamePlace(Point a, Point b) { return a.v == b.v && a.h == b.h; }
+
+inline bool InDrawingArea(Point p) {
+  return p.h >= kDrawingArea.left && p.h < kDrawingArea.right && p.v >= kDrawingArea.top &&
+         p.v < kDrawingArea.bottom;
+}
+
+inline WindowRef WindowOfSheet(const SheetRecord* sheet) {
+  WindowRef window = static_cast<WindowRef>(sheet->window);
+  return window && IsValidWindow(window) ? window : nullptr;
+}
+
+// Drawing of the tools happens in the main pane of the sheet's window.
+inline bool FocusSheet(const SheetRecord* sheet) {
+  WindowRef window = WindowOfSheet(sheet);
+  if (!window) return false;
+  SetPortWindowPort(window);
+  SetWindowPane(window, kMainPane);
+  return true;
+}
+
+// Follows the mouse while the button is held, handing each point (in sheet
+// points) to step; false when the window went away meanwhile.
+inline bool FollowMouse(const SheetRecord* sheet, const std::function<void(Point)>& step) {
+  WindowRef window = WindowOfSheet(sheet);
+  if (!window) return false;
+  for (bool down = true; down;) {
+    down = StillDown();
+    if (!IsValidWindow(window)) return false;
+    FocusSheet(sheet);
+    Point p{};
+    GetMouse(&p);
+    step(p);
+  }
+  return true;
+}
+
+inline void InvalSheetRect(const SheetRecord* sheet, Rect r, int16_t grow) {
+  if (!FocusSheet(sheet)) return;
+  InsetRect(&r, int16_t(-grow), int16_t(-grow));
+  InvalWindowRect(WindowOfSheet(sheet), &r);
+}
+
+inline Rect SpanOf(Point a, Point b) {
+  return Rect{std::min(a.v, b.v), std::min(a.h, b.h), std::max(a.v, b.v), std::max(a.h, b.h)};
+}
+
+}  // namespace tool_tracking
