@@ -61,6 +61,13 @@ int16_t HideShowProc(DialogRef dialog, const DialogMessage* message) {
       }
       return 0;
     }
+    case kDialogKey:
+      // Items 1 and 2 are check boxes here: Escape cancels, Return chooses nothing.
+      if (message->key == kEscapeKey) {
+        EndDialogWithItem(dialog, 12);
+        return 1;
+      }
+      return message->key == kReturnKey ? 1 : 0;
     case kDialogEnd:
       r->action = (message->item == kHideTexts || message->item == kShowTexts) ? int16_t(message->item) : int16_t(kHideShowCancelled);
       return 0;

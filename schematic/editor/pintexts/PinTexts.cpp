@@ -440,11 +440,11 @@ bool EditComponentTexts(PinTextContext& context) {
   return true;
 }
 
-bool EditNetSymbolSettings(uint8_t* showNetName, int16_t* simulationOutput) {
+bool EditNetSymbolSettings(bool* showNetName, int16_t* simulationOutput) {
   if (!showNetName || !simulationOutput) return false;
   uint8_t value = uint8_t(std::clamp<int16_t>(*simulationOutput, 0, 2));
   uint16_t flags = *showNetName ? 0x1 : 0;
   if (!RunNetSymbolInfoDialog(&value, &flags)) return false;
-  *showNetName = (flags & 0x1) ? 1 : 0;
+  *showNetName = (flags & 0x1) != 0;
   return true;
 }

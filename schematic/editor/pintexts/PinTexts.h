@@ -116,7 +116,7 @@ bool EditComponentTexts(PinTextContext& context);
 
 // Dialog 1029 on a net symbol's settings: "Show name when placed" and its
 // simulation output (shown, not changed). True on OK, with showNetName stored.
-bool EditNetSymbolSettings(uint8_t* showNetName, int16_t* simulationOutput);
+bool EditNetSymbolSettings(bool* showNetName, int16_t* simulationOutput);
 
 // ---- Hide/Show text (1012) -----------------------------------------------------------------
 

@@ -4,12 +4,7 @@
 // screenshot with QUORL_SCREENSHOTS set).
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QImage>
-#include <QKeyEvent>
-#include <QTimer>
-#include <QWidget>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,6 +16,7 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/Presenter.h"
 #include "schematic/editor/icons/IconEditor.h"
+#include "tests/schematic/editor/QtDialogShot.h"
 #include "tests/support/DialogLayoutChecks.h"
 
 using testing_platform::ScriptedPresenter;
@@ -250,33 +246,12 @@ TEST_F(IconEditorTest, DialogEditsTheImageAndCancelKeepsIt) {
   DisposeIconImage(&check);
 }
 
-// When the modal dialog shows (looked for every 20 ms): every item lies
-// inside it, its picture is saved, and Escape closes it.
-void ShotWhenShown(int triesLeft) {
-  QTimer::singleShot(20, [triesLeft] {
-    QWidget* dialog = QApplication::activeModalWidget();
-    if (!dialog || !dialog->isVisible()) {
-      if (triesLeft > 0) ShotWhenShown(triesLeft - 1);
-      return;
-    }
-    for (QWidget* child : dialog->findChildren<QWidget*>()) {
-      if (!child->isVisible() || child->parentWidget() != dialog) continue;
-      EXPECT_TRUE(dialog->rect().contains(child->geometry())) << child->metaObject()->className();
-    }
-    const QImage shot = dialog->grab().toImage();
-    EXPECT_FALSE(shot.isNull());
-    if (const char* folder = std::getenv("QUORL_SCREENSHOTS")) shot.save(QString::fromUtf8(folder) + "/icon-editor.png");
-    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(dialog, &escape);
-  });
-}
-
 TEST_F(IconEditorTest, QtDialogShowsGridPreviewAndButtonsInside) {
   Presenter* previous = GetPresenter();
   InstallQtPresenter();
   for (int16_t c = 0; c < 23; ++c) Ink(int16_t(c % 19), c);  // a diagonal
   std::memcpy(HandleData(image_), HandleData(icon_.bits), 76);
-  ShotWhenShown(1000);
+  qt_dialog_shot::WhenShown("icon-editor.png");
   EXPECT_FALSE(EditIconImage(image_, 23, 19, 4));
   SetPresenter(previous);
 }

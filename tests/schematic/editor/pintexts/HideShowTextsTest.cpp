@@ -11,6 +11,9 @@
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/pintexts/PinTexts.h"
+#include "platform/qt/QtPresenter.h"
+#include "platform/ui/Presenter.h"
+#include "tests/schematic/editor/QtDialogShot.h"
 #include "tests/support/DialogLayoutChecks.h"
 
 using testing_platform::ScriptedPresenter;
@@ -85,6 +88,16 @@ TEST_F(HideShowSheet, LayoutHoldsItsSwitchesScopesAndButtons) {
                                              {10, B}, {11, B}, {12, B}, {13, G}, {14, G}}});
 }
 
+TEST_F(HideShowSheet, QtDialogHoldsEveryItemInside) {
+  Presenter* previous = GetPresenter();
+  InstallQtPresenter();
+  qt_dialog_shot::WhenShown("hide-show-text.png");
+  HideShowRecord record;
+  RunHideShowDialog(record);
+  EXPECT_EQ(record.action, kHideShowCancelled);
+  SetPresenter(previous);
+}
+
 TEST_F(HideShowSheet, DialogOffersWhatTheWindowAndSelectionAllow) {
   struct Row {
     const char* what;
@@ -117,7 +130,10 @@ TEST_F(HideShowSheet, DialogOffersWhatTheWindowAndSelectionAllow) {
         .ExpectEnabled(11, r.scope != kScopeSelectedText)
         .Hit(7)
         .ExpectEnabled(11, true)
-        .Hit(12);
+        .Return()  // no default button: the switches stay
+        .ExpectValue(1, 0)
+        .ExpectOpen()
+        .Escape();
     RunHideShowDialog(record);
     EXPECT_EQ(record.action, kHideShowCancelled) << r.what;
   }

@@ -412,15 +412,15 @@ TEST_F(PinTexts, SymbolDialogStoresClassAndFlagsOfTheEditor) {
 }
 
 TEST_F(PinTexts, NetSymbolSettingsStoreShowNameOnly) {
-  uint8_t show = 0;
+  bool show = false;
   int16_t output = 2;
   presenter_.ExpectDialog(kNetSymbolInfoDialogId).ExpectValue(3, 0).Toggle(3).Hit(1);
   EXPECT_TRUE(EditNetSymbolSettings(&show, &output));
-  EXPECT_EQ(show, 1);
+  EXPECT_TRUE(show);
   EXPECT_EQ(output, 2);
   presenter_.ExpectDialog(kNetSymbolInfoDialogId).Toggle(3).Hit(2);
   EXPECT_FALSE(EditNetSymbolSettings(&show, &output));
-  EXPECT_EQ(show, 1);
+  EXPECT_TRUE(show);
 }
 
 }  // namespace
