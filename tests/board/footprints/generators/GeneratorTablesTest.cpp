@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -11,6 +12,7 @@
 #include "board/footprints/generators/InLineGenerators.h"
 #include "board/footprints/generators/KindNames.h"
 #include "board/footprints/generators/ToAndArrayGenerators.h"
+#include "platform/ui/Menus.h"
 #include "tests/board/support/FootprintFixture.h"
 
 namespace {
@@ -33,6 +35,27 @@ class Generators : public FootprintTest {
 };
 
 // ---- Dual-in-line and small-outline packages ------------------------------------------------
+
+// Each chip-carrier item of the SMT menu names the pad count of the style it
+// sets (3403-3419 styles 1-17, 3420-3423 styles 21-24): the number its title
+// begins with is the count of pads the style numbers.
+TEST_F(Generators, ChipCarrierMenuItemsNameThePadsOfTheirStyle) {
+  MenuRef smt = GetMenuHandle(3400);
+  ASSERT_NE(smt, nullptr);
+  int checked = 0;
+  for (int16_t item = 1; item <= CountMenuItems(smt); ++item) {
+    const uint16_t id = GetMenuItemCommandID(smt, item);
+    if (id < 3403 || id > 3423) continue;
+    const int16_t style = int16_t(id <= 3419 ? id - 3402 : id - 3399);
+    const ChipCarrierShape shape = ChipCarrierGeometry(style);
+    int pads = 0;
+    for (int16_t n = 1; n <= 2 * (shape.a + shape.b); ++n) pads += ChipCarrierPinNumber(style, n) != -1;
+    const std::string title = GetMenuItemText(smt, item);
+    EXPECT_EQ(std::atoi(title.c_str()), pads) << id << " \"" << title << "\" style " << style;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 21);
+}
 
 TEST_F(Generators, FourteenPinDipInVerticalRows) {
   gGeneratorPadShape = 1;
