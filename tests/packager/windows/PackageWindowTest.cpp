@@ -340,6 +340,8 @@ TEST_F(PackageWindowTest, StylePopUpsOfTheStyledShapes) {
   }
   EXPECT_EQ(CountMenuItems(GetMenuHandle(800)), 17);
   EXPECT_EQ(presenter_.PopUps(), (std::vector<int16_t>{700, 700, 700, 800, 800, 800}));
+  UpdateWindows();
+  Save(WindowPicture(w), "package-window-ccp.png");
   CommitPackageWindow(entry_, false);
   Handle stored = LoadPackageRecord(GetEntryRecord(entry_));
   ASSERT_TRUE(stored);
