@@ -7,6 +7,7 @@
 #include "packager/model/PackageModel.h"
 #include "packager/model/StoredPackage.h"
 #include "packager/shell/PackagerShell.h"
+#include "packager/windows/RowTracking.h"
 #include "platform/core/Strings.h"
 #include "platform/draw/Fonts.h"
 #include "platform/draw/QuickDraw.h"
@@ -241,52 +242,22 @@ void AutoScrollList(PackageDocument* document, Point where) {
 
 void TrackSelection(WindowRef window, const WindowMessage* message) {
   PackageDocument* document = DocumentOf(window);
-  int32_t clicked = RowAt(document, message->where, false);
-  std::vector<uint16_t> before;
-  for (PackageListEntry* e = document->firstEntry; e; e = e->next) before.push_back(e->flags);
-  int32_t anchor = clicked;
-  bool toggleSelects = true;
-  if (message->shiftDown) {
-    int32_t first = -1, last = -1, row = 0;
-    for (PackageListEntry* e = document->firstEntry; e; e = e->next, ++row)
-      if (e->flags & kEntrySelected) {
-        if (first < 0) first = row;
-        last = row;
-      }
-    if (first >= 0 && clicked >= 0)
-      anchor = std::abs(clicked - first) > std::abs(clicked - last) ? first : last;
-  } else if (message->controlDown) {
-    if (clicked >= 0) {
-      PackageListEntry* e = EntryAt(document, clicked);
-      toggleSelects = !(e->flags & kEntrySelected);
-    }
-  } else {
-    DeselectAll(document);
-  }
-  auto apply = [&](int32_t row) {
-    if (row < 0) return;
-    if (message->shiftDown) {
-      int32_t i = 0;
-      for (PackageListEntry* e = document->firstEntry; e; e = e->next, ++i)
-        e->flags = message->controlDown ? before[size_t(i)] : uint16_t(before[size_t(i)] & ~kEntrySelected);
-      SelectRange(document, anchor, row, true);
-    } else if (message->controlDown) {
-      SelectRange(document, row, row, toggleSelects);
-    } else {
-      DeselectAll(document);
-      SelectRange(document, row, row, true);
-    }
+  RowList rows{
+      [document] {
+        std::vector<bool> selected;
+        for (PackageListEntry* e = document->firstEntry; e; e = e->next) selected.push_back(e->flags & kEntrySelected);
+        return selected;
+      },
+      [document](const std::vector<bool>& selected) {
+        size_t row = 0;
+        for (PackageListEntry* e = document->firstEntry; e && row < selected.size(); e = e->next, ++row)
+          e->flags = selected[row] ? uint16_t(e->flags | kEntrySelected) : uint16_t(e->flags & ~kEntrySelected);
+      },
+      [document](Point where, bool dragging) { return RowAt(document, where, dragging); },
+      [document](Point where) { AutoScrollList(document, where); },
+      [document] { InvalidateList(document); },
   };
-  apply(clicked);
-  InvalidateList(document);
-  if (clicked < 0) return;
-  while (StillDown()) {
-    Point where;
-    GetMouse(&where);
-    AutoScrollList(document, where);
-    apply(RowAt(document, where, true));
-    InvalidateList(document);
-  }
+  TrackRowSelection(rows, message->where, message->shiftDown, message->controlDown);
 }
 
 std::string Upper(std::string text) {

@@ -12,6 +12,7 @@
 #include "packager/shell/PackagerShell.h"
 #include "packager/windows/PackageListWindow.h"
 #include "packager/windows/RowWindow.h"
+#include "packager/windows/RowTracking.h"
 #include "platform/core/Strings.h"
 #include "platform/draw/Fonts.h"
 #include "platform/draw/Geometry.h"
@@ -438,22 +439,23 @@ void TrackRows(PackageWindowState* s, const WindowMessage* message) {
     MoveSection(s, row);
     return;
   }
-  if (message->shiftDown) {
-    int32_t first = -1, last = -1;
-    for (int32_t r = 0; r < RowCount(s); ++r)
-      if (RowSelected(s, r)) {
-        if (first < 0) first = r;
-        last = r;
-      }
-    int32_t anchor = first < 0 ? row : (std::abs(row - first) > std::abs(row - last) ? first : last);
-    if (!message->controlDown) DeselectRows(s);
-    for (int32_t r = std::min(anchor, row); r <= std::max(anchor, row); ++r) SelectRow(s, r, true);
-  } else if (message->controlDown) {
-    SelectRow(s, row, !RowSelected(s, row));
-  } else {
-    DeselectRows(s);
-    SelectRow(s, row, true);
-  }
+  RowList rows{
+      [s] {
+        std::vector<bool> selected;
+        for (int32_t r = 0; r < RowCount(s); ++r) selected.push_back(RowSelected(s, r));
+        return selected;
+      },
+      [s](const std::vector<bool>& selected) {
+        for (int32_t r = 0; r < RowCount(s) && size_t(r) < selected.size(); ++r) SelectRow(s, r, selected[size_t(r)]);
+      },
+      [s](Point where, bool dragging) -> int32_t {
+        if (!dragging) return where.v >= 0 && where.v / gRowHeight < RowCount(s) ? where.v / gRowHeight : -1;
+        return DraggedRow(s, where);
+      },
+      [s](Point where) { AutoScrollWindow(s->window, where); },
+      [s] { InvalWindowPane(s->window, kMainPane); },
+  };
+  TrackRowSelection(rows, message->where, message->shiftDown, message->controlDown);
   InvalidateRows(s);
 }
 
@@ -873,6 +875,8 @@ Handle PackageWindowPackage(WindowRef window) {
   PackageWindowState* s = StateOf(window);
   return s ? s->package : 0;
 }
+
+int16_t PackageWindowRowHeight() { return gRowHeight; }
 
 PackageList PackageWindowList(WindowRef window) {
   PackageWindowState* s = StateOf(window);

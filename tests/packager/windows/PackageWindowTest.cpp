@@ -215,7 +215,7 @@ TEST_F(PackageWindowTest, ShapeAndStylePopUps) {
 TEST_F(PackageWindowTest, PasteInARowWindowKeepsWhatTheFieldTakes) {
   WindowRef w = OpenPackageWindow(entry_);
   ASSERT_TRUE(w);
-  ClickContent(w, Point{int16_t(120 + 15 + 3), 20});  // section B
+  ClickContent(w, Point{int16_t(120 + PackageWindowRowHeight() + 2), 20});  // section B
   SendCommand(w, kOpenEditorCommand, 0);
   WindowRef row = FrontWindow();
   ASSERT_EQ(GetWindowKind(row), kRowWindowKind);
@@ -252,6 +252,42 @@ TEST_F(PackageWindowTest, PasteInARowWindowKeepsWhatTheFieldTakes) {
   EXPECT_EQ(HandleText(b->pinSwaps), "P1\tABCDEFGHIJKLMNOPQ");
 }
 
+// Dragging over the rows with the primary button follows the package list's
+// rules: a plain drag selects the row under the mouse, Shift selects from the
+// farther end of the selection (rows that leave the range are deselected),
+// Ctrl sets the rows passed over as the first one toggled.
+TEST_F(PackageWindowTest, DraggingOverRowsSelects) {
+  Handle package = MakePackage("RES\tR", {{1, "", 0}, {2, "", 0}, {3, "", 0}, {4, "", 0}});
+  PackageListEntry* entry = NewPackageEntry("RES", SerializePackage(package), 0);
+  DisposePackageRecord(package);
+  AppendEntry(document_, entry);
+  WindowRef w = OpenPackageWindow(entry);
+  ASSERT_TRUE(w);
+  Rect bounds;
+  GetWindowBounds(w, &bounds);
+  const int rh = PackageWindowRowHeight();
+  auto at = [&](int row) { return Point{int16_t(bounds.top + 120 + row * rh + 2), int16_t(bounds.left + 20)}; };
+  struct Drag {
+    uint8_t modifiers;
+    std::vector<int> path;  // rows, the press first
+    std::vector<bool> selected;
+  } drags[] = {
+      {0, {0, 1, 2, 2}, {false, false, true, false}},
+      {kEventShift, {3, 1, 0, 0}, {true, true, true, false}},
+      {kEventControl, {1, 2, 2}, {true, false, false, false}},
+  };
+  for (const Drag& d : drags) {
+    std::vector<Point> path;
+    for (int r : d.path) path.push_back(at(r));
+    presenter_.QueueMousePath(path);
+    UserMouseDown(w, Point{int16_t(120 + d.path[0] * rh + 2), 20}, kPrimaryButton, d.modifiers, 1);
+    UpdateWindows();
+    std::vector<bool> selected;
+    for (int n = 1; n <= 4; ++n) selected.push_back(SectionAt(PackageWindowPackage(w), n)->flags & kSectionSelected);
+    EXPECT_EQ(selected, d.selected) << int(d.modifiers);
+  }
+}
+
 // The secondary button moves a section: dropped on a row above the source it
 // lands above that row, below it below; released on the source or past the
 // last row (which counts as the last row) as the Part of a drag. A section's
@@ -263,14 +299,15 @@ TEST_F(PackageWindowTest, TheSecondaryButtonMovesSections) {
   AppendEntry(document_, entry);
   WindowRef w = OpenPackageWindow(entry);
   ASSERT_TRUE(w);
-  ClickContent(w, Point{int16_t(120 + 2 * 15 + 3), 20});  // section C
+  ClickContent(w, Point{int16_t(120 + 2 * PackageWindowRowHeight() + 2), 20});  // section C
   SendCommand(w, kOpenEditorCommand, 0);
   WindowRef row = FrontWindow();
   ASSERT_EQ(GetWTitle(row), "RES  (Section C)");
   UserActivateWindow(w);
   Rect bounds;
   GetWindowBounds(w, &bounds);
-  auto rowPoint = [&](int16_t v) { return Point{int16_t(bounds.top + 120 + v), int16_t(bounds.left + 20)}; };
+  const int rh = PackageWindowRowHeight();
+  auto rowPoint = [&](int row) { return Point{int16_t(bounds.top + 120 + row * rh + 2), int16_t(bounds.left + 20)}; };
   auto order = [&] {
     std::vector<uint32_t> ids;
     for (int n = 1; n <= PackageOf(PackageWindowPackage(w))->sectionCount; ++n)
@@ -278,18 +315,18 @@ TEST_F(PackageWindowTest, TheSecondaryButtonMovesSections) {
     return ids;
   };
   struct Move {
-    int16_t from, to;  // vertical positions in the list
+    int from, to;  // rows
     std::vector<uint32_t> order;
     const char* rowTitle;  // of the window opened on class ID 3
   } moves[] = {
-      {2 * 15 + 7, 7, {3, 1, 2}, "RES  (Section A)"},       // C onto A: above it
-      {7, 7, {3, 1, 2}, "RES  (Section A)"},                // on the source: nothing
-      {7, 2 * 15 + 7, {1, 2, 3}, "RES  (Section C)"},       // A onto C: below it
-      {15 + 7, 20 * 15, {1, 3, 2}, "RES  (Section B)"},     // past the last row
+      {2, 0, {3, 1, 2}, "RES  (Section A)"},   // C onto A: above it
+      {0, 0, {3, 1, 2}, "RES  (Section A)"},   // on the source: nothing
+      {0, 2, {1, 2, 3}, "RES  (Section C)"},   // A onto C: below it
+      {1, 20, {1, 3, 2}, "RES  (Section B)"},  // past the last row
   };
   for (const Move& m : moves) {
     presenter_.QueueMousePath({rowPoint(m.from), rowPoint(m.to), rowPoint(m.to)}, kSecondaryButton);
-    UserMouseDown(w, Point{int16_t(120 + m.from), 20}, kSecondaryButton, 0, 1);
+    UserMouseDown(w, Point{int16_t(120 + m.from * rh + 2), 20}, kSecondaryButton, 0, 1);
     UpdateWindows();
     EXPECT_EQ(order(), m.order) << m.from << " to " << m.to;
     EXPECT_EQ(GetWTitle(row), m.rowTitle) << m.from << " to " << m.to;
