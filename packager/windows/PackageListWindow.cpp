@@ -30,6 +30,7 @@ constexpr int16_t kCascade = 18;
 constexpr int16_t kListTextSize = 10;
 constexpr int16_t kCountTextSize = 9;
 constexpr int kMaxFindText = 255;
+constexpr int32_t kMaxExtent = 32000;
 
 int16_t gRowHeight = 0;
 int16_t gRowBaseline = 0;  // above the row's bottom
@@ -73,8 +74,14 @@ void PlaceCountPane(WindowRef window) {
 // The list scrolls by whole rows. visibleRows is one less than the rows the
 // list's area above the count pane holds, so that rows topRow..topRow +
 // visibleRows fill it; the last top row still shows the last entry whole.
+// The kit's scroll positions are 16-bit pixels: a longer list stops where
+// they end rather than letting the shown rows and topRow part.
 int32_t LastTopRow(const PackageDocument* document) {
-  return std::max<int32_t>(0, document->entryCount - document->visibleRows - 1);
+  int32_t last = std::max<int32_t>(0, document->entryCount - document->visibleRows - 1);
+  if (!gRowHeight || !document->listWindow) return last;
+  Rect content;
+  GetWindowPaneRect(static_cast<WindowRef>(document->listWindow), kMainPane, &content);
+  return std::min<int32_t>(last, std::max<int32_t>(0, (kMaxExtent - (content.bottom - content.top)) / gRowHeight));
 }
 
 // The scroll bar's range follows the rows: the kit scrolls the main pane in
@@ -87,7 +94,7 @@ void UpdateExtent(PackageDocument* document) {
   document->visibleRows = gRowHeight ? (paneHeight - kCountRoom) / gRowHeight - 1 : 0;
   if (document->visibleRows < 0) document->visibleRows = 0;
   int32_t height = LastTopRow(document) * gRowHeight + paneHeight;
-  Rect extent{0, 0, int16_t(std::min<int32_t>(height, 32000)), int16_t(content.right - content.left)};
+  Rect extent{0, 0, int16_t(std::min<int32_t>(height, kMaxExtent)), int16_t(content.right - content.left)};
   SetWindowExtent(window, &extent);
   Rect visible;
   GetWindowVisibleRect(window, &visible);

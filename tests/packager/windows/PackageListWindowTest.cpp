@@ -249,4 +249,22 @@ TEST_F(ListWindowTest, ScrollsByRowsAndWhileDragging) {
   Save(WindowPicture(w), "package-list-scrolled.png");
 }
 
+// A list longer than the kit's 16-bit scroll positions reach stops scrolling
+// where they end, with the rows shown and the top row still agreeing.
+TEST_F(ListWindowTest, ALongListKeepsItsTopRowWithTheView) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 2600; ++i) names.push_back("P" + std::to_string(i));
+  PackageDocument* d = Open(names);
+  ASSERT_TRUE(d);
+  WindowRef w = ListWindow(d);
+  UserScrollBar(w, kVerticalScrollBar, kScrollThumb, 30000);
+  for (int i = 0; i < 20; ++i) {
+    UserScrollBar(w, kVerticalScrollBar, kScrollPageDown, 0);
+    Rect visible;
+    GetWindowVisibleRect(w, &visible);
+    EXPECT_GT(d->topRow, 0);
+    EXPECT_EQ(visible.top, d->topRow * RowHeight(d)) << i;
+  }
+}
+
 }  // namespace
