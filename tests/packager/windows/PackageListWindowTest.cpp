@@ -46,6 +46,12 @@ class ListWindowTest : public PackagerWindowTest {
     ChooseAndOpenPackageFile(&spec, true);
     return gCurrentDocument;
   }
+  // Names P0, P1, ... for a list of n packages.
+  static std::vector<std::string> Numbered(int n) {
+    std::vector<std::string> names;
+    for (int i = 0; i < n; ++i) names.push_back("P" + std::to_string(i));
+    return names;
+  }
   static WindowRef ListWindow(PackageDocument* d) { return static_cast<WindowRef>(d->listWindow); }
   static std::vector<std::string> Selected(PackageDocument* d) {
     std::vector<std::string> names;
@@ -209,8 +215,7 @@ TEST_F(ListWindowTest, OpeningManyPackageWindowsAsksOrRefuses) {
 // that leaves the rows scrolls a row at a time and the row under the mouse is
 // selected.
 TEST_F(ListWindowTest, ScrollsByRowsAndWhileDragging) {
-  std::vector<std::string> names;
-  for (int i = 0; i < 40; ++i) names.push_back("P" + std::to_string(i));
+  const std::vector<std::string> names = Numbered(40);
   PackageDocument* d = Open(names);
   ASSERT_TRUE(d);
   WindowRef w = ListWindow(d);
@@ -252,8 +257,7 @@ TEST_F(ListWindowTest, ScrollsByRowsAndWhileDragging) {
 // A list longer than the kit's 16-bit scroll positions reach stops scrolling
 // where they end, with the rows shown and the top row still agreeing.
 TEST_F(ListWindowTest, ALongListKeepsItsTopRowWithTheView) {
-  std::vector<std::string> names;
-  for (int i = 0; i < 2600; ++i) names.push_back("P" + std::to_string(i));
+  const std::vector<std::string> names = Numbered(2600);
   PackageDocument* d = Open(names);
   ASSERT_TRUE(d);
   WindowRef w = ListWindow(d);
