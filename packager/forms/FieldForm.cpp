@@ -254,4 +254,21 @@ void StoreEditText(TEHandle edit, FieldForm* form, int16_t n) {
   form->entries[size_t(n - 1)].text = TEGetText(edit).substr(0, kMaxFormText);
 }
 
+bool PasteScrapIntoField(TEHandle edit, const std::function<bool(uint8_t)>& accepted, int32_t limit) {
+  std::string text = TEGetScrapText().substr(0, 60);
+  std::string kept;
+  for (char c : text) {
+    if (uint8_t(c) < 32 || !accepted(uint8_t(c))) break;
+    kept += c;
+  }
+  int32_t start = 0, end = 0;
+  TEGetSelection(edit, &start, &end);
+  int32_t room = limit - (TEGetTextLength(edit) - (end - start));
+  kept = kept.substr(0, size_t(std::max<int32_t>(0, room)));
+  if (kept.empty()) return false;
+  TEDelete(edit);
+  TEInsert(kept.data(), int32_t(kept.size()), edit);
+  return true;
+}
+
 }  // namespace packager

@@ -10,6 +10,7 @@
 //   DisposeFieldForm(form);
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,5 +79,11 @@ int16_t NextEditableField(const FieldForm* form, int16_t n);
 void AttachEditToField(TEHandle edit, const FieldForm* form, GrafPtr port, int16_t n);
 // Entry n's text becomes the edit record's.
 void StoreEditText(TEHandle edit, FieldForm* form, int16_t n);
+
+// Paste into a field: the kit's text scrap, at most its first 60 characters,
+// cut at the first control character or character the field refuses, then
+// shortened to the room `limit` leaves; what is left replaces the edit
+// record's selection. False when nothing was left to paste.
+bool PasteScrapIntoField(TEHandle edit, const std::function<bool(uint8_t)>& accepted, int32_t limit);
 
 }  // namespace packager

@@ -62,6 +62,14 @@ bool PackageHasNames(std::string_view fields) {
          !TrimBlanks(::GetTabField(fields, kDesignatorPrefixField)).empty();
 }
 
+void MovePackageSection(Handle package, int from, int to) {
+  int count = PackageOf(package)->sectionCount;
+  if (from < 1 || from > count || to < 1 || to > count || from == to) return;
+  PackageSection* sections = HandleAs<PackageSection>(PackageOf(package)->sections);
+  if (from < to) std::rotate(sections + from - 1, sections + from, sections + to);
+  else std::rotate(sections + to - 1, sections + from - 1, sections + from);
+}
+
 PackageSection* SectionAt(Handle package, int n) {
   PackageRecord* record = PackageOf(package);
   if (!record->sections || n < 1 || n > record->sectionCount) return nullptr;

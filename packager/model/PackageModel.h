@@ -101,6 +101,9 @@ bool CopyPackageSection(Handle package, int n, PackageSection* entry);
 // on a full package or when the array cannot grow; returns whether it inserted.
 bool InsertPackageSection(Handle package, const PackageSection* entry, int position);
 void DeletePackageSection(Handle package, int n);
+// Section `from` taken out and put back so that it becomes section `to` (both
+// 1-based); the others keep their order. Allocates nothing, so nothing is lost.
+void MovePackageSection(Handle package, int from, int to);
 PackageSection* SectionAt(Handle package, int n);  // 1-based; no allocation may follow
 
 // ---- Hidden connections ----------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "packager/model/PackageModel.h"
 #include "packager/model/StoredPackage.h"
 #include "packager/shell/PackagerShell.h"
+#include "packager/windows/RowTracking.h"
 #include "platform/core/Strings.h"
 #include "platform/draw/Fonts.h"
 #include "platform/draw/QuickDraw.h"
@@ -29,6 +30,7 @@ constexpr int16_t kCascade = 18;
 constexpr int16_t kListTextSize = 10;
 constexpr int16_t kCountTextSize = 9;
 constexpr int kMaxFindText = 255;
+constexpr int32_t kMaxExtent = 32000;
 
 int16_t gRowHeight = 0;
 int16_t gRowBaseline = 0;  // above the row's bottom
@@ -69,18 +71,76 @@ void PlaceCountPane(WindowRef window) {
   SetWindowBounds(pane, &bounds);
 }
 
+// The list scrolls by whole rows. visibleRows is one less than the rows the
+// list's area above the count pane holds, so that rows topRow..topRow +
+// visibleRows fill it; the last top row still shows the last entry whole.
+// The kit's scroll positions are 16-bit pixels: a longer list stops where
+// they end rather than letting the shown rows and topRow part.
+int32_t LastTopRow(const PackageDocument* document) {
+  int32_t last = std::max<int32_t>(0, document->entryCount - document->visibleRows - 1);
+  if (!gRowHeight || !document->listWindow) return last;
+  Rect content;
+  GetWindowPaneRect(static_cast<WindowRef>(document->listWindow), kMainPane, &content);
+  return std::min<int32_t>(last, std::max<int32_t>(0, (kMaxExtent - (content.bottom - content.top)) / gRowHeight));
+}
+
+// The scroll bar's range follows the rows: the kit scrolls the main pane in
+// pixels, so the extent is made to end where the last top row's view ends.
 void UpdateExtent(PackageDocument* document) {
   WindowRef window = static_cast<WindowRef>(document->listWindow);
   Rect content;
   GetWindowPaneRect(window, kMainPane, &content);
-  int32_t height = int32_t(document->entryCount) * gRowHeight + kCountRoom;
-  Rect extent{0, 0, int16_t(std::min<int32_t>(height, 32000)), int16_t(content.right - content.left)};
+  int32_t paneHeight = content.bottom - content.top;
+  document->visibleRows = gRowHeight ? (paneHeight - kCountRoom) / gRowHeight - 1 : 0;
+  if (document->visibleRows < 0) document->visibleRows = 0;
+  int32_t height = LastTopRow(document) * gRowHeight + paneHeight;
+  Rect extent{0, 0, int16_t(std::min<int32_t>(height, kMaxExtent)), int16_t(content.right - content.left)};
   SetWindowExtent(window, &extent);
   Rect visible;
   GetWindowVisibleRect(window, &visible);
-  document->topRow = gRowHeight ? visible.top / gRowHeight : 0;
-  document->visibleRows = gRowHeight ? (content.bottom - content.top - kCountRoom) / gRowHeight - 1 : 0;
-  if (document->visibleRows < 0) document->visibleRows = 0;
+  int32_t top = gRowHeight ? visible.top / gRowHeight : 0;
+  if (gRowHeight && top * gRowHeight != visible.top) ScrollWindowTo(window, 0, int16_t(top * gRowHeight));
+  document->topRow = top;
+}
+
+// Makes `top` (kept within 0 and the last top row) the first row shown.
+void ScrollListTo(PackageDocument* document, int32_t top) {
+  top = std::clamp<int32_t>(top, 0, LastTopRow(document));
+  ScrollWindowTo(static_cast<WindowRef>(document->listWindow), 0, int16_t(top * gRowHeight));
+  document->topRow = top;
+}
+
+// A scroll-bar part or a wheel turn: a line is a row, a page the visible rows,
+// the thumb the row nearest its position.
+void ScrollList(PackageDocument* document, const WindowMessage* message) {
+  if (!gRowHeight) return;
+  int32_t top = document->topRow;
+  if (message->kind == kWheelMessage) {
+    int32_t rows = message->amount / gRowHeight;
+    if (rows == 0 && message->amount) rows = message->amount > 0 ? 1 : -1;
+    ScrollListTo(document, top + rows);
+    return;
+  }
+  switch (message->scrollPart) {
+    case kScrollLineUp:
+      top -= 1;
+      break;
+    case kScrollLineDown:
+      top += 1;
+      break;
+    case kScrollPageUp:
+      top -= document->visibleRows;
+      break;
+    case kScrollPageDown:
+      top += document->visibleRows;
+      break;
+    case kScrollThumb:
+      top = (message->amount + gRowHeight / 2) / gRowHeight;
+      break;
+    default:
+      return;
+  }
+  ScrollListTo(document, top);
 }
 
 Rect RowRect(WindowRef window, int32_t row) {
@@ -150,11 +210,8 @@ void RevealSelection(PackageDocument* document) {
   int32_t last = -1, row = 0;
   for (PackageListEntry* e = document->firstEntry; e; e = e->next, ++row)
     if (e->flags & kEntrySelected) last = row;
-  if (last >= 0 && (last < document->topRow || last > document->topRow + document->visibleRows)) {
-    int32_t top = std::max<int32_t>(0, last - document->visibleRows / 2);
-    ScrollWindowTo(window, 0, int16_t(top * gRowHeight));
-    UpdateExtent(document);
-  }
+  if (last >= 0 && (last < document->topRow || last > document->topRow + document->visibleRows))
+    ScrollListTo(document, last - document->visibleRows / 2);
   InvalidateList(document);
 }
 
@@ -168,60 +225,46 @@ void SelectRange(PackageDocument* document, int32_t a, int32_t b, bool select) {
   }
 }
 
+// The entry row under a point of the list (-1 for none): below the last entry
+// is none for a click; while dragging, points above or below the visible rows
+// count as the first or last visible row and points past the last entry as
+// the last entry.
 int32_t RowAt(PackageDocument* document, Point where, bool dragging) {
-  int32_t row = where.v < 0 ? (dragging ? 0 : -1) : where.v / gRowHeight;
+  int32_t shown = (where.v - document->topRow * gRowHeight) / gRowHeight;
+  if (where.v < document->topRow * gRowHeight) shown = dragging ? 0 : -1;
+  if (dragging) shown = std::min<int32_t>(shown, document->visibleRows);
+  if (shown < 0) return -1;
+  int32_t row = document->topRow + shown;
   if (row >= document->entryCount) return dragging ? document->entryCount - 1 : -1;
   return row;
 }
 
+// While the button is held: a row at a time towards the mouse when it has
+// left the list's rows above or below.
+void AutoScrollList(PackageDocument* document, Point where) {
+  int32_t top = document->topRow * gRowHeight;
+  if (where.v < top) ScrollListTo(document, document->topRow - 1);
+  else if (where.v >= top + (document->visibleRows + 1) * gRowHeight) ScrollListTo(document, document->topRow + 1);
+}
+
 void TrackSelection(WindowRef window, const WindowMessage* message) {
   PackageDocument* document = DocumentOf(window);
-  int32_t clicked = RowAt(document, message->where, false);
-  std::vector<uint16_t> before;
-  for (PackageListEntry* e = document->firstEntry; e; e = e->next) before.push_back(e->flags);
-  int32_t anchor = clicked;
-  bool toggleSelects = true;
-  if (message->shiftDown) {
-    int32_t first = -1, last = -1, row = 0;
-    for (PackageListEntry* e = document->firstEntry; e; e = e->next, ++row)
-      if (e->flags & kEntrySelected) {
-        if (first < 0) first = row;
-        last = row;
-      }
-    if (first >= 0 && clicked >= 0)
-      anchor = std::abs(clicked - first) > std::abs(clicked - last) ? first : last;
-  } else if (message->controlDown) {
-    if (clicked >= 0) {
-      PackageListEntry* e = EntryAt(document, clicked);
-      toggleSelects = !(e->flags & kEntrySelected);
-    }
-  } else {
-    DeselectAll(document);
-  }
-  auto apply = [&](int32_t row) {
-    if (row < 0) return;
-    if (message->shiftDown) {
-      int32_t i = 0;
-      for (PackageListEntry* e = document->firstEntry; e; e = e->next, ++i)
-        e->flags = message->controlDown ? before[size_t(i)] : uint16_t(before[size_t(i)] & ~kEntrySelected);
-      SelectRange(document, anchor, row, true);
-    } else if (message->controlDown) {
-      SelectRange(document, row, row, toggleSelects);
-    } else {
-      DeselectAll(document);
-      SelectRange(document, row, row, true);
-    }
+  RowList rows{
+      [document] {
+        std::vector<bool> selected;
+        for (PackageListEntry* e = document->firstEntry; e; e = e->next) selected.push_back(e->flags & kEntrySelected);
+        return selected;
+      },
+      [document](const std::vector<bool>& selected) {
+        size_t row = 0;
+        for (PackageListEntry* e = document->firstEntry; e && row < selected.size(); e = e->next, ++row)
+          e->flags = selected[row] ? uint16_t(e->flags | kEntrySelected) : uint16_t(e->flags & ~kEntrySelected);
+      },
+      [document](Point where, bool dragging) { return RowAt(document, where, dragging); },
+      [document](Point where) { AutoScrollList(document, where); },
+      [document] { InvalidateList(document); },
   };
-  apply(clicked);
-  InvalidateList(document);
-  if (clicked < 0) return;
-  while (StillDown()) {
-    Point where;
-    GetMouse(&where);
-    AutoScrollWindow(window, where);
-    apply(RowAt(document, where, true));
-    InvalidateList(document);
-  }
+  TrackRowSelection(rows, message->where, message->shiftDown, message->controlDown);
 }
 
 std::string Upper(std::string text) {
@@ -381,8 +424,9 @@ uint8_t PackageListWindowProc(WindowRef window, const WindowMessage* message) {
       return HandleDeleteKey(window, message->key, true) ? 1 : 0;
     case kScrollBarMessage:
     case kWheelMessage:
-      UpdateExtent(document);
-      return 0;
+      if (message->kind == kScrollBarMessage && message->scrollBar != kVerticalScrollBar) return 0;
+      ScrollList(document, message);
+      return 1;
     case kCommandMessage:
       DoPackageListCommand(document, uint16_t(message->command));
       return 0;  // every command also reaches the application's handler

@@ -12,6 +12,7 @@
 #include "packager/shell/PackagerShell.h"
 #include "packager/windows/PackageListWindow.h"
 #include "packager/windows/RowWindow.h"
+#include "packager/windows/RowTracking.h"
 #include "platform/core/Strings.h"
 #include "platform/draw/Fonts.h"
 #include "platform/draw/Geometry.h"
@@ -35,6 +36,9 @@ struct PackageWindowState {
   int16_t currentField = 2;
   int shapeIndex = -1;
   PackageList currentList = kSectionList;
+  // While a section is moved with the secondary button: its row and the row
+  // whose edge marks the drop place (-1 when none is marked).
+  int32_t moveSource = -1, moveMark = -1;
 };
 
 namespace {
@@ -195,6 +199,14 @@ void DrawRows(PackageWindowState* s, const Rect& area) {
       DrawString(text);
     }
     if (front && RowSelected(s, row)) InvertRect(&r);
+    if (row == s->moveSource) InvertRect(&r);
+  }
+  if (s->moveMark >= 0) {
+    // A 2-pixel line on the edge of the marked row that faces the source.
+    int16_t edge = int16_t((s->moveMark + (s->moveMark > s->moveSource ? 1 : 0)) * gRowHeight);
+    Rect line{int16_t(s->moveMark > s->moveSource ? edge - 2 : edge), 0,
+              int16_t(s->moveMark > s->moveSource ? edge : edge + 2), 2000};
+    InvertRect(&line);
   }
 }
 
@@ -204,10 +216,6 @@ void UpdateShapeCaptions(PackageWindowState* s) {
   s->shapeIndex = index;
   for (int k = 0; k < 3; ++k) SetFormFieldText(s->form, kCaptionEntries[k], ShapeCaption(index, k));
   int16_t styleMenu = (index >= 2 && index <= 4) ? int16_t((index + 6) * 100) : 0;
-  // A style menu the resources do not hold (the CCP styles) leaves the pop-up
-  // inactive rather than a pop-up that opens nothing: the style is typed into
-  // the first parameter.
-  if (styleMenu && !GetMenuHandle(styleMenu)) styleMenu = 0;
   s->form->entries[10].menuId = styleMenu;  // entry 11, the style pop-up
   if (s->formPane) InvalWindowPane(s->formPane, kMainPane);
 }
@@ -383,6 +391,38 @@ void FormKey(PackageWindowState* s, const WindowMessage* message) {
   CommitFormField(s);
 }
 
+// The row under a point while the button is held: the list's ends hold.
+int32_t DraggedRow(PackageWindowState* s, Point where) {
+  int32_t row = where.v < 0 ? 0 : where.v / gRowHeight;
+  return std::min<int32_t>(row, RowCount(s) - 1);
+}
+
+// The secondary button moves the pressed section to where it is released:
+// below the marked row when moved down, above it when moved up.
+void MoveSection(PackageWindowState* s, int32_t source) {
+  s->moveSource = source;
+  s->moveMark = -1;
+  InvalWindowPane(s->window, kMainPane);
+  while (StillDown()) {
+    Point where;
+    GetMouse(&where);
+    AutoScrollWindow(s->window, where);
+    int32_t row = DraggedRow(s, where);
+    int32_t mark = row == source ? -1 : row;
+    if (mark == s->moveMark) continue;
+    s->moveMark = mark;
+    InvalWindowPane(s->window, kMainPane);
+  }
+  int32_t mark = s->moveMark;
+  s->moveSource = s->moveMark = -1;
+  if (mark >= 0) {
+    MovePackageSection(s->package, int(source + 1), int(mark + 1));
+    SectionMoved(s->window, int(source + 1), int(mark + 1));
+    MarkModified(s);
+  }
+  InvalidateRows(s);
+}
+
 void TrackRows(PackageWindowState* s, const WindowMessage* message) {
   SetFocus(s, false);
   int32_t row = message->where.v / gRowHeight;
@@ -395,22 +435,27 @@ void TrackRows(PackageWindowState* s, const WindowMessage* message) {
     InvalidateRows(s);
     return;
   }
-  if (message->shiftDown) {
-    int32_t first = -1, last = -1;
-    for (int32_t r = 0; r < RowCount(s); ++r)
-      if (RowSelected(s, r)) {
-        if (first < 0) first = r;
-        last = r;
-      }
-    int32_t anchor = first < 0 ? row : (std::abs(row - first) > std::abs(row - last) ? first : last);
-    if (!message->controlDown) DeselectRows(s);
-    for (int32_t r = std::min(anchor, row); r <= std::max(anchor, row); ++r) SelectRow(s, r, true);
-  } else if (message->controlDown) {
-    SelectRow(s, row, !RowSelected(s, row));
-  } else {
-    DeselectRows(s);
-    SelectRow(s, row, true);
+  if (message->button == kSecondaryButton && s->currentList == kSectionList) {
+    MoveSection(s, row);
+    return;
   }
+  RowList rows{
+      [s] {
+        std::vector<bool> selected;
+        for (int32_t r = 0; r < RowCount(s); ++r) selected.push_back(RowSelected(s, r));
+        return selected;
+      },
+      [s](const std::vector<bool>& selected) {
+        for (int32_t r = 0; r < RowCount(s) && size_t(r) < selected.size(); ++r) SelectRow(s, r, selected[size_t(r)]);
+      },
+      [s](Point where, bool dragging) -> int32_t {
+        if (!dragging) return where.v >= 0 && where.v / gRowHeight < RowCount(s) ? where.v / gRowHeight : -1;
+        return DraggedRow(s, where);
+      },
+      [s](Point where) { AutoScrollWindow(s->window, where); },
+      [s] { InvalWindowPane(s->window, kMainPane); },
+  };
+  TrackRowSelection(rows, message->where, message->shiftDown, message->controlDown);
   InvalidateRows(s);
 }
 
@@ -520,22 +565,11 @@ void DoPackageWindowCommand(PackageWindowState* s, uint16_t command) {
       if (gRowClipboard) {
         PasteRows(s, gRowClipboard);
       } else if (form) {
-        std::string text = TEGetScrapText().substr(0, 60);
         const FieldMap* f = FieldOf(s->currentField);
-        std::string kept;
-        for (char c : text) {
-          if (uint8_t(c) < 32 || !FormKeyAccepted(s->currentField, uint8_t(c), false, 0, 0)) break;
-          kept += c;
-        }
-        int32_t start = 0, end = 0;
-        TEGetSelection(s->edit, &start, &end);
-        int32_t room = (f ? f->limit : 255) - (TEGetTextLength(s->edit) - (end - start));
-        kept = kept.substr(0, size_t(std::max<int32_t>(0, room)));
-        if (!kept.empty()) {
-          TEDelete(s->edit);
-          TEInsert(kept.data(), int32_t(kept.size()), s->edit);
+        int16_t field = s->currentField;
+        if (PasteScrapIntoField(s->edit, [field](uint8_t c) { return FormKeyAccepted(field, c, false, 0, 0); },
+                                f ? f->limit : 255))
           CommitFormField(s);
-        }
       }
       return;
     case kDeleteRowsCommand:
@@ -841,6 +875,8 @@ Handle PackageWindowPackage(WindowRef window) {
   PackageWindowState* s = StateOf(window);
   return s ? s->package : 0;
 }
+
+int16_t PackageWindowRowHeight() { return gRowHeight; }
 
 PackageList PackageWindowList(WindowRef window) {
   PackageWindowState* s = StateOf(window);

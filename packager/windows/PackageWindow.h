@@ -34,6 +34,7 @@ bool PackageWindowHasChanges(PackageListEntry* entry);
 Handle PackageWindowPackage(WindowRef window);
 PackageList PackageWindowList(WindowRef window);
 std::string PackageWindowFieldText(WindowRef window, int16_t entry);
+int16_t PackageWindowRowHeight();  // of the list rows, measured when the first window opened
 
 // Keys typed into the form: Return becomes TAB; Backspace, TAB and the
 // horizontal arrows pass; the comma, Ctrl keys, other control characters and

@@ -332,6 +332,13 @@ uint8_t RowWindowProc(WindowRef window, const WindowMessage* message) {
           TEDelete(s->edit);
           KeepEditText(s);
           return 1;
+        case kPasteRowsCommand: {
+          bool classId = IsSection(s) && s->currentField == 0;
+          if (PasteScrapIntoField(s->edit, [classId](uint8_t c) { return RowKeyAccepted(classId, c, false, 0, 0); },
+                                  classId ? kClassIdLimit : kNameLimit))
+            KeepEditText(s);
+          return 1;
+        }
         case kCreateCommand: {
           AddInputRow(s);
           Attach(s, int16_t((s->rowCount - 1) * FieldsPerRow(s) + 1), true);
@@ -355,6 +362,9 @@ bool AdjustRowWindowMenus(MenuAdjustRecord* record) {
     case kCopyRowsCommand:
     case kDeleteRowsCommand:
       record->enabled = end > start;
+      break;
+    case kPasteRowsCommand:
+      record->enabled = TEGetScrapLength() > 0;
       break;
     case kCreateCommand:
       record->enabled = 1;
@@ -456,6 +466,19 @@ void RowDeleted(WindowRef packageWindow, int rowNumber) {
       s->rowNumber += rowNumber > 0 ? -1 : 1;
       SetWTitle(s->window, Title(s));
     }
+  }
+}
+
+void SectionMoved(WindowRef packageWindow, int from, int to) {
+  for (RowWindowState* s : gRows) {
+    if (s->packageWindow != packageWindow || s->rowNumber <= 0) continue;
+    int n = s->rowNumber;
+    if (n == from) n = to;
+    else if (from < to && n > from && n <= to) --n;
+    else if (to < from && n >= to && n < from) ++n;
+    if (n == s->rowNumber) continue;
+    s->rowNumber = n;
+    SetWTitle(s->window, Title(s));
   }
 }
 

@@ -32,6 +32,9 @@ bool CloseRowWindows(WindowRef packageWindow, bool ask);
 // The row was deleted in the package window: its window closes without
 // questions and the windows of later rows of that list move up.
 void RowDeleted(WindowRef packageWindow, int rowNumber);
+// Section `from` became section `to` (1-based): the section windows follow
+// their sections, so each still edits the section it shows.
+void SectionMoved(WindowRef packageWindow, int from, int to);
 void RetitleRowWindows(WindowRef packageWindow, const std::string& packageTitle);
 
 // Keys typed into a row window (true when accepted): Return becomes TAB;

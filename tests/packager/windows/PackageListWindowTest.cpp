@@ -46,6 +46,12 @@ class ListWindowTest : public PackagerWindowTest {
     ChooseAndOpenPackageFile(&spec, true);
     return gCurrentDocument;
   }
+  // Names P0, P1, ... for a list of n packages.
+  static std::vector<std::string> Numbered(int n) {
+    std::vector<std::string> names;
+    for (int i = 0; i < n; ++i) names.push_back("P" + std::to_string(i));
+    return names;
+  }
   static WindowRef ListWindow(PackageDocument* d) { return static_cast<WindowRef>(d->listWindow); }
   static std::vector<std::string> Selected(PackageDocument* d) {
     std::vector<std::string> names;
@@ -201,6 +207,68 @@ TEST_F(ListWindowTest, OpeningManyPackageWindowsAsksOrRefuses) {
   presenter_.ExpectDialog(kConfirmDialogId).ExpectText(3, "Are you sure you want to open 8 windows?").Hit(2);
   EXPECT_TRUE(ConfirmOpenWindows(8));
   EXPECT_FALSE(ConfirmOpenWindows(7));
+}
+
+// The scroll bar moves the list by whole rows: a line is a row, a page the
+// visible rows, the thumb the nearest row; the top row stays within 0 and the
+// last top row, which shows the last entry whole above the count pane. A drag
+// that leaves the rows scrolls a row at a time and the row under the mouse is
+// selected.
+TEST_F(ListWindowTest, ScrollsByRowsAndWhileDragging) {
+  const std::vector<std::string> names = Numbered(40);
+  PackageDocument* d = Open(names);
+  ASSERT_TRUE(d);
+  WindowRef w = ListWindow(d);
+  const int32_t rh = RowHeight(d), v = d->visibleRows, last = 40 - v - 1;
+  ASSERT_EQ(v, 13);  // 14 rows at open: rows topRow..topRow + 13
+  struct Step {
+    int16_t part;
+    int32_t thumb, top;
+  } steps[] = {
+      {kScrollLineDown, 0, 1},       {kScrollPageDown, 0, 1 + v},   {kScrollThumb, 7 * rh - 2, 7},
+      {kScrollLineUp, 0, 6},         {kScrollPageUp, 0, 0},         {kScrollLineUp, 0, 0},
+      {kScrollThumb, 30000, last},   {kScrollLineDown, 0, last},    {kScrollPageUp, 0, last - v},
+  };
+  for (const Step& step : steps) {
+    UserScrollBar(w, kVerticalScrollBar, step.part, step.thumb);
+    EXPECT_EQ(d->topRow, step.top) << step.part << " " << step.thumb;
+    Rect visible;
+    GetWindowVisibleRect(w, &visible);
+    EXPECT_EQ(visible.top, step.top * rh);
+  }
+  UserScrollBar(w, kVerticalScrollBar, kScrollThumb, 30000);
+  Rect content;
+  GetWindowPaneRect(w, kMainPane, &content);
+  EXPECT_LE((40 - d->topRow) * rh, content.bottom - content.top - 17) << "the last entry lies above the count pane";
+  // A drag from the first shown row to below the rows: one row per step.
+  UserScrollBar(w, kVerticalScrollBar, kScrollThumb, 0);
+  Rect bounds;
+  GetWindowBounds(w, &bounds);
+  Point inside{int16_t(bounds.top + 2), int16_t(bounds.left + 10)};
+  Point below{int16_t(bounds.top + (v + 1) * rh + 5), int16_t(bounds.left + 10)};
+  presenter_.QueueMousePath({inside, below, below, below, below, below});
+  UserMouseDown(w, Point{2, 10}, kPrimaryButton, 0, 1);
+  UpdateWindows();
+  EXPECT_EQ(d->topRow, 4);
+  EXPECT_EQ(Selected(d), (std::vector<std::string>{names[size_t(4 + v)]}));
+  Save(WindowPicture(w), "package-list-scrolled.png");
+}
+
+// A list longer than the kit's 16-bit scroll positions reach stops scrolling
+// where they end, with the rows shown and the top row still agreeing.
+TEST_F(ListWindowTest, ALongListKeepsItsTopRowWithTheView) {
+  const std::vector<std::string> names = Numbered(2600);
+  PackageDocument* d = Open(names);
+  ASSERT_TRUE(d);
+  WindowRef w = ListWindow(d);
+  UserScrollBar(w, kVerticalScrollBar, kScrollThumb, 30000);
+  for (int i = 0; i < 20; ++i) {
+    UserScrollBar(w, kVerticalScrollBar, kScrollPageDown, 0);
+    Rect visible;
+    GetWindowVisibleRect(w, &visible);
+    EXPECT_GT(d->topRow, 0);
+    EXPECT_EQ(visible.top, d->topRow * RowHeight(d)) << i;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <cstdlib>
+#include <cstring>
 
 #include "packager/app/PackagerApp.h"
 #include "packager/shell/PackagerShell.h"
@@ -19,6 +20,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/TextEdit.h"
 #include "platform/ui/ViewSupport.h"
 #include "tests/packager/PackagerTestSupport.h"
 #include "tests/packager/windows/WindowTestSupport.h"
@@ -207,10 +209,149 @@ TEST_F(PackageWindowTest, ShapeAndStylePopUps) {
   EXPECT_EQ(GetTabField(HandleText(PackageOf(PackageWindowPackage(w))->fieldStrings), 4), "22");
 }
 
-// A shape whose styles the resources do not list (CCP) shows no style pop-up to
-// click: the place is blank, as for a shape without styles, and a click there
-// opens nothing; EURO's is drawn.
-TEST_F(PackageWindowTest, AStylePopUpIsShownOnlyWithItsMenu) {
+// Paste in a row window puts the text scrap into the current field as far
+// as the field takes it: cut at a refused or control character, shortened to
+// the field's limit; what was pasted reaches the section at the commit.
+TEST_F(PackageWindowTest, PasteInARowWindowKeepsWhatTheFieldTakes) {
+  WindowRef w = OpenPackageWindow(entry_);
+  ASSERT_TRUE(w);
+  ClickContent(w, Point{int16_t(120 + PackageWindowRowHeight() + 2), 20});  // section B
+  SendCommand(w, kOpenEditorCommand, 0);
+  WindowRef row = FrontWindow();
+  ASSERT_EQ(GetWindowKind(row), kRowWindowKind);
+  struct Step {
+    int16_t command;  // first: 0, TAB to the next field, or Create for a new row
+    const char* scrap;
+    int16_t field;  // 0: the class ID
+    const char* text;
+  } steps[] = {
+      {0, "12345678901234", 0, "1234567890"},              // the class ID's ten digits
+      {kTabKey, "p1,p2", 1, "p1"},                         // cut at the comma
+      {kTabKey, "abcdefghijklmnopqrstu", 2, "abcdefghijklmnopq"},  // 17 characters
+      {kCreateCommand, "\tX", 3, ""},                      // a control character first
+  };
+  for (const Step& step : steps) {
+    if (step.command == kTabKey) UserKeyDown(row, kTabKey, 0);
+    if (step.command == kCreateCommand) SendCommand(row, kCreateCommand, 0);
+    SetPort(GetWindowPort(row));
+    Rect box{0, 0, 20, 300};
+    TEHandle te = TENew(&box, &box);
+    TESetText(step.scrap, int32_t(std::strlen(step.scrap)), te);
+    TESetSelect(0, int32_t(std::strlen(step.scrap)), te);
+    TECopy(te);
+    TEDispose(te);
+    SendCommand(row, kPasteRowsCommand, 0);
+    EXPECT_EQ(RowWindowFieldText(row, step.field), step.text) << step.scrap;
+  }
+  UserCloseBox(row);
+  UpdateWindows();
+  PackageSection* b = SectionAt(PackageWindowPackage(w), 2);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(uint32_t(b->classId), 1234567890u);
+  EXPECT_EQ(b->pairCount, 1);
+  EXPECT_EQ(HandleText(b->pinSwaps), "P1\tABCDEFGHIJKLMNOPQ");
+}
+
+// Dragging over the rows with the primary button follows the package list's
+// rules: a plain drag selects the row under the mouse, Shift selects from the
+// farther end of the selection (rows that leave the range are deselected),
+// Ctrl sets the rows passed over as the first one toggled.
+TEST_F(PackageWindowTest, DraggingOverRowsSelects) {
+  Handle package = MakePackage("RES\tR", {{1, "", 0}, {2, "", 0}, {3, "", 0}, {4, "", 0}});
+  PackageListEntry* entry = NewPackageEntry("RES", SerializePackage(package), 0);
+  DisposePackageRecord(package);
+  AppendEntry(document_, entry);
+  WindowRef w = OpenPackageWindow(entry);
+  ASSERT_TRUE(w);
+  Rect bounds;
+  GetWindowBounds(w, &bounds);
+  const int rh = PackageWindowRowHeight();
+  auto at = [&](int row) { return Point{int16_t(bounds.top + 120 + row * rh + 2), int16_t(bounds.left + 20)}; };
+  struct Drag {
+    uint8_t modifiers;
+    std::vector<int> path;  // rows, the press first
+    std::vector<bool> selected;
+  } drags[] = {
+      {0, {0, 1, 2, 2}, {false, false, true, false}},
+      {kEventShift, {3, 1, 0, 0}, {true, true, true, false}},
+      {kEventControl, {1, 2, 2}, {true, false, false, false}},
+  };
+  for (const Drag& d : drags) {
+    std::vector<Point> path;
+    for (int r : d.path) path.push_back(at(r));
+    presenter_.QueueMousePath(path);
+    UserMouseDown(w, Point{int16_t(120 + d.path[0] * rh + 2), 20}, kPrimaryButton, d.modifiers, 1);
+    UpdateWindows();
+    std::vector<bool> selected;
+    for (int n = 1; n <= 4; ++n) selected.push_back(SectionAt(PackageWindowPackage(w), n)->flags & kSectionSelected);
+    EXPECT_EQ(selected, d.selected) << int(d.modifiers);
+  }
+}
+
+// The secondary button moves a section: dropped on a row above the source it
+// lands above that row, below it below; released on the source or past the
+// last row (which counts as the last row) as the Part of a drag. A section's
+// row window follows its section, and the order reaches the file.
+TEST_F(PackageWindowTest, TheSecondaryButtonMovesSections) {
+  Handle package = MakePackage("RES\tR\tVDIP\t2\t300", {{1, "", 0}, {2, "", 0}, {3, "", 0}});
+  PackageListEntry* entry = NewPackageEntry("RES", SerializePackage(package), 0);
+  DisposePackageRecord(package);
+  AppendEntry(document_, entry);
+  WindowRef w = OpenPackageWindow(entry);
+  ASSERT_TRUE(w);
+  ClickContent(w, Point{int16_t(120 + 2 * PackageWindowRowHeight() + 2), 20});  // section C
+  SendCommand(w, kOpenEditorCommand, 0);
+  WindowRef row = FrontWindow();
+  ASSERT_EQ(GetWTitle(row), "RES  (Section C)");
+  UserActivateWindow(w);
+  Rect bounds;
+  GetWindowBounds(w, &bounds);
+  const int rh = PackageWindowRowHeight();
+  auto rowPoint = [&](int row) { return Point{int16_t(bounds.top + 120 + row * rh + 2), int16_t(bounds.left + 20)}; };
+  auto order = [&] {
+    std::vector<uint32_t> ids;
+    for (int n = 1; n <= PackageOf(PackageWindowPackage(w))->sectionCount; ++n)
+      ids.push_back(SectionAt(PackageWindowPackage(w), n)->classId);
+    return ids;
+  };
+  struct Move {
+    int from, to;  // rows
+    std::vector<uint32_t> order;
+    const char* rowTitle;  // of the window opened on class ID 3
+  } moves[] = {
+      {2, 0, {3, 1, 2}, "RES  (Section A)"},   // C onto A: above it
+      {0, 0, {3, 1, 2}, "RES  (Section A)"},   // on the source: nothing
+      {0, 2, {1, 2, 3}, "RES  (Section C)"},   // A onto C: below it
+      {1, 20, {1, 3, 2}, "RES  (Section B)"},  // past the last row
+  };
+  for (const Move& m : moves) {
+    presenter_.QueueMousePath({rowPoint(m.from), rowPoint(m.to), rowPoint(m.to)}, kSecondaryButton);
+    UserMouseDown(w, Point{int16_t(120 + m.from * rh + 2), 20}, kSecondaryButton, 0, 1);
+    UpdateWindows();
+    EXPECT_EQ(order(), m.order) << m.from << " to " << m.to;
+    EXPECT_EQ(GetWTitle(row), m.rowTitle) << m.from << " to " << m.to;
+  }
+  EXPECT_TRUE(PackageWindowHasChanges(entry));
+  // The row window edits the section it shows, wherever that went.
+  UserActivateWindow(row);
+  Type(row, "7");
+  UserCloseBox(row);
+  UpdateWindows();
+  EXPECT_EQ(order(), (std::vector<uint32_t>{1, 7, 2}));
+  ASSERT_TRUE(ClosePackageWindow(entry, true));
+  ASSERT_EQ(SavePackageFile(document_, nullptr), noErr);
+  PackageDocument* reopened = nullptr;
+  ASSERT_EQ(OpenPackageDocument(&document_->spec, &reopened), noErr);
+  Handle stored = GetEntryRecord(EntryAt(reopened, 1));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(StoredClassIds(stored), (std::vector<uint32_t>{1, 7, 2}));
+  DisposePackageDocument(reopened);
+}
+
+// Every shape with styles shows its style pop-up (a shape without styles
+// leaves the place blank); the CCP styles are the board side's chip-carrier
+// styles, so an item's number is the style stored.
+TEST_F(PackageWindowTest, StylePopUpsOfTheStyledShapes) {
   WindowRef w = OpenPackageWindow(entry_);
   ASSERT_TRUE(w);
   auto styleArea = [&](uint16_t shape) {
@@ -219,12 +360,31 @@ TEST_F(PackageWindowTest, AStylePopUpIsShownOnlyWithItsMenu) {
     UpdateWindows();
     return WindowPicture(w).copy(100, 78, 71, 15);
   };
-  const QImage euro = styleArea(705), vdip = styleArea(716), ccp = styleArea(704);
+  const QImage vdip = styleArea(716);
+  EXPECT_NE(styleArea(705), vdip);  // EURO
+  EXPECT_NE(styleArea(704), vdip);  // CCP
   EXPECT_EQ(PackageWindowFieldText(w, 7), "CCP");
-  EXPECT_NE(euro, vdip);
-  EXPECT_EQ(ccp, vdip);
-  ClickContent(w, Point{85, 135});
-  EXPECT_EQ(presenter_.PopUps(), (std::vector<int16_t>{700, 700, 700}));
+  struct Choice {
+    uint16_t command;
+    const char* text;
+    const char* stored;
+  } choices[] = {{801, "16  .250 Sq LCC", "1"}, {812, "28  .550 Rt LCC", "12"}, {817, "84  1.150 Sq LCC", "17"}};
+  for (const Choice& c : choices) {
+    EXPECT_EQ(GetMenuItemText(GetMenuHandle(800), int16_t(c.command - 800)), c.text);
+    presenter_.ChoosePopUp(c.command);
+    ClickContent(w, Point{85, 135});
+    EXPECT_EQ(PackageWindowFieldText(w, 10), c.stored) << c.text;
+  }
+  EXPECT_EQ(CountMenuItems(GetMenuHandle(800)), 17);
+  EXPECT_EQ(presenter_.PopUps(), (std::vector<int16_t>{700, 700, 700, 800, 800, 800}));
+  UpdateWindows();
+  Save(WindowPicture(w), "package-window-ccp.png");
+  CommitPackageWindow(entry_, false);
+  Handle stored = LoadPackageRecord(GetEntryRecord(entry_));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(GetTabField(HandleText(PackageOf(stored)->fieldStrings), 3), "CCP");
+  EXPECT_EQ(GetTabField(HandleText(PackageOf(stored)->fieldStrings), 4), "17");
+  DisposePackageRecord(stored);
 }
 
 }  // namespace
