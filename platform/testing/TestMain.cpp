@@ -5,7 +5,9 @@
 // anything else, HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME and
 // XDG_RUNTIME_DIR point into a private folder made for this test program,
 // removed when it ends. The real configuration folder is remembered in
-// QUORL_REAL_CONFIG_HOME, so that a test can check it is left alone.
+// QUORL_REAL_CONFIG_HOME, so that a test can check it is left alone. The
+// private folders carry the process id in their names; those of processes
+// that are gone (killed before their clean-up) are swept at the start.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -16,6 +18,7 @@
 
 #include "platform/core/Memory.h"
 #include "platform/qt/QtApplication.h"
+#include "platform/testing/Testing.h"
 
 namespace {
 
@@ -30,7 +33,10 @@ std::string RealConfigHome() {
 // that checks the real configuration folder then fails and says so).
 std::string MakePrivateHome() {
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quorl-test-home-XXXXXX";
+  const std::string temp = tmp && *tmp ? tmp : "/tmp";
+  // Folders of test programs killed before their clean-up go first.
+  testing_platform::SweepDeadProcessFolders(temp);
+  std::string pattern = testing_platform::PrivateFolderTemplate(temp, "home-");
   if (!::mkdtemp(pattern.data())) return std::string();
   const std::string home = pattern;
   for (const char* sub : {"/.config", "/.local", "/.local/share", "/.cache", "/runtime"})

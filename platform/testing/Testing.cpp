@@ -2,6 +2,11 @@
 
 #include "platform/draw/Fonts.h"
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -35,7 +40,7 @@ FailingWrites::FailingWrites(int32_t after, bool sticky) { hooks::SetFailingWrit
 FailingWrites::~FailingWrites() { hooks::SetFailingWrite(-1, false); }
 
 ScratchFolder::ScratchFolder(bool redirectHome) : redirected_(redirectHome) {
-  std::string base = std::filesystem::temp_directory_path().string() + "/quorl-test-XXXXXX";
+  std::string base = PrivateFolderTemplate(std::filesystem::temp_directory_path().string(), "");
   if (!::mkdtemp(base.data())) throw std::runtime_error("cannot make a scratch folder");
   path_ = base;
   if (redirected_) {
@@ -60,6 +65,47 @@ ScratchFolder::~ScratchFolder() {
   }
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
+}
+
+namespace {
+
+constexpr char kPrivateFolderPrefix[] = "quorl-test-";
+
+// The process id of a private folder's name; 0 for any other name.
+pid_t ProcessOfFolder(const std::string& name) {
+  const std::string prefix = kPrivateFolderPrefix;
+  if (name.rfind(prefix, 0) != 0) return 0;
+  size_t at = prefix.size();
+  if (name.compare(at, 5, "home-") == 0) at += 5;
+  const size_t digits = name.find_first_not_of("0123456789", at);
+  if (digits == at || digits == std::string::npos || name[digits] != '-' ||
+      name.size() != digits + 7 || digits - at > 9)
+    return 0;
+  return pid_t(std::stol(name.substr(at, digits - at)));
+}
+
+}  // namespace
+
+std::string PrivateFolderTemplate(const std::string& temp, const std::string& kind) {
+  return temp + "/" + kPrivateFolderPrefix + kind + std::to_string(::getpid()) + "-XXXXXX";
+}
+
+int SweepDeadProcessFolders(const std::string& temp) {
+  int removed = 0;
+  std::error_code error;
+  for (auto it = std::filesystem::directory_iterator(temp, error);
+       !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    const pid_t pid = ProcessOfFolder(it->path().filename().string());
+    if (pid <= 0 || pid == ::getpid()) continue;
+    struct stat s {};
+    if (::lstat(it->path().c_str(), &s) != 0 || !S_ISDIR(s.st_mode) || s.st_uid != ::getuid())
+      continue;
+    // A process that exists (ours or, with EPERM, another user's) keeps its folder.
+    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    std::error_code ignored;
+    if (std::filesystem::remove_all(it->path(), ignored) > 0 && !ignored) ++removed;
+  }
+  return removed;
 }
 
 std::string ReadWholeFile(const std::string& path) {

@@ -59,6 +59,16 @@ class ScratchFolder {
   bool hadConfig_ = false;
 };
 
+// The mkdtemp template of a private folder of this test process:
+// <temp>/quorl-test-<kind><process id>-XXXXXX (kind "" or "home-"). The
+// process id lets a later run tell the folders of a program killed before its
+// clean-up from those of one still running.
+std::string PrivateFolderTemplate(const std::string& temp, const std::string& kind);
+// Removes the private folders under temp left by processes that are gone:
+// only folders of this user (never a link) named by PrivateFolderTemplate
+// whose process does not exist. Gives how many were removed.
+int SweepDeadProcessFolders(const std::string& temp);
+
 // Empty when the fonts the suite's font names are pinned to are installed;
 // else the message a test that measures or draws text fails with, naming the
 // missing families and how to install them.

@@ -31,6 +31,10 @@
 #include "kit/ElementArray.h"
 
 inline constexpr const char kCopyFailedMessage[] = "The COPY was not successful!";
+// Shown when a copy into the scrap runs out of memory, before the failure
+// of the command itself.
+inline constexpr const char kScrapNoMemoryMessage[] =
+    "There is not enough memory to copy the selection into the scrap.";
 inline constexpr const char kCutFailedMessage[] =
     "The CUT was not successful: there was not enough memory to copy the selection. The design "
     "is unchanged.";

@@ -310,7 +310,7 @@ CopyResult BuildScrapCopy(DesignRecord* g, ScrapDocument* s, bool withNets, bool
   s->clickedSinceCopy = 0;
   BitClr(s->scrapFlags, kScrapPastedIntoEditor);
   if (!g->labelPool && !(g->labelPool = NewStringPool(nullptr, 1024))) {
-    ReportOSError(-4100);
+    ShowErrorAlert(kScrapNoMemoryMessage);
     return result;
   }
   const Point origin = BeginCopy(g, s);
@@ -370,7 +370,7 @@ CopyResult BuildScrapCopy(DesignRecord* g, ScrapDocument* s, bool withNets, bool
   }
   g->snapToGridFlag = savedSnap;
   if (!ok) {
-    ReportOSError(-4100);
+    ShowErrorAlert(kScrapNoMemoryMessage);
     FreeScrapContentsOf(s);
     return result;
   }

@@ -127,7 +127,7 @@ EditorCopy BuildEditorCopy(FootprintEditorRecord* editor, ScrapDocument* s) {
     result.texts.push_back(t);
   }
   if (!ok) {
-    ReportOSError(-4100);
+    ShowErrorAlert(kScrapNoMemoryMessage);
     FreeScrapContents(gScrapDocument);
     return result;
   }

@@ -209,7 +209,7 @@ bool CloseLibraryChannel() {
   DrawMenuBar();
   if (channel->fileRef) {
     OSErr err = FSClose(channel->fileRef);
-    if (err) ReportOSError(err);
+    if (err) ReportFileError(err, channel->fileSpec, "closed");
   }
   FreeChannelDirectory();
   ReleaseLoadedSymbol(channel);
@@ -244,7 +244,7 @@ void NewLibraryFile(const FSSpec* spec) {
     }
   }
   OSErr err = CreateEmptyLibraryFile(spec, nullptr, nullptr);
-  if (err) ReportOSError(err);
+  if (err) ReportFileError(err, *spec, "created");
   FreePlacementBuffer();
   gRequestPlacementShadowHook();
 }
@@ -469,7 +469,7 @@ void RenameLibrarySymbol() {
   BitSet(changed.flags, kEntryNameChanged);
   OSErr err = RewriteChannelLibrary(channel, entries, 0, -1, nullptr);
   if (err) {
-    ReportOSError(err);
+    ReportFileError(err, channel->fileSpec, "written");
     return;
   }
   channel = Channel();
@@ -490,7 +490,7 @@ void DeleteSelectedFootprint(bool reselect) {
     if (e != doomed) entries.push_back(e->stored);
   OSErr err = RewriteChannelLibrary(channel, entries, 0, -1, nullptr);
   if (err) {
-    ReportOSError(err);
+    ReportFileError(err, channel->fileSpec, "written");
     return;
   }
   channel = Channel();
@@ -653,7 +653,7 @@ bool SaveFootprintToLibrary(const LibraryFootprint& footprint, const unsigned ch
     if (err == kErrDiskFull)
       ShowErrorAlert("There is not enough room on the disk to save the symbol!");
     else
-      ReportOSError(err);
+      ReportFileError(err, channel->fileSpec, "written");
     return false;
   }
   channel = Channel();

@@ -82,7 +82,7 @@ LibrarySearchStep SearchLibrary(const FSSpec& spec, const std::string& wanted, i
   if (!own && fileRef) FSClose(fileRef);
   // A file too short for a directory is not a library; any other error ends the search.
   if (err && err != kErrEndOfFile) {
-    ReportOSError(err);
+    ReportFileError(err, spec, "read");
     return LibrarySearchStep::kFailed;
   }
   return step;

@@ -105,12 +105,13 @@ int32_t NextTaggedOffset(const uint8_t* bytes, int32_t size, int32_t after) {
 
 // Ends the new library's write: abandoned after a failure, else its header
 // and directory written and the file put in place. A failure is shown.
-bool CompleteLibraryWrite(LibraryWriter* writer, OSErr err, const std::vector<StoredPlbEntry>& entries) {
+bool CompleteLibraryWrite(LibraryWriter* writer, OSErr err, const std::vector<StoredPlbEntry>& entries,
+                          const FSSpec& target) {
   if (err)
     AbandonLibraryWrite(writer);
   else
     err = FinishLibraryWrite(writer, entries);
-  if (err) ReportOSError(err);
+  if (err) ReportFileError(err, target, "written");
   return err == noErr;
 }
 
@@ -202,7 +203,7 @@ bool CompressFootprintLibrary() {
   int32_t length = 0;
   OSErr err = GetEOF(channel->fileRef, &length);
   if (err) {
-    ReportOSError(err);
+    ReportFileError(err, channel->fileSpec, "read");
     return false;
   }
   if (FreeBytesOfVolume(channel->fileSpec.folder) < length) {
@@ -268,7 +269,7 @@ bool CompressFootprintLibrary() {
     kept.push_back(entry);
   }
   if (stream) CloseStream(stream);
-  if (!CompleteLibraryWrite(&writer, err, kept)) return false;
+  if (!CompleteLibraryWrite(&writer, err, kept, spec)) return false;
   ReopenLibrary(spec);
   if (shortened)
     ShowErrorAlert(
@@ -300,7 +301,7 @@ bool RecoverFootprintLibrary(bool* rebuilt) {
   std::vector<uint8_t> bytes;
   OSErr err = ReadWholeLibraryFile(channel->fileRef, 0x7FFFFFFF, &bytes);
   if (err) {
-    ReportOSError(err);
+    ReportFileError(err, channel->fileSpec, "read");
     return false;
   }
   SetAppCursor(kWatchCursor);
@@ -348,7 +349,7 @@ bool RecoverFootprintLibrary(bool* rebuilt) {
       WriteLogEntry("Recovered footprint " + std::to_string(entries.size()) + " was repaired: " + what + ".",
                     false);
   }
-  if (!CompleteLibraryWrite(&writer, err, entries)) return false;
+  if (!CompleteLibraryWrite(&writer, err, entries, target)) return false;
   if (rebuilt) *rebuilt = true;
   ReopenLibrary(target);
   return true;

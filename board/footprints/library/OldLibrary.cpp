@@ -82,7 +82,7 @@ OSErr ConvertLibrarySymbols(const std::vector<uint8_t>& image, const OldLibraryH
   LibraryWriter writer;
   OSErr err = BeginLibraryWrite(&target, fresh, nullptr, 0, &writer);
   if (err) {
-    ReportOSError(err);
+    ReportFileError(err, target, "written");
     return err;
   }
   std::vector<StoredPlbEntry> written;
@@ -134,12 +134,12 @@ OSErr ConvertLibrarySymbols(const std::vector<uint8_t>& image, const OldLibraryH
   HideStatusNote();
   if (err) {
     AbandonLibraryWrite(&writer);
-    ReportOSError(err);
+    ReportFileError(err, target, "written");
     return err;
   }
   err = FinishLibraryWrite(&writer, written);
   if (err) {
-    ReportOSError(err);
+    ReportFileError(err, target, "written");
     return err;
   }
   ClearChannelForOldLibrary(WorkingLibraryChannel());
@@ -393,13 +393,13 @@ bool OpenOldLibrary(const FSSpec* given) {
   OSErr err = noErr;
   if (!ReadWholeFile(&spec, &image, &err)) {
     WriteLogEntry("Can not open selected file!", false);
-    ReportOSError(err);
+    ReportFileError(err, spec, "read");
     return false;
   }
   OldLibraryKind kind = ClassifyOldLibrary(image);
   if (kind == OldLibraryKind::kSymbolLibrary) return false;
   if (kind == OldLibraryKind::kTooShort) {
-    ReportOSError(kErrEndOfFile);
+    ReportFileError(kErrEndOfFile, spec, "read");
     return false;
   }
   VacateLibraryChannel();
@@ -415,7 +415,7 @@ bool OpenOldLibrary(const FSSpec* given) {
     int16_t ref = 0;
     err = FSpOpenDF(&spec, fsRdPerm, &ref);
     if (err) {
-      ReportOSError(err);
+      ReportFileError(err, spec, "opened");
       return false;
     }
     channel = WorkingLibraryChannel();
@@ -466,7 +466,7 @@ bool OpenOldLibrary(const FSSpec* given) {
                      "   This library has more than 63 entries. To preserve this library it must "
                      "be sent to TELK for conversion!.");
     else
-      ReportOSError(err);
+      ReportFileError(err, spec, "read");
     ShowErrorAlert(
         "Library file was not openned or Library Header may be damaged. The Library was not "
         "upgraded.");

@@ -41,6 +41,15 @@ std::string PlotFileStem() {
   return gPenPlotDesignName + ".Plt.T" + std::to_string(gPenPlotToolNumber);
 }
 
+// A failure of the plot's current file, told by its name and the cause.
+void ReportPlotFileError(OSErr err) {
+  if (gPlotFiles.parts.empty()) {
+    ReportOSError(err);
+    return;
+  }
+  ShowErrorAlert(FileErrorText(err, gPlotFiles.parts.back().targetPath, "written"));
+}
+
 // Bytes for the open file; a full disk moves what was not written, whole,
 // to the next disc.
 void WritePlotBytes(const std::string& bytes) {
@@ -49,7 +58,7 @@ void WritePlotBytes(const std::string& bytes) {
   if (err == kErrDiskFull) {
     OpenPlotOutput("");
   } else if (err) {
-    ReportOSError(err);
+    ReportPlotFileError(err);
     gPlotOutputFailed = true;
   }
 }
@@ -124,7 +133,7 @@ bool SavePlotFileAs(int16_t toolNumber) {
     return false;
   SetAppCursor(kWatchCursor);
   if (OSErr err = OpenPlotFile(&spec)) {
-    ReportOSError(err);
+    ReportFileError(err, spec, "created");
     return false;
   }
   return true;
@@ -138,7 +147,7 @@ void OpenPlotOutput(const std::string& bytes) {
   const std::string pending = gPlotFiles.heldBack + bytes;
   gPlotFiles.heldBack.clear();
   if (err && err != kErrDiskFull) {
-    ReportOSError(err);
+    ReportPlotFileError(err);
     gPlotOutputFailed = true;
     return;
   }
@@ -169,7 +178,7 @@ void OpenPlotOutput(const std::string& bytes) {
       continue;
     }
     if (OSErr err = ContinuePlotChannel(&gPlotFiles, &spec)) {
-      ReportOSError(err);
+      ReportFileError(err, spec, "created");
       continue;
     }
     break;
@@ -188,7 +197,7 @@ OSErr ClosePlotFile(bool keep) {
       continue;
     }
     if (err) {
-      ReportOSError(err);
+      ReportPlotFileError(err);
       keep = false;
     }
     break;

@@ -106,7 +106,29 @@ OSErr OpenImportFile(const FSSpec* spec, ImportFile* file) {
   }
   err = SetFPos(file->refNum, fsFromStart, 0);
   if (err != noErr) CloseImportFile(file);
+  else file->path = FSSpecPath(*spec);
   return err;
+}
+
+ImportProgress::~ImportProgress() {
+  if (shown_) HideStatusNote();
+}
+
+bool ImportProgress::Stopped(const ImportFile& file) {
+  if (file.lineNumber <= 0 || file.lineNumber % kImportPollLines != 0) return false;
+  ShowStatusNote("Reading the " + what_ + ": line " + std::to_string(file.lineNumber) + ".\r\n" +
+                 "ESCAPE key to STOP.");
+  shown_ = true;
+  return IsEscapeKeyDown();
+}
+
+void ReportImportReadError(const ImportFile* file) {
+  if (file->error == noErr || file->error == kErrCancelled) return;
+  if (file->path.empty()) {
+    if (gShowErrorCodeAlertHook) gShowErrorCodeAlertHook(file->error);
+    return;
+  }
+  ShowErrorAlert(FileErrorText(file->error, file->path, "read"));
 }
 
 void OpenImportMemory(const uint8_t* bytes, int32_t size, ImportFile* file) {

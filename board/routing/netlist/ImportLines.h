@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Files.h"
@@ -51,6 +52,25 @@ struct ImportFile {
   bool afterReturn = false;  // the last line ended at a carriage return
   OSErr error = noErr;       // the first read error
   int32_t lineNumber = 0;    // of the line read last, from 1
+  std::string path;          // of an open file, for its messages; empty in memory
+};
+
+// The progress note of a long list import and its way out: every
+// kImportPollLines lines the note shows the line reached and Escape is
+// polled. The note goes when the object does.
+constexpr int32_t kImportPollLines = 100;
+class ImportProgress {
+ public:
+  explicit ImportProgress(std::string what) : what_(std::move(what)) {}
+  ~ImportProgress();
+  ImportProgress(const ImportProgress&) = delete;
+  ImportProgress& operator=(const ImportProgress&) = delete;
+  // True when Escape was found down: the import is to stop.
+  bool Stopped(const ImportFile& file);
+
+ private:
+  std::string what_;
+  bool shown_ = false;
 };
 
 struct ImportLine {
@@ -68,6 +88,9 @@ bool ChooseListFile(const char* prompt, const char* filterName, std::vector<OSTy
 bool ReadListFile(const FSSpec* spec, const std::function<bool(ImportFile*)>& read);
 
 OSErr OpenImportFile(const FSSpec* spec, ImportFile* file);
+// Tells the list's read error (file->error) naming the file and the cause in
+// words; a list read from memory has no name and shows the code as before.
+void ReportImportReadError(const ImportFile* file);
 void OpenImportMemory(const uint8_t* bytes, int32_t size, ImportFile* file);
 void CloseImportFile(ImportFile* file);
 // Goes back to the list's first byte, to read it again from its start.

@@ -390,8 +390,14 @@ bool ReadNetList(ImportFile* file) {
   bool header = true, ended = false;
   ListSource source;
   ImportLine line;
+  ImportProgress progress("net list");
   while (!run.failed && ReadImportLine(&line, file, kImportLineEnd)) {
     IdleSpinCursor();
+    if (progress.Stopped(*file)) {
+      // Escape: what was read stays, unfinished, and is told as a stop.
+      run.failed = true;
+      break;
+    }
     if (header) {
       int32_t at = 0;
       Str255 first;
@@ -458,7 +464,7 @@ bool ReadNetList(ImportFile* file) {
   }
   (void)ended;
   if (!run.failed && file->error != noErr) {
-    if (gShowErrorCodeAlertHook) gShowErrorCodeAlertHook(file->error);
+    ReportImportReadError(file);
     run.failed = true;
   }
   if (run.failed) {

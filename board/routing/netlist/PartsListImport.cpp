@@ -95,10 +95,6 @@ int16_t ClampHole(int32_t pad, int32_t hole, int32_t ring) {
   return int16_t(hole);
 }
 
-void ShowErrorCode(OSErr err) {
-  if (gShowErrorCodeAlertHook) gShowErrorCodeAlertHook(err);
-}
-
 bool Within(int32_t value, int32_t low, int32_t high) { return value >= low && value <= high; }
 
 // Pins per side of the in-line kinds and of a placeholder: p1 / 2, 7 when p1
@@ -525,8 +521,17 @@ bool ReadPartsList(ImportFile* file, int32_t* objectCount) {
   ListSource source;
   ImportLine line;
   const int32_t code = ArmFailureFrame([&] {
+    ImportProgress progress("parts list");
     while (ReadImportLine(&line, file, kImportLineEnd)) {
       IdleSpinCursor();
+      if (progress.Stopped(*file)) {
+        ReportOrLogMessageC(OnImportLine(file->lineNumber,
+                                         "the import was stopped (Escape); the parts before "
+                                         "this line have been made, this line and the rest "
+                                         "have not.")
+                                .c_str());
+        return;
+      }
       int32_t at = 0;
       Str255 first;
       NextImportField(line, &at, 1, first);
@@ -578,7 +583,7 @@ bool ReadPartsList(ImportFile* file, int32_t* objectCount) {
         OptimizeTextRecords(kDesignWindowKind);
     }
     if (file->error != noErr) {
-      ShowErrorCode(file->error);
+      ReportImportReadError(file);
       return;
     }
     finished = !header;

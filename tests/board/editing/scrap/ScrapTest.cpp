@@ -404,6 +404,9 @@ TEST_F(ScrapTest, ACutThatRunsOutOfMemoryLeavesTheDesignAsItWasAtEveryAllocation
       EXPECT_EQ(Snapshot(design_), before) << "failing allocation " << after;
       ASSERT_GT(presenter_.Messages().size(), messages);
       EXPECT_EQ(presenter_.Messages().back().request.text, kCutFailedMessage);
+      for (size_t m = messages; m < presenter_.Messages().size(); ++m)
+        EXPECT_EQ(presenter_.Messages()[m].request.text.find("error code"), std::string::npos)
+            << "the cause in words: " << presenter_.Messages()[m].request.text;
       EXPECT_EQ(ScrapObjects(), 0);
     } else {
       // A failure after the copy was complete: the cut is whole and sound.

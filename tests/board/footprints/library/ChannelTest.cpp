@@ -134,8 +134,24 @@ TEST_F(Channels, ARenameOrDeleteThatCannotBeWrittenChangesNothing) {
   EXPECT_FALSE(EntryFlag(Channel()->directoryHead, kEntryNameChanged));
   EXPECT_EQ(MenuItems(), (std::vector<std::string>{"FP1", "FP2"}));
   EXPECT_EQ(ReadWholeFile(path), before);
-  EXPECT_EQ(presenter_.Messages().size(), 2u);  // each failure is reported
+  // Each failure is reported once, by the library's name and the cause.
+  const std::string message = "\"" + FSSpecPath(Channel()->fileSpec) +
+                              "\" could not be written. The disk is full.";
+  ASSERT_EQ(presenter_.Messages().size(), 2u);
+  for (const auto& m : presenter_.Messages()) EXPECT_EQ(m.request.text, message);
   EXPECT_TRUE(presenter_.Dialogs().size() == 1);
+}
+
+// A new library that cannot be made is told by its name and the cause.
+TEST_F(Channels, ANewLibraryThatCannotBeMadeNamesTheFile) {
+  const std::string path = scratch_.File("missing/New.PLB");
+  FSSpec spec = SpecOf(path);
+  NewLibraryFile(&spec);
+  ASSERT_EQ(presenter_.Messages().size(), 1u);
+  const std::string& text = presenter_.Messages()[0].request.text;
+  const std::string opening = "\"" + FSSpecPath(spec) + "\" could not be created. ";
+  EXPECT_EQ(text.rfind(opening, 0), 0u) << text;
+  EXPECT_EQ(text.find("error code"), std::string::npos) << text;
 }
 
 TEST_F(Channels, ChannelsKeepTheirOwnLibraries) {

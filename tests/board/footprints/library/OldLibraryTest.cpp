@@ -187,6 +187,23 @@ TEST_F(OldLibraries, DamagedBlocksAreLeftOutOfTheConversion) {
   EXPECT_TRUE(WasShown("SIP8 is defective and cannot be loaded."));
 }
 
+// An older library too short for its header is told by its name and the
+// cause in words, and nothing is made.
+TEST_F(OldLibraries, AFileTooShortForAnOlderLibraryNamesTheFile) {
+  const std::string path = scratch_.File("Stub.SLB");
+  WriteWholeFile(path, std::string(10, '\x01'));
+  Answer(kNotRecognised, true);
+  EXPECT_FALSE(OpenOn(kChannelExternal1, path));
+  // The cause first, then that the upgrade did not happen.
+  const std::vector<std::string> shown = Shown();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].rfind("\"" + path + "\" could not be read. ", 0), 0u) << shown[0];
+  EXPECT_EQ(shown[0].find("error code"), std::string::npos) << shown[0];
+  EXPECT_EQ(shown[1], "The selected file could not be upgraded. The document version may be too old.");
+  EXPECT_EQ(ReadWholeFile(path), std::string(10, '\x01'));
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
 TEST_F(OldLibraries, OtherVersionsAreOfferedRecovery) {
   std::string image = OldLibraryImage(816, Sample());
   PutBig16(image, 0, 700);

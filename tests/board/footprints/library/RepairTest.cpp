@@ -104,6 +104,25 @@ TEST_F(Repair, RepackingHalvesTheBlocksOfFootprintsSavedTwice) {
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
+// A Re-Pack that cannot write the packed library (a full disk) names the
+// library and the cause, and leaves the file as it was.
+TEST_F(Repair, ARepackThatCannotBeWrittenNamesTheLibrary) {
+  std::string path = scratch_.File("Full.PLB");
+  WriteNumberedLibrary(path, 3);
+  ASSERT_TRUE(OpenOn(kChannelExternal1, path));
+  const std::string before = testing_platform::ReadWholeFile(path);
+  Proceed(kCopyBeforeCompress);
+  {
+    // The scratch file's start is written; the disk fills after it.
+    testing_platform::FailingWrites full(1, true);
+    EXPECT_FALSE(CompressFootprintLibrary());
+  }
+  ASSERT_FALSE(presenter_.Messages().empty());
+  EXPECT_EQ(presenter_.Messages().back().request.text,
+            "\"" + FSSpecPath(Channel()->fileSpec) + "\" could not be written. The disk is full.");
+  EXPECT_EQ(testing_platform::ReadWholeFile(path), before);
+}
+
 // A library another program (or another copy of this one) wrote since it was
 // opened is not replaced by the copy held here without a question: Cancel
 // leaves the other's file, Replace writes, for Re-Pack and for a save alike.

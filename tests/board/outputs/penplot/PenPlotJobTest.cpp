@@ -3,6 +3,7 @@
 // design before the plot; the pauses between tools and layers; the plot
 // window; and nothing left behind when the plot is stopped or cancelled.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -211,6 +212,21 @@ TEST_F(PenPlotJob, CancellingAQuestionOrAFileEndsThePlotWithNothingWritten) {
   files_.CancelFileDialog();  // tool 1: tool 2 is not asked for either
   Plot();
   EXPECT_TRUE(FilesIn(out_).empty());
+}
+
+// A plot file that cannot be made is told by its name and the cause in
+// words, once, and the plot writes nothing.
+TEST_F(PenPlotJob, APlotFileThatCannotBeMadeIsToldByNameAndCause) {
+  FixtureDesign();
+  const std::string path = out_ + "/T1.PLT";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  SavePlotAs(path);
+  Plot();
+  ASSERT_EQ(presenter_.Messages().size(), 1u);
+  const std::string& text = presenter_.Messages()[0].request.text;
+  EXPECT_EQ(text, "\"" + path + "\" could not be created. It is not a regular file (a folder, a "
+                  "pipe or a device).");
+  EXPECT_EQ(FilesIn(out_), std::vector<std::string>{"T1.PLT"}) << "the pipe alone";
 }
 
 TEST_F(PenPlotJob, EscapeStopsThePlotAndLeavesNoFileBehind) {

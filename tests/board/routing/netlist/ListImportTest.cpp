@@ -18,6 +18,7 @@
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "platform/core/BitArrays.h"
 #include "platform/testing/Testing.h"
+#include "platform/ui/Events.h"
 #include "board/shell/designs/DesignCreation.h"
 #include "tests/board/support/FootprintFixture.h"
 
@@ -490,6 +491,114 @@ TEST_F(ListImportTest, ANetListWithoutItsEndLineIsRefusedWhole) {
   OpenImportMemory(reinterpret_cast<const uint8_t*>(ended.data()), int32_t(ended.size()), &file);
   EXPECT_TRUE(ReadNetList(&file));
   EXPECT_EQ(NetPins("N:3"), (std::vector<std::string>{"R1-1", "U1-1"}));
+}
+
+// A list whose file fails while it is read (its handle gone under the
+// reader, as a failing disk would leave it) is told once by the file's name
+// and the cause in words, never as a bare code, and gives false.
+TEST_F(ListImportTest, AReadErrorInsideAListNamesTheFileAndTheCause) {
+  ASSERT_TRUE(ImportParts("demo_lf.prt"));
+  struct Case {
+    const char* fixture;
+    std::function<bool(ImportFile*)> read;
+  };
+  const std::vector<Case> cases = {
+      {"demo_lf.prt", [](ImportFile* f) { return ReadPartsList(f, nullptr); }},
+      {"demo.net", [](ImportFile* f) { return ReadNetList(f); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const std::string path = scratch_.File(c.fixture);
+    testing_platform::WriteWholeFile(path,
+                                     testing_platform::ReadWholeFile(testing_platform::FixturePath(
+                                         std::string("lists/") + c.fixture)));
+    FSSpec spec{};
+    ASSERT_EQ(FSMakeFSSpecFromPath(path, &spec), noErr);
+    ImportFile file;
+    ASSERT_EQ(OpenImportFile(&spec, &file), noErr);
+    ASSERT_EQ(FSClose(file.refNum), noErr);
+    const size_t shown = presenter_.Messages().size();
+    EXPECT_FALSE(c.read(&file));
+    CloseImportFile(&file);
+    ASSERT_EQ(presenter_.Messages().size(), shown + 1);
+    const std::string& text = presenter_.Messages().back().request.text;
+    const std::string opening = "\"" + path + "\" could not be read. ";
+    EXPECT_EQ(text.substr(0, opening.size()), opening) << text;
+    EXPECT_GT(text.size(), opening.size() + 4) << "the cause follows";
+    EXPECT_EQ(text.find("error code"), std::string::npos) << text;
+    EXPECT_TRUE(DefaultHookErrorCodes().empty());
+  }
+}
+
+// Long lists are polled for Escape every hundred lines: held down, the
+// parts list stops with the parts before that line made and says so, and the
+// net list stops as a failed run does (what was read stays, unfinished, the
+// design marked changed, and the user told where). Not held, both go through.
+TEST_F(ListImportTest, EscapeStopsALongListAtItsPollAndTellsWhatItLeft) {
+  const int lines = kImportPollLines + kImportPollLines / 2;
+  std::string parts = "PART LIST\tDEMO\t1\t2\r", nets = "NET LIST\tDEMO\t1\t2\r";
+  for (int i = 1; i <= lines; ++i) {
+    parts += "74HC00\tU" + std::to_string(i) + "\tQUAD NAND\t\tVDIP\t14\r";
+    // Two pins a net: a net of one pin is no net once finished.
+    if (i % 2) nets += "N" + std::to_string(i) + "\tU" + std::to_string(i) + "\t1\r";
+    else nets += "\tU" + std::to_string(i - 1) + "\t2\r";
+  }
+  nets += "/END.\r";
+  auto read = [](const std::string& bytes, const std::function<bool(ImportFile*)>& reader) {
+    ImportFile file;
+    OpenImportMemory(reinterpret_cast<const uint8_t*>(bytes.data()), int32_t(bytes.size()), &file);
+    return reader(&file);
+  };
+  auto partsReader = [](ImportFile* f) { return ReadPartsList(f, nullptr); };
+  auto netsReader = [](ImportFile* f) { return ReadNetList(f); };
+  // The lines before the poll's line, after the header: what a stop keeps.
+  const int kept = kImportPollLines - 2;
+  auto madeNets = [this] {
+    int count = 0;
+    for (const std::string& name : NetNames()) count += name.rfind("N", 0) == 0 && name != "N:0";
+    return count;
+  };
+
+  UserKeyState(kVKEscape, true);
+  const bool partsDone = read(parts, partsReader);
+  UserKeyState(kVKEscape, false);
+  EXPECT_FALSE(partsDone);
+  EXPECT_EQ(CountObjects(g_), kept);
+  EXPECT_NE(Part("U" + std::to_string(kept)), Handle(0));
+  EXPECT_EQ(Part("U" + std::to_string(kept + 1)), Handle(0));
+  EXPECT_EQ(DefaultHookReports(),
+            std::vector<std::string>{"Line " + std::to_string(kImportPollLines) +
+                                     ": the import was stopped (Escape); the parts before this "
+                                     "line have been made, this line and the rest have not."});
+
+  DisposeDesign(g_);
+  g_ = Design(0, 2);
+  DefaultHookReports().clear();
+  ASSERT_TRUE(read(parts, partsReader));
+  EXPECT_EQ(CountObjects(g_), lines);
+  EXPECT_TRUE(DefaultHookReports().empty());
+
+  DefaultHookAlerts().clear();
+  UserKeyState(kVKEscape, true);
+  const bool netsDone = read(nets, netsReader);
+  UserKeyState(kVKEscape, false);
+  EXPECT_FALSE(netsDone);
+  EXPECT_EQ(madeNets(), kept / 2);
+  ASSERT_EQ(DefaultHookAlerts().size(), 1u);
+  EXPECT_EQ(DefaultHookAlerts()[0].rfind("The net list import stopped at line " +
+                                             std::to_string(kImportPollLines) + ".",
+                                         0),
+            0u)
+      << DefaultHookAlerts()[0];
+  EXPECT_TRUE(BitTst(g_->designFlags, 0)) << "the design stays marked changed";
+
+  DisposeDesign(g_);
+  g_ = Design(0, 2);
+  ASSERT_TRUE(read(parts, partsReader));
+  DefaultHookAlerts().clear();
+  ASSERT_TRUE(read(nets, netsReader));
+  EXPECT_EQ(madeNets(), lines / 2);
+  EXPECT_TRUE(DefaultHookAlerts().empty());
 }
 
 TEST_F(ListImportTest, LongNetNamesAreCutAndNetNumbersStayInThePool) {

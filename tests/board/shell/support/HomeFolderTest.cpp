@@ -4,15 +4,19 @@
 // there, and the real configuration folder is left exactly as it was.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "board/shell/settings/Preferences.h"
 #include "board/shell/support/SessionLog.h"
 #include "platform/testing/ScriptedPresenter.h"
+#include "platform/testing/Testing.h"
 
 namespace {
 
@@ -68,6 +72,61 @@ TEST(HomeFolder, TheShellsDefaultFilesGoToThePrivateHomeNotTheRealOne) {
   EXPECT_TRUE(preferences) << "the preferences are written under " << config;
   EXPECT_EQ(Snapshot(real), before) << "the real configuration folder " << real
                                     << " was written";
+}
+
+// The private folders carry the process id, and a test main sweeps those of
+// processes that are gone: only folders of that form, never a link, a plain
+// file, a folder of a living process or one named otherwise.
+TEST(HomeFolder, PrivateFoldersOfDeadProcessesAreSweptAndNoOthers) {
+  const char* home = std::getenv("HOME");
+  ASSERT_TRUE(home);
+  const std::string own = std::to_string(::getpid());
+  EXPECT_EQ(fs::path(home).filename().string().rfind("quorl-test-home-" + own + "-", 0), 0u)
+      << home;
+  testing_platform::ScratchFolder temp;
+  EXPECT_EQ(fs::path(temp.Path()).filename().string().rfind("quorl-test-" + own + "-", 0), 0u)
+      << temp.Path();
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const std::string dead = std::to_string(child), living = std::to_string(::getppid());
+  struct Entry {
+    std::string name;
+    char kind;  // 'd' folder, 'f' file, 'l' link to a folder
+    bool swept;
+  };
+  const std::vector<Entry> entries = {
+      {"quorl-test-" + dead + "-aB3xYz", 'd', true},
+      {"quorl-test-home-" + dead + "-Qw12Er", 'd', true},
+      {"quorl-test-" + living + "-aB3xYz", 'd', false},
+      {"quorl-test-home-" + own + "-Zz99Zz", 'd', false},
+      {"quorl-test-aB3xYz", 'd', false},
+      {"quorl-test-" + dead + "-short", 'd', false},
+      {"quorl-test-" + dead + "-fIle00", 'f', false},
+      {"quorl-test-" + dead + "-lInk00", 'l', false},
+      {"other-" + dead + "-aB3xYz", 'd', false},
+  };
+  const std::string target = temp.File("kept");
+  fs::create_directory(target);
+  testing_platform::WriteWholeFile(target + "/inside", "x");
+  for (const Entry& e : entries) {
+    const std::string path = temp.File(e.name);
+    if (e.kind == 'd') {
+      fs::create_directory(path);
+      testing_platform::WriteWholeFile(path + "/inside", "x");
+    } else if (e.kind == 'f') {
+      testing_platform::WriteWholeFile(path, "x");
+    } else {
+      fs::create_directory_symlink(target, path);
+    }
+  }
+  EXPECT_EQ(testing_platform::SweepDeadProcessFolders(temp.Path()), 2);
+  for (const Entry& e : entries) {
+    EXPECT_EQ(fs::exists(fs::symlink_status(temp.File(e.name))), !e.swept) << e.name;
+  }
+  EXPECT_TRUE(fs::exists(target + "/inside")) << "a link's target is never swept";
 }
 
 }  // namespace
