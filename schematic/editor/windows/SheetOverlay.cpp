@@ -217,9 +217,9 @@ void RedrawRulerMark(WindowRef window, int16_t pane) {
   if (pane == kVerticalBarPane) XorRulerMark(window, pane, gMarks.at.v);
 }
 
-void ForgetSheetOverlay(const SheetRecord* sheet) {
+void ForgetSheetOverlay(const SheetRecord* sheet, WindowRef window) {
   Blinks().erase(sheet);
-  if (sheet && gMarks.window == sheet->window) gMarks = RulerMarks{};
+  if (window && gMarks.window == window) gMarks = RulerMarks{};
 }
 
 bool RulerMarksShown(Point* where) {

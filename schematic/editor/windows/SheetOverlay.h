@@ -55,6 +55,7 @@ void UpdateRulerMarks(WindowRef window, const Point* mouse);
 // A ruler pane drawn afresh shows its mark again.
 void RedrawRulerMark(WindowRef window, int16_t pane);
 // A sheet leaving its window takes its blinking and the window's marks along.
-void ForgetSheetOverlay(const SheetRecord* sheet);
+// The sheet may be freed already: only its address and the window are used.
+void ForgetSheetOverlay(const SheetRecord* sheet, WindowRef window);
 // Where the marks are now; false when none are shown.
 bool RulerMarksShown(Point* where);

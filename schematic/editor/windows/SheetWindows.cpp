@@ -40,8 +40,10 @@ std::map<const SheetRecord*, SelectionHilite*>& Hilites() {
   return hilites;
 }
 
-void ForgetHilite(const SheetRecord* sheet) {
-  ForgetSheetOverlay(sheet);
+// The sheet may be freed already (a closed window's): only its address and
+// the window it had are used.
+void ForgetHilite(const SheetRecord* sheet, WindowRef window) {
+  ForgetSheetOverlay(sheet, window);
   auto it = Hilites().find(sheet);
   if (it == Hilites().end()) return;
   DisposeSelectionHilite(it->second);
@@ -161,7 +163,7 @@ void BindSheetToWindow(SheetRecord* sheet, const SheetWindowPanes& panes, bool r
   sheet->window = panes.window;
   // A fresh hilite: one left behind by a sheet freed at this address, or by
   // the sheet's earlier window, would show what is no longer selected.
-  ForgetHilite(sheet);
+  ForgetHilite(sheet, panes.window);
   Hilites()[sheet] = NewSelectionHilite();
   SetWRefCon(panes.window, sheet);
   // An untitled sheet keeps its name in its window: a name in the file
@@ -228,7 +230,7 @@ void CloseSheetWindow(WindowRef window) {
     return;
   }
   // The sheet is gone: its hilite goes by its old address.
-  ForgetHilite(sheet);
+  ForgetHilite(sheet, window);
   DisposeWindow(window);
   gCurrentSheet = FindFirstSheetWindow();
   if (gCurrentSheet) ShowSheetDocument(gCurrentSheet);

@@ -311,7 +311,7 @@ TEST_F(PackageWindowTest, TheSecondaryButtonMovesSections) {
   auto order = [&] {
     std::vector<uint32_t> ids;
     for (int n = 1; n <= PackageOf(PackageWindowPackage(w))->sectionCount; ++n)
-      ids.push_back(SectionAt(PackageWindowPackage(w), n)->classId);
+      ids.push_back(uint32_t(SectionAt(PackageWindowPackage(w), n)->classId));
     return ids;
   };
   struct Move {
