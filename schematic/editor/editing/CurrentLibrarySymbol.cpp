@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/Memory.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/Windows.h"
 #include "schematic/database/library/LibrarySymbols.h"
@@ -24,6 +25,8 @@ void RefreshSymbolPalettes() {
 }  // namespace
 
 bool SelectLibrarySymbol(int16_t n) {
+  static const bool registered = (ReleaseAtExit([] { DisposeLibrarySymbol(&gPlacementSymbol); }), true);
+  (void)registered;
   SymbolLibrary& library = gOpenSymbolLibrary;
   DisposeLibrarySymbol(&gPlacementSymbol);
   if (!library.open || library.entries.empty()) return true;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/core/Memory.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
 #include "schematic/editor/drawing/ElementDrawing.h"
@@ -36,8 +37,18 @@ constexpr int16_t kMinZoomScale = 2;
 constexpr int16_t kMinZoomDrag = 9;
 
 std::map<const SheetRecord*, SelectionHilite*>& Hilites() {
-  static std::map<const SheetRecord*, SelectionHilite*> hilites;
-  return hilites;
+  // Hilites of windows closed without the sheet windows' own close (a
+  // project's sheets leaving with it) are given back at exit. The map itself
+  // is never destroyed: the releases run after the statics made later are
+  // gone, and a later release may still look a sheet up.
+  static auto* hilites = new std::map<const SheetRecord*, SelectionHilite*>;
+  static const bool registered = (ReleaseAtExit([] {
+                                   for (auto& [sheet, hilite] : *hilites) DisposeSelectionHilite(hilite);
+                                   hilites->clear();
+                                 }),
+                                 true);
+  (void)registered;
+  return *hilites;
 }
 
 // The sheet may be freed already (a closed window's): only its address and

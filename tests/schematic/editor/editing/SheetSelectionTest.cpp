@@ -230,6 +230,7 @@ TEST_F(SheetSelection, PlacingNamesAndDesignatesByThePreferences) {
     SheetRecord* sheet = NewSheetRecord();
     gSchematicPrefs->labelOptions = c.labelOptions;
     gSchematicPrefs->namingOptions = kAutoRefDes;
+    DisposeLibrarySymbol(&gPlacementSymbol);  // a symbol an earlier case left current
     gPlacementSymbol = sheet_fixture::BuildTestSymbol("OPAMP", 1, 3);
     gPlacementSymbol.componentFlags[0] = c.componentFlags;
     SheetComponent* placed = PlaceCurrentSymbolAt(sheet, Point{103, 205});
@@ -257,6 +258,7 @@ TEST_F(SheetSelection, PlacingNamesAndDesignatesByThePreferences) {
 }
 
 TEST_F(SheetSelection, NothingIsPlacedWithoutACurrentLibraryEntry) {
+  DisposeLibrarySymbol(&gPlacementSymbol);  // a symbol an earlier case left current
   gPlacementSymbol = sheet_fixture::BuildTestSymbol("OPAMP", 1, 3);
   EXPECT_EQ(PlaceCurrentSymbolAt(sheet_, Point{100, 100}), nullptr);
   EXPECT_EQ(sheet_->firstComponent, nullptr);
