@@ -70,6 +70,13 @@ void OpenPane(DialogRef dialog, Mover* m, int p, const FSSpec& spec) {
     ShowInfoMessage(kNotSymbolLibraryMessage);
     return;
   }
+  const SymbolLibrary& other = m->panes[1 - p];
+  FileIdentity a, b;
+  if (!err && other.open && FSpGetFileIdentity(&spec, &a) == noErr && FSpGetFileIdentity(&other.spec, &b) == noErr &&
+      a.device == b.device && a.inode == b.inode) {
+    ShowInfoMessage(kLibraryInBothListsMessage);
+    return;
+  }
   SymbolLibrary lib;
   if (!err) err = ReadSymbolLibraryFile(&spec, &lib.header, &lib.entries);
   if (err) {
@@ -78,8 +85,7 @@ void OpenPane(DialogRef dialog, Mover* m, int p, const FSSpec& spec) {
   }
   lib.open = true;
   lib.spec = spec;
-  lib.name = FSSpecName(spec);
-  if (lib.name.size() > 4 && lib.name.compare(lib.name.size() - 4, 4, ".SLB") == 0) lib.name.resize(lib.name.size() - 4);
+  lib.name = SymbolLibraryName(spec);
   m->panes[p] = lib;
   if (m->active == kListOf[p]) m->active = 0;
   FillList(dialog, *m, p);

@@ -10,6 +10,9 @@
 
 constexpr int32_t kDeviceMoverDialogId = 1001;
 inline constexpr const char kRemoveItemsQuestion[] = "Are you sure you want to remove the selected item(s)?";
+// Both lists on one file would each rewrite it from its own directory, the
+// second dropping what the first added.
+inline constexpr const char kLibraryInBothListsMessage[] = "This library is open in the other list already.";
 
 // "%dK available" below 1 MB, else "%.1f MB available" (a decimal point
 // whatever the locale).

@@ -99,7 +99,8 @@ bool CloseSorter() {
       case kCancelClose:
         return false;
       case kSaveChanges:
-        SaveSortedLibrary(&gOpenSymbolLibrary);  // tells its own failure; the window still closes
+        // A save that failed (told by the save) keeps the window and its order.
+        if (SaveSortedLibrary(&gOpenSymbolLibrary) != noErr) return false;
         break;
       default:
         break;

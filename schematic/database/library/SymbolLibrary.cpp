@@ -365,6 +365,16 @@ OSErr NewSymbolLibrary(const FSSpec* spec) {
   return CreateSymbolLibraryFile(spec, nullptr);
 }
 
+std::string SymbolLibraryName(const FSSpec& spec) {
+  std::string name(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]);
+  if (name.size() >= 4) {
+    std::string tail = name.substr(name.size() - 4);
+    for (char& c : tail) c = char(std::toupper(static_cast<unsigned char>(c)));
+    if (tail == ".SLB") name.resize(name.size() - 4);
+  }
+  return name;
+}
+
 OSErr OpenSymbolLibrary(const FSSpec* spec) {
   if (gOpenSymbolLibrary.open && FSSpecPath(gOpenSymbolLibrary.spec) == FSSpecPath(*spec)) return noErr;
   PlbHeader header{};
@@ -380,13 +390,7 @@ OSErr OpenSymbolLibrary(const FSSpec* spec) {
   lib.open = true;
   lib.header = header;
   lib.spec = *spec;
-  std::string name(reinterpret_cast<const char*>(spec->name + 1), spec->name[0]);
-  if (name.size() >= 4) {
-    std::string tail = name.substr(name.size() - 4);
-    for (char& c : tail) c = char(std::toupper(static_cast<unsigned char>(c)));
-    if (tail == ".SLB") name.resize(name.size() - 4);
-  }
-  lib.name = name;
+  lib.name = SymbolLibraryName(*spec);
   lib.entries = std::move(entries);
   lib.currentOrdinal = lib.entries.empty() ? 0 : 1;
   return noErr;

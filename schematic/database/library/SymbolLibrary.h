@@ -185,6 +185,8 @@ OSErr ReadLibrarySymbol(const SymbolLibrary& library, int16_t ordinal, LibrarySy
 OSErr CreateSymbolLibraryFile(const FSSpec* spec, PlbHeader* header);
 // Closes the open library first when it is that file; the new library is not opened.
 OSErr NewSymbolLibrary(const FSSpec* spec);
+// A library's name as lists show it: the file name without ".SLB" (any case).
+std::string SymbolLibraryName(const FSSpec& spec);
 // Makes the file the open library (nothing when it is open already). Not a
 // library: kNotSymbolLibraryMessage is shown, 995 comes back and the open
 // library stays. Other failures come back as their code, the open library kept.

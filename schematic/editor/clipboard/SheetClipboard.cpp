@@ -771,12 +771,15 @@ std::string MakeScrapPicture() {
 }
 
 void RunSheetCopyCommand(SheetRecord* sheet, bool cut, bool withoutWiring) {
-  ZeroScrap();
+  // The system clipboard is emptied only once there is something to put on
+  // it: a copy that failed leaves what another program had put there.
   const bool done = cut ? CutSheetSelection(sheet, kSheetWindowKind, withoutWiring)
                         : CopySheetSelection(sheet, kSheetWindowKind, withoutWiring);
   if (done) {
     const std::string emf = MakeScrapPicture();
-    if (!emf.empty()) PutScrapPicture(emf, std::string());
+    OSErr err = ZeroScrap();
+    if (!err && !emf.empty()) err = PutScrapPicture(emf, std::string());
+    if (err) ShowAlertMessage(kStopAlert, kClipboardWriteMessage);
   }
   gScrapSequence = GetScrapChangeCount();
 }
@@ -797,7 +800,10 @@ void RunSheetPasteCommand(SheetRecord* sheet, bool fillRectangles) {
       PictureImport picture;
       std::string problem;
       if (!ImportMetafile(emf, fillRectangles, &picture, &problem)) {
+        // The picture was refused: nothing is pasted (not an older scrap).
         ShowAlertMessage(kStopAlert, problem);
+        DisposePictureImport(&picture);
+        return;
       } else if (PictureImportMadeSomething(picture)) {
         SheetRecord* scrap = NewSheetRecord();
         Rect bounds{};
@@ -805,6 +811,7 @@ void RunSheetPasteCommand(SheetRecord* sheet, bool fillRectangles) {
           const Point origin = gSheetScrap.origin;
           const bool originSet = gSheetScrap.originSet;
           ClearSheetScrap();
+          ReleaseAtExit(ClearSheetScrap);
           gScrapSheet = scrap;
           gSheetScrap.source = reinterpret_cast<const void*>(intptr_t(-1));
           gSheetScrap.bounds = bounds;
@@ -814,6 +821,8 @@ void RunSheetPasteCommand(SheetRecord* sheet, bool fillRectangles) {
         } else {
           if (scrap) DisposeSheetRecord(scrap);
           ShowMemoryAlert(kPasteNoMemoryMessage);
+          DisposePictureImport(&picture);
+          return;
         }
       }
       DisposePictureImport(&picture);

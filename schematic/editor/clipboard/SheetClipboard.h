@@ -44,6 +44,7 @@ inline constexpr const char kCopyNoMemoryMessage[] =
     "There is not enough memory available to complete the Copy.";
 inline constexpr const char kPasteNoMemoryMessage[] =
     "There is not enough memory available to complete the Paste!";
+inline constexpr const char kClipboardWriteMessage[] = "The copy could not be put on the clipboard.";
 
 // Empties the scrap (keeping its bounds, origin and origin-set flag).
 void ClearSheetScrap();

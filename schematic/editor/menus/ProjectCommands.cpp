@@ -77,10 +77,16 @@ uint8_t ProjectMenuCommands(SchematicCommandContext* c) {
     case kLoadAllSheetsCommand:
       LoadAllProjectSheets();
       return 1;
-    case kSaveAllChangesCommand:
-      if (SaveAllModifiedSheets() == 0) ShowInfoMessage(kNothingToSaveMessage);
+    case kSaveAllChangesCommand: {
+      // "Nothing to save" only when nothing was modified: saves that failed
+      // have told their own failure.
+      bool modified = false;
+      for (SheetRecord* sheet : OpenSheets()) modified |= sheet->projectSheetNumber > 0 && SheetIsModified(sheet);
+      SaveAllModifiedSheets();
+      if (!modified) ShowInfoMessage(kNothingToSaveMessage);
       InvalProjectWindowRow(0);
       return 1;
+    }
     case kPurgeSheetCommand:
       CloseProjectSheets(frontSheet ? frontSheet : -1, kCloseAsking);
       return 1;

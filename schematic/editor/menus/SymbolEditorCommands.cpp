@@ -81,6 +81,10 @@ void GatherSymbolEditorMenuState(int16_t kind, WindowRef front, SchematicMenuSta
       r->netSymbol ? !connection || (r->flags & kSymbolModified) != 0 : gOpenSymbolLibrary.open;
   state->symbolEditorSavableAs = r->netSymbol ? !connection : gOpenSymbolLibrary.open;
   state->undoText = SymbolUndoMenuText(r);
+  // Clear (and Cut and Copy, which say they are not available yet) follow
+  // the editor's selection as they do a sheet's.
+  state->selectedComponents = r->selectedElements;
+  state->selectedTexts = r->selectedTexts;
 }
 
 void InstallSymbolEditorCommands() {

@@ -295,11 +295,26 @@ void DragSymbolSelection(SymbolEditorRecord* r, Point start) {
   InvalEditor(r, MoveSymbolSelection(r, dh, dv), 0);
 }
 
+// Dialog 1029 on the net symbol being edited; a change marks it modified.
+void EditNetSymbolSettingsOf(SymbolEditorRecord* r) {
+  bool show = r->showNetName;
+  int16_t output = r->simulationOutput;
+  if (!EditNetSymbolSettings(&show, &output) || show == r->showNetName) return;
+  r->showNetName = show;
+  MarkSymbolModified(r, false);
+}
+
 void PointerClick(SymbolEditorRecord* r, const WindowMessage* m) {
   const Point p = m->where;
   if (r->singleElement) {
     const int16_t slot = FindSymbolHandleAt(r, p);
     if (slot == 8 && m->kind == kDoubleClickMessage && r->singleElement->head.kind == kElementNode) {
+      // A net symbol keeps no texts (its table entry holds elements only):
+      // its pin's double click edits the symbol's settings instead.
+      if (r->netSymbol) {
+        EditNetSymbolSettingsOf(r);
+        return;
+      }
       PinTextContext context;
       DescribeSymbolTexts(r, &context);
       EditSymbolPinTexts(context, r->singleElement);
@@ -327,6 +342,10 @@ void PointerClick(SymbolEditorRecord* r, const WindowMessage* m) {
     return;
   }
   if (m->kind == kDoubleClickMessage) {
+    if (r->netSymbol) {
+      EditNetSymbolSettingsOf(r);
+      return;
+    }
     // The symbol's item dialog: its name, class and attribute texts.
     PinTextContext context;
     DescribeSymbolTexts(r, &context);
@@ -478,7 +497,9 @@ void PaletteClick(SymbolEditorRecord* r, int16_t entry) {
       r->gridLock = !r->gridLock;
       break;
     case 2:
-      r->magnifier = !r->magnifier;
+      // The magnifier's zoom is not built yet: say so rather than light a
+      // button that does nothing.
+      ShowInfoMessage(kSymbolMagnifierMessage);
       break;
     case 3:
       r->fillNew = !r->fillNew;
@@ -826,6 +847,11 @@ bool CloseSymbolEditor(SymbolEditorRecord* r) {
     if (answer == kCancelClose) return false;
     FinishSymbolPolygon(r, false);
     if (r->tool != kSymbolPointerTool) SetSymbolEditorTool(r, kSymbolPointerTool);
+    if (answer == kSaveChanges && !r->netSymbol && !gOpenSymbolLibrary.open) {
+      // Nowhere to save it: say so, and the window stays.
+      ShowInfoMessage(kNoLibraryToSaveMessage);
+      return false;
+    }
     if (answer == kSaveChanges && !(r->netSymbol ? SaveEditedNetSymbol(r, false) : SaveSymbolEditor(r, nullptr)))
       return false;
   }

@@ -16,6 +16,10 @@
 
 #include "schematic/editor/symbols/SymbolEditorRecord.h"
 
+inline constexpr const char kNoLibraryToSaveMessage[] =
+    "No symbol library is open: open or create one to save the symbol into.";
+inline constexpr const char kSymbolMagnifierMessage[] = "The symbol editor's magnifier is not available yet.";
+
 // The layout of the window.
 constexpr int16_t kSymbolToolColumnWidth = 48;
 constexpr int16_t kSymbolPaletteHeight = 32;

@@ -186,11 +186,11 @@ void ReselectMoved(SheetRecord* sheet) {
   RebuildSheetHilite(sheet);
 }
 
-void UndoWireChange(SheetRecord* sheet, SheetUndoRecord* r) {
+bool UndoWireChange(SheetRecord* sheet, SheetUndoRecord* r) {
   ClearSheetSelection(sheet);
   SheetNet* live = r->liveNet;
   SheetNet* saved = r->savedNet;
-  if (!live || !saved || !NetIsOnSheet(sheet, live)) return;
+  if (!live || !saved || !NetIsOnSheet(sheet, live)) return false;
   std::vector<SheetText*> outLabels;
   std::vector<int32_t> outPlaces;
   TakeOutLabels(sheet, WireNumbersOf(live), &outLabels, &outPlaces);
@@ -206,6 +206,7 @@ void UndoWireChange(SheetRecord* sheet, SheetUndoRecord* r) {
   r->savedLabelPlaces = std::move(outPlaces);
   InvalSheetArea(sheet, r->bounds);
   MarkSheetModified(sheet, false, true);
+  return true;
 }
 
 // What is not selected did not move in the edit just recorded: its marks
@@ -218,9 +219,9 @@ void ClearUnselectedMoveMarks(SheetRecord* sheet) {
 }
 
 // Shows the recorded view and records the view it leaves.
-void UndoZoom(SheetRecord* sheet, SheetUndoRecord* r) {
+bool UndoZoom(SheetRecord* sheet, SheetUndoRecord* r) {
   WindowRef window = static_cast<WindowRef>(sheet->window);
-  if (!window || r->viewScale < 1) return;
+  if (!window || r->viewScale < 1) return false;
   int16_t scaleH = 0, scaleV = 0;
   GetWindowScale(window, &scaleH, &scaleV);
   Rect visible{};
@@ -230,6 +231,7 @@ void UndoZoom(SheetRecord* sheet, SheetUndoRecord* r) {
   ScrollWindowTo(window, r->viewTopLeft.h, r->viewTopLeft.v);
   r->viewScale = scaleH;
   r->viewTopLeft = Point{visible.top, visible.left};
+  return true;
 }
 
 void SetUndoFromEdit(SheetRecord* sheet, int16_t kind, Point where, int16_t code) {
@@ -287,6 +289,7 @@ void UndoSheetChange(SheetRecord* sheet) {
   if (!r || r->kind == kUndoNothing) return;
   UndoSheetScope scope(sheet);
   r->flags |= kUndoRunning;
+  bool done = true;
   switch (r->kind) {
     case kUndoMove:
       ReselectMoved(sheet);
@@ -297,16 +300,19 @@ void UndoSheetChange(SheetRecord* sheet) {
       TransformSheetSelection(sheet, r->centre, r->code);
       break;
     case kUndoWireChange:
-      UndoWireChange(sheet, r);
+      done = UndoWireChange(sheet, r);
       break;
     case kUndoZoom:
-      UndoZoom(sheet, r);
+      done = UndoZoom(sheet, r);
       break;
     default:
       break;
   }
   r->flags &= ~kUndoRunning;
   r->flags ^= kUndoRedoState;
+  // An edit that can no longer be undone (its net gone, its window closed)
+  // leaves nothing to undo rather than an Undo/Redo item that does nothing.
+  if (!done) DisposeSheetUndo(sheet);
 }
 
 void DisposeSheetUndo(SheetRecord* sheet) {

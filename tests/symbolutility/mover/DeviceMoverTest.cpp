@@ -82,4 +82,15 @@ TEST_F(DeviceMover, FreeSpaceIsInKilobytesBelowAMegabyte) {
   for (const auto& c : cases) EXPECT_EQ(FreeSpaceText(c.bytes), c.text) << c.bytes;
 }
 
+TEST_F(DeviceMover, OneLibraryCannotBeOpenInBothLists) {
+  ASSERT_TRUE(sheet_fixture::WriteTestLibrary(scratch_.File("Left.SLB"), {"NAND", "NOR"}));
+  files_.ChooseFile(scratch_.File("Left.SLB"));
+  files_.ChooseFile(scratch_.File("Left.SLB"));
+  presenter_.ExpectDialog(kDeviceMoverDialogId).Hit(4).ExpectText(2, "Left").Hit(9).ExpectText(7, "").Hit(13);
+  OpenDeviceMover();
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  ASSERT_EQ(presenter_.Messages().size(), 1u);
+  EXPECT_EQ(presenter_.Messages()[0].request.text, kLibraryInBothListsMessage);
+}
+
 }  // namespace

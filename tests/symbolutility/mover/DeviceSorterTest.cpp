@@ -94,6 +94,15 @@ TEST_F(DeviceSorter, RowsAreSortedDraggedAndSavedInTheirNewOrder) {
   EXPECT_FALSE(CloseUtilityWindows());
   EXPECT_EQ(DeviceSorterWindow(), window);
 
+  // A save that fails keeps the window and its order, to be saved again.
+  {
+    testing_platform::FailingWrites failing(0, true);
+    presenter_.ExpectDialog(1042).Hit(1);
+    EXPECT_FALSE(RequestWindowClose(window));
+  }
+  EXPECT_EQ(DeviceSorterWindow(), window);
+  EXPECT_FALSE(presenter_.Messages().empty());
+
   // Closing asks; Save writes the new order and the class ID.
   presenter_.ExpectDialog(1042).ExpectText(5, "Save changes to \"Parts.SLB\" before closing?").Hit(1);
   EXPECT_TRUE(RequestWindowClose(window));

@@ -493,6 +493,12 @@ TEST_F(SheetClipboardPicture, CopyPutsAPictureOfTheSelectionWithItsCommentFirst)
   ASSERT_EQ(DoSchematicMenuCommand(static_cast<WindowRef>(sheet->window), &record), 1);
   ASSERT_EQ(CountComponents(sheet), 2);
   EXPECT_EQ(sheet->lastComponent->stored.position.h, 136);
+  // Another program's picture that cannot be read is told, and the older
+  // scrap is not pasted in its place.
+  ASSERT_EQ(PutScrapPicture(std::string("not a metafile"), std::string()), noErr);
+  ASSERT_EQ(DoSchematicMenuCommand(static_cast<WindowRef>(sheet->window), &record), 1);
+  EXPECT_EQ(CountComponents(sheet), 2);
+  EXPECT_FALSE(presenter_.Messages().empty());
   ClearSheetScrap();
 }
 

@@ -231,6 +231,15 @@ TEST_F(SymbolEditorWindowTest, NetSymbolsAreEditedAndStoredIntoTheTable) {
                  Point{int16_t(pinEnd.v + 27), int16_t(pinEnd.h + 9)}, false);
   const int32_t elements = Count(kElementNode) + Count(kElementLine) + Count(kElementOval) + Count(kElementRect) +
                            Count(kElementPoly) + Count(kElementArc);
+  // A net symbol keeps no texts: a double click on empty space edits its
+  // settings (dialog 1029), not the item texts a library symbol has.
+  const bool showName = r_->showNetName;
+  presenter_.ExpectDialog(1029).Toggle(3).Hit(1);
+  const Point empty = Content(Point{int16_t(pinEnd.v + 45), int16_t(pinEnd.h + 45)});
+  presenter_.QueueMousePath({Global(empty)});
+  UserMouseDown(r_->window, empty, kPrimaryButton, 0, 2);
+  EXPECT_NE(r_->showNetName, showName);
+  EXPECT_EQ(r_->symbol.firstText, nullptr);
   presenter_.ExpectDialog(1008).ExpectText(4, "Symbol Net Name:").Paste(3, "gnd2").Hit(1);
   ASSERT_TRUE(SaveEditedNetSymbol(r_, true));
   EXPECT_EQ(GetWTitle(r_->window), "Net Symbol: GND2");
