@@ -186,12 +186,33 @@ bool MoveSelectedNetParts(SheetRecord* sheet, Point o, int16_t code, Rect* dirty
   return moved;
 }
 
-void TransformSelectedBusSegments(SheetRecord* sheet, Point o, int16_t code, bool apply, Rect* dirty) {
-  CurrentSheetFor current(sheet);
+bool NewBusNumberScratch(SheetRecord* sheet, std::vector<Handle>* sets) {
   for (Handle bus = sheet->firstBus; bus; bus = BusOf(bus)->next) {
     if (!(BusOf(bus)->flags[0] & kSegmentSelected)) continue;
-    Handle noted = apply ? NewNumberSet() : 0;
-    if (apply && !noted) return;
+    Handle set = NewWireNumberScratch();
+    if (!set) {
+      DisposeBusNumberScratch(sets);
+      return false;
+    }
+    sets->push_back(set);
+  }
+  return true;
+}
+
+void DisposeBusNumberScratch(std::vector<Handle>* sets) {
+  for (Handle set : *sets) DisposeHandle(set);
+  sets->clear();
+}
+
+void TransformSelectedBusSegments(SheetRecord* sheet, Point o, int16_t code, std::vector<Handle>* sets, Rect* dirty) {
+  CurrentSheetFor current(sheet);
+  const bool apply = sets != nullptr;
+  size_t next = 0;
+  for (Handle bus = sheet->firstBus; bus; bus = BusOf(bus)->next) {
+    if (!(BusOf(bus)->flags[0] & kSegmentSelected)) continue;
+    // Each selected bus has its set, made before anything moved.
+    Handle noted = apply && next < sets->size() ? (*sets)[next++] : 0;
+    if (apply && !noted) continue;
     const int32_t count = BusOf(bus)->segmentCount;
     for (int32_t n = 0; n < count; ++n) {
       BusSegment s = SegmentsOf(bus)[n];
@@ -260,9 +281,9 @@ void TransformSelectedBusSegments(SheetRecord* sheet, Point o, int16_t code, boo
     }
     if (!apply) continue;
     MoveLabelsOfSet(sheet, o, code, noted, kTextBusLabel, dirty);
-    DisposeHandle(noted);
     MergeOverlappingBusSegments(bus, false, dirty);
   }
+  if (apply) DisposeBusNumberScratch(sets);
 }
 
 void MoveLabelsOfSet(SheetRecord* sheet, Point o, int16_t code, Handle set, int16_t kind, Rect* dirty) {
@@ -282,10 +303,11 @@ namespace {
 
 // What a move and a transform share after the components and texts: the
 // wiring, the buses, the anchors, the rerouting and the redraw.
-void FollowWithWiring(SheetRecord* sheet, Point o, int16_t code, Rect* dirty, Handle wholeSet) {
+void FollowWithWiring(SheetRecord* sheet, Point o, int16_t code, Rect* dirty, Handle wholeSet,
+                      std::vector<Handle>* busSets) {
   const bool wireEndMoved = MoveSelectedNetParts(sheet, o, code, dirty, wholeSet);
   DisposeHandle(wholeSet);
-  TransformSelectedBusSegments(sheet, o, code, true, dirty);
+  TransformSelectedBusSegments(sheet, o, code, busSets, dirty);
   if (sheet->currentBus) {
     const int32_t n = sheet->currentSegment - 1;
     if (n >= 0 && n < BusOf(sheet->currentBus)->segmentCount) {
@@ -330,9 +352,12 @@ void SetComponentMoved(SheetComponent* c) {
 void MoveSheetSelection(SheetRecord* sheet, int16_t dh, int16_t dv) {
   if (!sheet || (dh == 0 && dv == 0)) return;
   CurrentSheetFor current(sheet);
-  // The wiring's scratch is made before anything moves: without it nothing does.
+  // The wiring's and the buses' scratch is made before anything moves:
+  // without it nothing does.
   Handle wholeSet = NewWireNumberScratch();
-  if (!wholeSet) {
+  std::vector<Handle> busSets;
+  if (!wholeSet || !NewBusNumberScratch(sheet, &busSets)) {
+    DisposeHandle(wholeSet);
     ReportSchematicError(kErrNoMemory);
     return;
   }
@@ -354,7 +379,7 @@ void MoveSheetSelection(SheetRecord* sheet, int16_t dh, int16_t dv) {
     if (visible) UniteChanged(&dirty, t->stored.bounds);
     SetTextMoved(t);
   }
-  FollowWithWiring(sheet, Point{dv, dh}, 0, &dirty, wholeSet);
+  FollowWithWiring(sheet, Point{dv, dh}, 0, &dirty, wholeSet, &busSets);
   if (gSetSheetUndoHook) gSetSheetUndoHook(sheet, kSheetUndoMove, Point{int16_t(-dv), int16_t(-dh)}, 0);
   if (SelectionHilite* hilite = SheetHilite(sheet)) OffsetSelectionHilite(hilite, dh, dv);
 }
@@ -372,7 +397,7 @@ Rect MeasureSelection(SheetRecord* sheet, std::vector<int16_t>* movedIds) {
     }
   for (SheetText* t = sheet->firstText; t; t = t->next)
     if (TextMoves(t, *movedIds) && !(TextFlagsWord(t) & kTextFlagHidden)) UniteChanged(&bounds, t->stored.bounds);
-  TransformSelectedBusSegments(sheet, Point{}, 0, false, &bounds);
+  TransformSelectedBusSegments(sheet, Point{}, 0, nullptr, &bounds);
   return bounds;
 }
 
@@ -407,7 +432,9 @@ bool TransformSheetSelection(SheetRecord* sheet, Point centre, int16_t code) {
     return false;
   }
   Handle wholeSet = NewWireNumberScratch();
-  if (!wholeSet) {
+  std::vector<Handle> busSets;
+  if (!wholeSet || !NewBusNumberScratch(sheet, &busSets)) {
+    DisposeHandle(wholeSet);
     ReportSchematicError(kErrNoMemory);
     return false;
   }
@@ -431,7 +458,7 @@ bool TransformSheetSelection(SheetRecord* sheet, Point centre, int16_t code) {
     if (hilite && (TextFlagsWord(t) & kTextFlagSelected)) AddHiliteRect(hilite, t->stored.bounds);
     SetTextMoved(t);
   }
-  FollowWithWiring(sheet, centre, code, &dirty, wholeSet);
+  FollowWithWiring(sheet, centre, code, &dirty, wholeSet, &busSets);
   const int16_t reverse = code == kRotate90 ? int16_t(kRotateMinus90) : code == kRotateMinus90 ? int16_t(kRotate90) : code;
   if (gSetSheetUndoHook) gSetSheetUndoHook(sheet, kSheetUndoTransform, centre, reverse);
   return true;

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/core/Memory.h"
 #include "platform/core/Types.h"
@@ -49,8 +50,14 @@ Handle NewWireNumberScratch();
 // a wire end moved. wholeSet (from NewWireNumberScratch, made before anything
 // moved) collects the wires carried whole, whose labels travel with them.
 bool MoveSelectedNetParts(SheetRecord* sheet, Point o, int16_t code, Rect* dirty, Handle wholeSet);
-// The selected bus segments moved or transformed (apply), or only measured.
-void TransformSelectedBusSegments(SheetRecord* sheet, Point o, int16_t code, bool apply, Rect* dirty);
+// One number set for each bus holding selected segments, in list order,
+// grown to hold every segment number; made before anything moves. False
+// (and none kept) when memory is short.
+bool NewBusNumberScratch(SheetRecord* sheet, std::vector<Handle>* sets);
+void DisposeBusNumberScratch(std::vector<Handle>* sets);
+// The selected bus segments moved or transformed with the sets of
+// NewBusNumberScratch (which it disposes), or only measured (no sets).
+void TransformSelectedBusSegments(SheetRecord* sheet, Point o, int16_t code, std::vector<Handle>* sets, Rect* dirty);
 // The labels of the kind whose owner number is in the set, unless selected.
 void MoveLabelsOfSet(SheetRecord* sheet, Point o, int16_t code, Handle set, int16_t kind, Rect* dirty);
 

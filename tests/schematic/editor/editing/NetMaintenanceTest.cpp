@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/Resources.h"
+#include "platform/core/Testing.h"
 #include "platform/core/Strings.h"
 #include "platform/draw/Geometry.h"
 #include "platform/testing/ScriptedPresenter.h"
@@ -156,6 +157,56 @@ TEST_F(NetMaintenance, MovingASegmentAwayFromStayingWiresSplitsIt) {
   EXPECT_EQ(wires[0]->busSegment, stays.number);
   EXPECT_EQ(wires[2]->busSegment, stays.number);
   EXPECT_EQ(NetInvariantFaults(sheet_), "");
+}
+
+// The buses' scratch is made with the wiring's before anything moves: a move
+// short of memory for either changes nothing and says so; otherwise the whole
+// move is made.
+TEST_F(NetMaintenance, AMoveShortOfMemoryMovesNothingOrEverything) {
+  auto build = [&] {
+    std::vector<SheetWire*> wires;
+    Handle bus = BuildBus({200, 300}, &wires);
+    BusOf(bus)->flags[0] |= kSegmentSelected;
+    SegmentsOf(bus)[0].flags[0] |= kSegmentSelected;
+    sheet_->selectedSegmentCount = 1;
+    for (SheetComponent* c = sheet_->firstComponent; c; c = c->next) Select(c);
+  };
+  // What the move changes: everything but the sheet's own stored block (its date).
+  auto geometry = [&] {
+    const std::string d = sheet_fixture::DescribeSheet(sheet_);
+    return d.substr(d.find('\n') + 1);
+  };
+  build();
+  const std::string before = geometry();
+  MoveSheetSelection(sheet_, 0, 18);
+  const std::string moved = geometry();
+  ASSERT_NE(before, moved);
+  int32_t refused = 0;
+  bool lastMoved = false;
+  // Far enough on, every allocation the move makes succeeds.
+  for (int32_t after = 0; after < 40; ++after) {
+    SCOPED_TRACE(after);
+    RenewSheet();
+    build();
+    const size_t messages = presenter_.Messages().size();
+    {
+      // Sticky: the memory cushion cannot hide the shortage.
+      testing_platform::FailingAllocation fail(after, true);
+      MoveSheetSelection(sheet_, 0, 18);
+    }
+    const std::string now = geometry();
+    lastMoved = now != before;
+    if (!lastMoved) {
+      ++refused;
+      EXPECT_GT(presenter_.Messages().size(), messages);
+    } else {
+      EXPECT_EQ(now, moved);
+    }
+    EXPECT_EQ(NetInvariantFaults(sheet_), "");
+  }
+  EXPECT_TRUE(lastMoved);
+  // The wiring's and the bus's scratch sets each refused a move.
+  EXPECT_GE(refused, 2);
 }
 
 TEST_F(NetMaintenance, RotatingOutOfTheDrawingAreaLeavesTheSheetUnchanged) {
