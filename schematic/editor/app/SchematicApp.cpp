@@ -34,6 +34,7 @@
 #include "schematic/editor/project/ProjectSheets.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/utilities/AsciiCommands.h"
+#include "schematic/editor/tools/SheetPalette.h"
 #include "schematic/editor/tools/SheetWindowHandler.h"
 #include "schematic/editor/undo/SheetUndo.h"
 #include "schematic/editor/utilities/PackagingCommands.h"
@@ -172,6 +173,7 @@ void SchematicEarlyInit() {
   InstallAsciiCommands();
   InstallSymbolEditorCommands();
   gOpenProjectHook = OpenProjectWithWindow;
+  gShowProjectSheetHook = ShowProjectSheet;
   gCloseProjectHook = CloseCurrentProject;
   gAskSchematicNumberHook = AskSchematicNumber;
   gShowSchematicAboutHook = ShowSchematicAbout;

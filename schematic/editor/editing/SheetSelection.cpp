@@ -313,6 +313,7 @@ void CommitSheetTextEdit(SheetRecord* sheet) {
   SheetTextEditState* edit = sheet && gSheetTextEditHook ? gSheetTextEditHook(sheet) : nullptr;
   if (!edit || !edit->active) return;
   InvalSheetArea(sheet, edit->box);
+  if (edit->te) edit->text = TEGetText(edit->te);
   if (!edit->text.empty()) {
     TextStyle* style = InternTextStyle(edit->style ? edit->style : DefaultTextStyle(), sheet->textStyles);
     SheetText* t = style ? NewSheetText(&sheet->firstText, &sheet->lastText) : nullptr;
@@ -330,6 +331,8 @@ void CommitSheetTextEdit(SheetRecord* sheet) {
       ReportSchematicError(kErrNoMemory);
     }
   }
+  if (edit->te) TEDispose(edit->te);
+  if (edit->ownsStyle && edit->style) DisposeTextStyle(edit->style);
   *edit = SheetTextEditState{};
 }
 

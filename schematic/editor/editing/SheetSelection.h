@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "platform/core/Types.h"
+#include "platform/ui/TextEdit.h"
 #include "platform/ui/Windows.h"
 #include "schematic/database/library/SymbolLibrary.h"
 #include "schematic/database/records/SheetRecords.h"
@@ -48,11 +49,15 @@ extern void (*gCutSheetSelectionHook)(SheetRecord* sheet, int16_t windowKind, bo
 extern void (*gEditComponentTextsHook)(SheetRecord* sheet, SheetComponent* component);
 // The text being typed in place: its string (empty when none), its box (the
 // document rectangle) and its style; dispose ends it. Unset: no text is typed.
+// With a text-edit record the string is the record's, and committing disposes
+// the record (and the style, when the edit owns it).
 struct SheetTextEditState {
   bool active = false;
   std::string text;
   Rect box{};
   TextStyle* style = nullptr;
+  TEHandle te = nullptr;
+  bool ownsStyle = false;
 };
 extern SheetTextEditState* (*gSheetTextEditHook)(SheetRecord* sheet);
 // Resets the find state (Find sits above the editing room); start-up sets it.

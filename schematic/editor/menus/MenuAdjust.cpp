@@ -11,6 +11,8 @@
 #include "schematic/database/records/SheetRecords.h"
 #include "schematic/editor/menus/MenuTables.h"
 #include "schematic/editor/menus/SymbolEditorCommands.h"
+#include "schematic/editor/tools/SheetTextTool.h"
+#include "schematic/editor/tools/SheetTools.h"
 #include "schematic/editor/undo/SheetUndo.h"
 #include "schematic/editor/windows/SheetWindows.h"
 
@@ -502,8 +504,16 @@ bool AdjustSchematicMenus(MenuAdjustRecord* r) {
     state.undoText = GetUndoMenuText(kind, front);
     GatherSymbolEditorMenuState(kind, front, &state);
     if (kind == kSheetWindowKind)
-      if (const SheetRecord* sheet = SheetOfWindow(front)) state.plotterMarked = sheet->stored.plotterMode != 0;
+      if (SheetRecord* sheet = SheetOfWindow(front)) {
+        state.plotterMarked = sheet->stored.plotterMode != 0;
+        // The text tool is the sheet's text mode.
+        state.textMode = sheet->currentTool == kTextTool;
+        state.textSelection = SheetTextBoxHasSelection(sheet);
+      }
     if (gSchematicMenuStateHook) gSchematicMenuStateHook(kind, front, &state);
+    // The text typed in place shows its own style.
+    if (TextStyle* typing = kind == kSheetWindowKind ? SheetTextBoxStyle(SheetOfWindow(front)) : nullptr)
+      state.selectedStyle = typing;
     text = GatherTextMenuState(kind, front, state, true);
     if (kind == kSheetWindowKind)
       if (SheetRecord* sheet = SheetOfWindow(front)) gCurrentSheet = sheet;

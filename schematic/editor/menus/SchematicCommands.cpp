@@ -33,6 +33,8 @@
 #include "schematic/editor/outputs/SheetPrinting.h"
 #include "schematic/editor/clipboard/SheetClipboard.h"
 #include "schematic/editor/editing/SheetSelection.h"
+#include "schematic/editor/tools/SheetTextTool.h"
+#include "schematic/editor/tools/SheetTools.h"
 #include "schematic/editor/undo/SheetUndo.h"
 #include "schematic/editor/windows/SheetWindows.h"
 
@@ -265,6 +267,8 @@ uint8_t EditCommands(SchematicCommandContext* c) {
       // The symbol editor's clipboard joins here with its window kind.
       SheetRecord* sheet = FrontSheet(c);
       if (!sheet) return NotAvailable(c);
+      // The text tool's commands act on the text typed in place.
+      if (sheet->currentTool == kTextTool && SheetTextBoxCommand(sheet, c->id)) return 1;
       const bool shift = c->record && c->record->shiftDown;
       if (c->id == kCutCommand || c->id == kCopyCommand)
         RunSheetCopyCommand(sheet, c->id == kCutCommand, shift);
@@ -628,8 +632,10 @@ void ApplyTextAttribute(int16_t kind, int32_t value, int16_t attribute, bool rem
     SetTextStyleFace(style, int16_t(value));
     mask = value == 0 ? 4 : 8;
   }
-  const bool taken = gApplyTextAttributeHook && gApplyTextAttributeHook(kind, style, mask, remember, value);
   SheetRecord* sheet = kind == kSheetWindowKind ? SheetOfWindow(FrontSchematicWindow()) : nullptr;
+  // The text being typed in place takes the attribute before anything selected.
+  const bool taken = (sheet && RestyleSheetTextBox(sheet, style, mask)) ||
+                     (gApplyTextAttributeHook && gApplyTextAttributeHook(kind, style, mask, remember, value));
   if (!taken && sheet && sheet->currentTextStyle) {
     CopyTextStyleParts(style, sheet->currentTextStyle, mask);
     if (remember && attribute == 2) sheet->stored.customTextSize = int16_t(value);

@@ -10,8 +10,12 @@
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Menus.h"
 #include "schematic/database/packages/PackageReference.h"
 #include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/editor/dialogs/EditorDialogs.h"
+#include "schematic/editor/libraries/SymbolLibraryMenus.h"
+#include "schematic/editor/project/ProjectWindow.h"
 #include "schematic/editor/editing/NetMaintenance.h"
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
@@ -22,6 +26,8 @@
 
 void (*gEditCurrentLibrarySymbolHook)() = nullptr;
 void (*gEditNetSymbolHook)(int16_t n) = nullptr;
+
+bool (*gShowProjectSheetHook)(int32_t sheet, WindowRef window) = nullptr;
 
 namespace {
 
@@ -330,6 +336,50 @@ void PressPalette(WindowRef pane, SheetRecord* sheet, const WindowMessage* messa
   InvalWindowPane(pane, kMainPane);
 }
 
+// The previous or next sheet of the project in this window, or the sheet
+// chosen in the sheet list brought forward in its own; nothing at either end
+// of the project or outside one.
+void PressSheetEntry(SheetRecord* sheet, int16_t id) {
+  const int32_t n = sheet->projectSheetNumber;
+  if (n <= 0 || !gShowProjectSheetHook) return;
+  WindowRef window = static_cast<WindowRef>(sheet->window);
+  int32_t shown = 0;
+  if (id == kPreviousSheetEntry && n >= 2) {
+    shown = n - 1;
+  } else if (id == kNextSheetEntry && n < ProjectSheetCount()) {
+    shown = n + 1;
+  } else if (id == kSheetListEntry) {
+    std::vector<ProjectSheetRow> rows;
+    for (int32_t s = 1; s <= ProjectSheetCount(); ++s)
+      rows.push_back(ProjectSheetRow{int16_t(s), gProject.sheets[size_t(s)].name});
+    const int16_t chosen = ChooseProjectSheetDialog(int16_t(n), rows);
+    if (chosen > 0) gShowProjectSheetHook(chosen, nullptr);
+    return;
+  }
+  if (shown == 0) return;
+  InvalProjectWindowRow(n);
+  gShowProjectSheetHook(shown, window);
+}
+
+// The Libs menu (with its folder list) under the entry; the item chosen is
+// the Libs menu's command of the sheet window.
+void PopUpLibsMenu(WindowRef pane) {
+  MenuRef libs = GetMenuHandle(kLibsMenuId);
+  if (!libs) return;
+  Rect r{};
+  for (const PaneCell& cell : ToolStripCells())
+    if (cell.id == kLibraryEntry) r = cell.rect;
+  SetPortWindowPort(pane);
+  Rect lit = r;
+  InsetRect(&lit, 1, 1);
+  InvertRect(&lit);
+  Point where{r.bottom, r.left};
+  LocalToGlobal(&where);
+  const uint16_t chosen = PopUpMenuSelect(libs, where);
+  InvalWindowPane(pane, kMainPane);
+  if (chosen != 0) SendCommand(GetWindowParent(pane), chosen, 0);
+}
+
 void PressToolStrip(WindowRef pane, SheetRecord* sheet, const WindowMessage* message) {
   const int16_t id = CellAt(ToolStripCells(), message->where);
   SheetToolState& state = ToolStateOf(sheet);
@@ -349,9 +399,13 @@ void PressToolStrip(WindowRef pane, SheetRecord* sheet, const WindowMessage* mes
         TransformSheetSelection(sheet, kNoSheetPoint, kCodes[id - kRotateLeftEntry]))
       MarkSheetModified(sheet, false, false);
     return;
+  } else if (id == kPreviousSheetEntry || id == kNextSheetEntry || id == kSheetListEntry) {
+    PressSheetEntry(sheet, id);
+    return;
+  } else if (id == kLibraryEntry) {
+    PopUpLibsMenu(pane);
+    return;
   } else {
-    // The sheet buttons and the Libs pop-up are still to come.
-    if (id >= 0) ShowInfoMessage("This button is not available in this version of the schematic editor.");
     return;
   }
   InvalWindowPane(pane, kMainPane);

@@ -24,6 +24,10 @@ extern void (*gEditCurrentLibrarySymbolHook)();
 // A double click on the current net-symbol tool: the symbol editor's opening
 // of that net symbol.
 extern void (*gEditNetSymbolHook)(int16_t n);
+// The tool strip's sheet buttons: project sheet n shown in the window (none:
+// in its own window, opened or brought forward); false when it could not be
+// loaded. Unset, the buttons do nothing.
+extern bool (*gShowProjectSheetHook)(int32_t sheet, WindowRef window);
 // The tool strip's entries.
 enum : int16_t {
   kPreviousSheetEntry = 1,

@@ -20,6 +20,7 @@
 #include "schematic/editor/tools/SheetTools.h"
 #include "schematic/editor/tools/SheetWindowHandler.h"
 #include "schematic/editor/tools/ToolTracking.h"
+#include "schematic/editor/undo/SheetUndo.h"
 #include "schematic/editor/windows/SelectionHilite.h"
 
 using namespace tool_tracking;
@@ -369,6 +370,58 @@ void SetDragCursor(const WireDragSet& set) {
 
 }  // namespace
 
+bool MoveAlignedSegments(SheetRecord* sheet, Point grab, int16_t orientation, Point offset, Rect* bounds) {
+  CurrentSheetFor acting(sheet);
+  std::vector<SheetNet*> changed;
+  for (SheetNet* net = sheet->firstNet; net; net = net->next) {
+    const Rect& nb = net->stored.bounds;
+    if (grab.h < nb.left || grab.h > nb.right || grab.v < nb.top || grab.v > nb.bottom) continue;
+    std::vector<SheetWire*> seen;
+    for (SheetNetNode* node = net->firstNode; node; node = node->next)
+      for (SheetWire* wire : node->wireSlots) {
+        if (!wire || std::find(seen.begin(), seen.end(), wire) != seen.end()) continue;
+        seen.push_back(wire);
+        const Rect& wb = wire->bounds;
+        if (grab.h < wb.left || grab.h > wb.right || grab.v < wb.top || grab.v > wb.bottom) continue;
+        Point at = grab, from{}, to{};
+        int16_t direction = 0;
+        const int16_t k = HitTestSheetWire(wire, false, &at, &from, &to, &direction, false);
+        // Only an interior stretch lying the same way moves: both its corners.
+        if (k < 2 || k > wire->vertexCount || (direction & 1) != (orientation & 1)) continue;
+        Point& a = WireVertex(wire, k - 1);
+        Point& b = WireVertex(wire, k);
+        Rect was = SpanOf(a, b);
+        InsetRect(&was, -3, -3);
+        UniteChanged(bounds, was);
+        a.v = int16_t(a.v + offset.v), a.h = int16_t(a.h + offset.h);
+        b.v = int16_t(b.v + offset.v), b.h = int16_t(b.h + offset.h);
+        Rect now = SpanOf(a, b);
+        InsetRect(&now, -3, -3);
+        UniteChanged(bounds, now);
+        InvalSheetWire(wire);
+        GetSheetWireBounds(wire);
+        if (std::find(changed.begin(), changed.end(), net) == changed.end()) changed.push_back(net);
+      }
+  }
+  // Joining collinear stretches may free wires: each net's wires are joined after the walk.
+  for (SheetNet* net : changed) {
+    std::vector<SheetWire*> wires;
+    for (SheetNetNode* node = net->firstNode; node; node = node->next)
+      for (SheetWire* w : node->wireSlots)
+        if (w && std::find(wires.begin(), wires.end(), w) == wires.end()) wires.push_back(w);
+    std::vector<int16_t> numbers;
+    for (SheetWire* w : wires) numbers.push_back(w->number);
+    for (int16_t number : numbers) {
+      SheetNet* holder = nullptr;
+      if (SheetWire* w = FindSheetWireByNumber(sheet->firstNet, number, &holder)) JoinCollinearWires(w);
+    }
+    SheetNet* tidy = net;
+    NormalizeSheetNet(&tidy, false);
+    if (tidy) GetSheetNetBounds(tidy);
+  }
+  return !changed.empty();
+}
+
 bool ClickSheetNetItem(SheetRecord* sheet, const WindowMessage* message, bool dragAllowed) {
   sheet->currentNet = nullptr;
   sheet->currentWire = nullptr;
@@ -377,7 +430,13 @@ bool ClickSheetNetItem(SheetRecord* sheet, const WindowMessage* message, bool dr
   WireDragSet set;
   PreparedWires prepared;
   SheetNet* net = nullptr;
+  // What was grabbed, to prepare the same drag again (see below).
+  SheetNetNode* grabbedNode = nullptr;
+  SheetWire* grabbedWire = nullptr;
+  int16_t grabbedSegment = 0;
+  bool grabbedBusEnd = false;
   if (SheetNetNode* node = FindSheetNetAtPoint(sheet, &p, false, 4)) {
+    grabbedNode = node;
     net = node->net;
     sheet->currentNet = net;
     if (!dragAllowed) return true;
@@ -411,6 +470,9 @@ bool ClickSheetNetItem(SheetRecord* sheet, const WindowMessage* message, bool dr
     sheet->currentWire = wire;
     InvalSheetRect(sheet, wire->bounds, 4);
     if (!dragAllowed) return true;
+    grabbedWire = wire;
+    grabbedSegment = segment;
+    grabbedBusEnd = busEnd;
     if (!FillSegmentDrag(sheet, wire, segment, busEnd, &set, &prepared)) {
       prepared.Undo();
       return true;
@@ -424,7 +486,32 @@ bool ClickSheetNetItem(SheetRecord* sheet, const WindowMessage* message, bool dr
     prepared.Undo();
     return true;
   }
-  MarkSheetModified(sheet, true, true);
+  // Undo keeps the net as it was before the press: the press's corners and
+  // turned wires are taken back while the copy is made, then made again and
+  // given the places the drag reached. A bus entry's drag also stretches its
+  // bar, which a net's copy cannot give back: it records no undo.
+  bool recorded = false;
+  if (net && !set.moveTogether) {
+    const std::vector<WireDragEntry> tracked = set.entries;
+    prepared.Undo();
+    recorded = RecordSheetWireChange(sheet, net);
+    WireDragSet again;
+    const bool refilled = grabbedNode ? FillJunctionDrag(grabbedNode, &again, &prepared)
+                                      : FillSegmentDrag(sheet, grabbedWire, grabbedSegment, grabbedBusEnd, &again, &prepared);
+    if (!refilled || again.entries.size() != tracked.size()) {
+      // Short of memory for a corner: nothing moves, as before the press.
+      prepared.Undo();
+      DisposeSheetUndo(sheet);
+      ReportSchematicError(kErrNoMemory);
+      return true;
+    }
+    for (size_t i = 0; i < tracked.size(); ++i) {
+      again.entries[i].moved = tracked[i].moved;
+      again.entries[i].neighbour = tracked[i].neighbour;
+    }
+    set = std::move(again);
+  }
+  MarkSheetModified(sheet, !recorded, true);
   Rect dirty = kEmptySheetRect;
   std::vector<int16_t> numbers;
   for (const WireDragEntry& e : set.entries) {
@@ -448,6 +535,32 @@ bool ClickSheetNetItem(SheetRecord* sheet, const WindowMessage* message, bool dr
   if (set.anchor) set.anchor->stored.position = set.entries.front().moved;
   ClearNodeMarks(sheet);
   SettleDraggedWires(sheet, numbers);
+  if (!set.anchor && message->shiftDown && !set.moveTogether) {
+    // Shift takes along the stretches of other wires lying on the grabbed
+    // one, by the move across it.
+    const WireDragEntry& e = set.entries.front();
+    const Point offset = (e.orientation & 1) ? Point{int16_t(e.moved.v - p.v), 0} : Point{0, int16_t(e.moved.h - p.h)};
+    // Other nets changed too: the one net's undo could not give them back.
+    if ((offset.v || offset.h) && MoveAlignedSegments(sheet, p, e.orientation, offset, &dirty) && recorded) {
+      DisposeSheetUndo(sheet);
+      recorded = false;
+    }
+  }
+  if (recorded) {
+    // Tidying may have put another net in the dragged one's place.
+    SheetNet* left = nullptr;
+    for (int16_t number : numbers) {
+      SheetNet* holder = nullptr;
+      if (FindSheetWireByNumber(sheet->firstNet, number, &holder)) {
+        left = holder;
+        break;
+      }
+    }
+    if (left)
+      NoteSheetWireChangeResult(sheet, left, dirty);
+    else
+      DisposeSheetUndo(sheet);
+  }
   sheet->currentWire = nullptr;
   sheet->currentNet = nullptr;
   InvalSheetRect(sheet, dirty, 4);

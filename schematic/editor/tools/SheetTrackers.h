@@ -23,6 +23,11 @@ bool ClickSheetNetItem(SheetRecord* sheet, const WindowMessage* message, bool dr
 // A bus segment at the point: selected (Shift toggles it), made current and,
 // when drag is allowed, moved with its wire ends. False when there is none.
 bool ClickBusSegment(SheetRecord* sheet, const WindowMessage* message, bool dragAllowed);
+// Shift on a segment drag: every interior stretch of any wire through the
+// grab point that lies the same way (the parity of orientation) moves by the
+// offset, both its corners; collinear stretches are joined and the nets
+// tidied. The changed area goes to bounds. True when any moved.
+bool MoveAlignedSegments(SheetRecord* sheet, Point grab, int16_t orientation, Point offset, Rect* bounds);
 // Drags the end of the current bus segment at its anchor handle (0 the
 // first, 1 the second): the bar follows at 0, 45 or 90 degrees; an end 8
 // points or less from the other, or (with wires resting on the bar) a change

@@ -1,6 +1,7 @@
 #include "schematic/editor/tools/SheetWindowHandler.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -12,6 +13,7 @@
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/Menus.h"
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/labels/SheetLabels.h"
@@ -28,11 +30,15 @@
 #include "schematic/database/wiring/WireShapes.h"
 #include "schematic/database/wiring/WiringHooks.h"
 #include "schematic/editor/clipboard/SheetClipboard.h"
+#include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/drawing/SheetDrawing.h"
+#include "schematic/editor/editing/CurrentLibrarySymbol.h"
+#include "schematic/editor/libraries/SymbolLibraryMenus.h"
 #include "schematic/editor/editing/NetMaintenance.h"
 #include "schematic/editor/editing/SheetPinTexts.h"
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/tools/SheetPalette.h"
+#include "schematic/editor/tools/SheetTextTool.h"
 #include "schematic/editor/tools/SheetTools.h"
 #include "schematic/editor/undo/SheetUndo.h"
 #include "schematic/editor/tools/SheetTrackers.h"
@@ -44,6 +50,11 @@
 using namespace tool_tracking;
 
 namespace {
+
+std::string UpperCased(std::string text) {
+  for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
 
 // A bus click closer than this to the anchor both ways adds nothing.
 constexpr int16_t kMinBusSpan = 9;
@@ -695,9 +706,7 @@ void SheetMouseDown(SheetRecord* sheet, const WindowMessage* message) {
       PlaceCurrentSymbolAt(sheet, where);
     }
   } else if (tool == kTextTool) {
-    // Typing texts on the sheet is still to come.
-    if (message->kind == kMouseDownMessage)
-      ShowInfoMessage("This tool is not available in this version of the schematic editor.");
+    ClickWithTextTool(sheet, message);
   } else if (tool == kOvalTool || tool == kRectangleTool) {
     TrackSheetShape(sheet, where);
   } else if (tool == kBusTool) {
@@ -707,6 +716,45 @@ void SheetMouseDown(SheetRecord* sheet, const WindowMessage* message) {
   }
 }
 
+bool TypeToFindLibrarySymbol(WindowRef window, int16_t key) {
+  bool fromStart = true;
+  if (key == kTabKey) {
+    fromStart = false;
+  } else if (key != kReturnKey) {
+    if (key < 32 || key > 255) return false;
+    SymbolNameRequest request;
+    request.name = std::string(1, char(key));
+    request.message = "Find Library Symbol";
+    request.findMode = true;
+    if (!AskSymbolName(request) || request.name.empty()) return true;
+    gLastSearchedSymbolName = request.name;
+  }
+  std::string wanted = gLastSearchedSymbolName;
+  if (wanted.empty()) return true;
+  if (gSearchAllLibraries) {
+    SymbolSearchPlace place;
+    if (SearchLibrariesForSymbol(&gSymbolLibraryFolders, &wanted, fromStart, &place)) {
+      // The library found is opened as the Libs menu opens it.
+      if (place.item != 0 && window) DoMenuCommandId(window, uint16_t(kLibsMenuId + place.item));
+      SelectLibrarySymbol(int16_t(place.ordinal));
+      return true;
+    }
+  } else if (gOpenSymbolLibrary.open) {
+    const std::string needle = UpperCased(wanted);
+    const auto& entries = gOpenSymbolLibrary.entries;
+    for (size_t i = fromStart ? 0 : size_t(std::max<int16_t>(gOpenSymbolLibrary.currentOrdinal, 0)); i < entries.size(); ++i) {
+      const uint8_t* name = entries[i].stored.name;
+      const std::string entry(reinterpret_cast<const char*>(name + 1), std::min<size_t>(name[0], 17));
+      if (UpperCased(entry).find(needle) != std::string::npos) {
+        SelectLibrarySymbol(int16_t(i + 1));
+        return true;
+      }
+    }
+  }
+  MessageBeep(0);
+  return true;
+}
+
 // The keys of the sheet window; false for a key it leaves to the platform.
 static bool SheetKey(SheetRecord* sheet, const WindowMessage* message) {
   if (message->key == kEscapeKey) {
@@ -714,8 +762,22 @@ static bool SheetKey(SheetRecord* sheet, const WindowMessage* message) {
     SetSheetTool(sheet, kSelectTool);
     return true;
   }
-  const SheetTextEditState* typing = gSheetTextEditHook ? gSheetTextEditHook(sheet) : nullptr;
-  if (!typing || !typing->active) {
+  if (sheet->currentTool == kPlaceSymbolTool) {
+    // The keys choose the symbol the tool places.
+    EraseToolFeedback(sheet);
+    const int16_t current = gOpenSymbolLibrary.currentOrdinal;
+    if (message->key == kUpArrowKey || message->key == kDownArrowKey) {
+      if (gOpenSymbolLibrary.open && !gOpenSymbolLibrary.entries.empty())
+        SelectLibrarySymbol(int16_t(std::max(1, current + (message->key == kUpArrowKey ? -1 : 1))));
+      return true;
+    }
+    if (TypeToFindLibrarySymbol(WindowOfSheet(sheet), message->key)) return true;
+  }
+  if (SheetTextBoxOpen(sheet)) {
+    TypeIntoSheetTextBox(sheet, message->key);
+    return true;
+  }
+  {
     if (message->key == kBackspaceKey || message->key == kDeleteKey) {
       DeleteSheetSelection(sheet, message->shiftDown != 0);
       return true;
@@ -762,6 +824,10 @@ uint8_t SheetWindowHandler(WindowRef window, const WindowMessage* message) {
       Rect visible{};
       GetWindowVisibleRect(window, &visible);
       UpdateRulerMarks(window, PtInRect(mouse, &visible) ? &mouse : nullptr);
+      if (sheet->currentTool == kTextTool) {
+        IdleSheetTextBox(sheet);
+        return 1;
+      }
       TrackToolFeedback(sheet, mouse, sheet->currentTool == kStraightWireTool && IsKeyDown(kVKTab));
       if (WireBlinkDue(sheet, TickCount())) BlinkCurrentWire(sheet);
       return 1;
@@ -769,8 +835,10 @@ uint8_t SheetWindowHandler(WindowRef window, const WindowMessage* message) {
     case kActivateMessage:
       if (message->activating) {
         gCurrentSheet = sheet;
+        ActivateSheetTextBox(sheet, true);
       } else {
         EraseToolFeedback(sheet);
+        ActivateSheetTextBox(sheet, false);
         ToolStateOf(sheet).magnifier = false;
       }
       return 0;
@@ -779,6 +847,7 @@ uint8_t SheetWindowHandler(WindowRef window, const WindowMessage* message) {
       SheetToolState& state = ToolStateOf(sheet);
       // The update drew over the rubber band: draw it again where it was.
       if (message->pane == kMainPane && state.feedbackShown) DrawToolFeedback(sheet, state.feedback);
+      if (message->pane == kMainPane && sheet->currentTool == kTextTool) DrawSheetTextBox(sheet);
       return handled;
     }
     case kMouseDownMessage:
@@ -787,6 +856,10 @@ uint8_t SheetWindowHandler(WindowRef window, const WindowMessage* message) {
       return 1;
     case kKeyMessage:
       return SheetKey(sheet, message) ? 1 : 0;
+    case kCloseBoxMessage:
+      // The text typed so far is part of the sheet the close may save.
+      CommitSheetTextEdit(sheet);
+      return 1;
     default:
       return DrawSheetWindowPane(window, message);
   }
@@ -799,4 +872,5 @@ void InstallSheetTools() {
   gSnapSheetPointHook = SnapSheetPoint;
   gTrackWireStubDirectionHook = TrackWireStubDirection;
   gNetSymbolPlacementHook = NetSymbolPlacement;
+  InstallSheetTextTool();
 }

@@ -62,3 +62,11 @@ void TrackSheetShape(SheetRecord* sheet, Point start);
 // straight wire), and taking it off the screen.
 void TrackToolFeedback(SheetRecord* sheet, Point mouse, bool tab);
 void EraseToolFeedback(SheetRecord* sheet);
+// The symbol tool's keys: Tab finds the remembered text again after the
+// current entry, Return from the first entry, a character asks for the text
+// ("Find Library Symbol", prefilled with it). The open library's first entry
+// whose name holds the text (case ignored) becomes current; with "Search all
+// libraries" the libraries of every folder are searched and the one found is
+// opened from the Libs menu of the window. No hit beeps. False for keys it
+// leaves alone.
+bool TypeToFindLibrarySymbol(WindowRef window, int16_t key);

@@ -72,6 +72,9 @@ uint8_t ToolStripProc(WindowRef window, const WindowMessage* message) {
 uint8_t SheetWindowProc(WindowRef window, const WindowMessage* message) {
   SheetRecord* sheet = SheetOfWindow(window);
   if (message->kind == kCloseBoxMessage) {
+    // The content handler first finishes what is under way (the text typed in
+    // place belongs to the sheet the close may save).
+    if (sheet && gSheetContentProc) gSheetContentProc(window, message);
     CloseSheetWindow(window);
     return 1;
   }

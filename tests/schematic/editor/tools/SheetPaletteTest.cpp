@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cstdio>
 
 #include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
 #include "schematic/database/records/SheetElements.h"
+#include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/editing/SheetSelection.h"
+#include "schematic/editor/libraries/SymbolLibraryMenus.h"
 #include "schematic/editor/tools/SheetPalette.h"
 #include "schematic/editor/tools/SheetTools.h"
 #include "tests/schematic/editor/tools/ToolsTestSupport.h"
@@ -90,6 +94,66 @@ TEST_F(SheetPaletteTest, TheStripTogglesGridLockAndSetsTheLineWidth) {
   EXPECT_EQ(sheet_->stored.lineWidth, 3);
   ClickCell(kSheetToolStripKind, ToolStripCells(), kMagnifierEntry);
   EXPECT_TRUE(ToolStateOf(sheet_).magnifier);
+}
+
+// The sheet buttons of a project sheet: previous and next in the same
+// window, nothing at the ends or outside a project; the sheet list brings
+// the chosen sheet forward in its own window.
+TEST_F(SheetPaletteTest, TheStripsSheetButtonsShowTheNeighbouringOrChosenSheet) {
+  static std::vector<std::pair<int32_t, WindowRef>> shown;
+  shown.clear();
+  gShowProjectSheetHook = [](int32_t s, WindowRef window) {
+    shown.emplace_back(s, window);
+    return true;
+  };
+  gProject.open = true;
+  gProject.sheets.resize(4);  // slot 0 and three sheets
+  for (size_t s = 1; s < 4; ++s) std::snprintf(gProject.sheets[s].name, sizeof gProject.sheets[s].name, "S%zu.SCM", s);
+  struct SheetButtonCase {
+    int16_t number;  // the sheet's place in the project, 0 none
+    int16_t entry;
+    int32_t expected;  // the sheet shown, 0 none
+  };
+  const SheetButtonCase cases[] = {
+      {1, kPreviousSheetEntry, 0}, {1, kNextSheetEntry, 2}, {2, kPreviousSheetEntry, 1},
+      {3, kNextSheetEntry, 0},     {0, kNextSheetEntry, 0}, {0, kSheetListEntry, 0},
+  };
+  for (const SheetButtonCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.number << " " << c.entry);
+    shown.clear();
+    sheet_->projectSheetNumber = c.number;
+    ClickCell(kSheetToolStripKind, ToolStripCells(), c.entry);
+    if (c.expected == 0) {
+      EXPECT_TRUE(shown.empty());
+    } else {
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(shown[0].first, c.expected);
+      EXPECT_EQ(shown[0].second, window_);
+    }
+  }
+  shown.clear();
+  sheet_->projectSheetNumber = 2;
+  presenter_.ExpectDialog(kSheetListDialogId)
+      .Inspect([](DialogRef d) { EXPECT_EQ(NextSelectedDialogListRow(d, 3, 0), 1); })
+      .DoubleClickRow(3, 2);
+  ClickCell(kSheetToolStripKind, ToolStripCells(), kSheetListEntry);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].first, 3);
+  EXPECT_EQ(shown[0].second, nullptr);
+  sheet_->projectSheetNumber = 0;
+  gProject.sheets.clear();
+  gProject.open = false;
+  gShowProjectSheetHook = nullptr;
+}
+
+// The Libs entry pops up the Libs menu; its choice is the menu's command.
+TEST_F(SheetPaletteTest, TheStripsLibsEntryPopsUpTheLibsMenu) {
+  presenter_.ChoosePopUp(kOpenLibraryCommand);
+  files_.CancelFileDialog();
+  ClickCell(kSheetToolStripKind, ToolStripCells(), kLibraryEntry);
+  ASSERT_EQ(presenter_.PopUps().size(), 1u);
+  EXPECT_EQ(presenter_.PopUps()[0], kLibsMenuId);
+  EXPECT_EQ(files_.FileDialogs().size(), 1u);
 }
 
 TEST_F(SheetPaletteTest, TheStripRotatesTheSelectionUnlessItWouldLeaveTheArea) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "platform/core/Strings.h"
@@ -26,6 +27,11 @@
 #include "schematic/editor/tools/SheetTools.h"
 #include "schematic/editor/tools/SheetTrackers.h"
 #include "schematic/editor/tools/SheetWindowHandler.h"
+#include "schematic/editor/tools/SheetTextTool.h"
+#include "schematic/database/library/SymbolLibrary.h"
+#include "schematic/editor/editing/CurrentLibrarySymbol.h"
+#include "schematic/editor/undo/SheetUndo.h"
+#include "platform/ui/TextEdit.h"
 #include "tests/schematic/editor/editing/NetInvariants.h"
 #include "tests/schematic/editor/tools/ToolsTestSupport.h"
 #include "tests/support/WindowPictures.h"
@@ -380,6 +386,38 @@ TEST_F(SheetWindowHandlerTest, AJunctionDragsItsWiresAlong) {
   }
 }
 
+// A junction or wire-segment drag is undone to the sheet as it was and redone
+// to the dragged one, byte for byte.
+TEST_F(SheetWindowHandlerTest, AWireOrJunctionDragIsUndoneAndRedoneByteForByte) {
+  struct DragCase {
+    const char* what;
+    std::vector<Point> path;
+  };
+  const DragCase cases[] = {
+      {"junction", {{100, 200}, {130, 230}, {150, 220}}},
+      {"segment", {{100, 150}, {120, 150}, {140, 150}}},
+  };
+  for (const DragCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(WiredT(), nullptr);
+    const std::string before = sheet_fixture::WriteSheetBytes(sheet_);
+    Drag(c.path);
+    const std::string after = sheet_fixture::WriteSheetBytes(sheet_);
+    ASSERT_NE(before, after);
+    ASSERT_EQ(GetSheetUndo(sheet_)->kind, kUndoWireChange);
+    for (int round = 0; round < 2; ++round) {
+      UndoSheetChange(sheet_);
+      EXPECT_EQ(sheet_fixture::FirstDifference(sheet_fixture::WriteSheetBytes(sheet_), before), "same");
+      EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+      UndoSheetChange(sheet_);
+      EXPECT_EQ(sheet_fixture::FirstDifference(sheet_fixture::WriteSheetBytes(sheet_), after), "same");
+      EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+    }
+    DisposeSheetUndo(sheet_);
+    EmptySheet();
+  }
+}
+
 TEST_F(SheetWindowHandlerTest, AWireSegmentMovesAcrossItsLengthAndAltAddsCorners) {
   PinComponent(1, Point{100, 100});
   FacingPin(2, Point{100, 300}, Point{100, 310});
@@ -608,19 +646,6 @@ TEST_F(SheetWindowHandlerTest, DoubleClicksOpenTheNetAndBusDialogs) {
   EXPECT_EQ(sheet_->currentBus, Handle{0});
   EXPECT_EQ(sheet_->selectedSegmentCount, 0);
   EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
-}
-
-// The text tool, still to come, says so on a click and changes nothing.
-TEST_F(SheetWindowHandlerTest, TheTextToolSaysItIsNotAvailable) {
-  const size_t shown = presenter_.Messages().size();
-  const SheetComponent* last = sheet_->lastComponent;
-  SetSheetTool(sheet_, kTextTool);
-  Click(Point{120, 120});
-  ASSERT_EQ(presenter_.Messages().size(), shown + 1);
-  EXPECT_EQ(presenter_.Messages().back().request.text,
-            "This tool is not available in this version of the schematic editor.");
-  EXPECT_EQ(sheet_->lastComponent, last);
-  SetSheetTool(sheet_, kSelectTool);
 }
 
 // A net-symbol tool draws a wire that ends in its symbol: from a pin to a
@@ -869,6 +894,174 @@ TEST_F(SheetWindowHandlerTest, ClicksOutsideTheDrawingAreaOrWithTheOtherButton) 
   // The secondary button makes the selection tool current first.
   Click(Point{100, 3200}, kSecondaryButton);
   EXPECT_EQ(sheet_->currentTool, kSelectTool);
+}
+
+
+// ---- The symbol tool's keys ------------------------------------------------------------------
+
+TEST_F(SheetWindowHandlerTest, TheSymbolToolsKeysFindAndStepThroughTheLibrary) {
+  const std::string path = scratch_.Path() + "/FIND.SLB";
+  ASSERT_TRUE(sheet_fixture::WriteTestLibrary(path, {"7400", "LM358", "74HC00", "NE555"}));
+  FSSpec spec{};
+  FSMakeFSSpec(scratch_.Path(), "FIND.SLB", &spec);
+  ASSERT_EQ(OpenSymbolLibrary(&spec), noErr);
+  ASSERT_TRUE(SelectLibrarySymbol(1));
+  const bool searchAll = gSearchAllLibraries;
+  gSearchAllLibraries = false;
+  SetSheetTool(sheet_, kPlaceSymbolTool);
+  // A character asks for the text, prefilled with it; the first name holding it (case ignored) is chosen.
+  presenter_.ExpectDialog(kSymbolNameDialogId).ExpectText(4, "Find Library Symbol").ExpectText(3, "h").Paste(3, "hc").Hit(1);
+  UserKeyDown(window_, 'h', 0);
+  EXPECT_EQ(gOpenSymbolLibrary.currentOrdinal, 3);
+  struct KeyCase {
+    int16_t key;
+    int16_t ordinal;  // the current entry afterwards
+  };
+  const KeyCase cases[] = {
+      {kUpArrowKey, 2}, {kDownArrowKey, 3}, {kDownArrowKey, 4}, {kDownArrowKey, 4},
+      {kReturnKey, 3},  // the text again from the first entry
+  };
+  for (const KeyCase& c : cases) {
+    UserKeyDown(window_, c.key, 0);
+    EXPECT_EQ(gOpenSymbolLibrary.currentOrdinal, c.ordinal) << c.key;
+  }
+  // Tab searches on after the current entry: "74" finds 74HC00 after 7400, then nothing (a beep) after it.
+  gLastSearchedSymbolName = "74";
+  ASSERT_TRUE(SelectLibrarySymbol(1));
+  UserKeyDown(window_, kTabKey, 0);
+  EXPECT_EQ(gOpenSymbolLibrary.currentOrdinal, 3);
+  UserKeyDown(window_, kTabKey, 0);
+  EXPECT_EQ(gOpenSymbolLibrary.currentOrdinal, 3);
+  // Cancelled, nothing changes.
+  presenter_.ExpectDialog(kSymbolNameDialogId).Hit(2);
+  UserKeyDown(window_, 'L', 0);
+  EXPECT_EQ(gOpenSymbolLibrary.currentOrdinal, 3);
+  gSearchAllLibraries = searchAll;
+  CloseSymbolLibrary();
+}
+
+// ---- The text tool --------------------------------------------------------------------------
+
+class SheetTextToolTest : public SheetWindowHandlerTest {
+ protected:
+  void Type(const std::string& keys) {
+    for (char k : keys) UserKeyDown(window_, int16_t(uint8_t(k)), 0);
+    UpdateWindows();
+  }
+  int32_t TextCount() const {
+    int32_t n = 0;
+    for (SheetText* t = sheet_->firstText; t; t = t->next) ++n;
+    return n;
+  }
+  std::string BoxText() { return TEGetText(SheetTextBoxRecord(sheet_)); }
+};
+
+TEST_F(SheetTextToolTest, TypedTextBecomesAFreeTextWhenTheBoxIsCommitted) {
+  struct Case {
+    const char* how;
+    std::function<void()> commit;
+  };
+  const Case cases[] = {
+      {"a click away from the box", [this] { Click(Point{350, 150}); }},
+      {"another tool", [this] { SetSheetTool(sheet_, kSelectTool); }},
+      {"Escape", [this] { UserKeyDown(window_, kEscapeKey, 0); }},
+      {"the window deactivated", [this] {
+         WindowMessage m{};
+         m.kind = kActivateMessage;
+         m.activating = 0;
+         gSheetContentProc(window_, &m);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    EmptySheet();
+    SetSheetTool(sheet_, kTextTool);
+    Click(Point{200, 300});
+    ASSERT_TRUE(SheetTextBoxOpen(sheet_));
+    Type("R12\r");  // Return is ignored: one line
+    EXPECT_EQ(BoxText(), "R12");
+    EXPECT_EQ(TextCount(), 0);
+    c.commit();
+    EXPECT_FALSE(SheetTextBoxOpen(sheet_));
+    ASSERT_EQ(TextCount(), 1);
+    SheetText* t = sheet_->firstText;
+    EXPECT_EQ(t->stored.textKind, kTextLoose);
+    EXPECT_EQ(SheetTextString(t, sheet_->namePool), "R12");
+    EXPECT_EQ(t->stored.bounds.top, 200);
+    EXPECT_EQ(t->stored.bounds.left, 300);
+    EXPECT_EQ(t->stored.ownerId, 0);
+    EXPECT_TRUE(SheetIsModified(sheet_));
+  }
+  // A box left empty leaves nothing behind.
+  EmptySheet();
+  SetSheetTool(sheet_, kTextTool);
+  Click(Point{200, 300});
+  ASSERT_TRUE(SheetTextBoxOpen(sheet_));
+  Click(Point{350, 120});
+  EXPECT_FALSE(SheetTextBoxOpen(sheet_));
+  EXPECT_EQ(TextCount(), 0);
+}
+
+TEST_F(SheetTextToolTest, AClickOnAFreeTextReopensItUnlessItIsTurned) {
+  SetSheetTool(sheet_, kTextTool);
+  Click(Point{200, 300});
+  Type("AB");
+  Click(Point{350, 150});
+  ASSERT_EQ(TextCount(), 1);
+  const Rect at = sheet_->firstText->stored.bounds;
+  // The click lands in the text: it leaves the sheet for a box at its place.
+  Click(Point{int16_t(at.top + 2), int16_t(at.left + 2)});
+  ASSERT_TRUE(SheetTextBoxOpen(sheet_));
+  EXPECT_EQ(TextCount(), 0);
+  EXPECT_EQ(BoxText(), "AB");
+  TESetSelect(2, 2, SheetTextBoxRecord(sheet_));
+  Type("C");
+  SetSheetTool(sheet_, kSelectTool);
+  ASSERT_EQ(TextCount(), 1);
+  EXPECT_EQ(SheetTextString(sheet_->firstText, sheet_->namePool), "ABC");
+  EXPECT_EQ(sheet_->firstText->stored.bounds.top, at.top);
+  EXPECT_EQ(sheet_->firstText->stored.bounds.left, at.left);
+  // A turned text stays where it is; the click opens an empty box.
+  SetTextFlagsWord(sheet_->firstText, uint16_t(TextFlagsWord(sheet_->firstText) | kTextFlagRotated90));
+  SetSheetTool(sheet_, kTextTool);
+  Click(Point{int16_t(at.top + 2), int16_t(at.left + 2)});
+  ASSERT_TRUE(SheetTextBoxOpen(sheet_));
+  EXPECT_EQ(BoxText(), "");
+  EXPECT_EQ(TextCount(), 1);
+}
+
+TEST_F(SheetTextToolTest, EditCommandsAndTextAttributesActOnTheBox) {
+  SetSheetTool(sheet_, kTextTool);
+  // In text mode without a box the commands do nothing (the selection stays).
+  EXPECT_EQ(SendCommand(window_, kPasteCommand, 0), 1);
+  EXPECT_EQ(TextCount(), 0);
+  Click(Point{200, 300});
+  Type("ABC");
+  TEHandle te = SheetTextBoxRecord(sheet_);
+  TESetSelect(0, 3, te);
+  EXPECT_EQ(SendCommand(window_, kCopyCommand, 0), 1);
+  EXPECT_EQ(TEGetScrapText(), "ABC");
+  EXPECT_EQ(SendCommand(window_, kCutCommand, 0), 1);
+  EXPECT_EQ(BoxText(), "");
+  EXPECT_EQ(SendCommand(window_, kPasteCommand, 0), 1);
+  EXPECT_EQ(SendCommand(window_, kPasteCommand, 0), 1);
+  EXPECT_EQ(BoxText(), "ABCABC");
+  TESetSelect(0, 3, te);
+  EXPECT_EQ(SendCommand(window_, kClearCommand, 0), 1);
+  EXPECT_EQ(BoxText(), "ABC");
+  const Rect before = SheetTextBoxBounds(sheet_);
+  // A size goes to the box, not to the style of new texts.
+  const int16_t newTexts = sheet_->currentTextStyle->size;
+  ApplyTextAttribute(kSheetWindowKind, 24, 2, false);
+  EXPECT_EQ(SheetTextBoxStyle(sheet_)->size, 24);
+  EXPECT_EQ(sheet_->currentTextStyle->size, newTexts);
+  // The box takes the taller line.
+  const Rect after = SheetTextBoxBounds(sheet_);
+  EXPECT_GT(after.bottom - after.top, before.bottom - before.top);
+  SetSheetTool(sheet_, kSelectTool);
+  ASSERT_EQ(TextCount(), 1);
+  EXPECT_EQ(SheetTextString(sheet_->firstText, sheet_->namePool), "ABC");
+  EXPECT_EQ(sheet_->firstText->style->size, 24);
 }
 
 }  // namespace
