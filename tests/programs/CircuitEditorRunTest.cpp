@@ -216,6 +216,54 @@ quit
   DisposeSheetRecord(sheet);
 }
 
+// Free texts typed with the text tool: one committed by Escape and saved,
+// one still being typed when the window closes, saved by the close's question.
+TEST(CircuitEditorRun, TextsTypedWithTheTextToolAreSaved) {
+  ScratchFolder scratch;
+  WriteUnwiredSheet(scratch, "Notes.SCM");
+  // Content pixels: the palette's first page button at (7, 103) and the
+  // text tool beside the selection tool at (36, 14); the drawing starts at
+  // (50, 34), one pixel per point.
+  const std::string script = R"(expect-title 101 "Notes"
+click 101 7 103
+click 101 36 14
+click 101 650 434
+key 101 "G"
+key 101 "A"
+key 101 "I"
+key 101 "N"
+key 101 backspace
+key 101 "N"
+key 101 escape
+command 204
+click 101 36 14
+click 101 350 434
+key 101 "V"
+key 101 "1"
+dialog 1042
+  hit 1
+end
+close 101
+expect-no-window 101
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {"Notes.SCM"}, "ce");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+  FSSpec spec{};
+  FSMakeFSSpec(scratch.Path(), "Notes.SCM", &spec);
+  SheetRecord* sheet = nullptr;
+  ASSERT_EQ(OpenSchematicFile(&spec, 0, &sheet), noErr);
+  std::vector<std::string> free;
+  for (SheetText* t = sheet->firstText; t; t = t->next)
+    if (t->stored.textKind == kTextLoose)
+      free.push_back(SheetTextString(t, sheet->namePool) + "@" + std::to_string(t->stored.bounds.top) + "," +
+                     std::to_string(t->stored.bounds.left));
+  // Each at its click, (400, 600) and (400, 300), snapped to the 9-point grid.
+  EXPECT_EQ(free, (std::vector<std::string>{"GAIN@396,603", "V1@396,297"}));
+  DisposeSheetRecord(sheet);
+}
+
 TEST(CircuitEditorRun, HideShowTextShowsTheHiddenDesignatorsOfTheSheetAndSavesThem) {
   ScratchFolder scratch;
   WriteSheet(scratch, "Amp.SCM");
