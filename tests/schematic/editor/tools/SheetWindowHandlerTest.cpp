@@ -447,6 +447,39 @@ TEST_F(SheetWindowHandlerTest, AWireSegmentMovesAcrossItsLengthAndAltAddsCorners
   EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
 }
 
+// Shift on a segment drag takes along the stretches of other wires lying on
+// the grabbed one; the nets' undo cannot give those back, so there is none.
+TEST_F(SheetWindowHandlerTest, ShiftDragsTheStretchesOfOtherWiresLyingOnTheSegment) {
+  // Two nets, each a wire between facing pins whose middle is dragged onto v 140.
+  PinComponent(1, Point{100, 100});
+  FacingPin(2, Point{100, 300}, Point{100, 310});
+  PinComponent(3, Point{180, 100});
+  FacingPin(4, Point{180, 300}, Point{180, 310});
+  SetSheetTool(sheet_, kWireTool);
+  Click(Point{100, 100});
+  Click(Point{100, 300});
+  Click(Point{180, 100});
+  Click(Point{180, 300});
+  SetSheetTool(sheet_, kSelectTool);
+  Drag({Point{100, 200}, Point{120, 200}, Point{140, 200}});
+  Drag({Point{180, 200}, Point{160, 200}, Point{140, 200}});
+  using Points = std::vector<std::pair<int, int>>;
+  ASSERT_EQ(PointsFrom(WireEndingAt(Point{100, 100}), Point{100, 100}),
+            (Points{{100, 100}, {140, 100}, {140, 300}, {100, 300}}));
+  ASSERT_EQ(PointsFrom(WireEndingAt(Point{180, 100}), Point{180, 100}),
+            (Points{{180, 100}, {140, 100}, {140, 300}, {180, 300}}));
+  ASSERT_EQ(NetCount(), 2);
+  // With Shift the stretch of the other net moves along.
+  Drag({Point{140, 200}, Point{150, 200}, Point{160, 200}}, kEventShift);
+  EXPECT_EQ(PointsFrom(WireEndingAt(Point{100, 100}), Point{100, 100}),
+            (Points{{100, 100}, {160, 100}, {160, 300}, {100, 300}}));
+  EXPECT_EQ(PointsFrom(WireEndingAt(Point{180, 100}), Point{180, 100}),
+            (Points{{180, 100}, {160, 100}, {160, 300}, {180, 300}}));
+  EXPECT_EQ(GetSheetUndo(sheet_)->kind, kUndoNothing);
+  EXPECT_EQ(NetCount(), 2);
+  EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+}
+
 // A break-out wire's end on the bus: Alt slides it to 9 points before or
 // beyond its last corner, and the bar grows to reach it.
 TEST_F(SheetWindowHandlerTest, ABusEntrySlidesToTheOtherSideOfItsCorner) {
