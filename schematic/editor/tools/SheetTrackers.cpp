@@ -652,7 +652,9 @@ bool ClickBusSegment(SheetRecord* sheet, const WindowMessage* message, bool drag
     if (moved) InvalSheetRect(sheet, grabbed.rect, 4);
     return true;
   }
-  MarkSheetModified(sheet, true, true);
+  // Undo gives back the buses, the nets resting on them and their labels as they are now.
+  const bool recorded = RecordSheetBusChange(sheet);
+  MarkSheetModified(sheet, !recorded, true);
   CurrentSheetFor acting(sheet);
   Rect dirty = kEmptySheetRect;
   std::vector<int16_t> numbers;
@@ -694,6 +696,7 @@ bool ClickBusSegment(SheetRecord* sheet, const WindowMessage* message, bool drag
     UniteChanged(&dirty, t->stored.bounds);
   }
   SettleDraggedWires(sheet, numbers);
+  if (recorded) NoteSheetBusChangeResult(sheet);
   SetAnchorsOfCurrentSegment(sheet);
   RebuildSheetHilite(sheet);
   InvalSheetRect(sheet, dirty, 5);

@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/wiring/WireShapes.h"
 #include "schematic/database/records/NumberSets.h"
 #include "schematic/editor/editing/NetMaintenance.h"
 #include "schematic/editor/editing/SheetSelection.h"
@@ -47,6 +50,14 @@ void FreeSaved(SheetUndoRecord* r) {
   r->savedNet = nullptr;
   r->liveNet = nullptr;
   FreeSavedLabels(r);
+  for (SheetUndoRecord::SavedNet& n : r->savedNets)
+    if (n.saved) DisposeSheetNet(n.saved, 0);
+  r->savedNets.clear();
+  r->savedBuses.clear();
+  r->savedLabelRects.clear();
+  DisposeHandle(r->savedSegmentNumbers);
+  DisposeHandle(r->savedWireNumbers);
+  r->savedSegmentNumbers = r->savedWireNumbers = 0;
 }
 
 void ForgetSheet(SheetRecord* sheet) {
@@ -209,6 +220,87 @@ bool UndoWireChange(SheetRecord* sheet, SheetUndoRecord* r) {
   return true;
 }
 
+bool BusIsOnSheet(const SheetRecord* sheet, Handle bus) {
+  for (Handle b = sheet->firstBus; b; b = BusOf(b)->next)
+    if (b == bus) return true;
+  return false;
+}
+
+std::unordered_set<int32_t> WireNumbersOfNets(const std::vector<SheetUndoRecord::SavedNet>& nets, bool live) {
+  std::unordered_set<int32_t> numbers;
+  for (const SheetUndoRecord::SavedNet& n : nets) {
+    const std::unordered_set<int32_t> own = WireNumbersOf(live ? n.live : n.saved);
+    numbers.insert(own.begin(), own.end());
+  }
+  return numbers;
+}
+
+// Exchanges the sheet's buses, nets, labels and number sets with those kept.
+bool UndoBusChange(SheetRecord* sheet, SheetUndoRecord* r) {
+  ClearSheetSelection(sheet);
+  for (const SheetUndoRecord::SavedNet& n : r->savedNets)
+    if (!n.live || !n.saved || !NetIsOnSheet(sheet, n.live)) return false;
+  if (!r->savedSegmentNumbers || !r->savedWireNumbers) return false;
+  // Every segment list is made large enough first: past this point nothing fails.
+  for (const SheetUndoRecord::SavedBus& b : r->savedBuses) {
+    if (!BusIsOnSheet(sheet, b.bus)) return false;
+    SheetBus* bus = BusOf(b.bus);
+    const size_t need = std::max<size_t>(b.segments.size(), size_t(bus->segmentCount)) * sizeof(BusSegment);
+    if (need == 0) continue;
+    if (!bus->segments) {
+      bus->segments = NewHandle(Size(need));
+      if (!bus->segments) return false;
+    } else if (size_t(GetHandleSize(bus->segments)) < need &&
+               SetHandleSize(bus->segments, Size(need)) != noErr) {
+      return false;
+    }
+  }
+  Rect dirty = kEmptySheetRect;
+  for (SheetUndoRecord::SavedBus& b : r->savedBuses) {
+    SheetBus* bus = BusOf(b.bus);
+    std::vector<BusSegment> live(SegmentsOf(b.bus), SegmentsOf(b.bus) + bus->segmentCount);
+    for (const BusSegment& s : live) UniteChanged(&dirty, s.rect);
+    std::copy(b.segments.begin(), b.segments.end(), SegmentsOf(b.bus));
+    bus->segmentCount = int16_t(b.segments.size());
+    // The restored segments come back unselected.
+    for (int32_t n = 0; n < bus->segmentCount; ++n) {
+      SegmentsOf(b.bus)[n].flags[0] &= uint8_t(~kSegmentSelected);
+      UniteChanged(&dirty, SegmentsOf(b.bus)[n].rect);
+    }
+    const uint8_t flags = bus->flags[0];
+    bus->flags[0] = uint8_t(b.flags & ~kSegmentSelected);
+    b.flags = flags;
+    b.segments = std::move(live);
+  }
+  std::vector<SheetText*> outLabels;
+  std::vector<int32_t> outPlaces;
+  TakeOutLabels(sheet, WireNumbersOfNets(r->savedNets, true), &outLabels, &outPlaces);
+  for (SheetUndoRecord::SavedNet& n : r->savedNets) {
+    UniteChanged(&dirty, n.live->stored.bounds);
+    UniteChanged(&dirty, n.saved->stored.bounds);
+    ReplaceNetInPlace(sheet, n.live, n.saved);
+    std::swap(n.live, n.saved);
+  }
+  PutBackLabels(sheet, r->savedLabels, r->savedLabelPlaces);
+  r->savedLabels.clear();
+  OwnLabelStyles(&outLabels);
+  r->savedLabels = std::move(outLabels);
+  r->savedLabelPlaces = std::move(outPlaces);
+  for (auto& [text, rect] : r->savedLabelRects) {
+    UniteChanged(&dirty, text->stored.bounds);
+    UniteChanged(&dirty, rect);
+    std::swap(text->stored.bounds, rect);
+  }
+  std::swap(sheet->busSegmentNumberSet, r->savedSegmentNumbers);
+  std::swap(sheet->wireNumberSet, r->savedWireNumbers);
+  if (dirty.left <= dirty.right) {
+    InsetRect(&dirty, -5, -5);
+    InvalSheetArea(sheet, dirty);
+  }
+  MarkSheetModified(sheet, false, true);
+  return true;
+}
+
 // What is not selected did not move in the edit just recorded: its marks
 // from earlier moves must not be selected again by its undo.
 void ClearUnselectedMoveMarks(SheetRecord* sheet) {
@@ -302,6 +394,9 @@ void UndoSheetChange(SheetRecord* sheet) {
     case kUndoWireChange:
       done = UndoWireChange(sheet, r);
       break;
+    case kUndoBusChange:
+      done = UndoBusChange(sheet, r);
+      break;
     case kUndoZoom:
       done = UndoZoom(sheet, r);
       break;
@@ -382,6 +477,87 @@ void NoteSheetWireChangeResult(SheetRecord* sheet, SheetNet* net, const Rect& bo
   r->liveNet = net;
   r->bounds = Rect{std::min(r->bounds.top, bounds.top), std::min(r->bounds.left, bounds.left),
                    std::max(r->bounds.bottom, bounds.bottom), std::max(r->bounds.right, bounds.right)};
+}
+
+bool RecordSheetBusChange(SheetRecord* sheet) {
+  DisposeSheetUndo(sheet);
+  SheetUndoRecord* r = GetSheetUndo(sheet);
+  if (!r || (r->flags & kUndoRunning)) return false;
+  std::unordered_set<int32_t> moving;
+  std::vector<SheetNet*> nets;
+  for (Handle bus = sheet->firstBus; bus; bus = BusOf(bus)->next) {
+    if (!(BusOf(bus)->flags[0] & kSegmentSelected)) continue;
+    SheetUndoRecord::SavedBus saved;
+    saved.bus = bus;
+    saved.flags = BusOf(bus)->flags[0];
+    saved.segments.assign(SegmentsOf(bus), SegmentsOf(bus) + BusOf(bus)->segmentCount);
+    for (const BusSegment& s : saved.segments)
+      if (s.flags[0] & kSegmentSelected) moving.insert(s.number);
+    r->savedBuses.push_back(std::move(saved));
+    for (int32_t m = 0; m < BusOf(bus)->memberCount; ++m) {
+      SheetNet* net = MembersOf(bus)[m];
+      bool rests = false;
+      ForEachWireOf(net, [&](SheetWire* w) {
+        rests |= (w->flags[0] & kWireBusEnd) && moving.count(w->busSegment) != 0;
+      });
+      if (rests && std::find(nets.begin(), nets.end(), net) == nets.end()) nets.push_back(net);
+    }
+  }
+  bool ok = true;
+  for (SheetNet* net : nets) {
+    SheetUndoRecord::SavedNet saved;
+    saved.live = net;
+    ForEachWireOf(net, [&](SheetWire* w) {
+      if (saved.wireNumber == 0) saved.wireNumber = w->number;
+    });
+    saved.saved = DeepCopySheetNet(net, 0);
+    if (!saved.saved) ok = false;
+    if (saved.saved) r->savedNets.push_back(saved);
+  }
+  const std::unordered_set<int32_t> numbers = WireNumbersOfNets(r->savedNets, true);
+  int32_t place = 0;
+  for (SheetText* t = sheet->firstText; t && ok; t = t->next, ++place) {
+    if (t->stored.textKind == kTextBusLabel && moving.count(t->stored.ownerNumber))
+      r->savedLabelRects.emplace_back(t, t->stored.bounds);
+    if (!IsNetLabelOf(t, numbers)) continue;
+    SheetText* label = DuplicateSheetText(t);
+    if (!label) {
+      ok = false;
+      break;
+    }
+    label->next = nullptr;
+    label->style = nullptr;
+    r->savedLabels.push_back(label);
+    r->savedLabelPlaces.push_back(place);
+    if (t->style && !(label->style = NewTextStyle(gApplicationZone, t->style))) ok = false;
+  }
+  if (ok) {
+    r->savedSegmentNumbers = HandToHand(sheet->busSegmentNumberSet);
+    r->savedWireNumbers = HandToHand(sheet->wireNumberSet);
+    ok = r->savedSegmentNumbers && r->savedWireNumbers;
+  }
+  if (!ok || r->savedBuses.empty()) {
+    FreeSaved(r);
+    return false;
+  }
+  r->kind = kUndoBusChange;
+  return true;
+}
+
+void NoteSheetBusChangeResult(SheetRecord* sheet) {
+  SheetUndoRecord* r = GetSheetUndo(sheet);
+  if (!r || r->kind != kUndoBusChange) return;
+  std::vector<SheetNet*> found;
+  for (SheetUndoRecord::SavedNet& n : r->savedNets) {
+    SheetNet* live = nullptr;
+    if (!FindSheetWireByNumber(sheet->firstNet, n.wireNumber, &live) || !live ||
+        std::find(found.begin(), found.end(), live) != found.end()) {
+      DisposeSheetUndo(sheet);
+      return;
+    }
+    found.push_back(live);
+    n.live = live;
+  }
 }
 
 void RecordSheetZoom(SheetRecord* sheet, int16_t scale, Point topLeft) {

@@ -18,10 +18,12 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Types.h"
 #include "platform/ui/Windows.h"
+#include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/records/SheetRecords.h"
 
 struct SheetNet;
@@ -56,6 +58,26 @@ struct SheetUndoRecord {
   SheetNet* savedNet = nullptr;
   std::vector<SheetText*> savedLabels;
   std::vector<int32_t> savedLabelPlaces;
+  // Bus Change: each moved bus's segments and first flags byte as they were;
+  // the nets whose wires rest on the moved segments as they were (the live
+  // one found again after the drag by one of its wire numbers), their
+  // net-name labels in savedLabels; the bus labels' rectangles; the sheet's
+  // segment and wire number sets as they were. Undo exchanges all of it.
+  struct SavedBus {
+    Handle bus = 0;
+    uint8_t flags = 0;
+    std::vector<BusSegment> segments;
+  };
+  struct SavedNet {
+    SheetNet* live = nullptr;
+    SheetNet* saved = nullptr;
+    int16_t wireNumber = 0;
+  };
+  std::vector<SavedBus> savedBuses;
+  std::vector<SavedNet> savedNets;
+  std::vector<std::pair<SheetText*, Rect>> savedLabelRects;
+  Handle savedSegmentNumbers = 0;
+  Handle savedWireNumbers = 0;
   // Zoom: the view to go back to, its scale and visible top-left (v, h).
   int16_t viewScale = 0;
   Point viewTopLeft{};
@@ -87,6 +109,14 @@ bool RecordSheetWireChange(SheetRecord* sheet, SheetNet* net);
 // The net the edit left once it tidied the nets (tidying may replace the net
 // it started with), and the area the undo redraws.
 void NoteSheetWireChangeResult(SheetRecord* sheet, SheetNet* net, const Rect& bounds);
+
+// The selected bus segments are about to be dragged (with the wire ends
+// resting on them and their labels): what they and those nets are now is
+// kept. False (and the record empty) when memory is short.
+bool RecordSheetBusChange(SheetRecord* sheet);
+// After the drag tidied the nets: each kept net's live net found again. A
+// net gone (or two become one) empties the record.
+void NoteSheetBusChangeResult(SheetRecord* sheet);
 
 // The sheet window was zoomed from the view of that scale and visible
 // top-left: Undo goes back to it (and Redo to the zoomed view).

@@ -544,6 +544,35 @@ TEST_F(SheetWindowHandlerTest, ABusSegmentMovesWithItsEntries) {
   EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
 }
 
+// A bus bar's drag is undone with its entries and its label, and redone,
+// byte for byte.
+TEST_F(SheetWindowHandlerTest, ABusSegmentDragIsUndoneAndRedoneByteForByte) {
+  BrokenOutPin();
+  Handle bus = sheet_->firstBus;
+  ASSERT_NE(bus, 0);
+  SheetText* label = sheet_fixture::AddText(sheet_, kTextBusLabel, "D", 0);
+  label->stored.ownerNumber = SegmentsOf(bus)[0].number;
+  label->stored.bounds = Rect{160, 180, 172, 196};
+  const std::string before = sheet_fixture::WriteSheetBytes(sheet_);
+  Drag({Point{170, 200}, Point{190, 180}, Point{210, 160}});
+  ASSERT_EQ(GetSheetUndo(sheet_)->kind, kUndoBusChange);
+  EXPECT_EQ(label->stored.bounds.left, 140);
+  // The redo comes back unselected.
+  ClearSheetSelection(sheet_);
+  const std::string after = sheet_fixture::WriteSheetBytes(sheet_);
+  ASSERT_NE(before, after);
+  for (int round = 0; round < 2; ++round) {
+    UndoSheetChange(sheet_);
+    EXPECT_EQ(sheet_fixture::FirstDifference(sheet_fixture::WriteSheetBytes(sheet_), before), "same");
+    EXPECT_EQ(label->stored.bounds.left, 180);
+    EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+    UndoSheetChange(sheet_);
+    EXPECT_EQ(sheet_fixture::FirstDifference(sheet_fixture::WriteSheetBytes(sheet_), after), "same");
+    EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+  }
+  EXPECT_EQ(GetUndoMenuText(kSheetWindowKind, window_), "Undo Bus Change");
+}
+
 // A selected bar's end handle drags that end at 0, 45 or 90 degrees from
 // the other; an end too near the other is refused.
 TEST_F(SheetWindowHandlerTest, ABusBarsEndDragsAtRightAnglesOrFortyFive) {
