@@ -220,6 +220,18 @@ bool UndoWireChange(SheetRecord* sheet, SheetUndoRecord* r) {
   return true;
 }
 
+// A copy of the net-name label, with a style of its own, kept with its place
+// in the text list. False when memory is short.
+bool KeepLabelCopy(SheetUndoRecord* r, const SheetText* t, int32_t place) {
+  SheetText* label = DuplicateSheetText(t);
+  if (!label) return false;
+  label->next = nullptr;
+  label->style = nullptr;
+  r->savedLabels.push_back(label);
+  r->savedLabelPlaces.push_back(place);
+  return !t->style || (label->style = NewTextStyle(gApplicationZone, t->style)) != nullptr;
+}
+
 bool BusIsOnSheet(const SheetRecord* sheet, Handle bus) {
   for (Handle b = sheet->firstBus; b; b = BusOf(b)->next)
     if (b == bus) return true;
@@ -449,16 +461,7 @@ bool RecordSheetWireChange(SheetRecord* sheet, SheetNet* net) {
   bool ok = true;
   for (SheetText* t = sheet->firstText; t && ok; t = t->next, ++place) {
     if (!IsNetLabelOf(t, numbers)) continue;
-    SheetText* label = DuplicateSheetText(t);
-    if (!label) {
-      ok = false;
-      break;
-    }
-    label->next = nullptr;
-    label->style = nullptr;
-    r->savedLabels.push_back(label);
-    r->savedLabelPlaces.push_back(place);
-    if (t->style && !(label->style = NewTextStyle(gApplicationZone, t->style))) ok = false;
+    ok = KeepLabelCopy(r, t, place);
   }
   r->savedNet = copy;
   if (!ok) {
@@ -520,16 +523,7 @@ bool RecordSheetBusChange(SheetRecord* sheet) {
     if (t->stored.textKind == kTextBusLabel && moving.count(t->stored.ownerNumber))
       r->savedLabelRects.emplace_back(t, t->stored.bounds);
     if (!IsNetLabelOf(t, numbers)) continue;
-    SheetText* label = DuplicateSheetText(t);
-    if (!label) {
-      ok = false;
-      break;
-    }
-    label->next = nullptr;
-    label->style = nullptr;
-    r->savedLabels.push_back(label);
-    r->savedLabelPlaces.push_back(place);
-    if (t->style && !(label->style = NewTextStyle(gApplicationZone, t->style))) ok = false;
+    ok = KeepLabelCopy(r, t, place);
   }
   if (ok) {
     r->savedSegmentNumbers = HandToHand(sheet->busSegmentNumberSet);
