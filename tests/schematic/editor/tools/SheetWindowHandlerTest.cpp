@@ -1100,7 +1100,11 @@ TEST_F(SheetTextToolTest, EditCommandsAndTextAttributesActOnTheBox) {
   Click(Point{200, 300});
   Type("ABC");
   TEHandle te = SheetTextBoxRecord(sheet_);
+  // Cut, Copy and Clear follow the box's selection.
+  EXPECT_FALSE(ItemOf(kCopyCommand).enabled);
   TESetSelect(0, 3, te);
+  EXPECT_TRUE(ItemOf(kCopyCommand).enabled);
+  EXPECT_TRUE(ItemOf(kCutCommand).enabled);
   EXPECT_EQ(SendCommand(window_, kCopyCommand, 0), 1);
   EXPECT_EQ(TEGetScrapText(), "ABC");
   EXPECT_EQ(SendCommand(window_, kCutCommand, 0), 1);
