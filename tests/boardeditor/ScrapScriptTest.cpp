@@ -137,10 +137,7 @@ TEST_F(ScrapScriptTest, ATracePastedBetweenTwoUnconnectedPinsMakesThemOneNet) {
     selection_fixture::Build(g);
     selection_fixture::AddDevice(g, 4, "U4", selection_fixture::At(2500, 2500));
     selection_fixture::AddDevice(g, 5, "U5", selection_fixture::At(2500, 3400));
-    uint32_t objects = 0;
-    for (Handle h = g->objectListHead; h; h = HandleAs<DesignObject>(h)->next)
-      objects |= LoadLayerSet(HandleAs<DesignObject>(h)->layers);
-    StoreLayerSet(g->objectLayerSet, objects);
+    selection_fixture::StoreObjectLayerUnion(g);
   });
   auto [code, errors] = Run(std::string(kPrologue) +
                                 "click 264 200 167\n"  // N1's trace at (1300, 1500)
