@@ -9,17 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "board/editing/commands/DialogCommands.h"
-#include "board/editing/commands/SelectionCommands.h"
 #include "board/editing/dialogs/ToolingDialogs.h"
-#include "board/outputs/printing/PrintCommands.h"
 #include "board/outputs/tooling/Masks.h"
 #include "board/outputs/tooling/Templates.h"
 #include "board/shell/dialogs/NetDeviceDialogs.h"
 #include "board/shell/dialogs/PlacementOptionDialogs.h"
 #include "kit/BitStrings.h"
-#include "platform/ui/Menus.h"
-#include "tests/board/support/FootprintEditorFixture.h"
+#include "tests/board/outputs/EditorCommandsFixture.h"
 
 namespace {
 
@@ -29,22 +25,12 @@ using editing_test::Pt;
 constexpr int16_t kSource = 2;
 constexpr int16_t kDestination = 20;
 
-class EditorTooling : public editor_test::FootprintEditorTest {
+class EditorTooling : public editor_test::EditorCommandsTest {
  protected:
   void SetUp() override {
-    FootprintEditorTest::SetUp();
+    EditorCommandsTest::SetUp();
     if (HasFatalFailure()) return;
-    SetCommandHandler(DoMenuCommand);
-    InstallSelectionCommands();
-    InstallDialogCommands();
-    InstallPrintCommands();
-    InstallEditorShellHooks();
-    UseExternalChannel();
-    editor_ = NewFootprintEditorRecord(nullptr);
-    ASSERT_NE(editor_, nullptr);
     editor_->currentLayer = kSource;
-    SelectWindow(editor_->window);
-    gFootprintEditor = editor_;
     // Two drilled pads, a square pad without a hole, four outline lines.
     AddElements(editor_, {Element(kRoundPadKind, Pt(100, 100), 60, 30, 60),
                           Element(kSquarePadKind, Pt(100, 300), 60, 35, 60),
@@ -57,15 +43,6 @@ class EditorTooling : public editor_test::FootprintEditorTest {
     SetEditorModified(editor_, false);
   }
   void TearDown() override {
-    RemoveGroupHandlers();
-    SetCommandHandler(nullptr);
-    FootprintEditorTest::TearDown();
-  }
-  static void RemoveGroupHandlers() {
-    for (uint16_t group : {2300, 2400, 2500, 2600, 2700, 3400, 3700, 6000}) {
-      SetMenuGroupHandler(group, nullptr);
-      SetMenuAdjustRoutine(group, nullptr);
-    }
     gApplyTextVisibilityHook = nullptr;
     gMoveElementsToLayerHook = nullptr;
     gMakeDrillTemplateHook = nullptr;
@@ -73,6 +50,7 @@ class EditorTooling : public editor_test::FootprintEditorTest {
     gMakePlaneMaskHook = nullptr;
     gMakeOutlineTemplateHook = nullptr;
     gSolderMaskOptionsHook = nullptr;
+    EditorCommandsTest::TearDown();
   }
 
   static DesignElement Line(Point from, int16_t dh, int16_t dv) {
@@ -93,8 +71,7 @@ class EditorTooling : public editor_test::FootprintEditorTest {
     BitSet(editor_->textLayerSet, layer - 1);
   }
   uint8_t Command(uint16_t id) {
-    SelectWindow(editor_->window);
-    gFootprintEditor = editor_;
+    Front();
     return DoMenuCommandId(editor_->window, id);
   }
   std::vector<DesignElement> Elements() const {
@@ -129,7 +106,6 @@ class EditorTooling : public editor_test::FootprintEditorTest {
     return out;
   }
 
-  FootprintEditorRecord* editor_ = nullptr;
   Handle kept_ = 0;  // the footprint while a case leaves the editor without one
 };
 
