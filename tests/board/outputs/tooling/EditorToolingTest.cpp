@@ -15,6 +15,7 @@
 #include "board/shell/dialogs/NetDeviceDialogs.h"
 #include "board/shell/dialogs/PlacementOptionDialogs.h"
 #include "kit/BitStrings.h"
+#include "platform/testing/Testing.h"
 #include "tests/board/outputs/EditorCommandsFixture.h"
 
 namespace {
@@ -200,6 +201,59 @@ TEST_F(EditorTooling, RefusedConstructionsLeaveTheFootprintUnchanged) {
     EXPECT_FALSE(IsEditorModified(editor_));
     HandleAs<DesignObject>(editor_->footprintObject)->elementCount = all;
     SetEditorModified(editor_, false);
+  }
+}
+
+// Short of memory at each allocation in turn, a construction joins the
+// footprint whole or leaves it exactly as it was and says so (or, when not
+// even its own object could be made, ends silently).
+TEST_F(EditorTooling, AConstructionShortOfMemoryLeavesTheFootprintAsItWas) {
+  gSolderMaskOptionsHook = nullptr;
+  struct Case {
+    const char* name;
+    bool (*make)();
+    size_t added;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"drill", [] { return MakeDrillTemplate(kFootprintWindowKind, kSource, kDestination); }, 2,
+       kTemplateMemoryMessage},
+      {"outline", [] { return MakeOutlineTemplate(kFootprintWindowKind, kSource, kDestination); }, 7,
+       kTemplateMemoryMessage},
+      {"solder mask", [] { return MakeSolderMask(kFootprintWindowKind, kSource, kDestination, 5); }, 3,
+       kSolderMaskMemoryMessage},
+      {"plane mask", [] { return MakePlaneMask(kFootprintWindowKind, kSource, kDestination, 5); }, 10,
+       kPlaneMaskMemoryMessage},
+  };
+  const std::vector<DesignElement> before = Elements();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool whole = false, told = false;
+    for (int32_t after = 0; after < 40 && !whole; ++after) {
+      const size_t shown = presenter_.Messages().size();
+      bool made = false;
+      {
+        testing_platform::FailingAllocation failing(after);
+        made = c.make();
+      }
+      const std::vector<DesignElement> now = Elements();
+      if (made) {
+        whole = true;
+        EXPECT_EQ(now.size(), before.size() + c.added) << after;
+      } else {
+        ASSERT_EQ(now.size(), before.size()) << after;
+        EXPECT_EQ(std::memcmp(now.data(), before.data(), before.size() * sizeof(DesignElement)), 0) << after;
+        // Without even the construction's own object it ends silently.
+        ASSERT_LE(presenter_.Messages().size(), shown + 1) << after;
+        if (presenter_.Messages().size() > shown) {
+          EXPECT_EQ(presenter_.Messages().back().request.text, c.message) << after;
+          told = true;
+        }
+      }
+    }
+    EXPECT_TRUE(whole);
+    EXPECT_TRUE(told) << "a shortage while the construction grew";
+    HandleAs<DesignObject>(editor_->footprintObject)->elementCount = int16_t(before.size());
   }
 }
 
