@@ -360,6 +360,8 @@ TEST(BoardEditor, PrintsAndTheDrillTableThroughTheMenus) {
       "choose 2213\n"
       "dialog 506\n  hit 1\nend\n"
       "dialog 523\n  hit 1\nend\n"
+      "# the board's colours are set up for the screen, the pens are black and white\n"
+      "dialog 303\n  hit 1\nend\n"
       "print \"fab.pdf\"\n"
       "choose 2271\n"
       "expect-file \"fab.pdf\"\n"

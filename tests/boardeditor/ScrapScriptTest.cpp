@@ -10,6 +10,7 @@
 #include "tests/board/support/BoardScriptFixture.h"
 #include "tests/board/support/ConnectivityCheck.h"
 #include "tests/board/support/DesignSnapshot.h"
+#include "tests/board/support/SelectionFixture.h"
 
 namespace {
 
@@ -124,6 +125,47 @@ TEST_F(ScrapScriptTest, ACutWithCtrlLeavesTheTracesAndDeleteKeepsTheScrap) {
       traces += connectivity_check::LinkPath(static_cast<LinkRecord*>(q)) + "\n";
   }
   EXPECT_NE(traces.find("1000,800 3000,800"), std::string::npos) << traces;
+  EXPECT_EQ(ConnectivityProblems(g), "");
+}
+
+// A copied trace pasted between two pins that have no net yet: N1's trace
+// (U1.2 to U2.1, 900 to the right through two corners) is clicked, copied,
+// and pasted at U4's first pin, 900 left of U5's; the two pins become one
+// net with a name of its own.
+TEST_F(ScrapScriptTest, ATracePastedBetweenTwoUnconnectedPinsMakesThemOneNet) {
+  SaveBoard("board.QBD", [](DesignRecord* g) {
+    selection_fixture::Build(g);
+    selection_fixture::AddDevice(g, 4, "U4", selection_fixture::At(2500, 2500));
+    selection_fixture::AddDevice(g, 5, "U5", selection_fixture::At(2500, 3400));
+    selection_fixture::StoreObjectLayerUnion(g);
+  });
+  auto [code, errors] = Run(std::string(kPrologue) +
+                                "click 264 200 167\n"  // N1's trace at (1300, 1500)
+                                "command 2351\n"       // Copy > To Internal: the trace
+                                "click 264 300 287\n"  // U4's first pin (2500, 2500)
+                                "command 2321\n"       // Paste > Normal
+                                "command 2205\n"
+                                "quit\n",
+                            {"board.QBD"});
+  ASSERT_EQ(code, 0) << errors;
+  DesignRecord* g = Saved("board.QBD");
+  ASSERT_NE(g, nullptr);
+  const Handle u4 = Object(g, 4), u5 = Object(g, 5);
+  ASSERT_NE(u4, 0u);
+  ASSERT_NE(u5, 0u);
+  const int32_t net = HandleAs<DesignElement>(HandleAs<DesignObject>(u4)->elements)[0].net;
+  ASSERT_GT(net, 0);
+  EXPECT_EQ(HandleAs<DesignElement>(HandleAs<DesignObject>(u5)->elements)[0].net, net);
+  const NetRecord* joined = GetNet(g->netStore, net);
+  ASSERT_NE(joined, nullptr);
+  ASSERT_GT(joined->name[0], 0);
+  EXPECT_NE(joined->name[1], '?');
+  std::string paths;
+  int32_t l = 0;
+  void* q = nullptr;
+  while (NextUsedElement(joined->links, &l, &q))
+    paths += connectivity_check::LinkPath(static_cast<LinkRecord*>(q)) + "\n";
+  EXPECT_EQ(paths, "2500,2500 2800,2500 2800,3400 2500,3400\n");
   EXPECT_EQ(ConnectivityProblems(g), "");
 }
 

@@ -55,10 +55,7 @@ class TraceScriptTest : public board_script::BoardScriptTest {
     Handle u4 = selection_fixture::AddDevice(g, 4, "U4", At(2000, 3000));
     Handle u5 = selection_fixture::AddDevice(g, 5, "U5", At(2500, 3500));
     AddViaNet(g, u4, u5);
-    uint32_t objects = 0;
-    for (Handle h = g->objectListHead; h; h = HandleAs<DesignObject>(h)->next)
-      objects |= LoadLayerSet(HandleAs<DesignObject>(h)->layers);
-    StoreLayerSet(g->objectLayerSet, objects);
+    selection_fixture::StoreObjectLayerUnion(g);
     ComputeDesignNetLayers();
     ASSERT_EQ(connectivity_check::ConnectivityProblems(g), "");
     ASSERT_TRUE(SaveDesignFile(g, &spec));

@@ -6,6 +6,7 @@
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/records/BoardPredicates.h"
 #include "board/editing/commands/FootprintValueMenus.h"
+#include "board/editing/drawing/TextDrawing.h"
 #include "board/editing/state/EditingState.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuHandlerChain.h"
@@ -23,7 +24,7 @@
 #include "kit/StringPool.h"
 #include "platform/core/Memory.h"
 
-void (*gMoveElementsToLayerHook)(int16_t, int16_t, int16_t, const MoveLayerChoices&) = nullptr;
+bool (*gMoveElementsToLayerHook)(int16_t, int16_t, int16_t, const MoveLayerChoices&) = nullptr;
 
 namespace {
 
@@ -60,8 +61,10 @@ LayerDisplaySettings* (*gEditorDisplayTableHook)() = nullptr;
 namespace {
 
 void MoveElementsCommand(MenuCommandContext* c) {
-  const int16_t source =
-      c->kind == kDesignWindowKind && gCurrentDesign ? DrawFields(gCurrentDesign)->currentLayer : int16_t(2);
+  // The current layer of the window in front: the design's or the footprint
+  // editor's.
+  TextListOwner owner;
+  const int16_t source = TextListOwnerOf(c->kind, &owner) && owner.currentLayer > 0 ? owner.currentLayer : int16_t(2);
   MoveLayerChoices choices{};
   uint8_t repaint = 0;
   const int16_t destination = MoveElementsToLayerDialog(source, &choices, &repaint);
@@ -70,8 +73,7 @@ void MoveElementsCommand(MenuCommandContext* c) {
     ShowErrorAlert(std::string_view("Moving elements to another layer is not available in this version."));
     return;
   }
-  gMoveElementsToLayerHook(c->kind, destination, source, choices);
-  MarkWindowDocumentDirty(c->kind);
+  if (gMoveElementsToLayerHook(c->kind, destination, source, choices)) MarkWindowDocumentDirty(c->kind);
   if (repaint) RefreshWindowControls(c->kind, 0);
 }
 
@@ -300,14 +302,17 @@ bool EditDeviceAttributesOfObject(DesignRecord* g, Handle object) {
   return confirmed;
 }
 
-void ApplyTextVisibility(int16_t windowKind, uint8_t classes, bool show, bool currentLayerOnly, bool repaint) {
-  DesignRecord* g = gCurrentDesign;
-  if (windowKind != kDesignWindowKind || !g) return;
-  const int16_t layer = DrawFields(g)->currentLayer;
-  for (TextRecord* t = g->textListHead; t; t = t->next) {
+bool ApplyTextVisibility(int16_t windowKind, uint8_t classes, bool show, bool currentLayerOnly, bool repaint) {
+  TextListOwner owner;
+  if (!TextListOwnerOf(windowKind, &owner) || !owner.head) return false;
+  bool changed = false;
+  for (TextRecord* t = *owner.head; t; t = t->next) {
     if (!TextInClasses(t, classes)) continue;
-    if (currentLayerOnly && t->stored.layer != layer) continue;
+    if (currentLayerOnly && t->stored.layer != owner.currentLayer) continue;
+    if (TextFlag(t, kTextNotVisible) == !show) continue;
     SetTextFlag(t, kTextNotVisible, !show);
+    changed = true;
   }
   if (repaint) RefreshWindowControls(windowKind, 0);
+  return changed;
 }

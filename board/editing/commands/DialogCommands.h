@@ -20,9 +20,10 @@
 #include "platform/core/Types.h"
 
 // Moves the chosen devices, traces and texts of the window from the source
-// layer to the destination layer. None until the output code installs it;
+// layer to the destination layer; true when something moved (the window's
+// document is then marked changed). None until the output code installs it;
 // the command then says that it is not available.
-extern void (*gMoveElementsToLayerHook)(int16_t windowKind, int16_t destination, int16_t source,
+extern bool (*gMoveElementsToLayerHook)(int16_t windowKind, int16_t destination, int16_t source,
                                         const MoveLayerChoices& choices);
 
 // The display table (layer colours and patterns) of the footprint editor in
@@ -45,6 +46,7 @@ bool EditCurrentTraceNetData(DesignRecord* design);
 bool EditDeviceAttributesOfObject(DesignRecord* design, Handle object);
 
 // Shows or hides the texts of the classes (PlacementOptionDialogs.h) in the
-// window's design; installed as gApplyTextVisibilityHook.
-void ApplyTextVisibility(int16_t windowKind, uint8_t classes, bool show, bool currentLayerOnly,
+// window's design or footprint editor; true when a text changed. Installed as
+// gApplyTextVisibilityHook.
+bool ApplyTextVisibility(int16_t windowKind, uint8_t classes, bool show, bool currentLayerOnly,
                          bool repaint);

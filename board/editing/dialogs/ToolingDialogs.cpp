@@ -8,9 +8,11 @@
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/FabTools.h"
 #include "board/editing/dialogs/DialogDrawing.h"
+#include "board/editing/drawing/TextDrawing.h"
 #include "board/editing/state/EditingState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/designs/DesignState.h"
+#include "board/shell/designs/DesignWindows.h"
 #include "board/shell/menus/FileMenu.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/settings/Preferences.h"
@@ -21,10 +23,10 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Windows.h"
 
-void (*gMakeDrillTemplateHook)(int16_t, int16_t, int16_t) = nullptr;
-void (*gMakeSolderMaskHook)(int16_t, int16_t, int16_t, int16_t) = nullptr;
-void (*gMakePlaneMaskHook)(int16_t, int16_t, int16_t, int16_t, int16_t, int16_t) = nullptr;
-void (*gMakeOutlineTemplateHook)(int16_t, int16_t, int16_t) = nullptr;
+bool (*gMakeDrillTemplateHook)(int16_t, int16_t, int16_t) = nullptr;
+bool (*gMakeSolderMaskHook)(int16_t, int16_t, int16_t, int16_t) = nullptr;
+bool (*gMakePlaneMaskHook)(int16_t, int16_t, int16_t, int16_t, int16_t, int16_t) = nullptr;
+bool (*gMakeOutlineTemplateHook)(int16_t, int16_t, int16_t) = nullptr;
 
 PadModifyRecord gPadModifyRecord = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 10, 10};
 
@@ -64,36 +66,33 @@ void Choose(DialogRef dialog, ToolingRecord* rec, int16_t choice) {
   ProposeDestination(dialog, rec, choice);
 }
 
-// Runs the routine of the choice; false when the user declined.
+// Runs the routine of the choice; false when the user declined or nothing
+// was made.
 bool MakeTooling(ToolingRecord* rec) {
   const int16_t k = rec->windowKind, s = rec->source, d = rec->destination;
   switch (rec->choice) {
     case 1:
       if (!gMakeDrillTemplateHook) break;
-      gMakeDrillTemplateHook(k, s, d);
-      return true;
+      return gMakeDrillTemplateHook(k, s, d);
     case 2:
       if (rec->radius < 0 && !ConfirmAlert(kShrunkMaskQuestion, "Confirm", "NO")) return false;
       if (!gMakeSolderMaskHook) break;
-      gMakeSolderMaskHook(k, s, d, rec->radius);
-      return true;
+      return gMakeSolderMaskHook(k, s, d, rec->radius);
     case 3:
       if (rec->radius < 1) {
         ShowErrorAlert(kPlaneRadiusMessage);
         return false;
       }
       if (!gMakePlaneMaskHook) break;
-      gMakePlaneMaskHook(k, s, d, rec->radius, 0, 0);
-      return true;
+      return gMakePlaneMaskHook(k, s, d, rec->radius, 0, 0);
     case 4:
       if (!gMakeOutlineTemplateHook) break;
-      gMakeOutlineTemplateHook(k, s, d);
-      return true;
+      return gMakeOutlineTemplateHook(k, s, d);
     default:
       return false;
   }
   ShowCommandNotAvailable("Make Special Tooling");
-  return true;  // as a routine that failed: counts as made
+  return false;
 }
 
 int16_t ToolingProc(DialogRef dialog, const DialogMessage* message) {
@@ -446,19 +445,23 @@ int16_t GlobalPadModify(int16_t windowKind, const PadModifyRecord* record) {
     ShowErrorAlert(kNothingSpecifiedMessage);
     return 0;
   }
-  DesignRecord* g = windowKind == kDesignWindowKind ? gCurrentDesign : nullptr;
-  if (!g) return 0;
+  // The design's objects, or the footprint editor's footprint, which counts
+  // as selected: there "Selected Pads ONLY" takes its selected elements.
+  TextListOwner owner;
+  if (!TextListOwnerOf(windowKind, &owner)) return 0;
+  const bool editor = windowKind == kFootprintWindowKind;
   int32_t changed = 0;
-  for (Handle h = g->objectListHead; h && IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {
+  for (Handle h = owner.objects; h && IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {
     auto* o = HandleAs<DesignObject>(h);
-    if (r.selectedOnly && !BitTst(o->flags, 0)) continue;
+    if (r.selectedOnly && !editor && !BitTst(o->flags, 0)) continue;
     if (!o->elements || !IsValidHandle(o->elements)) continue;
     const int32_t count = std::min<int32_t>(
         o->elementCount, GetHandleSize(o->elements) / int32_t(sizeof(DesignElement)));
     Rect objectBounds{0, 0, 0, 0};
     for (int32_t i = count - 1; i >= 0; --i) {
       DesignElement& e = HandleAs<DesignElement>(o->elements)[i];
-      if (IsElementKindPadOrShape(e.kind) && PadMatches(r, e)) {
+      if (IsElementKindPadOrShape(e.kind) && PadMatches(r, e) &&
+          !(editor && r.selectedOnly && !BitTst(e.flags, 0))) {
         if (r.outsideOn) e.param[0] = r.newOutside;
         if (r.holeOn) e.param[1] = r.newHole;
         if (r.lengthOn) e.param[2] = r.newLength;
@@ -477,8 +480,11 @@ int16_t GlobalPadModify(int16_t windowKind, const PadModifyRecord* record) {
     }
     if (count > 0) o->bounds = objectBounds;
   }
-  MarkWindowDocumentDirty(windowKind);
-  if (g->window) InvalWindowPane(static_cast<WindowRef>(g->window), kAllPanes);
+  // A document is marked changed only when a pad changed.
+  if (changed > 0) {
+    MarkWindowDocumentDirty(windowKind);
+    RefreshWindowControls(windowKind, 0);
+  }
   return int16_t(std::min<int32_t>(changed, 32767));
 }
 

@@ -238,9 +238,6 @@ void RotateTextQuarterTurn(TextRecord* text, StringPool pool) {
 
 // ---- Optimisation and purge -----------------------------------------------------------
 
-namespace {
-
-// The owner of a window kind as the optimisation and the purge see it.
 bool TextListOwnerOf(int16_t windowKind, TextListOwner* owner) {
   *owner = TextListOwner{};
   if (windowKind == kFootprintWindowKind)
@@ -252,10 +249,9 @@ bool TextListOwnerOf(int16_t windowKind, TextListOwner* owner) {
   owner->pool = &design->labelPool;
   owner->objects = design->objectListHead;
   owner->design = design;
+  owner->currentLayer = DrawFields(design)->currentLayer;
   return true;
 }
-
-}  // namespace
 
 bool (*gEditorTextListHook)(TextListOwner* owner) = nullptr;
 

@@ -44,8 +44,12 @@ struct TextListOwner {
   int32_t* serialCounter = nullptr;  // set to the new pool's fill count
   uint8_t* flags = nullptr;          // its packingBit cleared by the optimisation
   int32_t packingBit = 0;
+  int16_t currentLayer = 0;  // the window's current layer
 };
 extern bool (*gEditorTextListHook)(TextListOwner* owner);
+// The owner of a window kind: the current design (264) or the footprint
+// editor (265); false when the window has none.
+bool TextListOwnerOf(int16_t windowKind, TextListOwner* owner);
 
 // Rebuilds the owner's string pool (window kind 264: the current design) with
 // its texts ordered by string length, longest first. Nothing when the new pool

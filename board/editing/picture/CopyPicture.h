@@ -12,10 +12,19 @@
 // The 16 bytes of the comment: "TELK - Foliant." and a zero byte.
 inline constexpr char kPictureComment[16] = "TELK - Foliant.";
 
-// Puts the current design's selection (kind 264) on the clipboard as a
-// picture; nothing for another kind. The clipboard is left as it was when
-// the picture cannot be made.
+// Puts the current design's selection (kind 264) or the footprint editor's
+// (265) on the clipboard as a picture; nothing for another kind. The
+// clipboard is left as it was when the picture cannot be made.
 void CopyPictureAsMetafile(int16_t windowKind);
+
+// The footprint editor's picture: its selection bounds (false without an
+// editor) and the drawing of what meets them into the current port. The
+// editor installs both; without them it has no picture.
+struct FootprintPictureHooks {
+  bool (*selection)(Rect* bounds) = nullptr;
+  void (*draw)() = nullptr;
+};
+extern FootprintPictureHooks gFootprintPictureHooks;
 // Draws what of the design meets its selection bounds into the current port:
 // layers 32 down to 1 of the visible ones, each with its devices, traces and
 // ties, and texts. scaled: texts drawn at gZoomScale.
@@ -23,3 +32,5 @@ void DrawDesignToPicture(bool scaled, DesignRecord* design);
 // The enhanced metafile and its PNG rendering of the design's selection
 // (both empty when they cannot be made).
 bool MakeDesignPicture(DesignRecord* design, std::string* emf, std::string* png);
+// The same of the footprint editor's selection (false without an editor).
+bool MakeFootprintPicture(std::string* emf, std::string* png);

@@ -19,6 +19,7 @@
 #include "board/editing/selection/MoveSelection.h"
 #include "board/editing/selection/Selection.h"
 #include "board/editing/state/EditingState.h"
+#include "board/editing/traces/TraceTools.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/settings/BuiltInTables.h"
@@ -375,23 +376,6 @@ void PasteBoardScrap(int16_t windowKind, bool remapLayers, bool asOutline) {
 
 void scrap_internal::PasteTracePath(DesignRecord* g, ScrapDocument* s, Point base,
                                     const int16_t* map) {
-  // The net whose tie lies at the base point.
-  int32_t netIndex = 0, startTie = 0;
-  int32_t n = 0;
-  void* q = nullptr;
-  while (g->netStore && !startTie && NextUsedElement(g->netStore, &n, &q)) {
-    const int32_t t = FindTieAtPoint(base, 0, true, 0, true, static_cast<NetRecord*>(q));
-    if (t > 0) {
-      netIndex = n;
-      startTie = t;
-    }
-  }
-  if (!startTie) {
-    ShowErrorAlert(std::to_string(base.h) + "H " + std::to_string(base.v) +
-                   "V :  This is not a valid start point for the trace! Operation can not be "
-                   "completed.");
-    return;
-  }
   LinkRecord trace = s->copiedTrace;
   trace.corners = 0;
   if (IsValidHandle(s->copiedTrace.corners) && !(trace.corners = HandToHand(s->copiedTrace.corners))) {
@@ -400,31 +384,11 @@ void scrap_internal::PasteTracePath(DesignRecord* g, ScrapDocument* s, Point bas
   }
   OffsetLink(&trace, base, false);
   if (trace.startPoint.v != base.v || trace.startPoint.h != base.h) ReverseLink(&trace);
-  NetRecord* net = GetNet(g->netStore, netIndex);
-  LinkRecord* link = InitLinkRecord(net->links);
-  if (!link) {
-    if (trace.corners) DisposeHandle(trace.corners);
-    ShowErrorAlert(kPasteFailedMessage);
-    return;
-  }
-  const uint32_t own = link->ownIndex;
-  *link = trace;
-  link->ownIndex = own;
-  link->reference = TakeLinkNumber();
-  BitPut(link->flags, kLinkUnnumberedBit, link->reference == 0);
-  if (map) RemapLinkLayers(link);
-  link->startTie = uint32_t(startTie);
-  const int32_t endTie = FindTieAtPoint(link->endPoint, 0, true, 0, true, net);
-  link = GetNetLink(int32_t(own), net);
-  link->endTie = uint32_t(std::max(endTie, 0));
-  ComputeLinkBounds(link);
-  UpdateLinkAngles(link);
-  for (int32_t t : {startTie, endTie})
-    if (t > 0) UpdateTieConnections(net, t);
-  ComputeNetLayers(net);
-  ComputeNetBoundsOf(net);
-  CheckNet(&net, false, true, false, Rect{0, 0, 0, 0});
-  InvalidateDesignArea(g, OutsetRect(trace.bounds, 10));
-  NetState(g)->currentNet = 0;
-  NetState(g)->currentLink = 0;
+  if (map) RemapLinkLayers(&trace);
+  const TracePaste result = PasteTraceTemplate(g, trace);
+  if (trace.corners) DisposeHandle(trace.corners);
+  if (result == TracePaste::noStart)
+    ShowErrorAlert(std::to_string(base.h) + "H " + std::to_string(base.v) +
+                   "V :  This is not a valid start point for the trace! Operation can not be "
+                   "completed.");
 }

@@ -121,6 +121,75 @@ void ResetTraceState(DesignRecord* design) {
   trace->pendingBox = kEmptyBounds;
 }
 
+TracePaste PasteTraceTemplate(DesignRecord* design, const LinkRecord& trace) {
+  DesignEditState* edit = EditState(design);
+  DesignNetState* state = NetState(design);
+  DesignToolState* tools = ToolState(design);
+  TraceToolState* ts = &edit->trace;
+  EndTrace(design);
+  ResetTraceState(design);
+  const TraceHit start = FindTraceAnchor(design, trace.startPoint, 0);
+  if (!start.Anything()) return TracePaste::noStart;
+  edit->traceStart = start.point;
+  ts->startTie = start.tie;
+  ts->net = start.net;
+  ts->startObject = start.object;
+  ts->startElement = int16_t(start.element);
+  ts->startLayer = start.layer;
+  state->currentNet = 0;
+  state->currentLink = 0;
+  edit->traceInProgress = 1;
+  TraceHit end = FindTraceAnchor(design, trace.endPoint, start.tie);
+  const bool joined = end.result >= 0 && end.Anything();
+  if (!joined) {
+    end = TraceHit{};
+    end.point = trace.endPoint;
+    SnapToGrid(&end.point, false);
+  }
+  edit->traceEnd = end.point;
+  state->ends[0] = EndOf(start.point, start.tie, start.net, start.object, start.element);
+  state->ends[1] = EndOf(end.point, end.tie, end.net, end.object, end.element);
+  // The connection follows the copied path: the trace tool with a template.
+  const LinkRecord savedTemplate = state->traceTemplate;
+  const uint8_t savedHas = state->hasTraceTemplate;
+  const int16_t savedMode = tools->toolMode;
+  state->traceTemplate = trace;
+  state->hasTraceTemplate = 1;
+  tools->toolMode = kToolTemplateTrace;
+  const bool added = AddRoutedConnection();
+  tools->toolMode = savedMode;
+  state->traceTemplate = savedTemplate;
+  state->hasTraceTemplate = savedHas;
+  NetRecord* net = nullptr;
+  LinkRecord* link = nullptr;
+  if (!added || !GetCurrentNetTie(design, &net, &link)) {
+    EndTrace(design);
+    return TracePaste::failed;
+  }
+  // The template's end keeps the copied width and layer.
+  link->end = trace.end;
+  ComputeLinkBounds(link);
+  ComputeNetLayers(net);
+  ComputeNetBoundsOf(net);
+  MarkDesignChanged();
+  InvalidateDesignArea(design, link->bounds);
+  if (!joined) {
+    // The trace goes on from its free end.
+    edit->traceStart = edit->traceEnd;
+    ts->startTie = 0;
+    ts->net = state->currentNet;
+    state->currentCorner = int16_t(LinkCornerCount(link) + 2);
+    return TracePaste::laid;
+  }
+  edit->traceInProgress = 0;
+  NameJoinedNet(net);
+  if (state->currentLink > 0) {
+    const int16_t result = NormalizeLink(net, state->currentLink, true);
+    if (result == kLinkDeleted || result == kLinkSlotFree) state->currentLink = 0;
+  }
+  return TracePaste::laid;
+}
+
 void EraseTraceRubberBand(DesignRecord* design) {
   if (!gCrossHairShown) return;
   DesignRecord* previous = gCurrentDesign;

@@ -26,6 +26,15 @@ void SteerToolClick(DesignRecord* design, const WindowMessage* message);
 // segment's end): the segment is installed as it stands and the link is no
 // longer current.
 void FinishSteeredSegment(DesignRecord* design);
+// Lays a copied trace (its points already on the board) as the trace tool
+// would draw it along the same path: it starts on what lies at its start (a
+// pin, with or without a net, a tie or via, or a point inside a trace, which
+// is split there) and joins what lies at its end, the two nets merged and
+// named as a drawn trace's are. A trace whose end lands on nothing stays in
+// progress from there, for the trace tool to go on. A trace in progress
+// before ends first.
+enum class TracePaste { laid, noStart, failed };
+TracePaste PasteTraceTemplate(DesignRecord* design, const LinkRecord& trace);
 // Erases the rubber band of a trace in progress when it is shown.
 void EraseTraceRubberBand(DesignRecord* design);
 // Snaps a point of the trace being drawn by hand (modes 7 and 8) to the trace

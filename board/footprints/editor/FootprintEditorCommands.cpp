@@ -80,6 +80,7 @@ bool EditorTextList(TextListOwner* owner) {
   owner->serialCounter = &editor->textSerialCounter;
   owner->flags = editor->editorFlags;
   owner->packingBit = kEditorTextsNeedPackingBit;
+  owner->currentLayer = editor->currentLayer;
   return true;
 }
 

@@ -48,9 +48,14 @@ const DesignObject* FootprintObjectOf(const FootprintEditorRecord* editor) {
   return HandleAs<DesignObject>(editor->footprintObject);
 }
 
+// What a layer pass draws: everything as the window shows it, the selection
+// alone (flashing), or everything plain as a picture for other programs.
+enum class LayerPass { window, selection, picture };
+
 // Draws the editor's elements of one layer that meet the area.
 void DrawEditorLayerElements(FootprintEditorRecord* editor, int16_t layer, const Rect& area,
-                             bool selectedOnly) {
+                             LayerPass pass) {
+  const bool selectedOnly = pass == LayerPass::selection;
   const DesignObject* o = FootprintObjectOf(editor);
   if (!o || !BitTst(o->layers, layer - 1)) return;
   int16_t count = 0;
@@ -58,7 +63,7 @@ void DrawEditorLayerElements(FootprintEditorRecord* editor, int16_t layer, const
   for (int16_t i = 0; i < count; ++i) {
     const DesignElement e = elements[i];
     if (e.layer != layer || !Overlaps(e.bounds, area)) continue;
-    const bool selected = BitTst(e.flags, 0);
+    const bool selected = BitTst(e.flags, 0) && pass != LayerPass::picture;
     if (selectedOnly && !selected) continue;
     DrawBoardElement(editor->elementDrawStyle, &e, 0, selected ? 1 : 0, 0, 0,
                      &editor->displaySettings.layers);
@@ -66,13 +71,15 @@ void DrawEditorLayerElements(FootprintEditorRecord* editor, int16_t layer, const
 }
 
 void DrawEditorLayerTexts(FootprintEditorRecord* editor, int16_t layer, const Rect& area,
-                          bool selectedOnly) {
-  if (!BitTst(editor->textLayerSet, layer - 1) || !TextsAtScale(editor)) return;
+                          LayerPass pass) {
+  const bool selectedOnly = pass == LayerPass::selection;
+  if (!BitTst(editor->textLayerSet, layer - 1)) return;
+  if (pass != LayerPass::picture && !TextsAtScale(editor)) return;
   bool styled = false;
   for (TextRecord* t = editor->textListHead; t; t = t->next) {
     if (t->stored.layer != layer || TextFlag(t, kTextNotVisible)) continue;
     if (!Overlaps(t->stored.bounds, area)) continue;
-    const bool selected = IsTextSelected(t);
+    const bool selected = IsTextSelected(t) && pass != LayerPass::picture;
     if (selectedOnly && !selected) continue;
     if (!styled) {
       GetLayerDrawStyle(layer, &gLayerDrawStyle, &editor->displaySettings.layers, selectedOnly);
@@ -174,14 +181,14 @@ void DrawFootprintEditorContent(FootprintEditorRecord* editor) {
     EditorLayerOrder(editor->currentLayer, order);
     for (int16_t layer : order) {
       if (layer == 0 || !IsLayerInMask(layer, editor->visibleLayers)) continue;
-      DrawEditorLayerElements(editor, layer, area, false);
+      DrawEditorLayerElements(editor, layer, area, LayerPass::window);
       int16_t count = 0;
       const DesignElement* e = EditorElements(editor, &count);
       if (editor->currentElement >= 1 && editor->currentElement <= count &&
           BitTst(e[editor->currentElement - 1].flags, 2) &&
           gFootprintEditorHooks.drawResizeOutline)
         gFootprintEditorHooks.drawResizeOutline(editor);
-      DrawEditorLayerTexts(editor, layer, area, false);
+      DrawEditorLayerTexts(editor, layer, area, LayerPass::window);
     }
     ResetPen();
   }
@@ -192,6 +199,20 @@ void DrawFootprintEditorContent(FootprintEditorRecord* editor) {
     gFootprintEditorHooks.drawFrame(editor, false);
   ForeColorPacked(fore);
   BackColorPacked(back);
+}
+
+void DrawFootprintToPicture(FootprintEditorRecord* editor) {
+  const Rect area = editor->selectionBounds;
+  if (area.right <= area.left || area.bottom <= area.top) return;
+  ObjectDrawingFlags flags(editor);
+  gZoomScale = 10;  // a picture is drawn unscaled, whatever the editor's zoom
+  ResetPen();
+  for (int16_t layer = 32; layer >= 1; --layer) {
+    if (!IsLayerInMask(layer, editor->visibleLayers)) continue;
+    DrawEditorLayerElements(editor, layer, area, LayerPass::picture);
+    DrawEditorLayerTexts(editor, layer, area, LayerPass::picture);
+  }
+  ResetPen();
 }
 
 void DrawEditorPane(FootprintEditorRecord* editor, int16_t pane) {
@@ -224,8 +245,8 @@ void FlashEditorSelection(FootprintEditorRecord* editor) {
     ObjectDrawingFlags flags(editor);
     for (int16_t layer = 1; layer <= 32; ++layer) {
       if (!IsLayerInMask(layer, editor->visibleLayers)) continue;
-      DrawEditorLayerElements(editor, layer, area, true);
-      DrawEditorLayerTexts(editor, layer, area, true);
+      DrawEditorLayerElements(editor, layer, area, LayerPass::selection);
+      DrawEditorLayerTexts(editor, layer, area, LayerPass::selection);
     }
   }
   const Rect& handle = editor->handleRects[0];

@@ -11,6 +11,10 @@ void DrawEditorPane(FootprintEditorRecord* editor, int16_t pane);
 // The main pane: nothing while drawing is suspended.
 void DrawFootprintEditorContent(FootprintEditorRecord* editor);
 void DrawFootprintEditorGrid(FootprintEditorRecord* editor);
+// What of the footprint meets the editor's selection bounds, into the
+// current port as a picture for other programs: layers 32 down to 1 of the
+// visible ones, elements and shown texts, none drawn as selected.
+void DrawFootprintToPicture(FootprintEditorRecord* editor);
 // The selected elements and texts in the next rainbow colour, at most every
 // 9 ticks.
 void FlashEditorSelection(FootprintEditorRecord* editor);

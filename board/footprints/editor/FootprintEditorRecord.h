@@ -173,6 +173,7 @@ struct FootprintEditorRecord {
   uint8_t optionBits[4];  // bit 10 mirrors snapToGridFlag
   FootprintDisplaySettings displaySettings;
   uint8_t elementDrawStyle;
+  uint8_t solderMaskOptions[3];  // as a design's: all vias, line graphics, skip selected
 };
 
 // ---- Globals -------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "board/database/records/BoardPredicates.h"
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
+#include "board/editing/picture/CopyPicture.h"
 #include "board/editing/scrap/Scrap.h"
 #include "board/editing/texts/PadTexts.h"
 #include "board/editing/transform/Rotation.h"
@@ -859,6 +860,15 @@ void DeleteEditorSelection(FootprintEditorRecord* editor) {
 
 void InstallFootprintEditorWindow() {
   InstallEditorScrap();
+  // Copy > To External and Shift+Cut put the footprint's picture on the clipboard.
+  gFootprintPictureHooks.selection = [](Rect* bounds) {
+    if (!gFootprintEditor) return false;
+    *bounds = gFootprintEditor->selectionBounds;
+    return true;
+  };
+  gFootprintPictureHooks.draw = [] {
+    if (gFootprintEditor) DrawFootprintToPicture(gFootprintEditor);
+  };
   gEditorCreationHooks.readToolState = EditorToolState;
   gEditorCreationHooks.beginObject = EditorBeginObject;
   gEditorCreationHooks.finishObject = EditorFinishObject;

@@ -1,5 +1,6 @@
 #include "board/outputs/printing/ArtworkPrinting.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/dialogs/OutputOptionDialogs.h"
+#include "board/shell/settings/DefaultsRecord.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Printing.h"
@@ -57,6 +59,27 @@ class PrintingState {
   int16_t tableMode_, mode_;
 };
 
+// The output device of the plot option bits: colour (bit 1) 2, solid pens
+// (bit 2) 1, patterned pens (bit 3) 0, a later bit winning; -1 with none.
+int16_t OutputDeviceKind(int16_t optionBits) {
+  int16_t kind = -1;
+  if (PlotOptionBit(optionBits, kPlotColourBit)) kind = kDisplayColour;
+  if (PlotOptionBit(optionBits, kPlotSolidPenBit)) kind = kDisplayReverseBlackWhite;
+  if (PlotOptionBit(optionBits, kPlotPatternPenBit)) kind = kDisplayBlackWhite;
+  return kind;
+}
+
+// Whether every page of the tiling lies within the port's 16-bit
+// coordinates, the 8-unit margin of each page's area included.
+bool PagesFitPort(const PrintTiling& t, int32_t w, int32_t h, Point origin) {
+  if (w >= INT16_MAX || h >= INT16_MAX) return false;  // the page itself was cut to fit
+  const int64_t left = int64_t(t.left) * w + origin.h - 8;
+  const int64_t top = int64_t(t.top) * h + origin.v - 8;
+  const int64_t right = int64_t(t.left + t.columns) * w + origin.h + 8;
+  const int64_t bottom = int64_t(t.top + t.rows) * h + origin.v + 8;
+  return left >= INT16_MIN && top >= INT16_MIN && right <= INT16_MAX && bottom <= INT16_MAX;
+}
+
 std::string DocumentName(const DesignRecord* design) {
   std::string name = PStrToString(design->fileSpec.name);
   return name.empty() ? PStrToString(design->name) : name;
@@ -96,6 +119,12 @@ void PrintDocument(DesignRecord* design, const LayerSet6* tools, bool* cancel) {
     ShowErrorAlert(kPrintMemoryMessage);
     return;
   }
+  // Colours and patterns are set up for one kind of device: printing on
+  // another is confirmed first.
+  const int16_t device = OutputDeviceKind(design->plotOptionBits);
+  if (device >= 0 && device != design->layerDisplayTable.displayMode &&
+      ConfirmAlert(kMixedDevicesQuestion, "Continue", "NO") != 1)
+    return;
   int32_t scale = design->printSettings.scale;
   if (scale <= 0) scale = 100;
   PrintJob* job = PrOpenDoc(record, DocumentName(design), kBoardUnitsPerInch * 100.0 / scale);
@@ -115,6 +144,19 @@ void PrintDocument(DesignRecord* design, const LayerSet6* tools, bool* cancel) {
   const int32_t h = port->portRect.bottom - port->portRect.top;
   const PrintTiling tiling = TilePrintArea(moved, w, h);
   const PrintChoice& choice = PrJobChoice(job);
+  if (!PagesFitPort(tiling, w, h, origin)) {
+    // The port draws in 16-bit units of the scale: a page beyond them would
+    // come out cut or in the wrong place.
+    ShowErrorAlert(kPrintScaleMessage);
+    *cancel = true;
+    PrCloseDoc(job);
+    return;
+  }
+  // The page's size is kept for the page breaks the window shows.
+  if (gDesignDefaults) {
+    gDesignDefaults->printLayoutWidth = w;
+    gDesignDefaults->printLayoutHeight = h;
+  }
 
   PrintingState state(design);
   const GrafPtr saved = GetPort();

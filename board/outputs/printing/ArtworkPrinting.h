@@ -21,6 +21,9 @@ inline constexpr const char kPrintDriverMessage[] =
     "Unable to print. There is a problem with the print driver.";
 inline constexpr const char kPrintScaleMessage[] =
     "Unable to print.  The output scale and/or printer resolution is too high.";
+inline constexpr const char kMixedDevicesQuestion[] =
+    "A mix of B&W or Color devices/sources is involved. Are Color & Pattern Setups correct for "
+    "printing? Do you wish to proceed?";
 inline constexpr const char kPrintErrorTail[] =
     " The shown print error was encountered and printing may not complete.";
 
@@ -29,7 +32,11 @@ inline constexpr const char kPrintErrorTail[] =
 Handle DesignPrintRecord(DesignRecord* design);
 
 // Prints the selected tools of the 32 (1..30 are printed). *cancel is set
-// when the person cancels or presses Escape.
+// when the person cancels or presses Escape. When the output device of the
+// plot option bits is not the one the design's colours are set up for, the
+// person confirms first ("NO" prints nothing). Pages that the port's 16-bit
+// units cannot hold at the scale are refused ("...too high.") rather than
+// printed cut; the page size goes into the defaults for the page breaks.
 void PrintDocument(DesignRecord* design, const LayerSet6* tools, bool* cancel);
 
 // A print error; nothing for 0. With the PDF file the job writes, the file

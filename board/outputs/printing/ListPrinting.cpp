@@ -13,10 +13,13 @@
 #include "board/footprints/library/FootprintChannels.h"
 #include "board/footprints/library/LibraryFormat.h"
 #include "board/outputs/printing/ArtworkPrinting.h"
+#include "board/outputs/reports/DrillReports.h"
+#include "board/outputs/reports/ReportExport.h"
 #include "board/shell/designs/DesignBounds.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/LibraryChannels.h"
 #include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/support/ShellUtilities.h"
 #include "kit/BitStrings.h"
 #include "kit/ElementArray.h"
 #include "kit/StringPool.h"
@@ -99,6 +102,13 @@ void DrawTitle(ReportJob* r) {
     case kReportNetList:
       title = " Quorl Lamina NET LIST for: " + DesignTitle(r->design) + " ";
       break;
+    case kReportPrintedDrillList:
+      // One line: the units' note and the name are joined by a space where a
+      // line end cannot be drawn.
+      title = std::string(" Quorl PCB DRILL LIST (") +
+              (gMetricUnits ? "< Metric Units 1.00 = 1 mm" : "< English Units 1000 = 1 inch") +
+              " ) for: " + DesignTitle(r->design) + " ";
+      break;
     default:
       title = "Quorl Lamina LIBRARY:  " + CatalogueName() + " ";
       break;
@@ -144,6 +154,21 @@ void DrawReportPageFrame(ReportJob* r) {
       for (const Caption& c : kParts) DrawAt(c.h, 13, c.text);
     else
       for (const Caption& c : kNets) DrawAt(c.h, 13, c.text);
+  } else if (r->kind == kReportPrintedDrillList) {
+    PenNormal();
+    PenSize(2, 2);
+    for (int16_t v : {1, 15, 18, 702}) HLine(v, 20, 565);
+    for (int16_t h : {20, 67, 565}) VLine(h, 1, 701);
+    PenSize(1, 1);
+    for (int16_t h : {70, 170, 270, 370, 470}) VLine(h, 1, 701);
+    struct Caption {
+      int16_t h;
+      const char* text;
+    };
+    static const Caption kDrill[] = {{22, "Item"},       {82, "X-Absolute"}, {182, "Y-Absolute"},
+                                     {282, "Brd Rel-X"}, {382, "Brd Rel-Y"}, {482, "Diameter"}};
+    UseFont(kLineFontSize + 2);
+    for (const Caption& c : kDrill) DrawAt(c.h, 13, c.text);
   }
   DrawTitle(r);
   UseFont(kLineFontSize);
@@ -298,6 +323,32 @@ void PrintNetList(ReportJob* r, ReportCounters* c) {
       EndLine(r, c);
       // The tie store may have moved while the line was drawn.
       if (!(p = ElementPointer(design->netStore, netIndex))) break;
+    }
+  }
+}
+
+// Every hole of every drill template, item numbers running on across them;
+// each further template that follows printed rows starts a new page.
+void PrintDrillTemplates(ReportJob* r, ReportCounters* c) {
+  for (Handle object : DesignObjectList(r->design)) {
+    if (Cancelled() || r->failed) break;
+    IdleSpinCursor();
+    if (!IsDrillTemplateObject(object)) continue;
+    if (c->lines > 0) NextReportPage(r, c);
+    for (const DesignElement& e : ReportObjectElements(object)) {
+      CheckReportAbort();
+      if (Cancelled() || r->failed) break;
+      if (c->lines >= kPageBreakLines) NextReportPage(r, c);
+      if (r->failed || !IsDrillSymbol(e)) continue;
+      const DrillLineTexts texts = DrillHoleTexts(r->design, e.param[3], e.point);
+      AdvanceLine(c);
+      DrawAt(32, c->y, std::to_string(c->item));
+      DrawAt(82, c->y, texts.absoluteX);
+      DrawAt(182, c->y, texts.absoluteY);
+      DrawAt(282, c->y, texts.relativeX);
+      DrawAt(382, c->y, texts.relativeY);
+      DrawAt(482, c->y, texts.diameter);
+      ++c->lines;
     }
   }
 }
@@ -465,6 +516,9 @@ void PrintReportBody(ReportJob* r, ReportCounters* c) {
     case kReportNetList:
       PrintNetList(r, c);
       break;
+    case kReportPrintedDrillList:
+      PrintDrillTemplates(r, c);
+      break;
     case kReportCatalogue:
       if (gCatalogueNamesOnly)
         PrintCatalogueNames(r, c);
@@ -520,9 +574,23 @@ bool RunTextReport(ReportJob* r) {
 }  // namespace
 
 void PrintTextReport(DesignRecord* design, int16_t kind, int16_t) {
-  if (!design || kind < kReportPartsList || kind > kReportCatalogue) return;
+  if (!design || kind < kReportPartsList || kind > kReportPrintedDrillList) return;
   ReportJob r;
   r.design = design;
   r.kind = kind;
   RunTextReport(&r);
+}
+
+void PrintDrillList() {
+  DesignRecord* design = gCurrentDesign;
+  if (!design) return;
+  // Without a drill template there is nothing to print: said before the
+  // print dialog rather than after an empty page.
+  bool found = false;
+  for (Handle object : DesignObjectList(design)) found = found || IsDrillTemplateObject(object);
+  if (!found) {
+    ShowErrorAlert(kNoDrillTemplate);
+    return;
+  }
+  PrintTextReport(design, kReportPrintedDrillList, 0);
 }

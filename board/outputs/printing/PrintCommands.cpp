@@ -24,6 +24,7 @@
 #include "board/shell/app/MenuAdjust.h"
 #include "board/shell/dialogs/NetDeviceDialogs.h"
 #include "board/shell/dialogs/PrintPlotDialogs.h"
+#include "board/shell/menus/ExtractCadTextCommand.h"
 #include "board/shell/menus/FileMenu.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
@@ -159,13 +160,14 @@ void PrintCommand(int16_t windowKind, uint16_t id) {
 
 void InstallPrintCommands() {
   gPrintCommandHook = PrintCommand;
+  gPrintDrillListHook = PrintDrillList;
   gPrinterSetupHook = DoPrinterSetup;
   // Make Special Tooling builds its templates and masks here.
   gMakeDrillTemplateHook = MakeDrillTemplate;
   gMakeOutlineTemplateHook = MakeOutlineTemplate;
   gMakeSolderMaskHook = MakeSolderMask;
   gMakePlaneMaskHook = [](int16_t kind, int16_t source, int16_t destination, int16_t clearance,
-                          int16_t, int16_t) { MakePlaneMask(kind, source, destination, clearance); };
+                          int16_t, int16_t) { return MakePlaneMask(kind, source, destination, clearance); };
   gSolderMaskOptionsHook = [](uint8_t options[3]) {
     return SolderMaskOptionsDialog(&options[kMaskAllVias], &options[kMaskLineGraphics],
                                    &options[kMaskSkipSelected]);
@@ -173,7 +175,7 @@ void InstallPrintCommands() {
   // Edit > Move Elements To Layer moves what its dialog chose.
   gMoveElementsToLayerHook = [](int16_t kind, int16_t destination, int16_t source,
                                 const MoveLayerChoices& choices) {
-    MoveElementsToLayer(kind, destination, source, choices.footprints, choices.nets,
+    return MoveElementsToLayer(kind, destination, source, choices.footprints, choices.nets,
                         choices.texts);
   };
   if (GetMenuGroupHandler(kLayoutGroup) != LayoutCommands) {

@@ -25,11 +25,16 @@ std::vector<DesignElement> ReportObjectElements(Handle object) {
   return count ? std::vector<DesignElement>(first, first + count) : std::vector<DesignElement>();
 }
 
-namespace {
-
 bool IsDrillSymbol(const DesignElement& e) { return e.kind == kMarkerKind && e.param[3] > 0; }
 
-std::string Length(int32_t value) { return FormatReportLength(value); }
+DrillLineTexts DrillHoleTexts(const DesignRecord* design, int16_t diameter, Point hole) {
+  const Point datum = PlotReferencePoint(design);
+  return DrillLineTexts{FormatReportLength(hole.h), FormatReportLength(-int32_t(hole.v)),
+                        FormatReportLength(int32_t(hole.h) - datum.h),
+                        FormatReportLength(-(int32_t(hole.v) - datum.v)), FormatReportLength(diameter)};
+}
+
+namespace {
 
 // A coordinate of an Excellon hit: at least five characters with '0's in front.
 std::string HitCoordinate(int32_t value) {
@@ -63,10 +68,11 @@ void WriteDrillHoleLine(const DesignRecord* design, int16_t lineKind, int16_t mo
   const bool relative = mode == kDrillModeRelative || mode == kDrillModeBoth;
   if (lineKind == 0) {
     ++counters->item;
+    const DrillLineTexts texts = DrillHoleTexts(design, diameter, hole);
     std::string line = std::to_string(counters->item) + "\t";
-    if (absolute) line += Length(absoluteX) + "\t" + Length(absoluteY) + "\t";
-    if (relative) line += Length(relativeX) + "\t" + Length(relativeY) + "\t";
-    WriteReportText(line + Length(diameter) + lineEnd, lineEnd, out);
+    if (absolute) line += texts.absoluteX + "\t" + texts.absoluteY + "\t";
+    if (relative) line += texts.relativeX + "\t" + texts.relativeY + "\t";
+    WriteReportText(line + texts.diameter + lineEnd, lineEnd, out);
     return;
   }
   if (absolute)

@@ -40,6 +40,15 @@ struct DrillSizeEntry {
   int32_t quantity;
 };
 
+// A drill symbol: a marker (kind 55) with a hole size above 0.
+bool IsDrillSymbol(const DesignElement& element);
+
+// The columns of a drill-list line of one hole, as the reports write lengths.
+struct DrillLineTexts {
+  std::string absoluteX, absoluteY, relativeX, relativeY, diameter;
+};
+DrillLineTexts DrillHoleTexts(const DesignRecord* design, int16_t diameter, Point hole);
+
 // One line per drill symbol of the template (elements in order; symbols of
 // size 0 or less and other elements are passed over): item, the coordinates
 // of the mode, the diameter, each separated by a tab. Stops when

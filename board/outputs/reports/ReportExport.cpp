@@ -23,10 +23,6 @@
 
 namespace {
 
-constexpr const char* kNoDrillTemplate =
-    "A Drill Template Tool for this design could not be located in the data base. You should "
-    "create one!";
-
 PlacementFormat StoredPlacementFormat() {
   PlacementFormat format;
   if (gDesignDefaults) {

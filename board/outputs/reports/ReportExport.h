@@ -24,6 +24,11 @@
 #include "platform/core/Files.h"
 #include "platform/core/Types.h"
 
+// Shown when a drill list or Excellon program finds no drill template.
+inline constexpr const char kNoDrillTemplate[] =
+    "A Drill Template Tool for this design could not be located in the data base. You should "
+    "create one!";
+
 // Report kinds.
 enum : int16_t {
   kReportDrillList = 0,

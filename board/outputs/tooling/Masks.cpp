@@ -8,6 +8,7 @@
 #include "board/database/records/BoardPredicates.h"
 #include "board/database/records/DesignRecords.h"
 #include "board/database/records/TextRecord.h"
+#include "board/footprints/editor/FootprintEditorRecord.h"
 #include "board/outputs/tooling/ToolingInternal.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
@@ -66,8 +67,8 @@ bool ViaBox(const DesignRecord* design, const TieRecord& tie, int16_t clearance,
 // The elements of the objects on the source layer, each object's from last
 // to first; skip decides which objects take part.
 template <typename Skip, typename Visit>
-void ForEachSourceElement(DesignRecord* design, int16_t source, Skip&& skip, Visit&& visit) {
-  for (Handle h = design->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {
+void ForEachSourceElement(Handle objects, int16_t source, Skip&& skip, Visit&& visit) {
+  for (Handle h = objects; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {
     IdleSpinCursor();
     const DesignObject* o = HandleAs<DesignObject>(h);
     if (skip(o) || !IsValidHandle(o->elements)) continue;
@@ -97,26 +98,27 @@ bool ForEachSegment(const LinkRecord& link, Visit&& visit) {
 
 }  // namespace
 
-void MakeSolderMask(int16_t windowKind, int16_t sourceLayer, int16_t destinationLayer,
+bool MakeSolderMask(int16_t windowKind, int16_t sourceLayer, int16_t destinationLayer,
                     int16_t clearance) {
-  DesignRecord* design = gCurrentDesign;
-  if (windowKind != kDesignWindowKind || !design) return;
+  ToolingWindow w;
+  if (!ToolingWindowOf(windowKind, &w)) return false;
+  DesignRecord* design = w.design;
   // One object holds at most INT16_MAX elements: a board with more openings
   // gets its mask in as many objects as it needs, all made or none.
   std::vector<std::unique_ptr<ToolingObject>> parts;
   parts.push_back(std::make_unique<ToolingObject>(design));
-  if (!parts.back()->Begin()) return;
-  uint8_t* options = design->solderMaskOptions;
+  if (!parts.back()->Begin()) return false;
+  uint8_t* options = design ? design->solderMaskOptions : w.editor->solderMaskOptions;
   if (gSolderMaskOptionsHook) {
     uint8_t edited[3] = {options[0], options[1], options[2]};
-    if (!gSolderMaskOptionsHook(edited)) return;
+    if (!gSolderMaskOptionsHook(edited)) return false;
     std::copy(edited, edited + 3, options);
   }
   parts.back()->TakeNumber();
 
   bool outOfMemory = false;
   auto add = [&](const DesignElement& e) {
-    if (parts.back()->elementCount() >= INT16_MAX) {
+    if (parts.back()->elementCount() >= INT16_MAX && design) {
       auto next = std::make_unique<ToolingObject>(design);
       if (next->Begin()) {
         next->TakeNumber();
@@ -128,10 +130,15 @@ void MakeSolderMask(int16_t windowKind, int16_t sourceLayer, int16_t destination
     if (!outOfMemory && !parts.back()->Add(e)) outOfMemory = true;
     return !outOfMemory;
   };
+  // Selected devices are left out; in the footprint editor, whose footprint
+  // is its one object, selected elements.
   ForEachSourceElement(
-      design, sourceLayer,
-      [&](const DesignObject* o) { return outOfMemory || BitTst(o->flags, kObjectSelectedBit); },
+      w.objects, sourceLayer,
+      [&](const DesignObject* o) {
+        return outOfMemory || (design && BitTst(o->flags, kObjectSelectedBit));
+      },
       [&](const DesignElement& e) {
+        if (!design && BitTst(e.flags, kElementSelectedBit)) return true;
         const Rect box = GrownRect(e.bounds, clearance);
         if (IsRoundPadKind(e.kind))
           return add(BoxShape(kOvalFilledKind, clearance, box, destinationLayer, 0));
@@ -145,7 +152,7 @@ void MakeSolderMask(int16_t windowKind, int16_t sourceLayer, int16_t destination
         }
         return true;
       });
-  if (!outOfMemory && options[kMaskAllVias]) {
+  if (!outOfMemory && design && options[kMaskAllVias]) {
     ForEachRecord<NetRecord>(design->netStore, [&](NetRecord* net, int32_t) {
       ForEachRecord<TieRecord>(net->ties, [&](TieRecord* tie, int32_t) {
         Rect box;
@@ -158,34 +165,41 @@ void MakeSolderMask(int16_t windowKind, int16_t sourceLayer, int16_t destination
     // A mask missing openings would reach the board maker as if it were whole.
     for (auto& part : parts) part->Discard();
     ShowErrorAlert(kSolderMaskMemoryMessage);
-    return;
+    return false;
   }
   if (parts.front()->elementCount() == 0) {
     parts.front()->Discard();
     ShowErrorAlert(kEmptySolderMaskMessage);
-    return;
+    return false;
   }
+  if (!design) return JoinEditorTooling(parts.front().get(), kSolderMaskMemoryMessage);
   for (auto& part : parts) {
     part->Fill(kSolderMaskName, destinationLayer, {kObjectNotPartBit});
     part->LinkAtEnd();
   }
+  return true;
 }
 
-void MakePlaneMask(int16_t windowKind, int16_t sourceLayer, int16_t destinationLayer,
+bool MakePlaneMask(int16_t windowKind, int16_t sourceLayer, int16_t destinationLayer,
                    int16_t clearance) {
-  DesignRecord* design = gCurrentDesign;
-  if (windowKind != kDesignWindowKind || !design) return;
+  ToolingWindow w;
+  if (!ToolingWindowOf(windowKind, &w)) return false;
+  DesignRecord* design = w.design;
   ToolingObject t(design);
-  if (!t.Begin()) return;
-  const bool addVias = ConfirmAlert(kMaskViasQuestion, "ADD", "NO") == 1;
+  if (!t.Begin()) return false;
+  // The footprint editor has no vias or tracks.
+  const bool addVias = design && ConfirmAlert(kMaskViasQuestion, "ADD", "NO") == 1;
   t.TakeNumber();
+  // The plane covers the board outline template, or in the footprint editor
+  // the footprint itself.
   Handle outline = 0;
-  for (Handle h = design->objectListHead; IsValidHandle(h) && !outline;
-       h = HandleAs<DesignObject>(h)->next)
-    if (BitTst(HandleAs<DesignObject>(h)->flags, kObjectOutlineBit)) outline = h;
+  for (Handle h = w.objects; IsValidHandle(h) && !outline; h = HandleAs<DesignObject>(h)->next) {
+    const DesignObject* o = HandleAs<DesignObject>(h);
+    if (design ? BitTst(o->flags, kObjectOutlineBit) : o->elementCount > 0) outline = h;
+  }
   if (!outline) {
     ShowErrorAlert(kNoOutlineMessage);
-    return;
+    return false;
   }
 
   bool outOfMemory = false;
@@ -197,7 +211,7 @@ void MakePlaneMask(int16_t windowKind, int16_t sourceLayer, int16_t destinationL
     return add(BoxShape(kind, clearance, box, destinationLayer, kClearFlags));
   };
   ForEachSourceElement(
-      design, sourceLayer, [&](const DesignObject*) { return outOfMemory; },
+      w.objects, sourceLayer, [&](const DesignObject*) { return outOfMemory; },
       [&](const DesignElement& e) {
         const Rect box = GrownRect(e.bounds, clearance);
         if (IsRoundPadKind(e.kind)) return clear(kOvalFilledKind, box);
@@ -214,7 +228,7 @@ void MakePlaneMask(int16_t windowKind, int16_t sourceLayer, int16_t destinationL
         return true;
       });
 
-  ForEachRecord<NetRecord>(design->netStore, [&](NetRecord* net, int32_t) {
+  ForEachRecord<NetRecord>(design ? design->netStore : ElementArray(0), [&](NetRecord* net, int32_t) {
     if (outOfMemory) return;
     const bool onSource = sourceLayer >= 1 && sourceLayer <= 32 && BitTst(net->layers, sourceLayer - 1);
     if (!onSource && !addVias) return;
@@ -241,7 +255,8 @@ void MakePlaneMask(int16_t windowKind, int16_t sourceLayer, int16_t destinationL
     });
   });
 
-  for (TextRecord* text = design->textListHead; text && !outOfMemory; text = text->next) {
+  for (TextRecord* text = design ? design->textListHead : w.editor->textListHead; text && !outOfMemory;
+       text = text->next) {
     if (TextFlag(text, kTextNotVisible) || text->stored.layer != sourceLayer) continue;
     clear(kRectFilledKind, GrownRect(text->stored.bounds, clearance));
   }
@@ -257,8 +272,10 @@ void MakePlaneMask(int16_t windowKind, int16_t sourceLayer, int16_t destinationL
   if (outOfMemory) {
     t.Discard();
     ShowErrorAlert(kPlaneMaskMemoryMessage);
-    return;
+    return false;
   }
+  if (!design) return JoinEditorTooling(&t, kPlaneMaskMemoryMessage);
   t.Fill(kPlaneMaskName, destinationLayer, {kObjectToolingBit, kObjectNotPartBit});
   t.LinkAtEnd();
+  return true;
 }

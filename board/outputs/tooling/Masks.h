@@ -9,7 +9,10 @@
 // via of the source layer, grown by the clearance. "GND/PWR MASK" is a
 // positive rectangle over the board outline template with clear shapes
 // (element flag bit 15) around every element, via, track segment and text of
-// the source layer. A mask is complete or not made at all.
+// the source layer. A mask is complete or not made at all. In the footprint
+// editor (kind 265) the mask joins the footprint: its selected elements make
+// no solder-mask openings, there are no vias or tracks, and the plane covers
+// the footprint. Each returns true when it changed the window's document.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +43,7 @@ enum : int32_t {
 // options are used as they stand.
 extern bool (*gSolderMaskOptionsHook)(uint8_t options[3]);
 
-void MakeSolderMask(int16_t windowKind, int16_t sourceLayer, int16_t destinationLayer,
+bool MakeSolderMask(int16_t windowKind, int16_t sourceLayer, int16_t destinationLayer,
                     int16_t clearance);
-void MakePlaneMask(int16_t windowKind, int16_t sourceLayer, int16_t destinationLayer,
+bool MakePlaneMask(int16_t windowKind, int16_t sourceLayer, int16_t destinationLayer,
                    int16_t clearance);

@@ -13,6 +13,8 @@
 #include "board/database/records/DesignRecords.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/database/records/TextRecord.h"
+#include "board/footprints/editor/FootprintEditorRecord.h"
+#include "board/footprints/editor/FootprintEditorWindow.h"
 #include "board/outputs/tooling/ToolingInternal.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
@@ -241,11 +243,44 @@ void MoveCurrentTrace(DesignRecord* design, int16_t to, int16_t from, int16_t mo
 
 }  // namespace
 
-void MoveElementsToLayer(int16_t windowKind, int16_t to, int16_t from, int16_t deviceMode,
+namespace {
+
+// The footprint editor's branch: its footprint's elements (mode 2: only the
+// selected ones) and its texts; true when something moved.
+bool MoveEditorElementsToLayer(FootprintEditorRecord* editor, int16_t to, int16_t from,
+                               int16_t deviceMode, int16_t textMode) {
+  bool moved = false;
+  int16_t count = 0;
+  DesignElement* elements = deviceMode > kMoveNoFootprints ? EditorElements(editor, &count) : nullptr;
+  for (int32_t i = count; i-- > 0;) {
+    DesignElement& e = elements[i];
+    if (e.layer != from) continue;
+    if (deviceMode != kMoveAllFootprints && !BitTst(e.flags, kElementSelectedBit)) continue;
+    e.layer = to;
+    moved = true;
+  }
+  if (moved) StoreLayerSet(HandleAs<DesignObject>(editor->footprintObject)->layers, ElementLayerSet(elements, count));
+  bool textMoved = false;
+  for (TextRecord* t = textMode > kMoveNoText ? editor->textListHead : nullptr; t; t = t->next) {
+    if (TextFlag(t, kTextNotVisible) || t->stored.layer != from) continue;
+    if (textMode != kMoveAllText && !IsTextSelected(t)) continue;
+    t->stored.layer = to;
+    textMoved = true;
+  }
+  if (textMoved) BitSet(editor->textLayerSet, to - 1);
+  if ((moved || textMoved) && editor->window) InvalWindowPane(editor->window, kAllPanes);
+  return moved || textMoved;
+}
+
+}  // namespace
+
+bool MoveElementsToLayer(int16_t windowKind, int16_t to, int16_t from, int16_t deviceMode,
                          int16_t netMode, int16_t textMode) {
+  if (to < 1 || to > 32 || from < 1 || from > 32) return false;
+  if (windowKind == kFootprintWindowKind && gFootprintEditor)
+    return MoveEditorElementsToLayer(gFootprintEditor, to, from, deviceMode, textMode);
   DesignRecord* design = gCurrentDesign;
-  if (windowKind != kDesignWindowKind || !design) return;
-  if (to < 1 || to > 32 || from < 1 || from > 32) return;
+  if (windowKind != kDesignWindowKind || !design) return false;
   if (deviceMode > kMoveNoFootprints) MoveDevices(design, to, from, deviceMode);
   if (netMode == kMoveAllTraces) MoveAllTraces(design, to, from);
   if (netMode >= kMoveSelectedTrace && netMode <= kMoveEntireNet)
@@ -258,6 +293,7 @@ void MoveElementsToLayer(int16_t windowKind, int16_t to, int16_t from, int16_t d
     BitSet(design->textLayerSet, to - 1);
   }
   BitSet(design->designFlags, kDesignChangedBit);
+  return true;
 }
 
 void RepairElementPoints() {

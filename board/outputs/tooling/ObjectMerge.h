@@ -47,8 +47,11 @@ bool MergeObjects(Handle target, Handle source);
 // element index moved on by offset.
 void RetargetPinTies(Handle oldObject, Handle newObject, int32_t offset);
 // Moves the chosen devices' elements, traces and texts of the current design
-// from layer `from` to layer `to`.
-void MoveElementsToLayer(int16_t windowKind, int16_t to, int16_t from, int16_t deviceMode,
+// from layer `from` to layer `to`. With the footprint editor (kind 265) its
+// footprint's elements move (kMoveSelectedFootprints: only the selected
+// ones) and its texts; it has no traces. True when the window's document
+// changed.
+bool MoveElementsToLayer(int16_t windowKind, int16_t to, int16_t from, int16_t deviceMode,
                          int16_t netMode, int16_t textMode);
 // Every layered element whose point lies outside its bounds gets the centre
 // of its bounds as its point; one beep per object repaired.

@@ -61,9 +61,9 @@ struct HoleWalk {
   bool outOfMemory = false;
 };
 
-void CollectHoles(DesignRecord* design, ToolingObject* t, int16_t source, int16_t destination,
+void CollectHoles(Handle objects, ToolingObject* t, int16_t source, int16_t destination,
                   HoleWalk* walk) {
-  for (Handle h = design->objectListHead; IsValidHandle(h) && !walk->outOfMemory;
+  for (Handle h = objects; IsValidHandle(h) && !walk->outOfMemory;
        h = HandleAs<DesignObject>(h)->next) {
     IdleSpinCursor();
     const DesignObject* o = HandleAs<DesignObject>(h);
@@ -99,77 +99,92 @@ void CollectVias(DesignRecord* design, ToolingObject* t, int16_t destination, Ho
 
 }  // namespace
 
-void MakeDrillTemplate(int16_t windowKind, int16_t sourceLayer, int16_t destinationLayer) {
-  DesignRecord* design = gCurrentDesign;
-  if (windowKind != kDesignWindowKind || !design) return;
+bool MakeDrillTemplate(int16_t windowKind, int16_t sourceLayer, int16_t destinationLayer) {
+  ToolingWindow w;
+  if (!ToolingWindowOf(windowKind, &w)) return false;
+  DesignRecord* design = w.design;
   ToolingObject t(design);
-  if (!t.Begin()) return;
-  const bool addVias = ConfirmAlert(kAddViasQuestion, "ADD", "NO") == 1;
+  if (!t.Begin()) return false;
+  // The footprint editor has no vias and no templates of its own to delete:
+  // its symbols join the footprint.
+  const bool addVias = design && ConfirmAlert(kAddViasQuestion, "ADD", "NO") == 1;
   t.TakeNumber();
-  if (ConfirmAlert(kKeepDrillQuestion, "Delete", "Keep") == 1)
+  if (design && ConfirmAlert(kKeepDrillQuestion, "Delete", "Keep") == 1) {
     DeleteObjectsNamed(design, kDrillTemplateName);
-  if (!design->objectListHead) {
+    w.objects = design->objectListHead;
+  }
+  if (!w.objects) {
     ShowErrorAlert(kNoDevicesMessage);
-    return;
+    return false;
   }
   HoleWalk walk;
-  CollectHoles(design, &t, sourceLayer, destinationLayer, &walk);
+  CollectHoles(w.objects, &t, sourceLayer, destinationLayer, &walk);
   if (addVias && !walk.outOfMemory) CollectVias(design, &t, destinationLayer, &walk);
   if (walk.outOfMemory) {
     // A template missing holes would reach the driller as if it were whole.
     t.Discard();
     ShowErrorAlert(kTemplateMemoryMessage);
-    return;
+    return false;
   }
-  t.Fill(kDrillTemplateName, destinationLayer, {kObjectNotPartBit});
   if (!walk.holes && !walk.vias) {
+    t.Discard();
     ShowErrorAlert(kNoHolesMessage);
-    return;
+    return false;
   }
   DrillSymbolSlot table[kDrillSizeSlots] = {};
   int16_t count = 0;
   NumberDrillSymbols(t.object(), table, &count);
   if (walk.vias) ShowNoteAlert(kViasAddedMessage);
+  if (!design) return JoinEditorTooling(&t, kTemplateMemoryMessage);
+  t.Fill(kDrillTemplateName, destinationLayer, {kObjectNotPartBit});
   if (destinationLayer >= 1 && destinationLayer <= 32)
     BitSet(design->textLayerSet, destinationLayer - 1);
   t.LinkAtEnd();
+  return true;
 }
 
-void MakeOutlineTemplate(int16_t windowKind, int16_t sourceLayer, int16_t destinationLayer) {
-  DesignRecord* design = gCurrentDesign;
-  if (windowKind != kDesignWindowKind || !design) return;
+bool MakeOutlineTemplate(int16_t windowKind, int16_t sourceLayer, int16_t destinationLayer) {
+  ToolingWindow w;
+  if (!ToolingWindowOf(windowKind, &w)) return false;
+  DesignRecord* design = w.design;
   ToolingObject t(design);
-  if (!t.Begin()) return;
+  if (!t.Begin()) return false;
   t.TakeNumber();
   // Whether to keep the previous outline templates is a question only when
   // there are some; the OUTLINE areas they are made from are no templates and
   // are never deleted here.
-  if (HasObjectsNamed(design, kOutlineTemplateName, true) &&
-      ConfirmAlert(kKeepOutlineQuestion, "Delete", "Keep") == 1)
+  if (design && HasObjectsNamed(design, kOutlineTemplateName, true) &&
+      ConfirmAlert(kKeepOutlineQuestion, "Delete", "Keep") == 1) {
     DeleteObjectsNamed(design, kOutlineTemplateName, true);
-  for (Handle h = design->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {
+    w.objects = design->objectListHead;
+  }
+  // In the footprint editor the perimeter is the footprint's own elements.
+  for (Handle h = w.objects; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {
     DesignObject* o = HandleAs<DesignObject>(h);
-    if (!BitTst(o->flags, kObjectAreaBit) || !IsValidHandle(o->elements)) continue;
+    if ((design && !BitTst(o->flags, kObjectAreaBit)) || !IsValidHandle(o->elements)) continue;
     for (int32_t i = o->elementCount; i-- > 0;) {
       DesignElement e = HandleAs<DesignElement>(HandleAs<DesignObject>(h)->elements)[i];
       if (e.layer != sourceLayer) continue;
       e.layer = destinationLayer;
       e.net = 0;
       e.tie = 0;
+      BitClr(e.flags, kElementSelectedBit);
       if (!t.Add(e)) {
         t.Discard();
         ShowErrorAlert(kTemplateMemoryMessage);
-        return;
+        return false;
       }
-      BitClr(HandleAs<DesignObject>(h)->flags, kObjectSelectedBit);
+      if (design) BitClr(HandleAs<DesignObject>(h)->flags, kObjectSelectedBit);
     }
   }
   const int16_t copied = t.elementCount();
   if (copied <= 3) {
     t.Discard();
     ShowErrorAlert(copied == 0 ? kNoPerimeterMessage : kImproperPerimeterMessage);
-    return;
+    return false;
   }
+  if (!design) return JoinEditorTooling(&t, kTemplateMemoryMessage);
   t.Fill(kOutlineTemplateName, destinationLayer, {kObjectOutlineBit, kObjectNotPartBit});
   t.LinkAtFront();
+  return true;
 }

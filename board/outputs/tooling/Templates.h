@@ -8,7 +8,10 @@
 // A drill template ("DRILL TEMPLATE", appended at the end of the object
 // list) holds one drill symbol (marker, kind 55) per drilled hole, numbered
 // by hole size; the outline template ("OUTLINE", made the first object)
-// holds copies of the perimeter elements. Both work in the design window.
+// holds copies of the perimeter elements. Both work in the design window and
+// in the footprint editor (kind 265), where the symbols or copies join the
+// footprint: from its own elements, with no vias. Each returns true when it
+// changed the window's document.
 #pragma once
 
 #include <cstdint>
@@ -42,8 +45,8 @@ inline constexpr const char kImproperPerimeterMessage[] =
 // holes and pads with a thermal gap.
 bool IsHoleElementKind(int16_t kind);
 
-void MakeDrillTemplate(int16_t windowKind, int16_t sourceLayer, int16_t destinationLayer);
-void MakeOutlineTemplate(int16_t windowKind, int16_t sourceLayer, int16_t destinationLayer);
+bool MakeDrillTemplate(int16_t windowKind, int16_t sourceLayer, int16_t destinationLayer);
+bool MakeOutlineTemplate(int16_t windowKind, int16_t sourceLayer, int16_t destinationLayer);
 
 // Gives every drill symbol (kind 55, PARAM4 > 0) of the object the number of
 // its size in the table (pin index), adding sizes as they are met; stops at

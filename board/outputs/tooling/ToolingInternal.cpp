@@ -2,15 +2,31 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/validation/DesignValidation.h"
+#include "board/footprints/editor/FootprintEditorRecord.h"
 #include "board/shell/designs/DesignState.h"
+#include "board/shell/dialogs/CommonDialogs.h"
 #include "kit/BitStrings.h"
 #include "kit/ElementArray.h"
 #include "kit/StringPool.h"
 #include "platform/core/BitArrays.h"
 #include "platform/core/Strings.h"
+
+bool ToolingWindowOf(int16_t windowKind, ToolingWindow* window) {
+  *window = ToolingWindow{};
+  if (windowKind == kDesignWindowKind && gCurrentDesign) {
+    window->design = gCurrentDesign;
+    window->objects = gCurrentDesign->objectListHead;
+    return true;
+  }
+  if (windowKind != kFootprintWindowKind || !gFootprintEditor) return false;
+  window->editor = gFootprintEditor;
+  window->objects = IsValidHandle(gFootprintEditor->footprintObject) ? gFootprintEditor->footprintObject : 0;
+  return true;
+}
 
 ToolingObject::~ToolingObject() {
   if (object_) Discard();
@@ -25,7 +41,7 @@ bool ToolingObject::Begin() {
 }
 
 void ToolingObject::TakeNumber() {
-  if (!object_ || number_) return;
+  if (!object_ || number_ || !design_) return;
   const int32_t bit = BitArrayTakeFree(design_->objectNumberPool);
   // Object numbers are 16 bits: a pool grown past them gives its bit back.
   if (bit >= INT16_MAX) BitArrayClear(design_->objectNumberPool, bit);
@@ -49,7 +65,7 @@ int16_t ToolingObject::elementCount() const {
 
 void ToolingObject::Fill(std::string_view name, int16_t destination,
                          std::initializer_list<int32_t> flagBits) {
-  if (!object_) return;
+  if (!object_ || !design_) return;
   destination_ = destination;
   Str255 text;
   CToPStr(std::string(name).c_str(), text);
@@ -101,9 +117,53 @@ void ToolingObject::Discard() {
   if (IsValidHandle(o->elements)) DisposeHandle(o->elements);
   DisposeHandle(object_);
   --gRecordCounts.objects;
-  if (number_ > 0) BitArrayClear(design_->objectNumberPool, number_ - 1);
+  if (number_ > 0 && design_) BitArrayClear(design_->objectNumberPool, number_ - 1);
   object_ = 0;
   number_ = 0;
+}
+
+bool ToolingObject::JoinInto(Handle target) {
+  if (!object_ || !IsValidHandle(target)) return false;
+  const int32_t added = elementCount();
+  if (added == 0) {
+    Discard();
+    return true;
+  }
+  DesignObject* o = HandleAs<DesignObject>(target);
+  const int32_t had = IsValidHandle(o->elements) ? o->elementCount : 0;
+  if (had + added > INT16_MAX) return false;
+  const Handle from = HandleAs<DesignObject>(object_)->elements;
+  if (!IsValidHandle(o->elements)) {
+    const Handle block = NewHandle(Size(added) * kElementSize);
+    if (!block) return false;
+    HandleAs<DesignObject>(target)->elements = block;
+  } else if (SetHandleSize(o->elements, Size(had + added) * kElementSize) != 0) {
+    return false;
+  }
+  o = HandleAs<DesignObject>(target);
+  std::memcpy(HandleAs<DesignElement>(o->elements) + had, HandleAs<DesignElement>(from),
+              size_t(added) * kElementSize);
+  o->elementCount = int16_t(had + added);
+  if (had == 0)
+    o->bounds = bounds_;
+  else
+    AddToBounds(&o->bounds, bounds_);
+  const DesignElement* e = HandleAs<DesignElement>(o->elements) + had;
+  for (int32_t i = 0; i < added; ++i)
+    if (e[i].layer >= 1 && e[i].layer <= 32) BitSet(o->layers, e[i].layer - 1);
+  Discard();
+  return true;
+}
+
+bool JoinEditorTooling(ToolingObject* construction, const char* memoryMessage) {
+  FootprintEditorRecord* editor = gFootprintEditor;
+  if (!editor || !construction->JoinInto(editor->footprintObject)) {
+    construction->Discard();
+    ShowErrorAlert(memoryMessage);
+    return false;
+  }
+  if (editor->window) InvalWindowPane(editor->window, kAllPanes);
+  return true;
 }
 
 std::string_view ToolingObjectName(DesignRecord* design, const DesignObject* object,

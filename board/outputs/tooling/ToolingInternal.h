@@ -18,6 +18,8 @@
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/DesignRecords.h"
 
+struct FootprintEditorRecord;
+
 // Object flag bits (kit numbering) the constructions set or read.
 enum : int32_t {
   kObjectSelectedBit = 0,
@@ -27,13 +29,30 @@ enum : int32_t {
   kObjectOutlineBit = 6,    // the board outline template
   kObjectHiddenBit = 7,
 };
+// Element flag bit (kit numbering) of an element selected in the footprint
+// editor.
+constexpr int32_t kElementSelectedBit = 0;
 // Element flag bit of a plane mask's clear shapes.
 constexpr int32_t kElementClearBit = 15;
 // Via flag bit of a drilled via.
 constexpr int32_t kViaDrilledBit = 7;
 
+// What a construction works on: the current design (window kind 264) or the
+// footprint editor (265), whose footprint is its one object. In the editor a
+// construction's elements join the footprint itself, which is what the editor
+// draws and saves.
+struct ToolingWindow {
+  DesignRecord* design = nullptr;
+  FootprintEditorRecord* editor = nullptr;
+  Handle objects = 0;  // the first object; the list goes on through `next`
+};
+// False when the window kind has no design or editor.
+bool ToolingWindowOf(int16_t windowKind, ToolingWindow* window);
+
 class ToolingObject {
  public:
+  // design: none for an object that will join the footprint editor's footprint
+  // (no number, no name).
   explicit ToolingObject(DesignRecord* design) : design_(design) {}
   ~ToolingObject();  // discards an object neither linked nor discarded
   ToolingObject(const ToolingObject&) = delete;
@@ -56,6 +75,10 @@ class ToolingObject {
   void LinkAtFront();
   // Frees the object and gives its number back.
   void Discard();
+  // Appends the elements to the target object, growing its bounds and layer
+  // set, then frees this object. All or nothing: false without memory or
+  // room, the target as it was.
+  bool JoinInto(Handle target);
 
   Handle object() const { return object_; }
   int16_t elementCount() const;
@@ -72,6 +95,11 @@ class ToolingObject {
   Rect bounds_{0, 0, 0, 0};
   bool boundsEmpty_ = true;
 };
+
+// The construction joins the footprint editor's footprint and the editor's
+// window is redrawn; true when it did. Without memory the message is shown
+// and the footprint is as it was.
+bool JoinEditorTooling(ToolingObject* construction, const char* memoryMessage);
 
 // Deletes every object of the design with this name (the selection is
 // cleared first; the clipboard is not touched).

@@ -348,8 +348,8 @@ void InstallDesignWindowHooks() {
 // ---- Refreshing --------------------------------------------------------------------------
 
 void RefreshWindowControls(int16_t kind, int16_t part) {
-  if (kind != kDesignWindowKind) return;
-  WindowRef w = FindWindowOfKind(nullptr, kDesignWindowKind, 0);
+  if (kind != kDesignWindowKind && kind != kFootprintWindowKind) return;
+  WindowRef w = FindWindowOfKind(nullptr, kind, 0);
   if (!w) return;
   int16_t pane = GetWindowPane(w);
   switch (part) {

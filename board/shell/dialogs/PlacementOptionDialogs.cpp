@@ -18,7 +18,7 @@
 #include "platform/core/Strings.h"
 #include "platform/ui/Dialogs.h"
 
-void (*gApplyTextVisibilityHook)(int16_t, uint8_t, bool, bool, bool) = nullptr;
+bool (*gApplyTextVisibilityHook)(int16_t, uint8_t, bool, bool, bool) = nullptr;
 void (*gDeleteObjectsHook)(const Handle*, int32_t) = nullptr;
 
 namespace {
@@ -201,9 +201,10 @@ struct TextVisibilityRecord {
 };
 
 void ApplyTextChoice(TextVisibilityRecord* rec, bool repaint) {
-  if (gApplyTextVisibilityHook)
-    gApplyTextVisibilityHook(rec->windowKind, rec->classes, rec->show, rec->currentLayerOnly, repaint);
-  MarkWindowDocumentDirty(rec->windowKind);
+  // A document is marked changed only when a text was shown or hidden.
+  if (gApplyTextVisibilityHook &&
+      gApplyTextVisibilityHook(rec->windowKind, rec->classes, rec->show, rec->currentLayerOnly, repaint))
+    MarkWindowDocumentDirty(rec->windowKind);
   rec->result = 1;
 }
 

@@ -74,10 +74,11 @@ enum : int16_t {
   kTextClassFree = 6,
 };
 
-// Shows or hides the texts of the classes in the window's design (all texts,
-// or those of the current layer only), redrawing the window when repaint is
-// set. None until the editing code installs it.
-extern void (*gApplyTextVisibilityHook)(int16_t windowKind, uint8_t classes, bool show,
+// Shows or hides the texts of the classes in the window's design or footprint
+// editor (all texts, or those of the current layer only), redrawing the
+// window when repaint is set; true when a text changed. None until the
+// editing code installs it.
+extern bool (*gApplyTextVisibilityHook)(int16_t windowKind, uint8_t classes, bool show,
                                        bool currentLayerOnly, bool repaint);
 // Deletes the objects given (the duplicate board outlines) from the design
 // window. None until the editing code installs it.

@@ -8,6 +8,7 @@
 
 void (*gExportDrillReportsHook)(int16_t mode, int16_t kind) = nullptr;
 bool (*gOutputCommandHook)(int16_t radio) = nullptr;
+void (*gPrintDrillListHook)() = nullptr;
 
 namespace {
 
@@ -25,8 +26,10 @@ constexpr DrillChoice kDrillChoices[] = {{1, 0}, {2, 0}, {1, 1}, {2, 1}};
 
 void MakeReport(int16_t radio) {
   if (radio == kExtractPrintDrillList) {
-    // Printing the drill list comes with the printing of the design.
-    ShowCommandNotAvailable("PRINT Entire Drill List");
+    if (gPrintDrillListHook)
+      gPrintDrillListHook();
+    else
+      ShowCommandNotAvailable("PRINT Entire Drill List");
   } else if (radio >= kExtractDrillAbsolute && radio <= kExtractExcellonOffset) {
     const DrillChoice& c = kDrillChoices[radio - kExtractDrillAbsolute];
     if (gExportDrillReportsHook)

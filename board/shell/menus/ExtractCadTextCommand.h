@@ -32,6 +32,8 @@ enum : int16_t {
 extern void (*gExportDrillReportsHook)(int16_t mode, int16_t kind);
 // Radios 8 and 9: the device-centre and GenCAD files; true when handled.
 extern bool (*gOutputCommandHook)(int16_t radio);
+// Radio 3: the printed drill list.
+extern void (*gPrintDrillListHook)();
 
 // Dialog 509. No choice is selected at first and "Make It" is disabled until
 // one is; "Make It" clears gPlotOutputFailed and, with a current design, makes

@@ -10,6 +10,7 @@
 #include "board/editing/commands/ViewCommands.h"
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
+#include "board/editing/picture/CopyPicture.h"
 #include "board/editing/state/Undo.h"
 #include "board/editing/transform/UndoReplay.h"
 #include "board/footprints/creation/ToolObjects.h"
@@ -70,6 +71,7 @@ class FootprintEditorTest : public LibraryTest {
     gFootprintEditorMenuStateHook = nullptr;
     gEditorSetLineWidthHook = nullptr;
     gEditorCurrentLineWidthHook = nullptr;
+    gFootprintPictureHooks = FootprintPictureHooks{};
     gFootprintEditorCount = 0;
     LibraryTest::TearDown();
   }

@@ -59,6 +59,14 @@ inline TextRecord* AddText(DesignRecord* g, const char* string, int16_t type, in
   return text;
 }
 
+// The design's union of its objects' layer sets, after devices were added.
+inline void StoreObjectLayerUnion(DesignRecord* g) {
+  uint32_t objects = 0;
+  for (Handle h = g->objectListHead; h; h = HandleAs<DesignObject>(h)->next)
+    objects |= LoadLayerSet(HandleAs<DesignObject>(h)->layers);
+  StoreLayerSet(g->objectLayerSet, objects);
+}
+
 // A device of two pads at a and a + (0, 100), with its silk line and text.
 inline Handle AddDevice(DesignRecord* g, int16_t number, const char* reference, Point a) {
   Handle object = NewObjectHeader(&g->objectListHead, &g->objectListTail);
@@ -159,10 +167,7 @@ inline Board Build(DesignRecord* g) {
   b.n2 = AddNet(g, "N2", b.u1, 1, b.u3, 1, {At(1000, 800), At(3000, 800)});
   b.n3 = AddNet(g, "N3", b.u2, 2, b.u3, 2, {At(2000, 2100), At(2000, 1100)});
   b.note = AddText(g, "NOTE", kTextFreeDrawing, 0, Rect{500, 500, 515, 560});
-  uint32_t objects = 0;
-  for (Handle h = g->objectListHead; h; h = HandleAs<DesignObject>(h)->next)
-    objects |= LoadLayerSet(HandleAs<DesignObject>(h)->layers);
-  StoreLayerSet(g->objectLayerSet, objects);
+  StoreObjectLayerUnion(g);
   StoreLayerSet(g->textLayerSet, LayerBit(kSilkLayer));
   ComputeDesignNetLayers();
   gCurrentDesign = previous ? previous : g;

@@ -173,6 +173,7 @@ TEST_F(DialogCommands, VerifyPatternsAndMoveToLayerFromTheirMenus) {
     moved[0] = kind == kDesignWindowKind ? destination : -1;
     moved[1] = source;
     moved[2] = c.nets;
+    return true;
   };
   DrawFields(design_)->currentLayer = 3;
   presenter_.ExpectDialog(kMoveToLayerDialogId).Hit(12).Type(kMoveDestination, "7").Hit(kMoveButton);

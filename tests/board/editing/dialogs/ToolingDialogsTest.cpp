@@ -22,14 +22,22 @@ class ToolingDialogs : public EditingTest {
   void SetUp() override {
     EditingTest::SetUp();
     gMade.clear();
-    gMakeDrillTemplateHook = [](int16_t, int16_t s, int16_t d) { gMade.emplace_back(1, s, d, 0); };
+    gMakeDrillTemplateHook = [](int16_t, int16_t s, int16_t d) {
+      gMade.emplace_back(1, s, d, 0);
+      return true;
+    };
     gMakeSolderMaskHook = [](int16_t, int16_t s, int16_t d, int16_t r) {
       gMade.emplace_back(2, s, d, r);
+      return true;
     };
     gMakePlaneMaskHook = [](int16_t, int16_t s, int16_t d, int16_t r, int16_t, int16_t) {
       gMade.emplace_back(3, s, d, r);
+      return true;
     };
-    gMakeOutlineTemplateHook = [](int16_t, int16_t s, int16_t d) { gMade.emplace_back(4, s, d, 0); };
+    gMakeOutlineTemplateHook = [](int16_t, int16_t s, int16_t d) {
+      gMade.emplace_back(4, s, d, 0);
+      return true;
+    };
     design_ = NewBareDesign();
     ASSERT_NE(design_, nullptr);
     design_->padGap = 10;

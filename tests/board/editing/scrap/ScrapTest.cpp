@@ -305,6 +305,66 @@ TEST_F(ScrapTest, APastedTraceStartsOnThePinAtTheReferencePoint) {
   EXPECT_EQ(Problems(), "");
 }
 
+// A copied trace (U1.2 to U2.1: 900 to the right through two corners) pasted
+// at a pin with no net, or at a point inside another trace: it joins what
+// lies at its other end, or stays in progress from there.
+TEST_F(ScrapTest, APastedTraceJoinsWhatItsEndsLandOnOrStaysInProgress) {
+  // U4 and U5 have no nets; U5's first pad lies 900 right of U4's.
+  const Handle u4 = selection_fixture::AddDevice(design_, 4, "U4", Pt(4000, 1000));
+  const Handle u5 = selection_fixture::AddDevice(design_, 5, "U5", Pt(4000, 1900));
+  NetState(design_)->currentNet = board_.n1;
+  int32_t l = 0;
+  NextUsedElement(GetNet(design_->netStore, board_.n1)->links, &l, nullptr);
+  NetState(design_)->currentLink = l;
+  Command(kCopyInternalCommand);
+  struct Case {
+    const char* name;
+    Point start;
+    bool finished;   // the end landed on a pin
+    Point traceEnd;  // where a trace left in progress goes on
+  };
+  // The last one leaves a net of one pin and a trace in progress: a fragment
+  // until the trace tool ends it, so the net check is not asked after it.
+  const std::vector<Case> cases = {
+      {"between two unconnected pins", Pt(4000, 1000), true, Pt(0, 0)},
+      {"from the middle of trace N3 to nothing", Pt(2000, 1500), false, Pt(2000, 2400)},
+      {"from a pin with no net to nothing", Pt(4000, 2000), false, Pt(4000, 2900)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Click(c.start);
+    NetState(design_)->currentNet = NetState(design_)->currentLink = 0;
+    Edit()->traceInProgress = 0;
+    Command(kPasteNormalCommand);
+    EXPECT_EQ(Edit()->traceInProgress, c.finished ? 0 : 1);
+    if (!c.finished) {
+      EXPECT_EQ(P(Edit()->traceStart), P(c.traceEnd));
+      const int32_t net = NetState(design_)->currentNet;
+      ASSERT_GT(net, 0);
+      // The start lies on the trace's net: a tie there.
+      bool tied = false;
+      int32_t t = 0;
+      void* q = nullptr;
+      while (NextUsedElement(GetNet(design_->netStore, net)->ties, &t, &q))
+        tied = tied || P(static_cast<TieRecord*>(q)->point) == P(c.start);
+      EXPECT_TRUE(tied);
+      Edit()->traceInProgress = 0;
+    }
+    if (&c != &cases.back()) EXPECT_EQ(Problems(), "");
+  }
+  // U4.1 and U5.1 are one net now, with a name of its own.
+  const int32_t joined = Pad(u4, 1).net;
+  ASSERT_GT(joined, 0);
+  EXPECT_EQ(Pad(u5, 1).net, joined);
+  const NetRecord* net = GetNet(design_->netStore, joined);
+  ASSERT_NE(net, nullptr);
+  EXPECT_GT(net->name[0], 0);
+  EXPECT_NE(net->name[1], '?');
+  // The trace from the middle of N3 left N3 whole, on one net.
+  EXPECT_GT(Pad(board_.u2, 2).net, 0);
+  EXPECT_EQ(Pad(board_.u2, 2).net, Pad(board_.u3, 2).net);
+}
+
 TEST_F(ScrapTest, DeleteRemovesTheSelectionAndLeavesTheScrapAsItWas) {
   Click(Pt(1000, 1000));
   Command(kCopyInternalCommand);

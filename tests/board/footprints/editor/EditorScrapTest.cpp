@@ -4,6 +4,7 @@
 // clipboard alone; a design refuses what was pasted into an editor.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <cstring>
 #include <map>
 #include <string>
@@ -17,8 +18,13 @@
 #include "board/shell/app/Dispatcher.h"
 #include "kit/BitStrings.h"
 #include "platform/core/BitArrays.h"
+#include "platform/draw/Metafile.h"
+#include "platform/testing/Testing.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/Scrap.h"
 #include "tests/board/support/FootprintEditorFixture.h"
+#include "tests/support/EmfChecks.h"
 #include "tests/board/support/SelectionFixture.h"
 
 namespace {
@@ -193,6 +199,47 @@ TEST_F(EditorScrapTest, CopiedPadsPastedIntoAnotherEditorTakeFreePinNumbersAndAD
   ASSERT_GT(presenter_.Messages().size(), messages);
   EXPECT_EQ(presenter_.Messages().back().request.text, kEditorOnlyPasteMessage);
   EXPECT_EQ(design->objectListHead, Handle(0));
+}
+
+// Copy > To External and Shift+Cut put the footprint's picture on the
+// clipboard, as a design window does: the metafile with its comment first,
+// read by an independent reader (emf2svg-conv), and a PNG that shows ink.
+TEST_F(EditorScrapTest, CopyToExternalAndShiftCutPutTheFootprintsPictureOnTheClipboard) {
+  FootprintEditorRecord* e = OpenEditor();
+  AddPad(e, Pt(1000, 1000), 1);
+  AddPad(e, Pt(1000, 1500), 2);
+  AddLine(e, Pt(1600, 1000), 500);
+  for (const bool cut : {false, true}) {
+    SCOPED_TRACE(cut ? "Shift+Cut" : "Copy To External");
+    Band(e, Pt(800, 800), Pt(1700, 1700));
+    ZeroScrap();
+    if (cut) UserKeyState(kVKShift, true);
+    Command(e, cut ? kEditCutCommand : kCopyExternalCommand);
+    if (cut) UserKeyState(kVKShift, false);
+    const std::string emf = GetScrapData("image/emf");
+    std::vector<MetafileRecord> records;
+    ASSERT_TRUE(ReadMetafileRecords(emf, &records)) << emf.size() << " bytes";
+    ASSERT_GE(records.size(), 3u);
+    ASSERT_EQ(records[1].type, kEmrGdiComment);
+    EXPECT_EQ(records[1].data.substr(4, 16), std::string("TELK - Foliant.\0", 16));
+    int polygons = 0;
+    for (const MetafileRecord& r : records) polygons += r.type == kEmrPolyPolygon;
+    EXPECT_GE(polygons, 3) << "two pads and the line";
+    QImage image;
+    const std::string png = GetScrapData("image/png");
+    ASSERT_TRUE(image.loadFromData(reinterpret_cast<const uchar*>(png.data()), int(png.size()), "PNG"));
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) ink += (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+    EXPECT_GT(ink, 100);
+    testing_platform::ScratchFolder folder;
+    testing_platform::WriteWholeFile(folder.File("footprint.emf"), emf);
+    const emf_checks::Svg svg = emf_checks::ConvertToSvg(folder.File("footprint.emf"));
+    ASSERT_EQ(svg.exitCode, 0) << svg.errors << " (scripts/setup.sh installs the emf2svg package)";
+    EXPECT_NE(svg.text.find("<path"), std::string::npos);
+    // Copy leaves the footprint; Shift+Cut takes the selection away as Cut does.
+    EXPECT_EQ(Elements(e).size(), cut ? 0u : 3u);
+  }
 }
 
 TEST_F(EditorScrapTest, CutFreesThePinNumberAndTheFirstPastePutsThePadBackWhereItWas) {

@@ -17,6 +17,7 @@
 #include "platform/ui/Menus.h"
 #include "tests/board/support/DesignFixture.h"
 #include "tests/board/support/EditingTestSupport.h"
+#include "tests/board/outputs/EditorCommandsFixture.h"
 #include "tests/support/MenuAudit.h"
 
 namespace {
@@ -76,6 +77,30 @@ TEST_F(MenuAudit, WithNoWindowNothingSaysItIsNotAvailable) {
   std::vector<std::string> notAvailable;
   std::vector<uint16_t> unhandled;
   Audit(false, &notAvailable, &unhandled);
+  EXPECT_TRUE(notAvailable.empty()) << ::testing::PrintToString(notAvailable);
+}
+
+// The same menus with a footprint editor in front holding a pad and a line,
+// the pad selected.
+class EditorMenuAudit : public editor_test::EditorCommandsTest {
+ protected:
+  void SetUp() override {
+    EditorCommandsTest::SetUp();
+    if (HasFatalFailure()) return;
+    AddElements(editor_, {editing_test::Element(kRoundPadKind, editing_test::Pt(100, 100), 60, 30, 60),
+                          editing_test::Element(kLineKind, editing_test::Pt(300, 100), 10, 200, 0)});
+    BitSet(HandleAs<DesignElement>(HandleAs<DesignObject>(editor_->footprintObject)->elements)[0].flags, 0);
+  }
+};
+
+TEST_F(EditorMenuAudit, WithTheFootprintEditorInFrontNothingSaysItIsNotAvailable) {
+  std::vector<std::string> notAvailable;
+  for (uint16_t command : AuditedCommands()) {
+    Front();
+    const menu_audit::Outcome outcome =
+        menu_audit::Choose(presenter_, nullptr, command, "is not available in this version");
+    notAvailable.insert(notAvailable.end(), outcome.matching.begin(), outcome.matching.end());
+  }
   EXPECT_TRUE(notAvailable.empty()) << ::testing::PrintToString(notAvailable);
 }
 

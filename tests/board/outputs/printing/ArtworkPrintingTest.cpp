@@ -34,6 +34,10 @@ class ArtworkPrintTest : public PrintingTest {
     std::memset(design->visibleLayers, 0, sizeof design->visibleLayers);  // printing shows all
     design->printSettings.scale = scale;
     for (LayerSet6& t : design->fabTools) std::memset(t.bits, 0, sizeof t.bits);
+    // The colours are set up for the output device (patterned pens): no question.
+    for (int16_t bit : {kPlotColourBit, kPlotSolidPenBit, kPlotPatternPenBit})
+      SetPlotOptionBit(&design->plotOptionBits, bit, bit == kPlotPatternPenBit);
+    design->layerDisplayTable.displayMode = kDisplayBlackWhite;
     return design;
   }
   // Prints tools (selected, with their layers) of the design into the file.
@@ -120,6 +124,8 @@ TEST_F(ArtworkPrintTest, BlackAndWhiteModesPrintTheLayersInBlack) {
     table.bwBackground = int32_t(kPackedWhite);
     for (int16_t bit : {kPlotColourBit, kPlotSolidPenBit, kPlotPatternPenBit})
       SetPlotOptionBit(&design->plotOptionBits, bit, bit == c.bit);
+    // Colours set up for the screen, a pen device: printing is confirmed.
+    if (!c.coloured) presenter_.ExpectDialog(kConfirmDialogId).ExpectText(3, kMixedDevicesQuestion).Hit(1);
     const std::string pdf = Print(design, {{1, {2, 3}}});
     EXPECT_EQ(table.displayMode, kDisplayColour) << "the window keeps its colours";
     const QImage page = pdf_tools::Render(pdf, 1, 100, scratch_.File("mode"));
@@ -156,6 +162,46 @@ TEST_F(ArtworkPrintTest, PrintingMarksTheDesignChangedOnlyWhenItsToolsChanged) {
     EXPECT_EQ(IsDesignChanged(), changeTool);
     CloseDesigns();
   }
+}
+
+// The output device of the plot options against the colours the design is
+// set up for: a mix is confirmed first ("NO" prints nothing, not even the
+// print dialog); a printed job keeps its page size for the page breaks; a
+// scale whose pages the port cannot hold is refused.
+TEST_F(ArtworkPrintTest, MixedDevicesAreConfirmedAndAScaleTooSmallForThePortIsRefused) {
+  if (!pdf_tools::HaveAll()) GTEST_FAIL() << pdf_tools::kMissing;
+  DesignRecord* design = OpenSmallBoard(100);
+  design->layerDisplayTable.displayMode = kDisplayBlackWhite;
+  design->plotOptionBits = 0;
+  SetPlotOptionBit(&design->plotOptionBits, kPlotColourBit, true);
+  LayerSet6 sets[32] = {};
+  BitSet(sets[0].bits, 0);
+  BitSet(sets[0].bits, 2);
+  bool cancel = false;
+  presenter_.ExpectDialog(kConfirmDialogId).ExpectText(3, kMixedDevicesQuestion).Hit(2);
+  PrintDocument(design, sets, &cancel);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  EXPECT_TRUE(files_->Clean()) << files_->Report();  // no print dialog
+
+  gDesignDefaults->printLayoutWidth = gDesignDefaults->printLayoutHeight = 0;
+  presenter_.ExpectDialog(kConfirmDialogId).Hit(1);  // "Continue"
+  const std::string pdf = Print(design, {{1, {2}}});
+  EXPECT_EQ(pdf_tools::Pages(pdf), 1);
+  EXPECT_GT(gDesignDefaults->printLayoutWidth, 7000);  // about 8 inches at 1:1
+  EXPECT_GT(gDesignDefaults->printLayoutHeight, gDesignDefaults->printLayoutWidth);
+
+  // At 20 % a page would be over 32767 units across.
+  SetPlotOptionBit(&design->plotOptionBits, kPlotColourBit, false);
+  design->printSettings.scale = 20;
+  PrintChoice choice;
+  choice.pdfPath = scratch_.File("small.pdf");
+  files_->ConfirmPrint(choice);
+  cancel = false;
+  const size_t shown = presenter_.Messages().size();
+  PrintDocument(design, sets, &cancel);
+  EXPECT_TRUE(cancel);
+  ASSERT_EQ(presenter_.Messages().size(), shown + 1);
+  EXPECT_EQ(presenter_.Messages().back().request.text, kPrintScaleMessage);
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <sstream>
 
 #include "board/outputs/printing/ListPrinting.h"
+#include "board/outputs/printing/PrintCommands.h"
+#include "board/outputs/reports/ReportExport.h"
+#include "board/shell/menus/ExtractCadTextCommand.h"
 #include "platform/testing/ScriptedFiles.h"
 #include "platform/testing/Testing.h"
 #include "tests/board/outputs/tooling/ToolingTestSupport.h"
@@ -102,6 +105,77 @@ TEST_F(ListPrintTest, TwoCopiesWithPageRangeOneToOnePrintTheReportOnce) {
   const int pages = pdf_tools::Pages(once);
   const std::string twice = Print(kReportNetList, {1, 1, 2, ""});
   EXPECT_EQ(pdf_tools::Pages(twice), pages);
+}
+
+// Export > Drill & OTHER... > "PRINT Entire Drill List": each hole of the
+// drill templates on a row of its own with both coordinate pairs (absolute,
+// then from the board datum) and its diameter; 65 rows a page, a further
+// template on a new page, item numbers running on.
+TEST_F(ListPrintTest, ThePrintedDrillListHasEveryHoleWithBothCoordinatePairs) {
+  if (!pdf_tools::HaveAll()) GTEST_FAIL() << pdf_tools::kMissing;
+  DesignRecord* design = OpenEmptyDesign();
+  CToPStr("DRILLBOARD", design->name);
+  design->datums[1] = Point{500, 300};
+  auto symbol = [](int16_t size, Point at) {
+    DesignElement e;
+    SetElement(&e, 40, size, 0, size, 0, 0, kMarkerKind, 31, at, Rect{at.v, at.h, at.v, at.h});
+    return e;
+  };
+  Handle first = cad_fixture::AddObject(design, 1, "DRILL TEMPLATE", "", "", false);
+  for (int16_t i = 0; i < 70; ++i) {
+    const DesignElement hole = symbol(35, Point{1000, int16_t(2000 + 10 * i)});
+    ASSERT_TRUE(AppendElement(first, &hole));
+  }
+  const DesignElement none = symbol(0, Point{5, 5});
+  ASSERT_TRUE(AppendElement(first, &none));  // a size of 0 is no hole
+  cad_fixture::AddObject(design, 2, "U1", "U1", "DIP8", true);
+  Handle second = cad_fixture::AddObject(design, 3, "DRILL TEMPLATE", "", "", false);
+  const DesignElement big = symbol(125, Point{-40, -30});
+  ASSERT_TRUE(AppendElement(second, &big));
+  gPrintDrillListHook = PrintDrillList;
+
+  PrintChoice choice;
+  choice.pdfPath = scratch_.File("drill.pdf");
+  files_->ConfirmPrint(choice);
+  presenter_.ExpectDialog(kExtractCadTextDialogId).Hit(kExtractPrintDrillList).Hit(kExtractMakeIt).Hit(kExtractDone);
+  ExtractCadTextDialog();
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  std::string report;
+  ASSERT_TRUE(pdf_tools::Check(choice.pdfPath, &report)) << report;
+  ASSERT_EQ(pdf_tools::Pages(choice.pdfPath), 3);
+  const std::vector<size_t> rows = {65, 5, 1};
+  std::vector<int> all;
+  for (int p = 1; p <= 3; ++p) {
+    const std::string text = pdf_tools::Text(choice.pdfPath, p, p);
+    EXPECT_TRUE(std::regex_search(
+        text, std::regex(R"(DRILL LIST \(< English Units 1000 = 1 inch\s+\) for: DRILLBOARD)")))
+        << text;
+    for (const char* caption : {"Item", "X-Absolute", "Y-Absolute", "Brd Rel-X", "Brd Rel-Y", "Diameter"})
+      EXPECT_NE(text.find(caption), std::string::npos) << caption;
+    const std::vector<int> items = Items(text);
+    EXPECT_EQ(items.size(), rows[size_t(p - 1)]) << "page " << p;
+    all.insert(all.end(), items.begin(), items.end());
+  }
+  for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i], int(i) + 1);
+  // Hole 1 at (vertical 1000, horizontal 2000): 2000, -1000 absolute;
+  // 1700, -500 from the datum.
+  EXPECT_TRUE(std::regex_search(pdf_tools::Text(choice.pdfPath, 1, 1),
+                                std::regex(R"((^|\n)\s*1\s+2000\s+-1000\s+1700\s+-500\s+35\b)")));
+  EXPECT_TRUE(std::regex_search(pdf_tools::Text(choice.pdfPath, 3, 3),
+                                std::regex(R"(71\s+-30\s+40\s+-330\s+540\s+125\b)")));
+  gPrintDrillListHook = nullptr;
+}
+
+TEST_F(ListPrintTest, WithoutADrillTemplateTheDrillListSaysSoBeforeAnyPrintDialog) {
+  DesignRecord* design = OpenEmptyDesign();
+  cad_fixture::AddObject(design, 1, "U1", "U1", "DIP8", true);
+  gPrintDrillListHook = PrintDrillList;
+  presenter_.ExpectDialog(kExtractCadTextDialogId).Hit(kExtractPrintDrillList).Hit(kExtractMakeIt).Hit(kExtractDone);
+  ExtractCadTextDialog();
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  ASSERT_EQ(presenter_.Messages().size(), 1u);
+  EXPECT_EQ(presenter_.Messages()[0].request.text, kNoDrillTemplate);
+  gPrintDrillListHook = nullptr;
 }
 
 }  // namespace

@@ -151,6 +151,7 @@ TEST_F(PlacementOptionDialogs, TextVisibilityAppliesTheChosenClassesOnEachUpdate
   calls.clear();
   gApplyTextVisibilityHook = [](int16_t kind, uint8_t classes, bool show, bool layerOnly, bool repaint) {
     calls.push_back({kind, classes, show, layerOnly, repaint});
+    return false;
   };
   presenter_.ExpectDialog(kTextVisibilityDialogId)
       .ExpectValue(kTextShow, 1)
