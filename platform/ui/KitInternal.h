@@ -60,6 +60,10 @@ struct WindowRecord {
   bool extentSet = false;
   int16_t scaleH = 100, scaleV = 100;
   Point scroll{0, 0};  // visible top-left of the main pane (units)
+  // Scrolled by rows (SetWindowRowScrolling): the vertical bar's own 32-bit
+  // range; the main pane's drawing does not move.
+  bool rowScrolling = false;
+  int32_t lastTopRow = 0, rowPage = 1, topRow = 0;
   int16_t currentPane = kMainPane;
   kit_internal::Pane panes[4];  // index pane + 1
   MenuAdjustHook adjustHook = nullptr;
