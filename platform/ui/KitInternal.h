@@ -103,6 +103,13 @@ void ResetWindows();
 // A window's content rectangle, global or in its parent (child).
 Point ParentOffset(WindowRef window);
 
+// Alerts: while gathering, one-button alerts are kept rather than shown;
+// ShowGatheredAlerts shows what was kept as one box (stop icon when one of
+// them was a stop alert), DropGatheredAlerts forgets it.
+void GatherAlerts(bool gather);
+void ShowGatheredAlerts();
+void DropGatheredAlerts();
+
 // Events.
 void EnterDispatch();
 void LeaveDispatch();
