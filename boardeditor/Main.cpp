@@ -4,11 +4,15 @@
 // A termination request from the system (SIGTERM, SIGINT, SIGHUP: the session
 // ends, a service manager stops the program) quits the program as the main
 // window's close box does, so preferences are saved and a changed design is
-// offered for saving, instead of the program vanishing mid-session.
+// offered for saving, instead of the program vanishing mid-session. A modal
+// box open at the time (a message, a dialog, a file dialog) is ended as
+// cancelled first, and so is each further one until the program is back
+// between events, where the quit goes on.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
+#include <QTimer>
 #include <csignal>
 #include <cstring>
 #include <memory>
@@ -169,11 +173,29 @@ int BoardEditorMain() {
   std::unique_ptr<QSocketNotifier> notifier;
   if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
     notifier = std::make_unique<QSocketNotifier>(gSignalPipe[0], QSocketNotifier::Read);
-    QObject::connect(notifier.get(), &QSocketNotifier::activated, [] {
+    QSocketNotifier* watch = notifier.get();
+    QObject::connect(watch, &QSocketNotifier::activated, [watch] {
       char bytes[16];
       while (::read(gSignalPipe[0], bytes, sizeof bytes) > 0) {
       }
-      if (KitDispatchDepth() == 0) UserQuitRequest();
+      if (KitDispatchDepth() == 0) {
+        UserQuitRequest();
+        return;
+      }
+      // Inside a modal box or a drag: the boxes are cancelled until the
+      // program is back between events.
+      auto* wait = new QTimer(watch);
+      QObject::connect(wait, &QTimer::timeout, [wait] {
+        if (KitDispatchDepth() > 0) {
+          CancelFrontModalBox();
+          return;
+        }
+        wait->deleteLater();
+        wait->stop();
+        UserQuitRequest();
+      });
+      CancelFrontModalBox();
+      wait->start(50);
     });
     struct sigaction action {};
     action.sa_handler = OnTerminationSignal;

@@ -4,6 +4,7 @@
 
 #include "kit/ByteOrder.h"
 #include "kit/ElementArray.h"
+#include "kit/ElementArrayAllowance.h"
 #include "kit/FailureFrames.h"
 
 using namespace element_array_detail;
@@ -20,7 +21,7 @@ constexpr int64_t kMaxSlots = 0x3FFFFFFF;
 // Free slots (and the records of arrays stored without record bytes) have no
 // bytes in the stored form. Memory made for them without bytes read is capped,
 // so that a few bytes of a damaged file cannot ask for gigabytes.
-constexpr int64_t kMaxUnbackedSlotBytes = 64 << 20;
+int64_t gMaxUnbackedSlotBytes = 64 << 20;
 
 // Field numbers of the stored header.
 enum {
@@ -307,7 +308,7 @@ void ReadStoredForm(Zone zone, ElementArray& array, StreamRef stream) {
     h->indexCapacity = bytes / 4;
   }
 
-  int64_t unbacked = kMaxUnbackedSlotBytes;
+  int64_t unbacked = gMaxUnbackedSlotBytes;
   int64_t slots = 0;
   int64_t usedSlots = 0;
   for (int32_t c = 0; c < chunkCount; ++c) {
@@ -654,6 +655,8 @@ OSErr WriteElementArray(ElementArray array, StreamRef stream, ElementWalkProc pr
   stream->flags = flags;
   return code;
 }
+
+void SetElementArrayReadAllowance(int64_t bytes) { gMaxUnbackedSlotBytes = std::max<int64_t>(0, bytes); }
 
 OSErr ReadElementArray(Zone zone, ElementArray* out, StreamRef stream, ElementWalkProc proc) {
   if (out) *out = 0;

@@ -30,7 +30,6 @@ constexpr int16_t kCascade = 18;
 constexpr int16_t kListTextSize = 10;
 constexpr int16_t kCountTextSize = 9;
 constexpr int kMaxFindText = 255;
-constexpr int32_t kMaxExtent = 32000;
 
 int16_t gRowHeight = 0;
 int16_t gRowBaseline = 0;  // above the row's bottom
@@ -71,21 +70,15 @@ void PlaceCountPane(WindowRef window) {
   SetWindowBounds(pane, &bounds);
 }
 
-// The list scrolls by whole rows. visibleRows is one less than the rows the
-// list's area above the count pane holds, so that rows topRow..topRow +
-// visibleRows fill it; the last top row still shows the last entry whole.
-// The kit's scroll positions are 16-bit pixels: a longer list stops where
-// they end rather than letting the shown rows and topRow part.
+// The list scrolls by whole rows, through the kit's rows scrolling: the
+// scroll bar's values are rows, and row topRow + n is drawn n rows below the
+// content's top. visibleRows is one less than the rows the list's area above
+// the count pane holds, so that rows topRow..topRow + visibleRows fill it; the
+// last top row still shows the last entry whole.
 int32_t LastTopRow(const PackageDocument* document) {
-  int32_t last = std::max<int32_t>(0, document->entryCount - document->visibleRows - 1);
-  if (!gRowHeight || !document->listWindow) return last;
-  Rect content;
-  GetWindowPaneRect(static_cast<WindowRef>(document->listWindow), kMainPane, &content);
-  return std::min<int32_t>(last, std::max<int32_t>(0, (kMaxExtent - (content.bottom - content.top)) / gRowHeight));
+  return std::max<int32_t>(0, document->entryCount - document->visibleRows - 1);
 }
 
-// The scroll bar's range follows the rows: the kit scrolls the main pane in
-// pixels, so the extent is made to end where the last top row's view ends.
 void UpdateExtent(PackageDocument* document) {
   WindowRef window = static_cast<WindowRef>(document->listWindow);
   Rect content;
@@ -93,25 +86,19 @@ void UpdateExtent(PackageDocument* document) {
   int32_t paneHeight = content.bottom - content.top;
   document->visibleRows = gRowHeight ? (paneHeight - kCountRoom) / gRowHeight - 1 : 0;
   if (document->visibleRows < 0) document->visibleRows = 0;
-  int32_t height = LastTopRow(document) * gRowHeight + paneHeight;
-  Rect extent{0, 0, int16_t(std::min<int32_t>(height, kMaxExtent)), int16_t(content.right - content.left)};
-  SetWindowExtent(window, &extent);
-  Rect visible;
-  GetWindowVisibleRect(window, &visible);
-  int32_t top = gRowHeight ? visible.top / gRowHeight : 0;
-  if (gRowHeight && top * gRowHeight != visible.top) ScrollWindowTo(window, 0, int16_t(top * gRowHeight));
-  document->topRow = top;
+  SetWindowRowScrolling(window, LastTopRow(document), std::max<int32_t>(1, document->visibleRows));
+  document->topRow = GetWindowTopRow(window);
 }
 
 // Makes `top` (kept within 0 and the last top row) the first row shown.
 void ScrollListTo(PackageDocument* document, int32_t top) {
-  top = std::clamp<int32_t>(top, 0, LastTopRow(document));
-  ScrollWindowTo(static_cast<WindowRef>(document->listWindow), 0, int16_t(top * gRowHeight));
-  document->topRow = top;
+  WindowRef window = static_cast<WindowRef>(document->listWindow);
+  SetWindowTopRow(window, top);
+  document->topRow = GetWindowTopRow(window);
 }
 
 // A scroll-bar part or a wheel turn: a line is a row, a page the visible rows,
-// the thumb the row nearest its position.
+// the thumb the row it reports.
 void ScrollList(PackageDocument* document, const WindowMessage* message) {
   if (!gRowHeight) return;
   int32_t top = document->topRow;
@@ -135,7 +122,7 @@ void ScrollList(PackageDocument* document, const WindowMessage* message) {
       top += document->visibleRows;
       break;
     case kScrollThumb:
-      top = (message->amount + gRowHeight / 2) / gRowHeight;
+      top = message->amount;
       break;
     default:
       return;
@@ -143,22 +130,23 @@ void ScrollList(PackageDocument* document, const WindowMessage* message) {
   ScrollListTo(document, top);
 }
 
-Rect RowRect(WindowRef window, int32_t row) {
+// Row `shown` rows below the top row.
+Rect ShownRowRect(WindowRef window, int32_t shown) {
   Rect content;
   GetWindowPaneRect(window, kMainPane, &content);
-  return Rect{int16_t(row * gRowHeight), 0, int16_t((row + 1) * gRowHeight), int16_t(content.right - content.left)};
+  return Rect{int16_t(shown * gRowHeight), 0, int16_t((shown + 1) * gRowHeight), int16_t(content.right - content.left)};
 }
 
 void DrawRows(WindowRef window, const Rect& area) {
   PackageDocument* document = DocumentOf(window);
   SetListFont();
-  int32_t first = std::max<int32_t>(0, area.top / gRowHeight);
-  int32_t last = area.bottom / gRowHeight;
+  int32_t first = document->topRow + std::max<int32_t>(0, area.top / gRowHeight);
+  int32_t last = document->topRow + area.bottom / gRowHeight;
   bool front = FrontWindow() == window;
   int32_t row = 0;
   for (PackageListEntry* e = document->firstEntry; e && row <= last; e = e->next, ++row) {
     if (row < first) continue;
-    Rect r = RowRect(window, row);
+    Rect r = ShownRowRect(window, row - document->topRow);
     EraseRect(&r);
     MoveTo(2, int16_t(r.bottom - gRowBaseline));
     DrawString(e->name);
@@ -230,8 +218,8 @@ void SelectRange(PackageDocument* document, int32_t a, int32_t b, bool select) {
 // count as the first or last visible row and points past the last entry as
 // the last entry.
 int32_t RowAt(PackageDocument* document, Point where, bool dragging) {
-  int32_t shown = (where.v - document->topRow * gRowHeight) / gRowHeight;
-  if (where.v < document->topRow * gRowHeight) shown = dragging ? 0 : -1;
+  int32_t shown = where.v / gRowHeight;
+  if (where.v < 0) shown = dragging ? 0 : -1;
   if (dragging) shown = std::min<int32_t>(shown, document->visibleRows);
   if (shown < 0) return -1;
   int32_t row = document->topRow + shown;
@@ -242,9 +230,8 @@ int32_t RowAt(PackageDocument* document, Point where, bool dragging) {
 // While the button is held: a row at a time towards the mouse when it has
 // left the list's rows above or below.
 void AutoScrollList(PackageDocument* document, Point where) {
-  int32_t top = document->topRow * gRowHeight;
-  if (where.v < top) ScrollListTo(document, document->topRow - 1);
-  else if (where.v >= top + (document->visibleRows + 1) * gRowHeight) ScrollListTo(document, document->topRow + 1);
+  if (where.v < 0) ScrollListTo(document, document->topRow - 1);
+  else if (where.v >= (document->visibleRows + 1) * gRowHeight) ScrollListTo(document, document->topRow + 1);
 }
 
 void TrackSelection(WindowRef window, const WindowMessage* message) {

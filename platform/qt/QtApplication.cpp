@@ -1,6 +1,7 @@
 #include "platform/qt/QtApplication.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QSessionManager>
 #include <algorithm>
 #include <clocale>
@@ -72,3 +73,11 @@ void PrepareDisplayScaling() {
 }
 
 void KeepNumbersLocaleIndependent() { std::setlocale(LC_NUMERIC, "C"); }
+
+bool CancelFrontModalBox() {
+  auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+  if (!box) return false;
+  // QDialog's own done: a dialog view's reject would only ask its procedure.
+  box->QDialog::done(QDialog::Rejected);
+  return true;
+}

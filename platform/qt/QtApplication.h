@@ -26,3 +26,8 @@ void PrepareDisplayScaling();
 // in files and fields are converted by the C rules whatever the locale, so
 // "12.5" is twelve and a half under a German locale too.
 void KeepNumbersLocaleIndependent();
+
+// Ends the front-most modal box (a dialog, a message box, a file dialog) as
+// cancelled, without asking its procedure, for a termination request that
+// arrives while one is open. False when none is open.
+bool CancelFrontModalBox();

@@ -24,6 +24,9 @@ QuitApplicationProc gQuitApplication = nullptr;
 ReopenApplicationProc gReopen = nullptr;
 
 std::vector<QueuedDocument> gQueue;
+// The command line (counted from 1) each queued item came with, in step with
+// gQueue: the messages of one line's documents are shown together.
+std::deque<int32_t> gQueueLines;
 bool gOpenApplicationAsked = false;
 bool gStartHadDocuments = false;
 bool gQuit = false;
@@ -84,6 +87,8 @@ void SetAppEventHandlers(OpenApplicationProc openApplication, OpenDocumentProc o
 
 void QueueCommandLine(const std::vector<std::string>& arguments, const std::string& folder,
                       bool fromSecondStart) {
+  static int32_t lines = 0;
+  const int32_t line = ++lines;
   bool print = false;
   bool any = false;
   bool onlyDocuments = false;  // after "--": a name that begins with "-" is a document too
@@ -106,22 +111,55 @@ void QueueCommandLine(const std::vector<std::string>& arguments, const std::stri
     d.path = (a[0] == '/' || folder.empty()) ? a : folder + "/" + a;
     d.print = print;
     gQueue.push_back(std::move(d));
+    gQueueLines.push_back(line);
     any = true;
   }
   if (!notOptions.empty()) {
     QueuedDocument d;
     d.notOptions = std::move(notOptions);
     gQueue.push_back(std::move(d));
+    gQueueLines.push_back(line);
   }
   if (!fromSecondStart && any) gStartHadDocuments = true;
   if (fromSecondStart && !any) {
     QueuedDocument d;
     d.reopen = true;
     gQueue.push_back(std::move(d));
+    gQueueLines.push_back(line);
   }
 }
 
 const std::vector<QueuedDocument>& GetDocumentQueue() { return gQueue; }
+
+namespace {
+
+void HandleQueuedDocument(const QueuedDocument& d) {
+  if (!d.notOptions.empty()) {
+    std::string names;
+    for (const std::string& n : d.notOptions) names += (names.empty() ? "\"" : ", \"") + n + "\"";
+    ShowInfoMessage(names + (d.notOptions.size() == 1 ? " was" : " were") +
+                    " not opened: a name that begins with \"-\" is read as an option, and no "
+                    "option is called so. Put -- before such a name to open the file.");
+    return;
+  }
+  if (d.reopen) {
+    GetPresenter()->WindowsChanged();  // the view brings the main window forward
+    if (gReopen) gReopen();
+    return;
+  }
+  FSSpec spec{};
+  bool haveSpec = FSMakeFSSpecFromPath(d.path, &spec) == noErr;
+  if (!haveSpec)
+    ShowInfoMessage("\"" + d.path + "\" cannot be opened: " +
+                    "the name is longer than the system allows.");
+  if (d.print) {
+    if (gPrintDocument) gPrintDocument(haveSpec ? &spec : nullptr);
+  } else {
+    if (gOpenDocument) gOpenDocument(haveSpec ? &spec : nullptr);
+  }
+}
+
+}  // namespace
 
 bool HandleNextDocument() {
   if (!gOpenApplicationAsked) {
@@ -134,37 +172,25 @@ bool HandleNextDocument() {
   if (gQueue.empty()) return false;
   QueuedDocument d = gQueue.front();
   gQueue.erase(gQueue.begin());
-  if (!d.notOptions.empty()) {
-    std::string names;
-    for (const std::string& n : d.notOptions) names += (names.empty() ? "\"" : ", \"") + n + "\"";
-    ShowInfoMessage(names + (d.notOptions.size() == 1 ? " was" : " were") +
-                    " not opened: a name that begins with \"-\" is read as an option, and no "
-                    "option is called so. Put -- before such a name to open the file.");
-    return true;
-  }
-  if (d.reopen) {
-    GetPresenter()->WindowsChanged();  // the view brings the main window forward
-    if (gReopen) gReopen();
-    return true;
-  }
-  FSSpec spec{};
-  bool haveSpec = FSMakeFSSpecFromPath(d.path, &spec) == noErr;
-  if (!haveSpec)
-    ShowInfoMessage("\"" + d.path + "\" cannot be opened: " +
-                    "the name is longer than the system allows.");
-  if (d.print) {
-    if (gPrintDocument) gPrintDocument(haveSpec ? &spec : nullptr);
-  } else {
-    if (gOpenDocument) gOpenDocument(haveSpec ? &spec : nullptr);
-  }
+  const int32_t line = gQueueLines.front();
+  gQueueLines.pop_front();
+  // What the handlers tell about this line's documents waits for its last
+  // one: one box for them all rather than one per document.
+  kit_internal::GatherAlerts(true);
+  HandleQueuedDocument(d);
+  kit_internal::GatherAlerts(false);
+  if (gQueueLines.empty() || gQueueLines.front() != line) kit_internal::ShowGatheredAlerts();
   return true;
 }
 
 void ResetDocumentQueue() {
   gQueue.clear();
+  gQueueLines.clear();
+  kit_internal::DropGatheredAlerts();
   gOpenApplicationAsked = false;
   gStartHadDocuments = false;
 }
+
 
 // ---- Running and quitting ----------------------------------------------------------------
 

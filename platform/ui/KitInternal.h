@@ -60,6 +60,10 @@ struct WindowRecord {
   bool extentSet = false;
   int16_t scaleH = 100, scaleV = 100;
   Point scroll{0, 0};  // visible top-left of the main pane (units)
+  // Scrolled by rows (SetWindowRowScrolling): the vertical bar's own 32-bit
+  // range; the main pane's drawing does not move.
+  bool rowScrolling = false;
+  int32_t lastTopRow = 0, rowPage = 1, topRow = 0;
   int16_t currentPane = kMainPane;
   kit_internal::Pane panes[4];  // index pane + 1
   MenuAdjustHook adjustHook = nullptr;
@@ -98,6 +102,13 @@ void IdleWindows();
 void ResetWindows();
 // A window's content rectangle, global or in its parent (child).
 Point ParentOffset(WindowRef window);
+
+// Alerts: while gathering, one-button alerts are kept rather than shown;
+// ShowGatheredAlerts shows what was kept as one box (stop icon when one of
+// them was a stop alert), DropGatheredAlerts forgets it.
+void GatherAlerts(bool gather);
+void ShowGatheredAlerts();
+void DropGatheredAlerts();
 
 // Events.
 void EnterDispatch();

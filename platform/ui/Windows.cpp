@@ -144,6 +144,8 @@ Point ClampScroll(WindowRef w, int32_t h, int32_t v) {
   Rect e = Extent(w);
   int32_t maxH = std::max<int32_t>(e.left, e.right - VisibleWidthUnits(w));
   int32_t maxV = std::max<int32_t>(e.top, e.bottom - VisibleHeightUnits(w));
+  // Rows scrolling leaves the pane's drawing where it is.
+  if (w->rowScrolling) maxV = e.top;
   return Point{Clamp16(std::clamp<int32_t>(v, e.top, maxV)),
                Clamp16(std::clamp<int32_t>(h, e.left, maxH))};
 }
@@ -352,6 +354,10 @@ bool NeedsUpdate(WindowRef w) {
 }
 
 void ScrollBy(WindowRef w, int16_t bar, int32_t units) {
+  if (bar == kVerticalScrollBar && w->rowScrolling) {
+    SetWindowTopRow(w, int32_t(std::clamp<int64_t>(int64_t(w->topRow) + units, INT32_MIN, INT32_MAX)));
+    return;
+  }
   if (bar == kHorizontalScrollBar)
     ScrollWindowTo(w, Clamp16(int32_t(w->scroll.h) + units), w->scroll.v);
   else
@@ -359,11 +365,13 @@ void ScrollBy(WindowRef w, int16_t bar, int32_t units) {
 }
 
 int32_t LineUnits(WindowRef w, int16_t bar) {
+  if (bar == kVerticalScrollBar && w->rowScrolling) return 1;
   int16_t scale = bar == kHorizontalScrollBar ? w->scaleH : w->scaleV;
   return std::max<int32_t>(1, int32_t(kLinePixels * 100 / scale));
 }
 
 int32_t PageUnits(WindowRef w, int16_t bar) {
+  if (bar == kVerticalScrollBar && w->rowScrolling) return w->rowPage;
   int32_t visible = bar == kHorizontalScrollBar ? VisibleWidthUnits(w) : VisibleHeightUnits(w);
   return std::max<int32_t>(1, visible - LineUnits(w, bar));
 }
@@ -534,7 +542,9 @@ uint8_t DefaultWindowProc(WindowRef window, const WindowMessage* message) {
           ScrollBy(window, bar, PageUnits(window, bar));
           break;
         case kScrollThumb:
-          if (bar == kHorizontalScrollBar)
+          if (bar == kVerticalScrollBar && window->rowScrolling)
+            SetWindowTopRow(window, message->amount);
+          else if (bar == kHorizontalScrollBar)
             ScrollWindowTo(window, Clamp16(message->amount), window->scroll.v);
           else
             ScrollWindowTo(window, window->scroll.h, Clamp16(message->amount));
@@ -548,6 +558,12 @@ uint8_t DefaultWindowProc(WindowRef window, const WindowMessage* message) {
       if (window->parent) return 0;
       int16_t bar = message->scrollBar == kHorizontalScrollBar ? int16_t(kHorizontalScrollBar)
                                                                : int16_t(kVerticalScrollBar);
+      if (bar == kVerticalScrollBar && window->rowScrolling) {
+        int32_t rows = message->amount / kLinePixels;
+        if (rows == 0 && message->amount) rows = message->amount > 0 ? 1 : -1;
+        ScrollBy(window, bar, rows);
+        return 1;
+      }
       int16_t scale = bar == kHorizontalScrollBar ? window->scaleH : window->scaleV;
       ScrollBy(window, bar, int32_t(int64_t(message->amount) * 100 / scale));
       return 1;
@@ -958,11 +974,51 @@ bool AutoScrollWindow(WindowRef window, Point where) {
   int32_t h = window->scroll.h, v = window->scroll.v;
   if (where.h < vis.left) h -= LineUnits(window, kHorizontalScrollBar);
   if (where.h >= vis.right) h += LineUnits(window, kHorizontalScrollBar);
-  if (where.v < vis.top) v -= LineUnits(window, kVerticalScrollBar);
-  if (where.v >= vis.bottom) v += LineUnits(window, kVerticalScrollBar);
-  if (!ScrollWindowTo(window, Clamp16(h), Clamp16(v))) return false;
+  int32_t top = window->topRow;
+  if (window->rowScrolling) {
+    if (where.v < vis.top) top -= 1;
+    if (where.v >= vis.bottom) top += 1;
+  } else {
+    if (where.v < vis.top) v -= LineUnits(window, kVerticalScrollBar);
+    if (where.v >= vis.bottom) v += LineUnits(window, kVerticalScrollBar);
+  }
+  bool moved = ScrollWindowTo(window, Clamp16(h), Clamp16(v));
+  if (window->rowScrolling) moved = SetWindowTopRow(window, top) || moved;
+  if (!moved) return false;
   UpdateOne(window);
   FlushWindowDrawing();
+  return true;
+}
+
+void SetWindowRowScrolling(WindowRef window, int32_t lastTop, int32_t page) {
+  if (!IsLive(window) || window->parent) return;
+  const bool was = window->rowScrolling;
+  window->rowScrolling = lastTop >= 0;
+  window->lastTopRow = std::max<int32_t>(0, lastTop);
+  window->rowPage = std::max<int32_t>(1, page);
+  if (!window->rowScrolling) window->topRow = 0;
+  if (window->rowScrolling != was) {
+    // The pane's drawing either stops or starts following the extent.
+    window->scroll = ClampScroll(window, window->scroll.h, window->scroll.v);
+    Relayout(window);
+    InvalidateAll(window);
+  }
+  if (window->rowScrolling && window->topRow > window->lastTopRow) SetWindowTopRow(window, window->lastTopRow);
+  Changed();
+}
+
+int32_t GetWindowTopRow(WindowRef window) {
+  return IsLive(window) && window->rowScrolling ? window->topRow : 0;
+}
+
+bool SetWindowTopRow(WindowRef window, int32_t top) {
+  if (!IsLive(window) || !window->rowScrolling) return false;
+  top = std::clamp<int32_t>(top, 0, window->lastTopRow);
+  if (top == window->topRow) return false;
+  window->topRow = top;
+  Pane& main = window->PaneOf(kMainPane);
+  if (main.Exists()) main.invalid = QRegion(0, 0, main.Width(), main.Height());
+  Changed();
   return true;
 }
 
@@ -1190,6 +1246,11 @@ void GetWindowScrollBar(WindowRef window, int16_t scrollBar, ScrollBarState* sta
     state->minimum = e.top;
     state->maximum = std::max<int32_t>(e.top, e.bottom - VisibleHeightUnits(window));
     state->value = window->scroll.v;
+    if (window->rowScrolling) {
+      state->minimum = 0;
+      state->maximum = window->lastTopRow;
+      state->value = window->topRow;
+    }
     state->pageStep = PageUnits(window, kVerticalScrollBar);
     state->lineStep = LineUnits(window, kVerticalScrollBar);
   }

@@ -257,9 +257,23 @@ void GetWindowVisibleRect(WindowRef window, Rect* visible);
 // Scrolls so that (h, v) is the visible top-left, kept within the extent; the
 // panes that move are redrawn. True when the position changed.
 bool ScrollWindowTo(WindowRef window, int16_t h, int16_t v);
+// A main pane that scrolls by rows the program draws itself (a long list):
+// the vertical scroll bar then runs from row 0 to lastTop (32-bit: the top row
+// at which the last rows show), a line is a row, a page `page` rows, the thumb
+// the row it is dragged to and the wheel a row per 16 pixels. The kit moves no
+// drawing: the pane's local coordinates stay its pixels from its top, and the
+// program draws row top + n n rows down; a change of the top row redraws the
+// main pane. The top row is kept within 0 and lastTop. A lastTop below 0 ends
+// the mode (the bar follows the extent again).
+void SetWindowRowScrolling(WindowRef window, int32_t lastTop, int32_t page);
+// The top row (0 for a window not scrolled by rows).
+int32_t GetWindowTopRow(WindowRef window);
+// Makes `top` (kept within 0 and lastTop) the top row; true when it changed.
+bool SetWindowTopRow(WindowRef window, int32_t top);
 // During a drag: when the local point lies outside the visible rectangle,
-// scrolls a step towards it and redraws what was uncovered at once (the
-// procedure gets its update messages before this returns). True when it scrolled.
+// scrolls a step (vertically a row, for rows scrolling) towards it and redraws
+// what was uncovered at once (the procedure gets its update messages before
+// this returns). True when it scrolled.
 bool AutoScrollWindow(WindowRef window, Point where);
 
 // ---- Ports and panes -------------------------------------------------------------------------

@@ -43,17 +43,22 @@ OSErr ContinuePlotChannel(PlotChannel* channel, const FSSpec* spec) {
   return noErr;
 }
 
-OSErr ClosePlotChannel(PlotChannel* channel, bool keep) {
+OSErr ClosePlotChannel(PlotChannel* channel, bool keep, std::string* failedPath) {
   if (!channel->open) return noErr;
   // What is still held back goes into the last file first; a plot that
   // cannot have its last bytes is not kept at all.
   OSErr first = keep ? FlushPlotChannel(channel) : noErr;
-  if (first) keep = false;
+  if (first) {
+    keep = false;
+    if (failedPath && !channel->parts.empty()) *failedPath = channel->parts.back().targetPath;
+  }
   for (SafeWrite& part : channel->parts) {
-    if (keep && !first)
+    if (keep && !first) {
       first = CommitSafeWrite(&part);
-    else
+      if (first && failedPath) *failedPath = part.targetPath;
+    } else {
       AbandonSafeWrite(&part);
+    }
   }
   *channel = PlotChannel();
   return first;

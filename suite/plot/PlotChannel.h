@@ -46,5 +46,6 @@ OSErr ContinuePlotChannel(PlotChannel* channel, const FSSpec* spec);
 // last file and each file takes its name (the first error is returned and
 // the rest are left unmade; when the last bytes cannot be written, none is
 // kept and that error is returned); without keep, none is left. Nothing
-// open: 0. The channel is empty afterwards.
-OSErr ClosePlotChannel(PlotChannel* channel, bool keep);
+// open: 0. The channel is empty afterwards. *failedPath, when given, names
+// the file the returned error belongs to.
+OSErr ClosePlotChannel(PlotChannel* channel, bool keep, std::string* failedPath = nullptr);

@@ -192,9 +192,11 @@ PreferencesState OpenPreferences(PreferencesFile* prefs, OSErr* code) {
   return PreferencesState::damaged;
 }
 
-void TellNoPreferences(OSErr code) {
+// The file and the cause follow in words; without a preferences folder there
+// is no file to name, and the first message says all there is.
+void TellNoPreferences(const FSSpec& spec, OSErr code) {
   ShowInfoMessage("Unable to open or create the preferences file.");
-  ReportOSError(code);
+  if (spec.name[0]) ReportFileError(code, spec, "opened");
 }
 
 // A new file with every record, opened; false after telling why not.
@@ -205,7 +207,7 @@ bool MakeNewPreferences(PreferencesFile* prefs, const PreferenceRecordHooks& hoo
     return false;
   }
   if (OpenPreferences(prefs, &code) == PreferencesState::open) return true;
-  TellNoPreferences(code);
+  TellNoPreferences(prefs->spec, code);
   return false;
 }
 
@@ -314,7 +316,7 @@ bool CreatePreferencesFile(PreferencesFile* prefs, const FSSpec& spec,
   CloseImage(&fresh);
   gPrefsDirty = dirty;
   ShowStatusMessage(kCreatingStatusPosition, "");
-  if (code) ReportOSError(OSErr(code));
+  if (code) ReportFileError(OSErr(code), spec, "created");
   return code == noErr;
 }
 
@@ -325,7 +327,7 @@ void LoadPreferencesFile(PreferencesFile* prefs, const FSSpec& spec,
   if (spec.name[0] == 0) {
     // No preferences folder (no home folder): the factory values, and nothing
     // is written anywhere else instead.
-    TellNoPreferences(kErrPathNotFound);
+    TellNoPreferences(spec, kErrPathNotFound);
     return;
   }
   OSErr code = noErr;
@@ -346,7 +348,7 @@ void LoadPreferencesFile(PreferencesFile* prefs, const FSSpec& spec,
       if (!MakeNewPreferences(prefs, hooks)) return ReleaseLock(prefs);
       break;
     case PreferencesState::unreadable:
-      TellNoPreferences(code);
+      TellNoPreferences(prefs->spec, code);
       return ReleaseLock(prefs);
     case PreferencesState::newer:
       // Written by a later version of the program: this one does not know

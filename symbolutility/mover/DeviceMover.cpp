@@ -1,12 +1,15 @@
 #include "symbolutility/mover/DeviceMover.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/core/Files.h"
+#include "platform/draw/QuickDraw.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Dialogs.h"
 #include "schematic/database/library/SymbolLibrary.h"
+#include "schematic/editor/drawing/ElementDrawing.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/libraries/LibraryFileDialogs.h"
 #include "suite/dialogs/CommonDialogs.h"
@@ -17,18 +20,71 @@ namespace {
 enum : int16_t {
   kLeftList = 1, kLeftName = 2, kLeftFree = 3, kLeftOpen = 4, kLeftNew = 5,
   kRightList = 6, kRightName = 7, kRightFree = 8, kRightOpen = 9, kRightNew = 10,
-  kCopyButton = 11, kRemoveButton = 12, kCloseButton = 13,
+  kCopyButton = 11, kRemoveButton = 12, kCloseButton = 13, kPreviewBox = 14,
 };
 constexpr int16_t kListOf[2] = {kLeftList, kRightList};
 constexpr int16_t kNameOf[2] = {kLeftName, kRightName};
 constexpr int16_t kFreeOf[2] = {kLeftFree, kRightFree};
 
+int PaneOf(int16_t list) { return list == kRightList ? 1 : 0; }
+
 struct Mover {
   SymbolLibrary panes[2];
   int16_t active = 0;  // 0 none, else the active list's item
+  LibrarySymbolRecord preview{};  // the one selected item, when it could be read
+  bool previewing = false;
 };
 
-int PaneOf(int16_t list) { return list == kRightList ? 1 : 0; }
+// The preview box is the item less 2 points on every side, framed one point
+// outside; the item is shrunk to fit it (never enlarged) and centred.
+void DrawPreview(const Rect& bounds, void* data) {
+  const Mover* m = static_cast<const Mover*>(data);
+  Rect frame = bounds;
+  InsetRect(&frame, 1, 1);
+  PenNormal();
+  FrameRect(&frame);
+  if (!m->previewing) return;
+  Rect box = bounds;
+  InsetRect(&box, 2, 2);
+  const Rect item = m->preview.elementBounds;
+  const int32_t width = std::max(1, item.right - item.left), height = std::max(1, item.bottom - item.top);
+  const int32_t boxWidth = box.right - box.left, boxHeight = box.bottom - box.top;
+  // Pixels per 100 units: the smaller fit of the two sides, at most 100.
+  const int32_t scale =
+      std::clamp<int32_t>(std::min(boxWidth * 100 / width, boxHeight * 100 / height), 1, 100);
+  GrafPtr port = GetPort();
+  SetPortScale(port, int16_t(scale), int16_t(scale));
+  // The item's centre at the box's centre.
+  const int32_t h = (item.left + item.right) / 2 - ((box.left + box.right) / 2) * 100 / scale;
+  const int32_t v = (item.top + item.bottom) / 2 - ((box.top + box.bottom) / 2) * 100 / scale;
+  SetOrigin(int16_t(h), int16_t(v));
+  PushSheetDrawFlags();
+  gSheetDrawFlags &= ~kSheetDrawPinMarkers;
+  for (SheetElement* e = m->preview.firstElement; e; e = e->next) DrawSheetElement(e, false, false);
+  PopSheetDrawFlags();
+  SetOrigin(0, 0);
+  SetPortScale(port, 100, 100);
+}
+
+void ClearPreview(DialogRef dialog, Mover* m) {
+  if (m->previewing) DisposeLibrarySymbol(&m->preview);
+  m->preview = LibrarySymbolRecord{};
+  m->previewing = false;
+  if (dialog) DrawDialogItemPicture(dialog, kPreviewBox, DrawPreview, m);
+}
+
+// The active list's item when exactly one row is selected; nothing else.
+void ShowPreview(DialogRef dialog, Mover* m) {
+  ClearPreview(nullptr, m);
+  const int32_t row = m->active ? NextSelectedDialogListRow(dialog, m->active, 0) : -1;
+  if (row >= 0 && NextSelectedDialogListRow(dialog, m->active, row + 1) < 0)
+    m->previewing = ReadLibrarySymbol(m->panes[PaneOf(m->active)], int16_t(row + 1), &m->preview) == noErr;
+  if (!m->previewing) {
+    DisposeLibrarySymbol(&m->preview);
+    m->preview = LibrarySymbolRecord{};
+  }
+  DrawDialogItemPicture(dialog, kPreviewBox, DrawPreview, m);
+}
 
 std::vector<int16_t> SelectedRows(DialogRef dialog, int16_t list) {
   std::vector<int16_t> rows;
@@ -88,6 +144,7 @@ void OpenPane(DialogRef dialog, Mover* m, int p, const FSSpec& spec) {
   lib.name = SymbolLibraryName(spec);
   m->panes[p] = lib;
   if (m->active == kListOf[p]) m->active = 0;
+  ClearPreview(dialog, m);
   FillList(dialog, *m, p);
   ShowFreeSpace(dialog, *m);
   UpdateButtons(dialog, *m);
@@ -101,6 +158,7 @@ void CopyOrRemove(DialogRef dialog, Mover* m, bool remove) {
   int changed = from;
   if (remove) {
     if (!AskConfirmation(kRemoveItemsQuestion, "Remove")) return;
+    ClearPreview(dialog, m);
     RemoveLibraryItems(&m->panes[from], rows);  // tells its own failures
   } else {
     changed = 1 - from;
@@ -109,6 +167,7 @@ void CopyOrRemove(DialogRef dialog, Mover* m, bool remove) {
   FillList(dialog, *m, changed);
   ShowFreeSpace(dialog, *m);
   UpdateButtons(dialog, *m);
+  ShowPreview(dialog, m);
 }
 
 int16_t DeviceMoverProc(DialogRef dialog, const DialogMessage* message) {
@@ -118,6 +177,11 @@ int16_t DeviceMoverProc(DialogRef dialog, const DialogMessage* message) {
     SetDialogListOptions(dialog, kRightList, kListMultipleRows);
     ShowFreeSpace(dialog, *m);
     UpdateButtons(dialog, *m);
+    ClearPreview(dialog, m);
+    return 0;
+  }
+  if (message->kind == kDialogUpdate) {
+    DrawDialogItemPicture(dialog, kPreviewBox, DrawPreview, m);
     return 0;
   }
   if (message->kind == kDialogCloseBox) {
@@ -132,6 +196,7 @@ int16_t DeviceMoverProc(DialogRef dialog, const DialogMessage* message) {
       if (m->active && m->active != message->item) SelectDialogListRow(dialog, m->active, -1, false);
       m->active = message->item;
       UpdateButtons(dialog, *m);
+      ShowPreview(dialog, m);
       return 1;
     case kLeftOpen:
     case kRightOpen:
@@ -170,4 +235,5 @@ std::string FreeSpaceText(int64_t bytes) {
 void OpenDeviceMover() {
   Mover mover;
   RunModalDialog(kDeviceMoverDialogId, kCommonDialogFlags, DeviceMoverProc, &mover);
+  ClearPreview(nullptr, &mover);
 }

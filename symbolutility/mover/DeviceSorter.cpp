@@ -62,6 +62,55 @@ void DrawRows(const Rect& area) {
   }
 }
 
+// The window scrolls by whole rows: the extent holds every row; only at its
+// end may the top row be cut, so that the last row shows whole.
+int32_t VisibleRows() {
+  Rect visible;
+  GetWindowVisibleRect(gSorter.window, &visible);
+  return std::max<int32_t>(1, (visible.bottom - visible.top) / gSorter.rowHeight);
+}
+
+void UpdateExtent() {
+  if (!gSorter.window) return;
+  Rect pane;
+  GetWindowPaneRect(gSorter.window, kMainPane, &pane);
+  Rect extent{0, 0, int16_t(std::min<int32_t>(RowCount() * gSorter.rowHeight, 32767)),
+              int16_t(pane.right - pane.left)};
+  SetWindowExtent(gSorter.window, &extent);
+}
+
+int32_t TopRow() {
+  Rect visible;
+  GetWindowVisibleRect(gSorter.window, &visible);
+  return visible.top / gSorter.rowHeight;
+}
+
+void ScrollToRow(int32_t top) {
+  top = std::clamp<int32_t>(top, 0, std::max<int32_t>(0, RowCount() - 1));
+  ScrollWindowTo(gSorter.window, 0, int16_t(std::min<int32_t>(top * gSorter.rowHeight, 32767)));
+}
+
+// A line is a row, a page the rows shown less one, the thumb the row nearest
+// its position, the wheel by rows (at least one).
+void Scroll(const WindowMessage* m) {
+  const int32_t top = TopRow();
+  if (m->kind == kWheelMessage) {
+    int32_t rows = m->amount / gSorter.rowHeight;
+    if (rows == 0 && m->amount) rows = m->amount > 0 ? 1 : -1;
+    ScrollToRow(top + rows);
+    return;
+  }
+  const int32_t page = std::max<int32_t>(1, VisibleRows() - 1);
+  switch (m->scrollPart) {
+    case kScrollLineUp: ScrollToRow(top - 1); break;
+    case kScrollLineDown: ScrollToRow(top + 1); break;
+    case kScrollPageUp: ScrollToRow(top - page); break;
+    case kScrollPageDown: ScrollToRow(top + page); break;
+    case kScrollThumb: ScrollToRow((m->amount + gSorter.rowHeight / 2) / gSorter.rowHeight); break;
+    default: break;
+  }
+}
+
 void Redraw() {
   Rect all{0, 0, 32767, kSorterRowWidth};
   InvalWindowRect(gSorter.window, &all);
@@ -80,8 +129,12 @@ void Click(Point where) {
   Redraw();
   if (!row) return;
   // The row's outline follows the mouse up and down, pinned to the rows.
+  // Past the rows shown, the window scrolls towards the mouse.
   Point now = where;
-  while (StillDown()) GetMouse(&now);
+  while (StillDown()) {
+    GetMouse(&now);
+    AutoScrollWindow(gSorter.window, now);
+  }
   const int32_t top = std::clamp<int32_t>((row - 1) * gSorter.rowHeight + (now.v - where.v), 0,
                                           (RowCount() - 1) * gSorter.rowHeight);
   const int32_t target = std::clamp<int32_t>((top + gSorter.rowHeight / 2) / gSorter.rowHeight + 1, 1, RowCount());
@@ -121,8 +174,17 @@ uint8_t SorterProc(WindowRef window, const WindowMessage* m) {
       DrawRows(m->updateRect);
       return 1;
     case kMouseDownMessage:
+      if (m->pane != kMainPane) return 0;
       Click(m->where);
       return 1;
+    case kScrollBarMessage:
+    case kWheelMessage:
+      if (m->scrollBar != kVerticalScrollBar) return 0;
+      Scroll(m);
+      return 1;
+    case kFrameChangedMessage:
+      UpdateExtent();
+      return 0;
     case kDoubleClickMessage: {
       const int32_t row = RowAt(m->where);
       if (!row) return 1;
@@ -175,13 +237,14 @@ void SortLibraryDevices(const FSSpec* file) {
   const int32_t height = std::clamp<int32_t>(RowCount() * gSorter.rowHeight + 50, 200, 5000);
   Rect bounds{60, 60, int16_t(60 + std::min<int32_t>(height, 700)), int16_t(60 + kSorterWidth)};
   gSorter.window = NewDocumentWindow(&bounds, FSSpecName(*file), true, kDeviceSorterWindowType,
-                                     kWindowCloseBox | kWindowGrowBox, SorterProc, nullptr);
+                                     kWindowCloseBox | kWindowGrowBox | kWindowVerticalScrollBar, SorterProc, nullptr);
   if (!gSorter.window) {
     CloseSymbolLibrary();
     ReportSchematicError(kErrNoMemory);
     return;
   }
   SetWindowMinimumSize(gSorter.window, kSorterWidth, 200);
+  UpdateExtent();
   if (MenuRef sort = GetMenuHandle(kUtilitySortMenu)) InsertMenu(sort, kUtilityHelpMenu);
   DrawMenuBar();
 }

@@ -260,6 +260,27 @@ TEST(BoardEditor, ASecondStartHandsItsDocumentToTheFirst) {
 }
 
 
+// A copy whose start-up message box is still open when the session ends: the
+// box is cancelled and the copy quits as it would between events.
+TEST(BoardEditor, ATerminationRequestEndsACopyWaitingInAMessageBox) {
+  ScratchFolder scratch;
+  testing_platform::WriteWholeFile(scratch.File("notes.txt"), "not a design");
+  QProcess copy;
+  copy.setProcessEnvironment(Environment(scratch, UniqueTag()));
+  copy.setWorkingDirectory(QString::fromStdString(scratch.Path()));
+  copy.start(QUORL_BOARDEDITOR, {"notes.txt"});
+  ASSERT_TRUE(copy.waitForStarted(10000));
+  // The message is logged as the box opens.
+  const std::string appLog = scratch.File("home/.config/quorl-suite/Quorl/LA_logfile.txt");
+  ASSERT_TRUE(WaitFor([&] { return Count(ReadWholeFile(appLog), "cannot be opened as a document") > 0; }));
+  ::kill(pid_t(copy.processId()), SIGTERM);
+  const bool ended = copy.waitForFinished(10000);
+  if (!ended) copy.kill();
+  ASSERT_TRUE(ended) << "the copy kept waiting in its box";
+  EXPECT_EQ(copy.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(copy.exitCode(), 0);
+}
+
 // ---- Manufacturing reports -------------------------------------------------------------
 
 // The report board (tests/board/support/ReportFixture.h) saved as a design

@@ -10,6 +10,7 @@
 
 #include "kit/ByteOrder.h"
 #include "kit/ElementArray.h"
+#include "kit/ElementArrayAllowance.h"
 #include "kit/FailureFrames.h"
 #include "tests/fuzz/FuzzSupport.h"
 
@@ -150,6 +151,9 @@ void Exercise(ElementArray array, const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   InitMemoryManager(0, 256);
   InitFailureFrames(0);
+  // A megabyte of slots without bytes still reaches every path of the reader
+  // (several chunks, free runs, the older form) at a fraction of the time.
+  SetElementArrayReadAllowance(1 << 20);
   return 0;
 }
 

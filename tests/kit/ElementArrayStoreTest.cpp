@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kit/ElementArray.h"
+#include "kit/ElementArrayAllowance.h"
 #include "kit/FailureFrames.h"
 #include "platform/testing/Testing.h"
 #include "tests/kit/KitTestSupport.h"
@@ -412,6 +413,25 @@ TEST(ElementArrayStore, RecordBytesCanBeLeftOut) {
   Array back;
   ASSERT_EQ(ReadInto(nullptr, bytes, &back.a), noErr);
   EXPECT_EQ(Records(back.a), (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {2, 0}, {3, 0}}));
+}
+
+// Slots without stored bytes count against the read allowance: an array of
+// 1,000 records without bytes needs 4,000 bytes of it and more; below that it
+// is refused as a cut file is.
+TEST(ElementArrayStore, SlotsWithoutBytesStayWithinTheReadAllowance) {
+  Array array(NewElementArray(nullptr, 4, 0, kElementsNoRecordData | kElementsGrowBySlot));
+  for (int32_t v = 1; v <= 1000; ++v) AddLong(array.a, v);
+  const std::string bytes = Written(array.a);
+  struct Case {
+    int64_t allowance;
+    OSErr expected;
+  } cases[] = {{0, kErrEndOfFile}, {3999, kErrEndOfFile}, {64 << 10, noErr}, {64 << 20, noErr}};
+  for (const Case& c : cases) {
+    SetElementArrayReadAllowance(c.allowance);
+    Array back;
+    EXPECT_EQ(ReadInto(nullptr, bytes, &back.a), c.expected) << c.allowance;
+    if (c.expected == noErr) EXPECT_EQ(CountElements(back.a), 1000);
+  }
 }
 
 TEST(ElementArrayStore, EmptyArraysAndTableCapacity) {

@@ -202,8 +202,9 @@ OSErr ClosePlotFile(bool keep) {
     }
     break;
   }
-  OSErr first = ClosePlotChannel(&gPlotFiles, keep);
-  ReportOSError(first);
+  std::string failed;
+  OSErr first = ClosePlotChannel(&gPlotFiles, keep, &failed);
+  if (first && first != kErrCancelled) ShowErrorAlert(FileErrorText(first, failed, "written"));
   return first;
 }
 

@@ -31,7 +31,7 @@ void SortCurrentLibrary() {
   std::vector<StoredPlbEntry> stored;
   for (const PlbEntry* e : entries) stored.push_back(e->stored);
   if (OSErr err = RewriteChannelLibrary(channel, stored, 0, -1, nullptr)) {
-    ReportOSError(err);
+    ReportFileError(err, channel->fileSpec, "written");
     return;
   }
   channel = WorkingLibraryChannel();

@@ -104,13 +104,13 @@ OSErr WriteWithSpaceCheck(ReportWriter* w, const std::string& line) {
       return 0;
     }
     if (err != kErrDiskFull) {
-      ReportOSError(err);
+      ReportFileError(err, w->spec, "written");
       return err;
     }
   }
   // No room: what was written so far stays in its file.
   if (OSErr err = CloseReport(w)) {
-    ReportOSError(err);
+    ReportFileError(err, w->spec, "written");
     return err;
   }
   FSSpec chosen{};
@@ -124,7 +124,7 @@ OSErr WriteWithSpaceCheck(ReportWriter* w, const std::string& line) {
   if (OpenReport(w, false)) return 0;  // the new file cannot be made: the line is given up
   int32_t count = length;
   if (OSErr err = FSWrite(w->write.refNum, &count, line.data())) {
-    ReportOSError(err);
+    ReportFileError(err, w->spec, "written");
     return err;
   }
   w->room -= length;
@@ -174,7 +174,7 @@ bool WriteWasIsReport(int16_t mode, const WasIsList* list) {
   }
   if (err == 0) err = WriteWithSpaceCheck(&w, std::string("<\tEND WAS-IS data.") + kCrLf);
   if (OSErr closed = CloseReport(&w)) {
-    ReportOSError(closed);
+    ReportFileError(closed, w.spec, "written");
     return false;
   }
   return wrote;

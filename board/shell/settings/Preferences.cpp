@@ -148,7 +148,7 @@ void WritePreferenceRecords() {
     if (OSErr err = WritePreferencesImage(&gPreferences)) RaiseFailure(err);
   });
   if (code) {
-    ReportOSError(OSErr(code));
+    ReportFileError(OSErr(code), gPreferences.spec, "written");
     return;
   }
   gPrefsDirty = 0;

@@ -120,7 +120,7 @@ std::string DesignLogName(std::string_view designFileName) {
 
 void CloseLogTarget(SessionLogTarget* target) {
   if (!target || !target->open) return;
-  ReportOSError(FSClose(int16_t(target->file)));
+  ReportFileError(FSClose(int16_t(target->file)), target->spec, "closed");
   target->open = 0;
   target->file = 0;
 }
@@ -132,7 +132,7 @@ void WriteLogEntryTo(SessionLogTarget* target, std::string_view message, const F
   SessionLogTarget t = *target;
   if (!t.enabled) {
     if (t.open) {
-      ReportOSError(FSClose(int16_t(t.file)));
+      ReportFileError(FSClose(int16_t(t.file)), t.spec, "closed");
       t.open = 0;
       t.file = 0;
     }

@@ -194,7 +194,7 @@ void SheetReader::ReadDirectory(uint32_t offset) {
   if (dir_.endOffset > uint32_t(end_) || (dir_.zero4 == 0 && dir_.endOffset != uint32_t(end_)))
     Damaged("the directory's end differs from the stored file length");
   if (dir_.zero4 > 0) {
-    Check(SetStreamPosition(s_, int32_t(dir_.endOffset)));
+    Seek(dir_.endOffset);
     for (uint32_t i = 0; i < dir_.zero4; ++i) {
       uint32_t length = Long();
       if (length < 8) Damaged("a class record is shorter than its link and key");

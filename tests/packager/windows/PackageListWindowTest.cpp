@@ -225,16 +225,14 @@ TEST_F(ListWindowTest, ScrollsByRowsAndWhileDragging) {
     int16_t part;
     int32_t thumb, top;
   } steps[] = {
-      {kScrollLineDown, 0, 1},       {kScrollPageDown, 0, 1 + v},   {kScrollThumb, 7 * rh - 2, 7},
+      {kScrollLineDown, 0, 1},       {kScrollPageDown, 0, 1 + v},   {kScrollThumb, 7, 7},
       {kScrollLineUp, 0, 6},         {kScrollPageUp, 0, 0},         {kScrollLineUp, 0, 0},
       {kScrollThumb, 30000, last},   {kScrollLineDown, 0, last},    {kScrollPageUp, 0, last - v},
   };
   for (const Step& step : steps) {
     UserScrollBar(w, kVerticalScrollBar, step.part, step.thumb);
     EXPECT_EQ(d->topRow, step.top) << step.part << " " << step.thumb;
-    Rect visible;
-    GetWindowVisibleRect(w, &visible);
-    EXPECT_EQ(visible.top, step.top * rh);
+    EXPECT_EQ(GetWindowTopRow(w), step.top);
   }
   UserScrollBar(w, kVerticalScrollBar, kScrollThumb, 30000);
   Rect content;
@@ -254,21 +252,48 @@ TEST_F(ListWindowTest, ScrollsByRowsAndWhileDragging) {
   Save(WindowPicture(w), "package-list-scrolled.png");
 }
 
-// A list longer than the kit's 16-bit scroll positions reach stops scrolling
-// where they end, with the rows shown and the top row still agreeing.
-TEST_F(ListWindowTest, ALongListKeepsItsTopRowWithTheView) {
-  const std::vector<std::string> names = Numbered(2600);
-  PackageDocument* d = Open(names);
+// A list far longer than 16-bit pixels reach scrolls to its end: the last
+// entry is drawn whole and clicked as any other; Find brings the package it
+// selects into view, from the top of the list.
+TEST_F(ListWindowTest, AListOf5000PackagesScrollsToItsEndAndFindRevealsTheLast) {
+  const int n = 5000;
+  PackageDocument* d = Open(Numbered(n));
   ASSERT_TRUE(d);
   WindowRef w = ListWindow(d);
-  UserScrollBar(w, kVerticalScrollBar, kScrollThumb, 30000);
-  for (int i = 0; i < 20; ++i) {
-    UserScrollBar(w, kVerticalScrollBar, kScrollPageDown, 0);
-    Rect visible;
-    GetWindowVisibleRect(w, &visible);
-    EXPECT_GT(d->topRow, 0);
-    EXPECT_EQ(visible.top, d->topRow * RowHeight(d)) << i;
-  }
+  const int32_t v = d->visibleRows, last = n - v - 1;
+  const int16_t h = RowHeight(d);
+  ScrollBarState bar;
+  GetWindowScrollBar(w, kVerticalScrollBar, &bar);
+  EXPECT_EQ(bar.maximum, last);
+  UserScrollBar(w, kVerticalScrollBar, kScrollThumb, bar.maximum);
+  EXPECT_EQ(d->topRow, last);
+  UserScrollBar(w, kVerticalScrollBar, kScrollPageDown, 0);
+  EXPECT_EQ(d->topRow, last);
+  UpdateWindows();
+  const QImage* image = GetWindowPaneImage(w, kMainPane);
+  ASSERT_TRUE(image);
+  int dark = 0;
+  for (int y = v * h; y < (v + 1) * h; ++y)
+    for (int x = 0; x < 40; ++x) dark += qGray(image->pixel(x, y)) < 128;
+  EXPECT_GT(dark, 0) << "the last entry is drawn in the last shown row";
+  Click(d, v);
+  EXPECT_EQ(Selected(d), (std::vector<std::string>{"P4999"}));
+
+  UserScrollBar(w, kVerticalScrollBar, kScrollThumb, 0);
+  Click(d, 0);
+  gFindSettings = {FindField::kName, FindMode::kMatching, "P4999"};
+  EXPECT_TRUE(FindPackage(d, true));
+  EXPECT_EQ(Selected(d), (std::vector<std::string>{"P4999"}));
+  EXPECT_LE(d->topRow, n - 1);
+  EXPECT_GE(d->topRow + v, n - 1) << "the found package is shown";
+  EXPECT_EQ(GetWindowTopRow(w), d->topRow);
+  gFindSettings = {FindField::kName, FindMode::kMatching, "P2500"};
+  UserScrollBar(w, kVerticalScrollBar, kScrollThumb, 0);
+  Click(d, 0);
+  EXPECT_TRUE(FindPackage(d, true));
+  EXPECT_LE(d->topRow, 2500);
+  EXPECT_GE(d->topRow + v, 2500);
+  gFindSettings = {};
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "platform/testing/Testing.h"
+#include "platform/ui/Alerts.h"
 #include "platform/ui/Folders.h"
 #include "tests/platform/ui/KitTestSupport.h"
 
@@ -96,6 +97,38 @@ TEST_F(ApplicationTest, ANameLongerThanTheSystemAllowsIsTold) {
   ASSERT_EQ(presenter.Messages().size(), 1u);
   EXPECT_EQ(presenter.Messages()[0].request.text,
             "\"/w/" + name + "\" cannot be opened: the name is longer than the system allows.");
+}
+
+// What the handlers tell about the documents of one command line comes in
+// one box after its last document (a stop icon when one was an error), even
+// when null events hand them out one at a time; the next line has its own.
+bool RefuseDoc(const FSSpec* f) {
+  const std::string name = FSSpecName(*f);
+  if (name[0] == 'e') ShowAlertMessage(kStopAlert, "\"" + name + "\" is damaged.");
+  else if (name[0] == 'n') ShowInfoMessage("\"" + name + "\" is no document.");
+  gHandled.push_back("open " + name);
+  return true;
+}
+
+TEST_F(ApplicationTest, TheMessagesAboutOneCommandLinesDocumentsComeInOneBox) {
+  SetAppEventHandlers(OpenApp, RefuseDoc, PrintDoc, nullptr, Reopen);
+  QueueCommandLine({"n1.txt", "ok.qbd", "e2.qbd", "n3.txt"}, "/w", false);
+  QueueCommandLine({"n4.txt"}, "/w", true);
+  for (int i = 0; i < 3; ++i) RunNullEvent();
+  EXPECT_TRUE(presenter.Messages().empty()) << "nothing before the line's last document";
+  RunNullEvent();
+  ASSERT_EQ(presenter.Messages().size(), 1u);
+  EXPECT_EQ(presenter.Messages()[0].request.text,
+            "\"n1.txt\" is no document.\n\n\"e2.qbd\" is damaged.\n\n\"n3.txt\" is no document.");
+  EXPECT_EQ(presenter.Messages()[0].request.icon, kErrorMessageIcon);
+  // An alert between the documents' turns is not held back.
+  ShowInfoMessage("between");
+  ASSERT_EQ(presenter.Messages().size(), 2u);
+  Drain();
+  ASSERT_EQ(presenter.Messages().size(), 3u);
+  EXPECT_EQ(presenter.Messages()[2].request.text, "\"n4.txt\" is no document.");
+  EXPECT_EQ(presenter.Messages()[2].request.icon, kInfoMessageIcon);
+  EXPECT_EQ(gHandled.size(), 5u);
 }
 
 TEST_F(ApplicationTest, TheOpenApplicationHandlerRunsOnceWithoutDocuments) {

@@ -307,6 +307,57 @@ TEST_F(PaneTest, ScrollBarAndWheelMessagesScrollByDefault) {
   EXPECT_EQ(panes, (std::set<int16_t>{kMainPane, kHorizontalBarPane, kVerticalBarPane}));
 }
 
+// Scrolled by rows: the bar's range and position are 32-bit rows, every part
+// moves the top row (kept within 0 and the last top) and redraws the main
+// pane, whose drawing stays put; a drag past the pane scrolls a row. Ending
+// the mode gives the bar back to the extent.
+TEST_F(WindowsTest, RowsScrollingCarriesRowsBeyondSixteenBits) {
+  WindowRef window = NewDoc(7);
+  SetWindowRowScrolling(window, 100000, 20);
+  UpdateWindows();
+  struct Step {
+    int16_t part;  // 0: the wheel by `amount` pixels
+    int32_t amount, top;
+  } steps[] = {
+      {kScrollLineDown, 0, 1},        {kScrollPageDown, 0, 21},     {kScrollThumb, 99990, 99990},
+      {kScrollPageDown, 0, 100000},   {kScrollLineDown, 0, 100000}, {0, -48, 99997},
+      {0, -5, 99996},                 {kScrollPageUp, 0, 99976},    {kScrollThumb, -7, 0},
+      {kScrollThumb, 40000, 40000},
+  };
+  for (const Step& step : steps) {
+    log.entries.clear();
+    if (step.part) UserScrollBar(window, kVerticalScrollBar, step.part, step.amount);
+    else UserWheel(window, Point{100, 100}, kVerticalScrollBar, step.amount, 0);
+    EXPECT_EQ(GetWindowTopRow(window), step.top) << step.part << " " << step.amount;
+    ScrollBarState bar;
+    GetWindowScrollBar(window, kVerticalScrollBar, &bar);
+    EXPECT_EQ((std::vector<int32_t>{bar.minimum, bar.maximum, bar.value, bar.pageStep, bar.lineStep}),
+              (std::vector<int32_t>{0, 100000, step.top, 20, 1}));
+    Rect visible;
+    GetWindowVisibleRect(window, &visible);
+    EXPECT_EQ(visible.top, 0) << "the drawing does not move";
+  }
+  EXPECT_FALSE(log.Of(window, kUpdateMessage).empty());
+  Rect visible;
+  GetWindowVisibleRect(window, &visible);
+  EXPECT_TRUE(AutoScrollWindow(window, Point{int16_t(visible.bottom + 3), 10}));
+  EXPECT_EQ(GetWindowTopRow(window), 40001);
+  EXPECT_TRUE(AutoScrollWindow(window, Point{-2, 10}));
+  EXPECT_EQ(GetWindowTopRow(window), 40000);
+  EXPECT_FALSE(AutoScrollWindow(window, Point{10, 10}));
+  // A shorter range keeps the top row within it.
+  SetWindowRowScrolling(window, 300, 20);
+  EXPECT_EQ(GetWindowTopRow(window), 300);
+  SetWindowRowScrolling(window, -1, 0);
+  EXPECT_EQ(GetWindowTopRow(window), 0);
+  EXPECT_FALSE(SetWindowTopRow(window, 5));
+  Rect extent{0, 0, 1000, 400};
+  SetWindowExtent(window, &extent);
+  UserScrollBar(window, kVerticalScrollBar, kScrollLineDown, 0);
+  GetWindowVisibleRect(window, &visible);
+  EXPECT_EQ(visible.top, 16);
+}
+
 TEST_F(PaneTest, MouseTrackingFollowsThePathInLocalCoordinates) {
   // The procedure tracks while the button is down, as a drag does.
   std::vector<Point> seen;

@@ -580,13 +580,17 @@ std::string DescribeSheet(SheetRecord* sheet) {
 namespace sheet_fixture {
 
 bool WriteTestLibrary(const std::string& path, std::initializer_list<const char*> names) {
+  return WriteTestLibrary(path, std::vector<std::string>(names.begin(), names.end()));
+}
+
+bool WriteTestLibrary(const std::string& path, const std::vector<std::string>& names) {
   FSSpec spec{};
   if (FSMakeFSSpecFromPath(path, &spec) != noErr || CreateSymbolLibraryFile(&spec, nullptr) != noErr ||
       OpenSymbolLibrary(&spec) != noErr)
     return false;
   bool saved = true;
-  for (const char* name : names) {
-    LibrarySymbolRecord symbol = BuildTestSymbol(name, 1, 3);
+  for (const std::string& name : names) {
+    LibrarySymbolRecord symbol = BuildTestSymbol(name.c_str(), 1, 3);
     SymbolSaveState state;
     saved = SaveLibrarySymbol(&symbol, &state, nullptr) == noErr && saved;
     DisposeLibrarySymbol(&symbol);

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetNets.h"
@@ -106,6 +107,7 @@ LibrarySymbolRecord BuildTestSymbol(const char* name, int32_t pins, uint32_t cla
 // A library file at the path holding symbols of those names (BuildTestSymbol
 // with one pin, class 3), left closed. False when it could not be written.
 bool WriteTestLibrary(const std::string& path, std::initializer_list<const char*> names);
+bool WriteTestLibrary(const std::string& path, const std::vector<std::string>& names);
 // Every record of the symbol as text (elements as bytes, texts with their
 // strings and style numbers, the styles by font, size and face).
 std::string DescribeSymbol(const LibrarySymbolRecord& symbol);

@@ -4,6 +4,7 @@
 // in whole kilobytes or tenths of a megabyte.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/testing/ScriptedFiles.h"
 #include "platform/testing/ScriptedPresenter.h"
 #include "platform/testing/Testing.h"
+#include "platform/ui/Dialogs.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "symbolutility/mover/DeviceMover.h"
 #include "tests/schematic/support/SheetFixtures.h"
@@ -91,6 +93,51 @@ TEST_F(DeviceMover, OneLibraryCannotBeOpenInBothLists) {
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   ASSERT_EQ(presenter_.Messages().size(), 1u);
   EXPECT_EQ(presenter_.Messages()[0].request.text, kLibraryInBothListsMessage);
+}
+
+// The preview box shows the one selected item, shrunk into the box within its
+// frame; two selected rows, or a list opened anew, show the frame alone.
+TEST_F(DeviceMover, OneSelectedItemIsPreviewedInsideItsFrame) {
+  ASSERT_TRUE(sheet_fixture::WriteTestLibrary(scratch_.File("Left.SLB"), {"NAND", "NOR"}));
+  files_.ChooseFile(scratch_.File("Left.SLB"));
+  files_.ChooseFile(scratch_.File("Left.SLB"));
+  struct Seen {
+    int frame = 0, inside = 0;
+  };
+  std::vector<Seen> seen;
+  auto look = [&](DialogRef dialog) {
+    const QImage* picture = GetDialogItemPicture(dialog, 14);
+    Seen s;
+    if (picture && !picture->isNull())
+      for (int y = 0; y < picture->height(); ++y)
+        for (int x = 0; x < picture->width(); ++x) {
+          if (qGray(picture->pixel(x, y)) >= 128) continue;
+          const bool border = x <= 1 || y <= 1 || x >= picture->width() - 2 || y >= picture->height() - 2;
+          (border ? s.frame : s.inside) += 1;
+        }
+    seen.push_back(s);
+  };
+  presenter_.ExpectDialog(kDeviceMoverDialogId)
+      .Inspect(look)
+      .Hit(4)
+      .PickRow(1, 0)
+      .Inspect(look)
+      .PickRow(1, 1, kControlDown)
+      .Inspect(look)
+      .PickRow(1, 1)
+      .Inspect(look)
+      .Hit(4)
+      .Inspect(look)
+      .Hit(13);
+  OpenDeviceMover();
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  ASSERT_EQ(seen.size(), 5u);
+  for (const Seen& s : seen) EXPECT_GT(s.frame, 100) << "the frame is drawn";
+  EXPECT_EQ(seen[0].inside, 0);
+  EXPECT_GT(seen[1].inside, 0) << "one row: its item";
+  EXPECT_EQ(seen[2].inside, 0) << "two rows: no preview";
+  EXPECT_GT(seen[3].inside, 0);
+  EXPECT_EQ(seen[4].inside, 0) << "a library opened anew clears it";
 }
 
 }  // namespace

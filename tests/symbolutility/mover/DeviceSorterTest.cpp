@@ -13,6 +13,7 @@
 #include "platform/testing/Testing.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/ViewSupport.h"
 #include "symbolutility/mover/DeviceSorter.h"
 #include "symbolutility/mover/ItemInformation.h"
 #include "symbolutility/mover/LibraryItems.h"
@@ -47,6 +48,12 @@ class DeviceSorter : public ::testing::Test {
     FSSpec spec{};
     EXPECT_EQ(FSMakeFSSpecFromPath(scratch_.File(name), &spec), noErr);
     return spec;
+  }
+  // The row's middle in content pixels, the window scrolled as it is now.
+  Point ShownRowPoint(int32_t row) const {
+    Rect visible;
+    GetWindowVisibleRect(DeviceSorterWindow(), &visible);
+    return Point{int16_t(RowPoint(row).v - visible.top), 60};
   }
   Point RowPoint(int32_t row) const {
     return Point{int16_t((row - 1) * DeviceSorterRowHeight() + DeviceSorterRowHeight() / 2), 60};
@@ -134,6 +141,75 @@ TEST_F(DeviceSorter, AnUnchangedWindowClosesWithoutAQuestionAndAnEmptyLibraryIsT
   ASSERT_EQ(presenter_.Messages().size(), 1u);
   EXPECT_EQ(presenter_.Messages()[0].request.text, kLibraryHasNoItemsMessage);
   EXPECT_FALSE(gOpenSymbolLibrary.open);
+}
+
+// A library with more rows than the window shows: the scroll bar reaches
+// every row, by lines, pages and the thumb, each a whole number of rows; a
+// drag past the bottom scrolls and carries the row to the end.
+TEST_F(DeviceSorter, ScrollsByRowsToRowsTheWindowCannotShow) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= 120; ++i) names.push_back("U" + std::to_string(i));
+  ASSERT_TRUE(sheet_fixture::WriteTestLibrary(scratch_.File("Many.SLB"), names));
+  FSSpec spec{};
+  ASSERT_EQ(FSMakeFSSpecFromPath(scratch_.File("Many.SLB"), &spec), noErr);
+  SortLibraryDevices(&spec);
+  WindowRef window = DeviceSorterWindow();
+  ASSERT_TRUE(window);
+  const int16_t h = DeviceSorterRowHeight();
+  Rect pane;
+  GetWindowPaneRect(window, kMainPane, &pane);
+  const int32_t shown = (pane.bottom - pane.top) / h;
+  ASSERT_LT(shown, 120);
+  ScrollBarState bar;
+  GetWindowScrollBar(window, kVerticalScrollBar, &bar);
+  ASSERT_TRUE(bar.shown);
+  EXPECT_EQ(bar.maximum, 120 * h - (pane.bottom - pane.top));
+
+  auto top = [window] {
+    Rect visible;
+    GetWindowVisibleRect(window, &visible);
+    return int32_t(visible.top);
+  };
+  struct Step {
+    int16_t part;
+    int32_t thumb;
+    int32_t expectedTop;  // in rows
+  };
+  const Step steps[] = {
+      {kScrollLineDown, 0, 1},
+      {kScrollPageDown, 0, shown},
+      {kScrollLineUp, 0, shown - 1},
+      {kScrollThumb, 10 * h + h / 2 + 1, 11},
+      {kScrollThumb, 10 * h + h / 2 - 1, 10},
+      {kScrollPageUp, 0, 10 - (shown - 1)},
+      {kScrollThumb, 0, 0},
+  };
+  for (const Step& step : steps) {
+    UserScrollBar(window, kVerticalScrollBar, step.part, step.thumb);
+    EXPECT_EQ(top(), std::max(0, step.expectedTop) * h) << step.part << " " << step.thumb;
+  }
+
+  // At the end the last row shows whole and is clicked as any other.
+  UserScrollBar(window, kVerticalScrollBar, kScrollThumb, 30000);
+  EXPECT_EQ(top(), bar.maximum);
+  const Point last = ShownRowPoint(120);
+  ASSERT_LT(last.v, pane.bottom - pane.top);
+  presenter_.QueueMousePath({Global(last)});
+  UserMouseDown(window, last, kPrimaryButton, 0, 1);
+  EXPECT_EQ(DeviceSorterSelection(), 120);
+
+  // From the top, row 2 dragged below the window's bottom goes to the end.
+  UserScrollBar(window, kVerticalScrollBar, kScrollThumb, 0);
+  const Point press = ShownRowPoint(2);
+  std::vector<Point> path{Global(press)};
+  const Point outside{int16_t(pane.bottom + 5), 60};
+  for (int i = 0; i < 120; ++i) path.push_back(Global(outside));
+  presenter_.QueueMousePath(path);
+  UserMouseDown(window, press, kPrimaryButton, 0, 1);
+  EXPECT_EQ(top(), bar.maximum);
+  EXPECT_EQ(ShownNames().back(), "U2");
+  EXPECT_EQ(ShownNames()[1], "U3");
+  EXPECT_EQ(DeviceSorterSelection(), 120);
 }
 
 }  // namespace

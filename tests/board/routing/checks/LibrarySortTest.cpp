@@ -4,6 +4,7 @@
 
 #include "board/routing/checks/FindByName.h"
 #include "board/routing/checks/LibrarySort.h"
+#include "platform/testing/Testing.h"
 #include "tests/board/support/LibraryFixture.h"
 
 namespace {
@@ -36,6 +37,23 @@ TEST_F(LibrarySortTest, FootprintsSortByLettersNumberAndSuffixAndTheFileKeepsThe
   ASSERT_TRUE(LoadLibrarySymbol(Channel()->selectedEntry, &symbol));
   EXPECT_EQ(symbol.elementCount, 3);
   FreeLoadedSymbol(&symbol, true);
+}
+
+// A sort that cannot be written says which library and why, in words, and
+// leaves the directory as it was.
+TEST_F(LibrarySortTest, ASortOnAFullDiskNamesTheLibraryInWords) {
+  const std::string path = scratch_.File("full.plb");
+  TestFootprint a(2), b(3);
+  library_test::WriteLibrary(path, {{"SO8", &a.Get()}, {"CAP", &b.Get()}});
+  ASSERT_TRUE(OpenOn(kChannelExternal1, path));
+  {
+    testing_platform::FailingWrites failing(0, true);
+    SortCurrentLibrary();
+  }
+  EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"SO8", "CAP"}));
+  ASSERT_FALSE(presenter_.Messages().empty());
+  const std::string text = presenter_.Messages().back().request.text;
+  EXPECT_EQ(text, "\"" + path + "\" could not be written. The disk is full.");
 }
 
 }  // namespace

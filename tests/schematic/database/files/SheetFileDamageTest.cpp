@@ -55,6 +55,13 @@ TEST_F(SheetFileDamage, EachDamagedFieldIsRefusedForItsReason) {
        [](std::string& b, const FileMap&) { PutWord(&b, 1024 + 12, 31); }},
       {"a section lies outside the sheet data",
        [end](std::string& b, const FileMap&) { PutLong(&b, 1024 + 14, uint32_t(end + 1)); }},
+      // Class records said to start inside the header (at its stored part's
+      // length, 348, whose skip lands short of the end).
+      {"a section lies outside the sheet data",
+       [](std::string& b, const FileMap&) {
+         PutLong(&b, 1024, 32);
+         PutWord(&b, 1024 + 4, 1);
+       }},
       {"the page setup is longer than its 40 bytes",
        [](std::string& b, const FileMap& m) { PutWord(&b, m.Of("pageSetup") + 2, 41); }},
       {"the name pool is damaged", [](std::string& b, const FileMap& m) { PutLong(&b, m.Of("pool") + 4, 0); }},
