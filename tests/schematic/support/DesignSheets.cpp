@@ -1,5 +1,7 @@
 #include "tests/schematic/support/DesignSheets.h"
 
+#include "schematic/database/eco/EcoSteps.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -143,6 +145,18 @@ void DesignSheet::Dispose() {
   if (gCurrentSheet == sheet) gCurrentSheet = nullptr;
   DisposeSheetRecord(sheet);
   sheet = nullptr;
+}
+
+std::string EcoConnectionsText(const EcoContext& state, uint16_t component) {
+  std::string text;
+  const int32_t last = LastEcoAttributeIndex(state.connections);
+  for (int32_t i = 0; i <= last; ++i) {
+    const EcoConnection* k = EcoAttributePointer(&state, i);
+    if (k->component != component) continue;
+    text += " " + EcoNetNameText(&state, k->net) + ":" + EcoPoolText(&state, k->pinNameToken);
+    if (k->flags & kEcoPinDefaultConnection) text += "*";
+  }
+  return text;
 }
 
 }  // namespace design_test

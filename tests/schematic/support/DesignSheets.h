@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "kit/EcoContext.h"
 #include "schematic/database/records/SheetRecords.h"
 
 namespace design_test {
@@ -43,5 +44,9 @@ struct DesignSheet {
   int16_t nextId = 1;
   int16_t nextWire = 1;
 };
+
+// The connections of an ECO component in connection order: " NET:PIN" each,
+// with "*" after a default connection of its package.
+std::string EcoConnectionsText(const EcoContext& state, uint16_t component);
 
 }  // namespace design_test

@@ -1,0 +1,199 @@
+// File > Import ECO...: an unchanged round trip says no changes are needed,
+// the options dialog starts from the file and remembers a preview, backups
+// of the project's sheets lie beside them and put every file back byte for
+// byte, and changes no step carried out are listed as failed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kit/EcoContext.h"
+#include "platform/core/Strings.h"
+#include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/editor/eco/EcoExport.h"
+#include "schematic/editor/eco/EcoImport.h"
+#include "schematic/editor/eco/EcoLog.h"
+#include "schematic/editor/menus/ProjectCommands.h"
+#include "schematic/editor/textwindows/TextLogView.h"
+#include "tests/schematic/editor/EditorTestSupport.h"
+#include "tests/schematic/editor/eco/EcoLogLines.h"
+#include "tests/schematic/support/DesignSheets.h"
+
+namespace {
+
+using design_test::DesignSheet;
+
+// The two-button question of ConfirmAlert.
+constexpr int32_t kConfirmAlertDialog = 303;
+
+// A length-prefixed copy that lives as long as the expression using it.
+struct EcoTestName {
+  explicit EcoTestName(const char* text) { StringToPStr(text, bytes); }
+  operator ConstStringPtr() const { return bytes; }
+  Str255 bytes;
+};
+EcoTestName EcoPStr(const char* text) { return EcoTestName(text); }
+
+class EcoImportTest : public EditorTest {
+ protected:
+  void TearDown() override {
+    CloseEcoLog();
+    gEcoLastImport = EcoRememberedImport{};
+    if (gProject.open) {
+      for (int32_t s = 1; s <= ProjectSheetCount(); ++s)
+        if (SheetRecord* sheet = gProject.sheets[size_t(s)].sheet) ClearSheetModified(sheet);
+      CloseCurrentProject();
+    }
+    EditorTest::TearDown();
+  }
+};
+
+TEST_F(EcoImportTest, AnUnchangedRoundTripSaysNoChangesAreNeeded) {
+  DesignSheet design;
+  SheetComponent* r1 = design.Part("R1", "RES", {1, 2});
+  SheetComponent* r2 = design.Part("R2", "RES", {1, 2});
+  design.Text(r1, kTextInterface, "SH{RC0805}", 0);
+  design.Text(r2, kTextInterface, "SH{RC0805}", 0);
+  design.Net("OUT", {{r1, 1}, {r2, 2}});
+  const FSSpec spec = SpecOf("amp.SCM");
+  ASSERT_TRUE(SafeSaveSchematic(design.sheet, &spec, false));
+  design.Dispose();
+  SheetRecord* sheet = OpenSheetDocumentInWindow(&spec);
+  ASSERT_NE(sheet, nullptr);
+  files_.SaveFile("amp.ECO");
+  EXPECT_EQ(DoMenuCommandId(nullptr, kExportEcoCommand), 1);
+  const std::string before = testing_platform::ReadWholeFile(scratch_.File("amp.SCM"));
+
+  files_.OpenFile("amp.ECO").ExpectFilters({"ECO Files", "All Files"});
+  presenter_.ExpectDialog(kEcoOptionsDialogId)
+      .ExpectValue(kEcoItemNamesMatch, 1)
+      .ExpectValue(kEcoItemFootprintsMatch, 1)
+      .ExpectEnabled(kEcoItemUpdateNames, false)
+      .Inspect([](DialogRef d) {
+        EXPECT_EQ(GetDialogItemText(d, kEcoItemSource).rfind("ECO SOURCE DESIGN:\r\n  Name:   amp\r\n  Kind:   Schematic\r\n  Rev:    ", 0), 0u);
+      })
+      .Hit(kEcoItemImport);
+  EXPECT_EQ(DoMenuCommandId(nullptr, kImportEcoCommand), 1);
+  EXPECT_TRUE(files_.Clean()) << files_.Report();
+  const std::vector<std::string> lines = EcoLogLines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "ECO SOURCE DESIGN:");
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+            (std::vector<std::string>{"No changes necessary!", "", "Done."}));
+  EXPECT_FALSE(SheetIsModified(sheet));
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("amp.SCM")), before);
+  EXPECT_TRUE(MessageTexts().empty());
+}
+
+TEST_F(EcoImportTest, TheOptionsStartFromTheFileAndAPreviewIsRemembered) {
+  const struct {
+    const char* shows;
+    EcoRememberedImport last;
+    bool fileByName;
+    uint16_t options;
+  } cases[] = {
+      {"a first import matches names and footprints", {}, false, 0x03},
+      {"a file written by name leaves footprints out", {}, true, 0x01},
+      {"a preview of the same file gives its options back", {true, 0x1C, nullptr, "/x.ECO"}, false, 0x0C},
+      {"an import that was no preview is not remembered", {true, 0x0C, nullptr, "/x.ECO"}, false, 0x03},
+      {"another file starts afresh", {true, 0x1C, nullptr, "/y.ECO"}, false, 0x03},
+  };
+  for (const auto& k : cases) {
+    gEcoLastImport = k.last;
+    EXPECT_EQ(InitialEcoOptions(nullptr, "/x.ECO", k.fileByName), k.options) << k.shows;
+  }
+}
+
+TEST_F(EcoImportTest, TheDialogAsksBeforeMatchingIsTurnedOffAndPreviewEndsIt) {
+  EcoOptionsRecord record{0x03, false, "source"};
+  // Names off: asked; the first answer keeps the dialog, the second proceeds.
+  presenter_.ExpectDialog(kEcoOptionsDialogId).Hit(kEcoItemNamesMatch).ExpectEnabled(kEcoItemUpdateNames, true)
+      .Hit(kEcoItemImport).ExpectOpen().Hit(kEcoItemImport);
+  presenter_.ExpectDialog(kConfirmAlertDialog).ExpectText(3, kEcoNamesOffQuestion).Hit(2);
+  presenter_.ExpectDialog(kConfirmAlertDialog).Hit(1);
+  EXPECT_TRUE(RunEcoOptionsDialog(&record));
+  EXPECT_EQ(record.options, kEcoOptionFootprintsMatch);
+  presenter_.ExpectDialog(kEcoOptionsDialogId).Hit(kEcoItemComponentsOnly).Hit(kEcoItemPreview);
+  EXPECT_TRUE(RunEcoOptionsDialog(&record));
+  EXPECT_EQ(record.options, kEcoOptionFootprintsMatch | kEcoOptionComponentsOnly | kEcoOptionPreview);
+  presenter_.ExpectDialog(kEcoOptionsDialogId).Hit(kEcoItemCancel);
+  EXPECT_FALSE(RunEcoOptionsDialog(&record));
+  for (const testing_platform::ShownDialog& d : presenter_.Dialogs()) EXPECT_FALSE(d.unexpected) << d.id;
+}
+
+TEST_F(EcoImportTest, BackupsLieBesideTheSheetsAndPutEveryFileBackExactly) {
+  MakeProject({"a.SCM", "b.SCM"});
+  const std::string a = testing_platform::ReadWholeFile(scratch_.File("a.SCM"));
+  const std::string b = testing_platform::ReadWholeFile(scratch_.File("b.SCM"));
+  // Someone's file of the backup's name stays untouched.
+  testing_platform::WriteWholeFile(scratch_.File("ZQ_ECOBK.001"), "not ours");
+  const EcoSheetSet set = CollectProjectSheetSet();
+  EcoBackupTable backups;
+  presenter_.ExpectDialog(kConfirmAlertDialog).ExpectText(3, kEcoUnloadedSheetsQuestion).Hit(1);
+  EXPECT_EQ(BackupSheetsForEco(set, &backups, false), noErr);
+  EXPECT_EQ(BackupSheetsForEco(set, &backups, true), noErr);
+  ASSERT_EQ(backups.made, (std::vector<bool>{false, true, true}));
+  EXPECT_EQ(FSSpecName(backups.copies[1]), "ZQ_ECOBK.001-1");
+  EXPECT_EQ(FSSpecName(backups.copies[2]), "ZQ_ECOBK.002");
+  EXPECT_EQ(std::string(backups.copies[2].folder), scratch_.Path());
+  EXPECT_EQ(testing_platform::ReadWholeFile(FSSpecPath(backups.copies[1])), a);
+
+  // What an import half way through leaves: a sheet file rewritten.
+  testing_platform::WriteWholeFile(scratch_.File("b.SCM"), "half done");
+  RevertProjectFromBackups(set, &backups);
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("a.SCM")), a);
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("b.SCM")), b);
+  DeleteEcoBackups(&backups);
+  EXPECT_FALSE(FSpExists(&backups.copies.emplace_back(SpecOf("ZQ_ECOBK.002"))));
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("ZQ_ECOBK.001")), "not ours");
+}
+
+TEST_F(EcoImportTest, ModifiedSheetsMustBeSavedAndADeclineCancels) {
+  MakeProject({"a.SCM"});
+  ASSERT_TRUE(ShowProjectSheet(1, nullptr));
+  MarkSheetModified(gProject.sheets[1].sheet);
+  const EcoSheetSet set = CollectProjectSheetSet();
+  EcoBackupTable backups;
+  presenter_.ExpectDialog(kConfirmAlertDialog).ExpectText(3, kEcoSaveModifiedQuestion).Hit(2);
+  EXPECT_EQ(BackupSheetsForEco(set, &backups, false), kErrCancelled);
+  presenter_.ExpectDialog(kConfirmAlertDialog).Hit(1);
+  EXPECT_EQ(BackupSheetsForEco(set, &backups, false), noErr);
+  EXPECT_FALSE(SheetIsModified(gProject.sheets[1].sheet));
+}
+
+TEST_F(EcoImportTest, ChangesWithoutTheirDoneMarkAreListedAsFailed) {
+  EcoContext current{}, file{};
+  InitEcoContext(&current, kEcoWithPools);
+  InitEcoContext(&file, kEcoWithPools);
+  const int32_t r5 = AddEcoComponentName(&current, EcoPStr("R5"), EcoPStr("RES"));
+  EcoComponent* gone = AddEcoComponent(&current, uint16_t(r5), EcoPStr(""));
+  gone->marks = kEcoMarkDeleted;
+  const int32_t r6 = AddEcoComponentName(&current, EcoPStr("R6"), EcoPStr("RES"));
+  EcoComponent* done = AddEcoComponent(&current, uint16_t(r6), EcoPStr(""));
+  done->marks = kEcoMarkDeleted | 0x400;
+  Handle vcc = AddEcoNet(&current, EcoPStr("VCC"));
+  EcoNetOf(vcc)->marks = kEcoNetDeleted;
+  const int32_t k = AddEcoAttribute(&current, vcc, uint16_t(r5), EcoPStr("2"));
+  EcoAttributePointer(&current, k)->flags = 0x01;
+  const int32_t u1 = AddEcoComponentName(&file, EcoPStr("U1"), EcoPStr("OPAMP"));
+  Handle gnd = AddEcoNet(&file, EcoPStr("GND"));
+  const int32_t f = AddEcoAttribute(&file, gnd, uint16_t(u1), EcoPStr("1"));
+  EcoAttributePointer(&file, f)->flags = 0x04;
+
+  FSSpec eco = SpecOf("x.ECO");
+  ASSERT_EQ(OpenEcoLog("x", &eco), noErr);
+  bool failed = false;
+  LogFailedEcoChanges(&current, &file, true, &failed);
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(EcoLogLines(), (std::vector<std::string>{"", "Failed Changes:", "Failed to Delete Component:  R5"}));
+  LogFailedEcoChanges(&current, &file, false, &failed);
+  const std::vector<std::string> lines = EcoLogLines();
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.end()),
+            (std::vector<std::string>{"Failed to Delete Component:  R5", "Failed to Delete Net:  VCC",
+                                      "Failed to Disconnect Pin:  R5  pin  2  from  VCC",
+                                      "Failed to Connect Pin:  U1  pin  1  to  GND"}));
+  DisposeEcoContext(&current);
+  DisposeEcoContext(&file);
+}
+
+}  // namespace
