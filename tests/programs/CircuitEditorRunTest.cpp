@@ -450,19 +450,12 @@ quit
   DisposeSheetRecord(sheet);
 }
 
-// A sheet of two resistors with footprints on one net, saved under the name.
+// A sheet the ECO exchange accepts, saved under the name.
 void WriteEcoSheet(const ScratchFolder& scratch, const char* name, const char* first, const char* second,
                    const char* net) {
-  design_test::DesignSheet design;
-  SheetComponent* a = design.Part(first, "RES", {1, 2});
-  SheetComponent* b = design.Part(second, "RES", {1, 2});
-  design.Text(a, kTextInterface, "SH{RC0805}", 0);
-  design.Text(b, kTextInterface, "SH{RC0805}", 0);
-  design.Net(net, {{a, 1}, {b, 2}});
   FSSpec spec{};
   FSMakeFSSpec(scratch.Path(), name, &spec);
-  ASSERT_TRUE(SafeSaveSchematic(design.sheet, &spec, false));
-  design.Dispose();
+  ASSERT_TRUE(design_test::SaveTwoResistorSheet(spec, first, second, net));
 }
 
 TEST(CircuitEditorRun, ExportsAProjectAsEcoAndAnUnchangedImportNeedsNoChanges) {

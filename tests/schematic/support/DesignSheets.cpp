@@ -147,6 +147,18 @@ void DesignSheet::Dispose() {
   sheet = nullptr;
 }
 
+bool SaveTwoResistorSheet(const FSSpec& file, const char* first, const char* second, const char* net) {
+  DesignSheet design;
+  SheetComponent* a = design.Part(first, "RES", {1, 2});
+  SheetComponent* b = design.Part(second, "RES", {1, 2});
+  design.Text(a, kTextInterface, "SH{RC0805}", 0);
+  design.Text(b, kTextInterface, "SH{RC0805}", 0);
+  design.Net(net, {{a, 1}, {b, 2}});
+  const bool saved = SafeSaveSchematic(design.sheet, &file, false);
+  design.Dispose();
+  return saved;
+}
+
 std::string EcoConnectionsText(const EcoContext& state, uint16_t component) {
   std::string text;
   const int32_t last = LastEcoAttributeIndex(state.connections);

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "kit/EcoContext.h"
+#include "platform/core/Files.h"
 #include "schematic/database/records/SheetRecords.h"
 
 namespace design_test {
@@ -44,6 +45,10 @@ struct DesignSheet {
   int16_t nextId = 1;
   int16_t nextWire = 1;
 };
+
+// A sheet of two resistors with footprints ("SH{RC0805}") on one net, as the
+// ECO exchange accepts it, saved as the file; false when it could not be.
+bool SaveTwoResistorSheet(const FSSpec& file, const char* first, const char* second, const char* net);
 
 // The connections of an ECO component in connection order: " NET:PIN" each,
 // with "*" after a default connection of its package.

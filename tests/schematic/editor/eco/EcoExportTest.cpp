@@ -50,19 +50,16 @@ class EcoExportTest : public EditorTest {
     design.Dispose();
     ASSERT_NE(OpenSheetDocumentInWindow(&spec), nullptr);
   }
-  static void SoundDesign(DesignSheet& design) {
-    SheetComponent* r1 = design.Part("R1", "RES", {1, 2});
-    SheetComponent* r2 = design.Part("R2", "RES", {1, 2});
-    design.Text(r1, kTextInterface, "SH{RC0805}", 0);
-    design.Text(r2, kTextInterface, "SH{RC0805}", 0);
-    design.Net("OUT", {{r1, 1}, {r2, 2}});
+  // A sound design saved as amp.SCM and opened in its window.
+  void OpenSoundDesign() {
+    const FSSpec spec = SpecOf("amp.SCM");
+    ASSERT_TRUE(design_test::SaveTwoResistorSheet(spec, "R1", "R2", "OUT"));
+    ASSERT_NE(OpenSheetDocumentInWindow(&spec), nullptr);
   }
 };
 
 TEST_F(EcoExportTest, TheWrittenFileReadsBackWithTheSheetsState) {
-  DesignSheet design;
-  SoundDesign(design);
-  OpenDesign(design);
+  OpenSoundDesign();
   files_.SaveFile("amp.ECO").ExpectPrompt("Save ECO file as:").ExpectName("amp.ECO").ExpectFilters({"ECO Files"});
   EXPECT_EQ(DoMenuCommandId(nullptr, kExportEcoCommand), 1);
   EXPECT_TRUE(files_.Clean()) << files_.Report();
@@ -118,9 +115,7 @@ TEST_F(EcoExportTest, RuleErrorsWriteNoFileAndLeaveTheLogShown) {
 }
 
 TEST_F(EcoExportTest, AFailedWriteKeepsTheOlderFile) {
-  DesignSheet design;
-  SoundDesign(design);
-  OpenDesign(design);
+  OpenSoundDesign();
   testing_platform::WriteWholeFile(scratch_.File("amp.ECO"), "older");
   files_.SaveFile("amp.ECO");
   {

@@ -49,15 +49,8 @@ class EcoImportTest : public EditorTest {
 };
 
 TEST_F(EcoImportTest, AnUnchangedRoundTripSaysNoChangesAreNeeded) {
-  DesignSheet design;
-  SheetComponent* r1 = design.Part("R1", "RES", {1, 2});
-  SheetComponent* r2 = design.Part("R2", "RES", {1, 2});
-  design.Text(r1, kTextInterface, "SH{RC0805}", 0);
-  design.Text(r2, kTextInterface, "SH{RC0805}", 0);
-  design.Net("OUT", {{r1, 1}, {r2, 2}});
   const FSSpec spec = SpecOf("amp.SCM");
-  ASSERT_TRUE(SafeSaveSchematic(design.sheet, &spec, false));
-  design.Dispose();
+  ASSERT_TRUE(design_test::SaveTwoResistorSheet(spec, "R1", "R2", "OUT"));
   SheetRecord* sheet = OpenSheetDocumentInWindow(&spec);
   ASSERT_NE(sheet, nullptr);
   files_.SaveFile("amp.ECO");
@@ -144,8 +137,40 @@ TEST_F(EcoImportTest, BackupsLieBesideTheSheetsAndPutEveryFileBackExactly) {
   EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("a.SCM")), a);
   EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("b.SCM")), b);
   DeleteEcoBackups(&backups);
-  EXPECT_FALSE(FSpExists(&backups.copies.emplace_back(SpecOf("ZQ_ECOBK.002"))));
+  const FSSpec second = SpecOf("ZQ_ECOBK.002");
+  EXPECT_FALSE(FSpExists(&second));
   EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("ZQ_ECOBK.001")), "not ours");
+}
+
+TEST_F(EcoImportTest, AnImportThatFailsHalfWayLeavesEverySheetFileAsItWas) {
+  ASSERT_TRUE(design_test::SaveTwoResistorSheet(SpecOf("a.SCM"), "R1", "R2", "IN"));
+  ASSERT_TRUE(design_test::SaveTwoResistorSheet(SpecOf("b.SCM"), "R3", "R4", "OUT"));
+  MakeProject({"a.SCM", "b.SCM"});
+  files_.SaveFile("p.ECO");
+  EXPECT_EQ(DoMenuCommandId(nullptr, kExportEcoCommand), 1);
+  const FSSpec eco = SpecOf("p.ECO");
+  ASSERT_TRUE(FSpExists(&eco));
+  const std::string a = testing_platform::ReadWholeFile(scratch_.File("a.SCM"));
+  const std::string b = testing_platform::ReadWholeFile(scratch_.File("b.SCM"));
+
+  files_.OpenFile("p.ECO");
+  presenter_.ExpectDialog(kEcoOptionsDialogId).Hit(kEcoItemImport);
+  presenter_.ExpectDialog(kConfirmAlertDialog).ExpectText(3, kEcoUnloadedSheetsQuestion).Hit(1);
+  {
+    // The disk fills up while the sheets are copied.
+    testing_platform::FailingWrites full(0, true);
+    EXPECT_EQ(DoMenuCommandId(nullptr, kImportEcoCommand), 1);
+  }
+  EXPECT_EQ(MessageTexts().size(), 1u) << "the failure is told";
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("a.SCM")), a);
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("b.SCM")), b);
+  for (const char* name : {"ZQ_ECOBK.001", "ZQ_ECOBK.002"}) {
+    const FSSpec copy = SpecOf(name);
+    EXPECT_FALSE(FSpExists(&copy)) << name;
+  }
+  EXPECT_EQ(gProject.sheets[1].sheet, nullptr);
+  EXPECT_EQ(gProject.sheets[2].sheet, nullptr);
+  EXPECT_TRUE(files_.Clean()) << files_.Report();
 }
 
 TEST_F(EcoImportTest, ModifiedSheetsMustBeSavedAndADeclineCancels) {
