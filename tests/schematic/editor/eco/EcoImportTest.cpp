@@ -78,6 +78,31 @@ TEST_F(EcoImportTest, AnUnchangedRoundTripSaysNoChangesAreNeeded) {
   EXPECT_TRUE(MessageTexts().empty());
 }
 
+TEST_F(EcoImportTest, ADesignWithRuleErrorsIsNotChangedAndSaysWhy) {
+  // The file: a sound sheet's state. The sheet then gets a second R1.
+  const FSSpec spec = SpecOf("amp.SCM");
+  ASSERT_TRUE(design_test::SaveTwoResistorSheet(spec, "R1", "R2", "OUT"));
+  SheetRecord* sheet = OpenSheetDocumentInWindow(&spec);
+  ASSERT_NE(sheet, nullptr);
+  files_.SaveFile("amp.ECO");
+  EXPECT_EQ(DoMenuCommandId(nullptr, kExportEcoCommand), 1);
+  const FSSpec twin = SpecOf("twin.SCM");
+  ASSERT_TRUE(design_test::SaveTwoResistorSheet(twin, "R1", "R1", "OUT"));
+  ASSERT_NE(OpenSheetDocumentInWindow(&twin), nullptr);
+  const std::string before = testing_platform::ReadWholeFile(scratch_.File("twin.SCM"));
+
+  files_.OpenFile("amp.ECO");
+  presenter_.ExpectDialog(kEcoOptionsDialogId).Hit(kEcoItemImport);
+  EXPECT_EQ(DoMenuCommandId(nullptr, kImportEcoCommand), 1);
+  const std::vector<std::string> lines = EcoLogLines();
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 5, lines.end()),
+            (std::vector<std::string>{"Reference designator used more than once:  R1", "",
+                                      kEcoRuleFailureLine, "", "Done."}));
+  EXPECT_EQ(presenter_.Beeps(), 1);
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("twin.SCM")), before);
+}
+
 TEST_F(EcoImportTest, TheOptionsStartFromTheFileAndAPreviewIsRemembered) {
   const struct {
     const char* shows;
