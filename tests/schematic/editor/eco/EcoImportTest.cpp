@@ -78,6 +78,34 @@ TEST_F(EcoImportTest, AnUnchangedRoundTripSaysNoChangesAreNeeded) {
   EXPECT_TRUE(MessageTexts().empty());
 }
 
+TEST_F(EcoImportTest, AModifiedSheetIsOfferedASaveFirst) {
+  const struct {
+    const char* shows;
+    int16_t answer;  // 1 Yes, 2 No
+    bool savedAfter;
+  } cases[] = {{"Yes saves the sheet before the import", 1, true},
+               {"No imports into the sheet as it stands", 2, false}};
+  for (const auto& k : cases) {
+    const FSSpec spec = SpecOf("amp.SCM");
+    ASSERT_TRUE(design_test::SaveTwoResistorSheet(spec, "R1", "R2", "OUT"));
+    SheetRecord* sheet = OpenSheetDocumentInWindow(&spec);
+    ASSERT_NE(sheet, nullptr);
+    files_.SaveFile("amp.ECO");
+    EXPECT_EQ(DoMenuCommandId(nullptr, kExportEcoCommand), 1);
+    MarkSheetModified(sheet);
+    files_.OpenFile("amp.ECO");
+    presenter_.ExpectDialog(kEcoOptionsDialogId).Hit(kEcoItemImport);
+    presenter_.ExpectDialog(kConfirmAlertDialog).ExpectText(3, kEcoSaveSheetQuestion).Hit(k.answer);
+    EXPECT_EQ(DoMenuCommandId(nullptr, kImportEcoCommand), 1);
+    EXPECT_EQ(SheetIsModified(sheet), !k.savedAfter) << k.shows;
+    EXPECT_EQ(EcoLogLines().back(), "Done.") << k.shows;
+    EXPECT_TRUE(files_.Clean()) << files_.Report();
+    CloseEcoLog();
+    ClearSheetModified(sheet);
+    CloseSheetWindow(static_cast<WindowRef>(sheet->window));
+  }
+}
+
 TEST_F(EcoImportTest, ADesignWithRuleErrorsIsNotChangedAndSaysWhy) {
   // The file: a sound sheet's state. The sheet then gets a second R1.
   const FSSpec spec = SpecOf("amp.SCM");
