@@ -296,24 +296,29 @@ bool EcoStatesDiffer(const EcoContext* current, const EcoContext* file, bool com
   return false;
 }
 
-namespace {
-
-struct EcoImportRun {
-  bool project = false;
-  SheetRecord* single = nullptr;  // the sheet of a single-sheet import
-  bool preview = false;
-  uint16_t options = 0;
-  WindowRef openedWindow = nullptr;  // the window opened for the sheet being processed
-  SheetRecord* savedCurrent = nullptr;
-  EcoSheetSet sheets;
-  EcoBackupTable backups;
-  EcoContext current{}, file{};
-  int32_t sheetNumber = 0;
-  bool loadedByImport = false;
-  bool changesMade = false;
-  bool changesListed = false;
-  bool packageMembershipChanged = false;
-};
+void BeginEcoSheet(int32_t s, EcoImportRun* run) {
+  run->sheetNumber = s;
+  run->loadedByImport = false;
+  run->openedWindow = nullptr;
+  SheetRecord* sheet = run->single;
+  if (run->project) {
+    sheet = gProject.sheets[size_t(s)].sheet;
+    if (!sheet) {
+      if (OSErr err = LoadProjectSheet(s, &sheet)) RaiseFailure(err);
+      run->loadedByImport = true;
+    }
+  }
+  if (!sheet) RaiseFailure(kErrInvalidParameter);
+  gCurrentSheet = sheet;
+  if (run->packageMembershipChanged) MarkSheetModified(sheet);
+  if (!sheet->window) {
+    SheetWindowPanes panes{};
+    if (!NewSheetWindow("", &panes)) RaiseFailure(kErrNoMemory);
+    BindSheetToWindow(sheet, panes, true);
+    run->openedWindow = panes.window;
+  }
+  ClearSheetSelection(sheet);
+}
 
 void EndEcoSheet(EcoImportRun* run, bool failed) {
   const int32_t s = run->sheetNumber;
@@ -342,6 +347,8 @@ void EndEcoImport(EcoImportRun* run, OSErr err) {
   gEcoLog.preview = false;
   ReportEcoError(err);
 }
+
+namespace {
 
 // Reverts what the import changed: in a project from the backups; a single
 // sheet from its file, which the import saved first (or left as it was).

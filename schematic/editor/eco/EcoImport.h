@@ -102,6 +102,35 @@ void RevertProjectFromBackups(const EcoSheetSet& set, EcoBackupTable* backups);
 // Removes the copies that are left.
 void DeleteEcoBackups(EcoBackupTable* backups);
 
+// One import: what it opened and loaded, the project's sheets as they were,
+// the copies, the two states, and what it did.
+struct EcoImportRun {
+  bool project = false;
+  SheetRecord* single = nullptr;  // the sheet of a single-sheet import
+  bool preview = false;
+  uint16_t options = 0;
+  WindowRef openedWindow = nullptr;  // the window opened for the sheet being processed
+  SheetRecord* savedCurrent = nullptr;
+  EcoSheetSet sheets;
+  EcoBackupTable backups;
+  EcoContext current{}, file{};
+  int32_t sheetNumber = 0;      // the sheet being processed, 0 none
+  bool loadedByImport = false;  // the import loaded it
+  bool changesMade = false;
+  bool changesListed = false;
+  bool packageMembershipChanged = false;
+};
+
+// Sheet s (the single sheet: 1) becomes current, loaded first when it is
+// not in memory, shown in a window of its own when it has none, with nothing
+// selected. Raises the loader's code.
+void BeginEcoSheet(int32_t s, EcoImportRun* run);
+// The window the import opened goes; a sheet the import loaded is saved when
+// changed (unless the import failed; a failed save raises 995) and unloaded.
+void EndEcoSheet(EcoImportRun* run, bool failed);
+// The current sheet as before, the states and the copies gone, the error told.
+void EndEcoImport(EcoImportRun* run, OSErr err);
+
 // Lists under "Failed Changes:" every requested change that has no done mark;
 // *failed is set when there was one.
 void LogFailedEcoChanges(EcoContext* current, EcoContext* file, bool componentsOnly, bool* failed);

@@ -226,6 +226,41 @@ TEST_F(EcoImportTest, AnImportThatFailsHalfWayLeavesEverySheetFileAsItWas) {
   EXPECT_TRUE(files_.Clean()) << files_.Report();
 }
 
+TEST_F(EcoImportTest, ASheetTheImportLoadsIsSavedWhenChangedAndUnloadedAgain) {
+  MakeProject({"a.SCM", "b.SCM"});
+  ASSERT_TRUE(ShowProjectSheet(1, nullptr));
+  SheetRecord* first = gProject.sheets[1].sheet;
+  CloseSheetWindow(static_cast<WindowRef>(first->window));
+  ASSERT_EQ(gProject.sheets[1].sheet, first) << "loaded, without a window";
+  const std::string b = testing_platform::ReadWholeFile(scratch_.File("b.SCM"));
+  EcoImportRun run;
+  run.project = true;
+
+  // Loaded before: shown while processed, then loaded without a window again.
+  BeginEcoSheet(1, &run);
+  EXPECT_EQ(gCurrentSheet, first);
+  ASSERT_NE(run.openedWindow, nullptr);
+  EXPECT_FALSE(run.loadedByImport);
+  EndEcoSheet(&run, false);
+  EXPECT_EQ(gProject.sheets[1].sheet, first);
+  EXPECT_EQ(first->window, nullptr);
+
+  // Not loaded: a change is saved and the sheet unloaded; a failed run saves nothing.
+  for (const bool failed : {true, false}) {
+    BeginEcoSheet(2, &run);
+    SheetRecord* second = gProject.sheets[2].sheet;
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(run.loadedByImport);
+    EXPECT_EQ(gCurrentSheet, second);
+    second->stored.drawingNumber += 7;
+    MarkSheetModified(second);
+    EndEcoSheet(&run, failed);
+    EXPECT_EQ(gProject.sheets[2].sheet, nullptr);
+    EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("b.SCM")) == b, failed) << failed;
+  }
+  EXPECT_EQ(run.sheetNumber, 0);
+}
+
 TEST_F(EcoImportTest, ModifiedSheetsMustBeSavedAndADeclineCancels) {
   MakeProject({"a.SCM"});
   ASSERT_TRUE(ShowProjectSheet(1, nullptr));
