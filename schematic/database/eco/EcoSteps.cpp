@@ -1,14 +1,13 @@
 // The run record and the bookkeeping every step shares.
 #include "schematic/database/eco/EcoSteps.h"
 
-#include "schematic/database/connectivity/SheetNets.h"
 
 void DisposeEcoRun(EcoRun* run) {
-  Handle wireNumbers = run->sheet ? run->sheet->wireNumberSet : 0;
-  DisposeNetList(run->firstExternal, wireNumbers);
-  DisposeNetList(run->firstSplitExternal, wireNumbers);
-  run->firstExternal = run->lastExternal = nullptr;
-  run->firstSplitExternal = run->lastSplitExternal = nullptr;
+  run->externalNets.clear();
+  run->splitExternalNets.clear();
+  run->packages.clear();
+  run->componentNumbers.clear();
+  run->netNumbers.clear();
 }
 
 void NoteEcoChange(EcoRun* run) {

@@ -85,8 +85,21 @@ enum : int32_t {
 // One package of the sheet or project as the steps see it.
 struct EcoPackageEntry {
   Handle package;         // the SheetPackage
-  uint32_t refDesToken;   // field 2 of its text, in the sheet's name pool
+  std::string refDes;     // field 2 of its text, upper case
   int32_t ecoComponent;   // -1 when unmatched
+};
+
+// An external net: a net the packages' default connections name, with one
+// node per pin of each package that connects it that way.
+struct EcoExternalNode {
+  int32_t package;   // index into EcoRun::packages, -1 once the package is gone
+  std::string pin;
+  uint8_t flags = kExternalNodeFlag;  // kExternalNodeKept while splitting
+};
+struct EcoExternalNet {
+  std::string name;
+  int32_t ecoNumber = -1;
+  std::vector<EcoExternalNode> nodes;
 };
 
 // What the editor does for the steps (all may be left empty in tests that do
@@ -136,11 +149,10 @@ struct EcoRun {
   // The packages of the sheet or project (built on sheet 1).
   std::vector<EcoPackageEntry> packages;
   // The external nets: one per net named by the packages' default
-  // connections, and the split-off parts SplitExternalNets appends.
-  SheetNet* firstExternal = nullptr;
-  SheetNet* lastExternal = nullptr;
-  SheetNet* firstSplitExternal = nullptr;
-  SheetNet* lastSplitExternal = nullptr;
+  // connections (built on sheet 1), and the split-off parts SplitExternalNets
+  // appends.
+  std::vector<EcoExternalNet> externalNets;
+  std::vector<EcoExternalNet> splitExternalNets;
   // RecordExternalNets: four bits per file net, for the project and per sheet.
   std::vector<uint8_t> projectNetBits;
   std::vector<std::vector<uint8_t>> sheetNetBits;
@@ -150,7 +162,7 @@ struct EcoRun {
   bool headingWritten = false;
 };
 
-// Frees the external nets the run holds.
+// Empties the external nets and tables the run holds.
 void DisposeEcoRun(EcoRun* run);
 
 // Sets the changes-made flag and marks the current sheet modified (outside preview).
