@@ -500,13 +500,8 @@ quit
   ASSERT_EQ(ReadEcoFile(&spec, &state, false), noErr);
   EXPECT_EQ(EcoPoolText(&state, state.sourceName), "Board");
   EXPECT_EQ(state.sourceKind, kEcoSourceSchematic);
-  std::vector<std::string> parts;
-  for (EcoComponent* c = state.components; c; c = c->next) {
-    const std::string part = EcoComponentNameText(&state, c->number) + design_test::EcoConnectionsText(state, c->number);
-    parts.push_back(part);
-  }
+  const std::vector<std::string> parts = design_test::EcoStateParts(state);
   DisposeEcoContext(&state);
-  std::sort(parts.begin(), parts.end());
   EXPECT_EQ(parts, (std::vector<std::string>{"R1 IN:1", "R2 IN:2", "R3 OUT:1", "R4 OUT:2"}));
   const std::string log = testing_platform::ReadWholeFile(scratch.File("Import.TXT"));
   EXPECT_NE(log.find("No changes necessary!\r\n\r\nDone.\r\n"), std::string::npos) << log;

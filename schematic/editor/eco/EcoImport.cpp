@@ -17,13 +17,26 @@
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/editor/eco/EcoExport.h"
 #include "schematic/editor/eco/EcoLog.h"
+#include "platform/draw/Geometry.h"
+#include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/editor/dialogs/ProgressDialogs.h"
+#include "schematic/editor/editing/PageGrid.h"
 #include "schematic/editor/editing/SheetSelection.h"
+#include "schematic/editor/pintexts/PinTexts.h"
+#include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/project/ProjectSheets.h"
 #include "schematic/editor/project/ProjectWindow.h"
 #include "schematic/editor/windows/SheetWindows.h"
 #include "suite/dialogs/CommonDialogs.h"
 
 EcoRememberedImport gEcoLastImport;
+
+namespace {
+// Cells of the placement area are at least this many points on a side, and
+// this strip at the right of the drawing area is kept free.
+constexpr int16_t kMinPlacementCell = 45;
+constexpr int16_t kReservedStrip = 100;
+}  // namespace
 
 namespace {
 
@@ -353,11 +366,23 @@ namespace {
 // Reverts what the import changed: in a project from the backups; a single
 // sheet from its file, which the import saved first (or left as it was).
 void RevertEcoImport(EcoImportRun* run) {
-  WriteEcoLogLine("", "Revert design to pre-ECO state.", true);
   if (run->project) {
+    WriteEcoLogLine("", "Revert design to pre-ECO state.", true);
     RevertProjectFromBackups(run->sheets, &run->backups);
     return;
   }
+  // A single sheet saved before the import comes back from its file; one
+  // with unsaved work of its own keeps the partial result.
+  SheetRecord* sheet = run->single;
+  if (!run->singleSaved || !sheet || !sheet->window) return;
+  WriteEcoLogLine("", "Revert design to pre-ECO state.", true);
+  const FSSpec file = sheet->fileSpec;
+  const bool wasCurrent = run->savedCurrent == sheet;
+  ClearSheetModified(sheet);
+  CloseSheetWindow(static_cast<WindowRef>(sheet->window));
+  run->single = OpenSheetDocumentInWindow(&file);
+  if (wasCurrent) run->savedCurrent = run->single;
+  ShowEcoLog();
 }
 
 // The comparison: the file's matching options from the dialog's, then the marks.
@@ -368,6 +393,129 @@ void CompareWithFile(EcoImportRun* run, const FSSpec& ecoFile) {
   if (run->options & kEcoOptionNamesMatch) run->file.flags |= kEcoCompareValues;
   if (run->options & kEcoOptionFootprintsMatch) run->file.flags |= kEcoComparePackages;
   DiffEcoStates(&run->current, &run->file, 0);
+}
+
+// Free room of a sheet for the components an import adds: cells of the sheet
+// grid raised in steps of itself to 45 points or more, over the drawing area
+// less one grid step at its right and bottom; what the sheet holds is taken,
+// and with the reserve strip the rightmost 100 points too.
+struct EcoPlacementArea {
+  SheetRecord* sheet = nullptr;
+  PageGrid grid;
+  int16_t step = 9;
+  Rect area{};
+
+  void Prepare(SheetRecord* s, bool reserveStrip) {
+    DisposePageGrid(&grid);
+    sheet = s;
+    step = s->stored.gridStep > 0 ? s->stored.gridStep : 9;
+    const int16_t cell = int16_t(step * ((kMinPlacementCell + step - 1) / step));
+    area = Rect{kDrawingArea.top, kDrawingArea.left, int16_t(kDrawingArea.bottom - step),
+                int16_t(kDrawingArea.right - step)};
+    if (!SetupPageGrid(&grid, cell, cell, area)) RaiseFailure(kErrNoMemory);
+    Rect content;
+    if (GetSheetContentBounds(s, &content, true)) MarkPagesInRect(&grid, &content, true);
+    if (reserveStrip) {
+      Rect strip{area.top, int16_t(kDrawingArea.right - kReservedStrip), area.bottom, area.right};
+      MarkPagesInRect(&grid, &strip, true);
+    }
+  }
+  Point Next(SheetRecord* s, const Rect& bounds, bool reserveStrip) {
+    if (s != sheet) Prepare(s, reserveStrip);
+    Rect place = bounds;
+    const bool found = FindFreeGridArea(&grid, &place);
+    Point where = found ? Point{int16_t(place.top - bounds.top + step), int16_t(place.left - bounds.left + step)}
+                        : Point{int16_t(area.bottom - step - bounds.bottom), int16_t(area.right - step - bounds.right)};
+    RoundPointToGrid(&where, step);
+    if (found) {
+      Rect taken{int16_t(bounds.top + where.v), int16_t(bounds.left + where.h), int16_t(bounds.bottom + where.v),
+                 int16_t(bounds.right + where.h)};
+      MarkPagesInRect(&grid, &taken, true);
+    }
+    return where;
+  }
+  ~EcoPlacementArea() { DisposePageGrid(&grid); }
+};
+
+// The steps on every sheet in their fixed order; the first sheet with nothing
+// to do ends the walk.
+void ProcessEcoSheets(EcoImportRun* run) {
+  const bool componentsOnly = (run->options & kEcoOptionComponentsOnly) != 0;
+  const int32_t count = run->project && !run->preview ? ProjectSheetCount() : 1;
+  EcoRun steps;
+  EcoPlacementArea placement;
+  steps.preview = run->preview;
+  steps.updateNames = (run->options & kEcoOptionUpdateNames) != 0;
+  steps.writeLine = [](const std::string& line) { WriteEcoLogLine("", line, false); };
+  steps.pollCancel = [] {
+    PollProgressCancel(true, false);
+    return false;
+  };
+  steps.editor.deleteSelection = [](SheetRecord* sheet) { DeleteSheetSelection(sheet, false); };
+  steps.editor.nextPosition = [&placement](SheetRecord* sheet, const Rect& bounds, bool reserveStrip) {
+    return placement.Next(sheet, bounds, reserveStrip);
+  };
+  steps.editor.placePinText = [](SheetText* text, StringPool pool, Point end, int16_t direction) {
+    PlaceSymbolPinText(text, pool, end, direction, true);
+  };
+  if (gSchematicPrefs) {
+    steps.editor.namesVisible = (gSchematicPrefs->labelOptions & kNamesVisible) != 0;
+    steps.editor.refDesVisible = (gSchematicPrefs->labelOptions & kRefDesVisible) != 0;
+  }
+  const OSErr err = ArmFailureFrame([&] {
+    for (int32_t s = 1; s <= count; ++s) {
+      steps.sheetHasWork = false;
+      steps.firstSheet = s == 1;
+      steps.sheet = run->project ? gProject.sheets[size_t(s)].sheet : run->single;
+      if (!run->preview) {
+        char line[32];
+        std::snprintf(line, sizeof line, "Processing sheet %d", int(s));
+        WriteEcoLogLine("", run->project ? line : "Processing schematic...", true);
+        BeginEcoSheet(s, run);
+        steps.sheet = gCurrentSheet;
+        Handle packages = s != 1 ? 0 : run->project ? gProject.firstPackage : gCurrentSheet->firstPackage;
+        MatchSheetComponentsToEco(&steps, &run->current, packages);
+        if (s == 1) BuildExternalNets(&steps, run->project ? nullptr : gCurrentSheet);
+        NumberEcoNets(&steps, &run->current);
+        MarkLooseWires(&steps, kLooseWiresMarkAll);
+      } else {
+        WriteEcoLogLine("", "", false);
+      }
+      EcoDeleteComponents(&steps, &run->current);
+      EcoRelabelComponents(&steps, &run->current);
+      EcoUpdateComponents(&steps, &run->current, &run->file);
+      if (s == 1) EcoAddComponents(&steps, &run->file);
+      if (!componentsOnly) {
+        if (s == 1 && !run->preview) SplitExternalNets(&steps, &run->current);
+        EcoDeleteNets(&steps, &run->current);
+        EcoDisconnectPins(&steps, &run->current);
+        EcoRegroupPins(&steps, &run->current, &run->file);
+        EcoRenameNets(&steps, &run->current, &run->file);
+        EcoMergeNets(&steps, &run->current, &run->file);
+        EcoConnectPins(&steps, &run->file);
+      }
+      run->changesMade = steps.changesMade;
+      run->changesListed = steps.changesListed;
+      if (!run->preview) {
+        // Loose pieces the changes left go; older loose wires and pin stubs stay.
+        while (MarkLooseWires(&steps, kLooseWiresKeepPinStubs), MarkLooseWires(&steps, kLooseWiresDelete)) {
+        }
+        RecordExternalNets(&steps, &run->file, s);
+        if (s == 1 && steps.packageMembershipChanged)
+          RebuildPackageNames(&steps, run->project ? nullptr : gCurrentSheet);
+        RebuildSheetNetNumberMap(gCurrentSheet);
+        if (!run->openedWindow && gCurrentSheet->window) InvalSheetArea(gCurrentSheet, kDrawingArea);
+        MarkLooseWires(&steps, kLooseWiresClear);
+        run->packageMembershipChanged = steps.packageMembershipChanged;
+        EndEcoSheet(run, false);
+      }
+      if (s == 1 && !steps.sheetHasWork) break;
+    }
+  });
+  run->changesMade = steps.changesMade;
+  run->changesListed = steps.changesListed;
+  DisposeEcoRun(&steps);
+  if (err) RaiseFailure(err);
 }
 
 void ImportFromFile(EcoImportRun* run, const std::string& name, const FSSpec& ecoFile, bool* ruleErrors,
@@ -392,6 +540,7 @@ void ImportFromFile(EcoImportRun* run, const std::string& name, const FSSpec& ec
   CompareWithFile(run, ecoFile);
   if (run->project && !run->preview)
     if (OSErr err = BackupSheetsForEco(run->sheets, &run->backups, true)) RaiseFailure(err);
+  ProcessEcoSheets(run);
   if (!run->preview)
     LogFailedEcoChanges(&run->current, &run->file, (run->options & kEcoOptionComponentsOnly) != 0, failed);
   // A difference that no step carried out or listed is no success.
@@ -465,6 +614,7 @@ void ImportSchematicEco() {
       if (ConfirmAlert(kEcoSaveSheetQuestion, "Yes", "No") && !SaveDocument(run.single, kSheetDocument, false))
         RaiseFailure(kErrCancelled);
     }
+    run.singleSaved = !run.project && SheetHasFile(run.single) && !SheetIsModified(run.single);
     if (run.project) {
       run.sheets = CollectProjectSheetSet();
       if (!run.preview)
@@ -475,7 +625,7 @@ void ImportSchematicEco() {
   });
   if (err) {
     EndEcoSheet(&run, true);
-    if (run.project && run.changesMade) RevertEcoImport(&run);
+    if (run.changesMade) RevertEcoImport(&run);
     if (gEcoLog.window) WriteEcoLogLine("", "ECO Aborted.", true);
   }
   EndEcoImport(&run, err);

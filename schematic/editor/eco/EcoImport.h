@@ -119,6 +119,7 @@ struct EcoImportRun {
   bool changesMade = false;
   bool changesListed = false;
   bool packageMembershipChanged = false;
+  bool singleSaved = false;  // the single sheet's file held all of it when the import began
 };
 
 // Sheet s (the single sheet: 1) becomes current, loaded first when it is

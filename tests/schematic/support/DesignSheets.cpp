@@ -171,4 +171,12 @@ std::string EcoConnectionsText(const EcoContext& state, uint16_t component) {
   return text;
 }
 
+std::vector<std::string> EcoStateParts(const EcoContext& state) {
+  std::vector<std::string> parts;
+  for (const EcoComponent* c = state.components; c; c = c->next)
+    parts.push_back(EcoComponentNameText(&state, c->number) + EcoConnectionsText(state, c->number));
+  std::sort(parts.begin(), parts.end());
+  return parts;
+}
+
 }  // namespace design_test

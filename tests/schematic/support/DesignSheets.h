@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "kit/EcoContext.h"
 #include "platform/core/Files.h"
@@ -53,5 +54,9 @@ bool SaveTwoResistorSheet(const FSSpec& file, const char* first, const char* sec
 // The connections of an ECO component in connection order: " NET:PIN" each,
 // with "*" after a default connection of its package.
 std::string EcoConnectionsText(const EcoContext& state, uint16_t component);
+
+// Every component of an ECO state with its connections, sorted:
+// "R1 IN:1 IN:2".
+std::vector<std::string> EcoStateParts(const EcoContext& state);
 
 }  // namespace design_test

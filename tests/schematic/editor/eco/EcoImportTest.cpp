@@ -4,6 +4,7 @@
 // byte, and changes no step carried out are listed as failed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -46,15 +47,24 @@ class EcoImportTest : public EditorTest {
     }
     EditorTest::TearDown();
   }
+  // A two-resistor sheet saved under the name and opened in its window; with
+  // an ECO file name, exported there too.
+  SheetRecord* OpenSheet(const char* name, const char* first, const char* second, const char* net,
+                         const char* eco = nullptr) {
+    const FSSpec spec = SpecOf(name);
+    if (!design_test::SaveTwoResistorSheet(spec, first, second, net)) return nullptr;
+    SheetRecord* sheet = OpenSheetDocumentInWindow(&spec);
+    if (sheet && eco) {
+      files_.SaveFile(eco);
+      EXPECT_EQ(DoMenuCommandId(nullptr, kExportEcoCommand), 1);
+    }
+    return sheet;
+  }
 };
 
 TEST_F(EcoImportTest, AnUnchangedRoundTripSaysNoChangesAreNeeded) {
-  const FSSpec spec = SpecOf("amp.SCM");
-  ASSERT_TRUE(design_test::SaveTwoResistorSheet(spec, "R1", "R2", "OUT"));
-  SheetRecord* sheet = OpenSheetDocumentInWindow(&spec);
+  SheetRecord* sheet = OpenSheet("amp.SCM", "R1", "R2", "OUT", "amp.ECO");
   ASSERT_NE(sheet, nullptr);
-  files_.SaveFile("amp.ECO");
-  EXPECT_EQ(DoMenuCommandId(nullptr, kExportEcoCommand), 1);
   const std::string before = testing_platform::ReadWholeFile(scratch_.File("amp.SCM"));
 
   files_.OpenFile("amp.ECO").ExpectFilters({"ECO Files", "All Files"});
@@ -86,12 +96,8 @@ TEST_F(EcoImportTest, AModifiedSheetIsOfferedASaveFirst) {
   } cases[] = {{"Yes saves the sheet before the import", 1, true},
                {"No imports into the sheet as it stands", 2, false}};
   for (const auto& k : cases) {
-    const FSSpec spec = SpecOf("amp.SCM");
-    ASSERT_TRUE(design_test::SaveTwoResistorSheet(spec, "R1", "R2", "OUT"));
-    SheetRecord* sheet = OpenSheetDocumentInWindow(&spec);
+    SheetRecord* sheet = OpenSheet("amp.SCM", "R1", "R2", "OUT", "amp.ECO");
     ASSERT_NE(sheet, nullptr);
-    files_.SaveFile("amp.ECO");
-    EXPECT_EQ(DoMenuCommandId(nullptr, kExportEcoCommand), 1);
     MarkSheetModified(sheet);
     files_.OpenFile("amp.ECO");
     presenter_.ExpectDialog(kEcoOptionsDialogId).Hit(kEcoItemImport);
@@ -106,17 +112,42 @@ TEST_F(EcoImportTest, AModifiedSheetIsOfferedASaveFirst) {
   }
 }
 
+// The parts of an ECO file with their connections.
+std::vector<std::string> PartsOfEcoFile(const FSSpec& file) {
+  EcoContext state{};
+  if (ReadEcoFile(&file, &state, false) != noErr) return {"unreadable"};
+  std::vector<std::string> parts = design_test::EcoStateParts(state);
+  DisposeEcoContext(&state);
+  return parts;
+}
+
+TEST_F(EcoImportTest, ARelabelAndANetRenameAreAppliedAndTheSheetThenExportsAsTheFile) {
+  // The file: the same parts with R2 relabelled R9 and the net renamed SIG.
+  SheetRecord* other = OpenSheet("chg.SCM", "R1", "R9", "SIG", "chg.ECO");
+  ASSERT_NE(other, nullptr);
+  CloseSheetWindow(static_cast<WindowRef>(other->window));
+
+  SheetRecord* sheet = OpenSheet("amp.SCM", "R1", "R2", "OUT");
+  ASSERT_NE(sheet, nullptr);
+  files_.OpenFile("chg.ECO");
+  presenter_.ExpectDialog(kEcoOptionsDialogId).Hit(kEcoItemImport);
+  EXPECT_EQ(DoMenuCommandId(nullptr, kImportEcoCommand), 1);
+  const std::vector<std::string> lines = EcoLogLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "ECO completed successfully!"), lines.end())
+      << testing::PrintToString(lines);
+  EXPECT_TRUE(SheetIsModified(sheet)) << "kept in memory, not saved";
+
+  files_.SaveFile("again.ECO");
+  EXPECT_EQ(DoMenuCommandId(nullptr, kExportEcoCommand), 1);
+  EXPECT_EQ(PartsOfEcoFile(SpecOf("again.ECO")), PartsOfEcoFile(SpecOf("chg.ECO")));
+  EXPECT_EQ(PartsOfEcoFile(SpecOf("chg.ECO")), (std::vector<std::string>{"R1 SIG:1", "R9 SIG:2"}));
+  EXPECT_TRUE(files_.Clean()) << files_.Report();
+}
+
 TEST_F(EcoImportTest, ADesignWithRuleErrorsIsNotChangedAndSaysWhy) {
   // The file: a sound sheet's state. The sheet then gets a second R1.
-  const FSSpec spec = SpecOf("amp.SCM");
-  ASSERT_TRUE(design_test::SaveTwoResistorSheet(spec, "R1", "R2", "OUT"));
-  SheetRecord* sheet = OpenSheetDocumentInWindow(&spec);
-  ASSERT_NE(sheet, nullptr);
-  files_.SaveFile("amp.ECO");
-  EXPECT_EQ(DoMenuCommandId(nullptr, kExportEcoCommand), 1);
-  const FSSpec twin = SpecOf("twin.SCM");
-  ASSERT_TRUE(design_test::SaveTwoResistorSheet(twin, "R1", "R1", "OUT"));
-  ASSERT_NE(OpenSheetDocumentInWindow(&twin), nullptr);
+  ASSERT_NE(OpenSheet("amp.SCM", "R1", "R2", "OUT", "amp.ECO"), nullptr);
+  ASSERT_NE(OpenSheet("twin.SCM", "R1", "R1", "OUT"), nullptr);
   const std::string before = testing_platform::ReadWholeFile(scratch_.File("twin.SCM"));
 
   files_.OpenFile("amp.ECO");
