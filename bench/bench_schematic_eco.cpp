@@ -4,7 +4,9 @@
 // its own): the export (the state gathered, checked and written) and the
 // import's comparison against a file of the same design with 500 parts
 // relabelled and 200 nets renamed (the state gathered, the file read and the
-// two states compared, which marks every change the steps then carry out).
+// two states compared, which marks every change the steps then carry out),
+// and the whole import of those changes into a fresh copy of the sheet (the
+// comparison and every change step).
 // bench-links: schematic_test_support schematic_editor schematic_database platform_testing Qt6::Gui
 // bench-links: resources_common resources_circuiteditor
 #include <benchmark/benchmark.h>
@@ -14,9 +16,11 @@
 
 #include "bench/BenchSheetGrid.h"
 #include "kit/EcoContext.h"
+#include "kit/FailureFrames.h"
 #include "schematic/database/eco/EcoCollect.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/texts/SheetTexts.h"
+#include "schematic/editor/eco/EcoImport.h"
 
 namespace {
 
@@ -110,5 +114,41 @@ void BM_EcoImportComparison(benchmark::State& state) {
   state.counters["net_changes"] = netChanges;
 }
 BENCHMARK(BM_EcoImportComparison)->Unit(benchmark::kMillisecond);
+
+void BM_EcoImportApplied(benchmark::State& state) {
+  SheetRecord* changed = BuildEcoSheet(true);
+  const std::string file = ExportBytes(changed);
+  DisposeSheetRecord(changed);
+  int64_t made = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    SheetRecord* sheet = BuildEcoSheet(false);
+    state.ResumeTiming();
+    EcoImportRun run;
+    run.single = sheet;
+    run.options = kEcoOptionNamesMatch | kEcoOptionFootprintsMatch;
+    InitEcoContext(&run.current, kEcoWithPools);
+    bool ruleErrors = false;
+    if (CollectDesignStateForEco(sheet, true, &run.current, &ruleErrors, EcoCollectSink{}) || ruleErrors) std::abort();
+    Handle block = NewHandle(Size(file.size()));
+    std::memcpy(HandleData(block), file.data(), file.size());
+    StreamRef stream = nullptr;
+    OpenStream(kStreamBlock, int32_t(block), &stream);
+    if (ReadEcoStream(stream, &run.file, false)) std::abort();
+    CloseStream(stream);
+    DisposeHandle(block);
+    run.file.flags |= kEcoCompareValues | kEcoComparePackages;
+    DiffEcoStates(&run.current, &run.file, 0);
+    if (ArmFailureFrame([&] { ProcessEcoSheets(&run); })) std::abort();
+    made += run.changesMade;
+    state.PauseTiming();
+    DisposeEcoContext(&run.current);
+    DisposeEcoContext(&run.file);
+    DisposeSheetRecord(sheet);
+    state.ResumeTiming();
+  }
+  state.counters["changes_made"] = double(made);
+}
+BENCHMARK(BM_EcoImportApplied)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kit/FailureFrames.h"
@@ -113,19 +114,23 @@ void MatchSheetComponentsToEco(EcoRun* run, const EcoContext* current, Handle pa
   }
   run->componentNumbers.clear();
   if (!sheet) return;
+  // Each designator is looked up once: finding a component's text walks the
+  // sheet's texts, and doing so per ECO component grew with the cube of the sheet.
+  std::unordered_map<std::string, std::vector<SheetComponent*>> byRefDes;
+  for (SheetComponent* s = sheet->firstComponent; s; s = s->next) {
+    if (s->stored.componentFlags[0] & (kComponentNetSymbol | kComponentPlainGraphic)) continue;
+    std::string refDes = UpperName(GetSheetComponentRefDes(s, sheet, true));
+    if (!refDes.empty()) byRefDes[std::move(refDes)].push_back(s);
+  }
   for (const EcoComponent* c = current->components; c; c = c->next) {
     PollEcoProgress(run);
     const std::string name = UpperName(EcoComponentName(current, c->number));
     const std::string former = UpperName(EcoPoolText(current, c->formerNameToken));
-    for (SheetComponent* s = sheet->firstComponent; s; s = s->next) {
-      if (s->stored.componentFlags[0] & (kComponentNetSymbol | kComponentPlainGraphic)) continue;
-      const std::string refDes = UpperName(GetSheetComponentRefDes(s, sheet, true));
-      if (refDes.empty()) continue;
-      if ((!former.empty() && refDes == former) || (former.empty() && refDes == name))
-        run->componentNumbers[s] = c->number;
-    }
+    const std::string& wanted = former.empty() ? name : former;
+    if (auto found = byRefDes.find(wanted); found != byRefDes.end())
+      for (SheetComponent* s : found->second) run->componentNumbers[s] = c->number;
     for (EcoPackageEntry& p : run->packages)
-      if (p.refDes == (former.empty() ? name : former)) p.ecoComponent = c->number;
+      if (p.refDes == wanted) p.ecoComponent = c->number;
   }
 }
 

@@ -363,38 +363,6 @@ void EndEcoImport(EcoImportRun* run, OSErr err) {
 
 namespace {
 
-// Reverts what the import changed: in a project from the backups; a single
-// sheet from its file, which the import saved first (or left as it was).
-void RevertEcoImport(EcoImportRun* run) {
-  if (run->project) {
-    WriteEcoLogLine("", "Revert design to pre-ECO state.", true);
-    RevertProjectFromBackups(run->sheets, &run->backups);
-    return;
-  }
-  // A single sheet saved before the import comes back from its file; one
-  // with unsaved work of its own keeps the partial result.
-  SheetRecord* sheet = run->single;
-  if (!run->singleSaved || !sheet || !sheet->window) return;
-  WriteEcoLogLine("", "Revert design to pre-ECO state.", true);
-  const FSSpec file = sheet->fileSpec;
-  const bool wasCurrent = run->savedCurrent == sheet;
-  ClearSheetModified(sheet);
-  CloseSheetWindow(static_cast<WindowRef>(sheet->window));
-  run->single = OpenSheetDocumentInWindow(&file);
-  if (wasCurrent) run->savedCurrent = run->single;
-  ShowEcoLog();
-}
-
-// The comparison: the file's matching options from the dialog's, then the marks.
-void CompareWithFile(EcoImportRun* run, const FSSpec& ecoFile) {
-  WriteEcoLogLine("", "Comparing design states...", true);
-  if (OSErr err = ReadEcoFile(&ecoFile, &run->file, false)) RaiseFailure(err);
-  run->file.flags &= ~uint32_t(kEcoCompareValues | kEcoComparePackages);
-  if (run->options & kEcoOptionNamesMatch) run->file.flags |= kEcoCompareValues;
-  if (run->options & kEcoOptionFootprintsMatch) run->file.flags |= kEcoComparePackages;
-  DiffEcoStates(&run->current, &run->file, 0);
-}
-
 // Free room of a sheet for the components an import adds: cells of the sheet
 // grid raised in steps of itself to 45 points or more, over the drawing area
 // less one grid step at its right and bottom; what the sheet holds is taken,
@@ -436,6 +404,8 @@ struct EcoPlacementArea {
   }
   ~EcoPlacementArea() { DisposePageGrid(&grid); }
 };
+
+}  // namespace
 
 // The steps on every sheet in their fixed order; the first sheet with nothing
 // to do ends the walk.
@@ -516,6 +486,40 @@ void ProcessEcoSheets(EcoImportRun* run) {
   run->changesListed = steps.changesListed;
   DisposeEcoRun(&steps);
   if (err) RaiseFailure(err);
+}
+
+namespace {
+
+// Reverts what the import changed: in a project from the backups; a single
+// sheet from its file, which the import saved first (or left as it was).
+void RevertEcoImport(EcoImportRun* run) {
+  if (run->project) {
+    WriteEcoLogLine("", "Revert design to pre-ECO state.", true);
+    RevertProjectFromBackups(run->sheets, &run->backups);
+    return;
+  }
+  // A single sheet saved before the import comes back from its file; one
+  // with unsaved work of its own keeps the partial result.
+  SheetRecord* sheet = run->single;
+  if (!run->singleSaved || !sheet || !sheet->window) return;
+  WriteEcoLogLine("", "Revert design to pre-ECO state.", true);
+  const FSSpec file = sheet->fileSpec;
+  const bool wasCurrent = run->savedCurrent == sheet;
+  ClearSheetModified(sheet);
+  CloseSheetWindow(static_cast<WindowRef>(sheet->window));
+  run->single = OpenSheetDocumentInWindow(&file);
+  if (wasCurrent) run->savedCurrent = run->single;
+  ShowEcoLog();
+}
+
+// The comparison: the file's matching options from the dialog's, then the marks.
+void CompareWithFile(EcoImportRun* run, const FSSpec& ecoFile) {
+  WriteEcoLogLine("", "Comparing design states...", true);
+  if (OSErr err = ReadEcoFile(&ecoFile, &run->file, false)) RaiseFailure(err);
+  run->file.flags &= ~uint32_t(kEcoCompareValues | kEcoComparePackages);
+  if (run->options & kEcoOptionNamesMatch) run->file.flags |= kEcoCompareValues;
+  if (run->options & kEcoOptionFootprintsMatch) run->file.flags |= kEcoComparePackages;
+  DiffEcoStates(&run->current, &run->file, 0);
 }
 
 void ImportFromFile(EcoImportRun* run, const std::string& name, const FSSpec& ecoFile, bool* ruleErrors,

@@ -129,6 +129,10 @@ void BeginEcoSheet(int32_t s, EcoImportRun* run);
 // The window the import opened goes; a sheet the import loaded is saved when
 // changed (unless the import failed; a failed save raises 995) and unloaded.
 void EndEcoSheet(EcoImportRun* run, bool failed);
+// The change steps on every sheet the import covers, in their order, after
+// the comparison marked the two states; the first sheet with nothing to do
+// ends the walk. Raises what a step raises.
+void ProcessEcoSheets(EcoImportRun* run);
 // The current sheet as before, the states and the copies gone, the error told.
 void EndEcoImport(EcoImportRun* run, OSErr err);
 
