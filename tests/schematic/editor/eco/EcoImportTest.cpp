@@ -144,6 +144,34 @@ TEST_F(EcoImportTest, ARelabelAndANetRenameAreAppliedAndTheSheetThenExportsAsThe
   EXPECT_TRUE(files_.Clean()) << files_.Report();
 }
 
+TEST_F(EcoImportTest, APreviewListsTheChangesLeavesTheSheetAndLendsItsOptionsToTheNextImport) {
+  SheetRecord* other = OpenSheet("chg.SCM", "R1", "R9", "OUT", "chg.ECO");
+  ASSERT_NE(other, nullptr);
+  CloseSheetWindow(static_cast<WindowRef>(other->window));
+  SheetRecord* sheet = OpenSheet("amp.SCM", "R1", "R2", "OUT");
+  ASSERT_NE(sheet, nullptr);
+  const std::string before = testing_platform::ReadWholeFile(scratch_.File("amp.SCM"));
+
+  files_.OpenFile("chg.ECO");
+  presenter_.ExpectDialog(kEcoOptionsDialogId).Hit(kEcoItemComponentsOnly).Hit(kEcoItemPreview);
+  EXPECT_EQ(DoMenuCommandId(nullptr, kImportEcoCommand), 1);
+  const std::vector<std::string> lines = EcoLogLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Components to be Relabeled:"), lines.end())
+      << testing::PrintToString(lines);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines.back(), "Done.");
+  for (const char* result : {"ECO completed successfully!", "No changes necessary!", "All ECO changes failed."})
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), result), lines.end()) << result;
+  EXPECT_FALSE(SheetIsModified(sheet));
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("amp.SCM")), before);
+
+  // The same file again: the preview's options, without the preview.
+  files_.OpenFile("chg.ECO");
+  presenter_.ExpectDialog(kEcoOptionsDialogId).ExpectValue(kEcoItemComponentsOnly, 1).Hit(kEcoItemCancel);
+  EXPECT_EQ(DoMenuCommandId(nullptr, kImportEcoCommand), 1);
+  EXPECT_TRUE(files_.Clean()) << files_.Report();
+}
+
 TEST_F(EcoImportTest, ADesignWithRuleErrorsIsNotChangedAndSaysWhy) {
   // The file: a sound sheet's state. The sheet then gets a second R1.
   ASSERT_NE(OpenSheet("amp.SCM", "R1", "R2", "OUT", "amp.ECO"), nullptr);
