@@ -60,6 +60,14 @@ class EcoImportTest : public EditorTest {
     }
     return sheet;
   }
+  // chg.ECO: the parts of amp.SCM with R2 named second and the net named net;
+  // then amp.SCM (R1, R2 on OUT) opened in its window.
+  SheetRecord* OpenSheetAndChanges(const char* second, const char* net) {
+    SheetRecord* other = OpenSheet("chg.SCM", "R1", second, net, "chg.ECO");
+    if (!other) return nullptr;
+    CloseSheetWindow(static_cast<WindowRef>(other->window));
+    return OpenSheet("amp.SCM", "R1", "R2", "OUT");
+  }
 };
 
 TEST_F(EcoImportTest, AnUnchangedRoundTripSaysNoChangesAreNeeded) {
@@ -123,11 +131,7 @@ std::vector<std::string> PartsOfEcoFile(const FSSpec& file) {
 
 TEST_F(EcoImportTest, ARelabelAndANetRenameAreAppliedAndTheSheetThenExportsAsTheFile) {
   // The file: the same parts with R2 relabelled R9 and the net renamed SIG.
-  SheetRecord* other = OpenSheet("chg.SCM", "R1", "R9", "SIG", "chg.ECO");
-  ASSERT_NE(other, nullptr);
-  CloseSheetWindow(static_cast<WindowRef>(other->window));
-
-  SheetRecord* sheet = OpenSheet("amp.SCM", "R1", "R2", "OUT");
+  SheetRecord* sheet = OpenSheetAndChanges("R9", "SIG");
   ASSERT_NE(sheet, nullptr);
   files_.OpenFile("chg.ECO");
   presenter_.ExpectDialog(kEcoOptionsDialogId).Hit(kEcoItemImport);
@@ -145,10 +149,7 @@ TEST_F(EcoImportTest, ARelabelAndANetRenameAreAppliedAndTheSheetThenExportsAsThe
 }
 
 TEST_F(EcoImportTest, APreviewListsTheChangesLeavesTheSheetAndLendsItsOptionsToTheNextImport) {
-  SheetRecord* other = OpenSheet("chg.SCM", "R1", "R9", "OUT", "chg.ECO");
-  ASSERT_NE(other, nullptr);
-  CloseSheetWindow(static_cast<WindowRef>(other->window));
-  SheetRecord* sheet = OpenSheet("amp.SCM", "R1", "R2", "OUT");
+  SheetRecord* sheet = OpenSheetAndChanges("R9", "OUT");
   ASSERT_NE(sheet, nullptr);
   const std::string before = testing_platform::ReadWholeFile(scratch_.File("amp.SCM"));
 
