@@ -317,20 +317,32 @@ void MergeExternalNetInto(EcoRun* run, EcoExternalNet* net, const std::string& n
   DropEmptyExternalNets(run);
 }
 
-// The new pins of a net are wired in; a lone pin gets its stub, kept by the
-// loose-wire cleanup.
-void WireNewPins(SheetNet* net) {
-  if (!net) return;
-  if (!ConnectPinToNet(&net, true)) RaiseFailure(kErrNoMemory);
-  if (net && net->firstNode && !net->firstNode->next)
-    if (SheetWire* stub = net->firstNode->wireSlots[0]) stub->flags[1] |= kWireEcoMark;
-}
-
 bool PinOnAnyNet(const SheetRecord* sheet, const SheetComponent* component, Point at) {
   for (SheetNet* n = sheet->firstNet; n; n = n->next)
     for (SheetNetNode* node = n->firstNode; node; node = node->next)
       if (IsPinNode(node) && node->component == component && SamePoint(node->stored.position, at)) return true;
   return false;
+}
+
+// A pin the connect step put on a net, waiting for its wire.
+struct NewPin {
+  EcoConnection* connection;
+  SheetComponent* component;
+  Point at;
+};
+
+// The new pins of a net are wired in; a lone pin gets its stub, kept by the
+// loose-wire cleanup. A pin that got no wire has left the net again when the
+// net was normalised: its connection loses the done mark, so that the log
+// lists it instead of the import claiming it.
+void WireNewPins(EcoRun* run, SheetNet* net, std::vector<NewPin>* pins) {
+  if (!net) return;
+  ConnectPinToNet(&net, true);
+  if (net && net->firstNode && !net->firstNode->next)
+    if (SheetWire* stub = net->firstNode->wireSlots[0]) stub->flags[1] |= kWireEcoMark;
+  for (const NewPin& p : *pins)
+    if (!PinOnAnyNet(run->sheet, p.component, p.at)) p.connection->flags &= uint16_t(~kEcoPinConnectDone);
+  pins->clear();
 }
 
 }  // namespace
@@ -570,6 +582,7 @@ void EcoConnectPins(EcoRun* run, EcoContext* file) {
   SheetRecord* sheet = run->sheet;
   SheetNet* pending = nullptr;
   Handle pendingFileNet = 0;
+  std::vector<NewPin> newPins;
   CurrentSheetFor on(sheet);
   ForEachConnection(file, [&](int32_t, EcoConnection* a) {
     PollEcoProgress(run);
@@ -595,7 +608,7 @@ void EcoConnectPins(EcoRun* run, EcoContext* file) {
     }
     if (!owner) return;
     if (pendingFileNet != a->net) {
-      WireNewPins(pending);
+      WireNewPins(run, pending, &newPins);
       pending = nullptr;
     }
     SheetNet* net = SheetNetNamed(sheet, netName);
@@ -615,9 +628,10 @@ void EcoConnectPins(EcoRun* run, EcoContext* file) {
     node->componentId = owner->stored.componentId;
     pending = net;
     pendingFileNet = a->net;
+    newPins.push_back(NewPin{a, owner, node->stored.position});
     a->flags |= kEcoPinConnectDone;
     NoteEcoChange(run);
   });
-  WireNewPins(pending);
+  WireNewPins(run, pending, &newPins);
   EndEcoListing(run);
 }

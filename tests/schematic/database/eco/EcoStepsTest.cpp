@@ -4,6 +4,7 @@
 // design database must be the file's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -16,6 +17,8 @@
 #include "schematic/database/design/DesignDatabase.h"
 #include "schematic/database/eco/EcoSteps.h"
 #include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/packages/PackageReference.h"
+#include "schematic/database/packages/Packaging.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
@@ -134,7 +137,8 @@ class EcoSteps : public wiring_test::WiringSheet {
 
   // Compares the sheet with the target, runs the steps as the import does on
   // a single sheet, and gives back what the listing wrote.
-  std::vector<std::string> Apply(const State& target, bool preview = false) {
+  std::vector<std::string> Apply(const State& target, bool preview = false,
+                                 const std::function<void()>& afterRegroup = {}) {
     EcoContext current{}, file{};
     FillContext(Gather(), &current);
     FillContext(target, &file);
@@ -158,6 +162,7 @@ class EcoSteps : public wiring_test::WiringSheet {
       EcoDeleteNets(&run_, &current);
       EcoDisconnectPins(&run_, &current);
       EcoRegroupPins(&run_, &current, &file);
+      if (afterRegroup) afterRegroup();
       EcoRenameNets(&run_, &current, &file);
       EcoMergeNets(&run_, &current, &file);
       EcoConnectPins(&run_, &file);
@@ -282,6 +287,20 @@ TEST_F(EcoStepCases, EachStepBringsTheSheetToTheFileState) {
        }},
       {"a connected pin on a new net", [](State* s) { s->pins.insert({"U1", "3", "NEW"}); }},
       {"a connected pin on a net that is there", [](State* s) { s->pins.insert({"U1", "3", "C"}); }},
+      {"a pin regrouped into another net", [](State* s) {
+         s->pins.erase({"R1", "1", "A"});
+         s->pins.insert({"R1", "1", "C"});
+       }},
+      {"a pin regrouped into a net new to the design", [](State* s) {
+         s->pins.erase({"R1", "1", "A"});
+         s->pins.insert({"R1", "1", "A2"});
+         s->pins.insert({"U1", "3", "A2"});
+       }},
+      {"an added component on the default symbol", [](State* s) {
+         s->parts["U9"] = State::Part{"NOSUCH", "SO8\t\t\t", {{7, 99}}};
+         s->pins.insert({"U9", "1", "A"});
+         s->pins.insert({"U9", "2", "NEW"});
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shows);
@@ -297,6 +316,216 @@ TEST_F(EcoStepCases, EachStepBringsTheSheetToTheFileState) {
     for (const auto& [name, part] : target.parts) wanted.insert(name + " " + part.symbol + " " + part.footprint);
     EXPECT_EQ(names, wanted);
   }
+}
+
+// The preview lists each step's changes under its heading, an empty line
+// after each step's last one, and changes nothing.
+TEST_F(EcoStepCases, ThePreviewListsTheChangesAndLeavesTheSheet) {
+  State target = start_;
+  target.parts.erase("R2");
+  target.pins.erase({"R2", "1", "B"});
+  target.pins.erase({"R2", "2", "C"});
+  target.pins.insert({"U1", "3", "NEW"});
+  target.pins.erase({"R1", "2", "C"});
+  target.pins.insert({"R1", "2", "CLK"});
+  const std::vector<std::string> lines = Apply(target, true);
+  const std::vector<std::string> expected = {
+      "Components to be Deleted:", "    R2                  RES", "",
+      "Nets to be Renamed:", "    C                   -->  CLK", "",
+      "Pins to be connected:", "    NEW                 U1  pin  3", ""};
+  EXPECT_EQ(lines, expected);
+  EXPECT_TRUE(run_.changesListed);
+  EXPECT_FALSE(run_.changesMade);
+  EXPECT_FALSE(SheetIsModified(sheet_));
+  const State after = Gather();
+  EXPECT_EQ(after.pins, start_.pins);
+  EXPECT_EQ(after.parts.size(), start_.parts.size());
+}
+
+TEST_F(EcoStepCases, ARelabelIsListedFromTheFormerDesignator) {
+  State target = start_;
+  target.parts["R9"] = target.parts["R2"];
+  target.parts.erase("R2");
+  target.pins = {{"U1", "1", "A"}, {"R1", "1", "A"}, {"U1", "2", "B"}, {"R9", "1", "B"}, {"R1", "2", "C"}, {"R9", "2", "C"}};
+  const std::vector<std::string> expected = {"Components to be Relabeled:", "    R2                  -->  R9", ""};
+  EXPECT_EQ(Apply(target, true), expected);
+}
+
+// A pin bound for a net that another change also involves travels under a
+// temporary name (the escape character, the file net's number and the
+// group) and reaches its own name in the merge step.
+TEST_F(EcoStepCases, ARegroupedPinPassesThroughATemporaryNet) {
+  State target = start_;
+  // R1.1 leaves A for B, while B's own R2.1 leaves for C: B is involved.
+  target.pins = {{"U1", "1", "A"}, {"R1", "1", "B"}, {"U1", "2", "B"}, {"R2", "1", "C"}, {"R1", "2", "C"}, {"R2", "2", "C"}};
+  std::vector<std::string> temporary;
+  Apply(target, false, [&] {
+    for (SheetNet* n = sheet_->firstNet; n; n = n->next)
+      if (Name(n).rfind("\x1b", 0) == 0) temporary.push_back(Name(n));
+  });
+  EXPECT_FALSE(temporary.empty());
+  for (SheetNet* n = sheet_->firstNet; n; n = n->next) EXPECT_NE(Name(n).rfind("\x1b", 0), 0u) << Name(n);
+  EXPECT_EQ(Gather().pins, target.pins);
+}
+
+// Deleting a net takes the connector symbol on it too.
+TEST_F(EcoStepCases, DeletingANetDeletesItsConnectorSymbol) {
+  SheetComponent* connector = sheet_fixture::AddComponent(sheet_, nextComponent_++, Point{300, 60}, "CONNECTOR");
+  connector->stored.componentFlags[0] |= kComponentNetSymbol;
+  AppendSheetElement(NewNodeElement(Point{300, 60}, Point{300, 70}, 1, 1, 0, 1, 0, false), &connector->firstElement,
+                     &connector->lastElement);
+  SheetNet* c = nullptr;
+  for (SheetNet* n = sheet_->firstNet; n; n = n->next)
+    if (Name(n) == "C") c = n;
+  ASSERT_NE(c, nullptr);
+  SheetNetNode* pin = sheet_fixture::AddNode(c, Point{300, 60}, connector);
+  Wire(c->firstNode, 1, pin, 1, c->firstNode->stored.position, pin->stored.position);
+  State target = start_;
+  target.pins.erase({"R1", "2", "C"});
+  target.pins.erase({"R2", "2", "C"});
+  Apply(target);
+  for (SheetComponent* k = sheet_->firstComponent; k; k = k->next)
+    EXPECT_FALSE(k->stored.componentFlags[0] & kComponentNetSymbol);
+  EXPECT_EQ(Gather().pins, target.pins);
+}
+
+// A relabelled package section takes the new designator with its section
+// letter; the package's text takes the bare designator.
+TEST_F(EcoSteps, ARelabelledPackageSectionKeepsItsLetter) {
+  SheetComponent* a = Part("U1.A", "GATE", Point{100, 100}, {"1", "2"});
+  SheetComponent* b = Part("U1.B", "GATE", Point{200, 100}, {"3", "4"});
+  SheetComponent* r = Part("R1", "RES", Point{100, 300}, {"1", "2"});
+  Handle package = NewSheetPackage(&sheet_->firstPackage, &sheet_->lastPackage);
+  Handle fields = NewHandle(0);
+  PackageOf(package)->packageFields = fields;
+  SetPackageFieldsText(package, "GATE\tU1");
+  Handle sections = NewHandleClear(2 * sizeof(ComponentSection));
+  SectionsOf(sections)[0].component = a;
+  SectionsOf(sections)[1].component = b;
+  PackageOf(package)->sections = sections;
+  PackageOf(package)->sectionCount = 2;
+  a->stored.componentFlags[0] |= kComponentPackaged;
+  b->stored.componentFlags[0] |= kComponentPackaged;
+  Wired("X", {{a, 1}, {r, 1}});
+  Wired("Y", {{b, 2}, {r, 2}});
+  const State start = Gather();
+  ASSERT_TRUE(start.parts.count("U1"));
+  State target = start;
+  target.parts["U5"] = target.parts["U1"];
+  target.parts.erase("U1");
+  target.pins = {{"U5", "1", "X"}, {"R1", "1", "X"}, {"U5", "4", "Y"}, {"R1", "2", "Y"}};
+  Apply(target);
+  EXPECT_EQ(GetSheetComponentRefDes(a, sheet_, false), "U5.A");
+  EXPECT_EQ(GetSheetComponentRefDes(b, sheet_, false), "U5.B");
+  EXPECT_EQ(GetTabField(PackageOf(package)->packageFields, 2), "U5");
+  EXPECT_EQ(Gather().pins, target.pins);
+}
+
+// The stub wire of a new single-pin net leaves the pin in the pin's
+// direction (1 right, 2 up, 3 left, 4 down), carries the keep mark, and the
+// loose-wire cleanup after the steps leaves it.
+TEST_F(EcoSteps, ANewSinglePinNetGetsAKeptStubInThePinsDirection) {
+  struct Row {
+    int16_t direction;
+    Point end;
+  };
+  const Row rows[] = {
+      {kDirRight, Point{100, 109}}, {kDirUp, Point{91, 100}}, {kDirLeft, Point{100, 91}}, {kDirDown, Point{109, 100}}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.direction);
+    TearDown();
+    SetUp();
+    SheetComponent* c = Component(Point{100, 100}, row.direction);
+    sheet_fixture::AddText(sheet_, kTextRefDes, "J1", c->stored.componentId);
+    SetTextFlagsWord(sheet_fixture::AddText(sheet_, 1, "1", c->stored.componentId), kTextFlagFree);
+    State target = Gather();
+    target.pins.insert({"J1", "1", "LONE"});
+    Apply(target);
+    const std::vector<SheetWire*> wires = Wires();
+    ASSERT_EQ(wires.size(), 1u);
+    EXPECT_EQ(wires[0]->start.v, 100);
+    EXPECT_EQ(wires[0]->start.h, 100);
+    EXPECT_EQ(wires[0]->end.v, row.end.v);
+    EXPECT_EQ(wires[0]->end.h, row.end.h);
+    EXPECT_TRUE(wires[0]->flags[1] & kWireEcoMark);
+    EXPECT_EQ(Gather().pins, target.pins);
+  }
+}
+
+// The box symbol of a part no library has: pins in two columns at the sheet
+// grid (at most 36), each with its connection's pin name.
+TEST_F(EcoSteps, TheDefaultSymbolPutsThePinsInTwoColumns) {
+  struct Row {
+    const char* shows;
+    int32_t pins;
+    int16_t grid;
+    int16_t bottom;      // of the box
+    int16_t rightReach;  // where the right column's pins end
+  };
+  const Row rows[] = {
+      {"three pins at grid 9", 3, 9, 18, 27},
+      {"one pin", 1, 9, 9, 27},
+      {"four pins at grid 50, pitch 36", 4, 50, 45, 36},
+      {"128 pins, the most a symbol numbers", 128, 9, 63 * 9 + 9, 27},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.shows);
+    EcoContext file{};
+    State state;
+    state.parts["U7"] = State::Part{"NOSUCH", "", {{1, 1}}};
+    for (int32_t i = 0; i < row.pins; ++i) state.pins.insert({"U7", "P" + std::to_string(i + 1), "N" + std::to_string(i)});
+    FillContext(state, &file);
+    LibrarySymbolRecord symbol{};
+    ASSERT_TRUE(BuildDefaultSymbol(nullptr, &symbol, &file, FindEcoComponent(&file, 0), row.grid));
+    const int32_t rows = (row.pins + 1) / 2;
+    const int16_t pitch = std::min<int16_t>(row.grid, 36);
+    int32_t pins = 0;
+    std::set<std::string> names;
+    for (SheetElement* e = symbol.firstElement; e; e = e->next) {
+      if (e->head.kind == kElementRect) {
+        EXPECT_EQ(e->head.points[0].v, -9);
+        EXPECT_EQ(e->head.points[0].h, 9);
+        EXPECT_EQ(e->head.points[1].v, row.bottom);
+        EXPECT_EQ(e->head.points[1].h, 18);
+        continue;
+      }
+      ASSERT_EQ(e->head.kind, kElementNode);
+      const int16_t number = SheetElementData(e)[kNodePinNumber];
+      const int32_t i = number - 1;
+      const bool left = i < rows;
+      EXPECT_EQ(e->head.points[0].v, (left ? i : i - rows) * pitch) << number;
+      EXPECT_EQ(e->head.points[0].h, left ? 0 : row.rightReach) << number;
+      EXPECT_EQ(e->head.points[1].h, left ? 9 : 18) << number;
+      ++pins;
+    }
+    for (SheetText* t = symbol.firstText; t; t = t->next) names.insert(SheetTextString(t, symbol.namePool));
+    EXPECT_EQ(pins, row.pins);
+    EXPECT_EQ(int32_t(names.size()), row.pins);
+    EXPECT_TRUE(names.count("P1"));
+    DisposeLibrarySymbol(&symbol);
+    DisposeEcoContext(&file);
+  }
+}
+
+// A part of more than 128 connections cannot be drawn as a box: its pin
+// numbers would run past the symbol's set. The add step leaves it out and
+// logs it, and the part of 128 next to it is added with every pin on its net.
+TEST_F(EcoStepCases, APartOfMoreThan128PinsIsRefusedWithALoggedFailure) {
+  State target = start_;
+  target.parts["U208"] = State::Part{"BGA208", "", {{3, 208}}};
+  target.parts["U128"] = State::Part{"QFP128", "", {{3, 128}}};
+  for (int32_t i = 1; i <= 208; ++i) target.pins.insert({"U208", std::to_string(i), "A"});
+  for (int32_t i = 1; i <= 128; ++i) target.pins.insert({"U128", std::to_string(i), "Q" + std::to_string(i)});
+  const std::vector<std::string> lines = Apply(target);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Failed to Add Component:  U208"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Default Symbol used for component:  U128"), lines.end());
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), "Default Symbol used for component:  U208"), lines.end());
+  const State after = Gather();
+  EXPECT_FALSE(after.parts.count("U208"));
+  ASSERT_TRUE(after.parts.count("U128"));
+  int32_t wired = 0;
+  for (const auto& [component, pin, net] : after.pins) wired += component == "U128" && net == "Q" + pin;
+  EXPECT_EQ(wired, 128);
 }
 
 }  // namespace
