@@ -175,7 +175,15 @@ void BuildExternalNets(EcoRun* run, SheetRecord* sheetOrProject);
 void NumberEcoNets(EcoRun* run, const EcoContext* current);
 // True when mode kLooseWiresDelete deleted a wire.
 bool MarkLooseWires(EcoRun* run, int32_t mode);
-void RecordExternalNets(EcoRun* run, const EcoContext* file, int32_t sheetIndex);
+// After each sheet (numbered from 1): which file nets the sheet holds, and
+// which of them are on several sheets or external, in the run's bit arrays.
+void RecordExternalNets(EcoRun* run, const EcoContext* file, int32_t sheetNumber);
+// After every sheet: marks the nets of the sheet that need a connector
+// symbol to reach the other sheets; true when it marked any.
+bool UpdateExternalNets(EcoRun* run, const EcoContext* file, int32_t sheetNumber);
+// On the sheet (the run's): a connector net symbol at the next free place
+// for each net marked for it, wired to the net.
+void ApplyExternalNets(EcoRun* run, const EcoContext* file, int32_t sheetNumber);
 void RebuildPackageNames(EcoRun* run, SheetRecord* sheetOrProject);
 
 // ---- The steps, in their order -------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <set>
@@ -166,9 +167,11 @@ class EcoSteps : public wiring_test::WiringSheet {
       EcoRenameNets(&run_, &current, &file);
       EcoMergeNets(&run_, &current, &file);
       EcoConnectPins(&run_, &file);
-      if (!preview)
+      if (!preview) {
         while (MarkLooseWires(&run_, kLooseWiresKeepPinStubs), MarkLooseWires(&run_, kLooseWiresDelete)) {
         }
+        if (run_.packageMembershipChanged) RebuildPackageNames(&run_, sheet_);
+      }
     });
     EXPECT_EQ(code, 0);
     DisposeEcoRun(&run_);
@@ -526,6 +529,45 @@ TEST_F(EcoStepCases, APartOfMoreThan128PinsIsRefusedWithALoggedFailure) {
   int32_t wired = 0;
   for (const auto& [component, pin, net] : after.pins) wired += component == "U128" && net == "Q" + pin;
   EXPECT_EQ(wired, 128);
+}
+
+// Packages U1 and U2 connect pin 7 to GND by default. Deleting U1 takes its
+// node out of the external net; the package names rebuilt from the external
+// nets keep U2's default connection.
+TEST_F(EcoSteps, ADeletedPartLeavesTheDefaultConnectionsOfTheOthers) {
+  SheetComponent* u1 = Part("U1", "CHIP", Point{100, 100}, {"1"});
+  SheetComponent* u2 = Part("U2", "CHIP", Point{100, 300}, {"1"});
+  Wired("S", {{u1, 1}, {u2, 1}});
+  std::vector<Handle> packages;
+  for (auto [c, refDes] : {std::pair{u1, "U1"}, std::pair{u2, "U2"}}) {
+    Handle package = NewSheetPackage(&sheet_->firstPackage, &sheet_->lastPackage);
+    PackageOf(package)->packageFields = NewHandle(0);
+    SetPackageFieldsText(package, std::string("CHIP\t") + refDes);
+    Handle sections = NewHandleClear(sizeof(ComponentSection));
+    SectionsOf(sections)[0].component = c;
+    PackageOf(package)->sections = sections;
+    PackageOf(package)->sectionCount = 1;
+    c->stored.componentFlags[0] |= kComponentPackaged;
+    SetHiddenBit(&PackageOf(package)->hiddenNames, 0);
+    packages.push_back(package);
+  }
+  Handle name = NewPackageNameRecord(&sheet_->firstPackageName, &sheet_->lastPackageName);
+  SetHandleSize(name, kPackageNameHeadSize + 6);
+  HandleAs<PackageNameRecord>(name)->index = 1;
+  std::memcpy(HandleAs<PackageNameRecord>(name)->name, "\x05GND\t7", 6);
+  const State start = Gather();
+  ASSERT_TRUE(start.pins.count({"U1", "7", "GND"}));
+  State target = start;
+  target.parts.erase("U1");
+  target.pins = {{"U2", "1", "S"}, {"U2", "7", "GND"}};
+  Apply(target);
+  EXPECT_TRUE(run_.packageMembershipChanged);
+  EXPECT_EQ(Gather().pins, target.pins);
+  std::vector<std::string> entries;
+  for (Handle h = sheet_->firstPackageName; h; h = HandleAs<PackageNameRecord>(h)->next) entries.push_back(PackageNameText(h));
+  EXPECT_EQ(entries, std::vector<std::string>{"GND\t7"});
+  EXPECT_FALSE(HiddenBit(PackageOf(packages[0])->hiddenNames, 0));
+  EXPECT_TRUE(HiddenBit(PackageOf(packages[1])->hiddenNames, 0));
 }
 
 }  // namespace
