@@ -214,6 +214,23 @@ class EcoSteps : public wiring_test::WiringSheet {
     sheet->selectedComponentCount = 0;
   }
 
+  // A one-section package of the component whose pins listed in the entry
+  // text (net, then pins) are connected by default.
+  Handle Package(SheetComponent* c, const char* refDes, const char* defaultEntry) {
+    Handle package = NewSheetPackage(&sheet_->firstPackage, &sheet_->lastPackage);
+    PackageOf(package)->packageFields = NewHandle(0);
+    SetPackageFieldsText(package, std::string("CHIP\t") + refDes);
+    Handle sections = NewHandleClear(sizeof(ComponentSection));
+    SectionsOf(sections)[0].component = c;
+    PackageOf(package)->sections = sections;
+    PackageOf(package)->sectionCount = 1;
+    c->stored.componentFlags[0] |= kComponentPackaged;
+    CurrentSheetFor on(sheet_);
+    const int16_t index = FindOrAddPackageName(defaultEntry, kSheetPackages);
+    SetHiddenBit(&PackageOf(package)->hiddenNames, index - 1);
+    return package;
+  }
+
   // Every wire of the sheet's nets.
   std::vector<SheetWire*> Wires() const {
     std::vector<SheetWire*> all;
@@ -538,23 +555,7 @@ TEST_F(EcoSteps, ADeletedPartLeavesTheDefaultConnectionsOfTheOthers) {
   SheetComponent* u1 = Part("U1", "CHIP", Point{100, 100}, {"1"});
   SheetComponent* u2 = Part("U2", "CHIP", Point{100, 300}, {"1"});
   Wired("S", {{u1, 1}, {u2, 1}});
-  std::vector<Handle> packages;
-  for (auto [c, refDes] : {std::pair{u1, "U1"}, std::pair{u2, "U2"}}) {
-    Handle package = NewSheetPackage(&sheet_->firstPackage, &sheet_->lastPackage);
-    PackageOf(package)->packageFields = NewHandle(0);
-    SetPackageFieldsText(package, std::string("CHIP\t") + refDes);
-    Handle sections = NewHandleClear(sizeof(ComponentSection));
-    SectionsOf(sections)[0].component = c;
-    PackageOf(package)->sections = sections;
-    PackageOf(package)->sectionCount = 1;
-    c->stored.componentFlags[0] |= kComponentPackaged;
-    SetHiddenBit(&PackageOf(package)->hiddenNames, 0);
-    packages.push_back(package);
-  }
-  Handle name = NewPackageNameRecord(&sheet_->firstPackageName, &sheet_->lastPackageName);
-  SetHandleSize(name, kPackageNameHeadSize + 6);
-  HandleAs<PackageNameRecord>(name)->index = 1;
-  std::memcpy(HandleAs<PackageNameRecord>(name)->name, "\x05GND\t7", 6);
+  const std::vector<Handle> packages = {Package(u1, "U1", "GND\t7"), Package(u2, "U2", "GND\t7")};
   const State start = Gather();
   ASSERT_TRUE(start.pins.count({"U1", "7", "GND"}));
   State target = start;
@@ -568,6 +569,46 @@ TEST_F(EcoSteps, ADeletedPartLeavesTheDefaultConnectionsOfTheOthers) {
   EXPECT_EQ(entries, std::vector<std::string>{"GND\t7"});
   EXPECT_FALSE(HiddenBit(PackageOf(packages[0])->hiddenNames, 0));
   EXPECT_TRUE(HiddenBit(PackageOf(packages[1])->hiddenNames, 0));
+}
+
+// A drawn net that is also named by default connections is external: after
+// the sheet is recorded it is marked for a connector symbol, which is placed
+// and wired to it, its wire flagged as ending at a net symbol.
+TEST_F(EcoSteps, AnExternalNetOnTheSheetGetsAConnectorSymbol) {
+  SheetComponent* u1 = Part("U1", "CHIP", Point{100, 100}, {"1"});
+  SheetComponent* r1 = Part("R1", "RES", Point{100, 300}, {"1", "2"});
+  Package(u1, "U1", "GND\t7");
+  SheetNet* gnd = Wired("GND", {{r1, 1}, {r1, 2}});
+  EcoContext file{};
+  FillContext(Gather(), &file);
+  run_.sheet = sheet_;
+  bool marked = false;
+  ASSERT_EQ(ArmFailureFrame([&] {
+              MatchSheetComponentsToEco(&run_, &file, sheet_->firstPackage);
+              BuildExternalNets(&run_, sheet_);
+              RecordExternalNets(&run_, &file, 1);
+              marked = UpdateExternalNets(&run_, &file, 1);
+              if (marked) ApplyExternalNets(&run_, &file, 1);
+            }),
+            0);
+  EXPECT_TRUE(marked);
+  SheetComponent* connector = nullptr;
+  for (SheetComponent* c = sheet_->firstComponent; c; c = c->next)
+    if (c->stored.componentFlags[0] & kComponentNetSymbol) connector = c;
+  ASSERT_NE(connector, nullptr);
+  EXPECT_EQ(GetSheetComponentSymbolName(connector, sheet_->namePool), "GND");
+  bool wired = false;
+  for (SheetNetNode* node = gnd->firstNode; node; node = node->next)
+    if (node->component == connector && node->wireSlots[0]) wired = (node->wireSlots[0]->flags[0] & kWireNetSymbolEnd) != 0;
+  EXPECT_TRUE(wired);
+  EXPECT_EQ(gnd->stored.flags[0] & 0x4a, 0x4a);
+  // A second pass marks nothing more: the net now ends at a net symbol.
+  run_.sheetNetBits.clear();
+  run_.projectNetBits.clear();
+  RecordExternalNets(&run_, &file, 1);
+  EXPECT_FALSE(UpdateExternalNets(&run_, &file, 1));
+  DisposeEcoRun(&run_);
+  DisposeEcoContext(&file);
 }
 
 }  // namespace
