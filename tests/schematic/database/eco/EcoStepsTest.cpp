@@ -611,5 +611,34 @@ TEST_F(EcoSteps, AnExternalNetOnTheSheetGetsAConnectorSymbol) {
   DisposeEcoContext(&file);
 }
 
+// Loose wires: those there before the steps are marked and stay; of the
+// loose pieces the changes leave, a stub at a pin is kept and any other is
+// deleted, pass after pass until none goes.
+TEST_F(EcoSteps, TheCleanupRemovesOnlyTheLoosePiecesTheChangesLeft) {
+  SheetNet* net = Net("N");
+  SheetNetNode* p = Pin(net, Component(Point{100, 100}, kDirRight));
+  SheetNetNode* q = Pin(net, Component(Point{100, 300}, kDirLeft));
+  SheetNetNode* j = Junction(net, Point{100, 200});
+  Wire(p, 1, j, 3, Point{100, 100}, Point{100, 200});
+  Wire(j, 1, q, 1, Point{100, 200}, Point{100, 300});
+  SheetWire* older = Wire(j, 2, nullptr, 0, Point{100, 200}, Point{50, 200});
+  run_.sheet = sheet_;
+  EXPECT_FALSE(MarkLooseWires(&run_, kLooseWiresMarkAll));
+  EXPECT_TRUE(older->flags[1] & kWireEcoMark);
+  // What the changes leave: a piece hanging off the junction, and a stub at a new pin.
+  SheetWire* piece = Wire(j, 4, nullptr, 0, Point{100, 200}, Point{150, 200});
+  SheetNetNode* r = Pin(net, Component(Point{100, 400}, kDirRight));
+  SheetWire* stub = Wire(r, 1, nullptr, 0, Point{100, 400}, Point{100, 409});
+  int32_t passes = 0;
+  while (MarkLooseWires(&run_, kLooseWiresKeepPinStubs), MarkLooseWires(&run_, kLooseWiresDelete)) ++passes;
+  EXPECT_EQ(passes, 1);
+  std::vector<SheetWire*> left = Wires();
+  EXPECT_NE(std::find(left.begin(), left.end(), older), left.end());
+  EXPECT_NE(std::find(left.begin(), left.end(), stub), left.end());
+  EXPECT_EQ(std::find(left.begin(), left.end(), piece), left.end());
+  MarkLooseWires(&run_, kLooseWiresClear);
+  for (SheetWire* w : Wires()) EXPECT_FALSE(w->flags[1] & kWireEcoMark);
+}
+
 }  // namespace
 }  // namespace eco_test
