@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kit/FailureFrames.h"
+#include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/eco/EcoStepsInternal.h"
 #include "schematic/database/labels/SheetLabels.h"
@@ -347,6 +348,49 @@ void WireNewPins(EcoRun* run, SheetNet* net, std::vector<NewPin>* pins) {
 
 }  // namespace
 
+namespace {
+
+// A copy of the net for a group of its pins: new wire numbers, the copy's
+// own name, the bus of the net it copies; the net symbols' pins stay with the
+// original (their wires deleted when their far end is free, else pulled back).
+SheetNet* CopyNetForRegroup(EcoRun* run, SheetNet* net, const std::string& name) {
+  SheetRecord* sheet = run->sheet;
+  CurrentSheetFor on(sheet);
+  SheetNet* copy = DeepCopySheetNet(net, sheet->wireNumberSet);
+  if (!copy) RaiseFailure(kErrNoMemory);
+  copy->stored.flags[0] &= uint8_t(~(kNetHasNetSymbolEnd | kNetLinked));
+  copy->bus = 0;
+  AppendSheetNet(copy, &sheet->firstNet, &sheet->lastNet);
+  NameNet(sheet, copy, name);
+  if (net->bus && net->bus != kBusNotOnSheet) {
+    if (AddNetToBus(net->bus, copy) < 0) RaiseFailure(kErrNoMemory);
+  } else if (net->bus == kBusNotOnSheet) {
+    copy->bus = kBusNotOnSheet;
+  }
+  for (bool again = true; again;) {
+    again = false;
+    SheetNetNode* previous = nullptr;
+    for (SheetNetNode* node = copy->firstNode; node; previous = node, node = node->next) {
+      if (!IsNetSymbolPinNode(node)) continue;
+      if (SheetWire* wire = node->wireSlots[0]) {
+        SheetNetNode* far = FarNode(wire, node);
+        if (far && far->stored.wireCount > 1) {
+          DetachSheetWireFromNet(node, wire);
+          RetractWireEnd(wire);
+        }
+      }
+      MergeNetNodes(copy, node, previous);
+      again = true;
+      break;
+    }
+  }
+  GetSheetNetBounds(copy);
+  NormalizeSheetNet(&copy, false);
+  return copy;
+}
+
+}  // namespace
+
 void DeleteLooseNetSymbols(EcoRun* run, SheetNet* net) {
   SheetRecord* sheet = run->sheet;
   std::vector<SheetComponent*> loose;
@@ -469,16 +513,7 @@ void EcoRegroupPins(EcoRun* run, EcoContext* current, EcoContext* file) {
       EcoExternalNet* externalNet = nullptr;
       FindEcoSheetNets(run, EcoNetOf(net)->number, {}, &sheetNet, &externalNet);
       SheetNet* copy = nullptr;
-      if (sheetNet) {
-        CurrentSheetFor on(run->sheet);
-        copy = DeepCopySheetNet(sheetNet, run->sheet->wireNumberSet);
-        if (!copy) RaiseFailure(kErrNoMemory);
-        copy->stored.flags[0] &= uint8_t(~0x0A);
-        AppendSheetNet(copy, &run->sheet->firstNet, &run->sheet->lastNet);
-        copy->bus = sheetNet->bus;
-        NameNet(run->sheet, copy, copyName);
-        run->netNumbers.erase(copy);
-      }
+      if (sheetNet) copy = CopyNetForRegroup(run, sheetNet, copyName);
       EcoExternalNet* externalCopy = nullptr;
       if (externalNet) {
         run->externalNets.push_back(EcoExternalNet{copyName, -1, externalNet->nodes});
@@ -494,7 +529,12 @@ void EcoRegroupPins(EcoRun* run, EcoContext* current, EcoContext* file) {
         }
       }
       for (EcoConnection* a : others) CutPinFromNet(run, &copy, externalCopy, a->component, PinOf(current, a));
-      if (!sheetNet) run->netNumbers.clear(), NumberEcoNets(run, current);
+      // A group bound for a net the sheet already has joins it rather than
+      // standing beside it under the same name.
+      if (copy && !temporary) {
+        CurrentSheetFor on(run->sheet);
+        MergeSheetNetInto(run, copy, copyName);
+      }
     }
   }
   DropEmptyExternalNets(run);

@@ -335,6 +335,10 @@ TEST_F(EcoStepCases, EachStepBringsTheSheetToTheFileState) {
     for (const auto& [name, part] : after.parts) names.insert(name + " " + part.symbol + " " + part.footprint);
     for (const auto& [name, part] : target.parts) wanted.insert(name + " " + part.symbol + " " + part.footprint);
     EXPECT_EQ(names, wanted);
+    // One net per name: a regrouped pin joins the net it is bound for.
+    std::multiset<std::string> netNames;
+    for (SheetNet* n = sheet_->firstNet; n; n = n->next) netNames.insert(Name(n));
+    for (const std::string& name : netNames) EXPECT_EQ(netNames.count(name), 1u) << name;
   }
 }
 
