@@ -286,6 +286,22 @@ bool NearestNodes(SheetNet* a, SheetNet* b, SheetNetNode** fromA, SheetNetNode**
   return best != INT64_MAX;
 }
 
+// The net leaves its bus: the link and flag go, the wire ends that rested
+// on the bus are pulled back, and the pieces the bus held together are
+// joined by wires.
+void DetachNetFromBus(SheetNet* net) {
+  if (net->bus && net->bus != kBusNotOnSheet) RemoveNetFromBus(net->bus, net);
+  net->bus = 0;
+  net->stored.flags[0] &= uint8_t(~kNetBusMember);
+  for (SheetWire* wire : SheetNetWires(net)) {
+    if (!(wire->flags[0] & kWireBusEnd)) continue;
+    wire->flags[0] &= uint8_t(~kWireBusEnd);
+    wire->busSegment = 0;
+    if (!wire->startNode || !wire->endNode) RetractWireEnd(wire);
+  }
+  ReconnectNetGroups(net);
+}
+
 // The net joins the sheet net of that name (wired to it when the two do not
 // touch), or takes the name when there is none. False when they could not be joined.
 bool MergeSheetNetInto(EcoRun* run, SheetNet* net, const std::string& name) {
@@ -298,6 +314,9 @@ bool MergeSheetNetInto(EcoRun* run, SheetNet* net, const std::string& name) {
   }
   SheetNetNode* a = nullptr;
   SheetNetNode* b = nullptr;
+  const bool memberA = (target->stored.flags[0] & kNetBusMember) != 0;
+  const bool memberB = (net->stored.flags[0] & kNetBusMember) != 0;
+  if (memberA && memberB && target->bus != net->bus) DetachNetFromBus(net);
   if (!MakeRoomOn(target) || !MakeRoomOn(net) || !NearestNodes(target, net, &a, &b)) return false;
   if (!CombineSheetNets(target, net, false)) return false;
   bool joined = IsSheetNetConnected(target, nullptr, true) || ConnectNodesWithWire(a, b, {}) != nullptr;

@@ -15,6 +15,7 @@
 
 #include "kit/EcoContext.h"
 #include "kit/FailureFrames.h"
+#include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/design/DesignDatabase.h"
 #include "schematic/database/eco/EcoSteps.h"
 #include "schematic/database/library/LibrarySymbols.h"
@@ -642,6 +643,40 @@ TEST_F(EcoSteps, TheCleanupRemovesOnlyTheLoosePiecesTheChangesLeft) {
   EXPECT_EQ(std::find(left.begin(), left.end(), piece), left.end());
   MarkLooseWires(&run_, kLooseWiresClear);
   for (SheetWire* w : Wires()) EXPECT_FALSE(w->flags[1] & kWireEcoMark);
+}
+
+// A net merged into a net of another bus leaves its own bus first (the two
+// could not be combined otherwise), its bus entry pulled back.
+TEST_F(EcoSteps, AMergeAcrossBusesLeavesTheJoiningNetsBus) {
+  Handle buses[2] = {Bus(20, 500, 1), Bus(30, 500, 2)};
+  SheetNet* nets[2] = {};
+  for (int16_t i = 0; i < 2; ++i) {
+    const int16_t h = int16_t(100 + 200 * i);
+    SheetComponent* a = Part(i ? "R3" : "R1", "RES", Point{100, h}, {"1"});
+    SheetComponent* b = Part(i ? "R4" : "R2", "RES", Point{200, h}, {"1"});
+    SheetNet* net = nets[i] = Net(i ? "Y" : "X");
+    SheetNetNode* p = sheet_fixture::AddNode(net, Point{100, h}, a);
+    SheetNetNode* q = sheet_fixture::AddNode(net, Point{200, h}, b);
+    SheetNetNode* j = Junction(net, Point{150, int16_t(h - 50)});
+    Wire(p, 1, j, 4, Point{100, h}, j->stored.position, {Point{100, int16_t(h - 50)}});
+    Wire(j, 2, q, 1, j->stored.position, Point{200, h}, {Point{200, int16_t(h - 50)}});
+    SheetWire* entry = Wire(j, 1, nullptr, 0, j->stored.position, Point{int16_t(20 + 10 * i), int16_t(h - 50)});
+    entry->flags[0] |= kWireBusEnd;
+    entry->busSegment = int16_t(i + 1);
+    ASSERT_GE(AddNetToBus(buses[i], net), 0);
+  }
+  const State start = Gather();
+  State target;
+  target.parts = start.parts;
+  for (const char* part : {"R1", "R2", "R3", "R4"}) target.pins.insert({part, "1", "X"});
+  Apply(target);
+  EXPECT_EQ(Gather().pins, target.pins);
+  SheetNet* x = nullptr;
+  for (SheetNet* n = sheet_->firstNet; n; n = n->next)
+    if (Name(n) == "X") x = n;
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x->bus, buses[0]);
+  EXPECT_EQ(FindBusMemberIndex(x, buses[1]), 0);
 }
 
 }  // namespace
