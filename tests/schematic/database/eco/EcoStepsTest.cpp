@@ -360,6 +360,7 @@ TEST_F(EcoStepCases, ThePreviewListsTheChangesAndLeavesTheSheet) {
       "Pins to be connected:", "    NEW                 U1  pin  3", ""};
   EXPECT_EQ(lines, expected);
   EXPECT_TRUE(run_.changesListed);
+  EXPECT_TRUE(run_.sheetHasWork);
   EXPECT_FALSE(run_.changesMade);
   EXPECT_FALSE(SheetIsModified(sheet_));
   const State after = Gather();
@@ -677,6 +678,42 @@ TEST_F(EcoSteps, AMergeAcrossBusesLeavesTheJoiningNetsBus) {
   ASSERT_NE(x, nullptr);
   EXPECT_EQ(x->bus, buses[0]);
   EXPECT_EQ(FindBusMemberIndex(x, buses[1]), 0);
+}
+
+// A file equal to the sheet finds nothing to do on it: nothing listed,
+// nothing made, the sheet not modified.
+TEST_F(EcoStepCases, AnUnchangedFileFindsNothingToDo) {
+  EXPECT_TRUE(Apply(start_, true).empty());
+  EXPECT_FALSE(run_.sheetHasWork);
+  EXPECT_FALSE(run_.changesListed);
+  Apply(start_);
+  EXPECT_FALSE(run_.sheetHasWork);
+  EXPECT_FALSE(run_.changesMade);
+  EXPECT_FALSE(SheetIsModified(sheet_));
+}
+
+// Cancel in the progress poll stops a step with 995 before it changes anything.
+TEST_F(EcoStepCases, CancelStopsTheStepWith995) {
+  State target = start_;
+  target.parts.erase("R2");
+  target.pins.erase({"R2", "1", "B"});
+  target.pins.erase({"R2", "2", "C"});
+  EcoContext current{}, file{};
+  FillContext(start_, &current);
+  FillContext(target, &file);
+  DiffEcoStates(&current, &file, 0);
+  run_.sheet = sheet_;
+  run_.pollCancel = [] { return true; };
+  EXPECT_EQ(ArmFailureFrame([&] {
+              MatchSheetComponentsToEco(&run_, &current, 0);
+              EcoDeleteComponents(&run_, &current);
+            }),
+            995);
+  EXPECT_FALSE(run_.changesMade);
+  EXPECT_EQ(Gather().parts.size(), 3u);
+  DisposeEcoRun(&run_);
+  DisposeEcoContext(&current);
+  DisposeEcoContext(&file);
 }
 
 }  // namespace
