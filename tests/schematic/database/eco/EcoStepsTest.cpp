@@ -209,6 +209,9 @@ class EcoSteps : public wiring_test::WiringSheet {
         n = t->next;
         if (t->stored.ownerId == c->stored.componentId) DeleteSheetText(t, &sheet->firstText, &sheet->lastText);
       }
+      for (Handle p = sheet->firstPackage; p; p = PackageOf(p)->next)
+        for (int32_t k = 0; k < PackageOf(p)->sectionCount; ++k)
+          if (SectionsOf(PackageOf(p)->sections)[k].component == c) SectionsOf(PackageOf(p)->sections)[k].component = nullptr;
       RemoveComponentFromSheet(sheet, c);
       DisposeSheetComponent(c);
     }
