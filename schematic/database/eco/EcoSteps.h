@@ -108,7 +108,8 @@ struct EcoEditorCalls {
   // Deletes the sheet's selection (the editor's Clear, without asking).
   std::function<void(SheetRecord* sheet)> deleteSelection;
   // The library symbol of that name whose pin-number texts include every pin
-  // name given, placed at no position yet; none when no library has one.
+  // name given (SymbolCarriesPins), each item of that name tried in turn;
+  // false when no library has one.
   std::function<bool(const std::string& name, const std::vector<std::string>& pins,
                      LibrarySymbolRecord* symbol)>
       loadSymbol;
@@ -209,6 +210,9 @@ void EcoConnectPins(EcoRun* run, EcoContext* file);
 // by the editor's call when the run has one.
 bool BuildDefaultSymbol(const EcoRun* run, LibrarySymbolRecord* symbol, const EcoContext* file,
                         const EcoComponent* component, int16_t sheetGrid);
+// Whether the symbol's pin-number texts include every pin name (any case):
+// the test a library symbol of the part's name must pass to be used.
+bool SymbolCarriesPins(const LibrarySymbolRecord* symbol, const std::vector<std::string>& pins);
 // Where pin index (from 0) of count ends in that symbol: the left column
 // first, then the right one.
 Point DefaultSymbolPinEnd(int32_t index, int32_t count, int16_t sheetGrid);

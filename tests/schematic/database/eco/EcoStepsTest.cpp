@@ -531,6 +531,9 @@ TEST_F(EcoSteps, TheDefaultSymbolPutsThePinsInTwoColumns) {
     EXPECT_EQ(pins, row.pins);
     EXPECT_EQ(int32_t(names.size()), row.pins);
     EXPECT_TRUE(names.count("P1"));
+    // The symbol carries its own pins, in any case, and no others.
+    EXPECT_TRUE(SymbolCarriesPins(&symbol, {"p1", "P" + std::to_string(row.pins)}));
+    EXPECT_FALSE(SymbolCarriesPins(&symbol, {"P1", "P" + std::to_string(row.pins + 1)}));
     DisposeLibrarySymbol(&symbol);
     DisposeEcoContext(&file);
   }
