@@ -722,5 +722,23 @@ TEST_F(EcoStepCases, CancelStopsTheStepWith995) {
   DisposeEcoContext(&file);
 }
 
+// A changed symbol name is carried over only with "Update component names":
+// the component's symbol name and its NAME text take the file's.
+TEST_F(EcoStepCases, ASymbolNameChangesOnlyWhenNamesAreUpdated) {
+  for (bool update : {false, true}) {
+    SCOPED_TRACE(update ? "names updated" : "names kept");
+    TearDown();
+    SetUp();
+    State target = start_;
+    target.parts["R1"].symbol = "RES2";
+    run_.updateNames = update;
+    Apply(target);
+    EXPECT_EQ(Gather().parts["R1"].symbol, update ? "RES2" : "RES");
+    SheetText* name = FindComponentNameText(r1_, sheet_->firstText);
+    EXPECT_EQ(name ? SheetTextString(name, sheet_->namePool) : "", update ? "RES2" : "");
+    EXPECT_EQ(Gather().pins, start_.pins);
+  }
+}
+
 }  // namespace
 }  // namespace eco_test
