@@ -623,13 +623,16 @@ void EcoMergeNets(EcoRun* run, EcoContext* current, EcoContext* file) {
     const std::string prefix = TemporaryNetName(index, 0).substr(0, TemporaryNetName(index, 0).find('.') + 1);
     const std::string name = EcoNetName(file, net);
     CurrentSheetFor on(run->sheet);
-    for (bool again = true; again;) {
-      again = false;
-      for (SheetNet* n = run->sheet->firstNet; n; n = n->next)
-        if (NetNameOf(run->sheet, n).rfind(prefix, 0) == 0) {
-          if (MergeSheetNetInto(run, n, name)) again = true;
-          break;
-        }
+    std::vector<SheetNet*> temporary;
+    for (SheetNet* n = run->sheet->firstNet; n; n = n->next)
+      if (NetNameOf(run->sheet, n).rfind(prefix, 0) == 0) temporary.push_back(n);
+    for (SheetNet* n : temporary) {
+      // A merge may normalise the joined net away; only nets still listed go on.
+      bool listed = false;
+      for (SheetNet* k = run->sheet->firstNet; k && !listed; k = k->next) listed = k == n;
+      if (!listed || NetNameOf(run->sheet, n).rfind(prefix, 0) != 0) continue;
+      // A name no one can type must not outlive the import, joined or not.
+      if (!MergeSheetNetInto(run, n, name)) RenameSheetNet(run, n, name);
     }
     for (EcoExternalNet& e : run->externalNets)
       if (e.name.rfind(prefix, 0) == 0) MergeExternalNetInto(run, &e, name);
