@@ -161,6 +161,10 @@ void EcoDeleteComponents(EcoRun* run, EcoContext* current) {
   }
   EndEcoListing(run);
   if (!selected) return;
+  // The records go with the selection; a component made later in their place
+  // must not inherit their numbers.
+  for (SheetComponent* s = run->sheet->firstComponent; s; s = s->next)
+    if (s->stored.componentFlags[0] & kComponentSelected) run->componentNumbers.erase(s);
   if (run->editor.deleteSelection) run->editor.deleteSelection(run->sheet);
   NoteEcoChange(run);
 }

@@ -8,11 +8,17 @@
 #include <vector>
 
 #include "kit/FailureFrames.h"
+#include "kit/TextStyle.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/eco/EcoStepsInternal.h"
 #include "schematic/database/packages/PackageReference.h"
 #include "schematic/database/packages/Packaging.h"
 #include "schematic/database/texts/SheetTexts.h"
+#include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/netsymbols/NetSymbols.h"
+#include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/wiring/NetPaths.h"
 #include "schematic/database/wiring/NetTidy.h"
 
 namespace {
@@ -45,6 +51,39 @@ void SetBits(std::vector<uint8_t>* bits, int32_t bit) {
 
 bool HasBit(const std::vector<uint8_t>& bits, int32_t bit) {
   return size_t(bit / 8) < bits.size() && ((bits[size_t(bit / 8)] >> (bit % 8)) & 1u);
+}
+
+void ClearBit(std::vector<uint8_t>* bits, int32_t bit) {
+  if (size_t(bit / 8) < bits->size()) (*bits)[size_t(bit / 8)] &= uint8_t(~(1u << (bit % 8)));
+}
+
+// The project's table has no net of that name linked for the sheet in a way
+// that already reaches the others.
+bool ProjectLacksLink(const std::string& name, int32_t sheetNumber, bool countingStill) {
+  int32_t first = 0;
+  const int32_t index = FindProjectNet(name, kFindFirstOnSheet + sheetNumber, &first);
+  if (index < 0) return true;
+  return !ProjectNetSheetState(index, 0) && (ProjectNetExists(name) || countingStill);
+}
+
+// The connector net symbol (built-in symbol 7) as a symbol to place, or false.
+bool ConnectorSymbol(LibrarySymbolRecord* symbol, int16_t grid) {
+  constexpr int16_t kConnectorNetSymbol = 7;
+  NetSymbolEntry entry{};
+  if (!GetNetSymbol(kConnectorNetSymbol, &entry, true)) return false;
+  *symbol = LibrarySymbolRecord{};
+  symbol->grid = grid;
+  symbol->namePool = NewStringPool(gApplicationZone, 256);
+  symbol->textStyles = NewTextStyleList(gApplicationZone);
+  symbol->defaultStyle = NewTextStyle(gApplicationZone, DefaultTextStyle());
+  if (!symbol->namePool || !symbol->textStyles || !symbol->defaultStyle ||
+      !CopyNetSymbolElements(entry, &symbol->firstElement, &symbol->lastElement, Point{0, 0}, 0)) {
+    DisposeLibrarySymbol(symbol);
+    RaiseFailure(kErrNoMemory);
+  }
+  symbol->componentFlags[0] |= kComponentPlainGraphic | kComponentNetSymbol;
+  ComputeSymbolBounds(symbol);
+  return true;
 }
 
 }  // namespace
@@ -152,10 +191,10 @@ void RebuildPackageNames(EcoRun* run, SheetRecord* sheetOrProject) {
   if (code) RaiseFailure(code);
 }
 
-void RecordExternalNets(EcoRun* run, const EcoContext* file, int32_t sheetIndex) {
-  if (sheetIndex < 0) return;
-  if (run->sheetNetBits.size() <= size_t(sheetIndex)) run->sheetNetBits.resize(size_t(sheetIndex) + 1);
-  std::vector<uint8_t>& own = run->sheetNetBits[size_t(sheetIndex)];
+void RecordExternalNets(EcoRun* run, const EcoContext* file, int32_t sheetNumber) {
+  if (sheetNumber < 0) return;
+  if (run->sheetNetBits.size() <= size_t(sheetNumber)) run->sheetNetBits.resize(size_t(sheetNumber) + 1);
+  std::vector<uint8_t>& own = run->sheetNetBits[size_t(sheetNumber)];
   std::vector<uint8_t>& project = run->projectNetBits;
   int32_t n = 0;
   for (Handle net = file->nets; net; net = EcoNetOf(net)->next, ++n) {
@@ -165,8 +204,8 @@ void RecordExternalNets(EcoRun* run, const EcoContext* file, int32_t sheetIndex)
       if (UpperOf(PoolStringOf(s->stored.name, run->sheet->namePool)) == name) found = s;
     if (found) {
       SetBits(&own, 4 * n + 2);
-      if (!(found->stored.flags[0] & 0x02)) SetBits(&own, 4 * n);
-      if (!(found->stored.flags[0] & (0x08 | 0x10))) SetBits(&project, 4 * n + 2);
+      if (!(found->stored.flags[0] & kNetHasNetSymbolEnd)) SetBits(&own, 4 * n);
+      if (!(found->stored.flags[0] & (kNetLinked | kNetBusMember))) SetBits(&project, 4 * n + 2);
       if (HasBit(project, 4 * n)) SetBits(&project, 4 * n + 1);
       SetBits(&project, 4 * n);
     }
@@ -206,4 +245,71 @@ bool MarkLooseWires(EcoRun* run, int32_t mode) {
     NormalizeSheetNet(&net, false);
   }
   return deleted;
+}
+
+bool UpdateExternalNets(EcoRun* run, const EcoContext* file, int32_t sheetNumber) {
+  if (sheetNumber < 0 || size_t(sheetNumber) >= run->sheetNetBits.size()) return false;
+  std::vector<uint8_t>& own = run->sheetNetBits[size_t(sheetNumber)];
+  std::vector<uint8_t>& project = run->projectNetBits;
+  bool marked = false;
+  int32_t n = 0;
+  for (Handle net = file->nets; net; net = EcoNetOf(net)->next, ++n) {
+    if (!HasBit(own, 4 * n)) continue;
+    const bool onSeveralSheets =
+        HasBit(project, 4 * n + 1) && ProjectLacksLink(UpperOf(EcoNetName(file, net)), sheetNumber, HasBit(project, 4 * n + 2));
+    const bool external = HasBit(project, 4 * n + 3) && HasBit(own, 4 * n + 2);
+    if (!onSeveralSheets && !external) continue;
+    SetBits(&own, 4 * n + 1);
+    ClearBit(&project, 4 * n + 2);
+    marked = true;
+  }
+  return marked;
+}
+
+void ApplyExternalNets(EcoRun* run, const EcoContext* file, int32_t sheetNumber) {
+  SheetRecord* sheet = run->sheet;
+  if (!sheet || sheetNumber < 0 || size_t(sheetNumber) >= run->sheetNetBits.size()) return;
+  const std::vector<uint8_t>& own = run->sheetNetBits[size_t(sheetNumber)];
+  CurrentSheetFor on(sheet);
+  int32_t n = 0;
+  for (Handle fileNet = file->nets; fileNet; fileNet = EcoNetOf(fileNet)->next, ++n) {
+    if (!HasBit(own, 4 * n + 1)) continue;
+    PollEcoProgress(run);
+    const std::string name = EcoNetName(file, fileNet);
+    SheetNet* net = nullptr;
+    for (SheetNet* s = sheet->firstNet; s && !net; s = s->next)
+      if (UpperOf(PoolStringOf(s->stored.name, sheet->namePool)) == UpperOf(name)) net = s;
+    if (!net) continue;
+    LibrarySymbolRecord symbol{};
+    if (!ConnectorSymbol(&symbol, sheet->stored.gridStep)) continue;
+    // Placing names the connector after its symbol: the net's name.
+    symbol.name[0] = uint8_t(std::min<size_t>(name.size(), sizeof symbol.name - 1));
+    std::copy_n(name.begin(), symbol.name[0], symbol.name + 1);
+    Point where{0, 0};
+    if (run->editor.nextPosition) where = run->editor.nextPosition(sheet, symbol.fullBounds, false);
+    SheetComponent* connector = PlaceSymbolOnSheet(sheet, &symbol, where, PlacementOptions{});
+    DisposeLibrarySymbol(&symbol);
+    if (!connector) RaiseFailure(kErrNoMemory);
+    SetSheetComponentSymbolName(connector, sheet->namePool, name);
+    SheetElement* pin = FindSheetComponentPin(sheet, connector, 1, std::string());
+    if (!pin) continue;
+    SheetNetNode* node = NewSheetNetNode(&net->firstNode, &net->lastNode);
+    if (!node) RaiseFailure(kErrNoMemory);
+    node->net = net;
+    node->stored.position = pin->head.points[0];
+    node->stored.slotCount = 1;
+    node->stored.flags[0] |= kNodeAsciiMark;
+    node->component = connector;
+    node->componentId = connector->stored.componentId;
+    ConnectPinToNet(&net, true);
+    if (!net) continue;
+    for (SheetNetNode* k = net->firstNode; k; k = k->next)
+      if (k->component == connector && k->wireSlots[0]) {
+        k->wireSlots[0]->flags[0] |= kWireNetSymbolEnd;
+        break;
+      }
+    net->stored.flags[0] |= kNetTransparent | kNetLinked | kNetHasNetSymbolEnd;
+    if (sheet->projectSheetNumber > 0) LinkNetToProject(net, sheet);
+    NoteEcoChange(run);
+  }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kit/FailureFrames.h"
+#include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/eco/EcoStepsInternal.h"
 #include "schematic/database/labels/SheetLabels.h"
@@ -285,6 +286,22 @@ bool NearestNodes(SheetNet* a, SheetNet* b, SheetNetNode** fromA, SheetNetNode**
   return best != INT64_MAX;
 }
 
+// The net leaves its bus: the link and flag go, the wire ends that rested
+// on the bus are pulled back, and the pieces the bus held together are
+// joined by wires.
+void DetachNetFromBus(SheetNet* net) {
+  if (net->bus && net->bus != kBusNotOnSheet) RemoveNetFromBus(net->bus, net);
+  net->bus = 0;
+  net->stored.flags[0] &= uint8_t(~kNetBusMember);
+  for (SheetWire* wire : SheetNetWires(net)) {
+    if (!(wire->flags[0] & kWireBusEnd)) continue;
+    wire->flags[0] &= uint8_t(~kWireBusEnd);
+    wire->busSegment = 0;
+    if (!wire->startNode || !wire->endNode) RetractWireEnd(wire);
+  }
+  ReconnectNetGroups(net);
+}
+
 // The net joins the sheet net of that name (wired to it when the two do not
 // touch), or takes the name when there is none. False when they could not be joined.
 bool MergeSheetNetInto(EcoRun* run, SheetNet* net, const std::string& name) {
@@ -297,6 +314,9 @@ bool MergeSheetNetInto(EcoRun* run, SheetNet* net, const std::string& name) {
   }
   SheetNetNode* a = nullptr;
   SheetNetNode* b = nullptr;
+  const bool memberA = (target->stored.flags[0] & kNetBusMember) != 0;
+  const bool memberB = (net->stored.flags[0] & kNetBusMember) != 0;
+  if (memberA && memberB && target->bus != net->bus) DetachNetFromBus(net);
   if (!MakeRoomOn(target) || !MakeRoomOn(net) || !NearestNodes(target, net, &a, &b)) return false;
   if (!CombineSheetNets(target, net, false)) return false;
   bool joined = IsSheetNetConnected(target, nullptr, true) || ConnectNodesWithWire(a, b, {}) != nullptr;
@@ -317,20 +337,75 @@ void MergeExternalNetInto(EcoRun* run, EcoExternalNet* net, const std::string& n
   DropEmptyExternalNets(run);
 }
 
-// The new pins of a net are wired in; a lone pin gets its stub, kept by the
-// loose-wire cleanup.
-void WireNewPins(SheetNet* net) {
-  if (!net) return;
-  if (!ConnectPinToNet(&net, true)) RaiseFailure(kErrNoMemory);
-  if (net && net->firstNode && !net->firstNode->next)
-    if (SheetWire* stub = net->firstNode->wireSlots[0]) stub->flags[1] |= kWireEcoMark;
-}
-
 bool PinOnAnyNet(const SheetRecord* sheet, const SheetComponent* component, Point at) {
   for (SheetNet* n = sheet->firstNet; n; n = n->next)
     for (SheetNetNode* node = n->firstNode; node; node = node->next)
       if (IsPinNode(node) && node->component == component && SamePoint(node->stored.position, at)) return true;
   return false;
+}
+
+// A pin the connect step put on a net, waiting for its wire.
+struct NewPin {
+  EcoConnection* connection;
+  SheetComponent* component;
+  Point at;
+};
+
+// The new pins of a net are wired in; a lone pin gets its stub, kept by the
+// loose-wire cleanup. A pin that got no wire has left the net again when the
+// net was normalised: its connection loses the done mark, so that the log
+// lists it instead of the import claiming it.
+void WireNewPins(EcoRun* run, SheetNet* net, std::vector<NewPin>* pins) {
+  if (!net) return;
+  ConnectPinToNet(&net, true);
+  if (net && net->firstNode && !net->firstNode->next)
+    if (SheetWire* stub = net->firstNode->wireSlots[0]) stub->flags[1] |= kWireEcoMark;
+  for (const NewPin& p : *pins)
+    if (!PinOnAnyNet(run->sheet, p.component, p.at)) p.connection->flags &= uint16_t(~kEcoPinConnectDone);
+  pins->clear();
+}
+
+}  // namespace
+
+namespace {
+
+// A copy of the net for a group of its pins: new wire numbers, the copy's
+// own name, the bus of the net it copies; the net symbols' pins stay with the
+// original (their wires deleted when their far end is free, else pulled back).
+SheetNet* CopyNetForRegroup(EcoRun* run, SheetNet* net, const std::string& name) {
+  SheetRecord* sheet = run->sheet;
+  CurrentSheetFor on(sheet);
+  SheetNet* copy = DeepCopySheetNet(net, sheet->wireNumberSet);
+  if (!copy) RaiseFailure(kErrNoMemory);
+  copy->stored.flags[0] &= uint8_t(~(kNetHasNetSymbolEnd | kNetLinked));
+  copy->bus = 0;
+  AppendSheetNet(copy, &sheet->firstNet, &sheet->lastNet);
+  NameNet(sheet, copy, name);
+  if (net->bus && net->bus != kBusNotOnSheet) {
+    if (AddNetToBus(net->bus, copy) < 0) RaiseFailure(kErrNoMemory);
+  } else if (net->bus == kBusNotOnSheet) {
+    copy->bus = kBusNotOnSheet;
+  }
+  for (bool again = true; again;) {
+    again = false;
+    SheetNetNode* previous = nullptr;
+    for (SheetNetNode* node = copy->firstNode; node; previous = node, node = node->next) {
+      if (!IsNetSymbolPinNode(node)) continue;
+      if (SheetWire* wire = node->wireSlots[0]) {
+        SheetNetNode* far = FarNode(wire, node);
+        if (far && far->stored.wireCount > 1) {
+          DetachSheetWireFromNet(node, wire);
+          RetractWireEnd(wire);
+        }
+      }
+      MergeNetNodes(copy, node, previous);
+      again = true;
+      break;
+    }
+  }
+  GetSheetNetBounds(copy);
+  NormalizeSheetNet(&copy, false);
+  return copy;
 }
 
 }  // namespace
@@ -457,16 +532,7 @@ void EcoRegroupPins(EcoRun* run, EcoContext* current, EcoContext* file) {
       EcoExternalNet* externalNet = nullptr;
       FindEcoSheetNets(run, EcoNetOf(net)->number, {}, &sheetNet, &externalNet);
       SheetNet* copy = nullptr;
-      if (sheetNet) {
-        CurrentSheetFor on(run->sheet);
-        copy = DeepCopySheetNet(sheetNet, run->sheet->wireNumberSet);
-        if (!copy) RaiseFailure(kErrNoMemory);
-        copy->stored.flags[0] &= uint8_t(~0x0A);
-        AppendSheetNet(copy, &run->sheet->firstNet, &run->sheet->lastNet);
-        copy->bus = sheetNet->bus;
-        NameNet(run->sheet, copy, copyName);
-        run->netNumbers.erase(copy);
-      }
+      if (sheetNet) copy = CopyNetForRegroup(run, sheetNet, copyName);
       EcoExternalNet* externalCopy = nullptr;
       if (externalNet) {
         run->externalNets.push_back(EcoExternalNet{copyName, -1, externalNet->nodes});
@@ -482,7 +548,12 @@ void EcoRegroupPins(EcoRun* run, EcoContext* current, EcoContext* file) {
         }
       }
       for (EcoConnection* a : others) CutPinFromNet(run, &copy, externalCopy, a->component, PinOf(current, a));
-      if (!sheetNet) run->netNumbers.clear(), NumberEcoNets(run, current);
+      // A group bound for a net the sheet already has joins it rather than
+      // standing beside it under the same name.
+      if (copy && !temporary) {
+        CurrentSheetFor on(run->sheet);
+        MergeSheetNetInto(run, copy, copyName);
+      }
     }
   }
   DropEmptyExternalNets(run);
@@ -552,13 +623,16 @@ void EcoMergeNets(EcoRun* run, EcoContext* current, EcoContext* file) {
     const std::string prefix = TemporaryNetName(index, 0).substr(0, TemporaryNetName(index, 0).find('.') + 1);
     const std::string name = EcoNetName(file, net);
     CurrentSheetFor on(run->sheet);
-    for (bool again = true; again;) {
-      again = false;
-      for (SheetNet* n = run->sheet->firstNet; n; n = n->next)
-        if (NetNameOf(run->sheet, n).rfind(prefix, 0) == 0) {
-          if (MergeSheetNetInto(run, n, name)) again = true;
-          break;
-        }
+    std::vector<SheetNet*> temporary;
+    for (SheetNet* n = run->sheet->firstNet; n; n = n->next)
+      if (NetNameOf(run->sheet, n).rfind(prefix, 0) == 0) temporary.push_back(n);
+    for (SheetNet* n : temporary) {
+      // A merge may normalise the joined net away; only nets still listed go on.
+      bool listed = false;
+      for (SheetNet* k = run->sheet->firstNet; k && !listed; k = k->next) listed = k == n;
+      if (!listed || NetNameOf(run->sheet, n).rfind(prefix, 0) != 0) continue;
+      // A name no one can type must not outlive the import, joined or not.
+      if (!MergeSheetNetInto(run, n, name)) RenameSheetNet(run, n, name);
     }
     for (EcoExternalNet& e : run->externalNets)
       if (e.name.rfind(prefix, 0) == 0) MergeExternalNetInto(run, &e, name);
@@ -570,6 +644,7 @@ void EcoConnectPins(EcoRun* run, EcoContext* file) {
   SheetRecord* sheet = run->sheet;
   SheetNet* pending = nullptr;
   Handle pendingFileNet = 0;
+  std::vector<NewPin> newPins;
   CurrentSheetFor on(sheet);
   ForEachConnection(file, [&](int32_t, EcoConnection* a) {
     PollEcoProgress(run);
@@ -595,7 +670,7 @@ void EcoConnectPins(EcoRun* run, EcoContext* file) {
     }
     if (!owner) return;
     if (pendingFileNet != a->net) {
-      WireNewPins(pending);
+      WireNewPins(run, pending, &newPins);
       pending = nullptr;
     }
     SheetNet* net = SheetNetNamed(sheet, netName);
@@ -615,9 +690,10 @@ void EcoConnectPins(EcoRun* run, EcoContext* file) {
     node->componentId = owner->stored.componentId;
     pending = net;
     pendingFileNet = a->net;
+    newPins.push_back(NewPin{a, owner, node->stored.position});
     a->flags |= kEcoPinConnectDone;
     NoteEcoChange(run);
   });
-  WireNewPins(pending);
+  WireNewPins(run, pending, &newPins);
   EndEcoListing(run);
 }

@@ -108,7 +108,8 @@ struct EcoEditorCalls {
   // Deletes the sheet's selection (the editor's Clear, without asking).
   std::function<void(SheetRecord* sheet)> deleteSelection;
   // The library symbol of that name whose pin-number texts include every pin
-  // name given, placed at no position yet; none when no library has one.
+  // name given (SymbolCarriesPins), each item of that name tried in turn;
+  // false when no library has one.
   std::function<bool(const std::string& name, const std::vector<std::string>& pins,
                      LibrarySymbolRecord* symbol)>
       loadSymbol;
@@ -175,7 +176,15 @@ void BuildExternalNets(EcoRun* run, SheetRecord* sheetOrProject);
 void NumberEcoNets(EcoRun* run, const EcoContext* current);
 // True when mode kLooseWiresDelete deleted a wire.
 bool MarkLooseWires(EcoRun* run, int32_t mode);
-void RecordExternalNets(EcoRun* run, const EcoContext* file, int32_t sheetIndex);
+// After each sheet (numbered from 1): which file nets the sheet holds, and
+// which of them are on several sheets or external, in the run's bit arrays.
+void RecordExternalNets(EcoRun* run, const EcoContext* file, int32_t sheetNumber);
+// After every sheet: marks the nets of the sheet that need a connector
+// symbol to reach the other sheets; true when it marked any.
+bool UpdateExternalNets(EcoRun* run, const EcoContext* file, int32_t sheetNumber);
+// On the sheet (the run's): a connector net symbol at the next free place
+// for each net marked for it, wired to the net.
+void ApplyExternalNets(EcoRun* run, const EcoContext* file, int32_t sheetNumber);
 void RebuildPackageNames(EcoRun* run, SheetRecord* sheetOrProject);
 
 // ---- The steps, in their order -------------------------------------------------------------
@@ -201,6 +210,9 @@ void EcoConnectPins(EcoRun* run, EcoContext* file);
 // by the editor's call when the run has one.
 bool BuildDefaultSymbol(const EcoRun* run, LibrarySymbolRecord* symbol, const EcoContext* file,
                         const EcoComponent* component, int16_t sheetGrid);
+// Whether the symbol's pin-number texts include every pin name (any case):
+// the test a library symbol of the part's name must pass to be used.
+bool SymbolCarriesPins(const LibrarySymbolRecord* symbol, const std::vector<std::string>& pins);
 // Where pin index (from 0) of count ends in that symbol: the left column
 // first, then the right one.
 Point DefaultSymbolPinEnd(int32_t index, int32_t count, int16_t sheetGrid);

@@ -1,11 +1,15 @@
 // The box symbol a component gets when no library has a symbol that carries
 // every pin the change file connects on it.
 #include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
 
 #include "kit/FailureFrames.h"
 #include "kit/TextStyle.h"
 #include "schematic/database/eco/EcoSteps.h"
 #include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/packages/PackageReference.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
@@ -98,4 +102,18 @@ bool BuildDefaultSymbol(const EcoRun* run, LibrarySymbolRecord* symbol, const Ec
   DisposeElementArray(pins);
   ComputeSymbolBounds(symbol);
   return true;
+}
+
+bool SymbolCarriesPins(const LibrarySymbolRecord* symbol, const std::vector<std::string>& pins) {
+  auto upper = [](std::string text) {
+    for (char& ch : text) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    return text;
+  };
+  std::vector<std::string> numbers;
+  for (const SheetText* t = symbol->firstText; t; t = t->next)
+    if (t->stored.textKind > 0 && (TextFlagsWord(t) & kTextFlagFree))
+      numbers.push_back(upper(TrimBlanks(SheetTextString(t, symbol->namePool))));
+  return std::all_of(pins.begin(), pins.end(), [&](const std::string& pin) {
+    return std::find(numbers.begin(), numbers.end(), upper(TrimBlanks(pin))) != numbers.end();
+  });
 }
