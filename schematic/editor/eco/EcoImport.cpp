@@ -432,6 +432,7 @@ void ProcessEcoSheets(EcoImportRun* run) {
     steps.editor.namesVisible = (gSchematicPrefs->labelOptions & kNamesVisible) != 0;
     steps.editor.refDesVisible = (gSchematicPrefs->labelOptions & kRefDesVisible) != 0;
   }
+  bool nothingToDo = false;
   const OSErr err = ArmFailureFrame([&] {
     for (int32_t s = 1; s <= count; ++s) {
       steps.sheetHasWork = false;
@@ -479,7 +480,24 @@ void ProcessEcoSheets(EcoImportRun* run) {
         run->packageMembershipChanged = steps.packageMembershipChanged;
         EndEcoSheet(run, false);
       }
-      if (s == 1 && !steps.sheetHasWork) break;
+      if (s == 1 && !steps.sheetHasWork) {
+        nothingToDo = true;
+        break;
+      }
+    }
+    // Nets that now reach other sheets get their connector symbols.
+    for (int32_t s = 1; !run->preview && !nothingToDo && s <= count; ++s) {
+      if (!UpdateExternalNets(&steps, &run->file, s)) continue;
+      if (run->project) {
+        char line[48];
+        std::snprintf(line, sizeof line, "Updating external nets on sheet %d", int(s));
+        WriteEcoLogLine("", line, true);
+      }
+      BeginEcoSheet(s, run);
+      steps.sheet = gCurrentSheet;
+      steps.firstSheet = s == 1;
+      ApplyExternalNets(&steps, &run->file, s);
+      EndEcoSheet(run, false);
     }
   });
   run->changesMade = steps.changesMade;
