@@ -329,3 +329,20 @@ void SortEcoPins(EcoContext* context) {
     return b->key2 < a->key2;
   });
 }
+
+std::string EcoPoolText(const EcoContext* context, uint32_t token) {
+  if (!token || !context->pool) return {};
+  Str255 text;
+  GetPoolPString(token, context->pool, text);
+  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+std::string EcoComponentNameText(const EcoContext* context, uint16_t number) {
+  Str255 text;
+  GetEcoComponentName(context, number, text);
+  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+std::string EcoNetNameText(const EcoContext* context, Handle net) {
+  return net ? EcoPoolText(context, EcoNetOf(net)->nameToken) : std::string();
+}

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "kit/DataStream.h"
 #include "kit/ElementArray.h"
@@ -166,6 +167,11 @@ OSErr GetEcoComponentValue(const EcoContext* context, uint16_t number, StringPtr
 // The pool token of a component number's reference name or value (0 none).
 uint32_t EcoReferenceToken(const EcoContext* context, uint16_t number);
 uint32_t EcoValueToken(const EcoContext* context, uint16_t number);
+// The same names as text for logs and messages: a pool token's, a component
+// number's reference name, a net's name ("" for none).
+std::string EcoPoolText(const EcoContext* context, uint32_t token);
+std::string EcoComponentNameText(const EcoContext* context, uint16_t number);
+std::string EcoNetNameText(const EcoContext* context, Handle net);
 
 // A component node at the front of the list; an empty package name leaves its
 // token 0. Null without memory.

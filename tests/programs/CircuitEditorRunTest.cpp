@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include "kit/EcoContext.h"
+#include "platform/core/Strings.h"
 #include "platform/testing/Testing.h"
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/files/SheetDocuments.h"
@@ -60,7 +62,8 @@ expect-item-text 204 "Save Schematic"
 expect-item 601 checked
 choose 603
 expect-item 603 checked
-# a command whose code is still to come says so in a message box
+# Import ECO asks for its file first
+file-cancel
 choose 210
 select 101
 close 0
@@ -493,6 +496,63 @@ quit
     for (SheetNetNode* node = net->firstNode; node; node = node->next) wiredPins += IsPinNode(node) ? 1 : 0;
   EXPECT_EQ(wiredPins, 1);
   DisposeSheetRecord(sheet);
+}
+
+// A sheet the ECO exchange accepts, saved under the name.
+void WriteEcoSheet(const ScratchFolder& scratch, const char* name, const char* first, const char* second,
+                   const char* net) {
+  FSSpec spec{};
+  FSMakeFSSpec(scratch.Path(), name, &spec);
+  ASSERT_TRUE(design_test::SaveTwoResistorSheet(spec, first, second, net));
+}
+
+TEST(CircuitEditorRun, ExportsAProjectAsEcoAndAnUnchangedImportNeedsNoChanges) {
+  ScratchFolder scratch;
+  WriteEcoSheet(scratch, "In.SCM", "R1", "R2", "IN");
+  WriteEcoSheet(scratch, "Out.SCM", "R3", "R4", "OUT");
+  const std::string script = R"(file "Board.SPR"
+choose 401
+file "In.SCM" "Out.SCM"
+choose 408
+expect-front 103
+file "Board.ECO"
+choose 221
+expect-file "Board.ECO"
+expect-no-window 104
+file "Board.ECO"
+dialog 1038
+expect-value 4 1
+expect-value 5 1
+hit 1
+end
+dialog 303
+hit 1
+end
+choose 210
+expect-front 104
+expect-title 104 "Board.LOG"
+expect-no-file "ZQ_ECOBK.001"
+expect-no-file "ZQ_ECOBK.002"
+file "Import.TXT"
+choose 205
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {}, "ce");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+
+  // The file read with the ECO reader the board editor uses.
+  FSSpec spec{};
+  FSMakeFSSpec(scratch.Path(), "Board.ECO", &spec);
+  EcoContext state{};
+  ASSERT_EQ(ReadEcoFile(&spec, &state, false), noErr);
+  EXPECT_EQ(EcoPoolText(&state, state.sourceName), "Board");
+  EXPECT_EQ(state.sourceKind, kEcoSourceSchematic);
+  const std::vector<std::string> parts = design_test::EcoStateParts(state);
+  DisposeEcoContext(&state);
+  EXPECT_EQ(parts, (std::vector<std::string>{"R1 IN:1", "R2 IN:2", "R3 OUT:1", "R4 OUT:2"}));
+  const std::string log = testing_platform::ReadWholeFile(scratch.File("Import.TXT"));
+  EXPECT_NE(log.find("No changes necessary!\r\n\r\nDone.\r\n"), std::string::npos) << log;
 }
 
 }  // namespace

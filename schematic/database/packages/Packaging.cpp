@@ -101,23 +101,6 @@ bool UnlinkFromList(Handle item, Handle previous, Handle* head, Handle* tail, co
   return true;
 }
 
-bool HiddenBit(Handle set, int32_t bit) {
-  return set && bit >= 0 && bit < int32_t(GetHandleSize(set)) * 8 && BitTst(HandleData(set), bit);
-}
-
-// Sets the bit, growing the set as needed.
-void SetHiddenBit(Handle* set, int32_t bit) {
-  Size need = std::max<Size>(kMinHiddenSetBits / 8, Size(bit / 8 + 1));
-  if (!*set) {
-    *set = NewHandleClear(need);
-    if (!*set) RaiseFailure(kErrNoMemory);
-  } else if (GetHandleSize(*set) < need) {
-    Size old = GetHandleSize(*set);
-    if (SetHandleSize(*set, need)) RaiseFailure(kErrNoMemory);
-    std::memset(HandleData(*set) + old, 0, size_t(need - old));
-  }
-  BitSet(HandleData(*set), bit);
-}
 
 // ---- Sections and their components ----
 
@@ -191,12 +174,16 @@ class CurrentSheet {
   SheetRecord* saved_;
 };
 
-std::string FieldsOf(Handle package) {
+void FreePositions(Handle positions) { DisposeHandle(positions); }
+
+}  // namespace
+
+std::string PackageFieldsText(Handle package) {
   Handle fields = PackageOf(package)->packageFields;
   return fields ? std::string(HandleData(fields), size_t(GetHandleSize(fields))) : std::string();
 }
 
-void SetFields(Handle package, const std::string& fields) {
+void SetPackageFieldsText(Handle package, const std::string& fields) {
   Handle h = PackageOf(package)->packageFields;
   if (!h) {
     h = NewHandle(0);
@@ -207,9 +194,23 @@ void SetFields(Handle package, const std::string& fields) {
   std::memcpy(HandleData(h), fields.data(), fields.size());
 }
 
-void FreePositions(Handle positions) { DisposeHandle(positions); }
+bool HiddenBit(Handle set, int32_t bit) {
+  return set && bit >= 0 && bit < int32_t(GetHandleSize(set)) * 8 && BitTst(HandleData(set), bit);
+}
 
-}  // namespace
+// Sets the bit, growing the set as needed.
+void SetHiddenBit(Handle* set, int32_t bit) {
+  Size need = std::max<Size>(kMinHiddenSetBits / 8, Size(bit / 8 + 1));
+  if (!*set) {
+    *set = NewHandleClear(need);
+    if (!*set) RaiseFailure(kErrNoMemory);
+  } else if (GetHandleSize(*set) < need) {
+    Size old = GetHandleSize(*set);
+    if (SetHandleSize(*set, need)) RaiseFailure(kErrNoMemory);
+    std::memset(HandleData(*set) + old, 0, size_t(need - old));
+  }
+  BitSet(HandleData(*set), bit);
+}
 
 // ---- Lists ----
 
@@ -505,7 +506,7 @@ void AssignPackagePins(Handle package, bool restore, bool allSections) {
 OSErr AttachPackageSections(Handle package, bool projectWide, bool onlySelected) {
   if (!PackageOf(package)->packageFields || GetHandleSize(PackageOf(package)->packageFields) == 0)
     return kErrPackageWithoutFields;
-  std::string fields = FieldsOf(package);
+  std::string fields = PackageFieldsText(package);
   std::string name = TrimBlanks(GetTabField(fields, 1)).substr(0, 17);
   std::string designator = TrimBlanks(GetTabField(fields, 2));
   int32_t count = PackageOf(package)->sectionCount;
@@ -558,7 +559,7 @@ void AssignPackageRefDes(Handle package, int16_t type) {
     if (!taken) chosen = designator;
   }
   if (chosen.empty()) chosen = MakeAutoSheetRefDes(type == kProjectPackages ? nullptr : gCurrentSheet, prefix);
-  SetFields(package, SetTabField(FieldsOf(package), 2, chosen));
+  SetPackageFieldsText(package, SetTabField(PackageFieldsText(package), 2, chosen));
   // Sections on other sheets of the project are lettered too.
   bool projectWide = type == kProjectPackages || OnProjectSheet(gCurrentSheet);
   ReportSchematicError(AttachPackageSections(package, projectWide, false));

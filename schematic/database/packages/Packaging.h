@@ -126,6 +126,14 @@ void UnlinkSheetPackage(Handle package, Handle previous, int16_t type);
 // A bit set of the names of the chain (found or added in the list); the
 // nodes are freed. None for no nodes.
 Handle HiddenNameSetFromChain(Handle chain, int16_t type);
+// A package's tab-separated field strings as one text, and replaced by one
+// (kErrNoMemory raised when the block cannot grow).
+std::string PackageFieldsText(Handle package);
+void SetPackageFieldsText(Handle package, const std::string& fields);
+// Bit n (package-name index - 1) of a package's hidden-name set; setting it
+// grows the set (kErrNoMemory raised when it cannot).
+bool HiddenBit(Handle set, int32_t bit);
+void SetHiddenBit(Handle* set, int32_t bit);
 // The package of the current sheet's list with a section linked to the
 // component (coded with the sheet number when it is positive), and that
 // section (from 1); none and 0.

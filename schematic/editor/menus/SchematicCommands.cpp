@@ -32,6 +32,9 @@
 #include "schematic/editor/outputs/SheetPlotterDialogs.h"
 #include "schematic/editor/outputs/SheetPrinting.h"
 #include "schematic/editor/clipboard/SheetClipboard.h"
+#include "schematic/editor/eco/EcoExport.h"
+#include "schematic/editor/eco/EcoImport.h"
+#include "schematic/editor/eco/EcoLog.h"
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/tools/SheetTextTool.h"
 #include "schematic/editor/tools/SheetTools.h"
@@ -138,6 +141,11 @@ uint8_t FileCommands(SchematicCommandContext* c) {
       return 0;  // the kit closes the front window, or quits
     case kSaveSheetCommand:
     case kSaveSheetAsCommand:
+      // The ECO log is kept only as a copy: Save does nothing there.
+      if (c->kind == kEcoLogWindowKind) {
+        if (c->id == kSaveSheetAsCommand) SaveEcoLogAs();
+        return 1;
+      }
       if (!sheet) return c->kind == kModelessDialogKind || c->kind == 0 ? 1 : NotAvailable(c);
       SaveDocument(sheet, kSheetDocument, c->id == kSaveSheetAsCommand);
       return 1;
@@ -154,6 +162,12 @@ uint8_t FileCommands(SchematicCommandContext* c) {
       if (SelectReportType(&selection)) GenerateReport(selection, c->id == kPrintReportCommand);
       return 1;
     }
+    case kExportEcoCommand:
+      ExportSchematicEco();
+      return 1;
+    case kImportEcoCommand:
+      ImportSchematicEco();
+      return 1;
     case kExportAsciiCommand:
       return ExportSheet(c, kAsciiDocument, gSheetDocumentHooks.exportAscii != nullptr);
     case kExportDxfCommand:

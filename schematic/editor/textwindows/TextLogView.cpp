@@ -141,7 +141,9 @@ uint8_t LogProc(WindowRef window, const WindowMessage* m) {
   WindowProc previous = v->previous;
   uint8_t handled = previous ? previous(window, m) : 0;
   if (m->kind == kCloseBoxMessage) {
-    Views().erase(window);
+    // A procedure that refused the close answered 1: the window stays, and
+    // so does its view.
+    if (!handled) Views().erase(window);
     return handled;
   }
   if (handled) return handled;

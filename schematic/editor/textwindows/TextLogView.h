@@ -8,6 +8,10 @@
 //   AppendTextLogLine(window, "Deleted R7\r", true);   // shown and scrolled to
 //   ...
 //   DisposeWindow(window);   // the view goes with its window's close message
+//
+// The window's own procedure sees the close message first: answering 1 (it
+// refused the close with CancelWindowClose) keeps the window and its view;
+// answering 0 lets the kit close the window, and the view goes with it.
 #pragma once
 
 #include <cstdint>

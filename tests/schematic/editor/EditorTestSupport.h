@@ -20,6 +20,7 @@
 #include "platform/ui/ViewSupport.h"
 #include "platform/ui/Windows.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/editor/app/SchematicApp.h"
 #include "schematic/editor/drawing/ElementDrawing.h"
 #include "schematic/editor/menus/SchematicCommands.h"
@@ -70,6 +71,18 @@ class EditorTest : public ::testing::Test {
     EXPECT_TRUE(SafeSaveSchematic(small.sheet, &spec, false));
     DisposeSheetRecord(small.sheet);
     return FSSpecPath(spec);
+  }
+  // A new project "p.SPR" with the sheet files given (the small sheet where
+  // there is no such file yet), added in one Add Sheets.
+  void MakeProject(const std::vector<std::string>& sheets) {
+    files_.SaveFile(scratch_.File("p.SPR")).ExpectPrompt("Create project named:");
+    EXPECT_EQ(DoMenuCommandId(nullptr, 401), 1);
+    ASSERT_TRUE(gProject.open);
+    for (const std::string& name : sheets)
+      if (FSSpec spec = SpecOf(name); !FSpExists(&spec)) WriteSheetFile(name);
+    files_.OpenFiles(sheets).ExpectPrompt("Add Sheets").ExpectFolder(scratch_.Path());
+    EXPECT_EQ(DoMenuCommandId(nullptr, 408), 1);
+    ASSERT_TRUE(files_.Clean()) << files_.Report();
   }
   FSSpec SpecOf(const std::string& name) const {
     FSSpec spec{};

@@ -1,5 +1,7 @@
 #include "tests/schematic/support/DesignSheets.h"
 
+#include "schematic/database/eco/EcoSteps.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -143,6 +145,38 @@ void DesignSheet::Dispose() {
   if (gCurrentSheet == sheet) gCurrentSheet = nullptr;
   DisposeSheetRecord(sheet);
   sheet = nullptr;
+}
+
+bool SaveTwoResistorSheet(const FSSpec& file, const char* first, const char* second, const char* net) {
+  DesignSheet design;
+  SheetComponent* a = design.Part(first, "RES", {1, 2});
+  SheetComponent* b = design.Part(second, "RES", {1, 2});
+  design.Text(a, kTextInterface, "SH{RC0805}", 0);
+  design.Text(b, kTextInterface, "SH{RC0805}", 0);
+  design.Net(net, {{a, 1}, {b, 2}});
+  const bool saved = SafeSaveSchematic(design.sheet, &file, false);
+  design.Dispose();
+  return saved;
+}
+
+std::string EcoConnectionsText(const EcoContext& state, uint16_t component) {
+  std::string text;
+  const int32_t last = LastEcoAttributeIndex(state.connections);
+  for (int32_t i = 0; i <= last; ++i) {
+    const EcoConnection* k = EcoAttributePointer(&state, i);
+    if (k->component != component) continue;
+    text += " " + EcoNetNameText(&state, k->net) + ":" + EcoPoolText(&state, k->pinNameToken);
+    if (k->flags & kEcoPinDefaultConnection) text += "*";
+  }
+  return text;
+}
+
+std::vector<std::string> EcoStateParts(const EcoContext& state) {
+  std::vector<std::string> parts;
+  for (const EcoComponent* c = state.components; c; c = c->next)
+    parts.push_back(EcoComponentNameText(&state, c->number) + EcoConnectionsText(state, c->number));
+  std::sort(parts.begin(), parts.end());
+  return parts;
 }
 
 }  // namespace design_test

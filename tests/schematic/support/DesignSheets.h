@@ -8,7 +8,10 @@
 #include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "kit/EcoContext.h"
+#include "platform/core/Files.h"
 #include "schematic/database/records/SheetRecords.h"
 
 namespace design_test {
@@ -43,5 +46,17 @@ struct DesignSheet {
   int16_t nextId = 1;
   int16_t nextWire = 1;
 };
+
+// A sheet of two resistors with footprints ("SH{RC0805}") on one net, as the
+// ECO exchange accepts it, saved as the file; false when it could not be.
+bool SaveTwoResistorSheet(const FSSpec& file, const char* first, const char* second, const char* net);
+
+// The connections of an ECO component in connection order: " NET:PIN" each,
+// with "*" after a default connection of its package.
+std::string EcoConnectionsText(const EcoContext& state, uint16_t component);
+
+// Every component of an ECO state with its connections, sorted:
+// "R1 IN:1 IN:2".
+std::vector<std::string> EcoStateParts(const EcoContext& state);
 
 }  // namespace design_test

@@ -31,16 +31,6 @@ class ProjectCommandsTest : public EditorTest {
     }
     EditorTest::TearDown();
   }
-  // A new project "p.SPR" with the sheet files given, added in one Add Sheets.
-  void MakeProject(const std::vector<std::string>& sheets) {
-    files_.SaveFile(scratch_.File("p.SPR")).ExpectPrompt("Create project named:");
-    EXPECT_EQ(DoMenuCommandId(nullptr, 401), 1);
-    ASSERT_TRUE(gProject.open);
-    for (const std::string& name : sheets) WriteSheetFile(name);
-    files_.OpenFiles(sheets).ExpectPrompt("Add Sheets").ExpectFolder(scratch_.Path());
-    EXPECT_EQ(DoMenuCommandId(nullptr, 408), 1);
-    ASSERT_TRUE(files_.Clean()) << files_.Report();
-  }
   void DoubleClickRow(int32_t row) {
     WindowRef window = ProjectWindow();
     const Point content{int16_t(kProjectHeaderHeight + (row - 1) * kProjectRowHeight + 7), 60};

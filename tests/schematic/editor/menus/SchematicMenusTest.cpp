@@ -37,7 +37,7 @@ const std::initializer_list<int16_t> kMenus = {200, 220, 230, 240, 300, 400, 500
 // What the editor does itself; every other command says it is not available
 // (Print > Library too, with no library open, as here).
 const std::set<uint16_t> kBuiltIn = {
-    201, 202, 204, 205, 222, 223, 224, 231, 232, 233, 241, 242, 301, 302, 303, 304, 305, 306, 307, 312, 313, 315,
+    201, 202, 204, 205, 210, 221, 222, 223, 224, 231, 232, 233, 241, 242, 301, 302, 303, 304, 305, 306, 307, 312, 313, 315,
     401, 402, 403, 404, 405, 406, 407, 408, 409, 410, 511, 512, 513,
     514, 515, 516, 517, 518, 519, 520, 521, 522, 523, 550, 551, 552, 553, 601, 602, 603, 604, 605, 606, 607, 608, 609, 701, 702,
     703, 704, 705, 706, 707, 708, 709, 710, 711, 801, 802, 803, 804, 805, 806, 807, 808, 809,
@@ -63,7 +63,7 @@ TEST_F(SchematicMenusTest, EveryCommandOfTheMenusReachesAHandlerThatActsOrSaysSo
     if (kToTheKit.count(id)) continue;
     if (id == kOpenSheetCommand || id == kSaveSheetCommand || id == kSaveSheetAsCommand ||
         id == kNewLibraryCommand || id == kOpenLibraryCommand || id == 801 ||
-        id == kExportDxfCommand || id == 401 || id == 402)
+        id == kExportDxfCommand || id == 401 || id == 402 || id == 210 || id == 221)
       files_.CancelFileDialog();
     if (id == 231 || id == 232) files_.CancelPageSetup();
     if (id == 241) files_.CancelPrint();
@@ -76,7 +76,7 @@ TEST_F(SchematicMenusTest, EveryCommandOfTheMenusReachesAHandlerThatActsOrSaysSo
     EXPECT_EQ(outcome.matching.empty(), kBuiltIn.count(id) == 1);
   }
   EXPECT_EQ(MessageTexts().front(),
-            "\"Import ECO...\" is not available in this version of the schematic editor.");
+            "\"Library...\" is not available in this version of the schematic editor.");
   for (const testing_platform::ShownDialog& d : presenter_.Dialogs()) EXPECT_FALSE(d.unexpected) << d.id;
   EXPECT_TRUE(files_.Clean()) << files_.Report();
 }
@@ -106,9 +106,11 @@ TEST_F(SchematicMenusTest, AHandlerPutInFrontTakesItsCommandsAndLeavesTheOthers)
   EXPECT_EQ(DoMenuCommandId(nullptr, 210), 1);
   EXPECT_EQ(gTaken, 1);
   EXPECT_TRUE(presenter_.Messages().empty());
+  // Export > ECO... reaches the editor's own handler (with no design in front it asks nothing).
   EXPECT_EQ(DoMenuCommandId(nullptr, 221), 1);
-  EXPECT_EQ(MessageTexts(),
-            (std::vector<std::string>{"\"ECO...\" is not available in this version of the schematic editor."}));
+  EXPECT_EQ(gTaken, 1);
+  EXPECT_TRUE(presenter_.Messages().empty());
+  EXPECT_TRUE(files_.Clean()) << files_.Report();
 }
 
 TEST_F(SchematicMenusTest, WithNoWindowCloseIsDisabledTextIsEnabledAndWindowShowsNone) {

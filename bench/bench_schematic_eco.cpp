@@ -1,0 +1,154 @@
+// The engineering-change exchange of a sheet of 2,000 components and about
+// 3,000 nets (40 rows by 50 columns of six-pin parts with designators,
+// footprints and pin numbers; the first 25 columns wired, each wire a net of
+// its own): the export (the state gathered, checked and written) and the
+// import's comparison against a file of the same design with 500 parts
+// relabelled and 200 nets renamed (the state gathered, the file read and the
+// two states compared, which marks every change the steps then carry out),
+// and the whole import of those changes into a fresh copy of the sheet (the
+// comparison and every change step).
+// bench-links: schematic_test_support schematic_editor schematic_database platform_testing Qt6::Gui
+// bench-links: resources_common resources_circuiteditor
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+
+#include "bench/BenchSheetGrid.h"
+#include "kit/EcoContext.h"
+#include "kit/FailureFrames.h"
+#include "schematic/database/eco/EcoCollect.h"
+#include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/texts/SheetTexts.h"
+#include "schematic/editor/eco/EcoImport.h"
+
+namespace {
+
+constexpr int32_t kRows = 40, kColumns = 50, kWiredColumns = 25;
+constexpr int32_t kRelabels = 500, kNetChanges = 200;
+
+// The grid with what the exchange needs: a designator, a footprint and pin
+// numbers on every part, a name on every net; with changed, the relabels and
+// net renames of the file side.
+SheetRecord* BuildEcoSheet(bool changed) {
+  bench::GridSheet grid = bench::BuildGridSheet(kRows, kColumns, kRows, kWiredColumns);
+  SheetRecord* sheet = grid.sheet;
+  int32_t n = 0;
+  for (SheetComponent* part : grid.parts) {
+    const int16_t id = part->stored.componentId;
+    const std::string refDes = (changed && n < kRelabels ? "X" : "R") + std::to_string(n + 1);
+    sheet_fixture::AddText(sheet, kTextRefDes, refDes.c_str(), id);
+    sheet_fixture::AddText(sheet, kTextInterface, "SH{RC0805}", id);
+    for (int16_t pin = 1; pin <= 6; ++pin) {
+      SheetText* t = sheet_fixture::AddText(sheet, pin, std::to_string(pin).c_str(), id);
+      SetTextFlagsWord(t, kTextFlagFree);
+    }
+    ++n;
+  }
+  n = 0;
+  for (SheetNet* net = sheet->firstNet; net; net = net->next, ++n) {
+    const std::string name = (changed && n < kNetChanges ? "M" : "N") + std::to_string(n + 1);
+    net->stored.name = sheet_fixture::Intern(sheet, name.c_str());
+  }
+  return sheet;
+}
+
+SheetRecord* Original() {
+  static SheetRecord* sheet = BuildEcoSheet(false);
+  return sheet;
+}
+
+// The state of the sheet, written to a block; the block's bytes.
+std::string ExportBytes(SheetRecord* sheet) {
+  EcoContext state{};
+  InitEcoContext(&state, kEcoWithPools);
+  bool ruleErrors = false;
+  if (CollectDesignStateForEco(sheet, true, &state, &ruleErrors, EcoCollectSink{}) || ruleErrors) std::abort();
+  Handle block = NewHandle(0);
+  StreamRef stream = nullptr;
+  OpenStream(kStreamBlock, int32_t(block), &stream);
+  if (WriteEcoStream(stream, &state)) std::abort();
+  const std::string bytes(reinterpret_cast<const char*>(HandleData(block)), size_t(GetStreamLength(stream)));
+  CloseStream(stream);
+  DisposeHandle(block);
+  DisposeEcoContext(&state);
+  return bytes;
+}
+
+void BM_EcoExport(benchmark::State& state) {
+  SheetRecord* sheet = Original();
+  size_t bytes = 0;
+  for (auto _ : state) bytes = ExportBytes(sheet).size();
+  state.counters["file_bytes"] = double(bytes);
+}
+BENCHMARK(BM_EcoExport)->Unit(benchmark::kMillisecond);
+
+void BM_EcoImportComparison(benchmark::State& state) {
+  SheetRecord* changed = BuildEcoSheet(true);
+  const std::string file = ExportBytes(changed);
+  DisposeSheetRecord(changed);
+  SheetRecord* sheet = Original();
+  int32_t relabels = 0, netChanges = 0;
+  for (auto _ : state) {
+    EcoContext current{}, read{};
+    InitEcoContext(&current, kEcoWithPools);
+    bool ruleErrors = false;
+    if (CollectDesignStateForEco(sheet, true, &current, &ruleErrors, EcoCollectSink{}) || ruleErrors) std::abort();
+    Handle block = NewHandle(Size(file.size()));
+    std::memcpy(HandleData(block), file.data(), file.size());
+    StreamRef stream = nullptr;
+    OpenStream(kStreamBlock, int32_t(block), &stream);
+    if (ReadEcoStream(stream, &read, false)) std::abort();
+    CloseStream(stream);
+    DisposeHandle(block);
+    read.flags |= kEcoCompareValues | kEcoComparePackages;
+    DiffEcoStates(&current, &read, 0);
+    relabels = netChanges = 0;
+    for (EcoComponent* c = current.components; c; c = c->next) relabels += (c->marks & kEcoMarkRelabelled) != 0;
+    for (Handle net = current.nets; net; net = EcoNetOf(net)->next)
+      netChanges += (EcoNetOf(net)->marks & (kEcoNetRenamed | kEcoNetMerged)) != 0;
+    DisposeEcoContext(&current);
+    DisposeEcoContext(&read);
+  }
+  state.counters["relabels"] = relabels;
+  state.counters["net_changes"] = netChanges;
+}
+BENCHMARK(BM_EcoImportComparison)->Unit(benchmark::kMillisecond);
+
+void BM_EcoImportApplied(benchmark::State& state) {
+  SheetRecord* changed = BuildEcoSheet(true);
+  const std::string file = ExportBytes(changed);
+  DisposeSheetRecord(changed);
+  int64_t made = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    SheetRecord* sheet = BuildEcoSheet(false);
+    state.ResumeTiming();
+    EcoImportRun run;
+    run.single = sheet;
+    run.options = kEcoOptionNamesMatch | kEcoOptionFootprintsMatch;
+    InitEcoContext(&run.current, kEcoWithPools);
+    bool ruleErrors = false;
+    if (CollectDesignStateForEco(sheet, true, &run.current, &ruleErrors, EcoCollectSink{}) || ruleErrors) std::abort();
+    Handle block = NewHandle(Size(file.size()));
+    std::memcpy(HandleData(block), file.data(), file.size());
+    StreamRef stream = nullptr;
+    OpenStream(kStreamBlock, int32_t(block), &stream);
+    if (ReadEcoStream(stream, &run.file, false)) std::abort();
+    CloseStream(stream);
+    DisposeHandle(block);
+    run.file.flags |= kEcoCompareValues | kEcoComparePackages;
+    DiffEcoStates(&run.current, &run.file, 0);
+    if (ArmFailureFrame([&] { ProcessEcoSheets(&run); })) std::abort();
+    made += run.changesMade;
+    state.PauseTiming();
+    DisposeEcoContext(&run.current);
+    DisposeEcoContext(&run.file);
+    DisposeSheetRecord(sheet);
+    state.ResumeTiming();
+  }
+  state.counters["changes_made"] = double(made);
+}
+BENCHMARK(BM_EcoImportApplied)->Unit(benchmark::kMillisecond);
+
+}  // namespace

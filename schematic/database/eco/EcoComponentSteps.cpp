@@ -1,0 +1,297 @@
+// The component steps: delete, relabel, update and add components, and the
+// preparation that ties the sheet's components to the current state.
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "kit/FailureFrames.h"
+#include "schematic/database/eco/EcoStepsInternal.h"
+#include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/packages/PackageReference.h"
+#include "schematic/database/packages/Packaging.h"
+#include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/texts/SheetTexts.h"
+
+namespace {
+
+std::string UpperName(std::string text) {
+  for (char& ch : text) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+  return text;
+}
+
+// The footprint keys of a component's attribute string, in the order of the
+// tab fields of an ECO component's package text.
+constexpr const char* kFootprintKeys[] = {"SH", "PN", "SP", "HT"};
+
+// The instance fields a late match drops: they belonged to the component
+// that stood under the designator before.
+constexpr const char* kInstanceKeys[] = {"ED", "U1", "U2", "U3", "U4", "U5", "U6", "U7", "U8", "U9"};
+
+SheetText* AttributeStringText(SheetRecord* sheet, SheetComponent* component, bool create) {
+  if (SheetText* t = FindComponentAttributeText(component, sheet->firstText, 2)) return t;
+  if (!create) return nullptr;
+  TextStyle* style = InternTextStyle(sheet->currentTextStyle ? sheet->currentTextStyle : DefaultTextStyle(),
+                                     sheet->textStyles);
+  SheetText* t = style ? NewSheetText(&sheet->firstText, &sheet->lastText) : nullptr;
+  if (!t) RaiseFailure(kErrNoMemory);
+  t->style = style;
+  t->stored.textKind = kTextInterface;
+  t->stored.ownerId = component->stored.componentId;
+  SetTextFlagsWord(t, kTextFlagHidden);
+  PlaceTextAboveComponent(component, t);
+  return t;
+}
+
+void DeleteOwnedText(SheetRecord* sheet, SheetText* text) {
+  if (text) DeleteSheetText(text, &sheet->firstText, &sheet->lastText);
+}
+
+void ClearInstanceFields(SheetRecord* sheet, SheetComponent* component) {
+  DeleteOwnedText(sheet, FindComponentAttributeText(component, sheet->firstText, 0));
+  DeleteOwnedText(sheet, FindComponentAttributeText(component, sheet->firstText, 1));
+  SheetText* t = AttributeStringText(sheet, component, false);
+  if (!t) return;
+  std::string attributes = SheetTextString(t, sheet->namePool);
+  for (const char* key : kInstanceKeys) attributes = RemoveAttributeField(key, attributes);
+  SetSheetTextString(t, sheet->namePool, attributes);
+}
+
+// A text of the component of that kind, made (hidden unless shown) when missing.
+SheetText* OwnedTextOfKind(SheetRecord* sheet, SheetComponent* component, int16_t kind, bool visible) {
+  SheetText* t = kind == kTextRefDes ? FindComponentRefDesText(sheet->firstText, component->stored.componentId)
+                                     : FindComponentNameText(component, sheet->firstText);
+  if (t) return t;
+  TextStyle* style = InternTextStyle(sheet->currentTextStyle ? sheet->currentTextStyle : DefaultTextStyle(),
+                                     sheet->textStyles);
+  t = style ? NewSheetText(&sheet->firstText, &sheet->lastText) : nullptr;
+  if (!t) RaiseFailure(kErrNoMemory);
+  t->style = style;
+  t->stored.textKind = kind;
+  t->stored.ownerId = component->stored.componentId;
+  SetTextFlagsWord(t, visible ? 0 : kTextFlagHidden);
+  PlaceTextLeftAboveComponent(component, t);
+  return t;
+}
+
+void SetPackageField(Handle package, int32_t n, const std::string& value) {
+  SetPackageFieldsText(package, SetTabField(PackageFieldsText(package), n, value));
+}
+
+// The package text of the ECO component (the footprint fields joined by tabs).
+std::string EcoFootprintText(const EcoContext* context, const EcoComponent* component) {
+  return EcoPoolText(context, component->packageToken);
+}
+
+const EcoComponent* MatchedCurrent(const EcoContext* current, const EcoComponent* fileComponent) {
+  return fileComponent->matchedNumber == kEcoNone ? nullptr : FindEcoComponent(current, fileComponent->matchedNumber);
+}
+
+}  // namespace
+
+void SetFootprintFields(const EcoContext* file, const EcoComponent* fileComponent, SheetRecord* sheet,
+                        SheetComponent* component) {
+  SheetText* t = AttributeStringText(sheet, component, true);
+  const std::string footprint = EcoFootprintText(file, fileComponent);
+  std::string attributes = SheetTextString(t, sheet->namePool);
+  for (int32_t i = 0; i < 4; ++i) {
+    attributes = RemoveAttributeField(kFootprintKeys[i], attributes);
+    const std::string value = GetTabField(std::string_view(footprint), i + 1);
+    if (!value.empty()) attributes += std::string(kFootprintKeys[i]) + "{" + value + "}";
+  }
+  SetSheetTextString(t, sheet->namePool, attributes);
+}
+
+// ---- Preparation ----------------------------------------------------------------------------
+
+void MatchSheetComponentsToEco(EcoRun* run, const EcoContext* current, Handle packageList) {
+  SheetRecord* sheet = run->sheet;
+  if (packageList || run->firstSheet) {
+    run->packages.clear();
+    for (Handle p = packageList; p; p = PackageOf(p)->next)
+      run->packages.push_back(EcoPackageEntry{p, UpperName(TrimBlanks(GetTabField(PackageOf(p)->packageFields, 2))), -1});
+  }
+  run->componentNumbers.clear();
+  if (!sheet) return;
+  // Each designator is looked up once: finding a component's text walks the
+  // sheet's texts, and doing so per ECO component grew with the cube of the sheet.
+  std::unordered_map<std::string, std::vector<SheetComponent*>> byRefDes;
+  for (SheetComponent* s = sheet->firstComponent; s; s = s->next) {
+    if (s->stored.componentFlags[0] & (kComponentNetSymbol | kComponentPlainGraphic)) continue;
+    std::string refDes = UpperName(GetSheetComponentRefDes(s, sheet, true));
+    if (!refDes.empty()) byRefDes[std::move(refDes)].push_back(s);
+  }
+  for (const EcoComponent* c = current->components; c; c = c->next) {
+    PollEcoProgress(run);
+    const std::string name = UpperName(EcoComponentName(current, c->number));
+    const std::string former = UpperName(EcoPoolText(current, c->formerNameToken));
+    const std::string& wanted = former.empty() ? name : former;
+    if (auto found = byRefDes.find(wanted); found != byRefDes.end())
+      for (SheetComponent* s : found->second) run->componentNumbers[s] = c->number;
+    for (EcoPackageEntry& p : run->packages)
+      if (p.refDes == wanted) p.ecoComponent = c->number;
+  }
+}
+
+// ---- Steps -----------------------------------------------------------------------------------
+
+void EcoDeleteComponents(EcoRun* run, EcoContext* current) {
+  BeginEcoListing(run, "Components to be Deleted:");
+  bool selected = false;
+  for (EcoComponent* c = current->components; c; c = c->next) {
+    PollEcoProgress(run);
+    if (!(c->marks & kEcoMarkDeleted)) continue;
+    NoteEcoWork(run);
+    if (run->preview) {
+      ListEcoChange(run, "    " + PadEcoName(EcoComponentName(current, c->number)) +
+                             EcoComponentValue(current, c->number));
+      continue;
+    }
+    bool found = false;
+    for (SheetComponent* s = nullptr; (s = FindSheetComponentByRefDes(run, c->number, {}, s, nullptr, nullptr));) {
+      if (!(s->stored.componentFlags[0] & kComponentSelected)) ++run->sheet->selectedComponentCount;
+      s->stored.componentFlags[0] |= kComponentSelected;
+      found = true;
+    }
+    if (!found) continue;
+    RemovePackageExternalNodes(run, c->number);
+    c->marks |= kEcoDoneDelete;
+    selected = true;
+  }
+  EndEcoListing(run);
+  if (!selected) return;
+  // The records go with the selection; a component made later in their place
+  // must not inherit their numbers.
+  for (SheetComponent* s = run->sheet->firstComponent; s; s = s->next)
+    if (s->stored.componentFlags[0] & kComponentSelected) run->componentNumbers.erase(s);
+  if (run->editor.deleteSelection) run->editor.deleteSelection(run->sheet);
+  NoteEcoChange(run);
+}
+
+void EcoRelabelComponents(EcoRun* run, EcoContext* current) {
+  BeginEcoListing(run, "Components to be Relabeled:");
+  for (EcoComponent* c = current->components; c; c = c->next) {
+    PollEcoProgress(run);
+    if (!(c->marks & kEcoMarkRelabelled)) continue;
+    NoteEcoWork(run);
+    const std::string name = EcoComponentName(current, c->number);
+    std::string former = EcoPoolText(current, c->formerNameToken);
+    if (former.empty()) former = name;
+    if (run->preview) {
+      if (former != name) ListEcoChange(run, "    " + PadEcoName(former) + "-->  " + name);
+      continue;
+    }
+    SheetRecord* sheet = run->sheet;
+    for (SheetComponent* s = nullptr;;) {
+      Handle package = 0;
+      int32_t section = 0;
+      s = FindSheetComponentByRefDes(run, c->number, {}, s, &package, &section);
+      if (!s) break;
+      if (c->marks & kEcoMarkLateMatch) ClearInstanceFields(sheet, s);
+      std::string refDes = name;
+      if (package) {
+        SetPackageField(package, 2, name);
+        const int32_t sections = PackageOf(package)->sectionCount;
+        if (sections > 1) refDes = SectionRefDes(name, sections, section);
+      }
+      SheetText* t = OwnedTextOfKind(sheet, s, kTextRefDes, run->editor.refDesVisible);
+      SetSheetTextString(t, sheet->namePool, refDes);
+      c->marks |= kEcoDoneRelabel;
+      NoteEcoChange(run);
+    }
+  }
+  EndEcoListing(run);
+}
+
+void EcoUpdateComponents(EcoRun* run, EcoContext* current, EcoContext* file) {
+  BeginEcoListing(run, "Components to be Updated:");
+  const uint32_t wanted = kEcoMarkPackageChanged | (run->updateNames ? kEcoMarkValueChanged : 0);
+  for (EcoComponent* f = file->components; f; f = f->next) {
+    PollEcoProgress(run);
+    if (!(f->marks & wanted)) continue;
+    const EcoComponent* c = MatchedCurrent(current, f);
+    if (!c) continue;
+    NoteEcoWork(run);
+    const std::string symbolName = EcoComponentValue(file, f->number);
+    if (run->preview) {
+      ListEcoChange(run, "    " + PadEcoName(EcoComponentName(file, f->number)) + symbolName);
+      continue;
+    }
+    SheetRecord* sheet = run->sheet;
+    std::vector<Handle> packagesDone;
+    for (SheetComponent* s = nullptr;;) {
+      Handle package = 0;
+      int32_t section = 0;
+      s = FindSheetComponentByRefDes(run, c->number, {}, s, &package, &section);
+      if (!s) break;
+      if (f->marks & kEcoMarkPackageChanged) {
+        if (!package) {
+          SetFootprintFields(file, f, sheet, s);
+        } else if (std::find(packagesDone.begin(), packagesDone.end(), package) == packagesDone.end()) {
+          packagesDone.push_back(package);
+          const std::string footprint = EcoFootprintText(file, f);
+          for (int32_t i = 1; i <= 4; ++i)
+            SetPackageField(package, i + 2, GetTabField(std::string_view(footprint), i));
+        }
+      }
+      if ((f->marks & kEcoMarkValueChanged) && run->updateNames) {
+        SetSheetComponentSymbolName(s, sheet->namePool, symbolName);
+        SheetText* t = OwnedTextOfKind(sheet, s, kTextName, run->editor.namesVisible);
+        SetSheetTextString(t, sheet->namePool, symbolName);
+        if (package) SetPackageField(package, 1, symbolName);
+      }
+      NoteEcoChange(run);
+    }
+  }
+  EndEcoListing(run);
+}
+
+void EcoAddComponents(EcoRun* run, EcoContext* file) {
+  BeginEcoListing(run, "Components to be Added:");
+  SheetRecord* sheet = run->sheet;
+  for (EcoComponent* f = file->components; f; f = f->next) {
+    PollEcoProgress(run);
+    if (!(f->marks & kEcoMarkAdded)) continue;
+    NoteEcoWork(run);
+    const std::string name = EcoComponentName(file, f->number);
+    const std::string symbolName = EcoComponentValue(file, f->number);
+    if (run->preview) {
+      ListEcoChange(run, "    " + PadEcoName(name) + symbolName);
+      continue;
+    }
+    if (!sheet) continue;
+    std::vector<std::string> pins;
+    for (int32_t i = FirstConnectionOf(file->connections, f->number); i >= 0 && i <= LastEcoAttributeIndex(file->connections);
+         ++i) {
+      const EcoConnection* a = EcoAttributePointer(file, i);
+      if (a && a->component == f->number) pins.push_back(EcoPoolText(file, a->pinNameToken));
+    }
+    LibrarySymbolRecord symbol{};
+    bool loaded = run->editor.loadSymbol && run->editor.loadSymbol(symbolName, pins, &symbol);
+    if (!loaded) {
+      if (!BuildDefaultSymbol(run, &symbol, file, f, sheet->stored.gridStep)) {
+        // More pins than a symbol can number: the part is left out, and said so.
+        if (run->writeLine) run->writeLine("Failed to Add Component:  " + name);
+        DisposeLibrarySymbol(&symbol);
+        continue;
+      }
+      if (run->writeLine) run->writeLine("Default Symbol used for component:  " + name);
+    }
+    Point where{0, 0};
+    if (run->editor.nextPosition) where = run->editor.nextPosition(sheet, symbol.fullBounds, true);
+    PlacementOptions options;
+    options.namesVisible = run->editor.namesVisible;
+    options.refDesVisible = run->editor.refDesVisible;
+    SheetComponent* s = PlaceSymbolOnSheet(sheet, &symbol, where, options);
+    DisposeLibrarySymbol(&symbol);
+    if (!s) RaiseFailure(kErrNoMemory);
+    run->componentNumbers.erase(s);
+    SetSheetComponentSymbolName(s, sheet->namePool, symbolName);
+    SetSheetTextString(OwnedTextOfKind(sheet, s, kTextName, run->editor.namesVisible), sheet->namePool, symbolName);
+    SetSheetTextString(OwnedTextOfKind(sheet, s, kTextRefDes, run->editor.refDesVisible), sheet->namePool, name);
+    SetFootprintFields(file, f, sheet, s);
+    NoteEcoChange(run);
+  }
+  EndEcoListing(run);
+}

@@ -1,0 +1,699 @@
+// The net steps: nets deleted, pins cut out of their nets, pins regrouped,
+// nets renamed and merged, new pins wired in; and the sheet searches by net
+// name and ECO number they use.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "kit/FailureFrames.h"
+#include "schematic/database/connectivity/SheetBuses.h"
+#include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/eco/EcoStepsInternal.h"
+#include "schematic/database/labels/SheetLabels.h"
+#include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/texts/SheetTexts.h"
+#include "schematic/database/wiring/NetPaths.h"
+#include "schematic/database/wiring/NetTidy.h"
+#include "schematic/database/wiring/WireShapes.h"
+
+namespace {
+
+constexpr int16_t kRetractStep = 9;
+constexpr int16_t kRetractFar = 8;
+
+std::string Upper(std::string text) {
+  for (char& ch : text) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+  return text;
+}
+
+std::string NetNameOf(const SheetRecord* sheet, const SheetNet* net) {
+  unsigned char name[256];
+  GetSheetNetName(net, sheet->namePool, name);
+  return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+}
+
+void NameNet(SheetRecord* sheet, SheetNet* net, const std::string& name) {
+  unsigned char text[256];
+  text[0] = uint8_t(std::min<size_t>(name.size(), 255));
+  std::copy_n(name.begin(), text[0], text + 1);
+  SetSheetNetName(net, sheet->namePool, text);
+}
+
+SheetNet* SheetNetNamed(const SheetRecord* sheet, const std::string& name) {
+  const std::string wanted = Upper(name);
+  for (SheetNet* n = sheet->firstNet; n; n = n->next)
+    if (Upper(NetNameOf(sheet, n)) == wanted) return n;
+  return nullptr;
+}
+
+bool SamePoint(Point a, Point b) { return a.v == b.v && a.h == b.h; }
+
+// The pin-number text of the pin at the node (the number when it has none).
+std::string PinNameAtNode(const SheetRecord* sheet, const SheetNetNode* node) {
+  if (!node->component) return {};
+  int16_t direction = 0;
+  SheetElement* e = FindSymbolPinElement(ComponentPins(sheet, node->component), 0, std::string(),
+                                         node->stored.position, true, &direction);
+  if (!e) return {};
+  return GetOwnerTextString(sheet->firstText, sheet->namePool, node->component->stored.componentId,
+                            SheetElementData(e)[kNodePinNumber]);
+}
+
+bool IsEcoComponentNode(const EcoRun* run, const SheetNetNode* node, int32_t number) {
+  if (!IsPinNode(node) || !node->component) return false;
+  auto found = run->componentNumbers.find(node->component);
+  return found != run->componentNumbers.end() && found->second == number;
+}
+
+// The other end's node of the wire.
+SheetNetNode* FarNode(const SheetWire* wire, const SheetNetNode* from) {
+  return wire->startNode == from ? wire->endNode : wire->startNode;
+}
+
+EcoExternalNet* ExternalNetNamed(EcoRun* run, const std::string& name) {
+  const std::string wanted = Upper(name);
+  for (EcoExternalNet& n : run->externalNets)
+    if (Upper(n.name) == wanted) return &n;
+  return nullptr;
+}
+
+bool CutPinFromExternalNet(EcoRun* run, EcoExternalNet* net, int32_t number, const std::string& pin) {
+  if (!net) return false;
+  const std::string wanted = Upper(pin);
+  auto gone = std::remove_if(net->nodes.begin(), net->nodes.end(), [&](const EcoExternalNode& n) {
+    return n.package >= 0 && run->packages[size_t(n.package)].ecoComponent == number && Upper(n.pin) == wanted;
+  });
+  if (gone == net->nodes.end()) return false;
+  net->nodes.erase(gone, net->nodes.end());
+  run->packageMembershipChanged = true;
+  return true;
+}
+
+void DropEmptyExternalNets(EcoRun* run) {
+  auto& nets = run->externalNets;
+  const size_t before = nets.size();
+  nets.erase(std::remove_if(nets.begin(), nets.end(), [](const EcoExternalNet& n) { return n.nodes.empty(); }),
+             nets.end());
+  if (nets.size() != before) run->packageMembershipChanged = true;
+}
+
+// Cuts the pin out of a sheet net: true when one was cut.
+bool CutPinFromSheetNet(EcoRun* run, SheetNet** netRef, int32_t number, const std::string& pin) {
+  SheetNet* net = *netRef;
+  if (!net) return false;
+  SheetRecord* sheet = run->sheet;
+  const std::string wanted = Upper(pin);
+  bool cut = false;
+  for (bool again = true; again;) {
+    again = false;
+    SheetNetNode* previous = nullptr;
+    for (SheetNetNode* node = net->firstNode; node; previous = node, node = node->next) {
+      if (!IsEcoComponentNode(run, node, number) || Upper(PinNameAtNode(sheet, node)) != wanted) continue;
+      SheetWire* wire = node->wireSlots[0];
+      if (wire && node->stored.wireCount == 1) {
+        SheetNetNode* far = FarNode(wire, node);
+        if (far && IsPinNode(far)) {
+          DetachSheetWireFromNet(node, wire);
+          RetractWireEnd(wire);
+        }
+      }
+      MergeNetNodes(net, node, previous);
+      cut = again = true;
+      break;
+    }
+  }
+  if (cut) {
+    GetSheetNetBounds(net);
+    NormalizeSheetNet(netRef, false);
+  }
+  return cut;
+}
+
+}  // namespace
+
+// ---- Sheet searches --------------------------------------------------------------------------
+
+void NumberEcoNets(EcoRun* run, const EcoContext* current) {
+  run->netNumbers.clear();
+  for (EcoExternalNet& n : run->externalNets) n.ecoNumber = -1;
+  int32_t number = 0;
+  for (Handle net = current->nets; net; net = EcoNetOf(net)->next, ++number) {
+    EcoNetOf(net)->number = uint16_t(number);
+    const std::string name = EcoNetName(current, net);
+    if (run->sheet)
+      if (SheetNet* s = SheetNetNamed(run->sheet, name)) run->netNumbers[s] = number;
+    if (EcoExternalNet* e = ExternalNetNamed(run, name)) e->ecoNumber = number;
+  }
+}
+
+void FindEcoSheetNets(EcoRun* run, int32_t number, const std::string& name, SheetNet** sheetNet,
+                      EcoExternalNet** externalNet) {
+  *sheetNet = nullptr;
+  *externalNet = nullptr;
+  if (run->sheet) {
+    if (!name.empty()) {
+      *sheetNet = SheetNetNamed(run->sheet, name);
+    } else {
+      for (SheetNet* n = run->sheet->firstNet; n && !*sheetNet; n = n->next) {
+        auto found = run->netNumbers.find(n);
+        if (found != run->netNumbers.end() && found->second == number) *sheetNet = n;
+      }
+    }
+  }
+  if (!run->firstSheet) return;
+  if (!name.empty()) {
+    *externalNet = ExternalNetNamed(run, name);
+  } else {
+    for (EcoExternalNet& n : run->externalNets)
+      if (n.ecoNumber == number) *externalNet = &n;
+  }
+}
+
+void RetractWireEnd(SheetWire* wire) {
+  const bool endOpen = wire->endNode == nullptr;
+  if (wire->vertexCount > 0) {
+    const Point last = WireVertices(wire)[wire->vertexCount - 1];
+    const Point first = WireVertices(wire)[0];
+    RemoveSheetWireVertex(wire, endOpen ? wire->vertexCount - 1 : 0);
+    (endOpen ? wire->end : wire->start) = endOpen ? last : first;
+  } else {
+    Point& open = endOpen ? wire->end : wire->start;
+    const Point fixed = endOpen ? wire->start : wire->end;
+    const double distance = std::hypot(double(open.v - fixed.v), double(open.h - fixed.h));
+    if (distance > kRetractFar) {
+      open.v = int16_t(fixed.v + (open.v - fixed.v) / 2);
+      open.h = int16_t(fixed.h + (open.h - fixed.h) / 2);
+    } else {
+      int16_t d = SheetWireSegmentDirection(wire, 1, false);
+      if (d != kDirUp && d != kDirLeft && d != kDirDown) d = kDirRight;
+      open = MovedInDirection(fixed, endOpen ? d : OppositeDirection(d), kRetractStep);
+    }
+  }
+  GetSheetWireBounds(wire);
+}
+
+bool CutPinFromNet(EcoRun* run, SheetNet** sheetNet, EcoExternalNet* externalNet, int32_t number,
+                   const std::string& pin) {
+  CurrentSheetFor on(run->sheet);
+  bool cut = CutPinFromSheetNet(run, sheetNet, number, pin);
+  if (CutPinFromExternalNet(run, externalNet, number, pin)) cut = true;
+  return cut;
+}
+
+namespace {
+
+// The file net an old net maps to: its best partner.
+Handle MappedFileNet(Handle net) {
+  const int32_t count = EcoNetOf(net)->partnerCount;
+  if (count < 1) return 0;
+  const int32_t best = EcoNetPartners(net)[0].shared;
+  return best >= 0 && best < count ? EcoNetPartners(net)[best].net : 0;
+}
+
+template <typename Visit>
+void ForEachConnection(EcoContext* context, Visit visit) {
+  const int32_t last = LastEcoAttributeIndex(context->connections);
+  for (int32_t i = 0; i <= last; ++i)
+    if (EcoConnection* a = EcoAttributePointer(context, i)) visit(i, a);
+}
+
+std::string PinOf(const EcoContext* context, const EcoConnection* a) {
+  return EcoPoolText(context, a->pinNameToken);
+}
+
+// The temporary name of group g of the regrouped pins bound for file net n:
+// the escape character cannot be typed, so no drawn net has it.
+std::string TemporaryNetName(int32_t n, int32_t g) {
+  char text[32];
+  std::snprintf(text, sizeof text, "\x1b%d.%d", n, g);
+  return text;
+}
+
+int32_t FileNetIndex(const EcoContext* file, Handle wanted) {
+  int32_t i = 0;
+  for (Handle net = file->nets; net; net = EcoNetOf(net)->next, ++i)
+    if (net == wanted) return i;
+  return -1;
+}
+
+void RenameSheetNet(EcoRun* run, SheetNet* net, const std::string& name) {
+  SheetRecord* sheet = run->sheet;
+  const std::string old = NetNameOf(sheet, net);
+  if (gUnlinkNetFromProjectHook) gUnlinkNetFromProjectHook(net, sheet);
+  NameNet(sheet, net, name);
+  PlaceSheetNetLabel(sheet, old, name, net);
+  sheet->sheetState[0] |= kSheetNetsChanged;
+}
+
+// A node that can take one more wire: a pin holds only one.
+bool HasRoom(const SheetNetNode* node) { return !(IsPinNode(node) && node->wireSlots[0]); }
+
+// Gives a net whose every node is full a junction on one of its wires (at
+// its first corner, or the middle of a straight wire). False when none could be made.
+bool MakeRoomOn(SheetNet* net) {
+  for (SheetNetNode* n = net->firstNode; n; n = n->next)
+    if (HasRoom(n)) return true;
+  for (SheetWire* wire : SheetNetWires(net)) {
+    Point at = wire->start;
+    if (wire->vertexCount > 0) {
+      at = WireVertices(wire)[0];
+    } else if (wire->start.v == wire->end.v || wire->start.h == wire->end.h) {
+      at = Point{int16_t((wire->start.v + wire->end.v) / 2), int16_t((wire->start.h + wire->end.h) / 2)};
+    } else {
+      continue;
+    }
+    if (SplitSheetWire(wire, at)) return true;
+  }
+  return false;
+}
+
+// The pair of nodes with room, one of each net, nearest to each other; on
+// equal distance a later node wins over a full one.
+bool NearestNodes(SheetNet* a, SheetNet* b, SheetNetNode** fromA, SheetNetNode** fromB) {
+  int64_t best = INT64_MAX;
+  for (SheetNetNode* x = a->firstNode; x; x = x->next)
+    for (SheetNetNode* y = b->firstNode; y; y = y->next) {
+      if (!HasRoom(x) || !HasRoom(y)) continue;
+      const int64_t dv = x->stored.position.v - y->stored.position.v;
+      const int64_t dh = x->stored.position.h - y->stored.position.h;
+      const int64_t d = int64_t(std::floor(std::sqrt(double(dv * dv + dh * dh)) + 0.5));
+      if (d < best) best = d, *fromA = x, *fromB = y;
+    }
+  return best != INT64_MAX;
+}
+
+// The net leaves its bus: the link and flag go, the wire ends that rested
+// on the bus are pulled back, and the pieces the bus held together are
+// joined by wires.
+void DetachNetFromBus(SheetNet* net) {
+  if (net->bus && net->bus != kBusNotOnSheet) RemoveNetFromBus(net->bus, net);
+  net->bus = 0;
+  net->stored.flags[0] &= uint8_t(~kNetBusMember);
+  for (SheetWire* wire : SheetNetWires(net)) {
+    if (!(wire->flags[0] & kWireBusEnd)) continue;
+    wire->flags[0] &= uint8_t(~kWireBusEnd);
+    wire->busSegment = 0;
+    if (!wire->startNode || !wire->endNode) RetractWireEnd(wire);
+  }
+  ReconnectNetGroups(net);
+}
+
+// The net joins the sheet net of that name (wired to it when the two do not
+// touch), or takes the name when there is none. False when they could not be joined.
+bool MergeSheetNetInto(EcoRun* run, SheetNet* net, const std::string& name) {
+  SheetRecord* sheet = run->sheet;
+  SheetNet* target = SheetNetNamed(sheet, name);
+  if (target == net) return true;
+  if (!target) {
+    RenameSheetNet(run, net, name);
+    return true;
+  }
+  SheetNetNode* a = nullptr;
+  SheetNetNode* b = nullptr;
+  const bool memberA = (target->stored.flags[0] & kNetBusMember) != 0;
+  const bool memberB = (net->stored.flags[0] & kNetBusMember) != 0;
+  if (memberA && memberB && target->bus != net->bus) DetachNetFromBus(net);
+  if (!MakeRoomOn(target) || !MakeRoomOn(net) || !NearestNodes(target, net, &a, &b)) return false;
+  if (!CombineSheetNets(target, net, false)) return false;
+  bool joined = IsSheetNetConnected(target, nullptr, true) || ConnectNodesWithWire(a, b, {}) != nullptr;
+  GetSheetNetBounds(target);
+  NormalizeSheetNet(&target, false);
+  return joined;
+}
+
+void MergeExternalNetInto(EcoRun* run, EcoExternalNet* net, const std::string& name) {
+  run->packageMembershipChanged = true;
+  EcoExternalNet* target = ExternalNetNamed(run, name);
+  if (!target || target == net) {
+    net->name = name;
+    return;
+  }
+  target->nodes.insert(target->nodes.end(), net->nodes.begin(), net->nodes.end());
+  net->nodes.clear();
+  DropEmptyExternalNets(run);
+}
+
+bool PinOnAnyNet(const SheetRecord* sheet, const SheetComponent* component, Point at) {
+  for (SheetNet* n = sheet->firstNet; n; n = n->next)
+    for (SheetNetNode* node = n->firstNode; node; node = node->next)
+      if (IsPinNode(node) && node->component == component && SamePoint(node->stored.position, at)) return true;
+  return false;
+}
+
+// A pin the connect step put on a net, waiting for its wire.
+struct NewPin {
+  EcoConnection* connection;
+  SheetComponent* component;
+  Point at;
+};
+
+// The new pins of a net are wired in; a lone pin gets its stub, kept by the
+// loose-wire cleanup. A pin that got no wire has left the net again when the
+// net was normalised: its connection loses the done mark, so that the log
+// lists it instead of the import claiming it.
+void WireNewPins(EcoRun* run, SheetNet* net, std::vector<NewPin>* pins) {
+  if (!net) return;
+  ConnectPinToNet(&net, true);
+  if (net && net->firstNode && !net->firstNode->next)
+    if (SheetWire* stub = net->firstNode->wireSlots[0]) stub->flags[1] |= kWireEcoMark;
+  for (const NewPin& p : *pins)
+    if (!PinOnAnyNet(run->sheet, p.component, p.at)) p.connection->flags &= uint16_t(~kEcoPinConnectDone);
+  pins->clear();
+}
+
+}  // namespace
+
+namespace {
+
+// A copy of the net for a group of its pins: new wire numbers, the copy's
+// own name, the bus of the net it copies; the net symbols' pins stay with the
+// original (their wires deleted when their far end is free, else pulled back).
+SheetNet* CopyNetForRegroup(EcoRun* run, SheetNet* net, const std::string& name) {
+  SheetRecord* sheet = run->sheet;
+  CurrentSheetFor on(sheet);
+  SheetNet* copy = DeepCopySheetNet(net, sheet->wireNumberSet);
+  if (!copy) RaiseFailure(kErrNoMemory);
+  copy->stored.flags[0] &= uint8_t(~(kNetHasNetSymbolEnd | kNetLinked));
+  copy->bus = 0;
+  AppendSheetNet(copy, &sheet->firstNet, &sheet->lastNet);
+  NameNet(sheet, copy, name);
+  if (net->bus && net->bus != kBusNotOnSheet) {
+    if (AddNetToBus(net->bus, copy) < 0) RaiseFailure(kErrNoMemory);
+  } else if (net->bus == kBusNotOnSheet) {
+    copy->bus = kBusNotOnSheet;
+  }
+  for (bool again = true; again;) {
+    again = false;
+    SheetNetNode* previous = nullptr;
+    for (SheetNetNode* node = copy->firstNode; node; previous = node, node = node->next) {
+      if (!IsNetSymbolPinNode(node)) continue;
+      if (SheetWire* wire = node->wireSlots[0]) {
+        SheetNetNode* far = FarNode(wire, node);
+        if (far && far->stored.wireCount > 1) {
+          DetachSheetWireFromNet(node, wire);
+          RetractWireEnd(wire);
+        }
+      }
+      MergeNetNodes(copy, node, previous);
+      again = true;
+      break;
+    }
+  }
+  GetSheetNetBounds(copy);
+  NormalizeSheetNet(&copy, false);
+  return copy;
+}
+
+}  // namespace
+
+void DeleteLooseNetSymbols(EcoRun* run, SheetNet* net) {
+  SheetRecord* sheet = run->sheet;
+  std::vector<SheetComponent*> loose;
+  for (SheetComponent* c = sheet->firstComponent; c; c = c->next) {
+    if (!(c->stored.componentFlags[0] & kComponentNetSymbol)) continue;
+    Point pin{};
+    bool hasPin = false;
+    for (SheetElement* e = c->firstElement; e && !hasPin; e = e->next)
+      if (e->head.kind == kElementNode) pin = e->head.points[0], hasPin = true;
+    if (!hasPin) continue;
+    bool onNet = false, onGiven = false;
+    for (SheetNet* n = sheet->firstNet; n; n = n->next)
+      for (SheetNetNode* node = n->firstNode; node; node = node->next)
+        if (node->component == c && SamePoint(node->stored.position, pin)) {
+          onNet = true;
+          if (n == net) onGiven = true;
+        }
+    if (!onNet || onGiven) loose.push_back(c);
+  }
+  if (loose.empty()) return;
+  for (SheetComponent* c : loose) {
+    if (!(c->stored.componentFlags[0] & kComponentSelected)) ++sheet->selectedComponentCount;
+    c->stored.componentFlags[0] |= kComponentSelected;
+  }
+  if (run->editor.deleteSelection) run->editor.deleteSelection(sheet);
+}
+
+void EcoDeleteNets(EcoRun* run, EcoContext* current) {
+  BeginEcoListing(run, "Nets to be Deleted:");
+  for (Handle net = current->nets; net; net = EcoNetOf(net)->next) {
+    PollEcoProgress(run);
+    if (!(EcoNetOf(net)->marks & kEcoNetDeleted)) continue;
+    NoteEcoWork(run);
+    const std::string name = EcoNetName(current, net);
+    if (run->preview) {
+      ListEcoChange(run, "    " + name);
+      continue;
+    }
+    SheetNet* sheetNet = nullptr;
+    EcoExternalNet* externalNet = nullptr;
+    FindEcoSheetNets(run, EcoNetOf(net)->number, {}, &sheetNet, &externalNet);
+    if (!sheetNet && !externalNet) continue;
+    if (sheetNet) {
+      CurrentSheetFor on(run->sheet);
+      DeleteLooseNetSymbols(run, sheetNet);
+      // The symbols' deletion may have taken the net with them.
+      for (SheetNet* n = run->sheet->firstNet; n; n = n->next)
+        if (n == sheetNet) {
+          RemoveSheetNet(sheetNet, true, false);
+          break;
+        }
+      run->netNumbers.erase(sheetNet);
+    }
+    if (externalNet) {
+      externalNet->nodes.clear();
+      DropEmptyExternalNets(run);
+    }
+    EcoNetOf(net)->marks |= kEcoNetDoneDelete;
+    NoteEcoChange(run);
+  }
+  EndEcoListing(run);
+}
+
+void EcoDisconnectPins(EcoRun* run, EcoContext* current) {
+  BeginEcoListing(run, "Pins to be Disconnected:");
+  ForEachConnection(current, [&](int32_t, EcoConnection* a) {
+    PollEcoProgress(run);
+    if (a->match != -1 || !a->net || !(EcoNetOf(a->net)->marks & (kEcoNetSameName | kEcoNetOtherNames))) return;
+    a->flags |= kEcoPinDisconnect;
+    NoteEcoWork(run);
+    const std::string component = EcoComponentName(current, a->component);
+    const std::string pin = PinOf(current, a);
+    if (run->preview) {
+      ListEcoChange(run, "    " + component + "  pin  " + pin);
+      return;
+    }
+    SheetNet* sheetNet = nullptr;
+    EcoExternalNet* externalNet = nullptr;
+    FindEcoSheetNets(run, EcoNetOf(a->net)->number, {}, &sheetNet, &externalNet);
+    if (CutPinFromNet(run, &sheetNet, externalNet, a->component, pin)) {
+      a->flags |= kEcoPinDisconnectDone;
+      NoteEcoChange(run);
+    }
+  });
+  DropEmptyExternalNets(run);
+  EndEcoListing(run);
+}
+
+void EcoRegroupPins(EcoRun* run, EcoContext* current, EcoContext* file) {
+  BeginEcoListing(run, "Pins to be Regrouped in Different Nets:");
+  for (Handle net = current->nets; net; net = EcoNetOf(net)->next) {
+    PollEcoProgress(run);
+    if (!(EcoNetOf(net)->marks & kEcoNetSplit)) continue;
+    NoteEcoWork(run);
+    const std::string oldName = EcoNetName(current, net);
+    const int32_t count = EcoNetOf(net)->partnerCount;
+    const int32_t best = count > 0 ? EcoNetPartners(net)[0].shared : 0;
+    for (int32_t g = 0; g < count; ++g) {
+      Handle target = EcoNetPartners(net)[g].net;
+      if (g == best || !target) continue;
+      const std::string targetName = EcoNetName(file, target);
+      // A group bound for a net that is itself being changed travels under a
+      // temporary name until the merge step puts it under its own.
+      const bool temporary = EcoNetPartners(net)[g].shared == kEcoNetSplitInvolved;
+      const std::string copyName = temporary ? TemporaryNetName(FileNetIndex(file, target), g) : targetName;
+      std::vector<EcoConnection*> group, others;
+      ForEachConnection(current, [&](int32_t, EcoConnection* a) {
+        if (a->net != net) return;
+        const EcoConnection* partner = a->match >= 0 ? EcoAttributePointer(file, a->match) : nullptr;
+        (partner && partner->net == target ? group : others).push_back(a);
+      });
+      if (group.empty()) continue;
+      if (run->preview) {
+        for (EcoConnection* a : group)
+          ListEcoChange(run, "    " + EcoComponentName(current, a->component) + "  pin  " + PinOf(current, a) +
+                                 "  from  " + oldName + "  to  " + targetName);
+        continue;
+      }
+      SheetNet* sheetNet = nullptr;
+      EcoExternalNet* externalNet = nullptr;
+      FindEcoSheetNets(run, EcoNetOf(net)->number, {}, &sheetNet, &externalNet);
+      SheetNet* copy = nullptr;
+      if (sheetNet) copy = CopyNetForRegroup(run, sheetNet, copyName);
+      EcoExternalNet* externalCopy = nullptr;
+      if (externalNet) {
+        run->externalNets.push_back(EcoExternalNet{copyName, -1, externalNet->nodes});
+        externalCopy = &run->externalNets.back();
+        FindEcoSheetNets(run, EcoNetOf(net)->number, {}, &sheetNet, &externalNet);
+        run->packageMembershipChanged = true;
+      }
+      for (EcoConnection* a : group) {
+        a->flags |= kEcoPinRegroup;
+        if (CutPinFromNet(run, &sheetNet, externalNet, a->component, PinOf(current, a))) {
+          a->flags |= kEcoPinRegroupDone;
+          NoteEcoChange(run);
+        }
+      }
+      for (EcoConnection* a : others) CutPinFromNet(run, &copy, externalCopy, a->component, PinOf(current, a));
+      // A group bound for a net the sheet already has joins it rather than
+      // standing beside it under the same name.
+      if (copy && !temporary) {
+        CurrentSheetFor on(run->sheet);
+        MergeSheetNetInto(run, copy, copyName);
+      }
+    }
+  }
+  DropEmptyExternalNets(run);
+  EndEcoListing(run);
+}
+
+void EcoRenameNets(EcoRun* run, EcoContext* current, EcoContext* file) {
+  BeginEcoListing(run, "Nets to be Renamed:");
+  for (Handle net = current->nets; net; net = EcoNetOf(net)->next) {
+    PollEcoProgress(run);
+    if (!(EcoNetOf(net)->marks & kEcoNetRenamed)) continue;
+    NoteEcoWork(run);
+    const std::string name = EcoNetName(current, net);
+    const std::string newName = EcoNetName(file, MappedFileNet(net));
+    if (run->preview) {
+      ListEcoChange(run, "    " + PadEcoName(name) + "-->  " + newName);
+      continue;
+    }
+    SheetNet* sheetNet = nullptr;
+    EcoExternalNet* externalNet = nullptr;
+    FindEcoSheetNets(run, EcoNetOf(net)->number, {}, &sheetNet, &externalNet);
+    if (!sheetNet && !externalNet) continue;
+    if (sheetNet) RenameSheetNet(run, sheetNet, newName);
+    if (externalNet) {
+      externalNet->name = newName;
+      run->packageMembershipChanged = true;
+    }
+    EcoNetOf(net)->marks |= kEcoNetDoneRename;
+    NoteEcoChange(run);
+  }
+  EndEcoListing(run);
+}
+
+void EcoMergeNets(EcoRun* run, EcoContext* current, EcoContext* file) {
+  BeginEcoListing(run, "Nets to be Merged:");
+  for (Handle net = current->nets; net; net = EcoNetOf(net)->next) {
+    PollEcoProgress(run);
+    if (!(EcoNetOf(net)->marks & kEcoNetMerged)) continue;
+    NoteEcoWork(run);
+    const std::string name = EcoNetName(current, net);
+    const std::string target = EcoNetName(file, MappedFileNet(net));
+    if (run->preview) {
+      ListEcoChange(run, "    " + name + "  into  " + target);
+      continue;
+    }
+    SheetNet* sheetNet = nullptr;
+    EcoExternalNet* externalNet = nullptr;
+    FindEcoSheetNets(run, EcoNetOf(net)->number, {}, &sheetNet, &externalNet);
+    if (!sheetNet && !externalNet) continue;
+    bool merged = true;
+    if (sheetNet) {
+      CurrentSheetFor on(run->sheet);
+      run->netNumbers.erase(sheetNet);
+      merged = MergeSheetNetInto(run, sheetNet, target);
+    }
+    if (externalNet) MergeExternalNetInto(run, externalNet, target);
+    if (!merged) continue;
+    EcoNetOf(net)->marks |= kEcoNetDoneMerge;
+    NoteEcoChange(run);
+  }
+  EndEcoListing(run);
+  if (run->preview || !run->sheet) return;
+  // The regrouped pins bound for changed nets come home under their names.
+  int32_t index = 0;
+  for (Handle net = file->nets; net; net = EcoNetOf(net)->next, ++index) {
+    if (!(EcoNetOf(net)->marks & kEcoNetSplitInvolved)) continue;
+    const std::string prefix = TemporaryNetName(index, 0).substr(0, TemporaryNetName(index, 0).find('.') + 1);
+    const std::string name = EcoNetName(file, net);
+    CurrentSheetFor on(run->sheet);
+    std::vector<SheetNet*> temporary;
+    for (SheetNet* n = run->sheet->firstNet; n; n = n->next)
+      if (NetNameOf(run->sheet, n).rfind(prefix, 0) == 0) temporary.push_back(n);
+    for (SheetNet* n : temporary) {
+      // A merge may normalise the joined net away; only nets still listed go on.
+      bool listed = false;
+      for (SheetNet* k = run->sheet->firstNet; k && !listed; k = k->next) listed = k == n;
+      if (!listed || NetNameOf(run->sheet, n).rfind(prefix, 0) != 0) continue;
+      // A name no one can type must not outlive the import, joined or not.
+      if (!MergeSheetNetInto(run, n, name)) RenameSheetNet(run, n, name);
+    }
+    for (EcoExternalNet& e : run->externalNets)
+      if (e.name.rfind(prefix, 0) == 0) MergeExternalNetInto(run, &e, name);
+  }
+}
+
+void EcoConnectPins(EcoRun* run, EcoContext* file) {
+  BeginEcoListing(run, "Pins to be connected:");
+  SheetRecord* sheet = run->sheet;
+  SheetNet* pending = nullptr;
+  Handle pendingFileNet = 0;
+  std::vector<NewPin> newPins;
+  CurrentSheetFor on(sheet);
+  ForEachConnection(file, [&](int32_t, EcoConnection* a) {
+    PollEcoProgress(run);
+    if (a->match != -1 || (a->flags & kEcoPinConnectDone) || !a->net) return;
+    a->flags |= kEcoPinConnect;
+    NoteEcoWork(run);
+    const std::string netName = EcoNetName(file, a->net);
+    const std::string component = EcoComponentName(file, a->component);
+    const std::string pin = PinOf(file, a);
+    if (run->preview) {
+      ListEcoChange(run, "    " + PadEcoName(netName) + component + "  pin  " + pin);
+      return;
+    }
+    if (!sheet) return;
+    SheetComponent* owner = nullptr;
+    SheetElement* element = nullptr;
+    for (SheetComponent* c = nullptr; (c = FindSheetComponentByRefDes(run, -1, component, c, nullptr, nullptr));) {
+      SheetElement* e = FindSheetComponentPin(sheet, c, 0, pin);
+      if (e && !PinOnAnyNet(sheet, c, e->head.points[0])) {
+        owner = c, element = e;
+        break;
+      }
+    }
+    if (!owner) return;
+    if (pendingFileNet != a->net) {
+      WireNewPins(run, pending, &newPins);
+      pending = nullptr;
+    }
+    SheetNet* net = SheetNetNamed(sheet, netName);
+    if (!net) {
+      net = NewSheetNet();
+      if (!net) RaiseFailure(kErrNoMemory);
+      AppendSheetNet(net, &sheet->firstNet, &sheet->lastNet);
+      NameNet(sheet, net, netName);
+    }
+    SheetNetNode* node = NewSheetNetNode(&net->firstNode, &net->lastNode);
+    if (!node) RaiseFailure(kErrNoMemory);
+    node->net = net;
+    node->stored.position = element->head.points[0];
+    node->stored.slotCount = 1;
+    node->stored.flags[0] |= kNodeAsciiMark;
+    node->component = owner;
+    node->componentId = owner->stored.componentId;
+    pending = net;
+    pendingFileNet = a->net;
+    newPins.push_back(NewPin{a, owner, node->stored.position});
+    a->flags |= kEcoPinConnectDone;
+    NoteEcoChange(run);
+  });
+  WireNewPins(run, pending, &newPins);
+  EndEcoListing(run);
+}

@@ -1,0 +1,119 @@
+// The box symbol a component gets when no library has a symbol that carries
+// every pin the change file connects on it.
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "kit/FailureFrames.h"
+#include "kit/TextStyle.h"
+#include "schematic/database/eco/EcoSteps.h"
+#include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/packages/PackageReference.h"
+#include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/records/SheetElements.h"
+#include "schematic/database/texts/SheetTexts.h"
+
+namespace {
+
+constexpr int16_t kBoxHalfHeight = 9;
+constexpr int16_t kBoxLeft = 9;
+constexpr int16_t kBoxRight = 18;
+constexpr int16_t kMaxDefaultPitch = 36;
+constexpr int16_t kRightPinReach = 27;
+
+void RaiseWithoutMemory(const void* made) {
+  if (!made) RaiseFailure(kErrNoMemory);
+}
+
+// Without the editor's placement the number sits outside the pin's end:
+// left of a left pin, right of a right one, its baseline on the pin.
+void PlaceTextAtPin(SheetText* text, StringPool pool, Point end, int16_t direction) {
+  text->stored.bounds = Rect{0, 0, 0, 0};
+  const Rect size = ComputeSheetTextBounds(text, pool);
+  const int16_t width = int16_t(size.right - size.left);
+  const int16_t height = int16_t(size.bottom - size.top);
+  const int16_t left = direction == kDirLeft ? int16_t(end.h - width - 1) : int16_t(end.h + 1);
+  text->stored.bounds = Rect{int16_t(end.v - height), left, end.v, int16_t(left + width)};
+}
+
+}  // namespace
+
+Point DefaultSymbolPinEnd(int32_t index, int32_t count, int16_t sheetGrid) {
+  const int16_t pitch = int16_t(std::clamp<int16_t>(sheetGrid, 1, kMaxDefaultPitch));
+  const int32_t rows = (count + 1) / 2;
+  if (index < rows) return Point{int16_t(index * pitch), 0};
+  const int16_t reach = int16_t((kRightPinReach + pitch - 1) / pitch * pitch);
+  return Point{int16_t((index - rows) * pitch), reach};
+}
+
+bool BuildDefaultSymbol(const EcoRun* run, LibrarySymbolRecord* symbol, const EcoContext* file, const EcoComponent* component,
+                        int16_t sheetGrid) {
+  ElementArray pins = CollectComponentAttributes(file, component);
+  RaiseWithoutMemory(reinterpret_cast<const void*>(pins));
+  const int32_t count = CountElements(pins);
+  // Pins are numbered 1..128 in a symbol; a larger part cannot be drawn as a
+  // box (its numbers would run past the set and its box past the sheet).
+  if (count > kMaxDefaultSymbolPins) {
+    DisposeElementArray(pins);
+    return false;
+  }
+  DisposeLibrarySymbol(symbol);
+  symbol->namePool = NewStringPool(gApplicationZone, 256);
+  symbol->textStyles = NewTextStyleList(gApplicationZone);
+  symbol->defaultStyle = NewTextStyle(gApplicationZone, DefaultTextStyle());
+  if (!symbol->namePool || !symbol->textStyles || !symbol->defaultStyle) {
+    DisposeElementArray(pins);
+    RaiseFailure(kErrNoMemory);
+  }
+  symbol->grid = sheetGrid;
+  const int16_t pitch = int16_t(std::clamp<int16_t>(sheetGrid, 1, kMaxDefaultPitch));
+  const int32_t rows = (count + 1) / 2;
+  const int16_t bottom = rows <= 1 ? kBoxHalfHeight : int16_t((rows - 1) * pitch + kBoxHalfHeight);
+  SheetElement* box = NewRectElement(kElementRect, Point{-kBoxHalfHeight, kBoxLeft}, Point{bottom, kBoxRight}, 1,
+                                     0, 0, false);
+  if (!box) DisposeElementArray(pins);
+  RaiseWithoutMemory(box);
+  AppendSheetElement(box, &symbol->firstElement, &symbol->lastElement);
+  TextStyle* style = InternTextStyle(symbol->defaultStyle, symbol->textStyles);
+  for (int32_t i = 0; i < count; ++i) {
+    const Point end = DefaultSymbolPinEnd(i, count, sheetGrid);
+    const Point body{end.v, end.h == 0 ? kBoxLeft : kBoxRight};
+    SheetElement* pin = NewNodeElement(end, body, 1, int16_t(i + 1), 0, 1, -1, false);
+    SheetText* text = pin && style ? NewSheetText(&symbol->firstText, &symbol->lastText) : nullptr;
+    if (!text) {
+      DisposeElementArray(pins);
+      RaiseFailure(kErrNoMemory);
+    }
+    AppendSheetElement(pin, &symbol->firstElement, &symbol->lastElement);
+    uint8_t name[256];
+    GetEcoAttributeText(pins, i, name);
+    text->style = style;
+    text->stored.textKind = int16_t(i + 1);
+    SetTextFlagsWord(text, kTextFlagFree);
+    SetSheetTextString(text, symbol->namePool,
+                       std::string(reinterpret_cast<const char*>(name + 1), name[0]));
+    const int16_t direction = end.h == 0 ? kDirLeft : kDirRight;
+    if (run && run->editor.placePinText)
+      run->editor.placePinText(text, symbol->namePool, end, direction);
+    else
+      PlaceTextAtPin(text, symbol->namePool, end, direction);
+  }
+  DisposeElementArray(pins);
+  ComputeSymbolBounds(symbol);
+  return true;
+}
+
+bool SymbolCarriesPins(const LibrarySymbolRecord* symbol, const std::vector<std::string>& pins) {
+  auto upper = [](std::string text) {
+    for (char& ch : text) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    return text;
+  };
+  std::vector<std::string> numbers;
+  for (const SheetText* t = symbol->firstText; t; t = t->next)
+    if (t->stored.textKind > 0 && (TextFlagsWord(t) & kTextFlagFree))
+      numbers.push_back(upper(TrimBlanks(SheetTextString(t, symbol->namePool))));
+  return std::all_of(pins.begin(), pins.end(), [&](const std::string& pin) {
+    return std::find(numbers.begin(), numbers.end(), upper(TrimBlanks(pin))) != numbers.end();
+  });
+}

@@ -1,0 +1,654 @@
+// File > Import ECO... (see EcoImport.h).
+#include "schematic/editor/eco/EcoImport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "kit/FailureFrames.h"
+#include "platform/core/MemoryCushion.h"
+#include "platform/core/Strings.h"
+#include "platform/ui/Alerts.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/FileDialogs.h"
+#include "schematic/database/eco/EcoCollect.h"
+#include "schematic/database/eco/EcoSteps.h"
+#include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/editor/eco/EcoExport.h"
+#include "schematic/editor/eco/EcoLog.h"
+#include "platform/draw/Geometry.h"
+#include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/editor/dialogs/ProgressDialogs.h"
+#include "schematic/editor/editing/PageGrid.h"
+#include "schematic/editor/editing/SheetSelection.h"
+#include "schematic/editor/pintexts/PinTexts.h"
+#include "schematic/editor/settings/SchematicPrefs.h"
+#include "schematic/editor/project/ProjectSheets.h"
+#include "schematic/editor/project/ProjectWindow.h"
+#include "schematic/editor/windows/SheetWindows.h"
+#include "suite/dialogs/CommonDialogs.h"
+
+EcoRememberedImport gEcoLastImport;
+
+namespace {
+// Cells of the placement area are at least this many points on a side, and
+// this strip at the right of the drawing area is kept free.
+constexpr int16_t kMinPlacementCell = 45;
+constexpr int16_t kReservedStrip = 100;
+}  // namespace
+
+namespace {
+
+// The name of the file net a current net is renamed or merged into: its best partner.
+std::string PartnerName(const EcoContext* file, Handle net) {
+  const EcoNet* head = EcoNetOf(net);
+  if (head->partnerCount == 0) return {};
+  const EcoNetPartner* partners = EcoNetPartners(net);
+  uint16_t best = partners[0].shared;
+  if (best >= head->partnerCount || !partners[best].net) best = 0;
+  return EcoNetNameText(file, partners[best].net);
+}
+
+// ---- The options dialog ---------------------------------------------------------------------
+
+constexpr struct {
+  int16_t item;
+  uint16_t option;
+} kOptionBoxes[] = {{kEcoItemNamesMatch, kEcoOptionNamesMatch},
+                    {kEcoItemFootprintsMatch, kEcoOptionFootprintsMatch},
+                    {kEcoItemUpdateNames, kEcoOptionUpdateNames},
+                    {kEcoItemComponentsOnly, kEcoOptionComponentsOnly}};
+
+}  // namespace
+
+int16_t EcoOptionsDialogProc(DialogRef dialog, const DialogMessage* message) {
+  auto* record = static_cast<EcoOptionsRecord*>(GetDialogUserData(dialog));
+  switch (message->kind) {
+    case kDialogInit:
+      for (const auto& box : kOptionBoxes) SetCheckBoxItem(dialog, box.item, (record->options & box.option) != 0);
+      EnableDialogItem(dialog, kEcoItemFootprintsMatch, !record->fileByName);
+      EnableDialogItem(dialog, kEcoItemUpdateNames, !(record->options & kEcoOptionNamesMatch));
+      SetDialogItemText(dialog, kEcoItemSource, record->source);
+      return 0;
+    case kDialogItemHit:
+      if (message->item == kEcoItemPreview) {
+        EndDialogWithItem(dialog, kEcoItemPreview);
+        return 1;
+      }
+      for (const auto& box : kOptionBoxes)
+        if (message->item == box.item) {
+          SetCheckBoxItem(dialog, box.item, GetDialogItemValue(dialog, box.item) ? 0 : 1);
+          if (box.item == kEcoItemNamesMatch)
+            EnableDialogItem(dialog, kEcoItemUpdateNames, GetDialogItemValue(dialog, box.item) == 0);
+          return 1;
+        }
+      return 0;
+    case kDialogEnd: {
+      if (message->item == kEcoItemCancel) return 0;
+      uint16_t options = 0;
+      for (const auto& box : kOptionBoxes)
+        if (GetDialogItemValue(dialog, box.item)) options |= box.option;
+      // "Update component names" needs names that do not decide the match.
+      if ((options & kEcoOptionNamesMatch)) options &= uint16_t(~kEcoOptionUpdateNames);
+      if (message->item == kEcoItemImport) {
+        const bool namesOff = !(options & kEcoOptionNamesMatch);
+        const bool footprintsOff = !(options & kEcoOptionFootprintsMatch);
+        if (namesOff && footprintsOff && !ConfirmAlert(kEcoBothMatchingOffQuestion, "Proceed", "Cancel")) return 1;
+        if (namesOff && !footprintsOff && !ConfirmAlert(kEcoNamesOffQuestion, "Proceed", "Cancel")) return 1;
+      }
+      if (message->item == kEcoItemPreview) options |= kEcoOptionPreview;
+      record->options = options;
+      return 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+bool RunEcoOptionsDialog(EcoOptionsRecord* record) {
+  const int16_t item = RunModalDialog(kEcoOptionsDialogId, 0, EcoOptionsDialogProc, record);
+  return item == kEcoItemImport || item == kEcoItemPreview;
+}
+
+uint16_t InitialEcoOptions(const SheetRecord* sheet, const std::string& file, bool fileByName) {
+  const EcoRememberedImport& last = gEcoLastImport;
+  if (last.valid && (last.options & kEcoOptionPreview) && last.sheet == sheet && last.file == file)
+    return uint16_t(last.options & ~kEcoOptionPreview);
+  return fileByName ? kEcoOptionNamesMatch : uint16_t(kEcoOptionNamesMatch | kEcoOptionFootprintsMatch);
+}
+
+// ---- Backups -------------------------------------------------------------------------------
+
+EcoSheetSet CollectProjectSheetSet() {
+  EcoSheetSet set;
+  const int32_t count = ProjectSheetCount();
+  set.shown.assign(size_t(count) + 1, 0);
+  set.loaded.assign(size_t(count) + 1, 0);
+  for (int32_t s = 1; s <= count; ++s) {
+    SheetRecord* sheet = gProject.sheets[size_t(s)].sheet;
+    set.loaded[size_t(s)] = sheet != nullptr;
+    set.shown[size_t(s)] = sheet && sheet->window;
+  }
+  return set;
+}
+
+namespace {
+
+// A new file beside the sheet, under the backup name (a further number when
+// that name is taken), made exclusively so it is ours.
+OSErr MakeBackupFile(const FSSpec& sheetFile, int32_t s, FSSpec* backup) {
+  char name[32];
+  std::snprintf(name, sizeof name, kEcoBackupName, int(s));
+  for (int32_t n = 0; n < 100; ++n) {
+    std::string unique = name;
+    if (n > 0) unique += "-" + std::to_string(n);
+    if (OSErr err = FSMakeFSSpec(sheetFile.folder, unique, backup); err && err != kErrFileNotFound) return err;
+    const OSErr err = FSpCreate(backup, 0, 0, 0);
+    if (err != kErrFileExists) return err;
+  }
+  return kErrFileExists;
+}
+
+OSErr CopySheetToBackup(int32_t s, EcoBackupTable* backups) {
+  FSSpec file{};
+  if (!LocateMissingSheetFile(s) || !GetProjectSheetFileSpec(s, &file)) return noErr;  // nothing to keep
+  FSSpec backup{};
+  if (OSErr err = MakeBackupFile(file, s, &backup)) return err;
+  OSErr err = FSpCopyFile(&file, &backup);
+  int64_t modified = 0, created = 0;
+  if (!err) err = FSpGetFileTimes(&file, &modified, &created);
+  if (!err) err = FSpSetModifiedTime(&backup, modified);
+  if (err) {
+    FSpDelete(&backup);
+    return err;
+  }
+  backups->copies[size_t(s)] = backup;
+  backups->made[size_t(s)] = true;
+  return noErr;
+}
+
+}  // namespace
+
+OSErr BackupSheetsForEco(const EcoSheetSet& set, EcoBackupTable* backups, bool create) {
+  for (int32_t pass = 0; pass < 2; ++pass) {
+    bool someUnloaded = false, someModified = false;
+    for (int32_t s = 1; s <= ProjectSheetCount(); ++s) {
+      SheetRecord* sheet = gProject.sheets[size_t(s)].sheet;
+      if (!sheet)
+        someUnloaded = true;
+      else if (SheetIsModified(sheet))
+        someModified = true;
+    }
+    if (someModified && pass == 1) return kErrCancelled;
+    if (pass == 0 && someUnloaded && !create &&
+        !ConfirmAlert(kEcoUnloadedSheetsQuestion, "Proceed", "Cancel"))
+      return kErrCancelled;
+    if (someModified) {
+      if (!ConfirmAlert(kEcoSaveModifiedQuestion, "Save Now", "Cancel")) return kErrCancelled;
+      SaveAllModifiedSheets();
+      continue;
+    }
+    if (!create || !someUnloaded) return noErr;
+    WriteEcoLogLine("", "Creating Backup Files...", true);
+    backups->copies.assign(size_t(ProjectSheetCount()) + 1, FSSpec{});
+    backups->made.assign(size_t(ProjectSheetCount()) + 1, false);
+    for (int32_t s = 1; s <= ProjectSheetCount(); ++s) {
+      if (gProject.sheets[size_t(s)].sheet || (s < int32_t(set.loaded.size()) && set.loaded[size_t(s)])) continue;
+      if (OSErr err = CopySheetToBackup(s, backups)) return err;
+    }
+    return noErr;
+  }
+  return noErr;
+}
+
+void DeleteEcoBackups(EcoBackupTable* backups) {
+  for (size_t s = 0; s < backups->made.size(); ++s)
+    if (backups->made[s]) FSpDelete(&backups->copies[s]);
+  backups->copies.clear();
+  backups->made.clear();
+}
+
+void RevertProjectFromBackups(const EcoSheetSet& set, EcoBackupTable* backups) {
+  const int32_t count = ProjectSheetCount();
+  for (int32_t s = 1; s <= count; ++s)
+    if (gProject.sheets[size_t(s)].sheet) CloseProjectSheets(s, kCloseDiscarding | kCloseKeepDatabase);
+  // The copy lies beside its sheet: the rename puts it back whole, and until
+  // then the sheet file or its copy is always there.
+  for (int32_t s = 1; s < int32_t(backups->made.size()); ++s) {
+    if (!backups->made[size_t(s)]) continue;
+    FSSpec file{};
+    if (GetProjectSheetFileSpec(s, &file) && FSpRename(&backups->copies[size_t(s)], &file) == noErr)
+      backups->made[size_t(s)] = false;
+  }
+  for (int32_t s = 1; s <= count; ++s) {
+    if (gProject.sheetsToAnalyse.size() * 8 < size_t(s)) gProject.sheetsToAnalyse.resize(size_t(s + 7) / 8, 0);
+    gProject.sheetsToAnalyse[size_t(s - 1) >> 3] |= uint8_t(0x80 >> ((s - 1) & 7));
+  }
+  UpdateProjectDatabase(true);
+  for (int32_t s = 1; s <= std::min(count, set.Count()); ++s) {
+    if (!set.loaded[size_t(s)]) continue;
+    SheetRecord* sheet = nullptr;
+    if (LoadProjectSheet(s, &sheet) != noErr || !sheet) {
+      if (set.shown[size_t(s)]) break;
+      continue;
+    }
+    if (!set.shown[size_t(s)]) continue;
+    SheetWindowPanes panes{};
+    if (!NewSheetWindow("", &panes)) break;
+    BindSheetToWindow(sheet, panes, true);
+  }
+  ShowEcoLog();
+}
+
+// ---- Failed changes ------------------------------------------------------------------------
+
+void LogFailedChange(std::string_view message, std::string_view text, bool* failed) {
+  if (!*failed) {
+    WriteEcoLogLine("", "", true);
+    WriteEcoLogLine("", "Failed Changes:", true);
+    *failed = true;
+  }
+  WriteEcoLogLine(message, text, true);
+}
+
+void LogFailedEcoChanges(EcoContext* current, EcoContext* file, bool componentsOnly, bool* failed) {
+  for (EcoComponent* c = current->components; c; c = c->next) {
+    if ((c->marks & kEcoMarkDeleted) && !(c->marks & kEcoDoneDelete))
+      LogFailedChange("Failed to Delete Component:  ", EcoComponentNameText(current, c->number), failed);
+    if ((c->marks & kEcoMarkRelabelled) && !(c->marks & kEcoDoneRelabel)) {
+      const std::string former =
+          c->formerNameToken ? EcoPoolText(current, c->formerNameToken) : EcoComponentNameText(current, c->number);
+      LogFailedChange("Failed to Relabel Component:  ", former + "  to  " + EcoComponentNameText(current, c->number),
+                      failed);
+    }
+  }
+  if (componentsOnly) return;
+  for (Handle net = current->nets; net; net = EcoNetOf(net)->next) {
+    const uint32_t marks = EcoNetOf(net)->marks;
+    const std::string name = EcoNetNameText(current, net);
+    if ((marks & kEcoNetDeleted) && !(marks & kEcoNetDoneDelete))
+      LogFailedChange("Failed to Delete Net:  ", name, failed);
+    if ((marks & kEcoNetRenamed) && !(marks & kEcoNetDoneRename))
+      LogFailedChange("Failed to Rename Net:  ", name + "  to  " + PartnerName(file, net), failed);
+    if ((marks & kEcoNetMerged) && !(marks & kEcoNetDoneMerge))
+      LogFailedChange("Failed to Merge Nets:  ", name + "  into  " + PartnerName(file, net), failed);
+  }
+  auto pinText = [](const EcoContext* state, const EcoConnection* k) {
+    return EcoComponentNameText(state, k->component) + "  pin  " + EcoPoolText(state, k->pinNameToken);
+  };
+  for (int32_t i = 0; i <= LastEcoAttributeIndex(current->connections); ++i) {
+    const EcoConnection* k = EcoAttributePointer(current, i);
+    if (!k) continue;
+    if ((k->flags & kEcoPinDisconnect) && !(k->flags & kEcoPinDisconnectDone))
+      LogFailedChange("Failed to Disconnect Pin:  ", pinText(current, k) + "  from  " + EcoNetNameText(current, k->net),
+                      failed);
+    if ((k->flags & kEcoPinRegroup) && !(k->flags & kEcoPinRegroupDone))
+      LogFailedChange("Failed to Regroup Pin:  ", pinText(current, k), failed);
+  }
+  for (int32_t i = 0; i <= LastEcoAttributeIndex(file->connections); ++i) {
+    const EcoConnection* k = EcoAttributePointer(file, i);
+    if (k && (k->flags & kEcoPinConnect) && !(k->flags & kEcoPinConnectDone))
+      LogFailedChange("Failed to Connect Pin:  ", pinText(file, k) + "  to  " + EcoNetNameText(file, k->net), failed);
+  }
+}
+
+// ---- The import ----------------------------------------------------------------------------
+
+bool EcoStatesDiffer(const EcoContext* current, const EcoContext* file, bool componentsOnly) {
+  for (const EcoComponent* c = current->components; c; c = c->next)
+    if (c->marks & (kEcoMarkDeleted | kEcoMarkRelabelled)) return true;
+  for (const EcoComponent* c = file->components; c; c = c->next)
+    if (c->marks & (kEcoMarkAdded | kEcoMarkValueChanged | kEcoMarkPackageChanged)) return true;
+  if (componentsOnly) return false;
+  for (Handle net = current->nets; net; net = EcoNetOf(net)->next)
+    if (EcoNetOf(net)->marks & (kEcoNetDeleted | kEcoNetSplit | kEcoNetRenamed | kEcoNetMerged)) return true;
+  for (const EcoContext* state : {current, file})
+    for (int32_t i = 0; i <= LastEcoAttributeIndex(state->connections); ++i)
+      if (const EcoConnection* k = EcoAttributePointer(state, i); k && k->match < 0) return true;
+  return false;
+}
+
+void BeginEcoSheet(int32_t s, EcoImportRun* run) {
+  run->sheetNumber = s;
+  run->loadedByImport = false;
+  run->openedWindow = nullptr;
+  SheetRecord* sheet = run->single;
+  if (run->project) {
+    sheet = gProject.sheets[size_t(s)].sheet;
+    if (!sheet) {
+      if (OSErr err = LoadProjectSheet(s, &sheet)) RaiseFailure(err);
+      run->loadedByImport = true;
+    }
+  }
+  if (!sheet) RaiseFailure(kErrInvalidParameter);
+  gCurrentSheet = sheet;
+  if (run->packageMembershipChanged) MarkSheetModified(sheet);
+  if (!sheet->window) {
+    SheetWindowPanes panes{};
+    if (!NewSheetWindow("", &panes)) RaiseFailure(kErrNoMemory);
+    BindSheetToWindow(sheet, panes, true);
+    run->openedWindow = panes.window;
+  }
+  ClearSheetSelection(sheet);
+}
+
+void EndEcoSheet(EcoImportRun* run, bool failed) {
+  const int32_t s = run->sheetNumber;
+  if (s <= 0) return;
+  run->sheetNumber = 0;
+  SheetRecord* sheet = run->project ? gProject.sheets[size_t(s)].sheet : run->single;
+  if (run->openedWindow && IsValidWindow(run->openedWindow) && !run->loadedByImport && sheet) {
+    // A sheet that was loaded before keeps its place in memory, without the window.
+    CloseSheetWindow(run->openedWindow);
+  }
+  run->openedWindow = nullptr;
+  if (run->project && run->loadedByImport && sheet) {
+    if (SheetIsModified(sheet) && !failed && !SaveDocument(sheet, kSheetDocument, false)) RaiseFailure(kErrCancelled);
+    CloseProjectSheets(s, kCloseDiscarding | kCloseKeepDatabase);
+  }
+  run->loadedByImport = false;
+}
+
+void EndEcoImport(EcoImportRun* run, OSErr err) {
+  const std::vector<SheetRecord*>& open = OpenSheets();
+  const bool savedOpen = std::find(open.begin(), open.end(), run->savedCurrent) != open.end();
+  gCurrentSheet = run->savedCurrent && savedOpen ? run->savedCurrent : FindFirstSheetWindow();
+  DisposeEcoContext(&run->current);
+  DisposeEcoContext(&run->file);
+  DeleteEcoBackups(&run->backups);
+  gEcoLog.preview = false;
+  ReportEcoError(err);
+}
+
+namespace {
+
+// Free room of a sheet for the components an import adds: cells of the sheet
+// grid raised in steps of itself to 45 points or more, over the drawing area
+// less one grid step at its right and bottom; what the sheet holds is taken,
+// and with the reserve strip the rightmost 100 points too.
+struct EcoPlacementArea {
+  SheetRecord* sheet = nullptr;
+  PageGrid grid;
+  int16_t step = 9;
+  Rect area{};
+
+  void Prepare(SheetRecord* s, bool reserveStrip) {
+    DisposePageGrid(&grid);
+    sheet = s;
+    step = s->stored.gridStep > 0 ? s->stored.gridStep : 9;
+    const int16_t cell = int16_t(step * ((kMinPlacementCell + step - 1) / step));
+    area = Rect{kDrawingArea.top, kDrawingArea.left, int16_t(kDrawingArea.bottom - step),
+                int16_t(kDrawingArea.right - step)};
+    if (!SetupPageGrid(&grid, cell, cell, area)) RaiseFailure(kErrNoMemory);
+    Rect content;
+    if (GetSheetContentBounds(s, &content, true)) MarkPagesInRect(&grid, &content, true);
+    if (reserveStrip) {
+      Rect strip{area.top, int16_t(kDrawingArea.right - kReservedStrip), area.bottom, area.right};
+      MarkPagesInRect(&grid, &strip, true);
+    }
+  }
+  Point Next(SheetRecord* s, const Rect& bounds, bool reserveStrip) {
+    if (s != sheet) Prepare(s, reserveStrip);
+    Rect place = bounds;
+    const bool found = FindFreeGridArea(&grid, &place);
+    Point where = found ? Point{int16_t(place.top - bounds.top + step), int16_t(place.left - bounds.left + step)}
+                        : Point{int16_t(area.bottom - step - bounds.bottom), int16_t(area.right - step - bounds.right)};
+    RoundPointToGrid(&where, step);
+    if (found) {
+      Rect taken{int16_t(bounds.top + where.v), int16_t(bounds.left + where.h), int16_t(bounds.bottom + where.v),
+                 int16_t(bounds.right + where.h)};
+      MarkPagesInRect(&grid, &taken, true);
+    }
+    return where;
+  }
+  ~EcoPlacementArea() { DisposePageGrid(&grid); }
+};
+
+}  // namespace
+
+// The steps on every sheet in their fixed order; the first sheet with nothing
+// to do ends the walk.
+void ProcessEcoSheets(EcoImportRun* run) {
+  const bool componentsOnly = (run->options & kEcoOptionComponentsOnly) != 0;
+  const int32_t count = run->project && !run->preview ? ProjectSheetCount() : 1;
+  EcoRun steps;
+  EcoPlacementArea placement;
+  steps.preview = run->preview;
+  steps.updateNames = (run->options & kEcoOptionUpdateNames) != 0;
+  steps.writeLine = [](const std::string& line) { WriteEcoLogLine("", line, false); };
+  steps.pollCancel = [] {
+    PollProgressCancel(true, false);
+    return false;
+  };
+  steps.editor.deleteSelection = [](SheetRecord* sheet) { DeleteSheetSelection(sheet, false); };
+  steps.editor.nextPosition = [&placement](SheetRecord* sheet, const Rect& bounds, bool reserveStrip) {
+    return placement.Next(sheet, bounds, reserveStrip);
+  };
+  steps.editor.placePinText = [](SheetText* text, StringPool pool, Point end, int16_t direction) {
+    PlaceSymbolPinText(text, pool, end, direction, true);
+  };
+  if (gSchematicPrefs) {
+    steps.editor.namesVisible = (gSchematicPrefs->labelOptions & kNamesVisible) != 0;
+    steps.editor.refDesVisible = (gSchematicPrefs->labelOptions & kRefDesVisible) != 0;
+  }
+  bool nothingToDo = false;
+  const OSErr err = ArmFailureFrame([&] {
+    for (int32_t s = 1; s <= count; ++s) {
+      steps.sheetHasWork = false;
+      steps.firstSheet = s == 1;
+      steps.sheet = run->project ? gProject.sheets[size_t(s)].sheet : run->single;
+      if (!run->preview) {
+        char line[32];
+        std::snprintf(line, sizeof line, "Processing sheet %d", int(s));
+        WriteEcoLogLine("", run->project ? line : "Processing schematic...", true);
+        BeginEcoSheet(s, run);
+        steps.sheet = gCurrentSheet;
+        Handle packages = s != 1 ? 0 : run->project ? gProject.firstPackage : gCurrentSheet->firstPackage;
+        MatchSheetComponentsToEco(&steps, &run->current, packages);
+        if (s == 1) BuildExternalNets(&steps, run->project ? nullptr : gCurrentSheet);
+        NumberEcoNets(&steps, &run->current);
+        MarkLooseWires(&steps, kLooseWiresMarkAll);
+      } else {
+        WriteEcoLogLine("", "", false);
+      }
+      EcoDeleteComponents(&steps, &run->current);
+      EcoRelabelComponents(&steps, &run->current);
+      EcoUpdateComponents(&steps, &run->current, &run->file);
+      if (s == 1) EcoAddComponents(&steps, &run->file);
+      if (!componentsOnly) {
+        if (s == 1 && !run->preview) SplitExternalNets(&steps, &run->current);
+        EcoDeleteNets(&steps, &run->current);
+        EcoDisconnectPins(&steps, &run->current);
+        EcoRegroupPins(&steps, &run->current, &run->file);
+        EcoRenameNets(&steps, &run->current, &run->file);
+        EcoMergeNets(&steps, &run->current, &run->file);
+        EcoConnectPins(&steps, &run->file);
+      }
+      run->changesMade = steps.changesMade;
+      run->changesListed = steps.changesListed;
+      if (!run->preview) {
+        // Loose pieces the changes left go; older loose wires and pin stubs stay.
+        while (MarkLooseWires(&steps, kLooseWiresKeepPinStubs), MarkLooseWires(&steps, kLooseWiresDelete)) {
+        }
+        RecordExternalNets(&steps, &run->file, s);
+        if (s == 1 && steps.packageMembershipChanged)
+          RebuildPackageNames(&steps, run->project ? nullptr : gCurrentSheet);
+        RebuildSheetNetNumberMap(gCurrentSheet);
+        if (!run->openedWindow && gCurrentSheet->window) InvalSheetArea(gCurrentSheet, kDrawingArea);
+        MarkLooseWires(&steps, kLooseWiresClear);
+        run->packageMembershipChanged = steps.packageMembershipChanged;
+        EndEcoSheet(run, false);
+      }
+      if (s == 1 && !steps.sheetHasWork) {
+        nothingToDo = true;
+        break;
+      }
+    }
+    // Nets that now reach other sheets get their connector symbols.
+    for (int32_t s = 1; !run->preview && !nothingToDo && s <= count; ++s) {
+      if (!UpdateExternalNets(&steps, &run->file, s)) continue;
+      if (run->project) {
+        char line[48];
+        std::snprintf(line, sizeof line, "Updating external nets on sheet %d", int(s));
+        WriteEcoLogLine("", line, true);
+      }
+      BeginEcoSheet(s, run);
+      steps.sheet = gCurrentSheet;
+      steps.firstSheet = s == 1;
+      ApplyExternalNets(&steps, &run->file, s);
+      EndEcoSheet(run, false);
+    }
+  });
+  run->changesMade = steps.changesMade;
+  run->changesListed = steps.changesListed;
+  DisposeEcoRun(&steps);
+  if (err) RaiseFailure(err);
+}
+
+namespace {
+
+// Reverts what the import changed: in a project from the backups; a single
+// sheet from its file, which the import saved first (or left as it was).
+void RevertEcoImport(EcoImportRun* run) {
+  if (run->project) {
+    WriteEcoLogLine("", "Revert design to pre-ECO state.", true);
+    RevertProjectFromBackups(run->sheets, &run->backups);
+    return;
+  }
+  // A single sheet saved before the import comes back from its file; one
+  // with unsaved work of its own keeps the partial result.
+  SheetRecord* sheet = run->single;
+  if (!run->singleSaved || !sheet || !sheet->window) return;
+  WriteEcoLogLine("", "Revert design to pre-ECO state.", true);
+  const FSSpec file = sheet->fileSpec;
+  const bool wasCurrent = run->savedCurrent == sheet;
+  ClearSheetModified(sheet);
+  CloseSheetWindow(static_cast<WindowRef>(sheet->window));
+  run->single = OpenSheetDocumentInWindow(&file);
+  if (wasCurrent) run->savedCurrent = run->single;
+  ShowEcoLog();
+}
+
+// The comparison: the file's matching options from the dialog's, then the marks.
+void CompareWithFile(EcoImportRun* run, const FSSpec& ecoFile) {
+  WriteEcoLogLine("", "Comparing design states...", true);
+  if (OSErr err = ReadEcoFile(&ecoFile, &run->file, false)) RaiseFailure(err);
+  run->file.flags &= ~uint32_t(kEcoCompareValues | kEcoComparePackages);
+  if (run->options & kEcoOptionNamesMatch) run->file.flags |= kEcoCompareValues;
+  if (run->options & kEcoOptionFootprintsMatch) run->file.flags |= kEcoComparePackages;
+  DiffEcoStates(&run->current, &run->file, 0);
+}
+
+void ImportFromFile(EcoImportRun* run, const std::string& name, const FSSpec& ecoFile, bool* ruleErrors,
+                    bool* failed) {
+  if (OSErr err = OpenEcoLog(name, &ecoFile)) RaiseFailure(err);
+  ShowEcoLog();
+  gEcoLog.preview = run->preview;
+  LogEcoSource(&run->file, nullptr);
+  DisposeEcoContext(&run->file);
+  WriteEcoLogLine("", "", true);
+
+  InitEcoContext(&run->current, kEcoWithPools);
+  EcoCollectSink sink;
+  sink.logLine = [](std::string_view line, bool refresh) { WriteEcoLogLine("", line, refresh); };
+  const OSErr collected = CollectDesignStateForEco(run->project ? nullptr : run->single,
+                                                   (run->options & kEcoOptionFootprintsMatch) != 0, &run->current,
+                                                   ruleErrors, sink);
+  if (run->project) UpdateProjectDatabase(true);
+  if (collected) RaiseFailure(collected);
+  if (*ruleErrors) return;
+
+  CompareWithFile(run, ecoFile);
+  if (run->project && !run->preview)
+    if (OSErr err = BackupSheetsForEco(run->sheets, &run->backups, true)) RaiseFailure(err);
+  ProcessEcoSheets(run);
+  if (!run->preview)
+    LogFailedEcoChanges(&run->current, &run->file, (run->options & kEcoOptionComponentsOnly) != 0, failed);
+  // A difference that no step carried out or listed is no success.
+  if (!*failed && !run->changesMade && !run->changesListed && EcoStatesDiffer(&run->current, &run->file, (run->options & kEcoOptionComponentsOnly) != 0))
+    *failed = true;
+}
+
+void WriteResult(EcoImportRun* run, bool ruleErrors, bool failed) {
+  WriteEcoLogLine("", "", true);
+  if (!failed && !ruleErrors) {
+    if (run->changesMade)
+      WriteEcoLogLine("", "ECO completed successfully!", true);
+    else if (!run->changesListed)
+      WriteEcoLogLine("", "No changes necessary!", true);
+  } else {
+    MessageBeep(0);
+    if (!run->changesMade) {
+      WriteEcoLogLine("", ruleErrors ? kEcoRuleFailureLine : "All ECO changes failed.", true);
+    } else {
+      WriteEcoLogLine("", "ECO partially completed.", true);
+      if (run->project && ConfirmAlert(kEcoKeepPartialQuestion, "Revert", "Keep")) RevertEcoImport(run);
+    }
+  }
+  WriteEcoLogLine("", "", true);
+  WriteEcoLogLine("", "Done.", true);
+  ShowEcoLog();
+}
+
+}  // namespace
+
+void ImportSchematicEco() {
+  RestoreMemoryCushion();
+  EcoImportRun run;
+  run.savedCurrent = gCurrentSheet;
+  std::string name;
+  FSSpec source{};
+  if (!EcoSourceName(&run.single, &name, &source)) return;
+  run.project = run.single == nullptr;
+
+  RegisterEcoFileType();
+  FileDialogRequest request;
+  request.prompt = "Select ECO file:";
+  request.filters = {FileDialogFilter{"ECO Files", {kEcoFileType}}, FileDialogFilter{kAllFilesDescription, {}}};
+  request.folder = source.folder;
+  StandardFileReply reply;
+  CustomGetFile(request, &reply);
+  if (!reply.sfGood) return;
+  const FSSpec ecoFile = reply.sfFile;
+
+  if (OSErr err = ReadEcoFile(&ecoFile, &run.file, true)) {
+    ReportFileError(err, ecoFile, "read",
+                    err == kErrEcoDanglingReference ? "It refers to a part or a net it does not hold: the file is damaged."
+                                                    : "");
+    return;
+  }
+  EcoOptionsRecord options;
+  options.fileByName = (run.file.flags & kEcoWriterMode) != 0;
+  options.options = InitialEcoOptions(run.single, FSSpecPath(ecoFile), options.fileByName);
+  LogEcoSource(&run.file, &options.source);
+  if (!RunEcoOptionsDialog(&options)) {
+    DisposeEcoContext(&run.file);
+    return;
+  }
+  run.options = options.options;
+  run.preview = (run.options & kEcoOptionPreview) != 0;
+  gEcoLastImport = EcoRememberedImport{true, run.options, run.single, FSSpecPath(ecoFile)};
+
+  bool ruleErrors = false, failed = false;
+  const OSErr err = ArmFailureFrame([&] {
+    if (!run.project && !run.preview && SheetIsModified(run.single)) {
+      if (ConfirmAlert(kEcoSaveSheetQuestion, "Yes", "No") && !SaveDocument(run.single, kSheetDocument, false))
+        RaiseFailure(kErrCancelled);
+    }
+    run.singleSaved = !run.project && SheetHasFile(run.single) && !SheetIsModified(run.single);
+    if (run.project) {
+      run.sheets = CollectProjectSheetSet();
+      if (!run.preview)
+        if (OSErr saved = BackupSheetsForEco(run.sheets, &run.backups, false)) RaiseFailure(saved);
+    }
+    ImportFromFile(&run, name, ecoFile, &ruleErrors, &failed);
+    WriteResult(&run, ruleErrors, failed);
+  });
+  if (err) {
+    EndEcoSheet(&run, true);
+    if (run.changesMade) RevertEcoImport(&run);
+    if (gEcoLog.window) WriteEcoLogLine("", "ECO Aborted.", true);
+  }
+  EndEcoImport(&run, err);
+}

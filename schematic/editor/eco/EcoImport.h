@@ -1,0 +1,148 @@
+// File > Import ECO... (command 210): the front sheet, or the open project,
+// brought into line with an engineering-change file. The schematic's state is
+// gathered as the export gathers it, compared with the file's, and the
+// differences are applied sheet by sheet by the change steps; a preview only
+// lists them in the ECO log. In a project every sheet the import may change
+// is saved first, and the sheets not in memory are copied beside themselves,
+// so that an import that fails or is cancelled half way puts every sheet file
+// back exactly as it was.
+//
+//   ImportSchematicEco();                        // the menu command
+//   ... inside: BackupSheetsForEco(set, &backups, false);  // saved first
+//               BackupSheetsForEco(set, &backups, true);   // copies made
+//               RevertProjectFromBackups(set, &backups);   // on Cancel or failure
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kit/EcoContext.h"
+#include "platform/core/Files.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Windows.h"
+#include "schematic/database/records/SheetRecords.h"
+
+constexpr int32_t kEcoOptionsDialogId = 1038;
+
+// The options word of dialog 1038.
+enum : uint16_t {
+  kEcoOptionNamesMatch = 0x01,       // item 4: components matched by designator
+  kEcoOptionFootprintsMatch = 0x02,  // item 5: and by footprint (and the footprint rule)
+  kEcoOptionUpdateNames = 0x04,      // item 6: the update step may change symbol names
+  kEcoOptionComponentsOnly = 0x08,   // item 7: the net steps are skipped
+  kEcoOptionPreview = 0x10,          // button 3: list the changes only
+};
+enum : int16_t {
+  kEcoItemImport = 1,
+  kEcoItemCancel = 2,
+  kEcoItemPreview = 3,
+  kEcoItemNamesMatch = 4,
+  kEcoItemFootprintsMatch = 5,
+  kEcoItemUpdateNames = 6,
+  kEcoItemComponentsOnly = 7,
+  kEcoItemSource = 8,
+};
+
+inline constexpr const char kEcoBothMatchingOffQuestion[] =
+    "Both component matching options are disabled. Are you sure you want to proceed?";
+inline constexpr const char kEcoNamesOffQuestion[] =
+    "Are you sure you want to proceed with component name matching disabled?";
+inline constexpr const char kEcoSaveSheetQuestion[] = "This schematic has been modified. Save before importing?";
+inline constexpr const char kEcoUnloadedSheetsQuestion[] = "Any changes made to the sheet(s) that are not in memory cannot be undone!";
+inline constexpr const char kEcoSaveModifiedQuestion[] = "All modified sheets must be saved before importing.";
+inline constexpr const char kEcoKeepPartialQuestion[] =
+    "The ECO was only partially completed.  Do you want to keep the changes?";
+inline constexpr const char kEcoBackupName[] = "ZQ_ECOBK.%03d";
+
+// The dialog's record: the options word in and out, the file's flag 0x1 (the
+// footprint box is then off), and the file's source block.
+struct EcoOptionsRecord {
+  uint16_t options = 0;
+  bool fileByName = false;
+  std::string source;
+};
+int16_t EcoOptionsDialogProc(DialogRef dialog, const DialogMessage* message);
+// False when cancelled.
+bool RunEcoOptionsDialog(EcoOptionsRecord* record);
+
+// The options of the last import: reused only when it was a preview of the
+// same file for the same sheet (none: the project).
+struct EcoRememberedImport {
+  bool valid = false;
+  uint16_t options = 0;
+  const SheetRecord* sheet = nullptr;
+  std::string file;
+};
+extern EcoRememberedImport gEcoLastImport;
+// The options the dialog opens with.
+uint16_t InitialEcoOptions(const SheetRecord* sheet, const std::string& file, bool fileByName);
+
+// The project's sheets as the import found them: per sheet (index s, from 1)
+// whether it was shown in a window and whether it was loaded.
+struct EcoSheetSet {
+  std::vector<uint8_t> shown, loaded;
+  int32_t Count() const { return int32_t(loaded.size()) - 1; }
+};
+EcoSheetSet CollectProjectSheetSet();
+
+// A backup copy per sheet (index s, from 1): beside the sheet file, in its
+// folder, so that putting it back is a rename; empty when none was made.
+struct EcoBackupTable {
+  std::vector<FSSpec> copies;
+  std::vector<bool> made;
+};
+// create false: every modified loaded sheet is saved (asking first); create
+// true: the sheets not in memory are copied. 0, or 995 when the person
+// declined or a save failed, or the copy's error.
+OSErr BackupSheetsForEco(const EcoSheetSet& set, EcoBackupTable* backups, bool create);
+// Loaded sheets closed without saving, the others' files put back from their
+// copies, and the sheets loaded and shown again as they were.
+void RevertProjectFromBackups(const EcoSheetSet& set, EcoBackupTable* backups);
+// Removes the copies that are left.
+void DeleteEcoBackups(EcoBackupTable* backups);
+
+// One import: what it opened and loaded, the project's sheets as they were,
+// the copies, the two states, and what it did.
+struct EcoImportRun {
+  bool project = false;
+  SheetRecord* single = nullptr;  // the sheet of a single-sheet import
+  bool preview = false;
+  uint16_t options = 0;
+  WindowRef openedWindow = nullptr;  // the window opened for the sheet being processed
+  SheetRecord* savedCurrent = nullptr;
+  EcoSheetSet sheets;
+  EcoBackupTable backups;
+  EcoContext current{}, file{};
+  int32_t sheetNumber = 0;      // the sheet being processed, 0 none
+  bool loadedByImport = false;  // the import loaded it
+  bool changesMade = false;
+  bool changesListed = false;
+  bool packageMembershipChanged = false;
+  bool singleSaved = false;  // the single sheet's file held all of it when the import began
+};
+
+// Sheet s (the single sheet: 1) becomes current, loaded first when it is
+// not in memory, shown in a window of its own when it has none, with nothing
+// selected. Raises the loader's code.
+void BeginEcoSheet(int32_t s, EcoImportRun* run);
+// The window the import opened goes; a sheet the import loaded is saved when
+// changed (unless the import failed; a failed save raises 995) and unloaded.
+void EndEcoSheet(EcoImportRun* run, bool failed);
+// The change steps on every sheet the import covers, in their order, after
+// the comparison marked the two states; the first sheet with nothing to do
+// ends the walk. Raises what a step raises.
+void ProcessEcoSheets(EcoImportRun* run);
+// The current sheet as before, the states and the copies gone, the error told.
+void EndEcoImport(EcoImportRun* run, OSErr err);
+
+// Lists under "Failed Changes:" every requested change that has no done mark;
+// *failed is set when there was one.
+void LogFailedEcoChanges(EcoContext* current, EcoContext* file, bool componentsOnly, bool* failed);
+void LogFailedChange(std::string_view message, std::string_view text, bool* failed);
+
+// Whether the comparison marked any change on the two states (with
+// componentsOnly, any change of components).
+bool EcoStatesDiffer(const EcoContext* current, const EcoContext* file, bool componentsOnly);
+
+void ImportSchematicEco();

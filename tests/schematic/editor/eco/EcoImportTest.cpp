@@ -1,0 +1,372 @@
+// File > Import ECO...: an unchanged round trip says no changes are needed,
+// the options dialog starts from the file and remembers a preview, backups
+// of the project's sheets lie beside them and put every file back byte for
+// byte, and changes no step carried out are listed as failed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "kit/EcoContext.h"
+#include "platform/core/Strings.h"
+#include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/editor/eco/EcoExport.h"
+#include "schematic/editor/eco/EcoImport.h"
+#include "schematic/editor/eco/EcoLog.h"
+#include "schematic/editor/menus/ProjectCommands.h"
+#include "schematic/editor/textwindows/TextLogView.h"
+#include "tests/schematic/editor/EditorTestSupport.h"
+#include "tests/schematic/editor/eco/EcoLogLines.h"
+#include "tests/schematic/support/DesignSheets.h"
+
+namespace {
+
+using design_test::DesignSheet;
+
+// The two-button question of ConfirmAlert.
+constexpr int32_t kConfirmAlertDialog = 303;
+
+// A length-prefixed copy that lives as long as the expression using it.
+struct EcoTestName {
+  explicit EcoTestName(const char* text) { StringToPStr(text, bytes); }
+  operator ConstStringPtr() const { return bytes; }
+  Str255 bytes;
+};
+EcoTestName EcoPStr(const char* text) { return EcoTestName(text); }
+
+class EcoImportTest : public EditorTest {
+ protected:
+  void TearDown() override {
+    CloseEcoLog();
+    gEcoLastImport = EcoRememberedImport{};
+    if (gProject.open) {
+      for (int32_t s = 1; s <= ProjectSheetCount(); ++s)
+        if (SheetRecord* sheet = gProject.sheets[size_t(s)].sheet) ClearSheetModified(sheet);
+      CloseCurrentProject();
+    }
+    EditorTest::TearDown();
+  }
+  // A two-resistor sheet saved under the name and opened in its window; with
+  // an ECO file name, exported there too.
+  SheetRecord* OpenSheet(const char* name, const char* first, const char* second, const char* net,
+                         const char* eco = nullptr) {
+    const FSSpec spec = SpecOf(name);
+    if (!design_test::SaveTwoResistorSheet(spec, first, second, net)) return nullptr;
+    SheetRecord* sheet = OpenSheetDocumentInWindow(&spec);
+    if (sheet && eco) {
+      files_.SaveFile(eco);
+      EXPECT_EQ(DoMenuCommandId(nullptr, kExportEcoCommand), 1);
+    }
+    return sheet;
+  }
+  // chg.ECO: the parts of amp.SCM with R2 named second and the net named net;
+  // then amp.SCM (R1, R2 on OUT) opened in its window.
+  SheetRecord* OpenSheetAndChanges(const char* second, const char* net) {
+    SheetRecord* other = OpenSheet("chg.SCM", "R1", second, net, "chg.ECO");
+    if (!other) return nullptr;
+    CloseSheetWindow(static_cast<WindowRef>(other->window));
+    return OpenSheet("amp.SCM", "R1", "R2", "OUT");
+  }
+};
+
+TEST_F(EcoImportTest, AnUnchangedRoundTripSaysNoChangesAreNeeded) {
+  SheetRecord* sheet = OpenSheet("amp.SCM", "R1", "R2", "OUT", "amp.ECO");
+  ASSERT_NE(sheet, nullptr);
+  const std::string before = testing_platform::ReadWholeFile(scratch_.File("amp.SCM"));
+
+  files_.OpenFile("amp.ECO").ExpectFilters({"ECO Files", "All Files"});
+  presenter_.ExpectDialog(kEcoOptionsDialogId)
+      .ExpectValue(kEcoItemNamesMatch, 1)
+      .ExpectValue(kEcoItemFootprintsMatch, 1)
+      .ExpectEnabled(kEcoItemUpdateNames, false)
+      .Inspect([](DialogRef d) {
+        EXPECT_EQ(GetDialogItemText(d, kEcoItemSource).rfind("ECO SOURCE DESIGN:\r\n  Name:   amp\r\n  Kind:   Schematic\r\n  Rev:    ", 0), 0u);
+      })
+      .Hit(kEcoItemImport);
+  EXPECT_EQ(DoMenuCommandId(nullptr, kImportEcoCommand), 1);
+  EXPECT_TRUE(files_.Clean()) << files_.Report();
+  const std::vector<std::string> lines = EcoLogLines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "ECO SOURCE DESIGN:");
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+            (std::vector<std::string>{"No changes necessary!", "", "Done."}));
+  EXPECT_FALSE(SheetIsModified(sheet));
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("amp.SCM")), before);
+  EXPECT_TRUE(MessageTexts().empty());
+}
+
+TEST_F(EcoImportTest, AModifiedSheetIsOfferedASaveFirst) {
+  const struct {
+    const char* shows;
+    int16_t answer;  // 1 Yes, 2 No
+    bool savedAfter;
+  } cases[] = {{"Yes saves the sheet before the import", 1, true},
+               {"No imports into the sheet as it stands", 2, false}};
+  for (const auto& k : cases) {
+    SheetRecord* sheet = OpenSheet("amp.SCM", "R1", "R2", "OUT", "amp.ECO");
+    ASSERT_NE(sheet, nullptr);
+    MarkSheetModified(sheet);
+    files_.OpenFile("amp.ECO");
+    presenter_.ExpectDialog(kEcoOptionsDialogId).Hit(kEcoItemImport);
+    presenter_.ExpectDialog(kConfirmAlertDialog).ExpectText(3, kEcoSaveSheetQuestion).Hit(k.answer);
+    EXPECT_EQ(DoMenuCommandId(nullptr, kImportEcoCommand), 1);
+    EXPECT_EQ(SheetIsModified(sheet), !k.savedAfter) << k.shows;
+    EXPECT_EQ(EcoLogLines().back(), "Done.") << k.shows;
+    EXPECT_TRUE(files_.Clean()) << files_.Report();
+    CloseEcoLog();
+    ClearSheetModified(sheet);
+    CloseSheetWindow(static_cast<WindowRef>(sheet->window));
+  }
+}
+
+// The parts of an ECO file with their connections.
+std::vector<std::string> PartsOfEcoFile(const FSSpec& file) {
+  EcoContext state{};
+  if (ReadEcoFile(&file, &state, false) != noErr) return {"unreadable"};
+  std::vector<std::string> parts = design_test::EcoStateParts(state);
+  DisposeEcoContext(&state);
+  return parts;
+}
+
+TEST_F(EcoImportTest, ARelabelAndANetRenameAreAppliedAndTheSheetThenExportsAsTheFile) {
+  // The file: the same parts with R2 relabelled R9 and the net renamed SIG.
+  SheetRecord* sheet = OpenSheetAndChanges("R9", "SIG");
+  ASSERT_NE(sheet, nullptr);
+  files_.OpenFile("chg.ECO");
+  presenter_.ExpectDialog(kEcoOptionsDialogId).Hit(kEcoItemImport);
+  EXPECT_EQ(DoMenuCommandId(nullptr, kImportEcoCommand), 1);
+  const std::vector<std::string> lines = EcoLogLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "ECO completed successfully!"), lines.end())
+      << testing::PrintToString(lines);
+  EXPECT_TRUE(SheetIsModified(sheet)) << "kept in memory, not saved";
+
+  files_.SaveFile("again.ECO");
+  EXPECT_EQ(DoMenuCommandId(nullptr, kExportEcoCommand), 1);
+  EXPECT_EQ(PartsOfEcoFile(SpecOf("again.ECO")), PartsOfEcoFile(SpecOf("chg.ECO")));
+  EXPECT_EQ(PartsOfEcoFile(SpecOf("chg.ECO")), (std::vector<std::string>{"R1 SIG:1", "R9 SIG:2"}));
+  EXPECT_TRUE(files_.Clean()) << files_.Report();
+}
+
+TEST_F(EcoImportTest, APreviewListsTheChangesLeavesTheSheetAndLendsItsOptionsToTheNextImport) {
+  SheetRecord* sheet = OpenSheetAndChanges("R9", "OUT");
+  ASSERT_NE(sheet, nullptr);
+  const std::string before = testing_platform::ReadWholeFile(scratch_.File("amp.SCM"));
+
+  files_.OpenFile("chg.ECO");
+  presenter_.ExpectDialog(kEcoOptionsDialogId).Hit(kEcoItemComponentsOnly).Hit(kEcoItemPreview);
+  EXPECT_EQ(DoMenuCommandId(nullptr, kImportEcoCommand), 1);
+  const std::vector<std::string> lines = EcoLogLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Components to be Relabeled:"), lines.end())
+      << testing::PrintToString(lines);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines.back(), "Done.");
+  for (const char* result : {"ECO completed successfully!", "No changes necessary!", "All ECO changes failed."})
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), result), lines.end()) << result;
+  EXPECT_FALSE(SheetIsModified(sheet));
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("amp.SCM")), before);
+
+  // The same file again: the preview's options, without the preview.
+  files_.OpenFile("chg.ECO");
+  presenter_.ExpectDialog(kEcoOptionsDialogId).ExpectValue(kEcoItemComponentsOnly, 1).Hit(kEcoItemCancel);
+  EXPECT_EQ(DoMenuCommandId(nullptr, kImportEcoCommand), 1);
+  EXPECT_TRUE(files_.Clean()) << files_.Report();
+}
+
+TEST_F(EcoImportTest, ADesignWithRuleErrorsIsNotChangedAndSaysWhy) {
+  // The file: a sound sheet's state. The sheet then gets a second R1.
+  ASSERT_NE(OpenSheet("amp.SCM", "R1", "R2", "OUT", "amp.ECO"), nullptr);
+  ASSERT_NE(OpenSheet("twin.SCM", "R1", "R1", "OUT"), nullptr);
+  const std::string before = testing_platform::ReadWholeFile(scratch_.File("twin.SCM"));
+
+  files_.OpenFile("amp.ECO");
+  presenter_.ExpectDialog(kEcoOptionsDialogId).Hit(kEcoItemImport);
+  EXPECT_EQ(DoMenuCommandId(nullptr, kImportEcoCommand), 1);
+  const std::vector<std::string> lines = EcoLogLines();
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 5, lines.end()),
+            (std::vector<std::string>{"Reference designator used more than once:  R1", "",
+                                      kEcoRuleFailureLine, "", "Done."}));
+  EXPECT_EQ(presenter_.Beeps(), 1);
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("twin.SCM")), before);
+}
+
+TEST_F(EcoImportTest, TheOptionsStartFromTheFileAndAPreviewIsRemembered) {
+  const struct {
+    const char* shows;
+    EcoRememberedImport last;
+    bool fileByName;
+    uint16_t options;
+  } cases[] = {
+      {"a first import matches names and footprints", {}, false, 0x03},
+      {"a file written by name leaves footprints out", {}, true, 0x01},
+      {"a preview of the same file gives its options back", {true, 0x1C, nullptr, "/x.ECO"}, false, 0x0C},
+      {"an import that was no preview is not remembered", {true, 0x0C, nullptr, "/x.ECO"}, false, 0x03},
+      {"another file starts afresh", {true, 0x1C, nullptr, "/y.ECO"}, false, 0x03},
+  };
+  for (const auto& k : cases) {
+    gEcoLastImport = k.last;
+    EXPECT_EQ(InitialEcoOptions(nullptr, "/x.ECO", k.fileByName), k.options) << k.shows;
+  }
+}
+
+TEST_F(EcoImportTest, TheDialogAsksBeforeMatchingIsTurnedOffAndPreviewEndsIt) {
+  EcoOptionsRecord record{0x03, false, "source"};
+  // Names off: asked; the first answer keeps the dialog, the second proceeds.
+  presenter_.ExpectDialog(kEcoOptionsDialogId).Hit(kEcoItemNamesMatch).ExpectEnabled(kEcoItemUpdateNames, true)
+      .Hit(kEcoItemImport).ExpectOpen().Hit(kEcoItemImport);
+  presenter_.ExpectDialog(kConfirmAlertDialog).ExpectText(3, kEcoNamesOffQuestion).Hit(2);
+  presenter_.ExpectDialog(kConfirmAlertDialog).Hit(1);
+  EXPECT_TRUE(RunEcoOptionsDialog(&record));
+  EXPECT_EQ(record.options, kEcoOptionFootprintsMatch);
+  presenter_.ExpectDialog(kEcoOptionsDialogId).Hit(kEcoItemComponentsOnly).Hit(kEcoItemPreview);
+  EXPECT_TRUE(RunEcoOptionsDialog(&record));
+  EXPECT_EQ(record.options, kEcoOptionFootprintsMatch | kEcoOptionComponentsOnly | kEcoOptionPreview);
+  presenter_.ExpectDialog(kEcoOptionsDialogId).Hit(kEcoItemCancel);
+  EXPECT_FALSE(RunEcoOptionsDialog(&record));
+  for (const testing_platform::ShownDialog& d : presenter_.Dialogs()) EXPECT_FALSE(d.unexpected) << d.id;
+}
+
+TEST_F(EcoImportTest, BackupsLieBesideTheSheetsAndPutEveryFileBackExactly) {
+  MakeProject({"a.SCM", "b.SCM"});
+  const std::string a = testing_platform::ReadWholeFile(scratch_.File("a.SCM"));
+  const std::string b = testing_platform::ReadWholeFile(scratch_.File("b.SCM"));
+  // Someone's file of the backup's name stays untouched.
+  testing_platform::WriteWholeFile(scratch_.File("ZQ_ECOBK.001"), "not ours");
+  const EcoSheetSet set = CollectProjectSheetSet();
+  EcoBackupTable backups;
+  presenter_.ExpectDialog(kConfirmAlertDialog).ExpectText(3, kEcoUnloadedSheetsQuestion).Hit(1);
+  EXPECT_EQ(BackupSheetsForEco(set, &backups, false), noErr);
+  EXPECT_EQ(BackupSheetsForEco(set, &backups, true), noErr);
+  ASSERT_EQ(backups.made, (std::vector<bool>{false, true, true}));
+  EXPECT_EQ(FSSpecName(backups.copies[1]), "ZQ_ECOBK.001-1");
+  EXPECT_EQ(FSSpecName(backups.copies[2]), "ZQ_ECOBK.002");
+  EXPECT_EQ(std::string(backups.copies[2].folder), scratch_.Path());
+  EXPECT_EQ(testing_platform::ReadWholeFile(FSSpecPath(backups.copies[1])), a);
+
+  // What an import half way through leaves: a sheet file rewritten.
+  testing_platform::WriteWholeFile(scratch_.File("b.SCM"), "half done");
+  RevertProjectFromBackups(set, &backups);
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("a.SCM")), a);
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("b.SCM")), b);
+  DeleteEcoBackups(&backups);
+  const FSSpec second = SpecOf("ZQ_ECOBK.002");
+  EXPECT_FALSE(FSpExists(&second));
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("ZQ_ECOBK.001")), "not ours");
+}
+
+TEST_F(EcoImportTest, AnImportThatFailsHalfWayLeavesEverySheetFileAsItWas) {
+  ASSERT_TRUE(design_test::SaveTwoResistorSheet(SpecOf("a.SCM"), "R1", "R2", "IN"));
+  ASSERT_TRUE(design_test::SaveTwoResistorSheet(SpecOf("b.SCM"), "R3", "R4", "OUT"));
+  MakeProject({"a.SCM", "b.SCM"});
+  files_.SaveFile("p.ECO");
+  EXPECT_EQ(DoMenuCommandId(nullptr, kExportEcoCommand), 1);
+  const FSSpec eco = SpecOf("p.ECO");
+  ASSERT_TRUE(FSpExists(&eco));
+  const std::string a = testing_platform::ReadWholeFile(scratch_.File("a.SCM"));
+  const std::string b = testing_platform::ReadWholeFile(scratch_.File("b.SCM"));
+
+  files_.OpenFile("p.ECO");
+  presenter_.ExpectDialog(kEcoOptionsDialogId).Hit(kEcoItemImport);
+  presenter_.ExpectDialog(kConfirmAlertDialog).ExpectText(3, kEcoUnloadedSheetsQuestion).Hit(1);
+  {
+    // The disk fills up while the sheets are copied.
+    testing_platform::FailingWrites full(0, true);
+    EXPECT_EQ(DoMenuCommandId(nullptr, kImportEcoCommand), 1);
+  }
+  EXPECT_EQ(MessageTexts().size(), 1u) << "the failure is told";
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("a.SCM")), a);
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("b.SCM")), b);
+  for (const char* name : {"ZQ_ECOBK.001", "ZQ_ECOBK.002"}) {
+    const FSSpec copy = SpecOf(name);
+    EXPECT_FALSE(FSpExists(&copy)) << name;
+  }
+  EXPECT_EQ(gProject.sheets[1].sheet, nullptr);
+  EXPECT_EQ(gProject.sheets[2].sheet, nullptr);
+  EXPECT_TRUE(files_.Clean()) << files_.Report();
+}
+
+TEST_F(EcoImportTest, ASheetTheImportLoadsIsSavedWhenChangedAndUnloadedAgain) {
+  MakeProject({"a.SCM", "b.SCM"});
+  ASSERT_TRUE(ShowProjectSheet(1, nullptr));
+  SheetRecord* first = gProject.sheets[1].sheet;
+  CloseSheetWindow(static_cast<WindowRef>(first->window));
+  ASSERT_EQ(gProject.sheets[1].sheet, first) << "loaded, without a window";
+  const std::string b = testing_platform::ReadWholeFile(scratch_.File("b.SCM"));
+  EcoImportRun run;
+  run.project = true;
+
+  // Loaded before: shown while processed, then loaded without a window again.
+  BeginEcoSheet(1, &run);
+  EXPECT_EQ(gCurrentSheet, first);
+  ASSERT_NE(run.openedWindow, nullptr);
+  EXPECT_FALSE(run.loadedByImport);
+  EndEcoSheet(&run, false);
+  EXPECT_EQ(gProject.sheets[1].sheet, first);
+  EXPECT_EQ(first->window, nullptr);
+
+  // Not loaded: a change is saved and the sheet unloaded; a failed run saves nothing.
+  for (const bool failed : {true, false}) {
+    BeginEcoSheet(2, &run);
+    SheetRecord* second = gProject.sheets[2].sheet;
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(run.loadedByImport);
+    EXPECT_EQ(gCurrentSheet, second);
+    second->stored.drawingNumber += 7;
+    MarkSheetModified(second);
+    EndEcoSheet(&run, failed);
+    EXPECT_EQ(gProject.sheets[2].sheet, nullptr);
+    EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("b.SCM")) == b, failed) << failed;
+  }
+  EXPECT_EQ(run.sheetNumber, 0);
+}
+
+TEST_F(EcoImportTest, ModifiedSheetsMustBeSavedAndADeclineCancels) {
+  MakeProject({"a.SCM"});
+  ASSERT_TRUE(ShowProjectSheet(1, nullptr));
+  MarkSheetModified(gProject.sheets[1].sheet);
+  const EcoSheetSet set = CollectProjectSheetSet();
+  EcoBackupTable backups;
+  presenter_.ExpectDialog(kConfirmAlertDialog).ExpectText(3, kEcoSaveModifiedQuestion).Hit(2);
+  EXPECT_EQ(BackupSheetsForEco(set, &backups, false), kErrCancelled);
+  presenter_.ExpectDialog(kConfirmAlertDialog).Hit(1);
+  EXPECT_EQ(BackupSheetsForEco(set, &backups, false), noErr);
+  EXPECT_FALSE(SheetIsModified(gProject.sheets[1].sheet));
+}
+
+TEST_F(EcoImportTest, ChangesWithoutTheirDoneMarkAreListedAsFailed) {
+  EcoContext current{}, file{};
+  InitEcoContext(&current, kEcoWithPools);
+  InitEcoContext(&file, kEcoWithPools);
+  const int32_t r5 = AddEcoComponentName(&current, EcoPStr("R5"), EcoPStr("RES"));
+  EcoComponent* gone = AddEcoComponent(&current, uint16_t(r5), EcoPStr(""));
+  gone->marks = kEcoMarkDeleted;
+  const int32_t r6 = AddEcoComponentName(&current, EcoPStr("R6"), EcoPStr("RES"));
+  EcoComponent* done = AddEcoComponent(&current, uint16_t(r6), EcoPStr(""));
+  done->marks = kEcoMarkDeleted | 0x400;
+  Handle vcc = AddEcoNet(&current, EcoPStr("VCC"));
+  EcoNetOf(vcc)->marks = kEcoNetDeleted;
+  const int32_t k = AddEcoAttribute(&current, vcc, uint16_t(r5), EcoPStr("2"));
+  EcoAttributePointer(&current, k)->flags = 0x01;
+  const int32_t u1 = AddEcoComponentName(&file, EcoPStr("U1"), EcoPStr("OPAMP"));
+  Handle gnd = AddEcoNet(&file, EcoPStr("GND"));
+  const int32_t f = AddEcoAttribute(&file, gnd, uint16_t(u1), EcoPStr("1"));
+  EcoAttributePointer(&file, f)->flags = 0x04;
+
+  FSSpec eco = SpecOf("x.ECO");
+  ASSERT_EQ(OpenEcoLog("x", &eco), noErr);
+  bool failed = false;
+  LogFailedEcoChanges(&current, &file, true, &failed);
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(EcoLogLines(), (std::vector<std::string>{"", "Failed Changes:", "Failed to Delete Component:  R5"}));
+  LogFailedEcoChanges(&current, &file, false, &failed);
+  const std::vector<std::string> lines = EcoLogLines();
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.end()),
+            (std::vector<std::string>{"Failed to Delete Component:  R5", "Failed to Delete Net:  VCC",
+                                      "Failed to Disconnect Pin:  R5  pin  2  from  VCC",
+                                      "Failed to Connect Pin:  U1  pin  1  to  GND"}));
+  DisposeEcoContext(&current);
+  DisposeEcoContext(&file);
+}
+
+}  // namespace
