@@ -131,5 +131,20 @@ Handle HiddenNameSetFromChain(Handle chain, int16_t type);
 // section (from 1); none and 0.
 Handle FindPackageOfComponent(SheetComponent* component, int32_t sheetNumber, int32_t* section);
 void ClearPackageEntryLinks(Handle sections, int32_t count);
+// Section `section` (from 1) of a package of the current sheet's list is
+// emptied; a package left without components is unlinked and freed, with
+// the names no package hides any more. True when the package went.
+bool EmptyPackageSection(Handle package, int32_t section);
+// A package pasted into the current sheet, its sections pointing at the
+// pasted components: a package of the sheet's list that the paste completes
+// takes its occupied sections (and the pasted one is freed); otherwise it
+// joins the list, its hidden names (a set over `names`, the pasted copy's
+// name list) found or added in the sheet's list, with a fresh designator of
+// its prefix when a package of the list has its designator already, and
+// writes its designator into its components. Either way the components are
+// marked packaged and linked (coded on a project sheet). The package they
+// joined. Takes the package: on a shortage of memory it is freed, the names
+// added for it purged, and the failure raised.
+Handle JoinPastedPackage(Handle package, Handle names);
 
 constexpr Handle kLookUpPrevious = Handle(-1);

@@ -458,6 +458,18 @@ inline bool SheetHasFile(const SheetRecord* sheet) { return sheet->fileSpec.name
 extern SheetRecord* gCurrentSheet;
 extern SheetRecord* gScrapSheet;
 
+// The work of routines that act on the current sheet, done for another one.
+class CurrentSheetFor {
+ public:
+  explicit CurrentSheetFor(SheetRecord* sheet) : outer_(gCurrentSheet) { gCurrentSheet = sheet; }
+  ~CurrentSheetFor() { gCurrentSheet = outer_; }
+  CurrentSheetFor(const CurrentSheetFor&) = delete;
+  CurrentSheetFor& operator=(const CurrentSheetFor&) = delete;
+
+ private:
+  SheetRecord* outer_;
+};
+
 // ---- Components, texts, elements ----------------------------------------------------------
 
 // A zero-filled component from the component pool with empty bounds; none

@@ -230,10 +230,13 @@ SheetRecord* FindFirstSheetWindow() {
   return SheetOfWindow(window);
 }
 
+void (*gProjectSheetWindowClosingHook)(SheetRecord* sheet) = nullptr;
+
 void CloseSheetWindow(WindowRef window) {
   SheetRecord* sheet = SheetOfWindow(window);
   if (sheet && sheet->projectSheetNumber > 0) {
     // A project sheet stays loaded in its project, without its window.
+    if (gProjectSheetWindowClosingHook) gProjectSheetWindowClosingHook(sheet);
     sheet->window = nullptr;
     InvalProjectWindowRow(sheet->projectSheetNumber);
   } else if (sheet && !CloseSheet(sheet, kCloseAsking)) {

@@ -8,10 +8,13 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewSupport.h"
+#include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/app/SchematicApp.h"
+#include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/menus/SchematicCommands.h"
 #include "schematic/editor/windows/SheetWindows.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
+#include "tests/schematic/support/SheetFixtures.h"
 
 namespace {
 
@@ -116,11 +119,24 @@ TEST_F(SheetWindowsTest, AProjectSheetsWindowClosesUnaskedAndTheSheetStaysLoaded
   SheetRecord* sheet = NewUntitledSheet();
   sheet->projectSheetNumber = 2;
   MarkSheetModified(sheet);
+  // Something selected and a text being typed when the window closes.
+  SheetComponent* part = sheet_fixture::AddComponent(sheet, 1, Point{100, 100}, "PART");
+  part->stored.componentFlags[0] |= kComponentSelected;
+  sheet->selectedComponentCount = 1;
+  sheet->singleSelectedComponent = part;
+  static SheetTextEditState typing;
+  typing = SheetTextEditState{true, "TYPED", Rect{200, 200, 212, 260}, nullptr};
+  gSheetTextEditHook = [](SheetRecord*) { return &typing; };
   EXPECT_TRUE(RequestWindowClose(static_cast<WindowRef>(sheet->window)));
+  gSheetTextEditHook = nullptr;
   EXPECT_TRUE(presenter_.Dialogs().empty());
   ASSERT_EQ(OpenSheets().size(), 1u);
   EXPECT_EQ(OpenSheets().front(), sheet);
   EXPECT_EQ(sheet->window, nullptr);
+  EXPECT_EQ(sheet->selectedComponentCount, 0);
+  EXPECT_FALSE(part->stored.componentFlags[0] & kComponentSelected);
+  ASSERT_NE(sheet->lastText, nullptr);
+  EXPECT_EQ(SheetTextString(sheet->lastText, sheet->namePool), "TYPED");
   ClearSheetModified(sheet);
   sheet->projectSheetNumber = 0;
   DisposeSheetRecord(sheet);
