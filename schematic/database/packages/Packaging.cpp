@@ -297,27 +297,10 @@ bool EmptyPackageSection(Handle package, int32_t section) {
   return true;
 }
 
-Handle JoinPastedPackage(Handle package, Handle names) {
-  SheetRecord* sheet = gCurrentSheet;
-  const int32_t s = SheetNumberOf(sheet);
-  std::vector<SheetComponent*> components;
-  for (int32_t k = 0; k < PackageOf(package)->sectionCount; ++k) components.push_back(SectionComponentLink(package, k));
-  auto joined = [&](Handle target) {
-    for (size_t k = 0; k < components.size(); ++k)
-      if (SheetComponent* c = components[k]) {
-        SetSectionLink(target, int32_t(k), c, s);
-        c->stored.componentFlags[0] |= kComponentPackaged;
-      }
-    return target;
-  };
-  bool designatorTaken = true;
-  if (Handle target = MatchPastedPackage(package, *ListsOf(kSheetPackages).firstPackage, &designatorTaken)) {
-    DisposeSheetPackage(package);
-    return joined(target);
-  }
-  Handle hidden = 0;
-  OSErr err = ArmFailureFrame([&] {
-    if (Handle old = PackageOf(package)->hiddenNames) {
+Handle PreparePastedPackage(Handle package, Handle names, bool* designatorTaken) {
+  if (Handle old = PackageOf(package)->hiddenNames) {
+    Handle hidden = 0;
+    OSErr err = ArmFailureFrame([&] {
       const int32_t bits = int32_t(GetHandleSize(old)) * 8;
       for (int32_t n = 0; n < bits; ++n) {
         if (!BitTst(HandleData(old), n)) continue;
@@ -325,27 +308,54 @@ Handle JoinPastedPackage(Handle package, Handle names) {
         while (name && NameOf(name)->index != n + 1) name = NameOf(name)->next;
         if (name) SetHiddenBit(&hidden, FindOrAddPackageName(PackageNameText(name), kSheetPackages) - 1);
       }
-      DisposeHandle(old);
-      PackageOf(package)->hiddenNames = hidden;
-      hidden = 0;
+    });
+    if (err) {
+      DisposeHandle(hidden);
+      RaiseFailure(err);
     }
-    if (designatorTaken) {
-      // The old designator without its number: the default prefix when nothing is left.
-      std::string prefix = TrimBlanks(GetTabField(FieldsOf(package), 2));
-      prefix.erase(prefix.find_last_not_of("0123456789") + 1);
-      SetFields(package, SetTabField(FieldsOf(package), 2, MakeAutoSheetRefDes(sheet, prefix)));
+    DisposeHandle(old);
+    PackageOf(package)->hiddenNames = hidden;
+  }
+  *designatorTaken = true;
+  return MatchPastedPackage(package, *ListsOf(kSheetPackages).firstPackage, designatorTaken);
+}
+
+bool JoinPastedPackage(Handle package, Handle target, bool designatorTaken) {
+  SheetRecord* sheet = gCurrentSheet;
+  const int32_t s = SheetNumberOf(sheet);
+  std::vector<SheetComponent*> components;
+  for (int32_t k = 0; k < PackageOf(package)->sectionCount; ++k) components.push_back(SectionComponentLink(package, k));
+  auto join = [&](Handle to) {
+    for (size_t k = 0; k < components.size(); ++k)
+      if (SheetComponent* c = components[k]) {
+        SetSectionLink(to, int32_t(k), c, s);
+        c->stored.componentFlags[0] |= kComponentPackaged;
+      }
+  };
+  if (target) {
+    // Another package of the same paste may have taken a section since it was matched.
+    bool free = true;
+    for (size_t k = 0; k < components.size() && free; ++k)
+      free = !components[k] || !SectionComponentLink(target, int32_t(k));
+    if (free) {
+      join(target);
+      DisposeSheetPackage(package);
+      return true;
     }
-  });
-  if (err) {
-    DisposeHandle(hidden);
-    DisposeSheetPackage(package);
-    PurgeUnusedPackageNames(kSheetPackages);
-    RaiseFailure(err);
+    designatorTaken = true;
+  }
+  bool ok = true;
+  if (designatorTaken) {
+    // The old designator without its number: the default prefix when nothing is left.
+    std::string prefix = TrimBlanks(GetTabField(FieldsOf(package), 2));
+    prefix.erase(prefix.find_last_not_of("0123456789") + 1);
+    const std::string designator = MakeAutoSheetRefDes(sheet, prefix);
+    ok = !designator.empty() &&
+         ArmFailureFrame([&] { SetFields(package, SetTabField(FieldsOf(package), 2, designator)); }) == noErr;
   }
   AppendPackageToList(package, kSheetPackages);
-  joined(package);
-  ReportSchematicError(AttachPackageSections(package, false, false));
-  return package;
+  join(package);
+  return AttachPackageSections(package, false, false) == noErr && ok;
 }
 
 // ---- The reference file ----

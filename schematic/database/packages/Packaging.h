@@ -135,16 +135,20 @@ void ClearPackageEntryLinks(Handle sections, int32_t count);
 // emptied; a package left without components is unlinked and freed, with
 // the names no package hides any more. True when the package went.
 bool EmptyPackageSection(Handle package, int32_t section);
-// A package pasted into the current sheet, its sections pointing at the
-// pasted components: a package of the sheet's list that the paste completes
-// takes its occupied sections (and the pasted one is freed); otherwise it
-// joins the list, its hidden names (a set over `names`, the pasted copy's
-// name list) found or added in the sheet's list, with a fresh designator of
-// its prefix when a package of the list has its designator already, and
-// writes its designator into its components. Either way the components are
-// marked packaged and linked (coded on a project sheet). The package they
-// joined. Takes the package: on a shortage of memory it is freed, the names
-// added for it purged, and the failure raised.
-Handle JoinPastedPackage(Handle package, Handle names);
+// A paste's packages join the current sheet's in two steps: everything that
+// needs memory before the paste links anything, the rest after.
+// First: the pasted package's hidden names (a set over `names`, the pasted
+// copy's name list) found or added in the sheet's list; the package of the
+// list that the paste completes (none: it joins as a new one), and whether a
+// package of the list has its designator. Raises on a shortage of memory
+// (the package as it was; names added stay until a purge).
+Handle PreparePastedPackage(Handle package, Handle names, bool* designatorTaken);
+// Then, its sections pointing at the pasted components: the target takes
+// its occupied sections and the pasted package is freed; else it joins the
+// list, with a fresh designator of its prefix when its own is taken, and
+// writes its designator into its components. The components are marked
+// packaged and linked (coded on a project sheet). False when memory ran
+// short for the designator or the texts (the package is joined all the same).
+bool JoinPastedPackage(Handle package, Handle target, bool designatorTaken);
 
 constexpr Handle kLookUpPrevious = Handle(-1);

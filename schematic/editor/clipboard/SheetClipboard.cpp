@@ -394,23 +394,47 @@ void MakePastedRefDesUnique(SheetRecord* sheet, const std::vector<SheetComponent
   }
 }
 
-// The pasted packages (their sections pointing at the pasted components)
-// join the current sheet's: a package the paste completes takes its
-// sections, any other is added. False when memory ran short: the packages
-// not placed by then are left out and their components stay unpackaged.
-bool PastePackages(SheetRecord* pasted) {
+// What the paste's packages will join, made before anything is linked.
+struct PackagePlan {
+  Handle package;
+  Handle target;  // the sheet's package it completes, none: joins as new
+  bool designatorTaken;
+};
+
+// Matches the pasted packages with the current sheet's and finds or adds
+// their hidden names in its list. A package without its fields is told
+// (diagnostic 9) and left out: its components come unpackaged. False when
+// memory ran short (the names added are purged again).
+bool PlanPastedPackages(SheetRecord* pasted, std::vector<PackagePlan>* plans) {
+  for (Handle package = pasted->firstPackage; package; package = PackageOf(package)->next) {
+    if (!PackageOf(package)->packageFields) {
+      ReportSchematicError(kDiagnosticPackageWithoutName);
+      continue;
+    }
+    PackagePlan plan{package, 0, false};
+    if (ArmFailureFrame([&] { plan.target = PreparePastedPackage(package, pasted->firstPackageName, &plan.designatorTaken); }) !=
+        noErr) {
+      PurgeUnusedPackageNames(kSheetPackages);
+      return false;
+    }
+    plans->push_back(plan);
+  }
+  return true;
+}
+
+// The planned packages join the sheet's (their sections now point at
+// components of the sheet); the others are freed. False when memory ran
+// short for a designator or its texts.
+bool JoinPastedPackages(SheetRecord* pasted, const std::vector<PackagePlan>& plans) {
   bool ok = true;
   for (Handle package = pasted->firstPackage, next = 0; package; package = next) {
     next = PackageOf(package)->next;
     PackageOf(package)->next = 0;
-    if (!ok) {
+    auto plan = std::find_if(plans.begin(), plans.end(), [&](const PackagePlan& p) { return p.package == package; });
+    if (plan == plans.end())
       DisposeSheetPackage(package);
-    } else if (!PackageOf(package)->packageFields) {
-      ReportSchematicError(kDiagnosticPackageWithoutName);
-      DisposeSheetPackage(package);
-    } else {
-      ok = ArmFailureFrame([&] { JoinPastedPackage(package, pasted->firstPackageName); }) == noErr;
-    }
+    else
+      ok &= JoinPastedPackage(package, plan->target, plan->designatorTaken);
   }
   pasted->firstPackage = pasted->lastPackage = 0;
   return ok;
@@ -558,6 +582,8 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
       segmentOf[SegmentsOf(bus)[n].number] = number;
     }
   if (ok) ok = MakeRoomInNamedBuses(p);
+  std::vector<PackagePlan> packagePlans;
+  if (ok) ok = PlanPastedPackages(p, &packagePlans);
   for (SheetComponent* c = ok ? p->firstComponent : nullptr; c && ok; c = c->next)
     c->stored.symbolName = Retoken(c->stored.symbolName, p->namePool, sheet->namePool, &ok);
   for (SheetText* t = ok ? p->firstText : nullptr; t && ok; t = t->next) {
@@ -573,6 +599,7 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
     for (int32_t id : ids) ReleaseNumber(sheet->componentIdSet, id);
     for (int32_t n : wireNumbers) ReleaseNumber(sheet->wireNumberSet, n);
     for (int32_t n : segmentNumbers) ReleaseNumber(sheet->busSegmentNumberSet, n);
+    if (!packagePlans.empty()) PurgeUnusedPackageNames(kSheetPackages);  // the hidden names found for them
     if (p) {
       // The texts' styles now name the sheet's list: none of them is the copy's to free.
       DisposeSheetRecord(p);
@@ -648,7 +675,7 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
   p->firstText = p->lastText = nullptr;
   p->firstNet = p->lastNet = nullptr;
   PasteBuses(sheet, p);
-  const bool packaged = PastePackages(p);
+  const bool packaged = JoinPastedPackages(p, packagePlans);
   DisposeSheetRecord(p);
   // Title-block fields read from the sheet they are now on (the scrap has no file).
   RefreshTitleBlockTexts(sheet);

@@ -17,6 +17,7 @@
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/packages/PackageReference.h"
+#include "schematic/database/packages/Packaging.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/clipboard/SheetClipboard.h"
@@ -392,6 +393,39 @@ INSTANTIATE_TEST_SUITE_P(Rows, SheetClipboardPackages,
                                            PackagePaste{"CopyBesideItsPackageIsRenamed", false, false, 2, "U1"},
                                            PackagePaste{"CopyIntoAnotherSheetKeepsItsName", false, true, 1, "U3"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SheetClipboard, APasteOfPackagedPartsShortOfMemoryAddsNothingOrPacksEveryPart) {
+  int32_t refused = 0;
+  for (int32_t at = 0;; ++at) {
+    SCOPED_TRACE(at);
+    RenewSheet();
+    BuildPair();
+    AddPackage("PART\tU3", {a_, b_});
+    Select(a_);
+    Select(b_);
+    ASSERT_TRUE(CopySheetSelection(sheet_, kSheetWindowKind, false));
+    const std::string before = sheet_fixture::WriteSheetBytes(sheet_);
+    const size_t messages = presenter_.Messages().size();
+    bool pasted = false;
+    const bool met = RunFailingAt(at, [&] { pasted = PasteSheetScrap(sheet_, kSheetWindowKind); });
+    if (!pasted) {
+      ++refused;
+      EXPECT_EQ(sheet_fixture::FirstDifference(sheet_fixture::WriteSheetBytes(sheet_), before), "same");
+      ASSERT_GT(presenter_.Messages().size(), messages);
+      EXPECT_EQ(presenter_.Messages().back().request.text, kPasteNoMemoryMessage);
+    } else {
+      // Every pasted part sits in a package of the sheet.
+      for (SheetComponent* c = sheet_->firstComponent; c; c = c->next) {
+        int32_t section = 0;
+        EXPECT_NE(FindPackageOfComponent(c, 0, &section), Handle(0)) << c->stored.componentId;
+        EXPECT_TRUE(c->stored.componentFlags[0] & kComponentPackaged);
+      }
+      EXPECT_FALSE(sheet_fixture::WriteSheetBytes(sheet_).empty());
+    }
+    if (!met) break;
+  }
+  EXPECT_GT(refused, 0);
+}
 
 TEST_F(SheetClipboard, APastedPackageWithoutItsFieldsIsToldAndLeavesItsComponentUnpackaged) {
   BuildPair();
