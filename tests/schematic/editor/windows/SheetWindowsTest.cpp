@@ -92,6 +92,40 @@ TEST_F(SheetWindowsTest, SavingOnCloseWritesTheSheetToItsFile) {
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
+TEST_F(SheetWindowsTest, ASheetOpensAgainInTheFrameAndAtTheScrollPositionItWasLeftIn) {
+  const std::string path = WriteSheetFile("Placed.SCM");
+  const FSSpec spec = SpecOf("Placed.SCM");
+  SheetRecord* sheet = OpenSheetDocumentInWindow(&spec);
+  ASSERT_NE(sheet, nullptr);
+  WindowRef window = static_cast<WindowRef>(sheet->window);
+  Rect frame{};
+  GetWindowBounds(window, &frame);
+  OffsetRect(&frame, 30, 20);
+  frame.bottom = int16_t(frame.bottom - 40);
+  SetWindowBounds(window, &frame);
+  ASSERT_TRUE(ScrollWindowTo(window, 300, 200));
+  Rect visible{};
+  GetWindowVisibleRect(window, &visible);
+  const std::string before = testing_platform::ReadWholeFile(path);
+  // Unmodified: closing asks nothing and writes only the page setup.
+  EXPECT_TRUE(RequestWindowClose(window));
+  EXPECT_TRUE(presenter_.Dialogs().empty());
+  const std::string after = testing_platform::ReadWholeFile(path);
+  EXPECT_EQ(after.substr(0, 1024), before.substr(0, 1024));
+  SheetRecord* again = OpenSheetDocumentInWindow(&spec);
+  ASSERT_NE(again, nullptr);
+  Rect shown{}, visibleAgain{};
+  GetWindowBounds(static_cast<WindowRef>(again->window), &shown);
+  GetWindowVisibleRect(static_cast<WindowRef>(again->window), &visibleAgain);
+  EXPECT_EQ(shown.top, frame.top);
+  EXPECT_EQ(shown.left, frame.left);
+  EXPECT_EQ(shown.bottom, frame.bottom);
+  EXPECT_EQ(shown.right, frame.right);
+  EXPECT_EQ(visibleAgain.top, visible.top);
+  EXPECT_EQ(visibleAgain.left, visible.left);
+  EXPECT_FALSE(again->printBlock.flags & (kPrintBlockMustWrite | kPrintBlockWindowChanged));
+}
+
 TEST_F(SheetWindowsTest, ACancelledQuestionWhileQuittingKeepsEveryWindowAndThePreferences) {
   SheetRecord* kept = NewUntitledSheet();
   SheetRecord* modified = NewUntitledSheet();
