@@ -24,18 +24,6 @@ std::unordered_map<const SheetRecord*, SheetUndoRecord>& UndoRecords() {
   return records;
 }
 
-// Routines that work on the current sheet, run for the sheet being undone.
-class UndoSheetScope {
- public:
-  explicit UndoSheetScope(SheetRecord* sheet) : outer_(gCurrentSheet) { gCurrentSheet = sheet; }
-  ~UndoSheetScope() { gCurrentSheet = outer_; }
-  UndoSheetScope(const UndoSheetScope&) = delete;
-  UndoSheetScope& operator=(const UndoSheetScope&) = delete;
-
- private:
-  SheetRecord* outer_;
-};
-
 void FreeSavedLabels(SheetUndoRecord* r) {
   for (SheetText* t : r->savedLabels) {
     if (t->style) DisposeTextStyle(t->style);
@@ -70,18 +58,8 @@ void ForgetSheet(SheetRecord* sheet) {
 
 std::unordered_set<int32_t> WireNumbersOf(const SheetNet* net) {
   std::unordered_set<int32_t> numbers;
-  for (const SheetNetNode* node = net->firstNode; node; node = node->next)
-    for (const SheetWire* w : node->wireSlots)
-      if (w) numbers.insert(w->number);
+  for (const SheetWire* w : SheetNetWires(net)) numbers.insert(w->number);
   return numbers;
-}
-
-template <typename F>
-void ForEachWireOf(SheetNet* net, F f) {
-  std::unordered_set<SheetWire*> seen;
-  for (SheetNetNode* node = net->firstNode; node; node = node->next)
-    for (SheetWire* w : node->wireSlots)
-      if (w && seen.insert(w).second) f(w);
 }
 
 bool IsNetLabelOf(const SheetText* t, const std::unordered_set<int32_t>& numbers) {
@@ -108,14 +86,14 @@ void TakeOutLabels(SheetRecord* sheet, const std::unordered_set<int32_t>& number
   }
 }
 
-// Puts labels back at their places (ascending), each with a style of the
-// sheet's list in place of its own copy.
-void PutBackLabels(SheetRecord* sheet, const std::vector<SheetText*>& labels, const std::vector<int32_t>& places) {
+// Puts labels back at their places (ascending), each with the style of the
+// sheet's list found for it beforehand (its own copy freed).
+void PutBackLabels(SheetRecord* sheet, const std::vector<SheetText*>& labels, const std::vector<int32_t>& places,
+                   const std::vector<TextStyle*>& styles) {
   for (size_t k = 0; k < labels.size(); ++k) {
     SheetText* t = labels[k];
-    TextStyle* own = t->style;
-    t->style = own ? InternTextStyle(own, sheet->textStyles) : nullptr;
-    if (own) DisposeTextStyle(own);
+    if (t->style) DisposeTextStyle(t->style);
+    t->style = styles[k];
     SheetText* previous = nullptr;
     SheetText* at = sheet->firstText;
     for (int32_t i = 0; i < places[k] && at; ++i) previous = at, at = at->next;
@@ -128,15 +106,22 @@ void PutBackLabels(SheetRecord* sheet, const std::vector<SheetText*>& labels, co
   }
 }
 
-// The labels taken out keep styles of their own.
-bool OwnLabelStyles(std::vector<SheetText*>* labels) {
-  bool ok = true;
-  for (SheetText* t : *labels) {
-    if (!t->style) continue;
-    t->style = NewTextStyle(gApplicationZone, t->style);
-    ok &= t->style != nullptr;
+// Copies of the styles of the labels about to leave the sheet (they keep
+// styles of their own while saved). False, with the copies made freed, when
+// memory ran short.
+bool CopyLabelStyles(SheetRecord* sheet, const std::unordered_set<int32_t>& numbers, std::vector<TextStyle*>* copies) {
+  for (SheetText* t = sheet->firstText; t; t = t->next) {
+    if (!IsNetLabelOf(t, numbers)) continue;
+    TextStyle* copy = t->style ? NewTextStyle(gApplicationZone, t->style) : nullptr;
+    if (t->style && !copy) {
+      for (TextStyle* c : *copies)
+        if (c) DisposeTextStyle(c);
+      copies->clear();
+      return false;
+    }
+    copies->push_back(copy);
   }
-  return ok;
+  return true;
 }
 
 bool NetIsOnSheet(const SheetRecord* sheet, const SheetNet* net) {
@@ -178,7 +163,7 @@ void ReselectMoved(SheetRecord* sheet) {
     if (!(f & kTextFlagMoved)) continue;
     SetTextFlagsWord(t, uint16_t(f | kTextFlagSelected));
     ++sheet->selectedTextCount;
-    if (t->stored.textKind == kTextLoose || t->stored.ownerId == 0) ++sheet->selectedRemovableTextCount;
+    if (IsRemovableSheetText(t)) ++sheet->selectedRemovableTextCount;
     sheet->singleSelectedText = t;
   }
   for (SheetNet* net = sheet->firstNet; net; net = net->next)
@@ -197,27 +182,52 @@ void ReselectMoved(SheetRecord* sheet) {
   RebuildSheetHilite(sheet);
 }
 
-bool UndoWireChange(SheetRecord* sheet, SheetUndoRecord* r) {
-  ClearSheetSelection(sheet);
+enum class UndoResult { kDone, kGone, kNoMemory };
+
+// Everything that needs memory (the styles the labels will have, room for
+// the saved net's wire numbers) is had before the nets change places, so a
+// shortage leaves the sheet and the record as they were.
+UndoResult UndoWireChange(SheetRecord* sheet, SheetUndoRecord* r) {
   SheetNet* live = r->liveNet;
   SheetNet* saved = r->savedNet;
-  if (!live || !saved || !NetIsOnSheet(sheet, live)) return false;
+  if (!live || !saved || !NetIsOnSheet(sheet, live)) return UndoResult::kGone;
+  const std::unordered_set<int32_t> liveNumbers = WireNumbersOf(live);
+  const std::unordered_set<int32_t> savedNumbers = WireNumbersOf(saved);
+  std::vector<TextStyle*> outStyles;
+  if (!CopyLabelStyles(sheet, liveNumbers, &outStyles)) return UndoResult::kNoMemory;
+  std::vector<TextStyle*> backStyles;
+  bool ok = true;
+  for (SheetText* t : r->savedLabels) {
+    backStyles.push_back(t->style ? InternTextStyle(t->style, sheet->textStyles) : nullptr);
+    ok &= !t->style || backStyles.back();
+  }
+  // The set grown to hold the highest saved number: reserving the others cannot fail.
+  const int32_t highest = savedNumbers.empty() ? 0 : *std::max_element(savedNumbers.begin(), savedNumbers.end());
+  if (ok && highest > 0 && !NumberInUse(sheet->wireNumberSet, highest)) {
+    ok = ReserveNumber(sheet->wireNumberSet, highest, kMaxSixteenBitNumber);
+    if (ok) ReleaseNumber(sheet->wireNumberSet, highest);
+  }
+  if (!ok) {
+    for (TextStyle* c : outStyles)
+      if (c) DisposeTextStyle(c);
+    return UndoResult::kNoMemory;
+  }
+  ClearSheetSelection(sheet);
   std::vector<SheetText*> outLabels;
   std::vector<int32_t> outPlaces;
-  TakeOutLabels(sheet, WireNumbersOf(live), &outLabels, &outPlaces);
-  ForEachWireOf(live, [&](SheetWire* w) { ReleaseNumber(sheet->wireNumberSet, w->number); });
+  TakeOutLabels(sheet, liveNumbers, &outLabels, &outPlaces);
+  for (size_t k = 0; k < outLabels.size(); ++k) outLabels[k]->style = outStyles[k];
+  for (int32_t n : liveNumbers) ReleaseNumber(sheet->wireNumberSet, n);
   ReplaceNetInPlace(sheet, live, saved);
-  ForEachWireOf(saved, [&](SheetWire* w) { ReserveNumber(sheet->wireNumberSet, w->number, kMaxSixteenBitNumber); });
-  PutBackLabels(sheet, r->savedLabels, r->savedLabelPlaces);
-  r->savedLabels.clear();
-  OwnLabelStyles(&outLabels);
+  for (int32_t n : savedNumbers) ReserveNumber(sheet->wireNumberSet, n, kMaxSixteenBitNumber);
+  PutBackLabels(sheet, r->savedLabels, r->savedLabelPlaces, backStyles);
   r->liveNet = saved;
   r->savedNet = live;
   r->savedLabels = std::move(outLabels);
   r->savedLabelPlaces = std::move(outPlaces);
   InvalSheetArea(sheet, r->bounds);
   MarkSheetModified(sheet, false, true);
-  return true;
+  return UndoResult::kDone;
 }
 
 // A copy of the net-name label, with a style of its own, kept with its place
@@ -248,25 +258,41 @@ std::unordered_set<int32_t> WireNumbersOfNets(const std::vector<SheetUndoRecord:
 }
 
 // Exchanges the sheet's buses, nets, labels and number sets with those kept.
-bool UndoBusChange(SheetRecord* sheet, SheetUndoRecord* r) {
-  ClearSheetSelection(sheet);
+// What needs memory (the labels' styles, room in the segment lists) is had
+// first, so a shortage leaves the sheet and the record as they were.
+UndoResult UndoBusChange(SheetRecord* sheet, SheetUndoRecord* r) {
   for (const SheetUndoRecord::SavedNet& n : r->savedNets)
-    if (!n.live || !n.saved || !NetIsOnSheet(sheet, n.live)) return false;
-  if (!r->savedSegmentNumbers || !r->savedWireNumbers) return false;
-  // Every segment list is made large enough first: past this point nothing fails.
+    if (!n.live || !n.saved || !NetIsOnSheet(sheet, n.live)) return UndoResult::kGone;
+  if (!r->savedSegmentNumbers || !r->savedWireNumbers) return UndoResult::kGone;
+  for (const SheetUndoRecord::SavedBus& b : r->savedBuses)
+    if (!BusIsOnSheet(sheet, b.bus)) return UndoResult::kGone;
+  std::vector<TextStyle*> outStyles;
+  if (!CopyLabelStyles(sheet, WireNumbersOfNets(r->savedNets, true), &outStyles)) return UndoResult::kNoMemory;
+  std::vector<TextStyle*> backStyles;
+  bool ok = true;
+  for (SheetText* t : r->savedLabels) {
+    backStyles.push_back(t->style ? InternTextStyle(t->style, sheet->textStyles) : nullptr);
+    ok &= !t->style || backStyles.back();
+  }
   for (const SheetUndoRecord::SavedBus& b : r->savedBuses) {
-    if (!BusIsOnSheet(sheet, b.bus)) return false;
+    if (!ok) break;
     SheetBus* bus = BusOf(b.bus);
     const size_t need = std::max<size_t>(b.segments.size(), size_t(bus->segmentCount)) * sizeof(BusSegment);
     if (need == 0) continue;
     if (!bus->segments) {
       bus->segments = NewHandle(Size(need));
-      if (!bus->segments) return false;
-    } else if (size_t(GetHandleSize(bus->segments)) < need &&
-               SetHandleSize(bus->segments, Size(need)) != noErr) {
-      return false;
+      ok = bus->segments != 0;
+    } else if (size_t(GetHandleSize(bus->segments)) < need) {
+      ok = SetHandleSize(bus->segments, Size(need)) == noErr;
     }
   }
+  if (!ok) {
+    for (TextStyle* c : outStyles)
+      if (c) DisposeTextStyle(c);
+    return UndoResult::kNoMemory;
+  }
+  // Past this point nothing fails.
+  ClearSheetSelection(sheet);
   Rect dirty = kEmptySheetRect;
   for (SheetUndoRecord::SavedBus& b : r->savedBuses) {
     SheetBus* bus = BusOf(b.bus);
@@ -293,9 +319,8 @@ bool UndoBusChange(SheetRecord* sheet, SheetUndoRecord* r) {
     ReplaceNetInPlace(sheet, n.live, n.saved);
     std::swap(n.live, n.saved);
   }
-  PutBackLabels(sheet, r->savedLabels, r->savedLabelPlaces);
-  r->savedLabels.clear();
-  OwnLabelStyles(&outLabels);
+  for (size_t k = 0; k < outLabels.size(); ++k) outLabels[k]->style = outStyles[k];
+  PutBackLabels(sheet, r->savedLabels, r->savedLabelPlaces, backStyles);
   r->savedLabels = std::move(outLabels);
   r->savedLabelPlaces = std::move(outPlaces);
   for (auto& [text, rect] : r->savedLabelRects) {
@@ -310,7 +335,7 @@ bool UndoBusChange(SheetRecord* sheet, SheetUndoRecord* r) {
     InvalSheetArea(sheet, dirty);
   }
   MarkSheetModified(sheet, false, true);
-  return true;
+  return UndoResult::kDone;
 }
 
 // What is not selected did not move in the edit just recorded: its marks
@@ -391,9 +416,9 @@ std::string GetUndoMenuText(int16_t windowKind, WindowRef window) {
 void UndoSheetChange(SheetRecord* sheet) {
   SheetUndoRecord* r = GetSheetUndo(sheet);
   if (!r || r->kind == kUndoNothing) return;
-  UndoSheetScope scope(sheet);
+  CurrentSheetFor scope(sheet);
   r->flags |= kUndoRunning;
-  bool done = true;
+  UndoResult result = UndoResult::kDone;
   switch (r->kind) {
     case kUndoMove:
       ReselectMoved(sheet);
@@ -404,22 +429,27 @@ void UndoSheetChange(SheetRecord* sheet) {
       TransformSheetSelection(sheet, r->centre, r->code);
       break;
     case kUndoWireChange:
-      done = UndoWireChange(sheet, r);
+      result = UndoWireChange(sheet, r);
       break;
     case kUndoBusChange:
-      done = UndoBusChange(sheet, r);
+      result = UndoBusChange(sheet, r);
       break;
     case kUndoZoom:
-      done = UndoZoom(sheet, r);
+      if (!UndoZoom(sheet, r)) result = UndoResult::kGone;
       break;
     default:
       break;
   }
   r->flags &= ~kUndoRunning;
+  if (result == UndoResult::kNoMemory) {
+    // Nothing changed: the record stays as it was, to be tried again.
+    ReportSchematicError(kErrNoMemory);
+    return;
+  }
   r->flags ^= kUndoRedoState;
   // An edit that can no longer be undone (its net gone, its window closed)
   // leaves nothing to undo rather than an Undo/Redo item that does nothing.
-  if (!done) DisposeSheetUndo(sheet);
+  if (result == UndoResult::kGone) DisposeSheetUndo(sheet);
 }
 
 void DisposeSheetUndo(SheetRecord* sheet) {
@@ -500,9 +530,8 @@ bool RecordSheetBusChange(SheetRecord* sheet) {
     for (int32_t m = 0; m < BusOf(bus)->memberCount; ++m) {
       SheetNet* net = MembersOf(bus)[m];
       bool rests = false;
-      ForEachWireOf(net, [&](SheetWire* w) {
+      for (const SheetWire* w : SheetNetWires(net))
         rests |= (w->flags[0] & kWireBusEnd) && moving.count(w->busSegment) != 0;
-      });
       if (rests && std::find(nets.begin(), nets.end(), net) == nets.end()) nets.push_back(net);
     }
   }
@@ -510,9 +539,8 @@ bool RecordSheetBusChange(SheetRecord* sheet) {
   for (SheetNet* net : nets) {
     SheetUndoRecord::SavedNet saved;
     saved.live = net;
-    ForEachWireOf(net, [&](SheetWire* w) {
+    for (const SheetWire* w : SheetNetWires(net))
       if (saved.wireNumber == 0) saved.wireNumber = w->number;
-    });
     saved.saved = DeepCopySheetNet(net, 0);
     if (!saved.saved) ok = false;
     if (saved.saved) r->savedNets.push_back(saved);
