@@ -10,7 +10,8 @@
 //
 //   PhotoplotAllTools: the photoplot job (GeneratePhotoplot) into a private
 //     folder, its questions answered by the scripted presenter. Items are the
-//     design's elements; the counters give the files' total size.
+//     design's elements; the counters give the files' total size and the
+//     flushes to disk (fsync calls) of one job.
 // bench-links: photoplot board_outputs board_shell board_database kit platform_ui platform_draw platform_core
 // bench-links: platform_testing resources_common resources_boardeditor resources_photoplotter
 #include <benchmark/benchmark.h>
@@ -36,6 +37,7 @@
 #include "platform/core/Memory.h"
 #include "platform/core/Resources.h"
 #include "platform/core/Strings.h"
+#include "platform/core/Testing.h"
 #include "platform/testing/ScriptedFiles.h"
 #include "platform/testing/ScriptedPresenter.h"
 #include "platform/testing/Testing.h"
@@ -161,12 +163,15 @@ void PhotoplotAllTools(benchmark::State& state) {
   gDesignDefaults->photoSequentialDCodes = 1;
   gDesignDefaults->photoTopDCode = 249;
   int64_t bytes = 0;
+  int64_t flushes = 0;
   for (auto _ : state) {
+    const int64_t flushesBefore = platform_testing_hooks::DiskFlushCount();
     testing_platform::ScriptedPresenter presenter;
     testing_platform::ScriptedFiles files(&presenter);
     presenter.ExpectDialog(kConfirmDialogId).Hit(2);  // texts in two passes
     files.SaveFile(scratch.File("GrbT1_BENCH.gbr"));
     GeneratePhotoplot();
+    flushes = platform_testing_hooks::DiskFlushCount() - flushesBefore;
     if (!presenter.Clean() || !files.Clean()) {
       state.SkipWithError((presenter.Report() + files.Report()).c_str());
       break;
@@ -179,6 +184,7 @@ void PhotoplotAllTools(benchmark::State& state) {
   state.counters["elements"] = double(kDevices) * kElementsPerDevice;
   state.counters["traces"] = kDevices;
   state.counters["gerber_bytes"] = double(bytes);
+  state.counters["fsync_per_job"] = double(flushes);
 }
 BENCHMARK(PhotoplotAllTools)->Unit(benchmark::kMillisecond)->Iterations(3);
 

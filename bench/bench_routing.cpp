@@ -10,7 +10,8 @@
 //     through-hole and top pads, two routing layers) with every connection
 //     left a rat line, routed over all nets with trace avoidance; the counters
 //     give the links routed, the completion rate (links laid as traces), those
-//     the grid search laid, and the design-rule violations of the result;
+//     the grid search laid, and the design-rule violations of the board before
+//     the run and of the result;
 //   AutorouteColumns/<nets>: the columns board of the scripted runs (every
 //     net detours round a device), 300 units between columns.
 // bench-links: board_test_support board_routing board_editing board_shell Qt6::Gui
@@ -86,7 +87,7 @@ void Report(benchmark::State& state, int64_t attempted, int64_t stopped, DesignR
 }
 
 void BM_Autoroute(benchmark::State& state) {
-  int64_t attempted = 0, stopped = 0;
+  int64_t attempted = 0, stopped = 0, violationsBefore = 0;
   DesignRecord* design = nullptr;
   for (auto _ : state) {
     state.PauseTiming();
@@ -104,6 +105,8 @@ void BM_Autoroute(benchmark::State& state) {
     }
     gCurrentDesign = design;
     UseTools(design);
+    RunDRC(kEmptyBounds);
+    violationsBefore = ReportCount();
     gTraceAvoidance = 1;
     state.ResumeTiming();
     RunRouter();
@@ -112,6 +115,7 @@ void BM_Autoroute(benchmark::State& state) {
   }
   if (design) {
     Report(state, attempted, stopped, design);
+    state.counters["violations_before"] = double(violationsBefore);
     FreeLinkRouteBuffers();
     DisposeDesign(design);
   }

@@ -1,5 +1,6 @@
 #include "photoplot/job/PhotoplotJob.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "photoplot/shapes/GerberLayer.h"
 #include "photoplot/gerber/GerberOptions.h"
 #include "photoplot/gerber/GerberStream.h"
+#include "platform/core/SafeWrite.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/FileDialogs.h"
@@ -189,6 +191,9 @@ void GeneratePhotoplot() {
       ConfirmAlert("Do you wish all text to be plotted only with a single pen pass?", "YES", "NO") !=
       0;
   TakeDesignName(design);
+  // Every film is flushed whole before it takes its name; the folder that
+  // holds the names is flushed once, when the job's files are all made.
+  std::optional<SafeWriteJob> job(std::in_place);
   HoldApertureLog();
 
   bool plotted = false;
@@ -241,6 +246,7 @@ void GeneratePhotoplot() {
     ended = true;
   }
   FinishApertureLog();
+  job.reset();
   gGerberWritingOn = false;
   HideStatusNote();
   if (!ended && !plotted) ShowErrorAlert("No Composite tools were selected.");

@@ -323,7 +323,9 @@ OSErr SetEOF(int16_t refNum, int32_t length) {
 OSErr FSFlushFile(int16_t refNum) {
   OpenFile* f = FileOf(refNum);
   if (!f) return kErrInvalidHandle;
-  if (!f->readOnly && ::fsync(f->fd) != 0) return ErrnoToResult(errno);
+  if (f->readOnly) return noErr;
+  CountDiskFlush();
+  if (::fsync(f->fd) != 0) return ErrnoToResult(errno);
   return noErr;
 }
 

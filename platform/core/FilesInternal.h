@@ -9,3 +9,5 @@
 OSErr AdoptFileDescriptor(int fd, bool readOnly, int16_t* refNum);
 // The descriptor behind a reference number, or -1.
 int FileDescriptorOf(int16_t refNum);
+// Counts one flush to disk (platform_testing_hooks::DiskFlushCount).
+void CountDiskFlush();

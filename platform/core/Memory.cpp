@@ -1,6 +1,11 @@
 #include "platform/core/Memory.h"
 
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -196,6 +201,34 @@ PtrHeader* HeaderOf(Ptr p) {
 }
 
 }  // namespace
+
+void PrepareForBlocks(int64_t bytes) {
+#if defined(__GLIBC__) && !defined(QUORL_ASAN)
+  constexpr int64_t kSmallest = int64_t(4) << 20;  // less is not worth a step
+  // The most the heap may be asked to serve itself rather than map apart.
+  constexpr int64_t kLargest = (int64_t(32) << 20) - 4096;
+  constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
+  if (bytes < kSmallest) return;
+  bytes = std::min(bytes, kLargest);
+  // Blocks up to this size come from the heap, and the heap keeps this much
+  // free room at its top instead of giving it back at once: the room set
+  // aside below stays for the blocks that follow.
+  ::mallopt(M_MMAP_THRESHOLD, int(bytes + 4096));
+  ::mallopt(M_TRIM_THRESHOLD, int(bytes + (1 << 20)));
+  char* before = static_cast<char*>(::sbrk(0));
+  void* room = std::malloc(size_t(bytes));  // its pages are not touched
+  char* after = static_cast<char*>(::sbrk(0));
+  if (room && before != reinterpret_cast<char*>(-1) && after > before) {
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(before) + kLargePage - 1) & ~(kLargePage - 1);
+    if (start < reinterpret_cast<uintptr_t>(after))
+      ::madvise(reinterpret_cast<void*>(start), reinterpret_cast<uintptr_t>(after) - start,
+                MADV_HUGEPAGE);
+  }
+  std::free(room);
+#else
+  (void)bytes;
+#endif
+}
 
 void InitMemoryManager(int32_t, int32_t masters) {
   if (gApplicationZone) return;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -25,6 +26,10 @@ constexpr size_t kTemporaryTagLength = 8;  // hex digits between the name and th
 
 HardLinkQuestion gHardLinkQuestion = nullptr;
 bool gDiskFlushes = true;
+int64_t gDiskFlushCount = 0;
+// The open jobs, and the folders their committed files need flushed.
+int32_t gJobDepth = 0;
+std::vector<std::string> gJobFolders;
 
 std::string FolderOf(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -45,12 +50,23 @@ uint32_t DefaultNewFileMode() {
   return 0666u & ~uint32_t(mask);
 }
 
-void FlushFolder(const std::string& folder) {
+void FlushFolderNow(const std::string& folder) {
   if (!gDiskFlushes) return;
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
+  CountDiskFlush();
   ::fsync(fd);
   ::close(fd);
+}
+
+// After a rename: now, or once at the end of the job in hand.
+void FlushFolder(const std::string& folder) {
+  if (gJobDepth == 0) {
+    FlushFolderNow(folder);
+    return;
+  }
+  if (std::find(gJobFolders.begin(), gJobFolders.end(), folder) == gJobFolders.end())
+    gJobFolders.push_back(folder);
 }
 
 // The part of a temporary file's name before its tag: "." and the target's
@@ -99,9 +115,21 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix
 
 void SetHardLinkQuestion(HardLinkQuestion question) { gHardLinkQuestion = question; }
 
+void CountDiskFlush() { ++gDiskFlushCount; }
+
 namespace platform_testing_hooks {
 void SetDiskFlushes(bool on) { gDiskFlushes = on; }
+int64_t DiskFlushCount() { return gDiskFlushCount; }
 }  // namespace platform_testing_hooks
+
+SafeWriteJob::SafeWriteJob() { ++gJobDepth; }
+
+SafeWriteJob::~SafeWriteJob() {
+  if (--gJobDepth > 0) return;
+  std::vector<std::string> folders;
+  folders.swap(gJobFolders);
+  for (const std::string& folder : folders) FlushFolderNow(folder);
+}
 
 std::string RealTargetPath(const std::string& path) {
   std::string current = path;
@@ -184,7 +212,10 @@ OSErr CommitSafeWrite(SafeWrite* write) {
   if (!write || write->refNum == 0) return kErrInvalidHandle;
   int fd = FileDescriptorOf(write->refNum);
   OSErr err = fd < 0 ? kErrInvalidHandle : noErr;
-  if (!err && gDiskFlushes && ::fsync(fd) != 0) err = ErrnoToResult(errno);
+  if (!err && gDiskFlushes) {
+    CountDiskFlush();
+    if (::fsync(fd) != 0) err = ErrnoToResult(errno);
+  }
   uint32_t mode = write->targetMode;
   if (!err && (write->targetExisted || write->groupGiven)) {
     struct stat st;

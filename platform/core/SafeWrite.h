@@ -69,6 +69,22 @@ OSErr CommitSafeWrite(SafeWrite* write);
 // Closes and removes the temporary file; the target is as it was.
 void AbandonSafeWrite(SafeWrite* write);
 
+// A job that writes several files into a folder (a photoplot's films and its
+// aperture list, a drill file in parts) flushes that folder once when it ends
+// instead of after every file. Each file is still flushed whole before it
+// takes its name, so no half-written file ever stands under an output's name;
+// a crash before the job's end may only leave a finished file under its old
+// name or contents. Jobs nest: the outermost one flushes.
+//
+//   { SafeWriteJob job; ...CommitSafeWrite(&a)...; ...CommitSafeWrite(&b)...; }
+class SafeWriteJob {
+ public:
+  SafeWriteJob();
+  ~SafeWriteJob();
+  SafeWriteJob(const SafeWriteJob&) = delete;
+  SafeWriteJob& operator=(const SafeWriteJob&) = delete;
+};
+
 // The whole file at once: begun, the bytes written, committed (abandoned on
 // a failed or short write). 0 or the first error; the target is then as it was.
 OSErr SafeWriteWholeFile(const FSSpec* target, const void* bytes, int32_t count,

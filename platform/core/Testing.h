@@ -27,5 +27,8 @@ void SetFailingWrite(int32_t after, bool sticky);
 // Leaves out the safe writer's flushes to disk (the benchmarks measure a
 // save with and without them); on again with true.
 void SetDiskFlushes(bool on);
+// The flushes to disk (fsync calls) the file layer made so far: a test or a
+// benchmark takes the difference over a job.
+int64_t DiskFlushCount();
 
 }  // namespace platform_testing_hooks

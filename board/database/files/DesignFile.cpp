@@ -22,6 +22,7 @@
 #include "kit/StringPool.h"
 #include "kit/TextStyle.h"
 #include "platform/core/BitArrays.h"
+#include "platform/core/Memory.h"
 #include "platform/core/Strings.h"
 
 void (*gRemapLayersVersion816Hook)(LayerDisplaySettings* settings) = nullptr;
@@ -680,6 +681,9 @@ void ReadDesignBody(StreamRef stream, DesignRecord* design, const DesignDirector
   std::vector<TextStyle*> byNumber;
   ReadNumberPools(stream, design);
   ReadLabelPool(stream, design, dir.labelPoolOffset);
+  // The objects' and nets' blocks come one after another, together about
+  // twice the file's size.
+  PrepareForBlocks(int64_t(GetStreamLength(stream)) * 2);
   ReadObjects(stream, design, dir);
   ReadTextStyles(stream, design, dir.textStylesOffset, &byNumber);
   ReadTexts(stream, design, dir, byNumber);

@@ -127,6 +127,8 @@ OSErr BeginReportFiles(const FSSpec* spec, const ReportFileDialog& dialog) {
 OSErr EndReportFiles(bool keep) {
   OSErr first = keep ? WriteHeldBack() : noErr;
   gReport.heldBack.clear();
+  // The parts of one report (one per disc) flush their folders once.
+  SafeWriteJob job;
   for (SafeWrite& file : gReport.files) {
     if (keep && !first) {
       first = CommitSafeWrite(&file);

@@ -1,8 +1,10 @@
 #include "board/outputs/tooling/Masks.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "board/database/records/BoardPredicates.h"
@@ -185,11 +187,17 @@ bool MakePlaneMask(int16_t windowKind, int16_t sourceLayer, int16_t destinationL
   ToolingWindow w;
   if (!ToolingWindowOf(windowKind, &w)) return false;
   DesignRecord* design = w.design;
-  ToolingObject t(design);
-  if (!t.Begin()) return false;
+  // The shapes are gathered first and the objects made at the end: one object
+  // holds at most INT16_MAX elements, so a larger mask is made in as many
+  // objects as it needs. Every part is a plane object, whose dark shapes the
+  // plot writes before the clear shapes of any plane object, so the clears
+  // of every part cut the one plane.
+  std::vector<std::unique_ptr<ToolingObject>> parts;
+  parts.push_back(std::make_unique<ToolingObject>(design));
+  if (!parts.back()->Begin()) return false;
   // The footprint editor has no vias or tracks.
   const bool addVias = design && ConfirmAlert(kMaskViasQuestion, "ADD", "NO") == 1;
-  t.TakeNumber();
+  parts.back()->TakeNumber();
   // The plane covers the board outline template, or in the footprint editor
   // the footprint itself.
   Handle outline = 0;
@@ -203,8 +211,13 @@ bool MakePlaneMask(int16_t windowKind, int16_t sourceLayer, int16_t destinationL
   }
 
   bool outOfMemory = false;
+  std::vector<DesignElement> shapes;
   auto add = [&](const DesignElement& e) {
-    if (!t.Add(e)) outOfMemory = true;
+    try {
+      shapes.push_back(e);
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
+    }
     return !outOfMemory;
   };
   auto clear = [&](int16_t kind, Rect box) {
@@ -263,19 +276,55 @@ bool MakePlaneMask(int16_t windowKind, int16_t sourceLayer, int16_t destinationL
 
   // The plane itself: dark over the outline and over every tooling object
   // after it.
+  const size_t clears = shapes.size();
   for (Handle h = outline; IsValidHandle(h) && !outOfMemory; h = HandleAs<DesignObject>(h)->next) {
     const DesignObject* o = HandleAs<DesignObject>(h);
     if (h != outline && !BitTst(o->flags, kObjectToolingBit)) continue;
     add(BoxShape(kRectFilledKind, 10, o->bounds, destinationLayer, 0));
   }
+  const size_t darks = shapes.size() - clears;
+  if (darks >= size_t(INT16_MAX)) outOfMemory = true;  // never on a board of 32 by 32 inches
+
+  // The first object takes the dark shapes after as many clear ones as fit;
+  // the rest of the clear shapes fill further objects.
+  size_t next = 0;
+  auto fillPart = [&](size_t clearCount, bool withDarks) {
+    for (size_t k = 0; k < clearCount && !outOfMemory; ++k)
+      if (!parts.back()->Add(shapes[next++])) outOfMemory = true;
+    for (size_t k = clears; withDarks && k < shapes.size() && !outOfMemory; ++k)
+      if (!parts.back()->Add(shapes[k])) outOfMemory = true;
+  };
+  if (!outOfMemory) fillPart(std::min(clears, size_t(INT16_MAX) - darks), true);
+  while (!outOfMemory && next < clears) {
+    auto part = std::make_unique<ToolingObject>(design);
+    if (!part->Begin()) {
+      outOfMemory = true;
+      break;
+    }
+    part->TakeNumber();
+    parts.push_back(std::move(part));
+    fillPart(std::min(clears - next, size_t(INT16_MAX)), false);
+  }
 
   if (outOfMemory) {
-    t.Discard();
+    // A plane missing clearances would short every pad it covers.
+    for (auto& part : parts) part->Discard();
     ShowErrorAlert(kPlaneMaskMemoryMessage);
     return false;
   }
-  if (!design) return JoinEditorTooling(&t, kPlaneMaskMemoryMessage);
-  t.Fill(kPlaneMaskName, destinationLayer, {kObjectToolingBit, kObjectNotPartBit});
-  t.LinkAtEnd();
+  if (!design) {
+    // The footprint holds at most one object's elements: a mask that needs
+    // more than one object cannot join it.
+    if (parts.size() > 1) {
+      for (auto& part : parts) part->Discard();
+      ShowErrorAlert(kPlaneMaskMemoryMessage);
+      return false;
+    }
+    return JoinEditorTooling(parts.front().get(), kPlaneMaskMemoryMessage);
+  }
+  for (auto& part : parts) {
+    part->Fill(kPlaneMaskName, destinationLayer, {kObjectToolingBit, kObjectNotPartBit});
+    part->LinkAtEnd();
+  }
   return true;
 }

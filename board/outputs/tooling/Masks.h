@@ -1,6 +1,6 @@
 // Solder mask and plane masks: mask artwork derived from the copper of a
-// source layer, as one new object on a destination layer (a solder mask with
-// more openings than one object holds, in as many objects as it needs).
+// source layer, as one new object on a destination layer (a mask with more
+// shapes than one object holds, in as many objects as it needs).
 //
 //   MakeSolderMask(kDesignWindowKind, 2, 29, 5);   // openings grown by 5 mils
 //   MakePlaneMask(kDesignWindowKind, 2, 28, 12);   // clearances in a plane

@@ -120,9 +120,8 @@ uint32_t TieLayers(const NetRecord* net, uint32_t tieIndex) {
   return mask;
 }
 
-// The grid search for a link the greedy walk could not route cleanly; its
-// path goes to gRoutePath.
-bool RouteOnGrid(int32_t net, const LinkRecord* link, int16_t width, const RouteClearance& copper) {
+// One grid search at one width.
+bool TryGrid(int32_t net, const LinkRecord* link, int16_t width, const RouteClearance& copper) {
   GridRouteRequest request;
   request.net = net;
   request.start = link->startPoint;
@@ -140,6 +139,20 @@ bool RouteOnGrid(int32_t net, const LinkRecord* link, int16_t width, const Route
   return true;
 }
 
+// The grid search for a link the greedy walk could not route cleanly; its
+// path goes to gRoutePath and *width is the width it was found for: the
+// router's line width, or where that cannot pass (between fine-pitch pads,
+// out of a crowded pad) the narrower trace width the design gives new
+// connections.
+bool RouteOnGrid(int32_t net, const LinkRecord* link, int16_t* width, const RouteClearance& copper) {
+  if (TryGrid(net, link, *width, copper)) return true;
+  const int32_t narrow = gDesignDefaults ? gDesignDefaults->defaultTraceWidth : 0;
+  if (narrow < 1 || narrow >= *width) return false;
+  if (!TryGrid(net, link, int16_t(narrow), copper)) return false;
+  *width = int16_t(narrow);
+  return true;
+}
+
 }  // namespace
 
 void RouteLink(int32_t net, int32_t* linkIndex, bool* attempted, uint8_t* stop, int32_t* split,
@@ -151,7 +164,7 @@ void RouteLink(int32_t net, int32_t* linkIndex, bool* attempted, uint8_t* stop, 
   Unite(redraw, link->bounds);
   RouteConnection(link->startPoint, link->endPoint, stop);
   ++gRouterRunCounts.attempted;
-  const int16_t width = gDesignDefaults ? gDesignDefaults->routeLineWidth : 15;
+  int16_t width = gDesignDefaults ? gDesignDefaults->routeLineWidth : 15;
   RouteClearance& copper = RunCopper();
   if (!copper.Built()) copper.Build(gCurrentDesign, CurrentRouteSettings().gap);
   // A path that would come too close to another net's copper is not laid.
@@ -170,7 +183,7 @@ void RouteLink(int32_t net, int32_t* linkIndex, bool* attempted, uint8_t* stop, 
     *stop = 1;
     ++gRouterRunCounts.refused;
   } else if (*stop || refused) {
-    if (RouteOnGrid(net, link, width, copper)) {
+    if (RouteOnGrid(net, link, &width, copper)) {
       *stop = 0;
       ++gRouterRunCounts.gridRouted;
     } else {

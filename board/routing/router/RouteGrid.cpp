@@ -74,6 +74,19 @@ bool GridRoute(const RouteClearance& copper, const GridRouteRequest& r,
   path->clear();
   if (!copper.Built() || r.layerCount < 1) return false;
   const int32_t layers = std::min<int32_t>(r.layerCount, 2);
+  // Every path starts and ends with a trace over its end points: an end that
+  // such a trace cannot reach on any layer it may take (a fine-pitch pad
+  // closer than the gap to another net's copper) ends the search at once.
+  auto endOpen = [&](Point p, uint32_t allowed) {
+    for (int32_t k = 0; k < layers; ++k) {
+      const int16_t layer = r.layers[k];
+      if (layer >= 1 && layer <= 32 && (allowed >> (layer - 1)) & 1u &&
+          copper.SegmentClear(r.net, p, p, r.width, layer))
+        return true;
+    }
+    return false;
+  };
+  if (!endOpen(r.start, r.startLayers) || !endOpen(r.end, r.endLayers)) return false;
   Grid g;
   g.origin = r.start;
   g.half = (std::max<int32_t>(r.width, 1) + 1) / 2;

@@ -83,6 +83,17 @@ struct Search {
   std::vector<Handle> nearObjects;
   std::vector<NearLink> nearLinks;
   std::vector<std::pair<Handle, int32_t>> excluded;
+  // The ties and links on one layer (layerCopperOf) in store order, each
+  // net's ties before its links, gathered once for the many rounds and detour
+  // legs of a search: no tie or link is added or removed while it runs.
+  struct LayerCopper {
+    int32_t n, l;
+    NetRecord* net;
+    TieRecord* tie;     // a tie on the layer, or
+    LinkRecord* link;   // a link ending on it
+  };
+  std::vector<LayerCopper> layerCopper;
+  int16_t layerCopperOf = -1;
 };
 Search* gSearch = nullptr;
 
@@ -174,6 +185,22 @@ void ForEachTieOf(NetRecord* net, Each each) {
   while (net->ties && NextUsedElement(net->ties, &t, &p)) each(static_cast<TieRecord*>(p));
 }
 
+const std::vector<Search::LayerCopper>& LayerCopperOf(Search* s) {
+  if (s->layerCopperOf == gRouteLayer) return s->layerCopper;
+  s->layerCopper.clear();
+  ForEachNet(s->design, [&](int32_t n, NetRecord* net) {
+    if (!NetHasLayer(net, gRouteLayer)) return;
+    ForEachTieOf(net, [&](TieRecord* tie) {
+      if (TieHasLayer(tie, gRouteLayer)) s->layerCopper.push_back({n, 0, net, tie, nullptr});
+    });
+    ForEachLinkOf(net, [&](int32_t l, LinkRecord* link) {
+      if (link->end.layer == gRouteLayer) s->layerCopper.push_back({n, l, net, nullptr, link});
+    });
+  });
+  s->layerCopperOf = gRouteLayer;
+  return s->layerCopper;
+}
+
 void CollectObstacles(Search* s) {
   for (Handle object : s->nearObjects) {
     int32_t count = 0;
@@ -186,16 +213,12 @@ void CollectObstacles(Search* s) {
     }
   }
   if (!gAvoidanceActive) return;
-  ForEachNet(s->design, [&](int32_t n, NetRecord* net) {
-    if (!NetHasLayer(net, gRouteLayer)) return;
-    ForEachTieOf(net, [&](TieRecord* tie) {
-      if (TieHasLayer(tie, gRouteLayer)) CollectViaObstacle(tie, s);
-    });
-    ForEachLinkOf(net, [&](int32_t l, LinkRecord* link) {
-      if (link->end.layer == gRouteLayer && BitTst(link->flags, kRouteNearBit))
-        CollectLinkObstacles(n, l, link, s);
-    });
-  });
+  for (const Search::LayerCopper& entry : LayerCopperOf(s)) {
+    if (entry.tie)
+      CollectViaObstacle(entry.tie, s);
+    else if (BitTst(entry.link->flags, kRouteNearBit))
+      CollectLinkObstacles(entry.n, entry.l, entry.link, s);
+  }
 }
 
 // ---- Legs of a detour --------------------------------------------------------------
@@ -218,34 +241,33 @@ void CheckDetourLegs(Point from, Point a, Point b, bool* aClear, bool* bClear, S
     }
   }
   if (!*aClear && !*bClear) return;
-  ForEachNet(s->design, [&](int32_t n, NetRecord* net) {
-    if ((!*aClear && !*bClear) || !NetHasLayer(net, gRouteLayer)) return;
-    ForEachLinkOf(net, [&](int32_t l, LinkRecord* link) {
-      if ((!*aClear && !*bClear) || link->end.layer != gRouteLayer) return;
-      // The vias at the link's ends, except those the connection itself
-      // starts or ends on.
-      for (uint32_t t : {link->startTie, link->endTie}) {
-        const TieRecord* tie = GetNetTie(int32_t(t), net);
-        if (!tie || !CountsAsVia(tie) || SamePlace(tie->point, s->start) ||
-            SamePlace(tie->point, s->end))
-          continue;
-        Rect square = ViaSquare(tie, s);
-        if (Meets(square, legA)) *aClear = false;
-        if (Meets(square, legB)) *bClear = false;
-      }
-      if (!BitTst(link->flags, kRouteNearBit)) return;
-      std::vector<SegmentRect>* buffer = LinkSegmentRects(n, l);
-      if (!buffer) return;
-      for (size_t k = 0; k < buffer->size(); ++k) {
-        const SegmentRect& segment = (*buffer)[k];
-        if (BitTst(segment.flags, kSegmentDiagonalBit) ||
-            LinkSegmentLayer(link, int32_t(k) + 1) != gRouteLayer)
-          continue;
-        if (Meets(segment.rect, legA)) *aClear = false;
-        if (Meets(segment.rect, legB)) *bClear = false;
-      }
-    });
-  });
+  for (const Search::LayerCopper& entry : LayerCopperOf(s)) {
+    if (!*aClear && !*bClear) break;
+    const LinkRecord* link = entry.link;
+    if (!link) continue;
+    // The vias at the link's ends, except those the connection itself
+    // starts or ends on.
+    for (uint32_t t : {link->startTie, link->endTie}) {
+      const TieRecord* tie = GetNetTie(int32_t(t), entry.net);
+      if (!tie || !CountsAsVia(tie) || SamePlace(tie->point, s->start) ||
+          SamePlace(tie->point, s->end))
+        continue;
+      Rect square = ViaSquare(tie, s);
+      if (Meets(square, legA)) *aClear = false;
+      if (Meets(square, legB)) *bClear = false;
+    }
+    if (!BitTst(link->flags, kRouteNearBit)) continue;
+    std::vector<SegmentRect>* buffer = LinkSegmentRects(entry.n, entry.l);
+    if (!buffer) continue;
+    for (size_t k = 0; k < buffer->size(); ++k) {
+      const SegmentRect& segment = (*buffer)[k];
+      if (BitTst(segment.flags, kSegmentDiagonalBit) ||
+          LinkSegmentLayer(link, int32_t(k) + 1) != gRouteLayer)
+        continue;
+      if (Meets(segment.rect, legA)) *aClear = false;
+      if (Meets(segment.rect, legB)) *bClear = false;
+    }
+  }
 }
 
 // Picks the preferred candidate when its leg is clear, else the other.

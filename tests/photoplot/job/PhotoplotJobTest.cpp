@@ -10,6 +10,7 @@
 
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
+#include "platform/core/Testing.h"
 #include "tests/photoplot/support/PhotoplotTestSupport.h"
 
 namespace {
@@ -98,11 +99,15 @@ TEST_F(PhotoplotJob, GoldenFilesOfTheFixtureDesign) {
       .ExpectName("GrbT1_GOLD.gbr")
       .ExpectFolder(scratch_.Path())
       .ExpectFilters({"Gerber File"});
+  const int64_t flushes = platform_testing_hooks::DiskFlushCount();
   Run();
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   EXPECT_TRUE(files_.Clean()) << files_.Report();
   EXPECT_EQ(FilesIn(out_),
             (std::vector<std::string>{"AprtLOG_GOLD", "GrbT1_GOLD.gbr", "GrbT2_GOLD.gbr"}));
+  // Each file is flushed to disk once, whole, before it takes its name, and
+  // the folder that holds the names once, at the job's end.
+  EXPECT_EQ(platform_testing_hooks::DiskFlushCount() - flushes, int64_t(FilesIn(out_).size()) + 1);
   // The job ends with a note of what it wrote where.
   ASSERT_FALSE(presenter_.Messages().empty());
   EXPECT_EQ(presenter_.Messages().back().request.text,

@@ -8,10 +8,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/core/SafeWrite.h"
+#include "platform/core/Testing.h"
 #include "platform/testing/Testing.h"
 
 using testing_platform::ReadWholeFile;
@@ -60,6 +63,30 @@ TEST(SafeWrite, NewAndReplacedFilesAndAnAbandonedWrite) {
   ASSERT_EQ(WriteThrough(path, "never", false), noErr);
   EXPECT_EQ(ReadWholeFile(path), "second, longer");
   EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"board.QBD"});
+}
+
+// Every file is flushed whole before it takes its name; a job of several
+// files flushes their folder once, at its end, and a nested job leaves that
+// to the outer one.
+TEST(SafeWrite, AJobFlushesEachFileOnceAndItsFolderOnce) {
+  ScratchFolder dir;
+  auto flushesOf = [&](int files, int jobs) {
+    const int64_t before = platform_testing_hooks::DiskFlushCount();
+    {
+      std::vector<std::unique_ptr<SafeWriteJob>> open;
+      for (int j = 0; j < jobs; ++j) open.push_back(std::make_unique<SafeWriteJob>());
+      for (int k = 0; k < files; ++k)
+        EXPECT_EQ(WriteThrough(dir.File("film" + std::to_string(k)), "G04*"), noErr);
+      if (jobs > 1) {
+        open.pop_back();  // the inner job's end flushes nothing
+        EXPECT_EQ(platform_testing_hooks::DiskFlushCount() - before, files);
+      }
+    }
+    return platform_testing_hooks::DiskFlushCount() - before;
+  };
+  for (auto [files, jobs, expected] : {std::tuple{6, 0, 12}, {6, 1, 7}, {6, 2, 7}, {1, 1, 2}})
+    EXPECT_EQ(flushesOf(files, jobs), expected) << files << " files, " << jobs << " jobs";
+  EXPECT_EQ(ReadWholeFile(dir.File("film5")), "G04*");
 }
 
 TEST(SafeWrite, TheTemporaryFileIsPrivateUntilTheCommit) {

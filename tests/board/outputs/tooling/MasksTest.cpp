@@ -251,45 +251,67 @@ TEST_F(MaskTest, PlaneMaskViasOfNetsOffTheSourceLayerOnlyWhenAdded) {
 }
 
 // A board with more openings than one object holds (two devices of 20,000
-// pads each) gets its solder mask in as many objects as it needs, each whole.
-TEST_F(MaskTest, SolderMaskWithMoreOpeningsThanOneObjectHoldsIsMadeInSeveralObjects) {
-  OpenMaskBoard();
-  MakeSolderMask(kDesignWindowKind, 2, 29, 5);
-  const size_t ofTheBoard = MaskElements(kSolderMaskName).size();
-  CloseDesigns();
-  OpenMaskBoard();
-  constexpr int16_t kPads = 20000;
-  for (int16_t device = 0; device < 2; ++device) {
-    Handle h = cad_fixture::AddObject(gCurrentDesign, int16_t(30 + device), "BIG", "", "", false);
-    BitArraySet(gCurrentDesign->objectNumberPool, 29 + device);
-    Handle elements = NewHandle(int32_t(sizeof(DesignElement)) * kPads);
-    ASSERT_NE(elements, Handle(0));
-    for (int32_t i = 0; i < kPads; ++i) {
-      const Point at{int16_t(20000 + device * 5000 + i / 200 * 20), int16_t(1000 + i % 200 * 20)};
-      SetElement(&HandleAs<DesignElement>(elements)[i], 10, 0, 0, 0, 0, 0, kRoundPadKind, 2, at,
-                 Rect{int16_t(at.v - 5), int16_t(at.h - 5), int16_t(at.v + 5), int16_t(at.h + 5)});
+// pads each) gets its solder mask, and its plane mask, in as many objects as
+// it needs, each whole; the plane's dark shapes are all in the first object.
+TEST_F(MaskTest, MasksWithMoreShapesThanOneObjectHoldsAreMadeInSeveralObjects) {
+  for (bool plane : {false, true}) {
+    SCOPED_TRACE(plane);
+    const char* name = plane ? kPlaneMaskName : kSolderMaskName;
+    auto make = [&] {
+      if (plane) {
+        AddOutline(Rect{10000, 0, 30000, 15000});
+        Answer(kMaskViasQuestion, 1);
+        MakePlaneMask(kDesignWindowKind, 2, 28, 12);
+      } else {
+        MakeSolderMask(kDesignWindowKind, 2, 29, 5);
+      }
+    };
+    OpenMaskBoard();
+    make();
+    const size_t ofTheBoard = MaskElements(name).size();
+    CloseDesigns();
+    OpenMaskBoard();
+    constexpr int16_t kPads = 20000;
+    for (int16_t device = 0; device < 2; ++device) {
+      Handle h = cad_fixture::AddObject(gCurrentDesign, int16_t(30 + device), "BIG", "", "", false);
+      BitArraySet(gCurrentDesign->objectNumberPool, 29 + device);
+      Handle elements = NewHandle(int32_t(sizeof(DesignElement)) * kPads);
+      ASSERT_NE(elements, Handle(0));
+      for (int32_t i = 0; i < kPads; ++i) {
+        const Point at{int16_t(20000 + device * 5000 + i / 200 * 20), int16_t(1000 + i % 200 * 20)};
+        SetElement(&HandleAs<DesignElement>(elements)[i], 10, 0, 0, 0, 0, 0, kRoundPadKind, 2, at,
+                   Rect{int16_t(at.v - 5), int16_t(at.h - 5), int16_t(at.v + 5), int16_t(at.h + 5)});
+      }
+      Object(h)->elements = elements;
+      Object(h)->elementCount = kPads;
+      BitSet(Object(h)->layers, 1);
+      const int16_t top = int16_t(20000 + device * 5000);
+      Object(h)->bounds = Rect{top, 1000, int16_t(top + 2000), 5000};
     }
-    Object(h)->elements = elements;
-    Object(h)->elementCount = kPads;
-    BitSet(Object(h)->layers, 1);
-    const int16_t top = int16_t(20000 + device * 5000);
-    Object(h)->bounds = Rect{top, 1000, int16_t(top + 2000), 5000};
+    const size_t objects = Objects().size();
+    make();
+    const std::vector<Handle> masks = Named(name);
+    ASSERT_EQ(masks.size(), 2u);
+    EXPECT_EQ(Objects().size(), objects + (plane ? 3 : 2));  // the plane's outline too
+    size_t total = 0, darks = 0;
+    for (Handle mask : masks) {
+      EXPECT_LE(Object(mask)->elementCount, INT16_MAX);
+      EXPECT_TRUE(BitTst(Object(mask)->layers, plane ? 27 : 28));
+      EXPECT_EQ(BitTst(Object(mask)->flags, 5), plane);
+      const std::vector<DesignElement> elements = Elements(mask);
+      total += elements.size();
+      for (const DesignElement& e : elements)
+        if (plane && !(LoadBitWord(e.flags) & kClearBit)) {
+          ++darks;
+          EXPECT_EQ(mask, masks.front());
+        }
+    }
+    EXPECT_EQ(total, ofTheBoard + 2 * kPads);
+    if (plane) EXPECT_EQ(darks, 1u);
+    EXPECT_TRUE(MessageTexts().empty());
+    ExpectNumbersUnique();
+    CloseDesigns();
   }
-  const size_t objects = Objects().size();
-  MakeSolderMask(kDesignWindowKind, 2, 29, 5);
-  const std::vector<Handle> masks = Named(kSolderMaskName);
-  ASSERT_EQ(masks.size(), 2u);
-  EXPECT_EQ(Objects().size(), objects + 2);
-  size_t total = 0;
-  for (Handle mask : masks) {
-    EXPECT_LE(Object(mask)->elementCount, INT16_MAX);
-    EXPECT_TRUE(BitTst(Object(mask)->layers, 28));
-    total += Elements(mask).size();
-  }
-  EXPECT_EQ(total, ofTheBoard + 2 * kPads);
-  EXPECT_TRUE(MessageTexts().empty());
-  ExpectNumbersUnique();
-  CloseDesigns();
 }
 
 // A mask that runs out of memory is never linked half made: the object

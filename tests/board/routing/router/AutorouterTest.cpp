@@ -318,6 +318,43 @@ TEST_F(AutorouterTest, TheGridSearchRoutesWhatTheWalkGivesUpOnAndTheRestIsCounte
   EXPECT_TRUE(CheckAll().empty()) << LastMessage();
 }
 
+// A pin in a row of small pads (14 wide at a pitch of 24, 10 apart): a
+// trace of the router's width 15 at its centre comes 9 from its neighbours,
+// so the connection is routed with the design's narrower trace width for new
+// connections where that keeps the gap, and left as a rat line where the
+// design gives none narrower.
+TEST_F(AutorouterTest, APinBetweenCloseNeighboursIsLeftWithTheNarrowerTraceWidthWhereItFits) {
+  const int32_t savedWidth = gDesignDefaults->defaultTraceWidth;
+  for (auto [narrow, routed] : {std::pair{10, true}, {15, false}}) {
+    SCOPED_TRACE(narrow);
+    SetUpBoardAgain();
+    UseTool(1, {2, 3});
+    gDesignDefaults->defaultTraceWidth = narrow;
+    std::vector<DesignElement> row;
+    for (int16_t k = 0; k < 5; ++k) row.push_back(Pad(Pt(1000, int16_t(1000 + 24 * k)), 14));
+    const int32_t net = board_->AddNet("ROW");
+    const int32_t ta = board_->ConnectPin(net, AddDevice(row), 3);
+    const int32_t tb = board_->ConnectPin(net, AddDevice({Pad(Pt(1400, 1048), 60)}), 1);
+    const int32_t l = board_->AddTrace(net, ta, tb, 20, 10);
+    SetLinkWorkMark(board_->Link(net, l), true);
+    board_->Refresh(net);
+    gTraceAvoidance = 1;
+    RunRouter();
+    const LinkRecord* link = OnlyLink(net);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(LinkWorkMarked(link), !routed);
+    if (routed) {
+      EXPECT_EQ(link->end.width, narrow);
+      EXPECT_EQ(gRouterRunCounts.gridRouted, 1);
+    } else {
+      EXPECT_EQ(LastMessage(), "1 of 1 connections could not be routed and are left as rat lines.");
+    }
+    EXPECT_EQ(connectivity_check::ConnectivityProblems(board_->Design()), "");
+    EXPECT_TRUE(CheckAll().empty()) << LastMessage();
+  }
+  gDesignDefaults->defaultTraceWidth = savedWidth;
+}
+
 // The Route menu's parameters item opens the path finder's settings.
 TEST_F(AutorouterTest, RouteParametersOpensThePathFinderSettings) {
   presenter_.ExpectDialog(kPathFinderDialogId).Hit(2);
