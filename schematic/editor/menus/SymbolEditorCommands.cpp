@@ -4,10 +4,12 @@
 #include <cstring>
 #include <string>
 
+#include "platform/ui/Events.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/menus/MenuTables.h"
 #include "schematic/editor/menus/SchematicCommands.h"
 #include "schematic/editor/pintexts/PinTexts.h"
+#include "schematic/editor/symbols/SymbolClipboard.h"
 #include "schematic/editor/symbols/SymbolEditor.h"
 #include "schematic/editor/symbols/SymbolTools.h"
 #include "schematic/editor/tools/SheetPalette.h"
@@ -55,9 +57,23 @@ uint8_t SymbolEditCommands(SchematicCommandContext* c) {
     }
     return 1;
   }
-  if (c->id != kClearCommand) return 0;
-  DeleteSymbolSelection(r);
-  return 1;
+  switch (c->id) {
+    case kCutCommand:
+    case kCopyCommand:
+      RunSymbolCopyCommand(r, c->id == kCutCommand);
+      return 1;
+    case kPasteCommand:
+      RunSymbolPasteCommand(r);
+      return 1;
+    case kClearCommand:
+      DeleteSymbolSelection(r);
+      return 1;
+    case kSelectAllCommand:
+      SelectAllInSymbol(r, c->record && !c->record->byKey && (GetModifierKeys() & kEventControl));
+      return 1;
+    default:
+      return 0;
+  }
 }
 
 void EditCurrentSymbol() { EditCurrentLibrarySymbol(); }
@@ -81,10 +97,11 @@ void GatherSymbolEditorMenuState(int16_t kind, WindowRef front, SchematicMenuSta
       r->netSymbol ? !connection || (r->flags & kSymbolModified) != 0 : gOpenSymbolLibrary.open;
   state->symbolEditorSavableAs = r->netSymbol ? !connection : gOpenSymbolLibrary.open;
   state->undoText = SymbolUndoMenuText(r);
-  // Clear (and Cut and Copy, which say they are not available yet) follow
-  // the editor's selection as they do a sheet's.
+  // Cut, Copy and Clear follow the editor's selection as they do a sheet's;
+  // Select All waits while the pin tool is out.
   state->selectedComponents = r->selectedElements;
   state->selectedTexts = r->selectedTexts;
+  state->placing = r->tool == kSymbolPinTool;
 }
 
 void InstallSymbolEditorCommands() {

@@ -22,6 +22,7 @@
 #include "schematic/editor/icons/IconEditor.h"
 #include "schematic/editor/libraries/SymbolLibraryMenus.h"
 #include "schematic/editor/pintexts/PinTexts.h"
+#include "schematic/editor/symbols/SymbolClipboard.h"
 #include "schematic/editor/symbols/SymbolTools.h"
 #include "schematic/editor/windows/SheetWindows.h"
 
@@ -306,6 +307,7 @@ void EditNetSymbolSettingsOf(SymbolEditorRecord* r) {
 
 void PointerClick(SymbolEditorRecord* r, const WindowMessage* m) {
   const Point p = m->where;
+  SetScrapOriginBySymbolClick(r, p);
   if (r->singleElement) {
     const int16_t slot = FindSymbolHandleAt(r, p);
     if (slot == 8 && m->kind == kDoubleClickMessage && r->singleElement->head.kind == kElementNode) {
