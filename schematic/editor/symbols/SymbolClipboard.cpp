@@ -18,6 +18,7 @@
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/clipboard/SheetClipboard.h"
+#include "schematic/editor/pintexts/PinTexts.h"
 #include "schematic/editor/symbols/SymbolEditor.h"
 #include "schematic/editor/symbols/SymbolTools.h"
 #include "schematic/editor/windows/SheetWindows.h"
@@ -43,13 +44,6 @@ void AppendText(SheetText* t, SheetText** first, SheetText** last) {
   else
     *first = t;
   *last = t;
-}
-
-// A plain free text of the symbol (owner -1).
-void MakePlainText(SheetText* t) {
-  t->stored.textKind = kTextRefDes;
-  t->stored.ownerId = t->stored.ownerNumber = 0;
-  SetTextFlagsWord(t, uint16_t((TextFlagsWord(t) | kTextFlagFree) & ~kTextFlagAttribute));
 }
 
 // A copy of the text for another pool and style list, unlinked; none when
@@ -219,7 +213,7 @@ bool CopySymbolSelection(SymbolEditorRecord* r) {
     if (IsSymbolPinText(t) && c && pins.count(t->stored.textKind))
       copy->stored.ownerId = c->stored.componentId;  // the pin's component in the scrap
     else if (IsSymbolPinText(t) || t->stored.textKind == kTextValue)
-      MakePlainText(copy);
+      MakeFreeSymbolText(copy);
     if (!ClipTextHidden(copy)) UnionRect(&bounds, &copy->stored.bounds, &bounds);
   }
   if (!ok) {
@@ -327,7 +321,7 @@ bool PasteScrapIntoSymbol(SymbolEditorRecord* r) {
     if (pinNumber)
       copy->stored.textKind = pinNumber;
     else if (!(fromSymbol && kind < kTextRefDes && attributeKinds.insert(kind).second))
-      MakePlainText(copy);
+      MakeFreeSymbolText(copy);
     const uint16_t flags = TextFlagsWord(copy);
     SetTextFlagsWord(copy, ClipTextHidden(copy) ? uint16_t(flags & ~kTextFlagSelected) : uint16_t(flags | kTextFlagSelected));
   }

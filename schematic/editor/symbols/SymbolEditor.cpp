@@ -171,15 +171,7 @@ void TrackSymbolShape(SymbolEditorRecord* r, const WindowMessage* m) {
 void GiveRowPinNumberText(SymbolEditorRecord* r, SheetElement* pin) {
   PinTextContext context;
   DescribeSymbolTexts(r, &context);
-  const std::string number = NextFreeSymbolPinNumber(context);
-  TextStyle* style = InternTextStyle(DefaultTextStyle(), r->symbol.textStyles);
-  SheetText* t = style ? NewSheetText(&r->symbol.firstText, &r->symbol.lastText) : nullptr;
-  if (!t) return;
-  t->style = style;
-  t->stored.textKind = SheetElementData(pin)[kNodePinNumber];
-  SetTextFlagsWord(t, kTextFlagFree);
-  SetSheetTextString(t, r->symbol.namePool, number);
-  PlaceSymbolPinText(t, r->symbol.namePool, pin->head.points[0], SymbolPinDirection(pin), true);
+  AddNextPinNumberText(context, pin);
 }
 
 // The pin tool: a single pin from the drag's start, or with the option
@@ -803,7 +795,7 @@ void RefreshSymbolEditor(SymbolEditorRecord* r) {
     const bool held = owner <= kMaxSymbolPinNumber &&
                       (r->usedPinNumbers[(owner - 1) / 8] & uint8_t(0x80 >> ((owner - 1) % 8)));
     if (held) continue;
-    t->stored.textKind = kTextLoose;
+    MakeFreeSymbolText(t);
     SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) & ~(kTextFlagHidden | kTextFlagSelected)));
   }
   // Only the doomed elements are selected now; their texts go with the pins.

@@ -289,7 +289,8 @@ TEST_F(SymbolEditorWindowTest, ConsistencyPassDropsEmptyAndDoubledPinsAndFreesOr
   EXPECT_EQ(Count(kElementNode), 1);
   EXPECT_EQ(r_->symbol.firstElement->next, a) << "the doubled pin went";
   for (SheetText* t = r_->symbol.firstText; t; t = t->next) {
-    EXPECT_EQ(t->stored.textKind, kTextLoose) << "texts of missing pins are free now";
+    EXPECT_EQ(t->stored.textKind, kTextRefDes) << "texts of missing pins are free now";
+    EXPECT_TRUE(TextFlagsWord(t) & kTextFlagFree) << "plain: the symbol's free-text form";
     EXPECT_FALSE(TextFlagsWord(t) & kTextFlagHidden);
   }
   EXPECT_EQ(r_->usedPinNumbers[0], 0x80) << "only pin 1 is in use";
