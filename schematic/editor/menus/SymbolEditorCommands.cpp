@@ -46,6 +46,31 @@ uint8_t SymbolFileCommands(SchematicCommandContext* c) {
   return 1;
 }
 
+// While text is typed in place, the Edit commands are the text's.
+bool TypingEditCommand(TEHandle te, uint16_t id) {
+  switch (id) {
+    case kCutCommand:
+      TECut(te);
+      TEToScrap();
+      return true;
+    case kCopyCommand:
+      TECopy(te);
+      TEToScrap();
+      return true;
+    case kPasteCommand:
+      TEPaste(te);
+      return true;
+    case kClearCommand:
+      TEDelete(te);
+      return true;
+    case kSelectAllCommand:
+      TESetSelect(0, TEGetTextLength(te), te);
+      return true;
+    default:
+      return false;
+  }
+}
+
 uint8_t SymbolEditCommands(SchematicCommandContext* c) {
   SymbolEditorRecord* r = c->kind == kSymbolEditorWindowKind ? SymbolEditorOfWindow(c->window) : nullptr;
   if (!r) return 0;
@@ -57,6 +82,7 @@ uint8_t SymbolEditCommands(SchematicCommandContext* c) {
     }
     return 1;
   }
+  if (r->textEdit && TypingEditCommand(r->textEdit, c->id)) return 1;
   switch (c->id) {
     case kCutCommand:
     case kCopyCommand:
@@ -102,6 +128,12 @@ void GatherSymbolEditorMenuState(int16_t kind, WindowRef front, SchematicMenuSta
   state->selectedComponents = r->selectedElements;
   state->selectedTexts = r->selectedTexts;
   state->placing = r->tool == kSymbolPinTool;
+  state->textMode = r->textEdit != nullptr;
+  if (r->textEdit) {
+    int32_t start = 0, end = 0;
+    TEGetSelection(r->textEdit, &start, &end);
+    state->textSelection = start < end;
+  }
 }
 
 void InstallSymbolEditorCommands() {

@@ -372,8 +372,7 @@ void SymbolContentClick(SymbolEditorRecord* r, const WindowMessage* m) {
       PointerClick(r, m);
       return;
     case kSymbolTextTool:
-      // Typing free texts into a symbol is still to come.
-      ShowInfoMessage("This tool is not available in this version of the schematic editor.");
+      SymbolTextToolClick(r, m->where, m->shiftDown != 0);
       return;
     default:
       TrackSymbolShape(r, m);
@@ -702,6 +701,7 @@ void SetSymbolEditorTool(SymbolEditorRecord* r, int16_t tool) {
     tool = kSymbolPointerTool;
   }
   if (r->tool == kSymbolPolygonTool && tool != kSymbolPolygonTool) FinishSymbolPolygon(r, tool == kSymbolPointerTool);
+  EndSymbolTextEdit(r);
   r->rubberEnd = kNoHandle;
   DeselectAllSymbolItems(r);
   r->tool = tool;
@@ -836,6 +836,7 @@ bool SaveSymbolEditor(SymbolEditorRecord* r, const unsigned char* newName) {
 }
 
 bool CloseSymbolEditor(SymbolEditorRecord* r) {
+  EndSymbolTextEdit(r);  // what was typed is part of the symbol to save
   if (r->flags & kSymbolModified) {
     const SaveChangesAnswer answer = AskSaveChanges(r->name);
     if (answer == kCancelClose) return false;
@@ -855,6 +856,8 @@ bool CloseSymbolEditor(SymbolEditorRecord* r) {
 
 void DisposeSymbolEditor(SymbolEditorRecord* r) {
   if (!r) return;
+  if (r->textEdit) TEDispose(r->textEdit);
+  r->textEdit = nullptr;
   if (r->building && r->building->head.kind == kElementPoly && r->tool == kSymbolPolygonTool)
     DisposeSheetElement(r->building);
   r->building = nullptr;
@@ -867,6 +870,137 @@ void DisposeSymbolEditor(SymbolEditorRecord* r) {
   if (window && IsValidWindow(window)) DisposeWindow(window);
   gCurrentSymbol = nullptr;
   if (WindowRef next = FindWindowOfKind(nullptr, kSymbolEditorWindowKind, 0)) gCurrentSymbol = SymbolEditorOfWindow(next);
+}
+
+// ---- Typing text ------------------------------------------------------------------------------
+
+namespace {
+
+// The style new texts are typed in.
+TextStyle* TypingStyle(SymbolEditorRecord* r) {
+  return r->symbol.defaultStyle ? r->symbol.defaultStyle : DefaultTextStyle();
+}
+
+void UsePortStyle(const TextStyle* style) {
+  TextFont(style->fontNumber);
+  TextSize(style->size);
+  TextFace(style->face);
+}
+
+int16_t TypedWidth(const TextStyle* style, std::string_view text) {
+  unsigned char s[256];
+  const size_t n = std::min<size_t>(text.size(), 255);
+  s[0] = uint8_t(n);
+  std::memcpy(s + 1, text.data(), n);
+  UsePortStyle(style);
+  return StringWidth(s);
+}
+
+// A typing box at the top-left corner holding the string in the style: as
+// wide as the string and one "_" more plus 3, as tall as a line.
+void OpenTyping(SymbolEditorRecord* r, Point corner, TextStyle* style, const std::string& text) {
+  FocusEditor(r);
+  TextStyleMetrics metrics{};
+  GetTextStyleMetrics(style, &metrics);
+  Rect box{corner.v, corner.h, int16_t(corner.v + metrics.ascent + metrics.descent + metrics.leading),
+           int16_t(corner.h + TypedWidth(style, text) + TypedWidth(style, "_") + 3)};
+  UsePortStyle(style);
+  r->textEdit = TENew(&box, &box);
+  if (!r->textEdit) return;
+  TESetTextStyle(style->fontNumber, style->size, style->face, r->textEdit);
+  TESetTextMode(srcOr, r->textEdit);
+  TESetText(text.data(), int32_t(text.size()), r->textEdit);
+  TEActivate(r->textEdit);
+  r->textStyle = style;
+  InvalEditor(r, box, 2);
+}
+
+bool IsTurnedText(const SheetText* t) {
+  return (TextFlagsWord(t) & (kTextFlagRotated90 | kTextFlagRotated180 | kTextFlagRotated270)) != 0;
+}
+
+}  // namespace
+
+void SymbolTextToolClick(SymbolEditorRecord* r, Point p, bool shiftDown) {
+  if (r->textEdit) {
+    Rect near{};
+    TEHandle te = r->textEdit;
+    TEGetRects(te, &near, nullptr);
+    InsetRect(&near, -5, -5);
+    if (PtInRect(p, &near)) {
+      FocusEditor(r);
+      TEClick(p, shiftDown, te);
+      return;
+    }
+    EndSymbolTextEdit(r);
+  }
+  if (!InRect(p, kDrawingArea)) return;
+  // A free text that is not turned opens again for typing.
+  for (SheetText* t = r->symbol.firstText; t; t = t->next) {
+    if (t->stored.textKind != kTextRefDes || !(TextFlagsWord(t) & kTextFlagFree) ||
+        (TextFlagsWord(t) & kTextFlagHidden) || IsTurnedText(t))
+      continue;
+    Rect hit = t->stored.bounds;
+    InsetRect(&hit, -1, -1);
+    if (!PtInRect(p, &hit)) continue;
+    const std::string text = SheetTextString(t, r->symbol.namePool);
+    TextStyle* style = t->style ? t->style : TypingStyle(r);
+    const Point corner{t->stored.bounds.top, t->stored.bounds.left};
+    InvalEditor(r, t->stored.bounds, 2);
+    if (r->singleText == t) r->singleText = nullptr;
+    DeleteSheetText(t, &r->symbol.firstText, &r->symbol.lastText);
+    OpenTyping(r, corner, style, text);
+    MarkSymbolModified(r, true);
+    return;
+  }
+  SnapSymbolPoint(r, &p);
+  OpenTyping(r, p, TypingStyle(r), std::string());
+}
+
+bool SymbolTextKey(SymbolEditorRecord* r, int16_t key) {
+  if (!r->textEdit) return false;
+  MarkSymbolModified(r, true);
+  if (key == kReturnKey) return true;
+  FocusEditor(r);
+  if (key >= 32 && key <= 255 && key != 127) {
+    // Room for the text and two characters more, or the box widens.
+    Rect box{}, view{};
+    TEGetRects(r->textEdit, &box, &view);
+    const std::string& text = TEGetText(r->textEdit);
+    const char typed = char(key);
+    const int16_t needed = int16_t(TypedWidth(r->textStyle, text) + 2 * TypedWidth(r->textStyle, std::string_view(&typed, 1)));
+    if (needed > box.right - box.left) {
+      box.right = int16_t(box.left + needed);
+      TESetRects(&box, &box, r->textEdit);
+      InvalEditor(r, box, 2);
+    }
+  }
+  TEKey(key, r->textEdit);
+  return true;
+}
+
+void EndSymbolTextEdit(SymbolEditorRecord* r) {
+  if (!r || !r->textEdit) return;
+  TEHandle te = r->textEdit;
+  r->textEdit = nullptr;
+  Rect box{};
+  TEGetRects(te, &box, nullptr);
+  InvalEditor(r, box, 2);
+  const std::string text = TEGetText(te).substr(0, 255);
+  TEDispose(te);
+  if (text.empty()) return;
+  TextStyle* style = InternTextStyle(r->textStyle ? r->textStyle : TypingStyle(r), r->symbol.textStyles);
+  SheetText* t = style ? NewSheetText(&r->symbol.firstText, &r->symbol.lastText) : nullptr;
+  if (!t) {
+    ReportSchematicError(kErrNoMemory);
+    return;
+  }
+  t->style = style;
+  MakeFreeSymbolText(t);
+  t->stored.bounds = Rect{box.top, box.left, box.top, box.left};
+  SetSheetTextString(t, r->symbol.namePool, text);
+  MarkSymbolModified(r, true);
+  InvalEditor(r, t->stored.bounds, 2);
 }
 
 // ---- Texts ----------------------------------------------------------------------------------
@@ -930,6 +1064,10 @@ void DrawSymbolContents(SymbolEditorRecord* r) {
       PenNormal();
     }
   DrawSymbolHandles(r);
+  if (r->textEdit) {
+    Rect all2 = kDrawingArea;
+    TEUpdate(&all2, r->textEdit);
+  }
 }
 
 // ---- Window procedures ------------------------------------------------------------------------
@@ -940,6 +1078,10 @@ uint8_t SymbolEditorHandler(WindowRef window, const WindowMessage* m) {
   switch (m->kind) {
     case kIdleMessage:
       if (r->tool == kSymbolPolygonTool && r->building) UpdatePolygonRubberBand(r);
+      if (r->textEdit) {
+        FocusEditor(r);
+        TEIdle(r->textEdit);
+      }
       // The pointer shows the cross over a handle of the selected element.
       if (r->tool == kSymbolPointerTool && !r->magnifier && r->singleElement) {
         FocusEditor(r);
@@ -955,6 +1097,7 @@ uint8_t SymbolEditorHandler(WindowRef window, const WindowMessage* m) {
     case kActivateMessage:
       if (m->activating) gCurrentSymbol = r;
       else r->magnifier = false;
+      if (r->textEdit) m->activating ? TEActivate(r->textEdit) : TEDeactivate(r->textEdit);
       InvalStrips(r);
       return 0;
     case kUpdateMessage:
@@ -971,6 +1114,7 @@ uint8_t SymbolEditorHandler(WindowRef window, const WindowMessage* m) {
         SetSymbolEditorTool(r, kSymbolPointerTool);
         return 1;
       }
+      if (r->textEdit) return SymbolTextKey(r, m->key) ? 1 : 0;
       if (m->key == kBackspaceKey || m->key == kDeleteKey) {
         DeleteSymbolSelection(r);
         return 1;

@@ -296,6 +296,52 @@ TEST_F(SymbolEditorWindowTest, ConsistencyPassDropsEmptyAndDoubledPinsAndFreesOr
   EXPECT_EQ(r_->usedPinNumbers[0], 0x80) << "only pin 1 is in use";
 }
 
+TEST_F(SymbolEditorWindowTest, TheTextToolTypesFreeTextsInPlaceAndReopensThem) {
+  r_ = NewSymbolEditor("");
+  r_->gridSize = 9;
+  auto type = [&](const std::string& keys) {
+    for (char k : keys) UserKeyDown(r_->window, int16_t(uint8_t(k)), 0);
+    UpdateWindows();
+  };
+  auto texts = [&] {
+    std::vector<std::string> all;
+    for (const SheetText* t = r_->symbol.firstText; t; t = t->next) {
+      EXPECT_EQ(t->stored.textKind, kTextRefDes);
+      EXPECT_TRUE(TextFlagsWord(t) & kTextFlagFree) << "a plain free text";
+      all.push_back(SheetTextString(t, r_->symbol.namePool) + "@" + std::to_string(t->stored.bounds.top) + "," +
+                    std::to_string(t->stored.bounds.left));
+    }
+    return all;
+  };
+  ChooseTool(kSymbolTextTool);
+  Drag({{100, 101}});
+  ASSERT_NE(r_->textEdit, nullptr) << "a click on empty space opens a typing box";
+  type("AB\rC");
+  EXPECT_EQ(TEGetText(r_->textEdit), "ABC") << "Return is ignored";
+  EXPECT_TRUE(r_->flags & kSymbolModified);
+  // Choosing another tool commits it at the snapped point.
+  ChooseTool(kSymbolPointerTool);
+  EXPECT_EQ(r_->textEdit, nullptr);
+  EXPECT_EQ(texts(), (std::vector<std::string>{"ABC@99,99"}));
+  // A click on it with the text tool opens it again; Escape commits the change.
+  ChooseTool(kSymbolTextTool);
+  const Rect b = r_->symbol.firstText->stored.bounds;
+  Drag({{int16_t((b.top + b.bottom) / 2), int16_t(b.left + 2)}});
+  ASSERT_NE(r_->textEdit, nullptr);
+  EXPECT_EQ(TEGetText(r_->textEdit), "ABC");
+  EXPECT_EQ(r_->symbol.firstText, nullptr) << "the text is being typed, not kept twice";
+  type("D");
+  UserKeyDown(r_->window, kVKEscape, 0);
+  EXPECT_EQ(r_->tool, kSymbolPointerTool);
+  EXPECT_EQ(texts(), (std::vector<std::string>{"ABCD@99,99"}));
+  // An empty typing box leaves nothing.
+  ChooseTool(kSymbolTextTool);
+  Drag({{130, 60}});
+  ASSERT_NE(r_->textEdit, nullptr);
+  ChooseTool(kSymbolPointerTool);
+  EXPECT_EQ(texts().size(), 1u);
+}
+
 TEST_F(SymbolEditorWindowTest, ThePointerShowsTheCrossOverAHandle) {
   r_ = NewSymbolEditor("");
   SheetElement* rect = AddSymbolShape(r_, kSymbolRectTool, Point{60, 60}, Point{100, 120}, false);
