@@ -444,6 +444,27 @@ void DrawSymbolToolStrip(SymbolEditorRecord* r) {
   }
 }
 
+// The current line width marked beside the palette's width entries (8 to
+// 11): the 6-unit bands at their left and right erased, and two small
+// triangles pointing inward at the height 7 x width - 3, their tips 4 units
+// inside the left edge and 5 inside the right, their bases 3 units back and
+// 3 units long each way.
+void DrawLineWidthIndicator(SymbolEditorRecord* r) {
+  const Rect top = kPaletteEntries[7], bottom = kPaletteEntries[10];
+  Rect left{int16_t(top.top + 1), int16_t(top.left + 1), int16_t(bottom.bottom - 1), int16_t(top.left + 6)};
+  Rect right{int16_t(top.top + 1), int16_t(top.right - 6), int16_t(bottom.bottom - 1), int16_t(top.right - 1)};
+  EraseRect(&left);
+  EraseRect(&right);
+  const int16_t width = std::clamp<int16_t>(SymbolIndicatedLineWidth(r), 1, 4);
+  const int16_t v = int16_t(top.top + 7 * width - 3);
+  PenNormal();
+  for (int16_t back = 0; back <= 3; ++back) {
+    const int16_t lh = int16_t(top.left + 4 - back), rh = int16_t(top.right - 5 + back);
+    MoveTo(lh, int16_t(v - back)), LineTo(lh, int16_t(v + back));
+    MoveTo(rh, int16_t(v - back)), LineTo(rh, int16_t(v + back));
+  }
+}
+
 void DrawSymbolPalette(SymbolEditorRecord* r) {
   PenNormal();
   for (int16_t i = 0; i < 11; ++i) {
@@ -475,13 +496,13 @@ void DrawSymbolPalette(SymbolEditorRecord* r) {
         }
         break;
     }
-    const bool hilite = (i + 1 == 1 && r->gridLock) || (i + 1 == 2 && r->magnifier) ||
-                        (i + 1 >= 8 && i + 1 - 7 == r->lineWidth);
+    const bool hilite = (i + 1 == 1 && r->gridLock) || (i + 1 == 2 && r->magnifier);
     if (hilite) {
       InsetRect(&box, 1, 1);
       InvertRect(&box);
     }
   }
+  DrawLineWidthIndicator(r);
 }
 
 void PaletteClick(SymbolEditorRecord* r, int16_t entry) {
@@ -494,32 +515,27 @@ void PaletteClick(SymbolEditorRecord* r, int16_t entry) {
       // button that does nothing.
       ShowInfoMessage(kSymbolMagnifierMessage);
       break;
-    case 3:
-      r->fillNew = !r->fillNew;
-      for (SheetElement* e = r->symbol.firstElement; e; e = e->next) {
-        if (!IsSymbolElementSelected(e) || e->head.kind == kElementLine || e->head.kind == kElementArrow ||
-            e->head.kind == kElementNode)
-          continue;
-        if (r->fillNew) e->head.elementFlags[0] |= kElementFilled;
-        else e->head.elementFlags[0] &= uint8_t(~kElementFilled);
-        GetSheetElementBounds(e);
-        MarkSymbolModified(r, true);
+    case 3: {
+      // The opposite of the single element's fill, or of the fill of new shapes.
+      bool fill = false;
+      if (r->singleElement) {
+        fill = !(r->singleElement->head.elementFlags[0] & kElementFilled);
+      } else {
+        r->fillNew = !r->fillNew;
+        fill = r->fillNew;
       }
-      InvalEditorAll(r);
+      InvalEditor(r, SetSymbolSelectionAttributes(r, kSymbolSetFill, 0, 0, fill), 0);
       break;
+    }
     case 8:
     case 9:
     case 10:
-    case 11:
-      r->lineWidth = int16_t(entry - 7);
-      for (SheetElement* e = r->symbol.firstElement; e; e = e->next)
-        if (IsSymbolElementSelected(e) && e->head.kind != kElementNode) {
-          e->head.pen = uint8_t(r->lineWidth);
-          GetSheetElementBounds(e);
-          MarkSymbolModified(r, true);
-        }
-      InvalEditorAll(r);
+    case 11: {
+      const int16_t width = int16_t(entry - 7);
+      if (!r->singleElement) r->lineWidth = width;
+      InvalEditor(r, SetSymbolSelectionAttributes(r, kSymbolSetPen, width, 0, false), 0);
       break;
+    }
     case 4:
     case 5:
     case 6:
@@ -733,6 +749,8 @@ void UpdateSymbolSingleSelection(SymbolEditorRecord* r) {
   r->singleElement = r->selectedElements == 1 && r->selectedTexts == 0 ? one : nullptr;
   r->singleText = r->selectedTexts == 1 ? text : nullptr;
   ComputeSymbolHandles(r);
+  // The palette marks the single element's line width.
+  if (r->window && IsValidWindow(r->window)) InvalStrips(r);
 }
 
 void DeleteSymbolSelection(SymbolEditorRecord* r) {
@@ -1117,6 +1135,11 @@ uint8_t SymbolEditorHandler(WindowRef window, const WindowMessage* m) {
       if (r->textEdit) return SymbolTextKey(r, m->key) ? 1 : 0;
       if (m->key == kBackspaceKey || m->key == kDeleteKey) {
         DeleteSymbolSelection(r);
+        return 1;
+      }
+      if (r->tool == kSymbolPointerTool && m->key >= '0' && m->key <= '9') {
+        // A digit d gives the selected pins bubbles of size d + 1 (0: none).
+        InvalEditor(r, SetSymbolSelectionAttributes(r, kSymbolSetBubble, 0, int16_t(m->key - '0'), false), 0);
         return 1;
       }
       if (r->tool == kSymbolPointerTool && m->key >= kUpArrowKey && m->key <= kLeftArrowKey) {

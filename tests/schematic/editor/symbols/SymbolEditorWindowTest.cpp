@@ -342,6 +342,32 @@ TEST_F(SymbolEditorWindowTest, TheTextToolTypesFreeTextsInPlaceAndReopensThem) {
   EXPECT_EQ(texts().size(), 1u);
 }
 
+TEST_F(SymbolEditorWindowTest, DigitKeysGiveBubblesAndAPinTextMovedAloneIsTracked) {
+  r_ = NewSymbolEditor("");
+  SheetElement* pin = NewSymbolPin(r_, Point{60, 40}, Point{60, 70});
+  AddSymbolPin(r_, pin);
+  SetSymbolElementSelected(pin, true);
+  UpdateSymbolSingleSelection(r_);
+  UserKeyDown(r_->window, '3', 0);
+  EXPECT_EQ(pin->head.pen, 4) << "digit 3: a bubble of size 4";
+  UserKeyDown(r_->window, '0', 0);
+  EXPECT_EQ(pin->head.pen, 1) << "digit 0: no bubble";
+  // A pin text whose pin is gone, moved alone, becomes a free text; one of a
+  // pin that is there stays the pin's.
+  DeselectAllSymbolItems(r_);
+  for (int16_t owner : {int16_t(1), int16_t(9)}) {
+    SheetText* t = NewSheetText(&r_->symbol.firstText, &r_->symbol.lastText);
+    t->stored.textKind = owner;
+    t->stored.bounds = Rect{80, 80, 90, 90};
+    SetTextFlagsWord(t, kTextFlagSelected);
+    UpdateSymbolSingleSelection(r_);
+    UserKeyDown(r_->window, kRightArrowKey, 0);
+    EXPECT_EQ(t->stored.bounds.left, 81);
+    EXPECT_EQ(t->stored.textKind, owner == 1 ? int16_t(1) : int16_t(kTextRefDes));
+    SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) & ~kTextFlagSelected));
+  }
+}
+
 TEST_F(SymbolEditorWindowTest, ThePointerShowsTheCrossOverAHandle) {
   r_ = NewSymbolEditor("");
   SheetElement* rect = AddSymbolShape(r_, kSymbolRectTool, Point{60, 60}, Point{100, 120}, false);
