@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "kit/TextStyle.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
 #include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/netsymbols/NetSymbols.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/records/SheetTextStyles.h"
 #include "schematic/database/texts/SheetTexts.h"
@@ -713,7 +715,14 @@ void SetSymbolEditorTool(SymbolEditorRecord* r, int16_t tool) {
   r->magnifier = false;
   if (tool == kSymbolTextTool && r->netSymbol) {
     // A net symbol's text is its icon: the icon editor, then the pointer again.
-    if (EditNetSymbolIcon(r->netSymbol)) MarkSymbolModified(r, false);
+    Handle image = GetNetSymbolImage(r->netSymbol);
+    Handle before = image && !r->iconBeforeEdit ? NewHandle(GetHandleSize(image)) : 0;
+    if (before) std::memcpy(HandleData(before), HandleData(image), size_t(GetHandleSize(image)));
+    if (EditNetSymbolIcon(r->netSymbol)) {
+      MarkSymbolModified(r, false);
+      if (!r->iconBeforeEdit) std::swap(r->iconBeforeEdit, before);
+    }
+    if (before) DisposeHandle(before);
     tool = kSymbolPointerTool;
   }
   if (r->tool == kSymbolPolygonTool && tool != kSymbolPolygonTool) FinishSymbolPolygon(r, tool == kSymbolPointerTool);
@@ -876,6 +885,14 @@ void DisposeSymbolEditor(SymbolEditorRecord* r) {
   if (!r) return;
   if (r->textEdit) TEDispose(r->textEdit);
   r->textEdit = nullptr;
+  if (r->iconBeforeEdit) {
+    // Closed without saving: the icon edits go too.
+    if (Handle image = GetNetSymbolImage(r->netSymbol))
+      std::memcpy(HandleData(image), HandleData(r->iconBeforeEdit),
+                  size_t(std::min(GetHandleSize(image), GetHandleSize(r->iconBeforeEdit))));
+    DisposeHandle(r->iconBeforeEdit);
+    r->iconBeforeEdit = 0;
+  }
   if (r->building && r->building->head.kind == kElementPoly && r->tool == kSymbolPolygonTool)
     DisposeSheetElement(r->building);
   r->building = nullptr;

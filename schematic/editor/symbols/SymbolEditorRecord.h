@@ -111,4 +111,8 @@ struct SymbolEditorRecord {
   SymbolUndoRecord undo;
   bool magnifier = false;
   bool showNetName = false;
+  // The net symbol's icon as it was before the icon editor first changed it
+  // in this window (the icon editor edits the table's image in place): put
+  // back when the window closes without saving.
+  Handle iconBeforeEdit = 0;
 };

@@ -18,6 +18,7 @@
 #include "schematic/database/netsymbols/NetSymbols.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
+#include "schematic/editor/icons/IconEditor.h"
 #include "schematic/editor/symbols/SymbolEditor.h"
 #include "schematic/editor/symbols/SymbolTools.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
@@ -366,6 +367,40 @@ TEST_F(SymbolEditorWindowTest, DigitKeysGiveBubblesAndAPinTextMovedAloneIsTracke
     EXPECT_EQ(t->stored.textKind, owner == 1 ? int16_t(1) : int16_t(kTextRefDes));
     SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) & ~kTextFlagSelected));
   }
+}
+
+TEST_F(SymbolEditorWindowTest, IconEditsGoWithTheNetSymbolsDontSaveAndStayWithItsSave) {
+  std::remove(FSSpecPath([] {
+                FSSpec spec{};
+                GetPrefsFileSpec(&spec);
+                return spec;
+              }()).c_str());
+  LoadSchematicPreferences();
+  struct Case {
+    int16_t answer;  // 1 Save, 3 Don't Save
+    bool kept;
+  };
+  for (const Case& c : {Case{3, false}, Case{1, true}}) {
+    SCOPED_TRACE(c.answer);
+    r_ = OpenNetSymbolEditor(31);
+    ASSERT_NE(r_, nullptr);
+    Handle image = GetNetSymbolImage(31);
+    ASSERT_NE(image, 0u);
+    auto bytes = [](Handle h) { return std::string(reinterpret_cast<const char*>(HandleData(h)), size_t(GetHandleSize(h))); };
+    const std::string before = bytes(image);
+    presenter_.ExpectDialog(kIconEditorDialogId).Hit(kIconClear).Hit(1);
+    ChooseTool(kSymbolTextTool);
+    const std::string cleared = bytes(GetNetSymbolImage(31));
+    ASSERT_NE(cleared, before) << "the icon was cleared";
+    WindowRef window = r_->window;
+    presenter_.ExpectDialog(1042).Hit(c.answer);
+    UserCloseBox(window);
+    ASSERT_FALSE(IsValidWindow(window));
+    r_ = nullptr;
+    image = GetNetSymbolImage(31);
+    EXPECT_EQ(bytes(image), c.kept ? cleared : before);
+  }
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
 TEST_F(SymbolEditorWindowTest, ThePointerShowsTheCrossOverAHandle) {
