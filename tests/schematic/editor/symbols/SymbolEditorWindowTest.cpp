@@ -41,6 +41,14 @@ class SymbolEditorWindowTest : public EditorTest {
     ASSERT_EQ(OpenSymbolLibrary(&spec), noErr);
   }
 
+  // No preferences file: a first start, with the built-in net symbols.
+  static void FirstStartPreferences() {
+    FSSpec spec{};
+    GetPrefsFileSpec(&spec);
+    std::remove(FSSpecPath(spec).c_str());
+    LoadSchematicPreferences();
+  }
+
   Point Content(Point doc) const {
     Rect main, visible;
     GetWindowPaneRect(r_->window, kMainPane, &main);
@@ -205,12 +213,7 @@ TEST_F(SymbolEditorWindowTest, CloseQuestionKeepsOrDropsTheSymbol) {
 }
 
 TEST_F(SymbolEditorWindowTest, NetSymbolsAreEditedAndStoredIntoTheTable) {
-  std::remove(FSSpecPath([] {
-                FSSpec spec{};
-                GetPrefsFileSpec(&spec);
-                return spec;
-              }()).c_str());
-  LoadSchematicPreferences();  // a first start: the built-in net symbols
+  FirstStartPreferences();
   r_ = OpenNetSymbolEditor(30);
   ASSERT_NE(r_, nullptr);
   EXPECT_EQ(GetWTitle(r_->window), "Net Symbol: GND");
@@ -370,12 +373,7 @@ TEST_F(SymbolEditorWindowTest, DigitKeysGiveBubblesAndAPinTextMovedAloneIsTracke
 }
 
 TEST_F(SymbolEditorWindowTest, IconEditsGoWithTheNetSymbolsDontSaveAndStayWithItsSave) {
-  std::remove(FSSpecPath([] {
-                FSSpec spec{};
-                GetPrefsFileSpec(&spec);
-                return spec;
-              }()).c_str());
-  LoadSchematicPreferences();
+  FirstStartPreferences();
   struct Case {
     int16_t answer;  // 1 Save, 3 Don't Save
     bool kept;
