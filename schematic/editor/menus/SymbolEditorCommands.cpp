@@ -5,6 +5,9 @@
 #include <string>
 
 #include "platform/ui/Events.h"
+#include "platform/ui/Alerts.h"
+#include "schematic/editor/libraries/SymbolLibraryMenus.h"
+#include "schematic/editor/editing/CurrentLibrarySymbol.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/menus/MenuTables.h"
 #include "schematic/editor/menus/SchematicCommands.h"
@@ -20,7 +23,51 @@ namespace {
 
 constexpr uint16_t kSymbolUndoCommand = 301;  // Edit > Undo
 
+inline constexpr const char kCloseLibraryEditorsMessage[] =
+    "You must close all Library Editing windows before you can close the library.";
+inline constexpr const char kDeleteLibrarySymbolQuestion[] =
+    "Are you sure you want to delete the selected symbol from the library?";
+
+// File's commands in a sheet window's library view act on the open library.
+uint8_t LibraryViewFileCommands(SchematicCommandContext* c) {
+  switch (c->id) {
+    case kNewSheetCommand:
+      if (!gOpenSymbolLibrary.open) {
+        ShowNotAvailable(c->id);
+      } else if (SymbolEditorRecord* r = NewSymbolEditor("")) {
+        if (r->window) SelectWindow(r->window);
+      }
+      return 1;
+    case kOpenSheetCommand:
+      EditCurrentLibrarySymbol();
+      return 1;
+    case kCloseSheetCommand:
+      for (SymbolEditorRecord* r : OpenSymbolEditors())
+        if (!r->netSymbol) {
+          ShowInfoMessage(kCloseLibraryEditorsMessage);
+          return 1;
+        }
+      CloseSymbolLibraries();
+      SelectLibrarySymbol(0);
+      InvalFrontWindowPanes(true, true);
+      return 1;
+    case kSaveSheetAsCommand:
+      if (gOpenSymbolLibrary.currentOrdinal < 1 || !AskConfirmation(kDeleteLibrarySymbolQuestion, "Delete")) return 1;
+      if (const OSErr err = DeleteLibrarySymbol(); err != noErr) {
+        ReportSchematicError(err);
+        return 1;
+      }
+      BuildLibrarySymbolMenu();
+      SelectLibrarySymbol(0);
+      InvalFrontWindowPanes(true, true);
+      return 1;
+    default:
+      return 0;
+  }
+}
+
 uint8_t SymbolFileCommands(SchematicCommandContext* c) {
+  if (c->kind == kSheetWindowKind && gLibraryView) return LibraryViewFileCommands(c);
   SymbolEditorRecord* r = c->kind == kSymbolEditorWindowKind ? SymbolEditorOfWindow(c->window) : nullptr;
   if (!r || (c->id != kSaveSheetCommand && c->id != kSaveSheetAsCommand)) return 0;
   if (r->netSymbol) {
@@ -115,6 +162,12 @@ bool SymbolWindowTexts(WindowRef window, PinTextContext* context) {
 }  // namespace
 
 void GatherSymbolEditorMenuState(int16_t kind, WindowRef front, SchematicMenuState* state) {
+  if (kind == kSheetWindowKind && gLibraryView) {
+    state->libraryView = true;
+    state->libraryDirectoryLoaded = gOpenSymbolLibrary.open;
+    state->libraryEntryCurrent = gOpenSymbolLibrary.open && gOpenSymbolLibrary.currentOrdinal > 0;
+    state->libraryEntryEditable = state->libraryEntryCurrent;
+  }
   SymbolEditorRecord* r = kind == kSymbolEditorWindowKind ? SymbolEditorOfWindow(front) : nullptr;
   if (!r) return;
   // The connection symbol (7) unchanged is not stored again.

@@ -18,6 +18,8 @@
 #include "schematic/database/netsymbols/NetSymbols.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
+#include "schematic/editor/dialogs/EditorDialogs.h"
+#include "schematic/editor/editing/CurrentLibrarySymbol.h"
 #include "schematic/editor/icons/IconEditor.h"
 #include "schematic/editor/symbols/SymbolEditor.h"
 #include "schematic/editor/symbols/SymbolTools.h"
@@ -28,6 +30,7 @@ namespace {
 class SymbolEditorWindowTest : public EditorTest {
  protected:
   void TearDown() override {
+    gLibraryView = false;
     for (WindowRef w : GetWindowList())
       if (SymbolEditorRecord* r = SymbolEditorOfWindow(w)) DisposeSymbolEditor(r);
     CloseSymbolLibrary();
@@ -398,6 +401,54 @@ TEST_F(SymbolEditorWindowTest, IconEditsGoWithTheNetSymbolsDontSaveAndStayWithIt
     image = GetNetSymbolImage(31);
     EXPECT_EQ(bytes(image), c.kept ? cleared : before);
   }
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+TEST_F(SymbolEditorWindowTest, InLibraryViewFileMakesOpensClosesAndDeletesLibrarySymbols) {
+  OpenLibrary("view.slb");
+  r_ = NewSymbolEditor("FIRST");
+  AddSymbolShape(r_, kSymbolRectTool, Point{20, 20}, Point{60, 60}, false);
+  ASSERT_TRUE(SaveSymbolEditor(r_, nullptr));
+  DisposeSymbolEditor(r_);
+  SheetRecord* sheet = NewUntitledSheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(ItemOf(201).text, "New Schematic") << "the library view is off";
+  gLibraryView = true;
+  EXPECT_EQ(ItemOf(201).text, "New Library Symbol");
+  EXPECT_EQ(ItemOf(202).text, "Open Library Symbol");
+  EXPECT_EQ(ItemOf(203).text, "Close Library");
+  EXPECT_EQ(ItemOf(205).text, "Delete Library Selection");
+  // New: an empty symbol editor in front.
+  EXPECT_EQ(DoMenuCommandId(nullptr, 201), 1);
+  r_ = gCurrentSymbol;
+  ASSERT_NE(r_, nullptr);
+  EXPECT_EQ(std::string(r_->name).rfind("New Symbol ", 0), 0u);
+  EXPECT_EQ(r_->libraryEntry, 0);
+  WindowRef sheetWindow = static_cast<WindowRef>(sheet->window);
+  // Close Library waits while a library symbol is being edited.
+  SelectWindow(sheetWindow);
+  EXPECT_EQ(DoMenuCommandId(nullptr, 203), 1);
+  EXPECT_EQ(MessageTexts().back(), "You must close all Library Editing windows before you can close the library.");
+  EXPECT_TRUE(gOpenSymbolLibrary.open);
+  DisposeSymbolEditor(r_);
+  // Open: the current library symbol.
+  SelectWindow(sheetWindow);
+  gOpenSymbolLibrary.currentOrdinal = 1;
+  EXPECT_EQ(DoMenuCommandId(nullptr, 202), 1);
+  r_ = gCurrentSymbol;
+  ASSERT_NE(r_, nullptr);
+  EXPECT_EQ(std::string(r_->name), "FIRST");
+  DisposeSymbolEditor(r_);
+  r_ = nullptr;
+  // Save As deletes the current symbol after asking.
+  SelectWindow(sheetWindow);
+  presenter_.ExpectDialog(kConfirmationDialogId).Hit(1);
+  EXPECT_EQ(DoMenuCommandId(nullptr, 205), 1);
+  EXPECT_TRUE(gOpenSymbolLibrary.entries.empty());
+  EXPECT_EQ(DoMenuCommandId(nullptr, 203), 1);
+  EXPECT_FALSE(gOpenSymbolLibrary.open);
+  EXPECT_TRUE(IsValidWindow(sheetWindow)) << "the sheet stays open";
+  gLibraryView = false;
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
