@@ -28,6 +28,14 @@ inline constexpr const char kCloseLibraryEditorsMessage[] =
 inline constexpr const char kDeleteLibrarySymbolQuestion[] =
     "Are you sure you want to delete the selected symbol from the library?";
 
+// After the library closed or lost a symbol: its menu, the current symbol
+// and the front window's palette preview follow.
+void ShowLibraryChange() {
+  BuildLibrarySymbolMenu();
+  SelectLibrarySymbol(0);
+  InvalFrontWindowPanes(true, true);
+}
+
 // File's commands in a sheet window's library view act on the open library.
 uint8_t LibraryViewFileCommands(SchematicCommandContext* c) {
   switch (c->id) {
@@ -47,9 +55,8 @@ uint8_t LibraryViewFileCommands(SchematicCommandContext* c) {
           ShowInfoMessage(kCloseLibraryEditorsMessage);
           return 1;
         }
-      CloseSymbolLibraries();
-      SelectLibrarySymbol(0);
-      InvalFrontWindowPanes(true, true);
+      CloseSymbolLibrary();
+      ShowLibraryChange();
       return 1;
     case kSaveSheetAsCommand:
       if (gOpenSymbolLibrary.currentOrdinal < 1 || !AskConfirmation(kDeleteLibrarySymbolQuestion, "Delete")) return 1;
@@ -57,9 +64,7 @@ uint8_t LibraryViewFileCommands(SchematicCommandContext* c) {
         ReportSchematicError(err);
         return 1;
       }
-      BuildLibrarySymbolMenu();
-      SelectLibrarySymbol(0);
-      InvalFrontWindowPanes(true, true);
+      ShowLibraryChange();
       return 1;
     default:
       return 0;
