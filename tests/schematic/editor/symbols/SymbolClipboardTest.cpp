@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "kit/TextStyle.h"
+#include "platform/core/Testing.h"
+#include "platform/testing/Testing.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
@@ -265,6 +267,72 @@ TEST_F(SymbolClipboard, ANetSymbolTakesThePastedPinInPlaceOfItsOwn) {
   EXPECT_EQ(r->symbol.firstElement, r->symbol.lastElement);
   DisposeSymbolEditor(source);
   DisposeSymbolEditor(r);
+}
+
+// A cut or paste that runs out of memory at any of its allocations takes and
+// adds nothing, and says so.
+TEST_F(SymbolClipboard, ACutOrPasteShortOfMemoryLeavesTheSymbolWhole) {
+  // Whether the armed failure was still waiting when the operation ended.
+  auto untouched = [](int32_t after) {
+    for (int32_t k = 0; k <= after; ++k)
+      if (platform_testing_hooks::AllocationShouldFail()) return true;
+    return false;
+  };
+  int32_t refused = 0;
+  for (int32_t after = 0;; ++after) {
+    SCOPED_TRACE(after);
+    ClearSheetScrap();
+    SymbolEditorRecord* r = BuildSelectedSymbol();
+    const std::vector<std::string> whole = Contents(r);
+    const size_t messages = presenter_.Messages().size();
+    bool cut = false, ranThrough = false;
+    {
+      testing_platform::FailingAllocation fail(after);
+      cut = CutSymbolSelection(r);
+      ranThrough = untouched(after);
+    }
+    if (!cut) {
+      ++refused;
+      EXPECT_EQ(Contents(r), whole);
+      EXPECT_EQ(gScrapSheet, nullptr);
+      ASSERT_GT(presenter_.Messages().size(), messages);
+      EXPECT_EQ(presenter_.Messages().back().request.text, kCopyNoMemoryMessage);
+    }
+    DisposeSymbolEditor(r);
+    if (ranThrough) break;
+  }
+  EXPECT_GT(refused, 0);
+
+  ClearSheetScrap();
+  SymbolEditorRecord* source = BuildSelectedSymbol();
+  ASSERT_TRUE(CopySymbolSelection(source));
+  SymbolEditorRecord* target = NewSymbolEditor("TARGET");
+  refused = 0;
+  for (int32_t after = 0;; ++after) {
+    SCOPED_TRACE(after);
+    SelectAllInSymbol(target, false);
+    DeleteSymbolSelection(target);
+    const size_t messages = presenter_.Messages().size();
+    bool pasted = false, ranThrough = false;
+    {
+      testing_platform::FailingAllocation fail(after);
+      pasted = PasteScrapIntoSymbol(target);
+      ranThrough = untouched(after);
+    }
+    if (!pasted) {
+      ++refused;
+      EXPECT_TRUE(Contents(target).empty());
+      EXPECT_EQ(Pins(target), 0);
+      ASSERT_GT(presenter_.Messages().size(), messages);
+      EXPECT_EQ(presenter_.Messages().back().request.text, kPasteNoMemoryMessage);
+    } else {
+      EXPECT_EQ(Contents(target).size(), 5u);
+    }
+    if (ranThrough) break;
+  }
+  EXPECT_GT(refused, 0);
+  DisposeSymbolEditor(source);
+  DisposeSymbolEditor(target);
 }
 
 TEST_F(SymbolClipboard, SelectAllTakesElementsAndPlainTextsOrWithControlEveryVisibleText) {
