@@ -674,11 +674,11 @@ void ReadPrintBlockOfSheetFile(SheetRecord* sheet, StreamRef stream, int32_t fil
   if (swapped) {
     // Written in its machine's order like every record of the file: its words
     // convert with the rest (unconverted, its length would read as 10240).
-    SwapByTemplate(&read, "W4");
+    SwapByTemplate(&read, "W10");  // the header, the window's frame and scroll position
     SwapWord(&read.outputScale);
   }
   read.printRecord = 0;
-  read.flags &= uint16_t(~kPrintBlockMustWrite);
+  read.flags &= uint16_t(~(kPrintBlockMustWrite | kPrintBlockWindowChanged));
   // The print record: its length, then its bytes (-1 for none). One cut short
   // leaves the sheet without page setup.
   int64_t left = fileEnd - GetStreamPosition(stream);

@@ -352,7 +352,7 @@ OSErr WriteSheetPrintBlock(StreamRef stream, SheetPrintBlock* block) {
   SheetPrintBlock stored = *block;
   stored.printRecord = 0;
   // The block is being written back now: the bit that asks for it is memory's.
-  stored.flags &= uint16_t(~kPrintBlockMustWrite);
+  stored.flags &= uint16_t(~(kPrintBlockMustWrite | kPrintBlockWindowChanged));
   Handle record = block->printRecord;
   int32_t size = IsValidHandle(record) ? GetHandleSize(record) : -1;
   std::vector<uint8_t> bytes;
@@ -361,7 +361,7 @@ OSErr WriteSheetPrintBlock(StreamRef stream, SheetPrintBlock* block) {
   bool swapped = StreamIsSwapped(stream);
   int32_t storedSize = size;
   if (swapped) {
-    SwapByTemplate(&stored, "W4");
+    SwapByTemplate(&stored, "W10");  // the header, the window's frame and scroll position
     SwapWord(&stored.outputScale);
     SwapLong(&storedSize);
     if (size >= TemplateSize(kPrintRecordTemplate)) SwapByTemplate(bytes.data(), kPrintRecordTemplate);

@@ -179,18 +179,6 @@ std::vector<SheetRecord*> SheetsInScope(bool wholeProject) {
   return sheets;
 }
 
-// Makes the sheet current for the length of the object.
-class CurrentSheet {
- public:
-  explicit CurrentSheet(SheetRecord* sheet) : saved_(gCurrentSheet) { gCurrentSheet = sheet; }
-  ~CurrentSheet() { gCurrentSheet = saved_; }
-  CurrentSheet(const CurrentSheet&) = delete;
-  CurrentSheet& operator=(const CurrentSheet&) = delete;
-
- private:
-  SheetRecord* saved_;
-};
-
 std::string FieldsOf(Handle package) {
   Handle fields = PackageOf(package)->packageFields;
   return fields ? std::string(HandleData(fields), size_t(GetHandleSize(fields))) : std::string();
@@ -299,6 +287,77 @@ void ClearPackageEntryLinks(Handle sections, int32_t count) {
   for (int32_t k = 0; sections && k < count; ++k) SectionsOf(sections)[k].component = nullptr;
 }
 
+bool EmptyPackageSection(Handle package, int32_t section) {
+  SectionsOf(PackageOf(package)->sections)[section - 1].component = nullptr;
+  if (OnProjectSheet(gCurrentSheet)) SetProjectChangeFlags(kProjectPackagesChanged);
+  if (AnySectionOccupied(package)) return false;
+  UnlinkSheetPackage(package, kLookUpPrevious, kSheetPackages);
+  DisposeSheetPackage(package);
+  PurgeUnusedPackageNames(kSheetPackages);
+  return true;
+}
+
+Handle PreparePastedPackage(Handle package, Handle names, bool* designatorTaken) {
+  if (Handle old = PackageOf(package)->hiddenNames) {
+    Handle hidden = 0;
+    OSErr err = ArmFailureFrame([&] {
+      const int32_t bits = int32_t(GetHandleSize(old)) * 8;
+      for (int32_t n = 0; n < bits; ++n) {
+        if (!BitTst(HandleData(old), n)) continue;
+        Handle name = names;
+        while (name && NameOf(name)->index != n + 1) name = NameOf(name)->next;
+        if (name) SetHiddenBit(&hidden, FindOrAddPackageName(PackageNameText(name), kSheetPackages) - 1);
+      }
+    });
+    if (err) {
+      DisposeHandle(hidden);
+      RaiseFailure(err);
+    }
+    DisposeHandle(old);
+    PackageOf(package)->hiddenNames = hidden;
+  }
+  *designatorTaken = true;
+  return MatchPastedPackage(package, *ListsOf(kSheetPackages).firstPackage, designatorTaken);
+}
+
+bool JoinPastedPackage(Handle package, Handle target, bool designatorTaken) {
+  SheetRecord* sheet = gCurrentSheet;
+  const int32_t s = SheetNumberOf(sheet);
+  std::vector<SheetComponent*> components;
+  for (int32_t k = 0; k < PackageOf(package)->sectionCount; ++k) components.push_back(SectionComponentLink(package, k));
+  auto join = [&](Handle to) {
+    for (size_t k = 0; k < components.size(); ++k)
+      if (SheetComponent* c = components[k]) {
+        SetSectionLink(to, int32_t(k), c, s);
+        c->stored.componentFlags[0] |= kComponentPackaged;
+      }
+  };
+  if (target) {
+    // Another package of the same paste may have taken a section since it was matched.
+    bool free = true;
+    for (size_t k = 0; k < components.size() && free; ++k)
+      free = !components[k] || !SectionComponentLink(target, int32_t(k));
+    if (free) {
+      join(target);
+      DisposeSheetPackage(package);
+      return true;
+    }
+    designatorTaken = true;
+  }
+  bool ok = true;
+  if (designatorTaken) {
+    // The old designator without its number: the default prefix when nothing is left.
+    std::string prefix = TrimBlanks(GetTabField(FieldsOf(package), 2));
+    prefix.erase(prefix.find_last_not_of("0123456789") + 1);
+    const std::string designator = MakeAutoSheetRefDes(sheet, prefix);
+    ok = !designator.empty() &&
+         ArmFailureFrame([&] { SetFields(package, SetTabField(FieldsOf(package), 2, designator)); }) == noErr;
+  }
+  AppendPackageToList(package, kSheetPackages);
+  join(package);
+  return AttachPackageSections(package, false, false) == noErr && ok;
+}
+
 // ---- The reference file ----
 
 OSErr OpenPackageReference(bool readOnly, const FSSpec* spec) {
@@ -344,7 +403,7 @@ bool SelectPackageFileSpec(const FSSpec* spec) {
     sheets.push_back(gCurrentSheet);
   for (SheetRecord* sheet : sheets)
     if (!OnProjectSheet(sheet)) {
-      CurrentSheet current(sheet);
+      CurrentSheetFor current(sheet);
       update(sheet->firstPackage, false);
     }
   if (gProject.open) update(gProject.firstPackage, true);
@@ -655,7 +714,7 @@ void UnpackageSymbols(bool fromProjectWindow) {
   bool failed = false;
   ElementArray index = 0;
   for (Placed& x : scope) {
-    CurrentSheet current(x.sheet);
+    CurrentSheetFor current(x.sheet);
     SheetComponent* c = x.component;
     int32_t section = 0;
     Handle package = FindPackageOfComponent(c, SheetNumberOf(x.sheet), &section);
@@ -671,14 +730,8 @@ void UnpackageSymbols(bool fromProjectWindow) {
     c->stored.componentFlags[0] |= kComponentPinsRenumbering;
     AssignPackagePins(package, true, false);
     c->stored.componentFlags[0] &= uint8_t(~kComponentPinsRenumbering);
-    SectionsOf(PackageOf(package)->sections)[section - 1].component = nullptr;
-    if (SheetNumberOf(x.sheet) > 0) SetProjectChangeFlags(kProjectPackagesChanged);
     std::string designator = TrimBlanks(GetTabField(PackageOf(package)->packageFields, 2));
-    if (!AnySectionOccupied(package)) {
-      UnlinkSheetPackage(package, kLookUpPrevious, kSheetPackages);
-      DisposeSheetPackage(package);
-      PurgeUnusedPackageNames(kSheetPackages);
-    }
+    EmptyPackageSection(package, section);
     if (SheetText* refDes = FindComponentRefDesText(x.sheet->firstText, c->stored.componentId))
       SetSheetTextString(refDes, x.sheet->namePool, designator);
     MarkModified(x.sheet);
@@ -761,7 +814,7 @@ void AutoPackage(bool fromProjectWindow) {
           ReportSchematicError(err);
           continue;
         }
-        CurrentSheet current(scope[xi].sheet);
+        CurrentSheetFor current(scope[xi].sheet);
         Handle chain = PackageOf(package)->hiddenNames;
         PackageOf(package)->hiddenNames = 0;
         err = ArmFailureFrame([&] { PackageOf(package)->hiddenNames = HiddenNameSetFromChain(chain, type); });

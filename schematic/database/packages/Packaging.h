@@ -131,5 +131,24 @@ Handle HiddenNameSetFromChain(Handle chain, int16_t type);
 // section (from 1); none and 0.
 Handle FindPackageOfComponent(SheetComponent* component, int32_t sheetNumber, int32_t* section);
 void ClearPackageEntryLinks(Handle sections, int32_t count);
+// Section `section` (from 1) of a package of the current sheet's list is
+// emptied; a package left without components is unlinked and freed, with
+// the names no package hides any more. True when the package went.
+bool EmptyPackageSection(Handle package, int32_t section);
+// A paste's packages join the current sheet's in two steps: everything that
+// needs memory before the paste links anything, the rest after.
+// First: the pasted package's hidden names (a set over `names`, the pasted
+// copy's name list) found or added in the sheet's list; the package of the
+// list that the paste completes (none: it joins as a new one), and whether a
+// package of the list has its designator. Raises on a shortage of memory
+// (the package as it was; names added stay until a purge).
+Handle PreparePastedPackage(Handle package, Handle names, bool* designatorTaken);
+// Then, its sections pointing at the pasted components: the target takes
+// its occupied sections and the pasted package is freed; else it joins the
+// list, with a fresh designator of its prefix when its own is taken, and
+// writes its designator into its components. The components are marked
+// packaged and linked (coded on a project sheet). False when memory ran
+// short for the designator or the texts (the package is joined all the same).
+bool JoinPastedPackage(Handle package, Handle target, bool designatorTaken);
 
 constexpr Handle kLookUpPrevious = Handle(-1);

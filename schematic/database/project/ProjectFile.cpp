@@ -797,7 +797,7 @@ void PutPageSetupBlock(const SheetPrintBlock& block) {
 bool GetProjectWindowRect(Rect* rect) {
   if (gProject.pageSetup.size() < sizeof(SheetPrintBlock)) return false;
   SheetPrintBlock block = PageSetupBlock();
-  std::memcpy(rect, block.reserved8, sizeof *rect);
+  *rect = block.windowFrame;
   return true;
 }
 
@@ -810,7 +810,7 @@ void SetProjectWindowRect(const Rect& rect) {
     block.length = sizeof block;
     block.marker = -1;
   }
-  std::memcpy(block.reserved8, &rect, sizeof rect);
+  block.windowFrame = rect;
   block.flags |= kPrintBlockMustWrite;
   PutPageSetupBlock(block);
 }

@@ -133,8 +133,9 @@ struct SheetPrintBlock {
   uint16_t version;      //  0: 1
   uint16_t length;       //  2: 40
   int16_t marker;        //  4: -1; 0 means that the sheet has no page setup
-  uint16_t flags;        //  6: kPrintBlockMustWrite
-  uint8_t reserved8[12];  //  8
+  uint16_t flags;        //  6: kPrintBlockMustWrite, kPrintBlockWindowChanged
+  Rect windowFrame;      //  8: the sheet window's content rectangle (all 0: none kept)
+  Point scrollPosition;  // 16: the top-left of the window's visible area
   Handle printRecord;    // 20: no meaning in a file (written as 0)
   int16_t outputScale;   // 24: percent, 0 means 100
   uint8_t reserved26[14];  // 26
@@ -143,10 +144,14 @@ struct SheetPrintBlock {
 static_assert(sizeof(SheetPrintBlock) == 40);
 static_assert(offsetof(SheetPrintBlock, marker) == 4);
 static_assert(offsetof(SheetPrintBlock, flags) == 6);
+static_assert(offsetof(SheetPrintBlock, windowFrame) == 8);
+static_assert(offsetof(SheetPrintBlock, scrollPosition) == 16);
 static_assert(offsetof(SheetPrintBlock, printRecord) == 20);
 static_assert(offsetof(SheetPrintBlock, outputScale) == 24);
 
 constexpr uint16_t kPrintBlockMustWrite = 0x0001;
+// The window's frame or scroll position changed since the block was read.
+constexpr uint16_t kPrintBlockWindowChanged = 0x0002;
 
 // ---- Components ---------------------------------------------------------------------------
 
@@ -457,6 +462,18 @@ inline bool SheetHasFile(const SheetRecord* sheet) { return sheet->fileSpec.name
 // makes it); routines with a scrap flag work on the scrap.
 extern SheetRecord* gCurrentSheet;
 extern SheetRecord* gScrapSheet;
+
+// The work of routines that act on the current sheet, done for another one.
+class CurrentSheetFor {
+ public:
+  explicit CurrentSheetFor(SheetRecord* sheet) : outer_(gCurrentSheet) { gCurrentSheet = sheet; }
+  ~CurrentSheetFor() { gCurrentSheet = outer_; }
+  CurrentSheetFor(const CurrentSheetFor&) = delete;
+  CurrentSheetFor& operator=(const CurrentSheetFor&) = delete;
+
+ private:
+  SheetRecord* outer_;
+};
 
 // ---- Components, texts, elements ----------------------------------------------------------
 

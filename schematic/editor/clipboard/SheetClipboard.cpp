@@ -4,10 +4,13 @@
 #include <cctype>
 #include <map>
 #include <set>
-#include <unordered_set>
 #include <vector>
 
+#include <QBuffer>
+#include <QImage>
+
 #include "kit/DataStream.h"
+#include "kit/FailureFrames.h"
 #include "platform/draw/Metafile.h"
 #include "platform/draw/QtBridge.h"
 #include "platform/ui/Scrap.h"
@@ -17,11 +20,13 @@
 #include "schematic/editor/picture/PictureImport.h"
 #include "platform/core/Memory.h"
 #include "platform/ui/Alerts.h"
+#include "platform/ui/Events.h"
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/files/SheetFile.h"
 #include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/packages/Packaging.h"
 #include "schematic/database/records/NumberSets.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/database/wiring/NetNames.h"
@@ -42,17 +47,8 @@ int32_t gScrapSequence = -1;
 namespace {
 
 constexpr int16_t kPasteStep = 36;
-
-class ClipboardSheetScope {
- public:
-  explicit ClipboardSheetScope(SheetRecord* sheet) : outer_(gCurrentSheet) { gCurrentSheet = sheet; }
-  ~ClipboardSheetScope() { gCurrentSheet = outer_; }
-  ClipboardSheetScope(const ClipboardSheetScope&) = delete;
-  ClipboardSheetScope& operator=(const ClipboardSheetScope&) = delete;
-
- private:
-  SheetRecord* outer_;
-};
+// Diagnostic 9: a pasted package without its name and designator fields.
+constexpr OSErr kDiagnosticPackageWithoutName = -24104;
 
 void ShowMemoryAlert(const char* message) { ShowAlertMessage(kStopAlert, message); }
 
@@ -73,15 +69,6 @@ SheetRecord* CopySheetThroughBytes(SheetRecord* source) {
 
 bool TextSelected(const SheetText* t) { return (TextFlagsWord(t) & kTextFlagSelected) != 0; }
 bool IsLabelKind(int16_t kind) { return kind == kTextNetLabel || kind == kTextBusLabel; }
-
-std::vector<SheetWire*> DistinctWires(const SheetNet* net) {
-  std::vector<SheetWire*> wires;
-  std::unordered_set<SheetWire*> seen;
-  for (const SheetNetNode* node = net->firstNode; node; node = node->next)
-    for (SheetWire* w : node->wireSlots)
-      if (w && seen.insert(w).second) wires.push_back(w);
-  return wires;
-}
 
 void UnlinkNode(SheetNet* net, SheetNetNode* node) {
   SheetNetNode* previous = nullptr;
@@ -107,7 +94,7 @@ std::set<int16_t> TakenComponentIds(SheetRecord* sheet, bool withoutWiring) {
   if (withoutWiring || taken.empty()) return taken;
   std::set<int16_t> symbols;
   for (SheetNet* net = sheet->firstNet; net; net = net->next)
-    for (SheetWire* w : DistinctWires(net)) {
+    for (SheetWire* w : SheetNetWires(net)) {
       SheetNetNode* ends[2] = {w->startNode, w->endNode};
       for (int k = 0; k < 2; ++k) {
         SheetNetNode *here = ends[k], *there = ends[1 - k];
@@ -125,7 +112,7 @@ void DropAllBuses(SheetRecord* sheet) {
   for (SheetNet* net = sheet->firstNet; net; net = net->next) {
     net->bus = 0;
     net->stored.flags[0] &= uint8_t(~kNetBusMember);
-    for (SheetWire* w : DistinctWires(net)) {
+    for (SheetWire* w : SheetNetWires(net)) {
       w->flags[0] &= uint8_t(~kWireBusEnd);
       w->busSegment = 0;
     }
@@ -139,7 +126,7 @@ void DropAllBuses(SheetRecord* sheet) {
 std::set<int32_t> PruneBuses(SheetRecord* copy) {
   std::set<int32_t> resting;
   for (SheetNet* net = copy->firstNet; net; net = net->next)
-    for (SheetWire* w : DistinctWires(net))
+    for (SheetWire* w : SheetNetWires(net))
       if (w->flags[0] & kWireBusEnd) resting.insert(w->busSegment);
   std::set<int32_t> kept;
   for (Handle bus = copy->firstBus; bus;) {
@@ -166,7 +153,7 @@ std::set<int32_t> PruneBuses(SheetRecord* copy) {
 // selected or carry its wires (none without wiring). A split that
 // finds no memory leaves its net whole, which is still a sound scrap.
 void PruneToSelection(SheetRecord* copy, bool withoutWiring) {
-  ClipboardSheetScope scope(copy);
+  CurrentSheetFor scope(copy);
   const std::set<int16_t> taken = TakenComponentIds(copy, withoutWiring);
   auto isTaken = [&](int32_t id) { return taken.count(int16_t(id)) != 0; };
   if (withoutWiring) DropAllBuses(copy);
@@ -180,7 +167,7 @@ void PruneToSelection(SheetRecord* copy, bool withoutWiring) {
     auto nodeTaken = [&](const SheetNetNode* n) {
       return n && (IsPinNode(n) ? isTaken(n->componentId) : (n->stored.flags[0] & kNodeSelected) != 0);
     };
-    for (SheetWire* w : DistinctWires(net))
+    for (SheetWire* w : SheetNetWires(net))
       if (!nodeTaken(w->startNode) && !nodeTaken(w->endNode)) DeleteSheetWire(w, true);
     for (SheetNetNode* node = net->firstNode; node;) {
       SheetNetNode* next = node->next;
@@ -204,7 +191,7 @@ void PruneToSelection(SheetRecord* copy, bool withoutWiring) {
   }
   std::set<int32_t> wireNumbers;
   for (SheetNet* net = copy->firstNet; net; net = net->next)
-    for (SheetWire* w : DistinctWires(net)) wireNumbers.insert(w->number);
+    for (SheetWire* w : SheetNetWires(net)) wireNumbers.insert(w->number);
   const std::set<int32_t> segments = PruneBuses(copy);
   for (SheetText* t = copy->firstText; t;) {
     SheetText* next = t->next;
@@ -268,7 +255,7 @@ void OffsetSheetContents(SheetRecord* sheet, Point offset) {
       node->stored.position.h = int16_t(node->stored.position.h + offset.h);
       node->stored.position.v = int16_t(node->stored.position.v + offset.v);
     }
-    for (SheetWire* w : DistinctWires(net)) OffsetSheetWire(w, offset, false);
+    for (SheetWire* w : SheetNetWires(net)) OffsetSheetWire(w, offset, false);
     GetSheetNetBounds(net);
   }
   for (Handle bus = sheet->firstBus; bus; bus = BusOf(bus)->next)
@@ -431,6 +418,52 @@ void MakePastedRefDesUnique(SheetRecord* sheet, const std::vector<SheetComponent
   }
 }
 
+// What the paste's packages will join, made before anything is linked.
+struct PackagePlan {
+  Handle package;
+  Handle target;  // the sheet's package it completes, none: joins as new
+  bool designatorTaken;
+};
+
+// Matches the pasted packages with the current sheet's and finds or adds
+// their hidden names in its list. A package without its fields is told
+// (diagnostic 9) and left out: its components come unpackaged. False when
+// memory ran short (the names added are purged again).
+bool PlanPastedPackages(SheetRecord* pasted, std::vector<PackagePlan>* plans) {
+  for (Handle package = pasted->firstPackage; package; package = PackageOf(package)->next) {
+    if (!PackageOf(package)->packageFields) {
+      ReportSchematicError(kDiagnosticPackageWithoutName);
+      continue;
+    }
+    PackagePlan plan{package, 0, false};
+    if (ArmFailureFrame([&] { plan.target = PreparePastedPackage(package, pasted->firstPackageName, &plan.designatorTaken); }) !=
+        noErr) {
+      PurgeUnusedPackageNames(kSheetPackages);
+      return false;
+    }
+    plans->push_back(plan);
+  }
+  return true;
+}
+
+// The planned packages join the sheet's (their sections now point at
+// components of the sheet); the others are freed. False when memory ran
+// short for a designator or its texts.
+bool JoinPastedPackages(SheetRecord* pasted, const std::vector<PackagePlan>& plans) {
+  bool ok = true;
+  for (Handle package = pasted->firstPackage, next = 0; package; package = next) {
+    next = PackageOf(package)->next;
+    PackageOf(package)->next = 0;
+    auto plan = std::find_if(plans.begin(), plans.end(), [&](const PackagePlan& p) { return p.package == package; });
+    if (plan == plans.end())
+      DisposeSheetPackage(package);
+    else
+      ok &= JoinPastedPackage(package, plan->target, plan->designatorTaken);
+  }
+  pasted->firstPackage = pasted->lastPackage = 0;
+  return ok;
+}
+
 }  // namespace
 
 uint32_t Retoken(uint32_t token, StringPool from, StringPool to, bool* ok) {
@@ -500,7 +533,7 @@ bool CutSheetSelection(SheetRecord* sheet, int16_t windowKind, bool withoutWirin
   // Only now, with the scrap whole, does the selection leave the sheet. A
   // selected bus segment that wires rest on stays, deselected.
   {
-    ClipboardSheetScope scope(sheet);
+    CurrentSheetFor scope(sheet);
     for (Handle bus = sheet->firstBus; bus; bus = BusOf(bus)->next)
       for (int32_t n = 0; n < BusOf(bus)->segmentCount; ++n) {
         BusSegment& segment = SegmentsOf(bus)[n];
@@ -527,18 +560,13 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
   if (!sheet || windowKind != kSheetWindowKind || !gScrapSheet || !(gSheetScrap.flags & kScrapHoldsContents))
     return false;
   SpinBusyCursor();
-  ClipboardSheetScope scope(sheet);
+  CurrentSheetFor scope(sheet);
   const Point origin = TakeScrapPasteOrigin(sheet->stored.gridStep);
 
   // Everything the paste adds is made aside first.
   SheetRecord* p = CopySheetThroughBytes(gScrapSheet);
   std::vector<int32_t> ids, wireNumbers;
   bool ok = p != nullptr;
-  if (ok) {
-    ClipboardSheetScope aside(p);
-    DisposePackageLists(p->firstPackage, p->firstPackageName);
-    p->firstPackage = p->lastPackage = p->firstPackageName = p->lastPackageName = 0;
-  }
   std::map<int32_t, int32_t> idOf, wireOf;
   for (SheetComponent* c = ok ? p->firstComponent : nullptr; c && ok; c = c->next) {
     const int32_t id = TakeLowestNumber(sheet->componentIdSet, kMaxSixteenBitNumber);
@@ -547,7 +575,7 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
     idOf[c->stored.componentId] = id;
   }
   for (SheetNet* net = ok ? p->firstNet : nullptr; net && ok; net = net->next)
-    for (SheetWire* w : DistinctWires(net)) {
+    for (SheetWire* w : SheetNetWires(net)) {
       const int32_t n = TakeLowestNumber(sheet->wireNumberSet, kMaxSixteenBitNumber);
       if (!n) ok = false;
       wireNumbers.push_back(n);
@@ -564,6 +592,8 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
       segmentOf[SegmentsOf(bus)[n].number] = number;
     }
   if (ok) ok = MakeRoomInNamedBuses(p);
+  std::vector<PackagePlan> packagePlans;
+  if (ok) ok = PlanPastedPackages(p, &packagePlans);
   for (SheetComponent* c = ok ? p->firstComponent : nullptr; c && ok; c = c->next)
     c->stored.symbolName = Retoken(c->stored.symbolName, p->namePool, sheet->namePool, &ok);
   for (SheetText* t = ok ? p->firstText : nullptr; t && ok; t = t->next) {
@@ -579,6 +609,7 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
     for (int32_t id : ids) ReleaseNumber(sheet->componentIdSet, id);
     for (int32_t n : wireNumbers) ReleaseNumber(sheet->wireNumberSet, n);
     for (int32_t n : segmentNumbers) ReleaseNumber(sheet->busSegmentNumberSet, n);
+    if (!packagePlans.empty()) PurgeUnusedPackageNames(kSheetPackages);  // the hidden names found for them
     if (p) {
       // The texts' styles now name the sheet's list: none of them is the copy's to free.
       DisposeSheetRecord(p);
@@ -591,7 +622,7 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
   for (SheetNet* net = p->firstNet; net; net = net->next) {
     for (SheetNetNode* node = net->firstNode; node; node = node->next)
       if (IsPinNode(node)) node->componentId = idOf[node->componentId];
-    for (SheetWire* w : DistinctWires(net)) {
+    for (SheetWire* w : SheetNetWires(net)) {
       w->number = int16_t(wireOf[w->number]);
       if (w->flags[0] & kWireBusEnd) w->busSegment = int16_t(segmentOf[w->busSegment]);
     }
@@ -637,7 +668,7 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
     sheet->lastText = t;
     if (TextSelected(t)) {
       ++sheet->selectedTextCount;
-      if (t->stored.textKind == kTextLoose || t->stored.ownerId == 0) ++sheet->selectedRemovableTextCount;
+      if (IsRemovableSheetText(t)) ++sheet->selectedRemovableTextCount;
       sheet->singleSelectedText = t;
     }
     t = next;
@@ -654,6 +685,7 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
   p->firstText = p->lastText = nullptr;
   p->firstNet = p->lastNet = nullptr;
   PasteBuses(sheet, p);
+  const bool packaged = JoinPastedPackages(p, packagePlans);
   DisposeSheetRecord(p);
   // Title-block fields read from the sheet they are now on (the scrap has no file).
   RefreshTitleBlockTexts(sheet);
@@ -682,6 +714,7 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
     InvalSheetArea(sheet, pasted);
   }
   MarkSheetModified(sheet, true, true);
+  if (!packaged) ShowMemoryAlert(kPasteNoMemoryMessage);
   return true;
 }
 
@@ -714,7 +747,7 @@ void SelectAllInSheet(SheetRecord* sheet, int16_t windowKind, bool textsOnly) {
     if ((f & (kTextFlagHidden | kTextFlagSelected)) || (!textsOnly && t->stored.textKind != kTextLoose)) continue;
     SetTextFlagsWord(t, uint16_t(f | kTextFlagSelected));
     ++sheet->selectedTextCount;
-    if (t->stored.textKind == kTextLoose || t->stored.ownerId == 0) ++sheet->selectedRemovableTextCount;
+    if (IsRemovableSheetText(t)) ++sheet->selectedRemovableTextCount;
   }
   sheet->singleSelectedComponent = nullptr;
   if (sheet->selectedComponentCount == 1)
@@ -736,7 +769,7 @@ constexpr int16_t kPictureMargin = 16;
 void DrawScrapContents(SheetRecord* scrap) {
   for (SheetComponent* c = scrap->firstComponent; c; c = c->next) DrawSheetComponent(c);
   for (SheetNet* net = scrap->firstNet; net; net = net->next) {
-    for (SheetWire* w : DistinctWires(net)) DrawSheetWire(w, false, false);
+    for (SheetWire* w : SheetNetWires(net)) DrawSheetWire(w, false, false);
     for (SheetNetNode* node = net->firstNode; node; node = node->next)
       if (!IsPinNode(node)) DrawNetJunction(node, false, false);
   }
@@ -746,9 +779,13 @@ void DrawScrapContents(SheetRecord* scrap) {
 
 }  // namespace
 
-std::string MakeScrapPicture() {
-  SheetRecord* scrap = gScrapSheet;
-  if (!scrap || !(gSheetScrap.flags & kScrapHoldsContents)) return {};
+namespace {
+
+// The PNG rendering is at most this many pixels along its longer side.
+constexpr double kRenderingSide = 2000.0;
+
+// The picture's frame: the contents with the junctions' dots, grown by 16 points.
+Rect ScrapFrame(SheetRecord* scrap) {
   Rect frame = kEmptySheetRect;
   UniteInto(&frame, ContentBounds(scrap));
   for (SheetNet* net = scrap->firstNet; net; net = net->next)
@@ -758,26 +795,57 @@ std::string MakeScrapPicture() {
     }
   if (frame.left > frame.right) frame = Rect{0, 0, 0, 0};
   InsetRect(&frame, -kPictureMargin, -kPictureMargin);
-  MetafileRecorder recorder(frame);
-  recorder.Comment(kOwnPictureComment, sizeof kOwnPictureComment);
+  return frame;
+}
+
+// Paints the frame in the background colour and the scrap over it, with a
+// port on the device whose top-left corner is the frame's.
+void DrawScrapOnDevice(SheetRecord* scrap, QPaintDevice* device, const Rect& frame, double scale) {
   GrafPtr saved = GetPort();
   GrafPort port{};
-  if (OpenPortOnDevice(&port, &recorder, &frame, 1.0) == noErr) {
-    SetPort(&port);
-    RGBColor background{0xFFFF, 0xFFFF, 0xFFFF};
-    RGBForeColor(&background);
-    PaintRect(&frame);
-    PenNormal();
-    if (PushSheetDrawFlags()) {
-      gSheetDrawFlags = (gSheetDrawFlags | kSheetDrawColor) & ~(kSheetDrawPinMarkers | kSheetDrawPrinting);
-      DrawScrapContents(scrap);
-      PopSheetDrawFlags();
-    }
-    FlushPort(&port);
-    ClosePort(&port);
-    SetPort(saved);
+  if (OpenPortOnDevice(&port, device, &frame, scale) != noErr) return;
+  SetPort(&port);
+  RGBColor background{0xFFFF, 0xFFFF, 0xFFFF};
+  RGBForeColor(&background);
+  PaintRect(&frame);
+  PenNormal();
+  if (PushSheetDrawFlags()) {
+    gSheetDrawFlags = (gSheetDrawFlags | kSheetDrawColor) & ~(kSheetDrawPinMarkers | kSheetDrawPrinting);
+    DrawScrapContents(scrap);
+    PopSheetDrawFlags();
   }
+  FlushPort(&port);
+  ClosePort(&port);
+  SetPort(saved);
+}
+
+bool ScrapHoldsContents() { return gScrapSheet && (gSheetScrap.flags & kScrapHoldsContents); }
+
+}  // namespace
+
+std::string MakeScrapPicture() {
+  if (!ScrapHoldsContents()) return {};
+  const Rect frame = ScrapFrame(gScrapSheet);
+  MetafileRecorder recorder(frame);
+  recorder.Comment(kOwnPictureComment, sizeof kOwnPictureComment);
+  DrawScrapOnDevice(gScrapSheet, &recorder, frame, 1.0);
   return recorder.Finish();
+}
+
+std::string MakeScrapRendering() {
+  if (!ScrapHoldsContents()) return {};
+  const Rect frame = ScrapFrame(gScrapSheet);
+  const double width = frame.right - frame.left, height = frame.bottom - frame.top;
+  const double scale = std::min(1.0, kRenderingSide / std::max(width, height));
+  QImage image(std::max(1, int(width * scale)), std::max(1, int(height * scale)), QImage::Format_RGB32);
+  if (image.isNull()) return {};
+  image.fill(Qt::white);
+  DrawScrapOnDevice(gScrapSheet, &image, frame, scale);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return std::string(bytes.constData(), size_t(bytes.size()));
 }
 
 void RunSheetCopyCommand(SheetRecord* sheet, bool cut, bool withoutWiring) {
@@ -791,7 +859,7 @@ void PutScrapOnClipboard(bool done) {
   if (done) {
     const std::string emf = MakeScrapPicture();
     OSErr err = ZeroScrap();
-    if (!err && !emf.empty()) err = PutScrapPicture(emf, std::string());
+    if (!err && !emf.empty()) err = PutScrapPicture(emf, MakeScrapRendering());
     if (err) ShowAlertMessage(kStopAlert, kClipboardWriteMessage);
   }
   gScrapSequence = GetScrapChangeCount();
@@ -802,6 +870,11 @@ void RunSheetPasteCommand(SheetRecord* sheet, bool fillRectangles) {
   const ForeignClipboard foreign = TakeForeignClipboard(sheet->currentTextStyle, fillRectangles);
   if (foreign != kClipboardOurs) DisposeSheetUndo(sheet);
   if (foreign == kClipboardRefused) return;
+  // Nothing to paste yet: a beep rather than nothing at all.
+  if (!gScrapSheet || !(gSheetScrap.flags & kScrapHoldsContents)) {
+    MessageBeep(0);
+    return;
+  }
   PasteSheetScrap(sheet, kSheetWindowKind);
 }
 

@@ -72,6 +72,9 @@ void SetScrapOriginByClick(SheetRecord* sheet, Point point);
 // background colour, then the components, wires, junctions and texts with
 // no pin markers. "" for an empty scrap.
 std::string MakeScrapPicture();
+// The same picture rendered as a PNG (at most 2000 pixels along its longer
+// side), for programs that paste only images. "" for an empty scrap.
+std::string MakeScrapRendering();
 
 // Edit > Cut and Copy: the clipboard emptied, the selection cut or copied,
 // the scrap's picture put on the clipboard and the clipboard's change count

@@ -6,6 +6,7 @@
 
 #include "kit/StringPool.h"
 #include "platform/core/Memory.h"
+#include "platform/core/Strings.h"
 #include "platform/draw/Geometry.h"
 #include "schematic/editor/drawing/ElementDrawing.h"
 
@@ -490,4 +491,73 @@ int16_t HitAnchorHandle(const Point anchors[2], Point where) {
 bool IsTinyWire(const SheetWire* wire) {
   if (!wire || wire->vertexCount >= 2) return false;
   return std::abs(wire->end.h - wire->start.h) < 5 && std::abs(wire->end.v - wire->start.v) < 5;
+}
+
+// ---- The palette's symbol preview and net-symbol buttons -----------------------------------
+
+void DrawSymbolPreview(const Rect& preview, const Rect& nameArea, const std::string& libraryName,
+                       const std::string& symbolName, SheetElement* firstElement, const Rect& symbolBounds,
+                       bool libraryView) {
+  Rect area = preview;
+  EraseRect(&area);
+  PenNormal();
+  ForeColorPacked(kPackedBlack);
+  TextFont(0);
+  TextSize(9);
+  TextFace(0);
+  auto label = [&](const std::string& text, int16_t baseline) {
+    Str255 s;
+    CToPStr(text.c_str(), s);
+    const int16_t width = int16_t(nameArea.right - nameArea.left);
+    while (s[0] > 0 && StringWidth(s) > width) --s[0];
+    MoveTo(int16_t(nameArea.left + std::max(0, (width - StringWidth(s)) / 2)), baseline);
+    DrawString(s);
+  };
+  if (!libraryName.empty()) label(libraryName, int16_t(nameArea.top - 2));
+  Rect nameBox = nameArea;
+  EraseRect(&nameBox);
+  label(symbolName.empty() ? std::string("EMPTY") : symbolName, int16_t(nameArea.bottom - 2));
+  if (firstElement && symbolBounds.left < symbolBounds.right && PushSheetDrawFlags()) {
+    gSheetDrawFlags &= ~(kSheetDrawColor | kSheetDrawPinMarkers);
+    // The symbol's centre on the area's centre, the library name's line kept clear.
+    Rect room = preview;
+    InsetRect(&room, 1, 1);
+    room.bottom = int16_t(room.bottom - (libraryName.empty() ? 0 : 10));
+    const int16_t dh = int16_t((symbolBounds.left + symbolBounds.right) / 2 - (room.left + room.right) / 2);
+    const int16_t dv = int16_t((symbolBounds.top + symbolBounds.bottom) / 2 - (room.top + room.bottom) / 2);
+    GrafPtr port = GetPort();
+    const Point origin{port->portRect.top, port->portRect.left};
+    RgnHandle clip = NewRgn();
+    if (clip) {
+      GetClip(clip);
+      SetOrigin(int16_t(origin.h + dh), int16_t(origin.v + dv));
+      Rect cut = room;
+      OffsetRect(&cut, dh, dv);
+      ClipRect(&cut);
+      for (SheetElement* e = firstElement; e; e = e->next) DrawSheetElement(e, false, false);
+      SetOrigin(origin.h, origin.v);
+      SetClip(clip);
+      DisposeRgn(clip);
+    }
+    PopSheetDrawFlags();
+  }
+  if (libraryView) InvertRect(&area);
+}
+
+void DrawNetSymbolButton(Handle image, const Rect& button) {
+  if (!image || GetHandleSize(image) < kNetSymbolImageBytes) return;
+  const auto* bits = HandleAs<uint8_t>(image);
+  const int16_t left = int16_t(button.left + (button.right - button.left - kNetSymbolImageWidth) / 2);
+  const int16_t top = int16_t(button.top + (button.bottom - button.top - kNetSymbolImageHeight) / 2);
+  PenNormal();
+  ForeColorPacked(kPackedBlack);
+  for (int16_t r = 0; r < kNetSymbolImageHeight; ++r)
+    for (int16_t c = 0; c < kNetSymbolImageWidth; ++c) {
+      if (bits[r * kNetSymbolImageRowBytes + c / 8] & (0x80 >> (c % 8))) continue;
+      const Rect pixel{int16_t(top + r), int16_t(left + c), int16_t(top + r + 1), int16_t(left + c + 1)};
+      if (pixel.left < button.left || pixel.right > button.right || pixel.top < button.top ||
+          pixel.bottom > button.bottom)
+        continue;
+      PaintRect(&pixel);
+    }
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/draw/QuickDraw.h"
 #include "schematic/database/connectivity/SheetBuses.h"
@@ -94,3 +95,18 @@ void DrawAnchorHandles(const Point anchors[2], bool invert);
 int16_t HitAnchorHandle(const Point anchors[2], Point where);
 // A wire of fewer than 2 corners whose ends lie less than 5 apart both ways.
 bool IsTinyWire(const SheetWire* wire);
+
+// ---- The palette's symbol preview and net-symbol buttons -----------------------------------
+
+// The preview of the current library symbol in the palette: the preview area
+// erased; the open library's name (none: nothing) with its baseline 2 above
+// the name area and the symbol's name, "EMPTY" without a symbol, 2 above the
+// name area's bottom, both in the standard font; the symbol's elements,
+// centred on the area and cut to it, without colours or pin markers; the area
+// inverted while the library view is on.
+void DrawSymbolPreview(const Rect& preview, const Rect& nameArea, const std::string& libraryName,
+                       const std::string& symbolName, SheetElement* firstElement, const Rect& symbolBounds,
+                       bool libraryView);
+// A net symbol's button: its 23 x 19 one-bit image (a clear bit is ink),
+// centred on the button and cut to it, over the button's background.
+void DrawNetSymbolButton(Handle image, const Rect& button);

@@ -71,7 +71,7 @@ PinTextContext SheetPinTextContext(SheetRecord* sheet, SheetComponent* component
   c.deselectText = [sheet](SheetText* t) {
     SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) & ~kTextFlagSelected));
     if (sheet->selectedTextCount > 0) --sheet->selectedTextCount;
-    if ((t->stored.textKind == kTextLoose || t->stored.ownerId == 0) && sheet->selectedRemovableTextCount > 0)
+    if (IsRemovableSheetText(t) && sheet->selectedRemovableTextCount > 0)
       --sheet->selectedRemovableTextCount;
     if (sheet->singleSelectedText == t) sheet->singleSelectedText = nullptr;
     RebuildSheetHilite(sheet);

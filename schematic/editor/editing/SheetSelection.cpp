@@ -76,14 +76,7 @@ void LeaveComponentPackage(SheetRecord* sheet, SheetComponent* c) {
   if (!(c->stored.componentFlags[0] & kComponentPackaged)) return;
   int32_t section = 0;
   Handle package = FindPackageOfComponent(c, sheet->projectSheetNumber, &section);
-  if (!package || section < 1) return;
-  ComponentSection* sections = SectionsOf(PackageOf(package)->sections);
-  sections[section - 1].component = nullptr;
-  for (int32_t k = 0; k < PackageOf(package)->sectionCount; ++k)
-    if (sections[k].component) return;
-  UnlinkSheetPackage(package, kLookUpPrevious, kSheetPackages);
-  DisposeSheetPackage(package);
-  PurgeUnusedPackageNames(kSheetPackages);
+  if (package && section >= 1) EmptyPackageSection(package, section);
 }
 
 // Deletes the selection in place: the selected components with their texts
@@ -455,6 +448,10 @@ void InvalSheetArea(SheetRecord* sheet, const Rect& rect) {
 
 void InstallEditingHooks() {
   gDeleteNetSymbolComponentHook = DeleteNetSymbolComponent;
+  gProjectSheetWindowClosingHook = [](SheetRecord* sheet) {
+    CommitSheetTextEdit(sheet);
+    ClearSheetSelection(sheet);
+  };
   static bool registered = false;
   if (!registered) ReleaseAtExit([] { DisposeLibrarySymbol(&gPlacementSymbol); });
   registered = true;

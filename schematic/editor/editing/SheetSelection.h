@@ -58,18 +58,6 @@ extern SheetTextEditState* (*gSheetTextEditHook)(SheetRecord* sheet);
 // Resets the find state (Find sits above the editing room); start-up sets it.
 extern void (*gResetFindHook)(bool all);
 
-// The work of routines that act on the current sheet, done for another one.
-class CurrentSheetFor {
- public:
-  explicit CurrentSheetFor(SheetRecord* sheet) : outer_(gCurrentSheet) { gCurrentSheet = sheet; }
-  ~CurrentSheetFor() { gCurrentSheet = outer_; }
-  CurrentSheetFor(const CurrentSheetFor&) = delete;
-  CurrentSheetFor& operator=(const CurrentSheetFor&) = delete;
-
- private:
-  SheetRecord* outer_;
-};
-
 // ---- Selection -----------------------------------------------------------------------------
 
 // Every selected flag cleared (components, texts, net nodes, nets, buses and

@@ -9,6 +9,7 @@
 #include "schematic/database/design/DesignDatabase.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/files/SheetFile.h"
+#include "schematic/database/packages/Packaging.h"
 #include "schematic/database/project/ProjectFile.h"
 #include "schematic/editor/project/ProjectWindow.h"
 
@@ -134,11 +135,29 @@ OSErr LoadProjectSheet(int32_t s, SheetRecord** out) {
         loaded.drawingNumber = sheet->stored.drawingNumber;
         SetProjectChangeFlags(kProjectSheetsChanged);
       }
+      RefreshPackageTextsOnLoad(s);
       *out = sheet;
     }
   }
   InvalProjectWindowRow(s);
   return err;
+}
+
+void RefreshPackageTextsOnLoad(int32_t s) {
+  SheetRecord* sheet = GetProjectSheetRecord(s);
+  if (!sheet) return;
+  CurrentSheetFor current(sheet);
+  for (Handle package = gProject.firstPackage; package; package = PackageOf(package)->next) {
+    Handle sections = PackageOf(package)->sections;
+    for (int32_t k = 0; k < PackageOf(package)->sectionCount; ++k) {
+      if (SectionSheet(sections, k) != s) continue;
+      // The first section on this sheet tells: its component was marked when
+      // the package changed while the sheet was not loaded.
+      if (TestProjectComponentFlag(s, SectionComponentId(sections, k), kComponentRefreshPackageTexts))
+        ReportSchematicError(AttachPackageSections(package, false, false));
+      break;
+    }
+  }
 }
 
 void LoadAllProjectSheets() {

@@ -37,6 +37,9 @@ void AddSheetsFromFiles(const std::vector<FSSpec>& files);
 // Loads sheet s (its file found first): 0, 995 when the file cannot be
 // found, or the reader's code. A loaded sheet is returned at once.
 OSErr LoadProjectSheet(int32_t s, SheetRecord** sheet);
+// The packages whose sections on sheet s were changed while it was not
+// loaded write their designators into its components again.
+void RefreshPackageTextsOnLoad(int32_t s);
 // Loads every sheet not loaded until an error or Escape.
 void LoadAllProjectSheets();
 // Unloads sheets (s = 0 all, -1 the selected row) with CloseSheet's mode;

@@ -97,20 +97,17 @@ void InvalSymbolWindow(const SymbolEditorRecord* r) {
 bool WiringAsDrawing(SheetRecord* scrap, Point origin, SheetElement** first, SheetElement** last) {
   auto at = [&](Point p) { return Point{int16_t(p.v + origin.v), int16_t(p.h + origin.h)}; };
   for (SheetNet* net = scrap->firstNet; net; net = net->next) {
-    std::set<SheetWire*> seen;
-    for (SheetNetNode* node = net->firstNode; node; node = node->next) {
-      bool wired = false;
-      for (SheetWire* w : node->wireSlots) {
-        if (!w) continue;
-        wired = true;
-        if (!seen.insert(w).second) continue;
-        Point from = w->start;
-        for (int16_t k = 0; k <= w->vertexCount; ++k) {
-          const Point to = k < w->vertexCount ? WireVertices(w)[k] : w->end;
-          if (!AddPastedLine(at(from), at(to), 1, first, last)) return false;
-          from = to;
-        }
+    for (SheetWire* w : SheetNetWires(net)) {
+      Point from = w->start;
+      for (int16_t k = 0; k <= w->vertexCount; ++k) {
+        const Point to = k < w->vertexCount ? WireVertices(w)[k] : w->end;
+        if (!AddPastedLine(at(from), at(to), 1, first, last)) return false;
+        from = to;
       }
+    }
+    for (SheetNetNode* node = net->firstNode; node; node = node->next) {
+      const bool wired = std::any_of(std::begin(node->wireSlots), std::end(node->wireSlots),
+                                     [](const SheetWire* w) { return w != nullptr; });
       if (node->stored.slotCount != kJunctionSlots || !wired) continue;
       const Point p = at(node->stored.position);
       SheetElement* dot = NewRectElement(kElementOval, Point{int16_t(p.v - 2), int16_t(p.h - 2)},

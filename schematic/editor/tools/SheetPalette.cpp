@@ -13,6 +13,7 @@
 #include "schematic/database/packages/PackageReference.h"
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/editor/editing/NetMaintenance.h"
+#include "schematic/editor/drawing/SheetDrawing.h"
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/tools/SheetTools.h"
@@ -128,7 +129,10 @@ void Glyph(int16_t id, const Rect& cell) {
       line(int16_t(l + 6), mv, r, mv);
       break;
     default:
-      if (IsNetSymbolTool(id)) {
+      if (IsNetSymbolTool(id) && GetNetSymbolImage(id)) {
+        DrawNetSymbolButton(GetNetSymbolImage(id), Rect{int16_t(cell.top + 1), int16_t(cell.left + 1),
+                                                        int16_t(cell.bottom - 1), int16_t(cell.right - 1)});
+      } else if (IsNetSymbolTool(id)) {
         Rect flag{t, l, b, r};
         FrameRect(&flag);
         char number[4];
@@ -156,17 +160,30 @@ void DrawCell(const PaneCell& cell, bool hilited) {
   }
 }
 
+// The current library symbol in its frame, its name in the name cell.
+void DrawPalettePreview(const Rect& preview, const Rect& name) {
+  const bool current = gOpenSymbolLibrary.open && gOpenSymbolLibrary.currentOrdinal > 0;
+  DrawSymbolPreview(preview, name, gOpenSymbolLibrary.open ? gOpenSymbolLibrary.name : std::string(),
+                    current ? PStrToString(gPlacementSymbol.name) : std::string(),
+                    current ? gPlacementSymbol.firstElement : nullptr, gPlacementSymbol.elementBounds, false);
+  Rect frame = preview;
+  FrameRect(&frame);
+}
+
 void DrawPalette(SheetRecord* sheet) {
   const SheetToolState& state = ToolStateOf(sheet);
-  for (const PaneCell& cell : PalettePageCells(state.palettePage)) {
+  const std::vector<PaneCell> cells = PalettePageCells(state.palettePage);
+  Rect nameCell{};
+  for (const PaneCell& cell : cells)
+    if (cell.id == kSymbolNameEntry) nameCell = cell.rect;
+  for (const PaneCell& cell : cells) {
     if (cell.id >= kFirstPageButton && cell.id <= kLastPageButton) {
       Rect r = cell.rect;
       EraseRect(&r);
       FrameRect(&r);
       if (cell.id - kFirstPageButton == state.palettePage) PaintRect(&r);
     } else if (cell.id == kSymbolPreviewEntry) {
-      Rect r = cell.rect;
-      FrameRect(&r);
+      DrawPalettePreview(cell.rect, nameCell);
     } else if (cell.id != kSymbolNameEntry) {
       DrawCell(cell, cell.id == sheet->currentTool);
     }

@@ -21,18 +21,6 @@ std::unordered_map<const SheetRecord*, SheetUndoRecord>& UndoRecords() {
   return records;
 }
 
-// Routines that work on the current sheet, run for the sheet being undone.
-class UndoSheetScope {
- public:
-  explicit UndoSheetScope(SheetRecord* sheet) : outer_(gCurrentSheet) { gCurrentSheet = sheet; }
-  ~UndoSheetScope() { gCurrentSheet = outer_; }
-  UndoSheetScope(const UndoSheetScope&) = delete;
-  UndoSheetScope& operator=(const UndoSheetScope&) = delete;
-
- private:
-  SheetRecord* outer_;
-};
-
 void FreeSavedLabels(SheetUndoRecord* r) {
   for (SheetText* t : r->savedLabels) {
     if (t->style) DisposeTextStyle(t->style);
@@ -59,18 +47,8 @@ void ForgetSheet(SheetRecord* sheet) {
 
 std::unordered_set<int32_t> WireNumbersOf(const SheetNet* net) {
   std::unordered_set<int32_t> numbers;
-  for (const SheetNetNode* node = net->firstNode; node; node = node->next)
-    for (const SheetWire* w : node->wireSlots)
-      if (w) numbers.insert(w->number);
+  for (const SheetWire* w : SheetNetWires(net)) numbers.insert(w->number);
   return numbers;
-}
-
-template <typename F>
-void ForEachWireOf(SheetNet* net, F f) {
-  std::unordered_set<SheetWire*> seen;
-  for (SheetNetNode* node = net->firstNode; node; node = node->next)
-    for (SheetWire* w : node->wireSlots)
-      if (w && seen.insert(w).second) f(w);
 }
 
 bool IsNetLabelOf(const SheetText* t, const std::unordered_set<int32_t>& numbers) {
@@ -97,14 +75,14 @@ void TakeOutLabels(SheetRecord* sheet, const std::unordered_set<int32_t>& number
   }
 }
 
-// Puts labels back at their places (ascending), each with a style of the
-// sheet's list in place of its own copy.
-void PutBackLabels(SheetRecord* sheet, const std::vector<SheetText*>& labels, const std::vector<int32_t>& places) {
+// Puts labels back at their places (ascending), each with the style of the
+// sheet's list found for it beforehand (its own copy freed).
+void PutBackLabels(SheetRecord* sheet, const std::vector<SheetText*>& labels, const std::vector<int32_t>& places,
+                   const std::vector<TextStyle*>& styles) {
   for (size_t k = 0; k < labels.size(); ++k) {
     SheetText* t = labels[k];
-    TextStyle* own = t->style;
-    t->style = own ? InternTextStyle(own, sheet->textStyles) : nullptr;
-    if (own) DisposeTextStyle(own);
+    if (t->style) DisposeTextStyle(t->style);
+    t->style = styles[k];
     SheetText* previous = nullptr;
     SheetText* at = sheet->firstText;
     for (int32_t i = 0; i < places[k] && at; ++i) previous = at, at = at->next;
@@ -117,15 +95,22 @@ void PutBackLabels(SheetRecord* sheet, const std::vector<SheetText*>& labels, co
   }
 }
 
-// The labels taken out keep styles of their own.
-bool OwnLabelStyles(std::vector<SheetText*>* labels) {
-  bool ok = true;
-  for (SheetText* t : *labels) {
-    if (!t->style) continue;
-    t->style = NewTextStyle(gApplicationZone, t->style);
-    ok &= t->style != nullptr;
+// Copies of the styles of the labels about to leave the sheet (they keep
+// styles of their own while saved). False, with the copies made freed, when
+// memory ran short.
+bool CopyLabelStyles(SheetRecord* sheet, const std::unordered_set<int32_t>& numbers, std::vector<TextStyle*>* copies) {
+  for (SheetText* t = sheet->firstText; t; t = t->next) {
+    if (!IsNetLabelOf(t, numbers)) continue;
+    TextStyle* copy = t->style ? NewTextStyle(gApplicationZone, t->style) : nullptr;
+    if (t->style && !copy) {
+      for (TextStyle* c : *copies)
+        if (c) DisposeTextStyle(c);
+      copies->clear();
+      return false;
+    }
+    copies->push_back(copy);
   }
-  return ok;
+  return true;
 }
 
 bool NetIsOnSheet(const SheetRecord* sheet, const SheetNet* net) {
@@ -167,7 +152,7 @@ void ReselectMoved(SheetRecord* sheet) {
     if (!(f & kTextFlagMoved)) continue;
     SetTextFlagsWord(t, uint16_t(f | kTextFlagSelected));
     ++sheet->selectedTextCount;
-    if (t->stored.textKind == kTextLoose || t->stored.ownerId == 0) ++sheet->selectedRemovableTextCount;
+    if (IsRemovableSheetText(t)) ++sheet->selectedRemovableTextCount;
     sheet->singleSelectedText = t;
   }
   for (SheetNet* net = sheet->firstNet; net; net = net->next)
@@ -186,27 +171,52 @@ void ReselectMoved(SheetRecord* sheet) {
   RebuildSheetHilite(sheet);
 }
 
-bool UndoWireChange(SheetRecord* sheet, SheetUndoRecord* r) {
-  ClearSheetSelection(sheet);
+enum class UndoResult { kDone, kGone, kNoMemory };
+
+// Everything that needs memory (the styles the labels will have, room for
+// the saved net's wire numbers) is had before the nets change places, so a
+// shortage leaves the sheet and the record as they were.
+UndoResult UndoWireChange(SheetRecord* sheet, SheetUndoRecord* r) {
   SheetNet* live = r->liveNet;
   SheetNet* saved = r->savedNet;
-  if (!live || !saved || !NetIsOnSheet(sheet, live)) return false;
+  if (!live || !saved || !NetIsOnSheet(sheet, live)) return UndoResult::kGone;
+  const std::unordered_set<int32_t> liveNumbers = WireNumbersOf(live);
+  const std::unordered_set<int32_t> savedNumbers = WireNumbersOf(saved);
+  std::vector<TextStyle*> outStyles;
+  if (!CopyLabelStyles(sheet, liveNumbers, &outStyles)) return UndoResult::kNoMemory;
+  std::vector<TextStyle*> backStyles;
+  bool ok = true;
+  for (SheetText* t : r->savedLabels) {
+    backStyles.push_back(t->style ? InternTextStyle(t->style, sheet->textStyles) : nullptr);
+    ok &= !t->style || backStyles.back();
+  }
+  // The set grown to hold the highest saved number: reserving the others cannot fail.
+  const int32_t highest = savedNumbers.empty() ? 0 : *std::max_element(savedNumbers.begin(), savedNumbers.end());
+  if (ok && highest > 0 && !NumberInUse(sheet->wireNumberSet, highest)) {
+    ok = ReserveNumber(sheet->wireNumberSet, highest, kMaxSixteenBitNumber);
+    if (ok) ReleaseNumber(sheet->wireNumberSet, highest);
+  }
+  if (!ok) {
+    for (TextStyle* c : outStyles)
+      if (c) DisposeTextStyle(c);
+    return UndoResult::kNoMemory;
+  }
+  ClearSheetSelection(sheet);
   std::vector<SheetText*> outLabels;
   std::vector<int32_t> outPlaces;
-  TakeOutLabels(sheet, WireNumbersOf(live), &outLabels, &outPlaces);
-  ForEachWireOf(live, [&](SheetWire* w) { ReleaseNumber(sheet->wireNumberSet, w->number); });
+  TakeOutLabels(sheet, liveNumbers, &outLabels, &outPlaces);
+  for (size_t k = 0; k < outLabels.size(); ++k) outLabels[k]->style = outStyles[k];
+  for (int32_t n : liveNumbers) ReleaseNumber(sheet->wireNumberSet, n);
   ReplaceNetInPlace(sheet, live, saved);
-  ForEachWireOf(saved, [&](SheetWire* w) { ReserveNumber(sheet->wireNumberSet, w->number, kMaxSixteenBitNumber); });
-  PutBackLabels(sheet, r->savedLabels, r->savedLabelPlaces);
-  r->savedLabels.clear();
-  OwnLabelStyles(&outLabels);
+  for (int32_t n : savedNumbers) ReserveNumber(sheet->wireNumberSet, n, kMaxSixteenBitNumber);
+  PutBackLabels(sheet, r->savedLabels, r->savedLabelPlaces, backStyles);
   r->liveNet = saved;
   r->savedNet = live;
   r->savedLabels = std::move(outLabels);
   r->savedLabelPlaces = std::move(outPlaces);
   InvalSheetArea(sheet, r->bounds);
   MarkSheetModified(sheet, false, true);
-  return true;
+  return UndoResult::kDone;
 }
 
 // What is not selected did not move in the edit just recorded: its marks
@@ -287,9 +297,9 @@ std::string GetUndoMenuText(int16_t windowKind, WindowRef window) {
 void UndoSheetChange(SheetRecord* sheet) {
   SheetUndoRecord* r = GetSheetUndo(sheet);
   if (!r || r->kind == kUndoNothing) return;
-  UndoSheetScope scope(sheet);
+  CurrentSheetFor scope(sheet);
   r->flags |= kUndoRunning;
-  bool done = true;
+  UndoResult result = UndoResult::kDone;
   switch (r->kind) {
     case kUndoMove:
       ReselectMoved(sheet);
@@ -300,19 +310,24 @@ void UndoSheetChange(SheetRecord* sheet) {
       TransformSheetSelection(sheet, r->centre, r->code);
       break;
     case kUndoWireChange:
-      done = UndoWireChange(sheet, r);
+      result = UndoWireChange(sheet, r);
       break;
     case kUndoZoom:
-      done = UndoZoom(sheet, r);
+      if (!UndoZoom(sheet, r)) result = UndoResult::kGone;
       break;
     default:
       break;
   }
   r->flags &= ~kUndoRunning;
+  if (result == UndoResult::kNoMemory) {
+    // Nothing changed: the record stays as it was, to be tried again.
+    ReportSchematicError(kErrNoMemory);
+    return;
+  }
   r->flags ^= kUndoRedoState;
   // An edit that can no longer be undone (its net gone, its window closed)
   // leaves nothing to undo rather than an Undo/Redo item that does nothing.
-  if (!done) DisposeSheetUndo(sheet);
+  if (result == UndoResult::kGone) DisposeSheetUndo(sheet);
 }
 
 void DisposeSheetUndo(SheetRecord* sheet) {

@@ -69,6 +69,27 @@ uint8_t ToolStripProc(WindowRef window, const WindowMessage* message) {
   return gSheetToolStripProc ? gSheetToolStripProc(window, message) : 0;
 }
 
+// Set while a sheet's saved frame is given back to its window.
+bool gRestoringSheetView = false;
+
+// The window's frame and the top-left of its visible area are kept in the
+// sheet's page-setup block, which is written back into its file when the
+// sheet closes (without touching the file's modification time).
+void KeepSheetWindowState(SheetRecord* sheet, WindowRef window) {
+  if (!sheet || gRestoringSheetView) return;
+  Rect frame{}, visible{};
+  GetWindowBounds(window, &frame);
+  GetWindowVisibleRect(window, &visible);
+  const Point scroll{visible.top, visible.left};
+  SheetPrintBlock& block = sheet->printBlock;
+  if (std::memcmp(&block.windowFrame, &frame, sizeof frame) == 0 &&
+      std::memcmp(&block.scrollPosition, &scroll, sizeof scroll) == 0)
+    return;
+  block.windowFrame = frame;
+  block.scrollPosition = scroll;
+  block.flags |= kPrintBlockWindowChanged | kPrintBlockMustWrite;
+}
+
 uint8_t SheetWindowProc(WindowRef window, const WindowMessage* message) {
   SheetRecord* sheet = SheetOfWindow(window);
   if (message->kind == kCloseBoxMessage) {
@@ -76,7 +97,11 @@ uint8_t SheetWindowProc(WindowRef window, const WindowMessage* message) {
     return 1;
   }
   if (message->kind == kActivateMessage && message->activating && sheet) ShowSheetDocument(sheet);
-  return gSheetContentProc ? gSheetContentProc(window, message) : 0;
+  const uint8_t handled = gSheetContentProc ? gSheetContentProc(window, message) : 0;
+  // Moved, sized or scrolled: the place is kept (after the window has scrolled).
+  if (message->kind == kFrameChangedMessage || message->kind == kScrollBarMessage || message->kind == kWheelMessage)
+    KeepSheetWindowState(SheetOfWindow(window), window);
+  return handled;
 }
 
 std::string WithoutScmExtension(std::string name) {
@@ -170,6 +195,24 @@ std::string SheetTitle(const SheetRecord* sheet) {
   return window && IsValidWindow(window) ? GetWTitle(window) : std::string("Untitled");
 }
 
+namespace {
+
+// The frame the sheet kept, when the desktop can show it, and its scroll
+// position: the window as it was left.
+void RestoreSheetWindowState(SheetRecord* sheet, WindowRef window) {
+  const SheetPrintBlock& block = sheet->printBlock;
+  const Rect kept = block.windowFrame;
+  const Point scroll = block.scrollPosition;
+  gRestoringSheetView = true;
+  Rect frame = kept;
+  if (frame.right > frame.left && frame.bottom > frame.top && FitRectToDesktop(&frame))
+    SetWindowBounds(window, &frame);
+  if (scroll.h > 0 || scroll.v > 0) ScrollWindowTo(window, scroll.h, scroll.v);
+  gRestoringSheetView = false;
+}
+
+}  // namespace
+
 void BindSheetToWindow(SheetRecord* sheet, const SheetWindowPanes& panes, bool restoreView) {
   sheet->window = panes.window;
   // A fresh hilite: one left behind by a sheet freed at this address, or by
@@ -181,10 +224,12 @@ void BindSheetToWindow(SheetRecord* sheet, const SheetWindowPanes& panes, bool r
   // specification would make the first save write a file without asking
   // where.
   if (SheetHasFile(sheet)) SetWTitle(panes.window, SheetTitle(sheet));
-  if (restoreView)
+  if (restoreView) {
     SetWindowRulers(panes.window, sheet->stored.showRulers != 0);
-  else
+    RestoreSheetWindowState(sheet, panes.window);
+  } else {
     sheet->stored.showRulers = 0;
+  }
 }
 
 SheetRecord* NewUntitledSheet() {
@@ -230,10 +275,14 @@ SheetRecord* FindFirstSheetWindow() {
   return SheetOfWindow(window);
 }
 
+void (*gProjectSheetWindowClosingHook)(SheetRecord* sheet) = nullptr;
+
 void CloseSheetWindow(WindowRef window) {
   SheetRecord* sheet = SheetOfWindow(window);
+  KeepSheetWindowState(sheet, window);
   if (sheet && sheet->projectSheetNumber > 0) {
     // A project sheet stays loaded in its project, without its window.
+    if (gProjectSheetWindowClosingHook) gProjectSheetWindowClosingHook(sheet);
     sheet->window = nullptr;
     InvalProjectWindowRow(sheet->projectSheetNumber);
   } else if (sheet && !CloseSheet(sheet, kCloseAsking)) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "kit/FailureFrames.h"
+#include "platform/core/Testing.h"
 #include "platform/core/Resources.h"
 #include "platform/testing/ScriptedFiles.h"
 #include "platform/testing/ScriptedPresenter.h"
@@ -106,6 +107,20 @@ class EditorTest : public ::testing::Test {
  private:
   std::string previousProgram_;
 };
+
+// Runs the operation with the allocation after `after` failing; false when
+// it ran through without meeting the failure.
+template <typename F>
+bool RunFailingAt(int32_t after, F operation) {
+  bool met = true;
+  {
+    testing_platform::FailingAllocation fail(after);
+    operation();
+    for (int32_t k = 0; k <= after && met; ++k)
+      if (platform_testing_hooks::AllocationShouldFail()) met = false;
+  }
+  return met;
+}
 
 namespace editor_test {
 

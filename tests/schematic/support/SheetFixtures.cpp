@@ -353,7 +353,7 @@ struct Walk {
     }
     // Page setup.
     if (int32_t(b.size()) >= fileLength + 40) {
-      Note("pageSetup", fileLength, "W4B16WB14");
+      Note("pageSetup", fileLength, "W10B4WB14");
       int32_t record = int32_t(Long(b, fileLength + 40));
       Note("printRecord", fileLength + 40, "L");
       if (record >= 36) conversions.push_back({fileLength + 44, "LW4L6"});

@@ -290,8 +290,20 @@ TEST_F(SheetFile, TheOtherByteOrderTwinReadsTheSameRecords) {
 // order (the text's word reads 0x4020 from both files), the NODE mask is a
 // 32-bit value in both, the page-setup block's words are converted.
 TEST_F(SheetFile, TheTwinKeepsFlagBytesTheNodeMaskAndThePageSetup) {
-  SheetRecord* b = Read(TwinOf(SmallFile()));
+  SheetRecord* small = Keep(BuildSmallSheet().sheet);
+  small->printBlock.windowFrame = Rect{40, 60, 500, 700};
+  small->printBlock.scrollPosition = Point{120, 340};
+  SheetRecord* b = Read(TwinOf(WriteSheetBytes(small)));
   ASSERT_NE(b, nullptr);
+  // The window's frame and scroll position read back in this machine's order.
+  const Rect frame = b->printBlock.windowFrame;
+  const Point scroll = b->printBlock.scrollPosition;
+  EXPECT_EQ(frame.top, 40);
+  EXPECT_EQ(frame.left, 60);
+  EXPECT_EQ(frame.bottom, 500);
+  EXPECT_EQ(frame.right, 700);
+  EXPECT_EQ(scroll.v, 120);
+  EXPECT_EQ(scroll.h, 340);
   EXPECT_EQ(TextFlagsWord(b->firstText), kTextFlagExpanded | kTextFlagHidden);
   EXPECT_EQ(NodeElementMask(b->firstComponent->lastElement), 1u << 8);
   EXPECT_EQ(SheetElementData(b->firstComponent->lastElement)[kNodeHalfSelector], 4);

@@ -5,8 +5,10 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <string>
 
+#include "platform/core/MemoryCushion.h"
 #include "schematic/editor/app/SchematicApp.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
 
@@ -73,6 +75,27 @@ TEST_F(SchematicAppTest, TheLibraryFolderIsTheRememberedOneAndItsLibrariesAreLis
   for (int16_t i = 5; i <= CountMenuItems(libs); ++i) items.push_back(GetMenuItemText(libs, i));
   std::sort(items.begin(), items.end());
   EXPECT_EQ(items, (std::vector<std::string>{"Analog", "Logic"}));
+}
+
+TEST_F(SchematicAppTest, WithoutRoomForTheMemoryCushionTheEditorDoesNotStart) {
+  // The cushion held is spent, and the system left without room to take it again.
+  platform_testing_hooks::SetSystemMemoryShort(true);
+  DisposePtr(NewPtr(1 << 20));
+  platform_testing_hooks::SetSystemMemoryShort(true);
+  ASSERT_FALSE(HoldsMemoryCushion());
+  // A scripted start: no other running copy is asked to take the documents.
+  const char* script = std::getenv("QUORL_SCRIPT");
+  const std::string saved = script ? script : "";
+  ::setenv("QUORL_SCRIPT", "none", 1);
+  const int status = SchematicAppMain();
+  platform_testing_hooks::SetSystemMemoryShort(false);
+  if (script)
+    ::setenv("QUORL_SCRIPT", saved.c_str(), 1);
+  else
+    ::unsetenv("QUORL_SCRIPT");
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{kNoMemoryToRunMessage}));
+  EXPECT_TRUE(RestoreMemoryCushion());
 }
 
 }  // namespace

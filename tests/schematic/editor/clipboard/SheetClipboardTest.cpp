@@ -4,12 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <sstream>
 
+#include <QImage>
+
+#include "kit/BitStrings.h"
 #include "platform/draw/Metafile.h"
 #include "platform/testing/Testing.h"
 #include "platform/core/Testing.h"
 #include "platform/ui/Scrap.h"
+#include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/packages/PackageReference.h"
+#include "schematic/database/packages/Packaging.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/clipboard/SheetClipboard.h"
@@ -36,14 +44,6 @@ int32_t CountTexts(const SheetRecord* s) {
   int32_t n = 0;
   for (const SheetText* t = s->firstText; t; t = t->next) ++n;
   return n;
-}
-
-std::vector<SheetWire*> DistinctWiresOf(const SheetNet* net) {
-  std::vector<SheetWire*> wires;
-  for (const SheetNetNode* n = net->firstNode; n; n = n->next)
-    for (SheetWire* w : n->wireSlots)
-      if (w && std::find(wires.begin(), wires.end(), w) == wires.end()) wires.push_back(w);
-  return wires;
 }
 
 // Where everything of the sheet lies, leaving out ids, numbers and marks: the
@@ -100,6 +100,35 @@ class SheetClipboard : public editing_test::EditingSheet {
     sheet_->selectedTextCount = 1;
     Select(a_);
     Select(b_);
+  }
+  // A package of class-7 sections of the components with the fields given
+  // (none: no fields), hiding the name "GND" of the sheet's name list.
+  Handle AddPackage(const char* fields, const std::vector<SheetComponent*>& sections) {
+    Handle package = NewSheetPackage(&sheet_->firstPackage, &sheet_->lastPackage);
+    if (fields) {
+      PackageOf(package)->packageFields = NewHandle(Size(std::strlen(fields)));
+      std::memcpy(HandleData(PackageOf(package)->packageFields), fields, std::strlen(fields));
+    }
+    PackageOf(package)->sectionCount = int16_t(sections.size());
+    PackageOf(package)->sections = NewHandleClear(Size(sections.size() * sizeof(ComponentSection)));
+    for (size_t k = 0; k < sections.size(); ++k) {
+      SectionsOf(PackageOf(package)->sections)[k].component = sections[k];
+      SectionsOf(PackageOf(package)->sections)[k].classId = 7;
+      sections[k]->stored.componentFlags[0] |= kComponentPackaged;
+      sections[k]->stored.classId = 7;
+    }
+    AddPackageName(1, "GND");
+    PackageOf(package)->hiddenNames = NewHandleClear(16);
+    BitSet(HandleData(PackageOf(package)->hiddenNames), 0);
+    if (fields) EXPECT_EQ(AttachComponentToPackage(sheet_, package, false), noErr);  // "U3.A", "U3.B"
+    return package;
+  }
+  void AddPackageName(int16_t index, const std::string& text) {
+    Handle name = NewPackageNameRecord(&sheet_->firstPackageName, &sheet_->lastPackageName);
+    SetHandleSize(name, Size(kPackageNameHeadSize + 1 + text.size()));
+    HandleAs<PackageNameRecord>(name)->index = index;
+    HandleAs<PackageNameRecord>(name)->name[0] = uint8_t(text.size());
+    std::memcpy(HandleAs<PackageNameRecord>(name)->name + 1, text.data(), text.size());
   }
   SheetText* note_ = nullptr;
 };
@@ -223,20 +252,6 @@ TEST_F(SheetClipboard, CopyEmptiesTheUndoRecordAndSelectAllTakesComponentsJuncti
   EXPECT_EQ(sheet_->selectedTextCount, 2);
 }
 
-// Runs the operation with the allocation after `after` failing; false when
-// it ran through without meeting the failure.
-template <typename F>
-bool RunFailingAt(int32_t after, F operation) {
-  bool met = true;
-  {
-    testing_platform::FailingAllocation fail(after);
-    operation();
-    for (int32_t k = 0; k <= after && met; ++k)
-      if (platform_testing_hooks::AllocationShouldFail()) met = false;
-  }
-  return met;
-}
-
 TEST_F(SheetClipboard, ACutOrPasteThatRunsOutOfMemoryLeavesTheSheetWhole) {
   BuildSelectedPair();
   const std::string whole = Geometry(sheet_);
@@ -307,29 +322,121 @@ TEST_F(SheetClipboard, APastedNetWhoseNameIsTakenGetsAFreshAutomaticName) {
 
 TEST_F(SheetClipboard, ACutComponentLeavesItsPackageAndTheLastOneTakesThePackageAlong) {
   BuildPair();
-  Handle package = NewSheetPackage(&sheet_->firstPackage, &sheet_->lastPackage);
-  ASSERT_NE(package, Handle(0));
-  PackageOf(package)->sectionCount = 2;
-  PackageOf(package)->sections = NewHandleClear(Size(2 * sizeof(ComponentSection)));
-  SectionsOf(PackageOf(package)->sections)[0].component = a_;
-  SectionsOf(PackageOf(package)->sections)[1].component = b_;
-  a_->stored.componentFlags[0] |= kComponentPackaged;
-  b_->stored.componentFlags[0] |= kComponentPackaged;
+  Handle package = AddPackage("PART\tU3", {a_, b_});
   Select(a_);
   ASSERT_TRUE(CutSheetSelection(sheet_, kSheetWindowKind, false));
   ASSERT_EQ(sheet_->firstPackage, package);
   EXPECT_EQ(SectionsOf(PackageOf(package)->sections)[0].component, nullptr);
   EXPECT_EQ(SectionsOf(PackageOf(package)->sections)[1].component, b_);
   EXPECT_FALSE(sheet_fixture::WriteSheetBytes(sheet_).empty());
-  // The scrap keeps a's section; its paste comes unpackaged.
   ASSERT_NE(gScrapSheet->firstPackage, Handle(0));
-  ASSERT_TRUE(PasteSheetScrap(sheet_, kSheetWindowKind));
-  EXPECT_FALSE(sheet_->lastComponent->stored.componentFlags[0] & kComponentPackaged);
   ClearSheetSelection(sheet_);
   Select(b_);
   ASSERT_TRUE(CutSheetSelection(sheet_, kSheetWindowKind, false));
   EXPECT_EQ(sheet_->firstPackage, Handle(0));
   EXPECT_FALSE(sheet_fixture::WriteSheetBytes(sheet_).empty());
+}
+
+// Where pasted sections go: back into the package they left, into a new
+// package of a fresh designator beside the one they were copied from, or
+// into a package of their own designator on a sheet without it.
+struct PackagePaste {
+  const char* name;
+  bool cut;            // only A cut, else A and B copied
+  bool otherSheet;     // pasted into a fresh sheet holding the name "VCC" already
+  int32_t packages;    // on the sheet after the paste
+  const char* designator;  // of the package the pasted A joined (the lowest free one when renamed)
+};
+
+class SheetClipboardPackages : public SheetClipboard, public ::testing::WithParamInterface<PackagePaste> {};
+
+TEST_P(SheetClipboardPackages, PastedSectionsJoinTheSheetsPackages) {
+  const PackagePaste& row = GetParam();
+  BuildPair();
+  AddPackage("PART\tU3", {a_, b_});
+  Select(a_);
+  if (!row.cut) Select(b_);
+  ASSERT_TRUE(row.cut ? CutSheetSelection(sheet_, kSheetWindowKind, false)
+                      : CopySheetSelection(sheet_, kSheetWindowKind, false));
+  if (row.otherSheet) {
+    RenewSheet();
+    AddPackageName(1, "VCC");
+  }
+  ASSERT_TRUE(PasteSheetScrap(sheet_, kSheetWindowKind));
+  int32_t packages = 0;
+  for (Handle p = sheet_->firstPackage; p; p = PackageOf(p)->next) ++packages;
+  EXPECT_EQ(packages, row.packages);
+  // The pasted A: the first pasted component, selected.
+  SheetComponent* pastedA = nullptr;
+  for (SheetComponent* c = sheet_->firstComponent; c && !pastedA; c = c->next)
+    if (c->stored.componentFlags[0] & kComponentSelected) pastedA = c;
+  ASSERT_NE(pastedA, nullptr);
+  EXPECT_TRUE(pastedA->stored.componentFlags[0] & kComponentPackaged);
+  Handle joined = 0;
+  for (Handle p = sheet_->firstPackage; p && !joined; p = PackageOf(p)->next)
+    if (SectionsOf(PackageOf(p)->sections)[0].component == pastedA) joined = p;
+  ASSERT_NE(joined, Handle(0));
+  EXPECT_EQ(GetTabField(PackageOf(joined)->packageFields, 2), row.designator);
+  // Its hidden name is one of this sheet's names.
+  Handle name = sheet_->firstPackageName;
+  while (name && !BitTst(HandleData(PackageOf(joined)->hiddenNames), HandleAs<PackageNameRecord>(name)->index - 1))
+    name = HandleAs<PackageNameRecord>(name)->next;
+  ASSERT_NE(name, Handle(0));
+  EXPECT_EQ(PackageNameText(name), "GND");
+  // A new package wrote its designator into its sections.
+  if (!row.cut) EXPECT_EQ(GetSheetComponentRefDes(pastedA, sheet_, false), std::string(row.designator) + ".A");
+  EXPECT_FALSE(sheet_fixture::WriteSheetBytes(sheet_).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SheetClipboardPackages,
+                         ::testing::Values(PackagePaste{"CutSectionReturnsToItsPackage", true, false, 1, "U3"},
+                                           PackagePaste{"CopyBesideItsPackageIsRenamed", false, false, 2, "U1"},
+                                           PackagePaste{"CopyIntoAnotherSheetKeepsItsName", false, true, 1, "U3"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SheetClipboard, APasteOfPackagedPartsShortOfMemoryAddsNothingOrPacksEveryPart) {
+  int32_t refused = 0;
+  for (int32_t at = 0;; ++at) {
+    SCOPED_TRACE(at);
+    RenewSheet();
+    BuildPair();
+    AddPackage("PART\tU3", {a_, b_});
+    Select(a_);
+    Select(b_);
+    ASSERT_TRUE(CopySheetSelection(sheet_, kSheetWindowKind, false));
+    const std::string before = sheet_fixture::WriteSheetBytes(sheet_);
+    const size_t messages = presenter_.Messages().size();
+    bool pasted = false;
+    const bool met = RunFailingAt(at, [&] { pasted = PasteSheetScrap(sheet_, kSheetWindowKind); });
+    if (!pasted) {
+      ++refused;
+      EXPECT_EQ(sheet_fixture::FirstDifference(sheet_fixture::WriteSheetBytes(sheet_), before), "same");
+      ASSERT_GT(presenter_.Messages().size(), messages);
+      EXPECT_EQ(presenter_.Messages().back().request.text, kPasteNoMemoryMessage);
+    } else {
+      // Every pasted part sits in a package of the sheet.
+      for (SheetComponent* c = sheet_->firstComponent; c; c = c->next) {
+        int32_t section = 0;
+        EXPECT_NE(FindPackageOfComponent(c, 0, &section), Handle(0)) << c->stored.componentId;
+        EXPECT_TRUE(c->stored.componentFlags[0] & kComponentPackaged);
+      }
+      EXPECT_FALSE(sheet_fixture::WriteSheetBytes(sheet_).empty());
+    }
+    if (!met) break;
+  }
+  EXPECT_GT(refused, 0);
+}
+
+TEST_F(SheetClipboard, APastedPackageWithoutItsFieldsIsToldAndLeavesItsComponentUnpackaged) {
+  BuildPair();
+  AddPackage(nullptr, {a_, b_});
+  Select(a_);
+  ASSERT_TRUE(CopySheetSelection(sheet_, kSheetWindowKind, true));
+  ASSERT_TRUE(PasteSheetScrap(sheet_, kSheetWindowKind));
+  ASSERT_FALSE(presenter_.Messages().empty());
+  EXPECT_EQ(presenter_.Messages().back().request.text, "A diagnostic error #9 has been detected.");
+  EXPECT_FALSE(sheet_->lastComponent->stored.componentFlags[0] & kComponentPackaged);
+  EXPECT_EQ(PackageOf(sheet_->firstPackage)->next, Handle(0));
 }
 
 TEST_F(SheetClipboard, PastedDesignatorsAreMadeUniqueWhenThePreferenceAsks) {
@@ -408,7 +515,7 @@ TEST_F(SheetClipboard, BusesTravelWithTheirWiresAndJoinTheSheetsBusOfTheirName) 
   for (int32_t m = 0; m < BusOf(bus)->memberCount; ++m) {
     SheetNet* net = MembersOf(bus)[m];
     EXPECT_EQ(net->bus, bus);
-    for (SheetWire* w : DistinctWiresOf(net)) resting += (w->flags[0] & kWireBusEnd) && w->busSegment == pasted.number;
+    for (SheetWire* w : SheetNetWires(net)) resting += (w->flags[0] & kWireBusEnd) && w->busSegment == pasted.number;
   }
   EXPECT_EQ(resting, 2);
   // Into a sheet without it: bus D comes whole.
@@ -488,6 +595,16 @@ TEST_F(SheetClipboardPicture, CopyPutsAPictureOfTheSelectionWithItsCommentFirst)
   const emf_checks::Svg converted = emf_checks::ConvertToSvg(folder.File("picture.emf"));
   ASSERT_EQ(converted.exitCode, 0) << converted.errors;
   EXPECT_NE(converted.text.find("<path"), std::string::npos) << converted.text.substr(0, 2000);
+  // Beside it a PNG rendering of the same frame (the part grown by 16 points), with the part drawn.
+  const std::string png = GetScrapData("image/png");
+  const QImage image = QImage::fromData(reinterpret_cast<const uchar*>(png.data()), int(png.size()), "PNG");
+  ASSERT_FALSE(image.isNull());
+  EXPECT_EQ(image.width(), c->stored.bounds.right - c->stored.bounds.left + 32);
+  EXPECT_EQ(image.height(), c->stored.bounds.bottom - c->stored.bounds.top + 32);
+  int32_t drawn = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) drawn += image.pixel(x, y) != qRgb(255, 255, 255);
+  EXPECT_GT(drawn, 0);
   // The scrap is current: Paste takes it, not the picture, 36 points on.
   record.command = kPasteCommand;
   ASSERT_EQ(DoSchematicMenuCommand(static_cast<WindowRef>(sheet->window), &record), 1);
@@ -499,7 +616,12 @@ TEST_F(SheetClipboardPicture, CopyPutsAPictureOfTheSelectionWithItsCommentFirst)
   ASSERT_EQ(DoSchematicMenuCommand(static_cast<WindowRef>(sheet->window), &record), 1);
   EXPECT_EQ(CountComponents(sheet), 2);
   EXPECT_FALSE(presenter_.Messages().empty());
+  // With nothing in the scrap, Paste beeps and adds nothing.
   ClearSheetScrap();
+  const int32_t beeps = presenter_.Beeps();
+  ASSERT_EQ(DoSchematicMenuCommand(static_cast<WindowRef>(sheet->window), &record), 1);
+  EXPECT_EQ(CountComponents(sheet), 2);
+  EXPECT_EQ(presenter_.Beeps(), beeps + 1);
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 // frame, page breaks at every output scale, wires drawn once, and the whole
 // sheet at three zoom levels (written to QUORL_SCREENSHOT_DIR when set).
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/testing/Testing.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/records/SheetElements.h"
 #include "schematic/editor/drawing/SheetDrawing.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
 #include "tests/schematic/support/SheetFixtures.h"
@@ -274,6 +276,75 @@ TEST_F(SheetDrawing, AnchorsAtTheEndsOfTheCurrentBusSegment) {
   EXPECT_TRUE(canvas.Ink(22, 22));
   DrawAnchorHandles(anchors, true);
   EXPECT_EQ(canvas.CountInk(), 0);
+}
+
+TEST_F(SheetDrawing, ANetSymbolButtonShowsItsImageCentredAndCutToTheButton) {
+  Handle image = NewHandle(kNetSymbolImageBytes);
+  ASSERT_NE(image, Handle(0));
+  std::memset(HandleData(image), 0xFF, kNetSymbolImageBytes);
+  auto ink = [&](int r, int c) { HandleData(image)[r * kNetSymbolImageRowBytes + c / 8] &= char(~(0x80 >> (c % 8))); };
+  ink(0, 0);
+  ink(18, 21);
+  ink(18, 22);  // the image's last column does not fit a 22-pixel button
+  gSheetDrawFlags = 0;
+  Canvas canvas(60, 60);
+  DrawNetSymbolButton(image, Rect{10, 10, 32, 32});
+  EXPECT_EQ(canvas.CountInk(), 2);
+  EXPECT_TRUE(canvas.Ink(10, 11));  // 3 rows spare: one above, two below
+  EXPECT_TRUE(canvas.Ink(31, 29));
+  DisposeHandle(image);
+}
+
+TEST_F(SheetDrawing, TheSymbolPreviewDrawsTheSymbolCentredInItsAreaAndTheNamesBelow) {
+  const Rect preview{10, 10, 56, 54}, name{58, 10, 72, 54};
+  SheetElement* body = NewRectElement(kElementRect, Point{200, 300}, Point{220, 330}, 1, 0, 0, false);
+  SheetElement* wide = NewRectElement(kElementRect, Point{0, 0}, Point{400, 600}, 1, 0, 0, false);
+  ASSERT_NE(body, nullptr);
+  ASSERT_NE(wide, nullptr);
+  struct Case {
+    const char* what;
+    SheetElement* element;
+    bool libraryView;
+  };
+  for (const Case& c : {Case{"small", body, false}, Case{"wider than the area", wide, false},
+                        Case{"library view", body, true}}) {
+    SCOPED_TRACE(c.what);
+    gSheetDrawFlags = kSheetDrawColor | kSheetDrawPinMarkers;
+    Canvas canvas(100, 100);
+    const Rect bounds = c.element->head.bounds;
+    DrawSymbolPreview(preview, name, "Logic", "", c.element, bounds, c.libraryView);
+    EXPECT_EQ(gSheetDrawFlags, kSheetDrawColor | kSheetDrawPinMarkers);  // given back
+    int inside = 0, outside = 0, named = 0;
+    for (int v = 0; v < 100; ++v)
+      for (int h = 0; h < 100; ++h) {
+        const bool inPreview = h >= preview.left && h < preview.right && v >= preview.top && v < preview.bottom;
+        const bool inName = h >= name.left && h < name.right && v >= name.top && v < name.bottom;
+        if (!canvas.Ink(h, v)) continue;
+        inside += inPreview;
+        named += inName;
+        // The library name's descenders reach into the 2 rows between the areas.
+        const bool gap = h >= preview.left && h < preview.right && v >= preview.bottom && v < name.top;
+        outside += !inPreview && !inName && !gap;
+      }
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(named, 0);  // "EMPTY"
+    if (c.libraryView) {
+      EXPECT_GT(inside, (preview.right - preview.left) * (preview.bottom - preview.top) / 2);
+    } else {
+      EXPECT_GT(inside, 0);
+      // Centred on the room left above the library's name (h 11-53, v 11-45,
+      // centre 32, 28): the 30-point-wide outline's sides on row 28.
+      if (c.element == body) {
+        int first = -1, last = -1;
+        for (int h = preview.left; h < preview.right; ++h)
+          if (canvas.Ink(h, 28)) (first < 0 ? first : last) = h;
+        EXPECT_NEAR(last - first, 30, 1);
+        EXPECT_NEAR((first + last) / 2.0, 32, 1);
+      }
+    }
+  }
+  DisposeSheetElement(body);
+  DisposeSheetElement(wide);
 }
 
 TEST_F(SheetDrawing, TinyWires) {

@@ -2,6 +2,7 @@
 // them and unloading them.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "platform/testing/Testing.h"
 #include "schematic/database/design/DesignDatabase.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/packages/Packaging.h"
 #include "schematic/database/project/ProjectFile.h"
 #include "schematic/editor/project/ProjectSheets.h"
 #include "tests/schematic/support/SheetFixtures.h"
@@ -138,4 +141,31 @@ TEST_F(ProjectSheetsTest, TheDesignDatabaseLoadsSheetsItCollectsAndClosesThemAga
   DisposeDesignDatabase(&db);
   gLoadDesignSheetHook = nullptr;
   gCloseDesignSheetHook = nullptr;
+}
+
+TEST_F(ProjectSheetsTest, APackageChangedWhileItsSheetWasNotLoadedIsWrittenIntoItAtLoad) {
+  AddSheetsFromFiles({SaveSheet("a.SCM", 11), SaveSheet("b.SCM", 12)});
+  ASSERT_EQ(ProjectSheetCount(), 2);
+  // Sheet 2's package is given designator R9 while no sheet is loaded:
+  // its component is marked to be refreshed.
+  Handle package = gProject.firstPackage;
+  while (package && SectionSheet(PackageOf(package)->sections, 0) != 2) package = PackageOf(package)->next;
+  ASSERT_NE(package, Handle(0));
+  const std::string fields = "RES\tR9";
+  SetHandleSize(PackageOf(package)->packageFields, Size(fields.size()));
+  std::memcpy(HandleData(PackageOf(package)->packageFields), fields.data(), fields.size());
+  gCurrentSheet = nullptr;
+  ASSERT_EQ(AttachPackageSections(package, true, false), noErr);
+  const uint16_t id = SectionComponentId(PackageOf(package)->sections, 0);
+  EXPECT_TRUE(TestProjectComponentFlag(2, id, kComponentRefreshPackageTexts));
+  SheetRecord* first = nullptr;
+  SheetRecord* second = nullptr;
+  ASSERT_EQ(LoadProjectSheet(1, &first), noErr);
+  ASSERT_EQ(LoadProjectSheet(2, &second), noErr);
+  EXPECT_EQ(GetSheetComponentRefDes(first->firstComponent, first, false), "R1");
+  EXPECT_FALSE(SheetIsModified(first));
+  EXPECT_EQ(GetSheetComponentRefDes(second->firstComponent, second, false), "R9");
+  EXPECT_TRUE(SheetIsModified(second));
+  EXPECT_FALSE(TestProjectComponentFlag(2, id, kComponentRefreshPackageTexts));
+  ASSERT_TRUE(CloseProjectSheets(0, kCloseDiscarding | kCloseKeepDatabase));
 }

@@ -5,8 +5,12 @@
 
 #include <QImage>
 
+#include <cstdlib>
+#include <string>
+
 #include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
+#include "schematic/database/netsymbols/NetSymbols.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/tools/SheetPalette.h"
@@ -173,6 +177,45 @@ TEST_F(SheetPaletteTest, TheCurrentToolIsHilited) {
   }
   EXPECT_LT(image->pixel(bus.left + 3, bus.top + 3) & 0xFF, 0x80u);
   EXPECT_GT(image->pixel(wire.left + 3, wire.top + 3) & 0xFF, 0x80u);
+}
+
+// The net-symbol pages show each symbol's image on its button; the preview
+// names the current symbol ("EMPTY" without a library).
+TEST_F(SheetPaletteTest, NetSymbolButtonsShowTheirImagesAndThePreviewItsSymbol) {
+  ClickPalette(kFirstPageButton + 2);
+  UpdateWindows();
+  WindowRef palette = PaneOfKind(window_, kSheetPaletteKind);
+  const QImage* image = GetWindowPaneImage(palette, kMainPane);
+  ASSERT_NE(image, nullptr);
+  if (const char* out = std::getenv("QUORL_SCREENSHOT_DIR"))
+    image->save(QString::fromStdString(std::string(out) + "/palette-net-symbols.png"));
+  int32_t checked = 0;
+  for (const PaneCell& cell : PalettePageCells(2)) {
+    if (!IsNetSymbolTool(cell.id) || cell.id == sheet_->currentTool) continue;
+    Handle bits = GetNetSymbolImage(cell.id);
+    if (!bits) continue;  // a slot without a symbol keeps its numbered button
+    // Inside the button's frame, the image centred: ink where its bit is clear.
+    const Rect button{int16_t(cell.rect.top + 1), int16_t(cell.rect.left + 1), int16_t(cell.rect.bottom - 1),
+                      int16_t(cell.rect.right - 1)};
+    const int left = button.left + (button.right - button.left - kNetSymbolImageWidth) / 2;
+    const int top = button.top + (button.bottom - button.top - kNetSymbolImageHeight) / 2;
+    for (int r = 0; r < kNetSymbolImageHeight; ++r)
+      for (int c = 0; c < kNetSymbolImageWidth; ++c) {
+        const int h = left + c, v = top + r;
+        if (h < button.left || h >= button.right || v < button.top || v >= button.bottom) continue;
+        const bool ink = !(HandleAs<uint8_t>(bits)[r * kNetSymbolImageRowBytes + c / 8] & (0x80 >> (c % 8)));
+        EXPECT_EQ((image->pixel(h, v) & 0xFF) < 0x80, ink) << cell.id << " at " << r << "," << c;
+        ++checked;
+      }
+  }
+  EXPECT_GT(checked, 0);
+  Rect name{};
+  for (const PaneCell& cell : PalettePageCells(2))
+    if (cell.id == kSymbolNameEntry) name = cell.rect;
+  int32_t named = 0;
+  for (int v = name.top; v < name.bottom; ++v)
+    for (int h = name.left; h < name.right; ++h) named += (image->pixel(h, v) & 0xFF) < 0x80;
+  EXPECT_GT(named, 0);  // "EMPTY"
 }
 
 }  // namespace

@@ -116,6 +116,30 @@ TEST_F(SheetUndo, AWireChangeSwapsTheNetWithItsNumbersAndLabelsBothWays) {
     EXPECT_EQ(sheet_fixture::FirstDifference(Bytes(), after), "same");
   }
   EXPECT_EQ(GetSheetUndo(sheet_)->kind, kUndoWireChange);
+  // Short of memory at any allocation, the redo (which gives the labels
+  // leaving the sheet styles of their own) either runs whole or changes
+  // nothing, keeps its record and says so.
+  UndoSheetChange(sheet_);
+  ASSERT_EQ(sheet_fixture::FirstDifference(Bytes(), before), "same");
+  int32_t refused = 0;
+  for (int32_t at = 0;; ++at) {
+    SCOPED_TRACE(at);
+    const size_t messages = presenter_.Messages().size();
+    const bool met = RunFailingAt(at, [&] { UndoSheetChange(sheet_); });
+    if (presenter_.Messages().size() > messages) {
+      ++refused;
+      EXPECT_EQ(presenter_.Messages().back().request.text, "There is not enough memory.");
+      EXPECT_EQ(sheet_fixture::FirstDifference(Bytes(), before), "same");
+      EXPECT_EQ(GetSheetUndo(sheet_)->kind, kUndoWireChange);
+      EXPECT_TRUE(GetSheetUndo(sheet_)->flags & kUndoRedoState);
+    } else {
+      EXPECT_EQ(sheet_fixture::FirstDifference(Bytes(), after), "same");
+      UndoSheetChange(sheet_);
+      ASSERT_EQ(sheet_fixture::FirstDifference(Bytes(), before), "same");
+    }
+    if (!met) break;
+  }
+  EXPECT_GT(refused, 0);
 }
 
 TEST_F(SheetUndo, AnEditWithoutUndoOfItsOwnOrANetGoneEmptiesTheRecord) {

@@ -8,10 +8,13 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewSupport.h"
+#include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/app/SchematicApp.h"
+#include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/menus/SchematicCommands.h"
 #include "schematic/editor/windows/SheetWindows.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
+#include "tests/schematic/support/SheetFixtures.h"
 
 namespace {
 
@@ -89,6 +92,40 @@ TEST_F(SheetWindowsTest, SavingOnCloseWritesTheSheetToItsFile) {
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
+TEST_F(SheetWindowsTest, ASheetOpensAgainInTheFrameAndAtTheScrollPositionItWasLeftIn) {
+  const std::string path = WriteSheetFile("Placed.SCM");
+  const FSSpec spec = SpecOf("Placed.SCM");
+  SheetRecord* sheet = OpenSheetDocumentInWindow(&spec);
+  ASSERT_NE(sheet, nullptr);
+  WindowRef window = static_cast<WindowRef>(sheet->window);
+  Rect frame{};
+  GetWindowBounds(window, &frame);
+  OffsetRect(&frame, 30, 20);
+  frame.bottom = int16_t(frame.bottom - 40);
+  SetWindowBounds(window, &frame);
+  ASSERT_TRUE(ScrollWindowTo(window, 300, 200));
+  Rect visible{};
+  GetWindowVisibleRect(window, &visible);
+  const std::string before = testing_platform::ReadWholeFile(path);
+  // Unmodified: closing asks nothing and writes only the page setup.
+  EXPECT_TRUE(RequestWindowClose(window));
+  EXPECT_TRUE(presenter_.Dialogs().empty());
+  const std::string after = testing_platform::ReadWholeFile(path);
+  EXPECT_EQ(after.substr(0, 1024), before.substr(0, 1024));
+  SheetRecord* again = OpenSheetDocumentInWindow(&spec);
+  ASSERT_NE(again, nullptr);
+  Rect shown{}, visibleAgain{};
+  GetWindowBounds(static_cast<WindowRef>(again->window), &shown);
+  GetWindowVisibleRect(static_cast<WindowRef>(again->window), &visibleAgain);
+  EXPECT_EQ(shown.top, frame.top);
+  EXPECT_EQ(shown.left, frame.left);
+  EXPECT_EQ(shown.bottom, frame.bottom);
+  EXPECT_EQ(shown.right, frame.right);
+  EXPECT_EQ(visibleAgain.top, visible.top);
+  EXPECT_EQ(visibleAgain.left, visible.left);
+  EXPECT_FALSE(again->printBlock.flags & (kPrintBlockMustWrite | kPrintBlockWindowChanged));
+}
+
 TEST_F(SheetWindowsTest, ACancelledQuestionWhileQuittingKeepsEveryWindowAndThePreferences) {
   SheetRecord* kept = NewUntitledSheet();
   SheetRecord* modified = NewUntitledSheet();
@@ -116,11 +153,24 @@ TEST_F(SheetWindowsTest, AProjectSheetsWindowClosesUnaskedAndTheSheetStaysLoaded
   SheetRecord* sheet = NewUntitledSheet();
   sheet->projectSheetNumber = 2;
   MarkSheetModified(sheet);
+  // Something selected and a text being typed when the window closes.
+  SheetComponent* part = sheet_fixture::AddComponent(sheet, 1, Point{100, 100}, "PART");
+  part->stored.componentFlags[0] |= kComponentSelected;
+  sheet->selectedComponentCount = 1;
+  sheet->singleSelectedComponent = part;
+  static SheetTextEditState typing;
+  typing = SheetTextEditState{true, "TYPED", Rect{200, 200, 212, 260}, nullptr};
+  gSheetTextEditHook = [](SheetRecord*) { return &typing; };
   EXPECT_TRUE(RequestWindowClose(static_cast<WindowRef>(sheet->window)));
+  gSheetTextEditHook = nullptr;
   EXPECT_TRUE(presenter_.Dialogs().empty());
   ASSERT_EQ(OpenSheets().size(), 1u);
   EXPECT_EQ(OpenSheets().front(), sheet);
   EXPECT_EQ(sheet->window, nullptr);
+  EXPECT_EQ(sheet->selectedComponentCount, 0);
+  EXPECT_FALSE(part->stored.componentFlags[0] & kComponentSelected);
+  ASSERT_NE(sheet->lastText, nullptr);
+  EXPECT_EQ(SheetTextString(sheet->lastText, sheet->namePool), "TYPED");
   ClearSheetModified(sheet);
   sheet->projectSheetNumber = 0;
   DisposeSheetRecord(sheet);
