@@ -409,6 +409,59 @@ quit
             testing_platform::ReadWholeFile(testing_platform::FixturePath("reports/DEMO.PRT")));
 }
 
+// A drawn pin with its label, and everything else of the symbol, selected
+// with Select All, cut, pasted back and pasted once more (36 points on)
+// before the symbol is saved: each paste brings the pins with their texts,
+// the second numbered afresh.
+TEST(CircuitEditorRun, CutsAndPastesASymbolsPinsWithTheirTexts) {
+  ScratchFolder scratch;
+  ASSERT_TRUE(sheet_fixture::WriteTestLibrary(scratch.File("Parts.SLB"), {"BASE"}));
+  const std::string script = R"(file "Parts.SLB"
+command 1302
+click 101 25 136 double
+expect-window 102 1
+click 102 24 110
+dialog 1001
+  paste 4 "IN"
+  hit 1
+end
+drag 102 140 151 158 151
+expect-item 306 disabled
+click 102 11 10
+choose 306
+choose 302
+expect-item 302 disabled
+expect-item 304 enabled
+choose 304
+expect-item 302 enabled
+choose 304
+choose 204
+close 102
+expect-no-window 102
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {}, "ce");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+  FSSpec library{};
+  FSMakeFSSpec(scratch.Path(), "Parts.SLB", &library);
+  ASSERT_EQ(OpenSymbolLibrary(&library), noErr);
+  LibrarySymbolRecord symbol{};
+  ASSERT_EQ(ReadLibrarySymbol(gOpenSymbolLibrary, 1, &symbol), noErr);
+  std::vector<int16_t> pins;
+  for (const SheetElement* e = symbol.firstElement; e; e = e->next)
+    if (e->head.kind == kElementNode) pins.push_back(SheetElementData(e)[kNodePinNumber]);
+  EXPECT_EQ(pins.size(), 4u) << "its own pin and the drawn one, twice";
+  std::vector<int16_t> labelled;
+  for (const SheetText* t = symbol.firstText; t; t = t->next)
+    if (SheetTextString(t, symbol.namePool) == "IN") labelled.push_back(t->stored.textKind);
+  ASSERT_EQ(labelled.size(), 2u) << "the label came with each paste";
+  EXPECT_NE(labelled[0], labelled[1]);
+  for (int16_t owner : labelled) EXPECT_NE(std::find(pins.begin(), pins.end(), owner), pins.end()) << "owned by a pin there";
+  DisposeLibrarySymbol(&symbol);
+  CloseSymbolLibrary();
+}
+
 // A library symbol edited in its own window as a person does it: opened
 // from the palette's preview, a rectangle, a pin and a row of five pins
 // drawn, the rectangle reshaped by its top-left handle (undone and redone),

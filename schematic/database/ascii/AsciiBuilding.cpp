@@ -99,7 +99,7 @@ SheetElement* AsciiBuilding::NewElement(const AsciiRecord& r) {
       d.bitIndex = int16_t(std::max(r.identifier, 0));
       int16_t pin = 1;
       while (pinNumbers_.count(pin)) ++pin;
-      if (pin > kMaxPins) throw AsciiBuildStop{kAsciiImportOutOfRange};
+      if (pin > kMaxPins) throw AsciiBuildStop{kAsciiImportTooManyPins};
       pinNumbers_.insert(pin);
       d.pinNumber = pin;
       nodePin_ = pin;

@@ -60,6 +60,7 @@ const char* const kImportMessages[] = {
     "The file requires access to library symbols which are not available from this application.",
     "Invalid pin specification.",
     "Wrong file kind.",
+    "This symbol already has 128 pins; no more pins can be added.",
 };
 
 std::string UpperText(const std::string& text) {

@@ -52,6 +52,7 @@ enum : int16_t {
   kAsciiImportNetInOtherBus = 20,
   kAsciiImportBadPin = 23,
   kAsciiImportWrongFileKind = 24,
+  kAsciiImportTooManyPins = 25,  // an item or decal of more than 128 pins
 };
 
 // Reads a library symbol by name into a new component of the sheet's making

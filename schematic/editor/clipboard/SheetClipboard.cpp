@@ -295,14 +295,38 @@ Rect ContentBounds(SheetRecord* scrap) {
   return bounds;
 }
 
-Point SnapToGrid(SheetRecord* sheet, Point p) {
-  const int32_t grid = sheet && sheet->stored.gridStep > 0 ? sheet->stored.gridStep : 1;
+Point SnapToGrid(SheetRecord* sheet, Point p) { return SnapScrapPoint(sheet ? sheet->stored.gridStep : 1, p); }
+
+}  // namespace
+
+Point SnapScrapPoint(int16_t gridStep, Point p) {
+  const int32_t grid = gridStep > 0 ? gridStep : 1;
   auto snap = [&](int32_t x) {
     const int32_t down = x >= 0 ? x / grid * grid : -((-x + grid - 1) / grid * grid);
     return int16_t(x - down >= (grid + 1) / 2 ? down + grid : down);
   };
   return Point{snap(p.v), snap(p.h)};
 }
+
+Point TakeScrapPasteOrigin(int16_t gridStep) {
+  Point origin = gSheetScrap.origin;
+  if (!((gSheetScrap.flags & kScrapFromCut) && !(gSheetScrap.flags & kScrapPasted)) && !gSheetScrap.originSet) {
+    origin.v = int16_t(origin.v + kPasteStep);
+    origin.h = int16_t(origin.h + kPasteStep);
+  }
+  gSheetScrap.originSet = false;
+  const Rect b = gSheetScrap.bounds;
+  if (b.left <= b.right) {
+    // Pinned into the drawing area.
+    origin.h = int16_t(std::clamp<int32_t>(origin.h, kDrawingArea.left - b.left,
+                                           std::max<int32_t>(kDrawingArea.left - b.left, kDrawingArea.right - b.right)));
+    origin.v = int16_t(std::clamp<int32_t>(origin.v, kDrawingArea.top - b.top,
+                                           std::max<int32_t>(kDrawingArea.top - b.top, kDrawingArea.bottom - b.bottom)));
+  }
+  return SnapScrapPoint(gridStep, origin);
+}
+
+namespace {
 
 // The handle grown to hold at least size bytes (a new one when none); none
 // when memory is short. (The bus record is packed: its handles are passed by
@@ -440,6 +464,8 @@ bool JoinPastedPackages(SheetRecord* pasted, const std::vector<PackagePlan>& pla
   return ok;
 }
 
+}  // namespace
+
 uint32_t Retoken(uint32_t token, StringPool from, StringPool to, bool* ok) {
   if ((token & 0x3FF) == 0) return 0;
   const std::string s = PoolStringOf(token, from);
@@ -447,8 +473,6 @@ uint32_t Retoken(uint32_t token, StringPool from, StringPool to, bool* ok) {
   if (!t) *ok = false;
   return t;
 }
-
-}  // namespace
 
 void ClearSheetScrap() {
   if (gScrapSheet) {
@@ -537,21 +561,7 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
     return false;
   SpinBusyCursor();
   CurrentSheetFor scope(sheet);
-  Point origin = gSheetScrap.origin;
-  if (!((gSheetScrap.flags & kScrapFromCut) && !(gSheetScrap.flags & kScrapPasted)) && !gSheetScrap.originSet) {
-    origin.v = int16_t(origin.v + kPasteStep);
-    origin.h = int16_t(origin.h + kPasteStep);
-  }
-  gSheetScrap.originSet = false;
-  const Rect b = gSheetScrap.bounds;
-  if (b.left <= b.right) {
-    // Pinned into the drawing area.
-    origin.h = int16_t(std::clamp<int32_t>(origin.h, kDrawingArea.left - b.left,
-                                           std::max<int32_t>(kDrawingArea.left - b.left, kDrawingArea.right - b.right)));
-    origin.v = int16_t(std::clamp<int32_t>(origin.v, kDrawingArea.top - b.top,
-                                           std::max<int32_t>(kDrawingArea.top - b.top, kDrawingArea.bottom - b.bottom)));
-  }
-  origin = SnapToGrid(sheet, origin);
+  const Point origin = TakeScrapPasteOrigin(sheet->stored.gridStep);
 
   // Everything the paste adds is made aside first.
   SheetRecord* p = CopySheetThroughBytes(gScrapSheet);
@@ -841,8 +851,11 @@ std::string MakeScrapRendering() {
 void RunSheetCopyCommand(SheetRecord* sheet, bool cut, bool withoutWiring) {
   // The system clipboard is emptied only once there is something to put on
   // it: a copy that failed leaves what another program had put there.
-  const bool done = cut ? CutSheetSelection(sheet, kSheetWindowKind, withoutWiring)
-                        : CopySheetSelection(sheet, kSheetWindowKind, withoutWiring);
+  PutScrapOnClipboard(cut ? CutSheetSelection(sheet, kSheetWindowKind, withoutWiring)
+                          : CopySheetSelection(sheet, kSheetWindowKind, withoutWiring));
+}
+
+void PutScrapOnClipboard(bool done) {
   if (done) {
     const std::string emf = MakeScrapPicture();
     OSErr err = ZeroScrap();
@@ -854,6 +867,18 @@ void RunSheetCopyCommand(SheetRecord* sheet, bool cut, bool withoutWiring) {
 
 void RunSheetPasteCommand(SheetRecord* sheet, bool fillRectangles) {
   if (!sheet) return;
+  const ForeignClipboard foreign = TakeForeignClipboard(sheet->currentTextStyle, fillRectangles);
+  if (foreign != kClipboardOurs) DisposeSheetUndo(sheet);
+  if (foreign == kClipboardRefused) return;
+  // Nothing to paste yet: a beep rather than nothing at all.
+  if (!gScrapSheet || !(gSheetScrap.flags & kScrapHoldsContents)) {
+    MessageBeep(0);
+    return;
+  }
+  PasteSheetScrap(sheet, kSheetWindowKind);
+}
+
+ForeignClipboard TakeForeignClipboard(TextStyle* textStyle, bool fillRectangles) {
   const int32_t now = GetScrapChangeCount();
   if (now != gScrapSequence) {
     // Another program wrote to the clipboard: its picture becomes the scrap.
@@ -861,17 +886,16 @@ void RunSheetPasteCommand(SheetRecord* sheet, bool fillRectangles) {
     std::string emf = GetScrapData("image/emf");
     if (emf.empty()) {
       const std::string text = GetScrapData("text/plain");
-      if (!text.empty()) emf = TypesetTextPicture(text, sheet->currentTextStyle);
+      if (!text.empty()) emf = TypesetTextPicture(text, textStyle);
     }
     if (!emf.empty()) {
-      DisposeSheetUndo(sheet);
       PictureImport picture;
       std::string problem;
       if (!ImportMetafile(emf, fillRectangles, &picture, &problem)) {
         // The picture was refused: nothing is pasted (not an older scrap).
         ShowAlertMessage(kStopAlert, problem);
         DisposePictureImport(&picture);
-        return;
+        return kClipboardRefused;
       } else if (PictureImportMadeSomething(picture)) {
         SheetRecord* scrap = NewSheetRecord();
         Rect bounds{};
@@ -890,16 +914,12 @@ void RunSheetPasteCommand(SheetRecord* sheet, bool fillRectangles) {
           if (scrap) DisposeSheetRecord(scrap);
           ShowMemoryAlert(kPasteNoMemoryMessage);
           DisposePictureImport(&picture);
-          return;
+          return kClipboardRefused;
         }
       }
       DisposePictureImport(&picture);
+      return kClipboardImported;
     }
   }
-  // Nothing to paste yet: a beep rather than nothing at all.
-  if (!gScrapSheet || !(gSheetScrap.flags & kScrapHoldsContents)) {
-    MessageBeep(0);
-    return;
-  }
-  PasteSheetScrap(sheet, kSheetWindowKind);
+  return kClipboardOurs;
 }

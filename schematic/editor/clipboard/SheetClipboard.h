@@ -80,6 +80,25 @@ std::string MakeScrapRendering();
 // the scrap's picture put on the clipboard and the clipboard's change count
 // remembered.
 void RunSheetCopyCommand(SheetRecord* sheet, bool cut, bool withoutWiring);
+// The scrap's picture put on the system clipboard after a Cut or Copy that
+// did something (done), and the clipboard's change count remembered either way.
+void PutScrapOnClipboard(bool done);
+// What Paste finds on the system clipboard: what this program put there
+// (the scrap is current), a picture or text of another program now read into
+// the scrap (the window's undo goes), or one that was refused or found no
+// memory (told; nothing is to be pasted).
+enum ForeignClipboard { kClipboardOurs, kClipboardImported, kClipboardRefused };
+ForeignClipboard TakeForeignClipboard(TextStyle* textStyle, bool fillRectangles);
+// The origin of the next paste: 36 points on unless a click set it or a cut
+// is pasted the first time, pinned into the drawing area and snapped to the
+// grid. The click's mark is used up.
+Point TakeScrapPasteOrigin(int16_t gridStep);
+// The token of the same string in another pool (0 stays 0); *ok cleared
+// when that pool is out of memory.
+uint32_t Retoken(uint32_t token, StringPool from, StringPool to, bool* ok);
+// The point snapped to a grid of that step (below 1: no grid).
+Point SnapScrapPoint(int16_t gridStep, Point point);
+
 // Edit > Paste: when another program changed the clipboard since the last
 // Cut or Copy, its picture (or text) becomes the scrap first; then the scrap
 // is pasted.

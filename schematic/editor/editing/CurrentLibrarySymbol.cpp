@@ -11,6 +11,8 @@
 #include "schematic/editor/libraries/SymbolLibraryMenus.h"
 #include "schematic/editor/windows/SheetWindows.h"
 
+bool gLibraryView = false;
+
 namespace {
 
 // The palettes of the sheet windows show the current symbol: they draw again.

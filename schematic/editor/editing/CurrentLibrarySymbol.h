@@ -14,3 +14,8 @@
 // an empty one, the buffer is left empty. False when the symbol could not be
 // read (told; the buffer stays empty).
 bool SelectLibrarySymbol(int16_t n);
+
+// The sheet window's library view: while it is on, File's New, Open, Close
+// and Save As act on the open library (a new library symbol, the current
+// one edited, the library closed, the current one deleted).
+extern bool gLibraryView;

@@ -4,10 +4,15 @@
 #include <cstring>
 #include <string>
 
+#include "platform/ui/Events.h"
+#include "platform/ui/Alerts.h"
+#include "schematic/editor/libraries/SymbolLibraryMenus.h"
+#include "schematic/editor/editing/CurrentLibrarySymbol.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/menus/MenuTables.h"
 #include "schematic/editor/menus/SchematicCommands.h"
 #include "schematic/editor/pintexts/PinTexts.h"
+#include "schematic/editor/symbols/SymbolClipboard.h"
 #include "schematic/editor/symbols/SymbolEditor.h"
 #include "schematic/editor/symbols/SymbolTools.h"
 #include "schematic/editor/tools/SheetPalette.h"
@@ -18,7 +23,56 @@ namespace {
 
 constexpr uint16_t kSymbolUndoCommand = 301;  // Edit > Undo
 
+inline constexpr const char kCloseLibraryEditorsMessage[] =
+    "You must close all Library Editing windows before you can close the library.";
+inline constexpr const char kDeleteLibrarySymbolQuestion[] =
+    "Are you sure you want to delete the selected symbol from the library?";
+
+// After the library closed or lost a symbol: its menu, the current symbol
+// and the front window's palette preview follow.
+void ShowLibraryChange() {
+  BuildLibrarySymbolMenu();
+  SelectLibrarySymbol(0);
+  InvalFrontWindowPanes(true, true);
+}
+
+// File's commands in a sheet window's library view act on the open library.
+uint8_t LibraryViewFileCommands(SchematicCommandContext* c) {
+  switch (c->id) {
+    case kNewSheetCommand:
+      if (!gOpenSymbolLibrary.open) {
+        ShowNotAvailable(c->id);
+      } else if (SymbolEditorRecord* r = NewSymbolEditor("")) {
+        if (r->window) SelectWindow(r->window);
+      }
+      return 1;
+    case kOpenSheetCommand:
+      EditCurrentLibrarySymbol();
+      return 1;
+    case kCloseSheetCommand:
+      for (SymbolEditorRecord* r : OpenSymbolEditors())
+        if (!r->netSymbol) {
+          ShowInfoMessage(kCloseLibraryEditorsMessage);
+          return 1;
+        }
+      CloseSymbolLibrary();
+      ShowLibraryChange();
+      return 1;
+    case kSaveSheetAsCommand:
+      if (gOpenSymbolLibrary.currentOrdinal < 1 || !AskConfirmation(kDeleteLibrarySymbolQuestion, "Delete")) return 1;
+      if (const OSErr err = DeleteLibrarySymbol(); err != noErr) {
+        ReportSchematicError(err);
+        return 1;
+      }
+      ShowLibraryChange();
+      return 1;
+    default:
+      return 0;
+  }
+}
+
 uint8_t SymbolFileCommands(SchematicCommandContext* c) {
+  if (c->kind == kSheetWindowKind && gLibraryView) return LibraryViewFileCommands(c);
   SymbolEditorRecord* r = c->kind == kSymbolEditorWindowKind ? SymbolEditorOfWindow(c->window) : nullptr;
   if (!r || (c->id != kSaveSheetCommand && c->id != kSaveSheetAsCommand)) return 0;
   if (r->netSymbol) {
@@ -44,6 +98,31 @@ uint8_t SymbolFileCommands(SchematicCommandContext* c) {
   return 1;
 }
 
+// While text is typed in place, the Edit commands are the text's.
+bool TypingEditCommand(TEHandle te, uint16_t id) {
+  switch (id) {
+    case kCutCommand:
+      TECut(te);
+      TEToScrap();
+      return true;
+    case kCopyCommand:
+      TECopy(te);
+      TEToScrap();
+      return true;
+    case kPasteCommand:
+      TEPaste(te);
+      return true;
+    case kClearCommand:
+      TEDelete(te);
+      return true;
+    case kSelectAllCommand:
+      TESetSelect(0, TEGetTextLength(te), te);
+      return true;
+    default:
+      return false;
+  }
+}
+
 uint8_t SymbolEditCommands(SchematicCommandContext* c) {
   SymbolEditorRecord* r = c->kind == kSymbolEditorWindowKind ? SymbolEditorOfWindow(c->window) : nullptr;
   if (!r) return 0;
@@ -55,9 +134,24 @@ uint8_t SymbolEditCommands(SchematicCommandContext* c) {
     }
     return 1;
   }
-  if (c->id != kClearCommand) return 0;
-  DeleteSymbolSelection(r);
-  return 1;
+  if (r->textEdit && TypingEditCommand(r->textEdit, c->id)) return 1;
+  switch (c->id) {
+    case kCutCommand:
+    case kCopyCommand:
+      RunSymbolCopyCommand(r, c->id == kCutCommand);
+      return 1;
+    case kPasteCommand:
+      RunSymbolPasteCommand(r);
+      return 1;
+    case kClearCommand:
+      DeleteSymbolSelection(r);
+      return 1;
+    case kSelectAllCommand:
+      SelectAllInSymbol(r, c->record && !c->record->byKey && (GetModifierKeys() & kEventControl));
+      return 1;
+    default:
+      return 0;
+  }
 }
 
 void EditCurrentSymbol() { EditCurrentLibrarySymbol(); }
@@ -73,6 +167,12 @@ bool SymbolWindowTexts(WindowRef window, PinTextContext* context) {
 }  // namespace
 
 void GatherSymbolEditorMenuState(int16_t kind, WindowRef front, SchematicMenuState* state) {
+  if (kind == kSheetWindowKind && gLibraryView) {
+    state->libraryView = true;
+    state->libraryDirectoryLoaded = gOpenSymbolLibrary.open;
+    state->libraryEntryCurrent = gOpenSymbolLibrary.open && gOpenSymbolLibrary.currentOrdinal > 0;
+    state->libraryEntryEditable = state->libraryEntryCurrent;
+  }
   SymbolEditorRecord* r = kind == kSymbolEditorWindowKind ? SymbolEditorOfWindow(front) : nullptr;
   if (!r) return;
   // The connection symbol (7) unchanged is not stored again.
@@ -81,10 +181,17 @@ void GatherSymbolEditorMenuState(int16_t kind, WindowRef front, SchematicMenuSta
       r->netSymbol ? !connection || (r->flags & kSymbolModified) != 0 : gOpenSymbolLibrary.open;
   state->symbolEditorSavableAs = r->netSymbol ? !connection : gOpenSymbolLibrary.open;
   state->undoText = SymbolUndoMenuText(r);
-  // Clear (and Cut and Copy, which say they are not available yet) follow
-  // the editor's selection as they do a sheet's.
+  // Cut, Copy and Clear follow the editor's selection as they do a sheet's;
+  // Select All waits while the pin tool is out.
   state->selectedComponents = r->selectedElements;
   state->selectedTexts = r->selectedTexts;
+  state->placing = r->tool == kSymbolPinTool;
+  state->textMode = r->textEdit != nullptr;
+  if (r->textEdit) {
+    int32_t start = 0, end = 0;
+    TEGetSelection(r->textEdit, &start, &end);
+    state->textSelection = start < end;
+  }
 }
 
 void InstallSymbolEditorCommands() {

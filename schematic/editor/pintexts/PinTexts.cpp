@@ -239,7 +239,7 @@ void PlaceSymbolPinText(SheetText* text, StringPool pool, Point connection, int1
 SheetText* AddNextPinNumberText(PinTextContext& context, SheetElement* pin) {
   if (!pin || pin->head.kind != kElementNode || !context.firstText) return nullptr;
   const int16_t pinNumber = SheetElementData(pin)[kNodePinNumber];
-  if (pinNumber < 1 || pinNumber > kMaxSymbolPins) return nullptr;
+  if (pinNumber < 1 || pinNumber > kMaxSymbolPinNumber) return nullptr;
   const std::string number = NextFreeSymbolPinNumber(context);
   SheetText* t = NewOwnedText(context, pinNumber, kTextFlagFree);
   if (!t) return nullptr;
@@ -253,7 +253,7 @@ SheetText* AddNextPinNumberText(PinTextContext& context, SheetElement* pin) {
 bool EditSymbolPinTexts(PinTextContext& context, SheetElement* pin) {
   if (!pin || pin->head.kind != kElementNode || !context.firstText) return false;
   const int16_t pinNumber = SheetElementData(pin)[kNodePinNumber];
-  if (pinNumber < 1 || pinNumber > kMaxSymbolPins) return false;
+  if (pinNumber < 1 || pinNumber > kMaxSymbolPinNumber) return false;
   const bool symbol = context.component == nullptr;
   SheetText* number = FindPinText(context, pinNumber, true);
   SheetText* label = FindPinText(context, pinNumber, false);
@@ -321,12 +321,17 @@ bool EditSymbolPinTexts(PinTextContext& context, SheetElement* pin) {
   return true;
 }
 
+void MakeFreeSymbolText(SheetText* text) {
+  text->stored.textKind = kTextRefDes;
+  text->stored.ownerId = text->stored.ownerNumber = 0;
+  SetTextFlagsWord(text, uint16_t((TextFlagsWord(text) | kTextFlagFree) & ~kTextFlagAttribute));
+}
+
 void TrackPinText(PinTextContext& context, SheetText* text) {
   if (!text || text->stored.textKind <= 0) return;
   SheetElement* pin = FindPinElement(context.firstElement, text->stored.textKind);
   if (!pin) {
-    text->stored.textKind = kTextRefDes;  // owner -1 with the plain flag: free text
-    SetTextFlagsWord(text, uint16_t(TextFlagsWord(text) | kTextFlagFree));
+    MakeFreeSymbolText(text);
     if (context.markModified) context.markModified(true);
     return;
   }

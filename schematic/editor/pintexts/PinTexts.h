@@ -24,12 +24,16 @@
 #include "kit/TextStyle.h"
 #include "platform/core/Types.h"
 #include "platform/ui/Windows.h"
+#include "schematic/database/library/SymbolLibrary.h"
 #include "schematic/database/records/SheetRecords.h"
 #include "schematic/editor/dialogs/PartDialogs.h"
 
-// A symbol's pins are numbered 1 to 128 (the editor's set of used numbers);
-// their texts are owned by those numbers.
-constexpr int16_t kMaxSymbolPins = 128;
+// A symbol's pins are numbered 1 to kMaxSymbolPinNumber (the editor's set of
+// used numbers); their texts are owned by those numbers.
+
+// Makes the text a free text of the symbol: owner -1 with the plain flag,
+// no attribute mark.
+void MakeFreeSymbolText(SheetText* text);
 
 struct PinTextContext {
   int16_t windowKind = 101;  // 101 a sheet window, 102 the symbol editor

@@ -110,6 +110,9 @@ bool SaveEditedNetSymbol(SymbolEditorRecord* r, bool askName) {
   }
   TitleNetSymbolEditor(r, name);
   r->flags &= uint16_t(~kSymbolModified);
+  // The icon as edited is now the symbol's: nothing to put back at close.
+  if (r->iconBeforeEdit) DisposeHandle(r->iconBeforeEdit);
+  r->iconBeforeEdit = 0;
   return true;
 }
 

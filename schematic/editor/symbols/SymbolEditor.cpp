@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "kit/TextStyle.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
 #include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/netsymbols/NetSymbols.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/records/SheetTextStyles.h"
 #include "schematic/database/texts/SheetTexts.h"
@@ -22,6 +24,7 @@
 #include "schematic/editor/icons/IconEditor.h"
 #include "schematic/editor/libraries/SymbolLibraryMenus.h"
 #include "schematic/editor/pintexts/PinTexts.h"
+#include "schematic/editor/symbols/SymbolClipboard.h"
 #include "schematic/editor/symbols/SymbolTools.h"
 #include "schematic/editor/windows/SheetWindows.h"
 
@@ -170,15 +173,7 @@ void TrackSymbolShape(SymbolEditorRecord* r, const WindowMessage* m) {
 void GiveRowPinNumberText(SymbolEditorRecord* r, SheetElement* pin) {
   PinTextContext context;
   DescribeSymbolTexts(r, &context);
-  const std::string number = NextFreeSymbolPinNumber(context);
-  TextStyle* style = InternTextStyle(DefaultTextStyle(), r->symbol.textStyles);
-  SheetText* t = style ? NewSheetText(&r->symbol.firstText, &r->symbol.lastText) : nullptr;
-  if (!t) return;
-  t->style = style;
-  t->stored.textKind = SheetElementData(pin)[kNodePinNumber];
-  SetTextFlagsWord(t, kTextFlagFree);
-  SetSheetTextString(t, r->symbol.namePool, number);
-  PlaceSymbolPinText(t, r->symbol.namePool, pin->head.points[0], SymbolPinDirection(pin), true);
+  AddNextPinNumberText(context, pin);
 }
 
 // The pin tool: a single pin from the drag's start, or with the option
@@ -306,6 +301,7 @@ void EditNetSymbolSettingsOf(SymbolEditorRecord* r) {
 
 void PointerClick(SymbolEditorRecord* r, const WindowMessage* m) {
   const Point p = m->where;
+  SetScrapOriginBySymbolClick(r, p);
   if (r->singleElement) {
     const int16_t slot = FindSymbolHandleAt(r, p);
     if (slot == 8 && m->kind == kDoubleClickMessage && r->singleElement->head.kind == kElementNode) {
@@ -378,8 +374,7 @@ void SymbolContentClick(SymbolEditorRecord* r, const WindowMessage* m) {
       PointerClick(r, m);
       return;
     case kSymbolTextTool:
-      // Typing free texts into a symbol is still to come.
-      ShowInfoMessage("This tool is not available in this version of the schematic editor.");
+      SymbolTextToolClick(r, m->where, m->shiftDown != 0);
       return;
     default:
       TrackSymbolShape(r, m);
@@ -451,6 +446,27 @@ void DrawSymbolToolStrip(SymbolEditorRecord* r) {
   }
 }
 
+// The current line width marked beside the palette's width entries (8 to
+// 11): the 6-unit bands at their left and right erased, and two small
+// triangles pointing inward at the height 7 x width - 3, their tips 4 units
+// inside the left edge and 5 inside the right, their bases 3 units back and
+// 3 units long each way.
+void DrawLineWidthIndicator(SymbolEditorRecord* r) {
+  const Rect top = kPaletteEntries[7], bottom = kPaletteEntries[10];
+  Rect left{int16_t(top.top + 1), int16_t(top.left + 1), int16_t(bottom.bottom - 1), int16_t(top.left + 6)};
+  Rect right{int16_t(top.top + 1), int16_t(top.right - 6), int16_t(bottom.bottom - 1), int16_t(top.right - 1)};
+  EraseRect(&left);
+  EraseRect(&right);
+  const int16_t width = std::clamp<int16_t>(SymbolIndicatedLineWidth(r), 1, 4);
+  const int16_t v = int16_t(top.top + 7 * width - 3);
+  PenNormal();
+  for (int16_t back = 0; back <= 3; ++back) {
+    const int16_t lh = int16_t(top.left + 4 - back), rh = int16_t(top.right - 5 + back);
+    MoveTo(lh, int16_t(v - back)), LineTo(lh, int16_t(v + back));
+    MoveTo(rh, int16_t(v - back)), LineTo(rh, int16_t(v + back));
+  }
+}
+
 void DrawSymbolPalette(SymbolEditorRecord* r) {
   PenNormal();
   for (int16_t i = 0; i < 11; ++i) {
@@ -482,13 +498,13 @@ void DrawSymbolPalette(SymbolEditorRecord* r) {
         }
         break;
     }
-    const bool hilite = (i + 1 == 1 && r->gridLock) || (i + 1 == 2 && r->magnifier) ||
-                        (i + 1 >= 8 && i + 1 - 7 == r->lineWidth);
+    const bool hilite = (i + 1 == 1 && r->gridLock) || (i + 1 == 2 && r->magnifier);
     if (hilite) {
       InsetRect(&box, 1, 1);
       InvertRect(&box);
     }
   }
+  DrawLineWidthIndicator(r);
 }
 
 void PaletteClick(SymbolEditorRecord* r, int16_t entry) {
@@ -501,32 +517,27 @@ void PaletteClick(SymbolEditorRecord* r, int16_t entry) {
       // button that does nothing.
       ShowInfoMessage(kSymbolMagnifierMessage);
       break;
-    case 3:
-      r->fillNew = !r->fillNew;
-      for (SheetElement* e = r->symbol.firstElement; e; e = e->next) {
-        if (!IsSymbolElementSelected(e) || e->head.kind == kElementLine || e->head.kind == kElementArrow ||
-            e->head.kind == kElementNode)
-          continue;
-        if (r->fillNew) e->head.elementFlags[0] |= kElementFilled;
-        else e->head.elementFlags[0] &= uint8_t(~kElementFilled);
-        GetSheetElementBounds(e);
-        MarkSymbolModified(r, true);
+    case 3: {
+      // The opposite of the single element's fill, or of the fill of new shapes.
+      bool fill = false;
+      if (r->singleElement) {
+        fill = !(r->singleElement->head.elementFlags[0] & kElementFilled);
+      } else {
+        r->fillNew = !r->fillNew;
+        fill = r->fillNew;
       }
-      InvalEditorAll(r);
+      InvalEditor(r, SetSymbolSelectionAttributes(r, kSymbolSetFill, 0, 0, fill), 0);
       break;
+    }
     case 8:
     case 9:
     case 10:
-    case 11:
-      r->lineWidth = int16_t(entry - 7);
-      for (SheetElement* e = r->symbol.firstElement; e; e = e->next)
-        if (IsSymbolElementSelected(e) && e->head.kind != kElementNode) {
-          e->head.pen = uint8_t(r->lineWidth);
-          GetSheetElementBounds(e);
-          MarkSymbolModified(r, true);
-        }
-      InvalEditorAll(r);
+    case 11: {
+      const int16_t width = int16_t(entry - 7);
+      if (!r->singleElement) r->lineWidth = width;
+      InvalEditor(r, SetSymbolSelectionAttributes(r, kSymbolSetPen, width, 0, false), 0);
       break;
+    }
     case 4:
     case 5:
     case 6:
@@ -704,10 +715,18 @@ void SetSymbolEditorTool(SymbolEditorRecord* r, int16_t tool) {
   r->magnifier = false;
   if (tool == kSymbolTextTool && r->netSymbol) {
     // A net symbol's text is its icon: the icon editor, then the pointer again.
-    if (EditNetSymbolIcon(r->netSymbol)) MarkSymbolModified(r, false);
+    Handle image = GetNetSymbolImage(r->netSymbol);
+    Handle before = image && !r->iconBeforeEdit ? NewHandle(GetHandleSize(image)) : 0;
+    if (before) std::memcpy(HandleData(before), HandleData(image), size_t(GetHandleSize(image)));
+    if (EditNetSymbolIcon(r->netSymbol)) {
+      MarkSymbolModified(r, false);
+      if (!r->iconBeforeEdit) std::swap(r->iconBeforeEdit, before);
+    }
+    if (before) DisposeHandle(before);
     tool = kSymbolPointerTool;
   }
   if (r->tool == kSymbolPolygonTool && tool != kSymbolPolygonTool) FinishSymbolPolygon(r, tool == kSymbolPointerTool);
+  EndSymbolTextEdit(r);
   r->rubberEnd = kNoHandle;
   DeselectAllSymbolItems(r);
   r->tool = tool;
@@ -739,6 +758,8 @@ void UpdateSymbolSingleSelection(SymbolEditorRecord* r) {
   r->singleElement = r->selectedElements == 1 && r->selectedTexts == 0 ? one : nullptr;
   r->singleText = r->selectedTexts == 1 ? text : nullptr;
   ComputeSymbolHandles(r);
+  // The palette marks the single element's line width.
+  if (r->window && IsValidWindow(r->window)) InvalStrips(r);
 }
 
 void DeleteSymbolSelection(SymbolEditorRecord* r) {
@@ -801,7 +822,7 @@ void RefreshSymbolEditor(SymbolEditorRecord* r) {
     const bool held = owner <= kMaxSymbolPinNumber &&
                       (r->usedPinNumbers[(owner - 1) / 8] & uint8_t(0x80 >> ((owner - 1) % 8)));
     if (held) continue;
-    t->stored.textKind = kTextLoose;
+    MakeFreeSymbolText(t);
     SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) & ~(kTextFlagHidden | kTextFlagSelected)));
   }
   // Only the doomed elements are selected now; their texts go with the pins.
@@ -842,6 +863,7 @@ bool SaveSymbolEditor(SymbolEditorRecord* r, const unsigned char* newName) {
 }
 
 bool CloseSymbolEditor(SymbolEditorRecord* r) {
+  EndSymbolTextEdit(r);  // what was typed is part of the symbol to save
   if (r->flags & kSymbolModified) {
     const SaveChangesAnswer answer = AskSaveChanges(r->name);
     if (answer == kCancelClose) return false;
@@ -861,6 +883,16 @@ bool CloseSymbolEditor(SymbolEditorRecord* r) {
 
 void DisposeSymbolEditor(SymbolEditorRecord* r) {
   if (!r) return;
+  if (r->textEdit) TEDispose(r->textEdit);
+  r->textEdit = nullptr;
+  if (r->iconBeforeEdit) {
+    // Closed without saving: the icon edits go too.
+    if (Handle image = GetNetSymbolImage(r->netSymbol))
+      std::memcpy(HandleData(image), HandleData(r->iconBeforeEdit),
+                  size_t(std::min(GetHandleSize(image), GetHandleSize(r->iconBeforeEdit))));
+    DisposeHandle(r->iconBeforeEdit);
+    r->iconBeforeEdit = 0;
+  }
   if (r->building && r->building->head.kind == kElementPoly && r->tool == kSymbolPolygonTool)
     DisposeSheetElement(r->building);
   r->building = nullptr;
@@ -873,6 +905,137 @@ void DisposeSymbolEditor(SymbolEditorRecord* r) {
   if (window && IsValidWindow(window)) DisposeWindow(window);
   gCurrentSymbol = nullptr;
   if (WindowRef next = FindWindowOfKind(nullptr, kSymbolEditorWindowKind, 0)) gCurrentSymbol = SymbolEditorOfWindow(next);
+}
+
+// ---- Typing text ------------------------------------------------------------------------------
+
+namespace {
+
+// The style new texts are typed in.
+TextStyle* TypingStyle(SymbolEditorRecord* r) {
+  return r->symbol.defaultStyle ? r->symbol.defaultStyle : DefaultTextStyle();
+}
+
+void UsePortStyle(const TextStyle* style) {
+  TextFont(style->fontNumber);
+  TextSize(style->size);
+  TextFace(style->face);
+}
+
+int16_t TypedWidth(const TextStyle* style, std::string_view text) {
+  unsigned char s[256];
+  const size_t n = std::min<size_t>(text.size(), 255);
+  s[0] = uint8_t(n);
+  std::memcpy(s + 1, text.data(), n);
+  UsePortStyle(style);
+  return StringWidth(s);
+}
+
+// A typing box at the top-left corner holding the string in the style: as
+// wide as the string and one "_" more plus 3, as tall as a line.
+void OpenTyping(SymbolEditorRecord* r, Point corner, TextStyle* style, const std::string& text) {
+  FocusEditor(r);
+  TextStyleMetrics metrics{};
+  GetTextStyleMetrics(style, &metrics);
+  Rect box{corner.v, corner.h, int16_t(corner.v + metrics.ascent + metrics.descent + metrics.leading),
+           int16_t(corner.h + TypedWidth(style, text) + TypedWidth(style, "_") + 3)};
+  UsePortStyle(style);
+  r->textEdit = TENew(&box, &box);
+  if (!r->textEdit) return;
+  TESetTextStyle(style->fontNumber, style->size, style->face, r->textEdit);
+  TESetTextMode(srcOr, r->textEdit);
+  TESetText(text.data(), int32_t(text.size()), r->textEdit);
+  TEActivate(r->textEdit);
+  r->textStyle = style;
+  InvalEditor(r, box, 2);
+}
+
+bool IsTurnedText(const SheetText* t) {
+  return (TextFlagsWord(t) & (kTextFlagRotated90 | kTextFlagRotated180 | kTextFlagRotated270)) != 0;
+}
+
+}  // namespace
+
+void SymbolTextToolClick(SymbolEditorRecord* r, Point p, bool shiftDown) {
+  if (r->textEdit) {
+    Rect near{};
+    TEHandle te = r->textEdit;
+    TEGetRects(te, &near, nullptr);
+    InsetRect(&near, -5, -5);
+    if (PtInRect(p, &near)) {
+      FocusEditor(r);
+      TEClick(p, shiftDown, te);
+      return;
+    }
+    EndSymbolTextEdit(r);
+  }
+  if (!InRect(p, kDrawingArea)) return;
+  // A free text that is not turned opens again for typing.
+  for (SheetText* t = r->symbol.firstText; t; t = t->next) {
+    if (t->stored.textKind != kTextRefDes || !(TextFlagsWord(t) & kTextFlagFree) ||
+        (TextFlagsWord(t) & kTextFlagHidden) || IsTurnedText(t))
+      continue;
+    Rect hit = t->stored.bounds;
+    InsetRect(&hit, -1, -1);
+    if (!PtInRect(p, &hit)) continue;
+    const std::string text = SheetTextString(t, r->symbol.namePool);
+    TextStyle* style = t->style ? t->style : TypingStyle(r);
+    const Point corner{t->stored.bounds.top, t->stored.bounds.left};
+    InvalEditor(r, t->stored.bounds, 2);
+    if (r->singleText == t) r->singleText = nullptr;
+    DeleteSheetText(t, &r->symbol.firstText, &r->symbol.lastText);
+    OpenTyping(r, corner, style, text);
+    MarkSymbolModified(r, true);
+    return;
+  }
+  SnapSymbolPoint(r, &p);
+  OpenTyping(r, p, TypingStyle(r), std::string());
+}
+
+bool SymbolTextKey(SymbolEditorRecord* r, int16_t key) {
+  if (!r->textEdit) return false;
+  MarkSymbolModified(r, true);
+  if (key == kReturnKey) return true;
+  FocusEditor(r);
+  if (key >= 32 && key <= 255 && key != 127) {
+    // Room for the text and two characters more, or the box widens.
+    Rect box{}, view{};
+    TEGetRects(r->textEdit, &box, &view);
+    const std::string& text = TEGetText(r->textEdit);
+    const char typed = char(key);
+    const int16_t needed = int16_t(TypedWidth(r->textStyle, text) + 2 * TypedWidth(r->textStyle, std::string_view(&typed, 1)));
+    if (needed > box.right - box.left) {
+      box.right = int16_t(box.left + needed);
+      TESetRects(&box, &box, r->textEdit);
+      InvalEditor(r, box, 2);
+    }
+  }
+  TEKey(key, r->textEdit);
+  return true;
+}
+
+void EndSymbolTextEdit(SymbolEditorRecord* r) {
+  if (!r || !r->textEdit) return;
+  TEHandle te = r->textEdit;
+  r->textEdit = nullptr;
+  Rect box{};
+  TEGetRects(te, &box, nullptr);
+  InvalEditor(r, box, 2);
+  const std::string text = TEGetText(te).substr(0, 255);
+  TEDispose(te);
+  if (text.empty()) return;
+  TextStyle* style = InternTextStyle(r->textStyle ? r->textStyle : TypingStyle(r), r->symbol.textStyles);
+  SheetText* t = style ? NewSheetText(&r->symbol.firstText, &r->symbol.lastText) : nullptr;
+  if (!t) {
+    ReportSchematicError(kErrNoMemory);
+    return;
+  }
+  t->style = style;
+  MakeFreeSymbolText(t);
+  t->stored.bounds = Rect{box.top, box.left, box.top, box.left};
+  SetSheetTextString(t, r->symbol.namePool, text);
+  MarkSymbolModified(r, true);
+  InvalEditor(r, t->stored.bounds, 2);
 }
 
 // ---- Texts ----------------------------------------------------------------------------------
@@ -936,6 +1099,10 @@ void DrawSymbolContents(SymbolEditorRecord* r) {
       PenNormal();
     }
   DrawSymbolHandles(r);
+  if (r->textEdit) {
+    Rect all2 = kDrawingArea;
+    TEUpdate(&all2, r->textEdit);
+  }
 }
 
 // ---- Window procedures ------------------------------------------------------------------------
@@ -946,6 +1113,10 @@ uint8_t SymbolEditorHandler(WindowRef window, const WindowMessage* m) {
   switch (m->kind) {
     case kIdleMessage:
       if (r->tool == kSymbolPolygonTool && r->building) UpdatePolygonRubberBand(r);
+      if (r->textEdit) {
+        FocusEditor(r);
+        TEIdle(r->textEdit);
+      }
       // The pointer shows the cross over a handle of the selected element.
       if (r->tool == kSymbolPointerTool && !r->magnifier && r->singleElement) {
         FocusEditor(r);
@@ -961,6 +1132,7 @@ uint8_t SymbolEditorHandler(WindowRef window, const WindowMessage* m) {
     case kActivateMessage:
       if (m->activating) gCurrentSymbol = r;
       else r->magnifier = false;
+      if (r->textEdit) m->activating ? TEActivate(r->textEdit) : TEDeactivate(r->textEdit);
       InvalStrips(r);
       return 0;
     case kUpdateMessage:
@@ -977,8 +1149,14 @@ uint8_t SymbolEditorHandler(WindowRef window, const WindowMessage* m) {
         SetSymbolEditorTool(r, kSymbolPointerTool);
         return 1;
       }
+      if (r->textEdit) return SymbolTextKey(r, m->key) ? 1 : 0;
       if (m->key == kBackspaceKey || m->key == kDeleteKey) {
         DeleteSymbolSelection(r);
+        return 1;
+      }
+      if (r->tool == kSymbolPointerTool && m->key >= '0' && m->key <= '9') {
+        // A digit d gives the selected pins bubbles of size d + 1 (0: none).
+        InvalEditor(r, SetSymbolSelectionAttributes(r, kSymbolSetBubble, 0, int16_t(m->key - '0'), false), 0);
         return 1;
       }
       if (r->tool == kSymbolPointerTool && m->key >= kUpArrowKey && m->key <= kLeftArrowKey) {

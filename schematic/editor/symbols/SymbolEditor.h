@@ -76,6 +76,15 @@ void DisposeSymbolEditor(SymbolEditorRecord* record);
 struct PinTextContext;
 void DescribeSymbolTexts(SymbolEditorRecord* record, PinTextContext* context);
 
+// The text tool: a click types a new free text in place at the snapped
+// point, or reopens a free text that is not turned; a click elsewhere commits
+// the typing first. Keys while typing go to the text (Return is ignored).
+void SymbolTextToolClick(SymbolEditorRecord* record, Point point, bool shiftDown);
+bool SymbolTextKey(SymbolEditorRecord* record, int16_t key);
+// Turns the typed text into a free text of the symbol in the typing's style
+// (nothing for an empty one) and ends the typing.
+void EndSymbolTextEdit(SymbolEditorRecord* record);
+
 // Draws the symbol into the current port: grid, elements, texts, selection.
 void DrawSymbolContents(SymbolEditorRecord* record);
 // The window procedure of the editor and of its two panes.

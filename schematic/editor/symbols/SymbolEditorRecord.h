@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/ui/TextEdit.h"
 #include "platform/ui/Windows.h"
 #include "schematic/database/library/SymbolLibrary.h"
 
@@ -92,6 +93,8 @@ struct SymbolEditorRecord {
   int16_t simulationOutput = 0;
   int16_t tool = kSymbolPointerTool;
   int16_t scale = 100;
+  TEHandle textEdit = nullptr;            // the text being typed with the text tool, or none
+  TextStyle* textStyle = nullptr;         // its style
   // The symbol: elements and pins in drawing order, texts, styles, pool,
   // class, flag word and pin numbering.
   LibrarySymbolRecord symbol{};
@@ -108,4 +111,8 @@ struct SymbolEditorRecord {
   SymbolUndoRecord undo;
   bool magnifier = false;
   bool showNetName = false;
+  // The net symbol's icon as it was before the icon editor first changed it
+  // in this window (the icon editor edits the table's image in place): put
+  // back when the window closes without saving.
+  Handle iconBeforeEdit = 0;
 };

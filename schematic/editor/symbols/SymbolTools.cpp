@@ -13,6 +13,7 @@
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/wiring/WiringHooks.h"
 #include "schematic/editor/pintexts/PinTexts.h"
+#include "schematic/editor/symbols/SymbolEditor.h"
 #include "schematic/editor/windows/SheetWindows.h"
 
 SymbolRowPinTextProc gSymbolRowPinTextProc = nullptr;
@@ -376,6 +377,23 @@ bool InsideDrawingArea(const Rect& r) {
          r.bottom <= kDrawingArea.bottom;
 }
 
+// A pin text moved or turned alone learns its offset from its pin (Ctrl
+// held), or becomes a free text when its pin is gone.
+void TrackSingleMovedPinText(SymbolEditorRecord* r) {
+  for (const SheetElement* e = r->symbol.firstElement; e; e = e->next)
+    if (IsSymbolElementSelected(e)) return;
+  SheetText* one = nullptr;
+  for (SheetText* t = r->symbol.firstText; t; t = t->next) {
+    if (!IsTextSelected(t)) continue;
+    if (one) return;
+    one = t;
+  }
+  if (!one || one->stored.ownerId != 0 || one->stored.textKind <= 0) return;
+  PinTextContext context;
+  DescribeSymbolTexts(r, &context);
+  TrackPinText(context, one);
+}
+
 }  // namespace
 
 Rect MoveSymbolSelection(SymbolEditorRecord* record, int16_t dh, int16_t dv) {
@@ -396,6 +414,7 @@ Rect MoveSymbolSelection(SymbolEditorRecord* record, int16_t dh, int16_t dv) {
   MarkSymbolModified(record, true);
   record->undo.kind = kSymbolUndoMove;
   record->undo.offset = Point{int16_t(-dv), int16_t(-dh)};
+  TrackSingleMovedPinText(record);
   ComputeSymbolHandles(record);
   return before;
 }
@@ -427,6 +446,7 @@ bool RotateFlipSymbolSelection(SymbolEditorRecord* record, const Point* centre, 
   record->undo.kind = kSymbolUndoRotate;
   record->undo.centre = c;
   record->undo.code = code == kRotate90 || code == kRotateMinus90 ? int16_t(-code) : code;
+  TrackSingleMovedPinText(record);
   ComputeSymbolHandles(record);
   return true;
 }
@@ -476,6 +496,44 @@ std::string SymbolUndoMenuText(const SymbolEditorRecord* record) {
                                                                : nullptr;
   if (!name) return std::string();
   return std::string(record->undo.redo ? "Redo " : "Undo ") + name;
+}
+
+// ---- Attributes of the selection -------------------------------------------------------------
+
+Rect SetSymbolSelectionAttributes(SymbolEditorRecord* record, int16_t mask, int16_t lineWidth, int16_t bubble,
+                                  bool fill) {
+  Rect changed{};
+  bool any = false;
+  for (SheetElement* e = record->symbol.firstElement; e; e = e->next) {
+    if (!IsSymbolElementSelected(e)) continue;
+    const SheetElementHead before = e->head;
+    const bool pin = e->head.kind == kElementNode;
+    if ((mask & kSymbolSetBubble) && pin) {
+      e->head.pen = uint8_t(std::clamp<int32_t>(bubble + 1, 1, 255));
+      if (e->head.pen <= 1) e->head.elementFlags[0] &= uint8_t(~kElementFilled);
+    }
+    if ((mask & kSymbolSetFill) && e->head.kind != kElementLine && e->head.kind != kElementArrow &&
+        !(pin && e->head.pen < 2)) {
+      if (fill) e->head.elementFlags[0] |= kElementFilled;
+      else e->head.elementFlags[0] &= uint8_t(~kElementFilled);
+    }
+    if ((mask & kSymbolSetPen) && !pin) e->head.pen = uint8_t(lineWidth);
+    if (std::memcmp(&before, &e->head, sizeof before) == 0) continue;
+    GetSheetElementBounds(e);
+    Rect area = before.bounds;
+    UnionRect(&area, &e->head.bounds, &area);
+    InsetRect(&area, -4, -4);
+    if (any) UnionRect(&changed, &area, &changed);
+    else changed = area;
+    any = true;
+    MarkSymbolModified(record, true);
+  }
+  return changed;
+}
+
+int16_t SymbolIndicatedLineWidth(const SymbolEditorRecord* record) {
+  const SheetElement* one = record->singleElement;
+  return one && one->head.kind != kElementNode ? int16_t(one->head.pen) : record->lineWidth;
 }
 
 // ---- Pins ----------------------------------------------------------------------------------

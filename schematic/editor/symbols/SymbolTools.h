@@ -72,6 +72,22 @@ bool UndoSymbolChange(SymbolEditorRecord* record, Rect* changed);
 // "Undo Move", "Redo Reshape", ...; empty when there is nothing to undo.
 std::string SymbolUndoMenuText(const SymbolEditorRecord* record);
 
+// ---- Attributes of the selection -------------------------------------------------------------
+
+// What SetSymbolSelectionAttributes sets.
+enum : int16_t { kSymbolSetPen = 1, kSymbolSetBubble = 2, kSymbolSetFill = 4 };
+// For every selected element: kSymbolSetPen the pen of all but pins;
+// kSymbolSetBubble a pin's bubble size (its pen byte) to bubble + 1, its fill
+// cleared at 1 or less (no bubble); kSymbolSetFill the fill of all but lines,
+// arrows and pins without a bubble. The symbol is modified when anything
+// changed; the area to redraw (old and new bounds grown by 4), empty when
+// nothing did.
+Rect SetSymbolSelectionAttributes(SymbolEditorRecord* record, int16_t mask, int16_t lineWidth, int16_t bubble,
+                                  bool fill);
+// The line width the palette marks: the single selected element's pen (not
+// a pin's), else the width of new elements.
+int16_t SymbolIndicatedLineWidth(const SymbolEditorRecord* record);
+
 // ---- Pins ----------------------------------------------------------------------------------
 
 // The lowest free pin number of the set, now taken; 0 when all 128 are taken.

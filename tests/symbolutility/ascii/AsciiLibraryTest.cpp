@@ -204,8 +204,8 @@ TEST_F(AsciiLibrary, The129thNodeOfAnItemIsRefused) {
   for (int i = 0; i < 129; ++i) text += "NODE [0," + std::to_string(i) + "] [-9," + std::to_string(i) + "]\r\n";
   text += "*END\r\n";
   AsciiLibraryImportResult result = Read(text);
-  EXPECT_EQ(result.errorCode, 14);
-  EXPECT_EQ(AsciiImportErrorText(result.errorCode), "A value specified is not within the legal range.");
+  EXPECT_EQ(result.errorCode, kAsciiImportTooManyPins);
+  EXPECT_EQ(AsciiImportErrorText(result.errorCode), "This symbol already has 128 pins; no more pins can be added.");
   EXPECT_TRUE(result.libraries.empty());
 }
 

@@ -207,6 +207,25 @@ TEST_F(SchematicAsciiImportTest, PolygonsOfTwoVerticesAreLinesAndOfOneNothing) {
   EXPECT_EQ(kinds, (std::vector<uint8_t>{kElementLine, kElementPoly}));
 }
 
+// A decal holds at most 128 pins: the 129th stops the import with the
+// message that says so, on its line.
+TEST_F(SchematicAsciiImportTest, TheDecalsPinPast128IsRefusedWithItsOwnMessage) {
+  for (int32_t pins : {128, 129}) {
+    SCOPED_TRACE(pins);
+    std::string text = "*DECAL (1)";
+    for (int32_t i = 0; i < pins; ++i) text += "\r\nNODE [0," + std::to_string(i) + "] [-9," + std::to_string(i) + "]";
+    SheetRecord* sheet = Import(Sheet(text + "\r\n*COMP \"R1\" DECAL=1 [0,0]"));
+    if (pins == 128) {
+      ASSERT_NE(sheet, nullptr) << AsciiImportErrorText(result_.errorCode);
+      continue;
+    }
+    EXPECT_EQ(sheet, nullptr);
+    EXPECT_EQ(result_.errorCode, kAsciiImportTooManyPins);
+    EXPECT_EQ(AsciiImportErrorText(result_.errorCode), "This symbol already has 128 pins; no more pins can be added.");
+    EXPECT_EQ(result_.errorLine, 5 + pins);
+  }
+}
+
 // A polygon holds at most kAsciiMaxVertices points: that many import whole;
 // one more is refused with the line it is on, by the reader for a file and by
 // the building for a record handed to it, never cut to 16 bits.

@@ -271,7 +271,7 @@ TEST_F(PinTexts, PinsOfARowTakeTheNextFreeNumbersInTurn) {
 }
 
 TEST_F(PinTexts, PinsOutsideTheSymbolsNumbersOwnNoTexts) {
-  for (int16_t n : {int16_t(0), int16_t(kMaxSymbolPins + 1), int16_t(-3)}) {
+  for (int16_t n : {int16_t(0), int16_t(kMaxSymbolPinNumber + 1), int16_t(-3)}) {
     SheetElement* pin = AddPin(1, Point{10, 10}, 1);
     SheetElementData(pin)[kNodePinNumber] = n;
     PinTextContext c = SymbolContext();

@@ -18,6 +18,9 @@
 #include "schematic/database/netsymbols/NetSymbols.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
+#include "schematic/editor/dialogs/EditorDialogs.h"
+#include "schematic/editor/editing/CurrentLibrarySymbol.h"
+#include "schematic/editor/icons/IconEditor.h"
 #include "schematic/editor/symbols/SymbolEditor.h"
 #include "schematic/editor/symbols/SymbolTools.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
@@ -27,6 +30,7 @@ namespace {
 class SymbolEditorWindowTest : public EditorTest {
  protected:
   void TearDown() override {
+    gLibraryView = false;
     for (WindowRef w : GetWindowList())
       if (SymbolEditorRecord* r = SymbolEditorOfWindow(w)) DisposeSymbolEditor(r);
     CloseSymbolLibrary();
@@ -38,6 +42,14 @@ class SymbolEditorWindowTest : public EditorTest {
     FSSpec spec = SpecOf(name);
     ASSERT_EQ(CreateSymbolLibraryFile(&spec, nullptr), noErr);
     ASSERT_EQ(OpenSymbolLibrary(&spec), noErr);
+  }
+
+  // No preferences file: a first start, with the built-in net symbols.
+  static void FirstStartPreferences() {
+    FSSpec spec{};
+    GetPrefsFileSpec(&spec);
+    std::remove(FSSpecPath(spec).c_str());
+    LoadSchematicPreferences();
   }
 
   Point Content(Point doc) const {
@@ -204,12 +216,7 @@ TEST_F(SymbolEditorWindowTest, CloseQuestionKeepsOrDropsTheSymbol) {
 }
 
 TEST_F(SymbolEditorWindowTest, NetSymbolsAreEditedAndStoredIntoTheTable) {
-  std::remove(FSSpecPath([] {
-                FSSpec spec{};
-                GetPrefsFileSpec(&spec);
-                return spec;
-              }()).c_str());
-  LoadSchematicPreferences();  // a first start: the built-in net symbols
+  FirstStartPreferences();
   r_ = OpenNetSymbolEditor(30);
   ASSERT_NE(r_, nullptr);
   EXPECT_EQ(GetWTitle(r_->window), "Net Symbol: GND");
@@ -289,10 +296,160 @@ TEST_F(SymbolEditorWindowTest, ConsistencyPassDropsEmptyAndDoubledPinsAndFreesOr
   EXPECT_EQ(Count(kElementNode), 1);
   EXPECT_EQ(r_->symbol.firstElement->next, a) << "the doubled pin went";
   for (SheetText* t = r_->symbol.firstText; t; t = t->next) {
-    EXPECT_EQ(t->stored.textKind, kTextLoose) << "texts of missing pins are free now";
+    EXPECT_EQ(t->stored.textKind, kTextRefDes) << "texts of missing pins are free now";
+    EXPECT_TRUE(TextFlagsWord(t) & kTextFlagFree) << "plain: the symbol's free-text form";
     EXPECT_FALSE(TextFlagsWord(t) & kTextFlagHidden);
   }
   EXPECT_EQ(r_->usedPinNumbers[0], 0x80) << "only pin 1 is in use";
+}
+
+TEST_F(SymbolEditorWindowTest, TheTextToolTypesFreeTextsInPlaceAndReopensThem) {
+  r_ = NewSymbolEditor("");
+  r_->gridSize = 9;
+  auto type = [&](const std::string& keys) {
+    for (char k : keys) UserKeyDown(r_->window, int16_t(uint8_t(k)), 0);
+    UpdateWindows();
+  };
+  auto texts = [&] {
+    std::vector<std::string> all;
+    for (const SheetText* t = r_->symbol.firstText; t; t = t->next) {
+      EXPECT_EQ(t->stored.textKind, kTextRefDes);
+      EXPECT_TRUE(TextFlagsWord(t) & kTextFlagFree) << "a plain free text";
+      all.push_back(SheetTextString(t, r_->symbol.namePool) + "@" + std::to_string(t->stored.bounds.top) + "," +
+                    std::to_string(t->stored.bounds.left));
+    }
+    return all;
+  };
+  ChooseTool(kSymbolTextTool);
+  Drag({{100, 101}});
+  ASSERT_NE(r_->textEdit, nullptr) << "a click on empty space opens a typing box";
+  type("AB\rC");
+  EXPECT_EQ(TEGetText(r_->textEdit), "ABC") << "Return is ignored";
+  EXPECT_TRUE(r_->flags & kSymbolModified);
+  // Choosing another tool commits it at the snapped point.
+  ChooseTool(kSymbolPointerTool);
+  EXPECT_EQ(r_->textEdit, nullptr);
+  EXPECT_EQ(texts(), (std::vector<std::string>{"ABC@99,99"}));
+  // A click on it with the text tool opens it again; Escape commits the change.
+  ChooseTool(kSymbolTextTool);
+  const Rect b = r_->symbol.firstText->stored.bounds;
+  Drag({{int16_t((b.top + b.bottom) / 2), int16_t(b.left + 2)}});
+  ASSERT_NE(r_->textEdit, nullptr);
+  EXPECT_EQ(TEGetText(r_->textEdit), "ABC");
+  EXPECT_EQ(r_->symbol.firstText, nullptr) << "the text is being typed, not kept twice";
+  type("D");
+  UserKeyDown(r_->window, kVKEscape, 0);
+  EXPECT_EQ(r_->tool, kSymbolPointerTool);
+  EXPECT_EQ(texts(), (std::vector<std::string>{"ABCD@99,99"}));
+  // An empty typing box leaves nothing.
+  ChooseTool(kSymbolTextTool);
+  Drag({{130, 60}});
+  ASSERT_NE(r_->textEdit, nullptr);
+  ChooseTool(kSymbolPointerTool);
+  EXPECT_EQ(texts().size(), 1u);
+}
+
+TEST_F(SymbolEditorWindowTest, DigitKeysGiveBubblesAndAPinTextMovedAloneIsTracked) {
+  r_ = NewSymbolEditor("");
+  SheetElement* pin = NewSymbolPin(r_, Point{60, 40}, Point{60, 70});
+  AddSymbolPin(r_, pin);
+  SetSymbolElementSelected(pin, true);
+  UpdateSymbolSingleSelection(r_);
+  UserKeyDown(r_->window, '3', 0);
+  EXPECT_EQ(pin->head.pen, 4) << "digit 3: a bubble of size 4";
+  UserKeyDown(r_->window, '0', 0);
+  EXPECT_EQ(pin->head.pen, 1) << "digit 0: no bubble";
+  // A pin text whose pin is gone, moved alone, becomes a free text; one of a
+  // pin that is there stays the pin's.
+  DeselectAllSymbolItems(r_);
+  for (int16_t owner : {int16_t(1), int16_t(9)}) {
+    SheetText* t = NewSheetText(&r_->symbol.firstText, &r_->symbol.lastText);
+    t->stored.textKind = owner;
+    t->stored.bounds = Rect{80, 80, 90, 90};
+    SetTextFlagsWord(t, kTextFlagSelected);
+    UpdateSymbolSingleSelection(r_);
+    UserKeyDown(r_->window, kRightArrowKey, 0);
+    EXPECT_EQ(t->stored.bounds.left, 81);
+    EXPECT_EQ(t->stored.textKind, owner == 1 ? int16_t(1) : int16_t(kTextRefDes));
+    SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) & ~kTextFlagSelected));
+  }
+}
+
+TEST_F(SymbolEditorWindowTest, IconEditsGoWithTheNetSymbolsDontSaveAndStayWithItsSave) {
+  FirstStartPreferences();
+  struct Case {
+    int16_t answer;  // 1 Save, 3 Don't Save
+    bool kept;
+  };
+  for (const Case& c : {Case{3, false}, Case{1, true}}) {
+    SCOPED_TRACE(c.answer);
+    r_ = OpenNetSymbolEditor(31);
+    ASSERT_NE(r_, nullptr);
+    Handle image = GetNetSymbolImage(31);
+    ASSERT_NE(image, 0u);
+    auto bytes = [](Handle h) { return std::string(reinterpret_cast<const char*>(HandleData(h)), size_t(GetHandleSize(h))); };
+    const std::string before = bytes(image);
+    presenter_.ExpectDialog(kIconEditorDialogId).Hit(kIconClear).Hit(1);
+    ChooseTool(kSymbolTextTool);
+    const std::string cleared = bytes(GetNetSymbolImage(31));
+    ASSERT_NE(cleared, before) << "the icon was cleared";
+    WindowRef window = r_->window;
+    presenter_.ExpectDialog(1042).Hit(c.answer);
+    UserCloseBox(window);
+    ASSERT_FALSE(IsValidWindow(window));
+    r_ = nullptr;
+    image = GetNetSymbolImage(31);
+    EXPECT_EQ(bytes(image), c.kept ? cleared : before);
+  }
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+TEST_F(SymbolEditorWindowTest, InLibraryViewFileMakesOpensClosesAndDeletesLibrarySymbols) {
+  OpenLibrary("view.slb");
+  r_ = NewSymbolEditor("FIRST");
+  AddSymbolShape(r_, kSymbolRectTool, Point{20, 20}, Point{60, 60}, false);
+  ASSERT_TRUE(SaveSymbolEditor(r_, nullptr));
+  DisposeSymbolEditor(r_);
+  SheetRecord* sheet = NewUntitledSheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(ItemOf(201).text, "New Schematic") << "the library view is off";
+  gLibraryView = true;
+  EXPECT_EQ(ItemOf(201).text, "New Library Symbol");
+  EXPECT_EQ(ItemOf(202).text, "Open Library Symbol");
+  EXPECT_EQ(ItemOf(203).text, "Close Library");
+  EXPECT_EQ(ItemOf(205).text, "Delete Library Selection");
+  // New: an empty symbol editor in front.
+  EXPECT_EQ(DoMenuCommandId(nullptr, 201), 1);
+  r_ = gCurrentSymbol;
+  ASSERT_NE(r_, nullptr);
+  EXPECT_EQ(std::string(r_->name).rfind("New Symbol ", 0), 0u);
+  EXPECT_EQ(r_->libraryEntry, 0);
+  WindowRef sheetWindow = static_cast<WindowRef>(sheet->window);
+  // Close Library waits while a library symbol is being edited.
+  SelectWindow(sheetWindow);
+  EXPECT_EQ(DoMenuCommandId(nullptr, 203), 1);
+  EXPECT_EQ(MessageTexts().back(), "You must close all Library Editing windows before you can close the library.");
+  EXPECT_TRUE(gOpenSymbolLibrary.open);
+  DisposeSymbolEditor(r_);
+  // Open: the current library symbol.
+  SelectWindow(sheetWindow);
+  gOpenSymbolLibrary.currentOrdinal = 1;
+  EXPECT_EQ(DoMenuCommandId(nullptr, 202), 1);
+  r_ = gCurrentSymbol;
+  ASSERT_NE(r_, nullptr);
+  EXPECT_EQ(std::string(r_->name), "FIRST");
+  DisposeSymbolEditor(r_);
+  r_ = nullptr;
+  // Save As deletes the current symbol after asking.
+  SelectWindow(sheetWindow);
+  presenter_.ExpectDialog(kConfirmationDialogId).Hit(1);
+  EXPECT_EQ(DoMenuCommandId(nullptr, 205), 1);
+  EXPECT_TRUE(gOpenSymbolLibrary.entries.empty());
+  EXPECT_EQ(DoMenuCommandId(nullptr, 203), 1);
+  EXPECT_FALSE(gOpenSymbolLibrary.open);
+  EXPECT_TRUE(IsValidWindow(sheetWindow)) << "the sheet stays open";
+  gLibraryView = false;
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
 TEST_F(SymbolEditorWindowTest, ThePointerShowsTheCrossOverAHandle) {

@@ -342,6 +342,60 @@ TEST_F(SymbolToolsTest, UndoAlternatesWithRedoForEachKind) {
   }
 }
 
+// ---- Attributes of the selection ---------------------------------------------------------------
+
+TEST_F(SymbolToolsTest, SelectionAttributesSetPensBubblesAndFillsByKind) {
+  struct Case {
+    const char* what;
+    uint8_t kind;
+    uint8_t pen;
+    bool filled;
+    int16_t mask, width, bubble;
+    bool fill;
+    uint8_t penAfter;
+    bool filledAfter;
+  };
+  const Case cases[] = {
+      {"digit 3 gives a pin a bubble of 4", kElementNode, 1, false, kSymbolSetBubble, 0, 3, false, 4, false},
+      {"digit 0 takes the bubble and its fill", kElementNode, 4, true, kSymbolSetBubble, 0, 0, false, 1, false},
+      {"a bubble can be filled", kElementNode, 4, false, kSymbolSetFill, 0, 0, true, 4, true},
+      {"a pin without a bubble is not filled", kElementNode, 1, false, kSymbolSetFill, 0, 0, true, 1, false},
+      {"a line is never filled", kElementLine, 1, false, kSymbolSetFill, 0, 0, true, 1, false},
+      {"a rectangle is", kElementRect, 1, false, kSymbolSetFill, 0, 0, true, 1, true},
+      {"a rectangle takes the width", kElementRect, 1, false, kSymbolSetPen, 3, 0, false, 3, false},
+      {"a pin keeps its size", kElementNode, 1, false, kSymbolSetPen, 3, 0, false, 1, false},
+      {"a bubble size is not a line width", kElementRect, 2, false, kSymbolSetBubble, 0, 5, false, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    record_ = SymbolEditorRecord{};
+    SheetElement* e = c.kind == kElementNode ? NewNodeElement(Point{50, 50}, Point{50, 80}, c.pen, 1, 0, 0, 0, c.filled)
+                                             : NewRectElement(c.kind == kElementLine ? -kElementLine : c.kind, Point{40, 40},
+                                                              Point{90, 120}, c.pen, 0, 0, c.filled);
+    Add(e);
+    GetSheetElementBounds(e);
+    SetSymbolElementSelected(e, true);
+    const Rect changed = SetSymbolSelectionAttributes(&record_, c.mask, c.width, c.bubble, c.fill);
+    EXPECT_EQ(e->head.pen, c.penAfter);
+    EXPECT_EQ((e->head.elementFlags[0] & kElementFilled) != 0, c.filledAfter);
+    const bool any = c.penAfter != c.pen || c.filledAfter != c.filled;
+    EXPECT_EQ((record_.flags & kSymbolModified) != 0, any);
+    EXPECT_EQ(changed.right > changed.left, any) << "the area redrawn";
+  }
+}
+
+TEST_F(SymbolToolsTest, ThePaletteMarksTheSingleElementsWidthElseTheNewOnes) {
+  record_.lineWidth = 2;
+  EXPECT_EQ(SymbolIndicatedLineWidth(&record_), 2);
+  SheetElement* rect = Add(NewRectElement(kElementRect, Point{10, 10}, Point{40, 40}, 4, 0, 0, false));
+  SheetElement* pin = Add(NewNodeElement(Point{50, 50}, Point{50, 80}, 3, 1, 0, 0, 0, false));
+  record_.singleElement = rect;
+  EXPECT_EQ(SymbolIndicatedLineWidth(&record_), 4);
+  record_.singleElement = pin;
+  EXPECT_EQ(SymbolIndicatedLineWidth(&record_), 2) << "a pin's size is its bubble, not a width";
+}
+
 // ---- Pins --------------------------------------------------------------------------------------
 
 TEST_F(SymbolToolsTest, PinNumbersAreTheLowestFreeAndNeverZero) {
