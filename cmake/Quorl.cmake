@@ -200,6 +200,8 @@ endfunction()
 
 # quorl_fuzz(<name> SOURCE <file> DEPENDS <targets...>): a libFuzzer target,
 # and a short CTest run of it over its seed corpus tests/fuzz/corpus/<name>.
+set(QUORL_FUZZ_PCH_HEADERS <QGuiApplication> <cstdint> <cstdlib> <cstring> <filesystem> <string>
+    <vector> <map> <set> <algorithm> <functional>)
 function(quorl_fuzz name)
   cmake_parse_arguments(ARG "" "SOURCE" "DEPENDS" ${ARGN})
   if(NOT QUORL_FUZZ)
@@ -208,6 +210,18 @@ function(quorl_fuzz name)
   add_executable(${name} ${ARG_SOURCE})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  # Each target is one small unit that spends most of its time parsing the same
+  # headers (Qt's application, the standard library): with QUORL_TEST_PCH they
+  # share one precompiled header, made with the first target.
+  if(QUORL_TEST_PCH)
+    get_property(host GLOBAL PROPERTY QUORL_FUZZ_PCH_HOST)
+    if(host)
+      target_precompile_headers(${name} REUSE_FROM ${host})
+    else()
+      target_precompile_headers(${name} PRIVATE ${QUORL_FUZZ_PCH_HEADERS})
+      set_property(GLOBAL PROPERTY QUORL_FUZZ_PCH_HOST ${name})
+    endif()
+  endif()
   set(corpus ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name})
   add_test(NAME ${name}_brief
            COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
