@@ -81,26 +81,35 @@ endfunction()
 
 # quorl_unity_groups(<target> <folder> <sources...>): compiles the sources as
 # unity groups of at most QUORL_UNITY_GROUP files of one sub-folder each, when
-# QUORL_UNITY is on. Test translation units spend most of their time parsing
-# the same headers (GoogleTest, Qt, the fixtures), so a group parses them once;
-# groups stay small so that touching one file rebuilds only a few. A file that
-# cannot share a unit (it defines macros the others must not see) says
-# "// unity: alone" on a line of its own.
+# QUORL_UNITY is on; groups stay small so that touching one file rebuilds only a
+# few. A file that cannot share a unit (it defines macros the others must not
+# see) says "// unity: alone" on a line of its own.
+#
+# Test translation units spend most of their time parsing the same headers
+# (GoogleTest, Qt, the fixtures) and their sub-folders hold two or three files
+# each, so a test program's groups take QUORL_TEST_UNITY_GROUP files from any of
+# its sub-folders (quorl_test passes ACROSS_FOLDERS): test files therefore keep
+# their file-local names distinct within the whole program.
 #
 # Libraries are grouped the same way. Their files keep file-local helpers of the
 # same name (a Check, a kMaxObjects) in anonymous namespaces, which cannot share a
 # unit: cmake/unity-alone.txt lists those files, each compiled on its own.
 option(QUORL_UNITY "Compile libraries and test programs as unity groups of one sub-folder" OFF)
 set(QUORL_UNITY_GROUP 8 CACHE STRING "Most files in one unity group")
+set(QUORL_TEST_UNITY_GROUP 16 CACHE STRING "Most files in one unity group of a test program")
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/unity-alone.txt QUORL_UNITY_ALONE REGEX "^[^#]")
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${CMAKE_CURRENT_LIST_DIR}/unity-alone.txt)
 function(quorl_unity_groups target folder)
+  cmake_parse_arguments(ARG "ACROSS_FOLDERS" "" "" ${ARGN})
   if(NOT QUORL_UNITY)
     return()
   endif()
-  set(groups)
-  foreach(source ${ARGN})
+  set(group_size ${QUORL_UNITY_GROUP})
+  if(ARG_ACROSS_FOLDERS)
+    set(group_size ${QUORL_TEST_UNITY_GROUP})
+  endif()
+  foreach(source ${ARG_UNPARSED_ARGUMENTS})
     file(STRINGS ${source} alone REGEX "^// unity: alone$")
     file(RELATIVE_PATH from_root ${PROJECT_SOURCE_DIR} ${source})
     if(from_root IN_LIST QUORL_UNITY_ALONE)
@@ -113,11 +122,14 @@ function(quorl_unity_groups target folder)
     get_filename_component(dir ${source} DIRECTORY)
     file(RELATIVE_PATH rel ${folder} ${dir})
     string(MAKE_C_IDENTIFIER "g_${rel}" key)
+    if(ARG_ACROSS_FOLDERS)
+      set(key g)
+    endif()
     if(NOT DEFINED count_${key})
       set(count_${key} 0)
       set(chunk_${key} 0)
     endif()
-    if(count_${key} EQUAL QUORL_UNITY_GROUP)
+    if(count_${key} EQUAL group_size)
       set(count_${key} 0)
       math(EXPR chunk_${key} "${chunk_${key}} + 1")
     endif()
@@ -155,7 +167,10 @@ function(quorl_test name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} quorl_test_main GTest::gtest)
-  quorl_unity_groups(${name} ${CMAKE_CURRENT_SOURCE_DIR} ${sources})
+  quorl_unity_groups(${name} ${CMAKE_CURRENT_SOURCE_DIR} ${sources} ACROSS_FOLDERS)
+  # Test files share units across the whole program, where a file-local name
+  # like `slots` must not meet Qt's keyword macros: the tests say Q_EMIT.
+  target_compile_definitions(${name} PRIVATE QT_NO_KEYWORDS)
   # Test code is compiled for compile speed; the code under test keeps its
   # build's optimisation.
   target_compile_options(${name} PRIVATE ${QUORL_TEST_CODE_FLAGS})
@@ -185,6 +200,8 @@ endfunction()
 
 # quorl_fuzz(<name> SOURCE <file> DEPENDS <targets...>): a libFuzzer target,
 # and a short CTest run of it over its seed corpus tests/fuzz/corpus/<name>.
+set(QUORL_FUZZ_PCH_HEADERS <QGuiApplication> <cstdint> <cstdlib> <cstring> <filesystem> <string>
+    <vector> <map> <set> <algorithm> <functional>)
 function(quorl_fuzz name)
   cmake_parse_arguments(ARG "" "SOURCE" "DEPENDS" ${ARGN})
   if(NOT QUORL_FUZZ)
@@ -193,6 +210,18 @@ function(quorl_fuzz name)
   add_executable(${name} ${ARG_SOURCE})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  # Each target is one small unit that spends most of its time parsing the same
+  # headers (Qt's application, the standard library): with QUORL_TEST_PCH they
+  # share one precompiled header, made with the first target.
+  if(QUORL_TEST_PCH)
+    get_property(host GLOBAL PROPERTY QUORL_FUZZ_PCH_HOST)
+    if(host)
+      target_precompile_headers(${name} REUSE_FROM ${host})
+    else()
+      target_precompile_headers(${name} PRIVATE ${QUORL_FUZZ_PCH_HEADERS})
+      set_property(GLOBAL PROPERTY QUORL_FUZZ_PCH_HOST ${name})
+    endif()
+  endif()
   set(corpus ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name})
   add_test(NAME ${name}_brief
            COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen

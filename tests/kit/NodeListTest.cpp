@@ -45,8 +45,8 @@ NodeList MakeList(Zone zone, uint32_t flags, int32_t n, int32_t nodeSize = 12) {
   return list;
 }
 
-int gDisposed = 0;
-void CountDispose(NodeList, void*) { ++gDisposed; }
+int gNodesDisposed = 0;
+void CountDispose(NodeList, void*) { ++gNodesDisposed; }
 
 const uint32_t kAllKinds[] = {0, kNodeListHandles, kNodeListPooled, kNodeListHeaderInZone,
                               kNodeListHandles | kNodeListHeaderInZone};
@@ -101,7 +101,7 @@ TEST(NodeList, PlainNodesAreALinkThenZeroedData) {
 
 TEST(NodeList, RemovesOnlyNodesItFinds) {
   for (uint32_t flags : kAllKinds) {
-    gDisposed = 0;
+    gNodesDisposed = 0;
     NodeList list = MakeList(nullptr, flags, 4);
     list->dispose = CountDispose;
     NodeList other = MakeList(nullptr, flags, 1);
@@ -114,7 +114,7 @@ TEST(NodeList, RemovesOnlyNodesItFinds) {
     EXPECT_FALSE(RemoveNode(list, first, first, false));
     EXPECT_EQ(NodeCount(list), 4);
     EXPECT_TRUE(RemoveNode(list, third, first, true));
-    EXPECT_EQ(gDisposed, 1);
+    EXPECT_EQ(gNodesDisposed, 1);
     EXPECT_EQ(Values(list), (std::vector<int32_t>{1, 2, 4})) << flags;
     void* taken = TakeFirstNode(list, false);
     EXPECT_EQ(taken, first);
@@ -122,9 +122,9 @@ TEST(NodeList, RemovesOnlyNodesItFinds) {
     AppendNode(other, taken);
     EXPECT_EQ(Values(other), (std::vector<int32_t>{1, 1}));
     EXPECT_EQ(TakeFirstNode(list, true), nullptr);
-    EXPECT_EQ(gDisposed, 2);
+    EXPECT_EQ(gNodesDisposed, 2);
     EmptyNodeList(list, true);
-    EXPECT_EQ(gDisposed, 3);
+    EXPECT_EQ(gNodesDisposed, 3);
     EXPECT_EQ(TakeFirstNode(list, false), nullptr);
     EXPECT_EQ(FirstNode(list), nullptr);
     EXPECT_EQ(NodeCount(list), 0);

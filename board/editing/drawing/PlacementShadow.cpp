@@ -185,6 +185,12 @@ void DrawRulerMarks(WindowRef window, int16_t pane) {
   ForeColorPacked(fore);
 }
 
+void ForgetRulerMarks(WindowRef window) {
+  if (gRulerMarksWindow != window) return;
+  gRulerMarksWindow = nullptr;
+  gRulerMarksShown = 0;
+}
+
 // ---- Placement shadow ----------------------------------------------------------------------
 
 void RequestPlacementShadow() { gPlacementShadow.rebuildRequested = 1; }

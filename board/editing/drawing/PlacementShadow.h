@@ -29,6 +29,9 @@ void TrackRulerMarks();
 // After a ruler pane was redrawn (its port current): the mark of that ruler
 // again, for the front window while the marks are shown.
 void DrawRulerMarks(WindowRef window, int16_t pane);
+// A window that goes takes its marks with it: a later window at the same
+// address must not draw them again over its own ruler.
+void ForgetRulerMarks(WindowRef window);
 
 // ---- Placement shadow ----------------------------------------------------------------------
 // The footprint shown under the cursor, rendered once into a one-bit bitmap

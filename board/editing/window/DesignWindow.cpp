@@ -203,6 +203,7 @@ void DisposeDesignOfWindow(DesignRecord* design, WindowRef window) {
   ClearUndoRecord(design);  // its parameter block lives outside the design's pool
   bool wasCurrent = gCurrentDesign == design;
   DisposeDesignStrips(design);
+  ForgetRulerMarks(window);
   // The shell frees the window's slot, the design and the window.
   DisposeDesignWindow(window);
   if (gCurrentDesign == design) gCurrentDesign = nullptr;

@@ -22,14 +22,15 @@
 #include "platform/ui/Windows.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/editor/project/ProjectWindow.h"
+#include "schematic/editor/textwindows/TextWindows.h"
 
-// Window kinds of the editor (the project window's, kProjectWindowKind, is its own
-// header's) and the icons the Window menu shows with them.
+// Window kinds of the editor (the project window's, kProjectWindowKind, and the
+// text window's, kTextWindowKind, are their own headers') and the icons the Window
+// menu shows with them.
 enum : int16_t {
   kSheetWindowKind = 101,
   kSymbolEditorWindowKind = 102,
   kEcoLogWindowKind = 104,
-  kTextWindowKind = 105,
   kSheetPaletteKind = 110,
   kSheetToolStripKind = 111,
 };

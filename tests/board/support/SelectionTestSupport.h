@@ -87,6 +87,6 @@ class PickUpWindowTest : public SelectionWindowTest {
   }
 };
 
-inline std::string P(Point p) { return connectivity_check::P(p); }
+using connectivity_check::P;
 
 }  // namespace selection_test

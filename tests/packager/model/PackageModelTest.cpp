@@ -11,7 +11,7 @@ namespace {
 
 std::vector<uint32_t> ClassIds(Handle package) {
   std::vector<uint32_t> ids;
-  for (int n = 1; n <= PackageOf(package)->sectionCount; ++n) ids.push_back(uint32_t(SectionAt(package, n)->classId));
+  for (int n = 1; n <= packager::PackageOf(package)->sectionCount; ++n) ids.push_back(uint32_t(SectionAt(package, n)->classId));
   return ids;
 }
 
@@ -53,10 +53,10 @@ TEST(PackageModel, SectionsInsertAtPositionsAndStopAtTwentySix) {
   s.classId = 6;
   EXPECT_TRUE(InsertPackageSection(package, &s, 6));  // count + 1 appends
   EXPECT_EQ(ClassIds(package), (std::vector<uint32_t>{3, 1, 2, 4, 5, 6}));
-  while (PackageOf(package)->sectionCount < kMaxSections) InsertPackageSection(package, &s, 0);
+  while (packager::PackageOf(package)->sectionCount < kMaxSections) InsertPackageSection(package, &s, 0);
   s.classId = 99;
   EXPECT_FALSE(InsertPackageSection(package, &s, 1));
-  EXPECT_EQ(PackageOf(package)->sectionCount, kMaxSections);
+  EXPECT_EQ(packager::PackageOf(package)->sectionCount, kMaxSections);
   EXPECT_EQ(uint32_t(SectionAt(package, 1)->classId), 3u);
   DisposePackageRecord(package);
 
@@ -65,8 +65,8 @@ TEST(PackageModel, SectionsInsertAtPositionsAndStopAtTwentySix) {
   DeletePackageSection(package, 1);
   EXPECT_EQ(ClassIds(package), (std::vector<uint32_t>{8}));
   DeletePackageSection(package, 1);
-  EXPECT_EQ(PackageOf(package)->sectionCount, 0);
-  EXPECT_EQ(PackageOf(package)->sections, 0u);
+  EXPECT_EQ(packager::PackageOf(package)->sectionCount, 0);
+  EXPECT_EQ(packager::PackageOf(package)->sections, 0u);
   DisposePackageRecord(package);
 }
 
@@ -77,8 +77,8 @@ TEST(PackageModel, AFailedAllocationLeavesTheSectionsAsTheyWere) {
     testing_platform::FailingAllocation failing(0);
     EXPECT_FALSE(InsertPackageSection(package, &s, 0));
   }
-  EXPECT_EQ(PackageOf(package)->sectionCount, 0);
-  EXPECT_EQ(PackageOf(package)->sections, 0u);
+  EXPECT_EQ(packager::PackageOf(package)->sectionCount, 0);
+  EXPECT_EQ(packager::PackageOf(package)->sections, 0u);
   DisposePackageRecord(package);
 }
 

@@ -48,7 +48,7 @@ TEST(StoredPackage, SerializeWritesTheRecordLayout) {
   // Loading gives the stored sections and connections back in their order.
   Handle loaded = LoadPackageRecord(stored);
   ASSERT_TRUE(loaded);
-  EXPECT_EQ(PackageOf(loaded)->sectionCount, 3);
+  EXPECT_EQ(packager::PackageOf(loaded)->sectionCount, 3);
   EXPECT_EQ(HandleText(SectionAt(loaded, 1)->pinSwaps), "1\t4");
   EXPECT_EQ(Handle(SectionAt(loaded, 2)->pinSwaps), 0u);
   EXPECT_EQ(CountHiddenConnections(loaded), 1);

@@ -92,7 +92,7 @@ TEST_F(PackageWindowTest, TheFormEditsThePackageAndCommitsIntoTheList) {
   for (int i = 0; i < 6; ++i) UserKeyDown(w, kTabKey, 0);
   EXPECT_EQ(PackageWindowFieldText(w, 7), "HDIP");
   Type(w, "fltpk,");  // the comma is refused
-  EXPECT_EQ(GetTabField(HandleText(PackageOf(PackageWindowPackage(w))->fieldStrings), 3), "FLTPK");
+  EXPECT_EQ(GetTabField(HandleText(packager::PackageOf(PackageWindowPackage(w))->fieldStrings), 3), "FLTPK");
   EXPECT_EQ(PackageWindowFieldText(w, 9), "Style");
   EXPECT_EQ(PackageWindowFieldText(w, 12), "");
   // The hidden connections' list, a row selected and deleted.
@@ -119,7 +119,7 @@ TEST_F(PackageWindowTest, ClosingAPackageWithoutSectionsAsksAndRemovesIt) {
   ASSERT_TRUE(w);
   SendCommand(w, kSelectAllCommand, 0);
   SendCommand(w, kDeleteRowsCommand, 0);
-  EXPECT_EQ(PackageOf(PackageWindowPackage(w))->sectionCount, 0);
+  EXPECT_EQ(packager::PackageOf(PackageWindowPackage(w))->sectionCount, 0);
   presenter_.ExpectDialog(kConfirmProceedDialogId)
       .ExpectText(2, "A package must have a valid component section.  If you proceed, the package will be deleted.")
       .Hit(1);
@@ -206,7 +206,7 @@ TEST_F(PackageWindowTest, ShapeAndStylePopUps) {
   EXPECT_EQ(PackageWindowFieldText(w, 7), "\\F.");
   EXPECT_EQ(PackageWindowFieldText(w, 9), "PN{}");
   EXPECT_EQ(presenter_.PopUps(), (std::vector<int16_t>{700, 1000, 700}));
-  EXPECT_EQ(GetTabField(HandleText(PackageOf(PackageWindowPackage(w))->fieldStrings), 4), "22");
+  EXPECT_EQ(GetTabField(HandleText(packager::PackageOf(PackageWindowPackage(w))->fieldStrings), 4), "22");
 }
 
 // Paste in a row window puts the text scrap into the current field as far
@@ -310,7 +310,7 @@ TEST_F(PackageWindowTest, TheSecondaryButtonMovesSections) {
   auto rowPoint = [&](int row) { return Point{int16_t(bounds.top + 120 + row * rh + 2), int16_t(bounds.left + 20)}; };
   auto order = [&] {
     std::vector<uint32_t> ids;
-    for (int n = 1; n <= PackageOf(PackageWindowPackage(w))->sectionCount; ++n)
+    for (int n = 1; n <= packager::PackageOf(PackageWindowPackage(w))->sectionCount; ++n)
       ids.push_back(uint32_t(SectionAt(PackageWindowPackage(w), n)->classId));
     return ids;
   };
@@ -382,8 +382,8 @@ TEST_F(PackageWindowTest, StylePopUpsOfTheStyledShapes) {
   CommitPackageWindow(entry_, false);
   Handle stored = LoadPackageRecord(GetEntryRecord(entry_));
   ASSERT_TRUE(stored);
-  EXPECT_EQ(GetTabField(HandleText(PackageOf(stored)->fieldStrings), 3), "CCP");
-  EXPECT_EQ(GetTabField(HandleText(PackageOf(stored)->fieldStrings), 4), "17");
+  EXPECT_EQ(GetTabField(HandleText(packager::PackageOf(stored)->fieldStrings), 3), "CCP");
+  EXPECT_EQ(GetTabField(HandleText(packager::PackageOf(stored)->fieldStrings), 4), "17");
   DisposePackageRecord(stored);
 }
 

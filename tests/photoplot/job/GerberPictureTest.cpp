@@ -29,7 +29,7 @@ using photoplot_test::IsInk;
 using photoplot_test::PhotoplotTest;
 using photoplot_test::Pt;
 
-constexpr uint16_t kPlaneObject = 0x8000 >> kObjectPlaneBit;
+constexpr uint16_t kPicturePlaneObject = 0x8000 >> kObjectPlaneBit;
 constexpr int kPenWidth = 10;  // the default aperture D10 paints what has no aperture
 
 class GerberPicture : public PhotoplotTest {
@@ -282,7 +282,7 @@ TEST_F(GerberPicture, PlanesComeOutTheSameWhateverTheOrderOfTheObjects) {
     design_ = NewDesign();
     FSMakeFSSpec(scratch_.Path(), "FILM.QBD", &design_->fileSpec);
     for (int which : order) {
-      if (which == 0) AddObject(design_, {clearance, plane}, 0, kPlaneObject);
+      if (which == 0) AddObject(design_, {clearance, plane}, 0, kPicturePlaneObject);
       if (which == 1) AddObject(design_, {antipad});
       if (which == 2) AddObject(design_, {padAbove});
     }

@@ -15,7 +15,7 @@ using draw_test::R;
 
 namespace {
 
-const unsigned char* P(const char* s) {  // a length-prefixed string literal
+const unsigned char* TextP(const char* s) {  // a length-prefixed string literal
   static unsigned char buf[8][256];
   static int next = 0;
   unsigned char* b = buf[next++ % 8];
@@ -65,9 +65,9 @@ TEST(FontTable, LookupIgnoresCaseAndReportsMissingFonts) {
   EXPECT_FALSE(GetFNum("No Such Font", &n));
   EXPECT_EQ(n, 0);
   EXPECT_FALSE(GetFNum("", &n));
-  EXPECT_TRUE(GetFNum(P("hElVeTiCa"), &n));
+  EXPECT_TRUE(GetFNum(TextP("hElVeTiCa"), &n));
   EXPECT_EQ(n, 21);
-  EXPECT_FALSE(GetFNum(P("Arial "), &n));
+  EXPECT_FALSE(GetFNum(TextP("Arial "), &n));
   Str255 name;
   GetFontName(26, name);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "Courier New");
@@ -200,19 +200,19 @@ TEST(FontMetrics, WidthsAddUpAndFacesWiden) {
   const char* text = "Hello, World";
   int sum = 0;
   for (const char* p = text; *p; ++p) sum += CharWidth(*p);
-  EXPECT_EQ(StringWidth(P(text)), sum);
-  EXPECT_EQ(TextWidth(text, 7, 5), StringWidth(P("World")));
+  EXPECT_EQ(StringWidth(TextP(text)), sum);
+  EXPECT_EQ(TextWidth(text, 7, 5), StringWidth(TextP("World")));
   EXPECT_EQ(TextWidth(text, 0, 0), 0);
   EXPECT_EQ(CharWidth('\t'), 0);  // control bytes have no width
-  int16_t plain = StringWidth(P(text));
+  int16_t plain = StringWidth(TextP(text));
   TextFace(bold);
-  EXPECT_GT(StringWidth(P(text)), plain);
+  EXPECT_GT(StringWidth(TextP(text)), plain);
   TextFace(outline);
-  EXPECT_EQ(StringWidth(P(text)), plain + int(std::strlen(text)));
+  EXPECT_EQ(StringWidth(TextP(text)), plain + int(std::strlen(text)));
   TextFace(shadow);
-  EXPECT_EQ(StringWidth(P(text)), plain + 2 * int(std::strlen(text)));
+  EXPECT_EQ(StringWidth(TextP(text)), plain + 2 * int(std::strlen(text)));
   TextFace(underline);
-  EXPECT_EQ(StringWidth(P(text)), plain);
+  EXPECT_EQ(StringWidth(TextP(text)), plain);
   // GetFontInfo gives the current port's metrics.
   TextFace(normal);
   FontInfo info;
@@ -247,8 +247,8 @@ TEST(TextDrawing, DrawsFromTheBaselineAndAdvancesThePen) {
   FontInfo info;
   GetFontInfo(&info);
   MoveTo(10, 25);
-  DrawString(P("Hgjq"));
-  int16_t width = StringWidth(P("Hgjq"));
+  DrawString(TextP("Hgjq"));
+  int16_t width = StringWidth(TextP("Hgjq"));
   Point pen;
   GetPen(&pen);
   EXPECT_EQ(pen.h, 10 + width);
@@ -286,12 +286,12 @@ TEST(TextDrawing, ModesAndColours) {
   TextSize(16);
   FontInfo info;
   GetFontInfo(&info);
-  int16_t width = StringWidth(P("Mw"));
+  int16_t width = StringWidth(TextP("Mw"));
   // srcCopy fills the text's box with the back colour.
   BackColorPacked(kPackedBlue);
   TextMode(srcCopy);
   MoveTo(5, 20);
-  DrawString(P("Mw"));
+  DrawString(TextP("Mw"));
   EXPECT_EQ(PixelAt(c.port(), 5 + width - 1, 20 - info.ascent), 0x0000FFu);
   EXPECT_EQ(PixelAt(c.port(), 5 + width, 20 - info.ascent), 0xFFFFFFu);
   int blackCopy = 0, blueCopy = 0;
@@ -310,16 +310,16 @@ TEST(TextDrawing, ModesAndColours) {
   ForeColorPacked(kPackedRed);
   TextMode(srcOr);
   MoveTo(5, 20);
-  DrawString(P("Mw"));
+  DrawString(TextP("Mw"));
   QImage red = PortImage(c.port())->copy();
   TextMode(srcBic);
   MoveTo(5, 20);
-  DrawString(P("Mw"));
+  DrawString(TextP("Mw"));
   EXPECT_EQ(CountNonWhite(c.port()), 0);
   // notSrcCopy: the box in the fore colour with the glyphs in the back colour.
   TextMode(notSrcCopy);
   MoveTo(5, 20);
-  DrawString(P("Mw"));
+  DrawString(TextP("Mw"));
   int redPixels = 0;
   for (int y = 0; y < 30; ++y)
     for (int x = 0; x < 80; ++x) {
@@ -342,11 +342,11 @@ TEST(TextDrawing, RotatedAndMirroredText) {
       TextSize(12);
       FontInfo info;
       GetFontInfo(&info);
-      int16_t w = StringWidth(P(text));
+      int16_t w = StringWidth(TextP(text));
       SetTextAngle(angle);
       SetTextBackwards(mirrored);
       MoveTo(50, 50);
-      DrawString(P(text));
+      DrawString(TextP(text));
       QRect box = DrawnBounds(c.port());
       ASSERT_FALSE(box.isEmpty());
       // The area the text may cover, and where the pen ends.
@@ -402,21 +402,21 @@ TEST(TextDrawing, XorTwiceRestoresAndHiddenPenDrawsNothing) {
   for (int16_t face : {normal, bold, italic, underline, outline, shadow}) {
     TextFace(face);
     MoveTo(3, 20);
-    DrawString(P("XOR text"));
+    DrawString(TextP("XOR text"));
     EXPECT_NE(*PortImage(c.port()), before) << face;
     MoveTo(3, 20);
-    DrawString(P("XOR text"));
+    DrawString(TextP("XOR text"));
     EXPECT_EQ(*PortImage(c.port()), before) << face;
   }
   TextMode(srcOr);
   HidePen();
   MoveTo(3, 20);
-  DrawString(P("hidden"));
+  DrawString(TextP("hidden"));
   ShowPen();
   EXPECT_EQ(*PortImage(c.port()), before);
   Point pen;
   GetPen(&pen);
-  EXPECT_EQ(pen.h, 3 + StringWidth(P("hidden")));
+  EXPECT_EQ(pen.h, 3 + StringWidth(TextP("hidden")));
 }
 
 TEST(TextDrawing, OutlineLeavesTheGlyphsHollow) {
@@ -424,12 +424,12 @@ TEST(TextDrawing, OutlineLeavesTheGlyphsHollow) {
   TextFont(27);
   TextSize(20);
   MoveTo(5, 22);
-  DrawString(P("H"));
+  DrawString(TextP("H"));
   QImage plain = PortImage(c.port())->copy();
   EraseRect(&c.port()->portRect);
   TextFace(outline);
   MoveTo(5, 22);
-  DrawString(P("H"));
+  DrawString(TextP("H"));
   const QImage* framed = PortImage(c.port());
   int outlinePixels = 0;
   for (int y = 0; y < 30; ++y)

@@ -25,8 +25,8 @@ namespace {
 
 using testing_platform::ScratchFolder;
 
-constexpr OSType kDesignType = FourCC("QBDD");
-constexpr OSType kAsciiType = FourCC("QASC");
+constexpr OSType kQtDesignType = FourCC("QBDD");
+constexpr OSType kQtAsciiType = FourCC("QASC");
 
 // Acts on the file dialog once it is on screen (it runs modally). A dialog
 // that the action leaves open, or a message box it raises, is closed with a
@@ -90,8 +90,8 @@ class QtFileDialogsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ClearFileTypes();
-    RegisterFileType(kDesignType, ".QBD", "Lamina Files");
-    RegisterFileType(kAsciiType, ".ASC", "ASCII Files");
+    RegisterFileType(kQtDesignType, ".QBD", "Lamina Files");
+    RegisterFileType(kQtAsciiType, ".ASC", "ASCII Files");
     testing_platform::WriteWholeFile(scratch.File("lower.qbd"), "x");
     SetStandardFileFolder(scratch.Path());
     previous = SetFileDialogPresenter(&view);
@@ -108,7 +108,7 @@ class QtFileDialogsTest : public ::testing::Test {
   FileDialogRequest Request() {
     FileDialogRequest r;
     r.prompt = "Save as:";
-    r.filters = {{"Lamina Files", {kDesignType}}, {"PCB ASCII Files", {kAsciiType}}};
+    r.filters = {{"Lamina Files", {kQtDesignType}}, {"PCB ASCII Files", {kQtAsciiType}}};
     r.folder = scratch.Path();
     r.name = "Untitled";
     return r;
@@ -135,7 +135,7 @@ TEST_F(QtFileDialogsTest, SaveDialogShowsTheRequestAndAnswersTheTypedName) {
     auto* combo = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
     ASSERT_NE(combo, nullptr);
     combo->setCurrentIndex(1);
-    emit combo->activated(1);
+    Q_EMIT combo->activated(1);
     TypeFileName(d, QStringLiteral("exported"));
     static_cast<QDialog*>(d)->accept();  // as the Save or Open button does
   });
@@ -150,7 +150,7 @@ TEST_F(QtFileDialogsTest, SaveDialogShowsTheRequestAndAnswersTheTypedName) {
   ASSERT_TRUE(reply.sfGood);
   EXPECT_EQ(FSSpecPath(reply.sfFile), scratch.File("exported.ASC"));
   EXPECT_EQ(reply.sfFilterIndex, 2);
-  EXPECT_EQ(reply.sfType, kAsciiType);
+  EXPECT_EQ(reply.sfType, kQtAsciiType);
   EXPECT_FALSE(reply.sfReplacing);
 }
 
@@ -161,13 +161,13 @@ TEST_F(QtFileDialogsTest, OpenDialogIgnoresCaseAndCancels) {
     TypeFileName(d, QStringLiteral("lower.qbd"));
     static_cast<QDialog*>(d)->accept();  // as the Save or Open button does
   });
-  const OSType types[] = {kDesignType};
+  const OSType types[] = {kQtDesignType};
   StandardFileReply reply;
   StandardGetFile("Select Lamina document", 1, types, &reply);
   EXPECT_FALSE(caseSensitive);
   ASSERT_TRUE(reply.sfGood);
   EXPECT_EQ(FSSpecPath(reply.sfFile), scratch.File("lower.qbd"));
-  EXPECT_EQ(reply.sfType, kDesignType);
+  EXPECT_EQ(reply.sfType, kQtDesignType);
 
   WhenShown([](QFileDialog* d) { d->reject(); });
   StandardGetFile("Select Lamina document", 1, types, &reply);

@@ -142,14 +142,14 @@ TEST(QtWindowView, MainWindowShowsPortImagesMenusAndInput) {
   QMenu* file = main->BarMenu(9000);
   ASSERT_NE(file, nullptr);
   gOpenDisabled = true;
-  emit file->aboutToShow();
+  Q_EMIT file->aboutToShow();
   QList<QAction*> items = file->actions();
   ASSERT_GE(items.size(), 2);
   EXPECT_EQ(items[0]->text(), QStringLiteral("&New Window\tCtrl+N"));
   EXPECT_TRUE(items[0]->isEnabled());
   EXPECT_FALSE(items[1]->isEnabled());
   gOpenDisabled = false;
-  emit file->aboutToShow();
+  Q_EMIT file->aboutToShow();
   EXPECT_TRUE(file->actions()[1]->isEnabled());
   file->actions()[0]->trigger();
   Pump();

@@ -6,13 +6,13 @@
 
 namespace {
 
-using Names = std::vector<std::string>;
+using NetNames = std::vector<std::string>;
 
 TEST(OldNetNames, EachRuleGivesItsName) {
   const struct {
     const char* what;
-    Names old;
-    Names expected;
+    NetNames old;
+    NetNames expected;
   } cases[] = {
       {"blanks and case", {"data bus 1", "Clk"}, {"DATA_BUS_1", "CLK"}},
       {"unconnected nets numbered", {"** N/C **", "A", "** N/C **"}, {"** N/C 1 **", "A", "** N/C 2 **"}},
@@ -31,9 +31,9 @@ TEST(OldNetNames, EachRuleGivesItsName) {
 
 TEST(OldNetNames, ManyClashesStayWithin17CharactersAndApart) {
   // Twelve nets whose translated names are the same 17 characters.
-  Names old;
+  NetNames old;
   for (int i = 0; i < 12; ++i) old.push_back("LONGNAME_OF_NET\xA5" "\xB0");
-  Names names = ConvertOldNetNames(old);
+  NetNames names = ConvertOldNetNames(old);
   for (size_t i = 0; i < names.size(); ++i) {
     EXPECT_LE(names[i].size(), 17u) << names[i];
     for (size_t j = 0; j < i; ++j) EXPECT_NE(names[i], names[j]);

@@ -73,7 +73,7 @@ TEST_F(SheetUpdater, EachOldVersionBecomesASheetTodaysReaderOpens) {
   for (uint16_t version : {800, 816, 832, 863}) {
     SCOPED_TRACE(version);
     const bool oldest = version == 800;
-    OldSheet old = SmallSheet(version);
+    OldSheet old = old_sheet::SmallSheet(version);
     const std::vector<uint8_t> bytes = SheetBytes(old);
     SheetRecord* sheet = ConvertAndReopen(bytes, "New.SCM");
     ASSERT_TRUE(sheet);
@@ -164,7 +164,7 @@ TEST_F(SheetUpdater, EachOldVersionBecomesASheetTodaysReaderOpens) {
 }
 
 TEST_F(SheetUpdater, UnconnectedNetsAreNumberedAndOldCharactersMarked) {
-  OldSheet s = SmallSheet(848);
+  OldSheet s = old_sheet::SmallSheet(848);
   s.buses.clear();
   s.nets[0].name = "** N/C **";
   s.nets[1].name = "** N/C **";
@@ -180,7 +180,7 @@ TEST_F(SheetUpdater, UnconnectedNetsAreNumberedAndOldCharactersMarked) {
 }
 
 TEST_F(SheetUpdater, DamagedAndCutSheetsAreRefusedWhole) {
-  const std::vector<uint8_t> whole = SheetBytes(SmallSheet(848));
+  const std::vector<uint8_t> whole = SheetBytes(old_sheet::SmallSheet(848));
   // Every cut of the file: refused, never read past its end.
   for (size_t n = 0; n < whole.size(); n += 7) {
     std::vector<uint8_t> cut(whole.begin(), whole.begin() + n);
@@ -211,7 +211,7 @@ TEST_F(SheetUpdater, DamagedAndCutSheetsAreRefusedWhole) {
        kErrBusMemberMissing},
   };
   for (const auto& c : cases) {
-    OldSheet s = SmallSheet(848);
+    OldSheet s = old_sheet::SmallSheet(848);
     c.change(&s);
     SheetRecord* sheet = nullptr;
     OldSheetExtras extras;
@@ -222,10 +222,10 @@ TEST_F(SheetUpdater, DamagedAndCutSheetsAreRefusedWhole) {
 
 TEST_F(SheetUpdater, FilesThatNeedNoUpdateAreToldWithoutADialog) {
   // A sheet of today (saved by the updater itself).
-  SheetRecord* today = ConvertAndReopen(SheetBytes(SmallSheet(848)), "Today.SCM");
+  SheetRecord* today = ConvertAndReopen(SheetBytes(old_sheet::SmallSheet(848)), "Today.SCM");
   ASSERT_TRUE(today);
   DisposeSheetRecord(today);
-  std::vector<uint8_t> tooOld = SheetBytes(SmallSheet(848));
+  std::vector<uint8_t> tooOld = SheetBytes(old_sheet::SmallSheet(848));
   tooOld[0] = 0x03, tooOld[1] = 0x1F;  // 799
   std::vector<uint8_t> newer = tooOld;
   newer[0] = 0x03, newer[1] = 0x60;  // 864 without a file tag
@@ -250,7 +250,7 @@ TEST_F(SheetUpdater, FilesThatNeedNoUpdateAreToldWithoutADialog) {
 }
 
 TEST_F(SheetUpdater, TheConvertedSheetIsSavedUnderANewNameNeverOverTheOriginal) {
-  const std::vector<uint8_t> old = SheetBytes(SmallSheet(816));
+  const std::vector<uint8_t> old = SheetBytes(old_sheet::SmallSheet(816));
   FSSpec spec = Write("Board.SCM", old);
   files_.SaveFile(scratch_.File("Board.SCM")).ExpectPrompt("Save as:").ExpectName("Board.v36");
   UpdateSchematicFile(&spec);

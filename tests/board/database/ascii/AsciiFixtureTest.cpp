@@ -45,7 +45,7 @@ std::string Label(DesignRecord* g, const NameEntry& entry) {
   return ascii_test::Name(entry, g->labelPool);
 }
 
-std::vector<Handle> Objects(DesignRecord* g) {
+std::vector<Handle> FixtureObjects(DesignRecord* g) {
   std::vector<Handle> out;
   for (Handle h = g->objectListHead; h; h = HandleAs<DesignObject>(h)->next) out.push_back(h);
   return out;
@@ -124,7 +124,7 @@ TEST_F(AsciiFixture, EveryRecordKindReadsIntoTheDesign) {
   EXPECT_EQ(+(d.entries[4].modes[2].pattern), 5);
 
   // Components: the tooling object first, numbers, names, elements, pins.
-  std::vector<Handle> objects = Objects(g);
+  std::vector<Handle> objects = FixtureObjects(g);
   ASSERT_EQ(objects.size(), 3u);
   auto* drill = HandleAs<DesignObject>(objects[0]);
   auto* r1 = HandleAs<DesignObject>(objects[1]);

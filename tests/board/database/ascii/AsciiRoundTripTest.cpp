@@ -60,7 +60,7 @@ int32_t AddVia(DesignRecord* g, int32_t net, Point point, int16_t stack) {
   return int32_t(tie->ownIndex);
 }
 
-int32_t AddLink(DesignRecord* g, int32_t net, int32_t a, int32_t b, int16_t layer, int16_t width,
+int32_t AddAsciiLink(DesignRecord* g, int32_t net, int32_t a, int32_t b, int16_t layer, int16_t width,
                 const std::vector<TrackCorner>& corners, int16_t endFlags = 0) {
   NetRecord* n = GetNet(g->netStore, net);
   LinkRecord* link = InitLinkRecord(n->links);
@@ -120,16 +120,16 @@ class AsciiRoundTrip : public ::testing::Test {
       DeleteTieAndLinks(GetNet(g->netStore, gnd), AddVia(g, gnd, Point{500, 500}, 0), true, false);
     int32_t via = AddVia(g, gnd, Point{0, 100}, 1);
     int32_t b = AddPin(g, gnd, 2, 1);
-    AddLink(g, gnd, a, via, 2, 12, {});
+    AddAsciiLink(g, gnd, a, via, 2, 12, {});
     // End flags, and corners with the same and other flags, widths and points.
-    AddLink(g, gnd, via, b, 3, 10,
+    AddAsciiLink(g, gnd, via, b, 3, 10,
             {TrackCorner{Point{0, 150}, TrackEnd{10, 3, 1}},
              TrackCorner{Point{100, 150}, TrackEnd{14, 3, 0}}},
             1);
     int32_t vcc = AddNet(g, "VCC");
-    AddLink(g, vcc, AddPin(g, vcc, 3, 1), AddPin(g, vcc, 4, 1), 2, 20, {});
+    AddAsciiLink(g, vcc, AddPin(g, vcc, 3, 1), AddPin(g, vcc, 4, 1), 2, 20, {});
     int32_t numbered = AddNet(g, "N:7");
-    AddLink(g, numbered, AddPin(g, numbered, 1, 2), AddPin(g, numbered, 3, 2), 3, 10,
+    AddAsciiLink(g, numbered, AddPin(g, numbered, 1, 2), AddPin(g, numbered, 3, 2), 3, 10,
             {TrackCorner{Point{60, 0}, TrackEnd{10, 3, 0}},
              TrackCorner{Point{60, 400}, TrackEnd{10, 3, 0}}});
 

@@ -37,7 +37,7 @@ std::vector<int32_t> Slots(ElementArray array) {
   return out;
 }
 
-std::vector<Handle> Objects(DesignRecord* g) {
+std::vector<Handle> FixedPointObjects(DesignRecord* g) {
   std::vector<Handle> out;
   for (Handle h = g->objectListHead; h; h = HandleAs<DesignObject>(h)->next) out.push_back(h);
   return out;
@@ -88,7 +88,7 @@ std::string Snapshot(DesignRecord* g) {
       s << "\n";
     }
   }
-  for (Handle h : Objects(g)) {
+  for (Handle h : FixedPointObjects(g)) {
     const auto* o = HandleAs<DesignObject>(h);
     for (int32_t k = 1; k <= o->elementCount; ++k) {
       const DesignElement* e = ObjectElement(h, k);

@@ -60,7 +60,7 @@ bool AnswerContinuation(int16_t kind, const std::string& proposedName, const FSS
   return FSMakeFSSpecFromPath(gContinuation[k].path, spec) == noErr;
 }
 
-int gSpins = 0;
+int gCadSpins = 0;
 const cad_fixture::Board* gBoard = nullptr;
 std::vector<std::string> gHookCalls;
 
@@ -81,7 +81,7 @@ class CadExports : public ::testing::Test {
     gPrevious.clear();
     gContinuation.clear();
     gHookCalls.clear();
-    gSpins = 0;
+    gCadSpins = 0;
   }
   void TearDown() override {
     gSortDevicesByReferenceHook = nullptr;
@@ -240,17 +240,17 @@ TEST_F(CadExports, TheRoutingServicesRunFirstAndTheBusyCursorTurns) {
     gHookCalls.push_back("nets");
     return false;  // a duplicate does not stop the export
   };
-  gIdleSpinCursorHook = [] { ++gSpins; };
+  gIdleSpinCursorHook = [] { ++gCadSpins; };
   std::vector<std::string> lines = Lines(Write(kCadPartList, kCadFormatQuorl));
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[1], "IC\tU1\tLM358\t \tSO8\r\n");
   EXPECT_EQ(gHookCalls, std::vector<std::string>{"sort"});
-  EXPECT_EQ(gSpins, 3) << "once per part written";
+  EXPECT_EQ(gCadSpins, 3) << "once per part written";
 
-  gSpins = 0;
+  gCadSpins = 0;
   EXPECT_EQ(Write(kCadNetList, kCadFormatQuorl), Golden("netlist-QORL.NET"));
   EXPECT_EQ(gHookCalls, (std::vector<std::string>{"sort", "nets"}));
-  EXPECT_EQ(gSpins, 4) << "once per net";
+  EXPECT_EQ(gCadSpins, 4) << "once per net";
 }
 
 // ---- Failures -------------------------------------------------------------------------------

@@ -79,7 +79,7 @@ Record Tool(int16_t tool, Point first, Point second = {0, 0}) {
   return r;
 }
 
-std::vector<DesignObject> Objects(DesignRecord* g) {
+std::vector<DesignObject> FirstGenObjects(DesignRecord* g) {
   std::vector<DesignObject> out;
   for (Handle h = g->objectListHead; h; h = HandleAs<DesignObject>(h)->next)
     out.push_back(*HandleAs<DesignObject>(h));
@@ -137,7 +137,7 @@ TEST_F(FirstGenImportTest, KindInTheHighByteBeforeVersion810) {
   DesignRecord* g = Import(parts);
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(+(g->toolLineWidth), 12);
-  auto objects = Objects(g);
+  auto objects = FirstGenObjects(g);
   ASSERT_EQ(objects.size(), 1u);
   ASSERT_EQ(objects[0].elementCount, 1);
   DesignElement e = FirstElement(objects[0]);
@@ -275,7 +275,7 @@ TEST_F(FirstGenImportTest, SingleElementToolsCreateTheirElements) {
     parts.layers[2].push_back(c.record);
     DesignRecord* g = Import(parts);
     ASSERT_NE(g, nullptr);
-    auto objects = Objects(g);
+    auto objects = FirstGenObjects(g);
     if (!c.kind) {
       EXPECT_TRUE(objects.empty());
       EXPECT_EQ(DefaultHookAlerts(), std::vector<std::string>{"Improper dimensioning!"});
@@ -293,7 +293,7 @@ TEST_F(FirstGenImportTest, SingleElementToolsCreateTheirElements) {
     EXPECT_EQ(e.bounds.right, c.bounds.right);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(e.param[i], c.params[i]) << "parameter " << i + 1;
     EXPECT_EQ(objects[0].bounds.top, c.bounds.top);
-    // Objects with a pad (kinds 1 to 6) lose flag bit 2; others have it.
+    // FirstGenObjects with a pad (kinds 1 to 6) lose flag bit 2; others have it.
     EXPECT_EQ(BitTst(objects[0].flags, 2), c.kind > 6);
     EXPECT_TRUE(DefaultHookAlerts().empty());
     DisposeDesign(g);
@@ -509,7 +509,7 @@ TEST_F(FirstGenImportTest, ReadErrorEndsTheReplayAndKeepsWhatWasCreated) {
   Write("cut.PLY", bytes);
   FSSpec spec = Spec("cut.PLY");
   ASSERT_TRUE(ImportFirstGenMenu(&spec));
-  EXPECT_EQ(Objects(gCurrentDesign).size(), 2u);
+  EXPECT_EQ(FirstGenObjects(gCurrentDesign).size(), 2u);
   EXPECT_EQ(DefaultHookErrorCodes(), std::vector<std::string>{"# 38"});
 }
 
@@ -524,7 +524,7 @@ TEST_F(FirstGenImportTest, MoreObjectsThanADesignFileHoldsAreRefused) {
   parts.layers[0].assign(32767, pad);
   DesignRecord* g = Import(parts, "full.PLY");
   ASSERT_NE(g, nullptr);
-  EXPECT_EQ(Objects(g).size(), 32767u);
+  EXPECT_EQ(FirstGenObjects(g).size(), 32767u);
   EXPECT_TRUE(DefaultHookInfoMessages().empty());
   DisposeDesign(g);
 
@@ -566,7 +566,7 @@ TEST_F(FirstGenImportTest, GeneratorRecordsMakeNamedFootprintsWithPadTexts) {
   parts.layers[2].push_back(record(15, {5000, 1000}, {0, 30, 0, 3, 0}));
   DesignRecord* g = Import(parts);
   ASSERT_NE(g, nullptr);
-  const std::vector<DesignObject> objects = Objects(g);
+  const std::vector<DesignObject> objects = FirstGenObjects(g);
   ASSERT_EQ(objects.size(), 3u);
   struct Expect {
     int16_t pads;

@@ -17,7 +17,7 @@
 
 namespace {
 
-std::string P(Point p) { return std::to_string(p.v) + "," + std::to_string(p.h); }
+std::string SlideP(Point p) { return std::to_string(p.v) + "," + std::to_string(p.h); }
 constexpr Rect kWhole{-32100, -32100, 32100, 32100};
 
 // ---- Corners ----------------------------------------------------------------------------
@@ -64,10 +64,10 @@ TEST(SlideCornerTable, EachRuleChamfersTheCornerTowardsItsQuadrant) {
     const bool allowed =
         SlideCorner(c.mouse, &previous, &a, &b, corner, c.thisAngle, c.nextAngle, &limit, &cursor);
     EXPECT_EQ(allowed, c.allowed) << c.what;
-    EXPECT_EQ(P(a), c.a) << c.what;
-    EXPECT_EQ(P(b), c.b) << c.what;
+    EXPECT_EQ(SlideP(a), c.a) << c.what;
+    EXPECT_EQ(SlideP(b), c.b) << c.what;
     EXPECT_EQ(cursor, c.cursor) << c.what;
-    EXPECT_EQ(P(previous), P(c.mouse)) << c.what << ": the previous point takes the mouse";
+    EXPECT_EQ(SlideP(previous), SlideP(c.mouse)) << c.what << ": the previous point takes the mouse";
     if (!allowed) {
       EXPECT_EQ(limit.top, 900) << c.what << ": the mouse is kept near the corner";
       EXPECT_EQ(limit.right, 1100) << c.what;
@@ -88,9 +88,9 @@ TEST(SlideCornerTable, TheMouseIsPinnedIntoTheQuadrantOfTheLastStep) {
   // Past the corner the mouse stops on it: the chamfer goes back to nothing
   // and no further.
   ASSERT_TRUE(SlideCorner(Pt(1200, 1200), &previous, &a, &b, corner, 90, 0, &limit, &cursor));
-  EXPECT_EQ(P(previous), "1000,1000");
-  EXPECT_EQ(P(a), "1000,1000");
-  EXPECT_EQ(P(b), "1000,1000");
+  EXPECT_EQ(SlideP(previous), "1000,1000");
+  EXPECT_EQ(SlideP(a), "1000,1000");
+  EXPECT_EQ(SlideP(b), "1000,1000");
 }
 
 // ---- Diagonal segments ------------------------------------------------------------------------
@@ -153,8 +153,8 @@ TEST(SlideDiagonalTable, EachRuleKeepsBothNeighboursAndTheDiagonal) {
     const bool allowed = SlideDiagonalSegment(c.mouse, &previous, delta, c.nextAngle, c.thisAngle,
                                               c.previousAngle, &a, &b, &limit, &cursor);
     EXPECT_EQ(allowed, c.cursor != kMoveRefusedCursor && c.cursor != 0) << c.what;
-    EXPECT_EQ(P(a), c.a) << c.what;
-    EXPECT_EQ(P(b), c.b) << c.what;
+    EXPECT_EQ(SlideP(a), c.a) << c.what;
+    EXPECT_EQ(SlideP(b), c.b) << c.what;
     EXPECT_EQ(cursor, c.cursor) << c.what;
     if (allowed) EXPECT_EQ(std::abs(a.v - b.v), std::abs(a.h - b.h)) << c.what;
   }
@@ -189,11 +189,11 @@ TEST(SlideDiagonalTable, EveryNamedRuleHoldsItsNeighboursLines) {
         const bool acute = dp.v * d.v + dp.h * d.h < 0 && d.v * dn.v + d.h * dn.h < 0;
         if (acute) {
           ++acuteCount;
-          EXPECT_EQ(P(a), P(b)) << what << ": an acute bend closes";
+          EXPECT_EQ(SlideP(a), SlideP(b)) << what << ": an acute bend closes";
           continue;
         }
-        EXPECT_EQ(P(a), P(a0)) << what << ": the middle moves nothing";
-        EXPECT_EQ(P(b), P(b0)) << what;
+        EXPECT_EQ(SlideP(a), SlideP(a0)) << what << ": the middle moves nothing";
+        EXPECT_EQ(SlideP(b), SlideP(b0)) << what;
         // Ten units out of the segment on the side the rule's quadrant allows.
         const Point out = Pt(std::clamp<int>(middle.v + 10, limit.top, limit.bottom),
                              std::clamp<int>(middle.h + 10, limit.left, limit.right));

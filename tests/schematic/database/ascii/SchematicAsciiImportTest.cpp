@@ -165,6 +165,9 @@ TEST_F(SchematicAsciiImportTest, EveryImportErrorStopsWithItsLine) {
       {Sheet("*STYLE (2) \"F\" SIZE=99999"), 14, 5},
       {Sheet("*DECAL (1) POLY [0,0] [1,1] [99999,0]"), 14, 5},
   };
+  // The first import of a run makes what the reader keeps for the whole run;
+  // from then on a refused file must leave nothing behind.
+  Import(cases[0].text);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     const int32_t blocks = MemPoolBlockCount(gApplicationZone);
