@@ -3,6 +3,8 @@
 // no window open: none may say that it "is not available in this version",
 // and in a design window every one is handled (none falls through to the
 // kit's standard handling). Dialogs that the commands open are cancelled.
+// The footprint editor's and the tooling's object flag names differ:
+// unity: alone
 #include <gtest/gtest.h>
 
 #include <string>

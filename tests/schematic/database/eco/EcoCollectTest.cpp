@@ -37,7 +37,7 @@ std::map<std::string, std::string> Describe(const EcoContext& state) {
   return out;
 }
 
-struct Collected {
+struct CollectedState {
   OSErr err = noErr;
   bool ruleErrors = false;
   std::vector<std::string> log;
@@ -45,8 +45,8 @@ struct Collected {
   uint32_t revision = 0;
 };
 
-Collected Collect(SheetRecord* sheet, bool checkFootprints) {
-  Collected result;
+CollectedState Collect(SheetRecord* sheet, bool checkFootprints) {
+  CollectedState result;
   EcoContext state{};
   InitEcoContext(&state, kEcoWithPools);
   EcoCollectSink sink;
@@ -67,7 +67,7 @@ TEST(EcoCollectTest, ASoundSheetFillsTheContext) {
   sheet.Net("N1", {{r1, 1}, {r2, 2}});
   sheet.Net("N2", {{r1, 2}});
   sheet.sheet->sheetDate = 1000;
-  const Collected c = Collect(sheet.sheet, true);
+  const CollectedState c = Collect(sheet.sheet, true);
   ASSERT_EQ(c.err, noErr);
   EXPECT_FALSE(c.ruleErrors);
   EXPECT_EQ(c.log, std::vector<std::string>{"Collecting current design state information..."});
@@ -86,7 +86,7 @@ TEST(EcoCollectTest, APackageIsOneComponentWithAKeyPerSectionAndMarkedDefaults) 
   SheetComponent* b = sheet.Part("U1.B", "NAND", {4, 5});
   sheet.Net("IN", {{a, 2}, {b, 4}});
   sheet.Package("7400\tU1\tDIP14\t14", {a, b}, {"GND\t7", "VCC\t14"});
-  const Collected c = Collect(sheet.sheet, true);
+  const CollectedState c = Collect(sheet.sheet, true);
   ASSERT_EQ(c.err, noErr);
   EXPECT_FALSE(c.ruleErrors);
   ASSERT_EQ(c.state.size(), 1u);
@@ -114,7 +114,7 @@ TEST(EcoCollectTest, RuleErrorsAreListedOnceEachAndKeepTheContextEmpty) {
     sheet.Part("R1", "RES", {2});
     sheet.Part("", "TP", {1});
     sheet.Net("N", {{first, 1}});
-    const Collected c = Collect(sheet.sheet, k.checkFootprints);
+    const CollectedState c = Collect(sheet.sheet, k.checkFootprints);
     ASSERT_EQ(c.err, noErr) << k.shows;
     EXPECT_TRUE(c.ruleErrors) << k.shows;
     std::vector<std::string> expected = {"Collecting current design state information...", "",
@@ -130,7 +130,7 @@ TEST(EcoCollectTest, TwoDefaultConnectionsOfOnePinToDifferentNetsAreRefused) {
   DesignSheet sheet;
   SheetComponent* a = sheet.Part("U2.A", "NAND", {1});
   sheet.Package("7400\tU2\tDIP14", {a}, {"GND\t7", "AGND\t7"});
-  const Collected c = Collect(sheet.sheet, true);
+  const CollectedState c = Collect(sheet.sheet, true);
   ASSERT_EQ(c.err, noErr);
   EXPECT_TRUE(c.ruleErrors);
   EXPECT_EQ(c.log.back(), "Package contains multiple default connections for pin:  U2  pin  7");
