@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "kit/FailureFrames.h"
@@ -17,6 +18,8 @@
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/editor/eco/EcoExport.h"
 #include "schematic/editor/eco/EcoLog.h"
+#include "schematic/database/library/SymbolLibrary.h"
+#include "schematic/editor/libraries/SymbolLibraryMenus.h"
 #include "platform/draw/Geometry.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/editor/dialogs/ProgressDialogs.h"
@@ -422,6 +425,35 @@ void ProcessEcoSheets(EcoImportRun* run) {
     return false;
   };
   steps.editor.deleteSelection = [](SheetRecord* sheet) { DeleteSheetSelection(sheet, false); };
+  // Every library symbol's name, collected when a part to add first needs one.
+  std::unique_ptr<SymbolNameList> names;
+  steps.editor.loadSymbol = [&names](const std::string& name, const std::vector<std::string>& pins,
+                                     LibrarySymbolRecord* symbol) {
+    if (!names) {
+      names = std::make_unique<SymbolNameList>();
+      CollectLibrarySymbolNames(&gSymbolLibraryFolders, names.get());
+    }
+    const SymbolNameRecord* first = FindSymbolName(*names, name);
+    if (!first) return false;
+    // The items of that name in turn, in the order of the libraries: the first
+    // that numbers every pin of the part.
+    for (auto at = names->names.begin() + (first - names->names.data());
+         at != names->names.end() && at->name == first->name; ++at) {
+      if (at->library >= names->libraries.size()) continue;
+      SymbolLibrary library;
+      library.spec = names->libraries[at->library].file;
+      if (ReadSymbolLibraryFile(&library.spec, &library.header, &library.entries) != noErr) continue;
+      library.open = true;
+      LibrarySymbolRecord candidate{};
+      if (ReadLibrarySymbol(library, int16_t(at->ordinal), &candidate) != noErr) continue;
+      if (SymbolCarriesPins(&candidate, pins)) {
+        *symbol = candidate;
+        return true;
+      }
+      DisposeLibrarySymbol(&candidate);
+    }
+    return false;
+  };
   steps.editor.nextPosition = [&placement](SheetRecord* sheet, const Rect& bounds, bool reserveStrip) {
     return placement.Next(sheet, bounds, reserveStrip);
   };

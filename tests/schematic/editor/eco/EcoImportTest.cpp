@@ -14,11 +14,14 @@
 #include "schematic/editor/eco/EcoExport.h"
 #include "schematic/editor/eco/EcoImport.h"
 #include "schematic/editor/eco/EcoLog.h"
+#include "schematic/database/library/SymbolLibrary.h"
+#include "schematic/editor/libraries/SymbolLibraryMenus.h"
 #include "schematic/editor/menus/ProjectCommands.h"
 #include "schematic/editor/textwindows/TextLogView.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
 #include "tests/schematic/editor/eco/EcoLogLines.h"
 #include "tests/schematic/support/DesignSheets.h"
+#include "tests/schematic/support/SheetFixtures.h"
 
 namespace {
 
@@ -367,6 +370,58 @@ TEST_F(EcoImportTest, ChangesWithoutTheirDoneMarkAreListedAsFailed) {
                                       "Failed to Connect Pin:  U1  pin  1  to  GND"}));
   DisposeEcoContext(&current);
   DisposeEcoContext(&file);
+}
+
+
+// A library of one symbol "RES" with that many numbered pins.
+bool WriteResistorLibrary(const std::string& path, int32_t pins) {
+  FSSpec spec{};
+  if (FSMakeFSSpecFromPath(path, &spec) != noErr || CreateSymbolLibraryFile(&spec, nullptr) != noErr ||
+      OpenSymbolLibrary(&spec) != noErr)
+    return false;
+  LibrarySymbolRecord symbol = sheet_fixture::BuildTestSymbol("RES", pins, 3);
+  SymbolSaveState state;
+  const bool saved = SaveLibrarySymbol(&symbol, &state, nullptr) == noErr;
+  DisposeLibrarySymbol(&symbol);
+  CloseSymbolLibrary();
+  return saved;
+}
+
+TEST_F(EcoImportTest, AnAddedPartTakesTheFirstLibrarySymbolOfItsNameThatNumbersEveryPin) {
+  // The file holds R1 and R2 on OUT; the sheet R1 alone: R2 comes. The
+  // folder's first library has a "RES" of one pin, its second one of two.
+  ASSERT_TRUE(WriteResistorLibrary(scratch_.File("A.SLB"), 1));
+  ASSERT_TRUE(WriteResistorLibrary(scratch_.File("B.SLB"), 2));
+  SheetRecord* other = OpenSheet("chg.SCM", "R1", "R2", "OUT", "chg.ECO");
+  ASSERT_NE(other, nullptr);
+  CloseSheetWindow(static_cast<WindowRef>(other->window));
+  FSSpec spec = SpecOf("amp.SCM");
+  {
+    DesignSheet design;
+    SheetComponent* r1 = design.Part("R1", "RES", {1, 2});
+    design.Text(r1, kTextInterface, "SH{RC0805}", 0);
+    design.Net("OUT", {{r1, 1}});
+    ASSERT_TRUE(SafeSaveSchematic(design.sheet, &spec, false));
+    design.Dispose();
+  }
+  SheetRecord* sheet = OpenSheetDocumentInWindow(&spec);
+  ASSERT_NE(sheet, nullptr);
+  ListFolderLibraries(&gSymbolLibraryFolders, &spec, 3);
+  files_.OpenFile("chg.ECO");
+  presenter_.ExpectDialog(kEcoOptionsDialogId).Hit(kEcoItemImport);
+  EXPECT_EQ(DoMenuCommandId(nullptr, kImportEcoCommand), 1);
+  const std::vector<std::string> lines = EcoLogLines();
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), "Default Symbol used for component:  R2"), lines.end())
+      << testing::PrintToString(lines);
+  SheetComponent* added = nullptr;
+  for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
+    if (GetSheetComponentRefDes(c, sheet, false) == "R2") added = c;
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->stored.classId, 3u) << "the library's symbol, not the default box" << testing::PrintToString(lines);
+  int32_t pins = 0;
+  for (const SheetElement* e = added->firstElement; e; e = e->next) pins += e->head.kind == kElementNode ? 1 : 0;
+  EXPECT_EQ(pins, 2);
+  ResetLibraryFolders(&gSymbolLibraryFolders);
 }
 
 }  // namespace
