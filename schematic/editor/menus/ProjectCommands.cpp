@@ -10,6 +10,7 @@
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/project/ProjectFile.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
+#include "schematic/editor/eco/EcoImport.h"
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/menus/SchematicCommands.h"
 #include "schematic/editor/project/ProjectSheets.h"
@@ -187,6 +188,9 @@ bool OpenProjectWithWindow(const FSSpec* file) {
   const bool rebuild = IsKeyDown(kVKControl) || (GetModifierKeys() & kEventControl);
   if (rebuild) MessageBeep(0);
   if (!OpenProject(file, rebuild)) return false;
+  // A preview's options are lent only to an import of the same file into the
+  // same design: a project now opened is another design.
+  gEcoLastImport = EcoRememberedImport{};
   // What the open found out (a rebuild, a moved project) is kept at once.
   UpdateProjectFile();
   if (WindowRef window = OpenProjectWindow()) SelectWindow(window);

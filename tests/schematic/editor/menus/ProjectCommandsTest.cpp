@@ -11,6 +11,7 @@
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/project/ProjectFile.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
+#include "schematic/editor/eco/EcoImport.h"
 #include "schematic/editor/menus/ProjectCommands.h"
 #include "schematic/editor/project/ProjectSheets.h"
 #include "schematic/editor/project/ProjectWindow.h"
@@ -92,8 +93,11 @@ TEST_F(ProjectCommandsTest, AProjectIsMadeFilledShownClosedAndOpenedAgain) {
   EXPECT_EQ(ProjectWindow(), nullptr);
   EXPECT_TRUE(GetWindowList().empty());
 
+  // Opening forgets what an ECO preview lent to the next import.
+  gEcoLastImport = EcoRememberedImport{true, 0x13, nullptr, "p.ECO"};
   files_.OpenFile("p.SPR").ExpectPrompt("Open Project").ExpectFilters({kProjectFilesDescription, "All Files"});
   EXPECT_EQ(DoMenuCommandId(nullptr, 402), 1);
+  EXPECT_FALSE(gEcoLastImport.valid);
   ASSERT_TRUE(files_.Clean()) << files_.Report();
   ASSERT_TRUE(gProject.open);
   EXPECT_EQ(SheetNames(), (std::vector<std::string>{"a.SCM", "b.SCM", "c.SCM"}));
