@@ -134,8 +134,12 @@ bool ShowProjectSheet(int32_t s, WindowRef window) {
     return false;
   }
   if (window) {
+    // The tool strip belongs to the window: the sheet it shows next takes
+    // over the tool the person had chosen there.
+    const int16_t tool = shown->currentTool;
     DetachSheetFromWindow(shown);
     BindSheetToWindow(sheet, SheetWindowPanes{window, nullptr, nullptr}, false);
+    sheet->currentTool = tool;
     SetWTitle(window, SheetTitle(sheet));
   } else {
     SheetWindowPanes panes;

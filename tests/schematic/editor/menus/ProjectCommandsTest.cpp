@@ -15,6 +15,7 @@
 #include "schematic/editor/menus/ProjectCommands.h"
 #include "schematic/editor/project/ProjectSheets.h"
 #include "schematic/editor/project/ProjectWindow.h"
+#include "schematic/editor/tools/SheetTools.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
 
 namespace {
@@ -69,11 +70,14 @@ TEST_F(ProjectCommandsTest, AProjectIsMadeFilledShownClosedAndOpenedAgain) {
   EXPECT_EQ(gCurrentSheet, b);
   EXPECT_EQ(GetWindowList().size(), 2u);
 
-  // The sheet's window changes over to sheet 3; sheet 2 stays loaded.
+  // The sheet's window changes over to sheet 3; sheet 2 stays loaded. The
+  // tool chosen in the window stays chosen.
   WindowRef window = static_cast<WindowRef>(b->window);
+  b->currentTool = kWireTool;
   ASSERT_TRUE(ShowProjectSheet(3, window));
   SheetRecord* c = gProject.sheets[3].sheet;
   ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->currentTool, kWireTool);
   EXPECT_EQ(c->window, window);
   EXPECT_EQ(b->window, nullptr);
   EXPECT_EQ(gProject.sheets[2].sheet, b);
