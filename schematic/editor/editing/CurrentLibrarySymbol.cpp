@@ -26,6 +26,12 @@ void RefreshSymbolPalettes() {
 
 }  // namespace
 
+void SetLibraryView(bool on) {
+  if (gLibraryView == on) return;
+  gLibraryView = on;
+  RefreshSymbolPalettes();
+}
+
 bool SelectLibrarySymbol(int16_t n) {
   static const bool registered = (ReleaseAtExit([] { DisposeLibrarySymbol(&gPlacementSymbol); }), true);
   (void)registered;

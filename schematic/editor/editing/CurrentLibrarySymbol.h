@@ -19,3 +19,6 @@ bool SelectLibrarySymbol(int16_t n);
 // and Save As act on the open library (a new library symbol, the current
 // one edited, the library closed, the current one deleted).
 extern bool gLibraryView;
+// Switches it on or off; the sheet windows' palettes show it (the preview
+// inverted while it is on).
+void SetLibraryView(bool on);

@@ -1,4 +1,5 @@
 #include "schematic/editor/tools/SheetPalette.h"
+#include "schematic/editor/editing/CurrentLibrarySymbol.h"
 
 #include <algorithm>
 #include <cctype>
@@ -171,7 +172,7 @@ void DrawPalettePreview(const Rect& preview, const Rect& name) {
   const bool current = gOpenSymbolLibrary.open && gOpenSymbolLibrary.currentOrdinal > 0;
   DrawSymbolPreview(preview, name, gOpenSymbolLibrary.open ? gOpenSymbolLibrary.name : std::string(),
                     current ? PStrToString(gPlacementSymbol.name) : std::string(),
-                    current ? gPlacementSymbol.firstElement : nullptr, gPlacementSymbol.elementBounds, false);
+                    current ? gPlacementSymbol.firstElement : nullptr, gPlacementSymbol.elementBounds, gLibraryView);
   Rect frame = preview;
   FrameRect(&frame);
 }
@@ -332,9 +333,13 @@ void PressPalette(WindowRef pane, SheetRecord* sheet, const WindowMessage* messa
     return;
   }
   const bool tool = IsSheetTool(id);
-  // A double click on the preview edits the current library symbol.
-  if (id == kSymbolPreviewEntry && message->kind == kDoubleClickMessage && gEditCurrentLibrarySymbolHook) {
-    gEditCurrentLibrarySymbolHook();
+  // A click on the preview switches the library view on; a double click
+  // edits the current library symbol.
+  if (id == kSymbolPreviewEntry) {
+    if (message->kind == kDoubleClickMessage && gEditCurrentLibrarySymbolHook)
+      gEditCurrentLibrarySymbolHook();
+    else
+      SetLibraryView(true);
     return;
   }
   if (IsNetSymbolWireTool(id) && id == sheet->currentTool && message->kind == kDoubleClickMessage &&

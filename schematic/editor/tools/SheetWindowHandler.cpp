@@ -759,10 +759,11 @@ bool TypeToFindLibrarySymbol(WindowRef window, int16_t key) {
 static bool SheetKey(SheetRecord* sheet, const WindowMessage* message) {
   if (message->key == kEscapeKey) {
     EraseToolFeedback(sheet);
+    SetLibraryView(false);
     SetSheetTool(sheet, kSelectTool);
     return true;
   }
-  if (sheet->currentTool == kPlaceSymbolTool) {
+  if ((sheet->currentTool == kPlaceSymbolTool || gLibraryView) && sheet->currentTool != kStraightWireTool) {
     // The keys choose the symbol the tool places.
     EraseToolFeedback(sheet);
     const int16_t current = gOpenSymbolLibrary.currentOrdinal;
@@ -852,6 +853,8 @@ uint8_t SheetWindowHandler(WindowRef window, const WindowMessage* message) {
     }
     case kMouseDownMessage:
     case kDoubleClickMessage:
+      // A click in the sheet leaves the library view.
+      SetLibraryView(false);
       SheetMouseDown(sheet, message);
       return 1;
     case kKeyMessage:

@@ -15,6 +15,7 @@
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
+#include "schematic/editor/editing/CurrentLibrarySymbol.h"
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/libraries/SymbolLibraryMenus.h"
 #include "schematic/editor/tools/SheetPalette.h"
@@ -280,6 +281,36 @@ TEST_F(SheetPaletteTest, NetSymbolButtonsShowTheirImagesAndThePreviewItsSymbol) 
   for (int v = name.top; v < name.bottom; ++v)
     for (int h = name.left; h < name.right; ++h) named += (image->pixel(h, v) & 0xFF) < 0x80;
   EXPECT_GT(named, 0);  // "EMPTY"
+}
+
+TEST_F(SheetPaletteTest, AClickOnThePreviewSwitchesTheLibraryViewOnUntilEscapeOrAClickInTheSheet) {
+  WindowRef palette = PaneOfKind(window_, kSheetPaletteKind);
+  Rect preview{};
+  for (const PaneCell& cell : PalettePageCells(ToolStateOf(sheet_).palettePage))
+    if (cell.id == kSymbolPreviewEntry) preview = cell.rect;
+  auto previewInverted = [&] {
+    UpdateWindows();
+    const QImage* image = GetWindowPaneImage(palette, kMainPane);
+    return image && (image->pixel((preview.left + preview.right) / 2, (preview.top + preview.bottom) / 2) & 0xFF) < 0x80;
+  };
+  EXPECT_FALSE(previewInverted());
+  ClickPalette(kSymbolPreviewEntry);
+  EXPECT_TRUE(gLibraryView);
+  EXPECT_TRUE(previewInverted());
+  EXPECT_EQ(ItemOf(201).text, "New Library Symbol");
+  UserKeyDown(window_, kEscapeKey, 0);
+  EXPECT_FALSE(gLibraryView);
+  EXPECT_FALSE(previewInverted());
+  EXPECT_EQ(ItemOf(201).text, "New Schematic");
+
+  ClickPalette(kSymbolPreviewEntry);
+  ASSERT_TRUE(gLibraryView);
+  Rect w;
+  GetWindowBounds(window_, &w);
+  const Point inSheet{200, 300};
+  presenter_.QueueMousePath({Point{int16_t(w.top + inSheet.v), int16_t(w.left + inSheet.h)}});
+  UserMouseDown(window_, inSheet, kPrimaryButton, 0, 1);
+  EXPECT_FALSE(gLibraryView);
 }
 
 }  // namespace
