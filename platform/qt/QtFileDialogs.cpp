@@ -220,6 +220,22 @@ QPagedPaintDevice* QtFileDialogs::OpenPrinter(const TPrint& record, const PrintC
   return printer;
 }
 
+PrinterResolutionAnswer QtFileDialogs::PrinterResolutions(const TPrint& record,
+                                                          std::vector<PrinterResolution>* list) {
+  const std::string name = GetPrinterName(record);
+  if (name.empty()) return PrintPresenter::PrinterResolutions(record, list);
+  const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(name));
+  if (info.isNull()) return PrinterResolutionAnswer::kUnreadable;  // gone since it was chosen
+  // The system's printers offer one resolution both ways each.
+  const QList<int> offered = info.supportedResolutions();
+  if (offered.isEmpty()) return PrinterResolutionAnswer::kNoPageInfo;
+  for (int dpi : offered) {
+    const auto d = int16_t(std::clamp(dpi, 0, 32767));
+    list->push_back(PrinterResolution{d, d});
+  }
+  return PrinterResolutionAnswer::kListed;
+}
+
 QtFileDialogs* InstallQtFileDialogs() {
   KeepQtSettingsAway();
   static QtFileDialogs* dialogs = new QtFileDialogs;

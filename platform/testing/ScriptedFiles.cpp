@@ -120,6 +120,12 @@ void ScriptedFiles::SetPrinters(const TPrint& defaultPrinter, std::vector<std::s
   otherPrinters_ = std::move(others);
 }
 
+void ScriptedFiles::SetPrinterResolutions(PrinterResolutionAnswer answer,
+                                          std::vector<PrinterResolution> list) {
+  resolutionAnswer_ = answer;
+  resolutions_ = std::move(list);
+}
+
 void ScriptedFiles::Fail(const std::string& message) {
   if (alongside_)
     alongside_->Fail(message);
@@ -278,6 +284,13 @@ bool ScriptedFiles::PrintDialog(TPrint*, std::string_view documentName, PrintCho
   if (!answer) return false;
   *choice = *answer;
   return true;
+}
+
+PrinterResolutionAnswer ScriptedFiles::PrinterResolutions(const TPrint& record,
+                                                          std::vector<PrinterResolution>* list) {
+  if (!resolutionAnswer_) return PrintPresenter::PrinterResolutions(record, list);
+  *list = resolutions_;
+  return *resolutionAnswer_;
 }
 
 // ---- The program's folder ---------------------------------------------------

@@ -128,6 +128,10 @@ class ScriptedFiles final : public FileDialogPresenter, public PrintPresenter {
   // The printers there are: the default one's settings (its name among them)
   // and the names of the others. The PDF file ("") is always there.
   void SetPrinters(const TPrint& defaultPrinter, std::vector<std::string> others = {});
+  // What every printer tells of its resolutions from now on (until then, as
+  // a presenter that says nothing else would).
+  void SetPrinterResolutions(PrinterResolutionAnswer answer,
+                             std::vector<PrinterResolution> list = {});
 
   const std::vector<FileDialogRecord>& FileDialogs() const { return fileDialogs_; }
   const std::vector<PageSetupRecord>& PageSetups() const { return pageSetups_; }
@@ -145,6 +149,8 @@ class ScriptedFiles final : public FileDialogPresenter, public PrintPresenter {
   bool HasPrinter(std::string_view name) override;
   bool PageSetup(TPrint* record) override;
   bool PrintDialog(TPrint* record, std::string_view documentName, PrintChoice* choice) override;
+  PrinterResolutionAnswer PrinterResolutions(const TPrint& record,
+                                             std::vector<PrinterResolution>* list) override;
 
  private:
   struct PageAnswer {
@@ -165,6 +171,8 @@ class ScriptedFiles final : public FileDialogPresenter, public PrintPresenter {
   std::vector<std::string> printDialogs_;
   TPrint defaultPrinter_{};
   std::vector<std::string> otherPrinters_;
+  std::optional<PrinterResolutionAnswer> resolutionAnswer_;
+  std::vector<PrinterResolution> resolutions_;
   std::vector<FileDialogRecord> fileDialogs_;
   std::vector<PageSetupRecord> pageSetups_;
   std::vector<std::string> failures_;

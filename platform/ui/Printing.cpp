@@ -207,9 +207,64 @@ Boolean PrStlDialog(Handle record) {
   return 1;
 }
 
+// ---- The printer's resolutions ----------------------------------------------
+
+namespace {
+
+bool HoldsRecord(Handle record) {
+  return IsValidHandle(record) && GetHandleSize(record) == Size(sizeof(TPrint));
+}
+
+bool ResolutionFits(int16_t dpi) {
+  return dpi >= kMinPrintResolution && dpi <= kMaxPrintResolution;
+}
+
+}  // namespace
+
+const std::vector<PrinterResolution>& PdfPrinterResolutions() {
+  static const std::vector<PrinterResolution> list{
+      {72, 72}, {150, 150}, {300, 300}, {600, 600}, {1200, 1200}};
+  return list;
+}
+
+OSErr PrGetResolutions(Handle record, std::vector<PrinterResolution>* list) {
+  list->clear();
+  if (!HoldsRecord(record)) return kErrInvalidParameter;
+  TPrint r;
+  std::memcpy(&r, HandleData(record), sizeof r);
+  std::vector<PrinterResolution> offered;
+  switch (GetPrintPresenter()->PrinterResolutions(r, &offered)) {
+    case PrinterResolutionAnswer::kNoPageInfo:
+      return kPrintNoPageInfo;
+    case PrinterResolutionAnswer::kUnreadable:
+      return kErrInvalidParameter;
+    case PrinterResolutionAnswer::kListed:
+      break;
+  }
+  // A resolution the record cannot hold would be mended away by PrValidate.
+  for (const PrinterResolution& e : offered)
+    if (ResolutionFits(e.horizontal) && ResolutionFits(e.vertical)) list->push_back(e);
+  return noErr;
+}
+
+OSErr PrSelectResolution(Handle record, const PrinterResolution& entry) {
+  if (!HoldsRecord(record) || entry.horizontal != entry.vertical ||
+      !ResolutionFits(entry.horizontal))
+    return kErrInvalidParameter;
+  HandleAs<TPrint>(record)->resolution = entry.horizontal;
+  return noErr;
+}
+
 // ---- The print presenter ----------------------------------------------------
 
 PrintPresenter::~PrintPresenter() = default;
+
+PrinterResolutionAnswer PrintPresenter::PrinterResolutions(const TPrint& record,
+                                                           std::vector<PrinterResolution>* list) {
+  if (!GetPrinterName(record).empty()) return PrinterResolutionAnswer::kNoPageInfo;
+  *list = PdfPrinterResolutions();
+  return PrinterResolutionAnswer::kListed;
+}
 
 PrintPresenter* GetPrintPresenter() {
   return gPrintPresenter ? gPrintPresenter : &gHeadlessPrintPresenter;

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/Types.h"
 #include "platform/draw/QuickDraw.h"
@@ -134,7 +135,7 @@ struct PrintJob;
 class QPagedPaintDevice;
 
 // Print Manager result codes.
-enum : int16_t { kPrintAborted = 128 };
+enum : int16_t { kPrintAborted = 128, kPrintNoPageInfo = 129 };
 
 // Shows the print dialog on the record (validated first) and opens the job;
 // null when the person cancelled (PrError() kPrintAborted) or the printer
@@ -154,6 +155,35 @@ OSErr PrClosePage(PrintJob* job);
 // number of pages printed, -1 when the file could not be written (PrError()).
 int32_t PrCloseDoc(PrintJob* job);
 OSErr PrError();
+
+// ---- The printer's resolutions ----------------------------------------------
+
+// One resolution a printer offers, in dots per inch across and down.
+struct PrinterResolution {
+  int16_t horizontal = 0;
+  int16_t vertical = 0;
+};
+
+// What a printer tells of its resolutions.
+enum class PrinterResolutionAnswer {
+  kListed,      // the list (possibly empty)
+  kNoPageInfo,  // the printer tells nothing of its pages
+  kUnreadable,  // the list could not be read
+};
+
+// What the PDF file prints at: 72, 150, 300, 600 and 1200 dots per inch.
+const std::vector<PrinterResolution>& PdfPrinterResolutions();
+
+// The resolutions the record's printer offers, those a record can hold
+// (kMinPrintResolution..kMaxPrintResolution both ways) in the printer's
+// order. noErr with the list; kPrintNoPageInfo when the printer tells nothing
+// of its pages; kErrInvalidParameter when the list cannot be read or the
+// handle holds no record.
+OSErr PrGetResolutions(Handle record, std::vector<PrinterResolution>* list);
+// Makes the record print at a square resolution; kErrInvalidParameter (the
+// record unchanged) for a handle that holds no record or a resolution that is
+// not square or beyond what a record holds.
+OSErr PrSelectResolution(Handle record, const PrinterResolution& entry);
 
 // ---- The print presenter ----------------------------------------------------
 
@@ -175,6 +205,10 @@ class PrintPresenter {
   // A device printing on the record's system printer, owned by the caller;
   // null when there is none.
   virtual QPagedPaintDevice* OpenPrinter(const TPrint& record, const PrintChoice& choice);
+  // The resolutions the record's printer offers. Without one: the PDF file's
+  // for the PDF file; other printers tell nothing of their pages.
+  virtual PrinterResolutionAnswer PrinterResolutions(const TPrint& record,
+                                                     std::vector<PrinterResolution>* list);
 };
 
 PrintPresenter* GetPrintPresenter();

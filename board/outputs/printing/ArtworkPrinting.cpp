@@ -97,6 +97,43 @@ Handle DesignPrintRecord(DesignRecord* design) {
   return record;
 }
 
+int32_t FindPrinterResolution(const std::vector<PrinterResolution>& list, int16_t dpi) {
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i].horizontal == dpi && list[i].vertical == dpi) return int32_t(i);
+  return -1;
+}
+
+int16_t FindHighestPrinterResolution(const std::vector<PrinterResolution>& list, int32_t* index) {
+  int16_t highest = 0;
+  *index = -1;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i].horizontal != list[i].vertical || list[i].horizontal <= highest) continue;
+    highest = list[i].horizontal;
+    *index = int32_t(i);
+  }
+  return highest;
+}
+
+int16_t ChoosePrinterResolution(Handle record) {
+  // Finer first; the screen's 144 and 72 last.
+  static constexpr int16_t kPreferred[] = {1000, 800, 600, 500, 400, 360,
+                                           300,  250, 200, 100, 144, 72};
+  std::vector<PrinterResolution> list;
+  const OSErr err = PrGetResolutions(record, &list);
+  if (err == kPrintNoPageInfo) {
+    // The job prints at the record's resolution: it is made the one used.
+    const PrinterResolution fallback{1000, 1000};
+    return PrSelectResolution(record, fallback) == noErr ? fallback.horizontal : 0;
+  }
+  if (err != noErr) return 0;
+  int32_t index = -1;
+  for (int16_t dpi : kPreferred)
+    if ((index = FindPrinterResolution(list, dpi)) >= 0) break;
+  if (index < 0) FindHighestPrinterResolution(list, &index);
+  if (index < 0 || PrSelectResolution(record, list[size_t(index)]) != noErr) return 0;
+  return list[size_t(index)].horizontal;
+}
+
 void ShowPrintError(int16_t code, const std::string& pdfPath) {
   if (code == 0) return;
   if (!pdfPath.empty()) {
@@ -127,6 +164,11 @@ void PrintDocument(DesignRecord* design, const LayerSet6* tools, bool* cancel) {
     return;
   int32_t scale = design->printSettings.scale;
   if (scale <= 0) scale = 100;
+  if (ChoosePrinterResolution(record) == 0) {
+    ShowErrorAlert(kPrintDriverMessage);
+    *cancel = true;
+    return;
+  }
   PrintJob* job = PrOpenDoc(record, DocumentName(design), kBoardUnitsPerInch * 100.0 / scale);
   if (!job) {
     if (PrError() != kPrintAborted) ShowErrorAlert(kPrintDriverMessage);

@@ -9,10 +9,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/FabTools.h"
 #include "platform/core/Memory.h"
+#include "platform/ui/Printing.h"
 #include "suite/printing/PageTiling.h"
 
 inline constexpr const char kPrintMemoryMessage[] =
@@ -36,8 +38,22 @@ Handle DesignPrintRecord(DesignRecord* design);
 // plot option bits is not the one the design's colours are set up for, the
 // person confirms first ("NO" prints nothing). Pages that the port's 16-bit
 // units cannot hold at the scale are refused ("...too high.") rather than
-// printed cut; the page size goes into the defaults for the page breaks.
+// printed cut; the page size goes into the defaults for the page breaks. The
+// print runs at the resolution ChoosePrinterResolution selects; without one
+// nothing is printed (the driver's message).
 void PrintDocument(DesignRecord* design, const LayerSet6* tools, bool* cancel);
+
+// Selects in the record the resolution the artwork prints at and returns it
+// in dots per inch: the first square one the record's printer offers of 1000,
+// 800, 600, 500, 400, 360, 300, 250, 200, 100, 144 and 72, else its highest
+// square one; 1000 when the printer tells nothing of its pages. 0 when the
+// list cannot be read or nothing can be selected (no square resolution).
+int16_t ChoosePrinterResolution(Handle record);
+// Index of the square resolution of dpi in the list; -1 when absent.
+int32_t FindPrinterResolution(const std::vector<PrinterResolution>& list, int16_t dpi);
+// The highest square resolution of the list, its index in *index; 0 and -1
+// when the list holds none.
+int16_t FindHighestPrinterResolution(const std::vector<PrinterResolution>& list, int32_t* index);
 
 // A print error; nothing for 0. With the PDF file the job writes, the file
 // and the cause in words; otherwise the cause (the file system's words, or

@@ -267,6 +267,56 @@ TEST(PrintRecord, PageSetupChangesTheRecordOnlyWhenConfirmed) {
   DisposePrintRecord(h);
 }
 
+TEST(PrintRecord, ThePrintersResolutionsAndTheOneSelected) {
+  // Without a presenter: the PDF file's list; the presenter's answers pass
+  // through with what a record cannot hold left out.
+  TPrint pdf;
+  FillPdfPrinterDefaults(&pdf);
+  Handle h = HandleOf(&pdf, sizeof pdf);
+  std::vector<PrinterResolution> list;
+  ASSERT_EQ(PrGetResolutions(h, &list), noErr);
+  ASSERT_EQ(list.size(), PdfPrinterResolutions().size());
+  for (size_t i = 0; i < list.size(); ++i)
+    EXPECT_EQ(list[i].horizontal, PdfPrinterResolutions()[i].horizontal);
+
+  struct Case {
+    const char* what;
+    PrinterResolutionAnswer answer;
+    std::vector<PrinterResolution> offered;
+    OSErr err;
+    std::vector<int16_t> listed;  // the horizontal values left
+  } cases[] = {
+      {"listed", PrinterResolutionAnswer::kListed, {{300, 300}, {600, 300}}, noErr, {300, 600}},
+      {"beyond a record", PrinterResolutionAnswer::kListed,
+       {{9600, 9600}, {60, 60}, {72, 72}, {4800, 4800}}, noErr, {72, 4800}},
+      {"no page info", PrinterResolutionAnswer::kNoPageInfo, {{300, 300}}, kPrintNoPageInfo, {}},
+      {"unreadable", PrinterResolutionAnswer::kUnreadable, {{300, 300}}, kErrInvalidParameter, {}},
+  };
+  ScriptedFiles files;
+  for (const Case& c : cases) {
+    files.SetPrinterResolutions(c.answer, c.offered);
+    EXPECT_EQ(PrGetResolutions(h, &list), c.err) << c.what;
+    std::vector<int16_t> listed;
+    for (const PrinterResolution& e : list) listed.push_back(e.horizontal);
+    EXPECT_EQ(listed, c.listed) << c.what;
+  }
+
+  // A selected resolution stays through validation; one that is not square,
+  // or beyond a record, leaves the record as it was.
+  EXPECT_EQ(PrSelectResolution(h, {360, 360}), noErr);
+  EXPECT_FALSE(PrValidate(h));
+  EXPECT_EQ(RecordOf(h).resolution, 360);
+  for (PrinterResolution bad : {PrinterResolution{600, 300}, PrinterResolution{9600, 9600},
+                                PrinterResolution{0, 0}})
+    EXPECT_EQ(PrSelectResolution(h, bad), kErrInvalidParameter) << bad.horizontal;
+  EXPECT_EQ(RecordOf(h).resolution, 360);
+  Handle small = NewHandleClear(8);
+  EXPECT_EQ(PrGetResolutions(small, &list), kErrInvalidParameter);
+  EXPECT_EQ(PrSelectResolution(small, {300, 300}), kErrInvalidParameter);
+  DisposeHandle(small);
+  DisposePrintRecord(h);
+}
+
 TEST(PrintRecord, PrinterNamesAreCutWholeCharacters) {
   TPrint r;
   FillPdfPrinterDefaults(&r);

@@ -262,6 +262,18 @@ TEST(QtPrintRecord, ThePdfFileIsAlwaysThereAndNewRecordsAreValid) {
   ASSERT_NE(h, 0u);
   EXPECT_FALSE(PrValidate(h));
   DisposePrintRecord(h);
+
+  // The PDF file offers its fixed list; a printer that is gone cannot be asked.
+  TPrint record;
+  FillPdfPrinterDefaults(&record);
+  std::vector<PrinterResolution> list;
+  EXPECT_EQ(view.PrinterResolutions(record, &list), PrinterResolutionAnswer::kListed);
+  ASSERT_EQ(list.size(), PdfPrinterResolutions().size());
+  EXPECT_EQ(list.back().horizontal, PdfPrinterResolutions().back().horizontal);
+  SetPrinterName(&record, "no printer has this name 7f3a");
+  list.clear();
+  EXPECT_EQ(view.PrinterResolutions(record, &list), PrinterResolutionAnswer::kUnreadable);
+  EXPECT_TRUE(list.empty());
   SetPrintPresenter(previous);
 }
 

@@ -204,4 +204,62 @@ TEST_F(ArtworkPrintTest, MixedDevicesAreConfirmedAndAScaleTooSmallForThePortIsRe
   EXPECT_EQ(presenter_.Messages().back().request.text, kPrintScaleMessage);
 }
 
+TEST_F(ArtworkPrintTest, TheResolutionIsTheFirstOfTheOrderTheHighestSquareOrNone) {
+  using R = PrinterResolution;
+  struct Case {
+    const char* what;
+    PrinterResolutionAnswer answer;
+    std::vector<R> offered;
+    int16_t chosen;  // 0: the print is refused, the record as it was
+  } cases[] = {
+      {"1000 before all", PrinterResolutionAnswer::kListed, {{72, 72}, {1200, 1200}, {1000, 1000}},
+       1000},
+      {"600 before 300", PrinterResolutionAnswer::kListed, {{300, 300}, {600, 600}}, 600},
+      {"only square ones count", PrinterResolutionAnswer::kListed,
+       {{600, 300}, {360, 360}, {300, 300}}, 360},
+      {"100 before 144", PrinterResolutionAnswer::kListed, {{144, 144}, {100, 100}}, 100},
+      {"144 before 72", PrinterResolutionAnswer::kListed, {{72, 72}, {144, 144}}, 144},
+      {"none of the order: the highest square", PrinterResolutionAnswer::kListed,
+       {{1440, 720}, {180, 180}, {1200, 1200}, {2400, 2400}, {120, 120}}, 2400},
+      {"no square one", PrinterResolutionAnswer::kListed, {{600, 300}, {1200, 600}}, 0},
+      {"an empty list", PrinterResolutionAnswer::kListed, {}, 0},
+      {"no page information", PrinterResolutionAnswer::kNoPageInfo, {}, 1000},
+      {"the list unreadable", PrinterResolutionAnswer::kUnreadable, {{600, 600}}, 0},
+  };
+  DesignRecord* design = OpenSmallBoard(100);
+  const Handle record = DesignPrintRecord(design);
+  ASSERT_NE(record, 0u);
+  for (const Case& c : cases) {
+    files_->SetPrinterResolutions(c.answer, c.offered);
+    HandleAs<TPrint>(record)->resolution = 777;
+    EXPECT_EQ(ChoosePrinterResolution(record), c.chosen) << c.what;
+    EXPECT_EQ(HandleAs<TPrint>(record)->resolution, c.chosen ? c.chosen : 777) << c.what;
+  }
+  int32_t index = 0;
+  EXPECT_EQ(FindPrinterResolution({{600, 300}, {300, 300}}, 300), 1);
+  EXPECT_EQ(FindPrinterResolution({{600, 300}}, 600), -1);
+  EXPECT_EQ(FindHighestPrinterResolution({{300, 300}, {2400, 1200}, {720, 720}}, &index), 720);
+  EXPECT_EQ(index, 2);
+
+  // The print is refused before the print dialog, with the driver's message.
+  files_->SetPrinterResolutions(PrinterResolutionAnswer::kUnreadable);
+  LayerSet6 sets[32] = {};
+  BitSet(sets[0].bits, 0);
+  BitSet(sets[0].bits, 2);
+  bool cancel = false;
+  const size_t shown = presenter_.Messages().size();
+  PrintDocument(design, sets, &cancel);
+  EXPECT_TRUE(cancel);
+  EXPECT_TRUE(files_->PrintDialogs().empty());
+  ASSERT_EQ(presenter_.Messages().size(), shown + 1);
+  EXPECT_EQ(presenter_.Messages().back().request.text, kPrintDriverMessage);
+
+  // A printer that offers 300 and 1200 prints the PDF at 300.
+  if (!pdf_tools::HaveAll()) GTEST_FAIL() << pdf_tools::kMissing;
+  files_->SetPrinterResolutions(PrinterResolutionAnswer::kListed, {{1200, 1200}, {300, 300}});
+  const std::string pdf = Print(design, {{1, {2}}});
+  EXPECT_EQ(pdf_tools::Pages(pdf), 1);
+  EXPECT_EQ(HandleAs<TPrint>(record)->resolution, 300);
+}
+
 }  // namespace
