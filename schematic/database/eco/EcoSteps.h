@@ -41,6 +41,7 @@
 enum : uint32_t {
   kEcoDoneDelete = 0x400,
   kEcoDoneRelabel = 0x800,
+  kEcoDoneUpdate = 0x2000,  // file record: a sheet component took the change
 };
 // Done marks of net records (the requests are kit's kEcoNet...).
 enum : uint32_t {
@@ -131,6 +132,7 @@ struct EcoRun {
   bool changesListed = false;         // a preview line was written
   bool sheetHasWork = false;          // a step met a record of its kind on this sheet
   bool packageMembershipChanged = false;  // external nets changed: rebuild the package names
+  bool failed = false;                // a change could not be made: the import must not claim success
 
   // The log: one line each call (preview lines, "Default Symbol used ...").
   std::function<void(const std::string& line)> writeLine;
@@ -192,6 +194,9 @@ void RebuildPackageNames(EcoRun* run, SheetRecord* sheetOrProject);
 void EcoDeleteComponents(EcoRun* run, EcoContext* current);
 void EcoRelabelComponents(EcoRun* run, EcoContext* current);
 void EcoUpdateComponents(EcoRun* run, EcoContext* current, EcoContext* file);
+// After the last sheet: an update no sheet component took marks the run failed
+// (a part of a project lives on one sheet only, so one sheet cannot tell).
+void NoteMissedEcoUpdates(EcoRun* run, const EcoContext* file);
 void EcoAddComponents(EcoRun* run, EcoContext* file);
 void SplitExternalNets(EcoRun* run, EcoContext* current);
 void EcoDeleteNets(EcoRun* run, EcoContext* current);
