@@ -8,6 +8,7 @@
 
 #include "kit/FailureFrames.h"
 #include "platform/core/MemoryCushion.h"
+#include "platform/core/SafeWrite.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Events.h"
@@ -158,7 +159,9 @@ OSErr CopySheetToBackup(int32_t s, EcoBackupTable* backups) {
   if (!LocateMissingSheetFile(s) || !GetProjectSheetFileSpec(s, &file)) return noErr;  // nothing to keep
   FSSpec backup{};
   if (OSErr err = MakeBackupFile(file, s, &backup)) return err;
-  OSErr err = FSpCopyFile(&file, &backup);
+  // Through the safe writer under the name the program chose, with the
+  // sheet's permissions and group rather than the new file's defaults.
+  OSErr err = CopyFileToDerivedName(&file, &backup);
   int64_t modified = 0, created = 0;
   if (!err) err = FSpGetFileTimes(&file, &modified, &created);
   if (!err) err = FSpSetModifiedTime(&backup, modified);
@@ -212,17 +215,32 @@ void DeleteEcoBackups(EcoBackupTable* backups) {
   backups->made.clear();
 }
 
+namespace {
+
+// A project sheet as the log names it: its file's path, else its number.
+std::string SheetFileText(int32_t s) {
+  FSSpec file{};
+  return GetProjectSheetFileSpec(s, &file) ? FSSpecPath(file) : "sheet " + std::to_string(s);
+}
+
+}  // namespace
+
 void RevertProjectFromBackups(const EcoSheetSet& set, EcoBackupTable* backups) {
   const int32_t count = ProjectSheetCount();
   for (int32_t s = 1; s <= count; ++s)
     if (gProject.sheets[size_t(s)].sheet) CloseProjectSheets(s, kCloseDiscarding | kCloseKeepDatabase);
   // The copy lies beside its sheet: the rename puts it back whole, and until
-  // then the sheet file or its copy is always there.
+  // then the sheet file or its copy is always there. A copy that cannot be
+  // put back is the only pre-import state of its sheet: it is kept (no
+  // longer ours to delete) and the log names it.
   for (int32_t s = 1; s < int32_t(backups->made.size()); ++s) {
     if (!backups->made[size_t(s)]) continue;
+    backups->made[size_t(s)] = false;
     FSSpec file{};
-    if (GetProjectSheetFileSpec(s, &file) && FSpRename(&backups->copies[size_t(s)], &file) == noErr)
-      backups->made[size_t(s)] = false;
+    const bool located = GetProjectSheetFileSpec(s, &file);
+    if (located && FSpRename(&backups->copies[size_t(s)], &file) == noErr) continue;
+    WriteEcoLogLine("", "Could not restore " + SheetFileText(s) + "; its pre-ECO copy is kept as " +
+                            FSSpecPath(backups->copies[size_t(s)]) + ".", true);
   }
   for (int32_t s = 1; s <= count; ++s) {
     if (gProject.sheetsToAnalyse.size() * 8 < size_t(s)) gProject.sheetsToAnalyse.resize(size_t(s + 7) / 8, 0);
@@ -233,7 +251,7 @@ void RevertProjectFromBackups(const EcoSheetSet& set, EcoBackupTable* backups) {
     if (!set.loaded[size_t(s)]) continue;
     SheetRecord* sheet = nullptr;
     if (LoadProjectSheet(s, &sheet) != noErr || !sheet) {
-      if (set.shown[size_t(s)]) break;
+      WriteEcoLogLine("", "Could not reload " + SheetFileText(s) + ".", true);
       continue;
     }
     if (!set.shown[size_t(s)]) continue;

@@ -4,6 +4,9 @@
 // byte, and changes no step carried out are listed as failed.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -256,6 +259,50 @@ TEST_F(EcoImportTest, BackupsLieBesideTheSheetsAndPutEveryFileBackExactly) {
   const FSSpec second = SpecOf("ZQ_ECOBK.002");
   EXPECT_FALSE(FSpExists(&second));
   EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("ZQ_ECOBK.001")), "not ours");
+}
+
+// The copies keep their sheets' permissions; a copy that cannot be put back
+// is kept and named in the log, and a sheet that cannot be loaded again is
+// told while the others are still reloaded.
+TEST_F(EcoImportTest, ACopyThatCannotBePutBackIsKeptAndNamedAndTheOtherSheetsReload) {
+  MakeProject({"a.SCM", "b.SCM"});
+  ASSERT_EQ(::chmod(scratch_.File("a.SCM").c_str(), 0600), 0);
+  ASSERT_EQ(::chmod(scratch_.File("b.SCM").c_str(), 0640), 0);
+  const std::string a = testing_platform::ReadWholeFile(scratch_.File("a.SCM"));
+  const FSSpec eco = SpecOf("p.ECO");
+  ASSERT_EQ(OpenEcoLog("p", &eco), noErr);
+  EcoSheetSet set = CollectProjectSheetSet();
+  EcoBackupTable backups;
+  presenter_.ExpectDialog(kConfirmAlertDialog).Hit(1);
+  ASSERT_EQ(BackupSheetsForEco(set, &backups, false), noErr);
+  ASSERT_EQ(BackupSheetsForEco(set, &backups, true), noErr);
+  ASSERT_EQ(backups.made, (std::vector<bool>{false, true, true}));
+  for (const auto& [copy, mode] : {std::pair{1, 0600u}, std::pair{2, 0640u}}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(FSSpecPath(backups.copies[size_t(copy)]).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777u, mode) << copy;
+  }
+
+  // Something now stands in a.SCM's place that the copy cannot replace.
+  ASSERT_EQ(::unlink(scratch_.File("a.SCM").c_str()), 0);
+  ASSERT_EQ(::mkdir(scratch_.File("a.SCM").c_str(), 0700), 0);
+  set.loaded = {0, 1, 1};
+  set.shown = {0, 1, 1};
+  const size_t before = EcoLogLines().size();
+  RevertProjectFromBackups(set, &backups);
+  DeleteEcoBackups(&backups);
+  const std::vector<std::string> all = EcoLogLines();
+  ASSERT_GE(all.size(), before);
+  const std::vector<std::string> lines(all.begin() + std::ptrdiff_t(before), all.end());
+  const std::vector<std::string> expected = {
+      "Could not restore " + scratch_.File("a.SCM") + "; its pre-ECO copy is kept as " +
+          scratch_.File("ZQ_ECOBK.001") + ".",
+      "Could not reload " + scratch_.File("a.SCM") + "."};
+  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("ZQ_ECOBK.001")), a);
+  EXPECT_EQ(gProject.sheets[1].sheet, nullptr);
+  ASSERT_NE(gProject.sheets[2].sheet, nullptr);
+  EXPECT_NE(gProject.sheets[2].sheet->window, nullptr);
 }
 
 TEST_F(EcoImportTest, AnImportThatFailsHalfWayLeavesEverySheetFileAsItWas) {
