@@ -44,16 +44,6 @@ constexpr int16_t kReservedStrip = 100;
 
 namespace {
 
-// The name of the file net a current net is renamed or merged into: its best partner.
-std::string PartnerName(const EcoContext* file, Handle net) {
-  const EcoNet* head = EcoNetOf(net);
-  if (head->partnerCount == 0) return {};
-  const EcoNetPartner* partners = EcoNetPartners(net);
-  uint16_t best = partners[0].shared;
-  if (best >= head->partnerCount || !partners[best].net) best = 0;
-  return EcoNetNameText(file, partners[best].net);
-}
-
 // ---- The options dialog ---------------------------------------------------------------------
 
 constexpr struct {
@@ -291,9 +281,9 @@ void LogFailedEcoChanges(EcoContext* current, EcoContext* file, bool componentsO
     if ((marks & kEcoNetDeleted) && !(marks & kEcoNetDoneDelete))
       LogFailedChange("Failed to Delete Net:  ", name, failed);
     if ((marks & kEcoNetRenamed) && !(marks & kEcoNetDoneRename))
-      LogFailedChange("Failed to Rename Net:  ", name + "  to  " + PartnerName(file, net), failed);
+      LogFailedChange("Failed to Rename Net:  ", name + "  to  " + EcoNetNameText(file, MappedFileNet(net)), failed);
     if ((marks & kEcoNetMerged) && !(marks & kEcoNetDoneMerge))
-      LogFailedChange("Failed to Merge Nets:  ", name + "  into  " + PartnerName(file, net), failed);
+      LogFailedChange("Failed to Merge Nets:  ", name + "  into  " + EcoNetNameText(file, MappedFileNet(net)), failed);
   }
   auto pinText = [](const EcoContext* state, const EcoConnection* k) {
     return EcoComponentNameText(state, k->component) + "  pin  " + EcoPoolText(state, k->pinNameToken);
