@@ -131,6 +131,7 @@ struct EcoRun {
   bool changesListed = false;         // a preview line was written
   bool sheetHasWork = false;          // a step met a record of its kind on this sheet
   bool packageMembershipChanged = false;  // external nets changed: rebuild the package names
+  bool failed = false;                // a change could not be made: the import must not claim success
 
   // The log: one line each call (preview lines, "Default Symbol used ...").
   std::function<void(const std::string& line)> writeLine;
