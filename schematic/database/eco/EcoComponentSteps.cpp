@@ -124,7 +124,7 @@ void MatchSheetComponentsToEco(EcoRun* run, const EcoContext* current, Handle pa
   }
   for (const EcoComponent* c = current->components; c; c = c->next) {
     PollEcoProgress(run);
-    const std::string name = UpperName(EcoComponentName(current, c->number));
+    const std::string name = UpperName(EcoComponentNameText(current, c->number));
     const std::string former = UpperName(EcoPoolText(current, c->formerNameToken));
     const std::string& wanted = former.empty() ? name : former;
     if (auto found = byRefDes.find(wanted); found != byRefDes.end())
@@ -144,7 +144,7 @@ void EcoDeleteComponents(EcoRun* run, EcoContext* current) {
     if (!(c->marks & kEcoMarkDeleted)) continue;
     NoteEcoWork(run);
     if (run->preview) {
-      ListEcoChange(run, "    " + PadEcoName(EcoComponentName(current, c->number)) +
+      ListEcoChange(run, "    " + PadEcoName(EcoComponentNameText(current, c->number)) +
                              EcoComponentValue(current, c->number));
       continue;
     }
@@ -166,6 +166,7 @@ void EcoDeleteComponents(EcoRun* run, EcoContext* current) {
   for (SheetComponent* s = run->sheet->firstComponent; s; s = s->next)
     if (s->stored.componentFlags[0] & kComponentSelected) run->componentNumbers.erase(s);
   if (run->editor.deleteSelection) run->editor.deleteSelection(run->sheet);
+  ForgetGoneSheetNets(run);
   NoteEcoChange(run);
 }
 
@@ -175,7 +176,7 @@ void EcoRelabelComponents(EcoRun* run, EcoContext* current) {
     PollEcoProgress(run);
     if (!(c->marks & kEcoMarkRelabelled)) continue;
     NoteEcoWork(run);
-    const std::string name = EcoComponentName(current, c->number);
+    const std::string name = EcoComponentNameText(current, c->number);
     std::string former = EcoPoolText(current, c->formerNameToken);
     if (former.empty()) former = name;
     if (run->preview) {
@@ -215,7 +216,7 @@ void EcoUpdateComponents(EcoRun* run, EcoContext* current, EcoContext* file) {
     NoteEcoWork(run);
     const std::string symbolName = EcoComponentValue(file, f->number);
     if (run->preview) {
-      ListEcoChange(run, "    " + PadEcoName(EcoComponentName(file, f->number)) + symbolName);
+      ListEcoChange(run, "    " + PadEcoName(EcoComponentNameText(file, f->number)) + symbolName);
       continue;
     }
     SheetRecord* sheet = run->sheet;
@@ -241,10 +242,18 @@ void EcoUpdateComponents(EcoRun* run, EcoContext* current, EcoContext* file) {
         SetSheetTextString(t, sheet->namePool, symbolName);
         if (package) SetPackageField(package, 1, symbolName);
       }
+      f->marks |= kEcoDoneUpdate;
       NoteEcoChange(run);
     }
   }
   EndEcoListing(run);
+}
+
+void NoteMissedEcoUpdates(EcoRun* run, const EcoContext* file) {
+  if (run->preview) return;
+  const uint32_t wanted = kEcoMarkPackageChanged | (run->updateNames ? kEcoMarkValueChanged : 0);
+  for (const EcoComponent* f = file->components; f; f = f->next)
+    if ((f->marks & wanted) && f->matchedNumber != kEcoNone && !(f->marks & kEcoDoneUpdate)) run->failed = true;
 }
 
 void EcoAddComponents(EcoRun* run, EcoContext* file) {
@@ -254,13 +263,16 @@ void EcoAddComponents(EcoRun* run, EcoContext* file) {
     PollEcoProgress(run);
     if (!(f->marks & kEcoMarkAdded)) continue;
     NoteEcoWork(run);
-    const std::string name = EcoComponentName(file, f->number);
+    const std::string name = EcoComponentNameText(file, f->number);
     const std::string symbolName = EcoComponentValue(file, f->number);
     if (run->preview) {
       ListEcoChange(run, "    " + PadEcoName(name) + symbolName);
       continue;
     }
-    if (!sheet) continue;
+    if (!sheet) {
+      run->failed = true;
+      continue;
+    }
     std::vector<std::string> pins;
     for (int32_t i = FirstConnectionOf(file->connections, f->number); i >= 0 && i <= LastEcoAttributeIndex(file->connections);
          ++i) {
@@ -273,6 +285,7 @@ void EcoAddComponents(EcoRun* run, EcoContext* file) {
       if (!BuildDefaultSymbol(run, &symbol, file, f, sheet->stored.gridStep)) {
         // More pins than a symbol can number: the part is left out, and said so.
         if (run->writeLine) run->writeLine("Failed to Add Component:  " + name);
+        run->failed = true;
         DisposeLibrarySymbol(&symbol);
         continue;
       }

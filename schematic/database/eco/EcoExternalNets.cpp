@@ -198,7 +198,7 @@ void RecordExternalNets(EcoRun* run, const EcoContext* file, int32_t sheetNumber
   std::vector<uint8_t>& project = run->projectNetBits;
   int32_t n = 0;
   for (Handle net = file->nets; net; net = EcoNetOf(net)->next, ++n) {
-    const std::string name = UpperOf(EcoNetName(file, net));
+    const std::string name = UpperOf(EcoNetNameText(file, net));
     SheetNet* found = nullptr;
     for (SheetNet* s = run->sheet ? run->sheet->firstNet : nullptr; s && !found; s = s->next)
       if (UpperOf(PoolStringOf(s->stored.name, run->sheet->namePool)) == name) found = s;
@@ -256,7 +256,7 @@ bool UpdateExternalNets(EcoRun* run, const EcoContext* file, int32_t sheetNumber
   for (Handle net = file->nets; net; net = EcoNetOf(net)->next, ++n) {
     if (!HasBit(own, 4 * n)) continue;
     const bool onSeveralSheets =
-        HasBit(project, 4 * n + 1) && ProjectLacksLink(UpperOf(EcoNetName(file, net)), sheetNumber, HasBit(project, 4 * n + 2));
+        HasBit(project, 4 * n + 1) && ProjectLacksLink(UpperOf(EcoNetNameText(file, net)), sheetNumber, HasBit(project, 4 * n + 2));
     const bool external = HasBit(project, 4 * n + 3) && HasBit(own, 4 * n + 2);
     if (!onSeveralSheets && !external) continue;
     SetBits(&own, 4 * n + 1);
@@ -275,7 +275,7 @@ void ApplyExternalNets(EcoRun* run, const EcoContext* file, int32_t sheetNumber)
   for (Handle fileNet = file->nets; fileNet; fileNet = EcoNetOf(fileNet)->next, ++n) {
     if (!HasBit(own, 4 * n + 1)) continue;
     PollEcoProgress(run);
-    const std::string name = EcoNetName(file, fileNet);
+    const std::string name = EcoNetNameText(file, fileNet);
     SheetNet* net = nullptr;
     for (SheetNet* s = sheet->firstNet; s && !net; s = s->next)
       if (UpperOf(PoolStringOf(s->stored.name, sheet->namePool)) == UpperOf(name)) net = s;

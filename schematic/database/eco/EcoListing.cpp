@@ -36,16 +36,8 @@ std::string PadEcoName(const std::string& name) {
   return padded;
 }
 
-std::string EcoComponentName(const EcoContext* context, uint16_t number) {
-  return EcoPoolText(context, EcoReferenceToken(context, number));
-}
-
 std::string EcoComponentValue(const EcoContext* context, uint16_t number) {
   return EcoPoolText(context, EcoValueToken(context, number));
-}
-
-std::string EcoNetName(const EcoContext* context, Handle net) {
-  return net ? EcoPoolText(context, EcoNetOf(net)->nameToken) : std::string();
 }
 
 const EcoComponent* EcoComponentByNumber(const EcoContext* context, uint16_t number) {

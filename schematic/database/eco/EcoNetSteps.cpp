@@ -5,7 +5,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "kit/FailureFrames.h"
@@ -101,6 +103,20 @@ void DropEmptyExternalNets(EcoRun* run) {
   if (nets.size() != before) run->packageMembershipChanged = true;
 }
 
+}  // namespace
+
+// Drops the numbers of sheet nets no longer listed: a net made later at a
+// freed net's address must not inherit its number.
+void ForgetGoneSheetNets(EcoRun* run) {
+  if (!run->sheet || run->netNumbers.empty()) return;
+  std::unordered_set<const SheetNet*> listed;
+  for (SheetNet* n = run->sheet->firstNet; n; n = n->next) listed.insert(n);
+  for (auto it = run->netNumbers.begin(); it != run->netNumbers.end();)
+    it = listed.count(it->first) ? std::next(it) : run->netNumbers.erase(it);
+}
+
+namespace {
+
 // Cuts the pin out of a sheet net: true when one was cut.
 bool CutPinFromSheetNet(EcoRun* run, SheetNet** netRef, int32_t number, const std::string& pin) {
   SheetNet* net = *netRef;
@@ -129,6 +145,7 @@ bool CutPinFromSheetNet(EcoRun* run, SheetNet** netRef, int32_t number, const st
   if (cut) {
     GetSheetNetBounds(net);
     NormalizeSheetNet(netRef, false);
+    ForgetGoneSheetNets(run);
   }
   return cut;
 }
@@ -143,7 +160,7 @@ void NumberEcoNets(EcoRun* run, const EcoContext* current) {
   int32_t number = 0;
   for (Handle net = current->nets; net; net = EcoNetOf(net)->next, ++number) {
     EcoNetOf(net)->number = uint16_t(number);
-    const std::string name = EcoNetName(current, net);
+    const std::string name = EcoNetNameText(current, net);
     if (run->sheet)
       if (SheetNet* s = SheetNetNamed(run->sheet, name)) run->netNumbers[s] = number;
     if (EcoExternalNet* e = ExternalNetNamed(run, name)) e->ecoNumber = number;
@@ -301,27 +318,36 @@ void DetachNetFromBus(SheetNet* net) {
   ReconnectNetGroups(net);
 }
 
+enum class SheetMerge {
+  kRefused,         // the nets stay apart: the net is untouched and still listed
+  kJoined,          // one net now, under the name
+  kCombinedNoWire,  // combined into the named net (the net record is gone), but no wire joins the pieces
+};
+
 // The net joins the sheet net of that name (wired to it when the two do not
-// touch), or takes the name when there is none. False when they could not be joined.
-bool MergeSheetNetInto(EcoRun* run, SheetNet* net, const std::string& name) {
+// touch), or takes the name when there is none.
+SheetMerge MergeSheetNetInto(EcoRun* run, SheetNet* net, const std::string& name) {
   SheetRecord* sheet = run->sheet;
   SheetNet* target = SheetNetNamed(sheet, name);
-  if (target == net) return true;
+  if (target == net) return SheetMerge::kJoined;
   if (!target) {
     RenameSheetNet(run, net, name);
-    return true;
+    return SheetMerge::kJoined;
   }
   SheetNetNode* a = nullptr;
   SheetNetNode* b = nullptr;
   const bool memberA = (target->stored.flags[0] & kNetBusMember) != 0;
   const bool memberB = (net->stored.flags[0] & kNetBusMember) != 0;
   if (memberA && memberB && target->bus != net->bus) DetachNetFromBus(net);
-  if (!MakeRoomOn(target) || !MakeRoomOn(net) || !NearestNodes(target, net, &a, &b)) return false;
-  if (!CombineSheetNets(target, net, false)) return false;
-  bool joined = IsSheetNetConnected(target, nullptr, true) || ConnectNodesWithWire(a, b, {}) != nullptr;
+  if (!MakeRoomOn(target) || !MakeRoomOn(net) || !NearestNodes(target, net, &a, &b)) return SheetMerge::kRefused;
+  if (!CombineSheetNets(target, net, false)) return SheetMerge::kRefused;
+  // The combine freed the net: its number must not pass to a net made later at its address.
+  run->netNumbers.erase(net);
+  const bool joined = IsSheetNetConnected(target, nullptr, true) || ConnectNodesWithWire(a, b, {}) != nullptr;
   GetSheetNetBounds(target);
   NormalizeSheetNet(&target, false);
-  return joined;
+  ForgetGoneSheetNets(run);
+  return joined ? SheetMerge::kJoined : SheetMerge::kCombinedNoWire;
 }
 
 void MergeExternalNetInto(EcoRun* run, EcoExternalNet* net, const std::string& name) {
@@ -331,9 +357,9 @@ void MergeExternalNetInto(EcoRun* run, EcoExternalNet* net, const std::string& n
     net->name = name;
     return;
   }
+  // The emptied net stays until the caller drops the empties: callers walk the list.
   target->nodes.insert(target->nodes.end(), net->nodes.begin(), net->nodes.end());
   net->nodes.clear();
-  DropEmptyExternalNets(run);
 }
 
 bool PinOnAnyNet(const SheetRecord* sheet, const SheetComponent* component, Point at) {
@@ -404,6 +430,7 @@ SheetNet* CopyNetForRegroup(EcoRun* run, SheetNet* net, const std::string& name)
   }
   GetSheetNetBounds(copy);
   NormalizeSheetNet(&copy, false);
+  ForgetGoneSheetNets(run);
   return copy;
 }
 
@@ -434,6 +461,7 @@ void DeleteLooseNetSymbols(EcoRun* run, SheetNet* net) {
     c->stored.componentFlags[0] |= kComponentSelected;
   }
   if (run->editor.deleteSelection) run->editor.deleteSelection(sheet);
+  ForgetGoneSheetNets(run);
 }
 
 void EcoDeleteNets(EcoRun* run, EcoContext* current) {
@@ -442,7 +470,7 @@ void EcoDeleteNets(EcoRun* run, EcoContext* current) {
     PollEcoProgress(run);
     if (!(EcoNetOf(net)->marks & kEcoNetDeleted)) continue;
     NoteEcoWork(run);
-    const std::string name = EcoNetName(current, net);
+    const std::string name = EcoNetNameText(current, net);
     if (run->preview) {
       ListEcoChange(run, "    " + name);
       continue;
@@ -479,7 +507,7 @@ void EcoDisconnectPins(EcoRun* run, EcoContext* current) {
     if (a->match != -1 || !a->net || !(EcoNetOf(a->net)->marks & (kEcoNetSameName | kEcoNetOtherNames))) return;
     a->flags |= kEcoPinDisconnect;
     NoteEcoWork(run);
-    const std::string component = EcoComponentName(current, a->component);
+    const std::string component = EcoComponentNameText(current, a->component);
     const std::string pin = PinOf(current, a);
     if (run->preview) {
       ListEcoChange(run, "    " + component + "  pin  " + pin);
@@ -503,13 +531,13 @@ void EcoRegroupPins(EcoRun* run, EcoContext* current, EcoContext* file) {
     PollEcoProgress(run);
     if (!(EcoNetOf(net)->marks & kEcoNetSplit)) continue;
     NoteEcoWork(run);
-    const std::string oldName = EcoNetName(current, net);
+    const std::string oldName = EcoNetNameText(current, net);
     const int32_t count = EcoNetOf(net)->partnerCount;
     const int32_t best = count > 0 ? EcoNetPartners(net)[0].shared : 0;
     for (int32_t g = 0; g < count; ++g) {
       Handle target = EcoNetPartners(net)[g].net;
       if (g == best || !target) continue;
-      const std::string targetName = EcoNetName(file, target);
+      const std::string targetName = EcoNetNameText(file, target);
       // A group bound for a net that is itself being changed travels under a
       // temporary name until the merge step puts it under its own.
       const bool temporary = EcoNetPartners(net)[g].shared == kEcoNetSplitInvolved;
@@ -523,7 +551,7 @@ void EcoRegroupPins(EcoRun* run, EcoContext* current, EcoContext* file) {
       if (group.empty()) continue;
       if (run->preview) {
         for (EcoConnection* a : group)
-          ListEcoChange(run, "    " + EcoComponentName(current, a->component) + "  pin  " + PinOf(current, a) +
+          ListEcoChange(run, "    " + EcoComponentNameText(current, a->component) + "  pin  " + PinOf(current, a) +
                                  "  from  " + oldName + "  to  " + targetName);
         continue;
       }
@@ -565,8 +593,8 @@ void EcoRenameNets(EcoRun* run, EcoContext* current, EcoContext* file) {
     PollEcoProgress(run);
     if (!(EcoNetOf(net)->marks & kEcoNetRenamed)) continue;
     NoteEcoWork(run);
-    const std::string name = EcoNetName(current, net);
-    const std::string newName = EcoNetName(file, MappedFileNet(net));
+    const std::string name = EcoNetNameText(current, net);
+    const std::string newName = EcoNetNameText(file, MappedFileNet(net));
     if (run->preview) {
       ListEcoChange(run, "    " + PadEcoName(name) + "-->  " + newName);
       continue;
@@ -592,8 +620,8 @@ void EcoMergeNets(EcoRun* run, EcoContext* current, EcoContext* file) {
     PollEcoProgress(run);
     if (!(EcoNetOf(net)->marks & kEcoNetMerged)) continue;
     NoteEcoWork(run);
-    const std::string name = EcoNetName(current, net);
-    const std::string target = EcoNetName(file, MappedFileNet(net));
+    const std::string name = EcoNetNameText(current, net);
+    const std::string target = EcoNetNameText(file, MappedFileNet(net));
     if (run->preview) {
       ListEcoChange(run, "    " + name + "  into  " + target);
       continue;
@@ -606,9 +634,13 @@ void EcoMergeNets(EcoRun* run, EcoContext* current, EcoContext* file) {
     if (sheetNet) {
       CurrentSheetFor on(run->sheet);
       run->netNumbers.erase(sheetNet);
-      merged = MergeSheetNetInto(run, sheetNet, target);
+      // Combined without a wire is still merged: the net is gone into the target.
+      merged = MergeSheetNetInto(run, sheetNet, target) != SheetMerge::kRefused;
     }
-    if (externalNet) MergeExternalNetInto(run, externalNet, target);
+    if (externalNet) {
+      MergeExternalNetInto(run, externalNet, target);
+      DropEmptyExternalNets(run);
+    }
     if (!merged) continue;
     EcoNetOf(net)->marks |= kEcoNetDoneMerge;
     NoteEcoChange(run);
@@ -620,7 +652,7 @@ void EcoMergeNets(EcoRun* run, EcoContext* current, EcoContext* file) {
   for (Handle net = file->nets; net; net = EcoNetOf(net)->next, ++index) {
     if (!(EcoNetOf(net)->marks & kEcoNetSplitInvolved)) continue;
     const std::string prefix = TemporaryNetName(index, 0).substr(0, TemporaryNetName(index, 0).find('.') + 1);
-    const std::string name = EcoNetName(file, net);
+    const std::string name = EcoNetNameText(file, net);
     CurrentSheetFor on(run->sheet);
     std::vector<SheetNet*> temporary;
     for (SheetNet* n = run->sheet->firstNet; n; n = n->next)
@@ -631,10 +663,11 @@ void EcoMergeNets(EcoRun* run, EcoContext* current, EcoContext* file) {
       for (SheetNet* k = run->sheet->firstNet; k && !listed; k = k->next) listed = k == n;
       if (!listed || NetNameOf(run->sheet, n).rfind(prefix, 0) != 0) continue;
       // A name no one can type must not outlive the import, joined or not.
-      if (!MergeSheetNetInto(run, n, name)) RenameSheetNet(run, n, name);
+      if (MergeSheetNetInto(run, n, name) == SheetMerge::kRefused) RenameSheetNet(run, n, name);
     }
     for (EcoExternalNet& e : run->externalNets)
       if (e.name.rfind(prefix, 0) == 0) MergeExternalNetInto(run, &e, name);
+    DropEmptyExternalNets(run);
   }
 }
 
@@ -650,8 +683,8 @@ void EcoConnectPins(EcoRun* run, EcoContext* file) {
     if (a->match != -1 || (a->flags & kEcoPinConnectDone) || !a->net) return;
     a->flags |= kEcoPinConnect;
     NoteEcoWork(run);
-    const std::string netName = EcoNetName(file, a->net);
-    const std::string component = EcoComponentName(file, a->component);
+    const std::string netName = EcoNetNameText(file, a->net);
+    const std::string component = EcoComponentNameText(file, a->component);
     const std::string pin = PinOf(file, a);
     if (run->preview) {
       ListEcoChange(run, "    " + PadEcoName(netName) + component + "  pin  " + pin);

@@ -41,6 +41,7 @@
 enum : uint32_t {
   kEcoDoneDelete = 0x400,
   kEcoDoneRelabel = 0x800,
+  kEcoDoneUpdate = 0x2000,  // file record: a sheet component took the change
 };
 // Done marks of net records (the requests are kit's kEcoNet...).
 enum : uint32_t {
@@ -193,6 +194,9 @@ void RebuildPackageNames(EcoRun* run, SheetRecord* sheetOrProject);
 void EcoDeleteComponents(EcoRun* run, EcoContext* current);
 void EcoRelabelComponents(EcoRun* run, EcoContext* current);
 void EcoUpdateComponents(EcoRun* run, EcoContext* current, EcoContext* file);
+// After the last sheet: an update no sheet component took marks the run failed
+// (a part of a project lives on one sheet only, so one sheet cannot tell).
+void NoteMissedEcoUpdates(EcoRun* run, const EcoContext* file);
 void EcoAddComponents(EcoRun* run, EcoContext* file);
 void SplitExternalNets(EcoRun* run, EcoContext* current);
 void EcoDeleteNets(EcoRun* run, EcoContext* current);

@@ -21,10 +21,8 @@ void EndEcoListing(EcoRun* run);
 // The name filled with spaces to 20 characters.
 std::string PadEcoName(const std::string& name);
 
-// EcoPoolText (a pool token's text) comes with the kit's EcoContext.h.
-std::string EcoComponentName(const EcoContext* context, uint16_t number);
+// EcoPoolText, EcoComponentNameText and EcoNetNameText come with the kit's EcoContext.h.
 std::string EcoComponentValue(const EcoContext* context, uint16_t number);
-std::string EcoNetName(const EcoContext* context, Handle net);
 // The ECO component of that number in the context, or null.
 const EcoComponent* EcoComponentByNumber(const EcoContext* context, uint16_t number);
 
@@ -58,3 +56,6 @@ bool CutPinFromNet(EcoRun* run, SheetNet** sheetNet, EcoExternalNet* externalNet
                    const std::string& pin);
 // Deletes the net symbols whose pin lies on no net, or on the given net.
 void DeleteLooseNetSymbols(EcoRun* run, SheetNet* net);
+// Drops the net numbers of sheet nets no longer listed (after anything that
+// may free nets), so that a net made later at a freed address gets none.
+void ForgetGoneSheetNets(EcoRun* run);

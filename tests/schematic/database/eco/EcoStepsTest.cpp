@@ -552,6 +552,7 @@ TEST_F(EcoStepCases, APartOfMoreThan128PinsIsRefusedWithALoggedFailure) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Failed to Add Component:  U208"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Default Symbol used for component:  U128"), lines.end());
   EXPECT_EQ(std::find(lines.begin(), lines.end(), "Default Symbol used for component:  U208"), lines.end());
+  EXPECT_TRUE(run_.failed);
   const State after = Gather();
   EXPECT_FALSE(after.parts.count("U208"));
   ASSERT_TRUE(after.parts.count("U128"));
@@ -695,6 +696,7 @@ TEST_F(EcoStepCases, AnUnchangedFileFindsNothingToDo) {
   Apply(start_);
   EXPECT_FALSE(run_.sheetHasWork);
   EXPECT_FALSE(run_.changesMade);
+  EXPECT_FALSE(run_.failed);
   EXPECT_FALSE(SheetIsModified(sheet_));
 }
 
@@ -717,6 +719,84 @@ TEST_F(EcoStepCases, CancelStopsTheStepWith995) {
             995);
   EXPECT_FALSE(run_.changesMade);
   EXPECT_EQ(Gather().parts.size(), 3u);
+  DisposeEcoRun(&run_);
+  DisposeEcoContext(&current);
+  DisposeEcoContext(&file);
+}
+
+// An update that no sheet component takes fails the run; one that is taken does not.
+TEST_F(EcoStepCases, AnUpdateNoSheetComponentTakesFailsTheRun) {
+  State target = start_;
+  target.parts["R1"].footprint = "DIP\t8\t300\t0";
+  for (bool lost : {false, true}) {
+    SCOPED_TRACE(lost ? "component lost" : "component found");
+    EcoContext current{}, file{};
+    FillContext(start_, &current);
+    FillContext(target, &file);
+    DiffEcoStates(&current, &file, 0);
+    EcoRun run;
+    run.sheet = sheet_;
+    ASSERT_EQ(ArmFailureFrame([&] {
+                MatchSheetComponentsToEco(&run, &current, 0);
+                if (lost) run.componentNumbers.erase(r1_);
+                EcoUpdateComponents(&run, &current, &file);
+              }),
+              0);
+    NoteMissedEcoUpdates(&run, &file);
+    EXPECT_EQ(run.failed, lost);
+    DisposeEcoRun(&run);
+    DisposeEcoContext(&current);
+    DisposeEcoContext(&file);
+  }
+}
+
+// The numbers of the current nets stay only with sheet nets still listed:
+// a net the steps free must not hand its number to one made later at its address.
+TEST_F(EcoStepCases, NetNumbersGoWithTheNetsTheStepsFree) {
+  State dropR2 = start_;
+  dropR2.parts.erase("R2");
+  dropR2.pins = {{"U1", "1", "A"}, {"R1", "1", "A"}};
+  State moveU1 = start_;
+  moveU1.pins.erase({"U1", "1", "A"});
+  moveU1.pins.insert({"U1", "1", "C"});
+  State onlyU1 = start_;
+  onlyU1.parts.erase("R1");
+  onlyU1.parts.erase("R2");
+  onlyU1.pins = {{"U1", "1", "A"}, {"U1", "2", "B"}};
+  for (const State* target : {&dropR2, &moveU1, &onlyU1}) {
+    TearDown();
+    SetUp();
+    std::vector<const SheetNet*> stale;
+    Apply(*target, false, [&] {
+      for (const auto& [net, number] : run_.netNumbers) {
+        bool listed = false;
+        for (SheetNet* n = sheet_->firstNet; n && !listed; n = n->next) listed = n == net;
+        if (!listed) stale.push_back(net);
+      }
+    });
+    EXPECT_TRUE(stale.empty());
+  }
+}
+
+// Several groups travelling as external nets under temporary names all come
+// home into the named net, and the emptied ones go.
+TEST_F(EcoSteps, EveryTemporaryExternalNetComesHome) {
+  State target;
+  target.parts["U1"] = State::Part{"CHIP", "", {{1, 1}}};
+  target.pins = {{"U1", "1", "GND"}};
+  EcoContext current{}, file{};
+  FillContext(State{}, &current);
+  FillContext(target, &file);
+  EcoNetOf(file.nets)->marks |= kEcoNetSplitInvolved;
+  const std::string temporary = "\x1b" "0.";
+  for (const char* name : {"GND", "1", "2", "3"})
+    run_.externalNets.push_back(EcoExternalNet{std::string(name) == "GND" ? name : temporary + name, -1,
+                                               {EcoExternalNode{0, name}}});
+  run_.sheet = sheet_;
+  ASSERT_EQ(ArmFailureFrame([&] { EcoMergeNets(&run_, &current, &file); }), 0);
+  ASSERT_EQ(run_.externalNets.size(), 1u);
+  EXPECT_EQ(run_.externalNets[0].name, "GND");
+  EXPECT_EQ(run_.externalNets[0].nodes.size(), 4u);
   DisposeEcoRun(&run_);
   DisposeEcoContext(&current);
   DisposeEcoContext(&file);
