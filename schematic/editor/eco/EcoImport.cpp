@@ -525,6 +525,8 @@ void ProcessEcoSheets(EcoImportRun* run) {
         break;
       }
     }
+    // An update no sheet's component took is known only after the last sheet.
+    if (!run->preview) NoteMissedEcoUpdates(&steps, &run->file);
     // Nets that now reach other sheets get their connector symbols.
     for (int32_t s = 1; !run->preview && !nothingToDo && s <= count; ++s) {
       if (!UpdateExternalNets(&steps, &run->file, s)) continue;
@@ -542,6 +544,7 @@ void ProcessEcoSheets(EcoImportRun* run) {
   });
   run->changesMade = steps.changesMade;
   run->changesListed = steps.changesListed;
+  run->changeFailed = steps.failed;
   DisposeEcoRun(&steps);
   if (err) RaiseFailure(err);
 }
@@ -605,6 +608,8 @@ void ImportFromFile(EcoImportRun* run, const std::string& name, const FSSpec& ec
   ProcessEcoSheets(run);
   if (!run->preview)
     LogFailedEcoChanges(&run->current, &run->file, (run->options & kEcoOptionComponentsOnly) != 0, failed);
+  // A change a step could not make, even one that left its done mark, is no success.
+  if (run->changeFailed && !run->preview) *failed = true;
   // A difference that no step carried out or listed is no success.
   if (!*failed && !run->changesMade && !run->changesListed && EcoStatesDiffer(&run->current, &run->file, (run->options & kEcoOptionComponentsOnly) != 0))
     *failed = true;

@@ -13,6 +13,7 @@
 
 #include "kit/EcoContext.h"
 #include "platform/core/Strings.h"
+#include "schematic/database/eco/EcoSteps.h"
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/editor/eco/EcoExport.h"
 #include "schematic/editor/eco/EcoImport.h"
@@ -419,6 +420,35 @@ TEST_F(EcoImportTest, ChangesWithoutTheirDoneMarkAreListedAsFailed) {
   DisposeEcoContext(&file);
 }
 
+
+// A part the steps cannot add (more pins than a default symbol numbers, and
+// no library symbol) makes the import a failure, never a success, even when
+// the other changes were made.
+TEST_F(EcoImportTest, APartThatCouldNotBeAddedIsNoSuccess) {
+  SheetRecord* other = OpenSheet("chg.SCM", "R1", "R2", "OUT", "chg.ECO");
+  ASSERT_NE(other, nullptr);
+  CloseSheetWindow(static_cast<WindowRef>(other->window));
+  const FSSpec eco = SpecOf("chg.ECO");
+  {
+    EcoContext file{};
+    ASSERT_EQ(ReadEcoFile(&eco, &file, false), noErr);
+    const int32_t u1 = AddEcoComponentName(&file, EcoPStr("U1"), EcoPStr("BIG"));
+    ASSERT_NE(AddEcoComponent(&file, uint16_t(u1), EcoPStr("DIP")), nullptr);
+    Handle bus = AddEcoNet(&file, EcoPStr("BUS"));
+    for (int32_t pin = 1; pin <= kMaxDefaultSymbolPins + 1; ++pin)
+      ASSERT_GE(AddEcoAttribute(&file, bus, uint16_t(u1), EcoPStr(std::to_string(pin).c_str())), 0);
+    ASSERT_EQ(WriteEcoFile(&eco, &file), noErr);
+    DisposeEcoContext(&file);
+  }
+  ASSERT_NE(OpenSheet("amp.SCM", "R1", "R3", "OUT"), nullptr);
+  files_.OpenFile("chg.ECO");
+  presenter_.ExpectDialog(kEcoOptionsDialogId).Hit(kEcoItemComponentsOnly).Hit(kEcoItemImport);
+  EXPECT_EQ(DoMenuCommandId(nullptr, kImportEcoCommand), 1);
+  const std::vector<std::string> lines = EcoLogLines();
+  for (const char* line : {"Failed to Add Component:  U1", "ECO partially completed."})
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << testing::PrintToString(lines);
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), "ECO completed successfully!"), lines.end());
+}
 
 // A library of one symbol "RES" with that many numbered pins.
 bool WriteResistorLibrary(const std::string& path, int32_t pins) {
