@@ -221,15 +221,14 @@ bool CutPinFromNet(EcoRun* run, SheetNet** sheetNet, EcoExternalNet* externalNet
   return cut;
 }
 
-namespace {
-
-// The file net an old net maps to: its best partner.
 Handle MappedFileNet(Handle net) {
   const int32_t count = EcoNetOf(net)->partnerCount;
   if (count < 1) return 0;
   const int32_t best = EcoNetPartners(net)[0].shared;
   return best >= 0 && best < count ? EcoNetPartners(net)[best].net : 0;
 }
+
+namespace {
 
 template <typename Visit>
 void ForEachConnection(EcoContext* context, Visit visit) {

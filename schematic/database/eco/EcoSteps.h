@@ -208,6 +208,10 @@ void EcoConnectPins(EcoRun* run, EcoContext* file);
 
 // ---- Helpers the steps share -----------------------------------------------------------------
 
+// The file net a current net is renamed or merged into: its best partner;
+// 0 when it has none.
+Handle MappedFileNet(Handle net);
+
 // A box symbol for a component no library has: pins numbered 1.. in two
 // columns, each labelled with its connection's pin name. False (nothing
 // built) when the component has more connections than a symbol has pins.

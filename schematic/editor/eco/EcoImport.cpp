@@ -8,6 +8,7 @@
 
 #include "kit/FailureFrames.h"
 #include "platform/core/MemoryCushion.h"
+#include "platform/core/SafeWrite.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Events.h"
@@ -42,16 +43,6 @@ constexpr int16_t kReservedStrip = 100;
 }  // namespace
 
 namespace {
-
-// The name of the file net a current net is renamed or merged into: its best partner.
-std::string PartnerName(const EcoContext* file, Handle net) {
-  const EcoNet* head = EcoNetOf(net);
-  if (head->partnerCount == 0) return {};
-  const EcoNetPartner* partners = EcoNetPartners(net);
-  uint16_t best = partners[0].shared;
-  if (best >= head->partnerCount || !partners[best].net) best = 0;
-  return EcoNetNameText(file, partners[best].net);
-}
 
 // ---- The options dialog ---------------------------------------------------------------------
 
@@ -158,7 +149,9 @@ OSErr CopySheetToBackup(int32_t s, EcoBackupTable* backups) {
   if (!LocateMissingSheetFile(s) || !GetProjectSheetFileSpec(s, &file)) return noErr;  // nothing to keep
   FSSpec backup{};
   if (OSErr err = MakeBackupFile(file, s, &backup)) return err;
-  OSErr err = FSpCopyFile(&file, &backup);
+  // Through the safe writer under the name the program chose, with the
+  // sheet's permissions and group rather than the new file's defaults.
+  OSErr err = CopyFileToDerivedName(&file, &backup);
   int64_t modified = 0, created = 0;
   if (!err) err = FSpGetFileTimes(&file, &modified, &created);
   if (!err) err = FSpSetModifiedTime(&backup, modified);
@@ -212,17 +205,32 @@ void DeleteEcoBackups(EcoBackupTable* backups) {
   backups->made.clear();
 }
 
+namespace {
+
+// A project sheet as the log names it: its file's path, else its number.
+std::string SheetFileText(int32_t s) {
+  FSSpec file{};
+  return GetProjectSheetFileSpec(s, &file) ? FSSpecPath(file) : "sheet " + std::to_string(s);
+}
+
+}  // namespace
+
 void RevertProjectFromBackups(const EcoSheetSet& set, EcoBackupTable* backups) {
   const int32_t count = ProjectSheetCount();
   for (int32_t s = 1; s <= count; ++s)
     if (gProject.sheets[size_t(s)].sheet) CloseProjectSheets(s, kCloseDiscarding | kCloseKeepDatabase);
   // The copy lies beside its sheet: the rename puts it back whole, and until
-  // then the sheet file or its copy is always there.
+  // then the sheet file or its copy is always there. A copy that cannot be
+  // put back is the only pre-import state of its sheet: it is kept (no
+  // longer ours to delete) and the log names it.
   for (int32_t s = 1; s < int32_t(backups->made.size()); ++s) {
     if (!backups->made[size_t(s)]) continue;
+    backups->made[size_t(s)] = false;
     FSSpec file{};
-    if (GetProjectSheetFileSpec(s, &file) && FSpRename(&backups->copies[size_t(s)], &file) == noErr)
-      backups->made[size_t(s)] = false;
+    const bool located = GetProjectSheetFileSpec(s, &file);
+    if (located && FSpRename(&backups->copies[size_t(s)], &file) == noErr) continue;
+    WriteEcoLogLine("", "Could not restore " + SheetFileText(s) + "; its pre-ECO copy is kept as " +
+                            FSSpecPath(backups->copies[size_t(s)]) + ".", true);
   }
   for (int32_t s = 1; s <= count; ++s) {
     if (gProject.sheetsToAnalyse.size() * 8 < size_t(s)) gProject.sheetsToAnalyse.resize(size_t(s + 7) / 8, 0);
@@ -233,7 +241,7 @@ void RevertProjectFromBackups(const EcoSheetSet& set, EcoBackupTable* backups) {
     if (!set.loaded[size_t(s)]) continue;
     SheetRecord* sheet = nullptr;
     if (LoadProjectSheet(s, &sheet) != noErr || !sheet) {
-      if (set.shown[size_t(s)]) break;
+      WriteEcoLogLine("", "Could not reload " + SheetFileText(s) + ".", true);
       continue;
     }
     if (!set.shown[size_t(s)]) continue;
@@ -273,9 +281,9 @@ void LogFailedEcoChanges(EcoContext* current, EcoContext* file, bool componentsO
     if ((marks & kEcoNetDeleted) && !(marks & kEcoNetDoneDelete))
       LogFailedChange("Failed to Delete Net:  ", name, failed);
     if ((marks & kEcoNetRenamed) && !(marks & kEcoNetDoneRename))
-      LogFailedChange("Failed to Rename Net:  ", name + "  to  " + PartnerName(file, net), failed);
+      LogFailedChange("Failed to Rename Net:  ", name + "  to  " + EcoNetNameText(file, MappedFileNet(net)), failed);
     if ((marks & kEcoNetMerged) && !(marks & kEcoNetDoneMerge))
-      LogFailedChange("Failed to Merge Nets:  ", name + "  into  " + PartnerName(file, net), failed);
+      LogFailedChange("Failed to Merge Nets:  ", name + "  into  " + EcoNetNameText(file, MappedFileNet(net)), failed);
   }
   auto pinText = [](const EcoContext* state, const EcoConnection* k) {
     return EcoComponentNameText(state, k->component) + "  pin  " + EcoPoolText(state, k->pinNameToken);
@@ -517,6 +525,8 @@ void ProcessEcoSheets(EcoImportRun* run) {
         break;
       }
     }
+    // An update no sheet's component took is known only after the last sheet.
+    if (!run->preview) NoteMissedEcoUpdates(&steps, &run->file);
     // Nets that now reach other sheets get their connector symbols.
     for (int32_t s = 1; !run->preview && !nothingToDo && s <= count; ++s) {
       if (!UpdateExternalNets(&steps, &run->file, s)) continue;
@@ -534,6 +544,7 @@ void ProcessEcoSheets(EcoImportRun* run) {
   });
   run->changesMade = steps.changesMade;
   run->changesListed = steps.changesListed;
+  run->changeFailed = steps.failed;
   DisposeEcoRun(&steps);
   if (err) RaiseFailure(err);
 }
@@ -597,6 +608,8 @@ void ImportFromFile(EcoImportRun* run, const std::string& name, const FSSpec& ec
   ProcessEcoSheets(run);
   if (!run->preview)
     LogFailedEcoChanges(&run->current, &run->file, (run->options & kEcoOptionComponentsOnly) != 0, failed);
+  // A change a step could not make, even one that left its done mark, is no success.
+  if (run->changeFailed && !run->preview) *failed = true;
   // A difference that no step carried out or listed is no success.
   if (!*failed && !run->changesMade && !run->changesListed && EcoStatesDiffer(&run->current, &run->file, (run->options & kEcoOptionComponentsOnly) != 0))
     *failed = true;

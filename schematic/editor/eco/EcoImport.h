@@ -118,6 +118,7 @@ struct EcoImportRun {
   bool loadedByImport = false;  // the import loaded it
   bool changesMade = false;
   bool changesListed = false;
+  bool changeFailed = false;  // a step could not make a change it set out to make
   bool packageMembershipChanged = false;
   bool singleSaved = false;  // the single sheet's file held all of it when the import began
 };

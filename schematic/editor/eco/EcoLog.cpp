@@ -155,18 +155,21 @@ void WriteEcoLogLine(std::string_view prefix, std::string_view text, bool refres
   gEcoLog.unsaved = true;
 }
 
-std::string EcoLogText() {
-  std::string text;
+OSErr EcoLogText(std::string* text) {
+  text->clear();
   StreamRef s = gEcoLog.stream;
-  if (!s) return text;
+  if (!s) return noErr;
   const int32_t end = GetStreamLength(s);
   const int32_t was = GetStreamPosition(s);
-  text.resize(size_t(end));
+  text->resize(size_t(end));
   int32_t count = end;
-  if (SetStreamPosition(s, 0) || (end && ReadStream(s, text.data(), &count))) count = 0;
-  text.resize(size_t(count));
-  SetStreamPosition(s, was);
-  return text;
+  OSErr err = SetStreamPosition(s, 0);
+  if (!err && end) err = ReadStream(s, text->data(), &count);
+  if (!err && count != end) err = kErrEndOfFile;
+  const OSErr back = SetStreamPosition(s, was);
+  if (!err) err = back;
+  if (err) text->clear();
+  return err;
 }
 
 bool SaveEcoLogAs() {
@@ -180,7 +183,13 @@ bool SaveEcoLogAs() {
   StandardFileReply reply;
   CustomPutFile(request, &reply);
   if (!reply.sfGood) return false;
-  const std::string text = EcoLogText();
+  // A log that cannot be read back is not saved as an empty or partial copy
+  // over the chosen file.
+  std::string text;
+  if (OSErr err = EcoLogText(&text)) {
+    ReportFileError(err, gEcoLog.file, "read");
+    return false;
+  }
   if (OSErr err = SafeWriteWholeFile(&reply.sfFile, text.data(), int32_t(text.size()))) {
     ReportFileError(err, reply.sfFile, "written");
     return false;

@@ -45,8 +45,9 @@ void WriteEcoLogLine(std::string_view prefix, std::string_view text, bool refres
 // cancelled or failed (the failure is told).
 bool SaveEcoLogAs();
 uint8_t EcoLogWindowProc(WindowRef window, const WindowMessage* message);
-// The whole log as written so far (the temporary file's contents).
-std::string EcoLogText();
+// The whole log as written so far (the temporary file's contents); on a
+// failed read the error, with text left empty.
+OSErr EcoLogText(std::string* text);
 
 // The source block of a state ("ECO SOURCE DESIGN:", its name, kind and
 // revision, an empty line): into text with CR LF after each line, or, with

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "kit/DataStream.h"
 #include "kit/EcoContext.h"
+#include "platform/core/SafeWrite.h"
 #include "platform/core/Strings.h"
 #include "schematic/database/eco/EcoCollect.h"
 #include "schematic/editor/eco/EcoExport.h"
@@ -128,6 +131,19 @@ TEST_F(EcoExportTest, AFailedWriteKeepsTheOlderFile) {
   EXPECT_TRUE(LogFilesLeft().empty());
 }
 
+TEST_F(EcoExportTest, DecliningTheHardLinkQuestionKeepsTheFileAndSaysNothing) {
+  OpenSoundDesign();
+  testing_platform::WriteWholeFile(scratch_.File("amp.ECO"), "older");
+  ASSERT_EQ(::link(scratch_.File("amp.ECO").c_str(), scratch_.File("other.ECO").c_str()), 0);
+  SetHardLinkQuestion([](const std::string&, int64_t) { return false; });
+  files_.SaveFile("amp.ECO");
+  ExportSchematicEco();
+  SetHardLinkQuestion(nullptr);
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("amp.ECO")), "older");
+  EXPECT_TRUE(MessageTexts().empty()) << MessageTexts()[0];
+  EXPECT_TRUE(LogFilesLeft().empty());
+}
+
 TEST_F(EcoExportTest, SaveAsKeepsACopyOfTheLogAndAnUnsavedLogAsksOnClose) {
   FSSpec eco = SpecOf("amp.ECO");
   ASSERT_EQ(OpenEcoLog("amp", &eco), noErr);
@@ -145,6 +161,27 @@ TEST_F(EcoExportTest, SaveAsKeepsACopyOfTheLogAndAnUnsavedLogAsksOnClose) {
   EXPECT_EQ(gEcoLog.window, nullptr);
   EXPECT_TRUE(LogFilesLeft().empty());
   EXPECT_TRUE(files_.Clean()) << files_.Report();
+}
+
+// A log whose temporary file cannot be read back is not saved as an empty
+// file over the chosen one: the failure is told and the log stays unsaved.
+TEST_F(EcoExportTest, AnUnreadableLogIsNotSavedOverTheChosenFile) {
+  FSSpec eco = SpecOf("amp.ECO");
+  ASSERT_EQ(OpenEcoLog("amp", &eco), noErr);
+  WriteEcoLogLine("ECO Export:  ", "amp.ECO", true);
+  ASSERT_EQ(FlushStream(gEcoLog.stream, false), noErr);
+  ASSERT_EQ(SetStreamBuffer(gEcoLog.stream, 0), noErr);
+  ASSERT_EQ(::truncate(FSSpecPath(gEcoLog.file).c_str(), 0), 0);
+  testing_platform::WriteWholeFile(scratch_.File("kept.TXT"), "older");
+  files_.SaveFile("kept.TXT");
+  EXPECT_FALSE(SaveEcoLogAs());
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("kept.TXT")), "older");
+  EXPECT_TRUE(gEcoLog.unsaved);
+  ASSERT_EQ(MessageTexts().size(), 1u);
+  EXPECT_NE(MessageTexts()[0].find(FSSpecName(gEcoLog.file)), std::string::npos) << MessageTexts()[0];
+  std::string text = "left";
+  EXPECT_NE(EcoLogText(&text), noErr);
+  EXPECT_EQ(text, "");
 }
 
 TEST_F(EcoExportTest, TheSourceBlockNamesTheDesignItsKindAndRevision) {

@@ -4,12 +4,16 @@
 // byte, and changes no step carried out are listed as failed.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "kit/EcoContext.h"
 #include "platform/core/Strings.h"
+#include "schematic/database/eco/EcoSteps.h"
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/editor/eco/EcoExport.h"
 #include "schematic/editor/eco/EcoImport.h"
@@ -258,6 +262,50 @@ TEST_F(EcoImportTest, BackupsLieBesideTheSheetsAndPutEveryFileBackExactly) {
   EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("ZQ_ECOBK.001")), "not ours");
 }
 
+// The copies keep their sheets' permissions; a copy that cannot be put back
+// is kept and named in the log, and a sheet that cannot be loaded again is
+// told while the others are still reloaded.
+TEST_F(EcoImportTest, ACopyThatCannotBePutBackIsKeptAndNamedAndTheOtherSheetsReload) {
+  MakeProject({"a.SCM", "b.SCM"});
+  ASSERT_EQ(::chmod(scratch_.File("a.SCM").c_str(), 0600), 0);
+  ASSERT_EQ(::chmod(scratch_.File("b.SCM").c_str(), 0640), 0);
+  const std::string a = testing_platform::ReadWholeFile(scratch_.File("a.SCM"));
+  const FSSpec eco = SpecOf("p.ECO");
+  ASSERT_EQ(OpenEcoLog("p", &eco), noErr);
+  EcoSheetSet set = CollectProjectSheetSet();
+  EcoBackupTable backups;
+  presenter_.ExpectDialog(kConfirmAlertDialog).Hit(1);
+  ASSERT_EQ(BackupSheetsForEco(set, &backups, false), noErr);
+  ASSERT_EQ(BackupSheetsForEco(set, &backups, true), noErr);
+  ASSERT_EQ(backups.made, (std::vector<bool>{false, true, true}));
+  for (const auto& [copy, mode] : {std::pair{1, 0600u}, std::pair{2, 0640u}}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(FSSpecPath(backups.copies[size_t(copy)]).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777u, mode) << copy;
+  }
+
+  // Something now stands in a.SCM's place that the copy cannot replace.
+  ASSERT_EQ(::unlink(scratch_.File("a.SCM").c_str()), 0);
+  ASSERT_EQ(::mkdir(scratch_.File("a.SCM").c_str(), 0700), 0);
+  set.loaded = {0, 1, 1};
+  set.shown = {0, 1, 1};
+  const size_t before = EcoLogLines().size();
+  RevertProjectFromBackups(set, &backups);
+  DeleteEcoBackups(&backups);
+  const std::vector<std::string> all = EcoLogLines();
+  ASSERT_GE(all.size(), before);
+  const std::vector<std::string> lines(all.begin() + std::ptrdiff_t(before), all.end());
+  const std::vector<std::string> expected = {
+      "Could not restore " + scratch_.File("a.SCM") + "; its pre-ECO copy is kept as " +
+          scratch_.File("ZQ_ECOBK.001") + ".",
+      "Could not reload " + scratch_.File("a.SCM") + "."};
+  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("ZQ_ECOBK.001")), a);
+  EXPECT_EQ(gProject.sheets[1].sheet, nullptr);
+  ASSERT_NE(gProject.sheets[2].sheet, nullptr);
+  EXPECT_NE(gProject.sheets[2].sheet->window, nullptr);
+}
+
 TEST_F(EcoImportTest, AnImportThatFailsHalfWayLeavesEverySheetFileAsItWas) {
   ASSERT_TRUE(design_test::SaveTwoResistorSheet(SpecOf("a.SCM"), "R1", "R2", "IN"));
   ASSERT_TRUE(design_test::SaveTwoResistorSheet(SpecOf("b.SCM"), "R3", "R4", "OUT"));
@@ -372,6 +420,35 @@ TEST_F(EcoImportTest, ChangesWithoutTheirDoneMarkAreListedAsFailed) {
   DisposeEcoContext(&file);
 }
 
+
+// A part the steps cannot add (more pins than a default symbol numbers, and
+// no library symbol) makes the import a failure, never a success, even when
+// the other changes were made.
+TEST_F(EcoImportTest, APartThatCouldNotBeAddedIsNoSuccess) {
+  SheetRecord* other = OpenSheet("chg.SCM", "R1", "R2", "OUT", "chg.ECO");
+  ASSERT_NE(other, nullptr);
+  CloseSheetWindow(static_cast<WindowRef>(other->window));
+  const FSSpec eco = SpecOf("chg.ECO");
+  {
+    EcoContext file{};
+    ASSERT_EQ(ReadEcoFile(&eco, &file, false), noErr);
+    const int32_t u1 = AddEcoComponentName(&file, EcoPStr("U1"), EcoPStr("BIG"));
+    ASSERT_NE(AddEcoComponent(&file, uint16_t(u1), EcoPStr("DIP")), nullptr);
+    Handle bus = AddEcoNet(&file, EcoPStr("BUS"));
+    for (int32_t pin = 1; pin <= kMaxDefaultSymbolPins + 1; ++pin)
+      ASSERT_GE(AddEcoAttribute(&file, bus, uint16_t(u1), EcoPStr(std::to_string(pin).c_str())), 0);
+    ASSERT_EQ(WriteEcoFile(&eco, &file), noErr);
+    DisposeEcoContext(&file);
+  }
+  ASSERT_NE(OpenSheet("amp.SCM", "R1", "R3", "OUT"), nullptr);
+  files_.OpenFile("chg.ECO");
+  presenter_.ExpectDialog(kEcoOptionsDialogId).Hit(kEcoItemComponentsOnly).Hit(kEcoItemImport);
+  EXPECT_EQ(DoMenuCommandId(nullptr, kImportEcoCommand), 1);
+  const std::vector<std::string> lines = EcoLogLines();
+  for (const char* line : {"Failed to Add Component:  U1", "ECO partially completed."})
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << testing::PrintToString(lines);
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), "ECO completed successfully!"), lines.end());
+}
 
 // A library of one symbol "RES" with that many numbered pins.
 bool WriteResistorLibrary(const std::string& path, int32_t pins) {
