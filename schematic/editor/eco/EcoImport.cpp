@@ -109,7 +109,7 @@ uint16_t InitialEcoOptions(const SheetRecord* sheet, const std::string& file, bo
   const EcoRememberedImport& last = gEcoLastImport;
   if (last.valid && (last.options & kEcoOptionPreview) && last.sheet == sheet && last.file == file)
     return uint16_t(last.options & ~kEcoOptionPreview);
-  return fileByName ? kEcoOptionNamesMatch : uint16_t(kEcoOptionNamesMatch | kEcoOptionFootprintsMatch);
+  return fileByName ? uint16_t(kEcoOptionNamesMatch) : uint16_t(kEcoOptionNamesMatch | kEcoOptionFootprintsMatch);
 }
 
 // ---- Backups -------------------------------------------------------------------------------
