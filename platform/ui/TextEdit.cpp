@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 
 #include "platform/core/Strings.h"
+#include "platform/core/Testing.h"
 #include "platform/core/Ticks.h"
 #include "platform/draw/Fonts.h"
 #include "platform/ui/Dialogs.h"
@@ -381,6 +382,8 @@ void PutIntoScrap(TEHandle te) {
 TEHandle TENew(const Rect* destRect, const Rect* viewRect) {
   GrafPtr port = GetPort();
   if (!port || !destRect || !viewRect) return nullptr;
+  // The record is an allocation like any other: a run short of memory meets it.
+  if (platform_testing_hooks::AllocationShouldFail()) return nullptr;
   TEHandle te = new (std::nothrow) TERecord;
   if (!te) return nullptr;
   te->destRect = *destRect;

@@ -492,9 +492,17 @@ void ReadDocumentPrefs(RecordFile* rf, int32_t position) {
   std::memcpy(gProject.documentPrefs, prefs, sizeof prefs);
 }
 
-void ReadPageSetup(RecordFile* rf, int32_t position) {
+void ReadPageSetup(RecordFile* rf, int32_t position, bool swapped) {
   Owned data(RecordData(rf, position));
   gProject.pageSetup.assign(HandleData(data.h), size_t(GetHandleSize(data.h)));
+  // Its words turn with the rest of a file of the other order, as a sheet's do:
+  // the block is kept, and written again, in this machine's order.
+  if (!swapped || gProject.pageSetup.size() < sizeof(SheetPrintBlock)) return;
+  SheetPrintBlock block;
+  std::memcpy(&block, gProject.pageSetup.data(), sizeof block);
+  SwapByTemplate(&block, "W10");  // the header, the window's frame and scroll position
+  SwapWord(&block.outputScale);
+  std::memcpy(gProject.pageSetup.data(), &block, sizeof block);
 }
 
 // Opens a record file over the image (the block stays the caller's).
@@ -639,7 +647,7 @@ OSErr ReadProjectImage(Handle image, bool* rebuild) {
     if (gProject.settings.flags & kProjectSheetsWaiting) *rebuild = true;
     if (!(gProject.settings.flags & kProjectWrittenByThisVersion)) SetProjectChangeFlags(kProjectSettingsChanged);
     ReadSheetTable(&rf, places.at[kProjectSheetTableRecord], swapped);
-    if (places.pageSetup) ReadPageSetup(&rf, places.pageSetup);
+    if (places.pageSetup) ReadPageSetup(&rf, places.pageSetup, swapped);
     if (*rebuild) return;
     pool = ReadNamePool(&rf, places.at[kProjectNamePoolRecord]);
     ReadBusTable(&rf, places.at[kProjectBusTableRecord], pool);

@@ -314,6 +314,13 @@ void CommitSheetTextEdit(SheetRecord* sheet) {
       t->style = style;
       t->stored.bounds = edit->box;
       SetSheetTextString(t, sheet->namePool, edit->text);
+      // A name pool that cannot grow leaves the string 0: no empty text is kept.
+      if (t->stored.string == 0) {
+        DeleteSheetText(t, &sheet->firstText, &sheet->lastText);
+        t = nullptr;
+      }
+    }
+    if (t) {
       t->stored.bounds = Rect{edit->box.top, edit->box.left, int16_t(edit->box.top + (t->stored.bounds.bottom - t->stored.bounds.top)),
                               int16_t(edit->box.left + (t->stored.bounds.right - t->stored.bounds.left))};
       t->stored.ownerId = 0;

@@ -932,8 +932,9 @@ int16_t TypedWidth(const TextStyle* style, std::string_view text) {
 }
 
 // A typing box at the top-left corner holding the string in the style: as
-// wide as the string and one "_" more plus 3, as tall as a line.
-void OpenTyping(SymbolEditorRecord* r, Point corner, TextStyle* style, const std::string& text) {
+// wide as the string and one "_" more plus 3, as tall as a line. False, with
+// the shortage reported, when the box cannot be made.
+bool OpenTyping(SymbolEditorRecord* r, Point corner, TextStyle* style, const std::string& text) {
   FocusEditor(r);
   TextStyleMetrics metrics{};
   GetTextStyleMetrics(style, &metrics);
@@ -941,13 +942,17 @@ void OpenTyping(SymbolEditorRecord* r, Point corner, TextStyle* style, const std
            int16_t(corner.h + TypedWidth(style, text) + TypedWidth(style, "_") + 3)};
   UsePortStyle(style);
   r->textEdit = TENew(&box, &box);
-  if (!r->textEdit) return;
+  if (!r->textEdit) {
+    ReportSchematicError(kErrNoMemory);
+    return false;
+  }
   TESetTextStyle(style->fontNumber, style->size, style->face, r->textEdit);
   TESetTextMode(srcOr, r->textEdit);
   TESetText(text.data(), int32_t(text.size()), r->textEdit);
   TEActivate(r->textEdit);
   r->textStyle = style;
   InvalEditor(r, box, 2);
+  return true;
 }
 
 bool IsTurnedText(const SheetText* t) {
@@ -981,10 +986,11 @@ void SymbolTextToolClick(SymbolEditorRecord* r, Point p, bool shiftDown) {
     const std::string text = SheetTextString(t, r->symbol.namePool);
     TextStyle* style = t->style ? t->style : TypingStyle(r);
     const Point corner{t->stored.bounds.top, t->stored.bounds.left};
+    // The text leaves the symbol only once the box holding it is open.
+    if (!OpenTyping(r, corner, style, text)) return;
     InvalEditor(r, t->stored.bounds, 2);
     if (r->singleText == t) r->singleText = nullptr;
     DeleteSheetText(t, &r->symbol.firstText, &r->symbol.lastText);
-    OpenTyping(r, corner, style, text);
     MarkSymbolModified(r, true);
     return;
   }
@@ -1034,6 +1040,12 @@ void EndSymbolTextEdit(SymbolEditorRecord* r) {
   MakeFreeSymbolText(t);
   t->stored.bounds = Rect{box.top, box.left, box.top, box.left};
   SetSheetTextString(t, r->symbol.namePool, text);
+  if (t->stored.string == 0) {
+    // The name pool could not grow: no empty text is kept in the typing's place.
+    DeleteSheetText(t, &r->symbol.firstText, &r->symbol.lastText);
+    ReportSchematicError(kErrNoMemory);
+    return;
+  }
   MarkSymbolModified(r, true);
   InvalEditor(r, t->stored.bounds, 2);
 }

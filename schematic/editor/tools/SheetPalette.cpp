@@ -11,6 +11,7 @@
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
 #include "schematic/database/packages/PackageReference.h"
 #include "schematic/database/project/ProjectDatabase.h"
@@ -359,11 +360,14 @@ void PressPalette(WindowRef pane, SheetRecord* sheet, const WindowMessage* messa
 }
 
 // The previous or next sheet of the project in this window, or the sheet
-// chosen in the sheet list brought forward in its own; nothing at either end
+// chosen in the sheet list brought forward in its own; a beep at either end
 // of the project or outside one.
 void PressSheetEntry(SheetRecord* sheet, int16_t id) {
   const int32_t n = sheet->projectSheetNumber;
-  if (n <= 0 || !gShowProjectSheetHook) return;
+  if (n <= 0 || !gShowProjectSheetHook) {
+    MessageBeep(0);
+    return;
+  }
   WindowRef window = static_cast<WindowRef>(sheet->window);
   int32_t shown = 0;
   if (id == kPreviousSheetEntry && n >= 2) {
@@ -378,7 +382,10 @@ void PressSheetEntry(SheetRecord* sheet, int16_t id) {
     if (chosen > 0) gShowProjectSheetHook(chosen, nullptr);
     return;
   }
-  if (shown == 0) return;
+  if (shown == 0) {
+    MessageBeep(0);
+    return;
+  }
   InvalProjectWindowRow(n);
   gShowProjectSheetHook(shown, window);
 }

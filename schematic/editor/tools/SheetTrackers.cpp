@@ -376,41 +376,33 @@ bool MoveAlignedSegments(SheetRecord* sheet, Point grab, int16_t orientation, Po
   for (SheetNet* net = sheet->firstNet; net; net = net->next) {
     const Rect& nb = net->stored.bounds;
     if (grab.h < nb.left || grab.h > nb.right || grab.v < nb.top || grab.v > nb.bottom) continue;
-    std::vector<SheetWire*> seen;
-    for (SheetNetNode* node = net->firstNode; node; node = node->next)
-      for (SheetWire* wire : node->wireSlots) {
-        if (!wire || std::find(seen.begin(), seen.end(), wire) != seen.end()) continue;
-        seen.push_back(wire);
-        const Rect& wb = wire->bounds;
-        if (grab.h < wb.left || grab.h > wb.right || grab.v < wb.top || grab.v > wb.bottom) continue;
-        Point at = grab, from{}, to{};
-        int16_t direction = 0;
-        const int16_t k = HitTestSheetWire(wire, false, &at, &from, &to, &direction, false);
-        // Only an interior stretch lying the same way moves: both its corners.
-        if (k < 2 || k > wire->vertexCount || (direction & 1) != (orientation & 1)) continue;
-        Point& a = WireVertex(wire, k - 1);
-        Point& b = WireVertex(wire, k);
-        Rect was = SpanOf(a, b);
-        InsetRect(&was, -3, -3);
-        UniteChanged(bounds, was);
-        a.v = int16_t(a.v + offset.v), a.h = int16_t(a.h + offset.h);
-        b.v = int16_t(b.v + offset.v), b.h = int16_t(b.h + offset.h);
-        Rect now = SpanOf(a, b);
-        InsetRect(&now, -3, -3);
-        UniteChanged(bounds, now);
-        InvalSheetWire(wire);
-        GetSheetWireBounds(wire);
-        if (std::find(changed.begin(), changed.end(), net) == changed.end()) changed.push_back(net);
-      }
+    for (SheetWire* wire : SheetNetWires(net)) {
+      const Rect& wb = wire->bounds;
+      if (grab.h < wb.left || grab.h > wb.right || grab.v < wb.top || grab.v > wb.bottom) continue;
+      Point at = grab, from{}, to{};
+      int16_t direction = 0;
+      const int16_t k = HitTestSheetWire(wire, false, &at, &from, &to, &direction, false);
+      // Only an interior stretch lying the same way moves: both its corners.
+      if (k < 2 || k > wire->vertexCount || (direction & 1) != (orientation & 1)) continue;
+      Point& a = WireVertex(wire, k - 1);
+      Point& b = WireVertex(wire, k);
+      Rect was = SpanOf(a, b);
+      InsetRect(&was, -3, -3);
+      UniteChanged(bounds, was);
+      a.v = int16_t(a.v + offset.v), a.h = int16_t(a.h + offset.h);
+      b.v = int16_t(b.v + offset.v), b.h = int16_t(b.h + offset.h);
+      Rect now = SpanOf(a, b);
+      InsetRect(&now, -3, -3);
+      UniteChanged(bounds, now);
+      InvalSheetWire(wire);
+      GetSheetWireBounds(wire);
+      if (std::find(changed.begin(), changed.end(), net) == changed.end()) changed.push_back(net);
+    }
   }
   // Joining collinear stretches may free wires: each net's wires are joined after the walk.
   for (SheetNet* net : changed) {
-    std::vector<SheetWire*> wires;
-    for (SheetNetNode* node = net->firstNode; node; node = node->next)
-      for (SheetWire* w : node->wireSlots)
-        if (w && std::find(wires.begin(), wires.end(), w) == wires.end()) wires.push_back(w);
     std::vector<int16_t> numbers;
-    for (SheetWire* w : wires) numbers.push_back(w->number);
+    for (SheetWire* w : SheetNetWires(net)) numbers.push_back(w->number);
     for (int16_t number : numbers) {
       SheetNet* holder = nullptr;
       if (SheetWire* w = FindSheetWireByNumber(sheet->firstNet, number, &holder)) JoinCollinearWires(w);

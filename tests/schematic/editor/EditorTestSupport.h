@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 
 #include "kit/FailureFrames.h"
+#include "kit/StringPool.h"
 #include "platform/core/Testing.h"
 #include "platform/core/Resources.h"
 #include "platform/testing/ScriptedFiles.h"
@@ -22,6 +25,7 @@
 #include "platform/ui/Windows.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/app/SchematicApp.h"
 #include "schematic/editor/drawing/ElementDrawing.h"
 #include "schematic/editor/menus/SchematicCommands.h"
@@ -133,6 +137,50 @@ bool RunFailingAt(int32_t after, F operation) {
       if (platform_testing_hooks::AllocationShouldFail()) met = false;
   }
   return met;
+}
+
+// Fills the pool's block to its capacity, so that the next new text makes it grow.
+inline void FillStringPoolBlock(StringPool pool) {
+  const std::string filler(255, 'F');
+  while (PoolUsed(pool) < PoolCapacity(pool))
+    AppendPoolText(pool, filler.data(), uint16_t(std::min<int32_t>(255, PoolCapacity(pool) - PoolUsed(pool))), nullptr);
+}
+
+// A typing box committed into a list of texts whose strings live in `pool`:
+// `open` fills a box with the text, `commit` ends it, `added` is the text the
+// commit added (nullptr for none), which `drop` takes away again.
+struct TypingCommit {
+  StringPool pool = 0;
+  std::function<void(const std::string&)> open;
+  std::function<void()> commit;
+  std::function<SheetText*()> added;
+  std::function<void(SheetText*)> drop;
+};
+
+// Commits with each allocation in turn failing, the name pool full so that it
+// must grow: the typed text is kept whole, or none is and the shortage is
+// said (at least once): never an empty text.
+inline void ExpectTypingKeptWholeOrRefused(const testing_platform::ScriptedPresenter& presenter, const TypingCommit& c) {
+  bool refused = false;
+  for (int32_t after = 0;; ++after) {
+    SCOPED_TRACE(after);
+    const std::string typed = std::to_string(after) + "TYPED";  // new each time
+    c.open(typed);
+    FillStringPoolBlock(c.pool);
+    const size_t shown = presenter.Messages().size();
+    const bool met = RunFailingAt(after, c.commit);
+    if (SheetText* t = c.added()) {
+      EXPECT_EQ(SheetTextString(t, c.pool), typed);
+      EXPECT_EQ(presenter.Messages().size(), shown);
+      c.drop(t);
+    } else {
+      refused = true;
+      ASSERT_EQ(presenter.Messages().size(), shown + 1);
+      EXPECT_EQ(presenter.Messages().back().request.text, SchematicErrorText(kErrNoMemory));
+    }
+    if (!met) break;
+  }
+  EXPECT_TRUE(refused);
 }
 
 namespace editor_test {

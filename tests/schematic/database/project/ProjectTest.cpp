@@ -390,9 +390,32 @@ TEST_F(Project, CraftedSheetEntriesAreRefusedAsDamaged) {
 TEST_F(Project, ABigEndianProjectFileIsReadAndRebuilt) {
   FSSpec project = MakeProject(3);
   ASSERT_TRUE(OpenProject(&project, false));
+  const Rect frame{40, 50, 400, 600};
+  SetProjectWindowRect(frame);
+  ASSERT_EQ(SaveProjectPrintRecord(), noErr);
   const std::string stored = Describe();
   CloseProjectState();
   const std::string image = ReadWholeFile(FSSpecPath(project));
+  // The page setup with an output scale, its words turned as its machine wrote them.
+  std::string pageSetup = RecordData(image, kProjectPageSetupRecord);
+  ASSERT_GE(pageSetup.size(), sizeof(SheetPrintBlock));
+  SheetPrintBlock block;
+  std::memcpy(&block, pageSetup.data(), sizeof block);
+  block.outputScale = 75;
+  SwapByTemplate(&block, "W10");
+  SwapWord(&block.outputScale);
+  std::memcpy(pageSetup.data(), &block, sizeof block);
+  auto expectPageSetup = [&] {
+    Rect got{};
+    ASSERT_TRUE(GetProjectWindowRect(&got));
+    EXPECT_EQ(std::vector<int16_t>({got.top, got.left, got.bottom, got.right}),
+              std::vector<int16_t>({frame.top, frame.left, frame.bottom, frame.right}));
+    SheetPrintBlock kept;
+    std::memcpy(&kept, gProject.pageSetup.data(), sizeof kept);
+    EXPECT_EQ(kept.version, 1);
+    EXPECT_EQ(kept.length, sizeof kept);
+    EXPECT_EQ(kept.outputScale, 75);
+  };
 
   // The settings: the version word turned, the native-order flag cleared,
   // the alias block's length turned.
@@ -428,11 +451,14 @@ TEST_F(Project, ABigEndianProjectFileIsReadAndRebuilt) {
   DisposeHandle(h);
   DisposeElementArray(array);
   WriteWholeFile(FSSpecPath(project),
-                 ReplaceRecord(ReplaceRecord(image, kProjectSettingsRecord, settings), kProjectSheetTableRecord, table));
+                 ReplaceRecord(ReplaceRecord(ReplaceRecord(image, kProjectSettingsRecord, settings),
+                                             kProjectSheetTableRecord, table),
+                               kProjectPageSetupRecord, pageSetup));
 
   ASSERT_TRUE(OpenProject(&project, false)) << ProjectDamageReason();
   EXPECT_EQ(gProject.settings.version, 864);
   EXPECT_EQ(Describe(), stored);
+  expectPageSetup();
   EXPECT_EQ(UpdateProjectFile(), noErr);
   CloseProjectState();
   // Written again in this machine's order: read as stored.
@@ -441,6 +467,7 @@ TEST_F(Project, ABigEndianProjectFileIsReadAndRebuilt) {
   EXPECT_NE(uint8_t(rewritten[2]) & kProjectNativeOrder, 0);
   ASSERT_TRUE(OpenProject(&project, false));
   EXPECT_EQ(Describe(), stored);
+  expectPageSetup();
 }
 
 TEST_F(Project, TablesOfAnotherElementSizeAreDamaged) {

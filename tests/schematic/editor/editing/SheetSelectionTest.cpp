@@ -19,6 +19,7 @@
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/windows/WiringHookup.h"
+#include "tests/schematic/editor/EditorTestSupport.h"
 #include "tests/schematic/editor/editing/EditingFixture.h"
 #include "tests/schematic/editor/editing/NetInvariants.h"
 #include "tests/schematic/support/SheetFixtures.h"
@@ -286,6 +287,25 @@ TEST_F(SheetSelection, AnEmptyInPlaceTextLeavesNoTextBehind) {
       EXPECT_EQ(sheet_->lastText->stored.bounds.left, 20);
     }
   }
+  gSheetTextEditHook = nullptr;
+}
+
+// Short of memory anywhere in committing, the typed text is kept whole or not
+// at all, and then the shortage is said: never an empty text.
+TEST_F(SheetSelection, AnInPlaceTextShortOfMemoryIsKeptWholeOrSaidSo) {
+  static SheetTextEditState typing;
+  gSheetTextEditHook = [](SheetRecord*) { return &typing; };
+  SheetText* before = sheet_->lastText;
+  TypingCommit c;
+  c.pool = sheet_->namePool;
+  c.open = [&](const std::string& typed) { typing = SheetTextEditState{true, typed, Rect{10, 20, 22, 80}, nullptr}; };
+  c.commit = [&] {
+    CommitSheetTextEdit(sheet_);
+    EXPECT_FALSE(typing.active);
+  };
+  c.added = [&] { return sheet_->lastText != before ? sheet_->lastText : nullptr; };
+  c.drop = [&](SheetText* t) { DeleteSheetText(t, &sheet_->firstText, &sheet_->lastText); };
+  ExpectTypingKeptWholeOrRefused(presenter_, c);
   gSheetTextEditHook = nullptr;
 }
 

@@ -349,6 +349,53 @@ TEST_F(SymbolEditorWindowTest, TheTextToolTypesFreeTextsInPlaceAndReopensThem) {
   EXPECT_EQ(texts().size(), 1u);
 }
 
+// Short of memory anywhere in a reopening click, the free text either goes into
+// the typing box or stays where it was, unchanged, with the shortage said.
+TEST_F(SymbolEditorWindowTest, ReopeningATextShortOfMemoryKeepsIt) {
+  r_ = NewSymbolEditor("");
+  SymbolTextToolClick(r_, Point{100, 100}, false);
+  ASSERT_NE(r_->textEdit, nullptr);
+  TESetText("ABC", 3, r_->textEdit);
+  EndSymbolTextEdit(r_);
+  ASSERT_NE(r_->symbol.firstText, nullptr);
+  const Rect b = r_->symbol.firstText->stored.bounds;
+  const Point on{int16_t((b.top + b.bottom) / 2), int16_t(b.left + 2)};
+  for (int32_t after = 0;; ++after) {
+    SCOPED_TRACE(after);
+    r_->flags = uint16_t(r_->flags & ~kSymbolModified);
+    const size_t shown = presenter_.Messages().size();
+    RunFailingAt(after, [&] { SymbolTextToolClick(r_, on, false); });
+    if (r_->textEdit) {
+      EXPECT_EQ(TEGetText(r_->textEdit), "ABC");
+      EXPECT_EQ(r_->symbol.firstText, nullptr);
+      break;
+    }
+    ASSERT_NE(r_->symbol.firstText, nullptr) << "the text is still there";
+    EXPECT_EQ(SheetTextString(r_->symbol.firstText, r_->symbol.namePool), "ABC");
+    EXPECT_FALSE(r_->flags & kSymbolModified);
+    ASSERT_EQ(presenter_.Messages().size(), shown + 1);
+    EXPECT_EQ(presenter_.Messages().back().request.text, SchematicErrorText(kErrNoMemory));
+  }
+}
+
+// Short of memory anywhere in committing a typing box, the typed text is kept
+// whole or not at all, and then the shortage is said: never an empty text.
+TEST_F(SymbolEditorWindowTest, CommittingTypingShortOfMemoryKeepsNoEmptyText) {
+  r_ = NewSymbolEditor("");
+  TypingCommit c;
+  c.pool = r_->symbol.namePool;
+  c.open = [&](const std::string& typed) {
+    SymbolTextToolClick(r_, Point{100, 100}, false);
+    ASSERT_NE(r_->textEdit, nullptr);
+    TESetText(typed.data(), int32_t(typed.size()), r_->textEdit);
+  };
+  c.commit = [&] { EndSymbolTextEdit(r_); };
+  c.added = [&] { return r_->symbol.firstText; };
+  c.drop = [&](SheetText* t) { DeleteSheetText(t, &r_->symbol.firstText, &r_->symbol.lastText); };
+  ExpectTypingKeptWholeOrRefused(presenter_, c);
+  EXPECT_EQ(r_->textEdit, nullptr);
+}
+
 TEST_F(SymbolEditorWindowTest, DigitKeysGiveBubblesAndAPinTextMovedAloneIsTracked) {
   r_ = NewSymbolEditor("");
   SheetElement* pin = NewSymbolPin(r_, Point{60, 40}, Point{60, 70});

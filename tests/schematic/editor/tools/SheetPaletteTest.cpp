@@ -102,7 +102,7 @@ TEST_F(SheetPaletteTest, TheStripTogglesGridLockAndSetsTheLineWidth) {
 }
 
 // The sheet buttons of a project sheet: previous and next in the same
-// window, nothing at the ends or outside a project; the sheet list brings
+// window, a beep at the ends or outside a project; the sheet list brings
 // the chosen sheet forward in its own window.
 TEST_F(SheetPaletteTest, TheStripsSheetButtonsShowTheNeighbouringOrChosenSheet) {
   static std::vector<std::pair<int32_t, WindowRef>> shown;
@@ -127,7 +127,9 @@ TEST_F(SheetPaletteTest, TheStripsSheetButtonsShowTheNeighbouringOrChosenSheet) 
     SCOPED_TRACE(testing::Message() << c.number << " " << c.entry);
     shown.clear();
     sheet_->projectSheetNumber = c.number;
+    const int32_t beeps = presenter_.Beeps();
     ClickCell(kSheetToolStripKind, ToolStripCells(), c.entry);
+    EXPECT_EQ(presenter_.Beeps() - beeps, c.expected == 0 ? 1 : 0);
     if (c.expected == 0) {
       EXPECT_TRUE(shown.empty());
     } else {
