@@ -483,6 +483,39 @@ TEST_F(ScrapTest, ACutThatRunsOutOfMemoryLeavesTheDesignAsItWasAtEveryAllocation
   EXPECT_GT(refused, 10);
 }
 
+// A trace pasted while memory runs out either lies in the design or the
+// paste says it failed: it never does nothing without a word.
+TEST_F(ScrapTest, ATracePasteThatRunsOutOfMemoryIsToldAtEveryAllocation) {
+  NetState(design_)->currentNet = board_.n1;
+  int32_t l = 0;
+  NextUsedElement(GetNet(design_->netStore, board_.n1)->links, &l, nullptr);
+  NetState(design_)->currentLink = l;
+  Command(kCopyInternalCommand);
+  Click(Pt(3000, 1100));  // U3's second pad
+  int refused = 0;
+  for (int32_t after = 0;; ++after) {
+    ASSERT_LT(after, 5000) << "the paste never ran to its end";
+    NetState(design_)->currentNet = NetState(design_)->currentLink = 0;
+    Edit()->traceInProgress = 0;
+    const std::string before = Snapshot(design_);
+    const size_t messages = presenter_.Messages().size();
+    bool consumed = true;
+    {
+      testing_platform::FailingAllocation fail(after);
+      Command(kPasteNormalCommand);
+      for (int32_t k = 0; k <= after && consumed; ++k)
+        if (platform_testing_hooks::AllocationShouldFail()) consumed = false;
+    }
+    if (!consumed) break;
+    if (Snapshot(design_) != before) continue;  // laid all the same
+    ++refused;
+    ASSERT_GT(presenter_.Messages().size(), messages) << "failing allocation " << after;
+    EXPECT_EQ(presenter_.Messages().back().request.text, kPasteFailedMessage)
+        << "failing allocation " << after;
+  }
+  EXPECT_GT(refused, 0);
+}
+
 TEST_F(ScrapTest, CopyingTheCurrentTraceTakesItAloneAnchoredAtItsLeftEnd) {
   NetState(design_)->currentNet = board_.n1;
   int32_t l = 0;
