@@ -70,6 +70,16 @@ class ScrapTest : public selection_test::SelectionWindowTest {
     DoMenuCommandId(WindowOf(design), id);
     Redraw();
   }
+  // Runs the command with the allocation after `after` others failing; false
+  // when the command made fewer allocations than that (it ran without a failure).
+  bool CommandFailingAt(uint16_t id, int32_t after) {
+    testing_platform::FailingAllocation fail(after);
+    Command(id);
+    // Still armed: the command made fewer allocations than that.
+    for (int32_t k = 0; k <= after; ++k)
+      if (platform_testing_hooks::AllocationShouldFail()) return false;
+    return true;
+  }
   void WithKey(int16_t key, const std::function<void()>& f) {
     UserKeyState(key, true);
     f();
@@ -446,15 +456,7 @@ TEST_F(ScrapTest, ACutThatRunsOutOfMemoryLeavesTheDesignAsItWasAtEveryAllocation
     ASSERT_LT(after, 5000) << "the cut never ran to its end";
     SelectAll();
     const size_t messages = presenter_.Messages().size();
-    bool consumed = true;
-    {
-      testing_platform::FailingAllocation fail(after);
-      Command(kEditCutCommand);
-      // Still armed: the cut made fewer allocations than that.
-      for (int32_t k = 0; k <= after && consumed; ++k)
-        if (platform_testing_hooks::AllocationShouldFail()) consumed = false;
-    }
-    if (!consumed) {
+    if (!CommandFailingAt(kEditCutCommand, after)) {
       // The last round ran without a failure: the cut completed.
       EXPECT_EQ(CountObjects(design_), 0);
       break;
@@ -499,14 +501,7 @@ TEST_F(ScrapTest, ATracePasteThatRunsOutOfMemoryIsToldAtEveryAllocation) {
     Edit()->traceInProgress = 0;
     const std::string before = Snapshot(design_);
     const size_t messages = presenter_.Messages().size();
-    bool consumed = true;
-    {
-      testing_platform::FailingAllocation fail(after);
-      Command(kPasteNormalCommand);
-      for (int32_t k = 0; k <= after && consumed; ++k)
-        if (platform_testing_hooks::AllocationShouldFail()) consumed = false;
-    }
-    if (!consumed) break;
+    if (!CommandFailingAt(kPasteNormalCommand, after)) break;
     if (Snapshot(design_) != before) continue;  // laid all the same
     ++refused;
     ASSERT_GT(presenter_.Messages().size(), messages) << "failing allocation " << after;
