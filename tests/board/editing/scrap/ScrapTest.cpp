@@ -80,6 +80,15 @@ class ScrapTest : public selection_test::SelectionWindowTest {
       if (platform_testing_hooks::AllocationShouldFail()) return false;
     return true;
   }
+  // The traces of every net.
+  int TraceCount() const {
+    int count = 0;
+    int32_t k = 0;
+    void* q = nullptr;
+    while (NextUsedElement(design_->netStore, &k, &q))
+      count += CountElements(static_cast<NetRecord*>(q)->links);
+    return count;
+  }
   void WithKey(int16_t key, const std::function<void()>& f) {
     UserKeyState(key, true);
     f();
@@ -493,16 +502,16 @@ TEST_F(ScrapTest, ATracePasteThatRunsOutOfMemoryIsToldAtEveryAllocation) {
   NextUsedElement(GetNet(design_->netStore, board_.n1)->links, &l, nullptr);
   NetState(design_)->currentLink = l;
   Command(kCopyInternalCommand);
-  Click(Pt(3000, 1100));  // U3's second pad
   int refused = 0;
   for (int32_t after = 0;; ++after) {
     ASSERT_LT(after, 5000) << "the paste never ran to its end";
+    Click(Pt(3000, 1100));  // U3's second pad
     NetState(design_)->currentNet = NetState(design_)->currentLink = 0;
     Edit()->traceInProgress = 0;
-    const std::string before = Snapshot(design_);
+    const int links = TraceCount();
     const size_t messages = presenter_.Messages().size();
     if (!CommandFailingAt(kPasteNormalCommand, after)) break;
-    if (Snapshot(design_) != before) continue;  // laid all the same
+    if (TraceCount() > links) continue;  // laid all the same
     ++refused;
     ASSERT_GT(presenter_.Messages().size(), messages) << "failing allocation " << after;
     EXPECT_EQ(presenter_.Messages().back().request.text, kPasteFailedMessage)
