@@ -19,37 +19,22 @@ namespace {
 
 struct GatheredAlerts {
   bool gathering = false;
+  int32_t level = 0;  // the modal depth of the handler that gathers
   AlertKind kind = kNoteAlert;
   std::string text;
 };
 GatheredAlerts gGathered;
+// How many modal dialogs and message boxes are running, one inside another.
+int32_t gModalDepth = 0;
 
 // The stop alert outranks the caution alert, which outranks the note.
 int Rank(AlertKind kind) { return kind == kStopAlert ? 2 : kind == kCautionAlert ? 1 : 0; }
 
-}  // namespace
+// Only the gathering handler's own alerts are held back: one shown inside a
+// dialog it runs (a field check) belongs to that dialog and must be seen there.
+bool Gathering() { return gGathered.gathering && gGathered.level == gModalDepth; }
 
-namespace kit_internal {
-
-void GatherAlerts(bool gather) { gGathered.gathering = gather; }
-
-void ShowGatheredAlerts() {
-  GatheredAlerts shown = std::move(gGathered);
-  gGathered = GatheredAlerts{};
-  if (!shown.text.empty()) ShowAlertMessage(shown.kind, shown.text);
-}
-
-void DropGatheredAlerts() { gGathered = GatheredAlerts{}; }
-
-}  // namespace kit_internal
-
-int16_t ShowAlertMessage(AlertKind kind, std::string_view text) {
-  if (gGathered.gathering) {
-    if (gGathered.text.empty() || Rank(kind) > Rank(gGathered.kind)) gGathered.kind = kind;
-    if (!gGathered.text.empty()) gGathered.text += "\n\n";
-    gGathered.text.append(text);
-    return 1;
-  }
+int16_t ShowOneButtonBox(AlertKind kind, std::string_view text) {
   MessageBoxRequest request;
   request.title = GetApplicationName();
   request.text.assign(text);
@@ -57,7 +42,57 @@ int16_t ShowAlertMessage(AlertKind kind, std::string_view text) {
                  : kind == kCautionAlert ? kWarningMessageIcon
                                          : kInfoMessageIcon;
   request.buttons = {"OK"};
+  return RunMessageBox(request);
+}
+
+// Shows what is held back; gathering itself goes on.
+void ShowHeldAlerts() {
+  if (gGathered.text.empty()) return;
+  const std::string text = std::move(gGathered.text);
+  gGathered.text.clear();
+  ShowOneButtonBox(gGathered.kind, text);
+}
+
+}  // namespace
+
+namespace kit_internal {
+
+void GatherAlerts(bool gather) {
+  gGathered.gathering = gather;
+  gGathered.level = gModalDepth;
+}
+
+void ShowGatheredAlerts() {
+  gGathered.gathering = false;
+  ShowHeldAlerts();
+  gGathered = GatheredAlerts{};
+}
+
+void DropGatheredAlerts() { gGathered = GatheredAlerts{}; }
+
+ModalScope::ModalScope() {
+  // What was held back happened before this dialog or box: it is shown first.
+  if (Gathering()) ShowHeldAlerts();
+  ++gModalDepth;
+}
+
+ModalScope::~ModalScope() { --gModalDepth; }
+
+}  // namespace kit_internal
+
+int16_t RunMessageBox(const MessageBoxRequest& request) {
+  kit_internal::ModalScope modal;
   return GetPresenter()->ShowMessageBox(request);
+}
+
+int16_t ShowAlertMessage(AlertKind kind, std::string_view text) {
+  if (Gathering()) {
+    if (gGathered.text.empty() || Rank(kind) > Rank(gGathered.kind)) gGathered.kind = kind;
+    if (!gGathered.text.empty()) gGathered.text += "\n\n";
+    gGathered.text.append(text);
+    return 1;
+  }
+  return ShowOneButtonBox(kind, text);
 }
 
 int16_t ShowInfoMessage(std::string_view text) { return ShowAlertMessage(kNoteAlert, text); }

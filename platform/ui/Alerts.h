@@ -22,6 +22,11 @@ enum AlertKind : uint8_t { kNoteAlert, kCautionAlert, kStopAlert };
 int16_t ShowAlertMessage(AlertKind kind, std::string_view text);
 // The same as a note (the information icon).
 int16_t ShowInfoMessage(std::string_view text);
+// A message box of the caller's own (a question with its buttons): returns
+// the button that closed it. Every message box goes through here, so that it
+// comes after the alerts held back while a command line's documents are
+// handled (HandleNextDocument), and alerts shown while it runs are not held.
+int16_t RunMessageBox(const MessageBoxRequest& request);
 
 // Opens a local file (a help page) with the desktop's viewer for it; failed
 // is called with the path when none could open it (Presenter.h).

@@ -55,7 +55,7 @@ bool AskAboutHardLinks(const std::string& path, int64_t links) {
                  "the other names keep the old contents. Save anyway?";
   request.icon = kWarningMessageIcon;
   request.buttons = {"Save", "Cancel"};
-  return GetPresenter()->ShowMessageBox(request) == 1;
+  return RunMessageBox(request) == 1;
 }
 
 }  // namespace

@@ -71,6 +71,9 @@ const std::vector<QueuedDocument>& GetDocumentQueue();
 // Hands the next queued item to its handler (open or print; at the first call
 // with nothing queued from the program's own command line, the open
 // application handler runs once). True when a handler ran. Null events call it.
+// The handler's one-button alerts about the documents of one command line are
+// shown together in one box after its last document, or before a dialog or
+// message box the handler runs; alerts inside such a dialog show there.
 bool HandleNextDocument();
 // Forgets the queue and that the open application handler ran (tests).
 void ResetDocumentQueue();

@@ -207,7 +207,10 @@ void DisposeDialog(DialogRef d) {
 int16_t RunModalDialog(int32_t id, uint32_t flags, DialogProc proc, void* userData) {
   DialogRef d = GetNewDialog(id, flags, proc, userData);
   if (!d) return 0;
-  GetPresenter()->RunModalDialog(d);
+  {
+    kit_internal::ModalScope modal;
+    GetPresenter()->RunModalDialog(d);
+  }
   if (!d->ended) ForceEndDialog(d, 2);
   int16_t item = d->endItem;
   DisposeDialog(d);

@@ -106,9 +106,18 @@ Point ParentOffset(WindowRef window);
 // Alerts: while gathering, one-button alerts are kept rather than shown;
 // ShowGatheredAlerts shows what was kept as one box (stop icon when one of
 // them was a stop alert), DropGatheredAlerts forgets it.
+// Only alerts at the modal depth where gathering began are kept.
 void GatherAlerts(bool gather);
 void ShowGatheredAlerts();
 void DropGatheredAlerts();
+// Held while a modal dialog or message box runs: alerts inside it are shown
+// there, and what was kept before it is shown before it appears.
+struct ModalScope {
+  ModalScope();
+  ~ModalScope();
+  ModalScope(const ModalScope&) = delete;
+  ModalScope& operator=(const ModalScope&) = delete;
+};
 
 // Events.
 void EnterDispatch();

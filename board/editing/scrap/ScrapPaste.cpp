@@ -387,7 +387,9 @@ void scrap_internal::PasteTracePath(DesignRecord* g, ScrapDocument* s, Point bas
   if (map) RemapLinkLayers(&trace);
   const TracePaste result = PasteTraceTemplate(g, trace);
   if (trace.corners) DisposeHandle(trace.corners);
-  if (result == TracePaste::noStart)
+  if (result == TracePaste::failed)
+    ShowErrorAlert(kPasteFailedMessage);
+  else if (result == TracePaste::noStart)
     ShowErrorAlert(std::to_string(base.h) + "H " + std::to_string(base.v) +
                    "V :  This is not a valid start point for the trace! Operation can not be "
                    "completed.");

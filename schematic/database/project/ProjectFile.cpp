@@ -743,7 +743,7 @@ bool AskAboutProblemSheet(OSErr code, const char* name) {
   request.text = text;
   request.icon = kWarningMessageIcon;
   request.buttons = {"Cancel", "Remove"};
-  return GetPresenter()->ShowMessageBox(request) != 2;
+  return RunMessageBox(request) != 2;
 }
 
 OSErr UpdateProjectFile() {

@@ -20,7 +20,9 @@
 
 #include "platform/testing/Testing.h"
 #include "platform/ui/Alerts.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Folders.h"
+#include "tests/platform/ui/DialogProbe.h"
 #include "tests/platform/ui/KitTestSupport.h"
 
 namespace {
@@ -129,6 +131,55 @@ TEST_F(ApplicationTest, TheMessagesAboutOneCommandLinesDocumentsComeInOneBox) {
   EXPECT_EQ(presenter.Messages()[2].request.text, "\"n4.txt\" is no document.");
   EXPECT_EQ(presenter.Messages()[2].request.icon, kInfoMessageIcon);
   EXPECT_EQ(gHandled.size(), 5u);
+}
+
+// A handler that runs a dialog ('d', whose field check tells of a wrong
+// value) or asks a question ('q'), between documents it refuses ('e').
+bool AskingDoc(const FSSpec* f) {
+  const std::string name = FSSpecName(*f);
+  if (name[0] == 'e') {
+    ShowAlertMessage(kStopAlert, "\"" + name + "\" is damaged.");
+  } else if (name[0] == 'd') {
+    DialogProbe probe;
+    RunModalDialog(9000, 2, ProbeProc, &probe);
+  } else if (name[0] == 'q') {
+    MessageBoxRequest question;
+    question.text = "Open \"" + name + "\"?";
+    question.buttons = {"Open", "Cancel"};
+    RunMessageBox(question);
+  }
+  gHandled.push_back("open " + name);
+  return true;
+}
+
+// Alerts inside a dialog the handler runs belong to that dialog and are shown
+// at once; what was held back comes before a dialog or a question, so that
+// everything is seen in the order it happened.
+TEST_F(ApplicationTest, AlertsInsideADocumentsDialogShowThereAndHeldOnesComeBeforeIt) {
+  SetAppEventHandlers(OpenApp, AskingDoc, PrintDoc, nullptr, Reopen);
+  size_t shownInDialog = 0;
+  presenter.ExpectDialog(9000)
+      .Inspect([&](DialogRef) {
+        ShowAlertMessage(kStopAlert, "The value is out of range.");
+        shownInDialog = presenter.Messages().size();
+      })
+      .Hit(1);
+  // Answers go to the boxes in turn: the question is the fourth.
+  for (int i = 0; i < 4; ++i) presenter.AnswerMessage(1);
+  QueueCommandLine({"e1.qbd", "d2.qbd", "e3.qbd", "q4.qbd", "e5.qbd", "e6.qbd"}, "/w", false);
+  Drain();
+  EXPECT_EQ(shownInDialog, 2u) << "the field check is not held back";
+  std::vector<std::string> texts;
+  for (const auto& m : presenter.Messages()) texts.push_back(m.request.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "\"e1.qbd\" is damaged.", "The value is out of range.",
+                       "\"e3.qbd\" is damaged.", "Open \"q4.qbd\"?",
+                       "\"e5.qbd\" is damaged.\n\n\"e6.qbd\" is damaged."}));
+  ASSERT_EQ(presenter.Dialogs().size(), 1u);
+  ASSERT_GE(presenter.Messages().size(), 2u);
+  EXPECT_LT(presenter.Messages()[0].sequence, presenter.Dialogs()[0].sequence);
+  EXPECT_TRUE(presenter.Clean()) << presenter.Report();
+  EXPECT_EQ(gHandled.size(), 6u);
 }
 
 TEST_F(ApplicationTest, TheOpenApplicationHandlerRunsOnceWithoutDocuments) {

@@ -70,6 +70,25 @@ class ScrapTest : public selection_test::SelectionWindowTest {
     DoMenuCommandId(WindowOf(design), id);
     Redraw();
   }
+  // Runs the command with the allocation after `after` others failing; false
+  // when the command made fewer allocations than that (it ran without a failure).
+  bool CommandFailingAt(uint16_t id, int32_t after) {
+    testing_platform::FailingAllocation fail(after);
+    Command(id);
+    // Still armed: the command made fewer allocations than that.
+    for (int32_t k = 0; k <= after; ++k)
+      if (platform_testing_hooks::AllocationShouldFail()) return false;
+    return true;
+  }
+  // The traces of every net.
+  int TraceCount() const {
+    int count = 0;
+    int32_t k = 0;
+    void* q = nullptr;
+    while (NextUsedElement(design_->netStore, &k, &q))
+      count += CountElements(static_cast<NetRecord*>(q)->links);
+    return count;
+  }
   void WithKey(int16_t key, const std::function<void()>& f) {
     UserKeyState(key, true);
     f();
@@ -446,15 +465,7 @@ TEST_F(ScrapTest, ACutThatRunsOutOfMemoryLeavesTheDesignAsItWasAtEveryAllocation
     ASSERT_LT(after, 5000) << "the cut never ran to its end";
     SelectAll();
     const size_t messages = presenter_.Messages().size();
-    bool consumed = true;
-    {
-      testing_platform::FailingAllocation fail(after);
-      Command(kEditCutCommand);
-      // Still armed: the cut made fewer allocations than that.
-      for (int32_t k = 0; k <= after && consumed; ++k)
-        if (platform_testing_hooks::AllocationShouldFail()) consumed = false;
-    }
-    if (!consumed) {
+    if (!CommandFailingAt(kEditCutCommand, after)) {
       // The last round ran without a failure: the cut completed.
       EXPECT_EQ(CountObjects(design_), 0);
       break;
@@ -481,6 +492,32 @@ TEST_F(ScrapTest, ACutThatRunsOutOfMemoryLeavesTheDesignAsItWasAtEveryAllocation
     ResetDesignEditState();
   }
   EXPECT_GT(refused, 10);
+}
+
+// A trace pasted while memory runs out either lies in the design or the
+// paste says it failed: it never does nothing without a word.
+TEST_F(ScrapTest, ATracePasteThatRunsOutOfMemoryIsToldAtEveryAllocation) {
+  NetState(design_)->currentNet = board_.n1;
+  int32_t l = 0;
+  NextUsedElement(GetNet(design_->netStore, board_.n1)->links, &l, nullptr);
+  NetState(design_)->currentLink = l;
+  Command(kCopyInternalCommand);
+  int refused = 0;
+  for (int32_t after = 0;; ++after) {
+    ASSERT_LT(after, 5000) << "the paste never ran to its end";
+    Click(Pt(3000, 1100));  // U3's second pad
+    NetState(design_)->currentNet = NetState(design_)->currentLink = 0;
+    Edit()->traceInProgress = 0;
+    const int links = TraceCount();
+    const size_t messages = presenter_.Messages().size();
+    if (!CommandFailingAt(kPasteNormalCommand, after)) break;
+    if (TraceCount() > links) continue;  // laid all the same
+    ++refused;
+    ASSERT_GT(presenter_.Messages().size(), messages) << "failing allocation " << after;
+    EXPECT_EQ(presenter_.Messages().back().request.text, kPasteFailedMessage)
+        << "failing allocation " << after;
+  }
+  EXPECT_GT(refused, 0);
 }
 
 TEST_F(ScrapTest, CopyingTheCurrentTraceTakesItAloneAnchoredAtItsLeftEnd) {
