@@ -194,8 +194,12 @@ class EcoSteps : public wiring_test::WiringSheet {
         for (SheetNetNode* node = net->firstNode, *previous = nullptr; node;) {
           SheetNetNode* following = node->next;
           if (node->component == c) {
-            for (SheetWire* w : node->wireSlots)
-              if (w) DetachSheetWireFromNet(node, w);
+            for (SheetWire* w : node->wireSlots) {
+              if (!w) continue;
+              DetachSheetWireFromNet(node, w);
+              // A wire left with no node at either end is in no slot: it goes.
+              if (!w->startNode && !w->endNode) DeleteSheetWire(w, true);
+            }
             MergeNetNodes(net, node, previous);
             cut = true;
           } else {
@@ -408,7 +412,15 @@ TEST_F(EcoStepCases, DeletingANetDeletesItsConnectorSymbol) {
     if (Name(n) == "C") c = n;
   ASSERT_NE(c, nullptr);
   SheetNetNode* pin = sheet_fixture::AddNode(c, Point{300, 60}, connector);
-  Wire(c->firstNode, 1, pin, 1, c->firstNode->stored.position, pin->stored.position);
+  // A pin holds one wire: the two resistors' pins and the connector's meet at
+  // a junction.
+  SheetNetNode* a = c->firstNode;
+  SheetNetNode* b = a->next;
+  DeleteSheetWire(a->wireSlots[0], true);
+  SheetNetNode* j = sheet_fixture::AddNode(c, Point{a->stored.position.v, int16_t(a->stored.position.h - 30)}, nullptr);
+  Wire(a, 1, j, 1, a->stored.position, j->stored.position);
+  Wire(j, 2, b, 1, j->stored.position, b->stored.position);
+  Wire(j, 3, pin, 1, j->stored.position, pin->stored.position);
   State target = start_;
   target.pins.erase({"R1", "2", "C"});
   target.pins.erase({"R2", "2", "C"});
