@@ -101,6 +101,20 @@ int32_t FirstTieOf(const LinkRecord* link) {
   return int32_t(link->startTie ? link->startTie : link->endTie);
 }
 
+// Starts the trace at what the point hit: its anchor, tie, net, pin and layer;
+// no net or link is current until a segment is laid.
+void StartTraceAt(DesignRecord* design, const TraceHit& hit) {
+  TraceToolState* ts = &EditState(design)->trace;
+  EditState(design)->traceStart = hit.point;
+  ts->startTie = hit.tie;
+  ts->net = hit.net;
+  ts->startObject = hit.object;
+  ts->startElement = int16_t(hit.element);
+  ts->startLayer = hit.layer;
+  NetState(design)->currentNet = 0;
+  NetState(design)->currentLink = 0;
+}
+
 }  // namespace
 
 void ResetTraceState(DesignRecord* design) {
@@ -130,14 +144,7 @@ TracePaste PasteTraceTemplate(DesignRecord* design, const LinkRecord& trace) {
   ResetTraceState(design);
   const TraceHit start = FindTraceAnchor(design, trace.startPoint, 0);
   if (!start.Anything()) return TracePaste::noStart;
-  edit->traceStart = start.point;
-  ts->startTie = start.tie;
-  ts->net = start.net;
-  ts->startObject = start.object;
-  ts->startElement = int16_t(start.element);
-  ts->startLayer = start.layer;
-  state->currentNet = 0;
-  state->currentLink = 0;
+  StartTraceAt(design, start);
   edit->traceInProgress = 1;
   TraceHit end = FindTraceAnchor(design, trace.endPoint, start.tie);
   const bool joined = end.result >= 0 && end.Anything();
@@ -243,14 +250,7 @@ void TraceToolClick(DesignRecord* design, const WindowMessage* message) {
 
   if (!edit->traceInProgress) {
     gCrossHairPoint = hit.point;
-    edit->traceStart = hit.point;
-    trace->startTie = hit.tie;
-    trace->net = hit.net;
-    trace->startObject = hit.object;
-    trace->startElement = int16_t(hit.element);
-    trace->startLayer = hit.layer;
-    state->currentNet = 0;
-    state->currentLink = 0;
+    StartTraceAt(design, hit);
     if (hit.tie > 0 || (hit.object && hit.layer > 0)) {
       MessageBeep(0);
       state->currentNet = hit.net;

@@ -51,6 +51,14 @@ int CountObjects(DesignRecord* g) {
 
 class ScrapTest : public selection_test::SelectionWindowTest {
  protected:
+  // The first trace of net n1 made current and copied.
+  void CopyFirstTraceOfN1() {
+    NetState(design_)->currentNet = board_.n1;
+    int32_t l = 0;
+    NextUsedElement(GetNet(design_->netStore, board_.n1)->links, &l, nullptr);
+    NetState(design_)->currentLink = l;
+    Command(kCopyInternalCommand);
+  }
   void SetUp() override {
     SelectionWindowTest::SetUp();
     ASSERT_TRUE(NewScrapDocument());
@@ -279,11 +287,7 @@ TEST_F(ScrapTest, ThePasteItemIsTitledByWhatTheScrapHolds) {
   Command(kCopyInternalCommand);
   EXPECT_EQ(title(), "Paste Circuit");
   EXPECT_TRUE(outlineEnabled());
-  NetState(design_)->currentNet = board_.n1;
-  int32_t l = 0;
-  NextUsedElement(GetNet(design_->netStore, board_.n1)->links, &l, nullptr);
-  NetState(design_)->currentLink = l;
-  Command(kCopyInternalCommand);
+  CopyFirstTraceOfN1();
   EXPECT_EQ(title(), "Paste Trace Path");
   EXPECT_FALSE(outlineEnabled());
   // Another program's copy: the board editor's scrap is not offered.
@@ -295,11 +299,7 @@ TEST_F(ScrapTest, ThePasteItemIsTitledByWhatTheScrapHolds) {
 }
 
 TEST_F(ScrapTest, APastedTraceStartsOnThePinAtTheReferencePoint) {
-  NetState(design_)->currentNet = board_.n1;
-  int32_t l = 0;
-  NextUsedElement(GetNet(design_->netStore, board_.n1)->links, &l, nullptr);
-  NetState(design_)->currentLink = l;
-  Command(kCopyInternalCommand);
+  CopyFirstTraceOfN1();
   // A click on U3's second pad: the trace starts there.
   Click(Pt(3000, 1100));
   NetState(design_)->currentNet = NetState(design_)->currentLink = 0;
@@ -331,11 +331,7 @@ TEST_F(ScrapTest, APastedTraceJoinsWhatItsEndsLandOnOrStaysInProgress) {
   // U4 and U5 have no nets; U5's first pad lies 900 right of U4's.
   const Handle u4 = selection_fixture::AddDevice(design_, 4, "U4", Pt(4000, 1000));
   const Handle u5 = selection_fixture::AddDevice(design_, 5, "U5", Pt(4000, 1900));
-  NetState(design_)->currentNet = board_.n1;
-  int32_t l = 0;
-  NextUsedElement(GetNet(design_->netStore, board_.n1)->links, &l, nullptr);
-  NetState(design_)->currentLink = l;
-  Command(kCopyInternalCommand);
+  CopyFirstTraceOfN1();
   struct Case {
     const char* name;
     Point start;
@@ -497,11 +493,7 @@ TEST_F(ScrapTest, ACutThatRunsOutOfMemoryLeavesTheDesignAsItWasAtEveryAllocation
 // A trace pasted while memory runs out either lies in the design or the
 // paste says it failed: it never does nothing without a word.
 TEST_F(ScrapTest, ATracePasteThatRunsOutOfMemoryIsToldAtEveryAllocation) {
-  NetState(design_)->currentNet = board_.n1;
-  int32_t l = 0;
-  NextUsedElement(GetNet(design_->netStore, board_.n1)->links, &l, nullptr);
-  NetState(design_)->currentLink = l;
-  Command(kCopyInternalCommand);
+  CopyFirstTraceOfN1();
   int refused = 0;
   for (int32_t after = 0;; ++after) {
     ASSERT_LT(after, 5000) << "the paste never ran to its end";
@@ -521,11 +513,7 @@ TEST_F(ScrapTest, ATracePasteThatRunsOutOfMemoryIsToldAtEveryAllocation) {
 }
 
 TEST_F(ScrapTest, CopyingTheCurrentTraceTakesItAloneAnchoredAtItsLeftEnd) {
-  NetState(design_)->currentNet = board_.n1;
-  int32_t l = 0;
-  NextUsedElement(GetNet(design_->netStore, board_.n1)->links, &l, nullptr);
-  NetState(design_)->currentLink = l;
-  Command(kCopyInternalCommand);
+  CopyFirstTraceOfN1();
   ASSERT_EQ(Scrap()->hasTrace, 1);
   EXPECT_EQ(ScrapObjects(), 0);
   // U1.2 (1000, 1100) is its left end: (1000, 1100) -> (1300, 1100) ->
