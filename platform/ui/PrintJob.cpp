@@ -148,6 +148,17 @@ OSErr PrClosePage(PrintJob* job) {
   return gPrintError = noErr;
 }
 
+void PrAbortDoc(PrintJob* job) {
+  if (!job) return;
+  std::unique_ptr<PrintJob> owned(job);
+  if (owned->portOpen) ClosePort(&owned->port);
+  if (owned->painter.isActive()) owned->painter.end();
+  owned->device.reset();
+  // The PDF file chosen is never written: an older file of that name stays.
+  if (owned->buffer) owned->buffer->close();
+  gPrintError = kPrintAborted;
+}
+
 int32_t PrCloseDoc(PrintJob* job) {
   if (!job) return -1;
   std::unique_ptr<PrintJob> owned(job);

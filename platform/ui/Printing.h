@@ -154,6 +154,9 @@ OSErr PrClosePage(PrintJob* job);
 // Ends the job: the PDF file is written, or the printer gets the pages. The
 // number of pages printed, -1 when the file could not be written (PrError()).
 int32_t PrCloseDoc(PrintJob* job);
+// Ends the job without printing it: the PDF file is not written (a file of
+// that name keeps what it held); PrError() then says kPrintAborted.
+void PrAbortDoc(PrintJob* job);
 OSErr PrError();
 
 // ---- The printer's resolutions ----------------------------------------------

@@ -205,7 +205,6 @@ void DrawFootprintToPicture(FootprintEditorRecord* editor) {
   const Rect area = editor->selectionBounds;
   if (area.right <= area.left || area.bottom <= area.top) return;
   ObjectDrawingFlags flags(editor);
-  gZoomScale = 10;  // a picture is drawn unscaled, whatever the editor's zoom
   ResetPen();
   for (int16_t layer = 32; layer >= 1; --layer) {
     if (!IsLayerInMask(layer, editor->visibleLayers)) continue;

@@ -191,7 +191,7 @@ void PrintDocument(DesignRecord* design, const LayerSet6* tools, bool* cancel) {
     // come out cut or in the wrong place.
     ShowErrorAlert(kPrintScaleMessage);
     *cancel = true;
-    PrCloseDoc(job);
+    PrAbortDoc(job);
     return;
   }
   // The page's size is kept for the page breaks the window shows.

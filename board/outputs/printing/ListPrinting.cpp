@@ -338,8 +338,10 @@ void PrintDrillTemplates(ReportJob* r, ReportCounters* c) {
     for (const DesignElement& e : ReportObjectElements(object)) {
       CheckReportAbort();
       if (Cancelled() || r->failed) break;
+      // Only a hole takes a row: a page is turned for a row that follows.
+      if (!IsDrillSymbol(e)) continue;
       if (c->lines >= kPageBreakLines) NextReportPage(r, c);
-      if (r->failed || !IsDrillSymbol(e)) continue;
+      if (r->failed) continue;
       const DrillLineTexts texts = DrillHoleTexts(r->design, e.param[3], e.point);
       AdvanceLine(c);
       DrawAt(32, c->y, std::to_string(c->item));

@@ -132,8 +132,8 @@ bool MakeSolderMask(int16_t windowKind, int16_t sourceLayer, int16_t destination
     if (!outOfMemory && !parts.back()->Add(e)) outOfMemory = true;
     return !outOfMemory;
   };
-  // Selected devices are left out; in the footprint editor, whose footprint
-  // is its one object, selected elements.
+  // Selected devices are left out, whatever the third option says; in the
+  // footprint editor, whose footprint is its one object, selected elements.
   ForEachSourceElement(
       w.objects, sourceLayer,
       [&](const DesignObject* o) {
@@ -187,6 +187,10 @@ bool MakePlaneMask(int16_t windowKind, int16_t sourceLayer, int16_t destinationL
   ToolingWindow w;
   if (!ToolingWindowOf(windowKind, &w)) return false;
   DesignRecord* design = w.design;
+  if (!design) {
+    ShowErrorAlert(kPlaneMaskInEditorMessage);
+    return false;
+  }
   // The shapes are gathered first and the objects made at the end: one object
   // holds at most INT16_MAX elements, so a larger mask is made in as many
   // objects as it needs. Every part is a plane object, whose dark shapes the
@@ -195,15 +199,13 @@ bool MakePlaneMask(int16_t windowKind, int16_t sourceLayer, int16_t destinationL
   std::vector<std::unique_ptr<ToolingObject>> parts;
   parts.push_back(std::make_unique<ToolingObject>(design));
   if (!parts.back()->Begin()) return false;
-  // The footprint editor has no vias or tracks.
-  const bool addVias = design && ConfirmAlert(kMaskViasQuestion, "ADD", "NO") == 1;
+  const bool addVias = ConfirmAlert(kMaskViasQuestion, "ADD", "NO") == 1;
   parts.back()->TakeNumber();
-  // The plane covers the board outline template, or in the footprint editor
-  // the footprint itself.
+  // The plane covers the board outline template.
   Handle outline = 0;
   for (Handle h = w.objects; IsValidHandle(h) && !outline; h = HandleAs<DesignObject>(h)->next) {
     const DesignObject* o = HandleAs<DesignObject>(h);
-    if (design ? BitTst(o->flags, kObjectOutlineBit) : o->elementCount > 0) outline = h;
+    if (BitTst(o->flags, kObjectOutlineBit)) outline = h;
   }
   if (!outline) {
     ShowErrorAlert(kNoOutlineMessage);
@@ -241,7 +243,7 @@ bool MakePlaneMask(int16_t windowKind, int16_t sourceLayer, int16_t destinationL
         return true;
       });
 
-  ForEachRecord<NetRecord>(design ? design->netStore : ElementArray(0), [&](NetRecord* net, int32_t) {
+  ForEachRecord<NetRecord>(design->netStore, [&](NetRecord* net, int32_t) {
     if (outOfMemory) return;
     const bool onSource = sourceLayer >= 1 && sourceLayer <= 32 && BitTst(net->layers, sourceLayer - 1);
     if (!onSource && !addVias) return;
@@ -268,7 +270,7 @@ bool MakePlaneMask(int16_t windowKind, int16_t sourceLayer, int16_t destinationL
     });
   });
 
-  for (TextRecord* text = design ? design->textListHead : w.editor->textListHead; text && !outOfMemory;
+  for (TextRecord* text = design->textListHead; text && !outOfMemory;
        text = text->next) {
     if (TextFlag(text, kTextNotVisible) || text->stored.layer != sourceLayer) continue;
     clear(kRectFilledKind, GrownRect(text->stored.bounds, clearance));
@@ -311,16 +313,6 @@ bool MakePlaneMask(int16_t windowKind, int16_t sourceLayer, int16_t destinationL
     for (auto& part : parts) part->Discard();
     ShowErrorAlert(kPlaneMaskMemoryMessage);
     return false;
-  }
-  if (!design) {
-    // The footprint holds at most one object's elements: a mask that needs
-    // more than one object cannot join it.
-    if (parts.size() > 1) {
-      for (auto& part : parts) part->Discard();
-      ShowErrorAlert(kPlaneMaskMemoryMessage);
-      return false;
-    }
-    return JoinEditorTooling(parts.front().get(), kPlaneMaskMemoryMessage);
   }
   for (auto& part : parts) {
     part->Fill(kPlaneMaskName, destinationLayer, {kObjectToolingBit, kObjectNotPartBit});

@@ -30,6 +30,11 @@ inline constexpr const char kSolderMaskMemoryMessage[] =
     "Soldermask construction was not completed. Please Try again.";
 inline constexpr const char kPlaneMaskMemoryMessage[] =
     "Plane mask construction was not completed. Please Try again.";
+// The footprint editor holds one object, which is no plane: a mask's clear
+// shapes joined to it would print as copper over every pad.
+inline constexpr const char kPlaneMaskInEditorMessage[] =
+    "A plane mask cannot be made in the footprint editor: its clearances would print as copper. "
+    "Make the plane mask in the design window.";
 
 // Indexes of the design's three solder-mask options.
 enum : int32_t {

@@ -195,6 +195,8 @@ TEST_F(ArtworkPrintTest, MixedDevicesAreConfirmedAndAScaleTooSmallForThePortIsRe
   design->printSettings.scale = 20;
   PrintChoice choice;
   choice.pdfPath = scratch_.File("small.pdf");
+  // A file already there under the chosen name keeps what it held.
+  testing_platform::WriteWholeFile(choice.pdfPath, "older");
   files_->ConfirmPrint(choice);
   cancel = false;
   const size_t shown = presenter_.Messages().size();
@@ -202,6 +204,7 @@ TEST_F(ArtworkPrintTest, MixedDevicesAreConfirmedAndAScaleTooSmallForThePortIsRe
   EXPECT_TRUE(cancel);
   ASSERT_EQ(presenter_.Messages().size(), shown + 1);
   EXPECT_EQ(presenter_.Messages().back().request.text, kPrintScaleMessage);
+  EXPECT_EQ(testing_platform::ReadWholeFile(choice.pdfPath), "older");
 }
 
 TEST_F(ArtworkPrintTest, TheResolutionIsTheFirstOfTheOrderTheHighestSquareOrNone) {

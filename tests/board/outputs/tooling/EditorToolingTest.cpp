@@ -118,16 +118,12 @@ TEST_F(EditorTooling, SpecialToolingJoinsTheFootprintOnlyWhenSomethingIsMade) {
     int16_t radio;
     std::vector<int16_t> kinds;  // made on the destination layer, in order
   };
-  // Elements are taken from the last to the first; the plane mask adds the
-  // two texts of the source layer and the plane over the footprint.
+  // Elements are taken from the last to the first.
   const std::vector<Case> cases = {
       {"drill", kToolingDrill, {kMarkerKind, kMarkerKind}},
       {"outline", kToolingOutline,
        {kLineKind, kLineKind, kLineKind, kLineKind, kSquarePadKind, kSquarePadKind, kRoundPadKind}},
       {"solder mask", kToolingSolderMask, {kRectFilledKind, kRectFilledKind, kOvalFilledKind}},
-      {"plane mask", kToolingPlane,
-       {kLineKind, kLineKind, kLineKind, kLineKind, kRectFilledKind, kRectFilledKind, kOvalFilledKind,
-        kRectFilledKind, kRectFilledKind, kRectFilledKind}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -177,7 +173,9 @@ TEST_F(EditorTooling, RefusedConstructionsLeaveTheFootprintUnchanged) {
       {"no holes on the layer", kToolingDrill, 3, 3, kNoHolesMessage},
       {"three elements", kToolingOutline, 3, kSource, kImproperPerimeterMessage},
       {"nothing on the layer", kToolingSolderMask, 7, 3, kEmptySolderMaskMessage},
-      {"no footprint to cover", kToolingPlane, 0, kSource, kNoOutlineMessage},
+      // The footprint is no plane object: a plane mask joined to it would print
+      // its clearances as copper.
+      {"plane mask", kToolingPlane, 7, kSource, kPlaneMaskInEditorMessage},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -222,8 +220,6 @@ TEST_F(EditorTooling, AConstructionShortOfMemoryLeavesTheFootprintAsItWas) {
        kTemplateMemoryMessage},
       {"solder mask", [] { return MakeSolderMask(kFootprintWindowKind, kSource, kDestination, 5); }, 3,
        kSolderMaskMemoryMessage},
-      {"plane mask", [] { return MakePlaneMask(kFootprintWindowKind, kSource, kDestination, 5); }, 10,
-       kPlaneMaskMemoryMessage},
   };
   const std::vector<DesignElement> before = Elements();
   for (const Case& c : cases) {
