@@ -326,7 +326,6 @@ OSErr RevertPackageFile(PackageDocument* document) {
   DisposeEntries(document->firstRemovedEntry);
   document->firstEntry = document->firstRemovedEntry = nullptr;
   document->entryCount = 0;
-  document->topRow = 0;
   if (!document->fileOpen) {
     OSErr err = OpenPackagingFile(&document->spec, &document->file);
     if (err) return err;

@@ -46,7 +46,6 @@ struct PackageDocument {
   PackageListEntry* firstRemovedEntry;
   void* listWindow;
   int32_t entryCount;
-  int32_t topRow;
   int32_t visibleRows;
   bool creatingWindow;
   bool fileOpen;

@@ -75,6 +75,10 @@ void PlaceCountPane(WindowRef window) {
 // content's top. visibleRows is one less than the rows the list's area above
 // the count pane holds, so that rows topRow..topRow + visibleRows fill it; the
 // last top row still shows the last entry whole.
+int32_t TopRow(const PackageDocument* document) {
+  return GetWindowTopRow(static_cast<WindowRef>(document->listWindow));
+}
+
 int32_t LastTopRow(const PackageDocument* document) {
   return std::max<int32_t>(0, document->entryCount - document->visibleRows - 1);
 }
@@ -87,47 +91,12 @@ void UpdateExtent(PackageDocument* document) {
   document->visibleRows = gRowHeight ? (paneHeight - kCountRoom) / gRowHeight - 1 : 0;
   if (document->visibleRows < 0) document->visibleRows = 0;
   SetWindowRowScrolling(window, LastTopRow(document), std::max<int32_t>(1, document->visibleRows));
-  document->topRow = GetWindowTopRow(window);
 }
 
 // Makes `top` (kept within 0 and the last top row) the first row shown.
 void ScrollListTo(PackageDocument* document, int32_t top) {
   WindowRef window = static_cast<WindowRef>(document->listWindow);
   SetWindowTopRow(window, top);
-  document->topRow = GetWindowTopRow(window);
-}
-
-// A scroll-bar part or a wheel turn: a line is a row, a page the visible rows,
-// the thumb the row it reports.
-void ScrollList(PackageDocument* document, const WindowMessage* message) {
-  if (!gRowHeight) return;
-  int32_t top = document->topRow;
-  if (message->kind == kWheelMessage) {
-    int32_t rows = message->amount / gRowHeight;
-    if (rows == 0 && message->amount) rows = message->amount > 0 ? 1 : -1;
-    ScrollListTo(document, top + rows);
-    return;
-  }
-  switch (message->scrollPart) {
-    case kScrollLineUp:
-      top -= 1;
-      break;
-    case kScrollLineDown:
-      top += 1;
-      break;
-    case kScrollPageUp:
-      top -= document->visibleRows;
-      break;
-    case kScrollPageDown:
-      top += document->visibleRows;
-      break;
-    case kScrollThumb:
-      top = message->amount;
-      break;
-    default:
-      return;
-  }
-  ScrollListTo(document, top);
 }
 
 // Row `shown` rows below the top row.
@@ -140,13 +109,13 @@ Rect ShownRowRect(WindowRef window, int32_t shown) {
 void DrawRows(WindowRef window, const Rect& area) {
   PackageDocument* document = DocumentOf(window);
   SetListFont();
-  int32_t first = document->topRow + std::max<int32_t>(0, area.top / gRowHeight);
-  int32_t last = document->topRow + area.bottom / gRowHeight;
+  int32_t first = TopRow(document) + std::max<int32_t>(0, area.top / gRowHeight);
+  int32_t last = TopRow(document) + area.bottom / gRowHeight;
   bool front = FrontWindow() == window;
   int32_t row = 0;
   for (PackageListEntry* e = document->firstEntry; e && row <= last; e = e->next, ++row) {
     if (row < first) continue;
-    Rect r = ShownRowRect(window, row - document->topRow);
+    Rect r = ShownRowRect(window, row - TopRow(document));
     EraseRect(&r);
     MoveTo(2, int16_t(r.bottom - gRowBaseline));
     DrawString(e->name);
@@ -198,7 +167,7 @@ void RevealSelection(PackageDocument* document) {
   int32_t last = -1, row = 0;
   for (PackageListEntry* e = document->firstEntry; e; e = e->next, ++row)
     if (e->flags & kEntrySelected) last = row;
-  if (last >= 0 && (last < document->topRow || last > document->topRow + document->visibleRows))
+  if (last >= 0 && (last < TopRow(document) || last > TopRow(document) + document->visibleRows))
     ScrollListTo(document, last - document->visibleRows / 2);
   InvalidateList(document);
 }
@@ -222,7 +191,7 @@ int32_t RowAt(PackageDocument* document, Point where, bool dragging) {
   if (where.v < 0) shown = dragging ? 0 : -1;
   if (dragging) shown = std::min<int32_t>(shown, document->visibleRows);
   if (shown < 0) return -1;
-  int32_t row = document->topRow + shown;
+  int32_t row = TopRow(document) + shown;
   if (row >= document->entryCount) return dragging ? document->entryCount - 1 : -1;
   return row;
 }
@@ -230,8 +199,8 @@ int32_t RowAt(PackageDocument* document, Point where, bool dragging) {
 // While the button is held: a row at a time towards the mouse when it has
 // left the list's rows above or below.
 void AutoScrollList(PackageDocument* document, Point where) {
-  if (where.v < 0) ScrollListTo(document, document->topRow - 1);
-  else if (where.v >= (document->visibleRows + 1) * gRowHeight) ScrollListTo(document, document->topRow + 1);
+  if (where.v < 0) ScrollListTo(document, TopRow(document) - 1);
+  else if (where.v >= (document->visibleRows + 1) * gRowHeight) ScrollListTo(document, TopRow(document) + 1);
 }
 
 void TrackSelection(WindowRef window, const WindowMessage* message) {
@@ -409,11 +378,6 @@ uint8_t PackageListWindowProc(WindowRef window, const WindowMessage* message) {
       return 1;
     case kKeyMessage:
       return HandleDeleteKey(window, message->key, true) ? 1 : 0;
-    case kScrollBarMessage:
-    case kWheelMessage:
-      if (message->kind == kScrollBarMessage && message->scrollBar != kVerticalScrollBar) return 0;
-      ScrollList(document, message);
-      return 1;
     case kCommandMessage:
       DoPackageListCommand(document, uint16_t(message->command));
       return 0;  // every command also reaches the application's handler

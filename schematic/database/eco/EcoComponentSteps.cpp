@@ -16,11 +16,6 @@
 
 namespace {
 
-std::string UpperName(std::string text) {
-  for (char& ch : text) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-  return text;
-}
-
 // The footprint keys of a component's attribute string, in the order of the
 // tab fields of an ECO component's package text.
 constexpr const char* kFootprintKeys[] = {"SH", "PN", "SP", "HT"};
@@ -110,7 +105,7 @@ void MatchSheetComponentsToEco(EcoRun* run, const EcoContext* current, Handle pa
   if (packageList || run->firstSheet) {
     run->packages.clear();
     for (Handle p = packageList; p; p = PackageOf(p)->next)
-      run->packages.push_back(EcoPackageEntry{p, UpperName(TrimBlanks(GetTabField(PackageOf(p)->packageFields, 2))), -1});
+      run->packages.push_back(EcoPackageEntry{p, EcoUpper(TrimBlanks(GetTabField(PackageOf(p)->packageFields, 2))), -1});
   }
   run->componentNumbers.clear();
   if (!sheet) return;
@@ -119,13 +114,13 @@ void MatchSheetComponentsToEco(EcoRun* run, const EcoContext* current, Handle pa
   std::unordered_map<std::string, std::vector<SheetComponent*>> byRefDes;
   for (SheetComponent* s = sheet->firstComponent; s; s = s->next) {
     if (s->stored.componentFlags[0] & (kComponentNetSymbol | kComponentPlainGraphic)) continue;
-    std::string refDes = UpperName(GetSheetComponentRefDes(s, sheet, true));
+    std::string refDes = EcoUpper(GetSheetComponentRefDes(s, sheet, true));
     if (!refDes.empty()) byRefDes[std::move(refDes)].push_back(s);
   }
   for (const EcoComponent* c = current->components; c; c = c->next) {
     PollEcoProgress(run);
-    const std::string name = UpperName(EcoComponentNameText(current, c->number));
-    const std::string former = UpperName(EcoPoolText(current, c->formerNameToken));
+    const std::string name = EcoUpper(EcoComponentNameText(current, c->number));
+    const std::string former = EcoUpper(EcoPoolText(current, c->formerNameToken));
     const std::string& wanted = former.empty() ? name : former;
     if (auto found = byRefDes.find(wanted); found != byRefDes.end())
       for (SheetComponent* s : found->second) run->componentNumbers[s] = c->number;

@@ -23,11 +23,6 @@
 
 namespace {
 
-std::string UpperOf(std::string text) {
-  for (char& ch : text) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-  return text;
-}
-
 std::string PackageNameString(Handle h) {
   const PackageNameRecord* r = HandleAs<PackageNameRecord>(h);
   return std::string(reinterpret_cast<const char*>(r->name + 1), r->name[0]);
@@ -96,7 +91,7 @@ void BuildExternalNets(EcoRun* run, SheetRecord* sheetOrProject) {
   for (Handle h = sheet->firstPackageName; h; h = HandleAs<PackageNameRecord>(h)->next) {
     PollEcoProgress(run);
     const std::string text = PackageNameString(h);
-    const std::string name = UpperOf(TrimBlanks(GetTabField(std::string_view(text), 1)));
+    const std::string name = EcoUpper(TrimBlanks(GetTabField(std::string_view(text), 1)));
     if (name.empty()) continue;
     const int32_t bit = HandleAs<PackageNameRecord>(h)->index - 1;
     EcoExternalNet* net = nullptr;
@@ -138,10 +133,10 @@ void SplitExternalNets(EcoRun* run, EcoContext* current) {
     const EcoConnection* a = EcoAttributePointer(current, i);
     if (!a || !(a->flags & kEcoPinDefaultConnection)) continue;
     PollEcoProgress(run);
-    const std::string pin = UpperOf(EcoPoolText(current, a->pinNameToken));
+    const std::string pin = EcoUpper(EcoPoolText(current, a->pinNameToken));
     for (EcoExternalNet& net : run->externalNets)
       for (EcoExternalNode& n : net.nodes)
-        if (n.package >= 0 && run->packages[size_t(n.package)].ecoComponent == a->component && UpperOf(n.pin) == pin)
+        if (n.package >= 0 && run->packages[size_t(n.package)].ecoComponent == a->component && EcoUpper(n.pin) == pin)
           n.flags |= kExternalNodeKept;
   }
   for (EcoExternalNet& net : run->externalNets) {
@@ -198,10 +193,10 @@ void RecordExternalNets(EcoRun* run, const EcoContext* file, int32_t sheetNumber
   std::vector<uint8_t>& project = run->projectNetBits;
   int32_t n = 0;
   for (Handle net = file->nets; net; net = EcoNetOf(net)->next, ++n) {
-    const std::string name = UpperOf(EcoNetNameText(file, net));
+    const std::string name = EcoUpper(EcoNetNameText(file, net));
     SheetNet* found = nullptr;
     for (SheetNet* s = run->sheet ? run->sheet->firstNet : nullptr; s && !found; s = s->next)
-      if (UpperOf(PoolStringOf(s->stored.name, run->sheet->namePool)) == name) found = s;
+      if (EcoUpper(PoolStringOf(s->stored.name, run->sheet->namePool)) == name) found = s;
     if (found) {
       SetBits(&own, 4 * n + 2);
       if (!(found->stored.flags[0] & kNetHasNetSymbolEnd)) SetBits(&own, 4 * n);
@@ -210,7 +205,7 @@ void RecordExternalNets(EcoRun* run, const EcoContext* file, int32_t sheetNumber
       SetBits(&project, 4 * n);
     }
     for (const EcoExternalNet& e : run->externalNets)
-      if (UpperOf(e.name) == name) SetBits(&project, 4 * n + 3);
+      if (EcoUpper(e.name) == name) SetBits(&project, 4 * n + 3);
   }
 }
 
@@ -256,7 +251,7 @@ bool UpdateExternalNets(EcoRun* run, const EcoContext* file, int32_t sheetNumber
   for (Handle net = file->nets; net; net = EcoNetOf(net)->next, ++n) {
     if (!HasBit(own, 4 * n)) continue;
     const bool onSeveralSheets =
-        HasBit(project, 4 * n + 1) && ProjectLacksLink(UpperOf(EcoNetNameText(file, net)), sheetNumber, HasBit(project, 4 * n + 2));
+        HasBit(project, 4 * n + 1) && ProjectLacksLink(EcoUpper(EcoNetNameText(file, net)), sheetNumber, HasBit(project, 4 * n + 2));
     const bool external = HasBit(project, 4 * n + 3) && HasBit(own, 4 * n + 2);
     if (!onSeveralSheets && !external) continue;
     SetBits(&own, 4 * n + 1);
@@ -278,7 +273,7 @@ void ApplyExternalNets(EcoRun* run, const EcoContext* file, int32_t sheetNumber)
     const std::string name = EcoNetNameText(file, fileNet);
     SheetNet* net = nullptr;
     for (SheetNet* s = sheet->firstNet; s && !net; s = s->next)
-      if (UpperOf(PoolStringOf(s->stored.name, sheet->namePool)) == UpperOf(name)) net = s;
+      if (EcoUpper(PoolStringOf(s->stored.name, sheet->namePool)) == EcoUpper(name)) net = s;
     if (!net) continue;
     LibrarySymbolRecord symbol{};
     if (!ConnectorSymbol(&symbol, sheet->stored.gridStep)) continue;

@@ -46,12 +46,12 @@ const EcoComponent* EcoComponentByNumber(const EcoContext* context, uint16_t num
 
 namespace {
 
-std::string UpperText(std::string text) {
+}  // namespace
+
+std::string EcoUpper(std::string text) {
   for (char& ch : text) ch = char(std::toupper(static_cast<unsigned char>(ch)));
   return text;
 }
-
-}  // namespace
 
 SheetComponent* FindSheetComponentByRefDes(EcoRun* run, int32_t number, const std::string& name,
                                            SheetComponent* cursor, Handle* package, int32_t* section) {
@@ -59,14 +59,14 @@ SheetComponent* FindSheetComponentByRefDes(EcoRun* run, int32_t number, const st
   if (package) *package = 0;
   if (section) *section = 0;
   if (!sheet) return nullptr;
-  const std::string wanted = UpperText(name);
+  const std::string wanted = EcoUpper(name);
   for (SheetComponent* c = cursor ? cursor->next : sheet->firstComponent; c; c = c->next) {
     const uint8_t flags = c->stored.componentFlags[0];
     if (flags & (kComponentNetSymbol | kComponentPlainGraphic)) continue;
     if (wanted.empty()) {
       auto found = run->componentNumbers.find(c);
       if (found == run->componentNumbers.end() || found->second != number) continue;
-    } else if (UpperText(GetSheetComponentRefDes(c, sheet, true)) != wanted) {
+    } else if (EcoUpper(GetSheetComponentRefDes(c, sheet, true)) != wanted) {
       continue;
     }
     if ((flags & kComponentPackaged) && (package || section)) {

@@ -27,11 +27,6 @@ namespace {
 constexpr int16_t kRetractStep = 9;
 constexpr int16_t kRetractFar = 8;
 
-std::string Upper(std::string text) {
-  for (char& ch : text) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-  return text;
-}
-
 std::string NetNameOf(const SheetRecord* sheet, const SheetNet* net) {
   unsigned char name[256];
   GetSheetNetName(net, sheet->namePool, name);
@@ -46,9 +41,9 @@ void NameNet(SheetRecord* sheet, SheetNet* net, const std::string& name) {
 }
 
 SheetNet* SheetNetNamed(const SheetRecord* sheet, const std::string& name) {
-  const std::string wanted = Upper(name);
+  const std::string wanted = EcoUpper(name);
   for (SheetNet* n = sheet->firstNet; n; n = n->next)
-    if (Upper(NetNameOf(sheet, n)) == wanted) return n;
+    if (EcoUpper(NetNameOf(sheet, n)) == wanted) return n;
   return nullptr;
 }
 
@@ -77,17 +72,17 @@ SheetNetNode* FarNode(const SheetWire* wire, const SheetNetNode* from) {
 }
 
 EcoExternalNet* ExternalNetNamed(EcoRun* run, const std::string& name) {
-  const std::string wanted = Upper(name);
+  const std::string wanted = EcoUpper(name);
   for (EcoExternalNet& n : run->externalNets)
-    if (Upper(n.name) == wanted) return &n;
+    if (EcoUpper(n.name) == wanted) return &n;
   return nullptr;
 }
 
 bool CutPinFromExternalNet(EcoRun* run, EcoExternalNet* net, int32_t number, const std::string& pin) {
   if (!net) return false;
-  const std::string wanted = Upper(pin);
+  const std::string wanted = EcoUpper(pin);
   auto gone = std::remove_if(net->nodes.begin(), net->nodes.end(), [&](const EcoExternalNode& n) {
-    return n.package >= 0 && run->packages[size_t(n.package)].ecoComponent == number && Upper(n.pin) == wanted;
+    return n.package >= 0 && run->packages[size_t(n.package)].ecoComponent == number && EcoUpper(n.pin) == wanted;
   });
   if (gone == net->nodes.end()) return false;
   net->nodes.erase(gone, net->nodes.end());
@@ -122,13 +117,13 @@ bool CutPinFromSheetNet(EcoRun* run, SheetNet** netRef, int32_t number, const st
   SheetNet* net = *netRef;
   if (!net) return false;
   SheetRecord* sheet = run->sheet;
-  const std::string wanted = Upper(pin);
+  const std::string wanted = EcoUpper(pin);
   bool cut = false;
   for (bool again = true; again;) {
     again = false;
     SheetNetNode* previous = nullptr;
     for (SheetNetNode* node = net->firstNode; node; previous = node, node = node->next) {
-      if (!IsEcoComponentNode(run, node, number) || Upper(PinNameAtNode(sheet, node)) != wanted) continue;
+      if (!IsEcoComponentNode(run, node, number) || EcoUpper(PinNameAtNode(sheet, node)) != wanted) continue;
       SheetWire* wire = node->wireSlots[0];
       if (wire && node->stored.wireCount == 1) {
         SheetNetNode* far = FarNode(wire, node);

@@ -916,6 +916,12 @@ ForeignClipboard TakeForeignClipboard(TextStyle* textStyle, bool fillRectangles)
           DisposePictureImport(&picture);
           return kClipboardRefused;
         }
+      } else {
+        // Another program's picture that holds nothing to draw: nothing is
+        // pasted either, rather than our older scrap.
+        DisposePictureImport(&picture);
+        MessageBeep(0);
+        return kClipboardRefused;
       }
       DisposePictureImport(&picture);
       return kClipboardImported;

@@ -211,7 +211,8 @@ void AdjustEdit(MenuAdjustRecord* r, int16_t kind, const SchematicMenuState& s) 
       return;
     case 304:
       r->enabled = (kind == kModelessDialogKind && DialogEditField(false)) ||
-                   (sheet && !s.wireSelected) || symbol ||
+                   // In text mode Paste goes into the open box: none, nothing to paste into.
+                   (sheet && !s.wireSelected && (!s.textMode || s.textBoxOpen)) || symbol ||
                    (kind == kTextWindowKind && s.textWindowPasteFits);
       return;
     case 306:
@@ -509,6 +510,7 @@ bool AdjustSchematicMenus(MenuAdjustRecord* r) {
         // The text tool is the sheet's text mode.
         state.textMode = sheet->currentTool == kTextTool;
         state.textSelection = SheetTextBoxHasSelection(sheet);
+        state.textBoxOpen = SheetTextBoxOpen(sheet);
       }
     if (gSchematicMenuStateHook) gSchematicMenuStateHook(kind, front, &state);
     // The text typed in place shows its own style.

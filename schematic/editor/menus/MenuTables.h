@@ -50,6 +50,7 @@ struct SchematicMenuState {
   bool symbolEditorSavable = false;   // the front symbol editor may be saved
   bool symbolEditorSavableAs = false;
   bool textMode = false;              // the front window types text in place
+  bool textBoxOpen = false;           // ... and a box of typed text is open
   bool textSelection = false;         // and its edit has a selection
   bool textWindowPasteFits = false;   // the clipboard text fits into the text window
   bool placing = false;               // a symbol, wire or net symbol being placed

@@ -231,13 +231,12 @@ TEST_F(ListWindowTest, ScrollsByRowsAndWhileDragging) {
   };
   for (const Step& step : steps) {
     UserScrollBar(w, kVerticalScrollBar, step.part, step.thumb);
-    EXPECT_EQ(d->topRow, step.top) << step.part << " " << step.thumb;
-    EXPECT_EQ(GetWindowTopRow(w), step.top);
+    EXPECT_EQ(GetWindowTopRow(w), step.top) << step.part << " " << step.thumb;
   }
   UserScrollBar(w, kVerticalScrollBar, kScrollThumb, 30000);
   Rect content;
   GetWindowPaneRect(w, kMainPane, &content);
-  EXPECT_LE((40 - d->topRow) * rh, content.bottom - content.top - 17) << "the last entry lies above the count pane";
+  EXPECT_LE((40 - GetWindowTopRow(ListWindow(d))) * rh, content.bottom - content.top - 17) << "the last entry lies above the count pane";
   // A drag from the first shown row to below the rows: one row per step.
   UserScrollBar(w, kVerticalScrollBar, kScrollThumb, 0);
   Rect bounds;
@@ -247,7 +246,7 @@ TEST_F(ListWindowTest, ScrollsByRowsAndWhileDragging) {
   presenter_.QueueMousePath({inside, below, below, below, below, below});
   UserMouseDown(w, Point{2, 10}, kPrimaryButton, 0, 1);
   UpdateWindows();
-  EXPECT_EQ(d->topRow, 4);
+  EXPECT_EQ(GetWindowTopRow(ListWindow(d)), 4);
   EXPECT_EQ(Selected(d), (std::vector<std::string>{names[size_t(4 + v)]}));
   Save(WindowPicture(w), "package-list-scrolled.png");
 }
@@ -266,9 +265,9 @@ TEST_F(ListWindowTest, AListOf5000PackagesScrollsToItsEndAndFindRevealsTheLast) 
   GetWindowScrollBar(w, kVerticalScrollBar, &bar);
   EXPECT_EQ(bar.maximum, last);
   UserScrollBar(w, kVerticalScrollBar, kScrollThumb, bar.maximum);
-  EXPECT_EQ(d->topRow, last);
+  EXPECT_EQ(GetWindowTopRow(ListWindow(d)), last);
   UserScrollBar(w, kVerticalScrollBar, kScrollPageDown, 0);
-  EXPECT_EQ(d->topRow, last);
+  EXPECT_EQ(GetWindowTopRow(ListWindow(d)), last);
   UpdateWindows();
   const QImage* image = GetWindowPaneImage(w, kMainPane);
   ASSERT_TRUE(image);
@@ -284,15 +283,15 @@ TEST_F(ListWindowTest, AListOf5000PackagesScrollsToItsEndAndFindRevealsTheLast) 
   gFindSettings = {FindField::kName, FindMode::kMatching, "P4999"};
   EXPECT_TRUE(FindPackage(d, true));
   EXPECT_EQ(Selected(d), (std::vector<std::string>{"P4999"}));
-  EXPECT_LE(d->topRow, n - 1);
-  EXPECT_GE(d->topRow + v, n - 1) << "the found package is shown";
-  EXPECT_EQ(GetWindowTopRow(w), d->topRow);
+  EXPECT_LE(GetWindowTopRow(ListWindow(d)), n - 1);
+  EXPECT_GE(GetWindowTopRow(ListWindow(d)) + v, n - 1) << "the found package is shown";
+  EXPECT_EQ(GetWindowTopRow(w), GetWindowTopRow(ListWindow(d)));
   gFindSettings = {FindField::kName, FindMode::kMatching, "P2500"};
   UserScrollBar(w, kVerticalScrollBar, kScrollThumb, 0);
   Click(d, 0);
   EXPECT_TRUE(FindPackage(d, true));
-  EXPECT_LE(d->topRow, 2500);
-  EXPECT_GE(d->topRow + v, 2500);
+  EXPECT_LE(GetWindowTopRow(ListWindow(d)), 2500);
+  EXPECT_GE(GetWindowTopRow(ListWindow(d)) + v, 2500);
   gFindSettings = {};
 }
 

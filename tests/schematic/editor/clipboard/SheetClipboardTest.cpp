@@ -616,6 +616,16 @@ TEST_F(SheetClipboardPicture, CopyPutsAPictureOfTheSelectionWithItsCommentFirst)
   ASSERT_EQ(DoSchematicMenuCommand(static_cast<WindowRef>(sheet->window), &record), 1);
   EXPECT_EQ(CountComponents(sheet), 2);
   EXPECT_FALSE(presenter_.Messages().empty());
+  // One that reads but holds nothing to draw: a beep, and again not the older
+  // scrap.
+  {
+    MetafileRecorder empty(Rect{0, 0, 10, 10});
+    ASSERT_EQ(PutScrapPicture(empty.Finish(), std::string()), noErr);
+    const int32_t before = presenter_.Beeps();
+    ASSERT_EQ(DoSchematicMenuCommand(static_cast<WindowRef>(sheet->window), &record), 1);
+    EXPECT_EQ(CountComponents(sheet), 2);
+    EXPECT_EQ(presenter_.Beeps(), before + 1);
+  }
   // With nothing in the scrap, Paste beeps and adds nothing.
   ClearSheetScrap();
   const int32_t beeps = presenter_.Beeps();

@@ -1094,10 +1094,13 @@ TEST_F(SheetTextToolTest, AClickOnAFreeTextReopensItUnlessItIsTurned) {
 
 TEST_F(SheetTextToolTest, EditCommandsAndTextAttributesActOnTheBox) {
   SetSheetTool(sheet_, kTextTool);
-  // In text mode without a box the commands do nothing (the selection stays).
+  // In text mode without a box there is nothing to paste into: Paste is
+  // disabled, and a command sent all the same does nothing.
+  EXPECT_FALSE(ItemOf(kPasteCommand).enabled);
   EXPECT_EQ(SendCommand(window_, kPasteCommand, 0), 1);
   EXPECT_EQ(TextCount(), 0);
   Click(Point{200, 300});
+  EXPECT_TRUE(ItemOf(kPasteCommand).enabled);
   Type("ABC");
   TEHandle te = SheetTextBoxRecord(sheet_);
   // Cut, Copy and Clear follow the box's selection.
