@@ -40,6 +40,11 @@ constexpr uint16_t kOldWireFields = 34;
 constexpr uint16_t kOldBusFields = kStoredBusSize;
 constexpr uint16_t kOldSegmentFields = 12;
 constexpr uint16_t kOldTextFieldsOldest = 26;
+constexpr uint16_t kOldPackageFields = sizeof(SheetPackage);
+// A section entry holds at least its component link, class and the length of
+// its pin-swap text; the oldest ones end there, today's add the pair count.
+constexpr uint16_t kOldSectionFieldsOldest = 12;
+constexpr uint16_t kOldSectionFields = sizeof(StoredComponentSection);
 // The class record of the oldest sheets after its key: the value 4 and
 // twelve bytes of code the old program ran (inert here).
 constexpr uint8_t kOldestClassRecordTail[16] = {0, 0, 0, 4, 0x00, 0x00, 0x20, 0x6F,
@@ -93,7 +98,7 @@ class OldSheetReader {
     ReadNets();
     RenameNets();
     ReadBuses();
-    if (dir_.packageCount || dir_.packageNameCount) RaiseFailure(kErrOldSheetPackages);
+    ReadPackages();
     TextPass();
   }
 
@@ -165,7 +170,21 @@ class OldSheetReader {
   void ReadNet();
   void RenameNets();
   void ReadBuses();
+  void ReadPackages();
+  void ReadPackage(bool wholeEntries);
+  void ReadPackageSections(Handle package, int16_t count, bool wholeEntries);
+  void ReadPackageNames();
   void TextPass();
+  // length bytes of the file in a new block (none for 0); kErrEndOfFile with
+  // the reason when they are not there.
+  Handle TakeBlock(uint32_t length, const char* reason) {
+    if (length > in_.Left()) OldRecordDamaged(reason);
+    if (length == 0) return 0;
+    Handle h = NewHandle(Size(length));
+    if (!h) RaiseFailure(kErrNoMemory);
+    in_.Take(HandleData(h), length);
+    return h;
+  }
 
   const std::vector<uint8_t>& file_;
   OldRecordReader in_;
@@ -254,6 +273,13 @@ void OldSheetReader::ReadDirectory() {
   if (d.busCount) {
     Need(d.busSize, kOldBusFields, "a bus record is smaller than its fields");
     Need(d.segmentSize, kOldSegmentFields, "a bus segment record is smaller than its fields");
+  }
+  if (d.packageCount) {
+    Need(d.packageSize, kOldPackageFields, "a package record is smaller than its fields");
+    Need(d.entrySize, kOldSectionFieldsOldest, "a package section entry is smaller than its fields");
+    // Larger entries are read as today's 14-byte entries in one piece: any
+    // other size would put every entry after the first out of step.
+    if (d.entrySize > kOldSectionFields) OldRecordDamaged("a package section entry is larger than 14 bytes");
   }
 }
 
@@ -578,6 +604,136 @@ void OldSheetReader::ReadBuses() {
   }
 }
 
+// A package: its record (today's 20 bytes, whose field slots hold the length
+// of the text at +4 and of the hidden-name set at +16), the text, the set
+// when its length is above 0, the section entries and each entry's pin-swap
+// text (its length in the entry's slot at +8).
+void OldSheetReader::ReadPackages() {
+  if (!dir_.packageCount) return;
+  in_.Seek(dir_.packageOffset);
+  const bool wholeEntries = dir_.entrySize >= kOldSectionFields;
+  for (uint32_t i = 0; i < dir_.packageCount; ++i) ReadPackage(wholeEntries);
+  ReadPackageNames();
+}
+
+void OldSheetReader::ReadPackage(bool wholeEntries) {
+  SpinBusyCursor();
+  Handle package = NewSheetPackage(&sheet_->firstPackage, &sheet_->lastPackage);
+  if (!package) RaiseFailure(kErrNoMemory);
+  const size_t start = in_.Position();
+  in_.Skip(dir_.packageSize);
+  in_.Seek(start);
+  uint8_t flags[2];
+  in_.Take(flags, 2);
+  const int16_t count = int16_t(in_.Word());
+  const uint32_t textLength = in_.Long();
+  in_.Skip(8);  // the section and link slots mean nothing in a file
+  const int32_t hiddenLength = int32_t(in_.Long());
+  in_.Seek(start + dir_.packageSize);
+  if (count < 0 || count > kMaxPackageSections) OldRecordDamaged("a package has more than 26 sections");
+  if (!wholeEntries) flags[0] = kPackageMark, flags[1] = 0;  // the oldest packages
+  std::memcpy(PackageOf(package)->packageFlags, flags, 2);
+  Handle text = TakeBlock(textLength, "a package's text runs past the end of the file");
+  PackageOf(package)->packageFields = text;
+  if (text && !wholeEntries) std::replace(HandleData(text), HandleData(text) + GetHandleSize(text), ',', '\t');
+  if (hiddenLength > 0)
+    PackageOf(package)->hiddenNames = TakeBlock(uint32_t(hiddenLength), "a package's hidden names run past the end of the file");
+  ReadPackageSections(package, count, wholeEntries);
+}
+
+void OldSheetReader::ReadPackageSections(Handle package, int16_t count, bool wholeEntries) {
+  Handle sections = NewHandleClear(Size(sizeof(ComponentSection)) * std::max<int32_t>(count, 1));
+  if (!sections) RaiseFailure(kErrNoMemory);
+  PackageOf(package)->sections = sections;
+  PackageOf(package)->sectionCount = count;
+  const size_t stride = wholeEntries ? kOldSectionFields : dir_.entrySize;
+  in_.Skip(stride * size_t(count));  // every entry is there before one is taken
+  in_.Seek(in_.Position() - stride * size_t(count));
+  std::vector<uint32_t> links(static_cast<size_t>(count)), lengths(static_cast<size_t>(count));
+  for (int32_t k = 0; k < count; ++k) {
+    std::vector<uint8_t> entry(kOldSectionFields, 0);
+    in_.Take(entry.data(), stride);
+    links[size_t(k)] = BigLongAt(entry, 0);
+    lengths[size_t(k)] = BigLongAt(entry, 8);
+    ComponentSection& section = SectionsOf(sections)[k];
+    section.classId = BigLongAt(entry, 4);
+    section.pinSwapCount = BigWordAt(entry, 12);
+  }
+  for (int32_t k = 0; k < count; ++k) {
+    Handle swaps = TakeBlock(lengths[size_t(k)], "a section's pin-swap text runs past the end of the file");
+    SectionsOf(sections)[k].pinSwaps = swaps;
+    if (!swaps || SectionsOf(sections)[k].pinSwapCount) continue;
+    // Without its count the text begins with it: "count,pin,pin,...".
+    std::string text(HandleData(swaps), size_t(GetHandleSize(swaps)));
+    std::replace(text.begin(), text.end(), ',', '\t');
+    const size_t tab = text.find('\t');
+    std::string number = text.substr(0, tab);
+    number.erase(0, std::min(number.size(), number.find_first_not_of(' ')));
+    number.erase(std::min(number.size(), number.find_last_not_of(' ') + 1));
+    if (number.empty() || number.size() > 5 || number.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoul(number) > UINT16_MAX)
+      OldRecordDamaged("a section's pin-swap count is not a number");
+    SectionsOf(sections)[k].pinSwapCount = uint16_t(std::stoul(number));
+    const std::string rest = tab == std::string::npos ? std::string() : text.substr(tab + 1);
+    if (rest.empty()) {
+      SectionsOf(sections)[k].pinSwaps = 0;
+      DisposeHandle(swaps);
+      continue;
+    }
+    if (SetHandleSize(swaps, Size(rest.size()))) RaiseFailure(kErrNoMemory);
+    std::memcpy(HandleData(swaps), rest.data(), rest.size());
+  }
+  // A packaged component fills the first section that names its id (the low
+  // half of the link; -1 is an empty section).
+  for (SheetComponent* c = sheet_->firstComponent; c; c = c->next) {
+    if (!(c->stored.componentFlags[0] & kComponentPackaged)) continue;
+    for (int32_t k = 0; k < count; ++k) {
+      ComponentSection& section = SectionsOf(sections)[k];
+      const uint32_t link = links[size_t(k)];
+      if (link != kEmptySectionReference && (link & 0xFFFF) == uint16_t(c->stored.componentId) && !section.component) {
+        section.component = c;
+        break;
+      }
+    }
+  }
+}
+
+// The package names follow the packages; a file whose packages end
+// elsewhere has none that can be told apart from other bytes.
+void OldSheetReader::ReadPackageNames() {
+  if (!dir_.packageNameCount) return;
+  if (in_.Position() != dir_.packageNameOffset) {
+    for (Handle p = sheet_->firstPackage; p; p = PackageOf(p)->next) {
+      Handle set = PackageOf(p)->hiddenNames;
+      if (set && std::any_of(HandleData(set), HandleData(set) + GetHandleSize(set), [](char b) { return b != 0; }))
+        OldRecordDamaged("the package names do not follow the packages");
+    }
+    return;  // nothing names them: today's writer would leave them out as well
+  }
+  std::set<int16_t> indexes;
+  for (uint32_t i = 0; i < dir_.packageNameCount; ++i) {
+    SpinBusyCursor();
+    const int16_t index = int16_t(in_.Word());
+    in_.Skip(4);
+    const uint8_t length = in_.Byte();
+    if (length == 0) {
+      if (Before(832)) in_.Skip(1);
+      continue;
+    }
+    std::string name(length, '\0');
+    in_.Take(name.data(), length);
+    if (index < 1) OldRecordDamaged("a package name's index is below 1");
+    if (!indexes.insert(index).second) OldRecordDamaged("two package names have one index");
+    if (Before(832)) std::replace(name.begin(), name.end(), ',', '\t');
+    Handle record = NewHandleClear(std::max<Size>(kPackageNameMinimumSize, kPackageNameHeadSize + 1 + Size(length)));
+    if (!record) RaiseFailure(kErrNoMemory);
+    HandleAs<PackageNameRecord>(record)->index = index;
+    HandleAs<PackageNameRecord>(record)->name[0] = length;
+    std::memcpy(HandleAs<PackageNameRecord>(record)->name + 1, name.data(), length);
+    AppendPackageNameRecord(record, &sheet_->firstPackageName, &sheet_->lastPackageName);
+  }
+}
+
 void OldSheetReader::TextPass() {
   for (SheetText* t = sheet_->firstText; t; t = t->next) {
     const int16_t kind = t->stored.textKind;
@@ -637,6 +793,7 @@ OSErr ReadOldSheet(const std::vector<uint8_t>& file, SheetRecord** sheet, OldShe
   SheetRecord* made = NewSheetRecord();
   if (!made) return kErrNoMemory;
   OSErr err = ArmFailureFrame([&] { OldSheetReader(file, made, extras).Read(); });
+  if (err == -1) err = kErrNoMemory;  // no failure frame could be had
   if (err) {
     *extras = OldSheetExtras{};
     DisposeSheetRecord(made);
@@ -688,10 +845,6 @@ void UpdateSchematicFile(const FSSpec* file) {
   SheetRecord* sheet = nullptr;
   OldSheetExtras extras;
   if (!err) err = ReadOldSheet(bytes, &sheet, &extras);
-  if (err == kErrOldSheetPackages) {
-    ShowInfoMessage(kOldSheetPackagesMessage);
-    return;
-  }
   if (err) {
     if (err == kErrEndOfFile) NoteSheetDamage(OldRecordDamageReason()), err = kErrSheetDamaged;
     ReportSchematicError(err);

@@ -9,7 +9,9 @@
 // What is taken from the old file is checked against it: the header and the
 // directory against the file's length, every record size against the fixed
 // fields read from it, pool offsets against the old pool, node indexes,
-// wire slots and pin components against the net and sheet they name. A
+// wire slots and pin components against the net and sheet they name, the
+// lengths of each package's text, hidden names and pin-swap texts against
+// the file, and the package names against the end of the packages. A
 // sheet that cannot be as it says is refused whole (OldRecordDamageReason()
 // says why).
 #pragma once
@@ -32,12 +34,6 @@ constexpr int64_t kMaxOldSheetBytes = 64 << 20;
 // A sheet of today is told with the library updater's kAlreadyUpdatedMessage.
 inline constexpr const char kOldSheetTooOldMessage[] =
     "This file is too old.  First convert it using symbolutility 3.5 or earlier.";
-
-// Packages and package names are not converted yet: a sheet that has them
-// is refused whole with this code and message, rather than saved without them.
-constexpr OSErr kErrOldSheetPackages = 0x20002730;
-inline constexpr const char kOldSheetPackagesMessage[] =
-    "This sheet holds packages, which this version cannot update yet.";
 
 // The first 28 bytes of an old sheet.
 struct OldSheetHeader {
@@ -62,7 +58,7 @@ using OldSheetExtras = SheetWriteExtras;
 // Reads the old sheet into a new sheet record (DisposeSheetRecord frees it). On failure nothing is left
 // allocated; kErrEndOfFile for a damaged file (OldRecordDamageReason() says
 // why), kErrNoMemory, kErrBusMemberMissing for a bus naming a net that is not
-// there, kErrOldSheetPackages.
+// there.
 OSErr ReadOldSheet(const std::vector<uint8_t>& file, SheetRecord** sheet, OldSheetExtras* extras);
 
 // Saves the converted sheet with its extras into the file (the sheet's safe

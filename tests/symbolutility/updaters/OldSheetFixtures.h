@@ -28,6 +28,7 @@ struct OldComponent {
   std::vector<OldElement> elements;
   uint32_t serial = 0;
   uint32_t link = 0x11223344;
+  uint8_t flags0 = 0;  // 0x10: a section of a package
 };
 
 struct OldSheetText {
@@ -69,6 +70,27 @@ struct OldBus {
   int16_t priority = 3;
 };
 
+// A package as the old files hold it: today's 20-byte record whose slots at
+// +4 and +16 hold the lengths of its text and of its hidden-name set, the
+// two blocks, the section entries (the pin-swap text's length at +8; the
+// pair count at +12 only in 14-byte entries) and each entry's pin-swap text.
+struct OldSection {
+  uint32_t link;  // 0xFFFF << 16 | the component id, or -1
+  uint32_t classId;
+  uint16_t pairs;  // 14-byte entries only
+  std::string swaps;
+};
+struct OldPackage {
+  std::string text;
+  std::vector<uint8_t> hidden;
+  std::vector<OldSection> sections;
+  uint8_t flags0 = 0;
+};
+struct OldPackageName {
+  int16_t index;
+  std::string name;
+};
+
 struct OldSheet {
   uint16_t version = 848;
   uint32_t type = 0x51434544;  // QCED
@@ -79,7 +101,26 @@ struct OldSheet {
   std::vector<OldSheetText> texts;
   std::vector<OldNet> nets;
   std::vector<OldBus> buses;
+  std::vector<OldPackage> packages;
+  std::vector<OldPackageName> packageNames;
+  uint16_t entrySize = 14;  // 12 in the oldest files
 };
+
+inline std::vector<uint8_t> PackageBytes(const OldPackage& p, uint16_t entrySize) {
+  BigBytes out;
+  out.B(p.flags0).B(0).W(uint16_t(p.sections.size())).L(uint32_t(p.text.size())).L(0).L(0)
+      .L(uint32_t(p.hidden.size()));
+  for (char ch : p.text) out.B(uint8_t(ch));
+  out.Raw(p.hidden);
+  for (const OldSection& e : p.sections) {
+    out.L(e.link).L(e.classId).L(uint32_t(e.swaps.size()));
+    if (entrySize >= 14) out.W(e.pairs);
+    out.Zeros(entrySize > 14 ? entrySize - 14u : 0);
+  }
+  for (const OldSection& e : p.sections)
+    for (char ch : e.swaps) out.B(uint8_t(ch));
+  return out.bytes;
+}
 
 constexpr uint32_t kHeaderLength = 148;
 
@@ -107,7 +148,7 @@ inline std::vector<uint8_t> SheetBytes(const OldSheet& s) {
   for (const OldComponent& c : s.components) {
     if (c.pooled) comps.L(addName(c.name)).W(0).Zeros(8).L(c.serial);
     else fieldName(comps, c.name, 18);
-    comps.L(c.classId).W(uint16_t(c.id)).B(c.pooled ? 0x40 : 0).B(0);
+    comps.L(c.classId).W(uint16_t(c.id)).B(uint8_t((c.pooled ? 0x40 : 0) | c.flags0)).B(0);
     comps.W(uint16_t(c.position[0])).W(uint16_t(c.position[1]))
         .W(uint16_t(c.position[0] + 40)).W(uint16_t(c.position[1] + 60));
     comps.W(uint16_t(c.position[0])).W(uint16_t(c.position[1])).L(c.link);
@@ -156,6 +197,14 @@ inline std::vector<uint8_t> SheetBytes(const OldSheet& s) {
       for (char ch : m) buses.B(uint8_t(ch));
     }
   }
+  BigBytes packages;
+  for (const OldPackage& p : s.packages) packages.Raw(PackageBytes(p, s.entrySize));
+  BigBytes names;
+  for (const OldPackageName& n : s.packageNames) {
+    names.W(uint16_t(n.index)).L(0).B(uint8_t(n.name.size()));
+    for (char ch : n.name) names.B(uint8_t(ch));
+    if (n.name.empty() && s.version < 832) names.B(0);
+  }
   BigBytes classes;
   for (const auto& r : s.classRecords) classes.L(uint32_t(r.size())).Raw(r);
 
@@ -175,6 +224,10 @@ inline std::vector<uint8_t> SheetBytes(const OldSheet& s) {
   const uint32_t netAt = at;
   at += uint32_t(nets.size());
   const uint32_t busAt = at;
+  at += uint32_t(buses.size());
+  const uint32_t packageAt = at;
+  at += uint32_t(packages.size());
+  const uint32_t namesAt = at;
 
   BigBytes out;
   out.W(s.version).L(kHeaderLength).L(dirAt).B(0).B(0).L(7).L(0x00ABCDEF).L(s.type);
@@ -188,14 +241,14 @@ inline std::vector<uint8_t> SheetBytes(const OldSheet& s) {
   out.L(textAt).W(uint16_t(s.texts.size())).W(oldest ? 26 : 34);
   out.L(netAt).W(uint16_t(s.nets.size())).W(32).W(12).W(34);
   out.L(busAt).W(uint16_t(s.buses.size())).W(26).W(12);
-  out.L(0).W(0).W(20).W(14);
-  out.L(0).W(0).W(0);
+  out.L(packageAt).W(uint16_t(s.packages.size())).W(20).W(s.entrySize);
+  out.L(namesAt).W(uint16_t(s.packageNames.size())).W(0);
   out.L(poolAt).L(uint32_t(pool.size()));
   out.L(oldest ? 0 : styleAt).W(uint16_t(oldest ? 0 : s.styles.size()));
   out.Zeros(18);
   for (char ch : pool) out.B(uint8_t(ch));
   out.Raw(classes.bytes).Raw(comps.bytes).Raw(styles.bytes).Raw(texts.bytes)
-      .Raw(nets.bytes).Raw(buses.bytes);
+      .Raw(nets.bytes).Raw(buses.bytes).Raw(packages.bytes).Raw(names.bytes);
   return out.bytes;
 }
 

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
+#include "kit/BitStrings.h"
 #include "platform/core/Resources.h"
 #include "platform/testing/ScriptedFiles.h"
 #include "platform/testing/ScriptedPresenter.h"
@@ -38,6 +40,32 @@ std::string NetName(const SheetNet* net, StringPool pool) {
   GetSheetNetName(net, pool, name);
   return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
 }
+
+// SmallSheet's two components as sections of two packages: a gate of "7400"
+// (the second section empty) with the hidden name VCC, a resistor with GND;
+// a third name that no package names.
+OldSheet PackagedOldSheet(uint16_t version) {
+  OldSheet s = old_sheet::SmallSheet(version);
+  const bool oldest = version < 816;
+  s.entrySize = oldest ? 12 : 14;
+  s.components[0].flags0 = 0x10;
+  s.components[1].flags0 = 0x10;
+  const std::string sep = oldest ? "," : "\t";
+  OldPackage gate{"7400" + sep + "U1", {0x80}, {}};
+  gate.sections.push_back({0xFFFF0001u, 7, 2, oldest ? "2,1,3,2,4" : "1\t3\t2\t4"});
+  gate.sections.push_back({0xFFFFFFFFu, 7, 0, ""});
+  OldPackage resistor{"RES" + sep + "R1", {0x40}, {}};
+  resistor.sections.push_back({0xFFFF0002u, 8, 1, oldest ? "1,2,1" : "2\t1"});
+  s.packages = {gate, resistor};
+  s.packageNames = {{1, "VCC"}, {2, version < 832 ? "G,ND" : "GND"}, {3, ""}, {4, "SPARE"}};
+  return s;
+}
+
+size_t BigLongAtForTest(const std::vector<uint8_t>& b, size_t at) {
+  return size_t(b[at]) << 24 | size_t(b[at + 1]) << 16 | size_t(b[at + 2]) << 8 | b[at + 3];
+}
+
+std::string HandleText(Handle h) { return h ? std::string(HandleData(h), size_t(GetHandleSize(h))) : std::string(); }
 
 class SheetUpdater : public ::testing::Test {
  protected:
@@ -190,13 +218,15 @@ TEST_F(SheetUpdater, DamagedAndCutSheetsAreRefusedWhole) {
     EXPECT_FALSE(sheet);
     EXPECT_TRUE(extras.classRecords.empty() && extras.textBlocks.empty());
   }
-  // Packages are not converted: such a sheet is refused, not saved without them.
-  std::vector<uint8_t> packaged = whole;
-  packaged[kHeaderLength + 53] = 1;  // the directory's package count
-  SheetRecord* none = nullptr;
-  OldSheetExtras kept;
-  EXPECT_EQ(ReadOldSheet(packaged, &none, &kept), kErrOldSheetPackages);
-  EXPECT_FALSE(none);
+  // A packaged sheet, cut anywhere, is refused as well.
+  const std::vector<uint8_t> packaged = SheetBytes(PackagedOldSheet(848));
+  for (size_t n = whole.size() - 40; n < packaged.size(); ++n) {
+    std::vector<uint8_t> cut(packaged.begin(), packaged.begin() + n);
+    SheetRecord* sheet = nullptr;
+    OldSheetExtras extras;
+    EXPECT_NE(ReadOldSheet(cut, &sheet, &extras), noErr) << n;
+    EXPECT_FALSE(sheet);
+  }
   // Records that cannot be as they say.
   const struct {
     const char* what;
@@ -218,6 +248,143 @@ TEST_F(SheetUpdater, DamagedAndCutSheetsAreRefusedWhole) {
     EXPECT_EQ(ReadOldSheet(SheetBytes(s), &sheet, &extras), c.code) << c.what;
     EXPECT_FALSE(sheet) << c.what;
   }
+}
+
+TEST_F(SheetUpdater, PackagedSheetsKeepTheirPackagesSectionsAndHiddenNames) {
+  for (uint16_t version : {800, 816, 832, 863}) {
+    SCOPED_TRACE(version);
+    const bool oldest = version < 816;
+    SheetRecord* sheet = ConvertAndReopen(SheetBytes(PackagedOldSheet(version)), "Packaged.SCM");
+    ASSERT_TRUE(sheet);
+    SheetComponent* c1 = sheet->firstComponent;
+    SheetComponent* c2 = c1->next;
+    Handle gate = sheet->firstPackage;
+    ASSERT_TRUE(gate);
+    Handle resistor = PackageOf(gate)->next;
+    ASSERT_TRUE(resistor);
+    EXPECT_FALSE(PackageOf(resistor)->next);
+    EXPECT_EQ(PackageOf(gate)->packageFlags[0], oldest ? kPackageMark : 0) << "the oldest packages are marked";
+    EXPECT_EQ(HandleText(PackageOf(gate)->packageFields), "7400\tU1") << "old commas are tabs";
+    ASSERT_EQ(PackageOf(gate)->sectionCount, 2);
+    const ComponentSection* g = SectionsOf(PackageOf(gate)->sections);
+    EXPECT_EQ(g[0].component, c1);
+    EXPECT_EQ(g[0].classId, 7u);
+    EXPECT_EQ(g[0].pinSwapCount, 2) << "the count from the front of the oldest pin-swap text";
+    EXPECT_EQ(HandleText(g[0].pinSwaps), "1\t3\t2\t4");
+    EXPECT_FALSE(g[1].component);
+    EXPECT_FALSE(g[1].pinSwaps);
+    ASSERT_EQ(PackageOf(resistor)->sectionCount, 1);
+    const ComponentSection* r = SectionsOf(PackageOf(resistor)->sections);
+    EXPECT_EQ(r[0].component, c2);
+    EXPECT_EQ(r[0].pinSwapCount, 1);
+    EXPECT_EQ(HandleText(r[0].pinSwaps), "2\t1");
+    // The hidden names: VCC for the gate, GND for the resistor; the name no
+    // package names is not written, as the circuit editor leaves it out.
+    std::vector<std::string> names;
+    for (Handle n = sheet->firstPackageName; n; n = HandleAs<PackageNameRecord>(n)->next)
+      names.push_back(std::to_string(HandleAs<PackageNameRecord>(n)->index) + " " + PackageNameText(n));
+    EXPECT_EQ(names, (std::vector<std::string>{"1 VCC", version < 832 ? "2 G\tND" : "2 GND"}));
+    EXPECT_TRUE(BitTst(HandleData(PackageOf(gate)->hiddenNames), 0));
+    EXPECT_TRUE(BitTst(HandleData(PackageOf(resistor)->hiddenNames), 1));
+    // The rest of the sheet came through beside them.
+    EXPECT_TRUE(sheet->firstNet && sheet->firstBus && sheet->firstText);
+    DisposeSheetRecord(sheet);
+  }
+  // Names that do not follow the packages, when no package names one, are
+  // passed over: there is nothing they could belong to.
+  OldSheet loose = PackagedOldSheet(848);
+  for (OldPackage& p : loose.packages) p.hidden.clear();
+  std::vector<uint8_t> bytes = SheetBytes(loose);
+  bytes[kHeaderLength + 61] += 1;  // the package names' offset
+  SheetRecord* sheet = ConvertAndReopen(bytes, "Loose.SCM");
+  ASSERT_TRUE(sheet);
+  EXPECT_TRUE(sheet->firstPackage && !sheet->firstPackageName);
+  DisposeSheetRecord(sheet);
+}
+
+TEST_F(SheetUpdater, DamagedPackagesAreRefusedWithTheirReason) {
+  // Offsets in a packaged 848 sheet: the directory's package fields, and the
+  // first package's record.
+  const std::vector<uint8_t> good = SheetBytes(PackagedOldSheet(848));
+  const size_t dir = kHeaderLength;
+  const size_t first = BigLongAtForTest(good, dir + 48);
+  const struct {
+    const char* reason;
+    std::function<void(std::vector<uint8_t>*)> change;
+  } cases[] = {
+      {"a package record is smaller than its fields", [&](auto* b) { (*b)[dir + 55] = 18; }},
+      {"a package section entry is smaller than its fields", [&](auto* b) { (*b)[dir + 57] = 10; }},
+      {"a package section entry is larger than 14 bytes", [&](auto* b) { (*b)[dir + 57] = 16; }},
+      {"a package has more than 26 sections", [&](auto* b) { (*b)[first + 3] = 27; }},
+      {"a package's text runs past the end of the file", [&](auto* b) { (*b)[first + 4] = 0x7F; }},
+      {"a package's hidden names run past the end of the file", [&](auto* b) { (*b)[first + 16] = 0x7F; }},
+      {"a section's pin-swap text runs past the end of the file",
+       [&](auto* b) { (*b)[first + 20 + 7 + 1 + 8] = 0x7F; }},  // after the text "7400\tU1" and the set
+      {"the package names do not follow the packages", [&](auto* b) { (*b)[dir + 61] += 1; }},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bytes = good;
+    c.change(&bytes);
+    SheetRecord* sheet = nullptr;
+    OldSheetExtras extras;
+    EXPECT_EQ(ReadOldSheet(bytes, &sheet, &extras), kErrEndOfFile) << c.reason;
+    EXPECT_STREQ(OldRecordDamageReason(), c.reason);
+    EXPECT_FALSE(sheet);
+  }
+  // Built damage: names sharing an index, an oldest pin-swap text without its count.
+  OldSheet twice = PackagedOldSheet(848);
+  twice.packageNames[1].index = 1;
+  OldSheet countless = PackagedOldSheet(800);
+  countless.packages[0].sections[0].swaps = "x,1,3";
+  const struct {
+    const char* reason;
+    const OldSheet* sheet;
+  } built[] = {{"two package names have one index", &twice}, {"a section's pin-swap count is not a number", &countless}};
+  for (const auto& c : built) {
+    SheetRecord* sheet = nullptr;
+    OldSheetExtras extras;
+    EXPECT_EQ(ReadOldSheet(SheetBytes(*c.sheet), &sheet, &extras), kErrEndOfFile) << c.reason;
+    EXPECT_STREQ(OldRecordDamageReason(), c.reason);
+    EXPECT_FALSE(sheet);
+  }
+  // As a person meets it: the reason told, nothing asked, nothing written.
+  std::vector<uint8_t> bytes = good;
+  bytes[first + 3] = 27;
+  FSSpec spec = Write("Damaged.SCM", bytes);
+  UpdateSchematicFile(&spec);
+  ASSERT_EQ(presenter_.Messages().size(), 1u);
+  EXPECT_NE(presenter_.Messages()[0].request.text.find("a package has more than 26 sections"), std::string::npos)
+      << presenter_.Messages()[0].request.text;
+  EXPECT_TRUE(files_.FileDialogs().empty());
+  EXPECT_EQ(ReadWholeFile(scratch_.File("Damaged.SCM")), std::string(bytes.begin(), bytes.end()));
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+TEST_F(SheetUpdater, APackagedSheetShortOfMemoryIsRefusedLeavingNothing) {
+  const std::vector<uint8_t> bytes = SheetBytes(PackagedOldSheet(800));
+  DisposeSheetRecord(NewSheetRecord());  // what the first sheet sets up once
+  bool completed = false;
+  for (int32_t after = 0; after < 400 && !completed; ++after) {
+    SCOPED_TRACE(after);
+    const int32_t blocks = MemPoolBlockCount(gApplicationZone);
+    SheetRecord* sheet = nullptr;
+    OldSheetExtras extras;
+    OSErr err;
+    {
+      testing_platform::FailingAllocation failing(after, true);
+      err = ReadOldSheet(bytes, &sheet, &extras);
+    }
+    if (err == noErr) {
+      ASSERT_TRUE(sheet);
+      completed = sheet->firstPackage && sheet->firstPackageName;
+      DisposeSheetRecord(sheet);
+    } else {
+      EXPECT_EQ(err, kErrNoMemory);
+      EXPECT_FALSE(sheet);
+    }
+    EXPECT_EQ(MemPoolBlockCount(gApplicationZone), blocks) << "a refused read leaves no block behind";
+  }
+  EXPECT_TRUE(completed);
 }
 
 TEST_F(SheetUpdater, FilesThatNeedNoUpdateAreToldWithoutADialog) {
