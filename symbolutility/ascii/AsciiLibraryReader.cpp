@@ -14,6 +14,7 @@
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/records/SheetTextStyles.h"
 #include "schematic/database/texts/SheetTexts.h"
+#include "schematic/editor/dialogs/ProgressDialogs.h"
 #include "suite/dialogs/CommonDialogs.h"
 #include "suite/library/LibraryFile.h"
 
@@ -21,6 +22,7 @@ namespace {
 
 constexpr int16_t kOperationCanceled = 21;
 constexpr int32_t kCodeBlockFlagLength = 23;
+constexpr int32_t kProgressSteps = 100;  // the bar's length: the whole file
 
 // One output library: the items stored so far, written whole when it is finished.
 struct OutputLibrary {
@@ -40,6 +42,8 @@ class LibraryImport : public AsciiBuilding {
   ~LibraryImport() { DisposeLibrarySymbol(&item_); }
 
   int16_t OnRecord(const AsciiRecord& r) {
+    SpinBusyCursor();
+    ShowReadPosition();
     try {
       return Dispatch(r);
     } catch (const AsciiBuildStop& stop) {
@@ -47,7 +51,13 @@ class LibraryImport : public AsciiBuilding {
     }
   }
   // The library being filled is asked for and written when the whole file was read.
-  void SetProgress(DialogRef progress) { progress_ = progress; }
+  // The progress dialog's bar follows the input's read position (a file of
+  // fileLength bytes; an input in memory leaves it where it is).
+  void SetProgress(DialogRef progress, const AsciiInput* input, int32_t fileLength) {
+    progress_ = progress;
+    input_ = input;
+    fileLength_ = fileLength;
+  }
 
   void Finish(bool ok) {
     if (ok && result_->errorCode == 0 && !output_.entries.empty()) FinishLibrary();
@@ -265,6 +275,16 @@ class LibraryImport : public AsciiBuilding {
   OutputLibrary output_;
   int32_t librariesMade_ = 0;
   DialogRef progress_ = nullptr;  // the progress dialog while a file is read
+  const AsciiInput* input_ = nullptr;
+  int32_t fileLength_ = 0;
+  int32_t barStep_ = 0;
+
+  void ShowReadPosition() {
+    int32_t at = 0;
+    if (!progress_ || !input_ || !input_->file || fileLength_ <= 0 || GetFPos(input_->file, &at) != noErr) return;
+    const int32_t step = int32_t(int64_t(std::clamp(at, 0, fileLength_)) * kProgressSteps / fileLength_);
+    if (step > barStep_) AdvanceProgress(step - barStep_), barStep_ = step;
+  }
 };
 
 int16_t LibraryRecord(const AsciiRecord& record, void* user) {
@@ -304,16 +324,18 @@ std::string AsciiLibraryBaseName(const std::string& inputName) {
 bool ReadAsciiLibrary(const AsciiInput& input, const FSSpec* inputSpec, AsciiLibraryImportResult* result) {
   *result = AsciiLibraryImportResult{};
   LibraryImport import(inputSpec, result);
-  DialogRef progress = GetNewDialog(kAsciiProgressDialogId, kCommonDialogFlags, DefaultDialogHandler, nullptr);
+  int32_t fileLength = 0;
+  if (input.file && GetEOF(input.file, &fileLength) != noErr) fileLength = 0;
+  ProgressRecord bar{inputSpec ? FSSpecName(*inputSpec) : std::string(), kProgressSteps};
+  DialogRef progress = GetNewDialog(kAsciiProgressDialogId, kCommonDialogFlags, ProgressDialogEvent, &bar);
   if (progress) {
-    SetDialogItemText(progress, 3, inputSpec ? FSSpecName(*inputSpec) : std::string());
     ShowModelessDialog(progress);
-    import.SetProgress(progress);
+    import.SetProgress(progress, &input, fileLength);
   }
   const bool ok = ReadSchematicAscii(input, inputSpec ? FSSpecName(*inputSpec) : std::string(), LibraryRecord,
                                      ReportFileError, &import);
   import.Finish(ok);
-  if (progress) DisposeDialog(progress);
+  if (progress) DisposeProgressDialog(progress);
   return ok && result->errorCode == 0;
 }
 

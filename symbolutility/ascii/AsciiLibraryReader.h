@@ -18,7 +18,8 @@
 #include "platform/core/Files.h"
 
 constexpr int16_t kAsciiConversionErrorDialogId = 1022;
-// Shown while a file is read: its name (item 3) and the item being built (item 4).
+// Shown while a file is read: its name (item 3), the item being built (item 4)
+// and a bar (item 1) that follows the read position.
 constexpr int16_t kAsciiProgressDialogId = 1008;
 
 // How a run ended: 0, or the first error code (the reader's negative ones,

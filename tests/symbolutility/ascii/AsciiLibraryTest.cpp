@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <QColor>
+#include <QImage>
 #include <string>
 #include <vector>
 
@@ -263,6 +265,38 @@ TEST_F(AsciiLibrary, ItemsPast255GoToTheNextLibrary) {
     ASSERT_EQ(ReadSymbolLibraryFile(&spec, &header, &entries), noErr);
     EXPECT_EQ(entries.size(), count) << name;
   }
+}
+
+// Read from a file, the progress dialog's bar follows the read position: it
+// never goes back, moves on while the file is read and is full by its last
+// item's pass of a file it has read to its end.
+TEST_F(AsciiLibrary, TheProgressBarFollowsTheFileBeingRead) {
+  const std::string text = LibraryText(kAsciiVersion36, 300);
+  WriteWholeFile(scratch_.File("big.ASC"), text);
+  files_.SaveFile(scratch_.File("big.1.SLB"));
+  files_.SaveFile(scratch_.File("big.2.SLB"));
+  std::vector<int> filled;  // the bar's filled pixels at each pass
+  auto measure = [&filled](DialogRef d) {
+    for (const DialogItem& item : GetDialogLayout(d).items) {
+      if (item.number != 1) continue;
+      ASSERT_TRUE(item.picture) << "the bar is drawn";
+      const QImage& image = *item.picture;
+      int count = 0;
+      for (int x = 0; x < image.width(); ++x)
+        if (image.pixelColor(x, image.height() / 2) != QColor(Qt::white)) ++count;
+      filled.push_back(count);
+    }
+  };
+  testing_platform::DialogScript& script = presenter_.ExpectDialog(kAsciiProgressDialogId).Inspect(measure);
+  for (int pass = 1; pass < 300; ++pass) script.Wait().Inspect(measure);
+  FSSpec input = Spec("big.ASC");
+  ImportAsciiLibrary(&input);
+  ASSERT_EQ(filled.size(), 300u);
+  for (size_t i = 1; i < filled.size(); ++i) EXPECT_GE(filled[i], filled[i - 1]) << i;
+  EXPECT_LT(filled.front(), filled.back()) << "the bar moved on";
+  const testing_platform::ShownDialog* progress = presenter_.LastDialog(kAsciiProgressDialogId);
+  ASSERT_TRUE(progress);
+  EXPECT_EQ(progress->Text(3), "big.ASC");
 }
 
 TEST_F(AsciiLibrary, CancellingTheLibraryPromptEndsTheRunQuietly) {
