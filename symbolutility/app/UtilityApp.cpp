@@ -51,6 +51,7 @@ void StartUtility() {
   SetCommandHandler(DispatchUtilityCommand);
   SetMenuAdjustHook(nullptr, AdjustUtilityMenus);
   GetApplicationBlock()->quitHook = CloseUtilityWindows;
+  GetApplicationBlock()->messageFilter = HandleUtilityEvent;
   InitTextStyles();
   InitSheetFileModule();
   RegisterSheetFileTypes();

@@ -28,6 +28,9 @@ constexpr int16_t kFreeOf[2] = {kLeftFree, kRightFree};
 
 int PaneOf(int16_t list) { return list == kRightList ? 1 : 0; }
 
+// The open Device Mover (its Mover record is the dialog's user data).
+DialogRef gMoverDialog = nullptr;
+
 struct Mover {
   SymbolLibrary panes[2];
   int16_t active = 0;  // 0 none, else the active list's item
@@ -233,7 +236,32 @@ std::string FreeSpaceText(int64_t bytes) {
 }
 
 void OpenDeviceMover() {
-  Mover mover;
-  RunModalDialog(kDeviceMoverDialogId, kCommonDialogFlags, DeviceMoverProc, &mover);
-  ClearPreview(nullptr, &mover);
+  if (gMoverDialog) return;  // one at a time
+  auto* mover = new Mover;
+  DialogRef dialog = GetNewDialog(kDeviceMoverDialogId, kCommonDialogFlags, DeviceMoverProc, mover);
+  if (!dialog) {
+    delete mover;
+    return;
+  }
+  gMoverDialog = dialog;
+  ShowModelessDialog(dialog);
 }
+
+void ServeDeviceMover() {
+  if (!gMoverDialog) return;
+  ModalDialog(gMoverDialog);
+  if (gMoverDialog && DialogHasEnded(gMoverDialog)) CloseDeviceMover();
+}
+
+// The preview freed and both panes' libraries let go with the dialog.
+void CloseDeviceMover() {
+  DialogRef dialog = gMoverDialog;
+  if (!dialog) return;
+  gMoverDialog = nullptr;
+  auto* mover = static_cast<Mover*>(GetDialogUserData(dialog));
+  DisposeDialog(dialog);
+  ClearPreview(nullptr, mover);
+  delete mover;
+}
+
+DialogRef DeviceMoverDialog() { return gMoverDialog; }

@@ -259,6 +259,8 @@ void SortDeviceList(WindowRef, uint16_t command) {
 
 void InstallMoverCommands() {
   gUtilityCommands.openDeviceMover = OpenDeviceMover;
+  gUtilityCommands.serveDeviceMover = ServeDeviceMover;
+  gUtilityCommands.closeDeviceMover = CloseDeviceMover;
   gUtilityCommands.sortLibraryDevices = SortLibraryDevices;
   gUtilityCommands.sortCommand = SortDeviceList;
   gUtilityCommands.closeSorterLibrary = CloseSorterLibrary;

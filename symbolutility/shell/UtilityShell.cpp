@@ -202,12 +202,18 @@ void UpdateDroppedFile(const FSSpec* file) {
   ShowStatusMessage(kDropStatusPosition, "");
 }
 
+bool HandleUtilityEvent(const EventRecord* event) {
+  if (event->what == kNullEvent && gUtilityCommands.serveDeviceMover) gUtilityCommands.serveDeviceMover();
+  return true;
+}
+
 bool CloseUtilityWindows() {
   // The save question of a window closed now says "before quitting".
   gQuittingSchematic = true;
   const bool closed = CloseAllWindows();
   gQuittingSchematic = false;
   if (!closed) return false;
+  if (gUtilityCommands.closeDeviceMover) gUtilityCommands.closeDeviceMover();
   if (gUtilityCommands.closeSorterLibrary) gUtilityCommands.closeSorterLibrary();
   CloseSymbolLibrary();
   return true;

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "platform/core/Files.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/Windows.h"
 
@@ -72,6 +73,11 @@ struct UtilityCommands {
   OldFileKind (*classifyOldFile)(const FSSpec* file, OSErr* error) = nullptr;
   // Quitting: closes the library the Device Sorter had open.
   void (*closeSorterLibrary)() = nullptr;
+  // The Device Mover stays open beside the menus: it gets a pass at every
+  // idle moment (what the person did on it reaches it, and once it has ended
+  // it is put away), and is closed when the program quits.
+  void (*serveDeviceMover)() = nullptr;
+  void (*closeDeviceMover)() = nullptr;
 };
 extern UtilityCommands gUtilityCommands;
 
@@ -89,6 +95,10 @@ bool ReportPrintingUnsupported(const FSSpec* file);
 // A file dropped on the main frame: converted by its contents while the
 // status line names it.
 void UpdateDroppedFile(const FSSpec* file);
-// The quit hook: every window asked to close, then the Sorter's library closed.
+// The quit hook: every window asked to close, then the Device Mover and the
+// Sorter's library closed.
 bool CloseUtilityWindows();
+// The program's event hook: at every idle moment the Device Mover's pass; all
+// events go on.
+bool HandleUtilityEvent(const EventRecord* event);
 void ShowUtilityAbout();

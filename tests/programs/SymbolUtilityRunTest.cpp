@@ -196,4 +196,54 @@ quit
   EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("back.ASC")), library("03.40", ""));
 }
 
+TEST(SymbolUtilityRun, TheDeviceMoverStaysOpenBesideTheMenus) {
+  ScratchFolder scratch;
+  ASSERT_TRUE(sheet_fixture::WriteTestLibrary(scratch.File("Left.SLB"), {"NAND", "NOR"}));
+  ASSERT_TRUE(sheet_fixture::WriteTestLibrary(scratch.File("Right.SLB"), {"RES"}));
+  const std::string script = R"(# the About box of a start without documents
+dialog 1040
+  hit 1
+end
+# File > Device Mover...: the command is over with the Mover open; the File
+# menu rests while it is in front, and what the person does reaches it while
+# the program idles
+file "Left.SLB"
+file "Right.SLB"
+dialog 1001
+  hit 4
+  expect-text 2 "Left"
+  wait
+  hit 9
+  pick 1 0
+  hit 11
+  expect-text 11 ">> Copy >>"
+  wait
+  hit 13
+end
+choose 254
+expect-window 1 1
+expect-item 250 disabled
+expect-item 254 disabled
+expect-item 302 enabled
+idle
+expect-window 1 1
+idle 3
+expect-no-window 1
+expect-item 254 enabled
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_SYMBOLUTILITY, scratch, script, {}, "su");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+  FSSpec spec{};
+  ASSERT_EQ(FSMakeFSSpecFromPath(scratch.File("Right.SLB"), &spec), noErr);
+  PlbHeader header{};
+  std::vector<SymbolLibraryEntry> entries;
+  ASSERT_EQ(ReadSymbolLibraryFile(&spec, &header, &entries), noErr);
+  std::vector<std::string> names;
+  for (const SymbolLibraryEntry& e : entries)
+    names.push_back(std::string(reinterpret_cast<const char*>(e.stored.name + 1), e.stored.name[0]));
+  EXPECT_EQ(names, (std::vector<std::string>{"RES", "NAND"}));
+}
+
 }  // namespace

@@ -12,9 +12,13 @@
 #include "platform/testing/ScriptedFiles.h"
 #include "platform/testing/ScriptedPresenter.h"
 #include "platform/testing/Testing.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Events.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "symbolutility/mover/DeviceMover.h"
+#include "symbolutility/mover/DeviceSorter.h"
+#include "symbolutility/shell/UtilityShell.h"
 #include "tests/schematic/support/SheetFixtures.h"
 
 namespace {
@@ -33,11 +37,29 @@ std::vector<std::string> NamesIn(const std::string& path) {
 
 class DeviceMover : public ::testing::Test {
  protected:
+  // The program's idle moments serve the Mover, as at start-up.
   void SetUp() override {
     previous_ = ResourceProgram();
     SetResourceProgram("symbolutility");
+    gUtilityCommands = UtilityCommands{};
+    InstallMoverCommands();
+    GetApplicationBlock()->messageFilter = HandleUtilityEvent;
   }
-  void TearDown() override { SetResourceProgram(previous_); }
+  void TearDown() override {
+    CloseDeviceMover();
+    GetApplicationBlock()->messageFilter = nullptr;
+    gUtilityCommands = UtilityCommands{};
+    SetResourceProgram(previous_);
+  }
+  // File > "Device Mover...": the Mover is shown and the command is over at
+  // once; the person's actions reach it at the idle moments that follow,
+  // until "Close" puts it away.
+  void RunDeviceMover() {
+    OpenDeviceMover();
+    ASSERT_TRUE(DeviceMoverDialog());
+    for (int i = 0; i < 20 && DeviceMoverDialog(); ++i) RunNullEvent();
+    EXPECT_FALSE(DeviceMoverDialog()) << "closed by its Close button";
+  }
   testing_platform::ScratchFolder scratch_;
   testing_platform::ScriptedPresenter presenter_;
   testing_platform::ScriptedFiles files_{&presenter_};
@@ -69,7 +91,7 @@ TEST_F(DeviceMover, ItemsAreCopiedToTheOtherLibraryAndRemoved) {
       .Hit(12)
       .Hit(13);
   presenter_.ExpectDialog(kConfirmationDialogId).ExpectText(3, kRemoveItemsQuestion).ExpectText(1, "Remove").Hit(1);
-  OpenDeviceMover();
+  RunDeviceMover();
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   EXPECT_TRUE(files_.Failures().empty());
   EXPECT_EQ(NamesIn(scratch_.File("Right.SLB")), (std::vector<std::string>{"NAND", "INV"}));
@@ -89,7 +111,7 @@ TEST_F(DeviceMover, OneLibraryCannotBeOpenInBothLists) {
   files_.ChooseFile(scratch_.File("Left.SLB"));
   files_.ChooseFile(scratch_.File("Left.SLB"));
   presenter_.ExpectDialog(kDeviceMoverDialogId).Hit(4).ExpectText(2, "Left").Hit(9).ExpectText(7, "").Hit(13);
-  OpenDeviceMover();
+  RunDeviceMover();
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   ASSERT_EQ(presenter_.Messages().size(), 1u);
   EXPECT_EQ(presenter_.Messages()[0].request.text, kLibraryInBothListsMessage);
@@ -129,7 +151,7 @@ TEST_F(DeviceMover, OneSelectedItemIsPreviewedInsideItsFrame) {
       .Hit(4)
       .Inspect(look)
       .Hit(13);
-  OpenDeviceMover();
+  RunDeviceMover();
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   ASSERT_EQ(seen.size(), 5u);
   for (const Seen& s : seen) EXPECT_GT(s.frame, 100) << "the frame is drawn";
@@ -138,6 +160,56 @@ TEST_F(DeviceMover, OneSelectedItemIsPreviewedInsideItsFrame) {
   EXPECT_EQ(seen[2].inside, 0) << "two rows: no preview";
   EXPECT_GT(seen[3].inside, 0);
   EXPECT_EQ(seen[4].inside, 0) << "a library opened anew clears it";
+}
+
+// The Mover stays open beside the menus: the command returns with it shown in
+// front, the menu rules of a dialog in front hold, each idle moment hands it
+// what the person did, and quitting closes it.
+TEST_F(DeviceMover, ItStaysOpenBesideTheMenusUntilClosedOrQuit) {
+  ASSERT_TRUE(sheet_fixture::WriteTestLibrary(scratch_.File("Left.SLB"), {"NAND", "NOR"}));
+  ASSERT_TRUE(sheet_fixture::WriteTestLibrary(scratch_.File("Right.SLB"), {"RES"}));
+  files_.ChooseFile(scratch_.File("Left.SLB"));
+  files_.ChooseFile(scratch_.File("Right.SLB"));
+  presenter_.ExpectDialog(kDeviceMoverDialogId).Hit(4).Wait().Hit(9).ExpectText(7, "Right");
+  MenuCommandRecord command{};
+  command.kind = kMenuCommandKind;
+  command.command = kDeviceMoverCommand;
+  EXPECT_EQ(DispatchUtilityCommand(nullptr, &command), 1);
+  DialogRef mover = DeviceMoverDialog();
+  ASSERT_TRUE(mover);
+  EXPECT_TRUE(IsModelessDialog(mover));
+  EXPECT_EQ(FrontUtilityWindowType(nullptr), kUtilityDialogWindowType);
+  auto enabled = [](uint16_t id) {  // as the kit adjusts a menu: its title first
+    bool on = false;
+    for (uint16_t c : {uint16_t(kUtilityFileMenu), id}) {
+      unsigned char text[256] = {};
+      MenuAdjustRecord r{};
+      r.itemText = text;
+      r.command = c;
+      r.enabled = 1;
+      AdjustUtilityMenus(&r);
+      on = r.enabled != 0;
+    }
+    return on;
+  };
+  EXPECT_FALSE(enabled(kDeviceMoverCommand)) << "one Mover at a time";
+  EXPECT_FALSE(enabled(kUtilityExitCommand));
+  EXPECT_TRUE(enabled(kUtilityDeleteCommand));
+  EXPECT_EQ(GetDialogItemText(mover, 2), "") << "nothing reached it before an idle moment";
+  RunNullEvent();
+  EXPECT_EQ(GetDialogItemText(mover, 2), "Left");
+  EXPECT_EQ(GetDialogItemText(mover, 7), "");
+  RunNullEvent();
+  EXPECT_EQ(GetDialogItemText(mover, 7), "Right");
+  // Quitting closes it, as it closes every window.
+  EXPECT_TRUE(CloseUtilityWindows());
+  EXPECT_FALSE(DeviceMoverDialog());
+  EXPECT_EQ(FrontUtilityWindowType(nullptr), 0);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  const testing_platform::ShownDialog* shown = presenter_.LastDialog(kDeviceMoverDialogId);
+  ASSERT_TRUE(shown);
+  EXPECT_TRUE(shown->modeless);
+  EXPECT_EQ(shown->passes, 2);
 }
 
 }  // namespace
