@@ -61,11 +61,11 @@ OldSheet PackagedOldSheet(uint16_t version) {
   return s;
 }
 
-size_t BigLongAtForTest(const std::vector<uint8_t>& b, size_t at) {
+size_t OldSheetLongAt(const std::vector<uint8_t>& b, size_t at) {
   return size_t(b[at]) << 24 | size_t(b[at + 1]) << 16 | size_t(b[at + 2]) << 8 | b[at + 3];
 }
 
-std::string HandleText(Handle h) { return h ? std::string(HandleData(h), size_t(GetHandleSize(h))) : std::string(); }
+std::string PackageBlockText(Handle h) { return h ? std::string(HandleData(h), size_t(GetHandleSize(h))) : std::string(); }
 
 class SheetUpdater : public ::testing::Test {
  protected:
@@ -264,20 +264,20 @@ TEST_F(SheetUpdater, PackagedSheetsKeepTheirPackagesSectionsAndHiddenNames) {
     ASSERT_TRUE(resistor);
     EXPECT_FALSE(PackageOf(resistor)->next);
     EXPECT_EQ(PackageOf(gate)->packageFlags[0], oldest ? kPackageMark : 0) << "the oldest packages are marked";
-    EXPECT_EQ(HandleText(PackageOf(gate)->packageFields), "7400\tU1") << "old commas are tabs";
+    EXPECT_EQ(PackageBlockText(PackageOf(gate)->packageFields), "7400\tU1") << "old commas are tabs";
     ASSERT_EQ(PackageOf(gate)->sectionCount, 2);
     const ComponentSection* g = SectionsOf(PackageOf(gate)->sections);
     EXPECT_EQ(g[0].component, c1);
     EXPECT_EQ(g[0].classId, 7u);
     EXPECT_EQ(g[0].pinSwapCount, 2) << "the count from the front of the oldest pin-swap text";
-    EXPECT_EQ(HandleText(g[0].pinSwaps), "1\t3\t2\t4");
+    EXPECT_EQ(PackageBlockText(g[0].pinSwaps), "1\t3\t2\t4");
     EXPECT_FALSE(g[1].component);
     EXPECT_FALSE(g[1].pinSwaps);
     ASSERT_EQ(PackageOf(resistor)->sectionCount, 1);
     const ComponentSection* r = SectionsOf(PackageOf(resistor)->sections);
     EXPECT_EQ(r[0].component, c2);
     EXPECT_EQ(r[0].pinSwapCount, 1);
-    EXPECT_EQ(HandleText(r[0].pinSwaps), "2\t1");
+    EXPECT_EQ(PackageBlockText(r[0].pinSwaps), "2\t1");
     // The hidden names: VCC for the gate, GND for the resistor; the name no
     // package names is not written, as the circuit editor leaves it out.
     std::vector<std::string> names;
@@ -307,7 +307,7 @@ TEST_F(SheetUpdater, DamagedPackagesAreRefusedWithTheirReason) {
   // first package's record.
   const std::vector<uint8_t> good = SheetBytes(PackagedOldSheet(848));
   const size_t dir = kHeaderLength;
-  const size_t first = BigLongAtForTest(good, dir + 48);
+  const size_t first = OldSheetLongAt(good, dir + 48);
   const struct {
     const char* reason;
     std::function<void(std::vector<uint8_t>*)> change;
