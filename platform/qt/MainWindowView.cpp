@@ -3,19 +3,25 @@
 #include <QApplication>
 #include <QBitmap>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QEventLoop>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/core/Strings.h"
 #include "platform/qt/Icons.h"
@@ -26,6 +32,34 @@
 namespace {
 
 QString FromModel(const std::string& text) { return QString::fromStdString(Win1252ToUtf8(text)); }
+
+// The local files a drag carries, as the file system names them; addresses
+// of anything else (the web, remote folders) are left out.
+std::vector<std::string> DraggedLocalFiles(const QMimeData* data) {
+  std::vector<std::string> paths;
+  if (!data || !data->hasUrls()) return paths;
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile()) continue;
+    const QString path = url.toLocalFile();
+    if (!path.isEmpty()) paths.push_back(QFile::encodeName(path).toStdString());
+  }
+  return paths;
+}
+
+// Takes a drag of local files (entering, moving or dropping) for a window
+// that takes dropped files, else refuses it. Taken as a copy: the file
+// manager must never remove the files it handed over.
+bool TakeFileDrag(QDropEvent* event, WindowRef window) {
+  const bool take = AcceptsDroppedFiles(window) && (event->possibleActions() & Qt::CopyAction) &&
+                    !DraggedLocalFiles(event->mimeData()).empty();
+  if (!take) {
+    event->ignore();
+    return false;
+  }
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  return true;
+}
 
 uint16_t ButtonOf(Qt::MouseButton b) {
   switch (b) {
@@ -161,6 +195,9 @@ WindowView::WindowView(MainWindowView* main, WindowRef window, QWidget* parent)
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
+  // Every window's view hears drags, so that one that takes no files refuses
+  // them rather than leaving them to the main frame behind it.
+  setAcceptDrops(true);
   for (int16_t b = 0; b < 2; ++b) {
     bars_[b] = new QScrollBar(b == kHorizontalScrollBar ? Qt::Horizontal : Qt::Vertical, this);
     bars_[b]->hide();
@@ -300,6 +337,14 @@ void WindowView::keyReleaseEvent(QKeyEvent* e) {
   if (int16_t vk = VirtualKeyOf(e->key())) UserKeyState(vk, false);
 }
 
+void WindowView::dragEnterEvent(QDragEnterEvent* e) { TakeFileDrag(e, window_); }
+
+void WindowView::dragMoveEvent(QDragMoveEvent* e) { TakeFileDrag(e, window_); }
+
+void WindowView::dropEvent(QDropEvent* e) {
+  if (TakeFileDrag(e, window_)) UserDropFiles(window_, DraggedLocalFiles(e->mimeData()));
+}
+
 // ---- MainWindowView -------------------------------------------------------------------
 
 MainWindowView::MainWindowView() {
@@ -311,6 +356,7 @@ MainWindowView::MainWindowView() {
   setWindowTitle(
       FromModel(GetApplicationBlock()->name[0] ? GetApplicationBlock()->name : GetProgramName()));
   resize(1024, 768);
+  setAcceptDrops(true);
   mdi_->viewport()->installEventFilter(this);
   qApp->installEventFilter(this);
   connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
@@ -586,6 +632,26 @@ bool MainWindowView::eventFilter(QObject* watched, QEvent* event) {
     break;
   }
   return QMainWindow::eventFilter(watched, event);
+}
+
+WindowRef MainWindowView::DropWindowAt(QPoint point) const {
+  for (QWidget* w = childAt(point); w && w != this; w = w->parentWidget())
+    for (const auto& [window, e] : entries_)
+      if (e.container == w) return window;
+  return kMainFrameWindow;
+}
+
+void MainWindowView::dragEnterEvent(QDragEnterEvent* e) {
+  TakeFileDrag(e, DropWindowAt(e->position().toPoint()));
+}
+
+void MainWindowView::dragMoveEvent(QDragMoveEvent* e) {
+  TakeFileDrag(e, DropWindowAt(e->position().toPoint()));
+}
+
+void MainWindowView::dropEvent(QDropEvent* e) {
+  WindowRef window = DropWindowAt(e->position().toPoint());
+  if (TakeFileDrag(e, window)) UserDropFiles(window, DraggedLocalFiles(e->mimeData()));
 }
 
 void MainWindowView::closeEvent(QCloseEvent* event) {

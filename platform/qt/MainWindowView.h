@@ -1,7 +1,8 @@
 // The Qt view of the window and menu model: the main window (a QMainWindow
 // with a QMdiArea), one MDI child per document window and one tool window per
 // floating window, each showing its panes' images and child windows and
-// turning Qt input into the model's "person's side" calls (Events.h); the menu
+// turning Qt input into the model's "person's side" calls (Events.h), files
+// dragged from the desktop included; the menu
 // bar built from the menu model and adjusted through the menu-adjust hooks
 // just before a menu opens; the idle timer that sends null events.
 //
@@ -46,6 +47,9 @@ class WindowView : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   bool focusNextPrevChild(bool next) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void ScrollAction(QScrollBar* bar, int16_t which, int action);
@@ -95,6 +99,11 @@ class MainWindowView : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void changeEvent(QEvent* event) override;
+  // Files dragged over the main window: for the window whose frame (title
+  // bar, borders) lies under the mouse, else for the main frame.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   struct Entry {
@@ -107,6 +116,7 @@ class MainWindowView : public QMainWindow {
   void RebuildMenuBar();
   void PopulateMenu(QMenu* menu, int16_t menuId, int depth);
   bool IsOurWidget(QObject* object) const;
+  WindowRef DropWindowAt(QPoint point) const;
 
   QMdiArea* mdi_;
   QTimer idle_;

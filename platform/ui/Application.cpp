@@ -22,11 +22,14 @@ OpenDocumentProc gOpenDocument = nullptr;
 PrintDocumentProc gPrintDocument = nullptr;
 QuitApplicationProc gQuitApplication = nullptr;
 ReopenApplicationProc gReopen = nullptr;
+DropFileProc gDropFile = nullptr;
 
 std::vector<QueuedDocument> gQueue;
 // The command line (counted from 1) each queued item came with, in step with
 // gQueue: the messages of one line's documents are shown together.
 std::deque<int32_t> gQueueLines;
+int32_t gLineCount = 0;     // command lines and drops queued so far
+int32_t gLastLineHandled = 0;  // the line of the item handed over last
 bool gOpenApplicationAsked = false;
 bool gStartHadDocuments = false;
 bool gQuit = false;
@@ -75,7 +78,8 @@ void InitApplication(std::string_view name, int16_t menuBarId) {
 
 void SetAppEventHandlers(OpenApplicationProc openApplication, OpenDocumentProc openDocuments,
                          PrintDocumentProc printDocuments, QuitApplicationProc quitApplication,
-                         ReopenApplicationProc reopen) {
+                         ReopenApplicationProc reopen, DropFileProc dropFile) {
+  gDropFile = dropFile;
   gOpenApplication = openApplication;
   gOpenDocument = openDocuments;
   gPrintDocument = printDocuments;
@@ -87,8 +91,7 @@ void SetAppEventHandlers(OpenApplicationProc openApplication, OpenDocumentProc o
 
 void QueueCommandLine(const std::vector<std::string>& arguments, const std::string& folder,
                       bool fromSecondStart) {
-  static int32_t lines = 0;
-  const int32_t line = ++lines;
+  const int32_t line = ++gLineCount;
   bool print = false;
   bool any = false;
   bool onlyDocuments = false;  // after "--": a name that begins with "-" is a document too
@@ -131,7 +134,47 @@ void QueueCommandLine(const std::vector<std::string>& arguments, const std::stri
 
 const std::vector<QueuedDocument>& GetDocumentQueue() { return gQueue; }
 
+namespace kit_internal {
+
+bool QueueDroppedFiles(WindowRef window, const std::vector<std::string>& paths) {
+  std::vector<std::string> files;
+  for (const std::string& p : paths)
+    if (!p.empty()) files.push_back(p);
+  if (files.empty()) return false;
+  const int32_t line = ++gLineCount;
+  for (size_t i = 0; i < files.size(); ++i) {
+    QueuedDocument d;
+    d.path = files[i];
+    d.dropped = true;
+    d.dropWindow = window;
+    d.dropIndex = int32_t(i + 1);
+    d.dropCount = int32_t(files.size());
+    gQueue.push_back(std::move(d));
+    gQueueLines.push_back(line);
+  }
+  return true;
+}
+
+void ForgetDroppedFiles(WindowRef window) {
+  if (window == kMainFrameWindow) return;
+  for (size_t i = gQueue.size(); i-- > 0;) {
+    if (!gQueue[i].dropped || gQueue[i].dropWindow != window) continue;
+    gQueue.erase(gQueue.begin() + std::ptrdiff_t(i));
+    gQueueLines.erase(gQueueLines.begin() + std::ptrdiff_t(i));
+  }
+}
+
+}  // namespace kit_internal
+
 namespace {
+
+// The file of a queued path; false, with the person told, for a name the
+// system cannot take.
+bool QueuedFileSpec(const std::string& path, FSSpec* spec) {
+  if (FSMakeFSSpecFromPath(path, spec) == noErr) return true;
+  ShowInfoMessage("\"" + path + "\" cannot be opened: " + "the name is longer than the system allows.");
+  return false;
+}
 
 void HandleQueuedDocument(const QueuedDocument& d) {
   if (!d.notOptions.empty()) {
@@ -148,10 +191,14 @@ void HandleQueuedDocument(const QueuedDocument& d) {
     return;
   }
   FSSpec spec{};
-  bool haveSpec = FSMakeFSSpecFromPath(d.path, &spec) == noErr;
-  if (!haveSpec)
-    ShowInfoMessage("\"" + d.path + "\" cannot be opened: " +
-                    "the name is longer than the system allows.");
+  if (d.dropped) {
+    // Its window went, or stopped taking files, since the drop: nothing to hand over.
+    if (!AcceptsDroppedFiles(d.dropWindow)) return;
+    if (QueuedFileSpec(d.path, &spec) && gDropFile)
+      gDropFile(&spec, d.dropWindow, d.dropIndex, d.dropCount);
+    return;
+  }
+  bool haveSpec = QueuedFileSpec(d.path, &spec);
   if (d.print) {
     if (gPrintDocument) gPrintDocument(haveSpec ? &spec : nullptr);
   } else {
@@ -169,11 +216,16 @@ bool HandleNextDocument() {
       return true;
     }
   }
+  // What the handlers told about a line whose last items were forgotten (their
+  // window went) is shown before anything else.
+  if (gQueueLines.empty() || gQueueLines.front() != gLastLineHandled)
+    kit_internal::ShowGatheredAlerts();
   if (gQueue.empty()) return false;
   QueuedDocument d = gQueue.front();
   gQueue.erase(gQueue.begin());
   const int32_t line = gQueueLines.front();
   gQueueLines.pop_front();
+  gLastLineHandled = line;
   // What the handlers tell about this line's documents waits for its last
   // one: one box for them all rather than one per document.
   kit_internal::GatherAlerts(true);
@@ -186,6 +238,7 @@ bool HandleNextDocument() {
 void ResetDocumentQueue() {
   gQueue.clear();
   gQueueLines.clear();
+  gLastLineHandled = 0;
   kit_internal::DropGatheredAlerts();
   gOpenApplicationAsked = false;
   gStartHadDocuments = false;

@@ -1,7 +1,8 @@
 // The application frame: the kit's application block (name, menu bar, quit
 // hook, message filter), the application event handlers (open application,
-// open documents, print documents, quit, reopen), the queue of documents handed
-// over on the command line or by a second start, the single-instance check,
+// open documents, print documents, quit, reopen, dropped files), the queue of
+// documents handed over on the command line or by a second start and of files
+// dropped on windows, the single-instance check,
 // the run loop and quitting.
 //
 // StartApplication, which makes the Qt application and the view (or, for a
@@ -47,10 +48,16 @@ using QuitApplicationProc = bool (*)();
 // Called when a second start hands over no documents (the kit also brings the
 // main window forward).
 using ReopenApplicationProc = bool (*)();
+// Called for each file dropped on a window that takes dropped files
+// (Windows.h AcceptDroppedFiles): the file, the window it was dropped on
+// (kMainFrameWindow: the main frame), its place among the files dropped
+// together (from 1) and how many they were. A file whose window went, or no
+// longer takes files, before its turn is not handed over.
+using DropFileProc = bool (*)(const FSSpec* file, WindowRef window, int32_t index, int32_t count);
 
 void SetAppEventHandlers(OpenApplicationProc openApplication, OpenDocumentProc openDocuments,
                          PrintDocumentProc printDocuments, QuitApplicationProc quitApplication,
-                         ReopenApplicationProc reopen);
+                         ReopenApplicationProc reopen, DropFileProc dropFile = nullptr);
 
 // ---- The document queue -------------------------------------------------------------
 // A command line as handed to the program: arguments are document paths
@@ -66,13 +73,19 @@ struct QueuedDocument {
   bool reopen = false;  // a second start without documents
   // Names that began with "-" before any "--" and are no option: told, not opened.
   std::vector<std::string> notOptions;
+  // A file dropped on a window (UserDropFiles): the window (kMainFrameWindow:
+  // the main frame), its place in the drop (from 1) and how many were dropped.
+  bool dropped = false;
+  WindowRef dropWindow = kMainFrameWindow;
+  int32_t dropIndex = 0;
+  int32_t dropCount = 0;
 };
 const std::vector<QueuedDocument>& GetDocumentQueue();
-// Hands the next queued item to its handler (open or print; at the first call
+// Hands the next queued item to its handler (open, print or drop; at the first call
 // with nothing queued from the program's own command line, the open
 // application handler runs once). True when a handler ran. Null events call it.
-// The handler's one-button alerts about the documents of one command line are
-// shown together in one box after its last document, or before a dialog or
+// The handler's one-button alerts about the documents of one command line (or
+// the files of one drop) are shown together in one box after its last document, or before a dialog or
 // message box the handler runs; alerts inside such a dialog show there.
 bool HandleNextDocument();
 // Forgets the queue and that the open application handler ran (tests).

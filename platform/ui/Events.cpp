@@ -394,6 +394,15 @@ bool UserMouseDown(WindowRef window, Point content, uint16_t button, uint8_t mod
   return DispatchEvent(e);
 }
 
+bool UserDropFiles(WindowRef window, const std::vector<std::string>& paths) {
+  if (window != kMainFrameWindow) {
+    if (!IsLive(window)) return false;
+    window = TopLevelOf(window);
+  }
+  if (!AcceptsDroppedFiles(window)) return false;
+  return QueueDroppedFiles(window, paths);
+}
+
 bool UserMouseUp(Point global, uint16_t button) {
   button = std::min<uint16_t>(button, 2);
   gInput.global = global;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/core/Types.h"
 #include "platform/ui/Windows.h"
@@ -161,6 +162,14 @@ bool UserCloseBox(WindowRef window);
 void UserWindowFrame(WindowRef window, const Rect* content);
 // The person brought a window to the front.
 void UserActivateWindow(WindowRef window);
+// The person dropped files dragged from the desktop (a file manager) on window
+// (a top-level window or one of its child windows; kMainFrameWindow: the main
+// frame outside every window): their paths, in the order of the drag. The
+// drop waits in the document queue: null events hand each file to the
+// application's drop handler (Application.h), one at a time. False, with
+// nothing queued, when the window takes no dropped files (Windows.h) or no
+// path is given.
+bool UserDropFiles(WindowRef window, const std::vector<std::string>& paths);
 // The main window's close box, or the session ending: the application's quit
 // handler runs (Application.h), else the standard quit command 208.
 void UserQuitRequest();

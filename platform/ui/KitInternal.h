@@ -67,6 +67,7 @@ struct WindowRecord {
   int16_t currentPane = kMainPane;
   kit_internal::Pane panes[4];  // index pane + 1
   MenuAdjustHook adjustHook = nullptr;
+  bool takesDroppedFiles = false;  // AcceptDroppedFiles
 
   kit_internal::Pane& PaneOf(int16_t pane) { return panes[pane + 1]; }
 };
@@ -129,5 +130,10 @@ void SetMainMaximizedState(bool maximized);
 
 // Application: a quit request from the main window or the session.
 void HandleQuitRequest();
+// Files dropped on a target window (or the main frame) join the document
+// queue as one drop; false when there is no path. Files still queued for a
+// window that goes are forgotten.
+bool QueueDroppedFiles(WindowRef window, const std::vector<std::string>& paths);
+void ForgetDroppedFiles(WindowRef window);
 
 }  // namespace kit_internal

@@ -20,6 +20,7 @@ bool gActivationPending = false;
 bool gCloseCancelled = false;
 int16_t gClientWidth = 1024, gClientHeight = 700;
 bool gMainMaximized = false;
+bool gMainFrameTakesFiles = false;  // AcceptDroppedFiles(kMainFrameWindow, ...)
 int32_t gCascade = 0;
 
 constexpr int16_t kMinScale = 1, kMaxScale = 1000;
@@ -499,6 +500,7 @@ void ResetWindows() {
   gActivationPending = false;
   gCloseCancelled = false;
   gCascade = 0;
+  gMainFrameTakesFiles = false;
   ReleaseDisposedWindows();
 }
 
@@ -647,6 +649,7 @@ void DisposeWindow(WindowRef window) {
     ClosePanePort(pane);
   }
   if (gActive == window) gActive = nullptr;
+  ForgetDroppedFiles(window);
   gDisposed.push_back(window);
   MarkActivationPending();
   Changed();
@@ -654,6 +657,20 @@ void DisposeWindow(WindowRef window) {
 }
 
 bool IsValidWindow(WindowRef window) { return IsLive(window); }
+
+// ---- Files dropped from the desktop -------------------------------------------------------
+
+void AcceptDroppedFiles(WindowRef window, bool accept) {
+  if (window == kMainFrameWindow)
+    gMainFrameTakesFiles = accept;
+  else if (IsLive(window) && !window->parent)
+    window->takesDroppedFiles = accept;
+}
+
+bool AcceptsDroppedFiles(WindowRef window) {
+  if (window == kMainFrameWindow) return gMainFrameTakesFiles;
+  return IsLive(window) && !window->parent && window->takesDroppedFiles;
+}
 
 // ---- Properties -------------------------------------------------------------------------
 

@@ -230,6 +230,18 @@ void CancelWindowClose();
 // are left to the code that made them.
 bool CloseAllWindows();
 
+// ---- Files dropped from the desktop --------------------------------------------------------
+// The main frame, the program's main window around the document windows, where
+// the calls below and a drop's handler name a window.
+inline constexpr WindowRef kMainFrameWindow = nullptr;
+// Makes a top-level window, or the main frame, a target for files a person
+// drags there from the desktop (a file manager), or no longer one. Windows
+// take no dropped files unless made targets; a drop on a window that is no
+// target is refused, also where a target lies behind it. The files reach the
+// application's drop handler (Application.h).
+void AcceptDroppedFiles(WindowRef window, bool accept);
+bool AcceptsDroppedFiles(WindowRef window);
+
 // ---- Layout of the content --------------------------------------------------------------
 // Where the drawing area begins (room for child windows at the left and top).
 void SetWindowDrawingInset(WindowRef window, int16_t left, int16_t top);

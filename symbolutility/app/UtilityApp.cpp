@@ -47,7 +47,7 @@ void StartUtility() {
   InitFailureFrames(kFailureFrameDepth);
   InitApplication(kUtilityProgram, kUtilityMenuBarId);
   SetAppEventHandlers(OpenUtilityApplication, OpenUtilityDocuments, ReportPrintingUnsupported,
-                      QuitUtilityFromSystem, ReopenUtility);
+                      QuitUtilityFromSystem, ReopenUtility, UpdateDroppedFile);
   SetCommandHandler(DispatchUtilityCommand);
   SetMenuAdjustHook(nullptr, AdjustUtilityMenus);
   GetApplicationBlock()->quitHook = CloseUtilityWindows;
@@ -60,6 +60,8 @@ void StartUtility() {
   SetPreferenceDefaults();
   gUtilityCommands = UtilityCommands{};
   InstallUtilityCommands();
+  // Files dragged onto the main frame are converted (UpdateDroppedFile).
+  AcceptDroppedFiles(kMainFrameWindow, true);
 }
 
 int SymbolUtilityMain() {

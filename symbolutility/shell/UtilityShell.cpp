@@ -187,7 +187,8 @@ bool ReportPrintingUnsupported(const FSSpec*) {
   return true;
 }
 
-void UpdateDroppedFile(const FSSpec* file) {
+bool UpdateDroppedFile(const FSSpec* file, WindowRef window, int32_t, int32_t) {
+  if (window != kMainFrameWindow) return false;
   ShowStatusMessage(kDropStatusPosition, "Updating \"" + FSSpecName(*file) + "\"...");
   OSErr err = noErr;
   const OldFileKind kind =
@@ -200,6 +201,7 @@ void UpdateDroppedFile(const FSSpec* file) {
     if (gUtilityCommands.updateSchematicFile) gUtilityCommands.updateSchematicFile(file);
   }
   ShowStatusMessage(kDropStatusPosition, "");
+  return true;
 }
 
 bool HandleUtilityEvent(const EventRecord* event) {

@@ -92,9 +92,10 @@ bool AdjustUtilityMenus(MenuAdjustRecord* record);
 // Every document handed over at start, by a second start or by the shell.
 bool OpenUtilityDocuments(const FSSpec* file);
 bool ReportPrintingUnsupported(const FSSpec* file);
-// A file dropped on the main frame: converted by its contents while the
-// status line names it.
-void UpdateDroppedFile(const FSSpec* file);
+// The drop handler: a file dropped on the main frame is converted by its
+// contents while the status line names it. A file dropped on any other
+// window is passed over (false).
+bool UpdateDroppedFile(const FSSpec* file, WindowRef window, int32_t index, int32_t count);
 // The quit hook: every window asked to close, then the Device Mover and the
 // Sorter's library closed.
 bool CloseUtilityWindows();

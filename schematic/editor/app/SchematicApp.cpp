@@ -31,7 +31,9 @@
 #include "schematic/editor/menus/SchematicCommands.h"
 #include "schematic/editor/menus/SymbolEditorCommands.h"
 #include "schematic/editor/outputs/SheetDxfExport.h"
+#include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/editor/project/ProjectSheets.h"
+#include "schematic/editor/project/ProjectWindow.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/utilities/AsciiCommands.h"
 #include "schematic/editor/tools/SheetPalette.h"
@@ -144,6 +146,16 @@ bool ShellQuitApplication() {
   return true;
 }
 
+bool ShellDropOnProject(const FSSpec* file, WindowRef window, int32_t index, int32_t count) {
+  // Whether a file of the drop under way could not join.
+  static bool someNotAdded = false;
+  if (index <= 1) someNotAdded = false;
+  if (!gProject.open || window == kMainFrameWindow || window != ProjectWindow()) return true;
+  if (!AddDroppedSheetFile(file, count == 1)) someNotAdded = true;
+  if (count > 1 && index == count && someNotAdded) ShowInfoMessage(kSomeFilesNotAddedMessage);
+  return true;
+}
+
 bool SchematicEventFilter(const EventRecord* event) {
   // Any click ends the blinking of the current wire: it shows hilited again.
   if (event && event->what == kMouseDownEvent && gCurrentSheet) StopWireBlink(gCurrentSheet);
@@ -161,7 +173,7 @@ void SchematicEarlyInit() {
   InitFailureFrames(kFailureFrameDepth);
   InitApplication(kSchematicAppName, kSchematicMenuBarId);
   SetAppEventHandlers(ShellOpenApplication, ShellOpenDocument, ShellPrintDocument,
-                      ShellQuitApplication, ReopenApplication);
+                      ShellQuitApplication, ReopenApplication, ShellDropOnProject);
   InstallSchematicCommands();
   InitFindState();
   SchematicMenuHandlerChain<800, FindCommands>::PutInFront();

@@ -53,6 +53,11 @@ bool ShellOpenApplication();
 bool ShellOpenDocument(const FSSpec* file);
 bool ShellPrintDocument(const FSSpec* file);
 bool ShellQuitApplication();
+// The drop handler: files dropped on the project window while a project is
+// open join it one by one (a file dropped alone tells why it cannot; of
+// several, one message after the last tells that some could not). A drop on
+// any other window does nothing.
+bool ShellDropOnProject(const FSSpec* file, WindowRef window, int32_t index, int32_t count);
 bool SchematicEventFilter(const EventRecord* event);
 
 // The library folder of start-up: remembered folder slot 3, else slot 1, else

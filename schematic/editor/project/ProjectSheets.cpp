@@ -96,6 +96,13 @@ bool FindProjectSheetByFile(const FSSpec* file, SheetRecord** windowSheet, bool 
   return err == noErr;
 }
 
+bool AddDroppedSheetFile(const FSSpec* file, bool messages) {
+  if (!AddOneFile(file, messages)) return false;
+  ListChanged();
+  UpdateProjectFile();
+  return true;
+}
+
 void AddSheetsFromFiles(const std::vector<FSSpec>& files) {
   bool anyFailed = false;
   for (const FSSpec& file : files)

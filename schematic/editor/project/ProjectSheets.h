@@ -33,6 +33,10 @@ bool FindProjectSheetByFile(const FSSpec* file, SheetRecord** windowSheet, bool 
 // Adds the files one by one (messages for a single file; for several, one
 // message after them when any could not be added), then updates the file.
 void AddSheetsFromFiles(const std::vector<FSSpec>& files);
+// One file of several dropped on the project window, added as
+// AddSheetsFromFiles adds each (messages when asked); the list and the
+// project file follow at once. False when it was not added.
+bool AddDroppedSheetFile(const FSSpec* file, bool messages);
 
 // Loads sheet s (its file found first): 0, 995 when the file cannot be
 // found, or the reader's code. A loaded sheet is returned at once.

@@ -210,6 +210,8 @@ WindowRef OpenProjectWindow() {
                               ProjectWindowHandler, nullptr);
   if (!gWindow) return nullptr;
   SetWindowMinimumSize(gWindow, kProjectWindowWidth, kMinWindowHeight);
+  // Sheet files dragged here from the desktop join the project.
+  AcceptDroppedFiles(gWindow, true);
   SetWindowDrawingInset(gWindow, 0, kProjectHeaderHeight);
   Rect header{0, 0, kProjectHeaderHeight, kProjectListWidth};
   gHeader = NewChildWindow(gWindow, &header, kProjectHeaderKind, HeaderHandler, nullptr);

@@ -17,6 +17,7 @@
 #include <QThread>
 #include <atomic>
 #include <cstring>
+#include <map>
 
 #include "platform/testing/Testing.h"
 #include "platform/ui/Alerts.h"
@@ -235,6 +236,135 @@ TEST_F(ApplicationTest, TheMainWindowsCloseBoxIsTheQuitHandlersOrTheQuitCommand)
   SetAppEventHandlers(OpenApp, OpenDoc, PrintDoc, nullptr, Reopen);
   UserQuitRequest();  // the standard quit command
   EXPECT_TRUE(QuitRequested());
+}
+
+// Files dragged from the desktop: each reaches the drop handler with the
+// window it was dropped on and its place in the drop, one a null event;
+// windows that take no dropped files refuse them.
+std::vector<std::string> gDropsHeard;
+std::map<WindowRef, std::string> gDropWindowNames;
+
+bool HearDrop(const FSSpec* f, WindowRef window, int32_t index, int32_t count) {
+  auto named = gDropWindowNames.find(window);
+  gDropsHeard.push_back(FSSpecPath(*f) + " on " +
+                        (named == gDropWindowNames.end() ? std::string("?") : named->second) + " " +
+                        std::to_string(index) + "/" + std::to_string(count));
+  return true;
+}
+
+class DroppedFilesTest : public ApplicationTest {
+ protected:
+  void SetUp() override {
+    ApplicationTest::SetUp();
+    gDropsHeard.clear();
+    gDropWindowNames.clear();
+    SetAppEventHandlers(nullptr, OpenDoc, PrintDoc, nullptr, Reopen, HearDrop);
+  }
+  void TearDown() override {
+    AcceptDroppedFiles(kMainFrameWindow, false);
+    ApplicationTest::TearDown();
+  }
+  void DrainNullEvents() {
+    for (int i = 0; i < 10; ++i) RunNullEvent();
+  }
+};
+
+TEST_F(DroppedFilesTest, EachFileReachesTheHandlerWithItsWindowAndOnlyTargetsTakeThem) {
+  WindowRef target = NewDoc(201, "Target");
+  WindowRef other = NewDoc(202, "Other");
+  Rect paneBounds{0, 0, 20, 40};
+  WindowRef child = NewChildWindow(target, &paneBounds, 5, RecordingProc, nullptr);
+  gDropWindowNames = {{target, "target"}, {other, "other"}, {kMainFrameWindow, "main frame"}};
+  EXPECT_FALSE(AcceptsDroppedFiles(target));
+  AcceptDroppedFiles(target, true);
+  EXPECT_TRUE(AcceptsDroppedFiles(target));
+  EXPECT_FALSE(AcceptsDroppedFiles(other));
+  EXPECT_FALSE(AcceptsDroppedFiles(kMainFrameWindow));
+
+  EXPECT_TRUE(UserDropFiles(target, {"/d/a.SCM", "/d/b.SCM"}));
+  EXPECT_FALSE(UserDropFiles(other, {"/d/c.SCM"}));
+  EXPECT_FALSE(UserDropFiles(kMainFrameWindow, {"/d/d.SCM"}));
+  // Dropped on a pane window inside the target: the target's.
+  EXPECT_TRUE(UserDropFiles(child, {"/d/e.SCM"}));
+  EXPECT_FALSE(UserDropFiles(target, {})) << "nothing dropped";
+  EXPECT_TRUE(gDropsHeard.empty()) << "handed over by null events, not inside the drop";
+  RunNullEvent();
+  EXPECT_EQ(gDropsHeard.size(), 1u);
+  DrainNullEvents();
+  EXPECT_EQ(gDropsHeard, (std::vector<std::string>{"/d/a.SCM on target 1/2", "/d/b.SCM on target 2/2",
+                                                   "/d/e.SCM on target 1/1"}));
+  EXPECT_TRUE(GetDocumentQueue().empty());
+  EXPECT_TRUE(gHandled.empty()) << "no document was opened";
+
+  // The main frame as a target; a window no longer one refuses.
+  gDropsHeard.clear();
+  AcceptDroppedFiles(kMainFrameWindow, true);
+  AcceptDroppedFiles(target, false);
+  EXPECT_TRUE(UserDropFiles(kMainFrameWindow, {"/d/f.SLB"}));
+  EXPECT_FALSE(UserDropFiles(target, {"/d/g.SCM"}));
+  DrainNullEvents();
+  EXPECT_EQ(gDropsHeard, (std::vector<std::string>{"/d/f.SLB on main frame 1/1"}));
+}
+
+// Files still waiting when their window goes, or stops taking drops, are
+// forgotten: they never reach a window made later in its place.
+TEST_F(DroppedFilesTest, FilesWaitingForAWindowThatWentAreForgotten) {
+  WindowRef first = NewDoc(201, "First");
+  AcceptDroppedFiles(first, true);
+  ASSERT_TRUE(UserDropFiles(first, {"/d/a.SCM", "/d/b.SCM"}));
+  DisposeWindow(first);
+  WindowRef second = NewDoc(201, "Second");
+  AcceptDroppedFiles(second, true);
+  gDropWindowNames = {{second, "second"}};
+  DrainNullEvents();
+  EXPECT_TRUE(gDropsHeard.empty());
+  ASSERT_TRUE(UserDropFiles(second, {"/d/c.SCM", "/d/d.SCM"}));
+  RunNullEvent();
+  AcceptDroppedFiles(second, false);
+  DrainNullEvents();
+  EXPECT_EQ(gDropsHeard, (std::vector<std::string>{"/d/c.SCM on second 1/2"}));
+  EXPECT_TRUE(GetDocumentQueue().empty());
+}
+
+// What the handler told about the first files of a drop is not lost when
+// the window goes before the last: the next null event shows it.
+TEST_F(DroppedFilesTest, WhatWasToldBeforeTheWindowWentIsStillShown) {
+  SetAppEventHandlers(nullptr, OpenDoc, PrintDoc, nullptr, Reopen,
+                      [](const FSSpec* f, WindowRef, int32_t, int32_t) {
+                        ShowInfoMessage("\"" + FSSpecName(*f) + "\" is no sheet.");
+                        return true;
+                      });
+  WindowRef target = NewDoc(201, "Target");
+  AcceptDroppedFiles(target, true);
+  ASSERT_TRUE(UserDropFiles(target, {"/d/a.txt", "/d/b.txt", "/d/c.txt"}));
+  RunNullEvent();
+  EXPECT_TRUE(presenter.Messages().empty()) << "held for the drop's last file";
+  DisposeWindow(target);
+  RunNullEvent();
+  ASSERT_EQ(presenter.Messages().size(), 1u);
+  EXPECT_EQ(presenter.Messages()[0].request.text, "\"a.txt\" is no sheet.");
+}
+
+// A path no file can have is told and reaches no handler; without a drop
+// handler the files are taken and nothing happens.
+TEST_F(DroppedFilesTest, ANameTooLongIsToldAndNoHandlerTakesNothing) {
+  WindowRef target = NewDoc(201, "Target");
+  AcceptDroppedFiles(target, true);
+  gDropWindowNames = {{target, "target"}};
+  const std::string tooLong = "/d/" + std::string(PATH_MAX + 10, 'a');
+  ASSERT_TRUE(UserDropFiles(target, {tooLong, "/d/ok.SCM"}));
+  DrainNullEvents();
+  EXPECT_EQ(gDropsHeard, (std::vector<std::string>{"/d/ok.SCM on target 2/2"}));
+  ASSERT_EQ(presenter.Messages().size(), 1u);
+  EXPECT_EQ(presenter.Messages()[0].request.text,
+            "\"" + tooLong + "\" cannot be opened: the name is longer than the system allows.");
+  gDropsHeard.clear();
+  SetAppEventHandlers(nullptr, OpenDoc, PrintDoc, nullptr, Reopen);
+  EXPECT_TRUE(UserDropFiles(target, {"/d/x.SCM"}));
+  DrainNullEvents();
+  EXPECT_TRUE(gDropsHeard.empty());
+  EXPECT_TRUE(GetDocumentQueue().empty());
+  EXPECT_TRUE(gHandled.empty());
 }
 
 TEST(HandedOverCommandLine, RoundTripAndDamagedForms) {

@@ -3,11 +3,15 @@
 // adjusted just before a menu opens, and Qt input reaching the procedures.
 // The picture of the main window goes to the folder QUORL_SCREENSHOT_DIR names.
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QUrl>
 #include <QMouseEvent>
 #include <QTimer>
 
@@ -227,6 +231,108 @@ TEST(QtWindowView, TheKeyboardGoesBackToTheFrontWindowAfterAModalDialog) {
   EXPECT_EQ(QApplication::focusWidget(), view);
 
   DisposeWindow(w);
+  main->SyncNow();
+  EndTestApplication(presenter, previous);
+}
+
+// Files dragged from a file manager: a window that takes dropped files takes
+// the drag's local files (other addresses are left out) as a copy, never a
+// move; any other window refuses the drag, also where the main frame behind
+// it takes files; the main frame outside the windows is a target of its own,
+// and a drop on a window's title bar is that window's.
+std::vector<std::string> gViewDrops;
+
+bool ViewDropHandler(const FSSpec* file, WindowRef window, int32_t index, int32_t count) {
+  gViewDrops.push_back(FSSpecPath(*file) + (window ? " on " + GetWTitle(window) : " on the frame") + " " +
+                       std::to_string(index) + "/" + std::to_string(count));
+  return true;
+}
+
+struct DragResult {
+  bool entered = false;
+  bool dropped = false;
+  Qt::DropAction action = Qt::IgnoreAction;
+};
+
+// A drag of the addresses entering the widget at the point and dropped there.
+DragResult DragOnto(QWidget* widget, QPoint at, const QList<QUrl>& urls) {
+  QMimeData data;
+  data.setUrls(urls);
+  const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+  DragResult result;
+  QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+  enter.setDropAction(Qt::MoveAction);  // what a file manager proposes within one disk
+  QApplication::sendEvent(widget, &enter);
+  result.entered = enter.isAccepted();
+  QDropEvent drop(QPointF(at), offered, &data, Qt::LeftButton, Qt::NoModifier);
+  drop.setDropAction(Qt::MoveAction);
+  QApplication::sendEvent(widget, &drop);
+  result.dropped = drop.isAccepted();
+  result.action = drop.dropAction();
+  return result;
+}
+
+TEST(QtWindowView, FilesDraggedFromTheDesktopReachOnlyTheWindowsThatTakeThem) {
+  QtPresenter presenter;
+  Presenter* previous = SetPresenter(&presenter);
+  MessageLog log;
+  MainWindowView* main = ShowTestMainWindow(presenter, log);
+  gViewDrops.clear();
+  SetAppEventHandlers(nullptr, nullptr, nullptr, nullptr, nullptr, ViewDropHandler);
+  Rect targetBounds{30, 8, 330, 408};
+  WindowRef target = NewDocumentWindow(&targetBounds, "Target", true, 264, 55, DrawingProc, nullptr);
+  Rect otherBounds{30, 440, 330, 840};
+  WindowRef other = NewDocumentWindow(&otherBounds, "Other", true, 265, 55, DrawingProc, nullptr);
+  ASSERT_NE(target, nullptr);
+  ASSERT_NE(other, nullptr);
+  AcceptDroppedFiles(target, true);
+  UpdateWindows();
+  main->SyncNow();
+  Pump(10);
+  WindowView* targetView = main->ViewOf(target);
+  WindowView* otherView = main->ViewOf(other);
+  ASSERT_NE(targetView, nullptr);
+  ASSERT_NE(otherView, nullptr);
+
+  const QList<QUrl> urls = {QUrl::fromLocalFile(QStringLiteral("/d/a.SCM")),
+                            QUrl(QStringLiteral("https://example.com/b.SCM")),
+                            QUrl::fromLocalFile(QStringLiteral("/d/c d.SCM"))};
+  DragResult onTarget = DragOnto(targetView, QPoint(40, 40), urls);
+  EXPECT_TRUE(onTarget.entered);
+  EXPECT_TRUE(onTarget.dropped);
+  EXPECT_EQ(onTarget.action, Qt::CopyAction) << "the files stay where they are";
+  // Only addresses of the web: nothing to take.
+  DragResult webOnly = DragOnto(targetView, QPoint(40, 40), {QUrl(QStringLiteral("https://example.com/e.SCM"))});
+  EXPECT_FALSE(webOnly.entered);
+  EXPECT_FALSE(webOnly.dropped);
+
+  AcceptDroppedFiles(kMainFrameWindow, true);
+  DragResult onOther = DragOnto(otherView, QPoint(40, 40), urls);
+  EXPECT_FALSE(onOther.entered);
+  EXPECT_FALSE(onOther.dropped);
+  // The frame around the windows, and the target's title bar.
+  QPoint frame = main->MdiArea()->viewport()->mapTo(main, QPoint(200, 500));
+  DragResult onFrame = DragOnto(main, frame, {QUrl::fromLocalFile(QStringLiteral("/d/f.SLB"))});
+  EXPECT_TRUE(onFrame.dropped);
+  QWidget* targetFrame = main->ContainerOf(target);
+  ASSERT_NE(targetFrame, nullptr);
+  QPoint titleBar = targetFrame->mapTo(main, QPoint(targetFrame->width() / 2, 4));
+  ASSERT_NE(main->childAt(titleBar), targetView) << "the point lies on the frame, not in the view";
+  DragResult onTitle = DragOnto(main, titleBar, {QUrl::fromLocalFile(QStringLiteral("/d/g.SCM"))});
+  EXPECT_TRUE(onTitle.dropped);
+  QWidget* otherFrame = main->ContainerOf(other);
+  QPoint otherTitle = otherFrame->mapTo(main, QPoint(otherFrame->width() / 2, 4));
+  EXPECT_FALSE(DragOnto(main, otherTitle, urls).dropped);
+
+  EXPECT_TRUE(gViewDrops.empty()) << "handed over by the null events";
+  for (int i = 0; i < 10; ++i) RunNullEvent();
+  EXPECT_EQ(gViewDrops, (std::vector<std::string>{"/d/a.SCM on Target 1/2", "/d/c d.SCM on Target 2/2",
+                                                  "/d/f.SLB on the frame 1/1", "/d/g.SCM on Target 1/1"}));
+
+  AcceptDroppedFiles(kMainFrameWindow, false);
+  SetAppEventHandlers(nullptr, nullptr, nullptr, nullptr, nullptr);
+  DisposeWindow(target);
+  DisposeWindow(other);
   main->SyncNow();
   EndTestApplication(presenter, previous);
 }

@@ -126,7 +126,7 @@ TEST_F(UtilityShell, DroppedFilesAreConvertedByTheirContents) {
   FSSpec spec = Spec("dropped");
   for (OldFileKind k : {OldFileKind::oldLibrary, OldFileKind::none, OldFileKind::oldSheet}) {
     kind = k;
-    UpdateDroppedFile(&spec);
+    EXPECT_TRUE(UpdateDroppedFile(&spec, kMainFrameWindow, 1, 1));
   }
   EXPECT_EQ(gCalls, (std::vector<std::string>{"old library dropped", "sheet dropped"}));
   ASSERT_FALSE(presenter_.StatusChanges().empty());

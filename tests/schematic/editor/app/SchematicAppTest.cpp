@@ -10,6 +10,8 @@
 
 #include "platform/core/MemoryCushion.h"
 #include "schematic/editor/app/SchematicApp.h"
+#include "schematic/editor/project/ProjectSheets.h"
+#include "schematic/editor/project/ProjectWindow.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
 
 namespace {
@@ -96,6 +98,83 @@ TEST_F(SchematicAppTest, WithoutRoomForTheMemoryCushionTheEditorDoesNotStart) {
   EXPECT_EQ(status, 1);
   EXPECT_EQ(MessageTexts(), (std::vector<std::string>{kNoMemoryToRunMessage}));
   EXPECT_TRUE(RestoreMemoryCushion());
+}
+
+// Files dragged from the desktop onto the project window join the project:
+// a file on disk by itself, one open in a sheet window with its window's
+// sheet; the project file follows at once.
+TEST_F(SchematicAppTest, FilesDroppedOnTheProjectWindowJoinTheProject) {
+  MakeProject({"a.SCM"});
+  WindowRef projectWindow = ProjectWindow();
+  ASSERT_NE(projectWindow, nullptr);
+  ASSERT_EQ(ProjectSheetCount(), 1);
+  EXPECT_TRUE(AcceptsDroppedFiles(projectWindow));
+  const std::string storedBefore = testing_platform::ReadWholeFile(scratch_.File("p.SPR"));
+  const std::string b = WriteSheetFile("b.SCM");
+  const std::string c = WriteSheetFile("c.SCM");
+  FSSpec cSpec = SpecOf("c.SCM");
+  ASSERT_TRUE(ShellOpenDocument(&cSpec));
+  SheetRecord* open = gCurrentSheet;
+  ASSERT_NE(open, nullptr);
+  ASSERT_EQ(open->projectSheetNumber, 0);
+
+  EXPECT_TRUE(UserDropFiles(projectWindow, {b, c}));
+  for (int i = 0; i < 6; ++i) RunNullEvent();
+  ASSERT_EQ(ProjectSheetCount(), 3);
+  EXPECT_STREQ(gProject.sheets[2].name, "b.SCM");
+  EXPECT_STREQ(gProject.sheets[3].name, "c.SCM");
+  EXPECT_EQ(gProject.sheets[3].sheet, open) << "the open sheet joins with its window";
+  EXPECT_EQ(open->projectSheetNumber, 3);
+  EXPECT_NE(testing_platform::ReadWholeFile(scratch_.File("p.SPR")), storedBefore);
+  EXPECT_TRUE(MessageTexts().empty());
+}
+
+// Only the project window takes dropped files, and only while a project is
+// open: a sheet window refuses them, and the handler passes over files said
+// to come from elsewhere.
+TEST_F(SchematicAppTest, ADropAnywhereElseOrWithoutAProjectDoesNothing) {
+  const std::string b = WriteSheetFile("b.SCM");
+  FSSpec bSpec = SpecOf("b.SCM");
+  // No project yet: nothing is a target, and the handler does nothing.
+  EXPECT_FALSE(UserDropFiles(kMainFrameWindow, {b}));
+  EXPECT_TRUE(ShellDropOnProject(&bSpec, kMainFrameWindow, 1, 1));
+  EXPECT_FALSE(gProject.open);
+
+  MakeProject({"a.SCM"});
+  FSSpec aSpec = SpecOf("a.SCM");
+  ASSERT_TRUE(ShellOpenDocument(&aSpec));
+  WindowRef sheetWindow = FrontWindow();
+  ASSERT_NE(sheetWindow, nullptr);
+  ASSERT_NE(sheetWindow, ProjectWindow());
+  EXPECT_FALSE(UserDropFiles(sheetWindow, {b}));
+  EXPECT_FALSE(UserDropFiles(kMainFrameWindow, {b}));
+  for (int i = 0; i < 4; ++i) RunNullEvent();
+  EXPECT_TRUE(ShellDropOnProject(&bSpec, sheetWindow, 1, 1));
+  EXPECT_TRUE(ShellDropOnProject(&bSpec, kMainFrameWindow, 1, 1));
+  EXPECT_EQ(ProjectSheetCount(), 1);
+  EXPECT_TRUE(MessageTexts().empty());
+}
+
+// A file that cannot join is told when it was dropped alone; among several,
+// one message follows the last of them.
+TEST_F(SchematicAppTest, ADroppedFileThatCannotJoinIsTold) {
+  MakeProject({"a.SCM"});
+  WindowRef projectWindow = ProjectWindow();
+  ASSERT_NE(projectWindow, nullptr);
+  testing_platform::WriteWholeFile(scratch_.File("junk.SCM"), "not a sheet at all");
+  const std::string junk = scratch_.File("junk.SCM");
+  const std::string b = WriteSheetFile("b.SCM");
+  EXPECT_TRUE(UserDropFiles(projectWindow, {junk}));
+  for (int i = 0; i < 4; ++i) RunNullEvent();
+  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{
+                                "Unable to add the file because it does not appear to be a Schematic Sheet."}));
+  EXPECT_EQ(ProjectSheetCount(), 1);
+  EXPECT_TRUE(UserDropFiles(projectWindow, {junk, b}));
+  for (int i = 0; i < 4; ++i) RunNullEvent();
+  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{
+                                "Unable to add the file because it does not appear to be a Schematic Sheet.",
+                                kSomeFilesNotAddedMessage}));
+  EXPECT_EQ(ProjectSheetCount(), 2);
 }
 
 }  // namespace
