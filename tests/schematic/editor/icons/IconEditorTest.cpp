@@ -246,6 +246,37 @@ TEST_F(IconEditorTest, DialogEditsTheImageAndCancelKeepsIt) {
   DisposeIconImage(&check);
 }
 
+TEST_F(IconEditorTest, ADragInTheDialogPaintsThenErasesTheCellsItCrosses) {
+  // Where the grid lies in the dialog.
+  Rect grid{};
+  presenter_.ExpectDialog(kIconEditorDialogId).Inspect([&](DialogRef d) { GetDialogItemRect(d, kIconGridItem, &grid); }).Hit(2);
+  EditIconImage(image_, 23, 19, 4);
+  ASSERT_FALSE(EmptyRect(&grid));
+  auto cell = [&](int16_t row, int16_t column) {
+    return Point{int16_t(grid.top + 2 + 9 * row + 4), int16_t(grid.left + 2 + 9 * column + 4)};
+  };
+  // Along row 5 from column 2 to 6, back over column 4, then down column 6
+  // to row 7: every cell crossed is painted once.
+  const std::vector<Point> paint{cell(5, 2), cell(5, 3), cell(5, 4), cell(5, 5), cell(5, 6),
+                                 cell(5, 4), cell(6, 6), cell(7, 6)};
+  // From a painted cell the drag erases: (5, 3) to (5, 5), and only those.
+  const std::vector<Point> erase{cell(5, 3), cell(5, 4), cell(5, 5)};
+  presenter_.ExpectDialog(kIconEditorDialogId)
+      .Drag(kIconGridItem, paint)
+      .Inspect([](DialogRef d) {
+        const QImage* preview = GetDialogItemPicture(d, kIconPreviewItem);
+        ASSERT_NE(preview, nullptr);
+        EXPECT_LT(qGray(preview->pixel(1 + 6, 1 + 7)), 64) << "the preview shows the drag's end";
+      })
+      .Drag(kIconGridItem, erase)
+      .Hit(1);
+  ASSERT_TRUE(EditIconImage(image_, 23, 19, 4));
+  IconRecord check;
+  ASSERT_TRUE(BuildIconImage(&check, image_, 23, 19, 4));
+  EXPECT_EQ(InkCells(check), (std::vector<std::pair<int16_t, int16_t>>{{5, 2}, {5, 6}, {6, 6}, {7, 6}}));
+  DisposeIconImage(&check);
+}
+
 TEST_F(IconEditorTest, QtDialogShowsGridPreviewAndButtonsInside) {
   Presenter* previous = GetPresenter();
   InstallQtPresenter();
