@@ -52,6 +52,16 @@ class IconEditorTest : public ::testing::Test {
         if (IconBitIsInk(&icon, IconBitNumber(&icon, r, c))) cells.push_back({r, c});
     return cells;
   }
+  // The ink pixels of the preview image.
+  size_t PreviewInk() const {
+    GrafPtr saved = GetPort();
+    SetPort(icon_.image);
+    size_t n = 0;
+    for (int16_t v = 0; v < icon_.height; ++v)
+      for (int16_t h = 0; h < icon_.width; ++h) n += GetPixel(h, v) ? 1 : 0;
+    SetPort(saved);
+    return n;
+  }
   void Ink(int16_t row, int16_t column) { DrawIconEditorCell(&icon_, IconBitNumber(&icon_, row, column)); }
   // The centre of a cell in the grid's coordinates.
   Point CellCentre(int16_t row, int16_t column) const {
@@ -155,8 +165,14 @@ TEST_F(IconEditorTest, ADragPaintsOrErasesAsItsFirstCellSays) {
   // From a background cell the same drag paints every cell it passes.
   UserKeyState(kVKLeftButton, true);
   presenter_.QueueMousePath(path);
-  TrackIconEditorCells(&icon_, CellCentre(4, 1), origin);
+  // Each cell is shown as it is painted, the preview with it.
+  std::vector<size_t> shown;
+  TrackIconEditorCells(&icon_, CellCentre(4, 1), origin, [&] {
+    shown.push_back(InkCells(icon_).size());
+    EXPECT_EQ(PreviewInk(), InkCells(icon_).size()) << "the preview is current";
+  });
   EXPECT_EQ(InkCells(icon_), (std::vector<std::pair<int16_t, int16_t>>{{4, 1}, {4, 2}, {4, 3}, {4, 4}, {4, 5}}));
+  EXPECT_EQ(shown, (std::vector<size_t>{1, 2, 3, 4, 5}));
 }
 
 TEST_F(IconEditorTest, ClipboardMovesNoMoreThanBothHold) {
