@@ -6,6 +6,7 @@
 #include <QFocusEvent>
 #include <QFrame>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include <algorithm>
 
 #include "platform/core/Strings.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/Mnemonics.h"
 
 namespace {
@@ -460,8 +462,16 @@ bool DialogView::eventFilter(QObject* watched, QEvent* event) {
       if (mouse->button() != Qt::LeftButton) return onListRows;
       QWidget* w = static_cast<QWidget*>(watched);
       QPoint p = w->mapTo(this, mouse->position().toPoint());
-      bool handled = DialogUserMouseDown(dialog_, item, Point{int16_t(p.y()), int16_t(p.x())},
-                                         Modifiers(mouse->modifiers()));
+      const Point where{int16_t(p.y()), int16_t(p.x())};
+      // A user item may follow the drag that starts here: while the button
+      // is held the mouse is reported in the dialog's own coordinates (the
+      // item reads it against the press), see MouseMove below.
+      const bool follows = GetDialogItemKind(dialog_, item) == kUserDialogItem;
+      bool handled = DialogUserMouseDown(dialog_, item, where, Modifiers(mouse->modifiers()),
+                                         follows ? &where : nullptr);
+      // A button no longer held (a press Qt was handed without the window
+      // system's) is up for the model too.
+      if (follows && !(QGuiApplication::mouseButtons() & Qt::LeftButton)) UserKeyState(kVKLeftButton, false);
       if (!handled && onListRows) {
         int row = list->indexAt(mouse->position().toPoint()).row();
         if (row >= 0)
@@ -479,6 +489,18 @@ bool DialogView::eventFilter(QObject* watched, QEvent* event) {
       }
       if (handled) AfterAction();
       return handled;
+    }
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease: {
+      // The drag a user item follows: the moves and the release in the
+      // frame its press was reported in.
+      if (GetDialogItemKind(dialog_, item) != kUserDialogItem) return QDialog::eventFilter(watched, event);
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      QPoint p = static_cast<QWidget*>(watched)->mapTo(this, mouse->position().toPoint());
+      UserMouseMoved(Point{int16_t(std::clamp(p.y(), -32767, 32767)), int16_t(std::clamp(p.x(), -32767, 32767))});
+      if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton)
+        UserKeyState(kVKLeftButton, false);
+      return false;
     }
     case QEvent::FocusIn: {
       auto* focus = static_cast<QFocusEvent*>(event);

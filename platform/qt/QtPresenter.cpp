@@ -158,7 +158,8 @@ void QtPresenter::PumpEvents() {
   // between rounds keep the display current without slowing them down.
   if (lastPump_.isValid() && lastPump_.elapsed() < 8) return;
   lastPump_.start();
-  for (const auto& [dialog, view] : modeless_) view->Refresh();
+  // A modal dialog's item may draw while its procedure follows the mouse.
+  RefreshViews();
   FlushWindowDrawing();
   if (mainWindow_) mainWindow_->SyncIfScheduled();
   QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

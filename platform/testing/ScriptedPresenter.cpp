@@ -11,6 +11,9 @@ namespace testing_platform {
 
 namespace {
 
+// How far a dialog drag's screen points lie from the dialog's own.
+constexpr int16_t kDialogDragOffset = 400;
+
 std::string Quote(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 std::string DialogName(DialogRef d) { return "dialog " + std::to_string(GetDialogId(d)); }
@@ -124,6 +127,24 @@ DialogScript& DialogScript::Erase(int16_t item) {
 DialogScript& DialogScript::Key(int16_t key, uint8_t modifiers) {
   return Add("key " + std::to_string(key), [key, modifiers](ScriptedPresenter&, DialogRef d) {
     DialogUserKey(d, key, modifiers, true);
+  });
+}
+
+DialogScript& DialogScript::Drag(int16_t item, std::vector<Point> path, uint8_t modifiers) {
+  std::string what = "drag on item " + std::to_string(item);
+  return Add(what, [item, path, modifiers, what](ScriptedPresenter& p, DialogRef d) {
+    if (!Usable(p, d, item, what)) return;
+    if (path.empty()) {
+      p.Fail(DialogName(d) + ": " + what + ": no points");
+      return;
+    }
+    // The dialog's points stand for the screen's, moved well off its origin.
+    std::vector<Point> global;
+    for (Point q : path) global.push_back(Point{int16_t(q.v + kDialogDragOffset), int16_t(q.h + kDialogDragOffset)});
+    p.QueueMousePath(global, kPrimaryButton);
+    DialogUserMouseDown(d, item, path.front(), modifiers, &global.front());
+    // A procedure that did not follow the drag leaves the button to come up.
+    while (IsMouseButtonHeld()) StillDown();
   });
 }
 

@@ -129,6 +129,10 @@ class DialogScript {
   // check boxes, radio buttons, user areas, pictures; an edit item gets the
   // keyboard selection instead; labels and group frames only take the click).
   DialogScript& Hit(int16_t item, uint8_t modifiers = 0);
+  // Drags on an item: a press at the path's first point (dialog coordinates)
+  // that the item's procedure may follow (StillDown, GetMouse) through the
+  // others, released at the last.
+  DialogScript& Drag(int16_t item, std::vector<Point> path, uint8_t modifiers = 0);
   // Clicks a check box (fails when the item is not one).
   DialogScript& Toggle(int16_t item);
   // Clicks a list row (once or twice).

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Events.h"
 #include "platform/ui/KitInternal.h"
 #include "platform/ui/Presenter.h"
 
@@ -615,9 +616,10 @@ void DialogShown(DialogRef d) {
   DispatchDialogMessage(d, Message(kDialogUpdate, 0));
 }
 
-bool DialogUserMouseDown(DialogRef d, int16_t item, Point where, uint8_t modifiers) {
+bool DialogUserMouseDown(DialogRef d, int16_t item, Point where, uint8_t modifiers, const Point* global) {
   if (!d || d->ended) return false;
   if (item && !Reachable(d, item)) item = 0;
+  if (global) UserMouseHeld(*global, kPrimaryButton);
   DialogMessage m = Message(kDialogClick, item);
   m.clickCount = 1;
   m.where = where;

@@ -278,8 +278,12 @@ void DispatchDialogMessage(DialogRef dialog, const DialogMessage& message);
 // The dialog was put on screen: {kDialogActivate, 1}, then {kDialogUpdate}.
 void DialogShown(DialogRef dialog);
 // A mouse press on an item (0: on no item) at a point: {kDialogClick}. True when
-// the procedure handled it (the press goes no further).
-bool DialogUserMouseDown(DialogRef dialog, int16_t item, Point where, uint8_t modifiers);
+// the procedure handled it (the press goes no further). With global (where the
+// press is in the frame the presenter reports the mouse's moves in), the
+// primary button is held there while the procedure runs, so that a user item
+// can follow a drag with StillDown and GetMouse until the button comes up.
+bool DialogUserMouseDown(DialogRef dialog, int16_t item, Point where, uint8_t modifiers,
+                         const Point* global = nullptr);
 // A click on a button, check box, radio button, user area or picture: {kDialogItemHit}.
 bool DialogUserClickItem(DialogRef dialog, int16_t item, uint8_t modifiers = 0);
 // A key press: {kDialogKey}; when left to the default, Return and Escape hit

@@ -418,6 +418,13 @@ bool UserMouseUp(Point global, uint16_t button) {
 
 void UserMouseMoved(Point global) { gInput.global = global; }
 
+void UserMouseHeld(Point global, uint16_t button) {
+  button = std::min<uint16_t>(button, 2);
+  gInput.global = global;
+  gInput.buttons[button] = true;
+  gInput.clickButton = button;
+}
+
 bool UserKeyDown(WindowRef window, int16_t key, uint8_t modifiers, bool autoRepeat) {
   SyncModifiers(modifiers);
   if (key == kEscapeKey) gInput.keys[kVKEscape] = true;

@@ -150,6 +150,10 @@ bool UserMouseDown(WindowRef window, Point content, uint16_t button, uint8_t mod
 bool UserMouseUp(Point global, uint16_t button);
 // The mouse moved (any time, also inside a drag); only the state changes.
 void UserMouseMoved(Point global);
+// A press the kit does not dispatch itself (one on a modal dialog's item):
+// the mouse is at global with the button held, as Button, StillDown and
+// GetMouse report it, until UserMouseUp or UserKeyState lets the button go.
+void UserMouseHeld(Point global, uint16_t button);
 // A key press (autoRepeat for a repeat) while window is in front (nullptr: no window).
 bool UserKeyDown(WindowRef window, int16_t key, uint8_t modifiers, bool autoRepeat = false);
 // A held key changed (virtual key code); only the state changes.

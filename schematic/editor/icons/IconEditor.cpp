@@ -95,7 +95,7 @@ int16_t IconEditorDialogProc(DialogRef dialog, const DialogMessage* message) {
       GetMouse(&mouse);
       SetPort(saved);
       const Point origin{int16_t(mouse.v - message->where.v), int16_t(mouse.h - message->where.h)};
-      TrackIconEditorCells(icon, message->where, origin);
+      TrackIconEditorCells(icon, message->where, origin, [dialog, icon] { RedrawIconDialog(dialog, icon); });
       RedrawIconDialog(dialog, icon);
       return 1;
     }
@@ -183,11 +183,17 @@ int32_t IconEditorHitCell(IconRecord* icon, Point point) {
 
 void DrawIconEditorCell(IconRecord* icon, int32_t bit) { SetIconBit(icon, bit, !IconBitIsInk(icon, bit)); }
 
-void TrackIconEditorCells(IconRecord* icon, Point point, Point origin) {
+void TrackIconEditorCells(IconRecord* icon, Point point, Point origin, const std::function<void()>& cellChanged) {
   const int32_t first = IconEditorHitCell(icon, point);
   if (first < 0) return;
   const bool wasInk = IconBitIsInk(icon, first);
-  DrawIconEditorCell(icon, first);
+  auto toggle = [&](int32_t bit) {
+    DrawIconEditorCell(icon, bit);
+    if (!cellChanged) return;
+    RenderIconImage(icon);
+    cellChanged();
+  };
+  toggle(first);
   auto follow = [&]() {
     Point mouse{};
     GrafPtr saved = GetPort();
@@ -196,7 +202,7 @@ void TrackIconEditorCells(IconRecord* icon, Point point, Point origin) {
     SetPort(saved);
     const Point at{int16_t(mouse.v - origin.v), int16_t(mouse.h - origin.h)};
     const int32_t bit = IconEditorHitCell(icon, at);
-    if (bit >= 0 && IconBitIsInk(icon, bit) == wasInk) DrawIconEditorCell(icon, bit);
+    if (bit >= 0 && IconBitIsInk(icon, bit) == wasInk) toggle(bit);
   };
   while (StillDown()) follow();
   follow();  // where the button came up

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/core/Memory.h"
 #include "platform/core/Types.h"
@@ -69,7 +70,10 @@ void DrawIconEditorCell(IconRecord* icon, int32_t bit);
 // GetMouse): the first cell is toggled, then every cell passed whose bit
 // still equals the first cell's old bit, so one drag either paints or erases.
 // origin is the place of the point's (0, 0) in GetMouse's coordinates.
-void TrackIconEditorCells(IconRecord* icon, Point point, Point origin);
+// cellChanged, when given, runs after each toggle (the dialog shows the cell
+// at once); the preview image is current then.
+void TrackIconEditorCells(IconRecord* icon, Point point, Point origin,
+                          const std::function<void()>& cellChanged = {});
 // kIconRotateLeft/Right turn every row by one pixel within the width,
 // kIconRotateUp/Down the rows by one, kIconClear makes every pixel
 // background.

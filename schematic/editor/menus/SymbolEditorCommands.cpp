@@ -16,6 +16,7 @@
 #include "schematic/editor/symbols/SymbolEditor.h"
 #include "schematic/editor/symbols/SymbolTools.h"
 #include "schematic/editor/tools/SheetPalette.h"
+#include "schematic/editor/tools/SheetTextTool.h"
 #include "schematic/database/wiring/WiringHooks.h"
 #include "schematic/editor/windows/SheetWindows.h"
 
@@ -100,27 +101,9 @@ uint8_t SymbolFileCommands(SchematicCommandContext* c) {
 
 // While text is typed in place, the Edit commands are the text's.
 bool TypingEditCommand(TEHandle te, uint16_t id) {
-  switch (id) {
-    case kCutCommand:
-      TECut(te);
-      TEToScrap();
-      return true;
-    case kCopyCommand:
-      TECopy(te);
-      TEToScrap();
-      return true;
-    case kPasteCommand:
-      TEPaste(te);
-      return true;
-    case kClearCommand:
-      TEDelete(te);
-      return true;
-    case kSelectAllCommand:
-      TESetSelect(0, TEGetTextLength(te), te);
-      return true;
-    default:
-      return false;
-  }
+  if (id != kSelectAllCommand) return TypingBoxEditCommand(te, id);
+  TESetSelect(0, TEGetTextLength(te), te);
+  return true;
 }
 
 uint8_t SymbolEditCommands(SchematicCommandContext* c) {

@@ -8,12 +8,14 @@
 
 #include "kit/TextStyle.h"
 #include "platform/draw/Geometry.h"
+#include "platform/draw/HitImage.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/netsymbols/NetSymbols.h"
+#include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/records/SheetTextStyles.h"
 #include "schematic/database/texts/SheetTexts.h"
@@ -26,6 +28,7 @@
 #include "schematic/editor/pintexts/PinTexts.h"
 #include "schematic/editor/symbols/SymbolClipboard.h"
 #include "schematic/editor/symbols/SymbolTools.h"
+#include "schematic/editor/tools/SheetTools.h"
 #include "schematic/editor/windows/SheetWindows.h"
 
 SymbolEditorRecord* gCurrentSymbol = nullptr;
@@ -80,6 +83,10 @@ void InvalEditor(const SymbolEditorRecord* r, Rect area, int16_t grow) {
   InvalWindowRect(r->window, &area);
 }
 void InvalEditorAll(const SymbolEditorRecord* r) { InvalEditor(r, kDrawingArea, 0); }
+
+int16_t SymbolToolCursor(int16_t tool) {
+  return tool == kSymbolPointerTool ? kArrowCursor : tool == kSymbolTextTool ? kIBeamCursor : kCrossCursor;
+}
 
 void SnapSymbolPoint(const SymbolEditorRecord* r, Point* p) {
   if (r->gridLock) RoundPointToGrid(p, r->gridSize);
@@ -268,14 +275,19 @@ void SelectSymbolItemsInRect(SymbolEditorRecord* r, Rect area, bool toggle) {
   InvalEditorAll(r);
 }
 
+// The element drawn under the point: each is drawn into the hit image
+// around it, nearest first (within 0, then 1, then 2 pixels); the last drawn,
+// on top, wins. An outline is hit on its line, a filled shape anywhere.
 SheetElement* FindSymbolElementAt(SymbolEditorRecord* r, Point p) {
+  if (!BeginPixelHitTest(p)) return nullptr;
   SheetElement* hit = nullptr;
   for (int16_t tolerance = 0; tolerance <= 2 && !hit; ++tolerance)
     for (SheetElement* e = r->symbol.firstElement; e; e = e->next) {
-      Rect b = e->head.bounds;
-      InsetRect(&b, int16_t(-tolerance), int16_t(-tolerance));
-      if (InRect(p, b)) hit = e;  // the last drawn, on top, wins
+      ClearHitBitmap();
+      DrawSheetElement(e, false, false);
+      if (TestHitBitmap(tolerance)) hit = e;
     }
+  EndPixelHitTest();
   return hit;
 }
 
@@ -356,6 +368,12 @@ void PointerClick(SymbolEditorRecord* r, const WindowMessage* m) {
 }
 
 void SymbolContentClick(SymbolEditorRecord* r, const WindowMessage* m) {
+  if (r->magnifier) {
+    // The click only drags the rectangle to zoom to; one too small, or
+    // cancelled, leaves the magnifier armed.
+    if (InRect(m->where, kDrawingArea)) ZoomSymbolWindow(r, &m->where, Rect{});
+    return;
+  }
   if (m->button == kSecondaryButton && r->tool != kSymbolPointerTool) SetSymbolEditorTool(r, kSymbolPointerTool);
   switch (r->tool) {
     case kSymbolPolygonTool: {
@@ -507,15 +525,23 @@ void DrawSymbolPalette(SymbolEditorRecord* r) {
   DrawLineWidthIndicator(r);
 }
 
-void PaletteClick(SymbolEditorRecord* r, int16_t entry) {
+void PaletteClick(SymbolEditorRecord* r, int16_t entry, bool doubleClick) {
   switch (entry) {
     case 1:
       r->gridLock = !r->gridLock;
       break;
     case 2:
-      // The magnifier's zoom is not built yet: say so rather than light a
-      // button that does nothing.
-      ShowInfoMessage(kSymbolMagnifierMessage);
+      if (doubleClick && r->undoCopy.kind == kSymbolUndoView) {
+        // Back to the view the magnifier's last zoom left.
+        const Rect saved = r->undoCopy.viewVisible;
+        ZoomSymbolWindow(r, nullptr, saved);
+        EndSymbolMagnifier(r);
+      } else if (r->magnifier) {
+        EndSymbolMagnifier(r);
+      } else {
+        r->magnifier = true;
+        SetCursorByID(kMagnifierCursor);
+      }
       break;
     case 3: {
       // The opposite of the single element's fill, or of the fill of new shapes.
@@ -731,10 +757,37 @@ void SetSymbolEditorTool(SymbolEditorRecord* r, int16_t tool) {
   DeselectAllSymbolItems(r);
   r->tool = tool;
   if (r->window && IsValidWindow(r->window)) {
-    SetCursorByID(tool == kSymbolPointerTool ? kArrowCursor : tool == kSymbolTextTool ? kIBeamCursor : kCrossCursor);
+    SetCursorByID(SymbolToolCursor(tool));
     InvalStrips(r);
     InvalEditorAll(r);
   }
+}
+
+bool ZoomSymbolWindow(SymbolEditorRecord* r, const Point* mouse, Rect rect) {
+  if (!r->window || !IsValidWindow(r->window)) return false;
+  FocusEditor(r);
+  int16_t oldScale = 100, oldScaleV = 100, scale = 0;
+  GetWindowScale(r->window, &oldScale, &oldScaleV);
+  Rect visible{};
+  GetWindowVisibleRect(r->window, &visible);
+  if (!ZoomWindowToRect(r->window, mouse, rect, &scale)) return false;
+  r->scale = scale;
+  DropSymbolUndo(r);
+  r->undo.kind = kSymbolUndoView;
+  r->undo.viewScale = oldScale;
+  r->undo.viewVisible = visible;
+  r->undoCopy = r->undo;
+  EndSymbolMagnifier(r);
+  InvalEditorAll(r);
+  return true;
+}
+
+void EndSymbolMagnifier(SymbolEditorRecord* r) {
+  if (!r->magnifier) return;
+  r->magnifier = false;
+  if (!r->window || !IsValidWindow(r->window)) return;
+  SetCursorByID(SymbolToolCursor(r->tool));
+  InvalStrips(r);
 }
 
 void DeselectAllSymbolItems(SymbolEditorRecord* r) {
@@ -1142,9 +1195,17 @@ uint8_t SymbolEditorHandler(WindowRef window, const WindowMessage* m) {
       if (!CloseSymbolEditor(r)) CancelWindowClose();
       return 1;
     case kActivateMessage:
-      if (m->activating) gCurrentSymbol = r;
-      else r->magnifier = false;
-      if (r->textEdit) m->activating ? TEActivate(r->textEdit) : TEDeactivate(r->textEdit);
+      if (m->activating) {
+        gCurrentSymbol = r;
+        if (r->textEdit) TEActivate(r->textEdit);
+      } else {
+        // What was typed becomes part of the symbol before another window
+        // takes the focus (a modal dialog takes none from the window).
+        EndSymbolMagnifier(r);
+        EndSymbolTextEdit(r);
+        DeselectAllSymbolItems(r);
+        InvalEditorAll(r);
+      }
       InvalStrips(r);
       return 0;
     case kUpdateMessage:
@@ -1209,6 +1270,7 @@ uint8_t SymbolToolStripHandler(WindowRef pane, const WindowMessage* m) {
 
 uint8_t SymbolPaletteHandler(WindowRef pane, const WindowMessage* m) {
   return PaneMessage(pane, m, DrawSymbolPalette, [](SymbolEditorRecord* r, const WindowMessage* click) {
-    if (const int16_t entry = SymbolPaletteEntryAt(click->where)) PaletteClick(r, entry);
+    if (const int16_t entry = SymbolPaletteEntryAt(click->where))
+      PaletteClick(r, entry, click->kind == kDoubleClickMessage);
   });
 }

@@ -18,7 +18,6 @@
 
 inline constexpr const char kNoLibraryToSaveMessage[] =
     "No symbol library is open: open or create one to save the symbol into.";
-inline constexpr const char kSymbolMagnifierMessage[] = "The symbol editor's magnifier is not available yet.";
 
 // The layout of the window.
 constexpr int16_t kSymbolToolColumnWidth = 48;
@@ -53,6 +52,13 @@ bool SaveEditedNetSymbol(SymbolEditorRecord* record, bool askName);
 // everything is deselected.
 void SetSymbolEditorTool(SymbolEditorRecord* record, int16_t tool);
 void DeselectAllSymbolItems(SymbolEditorRecord* record);
+// Zooms the window to the rectangle dragged from the mouse point, or without
+// one to the rectangle given; a zoom becomes the view change that Undo takes
+// back and is also kept in undoCopy, and the magnifier ends. False (the
+// magnifier left as it was) when nothing zoomed.
+bool ZoomSymbolWindow(SymbolEditorRecord* record, const Point* mouse, Rect rect);
+// Disarms the magnifier: its palette entry plain, the tool's cursor again.
+void EndSymbolMagnifier(SymbolEditorRecord* record);
 // singleElement (with its handles) when exactly one element and no text is
 // selected; singleText when exactly one text is.
 void UpdateSymbolSingleSelection(SymbolEditorRecord* record);

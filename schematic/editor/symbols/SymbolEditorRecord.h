@@ -65,6 +65,8 @@ struct SymbolUndoRecord {
   Point offset{};                   // move: the inverse offset
   Point centre{};                   // rotate: the centre
   int16_t code = 0;                 // rotate: the inverse code
+  int16_t viewScale = 0;            // view change: the scale to go back to
+  Rect viewVisible{};               // and the visible rectangle then
   bool redo = false;                // undone once: the next undo redoes
 };
 
@@ -109,6 +111,9 @@ struct SymbolEditorRecord {
   int16_t selectedElements = 0;
   int16_t selectedTexts = 0;
   SymbolUndoRecord undo;
+  // The undo record as the magnifier's last zoom left it: a double click on
+  // the magnifier's entry goes back to the view kept here.
+  SymbolUndoRecord undoCopy;
   bool magnifier = false;
   bool showNetName = false;
   // The net symbol's icon as it was before the icon editor first changed it

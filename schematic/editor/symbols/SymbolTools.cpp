@@ -482,6 +482,22 @@ bool UndoSymbolChange(SymbolEditorRecord* record, Rect* changed) {
       }
       break;
     }
+    case kSymbolUndoView:
+      // The view kept goes back on the window, and the view left is kept.
+      if (record->window && IsValidWindow(record->window) && u.viewScale > 0) {
+        int16_t scaleH = 100, scaleV = 100;
+        GetWindowScale(record->window, &scaleH, &scaleV);
+        Rect visible{};
+        GetWindowVisibleRect(record->window, &visible);
+        SetWindowScale(record->window, u.viewScale, u.viewScale);
+        ScrollWindowTo(record->window, u.viewVisible.left, u.viewVisible.top);
+        record->scale = u.viewScale;
+        record->undo.viewScale = scaleH;
+        record->undo.viewVisible = visible;
+        *changed = kDrawingArea;
+        done = true;
+      }
+      break;
     default:
       break;
   }
@@ -493,6 +509,7 @@ std::string SymbolUndoMenuText(const SymbolEditorRecord* record) {
   const char* name = record->undo.kind == kSymbolUndoMove      ? "Move"
                      : record->undo.kind == kSymbolUndoReshape ? "Reshape"
                      : record->undo.kind == kSymbolUndoRotate  ? "Rotate/Flip"
+                     : record->undo.kind == kSymbolUndoView    ? "Zoom"
                                                                : nullptr;
   if (!name) return std::string();
   return std::string(record->undo.redo ? "Redo " : "Undo ") + name;

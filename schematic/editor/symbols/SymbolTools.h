@@ -65,7 +65,7 @@ Rect MoveSymbolSelection(SymbolEditorRecord* record, int16_t dh, int16_t dv);
 // nothing changes; otherwise the undo record becomes the inverse turn.
 bool RotateFlipSymbolSelection(SymbolEditorRecord* record, const Point* centre, int16_t code, Rect* changed);
 
-// Edit > Undo in the symbol editor: the recorded move, turn or reshape
+// Edit > Undo in the symbol editor: the recorded move, turn, reshape or zoom
 // undone (the moved elements selected again first), the record then
 // holding its own inverse for a redo. False when there is nothing to undo.
 bool UndoSymbolChange(SymbolEditorRecord* record, Rect* changed);

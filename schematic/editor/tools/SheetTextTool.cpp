@@ -268,28 +268,32 @@ bool SheetTextBoxCommand(SheetRecord* sheet, uint16_t command) {
   // In text mode without a box the commands do nothing.
   if (!box || !FocusSheet(sheet)) return true;
   TEHandle te = box->edit.te;
+  if (command != kCopyCommand) MarkSheetModified(sheet, true, true);
+  TypingBoxEditCommand(te, command);
+  if (command == kPasteCommand) FitBox(sheet, *box, TEGetText(te));
+  InvalSheetRect(sheet, box->edit.box, 1);
+  return true;
+}
+
+bool TypingBoxEditCommand(TEHandle te, uint16_t command) {
   switch (command) {
     case kCutCommand:
-      MarkSheetModified(sheet, true, true);
       TECut(te);
       TEToScrap();
-      break;
+      return true;
     case kCopyCommand:
       TECopy(te);
       TEToScrap();
-      break;
+      return true;
     case kPasteCommand:
-      MarkSheetModified(sheet, true, true);
       TEPaste(te);
-      FitBox(sheet, *box, TEGetText(te));
-      break;
-    default:
-      MarkSheetModified(sheet, true, true);
+      return true;
+    case kClearCommand:
       TEDelete(te);
-      break;
+      return true;
+    default:
+      return false;
   }
-  InvalSheetRect(sheet, box->edit.box, 1);
-  return true;
 }
 
 bool RestyleSheetTextBox(SheetRecord* sheet, const TextStyle* style, int32_t mask) {

@@ -44,6 +44,9 @@ void DrawSheetTextBox(SheetRecord* sheet);
 // Edit 302-305 (Cut, Copy, Paste, Clear) on the open box; Cut and Copy hand
 // the text scrap to the clipboard. False for any other command.
 bool SheetTextBoxCommand(SheetRecord* sheet, uint16_t command);
+// The same four commands on any typing box's TextEdit (the symbol editor's
+// too); false for any other command.
+bool TypingBoxEditCommand(TEHandle te, uint16_t command);
 // The Text menu's attribute (mask 1 font, 2 size, 4 face, 8 toggled faces) on
 // the open box: restyled and widened to its text plus one "_". False when no
 // box is open.

@@ -11,16 +11,19 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTimer>
 #include <set>
+#include <vector>
 
 #include "platform/qt/DialogView.h"
 #include "platform/qt/QtPresenter.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Events.h"
 #include "tests/platform/ui/DialogProbe.h"
 #include "tests/platform/ui/KitTestSupport.h"
 
@@ -217,6 +220,53 @@ TEST(QtDialogView, PresenterRunsTheDialogUntilTheModelEndsIt) {
     if (m.kind == kDialogItemHit || m.kind == kDialogEnd) hits.emplace_back(m.kind, m.item);
   EXPECT_EQ(hits, (std::vector<std::pair<int, int>>{{17, 5}, {17, 1}, {19, 1}}));
   EXPECT_TRUE(qt.Get().OpenViews().empty());
+}
+
+TEST(QtDialogView, AUserAreaFollowsADragUntilTheButtonComesUp) {
+  WithQtPresenter qt;
+  DialogProbe probe;
+  std::vector<Point> seen;
+  // The area's procedure follows the mouse while the button is held.
+  probe.hook = [&seen](DialogRef, const DialogMessage& m) -> int16_t {
+    if (m.kind != kDialogClick || m.item != 12) return -1;
+    Point p{};
+    GetMouse(&p);  // where the press was
+    seen.push_back(p);
+    while (StillDown()) {
+      GetMouse(&p);
+      if (seen.empty() || seen.back().h != p.h || seen.back().v != p.v) seen.push_back(p);
+    }
+    GetMouse(&p);
+    seen.push_back(p);
+    return 1;
+  };
+  DialogRef d = GetNewDialog(9000, 2, ProbeProc, &probe);
+  ASSERT_NE(d, nullptr);
+  {
+    DialogView view(d);
+    view.show();
+    QApplication::processEvents();
+    QWidget* area = view.ItemWidget(12);
+    // The moves and the release wait in the queue while the press is handled.
+    auto post = [area](QEvent::Type type, QPointF at, Qt::MouseButtons held) {
+      QCoreApplication::postEvent(area, new QMouseEvent(type, at, at, area->mapToGlobal(at), Qt::LeftButton, held,
+                                                        Qt::NoModifier));
+    };
+    post(QEvent::MouseMove, QPointF(40, 6), Qt::LeftButton);
+    post(QEvent::MouseMove, QPointF(90, 30), Qt::LeftButton);
+    post(QEvent::MouseButtonRelease, QPointF(120, 35), Qt::NoButton);
+    QPointF at(5, 6);
+    QMouseEvent press(QEvent::MouseButtonPress, at, at, area->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(area, &press);
+    ASSERT_GE(seen.size(), 2u);
+    // Read against the press, the mouse went where the person moved it.
+    const Point first = seen.front(), last = seen.back();
+    EXPECT_EQ(last.h - first.h, 115);
+    EXPECT_EQ(last.v - first.v, 29);
+    EXPECT_FALSE(StillDown()) << "the release let the button go";
+  }
+  DisposeDialog(d);
 }
 
 TEST(QtDialogView, CloseBoxAndListClicksThroughThePresenter) {

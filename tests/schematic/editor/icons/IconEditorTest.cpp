@@ -52,6 +52,16 @@ class IconEditorTest : public ::testing::Test {
         if (IconBitIsInk(&icon, IconBitNumber(&icon, r, c))) cells.push_back({r, c});
     return cells;
   }
+  // The ink pixels of the preview image.
+  size_t PreviewInk() const {
+    GrafPtr saved = GetPort();
+    SetPort(icon_.image);
+    size_t n = 0;
+    for (int16_t v = 0; v < icon_.height; ++v)
+      for (int16_t h = 0; h < icon_.width; ++h) n += GetPixel(h, v) ? 1 : 0;
+    SetPort(saved);
+    return n;
+  }
   void Ink(int16_t row, int16_t column) { DrawIconEditorCell(&icon_, IconBitNumber(&icon_, row, column)); }
   // The centre of a cell in the grid's coordinates.
   Point CellCentre(int16_t row, int16_t column) const {
@@ -155,8 +165,14 @@ TEST_F(IconEditorTest, ADragPaintsOrErasesAsItsFirstCellSays) {
   // From a background cell the same drag paints every cell it passes.
   UserKeyState(kVKLeftButton, true);
   presenter_.QueueMousePath(path);
-  TrackIconEditorCells(&icon_, CellCentre(4, 1), origin);
+  // Each cell is shown as it is painted, the preview with it.
+  std::vector<size_t> shown;
+  TrackIconEditorCells(&icon_, CellCentre(4, 1), origin, [&] {
+    shown.push_back(InkCells(icon_).size());
+    EXPECT_EQ(PreviewInk(), InkCells(icon_).size()) << "the preview is current";
+  });
   EXPECT_EQ(InkCells(icon_), (std::vector<std::pair<int16_t, int16_t>>{{4, 1}, {4, 2}, {4, 3}, {4, 4}, {4, 5}}));
+  EXPECT_EQ(shown, (std::vector<size_t>{1, 2, 3, 4, 5}));
 }
 
 TEST_F(IconEditorTest, ClipboardMovesNoMoreThanBothHold) {
@@ -243,6 +259,37 @@ TEST_F(IconEditorTest, DialogEditsTheImageAndCancelKeepsIt) {
   EXPECT_FALSE(EditIconImage(image_, 23, 19, 4));
   ASSERT_TRUE(BuildIconImage(&check, image_, 23, 19, 4));
   EXPECT_EQ(InkCells(check).size(), 1u);
+  DisposeIconImage(&check);
+}
+
+TEST_F(IconEditorTest, ADragInTheDialogPaintsThenErasesTheCellsItCrosses) {
+  // Where the grid lies in the dialog.
+  Rect grid{};
+  presenter_.ExpectDialog(kIconEditorDialogId).Inspect([&](DialogRef d) { GetDialogItemRect(d, kIconGridItem, &grid); }).Hit(2);
+  EditIconImage(image_, 23, 19, 4);
+  ASSERT_FALSE(EmptyRect(&grid));
+  auto cell = [&](int16_t row, int16_t column) {
+    return Point{int16_t(grid.top + 2 + 9 * row + 4), int16_t(grid.left + 2 + 9 * column + 4)};
+  };
+  // Along row 5 from column 2 to 6, back over column 4, then down column 6
+  // to row 7: every cell crossed is painted once.
+  const std::vector<Point> paint{cell(5, 2), cell(5, 3), cell(5, 4), cell(5, 5), cell(5, 6),
+                                 cell(5, 4), cell(6, 6), cell(7, 6)};
+  // From a painted cell the drag erases: (5, 3) to (5, 5), and only those.
+  const std::vector<Point> erase{cell(5, 3), cell(5, 4), cell(5, 5)};
+  presenter_.ExpectDialog(kIconEditorDialogId)
+      .Drag(kIconGridItem, paint)
+      .Inspect([](DialogRef d) {
+        const QImage* preview = GetDialogItemPicture(d, kIconPreviewItem);
+        ASSERT_NE(preview, nullptr);
+        EXPECT_LT(qGray(preview->pixel(1 + 6, 1 + 7)), 64) << "the preview shows the drag's end";
+      })
+      .Drag(kIconGridItem, erase)
+      .Hit(1);
+  ASSERT_TRUE(EditIconImage(image_, 23, 19, 4));
+  IconRecord check;
+  ASSERT_TRUE(BuildIconImage(&check, image_, 23, 19, 4));
+  EXPECT_EQ(InkCells(check), (std::vector<std::pair<int16_t, int16_t>>{{5, 2}, {5, 6}, {6, 6}, {7, 6}}));
   DisposeIconImage(&check);
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,10 @@ namespace {
 
 class SymbolEditorWindowTest : public EditorTest {
  protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    UserKeyState(kVKEscape, false);  // a test's Escape is up again (it cancels drags)
+  }
   void TearDown() override {
     gLibraryView = false;
     for (WindowRef w : GetWindowList())
@@ -86,6 +91,25 @@ class SymbolEditorWindowTest : public EditorTest {
           return;
         }
     FAIL() << "no entry for tool " << tool;
+  }
+  // A click (or double click) on a palette entry, at its centre.
+  void ClickPalette(int16_t entry, uint8_t clicks = 1) {
+    for (int16_t v = 0; v < 32; ++v)
+      for (int16_t h = 0; h < 180; ++h)
+        if (SymbolPaletteEntryAt(Point{v, h}) == entry && SymbolPaletteEntryAt(Point{int16_t(v + 6), int16_t(h + 10)}) == entry) {
+          const Point content{int16_t(v + 1 + 3), int16_t(h + kSymbolToolColumnWidth + 2 + 5)};
+          presenter_.QueueMousePath({Global(content)});
+          UserMouseDown(r_->window, content, kPrimaryButton, 0, clicks);
+          UpdateWindows();
+          return;
+        }
+    FAIL() << "no palette entry " << entry;
+  }
+  int16_t WindowScale() const {
+    int16_t sh = 0, sv = 0;
+    GetWindowScale(r_->window, &sh, &sv);
+    EXPECT_EQ(sh, sv);
+    return sh;
   }
   int32_t Count(uint8_t kind) const {
     int32_t n = 0;
@@ -150,9 +174,9 @@ TEST_F(SymbolEditorWindowTest, DrawPinsReshapeSaveAndOpenAgain) {
   EXPECT_EQ(presenter_.Dialogs().back().id, 1001);
   r_->gridSize = 6;
 
-  // The pointer selects the rectangle; its bottom-right handle reshapes it.
+  // The pointer selects the rectangle on its outline; its bottom-right handle reshapes it.
   ChooseTool(kSymbolPointerTool);
-  Drag({{90, 90}});
+  Drag({{90, 60}});
   ASSERT_EQ(r_->singleElement, rect);
   Drag({{120, 120}, {130, 130}, {138, 144}});
   EXPECT_EQ(rect->head.points[1].v, 138);
@@ -539,6 +563,104 @@ TEST_F(SymbolEditorWindowTest, ThePolygonsRubberBandFollowsTheMouse) {
   EXPECT_EQ(r_->building, nullptr);
   EXPECT_EQ(Count(kElementLine), 1);
   EXPECT_EQ(r_->tool, kSymbolPointerTool);
+}
+
+TEST_F(SymbolEditorWindowTest, TheMagnifierZoomsToADraggedRectangleAndUndoAndItsDoubleClickGoBack) {
+  r_ = NewSymbolEditor("");
+  ClickPalette(2);
+  EXPECT_TRUE(r_->magnifier);
+  EXPECT_EQ(GetCursorID(), 1002);
+  // A rectangle of a few pixels zooms nothing and leaves the magnifier armed.
+  Drag({{40, 40}, {42, 43}});
+  EXPECT_EQ(WindowScale(), 100);
+  EXPECT_TRUE(r_->magnifier);
+  EXPECT_EQ(r_->undo.kind, kSymbolUndoNone);
+  // A drag from (40, 40) to (80, 90) fills the window with that rectangle.
+  Rect main{};
+  GetWindowPaneRect(r_->window, kMainPane, &main);
+  const int16_t expected = int16_t(std::min((main.right - main.left) * 100.0 / 50, (main.bottom - main.top) * 100.0 / 40) + 0.5);
+  Drag({{40, 40}, {60, 70}, {80, 90}});
+  EXPECT_EQ(WindowScale(), expected);
+  EXPECT_EQ(r_->scale, expected);
+  EXPECT_FALSE(r_->magnifier) << "a zoom ends the magnifier";
+  EXPECT_EQ(GetCursorID(), kArrowCursor);
+  EXPECT_EQ(r_->undo.kind, kSymbolUndoView);
+  EXPECT_EQ(r_->undoCopy.kind, kSymbolUndoView);
+  EXPECT_EQ(SymbolUndoMenuText(r_), "Undo Zoom");
+  Rect visible{};
+  GetWindowVisibleRect(r_->window, &visible);
+  EXPECT_TRUE(visible.left <= 40 && visible.right >= 90 && visible.top <= 40 && visible.bottom >= 80)
+      << visible.left << "," << visible.top << " " << visible.right << "," << visible.bottom;
+  // A click on the armed entry ends it without zooming.
+  ClickPalette(2);
+  ClickPalette(2);
+  EXPECT_FALSE(r_->magnifier);
+  EXPECT_EQ(WindowScale(), expected);
+  // Undo goes back to 100 %, then redoes the zoom.
+  Rect changed{};
+  ASSERT_TRUE(UndoSymbolChange(r_, &changed));
+  EXPECT_EQ(WindowScale(), 100);
+  EXPECT_EQ(r_->scale, 100);
+  EXPECT_EQ(SymbolUndoMenuText(r_), "Redo Zoom");
+  ASSERT_TRUE(UndoSymbolChange(r_, &changed));
+  EXPECT_EQ(WindowScale(), expected);
+  // The double click on the entry goes to the view the last zoom left: 100 %.
+  ClickPalette(2, 2);
+  EXPECT_EQ(WindowScale(), 100);
+  EXPECT_FALSE(r_->magnifier);
+  EXPECT_EQ(r_->undoCopy.kind, kSymbolUndoView);
+  EXPECT_EQ(r_->undoCopy.viewScale, expected);
+  // Another edit drops the zoom's undo but not the view kept for the entry.
+  MarkSymbolModified(r_, true);
+  EXPECT_EQ(r_->undo.kind, kSymbolUndoNone);
+  ClickPalette(2, 2);
+  EXPECT_NEAR(WindowScale(), expected, 2) << "the rectangle kept fits the window at about its scale";
+}
+
+TEST_F(SymbolEditorWindowTest, ElementsAreHitWhereTheyAreDrawnWithinTwoPixels) {
+  r_ = NewSymbolEditor("");
+  r_->gridLock = false;
+  // All inside the window's first view.
+  SheetElement* outline = AddSymbolShape(r_, kSymbolRectTool, Point{20, 20}, Point{60, 80}, false);
+  r_->fillNew = true;
+  SheetElement* filled = AddSymbolShape(r_, kSymbolRectTool, Point{20, 100}, Point{60, 150}, false);
+  r_->fillNew = false;
+  SheetElement* line = AddSymbolShape(r_, kSymbolLineTool, Point{80, 20}, Point{140, 80}, false);
+  ASSERT_TRUE(outline && filled && line);
+  struct Case {
+    Point at;  // {v, h}
+    const SheetElement* hit;
+  };
+  const Case cases[] = {
+      {{40, 20}, outline},  {{40, 22}, outline},  {{40, 18}, outline}, {{40, 24}, nullptr},
+      {{40, 50}, nullptr},   // inside an outline: nothing drawn there
+      {{40, 125}, filled},   // inside a filled shape
+      {{110, 50}, line},    {{111, 50}, line},   {{110, 60}, nullptr},  // off the slant, inside its bounds
+  };
+  for (const Case& c : cases) {
+    DeselectAllSymbolItems(r_);
+    Drag({c.at});
+    EXPECT_EQ(r_->singleElement, c.hit) << c.at.v << "," << c.at.h;
+  }
+}
+
+TEST_F(SymbolEditorWindowTest, AnotherWindowInFrontCommitsTheTypingAndDeselects) {
+  r_ = NewSymbolEditor("");
+  SheetElement* rect = AddSymbolShape(r_, kSymbolRectTool, Point{60, 60}, Point{100, 120}, false);
+  ChooseTool(kSymbolTextTool);
+  Drag({{130, 60}});
+  ASSERT_NE(r_->textEdit, nullptr);
+  for (int16_t key : {int16_t('R'), int16_t('1')}) UserKeyDown(r_->window, key, 0);
+  SetSymbolElementSelected(rect, true);
+  SymbolEditorRecord* first = r_;
+  SymbolEditorRecord* second = NewSymbolEditor("");  // comes in front
+  ASSERT_NE(second, nullptr);
+  RunNullEvent();
+  EXPECT_EQ(first->textEdit, nullptr) << "the typing is committed";
+  ASSERT_NE(first->symbol.firstText, nullptr);
+  EXPECT_EQ(SheetTextString(first->symbol.firstText, first->symbol.namePool), "R1");
+  EXPECT_FALSE(IsSymbolElementSelected(rect));
+  EXPECT_EQ(gCurrentSymbol, second);
 }
 
 TEST_F(SymbolEditorWindowTest, Screenshot) {
