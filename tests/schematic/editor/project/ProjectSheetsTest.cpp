@@ -201,3 +201,27 @@ TEST_F(ProjectSheetsTest, TheEditorsSheetsNameComponentsAndNetsOverTheWholeProje
   gLoadDesignSheetHook = nullptr;
   gCloseDesignSheetHook = nullptr;
 }
+
+TEST_F(ProjectSheetsTest, ALoadedSheetsTitleBlockShowsItsPlaceInTheProject) {
+  InstallDesignSheetHooks();
+  SheetRecord* sheet = sheet_fixture::BuildSmallSheet().sheet;
+  sheet->stored.drawingNumber = 12;
+  SheetText* t = sheet_fixture::AddText(sheet, kTextLoose, "Sheet \\SHT# of \\TOT#", 0);
+  ExpandTitleFieldText(sheet, t);
+  ASSERT_EQ(SheetTextString(t, sheet->namePool), "Sheet 1 of 1") << "outside the project";
+  FSSpec b = Spec("b.SCM");
+  ASSERT_TRUE(SafeSaveSchematic(sheet, &b, false));
+  DisposeSheetRecord(sheet);
+  AddSheetsFromFiles({SaveSheet("a.SCM", 11), b, SaveSheet("c.SCM", 13)});
+  ASSERT_EQ(ProjectSheetCount(), 3);
+  SheetRecord* second = nullptr;
+  ASSERT_EQ(LoadProjectSheet(2, &second), noErr);
+  SheetText* shown = second->firstText;
+  while (shown && shown->stored.textKind != kTextLoose) shown = shown->next;
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(SheetTextString(shown, second->namePool), "Sheet 2 of 3");
+  EXPECT_EQ(GetSheetTextSource(shown, second->namePool), "Sheet \\SHT# of \\TOT#");
+  ASSERT_TRUE(CloseProjectSheets(0, kCloseDiscarding | kCloseKeepDatabase));
+  gLoadDesignSheetHook = nullptr;
+  gCloseDesignSheetHook = nullptr;
+}
