@@ -27,11 +27,8 @@ constexpr const char* kInstanceKeys[] = {"ED", "U1", "U2", "U3", "U4", "U5", "U6
 SheetText* AttributeStringText(SheetRecord* sheet, SheetComponent* component, bool create) {
   if (SheetText* t = FindComponentAttributeText(component, sheet->firstText, 2)) return t;
   if (!create) return nullptr;
-  TextStyle* style = InternTextStyle(sheet->currentTextStyle ? sheet->currentTextStyle : DefaultTextStyle(),
-                                     sheet->textStyles);
-  SheetText* t = style ? NewSheetText(&sheet->firstText, &sheet->lastText) : nullptr;
+  SheetText* t = AddSheetText(sheet, Point{0, 0}, "");
   if (!t) RaiseFailure(kErrNoMemory);
-  t->style = style;
   t->stored.textKind = kTextInterface;
   t->stored.ownerId = component->stored.componentId;
   SetTextFlagsWord(t, kTextFlagHidden);
@@ -58,11 +55,8 @@ SheetText* OwnedTextOfKind(SheetRecord* sheet, SheetComponent* component, int16_
   SheetText* t = kind == kTextRefDes ? FindComponentRefDesText(sheet->firstText, component->stored.componentId)
                                      : FindComponentNameText(component, sheet->firstText);
   if (t) return t;
-  TextStyle* style = InternTextStyle(sheet->currentTextStyle ? sheet->currentTextStyle : DefaultTextStyle(),
-                                     sheet->textStyles);
-  t = style ? NewSheetText(&sheet->firstText, &sheet->lastText) : nullptr;
+  t = AddSheetText(sheet, Point{0, 0}, "");
   if (!t) RaiseFailure(kErrNoMemory);
-  t->style = style;
   t->stored.textKind = kind;
   t->stored.ownerId = component->stored.componentId;
   SetTextFlagsWord(t, visible ? 0 : kTextFlagHidden);

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <vector>
 
+#include "kit/TextStyle.h"
 #include "platform/core/BitArrays.h"
 #include "platform/core/Strings.h"
 #include "platform/draw/Fonts.h"
@@ -16,6 +17,7 @@ int32_t (*gProjectSheetCountHook)() = nullptr;
 std::string (*gProjectFileNameHook)() = nullptr;
 std::string (*gProjectRefDesPrefixHook)() = nullptr;
 void (*gCollectProjectDesignatorsHook)(Handle set, const std::string& prefix) = nullptr;
+void (*gCollectProjectNetNumbersHook)(Handle set) = nullptr;
 
 namespace {
 
@@ -134,6 +136,22 @@ void SetSheetTextString(SheetText* text, StringPool pool, std::string_view strin
   Rect r = ComputeSheetTextBounds(text, pool);
   Rect& b = text->stored.bounds;
   b = Rect{b.top, b.left, int16_t(b.top + r.bottom), int16_t(b.left + r.right)};
+}
+
+SheetText* AddSheetText(SheetRecord* sheet, Point point, std::string_view string) {
+  TextStyle* style = InternTextStyle(sheet->currentTextStyle ? sheet->currentTextStyle : DefaultTextStyle(),
+                                     sheet->textStyles);
+  SheetText* text = style ? NewSheetText(&sheet->firstText, &sheet->lastText) : nullptr;
+  if (!text) return nullptr;
+  text->style = style;
+  text->stored.bounds = Rect{point.v, point.h, point.v, point.h};
+  SetSheetTextString(text, sheet->namePool, string);
+  // A pool that cannot grow leaves the token 0: no text that lost its string is kept.
+  if (!string.empty() && text->stored.string == 0) {
+    DeleteSheetText(text, &sheet->firstText, &sheet->lastText);
+    return nullptr;
+  }
+  return text;
 }
 
 Point DefaultTextAnchor(const SheetText* text) {
@@ -312,6 +330,34 @@ void CollectSheetDesignatorNumbers(Handle set, std::string_view prefix, std::str
   if (n >= 1 && n <= kMaxDesignatorNumber) BitArraySet(set, n - 1);
 }
 
+void CollectSheetRefDesNumbers(Handle set, std::string_view prefix, const SheetRecord* sheet) {
+  for (const SheetText* t = sheet->firstText; t; t = t->next)
+    if (t->stored.textKind == kTextRefDes && !(TextFlagsWord(t) & kTextFlagFree))
+      CollectSheetDesignatorNumbers(set, prefix, SheetTextString(t, sheet->namePool));
+}
+
+void CollectSheetNetNumbers(Handle set, SheetRecord* sheet) {
+  // The automatic numbers are read with the sheet's own prefix and pool.
+  SheetRecord* saved = gCurrentSheet;
+  gCurrentSheet = sheet;
+  for (const SheetNet* net = sheet->firstNet; net; net = net->next) {
+    int32_t n = 0;
+    if (ParseAutoNetNumber(net, &n) && n >= 1) BitArraySet(set, n - 1);
+  }
+  gCurrentSheet = saved;
+}
+
+namespace {
+
+// The lowest clear bit + 1, or one past the set.
+int32_t NextFreeNumber(Handle set) {
+  int32_t n = BitArrayFindFree(set);
+  if (n < 0) n = BitArrayBits(set);
+  return n + 1;
+}
+
+}  // namespace
+
 std::string MakeAutoSheetRefDes(const SheetRecord* sheet, std::string_view prefix) {
   bool project = !sheet || sheet->projectSheetNumber > 0;
   std::string given(prefix);
@@ -322,37 +368,25 @@ std::string MakeAutoSheetRefDes(const SheetRecord* sheet, std::string_view prefi
   std::string upper = Upper(given);
   Handle set = BitArrayNew(128);
   if (!set) return {};
-  if (project && gCollectProjectDesignatorsHook) {
-    gCollectProjectDesignatorsHook(set, upper);
-  } else if (sheet) {
-    for (const SheetText* t = sheet->firstText; t; t = t->next)
-      if (t->stored.textKind == kTextRefDes && !(TextFlagsWord(t) & kTextFlagFree))
-        CollectSheetDesignatorNumbers(set, upper, SheetTextString(t, sheet->namePool));
-  }
-  int32_t n = BitArrayFindFree(set);
-  if (n < 0) n = BitArrayBits(set);
+  // The sheet's own designators always count, whether or not the project
+  // holds the sheet loaded.
+  if (sheet) CollectSheetRefDesNumbers(set, upper, sheet);
+  if (project && gCollectProjectDesignatorsHook) gCollectProjectDesignatorsHook(set, upper);
+  const int32_t n = NextFreeNumber(set);
   DisposeHandle(set);
-  return given + std::to_string(n + 1);
+  return given + std::to_string(n);
 }
 
 std::string MakeAutoSheetNetName(SheetRecord* sheet) {
-  SheetRecord* saved = gCurrentSheet;
-  gCurrentSheet = sheet;
   const unsigned char* prefix = sheet->stored.netNamePrefix;
-  if (sheet->projectSheetNumber > 0 && gProjectNetPrefixHook) prefix = gProjectNetPrefixHook();
+  const bool project = sheet->projectSheetNumber > 0;
+  if (project && gProjectNetPrefixHook) prefix = gProjectNetPrefixHook();
   Handle set = BitArrayNew(128);
-  std::string name;
-  if (set) {
-    for (const SheetNet* net = sheet->firstNet; net; net = net->next) {
-      int32_t n = 0;
-      if (ParseAutoNetNumber(net, &n) && n >= 1) BitArraySet(set, n - 1);
-    }
-    int32_t n = BitArrayFindFree(set);
-    if (n < 0) n = BitArrayBits(set);
-    name = PStrToString(prefix) + std::to_string(n + 1);
-    DisposeHandle(set);
-  }
-  gCurrentSheet = saved;
+  if (!set) return {};
+  CollectSheetNetNumbers(set, sheet);
+  if (project && gCollectProjectNetNumbersHook) gCollectProjectNetNumbersHook(set);
+  std::string name = PStrToString(prefix) + std::to_string(NextFreeNumber(set));
+  DisposeHandle(set);
   return name;
 }
 

@@ -32,6 +32,9 @@ extern std::string (*gProjectRefDesPrefixHook)();
 // package designator of the project, the designator's number in the set (by
 // CollectSheetDesignatorNumbers).
 extern void (*gCollectProjectDesignatorsHook)(Handle set, const std::string& prefix);
+// Sets the number of every automatic net name of every loaded sheet of the
+// project in the set (by CollectSheetNetNumbers).
+extern void (*gCollectProjectNetNumbersHook)(Handle set);
 
 // ---- Texts ---------------------------------------------------------------------------------
 
@@ -48,6 +51,10 @@ int32_t SheetTextFirstLineLength(const SheetText* text, StringPool pool);
 Rect ComputeSheetTextBounds(const SheetText* text, StringPool pool);
 // Sets the string and recomputes the rectangle keeping its top-left.
 void SetSheetTextString(SheetText* text, StringPool pool, std::string_view string);
+// A new text at the end of the sheet's texts in the sheet's current style,
+// its rectangle measured for the string with its top-left at the point.
+// None when memory or the name pool runs short (nothing added then).
+SheetText* AddSheetText(SheetRecord* sheet, Point point, std::string_view string);
 // The anchor point of the text by its rotation.
 Point DefaultTextAnchor(const SheetText* text);
 
@@ -97,11 +104,17 @@ void SplitSheetRefDesPrefix(std::string_view designator, std::string* prefix, st
 // the set grows up to kMaxDesignatorNumber).
 constexpr int32_t kMaxDesignatorNumber = 999999;
 void CollectSheetDesignatorNumbers(Handle set, std::string_view prefix, std::string_view designator);
+// The same for every REFDES text of the sheet.
+void CollectSheetRefDesNumbers(Handle set, std::string_view prefix, const SheetRecord* sheet);
+// Sets bit n - 1 for every net of the sheet named with its automatic prefix
+// and the number n.
+void CollectSheetNetNumbers(Handle set, SheetRecord* sheet);
 // The prefix as given (the default prefix of the sheet or project when empty)
 // followed by the lowest number that no designator with that prefix takes,
 // over the sheet or, for a project sheet or none, the project.
 std::string MakeAutoSheetRefDes(const SheetRecord* sheet, std::string_view prefix);
-// The net prefix followed by the lowest number no automatic net name takes.
+// The net prefix followed by the lowest number no automatic net name takes,
+// over the sheet and, for a project sheet, every loaded sheet of the project.
 std::string MakeAutoSheetNetName(SheetRecord* sheet);
 // The designator of section n of a package of count sections: the package's
 // designator alone below 2 sections, else designator "." letter (A for 1).

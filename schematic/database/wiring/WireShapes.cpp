@@ -87,14 +87,8 @@ void UniteChanged(Rect* changed, const Rect& r) {
 SheetRecord* SheetOfWire(const SheetWire* wire) { return InScrap(wire) ? gScrapSheet : gCurrentSheet; }
 
 SheetText* AddSheetTextOfKind(SheetRecord* sheet, int16_t kind, const std::string& string) {
-  TextStyle* style = InternTextStyle(sheet->currentTextStyle ? sheet->currentTextStyle : DefaultTextStyle(),
-                                     sheet->textStyles);
-  if (!style) return nullptr;
-  SheetText* text = NewSheetText(&sheet->firstText, &sheet->lastText);
-  if (!text) return nullptr;
-  text->style = style;
-  text->stored.textKind = kind;
-  SetSheetTextString(text, sheet->namePool, string);
+  SheetText* text = AddSheetText(sheet, Point{0, 0}, string);
+  if (text) text->stored.textKind = kind;
   return text;
 }
 

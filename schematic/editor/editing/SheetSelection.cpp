@@ -369,11 +369,8 @@ SheetText* SetPlacedComponentText(SheetRecord* sheet, SheetText* text, std::stri
   if (existing) {
     anchor = DefaultTextAnchor(text);
   } else {
-    TextStyle* style = InternTextStyle(sheet->currentTextStyle ? sheet->currentTextStyle : DefaultTextStyle(),
-                                       sheet->textStyles);
-    text = style ? NewSheetText(&sheet->firstText, &sheet->lastText) : nullptr;
+    text = AddSheetText(sheet, Point{0, 0}, "");
     if (!text) return nullptr;
-    text->style = style;
     text->stored.ownerId = component->stored.componentId;
   }
   InvalSheetArea(sheet, text->stored.bounds);

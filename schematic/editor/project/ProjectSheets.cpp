@@ -10,6 +10,7 @@
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/files/SheetFile.h"
 #include "schematic/database/packages/Packaging.h"
+#include "schematic/database/packages/ProjectNaming.h"
 #include "schematic/database/project/ProjectFile.h"
 #include "schematic/editor/project/ProjectWindow.h"
 
@@ -219,6 +220,7 @@ bool CloseProjectSheets(int32_t s, int32_t mode) {
 }
 
 void InstallDesignSheetHooks() {
+  InstallProjectNamingHooks();
   gLoadDesignSheetHook = LoadProjectSheet;
   gCloseDesignSheetHook = [](int32_t s) { CloseProjectSheets(s, kCloseDiscarding | kCloseKeepDatabase); };
 }

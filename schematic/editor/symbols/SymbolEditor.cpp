@@ -719,10 +719,17 @@ SymbolEditorRecord* EditCurrentLibrarySymbol() {
   r->libraryStamp = lib.header.creationTime;
   r->gridSize = symbol.grid > 0 ? symbol.grid : 9;
   r->symbolClass = int32_t(symbol.classId);
-  // The drawing starts near (36, 36), moved by a whole number of grid steps.
+  // The drawing, its visible texts included, starts near (36, 36), moved by
+  // a whole number of grid steps: a text standing left of or above the
+  // shapes stays on the drawing area.
   ComputeSymbolBounds(&symbol);
-  Point offset{int16_t(kOpenedSymbolCorner.v - symbol.elementBounds.top),
-               int16_t(kOpenedSymbolCorner.h - symbol.elementBounds.left)};
+  Rect drawing = symbol.elementBounds;
+  for (const SheetText* t = symbol.firstText; t; t = t->next)
+    if (!(TextFlagsWord(t) & kTextFlagHidden)) {
+      if (EmptyRect(&drawing)) drawing = t->stored.bounds;
+      else UnionRect(&drawing, &t->stored.bounds, &drawing);
+    }
+  Point offset{int16_t(kOpenedSymbolCorner.v - drawing.top), int16_t(kOpenedSymbolCorner.h - drawing.left)};
   RoundPointToGrid(&offset, r->gridSize);
   for (SheetElement* e = symbol.firstElement; e; e = e->next) OffsetSheetElement(e, offset);
   for (SheetText* t = symbol.firstText; t; t = t->next) OffsetRect(&t->stored.bounds, offset.h, offset.v);

@@ -7,6 +7,7 @@
 
 #include "platform/core/Strings.h"
 #include "platform/testing/ScriptedPresenter.h"
+#include "platform/testing/Testing.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/records/NumberSets.h"
 #include "schematic/database/texts/SheetTexts.h"
@@ -36,6 +37,52 @@ class SheetTexts : public ::testing::Test {
   testing_platform::ScriptedPresenter presenter_;
   SheetRecord* sheet_ = nullptr;
 };
+
+// ---- Creating texts -----------------------------------------------------------------------
+
+int32_t CountSheetTexts(const SheetRecord* sheet) {
+  int32_t n = 0;
+  for (const SheetText* t = sheet->firstText; t; t = t->next) ++n;
+  return n;
+}
+
+TEST_F(SheetTexts, ANewTextTakesTheCurrentStyleAndIsMeasuredAtThePoint) {
+  const struct {
+    Point at;
+    const char* string;
+  } rows[] = {{{40, 60}, "GND"}, {{0, 0}, "A longer text"}, {{-12, 7}, ""}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.string);
+    SheetText* t = AddSheetText(sheet_, row.at, row.string);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(sheet_->lastText, t);
+    EXPECT_EQ(SheetTextString(t, sheet_->namePool), row.string);
+    ASSERT_NE(t->style, nullptr);
+    EXPECT_TRUE(TextStylesMatch(t->style, sheet_->currentTextStyle, 7));
+    const Rect measured = ComputeSheetTextBounds(t, sheet_->namePool);
+    EXPECT_EQ(t->stored.bounds.top, row.at.v);
+    EXPECT_EQ(t->stored.bounds.left, row.at.h);
+    EXPECT_EQ(t->stored.bounds.bottom - t->stored.bounds.top, measured.bottom);
+    EXPECT_EQ(t->stored.bounds.right - t->stored.bounds.left, measured.right);
+  }
+}
+
+TEST_F(SheetTexts, ANewTextThatCannotBeMadeWholeLeavesNoText) {
+  AddSheetText(sheet_, Point{0, 0}, "KEPT");
+  const int32_t before = CountSheetTexts(sheet_);
+  {
+    // No memory for the text record.
+    testing_platform::FailingAllocation failing(0, true);
+    EXPECT_EQ(AddSheetText(sheet_, Point{10, 10}, "NEW"), nullptr);
+  }
+  EXPECT_EQ(CountSheetTexts(sheet_), before);
+  // A name pool at the end of what its tokens can address takes no new string.
+  ASSERT_EQ(GrowStringPool(sheet_->namePool, kMaxPoolSize + 64), noErr);
+  PoolHeader(sheet_->namePool)->used = kMaxPoolSize - 2;
+  EXPECT_EQ(AddSheetText(sheet_, Point{10, 10}, "NEW"), nullptr);
+  EXPECT_EQ(CountSheetTexts(sheet_), before) << "no text without its string";
+  EXPECT_EQ(sheet_->lastText->stored.bounds.top, 0) << "the last text is the old one";
+}
 
 // ---- Title-block codes ----------------------------------------------------------------
 

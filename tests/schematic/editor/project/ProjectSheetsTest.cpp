@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Strings.h"
 #include "platform/testing/ScriptedPresenter.h"
 #include "platform/testing/Testing.h"
 #include "schematic/database/design/DesignDatabase.h"
@@ -13,6 +14,7 @@
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/packages/Packaging.h"
 #include "schematic/database/project/ProjectFile.h"
+#include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/project/ProjectSheets.h"
 #include "tests/schematic/support/SheetFixtures.h"
 
@@ -168,4 +170,58 @@ TEST_F(ProjectSheetsTest, APackageChangedWhileItsSheetWasNotLoadedIsWrittenIntoI
   EXPECT_TRUE(SheetIsModified(second));
   EXPECT_FALSE(TestProjectComponentFlag(2, id, kComponentRefreshPackageTexts));
   ASSERT_TRUE(CloseProjectSheets(0, kCloseDiscarding | kCloseKeepDatabase));
+}
+
+TEST_F(ProjectSheetsTest, TheEditorsSheetsNameComponentsAndNetsOverTheWholeProject) {
+  // Both sheets hold R1 on net NET1.
+  AddSheetsFromFiles({SaveSheet("a.SCM", 11), SaveSheet("b.SCM", 12)});
+  ASSERT_EQ(ProjectSheetCount(), 2);
+  InstallDesignSheetHooks();
+  StringToPStr("NET", gProject.documentPrefs);
+  SheetRecord* first = nullptr;
+  SheetRecord* second = nullptr;
+  ASSERT_EQ(LoadProjectSheet(1, &first), noErr);
+  ASSERT_EQ(LoadProjectSheet(2, &second), noErr);
+  sheet_fixture::AddText(first, kTextRefDes, "R2", 77);
+  EXPECT_EQ(MakeAutoSheetRefDes(second, "R"), "R3") << "R2 stands on sheet 1";
+  EXPECT_EQ(MakeAutoSheetNetName(second), "NET2");
+  // A component placed on sheet 2 joins sheet 2's table of the project.
+  LibrarySymbolRecord symbol = sheet_fixture::BuildTestSymbol("AMP", 1, 9);
+  ComputeSymbolBounds(&symbol);
+  SheetComponent* c = PlaceSymbolOnSheet(second, &symbol, Point{200, 200}, PlacementOptions{});
+  DisposeLibrarySymbol(&symbol);
+  ASSERT_NE(c, nullptr);
+  const int32_t at = FindProjectComponent(2, uint16_t(c->stored.componentId));
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(gProject.sheets[2].components[size_t(at)].classId, 9u);
+  // Sheet 1 unloaded: its package's R1 still counts, its loose R2 no more.
+  ASSERT_TRUE(CloseProjectSheets(1, kCloseDiscarding | kCloseKeepDatabase));
+  EXPECT_EQ(MakeAutoSheetRefDes(second, "R"), "R2");
+  ASSERT_TRUE(CloseProjectSheets(0, kCloseDiscarding | kCloseKeepDatabase));
+  gLoadDesignSheetHook = nullptr;
+  gCloseDesignSheetHook = nullptr;
+}
+
+TEST_F(ProjectSheetsTest, ALoadedSheetsTitleBlockShowsItsPlaceInTheProject) {
+  InstallDesignSheetHooks();
+  SheetRecord* sheet = sheet_fixture::BuildSmallSheet().sheet;
+  sheet->stored.drawingNumber = 12;
+  SheetText* t = sheet_fixture::AddText(sheet, kTextLoose, "Sheet \\SHT# of \\TOT#", 0);
+  ExpandTitleFieldText(sheet, t);
+  ASSERT_EQ(SheetTextString(t, sheet->namePool), "Sheet 1 of 1") << "outside the project";
+  FSSpec b = Spec("b.SCM");
+  ASSERT_TRUE(SafeSaveSchematic(sheet, &b, false));
+  DisposeSheetRecord(sheet);
+  AddSheetsFromFiles({SaveSheet("a.SCM", 11), b, SaveSheet("c.SCM", 13)});
+  ASSERT_EQ(ProjectSheetCount(), 3);
+  SheetRecord* second = nullptr;
+  ASSERT_EQ(LoadProjectSheet(2, &second), noErr);
+  SheetText* shown = second->firstText;
+  while (shown && shown->stored.textKind != kTextLoose) shown = shown->next;
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(SheetTextString(shown, second->namePool), "Sheet 2 of 3");
+  EXPECT_EQ(GetSheetTextSource(shown, second->namePool), "Sheet \\SHT# of \\TOT#");
+  ASSERT_TRUE(CloseProjectSheets(0, kCloseDiscarding | kCloseKeepDatabase));
+  gLoadDesignSheetHook = nullptr;
+  gCloseDesignSheetHook = nullptr;
 }

@@ -25,6 +25,7 @@
 #include "schematic/editor/symbols/SymbolEditor.h"
 #include "schematic/editor/symbols/SymbolTools.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
+#include "tests/schematic/support/SheetFixtures.h"
 
 namespace {
 
@@ -216,6 +217,30 @@ TEST_F(SymbolEditorWindowTest, DrawPinsReshapeSaveAndOpenAgain) {
   EXPECT_LE(std::abs(bounds.left - 36), r_->gridSize / 2 + 1);
   EXPECT_LE(std::abs(bounds.top - 36), r_->gridSize / 2 + 1);
   EXPECT_EQ(EditCurrentLibrarySymbol(), r_) << "the window that edits it comes forward";
+}
+
+TEST_F(SymbolEditorWindowTest, AnOpenedSymbolsVisibleTextsStartNear36LikeItsShapes) {
+  // The test symbol's placeholder stands 20 points above its shapes and its
+  // pin numbers 10 points left of its pins.
+  const FSSpec spec = SpecOf("texts.slb");
+  ASSERT_TRUE(sheet_fixture::WriteTestLibrary(FSSpecPath(spec), {"AMP"}));
+  ASSERT_EQ(OpenSymbolLibrary(&spec), noErr);
+  gOpenSymbolLibrary.currentOrdinal = 1;
+  r_ = EditCurrentLibrarySymbol();
+  ASSERT_NE(r_, nullptr);
+  Rect shapes{32767, 32767, -32767, -32767}, all = shapes;
+  auto grow = [](Rect* r, const Rect& b) {
+    r->top = std::min(r->top, b.top), r->left = std::min(r->left, b.left);
+    r->bottom = std::max(r->bottom, b.bottom), r->right = std::max(r->right, b.right);
+  };
+  for (const SheetElement* e = r_->symbol.firstElement; e; e = e->next) grow(&shapes, e->head.bounds), grow(&all, e->head.bounds);
+  for (const SheetText* t = r_->symbol.firstText; t; t = t->next)
+    if (!(TextFlagsWord(t) & kTextFlagHidden)) grow(&all, t->stored.bounds);
+  const int16_t half = int16_t(r_->gridSize / 2 + 1);
+  EXPECT_LE(std::abs(all.top - 36), half);
+  EXPECT_LE(std::abs(all.left - 36), half);
+  EXPECT_GT(shapes.top - all.top, 10) << "the shapes stay below their texts";
+  EXPECT_GT(shapes.left - all.left, 5) << "and right of them";
 }
 
 TEST_F(SymbolEditorWindowTest, CloseQuestionKeepsOrDropsTheSymbol) {

@@ -12,6 +12,7 @@
 #include "schematic/database/wiring/NetTidy.h"
 #include "schematic/database/wiring/WiringHooks.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
+#include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/windows/WiringHookup.h"
 #include "tests/schematic/support/SheetFixtures.h"
 
@@ -111,5 +112,26 @@ TEST_F(WiringHookup, CombiningTwoNamedNetsAsksWhichNameSurvives) {
   }
 }
 
+
+
+TEST_F(WiringHookup, TheConnectionBeepSoundsOnlyWhenThePreferenceIsOn) {
+  SchematicPrefsRecord local{};
+  SchematicPrefsRecord* saved = gSchematicPrefs;
+  if (!gSchematicPrefs) gSchematicPrefs = &local;
+  const uint16_t options = gSchematicPrefs->beepOptions;
+  const struct {
+    uint16_t beepOptions;
+    int32_t beeps;
+  } rows[] = {{kBeepOnConnect, 1}, {0, 0}, {uint16_t(~kBeepOnConnect), 0}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.beepOptions);
+    gSchematicPrefs->beepOptions = row.beepOptions;
+    const int32_t before = presenter_.Beeps();
+    BeepIfWarningsOn();
+    EXPECT_EQ(presenter_.Beeps() - before, row.beeps);
+  }
+  gSchematicPrefs->beepOptions = options;
+  gSchematicPrefs = saved;
+}
 
 }  // namespace
