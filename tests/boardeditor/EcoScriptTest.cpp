@@ -2,7 +2,9 @@
 // state exported as an ECO file; the board's own export imported again
 // changes nothing; a file of changes applied with an error in it, kept or
 // reverted (the design file comes back byte for byte); automatic thermals
-// after the import under the option's switch.
+// after the import under the option's switch; and the board's leg of the
+// round trip with the schematic editor, through the files of
+// tests/fixtures/eco.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -193,7 +195,6 @@ TEST_F(EcoScriptTest, AutomaticThermalsFollowTheOption) {
         ++thermals;
   EXPECT_EQ(thermals, 2) << "R1.1 and C1.2";
 }
-
 
 // The middle leg of the round trip with the schematic editor (tests/programs,
 // CircuitEditorRunTest): the project's ECO file (tests/fixtures/eco/

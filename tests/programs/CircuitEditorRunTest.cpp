@@ -1,7 +1,8 @@
 // Whole runs of the schematic editor under scripts: it starts with an
 // untitled sheet (or the sheets of its command line), opens a sheet through
 // File > Open, shows its menus for the sheet in front, says which commands are
-// not available yet, draws a small circuit with its tools, and quits, with
+// not available yet, draws a small circuit with its tools, exchanges ECO
+// files with the board editor's runs (tests/fixtures/eco), and quits, with
 // its preferences only in the user's configuration folder.
 #include <gtest/gtest.h>
 
