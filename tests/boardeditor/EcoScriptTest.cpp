@@ -2,11 +2,16 @@
 // state exported as an ECO file; the board's own export imported again
 // changes nothing; a file of changes applied with an error in it, kept or
 // reverted (the design file comes back byte for byte); automatic thermals
-// after the import under the option's switch.
+// after the import under the option's switch; and the board's leg of the
+// round trip with the schematic editor, through the files of
+// tests/fixtures/eco.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/files/DesignFile.h"
@@ -19,6 +24,7 @@
 #include "tests/board/support/BoardScriptFixture.h"
 #include "tests/board/support/EcoBoards.h"
 #include "tests/board/support/ScriptedRun.h"
+#include "tests/support/EcoFileBytes.h"
 
 namespace {
 
@@ -188,6 +194,124 @@ TEST_F(EcoScriptTest, AutomaticThermalsFollowTheOption) {
       if (const DesignElement* e = ObjectElement(h, k); e && e->kind >= 40 && e->layer == 6)
         ++thermals;
   EXPECT_EQ(thermals, 2) << "R1.1 and C1.2";
+}
+
+// The middle leg of the round trip with the schematic editor (tests/programs,
+// CircuitEditorRunTest): the project's ECO file (tests/fixtures/eco/
+// PROJECT.ECO) imported into an empty board and saved; the board opened
+// again, R2 relabelled R9 in Device Attributes (a click on its pad, as a
+// person points at it) and the net OUT renamed OUTPUT in Net Data (found
+// with Find), and the board exported: the file the schematic editor's run
+// imports back (tests/fixtures/eco/BOARD.ECO).
+class EcoRoundTripScriptTest : public board_script::BoardEditorRunTest {
+ protected:
+  // Net name -> its pins sorted ("R1.1 R2.1").
+  static std::map<std::string, std::string> SortedNetPins(DesignRecord* g) {
+    std::map<std::string, std::string> nets = eco_boards::NetPins(g);
+    for (auto& [name, pins] : nets) {
+      std::vector<std::string> each;
+      for (size_t at = 0; at < pins.size();) {
+        const size_t end = std::min(pins.find(' ', at), pins.size());
+        each.push_back(pins.substr(at, end - at));
+        at = end + 1;
+      }
+      std::sort(each.begin(), each.end());
+      pins.clear();
+      for (const std::string& p : each) pins += (pins.empty() ? "" : " ") + p;
+    }
+    return nets;
+  }
+  // Where a person clicks a design point in the window as the tests save it
+  // (no rulers, one pixel per 10 units), scrolled to the saved view origin.
+  static std::string RoundTripPixel(Point p, Point origin) {
+    return std::to_string((p.h - origin.h) / 10 + 50) + " " + std::to_string((p.v - origin.v) / 10 + 37);
+  }
+};
+
+TEST_F(EcoRoundTripScriptTest, AProjectsEcoImportedChangedAndExportedIsTheSchematicsFixture) {
+  // An empty board with every layer shown, at one pixel per 10 units.
+  SaveBoard("board.QBD", [](DesignRecord* g) {
+    std::memset(g->visibleLayers, 0xFF, 4);
+    g->viewScale = 10;
+  });
+  testing_platform::WriteWholeFile(scratch_.File("PROJECT.ECO"),
+                                   ReadWholeFile(testing_platform::FixturePath("eco/PROJECT.ECO")));
+  auto [imported, importErrors] = scripted_run::RunBoardEditorScript(
+      scratch_,
+      "file \"PROJECT.ECO\"\n"
+      "dialog 166\n"
+      "  hit 1\n"
+      "end\n"
+      "choose 2253\n"
+      "# R2 found by its label: the window scrolls to it (the import places\n"
+      "# its parts from 18000 down)\n"
+      "dialog 137\n"
+      "  hit 4\n"
+      "  paste 7 \"R2\"\n"
+      "  hit 1\n"
+      "end\n"
+      "choose 3701\n"
+      "command 2205\n"
+      "quit\n",
+      {"board.QBD"}, "eco");
+  ASSERT_EQ(imported, 0) << importErrors;
+  Point pad{}, origin{};
+  {
+    DesignRecord* g = scripted_run::OpenSavedDesign(scratch_, "board.QBD");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(SortedNetPins(g), (std::map<std::string, std::string>{{"IN", "R1.1 R2.1"},
+                                                                         {"MID", "R1.2 R2.2"},
+                                                                         {"OUT", "R3.1 R4.1"},
+                                                                         {"RET", "R3.2 R4.2"}}));
+    Handle r2 = 0;
+    for (Handle h = g->objectListHead; h; h = HandleAs<DesignObject>(h)->next)
+      if (eco_boards::ReferenceOf(g, h) == "R2") r2 = h;
+    ASSERT_NE(r2, Handle(0));
+    ASSERT_NE(ObjectElement(r2, 1), nullptr);
+    pad = ObjectElement(r2, 1)->point;
+    origin = g->viewOrigin;
+    ASSERT_TRUE(pad.h >= origin.h && pad.h < origin.h + 7000 && pad.v >= origin.v && pad.v < origin.v + 5000)
+        << "the window shows R2 at " << pad.v << "," << pad.h << " from " << origin.v << "," << origin.h;
+    DisposeDesign(g);
+  }
+  auto [code, errors] = scripted_run::RunBoardEditorScript(
+      scratch_,
+      "expect-window 264 1\n"
+      "# R2's first pad (on the current layer, the common pads'), relabelled R9\n"
+      "click 264 " + RoundTripPixel(pad, origin) + "\n"
+      "dialog 133\n"
+      "  paste 4 \"R9\"\n"
+      "  hit 1\n"
+      "end\n"
+      "choose 2342\n"
+      "# the net OUT found by its name, renamed OUTPUT\n"
+      "dialog 137\n"
+      "  hit 5\n"
+      "  paste 7 \"OUT\"\n"
+      "  hit 1\n"
+      "end\n"
+      "choose 3701\n"
+      "dialog 520\n"
+      "  paste 9 \"OUTPUT\"\n"
+      "  hit 1\n"
+      "end\n"
+      "choose 2341\n"
+      "file \"BOARD.ECO\"\n"
+      "choose 2231\n"
+      "expect-file \"BOARD.ECO\"\n"
+      "# the exported flag is kept with the design\n"
+      "command 2205\n"
+      "quit\n",
+      {"board.QBD"}, "eco");
+  ASSERT_EQ(code, 0) << errors;
+  DesignRecord* g = scripted_run::OpenSavedDesign(scratch_, "board.QBD");
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(SortedNetPins(g), (std::map<std::string, std::string>{{"IN", "R1.1 R9.1"},
+                                                                       {"MID", "R1.2 R9.2"},
+                                                                       {"OUTPUT", "R3.1 R4.1"},
+                                                                       {"RET", "R3.2 R4.2"}}));
+  EXPECT_EQ(eco_bytes::WithoutTime(ReadWholeFile(scratch_.File("BOARD.ECO"))),
+            ReadWholeFile(testing_platform::FixturePath("eco/BOARD.ECO")));
 }
 
 }  // namespace

@@ -1,20 +1,24 @@
 // Whole runs of the schematic editor under scripts: it starts with an
 // untitled sheet (or the sheets of its command line), opens a sheet through
 // File > Open, shows its menus for the sheet in front, says which commands are
-// not available yet, draws a small circuit with its tools, and quits, with
+// not available yet, draws a small circuit with its tools, exchanges ECO
+// files with the board editor's runs (tests/fixtures/eco), and quits, with
 // its preferences only in the user's configuration folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "kit/EcoContext.h"
 #include "platform/core/Strings.h"
 #include "platform/testing/Testing.h"
 #include "schematic/database/connectivity/SheetBuses.h"
+#include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/files/SheetFile.h"
+#include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/library/SymbolLibrary.h"
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/project/ProjectFile.h"
@@ -23,6 +27,7 @@
 #include "tests/schematic/editor/editing/NetInvariants.h"
 #include "tests/schematic/support/DesignSheets.h"
 #include "tests/schematic/support/SheetFixtures.h"
+#include "tests/support/EcoFileBytes.h"
 #include "tests/support/ScriptedRun.h"
 
 namespace {
@@ -606,6 +611,190 @@ quit
   EXPECT_EQ(parts, (std::vector<std::string>{"R1 IN:1", "R2 IN:2", "R3 OUT:1", "R4 OUT:2"}));
   const std::string log = testing_platform::ReadWholeFile(scratch.File("Import.TXT"));
   EXPECT_NE(log.find("No changes necessary!\r\n\r\nDone.\r\n"), std::string::npos) << log;
+}
+
+
+// The project of the round trip through the board editor (tests/boardeditor,
+// EcoScriptTest): In.SCM holds R1 and R2 on the nets IN and MID, Out.SCM R3
+// and R4 on OUT and RET; every part is a pad pair on the board ("SH{PADPR}").
+// The sheets' drawing numbers, which the ECO file's pin keys carry, are fixed
+// (a new sheet takes one from the clock).
+void WriteRoundTripProject(const ScratchFolder& scratch) {
+  const struct {
+    const char* file;
+    uint32_t drawingNumber;
+    const char* parts[2];
+    const char* nets[2];
+  } sheets[] = {{"In.SCM", 1001, {"R1", "R2"}, {"IN", "MID"}}, {"Out.SCM", 1002, {"R3", "R4"}, {"OUT", "RET"}}};
+  for (const auto& s : sheets) {
+    design_test::DesignSheet sheet;
+    sheet.sheet->stored.drawingNumber = s.drawingNumber;
+    SheetComponent* a = sheet.Part(s.parts[0], "RES", {1, 2});
+    SheetComponent* b = sheet.Part(s.parts[1], "RES", {1, 2});
+    sheet.Text(a, kTextInterface, "SH{PADPR}", 0);
+    sheet.Text(b, kTextInterface, "SH{PADPR}", 0);
+    sheet.Net(s.nets[0], {{a, 1}, {b, 1}});
+    sheet.Net(s.nets[1], {{a, 2}, {b, 2}});
+    FSSpec spec{};
+    FSMakeFSSpec(scratch.Path(), s.file, &spec);
+    ASSERT_TRUE(SafeSaveSchematic(sheet.sheet, &spec, false));
+    sheet.Dispose();
+  }
+}
+
+// The script lines that make the project Board.SPR of In.SCM and Out.SCM.
+constexpr const char* kRoundTripProjectScript = R"(file "Board.SPR"
+choose 401
+file "In.SCM" "Out.SCM"
+choose 408
+expect-front 103
+)";
+
+// The first leg of the round trip: the project's ECO file is the one the
+// board editor's run imports (tests/fixtures/eco/PROJECT.ECO).
+TEST(CircuitEditorRun, ExportsTheRoundTripProjectAsTheBoardEditorsEcoFixture) {
+  ScratchFolder scratch;
+  WriteRoundTripProject(scratch);
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch,
+                                                       std::string(kRoundTripProjectScript) +
+                                                           "file \"PROJECT.ECO\"\n"
+                                                           "choose 221\n"
+                                                           "expect-file \"PROJECT.ECO\"\n"
+                                                           "quit\n",
+                                                       {}, "ce");
+  ASSERT_EQ(code, 0) << errors;
+  EXPECT_EQ(eco_bytes::WithoutTime(testing_platform::ReadWholeFile(scratch.File("PROJECT.ECO"))),
+            testing_platform::ReadWholeFile(testing_platform::FixturePath("eco/PROJECT.ECO")));
+}
+
+
+// The parts of an ECO file with their connections, sorted.
+std::vector<std::string> RoundTripEcoParts(const ScratchFolder& scratch, const char* name) {
+  FSSpec spec{};
+  FSMakeFSSpec(scratch.Path(), name, &spec);
+  EcoContext state{};
+  if (ReadEcoFile(&spec, &state, false) != noErr) return {"unreadable"};
+  std::vector<std::string> parts = design_test::EcoStateParts(state);
+  DisposeEcoContext(&state);
+  return parts;
+}
+
+// The lines of a saved ECO log after "Comparing design states..." up to
+// "Done.".
+std::vector<std::string> RoundTripLogBody(const std::string& log) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < log.size()) {
+    const size_t end = log.find("\r\n", at);
+    lines.push_back(log.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) break;
+    at = end + 2;
+  }
+  const auto compared = std::find(lines.begin(), lines.end(), "Comparing design states...");
+  const auto done = std::find(lines.begin(), lines.end(), "Done.");
+  if (compared == lines.end() || done == lines.end() || done < compared) return lines;
+  return std::vector<std::string>(compared + 1, done + 1);
+}
+
+// The last leg of the round trip: the board editor's export after a part was
+// relabelled and a net renamed there (tests/fixtures/eco/BOARD.ECO, written by
+// tests/boardeditor EcoScriptTest) imported into the project that made
+// PROJECT.ECO. The project's own file back says no change is needed; the
+// preview lists exactly the relabel and the rename; the import applies them
+// to the sheet files, and the project then exports as the board's state.
+TEST(CircuitEditorRun, ImportsTheBoardsChangedEcoFixtureIntoTheProjectWithPreview) {
+  ScratchFolder scratch;
+  WriteRoundTripProject(scratch);
+  for (const char* name : {"PROJECT.ECO", "BOARD.ECO"})
+    testing_platform::WriteWholeFile(scratch.File(name),
+                                     testing_platform::ReadWholeFile(testing_platform::FixturePath(std::string("eco/") + name)));
+  const std::string in = testing_platform::ReadWholeFile(scratch.File("In.SCM"));
+  const std::string out = testing_platform::ReadWholeFile(scratch.File("Out.SCM"));
+  const std::string script = std::string(kRoundTripProjectScript) + R"(# the project's own file back
+file "PROJECT.ECO"
+dialog 1038
+  hit 1
+end
+dialog 303
+  hit 1
+end
+choose 210
+file "Same.TXT"
+choose 205
+expect-no-file "ZQ_ECOBK.001"
+# the board's changes, previewed
+select 103
+file "BOARD.ECO"
+dialog 1038
+  hit 3
+end
+choose 210
+file "Preview.TXT"
+choose 205
+# and imported
+select 103
+file "BOARD.ECO"
+dialog 1038
+  expect-value 4 1
+  expect-value 5 1
+  hit 1
+end
+dialog 303
+  hit 1
+end
+choose 210
+file "Import.TXT"
+choose 205
+expect-no-file "ZQ_ECOBK.001"
+expect-no-file "ZQ_ECOBK.002"
+select 103
+file "AGAIN.ECO"
+choose 221
+expect-file "AGAIN.ECO"
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {}, "ce");
+  ASSERT_EQ(code, 0) << errors;
+
+  EXPECT_EQ(RoundTripLogBody(testing_platform::ReadWholeFile(scratch.File("Same.TXT"))),
+            (std::vector<std::string>{"Creating Backup Files...", "Processing sheet 1", "", "No changes necessary!",
+                                      "", "Done."}))
+      << testing_platform::ReadWholeFile(scratch.File("Same.TXT"));
+  EXPECT_EQ(RoundTripLogBody(testing_platform::ReadWholeFile(scratch.File("Preview.TXT"))),
+            (std::vector<std::string>{"", "Components to be Relabeled:", "    R2                  -->  R9", "",
+                                      "Nets to be Renamed:", "    OUT                 -->  OUTPUT", "", "", "",
+                                      "Done."}))
+      << testing_platform::ReadWholeFile(scratch.File("Preview.TXT"));
+  const std::string imported = testing_platform::ReadWholeFile(scratch.File("Import.TXT"));
+  EXPECT_NE(imported.find("\r\nECO completed successfully!\r\n\r\nDone.\r\n"), std::string::npos) << imported;
+  EXPECT_EQ(imported.find("Failed"), std::string::npos) << imported;
+
+  // The sheet files: R2 is R9 on In.SCM, OUT is OUTPUT on Out.SCM, and
+  // nothing else changed in the parts or nets.
+  std::vector<std::string> seen;
+  for (const char* name : {"In.SCM", "Out.SCM"}) {
+    FSSpec spec{};
+    FSMakeFSSpec(scratch.Path(), name, &spec);
+    SheetRecord* sheet = nullptr;
+    ASSERT_EQ(OpenSchematicFile(&spec, 0, &sheet), noErr) << name;
+    std::string line = name;
+    for (const SheetComponent* c = sheet->firstComponent; c; c = c->next)
+      line += " " + GetSheetComponentRefDes(c, sheet, false);
+    for (SheetNet* net = sheet->firstNet; net; net = net->next) {
+      Str255 netName;
+      GetSheetNetName(net, sheet->namePool, netName);
+      line += " " + PStrToString(netName);
+    }
+    seen.push_back(line);
+    DisposeSheetRecord(sheet);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"In.SCM R1 R9 IN MID", "Out.SCM R3 R4 OUTPUT RET"}));
+  EXPECT_NE(testing_platform::ReadWholeFile(scratch.File("In.SCM")), in);
+  EXPECT_NE(testing_platform::ReadWholeFile(scratch.File("Out.SCM")), out);
+  EXPECT_EQ(RoundTripEcoParts(scratch, "AGAIN.ECO"), RoundTripEcoParts(scratch, "BOARD.ECO"));
+  EXPECT_EQ(RoundTripEcoParts(scratch, "BOARD.ECO"),
+            (std::vector<std::string>{"R1 IN:1 MID:2", "R3 OUTPUT:1 RET:2", "R4 OUTPUT:1 RET:2",
+                                      "R9 IN:1 MID:2"}));
 }
 
 }  // namespace

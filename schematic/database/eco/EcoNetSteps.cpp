@@ -473,7 +473,13 @@ void EcoDeleteNets(EcoRun* run, EcoContext* current) {
     SheetNet* sheetNet = nullptr;
     EcoExternalNet* externalNet = nullptr;
     FindEcoSheetNets(run, EcoNetOf(net)->number, {}, &sheetNet, &externalNet);
-    if (!sheetNet && !externalNet) continue;
+    if (!sheetNet && !externalNet) {
+      // The net is not here: never on this sheet, or tidied away with the
+      // last pin a component deletion took. Either way it is not left to
+      // delete; a sheet that still holds it finds and deletes it.
+      EcoNetOf(net)->marks |= kEcoNetDoneDelete;
+      continue;
+    }
     if (sheetNet) {
       CurrentSheetFor on(run->sheet);
       DeleteLooseNetSymbols(run, sheetNet);

@@ -7,6 +7,7 @@
 #include "kit/FailureFrames.h"
 #include "platform/core/MemoryCushion.h"
 #include "platform/core/Strings.h"
+#include "platform/ui/Alerts.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FileDialogs.h"
 #include "schematic/database/eco/EcoCollect.h"
@@ -20,6 +21,9 @@
 namespace {
 
 constexpr int32_t kProgressStepsPerSheet = 3;
+// The full bar stays up this long (ticks) before the dialog closes, so that a
+// quick export is seen to finish.
+constexpr int32_t kFullBarPauseTicks = 30;
 
 std::string WithoutSuffix(std::string name, const char* suffix) {
   const size_t n = std::strlen(suffix);
@@ -116,6 +120,7 @@ void ExportSchematicEco() {
     };
     if (OSErr collected = CollectDesignStateForEco(sheet, true, &state, &ruleErrors, sink)) RaiseFailure(collected);
     FillProgress();
+    Delay(kFullBarPauseTicks);
   });
   if (dialog) DisposeProgressDialog(dialog);
 

@@ -245,8 +245,13 @@ void RevertProjectFromBackups(const EcoSheetSet& set, EcoBackupTable* backups) {
       continue;
     }
     if (!set.shown[size_t(s)]) continue;
+    // A window that cannot be made leaves its sheet loaded; the sheets after
+    // it are still shown again.
     SheetWindowPanes panes{};
-    if (!NewSheetWindow("", &panes)) break;
+    if (!NewSheetWindow("", &panes)) {
+      WriteEcoLogLine("", "Could not show " + SheetFileText(s) + ".", true);
+      continue;
+    }
     BindSheetToWindow(sheet, panes, true);
   }
   ShowEcoLog();

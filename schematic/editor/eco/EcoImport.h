@@ -97,7 +97,8 @@ struct EcoBackupTable {
 // declined or a save failed, or the copy's error.
 OSErr BackupSheetsForEco(const EcoSheetSet& set, EcoBackupTable* backups, bool create);
 // Loaded sheets closed without saving, the others' files put back from their
-// copies, and the sheets loaded and shown again as they were.
+// copies, and the sheets loaded and shown again as they were (a sheet that
+// cannot be reloaded or shown is named in the log, and the others go on).
 void RevertProjectFromBackups(const EcoSheetSet& set, EcoBackupTable* backups);
 // Removes the copies that are left.
 void DeleteEcoBackups(EcoBackupTable* backups);

@@ -144,6 +144,7 @@ class EcoSteps : public wiring_test::WiringSheet {
     EcoContext current{}, file{};
     FillContext(Gather(), &current);
     FillContext(target, &file);
+    file.flags |= fileFlags_;
     DiffEcoStates(&current, &file, 0);
     std::vector<std::string> lines;
     run_.preview = preview;
@@ -248,6 +249,8 @@ class EcoSteps : public wiring_test::WiringSheet {
   }
 
   EcoRun run_;
+  // Flags given to the file state before the comparison.
+  uint32_t fileFlags_ = 0;
 };
 
 // The starting sheet of the step cases: U1 (pins 1-3) and R1, R2 (pins 1-2),
@@ -382,6 +385,89 @@ TEST_F(EcoStepCases, ARelabelIsListedFromTheFormerDesignator) {
   target.pins = {{"U1", "1", "A"}, {"R1", "1", "A"}, {"U1", "2", "B"}, {"R9", "1", "B"}, {"R1", "2", "C"}, {"R9", "2", "C"}};
   const std::vector<std::string> expected = {"Components to be Relabeled:", "    R2                  -->  R9", ""};
   EXPECT_EQ(Apply(target, true), expected);
+}
+
+// A relabel paired by shared pin keys keeps the part's own texts; one paired
+// only late, by footprint and connections (the file's part is another
+// instance), also loses what belonged to the former instance: its VALUE
+// texts and the fields ED and U1 to U9 of its attribute string.
+TEST_F(EcoStepCases, ALateMatchClearsTheFormerInstancesFields) {
+  const struct {
+    const char* shows;
+    bool otherInstance;
+    bool cleared;
+  } cases[] = {{"paired by its pin keys", false, false}, {"paired late", true, true}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.shows);
+    TearDown();
+    SetUp();
+    sheet_fixture::AddText(sheet_, kTextValue, "4K7", r2_->stored.componentId);
+    SheetText* valueAttribute = sheet_fixture::AddText(sheet_, kTextValue, "4K7 1%", r2_->stored.componentId);
+    SetTextFlagsWord(valueAttribute, kTextFlagAttribute);
+    sheet_fixture::AddText(sheet_, kTextInterface, "SH{RC0805}ED{2}U1{A}PN{42}U9{Z}", r2_->stored.componentId);
+    const State start = Gather();
+    State target = start;
+    target.parts["R9"] = target.parts["R2"];
+    target.parts.erase("R2");
+    if (k.otherInstance) target.parts["R9"].keys = {{99, 99}};
+    target.pins = {{"U1", "1", "A"}, {"R1", "1", "A"}, {"U1", "2", "B"}, {"R9", "1", "B"}, {"R1", "2", "C"}, {"R9", "2", "C"}};
+    fileFlags_ = kEcoCompareValues | kEcoComparePackages;
+    Apply(target);
+    fileFlags_ = 0;
+    EXPECT_EQ(GetSheetComponentRefDes(r2_, sheet_, false), "R9");
+    std::vector<std::string> texts;
+    for (SheetText* t = sheet_->firstText; t; t = t->next)
+      if (t->stored.ownerId == r2_->stored.componentId && (t->stored.textKind == kTextValue || t->stored.textKind == kTextInterface))
+        texts.push_back(SheetTextString(t, sheet_->namePool));
+    const std::vector<std::string> expected =
+        k.cleared ? std::vector<std::string>{"SH{RC0805}PN{42}"}
+                  : std::vector<std::string>{"4K7", "4K7 1%", "SH{RC0805}ED{2}U1{A}PN{42}U9{Z}"};
+    EXPECT_EQ(texts, expected);
+    EXPECT_EQ(Gather().pins, target.pins);
+  }
+}
+
+// A net to delete that is no longer on the sheet (a component deletion took
+// its last pin and the net was tidied away with it, or it never was here)
+// counts as deleted: the import lists no failure for it, and nothing on the
+// sheet changes for it. A net that is there is deleted as before.
+TEST_F(EcoStepCases, ANetAlreadyGoneCountsAsDeleted) {
+  const struct {
+    const char* shows;
+    const char* net;
+    bool onSheet;
+  } cases[] = {{"a net that is gone", "GONE", false}, {"a net that is there", "C", true}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.shows);
+    TearDown();
+    SetUp();
+    EcoContext current{};
+    FillContext(start_, &current);
+    Handle net = FindEcoNet(&current, PString(k.net));
+    if (!net) net = AddEcoNet(&current, PString(k.net));
+    ASSERT_NE(net, Handle(0));
+    EcoNetOf(net)->marks |= kEcoNetDeleted;
+    run_.sheet = sheet_;
+    run_.firstSheet = true;
+    run_.writeLine = [](const std::string&) {};
+    const OSErr code = ArmFailureFrame([&] {
+      MatchSheetComponentsToEco(&run_, &current, sheet_->firstPackage);
+      BuildExternalNets(&run_, sheet_);
+      NumberEcoNets(&run_, &current);
+      EcoDeleteNets(&run_, &current);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(EcoNetOf(net)->marks & kEcoNetDoneDelete);
+    EXPECT_EQ(run_.changesMade, k.onSheet);
+    EXPECT_EQ(SheetIsModified(sheet_), k.onSheet);
+    std::set<std::string> names;
+    for (SheetNet* n = sheet_->firstNet; n; n = n->next) names.insert(Name(n));
+    const std::set<std::string> left =
+        k.onSheet ? std::set<std::string>{"A", "B"} : std::set<std::string>{"A", "B", "C"};
+    EXPECT_EQ(names, left);
+    DisposeEcoRun(&run_);
+    DisposeEcoContext(&current);
+  }
 }
 
 // A pin bound for a net that another change also involves travels under a

@@ -16,6 +16,7 @@
 #include "platform/core/SafeWrite.h"
 #include "platform/core/Strings.h"
 #include "schematic/database/eco/EcoCollect.h"
+#include "schematic/editor/dialogs/ProgressDialogs.h"
 #include "schematic/editor/eco/EcoExport.h"
 #include "schematic/editor/eco/EcoLog.h"
 #include "schematic/editor/textwindows/TextLogView.h"
@@ -63,12 +64,18 @@ class EcoExportTest : public EditorTest {
 
 TEST_F(EcoExportTest, TheWrittenFileReadsBackWithTheSheetsState) {
   OpenSoundDesign();
+  const size_t delaysBefore = presenter_.Delays().size();
   files_.SaveFile("amp.ECO").ExpectPrompt("Save ECO file as:").ExpectName("amp.ECO").ExpectFilters({"ECO Files"});
   EXPECT_EQ(DoMenuCommandId(nullptr, kExportEcoCommand), 1);
   EXPECT_TRUE(files_.Clean()) << files_.Report();
   EXPECT_TRUE(MessageTexts().empty());
   EXPECT_EQ(gEcoLog.window, nullptr) << "a successful export closes its log";
   EXPECT_TRUE(LogFilesLeft().empty());
+  // The progress dialog stays up with its bar full for half a second.
+  std::vector<int32_t> progressPauses;
+  for (size_t i = delaysBefore; i < presenter_.Delays().size(); ++i)
+    if (presenter_.Delays()[i].dialogId == kProgressDialogId) progressPauses.push_back(presenter_.Delays()[i].ticks);
+  EXPECT_EQ(progressPauses, std::vector<int32_t>{30});
 
   EcoContext read{};
   const FSSpec file = SpecOf("amp.ECO");

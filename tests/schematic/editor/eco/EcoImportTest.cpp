@@ -14,6 +14,7 @@
 #include "kit/EcoContext.h"
 #include "platform/core/Strings.h"
 #include "schematic/database/eco/EcoSteps.h"
+#include "schematic/database/files/SheetFile.h"
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/editor/eco/EcoExport.h"
 #include "schematic/editor/eco/EcoImport.h"
@@ -499,6 +500,85 @@ TEST_F(EcoImportTest, AnAddedPartTakesTheFirstLibrarySymbolOfItsNameThatNumbersE
   for (const SheetElement* e = added->firstElement; e; e = e->next) pins += e->head.kind == kElementNode ? 1 : 0;
   EXPECT_EQ(pins, 2);
   ResetLibraryFolders(&gSymbolLibraryFolders);
+}
+
+
+// A sheet of two resistors (footprints "SH{RC0805}") with their first pins on
+// one net, local or joined to the other sheets by a connector symbol. Its
+// drawing number is fixed: a second set of sheets of the same parts carries
+// the same instance keys.
+void SaveSpanningSheet(const FSSpec& spec, uint32_t drawingNumber, const char* first, const char* second,
+                       const char* net, bool global) {
+  DesignSheet design;
+  design.sheet->stored.drawingNumber = drawingNumber;
+  SheetComponent* a = design.Part(first, "RES", {1, 2});
+  SheetComponent* b = design.Part(second, "RES", {1, 2});
+  design.Text(a, kTextInterface, "SH{RC0805}", 0);
+  design.Text(b, kTextInterface, "SH{RC0805}", 0);
+  design.Net(net, {{a, 1}, {b, 1}}, global);
+  ASSERT_TRUE(SafeSaveSchematic(design.sheet, &spec, false));
+  design.Dispose();
+}
+
+// A net that an import makes span two project sheets is joined across them:
+// each sheet gets a connector symbol on SIG, the project's net table has SIG
+// linked on both, and the project then exports as the file. The second
+// sheet's net was OUT (renamed there) or already a SIG of its own (the
+// project knew it before the import, unlinked).
+TEST_F(EcoImportTest, ANetThatComesToSpanTwoSheetsGetsAConnectorOnEach) {
+  // The file: the same parts on one global net SIG, from a project of its own.
+  SaveSpanningSheet(SpecOf("a2.SCM"), 11, "R1", "R2", "SIG", true);
+  SaveSpanningSheet(SpecOf("b2.SCM"), 12, "R3", "R4", "SIG", true);
+  files_.SaveFile(scratch_.File("q.SPR"));
+  EXPECT_EQ(DoMenuCommandId(nullptr, 401), 1);
+  files_.OpenFiles({"a2.SCM", "b2.SCM"});
+  EXPECT_EQ(DoMenuCommandId(nullptr, 408), 1);
+  files_.SaveFile("q.ECO");
+  EXPECT_EQ(DoMenuCommandId(nullptr, kExportEcoCommand), 1);
+  EXPECT_EQ(PartsOfEcoFile(SpecOf("q.ECO")),
+            (std::vector<std::string>{"R1 SIG:1", "R2 SIG:1", "R3 SIG:1", "R4 SIG:1"}));
+  ASSERT_TRUE(CloseCurrentProject());
+
+  for (const char* secondNet : {"OUT", "SIG"}) {
+    SCOPED_TRACE(secondNet);
+    SaveSpanningSheet(SpecOf("a.SCM"), 11, "R1", "R2", "IN", false);
+    SaveSpanningSheet(SpecOf("b.SCM"), 12, "R3", "R4", secondNet, false);
+    const FSSpec project = SpecOf("p.SPR");
+    FSpDelete(&project);
+    MakeProject({"a.SCM", "b.SCM"});
+    files_.OpenFile("q.ECO");
+    presenter_.ExpectDialog(kEcoOptionsDialogId).Hit(kEcoItemImport);
+    presenter_.ExpectDialog(kConfirmAlertDialog).ExpectText(3, kEcoUnloadedSheetsQuestion).Hit(1);
+    EXPECT_EQ(DoMenuCommandId(nullptr, kImportEcoCommand), 1);
+    const std::vector<std::string> lines = EcoLogLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "ECO completed successfully!"), lines.end())
+        << testing::PrintToString(lines);
+
+    for (const char* name : {"a.SCM", "b.SCM"}) {
+      const FSSpec spec = SpecOf(name);
+      SheetRecord* sheet = nullptr;
+      ASSERT_EQ(OpenSchematicFile(&spec, 0, &sheet), noErr) << name;
+      std::vector<std::string> connectors;
+      for (const SheetComponent* c = sheet->firstComponent; c; c = c->next)
+        if (c->stored.componentFlags[0] & kComponentNetSymbol)
+          connectors.push_back(GetSheetComponentSymbolName(c, sheet->namePool));
+      EXPECT_EQ(connectors, std::vector<std::string>{"SIG"}) << name;
+      DisposeSheetRecord(sheet);
+    }
+    int32_t first = 0;
+    for (int32_t s : {1, 2}) {
+      const int32_t entry = FindProjectNet("SIG", kFindFirstOnSheet + s, &first);
+      ASSERT_GE(entry, 0) << s;
+      EXPECT_TRUE(NetUsedOnSheet(entry, s)) << s;
+      EXPECT_TRUE(ProjectNetSheetState(entry, s)) << "linked on sheet " << s;
+    }
+    files_.SaveFile("again.ECO");
+    EXPECT_EQ(DoMenuCommandId(nullptr, kExportEcoCommand), 1);
+    EXPECT_EQ(PartsOfEcoFile(SpecOf("again.ECO")), PartsOfEcoFile(SpecOf("q.ECO")));
+    EXPECT_TRUE(files_.Clean()) << files_.Report();
+    CloseEcoLog();
+    ASSERT_TRUE(CloseCurrentProject());
+  }
 }
 
 }  // namespace
