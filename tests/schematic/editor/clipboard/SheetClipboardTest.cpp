@@ -12,6 +12,7 @@
 #include "kit/BitStrings.h"
 #include "platform/draw/Metafile.h"
 #include "platform/testing/Testing.h"
+#include "platform/core/Strings.h"
 #include "platform/core/Testing.h"
 #include "platform/ui/Scrap.h"
 #include "schematic/database/connectivity/SheetNets.h"
@@ -129,6 +130,15 @@ class SheetClipboard : public editing_test::EditingSheet {
     HandleAs<PackageNameRecord>(name)->index = index;
     HandleAs<PackageNameRecord>(name)->name[0] = uint8_t(text.size());
     std::memcpy(HandleAs<PackageNameRecord>(name)->name + 1, text.data(), text.size());
+  }
+  // A sheet of that file name holding a selected free text that shows it.
+  SheetText* AddSelectedFileNameText(const char* fileName) {
+    StringToPStr(fileName, sheet_->fileSpec.name);
+    SheetText* t = sheet_fixture::AddText(sheet_, kTextLoose, "\\FILE", 0);
+    ExpandTitleFieldText(sheet_, t);
+    SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) | kTextFlagSelected));
+    ++sheet_->selectedTextCount;
+    return t;
   }
   SheetText* note_ = nullptr;
 };
@@ -427,11 +437,23 @@ TEST_F(SheetClipboard, APasteOfPackagedPartsShortOfMemoryAddsNothingOrPacksEvery
   EXPECT_GT(refused, 0);
 }
 
+TEST_F(SheetClipboard, APastedTitleBlockTextShowsTheSheetItLandsOn) {
+  SheetText* shown = AddSelectedFileNameText("AMP.SCM");
+  ASSERT_EQ(SheetTextString(shown, sheet_->namePool), "AMP");
+  ASSERT_TRUE(CopySheetSelection(sheet_, kSheetWindowKind, false));
+  RenewSheet();
+  StringToPStr("TUNER.SCM", sheet_->fileSpec.name);
+  ASSERT_TRUE(PasteSheetScrap(sheet_, kSheetWindowKind));
+  ASSERT_NE(sheet_->firstText, nullptr);
+  EXPECT_EQ(SheetTextString(sheet_->firstText, sheet_->namePool), "TUNER");
+  EXPECT_EQ(GetSheetTextSource(sheet_->firstText, sheet_->namePool), "\\FILE");
+}
+
 // A cut, copy or paste run short of memory at each of its allocations in
 // turn: refused, it leaves the sheet byte for byte as it was (and a refused
 // paste the scrap too, so it can be tried again) and says so; let through, it
 // gives what it gives with memory to spare.
-enum class ShortSheet { kPair, kSectionA, kSectionsAB, kBus };
+enum class ShortSheet { kPair, kSectionA, kSectionsAB, kBus, kTitleText };
 struct ShortOfMemoryRow {
   const char* name;
   ShortSheet sheet;
@@ -479,6 +501,9 @@ class SheetClipboardShortOfMemory : public SheetClipboard, public ::testing::Wit
         for (SheetWire* w : wires) Select(w->startNode->component);
         break;
       }
+      case ShortSheet::kTitleText:
+        AddSelectedFileNameText("A.SCM");
+        break;
     }
   }
   // How many of the messages shown after the first `from` are `text`; the
@@ -524,6 +549,7 @@ class SheetClipboardShortOfMemory : public SheetClipboard, public ::testing::Wit
     ASSERT_TRUE(CutOrCopy());
     if (GetParam().otherSheet) {
       RenewNumberedSheet();
+      StringToPStr("B.SCM", sheet_->fileSpec.name);
       AddPackageName(1, "VCC");
     }
   }
@@ -590,7 +616,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ShortOfMemoryRow{"CopyBesideItsPackageIsRenamed", ShortSheet::kSectionsAB, false, false, false},
                       ShortOfMemoryRow{"CopyIntoAnotherSheetKeepsItsName", ShortSheet::kSectionsAB, false, true, false},
                       ShortOfMemoryRow{"CopiedBusJoinsTheSheetsBus", ShortSheet::kBus, false, false, false},
-                      ShortOfMemoryRow{"CutBusMembers", ShortSheet::kBus, true, false, false}),
+                      ShortOfMemoryRow{"CutBusMembers", ShortSheet::kBus, true, false, false},
+                      ShortOfMemoryRow{"CopiedTitleTextIntoAnotherSheet", ShortSheet::kTitleText, false, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SheetClipboard, APastedPackageWithoutItsFieldsIsToldAndLeavesItsComponentUnpackaged) {
