@@ -289,6 +289,15 @@ void ClearStringPool(StringPool pool, bool shrink) {
               size_t(header->capacity - kStringPoolHeaderSize));
 }
 
+void CutStringPoolBack(StringPool pool, int32_t used, int32_t capacity) {
+  StringPoolHeader* header = TrustedHeader(pool);
+  if (!header || used < kStringPoolHeaderSize || used > header->used || capacity < used ||
+      capacity > header->capacity)
+    return;
+  header->used = used;
+  GrowStringPool(pool, capacity);  // only shrinks; zeroes the bytes beyond used
+}
+
 void DisposeStringPool(StringPool pool) {
   if (gIndexingDepth > 0) PoolIndexes().erase(pool);
   DisposeHandle(pool);

@@ -72,6 +72,10 @@ bool PoolUpperCase();
 StringPool NewStringPool(Zone zone, int16_t quantum);
 // Forgets every string; with shrink the block goes back to one quantum.
 void ClearStringPool(StringPool pool, bool shrink);
+// The pool as it was when PoolUsed gave `used` and PoolCapacity `capacity`:
+// the strings stored since are forgotten and the block shrinks back, every
+// token of before still valid. Needs no memory.
+void CutStringPoolBack(StringPool pool, int32_t used, int32_t capacity);
 void DisposeStringPool(StringPool pool);
 // Resizes the block to needed rounded up to a multiple of the quantum (never
 // below the header), cuts used to the new capacity and zeroes the bytes beyond

@@ -184,6 +184,31 @@ TEST(StringPool, ClearForgetsAndMayShrink) {
   }
 }
 
+TEST(StringPool, CuttingBackToAMarkGivesThePoolAsItWas) {
+  // Within the block and past it (the block grew and shrinks back), plain and indexed.
+  for (int32_t added : {10, 300}) {
+    for (bool indexed : {false, true}) {
+      SCOPED_TRACE(std::to_string(added) + (indexed ? " indexed" : ""));
+      std::optional<StringPoolIndexing> indexing;
+      if (indexed) indexing.emplace();
+      Pool p;
+      const uint32_t kept = InternPoolText(p.pool, "KEPT", 4, nullptr);
+      const std::string before(HandleData(p.pool), size_t(GetHandleSize(p.pool)));
+      const int32_t used = PoolUsed(p.pool), capacity = PoolCapacity(p.pool);
+      const std::string more(size_t(added), 'm');
+      ASSERT_NE(AppendPoolText(p.pool, more.data(), uint16_t(added), nullptr), 0u);
+      ASSERT_NE(InternPoolText(p.pool, "LATER", 5, nullptr), 0u);
+      CutStringPoolBack(p.pool, used, capacity);
+      EXPECT_EQ(std::string(HandleData(p.pool), size_t(GetHandleSize(p.pool))), before);
+      EXPECT_EQ(CheckStringPool(p.pool), noErr);
+      EXPECT_EQ(PoolText(kept, p.pool), "KEPT");
+      // Interning finds what is left and stores anew what was cut.
+      EXPECT_EQ(InternPoolText(p.pool, "KEPT", 4, nullptr), kept);
+      EXPECT_EQ(InternPoolText(p.pool, "LATER", 5, nullptr), Token(uint32_t(used), 5));
+    }
+  }
+}
+
 TEST(StringPool, GetPoolStringsCutAndUpperCase) {
   Pool p;
   std::string long300(300, 'k');

@@ -374,12 +374,14 @@ bool MakeSectionRefDes(SheetRecord* sheet, SheetComponent* c, const std::string&
     refDes->stored.textKind = kTextRefDes;
     refDes->stored.ownerId = c->stored.componentId;
     SetTextFlagsWord(refDes, kTextFlagHidden);
-    SetSheetTextString(refDes, sheet->namePool, designator);
-    PlaceTextLeftAboveComponent(c, refDes);
+    // Linked before its string is stored: a pool that raises for want of
+    // memory then leaves the text with the sheet, not lost.
     refDes->next = nullptr;
     if (sheet->lastText) sheet->lastText->next = refDes;
     else sheet->firstText = refDes;
     sheet->lastText = refDes;
+    SetSheetTextString(refDes, sheet->namePool, designator);
+    PlaceTextLeftAboveComponent(c, refDes);
   } else {
     SetSheetTextString(refDes, sheet->namePool, designator);
   }

@@ -359,6 +359,49 @@ bool JoinPastedPackage(Handle package, Handle target, bool designatorTaken) {
   return AttachPackageSections(package, false, false) == noErr && ok;
 }
 
+PackageListTails GetPackageListTails() {
+  const Lists lists = ListsOf(kSheetPackages);
+  return PackageListTails{*lists.lastPackage, *lists.lastName};
+}
+
+void RemovePackagesAfter(const PackageListTails& tails, const std::vector<SheetComponent*>& components) {
+  const Lists lists = ListsOf(kSheetPackages);
+  bool changed = false;
+  auto cut = [&](Handle tail, Handle* first, Handle* last, const ListLinks& links, void (*dispose)(Handle)) {
+    Handle added = tail ? links.next(tail) : *first;
+    if (!added) return;
+    if (tail)
+      links.setNext(tail, 0);
+    else
+      *first = 0;
+    *last = tail;
+    while (added) {
+      const Handle next = links.next(added);
+      links.setNext(added, 0);
+      dispose(added);
+      added = next;
+    }
+    changed = true;
+  };
+  cut(tails.lastPackage, lists.firstPackage, lists.lastPackage, kPackageLinks, DisposeSheetPackage);
+  cut(tails.lastName, lists.firstName, lists.lastName, kNameLinks, DisposeHandle);
+  const int32_t s = SheetNumberOf(gCurrentSheet);
+  for (SheetComponent* c : components) {
+    int32_t section = 0;
+    while (Handle package = FindPackageOfComponent(c, s, &section)) {
+      SectionsOf(PackageOf(package)->sections)[section - 1].component = nullptr;
+      changed = true;
+    }
+  }
+  if (changed) Stored(lists);
+}
+
+bool PackageListed(Handle package) {
+  for (Handle p = *ListsOf(kSheetPackages).firstPackage; p; p = PackageOf(p)->next)
+    if (p == package) return true;
+  return false;
+}
+
 // ---- The reference file ----
 
 OSErr OpenPackageReference(bool readOnly, const FSSpec* spec) {

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "kit/ElementArray.h"
 #include "platform/core/Files.h"
@@ -158,5 +159,19 @@ Handle PreparePastedPackage(Handle package, Handle names, bool* designatorTaken)
 // packaged and linked (coded on a project sheet). False when memory ran
 // short for the designator or the texts (the package is joined all the same).
 bool JoinPastedPackage(Handle package, Handle target, bool designatorTaken);
+// The tails of the current sheet's package and package-name lists (the
+// project's on a project sheet), taken before a paste adds to them.
+struct PackageListTails {
+  Handle lastPackage = 0;
+  Handle lastName = 0;
+};
+PackageListTails GetPackageListTails();
+// Takes a paste's packages out again: the packages and names after the
+// tails are unlinked and freed, and every section left that links one of
+// the components is emptied.
+void RemovePackagesAfter(const PackageListTails& tails, const std::vector<SheetComponent*>& components);
+// True when the package is one of the current sheet's list (the project's on
+// a project sheet).
+bool PackageListed(Handle package);
 
 constexpr Handle kLookUpPrevious = Handle(-1);

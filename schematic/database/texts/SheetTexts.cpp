@@ -197,12 +197,14 @@ void ExpandTitleFieldText(SheetRecord* sheet, SheetText* text) {
   SetSheetTextString(text, sheet->namePool, shown);
 }
 
+void RefreshTitleBlockText(SheetRecord* sheet, SheetText* text) {
+  if (!(TextFlagsWord(text) & kTextFlagExpanded)) return;
+  std::string shown = ExpandTitleFields(sheet, GetSheetTextSource(text, sheet->namePool));
+  if (!shown.empty()) SetSheetTextString(text, sheet->namePool, shown);
+}
+
 void RefreshTitleBlockTexts(SheetRecord* sheet) {
-  for (SheetText* t = sheet->firstText; t; t = t->next) {
-    if (!(TextFlagsWord(t) & kTextFlagExpanded)) continue;
-    std::string shown = ExpandTitleFields(sheet, GetSheetTextSource(t, sheet->namePool));
-    if (!shown.empty()) SetSheetTextString(t, sheet->namePool, shown);
-  }
+  for (SheetText* t = sheet->firstText; t; t = t->next) RefreshTitleBlockText(sheet, t);
 }
 
 // ---- Attribute fields -----------------------------------------------------------------

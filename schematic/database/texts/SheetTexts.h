@@ -68,6 +68,8 @@ std::string ExpandTitleFields(const SheetRecord* sheet, std::string_view string)
 void ExpandTitleFieldText(SheetRecord* sheet, SheetText* text);
 // Re-expands every text of the sheet marked 0x4000 from its source.
 void RefreshTitleBlockTexts(SheetRecord* sheet);
+// The same for one text of the sheet (nothing for a text not so marked).
+void RefreshTitleBlockText(SheetRecord* sheet, SheetText* text);
 
 // ---- Attribute fields -----------------------------------------------------------------
 

@@ -11,6 +11,7 @@
 
 #include "kit/DataStream.h"
 #include "kit/FailureFrames.h"
+#include "kit/StringPool.h"
 #include "platform/draw/Metafile.h"
 #include "platform/draw/QtBridge.h"
 #include "platform/ui/Scrap.h"
@@ -390,14 +391,19 @@ void PasteBuses(SheetRecord* sheet, SheetRecord* p) {
 // (not a graphic shape, net symbol or packaged part) without a designator
 // gets a new automatic one, hidden, just above and left of it; one whose
 // designator another designator of the sheet has gets a new automatic one
-// of its letters.
+// of its letters. Raises kErrNoMemory when memory runs short.
 void MakePastedRefDesUnique(SheetRecord* sheet, const std::vector<SheetComponent*>& pasted) {
+  auto fresh = [sheet](std::string_view letters) {
+    std::string designator = MakeAutoSheetRefDes(sheet, letters);
+    if (designator.empty()) RaiseFailure(kErrNoMemory);
+    return designator;
+  };
   for (SheetComponent* c : pasted) {
     if (c->stored.componentFlags[0] & (kComponentPlainGraphic | kComponentPackaged | kComponentNetSymbol)) continue;
     SheetText* t = FindComponentRefDesText(sheet->firstText, c->stored.componentId);
     if (!t) {
-      t = SetPlacedComponentText(sheet, nullptr, MakeAutoSheetRefDes(sheet, ""), c, kTextRefDes, false);
-      if (!t) continue;
+      t = SetPlacedComponentText(sheet, nullptr, fresh(""), c, kTextRefDes, false);
+      if (!t) RaiseFailure(kErrNoMemory);
       const Rect b = t->stored.bounds;
       const int16_t dh = int16_t(c->stored.bounds.left - 2 - b.right), dv = int16_t(c->stored.bounds.top - 2 - b.bottom);
       OffsetRect(&t->stored.bounds, dh, dv);
@@ -413,7 +419,7 @@ void MakePastedRefDesUnique(SheetRecord* sheet, const std::vector<SheetComponent
     size_t letters = 0;
     while (letters < designator.size() && !std::isdigit(static_cast<unsigned char>(designator[letters]))) ++letters;
     InvalSheetArea(sheet, t->stored.bounds);
-    SetSheetTextString(t, sheet->namePool, MakeAutoSheetRefDes(sheet, designator.substr(0, letters)));
+    SetSheetTextString(t, sheet->namePool, fresh(std::string_view(designator).substr(0, letters)));
     InvalSheetArea(sheet, t->stored.bounds);
   }
 }
@@ -428,7 +434,7 @@ struct PackagePlan {
 // Matches the pasted packages with the current sheet's and finds or adds
 // their hidden names in its list. A package without its fields is told
 // (diagnostic 9) and left out: its components come unpackaged. False when
-// memory ran short (the names added are purged again).
+// memory ran short (the names added stay for the caller to take out).
 bool PlanPastedPackages(SheetRecord* pasted, std::vector<PackagePlan>* plans) {
   for (Handle package = pasted->firstPackage; package; package = PackageOf(package)->next) {
     if (!PackageOf(package)->packageFields) {
@@ -437,31 +443,164 @@ bool PlanPastedPackages(SheetRecord* pasted, std::vector<PackagePlan>* plans) {
     }
     PackagePlan plan{package, 0, false};
     if (ArmFailureFrame([&] { plan.target = PreparePastedPackage(package, pasted->firstPackageName, &plan.designatorTaken); }) !=
-        noErr) {
-      PurgeUnusedPackageNames(kSheetPackages);
+        noErr)
       return false;
-    }
     plans->push_back(plan);
   }
   return true;
 }
 
 // The planned packages join the sheet's (their sections now point at
-// components of the sheet); the others are freed. False when memory ran
-// short for a designator or its texts.
-bool JoinPastedPackages(SheetRecord* pasted, const std::vector<PackagePlan>& plans) {
-  bool ok = true;
-  for (Handle package = pasted->firstPackage, next = 0; package; package = next) {
-    next = PackageOf(package)->next;
+// components of the sheet); the others are freed. Raises kErrNoMemory when
+// memory ran short for a designator or its texts; *joining is the package
+// taken out of the copy and not yet through (none once it is).
+void JoinPastedPackages(SheetRecord* pasted, const std::vector<PackagePlan>& plans, Handle* joining) {
+  while (Handle package = pasted->firstPackage) {
+    pasted->firstPackage = PackageOf(package)->next;
+    if (!pasted->firstPackage) pasted->lastPackage = 0;
     PackageOf(package)->next = 0;
     auto plan = std::find_if(plans.begin(), plans.end(), [&](const PackagePlan& p) { return p.package == package; });
-    if (plan == plans.end())
+    if (plan == plans.end()) {
       DisposeSheetPackage(package);
-    else
-      ok &= JoinPastedPackage(package, plan->target, plan->designatorTaken);
+      continue;
+    }
+    *joining = package;
+    const bool joined = JoinPastedPackage(package, plan->target, plan->designatorTaken);
+    *joining = 0;
+    if (!joined) RaiseFailure(kErrNoMemory);
   }
-  pasted->firstPackage = pasted->lastPackage = 0;
-  return ok;
+}
+
+// The bus a pasted net will be a member of once the paste's buses are in
+// the sheet: the sheet's bus of its bus's name, else its own.
+Handle BusAfterPaste(const SheetRecord* pasted, const SheetNet* net) {
+  for (Handle bus = pasted->firstBus; bus; bus = BusOf(bus)->next)
+    if (bus == net->bus) {
+      const Handle named = FindBusByName(BusOf(bus)->name, 0);
+      return named ? named : bus;
+    }
+  return net->bus;
+}
+
+// Names the pasted nets (linked into the sheet, the buses still in the
+// copy) against the sheet's: two nets named by net symbols or bridges, or two
+// members of one bus, with one name are one net and join; another pasted
+// net whose name is taken gets a fresh automatic name. Two pasted nets join
+// at once; a pasted net joins one of the sheet's only later (in `joins`),
+// when nothing can run short of memory any more. Raises kErrNoMemory.
+void NamePastedNets(SheetRecord* sheet, const SheetRecord* pasted, const std::vector<SheetNet*>& nets,
+                    std::vector<std::pair<SheetNet*, SheetNet*>>* joins) {
+  const std::set<const SheetNet*> ours(nets.begin(), nets.end());
+  for (SheetNet* net : nets) {
+    Str255 name;
+    GetSheetNetName(net, sheet->namePool, name);
+    SheetNet* same = name[0] ? FindDuplicateSheetNetName(name, net, false) : nullptr;
+    const uint8_t both = same ? uint8_t(same->stored.flags[0] & net->stored.flags[0]) : 0;
+    // Members of different buses never join.
+    const bool joined = (both & (kNetTransparent | kNetBusMember)) &&
+                        (!(both & kNetBusMember) || BusAfterPaste(pasted, same) == BusAfterPaste(pasted, net));
+    if (joined && !ours.count(same)) {
+      joins->push_back({same, net});
+      continue;
+    }
+    if (joined && CombineSheetNets(same, net, false)) continue;
+    if (same || (net->stored.flags[0] & kNetSplitInScrap))
+      EditSheetNetInfo(net, false);
+    else
+      ReserveSheetNetNumber(net);
+  }
+}
+
+// What a paste changes of the sheet besides the objects it adds, kept before
+// it makes anything: a paste that runs short of memory puts it back.
+struct PasteMark {
+  SheetComponent* lastComponent = nullptr;
+  SheetText* lastText = nullptr;
+  SheetNet* lastNet = nullptr;
+  PackageListTails packages;
+  int32_t poolUsed = 0, poolCapacity = 0;
+  uint32_t lastComponentSerial = 0;
+  uint8_t state = 0;
+  Handle netNumbers = 0;  // a copy of the sheet's set
+  SheetWire* currentWire = nullptr;
+  SheetNet* currentNet = nullptr;
+  Handle currentBus = 0;
+  int16_t currentSegment = 0;
+};
+
+// False when memory is short for the copy of the net numbers.
+bool MarkSheetBeforePaste(SheetRecord* sheet, PasteMark* mark) {
+  mark->lastComponent = sheet->lastComponent;
+  mark->lastText = sheet->lastText;
+  mark->lastNet = sheet->lastNet;
+  mark->packages = GetPackageListTails();
+  mark->poolUsed = PoolUsed(sheet->namePool);
+  mark->poolCapacity = PoolCapacity(sheet->namePool);
+  mark->lastComponentSerial = sheet->stored.lastComponentSerial;
+  mark->state = sheet->sheetState[0];
+  mark->currentWire = sheet->currentWire;
+  mark->currentNet = sheet->currentNet;
+  mark->currentBus = sheet->currentBus;
+  mark->currentSegment = sheet->currentSegment;
+  mark->netNumbers = HandToHand(sheet->netNumberSet);
+  return mark->netNumbers != 0;
+}
+
+// What a paste took and made so far, for taking it back.
+struct PasteTakeBack {
+  PasteMark mark;
+  SheetRecord* pasted = nullptr;  // the copy being pasted
+  std::vector<int32_t> ids, wireNumbers, segmentNumbers;
+  std::vector<SheetComponent*> components;  // linked into the sheet
+  Handle joining = 0;                       // a package between the copy and the sheet's list
+};
+
+// Moves what a list holds after `mark` (its old tail) into the empty list `to`.
+template <typename T>
+void MoveListTail(T** first, T** last, T* mark, T** toFirst, T** toLast) {
+  T* added = mark ? mark->next : *first;
+  if (!added) return;
+  if (mark)
+    mark->next = nullptr;
+  else
+    *first = nullptr;
+  *toFirst = added;
+  *toLast = *last;
+  *last = mark;
+}
+
+// Takes a paste that ran short of memory back: what it linked returns to the
+// copy and goes with it, the packages and names it added go, the sections it
+// filled are emptied, the numbers it took are free again, and the name pool,
+// net numbers, component serial, modified mark and current wire are as the
+// mark kept them. The sheet saves as it did before the paste.
+void TakeBackPaste(SheetRecord* sheet, PasteTakeBack* back) {
+  PasteMark& mark = back->mark;
+  RemovePackagesAfter(mark.packages, back->components);
+  if (back->joining && !PackageListed(back->joining)) DisposeSheetPackage(back->joining);
+  if (sheet->projectSheetNumber > 0 && gUnregisterProjectComponentHook)
+    for (SheetComponent* c : back->components) gUnregisterProjectComponentHook(sheet, c);
+  if (SheetRecord* p = back->pasted) {
+    MoveListTail(&sheet->firstComponent, &sheet->lastComponent, mark.lastComponent, &p->firstComponent, &p->lastComponent);
+    MoveListTail(&sheet->firstText, &sheet->lastText, mark.lastText, &p->firstText, &p->lastText);
+    MoveListTail(&sheet->firstNet, &sheet->lastNet, mark.lastNet, &p->firstNet, &p->lastNet);
+    // The texts' styles name the sheet's list: none of them is the copy's to free.
+    DisposeSheetRecord(p);
+  }
+  for (int32_t id : back->ids) ReleaseNumber(sheet->componentIdSet, id);
+  for (int32_t n : back->wireNumbers) ReleaseNumber(sheet->wireNumberSet, n);
+  for (int32_t n : back->segmentNumbers) ReleaseNumber(sheet->busSegmentNumberSet, n);
+  if (mark.netNumbers) {
+    DisposeHandle(sheet->netNumberSet);
+    sheet->netNumberSet = mark.netNumbers;
+  }
+  CutStringPoolBack(sheet->namePool, mark.poolUsed, mark.poolCapacity);
+  sheet->stored.lastComponentSerial = mark.lastComponentSerial;
+  sheet->sheetState[0] = uint8_t((sheet->sheetState[0] & ~kSheetModified) | (mark.state & kSheetModified));
+  sheet->currentWire = mark.currentWire;
+  sheet->currentNet = mark.currentNet;
+  sheet->currentBus = mark.currentBus;
+  sheet->currentSegment = mark.currentSegment;
 }
 
 }  // namespace
@@ -561,34 +700,36 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
     return false;
   SpinBusyCursor();
   CurrentSheetFor scope(sheet);
+  const SheetScrapState scrapBefore = gSheetScrap;
   const Point origin = TakeScrapPasteOrigin(sheet->stored.gridStep);
 
   // Everything the paste adds is made aside first.
-  SheetRecord* p = CopySheetThroughBytes(gScrapSheet);
-  std::vector<int32_t> ids, wireNumbers;
-  bool ok = p != nullptr;
+  PasteTakeBack back;
+  bool ok = MarkSheetBeforePaste(sheet, &back.mark);
+  SheetRecord* p = ok ? CopySheetThroughBytes(gScrapSheet) : nullptr;
+  back.pasted = p;
+  ok = p != nullptr;
   std::map<int32_t, int32_t> idOf, wireOf;
   for (SheetComponent* c = ok ? p->firstComponent : nullptr; c && ok; c = c->next) {
     const int32_t id = TakeLowestNumber(sheet->componentIdSet, kMaxSixteenBitNumber);
     if (!id) ok = false;
-    ids.push_back(id);
+    back.ids.push_back(id);
     idOf[c->stored.componentId] = id;
   }
   for (SheetNet* net = ok ? p->firstNet : nullptr; net && ok; net = net->next)
     for (SheetWire* w : SheetNetWires(net)) {
       const int32_t n = TakeLowestNumber(sheet->wireNumberSet, kMaxSixteenBitNumber);
       if (!n) ok = false;
-      wireNumbers.push_back(n);
+      back.wireNumbers.push_back(n);
       wireOf[w->number] = n;
       if (!ok) break;
     }
   std::map<int32_t, int32_t> segmentOf;
-  std::vector<int32_t> segmentNumbers;
   for (Handle bus = ok ? p->firstBus : 0; bus && ok; bus = BusOf(bus)->next)
     for (int32_t n = 0; n < BusOf(bus)->segmentCount && ok; ++n) {
       const int32_t number = TakeLowestNumber(sheet->busSegmentNumberSet, kMaxSixteenBitNumber);
       if (!number) ok = false;
-      segmentNumbers.push_back(number);
+      back.segmentNumbers.push_back(number);
       segmentOf[SegmentsOf(bus)[n].number] = number;
     }
   if (ok) ok = MakeRoomInNamedBuses(p);
@@ -605,18 +746,13 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
     net->stored.name = Retoken(net->stored.name, p->namePool, sheet->namePool, &ok);
     net->stored.attributes = Retoken(net->stored.attributes, p->namePool, sheet->namePool, &ok);
   }
-  if (!ok) {
-    for (int32_t id : ids) ReleaseNumber(sheet->componentIdSet, id);
-    for (int32_t n : wireNumbers) ReleaseNumber(sheet->wireNumberSet, n);
-    for (int32_t n : segmentNumbers) ReleaseNumber(sheet->busSegmentNumberSet, n);
-    if (!packagePlans.empty()) PurgeUnusedPackageNames(kSheetPackages);  // the hidden names found for them
-    if (p) {
-      // The texts' styles now name the sheet's list: none of them is the copy's to free.
-      DisposeSheetRecord(p);
-    }
+  auto refuse = [&] {
+    TakeBackPaste(sheet, &back);
+    gSheetScrap = scrapBefore;  // the paste can be tried again as it was
     ShowMemoryAlert(kPasteNoMemoryMessage);
     return false;
-  }
+  };
+  if (!ok) return refuse();
   // Renumbered against the sheet, moved to the origin.
   for (SheetComponent* c = p->firstComponent; c; c = c->next) c->stored.componentId = int16_t(idOf[c->stored.componentId]);
   for (SheetNet* net = p->firstNet; net; net = net->next) {
@@ -640,12 +776,18 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
   }
   OffsetSheetContents(p, origin);
 
-  // Linked into the sheet, selected.
-  ClearSheetSelection(sheet);
-  gSheetScrap.flags |= kScrapPasted;
-  gSheetScrap.origin = origin;
+  // Linked into the sheet. The steps that join the pasted parts to the
+  // sheet's packages and names may still run short of memory: until they
+  // are through, nothing of the sheet's own is changed, so that the paste
+  // can be taken back whole (the selection changes only after them).
+  if (sheet->currentWire) InvalSheetArea(sheet, sheet->currentWire->bounds);
+  sheet->currentWire = nullptr;
+  sheet->currentNet = nullptr;
+  sheet->currentBus = 0;
+  sheet->currentSegment = 0;
   std::vector<SheetNet*> pastedNets;
-  std::vector<SheetComponent*> pastedComponents;
+  std::vector<SheetText*> pastedTexts, selectedTexts;
+  std::vector<SheetNetNode*> selectedNodes;
   for (SheetComponent* c = p->firstComponent; c;) {
     SheetComponent* next = c->next;
     c->next = nullptr;
@@ -653,9 +795,7 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
     StampSheetComponentSerial(c, sheet);
     AppendSheetComponent(c, &sheet->firstComponent, &sheet->lastComponent);
     if (sheet->projectSheetNumber > 0 && gRegisterProjectComponentHook) gRegisterProjectComponentHook(sheet, c);
-    ++sheet->selectedComponentCount;
-    sheet->singleSelectedComponent = c;
-    pastedComponents.push_back(c);
+    back.components.push_back(c);
     c = next;
   }
   for (SheetText* t = p->firstText; t;) {
@@ -666,11 +806,8 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
     else
       sheet->firstText = t;
     sheet->lastText = t;
-    if (TextSelected(t)) {
-      ++sheet->selectedTextCount;
-      if (IsRemovableSheetText(t)) ++sheet->selectedRemovableTextCount;
-      sheet->singleSelectedText = t;
-    }
+    pastedTexts.push_back(t);
+    if (TextSelected(t)) selectedTexts.push_back(t);
     t = next;
   }
   for (SheetNet* net = p->firstNet; net;) {
@@ -679,32 +816,46 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
     net->stored.flags[0] &= uint8_t(~(kNetSelected | kNetLinked));
     AppendSheetNet(net, &sheet->firstNet, &sheet->lastNet);
     pastedNets.push_back(net);
+    for (SheetNetNode* node = net->firstNode; node; node = node->next)
+      if (node->stored.flags[0] & kNodeSelected) selectedNodes.push_back(node);
     net = next;
   }
   p->firstComponent = p->lastComponent = nullptr;
   p->firstText = p->lastText = nullptr;
   p->firstNet = p->lastNet = nullptr;
-  PasteBuses(sheet, p);
-  const bool packaged = JoinPastedPackages(p, packagePlans);
-  DisposeSheetRecord(p);
-  // Title-block fields read from the sheet they are now on (the scrap has no file).
-  RefreshTitleBlockTexts(sheet);
-  for (SheetNet* net : pastedNets) {
-    Str255 name;
-    GetSheetNetName(net, sheet->namePool, name);
-    SheetNet* same = name[0] ? FindDuplicateSheetNetName(name, net, false) : nullptr;
-    // Two nets named by net symbols or bridges, or two members of one bus
-    // with one name, are one net: the paste joins them.
-    const bool joined = same && (((same->stored.flags[0] & net->stored.flags[0]) & kNetTransparent) ||
-                                 ((same->stored.flags[0] & net->stored.flags[0] & kNetBusMember) && same->bus == net->bus));
-    if (joined && CombineSheetNets(same, net, false)) continue;
-    if (same || (net->stored.flags[0] & kNetSplitInScrap))
-      EditSheetNetInfo(net, false);
-    else
-      ReserveSheetNetNumber(net);
+  std::vector<std::pair<SheetNet*, SheetNet*>> joins;
+  const OSErr err = ArmFailureFrame([&] {
+    JoinPastedPackages(p, packagePlans, &back.joining);
+    // Title-block fields read from the sheet they are now on (the scrap has no file).
+    for (SheetText* t : pastedTexts) RefreshTitleBlockText(sheet, t);
+    NamePastedNets(sheet, p, pastedNets, &joins);
+    if (gSchematicPrefs && (gSchematicPrefs->namingOptions & kUniquePastedRefDes))
+      MakePastedRefDesUnique(sheet, back.components);
+  });
+  if (err) return refuse();
+  DisposeHandle(back.mark.netNumbers);
+
+  // From here on nothing needs memory it was not given beforehand.
+  ClearSheetSelection(sheet);
+  for (SheetComponent* c : back.components) {
+    c->stored.componentFlags[0] |= kComponentSelected;
+    ++sheet->selectedComponentCount;
+    sheet->singleSelectedComponent = c;
   }
-  if (gSchematicPrefs && (gSchematicPrefs->namingOptions & kUniquePastedRefDes))
-    MakePastedRefDesUnique(sheet, pastedComponents);
+  for (SheetText* t : selectedTexts) {
+    SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) | kTextFlagSelected));
+    ++sheet->selectedTextCount;
+    if (IsRemovableSheetText(t)) ++sheet->selectedRemovableTextCount;
+    sheet->singleSelectedText = t;
+  }
+  for (SheetNetNode* node : selectedNodes) node->stored.flags[0] |= kNodeSelected;
+  gSheetScrap.flags |= kScrapPasted;
+  gSheetScrap.origin = origin;
+  PasteBuses(sheet, p);
+  DisposeSheetRecord(p);
+  // Two nets named by net symbols or bridges, or two members of one bus
+  // with one name, are one net: the pasted net joins the sheet's.
+  for (const auto& [sheetNet, pastedNet] : joins) CombineSheetNets(sheetNet, pastedNet, false);
   if (sheet->selectedComponentCount != 1) sheet->singleSelectedComponent = nullptr;
   if (sheet->selectedTextCount != 1) sheet->singleSelectedText = nullptr;
   RebuildSheetHilite(sheet);
@@ -714,7 +865,6 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
     InvalSheetArea(sheet, pasted);
   }
   MarkSheetModified(sheet, true, true);
-  if (!packaged) ShowMemoryAlert(kPasteNoMemoryMessage);
   return true;
 }
 

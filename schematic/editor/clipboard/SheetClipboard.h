@@ -6,8 +6,11 @@
 // before the scrap it replaces goes; a Cut is that Copy followed by deleting
 // the selection from the sheet, so a Cut that runs out of memory takes
 // nothing away. A Paste builds everything it adds (ids, wire numbers, names,
-// styles) aside and links it into the sheet only when all of it is there, so
-// a Paste that runs out of memory adds nothing.
+// styles) aside and links it into the sheet only when all of it is there;
+// the steps that then join it to the sheet's packages and names change
+// nothing of the sheet's own, and a Paste that runs out of memory in them
+// takes everything back, so that the sheet saves as it did before it and
+// the scrap is there to paste again.
 //
 //   CopySheetSelection(sheet, kSheetWindowKind, shiftHeld);
 //   PasteSheetScrap(other, kSheetWindowKind);      // 36 points on from the copy
@@ -58,7 +61,7 @@ bool CopySheetSelection(SheetRecord* sheet, int16_t windowKind, bool withoutWiri
 bool CutSheetSelection(SheetRecord* sheet, int16_t windowKind, bool withoutWiring);
 // Inserts the scrap into the sheet, selected; the next paste lands 36 points
 // further on. False when nothing was pasted (empty scrap, or memory short:
-// told, the sheet as it was).
+// told, the sheet and the scrap as they were).
 bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind);
 // Selects every component, junction, bus segment and free text; with
 // textsOnly every text of any kind only.

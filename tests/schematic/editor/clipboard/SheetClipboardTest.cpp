@@ -12,6 +12,7 @@
 #include "kit/BitStrings.h"
 #include "platform/draw/Metafile.h"
 #include "platform/testing/Testing.h"
+#include "platform/core/Strings.h"
 #include "platform/core/Testing.h"
 #include "platform/ui/Scrap.h"
 #include "schematic/database/connectivity/SheetNets.h"
@@ -129,6 +130,15 @@ class SheetClipboard : public editing_test::EditingSheet {
     HandleAs<PackageNameRecord>(name)->index = index;
     HandleAs<PackageNameRecord>(name)->name[0] = uint8_t(text.size());
     std::memcpy(HandleAs<PackageNameRecord>(name)->name + 1, text.data(), text.size());
+  }
+  // A sheet of that file name holding a selected free text that shows it.
+  SheetText* AddSelectedFileNameText(const char* fileName) {
+    StringToPStr(fileName, sheet_->fileSpec.name);
+    SheetText* t = sheet_fixture::AddText(sheet_, kTextLoose, "\\FILE", 0);
+    ExpandTitleFieldText(sheet_, t);
+    SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) | kTextFlagSelected));
+    ++sheet_->selectedTextCount;
+    return t;
   }
   SheetText* note_ = nullptr;
 };
@@ -426,6 +436,189 @@ TEST_F(SheetClipboard, APasteOfPackagedPartsShortOfMemoryAddsNothingOrPacksEvery
   }
   EXPECT_GT(refused, 0);
 }
+
+TEST_F(SheetClipboard, APastedTitleBlockTextShowsTheSheetItLandsOn) {
+  SheetText* shown = AddSelectedFileNameText("AMP.SCM");
+  ASSERT_EQ(SheetTextString(shown, sheet_->namePool), "AMP");
+  ASSERT_TRUE(CopySheetSelection(sheet_, kSheetWindowKind, false));
+  RenewSheet();
+  StringToPStr("TUNER.SCM", sheet_->fileSpec.name);
+  ASSERT_TRUE(PasteSheetScrap(sheet_, kSheetWindowKind));
+  ASSERT_NE(sheet_->firstText, nullptr);
+  EXPECT_EQ(SheetTextString(sheet_->firstText, sheet_->namePool), "TUNER");
+  EXPECT_EQ(GetSheetTextSource(sheet_->firstText, sheet_->namePool), "\\FILE");
+}
+
+// A cut, copy or paste run short of memory at each of its allocations in
+// turn: refused, it leaves the sheet byte for byte as it was (and a refused
+// paste the scrap too, so it can be tried again) and says so; let through, it
+// gives what it gives with memory to spare.
+enum class ShortSheet { kPair, kSectionA, kSectionsAB, kBus, kTitleText };
+struct ShortOfMemoryRow {
+  const char* name;
+  ShortSheet sheet;
+  bool cut;                // the selection cut into the scrap, else copied
+  bool otherSheet;         // pasted into a fresh sheet holding the package name "VCC"
+  bool uniqueDesignators;  // the preference "Make pasted Reference Designators unique"
+};
+
+class SheetClipboardShortOfMemory : public SheetClipboard, public ::testing::WithParamInterface<ShortOfMemoryRow> {
+ protected:
+  void TearDown() override {
+    gSchematicPrefs->namingOptions &= uint16_t(~kUniquePastedRefDes);
+    SheetClipboard::TearDown();
+  }
+  // A fresh sheet, of the same drawing number every time, so that sheets
+  // made apart compare byte for byte.
+  void RenewNumberedSheet() {
+    RenewSheet();
+    sheet_->stored.drawingNumber = 1;
+  }
+  // A fresh sheet of the row's kind with its selection; the scrap empty.
+  void BuildRowSheet() {
+    const ShortOfMemoryRow& row = GetParam();
+    RenewNumberedSheet();
+    ClearSheetScrap();
+    gSheetScrap = SheetScrapState{};
+    if (row.uniqueDesignators)
+      gSchematicPrefs->namingOptions |= kUniquePastedRefDes;
+    else
+      gSchematicPrefs->namingOptions &= uint16_t(~kUniquePastedRefDes);
+    switch (row.sheet) {
+      case ShortSheet::kPair:
+        BuildSelectedPair();
+        break;
+      case ShortSheet::kSectionA:
+      case ShortSheet::kSectionsAB:
+        BuildPair();
+        AddPackage("PART\tU3", {a_, b_});
+        Select(a_);
+        if (row.sheet == ShortSheet::kSectionsAB) Select(b_);
+        break;
+      case ShortSheet::kBus: {
+        std::vector<SheetWire*> wires;
+        BuildBus({150, 250}, &wires);
+        for (SheetWire* w : wires) Select(w->startNode->component);
+        break;
+      }
+      case ShortSheet::kTitleText:
+        AddSelectedFileNameText("A.SCM");
+        break;
+    }
+  }
+  // How many of the messages shown after the first `from` are `text`; the
+  // memory alert comes last (a package record that found no memory tells
+  // its own diagnostic before it).
+  int32_t AlertsSince(size_t from, const char* text) const {
+    const auto& shown = presenter_.Messages();
+    int32_t n = 0;
+    for (size_t k = from; k < shown.size(); ++k) n += shown[k].request.text == text;
+    if (shown.size() <= from || shown.back().request.text != text) return -1;
+    return n;
+  }
+  // Builds afresh and runs the operation with each of its allocations in
+  // turn failing: refused, the sheet saves as before it; `check` sees
+  // whether it went through and how many messages were shown before it.
+  // Gives how many were refused.
+  template <typename Build, typename Operation, typename Check>
+  int32_t RunEachAllocationFailing(Build build, Operation operation, Check check) {
+    int32_t refused = 0;
+    for (int32_t at = 0;; ++at) {
+      SCOPED_TRACE(at);
+      build();
+      const std::string before = sheet_fixture::WriteSheetBytes(sheet_);
+      const size_t messages = presenter_.Messages().size();
+      bool done = false;
+      const bool met = RunFailingAt(at, [&] { done = operation(); });
+      if (!done) {
+        ++refused;
+        EXPECT_EQ(sheet_fixture::FirstDifference(sheet_fixture::WriteSheetBytes(sheet_), before), "same");
+      }
+      check(done, messages);
+      EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+      if (!met) return refused;
+    }
+  }
+  bool CutOrCopy() {
+    return GetParam().cut ? CutSheetSelection(sheet_, kSheetWindowKind, false)
+                          : CopySheetSelection(sheet_, kSheetWindowKind, false);
+  }
+  // The row's sheet with its selection in the scrap, and the sheet pasted into.
+  void BuildScrapAndTarget() {
+    BuildRowSheet();
+    ASSERT_TRUE(CutOrCopy());
+    if (GetParam().otherSheet) {
+      RenewNumberedSheet();
+      StringToPStr("B.SCM", sheet_->fileSpec.name);
+      AddPackageName(1, "VCC");
+    }
+  }
+};
+
+TEST_P(SheetClipboardShortOfMemory, ARefusedPasteLeavesTheSheetAndTheScrapAsTheyWere) {
+  BuildScrapAndTarget();
+  ASSERT_TRUE(PasteSheetScrap(sheet_, kSheetWindowKind));
+  const std::string whole = sheet_fixture::WriteSheetBytes(sheet_);
+  std::string scrap;
+  SheetScrapState state;
+  const int32_t refused = RunEachAllocationFailing(
+      [&] {
+        BuildScrapAndTarget();
+        scrap = sheet_fixture::WriteSheetBytes(gScrapSheet);
+        state = gSheetScrap;
+      },
+      [&] { return PasteSheetScrap(sheet_, kSheetWindowKind); },
+      [&](bool pasted, size_t messages) {
+        if (!pasted) {
+          EXPECT_EQ(sheet_fixture::FirstDifference(sheet_fixture::WriteSheetBytes(gScrapSheet), scrap), "same");
+          EXPECT_EQ(gSheetScrap.flags, state.flags);
+          EXPECT_EQ(gSheetScrap.origin.v, state.origin.v);
+          EXPECT_EQ(gSheetScrap.origin.h, state.origin.h);
+          EXPECT_EQ(AlertsSince(messages, kPasteNoMemoryMessage), 1);
+          // Tried again with memory to spare, it pastes as a first try does.
+          ASSERT_TRUE(PasteSheetScrap(sheet_, kSheetWindowKind));
+        } else {
+          EXPECT_EQ(presenter_.Messages().size(), messages);
+        }
+        EXPECT_EQ(sheet_fixture::FirstDifference(sheet_fixture::WriteSheetBytes(sheet_), whole), "same");
+      });
+  EXPECT_GT(refused, 0);
+}
+
+TEST_P(SheetClipboardShortOfMemory, ARefusedCutOrCopyLosesNothing) {
+  BuildRowSheet();
+  ASSERT_TRUE(CutOrCopy());
+  const std::string whole = sheet_fixture::WriteSheetBytes(sheet_);
+  const std::string wholeScrap = sheet_fixture::WriteSheetBytes(gScrapSheet);
+  const int32_t refused = RunEachAllocationFailing(
+      [&] { BuildRowSheet(); }, [&] { return CutOrCopy(); },
+      [&](bool done, size_t messages) {
+        if (!done) {
+          EXPECT_EQ(gScrapSheet, nullptr);
+          EXPECT_EQ(AlertsSince(messages, kCopyNoMemoryMessage), 1);
+          return;
+        }
+        EXPECT_EQ(presenter_.Messages().size(), messages);
+        EXPECT_EQ(sheet_fixture::FirstDifference(sheet_fixture::WriteSheetBytes(sheet_), whole), "same");
+        ASSERT_NE(gScrapSheet, nullptr);
+        EXPECT_EQ(sheet_fixture::FirstDifference(sheet_fixture::WriteSheetBytes(gScrapSheet), wholeScrap), "same");
+      });
+  EXPECT_GT(refused, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SheetClipboardShortOfMemory,
+    ::testing::Values(ShortOfMemoryRow{"CutPairPastedBack", ShortSheet::kPair, true, false, false},
+                      ShortOfMemoryRow{"CopiedPairBesideItself", ShortSheet::kPair, false, false, false},
+                      ShortOfMemoryRow{"CopiedPairWithUniqueDesignators", ShortSheet::kPair, false, false, true},
+                      ShortOfMemoryRow{"CopiedPairIntoAnotherSheet", ShortSheet::kPair, false, true, false},
+                      ShortOfMemoryRow{"CutSectionReturnsToItsPackage", ShortSheet::kSectionA, true, false, false},
+                      ShortOfMemoryRow{"CopyBesideItsPackageIsRenamed", ShortSheet::kSectionsAB, false, false, false},
+                      ShortOfMemoryRow{"CopyIntoAnotherSheetKeepsItsName", ShortSheet::kSectionsAB, false, true, false},
+                      ShortOfMemoryRow{"CopiedBusJoinsTheSheetsBus", ShortSheet::kBus, false, false, false},
+                      ShortOfMemoryRow{"CutBusMembers", ShortSheet::kBus, true, false, false},
+                      ShortOfMemoryRow{"CopiedTitleTextIntoAnotherSheet", ShortSheet::kTitleText, false, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SheetClipboard, APastedPackageWithoutItsFieldsIsToldAndLeavesItsComponentUnpackaged) {
   BuildPair();
