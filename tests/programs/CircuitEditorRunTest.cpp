@@ -469,7 +469,8 @@ quit
 
 // A library symbol edited in its own window as a person does it: opened
 // from the palette's preview, a rectangle, a pin and a row of five pins
-// drawn, the rectangle reshaped by its top-left handle (undone and redone),
+// drawn, the rectangle picked on its top edge (an outline is hit only on its
+// line) and reshaped by its top-left handle (undone and redone),
 // saved into the library, then placed on the sheet with the symbol tool and wired from its
 // pin. Content pixels of the symbol window: its tool column (rectangle at
 // (12, 50), pin at (24, 110), pointer at (11, 10)) and its drawing from
@@ -493,7 +494,7 @@ end
 drag 102 140 151 158 151
 drag 102 167 214 203 196 alt
 click 102 11 10
-click 102 190 164
+click 102 190 142
 drag 102 158 142 149 133
 expect-item-text 301 "Undo Reshape"
 choose 301
