@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/testing/Testing.h"
 #include "schematic/database/library/SymbolLibrary.h"
@@ -16,6 +17,21 @@ namespace {
 
 using testing_platform::ScratchFolder;
 using testing_platform::WriteWholeFile;
+
+// The names of a library's entries in directory order, as the editor reads them.
+std::vector<std::string> UtilityRunLibraryNames(const std::string& path) {
+  std::vector<std::string> names;
+  FSSpec spec{};
+  PlbHeader header{};
+  std::vector<SymbolLibraryEntry> entries;
+  if (FSMakeFSSpecFromPath(path, &spec) != noErr || ReadSymbolLibraryFile(&spec, &header, &entries) != noErr) {
+    ADD_FAILURE() << path << " does not read as a symbol library";
+    return names;
+  }
+  for (const SymbolLibraryEntry& e : entries)
+    names.push_back(std::string(reinterpret_cast<const char*>(e.stored.name + 1), e.stored.name[0]));
+  return names;
+}
 
 TEST(SymbolUtilityRun, StartsWithTheAboutBoxAndQuits) {
   ScratchFolder scratch;
@@ -127,15 +143,7 @@ quit
   auto [code, errors] = scripted_run::RunProgramScript(QUORL_SYMBOLUTILITY, scratch, script, {"Parts.SLB"}, "su");
   EXPECT_EQ(code, 0) << errors;
   EXPECT_EQ(errors, "");
-  FSSpec spec{};
-  ASSERT_EQ(FSMakeFSSpecFromPath(scratch.File("Parts.SLB"), &spec), noErr);
-  PlbHeader header{};
-  std::vector<SymbolLibraryEntry> entries;
-  ASSERT_EQ(ReadSymbolLibraryFile(&spec, &header, &entries), noErr);
-  std::vector<std::string> names;
-  for (const SymbolLibraryEntry& e : entries)
-    names.push_back(std::string(reinterpret_cast<const char*>(e.stored.name + 1), e.stored.name[0]));
-  EXPECT_EQ(names, (std::vector<std::string>{"R9", "R10", "R100"}));
+  EXPECT_EQ(UtilityRunLibraryNames(scratch.File("Parts.SLB")), (std::vector<std::string>{"R9", "R10", "R100"}));
 }
 
 TEST(SymbolUtilityRun, AsksAboutADamagedItemByName) {
@@ -235,15 +243,7 @@ quit
   auto [code, errors] = scripted_run::RunProgramScript(QUORL_SYMBOLUTILITY, scratch, script, {}, "su");
   EXPECT_EQ(code, 0) << errors;
   EXPECT_EQ(errors, "");
-  FSSpec spec{};
-  ASSERT_EQ(FSMakeFSSpecFromPath(scratch.File("Right.SLB"), &spec), noErr);
-  PlbHeader header{};
-  std::vector<SymbolLibraryEntry> entries;
-  ASSERT_EQ(ReadSymbolLibraryFile(&spec, &header, &entries), noErr);
-  std::vector<std::string> names;
-  for (const SymbolLibraryEntry& e : entries)
-    names.push_back(std::string(reinterpret_cast<const char*>(e.stored.name + 1), e.stored.name[0]));
-  EXPECT_EQ(names, (std::vector<std::string>{"RES", "NAND"}));
+  EXPECT_EQ(UtilityRunLibraryNames(scratch.File("Right.SLB")), (std::vector<std::string>{"RES", "NAND"}));
 }
 
 }  // namespace
