@@ -204,8 +204,9 @@ TEST_F(ProjectNaming, PlacingAndRemovingComponentsKeepsTheProjectsComponentTable
     const int32_t at = FindProjectComponent(2, id);
     EXPECT_EQ(at >= 0, row.registered);
     if (at >= 0) {
-      EXPECT_EQ(gProject.sheets[2].components[size_t(at)].classId, 5u);
-      EXPECT_EQ(gProject.sheets[2].components[size_t(at)].linkCode, 5);
+      const ProjectComponentEntry entry = gProject.sheets[2].components[size_t(at)];  // packed: compared by value
+      EXPECT_EQ(uint32_t(entry.classId), 5u);
+      EXPECT_EQ(int(entry.linkCode), 5);
       EXPECT_TRUE(gProject.changeFlags & kProjectComponentsChanged);
     }
     EXPECT_LT(FindProjectComponent(1, id), 0) << "only the sheet it stands on";

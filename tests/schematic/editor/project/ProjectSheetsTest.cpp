@@ -193,7 +193,8 @@ TEST_F(ProjectSheetsTest, TheEditorsSheetsNameComponentsAndNetsOverTheWholeProje
   ASSERT_NE(c, nullptr);
   const int32_t at = FindProjectComponent(2, uint16_t(c->stored.componentId));
   ASSERT_GE(at, 0);
-  EXPECT_EQ(gProject.sheets[2].components[size_t(at)].classId, 9u);
+  const uint32_t classId = gProject.sheets[2].components[size_t(at)].classId;  // a packed field: no reference
+  EXPECT_EQ(classId, 9u);
   // Sheet 1 unloaded: its package's R1 still counts, its loose R2 no more.
   ASSERT_TRUE(CloseProjectSheets(1, kCloseDiscarding | kCloseKeepDatabase));
   EXPECT_EQ(MakeAutoSheetRefDes(second, "R"), "R2");
