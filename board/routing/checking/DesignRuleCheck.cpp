@@ -264,6 +264,28 @@ bool HasOddSegment(const NetRecord* net, int16_t layer, const Rect& tile) {
   return odd;
 }
 
+// A pixel of a check bitmap is drawn when it is not white.
+constexpr uint32_t kCheckWhite = 0xFFFFFFu;
+
+// Whether pixels [x0, x1) of two rows hold one drawn in both. Most rows hold
+// none, so the whole span is read: in blocks without a test inside, which
+// the compiler turns into vector code (a pixel-by-pixel loop that stops at
+// the first find took most of a check's time).
+bool RowsMeet(const uint32_t* a, const uint32_t* b, int32_t x0, int32_t x1) {
+  constexpr int32_t kBlock = 16;
+  int32_t x = x0;
+  for (; x + kBlock <= x1; x += kBlock) {
+    uint32_t both = 0;
+    for (int32_t k = 0; k < kBlock; ++k)
+      both |= uint32_t((a[x + k] & kCheckWhite) != kCheckWhite) &
+              uint32_t((b[x + k] & kCheckWhite) != kCheckWhite);
+    if (both) return true;
+  }
+  for (; x < x1; ++x)
+    if ((a[x] & kCheckWhite) != kCheckWhite && (b[x] & kCheckWhite) != kCheckWhite) return true;
+  return false;
+}
+
 // ---- Layer mode passes ---------------------------------------------------------------
 
 void PadPass(const TileIndex& index, size_t slot, DrcContext* c) {
@@ -655,22 +677,18 @@ bool CompareTileBitmaps(Rect area, DrcContext* c) {
   const int32_t x0 = std::max<int32_t>(c->firstByte * 8, c->probeDrawn.left / 8 * 8);
   const int32_t x1 = std::min<int32_t>({(c->firstByte + byteCount) * 8, width,
                                          (c->probeDrawn.right + 7) / 8 * 8});
-  constexpr uint32_t kWhite = 0xFFFFFFu;
   uint8_t* rowA = c->rowsA.data();
   uint8_t* rowB = c->rowsB.data();
   for (int32_t y = top; y <= bottom; ++y) {
     const auto* pa = reinterpret_cast<const uint32_t*>(a->constScanLine(y));
     const auto* pb = reinterpret_cast<const uint32_t*>(b->constScanLine(y));
-    bool any = false;
-    for (int32_t x = x0; x < x1 && !any; ++x)
-      any = (pb[x] & kWhite) != kWhite && (pa[x] & kWhite) != kWhite;
-    if (!any) continue;
+    if (!RowsMeet(pa, pb, x0, x1)) continue;
     for (int32_t k = 0; k < byteCount; ++k) {
       uint8_t bitsA = 0, bitsB = 0;
       for (int32_t bit = 0; bit < 8; ++bit) {
         int32_t x = (c->firstByte + k) * 8 + bit;
-        bool inA = x < width && (pa[x] & kWhite) != kWhite;
-        bool inB = x < width && (pb[x] & kWhite) != kWhite;
+        bool inA = x < width && (pa[x] & kCheckWhite) != kCheckWhite;
+        bool inB = x < width && (pb[x] & kCheckWhite) != kCheckWhite;
         bitsA = uint8_t((bitsA << 1) | (inA ? 0 : 1));
         bitsB = uint8_t((bitsB << 1) | (inB ? 0 : 1));
       }
