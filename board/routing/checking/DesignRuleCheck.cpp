@@ -91,7 +91,32 @@ void NoteProbe(DrcContext* c, bool black) {
 void EraseProbe(DrcContext* c) {
   NoteProbe(c, false);
   EraseSurface(c->probe, c->probeErase);
+  // Every drawing since the last erase, the erasing's own included, lies in
+  // the erased rows.
+  if (!c->probeRowFirst.empty()) {
+    const int32_t top = std::max<int32_t>(c->probeErase.top, 0);
+    const int32_t bottom = std::min<int32_t>(c->probeErase.bottom, int32_t(c->probeRowFirst.size()));
+    for (int32_t y = top; y < bottom; ++y) {
+      c->probeRowFirst[size_t(y)] = kDrcTileSize;
+      c->probeRowEnd[size_t(y)] = 0;
+    }
+  }
   c->probeErase = c->probeDrawn = Rect{0, 0, 0, 0};
+}
+
+// Told of every drawing call into the probe: widens the rows it covers.
+void WidenProbeRows(GrafPtr, const Rect* surface, void* refCon) {
+  auto* c = static_cast<DrcContext*>(refCon);
+  const int32_t top = std::max<int32_t>(surface->top, 0);
+  const int32_t bottom = std::min<int32_t>(surface->bottom, int32_t(c->probeRowFirst.size()));
+  const int16_t left = std::max<int16_t>(surface->left, 0);
+  const int16_t right = std::min<int16_t>(surface->right, kDrcTileSize);
+  for (int32_t y = top; y < bottom; ++y) {
+    int16_t& first = c->probeRowFirst[size_t(y)];
+    int16_t& end = c->probeRowEnd[size_t(y)];
+    first = std::min(first, left);
+    end = std::max(end, right);
+  }
 }
 
 // The objects and nets of the design sorted into the tiles they meet, in
@@ -522,6 +547,11 @@ void RunCheck(Rect area, bool netsBased) {
   gMaskDrawing = 1;
   gZoomScale = 10;
   TileIndex index = BuildTileIndex(design, area, c->columnCount, c->rowCount, c->gap);
+  // The probe starts clean (the run before erased it), so the rows hold
+  // nothing yet.
+  c->probeRowFirst.assign(size_t(kDrcTileSize), kDrcTileSize);
+  c->probeRowEnd.assign(size_t(kDrcTileSize), 0);
+  SetPortDrawNotify(c->probe, WidenProbeRows, c);
   bool anyTool = false;
   for (int16_t tool = 1; tool <= kToolsOffered && c->keepGoing; ++tool) {
     if (!ToolIsSelected(design->fabTools[tool - 1])) continue;
@@ -557,6 +587,11 @@ void RunCheck(Rect area, bool netsBased) {
       }
     }
   }
+  // The probe's last drawing is known only to this run: erased here, so that
+  // the kept bitmap starts the next run clean (the accumulated ones keep
+  // their drawn area in the port and are erased at the next tile).
+  EraseProbe(c);
+  SetPortDrawNotify(c->probe, nullptr, nullptr);
   gMaskDrawing = savedMask;
   gZoomScale = savedZoom;
   ShowDrcProgress("", false, c);
@@ -682,7 +717,12 @@ bool CompareTileBitmaps(Rect area, DrcContext* c) {
   for (int32_t y = top; y <= bottom; ++y) {
     const auto* pa = reinterpret_cast<const uint32_t*>(a->constScanLine(y));
     const auto* pb = reinterpret_cast<const uint32_t*>(b->constScanLine(y));
-    if (!RowsMeet(pa, pb, x0, x1)) continue;
+    int32_t from = x0, to = x1;
+    if (!c->probeRowFirst.empty()) {
+      from = std::max<int32_t>(from, c->probeRowFirst[size_t(y)]);
+      to = std::min<int32_t>(to, c->probeRowEnd[size_t(y)]);
+    }
+    if (from >= to || !RowsMeet(pa, pb, from, to)) continue;
     for (int32_t k = 0; k < byteCount; ++k) {
       uint8_t bitsA = 0, bitsB = 0;
       for (int32_t bit = 0; bit < 8; ++bit) {
