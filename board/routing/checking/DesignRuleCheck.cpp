@@ -91,7 +91,32 @@ void NoteProbe(DrcContext* c, bool black) {
 void EraseProbe(DrcContext* c) {
   NoteProbe(c, false);
   EraseSurface(c->probe, c->probeErase);
+  // Every drawing since the last erase, the erasing's own included, lies in
+  // the erased rows.
+  if (!c->probeRowFirst.empty()) {
+    const int32_t top = std::max<int32_t>(c->probeErase.top, 0);
+    const int32_t bottom = std::min<int32_t>(c->probeErase.bottom, int32_t(c->probeRowFirst.size()));
+    for (int32_t y = top; y < bottom; ++y) {
+      c->probeRowFirst[size_t(y)] = kDrcTileSize;
+      c->probeRowEnd[size_t(y)] = 0;
+    }
+  }
   c->probeErase = c->probeDrawn = Rect{0, 0, 0, 0};
+}
+
+// Told of every drawing call into the probe: widens the rows it covers.
+void WidenProbeRows(GrafPtr, const Rect* surface, void* refCon) {
+  auto* c = static_cast<DrcContext*>(refCon);
+  const int32_t top = std::max<int32_t>(surface->top, 0);
+  const int32_t bottom = std::min<int32_t>(surface->bottom, int32_t(c->probeRowFirst.size()));
+  const int16_t left = std::max<int16_t>(surface->left, 0);
+  const int16_t right = std::min<int16_t>(surface->right, kDrcTileSize);
+  for (int32_t y = top; y < bottom; ++y) {
+    int16_t& first = c->probeRowFirst[size_t(y)];
+    int16_t& end = c->probeRowEnd[size_t(y)];
+    first = std::min(first, left);
+    end = std::max(end, right);
+  }
 }
 
 // The objects and nets of the design sorted into the tiles they meet, in
@@ -262,6 +287,28 @@ bool HasOddSegment(const NetRecord* net, int16_t layer, const Rect& tile) {
     }
   });
   return odd;
+}
+
+// A pixel of a check bitmap is drawn when it is not white.
+constexpr uint32_t kCheckWhite = 0xFFFFFFu;
+
+// Whether pixels [x0, x1) of two rows hold one drawn in both. Most rows hold
+// none, so the whole span is read: in blocks without a test inside, which
+// the compiler turns into vector code (a pixel-by-pixel loop that stops at
+// the first find took most of a check's time).
+bool RowsMeet(const uint32_t* a, const uint32_t* b, int32_t x0, int32_t x1) {
+  constexpr int32_t kBlock = 16;
+  int32_t x = x0;
+  for (; x + kBlock <= x1; x += kBlock) {
+    uint32_t both = 0;
+    for (int32_t k = 0; k < kBlock; ++k)
+      both |= uint32_t((a[x + k] & kCheckWhite) != kCheckWhite) &
+              uint32_t((b[x + k] & kCheckWhite) != kCheckWhite);
+    if (both) return true;
+  }
+  for (; x < x1; ++x)
+    if ((a[x] & kCheckWhite) != kCheckWhite && (b[x] & kCheckWhite) != kCheckWhite) return true;
+  return false;
 }
 
 // ---- Layer mode passes ---------------------------------------------------------------
@@ -500,6 +547,11 @@ void RunCheck(Rect area, bool netsBased) {
   gMaskDrawing = 1;
   gZoomScale = 10;
   TileIndex index = BuildTileIndex(design, area, c->columnCount, c->rowCount, c->gap);
+  // The probe starts clean (the run before erased it), so the rows hold
+  // nothing yet.
+  c->probeRowFirst.assign(size_t(kDrcTileSize), kDrcTileSize);
+  c->probeRowEnd.assign(size_t(kDrcTileSize), 0);
+  SetPortDrawNotify(c->probe, WidenProbeRows, c);
   bool anyTool = false;
   for (int16_t tool = 1; tool <= kToolsOffered && c->keepGoing; ++tool) {
     if (!ToolIsSelected(design->fabTools[tool - 1])) continue;
@@ -535,6 +587,11 @@ void RunCheck(Rect area, bool netsBased) {
       }
     }
   }
+  // The probe's last drawing is known only to this run: erased here, so that
+  // the kept bitmap starts the next run clean (the accumulated ones keep
+  // their drawn area in the port and are erased at the next tile).
+  EraseProbe(c);
+  SetPortDrawNotify(c->probe, nullptr, nullptr);
   gMaskDrawing = savedMask;
   gZoomScale = savedZoom;
   ShowDrcProgress("", false, c);
@@ -655,22 +712,23 @@ bool CompareTileBitmaps(Rect area, DrcContext* c) {
   const int32_t x0 = std::max<int32_t>(c->firstByte * 8, c->probeDrawn.left / 8 * 8);
   const int32_t x1 = std::min<int32_t>({(c->firstByte + byteCount) * 8, width,
                                          (c->probeDrawn.right + 7) / 8 * 8});
-  constexpr uint32_t kWhite = 0xFFFFFFu;
   uint8_t* rowA = c->rowsA.data();
   uint8_t* rowB = c->rowsB.data();
   for (int32_t y = top; y <= bottom; ++y) {
     const auto* pa = reinterpret_cast<const uint32_t*>(a->constScanLine(y));
     const auto* pb = reinterpret_cast<const uint32_t*>(b->constScanLine(y));
-    bool any = false;
-    for (int32_t x = x0; x < x1 && !any; ++x)
-      any = (pb[x] & kWhite) != kWhite && (pa[x] & kWhite) != kWhite;
-    if (!any) continue;
+    int32_t from = x0, to = x1;
+    if (!c->probeRowFirst.empty()) {
+      from = std::max<int32_t>(from, c->probeRowFirst[size_t(y)]);
+      to = std::min<int32_t>(to, c->probeRowEnd[size_t(y)]);
+    }
+    if (from >= to || !RowsMeet(pa, pb, from, to)) continue;
     for (int32_t k = 0; k < byteCount; ++k) {
       uint8_t bitsA = 0, bitsB = 0;
       for (int32_t bit = 0; bit < 8; ++bit) {
         int32_t x = (c->firstByte + k) * 8 + bit;
-        bool inA = x < width && (pa[x] & kWhite) != kWhite;
-        bool inB = x < width && (pb[x] & kWhite) != kWhite;
+        bool inA = x < width && (pa[x] & kCheckWhite) != kCheckWhite;
+        bool inB = x < width && (pb[x] & kCheckWhite) != kCheckWhite;
         bitsA = uint8_t((bitsA << 1) | (inA ? 0 : 1));
         bitsB = uint8_t((bitsB << 1) | (inB ? 0 : 1));
       }

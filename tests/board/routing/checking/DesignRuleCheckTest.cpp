@@ -302,6 +302,86 @@ TEST_F(DesignRuleCheckTest, EscapeStopsTheRunWithTheRecordsSoFar) {
   EXPECT_NE(LastMessage().find("Number of DRC violations =  "), std::string::npos);
 }
 
+// The records as a text that names every field, for comparing whole reports.
+std::string DescribedDrcRecords(const std::vector<DrcRecord>& records) {
+  std::string out;
+  for (const DrcRecord& r : records) {
+    out += std::to_string(r.number) + " class " + std::to_string(r.conflictClass) + " tool " +
+           std::to_string(r.tool) + " area " + std::to_string(r.area.top) + "," +
+           std::to_string(r.area.left) + "," + std::to_string(r.area.bottom) + "," +
+           std::to_string(r.area.right) + " text " +
+           std::string(reinterpret_cast<const char*>(r.text + 1), r.text[0]) + "\n";
+  }
+  return out;
+}
+
+// Moves every element of a device, and its bounds, so that its first
+// element stands at the point.
+void MoveDrcDeviceTo(Handle device, Point to) {
+  DesignObject* o = HandleAs<DesignObject>(device);
+  DesignElement* elements = HandleAs<DesignElement>(o->elements);
+  const int16_t dh = int16_t(to.h - elements[0].point.h), dv = int16_t(to.v - elements[0].point.v);
+  for (int16_t i = 0; i < o->elementCount; ++i) {
+    elements[i].point.h = int16_t(elements[i].point.h + dh);
+    elements[i].point.v = int16_t(elements[i].point.v + dv);
+    OffsetRect(&elements[i].bounds, dh, dv);
+  }
+  OffsetRect(&o->bounds, dh, dv);
+}
+
+TEST_F(DesignRuleCheckTest, RunsInARowAndAfterAnEditLeaveNothingOfTheRunBefore) {
+  // Clashes of pads (one in the overlap of two tiles), of a pad pair of one
+  // footprint and of traces; a large pad and a small one that clash with
+  // nothing. The edit swaps the places of those two, so the small pad comes
+  // to stand where the large one's copper was drawn: copper left over from
+  // the run before would clash with it. Two pads in the corners hold the
+  // board's bounds (and so the whole board's tiles) where they are.
+  const Rect area{0, 0, 1500, 2000};
+  AddDevice({Pad(Pt(100, 100))});
+  AddDevice({Pad(Pt(1450, 1950))});
+  AddDevice({Pad(Pt(300, 950))});
+  AddDevice({Pad(Pt(300, 1015))});
+  AddDevice({Pad(Pt(1000, 1000)), Pad(Pt(1000, 1065))});
+  ParallelTraces(700, 20);
+  Handle large = AddDevice({Pad(Pt(1200, 1700), 300)});
+  Handle small = AddDevice({Pad(Pt(300, 1600))});
+  struct RunCase {
+    const char* name;
+    bool netsBased;
+    Rect area;
+  };
+  const RunCase runs[] = {{"layer mode", false, area},
+                          {"nets based", true, area},
+                          {"layer mode, whole board", false, kEmptyBounds}};
+  std::vector<std::string> before;
+  for (const RunCase& run : runs) {
+    SCOPED_TRACE(run.name);
+    const std::string first = DescribedDrcRecords(Check(run.netsBased, run.area));
+    EXPECT_NE(first.find("Trace to Trace"), std::string::npos) << first;
+    EXPECT_NE(first.find("Pad to Pad"), std::string::npos) << first;
+    EXPECT_EQ(DescribedDrcRecords(Check(run.netsBased, run.area)), first);
+    before.push_back(first);
+  }
+  // The runs of the modes in turn give each mode's report again.
+  for (size_t i = 0; i < std::size(runs); ++i)
+    EXPECT_EQ(DescribedDrcRecords(Check(runs[i].netsBased, runs[i].area)), before[i])
+        << runs[i].name;
+  MoveDrcDeviceTo(large, Pt(300, 300));
+  MoveDrcDeviceTo(small, Pt(1200, 1700));
+  for (size_t i = 0; i < std::size(runs); ++i) {
+    SCOPED_TRACE(runs[i].name);
+    EXPECT_EQ(DescribedDrcRecords(Check(runs[i].netsBased, runs[i].area)), before[i]);
+    EXPECT_EQ(DescribedDrcRecords(Check(runs[i].netsBased, runs[i].area)), before[i]);
+  }
+  // An edit that adds a clash beside the small pad: one record more, and
+  // the same again in the next run.
+  const size_t clashes = Check(false, area).size();
+  AddDevice({Pad(Pt(1200, 1765))});
+  const std::string edited = DescribedDrcRecords(Check(false, area));
+  EXPECT_EQ(Check(false, area).size(), clashes + 1);
+  EXPECT_EQ(DescribedDrcRecords(Check(false, area)), edited);
+}
+
 // ---- The drawing -------------------------------------------------------------------
 
 TEST(CheckDrawingTest, FindRowOverlap) {
