@@ -11,6 +11,7 @@
 #include "schematic/database/records/SheetRecords.h"
 #include "schematic/editor/menus/MenuTables.h"
 #include "schematic/editor/menus/SymbolEditorCommands.h"
+#include "schematic/editor/symbols/SymbolEditor.h"
 #include "schematic/editor/tools/SheetTextTool.h"
 #include "schematic/editor/tools/SheetTools.h"
 #include "schematic/editor/undo/SheetUndo.h"
@@ -437,6 +438,12 @@ TextMenuState GatherTextMenuState(int16_t kind, WindowRef front, const Schematic
   } else if (kind == kTextWindowKind || kind == kSymbolEditorWindowKind) {
     t.customTextSize = state.customTextSize;
     t.style = state.selectedStyle;
+    if (const SymbolEditorRecord* symbol = kind == kSymbolEditorWindowKind ? SymbolEditorOfWindow(front) : nullptr) {
+      t.scale = symbol->scale;
+      t.customScale = symbol->customScale;
+      t.grid = symbol->gridSize;
+      t.customGrid = symbol->customGrid;
+    }
   }
   t.editOpen = state.textMode;
   return t;

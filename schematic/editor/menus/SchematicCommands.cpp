@@ -328,7 +328,11 @@ int16_t LayoutScale(uint16_t id) {
 
 uint8_t LayoutCommands(SchematicCommandContext* c) {
   SheetRecord* sheet = FrontSheet(c);
-  if (!sheet) return NotAvailable(c);  // the symbol editor's views come with it
+  SymbolEditorRecord* symbol = c->kind == kSymbolEditorWindowKind ? SymbolEditorOfWindow(c->window) : nullptr;
+  if (!sheet && !symbol) return NotAvailable(c);
+  // The custom scale is the sheet's (saved with it) or the symbol editor's.
+  int16_t& customScale = sheet ? sheet->stored.customScale : symbol->customScale;
+  const int16_t viewScale = sheet ? sheet->viewScale : symbol->scale;
   switch (c->id) {
     case 601:
     case 602:
@@ -339,18 +343,20 @@ uint8_t LayoutCommands(SchematicCommandContext* c) {
       SetViewScale(LayoutScale(c->id), c->kind);
       return 1;
     case kCustomScaleCommand:
-      if (sheet->stored.customScale > 0) SetViewScale(sheet->stored.customScale, c->kind);
+      if (customScale > 0) SetViewScale(customScale, c->kind);
       return 1;
     case kSetCustomScaleCommand: {
       if (!gAskSchematicNumberHook) return NotAvailable(c);
-      int32_t value = sheet->stored.customScale > 0 ? sheet->stored.customScale : sheet->viewScale;
+      int32_t value = customScale > 0 ? customScale : viewScale;
       if (gAskSchematicNumberHook("Scale view to", "%", kCustomScaleLimit, &value) && value > 0) {
         SetViewScale(int16_t(value), c->kind);
-        sheet->stored.customScale = int16_t(value);
+        customScale = int16_t(value);
       }
       return 1;
     }
     case kRulersCommand:
+      // The symbol editor's rulers come with its ruler panes.
+      if (!sheet) return NotAvailable(c);
       SetWindowRulers(c->window, sheet->stored.showRulers == 0);
       return 1;
     default:
@@ -660,7 +666,8 @@ void ApplyTextAttribute(int16_t kind, int32_t value, int16_t attribute, bool rem
 void SetViewScale(int16_t scale, int16_t kind) {
   WindowRef front = FrontSchematicWindow();
   SheetRecord* sheet = kind == kSheetWindowKind ? SheetOfWindow(front) : nullptr;
-  if (!sheet) return;
+  SymbolEditorRecord* symbol = kind == kSymbolEditorWindowKind ? SymbolEditorOfWindow(front) : nullptr;
+  if (!sheet && !symbol) return;
   if (scale < 0) {
     // The whole drawing area in the window, at the scale that fits both ways.
     Rect content{};
@@ -670,7 +677,16 @@ void SetViewScale(int16_t scale, int16_t kind) {
     scale = int16_t(std::clamp(std::floor(std::min(across, down) * 100.0), 1.0, 1000.0));
   }
   scale = std::clamp<int16_t>(scale, 1, kCustomScaleLimit);
-  DisposeWindowUndo(front);  // a new scale ends what Undo could take back
+  if (symbol) {
+    SetSymbolViewScale(symbol, scale);
+    return;
+  }
+  // What was to undo gives way to the view left, which Undo goes back to.
+  int16_t oldScale = 100, oldScaleV = 100;
+  GetWindowScale(front, &oldScale, &oldScaleV);
+  Rect visible{};
+  GetWindowVisibleRect(front, &visible);
+  RecordSheetZoom(sheet, oldScale, Point{visible.top, visible.left});
   SetWindowScale(front, scale, scale);
   sheet->viewScale = scale;
 }

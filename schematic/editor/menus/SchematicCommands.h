@@ -58,8 +58,10 @@ std::string NotAvailableMessage(uint16_t command);
 // The item's text as the menu shows it (mnemonic marks removed), "" for none.
 std::string MenuItemTextOf(uint16_t command);
 
-// The view scale of a sheet window (percent; -1 fits the drawing area into
-// the window) and the grid of new sheets and of the front sheet.
+// The view scale of the front sheet window or symbol editor (percent; -1
+// fits the drawing area into the window): the view it leaves becomes the
+// Zoom that Edit > Undo goes back to. The grid of new sheets and of the
+// front sheet.
 void SetViewScale(int16_t scale, int16_t kind);
 void SetGridSize(int16_t points, int16_t kind);
 // Invalidates the front window whole and its panes.

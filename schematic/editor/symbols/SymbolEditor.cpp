@@ -770,23 +770,50 @@ void SetSymbolEditorTool(SymbolEditorRecord* r, int16_t tool) {
   }
 }
 
-bool ZoomSymbolWindow(SymbolEditorRecord* r, const Point* mouse, Rect rect) {
-  if (!r->window || !IsValidWindow(r->window)) return false;
-  FocusEditor(r);
-  int16_t oldScale = 100, oldScaleV = 100, scale = 0;
-  GetWindowScale(r->window, &oldScale, &oldScaleV);
+namespace {
+
+// The view the window shows now: what Undo of a view change goes back to.
+struct SymbolView {
+  int16_t scale = 100;
   Rect visible{};
-  GetWindowVisibleRect(r->window, &visible);
-  if (!ZoomWindowToRect(r->window, mouse, rect, &scale)) return false;
+};
+SymbolView CurrentSymbolView(const SymbolEditorRecord* r) {
+  SymbolView view;
+  int16_t scaleV = 100;
+  GetWindowScale(r->window, &view.scale, &scaleV);
+  GetWindowVisibleRect(r->window, &view.visible);
+  return view;
+}
+// The window now shows the scale: the view it left becomes the view change
+// that Undo takes back (whatever was to undo before is dropped).
+void NoteSymbolViewChange(SymbolEditorRecord* r, const SymbolView& before, int16_t scale) {
   r->scale = scale;
   DropSymbolUndo(r);
   r->undo.kind = kSymbolUndoView;
-  r->undo.viewScale = oldScale;
-  r->undo.viewVisible = visible;
+  r->undo.viewScale = before.scale;
+  r->undo.viewVisible = before.visible;
+  InvalEditorAll(r);
+}
+
+}  // namespace
+
+bool ZoomSymbolWindow(SymbolEditorRecord* r, const Point* mouse, Rect rect) {
+  if (!r->window || !IsValidWindow(r->window)) return false;
+  FocusEditor(r);
+  const SymbolView before = CurrentSymbolView(r);
+  int16_t scale = 0;
+  if (!ZoomWindowToRect(r->window, mouse, rect, &scale)) return false;
+  NoteSymbolViewChange(r, before, scale);
   r->undoCopy = r->undo;
   EndSymbolMagnifier(r);
-  InvalEditorAll(r);
   return true;
+}
+
+void SetSymbolViewScale(SymbolEditorRecord* r, int16_t scale) {
+  if (!r->window || !IsValidWindow(r->window)) return;
+  const SymbolView before = CurrentSymbolView(r);
+  SetWindowScale(r->window, scale, scale);
+  NoteSymbolViewChange(r, before, scale);
 }
 
 void EndSymbolMagnifier(SymbolEditorRecord* r) {

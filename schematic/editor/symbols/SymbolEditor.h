@@ -57,6 +57,9 @@ void DeselectAllSymbolItems(SymbolEditorRecord* record);
 // back and is also kept in undoCopy, and the magnifier ends. False (the
 // magnifier left as it was) when nothing zoomed.
 bool ZoomSymbolWindow(SymbolEditorRecord* record, const Point* mouse, Rect rect);
+// Layout's scales: the window shows the scale (percent, both ways) and the
+// view it left becomes the view change that Undo takes back.
+void SetSymbolViewScale(SymbolEditorRecord* record, int16_t scale);
 // Disarms the magnifier: its palette entry plain, the tool's cursor again.
 void EndSymbolMagnifier(SymbolEditorRecord* record);
 // singleElement (with its handles) when exactly one element and no text is

@@ -120,6 +120,17 @@ void SetSheetToolCursor(SheetRecord* sheet) {
   SetCursorByID(SheetToolCursorId(sheet->currentTool, ToolStateOf(sheet).magnifier));
 }
 
+void EndSheetMagnifier(SheetRecord* sheet) {
+  SheetToolState& state = ToolStateOf(sheet);
+  if (!state.magnifier) return;
+  state.magnifier = false;
+  WindowRef window = static_cast<WindowRef>(sheet->window);
+  if (!window || !IsValidWindow(window)) return;
+  for (WindowRef pane : GetChildWindows(window))
+    if (GetWindowKind(pane) == kSheetToolStripKind) InvalWindowPane(pane, kMainPane);
+  SetSheetToolCursor(sheet);
+}
+
 void EndPendingWireEdit(SheetRecord* sheet) {
   SheetToolState& state = ToolStateOf(sheet);
   if (state.editInProgress && sheet->wireStartNode && sheet->wireStartNode->net) {
@@ -153,7 +164,7 @@ void SetSheetTool(SheetRecord* sheet, int16_t tool) {
   state.feedback = Point{-1, -1};
   EndPendingWireEdit(sheet);
   CommitSheetTextEdit(sheet);
-  state.magnifier = false;
+  EndSheetMagnifier(sheet);
   ClearSheetSelection(sheet);
   if (tool == sheet->currentTool) return;
   if (tool >= kFirstPageButton && tool <= kLastPageButton) {

@@ -93,6 +93,9 @@ void BusEntryPoint(Point anchor, Point* point, Point* elbow, bool snap);
 void SetSheetTool(SheetRecord* sheet, int16_t tool);
 // The window's cursor for the sheet's current tool.
 void SetSheetToolCursor(SheetRecord* sheet);
+// Disarms the magnifier: its strip entry plain, the tool's cursor again
+// (nothing when it is not armed).
+void EndSheetMagnifier(SheetRecord* sheet);
 // Finishes the wire, bus or net-symbol edit in progress; the bus break-out
 // sequence ends with it.
 void EndPendingWireEdit(SheetRecord* sheet);

@@ -673,8 +673,7 @@ void SheetMouseDown(SheetRecord* sheet, const WindowMessage* message) {
     if (window) GetWindowVisibleRect(window, &oldVisible);
     if (window && ZoomWindowToRect(window, &where, Rect{}, &scale)) {
       RecordSheetZoom(sheet, oldScale, Point{oldVisible.top, oldVisible.left});
-      state.magnifier = false;
-      SetSheetToolCursor(sheet);
+      EndSheetMagnifier(sheet);
     }
     return;
   }
@@ -840,7 +839,7 @@ uint8_t SheetWindowHandler(WindowRef window, const WindowMessage* message) {
       } else {
         EraseToolFeedback(sheet);
         ActivateSheetTextBox(sheet, false);
-        ToolStateOf(sheet).magnifier = false;
+        EndSheetMagnifier(sheet);
       }
       return 0;
     case kUpdateMessage: {

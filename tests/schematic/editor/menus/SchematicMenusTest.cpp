@@ -162,6 +162,33 @@ TEST_F(SchematicMenusTest, ASheetInFrontNamesTheFileCommandsAndItsScaleAndGrid) 
   SetGridSize(9, 0);
 }
 
+// A new scale replaces what was to undo with the view it left: Undo goes
+// back to that scale and scroll position, Undo again (Redo) to the new one.
+TEST_F(SchematicMenusTest, ASheetsScaleCommandIsAZoomThatUndoTakesBackAndRedoes) {
+  SheetRecord* sheet = NewUntitledSheet();
+  WindowRef window = static_cast<WindowRef>(sheet->window);
+  EXPECT_FALSE(ItemOf(kUndoCommand).enabled);
+  ScrollWindowTo(window, 400, 300);
+  Rect before{};
+  GetWindowVisibleRect(window, &before);
+  DoMenuCommandId(nullptr, 603);
+  EXPECT_EQ(sheet->viewScale, 200);
+  EXPECT_EQ(ItemOf(kUndoCommand).text, "Undo Zoom");
+  DoMenuCommandId(nullptr, kUndoCommand);
+  Rect back{};
+  GetWindowVisibleRect(window, &back);
+  int16_t scaleH = 0, scaleV = 0;
+  GetWindowScale(window, &scaleH, &scaleV);
+  EXPECT_EQ(sheet->viewScale, 100);
+  EXPECT_EQ(scaleH, 100);
+  EXPECT_EQ(back.left, before.left);
+  EXPECT_EQ(back.top, before.top);
+  EXPECT_EQ(ItemOf(kUndoCommand).text, "Redo Zoom");
+  DoMenuCommandId(nullptr, kUndoCommand);
+  EXPECT_EQ(sheet->viewScale, 200);
+  EXPECT_EQ(ItemOf(kUndoCommand).text, "Undo Zoom");
+}
+
 TEST_F(SchematicMenusTest, AProjectSheetInFrontOffersACopyAndNamesItselfInTheProjectMenu) {
   WriteSheetFile("Power.SCM");
   const FSSpec spec = SpecOf("Power.SCM");

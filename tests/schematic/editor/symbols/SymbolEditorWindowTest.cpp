@@ -22,8 +22,10 @@
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/editing/CurrentLibrarySymbol.h"
 #include "schematic/editor/icons/IconEditor.h"
+#include "schematic/editor/menus/SchematicCommands.h"
 #include "schematic/editor/symbols/SymbolEditor.h"
 #include "schematic/editor/symbols/SymbolTools.h"
+#include "schematic/editor/windows/SheetWindows.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
 #include "tests/schematic/support/SheetFixtures.h"
 
@@ -640,6 +642,98 @@ TEST_F(SymbolEditorWindowTest, TheMagnifierZoomsToADraggedRectangleAndUndoAndIts
   EXPECT_EQ(r_->undo.kind, kSymbolUndoNone);
   ClickPalette(2, 2);
   EXPECT_NEAR(WindowScale(), expected, 2) << "the rectangle kept fits the window at about its scale";
+}
+
+// Layout's scales with a symbol editor in front: each command shows its
+// scale, checks its item and becomes the Zoom that Edit > Undo takes back
+// (to the scale and scroll position left) and Undo again, as Redo, makes
+// again. The zoom replaces what was to undo before.
+TEST_F(SymbolEditorWindowTest, LayoutScalesZoomTheEditorAndEditUndoAndRedoTheView) {
+  r_ = NewSymbolEditor("");
+  SheetElement* rect = AddSymbolShape(r_, kSymbolRectTool, Point{60, 60}, Point{100, 120}, false);
+  SetSymbolElementSelected(rect, true);
+  UpdateSymbolSingleSelection(r_);
+  MoveSymbolSelection(r_, 9, 9);
+  const Rect moved = rect->head.bounds;
+  EXPECT_EQ(ItemOf(kUndoCommand).text, "Undo Move");
+  for (uint16_t id : {601, 602, 603, 604, 605, 606, 608}) EXPECT_TRUE(ItemOf(id).enabled) << id;
+  EXPECT_FALSE(ItemOf(610).enabled);
+  EXPECT_FALSE(ItemOf(kCustomScaleCommand).enabled) << "no custom scale yet";
+  EXPECT_EQ(ItemOf(kCustomScaleCommand).text, "Custom Scale");
+  EXPECT_TRUE(ItemOf(601).checked);
+  ScrollWindowTo(r_->window, 300, 200);
+  Rect main{};
+  GetWindowPaneRect(r_->window, kMainPane, &main);
+  struct LayoutScaleCase {
+    uint16_t command;
+    const char* typed;  // the answer to "Scale view to", none
+    int16_t scale;      // 0: the largest that shows the whole drawing area
+    uint16_t checked;   // the Layout item checked then, 0 none to look at
+    const char* customText;
+  };
+  const LayoutScaleCase cases[] = {
+      {603, nullptr, 200, 603, "Custom Scale"},
+      {604, nullptr, 75, 604, "Custom Scale"},
+      {605, nullptr, 50, 605, "Custom Scale"},
+      {606, nullptr, 25, 606, "Custom Scale"},
+      {601, nullptr, 100, 601, "Custom Scale"},
+      {kSetCustomScaleCommand, "150", 150, kCustomScaleCommand, "150% Custom"},
+      {602, nullptr, 0, 0, "150% Custom"},
+      {kCustomScaleCommand, nullptr, 150, kCustomScaleCommand, "150% Custom"},
+      {kSetCustomScaleCommand, "2000", 950, kCustomScaleCommand, "950% Custom"},
+  };
+  for (const LayoutScaleCase& c : cases) {
+    SCOPED_TRACE(c.command);
+    const int16_t beforeScale = WindowScale();
+    Rect before{};
+    GetWindowVisibleRect(r_->window, &before);
+    if (c.typed)
+      presenter_.ExpectDialog(kAskNumberDialogId).ExpectText(4, "Scale view to").ExpectText(5, "%").Paste(3, c.typed).Hit(1);
+    EXPECT_EQ(DoMenuCommandId(nullptr, c.command), 1);
+    const int16_t scale = WindowScale();
+    if (c.scale > 0) {
+      EXPECT_EQ(scale, c.scale);
+    } else {
+      Rect visible{};
+      GetWindowVisibleRect(r_->window, &visible);
+      EXPECT_TRUE(visible.left <= kDrawingArea.left && visible.top <= kDrawingArea.top &&
+                  visible.right >= kDrawingArea.right && visible.bottom >= kDrawingArea.bottom)
+          << "the whole drawing area shows at " << scale << "%";
+      EXPECT_TRUE((scale + 1) * (kDrawingArea.right - kDrawingArea.left) > (main.right - main.left) * 100 ||
+                  (scale + 1) * (kDrawingArea.bottom - kDrawingArea.top) > (main.bottom - main.top) * 100)
+          << "one percent more would not show it";
+    }
+    EXPECT_EQ(r_->scale, scale);
+    if (c.checked) {
+      EXPECT_TRUE(ItemOf(c.checked).checked);
+    }
+    EXPECT_EQ(ItemOf(kCustomScaleCommand).text, c.customText);
+    EXPECT_EQ(ItemOf(kUndoCommand).text, "Undo Zoom");
+    EXPECT_TRUE(ItemOf(kUndoCommand).enabled);
+    // Undo: the view left, its scale and scroll position.
+    EXPECT_EQ(DoMenuCommandId(nullptr, kUndoCommand), 1);
+    Rect back{};
+    GetWindowVisibleRect(r_->window, &back);
+    EXPECT_EQ(WindowScale(), beforeScale);
+    EXPECT_EQ(r_->scale, beforeScale);
+    EXPECT_EQ(back.left, before.left);
+    EXPECT_EQ(back.top, before.top);
+    EXPECT_EQ(ItemOf(kUndoCommand).text, "Redo Zoom");
+    // Redo: the new scale again.
+    EXPECT_EQ(DoMenuCommandId(nullptr, kUndoCommand), 1);
+    EXPECT_EQ(WindowScale(), scale);
+    EXPECT_EQ(r_->scale, scale);
+    EXPECT_EQ(ItemOf(kUndoCommand).text, "Undo Zoom");
+  }
+  EXPECT_EQ(r_->customScale, 950);
+  EXPECT_TRUE(EqualRect(&rect->head.bounds, &moved)) << "the move's undo gave way to the zoom";
+  // A cancelled number question changes nothing.
+  presenter_.ExpectDialog(kAskNumberDialogId).ExpectText(3, "950").Paste(3, "40").Hit(2);
+  EXPECT_EQ(DoMenuCommandId(nullptr, kSetCustomScaleCommand), 1);
+  EXPECT_EQ(WindowScale(), 950);
+  EXPECT_EQ(r_->customScale, 950);
+  EXPECT_EQ(ItemOf(kUndoCommand).text, "Undo Zoom");
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
 TEST_F(SymbolEditorWindowTest, ElementsAreHitWhereTheyAreDrawnWithinTwoPixels) {

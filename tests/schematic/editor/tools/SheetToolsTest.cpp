@@ -129,4 +129,37 @@ TEST_F(SheetToolChoice, ChoosingTheCurrentToolAgainEndsTheEdit) {
   EXPECT_EQ(sheet->busMemberSequence.next, -1);
 }
 
+// However the magnifier ends (a tool chosen, the same one again, another
+// window in front), the cursor is the tool's again, not the magnifier's.
+TEST_F(SheetToolChoice, EndingTheMagnifierGivesBackTheToolsCursor) {
+  SheetRecord* sheet = sheet_;
+  WindowRef window = static_cast<WindowRef>(sheet->window);
+  ASSERT_NE(window, nullptr);
+  struct MagnifierEndCase {
+    const char* how;
+    int16_t tool;  // chosen, 0: another window comes in front
+    int16_t cursor;
+  };
+  const MagnifierEndCase cases[] = {
+      {"the same tool again", kSelectTool, kArrowCursor},
+      {"another tool", kTextTool, SheetToolCursorId(kTextTool, false)},
+      {"deactivated", 0, SheetToolCursorId(kTextTool, false)},
+  };
+  for (const MagnifierEndCase& c : cases) {
+    SCOPED_TRACE(c.how);
+    ToolStateOf(sheet).magnifier = true;
+    SetSheetToolCursor(sheet);
+    ASSERT_EQ(GetCursorID(), kMagnifierCursor);
+    if (c.tool) {
+      SetSheetTool(sheet, c.tool);
+    } else {
+      ASSERT_NE(NewUntitledSheet(), nullptr);
+      UpdateWindows();
+      ASSERT_NE(FrontWindow(), window);
+    }
+    EXPECT_FALSE(ToolStateOf(sheet).magnifier);
+    EXPECT_EQ(GetCursorID(), c.cursor);
+  }
+}
+
 }  // namespace

@@ -160,7 +160,7 @@ TEST_F(SheetUndo, AnEditWithoutUndoOfItsOwnOrANetGoneEmptiesTheRecord) {
 
 class SheetUndoMenu : public EditorTest {};
 
-TEST_F(SheetUndoMenu, TheEditMenuNamesTheUndoAndTheRedoAndANewScaleOrAnEditWithoutUndoDisablesIt) {
+TEST_F(SheetUndoMenu, TheEditMenuNamesTheUndoAndTheRedoANewScaleReplacesItAndAnEditWithoutUndoDisablesIt) {
   SheetRecord* sheet = NewUntitledSheet();
   SheetComponent* c = sheet_fixture::AddComponent(sheet, 1, Point{100, 100}, "PART");
   EXPECT_EQ(ItemOf(kUndoCommand).text, "Undo");
@@ -176,8 +176,12 @@ TEST_F(SheetUndoMenu, TheEditMenuNamesTheUndoAndTheRedoAndANewScaleOrAnEditWitho
   EXPECT_EQ(DoMenuCommandId(nullptr, kUndoCommand), 1);
   EXPECT_EQ(c->stored.position.h, 109);
   EXPECT_EQ(ItemOf(kUndoCommand).text, "Undo Move");
-  EXPECT_EQ(DoMenuCommandId(nullptr, 603), 1);  // another view scale
-  EXPECT_FALSE(ItemOf(kUndoCommand).enabled);
+  // Another view scale: the move's undo gives way to the view left.
+  EXPECT_EQ(DoMenuCommandId(nullptr, 603), 1);
+  EXPECT_EQ(ItemOf(kUndoCommand).text, "Undo Zoom");
+  EXPECT_EQ(DoMenuCommandId(nullptr, kUndoCommand), 1);
+  EXPECT_EQ(sheet->viewScale, 100);
+  EXPECT_EQ(c->stored.position.h, 109) << "the move stays";
   MoveSheetSelection(sheet, 9, 0);
   EXPECT_TRUE(ItemOf(kUndoCommand).enabled);
   MarkSheetModified(sheet, true, true);
