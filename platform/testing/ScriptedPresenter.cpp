@@ -479,7 +479,11 @@ void ScriptedPresenter::ServeModelessDialog(DialogRef d) {
   ++dialogs_[m->record].passes;
   if (!StepLeft(*m)) {
     // Nothing left for the person to do: a program that keeps waiting on the
-    // dialog would wait for ever.
+    // dialog would wait for ever. One that went back to its event loop since
+    // the last pass (a dialog served at its idle moments) waits on nothing.
+    const int64_t events = KitEventsFinished();
+    if (events != m->eventsAtPass) m->idlePasses = 0;
+    m->eventsAtPass = events;
     if (++m->idlePasses > kMaxIdlePasses) {
       Fail(DialogName(d) + " keeps waiting for a person after its script: ended with item 2");
       ForceEndDialog(d, 2);

@@ -25,7 +25,10 @@
 //
 // Steps left when the program disposes it are a failure; so is a program that
 // keeps giving passes to a dialog with no steps left while it waits for a
-// person (kMaxIdlePasses in a row): the dialog is then ended with item 2.
+// person (kMaxIdlePasses in a row without going back to its event loop): the
+// dialog is then ended with item 2. A dialog that stays open beside the menus
+// and gets a pass at every idle moment is not waited on, however long the
+// program runs.
 //
 // Texts in scripts and records are Windows-1252 bytes, as in the model.
 #pragma once
@@ -198,7 +201,8 @@ class ScriptedPresenter final : public Presenter {
   ColorChoice& CancelColorChooser();
   const std::vector<ShownColorChooser>& ColorChoosers() const { return colorChoosers_; }
 
-  // The passes a modeless dialog with no steps left may be given in a row.
+  // The passes a modeless dialog with no steps left may be given in a row
+  // within one event.
   static constexpr int32_t kMaxIdlePasses = 10000;
 
   const std::vector<ShownDialog>& Dialogs() const { return dialogs_; }
@@ -264,7 +268,8 @@ class ScriptedPresenter final : public Presenter {
     size_t record = 0;  // in dialogs_
     DialogScript* script = nullptr;
     size_t nextStep = 0;
-    int32_t idlePasses = 0;
+    int32_t idlePasses = 0;  // passes in a row within one event, no steps left
+    int64_t eventsAtPass = -1;  // KitEventsFinished at the last pass
   };
   Modeless* FindModeless(DialogRef dialog);
   // The first step left that is not a Wait, or nullptr.

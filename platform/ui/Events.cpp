@@ -17,6 +17,7 @@ using namespace kit_internal;
 namespace {
 
 int32_t gDepth = 0;
+int64_t gEventsFinished = 0;  // events whose dispatch came back to depth 0
 
 struct InputState {
   bool buttons[3] = {false, false, false};
@@ -157,11 +158,12 @@ bool DispatchInner(const EventRecord& e) {
 namespace kit_internal {
 void EnterDispatch() { ++gDepth; }
 void LeaveDispatch() {
-  if (gDepth > 0) --gDepth;
+  if (gDepth > 0 && --gDepth == 0) ++gEventsFinished;
 }
 }  // namespace kit_internal
 
 int32_t KitDispatchDepth() { return gDepth; }
+int64_t KitEventsFinished() { return gEventsFinished; }
 
 bool DispatchEvent(const EventRecord& event) {
   EnterDispatch();

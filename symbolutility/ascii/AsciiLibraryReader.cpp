@@ -17,6 +17,7 @@
 #include "schematic/editor/dialogs/ProgressDialogs.h"
 #include "suite/dialogs/CommonDialogs.h"
 #include "suite/library/LibraryFile.h"
+#include "symbolutility/shell/UtilityShell.h"
 
 namespace {
 
@@ -237,7 +238,7 @@ class LibraryImport : public AsciiBuilding {
     request.filters = {{"Library Files", {kSymbolLibraryFileType}}};
     StandardFileReply reply;
     CustomPutFile(request, &reply);
-    if (!reply.sfGood) return Keep(kOperationCanceled);
+    if (!reply.sfGood || RefuseLibraryInUse(&reply.sfFile)) return Keep(kOperationCanceled);
     OSErr err = WriteOutput(&reply.sfFile);
     if (err) {
       ReportSchematicError(err);

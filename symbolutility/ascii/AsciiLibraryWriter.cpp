@@ -13,6 +13,7 @@
 #include "schematic/database/records/SheetRecords.h"
 #include "schematic/editor/libraries/LibraryFileDialogs.h"
 #include "suite/dialogs/CommonDialogs.h"
+#include "symbolutility/shell/UtilityShell.h"
 
 int32_t gAsciiOutputVersion = kAsciiVersion36;
 int16_t gAsciiModelOption = kAsciiModelsAsWords;
@@ -277,7 +278,7 @@ void ExportLibraryToAscii() {
     request.filters = {{"ASCII Files", {FourCC("ASC ")}}};
     StandardFileReply reply;
     CustomPutFile(request, &reply);
-    if (reply.sfGood) WriteAsciiLibrary(&reply.sfFile, {gAsciiOutputVersion, gAsciiModelOption});
+    if (reply.sfGood && !RefuseLibraryInUse(&reply.sfFile)) WriteAsciiLibrary(&reply.sfFile, {gAsciiOutputVersion, gAsciiModelOption});
   }
   CloseSymbolLibrary();
 }

@@ -13,7 +13,9 @@
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/libraries/LibraryFileDialogs.h"
 #include "suite/dialogs/CommonDialogs.h"
+#include "symbolutility/mover/DeviceSorter.h"
 #include "symbolutility/mover/LibraryItems.h"
+#include "symbolutility/shell/UtilityShell.h"
 
 namespace {
 
@@ -116,6 +118,18 @@ void FillList(DialogRef dialog, const Mover& m, int p) {
   SetDialogItemText(dialog, kNameOf[p], m.panes[p].open ? m.panes[p].name : "");
 }
 
+// A library the other list or the Device Sorter holds is not opened (nor
+// made anew) in a pane: each would rewrite the file from its own directory.
+// Opened again in its own pane, it only replaces that pane's directory.
+bool RefusedForPane(const Mover& m, int p, const FSSpec& spec) {
+  const SymbolLibrary& other = m.panes[1 - p];
+  const char* refusal = other.open && SameLibraryFile(spec, other.spec) ? kLibraryInBothListsMessage
+                        : DeviceSorterHolds(&spec)                      ? kLibraryInSorterMessage
+                                                                        : nullptr;
+  if (refusal) ShowInfoMessage(refusal);
+  return refusal != nullptr;
+}
+
 // The pane takes the library of the file (a current library only).
 void OpenPane(DialogRef dialog, Mover* m, int p, const FSSpec& spec) {
   StreamRef stream = nullptr;
@@ -129,13 +143,7 @@ void OpenPane(DialogRef dialog, Mover* m, int p, const FSSpec& spec) {
     ShowInfoMessage(kNotSymbolLibraryMessage);
     return;
   }
-  const SymbolLibrary& other = m->panes[1 - p];
-  FileIdentity a, b;
-  if (!err && other.open && FSpGetFileIdentity(&spec, &a) == noErr && FSpGetFileIdentity(&other.spec, &b) == noErr &&
-      a.device == b.device && a.inode == b.inode) {
-    ShowInfoMessage(kLibraryInBothListsMessage);
-    return;
-  }
+  if (!err && RefusedForPane(*m, p, spec)) return;
   SymbolLibrary lib;
   if (!err) err = ReadSymbolLibraryFile(&spec, &lib.header, &lib.entries);
   if (err) {
@@ -208,6 +216,8 @@ int16_t DeviceMoverProc(DialogRef dialog, const DialogMessage* message) {
     case kLeftNew:
     case kRightNew:
       if (!ChooseNewLibraryFile(nullptr, &spec)) return 1;
+      // Refused before the new file takes the place of the one held.
+      if (RefusedForPane(*m, message->item == kRightNew, spec)) return 1;
       if (OSErr err = CreateSymbolLibraryFile(&spec, nullptr)) {
         ReportSchematicError(err);
         return 1;
@@ -265,3 +275,11 @@ void CloseDeviceMover() {
 }
 
 DialogRef DeviceMoverDialog() { return gMoverDialog; }
+
+bool DeviceMoverHolds(const FSSpec* file) {
+  if (!gMoverDialog) return false;
+  const auto* m = static_cast<const Mover*>(GetDialogUserData(gMoverDialog));
+  for (const SymbolLibrary& pane : m->panes)
+    if (pane.open && SameLibraryFile(*file, pane.spec)) return true;
+  return false;
+}

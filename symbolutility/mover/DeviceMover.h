@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/core/Files.h"
 #include "platform/ui/Dialogs.h"
 
 constexpr int32_t kDeviceMoverDialogId = 1001;
@@ -29,3 +30,5 @@ void ServeDeviceMover();
 void CloseDeviceMover();
 // The shown Device Mover, nullptr when it is not open.
 DialogRef DeviceMoverDialog();
+// Whether either list of the open Mover holds the file.
+bool DeviceMoverHolds(const FSSpec* file);

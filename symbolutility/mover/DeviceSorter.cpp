@@ -206,6 +206,12 @@ void CloseSorterLibrary() {
   if (gSorter.window) CloseSorter();
 }
 
+const char* LibraryHolder(const FSSpec* file) {
+  if (DeviceMoverHolds(file)) return kLibraryInMoverMessage;
+  if (DeviceSorterHolds(file)) return kLibraryInSorterMessage;
+  return nullptr;
+}
+
 }  // namespace
 
 WindowRef DeviceSorterWindow() { return gSorter.window; }
@@ -213,8 +219,12 @@ int16_t DeviceSorterRowHeight() { return gSorter.rowHeight; }
 int32_t DeviceSorterSelection() { return gSorter.selected; }
 bool DeviceSorterChanged() { return gSorter.changed; }
 
+bool DeviceSorterHolds(const FSSpec* file) {
+  return gSorter.window && SameLibraryFile(*file, gOpenSymbolLibrary.spec);
+}
+
 void SortLibraryDevices(const FSSpec* file) {
-  if (gSorter.window) return;
+  if (gSorter.window || RefuseLibraryInUse(file)) return;
   OSErr err = OpenSymbolLibrary(file);
   if (err) {
     if (err != kErrCancelled) ReportSchematicError(err);
@@ -264,4 +274,5 @@ void InstallMoverCommands() {
   gUtilityCommands.sortLibraryDevices = SortLibraryDevices;
   gUtilityCommands.sortCommand = SortDeviceList;
   gUtilityCommands.closeSorterLibrary = CloseSorterLibrary;
+  gUtilityCommands.libraryHolder = LibraryHolder;
 }

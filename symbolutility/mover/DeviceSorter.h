@@ -20,8 +20,10 @@ constexpr int16_t kSorterClassLeft = 130;
 
 // File > "Device Sorter..." and current libraries handed over: opens the
 // library in the Sorter (nothing while a Sorter is open). A library without
-// items is told and closed.
+// items is told and closed; one the Device Mover holds is refused.
 void SortLibraryDevices(const FSSpec* file);
+// Whether the open Sorter holds the file.
+bool DeviceSorterHolds(const FSSpec* file);
 // The Sort menu's commands: 1101 by name (natural order), 1102 by class ID.
 void SortDeviceList(WindowRef window, uint16_t command);
 // The Sorter's window, none when it is not open; its rows' height.

@@ -53,6 +53,18 @@ bool DoUtilityEditMenu(const MenuCommandRecord* record) {
 
 }  // namespace
 
+bool SameLibraryFile(const FSSpec& a, const FSSpec& b) {
+  FileIdentity ia, ib;
+  return FSpGetFileIdentity(&a, &ia) == noErr && FSpGetFileIdentity(&b, &ib) == noErr && ia.device == ib.device &&
+         ia.inode == ib.inode;
+}
+
+bool RefuseLibraryInUse(const FSSpec* file) {
+  const char* holder = gUtilityCommands.libraryHolder ? gUtilityCommands.libraryHolder(file) : nullptr;
+  if (holder) ShowInfoMessage(holder);
+  return holder != nullptr;
+}
+
 int16_t FrontUtilityWindowType(WindowRef* front) {
   WindowRef window = FindWindowOfKind(nullptr, kDocumentsAndDialogsKind, 0);
   if (front) *front = window;

@@ -54,6 +54,13 @@ enum : int16_t {
 // nothing to update.
 inline constexpr const char kLibraryHasNoItemsMessage[] = "The library contains no items!";
 
+// The Device Mover (either list) and the Device Sorter each keep a library's
+// directory and rewrite the file from it: a second directory of the same file
+// (the other tool opening it, a conversion writing over it) would lose what
+// one of them wrote, so whatever would make one is refused with these.
+inline constexpr const char kLibraryInMoverMessage[] = "This library is open in the Device Mover already.";
+inline constexpr const char kLibraryInSorterMessage[] = "This library is open in the Device Sorter already.";
+
 // What a dropped file or a handed-over library holds, as the updaters tell it.
 enum class OldFileKind : uint8_t { none, oldSheet, oldLibrary };
 
@@ -78,8 +85,19 @@ struct UtilityCommands {
   // it is put away), and is closed when the program quits.
   void (*serveDeviceMover)() = nullptr;
   void (*closeDeviceMover)() = nullptr;
+  // The tool that holds the file open, as its refusal (kLibraryInMoverMessage,
+  // kLibraryInSorterMessage); nullptr when none does.
+  const char* (*libraryHolder)(const FSSpec* file) = nullptr;
 };
 extern UtilityCommands gUtilityCommands;
+
+// Whether both name one file: its device and inode, whatever the names or
+// links; false when either is missing.
+bool SameLibraryFile(const FSSpec& a, const FSSpec& b);
+// True, once the person is told, when the Device Mover or the Device Sorter
+// holds the file: opening it in the other tool, or a conversion writing it,
+// stops there.
+bool RefuseLibraryInUse(const FSSpec* file);
 
 // The type code of the front document or dialog window, 0 when there is none.
 int16_t FrontUtilityWindowType(WindowRef* front);

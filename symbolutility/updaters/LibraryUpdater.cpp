@@ -329,6 +329,7 @@ void UpdateSymbolLibrary(const FSSpec* file) {
     ShowInfoMessage(kSaveOverOriginalMessage);
     return;
   }
+  if (RefuseLibraryInUse(&target)) return;
   err = UpdateLibraryItems(bytes, &target, entries, header.version, AskToContinue, nullptr);
   if (err && err != kErrCancelled) ReportSchematicError(err);
 }

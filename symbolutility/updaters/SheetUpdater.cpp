@@ -23,6 +23,7 @@
 #include "schematic/database/records/SheetTextStyles.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "suite/library/LibraryFile.h"
+#include "symbolutility/shell/UtilityShell.h"
 #include "symbolutility/updaters/LibraryUpdater.h"
 #include "symbolutility/updaters/OldNetNames.h"
 #include "symbolutility/updaters/OldRecords.h"
@@ -859,7 +860,7 @@ void UpdateSchematicFile(const FSSpec* file) {
     if (FSSpecPath(target) == FSSpecPath(*file) ||
         (FSpGetFileIdentity(file, &a) == noErr && FSpGetFileIdentity(&target, &b) == noErr && SameFileIdentity(a, b))) {
       ShowInfoMessage(kSaveOverOriginalMessage);
-    } else {
+    } else if (!RefuseLibraryInUse(&target)) {
       SetCursorByID(kWatchCursor);
       SaveOldSheet(sheet, extras, &target);
     }

@@ -246,4 +246,47 @@ quit
   EXPECT_EQ(UtilityRunLibraryNames(scratch.File("Right.SLB")), (std::vector<std::string>{"RES", "NAND"}));
 }
 
+// While the Device Mover holds a library, the Sorter does not open it and an
+// update does not write over it; the Mover stays open beside the menus for as
+// long as the person leaves it there, its script long done, and another
+// library still opens in the Sorter.
+TEST(SymbolUtilityRun, ALibraryTheMoverHoldsIsLeftToIt) {
+  ScratchFolder scratch;
+  ASSERT_TRUE(sheet_fixture::WriteTestLibrary(scratch.File("Parts.SLB"), {"NAND", "NOR"}));
+  ASSERT_TRUE(sheet_fixture::WriteTestLibrary(scratch.File("Other.SLB"), {"RES"}));
+  const std::vector<uint8_t> old = old_library::LibraryBytes(848, {old_library::TwoPinItem("A", 1, false)});
+  WriteWholeFile(scratch.File("Old.SLB"), std::string(old.begin(), old.end()));
+  const std::string parts = testing_platform::ReadWholeFile(scratch.File("Parts.SLB"));
+  const std::string script = R"(dialog 1040
+  hit 1
+end
+file "Parts.SLB"
+dialog 1001
+  hit 4
+  expect-text 2 "Parts"
+end
+choose 254
+idle
+expect-window 1 1
+# the command's road (its menu item rests while the Mover is in front)
+file "Parts.SLB"
+command 255
+expect-no-window 201
+file "Old.SLB"
+file "Parts.SLB"
+command 251
+idle 10001
+expect-window 1 1
+file "Other.SLB"
+command 255
+expect-window 201 1
+expect-title 201 "Other.SLB"
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_SYMBOLUTILITY, scratch, script, {}, "su");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+  EXPECT_TRUE(testing_platform::ReadWholeFile(scratch.File("Parts.SLB")) == parts) << "Parts.SLB was changed";
+}
+
 }  // namespace

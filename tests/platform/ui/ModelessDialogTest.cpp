@@ -137,6 +137,56 @@ TEST_F(ModelessDialogTest, AModelessDialogNeedsNoScriptButAWaitingProgramIsStopp
   EXPECT_NE(second.Failures()[0].find("before the step \"hit item 1\""), std::string::npos);
 }
 
+// A dialog that stays open beside the menus: the program's event hook gives
+// it a pass at every null event, and in between the program is back in its
+// event loop. Its script done, it is not waited on however long that goes on;
+// a program that keeps passing it within one event still is.
+DialogRef gIdleServedDialog = nullptr;
+int gIdleServedLoopPasses = 0;  // above 0: passes given in a loop inside the next null event
+
+bool ServeIdleDialogAtNullEvents(const EventRecord* event) {
+  if (event->what != kNullEvent || !gIdleServedDialog) return true;
+  if (gIdleServedLoopPasses == 0) {
+    ModalDialog(gIdleServedDialog);
+    return true;
+  }
+  int passes = 0;
+  while (!DialogHasEnded(gIdleServedDialog) && passes < 2 * testing_platform::ScriptedPresenter::kMaxIdlePasses) {
+    ModalDialog(gIdleServedDialog);
+    ++passes;
+  }
+  gIdleServedLoopPasses = passes;
+  return true;
+}
+
+TEST_F(ModelessDialogTest, ADialogServedAtEveryIdleMomentIsNotWaitedOn) {
+  Progress beside;
+  DialogRef d = GetNewDialog(kLayout, 0, ProbeProc, &beside.probe);
+  ASSERT_TRUE(d);
+  presenter.ExpectDialog(kLayout).Type(4, "5").Wait().ExpectText(4, "5");
+  ShowModelessDialog(d);
+  gIdleServedDialog = d;
+  gIdleServedLoopPasses = 0;
+  GetApplicationBlock()->messageFilter = ServeIdleDialogAtNullEvents;
+  const int nullEvents = testing_platform::ScriptedPresenter::kMaxIdlePasses + 100;
+  for (int i = 0; i < nullEvents; ++i) RunNullEvent();
+  EXPECT_FALSE(DialogHasEnded(d));
+  EXPECT_TRUE(presenter.Failures().empty()) << presenter.Report();
+  ASSERT_EQ(presenter.Dialogs().size(), 1u);
+  EXPECT_EQ(presenter.Dialogs()[0].passes, nullEvents);
+
+  // The same dialog passed over and over inside one null event is waited on.
+  gIdleServedLoopPasses = 1;
+  RunNullEvent();
+  EXPECT_EQ(gIdleServedLoopPasses, testing_platform::ScriptedPresenter::kMaxIdlePasses + 1);
+  EXPECT_EQ(GetDialogEndItem(d), 2);
+  ASSERT_EQ(presenter.Failures().size(), 1u);
+  EXPECT_NE(presenter.Failures()[0].find("keeps waiting"), std::string::npos);
+  GetApplicationBlock()->messageFilter = nullptr;
+  gIdleServedDialog = nullptr;
+  DisposeDialog(d);
+}
+
 TEST_F(ModelessDialogTest, TheQtViewStaysOnScreenAndTakesClicksAtEachPass) {
   QtPresenter qt;
   Presenter* previous = SetPresenter(&qt);

@@ -6,46 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/Resources.h"
-#include "platform/testing/ScriptedFiles.h"
-#include "platform/testing/ScriptedPresenter.h"
-#include "platform/testing/Testing.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Menus.h"
-#include "platform/ui/ViewSupport.h"
-#include "platform/ui/Windows.h"
 #include "schematic/database/library/SymbolLibrary.h"
-#include "symbolutility/app/UtilityApp.h"
-#include "symbolutility/shell/UtilityShell.h"
+#include "tests/symbolutility/app/StartedUtility.h"
 #include "tests/symbolutility/updaters/OldLibraryFixtures.h"
 
 namespace {
 
-class UtilityDrop : public ::testing::Test {
+class UtilityDrop : public StartedUtility {
  protected:
-  void SetUp() override {
-    previousProgram_ = ResourceProgram();
-    SetResourceProgram(kUtilityProgram);
-    ResetDocumentQueue();
-    StartUtility();
-    // The start's own turn: without documents, the About box.
-    presenter_.ExpectDialog(1040).Hit(1);
-    RunNullEvent();
-  }
-  void TearDown() override {
-    for (WindowRef w : GetWindowList()) DisposeWindow(w);
-    AcceptDroppedFiles(kMainFrameWindow, false);
-    SetAppEventHandlers(nullptr, nullptr, nullptr, nullptr, nullptr);
-    SetCommandHandler(nullptr);
-    SetMenuAdjustHook(nullptr, nullptr);
-    ResetMenus();
-    InitApplication("", 0);
-    gUtilityCommands = UtilityCommands{};
-    ResetDocumentQueue();
-    SetResourceProgram(previousProgram_);
-    EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
-    EXPECT_TRUE(files_.Clean()) << files_.Report();
-  }
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
     testing_platform::WriteWholeFile(scratch_.File(name), std::string(bytes.begin(), bytes.end()));
     return scratch_.File(name);
@@ -60,11 +28,6 @@ class UtilityDrop : public ::testing::Test {
     for (const auto& s : presenter_.StatusChanges()) texts.push_back(s.shown ? s.text : "(closed)");
     return texts;
   }
-
-  testing_platform::ScratchFolder scratch_;
-  testing_platform::ScriptedPresenter presenter_;
-  testing_platform::ScriptedFiles files_{&presenter_};
-  std::string previousProgram_;
 };
 
 TEST_F(UtilityDrop, AnOldLibraryDroppedOnTheMainFrameIsUpdated) {

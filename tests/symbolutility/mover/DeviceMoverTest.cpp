@@ -117,6 +117,28 @@ TEST_F(DeviceMover, OneLibraryCannotBeOpenInBothLists) {
   EXPECT_EQ(presenter_.Messages()[0].request.text, kLibraryInBothListsMessage);
 }
 
+// "New..." in one list on the file the other list holds is refused before
+// the empty library would take its place; in its own list the person
+// replaces it knowingly.
+TEST_F(DeviceMover, ANewLibraryIsNotMadeOverTheOtherList) {
+  ASSERT_TRUE(sheet_fixture::WriteTestLibrary(scratch_.File("Left.SLB"), {"NAND", "NOR"}));
+  const std::string before = testing_platform::ReadWholeFile(scratch_.File("Left.SLB"));
+  files_.ChooseFile(scratch_.File("Left.SLB"));
+  files_.SaveFile(scratch_.File("Left.SLB")).ExpectPrompt("Create Library:");
+  presenter_.ExpectDialog(kDeviceMoverDialogId)
+      .Hit(4)
+      .ExpectText(2, "Left")
+      .Hit(10)
+      .ExpectText(7, "")
+      .ExpectText(2, "Left")
+      .Hit(13);
+  RunDeviceMover();
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  ASSERT_EQ(presenter_.Messages().size(), 1u);
+  EXPECT_EQ(presenter_.Messages()[0].request.text, kLibraryInBothListsMessage);
+  EXPECT_TRUE(testing_platform::ReadWholeFile(scratch_.File("Left.SLB")) == before) << "not emptied";
+}
+
 // The preview box shows the one selected item, shrunk into the box within its
 // frame; two selected rows, or a list opened anew, show the frame alone.
 TEST_F(DeviceMover, OneSelectedItemIsPreviewedInsideItsFrame) {
