@@ -187,7 +187,10 @@ int32_t AddNetToBus(Handle bus, SheetNet* net) {
       members = NewHandle(sizeof(SheetNet*));
       if (!members) return -1;
       BusOf(bus)->members = members;
-    } else if (SetHandleSize(members, Size(sizeof(SheetNet*)) * (n + 1)) != noErr) {
+    } else if (GetHandleSize(members) < Size(sizeof(SheetNet*)) * (n + 1) &&
+               SetHandleSize(members, Size(sizeof(SheetNet*)) * (n + 1)) != noErr) {
+      // Room made beforehand (the list may hold more than it counts) is used
+      // without asking for memory.
       return -1;
     }
     MembersOf(bus)[n] = net;
@@ -211,7 +214,8 @@ void RemoveNetFromBus(Handle bus, SheetNet* net) {
   }
   SheetNet** m = MembersOf(bus);
   std::memmove(m + at - 1, m + at, sizeof(SheetNet*) * size_t(n - at));
-  SetHandleSize(BusOf(bus)->members, Size(sizeof(SheetNet*)) * (n - 1));
+  // The list keeps its room: a net that joins next takes the place without
+  // asking for memory again.
   BusOf(bus)->memberCount = int16_t(n - 1);
 }
 

@@ -44,7 +44,7 @@ struct SheetBus {
   int16_t memberCount;  // 20
   int16_t segmentCount;  // 22
   int16_t priority;     // 24
-  Handle members;       // 26: SheetNet pointers, or none
+  Handle members;       // 26: SheetNet pointers, or none (memberCount of them; the block may hold room for more)
   Handle segments;      // 30: BusSegment records, or none
   Handle next;          // 34
 };
@@ -95,9 +95,11 @@ void MakeBusSegmentRect(Rect* rect);
 // The 1-based place of the net among the members, or 0.
 int32_t FindBusMemberIndex(const SheetNet* net, Handle bus);
 // 0 when the net's bus link is the bus already, else its place (appended
-// when it is not yet a member); -1 when memory is short.
+// when it is not yet a member); -1 when memory is short. A list that has
+// room for one more member takes it without asking for memory.
 int32_t AddNetToBus(Handle bus, SheetNet* net);
-// Takes the net out of the members; the net's own link and flag are the caller's.
+// Takes the net out of the members (the list keeps its room); the net's own
+// link and flag are the caller's.
 void RemoveNetFromBus(Handle bus, SheetNet* net);
 
 void RenumberBusSegmentInWires(Handle bus, int16_t from, int16_t to, bool markedOnly);

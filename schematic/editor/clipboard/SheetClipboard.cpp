@@ -28,6 +28,7 @@
 #include "schematic/database/files/SheetFile.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/packages/Packaging.h"
+#include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/records/NumberSets.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/database/wiring/NetNames.h"
@@ -66,6 +67,23 @@ SheetRecord* CopySheetThroughBytes(SheetRecord* source) {
   if (stream) CloseStream(stream);
   DisposeHandle(block);
   return copy;
+}
+
+// A project sheet's packages are the project's, their sections naming
+// components by sheet codes, which a sheet's bytes do not carry: the copy's
+// packages (written in the same order) take its components of this sheet's
+// codes again, so that a copied part keeps its package.
+void LinkCopiedProjectSections(const SheetRecord* source, SheetRecord* copy) {
+  const int32_t s = source->projectSheetNumber;
+  if (s <= 0) return;
+  for (Handle from = source->firstPackage, to = copy->firstPackage; from && to;
+       from = PackageOf(from)->next, to = PackageOf(to)->next) {
+    const int32_t count = std::min(PackageOf(from)->sectionCount, PackageOf(to)->sectionCount);
+    for (int32_t k = 0; k < count; ++k)
+      if (SectionSheet(PackageOf(from)->sections, k) == s)
+        SectionsOf(PackageOf(to)->sections)[k].component =
+            FindSheetComponentById(copy->firstComponent, SectionComponentId(PackageOf(from)->sections, k));
+  }
 }
 
 bool TextSelected(const SheetText* t) { return (TextFlagsWord(t) & kTextFlagSelected) != 0; }
@@ -511,6 +529,41 @@ void NamePastedNets(SheetRecord* sheet, const SheetRecord* pasted, const std::ve
   }
 }
 
+// How many members the bus will count once the paste's buses are in the
+// sheet: its own and those of the pasted buses of its name.
+int32_t MembersAfterPaste(const SheetRecord* pasted, Handle bus) {
+  int32_t n = BusOf(bus)->memberCount;
+  for (Handle b = pasted->firstBus; b; b = BusOf(b)->next)
+    if (b != bus && FindBusByName(BusOf(b)->name, 0) == bus) n += BusOf(b)->memberCount;
+  return n;
+}
+
+// Room made before the paste is past taking back, for what it does after:
+// the sheet's number of each pasted bus that comes whole with an automatic
+// name is reserved, and a bus a pasted member belongs to gets room for each
+// sheet net outside any bus that joins such a member (it becomes a member
+// too). Raises kErrNoMemory.
+void MakeRoomForJoins(const SheetRecord* pasted, const std::vector<std::pair<SheetNet*, SheetNet*>>& joins) {
+  for (Handle bus = pasted->firstBus; bus; bus = BusOf(bus)->next) {
+    int32_t n = 0;
+    // (A number past the automatic range reserves nothing, here or later.)
+    if (!FindBusByName(BusOf(bus)->name, 0) && ParseAutoBusNumber(bus, &n) && n >= 1 && n <= kMaxAutoBusNumber &&
+        !ReserveNumber(gCurrentSheet->busNumberSet, n, kMaxAutoBusNumber))
+      RaiseFailure(kErrNoMemory);
+  }
+  std::map<Handle, int32_t> joining;
+  for (const auto& [sheetNet, pastedNet] : joins)
+    if ((pastedNet->stored.flags[0] & kNetBusMember) && !(sheetNet->stored.flags[0] & kNetBusMember) &&
+        pastedNet->bus && pastedNet->bus != kBusNotOnSheet)
+      ++joining[BusAfterPaste(pasted, pastedNet)];
+  for (const auto& [bus, more] : joining) {
+    const Handle block =
+        HoldAtLeast(BusOf(bus)->members, Size(sizeof(SheetNet*)) * (MembersAfterPaste(pasted, bus) + more));
+    if (!block) RaiseFailure(kErrNoMemory);
+    BusOf(bus)->members = block;
+  }
+}
+
 // What a paste changes of the sheet besides the objects it adds, kept before
 // it makes anything: a paste that runs short of memory puts it back.
 struct PasteMark {
@@ -522,13 +575,23 @@ struct PasteMark {
   uint32_t lastComponentSerial = 0;
   uint8_t state = 0;
   Handle netNumbers = 0;  // a copy of the sheet's set
+  Handle busNumbers = 0;  // a copy of the sheet's set
   SheetWire* currentWire = nullptr;
   SheetNet* currentNet = nullptr;
   Handle currentBus = 0;
   int16_t currentSegment = 0;
+  // On a project sheet, what the paste may change of the project through
+  // the sheet: its change bits, its net and bus tables (nets named and
+  // joined) and the sheet's component table (parts registered). Its package
+  // lists are the sheet's, cut back by their tails.
+  int32_t projectSheet = 0;
+  uint8_t projectChanges = 0;
+  std::vector<ProjectNet> projectNets;
+  std::vector<ProjectBus> projectBuses;
+  std::vector<ProjectComponentEntry> projectComponents;
 };
 
-// False when memory is short for the copy of the net numbers.
+// False when memory is short for the copy of the net or bus numbers.
 bool MarkSheetBeforePaste(SheetRecord* sheet, PasteMark* mark) {
   mark->lastComponent = sheet->lastComponent;
   mark->lastText = sheet->lastText;
@@ -542,8 +605,27 @@ bool MarkSheetBeforePaste(SheetRecord* sheet, PasteMark* mark) {
   mark->currentNet = sheet->currentNet;
   mark->currentBus = sheet->currentBus;
   mark->currentSegment = sheet->currentSegment;
+  if (gProject.open && sheet->projectSheetNumber > 0 && sheet->projectSheetNumber <= ProjectSheetCount()) {
+    mark->projectSheet = sheet->projectSheetNumber;
+    mark->projectChanges = gProject.changeFlags;
+    mark->projectNets = gProject.nets;
+    mark->projectBuses = gProject.buses;
+    mark->projectComponents = gProject.sheets[size_t(mark->projectSheet)].components;
+  }
   mark->netNumbers = HandToHand(sheet->netNumberSet);
-  return mark->netNumbers != 0;
+  mark->busNumbers = mark->netNumbers ? HandToHand(sheet->busNumberSet) : 0;
+  return mark->busNumbers != 0;
+}
+
+// The project as the mark kept it (after the take-back's own steps, which
+// set change bits of their own).
+void PutProjectBack(PasteMark* mark) {
+  const int32_t s = mark->projectSheet;
+  if (s <= 0 || !gProject.open || s > ProjectSheetCount()) return;
+  gProject.nets.swap(mark->projectNets);
+  gProject.buses.swap(mark->projectBuses);
+  gProject.sheets[size_t(s)].components.swap(mark->projectComponents);
+  gProject.changeFlags = mark->projectChanges;
 }
 
 // What a paste took and made so far, for taking it back.
@@ -572,8 +654,9 @@ void MoveListTail(T** first, T** last, T* mark, T** toFirst, T** toLast) {
 // Takes a paste that ran short of memory back: what it linked returns to the
 // copy and goes with it, the packages and names it added go, the sections it
 // filled are emptied, the numbers it took are free again, and the name pool,
-// net numbers, component serial, modified mark and current wire are as the
-// mark kept them. The sheet saves as it did before the paste.
+// net and bus numbers, component serial, modified mark, current wire and
+// the project's tables and change bits are as the mark kept them. The sheet
+// and the project save as they did before the paste.
 void TakeBackPaste(SheetRecord* sheet, PasteTakeBack* back) {
   PasteMark& mark = back->mark;
   RemovePackagesAfter(mark.packages, back->components);
@@ -594,6 +677,10 @@ void TakeBackPaste(SheetRecord* sheet, PasteTakeBack* back) {
     DisposeHandle(sheet->netNumberSet);
     sheet->netNumberSet = mark.netNumbers;
   }
+  if (mark.busNumbers) {
+    DisposeHandle(sheet->busNumberSet);
+    sheet->busNumberSet = mark.busNumbers;
+  }
   CutStringPoolBack(sheet->namePool, mark.poolUsed, mark.poolCapacity);
   sheet->stored.lastComponentSerial = mark.lastComponentSerial;
   sheet->sheetState[0] = uint8_t((sheet->sheetState[0] & ~kSheetModified) | (mark.state & kSheetModified));
@@ -601,6 +688,7 @@ void TakeBackPaste(SheetRecord* sheet, PasteTakeBack* back) {
   sheet->currentNet = mark.currentNet;
   sheet->currentBus = mark.currentBus;
   sheet->currentSegment = mark.currentSegment;
+  PutProjectBack(&mark);
 }
 
 }  // namespace
@@ -649,7 +737,10 @@ bool CopySheetSelection(SheetRecord* sheet, int16_t windowKind, bool withoutWiri
       }
   const Point origin = SnapToGrid(sheet, Point{selected.top, selected.left});
   SheetRecord* copy = CopySheetThroughBytes(sheet);
-  if (copy) PruneToSelection(copy, withoutWiring);
+  if (copy) {
+    LinkCopiedProjectSections(sheet, copy);
+    PruneToSelection(copy, withoutWiring);
+  }
   if (!copy) {
     ClearSheetScrap();
     ShowMemoryAlert(kCopyNoMemoryMessage);
@@ -831,9 +922,11 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
     NamePastedNets(sheet, p, pastedNets, &joins);
     if (gSchematicPrefs && (gSchematicPrefs->namingOptions & kUniquePastedRefDes))
       MakePastedRefDesUnique(sheet, back.components);
+    MakeRoomForJoins(p, joins);
   });
   if (err) return refuse();
   DisposeHandle(back.mark.netNumbers);
+  DisposeHandle(back.mark.busNumbers);
 
   // From here on nothing needs memory it was not given beforehand.
   ClearSheetSelection(sheet);

@@ -9,8 +9,9 @@
 // styles) aside and links it into the sheet only when all of it is there;
 // the steps that then join it to the sheet's packages and names change
 // nothing of the sheet's own, and a Paste that runs out of memory in them
-// takes everything back, so that the sheet saves as it did before it and
-// the scrap is there to paste again.
+// takes everything back, so that the sheet (and on a project sheet the
+// project) saves as it did before it and the scrap is there to paste again.
+// What the Paste does after them uses only room made beforehand.
 //
 //   CopySheetSelection(sheet, kSheetWindowKind, shiftHeld);
 //   PasteSheetScrap(other, kSheetWindowKind);      // 36 points on from the copy

@@ -6,6 +6,7 @@
 
 #include "platform/core/BitArrays.h"
 #include "platform/core/Strings.h"
+#include "platform/testing/Testing.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/records/NumberSets.h"
 #include "tests/schematic/support/SheetFixtures.h"
@@ -165,6 +166,39 @@ TEST_F(SheetBuses, MembersAreAddedOnceAndRemoved) {
   RemoveNetFromBus(bus, net);
   EXPECT_EQ(BusOf(bus)->memberCount, 0);
   EXPECT_EQ(uint32_t(BusOf(bus)->members), 0u);
+}
+
+// A member list with room held takes members without asking for memory,
+// and keeps its room when one leaves: the next to join takes the place.
+TEST_F(SheetBuses, AMemberListUsesTheRoomItHoldsAndKeepsItWhenAMemberLeaves) {
+  Handle bus = Bus("BUS:1");
+  SheetNet* nets[3];
+  for (SheetNet*& net : nets) {
+    net = NewSheetNet();
+    AppendSheetNet(net, &sheet_->firstNet, &sheet_->lastNet);
+  }
+  ASSERT_EQ(AddNetToBus(bus, nets[0]), 1);
+  ASSERT_EQ(SetHandleSize(BusOf(bus)->members, Size(sizeof(SheetNet*)) * 3), noErr);
+  {
+    testing_platform::FailingAllocation none(0, true);
+    EXPECT_EQ(AddNetToBus(bus, nets[1]), 2);
+    RemoveNetFromBus(bus, nets[1]);
+    nets[1]->bus = 0;  // the net's own link is the caller's
+    EXPECT_EQ(AddNetToBus(bus, nets[2]), 2);
+    EXPECT_EQ(AddNetToBus(bus, nets[1]), 3);
+  }
+  EXPECT_EQ(BusOf(bus)->memberCount, 3);
+  EXPECT_EQ(MembersOf(bus)[1], nets[2]);
+  EXPECT_EQ(MembersOf(bus)[2], nets[1]);
+  // Without room, a list that cannot grow says so and changes nothing.
+  SheetNet* more = NewSheetNet();
+  AppendSheetNet(more, &sheet_->firstNet, &sheet_->lastNet);
+  {
+    testing_platform::FailingAllocation none(0, true);
+    EXPECT_EQ(AddNetToBus(bus, more), -1);
+  }
+  EXPECT_EQ(BusOf(bus)->memberCount, 3);
+  EXPECT_EQ(more->bus, Handle(0));
 }
 
 // Removing the last segment removes the bus and frees its number; a net that

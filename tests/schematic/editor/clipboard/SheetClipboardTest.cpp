@@ -19,6 +19,9 @@
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/packages/PackageReference.h"
 #include "schematic/database/packages/Packaging.h"
+#include "schematic/database/packages/ProjectNaming.h"
+#include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/database/project/ProjectFile.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/clipboard/SheetClipboard.h"
@@ -30,6 +33,9 @@
 #include "tests/support/EmfChecks.h"
 
 namespace {
+
+// The component flag of an off-page net symbol.
+constexpr uint8_t kClipboardOffPageSymbolFlag = 0x04;
 
 int32_t CountComponents(const SheetRecord* s) {
   int32_t n = 0;
@@ -139,6 +145,50 @@ class SheetClipboard : public editing_test::EditingSheet {
     SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) | kTextFlagSelected));
     ++sheet_->selectedTextCount;
     return t;
+  }
+  // A net symbol (an off-page one links the net across a project's sheets)
+  // 60 points left of the node (a free pin, or a junction with slot 3
+  // free), wired to it: the net is named as the symbol names it.
+  SheetComponent* NameBySymbol(SheetNetNode* node, int16_t id, int16_t wireNumber, bool offPage) {
+    SheetNet* net = node->net;
+    const Point at{node->stored.position.v, int16_t(node->stored.position.h - 60)};
+    SheetNetNode* symbolPin = nullptr;
+    SheetComponent* symbol = Part(id, at, net, &symbolPin);
+    symbol->stored.componentFlags[0] |= uint8_t(kComponentNetSymbol | (offPage ? kClipboardOffPageSymbolFlag : 0));
+    SheetWire* w = sheet_fixture::AddWire(sheet_, symbolPin, 1, node, 3, at, node->stored.position, wireNumber);
+    w->flags[0] |= kWireNetSymbolEnd;
+    GetSheetWireBounds(w);
+    GetSheetNetBounds(net);
+    net->stored.flags[0] |= uint8_t(kNetTransparent | kNetHasNetSymbolEnd | (offPage ? kNetLinked : 0));
+    return symbol;
+  }
+  // Bus "D" with member "D150", which a net symbol names: a part's pin
+  // wired to a junction at (350, 250), wired on to the bus and to the symbol.
+  // The part, the junction and the symbol are selected.
+  void BuildSymbolNamedBusMember() {
+    std::vector<SheetWire*> none;
+    const Handle bus = BuildBus({}, &none);
+    SheetNet* net = Net("D150");
+    SheetNetNode* pin = nullptr;
+    Select(Part(30, Point{300, 250}, net, &pin));
+    SheetNetNode* junction = sheet_fixture::AddNode(net, Point{350, 250}, nullptr);
+    sheet_fixture::AddWire(sheet_, pin, 1, junction, 1, Point{300, 250}, Point{350, 250}, 10);
+    SheetWire* entry = sheet_fixture::AddWire(sheet_, junction, 2, nullptr, 0, Point{350, 250}, Point{400, 250}, 11);
+    entry->flags[0] |= kWireBusEnd;
+    entry->busSegment = SegmentsOf(bus)[0].number;
+    net->stored.flags[0] |= kNetBusMember;
+    AddNetToBus(bus, net);
+    junction->stored.flags[0] |= kNodeSelected;
+    Select(NameBySymbol(junction, 60, 12, false));
+  }
+  // The pair, its net named "D150" as a net symbol at its wire's end names it, in no bus.
+  void BuildSymbolNamedPlainNet() {
+    BuildPair();
+    Str255 name;
+    StringToPStr("D150", name);
+    SetSheetNetName(net_, sheet_->namePool, name);
+    wire_->flags[0] |= kWireNetSymbolEnd;
+    net_->stored.flags[0] |= kNetTransparent | kNetHasNetSymbolEnd;
   }
   SheetText* note_ = nullptr;
 };
@@ -453,7 +503,12 @@ TEST_F(SheetClipboard, APastedTitleBlockTextShowsTheSheetItLandsOn) {
 // turn: refused, it leaves the sheet byte for byte as it was (and a refused
 // paste the scrap too, so it can be tried again) and says so; let through, it
 // gives what it gives with memory to spare.
-enum class ShortSheet { kPair, kSectionA, kSectionsAB, kBus, kTitleText };
+// kBusMemberToPlainNet: a bus member named by a symbol, pasted into a sheet
+// whose net of that name, also named by a symbol, is in no bus.
+// kAutoNamedBus: bus "BUS:3000", whose number lies past the room a fresh
+// sheet's set of bus numbers has.
+enum class ShortSheet { kPair, kSectionA, kSectionsAB, kBus, kTitleText, kBusMemberToPlainNet, kAutoNamedBus };
+constexpr int32_t kClipboardAutoBusNumber = 3000;
 struct ShortOfMemoryRow {
   const char* name;
   ShortSheet sheet;
@@ -504,6 +559,16 @@ class SheetClipboardShortOfMemory : public SheetClipboard, public ::testing::Wit
       case ShortSheet::kTitleText:
         AddSelectedFileNameText("A.SCM");
         break;
+      case ShortSheet::kBusMemberToPlainNet:
+        BuildSymbolNamedBusMember();
+        break;
+      case ShortSheet::kAutoNamedBus: {
+        std::vector<SheetWire*> wires;
+        const Handle bus = BuildBus({150, 250}, &wires);
+        StringToPStr(("BUS:" + std::to_string(kClipboardAutoBusNumber)).c_str(), BusOf(bus)->name);
+        for (SheetWire* w : wires) Select(w->startNode->component);
+        break;
+      }
     }
   }
   // How many of the messages shown after the first `from` are `text`; the
@@ -551,6 +616,7 @@ class SheetClipboardShortOfMemory : public SheetClipboard, public ::testing::Wit
       RenewNumberedSheet();
       StringToPStr("B.SCM", sheet_->fileSpec.name);
       AddPackageName(1, "VCC");
+      if (GetParam().sheet == ShortSheet::kBusMemberToPlainNet) BuildSymbolNamedPlainNet();
     }
   }
 };
@@ -575,11 +641,16 @@ TEST_P(SheetClipboardShortOfMemory, ARefusedPasteLeavesTheSheetAndTheScrapAsThey
           EXPECT_EQ(gSheetScrap.origin.v, state.origin.v);
           EXPECT_EQ(gSheetScrap.origin.h, state.origin.h);
           EXPECT_EQ(AlertsSince(messages, kPasteNoMemoryMessage), 1);
+          if (GetParam().sheet == ShortSheet::kAutoNamedBus)
+            EXPECT_FALSE(NumberInUse(sheet_->busNumberSet, kClipboardAutoBusNumber));
           // Tried again with memory to spare, it pastes as a first try does.
           ASSERT_TRUE(PasteSheetScrap(sheet_, kSheetWindowKind));
         } else {
           EXPECT_EQ(presenter_.Messages().size(), messages);
         }
+        // The automatic name of a bus that came whole is the sheet's.
+        if (GetParam().sheet == ShortSheet::kAutoNamedBus)
+          EXPECT_TRUE(NumberInUse(sheet_->busNumberSet, kClipboardAutoBusNumber));
         EXPECT_EQ(sheet_fixture::FirstDifference(sheet_fixture::WriteSheetBytes(sheet_), whole), "same");
       });
   EXPECT_GT(refused, 0);
@@ -617,7 +688,193 @@ INSTANTIATE_TEST_SUITE_P(
                       ShortOfMemoryRow{"CopyIntoAnotherSheetKeepsItsName", ShortSheet::kSectionsAB, false, true, false},
                       ShortOfMemoryRow{"CopiedBusJoinsTheSheetsBus", ShortSheet::kBus, false, false, false},
                       ShortOfMemoryRow{"CutBusMembers", ShortSheet::kBus, true, false, false},
-                      ShortOfMemoryRow{"CopiedTitleTextIntoAnotherSheet", ShortSheet::kTitleText, false, true, false}),
+                      ShortOfMemoryRow{"CopiedTitleTextIntoAnotherSheet", ShortSheet::kTitleText, false, true, false},
+                      ShortOfMemoryRow{"CopiedBusMemberJoinsANetInNoBus", ShortSheet::kBusMemberToPlainNet, false, true,
+                                       false},
+                      ShortOfMemoryRow{"CopiedAutoNamedBusIntoAnotherSheet", ShortSheet::kAutoNamedBus, false, true,
+                                       false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Pastes into a sheet of a project run short of memory at each allocation
+// in turn. There the packages live in the project's lists, their sections
+// naming components by sheet codes, and the sheet's parts, nets and buses
+// are registered in the project's tables: refused, the paste leaves the
+// sheet and the project file's image byte for byte as they were, with no
+// change bit set, and a retry pastes as a first try does.
+enum class ProjectScrap { kPackagedPart, kNamedNets };
+struct ProjectPasteRow {
+  const char* name;
+  ProjectScrap scrap;
+  bool cut;  // cut from the project's first sheet, else copied
+};
+
+class SheetClipboardProjectShortOfMemory : public SheetClipboard,
+                                           public ::testing::WithParamInterface<ProjectPasteRow> {
+ protected:
+  void SetUp() override {
+    SheetClipboard::SetUp();
+    saved_ = Hooks::Now();
+    InstallProjectNamingHooks();
+    DisposeSheetRecord(sheet_);
+    gCurrentSheet = sheet_ = nullptr;
+  }
+  void TearDown() override {
+    CloseProjectState();  // the project's sheets go with it
+    gCurrentSheet = sheet_ = nullptr;
+    saved_.PutBack();
+    SheetClipboard::TearDown();
+  }
+  FSSpec ProjectSpec(const char* name) {
+    FSSpec spec{};
+    FSMakeFSSpec(projectFolder_.Path(), name, &spec);
+    return spec;
+  }
+  // A project of sheets A (the row's parts, selected) and B; the row's
+  // selection cut or copied from A; B, saved a moment ago, to paste into.
+  void BuildProjectAndScrap() {
+    const ProjectPasteRow& row = GetParam();
+    ClearSheetScrap();
+    gSheetScrap = SheetScrapState{};
+    CloseProjectState();
+    gCurrentSheet = sheet_ = NewSheetRecord();
+    sheet_->stored.drawingNumber = 1;
+    if (row.scrap == ProjectScrap::kPackagedPart) {
+      BuildPair();
+      AddPackage("PART\tU3", {a_, b_});
+      Select(a_);
+    } else {
+      // Two nets named "CLK" by off-page symbols, a part on each: pasted,
+      // they are one net, linked like the project's "CLK" of sheet A.
+      SheetNetNode* pin = nullptr;
+      for (int16_t id : {1, 2}) {
+        Select(Part(id, Point{int16_t(100 * id), 100}, Net("CLK"), &pin));
+        NameBySymbol(pin, int16_t(id + 50), id, true);
+      }
+    }
+    SetUpProjectState(ProjectSpec("design.SPR"));
+    SheetRecord* a = sheet_;
+    int32_t s = 0;
+    FSSpec spec = ProjectSpec("A.SCM");
+    ASSERT_EQ(AddSheetToProject(&spec, a, &s), noErr);
+    SheetRecord* b = NewSheetRecord();
+    b->stored.drawingNumber = 2;
+    spec = ProjectSpec("B.SCM");
+    ASSERT_EQ(AddSheetToProject(&spec, b, &s), noErr);
+    ASSERT_EQ(s, 2);
+    ASSERT_TRUE(row.cut ? CutSheetSelection(a, kSheetWindowKind, false)
+                        : CopySheetSelection(a, kSheetWindowKind, false));
+    gCurrentSheet = sheet_ = b;
+    SetProjectChangeFlags(0);
+  }
+  static std::string ProjectImage() {
+    Handle image = 0;
+    EXPECT_EQ(BuildProjectImage(0, kProjectAllChanged, &image), noErr);
+    std::string bytes = image ? std::string(HandleData(image), size_t(GetHandleSize(image))) : std::string();
+    DisposeHandle(image);
+    return bytes;
+  }
+  // What a paste with memory to spare gives in sheet B.
+  void ExpectPastedIntoSheetB() {
+    if (GetParam().scrap == ProjectScrap::kPackagedPart) {
+      // The part completes the project's package again, named by its code.
+      ASSERT_NE(sheet_->firstComponent, nullptr);
+      int32_t section = 0;
+      const Handle package = FindPackageOfComponent(sheet_->firstComponent, 2, &section);
+      ASSERT_NE(package, Handle(0));
+      EXPECT_EQ(GetTabField(PackageOf(package)->packageFields, 2), "U3");
+      EXPECT_EQ(SectionSheet(PackageOf(package)->sections, section - 1), 2);
+      EXPECT_TRUE(sheet_->firstComponent->stored.componentFlags[0] & kComponentPackaged);
+      EXPECT_EQ(FindProjectComponent(2, uint16_t(sheet_->firstComponent->stored.componentId)) >= 0, true);
+      return;
+    }
+    // The two pasted nets are one; the project's "CLK" is still sheet A's.
+    EXPECT_EQ(CountNets(sheet_), 1);
+    EXPECT_EQ(PoolStringOf(sheet_->firstNet->stored.name, sheet_->namePool), "CLK");
+    int32_t first = 0;
+    const int32_t i = FindProjectNet("CLK", -1, &first);
+    ASSERT_GE(i, 0);
+    EXPECT_TRUE(NetUsedOnSheet(i, 1));
+  }
+  // The hooks the project installs, as they were before it.
+  struct Hooks {
+    decltype(gProjectSheetCountHook) sheetCount;
+    decltype(gProjectFileNameHook) fileName;
+    decltype(gProjectRefDesPrefixHook) refDesPrefix;
+    decltype(gProjectNetPrefixHook) netPrefix;
+    decltype(gCollectProjectDesignatorsHook) designators;
+    decltype(gCollectProjectNetNumbersHook) netNumbers;
+    decltype(gRegisterProjectComponentHook) registerComponent;
+    decltype(gUnregisterProjectComponentHook) unregisterComponent;
+    decltype(gRefreshTitleBlockTextsHook) titleBlock;
+    decltype(gProjectSheetSaveCountHook) saveCount;
+    decltype(gUnlinkNetFromProjectHook) unlinkNet;
+    decltype(gReleaseProjectBusHook) releaseBus;
+    decltype(gSheetDocumentHooks.projectSheetOfFile) sheetOfFile;
+    static Hooks Now() {
+      return {gProjectSheetCountHook,         gProjectFileNameHook,          gProjectRefDesPrefixHook,
+              gProjectNetPrefixHook,          gCollectProjectDesignatorsHook, gCollectProjectNetNumbersHook,
+              gRegisterProjectComponentHook,  gUnregisterProjectComponentHook, gRefreshTitleBlockTextsHook,
+              gProjectSheetSaveCountHook,     gUnlinkNetFromProjectHook,     gReleaseProjectBusHook,
+              gSheetDocumentHooks.projectSheetOfFile};
+    }
+    void PutBack() const {
+      gProjectSheetCountHook = sheetCount;
+      gProjectFileNameHook = fileName;
+      gProjectRefDesPrefixHook = refDesPrefix;
+      gProjectNetPrefixHook = netPrefix;
+      gCollectProjectDesignatorsHook = designators;
+      gCollectProjectNetNumbersHook = netNumbers;
+      gRegisterProjectComponentHook = registerComponent;
+      gUnregisterProjectComponentHook = unregisterComponent;
+      gRefreshTitleBlockTextsHook = titleBlock;
+      gProjectSheetSaveCountHook = saveCount;
+      gUnlinkNetFromProjectHook = unlinkNet;
+      gReleaseProjectBusHook = releaseBus;
+      gSheetDocumentHooks.projectSheetOfFile = sheetOfFile;
+    }
+  };
+  Hooks saved_{};
+  testing_platform::ScratchFolder projectFolder_;
+};
+
+TEST_P(SheetClipboardProjectShortOfMemory, ARefusedPasteLeavesTheSheetAndTheProjectAsTheyWere) {
+  BuildProjectAndScrap();
+  ASSERT_TRUE(PasteSheetScrap(sheet_, kSheetWindowKind));
+  ExpectPastedIntoSheetB();
+  const std::string whole = sheet_fixture::WriteSheetBytes(sheet_);
+  const std::string wholeProject = ProjectImage();
+  const uint8_t wholeChanges = gProject.changeFlags;
+  int32_t refused = 0;
+  for (int32_t at = 0;; ++at) {
+    SCOPED_TRACE(at);
+    BuildProjectAndScrap();
+    const std::string before = sheet_fixture::WriteSheetBytes(sheet_);
+    const std::string beforeProject = ProjectImage();
+    bool pasted = false;
+    const bool met = RunFailingAt(at, [&] { pasted = PasteSheetScrap(sheet_, kSheetWindowKind); });
+    if (!pasted) {
+      ++refused;
+      EXPECT_EQ(sheet_fixture::FirstDifference(sheet_fixture::WriteSheetBytes(sheet_), before), "same");
+      EXPECT_EQ(sheet_fixture::FirstDifference(ProjectImage(), beforeProject), "same");
+      EXPECT_EQ(gProject.changeFlags, 0);
+      ASSERT_FALSE(presenter_.Messages().empty());
+      EXPECT_EQ(presenter_.Messages().back().request.text, kPasteNoMemoryMessage);
+      // Tried again with memory to spare, it pastes as a first try does.
+      ASSERT_TRUE(PasteSheetScrap(sheet_, kSheetWindowKind));
+    }
+    EXPECT_EQ(sheet_fixture::FirstDifference(sheet_fixture::WriteSheetBytes(sheet_), whole), "same");
+    EXPECT_EQ(sheet_fixture::FirstDifference(ProjectImage(), wholeProject), "same");
+    EXPECT_EQ(gProject.changeFlags, wholeChanges);
+    EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+    if (!met) break;
+  }
+  EXPECT_GT(refused, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SheetClipboardProjectShortOfMemory,
+    ::testing::Values(ProjectPasteRow{"PackagedPartCutFromAnotherSheet", ProjectScrap::kPackagedPart, true},
+                      ProjectPasteRow{"NamedNetsBesideTheProjectsNetOfTheirName", ProjectScrap::kNamedNets, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SheetClipboard, APastedPackageWithoutItsFieldsIsToldAndLeavesItsComponentUnpackaged) {
@@ -681,6 +938,23 @@ TEST_F(SheetClipboard, APastedNetNamedLikeANetOfTheSheetJoinsItWhenBothAreNamedB
     EXPECT_EQ(CountNets(sheet_), transparent ? 1 : 2);
     EXPECT_EQ(PoolStringOf(sheet_->firstNet->stored.name, sheet_->namePool), "N1");
   }
+}
+
+TEST_F(SheetClipboard, APastedBusMemberJoiningANetOfItsNameInNoBusMakesThatNetAMember) {
+  BuildSymbolNamedBusMember();
+  ASSERT_TRUE(CopySheetSelection(sheet_, kSheetWindowKind, false));
+  RenewSheet();
+  BuildSymbolNamedPlainNet();
+  ASSERT_TRUE(PasteSheetScrap(sheet_, kSheetWindowKind));
+  EXPECT_EQ(CountNets(sheet_), 1);
+  ASSERT_EQ(sheet_->firstNet, net_);
+  const Handle bus = sheet_->firstBus;
+  ASSERT_NE(bus, Handle(0));
+  EXPECT_EQ(BusOf(bus)->memberCount, 1);
+  EXPECT_EQ(MembersOf(bus)[0], net_);
+  EXPECT_EQ(net_->bus, bus);
+  EXPECT_TRUE(net_->stored.flags[0] & kNetBusMember);
+  EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
 }
 
 TEST_F(SheetClipboard, BusesTravelWithTheirWiresAndJoinTheSheetsBusOfTheirName) {
