@@ -630,11 +630,14 @@ void InvalFrontWindowPanes(bool whole, bool panes) {
     Rect all{-32767, -32767, 32767, 32767};
     InvalWindowRect(front, &all);
   }
-  if (panes)
+  if (panes) {
+    // The rulers and their corner are panes of the window itself, the strips its children.
+    for (int16_t pane : {kHorizontalBarPane, kVerticalBarPane, kCornerPane}) InvalWindowPane(front, pane);
     for (WindowRef child : GetChildWindows(front)) {
       Rect all{-32767, -32767, 32767, 32767};
       InvalWindowRect(child, &all);
     }
+  }
 }
 
 void ApplyTextAttribute(int16_t kind, int32_t value, int16_t attribute, bool remember) {

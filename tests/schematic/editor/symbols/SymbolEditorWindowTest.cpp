@@ -837,6 +837,11 @@ TEST_F(SymbolEditorWindowTest, GridCommandsSetTheEditorsGridAndItsShapesSnapToIt
 // Show Rulers on a symbol editor: the window's edge bars appear, ticked at
 // the editor's grid, the item says Hide Rulers, and again takes them away.
 TEST_F(SymbolEditorWindowTest, ShowRulersGivesTheEditorRulersAndTakesThemAway) {
+  struct RulerDefaultGridKeeper {
+    int16_t kept = gDefaultGrid;
+    ~RulerDefaultGridKeeper() { gDefaultGrid = kept; }
+  } keepDefaultGrid;
+  gDefaultGrid = 9;
   r_ = NewSymbolEditor("");
   UpdateWindows();
   Rect bar{};
@@ -860,6 +865,20 @@ TEST_F(SymbolEditorWindowTest, ShowRulersGivesTheEditorRulersAndTakesThemAway) {
   GetWindowVisibleRect(r_->window, &visible);
   EXPECT_LT(qGray(ruler->pixel(72 - visible.left, 2)), 128) << "the inch tick";
   EXPECT_GT(qGray(ruler->pixel(72 - visible.left + 4, 2)), 128) << "nothing between the ticks' heads";
+  // The short ticks follow the grid, also one chosen with the grid hidden.
+  auto tickAt = [&](int16_t h) {
+    const QImage* image = GetWindowPaneImage(r_->window, kHorizontalBarPane);
+    return image && qGray(image->pixel(h - visible.left, 11)) < 128;
+  };
+  EXPECT_TRUE(tickAt(18));
+  EXPECT_FALSE(tickAt(24));
+  EXPECT_EQ(DoMenuCommandId(nullptr, kShowGridCommand), 1);
+  EXPECT_EQ(DoMenuCommandId(nullptr, 706), 1);
+  UpdateWindows();
+  EXPECT_FALSE(r_->showGrid);
+  EXPECT_FALSE(tickAt(18));
+  EXPECT_TRUE(tickAt(24));
+  EXPECT_TRUE(tickAt(48));
   EXPECT_EQ(DoMenuCommandId(nullptr, kRulersCommand), 1);
   UpdateWindows();
   EXPECT_FALSE(r_->showRulers);
