@@ -326,7 +326,11 @@ void AdjustText(MenuAdjustRecord* r, int16_t kind, const TextMenuState& t) {
 
 void AdjustLayoutAndGrid(MenuAdjustRecord* r, int16_t kind, WindowRef front, const TextMenuState& t) {
   SheetRecord* sheet = kind == kSheetWindowKind ? SheetOfWindow(front) : nullptr;
+  const SymbolEditorRecord* symbol = kind == kSymbolEditorWindowKind ? SymbolEditorOfWindow(front) : nullptr;
   const bool on = (KindBit(kind) & kSheetOrSymbol) != 0;
+  const bool rulers = sheet ? sheet->stored.showRulers != 0 : symbol && symbol->showRulers;
+  const bool grid = sheet ? sheet->stored.showGrid != 0 : symbol && symbol->showGrid;
+  const bool gridLock = sheet ? sheet->stored.gridLock != 0 : symbol && symbol->gridLock;
   char text[64];
   if (r->command >= 601 && r->command <= 606) {
     r->checked = on && CurrentScaleItem(t.scale) == r->command;
@@ -344,16 +348,16 @@ void AdjustLayoutAndGrid(MenuAdjustRecord* r, int16_t kind, WindowRef front, con
       r->checked = on && CurrentScaleItem(t.scale) == 607;
       return;
     case 609:
-      SetText(r, sheet && sheet->stored.showRulers ? "Hide Rulers" : "Show Rulers");
+      SetText(r, rulers ? "Hide Rulers" : "Show Rulers");
       return;
     case 610:
       SetText(r, sheet && sheet->stored.showPageBreaks ? "Hide Page Breaks" : "Show Page Breaks");
       return;
     case 701:
-      SetText(r, sheet && sheet->stored.showGrid ? "Hide Grid" : "Show Grid");
+      SetText(r, grid ? "Hide Grid" : "Show Grid");
       return;
     case 702:
-      r->checked = sheet && sheet->stored.gridLock;
+      r->checked = gridLock;
       return;
     case 710:
       std::snprintf(text, sizeof text, "%d pixel custom", t.customGrid);

@@ -355,9 +355,8 @@ uint8_t LayoutCommands(SchematicCommandContext* c) {
       return 1;
     }
     case kRulersCommand:
-      // The symbol editor's rulers come with its ruler panes.
-      if (!sheet) return NotAvailable(c);
-      SetWindowRulers(c->window, sheet->stored.showRulers == 0);
+      if (symbol) SetSymbolRulers(symbol, !symbol->showRulers);
+      else SetWindowRulers(c->window, sheet->stored.showRulers == 0);
       return 1;
     default:
       return NotAvailable(c);
@@ -368,29 +367,34 @@ uint8_t LayoutCommands(SchematicCommandContext* c) {
 
 uint8_t GridCommands(SchematicCommandContext* c) {
   SheetRecord* sheet = FrontSheet(c);
-  if (!sheet) return NotAvailable(c);
+  SymbolEditorRecord* symbol = c->kind == kSymbolEditorWindowKind ? SymbolEditorOfWindow(c->window) : nullptr;
+  if (!sheet && !symbol) return NotAvailable(c);
+  // The custom grid is the sheet's (saved with it) or the symbol editor's.
+  int16_t& customGrid = sheet ? sheet->stored.customGrid : symbol->customGrid;
   if (c->id >= 703 && c->id <= 709) {
     SetGridSize(kGridItems[c->id - 703].points, c->kind);
     return 1;
   }
   switch (c->id) {
     case kShowGridCommand:
-      sheet->stored.showGrid = sheet->stored.showGrid ? 0 : 1;
+      if (sheet) sheet->stored.showGrid = sheet->stored.showGrid ? 0 : 1;
+      else symbol->showGrid = !symbol->showGrid;
       InvalFrontWindowPanes(true, false);
       return 1;
     case kGridLockCommand:
-      sheet->stored.gridLock = sheet->stored.gridLock ? 0 : 1;
+      if (sheet) sheet->stored.gridLock = sheet->stored.gridLock ? 0 : 1;
+      else ToggleSymbolGridLock(symbol);
       return 1;
     case kCustomGridCommand:
       // A custom grid below 2 points is none.
-      if (sheet->stored.customGrid >= 2) SetGridSize(sheet->stored.customGrid, c->kind);
+      if (customGrid >= 2) SetGridSize(customGrid, c->kind);
       return 1;
     case kSetCustomGridCommand: {
       if (!gAskSchematicNumberHook) return NotAvailable(c);
-      int32_t value = sheet->stored.customGrid;
+      int32_t value = customGrid;
       if (gAskSchematicNumberHook("Grid size:", "pixels", 1000, &value) && value > 1) {
         SetGridSize(int16_t(value), c->kind);
-        sheet->stored.customGrid = int16_t(value);
+        customGrid = int16_t(value);
       }
       return 1;
     }
@@ -626,11 +630,14 @@ void InvalFrontWindowPanes(bool whole, bool panes) {
     Rect all{-32767, -32767, 32767, 32767};
     InvalWindowRect(front, &all);
   }
-  if (panes)
+  if (panes) {
+    // The rulers and their corner are panes of the window itself, the strips its children.
+    for (int16_t pane : {kHorizontalBarPane, kVerticalBarPane, kCornerPane}) InvalWindowPane(front, pane);
     for (WindowRef child : GetChildWindows(front)) {
       Rect all{-32767, -32767, 32767, 32767};
       InvalWindowRect(child, &all);
     }
+  }
 }
 
 void ApplyTextAttribute(int16_t kind, int32_t value, int16_t attribute, bool remember) {
@@ -697,6 +704,9 @@ void SetGridSize(int16_t points, int16_t kind) {
   if (SheetRecord* sheet = kind == kSheetWindowKind ? SheetOfWindow(front) : nullptr) {
     sheet->stored.gridStep = points;
     InvalFrontWindowPanes(sheet->stored.showGrid != 0, sheet->stored.showRulers != 0);
+  } else if (SymbolEditorRecord* symbol = kind == kSymbolEditorWindowKind ? SymbolEditorOfWindow(front) : nullptr) {
+    symbol->gridSize = points;
+    InvalFrontWindowPanes(symbol->showGrid, symbol->showRulers);
   }
 }
 

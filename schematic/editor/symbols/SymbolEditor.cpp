@@ -528,7 +528,7 @@ void DrawSymbolPalette(SymbolEditorRecord* r) {
 void PaletteClick(SymbolEditorRecord* r, int16_t entry, bool doubleClick) {
   switch (entry) {
     case 1:
-      r->gridLock = !r->gridLock;
+      ToggleSymbolGridLock(r);
       break;
     case 2:
       if (doubleClick && r->undoCopy.kind == kSymbolUndoView) {
@@ -583,6 +583,23 @@ void PaletteClick(SymbolEditorRecord* r, int16_t entry, bool doubleClick) {
     InvalWindowRect(r->palettePane, &all);
   }
 }
+
+}  // namespace
+
+void ToggleSymbolGridLock(SymbolEditorRecord* r) {
+  r->gridLock = !r->gridLock;
+  if (r->palettePane && IsValidWindow(r->palettePane)) {
+    Rect entry = kPaletteEntries[0];
+    InvalWindowRect(r->palettePane, &entry);
+  }
+}
+
+void SetSymbolRulers(SymbolEditorRecord* r, bool show) {
+  r->showRulers = show;
+  SetWindowRulers(r->window, show);
+}
+
+namespace {
 
 void InvalStrips(SymbolEditorRecord* r) {
   Rect all{0, 0, 200, 400};
@@ -1243,7 +1260,10 @@ uint8_t SymbolEditorHandler(WindowRef window, const WindowMessage* m) {
       InvalStrips(r);
       return 0;
     case kUpdateMessage:
-      if (m->pane != kMainPane) return 0;
+      if (m->pane != kMainPane) {
+        DrawWindowRulerPane(r->window, m->pane, m->updateRect, r->gridSize);
+        return 1;
+      }
       DrawSymbolContents(r);
       return 1;
     case kMouseDownMessage:

@@ -60,6 +60,11 @@ bool ZoomSymbolWindow(SymbolEditorRecord* record, const Point* mouse, Rect rect)
 // Layout's scales: the window shows the scale (percent, both ways) and the
 // view it left becomes the view change that Undo takes back.
 void SetSymbolViewScale(SymbolEditorRecord* record, int16_t scale);
+// Grid lock on or off (palette entry 1 and Grid > Grid Lock); the palette
+// entry shows the new state.
+void ToggleSymbolGridLock(SymbolEditorRecord* record);
+// Shows or hides the window's rulers, kept in the record.
+void SetSymbolRulers(SymbolEditorRecord* record, bool show);
 // Disarms the magnifier: its palette entry plain, the tool's cursor again.
 void EndSymbolMagnifier(SymbolEditorRecord* record);
 // singleElement (with its handles) when exactly one element and no text is

@@ -375,18 +375,22 @@ uint8_t DrawSheetWindowPane(WindowRef window, const WindowMessage* message) {
     if (pushed) PopSheetDrawFlags();
     return 1;
   }
-  SetSheetBackColor();
-  EraseRect(&area);
-  if (message->pane == kCornerPane) {
-    DrawSheetRulerCorner();
-  } else {
-    Rect visible{};
-    GetWindowVisibleRect(window, &visible);
-    int16_t scaleH = 100, scaleV = 100;
-    GetWindowScale(window, &scaleH, &scaleV);
-    DrawSheetRuler(message->pane, visible, sheet->stored.gridStep,
-                   message->pane == kHorizontalBarPane ? scaleH : scaleV);
-    RedrawRulerMark(window, message->pane);
-  }
+  DrawWindowRulerPane(window, message->pane, area, sheet->stored.gridStep);
   return 1;
+}
+
+void DrawWindowRulerPane(WindowRef window, int16_t pane, const Rect& area, int32_t gridStep) {
+  SetSheetBackColor();
+  Rect erased = area;
+  EraseRect(&erased);
+  if (pane == kCornerPane) {
+    DrawSheetRulerCorner();
+    return;
+  }
+  Rect visible{};
+  GetWindowVisibleRect(window, &visible);
+  int16_t scaleH = 100, scaleV = 100;
+  GetWindowScale(window, &scaleH, &scaleV);
+  DrawSheetRuler(pane, visible, gridStep, pane == kHorizontalBarPane ? scaleH : scaleV);
+  RedrawRulerMark(window, pane);
 }

@@ -92,7 +92,8 @@ void CloseSheetWindow(WindowRef window);
 // The sheet of the frontmost sheet window, or none.
 SheetRecord* FindFirstSheetWindow();
 
-// Shows or hides the rulers of a sheet window (14 pixels each when shown).
+// Shows or hides the rulers of a sheet or symbol window (14 pixels each when
+// shown); a sheet keeps the flag, a symbol editor's caller keeps its own.
 void SetWindowRulers(WindowRef window, bool show);
 
 // The save question, dialog 1042: "Save changes to "<name>" before quitting?"
@@ -127,3 +128,6 @@ extern void (*gProjectSheetWindowClosingHook)(SheetRecord* sheet);
 // rulers in the edge bars and the square where they meet. Other messages are
 // left to the platform. Start-up installs it as gSheetContentProc.
 uint8_t DrawSheetWindowPane(WindowRef window, const WindowMessage* message);
+// A ruler edge bar or the square where they meet, on its update: erased in
+// the background colour, the rulers ticked at the window's grid step.
+void DrawWindowRulerPane(WindowRef window, int16_t pane, const Rect& area, int32_t gridStep);

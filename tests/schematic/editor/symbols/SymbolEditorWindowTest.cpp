@@ -736,6 +736,158 @@ TEST_F(SymbolEditorWindowTest, LayoutScalesZoomTheEditorAndEditUndoAndRedoTheVie
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
+// The Grid menu with a symbol editor in front: each command sets the
+// editor's grid, grid shown or grid lock, the menu checks the item and names
+// the custom grid, Grid Lock redraws palette entry 1, and a rectangle drawn
+// after each command snaps to the grid then in force.
+TEST_F(SymbolEditorWindowTest, GridCommandsSetTheEditorsGridAndItsShapesSnapToIt) {
+  // The grid chosen also becomes the default of new windows: the next test starts from 9.
+  struct DefaultGridKeeper {
+    int16_t kept = gDefaultGrid;
+    ~DefaultGridKeeper() { gDefaultGrid = kept; }
+  } keepDefaultGrid;
+  gDefaultGrid = 9;
+  r_ = NewSymbolEditor("");
+  UpdateWindows();
+  ASSERT_EQ(r_->gridSize, 9);
+  ASSERT_TRUE(r_->gridLock && r_->showGrid);
+  for (uint16_t id = 701; id <= 711; ++id) {
+    if (id != kCustomGridCommand) {
+      EXPECT_TRUE(ItemOf(id).enabled) << id;
+    }
+  }
+  EXPECT_FALSE(ItemOf(kCustomGridCommand).enabled) << "no custom grid yet";
+  EXPECT_TRUE(ItemOf(703).checked);
+  EXPECT_TRUE(ItemOf(kGridLockCommand).checked);
+  EXPECT_EQ(ItemOf(kShowGridCommand).text, "Hide Grid");
+  // Palette entry 1 is inverted inside its frame while the grid is locked.
+  auto lockShown = [&] {
+    const QImage* palette = GetWindowPaneImage(r_->palettePane, kMainPane);
+    return palette && qGray(palette->pixel(3, 3)) < 128;
+  };
+  EXPECT_TRUE(lockShown());
+  struct GridMenuCase {
+    uint16_t command;
+    const char* typed;    // the answer to "Grid size:", none
+    bool confirmed;       // OK, else Cancel
+    int16_t grid;         // the editor's grid after the command
+    int16_t customGrid;
+    bool lock, shown;
+    uint16_t checked;     // the grid size item checked, 0 none
+    const char* customText;
+    Rect snapped;         // the corners {v, h} of a rectangle dragged from {73, 50} to {118, 97}
+  };
+  const GridMenuCase cases[] = {
+      {706, nullptr, true, 24, 0, true, true, 706, "Custom Grid", {72, 48, 120, 96}},
+      {708, nullptr, true, 54, 0, true, true, 708, "Custom Grid", {54, 54, 108, 108}},
+      {704, nullptr, true, 12, 0, true, true, 704, "Custom Grid", {72, 48, 120, 96}},
+      {kSetCustomGridCommand, "7", false, 12, 0, true, true, 704, "Custom Grid", {72, 48, 120, 96}},
+      {kSetCustomGridCommand, "1", true, 12, 0, true, true, 704, "Custom Grid", {72, 48, 120, 96}},
+      {kSetCustomGridCommand, "2", true, 2, 2, true, true, kCustomGridCommand, "2 pixel custom", {74, 50, 118, 98}},
+      {705, nullptr, true, 18, 2, true, true, 705, "2 pixel custom", {72, 54, 126, 90}},
+      {kCustomGridCommand, nullptr, true, 2, 2, true, true, kCustomGridCommand, "2 pixel custom", {74, 50, 118, 98}},
+      {kSetCustomGridCommand, "1000", true, 1000, 1000, true, true, kCustomGridCommand, "1000 pixel custom", {}},
+      {kSetCustomGridCommand, "2000", true, 1000, 1000, true, true, kCustomGridCommand, "1000 pixel custom", {}},
+      {707, nullptr, true, 36, 1000, true, true, 707, "1000 pixel custom", {72, 36, 108, 108}},
+      {kGridLockCommand, nullptr, true, 36, 1000, false, true, 707, "1000 pixel custom", {73, 50, 118, 97}},
+      {kShowGridCommand, nullptr, true, 36, 1000, false, false, 707, "1000 pixel custom", {73, 50, 118, 97}},
+      {kGridLockCommand, nullptr, true, 36, 1000, true, false, 707, "1000 pixel custom", {72, 36, 108, 108}},
+      {kShowGridCommand, nullptr, true, 36, 1000, true, true, 707, "1000 pixel custom", {72, 36, 108, 108}},
+  };
+  for (const GridMenuCase& c : cases) {
+    SCOPED_TRACE(c.command);
+    if (c.typed)
+      presenter_.ExpectDialog(kAskNumberDialogId)
+          .ExpectText(4, "Grid size:")
+          .ExpectText(5, "pixels")
+          .Paste(3, c.typed)
+          .Hit(c.confirmed ? 1 : 2);
+    EXPECT_EQ(DoMenuCommandId(nullptr, c.command), 1);
+    UpdateWindows();
+    EXPECT_TRUE(presenter_.Messages().empty()) << "nothing is reported as not available";
+    EXPECT_EQ(r_->gridSize, c.grid);
+    EXPECT_EQ(r_->customGrid, c.customGrid);
+    EXPECT_EQ(r_->gridLock, c.lock);
+    EXPECT_EQ(r_->showGrid, c.shown);
+    EXPECT_EQ(ItemOf(kGridLockCommand).checked, c.lock);
+    EXPECT_EQ(lockShown(), c.lock) << "palette entry 1 shows the grid lock";
+    EXPECT_EQ(ItemOf(kShowGridCommand).text, c.shown ? "Hide Grid" : "Show Grid");
+    for (uint16_t id = 703; id <= 710; ++id) EXPECT_EQ(ItemOf(id).checked, id == c.checked) << id;
+    EXPECT_EQ(ItemOf(kCustomGridCommand).text, c.customText);
+    EXPECT_EQ(ItemOf(kCustomGridCommand).enabled, c.customGrid >= 2);
+    if (c.grid >= 1000) continue;  // every point of the window snaps to the origin
+    ChooseTool(kSymbolRectTool);
+    Drag({{73, 50}, {90, 80}, {118, 97}});
+    ASSERT_EQ(Count(kElementRect), 1);
+    const SheetElement* rect = r_->symbol.firstElement;
+    EXPECT_EQ(rect->head.points[0].v, c.snapped.top);
+    EXPECT_EQ(rect->head.points[0].h, c.snapped.left);
+    EXPECT_EQ(rect->head.points[1].v, c.snapped.bottom);
+    EXPECT_EQ(rect->head.points[1].h, c.snapped.right);
+    SetSymbolEditorTool(r_, kSymbolPointerTool);
+    SetSymbolElementSelected(r_->symbol.firstElement, true);
+    UpdateSymbolSingleSelection(r_);
+    DeleteSymbolSelection(r_);
+    ASSERT_EQ(Count(kElementRect), 0);
+  }
+  EXPECT_EQ(gDefaultGrid, 36) << "the grid chosen is the default of new windows";
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+// Show Rulers on a symbol editor: the window's edge bars appear, ticked at
+// the editor's grid, the item says Hide Rulers, and again takes them away.
+TEST_F(SymbolEditorWindowTest, ShowRulersGivesTheEditorRulersAndTakesThemAway) {
+  struct RulerDefaultGridKeeper {
+    int16_t kept = gDefaultGrid;
+    ~RulerDefaultGridKeeper() { gDefaultGrid = kept; }
+  } keepDefaultGrid;
+  gDefaultGrid = 9;
+  r_ = NewSymbolEditor("");
+  UpdateWindows();
+  Rect bar{};
+  GetWindowPaneRect(r_->window, kHorizontalBarPane, &bar);
+  EXPECT_EQ(bar.bottom - bar.top, 0);
+  EXPECT_TRUE(ItemOf(kRulersCommand).enabled);
+  EXPECT_EQ(ItemOf(kRulersCommand).text, "Show Rulers");
+  EXPECT_EQ(DoMenuCommandId(nullptr, kRulersCommand), 1);
+  UpdateWindows();
+  EXPECT_TRUE(r_->showRulers);
+  EXPECT_EQ(ItemOf(kRulersCommand).text, "Hide Rulers");
+  GetWindowPaneRect(r_->window, kHorizontalBarPane, &bar);
+  EXPECT_EQ(bar.bottom - bar.top, 14);
+  Rect side{};
+  GetWindowPaneRect(r_->window, kVerticalBarPane, &side);
+  EXPECT_EQ(side.right - side.left, 14);
+  // The horizontal ruler's base line and its inch tick at 72 points.
+  const QImage* ruler = GetWindowPaneImage(r_->window, kHorizontalBarPane);
+  ASSERT_NE(ruler, nullptr);
+  Rect visible{};
+  GetWindowVisibleRect(r_->window, &visible);
+  EXPECT_LT(qGray(ruler->pixel(72 - visible.left, 2)), 128) << "the inch tick";
+  EXPECT_GT(qGray(ruler->pixel(72 - visible.left + 4, 2)), 128) << "nothing between the ticks' heads";
+  // The short ticks follow the grid, also one chosen with the grid hidden.
+  auto tickAt = [&](int16_t h) {
+    const QImage* image = GetWindowPaneImage(r_->window, kHorizontalBarPane);
+    return image && qGray(image->pixel(h - visible.left, 11)) < 128;
+  };
+  EXPECT_TRUE(tickAt(18));
+  EXPECT_FALSE(tickAt(24));
+  EXPECT_EQ(DoMenuCommandId(nullptr, kShowGridCommand), 1);
+  EXPECT_EQ(DoMenuCommandId(nullptr, 706), 1);
+  UpdateWindows();
+  EXPECT_FALSE(r_->showGrid);
+  EXPECT_FALSE(tickAt(18));
+  EXPECT_TRUE(tickAt(24));
+  EXPECT_TRUE(tickAt(48));
+  EXPECT_EQ(DoMenuCommandId(nullptr, kRulersCommand), 1);
+  UpdateWindows();
+  EXPECT_FALSE(r_->showRulers);
+  GetWindowPaneRect(r_->window, kHorizontalBarPane, &bar);
+  EXPECT_EQ(bar.bottom - bar.top, 0);
+  EXPECT_EQ(ItemOf(kRulersCommand).text, "Show Rulers");
+  EXPECT_TRUE(presenter_.Messages().empty());
+}
+
 TEST_F(SymbolEditorWindowTest, ElementsAreHitWhereTheyAreDrawnWithinTwoPixels) {
   r_ = NewSymbolEditor("");
   r_->gridLock = false;
