@@ -113,7 +113,8 @@ std::string FileSystemErrorText(OSErr code) {
 OSErr FSMakeFSSpec(const std::string& folder, const std::string& name, FSSpec* spec) {
   std::memset(spec, 0, sizeof *spec);
   if (name.size() > 255 || folder.size() >= size_t(kMaxFolderPath) ||
-      name.find('/') != std::string::npos || name.find('\0') != std::string::npos)
+      name.find('/') != std::string::npos || name.find('\0') != std::string::npos ||
+      folder.find('\0') != std::string::npos)
     return kErrInvalidName;
   std::string f = folder;
   while (f.size() > 1 && f.back() == '/') f.pop_back();

@@ -33,15 +33,20 @@ namespace {
 
 QString FromModel(const std::string& text) { return QString::fromStdString(Win1252ToUtf8(text)); }
 
-// The local files a drag carries, as the file system names them; addresses
-// of anything else (the web, remote folders) are left out.
+// The local files a drag carries, as the file system names them: the path's
+// own bytes (a name need not be UTF-8). Addresses of anything else (the web,
+// another host's files) are left out, and so is a path holding a zero byte,
+// which the file system would cut short to another file's name.
 std::vector<std::string> DraggedLocalFiles(const QMimeData* data) {
   std::vector<std::string> paths;
   if (!data || !data->hasUrls()) return paths;
   for (const QUrl& url : data->urls()) {
     if (!url.isLocalFile()) continue;
-    const QString path = url.toLocalFile();
-    if (!path.isEmpty()) paths.push_back(QFile::encodeName(path).toStdString());
+    const QString host = url.host();
+    if (!host.isEmpty() && host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) != 0) continue;
+    const QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (path.isEmpty() || path.contains('\0')) continue;
+    paths.push_back(path.toStdString());
   }
   return paths;
 }

@@ -52,6 +52,8 @@ TEST(Files, CreateWriteReadAndTheCodesOfFailures) {
   EXPECT_EQ(FSpDelete(&missing), kErrFileNotFound);
   EXPECT_EQ(FSpDelete(&spec), noErr);
   EXPECT_EQ(FSMakeFSSpec(dir.Path(), "a/b", &spec), kErrInvalidName);
+  // A zero byte in the folder would cut its path short to another folder.
+  EXPECT_EQ(FSMakeFSSpec(dir.Path() + std::string("/a\0b", 4), "c", &spec), kErrInvalidName);
 }
 
 // Named like documents, none of these is one: each is refused at once, where

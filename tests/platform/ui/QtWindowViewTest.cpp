@@ -301,6 +301,13 @@ TEST(QtWindowView, FilesDraggedFromTheDesktopReachOnlyTheWindowsThatTakeThem) {
   EXPECT_TRUE(onTarget.entered);
   EXPECT_TRUE(onTarget.dropped);
   EXPECT_EQ(onTarget.action, Qt::CopyAction) << "the files stay where they are";
+  // Another host's file and a path with a zero byte (which would name another
+  // file once cut there) are left out; localhost is this machine; a name that
+  // is not UTF-8 keeps its own bytes.
+  DragResult odd = DragOnto(targetView, QPoint(40, 40),
+                            {QUrl(QStringLiteral("file://otherhost/d/x.SCM")), QUrl(QStringLiteral("file:///d/a%00b/y.SCM")),
+                             QUrl(QStringLiteral("file://localhost/d/h.SCM")), QUrl(QStringLiteral("file:///d/%FF%FE.SCM"))});
+  EXPECT_TRUE(odd.dropped);
   // Only addresses of the web: nothing to take.
   DragResult webOnly = DragOnto(targetView, QPoint(40, 40), {QUrl(QStringLiteral("https://example.com/e.SCM"))});
   EXPECT_FALSE(webOnly.entered);
@@ -327,6 +334,7 @@ TEST(QtWindowView, FilesDraggedFromTheDesktopReachOnlyTheWindowsThatTakeThem) {
   EXPECT_TRUE(gViewDrops.empty()) << "handed over by the null events";
   for (int i = 0; i < 10; ++i) RunNullEvent();
   EXPECT_EQ(gViewDrops, (std::vector<std::string>{"/d/a.SCM on Target 1/2", "/d/c d.SCM on Target 2/2",
+                                                  "/d/h.SCM on Target 1/2", "/d/\xFF\xFE.SCM on Target 2/2",
                                                   "/d/f.SLB on the frame 1/1", "/d/g.SCM on Target 1/1"}));
 
   AcceptDroppedFiles(kMainFrameWindow, false);
