@@ -470,8 +470,10 @@ bool DialogView::eventFilter(QObject* watched, QEvent* event) {
       bool handled = DialogUserMouseDown(dialog_, item, where, Modifiers(mouse->modifiers()),
                                          follows ? &where : nullptr);
       // A button no longer held (a press Qt was handed without the window
-      // system's) is up for the model too.
-      if (follows && !(QGuiApplication::mouseButtons() & Qt::LeftButton)) UserKeyState(kVKLeftButton, false);
+      // system's) is up for the model too, and so is one whose dialog ended
+      // under it: its release lands outside the dialog and reaches no filter.
+      if (follows && (DialogHasEnded(dialog_) || !(QGuiApplication::mouseButtons() & Qt::LeftButton)))
+        UserKeyState(kVKLeftButton, false);
       if (!handled && onListRows) {
         int row = list->indexAt(mouse->position().toPoint()).row();
         if (row >= 0)
