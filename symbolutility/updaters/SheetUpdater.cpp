@@ -658,7 +658,8 @@ void OldSheetReader::ReadPackageSections(Handle package, int16_t count, bool who
     lengths[size_t(k)] = BigLongAt(entry, 8);
     ComponentSection& section = SectionsOf(sections)[k];
     section.classId = BigLongAt(entry, 4);
-    section.pinSwapCount = BigWordAt(entry, 12);
+    // Entries shorter than today's hold no pair count (a 13th byte is padding).
+    section.pinSwapCount = stride >= kOldSectionFields ? BigWordAt(entry, 12) : 0;
   }
   for (int32_t k = 0; k < count; ++k) {
     Handle swaps = TakeBlock(lengths[size_t(k)], "a section's pin-swap text runs past the end of the file");

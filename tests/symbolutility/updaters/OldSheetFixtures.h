@@ -115,6 +115,7 @@ inline std::vector<uint8_t> PackageBytes(const OldPackage& p, uint16_t entrySize
   for (const OldSection& e : p.sections) {
     out.L(e.link).L(e.classId).L(uint32_t(e.swaps.size()));
     if (entrySize >= 14) out.W(e.pairs);
+    if (entrySize == 13) out.B(uint8_t(e.pairs >> 8));  // a stray byte where a count would start
     out.Zeros(entrySize > 14 ? entrySize - 14u : 0);
   }
   for (const OldSection& e : p.sections)

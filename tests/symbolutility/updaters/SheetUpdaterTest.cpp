@@ -290,6 +290,15 @@ TEST_F(SheetUpdater, PackagedSheetsKeepTheirPackagesSectionsAndHiddenNames) {
     EXPECT_TRUE(sheet->firstNet && sheet->firstBus && sheet->firstText);
     DisposeSheetRecord(sheet);
   }
+  // A 13-byte entry holds no count: its 13th byte is not half of one.
+  OldSheet thirteen = PackagedOldSheet(800);
+  thirteen.entrySize = 13;
+  thirteen.packages[0].sections[0].pairs = 0x0300;
+  SheetRecord* padded = ConvertAndReopen(SheetBytes(thirteen), "Thirteen.SCM");
+  ASSERT_TRUE(padded);
+  ASSERT_TRUE(padded->firstPackage);
+  EXPECT_EQ(SectionsOf(PackageOf(padded->firstPackage)->sections)[0].pinSwapCount, 2);
+  DisposeSheetRecord(padded);
   // Names that do not follow the packages, when no package names one, are
   // passed over: there is nothing they could belong to.
   OldSheet loose = PackagedOldSheet(848);
