@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "kit/FailureFrames.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Events.h"
@@ -105,12 +104,6 @@ void EditSheetNetInfo(SheetNet* net, bool ask) {
   GetSheetNetAttributes(net, sheet->namePool, filled.attributes);
   NetNameBlock block = filled;
   bool automatic = !gAutomaticNetNamesHook || gAutomaticNetNamesHook();
-  if ((!ask || automatic) && !filled.name[0]) {
-    // No memory to make the automatic name: the net keeps the one it has
-    // rather than being left without any.
-    RaiseFailure(kErrNoMemory);
-    return;
-  }
   if (ask && !automatic) {
     for (;;) {
       block = filled;

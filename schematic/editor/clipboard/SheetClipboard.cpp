@@ -522,9 +522,11 @@ void NamePastedNets(SheetRecord* sheet, const SheetRecord* pasted, const std::ve
       continue;
     }
     if (joined && CombineSheetNets(same, net, false)) continue;
-    if (same || (net->stored.flags[0] & kNetSplitInScrap))
+    if (same || (net->stored.flags[0] & kNetSplitInScrap)) {
       EditSheetNetInfo(net, false);
-    else
+      // No memory for the automatic name leaves the net without one.
+      if (IsSheetNetUnnamed(net)) RaiseFailure(kErrNoMemory);
+    } else
       ReserveSheetNetNumber(net);
   }
 }
@@ -923,6 +925,11 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
     if (gSchematicPrefs && (gSchematicPrefs->namingOptions & kUniquePastedRefDes))
       MakePastedRefDesUnique(sheet, back.components);
     MakeRoomForJoins(p, joins);
+    // A bus the sheet does not have joins the project's buses, through which
+    // its member nets link to the other sheets.
+    if (sheet->projectSheetNumber > 0)
+      for (Handle bus = p->firstBus; bus; bus = BusOf(bus)->next)
+        if (!FindBusByName(BusOf(bus)->name, 0)) RegisterProjectBus(bus, sheet);
   });
   if (err) return refuse();
   DisposeHandle(back.mark.netNumbers);

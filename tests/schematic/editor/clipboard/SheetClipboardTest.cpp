@@ -701,7 +701,7 @@ INSTANTIATE_TEST_SUITE_P(
 // are registered in the project's tables: refused, the paste leaves the
 // sheet and the project file's image byte for byte as they were, with no
 // change bit set, and a retry pastes as a first try does.
-enum class ProjectScrap { kPackagedPart, kNamedNets };
+enum class ProjectScrap { kPackagedPart, kNamedNets, kBus };
 struct ProjectPasteRow {
   const char* name;
   ProjectScrap scrap;
@@ -751,6 +751,11 @@ class SheetClipboardProjectShortOfMemory : public SheetClipboard,
         NameBySymbol(pin, int16_t(id + 50), id, true);
       }
     }
+    if (row.scrap == ProjectScrap::kBus) {
+      std::vector<SheetWire*> wires;
+      BuildBus({150, 250}, &wires);
+      for (SheetWire* w : wires) Select(w->startNode->component);
+    }
     SetUpProjectState(ProjectSpec("design.SPR"));
     SheetRecord* a = sheet_;
     int32_t s = 0;
@@ -775,6 +780,15 @@ class SheetClipboardProjectShortOfMemory : public SheetClipboard,
   }
   // What a paste with memory to spare gives in sheet B.
   void ExpectPastedIntoSheetB() {
+    if (GetParam().scrap == ProjectScrap::kBus) {
+      // A bus new to sheet B is registered with the project for sheet B.
+      const Handle bus = sheet_->firstBus;
+      ASSERT_NE(bus, Handle(0));
+      const int32_t i = FindProjectBus(std::string(reinterpret_cast<const char*>(BusOf(bus)->name + 1), BusOf(bus)->name[0]));
+      ASSERT_GE(i, 0);
+      EXPECT_TRUE(BusUsedOnSheet(i, 2));
+      return;
+    }
     if (GetParam().scrap == ProjectScrap::kPackagedPart) {
       // The part completes the project's package again, named by its code.
       ASSERT_NE(sheet_->firstComponent, nullptr);
@@ -874,7 +888,8 @@ TEST_P(SheetClipboardProjectShortOfMemory, ARefusedPasteLeavesTheSheetAndTheProj
 INSTANTIATE_TEST_SUITE_P(
     Rows, SheetClipboardProjectShortOfMemory,
     ::testing::Values(ProjectPasteRow{"PackagedPartCutFromAnotherSheet", ProjectScrap::kPackagedPart, true},
-                      ProjectPasteRow{"NamedNetsBesideTheProjectsNetOfTheirName", ProjectScrap::kNamedNets, false}),
+                      ProjectPasteRow{"NamedNetsBesideTheProjectsNetOfTheirName", ProjectScrap::kNamedNets, false},
+                      ProjectPasteRow{"BusCutWholeFromAnotherSheet", ProjectScrap::kBus, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SheetClipboard, APastedPackageWithoutItsFieldsIsToldAndLeavesItsComponentUnpackaged) {
