@@ -473,6 +473,10 @@ void EcoDeleteNets(EcoRun* run, EcoContext* current) {
     SheetNet* sheetNet = nullptr;
     EcoExternalNet* externalNet = nullptr;
     FindEcoSheetNets(run, EcoNetOf(net)->number, {}, &sheetNet, &externalNet);
+    // A net an earlier step replaced (split, or combined into a new record)
+    // is no longer known by its number but still carries its name.
+    if (!sheetNet && !externalNet && !name.empty())
+      FindEcoSheetNets(run, EcoNetOf(net)->number, name, &sheetNet, &externalNet);
     if (!sheetNet && !externalNet) {
       // The net is not here: never on this sheet, or tidied away with the
       // last pin a component deletion took. Either way it is not left to
