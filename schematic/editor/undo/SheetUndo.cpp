@@ -591,7 +591,26 @@ void RecordSheetZoom(SheetRecord* sheet, int16_t scale, Point topLeft) {
   r->viewTopLeft = topLeft;
 }
 
+namespace {
+
+// A zoom undoes a view of the window it was made in. A project sheet whose
+// window closes stays loaded and may be shown in another window: it keeps
+// its other undo, not a view of a window it no longer has.
+void (*gClosingBeforeUndo)(SheetRecord* sheet) = nullptr;
+
+void ForgetZoomOfClosingWindow(SheetRecord* sheet) {
+  if (gClosingBeforeUndo) gClosingBeforeUndo(sheet);
+  auto found = UndoRecords().find(sheet);
+  if (found != UndoRecords().end() && found->second.kind == kUndoZoom) DisposeSheetUndo(sheet);
+}
+
+}  // namespace
+
 void InstallSheetUndo() {
+  if (gProjectSheetWindowClosingHook != ForgetZoomOfClosingWindow) {
+    gClosingBeforeUndo = gProjectSheetWindowClosingHook;
+    gProjectSheetWindowClosingHook = ForgetZoomOfClosingWindow;
+  }
   gDisposeSheetUndoHook = DisposeSheetUndo;
   gSetSheetUndoHook = SetUndoFromEdit;
   gSheetDocumentHooks.disposingSheet = ForgetSheet;

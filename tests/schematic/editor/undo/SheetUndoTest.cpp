@@ -222,4 +222,22 @@ TEST_F(SheetUndoMenu, UndoOfAZoomGoesBackToTheViewAndRedoToTheZoomedOne) {
   EXPECT_EQ(ItemOf(kUndoCommand).text, "Redo Zoom");
 }
 
+// A project sheet's window closing leaves the sheet loaded: a zoom, which
+// undoes a view of that window, goes with it; a move stays the sheet's.
+TEST_F(SheetUndoMenu, AZoomGoesWithTheWindowOfAProjectSheetThatClosesAMoveStays) {
+  SheetRecord* sheet = NewUntitledSheet();
+  ASSERT_NE(gProjectSheetWindowClosingHook, nullptr);
+  RecordSheetZoom(sheet, 100, Point{0, 0});
+  ASSERT_EQ(GetSheetUndo(sheet)->kind, kUndoZoom);
+  gProjectSheetWindowClosingHook(sheet);
+  EXPECT_EQ(GetSheetUndo(sheet)->kind, kUndoNothing);
+  SheetComponent* c = sheet_fixture::AddComponent(sheet, 1, Point{100, 100}, "PART");
+  c->stored.componentFlags[0] |= kComponentSelected;
+  sheet->selectedComponentCount = 1;
+  MoveSheetSelection(sheet, 9, 0);
+  ASSERT_EQ(GetSheetUndo(sheet)->kind, kUndoMove);
+  gProjectSheetWindowClosingHook(sheet);
+  EXPECT_EQ(GetSheetUndo(sheet)->kind, kUndoMove);
+}
+
 }  // namespace
