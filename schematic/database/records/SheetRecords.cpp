@@ -17,6 +17,7 @@
 SheetRecord* gCurrentSheet = nullptr;
 SheetRecord* gScrapSheet = nullptr;
 void (*gNewSheetPreferencesHook)(SheetRecord* sheet) = nullptr;
+void (*gSheetRecordMadeHook)(SheetRecord* sheet) = nullptr;
 
 // ---- Pools -------------------------------------------------------------------------------
 
@@ -377,6 +378,7 @@ SheetRecord* NewSheetRecord() {
     return nullptr;
   }
   if (gNewSheetPreferencesHook) gNewSheetPreferencesHook(sheet);
+  if (gSheetRecordMadeHook) gSheetRecordMadeHook(sheet);
   return sheet;
 }
 

@@ -614,4 +614,6 @@ void InstallSheetUndo() {
   gDisposeSheetUndoHook = DisposeSheetUndo;
   gSetSheetUndoHook = SetUndoFromEdit;
   gSheetDocumentHooks.disposingSheet = ForgetSheet;
+  // An undo kept for a sheet freed unseen must not become a new sheet's.
+  gSheetRecordMadeHook = ForgetSheet;
 }
