@@ -382,8 +382,15 @@ uint8_t GridCommands(SchematicCommandContext* c) {
       InvalFrontWindowPanes(true, false);
       return 1;
     case kGridLockCommand:
-      if (sheet) sheet->stored.gridLock = sheet->stored.gridLock ? 0 : 1;
-      else ToggleSymbolGridLock(symbol);
+      if (sheet) {
+        // A wire being drawn keeps the lock it started with; the strip's
+        // entry shows the new state at once.
+        EndPendingWireEdit(sheet);
+        sheet->stored.gridLock = sheet->stored.gridLock ? 0 : 1;
+        InvalFrontWindowPanes(false, true);
+      } else {
+        ToggleSymbolGridLock(symbol);
+      }
       return 1;
     case kCustomGridCommand:
       // A custom grid below 2 points is none.

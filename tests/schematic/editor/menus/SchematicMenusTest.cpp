@@ -17,6 +17,7 @@
 #include "schematic/editor/menus/MenuTables.h"
 #include "schematic/editor/find/Find.h"
 #include "schematic/editor/menus/SchematicCommands.h"
+#include "schematic/editor/tools/SheetPalette.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
 #include "tests/support/MenuAudit.h"
 
@@ -156,9 +157,26 @@ TEST_F(SchematicMenusTest, ASheetInFrontNamesTheFileCommandsAndItsScaleAndGrid) 
   EXPECT_EQ(ItemOf(701).text, "Show Grid");
   DoMenuCommandId(nullptr, 701);
   EXPECT_EQ(ItemOf(701).text, "Hide Grid");
+  // Grid Lock: the tool strip's entry is lit while the grid is locked, and
+  // shows the new state as soon as the window is drawn again.
+  auto stripShowsLock = [sheet] {
+    UpdateWindows();
+    for (WindowRef child : GetChildWindows(static_cast<WindowRef>(sheet->window)))
+      if (GetWindowKind(child) == kSheetToolStripKind)
+        for (const PaneCell& cell : ToolStripCells())
+          if (cell.id == kGridLockEntry)
+            if (const QImage* image = GetWindowPaneImage(child, kMainPane))
+              return qGray(image->pixel(cell.rect.left + 3, cell.rect.top + 3)) < 128;
+    ADD_FAILURE() << "no tool strip with a grid-lock entry";
+    return false;
+  };
   const bool lock = ItemOf(702).checked;
+  EXPECT_EQ(stripShowsLock(), lock);
   DoMenuCommandId(nullptr, 702);
   EXPECT_EQ(ItemOf(702).checked, !lock);
+  EXPECT_EQ(stripShowsLock(), !lock);
+  DoMenuCommandId(nullptr, 702);
+  EXPECT_EQ(stripShowsLock(), lock);
   SetGridSize(9, 0);
 }
 
