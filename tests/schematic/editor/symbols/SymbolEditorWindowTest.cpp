@@ -736,17 +736,23 @@ TEST_F(SymbolEditorWindowTest, LayoutScalesZoomTheEditorAndEditUndoAndRedoTheVie
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
+// The default grid of new windows set for a test, and put back after it (a
+// grid chosen from the menu becomes the default too).
+struct SymbolEditorDefaultGrid {
+  explicit SymbolEditorDefaultGrid(int16_t grid) { gDefaultGrid = grid; }
+  ~SymbolEditorDefaultGrid() { gDefaultGrid = kept; }
+  SymbolEditorDefaultGrid(const SymbolEditorDefaultGrid&) = delete;
+  SymbolEditorDefaultGrid& operator=(const SymbolEditorDefaultGrid&) = delete;
+  int16_t kept = gDefaultGrid;
+};
+
 // The Grid menu with a symbol editor in front: each command sets the
 // editor's grid, grid shown or grid lock, the menu checks the item and names
 // the custom grid, Grid Lock redraws palette entry 1, and a rectangle drawn
 // after each command snaps to the grid then in force.
 TEST_F(SymbolEditorWindowTest, GridCommandsSetTheEditorsGridAndItsShapesSnapToIt) {
   // The grid chosen also becomes the default of new windows: the next test starts from 9.
-  struct DefaultGridKeeper {
-    int16_t kept = gDefaultGrid;
-    ~DefaultGridKeeper() { gDefaultGrid = kept; }
-  } keepDefaultGrid;
-  gDefaultGrid = 9;
+  SymbolEditorDefaultGrid keepDefaultGrid(9);
   r_ = NewSymbolEditor("");
   UpdateWindows();
   ASSERT_EQ(r_->gridSize, 9);
@@ -837,11 +843,7 @@ TEST_F(SymbolEditorWindowTest, GridCommandsSetTheEditorsGridAndItsShapesSnapToIt
 // Show Rulers on a symbol editor: the window's edge bars appear, ticked at
 // the editor's grid, the item says Hide Rulers, and again takes them away.
 TEST_F(SymbolEditorWindowTest, ShowRulersGivesTheEditorRulersAndTakesThemAway) {
-  struct RulerDefaultGridKeeper {
-    int16_t kept = gDefaultGrid;
-    ~RulerDefaultGridKeeper() { gDefaultGrid = kept; }
-  } keepDefaultGrid;
-  gDefaultGrid = 9;
+  SymbolEditorDefaultGrid keepDefaultGrid(9);
   r_ = NewSymbolEditor("");
   UpdateWindows();
   Rect bar{};
