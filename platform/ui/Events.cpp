@@ -157,8 +157,8 @@ bool DispatchInner(const EventRecord& e) {
 
 namespace kit_internal {
 void EnterDispatch() { ++gDepth; }
-void LeaveDispatch() {
-  if (gDepth > 0 && --gDepth == 0) ++gEventsFinished;
+void LeaveDispatch(bool finishesEvent) {
+  if (gDepth > 0 && --gDepth == 0 && finishesEvent) ++gEventsFinished;
 }
 }  // namespace kit_internal
 
@@ -168,7 +168,7 @@ int64_t KitEventsFinished() { return gEventsFinished; }
 bool DispatchEvent(const EventRecord& event) {
   EnterDispatch();
   bool used = DispatchInner(event);
-  LeaveDispatch();
+  LeaveDispatch(true);
   if (gDepth == 0) {
     ReleaseDisposedWindows();
     UpdateWindows();
@@ -189,7 +189,7 @@ void RunNullEvent() {
     HandleNextDocument();
     IdleWindows();
   }
-  LeaveDispatch();
+  LeaveDispatch(true);
   ReleaseDisposedWindows();
   UpdateWindows();
 }
@@ -506,7 +506,7 @@ void UserWindowFrame(WindowRef window, const Rect* content) {
   EnterDispatch();
   bool pass = true;
   if (MessageFilter filter = GetApplicationBlock()->messageFilter) pass = filter(&e);
-  LeaveDispatch();
+  LeaveDispatch(true);
   if (pass) {
     SetWindowBounds(window, content);
   } else {

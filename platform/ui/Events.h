@@ -69,8 +69,9 @@ void RunNullEvent();
 // deliver no new clicks or keys while it is above 0; they only record the
 // state of the mouse and the keys for the calls below.
 int32_t KitDispatchDepth();
-// How many events (null events, clicks, keys, menu commands) the kit has
-// finished, back at depth 0. A presenter tells by it a program that goes back
+// How many events (null events, clicks, keys, menu commands, frame changes)
+// the kit has finished, back at depth 0; messages a program sends its windows
+// between events (a redraw) are not counted. A presenter tells by it a program that goes back
 // to its event loop between two passes of a modeless dialog (it is idle)
 // from one that keeps passing it inside one event (it waits on the dialog).
 int64_t KitEventsFinished();

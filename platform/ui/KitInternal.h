@@ -122,7 +122,11 @@ struct ModalScope {
 
 // Events.
 void EnterDispatch();
-void LeaveDispatch();
+// Back one level; finishesEvent: the level ends a person's event (a click, a
+// key, a null event, a menu command, a frame change), which counts as finished
+// when it returns to depth 0. Messages the program sends its windows between
+// events (a redraw) are no events.
+void LeaveDispatch(bool finishesEvent = false);
 // The main window's client area and state as the view reports them.
 void ClientAreaChanged();
 void SetClientArea(int16_t width, int16_t height);

@@ -644,7 +644,7 @@ bool DispatchMenuCommand(MenuCommandRecord* record) {
     }
   }
   if (!handled) handled = StandardCommand(record);
-  kit_internal::LeaveDispatch();
+  kit_internal::LeaveDispatch(true);
   kit_internal::ReleaseDisposedWindows();
   return handled;
 }

@@ -137,6 +137,29 @@ TEST_F(ModelessDialogTest, AModelessDialogNeedsNoScriptButAWaitingProgramIsStopp
   EXPECT_NE(second.Failures()[0].find("before the step \"hit item 1\""), std::string::npos);
 }
 
+// A program that waits on a modeless dialog while it redraws its windows
+// sends them messages between the passes; those are no events of a person's,
+// so it is still a program waiting for nobody.
+TEST_F(ModelessDialogTest, AWaitingProgramThatRedrawsItsWindowsIsStillStopped) {
+  WindowRef document = NewDoc(264, "Design");
+  Progress waiting;
+  DialogRef d = GetNewDialog(kLayout, 0, ProbeProc, &waiting.probe);
+  ShowModelessDialog(d);
+  int passes = 0;
+  const int limit = 2 * testing_platform::ScriptedPresenter::kMaxIdlePasses;
+  while (!waiting.stop && !DialogHasEnded(d) && passes < limit) {
+    ModalDialog(d);
+    InvalWindowPane(document, kMainPane);
+    UpdateWindows();
+    ++passes;
+  }
+  EXPECT_EQ(passes, testing_platform::ScriptedPresenter::kMaxIdlePasses + 1);
+  EXPECT_EQ(GetDialogEndItem(d), 2);
+  DisposeDialog(d);
+  ASSERT_EQ(presenter.Failures().size(), 1u);
+  EXPECT_NE(presenter.Failures()[0].find("keeps waiting"), std::string::npos);
+}
+
 // A dialog that stays open beside the menus: the program's event hook gives
 // it a pass at every null event, and in between the program is back in its
 // event loop. Its script done, it is not waited on however long that goes on;
