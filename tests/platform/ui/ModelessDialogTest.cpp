@@ -42,7 +42,32 @@ struct Progress {
   }
 };
 
-class ModelessDialogTest : public KitTest {};
+class ModelessDialogTest : public KitTest {
+ protected:
+  // A program waiting on the dialog for a person who has nothing left to do
+  // (redrawing the window between passes when one is given) is ended after
+  // the presenter's idle passes, with one failure; the dialog is disposed.
+  void ExpectWaitingProgramStopped(WindowRef redrawn) {
+    Progress waiting;
+    DialogRef d = GetNewDialog(kLayout, 0, ProbeProc, &waiting.probe);
+    ShowModelessDialog(d);
+    int passes = 0;
+    const int limit = 2 * testing_platform::ScriptedPresenter::kMaxIdlePasses;
+    while (!waiting.stop && !DialogHasEnded(d) && passes < limit) {
+      ModalDialog(d);
+      if (redrawn) {
+        InvalWindowPane(redrawn, kMainPane);
+        UpdateWindows();
+      }
+      ++passes;
+    }
+    EXPECT_EQ(passes, testing_platform::ScriptedPresenter::kMaxIdlePasses + 1);
+    EXPECT_EQ(GetDialogEndItem(d), 2);
+    DisposeDialog(d);
+    ASSERT_EQ(presenter.Failures().size(), 1u);
+    EXPECT_NE(presenter.Failures()[0].find("keeps waiting"), std::string::npos);
+  }
+};
 
 TEST_F(ModelessDialogTest, ItsStepsRunAtThePassesTheProgramGivesIt) {
   WindowRef document = NewDoc(264, "Design");
@@ -111,19 +136,7 @@ TEST_F(ModelessDialogTest, AModelessDialogNeedsNoScriptButAWaitingProgramIsStopp
   EXPECT_TRUE(presenter.Clean()) << presenter.Report();
 
   // A program that waits for a person who has nothing left to do is ended.
-  Progress waiting;
-  d = GetNewDialog(kLayout, 0, ProbeProc, &waiting.probe);
-  ShowModelessDialog(d);
-  int passes = 0;
-  while (!waiting.stop && !DialogHasEnded(d)) {
-    ModalDialog(d);
-    ++passes;
-  }
-  EXPECT_EQ(passes, testing_platform::ScriptedPresenter::kMaxIdlePasses + 1);
-  EXPECT_EQ(GetDialogEndItem(d), 2);
-  DisposeDialog(d);
-  ASSERT_EQ(presenter.Failures().size(), 1u);
-  EXPECT_NE(presenter.Failures()[0].find("keeps waiting"), std::string::npos);
+  ExpectWaitingProgramStopped(nullptr);
 
   // Steps the program never gave a pass to are a failure when it disposes it.
   testing_platform::ScriptedPresenter second;
@@ -142,22 +155,7 @@ TEST_F(ModelessDialogTest, AModelessDialogNeedsNoScriptButAWaitingProgramIsStopp
 // so it is still a program waiting for nobody.
 TEST_F(ModelessDialogTest, AWaitingProgramThatRedrawsItsWindowsIsStillStopped) {
   WindowRef document = NewDoc(264, "Design");
-  Progress waiting;
-  DialogRef d = GetNewDialog(kLayout, 0, ProbeProc, &waiting.probe);
-  ShowModelessDialog(d);
-  int passes = 0;
-  const int limit = 2 * testing_platform::ScriptedPresenter::kMaxIdlePasses;
-  while (!waiting.stop && !DialogHasEnded(d) && passes < limit) {
-    ModalDialog(d);
-    InvalWindowPane(document, kMainPane);
-    UpdateWindows();
-    ++passes;
-  }
-  EXPECT_EQ(passes, testing_platform::ScriptedPresenter::kMaxIdlePasses + 1);
-  EXPECT_EQ(GetDialogEndItem(d), 2);
-  DisposeDialog(d);
-  ASSERT_EQ(presenter.Failures().size(), 1u);
-  EXPECT_NE(presenter.Failures()[0].find("keeps waiting"), std::string::npos);
+  ExpectWaitingProgramStopped(document);
 }
 
 // A dialog that stays open beside the menus: the program's event hook gives
