@@ -51,14 +51,107 @@ void Block(const RouteClearance& copper, const RouteClearance::Piece& piece,
   b0 = std::max(b0, g.j0);
   a1 = std::min(a1, g.i0 + g.columns - 1);
   b1 = std::min(b1, g.j0 + g.rows - 1);
+  // A box that none of the net's own pads meets blocks every point of the
+  // span: each of them comes within the gap of it.
+  const bool whole = piece.reach == 0 && std::none_of(ownPads.begin(), ownPads.end(), [&](const Rect& pad) {
+    return pad.left <= piece.box.right && piece.box.left <= pad.right && pad.top <= piece.box.bottom &&
+           piece.box.top <= pad.bottom;
+  });
   for (int32_t j = b0; j <= b1; ++j)
     for (int32_t i = a0; i <= a1; ++i) {
+      if (whole) {
+        (*blocked)[size_t(g.Index(i, j))] = 1;
+        continue;
+      }
       const int32_t index = g.Index(i, j);
       if ((*blocked)[size_t(index)]) continue;
       const Point p = g.At(index);
       const Rect box = Grown(Rect{p.v, p.h, p.v, p.h}, g.half);
       if (copper.TraceNear(piece, box, ownPads)) (*blocked)[size_t(index)] = 1;
     }
+}
+
+// Fits the grid to the area round its origin: the step doubled until the
+// grid holds at most kMaxPoints.
+void Fit(Grid* g, const Rect& area) {
+  for (;;) {
+    int32_t i1, j1;
+    Grid::Span(area.left, area.right, g->origin.h, g->step, &g->i0, &i1);
+    Grid::Span(area.top, area.bottom, g->origin.v, g->step, &g->j0, &j1);
+    g->columns = i1 - g->i0 + 1;
+    g->rows = j1 - g->j0 + 1;
+    if (int64_t(g->columns) * g->rows <= kMaxPoints) return;
+    g->step *= 2;
+  }
+}
+
+// The points of each routing layer where a trace of the request's width
+// would come within the gap of copper it must keep clear of.
+std::vector<std::vector<uint8_t>> BlockedPoints(const RouteClearance& copper,
+                                                const GridRouteRequest& r, int32_t layers,
+                                                const Grid& g, const Rect& area) {
+  std::vector<std::vector<uint8_t>> blocked(static_cast<size_t>(layers));
+  for (auto& layer : blocked) layer.assign(size_t(g.columns) * size_t(g.rows), 0);
+  const std::vector<const RouteClearance::Piece*> near = copper.PiecesNear(Grown(area, g.half));
+  std::vector<Rect> ownPads;  // what the net's own pads surely cover
+  for (const RouteClearance::Piece* piece : near)
+    if (r.net != 0 && piece->net == r.net && !piece->trace && piece->inner.right > piece->inner.left)
+      ownPads.push_back(piece->inner);
+  for (const RouteClearance::Piece* piece : near) {
+    if (r.net != 0 && piece->net == r.net && !piece->hazard) continue;
+    for (int32_t k = 0; k < layers; ++k)
+      if (copper.LayersMeet(r.layers[k], piece->layer))
+        Block(copper, *piece, ownPads, g, &blocked[size_t(k)]);
+  }
+  return blocked;
+}
+
+// Room round an end for the test that it can be left at all.
+constexpr int32_t kEndRoom = 80;
+
+// Whether the open points reached from the end on the grid of that step
+// anchored there, on a layer the end allows, come to the edge of the room
+// round it or within a step of the other end: an end shut in closer than
+// that (a ball of a fine grid between its neighbours) has no path, and the
+// grid over the whole connection need not be built to find that out.
+bool EndLeaves(const RouteClearance& copper, const GridRouteRequest& r, int32_t layers, Point end,
+               uint32_t allowed, Point other, int32_t step) {
+  Grid g;
+  g.origin = end;
+  g.half = (std::max<int32_t>(r.width, 1) + 1) / 2;
+  g.step = step;
+  const Rect room = Grown(Rect{end.v, end.h, end.v, end.h}, kEndRoom);
+  Fit(&g, room);
+  const std::vector<std::vector<uint8_t>> blocked = BlockedPoints(copper, r, layers, g, room);
+  const int32_t origin = g.Index(0, 0);
+  std::vector<uint8_t> seen;
+  std::vector<int32_t> todo;
+  for (int32_t k = 0; k < layers; ++k) {
+    const int16_t layer = r.layers[k];
+    if (layer < 1 || layer > 32 || !((allowed >> (layer - 1)) & 1u) ||
+        blocked[size_t(k)][size_t(origin)])
+      continue;
+    seen.assign(blocked[size_t(k)].size(), 0);
+    todo.assign(1, origin);
+    seen[size_t(origin)] = 1;
+    while (!todo.empty()) {
+      const int32_t index = todo.back();
+      todo.pop_back();
+      const int32_t i = index % g.columns + g.i0, j = index / g.columns + g.j0;
+      const Point p = g.At(index);
+      if (i == g.i0 || j == g.j0 || i == g.i0 + g.columns - 1 || j == g.j0 + g.rows - 1 ||
+          (std::abs(p.h - other.h) <= step && std::abs(p.v - other.v) <= step))
+        return true;
+      for (const auto& m : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+        const int32_t next = g.Index(i + m.first, j + m.second);
+        if (!seen[size_t(next)] && !blocked[size_t(k)][size_t(next)]) {
+          seen[size_t(next)] = 1;
+          todo.push_back(next);
+        }
+      }
+    }
+  }
+  return false;
 }
 
 struct Visit {
@@ -92,30 +185,13 @@ bool GridRoute(const RouteClearance& copper, const GridRouteRequest& r,
   g.half = (std::max<int32_t>(r.width, 1) + 1) / 2;
   g.step = std::clamp<int32_t>(g.half, 4, 12);
   const Rect area = Grown(Spanned(r.start, r.end), kMargin);
-  for (;;) {
-    int32_t i1, j1;
-    Grid::Span(area.left, area.right, g.origin.h, g.step, &g.i0, &i1);
-    Grid::Span(area.top, area.bottom, g.origin.v, g.step, &g.j0, &j1);
-    g.columns = i1 - g.i0 + 1;
-    g.rows = j1 - g.j0 + 1;
-    if (int64_t(g.columns) * g.rows <= kMaxPoints) break;
-    g.step *= 2;
-  }
+  Fit(&g, area);
+  if (!EndLeaves(copper, r, layers, r.start, r.startLayers, r.end, g.step) ||
+      !EndLeaves(copper, r, layers, r.end, r.endLayers, r.start, g.step))
+    return false;
   const int32_t points = g.columns * g.rows;
   // The open points of each layer.
-  std::vector<std::vector<uint8_t>> blocked(static_cast<size_t>(layers));
-  for (auto& layer : blocked) layer.assign(size_t(points), 0);
-  const std::vector<const RouteClearance::Piece*> near = copper.PiecesNear(Grown(area, g.half));
-  std::vector<Rect> ownPads;  // what the net's own pads surely cover
-  for (const RouteClearance::Piece* piece : near)
-    if (r.net != 0 && piece->net == r.net && !piece->trace && piece->inner.right > piece->inner.left)
-      ownPads.push_back(piece->inner);
-  for (const RouteClearance::Piece* piece : near) {
-    if (r.net != 0 && piece->net == r.net && !piece->hazard) continue;
-    for (int32_t k = 0; k < layers; ++k)
-      if (copper.LayersMeet(r.layers[k], piece->layer))
-        Block(copper, *piece, ownPads, g, &blocked[size_t(k)]);
-  }
+  const std::vector<std::vector<uint8_t>> blocked = BlockedPoints(copper, r, layers, g, area);
   auto layerAllowed = [&](uint32_t mask, int32_t k) {
     const int16_t layer = r.layers[k];
     return layer >= 1 && layer <= 32 && (mask >> (layer - 1)) & 1u;

@@ -241,15 +241,20 @@ std::vector<std::tuple<int16_t, int16_t, int16_t, int16_t, int16_t, int16_t>> Fi
 // before the run.
 TEST_F(AutorouterTest, OnGeneratedBoardsTheCheckFindsNothingTheRouterMade) {
   board_.reset();
-  for (uint32_t seed : {1u, 5u}) {
-    SCOPED_TRACE(seed);
+  struct GeneratedCase {
+    uint32_t seed;
+    int32_t elements, nets, unroutedPercent;
+  };
+  for (const GeneratedCase& c : {GeneratedCase{1, 1200, 120, 60}, GeneratedCase{5, 1200, 120, 60},
+                                 GeneratedCase{1, 3000, 200, 100}, GeneratedCase{1, 4000, 400, 100}}) {
+    SCOPED_TRACE(testing::Message() << "seed " << c.seed << ", " << c.nets << " nets");
     DesignRecord* g = NewBareDesign();
     ASSERT_NE(g, nullptr);
     board_generator::Options options;
-    options.elements = 1200;
-    options.nets = 120;
-    options.seed = seed;
-    options.unroutedPercent = 60;
+    options.elements = c.elements;
+    options.nets = c.nets;
+    options.seed = c.seed;
+    options.unroutedPercent = c.unroutedPercent;
     ASSERT_TRUE(board_generator::GenerateBoard(g, options));
     ASSERT_EQ(FSMakeFSSpec(scratch_.Path(), "generated.qbd", &g->fileSpec), 0);
     for (LayerSet6& tool : g->fabTools) std::memset(tool.bits, 0, sizeof tool.bits);
@@ -263,23 +268,37 @@ TEST_F(AutorouterTest, OnGeneratedBoardsTheCheckFindsNothingTheRouterMade) {
       for (int16_t layer : layers) BitSet(g->fabTools[tool].bits, layer);
     }
     gCurrentDesign = g;
-    RunDRC(kEmptyBounds);
-    auto before = Findings(g);
+    // The check in layer mode and in Nets Based Mode.
+    auto findingsOf = [&](bool netsBased) {
+      DrcState(g)->netsBasedDrc = uint8_t(netsBased);
+      if (netsBased)
+        RunNetsBasedDRC(kEmptyBounds);
+      else
+        RunDRC(kEmptyBounds);
+      return Findings(g);
+    };
+    const auto before = findingsOf(false), beforeNets = findingsOf(true);
     gTraceAvoidance = 1;
     RunRouter();
     EXPECT_GT(gRouterRunCounts.attempted - gRouterRunCounts.stopped, 10);
-    RunDRC(kEmptyBounds);
-    auto after = Findings(g);
-    std::string added;
-    for (const auto& [cls, top, left, bottom, right, tool] : after)
-      if (!std::binary_search(before.begin(), before.end(),
-                              std::tuple{cls, top, left, bottom, right, tool}))
-        added += " (" + std::to_string(cls) + ": " + std::to_string(left) + "," +
-                 std::to_string(top) + " - " + std::to_string(right) + "," +
-                 std::to_string(bottom) + ")";
-    EXPECT_EQ(added, "") << gRouterRunCounts.attempted << " routed, "
-                         << gRouterRunCounts.stopped << " left";
-    EXPECT_EQ(after.size(), before.size());
+    for (bool netsBased : {false, true}) {
+      SCOPED_TRACE(netsBased ? "nets based" : "layers");
+      const auto& was = netsBased ? beforeNets : before;
+      const auto after = findingsOf(netsBased);
+      std::string added;
+      for (const auto& [cls, top, left, bottom, right, tool] : after)
+        if (!std::binary_search(was.begin(), was.end(),
+                                std::tuple{cls, top, left, bottom, right, tool}))
+          added += " (" + std::to_string(cls) + ": " + std::to_string(left) + "," +
+                   std::to_string(top) + " - " + std::to_string(right) + "," +
+                   std::to_string(bottom) + ")";
+      EXPECT_EQ(added, "") << gRouterRunCounts.attempted << " routed, "
+                           << gRouterRunCounts.stopped << " left";
+      // A trace that was too close before can be laid again cleanly, so the
+      // check may find less than before, never more.
+      EXPECT_LE(after.size(), was.size());
+    }
+    DrcState(g)->netsBasedDrc = 0;
     EndDrcReport(g);
     FreeLinkRouteBuffers();
     DisposeDesign(g);
