@@ -180,8 +180,10 @@ bool EndLeavable(const RouteClearance& copper, int32_t net, const LinkRecord& li
 }
 
 // One grid search at one width.
-bool TryGrid(int32_t net, const LinkRecord* link, int16_t width, const RouteClearance& copper) {
+bool TryGrid(int32_t net, const LinkRecord* link, int16_t width, const RouteClearance& copper,
+             int32_t margin = GridRouteRequest{}.margin) {
   GridRouteRequest request;
+  request.margin = margin;
   request.net = net;
   request.start = link->startPoint;
   request.end = link->endPoint;
@@ -202,7 +204,10 @@ bool TryGrid(int32_t net, const LinkRecord* link, int16_t width, const RouteClea
 // path goes to gRoutePath and *width is the width it was found for: the
 // router's line width, or where that cannot pass (between fine-pitch pads,
 // out of a crowded pad) the narrower trace width the design gives new
-// connections.
+// connections, or the narrowest trace the board already has (a fine-pitch
+// row's pad is left straight out along its length with a width that keeps
+// the gap from its neighbours). No width narrower than what the board shows
+// can be made is tried.
 bool RouteOnGrid(int32_t net, const LinkRecord* link, int16_t* width, const RouteClearance& copper) {
   if (TryGrid(net, link, *width, copper)) return true;
   int32_t tried = *width;
@@ -214,7 +219,11 @@ bool RouteOnGrid(int32_t net, const LinkRecord* link, int16_t* width, const Rout
     *width = int16_t(narrow);
     return true;
   }
-  return false;
+  // Last, the narrowest with twice the room round the connection, for a
+  // path that must go further round what lies between its ends.
+  if (!TryGrid(net, link, int16_t(tried), copper, 2 * GridRouteRequest{}.margin)) return false;
+  *width = int16_t(tried);
+  return true;
 }
 
 }  // namespace

@@ -12,8 +12,6 @@ using routing_geometry::Clamp16;
 using routing_geometry::Grown;
 using routing_geometry::Spanned;
 
-// Room around the connection's rectangle for paths that go round.
-constexpr int32_t kMargin = 300;
 // At most this many points a layer, and this many taken from the queue.
 constexpr int64_t kMaxPoints = 400000;
 constexpr int64_t kMaxVisits = 100000;
@@ -184,7 +182,7 @@ bool GridRoute(const RouteClearance& copper, const GridRouteRequest& r,
   g.origin = r.start;
   g.half = (std::max<int32_t>(r.width, 1) + 1) / 2;
   g.step = std::clamp<int32_t>(g.half, 4, 12);
-  const Rect area = Grown(Spanned(r.start, r.end), kMargin);
+  const Rect area = Grown(Spanned(r.start, r.end), std::max<int32_t>(r.margin, 0));
   Fit(&g, area);
   if (!EndLeaves(copper, r, layers, r.start, r.startLayers, r.end, g.step) ||
       !EndLeaves(copper, r, layers, r.end, r.endLayers, r.start, g.step))
