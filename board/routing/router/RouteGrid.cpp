@@ -104,45 +104,77 @@ std::vector<std::vector<uint8_t>> BlockedPoints(const RouteClearance& copper,
   return blocked;
 }
 
+// The last legs from a grid point near the end on the layer: along one axis,
+// then the other; *corner gets the point between them.
+bool FinalLegs(const RouteClearance& copper, const GridRouteRequest& r, Point p, int16_t layer,
+               Point* corner) {
+  for (Point c : {Point{p.v, r.end.h}, Point{r.end.v, p.h}}) {
+    if (copper.SegmentClear(r.net, p, c, r.width, layer) &&
+        copper.SegmentClear(r.net, c, r.end, r.width, layer)) {
+      *corner = c;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool LayerAllowed(const GridRouteRequest& r, uint32_t mask, int32_t k) {
+  const int16_t layer = r.layers[k];
+  return layer >= 1 && layer <= 32 && (mask >> (layer - 1)) & 1u;
+}
+
 // Room round an end for the test that it can be left at all.
 constexpr int32_t kEndRoom = 80;
 
-// Whether the open points reached from the end on the grid of that step
-// anchored there, on a layer the end allows, come to the edge of the room
-// round it or within a step of the other end: an end shut in closer than
-// that (a ball of a fine grid between its neighbours) has no path, and the
-// grid over the whole connection need not be built to find that out.
-bool EndLeaves(const RouteClearance& copper, const GridRouteRequest& r, int32_t layers, Point end,
-               uint32_t allowed, Point other, int32_t step) {
-  Grid g;
-  g.origin = end;
-  g.half = (std::max<int32_t>(r.width, 1) + 1) / 2;
-  g.step = step;
+// Whether the points a path can leave the start from (or reach the end
+// from: those within a step of it whose last legs are clear) join, over open
+// points of the connection's own grid, the edge of the room round that end.
+// Where they do not, and the other end lies outside the room, no path joins
+// the two ends, and the grid over the whole connection need not be built to
+// find that out (a ball of a fine grid shut in by its neighbours).
+bool EndLeaves(const RouteClearance& copper, const GridRouteRequest& r, int32_t layers,
+               const Grid& whole, bool start) {
+  const Point end = start ? r.start : r.end, other = start ? r.end : r.start;
   const Rect room = Grown(Rect{end.v, end.h, end.v, end.h}, kEndRoom);
-  Fit(&g, room);
+  if (std::abs(other.h - end.h) <= kEndRoom + whole.step &&
+      std::abs(other.v - end.v) <= kEndRoom + whole.step)
+    return true;
+  Grid g = whole;  // the same origin and step, over the room
+  int32_t i1, j1;
+  Grid::Span(room.left, room.right, g.origin.h, g.step, &g.i0, &i1);
+  Grid::Span(room.top, room.bottom, g.origin.v, g.step, &g.j0, &j1);
+  g.columns = i1 - g.i0 + 1;
+  g.rows = j1 - g.j0 + 1;
+  if (g.columns < 3 || g.rows < 3) return true;
   const std::vector<std::vector<uint8_t>> blocked = BlockedPoints(copper, r, layers, g, room);
-  const int32_t origin = g.Index(0, 0);
   std::vector<uint8_t> seen;
   std::vector<int32_t> todo;
   for (int32_t k = 0; k < layers; ++k) {
-    const int16_t layer = r.layers[k];
-    if (layer < 1 || layer > 32 || !((allowed >> (layer - 1)) & 1u) ||
-        blocked[size_t(k)][size_t(origin)])
-      continue;
-    seen.assign(blocked[size_t(k)].size(), 0);
-    todo.assign(1, origin);
-    seen[size_t(origin)] = 1;
+    if (!LayerAllowed(r, start ? r.startLayers : r.endLayers, k)) continue;
+    const std::vector<uint8_t>& shut = blocked[size_t(k)];
+    seen.assign(shut.size(), 0);
+    todo.clear();
+    for (int32_t index = 0; index < int32_t(shut.size()); ++index) {
+      const Point p = g.At(index);
+      Point corner;
+      const bool seed = start ? (p.h == r.start.h && p.v == r.start.v)
+                              : (std::abs(p.h - r.end.h) <= g.step &&
+                                 std::abs(p.v - r.end.v) <= g.step &&
+                                 FinalLegs(copper, r, p, r.layers[k], &corner));
+      if (seed && !shut[size_t(index)]) {
+        seen[size_t(index)] = 1;
+        todo.push_back(index);
+      }
+    }
     while (!todo.empty()) {
       const int32_t index = todo.back();
       todo.pop_back();
       const int32_t i = index % g.columns + g.i0, j = index / g.columns + g.j0;
-      const Point p = g.At(index);
-      if (i == g.i0 || j == g.j0 || i == g.i0 + g.columns - 1 || j == g.j0 + g.rows - 1 ||
-          (std::abs(p.h - other.h) <= step && std::abs(p.v - other.v) <= step))
+      if (i == g.i0 || j == g.j0 || i == g.i0 + g.columns - 1 || j == g.j0 + g.rows - 1)
         return true;
       for (const auto& m : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
         const int32_t next = g.Index(i + m.first, j + m.second);
-        if (!seen[size_t(next)] && !blocked[size_t(k)][size_t(next)]) {
+        if (!seen[size_t(next)] && !shut[size_t(next)]) {
           seen[size_t(next)] = 1;
           todo.push_back(next);
         }
@@ -184,30 +216,17 @@ bool GridRoute(const RouteClearance& copper, const GridRouteRequest& r,
   g.step = std::clamp<int32_t>(g.half, 4, 12);
   const Rect area = Grown(Spanned(r.start, r.end), std::max<int32_t>(r.margin, 0));
   Fit(&g, area);
-  if (!EndLeaves(copper, r, layers, r.start, r.startLayers, r.end, g.step) ||
-      !EndLeaves(copper, r, layers, r.end, r.endLayers, r.start, g.step))
+  if (!EndLeaves(copper, r, layers, g, true) || !EndLeaves(copper, r, layers, g, false))
     return false;
   const int32_t points = g.columns * g.rows;
   // The open points of each layer.
   const std::vector<std::vector<uint8_t>> blocked = BlockedPoints(copper, r, layers, g, area);
-  auto layerAllowed = [&](uint32_t mask, int32_t k) {
-    const int16_t layer = r.layers[k];
-    return layer >= 1 && layer <= 32 && (mask >> (layer - 1)) & 1u;
-  };
+  auto layerAllowed = [&](uint32_t mask, int32_t k) { return LayerAllowed(r, mask, k); };
   auto remaining = [&](Point p) {
     return int64_t(std::abs(p.h - r.end.h)) + std::abs(p.v - r.end.v);
   };
-  // The last legs from a point near the end: along one axis, then the other.
   auto finalLegs = [&](int32_t index, int32_t k, Point* corner) {
-    const Point p = g.At(index);
-    for (Point c : {Point{p.v, r.end.h}, Point{r.end.v, p.h}}) {
-      if (copper.SegmentClear(r.net, p, c, r.width, r.layers[k]) &&
-          copper.SegmentClear(r.net, c, r.end, r.width, r.layers[k])) {
-        *corner = c;
-        return true;
-      }
-    }
-    return false;
+    return FinalLegs(copper, r, g.At(index), r.layers[k], corner);
   };
 
   const int32_t states = points * layers;
