@@ -9,9 +9,11 @@
 //   Autoroute/<nets>/<elements>: a generated board of that many nets (pins on
 //     through-hole and top pads, two routing layers) with every connection
 //     left a rat line, routed over all nets with trace avoidance; the counters
-//     give the links routed, the completion rate (links laid as traces), those
-//     the grid search laid, and the design-rule violations of the board before
-//     the run and of the result;
+//     give the links routed (the plane net's traces to its vias among them),
+//     the rat lines and the completion rate (those laid as traces), those the
+//     grid search laid, what was left by kind (an end at a via already too
+//     close to a pad, an end no trace can leave, blocked further on), and the
+//     design-rule violations of the board before the run and of the result;
 //   AutorouteColumns/<nets>: the columns board of the scripted runs (every
 //     net detours round a device), 300 units between columns.
 // bench-links: board_test_support board_routing board_editing board_shell Qt6::Gui
@@ -75,19 +77,25 @@ BENCHMARK(BM_DesignRuleCheck)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-// Links routed, completion and the check of the result, per run.
-void Report(benchmark::State& state, int64_t attempted, int64_t stopped, DesignRecord* design) {
-  state.counters["links"] = double(attempted);
+// Links routed, completion (of the rat lines, those laid as traces) and the
+// check of the result, per run.
+void Report(benchmark::State& state, DesignRecord* design) {
+  const RouterRunCounts& r = gRouterRunCounts;
+  state.counters["links"] = double(r.attempted);
+  state.counters["connections"] = double(r.connections);
   state.counters["completed_percent"] =
-      attempted ? 100.0 * double(attempted - stopped) / double(attempted) : 0.0;
-  state.counters["grid"] = gRouterRunCounts.gridRouted;
+      r.connections ? 100.0 * double(r.connections - r.unrouted) / double(r.connections) : 0.0;
+  state.counters["grid"] = r.gridRouted;
+  state.counters["left_via_end"] = r.viaEnds;
+  state.counters["left_shut_end"] = r.shutEnds;
+  state.counters["left_blocked"] = r.unrouted - r.viaEnds - r.shutEnds;
   UseTools(design);
   RunDRC(kEmptyBounds);
   state.counters["violations"] = ReportCount();
 }
 
 void BM_Autoroute(benchmark::State& state) {
-  int64_t attempted = 0, stopped = 0, violationsBefore = 0;
+  int64_t violationsBefore = 0;
   DesignRecord* design = nullptr;
   for (auto _ : state) {
     state.PauseTiming();
@@ -110,11 +118,9 @@ void BM_Autoroute(benchmark::State& state) {
     gTraceAvoidance = 1;
     state.ResumeTiming();
     RunRouter();
-    attempted = gRouterRunCounts.attempted;
-    stopped = gRouterRunCounts.stopped;
   }
   if (design) {
-    Report(state, attempted, stopped, design);
+    Report(state, design);
     state.counters["violations_before"] = double(violationsBefore);
     FreeLinkRouteBuffers();
     DisposeDesign(design);
@@ -128,7 +134,6 @@ BENCHMARK(BM_Autoroute)
     ->Iterations(1);
 
 void BM_AutorouteColumns(benchmark::State& state) {
-  int64_t attempted = 0, stopped = 0;
   DesignRecord* design = nullptr;
   for (auto _ : state) {
     state.PauseTiming();
@@ -145,11 +150,9 @@ void BM_AutorouteColumns(benchmark::State& state) {
     gTraceAvoidance = 1;
     state.ResumeTiming();
     RunRouter();
-    attempted = gRouterRunCounts.attempted;
-    stopped = gRouterRunCounts.stopped;
   }
   if (design) {
-    Report(state, attempted, stopped, design);
+    Report(state, design);
     FreeLinkRouteBuffers();
     DisposeDesign(design);
   }

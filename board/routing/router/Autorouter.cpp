@@ -65,6 +65,8 @@ void Rebound(int32_t net, int32_t link, Rect* redraw) {
 }
 
 bool gOutOfMemory = false;
+// The narrowest trace on the board when the run began.
+int16_t gNarrowestTrace = 0;
 
 // The copper of the design being routed, kept up to date with every trace
 // the run lays: no path is installed that comes closer to another net's
@@ -120,9 +122,68 @@ uint32_t TieLayers(const NetRecord* net, uint32_t tieIndex) {
   return mask;
 }
 
+// The narrowest trace the board already has, rat lines aside (0: none).
+int16_t NarrowestTrace(DesignRecord* design) {
+  int16_t narrowest = 0;
+  for (int32_t n : UsedSlots(design->netStore)) {
+    const NetRecord* net = GetNet(design->netStore, n);
+    if (!net) continue;
+    for (int32_t l : UsedSlots(net->links)) {
+      const LinkRecord* link = GetNetLink(l, net);
+      if (!link || BitTst(link->flags, kLinkWorkMarkBit)) continue;
+      TrackCorner v;
+      for (int32_t k = 1; k <= LinkCornerCount(link) + 1; ++k) {
+        GetLinkVertex(link, k, &v);
+        if (v.track.width >= 1 && (narrowest == 0 || v.track.width < narrowest))
+          narrowest = v.track.width;
+      }
+    }
+  }
+  return narrowest;
+}
+
+// The copper of a tie: its pin's pad, or its via's extent.
+Rect TieCopper(const NetRecord* net, uint32_t tieIndex, Point at) {
+  const TieRecord* tie = GetNetTie(int32_t(tieIndex), net);
+  if (tie && tie->kind == kTiePin && tie->object && IsValidHandle(Handle(tie->object)))
+    if (const DesignElement* pad = ObjectElement(Handle(tie->object), int32_t(tie->element)))
+      return pad->bounds;
+  if (tie && tie->kind != kTiePin && tie->viaStack >= 0 && tie->viaStack < kViaStackCount &&
+      gCurrentDesign) {
+    Rect r = gCurrentDesign->viaStackRects[tie->viaStack];
+    return Rect{Clamp16(r.top + at.v), Clamp16(r.left + at.h), Clamp16(r.bottom + at.v),
+                Clamp16(r.right + at.h)};
+  }
+  return Rect{at.v, at.h, at.v, at.h};
+}
+
+// Whether a trace of the width can leave an end of the link cleanly on a
+// routing layer it may take there: straight out from the end point in one of
+// the four directions, to the gap and the trace's width beyond its copper.
+bool EndLeavable(const RouteClearance& copper, int32_t net, const LinkRecord& link, bool start,
+                 int16_t width) {
+  const uint32_t tieIndex = start ? link.startTie : link.endTie;
+  const Point p = start ? link.startPoint : link.endPoint;
+  const Rect pad = TieCopper(Net(net), tieIndex, p);
+  const uint32_t allowed = TieLayers(Net(net), tieIndex);
+  int16_t layers[2];
+  const int32_t count = RoutingLayers(layers);
+  const int32_t beyond = copper.Gap() + width;
+  const Point out[4] = {Point{p.v, Clamp16(pad.right + beyond)}, Point{p.v, Clamp16(pad.left - beyond)},
+                        Point{Clamp16(pad.bottom + beyond), p.h}, Point{Clamp16(pad.top - beyond), p.h}};
+  for (int32_t k = 0; k < count; ++k) {
+    if (layers[k] < 1 || layers[k] > 32 || !((allowed >> (layers[k] - 1)) & 1u)) continue;
+    for (const Point& to : out)
+      if (copper.SegmentClear(net, p, to, width, layers[k])) return true;
+  }
+  return false;
+}
+
 // One grid search at one width.
-bool TryGrid(int32_t net, const LinkRecord* link, int16_t width, const RouteClearance& copper) {
+bool TryGrid(int32_t net, const LinkRecord* link, int16_t width, const RouteClearance& copper,
+             int32_t margin = GridRouteRequest{}.margin) {
   GridRouteRequest request;
+  request.margin = margin;
   request.net = net;
   request.start = link->startPoint;
   request.end = link->endPoint;
@@ -143,13 +204,25 @@ bool TryGrid(int32_t net, const LinkRecord* link, int16_t width, const RouteClea
 // path goes to gRoutePath and *width is the width it was found for: the
 // router's line width, or where that cannot pass (between fine-pitch pads,
 // out of a crowded pad) the narrower trace width the design gives new
-// connections.
+// connections, or the narrowest trace the board already has (a fine-pitch
+// row's pad is left straight out along its length with a width that keeps
+// the gap from its neighbours). No width narrower than what the board shows
+// can be made is tried.
 bool RouteOnGrid(int32_t net, const LinkRecord* link, int16_t* width, const RouteClearance& copper) {
   if (TryGrid(net, link, *width, copper)) return true;
-  const int32_t narrow = gDesignDefaults ? gDesignDefaults->defaultTraceWidth : 0;
-  if (narrow < 1 || narrow >= *width) return false;
-  if (!TryGrid(net, link, int16_t(narrow), copper)) return false;
-  *width = int16_t(narrow);
+  int32_t tried = *width;
+  for (int32_t narrow : {gDesignDefaults ? gDesignDefaults->defaultTraceWidth : 0,
+                         int32_t(gNarrowestTrace)}) {
+    if (narrow < 1 || narrow >= tried) continue;
+    tried = narrow;
+    if (!TryGrid(net, link, int16_t(narrow), copper)) continue;
+    *width = int16_t(narrow);
+    return true;
+  }
+  // Last, the narrowest with twice the room round the connection, for a
+  // path that must go further round what lies between its ends.
+  if (!TryGrid(net, link, int16_t(tried), copper, 2 * GridRouteRequest{}.margin)) return false;
+  *width = int16_t(tried);
   return true;
 }
 
@@ -162,6 +235,10 @@ void RouteLink(int32_t net, int32_t* linkIndex, bool* attempted, uint8_t* stop, 
     return;
   *attempted = true;
   Unite(redraw, link->bounds);
+  // A rat line is a connection still to be made; a trace that cannot be
+  // laid again stays the trace it was.
+  const bool ratLine = BitTst(link->flags, kLinkWorkMarkBit);
+  if (ratLine) ++gRouterRunCounts.connections;
   RouteConnection(link->startPoint, link->endPoint, stop);
   ++gRouterRunCounts.attempted;
   int16_t width = gDesignDefaults ? gDesignDefaults->routeLineWidth : 15;
@@ -224,6 +301,15 @@ void RouteLink(int32_t net, int32_t* linkIndex, bool* attempted, uint8_t* stop, 
       }
       copper.AddPath(net, gRoutePath, n, width);
     }
+  }
+  if (ratLine && BitTst(link->flags, kLinkWorkMarkBit)) {
+    ++gRouterRunCounts.unrouted;
+    const int16_t narrowest = gNarrowestTrace > 0 ? std::min(gNarrowestTrace, width) : width;
+    if (!endsClear)
+      ++gRouterRunCounts.viaEnds;
+    else if (!EndLeavable(copper, net, *link, true, narrowest) ||
+             !EndLeavable(copper, net, *link, false, narrowest))
+      ++gRouterRunCounts.shutEnds;
   }
   for (int32_t i = 0; i < kMaxLayerPieces; ++i) split[i] = 0;
   SplitLinkAtLayerChanges(Net(net), linkIndex, split, 0);
@@ -294,6 +380,7 @@ void RunRouter() {
   gOutOfMemory = false;
   gRouterRunCounts = RouterRunCounts{};
   RunCopper().Build(design, CurrentRouteSettings().gap);
+  gNarrowestTrace = NarrowestTrace(design);
 
   DesignNetState* state = NetState(design);
   NetRecord* currentNet = nullptr;
@@ -362,9 +449,9 @@ void RunRouter() {
     }
     if (gAvoidanceActive) HideStatusNote();
     // What the run could not route is told, so that no rat line goes unseen.
-    if (gRouterRunCounts.stopped > 0)
-      ShowErrorAlert(std::to_string(gRouterRunCounts.stopped) + " of " +
-                     std::to_string(gRouterRunCounts.attempted) +
+    if (gRouterRunCounts.unrouted > 0)
+      ShowErrorAlert(std::to_string(gRouterRunCounts.unrouted) + " of " +
+                     std::to_string(gRouterRunCounts.connections) +
                      " connections could not be routed and are left as rat lines.");
     if (gTraceAvoidance && gOutOfMemory)
       ShowErrorAlert(

@@ -40,16 +40,25 @@ void RunConflictCheck();
 // Pad-to-trace and trace-to-trace conflicts over the buffers, with the
 // report alert; gives the total.
 int32_t CheckRouteConflicts();
-// What the last run did: links routed; those the grid search routed after
-// the greedy walk gave up or came too close to another net's copper
-// (gridRouted); and those left as they were (stopped), of them those whose
-// walk's path was refused as too close and for which the grid had none
-// (refused). An all-nets run that leaves any tells how many.
+// What the last run did: links routed (attempted: rat lines and traces laid
+// again alike); those the grid search routed after the greedy walk gave up or
+// came too close to another net's copper (gridRouted); and those left as they
+// were (stopped), of them those whose walk's path was refused as too close
+// and for which the grid had none (refused). Of the links, the rat lines
+// (connections) and those of them still rat lines afterwards (unrouted): an
+// all-nets run that leaves any tells how many. Of the unrouted, those with an
+// end at a via already closer than the gap to a pad or via (viaEnds), and
+// those with an end that no trace as narrow as the narrowest tried can leave
+// straight out (shutEnds); the rest were blocked further on.
 struct RouterRunCounts {
   int32_t attempted = 0;
   int32_t stopped = 0;
   int32_t refused = 0;
   int32_t gridRouted = 0;
+  int32_t connections = 0;
+  int32_t unrouted = 0;
+  int32_t viaEnds = 0;
+  int32_t shutEnds = 0;
 };
 extern RouterRunCounts gRouterRunCounts;
 // The counts of the last check.

@@ -12,8 +12,6 @@ using routing_geometry::Clamp16;
 using routing_geometry::Grown;
 using routing_geometry::Spanned;
 
-// Room around the connection's rectangle for paths that go round.
-constexpr int32_t kMargin = 300;
 // At most this many points a layer, and this many taken from the queue.
 constexpr int64_t kMaxPoints = 400000;
 constexpr int64_t kMaxVisits = 100000;
@@ -51,14 +49,139 @@ void Block(const RouteClearance& copper, const RouteClearance::Piece& piece,
   b0 = std::max(b0, g.j0);
   a1 = std::min(a1, g.i0 + g.columns - 1);
   b1 = std::min(b1, g.j0 + g.rows - 1);
+  // A box that none of the net's own pads meets blocks every point of the
+  // span: each of them comes within the gap of it.
+  const bool whole = piece.reach == 0 && std::none_of(ownPads.begin(), ownPads.end(), [&](const Rect& pad) {
+    return pad.left <= piece.box.right && piece.box.left <= pad.right && pad.top <= piece.box.bottom &&
+           piece.box.top <= pad.bottom;
+  });
   for (int32_t j = b0; j <= b1; ++j)
     for (int32_t i = a0; i <= a1; ++i) {
+      if (whole) {
+        (*blocked)[size_t(g.Index(i, j))] = 1;
+        continue;
+      }
       const int32_t index = g.Index(i, j);
       if ((*blocked)[size_t(index)]) continue;
       const Point p = g.At(index);
       const Rect box = Grown(Rect{p.v, p.h, p.v, p.h}, g.half);
       if (copper.TraceNear(piece, box, ownPads)) (*blocked)[size_t(index)] = 1;
     }
+}
+
+// Fits the grid to the area round its origin: the step doubled until the
+// grid holds at most kMaxPoints.
+void Fit(Grid* g, const Rect& area) {
+  for (;;) {
+    int32_t i1, j1;
+    Grid::Span(area.left, area.right, g->origin.h, g->step, &g->i0, &i1);
+    Grid::Span(area.top, area.bottom, g->origin.v, g->step, &g->j0, &j1);
+    g->columns = i1 - g->i0 + 1;
+    g->rows = j1 - g->j0 + 1;
+    if (int64_t(g->columns) * g->rows <= kMaxPoints) return;
+    g->step *= 2;
+  }
+}
+
+// The points of each routing layer where a trace of the request's width
+// would come within the gap of copper it must keep clear of.
+std::vector<std::vector<uint8_t>> BlockedPoints(const RouteClearance& copper,
+                                                const GridRouteRequest& r, int32_t layers,
+                                                const Grid& g, const Rect& area) {
+  std::vector<std::vector<uint8_t>> blocked(static_cast<size_t>(layers));
+  for (auto& layer : blocked) layer.assign(size_t(g.columns) * size_t(g.rows), 0);
+  const std::vector<const RouteClearance::Piece*> near = copper.PiecesNear(Grown(area, g.half));
+  std::vector<Rect> ownPads;  // what the net's own pads surely cover
+  for (const RouteClearance::Piece* piece : near)
+    if (r.net != 0 && piece->net == r.net && !piece->trace && piece->inner.right > piece->inner.left)
+      ownPads.push_back(piece->inner);
+  for (const RouteClearance::Piece* piece : near) {
+    if (r.net != 0 && piece->net == r.net && !piece->hazard) continue;
+    for (int32_t k = 0; k < layers; ++k)
+      if (copper.LayersMeet(r.layers[k], piece->layer))
+        Block(copper, *piece, ownPads, g, &blocked[size_t(k)]);
+  }
+  return blocked;
+}
+
+// The last legs from a grid point near the end on the layer: along one axis,
+// then the other; *corner gets the point between them.
+bool FinalLegs(const RouteClearance& copper, const GridRouteRequest& r, Point p, int16_t layer,
+               Point* corner) {
+  for (Point c : {Point{p.v, r.end.h}, Point{r.end.v, p.h}}) {
+    if (copper.SegmentClear(r.net, p, c, r.width, layer) &&
+        copper.SegmentClear(r.net, c, r.end, r.width, layer)) {
+      *corner = c;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool LayerAllowed(const GridRouteRequest& r, uint32_t mask, int32_t k) {
+  const int16_t layer = r.layers[k];
+  return layer >= 1 && layer <= 32 && (mask >> (layer - 1)) & 1u;
+}
+
+// Room round an end for the test that it can be left at all.
+constexpr int32_t kEndRoom = 80;
+
+// Whether the points a path can leave the start from (or reach the end
+// from: those within a step of it whose last legs are clear) join, over open
+// points of the connection's own grid, the edge of the room round that end.
+// Where they do not, and the other end lies outside the room, no path joins
+// the two ends, and the grid over the whole connection need not be built to
+// find that out (a ball of a fine grid shut in by its neighbours).
+bool EndLeaves(const RouteClearance& copper, const GridRouteRequest& r, int32_t layers,
+               const Grid& whole, bool start) {
+  const Point end = start ? r.start : r.end, other = start ? r.end : r.start;
+  const Rect room = Grown(Rect{end.v, end.h, end.v, end.h}, kEndRoom);
+  if (std::abs(other.h - end.h) <= kEndRoom + whole.step &&
+      std::abs(other.v - end.v) <= kEndRoom + whole.step)
+    return true;
+  Grid g = whole;  // the same origin and step, over the room
+  int32_t i1, j1;
+  Grid::Span(room.left, room.right, g.origin.h, g.step, &g.i0, &i1);
+  Grid::Span(room.top, room.bottom, g.origin.v, g.step, &g.j0, &j1);
+  g.columns = i1 - g.i0 + 1;
+  g.rows = j1 - g.j0 + 1;
+  if (g.columns < 3 || g.rows < 3) return true;
+  const std::vector<std::vector<uint8_t>> blocked = BlockedPoints(copper, r, layers, g, room);
+  std::vector<uint8_t> seen;
+  std::vector<int32_t> todo;
+  for (int32_t k = 0; k < layers; ++k) {
+    if (!LayerAllowed(r, start ? r.startLayers : r.endLayers, k)) continue;
+    const std::vector<uint8_t>& shut = blocked[size_t(k)];
+    seen.assign(shut.size(), 0);
+    todo.clear();
+    for (int32_t index = 0; index < int32_t(shut.size()); ++index) {
+      const Point p = g.At(index);
+      Point corner;
+      const bool seed = start ? (p.h == r.start.h && p.v == r.start.v)
+                              : (std::abs(p.h - r.end.h) <= g.step &&
+                                 std::abs(p.v - r.end.v) <= g.step &&
+                                 FinalLegs(copper, r, p, r.layers[k], &corner));
+      if (seed && !shut[size_t(index)]) {
+        seen[size_t(index)] = 1;
+        todo.push_back(index);
+      }
+    }
+    while (!todo.empty()) {
+      const int32_t index = todo.back();
+      todo.pop_back();
+      const int32_t i = index % g.columns + g.i0, j = index / g.columns + g.j0;
+      if (i == g.i0 || j == g.j0 || i == g.i0 + g.columns - 1 || j == g.j0 + g.rows - 1)
+        return true;
+      for (const auto& m : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+        const int32_t next = g.Index(i + m.first, j + m.second);
+        if (!seen[size_t(next)] && !shut[size_t(next)]) {
+          seen[size_t(next)] = 1;
+          todo.push_back(next);
+        }
+      }
+    }
+  }
+  return false;
 }
 
 struct Visit {
@@ -91,49 +214,19 @@ bool GridRoute(const RouteClearance& copper, const GridRouteRequest& r,
   g.origin = r.start;
   g.half = (std::max<int32_t>(r.width, 1) + 1) / 2;
   g.step = std::clamp<int32_t>(g.half, 4, 12);
-  const Rect area = Grown(Spanned(r.start, r.end), kMargin);
-  for (;;) {
-    int32_t i1, j1;
-    Grid::Span(area.left, area.right, g.origin.h, g.step, &g.i0, &i1);
-    Grid::Span(area.top, area.bottom, g.origin.v, g.step, &g.j0, &j1);
-    g.columns = i1 - g.i0 + 1;
-    g.rows = j1 - g.j0 + 1;
-    if (int64_t(g.columns) * g.rows <= kMaxPoints) break;
-    g.step *= 2;
-  }
+  const Rect area = Grown(Spanned(r.start, r.end), std::max<int32_t>(r.margin, 0));
+  Fit(&g, area);
+  if (!EndLeaves(copper, r, layers, g, true) || !EndLeaves(copper, r, layers, g, false))
+    return false;
   const int32_t points = g.columns * g.rows;
   // The open points of each layer.
-  std::vector<std::vector<uint8_t>> blocked(static_cast<size_t>(layers));
-  for (auto& layer : blocked) layer.assign(size_t(points), 0);
-  const std::vector<const RouteClearance::Piece*> near = copper.PiecesNear(Grown(area, g.half));
-  std::vector<Rect> ownPads;  // what the net's own pads surely cover
-  for (const RouteClearance::Piece* piece : near)
-    if (r.net != 0 && piece->net == r.net && !piece->trace && piece->inner.right > piece->inner.left)
-      ownPads.push_back(piece->inner);
-  for (const RouteClearance::Piece* piece : near) {
-    if (r.net != 0 && piece->net == r.net && !piece->hazard) continue;
-    for (int32_t k = 0; k < layers; ++k)
-      if (copper.LayersMeet(r.layers[k], piece->layer))
-        Block(copper, *piece, ownPads, g, &blocked[size_t(k)]);
-  }
-  auto layerAllowed = [&](uint32_t mask, int32_t k) {
-    const int16_t layer = r.layers[k];
-    return layer >= 1 && layer <= 32 && (mask >> (layer - 1)) & 1u;
-  };
+  const std::vector<std::vector<uint8_t>> blocked = BlockedPoints(copper, r, layers, g, area);
+  auto layerAllowed = [&](uint32_t mask, int32_t k) { return LayerAllowed(r, mask, k); };
   auto remaining = [&](Point p) {
     return int64_t(std::abs(p.h - r.end.h)) + std::abs(p.v - r.end.v);
   };
-  // The last legs from a point near the end: along one axis, then the other.
   auto finalLegs = [&](int32_t index, int32_t k, Point* corner) {
-    const Point p = g.At(index);
-    for (Point c : {Point{p.v, r.end.h}, Point{r.end.v, p.h}}) {
-      if (copper.SegmentClear(r.net, p, c, r.width, r.layers[k]) &&
-          copper.SegmentClear(r.net, c, r.end, r.width, r.layers[k])) {
-        *corner = c;
-        return true;
-      }
-    }
-    return false;
+    return FinalLegs(copper, r, g.At(index), r.layers[k], corner);
   };
 
   const int32_t states = points * layers;

@@ -28,6 +28,7 @@ struct GridRouteRequest {
   int32_t layerCount = 2;
   uint32_t startLayers = ~0u;  // layers (bit n - 1) the path may leave the start on
   uint32_t endLayers = ~0u;    // and reach the end on
+  int32_t margin = 300;        // room round the connection's rectangle for paths that go round
 };
 
 // The path from start to end in gRoutePath's form (each point with the layer

@@ -30,6 +30,7 @@ using routing_geometry::Intersection;
 using routing_geometry::Spanned;
 using routing_geometry::Grown;
 using routing_geometry::Inside;
+using routing_geometry::Unite;
 
 Rect Union(const Rect& a, const Rect& b) {
   return Rect{std::min(a.top, b.top), std::min(a.left, b.left), std::max(a.bottom, b.bottom),
@@ -91,6 +92,10 @@ struct Search {
     NetRecord* net;
     TieRecord* tie;     // a tie on the layer, or
     LinkRecord* link;   // a link ending on it
+    // A box holding all the entry can put in the way (its via square; a
+    // link's segment rectangles and the squares of the vias at its ends):
+    // an entry whose box meets none of the rectangles looked at is passed.
+    Rect reach;
   };
   std::vector<LayerCopper> layerCopper;
   int16_t layerCopperOf = -1;
@@ -185,16 +190,35 @@ void ForEachTieOf(NetRecord* net, Each each) {
   while (net->ties && NextUsedElement(net->ties, &t, &p)) each(static_cast<TieRecord*>(p));
 }
 
+// Widens the box so that it holds r too; an empty box takes r.
+void Include(Rect* box, const Rect& r, bool* any) {
+  if (*any)
+    Unite(box, r);
+  else
+    *box = r;
+  *any = true;
+}
+
 const std::vector<Search::LayerCopper>& LayerCopperOf(Search* s) {
   if (s->layerCopperOf == gRouteLayer) return s->layerCopper;
   s->layerCopper.clear();
   ForEachNet(s->design, [&](int32_t n, NetRecord* net) {
     if (!NetHasLayer(net, gRouteLayer)) return;
     ForEachTieOf(net, [&](TieRecord* tie) {
-      if (TieHasLayer(tie, gRouteLayer)) s->layerCopper.push_back({n, 0, net, tie, nullptr});
+      if (!TieHasLayer(tie, gRouteLayer)) return;
+      const Rect reach = CountsAsVia(tie) ? ViaSquare(tie, s) : Rect{0, 0, 0, 0};
+      s->layerCopper.push_back({n, 0, net, tie, nullptr, reach});
     });
     ForEachLinkOf(net, [&](int32_t l, LinkRecord* link) {
-      if (link->end.layer == gRouteLayer) s->layerCopper.push_back({n, l, net, nullptr, link});
+      if (link->end.layer != gRouteLayer) return;
+      Rect reach{0, 0, 0, 0};
+      bool any = false;
+      for (uint32_t t : {link->startTie, link->endTie})
+        if (const TieRecord* tie = GetNetTie(int32_t(t), net); tie && CountsAsVia(tie))
+          Include(&reach, ViaSquare(tie, s), &any);
+      if (const std::vector<SegmentRect>* buffer = LinkSegmentRects(n, l))
+        for (const SegmentRect& segment : *buffer) Include(&reach, segment.rect, &any);
+      s->layerCopper.push_back({n, l, net, nullptr, link, reach});
     });
   });
   s->layerCopperOf = gRouteLayer;
@@ -213,7 +237,10 @@ void CollectObstacles(Search* s) {
     }
   }
   if (!gAvoidanceActive) return;
+  Rect runs = s->runs[0];
+  for (const Rect& run : s->runs) Unite(&runs, run);
   for (const Search::LayerCopper& entry : LayerCopperOf(s)) {
+    if (!Meets(entry.reach, runs)) continue;
     if (entry.tie)
       CollectViaObstacle(entry.tie, s);
     else if (BitTst(entry.link->flags, kRouteNearBit))
@@ -241,10 +268,12 @@ void CheckDetourLegs(Point from, Point a, Point b, bool* aClear, bool* bClear, S
     }
   }
   if (!*aClear && !*bClear) return;
+  Rect legs = legA;
+  Unite(&legs, legB);
   for (const Search::LayerCopper& entry : LayerCopperOf(s)) {
     if (!*aClear && !*bClear) break;
     const LinkRecord* link = entry.link;
-    if (!link) continue;
+    if (!link || !Meets(entry.reach, legs)) continue;
     // The vias at the link's ends, except those the connection itself
     // starts or ends on.
     for (uint32_t t : {link->startTie, link->endTie}) {

@@ -241,15 +241,20 @@ std::vector<std::tuple<int16_t, int16_t, int16_t, int16_t, int16_t, int16_t>> Fi
 // before the run.
 TEST_F(AutorouterTest, OnGeneratedBoardsTheCheckFindsNothingTheRouterMade) {
   board_.reset();
-  for (uint32_t seed : {1u, 5u}) {
-    SCOPED_TRACE(seed);
+  struct GeneratedCase {
+    uint32_t seed;
+    int32_t elements, nets, unroutedPercent;
+  };
+  for (const GeneratedCase& c : {GeneratedCase{1, 1200, 120, 60}, GeneratedCase{5, 1200, 120, 60},
+                                 GeneratedCase{1, 3000, 200, 100}, GeneratedCase{1, 4000, 400, 100}}) {
+    SCOPED_TRACE(testing::Message() << "seed " << c.seed << ", " << c.nets << " nets");
     DesignRecord* g = NewBareDesign();
     ASSERT_NE(g, nullptr);
     board_generator::Options options;
-    options.elements = 1200;
-    options.nets = 120;
-    options.seed = seed;
-    options.unroutedPercent = 60;
+    options.elements = c.elements;
+    options.nets = c.nets;
+    options.seed = c.seed;
+    options.unroutedPercent = c.unroutedPercent;
     ASSERT_TRUE(board_generator::GenerateBoard(g, options));
     ASSERT_EQ(FSMakeFSSpec(scratch_.Path(), "generated.qbd", &g->fileSpec), 0);
     for (LayerSet6& tool : g->fabTools) std::memset(tool.bits, 0, sizeof tool.bits);
@@ -263,23 +268,37 @@ TEST_F(AutorouterTest, OnGeneratedBoardsTheCheckFindsNothingTheRouterMade) {
       for (int16_t layer : layers) BitSet(g->fabTools[tool].bits, layer);
     }
     gCurrentDesign = g;
-    RunDRC(kEmptyBounds);
-    auto before = Findings(g);
+    // The check in layer mode and in Nets Based Mode.
+    auto findingsOf = [&](bool netsBased) {
+      DrcState(g)->netsBasedDrc = uint8_t(netsBased);
+      if (netsBased)
+        RunNetsBasedDRC(kEmptyBounds);
+      else
+        RunDRC(kEmptyBounds);
+      return Findings(g);
+    };
+    const auto before = findingsOf(false), beforeNets = findingsOf(true);
     gTraceAvoidance = 1;
     RunRouter();
     EXPECT_GT(gRouterRunCounts.attempted - gRouterRunCounts.stopped, 10);
-    RunDRC(kEmptyBounds);
-    auto after = Findings(g);
-    std::string added;
-    for (const auto& [cls, top, left, bottom, right, tool] : after)
-      if (!std::binary_search(before.begin(), before.end(),
-                              std::tuple{cls, top, left, bottom, right, tool}))
-        added += " (" + std::to_string(cls) + ": " + std::to_string(left) + "," +
-                 std::to_string(top) + " - " + std::to_string(right) + "," +
-                 std::to_string(bottom) + ")";
-    EXPECT_EQ(added, "") << gRouterRunCounts.attempted << " routed, "
-                         << gRouterRunCounts.stopped << " left";
-    EXPECT_EQ(after.size(), before.size());
+    for (bool netsBased : {false, true}) {
+      SCOPED_TRACE(netsBased ? "nets based" : "layers");
+      const auto& was = netsBased ? beforeNets : before;
+      const auto after = findingsOf(netsBased);
+      std::string added;
+      for (const auto& [cls, top, left, bottom, right, tool] : after)
+        if (!std::binary_search(was.begin(), was.end(),
+                                std::tuple{cls, top, left, bottom, right, tool}))
+          added += " (" + std::to_string(cls) + ": " + std::to_string(left) + "," +
+                   std::to_string(top) + " - " + std::to_string(right) + "," +
+                   std::to_string(bottom) + ")";
+      EXPECT_EQ(added, "") << gRouterRunCounts.attempted << " routed, "
+                           << gRouterRunCounts.stopped << " left";
+      // A trace that was too close before can be laid again cleanly, so the
+      // check may find less than before, never more.
+      EXPECT_LE(after.size(), was.size());
+    }
+    DrcState(g)->netsBasedDrc = 0;
     EndDrcReport(g);
     FreeLinkRouteBuffers();
     DisposeDesign(g);
@@ -318,6 +337,39 @@ TEST_F(AutorouterTest, TheGridSearchRoutesWhatTheWalkGivesUpOnAndTheRestIsCounte
   EXPECT_TRUE(CheckAll().empty()) << LastMessage();
 }
 
+// A trace the run cannot lay again (its pad is shut in by another net's
+// pads) stays the trace it was and is no connection left as a rat line: the
+// run tells of none when every rat line was routed.
+TEST_F(AutorouterTest, ATraceThatCannotBeLaidAgainStaysAndIsNotCountedAsARatLine) {
+  gTraceAvoidance = 1;
+  auto ring = [&](int16_t v, int16_t h) {
+    for (int16_t k = -2; k <= 2; ++k)
+      for (Point at : {Pt(int16_t(v - 140), int16_t(h + 70 * k)), Pt(int16_t(v + 140), int16_t(h + 70 * k)),
+                       Pt(int16_t(v + 70 * k), int16_t(h - 140)), Pt(int16_t(v + 70 * k), int16_t(h + 140))})
+        AddDevice({Pad(at, 60)});
+  };
+  ring(2000, 1000);
+  const int32_t kept = board_->AddNet("KEPT");
+  const int32_t ta = board_->ConnectPin(kept, AddDevice({Pad(Pt(2000, 1000), 60)}), 1);
+  const int32_t tb = board_->ConnectPin(kept, AddDevice({Pad(Pt(2000, 1600), 60)}), 1);
+  board_->AddTrace(kept, ta, tb, 3, 10);
+  board_->Refresh(kept);
+  const int32_t free = RatNet("FREE", Pt(3000, 1000), Pt(3000, 1600));
+  RunRouter();
+  EXPECT_FALSE(LinkWorkMarked(OnlyLink(free)));
+  const LinkRecord* trace = OnlyLink(kept);
+  ASSERT_NE(trace, nullptr);
+  EXPECT_FALSE(LinkWorkMarked(trace));
+  EXPECT_EQ(LinkCornerCount(trace), 0);
+  EXPECT_EQ(trace->end.width, 10);
+  EXPECT_EQ(gRouterRunCounts.attempted, 2);
+  EXPECT_EQ(gRouterRunCounts.stopped, 1);
+  EXPECT_EQ(gRouterRunCounts.connections, 1);
+  EXPECT_EQ(gRouterRunCounts.unrouted, 0);
+  for (const auto& shown : presenter_.Messages())
+    EXPECT_EQ(shown.request.text.find("could not be routed"), std::string::npos) << shown.request.text;
+}
+
 // A pin in a row of small pads (14 wide at a pitch of 24, 10 apart): a
 // trace of the router's width 15 at its centre comes 9 from its neighbours,
 // so the connection is routed with the design's narrower trace width for new
@@ -353,6 +405,56 @@ TEST_F(AutorouterTest, APinBetweenCloseNeighboursIsLeftWithTheNarrowerTraceWidth
     EXPECT_TRUE(CheckAll().empty()) << LastMessage();
   }
   gDesignDefaults->defaultTraceWidth = savedWidth;
+}
+
+// A pin in the middle of a fine-pitch row (pads 10 wide and 60 long at a
+// pitch of 20, 10 apart): straight out along its length a trace of 10 comes
+// 9 from its neighbours, one of 8 keeps the gap. The connection to a pad
+// below is laid with the narrowest trace the board already has where that
+// one keeps the gap, and left a rat line where the board has none narrower
+// than the design's trace width for new connections.
+TEST_F(AutorouterTest, AFinePitchPinIsLeftWithTheBoardsNarrowestTraceWhereThatKeepsTheGap) {
+  for (auto [thinnest, routed] : {std::pair{8, true}, {6, true}, {10, false}}) {
+    SCOPED_TRACE(thinnest);
+    SetUpBoardAgain();
+    UseTool(1, {2, 3});
+    UseTool(2, {2, 6});
+    std::vector<DesignElement> row;
+    for (int16_t k = 0; k < 7; ++k) {
+      const Point at = Pt(1000, int16_t(1000 + 20 * k));
+      DesignElement pad = Element(kRectPadVKind, at, 10, 0, 60, 0, int16_t(k + 1));
+      pad.bounds = Rect{int16_t(at.v - 30), int16_t(at.h - 5), int16_t(at.v + 30), int16_t(at.h + 5)};
+      row.push_back(pad);
+    }
+    const int32_t net = board_->AddNet("FINE");
+    const int32_t ta = board_->ConnectPin(net, AddDevice(row), 4);
+    const int32_t tb = board_->ConnectPin(net, AddDevice({Pad(Pt(1400, 1060), 60)}), 1);
+    const int32_t l = board_->AddTrace(net, ta, tb, 20, 10);
+    SetLinkWorkMark(board_->Link(net, l), true);
+    board_->Refresh(net);
+    // A trace elsewhere on the board, the narrowest it has.
+    const int32_t thin = board_->AddNet("THIN");
+    board_->AddTrace(thin, board_->ConnectPin(thin, AddDevice({Pad(Pt(2000, 1000), 60)}), 1),
+                     board_->ConnectPin(thin, AddDevice({Pad(Pt(2000, 1400), 60)}), 1), 3,
+                     int16_t(thinnest));
+    board_->Refresh(thin);
+    ASSERT_TRUE(CheckAll().empty()) << LastMessage();
+    gTraceAvoidance = 1;
+    RunRouter();
+    const LinkRecord* link = OnlyLink(net);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(LinkWorkMarked(link), !routed);
+    EXPECT_EQ(gRouterRunCounts.connections, 1);
+    if (routed) {
+      EXPECT_EQ(link->end.width, thinnest);
+      EXPECT_EQ(gRouterRunCounts.unrouted, 0);
+    } else {
+      EXPECT_EQ(gRouterRunCounts.shutEnds, 1);
+      EXPECT_EQ(LastMessage(), "1 of 1 connections could not be routed and are left as rat lines.");
+    }
+    EXPECT_EQ(connectivity_check::ConnectivityProblems(board_->Design()), "");
+    EXPECT_TRUE(CheckAll().empty()) << LastMessage();
+  }
 }
 
 // The Route menu's parameters item opens the path finder's settings.
