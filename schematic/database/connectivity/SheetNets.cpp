@@ -9,6 +9,7 @@
 
 #include "kit/ByteOrder.h"
 #include "schematic/database/connectivity/SheetBuses.h"
+#include "schematic/database/connectivity/SheetLayoutIndex.h"
 #include "schematic/database/records/NumberSets.h"
 #include "schematic/database/records/SheetPools.h"
 #include "platform/core/BitArrays.h"
@@ -59,28 +60,35 @@ SheetNet* NewSheetNet() {
   return static_cast<SheetNet*>(AllocSheetBlock(kNetPool, sizeof(SheetNet)));
 }
 
-SheetNet* AppendSheetNet(SheetNet* net, SheetNet** first, SheetNet** last) {
+SheetNet* AppendSheetNet(SheetNet* net, NetLink* first, NetLink* last) {
   SheetNet* previous = *last;
+  const NetLayoutChange change = NetListChangeBefore(net, previous, first);
   net->next = nullptr;
   if (previous)
     previous->next = net;
   else
     *first = net;
   *last = net;
+  NetAppendedAfter(change, net);
   return previous;
 }
 
-void UnlinkSheetNet(SheetNet* net, SheetNet* previous, SheetNet** first, SheetNet** last) {
+void UnlinkSheetNet(SheetNet* net, SheetNet* previous, NetLink* first, NetLink* last) {
   if (!net) return;
   if (previous == SearchPredecessor<SheetNet>()) {
-    previous = nullptr;
-    SheetNet* at = *first;
-    while (at && at != net) {
-      previous = at;
-      at = at->next;
+    // The layout index's answer when it has one: the net whose link is this one.
+    previous = IndexedNetPredecessor(net, first);
+    if (!previous || previous->next != net) {
+      previous = nullptr;
+      SheetNet* at = *first;
+      while (at && at != net) {
+        previous = at;
+        at = at->next;
+      }
+      if (!at) return;
     }
-    if (!at) return;
   }
+  const NetLayoutChange change = NetListChangeBefore(net, previous, first);
   if (previous)
     previous->next = net->next;
   else if (*first == net)
@@ -89,10 +97,27 @@ void UnlinkSheetNet(SheetNet* net, SheetNet* previous, SheetNet** first, SheetNe
     return;
   if (*last == net) *last = previous;
   net->next = nullptr;
+  NetUnlinkedAfter(change, net);
+}
+
+void SetSheetNetBounds(SheetNet* net, const Rect& bounds) {
+  const NetLayoutChange change = NetChangeBefore(net);
+  net->stored.boundsWritten_ = bounds;
+  ++gSheetLayoutCount;
+  NetBoundsChangedAfter(change, net);
+}
+
+void SetStoredSheetNet(SheetNet* net, const StoredSheetNet& from) {
+  const NetLayoutChange change = NetChangeBefore(net);
+  std::memcpy(static_cast<void*>(&net->stored), &from, sizeof from);
+  ++gSheetLayoutCount;
+  NetBoundsChangedAfter(change, net);
 }
 
 void DisposeSheetNet(SheetNet* net, Handle wireNumbers) {
   if (!net) return;
+  const NetLayoutChange change = NetChangeBefore(net);
+  ++gSheetLayoutCount;
   for (SheetWire* wire : SheetNetWires(net)) {
     if (wireNumbers) ReleaseNumber(wireNumbers, wire->number);
     DisposeSheetWire(wire);
@@ -103,6 +128,7 @@ void DisposeSheetNet(SheetNet* net, Handle wireNumbers) {
     node = next;
   }
   FreeSheetBlock(kNetPool, net);
+  NetFreedAfter(change);
 }
 
 void DisposeNetList(SheetNet* first, Handle wireNumbers) {
@@ -116,7 +142,7 @@ void DisposeNetList(SheetNet* first, Handle wireNumbers) {
 SheetNet* DuplicateSheetNet(const SheetNet* net, StringPool fromPool, StringPool toPool) {
   SheetNet* copy = NewSheetNet();
   if (!copy) return nullptr;
-  copy->stored = net->stored;
+  SetStoredSheetNet(copy, net->stored);
   if (fromPool != toPool) CopySheetNetStrings(copy, fromPool, toPool);
   return copy;
 }
@@ -225,7 +251,7 @@ void GetSheetNetBounds(SheetNet* net) {
     bounds.bottom = std::max(bounds.bottom, r.bottom);
     bounds.right = std::max(bounds.right, r.right);
   }
-  net->stored.bounds = bounds;
+  SetSheetNetBounds(net, bounds);
 }
 
 namespace {
@@ -587,7 +613,8 @@ SheetNet* DeepCopySheetNet(SheetNet* net, Handle wireNumbers) {
   }
   SheetNet* copy = NewSheetNet();
   if (!copy) return nullptr;
-  *copy = *net;
+  copy->bus = net->bus;
+  SetStoredSheetNet(copy, net->stored);
   copy->next = nullptr;
   copy->firstNode = copy->lastNode = nullptr;
   std::unordered_map<const SheetNetNode*, SheetNetNode*> copies;

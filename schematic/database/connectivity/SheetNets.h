@@ -43,7 +43,7 @@ enum : uint8_t { kNetCopyNodesOnly = 0x80 };  // byte 1
 struct StoredSheetNet {
   uint32_t name;        //  0: token in the sheet's name pool; length 0 unnamed
   uint32_t attributes;  //  4
-  Rect bounds;          //  8
+  SHEET_WATCHED_RECT(bounds);  //  8
   uint8_t flags[2];     // 16
   int16_t priority;     // 18
   uint16_t reserved20;  // 20
@@ -68,7 +68,7 @@ struct SheetNetNode;
 constexpr Handle kBusNotOnSheet = 0xFFFFFFFF;
 
 struct SheetNet {
-  SheetNet* next;
+  WatchedLink<SheetNet> next;
   Handle bus;  // the SheetBus, none, or kBusNotOnSheet
   SheetNetNode* firstNode;
   SheetNetNode* lastNode;
@@ -183,8 +183,12 @@ extern void (*gSimplifySheetWireHook)(SheetWire* wire);
 
 SheetNet* NewSheetNet();
 // The previous last net, or none.
-SheetNet* AppendSheetNet(SheetNet* net, SheetNet** first, SheetNet** last);
-void UnlinkSheetNet(SheetNet* net, SheetNet* previous, SheetNet** first, SheetNet** last);
+using NetLink = WatchedLink<SheetNet>;
+SheetNet* AppendSheetNet(SheetNet* net, NetLink* first, NetLink* last);
+void UnlinkSheetNet(SheetNet* net, SheetNet* previous, NetLink* first, NetLink* last);
+// The only writers of a net's bounds and of its whole stored part.
+void SetSheetNetBounds(SheetNet* net, const Rect& bounds);
+void SetStoredSheetNet(SheetNet* net, const StoredSheetNet& from);
 // Frees the wires (clearing each one's number in the given set), their
 // vertices, the nodes and the net.
 void DisposeSheetNet(SheetNet* net, Handle wireNumbers);

@@ -250,7 +250,7 @@ SheetNet* SplitOffNetPiece(SheetNet* net, int16_t keep, const unsigned char* nam
   SheetNet* copy = NewSheetNet();
   if (!copy) return nullptr;
   if (!scrap) ReleaseSheetNetNumber(net);
-  copy->stored = net->stored;
+  SetStoredSheetNet(copy, net->stored);
   copy->stored.reserved20 = 0;
   copy->bus = net->bus;
   copy->next = owner->firstNet;
@@ -384,7 +384,9 @@ bool CombineSheetNets(SheetNet* a, SheetNet* b, bool ask) {
     a->lastNode = b->lastNode;
   }
   b->firstNode = b->lastNode = nullptr;
-  UniteChanged(&a->stored.bounds, b->stored.bounds);
+  Rect united = a->stored.bounds;
+  UniteChanged(&united, b->stored.bounds);
+  SetSheetNetBounds(a, united);
   if (b->stored.priority && (!a->stored.priority || b->stored.priority < a->stored.priority))
     a->stored.priority = b->stored.priority;
   a->stored.flags[0] |= uint8_t(b->stored.flags[0] & (kNetTransparent | kNetHasBridge | kNetHasNetSymbolEnd | kNetLinked));

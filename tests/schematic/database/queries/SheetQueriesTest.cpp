@@ -169,7 +169,7 @@ TEST_F(SheetQueries, PinsAreFoundByNumberNameOrPointWithinTwoPoints) {
 TEST_F(SheetQueries, ComponentsUpTo72PointsAwayAreSearchedForPins) {
   SheetComponent* c = small_.component;
   for (int16_t away : {72, 73}) {
-    c->stored.bounds = Rect{int16_t(100 + away), 200, int16_t(120 + away), 210};
+    SetSheetComponentBounds(c, Rect{int16_t(100 + away), 200, int16_t(120 + away), 210});
     Point p{100, 205};
     EXPECT_EQ(FindSymbolPinAtPoint(small_.sheet, c, &p, true, nullptr, nullptr) != nullptr, away == 72) << away;
   }
@@ -252,7 +252,7 @@ TEST_F(SheetQueries, ComponentTextsAreFoundByKindAndOwner) {
 // components' search areas overlap.
 TEST(SheetPointIndexTest, EveryLookupGivesThePlainWalksAnswer) {
   SheetRecord* sheet = BuildLargeSheet(80, 400);
-  for (SheetComponent* c = sheet->firstComponent; c; c = c->next) c->stored.bounds = SheetComponentBounds(c);
+  for (SheetComponent* c = sheet->firstComponent; c; c = c->next) SetSheetComponentBounds(c, SheetComponentBounds(c));
   // A lone net with a node on a pin of the second component, after the others.
   SheetNet* extra = NewSheetNet();
   AppendSheetNet(extra, &sheet->firstNet, &sheet->lastNet);
