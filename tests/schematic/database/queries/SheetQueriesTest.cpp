@@ -246,10 +246,10 @@ TEST_F(SheetQueries, ComponentTextsAreFoundByKindAndOwner) {
   EXPECT_EQ(FindSheetWireByNumber(sheet->firstNet, 3, &net), nullptr);
 }
 
-// The index answers every point lookup as the plain walk does: the same node,
-// component, pin, moved point and direction, over a scan of every point of a
-// stretch of a sheet where nodes of neighbouring nets share positions and
-// components' search areas overlap.
+// The index, and the wire tool's layout index, answer every point lookup as
+// the plain walk does: the same node, component, pin, moved point and
+// direction, over a scan of every point of a stretch of a sheet where nodes of
+// neighbouring nets share positions and components' search areas overlap.
 TEST(SheetPointIndexTest, EveryLookupGivesThePlainWalksAnswer) {
   SheetRecord* sheet = BuildLargeSheet(80, 400);
   for (SheetComponent* c = sheet->firstComponent; c; c = c->next) SetSheetComponentBounds(c, SheetComponentBounds(c));
@@ -270,6 +270,11 @@ TEST(SheetPointIndexTest, EveryLookupGivesThePlainWalksAnswer) {
               << v << "," << h << " exact " << exact << " selector " << selector;
           ASSERT_EQ(indexed.v, plain.v);
           ASSERT_EQ(indexed.h, plain.h);
+          Point laidOut{v, h};
+          ASSERT_EQ(FindSheetNetAtPointIndexed(sheet, &laidOut, exact, selector), expected)
+              << v << "," << h << " exact " << exact << " selector " << selector;
+          ASSERT_EQ(laidOut.v, plain.v);
+          ASSERT_EQ(laidOut.h, plain.h);
           nodesFound += expected != nullptr;
         }
         Point plain{v, h}, indexed{v, h};
@@ -283,6 +288,15 @@ TEST(SheetPointIndexTest, EveryLookupGivesThePlainWalksAnswer) {
         ASSERT_EQ(indexedDirection, plainDirection);
         ASSERT_EQ(indexed.v, plain.v);
         ASSERT_EQ(indexed.h, plain.h);
+        Point laidOut{v, h};
+        SheetElement* laidOutPin = nullptr;
+        int16_t laidOutDirection = -7;
+        ASSERT_EQ(FindSymbolPinAtPointIndexed(sheet, &laidOut, exact, &laidOutPin, &laidOutDirection), expected)
+            << v << "," << h << " exact " << exact;
+        ASSERT_EQ(laidOutPin, plainPin);
+        ASSERT_EQ(laidOutDirection, plainDirection);
+        ASSERT_EQ(laidOut.v, plain.v);
+        ASSERT_EQ(laidOut.h, plain.h);
         pinsFound += expected != nullptr;
       }
   EXPECT_GT(nodesFound, 0);
