@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <unordered_map>
+
+#include "platform/core/BitArrays.h"
 
 namespace {
 
@@ -130,9 +133,46 @@ struct LayoutIndex {
   LayoutGrid<SheetComponent> components;
   LayoutGrid<SheetNet> nets;
   uint64_t builds = 0;
+  // The automatic numbers in the nets' names, once asked for: each net's, and
+  // how many nets carry each number; read with this pool and prefix.
+  bool numbered = false;
+  StringPool numbersPool = 0;
+  Str255 numbersPrefix{};
+  std::unordered_map<const SheetNet*, int32_t> netNumbers;
+  std::map<int32_t, int32_t> numberCounts;
 };
 
 LayoutIndex gLayout;
+
+void CountNetNumber(const SheetNet* net) {
+  int32_t n = 0;
+  if (!ParseAutoNetNumberWith(net, gLayout.numbersPool, gLayout.numbersPrefix, &n) || n < 1) return;
+  gLayout.netNumbers[net] = n;
+  ++gLayout.numberCounts[n];
+}
+
+void UncountNetNumber(const SheetNet* net) {
+  auto found = gLayout.netNumbers.find(net);
+  if (found == gLayout.netNumbers.end()) return;
+  auto count = gLayout.numberCounts.find(found->second);
+  if (--count->second == 0) gLayout.numberCounts.erase(count);
+  gLayout.netNumbers.erase(found);
+}
+
+// The numbers counted afresh when they were never, or with another pool or prefix.
+void NumberLayoutNets(const SheetRecord* sheet) {
+  CurrentSheetFor current(const_cast<SheetRecord*>(sheet));  // as the plain collection asks for the prefix
+  const unsigned char* prefix = SheetNetNamePrefix(sheet);
+  if (gLayout.numbered && gLayout.numbersPool == sheet->namePool &&
+      std::memcmp(gLayout.numbersPrefix, prefix, size_t(prefix[0]) + 1) == 0)
+    return;
+  gLayout.numbered = true;
+  gLayout.numbersPool = sheet->namePool;
+  std::memcpy(gLayout.numbersPrefix, prefix, size_t(prefix[0]) + 1);
+  gLayout.netNumbers.clear();
+  gLayout.numberCounts.clear();
+  for (const SheetNet* net = sheet->firstNet; net; net = net->next) CountNetNumber(net);
+}
 
 void StampLayout() {
   gLayout.count = gSheetLayoutCount;
@@ -154,6 +194,9 @@ void LayoutFor(const SheetRecord* sheet) {
   gLayout.sheet = sheet;
   gLayout.components.Clear();
   gLayout.nets.Clear();
+  gLayout.numbered = false;
+  gLayout.netNumbers.clear();
+  gLayout.numberCounts.clear();
   for (SheetComponent* c = sheet->firstComponent; c; c = c->next) gLayout.components.Append(c, PinSearchArea(c));
   for (SheetNet* net = sheet->firstNet; net; net = net->next) gLayout.nets.Append(net, net->stored.bounds);
   ++gLayout.builds;
@@ -184,12 +227,16 @@ void NetAppendedAfter(NetLayoutChange change, SheetNet* net) {
   if (change == NetLayoutChange::kIndexed) {
     if (gLayout.nets.Holds(net)) return;  // appended twice: left to a rebuild
     gLayout.nets.Append(net, net->stored.bounds);
+    if (gLayout.numbered) CountNetNumber(net);
   }
   if (change != NetLayoutChange::kRebuild) StampLayout();
 }
 
 void NetUnlinkedAfter(NetLayoutChange change, SheetNet* net) {
-  if (change == NetLayoutChange::kIndexed) gLayout.nets.Remove(net);
+  if (change == NetLayoutChange::kIndexed) {
+    gLayout.nets.Remove(net);
+    if (gLayout.numbered) UncountNetNumber(net);
+  }
   if (change != NetLayoutChange::kRebuild) StampLayout();
 }
 
@@ -198,8 +245,14 @@ NetLayoutChange NetChangeBefore(const SheetNet* net) {
   return gLayout.nets.Holds(net) ? NetLayoutChange::kIndexed : NetLayoutChange::kUnaffected;
 }
 
-void NetBoundsChangedAfter(NetLayoutChange change, SheetNet* net) {
-  if (change == NetLayoutChange::kIndexed) gLayout.nets.Move(net, net->stored.bounds);
+void NetChangedAfter(NetLayoutChange change, SheetNet* net) {
+  if (change == NetLayoutChange::kIndexed) {
+    gLayout.nets.Move(net, net->stored.bounds);
+    if (gLayout.numbered) {
+      UncountNetNumber(net);
+      CountNetNumber(net);
+    }
+  }
   if (change != NetLayoutChange::kRebuild) StampLayout();
 }
 
@@ -211,6 +264,12 @@ void NetFreedAfter(NetLayoutChange change) {
 SheetNet* IndexedNetPredecessor(const SheetNet* net, const NetLink* first) {
   if (!LayoutCurrent() || first != &gLayout.sheet->firstNet || !gLayout.nets.Holds(net)) return nullptr;
   return gLayout.nets.Before(net);
+}
+
+void SetSheetAutoNetNumbers(const SheetRecord* sheet, Handle set) {
+  LayoutFor(sheet);
+  NumberLayoutNets(sheet);
+  for (const auto& [n, count] : gLayout.numberCounts) BitArraySet(set, n - 1);
 }
 
 uint64_t SheetLayoutIndexBuilds() { return gLayout.builds; }

@@ -39,14 +39,18 @@ enum class NetLayoutChange : uint8_t {
 NetLayoutChange NetListChangeBefore(const SheetNet* net, const SheetNet* neighbour, const NetLink* first);
 void NetAppendedAfter(NetLayoutChange change, SheetNet* net);
 void NetUnlinkedAfter(NetLayoutChange change, SheetNet* net);
-// A change of one net's bounds, or the net freed.
+// A change of one net's bounds or name, or the net freed.
 NetLayoutChange NetChangeBefore(const SheetNet* net);
-void NetBoundsChangedAfter(NetLayoutChange change, SheetNet* net);
+void NetChangedAfter(NetLayoutChange change, SheetNet* net);
 void NetFreedAfter(NetLayoutChange change);
 
 // The net before net in the list at first when the index knows it (none for
 // the first net, or when the index cannot tell: the caller checks the answer).
 SheetNet* IndexedNetPredecessor(const SheetNet* net, const NetLink* first);
+
+// Sets the bit n - 1 of the set for each automatic number n that a net of the
+// sheet carries in its name (as CollectSheetNetNumbers does, from the index).
+void SetSheetAutoNetNumbers(const SheetRecord* sheet, Handle set);
 
 // How many times the index was built (for the tests and benchmarks that check
 // that wiring keeps it).

@@ -104,14 +104,14 @@ void SetSheetNetBounds(SheetNet* net, const Rect& bounds) {
   const NetLayoutChange change = NetChangeBefore(net);
   net->stored.boundsWritten_ = bounds;
   ++gSheetLayoutCount;
-  NetBoundsChangedAfter(change, net);
+  NetChangedAfter(change, net);
 }
 
 void SetStoredSheetNet(SheetNet* net, const StoredSheetNet& from) {
   const NetLayoutChange change = NetChangeBefore(net);
   std::memcpy(static_cast<void*>(&net->stored), &from, sizeof from);
   ++gSheetLayoutCount;
-  NetBoundsChangedAfter(change, net);
+  NetChangedAfter(change, net);
 }
 
 void DisposeSheetNet(SheetNet* net, Handle wireNumbers) {
@@ -170,7 +170,14 @@ void NormalizeNetName(const unsigned char* name, unsigned char* out) {
 void SetSheetNetName(SheetNet* net, StringPool pool, const unsigned char* name) {
   Str255 normal;
   NormalizeNetName(name, normal);
-  net->stored.name = InternOrNone(PoolOrCurrent(pool), normal);
+  SetSheetNetNameToken(net, InternOrNone(PoolOrCurrent(pool), normal));
+}
+
+void SetSheetNetNameToken(SheetNet* net, uint32_t token) {
+  const NetLayoutChange change = NetChangeBefore(net);
+  net->stored.nameWritten_ = token;
+  ++gSheetLayoutCount;
+  NetChangedAfter(change, net);
 }
 
 void GetSheetNetAttributes(const SheetNet* net, StringPool pool, unsigned char* text) {
@@ -185,13 +192,21 @@ void SetSheetNetAttributes(SheetNet* net, StringPool pool, const unsigned char* 
 
 bool IsSheetNetUnnamed(const SheetNet* net) { return PoolTokenLength(net->stored.name) == 0; }
 
+const unsigned char* SheetNetNamePrefix(const SheetRecord* sheet) {
+  if (sheet->projectSheetNumber > 0 && gProjectNetPrefixHook) return gProjectNetPrefixHook();
+  return sheet->stored.netNamePrefix;
+}
+
 bool ParseAutoNetNumber(const SheetNet* net, int32_t* n) {
   *n = 0;
   if (!gCurrentSheet) return false;
-  const unsigned char* prefix = gCurrentSheet->stored.netNamePrefix;
-  if (gCurrentSheet->projectSheetNumber > 0 && gProjectNetPrefixHook) prefix = gProjectNetPrefixHook();
+  return ParseAutoNetNumberWith(net, gCurrentSheet->namePool, SheetNetNamePrefix(gCurrentSheet), n);
+}
+
+bool ParseAutoNetNumberWith(const SheetNet* net, StringPool pool, const unsigned char* prefix, int32_t* n) {
+  *n = 0;
   Str255 name;
-  GetSheetNetName(net, gCurrentSheet->namePool, name);
+  GetSheetNetName(net, pool, name);
   int32_t length = std::min<int32_t>(prefix[0], 17);
   int32_t digits = name[0] - length;
   if (digits < 1 || digits > 5 || std::memcmp(name + 1, prefix + 1, size_t(length)) != 0) return false;

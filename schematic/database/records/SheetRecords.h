@@ -158,14 +158,16 @@ constexpr uint16_t kPrintBlockWindowChanged = 0x0002;
 // The point lookups of the wire tool keep an index of where the components and
 // nets of a sheet lie (connectivity/SheetLayoutIndex.h). It stays right only
 // if it hears of every change to what it indexes: the component and net lists
-// and the bounds of components and nets. Those fields can therefore not be
+// and the bounds of components and nets (and the nets' names, from which the
+// index keeps the automatic net numbers). Those fields can therefore not be
 // written unseen: a list link is a WatchedLink, whose every assignment moves
 // gSheetLayoutCount and whose address is no plain pointer-to-pointer, and the
-// bounds are read-only to all but their setters (SetSheetComponentBounds,
-// SetSheetNetBounds), which move the count as well. Whatever moved the count
+// bounds and names are read-only to all but their setters
+// (SetSheetComponentBounds, SetSheetNetBounds, SetSheetNetNameToken), which
+// move the count as well. Whatever moved the count
 // makes the index build itself again at its next lookup, unless the change
 // was one the index took in itself (the net list's append and unlink, a
-// net's bounds).
+// net's bounds or name).
 extern uint64_t gSheetLayoutCount;
 
 template <typename T>
@@ -187,13 +189,13 @@ class WatchedLink {
   T* p_;
 };
 
-// A rectangle of a stored record that its setter alone writes: `bounds` reads
-// as a const Rect, so an assignment, an OffsetRect on its address or a copy of
-// the whole record does not compile.
-#define SHEET_WATCHED_RECT(name) \
-  union {                        \
-    const Rect name;             \
-    Rect name##Written_;         \
+// A field of a stored record that its setter alone writes: it reads as const,
+// so an assignment, an OffsetRect on its address or a copy of the whole record
+// does not compile.
+#define SHEET_WATCHED(type, name) \
+  union {                         \
+    const type name;              \
+    type name##Written_;          \
   }
 
 // ---- Components ---------------------------------------------------------------------------
@@ -210,7 +212,7 @@ enum : uint8_t {
 #pragma pack(push, 2)
 struct StoredSheetComponent {
   uint32_t symbolName;  //  0: token in the sheet's name pool
-  SHEET_WATCHED_RECT(bounds);  //  4: graphics without the pins
+  SHEET_WATCHED(Rect, bounds);  //  4: graphics without the pins
   Point position;       // 12: the symbol's origin on the sheet
   int16_t componentId;  // 16: 1 or more, unique on its sheet
   uint8_t componentFlags[2];  // 18

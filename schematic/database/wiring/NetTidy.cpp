@@ -345,7 +345,11 @@ bool CombineSheetNets(SheetNet* a, SheetNet* b, bool ask) {
     formerA = NameOf(a, false);
   }
   bool exchanged = IsSheetNetUnnamed(a) || choice == 2;
-  if (exchanged) std::swap(a->stored.name, b->stored.name);
+  if (exchanged) {
+    const uint32_t name = a->stored.name;
+    SetSheetNetNameToken(a, b->stored.name);
+    SetSheetNetNameToken(b, name);
+  }
   SheetNet* renamed = exchanged ? a : b;
   SheetNet* other = exchanged ? b : a;
   std::string renamedFormer = exchanged ? formerA : formerB;

@@ -836,7 +836,7 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
     if (t->style && !(t->style = InternTextStyle(t->style, sheet->textStyles))) ok = false;
   }
   for (SheetNet* net = ok ? p->firstNet.get() : nullptr; net && ok; net = net->next) {
-    net->stored.name = Retoken(net->stored.name, p->namePool, sheet->namePool, &ok);
+    SetSheetNetNameToken(net, Retoken(net->stored.name, p->namePool, sheet->namePool, &ok));
     net->stored.attributes = Retoken(net->stored.attributes, p->namePool, sheet->namePool, &ok);
   }
   auto refuse = [&] {

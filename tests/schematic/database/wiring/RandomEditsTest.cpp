@@ -12,7 +12,10 @@
 
 #include "schematic/database/connectivity/SheetLayoutIndex.h"
 #include "schematic/database/library/LibrarySymbols.h"
+#include "platform/core/BitArrays.h"
+#include "platform/core/Strings.h"
 #include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/texts/SheetTexts.h"
 #include "schematic/database/wiring/NetNames.h"
 #include "schematic/database/wiring/NetTidy.h"
 #include "schematic/database/wiring/WireConnect.h"
@@ -200,7 +203,7 @@ class RandomEdits : public WiringSheet {
     sheet_->wireStartNode = start.node, sheet_->wireEndNode = end.node;
     sheet_->wireStartComponent = start.component, sheet_->wireEndComponent = end.component;
     sheet_->wireStartDirection = ds, sheet_->wireEndDirection = de;
-    FinishWireConnection(true);
+    if (FinishWireConnection(true) && sheet_->currentWire) JoinCollinearWires(sheet_->currentWire);
     for (SheetNet* net = sheet_->firstNet; net;) {
       SheetNet* next = net->next;
       NormalizeSheetNet(&net, false);
@@ -222,6 +225,14 @@ class RandomEdits : public WiringSheet {
       }
     } else if (op == 11) {
       ConnectToFreePin(Pick(Wires()));
+    } else if (op == 12) {  // a net renamed to an automatic name, perhaps one taken
+      std::vector<SheetNet*> nets;
+      for (SheetNet* net = sheet_->firstNet; net; net = net->next) nets.push_back(net);
+      if (SheetNet* net = Pick(nets)) {
+        Str255 name;
+        StringToPStr("N" + std::to_string(std::uniform_int_distribution<int32_t>(1, 9)(random_)), name);
+        RenameSheetNet(net, name);
+      }
     } else {
       Step(op);
     }
@@ -283,7 +294,15 @@ class RandomEdits : public WiringSheet {
           plainPin != fastPin || plainDirection != fastDirection || plain.v != fast.v || plain.h != fast.h)
         return "pin at " + where;
     }
-    return "";
+    Handle walked = BitArrayNew(128), indexed = BitArrayNew(128);
+    CollectSheetNetNumbers(walked, sheet_);
+    SetSheetAutoNetNumbers(sheet_, indexed);
+    bool same = true;
+    for (int32_t bit = 0; bit < std::max(BitArrayBits(walked), BitArrayBits(indexed)); ++bit)
+      same = same && BitArrayTest(walked, bit) == BitArrayTest(indexed, bit);
+    DisposeHandle(walked);
+    DisposeHandle(indexed);
+    return same ? "" : "automatic net numbers";
   }
   std::mt19937 random_;
 };
@@ -333,7 +352,7 @@ TEST_F(RandomEdits, IndexedLookupsAnswerAsThePlainWalksAfterEveryStep) {
     Component(Point{-3000, 100}, kDirDown);
     ASSERT_EQ(IndexedLookupsDiffer(), "") << "seed " << seed;
     for (int32_t step = 0; step < 60; ++step) {
-      const int32_t op = std::uniform_int_distribution<int32_t>(0, 11)(random_);
+      const int32_t op = std::uniform_int_distribution<int32_t>(0, 12)(random_);
       const size_t components = FreePins().size();
       EditStep(op);
       if (op == 9 && components) ++moved;
@@ -341,7 +360,10 @@ TEST_F(RandomEdits, IndexedLookupsAnswerAsThePlainWalksAfterEveryStep) {
       sheet_->currentWire = nullptr;
       sheet_->currentNet = nullptr;
       sheet_->wireStartNode = sheet_->wireEndNode = nullptr;
-      ASSERT_EQ(CheckNormalForm(sheet_), "") << "seed " << seed << " step " << step << " op " << op;
+      // A stretch to a free pin is not settled here as the wire tool goes on
+      // to settle it and may keep a junction of two wires: the nets are asked
+      // to be whole (the sequences above ask for the normal form).
+      ASSERT_EQ(CheckSheetNets(sheet_), "") << "seed " << seed << " step " << step << " op " << op;
       ASSERT_EQ(IndexedLookupsDiffer(), "") << "seed " << seed << " step " << step << " op " << op;
     }
   }
