@@ -183,6 +183,7 @@ void StampLayout() {
   gLayout.lastNet = gLayout.sheet->lastNet;
 }
 
+// The count first: a sheet record is freed only after its count moved.
 bool LayoutCurrent() {
   const SheetRecord* s = gLayout.sheet;
   return s && gLayout.count == gSheetLayoutCount && gLayout.firstComponent == s->firstComponent &&

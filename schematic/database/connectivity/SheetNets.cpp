@@ -114,10 +114,20 @@ void SetStoredSheetNet(SheetNet* net, const StoredSheetNet& from) {
   NetChangedAfter(change, net);
 }
 
-void DisposeSheetNet(SheetNet* net, Handle wireNumbers) {
-  if (!net) return;
+namespace {
+
+// A net freed while the layout index holds it leaves the index to be rebuilt.
+void FreeSheetNetBlock(SheetNet* net) {
   const NetLayoutChange change = NetChangeBefore(net);
   ++gSheetLayoutCount;
+  FreeSheetBlock(kNetPool, net);
+  NetFreedAfter(change);
+}
+
+}  // namespace
+
+void DisposeSheetNet(SheetNet* net, Handle wireNumbers) {
+  if (!net) return;
   for (SheetWire* wire : SheetNetWires(net)) {
     if (wireNumbers) ReleaseNumber(wireNumbers, wire->number);
     DisposeSheetWire(wire);
@@ -127,8 +137,7 @@ void DisposeSheetNet(SheetNet* net, Handle wireNumbers) {
     FreeSheetNetNode(node);
     node = next;
   }
-  FreeSheetBlock(kNetPool, net);
-  NetFreedAfter(change);
+  FreeSheetNetBlock(net);
 }
 
 void DisposeNetList(SheetNet* first, Handle wireNumbers) {
@@ -333,7 +342,7 @@ void RemoveSheetNet(SheetNet* net, bool unlinkProject, bool scrap) {
   }
   net->firstNode = net->lastNode = nullptr;
   if (owner) UnlinkSheetNet(net, SearchPredecessor<SheetNet>(), &owner->firstNet, &owner->lastNet);
-  FreeSheetBlock(kNetPool, net);
+  FreeSheetNetBlock(net);
 }
 
 void MergeNetNodes(SheetNet* net, SheetNetNode* node, SheetNetNode* previous) {
