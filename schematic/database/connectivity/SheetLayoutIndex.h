@@ -10,12 +10,17 @@
 //   SheetNetsNear(sheet, point, &nets);   // in list order
 //   for (SheetNet* net : nets) ...        // test the bounds and nodes as the walk does
 //
+// It also keeps, once asked, how many of the sheet's nets carry each
+// automatic number in their names, for the naming of a new net.
+//
 // One sheet is indexed at a time. The index is built afresh at a lookup when
 // the sheet is another or gSheetLayoutCount moved since (records/SheetRecords.h:
-// every write of a list link or of a component's or net's bounds moves it).
-// The net list's own routines and the net bounds' setter tell the index what
-// they changed, so that the wiring of a sheet, which changes nets at every
-// click, keeps the index instead of rebuilding it.
+// every write of a list link or of a component's or net's bounds, or a net's
+// name, and every free of a component, net or sheet record moves it). The net
+// list's own routines and the nets' setters tell the index what they changed,
+// so that the wiring of a sheet, which changes nets at every click, keeps the
+// index instead of rebuilding it. The index is current only while the count
+// stands where the index last left it: then every pointer it holds is live.
 #pragma once
 
 #include <vector>
@@ -35,7 +40,9 @@ enum class NetLayoutChange : uint8_t {
   kUnaffected, // the change cannot reach the indexed sheet's list
   kIndexed,    // the change is to the indexed sheet's list or one of its nets
 };
-// An append or unlink of net on the list at first (tail: the list's tail, previous: the net before).
+// An append or unlink of net on the list at first; neighbour is the net whose
+// link the change writes (the list's tail for an append, the net before for
+// an unlink).
 NetLayoutChange NetListChangeBefore(const SheetNet* net, const SheetNet* neighbour, const NetLink* first);
 void NetAppendedAfter(NetLayoutChange change, SheetNet* net);
 void NetUnlinkedAfter(NetLayoutChange change, SheetNet* net);

@@ -164,10 +164,10 @@ constexpr uint16_t kPrintBlockWindowChanged = 0x0002;
 // gSheetLayoutCount and whose address is no plain pointer-to-pointer, and the
 // bounds and names are read-only to all but their setters
 // (SetSheetComponentBounds, SetSheetNetBounds, SetSheetNetNameToken), which
-// move the count as well. Whatever moved the count
-// makes the index build itself again at its next lookup, unless the change
-// was one the index took in itself (the net list's append and unlink, a
-// net's bounds or name).
+// move the count as well; so do the frees of components, nets and sheet
+// records. Whatever moved the count makes the index build itself again at
+// its next lookup, unless the change was one the index took in itself (the
+// net list's append and unlink, a net's bounds or name).
 extern uint64_t gSheetLayoutCount;
 
 template <typename T>
