@@ -48,7 +48,7 @@ SheetRecord* BuildEcoSheet(bool changed) {
   n = 0;
   for (SheetNet* net = sheet->firstNet; net; net = net->next, ++n) {
     const std::string name = (changed && n < kNetChanges ? "M" : "N") + std::to_string(n + 1);
-    net->stored.name = sheet_fixture::Intern(sheet, name.c_str());
+    SetSheetNetNameToken(net, sheet_fixture::Intern(sheet, name.c_str()));
   }
   return sheet;
 }

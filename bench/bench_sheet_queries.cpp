@@ -28,7 +28,7 @@ constexpr int32_t kClicks = 10000;
 SheetRecord* Sheet() {
   static SheetRecord* sheet = [] {
     SheetRecord* s = sheet_fixture::BuildLargeSheet(kComponents, kWireSegments);
-    for (SheetComponent* c = s->firstComponent; c; c = c->next) c->stored.bounds = SheetComponentBounds(c);
+    for (SheetComponent* c = s->firstComponent; c; c = c->next) SetSheetComponentBounds(c, SheetComponentBounds(c));
     return s;
   }();
   return sheet;

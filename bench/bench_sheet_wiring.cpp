@@ -9,6 +9,7 @@
 
 #include "bench/BenchFiles.h"
 #include "platform/core/Resources.h"
+#include "schematic/database/connectivity/SheetLayoutIndex.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/SheetElements.h"
@@ -33,7 +34,7 @@ SheetRecord* GridSheet(int32_t wires) {
     SheetComponent* c = sheet_fixture::AddComponent(sheet, int16_t(i + 1), pin, "PART");
     Point body{pin.v, int16_t(pin.h - 10)};
     AppendSheetElement(NewNodeElement(pin, body, 1, 1, 0, 1, 0, false), &c->firstElement, &c->lastElement);
-    c->stored.bounds = Rect{int16_t(pin.v - 5), int16_t(pin.h - 20), int16_t(pin.v + 5), int16_t(pin.h - 9)};
+    SetSheetComponentBounds(c, Rect{int16_t(pin.v - 5), int16_t(pin.h - 20), int16_t(pin.v + 5), int16_t(pin.h - 9)});
   }
   return sheet;
 }
@@ -60,6 +61,7 @@ void Connect(SheetRecord* sheet, Point from, Point to) {
 void BM_ConnectWires(benchmark::State& state) {
   const int32_t wires = int32_t(state.range(0));
   int64_t nets = 0;
+  const uint64_t builds = SheetLayoutIndexBuilds();
   for (auto _ : state) {
     state.PauseTiming();
     SheetRecord* sheet = GridSheet(wires);
@@ -83,6 +85,7 @@ void BM_ConnectWires(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["nets"] = double(nets);
+  state.counters["index builds"] = double(SheetLayoutIndexBuilds() - builds);
 }
 BENCHMARK(BM_ConnectWires)->Arg(2000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -24,7 +24,7 @@ SheetRecord* Sheet() {
       for (int32_t c = 0; c < kColumns; ++c) {
         int16_t top = int16_t(100 + r * 60), left = int16_t(100 + c * 60);
         SheetComponent* component = sheet_fixture::AddComponent(s, ++id, Point{top, left}, "BODY");
-        component->stored.bounds = Rect{top, left, int16_t(top + 20), int16_t(left + 30)};
+        SetSheetComponentBounds(component, Rect{top, left, int16_t(top + 20), int16_t(left + 30)});
       }
     return s;
   }();

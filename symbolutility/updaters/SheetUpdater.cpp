@@ -334,7 +334,7 @@ void OldSheetReader::ReadComponents() {
     s.componentId = int16_t(in_.Word());
     in_.Take(s.componentFlags, 2);
     s.componentFlags[0] &= uint8_t(~0x40);
-    s.bounds = ReadRect();
+    SetSheetComponentBounds(c, ReadRect());
     s.position = ReadPoint();
     in_.Take(&s.link, 4);  // copied as it is stored
     in_.Seek(start + dir_.componentSize);
@@ -422,7 +422,7 @@ void OldSheetReader::ReadNet() {
   if (Oldest() && (s.flags[0] & 0x10)) s.flags[0] &= uint8_t(~0x08);
   s.priority = int16_t(in_.Word());
   s.reserved20 = in_.Word();
-  s.bounds = ReadRect();
+  SetSheetNetBounds(net, ReadRect());
   in_.Seek(start + dir_.netSize);
 
   // The nodes by their index in the net.

@@ -139,7 +139,7 @@ void WriteUnwiredSheet(const ScratchFolder& scratch, const char* name) {
       bounds = Rect{std::min(bounds.top, int16_t(pin.v - 5)), std::min(bounds.left, std::min(pin.h, body.h)),
                     std::max(bounds.bottom, int16_t(pin.v + 5)), std::max(bounds.right, std::max(pin.h, body.h))};
     }
-    c->stored.bounds = bounds;
+    SetSheetComponentBounds(c, bounds);
   };
   part(1, "RES", {{Point{100, 200}, 1}});
   part(2, "IC", {{Point{200, 400}, -1}, {Point{260, 400}, -1}});

@@ -219,14 +219,14 @@ void Import::Place(const AsciiPlacement& p, uint8_t kindFlag, const std::string&
     copyTexts(def->second->firstText);
   }
   // The bounds: the graphics without the pins.
-  c->stored.bounds = kEmptySheetRect;
+  Rect u = kEmptySheetRect;
   for (const SheetElement* e = c->firstElement; e; e = e->next) {
     if (e->head.kind == kElementNode) continue;
     const Rect& b = e->head.bounds;
-    Rect& u = c->stored.bounds;
     u = Rect{std::min(u.top, b.top), std::min(u.left, b.left), std::max(u.bottom, b.bottom),
              std::max(u.right, b.right)};
   }
+  SetSheetComponentBounds(c, u);
   // The designator and the symbol name go into the first texts that show them.
   bool hasRefDes = false, named = false;
   for (SheetText* t = head; t; t = t->next) {

@@ -9,6 +9,7 @@
 
 #include "kit/ByteOrder.h"
 #include "schematic/database/connectivity/SheetBuses.h"
+#include "schematic/database/connectivity/SheetLayoutIndex.h"
 #include "schematic/database/records/NumberSets.h"
 #include "schematic/database/records/SheetPools.h"
 #include "platform/core/BitArrays.h"
@@ -59,28 +60,35 @@ SheetNet* NewSheetNet() {
   return static_cast<SheetNet*>(AllocSheetBlock(kNetPool, sizeof(SheetNet)));
 }
 
-SheetNet* AppendSheetNet(SheetNet* net, SheetNet** first, SheetNet** last) {
+SheetNet* AppendSheetNet(SheetNet* net, NetLink* first, NetLink* last) {
   SheetNet* previous = *last;
+  const NetLayoutChange change = NetListChangeBefore(net, previous, first);
   net->next = nullptr;
   if (previous)
     previous->next = net;
   else
     *first = net;
   *last = net;
+  NetAppendedAfter(change, net);
   return previous;
 }
 
-void UnlinkSheetNet(SheetNet* net, SheetNet* previous, SheetNet** first, SheetNet** last) {
+void UnlinkSheetNet(SheetNet* net, SheetNet* previous, NetLink* first, NetLink* last) {
   if (!net) return;
   if (previous == SearchPredecessor<SheetNet>()) {
-    previous = nullptr;
-    SheetNet* at = *first;
-    while (at && at != net) {
-      previous = at;
-      at = at->next;
+    // The layout index's answer when it has one: the net whose link is this one.
+    previous = IndexedNetPredecessor(net, first);
+    if (!previous || previous->next != net) {
+      previous = nullptr;
+      SheetNet* at = *first;
+      while (at && at != net) {
+        previous = at;
+        at = at->next;
+      }
+      if (!at) return;
     }
-    if (!at) return;
   }
+  const NetLayoutChange change = NetListChangeBefore(net, previous, first);
   if (previous)
     previous->next = net->next;
   else if (*first == net)
@@ -89,7 +97,34 @@ void UnlinkSheetNet(SheetNet* net, SheetNet* previous, SheetNet** first, SheetNe
     return;
   if (*last == net) *last = previous;
   net->next = nullptr;
+  NetUnlinkedAfter(change, net);
 }
+
+void SetSheetNetBounds(SheetNet* net, const Rect& bounds) {
+  const NetLayoutChange change = NetChangeBefore(net);
+  net->stored.boundsWritten_ = bounds;
+  ++gSheetLayoutCount;
+  NetChangedAfter(change, net);
+}
+
+void SetStoredSheetNet(SheetNet* net, const StoredSheetNet& from) {
+  const NetLayoutChange change = NetChangeBefore(net);
+  std::memcpy(static_cast<void*>(&net->stored), &from, sizeof from);
+  ++gSheetLayoutCount;
+  NetChangedAfter(change, net);
+}
+
+namespace {
+
+// A net freed while the layout index holds it leaves the index to be rebuilt.
+void FreeSheetNetBlock(SheetNet* net) {
+  const NetLayoutChange change = NetChangeBefore(net);
+  ++gSheetLayoutCount;
+  FreeSheetBlock(kNetPool, net);
+  NetFreedAfter(change);
+}
+
+}  // namespace
 
 void DisposeSheetNet(SheetNet* net, Handle wireNumbers) {
   if (!net) return;
@@ -102,7 +137,7 @@ void DisposeSheetNet(SheetNet* net, Handle wireNumbers) {
     FreeSheetNetNode(node);
     node = next;
   }
-  FreeSheetBlock(kNetPool, net);
+  FreeSheetNetBlock(net);
 }
 
 void DisposeNetList(SheetNet* first, Handle wireNumbers) {
@@ -116,7 +151,7 @@ void DisposeNetList(SheetNet* first, Handle wireNumbers) {
 SheetNet* DuplicateSheetNet(const SheetNet* net, StringPool fromPool, StringPool toPool) {
   SheetNet* copy = NewSheetNet();
   if (!copy) return nullptr;
-  copy->stored = net->stored;
+  SetStoredSheetNet(copy, net->stored);
   if (fromPool != toPool) CopySheetNetStrings(copy, fromPool, toPool);
   return copy;
 }
@@ -144,7 +179,14 @@ void NormalizeNetName(const unsigned char* name, unsigned char* out) {
 void SetSheetNetName(SheetNet* net, StringPool pool, const unsigned char* name) {
   Str255 normal;
   NormalizeNetName(name, normal);
-  net->stored.name = InternOrNone(PoolOrCurrent(pool), normal);
+  SetSheetNetNameToken(net, InternOrNone(PoolOrCurrent(pool), normal));
+}
+
+void SetSheetNetNameToken(SheetNet* net, uint32_t token) {
+  const NetLayoutChange change = NetChangeBefore(net);
+  net->stored.nameWritten_ = token;
+  ++gSheetLayoutCount;
+  NetChangedAfter(change, net);
 }
 
 void GetSheetNetAttributes(const SheetNet* net, StringPool pool, unsigned char* text) {
@@ -159,13 +201,21 @@ void SetSheetNetAttributes(SheetNet* net, StringPool pool, const unsigned char* 
 
 bool IsSheetNetUnnamed(const SheetNet* net) { return PoolTokenLength(net->stored.name) == 0; }
 
+const unsigned char* SheetNetNamePrefix(const SheetRecord* sheet) {
+  if (sheet->projectSheetNumber > 0 && gProjectNetPrefixHook) return gProjectNetPrefixHook();
+  return sheet->stored.netNamePrefix;
+}
+
 bool ParseAutoNetNumber(const SheetNet* net, int32_t* n) {
   *n = 0;
   if (!gCurrentSheet) return false;
-  const unsigned char* prefix = gCurrentSheet->stored.netNamePrefix;
-  if (gCurrentSheet->projectSheetNumber > 0 && gProjectNetPrefixHook) prefix = gProjectNetPrefixHook();
+  return ParseAutoNetNumberWith(net, gCurrentSheet->namePool, SheetNetNamePrefix(gCurrentSheet), n);
+}
+
+bool ParseAutoNetNumberWith(const SheetNet* net, StringPool pool, const unsigned char* prefix, int32_t* n) {
+  *n = 0;
   Str255 name;
-  GetSheetNetName(net, gCurrentSheet->namePool, name);
+  GetSheetNetName(net, pool, name);
   int32_t length = std::min<int32_t>(prefix[0], 17);
   int32_t digits = name[0] - length;
   if (digits < 1 || digits > 5 || std::memcmp(name + 1, prefix + 1, size_t(length)) != 0) return false;
@@ -225,7 +275,7 @@ void GetSheetNetBounds(SheetNet* net) {
     bounds.bottom = std::max(bounds.bottom, r.bottom);
     bounds.right = std::max(bounds.right, r.right);
   }
-  net->stored.bounds = bounds;
+  SetSheetNetBounds(net, bounds);
 }
 
 namespace {
@@ -292,7 +342,7 @@ void RemoveSheetNet(SheetNet* net, bool unlinkProject, bool scrap) {
   }
   net->firstNode = net->lastNode = nullptr;
   if (owner) UnlinkSheetNet(net, SearchPredecessor<SheetNet>(), &owner->firstNet, &owner->lastNet);
-  FreeSheetBlock(kNetPool, net);
+  FreeSheetNetBlock(net);
 }
 
 void MergeNetNodes(SheetNet* net, SheetNetNode* node, SheetNetNode* previous) {
@@ -587,7 +637,8 @@ SheetNet* DeepCopySheetNet(SheetNet* net, Handle wireNumbers) {
   }
   SheetNet* copy = NewSheetNet();
   if (!copy) return nullptr;
-  *copy = *net;
+  copy->bus = net->bus;
+  SetStoredSheetNet(copy, net->stored);
   copy->next = nullptr;
   copy->firstNode = copy->lastNode = nullptr;
   std::unordered_map<const SheetNetNode*, SheetNetNode*> copies;

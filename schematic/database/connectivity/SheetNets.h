@@ -41,9 +41,9 @@ enum : uint8_t { kNetCopyNodesOnly = 0x80 };  // byte 1
 
 #pragma pack(push, 2)
 struct StoredSheetNet {
-  uint32_t name;        //  0: token in the sheet's name pool; length 0 unnamed
+  SHEET_WATCHED(uint32_t, name);  //  0: token in the sheet's name pool; length 0 unnamed
   uint32_t attributes;  //  4
-  Rect bounds;          //  8
+  SHEET_WATCHED(Rect, bounds);  //  8
   uint8_t flags[2];     // 16
   int16_t priority;     // 18
   uint16_t reserved20;  // 20
@@ -68,7 +68,7 @@ struct SheetNetNode;
 constexpr Handle kBusNotOnSheet = 0xFFFFFFFF;
 
 struct SheetNet {
-  SheetNet* next;
+  WatchedLink<SheetNet> next;
   Handle bus;  // the SheetBus, none, or kBusNotOnSheet
   SheetNetNode* firstNode;
   SheetNetNode* lastNode;
@@ -183,8 +183,12 @@ extern void (*gSimplifySheetWireHook)(SheetWire* wire);
 
 SheetNet* NewSheetNet();
 // The previous last net, or none.
-SheetNet* AppendSheetNet(SheetNet* net, SheetNet** first, SheetNet** last);
-void UnlinkSheetNet(SheetNet* net, SheetNet* previous, SheetNet** first, SheetNet** last);
+using NetLink = WatchedLink<SheetNet>;
+SheetNet* AppendSheetNet(SheetNet* net, NetLink* first, NetLink* last);
+void UnlinkSheetNet(SheetNet* net, SheetNet* previous, NetLink* first, NetLink* last);
+// The only writers of a net's bounds and of its whole stored part.
+void SetSheetNetBounds(SheetNet* net, const Rect& bounds);
+void SetStoredSheetNet(SheetNet* net, const StoredSheetNet& from);
 // Frees the wires (clearing each one's number in the given set), their
 // vertices, the nodes and the net.
 void DisposeSheetNet(SheetNet* net, Handle wireNumbers);
@@ -197,6 +201,8 @@ void CopySheetNetStrings(SheetNet* net, StringPool fromPool, StringPool toPool);
 // A missing pool means the current sheet's.
 void GetSheetNetName(const SheetNet* net, StringPool pool, unsigned char* name);
 void SetSheetNetName(SheetNet* net, StringPool pool, const unsigned char* name);
+// The only writer of a net's name token (a token of the pool its sheet uses).
+void SetSheetNetNameToken(SheetNet* net, uint32_t token);
 void GetSheetNetAttributes(const SheetNet* net, StringPool pool, unsigned char* text);
 void SetSheetNetAttributes(SheetNet* net, StringPool pool, const unsigned char* text);
 bool IsSheetNetUnnamed(const SheetNet* net);
@@ -205,6 +211,10 @@ void NormalizeNetName(const unsigned char* name, unsigned char* out);
 
 // True with n when the name is the prefix followed by 1 to 5 digits (n may be 0).
 bool ParseAutoNetNumber(const SheetNet* net, int32_t* n);
+// The same with the names in pool and that prefix (length-prefixed).
+bool ParseAutoNetNumberWith(const SheetNet* net, StringPool pool, const unsigned char* prefix, int32_t* n);
+// The prefix of the sheet's automatic net names: the project's for a sheet of a project.
+const unsigned char* SheetNetNamePrefix(const SheetRecord* sheet);
 void ReserveSheetNetNumber(const SheetNet* net);
 void ReleaseSheetNetNumber(const SheetNet* net);
 // Rebuilds the sheet's net-number set from its nets (the sheet current meanwhile).

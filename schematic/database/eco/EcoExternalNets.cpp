@@ -195,7 +195,7 @@ void RecordExternalNets(EcoRun* run, const EcoContext* file, int32_t sheetNumber
   for (Handle net = file->nets; net; net = EcoNetOf(net)->next, ++n) {
     const std::string name = EcoUpper(EcoNetNameText(file, net));
     SheetNet* found = nullptr;
-    for (SheetNet* s = run->sheet ? run->sheet->firstNet : nullptr; s && !found; s = s->next)
+    for (SheetNet* s = run->sheet ? run->sheet->firstNet.get() : nullptr; s && !found; s = s->next)
       if (EcoUpper(PoolStringOf(s->stored.name, run->sheet->namePool)) == name) found = s;
     if (found) {
       SetBits(&own, 4 * n + 2);

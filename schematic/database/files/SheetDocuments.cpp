@@ -215,6 +215,7 @@ bool AskSchematicFile(StandardFileReply* reply, bool withAscii) {
 
 void DisposeSheetRecord(SheetRecord* sheet) {
   if (!sheet) return;
+  ++gSheetLayoutCount;  // no index may take the freed record for a sheet
   if (gSheetDocumentHooks.disposingSheet) gSheetDocumentHooks.disposingSheet(sheet);
   Forget(sheet);
   DisposeSheetPrintRecord(&sheet->printBlock);

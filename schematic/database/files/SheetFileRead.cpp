@@ -254,8 +254,10 @@ void SheetReader::ReadComponents() {
     SheetComponent* c = NewSheetComponent();
     if (!c) RaiseFailure(kErrNoMemory);
     AppendSheetComponent(c, &sheet_->firstComponent, &sheet_->lastComponent);
-    Record(&c->stored, sizeof c->stored, dir_.componentSize);
-    if (swapped_) SwapByTemplate(&c->stored, kStoredComponentTemplate);
+    StoredSheetComponent stored{};
+    Record(&stored, sizeof stored, dir_.componentSize);
+    if (swapped_) SwapByTemplate(&stored, kStoredComponentTemplate);
+    SetStoredSheetComponent(&c->stored, stored);
     CheckNumber(c->stored.componentId);
     CheckToken(c->stored.symbolName);
     Reserve(sheet_->componentIdSet, c->stored.componentId);
@@ -352,8 +354,10 @@ void SheetReader::ReadNets() {
 }
 
 void SheetReader::ReadNet(SheetNet* net) {
-  Record(&net->stored, sizeof net->stored, dir_.netSize);
-  if (swapped_) SwapSheetNetRecord(&net->stored);
+  StoredSheetNet stored{};
+  Record(&stored, sizeof stored, dir_.netSize);
+  if (swapped_) SwapSheetNetRecord(&stored);
+  SetStoredSheetNet(net, stored);
   CheckToken(net->stored.name);
   CheckToken(net->stored.attributes);
   uint32_t n = Long();

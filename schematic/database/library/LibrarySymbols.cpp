@@ -223,12 +223,14 @@ void TransformSheetComponent(SheetComponent* c, Point centre, int16_t code) {
     TransformSheetElement(e, centre, code);
     if (e->head.kind != kElementNode) graphic = Union(graphic, e->head.bounds);
   }
-  c->stored.bounds = graphic;
+  SetSheetComponentBounds(c, graphic);
   c->stored.position = RotatePointAbout(c->stored.position, centre, code);
 }
 
 void OffsetSheetComponent(SheetComponent* c, Point offset) {
-  OffsetRect(&c->stored.bounds, offset.h, offset.v);
+  Rect bounds = c->stored.bounds;
+  OffsetRect(&bounds, offset.h, offset.v);
+  SetSheetComponentBounds(c, bounds);
   c->stored.position.v = int16_t(c->stored.position.v + offset.v);
   c->stored.position.h = int16_t(c->stored.position.h + offset.h);
   for (SheetElement* e = c->firstElement; e; e = e->next) OffsetSheetElement(e, offset);
@@ -277,8 +279,9 @@ SheetComponent* PlaceSymbolOnSheet(SheetRecord* sheet, const LibrarySymbolRecord
   std::memcpy(c->stored.componentFlags, symbol->componentFlags, 2);
   c->stored.classId = symbol->classId;
   c->stored.position = position;
-  c->stored.bounds = symbol->graphicBounds;
-  OffsetRect(&c->stored.bounds, position.h, position.v);
+  Rect bounds = symbol->graphicBounds;
+  OffsetRect(&bounds, position.h, position.v);
+  SetSheetComponentBounds(c, bounds);
   SheetText* refDesPlaceholder = nullptr;
   SheetText* namePlaceholder = nullptr;
   for (const SheetText* s = symbol->firstText; s; s = s->next) {

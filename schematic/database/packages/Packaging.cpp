@@ -672,7 +672,7 @@ void AssignPackageRefDes(Handle package, int16_t type) {
 bool PackageSelectedComponent(Handle package, int32_t section, bool isNew) {
   SheetRecord* sheet = gCurrentSheet;
   SheetComponent* c = nullptr;
-  for (SheetComponent* x = sheet ? sheet->firstComponent : nullptr; x && !c; x = x->next)
+  for (SheetComponent* x = sheet ? sheet->firstComponent.get() : nullptr; x && !c; x = x->next)
     if (x->stored.componentFlags[0] & kComponentSelected) c = x;
   if (!c || section < 1 || section > PackageOf(package)->sectionCount) return false;
   if (isNew) {

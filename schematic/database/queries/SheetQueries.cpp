@@ -4,10 +4,12 @@
 #include <climits>
 #include <cctype>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/draw/Geometry.h"
 #include "platform/draw/HitImage.h"
 #include "platform/draw/QuickDraw.h"
+#include "schematic/database/connectivity/SheetLayoutIndex.h"
 #include "schematic/database/texts/SheetTexts.h"
 
 uint32_t gSheetDrawFlags = kSheetDrawColor | kSheetDrawPinMarkers;
@@ -186,23 +188,35 @@ SheetWire* FindSheetWireByNumber(SheetNet* firstNet, int16_t number, SheetNet** 
 
 // ---- Points ---------------------------------------------------------------------------------
 
-SheetNetNode* FindSheetNetAtPoint(const SheetRecord* sheet, Point* point, bool exact, int32_t pinSelector) {
-  for (SheetNet* net = sheet->firstNet; net; net = net->next) {
-    if (!BoundsHold(net->stored.bounds, *point)) continue;
-    for (SheetNetNode* node = net->firstNode; node; node = node->next) {
-      int16_t slots = node->stored.slotCount;
-      bool candidate = pinSelector == 0 || (pinSelector > 0 && slots == pinSelector) ||
-                       (pinSelector < 0 && IsPinNode(node) && node->componentId == -pinSelector);
-      if (!candidate) continue;
-      Point p = node->stored.position;
-      bool match = exact ? (p.v == point->v && p.h == point->h)
-                         : (std::abs(p.v - point->v) < 4 && std::abs(p.h - point->h) < 4);
-      if (match) {
-        *point = p;
-        return node;
-      }
+SheetNetNode* FindNetNodeAtPoint(const SheetNet* net, Point* point, bool exact, int32_t pinSelector) {
+  if (!BoundsHold(net->stored.bounds, *point)) return nullptr;
+  for (SheetNetNode* node = net->firstNode; node; node = node->next) {
+    int16_t slots = node->stored.slotCount;
+    bool candidate = pinSelector == 0 || (pinSelector > 0 && slots == pinSelector) ||
+                     (pinSelector < 0 && IsPinNode(node) && node->componentId == -pinSelector);
+    if (!candidate) continue;
+    Point p = node->stored.position;
+    bool match = exact ? (p.v == point->v && p.h == point->h)
+                       : (std::abs(p.v - point->v) < 4 && std::abs(p.h - point->h) < 4);
+    if (match) {
+      *point = p;
+      return node;
     }
   }
+  return nullptr;
+}
+
+SheetNetNode* FindSheetNetAtPoint(const SheetRecord* sheet, Point* point, bool exact, int32_t pinSelector) {
+  for (SheetNet* net = sheet->firstNet; net; net = net->next)
+    if (SheetNetNode* node = FindNetNodeAtPoint(net, point, exact, pinSelector)) return node;
+  return nullptr;
+}
+
+SheetNetNode* FindSheetNetAtPointIndexed(const SheetRecord* sheet, Point* point, bool exact, int32_t pinSelector) {
+  std::vector<SheetNet*> nets;
+  SheetNetsNear(sheet, *point, &nets);
+  for (SheetNet* net : nets)
+    if (SheetNetNode* node = FindNetNodeAtPoint(net, point, exact, pinSelector)) return node;
   return nullptr;
 }
 
@@ -329,6 +343,19 @@ inline bool MayHoldPin(const Rect& bounds, Point p) {
 }
 
 }  // namespace
+
+SheetComponent* FindSymbolPinAtPointIndexed(const SheetRecord* sheet, Point* point, bool exact, SheetElement** pin,
+                                            int16_t* direction) {
+  std::vector<SheetComponent*> components;
+  SheetComponentsNear(sheet, *point, &components);
+  for (SheetComponent* c : components)
+    if (SheetElement* e = FindPinNearComponent(sheet, c, point, exact, direction)) {
+      if (pin) *pin = e;
+      return c;
+    }
+  if (pin) *pin = nullptr;
+  return nullptr;
+}
 
 SheetComponent* FindSymbolPinAtPoint(const SheetRecord* sheet, SheetComponent* first, Point* point, bool exact,
                                      SheetElement** pin, int16_t* direction) {

@@ -79,6 +79,8 @@ inline bool BoundsHold(const Rect& r, Point p) {
 // pinSelector 0 any node, 1 pins, 4 junctions, -id pins of that component.
 // The point becomes the node's position.
 SheetNetNode* FindSheetNetAtPoint(const SheetRecord* sheet, Point* point, bool exact, int32_t pinSelector);
+// The same in one net (none when its bounds do not hold the point).
+SheetNetNode* FindNetNodeAtPoint(const SheetNet* net, Point* point, bool exact, int32_t pinSelector);
 // The 1-based segment of the wire hit (0 none), with its ends and direction.
 int16_t HitTestSheetWire(const SheetWire* wire, bool thin, Point* point, Point* segmentStart, Point* segmentEnd,
                          int16_t* direction, bool snap);
@@ -112,6 +114,15 @@ SheetElement* FindPinNearComponent(const SheetRecord* sheet, const SheetComponen
 // components whose bounds grown by 72 hold it); the point moves onto the pin.
 SheetComponent* FindSymbolPinAtPoint(const SheetRecord* sheet, SheetComponent* firstComponent, Point* point,
                                      bool exact, SheetElement** pin, int16_t* direction);
+
+// FindSheetNetAtPoint, and FindSymbolPinAtPoint from the sheet's first
+// component, with the same answers, through the sheet's layout index
+// (connectivity/SheetLayoutIndex.h): only the nets and components near the
+// point are tested. For the wire tool, which looks up the points of one sheet
+// click after click while the sheet changes a little at each.
+SheetNetNode* FindSheetNetAtPointIndexed(const SheetRecord* sheet, Point* point, bool exact, int32_t pinSelector);
+SheetComponent* FindSymbolPinAtPointIndexed(const SheetRecord* sheet, Point* point, bool exact, SheetElement** pin,
+                                            int16_t* direction);
 // The bus and 1-based segment: by number when segmentNumber > 0, else at the
 // point (grown by 2 when segmentNumber is 0; box segments along their line).
 Handle FindBusAtPoint(const SheetRecord* sheet, Point point, int16_t segmentNumber, int16_t* segmentIndex, bool thin);

@@ -15,6 +15,7 @@
 #include "platform/ui/Events.h"
 
 SheetRecord* gCurrentSheet = nullptr;
+uint64_t gSheetLayoutCount = 0;
 SheetRecord* gScrapSheet = nullptr;
 void (*gNewSheetPreferencesHook)(SheetRecord* sheet) = nullptr;
 void (*gSheetRecordMadeHook)(SheetRecord* sheet) = nullptr;
@@ -72,12 +73,13 @@ void SetTextFlagsWord(SheetText* text, uint16_t flags) {
 
 SheetComponent* NewSheetComponent() {
   auto* c = static_cast<SheetComponent*>(AllocSheetBlock(kComponentPool, sizeof(SheetComponent)));
-  if (c) c->stored.bounds = kEmptySheetRect;
+  if (c) SetSheetComponentBounds(c, kEmptySheetRect);
   return c;
 }
 
 void DisposeSheetComponent(SheetComponent* component) {
   if (!component) return;
+  ++gSheetLayoutCount;  // a list may still hold it (a whole list goes at once)
   DisposeSheetElementList(component->firstElement);
   FreeSheetBlock(kComponentPool, component);
 }
@@ -87,7 +89,7 @@ SheetComponent* DuplicateSheetComponent(const SheetComponent* component, StringP
   if (!component) return nullptr;
   SheetComponent* copy = NewSheetComponent();
   if (!copy) return nullptr;
-  copy->stored = component->stored;
+  SetStoredSheetComponent(&copy->stored, component->stored);
   if (clearId) copy->stored.componentId = 0;
   copy->stored.serial = 0;
   if (fromPool != toPool) {
@@ -111,8 +113,8 @@ SheetComponent* DuplicateSheetComponent(const SheetComponent* component, StringP
 namespace {
 
 // The unlink shared by the singly linked lists of components and texts.
-template <typename T>
-void UnlinkFromList(T* item, T* predecessor, T** head, T** tail) {
+template <typename T, typename Link>
+void UnlinkFromList(T* item, T* predecessor, Link* head, Link* tail) {
   if (!item || !head) return;
   if (predecessor == SearchPredecessor<T>()) {
     predecessor = nullptr;
@@ -133,8 +135,8 @@ void UnlinkFromList(T* item, T* predecessor, T** head, T** tail) {
   item->next = nullptr;
 }
 
-template <typename T>
-void AppendToList(T* item, T** head, T** tail) {
+template <typename T, typename Link>
+void AppendToList(T* item, Link* head, Link* tail) {
   item->next = nullptr;
   if (*tail)
     (*tail)->next = item;
@@ -145,13 +147,23 @@ void AppendToList(T* item, T** head, T** tail) {
 
 }  // namespace
 
-void AppendSheetComponent(SheetComponent* component, SheetComponent** head, SheetComponent** tail) {
+void AppendSheetComponent(SheetComponent* component, ComponentLink* head, ComponentLink* tail) {
   if (component && head && tail) AppendToList(component, head, tail);
 }
 
-void UnlinkSheetComponent(SheetComponent* component, SheetComponent* predecessor,
-                          SheetComponent** head, SheetComponent** tail) {
+void UnlinkSheetComponent(SheetComponent* component, SheetComponent* predecessor, ComponentLink* head,
+                          ComponentLink* tail) {
   UnlinkFromList(component, predecessor, head, tail);
+}
+
+void SetSheetComponentBounds(SheetComponent* component, const Rect& bounds) {
+  component->stored.boundsWritten_ = bounds;
+  ++gSheetLayoutCount;
+}
+
+void SetStoredSheetComponent(StoredSheetComponent* stored, const StoredSheetComponent& from) {
+  std::memcpy(static_cast<void*>(stored), &from, sizeof from);
+  ++gSheetLayoutCount;
 }
 
 void DisposeSheetComponentList(SheetComponent* first) {
@@ -345,6 +357,7 @@ uint32_t NewUniqueSheetId() {
 SheetRecord* NewSheetRecord() {
   auto* sheet = reinterpret_cast<SheetRecord*>(NewPtrClear(sizeof(SheetRecord)));
   if (!sheet) return nullptr;
+  ++gSheetLayoutCount;  // a new sheet may stand where an indexed one was freed
   StoredSheetPart& s = sheet->stored;
   s.storedSize = kStoredSheetSize;
   s.directoryOffset = kSheetDirectoryOffset;

@@ -153,6 +153,51 @@ constexpr uint16_t kPrintBlockMustWrite = 0x0001;
 // The window's frame or scroll position changed since the block was read.
 constexpr uint16_t kPrintBlockWindowChanged = 0x0002;
 
+// ---- Watched fields ------------------------------------------------------------------------
+
+// The point lookups of the wire tool keep an index of where the components and
+// nets of a sheet lie (connectivity/SheetLayoutIndex.h). It stays right only
+// if it hears of every change to what it indexes: the component and net lists
+// and the bounds of components and nets (and the nets' names, from which the
+// index keeps the automatic net numbers). Those fields can therefore not be
+// written unseen: a list link is a WatchedLink, whose every assignment moves
+// gSheetLayoutCount and whose address is no plain pointer-to-pointer, and the
+// bounds and names are read-only to all but their setters
+// (SetSheetComponentBounds, SetSheetNetBounds, SetSheetNetNameToken), which
+// move the count as well; so do the frees of components, nets and sheet
+// records. Whatever moved the count makes the index build itself again at
+// its next lookup, unless the change was one the index took in itself (the
+// net list's append and unlink, a net's bounds or name).
+extern uint64_t gSheetLayoutCount;
+
+template <typename T>
+class WatchedLink {
+ public:
+  WatchedLink() = default;
+  WatchedLink(const WatchedLink& other) : p_(other.p_) { ++gSheetLayoutCount; }
+  WatchedLink& operator=(T* p) {
+    p_ = p;
+    ++gSheetLayoutCount;
+    return *this;
+  }
+  WatchedLink& operator=(const WatchedLink& other) { return *this = other.p_; }
+  operator T*() const { return p_; }
+  T* operator->() const { return p_; }
+  T* get() const { return p_; }
+
+ private:
+  T* p_;
+};
+
+// A field of a stored record that its setter alone writes: it reads as const,
+// so an assignment, an OffsetRect on its address or a copy of the whole record
+// does not compile.
+#define SHEET_WATCHED(type, name) \
+  union {                         \
+    const type name;              \
+    type name##Written_;          \
+  }
+
 // ---- Components ---------------------------------------------------------------------------
 
 // componentFlags byte 0.
@@ -167,7 +212,7 @@ enum : uint8_t {
 #pragma pack(push, 2)
 struct StoredSheetComponent {
   uint32_t symbolName;  //  0: token in the sheet's name pool
-  Rect bounds;          //  4: graphics without the pins
+  SHEET_WATCHED(Rect, bounds);  //  4: graphics without the pins
   Point position;       // 12: the symbol's origin on the sheet
   int16_t componentId;  // 16: 1 or more, unique on its sheet
   uint8_t componentFlags[2];  // 18
@@ -189,7 +234,7 @@ constexpr const char* kStoredComponentTemplate = "LW7B2L3";
 struct SheetElement;
 
 struct SheetComponent {
-  SheetComponent* next;
+  WatchedLink<SheetComponent> next;
   SheetElement* firstElement;
   SheetElement* lastElement;
   uint32_t workLink;  // 0 whenever the component is in a list
@@ -401,12 +446,12 @@ struct SheetRecord {
   int16_t viewScale;
   int16_t projectSheetNumber;  // 0 outside a project
   uint8_t sheetState[2];
-  SheetComponent* firstComponent;
-  SheetComponent* lastComponent;
+  WatchedLink<SheetComponent> firstComponent;
+  WatchedLink<SheetComponent> lastComponent;
   Handle firstPackage, lastPackage;
   Handle firstPackageName, lastPackageName;
-  SheetNet* firstNet;
-  SheetNet* lastNet;
+  WatchedLink<SheetNet> firstNet;
+  WatchedLink<SheetNet> lastNet;
   Handle firstBus, lastBus;
   SheetText* firstText;
   SheetText* lastText;
@@ -487,11 +532,15 @@ void DisposeSheetComponent(SheetComponent* component);
 // none when memory is short (nothing is left behind).
 SheetComponent* DuplicateSheetComponent(const SheetComponent* component, StringPool fromPool,
                                         StringPool toPool, bool clearId);
-void AppendSheetComponent(SheetComponent* component, SheetComponent** head, SheetComponent** tail);
+using ComponentLink = WatchedLink<SheetComponent>;
+void AppendSheetComponent(SheetComponent* component, ComponentLink* head, ComponentLink* tail);
 // predecessor kSearchPredecessor: found from the head. The tail moves back
 // when the last component goes.
-void UnlinkSheetComponent(SheetComponent* component, SheetComponent* predecessor,
-                          SheetComponent** head, SheetComponent** tail);
+void UnlinkSheetComponent(SheetComponent* component, SheetComponent* predecessor, ComponentLink* head,
+                          ComponentLink* tail);
+// The only writers of a component's bounds and of its whole stored part.
+void SetSheetComponentBounds(SheetComponent* component, const Rect& bounds);
+void SetStoredSheetComponent(StoredSheetComponent* stored, const StoredSheetComponent& from);
 void DisposeSheetComponentList(SheetComponent* first);
 
 // A zero-filled text from the text pool, appended when a list is given.

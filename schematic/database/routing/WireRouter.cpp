@@ -49,7 +49,7 @@ bool Meet(Box a, Box b) {
 bool Contains(Box b, int32_t v, int32_t h) { return v >= b.top && v < b.bottom && h >= b.left && h < b.right; }
 
 bool IsObstacle(const SheetComponent* c) { return !(c->stored.componentFlags[0] & kTransparentComponent); }
-const SheetComponent* FirstComponent() { return gCurrentSheet ? gCurrentSheet->firstComponent : nullptr; }
+const SheetComponent* FirstComponent() { return gCurrentSheet ? gCurrentSheet->firstComponent.get() : nullptr; }
 
 enum class Leg { kHorizontal, kDown, kUp };
 

@@ -10,6 +10,7 @@
 #include "platform/core/BitArrays.h"
 #include "platform/core/Strings.h"
 #include "platform/draw/Fonts.h"
+#include "schematic/database/connectivity/SheetLayoutIndex.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/records/NumberSets.h"
 
@@ -385,7 +386,7 @@ std::string MakeAutoSheetNetName(SheetRecord* sheet) {
   if (project && gProjectNetPrefixHook) prefix = gProjectNetPrefixHook();
   Handle set = BitArrayNew(128);
   if (!set) return {};
-  CollectSheetNetNumbers(set, sheet);
+  SetSheetAutoNetNumbers(sheet, set);
   if (project && gCollectProjectNetNumbersHook) gCollectProjectNetNumbersHook(set);
   std::string name = PStrToString(prefix) + std::to_string(NextFreeNumber(set));
   DisposeHandle(set);

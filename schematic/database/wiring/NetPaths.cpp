@@ -141,7 +141,7 @@ SheetWire* ConnectNodesWithWire(SheetNetNode* a, SheetNetNode* b, const std::vec
   GetSheetWireBounds(wire);
   // Adding a wire only grows the net's bounds: united, not walked again
   // (a net of thousands of wires gains them one by one).
-  Rect& bounds = a->net->stored.bounds;
+  Rect bounds = a->net->stored.bounds;
   const bool unknown = bounds.top > bounds.bottom || bounds.left > bounds.right ||
                        (bounds.top == 0 && bounds.left == 0 && bounds.bottom == 0 && bounds.right == 0);
   if (unknown) {
@@ -151,6 +151,7 @@ SheetWire* ConnectNodesWithWire(SheetNetNode* a, SheetNetNode* b, const std::vec
     bounds.left = std::min(bounds.left, wire->bounds.left);
     bounds.bottom = std::max(bounds.bottom, wire->bounds.bottom);
     bounds.right = std::max(bounds.right, wire->bounds.right);
+    SetSheetNetBounds(a->net, bounds);
   }
   return wire;
 }

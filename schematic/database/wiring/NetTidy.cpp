@@ -250,7 +250,7 @@ SheetNet* SplitOffNetPiece(SheetNet* net, int16_t keep, const unsigned char* nam
   SheetNet* copy = NewSheetNet();
   if (!copy) return nullptr;
   if (!scrap) ReleaseSheetNetNumber(net);
-  copy->stored = net->stored;
+  SetStoredSheetNet(copy, net->stored);
   copy->stored.reserved20 = 0;
   copy->bus = net->bus;
   copy->next = owner->firstNet;
@@ -345,7 +345,11 @@ bool CombineSheetNets(SheetNet* a, SheetNet* b, bool ask) {
     formerA = NameOf(a, false);
   }
   bool exchanged = IsSheetNetUnnamed(a) || choice == 2;
-  if (exchanged) std::swap(a->stored.name, b->stored.name);
+  if (exchanged) {
+    const uint32_t name = a->stored.name;
+    SetSheetNetNameToken(a, b->stored.name);
+    SetSheetNetNameToken(b, name);
+  }
   SheetNet* renamed = exchanged ? a : b;
   SheetNet* other = exchanged ? b : a;
   std::string renamedFormer = exchanged ? formerA : formerB;
@@ -384,7 +388,9 @@ bool CombineSheetNets(SheetNet* a, SheetNet* b, bool ask) {
     a->lastNode = b->lastNode;
   }
   b->firstNode = b->lastNode = nullptr;
-  UniteChanged(&a->stored.bounds, b->stored.bounds);
+  Rect united = a->stored.bounds;
+  UniteChanged(&united, b->stored.bounds);
+  SetSheetNetBounds(a, united);
   if (b->stored.priority && (!a->stored.priority || b->stored.priority < a->stored.priority))
     a->stored.priority = b->stored.priority;
   a->stored.flags[0] |= uint8_t(b->stored.flags[0] & (kNetTransparent | kNetHasBridge | kNetHasNetSymbolEnd | kNetLinked));

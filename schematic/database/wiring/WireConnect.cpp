@@ -1,6 +1,9 @@
 #include "schematic/database/wiring/WireConnect.h"
 
+#include <vector>
+
 #include "platform/draw/Geometry.h"
+#include "schematic/database/connectivity/SheetLayoutIndex.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/wiring/WireShapes.h"
 #include "schematic/database/wiring/WiringHooks.h"
@@ -9,9 +12,12 @@ namespace {
 
 bool SamePoint(Point a, Point b) { return a.v == b.v && a.h == b.h; }
 
-// The wire (other than skip) under the point, with the segment hit and its direction.
+// The wire (other than skip) under the point, with the segment hit and its
+// direction: the first in the sheet's net order, found among the nets near the point.
 SheetWire* WireUnder(const SheetRecord* sheet, Point point, const SheetWire* skip, Point* hit, int16_t* direction) {
-  for (SheetNet* net = sheet->firstNet; net; net = net->next) {
+  std::vector<SheetNet*> nets;
+  SheetNetsNear(sheet, point, &nets);
+  for (SheetNet* net : nets) {
     if (!BoundsHold(net->stored.bounds, point)) continue;
     for (SheetNetNode* node = net->firstNode; node; node = node->next)
       for (SheetWire* wire : node->wireSlots) {
@@ -35,7 +41,7 @@ int16_t FindWireTargetAtPoint(Point* point, WireTarget* target, bool setCorner) 
   if (!sheet) return 0;
   for (;;) {
     Point at = *point;
-    SheetNetNode* node = FindSheetNetAtPoint(sheet, &at, false, 0);
+    SheetNetNode* node = FindSheetNetAtPointIndexed(sheet, &at, false, 0);
     if (node && FindFreeSheetNetSlot(node)) {
       target->node = node;
       *point = at;
@@ -43,10 +49,10 @@ int16_t FindWireTargetAtPoint(Point* point, WireTarget* target, bool setCorner) 
     }
     Point pinAt = *point;
     int16_t pinDirection = 0;
-    SheetComponent* pin = FindSymbolPinAtPoint(sheet, sheet->firstComponent, &pinAt, false, nullptr, &pinDirection);
+    SheetComponent* pin = FindSymbolPinAtPointIndexed(sheet, &pinAt, false, nullptr, &pinDirection);
     if (pin) {
       Point exact = pinAt;
-      if (FindSheetNetAtPoint(sheet, &exact, true, -pin->stored.componentId)) pin = nullptr;
+      if (FindSheetNetAtPointIndexed(sheet, &exact, true, -pin->stored.componentId)) pin = nullptr;
     }
     Point hit{};
     int16_t d = 0;

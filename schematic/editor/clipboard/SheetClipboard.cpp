@@ -640,9 +640,9 @@ struct PasteTakeBack {
 };
 
 // Moves what a list holds after `mark` (its old tail) into the empty list `to`.
-template <typename T>
-void MoveListTail(T** first, T** last, T* mark, T** toFirst, T** toLast) {
-  T* added = mark ? mark->next : *first;
+template <typename T, typename Link>
+void MoveListTail(Link* first, Link* last, T* mark, Link* toFirst, Link* toLast) {
+  T* added = mark ? static_cast<T*>(mark->next) : static_cast<T*>(*first);
   if (!added) return;
   if (mark)
     mark->next = nullptr;
@@ -803,13 +803,13 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
   back.pasted = p;
   ok = p != nullptr;
   std::map<int32_t, int32_t> idOf, wireOf;
-  for (SheetComponent* c = ok ? p->firstComponent : nullptr; c && ok; c = c->next) {
+  for (SheetComponent* c = ok ? p->firstComponent.get() : nullptr; c && ok; c = c->next) {
     const int32_t id = TakeLowestNumber(sheet->componentIdSet, kMaxSixteenBitNumber);
     if (!id) ok = false;
     back.ids.push_back(id);
     idOf[c->stored.componentId] = id;
   }
-  for (SheetNet* net = ok ? p->firstNet : nullptr; net && ok; net = net->next)
+  for (SheetNet* net = ok ? p->firstNet.get() : nullptr; net && ok; net = net->next)
     for (SheetWire* w : SheetNetWires(net)) {
       const int32_t n = TakeLowestNumber(sheet->wireNumberSet, kMaxSixteenBitNumber);
       if (!n) ok = false;
@@ -828,15 +828,15 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
   if (ok) ok = MakeRoomInNamedBuses(p);
   std::vector<PackagePlan> packagePlans;
   if (ok) ok = PlanPastedPackages(p, &packagePlans);
-  for (SheetComponent* c = ok ? p->firstComponent : nullptr; c && ok; c = c->next)
+  for (SheetComponent* c = ok ? p->firstComponent.get() : nullptr; c && ok; c = c->next)
     c->stored.symbolName = Retoken(c->stored.symbolName, p->namePool, sheet->namePool, &ok);
   for (SheetText* t = ok ? p->firstText : nullptr; t && ok; t = t->next) {
     t->stored.string = Retoken(t->stored.string, p->namePool, sheet->namePool, &ok);
     t->stored.altString = Retoken(t->stored.altString, p->namePool, sheet->namePool, &ok);
     if (t->style && !(t->style = InternTextStyle(t->style, sheet->textStyles))) ok = false;
   }
-  for (SheetNet* net = ok ? p->firstNet : nullptr; net && ok; net = net->next) {
-    net->stored.name = Retoken(net->stored.name, p->namePool, sheet->namePool, &ok);
+  for (SheetNet* net = ok ? p->firstNet.get() : nullptr; net && ok; net = net->next) {
+    SetSheetNetNameToken(net, Retoken(net->stored.name, p->namePool, sheet->namePool, &ok));
     net->stored.attributes = Retoken(net->stored.attributes, p->namePool, sheet->namePool, &ok);
   }
   auto refuse = [&] {

@@ -467,7 +467,7 @@ bool TransformSheetSelection(SheetRecord* sheet, Point centre, int16_t code) {
 // ---- Rerouting -------------------------------------------------------------------------------
 
 void ClearWireFlags(SheetNet* net, uint8_t flags, bool allNets) {
-  for (; net; net = allNets ? net->next : nullptr)
+  for (; net; net = allNets ? net->next.get() : nullptr)
     for (SheetWire* w : SheetNetWires(net)) w->flags[0] &= uint8_t(~flags);
 }
 

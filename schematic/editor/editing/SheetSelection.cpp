@@ -397,7 +397,7 @@ Rect GetComponentBounds(SheetComponent* component) {
   Rect bounds = kEmptySheetRect;
   for (const SheetElement* e = component->firstElement; e; e = e->next)
     if (e->head.kind != kElementNode) UniteChanged(&bounds, e->head.bounds);
-  component->stored.bounds = bounds;
+  SetSheetComponentBounds(component, bounds);
   return bounds;
 }
 

@@ -222,8 +222,8 @@ bool PositionHolds(SheetRecord* sheet) {
   const FindState& f = gFindState;
   if (!f.positioned) return false;
   if (f.nextText && !InList(sheet->firstText, f.nextText)) return false;
-  if (f.nextComponent && !InList(sheet->firstComponent, f.nextComponent)) return false;
-  if (f.nextNet && !InList(sheet->firstNet, f.nextNet)) return false;
+  if (f.nextComponent && !InList(sheet->firstComponent.get(), f.nextComponent)) return false;
+  if (f.nextNet && !InList(sheet->firstNet.get(), f.nextNet)) return false;
   if (f.nextNode && (!f.nextNet || !InList(f.nextNet->firstNode, f.nextNode))) return false;
   return true;
 }

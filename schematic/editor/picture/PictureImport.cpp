@@ -479,7 +479,7 @@ bool MovePictureIntoScrap(PictureImport* picture, SheetRecord* scrap, Rect* boun
       OffsetSheetElement(e, offset);
       shapes = Union(shapes, e->head.bounds);
     }
-    component->stored.bounds = shapes;
+    SetSheetComponentBounds(component, shapes);
     all = shapes;
     AppendSheetComponent(component, &scrap->firstComponent, &scrap->lastComponent);
   }

@@ -193,7 +193,7 @@ bool CopySymbolSelection(SymbolEditorRecord* r) {
     }
     if (ok) {
       c->stored.position = Point{int16_t(all.top + back.v), int16_t(all.left + back.h)};
-      c->stored.bounds = copied;
+      SetSheetComponentBounds(c, copied);
       if (!anyPin) c->stored.componentFlags[0] |= kComponentPlainGraphic;
       UnionRect(&bounds, &copied, &bounds);
     }

@@ -470,7 +470,7 @@ void TrackSheetShape(SheetRecord* sheet, Point start) {
     return;
   }
   AppendSheetElement(element, &component->firstElement, &component->lastElement);
-  component->stored.bounds = SheetComponentBounds(component);
+  SetSheetComponentBounds(component, SheetComponentBounds(component));
   const Rect span = SpanOf(a, last);
   component->stored.position = Point{span.top, span.left};
   MarkSheetModified(sheet, true, true);

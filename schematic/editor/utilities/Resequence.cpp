@@ -295,7 +295,7 @@ namespace {
 // Inserting each item of the old order before the first one whose key is not
 // smaller leaves equal keys in reverse order: a stable sort of the reversed list.
 template <typename T, typename KeyOf>
-void SortList(T** head, T** tail, KeyOf keyOf) {
+void SortList(WatchedLink<T>* head, WatchedLink<T>* tail, KeyOf keyOf) {
   std::vector<std::pair<std::string, T*>> items;
   for (T* item = *head; item; item = item->next) items.emplace_back(keyOf(item), item);
   std::reverse(items.begin(), items.end());

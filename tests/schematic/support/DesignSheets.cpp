@@ -31,7 +31,7 @@ SheetComponent* DesignSheet::PartAt(Point at, const char* refDes, const char* sy
                                     std::initializer_list<int16_t> pins) {
   const int16_t id = nextId++;
   SheetComponent* c = sheet_fixture::AddComponent(sheet, id, at, symbol);
-  c->stored.bounds = Rect{at.v, at.h, int16_t(at.v + 10 * int16_t(pins.size()) + 10), int16_t(at.h + 40)};
+  SetSheetComponentBounds(c, Rect{at.v, at.h, int16_t(at.v + 10 * int16_t(pins.size()) + 10), int16_t(at.h + 40)});
   int16_t k = 1;
   for (int16_t pin : pins) {
     const Point p{int16_t(at.v + 10 * k++), at.h};

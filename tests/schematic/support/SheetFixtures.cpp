@@ -116,7 +116,7 @@ SmallSheet BuildSmallSheet() {
   SheetComponent* c = s.component = AddComponent(sheet, 1, Point{100, 200}, "RES");
   c->stored.componentFlags[0] = kComponentPackaged;
   c->stored.classId = 7;
-  c->stored.bounds = Rect{100, 200, 120, 210};
+  SetSheetComponentBounds(c, Rect{100, 200, 120, 210});
   AppendSheetElement(NewRectElement(-kElementLine, Point{100, 205}, Point{120, 205}, 1, 0, 0, false),
                      &c->firstElement, &c->lastElement);
   AppendSheetElement(NewNodeElement(Point{100, 205}, Point{90, 205}, 2, 1, 0x01, 1, 40, false),

@@ -47,7 +47,7 @@ SheetRecord* BuildDrawnSheet(int32_t components) {
                        &c->firstElement, &c->lastElement);
     Rect bounds = kEmptySheetRect;
     for (SheetElement* e = c->firstElement; e; e = e->next) UniteBounds(&bounds, e->head.bounds);
-    c->stored.bounds = bounds;
+    SetSheetComponentBounds(c, bounds);
     std::string name = "R" + std::to_string(i + 1);
     SheetText* t = AddText(sheet, kTextRefDes, name.c_str(), S(i + 1));
     t->stored.bounds = Rect{S(v0 - 12), S(h0 + u + 2), S(v0 - 1), S(h0 + u + 2 + 6 * int32_t(name.size()))};

@@ -91,8 +91,8 @@ class EcoSteps : public wiring_test::WiringSheet {
       SheetText* t = sheet_fixture::AddText(sheet_, int16_t(k + 1), pins[k].c_str(), id);
       SetTextFlagsWord(t, kTextFlagFree);
     }
-    c->stored.bounds = Rect{int16_t(at.v - 5), int16_t(at.h + 10), int16_t(at.v + 20 * int16_t(pins.size())),
-                            int16_t(at.h + 40)};
+    SetSheetComponentBounds(c, Rect{int16_t(at.v - 5), int16_t(at.h + 10), int16_t(at.v + 20 * int16_t(pins.size())),
+                                    int16_t(at.h + 40)});
     sheet_fixture::AddText(sheet_, kTextRefDes, refDes, id);
     return c;
   }

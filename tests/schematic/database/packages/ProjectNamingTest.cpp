@@ -77,7 +77,7 @@ class ProjectNaming : public ::testing::Test {
   void AddNet(SheetRecord* sheet, const char* name) {
     SheetNet* net = NewSheetNet();
     AppendSheetNet(net, &sheet->firstNet, &sheet->lastNet);
-    net->stored.name = Intern(sheet, name);
+    SetSheetNetNameToken(net, Intern(sheet, name));
   }
   void AddProjectPackage(const char* designator) {
     Handle p = NewSheetPackage(&gProject.firstPackage, &gProject.lastPackage);

@@ -169,7 +169,7 @@ TEST_F(SheetQueries, PinsAreFoundByNumberNameOrPointWithinTwoPoints) {
 TEST_F(SheetQueries, ComponentsUpTo72PointsAwayAreSearchedForPins) {
   SheetComponent* c = small_.component;
   for (int16_t away : {72, 73}) {
-    c->stored.bounds = Rect{int16_t(100 + away), 200, int16_t(120 + away), 210};
+    SetSheetComponentBounds(c, Rect{int16_t(100 + away), 200, int16_t(120 + away), 210});
     Point p{100, 205};
     EXPECT_EQ(FindSymbolPinAtPoint(small_.sheet, c, &p, true, nullptr, nullptr) != nullptr, away == 72) << away;
   }
@@ -246,13 +246,13 @@ TEST_F(SheetQueries, ComponentTextsAreFoundByKindAndOwner) {
   EXPECT_EQ(FindSheetWireByNumber(sheet->firstNet, 3, &net), nullptr);
 }
 
-// The index answers every point lookup as the plain walk does: the same node,
-// component, pin, moved point and direction, over a scan of every point of a
-// stretch of a sheet where nodes of neighbouring nets share positions and
-// components' search areas overlap.
+// The index, and the wire tool's layout index, answer every point lookup as
+// the plain walk does: the same node, component, pin, moved point and
+// direction, over a scan of every point of a stretch of a sheet where nodes of
+// neighbouring nets share positions and components' search areas overlap.
 TEST(SheetPointIndexTest, EveryLookupGivesThePlainWalksAnswer) {
   SheetRecord* sheet = BuildLargeSheet(80, 400);
-  for (SheetComponent* c = sheet->firstComponent; c; c = c->next) c->stored.bounds = SheetComponentBounds(c);
+  for (SheetComponent* c = sheet->firstComponent; c; c = c->next) SetSheetComponentBounds(c, SheetComponentBounds(c));
   // A lone net with a node on a pin of the second component, after the others.
   SheetNet* extra = NewSheetNet();
   AppendSheetNet(extra, &sheet->firstNet, &sheet->lastNet);
@@ -270,6 +270,11 @@ TEST(SheetPointIndexTest, EveryLookupGivesThePlainWalksAnswer) {
               << v << "," << h << " exact " << exact << " selector " << selector;
           ASSERT_EQ(indexed.v, plain.v);
           ASSERT_EQ(indexed.h, plain.h);
+          Point laidOut{v, h};
+          ASSERT_EQ(FindSheetNetAtPointIndexed(sheet, &laidOut, exact, selector), expected)
+              << v << "," << h << " exact " << exact << " selector " << selector;
+          ASSERT_EQ(laidOut.v, plain.v);
+          ASSERT_EQ(laidOut.h, plain.h);
           nodesFound += expected != nullptr;
         }
         Point plain{v, h}, indexed{v, h};
@@ -283,6 +288,15 @@ TEST(SheetPointIndexTest, EveryLookupGivesThePlainWalksAnswer) {
         ASSERT_EQ(indexedDirection, plainDirection);
         ASSERT_EQ(indexed.v, plain.v);
         ASSERT_EQ(indexed.h, plain.h);
+        Point laidOut{v, h};
+        SheetElement* laidOutPin = nullptr;
+        int16_t laidOutDirection = -7;
+        ASSERT_EQ(FindSymbolPinAtPointIndexed(sheet, &laidOut, exact, &laidOutPin, &laidOutDirection), expected)
+            << v << "," << h << " exact " << exact;
+        ASSERT_EQ(laidOutPin, plainPin);
+        ASSERT_EQ(laidOutDirection, plainDirection);
+        ASSERT_EQ(laidOut.v, plain.v);
+        ASSERT_EQ(laidOut.h, plain.h);
         pinsFound += expected != nullptr;
       }
   EXPECT_GT(nodesFound, 0);

@@ -58,7 +58,7 @@ TEST(SheetComponents, ANewComponentHasEmptyBounds) {
 }
 
 TEST(SheetComponents, UnlinkingTheLastMovesTheTailBackAndTheOnlyEmptiesTheList) {
-  SheetComponent *head = nullptr, *tail = nullptr;
+  ComponentLink head{}, tail{};
   SheetComponent* a = NewSheetComponent();
   SheetComponent* b = NewSheetComponent();
   AppendSheetComponent(a, &head, &tail);

@@ -42,7 +42,7 @@ class WireRouter : public ::testing::Test {
   // A component whose body is the rectangle (top, left, bottom, right).
   SheetComponent* Body(Rect bounds, bool transparent = false) {
     SheetComponent* c = AddComponent(sheet_, ++lastId_, Point{bounds.top, bounds.left}, "BODY");
-    c->stored.bounds = bounds;
+    SetSheetComponentBounds(c, bounds);
     if (transparent) c->stored.componentFlags[0] |= 0x02;
     return c;
   }

@@ -247,7 +247,7 @@ TEST_F(SheetTexts, TheNextNetNameIsTheLowestFreeNumber) {
   for (const char* name : {"N1", "N2", "N4", "CLK"}) {
     SheetNet* net = NewSheetNet();
     AppendSheetNet(net, &sheet_->firstNet, &sheet_->lastNet);
-    net->stored.name = Intern(sheet_, name);
+    SetSheetNetNameToken(net, Intern(sheet_, name));
   }
   EXPECT_EQ(MakeAutoSheetNetName(sheet_), "N3");
 }

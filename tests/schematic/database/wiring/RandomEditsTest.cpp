@@ -2,13 +2,20 @@
 // between nets (also with the wire tool and settled), deleted, split, given
 // bridges, joined by the connection tool; nets renamed and the sheet
 // compressed. After every step the nets must be whole and in normal form.
+// With free components moved and deleted as well, the wire tool's indexed
+// point lookups must answer as the plain walks after every step.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <set>
 #include <vector>
 
+#include "schematic/database/connectivity/SheetLayoutIndex.h"
+#include "schematic/database/library/LibrarySymbols.h"
+#include "platform/core/BitArrays.h"
+#include "platform/core/Strings.h"
 #include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/texts/SheetTexts.h"
 #include "schematic/database/wiring/NetNames.h"
 #include "schematic/database/wiring/NetTidy.h"
 #include "schematic/database/wiring/WireConnect.h"
@@ -180,6 +187,123 @@ class RandomEdits : public WiringSheet {
         break;
     }
   }
+  // A stretch drawn with the wire tool from a point of a wire to a free pin,
+  // the net normalised: the targets are found by the indexed lookups.
+  void ConnectToFreePin(SheetWire* w) {
+    Point from, to;
+    SheetComponent* c = Pick(FreePins());
+    if (!w || !c || !InnerPoint(w, &from)) return;
+    to = c->firstElement->head.points[0];
+    WireTarget start, end;
+    int16_t ds = FindWireTargetAtPoint(&from, &start, true);
+    int16_t de = FindWireTargetAtPoint(&to, &end, false);
+    if (!start.node) return;
+    sheet_->currentTool = 11;
+    sheet_->wireStartPoint = from, sheet_->wireEndPoint = to;
+    sheet_->wireStartNode = start.node, sheet_->wireEndNode = end.node;
+    sheet_->wireStartComponent = start.component, sheet_->wireEndComponent = end.component;
+    sheet_->wireStartDirection = ds, sheet_->wireEndDirection = de;
+    if (FinishWireConnection(true) && sheet_->currentWire) JoinCollinearWires(sheet_->currentWire);
+    for (SheetNet* net = sheet_->firstNet; net;) {
+      SheetNet* next = net->next;
+      NormalizeSheetNet(&net, false);
+      net = next;
+    }
+  }
+  // The steps of the sequences, and free components moved by a few points to
+  // a few grid steps, or deleted.
+  void EditStep(int32_t op) {
+    if (op == 9) {
+      if (SheetComponent* c = Pick(FreePins())) {
+        std::uniform_int_distribution<int32_t> by(-70, 70);
+        OffsetSheetComponent(c, Point{int16_t(by(random_)), int16_t(by(random_))});
+      }
+    } else if (op == 10) {
+      if (SheetComponent* c = Pick(FreePins())) {
+        UnlinkSheetComponent(c, SearchPredecessor<SheetComponent>(), &sheet_->firstComponent, &sheet_->lastComponent);
+        DisposeSheetComponent(c);
+      }
+    } else if (op == 11) {
+      ConnectToFreePin(Pick(Wires()));
+    } else if (op == 12) {  // a net renamed to an automatic name, perhaps one taken
+      std::vector<SheetNet*> nets;
+      for (SheetNet* net = sheet_->firstNet; net; net = net->next) nets.push_back(net);
+      if (SheetNet* net = Pick(nets)) {
+        Str255 name;
+        StringToPStr("N" + std::to_string(std::uniform_int_distribution<int32_t>(1, 9)(random_)), name);
+        RenameSheetNet(net, name);
+      }
+    } else {
+      Step(op);
+    }
+  }
+  // The points to look up: every node and pin with points a little off, and
+  // points anywhere on the sheet.
+  std::vector<Point> ProbePoints() {
+    std::vector<Point> at;
+    auto around = [&](Point p) {
+      for (Point d : {Point{0, 0}, Point{3, -3}, Point{-4, 0}, Point{2, 5}, Point{0, 75}, Point{-73, 0}})
+        at.push_back(Point{int16_t(p.v + d.v), int16_t(p.h + d.h)});
+    };
+    for (SheetNet* net = sheet_->firstNet; net; net = net->next)
+      for (SheetNetNode* node = net->firstNode; node; node = node->next) around(node->stored.position);
+    for (SheetComponent* c = sheet_->firstComponent; c; c = c->next)
+      if (c->firstElement) around(c->firstElement->head.points[0]);
+    std::uniform_int_distribution<int32_t> anywhere(-100, 400);
+    for (int32_t i = 0; i < 40; ++i) at.push_back(Point{int16_t(anywhere(random_)), int16_t(anywhere(random_))});
+    return at;
+  }
+  // "" when the index gives every candidate the plain walks would test, in
+  // their order, and every lookup the plain walk's answer.
+  std::string IndexedLookupsDiffer() {
+    std::vector<SheetNet*> nearNets;
+    std::vector<SheetComponent*> nearComponents;
+    for (Point p : ProbePoints()) {
+      const std::string where = std::to_string(p.v) + "," + std::to_string(p.h);
+      std::vector<SheetNet*> walked, indexed;
+      for (SheetNet* net = sheet_->firstNet; net; net = net->next)
+        if (BoundsHold(net->stored.bounds, p)) walked.push_back(net);
+      SheetNetsNear(sheet_, p, &nearNets);
+      for (SheetNet* net : nearNets)
+        if (BoundsHold(net->stored.bounds, p)) indexed.push_back(net);
+      if (walked != indexed) return "nets near " + where;
+      std::vector<SheetComponent*> walkedComponents, indexedComponents;
+      auto searched = [p](const SheetComponent* c) {
+        const Rect& b = c->stored.bounds;
+        return p.v >= b.top - 72 && p.v < b.bottom + 72 && p.h >= b.left - 72 && p.h < b.right + 72;
+      };
+      for (SheetComponent* c = sheet_->firstComponent; c; c = c->next)
+        if (searched(c)) walkedComponents.push_back(c);
+      SheetComponentsNear(sheet_, p, &nearComponents);
+      for (SheetComponent* c : nearComponents)
+        if (searched(c)) indexedComponents.push_back(c);
+      if (walkedComponents != indexedComponents) return "components near " + where;
+      for (bool exact : {false, true})
+        for (int32_t selector : {0, 1, 4, -1, -5}) {
+          Point plain = p, fast = p;
+          if (FindSheetNetAtPoint(sheet_, &plain, exact, selector) !=
+                  FindSheetNetAtPointIndexed(sheet_, &fast, exact, selector) ||
+              plain.v != fast.v || plain.h != fast.h)
+            return "node at " + where;
+        }
+      Point plain = p, fast = p;
+      SheetElement *plainPin = nullptr, *fastPin = nullptr;
+      int16_t plainDirection = -7, fastDirection = -7;
+      if (FindSymbolPinAtPoint(sheet_, sheet_->firstComponent, &plain, false, &plainPin, &plainDirection) !=
+              FindSymbolPinAtPointIndexed(sheet_, &fast, false, &fastPin, &fastDirection) ||
+          plainPin != fastPin || plainDirection != fastDirection || plain.v != fast.v || plain.h != fast.h)
+        return "pin at " + where;
+    }
+    Handle walked = BitArrayNew(128), indexed = BitArrayNew(128);
+    CollectSheetNetNumbers(walked, sheet_);
+    SetSheetAutoNetNumbers(sheet_, indexed);
+    bool same = true;
+    for (int32_t bit = 0; bit < std::max(BitArrayBits(walked), BitArrayBits(indexed)); ++bit)
+      same = same && BitArrayTest(walked, bit) == BitArrayTest(indexed, bit);
+    DisposeHandle(walked);
+    DisposeHandle(indexed);
+    return same ? "" : "automatic net numbers";
+  }
   std::mt19937 random_;
 };
 
@@ -208,6 +332,43 @@ TEST_F(RandomEdits, EverySequenceKeepsTheNetsWholeAndNormal) {
   }
   EXPECT_GT(divided, 0);
   EXPECT_GT(joined, 0);
+}
+
+// The index is looked up after every step, so that the next step's changes
+// reach an index that is current: the ones it takes in (nets appended,
+// unlinked, re-bounded by the wiring) and the ones that make it build afresh
+// (components moved, deleted; nets compressed).
+TEST_F(RandomEdits, IndexedLookupsAnswerAsThePlainWalksAfterEveryStep) {
+  int32_t moved = 0, deleted = 0;
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    while (sheet_->firstNet) RemoveSheetNet(sheet_->firstNet, false, false);
+    DisposeSheetComponentList(sheet_->firstComponent);
+    sheet_->firstComponent = sheet_->lastComponent = nullptr;
+    random_.seed(seed);
+    Build();
+    // Far pins: a net that reaches one spans more of the index's cells than it
+    // files the net under one by one.
+    Component(Point{300, 5000}, kDirLeft);
+    Component(Point{-3000, 100}, kDirDown);
+    ASSERT_EQ(IndexedLookupsDiffer(), "") << "seed " << seed;
+    for (int32_t step = 0; step < 60; ++step) {
+      const int32_t op = std::uniform_int_distribution<int32_t>(0, 12)(random_);
+      const size_t components = FreePins().size();
+      EditStep(op);
+      if (op == 9 && components) ++moved;
+      if (op == 10 && components) ++deleted;
+      sheet_->currentWire = nullptr;
+      sheet_->currentNet = nullptr;
+      sheet_->wireStartNode = sheet_->wireEndNode = nullptr;
+      // A stretch to a free pin is not settled here as the wire tool goes on
+      // to settle it and may keep a junction of two wires: the nets are asked
+      // to be whole (the sequences above ask for the normal form).
+      ASSERT_EQ(CheckSheetNets(sheet_), "") << "seed " << seed << " step " << step << " op " << op;
+      ASSERT_EQ(IndexedLookupsDiffer(), "") << "seed " << seed << " step " << step << " op " << op;
+    }
+  }
+  EXPECT_GT(moved, 0);
+  EXPECT_GT(deleted, 0);
 }
 
 }  // namespace

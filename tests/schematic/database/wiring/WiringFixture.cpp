@@ -43,8 +43,8 @@ SheetComponent* WiringSheet::Component(Point pin, int16_t d) {
   Point body = MovedInDirection(pin, OppositeDirection(d), 10);
   AppendSheetElement(NewNodeElement(pin, body, 1, 1, 0, 1, 0, false), &c->firstElement, &c->lastElement);
   Point far = MovedInDirection(body, OppositeDirection(d), 10);
-  c->stored.bounds = Rect{std::min(body.v, far.v), std::min(body.h, far.h), int16_t(std::max(body.v, far.v) + 1),
-                          int16_t(std::max(body.h, far.h) + 1)};
+  SetSheetComponentBounds(c, Rect{std::min(body.v, far.v), std::min(body.h, far.h), int16_t(std::max(body.v, far.v) + 1),
+                                  int16_t(std::max(body.h, far.h) + 1)});
   return c;
 }
 

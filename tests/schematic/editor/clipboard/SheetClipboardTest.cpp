@@ -63,7 +63,7 @@ std::string Geometry(SheetRecord* s, Point offset = Point{0, 0}, bool components
   };
   for (SheetComponent* c = s->firstComponent; c; c = c->next)
     lines.push_back("component " + PoolStringOf(c->stored.symbolName, s->namePool) + " " + pt(c->stored.position));
-  for (SheetNet* net = componentsOnly ? nullptr : s->firstNet; net; net = net->next) {
+  for (SheetNet* net = componentsOnly ? nullptr : s->firstNet.get(); net; net = net->next) {
     lines.push_back("net " + PoolStringOf(net->stored.name, s->namePool));
     for (SheetNetNode* node = net->firstNode; node; node = node->next) {
       lines.push_back(std::string(IsPinNode(node) ? "pin " : "junction ") + pt(node->stored.position));

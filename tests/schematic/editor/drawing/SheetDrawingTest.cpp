@@ -165,7 +165,7 @@ TEST_F(SheetDrawing, EachWireIsDrawnOncePerPass) {
   sheet->stored.showGrid = 0;
   sheet->stored.mediaSize = 0;
   gSheetDrawFlags = 0;
-  for (SheetComponent* c = sheet->firstComponent; c; c = c->next) c->stored.bounds = Rect{-100, -100, -90, -90};
+  for (SheetComponent* c = sheet->firstComponent; c; c = c->next) SetSheetComponentBounds(c, Rect{-100, -100, -90, -90});
   for (SheetText* t = sheet->firstText; t; t = t->next) SetTextFlagsWord(t, kTextFlagHidden);
   Handle bus = sheet->firstBus;
   sheet->firstBus = sheet->lastBus = 0;

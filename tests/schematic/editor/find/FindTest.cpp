@@ -75,7 +75,7 @@ class FindTest : public EditorTest {
     r2_ = AddComponent(sheet_, 3, Point{2000, 3000}, "res");
     for (SheetComponent* c : {r1_, c1_, r2_}) {
       const Point p = c->stored.position;
-      c->stored.bounds = Rect{p.v, p.h, int16_t(p.v + 20), int16_t(p.h + 40)};
+      SetSheetComponentBounds(c, Rect{p.v, p.h, int16_t(p.v + 20), int16_t(p.h + 40)});
     }
     c1_->stored.classId = 7;
     AddText(sheet_, kTextRefDes, "R1", 1);

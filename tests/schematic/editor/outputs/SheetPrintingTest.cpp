@@ -32,7 +32,7 @@ class SheetPrintingTest : public EditorTest {
     int16_t id = 1;
     for (const Rect& r : parts) {
       SheetComponent* c = AddComponent(sheet, id++, Point{r.top, r.left}, "BOX");
-      c->stored.bounds = r;
+      SetSheetComponentBounds(c, r);
       AppendSheetElement(NewRectElement(kElementRect, Point{r.top, r.left}, Point{r.bottom, r.right}, 1, 0, 0, false),
                          &c->firstElement, &c->lastElement);
     }

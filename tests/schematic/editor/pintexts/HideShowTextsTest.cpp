@@ -30,7 +30,7 @@ class HideShowSheet : public ::testing::Test {
     for (int16_t id : {1, 2}) {
       SheetComponent* c = NewSheetComponent();
       c->stored.componentId = id;
-      c->stored.bounds = Rect{int16_t(100 * id), 100, int16_t(100 * id + 40), 140};
+      SetSheetComponentBounds(c, Rect{int16_t(100 * id), 100, int16_t(100 * id + 40), 140});
       c->stored.symbolName = InternPoolText(sheet_->namePool, "INV", 3, nullptr);
       AppendSheetComponent(c, &sheet_->firstComponent, &sheet_->lastComponent);
     }
@@ -56,7 +56,7 @@ class HideShowSheet : public ::testing::Test {
     c.lastText = &sheet_->lastText;
     c.namePool = sheet_->namePool;
     c.styles = sheet_->textStyles;
-    c.firstComponent = windowKind == 101 ? sheet_->firstComponent : nullptr;
+    c.firstComponent = windowKind == 101 ? sheet_->firstComponent.get() : nullptr;
     c.markModified = [this](bool dropUndo) { modified_ += dropUndo ? 1 : 100; };
     c.deselectText = [this](SheetText* t) {
       SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) & ~kTextFlagSelected));

@@ -85,7 +85,7 @@ class PinTexts : public ::testing::Test {
     if (!component_) {
       component_ = NewSheetComponent();
       component_->stored.componentId = 7;
-      component_->stored.bounds = Rect{0, 0, 40, 40};
+      SetSheetComponentBounds(component_, Rect{0, 0, 40, 40});
       component_->stored.symbolName = InternPoolText(store_->namePool, "NAND", 4, nullptr);
       component_->firstElement = elements_;
     }

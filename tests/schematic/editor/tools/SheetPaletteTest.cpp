@@ -169,7 +169,7 @@ TEST_F(SheetPaletteTest, TheStripRotatesTheSelectionUnlessItWouldLeaveTheArea) {
   c->stored.position = Point{100, 100};
   AppendSheetElement(NewRectElement(kElementRect, Point{100, 100}, Point{110, 140}, 1, 0, 0, false),
                      &c->firstElement, &c->lastElement);
-  c->stored.bounds = Rect{100, 100, 110, 140};
+  SetSheetComponentBounds(c, Rect{100, 100, 110, 140});
   AppendSheetComponent(c, &sheet_->firstComponent, &sheet_->lastComponent);
   c->stored.componentFlags[0] |= kComponentSelected;
   sheet_->selectedComponentCount = 1;
@@ -190,7 +190,8 @@ TEST_F(SheetPaletteTest, TheStripRotatesTheSelectionUnlessItWouldLeaveTheArea) {
   // Flat against the top edge a turn would leave the area: nothing changes.
   ClearSheetModified(sheet_);
   c->stored.position = Point{0, 1000};
-  c->firstElement->head.bounds = c->stored.bounds = Rect{0, 1000, 4, 1200};
+  c->firstElement->head.bounds = Rect{0, 1000, 4, 1200};
+  SetSheetComponentBounds(c, c->firstElement->head.bounds);
   c->firstElement->head.points[0] = Point{0, 1000};
   c->firstElement->head.points[1] = Point{4, 1200};
   RebuildSheetHilite(sheet_);

@@ -104,7 +104,7 @@ class SheetWindowHandlerTest : public SheetWindowTest {
     SheetComponent* ic = NewSheetComponent();
     ic->stored.componentId = 2;
     AddPin(ic, Point{200, 300}, -1);
-    ic->stored.bounds = Rect{190, 300, 260, 370};
+    SetSheetComponentBounds(ic, Rect{190, 300, 260, 370});
     AppendSheetComponent(ic, &sheet_->firstComponent, &sheet_->lastComponent);
     SetSheetTool(sheet_, kBusTool);
     Click(Point{150, 200});
@@ -164,7 +164,7 @@ class SheetWindowHandlerTest : public SheetWindowTest {
     c->stored.componentId = id;
     c->stored.position = pin;
     AddPin(c, pin, 1);
-    c->stored.bounds = Rect{int16_t(pin.v - 5), int16_t(pin.h - 20), int16_t(pin.v + 5), pin.h};
+    SetSheetComponentBounds(c, Rect{int16_t(pin.v - 5), int16_t(pin.h - 20), int16_t(pin.v + 5), pin.h});
     AppendSheetComponent(c, &sheet_->firstComponent, &sheet_->lastComponent);
     return c;
   }
@@ -174,9 +174,9 @@ class SheetWindowHandlerTest : public SheetWindowTest {
     c->stored.componentId = id;
     c->stored.position = pin;
     AppendSheetElement(NewNodeElement(pin, body, 1, 1, 0, 1, 0, false), &c->firstElement, &c->lastElement);
-    c->stored.bounds = Rect{std::min(pin.v, body.v), std::min(pin.h, body.h), std::max(pin.v, body.v),
-                            std::max(pin.h, body.h)};
-    InsetRect(&c->stored.bounds, body.v == pin.v ? 0 : -5, body.h == pin.h ? 0 : -5);
+    Rect bounds{std::min(pin.v, body.v), std::min(pin.h, body.h), std::max(pin.v, body.v), std::max(pin.h, body.h)};
+    InsetRect(&bounds, body.v == pin.v ? 0 : -5, body.h == pin.h ? 0 : -5);
+    SetSheetComponentBounds(c, bounds);
     AppendSheetComponent(c, &sheet_->firstComponent, &sheet_->lastComponent);
     return c;
   }
@@ -796,14 +796,14 @@ TEST_F(SheetWindowHandlerTest, PictureOfAWiredSheet) {
   SheetComponent* r = PinComponent(1, Point{100, 100});
   AppendSheetElement(NewRectElement(kElementRect, Point{92, 50}, Point{108, 90}, 1, 0, 0, false), &r->firstElement,
                      &r->lastElement);
-  r->stored.bounds = Rect{92, 50, 108, 100};
+  SetSheetComponentBounds(r, Rect{92, 50, 108, 100});
   SheetComponent* ic = NewSheetComponent();
   ic->stored.componentId = 2;
   ic->stored.position = Point{140, 310};
   for (int16_t v : {160, 200, 240}) AddPin(ic, Point{v, 300}, -1);
   AppendSheetElement(NewRectElement(kElementRect, Point{140, 310}, Point{260, 370}, 1, 0, 0, false),
                      &ic->firstElement, &ic->lastElement);
-  ic->stored.bounds = Rect{140, 300, 260, 370};
+  SetSheetComponentBounds(ic, Rect{140, 300, 260, 370});
   AppendSheetComponent(ic, &sheet_->firstComponent, &sheet_->lastComponent);
   // The break-out wires take the names D0, D1, ...
   StringToPStr("D", sheet_->busMemberSequence.prefix);

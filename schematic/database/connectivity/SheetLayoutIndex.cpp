@@ -1,0 +1,276 @@
+#include "schematic/database/connectivity/SheetLayoutIndex.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <map>
+#include <unordered_map>
+
+#include "platform/core/BitArrays.h"
+
+namespace {
+
+// The side of a cell, 64 points; a rectangle over more cells than kLargeCells
+// goes on a list every lookup visits instead (a net across the sheet).
+constexpr int32_t kLayoutCellShift = 6;
+constexpr int32_t kLargeCells = 64;
+
+int32_t LayoutCellOf(int32_t coordinate) { return (coordinate + 32768) >> kLayoutCellShift; }
+uint32_t LayoutCellKey(int32_t row, int32_t column) { return (uint32_t(row) << 16) | uint32_t(column); }
+
+// Records of one kind in the cells their rectangles reach, with their places
+// in the list.
+template <typename T>
+class LayoutGrid {
+ public:
+  void Clear() {
+    entries_.clear();
+    byOrder_.clear();
+    cells_.clear();
+    large_.clear();
+    nextOrder_ = 0;
+  }
+  bool Holds(const T* item) const { return item && entries_.count(const_cast<T*>(item)) != 0; }
+  // The item before this one in the list, none for the first or an item not held.
+  T* Before(const T* item) const {
+    auto found = entries_.find(const_cast<T*>(item));
+    if (found == entries_.end()) return nullptr;
+    auto at = byOrder_.find(found->second.order);
+    return at == byOrder_.begin() ? nullptr : std::prev(at)->second;
+  }
+  // At the list's end.
+  void Append(T* item, const Rect& area) { Place(item, area, nextOrder_++); }
+  void Remove(T* item) {
+    auto found = entries_.find(item);
+    if (found == entries_.end()) return;
+    Unplace(item, found->second);
+    byOrder_.erase(found->second.order);
+    entries_.erase(found);
+  }
+  // The same place in the list, a new rectangle.
+  void Move(T* item, const Rect& area) {
+    auto found = entries_.find(item);
+    if (found == entries_.end()) return;
+    const uint64_t order = found->second.order;
+    Unplace(item, found->second);
+    entries_.erase(found);
+    Place(item, area, order);
+  }
+  void Near(Point p, std::vector<T*>* out) const {
+    out->clear();
+    auto found = cells_.find(LayoutCellKey(LayoutCellOf(p.v), LayoutCellOf(p.h)));
+    if (found != cells_.end()) out->assign(found->second.begin(), found->second.end());
+    if (large_.empty()) return;
+    out->insert(out->end(), large_.begin(), large_.end());
+    std::sort(out->begin(), out->end(),
+              [this](T* a, T* b) { return entries_.at(a).order < entries_.at(b).order; });
+  }
+
+ private:
+  struct Entry {
+    uint64_t order;
+    int32_t top, left, bottom, right;  // cells reached, inclusive; none when bottom < top
+    bool large;
+  };
+  void Place(T* item, const Rect& area, uint64_t order) {
+    Entry e{order, 0, 0, -1, -1, false};
+    if (area.top < area.bottom && area.left < area.right) {  // else it holds no point
+      e.top = LayoutCellOf(area.top), e.bottom = LayoutCellOf(area.bottom - 1);
+      e.left = LayoutCellOf(area.left), e.right = LayoutCellOf(area.right - 1);
+      e.large = int64_t(e.bottom - e.top + 1) * (e.right - e.left + 1) > kLargeCells;
+    }
+    entries_[item] = e;
+    byOrder_[order] = item;
+    if (e.large) {
+      Insert(&large_, item, order);
+      return;
+    }
+    for (int32_t row = e.top; row <= e.bottom; ++row)
+      for (int32_t column = e.left; column <= e.right; ++column) Insert(&cells_[LayoutCellKey(row, column)], item, order);
+  }
+  void Unplace(T* item, const Entry& e) {
+    if (e.large) {
+      large_.erase(std::find(large_.begin(), large_.end(), item));
+      return;
+    }
+    for (int32_t row = e.top; row <= e.bottom; ++row)
+      for (int32_t column = e.left; column <= e.right; ++column) {
+        auto cell = cells_.find(LayoutCellKey(row, column));
+        cell->second.erase(std::find(cell->second.begin(), cell->second.end(), item));
+        if (cell->second.empty()) cells_.erase(cell);
+      }
+  }
+  // Keeps a cell in list order; an append lands at the end at once.
+  void Insert(std::vector<T*>* cell, T* item, uint64_t order) {
+    auto at = cell->end();
+    while (at != cell->begin() && entries_.at(*(at - 1)).order > order) --at;
+    cell->insert(at, item);
+  }
+
+  std::unordered_map<T*, Entry> entries_;
+  std::map<uint64_t, T*> byOrder_;
+  std::unordered_map<uint32_t, std::vector<T*>> cells_;
+  std::vector<T*> large_;  // in list order
+  uint64_t nextOrder_ = 0;
+};
+
+Rect PinSearchArea(const SheetComponent* c) {
+  const Rect& b = c->stored.bounds;
+  auto clamp = [](int32_t x) { return int16_t(std::clamp<int32_t>(x, INT16_MIN, INT16_MAX)); };
+  return Rect{clamp(b.top - 72), clamp(b.left - 72), clamp(b.bottom + 72), clamp(b.right + 72)};
+}
+
+struct LayoutIndex {
+  const SheetRecord* sheet = nullptr;
+  uint64_t count = 0;
+  // The list ends seen at the last build or change the index took in: a
+  // sheet record that stands where the indexed one was is not taken for it.
+  const SheetComponent* firstComponent = nullptr;
+  const SheetComponent* lastComponent = nullptr;
+  const SheetNet* firstNet = nullptr;
+  const SheetNet* lastNet = nullptr;
+  LayoutGrid<SheetComponent> components;
+  LayoutGrid<SheetNet> nets;
+  uint64_t builds = 0;
+  // The automatic numbers in the nets' names, once asked for: each net's, and
+  // how many nets carry each number; read with this pool and prefix.
+  bool numbered = false;
+  StringPool numbersPool = 0;
+  Str255 numbersPrefix{};
+  std::unordered_map<const SheetNet*, int32_t> netNumbers;
+  std::map<int32_t, int32_t> numberCounts;
+};
+
+LayoutIndex gLayout;
+
+void CountNetNumber(const SheetNet* net) {
+  int32_t n = 0;
+  if (!ParseAutoNetNumberWith(net, gLayout.numbersPool, gLayout.numbersPrefix, &n) || n < 1) return;
+  gLayout.netNumbers[net] = n;
+  ++gLayout.numberCounts[n];
+}
+
+void UncountNetNumber(const SheetNet* net) {
+  auto found = gLayout.netNumbers.find(net);
+  if (found == gLayout.netNumbers.end()) return;
+  auto count = gLayout.numberCounts.find(found->second);
+  if (--count->second == 0) gLayout.numberCounts.erase(count);
+  gLayout.netNumbers.erase(found);
+}
+
+// The numbers counted afresh when they were never, or with another pool or prefix.
+void NumberLayoutNets(const SheetRecord* sheet) {
+  CurrentSheetFor current(const_cast<SheetRecord*>(sheet));  // as the plain collection asks for the prefix
+  const unsigned char* prefix = SheetNetNamePrefix(sheet);
+  if (gLayout.numbered && gLayout.numbersPool == sheet->namePool &&
+      std::memcmp(gLayout.numbersPrefix, prefix, size_t(prefix[0]) + 1) == 0)
+    return;
+  gLayout.numbered = true;
+  gLayout.numbersPool = sheet->namePool;
+  std::memcpy(gLayout.numbersPrefix, prefix, size_t(prefix[0]) + 1);
+  gLayout.netNumbers.clear();
+  gLayout.numberCounts.clear();
+  for (const SheetNet* net = sheet->firstNet; net; net = net->next) CountNetNumber(net);
+}
+
+void StampLayout() {
+  gLayout.count = gSheetLayoutCount;
+  if (!gLayout.sheet) return;
+  gLayout.firstComponent = gLayout.sheet->firstComponent;
+  gLayout.lastComponent = gLayout.sheet->lastComponent;
+  gLayout.firstNet = gLayout.sheet->firstNet;
+  gLayout.lastNet = gLayout.sheet->lastNet;
+}
+
+// The count first: a sheet record is freed only after its count moved.
+bool LayoutCurrent() {
+  const SheetRecord* s = gLayout.sheet;
+  return s && gLayout.count == gSheetLayoutCount && gLayout.firstComponent == s->firstComponent &&
+         gLayout.lastComponent == s->lastComponent && gLayout.firstNet == s->firstNet && gLayout.lastNet == s->lastNet;
+}
+
+void LayoutFor(const SheetRecord* sheet) {
+  if (gLayout.sheet == sheet && LayoutCurrent()) return;
+  gLayout.sheet = sheet;
+  gLayout.components.Clear();
+  gLayout.nets.Clear();
+  gLayout.numbered = false;
+  gLayout.netNumbers.clear();
+  gLayout.numberCounts.clear();
+  for (SheetComponent* c = sheet->firstComponent; c; c = c->next) gLayout.components.Append(c, PinSearchArea(c));
+  for (SheetNet* net = sheet->firstNet; net; net = net->next) gLayout.nets.Append(net, net->stored.bounds);
+  ++gLayout.builds;
+  StampLayout();
+}
+
+}  // namespace
+
+void SheetComponentsNear(const SheetRecord* sheet, Point p, std::vector<SheetComponent*>* out) {
+  LayoutFor(sheet);
+  gLayout.components.Near(p, out);
+}
+
+void SheetNetsNear(const SheetRecord* sheet, Point p, std::vector<SheetNet*>* out) {
+  LayoutFor(sheet);
+  gLayout.nets.Near(p, out);
+}
+
+NetLayoutChange NetListChangeBefore(const SheetNet* net, const SheetNet* neighbour, const NetLink* first) {
+  if (!LayoutCurrent()) return NetLayoutChange::kRebuild;
+  if (first == &gLayout.sheet->firstNet) return NetLayoutChange::kIndexed;
+  // Another list: it cannot touch the indexed one unless they share a net.
+  if (gLayout.nets.Holds(net) || gLayout.nets.Holds(neighbour)) return NetLayoutChange::kRebuild;
+  return NetLayoutChange::kUnaffected;
+}
+
+void NetAppendedAfter(NetLayoutChange change, SheetNet* net) {
+  if (change == NetLayoutChange::kIndexed) {
+    if (gLayout.nets.Holds(net)) return;  // appended twice: left to a rebuild
+    gLayout.nets.Append(net, net->stored.bounds);
+    if (gLayout.numbered) CountNetNumber(net);
+  }
+  if (change != NetLayoutChange::kRebuild) StampLayout();
+}
+
+void NetUnlinkedAfter(NetLayoutChange change, SheetNet* net) {
+  if (change == NetLayoutChange::kIndexed) {
+    gLayout.nets.Remove(net);
+    if (gLayout.numbered) UncountNetNumber(net);
+  }
+  if (change != NetLayoutChange::kRebuild) StampLayout();
+}
+
+NetLayoutChange NetChangeBefore(const SheetNet* net) {
+  if (!LayoutCurrent()) return NetLayoutChange::kRebuild;
+  return gLayout.nets.Holds(net) ? NetLayoutChange::kIndexed : NetLayoutChange::kUnaffected;
+}
+
+void NetChangedAfter(NetLayoutChange change, SheetNet* net) {
+  if (change == NetLayoutChange::kIndexed) {
+    gLayout.nets.Move(net, net->stored.bounds);
+    if (gLayout.numbered) {
+      UncountNetNumber(net);
+      CountNetNumber(net);
+    }
+  }
+  if (change != NetLayoutChange::kRebuild) StampLayout();
+}
+
+void NetFreedAfter(NetLayoutChange change) {
+  // A net freed while its list holds it: the whole list goes, the index with it.
+  if (change == NetLayoutChange::kUnaffected) StampLayout();
+}
+
+SheetNet* IndexedNetPredecessor(const SheetNet* net, const NetLink* first) {
+  if (!LayoutCurrent() || first != &gLayout.sheet->firstNet || !gLayout.nets.Holds(net)) return nullptr;
+  return gLayout.nets.Before(net);
+}
+
+void SetSheetAutoNetNumbers(const SheetRecord* sheet, Handle set) {
+  LayoutFor(sheet);
+  NumberLayoutNets(sheet);
+  for (const auto& [n, count] : gLayout.numberCounts) BitArraySet(set, n - 1);
+}
+
+uint64_t SheetLayoutIndexBuilds() { return gLayout.builds; }
