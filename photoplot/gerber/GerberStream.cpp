@@ -235,9 +235,12 @@ OSErr FinishPlotOutput(PlotOutputFile* file, bool keep) {
   OSErr err = file->error;
   if (keep && !err) err = DrainPlotOutput(file);
   file->held.clear();
+  // The parts of a file continued on further discs stand or fall together:
+  // they take their names at once, and the cleanup below can undo them.
+  const bool inParts = file->parts.size() > 1;
   for (SafeWrite& w : file->parts) {
     if (keep && !err) {
-      OSErr e = CommitSafeWrite(&w);
+      OSErr e = inParts ? CommitSafeWriteNow(&w) : CommitSafeWrite(&w);
       if (e) err = e;
     } else {
       AbandonSafeWrite(&w);

@@ -1,6 +1,5 @@
 #include "photoplot/job/PhotoplotJob.h"
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -191,9 +190,9 @@ void GeneratePhotoplot() {
       ConfirmAlert("Do you wish all text to be plotted only with a single pen pass?", "YES", "NO") !=
       0;
   TakeDesignName(design);
-  // Every film is flushed whole before it takes its name; the folder that
-  // holds the names is flushed once, when the job's files are all made.
-  std::optional<SafeWriteJob> job(std::in_place);
+  // The films and the aperture list are flushed together when they are all
+  // made, and only then take their names; the folder is flushed once.
+  SafeWriteJob job;
   HoldApertureLog();
 
   bool plotted = false;
@@ -246,7 +245,13 @@ void GeneratePhotoplot() {
     ended = true;
   }
   FinishApertureLog();
-  job.reset();
+  std::string failedPath;
+  if (OSErr err = job.End(&failedPath)) {
+    // A file whose flush failed is named unless a failure was shown already
+    // (the files after it are not made either way).
+    if (!gPlotOutputFailed) ShowErrorAlert(FileErrorText(err, failedPath, "written"));
+    gPlotOutputFailed = true;
+  }
   gGerberWritingOn = false;
   HideStatusNote();
   if (!ended && !plotted) ShowErrorAlert("No Composite tools were selected.");
