@@ -193,6 +193,7 @@ void GeneratePhotoplot() {
   // The films and the aperture list are flushed together when they are all
   // made, and only then take their names; the folder is flushed once.
   SafeWriteJob job;
+  GerberJobItems items;
   HoldApertureLog();
 
   bool plotted = false;

@@ -307,9 +307,48 @@ struct LinkRef {
   LinkRecord* link;
 };
 
-struct TieRef {
-  TieRecord* tie;
+// The traces and vias of the design's nets in walking order (nets in store
+// order, each net's links, then each net's ties).
+struct NetItems {
+  struct Net {
+    NetRecord* net;
+    size_t firstLink, endLink;
+  };
+  DesignRecord* design = nullptr;
+  std::vector<Net> nets;  // nets with links
+  std::vector<LinkRecord*> links;
+  std::vector<TieRecord*> ties;
 };
+
+void CollectNetItems(DesignRecord* design, NetItems* items) {
+  *items = NetItems();
+  items->design = design;
+  void* p = nullptr;
+  for (int32_t n = 0; design->netStore && NextUsedElement(design->netStore, &n, &p);) {
+    auto* net = static_cast<NetRecord*>(p);
+    void* q = nullptr;
+    const size_t first = items->links.size();
+    for (int32_t l = 0; net->links && NextUsedElement(net->links, &l, &q);)
+      items->links.push_back(static_cast<LinkRecord*>(q));
+    if (items->links.size() > first) items->nets.push_back({net, first, items->links.size()});
+    for (int32_t t = 0; net->ties && NextUsedElement(net->ties, &t, &q);)
+      items->ties.push_back(static_cast<TieRecord*>(q));
+  }
+}
+
+// The items of the open photoplot job (collected at their first use), or none.
+NetItems* gJobNetItems = nullptr;
+NetItems gJobNetItemsStore;
+
+// The design's net items: the job's, or collected into *local.
+const NetItems& NetItemsOf(DesignRecord* design, NetItems* local) {
+  if (!gJobNetItems) {
+    CollectNetItems(design, local);
+    return *local;
+  }
+  if (gJobNetItems->design != design) CollectNetItems(design, gJobNetItems);
+  return *gJobNetItems;
+}
 
 // What one call of PlotLayerGerber walks: the layer's items in walking order
 // and, per table position, the items that may match it. An item is written
@@ -322,8 +361,9 @@ class LayerWalk {
     IndexTable();
     CollectDevices();
     if (pass == 3) {
-      CollectLinks();
-      CollectTies();
+      const NetItems& items = NetItemsOf(design, &localItems_);
+      CollectLinks(items);
+      CollectTies(items);
     }
   }
 
@@ -340,7 +380,7 @@ class LayerWalk {
   }
   void TiePoints(int16_t p) {
     ShowPlotStatus("Tie Points");
-    Visit(p, ties_.size(), tieCandidates_, [this](size_t i) { Tie(ties_[i].tie); });
+    Visit(p, ties_->size(), tieCandidates_, [this](size_t i) { Tie((*ties_)[i]); });
   }
   void Texts(bool singlePenPass);
 
@@ -438,16 +478,15 @@ class LayerWalk {
     }
   }
 
-  void CollectLinks() {
+  void CollectLinks(const NetItems& items) {
     linkCandidates_.resize(kLastAperturePosition + 1);
-    void* p = nullptr;
-    for (int32_t n = 0; design_->netStore && NextUsedElement(design_->netStore, &n, &p);) {
-      auto* net = static_cast<NetRecord*>(p);
+    for (const NetItems::Net& n : items.nets) {
+      NetRecord* net = n.net;
       if (!(LoadLayerSet(net->layers) & bit_)) continue;
-      void* q = nullptr;
-      for (int32_t l = 0; net->links && NextUsedElement(net->links, &l, &q);) {
-        auto* link = static_cast<LinkRecord*>(q);
-        if (IsThermalRatHidden(net) && BitTst(link->flags, kLinkThermalRatBit)) continue;
+      const bool ratsHidden = IsThermalRatHidden(net);
+      for (size_t l = n.firstLink; l < n.endLink; ++l) {
+        LinkRecord* link = items.links[l];
+        if (ratsHidden && BitTst(link->flags, kLinkThermalRatBit)) continue;
         int32_t i = int32_t(links_.size());
         links_.push_back(LinkRef{net, link});
         auto add = [&](const TrackEnd& t) {
@@ -462,21 +501,14 @@ class LayerWalk {
     }
   }
 
-  void CollectTies() {
+  void CollectTies(const NetItems& items) {
     tieCandidates_.resize(kLastAperturePosition + 1);
-    void* p = nullptr;
-    for (int32_t n = 0; design_->netStore && NextUsedElement(design_->netStore, &n, &p);) {
-      auto* net = static_cast<NetRecord*>(p);
-      void* q = nullptr;
-      for (int32_t t = 0; net->ties && NextUsedElement(net->ties, &t, &q);) {
-        auto* tie = static_cast<TieRecord*>(q);
-        int32_t i = int32_t(ties_.size());
-        ties_.push_back(TieRef{tie});
-        const DesignElement* pad = ViaPad(tie);
-        if (!pad) continue;
-        MatchKey keys[2];
-        AddCandidates(tieCandidates_, keys, TiePadKeys(*pad, keys), i);
-      }
+    ties_ = &items.ties;
+    for (size_t i = 0; i < items.ties.size(); ++i) {
+      const DesignElement* pad = ViaPad(items.ties[i]);
+      if (!pad) continue;
+      MatchKey keys[2];
+      AddCandidates(tieCandidates_, keys, TiePadKeys(*pad, keys), int32_t(i));
     }
   }
 
@@ -511,7 +543,8 @@ class LayerWalk {
   std::vector<std::vector<int32_t>> deviceCandidates_;
   std::vector<LinkRef> links_;
   std::vector<std::vector<int32_t>> linkCandidates_;
-  std::vector<TieRef> ties_;
+  NetItems localItems_;  // the items of a call outside a job
+  const std::vector<TieRecord*>* ties_ = &localItems_.ties;
   std::vector<std::vector<int32_t>> tieCandidates_;
 };
 
@@ -768,28 +801,35 @@ void ClearPlotMarks() {
     }
     h = next;
   }
-  void* p = nullptr;
-  for (int32_t n = 0; design->netStore && NextUsedElement(design->netStore, &n, &p);) {
-    auto* net = static_cast<NetRecord*>(p);
-    void* q = nullptr;
-    for (int32_t t = 0; net->ties && NextUsedElement(net->ties, &t, &q);) {
-      auto* tie = static_cast<TieRecord*>(q);
-      BitClr(tie->viaFlags, kTiePlottedBit);
-      tie->workValues[0] = tie->workValues[1] = 0;
-    }
-    for (int32_t l = 0; net->links && NextUsedElement(net->links, &l, &q);) {
-      auto* link = static_cast<LinkRecord*>(q);
-      link->end.flags = int16_t(link->end.flags & ~kTrackPlottedMask);
-      if (link->corners && link->cornerCount > 0) {
-        int32_t count =
-            std::min<int32_t>(link->cornerCount, GetHandleSize(link->corners) / kCornerSize);
-        TrackCorner* c = HandleAs<TrackCorner>(link->corners);
-        for (int32_t i = 0; i < count; ++i)
-          c[i].track.flags = int16_t(c[i].track.flags & ~kTrackPlottedMask);
-      }
+  NetItems local;
+  const NetItems& items = NetItemsOf(design, &local);
+  for (TieRecord* tie : items.ties) {
+    BitClr(tie->viaFlags, kTiePlottedBit);
+    tie->workValues[0] = tie->workValues[1] = 0;
+  }
+  for (LinkRecord* link : items.links) {
+    link->end.flags = int16_t(link->end.flags & ~kTrackPlottedMask);
+    if (link->corners && link->cornerCount > 0) {
+      int32_t count =
+          std::min<int32_t>(link->cornerCount, GetHandleSize(link->corners) / kCornerSize);
+      TrackCorner* c = HandleAs<TrackCorner>(link->corners);
+      for (int32_t i = 0; i < count; ++i)
+        c[i].track.flags = int16_t(c[i].track.flags & ~kTrackPlottedMask);
     }
   }
   for (TextRecord* t = design->textListHead; t; t = t->next) SetTextFlag(t, kTextPlottedBit, false);
+}
+
+GerberJobItems::GerberJobItems() : owner_(gJobNetItems == nullptr) {
+  if (!owner_) return;
+  gJobNetItemsStore = NetItems();
+  gJobNetItems = &gJobNetItemsStore;
+}
+
+GerberJobItems::~GerberJobItems() {
+  if (!owner_) return;
+  gJobNetItems = nullptr;
+  gJobNetItemsStore = NetItems();
 }
 
 void PlotLayerGerber(int16_t pass, int16_t layer, bool singlePenPass) {
