@@ -131,19 +131,20 @@ bool FlushGerberLine() {
     PStrCatC(gPlotLineBuffer, "\r\n");
     gPlotColumn = 0;
   }
+  // The line goes out as it stands, behind a queued selection when one waits.
+  const unsigned char* line = gPlotLineBuffer;
   unsigned char text[256];
   if (gDcodePending) {
     PStrCopy(text, gPendingDcodeLine);
     PStrCat(text, gPlotLineBuffer);
     gDcodePending = false;
-  } else {
-    PStrCopy(text, gPlotLineBuffer);
+    line = text;
   }
   if (!gGerberWritingOn) return true;
   if (gPlotFreeBytes >= kPlotVolumeReserve) {
-    Hold(text + 1, text[0]);
+    Hold(line + 1, line[0]);
   } else if (gPlotFile && gPlotFile->continuesOnNewDisc) {
-    OpenGerberOutput(&gPlotDiscNumber, text + 1, text[0]);
+    OpenGerberOutput(&gPlotDiscNumber, line + 1, line[0]);
   } else {
     OutputFailed(kErrDiskFull);
   }

@@ -200,6 +200,7 @@ void GeneratePhotoplot() {
   bool ended = false;  // the job stopped without its closing message
   std::vector<std::string> written;  // the Gerber files made, for the closing note
   bool firstEnabled = true;
+  bool marksClear = false;  // no item is marked since the marks were cleared last
   OSErr raised = ArmFailureFrame([&] {
     for (int16_t tool = 1; tool <= kToolsOffered && !gPlotOutputFailed; ++tool) {
       gPlotToolNumber = tool;
@@ -209,7 +210,9 @@ void GeneratePhotoplot() {
       if (enabled && (design->plotOptionBits & kPauseBetweenToolsMask) && !firstEnabled)
         ShowErrorAlert("Plotter has paused between Composite Tools!");
       if (enabled) {
-        ClearPlotMarks();
+        // Cleared after the tool before, the marks need no second clearing.
+        if (!marksClear) ClearPlotMarks();
+        marksClear = false;
         if (!AskGerberFileName(tool, firstEnabled)) {
           gPlotOutputFailed = true;
           ended = true;
@@ -233,6 +236,7 @@ void GeneratePhotoplot() {
         CloseGerberFile();
         if (!gPlotOutputFailed) written.push_back(FSSpecName(gPlotSpec));
         ClearPlotMarks();
+        marksClear = true;
       }
       if (gDesignDefaults) gDesignDefaults->photoRS274XHeader = header;
     }
