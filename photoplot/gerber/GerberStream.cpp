@@ -298,6 +298,14 @@ char* PutGerberCoordinate(char* out, int32_t value) {
   // The same digits as PadGerberCoordinate gives, without the string round trip.
   uint32_t magnitude = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
   if (value < 0) *out++ = '-';
+  if (magnitude < 100000) {  // every coordinate of a film: five digits
+    out[4] = char('0' + magnitude % 10);
+    out[3] = char('0' + magnitude / 10 % 10);
+    out[2] = char('0' + magnitude / 100 % 10);
+    out[1] = char('0' + magnitude / 1000 % 10);
+    out[0] = char('0' + magnitude / 10000);
+    return out + 5;
+  }
   char digits[10];
   int n = 0;
   do {
