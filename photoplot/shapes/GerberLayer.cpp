@@ -307,8 +307,17 @@ struct LinkRef {
   LinkRecord* link;
 };
 
+// An element of a plotted object on a layer.
+struct LayerDevice {
+  Handle object;
+  int32_t index;
+  bool plane;  // of a plane object
+};
+
 // The traces and vias of the design's nets in walking order (nets in store
-// order, each net's links, then each net's ties).
+// order, each net's links, then each net's ties), and the elements of its
+// plotted objects by layer in walking order (objects in list order, each
+// object's elements from its last).
 struct NetItems {
   struct Net {
     NetRecord* net;
@@ -318,7 +327,33 @@ struct NetItems {
   std::vector<Net> nets;  // nets with links
   std::vector<LinkRecord*> links;
   std::vector<TieRecord*> ties;
+  uint64_t layersCollected = 0;  // bit n: devices[n] holds layer n's elements
+  std::vector<LayerDevice> devices[kDataLayerCount + 1];  // by layer, 1..32
 };
+
+int32_t PlottedElementCount(const DesignObject* o) {
+  return o->elements
+             ? std::min<int32_t>(o->elementCount, GetHandleSize(o->elements) / kElementSize)
+             : 0;
+}
+
+// The elements of the plotted objects on a layer (1..32), collected once.
+const std::vector<LayerDevice>& CollectLayerDevices(const DesignRecord* design, int16_t layer,
+                                                    NetItems* items) {
+  std::vector<LayerDevice>& devices = items->devices[layer];
+  const uint64_t bit = uint64_t(1) << layer;
+  if (items->layersCollected & bit) return devices;
+  items->layersCollected |= bit;
+  for (Handle h = design->objectListHead; h; h = HandleAs<DesignObject>(h)->next) {
+    const DesignObject* o = HandleAs<DesignObject>(h);
+    if (BitTst(o->flags, kObjectNotPlottedBit)) continue;
+    const bool plane = BitTst(o->flags, kObjectPlaneBit);
+    const DesignElement* es = HandleAs<DesignElement>(o->elements);
+    for (int32_t i = PlottedElementCount(o) - 1; i >= 0; --i)
+      if (es[i].layer == layer) devices.push_back(LayerDevice{h, i, plane});
+  }
+  return devices;
+}
 
 void CollectNetItems(DesignRecord* design, NetItems* items) {
   *items = NetItems();
@@ -348,6 +383,14 @@ const NetItems& NetItemsOf(DesignRecord* design, NetItems* local) {
   }
   if (gJobNetItems->design != design) CollectNetItems(design, gJobNetItems);
   return *gJobNetItems;
+}
+
+// The elements of a layer: the job's, or collected into *local.
+const std::vector<LayerDevice>& LayerDevicesOf(DesignRecord* design, int16_t layer,
+                                               NetItems* local) {
+  if (!gJobNetItems) return CollectLayerDevices(design, layer, local);
+  if (gJobNetItems->design != design) CollectNetItems(design, gJobNetItems);
+  return CollectLayerDevices(design, layer, gJobNetItems);
 }
 
 // What one call of PlotLayerGerber walks: the layer's items in walking order
@@ -429,22 +472,15 @@ class LayerWalk {
       }
   }
 
-  static int32_t ElementCount(const DesignObject* o) {
-    return o->elements
-               ? std::min<int32_t>(o->elementCount, GetHandleSize(o->elements) / kElementSize)
-               : 0;
+  // Whether a plane object has a positive element on the layer.
+  bool FindPlane(const std::vector<LayerDevice>& layerDevices) const {
+    for (const LayerDevice& d : layerDevices)
+      if (d.plane && !BitTst(ElementOf(d)->flags, kElementClearBit)) return true;
+    return false;
   }
 
-  // Whether a plane object has a positive element on the layer.
-  bool FindPlane() const {
-    for (Handle h = design_->objectListHead; h; h = HandleAs<DesignObject>(h)->next) {
-      const DesignObject* o = HandleAs<DesignObject>(h);
-      if (BitTst(o->flags, kObjectNotPlottedBit) || !BitTst(o->flags, kObjectPlaneBit)) continue;
-      const DesignElement* es = HandleAs<DesignElement>(o->elements);
-      for (int32_t i = ElementCount(o) - 1; i >= 0; --i)
-        if (es[i].layer == layer_ && !BitTst(es[i].flags, kElementClearBit)) return true;
-    }
-    return false;
+  static const DesignElement* ElementOf(const LayerDevice& d) {
+    return HandleAs<DesignElement>(HandleAs<DesignObject>(d.object)->elements) + d.index;
   }
 
   // The layer's elements in walking order. Pass 1 writes only the elements of
@@ -452,29 +488,21 @@ class LayerWalk {
   // passes would skip is not collected.
   void CollectDevices() {
     deviceCandidates_.resize(kLastAperturePosition + 1);
-    holdsPlane_ = FindPlane();
+    const std::vector<LayerDevice>& layerDevices = LayerDevicesOf(design_, layer_, &localItems_);
+    holdsPlane_ = FindPlane(layerDevices);
     if (pass_ == 2 && !holdsPlane_) return;
-    for (Handle h = design_->objectListHead; h;) {
-      const DesignObject* o = HandleAs<DesignObject>(h);
-      Handle next = o->next;
-      bool plane = BitTst(o->flags, kObjectPlaneBit);
-      if (!BitTst(o->flags, kObjectNotPlottedBit) && (plane || pass_ != 1)) {
-        const DesignElement* es = HandleAs<DesignElement>(o->elements);
-        for (int32_t i = ElementCount(o) - 1; i >= 0; --i) {
-          if (es[i].layer != layer_) continue;
-          int32_t n = int32_t(devices_.size());
-          devices_.push_back(DeviceRef{h, i});
-          MatchKey keys[3];
-          bool all = false;
-          int k = ElementKeys(es[i], pass_, keys, &all);
-          if (all) {
-            for (int16_t p : positions_) deviceCandidates_[size_t(p)].push_back(n);
-          } else {
-            AddCandidates(deviceCandidates_, keys, k, n);
-          }
-        }
+    for (const LayerDevice& d : layerDevices) {
+      if (pass_ == 1 && !d.plane) continue;
+      int32_t n = int32_t(devices_.size());
+      devices_.push_back(DeviceRef{d.object, d.index});
+      MatchKey keys[3];
+      bool all = false;
+      int k = ElementKeys(*ElementOf(d), pass_, keys, &all);
+      if (all) {
+        for (int16_t p : positions_) deviceCandidates_[size_t(p)].push_back(n);
+      } else {
+        AddCandidates(deviceCandidates_, keys, k, n);
       }
-      h = next;
     }
   }
 
@@ -793,7 +821,7 @@ void ClearPlotMarks() {
     const DesignObject* o = HandleAs<DesignObject>(h);
     Handle next = o->next;
     if (o->elements) {
-      int32_t count = std::min<int32_t>(o->elementCount, GetHandleSize(o->elements) / kElementSize);
+      int32_t count = PlottedElementCount(o);
       DesignElement* es = HandleAs<DesignElement>(o->elements);
       for (int32_t i = 0; i < count; ++i)
         for (int32_t bit : {kElementPlottedBit, kElementPadPartBit, kElementSpokePartBit})
