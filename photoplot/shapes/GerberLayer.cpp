@@ -328,6 +328,8 @@ struct NetItems {
   std::vector<LinkRecord*> links;
   std::vector<TieRecord*> ties;
   uint64_t layersCollected = 0;  // bit n: devices[n] holds layer n's elements
+  bool elementsCleared = false;  // the marks of every element were cleared
+  uint64_t layersMarked = 0;     // bit n: layer n was walked since the marks were cleared
   std::vector<LayerDevice> devices[kDataLayerCount + 1];  // by layer, 1..32
 };
 
@@ -335,6 +337,10 @@ int32_t PlottedElementCount(const DesignObject* o) {
   return o->elements
              ? std::min<int32_t>(o->elementCount, GetHandleSize(o->elements) / kElementSize)
              : 0;
+}
+
+DesignElement* ElementOf(const LayerDevice& d) {
+  return HandleAs<DesignElement>(HandleAs<DesignObject>(d.object)->elements) + d.index;
 }
 
 // The elements of the plotted objects on a layer (1..32), collected once.
@@ -477,10 +483,6 @@ class LayerWalk {
     for (const LayerDevice& d : layerDevices)
       if (d.plane && !BitTst(ElementOf(d)->flags, kElementClearBit)) return true;
     return false;
-  }
-
-  static const DesignElement* ElementOf(const LayerDevice& d) {
-    return HandleAs<DesignElement>(HandleAs<DesignObject>(d.object)->elements) + d.index;
   }
 
   // The layer's elements in walking order. Pass 1 writes only the elements of
@@ -817,20 +819,31 @@ void ShowPlotStatus(const char* what) {
 void ClearPlotMarks() {
   DesignRecord* design = gCurrentDesign;
   if (!design) return;
-  for (Handle h = design->objectListHead; h;) {
-    const DesignObject* o = HandleAs<DesignObject>(h);
-    Handle next = o->next;
-    if (o->elements) {
-      int32_t count = PlottedElementCount(o);
-      DesignElement* es = HandleAs<DesignElement>(o->elements);
-      for (int32_t i = 0; i < count; ++i)
-        for (int32_t bit : {kElementPlottedBit, kElementPadPartBit, kElementSpokePartBit})
-          BitClr(es[i].flags, bit);
-    }
-    h = next;
-  }
   NetItems local;
   const NetItems& items = NetItemsOf(design, &local);
+  auto clear = [](DesignElement* e) {
+    for (int32_t bit : {kElementPlottedBit, kElementPadPartBit, kElementSpokePartBit})
+      BitClr(e->flags, bit);
+  };
+  if (gJobNetItems && gJobNetItems->elementsCleared) {
+    // Since the job cleared every element, only the layers it walked were marked.
+    for (int16_t layer = 1; layer <= kDataLayerCount; ++layer)
+      if (gJobNetItems->layersMarked & (uint64_t(1) << layer))
+        for (const LayerDevice& d : gJobNetItems->devices[layer])
+          clear(ElementOf(d));
+  } else {
+    for (Handle h = design->objectListHead; h;) {
+      const DesignObject* o = HandleAs<DesignObject>(h);
+      Handle next = o->next;
+      if (o->elements) {
+        DesignElement* es = HandleAs<DesignElement>(o->elements);
+        for (int32_t i = 0, count = PlottedElementCount(o); i < count; ++i) clear(&es[i]);
+      }
+      h = next;
+    }
+    if (gJobNetItems) gJobNetItems->elementsCleared = true;
+  }
+  if (gJobNetItems) gJobNetItems->layersMarked = 0;
   for (TieRecord* tie : items.ties) {
     BitClr(tie->viaFlags, kTiePlottedBit);
     tie->workValues[0] = tie->workValues[1] = 0;
@@ -872,6 +885,7 @@ void PlotLayerGerber(int16_t pass, int16_t layer, bool singlePenPass) {
   DesignRecord* design = gCurrentDesign;
   if (!design || layer < 1 || layer > 32) return;
   LayerWalk walk(design, pass, layer);
+  if (gJobNetItems) gJobNetItems->layersMarked |= uint64_t(1) << layer;
 
   ResetGerberModalXY();
   // The call selects D10 itself: a selection the call before queued and

@@ -185,6 +185,8 @@ TEST_F(GerberLayer, TheNetItemsAJobCollectsOnceWriteTheSameLayers) {
            {TrackCorner{Pt(500, 400), TrackEnd{12, 2, 0}}});
   SetViaPad(design_, 0, 3, Element(1, Pt(0, 0), 40, 0, 40));
   AddVia(design_, Pt(700, 700), 0);
+  AddObject(design_, {Element(1, Pt(900, 900), 60, 0, 60, 0, 0, 3),
+                      Element(4, Pt(900, 1200), 30, 0, 30, 0, 0, 2)});
   auto tool = [&] {
     std::string films = Plot(3, 3) + "|" + Plot(3, 2);
     ClearPlotMarks();
@@ -195,6 +197,8 @@ TEST_F(GerberLayer, TheNetItemsAJobCollectsOnceWriteTheSameLayers) {
   // The second trace's segment on layer 2.
   EXPECT_NE(alone.find("X00100Y-00300D02*X00400Y-00500D01*"), std::string::npos) << alone;
   EXPECT_NE(alone.find("X00720Y-00700D02*"), std::string::npos) << alone;  // the via's ring
+  EXPECT_NE(alone.find("X00925Y-00900D02*"), std::string::npos) << alone;  // the round pad
+  EXPECT_NE(alone.find("X01190Y-00910D02*"), std::string::npos) << alone;  // the square pad
   {
     GerberJobItems job;
     EXPECT_EQ(tool(), alone);
