@@ -493,6 +493,7 @@ class LayerWalk {
     const std::vector<LayerDevice>& layerDevices = LayerDevicesOf(design_, layer_, &localItems_);
     holdsPlane_ = FindPlane(layerDevices);
     if (pass_ == 2 && !holdsPlane_) return;
+    devices_.reserve(layerDevices.size());
     for (const LayerDevice& d : layerDevices) {
       if (pass_ == 1 && !d.plane) continue;
       int32_t n = int32_t(devices_.size());
