@@ -51,14 +51,17 @@ void WriteCirclePoint(bool draw, Point centre, int32_t dh, int32_t dv, int16_t* 
 
 void WriteCountedPoint(Point point, bool draw, int16_t* column) {
   DesignToGerberPoint(&point);
-  std::string text = "X" + GerberCoordinateText(point.h) + "Y" + GerberCoordinateText(point.v) +
-                     (draw ? "D01*" : "D02*\r\n");
-  *column = int16_t(*column + int16_t(text.size()));
+  char text[40];
+  char* end = PutGerberXY(text, point);
+  const std::string_view code = draw ? "D01*" : "D02*\r\n";
+  end = std::copy(code.begin(), code.end(), end);
+  *column = int16_t(*column + int16_t(end - text));
   if (*column >= 64) {
-    text += "\r\n";
+    *end++ = '\r';
+    *end++ = '\n';
     *column = 0;
   }
-  PutGerberText(text);
+  PutGerberText(std::string_view(text, size_t(end - text)));
 }
 
 void SetPenFromSize(int16_t size) {

@@ -69,16 +69,35 @@ void Hold(const unsigned char* bytes, int32_t count) {
   }
 }
 
+// A record composed in place: coordinates and codes, at most a line long.
+struct RecordText {
+  char bytes[64];
+  char* end = bytes;
+  void Add(std::string_view text) {
+    std::memcpy(end, text.data(), text.size());
+    end += text.size();
+  }
+  bool empty() const { return end == bytes; }
+  std::string_view view() const { return std::string_view(bytes, size_t(end - bytes)); }
+};
+
 // Terse: the coordinates that changed (the last point follows); verbose: both.
-std::string CoordinateText(Point gerber) {
+void AddCoordinates(RecordText* text, Point gerber) {
   int16_t x = gerber.h, y = gerber.v;
-  if (!gGerberTerse) return "X" + GerberCoordinateText(x) + "Y" + GerberCoordinateText(y);
-  std::string text;
-  if (x != gLastGerberX) text += "X" + GerberCoordinateText(x);
-  if (y != gLastGerberY) text += "Y" + GerberCoordinateText(y);
+  if (!gGerberTerse) {
+    text->end = PutGerberXY(text->end, gerber);
+    return;
+  }
+  if (x != gLastGerberX) {
+    *text->end++ = 'X';
+    text->end = PutGerberCoordinate(text->end, x);
+  }
+  if (y != gLastGerberY) {
+    *text->end++ = 'Y';
+    text->end = PutGerberCoordinate(text->end, y);
+  }
   gLastGerberX = x;
   gLastGerberY = y;
-  return text;
 }
 
 }  // namespace
@@ -112,19 +131,20 @@ bool FlushGerberLine() {
     PStrCatC(gPlotLineBuffer, "\r\n");
     gPlotColumn = 0;
   }
+  // The line goes out as it stands, behind a queued selection when one waits.
+  const unsigned char* line = gPlotLineBuffer;
   unsigned char text[256];
   if (gDcodePending) {
     PStrCopy(text, gPendingDcodeLine);
     PStrCat(text, gPlotLineBuffer);
     gDcodePending = false;
-  } else {
-    PStrCopy(text, gPlotLineBuffer);
+    line = text;
   }
   if (!gGerberWritingOn) return true;
   if (gPlotFreeBytes >= kPlotVolumeReserve) {
-    Hold(text + 1, text[0]);
+    Hold(line + 1, line[0]);
   } else if (gPlotFile && gPlotFile->continuesOnNewDisc) {
-    OpenGerberOutput(&gPlotDiscNumber, text + 1, text[0]);
+    OpenGerberOutput(&gPlotDiscNumber, line + 1, line[0]);
   } else {
     OutputFailed(kErrDiskFull);
   }
@@ -216,9 +236,12 @@ OSErr FinishPlotOutput(PlotOutputFile* file, bool keep) {
   OSErr err = file->error;
   if (keep && !err) err = DrainPlotOutput(file);
   file->held.clear();
+  // The parts of a file continued on further discs stand or fall together:
+  // they take their names at once, and the cleanup below can undo them.
+  const bool inParts = file->parts.size() > 1;
   for (SafeWrite& w : file->parts) {
     if (keep && !err) {
-      OSErr e = CommitSafeWrite(&w);
+      OSErr e = inParts ? CommitSafeWriteNow(&w) : CommitSafeWrite(&w);
       if (e) err = e;
     } else {
       AbandonSafeWrite(&w);
@@ -271,12 +294,39 @@ void PadGerberCoordinate(unsigned char* digits) {
   StringToPStr(s, digits);
 }
 
-std::string GerberCoordinateText(int32_t value) {
+char* PutGerberCoordinate(char* out, int32_t value) {
   // The same digits as PadGerberCoordinate gives, without the string round trip.
-  char text[16];
-  int64_t magnitude = value < 0 ? -int64_t(value) : value;
-  std::snprintf(text, sizeof text, value < 0 ? "-%05lld" : "%05lld", (long long)magnitude);
-  return text;
+  uint32_t magnitude = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
+  if (value < 0) *out++ = '-';
+  if (magnitude < 100000) {  // every coordinate of a film: five digits
+    out[4] = char('0' + magnitude % 10);
+    out[3] = char('0' + magnitude / 10 % 10);
+    out[2] = char('0' + magnitude / 100 % 10);
+    out[1] = char('0' + magnitude / 1000 % 10);
+    out[0] = char('0' + magnitude / 10000);
+    return out + 5;
+  }
+  char digits[10];
+  int n = 0;
+  do {
+    digits[n++] = char('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  for (int pad = n; pad < 5; ++pad) *out++ = '0';
+  while (n > 0) *out++ = digits[--n];
+  return out;
+}
+
+char* PutGerberXY(char* out, Point gerber) {
+  *out++ = 'X';
+  out = PutGerberCoordinate(out, gerber.h);
+  *out++ = 'Y';
+  return PutGerberCoordinate(out, gerber.v);
+}
+
+std::string GerberCoordinateText(int32_t value) {
+  char text[kGerberCoordinateMax];
+  return std::string(text, PutGerberCoordinate(text, value));
 }
 
 void FormatApertureSize(int32_t value, unsigned char* result) {
@@ -321,23 +371,34 @@ void SetGerberPolarity(int16_t code) {
 void WriteGerberFlash(Point point) {
   DesignToGerberPoint(&point);
   // Terse output leaves out the coordinates of the last point, never the flash.
-  PutGerberText(CoordinateText(point) + "D03*\r\n");
+  RecordText text;
+  AddCoordinates(&text, point);
+  text.Add("D03*\r\n");
+  PutGerberText(text.view());
 }
 
 void WriteGerberMoveDraw(Point gerberPoint, std::string_view code) {
-  std::string text = CoordinateText(gerberPoint);
+  RecordText text;
+  AddCoordinates(&text, gerberPoint);
   // A move to the last point is no move; a draw there still paints its dot.
   if (text.empty() && code != "D01*") return;
-  PutGerberText(text);
+  PutGerberText(text.view());
   PutGerberText(code);
 }
 
 void WriteGerberSegment(Point start, Point end) {
   DesignToGerberPoint(&start);
   DesignToGerberPoint(&end);
-  std::string text = CoordinateText(start);
-  if (!text.empty()) PutGerberText(text + "D02*");
-  PutGerberText(CoordinateText(end) + "D01*\r\n");  // a zero-length draw is a dot
+  RecordText move;
+  AddCoordinates(&move, start);
+  if (!move.empty()) {
+    move.Add("D02*");
+    PutGerberText(move.view());
+  }
+  RecordText draw;
+  AddCoordinates(&draw, end);
+  draw.Add("D01*\r\n");  // a zero-length draw is a dot
+  PutGerberText(draw.view());
 }
 
 void WriteGerberOutline(Point p1, Point p2, Point p3, Point p4) {

@@ -121,6 +121,13 @@ std::string CleanPlotFileName(std::string_view name);
 // The Gerber 2.3 form of a coordinate: at least five digits, a minus sign in
 // front of negative ones ("00000", "01234", "-00012").
 std::string GerberCoordinateText(int32_t value);
+// The same written at out (room for kGerberCoordinateMax bytes); gives the end.
+// The writers of records compose them this way, without the heap.
+constexpr size_t kGerberCoordinateMax = 12;
+char* PutGerberCoordinate(char* out, int32_t value);
+// "X<x>Y<y>" of a converted point at out (room for 2 + 2 * kGerberCoordinateMax
+// bytes); gives the end.
+char* PutGerberXY(char* out, Point gerber);
 // Pads the decimal digits of a number as GerberCoordinateText does.
 void PadGerberCoordinate(unsigned char* digits);
 // A size in thousandths of an inch as inches with three decimals ("00.010").

@@ -1,6 +1,5 @@
 #include "photoplot/job/PhotoplotJob.h"
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -191,15 +190,17 @@ void GeneratePhotoplot() {
       ConfirmAlert("Do you wish all text to be plotted only with a single pen pass?", "YES", "NO") !=
       0;
   TakeDesignName(design);
-  // Every film is flushed whole before it takes its name; the folder that
-  // holds the names is flushed once, when the job's files are all made.
-  std::optional<SafeWriteJob> job(std::in_place);
+  // The films and the aperture list are flushed together when they are all
+  // made, and only then take their names; the folder is flushed once.
+  SafeWriteJob job;
+  GerberJobItems items;
   HoldApertureLog();
 
   bool plotted = false;
   bool ended = false;  // the job stopped without its closing message
   std::vector<std::string> written;  // the Gerber files made, for the closing note
   bool firstEnabled = true;
+  bool marksClear = false;  // no item is marked since the marks were cleared last
   OSErr raised = ArmFailureFrame([&] {
     for (int16_t tool = 1; tool <= kToolsOffered && !gPlotOutputFailed; ++tool) {
       gPlotToolNumber = tool;
@@ -209,7 +210,9 @@ void GeneratePhotoplot() {
       if (enabled && (design->plotOptionBits & kPauseBetweenToolsMask) && !firstEnabled)
         ShowErrorAlert("Plotter has paused between Composite Tools!");
       if (enabled) {
-        ClearPlotMarks();
+        // Cleared after the tool before, the marks need no second clearing.
+        if (!marksClear) ClearPlotMarks();
+        marksClear = false;
         if (!AskGerberFileName(tool, firstEnabled)) {
           gPlotOutputFailed = true;
           ended = true;
@@ -233,6 +236,7 @@ void GeneratePhotoplot() {
         CloseGerberFile();
         if (!gPlotOutputFailed) written.push_back(FSSpecName(gPlotSpec));
         ClearPlotMarks();
+        marksClear = true;
       }
       if (gDesignDefaults) gDesignDefaults->photoRS274XHeader = header;
     }
@@ -246,7 +250,13 @@ void GeneratePhotoplot() {
     ended = true;
   }
   FinishApertureLog();
-  job.reset();
+  std::string failedPath;
+  if (OSErr err = job.End(&failedPath)) {
+    // A file whose flush failed is named unless a failure was shown already
+    // (the files after it are not made either way).
+    if (!gPlotOutputFailed) ShowErrorAlert(FileErrorText(err, failedPath, "written"));
+    gPlotOutputFailed = true;
+  }
   gGerberWritingOn = false;
   HideStatusNote();
   if (!ended && !plotted) ShowErrorAlert("No Composite tools were selected.");

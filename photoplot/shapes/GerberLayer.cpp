@@ -307,9 +307,97 @@ struct LinkRef {
   LinkRecord* link;
 };
 
-struct TieRef {
-  TieRecord* tie;
+// An element of a plotted object on a layer.
+struct LayerDevice {
+  Handle object;
+  int32_t index;
+  bool plane;  // of a plane object
 };
+
+// The traces and vias of the design's nets in walking order (nets in store
+// order, each net's links, then each net's ties), and the elements of its
+// plotted objects by layer in walking order (objects in list order, each
+// object's elements from its last).
+struct NetItems {
+  struct Net {
+    NetRecord* net;
+    size_t firstLink, endLink;
+  };
+  DesignRecord* design = nullptr;
+  std::vector<Net> nets;  // nets with links
+  std::vector<LinkRecord*> links;
+  std::vector<TieRecord*> ties;
+  uint64_t layersCollected = 0;  // bit n: devices[n] holds layer n's elements
+  bool elementsCleared = false;  // the marks of every element were cleared
+  uint64_t layersMarked = 0;     // bit n: layer n was walked since the marks were cleared
+  std::vector<LayerDevice> devices[kDataLayerCount + 1];  // by layer, 1..32
+};
+
+int32_t PlottedElementCount(const DesignObject* o) {
+  return o->elements
+             ? std::min<int32_t>(o->elementCount, GetHandleSize(o->elements) / kElementSize)
+             : 0;
+}
+
+DesignElement* ElementOf(const LayerDevice& d) {
+  return HandleAs<DesignElement>(HandleAs<DesignObject>(d.object)->elements) + d.index;
+}
+
+// The elements of the plotted objects on a layer (1..32), collected once.
+const std::vector<LayerDevice>& CollectLayerDevices(const DesignRecord* design, int16_t layer,
+                                                    NetItems* items) {
+  std::vector<LayerDevice>& devices = items->devices[layer];
+  const uint64_t bit = uint64_t(1) << layer;
+  if (items->layersCollected & bit) return devices;
+  items->layersCollected |= bit;
+  for (Handle h = design->objectListHead; h; h = HandleAs<DesignObject>(h)->next) {
+    const DesignObject* o = HandleAs<DesignObject>(h);
+    if (BitTst(o->flags, kObjectNotPlottedBit)) continue;
+    const bool plane = BitTst(o->flags, kObjectPlaneBit);
+    const DesignElement* es = HandleAs<DesignElement>(o->elements);
+    for (int32_t i = PlottedElementCount(o) - 1; i >= 0; --i)
+      if (es[i].layer == layer) devices.push_back(LayerDevice{h, i, plane});
+  }
+  return devices;
+}
+
+void CollectNetItems(DesignRecord* design, NetItems* items) {
+  *items = NetItems();
+  items->design = design;
+  void* p = nullptr;
+  for (int32_t n = 0; design->netStore && NextUsedElement(design->netStore, &n, &p);) {
+    auto* net = static_cast<NetRecord*>(p);
+    void* q = nullptr;
+    const size_t first = items->links.size();
+    for (int32_t l = 0; net->links && NextUsedElement(net->links, &l, &q);)
+      items->links.push_back(static_cast<LinkRecord*>(q));
+    if (items->links.size() > first) items->nets.push_back({net, first, items->links.size()});
+    for (int32_t t = 0; net->ties && NextUsedElement(net->ties, &t, &q);)
+      items->ties.push_back(static_cast<TieRecord*>(q));
+  }
+}
+
+// The items of the open photoplot job (collected at their first use), or none.
+NetItems* gJobNetItems = nullptr;
+NetItems gJobNetItemsStore;
+
+// The design's net items: the job's, or collected into *local.
+const NetItems& NetItemsOf(DesignRecord* design, NetItems* local) {
+  if (!gJobNetItems) {
+    CollectNetItems(design, local);
+    return *local;
+  }
+  if (gJobNetItems->design != design) CollectNetItems(design, gJobNetItems);
+  return *gJobNetItems;
+}
+
+// The elements of a layer: the job's, or collected into *local.
+const std::vector<LayerDevice>& LayerDevicesOf(DesignRecord* design, int16_t layer,
+                                               NetItems* local) {
+  if (!gJobNetItems) return CollectLayerDevices(design, layer, local);
+  if (gJobNetItems->design != design) CollectNetItems(design, gJobNetItems);
+  return CollectLayerDevices(design, layer, gJobNetItems);
+}
 
 // What one call of PlotLayerGerber walks: the layer's items in walking order
 // and, per table position, the items that may match it. An item is written
@@ -322,8 +410,9 @@ class LayerWalk {
     IndexTable();
     CollectDevices();
     if (pass == 3) {
-      CollectLinks();
-      CollectTies();
+      const NetItems& items = NetItemsOf(design, &localItems_);
+      CollectLinks(items);
+      CollectTies(items);
     }
   }
 
@@ -340,7 +429,7 @@ class LayerWalk {
   }
   void TiePoints(int16_t p) {
     ShowPlotStatus("Tie Points");
-    Visit(p, ties_.size(), tieCandidates_, [this](size_t i) { Tie(ties_[i].tie); });
+    Visit(p, ties_->size(), tieCandidates_, [this](size_t i) { Tie((*ties_)[i]); });
   }
   void Texts(bool singlePenPass);
 
@@ -389,21 +478,10 @@ class LayerWalk {
       }
   }
 
-  static int32_t ElementCount(const DesignObject* o) {
-    return o->elements
-               ? std::min<int32_t>(o->elementCount, GetHandleSize(o->elements) / kElementSize)
-               : 0;
-  }
-
   // Whether a plane object has a positive element on the layer.
-  bool FindPlane() const {
-    for (Handle h = design_->objectListHead; h; h = HandleAs<DesignObject>(h)->next) {
-      const DesignObject* o = HandleAs<DesignObject>(h);
-      if (BitTst(o->flags, kObjectNotPlottedBit) || !BitTst(o->flags, kObjectPlaneBit)) continue;
-      const DesignElement* es = HandleAs<DesignElement>(o->elements);
-      for (int32_t i = ElementCount(o) - 1; i >= 0; --i)
-        if (es[i].layer == layer_ && !BitTst(es[i].flags, kElementClearBit)) return true;
-    }
+  bool FindPlane(const std::vector<LayerDevice>& layerDevices) const {
+    for (const LayerDevice& d : layerDevices)
+      if (d.plane && !BitTst(ElementOf(d)->flags, kElementClearBit)) return true;
     return false;
   }
 
@@ -412,42 +490,34 @@ class LayerWalk {
   // passes would skip is not collected.
   void CollectDevices() {
     deviceCandidates_.resize(kLastAperturePosition + 1);
-    holdsPlane_ = FindPlane();
+    const std::vector<LayerDevice>& layerDevices = LayerDevicesOf(design_, layer_, &localItems_);
+    holdsPlane_ = FindPlane(layerDevices);
     if (pass_ == 2 && !holdsPlane_) return;
-    for (Handle h = design_->objectListHead; h;) {
-      const DesignObject* o = HandleAs<DesignObject>(h);
-      Handle next = o->next;
-      bool plane = BitTst(o->flags, kObjectPlaneBit);
-      if (!BitTst(o->flags, kObjectNotPlottedBit) && (plane || pass_ != 1)) {
-        const DesignElement* es = HandleAs<DesignElement>(o->elements);
-        for (int32_t i = ElementCount(o) - 1; i >= 0; --i) {
-          if (es[i].layer != layer_) continue;
-          int32_t n = int32_t(devices_.size());
-          devices_.push_back(DeviceRef{h, i});
-          MatchKey keys[3];
-          bool all = false;
-          int k = ElementKeys(es[i], pass_, keys, &all);
-          if (all) {
-            for (int16_t p : positions_) deviceCandidates_[size_t(p)].push_back(n);
-          } else {
-            AddCandidates(deviceCandidates_, keys, k, n);
-          }
-        }
+    devices_.reserve(layerDevices.size());
+    for (const LayerDevice& d : layerDevices) {
+      if (pass_ == 1 && !d.plane) continue;
+      int32_t n = int32_t(devices_.size());
+      devices_.push_back(DeviceRef{d.object, d.index});
+      MatchKey keys[3];
+      bool all = false;
+      int k = ElementKeys(*ElementOf(d), pass_, keys, &all);
+      if (all) {
+        for (int16_t p : positions_) deviceCandidates_[size_t(p)].push_back(n);
+      } else {
+        AddCandidates(deviceCandidates_, keys, k, n);
       }
-      h = next;
     }
   }
 
-  void CollectLinks() {
+  void CollectLinks(const NetItems& items) {
     linkCandidates_.resize(kLastAperturePosition + 1);
-    void* p = nullptr;
-    for (int32_t n = 0; design_->netStore && NextUsedElement(design_->netStore, &n, &p);) {
-      auto* net = static_cast<NetRecord*>(p);
+    for (const NetItems::Net& n : items.nets) {
+      NetRecord* net = n.net;
       if (!(LoadLayerSet(net->layers) & bit_)) continue;
-      void* q = nullptr;
-      for (int32_t l = 0; net->links && NextUsedElement(net->links, &l, &q);) {
-        auto* link = static_cast<LinkRecord*>(q);
-        if (IsThermalRatHidden(net) && BitTst(link->flags, kLinkThermalRatBit)) continue;
+      const bool ratsHidden = IsThermalRatHidden(net);
+      for (size_t l = n.firstLink; l < n.endLink; ++l) {
+        LinkRecord* link = items.links[l];
+        if (ratsHidden && BitTst(link->flags, kLinkThermalRatBit)) continue;
         int32_t i = int32_t(links_.size());
         links_.push_back(LinkRef{net, link});
         auto add = [&](const TrackEnd& t) {
@@ -462,21 +532,14 @@ class LayerWalk {
     }
   }
 
-  void CollectTies() {
+  void CollectTies(const NetItems& items) {
     tieCandidates_.resize(kLastAperturePosition + 1);
-    void* p = nullptr;
-    for (int32_t n = 0; design_->netStore && NextUsedElement(design_->netStore, &n, &p);) {
-      auto* net = static_cast<NetRecord*>(p);
-      void* q = nullptr;
-      for (int32_t t = 0; net->ties && NextUsedElement(net->ties, &t, &q);) {
-        auto* tie = static_cast<TieRecord*>(q);
-        int32_t i = int32_t(ties_.size());
-        ties_.push_back(TieRef{tie});
-        const DesignElement* pad = ViaPad(tie);
-        if (!pad) continue;
-        MatchKey keys[2];
-        AddCandidates(tieCandidates_, keys, TiePadKeys(*pad, keys), i);
-      }
+    ties_ = &items.ties;
+    for (size_t i = 0; i < items.ties.size(); ++i) {
+      const DesignElement* pad = ViaPad(items.ties[i]);
+      if (!pad) continue;
+      MatchKey keys[2];
+      AddCandidates(tieCandidates_, keys, TiePadKeys(*pad, keys), int32_t(i));
     }
   }
 
@@ -511,7 +574,8 @@ class LayerWalk {
   std::vector<std::vector<int32_t>> deviceCandidates_;
   std::vector<LinkRef> links_;
   std::vector<std::vector<int32_t>> linkCandidates_;
-  std::vector<TieRef> ties_;
+  NetItems localItems_;  // the items of a call outside a job
+  const std::vector<TieRecord*>* ties_ = &localItems_.ties;
   std::vector<std::vector<int32_t>> tieCandidates_;
 };
 
@@ -756,40 +820,58 @@ void ShowPlotStatus(const char* what) {
 void ClearPlotMarks() {
   DesignRecord* design = gCurrentDesign;
   if (!design) return;
-  for (Handle h = design->objectListHead; h;) {
-    const DesignObject* o = HandleAs<DesignObject>(h);
-    Handle next = o->next;
-    if (o->elements) {
-      int32_t count = std::min<int32_t>(o->elementCount, GetHandleSize(o->elements) / kElementSize);
-      DesignElement* es = HandleAs<DesignElement>(o->elements);
-      for (int32_t i = 0; i < count; ++i)
-        for (int32_t bit : {kElementPlottedBit, kElementPadPartBit, kElementSpokePartBit})
-          BitClr(es[i].flags, bit);
-    }
-    h = next;
-  }
-  void* p = nullptr;
-  for (int32_t n = 0; design->netStore && NextUsedElement(design->netStore, &n, &p);) {
-    auto* net = static_cast<NetRecord*>(p);
-    void* q = nullptr;
-    for (int32_t t = 0; net->ties && NextUsedElement(net->ties, &t, &q);) {
-      auto* tie = static_cast<TieRecord*>(q);
-      BitClr(tie->viaFlags, kTiePlottedBit);
-      tie->workValues[0] = tie->workValues[1] = 0;
-    }
-    for (int32_t l = 0; net->links && NextUsedElement(net->links, &l, &q);) {
-      auto* link = static_cast<LinkRecord*>(q);
-      link->end.flags = int16_t(link->end.flags & ~kTrackPlottedMask);
-      if (link->corners && link->cornerCount > 0) {
-        int32_t count =
-            std::min<int32_t>(link->cornerCount, GetHandleSize(link->corners) / kCornerSize);
-        TrackCorner* c = HandleAs<TrackCorner>(link->corners);
-        for (int32_t i = 0; i < count; ++i)
-          c[i].track.flags = int16_t(c[i].track.flags & ~kTrackPlottedMask);
+  NetItems local;
+  const NetItems& items = NetItemsOf(design, &local);
+  auto clear = [](DesignElement* e) {
+    for (int32_t bit : {kElementPlottedBit, kElementPadPartBit, kElementSpokePartBit})
+      BitClr(e->flags, bit);
+  };
+  if (gJobNetItems && gJobNetItems->elementsCleared) {
+    // Since the job cleared every element, only the layers it walked were marked.
+    for (int16_t layer = 1; layer <= kDataLayerCount; ++layer)
+      if (gJobNetItems->layersMarked & (uint64_t(1) << layer))
+        for (const LayerDevice& d : gJobNetItems->devices[layer])
+          clear(ElementOf(d));
+  } else {
+    for (Handle h = design->objectListHead; h;) {
+      const DesignObject* o = HandleAs<DesignObject>(h);
+      Handle next = o->next;
+      if (o->elements) {
+        DesignElement* es = HandleAs<DesignElement>(o->elements);
+        for (int32_t i = 0, count = PlottedElementCount(o); i < count; ++i) clear(&es[i]);
       }
+      h = next;
+    }
+    if (gJobNetItems) gJobNetItems->elementsCleared = true;
+  }
+  if (gJobNetItems) gJobNetItems->layersMarked = 0;
+  for (TieRecord* tie : items.ties) {
+    BitClr(tie->viaFlags, kTiePlottedBit);
+    tie->workValues[0] = tie->workValues[1] = 0;
+  }
+  for (LinkRecord* link : items.links) {
+    link->end.flags = int16_t(link->end.flags & ~kTrackPlottedMask);
+    if (link->corners && link->cornerCount > 0) {
+      int32_t count =
+          std::min<int32_t>(link->cornerCount, GetHandleSize(link->corners) / kCornerSize);
+      TrackCorner* c = HandleAs<TrackCorner>(link->corners);
+      for (int32_t i = 0; i < count; ++i)
+        c[i].track.flags = int16_t(c[i].track.flags & ~kTrackPlottedMask);
     }
   }
   for (TextRecord* t = design->textListHead; t; t = t->next) SetTextFlag(t, kTextPlottedBit, false);
+}
+
+GerberJobItems::GerberJobItems() : owner_(gJobNetItems == nullptr) {
+  if (!owner_) return;
+  gJobNetItemsStore = NetItems();
+  gJobNetItems = &gJobNetItemsStore;
+}
+
+GerberJobItems::~GerberJobItems() {
+  if (!owner_) return;
+  gJobNetItems = nullptr;
+  gJobNetItemsStore = NetItems();
 }
 
 void PlotLayerGerber(int16_t pass, int16_t layer, bool singlePenPass) {
@@ -804,6 +886,7 @@ void PlotLayerGerber(int16_t pass, int16_t layer, bool singlePenPass) {
   DesignRecord* design = gCurrentDesign;
   if (!design || layer < 1 || layer > 32) return;
   LayerWalk walk(design, pass, layer);
+  if (gJobNetItems) gJobNetItems->layersMarked |= uint64_t(1) << layer;
 
   ResetGerberModalXY();
   // The call selects D10 itself: a selection the call before queued and

@@ -72,6 +72,21 @@ void PlotLayerGerber(int16_t pass, int16_t layer, bool singlePenPass);
 // tie bit 0 and both per-layer sets; corner and link-end marks; text bit 0.
 void ClearPlotMarks();
 
+// While alive (a photoplot job), the traces and vias of the design's nets are
+// collected once, at their first use, for every layer and every clearing of
+// the marks instead of once each: the job changes their marks only, and adds
+// or removes no record. Scopes nest; the outermost one collects.
+class GerberJobItems {
+ public:
+  GerberJobItems();
+  ~GerberJobItems();
+  GerberJobItems(const GerberJobItems&) = delete;
+  GerberJobItems& operator=(const GerberJobItems&) = delete;
+
+ private:
+  bool owner_;
+};
+
 // The lowest position from the top down to 11 holding a draw aperture (or any
 // aperture when flashes and draws share codes) of that size (both sizes) and
 // style; 10 when none, and always 10 in single-aperture mode.

@@ -17,8 +17,11 @@ int16_t Clamp(int32_t v) {
 // One point of a glyph, both coordinates always, on a line of its own.
 void WriteGlyphPoint(Point p, bool draw) {
   DesignToGerberPoint(&p);
-  PutGerberText("X" + GerberCoordinateText(p.h) + "Y" + GerberCoordinateText(p.v) +
-                (draw ? "D01*\r\n" : "D02*\r\n"));
+  char text[40];
+  char* end = PutGerberXY(text, p);
+  const std::string_view code = draw ? "D01*\r\n" : "D02*\r\n";
+  end = std::copy(code.begin(), code.end(), end);
+  PutGerberText(std::string_view(text, size_t(end - text)));
 }
 
 }  // namespace

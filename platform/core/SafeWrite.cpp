@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/core/FilesInternal.h"
@@ -27,9 +29,23 @@ constexpr size_t kTemporaryTagLength = 8;  // hex digits between the name and th
 HardLinkQuestion gHardLinkQuestion = nullptr;
 bool gDiskFlushes = true;
 int64_t gDiskFlushCount = 0;
-// The open jobs, and the folders their committed files need flushed.
+int32_t gFileFlushFailAfter = -1;
+// The open jobs, the folders their committed files need flushed, and the
+// files that wait for the job's end in the order they were committed.
+struct WaitingFile {
+  int16_t refNum;
+  int fd;
+  std::string temporaryPath;
+  std::string targetPath;
+};
 int32_t gJobDepth = 0;
 std::vector<std::string> gJobFolders;
+std::vector<WaitingFile> gJobFiles;
+// The first failure among waiting files that had to end before the job did.
+OSErr gJobError = noErr;
+std::string gJobErrorPath;
+// Flushes to disk that run at the same time at a job's end.
+constexpr size_t kParallelFlushes = 8;
 
 std::string FolderOf(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -59,14 +75,86 @@ void FlushFolderNow(const std::string& folder) {
   ::close(fd);
 }
 
-// After a rename: now, or once at the end of the job in hand.
-void FlushFolder(const std::string& folder) {
-  if (gJobDepth == 0) {
-    FlushFolderNow(folder);
-    return;
+// Counts a file's flush to disk; true when a test armed it to fail.
+bool CountFileFlush() {
+  CountDiskFlush();
+  return gFileFlushFailAfter >= 0 && gFileFlushFailAfter-- == 0;
+}
+
+// A file's flush to disk: 0 or the system's error number.
+int FlushFileDescriptor(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
+
+// The permissions and group the new file takes from the old one.
+OSErr GiveTargetsPermissions(const SafeWrite* write, int fd) {
+  uint32_t mode = write->targetMode;
+  if (write->targetExisted || write->groupGiven) {
+    struct stat st;
+    bool groupKept = ::fchown(fd, uid_t(-1), gid_t(write->targetGroup)) == 0 ||
+                     (::fstat(fd, &st) == 0 && uint32_t(st.st_gid) == write->targetGroup);
+    if (!groupKept) mode &= ~070u;
   }
+  return ::fchmod(fd, mode_t(mode)) != 0 ? ErrnoToResult(errno) : noErr;
+}
+
+// A folder the job flushes once at its end.
+void AddJobFolder(const std::string& folder) {
   if (std::find(gJobFolders.begin(), gJobFolders.end(), folder) == gJobFolders.end())
     gJobFolders.push_back(folder);
+}
+
+// After a rename: now, or once at the end of the job in hand.
+void FlushFolder(const std::string& folder) {
+  if (gJobDepth == 0)
+    FlushFolderNow(folder);
+  else
+    AddJobFolder(folder);
+}
+
+// Flushes the waiting files together, then gives them their names in order
+// up to the first that failed; that one and those after it are removed.
+OSErr EndWaitingFiles(std::string* failedPath) {
+  std::vector<WaitingFile> files;
+  files.swap(gJobFiles);
+  std::vector<int> results(files.size(), 0);
+  if (gDiskFlushes) {
+    // The failures a test arms are decided here, in commit order.
+    std::vector<bool> armed(files.size(), false);
+    for (size_t i = 0; i < files.size(); ++i) armed[i] = CountFileFlush();
+    for (size_t start = 0; start < files.size(); start += kParallelFlushes) {
+      std::vector<std::thread> flushes;
+      for (size_t i = start; i < std::min(files.size(), start + kParallelFlushes); ++i) {
+        if (armed[i]) {
+          results[i] = EIO;
+          continue;
+        }
+        const int fd = files[i].fd;
+        int* result = &results[i];
+        try {
+          flushes.emplace_back([fd, result] { *result = FlushFileDescriptor(fd); });
+        } catch (const std::system_error&) {
+          *result = FlushFileDescriptor(fd);  // no thread to spare: here and now
+        }
+      }
+      for (std::thread& t : flushes) t.join();
+    }
+  }
+  // After a failure that ended the waiting files early, none takes its name.
+  OSErr first = gJobError;
+  for (size_t i = 0; i < files.size(); ++i) {
+    WaitingFile& f = files[i];
+    OSErr err = first ? first : results[i] ? ErrnoToResult(results[i]) : noErr;
+    // Renamed while still open and locked, as a single commit is.
+    if (!err && ::rename(f.temporaryPath.c_str(), f.targetPath.c_str()) != 0)
+      err = ErrnoToResult(errno);
+    if (err) ::unlink(f.temporaryPath.c_str());
+    FSClose(f.refNum);
+    if (err && !first) {
+      first = err;
+      if (failedPath) *failedPath = f.targetPath;
+    }
+    if (!err) AddJobFolder(FolderOf(f.targetPath));
+  }
+  return first;
 }
 
 // The part of a temporary file's name before its tag: "." and the target's
@@ -120,15 +208,30 @@ void CountDiskFlush() { ++gDiskFlushCount; }
 namespace platform_testing_hooks {
 void SetDiskFlushes(bool on) { gDiskFlushes = on; }
 int64_t DiskFlushCount() { return gDiskFlushCount; }
+void SetFailingFileFlush(int32_t after) { gFileFlushFailAfter = after; }
 }  // namespace platform_testing_hooks
 
 SafeWriteJob::SafeWriteJob() { ++gJobDepth; }
 
-SafeWriteJob::~SafeWriteJob() {
-  if (--gJobDepth > 0) return;
+SafeWriteJob::~SafeWriteJob() { End(); }
+
+OSErr SafeWriteJob::End(std::string* failedPath) {
+  if (ended_) return noErr;
+  ended_ = true;
+  if (--gJobDepth > 0) return noErr;
+  std::string path;
+  OSErr err = EndWaitingFiles(&path);
+  if (gJobError) {
+    err = gJobError;
+    path = gJobErrorPath;
+  }
+  gJobError = noErr;
+  gJobErrorPath.clear();
   std::vector<std::string> folders;
   folders.swap(gJobFolders);
   for (const std::string& folder : folders) FlushFolderNow(folder);
+  if (err && failedPath) *failedPath = path;
+  return err;
 }
 
 std::string RealTargetPath(const std::string& path) {
@@ -208,22 +311,16 @@ OSErr BeginSafeWrite(const FSSpec* target, SafeWrite* write, SafeWriteName name)
   return kErrFileExists;
 }
 
-OSErr CommitSafeWrite(SafeWrite* write) {
-  if (!write || write->refNum == 0) return kErrInvalidHandle;
-  int fd = FileDescriptorOf(write->refNum);
+namespace {
+
+// Flushes the temporary file, gives it the target's permissions and its name,
+// and closes it.
+OSErr CommitAtOnce(SafeWrite* write, int fd) {
   OSErr err = fd < 0 ? kErrInvalidHandle : noErr;
   if (!err && gDiskFlushes) {
-    CountDiskFlush();
-    if (::fsync(fd) != 0) err = ErrnoToResult(errno);
+    if (int e = CountFileFlush() ? EIO : FlushFileDescriptor(fd)) err = ErrnoToResult(e);
   }
-  uint32_t mode = write->targetMode;
-  if (!err && (write->targetExisted || write->groupGiven)) {
-    struct stat st;
-    bool groupKept = ::fchown(fd, uid_t(-1), gid_t(write->targetGroup)) == 0 ||
-                     (::fstat(fd, &st) == 0 && uint32_t(st.st_gid) == write->targetGroup);
-    if (!groupKept) mode &= ~070u;
-  }
-  if (!err && ::fchmod(fd, mode_t(mode)) != 0) err = ErrnoToResult(errno);
+  if (!err) err = GiveTargetsPermissions(write, fd);
   // Renamed while still open and locked, so that no other write takes it for
   // the leftover of a write that never ended.
   if (!err && ::rename(write->temporaryPath.c_str(), write->targetPath.c_str()) != 0)
@@ -238,6 +335,42 @@ OSErr CommitSafeWrite(SafeWrite* write) {
   write->temporaryPath.clear();
   FlushFolder(FolderOf(write->targetPath));
   return closed;
+}
+
+}  // namespace
+
+OSErr CommitSafeWrite(SafeWrite* write) {
+  if (!write || write->refNum == 0) return kErrInvalidHandle;
+  int fd = FileDescriptorOf(write->refNum);
+  if (gJobDepth == 0 || fd < 0) return CommitAtOnce(write, fd);
+  OSErr err = GiveTargetsPermissions(write, fd);
+  if (err) {
+    AbandonSafeWrite(write);
+    return err;
+  }
+  // The disk starts writing the bytes while the job makes its next file.
+  if (gDiskFlushes) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  gJobFiles.push_back(WaitingFile{write->refNum, fd, write->temporaryPath, write->targetPath});
+  write->refNum = 0;
+  write->temporaryPath.clear();
+  return noErr;
+}
+
+OSErr CommitSafeWriteNow(SafeWrite* write) {
+  if (!write || write->refNum == 0) return kErrInvalidHandle;
+  if (!gJobFiles.empty() && !gJobError) {
+    std::string path;
+    if (OSErr err = EndWaitingFiles(&path)) {
+      gJobError = err;
+      gJobErrorPath = path;
+    }
+  }
+  // Nothing committed after a failure in the job takes its name.
+  if (gJobError) {
+    AbandonSafeWrite(write);
+    return gJobError;
+  }
+  return CommitAtOnce(write, FileDescriptorOf(write->refNum));
 }
 
 void AbandonSafeWrite(SafeWrite* write) {

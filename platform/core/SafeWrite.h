@@ -63,27 +63,49 @@ OSErr BeginSafeWrite(const FSSpec* target, SafeWrite* write, SafeWriteName name)
 // Flushes the temporary file to disk, gives it the target's permissions and
 // group, renames it over the target and closes it; then flushes the folder.
 // On any failure the temporary file is removed, the target is as it was and
-// the error is returned.
+// the error is returned. Within a job the file gets its permissions now and
+// waits for the job's end (see SafeWriteJob).
 OSErr CommitSafeWrite(SafeWrite* write);
 
 // Closes and removes the temporary file; the target is as it was.
 void AbandonSafeWrite(SafeWrite* write);
 
-// A job that writes several files into a folder (a photoplot's films and its
-// aperture list, a drill file in parts) flushes that folder once when it ends
-// instead of after every file. Each file is still flushed whole before it
-// takes its name, so no half-written file ever stands under an output's name;
-// a crash before the job's end may only leave a finished file under its old
-// name or contents. Jobs nest: the outermost one flushes.
+// A job that writes several files (a photoplot's films and its aperture
+// list, a drill file in parts) makes them together. A file committed in a job
+// is complete and its flush to disk starts at once, but it waits under its
+// temporary name: when the outermost job ends, the waiting files are flushed
+// together and then take their names in the order they were committed, and
+// each folder that holds them is flushed once. So no file ever takes its
+// name before its bytes are on disk, and a crash before the job's end leaves
+// every output under its old name and contents.
 //
-//   { SafeWriteJob job; ...CommitSafeWrite(&a)...; ...CommitSafeWrite(&b)...; }
+// A waiting file whose flush fails is removed, and so are the files
+// committed after it; their targets stay as they were, while the files
+// committed before it keep their names: the outcome of a job that stopped at
+// that file. End gives the first error (and the failed file's path); a job
+// left without End ends the same way and its error is lost. Jobs nest: the
+// outermost one ends them, an inner End gives 0.
+//
+//   SafeWriteJob job;
+//   ...CommitSafeWrite(&a)...; ...CommitSafeWrite(&b)...;
+//   if (OSErr err = job.End(&path)) ...   // a and b have their names, or err
 class SafeWriteJob {
  public:
   SafeWriteJob();
   ~SafeWriteJob();
   SafeWriteJob(const SafeWriteJob&) = delete;
   SafeWriteJob& operator=(const SafeWriteJob&) = delete;
+  OSErr End(std::string* failedPath = nullptr);
+
+ private:
+  bool ended_ = false;
 };
+
+// Commits at once even within a job, as outside one: for files that must
+// stand or fall together (the parts of one output), whose caller removes the
+// parts committed before a part that failed. The job's waiting files take
+// their names first (a failure among them is kept for the job's End).
+OSErr CommitSafeWriteNow(SafeWrite* write);
 
 // The whole file at once: begun, the bytes written, committed (abandoned on
 // a failed or short write). 0 or the first error; the target is then as it was.

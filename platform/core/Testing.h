@@ -30,5 +30,9 @@ void SetDiskFlushes(bool on);
 // The flushes to disk (fsync calls) the file layer made so far: a test or a
 // benchmark takes the difference over a job.
 int64_t DiskFlushCount();
+// The safe writer's flush of a file that fails as a disk error would
+// (kErrDeviceIO): the one after `after` more successful ones, once. A
+// negative value disarms.
+void SetFailingFileFlush(int32_t after);
 
 }  // namespace platform_testing_hooks

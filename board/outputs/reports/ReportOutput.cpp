@@ -136,6 +136,9 @@ OSErr EndReportFiles(bool keep) {
       AbandonSafeWrite(&file);
     }
   }
+  // The parts take their names when the job ends (and a flush may fail then).
+  OSErr ended = job.End();
+  if (!first) first = ended;
   gReport = ReportFiles();
   return first;
 }

@@ -5,6 +5,8 @@
 // zeros, one mil a unit of the last digit, Y up from the board datum.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "kit/FailureFrames.h"
 #include "tests/photoplot/support/PhotoplotTestSupport.h"
 
@@ -23,7 +25,9 @@ TEST(GerberNumbers, CoordinatesAndSizesHaveTheirDigits) {
       {0, "00000", "00.000"},    {1, "00001", "00.001"},    {10, "00010", "00.010"},
       {250, "00250", "00.250"},  {1234, "01234", "01.234"}, {12345, "12345", "12.345"},
       {32000, "32000", "32.000"}, {-5, "-00005", nullptr}, {-12, "-00012", nullptr},
-      {-32000, "-32000", nullptr},
+      {-32000, "-32000", nullptr}, {99999, "99999", nullptr},   {100000, "100000", nullptr},
+      {-100001, "-100001", nullptr}, {INT32_MAX, "2147483647", nullptr},
+      {INT32_MIN, "-2147483648", nullptr},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(GerberCoordinateText(r.value), r.coordinate) << r.value;

@@ -370,6 +370,40 @@ TEST_F(PhotoplotJob, AFullDiscIsReportedAndThePartialFileRemoved) {
   EXPECT_TRUE(told);
 }
 
+// The films and the log are flushed together at the job's end. A flush that
+// fails there is reported, naming its file; the files made before it take
+// their names, and it and those after it leave the older files as they were.
+TEST_F(PhotoplotJob, AFlushThatFailsAtTheEndKeepsTheFilesBeforeIt) {
+  const std::vector<std::string> order = {"GrbT1_GOLD.gbr", "GrbT2_GOLD.gbr", "AprtLOG_GOLD"};
+  const std::string older = "%FSLAX23Y23*%%MOIN*%%ADD10C,0.010*%D10*X0Y0D03*M02*";
+  for (int failing = 0; failing < int(order.size()); ++failing) {
+    for (const std::string& name : order) testing_platform::WriteWholeFile(out_ + "/" + name, older);
+    GoldDesign();
+    AnswerQuestions();
+    files_.SaveFile(out_ + "/GrbT1_GOLD.gbr");
+    const size_t shown = presenter_.Messages().size();
+    platform_testing_hooks::SetFailingFileFlush(failing);
+    Run();
+    platform_testing_hooks::SetFailingFileFlush(-1);
+    EXPECT_TRUE(files_.Clean()) << files_.Report();
+    EXPECT_EQ(FilesIn(out_), (std::vector<std::string>{"AprtLOG_GOLD", "GrbT1_GOLD.gbr",
+                                                       "GrbT2_GOLD.gbr"}))
+        << failing;  // no temporary file stays
+    for (int k = 0; k < int(order.size()); ++k)
+      EXPECT_EQ(testing_platform::ReadWholeFile(out_ + "/" + order[size_t(k)]) == older,
+                k >= failing)
+          << order[size_t(k)] << ", failing " << failing;
+    std::vector<std::string> texts;
+    for (size_t i = shown; i < presenter_.Messages().size(); ++i)
+      texts.push_back(presenter_.Messages()[i].request.text);
+    ASSERT_FALSE(texts.empty()) << failing;
+    EXPECT_EQ(texts.back(), "\"" + out_ + "/" + order[size_t(failing)] +
+                                "\" could not be written. " + FileSystemErrorText(kErrDeviceIO));
+    for (const std::string& text : texts)
+      EXPECT_EQ(text.find("Photoplot finished"), std::string::npos) << failing;
+  }
+}
+
 // Names made from the design's name never leave the chosen folder.
 TEST_F(PhotoplotJob, FileNamesFromTheDesignStayInTheChosenFolder) {
   DesignRecord* d = GoldDesign();

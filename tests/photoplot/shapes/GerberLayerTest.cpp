@@ -175,6 +175,38 @@ TEST_F(GerberLayer, TracesAreStrokesOfTheirWidth) {
             "D10*\n\rX00400Y-00500D02*Y-00300D01*\r\n");
 }
 
+// A photoplot job collects the traces and vias of the nets once: the layers
+// it writes, and the clearing of the marks between its tools, are as when
+// each layer collects them itself.
+TEST_F(GerberLayer, TheNetItemsAJobCollectsOnceWriteTheSameLayers) {
+  SetAperture(11, 12, 12, kStyleRound, kDrawCode, LayerBit(3));
+  AddTrace(design_, Pt(100, 100), Pt(100, 600), 12, 3);
+  AddTrace(design_, Pt(300, 100), Pt(300, 400), 8, 3,
+           {TrackCorner{Pt(500, 400), TrackEnd{12, 2, 0}}});
+  SetViaPad(design_, 0, 3, Element(1, Pt(0, 0), 40, 0, 40));
+  AddVia(design_, Pt(700, 700), 0);
+  AddObject(design_, {Element(1, Pt(900, 900), 60, 0, 60, 0, 0, 3),
+                      Element(4, Pt(900, 1200), 30, 0, 30, 0, 0, 2)});
+  auto tool = [&] {
+    std::string films = Plot(3, 3) + "|" + Plot(3, 2);
+    ClearPlotMarks();
+    return films;
+  };
+  const std::string alone = tool();
+  EXPECT_NE(alone.find("X00100Y-00100D02*X00600D01*"), std::string::npos) << alone;
+  // The second trace's segment on layer 2.
+  EXPECT_NE(alone.find("X00100Y-00300D02*X00400Y-00500D01*"), std::string::npos) << alone;
+  EXPECT_NE(alone.find("X00720Y-00700D02*"), std::string::npos) << alone;  // the via's ring
+  EXPECT_NE(alone.find("X00925Y-00900D02*"), std::string::npos) << alone;  // the round pad
+  EXPECT_NE(alone.find("X01190Y-00910D02*"), std::string::npos) << alone;  // the square pad
+  {
+    GerberJobItems job;
+    EXPECT_EQ(tool(), alone);
+    EXPECT_EQ(tool(), alone);  // the marks of the collected items were cleared
+  }
+  EXPECT_EQ(tool(), alone);
+}
+
 TEST_F(GerberLayer, ATraceAtD10IsNotTakenForTheItemMatchedBeforeIt) {
   // A pad that matches D10 itself (D10 made a 10 round flash), then a trace
   // 30 wide: the trace is painted 30 wide, not stroked with the 10 pen.

@@ -66,27 +66,109 @@ TEST(SafeWrite, NewAndReplacedFilesAndAnAbandonedWrite) {
 }
 
 // Every file is flushed whole before it takes its name; a job of several
-// files flushes their folder once, at its end, and a nested job leaves that
-// to the outer one.
+// files flushes them at its end and their folder once, and a nested job
+// leaves that to the outer one.
 TEST(SafeWrite, AJobFlushesEachFileOnceAndItsFolderOnce) {
   ScratchFolder dir;
   auto flushesOf = [&](int files, int jobs) {
     const int64_t before = platform_testing_hooks::DiskFlushCount();
+    const std::string stem = "film" + std::to_string(files) + "x" + std::to_string(jobs) + "_";
     {
       std::vector<std::unique_ptr<SafeWriteJob>> open;
       for (int j = 0; j < jobs; ++j) open.push_back(std::make_unique<SafeWriteJob>());
       for (int k = 0; k < files; ++k)
-        EXPECT_EQ(WriteThrough(dir.File("film" + std::to_string(k)), "G04*"), noErr);
+        EXPECT_EQ(WriteThrough(dir.File(stem + std::to_string(k)), "G04*"), noErr);
       if (jobs > 1) {
-        open.pop_back();  // the inner job's end flushes nothing
-        EXPECT_EQ(platform_testing_hooks::DiskFlushCount() - before, files);
+        open.pop_back();  // the inner job's end flushes nothing and names nothing
+        EXPECT_EQ(platform_testing_hooks::DiskFlushCount() - before, 0);
+        EXPECT_FALSE(std::filesystem::exists(dir.File(stem + "0")));
       }
     }
+    EXPECT_EQ(ReadWholeFile(dir.File(stem + std::to_string(files - 1))), "G04*") << stem;
     return platform_testing_hooks::DiskFlushCount() - before;
   };
   for (auto [files, jobs, expected] : {std::tuple{6, 0, 12}, {6, 1, 7}, {6, 2, 7}, {1, 1, 2}})
     EXPECT_EQ(flushesOf(files, jobs), expected) << files << " files, " << jobs << " jobs";
-  EXPECT_EQ(ReadWholeFile(dir.File("film5")), "G04*");
+  EXPECT_EQ(Entries(dir.Path()).size(), 19u);  // no temporary file stays
+}
+
+// The files of a job wait under their temporary names until its end; then
+// they take their names in order up to a file whose flush fails, which is
+// removed with those after it, their targets (old or missing) as they were.
+TEST(SafeWrite, AJobsFilesTakeTheirNamesAtItsEndUpToAFailedFlush) {
+  struct JobCase {
+    int files;
+    int failing;  // the file whose flush fails, or -1
+  };
+  for (const JobCase c : {JobCase{3, -1}, {3, 0}, {3, 1}, {3, 2}, {1, -1}, {1, 0}, {0, -1}}) {
+    const std::string label = std::to_string(c.files) + " files, failing " +
+                              std::to_string(c.failing);
+    ScratchFolder dir;
+    // Every other target holds an older film.
+    auto target = [&](int k) { return dir.File("GrbT" + std::to_string(k + 1) + "_job.gbr"); };
+    auto old = [&](int k) { return k % 2 == 0 ? "old " + std::to_string(k) : std::string(); };
+    for (int k = 0; k < c.files; ++k)
+      if (!old(k).empty()) WriteWholeFile(target(k), old(k));
+    const size_t oldFiles = Entries(dir.Path()).size();
+    const int64_t before = platform_testing_hooks::DiskFlushCount();
+    platform_testing_hooks::SetFailingFileFlush(c.failing);
+    std::string failedPath;
+    OSErr ended = noErr;
+    {
+      SafeWriteJob job;
+      for (int k = 0; k < c.files; ++k)
+        EXPECT_EQ(WriteThrough(target(k), "new " + std::to_string(k)), noErr) << label;
+      // Complete, but nothing has its name or was flushed yet.
+      for (int k = 0; k < c.files; ++k)
+        EXPECT_EQ(std::filesystem::exists(target(k)) ? ReadWholeFile(target(k)) : "", old(k));
+      EXPECT_EQ(Entries(dir.Path()).size(), oldFiles + size_t(c.files)) << label;
+      EXPECT_EQ(platform_testing_hooks::DiskFlushCount() - before, 0) << label;
+      ended = job.End(&failedPath);
+      EXPECT_EQ(job.End(), noErr) << label;  // once only
+    }
+    platform_testing_hooks::SetFailingFileFlush(-1);
+    EXPECT_EQ(ended, c.failing < 0 ? noErr : kErrDeviceIO) << label;
+    if (c.failing >= 0) EXPECT_EQ(failedPath, target(c.failing)) << label;
+    const int named = c.failing < 0 ? c.files : c.failing;
+    for (int k = 0; k < c.files; ++k) {
+      std::string now = std::filesystem::exists(target(k)) ? ReadWholeFile(target(k)) : "";
+      EXPECT_EQ(now, k < named ? "new " + std::to_string(k) : old(k)) << label << ", file " << k;
+    }
+    size_t present = 0;
+    for (int k = 0; k < c.files; ++k) present += (k < named || !old(k).empty()) ? 1 : 0;
+    EXPECT_EQ(Entries(dir.Path()).size(), present) << label;  // no temporary file stays
+    // Each file once, and the folder once when a file took its name there.
+    EXPECT_EQ(platform_testing_hooks::DiskFlushCount() - before, c.files + (named > 0 ? 1 : 0))
+        << label;
+  }
+}
+
+// A commit that cannot wait (a part of a file in parts) takes its name at
+// once, after the files waiting before it; after a failure among those it
+// is not made either, and the job's end reports that failure.
+TEST(SafeWrite, ACommitAtOnceInAJobFollowsTheWaitingFiles) {
+  for (bool failing : {false, true}) {
+    ScratchFolder dir;
+    WriteWholeFile(dir.File("part2.gbr"), "old part");
+    platform_testing_hooks::SetFailingFileFlush(failing ? 0 : -1);
+    SafeWriteJob job;
+    ASSERT_EQ(WriteThrough(dir.File("film.gbr"), "film"), noErr);
+    FSSpec spec;
+    ASSERT_EQ(FSMakeFSSpecFromPath(dir.File("part2.gbr"), &spec), noErr);
+    SafeWrite w;
+    ASSERT_EQ(BeginSafeWrite(&spec, &w), noErr);
+    int32_t n = 8;
+    ASSERT_EQ(FSWrite(w.refNum, &n, "new part"), noErr);
+    EXPECT_EQ(CommitSafeWriteNow(&w), failing ? kErrDeviceIO : noErr);
+    platform_testing_hooks::SetFailingFileFlush(-1);
+    // Named before the job ends, or not at all.
+    EXPECT_EQ(std::filesystem::exists(dir.File("film.gbr")), !failing);
+    EXPECT_EQ(ReadWholeFile(dir.File("part2.gbr")), failing ? "old part" : "new part");
+    std::string failedPath;
+    EXPECT_EQ(job.End(&failedPath), failing ? kErrDeviceIO : noErr);
+    EXPECT_EQ(failedPath, failing ? dir.File("film.gbr") : "");
+    EXPECT_EQ(Entries(dir.Path()).size(), failing ? 1u : 2u);
+  }
 }
 
 TEST(SafeWrite, TheTemporaryFileIsPrivateUntilTheCommit) {
