@@ -65,58 +65,25 @@ void AddRect(Rect* into, const Rect& r) {
     UnionRect(into, &r, into);
 }
 
-// Erases what was drawn into the port since its last erase: the same as
-// erasing the whole bitmap, at the cost of what was drawn.
-void EraseSurface(GrafPtr port, Rect surface) {
-  if (EmptyRect(&surface)) return;
-  SetPort(port);
-  OffsetRect(&surface, port->portBounds.left, port->portBounds.top);
-  EraseRect(&surface);
-  TakePortDirtyRect(port, &surface);
-}
+// Erases what was drawn into a check bitmap since its last erase: the same
+// as erasing the whole bitmap, at the cost of what was drawn (the bitmaps
+// keep the columns drawn in each row, TrackPortRows).
 void EraseDrawn(GrafPtr port) {
-  Rect surface;
-  if (TakePortDirtyRect(port, &surface)) EraseSurface(port, surface);
+  TakePortDirtyRect(port, nullptr);
+  WhitenDrawnRows(port);
 }
 
-// What was drawn into the probe bitmap B since the last note: all of it is
-// to be erased; black drawing is where the bitmaps may overlap (erasing own
-// pads and vias in white adds none).
+// What was drawn into the probe bitmap B since the last note: black drawing
+// is where the bitmaps may overlap (erasing own pads and vias in white adds
+// none).
 void NoteProbe(DrcContext* c, bool black) {
   Rect drawn;
   if (!TakePortDirtyRect(c->probe, &drawn)) return;
-  AddRect(&c->probeErase, drawn);
   if (black) AddRect(&c->probeDrawn, drawn);
 }
 void EraseProbe(DrcContext* c) {
-  NoteProbe(c, false);
-  EraseSurface(c->probe, c->probeErase);
-  // Every drawing since the last erase, the erasing's own included, lies in
-  // the erased rows.
-  if (!c->probeRowFirst.empty()) {
-    const int32_t top = std::max<int32_t>(c->probeErase.top, 0);
-    const int32_t bottom = std::min<int32_t>(c->probeErase.bottom, int32_t(c->probeRowFirst.size()));
-    for (int32_t y = top; y < bottom; ++y) {
-      c->probeRowFirst[size_t(y)] = kDrcTileSize;
-      c->probeRowEnd[size_t(y)] = 0;
-    }
-  }
-  c->probeErase = c->probeDrawn = Rect{0, 0, 0, 0};
-}
-
-// Told of every drawing call into the probe: widens the rows it covers.
-void WidenProbeRows(GrafPtr, const Rect* surface, void* refCon) {
-  auto* c = static_cast<DrcContext*>(refCon);
-  const int32_t top = std::max<int32_t>(surface->top, 0);
-  const int32_t bottom = std::min<int32_t>(surface->bottom, int32_t(c->probeRowFirst.size()));
-  const int16_t left = std::max<int16_t>(surface->left, 0);
-  const int16_t right = std::min<int16_t>(surface->right, kDrcTileSize);
-  for (int32_t y = top; y < bottom; ++y) {
-    int16_t& first = c->probeRowFirst[size_t(y)];
-    int16_t& end = c->probeRowEnd[size_t(y)];
-    first = std::min(first, left);
-    end = std::max(end, right);
-  }
+  EraseDrawn(c->probe);
+  c->probeDrawn = Rect{0, 0, 0, 0};
 }
 
 // The objects and nets of the design sorted into the tiles they meet, in
@@ -494,6 +461,8 @@ bool TakeCheckPorts(DrcContext* c) {
     static bool registered = false;
     if (!registered) ReleaseAtExit(DisposeKeptCheckPorts);
     registered = true;
+    for (GrafPtr port : {made.accumulated, made.accumulatedDown, made.probe})
+      TrackPortRows(port, true);
     gKeptPorts = made;
   }
   c->accumulated = gKeptPorts.accumulated;
@@ -547,11 +516,6 @@ void RunCheck(Rect area, bool netsBased) {
   gMaskDrawing = 1;
   gZoomScale = 10;
   TileIndex index = BuildTileIndex(design, area, c->columnCount, c->rowCount, c->gap);
-  // The probe starts clean (the run before erased it), so the rows hold
-  // nothing yet.
-  c->probeRowFirst.assign(size_t(kDrcTileSize), kDrcTileSize);
-  c->probeRowEnd.assign(size_t(kDrcTileSize), 0);
-  SetPortDrawNotify(c->probe, WidenProbeRows, c);
   bool anyTool = false;
   for (int16_t tool = 1; tool <= kToolsOffered && c->keepGoing; ++tool) {
     if (!ToolIsSelected(design->fabTools[tool - 1])) continue;
@@ -587,11 +551,8 @@ void RunCheck(Rect area, bool netsBased) {
       }
     }
   }
-  // The probe's last drawing is known only to this run: erased here, so that
-  // the kept bitmap starts the next run clean (the accumulated ones keep
-  // their drawn area in the port and are erased at the next tile).
-  EraseProbe(c);
-  SetPortDrawNotify(c->probe, nullptr, nullptr);
+  // The bitmaps keep the rows drawn into them: the next run erases them at
+  // its first tile.
   gMaskDrawing = savedMask;
   gZoomScale = savedZoom;
   ShowDrcProgress("", false, c);
@@ -712,17 +673,27 @@ bool CompareTileBitmaps(Rect area, DrcContext* c) {
   const int32_t x0 = std::max<int32_t>(c->firstByte * 8, c->probeDrawn.left / 8 * 8);
   const int32_t x1 = std::min<int32_t>({(c->firstByte + byteCount) * 8, width,
                                          (c->probeDrawn.right + 7) / 8 * 8});
+  // Per row, only the columns drawn into both since their last erase.
+  int32_t topA = 0, bottomA = 0, topB = 0, bottomB = 0;
+  const int32_t *firstA = nullptr, *endA = nullptr, *firstB = nullptr, *endB = nullptr;
+  if (!PortDrawnRows(c->probeOdd && c->accumulatedDown ? c->accumulatedDown : c->accumulated,
+                     &topA, &bottomA, &firstA, &endA) ||
+      !PortDrawnRows(c->probe, &topB, &bottomB, &firstB, &endB))
+    return false;
+  top = std::max({top, topA, topB});
+  bottom = std::min({bottom, bottomA - 1, bottomB - 1});
   uint8_t* rowA = c->rowsA.data();
   uint8_t* rowB = c->rowsB.data();
+  const uchar* bitsA = a->constBits();
+  const uchar* bitsB = b->constBits();
+  const qsizetype strideA = a->bytesPerLine(), strideB = b->bytesPerLine();
   for (int32_t y = top; y <= bottom; ++y) {
-    const auto* pa = reinterpret_cast<const uint32_t*>(a->constScanLine(y));
-    const auto* pb = reinterpret_cast<const uint32_t*>(b->constScanLine(y));
-    int32_t from = x0, to = x1;
-    if (!c->probeRowFirst.empty()) {
-      from = std::max<int32_t>(from, c->probeRowFirst[size_t(y)]);
-      to = std::min<int32_t>(to, c->probeRowEnd[size_t(y)]);
-    }
-    if (from >= to || !RowsMeet(pa, pb, from, to)) continue;
+    const int32_t from = std::max({x0, firstA[y], firstB[y]});
+    const int32_t to = std::min({x1, endA[y], endB[y]});
+    if (from >= to) continue;
+    const auto* pa = reinterpret_cast<const uint32_t*>(bitsA + y * strideA);
+    const auto* pb = reinterpret_cast<const uint32_t*>(bitsB + y * strideB);
+    if (!RowsMeet(pa, pb, from, to)) continue;
     for (int32_t k = 0; k < byteCount; ++k) {
       uint8_t bitsA = 0, bitsB = 0;
       for (int32_t bit = 0; bit < 8; ++bit) {
