@@ -210,7 +210,7 @@ template <typename Draw>
 void DrawAccumulated(DrcContext* c, Draw draw) {
   SetPort(c->accumulated);
   draw();
-  if (!c->accumulatedDown) return;
+  if (!c->accumulatedDown || !c->tileHasOdd) return;
   SetPort(c->accumulatedDown);
   gCheckRoundDown = true;
   draw();
@@ -254,6 +254,39 @@ bool HasOddSegment(const NetRecord* net, int16_t layer, const Rect& tile) {
     }
   });
   return odd;
+}
+
+// Whether anything in the tile has a width of odd size (OddCheckShape for
+// the elements of its objects, any segment of its nets' traces), whatever its
+// layer: only then can a shape be compared with the copper rounded down. A
+// shape compared so (all of its widths odd, or a net's traces of odd width)
+// is always one of these.
+bool TileHasOdd(const TileIndex& index, size_t slot) {
+  for (Handle object : index.objects[slot]) {
+    const DesignObject* o = HandleAs<DesignObject>(object);
+    Handle elements = o->elements;
+    if (!elements || !IsValidHandle(elements) || o->elementCount <= 0) continue;
+    const int32_t count = std::min<int32_t>(
+        o->elementCount, GetHandleSize(elements) / int32_t(sizeof(DesignElement)));
+    const DesignElement* first = HandleAs<DesignElement>(elements);
+    for (int32_t i = 0; i < count; ++i)
+      if (OddCheckShape(first[i])) return true;
+  }
+  for (int32_t n : index.nets[slot]) {
+    const NetRecord* net = GetNet(gCurrentDesign->netStore, n);
+    if (!net) continue;
+    bool odd = false;
+    ForEachLink(net, [&](LinkRecord* link) {
+      const int32_t count = LinkCornerCount(link);
+      TrackCorner v;
+      for (int32_t k = 1; k <= count + 1 && !odd; ++k) {
+        GetLinkVertex(link, k, &v);
+        odd = (v.track.width & 1) != 0;
+      }
+    });
+    if (odd) return true;
+  }
+  return false;
 }
 
 // A pixel of a check bitmap is drawn when it is not white.
@@ -541,6 +574,7 @@ void RunCheck(Rect area, bool netsBased) {
         }
         c->tile = TileRect(area, column, row);
         size_t slot = index.Slot(column, row);
+        c->tileHasOdd = TileHasOdd(index, slot);
         if (netsBased) {
           ObjectPass(index, slot, c);
         } else {
@@ -666,7 +700,8 @@ bool CompareTileBitmaps(Rect area, DrcContext* c) {
   // of the area: a drawn pixel is one that is not white. A row is packed
   // into bytes for FindRowOverlap only when it holds an overlap at all.
   const QImage* a =
-      PortImage(c->probeOdd && c->accumulatedDown ? c->accumulatedDown : c->accumulated);
+      PortImage(c->probeOdd && c->tileHasOdd && c->accumulatedDown ? c->accumulatedDown
+                                                          : c->accumulated);
   const QImage* b = PortImage(c->probe);
   if (!a || !b) return false;
   const int32_t width = std::min(a->width(), b->width());
@@ -676,7 +711,8 @@ bool CompareTileBitmaps(Rect area, DrcContext* c) {
   // Per row, only the columns drawn into both since their last erase.
   int32_t topA = 0, bottomA = 0, topB = 0, bottomB = 0;
   const int32_t *firstA = nullptr, *endA = nullptr, *firstB = nullptr, *endB = nullptr;
-  if (!PortDrawnRows(c->probeOdd && c->accumulatedDown ? c->accumulatedDown : c->accumulated,
+  if (!PortDrawnRows(c->probeOdd && c->tileHasOdd && c->accumulatedDown ? c->accumulatedDown
+                                                          : c->accumulated,
                      &topA, &bottomA, &firstA, &endA) ||
       !PortDrawnRows(c->probe, &topB, &bottomB, &firstB, &endB))
     return false;
@@ -694,7 +730,11 @@ bool CompareTileBitmaps(Rect area, DrcContext* c) {
     const auto* pa = reinterpret_cast<const uint32_t*>(bitsA + y * strideA);
     const auto* pb = reinterpret_cast<const uint32_t*>(bitsB + y * strideB);
     if (!RowsMeet(pa, pb, from, to)) continue;
-    for (int32_t k = 0; k < byteCount; ++k) {
+    // Outside [from, to) one of the rows is white: only the bytes holding
+    // those columns are packed, and the overlap found in them counted from
+    // the area's first byte.
+    const int32_t kFrom = from / 8 - c->firstByte, kTo = (to + 7) / 8 - c->firstByte;
+    for (int32_t k = kFrom; k < kTo; ++k) {
       uint8_t bitsA = 0, bitsB = 0;
       for (int32_t bit = 0; bit < 8; ++bit) {
         int32_t x = (c->firstByte + k) * 8 + bit;
@@ -703,12 +743,13 @@ bool CompareTileBitmaps(Rect area, DrcContext* c) {
         bitsA = uint8_t((bitsA << 1) | (inA ? 0 : 1));
         bitsB = uint8_t((bitsB << 1) | (inB ? 0 : 1));
       }
-      rowA[k] = bitsA;
-      rowB[k] = bitsB;
+      rowA[k - kFrom] = bitsA;
+      rowB[k - kFrom] = bitsB;
     }
     c->bitmapRow = y;
-    uint32_t overlap = FindRowOverlap(rowA, rowB, int16_t(byteCount));
-    if (overlap != 0xFFFFFFFFu) MergeConflictRow(overlap, c);
+    const uint32_t overlap = FindRowOverlap(rowA, rowB, int16_t(kTo - kFrom));
+    if (overlap != 0xFFFFFFFFu)
+      MergeConflictRow(overlap + ((uint32_t(kFrom) << 16) | uint32_t(kFrom)), c);
   }
   if (c->open) {
     NormalizeConflictRect(c);
