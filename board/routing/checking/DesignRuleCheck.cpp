@@ -94,6 +94,9 @@ struct TileIndex {
   std::vector<std::vector<int32_t>> nets;
   // Per tile, the ties of each net whose pad or via reaches into it.
   std::vector<std::unordered_map<int32_t, std::vector<int32_t>>> ties;
+  // Per tile, the traces of each net whose bounds meet it, in store order (a
+  // long net's traces reach few of the tiles it crosses).
+  std::vector<std::unordered_map<int32_t, std::vector<LinkRecord*>>> links;
   size_t Slot(int32_t column, int32_t row) const { return size_t(column) * rows + size_t(row); }
 };
 
@@ -125,6 +128,7 @@ TileIndex BuildTileIndex(DesignRecord* design, const Rect& area, int16_t columns
   index.objects.resize(tiles);
   index.nets.resize(tiles);
   index.ties.resize(tiles);
+  index.links.resize(tiles);
   for (Handle h = design->objectListHead; h && IsValidHandle(h);
        h = HandleAs<DesignObject>(h)->next) {
     Rect bounds = HandleAs<DesignObject>(h)->bounds;
@@ -142,6 +146,13 @@ TileIndex BuildTileIndex(DesignRecord* design, const Rect& area, int16_t columns
     while (net->ties && NextUsedElement(net->ties, &t, &q)) {
       ForTilesMeeting(area, columns, rows, TieReach(static_cast<TieRecord*>(q), gap),
                       [&](int32_t c, int32_t r) { index.ties[index.Slot(c, r)][n].push_back(t); });
+    }
+    int32_t l = 0;
+    while (net->links && NextUsedElement(net->links, &l, &q)) {
+      auto* link = static_cast<LinkRecord*>(q);
+      ForTilesMeeting(area, columns, rows, link->bounds, [&](int32_t c, int32_t r) {
+        index.links[index.Slot(c, r)][n].push_back(link);
+      });
     }
   }
   return index;
@@ -164,11 +175,12 @@ void ForEachTileTie(const TileIndex& index, size_t slot, int32_t n, const NetRec
   for (int32_t t : it->second)
     if (TieRecord* tie = GetNetTie(t, net)) each(tie);
 }
+// The traces of net n whose bounds meet the tile.
 template <typename Each>
-void ForEachLink(const NetRecord* net, Each each) {
-  int32_t l = 0;
-  void* p = nullptr;
-  while (net->links && NextUsedElement(net->links, &l, &p)) each(static_cast<LinkRecord*>(p));
+void ForEachTileLink(const TileIndex& index, size_t slot, int32_t n, Each each) {
+  auto it = index.links[slot].find(n);
+  if (it == index.links[slot].end()) return;
+  for (LinkRecord* link : it->second) each(link);
 }
 
 // The pad of a pin tie, or none.
@@ -234,18 +246,17 @@ void DrawObjectElementsOnLayer(Handle object, const std::vector<DesignElement>& 
   gHideFlaggedElements = gPatternedObject = 0;
 }
 
-void DrawNetLinks(const NetRecord* net, int16_t layer, int16_t extra, const Rect& tile,
+void DrawNetLinks(const TileIndex& index, size_t slot, int32_t n, int16_t layer, int16_t extra,
                   int parity = -1) {
-  ForEachLink(net, [&](LinkRecord* link) {
-    if (Meets(link->bounds, tile)) DrawLinkForCheck(link, layer, extra, true, parity);
-  });
+  ForEachTileLink(index, slot, n,
+                  [&](LinkRecord* link) { DrawLinkForCheck(link, layer, extra, true, parity); });
 }
 
 // Whether a trace of the net in the tile has a segment of odd width on the layer.
-bool HasOddSegment(const NetRecord* net, int16_t layer, const Rect& tile) {
+bool HasOddSegment(const TileIndex& index, size_t slot, int32_t n, int16_t layer) {
   bool odd = false;
-  ForEachLink(net, [&](LinkRecord* link) {
-    if (odd || !Meets(link->bounds, tile) || BitTst(link->flags, kLinkWorkMarkBit)) return;
+  ForEachTileLink(index, slot, n, [&](LinkRecord* link) {
+    if (odd || BitTst(link->flags, kLinkWorkMarkBit)) return;
     const int32_t count = LinkCornerCount(link);
     TrackCorner v;
     for (int32_t k = 1; k <= count + 1 && !odd; ++k) {
@@ -257,7 +268,7 @@ bool HasOddSegment(const NetRecord* net, int16_t layer, const Rect& tile) {
 }
 
 // Whether anything in the tile has a width of odd size (OddCheckShape for
-// the elements of its objects, any segment of its nets' traces), whatever its
+// the elements of its objects, any segment of the traces reaching it), whatever its
 // layer: only then can a shape be compared with the copper rounded down. A
 // shape compared so (all of its widths odd, or a net's traces of odd width)
 // is always one of these.
@@ -272,20 +283,15 @@ bool TileHasOdd(const TileIndex& index, size_t slot) {
     for (int32_t i = 0; i < count; ++i)
       if (OddCheckShape(first[i])) return true;
   }
-  for (int32_t n : index.nets[slot]) {
-    const NetRecord* net = GetNet(gCurrentDesign->netStore, n);
-    if (!net) continue;
-    bool odd = false;
-    ForEachLink(net, [&](LinkRecord* link) {
+  for (const auto& [n, links] : index.links[slot])
+    for (const LinkRecord* link : links) {
       const int32_t count = LinkCornerCount(link);
       TrackCorner v;
-      for (int32_t k = 1; k <= count + 1 && !odd; ++k) {
+      for (int32_t k = 1; k <= count + 1; ++k) {
         GetLinkVertex(link, k, &v);
-        odd = (v.track.width & 1) != 0;
+        if (v.track.width & 1) return true;
       }
-    });
-    if (odd) return true;
-  }
+    }
   return false;
 }
 
@@ -385,10 +391,10 @@ void TracePass(const TileIndex& index, size_t slot, bool netsBased, DrcContext* 
       // 1. The net's traces on the layer, widened by the gap on each side:
       // those of odd width and those of even width in turns (CheckSized).
       for (int parity : {1, 0}) {
-        if (parity == 1 && !HasOddSegment(net, layer, c->tile)) continue;
+        if (parity == 1 && !HasOddSegment(index, slot, n, layer)) continue;
         EraseProbe(c);
         SetPort(c->probe);
-        DrawNetLinks(net, layer, int16_t(2 * c->gap), c->tile, parity);
+        DrawNetLinks(index, slot, n, layer, int16_t(2 * c->gap), parity);
         NoteProbe(c, true);
         // 2. Its own pads (and in layer mode its own vias) are no clash; in
         // Nets Based Mode its vias are drawn grown, with the even widths.
@@ -426,7 +432,7 @@ void TracePass(const TileIndex& index, size_t slot, bool netsBased, DrcContext* 
           if (pad.layer == layer || !IsElementValid(&pad) || LayersShareFabTool(pad.layer, layer))
             DrawElementTrueSize(pad);
         });
-        DrawNetLinks(net, layer, 0, c->tile);
+        DrawNetLinks(index, slot, n, layer, 0);
       });
     }
   }
