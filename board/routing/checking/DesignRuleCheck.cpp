@@ -267,22 +267,12 @@ bool HasOddSegment(const TileIndex& index, size_t slot, int32_t n, int16_t layer
   return odd;
 }
 
-// Whether anything in the tile has a width of odd size (OddCheckShape for
-// the elements of its objects, any segment of the traces reaching it), whatever its
-// layer: only then can a shape be compared with the copper rounded down. A
-// shape compared so (all of its widths odd, or a net's traces of odd width)
-// is always one of these.
-bool TileHasOdd(const TileIndex& index, size_t slot) {
-  for (Handle object : index.objects[slot]) {
-    const DesignObject* o = HandleAs<DesignObject>(object);
-    Handle elements = o->elements;
-    if (!elements || !IsValidHandle(elements) || o->elementCount <= 0) continue;
-    const int32_t count = std::min<int32_t>(
-        o->elementCount, GetHandleSize(elements) / int32_t(sizeof(DesignElement)));
-    const DesignElement* first = HandleAs<DesignElement>(elements);
-    for (int32_t i = 0; i < count; ++i)
-      if (OddCheckShape(first[i])) return true;
-  }
+// Whether anything in the tile has a width of odd size, whatever its layer:
+// only then can a shape be compared with the copper rounded down. A shape
+// compared so (all of its widths odd, or a net's traces of odd width) is
+// always one of these: an element of its objects (OddCheckShape) or a
+// segment of the traces reaching it.
+bool TileHasOddTraces(const TileIndex& index, size_t slot) {
   for (const auto& [n, links] : index.links[slot])
     for (const LinkRecord* link : links) {
       const int32_t count = LinkCornerCount(link);
@@ -294,6 +284,19 @@ bool TileHasOdd(const TileIndex& index, size_t slot) {
     }
   return false;
 }
+bool TileHasOddElements(const TileIndex& index, size_t slot) {
+  for (Handle object : index.objects[slot]) {
+    const DesignObject* o = HandleAs<DesignObject>(object);
+    Handle elements = o->elements;
+    if (!elements || !IsValidHandle(elements) || o->elementCount <= 0) continue;
+    const int32_t count = std::min<int32_t>(
+        o->elementCount, GetHandleSize(elements) / int32_t(sizeof(DesignElement)));
+    const DesignElement* first = HandleAs<DesignElement>(elements);
+    for (int32_t i = 0; i < count; ++i)
+      if (OddCheckShape(first[i])) return true;
+  }
+  return false;
+}
 
 // A pixel of a check bitmap is drawn when it is not white.
 constexpr uint32_t kCheckWhite = 0xFFFFFFu;
@@ -301,16 +304,20 @@ constexpr uint32_t kCheckWhite = 0xFFFFFFu;
 // Whether pixels [x0, x1) of two rows hold one drawn in both. Most rows hold
 // none, so the whole span is read: in blocks without a test inside, which
 // the compiler turns into vector code (a pixel-by-pixel loop that stops at
-// the first find took most of a check's time).
+// the first find took most of a check's time). A block holds none when each
+// of its pixels is white in one row or the other. Built twice, for processors
+// with 256-bit vectors and for any other, chosen when the program starts.
+__attribute__((target_clones("avx2", "default")))
 bool RowsMeet(const uint32_t* a, const uint32_t* b, int32_t x0, int32_t x1) {
   constexpr int32_t kBlock = 16;
   int32_t x = x0;
   for (; x + kBlock <= x1; x += kBlock) {
-    uint32_t both = 0;
+    uint32_t oneWhite = ~0u;
     for (int32_t k = 0; k < kBlock; ++k)
-      both |= uint32_t((a[x + k] & kCheckWhite) != kCheckWhite) &
-              uint32_t((b[x + k] & kCheckWhite) != kCheckWhite);
-    if (both) return true;
+      oneWhite &= ((a[x + k] & kCheckWhite) == kCheckWhite) | ((b[x + k] & kCheckWhite) == kCheckWhite)
+                      ? ~0u
+                      : 0u;
+    if (oneWhite != ~0u) return true;
   }
   for (; x < x1; ++x)
     if ((a[x] & kCheckWhite) != kCheckWhite && (b[x] & kCheckWhite) != kCheckWhite) return true;
@@ -580,11 +587,16 @@ void RunCheck(Rect area, bool netsBased) {
         }
         c->tile = TileRect(area, column, row);
         size_t slot = index.Slot(column, row);
-        c->tileHasOdd = TileHasOdd(index, slot);
+        // After the pads only a net's traces of odd width are compared with
+        // the copper rounded down.
+        const bool oddTraces = TileHasOddTraces(index, slot);
+        c->tileHasOdd = oddTraces || TileHasOddElements(index, slot);
         if (netsBased) {
           ObjectPass(index, slot, c);
+          c->tileHasOdd = oddTraces;
         } else {
           PadPass(index, slot, c);
+          c->tileHasOdd = oddTraces;
           ViaPass(index, slot, c);
         }
         TracePass(index, slot, netsBased, c);

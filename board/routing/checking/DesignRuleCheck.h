@@ -29,8 +29,9 @@ struct DrcContext {
   // compared with it when all of B's widths are odd (probeOdd).
   GrafPtr accumulatedDown = nullptr;
   bool probeOdd = false;
-  // Whether the tile holds anything of odd width at all: when it does not,
-  // nothing is compared with the copper rounded down, which is then not drawn.
+  // Whether anything still to be checked in the tile has a width of odd size:
+  // when nothing has, nothing is compared with the copper rounded down, which
+  // is then not drawn.
   bool tileHasOdd = true;
   std::vector<uint8_t> rowsA, rowsB;  // one row of each, as bytes of bits
   int32_t rowBytes = 0;
