@@ -387,27 +387,27 @@ void WhitenDrawnRows(GrafPtr port) {
   int32_t wordsPerLine = 0;
   uint32_t* bits = PixelsForWrite(port, &wordsPerLine);
   // The image may have been replaced by a smaller one since tracking began.
-  const int32_t width = p->image->width();
-  const int32_t bottom = std::min(p->rowsBottom, p->image->height());
-  PixelBox whitened;
-  for (int32_t y = p->rowsTop; bits && y < bottom; ++y) {
+  const int32_t width = bits ? p->image->width() : 0;
+  const int32_t height = bits ? p->image->height() : 0;
+  int32_t left = INT32_MAX, right = INT32_MIN, top = INT32_MAX, bottom = INT32_MIN;
+  for (int32_t y = p->rowsTop; y < p->rowsBottom; ++y) {
     const int32_t first = std::max(p->rowFirst[size_t(y)], 0);
     const int32_t end = std::min(p->rowEnd[size_t(y)], width);
-    if (first < end) {
-      // A 32-bit fill with vector stores (the pixels are 32-bit words).
-      static_assert(sizeof(wchar_t) == 4, "wmemset fills 32-bit pixels here");
-      wmemset(reinterpret_cast<wchar_t*>(bits + size_t(y) * size_t(wordsPerLine) + first),
-              wchar_t(0xFFFFFFFFu), size_t(end - first));
-      whitened.Add(first, y, end, y + 1);
-    }
-  }
-  for (int32_t y = p->rowsTop; y < p->rowsBottom; ++y) {
     p->rowFirst[size_t(y)] = INT32_MAX;
     p->rowEnd[size_t(y)] = INT32_MIN;
+    if (first >= end || y >= height) continue;
+    // A 32-bit fill with vector stores (the pixels are 32-bit words).
+    static_assert(sizeof(wchar_t) == 4, "wmemset fills 32-bit pixels here");
+    wmemset(reinterpret_cast<wchar_t*>(bits + size_t(y) * size_t(wordsPerLine) + first),
+            wchar_t(0xFFFFFFFFu), size_t(end - first));
+    left = std::min(left, first);
+    right = std::max(right, end);
+    top = std::min(top, y);
+    bottom = y + 1;
   }
   p->rowsTop = int32_t(p->rowFirst.size());
   p->rowsBottom = 0;
-  if (!whitened.Empty()) p->monoStale.Add(whitened.left, whitened.top, whitened.right, whitened.bottom);
+  p->monoStale.Add(left, top, right, bottom);
 }
 
 // ---- Colours --------------------------------------------------------------------------
