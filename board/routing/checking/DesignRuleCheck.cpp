@@ -313,10 +313,11 @@ bool RowsMeet(const uint32_t* a, const uint32_t* b, int32_t x0, int32_t x1) {
   int32_t x = x0;
   for (; x + kBlock <= x1; x += kBlock) {
     uint32_t oneWhite = ~0u;
-    for (int32_t k = 0; k < kBlock; ++k)
-      oneWhite &= ((a[x + k] & kCheckWhite) == kCheckWhite) | ((b[x + k] & kCheckWhite) == kCheckWhite)
-                      ? ~0u
-                      : 0u;
+    for (int32_t k = 0; k < kBlock; ++k) {
+      const bool whiteA = (a[x + k] & kCheckWhite) == kCheckWhite;
+      const bool whiteB = (b[x + k] & kCheckWhite) == kCheckWhite;
+      oneWhite &= (whiteA | whiteB) ? ~0u : 0u;
+    }
     if (oneWhite != ~0u) return true;
   }
   for (; x < x1; ++x)
@@ -717,9 +718,9 @@ bool CompareTileBitmaps(Rect area, DrcContext* c) {
   // The rows are read straight from the two images, only across the bytes
   // of the area: a drawn pixel is one that is not white. A row is packed
   // into bytes for FindRowOverlap only when it holds an overlap at all.
-  const QImage* a =
-      PortImage(c->probeOdd && c->tileHasOdd && c->accumulatedDown ? c->accumulatedDown
-                                                          : c->accumulated);
+  GrafPtr compared =
+      c->probeOdd && c->tileHasOdd && c->accumulatedDown ? c->accumulatedDown : c->accumulated;
+  const QImage* a = PortImage(compared);
   const QImage* b = PortImage(c->probe);
   if (!a || !b) return false;
   const int32_t width = std::min(a->width(), b->width());
@@ -729,24 +730,22 @@ bool CompareTileBitmaps(Rect area, DrcContext* c) {
   // Per row, only the columns drawn into both since their last erase.
   int32_t topA = 0, bottomA = 0, topB = 0, bottomB = 0;
   const int32_t *firstA = nullptr, *endA = nullptr, *firstB = nullptr, *endB = nullptr;
-  if (!PortDrawnRows(c->probeOdd && c->tileHasOdd && c->accumulatedDown ? c->accumulatedDown
-                                                          : c->accumulated,
-                     &topA, &bottomA, &firstA, &endA) ||
+  if (!PortDrawnRows(compared, &topA, &bottomA, &firstA, &endA) ||
       !PortDrawnRows(c->probe, &topB, &bottomB, &firstB, &endB))
     return false;
   top = std::max({top, topA, topB});
   bottom = std::min({bottom, bottomA - 1, bottomB - 1});
   uint8_t* rowA = c->rowsA.data();
   uint8_t* rowB = c->rowsB.data();
-  const uchar* bitsA = a->constBits();
-  const uchar* bitsB = b->constBits();
+  const uchar* pixelsA = a->constBits();
+  const uchar* pixelsB = b->constBits();
   const qsizetype strideA = a->bytesPerLine(), strideB = b->bytesPerLine();
   for (int32_t y = top; y <= bottom; ++y) {
     const int32_t from = std::max({x0, firstA[y], firstB[y]});
     const int32_t to = std::min({x1, endA[y], endB[y]});
     if (from >= to) continue;
-    const auto* pa = reinterpret_cast<const uint32_t*>(bitsA + y * strideA);
-    const auto* pb = reinterpret_cast<const uint32_t*>(bitsB + y * strideB);
+    const auto* pa = reinterpret_cast<const uint32_t*>(pixelsA + y * strideA);
+    const auto* pb = reinterpret_cast<const uint32_t*>(pixelsB + y * strideB);
     if (!RowsMeet(pa, pb, from, to)) continue;
     // Outside [from, to) one of the rows is white: only the bytes holding
     // those columns are packed, and the overlap found in them counted from
