@@ -289,6 +289,11 @@ struct PortPrivate {
   std::vector<uint8_t> monoBits;
   PortDrawNotifyProc notify = nullptr;
   void* notifyRefCon = nullptr;
+  // Row tracking (TrackPortRows): per surface row, the columns [first, end)
+  // drawn since the last whitening; rows outside [rowsTop, rowsBottom) hold none.
+  bool tracksRows = false;
+  std::vector<int32_t> rowFirst, rowEnd;
+  int32_t rowsTop = 0, rowsBottom = 0;
 };
 
 namespace draw_internal {
@@ -311,8 +316,23 @@ QTransform BaseTransform(GrafPtr port);
 // and the port draws unscaled (local units plus a whole offset are device
 // units): the offset, or none.
 ::MetafileRecorder* ShapeRecorder(GrafPtr port, int32_t* dx, int32_t* dy);
-void MarkDrawn(GrafPtr port, int32_t left, int32_t top, int32_t right, int32_t bottom);
+// rowsTracked: the drawing's rows were already added to the port's row
+// tracking span by span (PixelSink); else the rectangle is.
+void MarkDrawn(GrafPtr port, int32_t left, int32_t top, int32_t right, int32_t bottom,
+               bool rowsTracked = false);
 void MarkDrawn(GrafPtr port, const QRect& surfaceRect);
+// Adds columns [left, right) of rows [top, bottom) to a tracking port's rows.
+inline void TrackRows(PortPrivate* p, int32_t top, int32_t bottom, int32_t left, int32_t right) {
+  if (right <= left || bottom <= top) return;
+  for (int32_t y = top; y < bottom; ++y) {
+    int32_t& first = p->rowFirst[size_t(y)];
+    int32_t& end = p->rowEnd[size_t(y)];
+    first = left < first ? left : first;
+    end = right > end ? right : end;
+  }
+  p->rowsTop = top < p->rowsTop ? top : p->rowsTop;
+  p->rowsBottom = bottom > p->rowsBottom ? bottom : p->rowsBottom;
+}
 
 // Writes spans with an ink into a raster port, clipped.
 class PixelSink : public SpanSink {
@@ -335,6 +355,7 @@ class PixelSink : public SpanSink {
   const QRect* clipRects_ = nullptr;
   int32_t clipCount_ = 0;
   int32_t minX_, minY_, maxX_, maxY_;
+  PortPrivate* rows_ = nullptr;  // the port, when it tracks its rows
 };
 
 // Shapes on device ports.

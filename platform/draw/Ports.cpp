@@ -2,6 +2,7 @@
 // colour state, and the bookkeeping of what was drawn.
 #include <QPaintDevice>
 #include <algorithm>
+#include <cwchar>
 #include <new>
 
 #include "platform/core/Testing.h"
@@ -163,6 +164,7 @@ void AttachPortImage(GrafPtr port, QImage* image) {
   port->priv->image = image;
   FitPortToImage(port);
   port->priv->monoStale.Add(0, 0, image->width(), image->height());
+  if (port->priv->tracksRows) TrackPortRows(port, true);  // rows of the new image, whole
 }
 
 OSErr SetPortScale(GrafPtr port, int16_t scaleH, int16_t scaleV) {
@@ -350,6 +352,62 @@ void SetPortDrawNotify(GrafPtr port, PortDrawNotifyProc proc, void* refCon) {
   if (!port || !port->priv) return;
   port->priv->notify = proc;
   port->priv->notifyRefCon = refCon;
+}
+
+bool TrackPortRows(GrafPtr port, bool on) {
+  if (!port || !port->priv || !port->priv->image) return false;
+  PortPrivate* p = port->priv;
+  p->tracksRows = on;
+  p->rowFirst.clear();
+  p->rowEnd.clear();
+  p->rowsTop = p->rowsBottom = 0;
+  if (!on) return true;
+  // Whole rows: what the image holds now is not known.
+  const int32_t height = p->image->height();
+  p->rowFirst.assign(size_t(height), 0);
+  p->rowEnd.assign(size_t(height), p->image->width());
+  p->rowsBottom = height;
+  return true;
+}
+
+bool PortDrawnRows(GrafPtr port, int32_t* top, int32_t* bottom, const int32_t** first,
+                   const int32_t** end) {
+  if (!port || !port->priv || !port->priv->tracksRows) return false;
+  const PortPrivate* p = port->priv;
+  *top = p->rowsTop;
+  *bottom = p->rowsBottom;
+  *first = p->rowFirst.data();
+  *end = p->rowEnd.data();
+  return true;
+}
+
+void WhitenDrawnRows(GrafPtr port) {
+  if (!port || !port->priv || !port->priv->tracksRows) return;
+  PortPrivate* p = port->priv;
+  int32_t wordsPerLine = 0;
+  uint32_t* bits = PixelsForWrite(port, &wordsPerLine);
+  // The image may have been replaced by a smaller one since tracking began.
+  const int32_t width = bits ? p->image->width() : 0;
+  const int32_t height = bits ? p->image->height() : 0;
+  int32_t left = INT32_MAX, right = INT32_MIN, top = INT32_MAX, bottom = INT32_MIN;
+  for (int32_t y = p->rowsTop; y < p->rowsBottom; ++y) {
+    const int32_t first = std::max(p->rowFirst[size_t(y)], 0);
+    const int32_t end = std::min(p->rowEnd[size_t(y)], width);
+    p->rowFirst[size_t(y)] = INT32_MAX;
+    p->rowEnd[size_t(y)] = INT32_MIN;
+    if (first >= end || y >= height) continue;
+    // A 32-bit fill with vector stores (the pixels are 32-bit words).
+    static_assert(sizeof(wchar_t) == 4, "wmemset fills 32-bit pixels here");
+    wmemset(reinterpret_cast<wchar_t*>(bits + size_t(y) * size_t(wordsPerLine) + first),
+            wchar_t(0xFFFFFFFFu), size_t(end - first));
+    left = std::min(left, first);
+    right = std::max(right, end);
+    top = std::min(top, y);
+    bottom = y + 1;
+  }
+  p->rowsTop = int32_t(p->rowFirst.size());
+  p->rowsBottom = 0;
+  p->monoStale.Add(left, top, right, bottom);
 }
 
 // ---- Colours --------------------------------------------------------------------------
@@ -571,9 +629,14 @@ QPainter* PortPainter(GrafPtr port) {
   return painter;
 }
 
-void MarkDrawn(GrafPtr port, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+void MarkDrawn(GrafPtr port, int32_t left, int32_t top, int32_t right, int32_t bottom,
+               bool rowsTracked) {
   PortPrivate* p = port->priv;
   if (!p || right <= left || bottom <= top) return;
+  if (p->tracksRows && !rowsTracked) {
+    const int32_t rows = int32_t(p->rowFirst.size());
+    TrackRows(p, std::max(top, 0), std::min(bottom, rows), std::max(left, 0), right);
+  }
   p->dirty.Add(left, top, right, bottom);
   p->monoStale.Add(left, top, right, bottom);
   if (p->notify) {

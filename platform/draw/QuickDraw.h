@@ -279,6 +279,26 @@ using PortDrawNotifyProc = void (*)(GrafPtr port, const Rect* surfaceRect, void*
 bool TakePortDirtyRect(GrafPtr port, Rect* surfaceRect);
 void SetPortDrawNotify(GrafPtr port, PortDrawNotifyProc proc, void* refCon);
 
+// Row tracking of a port drawing on an image, for a caller that draws and
+// clears the same image over and over (a scratch bitmap): the port keeps, per
+// row of its surface, the columns that every drawing since the last
+// WhitenDrawnRows lies within (shapes their exact spans, text and copies
+// their rectangle). Tracking starts with every row whole, so the first
+// whitening clears the whole surface, whatever it held.
+//   - TrackPortRows turns it on or off (false for a port without an image).
+//   - PortDrawnRows gives the rows [*top, *bottom) that may hold drawing and,
+//     per surface row y, the columns [first[y], end[y]) (end <= first: none);
+//     false when the port does not track.
+//   - WhitenDrawnRows sets those pixels white and forgets them (the port's
+//     drawn rectangle and notify procedure are not told: it is no drawing).
+//     Every pixel drawn since the last whitening is white after it, so that
+//     with the image white at the start it is the same as erasing the whole
+//     image to white, at the cost of what was drawn.
+bool TrackPortRows(GrafPtr port, bool on);
+bool PortDrawnRows(GrafPtr port, int32_t* top, int32_t* bottom, const int32_t** first,
+                   const int32_t** end);
+void WhitenDrawnRows(GrafPtr port);
+
 // ---- Colours of the current port ---------------------------------------------
 void ForeColorPacked(PackedColor color);
 void BackColorPacked(PackedColor color);

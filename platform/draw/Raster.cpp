@@ -118,6 +118,7 @@ PixelSink::PixelSink(GrafPtr port, const Ink& ink)
   if (ink_.op == InkOp::kNone) return;
   bits_ = PixelsForWrite(port, &stride_);
   if (!bits_) return;
+  if (port->priv->tracksRows) rows_ = port->priv;
   clip_ = &GetDeviceClip(port);
   RasterMap map = GetRasterMap(port);
   offX_ = map.offX;
@@ -136,7 +137,8 @@ PixelSink::PixelSink(GrafPtr port, const Ink& ink)
 }
 
 PixelSink::~PixelSink() {
-  if (maxX_ > minX_ && maxY_ > minY_) MarkDrawn(port_, minX_, minY_, maxX_, maxY_);
+  if (maxX_ > minX_ && maxY_ > minY_)
+    MarkDrawn(port_, minX_, minY_, maxX_, maxY_, rows_ != nullptr);
 }
 
 void PixelSink::Band(int32_t top, int32_t bottom, const int32_t* xs, int32_t n) {
@@ -165,6 +167,7 @@ void PixelSink::Band(int32_t top, int32_t bottom, const int32_t* xs, int32_t n) 
     }
     if (count > 0) RunRows(int32_t(sy0), int32_t(sy1), clipped, count);
     if (bandMin < bandMax) {
+      if (rows_) TrackRows(rows_, int32_t(sy0), int32_t(sy1), bandMin, bandMax);
       minX_ = std::min(minX_, bandMin);
       maxX_ = std::max(maxX_, bandMax);
       minY_ = std::min(minY_, int32_t(sy0));
@@ -191,6 +194,7 @@ void PixelSink::Band(int32_t top, int32_t bottom, const int32_t* xs, int32_t n) 
       }
     }
     if (rowMin < rowMax) {
+      if (rows_) TrackRows(rows_, sy, sy + 1, rowMin, rowMax);
       minX_ = std::min(minX_, rowMin);
       maxX_ = std::max(maxX_, rowMax);
       minY_ = std::min(minY_, sy);
@@ -229,10 +233,20 @@ void PixelSink::Rows(int32_t top, int32_t count, const int32_t* xs) {
         Run(row, a, b, sy + offY_);
         break;
     }
+    if (rows_) {
+      int32_t& first = rows_->rowFirst[size_t(sy)];
+      int32_t& end = rows_->rowEnd[size_t(sy)];
+      first = std::min(first, a);
+      end = std::max(end, b);
+    }
     rowMin = std::min(rowMin, a);
     rowMax = std::max(rowMax, b);
     yMin = std::min(yMin, sy);
     yMax = sy + 1;
+  }
+  if (rows_ && yMin < yMax) {
+    rows_->rowsTop = std::min(rows_->rowsTop, yMin);
+    rows_->rowsBottom = std::max(rows_->rowsBottom, yMax);
   }
   if (rowMin < rowMax) {
     minX_ = std::min(minX_, rowMin);

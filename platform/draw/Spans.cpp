@@ -191,11 +191,53 @@ bool OvalRowSpan(const IRect& r, int32_t y, int32_t* x0, int32_t* x1) {
   return true;
 }
 
+namespace {
+
+// The spans of an oval's rows depend only on its size (OvalRowSpan counts
+// from its top and left edges): the rows of the last sizes filled are kept
+// from the edges, since a drawing fills the same few sizes over and over (the
+// pads of a board). Two numbers a row, [x0, x1) from the left edge, x1 <= x0
+// for a row without pixels.
+struct OvalRowsOfSize {
+  int32_t width = 0, height = 0;
+  std::vector<int32_t> spans;
+};
+constexpr int32_t kOvalRowsKept = 64;
+constexpr int32_t kOvalRowsLargest = 2048;  // larger ovals are not kept
+
+const OvalRowsOfSize* KeptOvalRows(int32_t width, int32_t height) {
+  if (width > kOvalRowsLargest || height > kOvalRowsLargest) return nullptr;
+  static thread_local OvalRowsOfSize kept[kOvalRowsKept];
+  // Squares and near-squares (the usual pads) spread over the table.
+  const uint32_t key = uint32_t(width) * 0x9E3779B1u + uint32_t(height) * 0x85EBCA77u;
+  OvalRowsOfSize& entry = kept[(key >> 16) % uint32_t(kOvalRowsKept)];
+  if (entry.width != width || entry.height != height) {
+    const IRect atZero{0, 0, width, height};
+    entry.spans.assign(size_t(2 * height), 0);
+    for (int32_t y = 0; y < height; ++y)
+      OvalRowSpan(atZero, y, &entry.spans[size_t(2 * y)], &entry.spans[size_t(2 * y + 1)]);
+    entry.width = width;
+    entry.height = height;
+  }
+  return &entry;
+}
+
+}  // namespace
+
 void OvalBands(const IRect& r, SpanSink& sink) {
   if (r.Empty()) return;
   RowEmitter rows(sink);
   int32_t first, end;
   RowLimits(sink, r.top, r.bottom, &first, &end);
+  if (const OvalRowsOfSize* kept = KeptOvalRows(r.Width(), r.Height())) {
+    for (int32_t y = first; y < end; ++y) {
+      const int32_t* span = &kept->spans[size_t(2 * (y - r.top))];
+      if (span[1] <= span[0]) continue;
+      const int32_t xs[2] = {r.left + span[0], r.left + span[1]};
+      rows.Row(y, xs, 1);
+    }
+    return;
+  }
   for (int32_t y = first; y < end; ++y) {
     int32_t xs[2];
     if (OvalRowSpan(r, y, &xs[0], &xs[1])) rows.Row(y, xs, 1);

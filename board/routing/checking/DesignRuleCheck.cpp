@@ -65,58 +65,25 @@ void AddRect(Rect* into, const Rect& r) {
     UnionRect(into, &r, into);
 }
 
-// Erases what was drawn into the port since its last erase: the same as
-// erasing the whole bitmap, at the cost of what was drawn.
-void EraseSurface(GrafPtr port, Rect surface) {
-  if (EmptyRect(&surface)) return;
-  SetPort(port);
-  OffsetRect(&surface, port->portBounds.left, port->portBounds.top);
-  EraseRect(&surface);
-  TakePortDirtyRect(port, &surface);
-}
+// Erases what was drawn into a check bitmap since its last erase: the same
+// as erasing the whole bitmap, at the cost of what was drawn (the bitmaps
+// keep the columns drawn in each row, TrackPortRows).
 void EraseDrawn(GrafPtr port) {
-  Rect surface;
-  if (TakePortDirtyRect(port, &surface)) EraseSurface(port, surface);
+  TakePortDirtyRect(port, nullptr);
+  WhitenDrawnRows(port);
 }
 
-// What was drawn into the probe bitmap B since the last note: all of it is
-// to be erased; black drawing is where the bitmaps may overlap (erasing own
-// pads and vias in white adds none).
+// What was drawn into the probe bitmap B since the last note: black drawing
+// is where the bitmaps may overlap (erasing own pads and vias in white adds
+// none).
 void NoteProbe(DrcContext* c, bool black) {
   Rect drawn;
   if (!TakePortDirtyRect(c->probe, &drawn)) return;
-  AddRect(&c->probeErase, drawn);
   if (black) AddRect(&c->probeDrawn, drawn);
 }
 void EraseProbe(DrcContext* c) {
-  NoteProbe(c, false);
-  EraseSurface(c->probe, c->probeErase);
-  // Every drawing since the last erase, the erasing's own included, lies in
-  // the erased rows.
-  if (!c->probeRowFirst.empty()) {
-    const int32_t top = std::max<int32_t>(c->probeErase.top, 0);
-    const int32_t bottom = std::min<int32_t>(c->probeErase.bottom, int32_t(c->probeRowFirst.size()));
-    for (int32_t y = top; y < bottom; ++y) {
-      c->probeRowFirst[size_t(y)] = kDrcTileSize;
-      c->probeRowEnd[size_t(y)] = 0;
-    }
-  }
-  c->probeErase = c->probeDrawn = Rect{0, 0, 0, 0};
-}
-
-// Told of every drawing call into the probe: widens the rows it covers.
-void WidenProbeRows(GrafPtr, const Rect* surface, void* refCon) {
-  auto* c = static_cast<DrcContext*>(refCon);
-  const int32_t top = std::max<int32_t>(surface->top, 0);
-  const int32_t bottom = std::min<int32_t>(surface->bottom, int32_t(c->probeRowFirst.size()));
-  const int16_t left = std::max<int16_t>(surface->left, 0);
-  const int16_t right = std::min<int16_t>(surface->right, kDrcTileSize);
-  for (int32_t y = top; y < bottom; ++y) {
-    int16_t& first = c->probeRowFirst[size_t(y)];
-    int16_t& end = c->probeRowEnd[size_t(y)];
-    first = std::min(first, left);
-    end = std::max(end, right);
-  }
+  EraseDrawn(c->probe);
+  c->probeDrawn = Rect{0, 0, 0, 0};
 }
 
 // The objects and nets of the design sorted into the tiles they meet, in
@@ -127,6 +94,9 @@ struct TileIndex {
   std::vector<std::vector<int32_t>> nets;
   // Per tile, the ties of each net whose pad or via reaches into it.
   std::vector<std::unordered_map<int32_t, std::vector<int32_t>>> ties;
+  // Per tile, the traces of each net whose bounds meet it, in store order (a
+  // long net's traces reach few of the tiles it crosses).
+  std::vector<std::unordered_map<int32_t, std::vector<LinkRecord*>>> links;
   size_t Slot(int32_t column, int32_t row) const { return size_t(column) * rows + size_t(row); }
 };
 
@@ -158,6 +128,7 @@ TileIndex BuildTileIndex(DesignRecord* design, const Rect& area, int16_t columns
   index.objects.resize(tiles);
   index.nets.resize(tiles);
   index.ties.resize(tiles);
+  index.links.resize(tiles);
   for (Handle h = design->objectListHead; h && IsValidHandle(h);
        h = HandleAs<DesignObject>(h)->next) {
     Rect bounds = HandleAs<DesignObject>(h)->bounds;
@@ -175,6 +146,13 @@ TileIndex BuildTileIndex(DesignRecord* design, const Rect& area, int16_t columns
     while (net->ties && NextUsedElement(net->ties, &t, &q)) {
       ForTilesMeeting(area, columns, rows, TieReach(static_cast<TieRecord*>(q), gap),
                       [&](int32_t c, int32_t r) { index.ties[index.Slot(c, r)][n].push_back(t); });
+    }
+    int32_t l = 0;
+    while (net->links && NextUsedElement(net->links, &l, &q)) {
+      auto* link = static_cast<LinkRecord*>(q);
+      ForTilesMeeting(area, columns, rows, link->bounds, [&](int32_t c, int32_t r) {
+        index.links[index.Slot(c, r)][n].push_back(link);
+      });
     }
   }
   return index;
@@ -197,11 +175,12 @@ void ForEachTileTie(const TileIndex& index, size_t slot, int32_t n, const NetRec
   for (int32_t t : it->second)
     if (TieRecord* tie = GetNetTie(t, net)) each(tie);
 }
+// The traces of net n whose bounds meet the tile.
 template <typename Each>
-void ForEachLink(const NetRecord* net, Each each) {
-  int32_t l = 0;
-  void* p = nullptr;
-  while (net->links && NextUsedElement(net->links, &l, &p)) each(static_cast<LinkRecord*>(p));
+void ForEachTileLink(const TileIndex& index, size_t slot, int32_t n, Each each) {
+  auto it = index.links[slot].find(n);
+  if (it == index.links[slot].end()) return;
+  for (LinkRecord* link : it->second) each(link);
 }
 
 // The pad of a pin tie, or none.
@@ -243,7 +222,7 @@ template <typename Draw>
 void DrawAccumulated(DrcContext* c, Draw draw) {
   SetPort(c->accumulated);
   draw();
-  if (!c->accumulatedDown) return;
+  if (!c->accumulatedDown || !c->tileHasOdd) return;
   SetPort(c->accumulatedDown);
   gCheckRoundDown = true;
   draw();
@@ -267,18 +246,17 @@ void DrawObjectElementsOnLayer(Handle object, const std::vector<DesignElement>& 
   gHideFlaggedElements = gPatternedObject = 0;
 }
 
-void DrawNetLinks(const NetRecord* net, int16_t layer, int16_t extra, const Rect& tile,
+void DrawNetLinks(const TileIndex& index, size_t slot, int32_t n, int16_t layer, int16_t extra,
                   int parity = -1) {
-  ForEachLink(net, [&](LinkRecord* link) {
-    if (Meets(link->bounds, tile)) DrawLinkForCheck(link, layer, extra, true, parity);
-  });
+  ForEachTileLink(index, slot, n,
+                  [&](LinkRecord* link) { DrawLinkForCheck(link, layer, extra, true, parity); });
 }
 
 // Whether a trace of the net in the tile has a segment of odd width on the layer.
-bool HasOddSegment(const NetRecord* net, int16_t layer, const Rect& tile) {
+bool HasOddSegment(const TileIndex& index, size_t slot, int32_t n, int16_t layer) {
   bool odd = false;
-  ForEachLink(net, [&](LinkRecord* link) {
-    if (odd || !Meets(link->bounds, tile) || BitTst(link->flags, kLinkWorkMarkBit)) return;
+  ForEachTileLink(index, slot, n, [&](LinkRecord* link) {
+    if (odd || BitTst(link->flags, kLinkWorkMarkBit)) return;
     const int32_t count = LinkCornerCount(link);
     TrackCorner v;
     for (int32_t k = 1; k <= count + 1 && !odd; ++k) {
@@ -289,22 +267,58 @@ bool HasOddSegment(const NetRecord* net, int16_t layer, const Rect& tile) {
   return odd;
 }
 
+// Whether anything in the tile has a width of odd size, whatever its layer:
+// only then can a shape be compared with the copper rounded down. A shape
+// compared so (all of its widths odd, or a net's traces of odd width) is
+// always one of these: an element of its objects (OddCheckShape) or a
+// segment of the traces reaching it.
+bool TileHasOddTraces(const TileIndex& index, size_t slot) {
+  for (const auto& [n, links] : index.links[slot])
+    for (const LinkRecord* link : links) {
+      const int32_t count = LinkCornerCount(link);
+      TrackCorner v;
+      for (int32_t k = 1; k <= count + 1; ++k) {
+        GetLinkVertex(link, k, &v);
+        if (v.track.width & 1) return true;
+      }
+    }
+  return false;
+}
+bool TileHasOddElements(const TileIndex& index, size_t slot) {
+  for (Handle object : index.objects[slot]) {
+    const DesignObject* o = HandleAs<DesignObject>(object);
+    Handle elements = o->elements;
+    if (!elements || !IsValidHandle(elements) || o->elementCount <= 0) continue;
+    const int32_t count = std::min<int32_t>(
+        o->elementCount, GetHandleSize(elements) / int32_t(sizeof(DesignElement)));
+    const DesignElement* first = HandleAs<DesignElement>(elements);
+    for (int32_t i = 0; i < count; ++i)
+      if (OddCheckShape(first[i])) return true;
+  }
+  return false;
+}
+
 // A pixel of a check bitmap is drawn when it is not white.
 constexpr uint32_t kCheckWhite = 0xFFFFFFu;
 
 // Whether pixels [x0, x1) of two rows hold one drawn in both. Most rows hold
 // none, so the whole span is read: in blocks without a test inside, which
 // the compiler turns into vector code (a pixel-by-pixel loop that stops at
-// the first find took most of a check's time).
+// the first find took most of a check's time). A block holds none when each
+// of its pixels is white in one row or the other. Built twice, for processors
+// with 256-bit vectors and for any other, chosen when the program starts.
+__attribute__((target_clones("avx2", "default")))
 bool RowsMeet(const uint32_t* a, const uint32_t* b, int32_t x0, int32_t x1) {
   constexpr int32_t kBlock = 16;
   int32_t x = x0;
   for (; x + kBlock <= x1; x += kBlock) {
-    uint32_t both = 0;
-    for (int32_t k = 0; k < kBlock; ++k)
-      both |= uint32_t((a[x + k] & kCheckWhite) != kCheckWhite) &
-              uint32_t((b[x + k] & kCheckWhite) != kCheckWhite);
-    if (both) return true;
+    uint32_t oneWhite = ~0u;
+    for (int32_t k = 0; k < kBlock; ++k) {
+      const bool whiteA = (a[x + k] & kCheckWhite) == kCheckWhite;
+      const bool whiteB = (b[x + k] & kCheckWhite) == kCheckWhite;
+      oneWhite &= (whiteA | whiteB) ? ~0u : 0u;
+    }
+    if (oneWhite != ~0u) return true;
   }
   for (; x < x1; ++x)
     if ((a[x] & kCheckWhite) != kCheckWhite && (b[x] & kCheckWhite) != kCheckWhite) return true;
@@ -385,10 +399,10 @@ void TracePass(const TileIndex& index, size_t slot, bool netsBased, DrcContext* 
       // 1. The net's traces on the layer, widened by the gap on each side:
       // those of odd width and those of even width in turns (CheckSized).
       for (int parity : {1, 0}) {
-        if (parity == 1 && !HasOddSegment(net, layer, c->tile)) continue;
+        if (parity == 1 && !HasOddSegment(index, slot, n, layer)) continue;
         EraseProbe(c);
         SetPort(c->probe);
-        DrawNetLinks(net, layer, int16_t(2 * c->gap), c->tile, parity);
+        DrawNetLinks(index, slot, n, layer, int16_t(2 * c->gap), parity);
         NoteProbe(c, true);
         // 2. Its own pads (and in layer mode its own vias) are no clash; in
         // Nets Based Mode its vias are drawn grown, with the even widths.
@@ -426,7 +440,7 @@ void TracePass(const TileIndex& index, size_t slot, bool netsBased, DrcContext* 
           if (pad.layer == layer || !IsElementValid(&pad) || LayersShareFabTool(pad.layer, layer))
             DrawElementTrueSize(pad);
         });
-        DrawNetLinks(net, layer, 0, c->tile);
+        DrawNetLinks(index, slot, n, layer, 0);
       });
     }
   }
@@ -494,6 +508,8 @@ bool TakeCheckPorts(DrcContext* c) {
     static bool registered = false;
     if (!registered) ReleaseAtExit(DisposeKeptCheckPorts);
     registered = true;
+    for (GrafPtr port : {made.accumulated, made.accumulatedDown, made.probe})
+      TrackPortRows(port, true);
     gKeptPorts = made;
   }
   c->accumulated = gKeptPorts.accumulated;
@@ -547,11 +563,6 @@ void RunCheck(Rect area, bool netsBased) {
   gMaskDrawing = 1;
   gZoomScale = 10;
   TileIndex index = BuildTileIndex(design, area, c->columnCount, c->rowCount, c->gap);
-  // The probe starts clean (the run before erased it), so the rows hold
-  // nothing yet.
-  c->probeRowFirst.assign(size_t(kDrcTileSize), kDrcTileSize);
-  c->probeRowEnd.assign(size_t(kDrcTileSize), 0);
-  SetPortDrawNotify(c->probe, WidenProbeRows, c);
   bool anyTool = false;
   for (int16_t tool = 1; tool <= kToolsOffered && c->keepGoing; ++tool) {
     if (!ToolIsSelected(design->fabTools[tool - 1])) continue;
@@ -577,21 +588,24 @@ void RunCheck(Rect area, bool netsBased) {
         }
         c->tile = TileRect(area, column, row);
         size_t slot = index.Slot(column, row);
+        // After the pads only a net's traces of odd width are compared with
+        // the copper rounded down.
+        const bool oddTraces = TileHasOddTraces(index, slot);
+        c->tileHasOdd = oddTraces || TileHasOddElements(index, slot);
         if (netsBased) {
           ObjectPass(index, slot, c);
+          c->tileHasOdd = oddTraces;
         } else {
           PadPass(index, slot, c);
+          c->tileHasOdd = oddTraces;
           ViaPass(index, slot, c);
         }
         TracePass(index, slot, netsBased, c);
       }
     }
   }
-  // The probe's last drawing is known only to this run: erased here, so that
-  // the kept bitmap starts the next run clean (the accumulated ones keep
-  // their drawn area in the port and are erased at the next tile).
-  EraseProbe(c);
-  SetPortDrawNotify(c->probe, nullptr, nullptr);
+  // The bitmaps keep the rows drawn into them: the next run erases them at
+  // its first tile.
   gMaskDrawing = savedMask;
   gZoomScale = savedZoom;
   ShowDrcProgress("", false, c);
@@ -704,26 +718,40 @@ bool CompareTileBitmaps(Rect area, DrcContext* c) {
   // The rows are read straight from the two images, only across the bytes
   // of the area: a drawn pixel is one that is not white. A row is packed
   // into bytes for FindRowOverlap only when it holds an overlap at all.
-  const QImage* a =
-      PortImage(c->probeOdd && c->accumulatedDown ? c->accumulatedDown : c->accumulated);
+  GrafPtr compared =
+      c->probeOdd && c->tileHasOdd && c->accumulatedDown ? c->accumulatedDown : c->accumulated;
+  const QImage* a = PortImage(compared);
   const QImage* b = PortImage(c->probe);
   if (!a || !b) return false;
   const int32_t width = std::min(a->width(), b->width());
   const int32_t x0 = std::max<int32_t>(c->firstByte * 8, c->probeDrawn.left / 8 * 8);
   const int32_t x1 = std::min<int32_t>({(c->firstByte + byteCount) * 8, width,
                                          (c->probeDrawn.right + 7) / 8 * 8});
+  // Per row, only the columns drawn into both since their last erase.
+  int32_t topA = 0, bottomA = 0, topB = 0, bottomB = 0;
+  const int32_t *firstA = nullptr, *endA = nullptr, *firstB = nullptr, *endB = nullptr;
+  if (!PortDrawnRows(compared, &topA, &bottomA, &firstA, &endA) ||
+      !PortDrawnRows(c->probe, &topB, &bottomB, &firstB, &endB))
+    return false;
+  top = std::max({top, topA, topB});
+  bottom = std::min({bottom, bottomA - 1, bottomB - 1});
   uint8_t* rowA = c->rowsA.data();
   uint8_t* rowB = c->rowsB.data();
+  const uchar* pixelsA = a->constBits();
+  const uchar* pixelsB = b->constBits();
+  const qsizetype strideA = a->bytesPerLine(), strideB = b->bytesPerLine();
   for (int32_t y = top; y <= bottom; ++y) {
-    const auto* pa = reinterpret_cast<const uint32_t*>(a->constScanLine(y));
-    const auto* pb = reinterpret_cast<const uint32_t*>(b->constScanLine(y));
-    int32_t from = x0, to = x1;
-    if (!c->probeRowFirst.empty()) {
-      from = std::max<int32_t>(from, c->probeRowFirst[size_t(y)]);
-      to = std::min<int32_t>(to, c->probeRowEnd[size_t(y)]);
-    }
-    if (from >= to || !RowsMeet(pa, pb, from, to)) continue;
-    for (int32_t k = 0; k < byteCount; ++k) {
+    const int32_t from = std::max({x0, firstA[y], firstB[y]});
+    const int32_t to = std::min({x1, endA[y], endB[y]});
+    if (from >= to) continue;
+    const auto* pa = reinterpret_cast<const uint32_t*>(pixelsA + y * strideA);
+    const auto* pb = reinterpret_cast<const uint32_t*>(pixelsB + y * strideB);
+    if (!RowsMeet(pa, pb, from, to)) continue;
+    // Outside [from, to) one of the rows is white: only the bytes holding
+    // those columns are packed, and the overlap found in them counted from
+    // the area's first byte.
+    const int32_t kFrom = from / 8 - c->firstByte, kTo = (to + 7) / 8 - c->firstByte;
+    for (int32_t k = kFrom; k < kTo; ++k) {
       uint8_t bitsA = 0, bitsB = 0;
       for (int32_t bit = 0; bit < 8; ++bit) {
         int32_t x = (c->firstByte + k) * 8 + bit;
@@ -732,12 +760,13 @@ bool CompareTileBitmaps(Rect area, DrcContext* c) {
         bitsA = uint8_t((bitsA << 1) | (inA ? 0 : 1));
         bitsB = uint8_t((bitsB << 1) | (inB ? 0 : 1));
       }
-      rowA[k] = bitsA;
-      rowB[k] = bitsB;
+      rowA[k - kFrom] = bitsA;
+      rowB[k - kFrom] = bitsB;
     }
     c->bitmapRow = y;
-    uint32_t overlap = FindRowOverlap(rowA, rowB, int16_t(byteCount));
-    if (overlap != 0xFFFFFFFFu) MergeConflictRow(overlap, c);
+    const uint32_t overlap = FindRowOverlap(rowA, rowB, int16_t(kTo - kFrom));
+    if (overlap != 0xFFFFFFFFu)
+      MergeConflictRow(overlap + ((uint32_t(kFrom) << 16) | uint32_t(kFrom)), c);
   }
   if (c->open) {
     NormalizeConflictRect(c);

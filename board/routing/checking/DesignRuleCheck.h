@@ -29,6 +29,10 @@ struct DrcContext {
   // compared with it when all of B's widths are odd (probeOdd).
   GrafPtr accumulatedDown = nullptr;
   bool probeOdd = false;
+  // Whether anything still to be checked in the tile has a width of odd size:
+  // when nothing has, nothing is compared with the copper rounded down, which
+  // is then not drawn.
+  bool tileHasOdd = true;
   std::vector<uint8_t> rowsA, rowsB;  // one row of each, as bytes of bits
   int32_t rowBytes = 0;
   Rect tile{};
@@ -45,11 +49,6 @@ struct DrcContext {
   int32_t firstByte = 0;
   int32_t bitmapRow = 0;
   Rect probeDrawn{0, 0, 0, 0};  // pixels of B drawn black since its last erase
-  Rect probeErase{0, 0, 0, 0};  // pixels of B drawn at all since its last erase
-  // Per row of B, the columns [first, end) that every drawing since its last
-  // erase lies within (end <= first: none); the rows are compared only there.
-  // Empty when no run keeps them: the rows are then compared whole.
-  std::vector<int16_t> probeRowFirst, probeRowEnd;
   bool keepGoing = true;
   int32_t pollCounter = 0;
   DrcReportWriter report;

@@ -206,6 +206,101 @@ TEST(Ports, DrawnAreasAreReported) {
   SetPortDrawNotify(c.port(), nullptr, nullptr);
 }
 
+// Every pixel that is not white lies in its row's tracked columns (and the
+// tracked rows); with exact, each row's columns are just those of its pixels.
+void ExpectTrackedRowsHoldThePixels(GrafPtr port, bool exact, const std::string& what) {
+  int32_t top = 0, bottom = 0;
+  const int32_t *first = nullptr, *end = nullptr;
+  ASSERT_TRUE(PortDrawnRows(port, &top, &bottom, &first, &end)) << what;
+  const QImage* image = PortImage(port);
+  for (int y = 0; y < image->height(); ++y) {
+    int lo = INT32_MAX, hi = INT32_MIN;
+    for (int x = 0; x < image->width(); ++x)
+      if (PixelAt(port, x, y) != 0xFFFFFFu) {
+        lo = std::min(lo, x);
+        hi = x + 1;
+      }
+    if (lo > hi) continue;
+    EXPECT_TRUE(y >= top && y < bottom) << what << " row " << y;
+    EXPECT_LE(first[y], lo) << what << " row " << y;
+    EXPECT_GE(end[y], hi) << what << " row " << y;
+    if (exact) {
+      EXPECT_EQ(first[y], lo) << what << " row " << y;
+      EXPECT_EQ(end[y], hi) << what << " row " << y;
+    }
+  }
+}
+
+TEST(Ports, TrackedRowsHoldEveryDrawingAndWhiteningClearsThem) {
+  Canvas c(24, 20, 1, 10, 10);  // local (10, 10) is surface (0, 0)
+  Rect all = R(10, 10, 34, 30);
+  PaintRect(&all);  // before tracking: the first whitening clears it all the same
+  ASSERT_TRUE(TrackPortRows(c.port(), true));
+  int32_t top = 0, bottom = 0;
+  const int32_t *first = nullptr, *end = nullptr;
+  ASSERT_TRUE(PortDrawnRows(c.port(), &top, &bottom, &first, &end));
+  EXPECT_EQ(top, 0);
+  EXPECT_EQ(bottom, 20);
+  WhitenDrawnRows(c.port());
+  EXPECT_EQ(CountNonWhite(c.port()), 0);
+  ASSERT_TRUE(PortDrawnRows(c.port(), &top, &bottom, &first, &end));
+  EXPECT_GE(top, bottom);
+  struct Case {
+    const char* what;
+    bool exact;  // drawn as spans: the rows hold just its pixels
+    void (*draw)();
+  };
+  const Case cases[] = {
+      {"oval", true, [] { Rect r = R(12, 11, 29, 26); PaintOval(&r); }},
+      {"thick diagonal line", true,
+       [] {
+         PenSize(3, 2);
+         MoveTo(11, 12);
+         LineTo(30, 27);
+         PenSize(1, 1);
+       }},
+      {"rectangle past the edge", true, [] { Rect r = R(5, 25, 15, 40); PaintRect(&r); }},
+      {"xor frame", true,
+       [] {
+         PenMode(patXor);
+         Rect r = R(14, 14, 24, 22);
+         FrameRect(&r);
+         PenMode(patCopy);
+       }},
+      {"text", false,
+       [] {
+         MoveTo(12, 28);
+         DrawString(reinterpret_cast<const unsigned char*>("\x02Wi"));
+       }},
+      {"copy of an oval", false,
+       [] {
+         Rect from = R(10, 10, 20, 20), to = R(22, 16, 32, 26);
+         PaintOval(&from);
+         CopyBits(GetPort(), GetPort(), &from, &to, srcCopy, nullptr);
+       }},
+  };
+  // Each alone and then all of them together, then whitened: every pixel is
+  // white again and the port's drawn area is left to TakePortDirtyRect.
+  for (const Case& one : cases) {
+    one.draw();
+    ExpectTrackedRowsHoldThePixels(c.port(), one.exact, one.what);
+    WhitenDrawnRows(c.port());
+    EXPECT_EQ(CountNonWhite(c.port()), 0) << one.what;
+  }
+  for (const Case& one : cases) one.draw();
+  ExpectTrackedRowsHoldThePixels(c.port(), false, "all");
+  EXPECT_GT(CountNonWhite(c.port()), 0);
+  Rect drawn;
+  ASSERT_TRUE(TakePortDirtyRect(c.port(), &drawn));
+  WhitenDrawnRows(c.port());
+  EXPECT_EQ(CountNonWhite(c.port()), 0);
+  EXPECT_FALSE(TakePortDirtyRect(c.port(), &drawn));
+  // Turned off, nothing is tracked; a device port cannot track.
+  EXPECT_TRUE(TrackPortRows(c.port(), false));
+  EXPECT_FALSE(PortDrawnRows(c.port(), &top, &bottom, &first, &end));
+  EXPECT_FALSE(TrackPortRows(nullptr, true));
+}
+
 struct ProcLog {
   std::vector<std::string> calls;
   Point lastLine = {0, 0};

@@ -204,6 +204,42 @@ TEST(ShapeRules, OvalsAreInscribedAndSymmetric) {
   }
 }
 
+// Every pixel of the port is inside the oval of r (local coordinates) by the
+// centre rule, or white.
+void ExpectOvalByTheCentreRule(GrafPtr port, const Rect& r, const std::string& what) {
+  const int64_t w = r.right - r.left, h = r.bottom - r.top;
+  const QImage* image = PortImage(port);
+  for (int y = 0; y < image->height(); ++y)
+    for (int x = 0; x < image->width(); ++x) {
+      const int64_t lx = x + port->portBounds.left, ly = y + port->portBounds.top;
+      const int64_t kx = 2 * (lx - r.left) + 1 - w, ky = 2 * (ly - r.top) + 1 - h;
+      const bool inside = lx >= r.left && ly >= r.top && lx < r.right && ly < r.bottom &&
+                          kx * kx * h * h + ky * ky * w * w <= w * w * h * h;
+      ASSERT_EQ((image->pixel(x, y) & 0xFFFFFFu) != 0xFFFFFFu, inside)
+          << what << " at surface " << x << "," << y;
+    }
+}
+
+TEST(ShapeRules, OvalsOfOneSizeCoverTheSamePixelsWhereverTheyAre) {
+  // Sizes filled again and again at other places (also past the port's edges
+  // and at negative coordinates), sizes that follow each other in turns, and
+  // one wider than any kept.
+  const int sizes[][2] = {{9, 9}, {80, 80}, {9, 9}, {10, 17}, {17, 10}, {80, 80},
+                          {1, 1}, {26, 61}, {2100, 6}, {9, 9}, {2100, 6}};
+  const int places[][2] = {{0, 0}, {-7, 3}, {13, -5}, {-40, -40}, {5, 90}};
+  Canvas c(120, 100, 1, -20, -10);
+  for (const auto& size : sizes)
+    for (const auto& place : places) {
+      const Rect r = R(place[0], place[1], place[0] + size[0], place[1] + size[1]);
+      EraseRect(&c.port()->portBounds);
+      PaintOval(&r);
+      ExpectOvalByTheCentreRule(c.port(), r,
+                                std::to_string(size[0]) + "x" + std::to_string(size[1]) +
+                                    " at " + std::to_string(place[0]) + "," +
+                                    std::to_string(place[1]));
+    }
+}
+
 TEST(ShapeRules, FrameOvalLiesInsideThePaintedOval) {
   Canvas c(40, 30);
   Rect r = R(3, 2, 37, 28);

@@ -266,6 +266,25 @@ TEST_F(DesignRuleCheckTest, AClashInTheOverlapOfTwoTilesIsReportedByBoth) {
   EXPECT_EQ(records.size(), 2u);
 }
 
+TEST_F(DesignRuleCheckTest, ALongTraceIsCheckedInATileFarFromItsEnds) {
+  // Net A runs through four tiles; in the third, far from A's ends, net B
+  // runs beside it at exactly the rule and net C a unit closer (all of odd
+  // width, compared as the check rounds them).
+  int32_t a = board_->AddNet("A"), b = board_->AddNet("B"), c = board_->AddNet("C");
+  Trace(a, Pt(1000, 500), Pt(1000, 3400), 3, 15);
+  Trace(b, Pt(1025, 2700), Pt(1025, 3000), 3, 15);
+  Trace(c, Pt(976, 2600), Pt(976, 2900), 3, 15);
+  for (bool netsBased : {false, true}) {
+    SCOPED_TRACE(netsBased ? "nets" : "layers");
+    std::vector<DrcRecord> records = Check(netsBased, Rect{500, 480, 1400, 3500});
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].conflictClass, kDrcTraceToTracePadVia);
+    EXPECT_LE(records[0].area.bottom, 1000);
+    EXPECT_GE(records[0].area.left, 2600 - 40);
+    EXPECT_LE(records[0].area.right, 2900 + 40);
+  }
+}
+
 TEST_F(DesignRuleCheckTest, AreaLimitsAndNoTools) {
   AddDevice({Pad(Pt(1000, 1000)), Pad(Pt(1000, 1065))});
   Check(false, Rect{500, -1234, 1400, 32767});  // 34001 wide
