@@ -376,9 +376,9 @@ TEST_F(PhotoplotJob, AFullDiscIsReportedAndThePartialFileRemoved) {
 TEST_F(PhotoplotJob, AFlushThatFailsAtTheEndKeepsTheFilesBeforeIt) {
   const std::vector<std::string> order = {"GrbT1_GOLD.gbr", "GrbT2_GOLD.gbr", "AprtLOG_GOLD"};
   const std::string older = "%FSLAX23Y23*%%MOIN*%%ADD10C,0.010*%D10*X0Y0D03*M02*";
+  GoldDesign();  // one design, plotted once a row
   for (int failing = 0; failing < int(order.size()); ++failing) {
     for (const std::string& name : order) testing_platform::WriteWholeFile(out_ + "/" + name, older);
-    GoldDesign();
     AnswerQuestions();
     files_.SaveFile(out_ + "/GrbT1_GOLD.gbr");
     const size_t shown = presenter_.Messages().size();
