@@ -10,8 +10,8 @@
 //
 //   Fabrication/<elements>: the photoplot job of the six films (texts in two
 //     passes) and the Excellon file, each through the safe writer (flushed);
-//     the counters give the files (the aperture log among them) and their
-//     total size.
+//     the counters give the files (the aperture log among them, which every
+//     job appends to) and the size of the films and the drill file.
 // bench-links: photoplot board_outputs board_shell board_test_support platform_testing
 // bench-links: resources_common resources_boardeditor resources_photoplotter Qt6::Gui
 #include <filesystem>
@@ -75,7 +75,8 @@ DesignRecord* Prepared(int64_t elements) {
 int64_t FolderBytes(const std::string& folder) {
   int64_t bytes = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder))
-    if (entry.is_regular_file()) bytes += int64_t(entry.file_size());
+    if (entry.is_regular_file() && entry.path().extension() != "")  // the log grows by a job
+      bytes += int64_t(entry.file_size());
   return bytes;
 }
 
