@@ -14,8 +14,9 @@ using Zone = ZoneRec*;
 // records are allocated from it.
 extern Zone gApplicationZone;
 
-// Creates the application zone (once; later calls do nothing). The size is
-// not used; masters is how many master pointers to reserve at first.
+// Creates the application zone (once; later calls do nothing). The size and
+// masters are not used: the master pointers are made a page at a time as
+// handles need them.
 void InitMemoryManager(int32_t size, int32_t masters);
 
 // A new zone. flags are kept (0x8000 is the usual value); blocks allocated in

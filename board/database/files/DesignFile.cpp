@@ -29,7 +29,11 @@ void (*gRemapLayersVersion816Hook)(LayerDisplaySettings* settings) = nullptr;
 
 namespace {
 
-constexpr int32_t kReadBufferSize = 4096;
+// The file is read through a buffer of its own size up to a megabyte: a few
+// reads of the system for the whole file instead of a read and a seek for
+// every few kilobytes, which cost more than the reading itself.
+constexpr int32_t kSmallestReadBuffer = 4096;
+constexpr int32_t kLargestReadBuffer = 1 << 20;
 constexpr int32_t kMaxObjects = 32767;   // object numbers are 16-bit
 constexpr int32_t kMaxElements = 32767;  // an object's element count is 16-bit
 constexpr uint32_t kMaxStoredHeader = 0xFFFF;
@@ -813,7 +817,14 @@ OSErr OpenDesignFileChecked(const FSSpec* spec) {
   if (err) return err;
   StreamRef stream = nullptr;
   err = OpenStream(kStreamFile, file, &stream);
-  if (!err) err = SetStreamBuffer(stream, kReadBufferSize);
+  if (!err) {
+    const int32_t length = GetStreamLength(stream);
+    // The buffer comes out of the room readied for the design's blocks
+    // (ReadDesignBody readies it again, finding it there).
+    PrepareForBlocks(int64_t(length) * 2);
+    err = SetStreamBuffer(stream,
+                          std::clamp(length, kSmallestReadBuffer, kLargestReadBuffer));
+  }
   if (!err) err = OpenDesignFromStream(stream, spec, nullptr);
   if (stream) CloseStream(stream);
   FSClose(file);
