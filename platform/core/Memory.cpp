@@ -246,26 +246,49 @@ PtrHeader* HeaderOf(Ptr p) {
 
 void PrepareForBlocks(int64_t bytes) {
 #if defined(__GLIBC__) && !defined(QUORL_ASAN)
-  constexpr int64_t kSmallest = int64_t(4) << 20;  // less is not worth a step
+  constexpr int64_t kSmallest = int64_t(1) << 20;  // less is not worth a step
   // The most the heap may be asked to serve itself rather than map apart.
   constexpr int64_t kLargest = (int64_t(32) << 20) - 4096;
   constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
+  constexpr uintptr_t kPage = 4096;
   if (bytes < kSmallest) return;
   bytes = std::min(bytes, kLargest);
-  // Blocks up to this size come from the heap, and the heap keeps this much
-  // free room at its top instead of giving it back at once: the room set
-  // aside below stays for the blocks that follow.
-  ::mallopt(M_MMAP_THRESHOLD, int(bytes + 4096));
-  ::mallopt(M_TRIM_THRESHOLD, int(bytes + (1 << 20)));
+  // Blocks up to this size come from the heap, and the heap keeps twice this
+  // much free room at its top instead of giving it back at once: the room set
+  // aside below stays for the blocks that follow, and what a design gave back
+  // stays for the next one. A smaller request later does not take that from a
+  // larger one.
+  static int64_t prepared = 0;
+  // The heap's end after the last room was readied: while it is there, so is
+  // the room (a design being read readies again what its file's open did).
+  static char* readiedEnd = nullptr;
+  if (bytes > prepared) {
+    prepared = bytes;
+    ::mallopt(M_MMAP_THRESHOLD, int(bytes + 4096));
+    ::mallopt(M_TRIM_THRESHOLD, int(2 * bytes + (1 << 20)));
+  } else if (readiedEnd && static_cast<char*>(::sbrk(0)) == readiedEnd) {
+    return;
+  }
   char* before = static_cast<char*>(::sbrk(0));
   void* room = std::malloc(size_t(bytes));  // its pages are not touched
   char* after = static_cast<char*>(::sbrk(0));
   if (room && before != reinterpret_cast<char*>(-1) && after > before) {
-    const uintptr_t start = (reinterpret_cast<uintptr_t>(before) + kLargePage - 1) & ~(kLargePage - 1);
-    if (start < reinterpret_cast<uintptr_t>(after))
-      ::madvise(reinterpret_cast<void*>(start), reinterpret_cast<uintptr_t>(after) - start,
-                MADV_HUGEPAGE);
+    const uintptr_t low = reinterpret_cast<uintptr_t>(before);
+    const uintptr_t high = reinterpret_cast<uintptr_t>(after);
+    const uintptr_t start = (low + kLargePage - 1) & ~(kLargePage - 1);
+    if (start < high)
+      ::madvise(reinterpret_cast<void*>(start), high - start, MADV_HUGEPAGE);
+    // The pages are made in one request rather than a fault at a time as the
+    // blocks first touch them: a fault costs far more than the page's
+    // clearing, most of all on a virtual machine. Where the system lacks the
+    // request, the faults come as before.
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+    const uintptr_t first = low & ~(kPage - 1);
+    ::madvise(reinterpret_cast<void*>(first), high - first, MADV_POPULATE_WRITE);
   }
+  readiedEnd = after;
   std::free(room);
 #else
   (void)bytes;

@@ -43,11 +43,12 @@ OSErr MemError();
 void ReleaseAtExit(void (*release)());
 
 // Readies the system's memory for about that many bytes of blocks made one
-// after another (a design being read): the room is set aside in one step and
-// marked for large pages where the system offers them, so that the blocks
-// do not each meet the system's page-by-page mapping of new memory. Only a
-// hint: nothing is allocated that a later call must give back, and where the
-// system's allocator does not grow that way it does nothing.
+// after another (a design being read): the room is set aside in one step,
+// marked for large pages where the system offers them and its pages made at
+// once, so that the blocks do not each meet the system's page-by-page
+// mapping of new memory. Only a hint: nothing is allocated that a later call
+// must give back (the room stays with the heap for the blocks that follow),
+// and where the system's allocator does not grow that way it does nothing.
 void PrepareForBlocks(int64_t bytes);
 
 // ---- Relocatable blocks -------------------------------------------------

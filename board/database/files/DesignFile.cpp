@@ -544,18 +544,37 @@ void UpdateObjectLayerSets(DesignRecord* design) {
 }
 
 // Pin ties find their objects again by the stored numbers; references that
-// name nothing are cleared, so no later code follows them.
+// name nothing are cleared, so no later code follows them. The walk over the
+// nets notes which nets and ties are in use, so that the elements' references
+// are checked against those notes rather than by a lookup in the stores for
+// every element.
 void ReconnectPins(DesignRecord* design) {
   ElementArray netStore = design->netStore;
   std::vector<Handle> objects = ObjectsByNumber(design->objectListHead);
+  struct NetTies {
+    bool used = false;
+    uint32_t first = 0;  // its ties' marks in tieUsed
+    uint32_t limit = 0;  // one past its highest tie slot
+  };
+  std::vector<NetTies> nets;
+  std::vector<bool> tieUsed;
   int32_t index = 0;
   void* record = nullptr;
   while (NextUsedElement(netStore, &index, &record)) {
     auto* net = static_cast<NetRecord*>(record);
+    if (nets.size() <= size_t(index)) nets.resize(size_t(index) + 1);
+    NetTies& marks = nets[size_t(index)];
+    marks.used = true;
+    marks.first = uint32_t(tieUsed.size());
     int32_t t = 0;
     void* tp = nullptr;
     while (NextUsedElement(net->ties, &t, &tp)) {
       auto* tie = static_cast<TieRecord*>(tp);
+      if (uint32_t(t) >= marks.limit) {
+        marks.limit = uint32_t(t) + 1;
+        tieUsed.resize(size_t(marks.first) + marks.limit);
+      }
+      tieUsed[size_t(marks.first) + uint32_t(t)] = true;
       if (tie->kind != kTiePin) {
         tie->object = 0;
         continue;
@@ -569,17 +588,20 @@ void ReconnectPins(DesignRecord* design) {
       if (!object) tie->element = 0;
     }
   }
+  auto tieInUse = [&](int32_t net, int32_t tie) {
+    if (net < 1 || size_t(net) >= nets.size() || !nets[size_t(net)].used) return false;
+    const NetTies& marks = nets[size_t(net)];
+    return tie >= 1 && uint32_t(tie) < marks.limit && tieUsed[size_t(marks.first) + uint32_t(tie)];
+  };
   int32_t steps = 0;
   for (Handle object = design->objectListHead; IsValidHandle(object) && steps <= kMaxObjects;
        ++steps) {
     auto* o = HandleAs<DesignObject>(object);
+    auto* elements = o->elementCount > 0 ? HandleAs<DesignElement>(o->elements) : nullptr;
     for (int32_t e = 0; e < o->elementCount; ++e) {
-      auto* element = HandleAs<DesignElement>(o->elements) + e;
+      DesignElement* element = elements + e;
       if (element->net == 0 && element->tie == 0) continue;
-      auto* net = UsedSlot(netStore, uint32_t(element->net))
-                      ? static_cast<NetRecord*>(ElementPointer(netStore, element->net))
-                      : nullptr;
-      if (!net || !UsedSlot(net->ties, uint32_t(element->tie))) element->net = element->tie = 0;
+      if (!tieInUse(element->net, element->tie)) element->net = element->tie = 0;
     }
     object = o->next;
   }
