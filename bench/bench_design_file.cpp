@@ -149,9 +149,20 @@ BENCHMARK(BM_FirstOpen)
 BENCHMARK(BM_ReadBytes)->Apply(bench::BoardSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyWithCp)->Apply(bench::BoardSizes)->Unit(benchmark::kMillisecond);
 
+// The generated board of a size saved where asked, for profiling the
+// first open (--first-open) outside the benchmark's own run.
+int WriteBoard(int argc, char** argv) {
+  bench::StartUp(argc, argv);
+  FSSpec spec = bench::SpecOf(argv[3]);
+  const bool saved = SaveDesignFile(bench::Board(std::atoll(argv[2])), &spec);
+  bench::FinishRun();
+  return saved ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--first-open") return FirstOpen(argc, argv);
+  if (argc == 4 && std::string(argv[1]) == "--write-board") return WriteBoard(argc, argv);
   return bench::Main(argc, argv);
 }

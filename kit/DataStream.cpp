@@ -314,6 +314,15 @@ OSErr SetStreamLength(StreamRef s, int32_t n) {
 OSErr ReadStream(StreamRef s, void* dest, int32_t* count) {
   OSErr result = noErr;
   int32_t want = *count;
+  // Readers take most of a file a few bytes at a time: a read that lies
+  // wholly in a file stream's buffer is copied from it here.
+  if (dest && want > 0 && s->read == FileRead && s->buffer && s->bufStart >= 0 &&
+      s->position >= s->bufStart && int64_t(s->position) + want <= s->bufEnd &&
+      int64_t(s->position) + want <= s->length) {
+    std::memcpy(dest, BufferAt(s, s->position), size_t(want));
+    s->position += want;
+    return noErr;
+  }
   if (want < 0) want = 0;
   if (int64_t(s->position) + want > s->length) {
     result = kErrEndOfFile;

@@ -249,7 +249,8 @@ void ReadStoredForm(Zone zone, ElementArray& array, StreamRef stream) {
   if (headerBytes > StreamBytesLeft(stream)) RaiseFailure(kErrEndOfFile);
   int32_t fields[kStoredFields] = {};
   int32_t fieldCount = std::min(headerBytes, kStoredHeaderBytes) / 4;
-  for (int32_t i = 0; i < fieldCount; ++i) fields[i] = GetLong(stream);
+  RaiseFailure(ReadStreamExactly(stream, fields, fieldCount * 4));
+  for (int32_t i = 0; i < fieldCount; ++i) fields[i] = int32_t(FromBigEndian32(uint32_t(fields[i])));
   RaiseFailure(SkipStream(stream, headerBytes - fieldCount * 4));
 
   int32_t elementSize = fields[kFieldElementSize];

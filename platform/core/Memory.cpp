@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/core/MemoryCushion.h"
@@ -55,22 +56,47 @@ struct MasterEntry {
   bool live = false;
   ZoneRec* zone = nullptr;
   uint32_t prev = 0;  // neighbours in the zone's list of handles (indices)
-  uint32_t next = 0;
+  uint32_t next = 0;  // of an entry given back: the one given back before it
 };
 
-// The master table, its free entries and the program-wide releases, made
-// together and gone together at exit: the releases run first, while every
-// handle still works; then the table goes, and a block nobody gave back is
-// one that the leak check reports.
+// The master entries live in pages that never move: a design of a hundred
+// thousand handles adds pages as it is read instead of copying one growing
+// table again and again (each copy into memory the system has to map first).
+// The page pointers, the count and the free chain need no construction, so
+// the hot lookups test nothing but the index.
+constexpr uint32_t kMasterPageBits = 10;
+constexpr uint32_t kMasterPageEntries = 1u << kMasterPageBits;
+constexpr uint32_t kMasterPageMask = kMasterPageEntries - 1;
+constexpr uint32_t kMasterPages = (kIndexMask + 1) >> kMasterPageBits;
+
+constinit MasterEntry* gMasterPages[kMasterPages] = {};
+// Entries made so far (every page up to them exists); index 0 is never used.
+constinit uint32_t gMasterCount = 0;
+// The last entry given back, the one before it in its next field; 0: none.
+constinit uint32_t gFreeMaster = 0;
+
+MasterEntry& Master(uint32_t index) {
+  return gMasterPages[index >> kMasterPageBits][index & kMasterPageMask];
+}
+
+// The program-wide releases and the master pages' end, made with the first
+// page and gone at exit: the releases run first, while every handle still
+// works; then the pages go, and a block nobody gave back is one that the
+// leak check reports.
 struct MasterTable {
-  std::vector<MasterEntry> entries = std::vector<MasterEntry>(1);  // index 0 is never used
-  std::vector<uint32_t> free;
   std::vector<void (*)()> releases;
   ~MasterTable() {
     while (!releases.empty()) {
       void (*release)() = releases.back();
       releases.pop_back();
       release();
+    }
+    const uint32_t pages = (gMasterCount + kMasterPageMask) >> kMasterPageBits;
+    gMasterCount = 0;
+    gFreeMaster = 0;
+    for (uint32_t p = 0; p < pages; ++p) {
+      std::free(gMasterPages[p]);
+      gMasterPages[p] = nullptr;
     }
   }
 };
@@ -79,8 +105,6 @@ MasterTable& Table() {
   static MasterTable table;
   return table;
 }
-std::vector<MasterEntry>& Masters() { return Table().entries; }
-std::vector<uint32_t>& FreeMasters() { return Table().free; }
 
 OSErr gMemError = noErr;
 
@@ -166,31 +190,49 @@ Zone ZoneOrApplication(Zone zone) {
 
 MasterEntry* EntryOf(Handle h) {
   uint32_t index = h & kIndexMask;
-  auto& table = Masters();
-  if (h == 0 || index >= table.size()) return nullptr;
-  MasterEntry& e = table[index];
+  if (h == 0 || index >= gMasterCount) return nullptr;
+  MasterEntry& e = Master(index);
   if (!e.live || e.generation != uint8_t(h >> kIndexBits)) return nullptr;
   return &e;
 }
 
 void LinkHandle(ZoneRec* zone, uint32_t index) {
-  auto& table = Masters();
-  table[index].prev = 0;
-  table[index].next = zone->firstHandle;
-  if (zone->firstHandle) table[zone->firstHandle].prev = index;
+  Master(index).prev = 0;
+  Master(index).next = zone->firstHandle;
+  if (zone->firstHandle) Master(zone->firstHandle).prev = index;
   zone->firstHandle = index;
   zone->blocks++;
 }
 
 void UnlinkHandle(ZoneRec* zone, uint32_t index) {
-  auto& table = Masters();
-  MasterEntry& e = table[index];
+  MasterEntry& e = Master(index);
   if (e.prev)
-    table[e.prev].next = e.next;
+    Master(e.prev).next = e.next;
   else
     zone->firstHandle = e.next;
-  if (e.next) table[e.next].prev = e.prev;
+  if (e.next) Master(e.next).prev = e.prev;
   zone->blocks--;
+}
+
+// A master entry for a new handle: the last one given back, else the next
+// one made (with a new page when the last is full); 0 when none can be had.
+uint32_t TakeMaster() {
+  if (gFreeMaster) {
+    const uint32_t index = gFreeMaster;
+    gFreeMaster = Master(index).next;
+    return index;
+  }
+  if (gMasterCount > kIndexMask) return 0;
+  if ((gMasterCount & kMasterPageMask) == 0) {
+    Table();  // made before the first page, so that it ends after every page's use
+    void* room = AllocOrSpend(sizeof(MasterEntry) * kMasterPageEntries);
+    if (!room) return 0;
+    auto* page = static_cast<MasterEntry*>(room);
+    std::uninitialized_value_construct_n(page, kMasterPageEntries);
+    gMasterPages[gMasterCount >> kMasterPageBits] = page;
+    if (gMasterCount == 0) gMasterCount = 1;  // index 0 is never used
+  }
+  return gMasterCount++;
 }
 
 PtrHeader* HeaderOf(Ptr p) {
@@ -204,35 +246,57 @@ PtrHeader* HeaderOf(Ptr p) {
 
 void PrepareForBlocks(int64_t bytes) {
 #if defined(__GLIBC__) && !defined(QUORL_ASAN)
-  constexpr int64_t kSmallest = int64_t(4) << 20;  // less is not worth a step
+  constexpr int64_t kSmallest = int64_t(1) << 20;  // less is not worth a step
   // The most the heap may be asked to serve itself rather than map apart.
   constexpr int64_t kLargest = (int64_t(32) << 20) - 4096;
   constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
+  constexpr uintptr_t kPage = 4096;
   if (bytes < kSmallest) return;
   bytes = std::min(bytes, kLargest);
-  // Blocks up to this size come from the heap, and the heap keeps this much
-  // free room at its top instead of giving it back at once: the room set
-  // aside below stays for the blocks that follow.
-  ::mallopt(M_MMAP_THRESHOLD, int(bytes + 4096));
-  ::mallopt(M_TRIM_THRESHOLD, int(bytes + (1 << 20)));
+  // Blocks up to this size come from the heap, and the heap keeps twice this
+  // much free room at its top instead of giving it back at once: the room set
+  // aside below stays for the blocks that follow, and what a design gave back
+  // stays for the next one. A smaller request later does not take that from a
+  // larger one.
+  static int64_t prepared = 0;
+  // The heap's end after the last room was readied: while it is there, so is
+  // the room (a design being read readies again what its file's open did).
+  static char* readiedEnd = nullptr;
+  if (bytes > prepared) {
+    prepared = bytes;
+    ::mallopt(M_MMAP_THRESHOLD, int(bytes + 4096));
+    ::mallopt(M_TRIM_THRESHOLD, int(2 * bytes + (1 << 20)));
+  } else if (readiedEnd && static_cast<char*>(::sbrk(0)) == readiedEnd) {
+    return;
+  }
   char* before = static_cast<char*>(::sbrk(0));
   void* room = std::malloc(size_t(bytes));  // its pages are not touched
   char* after = static_cast<char*>(::sbrk(0));
   if (room && before != reinterpret_cast<char*>(-1) && after > before) {
-    const uintptr_t start = (reinterpret_cast<uintptr_t>(before) + kLargePage - 1) & ~(kLargePage - 1);
-    if (start < reinterpret_cast<uintptr_t>(after))
-      ::madvise(reinterpret_cast<void*>(start), reinterpret_cast<uintptr_t>(after) - start,
-                MADV_HUGEPAGE);
+    const uintptr_t low = reinterpret_cast<uintptr_t>(before);
+    const uintptr_t high = reinterpret_cast<uintptr_t>(after);
+    const uintptr_t start = (low + kLargePage - 1) & ~(kLargePage - 1);
+    if (start < high)
+      ::madvise(reinterpret_cast<void*>(start), high - start, MADV_HUGEPAGE);
+    // The pages are made in one request rather than a fault at a time as the
+    // blocks first touch them: a fault costs far more than the page's
+    // clearing, most of all on a virtual machine. Where the system lacks the
+    // request, the faults come as before.
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+    const uintptr_t first = low & ~(kPage - 1);
+    ::madvise(reinterpret_cast<void*>(first), high - first, MADV_POPULATE_WRITE);
   }
+  readiedEnd = after;
   std::free(room);
 #else
   (void)bytes;
 #endif
 }
 
-void InitMemoryManager(int32_t, int32_t masters) {
+void InitMemoryManager(int32_t, int32_t) {
   if (gApplicationZone) return;
-  Masters().reserve(size_t(masters > 0 ? masters : 256) + 1);
   gApplicationZone = new ZoneRec;
   gApplicationZone->flags = 0x8000;
 }
@@ -263,9 +327,8 @@ Zone NewZonePool(int32_t pageSize) {
 void MemPoolFree(Zone zone) {
   if (!zone) return;
   while (zone->firstHandle) {
-    auto& table = Masters();
     uint32_t index = zone->firstHandle;
-    DisposeHandle(index | (uint32_t(table[index].generation) << kIndexBits));
+    DisposeHandle(index | (uint32_t(Master(index).generation) << kIndexBits));
   }
   while (zone->firstPtr) DisposePtr(reinterpret_cast<Ptr>(zone->firstPtr + 1));
   if (zone == gApplicationZone) gApplicationZone = nullptr;
@@ -319,22 +382,13 @@ Handle NewHandleInZone(Zone zone, Size size, bool clear) {
     return 0;
   }
   if (clear) std::memset(data, 0, size_t(size));
-  auto& table = Masters();
-  uint32_t index;
-  auto& freeList = FreeMasters();
-  if (!freeList.empty()) {
-    index = freeList.back();
-    freeList.pop_back();
-  } else {
-    if (table.size() > kIndexMask) {
-      std::free(data);
-      gMemError = kErrNoMemory;
-      return 0;
-    }
-    index = uint32_t(table.size());
-    table.emplace_back();
+  uint32_t index = TakeMaster();
+  if (!index) {
+    std::free(data);
+    gMemError = kErrNoMemory;
+    return 0;
   }
-  MasterEntry& e = table[index];
+  MasterEntry& e = Master(index);
   e.data = data;
   e.size = size;
   e.capacity = size;
@@ -362,7 +416,8 @@ void DisposeHandle(Handle h) {
   e->live = false;
   e->zone = nullptr;
   e->generation = uint8_t(e->generation + 1 ? e->generation + 1 : 1);
-  FreeMasters().push_back(index);
+  e->next = gFreeMaster;
+  gFreeMaster = index;
 }
 
 bool IsValidHandle(Handle h) { return EntryOf(h) != nullptr; }

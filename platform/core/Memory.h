@@ -14,8 +14,9 @@ using Zone = ZoneRec*;
 // records are allocated from it.
 extern Zone gApplicationZone;
 
-// Creates the application zone (once; later calls do nothing). The size is
-// not used; masters is how many master pointers to reserve at first.
+// Creates the application zone (once; later calls do nothing). The size and
+// masters are not used: the master pointers are made a page at a time as
+// handles need them.
 void InitMemoryManager(int32_t size, int32_t masters);
 
 // A new zone. flags are kept (0x8000 is the usual value); blocks allocated in
@@ -42,11 +43,12 @@ OSErr MemError();
 void ReleaseAtExit(void (*release)());
 
 // Readies the system's memory for about that many bytes of blocks made one
-// after another (a design being read): the room is set aside in one step and
-// marked for large pages where the system offers them, so that the blocks
-// do not each meet the system's page-by-page mapping of new memory. Only a
-// hint: nothing is allocated that a later call must give back, and where the
-// system's allocator does not grow that way it does nothing.
+// after another (a design being read): the room is set aside in one step,
+// marked for large pages where the system offers them and its pages made at
+// once, so that the blocks do not each meet the system's page-by-page
+// mapping of new memory. Only a hint: nothing is allocated that a later call
+// must give back (the room stays with the heap for the blocks that follow),
+// and where the system's allocator does not grow that way it does nothing.
 void PrepareForBlocks(int64_t bytes);
 
 // ---- Relocatable blocks -------------------------------------------------

@@ -29,7 +29,11 @@ void (*gRemapLayersVersion816Hook)(LayerDisplaySettings* settings) = nullptr;
 
 namespace {
 
-constexpr int32_t kReadBufferSize = 4096;
+// The file is read through a buffer of its own size up to a megabyte: a few
+// reads of the system for the whole file instead of a read and a seek for
+// every few kilobytes, which cost more than the reading itself.
+constexpr int32_t kSmallestReadBuffer = 4096;
+constexpr int32_t kLargestReadBuffer = 1 << 20;
 constexpr int32_t kMaxObjects = 32767;   // object numbers are 16-bit
 constexpr int32_t kMaxElements = 32767;  // an object's element count is 16-bit
 constexpr uint32_t kMaxStoredHeader = 0xFFFF;
@@ -125,12 +129,6 @@ ElementArray ReadStore(StreamRef stream, int32_t recordSize, void (*swap)(void*,
     while (NextUsedElement(store, &index, &record)) swap(record, recordSize);
   }
   return store;
-}
-
-bool UsedSlot(ElementArray store, uint32_t index) {
-  if (!store || index < 1 || index > uint32_t(INT32_MAX)) return false;
-  const ElementArrayHeader* h = element_array_detail::Header(store);
-  return int32_t(index) < h->indexLimit && !IsElementFree(store, int32_t(index));
 }
 
 // Frees the stores and corner blocks that the nets read so far hold.
@@ -457,7 +455,84 @@ void ReadCorners(StreamRef stream, NetRecord* net, int32_t netIndex, CornerState
   }
 }
 
-void ReadNets(StreamRef stream, DesignRecord* design, const DesignDirectory& dir) {
+// Pin ties find their objects again by the stored numbers; references that
+// name nothing are cleared, so no later code follows them. The walk over the
+// ties notes which nets and ties are in use, so that the elements' references
+// are checked against those notes rather than by a lookup in the stores for
+// every element. The reader of a file takes each net's ties as it reads them,
+// while they are still at hand.
+class PinLinks {
+ public:
+  explicit PinLinks(DesignRecord* design) : objects_(ObjectsByNumber(design->objectListHead)) {}
+
+  // A net in use at that slot, whose ties follow.
+  void Net(int32_t index) {
+    if (nets_.size() <= size_t(index)) nets_.resize(size_t(index) + 1);
+    current_ = &nets_[size_t(index)];
+    current_->used = true;
+    current_->first = uint32_t(tieUsed_.size());
+  }
+  // A tie in use of the current net: a pin finds its object.
+  void Tie(int32_t index, TieRecord* tie) {
+    if (uint32_t(index) >= current_->limit) {
+      current_->limit = uint32_t(index) + 1;
+      tieUsed_.resize(size_t(current_->first) + current_->limit);
+    }
+    tieUsed_[size_t(current_->first) + uint32_t(index)] = true;
+    if (tie->kind != kTiePin) {
+      tie->object = 0;
+      return;
+    }
+    uint32_t number = tie->object;
+    Handle object = (number >= 1 && number <= uint32_t(kMaxObjects)) ? objects_[number] : 0;
+    if (object && (tie->element < 1 ||
+                   tie->element > uint32_t(HandleAs<DesignObject>(object)->elementCount)))
+      object = 0;
+    tie->object = object;
+    if (!object) tie->element = 0;
+  }
+  // Whether the current net's tie at that slot is in use.
+  bool TieOfNetInUse(uint32_t index) const {
+    return index >= 1 && index < current_->limit &&
+           tieUsed_[size_t(current_->first) + index];
+  }
+  // Every element's net and tie that name no tie in use are cleared.
+  void CheckElements(DesignRecord* design) const {
+    int32_t steps = 0;
+    for (Handle object = design->objectListHead; IsValidHandle(object) && steps <= kMaxObjects;
+         ++steps) {
+      auto* o = HandleAs<DesignObject>(object);
+      auto* elements = o->elementCount > 0 ? HandleAs<DesignElement>(o->elements) : nullptr;
+      for (int32_t e = 0; e < o->elementCount; ++e) {
+        DesignElement* element = elements + e;
+        if (element->net == 0 && element->tie == 0) continue;
+        if (!TieInUse(element->net, element->tie)) element->net = element->tie = 0;
+      }
+      object = o->next;
+    }
+  }
+
+ private:
+  struct NetTies {
+    bool used = false;
+    uint32_t first = 0;  // its ties' marks in tieUsed_
+    uint32_t limit = 0;  // one past its highest tie slot in use
+  };
+  bool TieInUse(int32_t net, int32_t tie) const {
+    if (net < 1 || size_t(net) >= nets_.size() || !nets_[size_t(net)].used) return false;
+    const NetTies& marks = nets_[size_t(net)];
+    return tie >= 1 && uint32_t(tie) < marks.limit &&
+           tieUsed_[size_t(marks.first) + uint32_t(tie)];
+  }
+
+  std::vector<Handle> objects_;
+  std::vector<NetTies> nets_;
+  std::vector<bool> tieUsed_;
+  NetTies* current_ = nullptr;
+};
+
+void ReadNets(StreamRef stream, DesignRecord* design, const DesignDirectory& dir,
+              PinLinks* pins) {
   SeekSection(stream, dir.netsOffset);
   int64_t memoryLeft = StoreMemoryBudget(stream);
   ElementArray netStore = ReadStore(stream, kNetRecordSize, SwapNetRecord, &memoryLeft);
@@ -485,10 +560,15 @@ void ReadNets(StreamRef stream, DesignRecord* design, const DesignDirectory& dir
   while (NextUsedElement(netStore, &index, &record)) {
     ElementArray ties = ReadStore(stream, kTieRecordSize, SwapTieRecord, &memoryLeft);
     static_cast<NetRecord*>(ElementPointer(netStore, index))->ties = ties;
+    pins->Net(index);
     {
       int32_t t = -1;
       void* tp = nullptr;
-      while (NextUsedElement(ties, &t, &tp)) static_cast<TieRecord*>(tp)->ownIndex = uint32_t(t);
+      while (NextUsedElement(ties, &t, &tp)) {
+        auto* tie = static_cast<TieRecord*>(tp);
+        tie->ownIndex = uint32_t(t);
+        if (t >= 1) pins->Tie(t, tie);
+      }
     }
     ElementArray links = ReadStore(stream, kLinkRecordSize, SwapLinkRecord, &memoryLeft);
     {
@@ -500,8 +580,8 @@ void ReadNets(StreamRef stream, DesignRecord* design, const DesignDirectory& dir
         link->ownIndex = uint32_t(l);
         if (link->cornerCount < 0) link->cornerCount = 0;
         if (l == 0) link->cornerCount = 0;
-        if (!UsedSlot(ties, link->startTie)) link->startTie = 0;
-        if (!UsedSlot(ties, link->endTie)) link->endTie = 0;
+        if (!pins->TieOfNetInUse(link->startTie)) link->startTie = 0;
+        if (!pins->TieOfNetInUse(link->endTie)) link->endTie = 0;
       }
     }
     auto* net = static_cast<NetRecord*>(ElementPointer(netStore, index));
@@ -539,46 +619,18 @@ void UpdateObjectLayerSets(DesignRecord* design) {
   std::memcpy(design->objectLayerSet, all, 4);
 }
 
-// Pin ties find their objects again by the stored numbers; references that
-// name nothing are cleared, so no later code follows them.
 void ReconnectPins(DesignRecord* design) {
-  ElementArray netStore = design->netStore;
-  std::vector<Handle> objects = ObjectsByNumber(design->objectListHead);
+  PinLinks links(design);
   int32_t index = 0;
   void* record = nullptr;
-  while (NextUsedElement(netStore, &index, &record)) {
-    auto* net = static_cast<NetRecord*>(record);
+  while (NextUsedElement(design->netStore, &index, &record)) {
+    links.Net(index);
     int32_t t = 0;
     void* tp = nullptr;
-    while (NextUsedElement(net->ties, &t, &tp)) {
-      auto* tie = static_cast<TieRecord*>(tp);
-      if (tie->kind != kTiePin) {
-        tie->object = 0;
-        continue;
-      }
-      uint32_t number = tie->object;
-      Handle object = (number >= 1 && number <= uint32_t(kMaxObjects)) ? objects[number] : 0;
-      if (object && (tie->element < 1 ||
-                     tie->element > uint32_t(HandleAs<DesignObject>(object)->elementCount)))
-        object = 0;
-      tie->object = object;
-      if (!object) tie->element = 0;
-    }
+    while (NextUsedElement(static_cast<NetRecord*>(record)->ties, &t, &tp))
+      links.Tie(t, static_cast<TieRecord*>(tp));
   }
-  int32_t steps = 0;
-  for (Handle object = design->objectListHead; IsValidHandle(object) && steps <= kMaxObjects;
-       ++steps) {
-    auto* o = HandleAs<DesignObject>(object);
-    for (int32_t e = 0; e < o->elementCount; ++e) {
-      auto* element = HandleAs<DesignElement>(o->elements) + e;
-      if (element->net == 0 && element->tie == 0) continue;
-      auto* net = UsedSlot(netStore, uint32_t(element->net))
-                      ? static_cast<NetRecord*>(ElementPointer(netStore, element->net))
-                      : nullptr;
-      if (!net || !UsedSlot(net->ties, uint32_t(element->tie))) element->net = element->tie = 0;
-    }
-    object = o->next;
-  }
+  links.CheckElements(design);
 }
 
 }  // namespace
@@ -687,13 +739,16 @@ void ReadDesignBody(StreamRef stream, DesignRecord* design, const DesignDirector
   ReadObjects(stream, design, dir);
   ReadTextStyles(stream, design, dir.textStylesOffset, &byNumber);
   ReadTexts(stream, design, dir, byNumber);
-  ReadNets(stream, design, dir);
+  // The pins find their objects as the nets are read (the objects come first).
+  PinLinks pins(design);
+  ReadNets(stream, design, dir, &pins);
   SeekSection(stream, dir.masterRefOffset);
   ElementArray table = design->masterReferenceTable;
   design->masterReferenceTable = 0;  // the read frees it and makes the new one
   Check(ReadMasterReferenceTable(&table, stream, swapped, masterReferenceFlag));
   design->masterReferenceTable = table;
-  FinishDesignRead(design, true);
+  pins.CheckElements(design);
+  FinishDesignRead(design, false);
   if (gResetReportOrLogHook) gResetReportOrLogHook();
 }
 
@@ -813,7 +868,14 @@ OSErr OpenDesignFileChecked(const FSSpec* spec) {
   if (err) return err;
   StreamRef stream = nullptr;
   err = OpenStream(kStreamFile, file, &stream);
-  if (!err) err = SetStreamBuffer(stream, kReadBufferSize);
+  if (!err) {
+    const int32_t length = GetStreamLength(stream);
+    // The buffer comes out of the room readied for the design's blocks
+    // (ReadDesignBody readies it again, finding it there).
+    PrepareForBlocks(int64_t(length) * 2);
+    err = SetStreamBuffer(stream,
+                          std::clamp(length, kSmallestReadBuffer, kLargestReadBuffer));
+  }
   if (!err) err = OpenDesignFromStream(stream, spec, nullptr);
   if (stream) CloseStream(stream);
   FSClose(file);

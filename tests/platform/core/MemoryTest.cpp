@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include "platform/core/Memory.h"
@@ -207,4 +209,154 @@ TEST(MemoryCushion, ASystemOutOfRoomSpendsTheCushionOnceUntilItIsRestored) {
   for (Handle h : handles) DisposeHandle(h);
   for (Ptr p : ptrs) DisposePtr(p);
   DisposeHandle(grown);
+}
+
+namespace {
+
+// A byte of handle i's contents, distinct from its neighbours'.
+char PagedHandleByte(size_t i, Size at) { return char((i * 7 + size_t(at)) % 251); }
+
+bool PagedHandleHolds(Handle h, size_t i, Size size) {
+  const char* data = HandleData(h);
+  if (!data || GetHandleSize(h) != size) return false;
+  for (Size at = 0; at < size; ++at)
+    if (data[at] != PagedHandleByte(i, at)) return false;
+  return true;
+}
+
+}  // namespace
+
+// A design holds a hundred thousand handles: their master entries come a page
+// at a time. Handles on every page keep their blocks through growing,
+// shrinking, locking and the disposal of their neighbours; an entry given
+// back serves a new handle under a new value, so the old one stays refused;
+// and the zone's end disposes every one of them.
+TEST(Memory, HandlesOnManyMasterPagesKeepTheirBlocksUntilDisposed) {
+  struct Case {
+    const char* what;
+    size_t count;
+    size_t growEvery;     // every n-th handle grows to three times its size
+    size_t disposeEvery;  // every n-th handle is disposed
+  };
+  const Case cases[] = {
+      {"one", 1, 1, 2},
+      {"a page less one", 1023, 3, 4},
+      {"a page", 1024, 2, 3},
+      {"a page and one", 1025, 5, 2},
+      {"several pages", 5000, 7, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Zone zone = NewZonePool(8192);
+    std::vector<Handle> handles(c.count);
+    std::vector<Size> sizes(c.count);
+    for (size_t i = 0; i < c.count; ++i) {
+      sizes[i] = Size(i % 40 + 1);
+      handles[i] = NewHandleInZone(zone, sizes[i], false);
+      ASSERT_NE(handles[i], 0u);
+      for (Size at = 0; at < sizes[i]; ++at) HandleData(handles[i])[at] = PagedHandleByte(i, at);
+      if (i % 5 == 4) HLock(handles[i]);
+    }
+    for (size_t i = 0; i < c.count; i += c.growEvery) {
+      const Size old = sizes[i];
+      if (HIsLocked(handles[i])) {
+        // A locked block may shrink in place.
+        sizes[i] = (old + 1) / 2;
+      } else {
+        sizes[i] = old * 3;
+      }
+      ASSERT_EQ(SetHandleSize(handles[i], sizes[i]), noErr);
+      for (Size at = old; at < sizes[i]; ++at) HandleData(handles[i])[at] = PagedHandleByte(i, at);
+    }
+    std::vector<Handle> disposed;
+    for (size_t i = 0; i < c.count; i += c.disposeEvery) {
+      DisposeHandle(handles[i]);
+      disposed.push_back(handles[i]);
+      handles[i] = 0;
+    }
+    EXPECT_EQ(MemPoolBlockCount(zone), int32_t(c.count - disposed.size()));
+    std::vector<Handle> fresh;
+    for (size_t k = 0; k < disposed.size(); ++k) {
+      fresh.push_back(NewHandleInZone(zone, 8, true));
+      ASSERT_NE(fresh.back(), 0u);
+    }
+    for (Handle old : disposed) {
+      EXPECT_FALSE(IsValidHandle(old));
+      EXPECT_EQ(HandleData(old), nullptr);
+      EXPECT_EQ(std::count(fresh.begin(), fresh.end(), old), 0);
+    }
+    for (size_t i = 0; i < c.count; ++i) {
+      if (!handles[i]) continue;
+      EXPECT_TRUE(PagedHandleHolds(handles[i], i, sizes[i])) << "handle " << i;
+      EXPECT_EQ(HandleZone(handles[i]), zone);
+      EXPECT_EQ(HIsLocked(handles[i]), i % 5 == 4);
+    }
+    for (Handle h : fresh) EXPECT_EQ(GetHandleSize(h), 8);
+    MemPoolFree(zone);
+    for (Handle h : handles) EXPECT_FALSE(IsValidHandle(h));
+    for (Handle h : fresh) EXPECT_FALSE(IsValidHandle(h));
+  }
+}
+
+// Running out of memory part-way through many handles (a design too large to
+// read) fails the one allocation and leaves every handle made before it, on
+// whatever page, as it was; once memory is back, handles are made again.
+TEST(Memory, AFailedHandleAmongManyLeavesTheOthersWhole) {
+  for (int32_t failAt : {1, 1023, 1024, 2500}) {
+    SCOPED_TRACE(failAt);
+    Zone zone = NewZonePool(8192);
+    std::vector<Handle> made;
+    {
+      testing_platform::FailingAllocation fail(failAt, true);
+      for (;;) {
+        Handle h = NewHandleInZone(zone, 12, false);
+        if (!h) break;
+        for (Size at = 0; at < 12; ++at) HandleData(h)[at] = PagedHandleByte(made.size(), at);
+        made.push_back(h);
+      }
+      EXPECT_EQ(MemError(), kErrNoMemory);
+      EXPECT_EQ(NewHandleInZone(zone, 12, false), 0u) << "the failure lasts";
+    }
+    EXPECT_EQ(made.size(), size_t(failAt));
+    for (size_t i = 0; i < made.size(); ++i)
+      EXPECT_TRUE(PagedHandleHolds(made[i], i, 12)) << "handle " << i;
+    EXPECT_EQ(MemPoolBlockCount(zone), failAt);
+    Handle after = NewHandleInZone(zone, 12, false);
+    EXPECT_NE(after, 0u);
+    EXPECT_EQ(MemPoolBlockCount(zone), failAt + 1);
+    MemPoolFree(zone);
+  }
+}
+
+// The room readied for a design being read changes nothing of what handles
+// do: blocks larger and smaller than the room come and go, grow, shrink and
+// stay put while locked, and readying again (the design's reader after the
+// file's open) is harmless.
+TEST(Memory, HandlesInTheRoomReadiedForADesignBehaveAsAnyOther) {
+  PrepareForBlocks(int64_t(6) << 20);
+  PrepareForBlocks(int64_t(6) << 20);
+  PrepareForBlocks(int64_t(2) << 20);
+  Zone zone = NewZonePool(8192);
+  const Size sizes[] = {1, 100, 4096, 1 << 20, 5 << 20, 9 << 20};
+  std::vector<Handle> handles;
+  for (size_t i = 0; i < std::size(sizes); ++i) {
+    Handle h = NewHandleInZone(zone, sizes[i], true);
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(HandleData(h)[sizes[i] - 1], 0) << "cleared to the end";
+    std::memset(HandleData(h), int(i + 1), size_t(sizes[i]));
+    handles.push_back(h);
+  }
+  HLock(handles[3]);
+  const char* locked = HandleData(handles[3]);
+  EXPECT_EQ(SetHandleSize(handles[3], 1 << 19), noErr);
+  EXPECT_EQ(HandleData(handles[3]), locked);
+  EXPECT_EQ(SetHandleSize(handles[3], 12 << 20), kErrNoMemory);
+  HUnlock(handles[3]);
+  EXPECT_EQ(SetHandleSize(handles[4], 7 << 20), noErr);
+  EXPECT_EQ(HandleData(handles[4])[(5 << 20) - 1], 5) << "contents kept through the move";
+  DisposeHandle(handles[5]);
+  EXPECT_FALSE(IsValidHandle(handles[5]));
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(HandleData(handles[i])[0], char(i + 1));
+  EXPECT_EQ(MemPoolBlockCount(zone), 5);
+  MemPoolFree(zone);
 }

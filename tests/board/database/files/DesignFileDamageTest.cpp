@@ -213,6 +213,28 @@ TEST_F(DesignFileDamage, CorruptedFieldsAreRefusedOrRepaired) {
          EXPECT_EQ(+(e->net), 0);
          EXPECT_EQ(+(e->tie), 0);
        }},
+      {"element of a tie that is not there in a net that is",
+       [&](auto& b, const D& d, const L&) {
+         Long(b, d.objectsOffset + 50 + 4 + 28, 1);
+         Long(b, d.objectsOffset + 50 + 4 + 32, 999);
+       },
+       noErr,
+       [](DesignRecord* g) {
+         auto* e = HandleAs<DesignElement>(HandleAs<DesignObject>(g->objectListHead)->elements);
+         EXPECT_EQ(+(e->net), 0);
+         EXPECT_EQ(+(e->tie), 0);
+       }},
+      {"element of a negative net and tie",
+       [&](auto& b, const D& d, const L&) {
+         Long(b, d.objectsOffset + 50 + 4 + 28, 0xFFFFFFFF);
+         Long(b, d.objectsOffset + 50 + 4 + 32, 0xFFFFFFFF);
+       },
+       noErr,
+       [](DesignRecord* g) {
+         auto* e = HandleAs<DesignElement>(HandleAs<DesignObject>(g->objectListHead)->elements);
+         EXPECT_EQ(+(e->net), 0);
+         EXPECT_EQ(+(e->tie), 0);
+       }},
   };
   DesignDirectory dir = DirectoryOf(good_);
   ASSERT_NE(marks_.firstCornerRecord, 0u);
