@@ -164,6 +164,9 @@ void OpenGerberOutput(int16_t* discNumber, const void* bytes, int32_t count) {
                                        std::to_string(*discNumber) + "." +
                                        PStrToString(gPlotDesignName));
   std::string folder = f->parts.empty() ? std::string() : std::string(gPlotSpec.folder);
+  // The films the job made so far take their names on this disc before it
+  // may leave the drive.
+  NameWaitingSafeWrites();
   FSSpec spec{};
   int64_t free = 0;
   for (;;) {

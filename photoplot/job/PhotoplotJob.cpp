@@ -168,7 +168,9 @@ void CloseGerberFile() {
   bool keep = !gPlotOutputFailed;
   OSErr err = FinishPlotOutput(&gGerberFile, keep);
   if (err && keep) {
-    ReportOSError(err);
+    // A film of the job that failed to be flushed is named at the job's end;
+    // this one was not made because of it.
+    if (!SafeWriteJobFailed()) ReportOSError(err);
     gPlotOutputFailed = true;
   }
   gPlotFile = nullptr;
@@ -252,9 +254,10 @@ void GeneratePhotoplot() {
   FinishApertureLog();
   std::string failedPath;
   if (OSErr err = job.End(&failedPath)) {
-    // A file whose flush failed is named unless a failure was shown already
-    // (the files after it are not made either way).
-    if (!gPlotOutputFailed) ShowErrorAlert(FileErrorText(err, failedPath, "written"));
+    // A file whose flush failed at the end is named even after another
+    // failure was shown: it, and the files finished after it, were made and
+    // are now gone, which no earlier message said.
+    ShowErrorAlert(FileErrorText(err, failedPath, "written"));
     gPlotOutputFailed = true;
   }
   gGerberWritingOn = false;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <new>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -121,7 +122,15 @@ OSErr EndWaitingFiles(std::string* failedPath) {
     std::vector<bool> armed(files.size(), false);
     for (size_t i = 0; i < files.size(); ++i) armed[i] = CountFileFlush();
     for (size_t start = 0; start < files.size(); start += kParallelFlushes) {
+      // Room for the batch's threads first: an allocation failing with threads
+      // running would end the program. Without it, the flushes run here.
       std::vector<std::thread> flushes;
+      bool threads = true;
+      try {
+        flushes.reserve(kParallelFlushes);
+      } catch (const std::bad_alloc&) {
+        threads = false;
+      }
       for (size_t i = start; i < std::min(files.size(), start + kParallelFlushes); ++i) {
         if (armed[i]) {
           results[i] = EIO;
@@ -129,6 +138,10 @@ OSErr EndWaitingFiles(std::string* failedPath) {
         }
         const int fd = files[i].fd;
         int* result = &results[i];
+        if (!threads) {
+          *result = FlushFileDescriptor(fd);
+          continue;
+        }
         try {
           flushes.emplace_back([fd, result] { *result = FlushFileDescriptor(fd); });
         } catch (const std::system_error&) {
@@ -356,15 +369,20 @@ OSErr CommitSafeWrite(SafeWrite* write) {
   return noErr;
 }
 
+void NameWaitingSafeWrites() {
+  if (gJobFiles.empty() || gJobError) return;
+  std::string path;
+  if (OSErr err = EndWaitingFiles(&path)) {
+    gJobError = err;
+    gJobErrorPath = path;
+  }
+}
+
+bool SafeWriteJobFailed() { return gJobError != noErr; }
+
 OSErr CommitSafeWriteNow(SafeWrite* write) {
   if (!write || write->refNum == 0) return kErrInvalidHandle;
-  if (!gJobFiles.empty() && !gJobError) {
-    std::string path;
-    if (OSErr err = EndWaitingFiles(&path)) {
-      gJobError = err;
-      gJobErrorPath = path;
-    }
-  }
+  NameWaitingSafeWrites();
   // Nothing committed after a failure in the job takes its name.
   if (gJobError) {
     AbandonSafeWrite(write);

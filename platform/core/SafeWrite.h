@@ -107,6 +107,16 @@ class SafeWriteJob {
 // their names first (a failure among them is kept for the job's End).
 OSErr CommitSafeWriteNow(SafeWrite* write);
 
+// The job's waiting files flushed and given their names now, as at its end;
+// a failure among them is kept for the job's End (and nothing committed after
+// it takes its name). For a job about to ask for another disc: the files it
+// made stand on the first before that one leaves the drive.
+void NameWaitingSafeWrites();
+// Whether a waiting file of the job in hand failed to be flushed: its error,
+// naming the file, comes from the job's End, and a file the job was writing
+// meanwhile was not made because of it.
+bool SafeWriteJobFailed();
+
 // The whole file at once: begun, the bytes written, committed (abandoned on
 // a failed or short write). 0 or the first error; the target is then as it was.
 OSErr SafeWriteWholeFile(const FSSpec* target, const void* bytes, int32_t count,

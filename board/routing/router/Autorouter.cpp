@@ -304,7 +304,10 @@ void RouteLink(int32_t net, int32_t* linkIndex, bool* attempted, uint8_t* stop, 
   }
   if (ratLine && BitTst(link->flags, kLinkWorkMarkBit)) {
     ++gRouterRunCounts.unrouted;
-    const int16_t narrowest = gNarrowestTrace > 0 ? std::min(gNarrowestTrace, width) : width;
+    // As narrow as the narrowest the searches tried.
+    int16_t narrowest = width;
+    for (int32_t w : {gDesignDefaults ? int32_t(gDesignDefaults->defaultTraceWidth) : 0, int32_t(gNarrowestTrace)})
+      if (w >= 1 && w < narrowest) narrowest = int16_t(w);
     if (!endsClear)
       ++gRouterRunCounts.viaEnds;
     else if (!EndLeavable(copper, net, *link, true, narrowest) ||

@@ -404,6 +404,49 @@ TEST_F(PhotoplotJob, AFlushThatFailsAtTheEndKeepsTheFilesBeforeIt) {
   }
 }
 
+// The first film waits for the job's end while the second runs out of room
+// and asks for a new disc: the first takes its name before the question (its
+// disc may leave the drive). Its flush fails there: whether the person then
+// cancels the new disc or goes on, the message names the first film, once,
+// and blames no other; the first film's older contents stay.
+TEST_F(PhotoplotJob, AFilmThatFailsToFlushBeforeANewDiscIsNamedOnce) {
+  for (bool goOn : {false, true}) {
+    SCOPED_TRACE(goOn);
+    const std::string older = "%FSLAX23Y23*%%MOIN*%%ADD10C,0.010*%D10*X0Y0D03*M02*";
+    testing_platform::WriteWholeFile(out_ + "/GrbT1_GOLD.gbr", older);
+    DesignRecord* d = GoldDesign();
+    // Tool 2's film outgrows the room the first one fits in.
+    for (int16_t k = 0; k < 400; ++k)
+      AddObject(d, {Element(6, Pt(int16_t(2000 + 100 * (k / 20)), int16_t(1000 + 100 * (k % 20))), 20, 0, 60, 0, 0, 6)});
+    AnswerQuestions();
+    files_.SaveFile(out_ + "/GrbT1_GOLD.gbr");
+    if (goOn)
+      files_.SaveFile(out_ + "/GrbT2.2.GOLD.QBD").ExpectPrompt("Insert New Disc & Cont.");
+    else
+      files_.CancelFileDialog().ExpectPrompt("Insert New Disc & Cont.");
+    const size_t shown = presenter_.Messages().size();
+    {
+      testing_platform::FixedFreeBytes room(8000);
+      platform_testing_hooks::SetFailingFileFlush(0);
+      Run();
+      platform_testing_hooks::SetFailingFileFlush(-1);
+    }
+    EXPECT_TRUE(files_.Clean()) << files_.Report();
+    EXPECT_EQ(testing_platform::ReadWholeFile(out_ + "/GrbT1_GOLD.gbr"), older);
+    std::vector<std::string> errors;
+    for (size_t i = shown; i < presenter_.Messages().size(); ++i) {
+      const std::string& text = presenter_.Messages()[i].request.text;
+      EXPECT_EQ(text.find("Photoplot finished"), std::string::npos) << text;
+      if (text.find("could not") != std::string::npos || text.find("rror") != std::string::npos)
+        errors.push_back(text);
+    }
+    EXPECT_EQ(errors, (std::vector<std::string>{"\"" + out_ + "/GrbT1_GOLD.gbr\" could not be written. " +
+                                                FileSystemErrorText(kErrDeviceIO)}));
+    for (const std::string& n : FilesIn(out_)) EXPECT_NE(n[0], '.') << n;  // no temporary file
+    DisposeDesign(d);
+  }
+}
+
 // Names made from the design's name never leave the chosen folder.
 TEST_F(PhotoplotJob, FileNamesFromTheDesignStayInTheChosenFolder) {
   DesignRecord* d = GoldDesign();
