@@ -287,8 +287,6 @@ struct PortPrivate {
   draw_internal::PixelBox dirty;      // surface pixels drawn since TakePortDirtyRect
   draw_internal::PixelBox monoStale;  // surface pixels drawn since the last one-bit readback
   std::vector<uint8_t> monoBits;
-  PortDrawNotifyProc notify = nullptr;
-  void* notifyRefCon = nullptr;
   // Row tracking (TrackPortRows): per surface row, the columns [first, end)
   // drawn since the last whitening; rows outside [rowsTop, rowsBottom) hold none.
   bool tracksRows = false;

@@ -348,12 +348,6 @@ bool TakePortDirtyRect(GrafPtr port, Rect* surfaceRect) {
   return true;
 }
 
-void SetPortDrawNotify(GrafPtr port, PortDrawNotifyProc proc, void* refCon) {
-  if (!port || !port->priv) return;
-  port->priv->notify = proc;
-  port->priv->notifyRefCon = refCon;
-}
-
 bool TrackPortRows(GrafPtr port, bool on) {
   if (!port || !port->priv || !port->priv->image) return false;
   PortPrivate* p = port->priv;
@@ -639,10 +633,6 @@ void MarkDrawn(GrafPtr port, int32_t left, int32_t top, int32_t right, int32_t b
   }
   p->dirty.Add(left, top, right, bottom);
   p->monoStale.Add(left, top, right, bottom);
-  if (p->notify) {
-    Rect r = {int16_t(top), int16_t(left), int16_t(bottom), int16_t(right)};
-    p->notify(port, &r, p->notifyRefCon);
-  }
 }
 
 void MarkDrawn(GrafPtr port, const QRect& surfaceRect) {

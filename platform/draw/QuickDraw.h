@@ -273,11 +273,8 @@ void GetClip(RgnHandle rgn);  // copies the clip region into rgn
 
 // Where a port drew: the smallest rectangle of surface pixels (portBounds
 // coordinates relative to pixel 0, 0) changed since the last call, which
-// clears it; false when nothing was drawn. With a notify procedure, it is also
-// called with each drawing call's rectangle.
-using PortDrawNotifyProc = void (*)(GrafPtr port, const Rect* surfaceRect, void* refCon);
+// clears it; false when nothing was drawn.
 bool TakePortDirtyRect(GrafPtr port, Rect* surfaceRect);
-void SetPortDrawNotify(GrafPtr port, PortDrawNotifyProc proc, void* refCon);
 
 // Row tracking of a port drawing on an image, for a caller that draws and
 // clears the same image over and over (a scratch bitmap): the port keeps, per
@@ -290,7 +287,7 @@ void SetPortDrawNotify(GrafPtr port, PortDrawNotifyProc proc, void* refCon);
 //     per surface row y, the columns [first[y], end[y]) (end <= first: none);
 //     false when the port does not track.
 //   - WhitenDrawnRows sets those pixels white and forgets them (the port's
-//     drawn rectangle and notify procedure are not told: it is no drawing).
+//     drawn rectangle is not told: it is no drawing).
 //     Every pixel drawn since the last whitening is white after it, so that
 //     with the image white at the start it is the same as erasing the whole
 //     image to white, at the cost of what was drawn.

@@ -160,26 +160,15 @@ TEST(Ports, SetOriginMovesTheCoordinatesButNotTheClip) {
   EXPECT_TRUE(EqualRect(&c.port()->portRect, &sized));
 }
 
-struct NotifyLog {
-  std::vector<Rect> rects;
-  static void Proc(GrafPtr, const Rect* r, void* refCon) {
-    static_cast<NotifyLog*>(refCon)->rects.push_back(*r);
-  }
-};
-
 TEST(Ports, DrawnAreasAreReported) {
   Canvas c(20, 20);
   Rect got;
   EXPECT_FALSE(TakePortDirtyRect(c.port(), &got));
-  NotifyLog log;
-  SetPortDrawNotify(c.port(), NotifyLog::Proc, &log);
   Rect r = R(2, 3, 5, 9);
   PaintRect(&r);
   ASSERT_TRUE(TakePortDirtyRect(c.port(), &got));
   EXPECT_TRUE(EqualRect(&got, &r));
   EXPECT_FALSE(TakePortDirtyRect(c.port(), &got));
-  ASSERT_EQ(log.rects.size(), 1u);
-  EXPECT_TRUE(EqualRect(&log.rects[0], &r));
   // Clipped to the surface; in surface coordinates after SetOrigin.
   Rect outside = R(-5, -5, 3, 3), clipped = R(0, 0, 3, 3);
   PaintRect(&outside);
@@ -203,7 +192,6 @@ TEST(Ports, DrawnAreasAreReported) {
   EXPECT_TRUE(TakePortDirtyRect(c.port(), &got));
   CopyBits(c.port(), c.port(), &moved, &moved, srcCopy, nullptr);
   EXPECT_TRUE(TakePortDirtyRect(c.port(), &got));
-  SetPortDrawNotify(c.port(), nullptr, nullptr);
 }
 
 // Every pixel that is not white lies in its row's tracked columns (and the
