@@ -106,31 +106,72 @@ void AddCoordinates(RecordText* text, Point gerber) {
 
 void SetPlotLine(std::string_view text) { StringToPStr(text.substr(0, 255), gPlotLineBuffer); }
 
-void PutGerberText(std::string_view text) {
-  SetPlotLine(text);
-  // A failure the line itself met stays: clearing it here had every further
-  // line of a full disc report the disc again.
-  if (!FlushGerberLine()) gPlotOutputFailed = true;
-}
+namespace {
 
-int16_t TrailingColumnCount() {
-  int16_t n = gPlotLineBuffer[0];
+// The characters of text after its last CR or LF (all n when none).
+int16_t CharsAfterLineEnd(const unsigned char* text, int16_t n) {
   for (int16_t i = n; i >= 1; --i)
-    if (gPlotLineBuffer[i] == 13 || gPlotLineBuffer[i] == 10) return int16_t(n - i);
+    if (text[i - 1] == 13 || text[i - 1] == 10) return int16_t(n - i);
   return n;
 }
+
+// Moves the running column over text that goes out; true when a line end
+// must follow it (the text reaches column 80).
+bool AdvanceColumn(const unsigned char* text, int16_t n) {
+  const int16_t k = CharsAfterLineEnd(text, n);
+  gPlotColumn = n > k ? k : int16_t(gPlotColumn + n);
+  if (gPlotColumn < 80) return false;
+  gPlotColumn = 0;
+  return true;
+}
+
+// Hands a line's bytes to the output: held for the file, on a new disc when
+// the volume is full and the output may go on there, or a full disc.
+void EmitLine(const unsigned char* bytes, int32_t count) {
+  if (gPlotFreeBytes >= kPlotVolumeReserve) {
+    Hold(bytes, count);
+  } else if (gPlotFile && gPlotFile->continuesOnNewDisc) {
+    OpenGerberOutput(&gPlotDiscNumber, bytes, count);
+  } else {
+    OutputFailed(kErrDiskFull);
+  }
+}
+
+}  // namespace
+
+void PutGerberText(std::string_view text) {
+  // Most texts go out as they stand: without a queued selection in front and
+  // short enough for the line buffer, they need not pass through it.
+  if (gDcodePending || text.size() > 253) {
+    SetPlotLine(text);
+    // A failure the line itself met stays: clearing it here had every
+    // further line of a full disc report the disc again.
+    if (!FlushGerberLine()) gPlotOutputFailed = true;
+    return;
+  }
+  if (gPlotOutputFailed || text.empty()) return;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const auto n = int16_t(text.size());
+  const bool lineEnd = AdvanceColumn(bytes, n);
+  if (!gGerberWritingOn) return;
+  if (!lineEnd) {
+    EmitLine(bytes, n);
+    return;
+  }
+  unsigned char line[256];
+  std::memcpy(line, bytes, size_t(n));
+  line[n] = 13;
+  line[n + 1] = 10;
+  EmitLine(line, n + 2);
+}
+
+int16_t TrailingColumnCount() { return CharsAfterLineEnd(gPlotLineBuffer + 1, gPlotLineBuffer[0]); }
 
 bool FlushGerberLine() {
   if (gPlotOutputFailed) return false;
   int16_t n = gPlotLineBuffer[0];
   if (n == 0) return true;
-  gPlotColumn = int16_t(gPlotColumn + n);
-  int16_t k = TrailingColumnCount();
-  if (n > k) gPlotColumn = k;
-  if (gPlotColumn >= 80) {
-    PStrCatC(gPlotLineBuffer, "\r\n");
-    gPlotColumn = 0;
-  }
+  if (AdvanceColumn(gPlotLineBuffer + 1, n)) PStrCatC(gPlotLineBuffer, "\r\n");
   // The line goes out as it stands, behind a queued selection when one waits.
   const unsigned char* line = gPlotLineBuffer;
   unsigned char text[256];
@@ -141,13 +182,7 @@ bool FlushGerberLine() {
     line = text;
   }
   if (!gGerberWritingOn) return true;
-  if (gPlotFreeBytes >= kPlotVolumeReserve) {
-    Hold(line + 1, line[0]);
-  } else if (gPlotFile && gPlotFile->continuesOnNewDisc) {
-    OpenGerberOutput(&gPlotDiscNumber, line + 1, line[0]);
-  } else {
-    OutputFailed(kErrDiskFull);
-  }
+  EmitLine(line + 1, line[0]);
   return true;
 }
 

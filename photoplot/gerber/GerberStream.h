@@ -1,12 +1,14 @@
 // The Gerber output stream: every byte of a Gerber file and of an aperture
-// log passes through FlushGerberLine. Writers compose a datum in the shared
-// line buffer and flush it; the flush breaks lines after the datum that
-// reaches column 80, puts a queued D-code selection in front of the first
-// text actually written, counts the volume's free bytes down and, when fewer
-// than 1024 are left, asks for a new disc and goes on in a further file.
+// log passes through the line writer. Writers compose a datum in the shared
+// line buffer and flush it, or hand it to PutGerberText; the writer breaks
+// lines after the datum that reaches column 80, puts a queued D-code
+// selection in front of the first text actually written, counts the volume's
+// free bytes down and, when fewer than 1024 are left, asks for a new disc and
+// goes on in a further file.
 //
 //   SetPlotLine("G36*");
 //   gPlotOutputFailed = !FlushGerberLine();
+//   PutGerberText("G37*");   // the same, most texts without the line buffer
 //
 // Coordinates are board mils written as Gerber 2.3 inches (one mil is one
 // unit of the last digit), X from the board's reference point to the right
@@ -40,7 +42,7 @@ struct PlotOutputFile {
 };
 
 // ---- Output state ---------------------------------------------------------------------
-extern Str255 gPlotLineBuffer;     // the text to be written next (flushes keep it)
+extern Str255 gPlotLineBuffer;     // the text SetPlotLine set (flushes keep it)
 extern int16_t gPlotColumn;        // running column of the current output line
 extern bool gDcodePending;         // a D-code selection is queued
 extern Str255 gPendingDcodeLine;   // the queued selection line
@@ -76,7 +78,9 @@ void SetPlotLine(std::string_view text);
 // Writes the line buffer (see the file comment). False only when
 // gPlotOutputFailed was already set on entry.
 bool FlushGerberLine();
-// SetPlotLine and FlushGerberLine; a failure sets gPlotOutputFailed (never cleared here).
+// Writes as SetPlotLine and FlushGerberLine do (a text of up to 253 bytes
+// without a queued selection in front skips the line buffer); a failure sets
+// gPlotOutputFailed (never cleared here).
 void PutGerberText(std::string_view text);
 // Characters after the line buffer's last CR or LF (all of them when none).
 int16_t TrailingColumnCount();

@@ -343,22 +343,26 @@ DesignElement* ElementOf(const LayerDevice& d) {
   return HandleAs<DesignElement>(HandleAs<DesignObject>(d.object)->elements) + d.index;
 }
 
-// The elements of the plotted objects on a layer (1..32), collected once.
+// The elements of the plotted objects on a layer (1..32). A job collects
+// every layer's in one walk of the objects, at its first use; a single call
+// only its layer's.
 const std::vector<LayerDevice>& CollectLayerDevices(const DesignRecord* design, int16_t layer,
-                                                    NetItems* items) {
-  std::vector<LayerDevice>& devices = items->devices[layer];
+                                                    NetItems* items, bool allLayers) {
   const uint64_t bit = uint64_t(1) << layer;
-  if (items->layersCollected & bit) return devices;
-  items->layersCollected |= bit;
+  if (items->layersCollected & bit) return items->devices[layer];
+  items->layersCollected |= allLayers ? ~uint64_t(0) : bit;
   for (Handle h = design->objectListHead; h; h = HandleAs<DesignObject>(h)->next) {
     const DesignObject* o = HandleAs<DesignObject>(h);
     if (BitTst(o->flags, kObjectNotPlottedBit)) continue;
     const bool plane = BitTst(o->flags, kObjectPlaneBit);
     const DesignElement* es = HandleAs<DesignElement>(o->elements);
-    for (int32_t i = PlottedElementCount(o) - 1; i >= 0; --i)
-      if (es[i].layer == layer) devices.push_back(LayerDevice{h, i, plane});
+    for (int32_t i = PlottedElementCount(o) - 1; i >= 0; --i) {
+      const int16_t on = es[i].layer;
+      if (on == layer || (allLayers && on >= 1 && on <= kDataLayerCount))
+        items->devices[on].push_back(LayerDevice{h, i, plane});
+    }
   }
-  return devices;
+  return items->devices[layer];
 }
 
 void CollectNetItems(DesignRecord* design, NetItems* items) {
@@ -394,9 +398,9 @@ const NetItems& NetItemsOf(DesignRecord* design, NetItems* local) {
 // The elements of a layer: the job's, or collected into *local.
 const std::vector<LayerDevice>& LayerDevicesOf(DesignRecord* design, int16_t layer,
                                                NetItems* local) {
-  if (!gJobNetItems) return CollectLayerDevices(design, layer, local);
+  if (!gJobNetItems) return CollectLayerDevices(design, layer, local, false);
   if (gJobNetItems->design != design) CollectNetItems(design, gJobNetItems);
-  return CollectLayerDevices(design, layer, gJobNetItems);
+  return CollectLayerDevices(design, layer, gJobNetItems, true);
 }
 
 // What one call of PlotLayerGerber walks: the layer's items in walking order

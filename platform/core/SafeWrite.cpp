@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -38,6 +39,12 @@ struct WaitingFile {
   int fd;
   std::string temporaryPath;
   std::string targetPath;
+  bool armed = false;  // a test armed its flush to fail
+  // The flush started when the file was committed, and where it puts its
+  // outcome (0 or the system's error number); none when all threads were busy.
+  // (A jthread: a program that exits with a job open waits for it, not ends.)
+  std::jthread flush;
+  std::unique_ptr<int> result;
 };
 int32_t gJobDepth = 0;
 std::vector<std::string> gJobFolders;
@@ -45,7 +52,8 @@ std::vector<WaitingFile> gJobFiles;
 // The first failure among waiting files that had to end before the job did.
 OSErr gJobError = noErr;
 std::string gJobErrorPath;
-// Flushes to disk that run at the same time at a job's end.
+// Flushes to disk that run at the same time (started as files are committed,
+// or at a job's end for the files committed while as many were running).
 constexpr size_t kParallelFlushes = 8;
 
 std::string FolderOf(const std::string& path) {
@@ -111,17 +119,27 @@ void FlushFolder(const std::string& folder) {
     AddJobFolder(folder);
 }
 
-// Flushes the waiting files together, then gives them their names in order
-// up to the first that failed; that one and those after it are removed.
+// Flushes the waiting files (those whose flush started at their commit are
+// waited for), then gives them their names in order up to the first that
+// failed; that one and those after it are removed.
 OSErr EndWaitingFiles(std::string* failedPath) {
   std::vector<WaitingFile> files;
   files.swap(gJobFiles);
   std::vector<int> results(files.size(), 0);
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (!files[i].flush.joinable()) continue;
+    files[i].flush.join();
+    results[i] = *files[i].result;
+  }
   if (gDiskFlushes) {
-    // The failures a test arms are decided here, in commit order.
-    std::vector<bool> armed(files.size(), false);
-    for (size_t i = 0; i < files.size(); ++i) armed[i] = CountFileFlush();
-    for (size_t start = 0; start < files.size(); start += kParallelFlushes) {
+    std::vector<size_t> left;  // not flushed yet
+    for (size_t i = 0; i < files.size(); ++i) {
+      if (files[i].armed)
+        results[i] = EIO;
+      else if (!files[i].result)
+        left.push_back(i);
+    }
+    for (size_t start = 0; start < left.size(); start += kParallelFlushes) {
       // Room for the batch's threads first: an allocation failing with threads
       // running would end the program. Without it, the flushes run here.
       std::vector<std::thread> flushes;
@@ -131,13 +149,9 @@ OSErr EndWaitingFiles(std::string* failedPath) {
       } catch (const std::bad_alloc&) {
         threads = false;
       }
-      for (size_t i = start; i < std::min(files.size(), start + kParallelFlushes); ++i) {
-        if (armed[i]) {
-          results[i] = EIO;
-          continue;
-        }
-        const int fd = files[i].fd;
-        int* result = &results[i];
+      for (size_t j = start; j < std::min(left.size(), start + kParallelFlushes); ++j) {
+        const int fd = files[left[j]].fd;
+        int* result = &results[left[j]];
         if (!threads) {
           *result = FlushFileDescriptor(fd);
           continue;
@@ -350,6 +364,37 @@ OSErr CommitAtOnce(SafeWrite* write, int fd) {
   return closed;
 }
 
+// Puts a committed file among the job's waiting files and starts its flush,
+// which runs while the job makes its next files: on a thread of its own while
+// fewer than kParallelFlushes run, else the disk is only told to start
+// writing and the flush waits for the job's end. False when there is no room
+// to note the file.
+bool StartWaiting(const SafeWrite* write, int fd) {
+  try {
+    gJobFiles.reserve(gJobFiles.size() + 1);
+    WaitingFile f{write->refNum, fd, write->temporaryPath, write->targetPath};
+    if (gDiskFlushes) {
+      f.armed = CountFileFlush();  // decided in commit order
+      size_t running = 0;
+      for (const WaitingFile& w : gJobFiles) running += w.flush.joinable() ? 1 : 0;
+      if (!f.armed && running < kParallelFlushes) {
+        f.result = std::make_unique<int>(0);
+        int* result = f.result.get();
+        try {
+          f.flush = std::jthread([fd, result] { *result = FlushFileDescriptor(fd); });
+        } catch (const std::system_error&) {
+          f.result.reset();
+        }
+      }
+      if (!f.flush.joinable()) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+    gJobFiles.push_back(std::move(f));
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 OSErr CommitSafeWrite(SafeWrite* write) {
@@ -361,9 +406,10 @@ OSErr CommitSafeWrite(SafeWrite* write) {
     AbandonSafeWrite(write);
     return err;
   }
-  // The disk starts writing the bytes while the job makes its next file.
-  if (gDiskFlushes) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-  gJobFiles.push_back(WaitingFile{write->refNum, fd, write->temporaryPath, write->targetPath});
+  if (!StartWaiting(write, fd)) {
+    AbandonSafeWrite(write);
+    return kErrNoMemory;
+  }
   write->refNum = 0;
   write->temporaryPath.clear();
   return noErr;

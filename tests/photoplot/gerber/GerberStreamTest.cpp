@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "kit/FailureFrames.h"
 #include "tests/photoplot/support/PhotoplotTestSupport.h"
@@ -133,6 +135,41 @@ TEST_F(PhotoplotTest, AQueuedSelectionGoesInFrontOfTheFirstTextActuallyWritten) 
     WriteGerberFlash(Pt(0, 300));
   });
   EXPECT_EQ(text, "X00100Y00000D03*\r\nD11*\r\nD03*\r\nX00200D03*\r\nX00300D03*\r\n");
+}
+
+// Texts written straight out and through the line buffer give the same bytes:
+// line ends after the text that reaches column 80 (counted from a line end
+// inside a text), a queued selection in front, texts longer than the buffer.
+TEST_F(PhotoplotTest, TextsWrittenDirectlyOrThroughTheLineBufferGiveTheSameBytes) {
+  NewDesign();
+  const std::string longText(300, 'X');
+  const std::vector<std::string> texts = {
+      "X00100Y00100D02*", "X00200Y00200D01*", "G36*",          "\r\n",
+      "X12345Y-12345D01*X1D01*", std::string(62, 'Y'), "Y1D01*\r\nX00001", "",
+      "%LPD*%",           std::string(253, 'Z'), "D03*",       longText,
+      "M02*\r\n"};
+  for (bool pending : {false, true}) {
+    auto run = [&](bool direct) {
+      gPlotColumn = 0;
+      return Capture([&] {
+        for (size_t i = 0; i < texts.size(); ++i) {
+          if (pending && i % 4 == 1) {
+            StringToPStr("D11*\r\n", gPendingDcodeLine);
+            gDcodePending = true;
+          }
+          if (direct) {
+            PutGerberText(texts[i]);
+          } else {
+            SetPlotLine(texts[i]);
+            EXPECT_TRUE(FlushGerberLine());
+          }
+        }
+      });
+    };
+    const std::string direct = run(true);
+    EXPECT_EQ(direct, run(false)) << (pending ? "with" : "without") << " queued selections";
+    EXPECT_NE(direct.find(std::string(62, 'Y') + "\r\n"), std::string::npos);  // past column 80
+  }
 }
 
 TEST_F(PhotoplotTest, PolarityIsWrittenOnceAndOnlyWithRS274X) {

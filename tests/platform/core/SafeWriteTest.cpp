@@ -79,8 +79,9 @@ TEST(SafeWrite, AJobFlushesEachFileOnceAndItsFolderOnce) {
       for (int k = 0; k < files; ++k)
         EXPECT_EQ(WriteThrough(dir.File(stem + std::to_string(k)), "G04*"), noErr);
       if (jobs > 1) {
-        open.pop_back();  // the inner job's end flushes nothing and names nothing
-        EXPECT_EQ(platform_testing_hooks::DiskFlushCount() - before, 0);
+        open.pop_back();  // the inner job's end names nothing and flushes no folder
+        // Each file's flush started at its commit, while the next was written.
+        EXPECT_EQ(platform_testing_hooks::DiskFlushCount() - before, files);
         EXPECT_FALSE(std::filesystem::exists(dir.File(stem + "0")));
       }
     }
@@ -118,11 +119,12 @@ TEST(SafeWrite, AJobsFilesTakeTheirNamesAtItsEndUpToAFailedFlush) {
       SafeWriteJob job;
       for (int k = 0; k < c.files; ++k)
         EXPECT_EQ(WriteThrough(target(k), "new " + std::to_string(k)), noErr) << label;
-      // Complete, but nothing has its name or was flushed yet.
+      // Complete, their flushes started (the failing one failed), but nothing
+      // has its name yet.
       for (int k = 0; k < c.files; ++k)
         EXPECT_EQ(std::filesystem::exists(target(k)) ? ReadWholeFile(target(k)) : "", old(k));
       EXPECT_EQ(Entries(dir.Path()).size(), oldFiles + size_t(c.files)) << label;
-      EXPECT_EQ(platform_testing_hooks::DiskFlushCount() - before, 0) << label;
+      EXPECT_EQ(platform_testing_hooks::DiskFlushCount() - before, c.files) << label;
       ended = job.End(&failedPath);
       EXPECT_EQ(job.End(), noErr) << label;  // once only
     }
