@@ -1,6 +1,7 @@
 #include "photoplot/gerber/GerberStream.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -337,11 +338,18 @@ char* PutGerberCoordinate(char* out, int32_t value) {
   uint32_t magnitude = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
   if (value < 0) *out++ = '-';
   if (magnitude < 100000) {  // every coordinate of a film: five digits
-    out[4] = char('0' + magnitude % 10);
-    out[3] = char('0' + magnitude / 10 % 10);
-    out[2] = char('0' + magnitude / 100 % 10);
-    out[1] = char('0' + magnitude / 1000 % 10);
-    out[0] = char('0' + magnitude / 10000);
+    static constexpr auto kPairs = [] {
+      std::array<char, 200> pairs{};
+      for (int i = 0; i < 100; ++i) {
+        pairs[size_t(2 * i)] = char('0' + i / 10);
+        pairs[size_t(2 * i + 1)] = char('0' + i % 10);
+      }
+      return pairs;
+    }();
+    const uint32_t high = magnitude / 100, low = magnitude % 100;
+    out[0] = char('0' + high / 100);
+    std::memcpy(out + 1, &kPairs[2 * (high % 100)], 2);
+    std::memcpy(out + 3, &kPairs[2 * low], 2);
     return out + 5;
   }
   char digits[10];
