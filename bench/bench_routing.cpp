@@ -10,10 +10,14 @@
 //     through-hole and top pads, two routing layers) with every connection
 //     left a rat line, routed over all nets with trace avoidance; the counters
 //     give the links routed (the plane net's traces to its vias among them),
-//     the rat lines and the completion rate (those laid as traces), those the
-//     grid search laid, what was left by kind (an end at a via already too
-//     close to a pad, an end no trace can leave, blocked further on), and the
-//     design-rule violations of the board before the run and of the result;
+//     the rat lines and the completion rate (those laid as traces), the same
+//     for the signal nets' rat lines alone (the generator's own routing counts
+//     these: the plane net's rat lines, pin to pin, stand for the plane layer
+//     that joins the pins, and it leaves them rat lines) with the plane net's
+//     left, those the grid search laid, what was left by kind (an end at a via
+//     already too close to a pad, an end no trace can leave, blocked further
+//     on), and the design-rule violations of the board before the run and of
+//     the result;
 //   AutorouteColumns/<nets>: the columns board of the scripted runs (every
 //     net detours round a device), 300 units between columns.
 // bench-links: board_test_support board_routing board_editing board_shell Qt6::Gui
@@ -77,9 +81,29 @@ BENCHMARK(BM_DesignRuleCheck)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-// Links routed, completion (of the rat lines, those laid as traces) and the
+// The rat lines of the design's signal nets and of its plane nets (those the
+// plane layer carries: the generator leaves them rat lines on a routed board).
+struct RatLineCounts {
+  int32_t signal = 0;
+  int32_t plane = 0;
+};
+RatLineCounts CountRatLines(DesignRecord* design) {
+  RatLineCounts counts;
+  void* p = nullptr;
+  for (int32_t n = 0; design->netStore && NextUsedElement(design->netStore, &n, &p);) {
+    auto* net = static_cast<NetRecord*>(p);
+    const bool plane = BitTst(net->flags, kNetPlaneBit);
+    void* q = nullptr;
+    for (int32_t l = 0; net->links && NextUsedElement(net->links, &l, &q);)
+      if (LinkWorkMarked(static_cast<LinkRecord*>(q))) ++(plane ? counts.plane : counts.signal);
+  }
+  return counts;
+}
+
+// Links routed, completion (of the rat lines, those laid as traces; and of
+// the signal nets' alone, as the generator counts its own routing) and the
 // check of the result, per run.
-void Report(benchmark::State& state, DesignRecord* design) {
+void Report(benchmark::State& state, DesignRecord* design, const RatLineCounts& before) {
   const RouterRunCounts& r = gRouterRunCounts;
   state.counters["links"] = double(r.attempted);
   state.counters["connections"] = double(r.connections);
@@ -89,6 +113,11 @@ void Report(benchmark::State& state, DesignRecord* design) {
   state.counters["left_via_end"] = r.viaEnds;
   state.counters["left_shut_end"] = r.shutEnds;
   state.counters["left_blocked"] = r.unrouted - r.viaEnds - r.shutEnds;
+  const RatLineCounts after = CountRatLines(design);
+  state.counters["signal_connections"] = before.signal;
+  state.counters["signal_completed_percent"] =
+      before.signal ? 100.0 * double(before.signal - after.signal) / double(before.signal) : 0.0;
+  state.counters["plane_left"] = after.plane;
   UseTools(design);
   RunDRC(kEmptyBounds);
   state.counters["violations"] = ReportCount();
@@ -96,6 +125,7 @@ void Report(benchmark::State& state, DesignRecord* design) {
 
 void BM_Autoroute(benchmark::State& state) {
   int64_t violationsBefore = 0;
+  RatLineCounts before;
   DesignRecord* design = nullptr;
   for (auto _ : state) {
     state.PauseTiming();
@@ -115,12 +145,13 @@ void BM_Autoroute(benchmark::State& state) {
     UseTools(design);
     RunDRC(kEmptyBounds);
     violationsBefore = ReportCount();
+    before = CountRatLines(design);
     gTraceAvoidance = 1;
     state.ResumeTiming();
     RunRouter();
   }
   if (design) {
-    Report(state, design);
+    Report(state, design, before);
     state.counters["violations_before"] = double(violationsBefore);
     FreeLinkRouteBuffers();
     DisposeDesign(design);
@@ -134,6 +165,7 @@ BENCHMARK(BM_Autoroute)
     ->Iterations(1);
 
 void BM_AutorouteColumns(benchmark::State& state) {
+  RatLineCounts before;
   DesignRecord* design = nullptr;
   for (auto _ : state) {
     state.PauseTiming();
@@ -147,12 +179,13 @@ void BM_AutorouteColumns(benchmark::State& state) {
       routing_boards::BuildColumns(design, std::min(perRow, nets - row * perRow),
                                    int16_t(1000 + 1500 * row), 1000, 300);
     gCurrentDesign = design;
+    before = CountRatLines(design);
     gTraceAvoidance = 1;
     state.ResumeTiming();
     RunRouter();
   }
   if (design) {
-    Report(state, design);
+    Report(state, design, before);
     FreeLinkRouteBuffers();
     DisposeDesign(design);
   }
