@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 #include <cctype>
 #include <cerrno>
@@ -40,11 +41,16 @@ struct WaitingFile {
   std::string temporaryPath;
   std::string targetPath;
   bool armed = false;  // a test armed its flush to fail
-  // The flush started when the file was committed, and where it puts its
-  // outcome (0 or the system's error number); none when all threads were busy.
-  // (A jthread: a program that exits with a job open waits for it, not ends.)
+  // Where the flush started at the commit puts its outcome (0 or the system's
+  // error number), and the flush; none when eight were running. The outcome
+  // is declared first so that it outlives the thread: a jthread is waited for
+  // when it goes (a program that exits with a job open waits for its flushes).
+  struct Outcome {
+    int error = 0;
+    std::atomic<bool> done{false};
+  };
+  std::unique_ptr<Outcome> result;
   std::jthread flush;
-  std::unique_ptr<int> result;
 };
 int32_t gJobDepth = 0;
 std::vector<std::string> gJobFolders;
@@ -123,13 +129,13 @@ void FlushFolder(const std::string& folder) {
 // waited for), then gives them their names in order up to the first that
 // failed; that one and those after it are removed.
 OSErr EndWaitingFiles(std::string* failedPath) {
+  std::vector<int> results(gJobFiles.size(), 0);
   std::vector<WaitingFile> files;
   files.swap(gJobFiles);
-  std::vector<int> results(files.size(), 0);
   for (size_t i = 0; i < files.size(); ++i) {
     if (!files[i].flush.joinable()) continue;
     files[i].flush.join();
-    results[i] = *files[i].result;
+    results[i] = files[i].result->error;
   }
   if (gDiskFlushes) {
     std::vector<size_t> left;  // not flushed yet
@@ -376,14 +382,18 @@ bool StartWaiting(const SafeWrite* write, int fd) {
     if (gDiskFlushes) {
       f.armed = CountFileFlush();  // decided in commit order
       size_t running = 0;
-      for (const WaitingFile& w : gJobFiles) running += w.flush.joinable() ? 1 : 0;
+      for (const WaitingFile& w : gJobFiles)
+        running += w.flush.joinable() && !w.result->done.load() ? 1 : 0;
       if (!f.armed && running < kParallelFlushes) {
-        f.result = std::make_unique<int>(0);
-        int* result = f.result.get();
         try {
-          f.flush = std::jthread([fd, result] { *result = FlushFileDescriptor(fd); });
-        } catch (const std::system_error&) {
-          f.result.reset();
+          f.result = std::make_unique<WaitingFile::Outcome>();
+          WaitingFile::Outcome* result = f.result.get();
+          f.flush = std::jthread([fd, result] {
+            result->error = FlushFileDescriptor(fd);
+            result->done.store(true);
+          });
+        } catch (const std::exception&) {
+          f.result.reset();  // no room or no thread: flushed at the job's end
         }
       }
       if (!f.flush.joinable()) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);

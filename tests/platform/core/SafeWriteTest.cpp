@@ -101,7 +101,10 @@ TEST(SafeWrite, AJobsFilesTakeTheirNamesAtItsEndUpToAFailedFlush) {
     int files;
     int failing;  // the file whose flush fails, or -1
   };
-  for (const JobCase c : {JobCase{3, -1}, {3, 0}, {3, 1}, {3, 2}, {1, -1}, {1, 0}, {0, -1}}) {
+  // Ten files: more than run their flushes at once, the later ones flushed at
+  // the end or on a thread freed by an earlier file.
+  for (const JobCase c : {JobCase{3, -1}, {3, 0}, {3, 1}, {3, 2}, {1, -1}, {1, 0}, {0, -1},
+                          {10, -1}, {10, 8}, {10, 9}}) {
     const std::string label = std::to_string(c.files) + " files, failing " +
                               std::to_string(c.failing);
     ScratchFolder dir;
