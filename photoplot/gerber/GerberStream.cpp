@@ -166,8 +166,6 @@ void PutGerberText(std::string_view text) {
   EmitLine(line, n + 2);
 }
 
-int16_t TrailingColumnCount() { return CharsAfterLineEnd(gPlotLineBuffer + 1, gPlotLineBuffer[0]); }
-
 bool FlushGerberLine() {
   if (gPlotOutputFailed) return false;
   int16_t n = gPlotLineBuffer[0];
@@ -275,8 +273,9 @@ OSErr FinishPlotOutput(PlotOutputFile* file, bool keep) {
   OSErr err = file->error;
   if (keep && !err) err = DrainPlotOutput(file);
   file->held.clear();
-  // The parts of a file continued on further discs stand or fall together:
-  // they take their names at once, and the cleanup below can undo them.
+  // The parts of a file continued on further discs take their names at once
+  // (each disc may leave the drive), so the cleanup below can remove a part
+  // made where no file was but cannot bring back a file a part replaced.
   const bool inParts = file->parts.size() > 1;
   for (SafeWrite& w : file->parts) {
     if (keep && !err) {

@@ -82,8 +82,6 @@ bool FlushGerberLine();
 // without a queued selection in front skips the line buffer); a failure sets
 // gPlotOutputFailed (never cleared here).
 void PutGerberText(std::string_view text);
-// Characters after the line buffer's last CR or LF (all of them when none).
-int16_t TrailingColumnCount();
 
 // Goes on with the output in a further file on a new disc: the current part
 // is put aside, the disc number grows, the save dialog "Insert New Disc &

@@ -40,11 +40,13 @@ struct WaitingFile {
   int fd;
   std::string temporaryPath;
   std::string targetPath;
-  bool armed = false;  // a test armed its flush to fail
-  // Where the flush started at the commit puts its outcome (0 or the system's
-  // error number), and the flush; none when eight were running. The outcome
-  // is declared first so that it outlives the thread: a jthread is waited for
-  // when it goes (a program that exits with a job open waits for its flushes).
+  bool armed = false;    // a test armed its flush to fail
+  bool flushed = false;  // the flush ended, with error its outcome
+  int error = 0;         // 0 or the system's error number
+  // Where a flush started on a thread puts its outcome, and the thread; none
+  // when eight were running. The outcome is declared first so that it
+  // outlives the thread: a jthread is waited for when it goes (a program that
+  // exits with a job open waits for its flushes).
   struct Outcome {
     int error = 0;
     std::atomic<bool> done{false};
@@ -99,6 +101,10 @@ bool CountFileFlush() {
 // A file's flush to disk: 0 or the system's error number.
 int FlushFileDescriptor(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
 
+// A waiting file's flush, or the failure a test armed for it: what a thread
+// runs, and the job's end for a file whose flush did not start.
+int FlushWaitingFile(int fd, bool armed) { return armed ? EIO : FlushFileDescriptor(fd); }
+
 // The permissions and group the new file takes from the old one.
 OSErr GiveTargetsPermissions(const SafeWrite* write, int fd) {
   uint32_t mode = write->targetMode;
@@ -125,57 +131,57 @@ void FlushFolder(const std::string& folder) {
     AddJobFolder(folder);
 }
 
+// The outcome of a flush started on a thread, once the thread is done.
+void TakeFlushOutcome(WaitingFile* f) {
+  if (!f->flush.joinable()) return;
+  f->flush.join();
+  f->error = f->result->error;
+  f->flushed = true;
+}
+
 // Flushes the waiting files (those whose flush started at their commit are
-// waited for), then gives them their names in order up to the first that
-// failed; that one and those after it are removed.
+// waited for, the others run here, as many at a time as may), then gives them
+// their names in order up to the first that failed; that one and those after
+// it are removed. Needs no memory but for the threads.
 OSErr EndWaitingFiles(std::string* failedPath) {
-  std::vector<int> results(gJobFiles.size(), 0);
   std::vector<WaitingFile> files;
   files.swap(gJobFiles);
-  for (size_t i = 0; i < files.size(); ++i) {
-    if (!files[i].flush.joinable()) continue;
-    files[i].flush.join();
-    results[i] = files[i].result->error;
-  }
-  if (gDiskFlushes) {
-    std::vector<size_t> left;  // not flushed yet
-    for (size_t i = 0; i < files.size(); ++i) {
-      if (files[i].armed)
-        results[i] = EIO;
-      else if (!files[i].result)
-        left.push_back(i);
+  for (WaitingFile& f : files) TakeFlushOutcome(&f);
+  for (size_t next = 0; gDiskFlushes && next < files.size();) {
+    // Room for the batch's threads first: an allocation failing with threads
+    // running would end the program. Without it, the flushes run here.
+    std::vector<std::thread> flushes;
+    bool threads = true;
+    try {
+      flushes.reserve(kParallelFlushes);
+    } catch (const std::bad_alloc&) {
+      threads = false;
     }
-    for (size_t start = 0; start < left.size(); start += kParallelFlushes) {
-      // Room for the batch's threads first: an allocation failing with threads
-      // running would end the program. Without it, the flushes run here.
-      std::vector<std::thread> flushes;
-      bool threads = true;
+    for (size_t batch = 0; next < files.size() && batch < kParallelFlushes; ++next) {
+      WaitingFile& f = files[next];
+      if (f.flushed) continue;
+      ++batch;
+      f.flushed = true;
+      const int fd = f.fd;
+      const bool armed = f.armed;
+      int* result = &f.error;
+      if (!threads) {
+        *result = FlushWaitingFile(fd, armed);
+        continue;
+      }
       try {
-        flushes.reserve(kParallelFlushes);
-      } catch (const std::bad_alloc&) {
-        threads = false;
+        flushes.emplace_back([fd, armed, result] { *result = FlushWaitingFile(fd, armed); });
+      } catch (const std::system_error&) {
+        *result = FlushWaitingFile(fd, armed);  // no thread to spare: here and now
       }
-      for (size_t j = start; j < std::min(left.size(), start + kParallelFlushes); ++j) {
-        const int fd = files[left[j]].fd;
-        int* result = &results[left[j]];
-        if (!threads) {
-          *result = FlushFileDescriptor(fd);
-          continue;
-        }
-        try {
-          flushes.emplace_back([fd, result] { *result = FlushFileDescriptor(fd); });
-        } catch (const std::system_error&) {
-          *result = FlushFileDescriptor(fd);  // no thread to spare: here and now
-        }
-      }
-      for (std::thread& t : flushes) t.join();
     }
+    for (std::thread& t : flushes) t.join();
   }
   // After a failure that ended the waiting files early, none takes its name.
   OSErr first = gJobError;
   for (size_t i = 0; i < files.size(); ++i) {
     WaitingFile& f = files[i];
-    OSErr err = first ? first : results[i] ? ErrnoToResult(results[i]) : noErr;
+    OSErr err = first ? first : f.error ? ErrnoToResult(f.error) : noErr;
     // Renamed while still open and locked, as a single commit is.
     if (!err && ::rename(f.temporaryPath.c_str(), f.targetPath.c_str()) != 0)
       err = ErrnoToResult(errno);
@@ -381,15 +387,20 @@ bool StartWaiting(const SafeWrite* write, int fd) {
     WaitingFile f{write->refNum, fd, write->temporaryPath, write->targetPath};
     if (gDiskFlushes) {
       f.armed = CountFileFlush();  // decided in commit order
+      // Threads whose flush is done are waited for now: only those still
+      // flushing count against the eight.
       size_t running = 0;
-      for (const WaitingFile& w : gJobFiles)
-        running += w.flush.joinable() && !w.result->done.load() ? 1 : 0;
-      if (!f.armed && running < kParallelFlushes) {
+      for (WaitingFile& w : gJobFiles) {
+        if (w.flush.joinable() && w.result->done.load()) TakeFlushOutcome(&w);
+        running += w.flush.joinable() ? 1 : 0;
+      }
+      if (running < kParallelFlushes) {
         try {
           f.result = std::make_unique<WaitingFile::Outcome>();
           WaitingFile::Outcome* result = f.result.get();
-          f.flush = std::jthread([fd, result] {
-            result->error = FlushFileDescriptor(fd);
+          const bool armed = f.armed;
+          f.flush = std::jthread([fd, armed, result] {
+            result->error = FlushWaitingFile(fd, armed);
             result->done.store(true);
           });
         } catch (const std::exception&) {

@@ -233,20 +233,11 @@ void PixelSink::Rows(int32_t top, int32_t count, const int32_t* xs) {
         Run(row, a, b, sy + offY_);
         break;
     }
-    if (rows_) {
-      int32_t& first = rows_->rowFirst[size_t(sy)];
-      int32_t& end = rows_->rowEnd[size_t(sy)];
-      first = std::min(first, a);
-      end = std::max(end, b);
-    }
+    if (rows_) TrackRows(rows_, sy, sy + 1, a, b);
     rowMin = std::min(rowMin, a);
     rowMax = std::max(rowMax, b);
     yMin = std::min(yMin, sy);
     yMax = sy + 1;
-  }
-  if (rows_ && yMin < yMax) {
-    rows_->rowsTop = std::min(rows_->rowsTop, yMin);
-    rows_->rowsBottom = std::max(rows_->rowsBottom, yMax);
   }
   if (rowMin < rowMax) {
     minX_ = std::min(minX_, rowMin);

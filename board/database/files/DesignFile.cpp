@@ -619,24 +619,9 @@ void UpdateObjectLayerSets(DesignRecord* design) {
   std::memcpy(design->objectLayerSet, all, 4);
 }
 
-void ReconnectPins(DesignRecord* design) {
-  PinLinks links(design);
-  int32_t index = 0;
-  void* record = nullptr;
-  while (NextUsedElement(design->netStore, &index, &record)) {
-    links.Net(index);
-    int32_t t = 0;
-    void* tp = nullptr;
-    while (NextUsedElement(static_cast<NetRecord*>(record)->ties, &t, &tp))
-      links.Tie(t, static_cast<TieRecord*>(tp));
-  }
-  links.CheckElements(design);
-}
-
 }  // namespace
 
-void FinishDesignRead(DesignRecord* design, bool findPinObjects) {
-  if (findPinObjects) ReconnectPins(design);
+void FinishDesignRead(DesignRecord* design) {
   int32_t steps = 0;
   for (Handle object = design->objectListHead; IsValidHandle(object) && steps <= kMaxObjects;
        ++steps) {
@@ -748,7 +733,7 @@ void ReadDesignBody(StreamRef stream, DesignRecord* design, const DesignDirector
   Check(ReadMasterReferenceTable(&table, stream, swapped, masterReferenceFlag));
   design->masterReferenceTable = table;
   pins.CheckElements(design);
-  FinishDesignRead(design, false);
+  FinishDesignRead(design);
   if (gResetReportOrLogHook) gResetReportOrLogHook();
 }
 

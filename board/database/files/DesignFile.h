@@ -114,13 +114,13 @@ OSErr OpenDesignFromStream(StreamRef stream, const FSSpec* spec, DesignRecord** 
 // Reads every section after the directory into the design; raises on failure.
 void ReadDesignBody(StreamRef stream, DesignRecord* design, const DesignDirectory* directory,
                     bool swapped, bool masterReferenceFlag);
-// The fix-ups after the sections of a design are read, on the current
-// design: pin ties find their objects by the stored numbers (findPinObjects),
-// the layer sets are rebuilt (and the nets checked) when no layer is visible,
-// the default via layer and via-stack count are repaired, nets renumbered,
-// settings repaired (ValidateDesignSettings), bit 4 of the flags set and the
-// editing field cleared. The older reader runs it without the pin lookup.
-void FinishDesignRead(DesignRecord* design, bool findPinObjects);
+// The fix-ups after the sections of a design are read (its pin ties already
+// joined to their objects), on the current design: the layer sets are rebuilt
+// (and the nets checked) when no layer is visible, the default via layer and
+// via-stack count are repaired, nets renumbered, settings repaired
+// (ValidateDesignSettings), bit 4 of the flags set and the editing field
+// cleared.
+void FinishDesignRead(DesignRecord* design);
 // Reads only the stored block, the directory and the label pool of a
 // version-818 file into a new design record without window in a pool of its
 // own, to copy settings from. The caller disposes the label pool and the pool.

@@ -566,7 +566,7 @@ class LegacyReader {
 void FinishLegacyRead(DesignRecord* design) {
   gCurrentDesign = design;
   if (!design->masterReferenceTable) design->masterReferenceTable = NewMasterReferenceTable();
-  ArmFailureFrame([&] { FinishDesignRead(design, false); });
+  ArmFailureFrame([&] { FinishDesignRead(design); });
   // Converted, it is nowhere in the current form yet.
   BitSet(design->designFlags, 0);
   DrawFields(design)->currentScale = design->viewScale;

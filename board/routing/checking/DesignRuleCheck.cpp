@@ -494,13 +494,22 @@ void DisposeKeptCheckPorts() {
   }
 }
 
+void ShowDrcMemoryAlert() {
+  ShowErrorAlert("You need at least " + std::to_string(kDrcMemoryProbe) +
+                 " bytes of free memory to run the DRC Utility.");
+}
+
 bool TakeCheckPorts(DrcContext* c) {
   if (!gKeptPorts.probe) {
     Rect bitmapRect{0, 0, kDrcTileSize, kDrcTileSize};
     KeptCheckPorts made;
     if (NewOffscreenPort(&made.accumulated, 1, &bitmapRect) != 0 ||
         NewOffscreenPort(&made.accumulatedDown, 1, &bitmapRect) != 0 ||
-        NewOffscreenPort(&made.probe, 1, &bitmapRect) != 0) {
+        NewOffscreenPort(&made.probe, 1, &bitmapRect) != 0 ||
+        // The comparison reads only the rows the ports tracked: a port that
+        // cannot track would compare as clean.
+        !TrackPortRows(made.accumulated, true) || !TrackPortRows(made.accumulatedDown, true) ||
+        !TrackPortRows(made.probe, true)) {
       for (GrafPtr port : {made.accumulated, made.accumulatedDown, made.probe})
         if (port) DisposeOffscreenPort(port);
       return false;
@@ -508,8 +517,6 @@ bool TakeCheckPorts(DrcContext* c) {
     static bool registered = false;
     if (!registered) ReleaseAtExit(DisposeKeptCheckPorts);
     registered = true;
-    for (GrafPtr port : {made.accumulated, made.accumulatedDown, made.probe})
-      TrackPortRows(port, true);
     gKeptPorts = made;
   }
   c->accumulated = gKeptPorts.accumulated;
@@ -540,13 +547,14 @@ void RunCheck(Rect area, bool netsBased) {
   if (Handle probe = NewHandle(kDrcMemoryProbe)) {
     DisposeHandle(probe);
   } else {
-    ShowErrorAlert("You need at least " + std::to_string(kDrcMemoryProbe) +
-                   " bytes of free memory to run the DRC Utility.");
+    ShowDrcMemoryAlert();
     return;
   }
   GrafPtr savedPort = GetPort();
   if (!TakeCheckPorts(c)) {
+    // No bitmaps, no check: said, not passed off as a clean board.
     SetPort(savedPort);
+    ShowDrcMemoryAlert();
     return;
   }
   c->rowBytes = kDrcTileSize / 8;

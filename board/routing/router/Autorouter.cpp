@@ -1,6 +1,7 @@
 #include "board/routing/router/Autorouter.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 #include <string>
 #include <vector>
@@ -208,11 +209,16 @@ bool TryGrid(int32_t net, const LinkRecord* link, int16_t width, const RouteClea
 // row's pad is left straight out along its length with a width that keeps
 // the gap from its neighbours). No width narrower than what the board shows
 // can be made is tried.
+// The narrower widths the grid search tries in turn (0: none).
+std::array<int32_t, 2> NarrowerGridWidths() {
+  return {gDesignDefaults ? int32_t(gDesignDefaults->defaultTraceWidth) : 0,
+          int32_t(gNarrowestTrace)};
+}
+
 bool RouteOnGrid(int32_t net, const LinkRecord* link, int16_t* width, const RouteClearance& copper) {
   if (TryGrid(net, link, *width, copper)) return true;
   int32_t tried = *width;
-  for (int32_t narrow : {gDesignDefaults ? gDesignDefaults->defaultTraceWidth : 0,
-                         int32_t(gNarrowestTrace)}) {
+  for (int32_t narrow : NarrowerGridWidths()) {
     if (narrow < 1 || narrow >= tried) continue;
     tried = narrow;
     if (!TryGrid(net, link, int16_t(narrow), copper)) continue;
@@ -306,7 +312,7 @@ void RouteLink(int32_t net, int32_t* linkIndex, bool* attempted, uint8_t* stop, 
     ++gRouterRunCounts.unrouted;
     // As narrow as the narrowest the searches tried.
     int16_t narrowest = width;
-    for (int32_t w : {gDesignDefaults ? int32_t(gDesignDefaults->defaultTraceWidth) : 0, int32_t(gNarrowestTrace)})
+    for (int32_t w : NarrowerGridWidths())
       if (w >= 1 && w < narrowest) narrowest = int16_t(w);
     if (!endsClear)
       ++gRouterRunCounts.viaEnds;

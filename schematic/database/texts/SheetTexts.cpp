@@ -381,9 +381,8 @@ std::string MakeAutoSheetRefDes(const SheetRecord* sheet, std::string_view prefi
 }
 
 std::string MakeAutoSheetNetName(SheetRecord* sheet) {
-  const unsigned char* prefix = sheet->stored.netNamePrefix;
+  const unsigned char* prefix = SheetNetNamePrefix(sheet);
   const bool project = sheet->projectSheetNumber > 0;
-  if (project && gProjectNetPrefixHook) prefix = gProjectNetPrefixHook();
   Handle set = BitArrayNew(128);
   if (!set) return {};
   SetSheetAutoNetNumbers(sheet, set);

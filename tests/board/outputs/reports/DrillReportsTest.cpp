@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/outputs/reports/DrillReports.h"
+#include "platform/core/Testing.h"
 #include "tests/board/outputs/reports/ReportTestSupport.h"
 
 namespace {
@@ -38,6 +39,27 @@ TEST_F(DrillReports, ATemplateWithoutSymbolsGivesAnEmptyProgram) {
             ";/<<<<<<<****** END SUMMARY *******>>>>>>>>>>\r\n\r\n\r\n\r\n"
             "%\r\nM72 \r\nG90 \r\nG05\r\nM30\r\n");
   EXPECT_EQ(MakeReport(kDrillModeAbsolute, kReportDrillList), "");
+}
+
+// A drill file whose flush to disk fails is not made: the error comes back
+// (not success) and the file that was there stays.
+TEST_F(DrillReports, AFileThatFailsToBeFlushedIsReportedAndTheOldOneStays) {
+  OpenEmptyDesign(At(0, 0));
+  Template({{At(100, 100), 35}});
+  AnswerTargetOS(false);
+  AnswerExcellonFormat(true);
+  testing_platform::WriteWholeFile(scratch_.File("old.DRL"), "old program");
+  ReportFileDialog dialog;
+  dialog.baseName = "old.DRL";
+  FSSpec spec;
+  FSMakeFSSpecFromPath(scratch_.File("old.DRL"), &spec);
+  gPlotToFile = 1;
+  platform_testing_hooks::SetFailingFileFlush(0);
+  const OSErr err = WriteDrillReportFile(&spec, dialog, kDrillModeAbsolute, kReportExcellon, -1);
+  platform_testing_hooks::SetFailingFileFlush(-1);
+  gPlotToFile = 0;
+  EXPECT_EQ(err, kErrDeviceIO);
+  EXPECT_EQ(File("old.DRL"), "old program");
 }
 
 // Each template makes a complete program; the size table grows over the

@@ -339,7 +339,7 @@ TEST_F(RandomEdits, EverySequenceKeepsTheNetsWholeAndNormal) {
 // unlinked, re-bounded by the wiring) and the ones that make it build afresh
 // (components moved, deleted; nets compressed).
 TEST_F(RandomEdits, IndexedLookupsAnswerAsThePlainWalksAfterEveryStep) {
-  int32_t moved = 0, deleted = 0;
+  int32_t moved = 0, deleted = 0, kept = 0, steps = 0;
   for (uint32_t seed = 1; seed <= 6; ++seed) {
     while (sheet_->firstNet) RemoveSheetNet(sheet_->firstNet, false, false);
     DisposeSheetComponentList(sheet_->firstComponent);
@@ -354,6 +354,7 @@ TEST_F(RandomEdits, IndexedLookupsAnswerAsThePlainWalksAfterEveryStep) {
     for (int32_t step = 0; step < 60; ++step) {
       const int32_t op = std::uniform_int_distribution<int32_t>(0, 12)(random_);
       const size_t components = FreePins().size();
+      const uint64_t builds = SheetLayoutIndexBuilds();
       EditStep(op);
       if (op == 9 && components) ++moved;
       if (op == 10 && components) ++deleted;
@@ -365,10 +366,16 @@ TEST_F(RandomEdits, IndexedLookupsAnswerAsThePlainWalksAfterEveryStep) {
       // to be whole (the sequences above ask for the normal form).
       ASSERT_EQ(CheckSheetNets(sheet_), "") << "seed " << seed << " step " << step << " op " << op;
       ASSERT_EQ(IndexedLookupsDiffer(), "") << "seed " << seed << " step " << step << " op " << op;
+      // The step and the lookups after it ran on the index kept from before.
+      if (SheetLayoutIndexBuilds() == builds) ++kept;
+      ++steps;
     }
   }
   EXPECT_GT(moved, 0);
   EXPECT_GT(deleted, 0);
+  // Wiring keeps the index: most steps make no new one (the answers above
+  // were then given by the updated index, not a fresh build).
+  EXPECT_GT(kept, steps / 2) << kept << " of " << steps;
 }
 
 }  // namespace
