@@ -330,6 +330,7 @@ struct NetItems {
   uint64_t layersCollected = 0;  // bit n: devices[n] holds layer n's elements
   bool elementsCleared = false;  // the marks of every element were cleared
   uint64_t layersMarked = 0;     // bit n: layer n was walked since the marks were cleared
+  bool tracksMarked = false;     // a trace segment was marked since then
   std::vector<LayerDevice> devices[kDataLayerCount + 1];  // by layer, 1..32
 };
 
@@ -640,6 +641,7 @@ void LayerWalk::Segment(Point from, Point to, TrackEnd* track) {
   ApplyPlotOffset(&to);
   WriteLineBetween(from, to, track->width);
   track->flags = int16_t(track->flags | kTrackPlottedMask);
+  if (gJobNetItems) gJobNetItems->tracksMarked = true;
 }
 
 void LayerWalk::Link(const LinkRef& ref) {
@@ -846,14 +848,21 @@ void ClearPlotMarks() {
       }
       h = next;
     }
-    if (gJobNetItems) gJobNetItems->elementsCleared = true;
   }
-  if (gJobNetItems) gJobNetItems->layersMarked = 0;
+  // Once the job cleared every mark, the traces are cleared again only when a
+  // walk marked one (the films of legends and masks mark none).
+  const bool tracks = !gJobNetItems || !gJobNetItems->elementsCleared || gJobNetItems->tracksMarked;
+  if (gJobNetItems) {
+    gJobNetItems->elementsCleared = true;
+    gJobNetItems->layersMarked = 0;
+    gJobNetItems->tracksMarked = false;
+  }
   for (TieRecord* tie : items.ties) {
     BitClr(tie->viaFlags, kTiePlottedBit);
     tie->workValues[0] = tie->workValues[1] = 0;
   }
-  for (LinkRecord* link : items.links) {
+  for (size_t l = 0; tracks && l < items.links.size(); ++l) {
+    LinkRecord* link = items.links[l];
     link->end.flags = int16_t(link->end.flags & ~kTrackPlottedMask);
     if (link->corners && link->cornerCount > 0) {
       int32_t count =

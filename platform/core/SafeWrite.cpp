@@ -18,6 +18,9 @@
 #include <random>
 #include <system_error>
 #include <thread>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <vector>
 
 #include "platform/core/FilesInternal.h"
@@ -35,6 +38,19 @@ int64_t gDiskFlushCount = 0;
 int32_t gFileFlushFailAfter = -1;
 // The open jobs, the folders their committed files need flushed, and the
 // files that wait for the job's end in the order they were committed.
+struct FlushOutcome {
+  int error = 0;  // 0 or the system's error number
+  std::atomic<bool> done{false};
+};
+// A flush handed to a worker is waited for before its outcome goes, so that
+// a job that ends early (a program that exits with a job open, a failure)
+// never has a worker write into freed memory.
+struct WaitThenFree {
+  void operator()(FlushOutcome* outcome) const {
+    outcome->done.wait(false);
+    delete outcome;
+  }
+};
 struct WaitingFile {
   int16_t refNum;
   int fd;
@@ -43,16 +59,7 @@ struct WaitingFile {
   bool armed = false;    // a test armed its flush to fail
   bool flushed = false;  // the flush ended, with error its outcome
   int error = 0;         // 0 or the system's error number
-  // Where a flush started on a thread puts its outcome, and the thread; none
-  // when eight were running. The outcome is declared first so that it
-  // outlives the thread: a jthread is waited for when it goes (a program that
-  // exits with a job open waits for its flushes).
-  struct Outcome {
-    int error = 0;
-    std::atomic<bool> done{false};
-  };
-  std::unique_ptr<Outcome> result;
-  std::jthread flush;
+  std::unique_ptr<FlushOutcome, WaitThenFree> running;  // the flush a worker runs, if any
 };
 int32_t gJobDepth = 0;
 std::vector<std::string> gJobFolders;
@@ -60,8 +67,7 @@ std::vector<WaitingFile> gJobFiles;
 // The first failure among waiting files that had to end before the job did.
 OSErr gJobError = noErr;
 std::string gJobErrorPath;
-// Flushes to disk that run at the same time (started as files are committed,
-// or at a job's end for the files committed while as many were running).
+// Flushes to disk that run at the same time, at most: the workers below.
 constexpr size_t kParallelFlushes = 8;
 
 std::string FolderOf(const std::string& path) {
@@ -105,6 +111,112 @@ int FlushFileDescriptor(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
 // runs, and the job's end for a file whose flush did not start.
 int FlushWaitingFile(int fd, bool armed) { return armed ? EIO : FlushFileDescriptor(fd); }
 
+// Threads kept for the process that flush the jobs' files while the jobs go
+// on, and close the files a rename replaced (the system frees a replaced
+// file's pages at its last close, which would otherwise hold up the rename).
+// Made at their first use, at most kParallelFlushes; a task waits in order
+// for a free one. A forked child has none of its parent's threads: it runs
+// everything itself.
+class Workers {
+ public:
+  // A flush (outcome given) or a close. False when no worker can take it:
+  // no memory, no thread, or a forked child.
+  bool Run(int fd, bool armed, FlushOutcome* outcome) noexcept {
+    if (::getpid() != owner_) return false;
+    std::unique_lock<std::mutex> lock(mutex_);
+    try {
+      tasks_.push_back(Task{fd, armed, outcome});
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    if (idle_ < tasks_.size() && threads_.size() < kParallelFlushes) {
+      try {
+        threads_.reserve(threads_.size() + 1);
+        threads_.emplace_back([this] { Work(); });
+      } catch (const std::exception&) {
+        if (threads_.empty()) {  // nobody would ever take it
+          tasks_.pop_back();
+          return false;
+        }
+      }
+    }
+    lock.unlock();
+    wake_.notify_one();
+    return true;
+  }
+
+  // Finishes what it was given (a program that exits with a job open still
+  // waits for its flushes), then lets its threads end.
+  ~Workers() {
+    if (::getpid() != owner_) {
+      for (std::thread& t : threads_) t.detach();  // not this process's threads
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+ private:
+  struct Task {
+    int fd;
+    bool armed;
+    FlushOutcome* outcome;  // none: the file is closed
+  };
+
+  void Work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      ++idle_;
+      wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+      --idle_;
+      if (tasks_.empty()) return;
+      const Task task = tasks_.front();
+      tasks_.pop_front();
+      lock.unlock();
+      if (task.outcome) {
+        task.outcome->error = FlushWaitingFile(task.fd, task.armed);
+        task.outcome->done.store(true);
+        task.outcome->done.notify_all();
+      } else {
+        ::close(task.fd);
+      }
+      lock.lock();
+    }
+  }
+
+  const pid_t owner_ = ::getpid();
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Task> tasks_;
+  std::vector<std::thread> threads_;
+  size_t idle_ = 0;
+  bool stopping_ = false;
+};
+
+Workers& TheWorkers() {
+  static Workers workers;
+  return workers;
+}
+
+// Renames the file over its target. The target it replaces is held open
+// across the rename and closed by a worker, so that freeing its pages does
+// not hold up the job.
+int RenameOverTarget(const std::string& from, const std::string& to) {
+  int replaced = ::open(to.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat st;
+  if (replaced >= 0 && (::fstat(replaced, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(replaced);
+    replaced = -1;
+  }
+  const int err = ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  if (replaced >= 0 && !TheWorkers().Run(replaced, false, nullptr)) ::close(replaced);
+  return err;
+}
+
 // The permissions and group the new file takes from the old one.
 OSErr GiveTargetsPermissions(const SafeWrite* write, int fd) {
   uint32_t mode = write->targetMode;
@@ -131,60 +243,51 @@ void FlushFolder(const std::string& folder) {
     AddJobFolder(folder);
 }
 
-// The outcome of a flush started on a thread, once the thread is done.
+// The outcome of a flush a worker ran, once it is done.
 void TakeFlushOutcome(WaitingFile* f) {
-  if (!f->flush.joinable()) return;
-  f->flush.join();
-  f->error = f->result->error;
+  if (!f->running) return;
+  f->running->done.wait(false);
+  f->error = f->running->error;
   f->flushed = true;
+  f->running.reset();
+}
+
+// Hands a waiting file's flush to a worker; false when none takes it.
+bool StartFlush(WaitingFile* f) {
+  try {
+    f->running.reset(new FlushOutcome);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (TheWorkers().Run(f->fd, f->armed, f->running.get())) return true;
+  f->running->done.store(true);  // never started: nothing to wait for
+  f->running.reset();
+  return false;
 }
 
 // Flushes the waiting files (those whose flush started at their commit are
-// waited for, the others run here, as many at a time as may), then gives them
-// their names in order up to the first that failed; that one and those after
-// it are removed. Needs no memory but for the threads.
+// waited for, the others are handed to the workers now, or flushed here when
+// none takes them), then gives them their names in order up to the first
+// that failed; that one and those after it are removed. Needs no memory but
+// for the workers' tasks.
 OSErr EndWaitingFiles(std::string* failedPath) {
   std::vector<WaitingFile> files;
   files.swap(gJobFiles);
+  if (gDiskFlushes)
+    for (WaitingFile& f : files)
+      if (!f.running && !f.flushed && !StartFlush(&f)) {
+        f.error = FlushWaitingFile(f.fd, f.armed);
+        f.flushed = true;
+      }
   for (WaitingFile& f : files) TakeFlushOutcome(&f);
-  for (size_t next = 0; gDiskFlushes && next < files.size();) {
-    // Room for the batch's threads first: an allocation failing with threads
-    // running would end the program. Without it, the flushes run here.
-    std::vector<std::thread> flushes;
-    bool threads = true;
-    try {
-      flushes.reserve(kParallelFlushes);
-    } catch (const std::bad_alloc&) {
-      threads = false;
-    }
-    for (size_t batch = 0; next < files.size() && batch < kParallelFlushes; ++next) {
-      WaitingFile& f = files[next];
-      if (f.flushed) continue;
-      ++batch;
-      f.flushed = true;
-      const int fd = f.fd;
-      const bool armed = f.armed;
-      int* result = &f.error;
-      if (!threads) {
-        *result = FlushWaitingFile(fd, armed);
-        continue;
-      }
-      try {
-        flushes.emplace_back([fd, armed, result] { *result = FlushWaitingFile(fd, armed); });
-      } catch (const std::system_error&) {
-        *result = FlushWaitingFile(fd, armed);  // no thread to spare: here and now
-      }
-    }
-    for (std::thread& t : flushes) t.join();
-  }
-  // After a failure that ended the waiting files early, none takes its name.
+// After a failure that ended the waiting files early, none takes its name.
   OSErr first = gJobError;
   for (size_t i = 0; i < files.size(); ++i) {
     WaitingFile& f = files[i];
     OSErr err = first ? first : f.error ? ErrnoToResult(f.error) : noErr;
     // Renamed while still open and locked, as a single commit is.
-    if (!err && ::rename(f.temporaryPath.c_str(), f.targetPath.c_str()) != 0)
-      err = ErrnoToResult(errno);
+    if (!err)
+      if (int e = RenameOverTarget(f.temporaryPath, f.targetPath)) err = ErrnoToResult(e);
     if (err) ::unlink(f.temporaryPath.c_str());
     FSClose(f.refNum);
     if (err && !first) {
@@ -325,8 +428,9 @@ OSErr BeginSafeWrite(const FSSpec* target, SafeWrite* write, SafeWriteName name)
   std::string folder = FolderOf(write->targetPath);
   std::string prefix = TemporaryPrefix(NameOf(write->targetPath));
   RemoveStaleTemporaries(folder, prefix);
-  std::random_device seed;
-  std::mt19937 random(seed());
+  // Seeded once: the names need only be unlikely to meet, since the file is
+  // made exclusively and another name is tried when one exists.
+  static thread_local std::mt19937 random(std::random_device{}());
   for (int attempt = 0; attempt < 100; ++attempt) {
     char tag[16];
     std::snprintf(tag, sizeof tag, "%08x", unsigned(random()));
@@ -362,8 +466,8 @@ OSErr CommitAtOnce(SafeWrite* write, int fd) {
   if (!err) err = GiveTargetsPermissions(write, fd);
   // Renamed while still open and locked, so that no other write takes it for
   // the leftover of a write that never ended.
-  if (!err && ::rename(write->temporaryPath.c_str(), write->targetPath.c_str()) != 0)
-    err = ErrnoToResult(errno);
+  if (!err)
+    if (int e = RenameOverTarget(write->temporaryPath, write->targetPath)) err = ErrnoToResult(e);
   OSErr closed = FSClose(write->refNum);
   write->refNum = 0;
   if (err) {
@@ -376,38 +480,17 @@ OSErr CommitAtOnce(SafeWrite* write, int fd) {
   return closed;
 }
 
-// Puts a committed file among the job's waiting files and starts its flush,
-// which runs while the job makes its next files: on a thread of its own while
-// fewer than kParallelFlushes run, else the disk is only told to start
-// writing and the flush waits for the job's end. False when there is no room
-// to note the file.
+// Puts a committed file among the job's waiting files and hands its flush to
+// a worker, so that it runs while the job makes its next files; when no
+// worker takes it, the disk is only told to start writing and the flush
+// waits for the job's end. False when there is no room to note the file.
 bool StartWaiting(const SafeWrite* write, int fd) {
   try {
     gJobFiles.reserve(gJobFiles.size() + 1);
     WaitingFile f{write->refNum, fd, write->temporaryPath, write->targetPath};
     if (gDiskFlushes) {
       f.armed = CountFileFlush();  // decided in commit order
-      // Threads whose flush is done are waited for now: only those still
-      // flushing count against the eight.
-      size_t running = 0;
-      for (WaitingFile& w : gJobFiles) {
-        if (w.flush.joinable() && w.result->done.load()) TakeFlushOutcome(&w);
-        running += w.flush.joinable() ? 1 : 0;
-      }
-      if (running < kParallelFlushes) {
-        try {
-          f.result = std::make_unique<WaitingFile::Outcome>();
-          WaitingFile::Outcome* result = f.result.get();
-          const bool armed = f.armed;
-          f.flush = std::jthread([fd, armed, result] {
-            result->error = FlushWaitingFile(fd, armed);
-            result->done.store(true);
-          });
-        } catch (const std::exception&) {
-          f.result.reset();  // no room or no thread: flushed at the job's end
-        }
-      }
-      if (!f.flush.joinable()) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+      if (!StartFlush(&f)) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     }
     gJobFiles.push_back(std::move(f));
     return true;

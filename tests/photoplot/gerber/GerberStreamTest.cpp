@@ -172,6 +172,28 @@ TEST_F(PhotoplotTest, TextsWrittenDirectlyOrThroughTheLineBufferGiveTheSameBytes
   }
 }
 
+// The running column starts again after the last CR or LF of a text, wherever
+// in the text it lies; other bytes below 14 (a tab, a zero) do not end a line.
+TEST_F(PhotoplotTest, TheColumnCountsFromTheLastLineEndOfATextWhereverItLies) {
+  NewDesign();
+  gPlotOutputFailed = false;
+  gGerberWritingOn = false;  // the column is kept while nothing is written
+  for (int length : {1, 7, 8, 9, 16, 17, 40}) {
+    for (int at = 0; at < length; ++at) {
+      for (char end : {'\r', '\n', '\t', '\0'}) {
+        std::string text(size_t(length), 'X');
+        text[size_t(at)] = end;
+        gPlotColumn = 20;
+        PutGerberText(text);
+        const bool lineEnd = end == '\r' || end == '\n';
+        const int expected = lineEnd ? length - at - 1 : 20 + length;
+        EXPECT_EQ(gPlotColumn, expected >= 80 ? 0 : expected)
+            << "length " << length << ", byte " << int(end) << " at " << at;
+      }
+    }
+  }
+}
+
 TEST_F(PhotoplotTest, PolarityIsWrittenOnceAndOnlyWithRS274X) {
   NewDesign();
   gRS274XOutput = true;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -174,6 +175,35 @@ TEST(SafeWrite, ACommitAtOnceInAJobFollowsTheWaitingFiles) {
     EXPECT_EQ(failedPath, failing ? dir.File("film.gbr") : "");
     EXPECT_EQ(Entries(dir.Path()).size(), failing ? 1u : 2u);
   }
+}
+
+// The threads that flush a job's files belong to the process that made them:
+// a child forked after a job (a save that is killed on purpose in a test, a
+// helper program) has none of them and still ends its own jobs, replacing
+// files as the parent does.
+TEST(SafeWrite, AForkedChildEndsItsJobsWithoutItsParentsThreads) {
+  ScratchFolder dir;
+  auto job = [&](const std::string& contents) {
+    SafeWriteJob job;
+    for (int k = 0; k < 3; ++k)
+      if (WriteThrough(dir.File("film" + std::to_string(k)), contents) != noErr) return false;
+    return job.End() == noErr;
+  };
+  ASSERT_TRUE(job("parent"));  // the parent's threads exist from here on
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::alarm(20);  // a job waiting for a thread that is not there ends the child
+    ::_exit(job("child") ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child's job never ended";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(ReadWholeFile(dir.File("film" + std::to_string(k))), "child");
+  EXPECT_EQ(Entries(dir.Path()).size(), 3u);
+  EXPECT_TRUE(job("parent again"));
+  EXPECT_EQ(ReadWholeFile(dir.File("film0")), "parent again");
 }
 
 TEST(SafeWrite, TheTemporaryFileIsPrivateUntilTheCommit) {
