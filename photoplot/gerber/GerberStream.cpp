@@ -111,15 +111,7 @@ namespace {
 
 // The characters of text after its last CR or LF (all n when none).
 int16_t CharsAfterLineEnd(const unsigned char* text, int16_t n) {
-  int16_t i = n;
-  // Eight bytes at a time while none is below 14, as CR and LF are (the
-  // test never misses such a byte; a word it flags is looked at byte by byte).
-  constexpr uint64_t kOnes = 0x0101010101010101u;
-  for (uint64_t word; i >= 8; i = int16_t(i - 8)) {
-    std::memcpy(&word, text + i - 8, sizeof word);
-    if (((word - 14 * kOnes) & ~word & (kOnes << 7)) != 0) break;
-  }
-  for (; i >= 1; --i)
+  for (int16_t i = n; i >= 1; --i)
     if (text[i - 1] == 13 || text[i - 1] == 10) return int16_t(n - i);
   return n;
 }

@@ -17,12 +17,9 @@
 #include <cstdlib>
 #include <random>
 #include <system_error>
-#include <thread>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <vector>
 
+#include "platform/core/FileWorkers.h"
 #include "platform/core/FilesInternal.h"
 #include "platform/core/Testing.h"
 
@@ -39,6 +36,8 @@ int32_t gFileFlushFailAfter = -1;
 // The open jobs, the folders their committed files need flushed, and the
 // files that wait for the job's end in the order they were committed.
 struct FlushOutcome {
+  int fd;
+  bool armed;     // a test armed the flush to fail
   int error = 0;  // 0 or the system's error number
   std::atomic<bool> done{false};
 };
@@ -67,8 +66,6 @@ std::vector<WaitingFile> gJobFiles;
 // The first failure among waiting files that had to end before the job did.
 OSErr gJobError = noErr;
 std::string gJobErrorPath;
-// Flushes to disk that run at the same time, at most: the workers below.
-constexpr size_t kParallelFlushes = 8;
 
 std::string FolderOf(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -111,96 +108,15 @@ int FlushFileDescriptor(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
 // runs, and the job's end for a file whose flush did not start.
 int FlushWaitingFile(int fd, bool armed) { return armed ? EIO : FlushFileDescriptor(fd); }
 
-// Threads kept for the process that flush the jobs' files while the jobs go
-// on, and close the files a rename replaced (the system frees a replaced
-// file's pages at its last close, which would otherwise hold up the rename).
-// Made at their first use, at most kParallelFlushes; a task waits in order
-// for a free one. A forked child has none of its parent's threads: it runs
-// everything itself.
-class Workers {
- public:
-  // A flush (outcome given) or a close. False when no worker can take it:
-  // no memory, no thread, or a forked child.
-  bool Run(int fd, bool armed, FlushOutcome* outcome) noexcept {
-    if (::getpid() != owner_) return false;
-    std::unique_lock<std::mutex> lock(mutex_);
-    try {
-      tasks_.push_back(Task{fd, armed, outcome});
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-    if (idle_ < tasks_.size() && threads_.size() < kParallelFlushes) {
-      try {
-        threads_.reserve(threads_.size() + 1);
-        threads_.emplace_back([this] { Work(); });
-      } catch (const std::exception&) {
-        if (threads_.empty()) {  // nobody would ever take it
-          tasks_.pop_back();
-          return false;
-        }
-      }
-    }
-    lock.unlock();
-    wake_.notify_one();
-    return true;
-  }
-
-  // Finishes what it was given (a program that exits with a job open still
-  // waits for its flushes), then lets its threads end.
-  ~Workers() {
-    if (::getpid() != owner_) {
-      for (std::thread& t : threads_) t.detach();  // not this process's threads
-      return;
-    }
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_all();
-    for (std::thread& t : threads_) t.join();
-  }
-
- private:
-  struct Task {
-    int fd;
-    bool armed;
-    FlushOutcome* outcome;  // none: the file is closed
-  };
-
-  void Work() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      ++idle_;
-      wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-      --idle_;
-      if (tasks_.empty()) return;
-      const Task task = tasks_.front();
-      tasks_.pop_front();
-      lock.unlock();
-      if (task.outcome) {
-        task.outcome->error = FlushWaitingFile(task.fd, task.armed);
-        task.outcome->done.store(true);
-        task.outcome->done.notify_all();
-      } else {
-        ::close(task.fd);
-      }
-      lock.lock();
-    }
-  }
-
-  const pid_t owner_ = ::getpid();
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Task> tasks_;
-  std::vector<std::thread> threads_;
-  size_t idle_ = 0;
-  bool stopping_ = false;
-};
-
-Workers& TheWorkers() {
-  static Workers workers;
-  return workers;
+// A waiting file's flush on a worker: context is its FlushOutcome.
+void RunFlush(void* context) {
+  auto* outcome = static_cast<FlushOutcome*>(context);
+  outcome->error = FlushWaitingFile(outcome->fd, outcome->armed);
+  outcome->done.store(true);
+  outcome->done.notify_all();
 }
+
+void RunClose(void* context) { ::close(int(reinterpret_cast<intptr_t>(context))); }
 
 // Renames the file over its target. The target it replaces is held open
 // across the rename and closed by a worker, so that freeing its pages does
@@ -213,7 +129,9 @@ int RenameOverTarget(const std::string& from, const std::string& to) {
     replaced = -1;
   }
   const int err = ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-  if (replaced >= 0 && !TheWorkers().Run(replaced, false, nullptr)) ::close(replaced);
+  if (replaced >= 0 &&
+      !RunOnFileWorker(RunClose, reinterpret_cast<void*>(static_cast<intptr_t>(replaced))))
+    ::close(replaced);
   return err;
 }
 
@@ -255,11 +173,11 @@ void TakeFlushOutcome(WaitingFile* f) {
 // Hands a waiting file's flush to a worker; false when none takes it.
 bool StartFlush(WaitingFile* f) {
   try {
-    f->running.reset(new FlushOutcome);
+    f->running.reset(new FlushOutcome{f->fd, f->armed});
   } catch (const std::bad_alloc&) {
     return false;
   }
-  if (TheWorkers().Run(f->fd, f->armed, f->running.get())) return true;
+  if (RunOnFileWorker(RunFlush, f->running.get())) return true;
   f->running->done.store(true);  // never started: nothing to wait for
   f->running.reset();
   return false;
