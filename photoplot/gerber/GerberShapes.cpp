@@ -61,7 +61,7 @@ void WriteCountedPoint(Point point, bool draw, int16_t* column) {
     *end++ = '\n';
     *column = 0;
   }
-  PutGerberText(std::string_view(text, size_t(end - text)));
+  PutGerberRecord(std::string_view(text, size_t(end - text)));
 }
 
 void SetPenFromSize(int16_t size) {

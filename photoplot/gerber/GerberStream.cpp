@@ -116,14 +116,18 @@ int16_t CharsAfterLineEnd(const unsigned char* text, int16_t n) {
   return n;
 }
 
-// Moves the running column over text that goes out; true when a line end
-// must follow it (the text reaches column 80).
-bool AdvanceColumn(const unsigned char* text, int16_t n) {
-  const int16_t k = CharsAfterLineEnd(text, n);
+// Moves the running column over n characters that go out, k of them after
+// their last line end (n when none); true when a line end must follow them
+// (they reach column 80).
+bool AdvanceColumnBy(int16_t n, int16_t k) {
   gPlotColumn = n > k ? k : int16_t(gPlotColumn + n);
   if (gPlotColumn < 80) return false;
   gPlotColumn = 0;
   return true;
+}
+
+bool AdvanceColumn(const unsigned char* text, int16_t n) {
+  return AdvanceColumnBy(n, CharsAfterLineEnd(text, n));
 }
 
 // Hands a line's bytes to the output: held for the file, on a new disc when
@@ -140,20 +144,26 @@ void EmitLine(const unsigned char* bytes, int32_t count) {
 
 }  // namespace
 
-void PutGerberText(std::string_view text) {
-  // Most texts go out as they stand: without a queued selection in front and
-  // short enough for the line buffer, they need not pass through it.
-  if (gDcodePending || text.size() > 253) {
-    SetPlotLine(text);
-    // A failure the line itself met stays: clearing it here had every
-    // further line of a full disc report the disc again.
-    if (!FlushGerberLine()) gPlotOutputFailed = true;
-    return;
-  }
+namespace {
+
+// Whether a text goes out through the line buffer: behind a queued
+// selection, or too long for the direct path.
+bool GoesThroughLineBuffer(std::string_view text) { return gDcodePending || text.size() > 253; }
+
+void PutThroughLineBuffer(std::string_view text) {
+  SetPlotLine(text);
+  // A failure the line itself met stays: clearing it here had every
+  // further line of a full disc report the disc again.
+  if (!FlushGerberLine()) gPlotOutputFailed = true;
+}
+
+// Most texts go out as they stand, k of their n characters after their last
+// line end.
+void PutDirectly(std::string_view text, int16_t k) {
   if (gPlotOutputFailed || text.empty()) return;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const auto n = int16_t(text.size());
-  const bool lineEnd = AdvanceColumn(bytes, n);
+  const bool lineEnd = AdvanceColumnBy(n, k);
   if (!gGerberWritingOn) return;
   if (!lineEnd) {
     EmitLine(bytes, n);
@@ -164,6 +174,20 @@ void PutGerberText(std::string_view text) {
   line[n] = 13;
   line[n + 1] = 10;
   EmitLine(line, n + 2);
+}
+
+}  // namespace
+
+void PutGerberText(std::string_view text) {
+  if (GoesThroughLineBuffer(text)) return PutThroughLineBuffer(text);
+  PutDirectly(text, CharsAfterLineEnd(reinterpret_cast<const unsigned char*>(text.data()),
+                                      int16_t(text.size())));
+}
+
+void PutGerberRecord(std::string_view record) {
+  if (GoesThroughLineBuffer(record)) return PutThroughLineBuffer(record);
+  const bool closed = !record.empty() && record.back() == '\n';
+  PutDirectly(record, closed ? 0 : int16_t(record.size()));
 }
 
 bool FlushGerberLine() {
@@ -419,7 +443,7 @@ void WriteGerberFlash(Point point) {
   RecordText text;
   AddCoordinates(&text, point);
   text.Add("D03*\r\n");
-  PutGerberText(text.view());
+  PutGerberRecord(text.view());
 }
 
 void WriteGerberMoveDraw(Point gerberPoint, std::string_view code) {
@@ -438,12 +462,12 @@ void WriteGerberSegment(Point start, Point end) {
   AddCoordinates(&move, start);
   if (!move.empty()) {
     move.Add("D02*");
-    PutGerberText(move.view());
+    PutGerberRecord(move.view());
   }
   RecordText draw;
   AddCoordinates(&draw, end);
   draw.Add("D01*\r\n");  // a zero-length draw is a dot
-  PutGerberText(draw.view());
+  PutGerberRecord(draw.view());
 }
 
 void WriteGerberOutline(Point p1, Point p2, Point p3, Point p4) {

@@ -82,6 +82,9 @@ bool FlushGerberLine();
 // without a queued selection in front skips the line buffer); a failure sets
 // gPlotOutputFailed (never cleared here).
 void PutGerberText(std::string_view text);
+// PutGerberText for a record whose only line end, if it has one, closes it
+// (CR LF its last two characters): the running column needs no search.
+void PutGerberRecord(std::string_view record);
 
 // Goes on with the output in a further file on a new disc: the current part
 // is put aside, the disc number grows, the save dialog "Insert New Disc &

@@ -21,7 +21,7 @@ void WriteGlyphPoint(Point p, bool draw) {
   char* end = PutGerberXY(text, p);
   const std::string_view code = draw ? "D01*\r\n" : "D02*\r\n";
   end = std::copy(code.begin(), code.end(), end);
-  PutGerberText(std::string_view(text, size_t(end - text)));
+  PutGerberRecord(std::string_view(text, size_t(end - text)));
 }
 
 }  // namespace

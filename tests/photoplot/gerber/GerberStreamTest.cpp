@@ -168,6 +168,26 @@ TEST_F(PhotoplotTest, TextsWrittenDirectlyOrThroughTheLineBufferGiveTheSameBytes
     };
     const std::string direct = run(true);
     EXPECT_EQ(direct, run(false)) << (pending ? "with" : "without") << " queued selections";
+    // Records (a line end only as their last two characters) go as texts do.
+    std::vector<std::string> records;
+    for (const std::string& t : texts) {
+      const size_t end = t.find_first_of("\r\n");
+      if (end == std::string::npos || end + 2 == t.size()) records.push_back(t);
+    }
+    auto put = [&](void (*write)(std::string_view)) {
+      gPlotColumn = 0;
+      std::string bytes = Capture([&] {
+        for (size_t i = 0; i < records.size(); ++i) {
+          if (pending && i % 3 == 1) {
+            StringToPStr("D11*\r\n", gPendingDcodeLine);
+            gDcodePending = true;
+          }
+          write(records[i]);
+        }
+      });
+      return bytes + "|" + std::to_string(gPlotColumn);
+    };
+    EXPECT_EQ(put(PutGerberRecord), put(PutGerberText)) << (pending ? "with" : "without");
     EXPECT_NE(direct.find(std::string(62, 'Y') + "\r\n"), std::string::npos);  // past column 80
   }
 }
