@@ -70,6 +70,42 @@ void Hold(const unsigned char* bytes, int32_t count) {
   }
 }
 
+// Coordinates beyond five digits (never on a film): their digits, at least
+// five.
+[[gnu::noinline]] char* PutWideCoordinate(char* out, uint32_t magnitude) {
+  char digits[10];
+  int n = 0;
+  do {
+    digits[n++] = char('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  for (int pad = n; pad < 5; ++pad) *out++ = '0';
+  while (n > 0) *out++ = digits[--n];
+  return out;
+}
+
+// The same digits as PadGerberCoordinate gives, without the string round
+// trip; small enough to be written in place by the record writers here.
+inline char* PutCoordinate(char* out, int32_t value) {
+  uint32_t magnitude = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
+  if (value < 0) *out++ = '-';
+  if (magnitude >= 100000) return PutWideCoordinate(out, magnitude);
+  // Every coordinate of a film: five digits.
+  static constexpr auto kPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+      pairs[size_t(2 * i)] = char('0' + i / 10);
+      pairs[size_t(2 * i + 1)] = char('0' + i % 10);
+    }
+    return pairs;
+  }();
+  const uint32_t high = magnitude / 100, low = magnitude % 100;
+  out[0] = char('0' + high / 100);
+  std::memcpy(out + 1, &kPairs[2 * (high % 100)], 2);
+  std::memcpy(out + 3, &kPairs[2 * low], 2);
+  return out + 5;
+}
+
 // A record composed in place: coordinates and codes, at most a line long.
 struct RecordText {
   char bytes[64];
@@ -91,11 +127,11 @@ void AddCoordinates(RecordText* text, Point gerber) {
   }
   if (x != gLastGerberX) {
     *text->end++ = 'X';
-    text->end = PutGerberCoordinate(text->end, x);
+    text->end = PutCoordinate(text->end, x);
   }
   if (y != gLastGerberY) {
     *text->end++ = 'Y';
-    text->end = PutGerberCoordinate(text->end, y);
+    text->end = PutCoordinate(text->end, y);
   }
   gLastGerberX = x;
   gLastGerberY = y;
@@ -356,41 +392,13 @@ void PadGerberCoordinate(unsigned char* digits) {
   StringToPStr(s, digits);
 }
 
-char* PutGerberCoordinate(char* out, int32_t value) {
-  // The same digits as PadGerberCoordinate gives, without the string round trip.
-  uint32_t magnitude = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
-  if (value < 0) *out++ = '-';
-  if (magnitude < 100000) {  // every coordinate of a film: five digits
-    static constexpr auto kPairs = [] {
-      std::array<char, 200> pairs{};
-      for (int i = 0; i < 100; ++i) {
-        pairs[size_t(2 * i)] = char('0' + i / 10);
-        pairs[size_t(2 * i + 1)] = char('0' + i % 10);
-      }
-      return pairs;
-    }();
-    const uint32_t high = magnitude / 100, low = magnitude % 100;
-    out[0] = char('0' + high / 100);
-    std::memcpy(out + 1, &kPairs[2 * (high % 100)], 2);
-    std::memcpy(out + 3, &kPairs[2 * low], 2);
-    return out + 5;
-  }
-  char digits[10];
-  int n = 0;
-  do {
-    digits[n++] = char('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  for (int pad = n; pad < 5; ++pad) *out++ = '0';
-  while (n > 0) *out++ = digits[--n];
-  return out;
-}
+char* PutGerberCoordinate(char* out, int32_t value) { return PutCoordinate(out, value); }
 
 char* PutGerberXY(char* out, Point gerber) {
   *out++ = 'X';
-  out = PutGerberCoordinate(out, gerber.h);
+  out = PutCoordinate(out, gerber.h);
   *out++ = 'Y';
-  return PutGerberCoordinate(out, gerber.v);
+  return PutCoordinate(out, gerber.v);
 }
 
 std::string GerberCoordinateText(int32_t value) {
