@@ -14,10 +14,6 @@ uint8_t gPlotToFile = 0;
 int64_t gPlotFreeBytes = 0;
 int16_t gPlotDiscNumber = 1;
 
-Point PlotReferencePoint(const DesignRecord* design) {
-  return design ? design->datums[1] : Point{0, 0};
-}
-
 const char* OutputKindExtension(int16_t kind) {
   switch (kind) {
     case 1: return "PRT";

@@ -46,7 +46,9 @@ constexpr int kReportBaseNameMax = 23;
 
 // The board of a report: the origin of every relative position (the
 // design's second datum point, "DATUM2XY:").
-Point PlotReferencePoint(const DesignRecord* design);
+inline Point PlotReferencePoint(const DesignRecord* design) {
+  return design ? design->datums[1] : Point{0, 0};
+}
 
 // ---- The output-file dialog ----------------------------------------------------------
 
