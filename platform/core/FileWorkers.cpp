@@ -42,18 +42,17 @@ class Workers {
     return true;
   }
 
-  // Finishes what it was given, then lets its threads end.
-  ~Workers() {
-    if (::getpid() != owner_) {
-      for (std::thread& t : threads_) t.detach();  // not this process's threads
-      return;
-    }
+  // Finishes what it was given, then lets its threads end; in a forked
+  // child, whose copy of them waits for threads it does not have, nothing.
+  void Stop() {
+    if (::getpid() != owner_) return;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stopping_ = true;
     }
     wake_.notify_all();
     for (std::thread& t : threads_) t.join();
+    threads_.clear();
   }
 
  private:
@@ -89,6 +88,14 @@ class Workers {
 }  // namespace
 
 bool RunOnFileWorker(void (*run)(void*), void* context) noexcept {
-  static Workers workers;
-  return workers.Run(run, context);
+  // Never destroyed: a child that ends by returning from main would wait
+  // forever in tearing down what its parent's threads wait on. At the end of
+  // the process that made them, their work is finished first.
+  static Workers* const workers = new (std::nothrow) Workers;
+  static const struct Ender {
+    ~Ender() {
+      if (workers) workers->Stop();
+    }
+  } ender;
+  return workers && workers->Run(run, context);
 }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <random>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/core/FileWorkers.h"
@@ -40,13 +42,16 @@ struct FlushOutcome {
   bool armed;     // a test armed the flush to fail
   int error = 0;  // 0 or the system's error number
   std::atomic<bool> done{false};
+  std::atomic<bool> released{false};  // the worker touches it no more
 };
 // A flush handed to a worker is waited for before its outcome goes, so that
 // a job that ends early (a program that exits with a job open, a failure)
-// never has a worker write into freed memory.
+// never has a worker write into freed memory; after its flag is set the
+// worker still signals it, a moment the wait below covers.
 struct WaitThenFree {
   void operator()(FlushOutcome* outcome) const {
     outcome->done.wait(false);
+    while (!outcome->released.load(std::memory_order_acquire)) std::this_thread::yield();
     delete outcome;
   }
 };
@@ -108,30 +113,67 @@ int FlushFileDescriptor(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
 // runs, and the job's end for a file whose flush did not start.
 int FlushWaitingFile(int fd, bool armed) { return armed ? EIO : FlushFileDescriptor(fd); }
 
-// A waiting file's flush on a worker: context is its FlushOutcome.
+// A waiting file's flush on a worker: context is its FlushOutcome. The
+// outcome is let go only after the worker's last touch of it.
 void RunFlush(void* context) {
   auto* outcome = static_cast<FlushOutcome*>(context);
   outcome->error = FlushWaitingFile(outcome->fd, outcome->armed);
   outcome->done.store(true);
   outcome->done.notify_all();
+  outcome->released.store(true, std::memory_order_release);
 }
 
-void RunClose(void* context) { ::close(int(reinterpret_cast<intptr_t>(context))); }
+// Replaced files a worker is still closing. A global, so that a worker's
+// signal never touches memory its waiter freed.
+std::atomic<int> gClosesPending{0};
 
-// Renames the file over its target. The target it replaces is held open
-// across the rename and closed by a worker, so that freeing its pages does
-// not hold up the job.
+void RunClose(void* context) {
+  ::close(int(reinterpret_cast<intptr_t>(context)));
+  gClosesPending.fetch_sub(1);
+  gClosesPending.notify_all();
+}
+
+// Waits for the replaced files to be closed: their room on the volume is
+// free again (a disc may be changed, free room counted) when a commit or a
+// job's end returns.
+void WaitForReplacedFiles() {
+  for (int n; (n = gClosesPending.load()) != 0;) gClosesPending.wait(n);
+}
+
+// File systems on which a file may be renamed over while it is open without
+// a second thought. On others (a network share) an open target can make the
+// rename fail or leave a stand-in file beside it.
+bool HoldsReplacedFilesOpen(int fd) {
+  struct statfs fs;
+  if (::fstatfs(fd, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53:      // ext2, ext3, ext4
+    case 0x58465342:  // xfs
+    case 0x9123683E:  // btrfs
+    case 0x01021994:  // tmpfs
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Renames the file over its target. On a local disc the target it replaces
+// is held open across the rename and closed by a worker, so that freeing its
+// pages does not hold up the rename; WaitForReplacedFiles waits for that.
 int RenameOverTarget(const std::string& from, const std::string& to) {
   int replaced = ::open(to.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   struct stat st;
-  if (replaced >= 0 && (::fstat(replaced, &st) != 0 || !S_ISREG(st.st_mode))) {
+  if (replaced >= 0 && (::fstat(replaced, &st) != 0 || !S_ISREG(st.st_mode) ||
+                        !HoldsReplacedFilesOpen(replaced))) {
     ::close(replaced);
     replaced = -1;
   }
   const int err = ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-  if (replaced >= 0 &&
-      !RunOnFileWorker(RunClose, reinterpret_cast<void*>(static_cast<intptr_t>(replaced))))
-    ::close(replaced);
+  if (replaced >= 0) {
+    gClosesPending.fetch_add(1);
+    if (!RunOnFileWorker(RunClose, reinterpret_cast<void*>(static_cast<intptr_t>(replaced))))
+      RunClose(reinterpret_cast<void*>(static_cast<intptr_t>(replaced)));
+  }
   return err;
 }
 
@@ -179,6 +221,7 @@ bool StartFlush(WaitingFile* f) {
   }
   if (RunOnFileWorker(RunFlush, f->running.get())) return true;
   f->running->done.store(true);  // never started: nothing to wait for
+  f->running->released.store(true);
   f->running.reset();
   return false;
 }
@@ -290,6 +333,7 @@ OSErr SafeWriteJob::End(std::string* failedPath) {
   std::vector<std::string> folders;
   folders.swap(gJobFolders);
   for (const std::string& folder : folders) FlushFolderNow(folder);
+  WaitForReplacedFiles();
   if (err && failedPath) *failedPath = path;
   return err;
 }
@@ -395,6 +439,7 @@ OSErr CommitAtOnce(SafeWrite* write, int fd) {
   }
   write->temporaryPath.clear();
   FlushFolder(FolderOf(write->targetPath));
+  WaitForReplacedFiles();
   return closed;
 }
 
@@ -444,6 +489,7 @@ void NameWaitingSafeWrites() {
     gJobError = err;
     gJobErrorPath = path;
   }
+  WaitForReplacedFiles();
 }
 
 bool SafeWriteJobFailed() { return gJobError != noErr; }

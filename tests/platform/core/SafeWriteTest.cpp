@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -179,8 +181,9 @@ TEST(SafeWrite, ACommitAtOnceInAJobFollowsTheWaitingFiles) {
 
 // The threads that flush a job's files belong to the process that made them:
 // a child forked after a job (a save that is killed on purpose in a test, a
-// helper program) has none of them and still ends its own jobs, replacing
-// files as the parent does.
+// helper program) has none of them, still ends its own jobs, replacing files
+// as the parent does, and ends as a program does (its copy of the parent's
+// threads' state is left alone).
 TEST(SafeWrite, AForkedChildEndsItsJobsWithoutItsParentsThreads) {
   ScratchFolder dir;
   auto job = [&](const std::string& contents) {
@@ -190,11 +193,12 @@ TEST(SafeWrite, AForkedChildEndsItsJobsWithoutItsParentsThreads) {
     return job.End() == noErr;
   };
   ASSERT_TRUE(job("parent"));  // the parent's threads exist from here on
+  std::fflush(nullptr);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    ::alarm(20);  // a job waiting for a thread that is not there ends the child
-    ::_exit(job("child") ? 0 : 1);
+    ::alarm(20);  // a wait for a thread that is not there ends the child
+    std::exit(job("child") ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -204,6 +208,33 @@ TEST(SafeWrite, AForkedChildEndsItsJobsWithoutItsParentsThreads) {
   EXPECT_EQ(Entries(dir.Path()).size(), 3u);
   EXPECT_TRUE(job("parent again"));
   EXPECT_EQ(ReadWholeFile(dir.File("film0")), "parent again");
+}
+
+// The files a commit replaced are let go before the commit or the job's end
+// returns: no descriptor of this process is left on a replaced file (its room
+// on the volume is free again).
+TEST(SafeWrite, ReplacedFilesAreLetGoByTheEndOfTheCommitOrTheJob) {
+  ScratchFolder dir;
+  auto descriptorsOnDeletedFiles = [&] {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code ec;
+      const std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
+      if (!ec && target.rfind(dir.Path(), 0) == 0 && target.find(" (deleted)") != std::string::npos)
+        ++n;
+    }
+    return n;
+  };
+  for (int k = 0; k < 3; ++k) WriteWholeFile(dir.File("film" + std::to_string(k)), "old");
+  ASSERT_EQ(WriteThrough(dir.File("film0"), "new"), noErr);  // a commit of its own
+  EXPECT_EQ(descriptorsOnDeletedFiles(), 0);
+  {
+    SafeWriteJob job;
+    for (int k = 0; k < 3; ++k) ASSERT_EQ(WriteThrough(dir.File("film" + std::to_string(k)), "newer"), noErr);
+    ASSERT_EQ(job.End(), noErr);
+    EXPECT_EQ(descriptorsOnDeletedFiles(), 0);
+  }
+  EXPECT_EQ(ReadWholeFile(dir.File("film2")), "newer");
 }
 
 TEST(SafeWrite, TheTemporaryFileIsPrivateUntilTheCommit) {
