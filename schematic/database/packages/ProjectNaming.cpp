@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/files/SheetFile.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/packages/PackageReference.h"
