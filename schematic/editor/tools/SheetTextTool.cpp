@@ -8,6 +8,7 @@
 #include "platform/core/Memory.h"
 #include "platform/draw/Geometry.h"
 #include "platform/draw/QuickDraw.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/TextEdit.h"
 #include "schematic/database/files/SheetDocuments.h"

@@ -19,6 +19,7 @@
 #include "schematic/editor/eco/EcoExport.h"
 #include "schematic/editor/eco/EcoImport.h"
 #include "schematic/editor/eco/EcoLog.h"
+#include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/library/SymbolLibrary.h"
 #include "schematic/editor/libraries/SymbolLibraryMenus.h"
 #include "schematic/editor/menus/ProjectCommands.h"
