@@ -538,6 +538,10 @@ TEST_F(SchematicAsciiImportTest, EveryNetErrorStopsWithItsLine) {
        20},
       {"*NET \"N\" PIN (J:1)", 23},
   };
+  // The text styles' shared tables (font names, spare styles, the default
+  // style) are made at their first use and kept for the process: a first
+  // import makes them, so the counts below start after it.
+  Import(Sheet(TwoResistors(cases[0].nets)));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.nets);
     const int32_t blocks = MemPoolBlockCount(gApplicationZone);
