@@ -178,10 +178,6 @@ void EmitLine(const unsigned char* bytes, int32_t count) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // Whether a text goes out through the line buffer: behind a queued
 // selection, or too long for the direct path.
 bool GoesThroughLineBuffer(std::string_view text) { return gDcodePending || text.size() > 253; }

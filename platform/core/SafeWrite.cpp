@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -35,8 +34,8 @@ HardLinkQuestion gHardLinkQuestion = nullptr;
 bool gDiskFlushes = true;
 int64_t gDiskFlushCount = 0;
 int32_t gFileFlushFailAfter = -1;
-// The open jobs, the folders their committed files need flushed, and the
-// files that wait for the job's end in the order they were committed.
+
+// Where a worker puts the outcome of a waiting file's flush.
 struct FlushOutcome {
   int fd;
   bool armed;     // a test armed the flush to fail
@@ -55,6 +54,9 @@ struct WaitThenFree {
     delete outcome;
   }
 };
+
+// The open jobs, the folders their committed files need flushed, and the
+// files that wait for the job's end in the order they were committed.
 struct WaitingFile {
   int16_t refNum;
   int fd;
@@ -109,8 +111,8 @@ bool CountFileFlush() {
 // A file's flush to disk: 0 or the system's error number.
 int FlushFileDescriptor(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
 
-// A waiting file's flush, or the failure a test armed for it: what a thread
-// runs, and the job's end for a file whose flush did not start.
+// A waiting file's flush, or the failure a test armed for it: what a worker
+// runs, and the job's end for a file no worker took.
 int FlushWaitingFile(int fd, bool armed) { return armed ? EIO : FlushFileDescriptor(fd); }
 
 // A waiting file's flush on a worker: context is its FlushOutcome. The
@@ -241,7 +243,7 @@ OSErr EndWaitingFiles(std::string* failedPath) {
         f.flushed = true;
       }
   for (WaitingFile& f : files) TakeFlushOutcome(&f);
-// After a failure that ended the waiting files early, none takes its name.
+  // After a failure that ended the waiting files early, none takes its name.
   OSErr first = gJobError;
   for (size_t i = 0; i < files.size(); ++i) {
     WaitingFile& f = files[i];

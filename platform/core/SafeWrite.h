@@ -72,14 +72,14 @@ void AbandonSafeWrite(SafeWrite* write);
 
 // A job that writes several files (a photoplot's films and its aperture
 // list, a drill file in parts) makes them together. A file committed in a job
-// is complete and its flush to disk starts at once (on a thread of its own
-// while fewer than eight run, so that it goes on while the job makes its next
-// file), but it waits under its temporary name: when the outermost job ends,
-// the waiting files' flushes are waited for (those not started yet run
-// together) and then the files take their names in the order they were
-// committed, and each folder that holds them is flushed once. So no file ever takes its
-// name before its bytes are on disk, and a crash before the job's end leaves
-// every output under its old name and contents.
+// is complete and its flush to disk starts at once on a file worker
+// (platform/core/FileWorkers.h), so that it goes on while the job makes its
+// next file, but it waits under its temporary name: when the outermost job
+// ends, the waiting files' flushes are waited for and then the files take
+// their names in the order they were committed, and each folder that holds
+// them is flushed once. So no file ever takes its name before its bytes are
+// on disk, and a crash before the job's end leaves every output under its old
+// name and contents.
 //
 // A waiting file whose flush fails is removed, and so are the files
 // committed after it; their targets stay as they were, while the files

@@ -201,6 +201,12 @@ bool TryGrid(int32_t net, const LinkRecord* link, int16_t width, const RouteClea
   return true;
 }
 
+// The narrower widths the grid search tries in turn (0: none).
+std::array<int32_t, 2> NarrowerGridWidths() {
+  return {gDesignDefaults ? int32_t(gDesignDefaults->defaultTraceWidth) : 0,
+          int32_t(gNarrowestTrace)};
+}
+
 // The grid search for a link the greedy walk could not route cleanly; its
 // path goes to gRoutePath and *width is the width it was found for: the
 // router's line width, or where that cannot pass (between fine-pitch pads,
@@ -209,12 +215,6 @@ bool TryGrid(int32_t net, const LinkRecord* link, int16_t width, const RouteClea
 // row's pad is left straight out along its length with a width that keeps
 // the gap from its neighbours). No width narrower than what the board shows
 // can be made is tried.
-// The narrower widths the grid search tries in turn (0: none).
-std::array<int32_t, 2> NarrowerGridWidths() {
-  return {gDesignDefaults ? int32_t(gDesignDefaults->defaultTraceWidth) : 0,
-          int32_t(gNarrowestTrace)};
-}
-
 bool RouteOnGrid(int32_t net, const LinkRecord* link, int16_t* width, const RouteClearance& copper) {
   if (TryGrid(net, link, *width, copper)) return true;
   int32_t tried = *width;

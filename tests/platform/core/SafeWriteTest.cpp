@@ -220,7 +220,8 @@ TEST(SafeWrite, ReplacedFilesAreLetGoByTheEndOfTheCommitOrTheJob) {
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
       std::error_code ec;
       const std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
-      if (!ec && target.rfind(dir.Path(), 0) == 0 && target.find(" (deleted)") != std::string::npos)
+      if (!ec && target.rfind(dir.Path(), 0) == 0 &&
+          target.find(" (deleted)") != std::string::npos)
         ++n;
     }
     return n;
@@ -230,7 +231,8 @@ TEST(SafeWrite, ReplacedFilesAreLetGoByTheEndOfTheCommitOrTheJob) {
   EXPECT_EQ(descriptorsOnDeletedFiles(), 0);
   {
     SafeWriteJob job;
-    for (int k = 0; k < 3; ++k) ASSERT_EQ(WriteThrough(dir.File("film" + std::to_string(k)), "newer"), noErr);
+    for (int k = 0; k < 3; ++k)
+      ASSERT_EQ(WriteThrough(dir.File("film" + std::to_string(k)), "newer"), noErr);
     ASSERT_EQ(job.End(), noErr);
     EXPECT_EQ(descriptorsOnDeletedFiles(), 0);
   }
