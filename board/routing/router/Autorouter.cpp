@@ -160,7 +160,8 @@ Rect TieCopper(const NetRecord* net, uint32_t tieIndex, Point at) {
 
 // Whether a trace of the width can leave an end of the link cleanly on a
 // routing layer it may take there: straight out from the end point in one of
-// the four directions, to the gap and the trace's width beyond its copper.
+// the four directions or over a diagonal, to the gap and the trace's width
+// beyond its copper.
 bool EndLeavable(const RouteClearance& copper, int32_t net, const LinkRecord& link, bool start,
                  int16_t width) {
   const uint32_t tieIndex = start ? link.startTie : link.endTie;
@@ -170,8 +171,18 @@ bool EndLeavable(const RouteClearance& copper, int32_t net, const LinkRecord& li
   int16_t layers[2];
   const int32_t count = RoutingLayers(layers);
   const int32_t beyond = copper.Gap() + width;
-  const Point out[4] = {Point{p.v, Clamp16(pad.right + beyond)}, Point{p.v, Clamp16(pad.left - beyond)},
-                        Point{Clamp16(pad.bottom + beyond), p.h}, Point{Clamp16(pad.top - beyond), p.h}};
+  const int16_t right = Clamp16(pad.right + beyond), left = Clamp16(pad.left - beyond),
+                bottom = Clamp16(pad.bottom + beyond), top = Clamp16(pad.top - beyond);
+  // Diagonally as far out as the further side.
+  const int32_t across = std::max({right - p.h, p.h - left, bottom - p.v, p.v - top});
+  const Point out[8] = {Point{p.v, right},
+                        Point{p.v, left},
+                        Point{bottom, p.h},
+                        Point{top, p.h},
+                        Point{Clamp16(p.v + across), Clamp16(p.h + across)},
+                        Point{Clamp16(p.v + across), Clamp16(p.h - across)},
+                        Point{Clamp16(p.v - across), Clamp16(p.h + across)},
+                        Point{Clamp16(p.v - across), Clamp16(p.h - across)}};
   for (int32_t k = 0; k < count; ++k) {
     if (layers[k] < 1 || layers[k] > 32 || !((allowed >> (layers[k] - 1)) & 1u)) continue;
     for (const Point& to : out)

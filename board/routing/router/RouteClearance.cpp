@@ -119,6 +119,81 @@ bool Contains(const Rect& outer, const Rect& r) {
          r.top >= outer.top && r.bottom <= outer.bottom;
 }
 
+// Distances in the square's measure (the larger of the two axes'): the check
+// draws traces with a square pen, so a trace of half side h meets what lies
+// within h of its centre line in this measure, and grown by the gap, within
+// h plus the gap.
+//
+// From a point to a segment: the measure along the segment is convex and
+// piecewise linear, least at an end, where one axis's difference is nought
+// or where the two are equal.
+double SquareToSegment(double pv, double ph, Point a, Point b) {
+  const double dv = double(b.v) - a.v, dh = double(b.h) - a.h;
+  const double ev = pv - a.v, eh = ph - a.h;
+  double best = 1e18;
+  auto at = [&](double t) {
+    t = std::clamp(t, 0.0, 1.0);
+    best = std::min(best, std::max(std::fabs(ev - t * dv), std::fabs(eh - t * dh)));
+  };
+  at(0.0);
+  at(1.0);
+  if (dv != 0) at(ev / dv);
+  if (dh != 0) at(eh / dh);
+  if (dv != dh) at((ev - eh) / (dv - dh));
+  if (dv != -dh) at((ev + eh) / (dv + dh));
+  return best;
+}
+
+// Between two segments that do not cross, the least is at an end of one.
+double SquareSegmentToSegment(Point a, Point b, Point c, Point d) {
+  if (SegmentsCross(a, b, c, d)) return 0.0;
+  return std::min({SquareToSegment(a.v, a.h, c, d), SquareToSegment(b.v, b.h, c, d),
+                   SquareToSegment(c.v, c.h, a, b), SquareToSegment(d.v, d.h, a, b)});
+}
+
+double SquareSegmentToBox(Point a, Point b, const Rect& r) {
+  if (InsideBox(a, r) || InsideBox(b, r)) return 0.0;
+  const Point corners[4] = {
+      {r.top, r.left}, {r.top, r.right}, {r.bottom, r.right}, {r.bottom, r.left}};
+  double best = 1e18;
+  for (int k = 0; k < 4; ++k)
+    best = std::min(best, SquareSegmentToSegment(a, b, corners[k], corners[(k + 1) % 4]));
+  return best;
+}
+
+// The distance from a point to the copper a square pen of half side h lays
+// along a..b (0 inside it): outside, the nearest point lies on the sides of
+// the pen at the two ends or on the lines its corners sweep.
+double PointToPenPath(double pv, double ph, Point a, Point b, double h) {
+  if (SquareToSegment(pv, ph, a, b) <= h) return 0.0;
+  const double corner[4][2] = {{-h, -h}, {-h, h}, {h, h}, {h, -h}};  // v, h
+  double best = 1e18;
+  for (int k = 0; k < 4; ++k) {
+    const int n = (k + 1) % 4;
+    for (const Point& end : {a, b})
+      best = std::min(best, PointToSegment(ph, pv, end.h + corner[k][1], end.v + corner[k][0],
+                                           end.h + corner[n][1], end.v + corner[n][0]));
+    best = std::min(best, PointToSegment(ph, pv, a.h + corner[k][1], a.v + corner[k][0],
+                                         b.h + corner[k][1], b.v + corner[k][0]));
+  }
+  return best;
+}
+
+// The distance from a point to a box (0 inside it).
+double PointToBox(double v, double h, const Rect& r) {
+  const double dv = std::max({double(r.top) - v, v - double(r.bottom), 0.0});
+  const double dh = std::max({double(r.left) - h, h - double(r.right), 0.0});
+  return std::sqrt(dv * dv + dh * dh);
+}
+
+// A round pad's copper as a disc round the element's point, one unit wider
+// all round than its width, rounded up, makes it (as boxes are taken).
+void SetDisc(RouteClearance::Piece* piece, const DesignElement& e, Point at) {
+  if (e.kind != kRoundPadKind || e.param[0] <= 0) return;
+  piece->centre = at;
+  piece->radius = (e.param[0] + 1) / 2 + 1;
+}
+
 }  // namespace
 
 template <typename Each>
@@ -158,6 +233,7 @@ void RouteClearance::AddSegment(int32_t net, Point a, Point b, int16_t width, in
     piece.a = a;
     piece.b = b;
     piece.reach = DiagonalReach(half);
+    piece.half = half;
     piece.box = Grown(Spanned(a, b), piece.reach);
   } else {
     piece.box = Grown(Spanned(a, b), half);
@@ -165,7 +241,7 @@ void RouteClearance::AddSegment(int32_t net, Point a, Point b, int16_t width, in
   Add(piece);
 }
 
-void RouteClearance::AddVia(int32_t net, Point p, int16_t stack, int32_t tie) {
+void RouteClearance::AddVia(int32_t net, Point p, int16_t stack, int32_t tie, bool shown) {
   Rect box;
   for (int16_t layer = 1; layer <= 32; ++layer) {
     if (!ViaBox(p, layer, &box, stack)) continue;
@@ -174,6 +250,9 @@ void RouteClearance::AddVia(int32_t net, Point p, int16_t stack, int32_t tie) {
     piece.layer = layer;
     piece.box = box;
     piece.tie = tie;
+    piece.shown = shown;
+    const DesignElement& pad = design_->viaStacks[stack][layer - 1];
+    SetDisc(&piece, pad, Point{Clamp16(pad.point.v + p.v), Clamp16(pad.point.h + p.h)});
     Add(piece);
   }
 }
@@ -198,7 +277,9 @@ void RouteClearance::Build(DesignRecord* design, int16_t gap) {
     void* q = nullptr;
     while (net->ties && NextUsedElement(net->ties, &t, &q)) {
       const auto* tie = static_cast<const TieRecord*>(q);
-      if (tie->kind == kTiePin && tie->object) {
+      // A pin no link reaches leaves its net at the next net check (its
+      // tie goes), and its pad is then another net's copper to the check.
+      if (tie->kind == kTiePin && tie->object && tie->connectionCount > 0) {
         Handle object = Handle(tie->object);
         if (!IsValidHandle(object)) continue;
         const DesignObject* o = HandleAs<DesignObject>(object);
@@ -207,7 +288,7 @@ void RouteClearance::Build(DesignRecord* design, int16_t gap) {
           pinNets[{object, int32_t(e - HandleAs<DesignElement>(o->elements))}] = n;
       } else if (tie->kind != kTiePin) {
         // Also a via not shown yet: a trace that reaches it makes it shown.
-        AddVia(n, tie->point, tie->viaStack, t);
+        AddVia(n, tie->point, tie->viaStack, t, BitTst(tie->viaFlags, kTiePadShownBit));
         netStacks_.emplace(n, tie->viaStack);
       }
     }
@@ -240,6 +321,7 @@ void RouteClearance::Build(DesignRecord* design, int16_t gap) {
       piece.net = pin == pinNets.end() ? 0 : pin->second;
       piece.layer = e.layer;
       piece.box = Grown(e.bounds, 1);
+      SetDisc(&piece, e, e.point);
       if (piece.net) piece.inner = CoveredBox(e);
       Add(piece);
     }
@@ -247,7 +329,7 @@ void RouteClearance::Build(DesignRecord* design, int16_t gap) {
   built_ = true;
   std::set<std::pair<int32_t, int32_t>> hazards;
   for (const Piece& piece : pieces_)
-    if (piece.tie && !BoxClear(piece.net, piece.box, piece.layer, true, piece.tie))
+    if (piece.tie && !piece.shown && !BoxClear(piece.net, piece.box, piece.layer, true, piece.tie))
       hazards.insert({piece.net, piece.tie});
   for (Piece& piece : pieces_)
     if (piece.tie && hazards.count({piece.net, piece.tie})) piece.hazard = true;
@@ -277,8 +359,17 @@ bool RouteClearance::NothingNear(const Rect& area, TooClose tooClose) const {
 }
 
 bool RouteClearance::BoxNear(const Piece& piece, const Rect& box) const {
-  return piece.reach ? SegmentToBox(piece.a, piece.b, box) < piece.reach + gap_
-                     : BoxSeparation(box, piece.box) < gap_;
+  // A diagonal trace is taken by the reach of its pen round its centre line
+  // and, as the check draws it, in the square's measure with its pen grown
+  // by the gap; near when either finds it near.
+  if (piece.reach)
+    return SegmentToBox(piece.a, piece.b, box) < piece.reach + gap_ ||
+           SquareSegmentToBox(piece.a, piece.b, box) < piece.half + gap_;
+  if (BoxSeparation(box, piece.box) >= gap_) return false;
+  // A disc against the box grown squarely by the gap (the check grows the
+  // shape it checks; grown so, a box reaches furthest).
+  return !piece.radius ||
+         PointToBox(piece.centre.v, piece.centre.h, Grown(box, gap_)) < piece.radius;
 }
 
 namespace {
@@ -310,6 +401,18 @@ bool RouteClearance::TraceNear(const Piece& piece, const Rect& box,
   return true;
 }
 
+namespace {
+// The layer of segment k (1 .. count - 1) of a path as it is installed: that
+// of its end corner, the last corner's for the last segment.
+int16_t SegmentLayer(const RoutePathEntry* path, int32_t count, int32_t k) {
+  return k + 1 < count ? path[k].layer : path[std::max<int32_t>(k - 1, 0)].layer;
+}
+// A via is made at corner k when the segments on its two sides differ.
+bool ViaAt(const RoutePathEntry* path, int32_t count, int32_t k) {
+  return k >= 1 && k + 1 < count && SegmentLayer(path, count, k) != SegmentLayer(path, count, k + 1);
+}
+}  // namespace
+
 bool RouteClearance::BoxClear(int32_t net, const Rect& box, int16_t layer, bool padsOfAnyNet,
                               int32_t skipTie) const {
   std::vector<const Piece*> near;
@@ -325,19 +428,62 @@ bool RouteClearance::BoxClear(int32_t net, const Rect& box, int16_t layer, bool 
   return true;
 }
 
+bool RouteClearance::DiagonalNear(const Piece& piece, Point a, Point b, int32_t half) const {
+  // Near by the pens' reach round the centre lines, or in the square's
+  // measure with the pen grown by the gap (see BoxNear).
+  const int32_t reach = DiagonalReach(half);
+  // Apart by more than the gap by their bounds (a disc's box reaches a unit
+  // short of it at most): neither measure finds them near.
+  if (BoxSeparation(Grown(Spanned(a, b), reach), piece.box) > gap_ + 1) return false;
+  if (piece.reach)
+    return SegmentToSegment(a, b, piece.a, piece.b) - piece.reach < reach + gap_ ||
+           SquareSegmentToSegment(a, b, piece.a, piece.b) < half + piece.half + gap_;
+  if (piece.radius)
+    return PointToSegment(piece.centre.h, piece.centre.v, a.h, a.v, b.h, b.v) - piece.radius <
+               reach + gap_ ||
+           PointToPenPath(piece.centre.v, piece.centre.h, a, b, half + gap_) < piece.radius;
+  return SegmentToBox(a, b, piece.box) < reach + gap_ ||
+         SquareSegmentToBox(a, b, piece.box) < half + gap_;
+}
+
 bool RouteClearance::SegmentClear(int32_t net, Point a, Point b, int16_t width,
                                   int16_t layer) const {
   if (!built_) return true;
   const int32_t half = HalfWidth(width);
   if (!Diagonal(a, b)) return BoxClear(net, Grown(Spanned(a, b), half), layer);
   // A diagonal trace against what lies near its bounds.
-  const int32_t reach = DiagonalReach(half);
-  return NothingNear(Grown(Spanned(a, b), reach + gap_ + 1), [&](const Piece& piece) {
+  return NothingNear(Grown(Spanned(a, b), DiagonalReach(half) + gap_ + 1), [&](const Piece& piece) {
     if ((net != 0 && piece.net == net) || !LayersMeet(layer, piece.layer)) return false;
-    double d = piece.reach ? SegmentToSegment(a, b, piece.a, piece.b) - piece.reach
-                           : SegmentToBox(a, b, piece.box);
-    return d < reach + gap_;
+    return DiagonalNear(piece, a, b, half);
   });
+}
+
+bool RouteClearance::OwnPadsCoveredWhole(int32_t net, const RoutePathEntry* path, int32_t count,
+                                         int16_t width) const {
+  if (net == 0 || count < 2) return true;
+  const Point ends[2] = {path[0].point, path[count - 1].point};
+  const int32_t half = HalfWidth(width), cover = half + gap_;
+  // Per pad met: whether a segment passes where it covers it whole.
+  std::map<const Piece*, bool> met;
+  for (int32_t k = 1; k < count; ++k) {
+    const Point a = path[k - 1].point, b = path[k].point;
+    const int16_t layer = SegmentLayer(path, count, k);
+    const Rect box = Grown(Spanned(a, b), half);
+    NothingNear(Grown(box, DiagonalReach(half) + gap_ + 1), [&](const Piece& piece) {
+      if (!OwnPadBetween(net, piece, ends) || !LayersMeet(layer, piece.layer)) return false;
+      if (!(Diagonal(a, b) ? DiagonalNear(piece, a, b, half) : BoxNear(piece, box))) return false;
+      // Where the pen's centre covers the pad whole with the gap.
+      const Rect zone{Clamp16(piece.box.bottom - cover), Clamp16(piece.box.right - cover),
+                      Clamp16(piece.box.top + cover), Clamp16(piece.box.left + cover)};
+      const bool covers = zone.top <= zone.bottom && zone.left <= zone.right &&
+                          SquareSegmentToBox(a, b, zone) == 0.0;
+      met[&piece] = met[&piece] || covers;
+      return false;
+    });
+  }
+  for (const auto& entry : met)
+    if (!entry.second) return false;
+  return true;
 }
 
 bool RouteClearance::ViaBox(Point p, int16_t layer, Rect* box, int16_t stack) const {
@@ -365,7 +511,7 @@ bool RouteClearance::ViaClear(int32_t net, Point p) const {
 }
 
 bool RouteClearance::TieViaClear(int32_t net, int32_t tieIndex, const TieRecord& tie) const {
-  if (!built_ || tie.kind == kTiePin) return true;
+  if (!built_ || tie.kind == kTiePin || BitTst(tie.viaFlags, kTiePadShownBit)) return true;
   Rect box;
   for (int16_t layer = 1; layer <= 32; ++layer)
     if (ViaBox(tie.point, layer, &box, tie.viaStack) &&
@@ -383,17 +529,6 @@ std::vector<const RouteClearance::Piece*> RouteClearance::PiecesNear(const Rect&
   return out;
 }
 
-namespace {
-// The layer of segment k (1 .. count - 1) of a path as it is installed: that
-// of its end corner, the last corner's for the last segment.
-int16_t SegmentLayer(const RoutePathEntry* path, int32_t count, int32_t k) {
-  return k + 1 < count ? path[k].layer : path[std::max<int32_t>(k - 1, 0)].layer;
-}
-// A via is made at corner k when the segments on its two sides differ.
-bool ViaAt(const RoutePathEntry* path, int32_t count, int32_t k) {
-  return k >= 1 && k + 1 < count && SegmentLayer(path, count, k) != SegmentLayer(path, count, k + 1);
-}
-}  // namespace
 
 bool RouteClearance::PathClear(int32_t net, const RoutePathEntry* path, int32_t count,
                                int16_t width) const {
@@ -401,6 +536,7 @@ bool RouteClearance::PathClear(int32_t net, const RoutePathEntry* path, int32_t 
   for (int32_t k = 1; k < count; ++k)
     if (!SegmentClear(net, path[k - 1].point, path[k].point, width, SegmentLayer(path, count, k)))
       return false;
+  if (!OwnPadsCoveredWhole(net, path, count, width)) return false;
   std::vector<Point> vias;
   for (int32_t k = 1; k + 1 < count; ++k) {
     if (!ViaAt(path, count, k)) continue;

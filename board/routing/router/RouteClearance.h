@@ -7,9 +7,17 @@
 //
 // Two layers meet when they are one layer or share a fabrication tool (the
 // check compares everything one tool holds). Sizes are taken generously:
-// shapes by their bounds one unit wider, a trace by its width rounded up to
-// even, a diagonal trace by the reach of its square pen, and distances with
-// the square's measure, so that what passes here also passes the check.
+// shapes by their bounds one unit wider, round pads and vias as discs one
+// unit wider than their width rounded up, a trace by its width rounded up to
+// even, and distances with the square's measure: the check draws a trace
+// with a square pen grown by the gap, so a diagonal trace is near what that
+// pen's path, or the reach of its own pen round the centre line plus the
+// gap, comes to. What passes here also passes the check.
+//
+// A trace's own net's pads are no obstacle where the trace ends on them; a
+// pad of its net that it passes must be covered whole by the trace grown by
+// the gap (the check finds a trace that covers part of one), so a path
+// crosses such a pad over its centre (PathClear).
 //
 //   RouteClearance copper;
 //   copper.Build(design, gap);
@@ -40,7 +48,10 @@ class RouteClearance {
   // a via once a trace makes it shown, so it too must keep the gap from every
   // other pad and via (pins pass).
   bool TieViaClear(int32_t net, int32_t tieIndex, const TieRecord& tie) const;
-  // Every segment of the path and a via at every change of layer.
+  // Every segment of the path and a via at every change of layer; and the
+  // net's own pads the path passes that hold neither of its ends: the check
+  // finds a trace whose copper, grown by the gap, covers part of such a pad
+  // and not all of it, so the path must pass where it covers the pad whole.
   bool PathClear(int32_t net, const RoutePathEntry* path, int32_t count, int16_t width) const;
   // A path that became a trace of net, with its vias.
   void AddPath(int32_t net, const RoutePathEntry* path, int32_t count, int16_t width);
@@ -51,6 +62,7 @@ class RouteClearance {
     Rect box;          // the copper's extent (a segment's: with its pen)
     Point a{}, b{};    // a diagonal segment's centre line
     int32_t reach = 0; // a diagonal segment's reach from its centre line; 0 for boxes
+    int32_t half = 0;  // a diagonal segment's pen: half its side
     int32_t net = 0;   // 0: no net
     int16_t layer = 0;
     bool trace = false;  // a trace's segment, not a pad or a via
@@ -59,6 +71,11 @@ class RouteClearance {
     // A via closer than the gap to a pad or via: the check sees it once a
     // trace reaches it, so even its own net's traces keep away.
     bool hazard = false;
+    bool shown = false;  // a via whose pad the check already looks at
+    // A round pad or via: its copper is the disc of the radius round the
+    // centre (the box holds it); 0 for other shapes.
+    Point centre{};
+    int32_t radius = 0;
   };
   // The pieces whose extent may come within the gap of the area, each once.
   std::vector<const Piece*> PiecesNear(const Rect& area) const;
@@ -72,6 +89,11 @@ class RouteClearance {
   // The same with the boxes the net's pads surely cover given (Piece::inner).
   bool TraceNear(const Piece& piece, const Rect& box, const std::vector<Rect>& ownPads) const;
   bool LayersMeet(int16_t a, int16_t b) const;
+  // A pad of the net that holds neither of the path's ends (two points).
+  static bool OwnPadBetween(int32_t net, const Piece& piece, const Point* ends) {
+    return ends && net != 0 && piece.net == net && !piece.trace && piece.tie == 0 &&
+           !InBox(ends[0], piece.box) && !InBox(ends[1], piece.box);
+  }
   int16_t NetStack(int32_t net) const;
   // The extent of a via of the first stack at p on the layer; false when the
   // stack has no pad there.
@@ -80,16 +102,27 @@ class RouteClearance {
  private:
   void Add(const Piece& piece);
   void AddSegment(int32_t net, Point a, Point b, int16_t width, int16_t layer);
-  void AddVia(int32_t net, Point p, int16_t stack, int32_t tie = 0);
+  void AddVia(int32_t net, Point p, int16_t stack, int32_t tie = 0, bool shown = false);
   // With padsOfAnyNet, the net's own pads and vias count as well (a via keeps
   // its gap from every pad and via, the check's via pass).
   bool BoxClear(int32_t net, const Rect& box, int16_t layer, bool padsOfAnyNet = false,
                 int32_t skipTie = 0) const;
+  // The net's own pads the path passes that hold neither of its ends, each
+  // covered whole somewhere along it (see PathClear).
+  bool OwnPadsCoveredWhole(int32_t net, const RoutePathEntry* path, int32_t count,
+                           int16_t width) const;
+  // Whether a diagonal trace of net with a pen of that half side comes within
+  // the gap of the piece.
+  bool DiagonalNear(const Piece& piece, Point a, Point b, int32_t half) const;
   template <typename Each>
   void ForCells(const Rect& r, Each each) const;
   // No piece in the cells of the area for which tooClose holds.
   template <typename TooClose>
   bool NothingNear(const Rect& area, TooClose tooClose) const;
+
+  static bool InBox(Point p, const Rect& r) {
+    return p.h >= r.left && p.h <= r.right && p.v >= r.top && p.v <= r.bottom;
+  }
 
   bool built_ = false;
   DesignRecord* design_ = nullptr;

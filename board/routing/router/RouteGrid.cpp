@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <queue>
+#include <unordered_map>
 
 #include "board/routing/RoutingGeometry.h"
 
@@ -35,37 +36,83 @@ struct Grid {
   }
 };
 
+// The grid points (columns a0 .. a1, rows b0 .. b1) where a trace of the
+// grid's width comes within the gap of the piece's box.
+struct PointSpan {
+  int32_t a0, a1, b0, b1;
+};
+PointSpan PointsNear(const RouteClearance& copper, const RouteClearance::Piece& piece,
+                     const Grid& g) {
+  const int32_t reachOut = g.half + copper.Gap();
+  PointSpan s{};
+  Grid::Span(piece.box.left - reachOut + 1, piece.box.right + reachOut - 1, g.origin.h, g.step,
+             &s.a0, &s.a1);
+  Grid::Span(piece.box.top - reachOut + 1, piece.box.bottom + reachOut - 1, g.origin.v, g.step,
+             &s.b0, &s.b1);
+  s.a0 = std::max(s.a0, g.i0);
+  s.b0 = std::max(s.b0, g.j0);
+  s.a1 = std::min(s.a1, g.i0 + g.columns - 1);
+  s.b1 = std::min(s.b1, g.j0 + g.rows - 1);
+  return s;
+}
+
 // Marks the points where a trace of the grid's width would come within the
 // gap of the piece.
 void Block(const RouteClearance& copper, const RouteClearance::Piece& piece,
            const std::vector<Rect>& ownPads, const Grid& g, std::vector<uint8_t>* blocked) {
-  const int32_t reachOut = g.half + copper.Gap();
-  int32_t a0, a1, b0, b1;
-  Grid::Span(piece.box.left - reachOut + 1, piece.box.right + reachOut - 1, g.origin.h, g.step,
-             &a0, &a1);
-  Grid::Span(piece.box.top - reachOut + 1, piece.box.bottom + reachOut - 1, g.origin.v, g.step,
-             &b0, &b1);
-  a0 = std::max(a0, g.i0);
-  b0 = std::max(b0, g.j0);
-  a1 = std::min(a1, g.i0 + g.columns - 1);
-  b1 = std::min(b1, g.j0 + g.rows - 1);
-  // A box that none of the net's own pads meets blocks every point of the
-  // span: each of them comes within the gap of it.
-  const bool whole = piece.reach == 0 && std::none_of(ownPads.begin(), ownPads.end(), [&](const Rect& pad) {
-    return pad.left <= piece.box.right && piece.box.left <= pad.right && pad.top <= piece.box.bottom &&
-           piece.box.top <= pad.bottom;
-  });
-  for (int32_t j = b0; j <= b1; ++j)
-    for (int32_t i = a0; i <= a1; ++i) {
-      if (whole) {
-        (*blocked)[size_t(g.Index(i, j))] = 1;
+  const PointSpan s = PointsNear(copper, piece, g);
+  // Where none of the net's own pads meets the piece, a box blocks every
+  // point of the span (each of them comes within the gap of it), and a disc
+  // those whose pen, grown by the gap, reaches within its radius of its
+  // centre (BoxNear, worked out here for the many balls of a ball grid).
+  const bool plain =
+      piece.reach == 0 && std::none_of(ownPads.begin(), ownPads.end(), [&](const Rect& pad) {
+        return pad.left <= piece.box.right && piece.box.left <= pad.right &&
+               pad.top <= piece.box.bottom && piece.box.top <= pad.bottom;
+      });
+  const int64_t grown = g.half + copper.Gap(), radius2 = int64_t(piece.radius) * piece.radius;
+  for (int32_t j = s.b0; j <= s.b1; ++j)
+    for (int32_t i = s.a0; i <= s.a1; ++i) {
+      const int32_t index = g.Index(i, j);
+      uint8_t& shut = (*blocked)[size_t(index)];
+      if (shut) continue;
+      if (plain && !piece.radius) {
+        shut = 1;
         continue;
       }
+      const Point p = g.At(index);
+      if (plain) {
+        const int64_t dh = std::max<int64_t>(std::abs(p.h - piece.centre.h) - grown, 0),
+                      dv = std::max<int64_t>(std::abs(p.v - piece.centre.v) - grown, 0);
+        if (dh * dh + dv * dv < radius2) shut = 1;
+        continue;
+      }
+      const Rect box = Grown(Rect{p.v, p.h, p.v, p.h}, g.half);
+      if (copper.TraceNear(piece, box, ownPads)) shut = 1;
+    }
+}
+
+// Marks the points where a trace of the grid's width would cross part of a
+// pad of its own net that holds neither end of the path: near it, not
+// covering it whole when grown by the gap, and off the eight lines through
+// its centre (along which a path may pass over the pad's centre, where it
+// covers it whole; ThroughOwnPads puts the path's corners there).
+void BlockOwnPad(const RouteClearance& copper, const RouteClearance::Piece& piece, const Grid& g,
+                 std::vector<uint8_t>* blocked) {
+  const PointSpan s = PointsNear(copper, piece, g);
+  for (int32_t j = s.b0; j <= s.b1; ++j)
+    for (int32_t i = s.a0; i <= s.a1; ++i) {
       const int32_t index = g.Index(i, j);
       if ((*blocked)[size_t(index)]) continue;
       const Point p = g.At(index);
       const Rect box = Grown(Rect{p.v, p.h, p.v, p.h}, g.half);
-      if (copper.TraceNear(piece, box, ownPads)) (*blocked)[size_t(index)] = 1;
+      const Rect grown = Grown(box, copper.Gap());
+      const bool covered = grown.left <= piece.box.left && grown.right >= piece.box.right &&
+                           grown.top <= piece.box.top && grown.bottom >= piece.box.bottom;
+      const int32_t dh = std::abs(2 * p.h - piece.box.left - piece.box.right),
+                    dv = std::abs(2 * p.v - piece.box.top - piece.box.bottom);
+      const bool onLine = dh == 0 || dv == 0 || dh == dv;
+      if (!covered && !onLine && copper.BoxNear(piece, box)) (*blocked)[size_t(index)] = 1;
     }
 }
 
@@ -95,7 +142,14 @@ std::vector<std::vector<uint8_t>> BlockedPoints(const RouteClearance& copper,
   for (const RouteClearance::Piece* piece : near)
     if (r.net != 0 && piece->net == r.net && !piece->trace && piece->inner.right > piece->inner.left)
       ownPads.push_back(piece->inner);
+  const Point ends[2] = {r.start, r.end};
   for (const RouteClearance::Piece* piece : near) {
+    if (RouteClearance::OwnPadBetween(r.net, *piece, ends)) {
+      for (int32_t k = 0; k < layers; ++k)
+        if (copper.LayersMeet(r.layers[k], piece->layer))
+          BlockOwnPad(copper, *piece, g, &blocked[size_t(k)]);
+      continue;
+    }
     if (r.net != 0 && piece->net == r.net && !piece->hazard) continue;
     for (int32_t k = 0; k < layers; ++k)
       if (copper.LayersMeet(r.layers[k], piece->layer))
@@ -123,6 +177,44 @@ bool LayerAllowed(const GridRouteRequest& r, uint32_t mask, int32_t k) {
   return layer >= 1 && layer <= 32 && (mask >> (layer - 1)) & 1u;
 }
 
+// The diagonal steps between open points of one layer: where both points
+// beside the step are open too, the trace's pen between them stays inside
+// their boxes (the step is at most the trace's width); else the step is
+// tested exactly, once, whichever end the search meets it from.
+class DiagonalSteps {
+ public:
+  DiagonalSteps(const RouteClearance& copper, const GridRouteRequest& r, const Grid& g,
+                const std::vector<std::vector<uint8_t>>& blocked)
+      : copper_(copper), r_(r), g_(g), blocked_(blocked) {}
+  // From (i, j) to (i + di, j + dj), di and dj each 1 or -1, both in the grid.
+  bool Open(int32_t k, int32_t i, int32_t j, int32_t di, int32_t dj) {
+    const std::vector<uint8_t>& shut = blocked_[size_t(k)];
+    const int32_t to = g_.Index(i + di, j + dj);
+    if (shut[size_t(g_.Index(i, j))] || shut[size_t(to)]) return false;
+    if (!shut[size_t(g_.Index(i + di, j))] && !shut[size_t(g_.Index(i, j + dj))]) return true;
+    // The step kept by its upper end (least j), and which way it leans.
+    const int32_t lowI = dj > 0 ? i : i + di, lowJ = dj > 0 ? j : j + dj;
+    const int32_t lean = (dj > 0) == (di > 0) ? 0 : 1;
+    const int64_t key = (int64_t(g_.Index(lowI, lowJ)) * 2 + lean) * 2 + k;
+    uint8_t& known = known_[key];
+    if (!known)
+      known = copper_.SegmentClear(r_.net, g_.At(g_.Index(i, j)), g_.At(to), r_.width,
+                                   r_.layers[k])
+                  ? 1
+                  : 2;
+    return known == 1;
+  }
+
+ private:
+  const RouteClearance& copper_;
+  const GridRouteRequest& r_;
+  const Grid& g_;
+  const std::vector<std::vector<uint8_t>>& blocked_;
+  std::unordered_map<int64_t, uint8_t> known_;  // 1 open, 2 shut
+};
+
+constexpr int32_t kDiagonalSteps[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+
 // Room round an end for the test that it can be left at all.
 constexpr int32_t kEndRoom = 80;
 
@@ -147,6 +239,7 @@ bool EndLeaves(const RouteClearance& copper, const GridRouteRequest& r, int32_t 
   g.rows = j1 - g.j0 + 1;
   if (g.columns < 3 || g.rows < 3) return true;
   const std::vector<std::vector<uint8_t>> blocked = BlockedPoints(copper, r, layers, g, room);
+  DiagonalSteps diagonals(copper, r, g, blocked);
   std::vector<uint8_t> seen;
   std::vector<int32_t> todo;
   for (int32_t k = 0; k < layers; ++k) {
@@ -179,9 +272,55 @@ bool EndLeaves(const RouteClearance& copper, const GridRouteRequest& r, int32_t 
           todo.push_back(next);
         }
       }
+      for (const auto& m : kDiagonalSteps) {
+        const int32_t next = g.Index(i + m[0], j + m[1]);
+        if (!seen[size_t(next)] && diagonals.Open(k, i, j, m[0], m[1])) {
+          seen[size_t(next)] = 1;
+          todo.push_back(next);
+        }
+      }
     }
   }
   return false;
+}
+
+// Corners of the path beside a pad of its own net that holds neither end
+// (the grid lets a path near one only along the lines through its centre)
+// are moved onto the pad's centre, one corner for a run of them: there the
+// trace covers the pad whole, as the check asks of a trace that meets one.
+void ThroughOwnPads(const RouteClearance& copper, const GridRouteRequest& r, const Grid& g,
+                    const Rect& area, std::vector<RoutePathEntry>* path) {
+  if (r.net == 0 || path->size() < 3) return;
+  const Point ends[2] = {r.start, r.end};
+  std::vector<const RouteClearance::Piece*> pads;
+  for (const RouteClearance::Piece* piece : copper.PiecesNear(area))
+    if (RouteClearance::OwnPadBetween(r.net, *piece, ends)) pads.push_back(piece);
+  if (pads.empty()) return;
+  auto padBeside = [&](const RoutePathEntry& e) -> const RouteClearance::Piece* {
+    const Rect box = Grown(Rect{e.point.v, e.point.h, e.point.v, e.point.h}, g.half);
+    for (const RouteClearance::Piece* pad : pads)
+      if (copper.LayersMeet(e.layer, pad->layer) && copper.BoxNear(*pad, box)) return pad;
+    return nullptr;
+  };
+  std::vector<RoutePathEntry> out{path->front()};
+  const RouteClearance::Piece* last = nullptr;
+  for (size_t k = 1; k + 1 < path->size(); ++k) {
+    const RouteClearance::Piece* pad = padBeside((*path)[k]);
+    if (pad && pad == last) continue;
+    last = pad;
+    RoutePathEntry e = (*path)[k];
+    if (pad)
+      e.point = pad->radius ? pad->centre
+                            : Point{Clamp16((pad->box.top + pad->box.bottom) / 2),
+                                    Clamp16((pad->box.left + pad->box.right) / 2)};
+    out.push_back(e);
+  }
+  out.push_back(path->back());
+  // Points moved onto one another are one.
+  path->clear();
+  for (const RoutePathEntry& e : out)
+    if (path->empty() || e.point.h != path->back().point.h || e.point.v != path->back().point.v)
+      path->push_back(e);
 }
 
 struct Visit {
@@ -222,8 +361,11 @@ bool GridRoute(const RouteClearance& copper, const GridRouteRequest& r,
   // The open points of each layer.
   const std::vector<std::vector<uint8_t>> blocked = BlockedPoints(copper, r, layers, g, area);
   auto layerAllowed = [&](uint32_t mask, int32_t k) { return LayerAllowed(r, mask, k); };
+  // Lengths in tenths of a unit, a diagonal step 1.4 times a straight one;
+  // what is left is the shortest such path with nothing in the way.
   auto remaining = [&](Point p) {
-    return int64_t(std::abs(p.h - r.end.h)) + std::abs(p.v - r.end.v);
+    const int64_t dh = std::abs(p.h - r.end.h), dv = std::abs(p.v - r.end.v);
+    return 10 * std::max(dh, dv) + 4 * std::min(dh, dv);
   };
   auto finalLegs = [&](int32_t index, int32_t k, Point* corner) {
     return FinalLegs(copper, r, g.At(index), r.layers[k], corner);
@@ -240,7 +382,9 @@ bool GridRoute(const RouteClearance& copper, const GridRouteRequest& r,
     cost[size_t(state)] = 0;
     queue.push(Visit{remaining(r.start), state});
   }
-  const int32_t bendCost = g.step;
+  const int32_t straightStep = 10 * g.step, diagonalStep = 14 * g.step;
+  const int32_t bendCost = straightStep;
+  DiagonalSteps diagonals(copper, r, g, blocked);
   int32_t goal = -1;
   Point goalCorner{};
   int64_t visits = 0;
@@ -274,7 +418,12 @@ bool GridRoute(const RouteClearance& copper, const GridRouteRequest& r,
       const int32_t ni = i + m[0], nj = j + m[1];
       if (ni < g.i0 || nj < g.j0 || ni >= g.i0 + g.columns || nj >= g.j0 + g.rows) continue;
       const int32_t next = g.Index(ni, nj);
-      if (!blocked[size_t(k)][size_t(next)]) relax(k * points + next, g.step);
+      if (!blocked[size_t(k)][size_t(next)]) relax(k * points + next, straightStep);
+    }
+    for (const auto& m : kDiagonalSteps) {
+      const int32_t ni = i + m[0], nj = j + m[1];
+      if (ni < g.i0 || nj < g.j0 || ni >= g.i0 + g.columns || nj >= g.j0 + g.rows) continue;
+      if (diagonals.Open(k, i, j, m[0], m[1])) relax(k * points + g.Index(ni, nj), diagonalStep);
     }
   }
   if (goal < 0) return false;
@@ -322,5 +471,6 @@ bool GridRoute(const RouteClearance& copper, const GridRouteRequest& r,
   if (int32_t(legs.size()) + 1 > kRoutePathMax) return false;
   path->push_back(RoutePathEntry{r.start, legs.front().layer});
   for (const Leg& leg : legs) path->push_back(RoutePathEntry{leg.to, leg.layer});
+  ThroughOwnPads(copper, r, g, area, path);
   return true;
 }

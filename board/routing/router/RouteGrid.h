@@ -7,8 +7,11 @@
 // stack than the one it was tested with, as a plane net's do). A point of the
 // grid is open on a layer when a trace centred on it keeps the design-rule
 // gap from every other net's copper there outside the net's own pads
-// (RouteClearance); the path found is tested once more, exactly, before the
-// caller lays it.
+// (RouteClearance); a path steps to the eight points round a point (a
+// diagonal step 1.4 times as long), so that it can leave a ball of a ball
+// grid between its neighbours. A pad of the net that holds neither end is
+// passed only over its centre, where the trace covers it whole. The path
+// found is tested once more, exactly, before the caller lays it.
 //
 //   GridRouteRequest r{net, start, end, width, {3, 6}, 2, startLayers, endLayers};
 //   std::vector<RoutePathEntry> path;

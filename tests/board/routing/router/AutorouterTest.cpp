@@ -11,6 +11,7 @@
 
 #include "board/routing/commands/RoutingCommands.h"
 #include "board/routing/router/Autorouter.h"
+#include "board/routing/router/RouteClearance.h"
 #include "board/routing/router/RouteSearch.h"
 #include "board/shell/dialogs/PreferenceDialogs.h"
 #include "tests/board/routing/RoutingFixture.h"
@@ -455,6 +456,83 @@ TEST_F(AutorouterTest, AFinePitchPinIsLeftWithTheBoardsNarrowestTraceWhereThatKe
     EXPECT_EQ(connectivity_check::ConnectivityProblems(board_->Design()), "");
     EXPECT_TRUE(CheckAll().empty()) << LastMessage();
   }
+}
+
+// A ball grid at a pitch of 50 (balls 25 wide), the inner balls of one
+// colour of a chequerboard on one net, joined by rat lines row by row, the
+// other balls on none: no trace leaves a ball of the net straight, only over
+// the diagonals, and those lead to other balls of the net. A connection
+// along a row passes through a ball of the net between its ends, over its
+// centre (a trace that covers part of a pad of its own net is a clash for the
+// check, one over its centre covers it whole). Every connection is routed
+// and the check finds nothing.
+TEST_F(AutorouterTest, BallsOfANetInABallGridAreJoinedOverTheDiagonalsThroughTheBallsBetween) {
+  const int16_t savedWidth = gDesignDefaults->defaultTraceWidth;
+  gDesignDefaults->defaultTraceWidth = 10;
+  auto at = [](int r, int c) { return Pt(int16_t(850 + 50 * r), int16_t(850 + 50 * c)); };
+  std::vector<DesignElement> balls;
+  for (int r = 0; r < 7; ++r)
+    for (int c = 0; c < 7; ++c) balls.push_back(Pad(at(r, c), 25));
+  const Handle grid = AddDevice(balls);
+  const int32_t net = board_->AddNet("GND");
+  std::vector<std::pair<int32_t, Point>> pins;
+  for (int r = 1; r < 6; ++r)
+    for (int c = 1; c < 6; ++c)
+      if ((r + c) % 2 == 0)
+        pins.emplace_back(board_->ConnectPin(net, grid, 7 * r + c + 1), at(r, c));
+  std::vector<int32_t> links;
+  for (size_t k = 1; k < pins.size(); ++k) {
+    links.push_back(board_->AddTrace(net, pins[k - 1].first, pins[k].first, 20, 10));
+    SetLinkWorkMark(board_->Link(net, links.back()), true);
+  }
+  board_->Refresh(net);
+  gTraceAvoidance = 1;
+  RunRouter();
+  gDesignDefaults->defaultTraceWidth = savedWidth;
+  EXPECT_EQ(gRouterRunCounts.unrouted, 0) << LastMessage();
+  // The row's first connection, from the ball at (3, 1) to the one at (3, 3),
+  // turns on the centre of the ball at (2, 2) or (4, 2).
+  auto same = [](Point a, Point b) { return a.v == b.v && a.h == b.h; };
+  bool overCentre = false;
+  for (int32_t l : links) {
+    const LinkRecord* link = board_->Link(net, l);
+    ASSERT_NE(link, nullptr);
+    EXPECT_FALSE(LinkWorkMarked(link));
+    if (!same(link->startPoint, at(3, 1)) || !same(link->endPoint, at(3, 3))) continue;
+    for (int32_t k = 0; k < LinkCornerCount(link); ++k) {
+      const Point c = HandleAs<TrackCorner>(link->corners)[k].point;
+      overCentre = overCentre || same(c, at(2, 2)) || same(c, at(4, 2));
+    }
+  }
+  EXPECT_TRUE(overCentre);
+  EXPECT_EQ(connectivity_check::ConnectivityProblems(board_->Design()), "");
+  EXPECT_TRUE(CheckAll().empty()) << LastMessage();
+}
+
+// What the router's clearance passes, the check passes: a diagonal trace
+// from a ball to a ball of its net past two balls of no net on either side
+// (a ball grid's diagonal), for pitches and widths round the limit. At a
+// pitch of 50 the narrower traces pass.
+TEST_F(AutorouterTest, ADiagonalTheClearancePassesTheCheckPassesToo) {
+  for (int16_t pitch : {40, 44, 46, 48, 50, 52, 56, 60})
+    for (int16_t width : {6, 8, 10, 12, 16}) {
+      SCOPED_TRACE(testing::Message() << "pitch " << pitch << ", width " << width);
+      SetUpBoardAgain();
+      UseTool(1, {2, 3});
+      const Point a = Pt(1000, 1000), b = Pt(int16_t(1000 + pitch), int16_t(1000 + pitch));
+      const int32_t net = board_->AddNet("N");
+      const int32_t ta = board_->ConnectPin(net, AddDevice({Pad(a, 25)}), 1);
+      const int32_t tb = board_->ConnectPin(net, AddDevice({Pad(b, 25)}), 1);
+      AddDevice({Pad(Pt(1000, int16_t(1000 + pitch)), 25),
+                 Pad(Pt(int16_t(1000 + pitch), 1000), 25)});
+      board_->AddTrace(net, ta, tb, 3, width);
+      board_->Refresh(net);
+      RouteClearance copper;
+      copper.Build(board_->Design(), 10);
+      const bool clear = copper.SegmentClear(net, a, b, width, 3);
+      if (pitch == 50 && width <= 10) EXPECT_TRUE(clear);
+      if (clear) EXPECT_TRUE(CheckAll().empty()) << LastMessage();
+    }
 }
 
 // The Route menu's parameters item opens the path finder's settings.
