@@ -323,6 +323,42 @@ void ThroughOwnPads(const RouteClearance& copper, const GridRouteRequest& r, con
       path->push_back(e);
 }
 
+// The search's cost and way back per state, kept for the thread and marked
+// valid per search: a search over a large grid reaches few of its states,
+// and filling two arrays of them for every search cost more than it did.
+class SearchMarks {
+ public:
+  static SearchMarks& Begin(size_t states) {
+    thread_local SearchMarks marks;
+    if (marks.stamp_.size() < states) {
+      marks.cost_.resize(states);
+      marks.parent_.resize(states);
+      marks.stamp_.resize(states, 0);
+    }
+    if (++marks.now_ == 0) {
+      std::fill(marks.stamp_.begin(), marks.stamp_.end(), 0u);
+      marks.now_ = 1;
+    }
+    return marks;
+  }
+  int32_t Cost(int32_t state) const {
+    return stamp_[size_t(state)] == now_ ? cost_[size_t(state)] : kUnreached;
+  }
+  int32_t Parent(int32_t state) const {
+    return stamp_[size_t(state)] == now_ ? parent_[size_t(state)] : -1;
+  }
+  void Set(int32_t state, int32_t cost, int32_t parent) {
+    stamp_[size_t(state)] = now_;
+    cost_[size_t(state)] = cost;
+    parent_[size_t(state)] = parent;
+  }
+
+ private:
+  std::vector<int32_t> cost_, parent_;
+  std::vector<uint32_t> stamp_;
+  uint32_t now_ = 0;
+};
+
 struct Visit {
   int64_t cost;
   int32_t state;
@@ -372,14 +408,13 @@ bool GridRoute(const RouteClearance& copper, const GridRouteRequest& r,
   };
 
   const int32_t states = points * layers;
-  std::vector<int32_t> cost(size_t(states), kUnreached);
-  std::vector<int32_t> parent(size_t(states), -1);
+  SearchMarks& marks = SearchMarks::Begin(size_t(states));
   std::priority_queue<Visit> queue;
   const int32_t startIndex = g.Index(0, 0);
   for (int32_t k = 0; k < layers; ++k) {
     if (!layerAllowed(r.startLayers, k) || blocked[size_t(k)][size_t(startIndex)]) continue;
     const int32_t state = k * points + startIndex;
-    cost[size_t(state)] = 0;
+    marks.Set(state, 0, -1);
     queue.push(Visit{remaining(r.start), state});
   }
   const int32_t straightStep = 10 * g.step, diagonalStep = 14 * g.step;
@@ -393,24 +428,23 @@ bool GridRoute(const RouteClearance& copper, const GridRouteRequest& r,
     queue.pop();
     const int32_t state = v.state, k = state / points, index = state % points;
     const Point p = g.At(index);
-    if (v.cost - remaining(p) > cost[size_t(state)]) continue;  // an older entry
+    if (v.cost - remaining(p) > marks.Cost(state)) continue;  // an older entry
     if (std::abs(p.h - r.end.h) <= g.step && std::abs(p.v - r.end.v) <= g.step &&
         layerAllowed(r.endLayers, k) && finalLegs(index, k, &goalCorner)) {
       goal = state;
       break;
     }
     const int32_t i = index % g.columns + g.i0, j = index / g.columns + g.j0;
-    const int32_t from = parent[size_t(state)];
+    const int32_t from = marks.Parent(state);
     auto relax = [&](int32_t next, int32_t step) {
-      int32_t c = cost[size_t(state)] + step;
+      int32_t c = marks.Cost(state) + step;
       // A bend costs a little, so that of equal paths the straighter wins.
       if (from >= 0 && from / points == k && next / points == k) {
         const int32_t before = from % points, after = next % points;
         if ((index - before) != (after - index)) c += bendCost;
       }
-      if (c >= cost[size_t(next)]) return;
-      cost[size_t(next)] = c;
-      parent[size_t(next)] = state;
+      if (c >= marks.Cost(next)) return;
+      marks.Set(next, c, state);
       queue.push(Visit{int64_t(c) + remaining(g.At(next % points)), next});
     };
     const int32_t moves[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
@@ -431,7 +465,7 @@ bool GridRoute(const RouteClearance& copper, const GridRouteRequest& r,
   // The states from the start to the goal, then the corners: a point is kept
   // where the direction or the layer changes.
   std::vector<int32_t> states_;
-  for (int32_t s = goal; s >= 0; s = parent[size_t(s)]) states_.push_back(s);
+  for (int32_t s = goal; s >= 0; s = marks.Parent(s)) states_.push_back(s);
   std::reverse(states_.begin(), states_.end());
   struct Leg {
     Point to;
