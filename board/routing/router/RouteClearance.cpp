@@ -251,8 +251,8 @@ void RouteClearance::AddVia(int32_t net, Point p, int16_t stack, int32_t tie, bo
     piece.box = box;
     piece.tie = tie;
     piece.shown = shown;
-    const DesignElement& pad = design_->viaStacks[stack][layer - 1];
-    SetDisc(&piece, pad, Point{Clamp16(pad.point.v + p.v), Clamp16(pad.point.h + p.h)});
+    // The check draws a via's pad round the via's own point.
+    SetDisc(&piece, design_->viaStacks[stack][layer - 1], p);
     Add(piece);
   }
 }
@@ -413,6 +413,11 @@ bool ViaAt(const RoutePathEntry* path, int32_t count, int32_t k) {
 }
 }  // namespace
 
+bool RouteClearance::OwnPadBetween(int32_t net, const Piece& piece, const Point* ends) {
+  return ends && net != 0 && piece.net == net && !piece.trace && piece.tie == 0 &&
+         !InsideBox(ends[0], piece.box) && !InsideBox(ends[1], piece.box);
+}
+
 bool RouteClearance::BoxClear(int32_t net, const Rect& box, int16_t layer, bool padsOfAnyNet,
                               int32_t skipTie) const {
   std::vector<const Piece*> near;
@@ -453,7 +458,10 @@ bool RouteClearance::SegmentClear(int32_t net, Point a, Point b, int16_t width,
   if (!Diagonal(a, b)) return BoxClear(net, Grown(Spanned(a, b), half), layer);
   // A diagonal trace against what lies near its bounds.
   return NothingNear(Grown(Spanned(a, b), DiagonalReach(half) + gap_ + 1), [&](const Piece& piece) {
-    if ((net != 0 && piece.net == net) || !LayersMeet(layer, piece.layer)) return false;
+    // The net's own copper, but for a via its trace would make a new clash
+    // (as BoxClear).
+    if ((net != 0 && piece.net == net && !piece.hazard) || !LayersMeet(layer, piece.layer))
+      return false;
     return DiagonalNear(piece, a, b, half);
   });
 }
@@ -476,7 +484,7 @@ bool RouteClearance::OwnPadsCoveredWhole(int32_t net, const RoutePathEntry* path
       const Rect zone{Clamp16(piece.box.bottom - cover), Clamp16(piece.box.right - cover),
                       Clamp16(piece.box.top + cover), Clamp16(piece.box.left + cover)};
       const bool covers = zone.top <= zone.bottom && zone.left <= zone.right &&
-                          SquareSegmentToBox(a, b, zone) == 0.0;
+                          SquareSegmentToBox(a, b, zone) < 1e-6;
       met[&piece] = met[&piece] || covers;
       return false;
     });

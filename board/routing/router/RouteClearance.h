@@ -90,10 +90,7 @@ class RouteClearance {
   bool TraceNear(const Piece& piece, const Rect& box, const std::vector<Rect>& ownPads) const;
   bool LayersMeet(int16_t a, int16_t b) const;
   // A pad of the net that holds neither of the path's ends (two points).
-  static bool OwnPadBetween(int32_t net, const Piece& piece, const Point* ends) {
-    return ends && net != 0 && piece.net == net && !piece.trace && piece.tie == 0 &&
-           !InBox(ends[0], piece.box) && !InBox(ends[1], piece.box);
-  }
+  static bool OwnPadBetween(int32_t net, const Piece& piece, const Point* ends);
   int16_t NetStack(int32_t net) const;
   // The extent of a via of the first stack at p on the layer; false when the
   // stack has no pad there.
@@ -119,10 +116,6 @@ class RouteClearance {
   // No piece in the cells of the area for which tooClose holds.
   template <typename TooClose>
   bool NothingNear(const Rect& area, TooClose tooClose) const;
-
-  static bool InBox(Point p, const Rect& r) {
-    return p.h >= r.left && p.h <= r.right && p.v >= r.top && p.v <= r.bottom;
-  }
 
   bool built_ = false;
   DesignRecord* design_ = nullptr;

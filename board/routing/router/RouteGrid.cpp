@@ -100,6 +100,11 @@ void Block(const RouteClearance& copper, const RouteClearance::Piece& piece,
 void BlockOwnPad(const RouteClearance& copper, const RouteClearance::Piece& piece, const Grid& g,
                  std::vector<uint8_t>* blocked) {
   const PointSpan s = PointsNear(copper, piece, g);
+  // A pad wider than the trace grown by the gap is never covered whole: no
+  // path passes it.
+  const int32_t cover = g.half + copper.Gap();
+  const bool coverable = piece.box.right - piece.box.left <= 2 * cover &&
+                         piece.box.bottom - piece.box.top <= 2 * cover;
   for (int32_t j = s.b0; j <= s.b1; ++j)
     for (int32_t i = s.a0; i <= s.a1; ++i) {
       const int32_t index = g.Index(i, j);
@@ -111,7 +116,7 @@ void BlockOwnPad(const RouteClearance& copper, const RouteClearance::Piece& piec
                            grown.top <= piece.box.top && grown.bottom >= piece.box.bottom;
       const int32_t dh = std::abs(2 * p.h - piece.box.left - piece.box.right),
                     dv = std::abs(2 * p.v - piece.box.top - piece.box.bottom);
-      const bool onLine = dh == 0 || dv == 0 || dh == dv;
+      const bool onLine = coverable && (dh == 0 || dv == 0 || dh == dv);
       if (!covered && !onLine && copper.BoxNear(piece, box)) (*blocked)[size_t(index)] = 1;
     }
 }
@@ -178,8 +183,8 @@ bool LayerAllowed(const GridRouteRequest& r, uint32_t mask, int32_t k) {
 }
 
 // The diagonal steps between open points of one layer: where both points
-// beside the step are open too, the trace's pen between them stays inside
-// their boxes (the step is at most the trace's width); else the step is
+// beside the step are open too and the step is at most the trace's width,
+// the trace's pen between them stays inside their boxes; else the step is
 // tested exactly, once, whichever end the search meets it from.
 class DiagonalSteps {
  public:
@@ -191,7 +196,9 @@ class DiagonalSteps {
     const std::vector<uint8_t>& shut = blocked_[size_t(k)];
     const int32_t to = g_.Index(i + di, j + dj);
     if (shut[size_t(g_.Index(i, j))] || shut[size_t(to)]) return false;
-    if (!shut[size_t(g_.Index(i + di, j))] && !shut[size_t(g_.Index(i, j + dj))]) return true;
+    if (g_.step <= 2 * g_.half && !shut[size_t(g_.Index(i + di, j))] &&
+        !shut[size_t(g_.Index(i, j + dj))])
+      return true;
     // The step kept by its upper end (least j), and which way it leans.
     const int32_t lowI = dj > 0 ? i : i + di, lowJ = dj > 0 ? j : j + dj;
     const int32_t lean = (dj > 0) == (di > 0) ? 0 : 1;
@@ -293,7 +300,8 @@ void ThroughOwnPads(const RouteClearance& copper, const GridRouteRequest& r, con
   if (r.net == 0 || path->size() < 3) return;
   const Point ends[2] = {r.start, r.end};
   std::vector<const RouteClearance::Piece*> pads;
-  for (const RouteClearance::Piece* piece : copper.PiecesNear(area))
+  // The pads BlockedPoints saw.
+  for (const RouteClearance::Piece* piece : copper.PiecesNear(Grown(area, g.half)))
     if (RouteClearance::OwnPadBetween(r.net, *piece, ends)) pads.push_back(piece);
   if (pads.empty()) return;
   auto padBeside = [&](const RoutePathEntry& e) -> const RouteClearance::Piece* {

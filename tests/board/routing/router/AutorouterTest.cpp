@@ -509,30 +509,85 @@ TEST_F(AutorouterTest, BallsOfANetInABallGridAreJoinedOverTheDiagonalsThroughThe
   EXPECT_TRUE(CheckAll().empty()) << LastMessage();
 }
 
-// What the router's clearance passes, the check passes: a diagonal trace
-// from a ball to a ball of its net past two balls of no net on either side
-// (a ball grid's diagonal), for pitches and widths round the limit. At a
-// pitch of 50 the narrower traces pass.
-TEST_F(AutorouterTest, ADiagonalTheClearancePassesTheCheckPassesToo) {
-  for (int16_t pitch : {40, 44, 46, 48, 50, 52, 56, 60})
-    for (int16_t width : {6, 8, 10, 12, 16}) {
-      SCOPED_TRACE(testing::Message() << "pitch " << pitch << ", width " << width);
-      SetUpBoardAgain();
-      UseTool(1, {2, 3});
-      const Point a = Pt(1000, 1000), b = Pt(int16_t(1000 + pitch), int16_t(1000 + pitch));
-      const int32_t net = board_->AddNet("N");
-      const int32_t ta = board_->ConnectPin(net, AddDevice({Pad(a, 25)}), 1);
-      const int32_t tb = board_->ConnectPin(net, AddDevice({Pad(b, 25)}), 1);
-      AddDevice({Pad(Pt(1000, int16_t(1000 + pitch)), 25),
-                 Pad(Pt(int16_t(1000 + pitch), 1000), 25)});
-      board_->AddTrace(net, ta, tb, 3, width);
-      board_->Refresh(net);
-      RouteClearance copper;
-      copper.Build(board_->Design(), 10);
-      const bool clear = copper.SegmentClear(net, a, b, width, 3);
-      if (pitch == 50 && width <= 10) EXPECT_TRUE(clear);
-      if (clear) EXPECT_TRUE(CheckAll().empty()) << LastMessage();
-    }
+// What the router's clearance passes, the check passes: a trace from a pad
+// to a pad of its net past two pads of no net on either side, round or
+// square, over the diagonal of a ball grid and at steeper and shallower
+// angles, for pitches and widths round the limit. At a pitch of 50 the
+// narrower traces pass between round balls.
+TEST_F(AutorouterTest, ATraceTheClearancePassesTheCheckPassesToo) {
+  for (int16_t kind : {kRoundPadKind, kSquarePadKind})
+    for (int16_t skew : {0, 9, 23})
+      for (int16_t pitch : {40, 44, 46, 48, 50, 52, 56, 60})
+        for (int16_t width : {6, 8, 10, 12, 16}) {
+          SCOPED_TRACE(testing::Message() << "kind " << kind << ", skew " << skew << ", pitch "
+                                          << pitch << ", width " << width);
+          SetUpBoardAgain();
+          UseTool(1, {2, 3});
+          auto pad = [&](Point at) { return Element(kind, at, 25, 0, 25, 0, 1, 2); };
+          const Point a = Pt(1000, 1000),
+                      b = Pt(int16_t(1000 + pitch), int16_t(1000 + pitch + skew));
+          const int32_t net = board_->AddNet("N");
+          const int32_t ta = board_->ConnectPin(net, AddDevice({pad(a)}), 1);
+          const int32_t tb = board_->ConnectPin(net, AddDevice({pad(b)}), 1);
+          AddDevice({pad(Pt(1000, int16_t(1000 + pitch))), pad(Pt(int16_t(1000 + pitch), 1000))});
+          board_->AddTrace(net, ta, tb, 3, width);
+          board_->Refresh(net);
+          RouteClearance copper;
+          copper.Build(board_->Design(), 10);
+          const bool clear = copper.SegmentClear(net, a, b, width, 3);
+          if (kind == kRoundPadKind && skew == 0 && pitch == 50 && width <= 10)
+            EXPECT_TRUE(clear);
+          if (clear) EXPECT_TRUE(CheckAll().empty()) << LastMessage();
+        }
+}
+
+// A pad of a connection's own net between its ends: one no trace grown by
+// the gap covers whole (60 wide, the router's trace 15) is gone round; balls
+// of the net that no link reaches are no longer the net's once the run ends
+// (their ties go), so a connection in a ball grid that could pass only over
+// them stays a rat line. The check finds nothing either way.
+TEST_F(AutorouterTest, OwnPadsAPathCannotCoverAreGoneRoundAndPinsNoLinkReachesAreNotTheNets) {
+  gTraceAvoidance = 1;
+  {
+    const int32_t net = board_->AddNet("BIG");
+    const int32_t ta = board_->ConnectPin(net, AddDevice({Pad(Pt(1000, 1000), 40)}), 1);
+    const int32_t tb = board_->ConnectPin(net, AddDevice({Pad(Pt(1000, 1400), 40)}), 1);
+    const int32_t big = board_->ConnectPin(net, AddDevice({Pad(Pt(1000, 1200), 60)}), 1);
+    const int32_t tc = board_->ConnectPin(net, AddDevice({Pad(Pt(700, 1200), 40)}), 1);
+    board_->AddTrace(net, big, tc, 3, 15);
+    const int32_t l = board_->AddTrace(net, ta, tb, 20, 10);
+    SetLinkWorkMark(board_->Link(net, l), true);
+    board_->Refresh(net);
+    RunRouter();
+    EXPECT_FALSE(LinkWorkMarked(board_->Link(net, l))) << LastMessage();
+    EXPECT_TRUE(CheckAll().empty()) << LastMessage();
+  }
+  SetUpBoardAgain();
+  UseTool(1, {2, 3});
+  UseTool(2, {2, 6});
+  gTraceAvoidance = 1;
+  {
+    auto at = [](int r, int c) { return Pt(int16_t(850 + 50 * r), int16_t(850 + 50 * c)); };
+    std::vector<DesignElement> balls;
+    for (int r = 0; r < 7; ++r)
+      for (int c = 0; c < 7; ++c) balls.push_back(Pad(at(r, c), 25));
+    const Handle grid = AddDevice(balls);
+    const int32_t net = board_->AddNet("GND");
+    std::vector<int32_t> ties(49, 0);
+    for (int r = 1; r < 6; ++r)
+      for (int c = 1; c < 6; ++c)
+        if ((r + c) % 2 == 0) ties[size_t(7 * r + c)] = board_->ConnectPin(net, grid, 7 * r + c + 1);
+    const int32_t l = board_->AddTrace(net, ties[7 * 3 + 1], ties[7 * 3 + 3], 20, 10);
+    SetLinkWorkMark(board_->Link(net, l), true);
+    board_->Refresh(net);
+    const int16_t savedWidth = gDesignDefaults->defaultTraceWidth;
+    gDesignDefaults->defaultTraceWidth = 10;
+    RunRouter();
+    gDesignDefaults->defaultTraceWidth = savedWidth;
+    EXPECT_TRUE(LinkWorkMarked(board_->Link(net, l)));
+    EXPECT_EQ(LastMessage(), "1 of 1 connections could not be routed and are left as rat lines.");
+    EXPECT_TRUE(CheckAll().empty()) << LastMessage();
+  }
 }
 
 // The Route menu's parameters item opens the path finder's settings.
