@@ -65,6 +65,21 @@ class AutorouterTest : public RoutingTest {
     RunDRC(kEmptyBounds);
     return ReportRecords();
   }
+  // A ball grid of 7 by 7 at a pitch of 50 (balls 25 wide) from (850, 850),
+  // the inner balls of one colour of a chequerboard pins of the net, the
+  // others on none; gives the pins' ties row by row.
+  static Point Ball(int r, int c) { return Pt(int16_t(850 + 50 * r), int16_t(850 + 50 * c)); }
+  std::vector<int32_t> BallGrid(int32_t net) {
+    std::vector<DesignElement> balls;
+    for (int r = 0; r < 7; ++r)
+      for (int c = 0; c < 7; ++c) balls.push_back(Pad(Ball(r, c), 25));
+    const Handle grid = AddDevice(balls);
+    std::vector<int32_t> ties;
+    for (int r = 1; r < 6; ++r)
+      for (int c = 1; c < 6; ++c)
+        if ((r + c) % 2 == 0) ties.push_back(board_->ConnectPin(net, grid, 7 * r + c + 1));
+    return ties;
+  }
 };
 
 TEST_F(AutorouterTest, AllNetsAreRoutedClearOfPadsAndTheCheckFindsNothing) {
@@ -469,20 +484,12 @@ TEST_F(AutorouterTest, AFinePitchPinIsLeftWithTheBoardsNarrowestTraceWhereThatKe
 TEST_F(AutorouterTest, BallsOfANetInABallGridAreJoinedOverTheDiagonalsThroughTheBallsBetween) {
   const int16_t savedWidth = gDesignDefaults->defaultTraceWidth;
   gDesignDefaults->defaultTraceWidth = 10;
-  auto at = [](int r, int c) { return Pt(int16_t(850 + 50 * r), int16_t(850 + 50 * c)); };
-  std::vector<DesignElement> balls;
-  for (int r = 0; r < 7; ++r)
-    for (int c = 0; c < 7; ++c) balls.push_back(Pad(at(r, c), 25));
-  const Handle grid = AddDevice(balls);
+  const auto at = Ball;
   const int32_t net = board_->AddNet("GND");
-  std::vector<std::pair<int32_t, Point>> pins;
-  for (int r = 1; r < 6; ++r)
-    for (int c = 1; c < 6; ++c)
-      if ((r + c) % 2 == 0)
-        pins.emplace_back(board_->ConnectPin(net, grid, 7 * r + c + 1), at(r, c));
+  const std::vector<int32_t> pins = BallGrid(net);
   std::vector<int32_t> links;
   for (size_t k = 1; k < pins.size(); ++k) {
-    links.push_back(board_->AddTrace(net, pins[k - 1].first, pins[k].first, 20, 10));
+    links.push_back(board_->AddTrace(net, pins[k - 1], pins[k], 20, 10));
     SetLinkWorkMark(board_->Link(net, links.back()), true);
   }
   board_->Refresh(net);
@@ -567,17 +574,10 @@ TEST_F(AutorouterTest, OwnPadsAPathCannotCoverAreGoneRoundAndPinsNoLinkReachesAr
   UseTool(2, {2, 6});
   gTraceAvoidance = 1;
   {
-    auto at = [](int r, int c) { return Pt(int16_t(850 + 50 * r), int16_t(850 + 50 * c)); };
-    std::vector<DesignElement> balls;
-    for (int r = 0; r < 7; ++r)
-      for (int c = 0; c < 7; ++c) balls.push_back(Pad(at(r, c), 25));
-    const Handle grid = AddDevice(balls);
     const int32_t net = board_->AddNet("GND");
-    std::vector<int32_t> ties(49, 0);
-    for (int r = 1; r < 6; ++r)
-      for (int c = 1; c < 6; ++c)
-        if ((r + c) % 2 == 0) ties[size_t(7 * r + c)] = board_->ConnectPin(net, grid, 7 * r + c + 1);
-    const int32_t l = board_->AddTrace(net, ties[7 * 3 + 1], ties[7 * 3 + 3], 20, 10);
+    // The ties of the balls at (3, 1) and (3, 3), the fifth and sixth.
+    const std::vector<int32_t> ties = BallGrid(net);
+    const int32_t l = board_->AddTrace(net, ties[5], ties[6], 20, 10);
     SetLinkWorkMark(board_->Link(net, l), true);
     board_->Refresh(net);
     const int16_t savedWidth = gDesignDefaults->defaultTraceWidth;
