@@ -20,6 +20,15 @@
 #include "platform/core/Testing.h"
 #include "platform/testing/Testing.h"
 
+// Set in a child this test program forks: under the leak checker such a
+// child skips the check at its exit. A thread of the parent may hold the
+// checker's allocator lock at the fork, and the child, which has no copy of
+// that thread, would wait for it forever; the parent's own check still runs.
+namespace {
+bool gForkedChild = false;
+}
+extern "C" int __lsan_is_turned_off() { return gForkedChild ? 1 : 0; }
+
 using testing_platform::ReadWholeFile;
 using testing_platform::ScratchFolder;
 using testing_platform::WriteWholeFile;
@@ -197,6 +206,7 @@ TEST(SafeWrite, AForkedChildEndsItsJobsWithoutItsParentsThreads) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    gForkedChild = true;
     ::alarm(20);  // a wait for a thread that is not there ends the child
     std::exit(job("child") ? 0 : 1);
   }
