@@ -257,6 +257,13 @@ void RouteLink(int32_t net, int32_t* linkIndex, bool* attempted, uint8_t* stop, 
   const bool ratLine = BitTst(link->flags, kLinkWorkMarkBit);
   if (ratLine) ++gRouterRunCounts.connections;
   RouteConnection(link->startPoint, link->endPoint, stop);
+  // The link keeps its own end points and takes the path's corners between
+  // them: the path is tested and laid as it will stand (the walk may bring
+  // an end back moved onto the router's grid).
+  if (gRoutePathCount >= 2) {
+    gRoutePath[0].point = link->startPoint;
+    gRoutePath[gRoutePathCount - 1].point = link->endPoint;
+  }
   ++gRouterRunCounts.attempted;
   int16_t width = gDesignDefaults ? gDesignDefaults->routeLineWidth : 15;
   RouteClearance& copper = RunCopper();

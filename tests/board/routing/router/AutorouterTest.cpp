@@ -261,8 +261,11 @@ TEST_F(AutorouterTest, OnGeneratedBoardsTheCheckFindsNothingTheRouterMade) {
     uint32_t seed;
     int32_t elements, nets, unroutedPercent;
   };
+  // Seed 17 at 100 nets: a walk whose end came back moved onto the router's
+  // grid, beside a fine-pitch pad.
   for (const GeneratedCase& c : {GeneratedCase{1, 1200, 120, 60}, GeneratedCase{5, 1200, 120, 60},
-                                 GeneratedCase{1, 3000, 200, 100}, GeneratedCase{1, 4000, 400, 100}}) {
+                                 GeneratedCase{1, 3000, 200, 100}, GeneratedCase{1, 4000, 400, 100},
+                                 GeneratedCase{17, 1500, 100, 100}}) {
     SCOPED_TRACE(testing::Message() << "seed " << c.seed << ", " << c.nets << " nets");
     DesignRecord* g = NewBareDesign();
     ASSERT_NE(g, nullptr);
