@@ -262,10 +262,11 @@ TEST_F(AutorouterTest, OnGeneratedBoardsTheCheckFindsNothingTheRouterMade) {
     int32_t elements, nets, unroutedPercent;
   };
   // Seed 17 at 100 nets: a walk whose end came back moved onto the router's
-  // grid, beside a fine-pitch pad.
+  // grid, beside a fine-pitch pad. Seed 53: a clash of the generator's own
+  // trace, reported with its neighbours' before the run and alone after.
   for (const GeneratedCase& c : {GeneratedCase{1, 1200, 120, 60}, GeneratedCase{5, 1200, 120, 60},
                                  GeneratedCase{1, 3000, 200, 100}, GeneratedCase{1, 4000, 400, 100},
-                                 GeneratedCase{17, 1500, 100, 100}}) {
+                                 GeneratedCase{17, 1500, 100, 100}, GeneratedCase{53, 2500, 120, 50}}) {
     SCOPED_TRACE(testing::Message() << "seed " << c.seed << ", " << c.nets << " nets");
     DesignRecord* g = NewBareDesign();
     ASSERT_NE(g, nullptr);
@@ -304,10 +305,20 @@ TEST_F(AutorouterTest, OnGeneratedBoardsTheCheckFindsNothingTheRouterMade) {
       SCOPED_TRACE(netsBased ? "nets based" : "layers");
       const auto& was = netsBased ? beforeNets : before;
       const auto after = findingsOf(netsBased);
+      // A finding is new unless one of its class and tool before holds its
+      // area: the check reports the clashes of a run of rows as one, and a
+      // clash cleared beside an old one leaves the old one reported alone.
+      auto foundBefore = [&](int16_t cls, int16_t top, int16_t left, int16_t bottom,
+                             int16_t right, int16_t tool) {
+        return std::any_of(was.begin(), was.end(), [&](const auto& w) {
+          const auto& [wc, wt, wl, wb, wr, wtool] = w;
+          return wc == cls && wtool == tool && wt <= top && wl <= left && wb >= bottom &&
+                 wr >= right;
+        });
+      };
       std::string added;
       for (const auto& [cls, top, left, bottom, right, tool] : after)
-        if (!std::binary_search(was.begin(), was.end(),
-                                std::tuple{cls, top, left, bottom, right, tool}))
+        if (!foundBefore(cls, top, left, bottom, right, tool))
           added += " (" + std::to_string(cls) + ": " + std::to_string(left) + "," +
                    std::to_string(top) + " - " + std::to_string(right) + "," +
                    std::to_string(bottom) + ")";
