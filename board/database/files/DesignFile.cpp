@@ -463,7 +463,13 @@ void ReadCorners(StreamRef stream, NetRecord* net, int32_t netIndex, CornerState
 // while they are still at hand.
 class PinLinks {
  public:
-  explicit PinLinks(DesignRecord* design) : objects_(ObjectsByNumber(design->objectListHead)) {}
+  explicit PinLinks(DesignRecord* design)
+      : objects_(ObjectsByNumber(design->objectListHead)), elementCounts_(objects_.size(), 0) {
+    // Each object's count taken once: a tie's check against it then reads
+    // no object block (the ties of a net come in no order of objects).
+    for (size_t n = 1; n < objects_.size(); ++n)
+      if (objects_[n]) elementCounts_[n] = HandleAs<DesignObject>(objects_[n])->elementCount;
+  }
 
   // A net in use at that slot, whose ties follow.
   void Net(int32_t index) {
@@ -485,9 +491,7 @@ class PinLinks {
     }
     uint32_t number = tie->object;
     Handle object = (number >= 1 && number <= uint32_t(kMaxObjects)) ? objects_[number] : 0;
-    if (object && (tie->element < 1 ||
-                   tie->element > uint32_t(HandleAs<DesignObject>(object)->elementCount)))
-      object = 0;
+    if (object && (tie->element < 1 || int64_t(tie->element) > elementCounts_[number])) object = 0;
     tie->object = object;
     if (!object) tie->element = 0;
   }
@@ -526,6 +530,7 @@ class PinLinks {
   }
 
   std::vector<Handle> objects_;
+  std::vector<int32_t> elementCounts_;  // by object number
   std::vector<NetTies> nets_;
   std::vector<bool> tieUsed_;
   NetTies* current_ = nullptr;

@@ -90,6 +90,13 @@ TEST_F(DesignFileDamage, CorruptedFieldsAreRefusedOrRepaired) {
   using D = DesignDirectory;
   const size_t block = kDesignBlockFileOffset;
   const size_t dirAt = kDesignDirectoryFileOffset;
+  // The first pin of the first net names no object.
+  auto pinLeftUnconnected = [](DesignRecord* g) {
+    auto* net = static_cast<NetRecord*>(ElementPointer(g->netStore, 1));
+    auto* tie = static_cast<TieRecord*>(ElementPointer(net->ties, 1));
+    EXPECT_EQ(+(tie->object), 0u);
+    EXPECT_EQ(+(tie->element), 0u);
+  };
   std::vector<Corruption> cases = {
       {"stored size 0", [&](auto& b, const D&, const L&) { Long(b, block, 0); },
        kErrInvalidParameter},
@@ -200,12 +207,10 @@ TEST_F(DesignFileDamage, CorruptedFieldsAreRefusedOrRepaired) {
        }},
       {"pin of an object that is not there",
        [&](auto& b, const D&, const L& m) { Long(b, m.firstPinTie + 30, 999); }, noErr,
-       [](DesignRecord* g) {
-         auto* net = static_cast<NetRecord*>(ElementPointer(g->netStore, 1));
-         auto* tie = static_cast<TieRecord*>(ElementPointer(net->ties, 1));
-         EXPECT_EQ(+(tie->object), 0u);
-         EXPECT_EQ(+(tie->element), 0u);
-       }},
+       pinLeftUnconnected},
+      {"pin of an element past its object's",
+       [&](auto& b, const D&, const L& m) { Long(b, m.firstPinTie + 34, 999); }, noErr,
+       pinLeftUnconnected},
       {"element of a net that is not there",
        [&](auto& b, const D& d, const L&) { Long(b, d.objectsOffset + 50 + 4 + 28, 999); }, noErr,
        [](DesignRecord* g) {
