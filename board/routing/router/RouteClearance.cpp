@@ -470,7 +470,7 @@ bool RouteClearance::OwnPadsCoveredWhole(int32_t net, const RoutePathEntry* path
                                          int16_t width) const {
   if (net == 0 || count < 2) return true;
   const Point ends[2] = {path[0].point, path[count - 1].point};
-  const int32_t half = HalfWidth(width), cover = half + gap_;
+  const int32_t half = HalfWidth(width);
   // Per pad met: whether a segment passes where it covers it whole.
   std::map<const Piece*, bool> met;
   for (int32_t k = 1; k < count; ++k) {
@@ -480,11 +480,8 @@ bool RouteClearance::OwnPadsCoveredWhole(int32_t net, const RoutePathEntry* path
     NothingNear(Grown(box, DiagonalReach(half) + gap_ + 1), [&](const Piece& piece) {
       if (!OwnPadBetween(net, piece, ends) || !LayersMeet(layer, piece.layer)) return false;
       if (!(Diagonal(a, b) ? DiagonalNear(piece, a, b, half) : BoxNear(piece, box))) return false;
-      // Where the pen's centre covers the pad whole with the gap.
-      const Rect zone{Clamp16(piece.box.bottom - cover), Clamp16(piece.box.right - cover),
-                      Clamp16(piece.box.top + cover), Clamp16(piece.box.left + cover)};
-      const bool covers = zone.top <= zone.bottom && zone.left <= zone.right &&
-                          SquareSegmentToBox(a, b, zone) < 1e-6;
+      Rect zone;
+      const bool covers = CoverZone(piece, half, &zone) && SquareSegmentToBox(a, b, zone) < 1e-6;
       met[&piece] = met[&piece] || covers;
       return false;
     });
@@ -492,6 +489,13 @@ bool RouteClearance::OwnPadsCoveredWhole(int32_t net, const RoutePathEntry* path
   for (const auto& entry : met)
     if (!entry.second) return false;
   return true;
+}
+
+bool RouteClearance::CoverZone(const Piece& piece, int32_t half, Rect* zone) const {
+  const int32_t cover = half + gap_;
+  *zone = Rect{Clamp16(piece.box.bottom - cover), Clamp16(piece.box.right - cover),
+               Clamp16(piece.box.top + cover), Clamp16(piece.box.left + cover)};
+  return zone->top <= zone->bottom && zone->left <= zone->right;
 }
 
 bool RouteClearance::ViaBox(Point p, int16_t layer, Rect* box, int16_t stack) const {
@@ -536,7 +540,6 @@ std::vector<const RouteClearance::Piece*> RouteClearance::PiecesNear(const Rect&
   });
   return out;
 }
-
 
 bool RouteClearance::PathClear(int32_t net, const RoutePathEntry* path, int32_t count,
                                int16_t width) const {

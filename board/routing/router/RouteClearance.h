@@ -89,6 +89,9 @@ class RouteClearance {
   // The same with the boxes the net's pads surely cover given (Piece::inner).
   bool TraceNear(const Piece& piece, const Rect& box, const std::vector<Rect>& ownPads) const;
   bool LayersMeet(int16_t a, int16_t b) const;
+  // Where the centre of a trace's pen of that half side covers the piece's
+  // box whole once grown by the gap; false when nowhere (the piece is wider).
+  bool CoverZone(const Piece& piece, int32_t half, Rect* zone) const;
   // A pad of the net that holds neither of the path's ends (two points).
   static bool OwnPadBetween(int32_t net, const Piece& piece, const Point* ends);
   int16_t NetStack(int32_t net) const;

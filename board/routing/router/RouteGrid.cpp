@@ -102,18 +102,16 @@ void BlockOwnPad(const RouteClearance& copper, const RouteClearance::Piece& piec
   const PointSpan s = PointsNear(copper, piece, g);
   // A pad wider than the trace grown by the gap is never covered whole: no
   // path passes it.
-  const int32_t cover = g.half + copper.Gap();
-  const bool coverable = piece.box.right - piece.box.left <= 2 * cover &&
-                         piece.box.bottom - piece.box.top <= 2 * cover;
+  Rect zone;
+  const bool coverable = copper.CoverZone(piece, g.half, &zone);
   for (int32_t j = s.b0; j <= s.b1; ++j)
     for (int32_t i = s.a0; i <= s.a1; ++i) {
       const int32_t index = g.Index(i, j);
       if ((*blocked)[size_t(index)]) continue;
       const Point p = g.At(index);
       const Rect box = Grown(Rect{p.v, p.h, p.v, p.h}, g.half);
-      const Rect grown = Grown(box, copper.Gap());
-      const bool covered = grown.left <= piece.box.left && grown.right >= piece.box.right &&
-                           grown.top <= piece.box.top && grown.bottom >= piece.box.bottom;
+      const bool covered = coverable && p.h >= zone.left && p.h <= zone.right &&
+                           p.v >= zone.top && p.v <= zone.bottom;
       const int32_t dh = std::abs(2 * p.h - piece.box.left - piece.box.right),
                     dv = std::abs(2 * p.v - piece.box.top - piece.box.bottom);
       const bool onLine = coverable && (dh == 0 || dv == 0 || dh == dv);
