@@ -20,7 +20,7 @@ void MarkClean(StreamRef s) {
   s->dirtyStart = kCleanStart;
   s->dirtyEnd = 0;
 }
-char* BufferAt(StreamRef s, int32_t filePos) { return HandleData(s->buffer) + (filePos - s->bufStart); }
+char* BufferAt(StreamRef s, int32_t filePos) { return s->bufferBytes + (filePos - s->bufStart); }
 
 // ---- File procedures ---------------------------------------------------------
 
@@ -43,7 +43,7 @@ OSErr FileRefill(StreamRef s, int32_t p) {
   err = SetFPos(FileRef(s), fsFromStart, p);
   if (err) return err;
   int32_t count = s->bufferSize;
-  err = FSRead(FileRef(s), &count, HandleData(s->buffer));
+  err = FSRead(FileRef(s), &count, s->bufferBytes);
   if (err && err != kErrEndOfFile) {
     EmptyBuffer(s);
     return err;
@@ -316,13 +316,11 @@ OSErr ReadStream(StreamRef s, void* dest, int32_t* count) {
   int32_t want = *count;
   // Readers take most of a file a few bytes at a time: a read that lies
   // wholly in a file stream's buffer is copied from it here.
-  if (dest && want > 0 && s->read == FileRead && s->buffer && s->bufStart >= 0 &&
-      s->position >= s->bufStart && int64_t(s->position) + want <= s->bufEnd &&
-      int64_t(s->position) + want <= s->length) {
-    std::memcpy(dest, BufferAt(s, s->position), size_t(want));
-    s->position += want;
-    return noErr;
-  }
+  if (dest && want > 0 && s->read == FileRead)
+    if (const char* bytes = TakeBufferedBytes(s, want)) {
+      std::memcpy(dest, bytes, size_t(want));
+      return noErr;
+    }
   if (want < 0) want = 0;
   if (int64_t(s->position) + want > s->length) {
     result = kErrEndOfFile;
@@ -438,6 +436,7 @@ OSErr SetStreamBuffer(StreamRef s, int32_t size) {
   if (size < 1) {
     DisposeHandle(s->buffer);
     s->buffer = 0;
+    s->bufferBytes = nullptr;
     s->bufferSize = 0;
     EmptyBuffer(s);
     MarkClean(s);
@@ -453,6 +452,7 @@ OSErr SetStreamBuffer(StreamRef s, int32_t size) {
     s->buffer = NewHandleInZone(gApplicationZone, int32_t(rounded), false);
     if (!s->buffer) return kErrNoMemory;
   }
+  s->bufferBytes = HandleData(s->buffer);
   s->bufferSize = int32_t(rounded);
   EmptyBuffer(s);
   MarkClean(s);

@@ -36,6 +36,10 @@ struct DataStream {
   int32_t bufStart, bufEnd;      // buffered file positions [start, end); -1 when empty
   int32_t dirtyStart, dirtyEnd;  // not yet written; 0x7FFFFFFF / 0 when clean
   Handle buffer;
+  // The buffer's bytes. Only the stream resizes or frees its buffer, and a
+  // block moves only then, so the address is kept rather than looked up for
+  // every read.
+  char* bufferBytes;
   StreamReadProc read;
   StreamWriteProc write;
   StreamProc setPosition;
@@ -67,6 +71,20 @@ OSErr WriteStreamLong(StreamRef stream, int32_t value);
 OSErr WriteStreamWord(StreamRef stream, int16_t value);
 // Exactly count bytes, or 38 (a convenience over ReadStream).
 OSErr ReadStreamExactly(StreamRef stream, void* dest, int32_t count);
+// The count bytes at the position when a file stream's buffer holds them all
+// (the position then moves past them); null otherwise, nothing consumed. The
+// bytes stay valid until the stream is read, written or moved again. Readers
+// take most of a file a few bytes at a time, and this spares them a copy and
+// a call for each.
+inline const char* TakeBufferedBytes(StreamRef stream, int32_t count) {
+  const int64_t end = int64_t(stream->position) + count;
+  if (!stream->bufferBytes || stream->kind != kStreamFile || count < 0 || stream->bufStart < 0 ||
+      stream->position < stream->bufStart || end > stream->bufEnd || end > stream->length)
+    return nullptr;
+  const char* bytes = stream->bufferBytes + (stream->position - stream->bufStart);
+  stream->position = int32_t(end);
+  return bytes;
+}
 
 OSErr WriteHandleBlock(StreamRef stream, Handle h);
 OSErr ReadHandleBlock(StreamRef stream, Zone zone, Handle* out);

@@ -721,6 +721,35 @@ bool NextUsedElement(ElementArray array, int32_t* index, void** pointer) {
   return false;
 }
 
+bool UsedElementWalk::Next() {
+  int64_t i = int64_t(index_) + 1;
+  // The next slots in the chunk at hand are looked at here; anything else
+  // (another chunk, logical indices) as NextUsedElement finds it.
+  while (i >= first_ && i < end_) {
+    char* p = base_ + (i - first_) * header_->stride;
+    if (SlotIsFree(header_, p)) {
+      i += std::clamp<int64_t>(FreeRunLength(p), 1, end_ - i);
+      continue;
+    }
+    index_ = int32_t(i);
+    record_ = p;
+    return true;
+  }
+  index_ = int32_t(std::max<int64_t>(i, 0) - 1);
+  if (!NextUsedElement(array_, &index_, &record_)) return false;
+  const ElementArrayHeader* h = Header(array_);
+  first_ = end_ = 0;
+  if (HasTable(h) || IsPacked(h)) return true;
+  int32_t c, pos;
+  LocateSlot(h, index_, &c, &pos);
+  const ElementChunkEntry& entry = Chunks(const_cast<ElementArrayHeader*>(h))[c];
+  header_ = h;
+  first_ = int64_t(index_) - pos;
+  end_ = first_ + entry.slotCount;
+  base_ = HandleData(entry.chunk);
+  return true;
+}
+
 int32_t ForEachElement(ElementArray array, int32_t start, int32_t options, ElementWalkProc proc,
                        intptr_t callerValue) {
   if (!proc || !Header(array)) return -1;
@@ -981,6 +1010,36 @@ int32_t FindSortedElement(ElementArray array, int32_t start, const void* key, in
   return kElementNotFound;
 }
 
+namespace {
+
+// Slot addresses in index order, the chunk's address looked up once per
+// chunk rather than once per slot. Valid while no chunk is resized.
+class SlotCursor {
+ public:
+  explicit SlotCursor(ElementArrayHeader* h) : h_(h) {}
+  // The slot's address, or null when it does not exist.
+  char* At(int64_t slot) {
+    if (slot >= first_ && slot < end_) return base_ + (slot - first_) * h_->stride;
+    if (slot < 0 || slot >= h_->indexLimit) return nullptr;
+    int32_t c, pos;
+    LocateSlot(h_, int32_t(slot), &c, &pos);
+    if (c >= h_->chunkCount) return nullptr;
+    const ElementChunkEntry& entry = Chunks(h_)[c];
+    if (pos >= entry.slotCount) return nullptr;
+    first_ = slot - pos;
+    end_ = first_ + entry.slotCount;
+    base_ = HandleData(entry.chunk);
+    return base_ + int64_t(pos) * h_->stride;
+  }
+
+ private:
+  ElementArrayHeader* h_;
+  int64_t first_ = 0, end_ = 0;
+  char* base_ = nullptr;
+};
+
+}  // namespace
+
 void RebuildFreeList(ElementArray array) {
   ElementArrayHeader* h = Header(array);
   if (!h || IsPacked(h) || h->highestFreed < 0) return;
@@ -997,9 +1056,10 @@ void RebuildFreeList(ElementArray array) {
   h->highestFreed = -1;
   int32_t head = -1;
   char* lastLinked = nullptr;
+  SlotCursor slots(h);
   int64_t s = lo;
   while (s <= hi) {
-    char* p = SlotAddress(h, int32_t(s));
+    char* p = slots.At(s);
     if (!p) break;
     if (!SlotIsFree(h, p)) {
       ++s;
@@ -1008,7 +1068,7 @@ void RebuildFreeList(ElementArray array) {
     int64_t e = s + 1;
     for (;;) {
       if (e >= h->indexLimit) break;
-      char* q = SlotAddress(h, int32_t(e));
+      char* q = slots.At(e);
       if (!q || !SlotIsFree(h, q)) break;
       ++e;
     }
@@ -1017,7 +1077,7 @@ void RebuildFreeList(ElementArray array) {
     else
       head = int32_t(s);
     for (int64_t k = s; k < e; ++k) {
-      char* q = SlotAddress(h, int32_t(k));
+      char* q = slots.At(k);
       SetNextFreeSlot(q, int32_t(k + 1));
       MarkSlotFree(h, q, int32_t(std::min<int64_t>(e - k, kMaxRunLength)));
       q[h->stride - 1] = char(kSlotFree | kSlotLinked);

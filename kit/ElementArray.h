@@ -144,6 +144,28 @@ bool IsElementFree(ElementArray array, int32_t index);
 // the index limit, pointer to null). pointer may be null.
 bool NextUsedElement(ElementArray array, int32_t* index, void** pointer);
 
+// The records in use after an index, in the order NextUsedElement gives
+// them, each chunk looked up once rather than for every record: for loops
+// over large arrays. Records may be changed during the walk, but none added
+// or removed, and the array not resized.
+//   for (UsedElementWalk walk(array); walk.Next();) Use(walk.index(), walk.record());
+class UsedElementWalk {
+ public:
+  explicit UsedElementWalk(ElementArray array, int32_t after = 0)
+      : array_(array), index_(after) {}
+  bool Next();
+  int32_t index() const { return index_; }
+  void* record() const { return record_; }
+
+ private:
+  ElementArray array_;
+  int32_t index_;
+  void* record_ = nullptr;
+  const ElementArrayHeader* header_ = nullptr;  // of the chunk at hand:
+  int64_t first_ = 0, end_ = 0;                  // its slots [first_, end_)
+  char* base_ = nullptr;                         // and their bytes
+};
+
 // Calls proc for every record in use from start on, in index order (logical
 // order for index-table arrays). -1 when the walk ran to the end, else the
 // value given to StopElementWalk.

@@ -158,7 +158,10 @@ void PutLong(StreamRef stream, int32_t value) {
 
 int32_t GetLong(StreamRef stream) {
   uint32_t stored = 0;
-  RaiseFailure(ReadStreamExactly(stream, &stored, 4));
+  if (const char* bytes = TakeBufferedBytes(stream, 4))
+    std::memcpy(&stored, bytes, 4);
+  else
+    RaiseFailure(ReadStreamExactly(stream, &stored, 4));
   return int32_t(FromBigEndian32(stored));
 }
 

@@ -704,3 +704,41 @@ TEST(ElementArray, ManySortedRecordsAcrossChunks) {
     EXPECT_EQ(LongAt(array.a, found), expected[i]);
   }
 }
+
+TEST(ElementArray, AWalkOverTheRecordsInUseGivesWhatNextUsedElementGives) {
+  // 12 slots per chunk; free runs inside a chunk, across one boundary and
+  // across two, at the start and at the end.
+  Array chunked(NewElementArray(nullptr, 4, -100, 0));
+  for (int32_t i = 0; i < 60; ++i) AddLong(chunked.a, i);
+  std::vector<int32_t> freed;
+  for (int32_t slot : {0, 5, 10, 11, 12, 13, 14, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34,
+                       35, 36, 37, 59}) {
+    DeleteElement(chunked.a, slot);
+    freed.push_back(slot);
+  }
+  RebuildFreeList(chunked.a);
+  // The packed array and the sorted one reach their records by logical index.
+  Array packed(NewElementArray(nullptr, 4, 0, kElementsPacked));
+  Array sorted(NewElementArray(nullptr, 4, 0, kElementsSorted));
+  for (int32_t v : {7, 3, 9, 1}) {
+    InsertElementData(packed.a, &v);
+    InsertElementData(sorted.a, &v);
+  }
+  for (ElementArray a : {chunked.a, packed.a, sorted.a}) {
+    for (int32_t after : {-1, 0, 4, 11, 22, 40, 58, 59, 70}) {
+      std::vector<std::pair<int32_t, void*>> expected, walked;
+      int32_t index = after;
+      void* record = nullptr;
+      while (NextUsedElement(a, &index, &record)) expected.emplace_back(index, record);
+      UsedElementWalk walk(a, after);
+      while (walk.Next()) walked.emplace_back(walk.index(), walk.record());
+      EXPECT_EQ(walked, expected) << "after " << after;
+      EXPECT_EQ(walk.index(), index) << "after " << after;  // the end, as NextUsedElement leaves it
+      EXPECT_FALSE(walk.Next());
+    }
+  }
+  // The rebuilt free list gives the freed slots back in slot order, across chunks.
+  std::vector<int32_t> reused;
+  for (size_t k = 0; k < freed.size(); ++k) reused.push_back(AddLong(chunked.a, 0));
+  EXPECT_EQ(reused, freed);
+}

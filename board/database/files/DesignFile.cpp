@@ -84,7 +84,10 @@ void SkipBytes(StreamRef stream, int64_t count) {
 
 uint32_t ReadLong(StreamRef stream) {
   uint32_t value = 0;
-  Check(ReadStreamExactly(stream, &value, 4));
+  if (const char* bytes = TakeBufferedBytes(stream, 4))
+    std::memcpy(&value, bytes, 4);
+  else
+    Check(ReadStreamExactly(stream, &value, 4));
   if (StreamIsSwapped(stream)) SwapLong(&value);
   return value;
 }
@@ -93,6 +96,11 @@ uint32_t ReadLong(StreamRef stream) {
 // the bytes beyond the stored ones are 0, stored bytes beyond the buffer are
 // skipped.
 void ReadSizedRecord(StreamRef stream, void* buffer, int32_t size, int64_t stored) {
+  if (stored == size)
+    if (const char* bytes = TakeBufferedBytes(stream, size)) {
+      std::memcpy(buffer, bytes, size_t(size));
+      return;
+    }
   if (stored > StreamBytesLeft(stream)) RaiseFailure(kErrEndOfFile);
   int32_t take = int32_t(std::min<int64_t>(stored, size));
   std::memset(buffer, 0, size_t(size));
@@ -122,12 +130,9 @@ ElementArray ReadStore(StreamRef stream, int32_t recordSize, void (*swap)(void*,
     RaiseFailure(kErrInvalidParameter);
   }
   SetElementArrayRefValue(store, 0);
-  if (StreamIsSwapped(stream)) {
-    int32_t index = -1;
-    void* record = nullptr;
-    // Slot 0 too: NextUsedElement starts after the index it is given.
-    while (NextUsedElement(store, &index, &record)) swap(record, recordSize);
-  }
+  if (StreamIsSwapped(stream))
+    // Slot 0 too: the walk starts after the index it is given.
+    for (UsedElementWalk walk(store, -1); walk.Next();) swap(walk.record(), recordSize);
   return store;
 }
 
@@ -256,13 +261,13 @@ void ReadObjects(StreamRef stream, DesignRecord* design, const DesignDirectory& 
       auto* o = HandleAs<DesignObject>(object);
       o->elements = block;  // owned by the object from here on
       o->elementCount = 0;
-      for (uint32_t e = 0; e < elements; ++e) {
+      // Neither block is resized while its elements are read, so neither moves.
+      char* into = HandleData(block);
+      for (uint32_t e = 0; e < elements; ++e, into += kElementSize) {
         uint32_t size = ReadLong(stream);
-        DesignElement element;
-        ReadSizedRecord(stream, &element, kElementSize, size);
-        if (swapped) SwapBoardElement(&element, kElementSize);
-        std::memcpy(HandleData(block) + e * kElementSize, &element, kElementSize);
-        HandleAs<DesignObject>(object)->elementCount = int16_t(e + 1);
+        ReadSizedRecord(stream, into, kElementSize, size);
+        if (swapped) SwapBoardElement(into, kElementSize);
+        o->elementCount = int16_t(e + 1);
       }
     }
     if (gIdleSpinCursorHook) gIdleSpinCursorHook();
@@ -402,10 +407,10 @@ void ReadCorners(StreamRef stream, NetRecord* net, int32_t netIndex, CornerState
     state->inStep = true;
   }
   bool swapped = StreamIsSwapped(stream);
-  int32_t index = 0;
-  void* record = nullptr;
-  while (NextUsedElement(net->links, &index, &record)) {
-    auto* link = static_cast<LinkRecord*>(record);
+  // Reading a link's corners adds blocks but does not resize its store.
+  for (UsedElementWalk walk(net->links); walk.Next();) {
+    const int32_t index = walk.index();
+    auto* link = static_cast<LinkRecord*>(walk.record());
     if (!state->inStep && state->pendingNet == netIndex && state->pendingLink == index)
       state->inStep = true;
     if (!state->inStep) {
@@ -425,7 +430,6 @@ void ReadCorners(StreamRef stream, NetRecord* net, int32_t netIndex, CornerState
         DisposeHandle(corners);
         RaiseFailure(err);
       }
-      link = static_cast<LinkRecord*>(ElementPointer(net->links, index));
       link->corners = corners;
       if (!corners || GetHandleSize(corners) != int32_t(link->cornerCount) * kCornerSize) {
         // A block that does not hold the link's corners is not trusted.
@@ -471,20 +475,19 @@ class PinLinks {
       if (objects_[n]) elementCounts_[n] = HandleAs<DesignObject>(objects_[n])->elementCount;
   }
 
-  // A net in use at that slot, whose ties follow.
-  void Net(int32_t index) {
+  // A net in use at that slot, whose ties (slots below tieLimit) follow.
+  void Net(int32_t index, int32_t tieLimit) {
     if (nets_.size() <= size_t(index)) nets_.resize(size_t(index) + 1);
     current_ = &nets_[size_t(index)];
     current_->used = true;
     current_->first = uint32_t(tieUsed_.size());
+    current_->limit = uint32_t(std::max(tieLimit, 0));
+    // Marked for all the net's slots at once rather than grown tie by tie.
+    tieUsed_.resize(size_t(current_->first) + current_->limit, false);
   }
   // A tie in use of the current net: a pin finds its object.
   void Tie(int32_t index, TieRecord* tie) {
-    if (uint32_t(index) >= current_->limit) {
-      current_->limit = uint32_t(index) + 1;
-      tieUsed_.resize(size_t(current_->first) + current_->limit);
-    }
-    tieUsed_[size_t(current_->first) + uint32_t(index)] = true;
+    if (uint32_t(index) < current_->limit) tieUsed_[size_t(current_->first) + uint32_t(index)] = true;
     if (tie->kind != kTiePin) {
       tie->object = 0;
       return;
@@ -520,7 +523,7 @@ class PinLinks {
   struct NetTies {
     bool used = false;
     uint32_t first = 0;  // its ties' marks in tieUsed_
-    uint32_t limit = 0;  // one past its highest tie slot in use
+    uint32_t limit = 0;  // one past its highest tie slot
   };
   bool TieInUse(int32_t net, int32_t tie) const {
     if (net < 1 || size_t(net) >= nets_.size() || !nets_[size_t(net)].used) return false;
@@ -542,15 +545,11 @@ void ReadNets(StreamRef stream, DesignRecord* design, const DesignDirectory& dir
   int64_t memoryLeft = StoreMemoryBudget(stream);
   ElementArray netStore = ReadStore(stream, kNetRecordSize, SwapNetRecord, &memoryLeft);
   // The handles a file holds mean nothing: every net starts without stores.
-  {
-    int32_t index = -1;
-    void* record = nullptr;
-    while (NextUsedElement(netStore, &index, &record)) {
-      auto* net = static_cast<NetRecord*>(record);
-      net->ties = net->links = 0;
-      if (net->name[0] > kNetNameMax) net->name[0] = kNetNameMax;
-      net->ownIndex = uint32_t(index);
-    }
+  for (UsedElementWalk walk(netStore, -1); walk.Next();) {
+    auto* net = static_cast<NetRecord*>(walk.record());
+    net->ties = net->links = 0;
+    if (net->name[0] > kNetNameMax) net->name[0] = kNetNameMax;
+    net->ownIndex = uint32_t(walk.index());
   }
   if (design->netStore) {
     DisposeNetStores(design->netStore);
@@ -560,36 +559,30 @@ void ReadNets(StreamRef stream, DesignRecord* design, const DesignDirectory& dir
 
   CornerState state;
   int64_t limit = dir.masterRefOffset;
-  int32_t index = 0;
-  void* record = nullptr;
-  while (NextUsedElement(netStore, &index, &record)) {
+  // Reading a net's stores and corners adds blocks but resizes no store.
+  for (UsedElementWalk nets(netStore); nets.Next();) {
+    const int32_t index = nets.index();
+    auto* net = static_cast<NetRecord*>(nets.record());
     ElementArray ties = ReadStore(stream, kTieRecordSize, SwapTieRecord, &memoryLeft);
-    static_cast<NetRecord*>(ElementPointer(netStore, index))->ties = ties;
-    pins->Net(index);
-    {
-      int32_t t = -1;
-      void* tp = nullptr;
-      while (NextUsedElement(ties, &t, &tp)) {
-        auto* tie = static_cast<TieRecord*>(tp);
-        tie->ownIndex = uint32_t(t);
-        if (t >= 1) pins->Tie(t, tie);
-      }
+    net->ties = ties;
+    pins->Net(index, element_array_detail::Header(ties)->indexLimit);
+    for (UsedElementWalk walk(ties, -1); walk.Next();) {
+      auto* tie = static_cast<TieRecord*>(walk.record());
+      const int32_t t = walk.index();
+      tie->ownIndex = uint32_t(t);
+      if (t >= 1) pins->Tie(t, tie);
     }
     ElementArray links = ReadStore(stream, kLinkRecordSize, SwapLinkRecord, &memoryLeft);
-    {
-      int32_t l = -1;
-      void* lp = nullptr;
-      while (NextUsedElement(links, &l, &lp)) {
-        auto* link = static_cast<LinkRecord*>(lp);
-        link->corners = 0;
-        link->ownIndex = uint32_t(l);
-        if (link->cornerCount < 0) link->cornerCount = 0;
-        if (l == 0) link->cornerCount = 0;
-        if (!pins->TieOfNetInUse(link->startTie)) link->startTie = 0;
-        if (!pins->TieOfNetInUse(link->endTie)) link->endTie = 0;
-      }
+    for (UsedElementWalk walk(links, -1); walk.Next();) {
+      auto* link = static_cast<LinkRecord*>(walk.record());
+      const int32_t l = walk.index();
+      link->corners = 0;
+      link->ownIndex = uint32_t(l);
+      if (link->cornerCount < 0) link->cornerCount = 0;
+      if (l == 0) link->cornerCount = 0;
+      if (!pins->TieOfNetInUse(link->startTie)) link->startTie = 0;
+      if (!pins->TieOfNetInUse(link->endTie)) link->endTie = 0;
     }
-    auto* net = static_cast<NetRecord*>(ElementPointer(netStore, index));
     net->links = links;
     ReadCorners(stream, net, index, &state, limit);
     if (gIdleSpinCursorHook) gIdleSpinCursorHook();
