@@ -17,7 +17,6 @@ constexpr int64_t kMaxSlots = 0x3FFFFFFF;
 // A free slot keeps the next free slot index in its first 4 bytes and the
 // length of its free run in the 2 bytes after them.
 constexpr int32_t kRunLengthOffset = 4;
-constexpr uint8_t kSlotFree = 1;
 constexpr uint8_t kSlotLinked = 2;
 
 bool HasTable(const ElementArrayHeader* h) { return (h->flags & kElementsIndexTable) != 0; }
@@ -418,10 +417,6 @@ char* SlotAddress(ElementArrayHeader* h, int32_t slot) {
   return HandleData(entry.chunk) + int64_t(pos) * h->stride;
 }
 
-bool SlotIsFree(const ElementArrayHeader* h, const char* slot) {
-  return !(h->flags & kElementsPacked) && (uint8_t(slot[h->stride - 1]) & kSlotFree);
-}
-
 void MarkSlotFree(const ElementArrayHeader* h, char* slot, int32_t runLength) {
   int16_t run = int16_t(std::clamp(runLength, 1, kMaxRunLength));
   std::memcpy(slot + kRunLengthOffset, &run, 2);
@@ -722,32 +717,47 @@ bool NextUsedElement(ElementArray array, int32_t* index, void** pointer) {
 }
 
 bool UsedElementWalk::Next() {
-  int64_t i = int64_t(index_) + 1;
-  // The next slots in the chunk at hand are looked at here; anything else
-  // (another chunk, logical indices) as NextUsedElement finds it.
-  while (i >= first_ && i < end_) {
-    char* p = base_ + (i - first_) * header_->stride;
-    if (SlotIsFree(header_, p)) {
-      i += std::clamp<int64_t>(FreeRunLength(p), 1, end_ - i);
+  int64_t i = std::max<int64_t>(int64_t(index_) + 1, 0);
+  for (;;) {
+    while (i >= first_ && i < end_) {
+      char* p = base_ + (i - first_) * header_->stride;
+      if (SlotIsFree(header_, p)) {
+        i += std::clamp<int64_t>(FreeRunLength(p), 1, end_ - i);
+        continue;
+      }
+      index_ = int32_t(i);
+      record_ = p;
+      return true;
+    }
+    // The next chunk, found as NextUsedElement finds it; logical indices
+    // are left to it.
+    if (!header_) header_ = Header(array_);
+    const ElementArrayHeader* h = header_;
+    if (!h) {
+      record_ = nullptr;
+      return false;
+    }
+    if (HasTable(h) || IsPacked(h)) {
+      index_ = int32_t(i - 1);
+      return NextUsedElement(array_, &index_, &record_);
+    }
+    if (i >= h->indexLimit) break;
+    int32_t c, pos;
+    LocateSlot(h, int32_t(i), &c, &pos);
+    if (c >= h->chunkCount) break;
+    const ElementChunkEntry& entry = Chunks(const_cast<ElementArrayHeader*>(h))[c];
+    if (pos >= entry.slotCount) {
+      if (h->elementsPerChunk <= 0) break;
+      i = int64_t(c + 1) * h->elementsPerChunk;
       continue;
     }
-    index_ = int32_t(i);
-    record_ = p;
-    return true;
+    first_ = i - pos;
+    end_ = first_ + entry.slotCount;
+    base_ = HandleData(entry.chunk);
   }
-  index_ = int32_t(std::max<int64_t>(i, 0) - 1);
-  if (!NextUsedElement(array_, &index_, &record_)) return false;
-  const ElementArrayHeader* h = Header(array_);
-  first_ = end_ = 0;
-  if (HasTable(h) || IsPacked(h)) return true;
-  int32_t c, pos;
-  LocateSlot(h, index_, &c, &pos);
-  const ElementChunkEntry& entry = Chunks(const_cast<ElementArrayHeader*>(h))[c];
-  header_ = h;
-  first_ = int64_t(index_) - pos;
-  end_ = first_ + entry.slotCount;
-  base_ = HandleData(entry.chunk);
-  return true;
+  index_ = header_->indexLimit;
+  record_ = nullptr;
+  return false;
 }
 
 int32_t ForEachElement(ElementArray array, int32_t start, int32_t options, ElementWalkProc proc,

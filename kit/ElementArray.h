@@ -161,9 +161,9 @@ class UsedElementWalk {
   ElementArray array_;
   int32_t index_;
   void* record_ = nullptr;
-  const ElementArrayHeader* header_ = nullptr;  // of the chunk at hand:
-  int64_t first_ = 0, end_ = 0;                  // its slots [first_, end_)
-  char* base_ = nullptr;                         // and their bytes
+  const ElementArrayHeader* header_ = nullptr;
+  int64_t first_ = 0, end_ = 0;  // the chunk at hand's slots [first_, end_)
+  char* base_ = nullptr;         // and their bytes
 };
 
 // Calls proc for every record in use from start on, in index order (logical
@@ -234,7 +234,11 @@ int64_t StrideFor(int64_t elementSize, int32_t flags);
 int32_t NormalizeFlags(int32_t flags);
 // The slot's address, or null when it does not exist.
 char* SlotAddress(ElementArrayHeader* h, int32_t slot);
-bool SlotIsFree(const ElementArrayHeader* h, const char* slot);
+// The flag byte's bit of a free slot (the slot's last byte; packed arrays have none).
+constexpr uint8_t kSlotFree = 1;
+inline bool SlotIsFree(const ElementArrayHeader* h, const char* slot) {
+  return !(h->flags & kElementsPacked) && (uint8_t(slot[h->stride - 1]) & kSlotFree);
+}
 void MarkSlotFree(const ElementArrayHeader* h, char* slot, int32_t runLength);
 int32_t FreeRunLength(const char* slot);
 int32_t NextFreeSlot(const char* slot);

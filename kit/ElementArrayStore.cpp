@@ -325,7 +325,8 @@ void ReadStoredForm(Zone zone, ElementArray& array, StreamRef stream) {
     Check(bytes <= kMaxBlockSize);
     // Every slot is either read or counts against the allowance.
     if (bytes > StreamBytesLeft(stream) + unbacked) RaiseFailure(kErrEndOfFile);
-    Handle chunk = NewHandleInZone(Header(array)->zone, Size(bytes), true);
+    // Not cleared: the runs below fill or clear every slot.
+    Handle chunk = NewHandleInZone(Header(array)->zone, Size(bytes), false);
     if (!chunk) RaiseFailure(kErrNoMemory);
     h = Header(array);
     Chunks(h)[c] = ElementChunkEntry{0, n, chunk};
@@ -342,6 +343,7 @@ void ReadStoredForm(Zone zone, ElementArray& array, StreamRef stream) {
         if (flags & kElementsNoRecordData) {
           Check(runBytes <= unbacked);
           unbacked -= runBytes;
+          std::memset(base, 0, size_t(runBytes));
         } else {
           if (runBytes > StreamBytesLeft(stream)) RaiseFailure(kErrEndOfFile);
           RaiseFailure(ReadStreamExactly(stream, base, int32_t(runBytes)));
@@ -354,6 +356,7 @@ void ReadStoredForm(Zone zone, ElementArray& array, StreamRef stream) {
         Check(!packed);
         Check(runBytes <= unbacked);
         unbacked -= runBytes;
+        std::memset(base, 0, size_t(runBytes));
         int32_t runOffset = stride < 7 ? 0 : 4;
         for (int32_t i = 0; i < length; ++i) {
           char* slot = base + int64_t(i) * stride;

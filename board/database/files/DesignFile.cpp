@@ -94,8 +94,10 @@ uint32_t ReadLong(StreamRef stream) {
 
 // Reads a record stored with `stored` bytes into a buffer of `size` bytes:
 // the bytes beyond the stored ones are 0, stored bytes beyond the buffer are
-// skipped.
-void ReadSizedRecord(StreamRef stream, void* buffer, int32_t size, int64_t stored) {
+// skipped. The size is the record type's own, so that the usual copy, of a
+// record stored at its size, is one of a constant length.
+template <int32_t size>
+void ReadSizedRecord(StreamRef stream, void* buffer, int64_t stored) {
   if (stored == size)
     if (const char* bytes = TakeBufferedBytes(stream, size)) {
       std::memcpy(buffer, bytes, size_t(size));
@@ -106,6 +108,24 @@ void ReadSizedRecord(StreamRef stream, void* buffer, int32_t size, int64_t store
   std::memset(buffer, 0, size_t(size));
   Check(ReadStreamExactly(stream, buffer, take));
   SkipBytes(stream, stored - take);
+}
+
+// A record stored after its length (a long), as elements are.
+template <int32_t size>
+void ReadRecordAfterLength(StreamRef stream, void* buffer) {
+  // Most are stored at their own size, and are taken with their length at once.
+  if (const char* bytes = TakeBufferedBytes(stream, 4 + size)) {
+    uint32_t stored;
+    std::memcpy(&stored, bytes, 4);
+    if (StreamIsSwapped(stream)) SwapLong(&stored);
+    if (stored == uint32_t(size)) {
+      std::memcpy(buffer, bytes + 4, size_t(size));
+      return;
+    }
+    Check(SkipStream(stream, -(4 + size)));
+  }
+  uint32_t stored = ReadLong(stream);
+  ReadSizedRecord<size>(stream, buffer, stored);
 }
 
 // Reads an element array of records of the given size with its dummy slot 0;
@@ -246,7 +266,7 @@ void ReadObjects(StreamRef stream, DesignRecord* design, const DesignDirectory& 
     design->objectListHead = head;
     design->objectListTail = tail;
     uint8_t stored[kStoredObjectSize];
-    ReadSizedRecord(stream, stored, kStoredObjectSize, headerSize);
+    ReadSizedRecord<kStoredObjectSize>(stream, stored, headerSize);
     if (swapped) SwapObjectHeader(stored, kStoredObjectSize);
     std::memcpy(HandleData(object) + kStoredObjectOffset, stored, kStoredObjectSize);
     ReserveObjectNumber(design, HandleAs<DesignObject>(object)->number);
@@ -264,8 +284,7 @@ void ReadObjects(StreamRef stream, DesignRecord* design, const DesignDirectory& 
       // Neither block is resized while its elements are read, so neither moves.
       char* into = HandleData(block);
       for (uint32_t e = 0; e < elements; ++e, into += kElementSize) {
-        uint32_t size = ReadLong(stream);
-        ReadSizedRecord(stream, into, kElementSize, size);
+        ReadRecordAfterLength<kElementSize>(stream, into);
         if (swapped) SwapBoardElement(into, kElementSize);
         o->elementCount = int16_t(e + 1);
       }
@@ -318,7 +337,7 @@ void ReadTexts(StreamRef stream, DesignRecord* design, const DesignDirectory& di
     TextRecord* text = NewTextRecord(&design->textListHead, &design->textListTail);
     if (!text) RaiseFailure(kErrNoMemory);
     StoredTextRecord stored;
-    ReadSizedRecord(stream, &stored, kStoredTextSize, size);
+    ReadSizedRecord<kStoredTextSize>(stream, &stored, size);
     if (swapped) SwapTextRecord(&stored, kStoredTextSize);
     text->stored = stored;
     // With no numbered style, only number 0 counts as in range (the default).
@@ -483,11 +502,11 @@ class PinLinks {
     current_->first = uint32_t(tieUsed_.size());
     current_->limit = uint32_t(std::max(tieLimit, 0));
     // Marked for all the net's slots at once rather than grown tie by tie.
-    tieUsed_.resize(size_t(current_->first) + current_->limit, false);
+    tieUsed_.resize(size_t(current_->first) + current_->limit, 0);
   }
   // A tie in use of the current net: a pin finds its object.
   void Tie(int32_t index, TieRecord* tie) {
-    if (uint32_t(index) < current_->limit) tieUsed_[size_t(current_->first) + uint32_t(index)] = true;
+    if (uint32_t(index) < current_->limit) tieUsed_[size_t(current_->first) + uint32_t(index)] = 1;
     if (tie->kind != kTiePin) {
       tie->object = 0;
       return;
@@ -535,7 +554,7 @@ class PinLinks {
   std::vector<Handle> objects_;
   std::vector<int32_t> elementCounts_;  // by object number
   std::vector<NetTies> nets_;
-  std::vector<bool> tieUsed_;
+  std::vector<uint8_t> tieUsed_;  // bytes: marked and grown faster than bits
   NetTies* current_ = nullptr;
 };
 
