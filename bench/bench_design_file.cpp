@@ -141,13 +141,24 @@ BENCHMARK(BM_SaveWithoutFlush)->Apply(bench::BoardSizes)->Unit(benchmark::kMilli
 BENCHMARK(BM_WriteBytes)->Apply(bench::BoardSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteBytesWithoutFlush)->Apply(bench::BoardSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Open)->Apply(bench::BoardSizes)->Unit(benchmark::kMillisecond);
+// A first open is one event of its process, and the machine now and then
+// slows one of them several times over: the figure is the median of single
+// opens, not the mean of a few. The cp floor, also a process each time, is
+// given the same way.
 BENCHMARK(BM_FirstOpen)
     ->Apply(bench::BoardSizes)
     ->UseManualTime()
-    ->Iterations(5)
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadBytes)->Apply(bench::BoardSizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CopyWithCp)->Apply(bench::BoardSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyWithCp)
+    ->Apply(bench::BoardSizes)
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 // The generated board of a size saved where asked, for profiling the
 // first open (--first-open) outside the benchmark's own run.
