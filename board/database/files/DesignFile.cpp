@@ -426,7 +426,8 @@ void ReadCorners(StreamRef stream, NetRecord* net, int32_t netIndex, CornerState
     state->inStep = true;
   }
   bool swapped = StreamIsSwapped(stream);
-  // Reading a link's corners adds blocks but does not resize its store.
+  // Reading a link's corners, and telling of missing ones, adds blocks but
+  // resizes no store.
   for (UsedElementWalk walk(net->links); walk.Next();) {
     const int32_t index = walk.index();
     auto* link = static_cast<LinkRecord*>(walk.record());
@@ -471,7 +472,6 @@ void ReadCorners(StreamRef stream, NetRecord* net, int32_t netIndex, CornerState
       state->pendingLink = -20;
     }
     ReportOrLogMessageC(kMissingCornersMessage);
-    link = static_cast<LinkRecord*>(ElementPointer(net->links, index));
     DropCorners(link);
     state->inStep = false;
     if (!state->endFlag) ResyncCorners(stream, state, limit);

@@ -424,3 +424,55 @@ TEST_F(DesignFileTest, AnElementPastTheLastLayerIsMovedToLayer32AndCountedInItsO
 }
 
 }  // namespace
+
+// An element stored at another size than a record's: longer (the bytes after
+// the record are skipped) or shorter (the record's missing bytes are 0), in
+// either byte order. The rest of the file reads as it would have.
+TEST_F(DesignFileTest, AnElementStoredAtAnotherSizeIsReadToARecordsSize) {
+  const std::string little = SaveFixture("sizes.QBD");
+  const DesignDirectory dir = DirectoryOf(little);
+  // The first object's first element: its length word, then its record.
+  const size_t word = dir.objectsOffset + dir.objectHeaderSize + 4;
+  ASSERT_GT(GetLong(little, word - 4), 0u);
+  ASSERT_EQ(GetLong(little, word), uint32_t(kElementSize));
+  const size_t end = word + 4 + kElementSize;
+  // What a design read from the file writes again.
+  auto savedAgain = [&](const std::string& bytes) {
+    Write("in.QBD", bytes);
+    DesignRecord* g = Open("in.QBD");
+    EXPECT_NE(g, nullptr);
+    if (!g) return std::string();
+    FSSpec out = Spec("out.QBD");
+    EXPECT_TRUE(SaveDesignFile(g, &out));
+    DisposeDesign(g);
+    return Bytes("out.QBD");
+  };
+  for (bool big : {false, true}) {
+    const std::string file = big ? foreign_design::ToBigEndian(little) : little;
+    const std::string expected = savedAgain(file);
+    for (int32_t stored : {kElementSize + 4, kElementSize + 1, kElementSize - 4}) {
+      SCOPED_TRACE(testing::Message() << (big ? "big-endian, " : "") << "stored at " << stored);
+      std::string bytes = file;
+      auto get = [&](size_t at) { return big ? FromBigEndian32(GetLong(bytes, at)) : GetLong(bytes, at); };
+      auto put = [&](size_t at, uint32_t v) { PutLong(bytes, at, big ? ToBigEndian32(v) : v); };
+      const int32_t shift = stored - kElementSize;
+      // The sections after the element move, and so does the print trailer.
+      for (size_t field : {0, 12, 22, 36, 44, 52}) {
+        const size_t at = kDesignDirectoryFileOffset + field;
+        if (get(at) > word) put(at, get(at) + uint32_t(shift));
+      }
+      put(kDesignBlockFileOffset + 4, get(kDesignBlockFileOffset + 4) + uint32_t(shift));
+      put(word, uint32_t(stored));
+      if (shift > 0)
+        bytes.insert(end, std::string(size_t(shift), '\x5A'));
+      else
+        bytes.erase(end + shift, size_t(-shift));
+      std::string want = expected;
+      // Stored 4 bytes short, the element has lost its tie (0), and with it
+      // its net: a pin names both or neither.
+      if (shift < 0) std::memset(want.data() + word + 4 + offsetof(DesignElement, net), 0, 8);
+      const std::string got = savedAgain(bytes);
+      EXPECT_TRUE(got == want) << Differences(want, got);
+    }
+  }
+}
