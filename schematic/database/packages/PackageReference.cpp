@@ -379,6 +379,16 @@ void AppendPosition(Handle* positions, uint32_t position) {
 void WriteRoot(PackageReferenceState* state) {
   PackageFileRoot stored = state->root;
   SwapByTemplate(&stored, kPackageRootTemplate);
+  // A root record shorter than the root (a damaged file's) is not written
+  // over: the bytes after it are the next record's. It gives way to a new one.
+  int32_t size = 0;
+  uint8_t id = 0;
+  if (GetRecordHead(&state->file, state->rootPosition, &size, &id) != noErr || id != kPackageRootId ||
+      size < int32_t(sizeof stored)) {
+    if (id == kPackageRootId) RaiseFailure(FreeRecord(&state->file, state->rootPosition));
+    RaiseFailure(WriteRecordById(&state->file, kPackageRootId, sizeof stored, &stored, &state->rootPosition));
+    return;
+  }
   RaiseFailure(SetStreamPosition(state->file.stream, state->rootPosition));
   RaiseFailure(WriteStream(state->file.stream, &stored, sizeof stored));
 }
