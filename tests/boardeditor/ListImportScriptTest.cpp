@@ -52,11 +52,29 @@ std::string NameOf(DesignRecord* g, const NameEntry& entry) {
   return PStrToString(s);
 }
 
+// The answers to the parts-list import's closing words on the placeholders of
+// J1, J2 and U3, whose footprints no library holds (none is open here).
+std::string PlaceholdersOfDemo() {
+  std::string answers =
+      "dialog 303\n"
+      "  expect-text 3 \"3 parts of the list got a placeholder footprint, which stands in until a "
+      "footprint replaces it.\"\n"
+      "  hit 2\n"
+      "end\n";
+  for (const char* told : {"CONN3\\\"; it was named for J1.", "SOCKET2\\\"; it was named for J2.",
+                           "NOSUCHPART\\\"; it was named for U3."})
+    answers += std::string("dialog 303\n  expect-text 3 \"No open library or library folder holds "
+                           "the footprint \\\"") +
+               told + "\"\n  hit 2\nend\n";
+  return answers;
+}
+
 // The script steps that import a parts list into a board without nets (no
 // question how to merge with them) and then a net list.
-std::string ImportBothLists(const std::string& parts, const std::string& nets) {
+std::string ImportBothLists(const std::string& parts, const std::string& nets,
+                            const std::string& partsAnswers = "") {
   return "dialog 605\n  hit 8\n  hit 2\nend\n"
-         "file \"" + parts + "\"\n"
+         "file \"" + parts + "\"\n" + partsAnswers +
          "choose 2255\n"
          "file \"" + nets + "\"\n"
          "dialog 606\n  hit 1\nend\n"
@@ -76,7 +94,7 @@ TEST_F(ListImportScriptTest, APartsListAndANetListBecomeABoardWithRatLines) {
   CopyFixture("demo.net");
   auto [code, errors] = scripted_run::RunBoardEditorScript(
       scratch_,
-      ImportBothLists("demo_crlf.prt", "demo.net") +
+      ImportBothLists("demo_crlf.prt", "demo.net", PlaceholdersOfDemo()) +
       "# the same list again: now the board has nets, and the question is asked\n"
       "file \"demo.net\"\n"
       "dialog 608\n  hit 7\n  hit 1\nend\n"

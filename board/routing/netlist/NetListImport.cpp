@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "board/database/connectivity/AutoThermals.h"
@@ -48,10 +50,29 @@ constexpr const char* kMergeFailure =
 
 std::string Text(const unsigned char* s) { return PStrToString(s); }
 
+// The mode of the run under way, when it is not the stored one (0: none).
+int16_t gRunMergeMode = 0;
+
 int16_t MergeMode() {
+  if (gRunMergeMode) return gRunMergeMode;
   const int16_t mode = gDesignDefaults ? gDesignDefaults->netListMergeMode : kNetListRevise;
   return mode >= kNetListReplace && mode <= kNetListDeleteNets ? mode : kNetListRevise;
 }
+
+// A board without nets has nothing to merge the list with: the run takes the
+// list whole, as "Replace" does, whatever mode is stored. Revising would
+// delete the list's one-pin nets, and the other modes only differ in what
+// they do to nets already there. The stored mode stays for the next import.
+class RunMergeModeScope {
+ public:
+  explicit RunMergeModeScope(ElementArray store) {
+    int32_t first = 0;
+    if (!store || !NextUsedElement(store, &first, nullptr)) gRunMergeMode = kNetListReplace;
+  }
+  ~RunMergeModeScope() { gRunMergeMode = 0; }
+  RunMergeModeScope(const RunMergeModeScope&) = delete;
+  RunMergeModeScope& operator=(const RunMergeModeScope&) = delete;
+};
 
 int16_t RatsNestLayer(DesignRecord* g) { return FindLayerSlot(g->layerAttributes, 30, 1); }
 
@@ -115,6 +136,17 @@ struct NetListRun {
   // store per net. Entries are checked against the store when used.
   std::unordered_map<std::string, int32_t> exactNames;
   std::unordered_map<std::string, int32_t> upperNames;
+  // The names of the nets this run has started, and of those the list names
+  // more than once (a schematic names its power nets once for the drawn
+  // wires and once for the hidden power pins): such a net keeps the pins its
+  // first lines listed and is finished once, after the list.
+  std::unordered_set<std::string> started;
+  std::set<std::string> repeated;
+  std::string currentName;
+  // The nets this run made: a pin of another net that such a net's later
+  // lines name is taken from that net, as on the net's first lines, rather
+  // than merging the two.
+  std::unordered_set<std::string> made;
 };
 
 void IndexNet(NetListRun& run, int32_t index) {
@@ -149,15 +181,27 @@ NetRecord* FindRunNet(NetListRun& run, const unsigned char* name) {
   return nullptr;
 }
 
-// Whether the lines the run would read hold the end line ("/END." with no
-// reference): a list without it was cut short (a copy that stopped, a full
-// disc), and applying its part would take the pins it leaves out from their
-// nets, routed traces and all. The list is read again from its start after.
-// A read error counts as complete here: the run itself meets and reports it.
-bool NetListHasEndLine(ImportFile* file) {
+// What a look over the lines the run would read finds, before the run.
+struct NetListScan {
+  // The end line ("/END." with no reference) is there: a list without it was
+  // cut short (a copy that stopped, a full disc), and applying its part would
+  // take the pins it leaves out from their nets, routed traces and all.
+  bool complete = false;
+  // The names of nets the list names on more than one line group: such a
+  // net is finished once, after the whole list, so that the pins of its
+  // later lines are not taken from it (traces and all) when its first lines
+  // are finished.
+  std::set<std::string> repeated;
+};
+
+// The list is read again from its start after. A read error counts as
+// complete here: the run itself meets and reports it.
+NetListScan ScanNetList(ImportFile* file) {
+  NetListScan scan;
   ImportLine line;
-  bool header = true, found = false;
-  while (!found && ReadImportLine(&line, file, kImportLineEnd)) {
+  bool header = true;
+  std::unordered_set<std::string> named;
+  while (!scan.complete && ReadImportLine(&line, file, kImportLineEnd)) {
     if (header) {
       header = false;
       continue;
@@ -166,12 +210,21 @@ bool NetListHasEndLine(ImportFile* file) {
     Str255 net, reference;
     NextImportField(line, &at, 1, net);
     NextImportField(line, &at, 1, reference);
+    CutImportField(net, kListNetNameMax);
     UpperCaseField(net);
-    found = reference[0] == 0 && PStrToString(net) == "/END.";
+    scan.complete = reference[0] == 0 && PStrToString(net) == "/END.";
+    if (!scan.complete && net[0] > 0 && !named.insert(PStrToString(net)).second)
+      scan.repeated.insert(PStrToString(net));
   }
   const bool unreadable = file->error != noErr;
-  if (RewindImportFile(file) != noErr) return true;
-  return found || unreadable;
+  if (RewindImportFile(file) != noErr || unreadable) scan.complete = true;
+  return scan;
+}
+
+void ClearNetListedMarks(ElementArray store) {
+  int32_t index = 0;
+  void* p = nullptr;
+  while (NextUsedElement(store, &index, &p)) BitClr(static_cast<NetRecord*>(p)->flags, kNetListedBit);
 }
 
 // What a failed run leaves, shown after the failure itself.
@@ -216,11 +269,13 @@ void TakePinFromNet(NetListRun& run, DesignElement* pad, const unsigned char* pi
 
 // Finishes the previous net and makes the named one current.
 bool StartNet(NetListRun& run) {
-  if (run.net) FinishImportedNet(run.store, run.net, run.planeNet, run.planeLayer);
+  if (run.net && !run.repeated.count(run.currentName))
+    FinishImportedNet(run.store, run.net, run.planeNet, run.planeLayer);
   run.net = 0;
   run.previousTie = 0;
   NetRecord* net = FindRunNet(run, run.netName);
-  run.created = net == nullptr;
+  const std::string name = PStrToString(run.netName);
+  run.created = net == nullptr || run.made.count(name) != 0;
   if (!net) {
     net = NewNet(run.store);
     if (!net) {
@@ -234,16 +289,20 @@ bool StartNet(NetListRun& run) {
     net->bounds = kEmptyBounds;
     ReserveNetNumber(net);
     IndexNet(run, int32_t(net->ownIndex));
+    run.made.insert(name);
   } else {
+    const bool again = run.started.count(name) != 0;
     int32_t index = 0;
     void* p = nullptr;
     bool first = true;
     while (NextUsedElement(net->ties, &index, &p)) {
-      BitClr(static_cast<TieRecord*>(p)->viaFlags, kTieListedBit);
+      if (!again) BitClr(static_cast<TieRecord*>(p)->viaFlags, kTieListedBit);
       if (first) run.previousTie = index;
       first = false;
     }
   }
+  run.currentName = name;
+  run.started.insert(name);
   run.net = int32_t(net->ownIndex);
   run.planeLayer = 0;
   run.planeNet = FindPlaneLayerForNet(net, &run.planeLayer);
@@ -320,7 +379,8 @@ void ImportNetList() {
   DesignRecord* g = gCurrentDesign;
   if (!g || !gDesignDefaults) return;
   int16_t mode = MergeMode();
-  // How to merge is a question only when there are nets to merge with.
+  // How to merge is a question only when there are nets to merge with; the
+  // first list is taken whole (RunMergeModeScope).
   int32_t firstNet = 0;
   const bool hasNets = g->netStore && NextUsedElement(g->netStore, &firstNet, nullptr);
   if (hasNets && gAskNetListMergeModeHook && !gAskNetListMergeModeHook(&mode)) return;
@@ -378,9 +438,12 @@ bool ReadNetList(ImportFile* file) {
   run.g = g;
   run.store = g->netStore;
   run.ratsLayer = RatsNestLayer(g);
+  const RunMergeModeScope modeScope(g->netStore);
   run.mode = MergeMode();
   CToPStr("?", run.netName);
-  const bool complete = NetListHasEndLine(file);
+  const NetListScan scan = ScanNetList(file);
+  const bool complete = scan.complete;
+  run.repeated = scan.repeated;
   ResetReportOrLog();
   // The net store is not locked for the run: a locked store cannot grow its
   // last chunk, and a list of many nets needs new ones. Records are reached
@@ -422,6 +485,9 @@ bool ReadNetList(ImportFile* file) {
       }
       // The first change: a list refused above leaves the design as it was.
       MarkDesignChanged();
+      // The marks of what a list named are this run's: those an earlier run
+      // left on its nets would keep a net this list leaves out from going.
+      ClearNetListedMarks(run.store);
       if (run.mode == kNetListReplace) ClearPlaneNetThermals();
       header = false;
       continue;
@@ -480,7 +546,17 @@ bool ReadNetList(ImportFile* file) {
     ResetReportOrLog();
     return false;
   }
-  if (run.net) FinishImportedNet(run.store, run.net, run.planeNet, run.planeLayer);
+  if (run.net && !run.repeated.count(run.currentName))
+    FinishImportedNet(run.store, run.net, run.planeNet, run.planeLayer);
+  for (const std::string& name : run.repeated) {
+    Str255 pascal;
+    StringToPStr(name, pascal);
+    NetRecord* net = FindRunNet(run, pascal);
+    if (!net) continue;
+    int16_t planeLayer = 0;
+    const bool planeNet = FindPlaneLayerForNet(net, &planeLayer);
+    FinishImportedNet(run.store, int32_t(net->ownIndex), planeNet, planeLayer);
+  }
   FinishNetListImport(source);
   return true;
 }

@@ -148,6 +148,69 @@ bool PlaceChannelEntry(int16_t channel, int16_t ordinal, bool place, Point at) {
   return PlaceBufferAsDevice(at, true, false, &placed) == noErr && placed != 0;
 }
 
+// The parts that got a placeholder, by the footprint their line names (empty:
+// none), in the order first met.
+class Placeholders {
+ public:
+  void Add(const unsigned char* footprint, const unsigned char* reference) {
+    std::string name = PStrToString(footprint);
+    if (name.rfind("\\F.", 0) == 0) name.erase(0, 3);  // the library footprint's own name
+    auto it = std::find_if(names_.begin(), names_.end(),
+                           [&](const auto& entry) { return entry.first == name; });
+    if (it == names_.end()) it = names_.insert(names_.end(), {name, {}});
+    it->second.push_back(PStrToString(reference));
+    ++count_;
+  }
+
+  // Told at the end of the import, so that a part does not go to the board
+  // as a 14-pin stand-in without a word: how many, then one line a name.
+  void Report() const {
+    if (count_ == 0) return;
+    ReportOrLogMessageC((std::to_string(count_) + (count_ == 1 ? " part" : " parts") +
+                         " of the list got a placeholder footprint, which stands in until a "
+                         "footprint replaces it.")
+                            .c_str());
+    for (const auto& [name, references] : names_) {
+      const std::string head =
+          name.empty() ? "No footprint is named for "
+                       : "No open library or library folder holds the footprint \"" + name +
+                             "\"" + KeywordHint(name) + "; it was named for ";
+      ReportOrLogMessageC((head + Listed(references, kMessageMax - head.size() - 1) + ".").c_str());
+    }
+  }
+
+ private:
+  static constexpr size_t kMessageMax = 255;
+
+  // "VDIP 8" typed in one field: the keyword and its sizes are fields of
+  // their own.
+  static std::string KeywordHint(const std::string& name) {
+    const size_t blank = name.find(' ');
+    if (blank == std::string::npos) return "";
+    Str255 word;
+    StringToPStr(name.substr(0, blank), word);
+    if (ShapeKindByName(word) < 0) return "";
+    return " (a footprint generator's sizes go in the fields after \"" + name.substr(0, blank) +
+           "\")";
+  }
+
+  // The references, as many as fit, then how many more.
+  static std::string Listed(const std::vector<std::string>& references, size_t room) {
+    std::string out;
+    for (size_t k = 0; k < references.size(); ++k) {
+      const std::string next = (k ? ", " : "") + references[k];
+      const std::string rest = " and " + std::to_string(references.size() - k) + " more";
+      const bool last = k + 1 == references.size();
+      if (out.size() + next.size() + (last ? 0 : rest.size()) > room) return out + rest;
+      out += next;
+    }
+    return out;
+  }
+
+  std::vector<std::pair<std::string, std::vector<std::string>>> names_;
+  int32_t count_ = 0;
+};
+
 }  // namespace
 
 bool ChoosePartsListFile(FSSpec* spec) {
@@ -265,6 +328,13 @@ bool PartSizesFit(int16_t kind, const int32_t p[3], std::string* why) {
 bool PlacePartsFromList(const unsigned char* partName, const unsigned char* reference,
                         const unsigned char* description, const unsigned char* shapeField,
                         int32_t p1, int32_t p2, int32_t p3) {
+  return PlacePartsFromList(partName, reference, description, shapeField, p1, p2, p3, nullptr);
+}
+
+bool PlacePartsFromList(const unsigned char* partName, const unsigned char* reference,
+                        const unsigned char* description, const unsigned char* shapeField,
+                        int32_t p1, int32_t p2, int32_t p3, bool* stoodIn) {
+  if (stoodIn) *stoodIn = false;
   DesignRecord* g = gCurrentDesign;
   if (!g) return false;
   const int16_t kind = ShapeKindByName(shapeField);
@@ -374,6 +444,7 @@ bool PlacePartsFromList(const unsigned char* partName, const unsigned char* refe
       ToolElementKind(g) = kPlaceholderFootprintKind;
       made = CreateByTool(&origin, &extent, kDesignWindowKind, false, false, false, true);
       placeholder = true;
+      if (stoodIn) *stoodIn = true;
     } else {
       Str255 name;
       PStrCopy(name, shapeField);
@@ -383,6 +454,7 @@ bool PlacePartsFromList(const unsigned char* partName, const unsigned char* refe
       }
       made = FindFootprintInLibraries(name, true, false, origin) && LastObject(g) != tailBefore;
       if (!made) {
+        if (stoodIn) *stoodIn = true;
         gHoleSize = 0;
         gPadSize = gIcPadWidth = 50;
         gIcRowSpacing = 150;
@@ -520,6 +592,7 @@ bool ReadPartsList(ImportFile* file, int32_t* objectCount) {
   bool header = true, finished = false;
   ListSource source;
   ImportLine line;
+  Placeholders placeholders;
   const int32_t code = ArmFailureFrame([&] {
     ImportProgress progress("parts list");
     while (ReadImportLine(&line, file, kImportLineEnd)) {
@@ -548,6 +621,12 @@ bool ReadPartsList(ImportFile* file, int32_t* objectCount) {
         header = false;
         continue;
       }
+      // The end line, as net lists have it; past it nothing is read.
+      if (PStrToString(first) == "/END.") {
+        Str255 reference;
+        NextImportField(line, &at, 1, reference);
+        if (reference[0] == 0) break;
+      }
       PartsListLine part;
       if (!ReadPartsListLine(line, &part)) return;
       const int16_t kind = ShapeKindByName(part.footprint);
@@ -566,9 +645,11 @@ bool ReadPartsList(ImportFile* file, int32_t* objectCount) {
         PStrCatC(description, "\t");
         if (description[0] + s[0] <= 255) PStrCat(description, s);
       }
+      bool placeholder = false;
       if (PlacePartsFromList(part.partName, part.reference, description, part.footprint,
-                             part.p[0], part.p[1], part.p[2])) {
+                             part.p[0], part.p[1], part.p[2], &placeholder)) {
         BitSet(HandleAs<DesignObject>(g->objectListTail)->flags, 9);
+        if (placeholder) placeholders.Add(part.footprint, part.reference);
       } else if (DesignObjectNumbersFull(g)) {
         // Object numbers are 16-bit: the rest of the list cannot be made, and
         // the user must hear so rather than find parts missing later.
@@ -589,6 +670,7 @@ bool ReadPartsList(ImportFile* file, int32_t* objectCount) {
     finished = !header;
   });
   if (code != 0) ReportOSError(OSErr(code));
+  placeholders.Report();
   if (gDesignDefaults) gDesignDefaults->autoRefLabeling = savedAutoLabels;
   if (finished) StoreListSource(source);
   ToolMode(g) = 0;

@@ -47,9 +47,14 @@ bool ReadPartsListLine(const ImportLine& line, PartsListLine* part);
 bool PartSizesFit(int16_t kind, const int32_t p[3], std::string* why);
 
 // Creates and labels one part at the board origin; false when nothing was made.
+// *placeholder (may be null) tells whether the part got a placeholder because
+// its line names no footprint or one that no library holds.
 bool PlacePartsFromList(const unsigned char* partName, const unsigned char* reference,
                         const unsigned char* description, const unsigned char* shapeField,
                         int32_t p1, int32_t p2, int32_t p3);
+bool PlacePartsFromList(const unsigned char* partName, const unsigned char* reference,
+                        const unsigned char* description, const unsigned char* shapeField,
+                        int32_t p1, int32_t p2, int32_t p3, bool* placeholder);
 // Gives the design's last object its reference and name texts (reusing those
 // added since textTail) and its name entries.
 void LabelImportedPart(TextRecord* textTail, Handle object, const unsigned char* reference,

@@ -191,8 +191,57 @@ TEST_F(ListImportTest, ThePartsOfAListAreMadeFromGeneratorsAndLibraries) {
     EXPECT_EQ(Entry(g_, HandleAs<DesignObject>(Part("R1"))->name), "RESISTOR");
     EXPECT_EQ(PStrToString(ViewState(g_)->sourceName), "DEMO");
     EXPECT_EQ(ViewState(g_)->sourceRevision, 2);
-    EXPECT_TRUE(DefaultHookReports().empty());
+    // The placeholder is told at the end, with the name no library holds.
+    EXPECT_EQ(DefaultHookReports(),
+              (std::vector<std::string>{
+                  "1 part of the list got a placeholder footprint, which stands in until a "
+                  "footprint replaces it.",
+                  "No open library or library folder holds the footprint \"NOSUCHPART\"; it was "
+                  "named for U3."}));
+    DefaultHookReports().clear();
   }
+}
+
+// Parts whose footprint no library holds, or whose line names none, get a
+// placeholder each, and the end of the import says how many and for which
+// names ("VDIP 8" typed in one field is no keyword); a "/END." line ends the
+// list as it ends a net list, instead of becoming a part "?Ref".
+TEST_F(ListImportTest, PlaceholdersAreToldAtTheEndAndTheEndLineEndsTheList) {
+  std::string list = "PART LIST\tROAD\t1\t1\r";
+  list += "RES\tR1\t\t\tVDIP 8\r";
+  list += "RES\tR2\t\t\tVDIP 8\r";
+  list += "OPAMP\tU1\t\t\tVDIP 8\r";
+  list += "CAP\tC1\t\t\t\r";
+  list += "DIODE\tD1\t\t\tPADPR\t60\t30\t400\r";
+  // More parts of one name than a message holds: the rest are counted.
+  for (int k = 1; k <= 60; ++k) list += "CONN\tJ" + std::to_string(k) + "\t\t\tNOSUCH\r";
+  list += "/END.\r";
+  list += "AFTER\tR99\t\t\tPADS\r";
+  ImportFile file;
+  OpenImportMemory(reinterpret_cast<const uint8_t*>(list.data()), int32_t(list.size()), &file);
+  ASSERT_TRUE(ReadPartsList(&file, nullptr));
+  EXPECT_EQ(CountObjects(g_), 65);
+  EXPECT_EQ(Part("R99"), Handle(0));
+  EXPECT_EQ(Part("?REF"), Handle(0));
+  EXPECT_EQ(Part("?Ref"), Handle(0));
+  for (const char* ref : {"R1", "R2", "U1", "C1", "J60"}) {
+    ASSERT_NE(Part(ref), Handle(0)) << ref;
+    EXPECT_TRUE(BitTst(HandleAs<DesignObject>(Part(ref))->flags, 3)) << ref;
+  }
+  const std::vector<std::string>& reports = DefaultHookReports();
+  ASSERT_EQ(reports.size(), 4u);
+  EXPECT_EQ(reports[0],
+            "64 parts of the list got a placeholder footprint, which stands in until a footprint "
+            "replaces it.");
+  EXPECT_EQ(reports[1],
+            "No open library or library folder holds the footprint \"VDIP 8\" (a footprint "
+            "generator's sizes go in the fields after \"VDIP\"); it was named for R1, R2, U1.");
+  EXPECT_EQ(reports[2], "No footprint is named for C1.");
+  const std::string head =
+      "No open library or library folder holds the footprint \"NOSUCH\"; it was named for J1, J2, ";
+  EXPECT_EQ(reports[3].substr(0, head.size()), head);
+  EXPECT_LE(reports[3].size(), 255u);
+  EXPECT_NE(reports[3].find(" more."), std::string::npos) << reports[3];
 }
 
 // A first board's parts: the pads each footprint keyword gives its pins
@@ -296,6 +345,10 @@ TEST_F(ListImportTest, LongFieldsAreCutWithTheirMessagesAndOversizedPartsRefused
       "board; it has not been made.",
       "A footprint name [ THIS_FOOTPRINT_NAME_IS_TOO_LONG ] has been trimmed to 20 characters to "
       "permit Parts List processing to continue. Please correct Input file.",
+      "1 part of the list got a placeholder footprint, which stands in until a footprint "
+      "replaces it.",
+      "No open library or library folder holds the footprint \"THIS_FOOTPRINT_NAME_\"; it was "
+      "named for U8.",
   };
   EXPECT_EQ(DefaultHookReports(), expected);
 }
@@ -385,10 +438,101 @@ TEST_F(ListImportTest, EachMergeModeFinishesTheNetsItsOwnWay) {
 
 TEST_F(ListImportTest, TheDeleteModesKeepTheRatLinesAsTheyWereLaid) {
   ASSERT_TRUE(ImportParts("demo_lf.prt"));
-  ASSERT_TRUE(ImportNets("demo.net", kNetListDelete));
-  // The list's chain: one 8-wide rat line from each pin to the next.
-  ExpectRatTree("N:3", kListRatLineWidth);
-  EXPECT_EQ(NetPins("N:3"), (std::vector<std::string>{"R1-1", "U1-1", "U2-1"}));
+  ASSERT_TRUE(ImportNets("demo.net", kNetListRevise));
+  for (int16_t mode : {kNetListDelete, kNetListDeleteNets}) {
+    SCOPED_TRACE(mode);
+    const std::string name = mode == kNetListDelete ? "N:5" : "N:6";
+    const std::string list = "NET LIST\tDEMO\t1\t2\n" + name + "\tU1\t" + name.substr(2) +
+                             "\n\tU2\t" + name.substr(2) + "\n\tR1\t2\n/END.\n";
+    gDesignDefaults->netListMergeMode = mode;
+    ImportFile file;
+    OpenImportMemory(reinterpret_cast<const uint8_t*>(list.data()), int32_t(list.size()), &file);
+    ASSERT_TRUE(ReadNetList(&file));
+    // The list's chain: one 8-wide rat line from each pin to the next.
+    ExpectRatTree(name, kListRatLineWidth);
+  }
+}
+
+// A schematic names a power net once for its drawn wires and once for the
+// hidden power pins of its packages: the net is one net on the board with
+// every pin of both groups, in every mode, and the pins of the later group
+// are never taken from it (traces and all) when the first group is finished.
+TEST_F(ListImportTest, ANetNamedTwiceInOneListIsOneNetInEveryMode) {
+  const std::string list =
+      "NET LIST\tDEMO\t1\t2\nVCC\tU1\t14\nGND\tU1\t7\n\tU2\t7\nN:3\tU1\t1\n\tR1\t1\n"
+      "\tU2\t1\nVCC\tU2\t14\n\tTP1\t1\nN:4\tR1\t2\n\tU1\t3\n/END.\n";
+  for (int16_t mode : {kNetListReplace, kNetListAdd, kNetListAppend, kNetListRevise,
+                       kNetListDelete, kNetListDeleteNets}) {
+    SCOPED_TRACE(mode);
+    if (g_) DisposeDesign(g_);  // one design at a time
+    g_ = Design(0, 2);
+    ASSERT_TRUE(ImportParts("demo_lf.prt"));
+    ASSERT_TRUE(ImportNets("demo.net", kNetListRevise));
+    // A trace between two pins of the later group, on the top copper.
+    NetRecord* vcc = NetNamed("VCC");
+    ASSERT_NE(vcc, nullptr);
+    const int32_t vccIndex = int32_t(vcc->ownIndex);
+    int32_t u2 = 0, tp1 = 0, index = 0;
+    void* p = nullptr;
+    while (NextUsedElement(vcc->ties, &index, &p)) {
+      auto* t = static_cast<TieRecord*>(p);
+      const std::string ref = Entry(g_, HandleAs<DesignObject>(Handle(t->object))->refDes);
+      if (ref == "U2") u2 = index;
+      if (ref == "TP1") tp1 = index;
+    }
+    ASSERT_TRUE(u2 && tp1);
+    const int16_t copper = FindLayerSlot(g_->layerAttributes, 30, 1) == 1 ? 2 : 1;
+    const int32_t trace = AddNewLink(g_->netStore, vccIndex, u2, tp1, 20, copper);
+    ASSERT_NE(trace, 0);
+    SetLinkWorkMark(GetNetLink(trace, GetNet(g_->netStore, vccIndex)), false);  // not a rat line
+    gDesignDefaults->netListMergeMode = mode;
+    ImportFile file;
+    OpenImportMemory(reinterpret_cast<const uint8_t*>(list.data()), int32_t(list.size()), &file);
+    ASSERT_TRUE(ReadNetList(&file));
+    EXPECT_EQ(NetPins("VCC"), (std::vector<std::string>{"TP1-1", "U1-14", "U2-14"}));
+    vcc = NetNamed("VCC");
+    ASSERT_NE(vcc, nullptr);
+    bool traceKept = false;
+    index = 0;
+    while (NextUsedElement(vcc->links, &index, &p)) {
+      auto* l = static_cast<LinkRecord*>(p);
+      const int32_t width = l->start.width, layer = l->start.layer;  // packed
+      traceKept = traceKept || (width == 20 && layer == copper);
+    }
+    // Replace purges every old net, traces and all, before the list.
+    EXPECT_EQ(traceKept, mode != kNetListReplace) << "the routed trace of the later group stays";
+    int vccNets = 0;
+    for (const std::string& name : NetNames()) vccNets += name == "VCC";
+    EXPECT_EQ(vccNets, 1);
+  }
+}
+
+// The first list into a board without nets is taken whole, whatever mode is
+// stored: a net of one pin and a net named twice arrive with every pin, and
+// the stored mode stays for the next import.
+TEST_F(ListImportTest, TheFirstListIntoABoardWithoutNetsBringsEveryNetAndPin) {
+  ASSERT_TRUE(ImportParts("demo_lf.prt"));
+  DefaultHookReports().clear();
+  const std::string list =
+      "NET LIST\tDEMO\t1\t2\nVCC\tU1\t14\nGND\tU1\t7\n\tU2\t7\nLONELY\tR1\t2\n"
+      "VCC\tU2\t14\n\tTP1\t1\nGND\tU1\t1\n/END.\n";
+  testing_platform::WriteWholeFile(scratch_.File("first.net"), list);
+  gDesignDefaults->netListMergeMode = kNetListRevise;
+  FSSpec spec{};
+  ASSERT_EQ(FSMakeFSSpecFromPath(scratch_.File("first.net"), &spec), 0);
+  ASSERT_TRUE(ImportNetListFile(&spec)) << ::testing::PrintToString(DefaultHookAlerts());
+  EXPECT_EQ(NetNames(), (std::set<std::string>{"VCC", "GND", "LONELY"}));
+  EXPECT_EQ(NetPins("VCC"), (std::vector<std::string>{"TP1-1", "U1-14", "U2-14"}));
+  EXPECT_EQ(NetPins("GND"), (std::vector<std::string>{"U1-1", "U1-7", "U2-7"}));
+  EXPECT_EQ(NetPins("LONELY"), (std::vector<std::string>{"R1-2"}));
+  EXPECT_EQ(gDesignDefaults->netListMergeMode, kNetListRevise);
+  // The net of one pin is kept and, having no connection, told as incomplete.
+  EXPECT_EQ(DefaultHookAlerts(),
+            std::vector<std::string>{"Net List import operation has left some incomplete nets. "
+                                     "Check Schematic source and/or Run Validate Database."});
+  // The next list revises the nets the first one brought.
+  ASSERT_TRUE(ImportNets("demo.net", kNetListRevise));
+  EXPECT_EQ(NetNamed("LONELY"), nullptr);
 }
 
 TEST_F(ListImportTest, APinOfAnotherNetIsTakenByANewNetAndMergedIntoAnOldOne) {
@@ -603,6 +747,7 @@ TEST_F(ListImportTest, EscapeStopsALongListAtItsPollAndTellsWhatItLeft) {
 
 TEST_F(ListImportTest, LongNetNamesAreCutAndNetNumbersStayInThePool) {
   ASSERT_TRUE(ImportParts("demo_lf.prt"));
+  DefaultHookReports().clear();
   ASSERT_TRUE(ImportNets("long_names.net", kNetListRevise));
   EXPECT_EQ(NetPins("NET_NAME_18_CHARS"), (std::vector<std::string>{"U1-5", "U2-5"}));
   EXPECT_EQ(NetPins("N:99999999"), (std::vector<std::string>{"U1-6", "U2-6"}));
@@ -619,13 +764,15 @@ TEST_F(ListImportTest, LongNetNamesAreCutAndNetNumbersStayInThePool) {
 
 TEST_F(ListImportTest, ReconnectNetsAsksThenMovesEveryRatLineToTheCurrentLayer) {
   ASSERT_TRUE(ImportParts("demo_lf.prt"));
-  ASSERT_TRUE(ImportNets("demo.net", kNetListDelete));  // 8-wide lines as laid
+  gDesignDefaults->defaultTraceWidth = 16;
+  ASSERT_TRUE(ImportNets("demo.net", kNetListRevise));  // 16-wide lines on the rats nest layer
+  gDesignDefaults->defaultTraceWidth = 12;
   DrawFields(g_)->currentLayer = 5;
   Answer("All rats lines will be moved to layer 5 and their track widths set to 12 . Do you wish "
          "to continue?",
          false);
   EXPECT_FALSE(ReconnectNetsCommand());
-  ExpectRatTree("VCC", kListRatLineWidth);
+  ExpectRatTree("VCC", 16);
   Answer("All rats lines will be moved to layer 5 and their track widths set to 12 . Do you wish "
          "to continue?",
          true);
