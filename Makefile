@@ -1,14 +1,17 @@
-# make run   : set up, build everything, install the menu entries (for this user) and start the board editor
+# make run   : set up, build everything, install the menu entries (for this user) and start the board
+#              editor, or the program PROGRAM names (circuiteditor, packager, symbolutility,
+#              photoplotter)
 # make test  : set up, build, and run every test (plain, then under the sanitizers, leak
 #              detection on, with brief fuzzing and a German locale, whose decimal comma no
 #              number in a file or field may follow)
-# make desktop : install the menu entries of the board editor and the photoplotter for this user
+# make desktop : install the menu entries of the five programs, their icons and file types for this user
 # make fuzz  : a longer run of every fuzz target (FUZZ_SECONDS each, default 300)
 
 JOBS        ?= $(shell nproc)
 BUILD       ?= build
 SAN_BUILD   ?= build-san
 FUZZ_SECONDS ?= 300
+PROGRAM     ?= boardeditor
 export CCACHE_DIR ?= $(HOME)/.cache/ccache
 # Cache hits across checkouts of the tree in other folders.
 export CCACHE_BASEDIR ?= $(CURDIR)
@@ -48,7 +51,7 @@ build-san: setup $(SAN_BUILD)/build.ninja
 
 run: build
 	@scripts/setup.sh --desktop $(BUILD)
-	@scripts/run.sh $(BUILD)
+	@scripts/run.sh $(BUILD) --program $(PROGRAM)
 
 desktop: build
 	@scripts/setup.sh --desktop $(BUILD)

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # install-desktop.sh [build folder]
-# Installs the menu entries of the board editor and the photoplotter, with
-# their icons, for the user who runs it: into $XDG_DATA_HOME (default
-# ~/.local/share) as applications/quorl-<program>.desktop and
-# icons/hicolor/scalable/apps/quorl-<program>.svg. The entries start the
-# programs of the build folder; an entry whose program is not built yet stays
-# hidden until it is (TryExec). Running it again refreshes them.
+# Installs the menu entries of the five programs, with their icons and the
+# file types each opens, for the user who runs it: into $XDG_DATA_HOME
+# (default ~/.local/share) as applications/quorl-<program>.desktop,
+# icons/hicolor/scalable/apps/quorl-<program>.svg and mime/packages/quorl.xml.
+# The entries start the programs of the build folder; an entry whose program
+# is not built yet stays hidden until it is (TryExec). Running it again
+# refreshes them.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build}
@@ -16,8 +17,9 @@ esac
 data=${XDG_DATA_HOME:-$HOME/.local/share}
 apps="$data/applications"
 icons="$data/icons/hicolor/scalable/apps"
-mkdir -p "$apps" "$icons"
-for program in boardeditor photoplotter; do
+mime="$data/mime"
+mkdir -p "$apps" "$icons" "$mime/packages"
+for program in boardeditor photoplotter circuiteditor symbolutility packager; do
   exe="$build/$program/$program"
   # Exec quotes the path: inside the quotes \, ", ` and $ take a backslash,
   # and every backslash is then doubled once more as in any string value.
@@ -36,7 +38,12 @@ for program in boardeditor photoplotter; do
   mv "$apps/quorl-$program.desktop.tmp" "$apps/quorl-$program.desktop"
   cp "$root/resources/$program/icons/application.svg" "$icons/quorl-$program.svg"
 done
+cp "$root/scripts/desktop/quorl-mime.xml" "$mime/packages/quorl.xml.tmp"
+mv "$mime/packages/quorl.xml.tmp" "$mime/packages/quorl.xml"
+if command -v update-mime-database > /dev/null 2>&1; then
+  update-mime-database "$mime" > /dev/null 2>&1 || true
+fi
 if command -v update-desktop-database > /dev/null 2>&1; then
   update-desktop-database -q "$apps" || true
 fi
-echo "Menu entries of the board editor and the photoplotter installed in $apps"
+echo "Menu entries of the five programs installed in $apps"

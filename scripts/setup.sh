@@ -3,8 +3,8 @@
 # missing, and makes the German locale (a decimal comma) available: the tests
 # also run under it, so that no number in a file or a field follows the locale.
 #
-# With "--desktop <build folder>" it then also installs the menu entries and
-# icons of the board editor and the photoplotter for the user who runs it
+# With "--desktop <build folder>" it then also installs the menu entries,
+# icons and file types of the five programs for the user who runs it
 # (scripts/install-desktop.sh); "make run" and "make desktop" ask for that,
 # "make build" and "make test" never do, so they leave the home folder alone.
 set -euo pipefail
@@ -20,7 +20,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libxkbcommon-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fontconfig locales
-  xvfb xauth
+  xvfb xauth shared-mime-info desktop-file-utils
   gerbv hp2xx python3-ezdxf emf2svg qpdf poppler-utils pstoedit
 )
 # The locale with a decimal comma that the sanitized test run uses.
