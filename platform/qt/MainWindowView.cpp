@@ -26,6 +26,7 @@
 #include "platform/core/Strings.h"
 #include "platform/qt/Icons.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/ViewSupport.h"
 
@@ -368,6 +369,10 @@ MainWindowView::MainWindowView() {
     if (syncing_ || !sub) return;
     for (auto& [w, e] : entries_)
       if (e.container == sub && IsValidWindow(w)) UserActivateWindow(w);
+  });
+  // Whether the person works in this program or in another one.
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState state) {
+    UserProgramActive(state == Qt::ApplicationActive);
   });
   idle_.setInterval(20);
   connect(&idle_, &QTimer::timeout, this, [] { RunNullEvent(); });

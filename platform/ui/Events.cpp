@@ -542,6 +542,14 @@ void UserClientAreaSize(int16_t width, int16_t height) {
 
 void UserMainWindowMaximized(bool maximized) { SetMainMaximizedState(maximized); }
 
+namespace {
+bool gProgramActive = true;
+}  // namespace
+
+void UserProgramActive(bool active) { gProgramActive = active; }
+
+bool IsProgramActive() { return gProgramActive; }
+
 bool IsMouseButtonHeld() { return gInput.buttons[0] || gInput.buttons[1] || gInput.buttons[2]; }
 
 Point GetRecordedMouse() { return gInput.global; }

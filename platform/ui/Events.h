@@ -187,6 +187,11 @@ void UserQuitRequest();
 void UserClientAreaSize(int16_t width, int16_t height);
 // The main window was maximised or restored by the person.
 void UserMainWindowMaximized(bool maximized);
+// The person switched to this program (true) or to another one (false).
+void UserProgramActive(bool active);
+// Whether the person works in this program now: questions it asks of its own
+// accord (an automatic backup) wait until then. True until told otherwise.
+bool IsProgramActive();
 
 // The recorded state, read without letting input through (for presenters).
 bool IsMouseButtonHeld();

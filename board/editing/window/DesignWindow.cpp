@@ -268,6 +268,13 @@ void CheckAutomaticBackup(DesignRecord* design) {
   if (!gDesignDefaults->autoBackup || view->firstChangeTick == 0) return;
   if (int64_t(gDesignDefaults->backupInterval) + view->firstChangeTick >= int64_t(TickCount()))
     return;
+  // Every design window has idle passes: the question is only ever about the
+  // design in front, while the person works in this program, so that it
+  // stands before the window it is about (a design behind it, or another
+  // program in front, waits for its turn).
+  if (!IsProgramActive() || !design->window ||
+      FrontWindow() != static_cast<WindowRef>(design->window))
+    return;
   if (ConfirmAlert(std::string_view("A Backup needs to be performed. Do want to do it now?"),
                    "BACKUP", "NO") == 1) {
     view->firstChangeTick = TickCount();

@@ -21,6 +21,8 @@
 #include "platform/core/SafeWrite.h"
 #include "platform/testing/ScriptedFiles.h"
 #include "platform/testing/Testing.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/Folders.h"
 #include "tests/board/support/EditingTestSupport.h"
 
 namespace {
@@ -301,6 +303,58 @@ TEST_F(DesignBackupsTest, TheIdlePassKeepsTheFirstCopyThenRotates) {
   EXPECT_EQ(File("board.BACKUP1.qbd"), kOldDesign);
   EXPECT_TRUE(IsSavedDesign("board.QBD"));
   EXPECT_EQ(ViewState(design_)->backupsMade, 1);
+  SetMenuGroupHandler(2200, nullptr);
+}
+
+// Every design window has idle passes, but the backup question is only ever
+// about the design in front, and only while the person works in this
+// program: a design behind it, due as well, waits until it is brought
+// forward, and is then backed up under its own name; the design in front is
+// not saved under a name asked for another.
+TEST_F(DesignBackupsTest, OnlyTheDesignInFrontIsAskedAboutWhileTheProgramIsInFront) {
+  testing_platform::FixedTicks ticks(10000);
+  InstallDesignFileServices();
+  gDesignDefaults->autoBackup = 1;
+  gDesignDefaults->backupInterval = 600;
+  gDesignDefaults->backupsToKeep = 2;
+  DesignRecord* untitled = NewDesignWindow(10);  // in front, never saved
+  for (DesignRecord* d : {design_, untitled}) {
+    BitSet(d->designFlags, kDesignChangedBit);
+    ViewState(d)->firstChangeTick = ticks.Now();
+  }
+  ticks.Advance(601);
+  auto idlePass = [&] {
+    for (DesignRecord* d : {design_, untitled}) CheckAutomaticBackup(d);
+  };
+
+  // The program is behind another one: nobody is asked.
+  UserProgramActive(false);
+  idlePass();
+  EXPECT_TRUE(presenter_.Dialogs().empty());
+  UserProgramActive(true);
+
+  // In front: the untitled design is asked about; declined, it waits another
+  // interval, and the design behind it is not asked about meanwhile.
+  presenter_.ExpectDialog(303)
+      .ExpectText(3, "A Backup needs to be performed. Do want to do it now?")
+      .Hit(2);  // "NO"
+  idlePass();
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  EXPECT_EQ(File("board.QBD"), kOldDesign);
+  EXPECT_FALSE(Exists("org_board.QBD"));
+
+  // The design behind comes forward: now it is asked about and backed up as
+  // itself, the untitled one left as it was.
+  SelectWindow(WindowOf(design_));
+  gCurrentDesign = design_;
+  presenter_.ExpectDialog(303).Hit(1);  // "BACKUP"
+  idlePass();
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  EXPECT_EQ(File("org_board.QBD"), kOldDesign);
+  EXPECT_TRUE(IsSavedDesign("board.QBD"));
+  EXPECT_TRUE(IsEmptyFileSpec(untitled->fileSpec));
+  EXPECT_TRUE(BitTst(untitled->designFlags, kDesignChangedBit));
+  DisposeDesignWindow(WindowOf(untitled));
   SetMenuGroupHandler(2200, nullptr);
 }
 
