@@ -283,6 +283,7 @@ void InitPackager() {
   SetAppEventHandlers(nullptr, OpenPackagerDocuments, nullptr, QuitFromSystem, nullptr);
   RegisterPackagerFileTypes();
   InstallPackageWindowHooks();
+  gPackagingIndexProgress = ShowIndexProgress;
   gFindSettings = FindSettings{};
   gQuitting = false;
 }

@@ -9,7 +9,14 @@
 #include "platform/core/SafeWrite.h"
 
 namespace packager {
+
+PackageProgressProc gPackagingIndexProgress = nullptr;
+
 namespace {
+
+void IndexProgress(int16_t phase) {
+  if (gPackagingIndexProgress) gPackagingIndexProgress(phase);
+}
 
 int32_t CompareClassIds(const void* key, const void* record) {
   uint32_t a = static_cast<const PackageIndexElement*>(key)->classId;
@@ -27,7 +34,9 @@ OSErr WriteAt(RecordFile* file, int32_t position, const void* bytes, int32_t cou
 OSErr WriteIndex(RecordFile* file, const std::vector<Handle>& stored,
                  const std::vector<int32_t>& positions, PackagingRoot* root) {
   std::map<uint32_t, uint32_t> chains;  // class ID -> first entry position so far
+  if (GetStreamLength(file->stream) > kQuietIndexRebuildLength) IndexProgress(kPackageProgressStart);
   for (size_t r = stored.size(); r-- > 0;) {
+    IndexProgress(kPackageProgressStep);
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(HandleData(stored[r]));
     StoredPackageHead head;
     std::memcpy(&head, bytes, sizeof head);
@@ -154,6 +163,7 @@ OSErr BuildPackagingImage(const std::vector<Handle>& stored, Handle* image,
     SwapStoredPackage(stored[i], false);
   }
   if (!err) err = WriteIndex(&file, stored, *positions, &root);
+  IndexProgress(kPackageProgressDone);
   if (!err) {
     SwapByTemplate(&root, kPackagingRootTemplate);
     err = WriteAt(&file, rootPosition, &root, sizeof root);

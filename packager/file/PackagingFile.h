@@ -50,6 +50,12 @@ OSErr ListStoredPackages(PackageReferenceState* file, std::vector<int32_t>* posi
 // kErrEndOfFile for one whose entries lead elsewhere.
 OSErr ReadStoredPackage(PackageReferenceState* file, int32_t position, Handle* stored);
 
+// Told while a save builds the class-ID index, as the package reader tells
+// its rebuilds: the start (kPackageProgressStart, for a file longer than
+// kQuietIndexRebuildLength), each package (kPackageProgressStep) and the end
+// (kPackageProgressDone). None: nothing is told.
+extern PackageProgressProc gPackagingIndexProgress;
+
 // The bytes of a packaging file holding the stored forms (memory order, left
 // as they are) in this order; positions[i] is where the i-th record lies.
 OSErr BuildPackagingImage(const std::vector<Handle>& stored, Handle* image,

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kit/text/NaturalOrder.h"
+#include "schematic/database/packages/PackageReference.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Dialogs.h"
@@ -188,6 +189,15 @@ bool ConfirmOpenWindows(int count) {
 
 void ReportInsufficientMemory() {
   if (gOperationAborted) ShowInfoMessage(kInsufficientMemoryText);
+}
+
+void ShowIndexProgress(int16_t phase) {
+  if (phase == kPackageProgressStart)
+    ShowStatusMessage(2, "Updating Index...");
+  else if (phase == kPackageProgressDone)
+    ShowStatusMessage(0, "");
+  else if (phase == kPackageProgressStep)
+    SetCursorByID(kWatchCursor);
 }
 
 int16_t AskSaveChanges(const std::string& fileName) {

@@ -94,6 +94,9 @@ bool ConfirmDiscardChanges(const std::string& name);
 // True (refused) for 17 or more windows, or when the person cancelled.
 bool ConfirmOpenWindows(int count);
 void ReportInsufficientMemory();
+// The progress of an index being built: "Updating Index..." in the status
+// window from its start to its end, the watch cursor at each step.
+void ShowIndexProgress(int16_t phase);
 // 1 Save, 2 Cancel, 3 Discard.
 int16_t AskSaveChanges(const std::string& fileName);
 

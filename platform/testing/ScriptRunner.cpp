@@ -291,13 +291,15 @@ bool ScriptRunner::Parse(std::string_view text, std::string* error) {
       ok = a.size() == 1 && Int(a[0], 1, 32, n);
       why = "answer takes a button number";
     } else if (v == "file") {
-      ok = (a.size() == 1 && a[0].quoted) ||
-           (a.size() == 3 && a[0].quoted && a[1].text == "filter" && Int(a[2], 1, 999, n));
-      if (!ok && a.size() > 1) {
-        ok = true;
+      ok = !a.empty() && a[0].quoted;
+      if (ok && a.size() > 1 && a[1].quoted) {
         for (const auto& arg : a) ok = ok && arg.quoted;
+      } else {
+        for (size_t k = 1; ok && k < a.size(); k += 2)
+          ok = k + 1 < a.size() && !a[k].quoted &&
+               ((a[k].text == "filter" && Int(a[k + 1], 1, 999, n)) || (a[k].text == "prompt" && a[k + 1].quoted));
       }
-      why = "file takes a quoted path (and: filter <n>), or several quoted paths";
+      why = "file takes a quoted path (and: filter <n>, prompt \"<text>\"), or several quoted paths";
     } else if (v == "popup") {
       ok = a.size() == 1 && Int(a[0], 1, 65535, n);
       why = "popup takes a command id";
@@ -369,6 +371,9 @@ bool ScriptRunner::Parse(std::string_view text, std::string* error) {
     } else if (v == "expect-item-text") {
       ok = a.size() == 2 && Int(a[0], 0, 65535, n) && a[1].quoted;
       why = "expect-item-text takes a command id and a text";
+    } else if (v == "expect-status") {
+      ok = a.size() == 1 && a[0].quoted;
+      why = "expect-status takes a text";
     } else if (v == "end") {
       ok = false;
       why = "end without dialog";
@@ -506,7 +511,12 @@ bool ScriptRunner::RunStep(const Step& step) {
       files_->OpenFiles(paths);
     } else {
       FileAnswer& f = files_->ChooseFile(PathOf(a[0].text));
-      if (a.size() == 3 && ParseResourceInt(a[2].text, 1, 999, n)) f.Filter(int16_t(n));
+      for (size_t k = 1; k + 1 < a.size(); k += 2) {
+        if (a[k].text == "prompt")
+          f.ExpectPrompt(a[k + 1].text);
+        else if (ParseResourceInt(a[k + 1].text, 1, 999, n))
+          f.Filter(int16_t(n));
+      }
     }
   } else if (v == "file-cancel") {
     files_->CancelFileDialog();
@@ -714,6 +724,21 @@ bool ScriptRunner::RunStep(const Step& step) {
         Fail(step.line, "an item of the menu bar carries command " + std::to_string(n));
         return false;
       }
+  } else if (v == "expect-status") {
+    // Shown at some moment since the start or the last expect-status: the
+    // status window of a long operation is gone again when the step ends.
+    const std::vector<StatusMessageState>& changes = presenter_->StatusChanges();
+    size_t found = seenStatus_;
+    while (found < changes.size() && !(changes[found].shown && changes[found].text == a[0].text)) ++found;
+    if (found == changes.size()) {
+      std::string shown;
+      for (size_t k = seenStatus_; k < changes.size(); ++k)
+        if (changes[k].shown) shown += (shown.empty() ? "" : ", ") + Quote(changes[k].text);
+      Fail(step.line, "the status window did not show " + Quote(a[0].text) +
+                          (shown.empty() ? std::string(" (it showed nothing)") : " (it showed " + shown + ")"));
+      return false;
+    }
+    seenStatus_ = found + 1;
   } else if (v == "expect-running") {
     if (QuitRequested()) {
       Fail(step.line, "the program is quitting");

@@ -80,6 +80,7 @@ class ScriptRunner {
   std::unique_ptr<ScriptedPresenter> presenter_;
   std::unique_ptr<ScriptedFiles> files_;
   size_t seenFailures_ = 0;
+  size_t seenStatus_ = 0;  // status changes looked at by expect-status
   std::vector<std::string> failures_;
 };
 

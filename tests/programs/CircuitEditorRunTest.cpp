@@ -349,6 +349,81 @@ quit
   DisposeSheetRecord(sheet);
 }
 
+// Runs the editor on the script with the arguments; it must end clean. Then
+// opens the project Board.SPR the run left, in this process.
+void RunCleanThenOpenBoardProject(const ScratchFolder& scratch, const std::string& script,
+                                  const QStringList& arguments) {
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, arguments, "ce");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+  FSSpec project{};
+  FSMakeFSSpec(scratch.Path(), "Board.SPR", &project);
+  EXPECT_TRUE(OpenProject(&project, false));
+}
+
+// The project window's File > Open (the dialog, or the sheet chosen in the
+// list), Page Setup > Project and Edit > Project Settings, kept in the
+// project file; then, with a sheet file moved away, the project opened from
+// the command line asks for it by its name while it analyses its sheets.
+TEST(CircuitEditorRun, TheProjectWindowsCommandsAndAMovedSheetAskedForByName) {
+  ScratchFolder scratch;
+  WriteSheet(scratch, "Amp.SCM");
+  WriteSheet(scratch, "Filter.SCM");
+  const std::string script = R"(file "Board.SPR"
+choose 401
+file "Amp.SCM" "Filter.SCM"
+choose 408
+expect-front 103
+expect-item-text 202 "Open Schematic..."
+file-cancel
+choose 202
+# the second row, below the header
+click 103 60 36
+expect-item-text 202 "Open \"Filter.SCM\""
+choose 202
+expect-front 101
+expect-title 101 "Filter"
+select 103
+expect-item-text 231 "Project..."
+page-setup
+choose 231
+expect-item-text 315 "Project Settings..."
+dialog 1017
+  expect-disabled 9
+  paste 6 "pwr"
+  hit 1
+end
+choose 315
+# Filter took a drawing number of its own when it loaded
+dialog 1042
+  hit 3
+end
+quit
+)";
+  RunCleanThenOpenBoardProject(scratch, script, {});
+  ASSERT_TRUE(gProject.open);
+  EXPECT_EQ(PStrToString(gProject.documentPrefs), "PWR");
+  int16_t scale = -1;
+  Handle record = GetProjectPrintRecord(&scale);
+  EXPECT_NE(record, Handle(0));
+  if (record) DisposeHandle(record);
+  CloseProjectState();
+
+  std::filesystem::create_directory(scratch.File("moved"));
+  std::filesystem::rename(scratch.File("Filter.SCM"), scratch.File("moved/Filter.SCM"));
+  const std::string reopen = R"(file "moved/Filter.SCM" prompt "Please find \"Filter.SCM\""
+expect-status "Analyzing Sheets..."
+expect-front 103
+expect-title 103 "Board.SPR"
+quit
+)";
+  RunCleanThenOpenBoardProject(scratch, reopen, {"Board.SPR"});
+  ASSERT_TRUE(gProject.open);
+  ASSERT_EQ(ProjectSheetCount(), 2);
+  EXPECT_EQ(gProject.sheets[2].folder, scratch.File("moved"));
+  CloseProjectState();
+}
+
 TEST(CircuitEditorRun, AStepThatFailsEndsTheRunWithItsLine) {
   ScratchFolder scratch;
   auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch,

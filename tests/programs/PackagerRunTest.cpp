@@ -102,6 +102,26 @@ quit
             std::string(kPartsText) + "SO8+,IC,HSMDIP\r\n\t555,0\r\n");
 }
 
+// A text file of many packages converted into a packaging file: the index
+// the new file gets is announced while it is built.
+TEST(PackagerRun, ALongFileShowsUpdatingIndexWhileItsIndexIsBuilt) {
+  ScratchFolder scratch;
+  std::string text;
+  for (int i = 0; i < 120; ++i) text += "P" + std::to_string(i) + ",U,S\r\n\t" + std::to_string(100 + i) + ",0\r\n";
+  WriteWholeFile(scratch.File("many.txt"), text);
+  const std::string script = R"(file "many.txt" filter 2
+file "many.qpk"
+choose 202
+expect-status "Updating Index..."
+expect-window 101 1
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_PACKAGER, scratch, script, {}, "pk");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+  EXPECT_EQ(PackageNames(scratch.File("many.qpk")).size(), 120u);
+}
+
 TEST(PackagerRun, ABadTextFileIsNotConvertedAndShowsWhere) {
   ScratchFolder scratch;
   WriteWholeFile(scratch.File("bad.txt"), "P,U,S\r\n\t1,0\r\nQ,V\r\n\t2,0\r\n");

@@ -13,8 +13,6 @@ PackageReferenceState gPackageReference;
 
 namespace {
 
-// A file shorter than this rebuilds its index without announcing it.
-constexpr int32_t kQuietRebuildLength = 2048;
 // An index built in memory carries this in its reference value: its elements
 // name package records, one element per package and class, not chains.
 constexpr intptr_t kIndexBuiltInMemory = 0x4D454D31;
@@ -704,7 +702,7 @@ OSErr RebuildPackageIndex(PackageReferenceState* state) {
   Handle serialized = 0;
   OSErr err = ArmFailureFrame([&] {
     index = NewIndexArray(true);
-    if (GetStreamLength(state->file.stream) > kQuietRebuildLength) Progress(state, kPackageProgressStart);
+    if (GetStreamLength(state->file.stream) > kQuietIndexRebuildLength) Progress(state, kPackageProgressStart);
     FreePackageFileRoot(state);
     std::vector<int32_t> positions;
     RaiseFailure(PackagePositions(state, &positions));

@@ -117,8 +117,10 @@ constexpr const char* kClassIdEntryTemplate = "LW2";
 constexpr const char* kSectionHeadTemplate = "LW2";
 constexpr const char* kPackageIndexElementTemplate = "L2";
 
-// Phases of the progress procedure.
+// Phases of the progress procedure. A file shorter than kQuietIndexRebuildLength
+// rebuilds its index without the start being told.
 enum : int16_t { kPackageProgressStart = 0, kPackageProgressDone = 1, kPackageProgressStep = 2 };
+constexpr int32_t kQuietIndexRebuildLength = 2048;
 using PackageProgressProc = void (*)(int16_t phase);
 
 struct PackageReferenceState {

@@ -832,6 +832,46 @@ void ClearProjectPageSetupMustWrite() {
   PutPageSetupBlock(block);
 }
 
+namespace {
+
+constexpr size_t kPrintRecordLengthAt = sizeof(SheetPrintBlock);
+constexpr size_t kPrintRecordAt = kPrintRecordLengthAt + sizeof(int32_t);
+
+}  // namespace
+
+Handle GetProjectPrintRecord(int16_t* outputScale) {
+  *outputScale = 0;
+  const std::string& stored = gProject.pageSetup;
+  if (stored.size() < kPrintRecordAt) return 0;
+  const SheetPrintBlock block = PageSetupBlock();
+  if (block.marker == 0) return 0;
+  int32_t length = 0;
+  std::memcpy(&length, stored.data() + kPrintRecordLengthAt, sizeof length);
+  if (length <= 0 || size_t(length) > stored.size() - kPrintRecordAt) return 0;
+  Handle record = NewHandle(length);
+  if (!record) return 0;
+  std::memcpy(HandleData(record), stored.data() + kPrintRecordAt, size_t(length));
+  *outputScale = block.outputScale;
+  return record;
+}
+
+void SetProjectPrintRecord(Handle printRecord, int16_t outputScale) {
+  const int32_t length = printRecord && IsValidHandle(printRecord) ? int32_t(GetHandleSize(printRecord)) : 0;
+  if (length <= 0) return;
+  SheetPrintBlock block = PageSetupBlock();
+  block.version = 1;
+  block.length = sizeof block;
+  block.marker = -1;
+  block.printRecord = 0;
+  block.outputScale = outputScale;
+  block.flags |= kPrintBlockMustWrite;
+  std::string& stored = gProject.pageSetup;
+  stored.assign(kPrintRecordAt, '\0');
+  std::memcpy(stored.data(), &block, sizeof block);
+  std::memcpy(stored.data() + kPrintRecordLengthAt, &length, sizeof length);
+  stored.append(HandleData(printRecord), size_t(length));
+}
+
 OSErr SaveProjectPrintRecord() {
   if (!gProject.open || !ProjectPageSetupMustBeWritten()) return noErr;
   struct stat before;
@@ -903,38 +943,53 @@ bool OpenProject(const FSSpec* spec, bool forceRebuild) {
     SetProjectChangeFlags(kProjectSettingsChanged | kProjectSheetsChanged);
   }
   gProject.lastFoundFolder = spec->folder;
-  // Every sheet file must be there and be a sheet of this version: the
-  // person removes one that is not, or gives up the open.
+  auto giveUp = [] {
+    ShowStatusMessage(3, "");
+    SetProjectChangeFlags(0);
+    CloseProjectState();
+    return false;
+  };
+  // Every sheet file must be found (asking the person for one that moved),
+  // and none may be open in a window of its own: it cannot become a project
+  // sheet under it. The person removes a sheet that cannot be found, or
+  // gives up the open.
   for (int32_t s = 1; s <= ProjectSheetCount(); ++s) {
-    OSErr code = kErrFileNotFound;
-    StoredSheetPart head{};
-    if (LocateMissingSheetFile(s)) {
-      FSSpec sheetSpec;
-      GetProjectSheetFileSpec(s, &sheetSpec);
-      // A sheet open in a window of its own cannot become a project sheet under it.
-      int16_t number = 0;
-      if (FindSheetWindowByFile(&sheetSpec, &number) && number == 0) {
-        ShowInfoMessage("\"" + FSSpecName(sheetSpec) + "\" must be closed before the project can be opened.");
-        SetProjectChangeFlags(0);
-        CloseProjectState();
-        return false;
-      }
-      code = ReadSheetFileStamp(&sheetSpec, &head);
-    }
-    if (code) {
+    if (!LocateMissingSheetFile(s)) {
       rebuild = true;
-      if (AskAboutProblemSheet(code, gProject.sheets[size_t(s)].name)) {
-        SetProjectChangeFlags(0);
-        CloseProjectState();
-        return false;
-      }
+      if (AskAboutProblemSheet(kErrFileNotFound, gProject.sheets[size_t(s)].name)) return giveUp();
       RemoveProjectSheetEntry(s);
       --s;
+      continue;
+    }
+    FSSpec sheetSpec;
+    GetProjectSheetFileSpec(s, &sheetSpec);
+    int16_t number = 0;
+    if (FindSheetWindowByFile(&sheetSpec, &number) && number == 0) {
+      ShowInfoMessage("\"" + FSSpecName(sheetSpec) + "\" must be closed before the project can be opened.");
+      return giveUp();
+    }
+  }
+  // Each must be a sheet of this version, and one saved since the database
+  // was written is analysed again.
+  ShowStatusMessage(3, "Analyzing Sheets...");
+  for (int32_t s = 1; s <= ProjectSheetCount(); ++s) {
+    FSSpec sheetSpec;
+    GetProjectSheetFileSpec(s, &sheetSpec);
+    StoredSheetPart head{};
+    if (OSErr code = ReadSheetFileStamp(&sheetSpec, &head)) {
+      ShowStatusMessage(3, "");
+      rebuild = true;
+      if (AskAboutProblemSheet(code, gProject.sheets[size_t(s)].name)) return giveUp();
+      RemoveProjectSheetEntry(s);
+      --s;
+      ShowStatusMessage(3, "Analyzing Sheets...");
       continue;
     }
     const ProjectSheet& entry = gProject.sheets[size_t(s)];
     if (head.drawingNumber != entry.drawingNumber || head.saveCount != entry.saveCount) rebuild = true;
   }
+  // The project's folder may hold libraries of its own.
+  if (gSheetDocumentHooks.addLibraryFolder) gSheetDocumentHooks.addLibraryFolder(spec);
   if (rebuild) {
     gProject.nets.clear();
     gProject.buses.clear();
@@ -955,10 +1010,10 @@ bool OpenProject(const FSSpec* spec, bool forceRebuild) {
         return false;
       }
     }
-    ShowStatusMessage(3, "");
     gProject.settings.flags &= uint8_t(~kProjectSheetsWaiting);
     SetProjectChangeFlags(kProjectAllChanged);
   }
+  ShowStatusMessage(3, "");
   return true;
 }
 

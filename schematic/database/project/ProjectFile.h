@@ -133,6 +133,13 @@ bool GetProjectWindowRect(Rect* rect);
 void SetProjectWindowRect(const Rect& rect);
 bool ProjectPageSetupMustBeWritten();
 void ClearProjectPageSetupMustWrite();
+// The project's print record and output scale, kept in the page-setup block
+// (the 40-byte block, the record's length, then its bytes): a copy in a new
+// handle, none when the project has no print record. Setting keeps the
+// record's bytes (the handle stays the caller's) with the scale, marked to be
+// written.
+Handle GetProjectPrintRecord(int16_t* outputScale);
+void SetProjectPrintRecord(Handle printRecord, int16_t outputScale);
 // Writes the page-setup block into the project file (when it must be
 // written), keeping the file's modification time: moving the project window
 // is no change of the project.

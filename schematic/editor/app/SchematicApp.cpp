@@ -26,6 +26,7 @@
 #include "schematic/editor/dialogs/SettingsDialogs.h"
 #include "schematic/editor/find/Find.h"
 #include "schematic/editor/libraries/LibraryFileDialogs.h"
+#include "schematic/editor/libraries/SymbolLibraryMenus.h"
 #include "schematic/editor/menus/MenuTables.h"
 #include "schematic/editor/menus/ProjectCommands.h"
 #include "schematic/editor/menus/SchematicCommands.h"
@@ -45,6 +46,7 @@
 #include "schematic/editor/windows/SheetWindows.h"
 #include "schematic/editor/windows/WiringHookup.h"
 #include "suite/dialogs/CommonDialogs.h"
+#include "suite/library/LibraryFolders.h"
 
 bool (*gOpenSymbolLibraryHook)(const FSSpec* file) = nullptr;
 bool (*gOpenProjectHook)(const FSSpec* file) = nullptr;
@@ -191,6 +193,7 @@ void SchematicEarlyInit() {
   gShowSchematicAboutHook = ShowSchematicAbout;
   gOpenSymbolLibraryHook = OpenSymbolLibraryFile;
   gCloseLibrariesHook = CloseSymbolLibraries;
+  gSheetDocumentHooks.addLibraryFolder = [](const FSSpec* file) { ListFolderLibraries(&gSymbolLibraryFolders, file, 3); };
   SetMenuAdjustHook(nullptr, AdjustSchematicMenus);
 }
 

@@ -1,5 +1,7 @@
 #include "schematic/editor/menus/ProjectCommands.h"
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/ui/Alerts.h"
@@ -15,6 +17,7 @@
 #include "schematic/editor/menus/SchematicCommands.h"
 #include "schematic/editor/project/ProjectSheets.h"
 #include "schematic/editor/project/ProjectWindow.h"
+#include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/windows/SheetWindows.h"
 
 namespace {
@@ -43,6 +46,26 @@ FileDialogFilter ProjectFilter() { return FileDialogFilter{kProjectFilesDescript
 void ProjectMenuStateHook(int16_t kind, WindowRef front, SchematicMenuState* state) {
   if (gEarlierMenuStateHook) gEarlierMenuStateHook(kind, front, state);
   GatherProjectMenuState(kind, front, state);
+}
+
+// A sheet file that is neither where the project last saw it nor where the
+// last missing one was found: the person is asked for it by its name.
+bool AskForSheetFile(const char* name, FSSpec* chosen) {
+  FileDialogRequest request;
+  request.prompt = std::string("Please find \"") + name + "\"";
+  request.filters = {FileDialogFilter{FileTypeDescription(kSheetFileType), {kSheetFileType}},
+                     FileDialogFilter{kAllFilesDescription, {}}};
+  StandardFileReply reply;
+  CustomGetFile(request, &reply);
+  if (!reply.sfGood) return false;
+  *chosen = reply.sfFile;
+  return true;
+}
+
+// A new project names its sheets' nets and parts with the preferences' prefixes.
+void TakeDocumentPreferences(uint8_t prefs[kProjectDocumentPrefsSize]) {
+  static_assert(sizeof(DocumentSettings) == kProjectDocumentPrefsSize);
+  if (gSchematicPrefs) std::memcpy(prefs, &gSchematicPrefs->documentSettings, kProjectDocumentPrefsSize);
 }
 
 // The sheet that leaves a window to another: it stays loaded in the project,
@@ -248,4 +271,6 @@ void InstallProjectCommands() {
   SetProjectWindowHooks(hooks);
   gSheetDocumentHooks.showProjectSheet = [](int16_t n) { ShowProjectSheet(n, nullptr); };
   gPurgeProjectPackageNamesHook = [] { PurgeUnusedPackageNames(kProjectPackages); };
+  gAskForSheetFileHook = AskForSheetFile;
+  gProjectDocumentPrefsHook = TakeDocumentPreferences;
 }

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <ctime>
 
+#include "kit/FailureFrames.h"
+#include "platform/core/Files.h"
+#include "platform/core/Memory.h"
 #include "platform/core/Strings.h"
 #include "platform/draw/Fonts.h"
 #include "platform/draw/QuickDraw.h"
@@ -71,6 +74,33 @@ int16_t SelectReportTypeProc(DialogRef dialog, const DialogMessage* message) {
     default:
       return 0;
   }
+}
+
+// INCLUDE: a text file the person chooses goes into the report as it is.
+// None chosen includes nothing; a file that cannot be read ends the report
+// with its error (gone since it was chosen: cancelled).
+bool ChooseIncludeFile(std::string* text) {
+  constexpr OSType kIncludeTextType = FourCC("TEXT");
+  RegisterFileType(kIncludeTextType, "TXT", "Text Files");
+  FileDialogRequest request;
+  request.prompt = "Select file to include";
+  request.filters = {FileDialogFilter{"Text Files", {kIncludeTextType}}, FileDialogFilter{kAllFilesDescription, {}}};
+  StandardFileReply reply;
+  CustomGetFile(request, &reply);
+  if (!reply.sfGood) return false;
+  int16_t ref = 0;
+  OSErr err = FSpOpenDF(&reply.sfFile, fsRdPerm, &ref);
+  if (err) RaiseFailure(err == kErrFileNotFound ? kErrCancelled : err);
+  int32_t length = 0;
+  err = GetEOF(ref, &length);
+  Handle bytes = err ? 0 : NewHandle(length);
+  if (!err && !bytes) err = kErrNoMemory;
+  if (!err) err = FSRead(ref, &length, HandleData(bytes));
+  FSClose(ref);
+  if (!err) text->assign(HandleData(bytes), size_t(length));
+  if (bytes) DisposeHandle(bytes);
+  if (err) RaiseFailure(err);
+  return true;
 }
 
 void DrawText(int16_t h, int16_t v, const std::string& text) {
@@ -247,6 +277,7 @@ void GenerateReport(int16_t selection, bool toPrinter) {
     PollProgressCancel(mayCancel, false);
   };
   run.poll = [] { PollProgressCancel(true, false); };
+  run.chooseInclude = ChooseIncludeFile;
   ReportOutcome outcome;
   const OSErr err = GenerateReportFiles(run, &outcome);
   DisposeProgressDialog(dialog);

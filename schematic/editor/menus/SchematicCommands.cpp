@@ -21,6 +21,8 @@
 #include "platform/ui/Windows.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/library/SymbolLibrary.h"
+#include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/database/project/ProjectFile.h"
 #include "schematic/editor/dialogs/SettingsDialogs.h"
 #include "schematic/editor/editing/SheetPinTexts.h"
 #include "schematic/editor/editing/CurrentLibrarySymbol.h"
@@ -28,6 +30,7 @@
 #include "schematic/editor/menus/ReportCommands.h"
 #include "schematic/editor/libraries/SymbolLibraryMenus.h"
 #include "schematic/editor/menus/MenuTables.h"
+#include "schematic/editor/menus/ProjectCommands.h"
 #include "schematic/editor/outputs/LibraryCatalogue.h"
 #include "schematic/editor/outputs/SheetPlotterDialogs.h"
 #include "schematic/editor/outputs/SheetPrinting.h"
@@ -76,20 +79,31 @@ uint8_t ExportSheet(SchematicCommandContext* c, SheetDocumentKind kind, bool ava
   return 1;
 }
 
-// Page Setup > Schematic (the front sheet's print record) and > Reports (the
-// reports' record in the preferences). Ctrl and Shift held start from a
-// fresh record; with the preferences' option the output scale is asked.
+// Page Setup > Schematic (the front sheet's print record, or with the project
+// window in front the project's) and > Reports (the reports' record in the
+// preferences, which every other window's set-up takes too). Ctrl and Shift
+// held start from a fresh record; with the preferences' option the output
+// scale is asked, starting at the stored one.
 uint8_t PageSetup(SchematicCommandContext* c) {
-  SheetRecord* sheet = c->id == kSchematicPageSetupCommand ? FrontSheet(c) : nullptr;
-  if (c->id == kSchematicPageSetupCommand && !sheet) return NotAvailable(c);  // the project's comes with the project
-  int16_t scale = 0;
-  Handle record = sheet ? GetSheetPrintRecord(sheet, &scale) : gReportPrintRecord;
-  if (!sheet && gSchematicPrefs) scale = gSchematicPrefs->reportOutputScale;
+  const bool schematic = c->id == kSchematicPageSetupCommand;
+  SheetRecord* sheet = schematic ? FrontSheet(c) : nullptr;
+  const bool project = schematic && !sheet && c->kind == kProjectWindowKind && gProject.open;
+  int16_t stored = 0;
+  Handle record = 0;
+  Handle owned = 0;  // a record of ours until it is stored
+  if (sheet) {
+    record = GetSheetPrintRecord(sheet, &stored);
+  } else if (project) {
+    owned = record = GetProjectPrintRecord(&stored);  // the project's comes as a copy
+  } else {
+    record = gReportPrintRecord;
+    if (gSchematicPrefs) stored = gSchematicPrefs->reportOutputScale;
+  }
   const bool fresh = IsKeyDown(kVKControl) && IsKeyDown(kVKShift);
-  Handle owned = 0;
   if (!record || fresh) {
+    if (owned) DisposePrintRecord(owned);
     owned = record = NewPrintRecord();
-    scale = 0;
+    stored = 0;
     if (!record) {
       ReportOSError(kErrNoMemory);
       return 1;
@@ -99,9 +113,9 @@ uint8_t PageSetup(SchematicCommandContext* c) {
     if (owned) DisposePrintRecord(owned);
     return 1;
   }
-  scale = 0;
+  int16_t scale = 0;
   if (gSchematicPrefs && (gSchematicPrefs->drawingOptions & kAskOutputScale)) {
-    int32_t value = scale > 0 ? scale : 100;
+    int32_t value = stored > 0 ? stored : 100;
     if (!gAskSchematicNumberHook) {
       ShowNotAvailable(c->id);
     } else if (gAskSchematicNumberHook("Output scale:", "%", kMaxReportOutputScale, &value)) {
@@ -116,6 +130,10 @@ uint8_t PageSetup(SchematicCommandContext* c) {
       MarkSheetModified(sheet);
     }
     InvalFrontWindowPanes(true, false);
+  } else if (project) {
+    // Written into the project file when the project closes.
+    SetProjectPrintRecord(record, scale);
+    DisposePrintRecord(owned);
   } else {
     if (owned && gReportPrintRecord) DisposePrintRecord(gReportPrintRecord);
     gReportPrintRecord = record;
@@ -132,8 +150,14 @@ uint8_t FileCommands(SchematicCommandContext* c) {
       NewUntitledSheet();
       return 1;
     case kOpenSheetCommand:
-      // The text window's and the project window's Open come with them.
-      if (c->kind == kTextWindowKind || c->kind == kProjectWindowKind) return NotAvailable(c);
+      // The text window's Open comes with it.
+      if (c->kind == kTextWindowKind) return NotAvailable(c);
+      // The sheet chosen in the project window is shown; without one, the dialog.
+      if (c->kind == kProjectWindowKind && gProject.open && gProject.selectedRow >= 1 &&
+          gProject.selectedRow <= ProjectSheetCount()) {
+        ShowProjectSheet(gProject.selectedRow, nullptr);
+        return 1;
+      }
       OpenSchematic();
       return 1;
     case kCloseSheetCommand:
@@ -244,13 +268,26 @@ void StoreDefaultSettings(const uint8_t* block, const TextStyle* style) {
 }
 
 // Edit > Settings: a sheet's own settings with its style of new texts (a
-// change is a change of the sheet, to be saved with it), or without a
-// document in front the preferences' settings with their default style. A
-// project's settings come with the projects.
+// change is a change of the sheet, to be saved with it); the project's
+// settings from the project window (no style) or from a project sheet (the
+// sheet's style), kept in the project file; or without a document in front
+// the preferences' settings with their default style.
 uint8_t EditSettings(SchematicCommandContext* c) {
   if (!gSchematicPrefs) return 1;
   SheetRecord* sheet = FrontSheet(c);
-  if (c->kind == kProjectWindowKind || (sheet && sheet->projectSheetNumber != 0)) return NotAvailable(c);
+  if (c->kind == kProjectWindowKind || (sheet && sheet->projectSheetNumber != 0)) {
+    if (!gProject.open) return 1;
+    TextStyle* style = sheet ? sheet->currentTextStyle : nullptr;
+    const uint32_t font = style ? style->fontToken : 0;
+    const int16_t size = style ? style->size : 0;
+    const DocumentSettingsResult result = RunDocumentSettingsDialog(gProject.documentPrefs, style, false);
+    if (result == kSettingsUnchanged) return 1;
+    SetProjectChangeFlags(kProjectDocumentPrefsChanged);
+    // The sheet's style of new texts is the sheet's own, saved with it.
+    if (style && (style->fontToken != font || style->size != size)) MarkSheetModified(sheet);
+    if (result == kSettingsSavedAsDefault) StoreDefaultSettings(gProject.documentPrefs, style);
+    return 1;
+  }
   if (sheet) {
     const DocumentSettingsResult result =
         RunDocumentSettingsDialog(sheet->stored.netNamePrefix, sheet->currentTextStyle, false);

@@ -15,6 +15,7 @@
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/database/project/ProjectFile.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/editor/drawing/ElementDrawing.h"
 #include "schematic/editor/drawing/SheetDrawing.h"
@@ -194,45 +195,6 @@ OSErr PrintSheetRange(int32_t sheetCount, int32_t* first, int32_t* last) {
 
 namespace {
 
-// The project's page setup as the project file keeps it: the 40-byte block
-// (its output scale at 24), the print record's length, then its bytes.
-constexpr size_t kProjectRecordLengthAt = sizeof(SheetPrintBlock);
-constexpr size_t kProjectRecordAt = kProjectRecordLengthAt + sizeof(int32_t);
-
-// The stored print record (a new handle) and scale; 0 and 0 when the project
-// has none or what it holds is cut short.
-Handle ProjectPrintRecord(int16_t* scale) {
-  *scale = 0;
-  const std::string& stored = gProject.pageSetup;
-  if (stored.size() < kProjectRecordAt) return 0;
-  SheetPrintBlock block;
-  std::memcpy(&block, stored.data(), sizeof block);
-  if (block.marker == 0) return 0;
-  int32_t length = 0;
-  std::memcpy(&length, stored.data() + kProjectRecordLengthAt, sizeof length);
-  if (length <= 0 || size_t(length) > stored.size() - kProjectRecordAt) return 0;
-  Handle record = NewHandle(length);
-  if (!record) return 0;
-  std::memcpy(HandleData(record), stored.data() + kProjectRecordAt, size_t(length));
-  *scale = block.outputScale;
-  return record;
-}
-
-// A record the platform corrected goes back into the project's page setup,
-// marked to be written.
-void StoreProjectPrintRecord(Handle record) {
-  std::string& stored = gProject.pageSetup;
-  const int32_t length = GetHandleSize(record);
-  if (stored.size() < kProjectRecordAt || length <= 0) return;
-  SheetPrintBlock block;
-  std::memcpy(&block, stored.data(), sizeof block);
-  block.flags |= kPrintBlockMustWrite;
-  stored.resize(kProjectRecordAt);
-  std::memcpy(stored.data(), &block, sizeof block);
-  std::memcpy(stored.data() + kProjectRecordLengthAt, &length, sizeof length);
-  stored.append(HandleData(record), size_t(length));
-}
-
 bool ProjectPrintsBlackAndWhite() {
   constexpr size_t at = offsetof(StoredSheetPart, printBlackAndWhite) - offsetof(StoredSheetPart, netNamePrefix);
   return gProject.documentPrefs[at] != 0;
@@ -253,8 +215,8 @@ void PrintProject() {
   gSheetDrawFlags &= ~uint32_t(kSheetDrawPinMarkers);
   OSErr err = 0;
   int16_t scale = 0;
-  Handle own = ProjectPrintRecord(&scale);
-  Handle record = WorkingPrintRecord(own, [&] { StoreProjectPrintRecord(own); });
+  Handle own = GetProjectPrintRecord(&scale);
+  Handle record = WorkingPrintRecord(own, [&] { SetProjectPrintRecord(own, scale); });
   if (own) DisposeHandle(own);
   if (!record) {
     err = kErrNoMemory;

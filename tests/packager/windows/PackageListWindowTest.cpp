@@ -170,6 +170,27 @@ TEST_F(ListWindowTest, DuplicatePasteAndCut) {
   EXPECT_TRUE(DocumentHasChanges(d));
 }
 
+// A save builds the file's class-ID index anew: a file longer than 2048
+// bytes shows "Updating Index..." in the status window while it does, and
+// hides it again; a small one says nothing.
+TEST_F(ListWindowTest, SavingALongFileShowsUpdatingIndex) {
+  auto shown = [this] {
+    std::vector<std::string> texts;
+    for (const StatusMessageState& s : presenter_.StatusChanges())
+      if (s.shown) texts.push_back(s.text + " at " + std::to_string(s.position));
+    return texts;
+  };
+  FSSpec small;
+  FSMakeFSSpecFromPath(scratch_.File("small.qpk"), &small);
+  PackageDocument* empty = nullptr;
+  ASSERT_EQ(CreatePackageDocument(&small, &empty), noErr);
+  DisposePackageDocument(empty);
+  EXPECT_TRUE(shown().empty());
+  Open(Numbered(120));
+  EXPECT_EQ(shown(), (std::vector<std::string>{"Updating Index... at 2"}));
+  EXPECT_FALSE(GetStatusMessageState().shown);
+}
+
 TEST_F(ListWindowTest, CopyWithoutMemoryStopsAndSaysSo) {
   PackageDocument* d = Open({"A", "B", "C", "D"});
   DoPackageListCommand(d, kSelectAllCommand);

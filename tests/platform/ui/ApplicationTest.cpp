@@ -736,11 +736,13 @@ TEST(ScriptedRun, AWholeProgramFollowsItsScriptAndQuits) {
                              "key 0 \"N\" ctrl\n"
                              "expect-window 9264 3\n"
                              "expect-item 9021 disabled\n"
-                             "file \"chosen.qbd\"\n"
+                             "file \"chosen.qbd\" prompt \"Open a file\"\n"
                              "command 9002\n"
                              "expect-title 0 \"chosen.qbd\"\n"
                              "command 9004\n"
                              "expect-file \"uitest-output.txt\"\n"
+                             "command 9010\n"
+                             "expect-status \"Working...\"\n"
                              "select 9264\n"
                              "quit\n");
   EXPECT_EQ(r.exitCode, 0) << r.errors;
@@ -806,6 +808,7 @@ TEST(ScriptedRun, AStepsOwnModifiersAreLetGoAfterItAndHeldKeysStayHeld) {
 
 TEST(ScriptedRun, AFailureExitsNonzeroNamingTheScriptLine) {
   testing_platform::ScratchFolder scratch;
+  testing_platform::WriteWholeFile(scratch.File("a.qbd"), "x");
   struct Case {
     const char* script;
     int status;
@@ -819,6 +822,11 @@ TEST(ScriptedRun, AFailureExitsNonzeroNamingTheScriptLine) {
       {"dialog 9001\n  hit 1\n", 2, "test.script:1: dialog without its end"},
       {"close 9264\nclose 9264\nquit\n", 1, "test.script:2: no window of kind 9264 is open"},
       {"expect-file \"missing.txt\"\nquit\n", 1, "missing.txt\" does not exist"},
+      {"file \"a.qbd\" prompt \"Open it\"\ncommand 9002\nquit\n", 1,
+       "expected the prompt \"Open it\""},
+      {"command 9010\nexpect-status \"Working...\"\nexpect-status \"Working...\"\nquit\n", 1,
+       "test.script:3: the status window did not show \"Working...\" (it showed nothing)"},
+      {"file \"a.qbd\" prompt\nquit\n", 2, "file takes a quoted path"},
   };
   for (const auto& c : cases) {
     ScriptResult r = RunScript(scratch, c.script);

@@ -62,6 +62,8 @@ class EditorTest : public ::testing::Test {
     gApplyTextAttributeHook = nullptr;
     gCloseProjectHook = nullptr;
     gCloseLibrariesHook = nullptr;
+    gAskForSheetFileHook = nullptr;
+    gProjectDocumentPrefsHook = nullptr;
     ResetQuit();
     ResetDocumentQueue();
     SetApplicationName("");

@@ -10,7 +10,7 @@
 // titles the front window "Colour RRGGBB" or "Colour none"; 9008 asks a folder and titles it
 // "Folder <name>" or "Folder none"; 9009 shows dialog 9001 modeless and gives it up to five
 // passes, its label saying "Pass <n>", until its Cancel, then titles the front window
-// "Passes <n> <item 4>"; 208 (Exit) is left to the kit, which quits after the
+// "Passes <n> <item 4>"; 9010 shows "Working..." in the status window and hides it again; 208 (Exit) is left to the kit, which quits after the
 // quit hook has closed every window. A window answers a click by its title "Clicked <pane> <h>
 // <v>", a key by "Key <code>", and refuses to close while titled "Stubborn".
 #include <cstdio>
@@ -21,6 +21,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/Memory.h"
 #include "platform/qt/QtApplication.h"
+#include "platform/ui/Alerts.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ColorChooser.h"
 #include "platform/ui/Dialogs.h"
@@ -157,6 +158,10 @@ uint8_t DoCommand(WindowRef front, MenuCommandRecord* record) {
       DisposeDialog(d);
       return 1;
     }
+    case 9010:
+      ShowStatusMessage(1, "Working...");
+      ShowStatusMessage(0, "");
+      return 1;
     case 208:
       Log("exit command");
       return 0;

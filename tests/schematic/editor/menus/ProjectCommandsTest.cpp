@@ -4,18 +4,27 @@
 // closes, asking to save, and opens again from its file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/core/Strings.h"
+#include "platform/ui/Alerts.h"
 #include "platform/ui/Events.h"
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/project/ProjectFile.h"
+#include "schematic/database/texts/SheetTexts.h"
+#include "schematic/editor/dialogs/SettingsDialogs.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/eco/EcoImport.h"
+#include "schematic/editor/libraries/SymbolLibraryMenus.h"
 #include "schematic/editor/menus/ProjectCommands.h"
 #include "schematic/editor/project/ProjectSheets.h"
 #include "schematic/editor/project/ProjectWindow.h"
 #include "schematic/editor/tools/SheetTools.h"
+#include "suite/library/LibraryFolders.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
 
 namespace {
@@ -33,13 +42,22 @@ class ProjectCommandsTest : public EditorTest {
     }
     EditorTest::TearDown();
   }
-  void DoubleClickRow(int32_t row) {
+  // A click on a row of the project window chooses its sheet; a double click shows it.
+  void ClickRow(int32_t row, uint8_t clicks = 1) {
     WindowRef window = ProjectWindow();
     const Point content{int16_t(kProjectHeaderHeight + (row - 1) * kProjectRowHeight + 7), 60};
     Rect b;
     GetWindowBounds(window, &b);
     presenter_.QueueMousePath({Point{int16_t(b.top + content.v), int16_t(b.left + content.h)}});
-    UserMouseDown(window, content, kPrimaryButton, 0, 2);
+    UserMouseDown(window, content, kPrimaryButton, 0, clicks);
+  }
+  void DoubleClickRow(int32_t row) { ClickRow(row, 2); }
+  // The texts the status window showed since the case began.
+  std::vector<std::string> StatusTexts() const {
+    std::vector<std::string> texts;
+    for (const StatusMessageState& s : presenter_.StatusChanges())
+      if (s.shown) texts.push_back(s.text);
+    return texts;
   }
   static std::vector<std::string> SheetNames() {
     std::vector<std::string> names;
@@ -164,6 +182,143 @@ TEST_F(ProjectCommandsTest, PurgeAllAsksFirstAndAnOpenSheetJoinsByAddWindow) {
   EXPECT_EQ(DoMenuCommandId(nullptr, 409), 1);
   EXPECT_EQ(open->projectSheetNumber, 2);
   EXPECT_EQ(SheetNames(), (std::vector<std::string>{"a.SCM", "loose.SCM"}));
+}
+
+// With the project window in front, File > Open shows the sheet chosen in it
+// (without one it asks for a sheet file), Page Setup > Project sets up the
+// project's print record and output scale and Edit > Project Settings the
+// project's prefixes, also from a project sheet with the sheet's style of
+// new texts; all of it is in the project file when the project opens again.
+TEST_F(ProjectCommandsTest, TheProjectWindowsOpenPageSetupAndSettingsActOnTheProject) {
+  MakeProject({"a.SCM", "b.SCM"});
+  ASSERT_EQ(FrontWindow(), ProjectWindow());
+  EXPECT_EQ(ItemOf(kOpenSheetCommand).text, "Open Schematic...");
+  files_.CancelFileDialog().ExpectKind(kOpenFileDialog);
+  EXPECT_EQ(DoMenuCommandId(nullptr, kOpenSheetCommand), 1);
+  ClickRow(2);
+  EXPECT_EQ(ItemOf(kOpenSheetCommand).text, "Open \"b.SCM\"");
+  EXPECT_EQ(DoMenuCommandId(nullptr, kOpenSheetCommand), 1);
+  SheetRecord* b = gProject.sheets[2].sheet;
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(FrontWindow(), b->window);
+  EXPECT_EQ(gCurrentSheet, b);
+
+  // The output scale is asked for (the preferences' option), starting at the stored one.
+  SelectWindow(ProjectWindow());
+  EXPECT_EQ(ItemOf(kSchematicPageSetupCommand).text, "Project...");
+  gSchematicPrefs->drawingOptions |= kAskOutputScale;
+  files_.ConfirmPageSetup();
+  presenter_.ExpectDialog(kAskNumberDialogId).ExpectText(3, "100").Paste(3, "150").Hit(1);
+  EXPECT_EQ(DoMenuCommandId(nullptr, kSchematicPageSetupCommand), 1);
+  int16_t scale = 0;
+  Handle record = GetProjectPrintRecord(&scale);
+  EXPECT_NE(record, Handle(0));
+  if (record) DisposeHandle(record);
+  EXPECT_EQ(scale, 150);
+  EXPECT_TRUE(ProjectPageSetupMustBeWritten());
+  files_.ConfirmPageSetup();
+  presenter_.ExpectDialog(kAskNumberDialogId).ExpectText(3, "150").Hit(1);
+  EXPECT_EQ(DoMenuCommandId(nullptr, kSchematicPageSetupCommand), 1);
+
+  // From the project window the settings have no text style to edit.
+  EXPECT_EQ(ItemOf(kSettingsCommand).text, "Project Settings...");
+  presenter_.ExpectDialog(kDocumentSettingsDialogId).ExpectEnabled(9, false).Paste(6, "pwr").Hit(1);
+  EXPECT_EQ(DoMenuCommandId(nullptr, kSettingsCommand), 1);
+  EXPECT_EQ(PStrToString(gProject.documentPrefs), "PWR");
+  EXPECT_NE(gProject.changeFlags & kProjectDocumentPrefsChanged, 0);
+  // From a project sheet, the project's block with the sheet's style.
+  SelectWindow(static_cast<WindowRef>(b->window));
+  ClearSheetModified(b);
+  presenter_.ExpectDialog(kDocumentSettingsDialogId).ExpectText(6, "PWR").ExpectEnabled(9, true).Paste(4, "U").Paste(9, "14").Hit(1);
+  EXPECT_EQ(DoMenuCommandId(nullptr, kSettingsCommand), 1);
+  EXPECT_EQ(PStrToString(gProject.documentPrefs + kSettingsRefDesPrefix), "U");
+  EXPECT_EQ(b->currentTextStyle->size, 14);
+  EXPECT_TRUE(SheetIsModified(b));
+  EXPECT_EQ(MakeAutoSheetNetName(b).rfind("PWR", 0), 0u) << "the project's prefix names the nets";
+
+  presenter_.ExpectDialog(kSaveQuestionDialog).Hit(3);
+  EXPECT_EQ(DoMenuCommandId(nullptr, 403), 1);
+  ASSERT_FALSE(gProject.open);
+  files_.OpenFile("p.SPR");
+  EXPECT_EQ(DoMenuCommandId(nullptr, 402), 1);
+  ASSERT_TRUE(gProject.open);
+  EXPECT_EQ(PStrToString(gProject.documentPrefs), "PWR");
+  record = GetProjectPrintRecord(&scale);
+  EXPECT_NE(record, Handle(0));
+  if (record) DisposeHandle(record);
+  EXPECT_EQ(scale, 150);
+  EXPECT_TRUE(files_.Clean()) << files_.Report();
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+// A new project takes the preferences' document settings, so that its
+// sheets name nets and parts as a sheet outside a project does.
+TEST_F(ProjectCommandsTest, ANewProjectTakesThePreferencesPrefixes) {
+  StringToPStr("SIG", gSchematicPrefs->documentSettings.netNamePrefix);
+  MakeProject({"a.SCM"});
+  EXPECT_EQ(std::memcmp(gProject.documentPrefs, &gSchematicPrefs->documentSettings, sizeof gProject.documentPrefs), 0);
+  SheetRecord* a = nullptr;
+  ASSERT_EQ(LoadProjectSheet(1, &a), noErr);
+  SheetRecord* plain = NewUntitledSheet();
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(MakeAutoSheetNetName(plain).rfind("SIG", 0), 0u);
+  EXPECT_EQ(MakeAutoSheetNetName(a).rfind("SIG", 0), 0u);
+}
+
+// Sheet files that moved: the first is asked for by its name ("Please find"),
+// a file of another name is refused and asked again, and the next one is
+// found in the folder where the first was. Opening shows "Analyzing
+// Sheets..." while it reads the sheets.
+TEST_F(ProjectCommandsTest, ASheetFileThatMovedIsAskedForByItsName) {
+  MakeProject({"a.SCM", "b.SCM", "c.SCM"});
+  EXPECT_EQ(DoMenuCommandId(nullptr, 403), 1);
+  std::filesystem::create_directory(scratch_.File("moved"));
+  for (const char* name : {"b.SCM", "c.SCM"})
+    std::filesystem::rename(scratch_.File(name), scratch_.File(std::string("moved/") + name));
+  WriteSheetFile("other.SCM");
+  files_.OpenFile("p.SPR");
+  files_.OpenFile(scratch_.File("other.SCM"))
+      .ExpectPrompt("Please find \"b.SCM\"")
+      .ExpectFilters({"Schematic Files", "All Files"});
+  files_.OpenFile(scratch_.File("moved/b.SCM")).ExpectPrompt("Please find \"b.SCM\"");
+  EXPECT_EQ(DoMenuCommandId(nullptr, 402), 1);
+  EXPECT_TRUE(files_.Clean()) << files_.Report();
+  ASSERT_TRUE(gProject.open);
+  EXPECT_EQ(SheetNames(), (std::vector<std::string>{"a.SCM", "b.SCM", "c.SCM"}));
+  EXPECT_EQ(gProject.sheets[2].folder, scratch_.File("moved"));
+  EXPECT_EQ(gProject.sheets[3].folder, scratch_.File("moved"));
+  const std::vector<std::string> status = StatusTexts();
+  EXPECT_NE(std::find(status.begin(), status.end(), "Analyzing Sheets..."), status.end());
+  EXPECT_FALSE(GetStatusMessageState().shown);
+  SheetRecord* b = nullptr;
+  EXPECT_EQ(LoadProjectSheet(2, &b), noErr);
+  if (b) ClearSheetModified(b);
+
+  // Kept in the file: the next open asks nothing; a file gone for good is
+  // asked for, and removed from the project when the person cannot find it.
+  EXPECT_EQ(DoMenuCommandId(nullptr, 403), 1);
+  std::filesystem::remove(scratch_.File("moved/c.SCM"));
+  files_.OpenFile("p.SPR");
+  files_.CancelFileDialog().ExpectPrompt("Please find \"c.SCM\"");
+  presenter_.AnswerMessage(2);
+  EXPECT_EQ(DoMenuCommandId(nullptr, 402), 1);
+  EXPECT_TRUE(files_.Clean()) << files_.Report();
+  ASSERT_FALSE(MessageTexts().empty());
+  EXPECT_EQ(MessageTexts().back(), "Unable to find \"c.SCM\".");
+  EXPECT_EQ(SheetNames(), (std::vector<std::string>{"a.SCM", "b.SCM"}));
+}
+
+// Opening a project makes its folder a library folder when it holds a library.
+TEST_F(ProjectCommandsTest, AProjectsFolderWithALibraryBecomesALibraryFolder) {
+  MakeProject({"a.SCM"});
+  EXPECT_EQ(DoMenuCommandId(nullptr, 403), 1);
+  ASSERT_TRUE(sheet_fixture::WriteTestLibrary(scratch_.File("Parts.SLB"), {"RES"}));
+  const FSSpec project = SpecOf("p.SPR");
+  EXPECT_LT(FindFolderMenuItem(&gSymbolLibraryFolders, &project), 1);
+  files_.OpenFile("p.SPR");
+  EXPECT_EQ(DoMenuCommandId(nullptr, 402), 1);
+  ASSERT_TRUE(gProject.open);
+  EXPECT_GE(FindFolderMenuItem(&gSymbolLibraryFolders, &project), 1);
 }
 
 }  // namespace

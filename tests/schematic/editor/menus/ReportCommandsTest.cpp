@@ -169,6 +169,32 @@ TEST_F(ReportCommandsTest, ACustomReportThatCannotBeMadeSaysWhy) {
   }
 }
 
+// INCLUDE asks for a text file and copies it into the report where it
+// stands; with the question cancelled nothing is included.
+TEST_F(ReportCommandsTest, IncludeAsksForTheFileItCopiesIntoTheReport) {
+  testing_platform::WriteWholeFile(folder_.File("HEAD.FRM"),
+                                   "_NETLIST\n_HEADER\nBEGIN^CR{INCLUDE}END^CR\n_FIRSTPIN\n{NETNAM}^CR\n");
+  FSSpec spec{};
+  ASSERT_EQ(FSMakeFSSpecFromPath(folder_.File("HEAD.FRM"), &spec), noErr);
+  DisposeReportFormat(&gReportFormat);
+  ASSERT_EQ(LoadReportFormat(&spec, &gReportFormat), noErr);
+  testing_platform::WriteWholeFile(folder_.File("notes.txt"), "Made by hand\r\n");
+  const struct {
+    bool chosen;
+    const char* report;
+  } cases[] = {{true, "BEGIN\r\nMade by hand\r\nEND\r\nA\r\nB\r\n"}, {false, "BEGIN\r\nEND\r\nA\r\nB\r\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    files_.SaveFile(folder_.File("design.NET"));
+    testing_platform::FileAnswer& include = c.chosen ? files_.OpenFile(folder_.File("notes.txt")) : files_.CancelFileDialog();
+    include.ExpectPrompt("Select file to include").ExpectFilters({"Text Files", "All Files"});
+    GenerateReport(0, false);
+    EXPECT_EQ(testing_platform::ReadWholeFile(folder_.File("design.NET")), c.report);
+  }
+  EXPECT_TRUE(files_.Clean()) << files_.Report();
+  EXPECT_TRUE(presenter_.Messages().empty());
+}
+
 TEST_F(ReportCommandsTest, SelectFormatFillsTheListFromTheChosenFile) {
   DisposeReportFormat(&gReportFormat);
   EXPECT_TRUE(ReportTypeRows().empty());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -19,6 +20,7 @@
 #include "schematic/editor/menus/SchematicCommands.h"
 #include "schematic/editor/tools/SheetPalette.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
+#include "suite/library/LibraryFolders.h"
 #include "tests/support/MenuAudit.h"
 
 namespace {
@@ -489,6 +491,28 @@ TEST_F(SchematicMenusTest, TheLibsMenuOpensLibrariesAndTheSymbolMenuShowsTheirSy
   EXPECT_EQ(presenter_.Messages().size(), 1u);
   CloseSymbolLibraries();
   EXPECT_EQ(GetMenuHandle(kLibrarySymbolMenuId), nullptr);
+  EXPECT_TRUE(files_.Clean()) << files_.Report();
+}
+
+// File > Open makes the opened sheet's folder a library folder, listed in
+// the Libs menu's Folders, when it holds a library; other folders are left out.
+TEST_F(SchematicMenusTest, OpeningASheetMakesItsFolderALibraryFolderWhenItHoldsALibrary) {
+  for (const char* folder : {"with", "without"}) {
+    std::filesystem::create_directory(scratch_.File(folder));
+    WriteSheetFile("moving.SCM");
+    std::filesystem::rename(scratch_.File("moving.SCM"), scratch_.File(std::string(folder) + "/" + folder + ".SCM"));
+  }
+  ASSERT_TRUE(sheet_fixture::WriteTestLibrary(scratch_.File("with/Parts.SLB"), {"RES"}));
+  for (const char* folder : {"with", "without"}) {
+    SCOPED_TRACE(folder);
+    const std::string path = scratch_.File(std::string(folder) + "/" + folder + ".SCM");
+    files_.OpenFile(path).ExpectFilters({"Schematic Files", "ASCII Files", "All Files"});
+    EXPECT_EQ(DoMenuCommandId(nullptr, kOpenSheetCommand), 1);
+    FSSpec spec{};
+    ASSERT_EQ(FSMakeFSSpecFromPath(path, &spec), noErr);
+    ASSERT_NE(FindSheetWindowByFile(&spec, nullptr), nullptr);
+    EXPECT_EQ(FindFolderMenuItem(&gSymbolLibraryFolders, &spec) >= 1, std::string(folder) == "with");
+  }
   EXPECT_TRUE(files_.Clean()) << files_.Report();
 }
 
