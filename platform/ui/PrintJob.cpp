@@ -122,6 +122,19 @@ GrafPtr PrJobPort(PrintJob* job) { return job ? &job->port : nullptr; }
 const PrintChoice& PrJobChoice(const PrintJob* job) { return job->choice; }
 int16_t PrJobResolution(const PrintJob* job) { return job->record.resolution; }
 
+OSErr PrGetPageInfo(Handle record, int32_t* widthDots, int32_t* heightDots, int16_t* resolution) {
+  if (!IsValidHandle(record) || GetHandleSize(record) < Size(sizeof(TPrint))) return kPrintNoPageInfo;
+  TPrint r{};
+  std::memcpy(&r, HandleData(record), sizeof r);
+  if (!IsValidPrintRecord(r)) return kPrintNoPageInfo;
+  int64_t across = 0, down = 0;
+  PrintableSize(r, &across, &down);
+  *widthDots = int32_t(across * r.resolution / 25400);
+  *heightDots = int32_t(down * r.resolution / 25400);
+  *resolution = r.resolution;
+  return noErr;
+}
+
 Rect PrJobPageRect(const PrintJob* job) {
   int64_t across = 0, down = 0;
   PrintableSize(job->record, &across, &down);

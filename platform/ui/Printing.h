@@ -111,6 +111,12 @@ Boolean PrValidate(Handle record);
 // again).
 Boolean PrStlDialog(Handle record);
 
+// The printable area of the record's page in dots of its resolution (across
+// and down, as the orientation turns the sheet) and the resolution in dots
+// per inch, read from the record alone; kPrintNoPageInfo when the handle
+// holds no valid record (the outputs are then left as they were).
+OSErr PrGetPageInfo(Handle record, int32_t* widthDots, int32_t* heightDots, int16_t* resolution);
+
 // ---- Printing a document -------------------------------------------------------
 //
 //   PrintJob* job = PrOpenDoc(record, "BOARD.QBD", 72);   // the print dialog

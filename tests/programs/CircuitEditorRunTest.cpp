@@ -1,7 +1,8 @@
 // Whole runs of the schematic editor under scripts: it starts with an
-// untitled sheet (or the sheets of its command line), opens a sheet through
-// File > Open, shows its menus for the sheet in front, says which commands are
-// not available yet, draws a small circuit with its tools, exchanges ECO
+// untitled sheet (or the sheets of its command line), prints the sheets after
+// "-p", opens a sheet through File > Open, shows its menus for the sheet in
+// front, says which commands are not available yet, edits a text file in its
+// text window, draws a small circuit with its tools, exchanges ECO
 // files with the board editor's runs (tests/fixtures/eco), and quits, with
 // its preferences only in the user's configuration folder.
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 #include "tests/schematic/support/DesignSheets.h"
 #include "tests/schematic/support/SheetFixtures.h"
 #include "tests/support/EcoFileBytes.h"
+#include "tests/support/PdfTools.h"
 #include "tests/support/ScriptedRun.h"
 
 namespace {
@@ -96,6 +98,57 @@ quit
       QUORL_CIRCUITEDITOR, scratch, script, {"Filter.SCM", "-p", "Parts.SLB"}, "ce");
   EXPECT_EQ(code, 0) << errors;
   EXPECT_EQ(errors, "");
+}
+
+// "-p" before a sheet: the page set-up, then the print dialog, whose PDF file
+// holds the sheet; the sheet loaded for it does not stay open.
+TEST(CircuitEditorRun, PrintsTheSheetsAfterItsPrintOption) {
+  ScratchFolder scratch;
+  WriteSheet(scratch, "Filter.SCM");
+  const std::string script = R"(page-setup
+print "Filter.pdf"
+expect-file "Filter.pdf"
+expect-no-window 101
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {"-p", "Filter.SCM"}, "ce");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+  if (!pdf_tools::HaveAll()) GTEST_FAIL() << pdf_tools::kMissing;
+  EXPECT_EQ(pdf_tools::Pages(scratch.File("Filter.pdf")), 1);
+}
+
+// Text > Editor... opens the text window; typed text is saved (its name asked
+// the first time) with carriage return and line feed pairs, and closing with
+// a change asks to save it.
+TEST(CircuitEditorRun, OpensATextWindowFromTheTextMenuTypesAndSavesIt) {
+  ScratchFolder scratch;
+  const std::string script = R"(expect-window 101 1
+choose 554
+expect-front 105
+expect-title 105 "Untitled Text"
+expect-item 554 disabled
+key 105 "H"
+key 105 "i"
+key 105 return
+key 105 "2"
+file "notes.txt"
+choose 204
+expect-file "notes.txt"
+expect-title 105 "notes.txt"
+key 105 "!"
+dialog 1042
+  expect-text 5 "Save changes to \"notes.txt\" before closing?"
+  hit 1
+end
+close 105
+expect-no-window 105
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {}, "ce");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("notes.txt")), "Hi\r\n2!");
 }
 
 TEST(CircuitEditorRun, AsksACustomScaleShowsTheAboutBoxAndOpensALibraryFromTheLibsMenu) {

@@ -168,6 +168,21 @@ Point DefaultTextAnchor(const SheetText* text) {
   }
 }
 
+void ReanchorSheetText(SheetText* text, Point anchor) {
+  const Point now = DefaultTextAnchor(text);
+  Rect& b = text->stored.bounds;
+  b = Rect{int16_t(b.top + anchor.v - now.v), int16_t(b.left + anchor.h - now.h),
+           int16_t(b.bottom + anchor.v - now.v), int16_t(b.right + anchor.h - now.h)};
+}
+
+void RecomputeSheetTextBounds(SheetText* text, StringPool pool) {
+  const Point anchor = DefaultTextAnchor(text);
+  const Rect size = ComputeSheetTextBounds(text, pool);
+  Rect& b = text->stored.bounds;
+  b = Rect{b.top, b.left, int16_t(b.top + size.bottom), int16_t(b.left + size.right)};
+  ReanchorSheetText(text, anchor);
+}
+
 // ---- Title-block codes ----------------------------------------------------------------
 
 std::string ExpandTitleFields(const SheetRecord* sheet, std::string_view string) {

@@ -57,6 +57,11 @@ void SetSheetTextString(SheetText* text, StringPool pool, std::string_view strin
 SheetText* AddSheetText(SheetRecord* sheet, Point point, std::string_view string);
 // The anchor point of the text by its rotation.
 Point DefaultTextAnchor(const SheetText* text);
+// Moves the text's rectangle so that its anchor lies at the point.
+void ReanchorSheetText(SheetText* text, Point anchor);
+// Measures the text's rectangle again from its string and style, its anchor
+// where it was (a text whose font was replaced when it was read).
+void RecomputeSheetTextBounds(SheetText* text, StringPool pool);
 
 // ---- Title-block codes ----------------------------------------------------------------
 

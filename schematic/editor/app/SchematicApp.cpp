@@ -20,6 +20,7 @@
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/packages/Packaging.h"
 #include "schematic/database/reports/ReportFormat.h"
+#include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/editing/SheetPinTexts.h"
 #include "schematic/editor/editing/SheetSelection.h"
@@ -32,6 +33,7 @@
 #include "schematic/editor/menus/SchematicCommands.h"
 #include "schematic/editor/menus/SymbolEditorCommands.h"
 #include "schematic/editor/outputs/SheetDxfExport.h"
+#include "schematic/editor/outputs/SheetPrinting.h"
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/editor/project/ProjectSheets.h"
 #include "schematic/editor/project/ProjectWindow.h"
@@ -106,6 +108,8 @@ bool ShellOpenApplication() {
 }
 
 bool ShellOpenDocument(const FSSpec* file) {
+  // A path the system cannot name was told by the kit already.
+  if (!file) return true;
   switch (MapExtensionToFileType(file)) {
     case kSheetDocumentType:
     case kAsciiSchematicType:
@@ -136,6 +140,7 @@ bool ShellOpenDocument(const FSSpec* file) {
 }
 
 bool ShellPrintDocument(const FSSpec* file) {
+  if (!file) return true;
   const bool printed = MapExtensionToFileType(file) == kSheetDocumentType && gPrintSheetHook &&
                        gPrintSheetHook(file);
   if (!printed)
@@ -192,6 +197,7 @@ void SchematicEarlyInit() {
   gAskSchematicNumberHook = AskSchematicNumber;
   gShowSchematicAboutHook = ShowSchematicAbout;
   gOpenSymbolLibraryHook = OpenSymbolLibraryFile;
+  gPrintSheetHook = PrintSheetDocument;
   gCloseLibrariesHook = CloseSymbolLibraries;
   gSheetDocumentHooks.addLibraryFolder = [](const FSSpec* file) { ListFolderLibraries(&gSymbolLibraryFolders, file, 3); };
   SetMenuAdjustHook(nullptr, AdjustSchematicMenus);
@@ -233,6 +239,7 @@ bool SchematicAppInit() {
   InstallSheetPinTextHooks();
   InstallSheetUndo();
   gResetFindHook = ResetFind;
+  gRecomputeTextBoundsHook = RecomputeSheetTextBounds;
   InstallSheetTools();
   InstallDesignSheetHooks();
   LoadSchematicPreferences();

@@ -78,6 +78,7 @@ PinTextContext SheetPinTextContext(SheetRecord* sheet, SheetComponent* component
   };
   c.invalidate = [sheet](const Rect& r) { InvalSheetArea(sheet, r); };
   c.showHilite = [sheet](bool show) { ShowSheetHilite(sheet, show); };
+  c.refreshHilite = [sheet] { RebuildSheetHilite(sheet); };
   c.textSelected = [](const SheetText* t) { return (TextFlagsWord(t) & kTextFlagSelected) != 0; };
   c.ownerSelected = [sheet](int16_t id) {
     const SheetComponent* owner = FindSheetComponentById(sheet->firstComponent, id);

@@ -24,7 +24,6 @@
 LibrarySymbolRecord gPlacementSymbol{};
 void (*gDisposeSheetUndoHook)(SheetRecord* sheet) = nullptr;
 void (*gSetSheetUndoHook)(SheetRecord* sheet, int16_t kind, Point where, int16_t code) = nullptr;
-void (*gCutSheetSelectionHook)(SheetRecord* sheet, int16_t windowKind, bool withoutWiring) = nullptr;
 void (*gEditComponentTextsHook)(SheetRecord* sheet, SheetComponent* component) = nullptr;
 SheetTextEditState* (*gSheetTextEditHook)(SheetRecord* sheet) = nullptr;
 void (*gResetFindHook)(bool all) = nullptr;
@@ -150,10 +149,7 @@ void DeleteNetSymbolComponent(SheetRecord* sheet, SheetComponent* component) {
   component->stored.componentFlags[0] |= kComponentSelected;
   sheet->selectedComponentCount = 1;
   sheet->singleSelectedComponent = component;
-  if (gCutSheetSelectionHook)
-    gCutSheetSelectionHook(sheet, kSheetWindowKind, false);
-  else
-    DeleteSelectionInPlace(sheet, false);
+  DeleteSelectionInPlace(sheet, false);
   ClearSheetSelection(sheet);
   MarkSheetModified(sheet, true, true);
 }
@@ -247,10 +243,9 @@ void DeleteSheetSelection(SheetRecord* sheet, bool shiftHeld) {
     }
     return;
   }
-  if (gCutSheetSelectionHook)
-    gCutSheetSelectionHook(sheet, kSheetWindowKind, shiftHeld);
-  else
-    DeleteSelectionInPlace(sheet, shiftHeld);
+  // What a cut would take goes, and the clipboard's scrap stays as it is:
+  // the cut itself deletes through here once its copy is whole.
+  DeleteSelectionInPlace(sheet, shiftHeld);
   ClearSheetSelection(sheet);
   MarkSheetModified(sheet, true, true);
 }

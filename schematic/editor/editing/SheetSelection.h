@@ -40,10 +40,6 @@ extern LibrarySymbolRecord gPlacementSymbol;
 enum : int16_t { kSheetUndoMove = 1, kSheetUndoTransform = 4 };
 extern void (*gDisposeSheetUndoHook)(SheetRecord* sheet);
 extern void (*gSetSheetUndoHook)(SheetRecord* sheet, int16_t kind, Point where, int16_t code);
-// The editor's cut of the selection into a scratch scrap (window kind,
-// without-wiring); unset, the selection is deleted in place as the cut would
-// take it.
-extern void (*gCutSheetSelectionHook)(SheetRecord* sheet, int16_t windowKind, bool withoutWiring);
 // The component text dialog for a newly placed component (when automatic
 // designators are off).
 extern void (*gEditComponentTextsHook)(SheetRecord* sheet, SheetComponent* component);

@@ -411,6 +411,31 @@ void AdjustUtilities(MenuAdjustRecord* r, int16_t kind, const SchematicMenuState
   }
 }
 
+// The sheet's selection: what Cut, Copy, Clear, Reroute and the Text menu
+// show (the packaging's count of selected components comes on top).
+void GatherSheetSelectionMenuState(const SheetRecord* sheet, SchematicMenuState* state) {
+  state->selectedComponents = sheet->selectedComponentCount;
+  state->selectedTexts = sheet->selectedTextCount;
+  state->removableTexts = sheet->selectedRemovableTextCount;
+  state->selectedBusSegments = sheet->selectedSegmentCount;
+  state->wireSelected = sheet->currentWire != nullptr;
+  state->severalTextsSelected = sheet->selectedTextCount > 1;
+  if (sheet->selectedTextCount == 1 && sheet->singleSelectedText) state->selectedStyle = sheet->singleSelectedText->style;
+}
+
+// The text window: its selection, whether the clipboard's text still fits,
+// its custom size and its style.
+void GatherTextWindowMenuState(SchematicMenuState* state) {
+  const TextWindowRecord* r = gTextWindow;
+  if (!r || !r->te) return;
+  int32_t start = 0, end = 0;
+  TEGetSelection(r->te, &start, &end);
+  state->textSelection = start < end;
+  state->textWindowPasteFits = TEGetTextLength(r->te) - (end - start) + TEGetScrapLength() <= kMaxTextFileBytes;
+  state->customTextSize = r->customSize;
+  state->selectedStyle = r->style;
+}
+
 }  // namespace
 
 int16_t FindFontMenuItem(const TextStyle* style) {
@@ -515,8 +540,10 @@ bool AdjustSchematicMenus(MenuAdjustRecord* r) {
     state.libraryOpen = gOpenSymbolLibrary.open;
     state.undoText = GetUndoMenuText(kind, front);
     GatherSymbolEditorMenuState(kind, front, &state);
+    if (kind == kTextWindowKind) GatherTextWindowMenuState(&state);
     if (kind == kSheetWindowKind)
       if (SheetRecord* sheet = SheetOfWindow(front)) {
+        GatherSheetSelectionMenuState(sheet, &state);
         state.plotterMarked = sheet->stored.plotterMode != 0;
         // The text tool is the sheet's text mode.
         state.textMode = sheet->currentTool == kTextTool;

@@ -12,6 +12,8 @@
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Printing.h"
+#include "schematic/editor/dialogs/EditorDialogs.h"
+#include "schematic/editor/pintexts/PinTexts.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/symbols/SymbolEditor.h"
 #include "suite/dialogs/CommonDialogs.h"
@@ -38,6 +40,7 @@
 #include "schematic/editor/eco/EcoExport.h"
 #include "schematic/editor/eco/EcoImport.h"
 #include "schematic/editor/eco/EcoLog.h"
+#include "schematic/editor/editing/NetMaintenance.h"
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/tools/SheetTextTool.h"
 #include "schematic/editor/tools/SheetTools.h"
@@ -46,7 +49,6 @@
 
 void (*gShowSchematicAboutHook)() = nullptr;
 bool (*gAskSchematicNumberHook)(const char*, const char*, int32_t, int32_t*) = nullptr;
-bool (*gApplyTextAttributeHook)(int16_t, const TextStyle*, int32_t, bool, int32_t) = nullptr;
 
 namespace {
 
@@ -150,8 +152,10 @@ uint8_t FileCommands(SchematicCommandContext* c) {
       NewUntitledSheet();
       return 1;
     case kOpenSheetCommand:
-      // The text window's Open comes with it.
-      if (c->kind == kTextWindowKind) return NotAvailable(c);
+      if (c->kind == kTextWindowKind) {
+        OpenTextFile();
+        return 1;
+      }
       // The sheet chosen in the project window is shown; without one, the dialog.
       if (c->kind == kProjectWindowKind && gProject.open && gProject.selectedRow >= 1 &&
           gProject.selectedRow <= ProjectSheetCount()) {
@@ -168,6 +172,10 @@ uint8_t FileCommands(SchematicCommandContext* c) {
       // The ECO log is kept only as a copy: Save does nothing there.
       if (c->kind == kEcoLogWindowKind) {
         if (c->id == kSaveSheetAsCommand) SaveEcoLogAs();
+        return 1;
+      }
+      if (c->kind == kTextWindowKind) {
+        SaveTextWindow(c->id == kSaveSheetAsCommand);
         return 1;
       }
       if (!sheet) return c->kind == kModelessDialogKind || c->kind == 0 ? 1 : NotAvailable(c);
@@ -302,6 +310,22 @@ uint8_t EditSettings(SchematicCommandContext* c) {
   return 1;
 }
 
+// Edit's text commands in the text window: Cut, Paste and Clear change the
+// text and its length.
+uint8_t TextWindowEditCommand(uint16_t id) {
+  TextWindowRecord* r = gTextWindow;
+  if (!r || !r->te) return 1;
+  if (id == kSelectAllCommand) {
+    TESetSelect(0, TEGetTextLength(r->te), r->te);
+    return 1;
+  }
+  if (!TypingBoxEditCommand(r->te, id) || id == kCopyCommand) return 1;
+  r->modified = true;
+  UpdateTextDocSize();
+  ScrollToTextSelection();
+  return 1;
+}
+
 uint8_t EditCommands(SchematicCommandContext* c) {
   switch (c->id) {
     case kUndoCommand:
@@ -315,6 +339,7 @@ uint8_t EditCommands(SchematicCommandContext* c) {
     case kSelectAllCommand: {
       // A dialog in front: its field's edit is the kit's.
       if (c->kind == kModelessDialogKind) return 0;
+      if (c->kind == kTextWindowKind) return TextWindowEditCommand(c->id);
       // The symbol editor's clipboard joins here with its window kind.
       SheetRecord* sheet = FrontSheet(c);
       if (!sheet) return NotAvailable(c);
@@ -331,6 +356,11 @@ uint8_t EditCommands(SchematicCommandContext* c) {
         SelectAllInSheet(sheet, c->kind, c->record && !c->record->byKey && (GetModifierKeys() & kEventControl));
       return 1;
     }
+    case kRerouteCommand:
+      // The selected wire, or the wires at the selected components' pins.
+      if (SheetRecord* sheet = FrontSheet(c); sheet && (sheet->currentWire || sheet->selectedComponentCount > 0))
+        RerouteSheetWires(sheet);
+      return 1;
     case kRedrawWindowCommand:
       if (c->kind == kSheetWindowKind || c->kind == kSymbolEditorWindowKind)
         InvalFrontWindowPanes(true, true);
@@ -361,6 +391,28 @@ int16_t LayoutScale(uint16_t id) {
     default:
       return 25;
   }
+}
+
+// Layout > Show Page Breaks: on, they are drawn from the sheet's print
+// record (a default one made and kept when it has none); without a record
+// they stay off.
+void TogglePageBreaks(SheetRecord* sheet) {
+  if (sheet->stored.showPageBreaks) {
+    sheet->stored.showPageBreaks = 0;
+    InvalFrontWindowPanes(true, false);
+    return;
+  }
+  int16_t scale = 0;
+  if (!GetSheetPrintRecord(sheet, &scale)) {
+    Handle record = NewPrintRecord();
+    if (!record) {
+      ReportSchematicError(kErrNoMemory);
+      return;
+    }
+    SetSheetPrintRecord(sheet, record, scale);
+  }
+  sheet->stored.showPageBreaks = 1;
+  InvalFrontWindowPanes(true, false);
 }
 
 uint8_t LayoutCommands(SchematicCommandContext* c) {
@@ -394,6 +446,16 @@ uint8_t LayoutCommands(SchematicCommandContext* c) {
     case kRulersCommand:
       if (symbol) SetSymbolRulers(symbol, !symbol->showRulers);
       else SetWindowRulers(c->window, sheet->stored.showRulers == 0);
+      return 1;
+    case kPageBreaksCommand:
+      if (sheet) TogglePageBreaks(sheet);
+      return 1;
+    case kMediaSizeCommand:
+      if (sheet && RunMediaSizeDialog(&sheet->stored.mediaSize, &sheet->stored.landscape)) {
+        // The paper is the sheet's, saved with it.
+        MarkSheetModified(sheet, false, false);
+        InvalFrontWindowPanes(true, false);
+      }
       return 1;
     default:
       return NotAvailable(c);
@@ -483,9 +545,14 @@ uint8_t TextCommands(SchematicCommandContext* c) {
     return 1;
   }
   if (id == kCustomSizeCommand) {
+    // The custom size of the sheet, the symbol editor or the text window.
     SheetRecord* sheet = FrontSheet(c);
-    if (sheet && sheet->stored.customTextSize > 0)
-      ApplyTextAttribute(c->kind, sheet->stored.customTextSize, 2, false);
+    SymbolEditorRecord* symbol = c->kind == kSymbolEditorWindowKind ? SymbolEditorOfWindow(c->window) : nullptr;
+    const int16_t size = sheet    ? sheet->stored.customTextSize
+                         : symbol ? symbol->customTextSize
+                         : c->kind == kTextWindowKind && gTextWindow ? gTextWindow->customSize
+                                                                     : int16_t(0);
+    if (size > 0) ApplyTextAttribute(c->kind, size, 2, false);
     return 1;
   }
   if (id == kSetCustomSizeCommand && gAskSchematicNumberHook) {
@@ -496,6 +563,14 @@ uint8_t TextCommands(SchematicCommandContext* c) {
   }
   if (id >= kPlainCommand && id <= kItalicCommand) {
     ApplyTextAttribute(c->kind, id - kPlainCommand, 4, false);
+    return 1;
+  }
+  if (id == kTextEditorCommand) {
+    // One text window: Editor... brings it to the front when there is one.
+    if (gTextWindow && gTextWindow->window)
+      SelectWindow(gTextWindow->window);
+    else if (!NewTextWindow("", nullptr, true, true))
+      ReportSchematicError(kErrNoMemory);
     return 1;
   }
   if (id == kHideShowTextCommand) {
@@ -703,13 +778,20 @@ void ApplyTextAttribute(int16_t kind, int32_t value, int16_t attribute, bool rem
     SetTextStyleFace(style, int16_t(value));
     mask = value == 0 ? 4 : 8;
   }
-  SheetRecord* sheet = kind == kSheetWindowKind ? SheetOfWindow(FrontSchematicWindow()) : nullptr;
-  // The text being typed in place takes the attribute before anything selected.
-  const bool taken = (sheet && RestyleSheetTextBox(sheet, style, mask)) ||
-                     (gApplyTextAttributeHook && gApplyTextAttributeHook(kind, style, mask, remember, value));
-  if (!taken && sheet && sheet->currentTextStyle) {
-    CopyTextStyleParts(style, sheet->currentTextStyle, mask);
-    if (remember && attribute == 2) sheet->stored.customTextSize = int16_t(value);
+  WindowRef front = FrontSchematicWindow();
+  if (kind == kTextWindowKind) {
+    RestyleTextWindow(style, mask, remember);
+  } else if (SymbolEditorRecord* symbol = kind == kSymbolEditorWindowKind ? SymbolEditorOfWindow(front) : nullptr) {
+    ApplySymbolTextAttribute(symbol, style, mask, remember);
+  } else if (SheetRecord* sheet = kind == kSheetWindowKind ? SheetOfWindow(front) : nullptr) {
+    // The text being typed in place takes the attribute, else the selected
+    // texts, else the style of new texts.
+    PinTextContext texts = SheetPinTextContext(sheet, nullptr);
+    if (!RestyleSheetTextBox(sheet, style, mask) && !RestyleSelectedTexts(texts, style, mask) &&
+        sheet->currentTextStyle) {
+      CopyTextStyleParts(style, sheet->currentTextStyle, mask);
+      if (remember && attribute == 2) sheet->stored.customTextSize = int16_t(value);
+    }
   }
   DisposeTextStyle(style);
 }

@@ -88,13 +88,10 @@ bool OpenSymbolLibraryFile(const FSSpec* file);
 void CloseSymbolLibraries();
 
 // Applies a text attribute chosen in the Text menu (1 font, 2 size, 4 face:
-// 0 plain, 1 bold, 2 italic) to what the front window types or has selected:
-// the text window, an in-place edit and selected texts are their code's (the
-// hook answers true when it took the attribute); otherwise the front sheet's
-// style of new texts takes it, and with remember a size becomes the sheet's
-// custom text size.
-extern bool (*gApplyTextAttributeHook)(int16_t kind, const TextStyle* style, int32_t mask,
-                                       bool remember, int32_t value);
+// 0 plain, 1 bold, 2 italic) to the front window: the text window's whole
+// text; in a sheet or symbol editor the text typed in place, else the
+// selected texts, else the style of new texts (with remember a size then
+// becomes the window's custom text size).
 void ApplyTextAttribute(int16_t kind, int32_t value, int16_t attribute, bool remember);
 
 // Command ids the editor's code names.
@@ -117,6 +114,7 @@ enum : uint16_t {
   kUndoCommand = 301,
   kSelectAllCommand = 306,
   kPreferencesCommand = 307,
+  kRerouteCommand = 311,
   kRedrawWindowCommand = 313,
   kSettingsCommand = 315,
   kCustomSizeCommand = 522,
@@ -124,9 +122,12 @@ enum : uint16_t {
   kPlainCommand = 550,
   kItalicCommand = 552,
   kHideShowTextCommand = 553,
+  kTextEditorCommand = 554,
   kCustomScaleCommand = 607,
   kSetCustomScaleCommand = 608,
   kRulersCommand = 609,
+  kPageBreaksCommand = 610,
+  kMediaSizeCommand = 611,
   kShowGridCommand = 701,
   kGridLockCommand = 702,
   kCustomGridCommand = 710,

@@ -175,6 +175,16 @@ void GatherSymbolEditorMenuState(int16_t kind, WindowRef front, SchematicMenuSta
     TEGetSelection(r->textEdit, &start, &end);
     state->textSelection = start < end;
   }
+  // The Text menu shows the typing's style, else the one selected text's,
+  // else (nothing selected) the style of new texts.
+  state->customTextSize = r->customTextSize;
+  state->severalTextsSelected = r->selectedTexts > 1;
+  if (r->textEdit)
+    state->selectedStyle = r->textStyle ? r->textStyle : r->symbol.defaultStyle;
+  else if (r->selectedTexts == 1 && r->singleText)
+    state->selectedStyle = r->singleText->style;
+  else if (r->selectedTexts == 0)
+    state->selectedStyle = r->symbol.defaultStyle;
 }
 
 void InstallSymbolEditorCommands() {

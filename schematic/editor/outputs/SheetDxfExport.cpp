@@ -10,6 +10,7 @@
 #include "schematic/editor/drawing/ElementDrawing.h"
 #include "schematic/editor/drawing/SheetDrawing.h"
 #include "schematic/editor/outputs/DxfWriter.h"
+#include "schematic/editor/outputs/SheetPrinting.h"
 
 namespace {
 
@@ -101,4 +102,7 @@ bool ExportSheetDxf(SheetRecord* sheet, const FSSpec* file) {
   return err == 0;
 }
 
-void InstallSheetOutputs() { gSheetDocumentHooks.exportDxf = ExportSheetDxf; }
+void InstallSheetOutputs() {
+  gSheetDocumentHooks.exportDxf = ExportSheetDxf;
+  gSheetPageInfoHook = SheetPrinterPageInfo;
+}

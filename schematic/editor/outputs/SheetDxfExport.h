@@ -3,7 +3,7 @@
 // component becomes a block inserted at the component's position, and the
 // wires, junctions, buses and free texts follow as entities.
 //
-//   InstallSheetOutputs();                   // at start-up: the save kind's hook
+//   InstallSheetOutputs();                   // at start-up: the outputs' hooks
 //   if (!ExportSheetDxf(sheet, &spec)) ...  // told already
 #pragma once
 
@@ -15,5 +15,6 @@ inline constexpr const char kCreatingDxfMessage[] = "Creating DXF File...";
 // True when the file was written; on failure the old file is as it was.
 bool ExportSheetDxf(SheetRecord* sheet, const FSSpec* file);
 
-// Hands the sheet documents the outputs they save through.
+// Hands the sheet documents the outputs they save through, and the sheet
+// windows' page breaks the printer's page of a sheet.
 void InstallSheetOutputs();

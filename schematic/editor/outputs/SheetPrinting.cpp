@@ -11,6 +11,8 @@
 #include "platform/draw/RectOverlap.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/Windows.h"
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/files/SheetDocuments.h"
@@ -156,6 +158,55 @@ void PrintSheet(SheetRecord* sheet) {
   }
   if (pushed) PopSheetDrawFlags();
   ReportSchematicError(err);
+}
+
+bool PrintSheetDocument(const FSSpec* file) {
+  if (!file) return false;
+  int16_t projectSheet = 0;
+  SheetRecord* sheet = FindSheetWindowByFile(file, &projectSheet);
+  const bool loaded = sheet == nullptr;
+  if (loaded) {
+    const OSErr err = projectSheet > 0 ? LoadProjectSheet(projectSheet, &sheet) : OpenSchematicFile(file, 0, &sheet);
+    if (err != noErr || !sheet) {
+      ReportSchematicError(err);
+      return false;
+    }
+  }
+  CurrentSheetFor current(sheet);
+  if (auto* window = static_cast<WindowRef>(sheet->window); window && IsValidWindow(window)) {
+    SelectWindow(window);
+    UpdateWindows();
+  }
+  int16_t scale = 0;
+  Handle record = GetSheetPrintRecord(sheet, &scale);
+  if (!record) {
+    record = NewPrintRecord();
+    if (record) SetSheetPrintRecord(sheet, record, 0);
+    else ReportSchematicError(kErrNoMemory);
+  }
+  if (record) {
+    SetCursorByID(kArrowCursor);
+    if (PrStlDialog(record)) {
+      // The set-up confirmed is the sheet's to keep when it is saved or closed.
+      sheet->printBlock.flags |= kPrintBlockMustWrite;
+      PrintSheet(sheet);
+    }
+  }
+  if (loaded) {
+    if (projectSheet > 0)
+      CloseProjectSheets(projectSheet, kCloseDiscarding);
+    else
+      CloseSheet(sheet, kCloseDiscarding);
+  }
+  return record != 0;
+}
+
+bool SheetPrinterPageInfo(SheetRecord* sheet, PrinterPageInfo* info) {
+  int16_t scale = 0, resolution = 0;
+  Handle record = sheet ? GetSheetPrintRecord(sheet, &scale) : 0;
+  if (!record || PrGetPageInfo(record, &info->widthDots, &info->heightDots, &resolution) != noErr) return false;
+  info->resolution = resolution;
+  return true;
 }
 
 namespace {

@@ -32,6 +32,21 @@ OSErr PrintPageSetup(SheetRecord* sheet, PrintJob* job, int32_t* pageCounter);
 // Prints one sheet with its page setup; failures are told.
 void PrintSheet(SheetRecord* sheet);
 
+// A sheet file handed over to be printed ("-p" on the command line, or a
+// print request of the desktop): the sheet of an open window is printed
+// there (its window brought to the front), any other is loaded without a
+// window (a project sheet into its project) and closed again afterwards,
+// unsaved. The page set-up runs on the sheet's print record (a default one
+// made and kept when it has none) and, confirmed, the sheet prints. True
+// when it counts as printed (confirmed or not); false, after any load
+// error was told, when it could not be loaded or had no print record.
+bool PrintSheetDocument(const FSSpec* file);
+
+// The printer's page of the sheet from its print record alone (false
+// without one): what the page breaks of a sheet window are drawn from.
+struct PrinterPageInfo;
+bool SheetPrinterPageInfo(SheetRecord* sheet, PrinterPageInfo* info);
+
 constexpr int32_t kPrintProjectDialogId = 1020;
 inline constexpr const char kPrintJobMemoryMessage[] =
     "There was not enough memory available to complete the print job.";

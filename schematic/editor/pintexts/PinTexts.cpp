@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/core/Memory.h"
 #include "platform/draw/Geometry.h"
 #include "platform/ui/Events.h"
 #include "schematic/database/library/LibrarySymbols.h"
@@ -451,5 +452,44 @@ bool EditNetSymbolSettings(bool* showNetName, int16_t* simulationOutput) {
   uint16_t flags = *showNetName ? 0x1 : 0;
   if (!RunNetSymbolInfoDialog(&value, &flags)) return false;
   *showNetName = (flags & 0x1) != 0;
+  return true;
+}
+
+// ---- The Text menu on selected texts ---------------------------------------------------------
+
+bool RestyleSelectedTexts(PinTextContext& context, const TextStyle* style, int32_t mask) {
+  if (!context.firstText || !context.textSelected || !style) return false;
+  bool selected = false;
+  for (SheetText* t = *context.firstText; t && !selected; t = t->next) selected = context.textSelected(t);
+  if (!selected) return false;
+  if (context.showHilite) context.showHilite(false);
+  bool changed = false;
+  for (SheetText* t = *context.firstText; t; t = t->next) {
+    if (!context.textSelected(t)) continue;
+    TextStyle* from = t->style ? t->style : DefaultTextStyle();
+    TextStyle* wanted = NewTextStyle(gApplicationZone, from);
+    if (wanted) CopyTextStyleParts(style, wanted, mask);
+    const bool same = wanted && TextStylesMatch(wanted, from, 1 | 2 | 4);
+    TextStyle* kept = wanted && !same && context.styles ? InternTextStyle(wanted, context.styles) : nullptr;
+    if (wanted) DisposeTextStyle(wanted);
+    if (same) continue;
+    if (!kept) {
+      // The texts that changed keep their new style; the rest stay as they were.
+      ReportSchematicError(kErrNoMemory);
+      break;
+    }
+    SpinBusyCursor();
+    if (context.invalidate) context.invalidate(t->stored.bounds);
+    // The text stays where it was anchored in its old style.
+    const Point anchor = DefaultTextAnchor(t);
+    t->style = kept;
+    RecomputeSheetTextBounds(t, context.namePool);
+    ReanchorSheetText(t, anchor);
+    if (context.invalidate) context.invalidate(t->stored.bounds);
+    changed = true;
+  }
+  if (changed && context.refreshHilite) context.refreshHilite();
+  if (context.showHilite) context.showHilite(true);
+  if (changed && context.markModified) context.markModified(true);
   return true;
 }

@@ -62,6 +62,9 @@ struct PinTextContext {
   std::function<void(SheetText* text)> deselectText;
   std::function<void(const Rect& rect)> invalidate;
   std::function<void(bool show)> showHilite;
+  // The selection's hilite follows the selected texts' new rectangles (none:
+  // the window draws its selection from the texts themselves).
+  std::function<void()> refreshHilite;
   // Hide/Show's scopes: whether a text is selected, whether the component of
   // an owner id is selected; and whether any text or device is.
   std::function<bool(const SheetText* text)> textSelected;
@@ -121,6 +124,16 @@ bool EditComponentTexts(PinTextContext& context);
 // Dialog 1029 on a net symbol's settings: "Show name when placed" and its
 // simulation output (shown, not changed). True on OK, with showNetName stored.
 bool EditNetSymbolSettings(bool* showNetName, int16_t* simulationOutput);
+
+// ---- The Text menu on selected texts ---------------------------------------------------------
+
+// The Text menu's attribute (mask 1 font, 2 size, 4 face, 8 toggled faces,
+// taken from style) given to every selected text whose style it changes:
+// each is redrawn in a style of the owner's list and measured again with its
+// anchor kept, the selection hilite hidden meanwhile, and the owner marked
+// modified when any text changed. False when no text is selected (the
+// attribute is then not the selection's).
+bool RestyleSelectedTexts(PinTextContext& context, const TextStyle* style, int32_t mask);
 
 // ---- Hide/Show text (1012) -----------------------------------------------------------------
 

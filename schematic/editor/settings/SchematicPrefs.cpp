@@ -13,6 +13,7 @@
 #include "schematic/database/netsymbols/NetSymbols.h"
 #include "schematic/database/reports/ReportFormat.h"
 #include "schematic/editor/drawing/ElementDrawing.h"
+#include "schematic/editor/textwindows/TextWindows.h"
 #include "suite/dialogs/CommonDialogs.h"
 
 SchematicPrefsRecord* gSchematicPrefs = nullptr;
@@ -292,6 +293,10 @@ void ApplyDrawingPreferences() {
   std::memcpy(gSheetDrawingSettings.colors, gSchematicPrefs->colors, sizeof gSheetDrawingSettings.colors);
   gSheetDrawingSettings.colorMode = (gSchematicPrefs->drawingOptions & kColorDrawing) != 0;
   gSheetDrawingSettings.smallestTextScale = gSchematicPrefs->textHideScale;
+  if (gTextTabSize != gSchematicPrefs->tabSize) {
+    gTextTabSize = gSchematicPrefs->tabSize;
+    ApplyTextTabSize();
+  }
 }
 
 void SavePreferenceRecords() {

@@ -164,7 +164,8 @@ void LoadSchematicPreferences();
 // once. An error is told and the dirty bits stay set. Nothing without a file.
 void SavePreferenceRecords();
 // The drawing takes the record's colours, colour mode and text threshold
-// (gSheetDrawingSettings): after loading and after every change of them.
+// (gSheetDrawingSettings), and the text window its tab size: after loading
+// and after every change of them.
 void ApplyDrawingPreferences();
 // SavePreferenceRecords, then the file is closed.
 void SaveSchematicPreferences();

@@ -1154,6 +1154,50 @@ void EndSymbolTextEdit(SymbolEditorRecord* r) {
   InvalEditor(r, t->stored.bounds, 2);
 }
 
+namespace {
+
+// The typing takes the attribute in a style of the symbol's list (the one it
+// commits into), its box fitted to the text in it again.
+void RestyleSymbolTyping(SymbolEditorRecord* r, const TextStyle* style, int32_t mask) {
+  TextStyle* wanted = NewTextStyle(gApplicationZone, r->textStyle ? r->textStyle : TypingStyle(r));
+  if (wanted) CopyTextStyleParts(style, wanted, mask);
+  TextStyle* kept = wanted ? InternTextStyle(wanted, r->symbol.textStyles) : nullptr;
+  if (wanted) DisposeTextStyle(wanted);
+  if (!kept) {
+    ReportSchematicError(kErrNoMemory);
+    return;
+  }
+  r->textStyle = kept;
+  FocusEditor(r);
+  TESetTextStyle(kept->fontNumber, kept->size, kept->face, r->textEdit);
+  Rect box{}, view{};
+  TEGetRects(r->textEdit, &box, &view);
+  const Rect before = box;
+  TextStyleMetrics metrics{};
+  GetTextStyleMetrics(kept, &metrics);
+  box.bottom = int16_t(box.top + metrics.ascent + metrics.descent + metrics.leading);
+  box.right = int16_t(box.left + TypedWidth(kept, TEGetText(r->textEdit)) + TypedWidth(kept, "_") + 3);
+  TESetRects(&box, &box, r->textEdit);
+  InvalEditor(r, before, 2);
+  InvalEditor(r, box, 2);
+  MarkSymbolModified(r, true);
+}
+
+}  // namespace
+
+void ApplySymbolTextAttribute(SymbolEditorRecord* r, const TextStyle* style, int32_t mask, bool remember) {
+  if (!r || !style) return;
+  if (r->textEdit) {
+    RestyleSymbolTyping(r, style, mask);
+    return;
+  }
+  PinTextContext texts;
+  DescribeSymbolTexts(r, &texts);
+  if (RestyleSelectedTexts(texts, style, mask)) return;
+  if (r->symbol.defaultStyle) CopyTextStyleParts(style, r->symbol.defaultStyle, mask);
+  if (remember && (mask & 2)) r->customTextSize = style->size;
+}
+
 // ---- Texts ----------------------------------------------------------------------------------
 
 void DescribeSymbolTexts(SymbolEditorRecord* r, PinTextContext* c) {

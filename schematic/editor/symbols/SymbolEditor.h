@@ -98,6 +98,12 @@ bool SymbolTextKey(SymbolEditorRecord* record, int16_t key);
 // Turns the typed text into a free text of the symbol in the typing's style
 // (nothing for an empty one) and ends the typing.
 void EndSymbolTextEdit(SymbolEditorRecord* record);
+// The Text menu's attribute (mask 1 font, 2 size, 4 face, 8 toggled faces,
+// taken from style) in the editor: the text being typed takes it (its box
+// widened to the text and one "_" more), else the selected texts, else the
+// style of new texts; with remember a size becomes the editor's custom size.
+void ApplySymbolTextAttribute(SymbolEditorRecord* record, const TextStyle* style, int32_t mask,
+                              bool remember);
 
 // Draws the symbol into the current port: grid, elements, texts, selection.
 void DrawSymbolContents(SymbolEditorRecord* record);

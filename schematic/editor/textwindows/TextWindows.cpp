@@ -151,15 +151,17 @@ bool NewTextWindow(std::string_view name, TextStyle* style, bool inFront, bool s
   GrafPtr saved = GetPort();
   SetPortWindowPort(r->window);
   Rect dest{kTextRectTop, kTextRectLeft, kTextRectBottom, kTextRectRight};
-  r->te = TENew(&dest, &dest);
+  // The caller's style, else the standard one; the Text menu changes it.
+  r->style = NewTextStyle(gApplicationZone, style);
+  r->te = r->style ? TENew(&dest, &dest) : nullptr;
   if (r->te) {
-    if (style)
-      TESetTextStyle(style->fontNumber, style->size, style->face, r->te);
+    TESetTextStyle(r->style->fontNumber, r->style->size, r->style->face, r->te);
     TESetTextMode(srcOr, r->te);
     TESetTabSize(gTextTabSize, r->te);
   }
   SetPort(saved);
   if (!r->te) {
+    if (r->style) DisposeTextStyle(r->style);
     DisposeWindow(r->window);
     delete r;
     gTextWindow = nullptr;
@@ -251,6 +253,21 @@ void ApplyTextTabSize() {
   }
 }
 
+void RestyleTextWindow(const TextStyle* style, int32_t mask, bool remember) {
+  TextWindowRecord* r = gTextWindow;
+  if (!r || !r->te || !r->style || !style) return;
+  CopyTextStyleParts(style, r->style, mask);
+  if (remember && (mask & 2)) r->customSize = r->style->size;
+  const bool active = TEIsActive(r->te);
+  if (active) TEDeactivate(r->te);
+  TESetTextStyle(r->style->fontNumber, r->style->size, r->style->face, r->te);
+  UpdateTextDocSize();
+  Rect all{-32768, -32768, 32767, 32767};
+  InvalWindowRect(r->window, &all);
+  UpdateWindows();
+  if (active) TEActivate(r->te);
+}
+
 void LoadTextIntoWindow(const FSSpec& file) {
   TextWindowRecord* r = gTextWindow;
   if (!r || !r->te) return;
@@ -338,6 +355,7 @@ bool CloseTextWindow(TextWindowRecord* record) {
 void DisposeTextWindow(TextWindowRecord* record) {
   if (!record) return;
   if (record->te) TEDispose(record->te);
+  if (record->style) DisposeTextStyle(record->style);
   if (record->window) DisposeWindow(record->window);
   if (gTextWindow == record) gTextWindow = nullptr;
   delete record;

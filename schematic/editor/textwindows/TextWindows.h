@@ -33,6 +33,7 @@ struct TextWindowRecord {
   std::string title;        // the window's title: the file's name, or "Untitled Text"
   int16_t customSize = 0;
   bool modified = false;
+  TextStyle* style = nullptr;  // the whole text's, owned by the record
 };
 extern TextWindowRecord* gTextWindow;
 
@@ -59,6 +60,11 @@ bool CloseTextWindow(TextWindowRecord* record);
 void DisposeTextWindow(TextWindowRecord* record);
 // The preferences' tab size changed.
 void ApplyTextTabSize();
+// The Text menu's attribute (mask 1 font, 2 size, 4 face, 8 toggled faces,
+// taken from style) on the window's whole text: restyled, its lines and
+// document size measured again and the window redrawn; with remember the
+// size becomes the window's custom size.
+void RestyleTextWindow(const TextStyle* style, int32_t mask, bool remember);
 void UpdateTextDocSize();
 void ScrollToTextSelection();
 int32_t TextLineCount();

@@ -144,6 +144,18 @@ void TakeNewSheetPreferences(SheetRecord* sheet) {
 
 SaveChangesAnswer AskToSaveSheet(SheetRecord* sheet) { return AskSaveChanges(SheetTitle(sheet)); }
 
+// The text window's question answers 1 save, 2 discard, 0 cancel.
+int16_t AskToSaveText(std::string_view title) {
+  switch (AskSaveChanges(std::string(title))) {
+    case kSaveChanges:
+      return 1;
+    case kDiscardChanges:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
 }  // namespace
 
 int16_t WindowKindIconId(int16_t kind) {
@@ -356,6 +368,7 @@ bool ZoomWindowToRect(WindowRef window, const Point* mouse, Rect rect, int16_t* 
 void InstallSheetWindowHooks() {
   gSheetDocumentHooks.askSaveChanges = AskToSaveSheet;
   gNewSheetPreferencesHook = TakeNewSheetPreferences;
+  gAskSaveTextHook = AskToSaveText;
 }
 
 uint8_t DrawSheetWindowPane(WindowRef window, const WindowMessage* message) {

@@ -115,8 +115,9 @@ SelectionHilite* SheetHilite(const SheetRecord* sheet);
 // where it was. True, with *scale the new scale, when the scale changed.
 bool ZoomWindowToRect(WindowRef window, const Point* mouse, Rect rect, int16_t* scale);
 
-// Installs the editor's parts of the sheet documents: the save question, and
-// what new sheets take from the preferences.
+// Installs the editor's parts of the sheet documents: the save question (of
+// sheets and of the text window), and what new sheets take from the
+// preferences.
 void InstallSheetWindowHooks();
 // A project sheet's window closes and the sheet stays loaded: what is being
 // typed in it is committed and its selection cleared (the editing room,

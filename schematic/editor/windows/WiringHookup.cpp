@@ -5,8 +5,11 @@
 #include <vector>
 
 #include "platform/core/Strings.h"
+#include "platform/draw/Geometry.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/Windows.h"
 #include "schematic/database/connectivity/SheetBuses.h"
+#include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/wiring/WireShapes.h"
 #include "schematic/database/wiring/WiringHooks.h"
@@ -16,6 +19,10 @@
 #include "schematic/editor/windows/SheetOverlay.h"
 
 namespace {
+
+// How far beyond a changed rectangle its redraw reaches: the pen, and the
+// sides of a stub's arrow (3 points).
+constexpr int16_t kWiringRedrawMargin = 4;
 
 void PutName(const std::string& from, unsigned char* to, size_t limit) {
   std::string cut = from.substr(0, std::min(from.size(), limit));
@@ -89,6 +96,44 @@ int16_t SurvivorProc(DialogRef dialog, const DialogMessage* message) {
   return 0;
 }
 
+// What the wiring code changed since the window last drew: one rectangle
+// around it all. A long operation reports thousands of small rectangles, and
+// an area to redraw made of each of them grows slower with every one.
+struct DirtyBounds {
+  WindowRef window = nullptr;
+  Rect bounds{};
+};
+DirtyBounds gDirtyBounds;
+
+// What the wiring code changes on the current sheet is drawn again at its
+// window's next update, from the sheet as it then stands: drawing at once from
+// inside an operation would draw over a tracker's XOR feedback and leave
+// behind what a later step of the same operation takes away. The rectangle
+// is grown by the pen and a stub's arrow.
+void InvalCurrentSheetRect(Rect r) {
+  SheetRecord* sheet = gCurrentSheet;
+  // Only an open sheet's window (the current sheet may be the scrap, or a
+  // sheet held without a window).
+  if (!sheet || std::find(OpenSheets().begin(), OpenSheets().end(), sheet) == OpenSheets().end()) return;
+  auto* window = static_cast<WindowRef>(sheet->window);
+  if (!window || !IsValidWindow(window) || r.left > r.right || r.top > r.bottom) return;
+  InsetRect(&r, -kWiringRedrawMargin, -kWiringRedrawMargin);
+  if (gDirtyBounds.window != window || !WindowNeedsUpdate(window))
+    gDirtyBounds = DirtyBounds{window, r};
+  else
+    UnionRect(&gDirtyBounds.bounds, &r, &gDirtyBounds.bounds);
+  const int16_t pane = GetWindowPane(window);
+  SetWindowPane(window, kMainPane);
+  InvalWindowRect(window, &gDirtyBounds.bounds);
+  SetWindowPane(window, pane);
+}
+
+// A junction dot: the 5 x 5 square around the node.
+void InvalNodeJunction(SheetNetNode* node, bool, bool) {
+  const Point at = node->stored.position;
+  InvalCurrentSheetRect(Rect{int16_t(at.v - 2), int16_t(at.h - 2), int16_t(at.v + 3), int16_t(at.h + 3)});
+}
+
 bool AskWiringQuestion(const char* message, const char* confirm, const char* cancel) {
   return AskConfirmation(message ? message : "", confirm ? confirm : "", cancel ? cancel : "");
 }
@@ -114,6 +159,10 @@ void InstallWiringHooks() {
     return RunSurvivingNameDialog(buses, PStrToString(first), PStrToString(second));
   };
   gDrawCurrentWireHook = DrawCurrentWire;
+  gInvalSheetRectHook = [](const Rect* rect) { InvalCurrentSheetRect(*rect); };
+  gDrawSheetWireHook = [](SheetWire* wire, bool, bool) { InvalCurrentSheetRect(wire->bounds); };
+  gDrawNetJunctionHook = InvalNodeJunction;
+  gAddToDirtyBoundsHook = [](const Rect* rect) { InvalCurrentSheetRect(*rect); };
   gShiftKeyDownHook = [] { return IsKeyDown(kVKShift); };
   gBeepIfWarningsOnHook = [] {
     if (gSchematicPrefs && (gSchematicPrefs->beepOptions & kBeepOnConnect)) MessageBeep(0);

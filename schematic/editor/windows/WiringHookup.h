@@ -1,7 +1,9 @@
 // Connects the schematic database's wiring code to the editor: the Signal
 // Information, Bus Members, Cross-Sheet Connection and confirmation dialogs,
-// the surviving-name question, the Shift key, the warning beep and the
-// automatic-naming preference.
+// the surviving-name question, the Shift key, the warning beep, the
+// automatic-naming preference, and the redrawing of what it changes on the
+// current sheet (its rectangles, wires, junctions and labels are drawn again
+// at the window's next update).
 // Called once at start-up.
 //
 //   InstallWiringHooks();

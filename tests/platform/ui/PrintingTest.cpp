@@ -221,6 +221,50 @@ TEST(PrintRecord, PrValidateOnNoBlockOrNoMemory) {
   DisposeHandle(small);
 }
 
+// The printable page in dots, read from the record alone: the paper turned
+// by the orientation, less the margins, at the record's resolution.
+TEST(PrintRecord, PageInfoIsThePrintableAreaInDots) {
+  struct Case {
+    const char* what;
+    TPrint record;
+    int32_t width, height;
+    int16_t resolution;
+  };
+  TPrint letter;
+  FillPdfPrinterDefaults(&letter);  // 8.5 x 11 inches, quarter-inch margins, 600 dpi
+  TPrint turned = letter;
+  turned.orientation = kLandscapeOrientation;
+  const Case cases[] = {
+      {"portrait letter", letter, 8 * 600, int32_t(10.5 * 600), 600},
+      {"landscape letter", turned, int32_t(10.5 * 600), 8 * 600, 600},
+      {"A3 landscape at 300 dpi, 1 cm margins", PlotterDefaults(), (420000 - 20000) * 300 / 25400,
+       (297000 - 20000) * 300 / 25400, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Handle h = HandleOf(&c.record, sizeof c.record);
+    int32_t width = 0, height = 0;
+    int16_t resolution = 0;
+    ASSERT_EQ(PrGetPageInfo(h, &width, &height, &resolution), noErr);
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(height, c.height);
+    EXPECT_EQ(resolution, c.resolution);
+    DisposeHandle(h);
+  }
+  // No block, a block too short and bytes that are no record tell nothing.
+  int32_t width = -1, height = -1;
+  int16_t resolution = -1;
+  EXPECT_EQ(PrGetPageInfo(0, &width, &height, &resolution), kPrintNoPageInfo);
+  Handle small = NewHandleClear(8);
+  EXPECT_EQ(PrGetPageInfo(small, &width, &height, &resolution), kPrintNoPageInfo);
+  DisposeHandle(small);
+  Handle zeros = NewHandleClear(sizeof(TPrint));
+  EXPECT_EQ(PrGetPageInfo(zeros, &width, &height, &resolution), kPrintNoPageInfo);
+  DisposeHandle(zeros);
+  EXPECT_EQ(width, -1);
+  EXPECT_EQ(resolution, -1);
+}
+
 TEST(PrintRecord, PageSetupChangesTheRecordOnlyWhenConfirmed) {
   testing_platform::ScriptedPresenter presenter;
   ScriptedFiles files(&presenter);

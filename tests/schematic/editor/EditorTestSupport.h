@@ -59,7 +59,6 @@ class EditorTest : public ::testing::Test {
     gSheetDocumentHooks = SheetDocumentHooks{};
     gNewSheetPreferencesHook = nullptr;
     gAskSchematicNumberHook = nullptr;
-    gApplyTextAttributeHook = nullptr;
     gCloseProjectHook = nullptr;
     gCloseLibrariesHook = nullptr;
     gAskForSheetFileHook = nullptr;

@@ -1,5 +1,6 @@
 // The schematic editor's start: handed-over documents by their type, the
-// start without documents, printing requests it cannot serve, and the
+// start without documents, printing requests (those it serves and those it
+// cannot), texts measured again when their font was replaced, and the
 // library folder of start-up.
 #include <gtest/gtest.h>
 
@@ -9,10 +10,14 @@
 #include <string>
 
 #include "platform/core/MemoryCushion.h"
+#include "platform/core/Strings.h"
+#include "platform/ui/Printing.h"
+#include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/app/SchematicApp.h"
 #include "schematic/editor/project/ProjectSheets.h"
 #include "schematic/editor/project/ProjectWindow.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
+#include "tests/support/PdfTools.h"
 
 namespace {
 
@@ -62,6 +67,87 @@ TEST_F(SchematicAppTest, ADocumentThatCannotBePrintedIsNamed) {
   EXPECT_TRUE(ShellPrintDocument(&library));
   EXPECT_EQ(MessageTexts(),
             (std::vector<std::string>{"The document \"Parts.SLB\" cannot be printed."}));
+}
+
+// A sheet handed over to be printed: the page set-up, then the print; a
+// sheet not open is loaded only for it (no window, closed again), an open
+// one prints in its window and keeps the set-up to be saved. Page set-up
+// cancelled prints nothing, without a message.
+TEST_F(SchematicAppTest, AHandedOverSheetIsSetUpAndPrinted) {
+  if (!pdf_tools::HaveAll()) GTEST_FAIL() << pdf_tools::kMissing;
+  const FSSpec sheet = SpecOf("Filter.SCM");
+  {
+    sheet_fixture::SmallSheet small = sheet_fixture::BuildSmallSheet();
+    sheet_fixture::AddText(small.sheet, kTextLoose, "PRINTED", 0);
+    ASSERT_TRUE(SafeSaveSchematic(small.sheet, &sheet, false));
+    DisposeSheetRecord(small.sheet);
+  }
+  PrintChoice choice;
+  choice.pdfPath = scratch_.File("Filter.pdf");
+  files_.ConfirmPageSetup();
+  files_.ConfirmPrint(choice);
+  EXPECT_TRUE(ShellPrintDocument(&sheet));
+  EXPECT_EQ(pdf_tools::Pages(choice.pdfPath), 1);
+  EXPECT_NE(pdf_tools::Text(choice.pdfPath).find("PRINTED"), std::string::npos) << pdf_tools::Text(choice.pdfPath);
+  EXPECT_EQ(FrontWindow(), nullptr);
+  EXPECT_TRUE(OpenSheets().empty()) << "loaded to print, closed again";
+  // Open in a window: printed there, the window stays with the set-up kept.
+  SheetRecord* open = OpenSheetDocumentInWindow(&sheet);
+  ASSERT_NE(open, nullptr);
+  std::remove(choice.pdfPath.c_str());
+  files_.ConfirmPageSetup();
+  files_.ConfirmPrint(choice);
+  EXPECT_TRUE(ShellPrintDocument(&sheet));
+  EXPECT_EQ(pdf_tools::Pages(choice.pdfPath), 1);
+  EXPECT_EQ(FrontWindow(), open->window);
+  EXPECT_NE(GetSheetPrintRecord(open, nullptr), Handle(0));
+  EXPECT_NE(open->printBlock.flags & kPrintBlockMustWrite, 0);
+  // Page set-up cancelled: nothing printed, nothing said.
+  std::remove(choice.pdfPath.c_str());
+  files_.CancelPageSetup();
+  EXPECT_TRUE(ShellPrintDocument(&sheet));
+  FSSpec pdf = SpecOf("Filter.pdf");
+  EXPECT_FALSE(FSpExists(&pdf));
+  EXPECT_TRUE(presenter_.Messages().empty()) << MessageTexts().front();
+  EXPECT_TRUE(files_.Clean()) << files_.Report();
+}
+
+// A document the kit could not name (a path longer than the system allows,
+// told by the kit) is passed on as none: nothing is opened or printed.
+TEST_F(SchematicAppTest, HandedOverDocumentsWithoutAFileAreLeftAlone) {
+  EXPECT_TRUE(ShellOpenDocument(nullptr));
+  EXPECT_TRUE(ShellPrintDocument(nullptr));
+  EXPECT_EQ(FrontWindow(), nullptr);
+  EXPECT_TRUE(presenter_.Messages().empty());
+}
+
+// A text whose font is not on this machine is measured again in the font
+// that stands in for it when its sheet opens, keeping its anchor.
+TEST_F(SchematicAppTest, TextsWhoseFontWasReplacedAreMeasuredAgainWhenTheSheetOpens) {
+  SheetRecord* written = NewSheetRecord();
+  SheetText* t = AddSheetText(written, Point{100, 100}, "REPLACED");
+  ASSERT_NE(t, nullptr);
+  TextStyle* missing = NewTextStyle(gApplicationZone, t->style);
+  Str255 name;
+  CToPStr("No Such Font Anywhere", name);
+  EXPECT_FALSE(SetTextStyleFontName(missing, name));
+  t->style = InternTextStyle(missing, written->textStyles);
+  DisposeTextStyle(missing);
+  t->stored.textKind = kTextLoose;
+  t->stored.bounds = Rect{100, 100, 112, 700};  // as wide as the missing font made it
+  FSSpec spec = SpecOf("Fonts.SCM");
+  ASSERT_TRUE(SafeSaveSchematic(written, &spec, false));
+  DisposeSheetRecord(written);
+  SheetRecord* sheet = OpenSheetDocumentInWindow(&spec);
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_NE(sheet->firstText, nullptr);
+  const SheetText* read = sheet->firstText;
+  EXPECT_EQ(TextFlagsWord(read) & kTextFlagFontReplaced, 0);
+  const Rect measured = ComputeSheetTextBounds(read, sheet->namePool);
+  EXPECT_EQ(read->stored.bounds.right - read->stored.bounds.left, measured.right);
+  EXPECT_EQ(read->stored.bounds.bottom - read->stored.bounds.top, measured.bottom);
+  EXPECT_EQ(read->stored.bounds.left, 100);
+  EXPECT_LT(read->stored.bounds.right, 700);
 }
 
 TEST_F(SchematicAppTest, TheLibraryFolderIsTheRememberedOneAndItsLibrariesAreListed) {

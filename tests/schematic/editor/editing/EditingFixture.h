@@ -25,6 +25,50 @@
 
 namespace editing_test {
 
+// A net of the sheet with that name.
+inline SheetNet* AddNamedNet(SheetRecord* sheet, const char* name) {
+  SheetNet* net = NewSheetNet();
+  AppendSheetNet(net, &sheet->firstNet, &sheet->lastNet);
+  Str255 s;
+  CToPStr(name, s);
+  SetSheetNetName(net, sheet->namePool, s);
+  return net;
+}
+// A part whose pin stands at `pin` (a 40 x 40 body left of it), its node in the net.
+inline SheetComponent* AddPinPart(SheetRecord* sheet, int16_t id, Point pin, SheetNet* net, SheetNetNode** node) {
+  SheetComponent* c = sheet_fixture::AddComponent(sheet, id, pin, "PART");
+  Point a{int16_t(pin.v - 20), int16_t(pin.h - 50)}, b{int16_t(pin.v + 20), int16_t(pin.h - 10)};
+  AppendSheetElement(NewRectElement(kElementRect, a, b, 1, 0, 0, false), &c->firstElement, &c->lastElement);
+  AppendSheetElement(NewNodeElement(pin, Point{pin.v, int16_t(pin.h - 10)}, 1, 1, 0, 0, 0, false),
+                     &c->firstElement, &c->lastElement);
+  GetComponentBounds(c);
+  *node = sheet_fixture::AddNode(net, pin, c);
+  return c;
+}
+// Parts A (id 1, pin at (100, 100), designator "U1") and B (id 2, pin at
+// (150, 300)) joined by wire 1 of net "N1" with corners at (100, 200) and
+// (150, 200).
+struct WiredPair {
+  SheetComponent* a = nullptr;
+  SheetComponent* b = nullptr;
+  SheetNet* net = nullptr;
+  SheetWire* wire = nullptr;
+};
+inline WiredPair BuildWiredPair(SheetRecord* sheet) {
+  WiredPair pair;
+  pair.net = AddNamedNet(sheet, "N1");
+  SheetNetNode *pa, *pb;
+  pair.a = AddPinPart(sheet, 1, Point{100, 100}, pair.net, &pa);
+  pair.b = AddPinPart(sheet, 2, Point{150, 300}, pair.net, &pb);
+  sheet_fixture::AddText(sheet, kTextRefDes, "U1", 1);
+  pair.wire = sheet_fixture::AddWire(sheet, pa, 1, pb, 1, Point{100, 100}, Point{150, 300}, 1);
+  InsertSheetWireVertex(pair.wire, 0x7FFF, Point{100, 200});
+  InsertSheetWireVertex(pair.wire, 0x7FFF, Point{150, 200});
+  GetSheetWireBounds(pair.wire);
+  GetSheetNetBounds(pair.net);
+  return pair;
+}
+
 class EditingSheet : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -58,39 +102,18 @@ class EditingSheet : public ::testing::Test {
     gCurrentSheet = sheet_ = NewSheetRecord();
   }
 
-  SheetNet* Net(const char* name) {
-    SheetNet* net = NewSheetNet();
-    AppendSheetNet(net, &sheet_->firstNet, &sheet_->lastNet);
-    Str255 s;
-    CToPStr(name, s);
-    SetSheetNetName(net, sheet_->namePool, s);
-    return net;
-  }
+  SheetNet* Net(const char* name) { return AddNamedNet(sheet_, name); }
   // A part whose pin stands at `pin`, its node in the net.
   SheetComponent* Part(int16_t id, Point pin, SheetNet* net, SheetNetNode** node) {
-    SheetComponent* c = sheet_fixture::AddComponent(sheet_, id, pin, "PART");
-    Point a{int16_t(pin.v - 20), int16_t(pin.h - 50)}, b{int16_t(pin.v + 20), int16_t(pin.h - 10)};
-    AppendSheetElement(NewRectElement(kElementRect, a, b, 1, 0, 0, false), &c->firstElement, &c->lastElement);
-    AppendSheetElement(NewNodeElement(pin, Point{pin.v, int16_t(pin.h - 10)}, 1, 1, 0, 0, 0, false),
-                       &c->firstElement, &c->lastElement);
-    GetComponentBounds(c);
-    *node = sheet_fixture::AddNode(net, pin, c);
-    return c;
+    return AddPinPart(sheet_, id, pin, net, node);
   }
-  // Parts A (id 1, pin at (100, 100), designator "U1") and B (id 2, pin at
-  // (150, 300)) joined by wire 1 of net "N1" with corners at (100, 200) and
-  // (150, 200).
+  // The wired pair of BuildWiredPair on the case's sheet.
   void BuildPair() {
-    net_ = Net("N1");
-    SheetNetNode *pa, *pb;
-    a_ = Part(1, Point{100, 100}, net_, &pa);
-    b_ = Part(2, Point{150, 300}, net_, &pb);
-    sheet_fixture::AddText(sheet_, kTextRefDes, "U1", 1);
-    wire_ = sheet_fixture::AddWire(sheet_, pa, 1, pb, 1, Point{100, 100}, Point{150, 300}, 1);
-    InsertSheetWireVertex(wire_, 0x7FFF, Point{100, 200});
-    InsertSheetWireVertex(wire_, 0x7FFF, Point{150, 200});
-    GetSheetWireBounds(wire_);
-    GetSheetNetBounds(net_);
+    const WiredPair pair = BuildWiredPair(sheet_);
+    a_ = pair.a;
+    b_ = pair.b;
+    net_ = pair.net;
+    wire_ = pair.wire;
   }
   // A horizontal bus "D" at v = 400 from h 100 to 500 (segment 1) with a
   // member net per wire end given, each wire from the pin of a part 50 above.

@@ -11,7 +11,14 @@
 #include <string>
 
 #include "platform/ui/ViewSupport.h"
+#include "platform/testing/Testing.h"
+#include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
+#include "schematic/editor/editing/NetMaintenance.h"
+#include "schematic/editor/textwindows/TextWindows.h"
+#include "schematic/editor/windows/SelectionHilite.h"
+#include "tests/schematic/editor/editing/EditingFixture.h"
 #include "schematic/editor/dialogs/SettingsDialogs.h"
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/libraries/SymbolLibraryMenus.h"
@@ -31,7 +38,23 @@ class SchematicMenusTest : public EditorTest {
     AdjustMenuBar(false);
     return IsMenuEnabled(GetMenuHandle(menu));
   }
+  void TearDown() override {
+    if (gTextWindow) DisposeTextWindow(gTextWindow);
+    EditorTest::TearDown();
+  }
 };
+
+// A loose text at the point, selected (with the sheet's counts and hilite).
+SheetText* AddSelectedText(SheetRecord* sheet, Point at, const char* string) {
+  SheetText* t = AddSheetText(sheet, at, string);
+  t->stored.textKind = kTextLoose;
+  SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) | kTextFlagSelected));
+  ++sheet->selectedTextCount;
+  if (IsRemovableSheetText(t)) ++sheet->selectedRemovableTextCount;
+  sheet->singleSelectedText = sheet->selectedTextCount == 1 ? t : nullptr;
+  RebuildSheetHilite(sheet);
+  return t;
+}
 
 // Every menu of the bar with its submenus, and the Libs menu of the tool strip.
 const std::initializer_list<int16_t> kMenus = {200, 220, 230, 240, 300, 400, 500, 510, 600,
@@ -40,9 +63,9 @@ const std::initializer_list<int16_t> kMenus = {200, 220, 230, 240, 300, 400, 500
 // What the editor does itself; every other command says it is not available
 // (Print > Library too, with no library open, as here).
 const std::set<uint16_t> kBuiltIn = {
-    201, 202, 204, 205, 210, 221, 222, 223, 224, 231, 232, 233, 241, 242, 301, 302, 303, 304, 305, 306, 307, 312, 313, 315,
-    401, 402, 403, 404, 405, 406, 407, 408, 409, 410, 511, 512, 513,
-    514, 515, 516, 517, 518, 519, 520, 521, 522, 523, 550, 551, 552, 553, 601, 602, 603, 604, 605, 606, 607, 608, 609, 701, 702,
+    201, 202, 204, 205, 210, 221, 222, 223, 224, 231, 232, 233, 241, 242, 301, 302, 303, 304, 305, 306, 307, 311, 312, 313,
+    315, 401, 402, 403, 404, 405, 406, 407, 408, 409, 410, 511, 512, 513, 514, 515, 516, 517, 518, 519, 520, 521, 522,
+    523, 550, 551, 552, 553, 554, 601, 602, 603, 604, 605, 606, 607, 608, 609, 610, 611, 701, 702,
     703, 704, 705, 706, 707, 708, 709, 710, 711, 801, 802, 803, 804, 805, 806, 807, 808, 809,
     811, 812, 813, 814, 1301, 1302, 1802, kAboutCommand, kFontCommand};
 // The dialog each command asks with, and the item that ends it unchanged.
@@ -54,7 +77,7 @@ const std::map<uint16_t, std::pair<int32_t, int16_t>> kDialogOf = {
     {223, {1037, 2}},                  {811, {1007, 2}},
     {233, {1046, 2}},
     {808, {kFindDialogId, 2}},         {809, {kFindDialogId, 2}},
-    {553, {1012, 12}}};
+    {553, {1012, 12}},                 {611, {kMediaSizeDialogId, 2}}};
 // Left to the kit: closing the front window and quitting.
 const std::set<uint16_t> kToTheKit = {203, 208};
 
@@ -77,6 +100,11 @@ TEST_F(SchematicMenusTest, EveryCommandOfTheMenusReachesAHandlerThatActsOrSaysSo
         menu_audit::Choose(presenter_, nullptr, id, "is not available in this version");
     EXPECT_TRUE(outcome.handled);
     EXPECT_EQ(outcome.matching.empty(), kBuiltIn.count(id) == 1);
+    // Text > Editor... opened the text window: the sheet comes to the front again.
+    if (id == kTextEditorCommand) {
+      EXPECT_NE(gTextWindow, nullptr);
+      if (gTextWindow) DisposeTextWindow(gTextWindow);
+    }
   }
   EXPECT_EQ(MessageTexts().front(),
             "\"Library...\" is not available in this version of the schematic editor.");
@@ -323,12 +351,12 @@ TEST_F(SchematicMenusTest, TextCommandsGoToTheStyleOfNewTextsUnlessTheirCodeTake
   EXPECT_EQ(style->face, 0);
   EXPECT_TRUE(ItemOf(517).checked);
   EXPECT_TRUE(ItemOf(550).checked);
-  // A selection or an edit takes the attribute instead.
-  gApplyTextAttributeHook = [](int16_t kind, const TextStyle* s, int32_t mask, bool, int32_t) {
-    return kind == kSheetWindowKind && mask == 2 && s->size == 24;
-  };
+  // A selected text takes the attribute instead.
+  SheetText* taken = AddSelectedText(sheet, Point{200, 200}, "TAKEN");
   DoMenuCommandId(nullptr, 518);
   EXPECT_EQ(style->size, 18);
+  EXPECT_EQ(taken->style->size, 24);
+  ClearSheetSelection(sheet);
   // The custom size is asked and remembered.
   gAskSchematicNumberHook = [](const char* prompt, const char*, int32_t maximum, int32_t* value) {
     EXPECT_STREQ(prompt, "Custom size:");
@@ -514,6 +542,299 @@ TEST_F(SchematicMenusTest, OpeningASheetMakesItsFolderALibraryFolderWhenItHoldsA
     EXPECT_EQ(FindFolderMenuItem(&gSymbolLibraryFolders, &spec) >= 1, std::string(folder) == "with");
   }
   EXPECT_TRUE(files_.Clean()) << files_.Report();
+}
+
+// The points of a wire from its start through its corners to its end.
+std::vector<Point> RoutedWirePoints(const SheetWire* w) {
+  std::vector<Point> points{w->start};
+  for (int16_t i = 0; i < w->vertexCount; ++i) points.push_back(WireVertices(w)[i]);
+  points.push_back(w->end);
+  return points;
+}
+bool RunsOrthogonally(const std::vector<Point>& points) {
+  for (size_t i = 1; i < points.size(); ++i)
+    if (points[i].v != points[i - 1].v && points[i].h != points[i - 1].h) return false;
+  return true;
+}
+// The sheet's one wire (a reroute may replace the wire it started with).
+SheetWire* TheOnlyWire(const SheetRecord* sheet) {
+  std::vector<SheetWire*> wires;
+  for (const SheetNet* net = sheet->firstNet; net; net = net->next)
+    for (SheetWire* w : SheetNetWires(net)) wires.push_back(w);
+  EXPECT_EQ(wires.size(), 1u);
+  return wires.empty() ? nullptr : wires.front();
+}
+
+// Edit > Reroute: the wires at the selected components' pins ("Reroute
+// Selection"), or the selected wire ("Reroute Wire"), run orthogonally again
+// after a move left them slanting.
+TEST_F(SchematicMenusTest, RerouteTakesTheSelectedComponentsWiresOrTheSelectedWire) {
+  gSchematicPrefs->drawingOptions &= uint16_t(~kAutoReroute);
+  SheetRecord* sheet = NewUntitledSheet();
+  const editing_test::WiredPair pair = editing_test::BuildWiredPair(sheet);
+  EXPECT_EQ(ItemOf(kRerouteCommand).text, "Reroute");
+  EXPECT_FALSE(ItemOf(kRerouteCommand).enabled);
+  auto select = [sheet](SheetComponent* c) {
+    c->stored.componentFlags[0] |= kComponentSelected;
+    sheet->selectedComponentCount = 1;
+    sheet->singleSelectedComponent = c;
+  };
+  select(pair.a);
+  MoveSheetSelection(sheet, 0, -45);
+  ASSERT_FALSE(RunsOrthogonally(RoutedWirePoints(TheOnlyWire(sheet))));
+  ClearSheetModified(sheet);
+  EXPECT_EQ(ItemOf(kRerouteCommand).text, "Reroute Selection");
+  EXPECT_TRUE(ItemOf(kRerouteCommand).enabled);
+  EXPECT_EQ(DoMenuCommandId(nullptr, kRerouteCommand), 1);
+  std::vector<Point> points = RoutedWirePoints(TheOnlyWire(sheet));
+  EXPECT_TRUE(RunsOrthogonally(points));
+  EXPECT_EQ(points.front().v, 55);
+  EXPECT_EQ(points.back().h, 300);
+  EXPECT_TRUE(SheetIsModified(sheet));
+  // The other part moves; its wire, selected alone, is rerouted.
+  ClearSheetSelection(sheet);
+  select(pair.b);
+  MoveSheetSelection(sheet, 0, 27);
+  ClearSheetSelection(sheet);
+  SheetWire* wire = TheOnlyWire(sheet);
+  ASSERT_FALSE(RunsOrthogonally(RoutedWirePoints(wire)));
+  sheet->currentNet = pair.net;
+  sheet->currentWire = wire;
+  EXPECT_EQ(ItemOf(kRerouteCommand).text, "Reroute Wire");
+  EXPECT_EQ(DoMenuCommandId(nullptr, kRerouteCommand), 1);
+  points = RoutedWirePoints(TheOnlyWire(sheet));
+  EXPECT_TRUE(RunsOrthogonally(points));
+  EXPECT_EQ(points.back().v, 177);
+  EXPECT_TRUE(presenter_.Messages().empty());
+}
+
+// Pixels of the window's main pane, within a document rectangle, that are not
+// the sheet's background.
+int32_t InkInPane(WindowRef window, const Rect& area) {
+  UpdateWindows();
+  FlushWindowDrawing();
+  const QImage* pane = GetWindowPaneImage(window, kMainPane);
+  EXPECT_NE(pane, nullptr);
+  if (!pane) return 0;
+  Rect visible{};
+  GetWindowVisibleRect(window, &visible);
+  int16_t scale = 100, scaleV = 100;
+  GetWindowScale(window, &scale, &scaleV);
+  const uint32_t background = PackedColorToRGB(gSheetDrawingSettings.colors[kSheetColorBackground]);
+  int32_t ink = 0;
+  for (int32_t v = area.top; v < area.bottom; ++v)
+    for (int32_t h = area.left; h < area.right; ++h) {
+      const int32_t x = (h - visible.left) * scale / 100, y = (v - visible.top) * scaleV / 100;
+      EXPECT_TRUE(x >= 0 && y >= 0 && x < pane->width() && y < pane->height()) << h << "," << v;
+      if (x < 0 || y < 0 || x >= pane->width() || y >= pane->height()) return ink;
+      ink += (uint32_t(pane->pixel(x, y)) & 0xFFFFFFu) != background;
+    }
+  return ink;
+}
+
+// Layout > Show Page Breaks draws the pages of the sheet's printer (a default
+// print record made and kept: letter paper with quarter-inch margins, pages
+// of 576 by 756 points) and the item's text follows; Layout > Media size...
+// chooses the paper whose frame the sheet shows.
+TEST_F(SchematicMenusTest, PageBreaksShowThePrintersPagesAndMediaSizeTheChosenPaper) {
+  SheetRecord* sheet = NewUntitledSheet();
+  WindowRef window = static_cast<WindowRef>(sheet->window);
+  sheet->stored.showGrid = 0;
+  sheet->stored.mediaSize = 0;
+  ClearSheetModified(sheet);
+  ScrollWindowTo(window, 450, 0);
+  const Rect pageLine{100, 573, 160, 579}, clear{100, 480, 160, 560};
+  EXPECT_EQ(InkInPane(window, pageLine), 0);
+  EXPECT_EQ(ItemOf(kPageBreaksCommand).text, "Show Page Breaks");
+  EXPECT_EQ(DoMenuCommandId(nullptr, kPageBreaksCommand), 1);
+  int16_t scale = -1;
+  EXPECT_NE(GetSheetPrintRecord(sheet, &scale), Handle(0));
+  EXPECT_EQ(scale, 0);
+  EXPECT_EQ(ItemOf(kPageBreaksCommand).text, "Hide Page Breaks");
+  EXPECT_GT(InkInPane(window, pageLine), 0);
+  EXPECT_EQ(InkInPane(window, clear), 0);
+  EXPECT_EQ(sheet->stored.showPageBreaks, 1) << "the printer gave its page";
+  DoMenuCommandId(nullptr, kPageBreaksCommand);
+  EXPECT_EQ(ItemOf(kPageBreaksCommand).text, "Show Page Breaks");
+  EXPECT_EQ(InkInPane(window, pageLine), 0);
+  // B size, portrait: a frame 792 points wide.
+  const Rect frameEdge{300, 786, 360, 795};
+  EXPECT_EQ(InkInPane(window, frameEdge), 0);
+  presenter_.ExpectDialog(kMediaSizeDialogId).ExpectValue(3, 1).Hit(5).Hit(11).Hit(1);
+  EXPECT_EQ(DoMenuCommandId(nullptr, kMediaSizeCommand), 1);
+  EXPECT_EQ(sheet->stored.mediaSize, 2);
+  EXPECT_EQ(sheet->stored.landscape, 1);
+  EXPECT_TRUE(SheetIsModified(sheet));
+  EXPECT_GT(InkInPane(window, frameEdge), 0);
+  // Cancel keeps the paper.
+  presenter_.ExpectDialog(kMediaSizeDialogId).ExpectValue(5, 1).ExpectValue(11, 1).Hit(4).Hit(2);
+  DoMenuCommandId(nullptr, kMediaSizeCommand);
+  EXPECT_EQ(sheet->stored.mediaSize, 2);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+// Text > Editor... opens the text window (and brings it forward when it is
+// open); its File and Edit commands act on its text: typing with the
+// automatic indent, Select All, Copy, Cut and Paste, Save asking for a name
+// and writing carriage return and line feed pairs, Open with the save
+// question first, and Close with the save question.
+TEST_F(SchematicMenusTest, TheTextEditorOpensATextWindowWhoseFileAndEditCommandsWorkInIt) {
+  NewUntitledSheet();
+  EXPECT_TRUE(ItemOf(kTextEditorCommand).enabled);
+  EXPECT_EQ(DoMenuCommandId(nullptr, kTextEditorCommand), 1);
+  ASSERT_NE(gTextWindow, nullptr);
+  WindowRef window = gTextWindow->window;
+  TEHandle te = gTextWindow->te;
+  EXPECT_EQ(FrontWindow(), window);
+  EXPECT_EQ(GetWTitle(window), "Untitled Text");
+  EXPECT_FALSE(ItemOf(kTextEditorCommand).enabled);
+  EXPECT_EQ(ItemOf(kOpenSheetCommand).text, "Open...");
+  EXPECT_EQ(ItemOf(kSaveSheetCommand).text, "Save");
+  for (char k : std::string("\tone\rtwo")) UserKeyDown(window, int16_t(uint8_t(k)), 0);
+  EXPECT_EQ(TEGetText(te), "\tone\r\ttwo");
+  EXPECT_FALSE(ItemOf(kCopyCommand).enabled);
+  DoMenuCommandId(nullptr, kSelectAllCommand);
+  EXPECT_TRUE(ItemOf(kCopyCommand).enabled);
+  DoMenuCommandId(nullptr, kCopyCommand);
+  EXPECT_EQ(TEGetScrapText(), "\tone\r\ttwo");
+  DoMenuCommandId(nullptr, kCutCommand);
+  EXPECT_EQ(TEGetText(te), "");
+  EXPECT_FALSE(ItemOf(kCutCommand).enabled);
+  EXPECT_TRUE(ItemOf(kPasteCommand).enabled);
+  DoMenuCommandId(nullptr, kPasteCommand);
+  EXPECT_EQ(TEGetText(te), "\tone\r\ttwo");
+  // Save: a new text is named first.
+  const std::string notes = scratch_.File("notes.txt");
+  files_.SaveFile(notes).ExpectPrompt("Save as:").ExpectName("Untitled Text");
+  DoMenuCommandId(nullptr, kSaveSheetCommand);
+  EXPECT_EQ(testing_platform::ReadWholeFile(notes), "\tone\r\n\ttwo");
+  EXPECT_EQ(GetWTitle(window), "notes.txt");
+  EXPECT_FALSE(gTextWindow->modified);
+  // Open with a change not saved: the question first, Discard, then the file.
+  UserKeyDown(window, 'x', 0);
+  const std::string other = scratch_.File("other.txt");
+  testing_platform::WriteWholeFile(other, "other\r\n");
+  presenter_.ExpectDialog(1042).ExpectText(5, "Save changes to \"notes.txt\" before closing?").Hit(3);
+  files_.OpenFile(other);
+  DoMenuCommandId(nullptr, kOpenSheetCommand);
+  EXPECT_EQ(TEGetText(te), "other\r\n");
+  EXPECT_EQ(GetWTitle(window), "other.txt");
+  EXPECT_EQ(testing_platform::ReadWholeFile(notes), "\tone\r\n\ttwo");
+  // Save As writes another file and the window follows it.
+  const std::string copy = scratch_.File("copy.txt");
+  files_.SaveFile(copy).ExpectName("other.txt");
+  DoMenuCommandId(nullptr, kSaveSheetAsCommand);
+  EXPECT_EQ(testing_platform::ReadWholeFile(copy), "other\r\n");
+  EXPECT_EQ(GetWTitle(window), "copy.txt");
+  // Editor... with the window behind the sheet brings it forward.
+  SelectWindow(static_cast<WindowRef>(gCurrentSheet->window));
+  DoMenuCommandId(nullptr, kTextEditorCommand);
+  EXPECT_EQ(FrontWindow(), window);
+  // Close: Cancel keeps the window, Save writes the change and closes it.
+  UserKeyDown(window, 'y', 0);
+  presenter_.ExpectDialog(1042).Hit(2);
+  DoMenuCommandId(nullptr, kCloseSheetCommand);
+  ASSERT_NE(gTextWindow, nullptr);
+  presenter_.ExpectDialog(1042).Hit(1);
+  DoMenuCommandId(nullptr, kCloseSheetCommand);
+  EXPECT_EQ(gTextWindow, nullptr);
+  EXPECT_EQ(testing_platform::ReadWholeFile(copy), "yother\r\n");
+  EXPECT_TRUE(files_.Clean()) << files_.Report();
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+// The Text menu restyles the text window's whole text: its lines grow with
+// the size, the menu checks the window's size and face, and a custom size is
+// the window's own.
+TEST_F(SchematicMenusTest, TheTextMenuRestylesTheTextWindowsWholeText) {
+  DoMenuCommandId(nullptr, kTextEditorCommand);
+  ASSERT_NE(gTextWindow, nullptr);
+  WindowRef window = gTextWindow->window;
+  TEHandle te = gTextWindow->te;
+  for (char k : std::string("WWW\rWWW")) UserKeyDown(window, int16_t(uint8_t(k)), 0);
+  auto dark = [window] {
+    UpdateWindows();
+    FlushWindowDrawing();
+    const QImage* pane = GetWindowPaneImage(window, kMainPane);
+    int32_t n = 0;
+    for (int y = 0; pane && y < std::min(pane->height(), 200); ++y)
+      for (int x = 0; x < std::min(pane->width(), 300); ++x) n += qGray(pane->pixel(x, y)) < 128;
+    return n;
+  };
+  const int32_t small = dark();
+  const int16_t line = TEGetLineHeight(te);
+  DoMenuCommandId(nullptr, 519);  // 36 point
+  EXPECT_EQ(gTextWindow->style->size, 36);
+  EXPECT_GT(TEGetLineHeight(te), line);
+  EXPECT_GT(dark(), 2 * small);
+  EXPECT_TRUE(ItemOf(519).checked);
+  DoMenuCommandId(nullptr, 551);
+  EXPECT_EQ(gTextWindow->style->face & 1, 1);
+  EXPECT_TRUE(ItemOf(551).checked);
+  gAskSchematicNumberHook = [](const char*, const char*, int32_t, int32_t* value) {
+    *value = 15;
+    return true;
+  };
+  DoMenuCommandId(nullptr, kSetCustomSizeCommand);
+  EXPECT_EQ(gTextWindow->style->size, 15);
+  EXPECT_EQ(gTextWindow->customSize, 15);
+  EXPECT_EQ(ItemOf(kCustomSizeCommand).text, "15 point custom");
+  EXPECT_TRUE(ItemOf(kCustomSizeCommand).checked);
+  DoMenuCommandId(nullptr, 511);
+  DoMenuCommandId(nullptr, kCustomSizeCommand);
+  EXPECT_EQ(gTextWindow->style->size, 15);
+  EXPECT_EQ(TEGetText(te), "WWW\rWWW") << "the text itself stays";
+}
+
+// The Text menu on a sheet's selected text: only that text takes the
+// attribute (in a style of the sheet's list), measured again where it was
+// anchored, redrawn larger, its hilite following; the style of new texts and
+// the other texts stay.
+TEST_F(SchematicMenusTest, ASheetsSelectedTextsTakeTheTextMenusAttributeAtTheirAnchor) {
+  SheetRecord* sheet = NewUntitledSheet();
+  WindowRef window = static_cast<WindowRef>(sheet->window);
+  sheet->stored.showGrid = 0;
+  sheet->stored.mediaSize = 0;
+  SheetText* other = AddSheetText(sheet, Point{100, 100}, "OTHER");
+  SheetText* text = AddSelectedText(sheet, Point{200, 150}, "SELECTED");
+  ClearSheetModified(sheet);
+  const int16_t newTexts = sheet->currentTextStyle->size, otherSize = other->style->size;
+  const Point anchor = DefaultTextAnchor(text);
+  const Rect before = text->stored.bounds;
+  const Rect above{int16_t(before.top - 14), before.left, before.top, before.right};
+  EXPECT_EQ(InkInPane(window, above), 0);
+  EXPECT_EQ(DoMenuCommandId(nullptr, 519), 1);  // 36 point
+  EXPECT_EQ(text->style->size, 36);
+  EXPECT_EQ(FindTextStyle(sheet->textStyles, text->style), text->style);
+  EXPECT_EQ(other->style->size, otherSize);
+  EXPECT_EQ(sheet->currentTextStyle->size, newTexts);
+  const Point now = DefaultTextAnchor(text);
+  EXPECT_EQ(now.h, anchor.h);
+  EXPECT_EQ(now.v, anchor.v);
+  EXPECT_GT(text->stored.bounds.bottom - text->stored.bounds.top, before.bottom - before.top);
+  EXPECT_GT(text->stored.bounds.right - text->stored.bounds.left, before.right - before.left);
+  Rect hilite{};
+  GetHiliteBounds(SheetHilite(sheet), &hilite);
+  EXPECT_TRUE(EqualRect(&hilite, &text->stored.bounds));
+  EXPECT_TRUE(SheetIsModified(sheet));
+  EXPECT_TRUE(ItemOf(519).checked);
+  EXPECT_GT(InkInPane(window, above), 0);
+  // Face and font go the same way.
+  DoMenuCommandId(nullptr, 552);
+  EXPECT_EQ(text->style->face & 2, 2);
+  EXPECT_EQ(other->style->face & 2, 0);
+  MenuRef fonts = GetMenuHandle(501);
+  ASSERT_NE(fonts, nullptr);
+  char current[256] = {};
+  GetTextStyleFontName(text->style, current);
+  int16_t item = 1;
+  while (item < CountMenuItems(fonts) && GetMenuItemText(fonts, item) == current) ++item;
+  ASSERT_TRUE(ChooseMenuItem(501, item, 0));
+  char chosen[256] = {};
+  GetTextStyleFontName(text->style, chosen);
+  EXPECT_EQ(std::string(chosen), GetMenuItemText(fonts, item));
+  GetTextStyleFontName(other->style, chosen);
+  EXPECT_NE(std::string(chosen), GetMenuItemText(fonts, item));
 }
 
 TEST_F(SchematicMenusTest, PageSetupKeepsTheRecordAndTheOutputScaleItAsksFor) {

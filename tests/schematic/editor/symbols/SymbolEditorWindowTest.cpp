@@ -936,6 +936,67 @@ TEST_F(SymbolEditorWindowTest, AnotherWindowInFrontCommitsTheTypingAndDeselects)
   EXPECT_EQ(gCurrentSymbol, second);
 }
 
+// The Text menu in the symbol editor: the text being typed takes the
+// attribute (its box grows with it) and commits in it; else the selected
+// texts do, at their anchors; else the style of new texts, whose custom size
+// the editor keeps. The menu checks what would take it.
+TEST_F(SymbolEditorWindowTest, TheTextMenuRestylesTheTypingTheSelectedTextsOrNewTexts) {
+  r_ = NewSymbolEditor("");
+  UpdateWindows();
+  const int16_t newTexts = r_->symbol.defaultStyle->size;
+  ASSERT_NE(newTexts, 24);
+  // Typing.
+  SymbolTextToolClick(r_, Point{100, 100}, false);
+  ASSERT_NE(r_->textEdit, nullptr);
+  for (int16_t key : {int16_t('A'), int16_t('B')}) UserKeyDown(r_->window, key, 0);
+  Rect box{}, view{};
+  TEGetRects(r_->textEdit, &box, &view);
+  const int16_t boxWidth = int16_t(box.right - box.left);
+  EXPECT_EQ(DoMenuCommandId(nullptr, 518), 1);  // 24 point
+  ASSERT_NE(r_->textEdit, nullptr);
+  TEGetRects(r_->textEdit, &box, &view);
+  EXPECT_GT(box.right - box.left, boxWidth);
+  EXPECT_TRUE(ItemOf(518).checked);
+  EndSymbolTextEdit(r_);
+  SheetText* typed = r_->symbol.firstText;
+  ASSERT_NE(typed, nullptr);
+  EXPECT_EQ(typed->style->size, 24);
+  EXPECT_EQ(r_->symbol.defaultStyle->size, newTexts);
+  // A second text; the first alone selected takes bold and 36 points.
+  SymbolTextToolClick(r_, Point{200, 100}, false);
+  UserKeyDown(r_->window, 'C', 0);
+  EndSymbolTextEdit(r_);
+  SheetText* second = typed->next;
+  ASSERT_NE(second, nullptr);
+  SetTextFlagsWord(typed, uint16_t(TextFlagsWord(typed) | kTextFlagSelected));
+  UpdateSymbolSingleSelection(r_);
+  r_->flags &= uint16_t(~kSymbolModified);
+  const Point anchor = DefaultTextAnchor(typed);
+  DoMenuCommandId(nullptr, 551);
+  DoMenuCommandId(nullptr, 519);
+  EXPECT_EQ(typed->style->face & 1, 1);
+  EXPECT_EQ(typed->style->size, 36);
+  EXPECT_EQ(second->style->face & 1, 0);
+  EXPECT_TRUE(ItemOf(519).checked);
+  EXPECT_TRUE(ItemOf(551).checked);
+  const Point now = DefaultTextAnchor(typed);
+  EXPECT_EQ(now.v, anchor.v);
+  EXPECT_EQ(now.h, anchor.h);
+  EXPECT_NE(r_->flags & kSymbolModified, 0);
+  // Nothing selected: the style of new texts, and a custom size is the editor's.
+  DeselectAllSymbolItems(r_);
+  gAskSchematicNumberHook = [](const char*, const char*, int32_t, int32_t* value) {
+    *value = 13;
+    return true;
+  };
+  DoMenuCommandId(nullptr, kSetCustomSizeCommand);
+  EXPECT_EQ(r_->symbol.defaultStyle->size, 13);
+  EXPECT_EQ(r_->customTextSize, 13);
+  EXPECT_EQ(typed->style->size, 36);
+  EXPECT_EQ(ItemOf(kCustomSizeCommand).text, "13 point custom");
+  EXPECT_TRUE(ItemOf(kCustomSizeCommand).checked);
+}
+
 TEST_F(SymbolEditorWindowTest, Screenshot) {
   r_ = NewSymbolEditor("OPAMP");
   r_->gridSize = 6;

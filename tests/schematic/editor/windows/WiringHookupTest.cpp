@@ -10,10 +10,14 @@
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/wiring/NetNames.h"
 #include "schematic/database/wiring/NetTidy.h"
+#include "schematic/database/wiring/WireConnect.h"
+#include "schematic/database/wiring/WireShapes.h"
 #include "schematic/database/wiring/WiringHooks.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/windows/WiringHookup.h"
+#include "tests/schematic/editor/EditorTestSupport.h"
+#include "tests/schematic/editor/editing/EditingFixture.h"
 #include "tests/schematic/support/SheetFixtures.h"
 
 using testing_platform::ScriptedPresenter;
@@ -132,6 +136,50 @@ TEST_F(WiringHookup, TheConnectionBeepSoundsOnlyWhenThePreferenceIsOn) {
   }
   gSchematicPrefs->beepOptions = options;
   gSchematicPrefs = saved;
+}
+
+}  // namespace
+
+namespace {
+
+// What the wiring code changes on the sheet in front reaches its window: a
+// bridge added at a wire's corner (a new junction, the stub and its net-name
+// label) is drawn at the window's next update, without the tools' help.
+class WiringRedraw : public EditorTest {};
+
+TEST_F(WiringRedraw, ABridgeTheWiringCodeAddsIsDrawnAtTheNextUpdate) {
+  SheetRecord* sheet = NewUntitledSheet();
+  WindowRef window = static_cast<WindowRef>(sheet->window);
+  sheet->stored.showGrid = 0;
+  const editing_test::WiredPair pair = editing_test::BuildWiredPair(sheet);
+  ShowSheetDocument(sheet);
+  UpdateWindows();
+  ASSERT_FALSE(WindowNeedsUpdate(window));
+  auto ink = [window](Point at) {
+    FlushWindowDrawing();
+    const QImage* pane = GetWindowPaneImage(window, kMainPane);
+    Rect visible{};
+    GetWindowVisibleRect(window, &visible);
+    const uint32_t background = PackedColorToRGB(gSheetDrawingSettings.colors[kSheetColorBackground]);
+    return pane && (uint32_t(pane->pixel(at.h - visible.left, at.v - visible.top)) & 0xFFFFFFu) != background;
+  };
+  // The wire turns down at (100, 200): nothing lies right of the corner yet.
+  const Point stub{100, 210}, dot{101, 198};
+  EXPECT_FALSE(ink(stub));
+  EXPECT_FALSE(ink(dot));
+  SheetWire* bridge = AddBridgeAtWireMiddle(pair.wire, false);
+  ASSERT_NE(bridge, nullptr);
+  EXPECT_TRUE(WindowNeedsUpdate(window));
+  UpdateWindows();
+  EXPECT_TRUE(ink(stub)) << "the stub leaves the corner to the right";
+  EXPECT_TRUE(ink(dot)) << "the new junction's dot";
+  // The stub's net-name label.
+  const SheetText* label = FindSheetWireLabelText(bridge);
+  ASSERT_NE(label, nullptr);
+  int32_t labelInk = 0;
+  for (int16_t v = label->stored.bounds.top; v < label->stored.bounds.bottom; ++v)
+    for (int16_t h = label->stored.bounds.left; h < label->stored.bounds.right; ++h) labelInk += ink(Point{v, h});
+  EXPECT_GT(labelInk, 0);
 }
 
 }  // namespace
