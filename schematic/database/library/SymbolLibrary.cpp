@@ -557,7 +557,12 @@ OSErr SaveLibrarySymbol(LibrarySymbolRecord* symbol, SymbolSaveState* state, con
     ShowInfoMessage(kSymbolTooMuchTextMessage);
     return kErrSymbolTooMuchText;
   }
-  if (state->saveAs && !newName) return kErrCancelled;
+  uint8_t asked[18];
+  if (state->saveAs && !newName) {
+    CopyName(asked, symbol->name);
+    if (!state->askName || !state->askName(asked)) return kErrCancelled;
+    newName = asked;
+  }
   uint8_t name[18];
   CopyName(name, newName ? newName : symbol->name);
   int16_t ordinal = newName ? 0 : state->entryOrdinal;

@@ -214,6 +214,10 @@ struct SymbolSaveState {
   bool saveAs = false;        // must be saved under a new name
   bool modified = false;
   Point storedOrigin = {0, -32767};  // h -32767: none
+  // The new name of a save as when none is given, asked once the symbol
+  // passed its checks: in, the symbol's name; out, the answer. False (or no
+  // question): the save is cancelled.
+  bool (*askName)(uint8_t name[18]) = nullptr;
 };
 // The point that becomes (0, 0) in the file: the stored origin when there is
 // one; else the first point of the NODE nearest the top-left of the elements'
@@ -228,8 +232,9 @@ OSErr BuildSymbolBlock(const LibrarySymbolRecord* symbol, Point origin, std::vec
 OSErr RenumberSymbolPins(SheetElement* elements, SheetText* texts, StringPool pool, int16_t owner,
                          bool usePinTexts, uint8_t* pinSet);
 // Saves the symbol into the open library under newName (none: the symbol's
-// own name; a save as gives one): checks, renumbers its pins, compacts its
-// pool, purges its styles, appends its block and commits the new directory.
+// own name, or for a save as the name state->askName gives): checks,
+// renumbers its pins, compacts its pool, purges its styles, appends its block
+// and commits the new directory. A new name makes a new entry.
 // The messages of the refusals are shown; the code comes back (0 saved).
 OSErr SaveLibrarySymbol(LibrarySymbolRecord* symbol, SymbolSaveState* state, const unsigned char* newName);
 // Renames the current entry (17 characters at most) and rewrites the directory.

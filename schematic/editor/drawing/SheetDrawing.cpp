@@ -495,6 +495,13 @@ bool IsTinyWire(const SheetWire* wire) {
 
 // ---- The palette's symbol preview and net-symbol buttons -----------------------------------
 
+Rect SymbolPreviewRoom(const Rect& preview, bool libraryName) {
+  Rect room = preview;
+  InsetRect(&room, 1, 1);
+  room.bottom = int16_t(room.bottom - (libraryName ? 10 : 0));
+  return room;
+}
+
 void DrawSymbolPreview(const Rect& preview, const Rect& nameArea, const std::string& libraryName,
                        const std::string& symbolName, SheetElement* firstElement, const Rect& symbolBounds,
                        bool libraryView) {
@@ -520,9 +527,7 @@ void DrawSymbolPreview(const Rect& preview, const Rect& nameArea, const std::str
   if (firstElement && symbolBounds.left < symbolBounds.right && PushSheetDrawFlags()) {
     gSheetDrawFlags &= ~(kSheetDrawColor | kSheetDrawPinMarkers);
     // The symbol's centre on the area's centre, the library name's line kept clear.
-    Rect room = preview;
-    InsetRect(&room, 1, 1);
-    room.bottom = int16_t(room.bottom - (libraryName.empty() ? 0 : 10));
+    const Rect room = SymbolPreviewRoom(preview, !libraryName.empty());
     const int16_t dh = int16_t((symbolBounds.left + symbolBounds.right) / 2 - (room.left + room.right) / 2);
     const int16_t dv = int16_t((symbolBounds.top + symbolBounds.bottom) / 2 - (room.top + room.bottom) / 2);
     GrafPtr port = GetPort();

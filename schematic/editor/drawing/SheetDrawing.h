@@ -107,6 +107,9 @@ bool IsTinyWire(const SheetWire* wire);
 void DrawSymbolPreview(const Rect& preview, const Rect& nameArea, const std::string& libraryName,
                        const std::string& symbolName, SheetElement* firstElement, const Rect& symbolBounds,
                        bool libraryView);
+// Where the preview draws the symbol: inside its frame, above the library's
+// name when there is one.
+Rect SymbolPreviewRoom(const Rect& preview, bool libraryName);
 // A net symbol's button: its 23 x 19 one-bit image (a clear bit is ink),
 // centred on the button and cut to it, over the button's background.
 void DrawNetSymbolButton(Handle image, const Rect& button);

@@ -12,11 +12,10 @@
 #include "schematic/editor/windows/SheetWindows.h"
 
 bool gLibraryView = false;
-
-namespace {
+uint32_t gPlacementSymbolSerial = 0;
 
 // The palettes of the sheet windows show the current symbol: they draw again.
-void RefreshSymbolPalettes() {
+void RefreshSymbolPreview() {
   for (WindowRef window = FindWindowOfKind(nullptr, kSheetWindowKind, kFindHiddenWindows); window;
        window = FindWindowOfKind(window, kSheetWindowKind, kFindHiddenWindows)) {
     for (WindowRef pane : GetChildWindows(window))
@@ -24,12 +23,10 @@ void RefreshSymbolPalettes() {
   }
 }
 
-}  // namespace
-
 void SetLibraryView(bool on) {
   if (gLibraryView == on) return;
   gLibraryView = on;
-  RefreshSymbolPalettes();
+  RefreshSymbolPreview();
 }
 
 bool SelectLibrarySymbol(int16_t n) {
@@ -37,6 +34,7 @@ bool SelectLibrarySymbol(int16_t n) {
   (void)registered;
   SymbolLibrary& library = gOpenSymbolLibrary;
   DisposeLibrarySymbol(&gPlacementSymbol);
+  ++gPlacementSymbolSerial;
   if (!library.open || library.entries.empty()) return true;
   const int16_t count = int16_t(library.entries.size());
   const int16_t old = library.currentOrdinal;
@@ -49,7 +47,7 @@ bool SelectLibrarySymbol(int16_t n) {
   library.currentOrdinal = entry;
   OSErr err = ReadLibrarySymbol(library, entry, &gPlacementSymbol);
   if (err == noErr) ComputeSymbolBounds(&gPlacementSymbol);
-  RefreshSymbolPalettes();
+  RefreshSymbolPreview();
   if (err != noErr) {
     DisposeLibrarySymbol(&gPlacementSymbol);
     ReportSchematicError(err);

@@ -14,6 +14,12 @@
 // an empty one, the buffer is left empty. False when the symbol could not be
 // read (told; the buffer stays empty).
 bool SelectLibrarySymbol(int16_t n);
+// Counts the symbols read into the placement buffer: what was made of the
+// buffer (the place tool's drag image) is made again when it changed.
+extern uint32_t gPlacementSymbolSerial;
+// The sheet windows' palettes show the current symbol again (its name after
+// a rename).
+void RefreshSymbolPreview();
 
 // The sheet window's library view: while it is on, File's New, Open, Close
 // and Save As act on the open library (a new library symbol, the current

@@ -84,18 +84,10 @@ uint8_t SymbolFileCommands(SchematicCommandContext* c) {
     ShowNotAvailable(c->id);
     return 1;
   }
-  if (c->id == kSaveSheetCommand) {
+  if (c->id == kSaveSheetCommand)
     SaveSymbolEditor(r, nullptr);
-    return 1;
-  }
-  SymbolNameRequest request;
-  request.name = r->name;
-  request.message = "Save symbol as:";
-  if (!AskSymbolName(request)) return 1;
-  unsigned char name[kMaxSymbolNameLength + 1] = {};
-  name[0] = uint8_t(std::min<size_t>(request.name.size(), kMaxSymbolNameLength));
-  std::memcpy(name + 1, request.name.data(), name[0]);
-  SaveSymbolEditor(r, name);
+  else
+    SaveSymbolEditorAs(r);
   return 1;
 }
 
@@ -190,6 +182,7 @@ void GatherSymbolEditorMenuState(int16_t kind, WindowRef front, SchematicMenuSta
 void InstallSymbolEditorCommands() {
   gEditCurrentLibrarySymbolHook = EditCurrentSymbol;
   gEditNetSymbolHook = EditNetSymbol;
+  gRenameLibrarySymbolHook = RenameCurrentLibrarySymbol;
   gSymbolPinTextContextHook = SymbolWindowTexts;
   SchematicMenuHandlerChain<200, SymbolFileCommands>::PutInFront();
   SchematicMenuHandlerChain<300, SymbolEditCommands>::PutInFront();

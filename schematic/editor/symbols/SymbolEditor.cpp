@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kit/TextStyle.h"
+#include "platform/core/Strings.h"
 #include "platform/draw/Geometry.h"
 #include "platform/draw/HitImage.h"
 #include "platform/draw/QuickDraw.h"
@@ -19,6 +20,7 @@
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/records/SheetTextStyles.h"
 #include "schematic/database/texts/SheetTexts.h"
+#include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/drawing/ElementDrawing.h"
 #include "schematic/editor/drawing/SheetDrawing.h"
 #include "schematic/editor/editing/CurrentLibrarySymbol.h"
@@ -940,7 +942,21 @@ void RefreshSymbolEditor(SymbolEditorRecord* r) {
 
 // ---- Saving and closing -----------------------------------------------------------------------
 
-bool SaveSymbolEditor(SymbolEditorRecord* r, const unsigned char* newName) {
+namespace {
+
+// The name of a save as, asked with the symbol's own.
+bool AskSaveSymbolName(uint8_t name[18]) {
+  SymbolNameRequest request;
+  request.name = PStrToString(name);
+  request.message = kSaveSymbolAsPrompt;
+  if (!AskSymbolName(request)) return false;
+  StringToPStr(request.name.substr(0, kMaxSymbolNameLength), name);
+  return true;
+}
+
+// Saves under newName, or under a name asked for (saveAs, or a symbol never
+// saved), or its own.
+bool SaveSymbol(SymbolEditorRecord* r, const unsigned char* newName, bool saveAs) {
   RefreshSymbolEditor(r);
   r->symbol.classId = uint32_t(r->symbolClass);
   r->symbol.componentFlags[0] = uint8_t(r->symbolFlags);
@@ -950,6 +966,8 @@ bool SaveSymbolEditor(SymbolEditorRecord* r, const unsigned char* newName) {
   state.entryOrdinal = r->libraryEntry;
   state.modified = (r->flags & kSymbolModified) != 0;
   state.storedOrigin = r->origin;
+  state.saveAs = !newName && (saveAs || (r->flags & kSymbolNeverSaved));
+  state.askName = AskSaveSymbolName;
   if (SaveLibrarySymbol(&r->symbol, &state, newName) != noErr) return false;
   r->libraryEntry = state.entryOrdinal;
   r->libraryStamp = state.libraryStamp;
@@ -964,6 +982,36 @@ bool SaveSymbolEditor(SymbolEditorRecord* r, const unsigned char* newName) {
   BuildLibrarySymbolMenu();
   SelectLibrarySymbol(state.entryOrdinal);
   return true;
+}
+
+}  // namespace
+
+bool SaveSymbolEditor(SymbolEditorRecord* r, const unsigned char* newName) { return SaveSymbol(r, newName, false); }
+
+bool SaveSymbolEditorAs(SymbolEditorRecord* r) { return SaveSymbol(r, nullptr, true); }
+
+void RenameCurrentLibrarySymbol() {
+  SymbolLibrary& lib = gOpenSymbolLibrary;
+  if (!lib.open || lib.currentOrdinal < 1 || size_t(lib.currentOrdinal) > lib.entries.size()) return;
+  const int16_t ordinal = lib.currentOrdinal;
+  SymbolNameRequest request;
+  request.name = PStrToString(lib.entries[size_t(ordinal - 1)].stored.name);
+  request.message = "Rename symbol as:";
+  if (!AskSymbolName(request)) return;
+  unsigned char name[kMaxSymbolNameLength + 1] = {};
+  StringToPStr(request.name.substr(0, kMaxSymbolNameLength), name);
+  // The library tells a failure; then nothing is renamed.
+  if (RenameLibrarySymbol(name) != noErr) return;
+  std::memcpy(gPlacementSymbol.name, name, sizeof name);
+  for (SymbolEditorRecord* r : Editors()) {
+    if (r->netSymbol || r->libraryEntry != ordinal || r->libraryStamp != lib.header.creationTime) continue;
+    std::memset(r->name, 0, sizeof r->name);
+    std::memcpy(r->name, name + 1, name[0]);
+    std::memcpy(r->symbol.name, name, sizeof name);
+    if (r->window && IsValidWindow(r->window)) SetWTitle(r->window, r->name);
+  }
+  BuildLibrarySymbolMenu();
+  RefreshSymbolPreview();
 }
 
 bool CloseSymbolEditor(SymbolEditorRecord* r) {

@@ -78,9 +78,20 @@ void DeleteSymbolSelection(SymbolEditorRecord* record);
 // their pin made free texts, unused styles dropped.
 void RefreshSymbolEditor(SymbolEditorRecord* record);
 
-// Saves into the open library, under newName when given (a save as) or the
-// editor's name. The library says what went wrong; true when saved.
+// Saves into the open library, under newName when given or the editor's
+// name; a symbol never saved asks for its name first (kSaveSymbolAsPrompt,
+// once the symbol passed the library's checks), as Save Symbol As always
+// does. The library says what went wrong; true when saved (false also when
+// the name was not given).
 bool SaveSymbolEditor(SymbolEditorRecord* record, const unsigned char* newName);
+bool SaveSymbolEditorAs(SymbolEditorRecord* record);
+inline constexpr const char kSaveSymbolAsPrompt[] = "Save Symbol As:";
+// Renames the open library's current symbol under the name asked for ("Rename
+// symbol as:"): its directory entry in the file, the placement buffer, the
+// editor that edits it (name and title), the symbol menu and the palettes'
+// preview. Nothing without a current symbol, when cancelled or when the
+// library could not be written (told).
+void RenameCurrentLibrarySymbol();
 // The close question for a modified symbol; false when the window stays.
 bool CloseSymbolEditor(SymbolEditorRecord* record);
 // Frees the record and its window; the next symbol window becomes current.

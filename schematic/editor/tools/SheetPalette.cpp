@@ -13,8 +13,11 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
+#include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/packages/PackageReference.h"
+#include "schematic/database/records/SheetElements.h"
 #include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/database/wiring/WiringHooks.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/libraries/SymbolLibraryMenus.h"
 #include "schematic/editor/project/ProjectWindow.h"
@@ -29,6 +32,7 @@
 
 void (*gEditCurrentLibrarySymbolHook)() = nullptr;
 void (*gEditNetSymbolHook)(int16_t n) = nullptr;
+void (*gRenameLibrarySymbolHook)() = nullptr;
 
 bool (*gShowProjectSheetHook)(int32_t sheet, WindowRef window) = nullptr;
 
@@ -168,12 +172,33 @@ void DrawCell(const PaneCell& cell, bool hilited) {
   }
 }
 
-// The current library symbol in its frame, its name in the name cell.
+Rect ElementListBounds(const SheetElement* first) {
+  Rect bounds{};
+  for (const SheetElement* e = first; e; e = e->next)
+    if (e == first)
+      bounds = e->head.bounds;
+    else
+      UnionRect(&bounds, &e->head.bounds, &bounds);
+  return bounds;
+}
+
+// The current library symbol in its frame, shrunk to the palette's width as
+// its preview list has it (and further, whole, into the room the frame leaves
+// it), its name in the name cell.
 void DrawPalettePreview(const Rect& preview, const Rect& name) {
   const bool current = gOpenSymbolLibrary.open && gOpenSymbolLibrary.currentOrdinal > 0;
+  SheetElement* elements = current ? PreviewSymbolElements(&gPlacementSymbol) : nullptr;
+  Rect bounds = ElementListBounds(elements);
+  const Rect room = SymbolPreviewRoom(preview, gOpenSymbolLibrary.open);
+  const double fit = std::min({1.0, double(room.right - room.left) / std::max(1, bounds.right - bounds.left),
+                               double(room.bottom - room.top) / std::max(1, bounds.bottom - bounds.top)});
+  if (fit < 1.0) {
+    for (SheetElement* e = elements; e; e = e->next) ScaleSheetElement(e, fit);
+    bounds = ElementListBounds(elements);
+  }
   DrawSymbolPreview(preview, name, gOpenSymbolLibrary.open ? gOpenSymbolLibrary.name : std::string(),
-                    current ? PStrToString(gPlacementSymbol.name) : std::string(),
-                    current ? gPlacementSymbol.firstElement : nullptr, gPlacementSymbol.elementBounds, gLibraryView);
+                    current ? PStrToString(gPlacementSymbol.name) : std::string(), elements, bounds, gLibraryView);
+  DisposeSheetElementList(elements);
   Rect frame = preview;
   FrameRect(&frame);
 }
@@ -324,6 +349,19 @@ int16_t BreakOutSequenceProc(DialogRef dialog, const DialogMessage* message) {
   }
 }
 
+// The name the net-name tool hangs on nets and whether its bridges end in
+// arrows, asked in Signal Information; Cancel keeps what was remembered.
+void AskNetNameToolLabel() {
+  ItemNameRecord record;
+  record.name = PStrToString(gLabelName);
+  record.showCancel = true;
+  record.showArrows = true;
+  record.useArrows = gBridgeArrow;
+  if (!RunItemNameDialog(record)) return;
+  StringToPStr(record.name.substr(0, kMaxSchematicNameLength), gLabelName);
+  gBridgeArrow = record.useArrows;
+}
+
 void PressPalette(WindowRef pane, SheetRecord* sheet, const WindowMessage* message) {
   SheetToolState& state = ToolStateOf(sheet);
   const int16_t id = CellAt(PalettePageCells(state.palettePage), message->where);
@@ -343,6 +381,11 @@ void PressPalette(WindowRef pane, SheetRecord* sheet, const WindowMessage* messa
       SetLibraryView(true);
     return;
   }
+  // A double click on the symbol's name renames it.
+  if (id == kSymbolNameEntry) {
+    if (message->kind == kDoubleClickMessage && gRenameLibrarySymbolHook) gRenameLibrarySymbolHook();
+    return;
+  }
   if (IsNetSymbolWireTool(id) && id == sheet->currentTool && message->kind == kDoubleClickMessage &&
       gEditNetSymbolHook) {
     gEditNetSymbolHook(id);
@@ -350,6 +393,8 @@ void PressPalette(WindowRef pane, SheetRecord* sheet, const WindowMessage* messa
   }
   // Only an id that names a tool, or a page button, is acted on.
   if (!tool && !(id >= kFirstPageButton && id <= kLastPageButton)) return;
+  // Alt takes the net-name tool up again with the name it has.
+  if (id == kNetNameTool && !(gLabelName[0] && message->optionDown)) AskNetNameToolLabel();
   // Shift makes a tool the one its page remembers.
   if (tool && message->shiftDown && id != kNetNameTool && gSchematicPrefs) {
     gSchematicPrefs->paletteTools[state.palettePage] = id;
@@ -479,8 +524,9 @@ std::vector<PaneCell> PalettePageCells(int16_t page) {
     cells.push_back(PaneCell{int16_t(kFirstPageButton + i),
                              Rect{kPageRowTop, left, int16_t(kPageRowTop + 12), int16_t(left + kPageButtonWidth - 1)}});
   }
-  cells.push_back(PaneCell{kSymbolPreviewEntry, Rect{112, kCellInset, 158, 46}});
-  cells.push_back(PaneCell{kSymbolNameEntry, Rect{160, kCellInset, 174, 46}});
+  // Tall enough for a symbol shrunk to the preview's width in its usual proportions.
+  cells.push_back(PaneCell{kSymbolPreviewEntry, Rect{112, kCellInset, 170, 46}});
+  cells.push_back(PaneCell{kSymbolNameEntry, Rect{172, kCellInset, 186, 46}});
   return cells;
 }
 

@@ -13,6 +13,7 @@
 #include "schematic/editor/drawing/SheetDrawing.h"
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
+#include "schematic/editor/tools/SheetWindowHandler.h"
 #include "schematic/editor/windows/SheetWindows.h"
 
 namespace {
@@ -159,9 +160,10 @@ void EndPendingWireEdit(SheetRecord* sheet) {
 void SetSheetTool(SheetRecord* sheet, int16_t tool) {
   SheetToolState& state = ToolStateOf(sheet);
   WindowRef window = static_cast<WindowRef>(sheet->window);
+  // What follows the mouse goes first, drawn as it was shown (with the anchor
+  // the edit still has).
+  EraseToolFeedback(sheet);
   if (window) SetPortWindowPort(window);
-  state.feedbackShown = false;
-  state.feedback = Point{-1, -1};
   EndPendingWireEdit(sheet);
   CommitSheetTextEdit(sheet);
   EndSheetMagnifier(sheet);

@@ -31,6 +31,7 @@
 #include "schematic/database/wiring/WiringHooks.h"
 #include "schematic/editor/clipboard/SheetClipboard.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
+#include "schematic/editor/drawing/ElementDrawing.h"
 #include "schematic/editor/drawing/SheetDrawing.h"
 #include "schematic/editor/editing/CurrentLibrarySymbol.h"
 #include "schematic/editor/libraries/SymbolLibraryMenus.h"
@@ -60,10 +61,90 @@ std::string UpperCased(std::string text) {
 constexpr int16_t kMinBusSpan = 9;
 constexpr int16_t kBusPen = 2;
 
+// ---- The place tool's drag image --------------------------------------------------------------
+
+// The current library symbol as the place tool drags it: drawn once into a
+// one-bit image whenever the placement buffer changes, then copied in XOR at
+// the mouse at every step (twice: off at the old point, on at the new one). A
+// symbol of more pixels than the image may hold, or any view below 50 %, is
+// dragged as the XOR outline of its bounds.
+struct SymbolDragImage {
+  GrafPtr image = nullptr;
+  Rect rect{};  // where the image lies with the symbol placed at (0, 0)
+  bool exists = false;
+  bool tooBig = false;
+  uint32_t serial = 0;  // gPlacementSymbolSerial of the buffer it shows
+};
+SymbolDragImage gDragImage;
+constexpr int32_t kMaxDragImagePixels = 65536;
+constexpr int16_t kSmallestImageScale = 50;
+// Pens hang below and to the right of their lines, and grow with the line width.
+constexpr int16_t kDragImageMargin = 4;
+
+void DisposeSymbolDragImage() {
+  if (gDragImage.image) DisposeOffscreenPort(gDragImage.image);
+  gDragImage = SymbolDragImage{};
+}
+
+bool PlacementSymbolReady() {
+  return gOpenSymbolLibrary.open && gOpenSymbolLibrary.currentOrdinal > 0 && SymbolHasElements(&gPlacementSymbol);
+}
+
+bool SymbolDragImageStale() { return !gDragImage.exists || gDragImage.serial != gPlacementSymbolSerial; }
+
+// The symbol's elements, and its texts that are shown and are no title-block
+// fields, in black on white.
+void BuildSymbolDragImage(const LibrarySymbolRecord* symbol) {
+  static const bool registered = (ReleaseAtExit(DisposeSymbolDragImage), true);
+  (void)registered;
+  DisposeSymbolDragImage();
+  gDragImage.serial = gPlacementSymbolSerial;
+  if (!SymbolHasElements(symbol)) return;
+  Rect rect = symbol->fullBounds;
+  InsetRect(&rect, -kDragImageMargin, -kDragImageMargin);
+  gDragImage.rect = rect;
+  gDragImage.exists = true;
+  const int32_t pixels = int32_t(rect.right - rect.left) * int32_t(rect.bottom - rect.top);
+  if (pixels > kMaxDragImagePixels || NewOffscreenPort(&gDragImage.image, 1, &rect) != noErr) {
+    gDragImage.image = nullptr;
+    gDragImage.tooBig = true;
+    return;
+  }
+  GrafPtr saved = GetPort();
+  SetPort(gDragImage.image);
+  const bool pushed = PushSheetDrawFlags();
+  gSheetDrawFlags &= ~kSheetDrawColor;
+  for (SheetElement* e = symbol->firstElement; e; e = e->next) DrawSheetElement(e, false, false);
+  for (SheetText* t = symbol->firstText; t; t = t->next)
+    if (!(TextFlagsWord(t) & kTextFlagHidden) && !TitleFieldCode(t, symbol->namePool))
+      DrawSheetText(t, symbol->namePool);
+  if (pushed) PopSheetDrawFlags();
+  SetPort(saved);
+}
+
+// The drag image with the symbol placed at p, in XOR.
+void DrawSymbolDragImage(Point p) {
+  if (!gDragImage.exists) return;
+  Rect at = gDragImage.rect;
+  OffsetRect(&at, p.h, p.v);
+  if (gDragImage.tooBig || CurrentPortScalePercent() < kSmallestImageScale) {
+    PenNormal();
+    PenMode(patXor);
+    FrameRect(&at);
+    PenNormal();
+    return;
+  }
+  CopyBits(gDragImage.image, GetPort(), &gDragImage.rect, &at, srcXor, nullptr);
+}
+
 // ---- Rubber band ---------------------------------------------------------------------------
 
 // The feedback of the tool from the anchor to p, in XOR.
 void DrawToolFeedback(SheetRecord* sheet, Point p) {
+  if (sheet->currentTool == kPlaceSymbolTool) {
+    DrawSymbolDragImage(p);
+    return;
+  }
   const SheetToolState& state = ToolStateOf(sheet);
   const Point a = state.anchor;
   PenNormal();
@@ -98,6 +179,7 @@ void DrawToolFeedback(SheetRecord* sheet, Point p) {
 
 bool FeedbackActive(SheetRecord* sheet) {
   const int16_t tool = sheet->currentTool;
+  if (tool == kPlaceSymbolTool) return PlacementSymbolReady();
   return ToolStateOf(sheet).editInProgress &&
          (tool == kWireTool || tool == kStraightWireTool || tool == kBusTool || tool == kBusBreakOutTool);
 }
@@ -133,6 +215,8 @@ void TrackToolFeedback(SheetRecord* sheet, Point mouse, bool tab) {
     return;
   }
   if (!FeedbackActive(sheet)) {
+    // A symbol no longer there to place takes its image with it.
+    if (sheet->currentTool == kPlaceSymbolTool) EraseToolFeedback(sheet);
     state.feedbackShown = false;
     return;
   }
@@ -145,9 +229,15 @@ void TrackToolFeedback(SheetRecord* sheet, Point mouse, bool tab) {
   Point p = mouse;
   SnapSheetPoint(&p);
   if (sheet->currentTool == kBusTool) ConstrainTo45Degrees(state.anchor, &p);
-  if (state.feedbackShown && SamePlace(p, state.feedback) && !tab) return;
+  const bool placing = sheet->currentTool == kPlaceSymbolTool;
+  if (state.feedbackShown && SamePlace(p, state.feedback) && !tab && !(placing && SymbolDragImageStale())) return;
   FocusSheet(sheet);
   if (state.feedbackShown) DrawToolFeedback(sheet, state.feedback);
+  // Taken off with the image it was drawn with; the next one shows the symbol now current.
+  if (placing && SymbolDragImageStale()) {
+    BuildSymbolDragImage(&gPlacementSymbol);
+    FocusSheet(sheet);
+  }
   // Tab held with the straight-wire tool flips the side the corner takes.
   if (tab && sheet->currentTool == kStraightWireTool) gWireCornerChoice = gWireCornerChoice ? 0 : 1;
   DrawToolFeedback(sheet, p);

@@ -599,6 +599,18 @@ bool WriteTestLibrary(const std::string& path, const std::vector<std::string>& n
   return saved;
 }
 
+std::vector<std::string> LibraryEntryNames(const std::string& path) {
+  FSSpec spec{};
+  PlbHeader header{};
+  std::vector<SymbolLibraryEntry> entries;
+  std::vector<std::string> names;
+  OSErr err = FSMakeFSSpecFromPath(path, &spec);
+  if (err == noErr) err = ReadSymbolLibraryFile(&spec, &header, &entries);
+  if (err != noErr) return {"(unreadable: " + std::to_string(err) + ")"};
+  for (const SymbolLibraryEntry& e : entries) names.push_back(PStrToString(e.stored.name));
+  return names;
+}
+
 LibrarySymbolRecord BuildTestSymbol(const char* name, int32_t pins, uint32_t classId) {
   LibrarySymbolRecord s{};
   s.name[0] = uint8_t(std::strlen(name));

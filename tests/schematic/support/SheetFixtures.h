@@ -108,6 +108,9 @@ LibrarySymbolRecord BuildTestSymbol(const char* name, int32_t pins, uint32_t cla
 // with one pin, class 3), left closed. False when it could not be written.
 bool WriteTestLibrary(const std::string& path, std::initializer_list<const char*> names);
 bool WriteTestLibrary(const std::string& path, const std::vector<std::string>& names);
+// The names of the library file's directory entries, in order, as the file
+// holds them now; one "(unreadable: <code>)" when it does not read.
+std::vector<std::string> LibraryEntryNames(const std::string& path);
 // Every record of the symbol as text (elements as bytes, texts with their
 // strings and style numbers, the styles by font, size and face).
 std::string DescribeSymbol(const LibrarySymbolRecord& symbol);

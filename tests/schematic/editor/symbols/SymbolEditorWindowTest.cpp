@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/ViewSupport.h"
 #include "schematic/database/library/SymbolLibrary.h"
 #include "schematic/database/netsymbols/NetSymbols.h"
@@ -187,6 +189,8 @@ TEST_F(SymbolEditorWindowTest, DrawPinsReshapeSaveAndOpenAgain) {
   EXPECT_EQ(r_->undo.kind, kSymbolUndoReshape);
   EXPECT_TRUE(r_->flags & kSymbolModified);
 
+  // Never saved: its name is asked first, offered as it is.
+  presenter_.ExpectDialog(kSymbolNameDialogId).ExpectText(4, "Save Symbol As:").ExpectText(3, "SEVENTEEN_CHARS_X").Hit(1);
   ASSERT_TRUE(SaveSymbolEditor(r_, nullptr));
   EXPECT_FALSE(r_->flags & (kSymbolModified | kSymbolNeverSaved));
   ASSERT_EQ(gOpenSymbolLibrary.entries.size(), 1u);
@@ -247,22 +251,58 @@ TEST_F(SymbolEditorWindowTest, AnOpenedSymbolsVisibleTextsStartNear36LikeItsShap
 
 TEST_F(SymbolEditorWindowTest, CloseQuestionKeepsOrDropsTheSymbol) {
   struct Case {
-    int16_t answer;  // 1 Save, 3 Discard, 2 Cancel
+    int16_t answer;    // 1 Save, 3 Discard, 2 Cancel
+    const char* name;  // Save: the name given the new symbol, none for a cancelled question
     bool closed;
     size_t saved;
   };
   OpenLibrary("close.slb");
-  for (const Case& c : {Case{2, false, 0}, Case{3, true, 0}, Case{1, true, 1}}) {
+  for (const Case& c : {Case{2, nullptr, false, 0}, Case{3, nullptr, true, 0}, Case{1, nullptr, false, 0},
+                        Case{1, "OVAL", true, 1}}) {
     SCOPED_TRACE(c.answer);
     r_ = NewSymbolEditor("");
     AddSymbolShape(r_, kSymbolOvalTool, Point{10, 10}, Point{40, 50}, false);
     WindowRef window = r_->window;
     presenter_.ExpectDialog(1042).Hit(c.answer);
+    if (c.answer == 1 && c.name)
+      presenter_.ExpectDialog(kSymbolNameDialogId).Paste(3, c.name).Hit(1);
+    else if (c.answer == 1)
+      presenter_.ExpectDialog(kSymbolNameDialogId).Hit(2);
     UserCloseBox(window);
     EXPECT_EQ(IsValidWindow(window), !c.closed);
     EXPECT_EQ(gOpenSymbolLibrary.entries.size(), c.saved);
+    if (c.saved) EXPECT_EQ(PStrToString(gOpenSymbolLibrary.entries.back().stored.name), c.name);
     if (!c.closed) DisposeSymbolEditor(r_);
   }
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+// Ctrl+S of a symbol never saved asks its name before it is stored (and a
+// cancelled question stores nothing); the next Ctrl+S stores it again under
+// its entry, and Save Symbol As adds the one entry of the name it asks for.
+TEST_F(SymbolEditorWindowTest, TheFirstSaveOfANewSymbolAsksItsName) {
+  OpenLibrary("first.slb");
+  const std::string path = FSSpecPath(SpecOf("first.slb"));
+  r_ = NewSymbolEditor("");
+  AddSymbolShape(r_, kSymbolRectTool, Point{20, 20}, Point{60, 60}, false);
+  auto names = [&] { return sheet_fixture::LibraryEntryNames(path); };
+  presenter_.ExpectDialog(kSymbolNameDialogId).ExpectText(4, "Save Symbol As:").ExpectText(3, r_->name).Hit(2);
+  UserKeyDown(r_->window, 'S', kEventControl);
+  EXPECT_TRUE(names().empty());
+  EXPECT_TRUE(r_->flags & kSymbolNeverSaved);
+  presenter_.ExpectDialog(kSymbolNameDialogId).Paste(3, "AMP").Hit(1);
+  UserKeyDown(r_->window, 'S', kEventControl);
+  EXPECT_EQ(names(), std::vector<std::string>{"AMP"});
+  EXPECT_EQ(GetWTitle(r_->window), "AMP");
+  UserKeyDown(r_->window, 'S', kEventControl);  // saved: no question, the same entry
+  EXPECT_EQ(names(), std::vector<std::string>{"AMP"});
+  presenter_.ExpectDialog(kSymbolNameDialogId).ExpectText(4, "Save Symbol As:").ExpectText(3, "AMP").Paste(3, "AMP2").Hit(1);
+  MenuRef found = nullptr;
+  const int16_t item = FindMenuItemByCommand(GetMenuHandle(200), 205, &found);
+  ASSERT_GT(item, 0);
+  ASSERT_TRUE(ChooseMenuItem(200, item, 0));
+  EXPECT_EQ(names(), (std::vector<std::string>{"AMP", "AMP2"}));
+  EXPECT_EQ(r_->libraryEntry, 2);
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
@@ -506,6 +546,7 @@ TEST_F(SymbolEditorWindowTest, InLibraryViewFileMakesOpensClosesAndDeletesLibrar
   OpenLibrary("view.slb");
   r_ = NewSymbolEditor("FIRST");
   AddSymbolShape(r_, kSymbolRectTool, Point{20, 20}, Point{60, 60}, false);
+  presenter_.ExpectDialog(kSymbolNameDialogId).Hit(1);
   ASSERT_TRUE(SaveSymbolEditor(r_, nullptr));
   DisposeSymbolEditor(r_);
   SheetRecord* sheet = NewUntitledSheet();

@@ -6,7 +6,9 @@
 #include <QImage>
 #include <cstdio>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 #include <string>
 
 #include "platform/core/Strings.h"
@@ -17,42 +19,41 @@
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/editing/CurrentLibrarySymbol.h"
 #include "schematic/editor/editing/SheetSelection.h"
+#include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/library/SymbolLibrary.h"
 #include "schematic/editor/libraries/SymbolLibraryMenus.h"
+#include "schematic/editor/menus/SchematicCommands.h"
+#include "schematic/editor/symbols/SymbolEditor.h"
 #include "schematic/editor/tools/SheetPalette.h"
 #include "schematic/editor/tools/SheetTools.h"
 #include "tests/schematic/editor/tools/ToolsTestSupport.h"
 
 namespace {
 
-WindowRef PaneOfKind(WindowRef window, int16_t kind) {
-  for (WindowRef child : GetChildWindows(window))
-    if (GetWindowKind(child) == kind) return child;
-  return nullptr;
-}
-
 class SheetPaletteTest : public SheetWindowTest {
  protected:
-  // A click at the centre of a cell of a pane (given by its kind).
-  void ClickCell(int16_t paneKind, const std::vector<PaneCell>& cells, int16_t id, uint8_t modifiers = 0,
-                 uint8_t clicks = 1) {
-    WindowRef pane = PaneOfKind(window_, paneKind);
-    ASSERT_NE(pane, nullptr);
-    Rect cell{};
-    for (const PaneCell& c : cells)
-      if (c.id == id) cell = c.rect;
-    ASSERT_LT(cell.left, cell.right) << "no cell " << id;
-    Rect b;  // in the window's content
-    GetWindowBounds(pane, &b);
-    Rect w;
-    GetWindowBounds(window_, &w);
-    const Point content{int16_t(b.top + (cell.top + cell.bottom) / 2),
-                        int16_t(b.left + (cell.left + cell.right) / 2)};
-    presenter_.QueueMousePath({Point{int16_t(w.top + content.v), int16_t(w.left + content.h)}});
-    UserMouseDown(window_, content, kPrimaryButton, modifiers, clicks);
-    UpdateWindows();
+  void TearDown() override {
+    gLibraryView = false;
+    for (SymbolEditorRecord* r : std::vector<SymbolEditorRecord*>(OpenSymbolEditors())) DisposeSymbolEditor(r);
+    CloseSymbolLibrary();
+    SheetWindowTest::TearDown();
   }
-  void ClickPalette(int16_t id, uint8_t modifiers = 0, uint8_t clicks = 1) {
-    ClickCell(kSheetPaletteKind, PalettePageCells(ToolStateOf(sheet_).palettePage), id, modifiers, clicks);
+  // The library opened as the person opens it, from the tool strip's Libs
+  // menu; its first symbol becomes current.
+  void OpenLibraryFromTheStrip(const std::string& path) {
+    presenter_.ChoosePopUp(kOpenLibraryCommand);
+    files_.OpenFile(path);
+    ClickCell(kSheetToolStripKind, ToolStripCells(), kLibraryEntry);
+    ASSERT_TRUE(gOpenSymbolLibrary.open);
+  }
+  Rect PaletteCell(int16_t id) const {
+    for (const PaneCell& cell : PalettePageCells(ToolStateOf(sheet_).palettePage))
+      if (cell.id == id) return cell.rect;
+    return Rect{};
+  }
+  const QImage* PaletteImage() {
+    UpdateWindows();
+    return GetWindowPaneImage(PaneOfKind(window_, kSheetPaletteKind), kMainPane);
   }
 };
 
@@ -314,6 +315,95 @@ TEST_F(SheetPaletteTest, AClickOnThePreviewSwitchesTheLibraryViewOnUntilEscapeOr
   presenter_.QueueMousePath({Point{int16_t(w.top + inSheet.v), int16_t(w.left + inSheet.h)}});
   UserMouseDown(window_, inSheet, kPrimaryButton, 0, 1);
   EXPECT_FALSE(gLibraryView);
+}
+
+// The preview shows the current library symbol shrunk, whole, into the
+// palette: its drawing keeps the preview list's proportions and fills the
+// room's width, an outline with its middle clear; in the library view the
+// same drawing shows inverted, not a solid black box.
+TEST_F(SheetPaletteTest, ThePreviewShowsTheCurrentSymbolShrunkToThePalette) {
+  const std::string path = scratch_.File("BIG.SLB");
+  {
+    FSSpec spec{};
+    ASSERT_EQ(FSMakeFSSpecFromPath(path, &spec), noErr);
+    ASSERT_EQ(CreateSymbolLibraryFile(&spec, nullptr), noErr);
+    ASSERT_EQ(OpenSymbolLibrary(&spec), noErr);
+    // A body 160 points wide and 80 high: at full size it would overflow the
+    // preview on every side.
+    LibrarySymbolRecord big = sheet_fixture::BuildTestSymbol("BIG", 2, 3);
+    AppendSheetElement(NewRectElement(kElementRect, Point{0, 0}, Point{80, 160}, 1, 0, 0, false), &big.firstElement,
+                       &big.lastElement);
+    SymbolSaveState state;
+    ASSERT_EQ(SaveLibrarySymbol(&big, &state, nullptr), noErr);
+    DisposeLibrarySymbol(&big);
+    CloseSymbolLibrary();
+  }
+  OpenLibraryFromTheStrip(path);
+  SheetElement* list = PreviewSymbolElements(&gPlacementSymbol);
+  ASSERT_NE(list, nullptr);
+  Rect expected = list->head.bounds;
+  for (const SheetElement* e = list; e; e = e->next) UnionRect(&expected, &e->head.bounds, &expected);
+  DisposeSheetElementList(list);
+  const double proportion = double(expected.right - expected.left) / (expected.bottom - expected.top);
+  ASSERT_GT(proportion, 1.5);
+  // The room for the drawing: inside the frame, above the library's name.
+  Rect room = PaletteCell(kSymbolPreviewEntry);
+  InsetRect(&room, 1, 1);
+  room.bottom = int16_t(room.bottom - 10);
+  for (bool libraryView : {false, true}) {
+    SCOPED_TRACE(libraryView);
+    if (libraryView) ClickPalette(kSymbolPreviewEntry);
+    ASSERT_EQ(gLibraryView, libraryView);
+    const QImage* image = PaletteImage();
+    ASSERT_NE(image, nullptr);
+    auto drawn = [&](int h, int v) { return (qGray(image->pixel(h, v)) < 128) != libraryView; };
+    int left = room.right, top = room.bottom, right = -1, bottom = -1, count = 0;
+    for (int v = room.top; v < room.bottom; ++v)
+      for (int h = room.left; h < room.right; ++h)
+        if (drawn(h, v)) {
+          ++count;
+          left = std::min(left, h), right = std::max(right, h), top = std::min(top, v), bottom = std::max(bottom, v);
+        }
+    ASSERT_GT(count, 0);
+    EXPECT_GE(right - left + 1, room.right - room.left - 2) << "as wide as the room";
+    EXPECT_NEAR(double(right - left + 1) / (bottom - top + 1), proportion, 0.25);
+    EXPECT_LT(count, (room.right - room.left) * (room.bottom - room.top) / 3) << "lines, not a filled box";
+    EXPECT_FALSE(drawn((left + right) / 2, (top + bottom) / 2 + 2)) << "the body's middle is clear";
+  }
+}
+
+// A double click on the symbol's name renames the current library symbol:
+// in its library file (the blocks untouched, only the directory's name), the
+// symbol menu, the placement buffer and the editor that edits it. A single
+// click does nothing, and Cancel leaves the file as it was.
+TEST_F(SheetPaletteTest, ADoubleClickOnTheSymbolNameRenamesTheCurrentLibrarySymbol) {
+  const std::string path = scratch_.File("RENAME.SLB");
+  ASSERT_TRUE(sheet_fixture::WriteTestLibrary(path, {"AMP", "GATE"}));
+  OpenLibraryFromTheStrip(path);
+  ASSERT_TRUE(ChooseMenuItem(kLibrarySymbolMenuId, 2, 0));
+  ASSERT_EQ(gOpenSymbolLibrary.currentOrdinal, 2);
+  ClickPalette(kSymbolPreviewEntry, 0, 2);  // the symbol opens in an editor
+  ASSERT_NE(gCurrentSymbol, nullptr);
+  SymbolEditorRecord* editor = gCurrentSymbol;
+  EXPECT_EQ(GetWTitle(editor->window), "GATE");
+  SelectWindow(window_);
+  const std::string before = testing_platform::ReadWholeFile(path);
+  ClickPalette(kSymbolNameEntry);
+  presenter_.ExpectDialog(kSymbolNameDialogId).ExpectText(4, "Rename symbol as:").ExpectText(3, "GATE").Hit(2);
+  ClickPalette(kSymbolNameEntry, 0, 2);
+  EXPECT_EQ(testing_platform::ReadWholeFile(path), before);
+  presenter_.ExpectDialog(kSymbolNameDialogId).Paste(3, "NAND").Hit(1);
+  ClickPalette(kSymbolNameEntry, 0, 2);
+  EXPECT_EQ(sheet_fixture::LibraryEntryNames(path), (std::vector<std::string>{"AMP", "NAND"}));
+  const std::string after = testing_platform::ReadWholeFile(path);
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(after.substr(size_t(kSymbolBlocksOffset)), before.substr(size_t(kSymbolBlocksOffset)));
+  EXPECT_EQ(PStrToString(gPlacementSymbol.name), "NAND");
+  EXPECT_EQ(GetWTitle(editor->window), "NAND");
+  EXPECT_EQ(std::string(editor->name), "NAND");
+  EXPECT_EQ(ItemOf(kLibrarySymbolMenuId + 2).text, "NAND");
+  EXPECT_TRUE(ItemOf(kLibrarySymbolMenuId + 2).checked);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
 }  // namespace

@@ -46,35 +46,6 @@ class SheetWindowHandlerTest : public SheetWindowTest {
     sheet_->stored.gridLock = 0;
   }
 
-  // The content pixel showing a sheet point.
-  Point Content(Point sheet) const {
-    Rect main, visible;
-    GetWindowPaneRect(window_, kMainPane, &main);
-    GetWindowVisibleRect(window_, &visible);
-    int16_t sh = 100, sv = 100;
-    GetWindowScale(window_, &sh, &sv);
-    return Point{int16_t(main.top + (sheet.v - visible.top) * sv / 100),
-                 int16_t(main.left + (sheet.h - visible.left) * sh / 100)};
-  }
-  Point Global(Point sheet) const {
-    const Point content = Content(sheet);
-    Rect b;
-    GetWindowBounds(window_, &b);
-    return Point{int16_t(b.top + content.v), int16_t(b.left + content.h)};
-  }
-  void Click(Point sheet, uint16_t button = kPrimaryButton) {
-    presenter_.QueueMousePath({Global(sheet)}, button);
-    UserMouseDown(window_, Content(sheet), button, 0, 1);
-    UpdateWindows();
-  }
-  // A press at the first point, moved through the others, released at the last.
-  void Drag(std::vector<Point> path, uint8_t modifiers = 0, uint16_t button = kPrimaryButton) {
-    std::vector<Point> global;
-    for (Point p : path) global.push_back(Global(p));
-    presenter_.QueueMousePath(global, button);
-    UserMouseDown(window_, Content(path.front()), button, modifiers, 1);
-    UpdateWindows();
-  }
   // Pins 1 and 2 at (100, 100) and (100, 300) wired straight, and pin 3 at
   // (200, 200) wired up to a junction at (100, 200) on that wire.
   SheetNetNode* WiredT() {
@@ -189,6 +160,11 @@ class SheetWindowHandlerTest : public SheetWindowTest {
     int32_t n = 0;
     for (Handle b = sheet_->firstBus; b; b = BusOf(b)->next) ++n;
     return n;
+  }
+  std::string NetNameOf(const SheetNet* net) const {
+    Str255 name;
+    GetSheetNetName(net, sheet_->namePool, name);
+    return PStrToString(name);
   }
   int32_t NetCount() const {
     int32_t n = 0;
@@ -755,6 +731,76 @@ TEST_F(SheetWindowHandlerTest, ANetSymbolToolWiresAPinToItsSymbol) {
   entry = saved;
 }
 
+// A click on the net-name tool asks, in Signal Information with "Use
+// Arrows", for the name the tool hangs on nets. A click on a free pin then
+// starts a net of that name with an arrow bridge; a click on a wire of
+// another net names that net too (both bridged, so they may share the name)
+// and the bridge is turned out of the new junction by the drag. Alt takes the
+// tool up again with its name; Cancel keeps the name it had.
+TEST_F(SheetWindowHandlerTest, TheNetNameToolAsksItsNameAndHangsItOnPinsAndWires) {
+  PinComponent(1, Point{100, 100});
+  FacingPin(3, Point{300, 100}, Point{300, 90});
+  FacingPin(4, Point{300, 300}, Point{300, 310});
+  SetSheetTool(sheet_, kWireTool);
+  Click(Point{300, 100});
+  Click(Point{300, 300});
+  ASSERT_EQ(NetCount(), 1);
+  SheetNet* wired = sheet_->firstNet;
+  gLabelName[0] = 0;
+  gBridgeArrow = false;
+  ClickPalette(kFirstPageButton + 1);
+  presenter_.ExpectDialog(kItemNameDialogId)
+      .ExpectText(9, "Net Name")
+      .ExpectVisible(2, true)
+      .ExpectVisible(10, true)
+      .ExpectVisible(4, false)
+      .ExpectVisible(8, false)
+      .ExpectEnabled(1, false)
+      .Paste(3, " clk ")
+      .Toggle(10)
+      .Hit(1);
+  ClickPalette(kNetNameTool);
+  EXPECT_EQ(sheet_->currentTool, kNetNameTool);
+  EXPECT_EQ(PStrToString(gLabelName), "CLK");
+  EXPECT_TRUE(gBridgeArrow);
+
+  // The free pin: a net of its own named CLK, its bridge leaving the pin to the right.
+  Click(Point{100, 100});
+  ASSERT_EQ(NetCount(), 2);
+  SheetNet* pinNet = sheet_->lastNet;
+  EXPECT_EQ(NetNameOf(pinNet), "CLK");
+  SheetWire* bridge = sheet_->currentWire;
+  ASSERT_NE(bridge, nullptr);
+  EXPECT_TRUE(bridge->flags[0] & kWireBridge);
+  EXPECT_TRUE(bridge->flags[1] & kWireArrowBridge);
+  EXPECT_EQ(bridge->end.h, 100 + 28);
+  EXPECT_EQ(bridge->end.v, 100);
+
+  // The wire at (300, 200): a junction there, the wire's net named CLK and a
+  // bridge dragged downwards out of the junction.
+  Drag({Point{300, 200}, Point{340, 200}});
+  EXPECT_EQ(NetNameOf(wired), "CLK");
+  Point at{300, 200};
+  SheetNetNode* junction = FindSheetNetAtPoint(sheet_, &at, true, kJunctionSlots);
+  ASSERT_NE(junction, nullptr);
+  SheetWire* down = junction->wireSlots[3];
+  ASSERT_NE(down, nullptr);
+  EXPECT_TRUE(down->flags[0] & kWireBridge);
+  EXPECT_EQ(down->end.v, 300 + 28);
+  EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+
+  // Alt: no question, the same name.
+  ClickPalette(kNetNameTool, kEventAlt);
+  EXPECT_EQ(sheet_->currentTool, kNetNameTool);
+  // Cancel: the name stays.
+  presenter_.ExpectDialog(kItemNameDialogId).ExpectText(3, "CLK").ExpectValue(10, 1).Paste(3, "DATA").Hit(2);
+  ClickPalette(kNetNameTool);
+  EXPECT_EQ(PStrToString(gLabelName), "CLK");
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  gLabelName[0] = 0;
+  gBridgeArrow = false;
+}
+
 TEST_F(SheetWindowHandlerTest, AStubTurnsOnlyIntoFreeSlots) {
   SheetNetNode* node = Junction(Point{100, 100});
   CreateSheetWire(node->stored.position, node->net, node, 3, false);
@@ -958,6 +1004,88 @@ TEST_F(SheetWindowHandlerTest, ClicksOutsideTheDrawingAreaOrWithTheOtherButton) 
   EXPECT_EQ(sheet_->currentTool, kSelectTool);
 }
 
+
+// ---- The place tool's drag image -------------------------------------------------------------
+
+// While the place tool is current the library symbol follows the mouse as
+// its drawing in XOR, where a click would place it; moved on, it leaves the
+// sheet exactly as it was, and the click places the symbol where it was shown.
+TEST_F(SheetWindowHandlerTest, ThePlacedSymbolsImageFollowsTheMouseAndGoesWithoutATrace) {
+  RunNullEvent();  // the start's untitled sheet opens first; this case's stays in front
+  SelectWindow(window_);
+  const std::string path = scratch_.Path() + "/DRAG.SLB";
+  ASSERT_TRUE(sheet_fixture::WriteTestLibrary(path, {"AMP"}));
+  FSSpec spec{};
+  FSMakeFSSpec(scratch_.Path(), "DRAG.SLB", &spec);
+  ASSERT_EQ(OpenSymbolLibrary(&spec), noErr);
+  ASSERT_TRUE(SelectLibrarySymbol(1));
+  ClickPalette(kPlaceSymbolTool);
+  ASSERT_EQ(sheet_->currentTool, kPlaceSymbolTool);
+  UpdateWindows();
+  const QImage before = GetWindowPaneImage(window_, kMainPane)->copy();
+  Rect main{};
+  GetWindowPaneRect(window_, kMainPane, &main);
+  auto ink = [&](Point p) {
+    const Point c = Content(p);
+    return qGray(GetWindowPaneImage(window_, kMainPane)->pixel(c.h - main.left, c.v - main.top)) < 128;
+  };
+  auto moveTo = [&](Point p) {
+    UserMouseMoved(Global(p));
+    RunNullEvent();
+  };
+  // The symbol placed at (200, 300), its pin's end: the 40 x 30 body from
+  // 10 above, the line 35 below the pin, the pin reaching 10 to the left.
+  moveTo(Point{200, 300});
+  struct Probe {
+    Point at;
+    bool ink;
+  };
+  const Probe probes[] = {
+      {{190, 315}, true},  {{210, 300}, true}, {{235, 315}, true},  {{200, 295}, true},
+      {{210, 315}, false}, {{185, 315}, false}, {{200, 285}, false},
+  };
+  for (const Probe& p : probes) EXPECT_EQ(ink(p.at), p.ink) << p.at.v << "," << p.at.h;
+  // Moved on: drawn at the new place, the old place as it was.
+  moveTo(Point{300, 500});
+  EXPECT_TRUE(ink(Point{290, 515}));
+  EXPECT_FALSE(ink(Point{190, 315}));
+  // Taken away (the mouse leaves the drawing): every pixel as before.
+  UserMouseMoved(Point{0, 0});
+  RunNullEvent();
+  EXPECT_TRUE(*GetWindowPaneImage(window_, kMainPane) == before);
+  // The click places the symbol where its image showed it.
+  moveTo(Point{200, 300});
+  Click(Point{200, 300});
+  ASSERT_EQ(ComponentCount(), 1);
+  EXPECT_EQ(sheet_->firstComponent->stored.position.v, 200);
+  EXPECT_EQ(sheet_->firstComponent->stored.position.h, 300);
+  EXPECT_EQ(sheet_->firstComponent->firstElement->head.points[0].v, 190);
+  EXPECT_EQ(sheet_->firstComponent->firstElement->head.points[0].h, 300);
+
+  // Below 50 % it goes as the XOR outline of its drawing: a frame whose top
+  // row is drawn whole, taken away without a trace.
+  UserMouseMoved(Point{0, 0});
+  RunNullEvent();
+  UserKeyDown(window_, '1', kEventControl);  // Layout > 25% scale
+  UpdateWindows();
+  const QImage small = GetWindowPaneImage(window_, kMainPane)->copy();
+  moveTo(Point{600, 1200});
+  const QImage* now = GetWindowPaneImage(window_, kMainPane);
+  int left = now->width(), top = now->height(), right = -1, bottom = -1;
+  for (int y = 0; y < now->height(); ++y)
+    for (int x = 0; x < now->width(); ++x)
+      if (now->pixel(x, y) != small.pixel(x, y))
+        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+  ASSERT_GT(right, left + 4);
+  ASSERT_GT(bottom, top + 4);
+  for (int x = left; x <= right; ++x) EXPECT_NE(now->pixel(x, top), small.pixel(x, top)) << x;
+  EXPECT_EQ(now->pixel((left + right) / 2, (top + bottom) / 2), small.pixel((left + right) / 2, (top + bottom) / 2));
+  UserMouseMoved(Point{0, 0});
+  RunNullEvent();
+  EXPECT_TRUE(*GetWindowPaneImage(window_, kMainPane) == small);
+  SetSheetTool(sheet_, kSelectTool);
+  CloseSymbolLibrary();
+}
 
 // ---- The symbol tool's keys ------------------------------------------------------------------
 
