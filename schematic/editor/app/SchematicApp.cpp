@@ -240,6 +240,7 @@ bool SchematicAppInit() {
   InstallSheetUndo();
   gResetFindHook = ResetFind;
   gRecomputeTextBoundsHook = RecomputeSheetTextBounds;
+  gFindNetWireByNameHook = FindNetWireByName;
   InstallSheetTools();
   InstallDesignSheetHooks();
   LoadSchematicPreferences();

@@ -27,6 +27,7 @@ void (*gSetSheetUndoHook)(SheetRecord* sheet, int16_t kind, Point where, int16_t
 void (*gEditComponentTextsHook)(SheetRecord* sheet, SheetComponent* component) = nullptr;
 SheetTextEditState* (*gSheetTextEditHook)(SheetRecord* sheet) = nullptr;
 void (*gResetFindHook)(bool all) = nullptr;
+bool (*gFindNetWireByNameHook)(const unsigned char* name) = nullptr;
 
 bool IsRemovableSheetText(const SheetText* t) {
   return t->stored.textKind == kTextLoose || t->stored.ownerId == 0;
@@ -264,6 +265,24 @@ void RebuildSheetHilite(SheetRecord* sheet) {
   Rect now;
   GetHiliteBounds(hilite, &now);
   if (!EmptyRect(&now)) InvalSheetArea(sheet, now);
+}
+
+void ShowSheetArea(SheetRecord* sheet, const Rect& r) {
+  auto window = static_cast<WindowRef>(sheet->window);
+  if (!window) return;
+  Rect visible;
+  GetWindowVisibleRect(window, &visible);
+  const int16_t ch = int16_t((r.left + r.right) / 2), cv = int16_t((r.top + r.bottom) / 2);
+  const bool inView = ch - 2 >= visible.left && ch + 2 <= visible.right && cv - 2 >= visible.top &&
+                      cv + 2 <= visible.bottom;
+  if (inView) {
+    const Rect grown{int16_t(r.top - 2), int16_t(r.left - 2), int16_t(r.bottom + 2), int16_t(r.right + 2)};
+    InvalWindowRect(window, &grown);
+    return;
+  }
+  const int16_t width = int16_t(visible.right - visible.left), height = int16_t(visible.bottom - visible.top);
+  ScrollWindowTo(window, int16_t(ch - width / 2), int16_t(cv - height / 2));
+  InvalWindowPane(window, kAllPanes);
 }
 
 // ---- Modified marks ----------------------------------------------------------------------

@@ -58,6 +58,9 @@ struct SheetTextEditState {
 extern SheetTextEditState* (*gSheetTextEditHook)(SheetRecord* sheet);
 // Resets the find state (Find sits above the editing room); start-up sets it.
 extern void (*gResetFindHook)(bool all);
+// Find's selection of the first wire of the current sheet's net of that name
+// (length-prefixed); start-up sets it.
+extern bool (*gFindNetWireByNameHook)(const unsigned char* name);
 
 // ---- Selection -----------------------------------------------------------------------------
 
@@ -81,6 +84,9 @@ bool IsRemovableSheetText(const SheetText* text);
 // Rebuilds the hilite set from the selected components' bounds and the
 // selected texts' rectangles.
 void RebuildSheetHilite(SheetRecord* sheet);
+// Brings the area into the sheet's window: scrolled to its centre when that
+// is out of view, and drawn again.
+void ShowSheetArea(SheetRecord* sheet, const Rect& area);
 
 // ---- Modified marks ----------------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include "platform/core/Strings.h"
 #include "platform/ui/Alerts.h"
 #include "schematic/database/connectivity/SheetBuses.h"
+#include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/labels/SheetLabels.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/project/ProjectDatabase.h"
@@ -41,22 +42,71 @@ std::vector<ProjectSheetRow> ProjectRows(Test used) {
   return rows;
 }
 
-void ListSheetsOfBus(const std::string& name) {
+// The sheet the person chose in the sheet list, and the net or bus to find
+// there (once the dialog that asked is done with its own sheet).
+struct LocateRequest {
+  int16_t sheetNumber = 0;  // none
+  std::string name;
+  bool isBus = false;
+};
+
+void ListSheetsOfBus(const std::string& name, LocateRequest* locate) {
   const int32_t i = FindProjectBus(name);
-  LocateOnSheetsDialog(name, true, ProjectRows([&](int32_t s) { return i >= 0 && BusUsedOnSheet(i, s); }));
+  locate->sheetNumber =
+      LocateOnSheetsDialog(name, true, ProjectRows([&](int32_t s) { return i >= 0 && BusUsedOnSheet(i, s); }));
+  locate->name = name;
+  locate->isBus = true;
 }
 
-void ListSheetsOfNet(const std::string& name) {
+void ListSheetsOfNet(const std::string& name, LocateRequest* locate) {
   int32_t first = 0;
   std::vector<int32_t> nets;
   if (FindProjectNet(name, kFindFirstOfName, &first) >= 0)
     for (int32_t i = first; i < int32_t(gProject.nets.size()) && gProject.nets[size_t(i)].name == name; ++i)
       nets.push_back(i);
-  LocateOnSheetsDialog(name, false, ProjectRows([&](int32_t s) {
-                         for (int32_t i : nets)
-                           if (NetUsedOnSheet(i, s)) return true;
-                         return false;
-                       }));
+  locate->sheetNumber = LocateOnSheetsDialog(name, false, ProjectRows([&](int32_t s) {
+                                               for (int32_t i : nets)
+                                                 if (NetUsedOnSheet(i, s)) return true;
+                                               return false;
+                                             }));
+  locate->name = name;
+  locate->isBus = false;
+}
+
+// The chosen sheet shown and made current. A bus of the name becomes its
+// current bus (first segment), scrolled into view; a net shows its first net
+// symbol of that name selected, or else its wire (Find's).
+void LocateOnSheet(const LocateRequest& locate) {
+  if (locate.sheetNumber < 1 || locate.sheetNumber > ProjectSheetCount()) return;
+  if (gSheetDocumentHooks.showProjectSheet) gSheetDocumentHooks.showProjectSheet(locate.sheetNumber);
+  SheetRecord* sheet = gProject.sheets[size_t(locate.sheetNumber)].sheet;
+  if (!sheet || !sheet->window) return;
+  gCurrentSheet = sheet;
+  ClearSheetSelection(sheet);
+  Str255 name;
+  StringToPStr(locate.name, name);
+  if (locate.isBus) {
+    Handle bus = FindBusByName(name, 0);
+    if (!bus || BusOf(bus)->segmentCount < 1) return;
+    sheet->currentBus = bus;
+    sheet->currentSegment = 1;
+    const Rect first = SegmentsOf(bus)[0].rect;
+    ShowSheetArea(sheet, Rect{first.top, first.left, int16_t(first.top + 1), int16_t(first.left + 1)});
+    InvalSheetArea(sheet, first);
+    return;
+  }
+  for (SheetComponent* c = sheet->firstComponent; c; c = c->next) {
+    if (!(c->stored.componentFlags[0] & kComponentNetSymbol) ||
+        GetSheetComponentSymbolName(c, sheet->namePool) != locate.name)
+      continue;
+    c->stored.componentFlags[0] |= kComponentSelected;
+    sheet->selectedComponentCount = 1;
+    sheet->singleSelectedComponent = c;
+    RebuildSheetHilite(sheet);
+    ShowSheetArea(sheet, c->stored.bounds);
+    return;
+  }
+  if (gFindNetWireByNameHook) gFindNetWireByNameHook(name);
 }
 
 // The bus labels of the bus's segments.
@@ -155,7 +205,9 @@ bool MergeSheetBuses(SheetRecord* sheet, Handle bus, Handle other, bool ask) {
   return true;
 }
 
-void EditBusInformation(SheetRecord* sheet) {
+namespace {
+
+void EditBusInformationOf(SheetRecord* sheet, LocateRequest* locate) {
   Handle bus = sheet ? sheet->currentBus : 0;
   if (!bus) return;
   CurrentSheetFor current(sheet);
@@ -176,7 +228,7 @@ void EditBusInformation(SheetRecord* sheet) {
   for (;;) {
     gSheetsRequested = false;
     if (!RunItemNameDialog(record)) {
-      if (gSheetsRequested) ListSheetsOfBus(oldName);
+      if (gSheetsRequested) ListSheetsOfBus(oldName, locate);
       gSheetsRequested = false;
       return;  // Cancel: nothing changed, the number and the project links as they were
     }
@@ -227,7 +279,7 @@ void EditBusInformation(SheetRecord* sheet) {
   if (record.name != oldName) PlaceBusNameLabel(sheet, oldName, record.name, bus, false);
 }
 
-void EditNetInformation(SheetRecord* sheet, SheetComponent* component) {
+void EditNetInformationOf(SheetRecord* sheet, SheetComponent* component, LocateRequest* locate) {
   if (!sheet) return;
   CurrentSheetFor current(sheet);
   const bool netSymbol = component && (component->stored.componentFlags[0] & kComponentNetSymbol);
@@ -274,7 +326,7 @@ void EditNetInformation(SheetRecord* sheet, SheetComponent* component) {
   for (;;) {
     gSheetsRequested = false;
     if (!RunItemNameDialog(record)) {
-      if (gSheetsRequested) ListSheetsOfNet(oldName);
+      if (gSheetsRequested) ListSheetsOfNet(oldName, locate);
       gSheetsRequested = false;
       return;
     }
@@ -339,4 +391,18 @@ void EditNetInformation(SheetRecord* sheet, SheetComponent* component) {
     InvalSheetArea(sheet, label->stored.bounds);
   }
   NormalizeSheetNet(&net, false);
+}
+
+}  // namespace
+
+void EditBusInformation(SheetRecord* sheet) {
+  LocateRequest locate;
+  EditBusInformationOf(sheet, &locate);
+  LocateOnSheet(locate);
+}
+
+void EditNetInformation(SheetRecord* sheet, SheetComponent* component) {
+  LocateRequest locate;
+  EditNetInformationOf(sheet, component, &locate);
+  LocateOnSheet(locate);
 }

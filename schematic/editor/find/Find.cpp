@@ -10,6 +10,7 @@
 #include "platform/ui/Windows.h"
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/texts/SheetTexts.h"
+#include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/project/ProjectSheets.h"
 #include "schematic/editor/windows/SelectionHilite.h"
 #include "schematic/editor/windows/SheetWindows.h"
@@ -47,24 +48,6 @@ struct FoundObject {
   SheetWire* wire = nullptr;
 };
 
-void ShowFound(SheetRecord* sheet, const Rect& r) {
-  auto window = static_cast<WindowRef>(sheet->window);
-  if (!window) return;
-  Rect visible;
-  GetWindowVisibleRect(window, &visible);
-  const int16_t ch = int16_t((r.left + r.right) / 2), cv = int16_t((r.top + r.bottom) / 2);
-  const bool inView = ch - 2 >= visible.left && ch + 2 <= visible.right && cv - 2 >= visible.top &&
-                      cv + 2 <= visible.bottom;
-  if (inView) {
-    const Rect grown{int16_t(r.top - 2), int16_t(r.left - 2), int16_t(r.bottom + 2), int16_t(r.right + 2)};
-    InvalWindowRect(window, &grown);
-    return;
-  }
-  const int16_t width = int16_t(visible.right - visible.left), height = int16_t(visible.bottom - visible.top);
-  ScrollWindowTo(window, int16_t(ch - width / 2), int16_t(cv - height / 2));
-  InvalWindowPane(window, kAllPanes);
-}
-
 void SelectFound(SheetRecord* sheet, const FoundObject& found) {
   // A project sheet loaded by the search is shown by the project's own road.
   if (!sheet->window && sheet->projectSheetNumber != 0 && gSheetDocumentHooks.showProjectSheet)
@@ -92,7 +75,7 @@ void SelectFound(SheetRecord* sheet, const FoundObject& found) {
   }
   if (found.kind != Found::kWire)
     if (SelectionHilite* hilite = SheetHilite(sheet)) AddHiliteRect(hilite, r);
-  ShowFound(sheet, r);
+  ShowSheetArea(sheet, r);
 }
 
 // ---- Walking one sheet ---------------------------------------------------------------------
