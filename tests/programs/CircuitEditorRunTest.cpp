@@ -277,6 +277,85 @@ quit
   DisposeSheetRecord(sheet);
 }
 
+// The palette as a person uses it: the library's current symbol renamed by a
+// double click on its name, a new symbol whose first Ctrl+S asks its name,
+// and the net-name tool, whose click asks the name it then hangs on the
+// resistor's pin as an arrow bridge.
+TEST(CircuitEditorRun, ThePaletteRenamesTheSymbolAndTheNetNameToolNamesAPin) {
+  ScratchFolder scratch;
+  WriteUnwiredSheet(scratch, "Wires.SCM");
+  ASSERT_TRUE(sheet_fixture::WriteTestLibrary(scratch.File("Parts.SLB"), {"RES", "GATE"}));
+  // Content pixels: the palette's symbol name at (25, 180), its preview at
+  // (25, 142), the second page's button at (16, 103) and its net-name tool at
+  // (14, 80); the symbol editor's rectangle tool at (12, 50); both drawings
+  // start at (50, 34), one pixel per point.
+  const std::string script = R"(expect-title 101 "Wires"
+file "Parts.SLB"
+command 1302
+expect-item-text 1501 "RES"
+dialog 1008
+  expect-text 4 "Rename symbol as:"
+  expect-text 3 "RES"
+  paste 3 "RESISTOR"
+  hit 1
+end
+click 101 25 180 double
+expect-item-text 1501 "RESISTOR"
+click 101 25 142
+choose 201
+expect-front 102
+click 102 12 50
+drag 102 100 100 150 140
+dialog 1008
+  expect-text 4 "Save Symbol As:"
+  paste 3 "AMP"
+  hit 1
+end
+key 102 "S" ctrl
+expect-title 102 "AMP"
+expect-item-text 1503 "AMP"
+select 101
+click 101 16 103
+dialog 1004
+  expect-text 9 "Net Name"
+  paste 3 "clk"
+  toggle 10
+  hit 1
+end
+click 101 14 80
+click 101 250 134
+command 204
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {"Wires.SCM"}, "ce");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+  EXPECT_EQ(sheet_fixture::LibraryEntryNames(scratch.File("Parts.SLB")),
+            (std::vector<std::string>{"RESISTOR", "GATE", "AMP"}));
+  FSSpec spec{};
+  FSMakeFSSpec(scratch.Path(), "Wires.SCM", &spec);
+  SheetRecord* sheet = nullptr;
+  ASSERT_EQ(OpenSchematicFile(&spec, 0, &sheet), noErr);
+  ASSERT_EQ(CountNets(sheet), 1);
+  SheetNet* net = sheet->firstNet;
+  Str255 name;
+  GetSheetNetName(net, sheet->namePool, name);
+  EXPECT_EQ(PStrToString(name), "CLK");
+  int32_t pins = 0, bridges = 0;
+  for (SheetNetNode* node = net->firstNode; node; node = node->next) {
+    if (!IsPinNode(node)) continue;
+    ++pins;
+    EXPECT_EQ(node->stored.position.v, 100);
+    EXPECT_EQ(node->stored.position.h, 200);
+    if (SheetWire* w = node->wireSlots[0]; w && (w->flags[0] & kWireBridge) && (w->flags[1] & kWireArrowBridge))
+      ++bridges;
+  }
+  EXPECT_EQ(pins, 1);
+  EXPECT_EQ(bridges, 1);
+  EXPECT_EQ(editing_test::NetInvariantFaults(sheet), "");
+  DisposeSheetRecord(sheet);
+}
+
 // Free texts typed with the text tool: one committed by Escape and saved,
 // one still being typed when the window closes, saved by the close's question.
 TEST(CircuitEditorRun, TextsTypedWithTheTextToolAreSaved) {
