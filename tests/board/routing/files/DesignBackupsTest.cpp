@@ -354,7 +354,6 @@ TEST_F(DesignBackupsTest, OnlyTheDesignInFrontIsAskedAboutWhileTheProgramIsInFro
   EXPECT_TRUE(IsSavedDesign("board.QBD"));
   EXPECT_TRUE(IsEmptyFileSpec(untitled->fileSpec));
   EXPECT_TRUE(BitTst(untitled->designFlags, kDesignChangedBit));
-  DisposeDesignWindow(WindowOf(untitled));
   SetMenuGroupHandler(2200, nullptr);
 }
 
