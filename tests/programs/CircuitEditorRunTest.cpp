@@ -566,6 +566,29 @@ TEST(CircuitEditorRun, AStepThatFailsEndsTheRunWithItsLine) {
       << errors;
 }
 
+// The sheet saved under the name in the scratch folder (and disposed), with
+// the board editor's report format beside it.
+void SaveWithBoardFormat(const ScratchFolder& scratch, design_test::DesignSheet* sheet, const char* name) {
+  FSSpec spec{};
+  FSMakeFSSpec(scratch.Path(), name, &spec);
+  ASSERT_TRUE(SafeSaveSchematic(sheet->sheet, &spec, false));
+  sheet->Dispose();
+  testing_platform::WriteWholeFile(scratch.File("BOARD.FRM"),
+                                   testing_platform::ReadWholeFile(testing_platform::FixturePath("reports/BOARD.FRM")));
+}
+
+// Script lines: the run's first report chooses the format (both kinds are
+// offered) and writes the net list to the file.
+std::string FirstNetList(const char* file) {
+  return std::string(R"(file "BOARD.FRM"
+dialog 1036
+  hit 3
+  pick 4 0
+  hit 1
+end
+file ")") + file + "\"\nchoose 222\n";
+}
+
 // The net list and parts list the board editor imports, written by the
 // program from a sheet with a format chosen in the Select Report Type dialog;
 // the board editor's run imports the same files (tests/boardeditor,
@@ -585,26 +608,12 @@ TEST(CircuitEditorRun, WritesTheNetListAndPartsListOfASheetWithAChosenFormat) {
     sheet.Net("GND", {{u1, 7}, {u2, 7}}, true);
     sheet.Net("N3", {{u1, 1}, {r1, 1}, {u2, 1}});
     sheet.Net("N4", {{r1, 2}, {u1, 3}});
-    FSSpec spec{};
-    FSMakeFSSpec(scratch.Path(), "DEMO.SCM", &spec);
-    ASSERT_TRUE(SafeSaveSchematic(sheet.sheet, &spec, false));
-    sheet.Dispose();
+    SaveWithBoardFormat(scratch, &sheet, "DEMO.SCM");
   }
-  testing_platform::WriteWholeFile(scratch.File("BOARD.FRM"),
-                                   testing_platform::ReadWholeFile(testing_platform::FixturePath("reports/BOARD.FRM")));
   const std::string script = R"(file "DEMO.SCM"
 choose 202
 expect-title 101 "DEMO"
-# the first report chooses the format: both kinds are offered
-file "BOARD.FRM"
-dialog 1036
-  hit 3
-  pick 4 0
-  hit 1
-end
-file "DEMO.NET"
-choose 222
-dialog 1036
+)" + FirstNetList("DEMO.NET") + R"(dialog 1036
   pick 4 1
   hit 1
 end
@@ -619,6 +628,56 @@ quit
             testing_platform::ReadWholeFile(testing_platform::FixturePath("reports/DEMO.NET")));
   EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("DEMO.PRT")),
             testing_platform::ReadWholeFile(testing_platform::FixturePath("reports/DEMO.PRT")));
+}
+
+// Two resistors wired pin to pin with the wire tool, as a new user wires
+// them, and the net list written with the board editor's format: both nets
+// arrive named (N:1, N:2), so every connection line names its net.
+TEST(CircuitEditorRun, NetsWiredPinToPinReachTheNetListNamed) {
+  ScratchFolder scratch;
+  {
+    design_test::DesignSheet sheet;
+    // The prefix the preferences give a new sheet.
+    StringToPStr("N:", sheet.sheet->stored.netNamePrefix);
+    sheet.PartAt(Point{100, 200}, "R1", "RES", {1, 2});
+    sheet.PartAt(Point{100, 400}, "R2", "RES", {1, 2});
+    SaveWithBoardFormat(scratch, &sheet, "NETS.SCM");
+  }
+  // Opened from the command line, as in the wiring run above: the drawing
+  // starts at content pixel (50, 34).
+  const std::string script = R"(expect-title 101 "NETS"
+click 101 16 103
+click 101 36 14
+click 101 250 144
+click 101 450 144
+click 101 250 154
+click 101 450 154
+)" + FirstNetList("NETS.NET") + R"(command 204
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {"NETS.SCM"}, "ce");
+  ASSERT_EQ(code, 0) << errors;
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("NETS.NET")),
+            "NET LIST\tNETS.SCM\t1\t2\r\n"
+            "N:1\tR1\t1\r\n"
+            "\tR2\t1\r\n"
+            "N:2\tR1\t2\r\n"
+            "\tR2\t2\r\n"
+            "/END.\r\n");
+  // The saved sheet carries the same names.
+  FSSpec spec{};
+  FSMakeFSSpec(scratch.Path(), "NETS.SCM", &spec);
+  SheetRecord* sheet = nullptr;
+  ASSERT_EQ(OpenSchematicFile(&spec, 0, &sheet), noErr);
+  std::vector<std::string> names;
+  for (SheetNet* net = sheet->firstNet; net; net = net->next) {
+    Str255 name;
+    GetSheetNetName(net, sheet->namePool, name);
+    names.push_back(PStrToString(name));
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"N:1", "N:2"}));
+  DisposeSheetRecord(sheet);
 }
 
 // A drawn pin with its label, and everything else of the symbol, selected

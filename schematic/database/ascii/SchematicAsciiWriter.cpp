@@ -657,6 +657,7 @@ bool ExportSchematicAscii(SheetRecord* sheet, const FSSpec* spec, const AsciiExp
     ReportSchematicError(kErrAsciiNotCurrentSheet);
     return false;
   }
+  NameUnnamedSheetNets(sheet);
   std::string text;
   OSErr err = FormatSchematicAscii(sheet, options, &text);
   if (err != noErr) {

@@ -546,6 +546,8 @@ OSErr BuildDesignDatabase(SheetRecord* sheet, bool ecoMode, DbProgressProc progr
       int64_t changed = collected->sheetDate;
       if (SheetIsModified(collected) && (!project || wasLoaded[size_t(s)])) changed = int64_t(std::time(nullptr));
       db->latestChange = std::max(db->latestChange, changed);
+      // A net without a name could not be told apart in the lists.
+      NameUnnamedSheetNets(collected);
       collector.Progress(true, true);
       collector.CollectNetFields(collected, s == 1);
       collector.Progress(true, true);

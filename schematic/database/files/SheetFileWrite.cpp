@@ -19,6 +19,7 @@
 #include "schematic/database/files/SheetFileInternal.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/records/SheetTextStyles.h"
+#include "schematic/database/texts/SheetTexts.h"
 
 void (*gSheetSaveProbe)(int32_t point) = nullptr;
 void (*gProjectSheetSaveCountHook)(int16_t projectSheetNumber, uint32_t saveCount) = nullptr;
@@ -432,6 +433,7 @@ bool SafeSaveSchematic(SheetRecord* sheet, const FSSpec* target, bool saveAsCopy
     }
     FSClose(file);
   }
+  NameUnnamedSheetNets(sheet);
   SheetDirectory directory;
   int32_t length = 0;
   OSErr code = CountSheetFile(sheet, &directory, &length);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <ctime>
+#include <unordered_map>
 #include <vector>
 
 #include "kit/TextStyle.h"
@@ -405,6 +406,58 @@ std::string MakeAutoSheetNetName(SheetRecord* sheet) {
   std::string name = PStrToString(prefix) + std::to_string(NextFreeNumber(set));
   DisposeHandle(set);
   return name;
+}
+
+int32_t NameUnnamedSheetNets(SheetRecord* sheet) {
+  if (!sheet) return 0;
+  std::vector<SheetNet*> unnamed;
+  for (SheetNet* net = sheet->firstNet; net; net = net->next)
+    if (IsSheetNetUnnamed(net)) unnamed.push_back(net);
+  if (unnamed.empty()) return 0;
+  Handle set = BitArrayNew(128);
+  if (!set) return 0;
+  SetSheetAutoNetNumbers(sheet, set);
+  if (sheet->projectSheetNumber > 0 && gCollectProjectNetNumbersHook) gCollectProjectNetNumbersHook(set);
+  const std::string prefix = PStrToString(SheetNetNamePrefix(sheet));
+  // The numbers are handed out from one cursor, so naming many nets at once
+  // costs no more than one pass over the set.
+  SheetRecord* outer = gCurrentSheet;
+  gCurrentSheet = sheet;
+  std::unordered_map<int16_t, SheetNet*> byWire;
+  std::unordered_map<int16_t, SheetNet*> bySymbol;
+  int32_t n = 1;
+  for (SheetNet* net : unnamed) {
+    while (n - 1 < BitArrayBits(set) && BitArrayTest(set, n - 1)) ++n;
+    BitArraySet(set, n - 1);
+    Str255 name;
+    StringToPStr(prefix + std::to_string(n), name);
+    SetSheetNetName(net, sheet->namePool, name);
+    ReserveSheetNetNumber(net);
+    for (const SheetNetNode* node = net->firstNode; node; node = node->next) {
+      for (const SheetWire* w : node->wireSlots)
+        if (w) byWire[w->number] = net;
+      if (node->component && (node->component->stored.componentFlags[0] & kComponentNetSymbol))
+        bySymbol[node->component->stored.componentId] = net;
+    }
+  }
+  gCurrentSheet = outer;
+  DisposeHandle(set);
+  for (SheetText* t = sheet->firstText; t; t = t->next) {
+    if (PoolTokenLength(t->stored.string) != 0) continue;
+    const bool label = t->stored.textKind == kTextNetLabel;
+    if (!label && t->stored.textKind != kTextName) continue;
+    const auto& owners = label ? byWire : bySymbol;
+    const auto owner = owners.find(label ? t->stored.ownerNumber : t->stored.ownerId);
+    if (owner == owners.end()) continue;
+    Str255 name;
+    GetSheetNetName(owner->second, sheet->namePool, name);
+    SetSheetTextString(t, sheet->namePool, PStrToString(name));
+    if (!label)
+      if (SheetComponent* c = FindSheetComponentById(sheet->firstComponent, t->stored.ownerId))
+        c->stored.symbolName = t->stored.string;
+  }
+  MarkSheetModified(sheet);
+  return int32_t(unnamed.size());
 }
 
 std::string SectionRefDes(std::string_view designator, int32_t sectionCount, int32_t section) {

@@ -123,6 +123,14 @@ std::string MakeAutoSheetRefDes(const SheetRecord* sheet, std::string_view prefi
 // The net prefix followed by the lowest number no automatic net name takes,
 // over the sheet and, for a project sheet, every loaded sheet of the project.
 std::string MakeAutoSheetNetName(SheetRecord* sheet);
+// Every unnamed net of the sheet takes the next automatic name (as
+// MakeAutoSheetNetName gives them, one after the other), its number reserved,
+// and the net labels and net-symbol names that showed its empty name show the
+// new one. Whatever writes a sheet out (its file, the ASCII database, the
+// design database of reports and ECO files) runs this first, so that no net
+// leaves the editor without a name. The sheet is marked modified when a net
+// was named; the count of nets named is returned.
+int32_t NameUnnamedSheetNets(SheetRecord* sheet);
 // The designator of section n of a package of count sections: the package's
 // designator alone below 2 sections, else designator "." letter (A for 1).
 std::string SectionRefDes(std::string_view designator, int32_t sectionCount, int32_t section);

@@ -495,6 +495,10 @@ void TrackSheetWire(SheetRecord* sheet, Point click, bool option) {
       NameNetFromNetSymbol(sheet->currentNet);
       AttachNetSymbolToNet(sheet->currentNet);
     }
+    // A net drawn to its end has a name: a wire from pin to pin joins no
+    // named net, so it takes the next automatic name (or, with automatic
+    // names off, the one the person gives).
+    if (ended && sheet->currentNet && IsSheetNetUnnamed(sheet->currentNet)) EditSheetNetInfo(sheet->currentNet, true);
     SheetNet* net = sheet->currentNet;
     JoinCollinearWires(wire);
     if (net) NormalizeSheetNet(&net, false);

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -15,7 +17,13 @@
 #include "kit/FailureFrames.h"
 #include "platform/testing/ScriptedPresenter.h"
 #include "platform/testing/Testing.h"
+#include "platform/core/Strings.h"
+#include "schematic/database/ascii/SchematicAsciiWriter.h"
+#include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/files/SheetFile.h"
+#include "schematic/database/texts/SheetTexts.h"
 #include "tests/schematic/support/DesignSheets.h"
+#include "tests/schematic/support/SheetFixtures.h"
 
 namespace {
 
@@ -470,6 +478,85 @@ TEST_F(ReportGeneratorTest, AReportAdvancesItsProgressBarExactlyToItsEnd) {
     EXPECT_EQ(advanced, c.steps);
   }
   DisposeReportFormat(&format);
+}
+
+// A net that reached the sheet without a name (an older file, an import, a
+// wire left unfinished) leaves the editor with the next automatic name,
+// whichever writes the sheet out: the sheet file, the ASCII database and the
+// net list the board imports all name it alike (N:1 being taken, N:2 and
+// N:3), and the net label that showed its empty name shows the new one.
+TEST(UnnamedNetsWritten, EveryWriterGivesThemTheNextAutomaticNames) {
+  testing_platform::ScratchFolder folder;
+  testing_platform::ScriptedPresenter presenter;
+  enum Writer { kSheetFile, kAsciiDatabase, kNetList };
+  for (Writer writer : {kSheetFile, kAsciiDatabase, kNetList}) {
+    SCOPED_TRACE(writer);
+    DesignSheet design;
+    StringToPStr("N:", design.sheet->stored.netNamePrefix);
+    SheetComponent* r1 = design.Part("R1", "RES", {1, 2});
+    SheetComponent* r2 = design.Part("R2", "RES", {1, 2});
+    SheetComponent* u1 = design.Part("U1", "7400", {1, 2});
+    design.Net("N:1", {{r1, 1}, {r2, 1}});
+    SheetNet* labelled = design.Net("", {{r1, 2}, {u1, 1}});
+    design.Net("", {{r2, 2}, {u1, 2}});
+    SheetWire* wire = nullptr;
+    for (SheetNetNode* node = labelled->firstNode; node && !wire; node = node->next)
+      for (SheetWire* w : node->wireSlots)
+        if (w) wire = w;
+    ASSERT_NE(wire, nullptr);
+    SheetText* label = sheet_fixture::AddText(design.sheet, kTextNetLabel, "", 0);
+    label->stored.ownerNumber = wire->number;
+    FSSpec spec{};
+    ASSERT_EQ(FSMakeFSSpecFromPath(folder.File("DESIGN.OUT"), &spec), noErr);
+    std::string written;
+    if (writer == kSheetFile) {
+      ASSERT_TRUE(SafeSaveSchematic(design.sheet, &spec, false));
+      SheetRecord* read = nullptr;
+      ASSERT_EQ(OpenSchematicFile(&spec, 0, &read), noErr);
+      for (SheetNet* net = read->firstNet; net; net = net->next) {
+        Str255 name;
+        GetSheetNetName(net, read->namePool, name);
+        written += PStrToString(name) + ";";
+      }
+      for (SheetText* t = read->firstText; t; t = t->next)
+        if (t->stored.textKind == kTextNetLabel) written += "label " + SheetTextString(t, read->namePool);
+      DisposeSheetRecord(read);
+    } else if (writer == kAsciiDatabase) {
+      SheetRecord* outer = gCurrentSheet;
+      gCurrentSheet = design.sheet;
+      EXPECT_TRUE(ExportSchematicAscii(design.sheet, &spec, AsciiExportOptions{}));
+      gCurrentSheet = outer;
+      std::istringstream lines(testing_platform::ReadWholeFile(folder.File("DESIGN.OUT")));
+      for (std::string line; std::getline(lines, line);)
+        if (line.rfind("*NET ", 0) == 0) written += line.substr(5, line.find('"', 6) - 4) + ";";
+    } else {
+      DesignDatabase db;
+      ASSERT_EQ(BuildDesignDatabase(design.sheet, false, nullptr, &db), noErr);
+      ReportJob job;
+      const ReportKindSections sections = BoardNetList();
+      job.db = &db;
+      job.kind = kNetListReport;
+      job.sections = &sections;
+      job.drawingName = "DESIGN.SCM";
+      EXPECT_EQ(RunReportKind(&job), noErr);
+      DisposeDesignDatabase(&db);
+      written = job.output;
+    }
+    const std::map<Writer, std::string> expected{
+        {kSheetFile, "N:1;N:2;N:3;label N:2"},
+        {kAsciiDatabase, "\"N:1\";\"N:2\";\"N:3\";"},
+        {kNetList,
+         "NET LIST\tDESIGN.SCM\t1\tA\r\n"
+         "N:1\tR1\t1\r\n\tR2\t1\r\n"
+         "N:2\tR1\t2\r\n\tU1\t1\r\n"
+         "N:3\tR2\t2\r\n\tU1\t2\r\n"
+         "/END.\r\n"}};
+    EXPECT_EQ(written, expected.at(writer));
+    // The sheet in memory carries the names it was written with.
+    EXPECT_EQ(SheetTextString(label, design.sheet->namePool), "N:2");
+    EXPECT_TRUE(SheetIsModified(design.sheet) || writer == kSheetFile);
+    design.Dispose();
+  }
 }
 
 }  // namespace

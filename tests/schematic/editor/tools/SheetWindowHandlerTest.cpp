@@ -12,6 +12,7 @@
 
 #include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/Menus.h"
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/netsymbols/NetSymbols.h"
@@ -24,6 +25,7 @@
 #include "schematic/editor/dialogs/PartDialogs.h"
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/pintexts/PinTexts.h"
+#include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/tools/SheetTools.h"
 #include "schematic/editor/tools/SheetTrackers.h"
 #include "schematic/editor/tools/SheetWindowHandler.h"
@@ -60,6 +62,20 @@ class SheetWindowHandlerTest : public SheetWindowTest {
     SetSheetTool(sheet_, kSelectTool);
     Point at{100, 200};
     return FindSheetNetAtPoint(sheet_, &at, true, 4);
+  }
+  // Two nets, each a wire drawn from a pin at h 100 to a facing pin at h 300:
+  // the first along v 100, the second along v row.
+  void TwoWiredPairs(int16_t row) {
+    PinComponent(1, Point{100, 100});
+    FacingPin(2, Point{100, 300}, Point{100, 310});
+    PinComponent(3, Point{row, 100});
+    FacingPin(4, Point{row, 300}, Point{row, 310});
+    SetSheetTool(sheet_, kWireTool);
+    Click(Point{100, 100});
+    Click(Point{100, 300});
+    Click(Point{row, 100});
+    Click(Point{row, 300});
+    SetSheetTool(sheet_, kSelectTool);
   }
   // The break-out wires take the names D0, D1, ...
   void BreakOutNamesD() {
@@ -155,6 +171,32 @@ class SheetWindowHandlerTest : public SheetWindowTest {
   static void AddPin(SheetComponent* c, Point pin, int16_t away) {
     const Point body{pin.v, int16_t(pin.h - away * 10)};
     AppendSheetElement(NewNodeElement(pin, body, 1, 1, 0, 1, 0, false), &c->firstElement, &c->lastElement);
+  }
+  // The first net-symbol tool holds a GND symbol (one pin, at its origin,
+  // reaching down) while the object lives.
+  struct GroundSymbol {
+    static constexpr int16_t kTool = kFirstNetSymbolTool;
+    NetSymbolEntry& entry = gNetSymbolTable[NetSymbolIndex(kTool)];
+    const NetSymbolEntry saved = entry;
+    GroundSymbol() {
+      entry = NetSymbolEntry{};
+      entry.number = kTool;
+      std::strcpy(entry.name, "GND");
+      entry.flags = kNetSymbolDefined;
+      SheetElement* pin = NewNodeElement(Point{0, 0}, Point{18, 0}, 1, 1, 8, 1, 0, false);
+      AppendSheetElement(pin, &entry.firstElement, &entry.lastElement);
+    }
+    ~GroundSymbol() {
+      ClearNetSymbolEntry(&entry);
+      entry = saved;
+    }
+  };
+  // The names of the sheet's nets, in order.
+  std::vector<std::string> NetNames() const {
+    std::vector<std::string> names;
+    for (SheetNet* net = sheet_->firstNet; net; net = net->next) names.push_back(NetNameOf(net));
+    std::sort(names.begin(), names.end());
+    return names;
   }
   int32_t BusCount() const {
     int32_t n = 0;
@@ -427,16 +469,7 @@ TEST_F(SheetWindowHandlerTest, AWireSegmentMovesAcrossItsLengthAndAltAddsCorners
 // the grabbed one; the nets' undo cannot give those back, so there is none.
 TEST_F(SheetWindowHandlerTest, ShiftDragsTheStretchesOfOtherWiresLyingOnTheSegment) {
   // Two nets, each a wire between facing pins whose middle is dragged onto v 140.
-  PinComponent(1, Point{100, 100});
-  FacingPin(2, Point{100, 300}, Point{100, 310});
-  PinComponent(3, Point{180, 100});
-  FacingPin(4, Point{180, 300}, Point{180, 310});
-  SetSheetTool(sheet_, kWireTool);
-  Click(Point{100, 100});
-  Click(Point{100, 300});
-  Click(Point{180, 100});
-  Click(Point{180, 300});
-  SetSheetTool(sheet_, kSelectTool);
+  TwoWiredPairs(180);
   Drag({Point{100, 200}, Point{120, 200}, Point{140, 200}});
   Drag({Point{180, 200}, Point{160, 200}, Point{140, 200}});
   using Points = std::vector<std::pair<int, int>>;
@@ -690,15 +723,8 @@ TEST_F(SheetWindowHandlerTest, DoubleClicksOpenTheNetAndBusDialogs) {
 // click in free space (the symbol placed there), or from the symbol placed
 // at the first click to a pin; either way the net takes the symbol's name.
 TEST_F(SheetWindowHandlerTest, ANetSymbolToolWiresAPinToItsSymbol) {
-  constexpr int16_t kGroundTool = kFirstNetSymbolTool;
-  NetSymbolEntry& entry = gNetSymbolTable[NetSymbolIndex(kGroundTool)];
-  const NetSymbolEntry saved = entry;
-  entry = NetSymbolEntry{};
-  entry.number = kGroundTool;
-  std::strcpy(entry.name, "GND");
-  entry.flags = kNetSymbolDefined;
-  SheetElement* pinElement = NewNodeElement(Point{0, 0}, Point{18, 0}, 1, 1, 8, 1, 0, false);
-  AppendSheetElement(pinElement, &entry.firstElement, &entry.lastElement);
+  GroundSymbol ground;
+  constexpr int16_t kGroundTool = GroundSymbol::kTool;
   struct SymbolCase {
     bool fromPin;  // else from free space to the pin
   };
@@ -727,8 +753,89 @@ TEST_F(SheetWindowHandlerTest, ANetSymbolToolWiresAPinToItsSymbol) {
     SetSheetTool(sheet_, kSelectTool);
     EmptySheet();
   }
-  ClearNetSymbolEntry(&entry);
-  entry = saved;
+}
+
+// Every net a person draws has a name. A wire from pin to pin joins no named
+// net, so its net takes the next automatic name (N:1, then N:2); so does a
+// wire that goes on through free space before it lands on a pin. A wire that
+// lands on a drawn wire joins that net and its name; the ground symbol, a bus
+// break-out and the net-name tool give their own names; with automatic names
+// off the person is asked for the name as the wire lands.
+TEST_F(SheetWindowHandlerTest, EveryNetDrawnHasAName) {
+  GroundSymbol ground;
+  auto wire = [this](std::initializer_list<Point> clicks) {
+    SetSheetTool(sheet_, kWireTool);
+    for (Point p : clicks) Click(p);
+    SetSheetTool(sheet_, kSelectTool);
+  };
+  const struct {
+    const char* what;
+    std::function<void()> draw;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"pin to pin",
+       [&] {
+         PinComponent(1, Point{100, 100});
+         FacingPin(2, Point{100, 300}, Point{100, 310});
+         wire({Point{100, 100}, Point{100, 300}});
+       },
+       {"N:1"}},
+      {"pin through free space to pin",
+       [&] {
+         PinComponent(1, Point{100, 100});
+         PinComponent(2, Point{300, 100});
+         wire({Point{100, 100}, Point{100, 200}, Point{300, 100}});
+       },
+       {"N:1"}},
+      {"two pairs of pins",
+       [&] {
+         TwoWiredPairs(200);
+       },
+       {"N:1", "N:2"}},
+      {"pin to a drawn wire", [&] { ASSERT_NE(WiredT(), nullptr); }, {"N:1"}},
+      {"pin to the ground symbol",
+       [&] {
+         PinComponent(1, Point{100, 100});
+         SetSheetTool(sheet_, GroundSymbol::kTool);
+         Click(Point{100, 100});
+         Click(Point{100, 300});
+         SetSheetTool(sheet_, kSelectTool);
+       },
+       {"GND"}},
+      {"pin broken out onto a bus", [&] { BrokenOutPin(); }, {"D0"}},
+      {"pin to pin, automatic names off",
+       [&] {
+         gSchematicPrefs->namingOptions &= uint16_t(~kAutoNetNames);
+         PinComponent(1, Point{100, 100});
+         FacingPin(2, Point{100, 300}, Point{100, 310});
+         presenter_.ExpectDialog(kItemNameAttributesDialogId).ExpectText(3, "N:1").Paste(3, "clk").Hit(1);
+         wire({Point{100, 100}, Point{100, 300}});
+         gSchematicPrefs->namingOptions |= kAutoNetNames;
+       },
+       {"CLK"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.draw();
+    EXPECT_EQ(NetNames(), c.names);
+    EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+    EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+    EmptySheet();
+    while (sheet_->firstBus) RemoveSheetBus(sheet_->firstBus, false, false);
+    RebuildSheetNetNumberMap(sheet_);
+  }
+}
+
+// Nets drawn from pin to pin carry default names, so Utilities > Resequence
+// with "Renumber Default Net Names" (and the designators left alone)
+// numbers them anew from the first new number.
+TEST_F(SheetWindowHandlerTest, DrawnNetsAreRenumberedByTheResequencer) {
+  TwoWiredPairs(200);
+  ASSERT_EQ(NetNames(), (std::vector<std::string>{"N:1", "N:2"}));
+  presenter_.ExpectDialog(1025).Toggle(3).Toggle(8).Type(9, "40").Hit(1);
+  EXPECT_EQ(DoMenuCommandId(nullptr, 814), 1);
+  EXPECT_EQ(NetNames(), (std::vector<std::string>{"N:40", "N:41"}));
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
 // A click on the net-name tool asks, in Signal Information with "Use
