@@ -106,6 +106,7 @@ class Import : public AsciiBuilding {
   SheetNetNode* ReferenceNode(SheetWire* wire, const AsciiEnd& end, bool pin);
   SheetNetNode* PinNode(SheetComponent* component, const std::string& pin, SheetWire* wire, bool pinRecord,
                         bool* otherNet);
+  SheetNetNode* JunctionAtPin(SheetNetNode* pin);
   void AttachStart(SheetWire* wire, SheetNetNode* node);
   void FreeNetState();
   std::vector<Point> ScaleVertices(const std::vector<AsciiPoint>& vertices) const;

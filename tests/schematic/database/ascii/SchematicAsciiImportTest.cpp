@@ -22,6 +22,7 @@
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
+#include "tests/schematic/database/wiring/NetInvariants.h"
 #include "tests/schematic/support/SheetFixtures.h"
 
 namespace {
@@ -514,6 +515,52 @@ TEST_F(SchematicAsciiImportTest, WireEndsOfEveryKind) {
       EXPECT_EQ(corner.v, 300 - 9);
       EXPECT_EQ(corner.h, 105 + 9);
     }
+  }
+}
+
+// Files of other programs end two wires (or more) at one pin. The second
+// end splits the pin's wire there: a junction on the pin takes both wires,
+// tied to the pin by a wire of no length, so every wire reaches the pin's net.
+// Written out and read again, the sheet gives the same text.
+TEST_F(SchematicAsciiImportTest, WiresEndingAtAPinThatHoldsOneAlreadyJoinItsNet) {
+  const std::string toR2 = "(1:\"1\") [105,80] [205,80] (2:\"1\")\r\n";
+  struct Case {
+    const char* what;
+    std::string net;
+    int wires;  // after the tidying
+    std::set<int16_t> pins;
+  } cases[] = {
+      {"the other way", "*NET \"N\" " + toR2 + "  (1:\"1\") [60,100] (UNTERMINATED)", 3, {1, 2}},
+      {"by designator", "*NET \"N\" (\"R2\":\"1\") [205,80] [105,80] (\"R1\":\"1\")\r\n  (\"R1\":\"1\") [60,100] (UNTERMINATED)",
+       3, {1, 2}},
+      // Along the first wire's way: the two part where the first one turns.
+      {"the same way", "*NET \"N\" " + toR2 + "  (1:\"1\") [105,80] [60,80] (UNTERMINATED)", 3, {1, 2}},
+      {"three wires", "*NET \"N\" " + toR2 + "  (1:\"1\") [60,100] (UNTERMINATED)\r\n  (1:\"1\") [140,100] (UNTERMINATED)",
+       4, {1, 2}},
+      {"at a net symbol", "*NET \"N\" (1:\"1\") [105,80] [400,80] (NETSYM:5)\r\n  (2:\"1\") [205,90] [300,90] [300,100] (NETSYM:5)",
+       3, {1, 2, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = Sheet(TwoResistors(c.net));
+    std::vector<std::string> written;
+    for (int round = 0; round < 3; ++round) {
+      SheetRecord* sheet = Import(text);
+      ASSERT_NE(sheet, nullptr) << AsciiImportErrorText(result_.errorCode) << " line " << result_.errorLine << "\n"
+                                << text;
+      ASSERT_EQ(Nets().size(), 1u);
+      SheetNet* net = NetNamed("N");
+      ASSERT_NE(net, nullptr);
+      std::set<int16_t> pins;
+      for (SheetNetNode* n = net->firstNode; n; n = n->next)
+        if (IsPinNode(n)) pins.insert(n->component->stored.componentId);
+      EXPECT_EQ(pins, c.pins);
+      EXPECT_EQ(WireCount(net), c.wires);
+      EXPECT_EQ(wiring_test::CheckNormalForm(sheet), "");
+      ASSERT_EQ(FormatSchematicAscii(sheet, AsciiExportOptions{}, &text), noErr);
+      written.push_back(text);
+    }
+    EXPECT_EQ(written[2], written[1]) << FirstDifference(written[2], written[1]);
   }
 }
 
