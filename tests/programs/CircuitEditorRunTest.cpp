@@ -566,33 +566,37 @@ TEST(CircuitEditorRun, AStepThatFailsEndsTheRunWithItsLine) {
       << errors;
 }
 
-// The sheet saved under the name in the scratch folder (and disposed), with
-// the board editor's report format beside it.
-void SaveWithBoardFormat(const ScratchFolder& scratch, design_test::DesignSheet* sheet, const char* name) {
+// The sheet saved under the name in the scratch folder (and disposed).
+void SaveDesignSheetAs(const ScratchFolder& scratch, design_test::DesignSheet* sheet, const char* name) {
   FSSpec spec{};
   FSMakeFSSpec(scratch.Path(), name, &spec);
   ASSERT_TRUE(SafeSaveSchematic(sheet->sheet, &spec, false));
   sheet->Dispose();
-  testing_platform::WriteWholeFile(scratch.File("BOARD.FRM"),
-                                   testing_platform::ReadWholeFile(testing_platform::FixturePath("reports/BOARD.FRM")));
 }
 
-// Script lines: the run's first report chooses the format (both kinds are
-// offered) and writes the net list to the file.
+// Script lines: the run's first report chooses the board editor's format the
+// program ships (in "Formats" beside it; both kinds are offered) and writes
+// the net list to the file.
 std::string FirstNetList(const char* file) {
-  return std::string(R"(file "BOARD.FRM"
+  const std::string shipped =
+      (std::filesystem::path(QUORL_CIRCUITEDITOR).parent_path() / "Formats" / "Board.FRM").string();
+  EXPECT_TRUE(std::filesystem::exists(shipped)) << "shipped beside the program";
+  return "file \"" + shipped + R"("
 dialog 1036
+  expect-text 5 " none selected"
   hit 3
+  expect-text 5 "Board"
   pick 4 0
   hit 1
 end
-file ")") + file + "\"\nchoose 222\n";
+file ")" + file + "\"\nchoose 222\n";
 }
 
 // The net list and parts list the board editor imports, written by the
-// program from a sheet with a format chosen in the Select Report Type dialog;
-// the board editor's run imports the same files (tests/boardeditor,
-// ListImportScriptTest), every part placed and every net joined.
+// program from a sheet with the format it ships (in "Formats" beside it),
+// chosen in the Select Report Type dialog; the board editor's run imports the
+// same files (tests/boardeditor, ListImportScriptTest), every part placed and
+// every net joined.
 TEST(CircuitEditorRun, WritesTheNetListAndPartsListOfASheetWithAChosenFormat) {
   ScratchFolder scratch;
   {
@@ -600,7 +604,7 @@ TEST(CircuitEditorRun, WritesTheNetListAndPartsListOfASheetWithAChosenFormat) {
     SheetComponent* u1 = sheet.Part("U1", "74HC00", {1, 3, 7, 14});
     SheetComponent* u2 = sheet.Part("U2", "74HC04", {1, 7, 14});
     SheetComponent* r1 = sheet.Part("R1", "RESISTOR", {1, 2});
-    sheet.Text(u1, kTextInterface, "SH{VDIP}", 0);
+    sheet.Text(u1, kTextInterface, "SH{VDIP} PN{14} SP{300}", 0);
     sheet.Text(u2, kTextInterface, "SH{VSMDIP}", 0);
     sheet.Text(r1, kTextInterface, "SH{PADPR}", 0);
     sheet.Text(r1, kTextValue, "10K", 0);
@@ -608,7 +612,7 @@ TEST(CircuitEditorRun, WritesTheNetListAndPartsListOfASheetWithAChosenFormat) {
     sheet.Net("GND", {{u1, 7}, {u2, 7}}, true);
     sheet.Net("N3", {{u1, 1}, {r1, 1}, {u2, 1}});
     sheet.Net("N4", {{r1, 2}, {u1, 3}});
-    SaveWithBoardFormat(scratch, &sheet, "DEMO.SCM");
+    SaveDesignSheetAs(scratch, &sheet, "DEMO.SCM");
   }
   const std::string script = R"(file "DEMO.SCM"
 choose 202
@@ -641,7 +645,7 @@ TEST(CircuitEditorRun, NetsWiredPinToPinReachTheNetListNamed) {
     StringToPStr("N:", sheet.sheet->stored.netNamePrefix);
     sheet.PartAt(Point{100, 200}, "R1", "RES", {1, 2});
     sheet.PartAt(Point{100, 400}, "R2", "RES", {1, 2});
-    SaveWithBoardFormat(scratch, &sheet, "NETS.SCM");
+    SaveDesignSheetAs(scratch, &sheet, "NETS.SCM");
   }
   // Opened from the command line, as in the wiring run above: the drawing
   // starts at content pixel (50, 34).
@@ -658,7 +662,7 @@ quit
   auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {"NETS.SCM"}, "ce");
   ASSERT_EQ(code, 0) << errors;
   EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("NETS.NET")),
-            "NET LIST\tNETS.SCM\t1\t2\r\n"
+            "NET LIST\tNETS.SCM\t1\t1\r\n"
             "N:1\tR1\t1\r\n"
             "\tR2\t1\r\n"
             "N:2\tR1\t2\r\n"

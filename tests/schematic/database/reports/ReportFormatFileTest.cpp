@@ -1,11 +1,13 @@
 // The Select Format File dialog: a good format becomes the current one and
 // is marked for the preferences; a cancelled dialog or a file with errors
-// leaves the current format as it was.
+// leaves the current format as it was. Until a format was chosen, the dialog
+// opens on the formats shipped in the folder "Formats" beside the program.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/core/Files.h"
 #include "platform/testing/ScriptedFiles.h"
 #include "platform/testing/ScriptedPresenter.h"
 #include "platform/testing/Testing.h"
@@ -63,6 +65,26 @@ TEST_F(ReportFormatFileTest, AChosenFormatBecomesCurrentAndOnlyAGoodOneReplacesI
   for (const testing_platform::ShownMessage& m : presenter_.Messages()) texts.push_back(m.request.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"There were 1 errors found in the format file",
                                              "This file does not contain a valid report format!"}));
+  EXPECT_TRUE(files_.Clean()) << files_.Report();
+}
+
+TEST_F(ReportFormatFileTest, TheFirstChoiceOpensOnTheFormatsShippedBesideTheProgram) {
+  RegisterReportFormatFileType();
+  ASSERT_EQ(MakeFolder(scratch_.File("Formats")), noErr);
+  const std::string shipped = Format("Formats/Board.FRM", "_NETLIST\n_FIRSTPIN\n{NETNAM}^CR\n");
+  testing_platform::FixedProgramFolder program(scratch_.Path());
+  files_.OpenFile("Board.FRM").ExpectFolder(scratch_.File("Formats"));
+  ChooseReportFormatFile();
+  EXPECT_EQ(CurrentName(), "Board");
+
+  // Once chosen, the folder of the last choice wins.
+  const std::string own = Format("Own.FRM", "_NETLIST\n_FIRSTPIN\n{NETNAM}^CR\n");
+  files_.OpenFile(own);
+  ChooseReportFormatFile();
+  files_.CancelFileDialog().ExpectFolder(scratch_.Path());
+  ChooseReportFormatFile();
+  EXPECT_EQ(CurrentName(), "Own");
+
   EXPECT_TRUE(files_.Clean()) << files_.Report();
 }
 

@@ -293,32 +293,66 @@ TEST_F(ReportGeneratorTest, FieldValuesOfTheRecord) {
   EXPECT_EQ(ReportBaseName("notes.txt"), "notes.txt");
 }
 
-// A format file written for the board editor's import, compiled and run.
-TEST_F(ReportGeneratorTest, ACompiledFormatWritesTheBoardEditorsNetAndPartsLists) {
+// The format shipped with the program for the board editor's import,
+// compiled and run over the sheet: a blank name continues a net, and a part's
+// line carries its footprint with the footprint's three parameters. A line
+// far past 80 characters stays whole.
+TEST_F(ReportGeneratorTest, TheShippedBoardFormatWritesTheBoardEditorsNetAndPartsLists) {
   testing_platform::ScratchFolder folder;
   testing_platform::ScriptedPresenter presenter;
-  const std::string text = testing_platform::ReadWholeFile(testing_platform::FixturePath("reports/BOARD.FRM"));
-  ReportFormat format = CompileFormat(folder, "BOARD.FRM", text.c_str());
+  const std::string text = testing_platform::ReadWholeFile(QUORL_SHIPPED_FORMATS "/Board.FRM");
+  ASSERT_FALSE(text.empty());
+  ReportFormat format = CompileFormat(folder, "Board.FRM", text.c_str());
   ASSERT_NE(format.sections, 0u);
+  EXPECT_TRUE(presenter.Messages().empty()) << "no errors in the shipped format";
+  EXPECT_EQ(testing_platform::ReadWholeFile(folder.File("Board.FRM")), text) << "no error lines appended";
   const ReportKindSections nets = SectionsOfFormat(format, kNetListReport);
   const ReportKindSections parts = SectionsOfFormat(format, kPartsListReport);
+  EXPECT_EQ(format.offered[kNetListReport], 1);
+  EXPECT_EQ(format.offered[kPartsListReport], 1);
+  EXPECT_EQ(format.offered[kWireListReport], 0);
   DisposeReportFormat(&format);
-  EXPECT_FALSE(nets.Has(kSectionWarning));
-  EXPECT_EQ(Run(kNetListReport, nets),
-            "NET LIST\tDESIGN.SCM\t1\t2\r\n"
-            "GND\tR1\t2\r\n"
-            "\tU1\t3\r\n"
-            "LONE\tR2\t2\r\n"
-            "SIG\tR1\t1\r\n"
-            "\tR2\t1\r\n"
+  EXPECT_FALSE(nets.Has(kSectionWarning)) << "no rule-check line may enter the lists";
+  EXPECT_FALSE(parts.Has(kSectionWarning));
+
+  DesignSheet sheet;
+  SheetComponent* r1 = sheet.Part("R1", "RES", {1, 2});
+  SheetComponent* u1 = sheet.Part("U1", "LM358", {1, 2, 3, 4, 8});
+  const std::string longValue(120, 'K');
+  sheet.Text(r1, kTextValue, longValue.c_str(), 0);
+  sheet.Text(r1, kTextInterface, "SH{PADPR} PN{60} SP{35} HT{400}", 0);
+  sheet.Text(u1, kTextInterface, "SH{VDIP} PN{8} SP{300}", 0);
+  sheet.Net("+5V", {{u1, 8}, {r1, 1}}, true);
+  sheet.Net("GND", {{u1, 4}}, true);
+  sheet.Net("OUT", {{u1, 1}, {u1, 2}, {r1, 2}});
+  DesignDatabase db;
+  ASSERT_EQ(BuildDesignDatabase(sheet.sheet, false, nullptr, &db), noErr);
+  auto run = [&](int16_t kind, const ReportKindSections& sections) {
+    ReportJob job;
+    job.db = &db;
+    job.kind = kind;
+    job.sections = &sections;
+    job.drawingName = "AMP.SCM";
+    job.referenceNet = db.FindFirstNetByName("GND");
+    EXPECT_EQ(RunReportKind(&job), noErr);
+    return job.output;
+  };
+  EXPECT_EQ(run(kNetListReport, nets),
+            "NET LIST\tAMP.SCM\t1\t1\r\n"
+            "+5V\tR1\t1\r\n"
+            "\tU1\t8\r\n"
+            "GND\tU1\t4\r\n"
+            "OUT\tR1\t2\r\n"
             "\tU1\t1\r\n"
+            "\tU1\t2\r\n"
             "/END.\r\n");
-  job_ = ReportJob{};
-  EXPECT_EQ(Run(kPartsListReport, parts),
-            "PART LIST\tDESIGN.SCM\t1\t2\r\n"
-            "RES\tR1\t10K\t\tRC0805\r\n"
-            "RES\tR2\t1K\t\tRC0805\r\n"
-            "7400\tU1\t\t\tDIP14\r\n");
+  EXPECT_EQ(run(kPartsListReport, parts),
+            "PART LIST\tAMP.SCM\t1\t1\r\n"
+            "RES\tR1\t" + longValue + "\t\tPADPR\t60\t35\t400\r\n"
+            "LM358\tU1\t\t\tVDIP\t8\t300\t\r\n"
+            "/END.\r\n");
+  DisposeDesignDatabase(&db);
+  sheet.Dispose();
 }
 
 // A custom report whose first member keeps the net list for INCLUDE1 and
