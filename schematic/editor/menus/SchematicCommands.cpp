@@ -179,7 +179,10 @@ uint8_t FileCommands(SchematicCommandContext* c) {
         return 1;
       }
       if (!sheet) return c->kind == kModelessDialogKind || c->kind == 0 ? 1 : NotAvailable(c);
-      SaveDocument(sheet, kSheetDocument, c->id == kSaveSheetAsCommand);
+      // A sheet saved under a name (its first save, or Save As) shows it.
+      if (SaveDocument(sheet, kSheetDocument, c->id == kSaveSheetAsCommand))
+        if (WindowRef window = static_cast<WindowRef>(sheet->window); window && IsValidWindow(window))
+          SetWTitle(window, SheetTitle(sheet));
       return 1;
     case kSchematicPageSetupCommand:
     case kReportsPageSetupCommand:

@@ -908,4 +908,24 @@ TEST_F(SymbolMenuTest, ChoosingASymbolOfTheLibraryMenuMakesItTheOneToPlace) {
   EXPECT_TRUE(presenter_.Messages().empty());
 }
 
+// A sheet saved under a name, by Save As or by the first Save of an untitled
+// sheet, shows that name in its window's title.
+TEST_F(SchematicMenusTest, ASheetSavedUnderANameShowsItInItsTitle) {
+  SheetRecord* sheet = NewUntitledSheet();
+  ASSERT_NE(sheet, nullptr);
+  WindowRef window = static_cast<WindowRef>(sheet->window);
+  ASSERT_EQ(GetWTitle(window).rfind("Untitled ", 0), 0u);
+  files_.SaveFile(scratch_.File("First.SCM"));
+  EXPECT_EQ(DoMenuCommandId(window, kSaveSheetCommand), 1);
+  EXPECT_EQ(GetWTitle(window), "First");
+  files_.SaveFile(scratch_.File("Second.SCM"));
+  EXPECT_EQ(DoMenuCommandId(window, kSaveSheetAsCommand), 1);
+  EXPECT_EQ(GetWTitle(window), "Second");
+  // A cancelled Save As leaves the name as it was.
+  files_.CancelFileDialog();
+  EXPECT_EQ(DoMenuCommandId(window, kSaveSheetAsCommand), 1);
+  EXPECT_EQ(GetWTitle(window), "Second");
+  EXPECT_TRUE(files_.Clean()) << files_.Report();
+}
+
 }  // namespace
