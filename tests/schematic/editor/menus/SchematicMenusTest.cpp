@@ -928,4 +928,25 @@ TEST_F(SchematicMenusTest, ASheetSavedUnderANameShowsItInItsTitle) {
   EXPECT_TRUE(files_.Clean()) << files_.Report();
 }
 
+// Help > Dozuvevara Quick Reference... hands the page shipped in the "Help"
+// folder beside the program (the source tree's circuiteditor folder has the
+// same layout) to the desktop's viewer; the page tells the road to the board.
+TEST_F(SchematicMenusTest, QuickReferenceHandsTheShippedPageToTheDesktop) {
+  const std::string program = QUORL_CIRCUITEDITOR_SOURCE;
+  testing_platform::FixedProgramFolder folder(program);
+  ASSERT_TRUE(menu_audit::Choose(presenter_, nullptr, 1802, "").handled);
+  ASSERT_EQ(presenter_.DesktopOpens(), (std::vector<std::string>{program + "/Help/QuickRef.htm"}));
+  EXPECT_TRUE(presenter_.Messages().empty());
+  const std::string page = testing_platform::ReadWholeFile(presenter_.DesktopOpens()[0]);
+  for (const char* told : {"SH{", "PN{", "Select package reference", "Board.FRM", "Export &gt; Report",
+                           "Parts List", "Net List", "New Parts List", "Netlist", "No changes necessary!"})
+    EXPECT_NE(page.find(told), std::string::npos) << told;
+
+  // A program without the page opens nothing and says nothing.
+  testing_platform::FixedProgramFolder bare(scratch_.Path());
+  ASSERT_TRUE(menu_audit::Choose(presenter_, nullptr, 1802, "").handled);
+  EXPECT_EQ(presenter_.DesktopOpens().size(), 1u);
+  EXPECT_TRUE(presenter_.Messages().empty());
+}
+
 }  // namespace
