@@ -1,0 +1,295 @@
+// The road from a schematic to a board and back, walked with the real
+// programs as a new user walks it, on the shipped example (examples/): the
+// packager makes the packaging file of its text and the symbol utility the
+// library of its ASCII form; the schematic editor opens the ASCII sheet,
+// packages it with that file and writes the net list and the parts list with
+// the format it ships; the board editor takes both into a new board, routes
+// and checks it; the photoplotter writes its copper films, which gerbv reads;
+// the board's nets are the sheet's. Then an engineering change each way: a
+// net renamed on the sheet reaches the board, and a part relabelled on the
+// board comes back to the sheet; after each, the other side's state brought
+// back needs no change.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kit/EcoContext.h"
+#include "platform/core/Files.h"
+#include "platform/testing/Testing.h"
+#include "schematic/database/library/SymbolLibrary.h"
+#include "tests/schematic/support/DesignSheets.h"
+#include "tests/support/ScriptedRun.h"
+#include "tests/support/ToolRun.h"
+
+namespace {
+
+using testing_platform::ReadWholeFile;
+using testing_platform::ScratchFolder;
+
+// The parts of an ECO file with their connections ("R1 +5V:1 MID:2"), sorted.
+std::vector<std::string> RoadEcoParts(const ScratchFolder& scratch, const char* name) {
+  FSSpec spec{};
+  FSMakeFSSpec(scratch.Path(), name, &spec);
+  EcoContext state{};
+  if (ReadEcoFile(&spec, &state, false) != noErr) return {std::string(name) + " unreadable"};
+  std::vector<std::string> parts = design_test::EcoStateParts(state);
+  DisposeEcoContext(&state);
+  return parts;
+}
+
+// What a saved ECO log says after "Processing schematic..." (its verdict).
+std::string RoadEcoVerdict(const ScratchFolder& scratch, const char* log) {
+  const std::string text = ReadWholeFile(scratch.File(log));
+  const std::string mark = "Processing schematic...\r\n\r\n";
+  const size_t at = text.find(mark);
+  if (at == std::string::npos) return text;
+  const size_t end = text.find("\r\n", at + mark.size());
+  return text.substr(at + mark.size(), end == std::string::npos ? std::string::npos : end - at - mark.size());
+}
+
+class RoadRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"AMP.ASC", "AMP.TXT", "AMPLIB.ASC"})
+      testing_platform::WriteWholeFile(scratch_.File(name),
+                                       ReadWholeFile(std::string(QUORL_SOURCE_DIR "/examples/") + name));
+  }
+  // Runs the program on the script; the run must end clean.
+  void Run(const char* program, const std::string& script, const QStringList& arguments = {}) {
+    auto [code, errors] = scripted_run::RunProgramScript(program, scratch_, script, arguments, "road");
+    ASSERT_EQ(code, 0) << program << ":\n" << errors;
+    EXPECT_EQ(errors, "") << program;
+  }
+  // The sheet's state against the board's file: the sheet imports it and its
+  // log is saved.
+  std::string SheetImports(const char* eco, const char* log) {
+    Run(QUORL_CIRCUITEDITOR, std::string("expect-title 101 \"AMP\"\n"
+                                         "file \"") + eco + "\"\n"
+                                         "dialog 1038\n  hit 1\nend\n"
+                                         "choose 210\n"
+                                         "file \"" + log + "\"\n"
+                                         "choose 205\n"
+                                         "select 101\n"
+                                         "command 204\n"
+                                         "quit\n",
+        {"AMP.SCM"});
+    return RoadEcoVerdict(scratch_, log);
+  }
+
+  ScratchFolder scratch_;
+};
+
+// The board editor's Select Tools for Output: the top and the bottom copper
+// (rows 2 and 5 of a new design's fabrication tools) alone.
+constexpr const char* kCopperTools =
+    "dialog 506\n"
+    "  hit 4\n"
+    "  pick 7 2\n"
+    "  pick 7 5\n"
+    "  hit 1\n"
+    "end\n";
+
+TEST_F(RoadRun, TheExampleBecomesABoardAndChangesGoEachWay) {
+  // The packaging file, converted from its text by the packager.
+  Run(QUORL_PACKAGER,
+      "file \"AMP.TXT\" filter 2\n"
+      "file \"AMP.QPK\"\n"
+      "choose 202\n"
+      "expect-file \"AMP.QPK\"\n"
+      "quit\n");
+
+  // The symbol library, converted from its ASCII form by the symbol utility.
+  Run(QUORL_SYMBOLUTILITY,
+      "file \"AMPLIB.SLB\"\n"
+      "idle\n"
+      "expect-file \"AMPLIB.SLB\"\n"
+      "quit\n",
+      {"AMPLIB.ASC"});
+  {
+    FSSpec spec{};
+    PlbHeader header{};
+    std::vector<SymbolLibraryEntry> entries;
+    ASSERT_EQ(FSMakeFSSpec(scratch_.Path(), "AMPLIB.SLB", &spec), noErr);
+    ASSERT_EQ(ReadSymbolLibraryFile(&spec, &header, &entries), noErr);
+    std::vector<std::string> names;
+    for (const SymbolLibraryEntry& e : entries)
+      names.push_back(std::string(reinterpret_cast<const char*>(e.stored.name + 1), e.stored.name[0]));
+    EXPECT_EQ(names, (std::vector<std::string>{"RES", "OPAMP"}));
+  }
+
+  // The sheet: opened from its ASCII form (a new untitled sheet), saved,
+  // packaged with the packaging file, and its two lists written with the
+  // format shipped beside the program, chosen once in the report dialog.
+  const std::string format =
+      (std::filesystem::path(QUORL_CIRCUITEDITOR).parent_path() / "Formats" / "Board.FRM").string();
+  Run(QUORL_CIRCUITEDITOR,
+      "file \"AMP.ASC\" filter 2\n"
+      "dialog 1043\n  hit 1\nend\n"
+      "choose 202\n"
+      "expect-window 101 2\n"
+      "file \"AMP.SCM\"\n"
+      "choose 205\n"
+      "expect-title 101 \"AMP\"\n"
+      "file \"AMP.QPK\"\n"
+      "choose 801\n"
+      "choose 306\n"
+      "choose 807\n"
+      "command 204\n"
+      "file \"" + format + "\"\n"
+      "dialog 1036\n"
+      "  expect-text 5 \" none selected\"\n"
+      "  hit 3\n"
+      "  expect-text 5 \"Board\"\n"
+      "  pick 4 1\n"
+      "  hit 1\n"
+      "end\n"
+      "file \"AMP.PRT\"\n"
+      "choose 222\n"
+      "dialog 1036\n  pick 4 0\n  hit 1\nend\n"
+      "file \"AMP.NET\"\n"
+      "choose 222\n"
+      "file \"AMP.ECO\"\n"
+      "choose 221\n"
+      "quit\n");
+  // Packaged: the op-amp is an LM358 in a dual-in-line package of 8 pins
+  // whose hidden power pins joined +5V and GND, the resistors pad pairs.
+  EXPECT_EQ(ReadWholeFile(scratch_.File("AMP.PRT")),
+            "PART LIST\tAMP.SCM\t1\t1\r\n"
+            "RES\tR1\t\t\tPADPR\t60\t35\t400\r\n"
+            "RES\tR2\t\t\tPADPR\t60\t35\t400\r\n"
+            "LM358\tU1\t\t\tVDIP\t8\t300\t\r\n"
+            "/END.\r\n");
+  EXPECT_EQ(ReadWholeFile(scratch_.File("AMP.NET")),
+            "NET LIST\tAMP.SCM\t1\t1\r\n"
+            "+5V\tR1\t1\r\n\tU1\t8\r\n"
+            "GND\tR2\t2\r\n\tU1\t4\r\n"
+            "MID\tR1\t2\r\n\tR2\t1\r\n\tU1\t3\r\n"
+            "OUT\tU1\t1\r\n\tU1\t2\r\n"
+            "/END.\r\n");
+
+  // The board: both lists into the new design the board editor starts with,
+  // saved, routed, checked (its copper) and its state exported.
+  Run(QUORL_BOARDEDITOR,
+      "expect-title 264 \"Untitled 1\"\n"
+      "dialog 605\n  hit 8\n  hit 2\nend\n"
+      "file \"AMP.PRT\"\n"
+      "choose 2255\n"
+      "file \"AMP.NET\"\n"
+      "dialog 606\n  hit 1\nend\n"
+      "choose 2256\n"
+      "file \"AMP.QBD\"\n"
+      "command 2205\n"
+      "command 3601\n"
+      "command 3603\n"
+      "idle 3\n"
+      "dialog 303\n  hit 1\nend\n" +
+      std::string(kCopperTools) +
+      "command 3731\n"
+      "expect-file \"DRC_Report\"\n"
+      "command 2205\n"
+      "file \"BOARD.ECO\"\n"
+      "choose 2231\n"
+      "command 2205\n"
+      "quit\n");
+  EXPECT_NE(ReadWholeFile(scratch_.File("AMP_Log.txt")).find("Number of DRC violations =  0."), std::string::npos)
+      << ReadWholeFile(scratch_.File("AMP_Log.txt"));
+  const std::vector<std::string> sheetParts = RoadEcoParts(scratch_, "AMP.ECO");
+  EXPECT_EQ(sheetParts, (std::vector<std::string>{"R1 +5V:1 MID:2", "R2 MID:1 GND:2",
+                                                  "U1 OUT:1 OUT:2 MID:3 GND:4 +5V:8"}));
+  EXPECT_EQ(RoadEcoParts(scratch_, "BOARD.ECO"), sheetParts) << "the board's nets are the sheet's";
+
+  // The copper films of the routed board; gerbv reads them without a word.
+  Run(QUORL_PHOTOPLOTTER,
+      "file \"AMP.QBD\"\n"
+      "dialog 429\n  hit 1\nend\n"
+      "choose 5209\n"
+      "dialog 303\n  hit 1\nend\n"
+      "dialog 405\n  hit 1\nend\n" +
+      std::string(kCopperTools) +
+      "dialog 303\n  hit 1\nend\n"
+      "file \"GrbT3_AMP.gbr\"\n"
+      "choose 5201\n"
+      "quit\n");
+  ASSERT_TRUE(tool_run::Have("gerbv")) << "scripts/setup.sh installs it";
+  for (const char* film : {"GrbT3_AMP.gbr", "GrbT6_AMP.gbr"}) {
+    const std::string text = ReadWholeFile(scratch_.File(film));
+    EXPECT_NE(text.find("D03*"), std::string::npos) << film << " flashes the pads";
+    EXPECT_NE(text.find("D01*"), std::string::npos) << film << " draws traces";
+    const tool_run::Run gerbv =
+        tool_run::RunTool("gerbv", {"-x", "png", "-o", QString::fromStdString(scratch_.File(film) + ".png"),
+                                    "--dpi=200", QString::fromStdString(scratch_.File(film))});
+    EXPECT_EQ(gerbv.exitCode, 0) << film;
+    EXPECT_EQ(gerbv.errors, "") << film;
+  }
+
+  // The net MID renamed HALF on the sheet (a double click on its wire)
+  // reaches the board; the board's state back on the sheet changes nothing.
+  Run(QUORL_CIRCUITEDITOR,
+      "expect-title 101 \"AMP\"\n"
+      "dialog 1010\n"
+      "  expect-text 3 \"MID\"\n"
+      "  paste 3 \"HALF\"\n"
+      "  hit 1\n"
+      "end\n"
+      "click 101 200 194 double\n"
+      "command 204\n"
+      "file \"SHEET.ECO\"\n"
+      "choose 221\n"
+      "quit\n",
+      {"AMP.SCM"});
+  Run(QUORL_BOARDEDITOR,
+      "file \"SHEET.ECO\"\n"
+      "dialog 166\n  hit 1\nend\n"
+      "choose 2253\n"
+      "command 2205\n"
+      "file \"RENAMED.ECO\"\n"
+      "choose 2231\n"
+      "command 2205\n"
+      "quit\n",
+      {"AMP.QBD"});
+  EXPECT_EQ(RoadEcoParts(scratch_, "RENAMED.ECO"),
+            (std::vector<std::string>{"R1 +5V:1 HALF:2", "R2 HALF:1 GND:2", "U1 OUT:1 OUT:2 HALF:3 GND:4 +5V:8"}));
+  EXPECT_EQ(SheetImports("RENAMED.ECO", "Renamed.TXT"), "No changes necessary!");
+
+  // R2 relabelled R9 on the board (found by its label, then Device
+  // Attributes) comes back to the sheet; the sheet's state back on the board
+  // changes nothing there, and the board's again nothing on the sheet.
+  Run(QUORL_BOARDEDITOR,
+      "dialog 137\n  hit 4\n  paste 7 \"R2\"\n  hit 1\nend\n"
+      "choose 3701\n"
+      "dialog 133\n  expect-text 4 \"R2\"\n  paste 4 \"R9\"\n  hit 1\nend\n"
+      "command 2342\n"
+      "command 2205\n"
+      "file \"RELABELLED.ECO\"\n"
+      "choose 2231\n"
+      "command 2205\n"
+      "quit\n",
+      {"AMP.QBD"});
+  EXPECT_EQ(SheetImports("RELABELLED.ECO", "Relabelled.TXT"), "ECO completed successfully!");
+  Run(QUORL_CIRCUITEDITOR,
+      "command 204\n"
+      "file \"SHEET2.ECO\"\n"
+      "choose 221\n"
+      "quit\n",
+      {"AMP.SCM"});
+  const std::vector<std::string> relabelled{"R1 +5V:1 HALF:2", "R9 HALF:1 GND:2",
+                                            "U1 OUT:1 OUT:2 HALF:3 GND:4 +5V:8"};
+  EXPECT_EQ(RoadEcoParts(scratch_, "SHEET2.ECO"), relabelled);
+  Run(QUORL_BOARDEDITOR,
+      "file \"SHEET2.ECO\"\n"
+      "dialog 166\n  hit 1\nend\n"
+      "choose 2253\n"
+      "# nothing to change: the design stays as saved\n"
+      "expect-item 2205 disabled\n"
+      "file \"AGAIN.ECO\"\n"
+      "choose 2231\n"
+      "command 2205\n"
+      "quit\n",
+      {"AMP.QBD"});
+  EXPECT_EQ(RoadEcoParts(scratch_, "AGAIN.ECO"), relabelled);
+  EXPECT_EQ(SheetImports("AGAIN.ECO", "Again.TXT"), "No changes necessary!");
+}
+
+}  // namespace
