@@ -119,9 +119,10 @@ TEST_F(RoadRun, TheExampleBecomesABoardAndChangesGoEachWay) {
     EXPECT_EQ(names, (std::vector<std::string>{"RES", "OPAMP"}));
   }
 
-  // The sheet: opened from its ASCII form (a new untitled sheet), saved,
-  // packaged with the packaging file, and its two lists written with the
-  // format shipped beside the program, chosen once in the report dialog.
+  // The sheet: opened from its ASCII form (a new untitled sheet, its symbols
+  // read from the library beside it), saved, packaged with the packaging
+  // file, and its two lists written with the format shipped beside the
+  // program, chosen once in the report dialog.
   const std::string format =
       (std::filesystem::path(QUORL_CIRCUITEDITOR).parent_path() / "Formats" / "Board.FRM").string();
   Run(QUORL_CIRCUITEDITOR,
