@@ -123,9 +123,14 @@ TEST_F(RoadRun, TheExampleBecomesABoardAndChangesGoEachWay) {
   // read from the library beside it), saved, packaged with the packaging
   // file, and its two lists written with the format shipped beside the
   // program, chosen once in the report dialog.
-  const std::string format =
-      (std::filesystem::path(QUORL_CIRCUITEDITOR).parent_path() / "Formats" / "Board.FRM").string();
+  // First the quick reference, which tells this road (its page, shipped
+  // beside the program, goes to the desktop's viewer).
+  const std::filesystem::path program = std::filesystem::path(QUORL_CIRCUITEDITOR).parent_path();
+  EXPECT_TRUE(std::filesystem::exists(program / "Help" / "QuickRef.htm"));
+  const std::string format = (program / "Formats" / "Board.FRM").string();
   Run(QUORL_CIRCUITEDITOR,
+      "expect-item 1802 enabled\n"
+      "choose 1802\n"
       "file \"AMP.ASC\" filter 2\n"
       "dialog 1043\n  hit 1\nend\n"
       "choose 202\n"
