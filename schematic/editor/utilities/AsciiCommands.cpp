@@ -151,7 +151,12 @@ SheetRecord* ImportAsciiDatabase(const FSSpec* file) {
   gImportProgress = nullptr;
   if (window) DisposeProgressDialog(window);
   gImportSymbolNames.reset();
-  if (ok) return result.sheet;
+  if (ok) {
+    // The imported sheet is untitled: closing it asks before what was read
+    // goes, whether its symbols came from the file or from a library.
+    MarkSheetModified(result.sheet);
+    return result.sheet;
+  }
   if (result.errorCode == kErrCancelled) return nullptr;  // the person stopped it: no sheet, nothing to tell
   if (result.errorCode == kAsciiImportNoMemory)
     ReportSchematicError(kErrNoMemory);

@@ -70,6 +70,7 @@ TEST_F(AsciiCommandsTest, OpeningAnAsciiFileAsksAndImportsItIntoAnUntitledSheet)
   EXPECT_EQ(uint32_t(sheet->stored.drawingNumber), 77u);
   EXPECT_FALSE(SheetHasFile(sheet));
   EXPECT_NE(sheet->window, nullptr);
+  EXPECT_TRUE(SheetIsModified(sheet)) << "untitled: closing it asks to save what was read";
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
