@@ -56,16 +56,18 @@ class RoadRun : public ::testing::Test {
       testing_platform::WriteWholeFile(scratch_.File(name),
                                        ReadWholeFile(std::string(QUORL_SOURCE_DIR "/examples/") + name));
   }
-  // Runs the program on the script; the run must end clean.
-  void Run(const char* program, const std::string& script, const QStringList& arguments = {}) {
+  // Runs the program on the script; true when the run ended clean (the road
+  // goes no further otherwise).
+  bool Run(const char* program, const std::string& script, const QStringList& arguments = {}) {
     auto [code, errors] = scripted_run::RunProgramScript(program, scratch_, script, arguments, "road");
-    ASSERT_EQ(code, 0) << program << ":\n" << errors;
+    EXPECT_EQ(code, 0) << program << ":\n" << errors;
     EXPECT_EQ(errors, "") << program;
+    return code == 0;
   }
   // The sheet's state against the board's file: the sheet imports it and its
   // log is saved.
   std::string SheetImports(const char* eco, const char* log) {
-    Run(QUORL_CIRCUITEDITOR, std::string("expect-title 101 \"AMP\"\n"
+    const bool ran = Run(QUORL_CIRCUITEDITOR, std::string("expect-title 101 \"AMP\"\n"
                                          "file \"") + eco + "\"\n"
                                          "dialog 1038\n  hit 1\nend\n"
                                          "choose 210\n"
@@ -75,7 +77,7 @@ class RoadRun : public ::testing::Test {
                                          "command 204\n"
                                          "quit\n",
         {"AMP.SCM"});
-    return RoadEcoVerdict(scratch_, log);
+    return ran ? RoadEcoVerdict(scratch_, log) : "the run failed";
   }
 
   ScratchFolder scratch_;
@@ -93,20 +95,20 @@ constexpr const char* kCopperTools =
 
 TEST_F(RoadRun, TheExampleBecomesABoardAndChangesGoEachWay) {
   // The packaging file, converted from its text by the packager.
-  Run(QUORL_PACKAGER,
+  ASSERT_TRUE(Run(QUORL_PACKAGER,
       "file \"AMP.TXT\" filter 2\n"
       "file \"AMP.QPK\"\n"
       "choose 202\n"
       "expect-file \"AMP.QPK\"\n"
-      "quit\n");
+      "quit\n"));
 
   // The symbol library, converted from its ASCII form by the symbol utility.
-  Run(QUORL_SYMBOLUTILITY,
+  ASSERT_TRUE(Run(QUORL_SYMBOLUTILITY,
       "file \"AMPLIB.SLB\"\n"
       "idle\n"
       "expect-file \"AMPLIB.SLB\"\n"
       "quit\n",
-      {"AMPLIB.ASC"});
+      {"AMPLIB.ASC"}));
   {
     FSSpec spec{};
     PlbHeader header{};
@@ -128,7 +130,7 @@ TEST_F(RoadRun, TheExampleBecomesABoardAndChangesGoEachWay) {
   const std::filesystem::path program = std::filesystem::path(QUORL_CIRCUITEDITOR).parent_path();
   EXPECT_TRUE(std::filesystem::exists(program / "Help" / "QuickRef.htm"));
   const std::string format = (program / "Formats" / "Board.FRM").string();
-  Run(QUORL_CIRCUITEDITOR,
+  ASSERT_TRUE(Run(QUORL_CIRCUITEDITOR,
       "expect-item 1802 enabled\n"
       "choose 1802\n"
       "file \"AMP.ASC\" filter 2\n"
@@ -158,7 +160,7 @@ TEST_F(RoadRun, TheExampleBecomesABoardAndChangesGoEachWay) {
       "choose 222\n"
       "file \"AMP.ECO\"\n"
       "choose 221\n"
-      "quit\n");
+      "quit\n"));
   // Packaged: the op-amp is an LM358 in a dual-in-line package of 8 pins
   // whose hidden power pins joined +5V and GND, the resistors pad pairs.
   EXPECT_EQ(ReadWholeFile(scratch_.File("AMP.PRT")),
@@ -177,7 +179,7 @@ TEST_F(RoadRun, TheExampleBecomesABoardAndChangesGoEachWay) {
 
   // The board: both lists into the new design the board editor starts with,
   // saved, routed, checked (its copper) and its state exported.
-  Run(QUORL_BOARDEDITOR,
+  ASSERT_TRUE(Run(QUORL_BOARDEDITOR,
       "expect-title 264 \"Untitled 1\"\n"
       "dialog 605\n  hit 8\n  hit 2\nend\n"
       "file \"AMP.PRT\"\n"
@@ -198,7 +200,7 @@ TEST_F(RoadRun, TheExampleBecomesABoardAndChangesGoEachWay) {
       "file \"BOARD.ECO\"\n"
       "choose 2231\n"
       "command 2205\n"
-      "quit\n");
+      "quit\n"));
   EXPECT_NE(ReadWholeFile(scratch_.File("AMP_Log.txt")).find("Number of DRC violations =  0."), std::string::npos)
       << ReadWholeFile(scratch_.File("AMP_Log.txt"));
   const std::vector<std::string> sheetParts = RoadEcoParts(scratch_, "AMP.ECO");
@@ -207,7 +209,7 @@ TEST_F(RoadRun, TheExampleBecomesABoardAndChangesGoEachWay) {
   EXPECT_EQ(RoadEcoParts(scratch_, "BOARD.ECO"), sheetParts) << "the board's nets are the sheet's";
 
   // The copper films of the routed board; gerbv reads them without a word.
-  Run(QUORL_PHOTOPLOTTER,
+  ASSERT_TRUE(Run(QUORL_PHOTOPLOTTER,
       "file \"AMP.QBD\"\n"
       "dialog 429\n  hit 1\nend\n"
       "choose 5209\n"
@@ -217,7 +219,7 @@ TEST_F(RoadRun, TheExampleBecomesABoardAndChangesGoEachWay) {
       "dialog 303\n  hit 1\nend\n"
       "file \"GrbT3_AMP.gbr\"\n"
       "choose 5201\n"
-      "quit\n");
+      "quit\n"));
   ASSERT_TRUE(tool_run::Have("gerbv")) << "scripts/setup.sh installs it";
   for (const char* film : {"GrbT3_AMP.gbr", "GrbT6_AMP.gbr"}) {
     const std::string text = ReadWholeFile(scratch_.File(film));
@@ -232,7 +234,7 @@ TEST_F(RoadRun, TheExampleBecomesABoardAndChangesGoEachWay) {
 
   // The net MID renamed HALF on the sheet (a double click on its wire)
   // reaches the board; the board's state back on the sheet changes nothing.
-  Run(QUORL_CIRCUITEDITOR,
+  ASSERT_TRUE(Run(QUORL_CIRCUITEDITOR,
       "expect-title 101 \"AMP\"\n"
       "dialog 1010\n"
       "  expect-text 3 \"MID\"\n"
@@ -244,8 +246,8 @@ TEST_F(RoadRun, TheExampleBecomesABoardAndChangesGoEachWay) {
       "file \"SHEET.ECO\"\n"
       "choose 221\n"
       "quit\n",
-      {"AMP.SCM"});
-  Run(QUORL_BOARDEDITOR,
+      {"AMP.SCM"}));
+  ASSERT_TRUE(Run(QUORL_BOARDEDITOR,
       "file \"SHEET.ECO\"\n"
       "dialog 166\n  hit 1\nend\n"
       "choose 2253\n"
@@ -254,7 +256,7 @@ TEST_F(RoadRun, TheExampleBecomesABoardAndChangesGoEachWay) {
       "choose 2231\n"
       "command 2205\n"
       "quit\n",
-      {"AMP.QBD"});
+      {"AMP.QBD"}));
   EXPECT_EQ(RoadEcoParts(scratch_, "RENAMED.ECO"),
             (std::vector<std::string>{"R1 +5V:1 HALF:2", "R2 HALF:1 GND:2", "U1 OUT:1 OUT:2 HALF:3 GND:4 +5V:8"}));
   EXPECT_EQ(SheetImports("RENAMED.ECO", "Renamed.TXT"), "No changes necessary!");
@@ -262,7 +264,7 @@ TEST_F(RoadRun, TheExampleBecomesABoardAndChangesGoEachWay) {
   // R2 relabelled R9 on the board (found by its label, then Device
   // Attributes) comes back to the sheet; the sheet's state back on the board
   // changes nothing there, and the board's again nothing on the sheet.
-  Run(QUORL_BOARDEDITOR,
+  ASSERT_TRUE(Run(QUORL_BOARDEDITOR,
       "dialog 137\n  hit 4\n  paste 7 \"R2\"\n  hit 1\nend\n"
       "choose 3701\n"
       "dialog 133\n  expect-text 4 \"R2\"\n  paste 4 \"R9\"\n  hit 1\nend\n"
@@ -272,18 +274,18 @@ TEST_F(RoadRun, TheExampleBecomesABoardAndChangesGoEachWay) {
       "choose 2231\n"
       "command 2205\n"
       "quit\n",
-      {"AMP.QBD"});
+      {"AMP.QBD"}));
   EXPECT_EQ(SheetImports("RELABELLED.ECO", "Relabelled.TXT"), "ECO completed successfully!");
-  Run(QUORL_CIRCUITEDITOR,
+  ASSERT_TRUE(Run(QUORL_CIRCUITEDITOR,
       "command 204\n"
       "file \"SHEET2.ECO\"\n"
       "choose 221\n"
       "quit\n",
-      {"AMP.SCM"});
+      {"AMP.SCM"}));
   const std::vector<std::string> relabelled{"R1 +5V:1 HALF:2", "R9 HALF:1 GND:2",
                                             "U1 OUT:1 OUT:2 HALF:3 GND:4 +5V:8"};
   EXPECT_EQ(RoadEcoParts(scratch_, "SHEET2.ECO"), relabelled);
-  Run(QUORL_BOARDEDITOR,
+  ASSERT_TRUE(Run(QUORL_BOARDEDITOR,
       "file \"SHEET2.ECO\"\n"
       "dialog 166\n  hit 1\nend\n"
       "choose 2253\n"
@@ -293,7 +295,7 @@ TEST_F(RoadRun, TheExampleBecomesABoardAndChangesGoEachWay) {
       "choose 2231\n"
       "command 2205\n"
       "quit\n",
-      {"AMP.QBD"});
+      {"AMP.QBD"}));
   EXPECT_EQ(RoadEcoParts(scratch_, "AGAIN.ECO"), relabelled);
   EXPECT_EQ(SheetImports("AGAIN.ECO", "Again.TXT"), "No changes necessary!");
 }
