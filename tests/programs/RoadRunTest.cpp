@@ -162,7 +162,9 @@ TEST_F(RoadRun, TheExampleBecomesABoardAndChangesGoEachWay) {
       "choose 221\n"
       "quit\n"));
   // Packaged: the op-amp is an LM358 in a dual-in-line package of 8 pins
-  // whose hidden power pins joined +5V and GND, the resistors pad pairs.
+  // whose hidden power pins joined +5V and GND, the resistors pad pairs. The
+  // follower's wire, drawn from pin to pin without a name, has the first
+  // automatic name.
   EXPECT_EQ(ReadWholeFile(scratch_.File("AMP.PRT")),
             "PART LIST\tAMP.SCM\t1\t1\r\n"
             "RES\tR1\t\t\tPADPR\t60\t35\t400\r\n"
@@ -174,7 +176,7 @@ TEST_F(RoadRun, TheExampleBecomesABoardAndChangesGoEachWay) {
             "+5V\tR1\t1\r\n\tU1\t8\r\n"
             "GND\tR2\t2\r\n\tU1\t4\r\n"
             "MID\tR1\t2\r\n\tR2\t1\r\n\tU1\t3\r\n"
-            "OUT\tU1\t1\r\n\tU1\t2\r\n"
+            "N:1\tU1\t1\r\n\tU1\t2\r\n"
             "/END.\r\n");
 
   // The board: both lists into the new design the board editor starts with,
@@ -205,7 +207,7 @@ TEST_F(RoadRun, TheExampleBecomesABoardAndChangesGoEachWay) {
       << ReadWholeFile(scratch_.File("AMP_Log.txt"));
   const std::vector<std::string> sheetParts = RoadEcoParts(scratch_, "AMP.ECO");
   EXPECT_EQ(sheetParts, (std::vector<std::string>{"R1 +5V:1 MID:2", "R2 MID:1 GND:2",
-                                                  "U1 OUT:1 OUT:2 MID:3 GND:4 +5V:8"}));
+                                                  "U1 N:1:1 N:1:2 MID:3 GND:4 +5V:8"}));
   EXPECT_EQ(RoadEcoParts(scratch_, "BOARD.ECO"), sheetParts) << "the board's nets are the sheet's";
 
   // The copper films of the routed board; gerbv reads them without a word.
@@ -258,7 +260,7 @@ TEST_F(RoadRun, TheExampleBecomesABoardAndChangesGoEachWay) {
       "quit\n",
       {"AMP.QBD"}));
   EXPECT_EQ(RoadEcoParts(scratch_, "RENAMED.ECO"),
-            (std::vector<std::string>{"R1 +5V:1 HALF:2", "R2 HALF:1 GND:2", "U1 OUT:1 OUT:2 HALF:3 GND:4 +5V:8"}));
+            (std::vector<std::string>{"R1 +5V:1 HALF:2", "R2 HALF:1 GND:2", "U1 N:1:1 N:1:2 HALF:3 GND:4 +5V:8"}));
   EXPECT_EQ(SheetImports("RENAMED.ECO", "Renamed.TXT"), "No changes necessary!");
 
   // R2 relabelled R9 on the board (found by its label, then Device
@@ -283,7 +285,7 @@ TEST_F(RoadRun, TheExampleBecomesABoardAndChangesGoEachWay) {
       "quit\n",
       {"AMP.SCM"}));
   const std::vector<std::string> relabelled{"R1 +5V:1 HALF:2", "R9 HALF:1 GND:2",
-                                            "U1 OUT:1 OUT:2 HALF:3 GND:4 +5V:8"};
+                                            "U1 N:1:1 N:1:2 HALF:3 GND:4 +5V:8"};
   EXPECT_EQ(RoadEcoParts(scratch_, "SHEET2.ECO"), relabelled);
   ASSERT_TRUE(Run(QUORL_BOARDEDITOR,
       "file \"SHEET2.ECO\"\n"
