@@ -123,6 +123,20 @@ uint32_t TieLayers(const NetRecord* net, uint32_t tieIndex) {
   return mask;
 }
 
+// Whether the path leaves the link's start and reaches its end on layers the
+// ties have there: the walk changes layer wherever it is stuck, also at its
+// first or last point, and a trace that left a top-only pad on the bottom
+// copper would be open (a via is made only where two segments differ).
+bool EndsOnTieLayers(int32_t net, const LinkRecord& link, const RoutePathEntry* path,
+                     int32_t count) {
+  if (count < 2) return true;
+  auto has = [](uint32_t layers, int16_t layer) {
+    return layer >= 1 && layer <= 32 && ((layers >> (layer - 1)) & 1u);
+  };
+  return has(TieLayers(Net(net), link.startTie), PathSegmentLayer(path, count, 1)) &&
+         has(TieLayers(Net(net), link.endTie), PathSegmentLayer(path, count, count - 1));
+}
+
 // The narrowest trace the board already has, rat lines aside (0: none).
 int16_t NarrowestTrace(DesignRecord* design) {
   int16_t narrowest = 0;
@@ -268,12 +282,14 @@ void RouteLink(int32_t net, int32_t* linkIndex, bool* attempted, uint8_t* stop, 
   int16_t width = gDesignDefaults ? gDesignDefaults->routeLineWidth : 15;
   RouteClearance& copper = RunCopper();
   if (!copper.Built()) copper.Build(gCurrentDesign, CurrentRouteSettings().gap);
-  // A path that would come too close to another net's copper is not laid.
-  // Where the walk gave up or came too close, the grid search tries; what it
+  // A path that would come too close to another net's copper, or leave an
+  // end on a layer its pad lacks, is not laid. Where the walk gave up or its
+  // path was refused, the grid search tries; what it
   // cannot route either stays a rat line.
-  const bool refused = !*stop && !copper.PathClear(net, gRoutePath, gRoutePathCount, width);
   link = Link(net, *linkIndex);
   if (!link) return;
+  const bool refused = !*stop && (!EndsOnTieLayers(net, *link, gRoutePath, gRoutePathCount) ||
+                                  !copper.PathClear(net, gRoutePath, gRoutePathCount, width));
   // A via at an end is shown, and looked at by the check, once a trace
   // reaches it: one closer than the gap to a pad or via stays a rat line.
   bool endsClear = true;

@@ -401,15 +401,14 @@ bool RouteClearance::TraceNear(const Piece& piece, const Rect& box,
   return true;
 }
 
-namespace {
-// The layer of segment k (1 .. count - 1) of a path as it is installed: that
-// of its end corner, the last corner's for the last segment.
-int16_t SegmentLayer(const RoutePathEntry* path, int32_t count, int32_t k) {
+int16_t PathSegmentLayer(const RoutePathEntry* path, int32_t count, int32_t k) {
   return k + 1 < count ? path[k].layer : path[std::max<int32_t>(k - 1, 0)].layer;
 }
+
+namespace {
 // A via is made at corner k when the segments on its two sides differ.
 bool ViaAt(const RoutePathEntry* path, int32_t count, int32_t k) {
-  return k >= 1 && k + 1 < count && SegmentLayer(path, count, k) != SegmentLayer(path, count, k + 1);
+  return k >= 1 && k + 1 < count && PathSegmentLayer(path, count, k) != PathSegmentLayer(path, count, k + 1);
 }
 }  // namespace
 
@@ -475,7 +474,7 @@ bool RouteClearance::OwnPadsCoveredWhole(int32_t net, const RoutePathEntry* path
   std::map<const Piece*, bool> met;
   for (int32_t k = 1; k < count; ++k) {
     const Point a = path[k - 1].point, b = path[k].point;
-    const int16_t layer = SegmentLayer(path, count, k);
+    const int16_t layer = PathSegmentLayer(path, count, k);
     const Rect box = Grown(Spanned(a, b), half);
     NothingNear(Grown(box, DiagonalReach(half) + gap_ + 1), [&](const Piece& piece) {
       if (!OwnPadBetween(net, piece, ends) || !LayersMeet(layer, piece.layer)) return false;
@@ -545,7 +544,7 @@ bool RouteClearance::PathClear(int32_t net, const RoutePathEntry* path, int32_t 
                                int16_t width) const {
   if (!built_) return true;
   for (int32_t k = 1; k < count; ++k)
-    if (!SegmentClear(net, path[k - 1].point, path[k].point, width, SegmentLayer(path, count, k)))
+    if (!SegmentClear(net, path[k - 1].point, path[k].point, width, PathSegmentLayer(path, count, k)))
       return false;
   if (!OwnPadsCoveredWhole(net, path, count, width)) return false;
   std::vector<Point> vias;
@@ -570,7 +569,7 @@ void RouteClearance::AddPath(int32_t net, const RoutePathEntry* path, int32_t co
                              int16_t width) {
   if (!built_) return;
   for (int32_t k = 1; k < count; ++k)
-    AddSegment(net, path[k - 1].point, path[k].point, width, SegmentLayer(path, count, k));
+    AddSegment(net, path[k - 1].point, path[k].point, width, PathSegmentLayer(path, count, k));
   for (int32_t k = 1; k + 1 < count; ++k)
     if (ViaAt(path, count, k)) {
       AddVia(net, path[k].point, 0);

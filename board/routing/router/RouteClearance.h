@@ -32,6 +32,10 @@
 #include "board/database/records/DesignRecord.h"
 #include "platform/core/Types.h"
 
+// The layer of segment k (1 .. count - 1) of a path as it is installed: that
+// of its end corner, the last corner's for the last segment.
+int16_t PathSegmentLayer(const RoutePathEntry* path, int32_t count, int32_t k);
+
 class RouteClearance {
  public:
   // Indexes the copper of the design (which is current) for a gap.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -251,10 +253,54 @@ std::vector<std::tuple<int16_t, int16_t, int16_t, int16_t, int16_t, int16_t>> Fi
   return out;
 }
 
+// The trace ends of a board that join nothing: an end of a trace on a layer
+// its tie has no copper on (a pin's pad, or a pad of a via's stack, on that
+// layer or on one the same fabrication tool holds), and a via where traces of
+// two layers meet whose pad is not shown; as "net:link (h,v) layer" each.
+std::string OpenTraceEnds(DesignRecord* g) {
+  auto meets = [](int16_t a, int16_t b) { return a == b || LayersShareFabTool(a, b); };
+  std::string out;
+  void* p = nullptr;
+  for (int32_t n = 0; NextUsedElement(g->netStore, &n, &p);) {
+    auto* net = static_cast<NetRecord*>(p);
+    std::map<uint32_t, std::set<int16_t>> layersAt;
+    void* q = nullptr;
+    for (int32_t l = 0; net->links && NextUsedElement(net->links, &l, &q);) {
+      auto* link = static_cast<LinkRecord*>(q);
+      if (LinkWorkMarked(link)) continue;
+      const int32_t segments = LinkCornerCount(link) + 1;
+      for (auto [t, layer, at] : {std::tuple{link->startTie, LinkSegmentLayer(link, 1), link->startPoint},
+                                  std::tuple{link->endTie, LinkSegmentLayer(link, segments), link->endPoint}}) {
+        const TieRecord* tie = GetNetTie(int32_t(t), net);
+        if (!tie) continue;
+        layersAt[t].insert(layer);
+        bool joined = false;
+        if (tie->kind == kTiePin) {
+          const DesignElement* pad = ObjectElement(Handle(tie->object), int32_t(tie->element));
+          joined = pad && meets(pad->layer, layer);
+        } else {
+          for (int16_t k = 1; k <= 32 && !joined; ++k)
+            joined = g->viaStacks[tie->viaStack][k - 1].kind != kNoElementKind && meets(k, layer);
+        }
+        if (!joined)
+          out += " " + std::to_string(n) + ":" + std::to_string(l) + " (" + std::to_string(at.h) +
+                 "," + std::to_string(at.v) + ") " + std::to_string(layer);
+      }
+    }
+    for (const auto& [t, layers] : layersAt) {
+      const TieRecord* tie = GetNetTie(int32_t(t), net);
+      if (layers.size() > 1 && tie->kind != kTiePin && !BitTst(tie->viaFlags, kTiePadShownBit))
+        out += " via " + std::to_string(n) + ":" + std::to_string(t) + " not shown";
+    }
+  }
+  return out;
+}
+
 // Generated boards with many connections left as rat lines (fine-pitch
 // packages, through-hole and surface-mount pads, vias, traces on two
 // layers): whatever the router lays, the check finds only what it found
-// before the run.
+// before the run, and every trace it lays leaves its pads on a layer they
+// have, with a shown via at every change of layer.
 TEST_F(AutorouterTest, OnGeneratedBoardsTheCheckFindsNothingTheRouterMade) {
   board_.reset();
   struct GeneratedCase {
@@ -301,6 +347,7 @@ TEST_F(AutorouterTest, OnGeneratedBoardsTheCheckFindsNothingTheRouterMade) {
     gTraceAvoidance = 1;
     RunRouter();
     EXPECT_GT(gRouterRunCounts.attempted - gRouterRunCounts.stopped, 10);
+    EXPECT_EQ(OpenTraceEnds(g), "");
     for (bool netsBased : {false, true}) {
       SCOPED_TRACE(netsBased ? "nets based" : "layers");
       const auto& was = netsBased ? beforeNets : before;
