@@ -33,14 +33,7 @@
 namespace {
 
 void UseTools(DesignRecord* design) {
-  for (LayerSet6& tool : design->fabTools) std::memset(tool.bits, 0, sizeof tool.bits);
-  for (int16_t layer : {board_generator::kCommonPadLayer, board_generator::kTopLayer,
-                        board_generator::kTopPadLayer})
-    BitSet(design->fabTools[0].bits, layer);
-  for (int16_t layer : {board_generator::kCommonPadLayer, board_generator::kBottomLayer})
-    BitSet(design->fabTools[1].bits, layer);
-  BitSet(design->fabTools[0].bits, 0);
-  BitSet(design->fabTools[1].bits, 0);
+  board_generator::UseCopperTools(design);
   FSMakeFSSpec(bench::Folder(), "board.qbd", &design->fileSpec);
 }
 

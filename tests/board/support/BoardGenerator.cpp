@@ -974,4 +974,12 @@ bool GenerateBoard(DesignRecord* design, const Options& options, Summary* summar
   return builder.Run(summary);
 }
 
+void UseCopperTools(DesignRecord* design) {
+  for (LayerSet6& tool : design->fabTools) std::memset(tool.bits, 0, sizeof tool.bits);
+  for (int16_t layer : {kCommonPadLayer, kTopLayer, kTopPadLayer}) BitSet(design->fabTools[0].bits, layer);
+  for (int16_t layer : {kCommonPadLayer, kBottomLayer}) BitSet(design->fabTools[1].bits, layer);
+  BitSet(design->fabTools[0].bits, 0);
+  BitSet(design->fabTools[1].bits, 0);
+}
+
 }  // namespace board_generator

@@ -84,6 +84,11 @@ constexpr int16_t kTopPadLayer = 8;     // surface-mount pads
 constexpr int16_t kToolingLayer = 12;   // mounting holes
 constexpr int16_t kOutlineLayer = 32;
 
+// The design's fabrication tools as a board house gets them: tool 1 the top
+// copper (through pads and vias, top traces, surface-mount pads), tool 2 the
+// bottom copper (through pads and vias, bottom traces), the others off.
+void UseCopperTools(DesignRecord* design);
+
 // Fills the design; false (with the design partly filled) when the asked
 // elements and nets cannot be had on a board inside the coordinate range.
 bool GenerateBoard(DesignRecord* design, const Options& options, Summary* summary = nullptr);

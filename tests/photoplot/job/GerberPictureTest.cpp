@@ -40,9 +40,7 @@ class GerberPicture : public PhotoplotTest {
   }
   void SetUp() override {
     PhotoplotTest::SetUp();
-    gDesignDefaults->photoRS274XHeader = 1;
-    gDesignDefaults->photoSequentialDCodes = 1;
-    gDesignDefaults->photoTopDCode = 249;
+    UseRs274XFilms();
     gDesignDefaults->photoNoPositiveThermals = 0;
     design_ = NewDesign();
     FSMakeFSSpec(scratch_.Path(), "FILM.QBD", &design_->fileSpec);

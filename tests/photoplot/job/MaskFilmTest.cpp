@@ -32,9 +32,7 @@ class MaskFilm : public PhotoplotTest {
  protected:
   void SetUp() override {
     PhotoplotTest::SetUp();
-    gDesignDefaults->photoRS274XHeader = 1;
-    gDesignDefaults->photoSequentialDCodes = 1;
-    gDesignDefaults->photoTopDCode = 249;
+    UseRs274XFilms();
     design_ = NewDesign();
     FSMakeFSSpec(scratch_.Path(), "MASKS.QBD", &design_->fileSpec);
     for (const Pad& p : kPads) AddObject(design_, {Element(p.kind, p.at, 60, 0, 60)});

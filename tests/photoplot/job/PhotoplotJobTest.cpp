@@ -26,9 +26,7 @@ class PhotoplotJob : public PhotoplotTest {
  protected:
   void SetUp() override {
     PhotoplotTest::SetUp();
-    gDesignDefaults->photoRS274XHeader = 1;
-    gDesignDefaults->photoSequentialDCodes = 1;
-    gDesignDefaults->photoTopDCode = 249;
+    UseRs274XFilms();
     out_ = scratch_.File("out");
     ASSERT_EQ(MakeFolder(out_), noErr);
   }

@@ -165,6 +165,14 @@ class PhotoplotTest : public editing_test::EditingTest {
     EditingTest::TearDown();
   }
 
+  // Films with the RS-274X header and D-codes in sequence from the table's
+  // first position (up to 249), as gerbv reads them alone.
+  static void UseRs274XFilms() {
+    gDesignDefaults->photoRS274XHeader = 1;
+    gDesignDefaults->photoSequentialDCodes = 1;
+    gDesignDefaults->photoTopDCode = 249;
+  }
+
   // What the writers send to a file while `write` runs: the output state as
   // the job sets it, with plenty of room on the volume.
   std::string Capture(const std::function<void()>& write) {

@@ -323,16 +323,7 @@ TEST_F(AutorouterTest, OnGeneratedBoardsTheCheckFindsNothingTheRouterMade) {
     options.unroutedPercent = c.unroutedPercent;
     ASSERT_TRUE(board_generator::GenerateBoard(g, options));
     ASSERT_EQ(FSMakeFSSpec(scratch_.Path(), "generated.qbd", &g->fileSpec), 0);
-    for (LayerSet6& tool : g->fabTools) std::memset(tool.bits, 0, sizeof tool.bits);
-    for (auto [tool, layers] :
-         {std::pair{0, std::vector<int16_t>{board_generator::kCommonPadLayer,
-                                            board_generator::kTopLayer,
-                                            board_generator::kTopPadLayer}},
-          std::pair{1, std::vector<int16_t>{board_generator::kCommonPadLayer,
-                                            board_generator::kBottomLayer}}}) {
-      BitSet(g->fabTools[tool].bits, 0);
-      for (int16_t layer : layers) BitSet(g->fabTools[tool].bits, layer);
-    }
+    board_generator::UseCopperTools(g);
     gCurrentDesign = g;
     // The check in layer mode and in Nets Based Mode.
     auto findingsOf = [&](bool netsBased) {
