@@ -16,8 +16,9 @@
 //     that joins the pins, and it leaves them rat lines) with the plane net's
 //     left, those the grid search laid, what was left by kind (an end at a via
 //     already too close to a pad, an end no trace can leave, blocked further
-//     on), and the design-rule violations of the board before the run and of
-//     the result;
+//     on), the share of the grid searches' points whose room they worked out,
+//     and the design-rule violations of the board before the run and of the
+//     result;
 //   AutorouteColumns/<nets>: the columns board of the scripted runs (every
 //     net detours round a device), 300 units between columns.
 // bench-links: board_test_support board_routing board_editing board_shell Qt6::Gui
@@ -25,6 +26,7 @@
 #include "bench/BenchSupport.h"
 #include "board/routing/checking/DesignRuleCheck.h"
 #include "board/routing/router/Autorouter.h"
+#include "board/routing/router/RouteGrid.h"
 #include "board/routing/router/RouteSearch.h"
 #include "board/editing/state/EditingState.h"
 #include "kit/BitStrings.h"
@@ -106,6 +108,10 @@ void Report(benchmark::State& state, DesignRecord* design, const RatLineCounts& 
   state.counters["left_via_end"] = r.viaEnds;
   state.counters["left_shut_end"] = r.shutEnds;
   state.counters["left_blocked"] = r.unrouted - r.viaEnds - r.shutEnds;
+  state.counters["grid_points_worked_out_percent"] =
+      gGridRouteCounts.gridPoints
+          ? 100.0 * double(gGridRouteCounts.pointsWorkedOut) / double(gGridRouteCounts.gridPoints)
+          : 0.0;
   const RatLineCounts after = CountRatLines(design);
   state.counters["signal_connections"] = before.signal;
   state.counters["signal_completed_percent"] =
@@ -140,6 +146,7 @@ void BM_Autoroute(benchmark::State& state) {
     violationsBefore = ReportCount();
     before = CountRatLines(design);
     gTraceAvoidance = 1;
+    gGridRouteCounts = GridRouteCounts{};
     state.ResumeTiming();
     RunRouter();
   }
@@ -174,6 +181,7 @@ void BM_AutorouteColumns(benchmark::State& state) {
     gCurrentDesign = design;
     before = CountRatLines(design);
     gTraceAvoidance = 1;
+    gGridRouteCounts = GridRouteCounts{};
     state.ResumeTiming();
     RunRouter();
   }

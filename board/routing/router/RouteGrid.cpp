@@ -7,6 +7,8 @@
 
 #include "board/routing/RoutingGeometry.h"
 
+GridRouteCounts gGridRouteCounts;
+
 namespace {
 
 using routing_geometry::Clamp16;
@@ -56,67 +58,39 @@ PointSpan PointsNear(const RouteClearance& copper, const RouteClearance::Piece& 
   return s;
 }
 
-// Marks the points where a trace of the grid's width would come within the
-// gap of the piece.
-void Block(const RouteClearance& copper, const RouteClearance::Piece& piece,
-           const std::vector<Rect>& ownPads, const Grid& g, std::vector<uint8_t>* blocked) {
-  const PointSpan s = PointsNear(copper, piece, g);
-  // Where none of the net's own pads meets the piece, a box blocks every
-  // point of the span (each of them comes within the gap of it), and a disc
-  // those whose pen, grown by the gap, reaches within its radius of its
-  // centre (BoxNear, worked out here for the many balls of a ball grid).
-  const bool plain =
-      piece.reach == 0 && std::none_of(ownPads.begin(), ownPads.end(), [&](const Rect& pad) {
-        return pad.left <= piece.box.right && piece.box.left <= pad.right &&
-               pad.top <= piece.box.bottom && piece.box.top <= pad.bottom;
-      });
-  const int64_t grown = g.half + copper.Gap(), radius2 = int64_t(piece.radius) * piece.radius;
-  for (int32_t j = s.b0; j <= s.b1; ++j)
-    for (int32_t i = s.a0; i <= s.a1; ++i) {
-      const int32_t index = g.Index(i, j);
-      uint8_t& shut = (*blocked)[size_t(index)];
-      if (shut) continue;
-      if (plain && !piece.radius) {
-        shut = 1;
-        continue;
-      }
-      const Point p = g.At(index);
-      if (plain) {
-        const int64_t dh = std::max<int64_t>(std::abs(p.h - piece.centre.h) - grown, 0),
-                      dv = std::max<int64_t>(std::abs(p.v - piece.centre.v) - grown, 0);
-        if (dh * dh + dv * dv < radius2) shut = 1;
-        continue;
-      }
-      const Rect box = Grown(Rect{p.v, p.h, p.v, p.h}, g.half);
-      if (copper.TraceNear(piece, box, ownPads)) shut = 1;
-    }
+// Whether a trace of the grid's width centred on the point would come within
+// the gap of the piece. Where none of the net's own pads meets the piece
+// (plain), a box shuts every point of its span (each of them comes within
+// the gap of it), and a disc those whose pen, grown by the gap, reaches
+// within its radius of its centre (BoxNear, worked out here for the many
+// balls of a ball grid).
+bool PieceShuts(const RouteClearance& copper, const RouteClearance::Piece& piece, bool plain,
+                const std::vector<Rect>& ownPads, const Grid& g, Point p) {
+  if (plain && !piece.radius) return true;
+  if (plain) {
+    const int64_t grown = g.half + copper.Gap(), radius2 = int64_t(piece.radius) * piece.radius;
+    const int64_t dh = std::max<int64_t>(std::abs(p.h - piece.centre.h) - grown, 0),
+                  dv = std::max<int64_t>(std::abs(p.v - piece.centre.v) - grown, 0);
+    return dh * dh + dv * dv < radius2;
+  }
+  return copper.TraceNear(piece, Grown(Rect{p.v, p.h, p.v, p.h}, g.half), ownPads);
 }
 
-// Marks the points where a trace of the grid's width would cross part of a
-// pad of its own net that holds neither end of the path: near it, not
+// Whether a trace of the grid's width centred on the point would cross part
+// of a pad of its own net that holds neither end of the path: near it, not
 // covering it whole when grown by the gap, and off the eight lines through
 // its centre (along which a path may pass over the pad's centre, where it
-// covers it whole; ThroughOwnPads puts the path's corners there).
-void BlockOwnPad(const RouteClearance& copper, const RouteClearance::Piece& piece, const Grid& g,
-                 std::vector<uint8_t>* blocked) {
-  const PointSpan s = PointsNear(copper, piece, g);
-  // A pad wider than the trace grown by the gap is never covered whole: no
-  // path passes it.
-  Rect zone;
-  const bool coverable = copper.CoverZone(piece, g.half, &zone);
-  for (int32_t j = s.b0; j <= s.b1; ++j)
-    for (int32_t i = s.a0; i <= s.a1; ++i) {
-      const int32_t index = g.Index(i, j);
-      if ((*blocked)[size_t(index)]) continue;
-      const Point p = g.At(index);
-      const Rect box = Grown(Rect{p.v, p.h, p.v, p.h}, g.half);
-      const bool covered = coverable && p.h >= zone.left && p.h <= zone.right &&
-                           p.v >= zone.top && p.v <= zone.bottom;
-      const int32_t dh = std::abs(2 * p.h - piece.box.left - piece.box.right),
-                    dv = std::abs(2 * p.v - piece.box.top - piece.box.bottom);
-      const bool onLine = coverable && (dh == 0 || dv == 0 || dh == dv);
-      if (!covered && !onLine && copper.BoxNear(piece, box)) (*blocked)[size_t(index)] = 1;
-    }
+// covers it whole; ThroughOwnPads puts the path's corners there). A pad
+// wider than the trace grown by the gap is never covered whole (not
+// coverable): no path passes it.
+bool OwnPadShuts(const RouteClearance& copper, const RouteClearance::Piece& piece, bool coverable,
+                 const Rect& zone, const Grid& g, Point p) {
+  const bool covered = coverable && p.h >= zone.left && p.h <= zone.right && p.v >= zone.top &&
+                       p.v <= zone.bottom;
+  const int32_t dh = std::abs(2 * p.h - piece.box.left - piece.box.right),
+                dv = std::abs(2 * p.v - piece.box.top - piece.box.bottom);
+  const bool onLine = coverable && (dh == 0 || dv == 0 || dh == dv);
+  return !covered && !onLine && copper.BoxNear(piece, Grown(Rect{p.v, p.h, p.v, p.h}, g.half));
 }
 
 // Fits the grid to the area round its origin: the step doubled until the
@@ -134,32 +108,95 @@ void Fit(Grid* g, const Rect& area) {
 }
 
 // The points of each routing layer where a trace of the request's width
-// would come within the gap of copper it must keep clear of.
-std::vector<std::vector<uint8_t>> BlockedPoints(const RouteClearance& copper,
-                                                const GridRouteRequest& r, int32_t layers,
-                                                const Grid& g, const Rect& area) {
-  std::vector<std::vector<uint8_t>> blocked(static_cast<size_t>(layers));
-  for (auto& layer : blocked) layer.assign(size_t(g.columns) * size_t(g.rows), 0);
-  const std::vector<const RouteClearance::Piece*> near = copper.PiecesNear(Grown(area, g.half));
-  std::vector<Rect> ownPads;  // what the net's own pads surely cover
-  for (const RouteClearance::Piece* piece : near)
-    if (r.net != 0 && piece->net == r.net && !piece->trace && piece->inner.right > piece->inner.left)
-      ownPads.push_back(piece->inner);
-  const Point ends[2] = {r.start, r.end};
-  for (const RouteClearance::Piece* piece : near) {
-    if (RouteClearance::OwnPadBetween(r.net, *piece, ends)) {
+// would come within the gap of copper it must keep clear of, worked out for
+// a point when it is first asked about: a search reaches few of its grid's
+// points, and marking the points of every piece round the connection over
+// the whole grid beforehand cost several times the search. The pieces are
+// listed by blocks of 8 x 8 points that their spans meet.
+class BlockedPoints {
+ public:
+  BlockedPoints(const RouteClearance& copper, const GridRouteRequest& r, int32_t layers,
+                const Grid& g, const Rect& area)
+      : copper_(copper), g_(g) {
+    for (int32_t k = 0; k < layers; ++k) state_[k].assign(size_t(g.columns) * size_t(g.rows), 0);
+    gGridRouteCounts.gridPoints += int64_t(g.columns) * g.rows * layers;
+    blockColumns_ = (g.columns + kBlockMask) >> kBlockBits;
+    blocks_.resize(size_t(blockColumns_) * size_t((g.rows + kBlockMask) >> kBlockBits));
+    const std::vector<const RouteClearance::Piece*> near = copper.PiecesNear(Grown(area, g.half));
+    for (const RouteClearance::Piece* piece : near)
+      if (r.net != 0 && piece->net == r.net && !piece->trace && piece->inner.right > piece->inner.left)
+        ownPads_.push_back(piece->inner);
+    const Point ends[2] = {r.start, r.end};
+    for (const RouteClearance::Piece* piece : near) {
+      Entry e{piece, PointsNear(copper, *piece, g), 0, false, false, false, {}};
+      if (RouteClearance::OwnPadBetween(r.net, *piece, ends)) {
+        e.ownPad = true;
+        e.coverable = copper.CoverZone(*piece, g.half, &e.zone);
+      } else if (r.net != 0 && piece->net == r.net && !piece->hazard) {
+        continue;
+      } else {
+        e.plain = piece->reach == 0 &&
+                  std::none_of(ownPads_.begin(), ownPads_.end(), [&](const Rect& pad) {
+                    return pad.left <= piece->box.right && piece->box.left <= pad.right &&
+                           pad.top <= piece->box.bottom && piece->box.top <= pad.bottom;
+                  });
+      }
       for (int32_t k = 0; k < layers; ++k)
-        if (copper.LayersMeet(r.layers[k], piece->layer))
-          BlockOwnPad(copper, *piece, g, &blocked[size_t(k)]);
-      continue;
+        if (copper.LayersMeet(r.layers[k], piece->layer)) e.layers |= uint8_t(1u << k);
+      if (!e.layers || e.span.a0 > e.span.a1 || e.span.b0 > e.span.b1) continue;
+      const int32_t index = int32_t(entries_.size());
+      entries_.push_back(e);
+      for (int32_t bj = (e.span.b0 - g.j0) >> kBlockBits; bj <= (e.span.b1 - g.j0) >> kBlockBits; ++bj)
+        for (int32_t bi = (e.span.a0 - g.i0) >> kBlockBits; bi <= (e.span.a1 - g.i0) >> kBlockBits;
+             ++bi)
+          blocks_[size_t(bj * blockColumns_ + bi)].push_back(index);
     }
-    if (r.net != 0 && piece->net == r.net && !piece->hazard) continue;
-    for (int32_t k = 0; k < layers; ++k)
-      if (copper.LayersMeet(r.layers[k], piece->layer))
-        Block(copper, *piece, ownPads, g, &blocked[size_t(k)]);
   }
-  return blocked;
-}
+  // Whether the point of layer k (index in the grid) is shut.
+  bool Shut(int32_t k, int32_t index) {
+    uint8_t& known = state_[k][size_t(index)];
+    if (!known) {
+      known = Works(k, index) ? 2 : 1;
+      ++gGridRouteCounts.pointsWorkedOut;
+    }
+    return known == 2;
+  }
+  size_t Points() const { return state_[0].size(); }
+
+ private:
+  static constexpr int32_t kBlockBits = 3, kBlockMask = (1 << kBlockBits) - 1;
+  struct Entry {
+    const RouteClearance::Piece* piece;
+    PointSpan span;
+    uint8_t layers;  // bit k: the piece is on copper routing layer k meets
+    bool ownPad, coverable, plain;
+    Rect zone;
+  };
+  // Whether a piece listed for the point's block shuts it.
+  bool Works(int32_t k, int32_t index) const {
+    const int32_t ci = index % g_.columns, cj = index / g_.columns;
+    const int32_t i = ci + g_.i0, j = cj + g_.j0;
+    const Point p = g_.At(index);
+    for (int32_t n : blocks_[size_t((cj >> kBlockBits) * blockColumns_ + (ci >> kBlockBits))]) {
+      const Entry& e = entries_[size_t(n)];
+      if (!((e.layers >> k) & 1u) || i < e.span.a0 || i > e.span.a1 || j < e.span.b0 ||
+          j > e.span.b1)
+        continue;
+      if (e.ownPad ? OwnPadShuts(copper_, *e.piece, e.coverable, e.zone, g_, p)
+                   : PieceShuts(copper_, *e.piece, e.plain, ownPads_, g_, p))
+        return true;
+    }
+    return false;
+  }
+
+  const RouteClearance& copper_;
+  const Grid& g_;
+  std::vector<uint8_t> state_[2];  // per point: 0 not asked yet, 1 open, 2 shut
+  std::vector<Rect> ownPads_;       // what the net's own pads surely cover
+  std::vector<Entry> entries_;
+  std::vector<std::vector<int32_t>> blocks_;
+  int32_t blockColumns_ = 0;
+};
 
 // The last legs from a grid point near the end on the layer: along one axis,
 // then the other; *corner gets the point between them.
@@ -187,21 +224,19 @@ bool LayerAllowed(const GridRouteRequest& r, uint32_t mask, int32_t k) {
 class DiagonalSteps {
  public:
   DiagonalSteps(const RouteClearance& copper, const GridRouteRequest& r, const Grid& g,
-                const std::vector<std::vector<uint8_t>>& blocked)
-      : copper_(copper), r_(r), g_(g), blocked_(blocked) {}
+                BlockedPoints& blocked)
+      : copper_(copper), r_(r), g_(g), blocked_(blocked), known_(blocked.Points() * 4, 0) {}
   // From (i, j) to (i + di, j + dj), di and dj each 1 or -1, both in the grid.
   bool Open(int32_t k, int32_t i, int32_t j, int32_t di, int32_t dj) {
-    const std::vector<uint8_t>& shut = blocked_[size_t(k)];
     const int32_t to = g_.Index(i + di, j + dj);
-    if (shut[size_t(g_.Index(i, j))] || shut[size_t(to)]) return false;
-    if (g_.step <= 2 * g_.half && !shut[size_t(g_.Index(i + di, j))] &&
-        !shut[size_t(g_.Index(i, j + dj))])
+    if (blocked_.Shut(k, g_.Index(i, j)) || blocked_.Shut(k, to)) return false;
+    if (g_.step <= 2 * g_.half && !blocked_.Shut(k, g_.Index(i + di, j)) &&
+        !blocked_.Shut(k, g_.Index(i, j + dj)))
       return true;
     // The step kept by its upper end (least j), and which way it leans.
     const int32_t lowI = dj > 0 ? i : i + di, lowJ = dj > 0 ? j : j + dj;
     const int32_t lean = (dj > 0) == (di > 0) ? 0 : 1;
-    const int64_t key = (int64_t(g_.Index(lowI, lowJ)) * 2 + lean) * 2 + k;
-    uint8_t& known = known_[key];
+    uint8_t& known = known_[(size_t(g_.Index(lowI, lowJ)) * 2 + size_t(lean)) * 2 + size_t(k)];
     if (!known)
       known = copper_.SegmentClear(r_.net, g_.At(g_.Index(i, j)), g_.At(to), r_.width,
                                    r_.layers[k])
@@ -214,8 +249,8 @@ class DiagonalSteps {
   const RouteClearance& copper_;
   const GridRouteRequest& r_;
   const Grid& g_;
-  const std::vector<std::vector<uint8_t>>& blocked_;
-  std::unordered_map<int64_t, uint8_t> known_;  // 1 open, 2 shut
+  BlockedPoints& blocked_;
+  std::vector<uint8_t> known_;  // per step: 0 not tested yet, 1 open, 2 shut
 };
 
 constexpr int32_t kDiagonalSteps[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
@@ -243,23 +278,22 @@ bool EndLeaves(const RouteClearance& copper, const GridRouteRequest& r, int32_t 
   g.columns = i1 - g.i0 + 1;
   g.rows = j1 - g.j0 + 1;
   if (g.columns < 3 || g.rows < 3) return true;
-  const std::vector<std::vector<uint8_t>> blocked = BlockedPoints(copper, r, layers, g, room);
+  BlockedPoints blocked(copper, r, layers, g, room);
   DiagonalSteps diagonals(copper, r, g, blocked);
   std::vector<uint8_t> seen;
   std::vector<int32_t> todo;
   for (int32_t k = 0; k < layers; ++k) {
     if (!LayerAllowed(r, start ? r.startLayers : r.endLayers, k)) continue;
-    const std::vector<uint8_t>& shut = blocked[size_t(k)];
-    seen.assign(shut.size(), 0);
+    seen.assign(blocked.Points(), 0);
     todo.clear();
-    for (int32_t index = 0; index < int32_t(shut.size()); ++index) {
+    for (int32_t index = 0; index < int32_t(blocked.Points()); ++index) {
       const Point p = g.At(index);
       Point corner;
       const bool seed = start ? (p.h == r.start.h && p.v == r.start.v)
                               : (std::abs(p.h - r.end.h) <= g.step &&
                                  std::abs(p.v - r.end.v) <= g.step &&
                                  FinalLegs(copper, r, p, r.layers[k], &corner));
-      if (seed && !shut[size_t(index)]) {
+      if (seed && !blocked.Shut(k, index)) {
         seen[size_t(index)] = 1;
         todo.push_back(index);
       }
@@ -272,7 +306,7 @@ bool EndLeaves(const RouteClearance& copper, const GridRouteRequest& r, int32_t 
         return true;
       for (const auto& m : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
         const int32_t next = g.Index(i + m.first, j + m.second);
-        if (!seen[size_t(next)] && !shut[size_t(next)]) {
+        if (!seen[size_t(next)] && !blocked.Shut(k, next)) {
           seen[size_t(next)] = 1;
           todo.push_back(next);
         }
@@ -401,7 +435,7 @@ bool GridRoute(const RouteClearance& copper, const GridRouteRequest& r,
     return false;
   const int32_t points = g.columns * g.rows;
   // The open points of each layer.
-  const std::vector<std::vector<uint8_t>> blocked = BlockedPoints(copper, r, layers, g, area);
+  BlockedPoints blocked(copper, r, layers, g, area);
   auto layerAllowed = [&](uint32_t mask, int32_t k) { return LayerAllowed(r, mask, k); };
   // Lengths in tenths of a unit, a diagonal step 1.4 times a straight one;
   // what is left is the shortest such path with nothing in the way.
@@ -418,7 +452,7 @@ bool GridRoute(const RouteClearance& copper, const GridRouteRequest& r,
   std::priority_queue<Visit> queue;
   const int32_t startIndex = g.Index(0, 0);
   for (int32_t k = 0; k < layers; ++k) {
-    if (!layerAllowed(r.startLayers, k) || blocked[size_t(k)][size_t(startIndex)]) continue;
+    if (!layerAllowed(r.startLayers, k) || blocked.Shut(k, startIndex)) continue;
     const int32_t state = k * points + startIndex;
     marks.Set(state, 0, -1);
     queue.push(Visit{remaining(r.start), state});
@@ -458,7 +492,7 @@ bool GridRoute(const RouteClearance& copper, const GridRouteRequest& r,
       const int32_t ni = i + m[0], nj = j + m[1];
       if (ni < g.i0 || nj < g.j0 || ni >= g.i0 + g.columns || nj >= g.j0 + g.rows) continue;
       const int32_t next = g.Index(ni, nj);
-      if (!blocked[size_t(k)][size_t(next)]) relax(k * points + next, straightStep);
+      if (!blocked.Shut(k, next)) relax(k * points + next, straightStep);
     }
     for (const auto& m : kDiagonalSteps) {
       const int32_t ni = i + m[0], nj = j + m[1];

@@ -39,3 +39,12 @@ struct GridRouteRequest {
 // end with the last's); false when the grid holds none.
 bool GridRoute(const RouteClearance& copper, const GridRouteRequest& request,
                std::vector<RoutePathEntry>* path);
+
+// What the grid searches since the counts were last cleared looked at: the
+// points of their grids (every layer's) and those whose room they worked
+// out. A search works out the points it reaches, not its whole grid.
+struct GridRouteCounts {
+  int64_t gridPoints = 0;
+  int64_t pointsWorkedOut = 0;
+};
+extern GridRouteCounts gGridRouteCounts;

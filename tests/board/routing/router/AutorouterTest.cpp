@@ -14,6 +14,7 @@
 #include "board/routing/commands/RoutingCommands.h"
 #include "board/routing/router/Autorouter.h"
 #include "board/routing/router/RouteClearance.h"
+#include "board/routing/router/RouteGrid.h"
 #include "board/routing/router/RouteSearch.h"
 #include "board/shell/dialogs/PreferenceDialogs.h"
 #include "tests/board/routing/RoutingFixture.h"
@@ -336,9 +337,14 @@ TEST_F(AutorouterTest, OnGeneratedBoardsTheCheckFindsNothingTheRouterMade) {
     };
     const auto before = findingsOf(false), beforeNets = findingsOf(true);
     gTraceAvoidance = 1;
+    gGridRouteCounts = GridRouteCounts{};
     RunRouter();
     EXPECT_GT(gRouterRunCounts.attempted - gRouterRunCounts.stopped, 10);
     EXPECT_EQ(OpenTraceEnds(g), "");
+    // The grid searches work out the room of the points they reach (a few
+    // in a hundred on these boards), not of every point of their grids.
+    EXPECT_GT(gGridRouteCounts.pointsWorkedOut, 0);
+    EXPECT_LT(gGridRouteCounts.pointsWorkedOut * 10, gGridRouteCounts.gridPoints);
     for (bool netsBased : {false, true}) {
       SCOPED_TRACE(netsBased ? "nets based" : "layers");
       const auto& was = netsBased ? beforeNets : before;
