@@ -13,6 +13,7 @@
 // copy it).
 // bench-links: board_test_support board_shell Qt6::Gui
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -64,23 +65,34 @@ void BM_Open(benchmark::State& state) {
   bench::CountBytes(state, SavedBoard(state.range(0)));
 }
 
-// The child's part: one open of the file, its time in microseconds on the
-// standard output.
+long PageFaults() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt + usage.ru_majflt;
+}
+
+// The child's part: one open of the file, its time in microseconds and the
+// page faults it met (fresh memory the system had to map) on the standard
+// output.
 int FirstOpen(int argc, char** argv) {
   bench::StartUp(argc, argv);
   FSSpec spec = bench::SpecOf(argv[2]);
+  const long faultsBefore = PageFaults();
   const auto start = std::chrono::steady_clock::now();
   const OSErr err = OpenDesignFileChecked(&spec);
   const auto took = std::chrono::steady_clock::now() - start;
-  std::printf("%lld\n",
-              (long long)std::chrono::duration_cast<std::chrono::microseconds>(took).count());
+  const long faults = PageFaults() - faultsBefore;
+  std::printf("%lld %ld\n",
+              (long long)std::chrono::duration_cast<std::chrono::microseconds>(took).count(),
+              faults);
   if (!err) DisposeDesign(gCurrentDesign);
   bench::FinishRun();
   return err ? 1 : 0;
 }
 
-// Runs this program again to open the file once; the open's time, or -1.
-double TimeFirstOpen(const std::string& path) {
+// Runs this program again to open the file once; the open's time, or -1,
+// and its page faults.
+double TimeFirstOpen(const std::string& path, double* faults) {
   int out[2];
   if (::pipe(out) != 0) return -1;
   posix_spawn_file_actions_t actions;
@@ -102,18 +114,23 @@ double TimeFirstOpen(const std::string& path) {
   if (spawned != 0 || ::waitpid(child, &status, 0) < 0 || !WIFEXITED(status) ||
       WEXITSTATUS(status) != 0 || text.empty())
     return -1;
-  return double(std::strtoll(text.c_str(), nullptr, 10)) / 1e6;
+  char* rest = nullptr;
+  const double micros = double(std::strtoll(text.c_str(), &rest, 10));
+  *faults = double(std::strtol(rest, nullptr, 10));
+  return micros / 1e6;
 }
 
 void BM_FirstOpen(benchmark::State& state) {
   const std::string& path = SavedBoard(state.range(0));
   for (auto _ : state) {
-    const double seconds = TimeFirstOpen(path);
+    double faults = 0;
+    const double seconds = TimeFirstOpen(path, &faults);
     if (seconds < 0) {
       state.SkipWithError("first open failed");
       break;
     }
     state.SetIterationTime(seconds);
+    state.counters["page_faults"] = faults;
   }
   bench::CountBytes(state, path);
 }

@@ -250,9 +250,10 @@ void PrepareForBlocks(int64_t bytes) {
   // The most the heap may be asked to serve itself rather than map apart.
   constexpr int64_t kLargest = (int64_t(32) << 20) - 4096;
   constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
-  constexpr uintptr_t kPage = 4096;
   if (bytes < kSmallest) return;
-  bytes = std::min(bytes, kLargest);
+  // Whole large pages, within the largest.
+  bytes = std::min((bytes + int64_t(kLargePage) - 1) & ~int64_t(kLargePage - 1),
+                   kLargest & ~int64_t(kLargePage - 1));
   // Blocks up to this size come from the heap, and the heap keeps twice this
   // much free room at its top instead of giving it back at once: the room set
   // aside below stays for the blocks that follow, and what a design gave back
@@ -271,13 +272,37 @@ void PrepareForBlocks(int64_t bytes) {
   }
   char* before = static_cast<char*>(::sbrk(0));
   void* room = std::malloc(size_t(bytes));  // its pages are not touched
+  // The blocks that follow are made from where the room begins, upwards. A
+  // large page covers only an aligned stretch of 2 MB, and the room's first
+  // and last stretches (700 small pages on a board of 100,000 elements)
+  // would each still be made a page at a time: the room is begun again at
+  // the next large page's start, the memory before it held by a block that
+  // is never touched (kept for the run), and only whole large pages are made.
+  const uintptr_t at = reinterpret_cast<uintptr_t>(room);
+  const uintptr_t aligned = (at + kLargePage - 1) & ~(kLargePage - 1);
+  // At most a few: each open of a larger design readies more room once.
+  static constinit void* skipped[8] = {};
+  static constinit int skippedCount = 0;
+  if (room && aligned > at && skippedCount < 8) {
+    std::free(room);
+    void* skip = std::malloc(aligned - at - 2 * sizeof(size_t));
+    room = std::malloc(size_t(bytes));
+    if (skip && room == reinterpret_cast<void*>(aligned)) {
+      if (skippedCount == 0) ReleaseAtExit([] {
+        while (skippedCount > 0) std::free(skipped[--skippedCount]);
+      });
+      skipped[skippedCount++] = skip;
+    } else {
+      std::free(skip);  // the heap grew some other way: as it comes
+    }
+  }
   char* after = static_cast<char*>(::sbrk(0));
   if (room && before != reinterpret_cast<char*>(-1) && after > before) {
-    const uintptr_t low = reinterpret_cast<uintptr_t>(before);
-    const uintptr_t high = reinterpret_cast<uintptr_t>(after);
-    const uintptr_t start = (low + kLargePage - 1) & ~(kLargePage - 1);
-    if (start < high)
-      ::madvise(reinterpret_cast<void*>(start), high - start, MADV_HUGEPAGE);
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(room) + kLargePage - 1) & ~(kLargePage - 1);
+    // Inside the room alone: the heap's own records lie beyond it.
+    const uintptr_t end =
+        std::min(reinterpret_cast<uintptr_t>(after), reinterpret_cast<uintptr_t>(room) + uintptr_t(bytes)) &
+        ~(kLargePage - 1);
     // The pages are made in one request rather than a fault at a time as the
     // blocks first touch them: a fault costs far more than the page's
     // clearing, most of all on a virtual machine. Where the system lacks the
@@ -285,8 +310,14 @@ void PrepareForBlocks(int64_t bytes) {
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
 #endif
-    const uintptr_t first = low & ~(kPage - 1);
-    ::madvise(reinterpret_cast<void*>(first), high - first, MADV_POPULATE_WRITE);
+    if (start < end) {
+      // A stretch with a small page in it gets no large page: the heap wrote
+      // its top's header inside the room where the first try of it ended.
+      // The room is ours, and nothing in it is kept.
+      ::madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+      ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+      ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+    }
   }
   readiedEnd = after;
   std::free(room);
