@@ -333,6 +333,15 @@ QUORL_STORED_AT(reserved22287, 22287);
 // The design being worked on, or none.
 extern DesignRecord* gCurrentDesign;
 
+// What code above the database keeps beside a design by its address (the
+// router's trace-avoidance buffers) goes with the design: that code
+// registers its routine to forget a design once (again changes nothing), and
+// disposing of a design calls every one (ForgetDesignEverywhere), so that
+// nothing of it stays behind for a later design made at the same address.
+using ForgetDesignProc = void (*)(const DesignRecord* design);
+void RegisterDesignForget(ForgetDesignProc forget);
+void ForgetDesignEverywhere(const DesignRecord* design);
+
 // The stored block of a record (its first 36 bytes are a StoredDesignHeader).
 inline uint8_t* StoredDesignBlock(DesignRecord* design) {
   return reinterpret_cast<uint8_t*>(design) + StoredDesignOffset();

@@ -48,9 +48,10 @@ int32_t Step(int32_t d, bool* shortStep) {
 // ---- Buffers ------------------------------------------------------------------------
 
 using BufferTable = std::map<std::pair<int32_t, int32_t>, std::vector<SegmentRect>>;
+// Never destroyed: a design may still go while the program's statics are.
 std::map<const DesignRecord*, BufferTable>& Buffers() {
-  static std::map<const DesignRecord*, BufferTable> table;
-  return table;
+  static auto* table = new std::map<const DesignRecord*, BufferTable>;
+  return *table;
 }
 
 // ---- Search state -------------------------------------------------------------------
@@ -571,6 +572,7 @@ std::vector<SegmentRect>* LinkSegmentRects(int32_t net, int32_t link) {
 
 void SetLinkSegmentRects(int32_t net, int32_t link, std::vector<SegmentRect> buffer) {
   if (!gCurrentDesign) return;
+  RegisterDesignForget(ForgetSegmentRects);
   BufferTable& table = Buffers()[gCurrentDesign];
   if (buffer.empty())
     table.erase({net, link});
@@ -581,6 +583,8 @@ void SetLinkSegmentRects(int32_t net, int32_t link, std::vector<SegmentRect> buf
 void FreeAllSegmentRects() { ForgetSegmentRects(gCurrentDesign); }
 
 void ForgetSegmentRects(const DesignRecord* design) { Buffers().erase(design); }
+
+int32_t SegmentRectDesignCount() { return int32_t(Buffers().size()); }
 
 int16_t LinkSegmentLayer(const LinkRecord* link, int32_t k) {
   int32_t corners = LinkCornerCount(link);

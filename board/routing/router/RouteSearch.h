@@ -67,9 +67,11 @@ std::vector<SegmentRect>* LinkSegmentRects(int32_t net, int32_t link);
 // Puts the buffer in place (an empty one removes it).
 void SetLinkSegmentRects(int32_t net, int32_t link, std::vector<SegmentRect> buffer);
 // Disposes every buffer of the current design; a design that goes disposes
-// its own (ForgetSegmentRects).
+// its own (ForgetSegmentRects, called by DisposeDesign).
 void FreeAllSegmentRects();
 void ForgetSegmentRects(const DesignRecord* design);
+// The designs that have buffers.
+int32_t SegmentRectDesignCount();
 // The layer of segment k (1-based): that of its end corner, the link's end
 // layer for the last.
 int16_t LinkSegmentLayer(const LinkRecord* link, int32_t k);

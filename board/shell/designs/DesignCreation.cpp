@@ -201,6 +201,7 @@ void DisposeDesign(DesignRecord* design) {
   FreeRecordContents(design);
   CloseDesignLog(design);
   ForgetDesignSaveProposal(design);
+  ForgetDesignEverywhere(design);
   if (gCurrentDesign == design) gCurrentDesign = nullptr;
   if (gOpenDesignWindows > 0) --gOpenDesignWindows;
   MemPoolFree(design->pool);

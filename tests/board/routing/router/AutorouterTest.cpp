@@ -374,8 +374,10 @@ TEST_F(AutorouterTest, OnGeneratedBoardsTheCheckFindsNothingTheRouterMade) {
     }
     DrcState(g)->netsBasedDrc = 0;
     EndDrcReport(g);
-    FreeLinkRouteBuffers();
+    // The run's buffers go with the design.
+    const int32_t designsWithBuffers = SegmentRectDesignCount();
     DisposeDesign(g);
+    EXPECT_EQ(SegmentRectDesignCount(), designsWithBuffers - 1);
   }
 }
 
