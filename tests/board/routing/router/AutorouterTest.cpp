@@ -270,8 +270,11 @@ std::string OpenTraceEnds(DesignRecord* g) {
       auto* link = static_cast<LinkRecord*>(q);
       if (LinkWorkMarked(link)) continue;
       const int32_t segments = LinkCornerCount(link) + 1;
-      for (auto [t, layer, at] : {std::tuple{link->startTie, LinkSegmentLayer(link, 1), link->startPoint},
-                                  std::tuple{link->endTie, LinkSegmentLayer(link, segments), link->endPoint}}) {
+      // Copies: the record's fields are packed.
+      const uint32_t startTie = link->startTie, endTie = link->endTie;
+      const Point startPoint = link->startPoint, endPoint = link->endPoint;
+      for (auto [t, layer, at] : {std::tuple{startTie, LinkSegmentLayer(link, 1), startPoint},
+                                  std::tuple{endTie, LinkSegmentLayer(link, segments), endPoint}}) {
         const TieRecord* tie = GetNetTie(int32_t(t), net);
         if (!tie) continue;
         layersAt[t].insert(layer);
