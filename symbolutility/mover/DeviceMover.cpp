@@ -140,14 +140,14 @@ void OpenPane(DialogRef dialog, Mover* m, int p, const FSSpec& spec) {
     CloseFileStream(stream, false);
   }
   if (!err && !current) {
-    ShowInfoMessage(kNotSymbolLibraryMessage);
+    ShowInfoMessage(FileErrorText(kErrNotSymbolLibrary, FSSpecPath(spec), "opened", kNotSymbolLibraryMessage));
     return;
   }
   if (!err && RefusedForPane(*m, p, spec)) return;
   SymbolLibrary lib;
   if (!err) err = ReadSymbolLibraryFile(&spec, &lib.header, &lib.entries);
   if (err) {
-    ReportSchematicError(err);
+    ReportSchematicFileError(err, spec, "opened");
     return;
   }
   lib.open = true;

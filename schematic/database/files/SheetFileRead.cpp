@@ -719,7 +719,8 @@ OSErr OpenSchematicStream(StreamRef stream, const FSSpec* spec, int64_t fileDate
   Boolean swapped = false;
   OSErr err = ReadSchematicHeader(stream, &head, nullptr, &swapped);
   if (err == kErrSheetTooOld || err == kErrSheetTooNew) {
-    ShowInfoMessage(err == kErrSheetTooOld ? kSheetTooOldMessage : kSheetTooNewMessage);
+    const char* text = err == kErrSheetTooOld ? kSheetTooOldMessage : kSheetTooNewMessage;
+    ShowInfoMessage(spec ? "\"" + FSSpecPath(*spec) + "\": " + text : std::string(text));
     return kErrCancelled;
   }
   if (err) return err;

@@ -690,7 +690,7 @@ void InstallSchematicCommands() {
 bool OpenSymbolLibraryFile(const FSSpec* file) {
   if (const OSErr err = OpenSymbolLibrary(file); err != noErr) {
     // A file that is no library was told; a missing or unreadable one is told here.
-    if (err != kErrCancelled) ReportSchematicError(err);
+    ReportSchematicFileError(err, *file, "opened");
     return false;
   }
   NoteSymbolLibraryOpened(&gSymbolLibraryFolders);

@@ -419,7 +419,9 @@ TEST_F(SheetUpdater, FilesThatNeedNoUpdateAreToldWithoutADialog) {
     const size_t shown = presenter_.Messages().size();
     UpdateSchematicFile(&spec);
     ASSERT_EQ(presenter_.Messages().size(), shown + 1) << c.file;
-    EXPECT_EQ(presenter_.Messages().back().request.text, c.message) << c.file;
+    EXPECT_EQ(presenter_.Messages().back().request.text,
+              "\"" + FSSpecPath(spec) + "\" could not be updated. " + c.message)
+        << c.file;
   }
   EXPECT_TRUE(files_.FileDialogs().empty());
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();

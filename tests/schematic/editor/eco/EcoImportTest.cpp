@@ -195,7 +195,7 @@ TEST_F(EcoImportTest, ADesignWithRuleErrorsIsNotChangedAndSaysWhy) {
   ASSERT_GE(lines.size(), 5u);
   EXPECT_EQ(std::vector<std::string>(lines.end() - 5, lines.end()),
             (std::vector<std::string>{"Reference designator used more than once:  R1", "",
-                                      kEcoRuleFailureLine, "", "Done."}));
+                                      kEcoImportRuleFailureLine, "", "Done."}));
   EXPECT_EQ(presenter_.Beeps(), 1);
   EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("twin.SCM")), before);
 }
