@@ -110,7 +110,7 @@ PackageDocument* CreatePackageFile(const std::string& prompt, const std::string&
   PackageDocument* document = nullptr;
   OSErr err = CreatePackageDocument(&spec, &document);
   if (err) {
-    ReportPackagerError(err);
+    ReportPackagerError(err, spec, "created");
     return nullptr;
   }
   if (openWindow) {
@@ -129,7 +129,11 @@ void ChooseAndOpenPackageFile(const FSSpec* file, bool handedOver) {
   if (!document) {
     OSErr err = OpenPackageDocument(&spec, &document);
     if (err == kErrNotRecordFile) {
-      if (handedOver) return;
+      // A file handed over is not converted; it is not refused without a word.
+      if (handedOver) {
+        ReportPackagerError(err, spec, "opened");
+        return;
+      }
       // A text file: converted into a new packaging file, written only once
       // the whole text was read.
       FSSpec target;
@@ -152,7 +156,7 @@ void ChooseAndOpenPackageFile(const FSSpec* file, bool handedOver) {
       }
     } else if (err) {
       if (err == kErrNoMemory) ReportInsufficientMemory();
-      else ReportPackagerError(err);
+      else ReportPackagerError(err, spec, "opened");
       return;
     }
   }
@@ -201,7 +205,7 @@ void SavePackageDocument(bool asText) {
   }
   if (PackageDocument* other = FindOpenDocument(&spec)) ClosePackageDocument(other, true);
   OSErr err = WritePackageTextFile(document, &spec);
-  ReportPackagerError(err);
+  ReportPackagerError(err, spec, "written");
 }
 
 bool DoPackagerFileMenu(uint16_t command) {
@@ -227,7 +231,7 @@ bool DoPackagerFileMenu(uint16_t command) {
       if (!document || !ConfirmDiscardChanges(DocumentFileName(document))) return true;
       SetCursorByID(kWatchCursor);
       OSErr err = RevertPackageFile(document);
-      if (err) ReportPackagerError(err);
+      if (err) ReportPackagerError(err, document->spec, "opened");
       RedrawPackageList(document);
       if (gOperationAborted) {
         ReportInsufficientMemory();
