@@ -219,7 +219,7 @@ int16_t DeviceMoverProc(DialogRef dialog, const DialogMessage* message) {
       // Refused before the new file takes the place of the one held.
       if (RefusedForPane(*m, message->item == kRightNew, spec)) return 1;
       if (OSErr err = CreateSymbolLibraryFile(&spec, nullptr)) {
-        ReportSchematicError(err);
+        ReportSchematicFileError(err, spec, "created");
         return 1;
       }
       OpenPane(dialog, m, message->item == kRightNew, spec);
