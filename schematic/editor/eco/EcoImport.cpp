@@ -333,7 +333,13 @@ void BeginEcoSheet(int32_t s, EcoImportRun* run) {
   if (run->project) {
     sheet = gProject.sheets[size_t(s)].sheet;
     if (!sheet) {
-      if (OSErr err = LoadProjectSheet(s, &sheet)) RaiseFailure(err);
+      if (OSErr err = LoadProjectSheet(s, &sheet)) {
+        if (err == kErrNoMemory) RaiseFailure(err);
+        FSSpec file;
+        GetProjectSheetFileSpec(s, &file);
+        ReportSchematicFileError(err, file, "opened");
+        RaiseFailure(kErrCancelled);  // told
+      }
       run->loadedByImport = true;
     }
   }
@@ -709,6 +715,12 @@ void ImportSchematicEco() {
     EndEcoSheet(&run, true);
     if (run.changesMade) RevertEcoImport(&run);
     if (gEcoLog.window) WriteEcoLogLine("", "ECO Aborted.", true);
+  }
+  // What is left to tell is the ECO file's: its data stopped the import.
+  if (err && err != kErrNoMemory && err != kErrCancelled) {
+    ReportSchematicFileError(err, ecoFile, "imported");
+    EndEcoImport(&run, kErrCancelled);
+    return;
   }
   EndEcoImport(&run, err);
 }
