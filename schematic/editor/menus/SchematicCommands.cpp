@@ -107,7 +107,7 @@ uint8_t PageSetup(SchematicCommandContext* c) {
     owned = record = NewPrintRecord();
     stored = 0;
     if (!record) {
-      ReportOSError(kErrNoMemory);
+      ReportSchematicError(kErrNoMemory);
       return 1;
     }
   }

@@ -69,6 +69,35 @@ TEST_F(PackagerFileMessages, AHandedOverFileThatIsNoPackagingFileIsNamedWithWhat
   }
 }
 
+// A packaging file damaged anywhere (cut short, or a byte changed) either
+// opens or is named in a message that says what is wrong: never nothing.
+TEST_F(PackagerFileMessages, ADamagedPackagingFileOpensOrIsNamedNeverRefusedSilently) {
+  const std::string whole = PackagingBytes();
+  int refused = 0;
+  for (size_t at = 0; at < whole.size(); at += 4) {
+    for (bool cut : {true, false}) {
+      std::string bytes = whole;
+      if (cut) bytes.resize(at);
+      else bytes[at] = char(bytes[at] ^ 0xA5);
+      SCOPED_TRACE((cut ? "cut at " : "changed at ") + std::to_string(at));
+      testing_platform::WriteWholeFile(scratch_.File("damaged.qpk"), bytes);
+      FSSpec spec = Spec("damaged.qpk");
+      const size_t before = presenter_.Messages().size();
+      ChooseAndOpenPackageFile(&spec, true);
+      if (gFirstDocument) {
+        ClosePackageDocument(gFirstDocument, true);
+        continue;
+      }
+      ++refused;
+      ASSERT_EQ(presenter_.Messages().size(), before + 1);
+      const std::string& text = presenter_.Messages().back().request.text;
+      EXPECT_EQ(text.rfind("\"" + FSSpecPath(spec) + "\" could not be opened. ", 0), 0u) << text;
+      EXPECT_EQ(text.find("error code"), std::string::npos) << text;
+    }
+  }
+  EXPECT_GT(refused, 0);
+}
+
 TEST_F(PackagerFileMessages, ATextWhoseLinesEndWithLineFeedsAloneIsNamedAndNotImported) {
   testing_platform::WriteWholeFile(scratch_.File("lf.txt"), "DIP14,U\n\t100,0\n");
   FSSpec text = Spec("lf.txt"), target = Spec("lf.qpk");
