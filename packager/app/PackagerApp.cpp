@@ -103,7 +103,7 @@ PackageDocument* CreatePackageFile(const std::string& prompt, const std::string&
   FSSpec spec;
   if (!ChooseFile(true, prompt.empty() ? "Create new file:" : prompt, defaultName, false, &spec)) return nullptr;
   if (source && SameFile(*source, spec)) {
-    ShowInfoMessage("You cannot replace the original file!");
+    ShowInfoMessage("\"" + FSSpecPath(spec) + "\": You cannot replace the original file!");
     return nullptr;
   }
   if (PackageDocument* open = FindOpenDocument(&spec)) ClosePackageDocument(open, true);
@@ -140,7 +140,7 @@ void ChooseAndOpenPackageFile(const FSSpec* file, bool handedOver) {
       if (!ChooseFile(true, "Convert to package file:", ReplaceExtension(FSSpecName(spec), "qpk"), false, &target))
         return;
       if (SameFile(target, spec)) {
-        ShowInfoMessage("You cannot replace the original file!");
+        ShowInfoMessage("\"" + FSSpecPath(spec) + "\": You cannot replace the original file!");
         return;
       }
       if (PackageDocument* open = FindOpenDocument(&target)) ClosePackageDocument(open, true);
@@ -200,7 +200,7 @@ void SavePackageDocument(bool asText) {
   FSSpec spec;
   if (!ChooseFile(true, "Save text as:", ReplaceExtension(DocumentFileName(document), "TXT"), true, &spec)) return;
   if (SameFile(spec, document->spec)) {
-    ShowInfoMessage("You cannot replace the original file.");
+    ShowInfoMessage("\"" + FSSpecPath(spec) + "\": You cannot replace the original file.");
     return;
   }
   if (PackageDocument* other = FindOpenDocument(&spec)) ClosePackageDocument(other, true);

@@ -231,7 +231,7 @@ void SortLibraryDevices(const FSSpec* file) {
     return;
   }
   if (gOpenSymbolLibrary.entries.empty()) {
-    ShowInfoMessage(kLibraryHasNoItemsMessage);
+    ShowInfoMessage("\"" + FSSpecPath(*file) + "\": " + kLibraryHasNoItemsMessage);
     CloseSymbolLibrary();
     return;
   }

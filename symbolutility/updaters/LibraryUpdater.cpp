@@ -338,7 +338,7 @@ void UpdateSymbolLibrary(const FSSpec* file) {
   if (FSSpecPath(target) == FSSpecPath(*file) ||
       (FSpGetFileIdentity(file, &a) == noErr && FSpGetFileIdentity(&target, &b) == noErr &&
        SameFileIdentity(a, b))) {
-    ShowInfoMessage(kSaveOverOriginalMessage);
+    ShowInfoMessage("\"" + FSSpecPath(target) + "\": " + kSaveOverOriginalMessage);
     return;
   }
   if (RefuseLibraryInUse(&target)) return;

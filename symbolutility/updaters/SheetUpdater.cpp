@@ -861,7 +861,7 @@ void UpdateSchematicFile(const FSSpec* file) {
     FileIdentity a{}, b{};
     if (FSSpecPath(target) == FSSpecPath(*file) ||
         (FSpGetFileIdentity(file, &a) == noErr && FSpGetFileIdentity(&target, &b) == noErr && SameFileIdentity(a, b))) {
-      ShowInfoMessage(kSaveOverOriginalMessage);
+      ShowInfoMessage("\"" + FSSpecPath(target) + "\": " + kSaveOverOriginalMessage);
     } else if (!RefuseLibraryInUse(&target)) {
       SetCursorByID(kWatchCursor);
       SaveOldSheet(sheet, extras, &target);

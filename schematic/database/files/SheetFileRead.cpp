@@ -20,6 +20,7 @@
 #include "schematic/database/records/NumberSets.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/records/SheetTextStyles.h"
+#include "suite/dialogs/CommonDialogs.h"
 
 bool gEcoImportInProgress = false;
 void (*gRefreshTitleBlockTextsHook)(SheetRecord* sheet) = nullptr;
@@ -720,7 +721,7 @@ OSErr OpenSchematicStream(StreamRef stream, const FSSpec* spec, int64_t fileDate
   OSErr err = ReadSchematicHeader(stream, &head, nullptr, &swapped);
   if (err == kErrSheetTooOld || err == kErrSheetTooNew) {
     const char* text = err == kErrSheetTooOld ? kSheetTooOldMessage : kSheetTooNewMessage;
-    ShowInfoMessage(spec ? "\"" + FSSpecPath(*spec) + "\": " + text : std::string(text));
+    ShowInfoMessage(spec ? FileErrorText(err, FSSpecPath(*spec), "opened", text) : std::string(text));
     return kErrCancelled;
   }
   if (err) return err;

@@ -415,6 +415,9 @@ const char* LibraryDamageReason() { return gLibraryDamage.c_str(); }
 void NoteLibraryDamage(const char* reason) { gLibraryDamage = reason ? reason : ""; }
 void NoteSheetDamage(const char* reason) { gDamageReason = reason ? reason : ""; }
 
+namespace {
+
+// The words of a code of the schematic files or the file system; "" for one without.
 std::string SchematicErrorWords(OSErr code) {
   switch (code) {
     case noErr:
@@ -438,6 +441,8 @@ std::string SchematicErrorWords(OSErr code) {
   return FileSystemErrorText(code);
 }
 
+}  // namespace
+
 std::string SchematicErrorText(OSErr code) {
   if (code == noErr || code == kErrCancelled) return std::string();
   if (code <= -24096 && code >= -24130) {
@@ -453,7 +458,7 @@ std::string SchematicErrorText(OSErr code) {
 void ReportSchematicFileError(OSErr code, const FSSpec& file, std::string_view failed,
                               std::string_view cause) {
   if (code == noErr || code == kErrCancelled) return;
-  ReportFileError(code, file, failed, cause.empty() ? SchematicErrorWords(code) : std::string(cause));
+  ReportFileError(code, file, failed, cause.empty() ? SchematicErrorText(code) : std::string(cause));
 }
 
 void ReportViewStateNotKept(OSErr code, const FSSpec& file) {

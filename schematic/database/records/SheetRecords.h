@@ -608,15 +608,14 @@ void ClearSheetModified(SheetRecord* sheet);
 // 0 and 995 show nothing; -24096..-24130 show "A diagnostic error #%d has
 // been detected." with the magnitude less 24095; other codes their cause.
 void ReportSchematicError(OSErr code);
-// The text ReportSchematicError shows for a code ("" for 0 and 995).
+// The text ReportSchematicError shows for a code ("" for 0 and 995): the
+// schematic files' own codes in words (a damaged sheet or library with what
+// was found wrong), then the file system's; only a code without words of its
+// own is called unexpected, with its number.
 std::string SchematicErrorText(OSErr code);
-// The cause of a code in words: the schematic files' own codes (a damaged
-// sheet or library with what was found wrong), then the file system's; ""
-// for a code without words, which the file message calls unexpected.
-std::string SchematicErrorWords(OSErr code);
 // A file the person handed over, opened or chose that could not be used:
 // the stop alert names it, says what could not be done ("opened", "read",
-// "written") and why (the cause given, else the code's words). 0 and 995
+// "written") and why (the cause given, else SchematicErrorText's). 0 and 995
 // show nothing.
 void ReportSchematicFileError(OSErr code, const FSSpec& file, std::string_view failed,
                               std::string_view cause = {});

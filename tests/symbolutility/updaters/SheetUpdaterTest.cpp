@@ -433,7 +433,7 @@ TEST_F(SheetUpdater, TheConvertedSheetIsSavedUnderANewNameNeverOverTheOriginal) 
   files_.SaveFile(scratch_.File("Board.SCM")).ExpectPrompt("Save as:").ExpectName("Board.v36");
   UpdateSchematicFile(&spec);
   ASSERT_EQ(presenter_.Messages().size(), 1u);
-  EXPECT_EQ(presenter_.Messages()[0].request.text, kSaveOverOriginalMessage);
+  EXPECT_EQ(presenter_.Messages()[0].request.text, "\"" + FSSpecPath(spec) + "\": " + kSaveOverOriginalMessage);
   EXPECT_EQ(ReadWholeFile(scratch_.File("Board.SCM")), std::string(old.begin(), old.end()));
 
   files_.SaveFile(scratch_.File("Board.v36.SCM"));

@@ -102,7 +102,7 @@ TEST_F(UpdateSymbolLibraryCommand, TheOriginalIsNeverTheNewFile) {
   files_.SaveFile(scratch_.File("Parts.SLB")).ExpectPrompt("Create Library:").ExpectName("Parts.v36.SLB");
   UpdateSymbolLibrary(&spec);
   ASSERT_EQ(presenter_.Messages().size(), 1u);
-  EXPECT_EQ(presenter_.Messages()[0].request.text, kSaveOverOriginalMessage);
+  EXPECT_EQ(presenter_.Messages()[0].request.text, "\"" + FSSpecPath(spec) + "\": " + kSaveOverOriginalMessage);
   EXPECT_EQ(ReadWholeFile(scratch_.File("Parts.SLB")), std::string(old.begin(), old.end()));
   EXPECT_TRUE(files_.Failures().empty());
 }

@@ -13,6 +13,7 @@
 #include "platform/core/Strings.h"
 #include "platform/ui/Printing.h"
 #include "schematic/database/library/SymbolLibrary.h"
+#include "schematic/database/packages/Packaging.h"
 #include "schematic/database/project/ProjectFile.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/app/SchematicApp.h"
@@ -94,6 +95,12 @@ TEST_F(SchematicAppTest, AHandedOverFileThatCannotBeOpenedIsNamedWithWhatIsWrong
     EXPECT_EQ(text.find("error code"), std::string::npos) << text;
   }
   EXPECT_EQ(FrontWindow(), nullptr);
+  // A package reference file chosen (Utilities > Select package reference) that is none.
+  testing_platform::WriteWholeFile(scratch_.File("Bad.QPK"), "not a package reference file, not even close");
+  FSSpec packages = SpecOf("Bad.QPK");
+  EXPECT_FALSE(SelectPackageFileSpec(&packages));
+  EXPECT_EQ(MessageTexts().back(),
+            "\"" + FSSpecPath(packages) + "\" could not be opened. It is not a package reference file.");
 }
 
 TEST_F(SchematicAppTest, ADocumentThatCannotBePrintedIsNamed) {
