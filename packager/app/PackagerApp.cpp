@@ -103,14 +103,14 @@ PackageDocument* CreatePackageFile(const std::string& prompt, const std::string&
   FSSpec spec;
   if (!ChooseFile(true, prompt.empty() ? "Create new file:" : prompt, defaultName, false, &spec)) return nullptr;
   if (source && SameFile(*source, spec)) {
-    ShowInfoMessage("You cannot replace the original file!");
+    ShowInfoMessage("\"" + FSSpecPath(spec) + "\": You cannot replace the original file!");
     return nullptr;
   }
   if (PackageDocument* open = FindOpenDocument(&spec)) ClosePackageDocument(open, true);
   PackageDocument* document = nullptr;
   OSErr err = CreatePackageDocument(&spec, &document);
   if (err) {
-    ReportPackagerError(err);
+    ReportPackagerError(err, spec, "created");
     return nullptr;
   }
   if (openWindow) {
@@ -129,14 +129,18 @@ void ChooseAndOpenPackageFile(const FSSpec* file, bool handedOver) {
   if (!document) {
     OSErr err = OpenPackageDocument(&spec, &document);
     if (err == kErrNotRecordFile) {
-      if (handedOver) return;
+      // A file handed over is not converted; it is not refused without a word.
+      if (handedOver) {
+        ReportPackagerError(err, spec, "opened");
+        return;
+      }
       // A text file: converted into a new packaging file, written only once
       // the whole text was read.
       FSSpec target;
       if (!ChooseFile(true, "Convert to package file:", ReplaceExtension(FSSpecName(spec), "qpk"), false, &target))
         return;
       if (SameFile(target, spec)) {
-        ShowInfoMessage("You cannot replace the original file!");
+        ShowInfoMessage("\"" + FSSpecPath(spec) + "\": You cannot replace the original file!");
         return;
       }
       if (PackageDocument* open = FindOpenDocument(&target)) ClosePackageDocument(open, true);
@@ -152,7 +156,7 @@ void ChooseAndOpenPackageFile(const FSSpec* file, bool handedOver) {
       }
     } else if (err) {
       if (err == kErrNoMemory) ReportInsufficientMemory();
-      else ReportPackagerError(err);
+      else ReportPackagerError(err, spec, "opened");
       return;
     }
   }
@@ -196,12 +200,12 @@ void SavePackageDocument(bool asText) {
   FSSpec spec;
   if (!ChooseFile(true, "Save text as:", ReplaceExtension(DocumentFileName(document), "TXT"), true, &spec)) return;
   if (SameFile(spec, document->spec)) {
-    ShowInfoMessage("You cannot replace the original file.");
+    ShowInfoMessage("\"" + FSSpecPath(spec) + "\": You cannot replace the original file.");
     return;
   }
   if (PackageDocument* other = FindOpenDocument(&spec)) ClosePackageDocument(other, true);
   OSErr err = WritePackageTextFile(document, &spec);
-  ReportPackagerError(err);
+  ReportPackagerError(err, spec, "written");
 }
 
 bool DoPackagerFileMenu(uint16_t command) {
@@ -227,7 +231,7 @@ bool DoPackagerFileMenu(uint16_t command) {
       if (!document || !ConfirmDiscardChanges(DocumentFileName(document))) return true;
       SetCursorByID(kWatchCursor);
       OSErr err = RevertPackageFile(document);
-      if (err) ReportPackagerError(err);
+      if (err) ReportPackagerError(err, document->spec, "opened");
       RedrawPackageList(document);
       if (gOperationAborted) {
         ReportInsufficientMemory();

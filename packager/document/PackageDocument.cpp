@@ -8,6 +8,7 @@
 #include "packager/model/StoredPackage.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
+#include "schematic/database/records/SheetRecords.h"
 #include "suite/dialogs/CommonDialogs.h"
 
 namespace packager {
@@ -54,10 +55,10 @@ void DisposeEntries(PackageListEntry* entry) {
 
 void SetPackagerErrorReport(PackagerErrorReport report) { gErrorReport = report; }
 
-void ReportPackagerError(OSErr code) {
+void ReportPackagerError(OSErr code, const FSSpec& file, std::string_view failed) {
   if (code == noErr || code == kErrCancelled) return;
   if (gErrorReport) gErrorReport(code);
-  else ReportOSError(code);
+  else ReportSchematicFileError(code, file, failed, code == kErrNotRecordFile ? kNotPackagingFileCause : "");
 }
 
 void SetCommitEntryWindowHook(CommitEntryWindowHook hook) { gCommitHook = hook; }
@@ -114,7 +115,7 @@ Handle GetEntryRecord(PackageListEntry* entry) {
     return 0;
   }
   if (err) {
-    ReportPackagerError(err);
+    ReportPackagerError(err, document->spec, "read");
     return 0;
   }
   entry->storedForm = stored;
@@ -289,7 +290,7 @@ OSErr SavePackageFile(PackageDocument* document, DroppedPackageNotice dropped) {
   std::vector<int32_t> positions;
   if (!err) err = WritePackagingFile(&document->spec, stored, &positions);
   if (err) {
-    ReportPackagerError(err);
+    ReportPackagerError(err, document->spec, "saved");
     return err;
   }
   // The new file stands; the document follows it.
@@ -315,7 +316,7 @@ OSErr SavePackageFile(PackageDocument* document, DroppedPackageNotice dropped) {
   }
   err = OpenPackagingFile(&document->spec, &document->file);
   document->fileOpen = err == noErr;
-  if (err) ReportPackagerError(err);
+  if (err) ReportPackagerError(err, document->spec, "opened");
   return err;
 }
 

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "kit/RecordFile.h"
 #include "schematic/database/packages/PackageReference.h"
@@ -57,11 +58,16 @@ struct PackageDocument {
 // operation (copy, paste, duplicate, loading, text import), which then stops.
 extern bool gOperationAborted;
 
-// Reports errors with the kit's error alert; replaceable so that a caller
-// with its own reporting (a test) can take them.
+// Reports the error of a file in a stop alert that names the file, says what
+// could not be done with it ("opened", "read", "written") and why, in words
+// (no bare code); replaceable so that a caller with its own reporting (a
+// test) can take the codes.
 using PackagerErrorReport = void (*)(OSErr code);
 void SetPackagerErrorReport(PackagerErrorReport report);
-void ReportPackagerError(OSErr code);
+void ReportPackagerError(OSErr code, const FSSpec& file, std::string_view failed);
+// The words for a file that is not a packaging file.
+inline constexpr const char kNotPackagingFileCause[] =
+    "It is not a packaging file (a packaging text is converted through File > Open...).";
 
 // Commits the package window of an entry before its stored form is used
 // (the window room installs it; without one nothing is open to commit).

@@ -8,7 +8,9 @@
 #include "packager/model/StoredPackage.h"
 #include "platform/core/SafeWrite.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Alerts.h"
 #include "platform/ui/Events.h"
+#include "suite/dialogs/CommonDialogs.h"
 
 namespace packager {
 namespace {
@@ -443,7 +445,13 @@ bool ImportPackageText(const FSSpec* file, PackageDocument* document) {
     FSClose(refNum);
   }
   if (err) {
-    ReportPackagerError(err);
+    ReportPackagerError(err, *file, "read");
+    return false;
+  }
+  // The reader ends lines at CR only: a text whose lines end with LF alone
+  // would read as one line and fail at a line it cannot name.
+  if (bytes.find('\r') == std::string::npos && bytes.find('\n') != std::string::npos) {
+    ShowInfoMessage(FileErrorText(kErrInvalidParameter, FSSpecPath(*file), "read", kLineFeedTextCause));
     return false;
   }
   Import import{document};

@@ -54,5 +54,8 @@ OSErr WritePackageTextFile(PackageDocument* document, const FSSpec* file);
 // become new entries, in the order read. False when the import failed (the
 // errors were shown).
 bool ImportPackageText(const FSSpec* file, PackageDocument* document);
+// What an import of a text whose lines end with LF alone says, after its name.
+inline constexpr const char kLineFeedTextCause[] =
+    "Its lines end with LF alone; a packaging text ends each line with CR LF.";
 
 }  // namespace packager

@@ -374,6 +374,9 @@ bool ScriptRunner::Parse(std::string_view text, std::string* error) {
     } else if (v == "expect-status") {
       ok = a.size() == 1 && a[0].quoted;
       why = "expect-status takes a text";
+    } else if (v == "expect-message") {
+      ok = a.size() == 1 && a[0].quoted;
+      why = "expect-message takes a text";
     } else if (v == "end") {
       ok = false;
       why = "end without dialog";
@@ -739,6 +742,23 @@ bool ScriptRunner::RunStep(const Step& step) {
       return false;
     }
     seenStatus_ = found + 1;
+  } else if (v == "expect-message") {
+    // A message box holds the text (a part of it: a path or a cause): one
+    // shown since the start, or since the box the last expect-message found,
+    // that one included (the kit gathers the messages about the documents of
+    // one command line into one box).
+    const std::vector<ShownMessage>& shown = presenter_->Messages();
+    size_t found = seenMessages_;
+    while (found < shown.size() && shown[found].request.text.find(a[0].text) == std::string::npos) ++found;
+    if (found == shown.size()) {
+      std::string texts;
+      for (size_t k = seenMessages_; k < shown.size(); ++k)
+        texts += (texts.empty() ? "" : ", ") + Quote(shown[k].request.text);
+      Fail(step.line, "no message box showed " + Quote(a[0].text) +
+                          (texts.empty() ? std::string(" (none was shown)") : " (they showed " + texts + ")"));
+      return false;
+    }
+    seenMessages_ = found;
   } else if (v == "expect-running") {
     if (QuitRequested()) {
       Fail(step.line, "the program is quitting");

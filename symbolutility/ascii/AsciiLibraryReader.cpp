@@ -241,7 +241,7 @@ class LibraryImport : public AsciiBuilding {
     if (!reply.sfGood || RefuseLibraryInUse(&reply.sfFile)) return Keep(kOperationCanceled);
     OSErr err = WriteOutput(&reply.sfFile);
     if (err) {
-      ReportSchematicError(err);
+      ReportSchematicFileError(err, reply.sfFile, "written");
       return Keep(kOperationCanceled);
     }
     result_->libraries.push_back(reply.sfFile);
@@ -292,7 +292,14 @@ int16_t LibraryRecord(const AsciiRecord& record, void* user) {
   return static_cast<LibraryImport*>(user)->OnRecord(record);
 }
 
-void ReportFileError(OSErr err) { ReportSchematicError(err); }
+// The file the reader reads, for the messages of its failures (none: a
+// reader without a file).
+const FSSpec* gReadingFile = nullptr;
+
+void ReportFileError(OSErr err) {
+  if (gReadingFile) ReportSchematicFileError(err, *gReadingFile, "read");
+  else ReportSchematicError(err);
+}
 
 struct ErrorShown {
   const AsciiLibraryImportResult* result;
@@ -333,8 +340,10 @@ bool ReadAsciiLibrary(const AsciiInput& input, const FSSpec* inputSpec, AsciiLib
     ShowModelessDialog(progress);
     import.SetProgress(progress, &input, fileLength);
   }
+  gReadingFile = inputSpec;
   const bool ok = ReadSchematicAscii(input, inputSpec ? FSSpecName(*inputSpec) : std::string(), LibraryRecord,
                                      ReportFileError, &import);
+  gReadingFile = nullptr;
   import.Finish(ok);
   if (progress) DisposeProgressDialog(progress);
   return ok && result->errorCode == 0;
@@ -344,7 +353,7 @@ void ImportAsciiLibrary(const FSSpec* input) {
   int16_t file = 0;
   OSErr err = FSpOpenDF(input, fsRdPerm, &file);
   if (err) {
-    ReportSchematicError(err);
+    ReportSchematicFileError(err, *input, "opened");
     return;
   }
   AsciiInput source;

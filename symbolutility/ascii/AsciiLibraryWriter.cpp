@@ -255,7 +255,7 @@ OSErr WriteAsciiLibrary(const FSSpec* output, const AsciiLibraryOptions& options
   std::string text;
   OSErr err = FormatAsciiLibrary(gOpenSymbolLibrary, options, &text);
   if (!err) err = SafeWriteWholeFile(output, text.data(), int32_t(text.size()));
-  if (err) ReportSchematicError(err);
+  ReportSchematicFileError(err, *output, "written");
   return err;
 }
 
@@ -267,7 +267,7 @@ void ExportLibraryToAscii() {
   FSSpec library{};
   if (!ChooseLibraryFile(nullptr, &library)) return;
   if (OSErr err = OpenSymbolLibrary(&library)) {
-    if (err != kErrCancelled) ReportSchematicError(err);  // "not a library" has been said
+    ReportSchematicFileError(err, library, "opened");  // "not a library" has been said (995)
     return;
   }
   if (AsciiOutputOptionsDialog()) {

@@ -140,14 +140,14 @@ void OpenPane(DialogRef dialog, Mover* m, int p, const FSSpec& spec) {
     CloseFileStream(stream, false);
   }
   if (!err && !current) {
-    ShowInfoMessage(kNotSymbolLibraryMessage);
+    ShowInfoMessage(FileErrorText(kErrNotSymbolLibrary, FSSpecPath(spec), "opened", kNotSymbolLibraryMessage));
     return;
   }
   if (!err && RefusedForPane(*m, p, spec)) return;
   SymbolLibrary lib;
   if (!err) err = ReadSymbolLibraryFile(&spec, &lib.header, &lib.entries);
   if (err) {
-    ReportSchematicError(err);
+    ReportSchematicFileError(err, spec, "opened");
     return;
   }
   lib.open = true;
@@ -219,7 +219,7 @@ int16_t DeviceMoverProc(DialogRef dialog, const DialogMessage* message) {
       // Refused before the new file takes the place of the one held.
       if (RefusedForPane(*m, message->item == kRightNew, spec)) return 1;
       if (OSErr err = CreateSymbolLibraryFile(&spec, nullptr)) {
-        ReportSchematicError(err);
+        ReportSchematicFileError(err, spec, "created");
         return 1;
       }
       OpenPane(dialog, m, message->item == kRightNew, spec);

@@ -227,11 +227,11 @@ void SortLibraryDevices(const FSSpec* file) {
   if (gSorter.window || RefuseLibraryInUse(file)) return;
   OSErr err = OpenSymbolLibrary(file);
   if (err) {
-    if (err != kErrCancelled) ReportSchematicError(err);
+    ReportSchematicFileError(err, *file, "opened");
     return;
   }
   if (gOpenSymbolLibrary.entries.empty()) {
-    ShowInfoMessage(kLibraryHasNoItemsMessage);
+    ShowInfoMessage("\"" + FSSpecPath(*file) + "\": " + kLibraryHasNoItemsMessage);
     CloseSymbolLibrary();
     return;
   }

@@ -53,7 +53,7 @@ OSErr CommitRewrite(LibraryWriter* writer, std::vector<SymbolLibraryEntry> entri
   for (const SymbolLibraryEntry& e : entries) stored.push_back(e.stored);
   OSErr err = FinishLibraryWrite(writer, stored.data(), int32_t(stored.size()));
   if (err) {
-    ReportSchematicError(err);
+    ReportSchematicFileError(err, library->spec, "written");
     return err;
   }
   library->header = writer->header;
@@ -72,6 +72,7 @@ OSErr CopyLibraryItems(const SymbolLibrary& source, const std::vector<int16_t>& 
   if (!err) err = CheckLibraryUnchanged(from, source);  // the items are taken from the file as it was read
   LibraryWriter writer;
   bool begun = false;
+  bool writing = false;  // a failure from here on is the destination's
   std::vector<SymbolLibraryEntry> entries = destination->entries;
   int32_t count = 0;
   for (size_t i = 0; !err && i < rows.size(); ++i) {
@@ -90,10 +91,11 @@ OSErr CopyLibraryItems(const SymbolLibrary& source, const std::vector<int16_t>& 
       std::vector<uint8_t> item;
       OSErr itemErr = ReadStoredItem(from, entry.stored, &item);
       if (itemErr) {
-        ReportSchematicError(itemErr);  // this item is not copied; the others are tried
+        ReportSchematicFileError(itemErr, source.spec, "read");  // this item is not copied; the others are tried
         continue;
       }
       if (!begun) {
+        writing = true;
         err = BeginLibraryRewrite(*destination, true, &writer);
         if (err) break;
         begun = true;
@@ -108,12 +110,13 @@ OSErr CopyLibraryItems(const SymbolLibrary& source, const std::vector<int16_t>& 
   }
   if (from) CloseFileStream(from, false);
   if (!err && count > 0 && !begun) {
+    writing = true;
     err = BeginLibraryRewrite(*destination, true, &writer);
     begun = !err;
   }
   if (err) {
     if (begun) AbandonLibraryWrite(&writer);
-    ReportSchematicError(err);
+    ReportSchematicFileError(err, writing ? destination->spec : source.spec, writing ? "written" : "read");
     return err;
   }
   if (count == 0) return noErr;
@@ -130,7 +133,7 @@ OSErr RemoveLibraryItems(SymbolLibrary* library, const std::vector<int16_t>& row
   if (kept.size() == library->entries.size()) return noErr;
   OSErr err = WriteLibraryDirectory(library, kept);
   if (err) {
-    ReportSchematicError(err);
+    ReportSchematicFileError(err, library->spec, "written");
     return err;
   }
   return CompressLibrary(library);  // tells its own failures
@@ -161,7 +164,7 @@ OSErr SaveSortedLibrary(SymbolLibrary* library) {
   if (!err) err = CheckLibraryUnchanged(from, *library);
   if (err) {
     if (from) CloseFileStream(from, false);
-    ReportSchematicError(err);
+    ReportSchematicFileError(err, library->spec, "read");
     return err;
   }
   LibraryWriter writer;
@@ -190,7 +193,7 @@ OSErr SaveSortedLibrary(SymbolLibrary* library) {
   CloseFileStream(from, false);
   if (err) {
     AbandonLibraryWrite(&writer);
-    ReportSchematicError(err);
+    ReportSchematicFileError(err, library->spec, "written");
     return err;
   }
   return CommitRewrite(&writer, std::move(entries), library);

@@ -176,7 +176,7 @@ bool OpenUtilityDocuments(const FSSpec* file) {
         CloseFileStream(stream, false);
       }
       if (err) {
-        ReportSchematicError(err);
+        ReportSchematicFileError(err, *file, "opened");
         return true;
       }
       if (current) {
@@ -188,8 +188,13 @@ bool OpenUtilityDocuments(const FSSpec* file) {
       return true;
     }
     default:
-      if (MapExtensionToFileType(file) == kAsciiSchematicType && gUtilityCommands.importAsciiLibrary)
+      if (MapExtensionToFileType(file) != kAsciiSchematicType)
+        ShowInfoMessage(FileErrorText(kErrNotSymbolLibrary, FSSpecPath(*file), "opened",
+                                      "It is not a schematic sheet, a symbol library or an ASCII library."));
+      else if (gUtilityCommands.importAsciiLibrary)
         gUtilityCommands.importAsciiLibrary(file);
+      else
+        SayNotAvailable(file);
       return true;
   }
 }
@@ -206,7 +211,7 @@ bool UpdateDroppedFile(const FSSpec* file, WindowRef window, int32_t, int32_t) {
   const OldFileKind kind =
       gUtilityCommands.classifyOldFile ? gUtilityCommands.classifyOldFile(file, &err) : OldFileKind::none;
   if (err) {
-    ReportSchematicError(err);
+    ReportSchematicFileError(err, *file, "updated");
   } else if (kind == OldFileKind::oldLibrary) {
     if (gUtilityCommands.updateSymbolLibrary) gUtilityCommands.updateSymbolLibrary(file);
   } else if (kind == OldFileKind::oldSheet) {

@@ -15,6 +15,7 @@
 #include "schematic/database/records/SheetTextStyles.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/libraries/LibraryFileDialogs.h"
+#include "suite/dialogs/CommonDialogs.h"
 #include "suite/library/LibraryFile.h"
 #include "symbolutility/shell/UtilityShell.h"
 #include "symbolutility/updaters/OldRecords.h"
@@ -285,6 +286,8 @@ std::string ProposedUpdateName(const std::string& oldName, const std::string& ex
 }
 
 void UpdateSymbolLibrary(const FSSpec* file) {
+  const std::string path = FSSpecPath(*file);
+  auto tell = [&](const char* text) { ShowInfoMessage(FileErrorText(kErrNotSymbolLibrary, path, "updated", text)); };
   std::vector<uint8_t> bytes;
   int16_t ref = 0;
   OSErr err = FSpOpenDF(file, fsRdPerm, &ref);
@@ -293,29 +296,38 @@ void UpdateSymbolLibrary(const FSSpec* file) {
     FSClose(ref);
   }
   if (err) {
-    ReportSchematicError(err);
+    ReportSchematicFileError(err, *file, "read");
     return;
   }
   bool old = false;
   OldLibraryHeader header;
   CheckOldLibraryHeader(bytes, &old, &header);
   if (!old) {
-    ShowInfoMessage(header.version < kNewestOldSymbolLibraryVersion + 1 ? kNotOldLibraryMessage
-                                                                       : kAlreadyUpdatedMessage);
+    // Only a file that reads as a library of today is already updated: a
+    // sheet or a footprint library under a library's name is no library.
+    PlbHeader today{};
+    std::vector<SymbolLibraryEntry> todayEntries;
+    err = ReadSymbolLibraryFile(file, &today, &todayEntries);
+    if (err == noErr)
+      tell(kAlreadyUpdatedMessage);
+    else if (err == kErrLibraryDamaged)
+      ReportSchematicFileError(err, *file, "updated");
+    else
+      tell(kNotOldLibraryMessage);
     return;
   }
   if (header.itemCount == 0) {
-    ShowInfoMessage(kLibraryHasNoItemsMessage);  // no new library of nothing, and not without a word
+    tell(kLibraryHasNoItemsMessage);  // no new library of nothing, and not without a word
     return;
   }
   std::vector<StoredLibraryEntry> entries;
   err = ReadOldLibraryDirectory(bytes, header, &entries);
   if (err == kErrLibraryFull) {
-    ShowInfoMessage(kTooManyOldItemsMessage);
+    tell(kTooManyOldItemsMessage);
     return;
   }
   if (err) {
-    ShowInfoMessage(kNotOldLibraryMessage);
+    tell(kNotOldLibraryMessage);
     return;
   }
   FSSpec target{};
@@ -326,10 +338,10 @@ void UpdateSymbolLibrary(const FSSpec* file) {
   if (FSSpecPath(target) == FSSpecPath(*file) ||
       (FSpGetFileIdentity(file, &a) == noErr && FSpGetFileIdentity(&target, &b) == noErr &&
        SameFileIdentity(a, b))) {
-    ShowInfoMessage(kSaveOverOriginalMessage);
+    ShowInfoMessage("\"" + FSSpecPath(target) + "\": " + kSaveOverOriginalMessage);
     return;
   }
   if (RefuseLibraryInUse(&target)) return;
   err = UpdateLibraryItems(bytes, &target, entries, header.version, AskToContinue, nullptr);
-  if (err && err != kErrCancelled) ReportSchematicError(err);
+  ReportSchematicFileError(err, target, "written");
 }

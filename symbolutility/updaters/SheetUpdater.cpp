@@ -22,6 +22,7 @@
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/records/SheetTextStyles.h"
 #include "schematic/database/texts/SheetTexts.h"
+#include "suite/dialogs/CommonDialogs.h"
 #include "suite/library/LibraryFile.h"
 #include "symbolutility/shell/UtilityShell.h"
 #include "symbolutility/updaters/LibraryUpdater.h"
@@ -823,7 +824,7 @@ void UpdateSchematicFile(const FSSpec* file) {
     err = ReadFileTag(stream, &type, &version, &swapped);
     CloseFileStream(stream, false);
     if (!err && type == kSheetFileType) {
-      ShowInfoMessage(kAlreadyUpdatedMessage);
+      ShowInfoMessage(FileErrorText(kErrNotSchematic, FSSpecPath(*file), "updated", kAlreadyUpdatedMessage));
       return;
     }
     if (!err) err = kErrNotSchematic;
@@ -840,7 +841,7 @@ void UpdateSchematicFile(const FSSpec* file) {
     const uint16_t version = BigWordAt(bytes, 0);
     if (version > kNewestOldSheetVersion) err = kErrNotSchematic;
     else if (version < kOldestSheetVersion) {
-      ShowInfoMessage(kOldSheetTooOldMessage);
+      ShowInfoMessage(FileErrorText(kErrSheetTooOld, FSSpecPath(*file), "updated", kOldSheetTooOldMessage));
       return;
     }
   }
@@ -849,7 +850,7 @@ void UpdateSchematicFile(const FSSpec* file) {
   if (!err) err = ReadOldSheet(bytes, &sheet, &extras);
   if (err) {
     if (err == kErrEndOfFile) NoteSheetDamage(OldRecordDamageReason()), err = kErrSheetDamaged;
-    ReportSchematicError(err);
+    ReportSchematicFileError(err, *file, "updated");
     return;
   }
   FSSpec proposed{};
@@ -860,7 +861,7 @@ void UpdateSchematicFile(const FSSpec* file) {
     FileIdentity a{}, b{};
     if (FSSpecPath(target) == FSSpecPath(*file) ||
         (FSpGetFileIdentity(file, &a) == noErr && FSpGetFileIdentity(&target, &b) == noErr && SameFileIdentity(a, b))) {
-      ShowInfoMessage(kSaveOverOriginalMessage);
+      ShowInfoMessage("\"" + FSSpecPath(target) + "\": " + kSaveOverOriginalMessage);
     } else if (!RefuseLibraryInUse(&target)) {
       SetCursorByID(kWatchCursor);
       SaveOldSheet(sheet, extras, &target);

@@ -100,6 +100,28 @@ quit
   EXPECT_EQ(errors, "");
 }
 
+// Files of its command line that it cannot open are each named in a message
+// that says what is wrong: a text file is no longer only a beep, a damaged
+// sheet is told with what was found, a library that is none says so.
+TEST(CircuitEditorRun, NamesTheFilesOfItsCommandLineThatItCannotOpen) {
+  ScratchFolder scratch;
+  WriteSheet(scratch, "Whole.SCM");
+  testing_platform::WriteWholeFile(scratch.File("Cut.SCM"),
+                                   testing_platform::ReadWholeFile(scratch.File("Whole.SCM")).substr(0, 300));
+  testing_platform::WriteWholeFile(scratch.File("notes.txt"), "a text, not a sheet");
+  testing_platform::WriteWholeFile(scratch.File("Parts.SLB"), "not a library at all, not even close");
+  const std::string script = R"(expect-message "notes.txt\" could not be opened. It is not a schematic sheet"
+expect-message "Cut.SCM\" could not be opened. The file is damaged and cannot be read"
+expect-message "Parts.SLB\" could not be opened. The selected file is not a recognizable symbol library."
+expect-no-window 101
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(
+      QUORL_CIRCUITEDITOR, scratch, script, {"notes.txt", "Cut.SCM", "Parts.SLB"}, "ce");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+}
+
 // "-p" before a sheet: the page set-up, then the print dialog, whose PDF file
 // holds the sheet; the sheet loaded for it does not stay open.
 TEST(CircuitEditorRun, PrintsTheSheetsAfterItsPrintOption) {

@@ -193,3 +193,27 @@ quit
 }
 
 }  // namespace
+
+// A file handed over on the command line that is no packaging file is named
+// with what it is not, instead of nothing; a text's lines ending with LF
+// alone are told when it is converted.
+TEST(PackagerRun, NamesAFileOfItsCommandLineThatIsNoPackagingFile) {
+  ScratchFolder scratch;
+  WriteWholeFile(scratch.File("parts.txt"), kPartsText);
+  std::string lineFeeds = kPartsText;
+  for (size_t at; (at = lineFeeds.find('\r')) != std::string::npos;) lineFeeds.erase(at, 1);
+  WriteWholeFile(scratch.File("unix.txt"), lineFeeds);
+  const std::string script = R"(expect-message "parts.txt\" could not be opened. It is not a packaging file"
+expect-no-window 101
+file "unix.txt" filter 2
+file "unix.qpk"
+choose 202
+expect-message "unix.txt\" could not be read. Its lines end with LF alone"
+expect-no-window 101
+expect-no-file "unix.qpk"
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_PACKAGER, scratch, script, {"parts.txt"}, "pk");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+}

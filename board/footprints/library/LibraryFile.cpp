@@ -39,13 +39,16 @@ void OffsetElement(DesignElement* e, int16_t dh, int16_t dv) {
   e->bounds.bottom = int16_t(e->bounds.bottom + dv);
 }
 
-// The style a text's stored number names: the default style (number 0 when
-// written) or a style of the list.
+// The style a text's stored number names: a style of the list first (a
+// library may number its list from 0, as the block's default style is), and
+// only when the list has none of that number the default style (which this
+// program's writer numbers 0, its list from 1).
 TextStyle* StyleNumbered(const LoadedSymbol& symbol, uint32_t number) {
+  if (number <= 0x7FFFFFFF)
+    if (TextStyle* listed = FindTextStyleByNumber(symbol.styleList, int32_t(number))) return listed;
   if (symbol.defaultStyle && uint32_t(symbol.defaultStyle->value) == number)
     return symbol.defaultStyle;
-  if (number > 0x7FFFFFFF) return nullptr;
-  return FindTextStyleByNumber(symbol.styleList, int32_t(number));
+  return nullptr;
 }
 
 // A token that lies inside the pool's strings (token 0: no text).

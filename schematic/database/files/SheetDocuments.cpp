@@ -100,7 +100,7 @@ SheetRecord* OpenSchematicDocument(const FSSpec* file) {
   if (FileNameHasType(FSSpecName(*file), kAsciiSchematicType)) {
     if (gSheetDocumentHooks.addLibraryFolder) gSheetDocumentHooks.addLibraryFolder(file);
     if (!gSheetDocumentHooks.importAscii) {
-      ReportSchematicError(kErrNotSchematic);
+      ReportSchematicFileError(kErrNotSchematic, *file, "opened");
       return nullptr;
     }
     SheetRecord* imported = gSheetDocumentHooks.importAscii(file);
@@ -114,7 +114,7 @@ SheetRecord* OpenSchematicDocument(const FSSpec* file) {
     return nullptr;
   }
   if (err) {
-    ReportSchematicError(err);
+    ReportSchematicFileError(err, *file, "opened");
     return nullptr;
   }
   ShowSheetDocument(sheet);
@@ -247,8 +247,7 @@ bool CloseSheet(SheetRecord* sheet, SheetCloseMode mode) {
   }
   if (save && !SaveDocument(sheet, kSheetDocument, false)) return false;
   if (!discard && (sheet->printBlock.flags & kPrintBlockMustWrite) && SheetHasFile(sheet)) {
-    OSErr err = SavePrintRecordInSheetFile(sheet);
-    if (err) ReportSchematicError(err);
+    ReportViewStateNotKept(SavePrintRecordInSheetFile(sheet), sheet->fileSpec);
   }
   DisposeSheetRecord(sheet);
   return true;

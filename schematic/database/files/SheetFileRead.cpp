@@ -20,6 +20,7 @@
 #include "schematic/database/records/NumberSets.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/records/SheetTextStyles.h"
+#include "suite/dialogs/CommonDialogs.h"
 
 bool gEcoImportInProgress = false;
 void (*gRefreshTitleBlockTextsHook)(SheetRecord* sheet) = nullptr;
@@ -719,7 +720,8 @@ OSErr OpenSchematicStream(StreamRef stream, const FSSpec* spec, int64_t fileDate
   Boolean swapped = false;
   OSErr err = ReadSchematicHeader(stream, &head, nullptr, &swapped);
   if (err == kErrSheetTooOld || err == kErrSheetTooNew) {
-    ShowInfoMessage(err == kErrSheetTooOld ? kSheetTooOldMessage : kSheetTooNewMessage);
+    const char* text = err == kErrSheetTooOld ? kSheetTooOldMessage : kSheetTooNewMessage;
+    ShowInfoMessage(spec ? FileErrorText(err, FSSpecPath(*spec), "opened", text) : std::string(text));
     return kErrCancelled;
   }
   if (err) return err;

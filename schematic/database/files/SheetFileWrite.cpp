@@ -421,6 +421,16 @@ OSErr WriteSheetToStream(SheetRecord* sheet, StreamRef stream) {
   return WriteCountedSheet(sheet, stream, &directory, length);
 }
 
+namespace {
+
+// A save that failed names the file and tells the way out.
+void TellSaveFailure(OSErr code, const FSSpec& target) {
+  std::string words = SchematicErrorText(code);
+  ReportSchematicFileError(code, target, "saved", words + " " + kSaveAsHint);
+}
+
+}  // namespace
+
 bool SafeSaveSchematic(SheetRecord* sheet, const FSSpec* target, bool saveAsCopy) {
   if (!sheet || !target) return false;
   // A locked or busy file fails before anything is written.
@@ -428,7 +438,7 @@ bool SafeSaveSchematic(SheetRecord* sheet, const FSSpec* target, bool saveAsCopy
     int16_t file = 0;
     OSErr err = FSpOpenDF(target, fsRdWrPerm, &file);
     if (err) {
-      ReportSchematicError(err);
+      TellSaveFailure(err, *target);
       return false;
     }
     FSClose(file);
@@ -438,7 +448,7 @@ bool SafeSaveSchematic(SheetRecord* sheet, const FSSpec* target, bool saveAsCopy
   int32_t length = 0;
   OSErr code = CountSheetFile(sheet, &directory, &length);
   if (code) {
-    ReportSchematicError(code);
+    TellSaveFailure(code, *target);
     return false;
   }
   Probe(kSheetProbeCounted);
@@ -447,14 +457,14 @@ bool SafeSaveSchematic(SheetRecord* sheet, const FSSpec* target, bool saveAsCopy
   // new one is complete: there is no writing straight into the target.
   int64_t need = int64_t(length / 1024) * 1024 + 2048;
   if (FreeBytesOfVolume(target->folder) < need) {
-    ShowInfoMessage(kNoVolumeSpaceMessage);
+    ShowInfoMessage("\"" + FSSpecPath(*target) + "\": " + kNoVolumeSpaceMessage);
     return false;
   }
 
   SafeWrite output;
   code = BeginSafeWrite(target, &output);
   if (code) {
-    ReportSchematicError(code);
+    TellSaveFailure(code, *target);
     return false;
   }
   Probe(kSheetProbeTemporaryMade);
@@ -487,7 +497,7 @@ bool SafeSaveSchematic(SheetRecord* sheet, const FSSpec* target, bool saveAsCopy
     sheet->stored = before;
     sheet->printBlock.flags = printFlagsBefore;
     if (project > 0 && gProjectSheetSaveCountHook) gProjectSheetSaveCountHook(project, before.saveCount);
-    ReportSchematicError(code);
+    TellSaveFailure(code, *target);
     return false;
   }
   Probe(kSheetProbeRenamed);

@@ -7,7 +7,6 @@
 
 #include "kit/ByteOrder.h"
 #include "platform/ui/Alerts.h"
-#include "schematic/database/library/LibraryInternal.h"
 
 void (*gCompressLibraryProbe)(int32_t step) = nullptr;
 
@@ -144,7 +143,7 @@ OSErr CompressLibrary(SymbolLibrary* library) {
   StreamRef stream = nullptr;
   OSErr err = OpenUnchangedLibrary(*library, &stream);
   if (err) {
-    ReportSchematicError(err);
+    ReportSchematicFileError(err, library->spec, "compressed");
     return err;
   }
   std::vector<NamedBlock> blocks;
@@ -162,7 +161,7 @@ OSErr CompressLibrary(SymbolLibrary* library) {
   if (!err) err = WriteCompressedLibrary(stream, *library, blocks, &entries, &header);
   CloseFileStream(stream, false);
   if (err) {
-    ReportSchematicError(err);
+    ReportSchematicFileError(err, library->spec, "compressed");
     return err;
   }
   library->header = header;

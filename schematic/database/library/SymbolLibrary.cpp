@@ -10,20 +10,18 @@
 #include "kit/FailureFrames.h"
 #include "platform/ui/Alerts.h"
 #include "schematic/database/files/SheetFile.h"
-#include "schematic/database/library/LibraryInternal.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/records/SheetTextStyles.h"
 #include "schematic/database/texts/SheetTexts.h"
+#include "suite/dialogs/CommonDialogs.h"
 
 SymbolLibrary gOpenSymbolLibrary;
 
 namespace {
 
-std::string gDamage;
-
 [[noreturn]] void Damaged(const char* reason) {
-  gDamage = reason;
+  NoteLibraryDamage(reason);
   RaiseFailure(kErrLibraryDamaged);
   std::abort();  // the symbol reader runs inside a failure frame
 }
@@ -193,15 +191,18 @@ OSErr RewriteLibrary(SymbolLibrary* library, const std::vector<SymbolLibraryEntr
   return noErr;
 }
 
+// A write into the open library failed: its name and why.
 void ReportLibraryFailure(OSErr err) {
-  if (err == kErrNotSymbolLibrary) ShowInfoMessage(kNotSymbolLibraryMessage);
-  else if (err == kErrNoRoomForSymbol || err == kErrDiskFull) ShowInfoMessage(kNoRoomForSymbolMessage);
-  else ReportSchematicError(err);
+  const FSSpec& file = gOpenSymbolLibrary.spec;
+  if (err == kErrNotSymbolLibrary)
+    ShowInfoMessage(FileErrorText(err, FSSpecPath(file), "written", kNotSymbolLibraryMessage));
+  else if (err == kErrNoRoomForSymbol || err == kErrDiskFull)
+    ShowInfoMessage(FileErrorText(err, FSSpecPath(file), "written", kNoRoomForSymbolMessage));
+  else
+    ReportSchematicFileError(err, file, "written");
 }
 
 }  // namespace
-
-const char* LibraryDamageReason() { return gDamage.c_str(); }
 
 OSErr CheckLibraryUnchanged(StreamRef stream, const SymbolLibrary& library) {
   bool ok = false;
@@ -209,7 +210,7 @@ OSErr CheckLibraryUnchanged(StreamRef stream, const SymbolLibrary& library) {
   OSErr err = ProbeLibraryFile(stream, kSymbolLibraryType, &ok, &onDisk);
   if (!err && (!ok || onDisk.creationTime != library.header.creationTime ||
                int64_t(library.header.endOffset) > GetStreamLength(stream))) {
-    gDamage = "the library file changed since it was opened";
+    NoteLibraryDamage("the library file changed since it was opened");
     err = kErrLibraryDamaged;
   }
   return err;
@@ -226,8 +227,6 @@ OSErr BeginLibraryRewrite(const SymbolLibrary& library, bool keepBlocks, Library
   CloseFileStream(source, false);
   return err;
 }
-
-void NoteLibraryDamage(const char* reason) { gDamage = reason; }
 
 void DisposeLibrarySymbol(LibrarySymbolRecord* symbol) {
   DisposeSheetElementList(symbol->firstElement);
@@ -263,13 +262,13 @@ OSErr ReadSymbolLibraryDirectory(StreamRef stream, PlbHeader* header, std::vecto
   if (err) return err;
   int64_t length = GetStreamLength(stream);
   if (header->symbolCount > kMaxLibrarySymbols) {
-    gDamage = "the header counts more than 255 symbols";
+    NoteLibraryDamage("the header counts more than 255 symbols");
     return kErrLibraryDamaged;
   }
   // The blocks end where the header says; a shorter or longer file is not
   // the one the header describes.
   if (header->endOffset < uint32_t(kSymbolBlocksOffset) || int64_t(header->endOffset) != length) {
-    gDamage = "the header's file length differs from the file's";
+    NoteLibraryDamage("the header's file length differs from the file's");
     return kErrLibraryDamaged;
   }
   std::vector<StoredLibraryEntry> stored(header->symbolCount);
@@ -283,7 +282,7 @@ OSErr ReadSymbolLibraryDirectory(StreamRef stream, PlbHeader* header, std::vecto
     if (e.name[0] > kMaxSymbolNameLength) e.name[0] = uint8_t(kMaxSymbolNameLength);
     if (e.blockOffset != 0 && (e.blockOffset < uint32_t(kSymbolBlocksOffset) ||
                                int64_t(e.blockOffset) + int64_t(sizeof(SymbolBlockHeader)) > length)) {
-      gDamage = "an entry's block lies outside the symbol blocks";
+      NoteLibraryDamage("an entry's block lies outside the symbol blocks");
       entries->clear();
       return kErrLibraryDamaged;
     }
@@ -381,7 +380,7 @@ OSErr OpenSymbolLibrary(const FSSpec* spec) {
   std::vector<SymbolLibraryEntry> entries;
   OSErr err = ReadSymbolLibraryFile(spec, &header, &entries);
   if (err == kErrNotSymbolLibrary) {
-    ShowInfoMessage(kNotSymbolLibraryMessage);
+    ShowInfoMessage(FileErrorText(err, FSSpecPath(*spec), "opened", kNotSymbolLibraryMessage));
     return kErrCancelled;
   }
   if (err) return err;

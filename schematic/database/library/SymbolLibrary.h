@@ -136,15 +136,9 @@ struct LibrarySymbolRecord {
 void DisposeLibrarySymbol(LibrarySymbolRecord* symbol);
 bool SymbolHasElements(const LibrarySymbolRecord* symbol);
 
-// Result codes of the library.
-constexpr OSErr kErrNotSymbolLibrary = 0x20002720;  // not a library, or another version
-constexpr OSErr kErrLibraryDamaged = 0x20002721;    // a header, entry or block that cannot be
-constexpr OSErr kErrLibraryFull = 0x20002722;       // 255 entries
-constexpr OSErr kErrSymbolTooMuchText = 0x20002723;
-constexpr OSErr kErrSymbolNoGraphics = 0x20002724;
+// Result codes of the library: SheetRecords.h keeps the others and the
+// damage reason.
 constexpr OSErr kErrNoRoomForSymbol = 1;  // the disk is full
-// What was wrong with the last library or symbol refused as damaged.
-const char* LibraryDamageReason();
 
 inline constexpr const char kNotSymbolLibraryMessage[] =
     "The selected file is not a recognizable symbol library. It may need to be updated.";

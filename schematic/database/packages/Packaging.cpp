@@ -404,19 +404,38 @@ bool PackageListed(Handle package) {
 
 // ---- The reference file ----
 
+namespace {
+
+// The open package reference file could not be read (or closed): its name and why.
+void ReportPackageFileError(OSErr err) {
+  ReportSchematicFileError(err, gPackageReference.file.spec, "read");
+}
+
+}  // namespace
+
 OSErr OpenPackageReference(bool readOnly, const FSSpec* spec) {
   ClosePackageReference();
   return OpenPackageReferenceFile(spec, readOnly, &gPackageReference);
 }
 
 void ClosePackageReference() {
-  if (PackageReferenceIsOpen(&gPackageReference)) ReportSchematicError(ClosePackageReferenceFile(&gPackageReference));
+  if (PackageReferenceIsOpen(&gPackageReference)) ReportPackageFileError(ClosePackageReferenceFile(&gPackageReference));
 }
+
+namespace {
+
+// A package reference file that could not be opened: its name and why.
+void TellPackageReferenceFailure(OSErr err, const FSSpec& file) {
+  ReportSchematicFileError(err, file, "opened",
+                           err == kErrNotRecordFile ? "It is not a package reference file." : "");
+}
+
+}  // namespace
 
 bool SelectPackageFileSpec(const FSSpec* spec) {
   OSErr err = OpenPackageReference(true, spec);
   if (err) {
-    ReportSchematicError(err);
+    TellPackageReferenceFailure(err, *spec);
     return false;
   }
   if (gPackageReference.root.indexPosition == 0) {
@@ -428,7 +447,7 @@ bool SelectPackageFileSpec(const FSSpec* spec) {
     if (OpenPackageReferenceFile(spec, false, &writable) == noErr) ClosePackageReferenceFile(&writable);
     err = OpenPackageReference(true, spec);
     if (err) {
-      ReportSchematicError(err);
+      TellPackageReferenceFailure(err, *spec);
       return false;
     }
   }
@@ -489,10 +508,10 @@ bool LoadPackagePinSwaps(Handle package, ElementArray* index, bool keep) {
   ElementArray local = 0;
   ElementArray* use = index ? index : &local;
   if (!name.empty()) {
-    if (!*use) ReportSchematicError(ReadPackageIndex(&gPackageReference, use));
+    if (!*use) ReportPackageFileError(ReadPackageIndex(&gPackageReference, use));
     Handle positions = 0;
     uint32_t firstClass = SectionsOf(PackageOf(package)->sections)[0].classId;
-    ReportSchematicError(FindPackagesByClassId(&gPackageReference, *use, firstClass, &positions));
+    ReportPackageFileError(FindPackagesByClassId(&gPackageReference, *use, firstClass, &positions));
     int32_t count = positions ? int32_t(GetHandleSize(positions) / 4) : 0;
     for (int32_t i = 0; i < count; ++i) {
       int32_t at = int32_t(HandleAs<uint32_t>(positions)[i]);
@@ -804,7 +823,7 @@ void AutoPackage(bool fromProjectWindow) {
     for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
       if (Placed x{c, sheet}; Qualifies(x, fromProjectWindow)) scope.push_back(x);
   ElementArray index = 0;
-  ReportSchematicError(ReadPackageIndex(&gPackageReference, &index));
+  ReportPackageFileError(ReadPackageIndex(&gPackageReference, &index));
   if (!index) return;
   // What the file says of a class or a package is read once for the whole run.
   std::map<uint32_t, std::vector<int32_t>> packagesOfClass;
@@ -814,7 +833,7 @@ void AutoPackage(bool fromProjectWindow) {
     if (found != packagesOfClass.end()) return found->second;
     std::vector<int32_t>& list = packagesOfClass[classId];
     Handle positions = 0;
-    ReportSchematicError(FindPackagesByClassId(&gPackageReference, index, classId, &positions));
+    ReportPackageFileError(FindPackagesByClassId(&gPackageReference, index, classId, &positions));
     for (Size i = 0; positions && i < GetHandleSize(positions) / 4; ++i)
       list.push_back(int32_t(HandleAs<uint32_t>(positions)[i]));
     DisposeHandle(positions);
@@ -855,7 +874,7 @@ void AutoPackage(bool fromProjectWindow) {
         Handle package = 0;
         OSErr err = LoadPackage(&gPackageReference, position, &package);
         if (err) {
-          ReportSchematicError(err);
+          ReportPackageFileError(err);
           continue;
         }
         CurrentSheetFor current(scope[xi].sheet);

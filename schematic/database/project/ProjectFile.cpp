@@ -16,6 +16,7 @@
 #include "platform/ui/Folders.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/files/SheetFile.h"
+#include "suite/dialogs/CommonDialogs.h"
 
 namespace {
 
@@ -700,15 +701,20 @@ OSErr WriteProjectBytes(const FSSpec* spec, Handle image) {
   return CommitSafeWrite(&output);
 }
 
-void TellOpenFailure(OSErr err) {
-  if (err == kErrProjectDamaged)
-    ShowInfoMessage(kProjectDamagedMessage);
-  else if (err == kErrNotRecordFile)
-    ShowInfoMessage(kNotAProjectMessage);
-  else if (err == kErrRecordFileNewer)
-    ShowInfoMessage("The project was created by a newer version.");
+void TellOpenFailure(OSErr err, const FSSpec& file) {
+  const char* cause = err == kErrProjectDamaged    ? kProjectDamagedMessage
+                      : err == kErrNotRecordFile   ? kNotAProjectMessage
+                      : err == kErrRecordFileNewer ? "The project was created by a newer version."
+                                                   : nullptr;
+  if (cause)
+    ShowInfoMessage(FileErrorText(err, FSSpecPath(file), "opened", cause));
   else
-    ReportSchematicError(err);
+    ReportSchematicFileError(err, file, "opened");
+}
+
+// The project file could not be written: its name and why.
+void TellProjectLocked(const FSSpec& file) {
+  ShowInfoMessage("\"" + FSSpecPath(file) + "\": " + kProjectLockedMessage);
 }
 
 }  // namespace
@@ -736,7 +742,7 @@ bool AskAboutProblemSheet(OSErr code, const char* name) {
     else if (code == kErrNotSchematic)
       text += "It does not appear to be a Schematic file.";
     else
-      text += "Error number: " + std::to_string(code & 0x1FFFFFF);
+      text += SchematicErrorText(code);
   }
   MessageBoxRequest request;
   request.title = GetApplicationName();
@@ -753,7 +759,7 @@ OSErr UpdateProjectFile() {
   struct stat st;
   if (::stat(FSSpecPath(gProject.file).c_str(), &st) == 0 && !(st.st_mode & S_IWUSR)) {
     ShowStatusMessage(3, "");
-    ShowInfoMessage(kProjectLockedMessage);
+    TellProjectLocked(gProject.file);
     return kErrAccessDenied;
   }
   Handle old = 0;
@@ -774,11 +780,11 @@ OSErr UpdateProjectFile() {
   if (!err) err = WriteProjectBytes(&gProject.file, image);
   if (image) DisposeHandle(image);
   if (err == kErrAccessDenied || err == kErrNotOwnFile) {
-    ShowInfoMessage(kProjectLockedMessage);
+    TellProjectLocked(gProject.file);
     return err;
   }
   if (err) {
-    ReportSchematicError(err);
+    ReportSchematicFileError(err, gProject.file, "written");
     return err;
   }
   SetProjectChangeFlags(0);
@@ -890,7 +896,7 @@ OSErr SaveProjectPrintRecord() {
   if (err) {
     block.flags |= kPrintBlockMustWrite;
     PutPageSetupBlock(block);
-    ReportSchematicError(err);
+    ReportViewStateNotKept(err, gProject.file);
     return err;
   }
   const struct timespec times[2] = {before.st_atim, before.st_mtim};
@@ -909,7 +915,7 @@ bool CreateProject(const FSSpec* spec) {
   if (!err) err = WriteProjectBytes(&file, image);
   if (image) DisposeHandle(image);
   if (err) {
-    ReportSchematicError(err);
+    ReportSchematicFileError(err, file, "written");
     CloseProjectState();
     return false;
   }
@@ -922,7 +928,7 @@ bool OpenProject(const FSSpec* spec, bool forceRebuild) {
   Handle bytes = 0;
   OSErr err = ReadProjectBytes(spec, &bytes);
   if (err) {
-    ReportSchematicError(err);
+    TellOpenFailure(err, *spec);
     return false;
   }
   SetUpProjectState(*spec);
@@ -930,7 +936,7 @@ bool OpenProject(const FSSpec* spec, bool forceRebuild) {
   err = ReadProjectImage(bytes, &rebuild);
   DisposeHandle(bytes);
   if (err) {
-    TellOpenFailure(err);
+    TellOpenFailure(err, *spec);
     CloseProjectState();
     return false;
   }
@@ -1005,7 +1011,9 @@ bool OpenProject(const FSSpec* spec, bool forceRebuild) {
       err = AnalyseProjectSheet(s);
       if (err) {
         ShowStatusMessage(3, "");
-        ReportSchematicError(err);
+        FSSpec sheetSpec;
+        GetProjectSheetFileSpec(s, &sheetSpec);
+        ReportSchematicFileError(err, sheetSpec, "read");
         CloseProjectState();
         return false;
       }

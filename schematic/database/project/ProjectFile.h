@@ -32,7 +32,6 @@
 constexpr OSType kProjectFileType = FourCC("SPR ");
 constexpr OSType kProjectFileCreator = FourCC("QCEA");
 constexpr OSType kProjectFileKind = FourCC("QCEP");
-constexpr OSErr kErrProjectDamaged = 0x20002AF9;
 
 enum ProjectRecordKind : uint8_t {
   kProjectSettingsRecord = 1,

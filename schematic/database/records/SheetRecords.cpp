@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "kit/ByteOrder.h"
+#include "kit/FileTag.h"
+#include "kit/RecordFile.h"
 #include "schematic/database/records/NumberSets.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/records/SheetPools.h"
 #include "platform/core/Ticks.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Events.h"
+#include "suite/dialogs/CommonDialogs.h"
 
 SheetRecord* gCurrentSheet = nullptr;
 uint64_t gSheetLayoutCount = 0;
@@ -333,6 +336,7 @@ namespace {
 
 uint32_t gLastSheetId = 0;
 const char* gDamageReason = "";
+std::string gLibraryDamage;
 
 // The current time as a Windows file time: 100-nanosecond steps since 1601.
 uint64_t CurrentFileTime() {
@@ -407,7 +411,37 @@ void ClearSheetModified(SheetRecord* sheet) {
 // ---- Errors and the busy cursor ---------------------------------------------------------------
 
 const char* SheetDamageReason() { return gDamageReason; }
+const char* LibraryDamageReason() { return gLibraryDamage.c_str(); }
+void NoteLibraryDamage(const char* reason) { gLibraryDamage = reason ? reason : ""; }
 void NoteSheetDamage(const char* reason) { gDamageReason = reason ? reason : ""; }
+
+namespace {
+
+// The words of a code of the schematic files or the file system; "" for one without.
+std::string SchematicErrorWords(OSErr code) {
+  switch (code) {
+    case noErr:
+    case kErrCancelled: return std::string();
+    case kErrNotSchematic: return "The file does not appear to be a Schematic Sheet.";
+    case kErrSheetTooLarge: return "The sheet holds more records than a sheet file can keep.";
+    case kErrSheetDamaged:
+      return std::string("The file is damaged and cannot be read (") + gDamageReason + ").";
+    case kErrSheetTooOld: return "It was written by an older version and must be updated first.";
+    // The record files' "newer version" shares the code.
+    case kErrSheetTooNew: return "It was written by a newer version.";
+    case kErrNotSymbolLibrary: return "It is not a symbol library of this version.";
+    case kErrLibraryDamaged:
+      return std::string("The library is damaged and cannot be read (") + gLibraryDamage + ").";
+    case kErrLibraryFull: return "The library holds 255 symbols, as many as it can.";
+    case kErrProjectDamaged: return "The project file is damaged.";
+    case kErrNotRecordFile: return "It is not a file of the kind expected (its header is short or not ours).";
+    case kErrBadFileTag: return "It does not begin with the tag of a file of this suite.";
+    default: break;
+  }
+  return FileSystemErrorText(code);
+}
+
+}  // namespace
 
 std::string SchematicErrorText(OSErr code) {
   if (code == noErr || code == kErrCancelled) return std::string();
@@ -416,13 +450,21 @@ std::string SchematicErrorText(OSErr code) {
     std::snprintf(text, sizeof text, "A diagnostic error #%d has been detected.", int(-code - 24095));
     return text;
   }
-  if (code == kErrNotSchematic) return "The file does not appear to be a Schematic Sheet.";
-  if (code == kErrSheetTooLarge) return "The sheet holds more records than a sheet file can keep.";
-  if (code == kErrSheetDamaged)
-    return std::string("The file is damaged and cannot be read (") + gDamageReason + ").";
-  std::string cause = FileSystemErrorText(code);
-  if (!cause.empty()) return cause;
-  return "An error occurred (error code " + std::to_string(code) + ").";
+  std::string words = SchematicErrorWords(code);
+  if (!words.empty()) return words;
+  return "An unexpected error occurred (error code " + std::to_string(code) + ").";
+}
+
+void ReportSchematicFileError(OSErr code, const FSSpec& file, std::string_view failed,
+                              std::string_view cause) {
+  if (code == noErr || code == kErrCancelled) return;
+  ReportFileError(code, file, failed, cause.empty() ? SchematicErrorText(code) : std::string(cause));
+}
+
+void ReportViewStateNotKept(OSErr code, const FSSpec& file) {
+  if (code == kErrAccessDenied || code == kErrNotOwnFile) return;
+  ReportSchematicFileError(code, file, "written",
+                           SchematicErrorText(code) + " The window position and page set-up were not kept.");
 }
 
 void ReportSchematicError(OSErr code) {

@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "kit/StringPool.h"
 #include "kit/TextStyle.h"
@@ -607,8 +608,26 @@ void ClearSheetModified(SheetRecord* sheet);
 // 0 and 995 show nothing; -24096..-24130 show "A diagnostic error #%d has
 // been detected." with the magnitude less 24095; other codes their cause.
 void ReportSchematicError(OSErr code);
-// The text ReportSchematicError shows for a code ("" for 0 and 995).
+// The text ReportSchematicError shows for a code ("" for 0 and 995): the
+// schematic files' own codes in words (a damaged sheet or library with what
+// was found wrong), then the file system's; only a code without words of its
+// own is called unexpected, with its number.
 std::string SchematicErrorText(OSErr code);
+// A file the person handed over, opened or chose that could not be used:
+// the stop alert names it, says what could not be done ("opened", "read",
+// "written") and why (the cause given, else SchematicErrorText's). 0 and 995
+// show nothing.
+void ReportSchematicFileError(OSErr code, const FSSpec& file, std::string_view failed,
+                              std::string_view cause = {});
+// The window position and page set-up written back when a document closes
+// are view state, not the person's work: a file or folder that may not be
+// written (a document only looked at) keeps quiet; another failure says,
+// naming the file, that they were not kept.
+void ReportViewStateNotKept(OSErr code, const FSSpec& file);
+// What a failed save adds to its message: the document is still open and
+// can be kept elsewhere.
+inline constexpr const char kSaveAsHint[] =
+    "The document is still open: use Save As to keep it under another name or in another folder.";
 // The cursor shows the next watch when more than 13 ticks passed.
 void SpinBusyCursor();
 
@@ -624,6 +643,19 @@ constexpr OSErr kErrPackageNoMemory = -24100;     // no memory for a package rec
 // What was wrong with the last file refused as damaged ("" before any).
 const char* SheetDamageReason();
 void NoteSheetDamage(const char* reason);
+
+// Result codes of the symbol library (kept here with the sheet's, so that
+// every message of the schematic files words them alike).
+constexpr OSErr kErrNotSymbolLibrary = 0x20002720;  // not a library, or another version
+constexpr OSErr kErrLibraryDamaged = 0x20002721;    // a header, entry or block that cannot be
+constexpr OSErr kErrLibraryFull = 0x20002722;       // 255 entries
+constexpr OSErr kErrSymbolTooMuchText = 0x20002723;
+constexpr OSErr kErrSymbolNoGraphics = 0x20002724;
+// What was wrong with the last library or symbol refused as damaged.
+const char* LibraryDamageReason();
+void NoteLibraryDamage(const char* reason);
+// The project file's: a record that cannot be as it says.
+constexpr OSErr kErrProjectDamaged = 0x20002AF9;
 
 // The first component from there with that id.
 SheetComponent* FindSheetComponentById(SheetComponent* first, int32_t id);

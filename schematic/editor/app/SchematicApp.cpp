@@ -134,7 +134,10 @@ bool ShellOpenDocument(const FSSpec* file) {
                         "of the schematic editor.");
       return true;
     default:
-      MessageBeep(0);
+      // Not refused silently: the person learns which file was not taken and why.
+      ShowInfoMessage(FileErrorText(kErrNotSchematic, FSSpecPath(*file), "opened",
+                                    "It is not a schematic sheet, a project, a symbol library or an "
+                                    "ASCII schematic."));
       return true;
   }
 }

@@ -333,7 +333,13 @@ void BeginEcoSheet(int32_t s, EcoImportRun* run) {
   if (run->project) {
     sheet = gProject.sheets[size_t(s)].sheet;
     if (!sheet) {
-      if (OSErr err = LoadProjectSheet(s, &sheet)) RaiseFailure(err);
+      if (OSErr err = LoadProjectSheet(s, &sheet)) {
+        if (err == kErrNoMemory) RaiseFailure(err);
+        FSSpec file;
+        GetProjectSheetFileSpec(s, &file);
+        ReportSchematicFileError(err, file, "opened");
+        RaiseFailure(kErrCancelled);  // told
+      }
       run->loadedByImport = true;
     }
   }
@@ -578,10 +584,22 @@ void RevertEcoImport(EcoImportRun* run) {
   ShowEcoLog();
 }
 
+// An ECO file that could not be read: its name and what is wrong with it.
+void TellEcoFileError(OSErr err, const FSSpec& ecoFile) {
+  const char* cause = err == kErrEcoDanglingReference
+                          ? "It refers to a part or a net it does not hold: the file is damaged."
+                      : err == kErrInvalidParameter ? "A size or value in it is not valid: the file is damaged."
+                                                    : "";
+  ReportSchematicFileError(err, ecoFile, "read", cause);
+}
+
 // The comparison: the file's matching options from the dialog's, then the marks.
 void CompareWithFile(EcoImportRun* run, const FSSpec& ecoFile) {
   WriteEcoLogLine("", "Comparing design states...", true);
-  if (OSErr err = ReadEcoFile(&ecoFile, &run->file, false)) RaiseFailure(err);
+  if (OSErr err = ReadEcoFile(&ecoFile, &run->file, false)) {
+    TellEcoFileError(err, ecoFile);
+    RaiseFailure(kErrCancelled);  // told
+  }
   run->file.flags &= ~uint32_t(kEcoCompareValues | kEcoComparePackages);
   if (run->options & kEcoOptionNamesMatch) run->file.flags |= kEcoCompareValues;
   if (run->options & kEcoOptionFootprintsMatch) run->file.flags |= kEcoComparePackages;
@@ -630,7 +648,7 @@ void WriteResult(EcoImportRun* run, bool ruleErrors, bool failed) {
   } else {
     MessageBeep(0);
     if (!run->changesMade) {
-      WriteEcoLogLine("", ruleErrors ? kEcoRuleFailureLine : "All ECO changes failed.", true);
+      WriteEcoLogLine("", ruleErrors ? kEcoImportRuleFailureLine : "All ECO changes failed.", true);
     } else {
       WriteEcoLogLine("", "ECO partially completed.", true);
       if (run->project && ConfirmAlert(kEcoKeepPartialQuestion, "Revert", "Keep")) RevertEcoImport(run);
@@ -663,9 +681,7 @@ void ImportSchematicEco() {
   const FSSpec ecoFile = reply.sfFile;
 
   if (OSErr err = ReadEcoFile(&ecoFile, &run.file, true)) {
-    ReportFileError(err, ecoFile, "read",
-                    err == kErrEcoDanglingReference ? "It refers to a part or a net it does not hold: the file is damaged."
-                                                    : "");
+    TellEcoFileError(err, ecoFile);
     return;
   }
   EcoOptionsRecord options;
@@ -699,6 +715,12 @@ void ImportSchematicEco() {
     EndEcoSheet(&run, true);
     if (run.changesMade) RevertEcoImport(&run);
     if (gEcoLog.window) WriteEcoLogLine("", "ECO Aborted.", true);
+  }
+  // What is left to tell is the ECO file's: its data stopped the import.
+  if (err && err != kErrNoMemory && err != kErrCancelled) {
+    ReportSchematicFileError(err, ecoFile, "imported");
+    EndEcoImport(&run, kErrCancelled);
+    return;
   }
   EndEcoImport(&run, err);
 }

@@ -53,6 +53,7 @@ inline constexpr const char kEcoUnloadedSheetsQuestion[] = "Any changes made to 
 inline constexpr const char kEcoSaveModifiedQuestion[] = "All modified sheets must be saved before importing.";
 inline constexpr const char kEcoKeepPartialQuestion[] =
     "The ECO was only partially completed.  Do you want to keep the changes?";
+inline constexpr const char kEcoImportRuleFailureLine[] = "Could not import ECO due to design rule errors.";
 inline constexpr const char kEcoBackupName[] = "ZQ_ECOBK.%03d";
 
 // The dialog's record: the options word in and out, the file's flag 0x1 (the

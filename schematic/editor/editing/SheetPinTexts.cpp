@@ -45,7 +45,7 @@ void StorePackageDesignator(SheetRecord* sheet, SheetComponent* component, const
   if (!fields) PackageOf(package)->packageFields = fields = NewHandle(0);
   if (!fields || SetHandleSize(fields, Size(now.size())) != noErr) {
     gCurrentSheet = outer;
-    ReportOSError(kErrNoMemory);
+    ReportSchematicError(kErrNoMemory);
     return;
   }
   std::memcpy(HandleData(fields), now.data(), now.size());

@@ -78,11 +78,13 @@ bool CollectLibrarySymbolNames(LibraryFolderList* list, SymbolNameList* out) {
   *out = SymbolNameList{};
   int16_t before = list->current;
   OSErr err = noErr;
+  FSSpec failed{};
   for (int16_t f = 1; f <= LibraryFolderCount(list) && !err; ++f) {
     SelectFolderLibrary(list, f);
     for (int16_t item = list->menus.firstLibraryItem; item <= LastLibraryMenuItem(list) && !err; ++item) {
       FSSpec file{};
       if (!FolderLibraryPath(list, item, &file)) continue;
+      failed = file;
       std::vector<SymbolLibraryEntry> entries;
       bool isLibrary = false;
       err = ReadDirectory(file, &entries, &isLibrary);
@@ -96,7 +98,7 @@ bool CollectLibrarySymbolNames(LibraryFolderList* list, SymbolNameList* out) {
   if (before >= 1) SelectFolderLibrary(list, before);
   if (err) {
     *out = SymbolNameList{};
-    ReportSchematicError(err);
+    ReportSchematicFileError(err, failed, "read");
     return false;
   }
   std::stable_sort(out->names.begin(), out->names.end(),
@@ -132,11 +134,15 @@ bool SearchLibrariesForSymbol(LibraryFolderList* list, std::string* name, bool f
   }
   std::string foundName;
   OSErr failure = noErr;
+  FSSpec failed{};
   LibrarySearch search = [&](const FSSpec& file, uint16_t fromOrdinal, uint16_t* found) {
     std::vector<SymbolLibraryEntry> entries;
     bool isLibrary = false;
     failure = ReadDirectory(file, &entries, &isLibrary);
-    if (failure) return LibrarySearchStep::kFailed;
+    if (failure) {
+      failed = file;
+      return LibrarySearchStep::kFailed;
+    }
     for (const SymbolLibraryEntry& e : entries) {
       if (e.ordinal < fromOrdinal) continue;
       std::string entry = EntryName(e);
@@ -154,7 +160,7 @@ bool SearchLibrariesForSymbol(LibraryFolderList* list, std::string* name, bool f
     *name = foundName;
     return true;
   }
-  if (failure) ReportSchematicError(failure);
+  if (failure) ReportSchematicFileError(failure, failed, "read");
   place->item = 0;
   return false;
 }

@@ -152,8 +152,11 @@ bool ShowProjectSheet(int32_t s, WindowRef window) {
   if (OSErr err = LoadProjectSheet(s, &sheet); err != noErr) {
     if (err == kErrNoMemory)
       ShowAlertMessage(kCautionAlert, kNoMemoryToLoadMessage);
-    else if (err != kErrSheetNotFound)
-      ReportSchematicError(err);
+    else if (err != kErrSheetNotFound) {
+      FSSpec file;
+      GetProjectSheetFileSpec(s, &file);
+      ReportSchematicFileError(err, file, "opened");
+    }
     return false;
   }
   if (window) {

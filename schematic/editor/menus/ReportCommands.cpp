@@ -90,16 +90,23 @@ bool ChooseIncludeFile(std::string* text) {
   if (!reply.sfGood) return false;
   int16_t ref = 0;
   OSErr err = FSpOpenDF(&reply.sfFile, fsRdPerm, &ref);
-  if (err) RaiseFailure(err == kErrFileNotFound ? kErrCancelled : err);
+  if (err == kErrFileNotFound) RaiseFailure(kErrCancelled);
   int32_t length = 0;
-  err = GetEOF(ref, &length);
-  Handle bytes = err ? 0 : NewHandle(length);
-  if (!err && !bytes) err = kErrNoMemory;
-  if (!err) err = FSRead(ref, &length, HandleData(bytes));
-  FSClose(ref);
-  if (!err) text->assign(HandleData(bytes), size_t(length));
-  if (bytes) DisposeHandle(bytes);
-  if (err) RaiseFailure(err);
+  if (!err) {
+    err = GetEOF(ref, &length);
+    Handle bytes = err ? 0 : NewHandle(length);
+    if (!err && !bytes) err = kErrNoMemory;
+    if (!err) err = FSRead(ref, &length, HandleData(bytes));
+    FSClose(ref);
+    if (!err) text->assign(HandleData(bytes), size_t(length));
+    if (bytes) DisposeHandle(bytes);
+  }
+  if (err == kErrNoMemory) RaiseFailure(err);
+  if (err) {
+    // The file chosen is named here; the report stops as cancelled.
+    ReportSchematicFileError(err, reply.sfFile, "read");
+    RaiseFailure(kErrCancelled);
+  }
   return true;
 }
 
@@ -292,6 +299,8 @@ void GenerateReport(int16_t selection, bool toPrinter) {
     ShowErrorAlert(kNoOutputMessage);
   } else if (err == kErrNoMemory) {
     ShowErrorAlert(kMemoryMessage);
+  } else if (err && !toPrinter) {
+    ReportSchematicFileError(err, reply.sfFile, "written");
   } else if (err && err != kErrCancelled) {
     ReportSchematicError(err);
   }

@@ -107,7 +107,7 @@ uint8_t PageSetup(SchematicCommandContext* c) {
     owned = record = NewPrintRecord();
     stored = 0;
     if (!record) {
-      ReportOSError(kErrNoMemory);
+      ReportSchematicError(kErrNoMemory);
       return 1;
     }
   }
@@ -690,7 +690,7 @@ void InstallSchematicCommands() {
 bool OpenSymbolLibraryFile(const FSSpec* file) {
   if (const OSErr err = OpenSymbolLibrary(file); err != noErr) {
     // A file that is no library was told; a missing or unreadable one is told here.
-    if (err != kErrCancelled) ReportSchematicError(err);
+    ReportSchematicFileError(err, *file, "opened");
     return false;
   }
   NoteSymbolLibraryOpened(&gSymbolLibraryFolders);

@@ -356,7 +356,7 @@ bool DxfBeginWriter(const Rect* page, int32_t unitsPerInch, const FSSpec* file, 
   writer->page = *page;
   writer->extents = kEmptyExtents;
   if (OSErr err = BeginSafeWrite(file, &writer->file)) {
-    ReportSchematicError(err);
+    ReportSchematicFileError(err, *file, "written");
     return false;
   }
   writer->fileOpen = true;
@@ -383,6 +383,8 @@ OSErr DxfFinish(DxfWriter* writer) {
   if (gDxfWriter == writer) gDxfWriter = nullptr;
   if (!writer->fileOpen) return 0;
   writer->fileOpen = false;
+  FSSpec target{};
+  FSMakeFSSpecFromPath(writer->file.targetPath, &target);
   OSErr err = WriteAll(writer->file.refNum, writer->header);
   if (!err) err = WriteAll(writer->file.refNum, writer->body);
   if (err) {
@@ -390,7 +392,8 @@ OSErr DxfFinish(DxfWriter* writer) {
   } else {
     err = CommitSafeWrite(&writer->file);
   }
-  if (err) ReportSchematicError(err);
+  // Told once, here: the export's caller only learns that it failed.
+  ReportSchematicFileError(err, target, "written");
   writer->error = err;
   return err;
 }

@@ -622,6 +622,6 @@ OSErr PlotSheet(SheetRecord* sheet, const SheetPlotterSettings& settings, const 
   // A plot that cannot be written whole leaves the file it was to replace.
   const OSErr closed = ClosePlotChannel(&channel, err == 0);
   if (!err) err = closed;
-  ReportSchematicError(err);
+  ReportSchematicFileError(err, *file, "written");
   return err;
 }

@@ -28,7 +28,7 @@ void TellAddFailure(OSErr err, const FSSpec* file) {
   if (err == kErrProjectSheetName)
     ShowInfoMessage(CheckProjectSheetName(FSSpecName(*file)));
   else if (err != kErrProjectFull)
-    ReportSchematicError(err);
+    ReportSchematicFileError(err, *file, "added");
 }
 
 // Adds one file; messages only when asked.
@@ -85,14 +85,15 @@ bool FindProjectSheetByFile(const FSSpec* file, SheetRecord** windowSheet, bool 
   StoredSheetPart head{};
   OSErr err = ReadSheetFileStamp(file, &head);
   if (err && messages) {
+    const std::string named = "\"" + FSSpecPath(*file) + "\": ";
     if (err == kErrSheetTooOld)
-      ShowInfoMessage(kSheetTooOldMessage);
+      ShowInfoMessage(named + kSheetTooOldMessage);
     else if (err == kErrSheetTooNew)
-      ShowInfoMessage("Unable to add the file because it was created by a newer version.");
+      ShowInfoMessage(named + "Unable to add the file because it was created by a newer version.");
     else if (err == kErrNotSchematic)
-      ShowInfoMessage("Unable to add the file because it does not appear to be a Schematic Sheet.");
+      ShowInfoMessage(named + "Unable to add the file because it does not appear to be a Schematic Sheet.");
     else
-      ReportSchematicError(err);
+      ReportSchematicFileError(err, *file, "added");
   }
   return err == noErr;
 }
@@ -176,8 +177,11 @@ void LoadAllProjectSheets() {
     OSErr err = LoadProjectSheet(s, &sheet);
     if (err == kErrNoMemory)
       ShowAlertMessage(kCautionAlert, "There is not enough memory available to load the remaining sheets.");
-    else if (err)
-      ReportSchematicError(err);
+    else if (err) {
+      FSSpec file;
+      GetProjectSheetFileSpec(s, &file);
+      ReportSchematicFileError(err, file, "opened");
+    }
     InvalProjectWindowRow(s);
     if (err || IsEscapeKeyDown()) break;
   }

@@ -278,7 +278,7 @@ void LoadTextIntoWindow(const FSSpec& file) {
     ShowErrorAlert(kTextNoMemoryMessage);
     text.clear();
   } else if (err) {
-    ReportSchematicError(err);
+    ReportSchematicFileError(err, file, "opened");
     return;
   }
   if (truncated) ShowErrorAlert(kTextTooLargeMessage);
@@ -331,7 +331,7 @@ bool SaveTextWindow(bool askName) {
     target.fileCreator = kTextCreator;
   }
   if (OSErr err = SaveTextFile(target, TEGetText(r->te))) {
-    ReportSchematicError(err);
+    ReportSchematicFileError(err, target, "saved");
     return false;
   }
   r->file = target;

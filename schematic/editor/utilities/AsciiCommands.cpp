@@ -163,7 +163,7 @@ SheetRecord* ImportAsciiDatabase(const FSSpec* file) {
   else if (result.errorLine > 0)
     ShowAsciiImportError(result);
   else if (result.errorCode != 0)
-    ReportSchematicError(OSErr(result.errorCode));
+    ReportSchematicFileError(OSErr(result.errorCode), *file, "imported");
   return nullptr;
 }
 

@@ -181,7 +181,9 @@ ResequenceRunResult ResequenceProjectSheets(ResequenceContext* context) {
   for (int32_t s = 1; s <= ProjectSheetCount(); ++s) {
     SheetRecord* sheet = nullptr;
     if (OSErr err = LoadProjectSheet(s, &sheet); err) {
-      ReportSchematicError(err);
+      FSSpec file;
+      GetProjectSheetFileSpec(s, &file);
+      ReportSchematicFileError(err, file, "opened");
       result.stoppedSheet = s;
       result.reason = "the sheet could not be loaded";
       break;

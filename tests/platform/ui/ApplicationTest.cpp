@@ -827,6 +827,7 @@ TEST(ScriptedRun, AFailureExitsNonzeroNamingTheScriptLine) {
       {"command 9010\nexpect-status \"Working...\"\nexpect-status \"Working...\"\nquit\n", 1,
        "test.script:3: the status window did not show \"Working...\" (it showed nothing)"},
       {"file \"a.qbd\" prompt\nquit\n", 2, "file takes a quoted path"},
+      {"expect-message \"Saved\"\nquit\n", 1, "test.script:1: no message box showed \"Saved\" (none was shown)"},
   };
   for (const auto& c : cases) {
     ScriptResult r = RunScript(scratch, c.script);

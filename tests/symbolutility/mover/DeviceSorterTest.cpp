@@ -139,7 +139,7 @@ TEST_F(DeviceSorter, AnUnchangedWindowClosesWithoutAQuestionAndAnEmptyLibraryIsT
   SortLibraryDevices(&empty);
   EXPECT_FALSE(DeviceSorterWindow());
   ASSERT_EQ(presenter_.Messages().size(), 1u);
-  EXPECT_EQ(presenter_.Messages()[0].request.text, kLibraryHasNoItemsMessage);
+  EXPECT_EQ(presenter_.Messages()[0].request.text, "\"" + FSSpecPath(empty) + "\": " + kLibraryHasNoItemsMessage);
   EXPECT_FALSE(gOpenSymbolLibrary.open);
 }
 

@@ -3,6 +3,8 @@
 // dropped, each reaching the conversion its type or contents asks for.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -118,6 +120,32 @@ TEST_F(UtilityShell, DocumentsHandedOverGoByTypeAndContents) {
   }
   EXPECT_EQ(gCalls, (std::vector<std::string>{"sort current.SLB", "old library old.slb", "sheet a.SCM",
                                               "ascii parts.asc"}));
+}
+
+// A file handed over that the utility cannot take is named in one message
+// with what is wrong; none is passed over without a word.
+TEST_F(UtilityShell, AHandedOverFileItCannotTakeIsNamedWithWhatIsWrong) {
+  ::mkdir(scratch_.File("folder.SLB").c_str(), 0755);
+  WriteWholeFile(scratch_.File("design.SPR"), "a project");
+  WriteWholeFile(scratch_.File("notes.txt"), "a text");
+  const struct {
+    const char* name;
+    const char* says;
+  } cases[] = {
+      {"missing.SLB", "\" could not be opened. The file was not found."},
+      {"folder.SLB", "\" could not be opened. It is not a regular file (a folder, a pipe or a device)."},
+      {"design.SPR", "\" could not be opened. It is not a schematic sheet, a symbol library or an ASCII library."},
+      {"notes.txt", "\" could not be opened. It is not a schematic sheet, a symbol library or an ASCII library."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = presenter_.Messages().size();
+    FSSpec spec = Spec(c.name);
+    EXPECT_TRUE(OpenUtilityDocuments(&spec));
+    ASSERT_EQ(presenter_.Messages().size(), before + 1);
+    EXPECT_EQ(presenter_.Messages().back().request.text, "\"" + FSSpecPath(spec) + c.says);
+  }
+  EXPECT_TRUE(gCalls.empty());
 }
 
 TEST_F(UtilityShell, DroppedFilesAreConvertedByTheirContents) {

@@ -419,7 +419,9 @@ TEST_F(SheetUpdater, FilesThatNeedNoUpdateAreToldWithoutADialog) {
     const size_t shown = presenter_.Messages().size();
     UpdateSchematicFile(&spec);
     ASSERT_EQ(presenter_.Messages().size(), shown + 1) << c.file;
-    EXPECT_EQ(presenter_.Messages().back().request.text, c.message) << c.file;
+    EXPECT_EQ(presenter_.Messages().back().request.text,
+              "\"" + FSSpecPath(spec) + "\" could not be updated. " + c.message)
+        << c.file;
   }
   EXPECT_TRUE(files_.FileDialogs().empty());
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
@@ -431,7 +433,7 @@ TEST_F(SheetUpdater, TheConvertedSheetIsSavedUnderANewNameNeverOverTheOriginal) 
   files_.SaveFile(scratch_.File("Board.SCM")).ExpectPrompt("Save as:").ExpectName("Board.v36");
   UpdateSchematicFile(&spec);
   ASSERT_EQ(presenter_.Messages().size(), 1u);
-  EXPECT_EQ(presenter_.Messages()[0].request.text, kSaveOverOriginalMessage);
+  EXPECT_EQ(presenter_.Messages()[0].request.text, "\"" + FSSpecPath(spec) + "\": " + kSaveOverOriginalMessage);
   EXPECT_EQ(ReadWholeFile(scratch_.File("Board.SCM")), std::string(old.begin(), old.end()));
 
   files_.SaveFile(scratch_.File("Board.v36.SCM"));

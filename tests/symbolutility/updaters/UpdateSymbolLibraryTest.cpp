@@ -7,10 +7,13 @@
 #include "platform/testing/ScriptedFiles.h"
 #include "platform/testing/ScriptedPresenter.h"
 #include "platform/testing/Testing.h"
+#include "schematic/database/files/SheetFile.h"
+#include "schematic/database/library/SymbolLibrary.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "symbolutility/updaters/LibraryUpdater.h"
 #include "symbolutility/updaters/UpdaterCommands.h"
 #include "tests/symbolutility/updaters/OldLibraryFixtures.h"
+#include "tests/schematic/support/SheetFixtures.h"
 #include "tests/symbolutility/updaters/OldSheetFixtures.h"
 
 using namespace old_library;
@@ -18,6 +21,8 @@ using testing_platform::ReadWholeFile;
 using testing_platform::WriteWholeFile;
 
 namespace {
+
+std::vector<uint8_t> ToBytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
 class UpdateSymbolLibraryCommand : public ::testing::Test {
  protected:
@@ -47,23 +52,45 @@ class UpdateSymbolLibraryCommand : public ::testing::Test {
   std::string previous_;
 };
 
-TEST_F(UpdateSymbolLibraryCommand, FilesThatHoldNothingToUpdateAreToldWithoutADialog) {
+// Each message names the file. Only a file that reads as a library of today
+// is already updated: an old header with a newer version, a sheet or a
+// damaged library under a library's name is not.
+TEST_F(UpdateSymbolLibraryCommand, FilesThatHoldNothingToUpdateAreToldByNameWithoutADialog) {
+  FSSpec today{};
+  ASSERT_EQ(FSMakeFSSpecFromPath(scratch_.File("Today.SLB"), &today), noErr);
+  ASSERT_EQ(NewSymbolLibrary(&today), noErr);
+  std::string damaged = ReadWholeFile(scratch_.File("Today.SLB"));
+  damaged.resize(damaged.size() + 40, '\0');  // the header's length no longer the file's
+  sheet_fixture::SmallSheet small = sheet_fixture::BuildSmallSheet();
+  FSSpec sheet{};
+  ASSERT_EQ(FSMakeFSSpecFromPath(scratch_.File("Sheet.SLB"), &sheet), noErr);
+  ASSERT_TRUE(SafeSaveSchematic(small.sheet, &sheet, true));
+  DisposeSheetRecord(small.sheet);
   const struct {
-    uint16_t version;
+    const char* name;
+    uint16_t version;  // an old library's bytes of that version, or none (0)
     bool empty;
-    const char* message;
-  } cases[] = {{799, false, kNotOldLibraryMessage},
-               {849, false, kAlreadyUpdatedMessage},
-               {863, false, kAlreadyUpdatedMessage},
-               {848, true, kLibraryHasNoItemsMessage}};
+    std::string message;
+  } cases[] = {{"Old.SLB", 799, false, kNotOldLibraryMessage},
+               {"Old.SLB", 849, false, kNotOldLibraryMessage},
+               {"Old.SLB", 863, false, kNotOldLibraryMessage},
+               {"Old.SLB", 848, true, kLibraryHasNoItemsMessage},
+               {"Today.SLB", 0, false, kAlreadyUpdatedMessage},
+               {"Sheet.SLB", 0, false, kNotOldLibraryMessage},
+               {"Damaged.SLB", 0, false, "The library is damaged and cannot be read"}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name + std::to_string(c.version));
     std::vector<OldItem> items;
     if (!c.empty) items.push_back(TwoPinItem("A", 1, false));
-    FSSpec spec = Write("Old.SLB", LibraryBytes(c.version, items));
+    FSSpec spec = c.version ? Write(c.name, LibraryBytes(c.version, items))
+                  : std::string(c.name) == "Damaged.SLB" ? Write(c.name, std::vector<uint8_t>(damaged.begin(), damaged.end()))
+                                                          : Write(c.name, ToBytes(ReadWholeFile(scratch_.File(c.name))));
     size_t shown = presenter_.Messages().size();
     UpdateSymbolLibrary(&spec);
-    ASSERT_EQ(presenter_.Messages().size(), shown + 1) << c.version;
-    EXPECT_EQ(presenter_.Messages().back().request.text, c.message);
+    ASSERT_EQ(presenter_.Messages().size(), shown + 1);
+    const std::string& text = presenter_.Messages().back().request.text;
+    EXPECT_EQ(text.rfind("\"" + FSSpecPath(spec) + "\" could not be updated. ", 0), 0u) << text;
+    EXPECT_NE(text.find(c.message), std::string::npos) << text;
   }
   EXPECT_TRUE(files_.FileDialogs().empty());
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
@@ -75,7 +102,7 @@ TEST_F(UpdateSymbolLibraryCommand, TheOriginalIsNeverTheNewFile) {
   files_.SaveFile(scratch_.File("Parts.SLB")).ExpectPrompt("Create Library:").ExpectName("Parts.v36.SLB");
   UpdateSymbolLibrary(&spec);
   ASSERT_EQ(presenter_.Messages().size(), 1u);
-  EXPECT_EQ(presenter_.Messages()[0].request.text, kSaveOverOriginalMessage);
+  EXPECT_EQ(presenter_.Messages()[0].request.text, "\"" + FSSpecPath(spec) + "\": " + kSaveOverOriginalMessage);
   EXPECT_EQ(ReadWholeFile(scratch_.File("Parts.SLB")), std::string(old.begin(), old.end()));
   EXPECT_TRUE(files_.Failures().empty());
 }

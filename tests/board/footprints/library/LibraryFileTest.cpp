@@ -328,6 +328,38 @@ TEST_F(LibraryFile, ADefaultStyleThatIsOneOfTheListIsWrittenFirstAndPutBack) {
   RemoveNode(f.styles, f.defaultStyle, nullptr, false);
 }
 
+// A library that numbers its style list from 0, as the block's default style
+// is numbered: a text of style 0 takes the list's style 0, not the default.
+TEST_F(LibraryFile, ATextNamesAStyleOfTheListBeforeTheDefaultStyle) {
+  TestFootprint a(2, 1);
+  LibraryFootprint& f = a.Get();
+  Handle block = 0;
+  ASSERT_EQ(BuildSymbolBlock(f, &block), noErr);
+  std::string bytes(HandleData(block), size_t(GetHandleSize(block)));
+  DisposeHandle(block);
+  const SymbolBlockHeader h = Get<SymbolBlockHeader>(bytes, 0);
+  ASSERT_EQ(h.styleCount, 2);
+  const size_t styles = kSymbolBlockHeaderSize + size_t(h.elementCount) * kElementSize + sizeof(StoredNodeListHead);
+  StoredTextStyle standard = Get<StoredTextStyle>(bytes, styles);
+  StoredTextStyle listed = Get<StoredTextStyle>(bytes, styles + sizeof(StoredTextStyle));
+  ASSERT_EQ(standard.value, 0);
+  ASSERT_NE(standard.size, listed.size);
+  listed.value = 0;
+  std::memcpy(&bytes[styles + sizeof(StoredTextStyle)], &listed, sizeof listed);
+  const size_t texts = TextsOffset(bytes, 0);
+  for (int16_t t = 0; t < h.textCount; ++t) {
+    StoredTextRecord stored = Get<StoredTextRecord>(bytes, texts + size_t(t) * kStoredTextSize);
+    stored.styleNumber = 0;
+    std::memcpy(&bytes[texts + size_t(t) * kStoredTextSize], &stored, sizeof stored);
+  }
+  LoadedSymbol s{};
+  ASSERT_EQ(ParseSymbolBlock(reinterpret_cast<const uint8_t*>(bytes.data()), int32_t(bytes.size()), false, 1, &s),
+            noErr);
+  EXPECT_EQ(s.defaultStyle->size, standard.size);
+  for (TextRecord* t = s.textHead; t; t = t->next) EXPECT_EQ(t->style->size, listed.size);
+  FreeLoadedSymbol(&s, true);
+}
+
 // ---- Damaged files ------------------------------------------------------------------------
 
 struct Damage {

@@ -140,7 +140,8 @@ TEST_F(SafeSave, FailingWritesLeaveTheOldFileAndTheCounters) {
   EXPECT_FALSE(SheetIsModified(sheet));
   EXPECT_EQ(+(sheet->stored.saveCount), count + 1);
   ASSERT_FALSE(presenter_.Messages().empty());
-  EXPECT_EQ(presenter_.Messages().front().request.text, "The disk is full.");
+  EXPECT_EQ(presenter_.Messages().front().request.text,
+            "\"" + scratch_.File("small.SCM") + "\" could not be saved. The disk is full. " + kSaveAsHint);
 }
 
 TEST_F(SafeSave, AFailedRenameLeavesTheOldFileAndTheSheetModified) {
@@ -179,7 +180,7 @@ TEST_F(SafeSave, ShortSpaceIsRefusedAndNeverWritesStraightIntoTheTarget) {
     EXPECT_FALSE(SafeSaveSchematic(sheet, &spec, false));
   }
   ASSERT_EQ(presenter_.Messages().size(), 1u);
-  EXPECT_EQ(presenter_.Messages()[0].request.text, kNoVolumeSpaceMessage);
+  EXPECT_EQ(presenter_.Messages()[0].request.text, "\"" + FSSpecPath(spec) + "\": " + kNoVolumeSpaceMessage);
   EXPECT_EQ(FirstDifference(Bytes("small.SCM"), oldBytes), "same");
   EXPECT_EQ(TemporaryFiles(), 0);
   EXPECT_TRUE(SheetIsModified(sheet));
@@ -201,7 +202,8 @@ TEST_F(SafeSave, SectionsThatMoveBetweenThePassesFailTheSave) {
   FSSpec spec = Spec("small.SCM");
   EXPECT_FALSE(SafeSaveSchematic(sheet, &spec, false));
   ASSERT_EQ(presenter_.Messages().size(), 1u);
-  EXPECT_EQ(presenter_.Messages()[0].request.text, "A diagnostic error #14 has been detected.");
+  EXPECT_EQ(presenter_.Messages()[0].request.text,
+            "\"" + FSSpecPath(spec) + "\" could not be saved. A diagnostic error #14 has been detected. " + kSaveAsHint);
   EXPECT_EQ(FirstDifference(Bytes("small.SCM"), oldBytes), "same");
   EXPECT_EQ(TemporaryFiles(), 0);
   EXPECT_TRUE(SheetIsModified(sheet));
@@ -231,7 +233,9 @@ TEST_F(SafeSave, MoreRecordsThanACountHoldsAreNotSaved) {
   FSSpec spec = Spec("small.SCM");
   EXPECT_FALSE(SafeSaveSchematic(sheet, &spec, false));
   ASSERT_EQ(presenter_.Messages().size(), 1u);
-  EXPECT_EQ(presenter_.Messages()[0].request.text, "The sheet holds more records than a sheet file can keep.");
+  EXPECT_EQ(presenter_.Messages()[0].request.text, "\"" + FSSpecPath(spec) +
+                                                       "\" could not be saved. The sheet holds more records than a "
+                                                       "sheet file can keep. " + kSaveAsHint);
   EXPECT_EQ(FirstDifference(Bytes("small.SCM"), oldBytes), "same");
   EXPECT_TRUE(SheetIsModified(sheet));
 }

@@ -64,8 +64,10 @@ TEST_F(SheetDocuments, AFileThatCannotBeOpenedIsTold) {
   EXPECT_EQ(OpenSchematicDocument(&junk), nullptr);
   EXPECT_EQ(OpenSchematicDocument(&missing), nullptr);
   ASSERT_EQ(presenter_.Messages().size(), 2u);
-  EXPECT_EQ(presenter_.Messages()[0].request.text, "The file does not appear to be a Schematic Sheet.");
-  EXPECT_EQ(presenter_.Messages()[1].request.text, "The file was not found.");
+  EXPECT_EQ(presenter_.Messages()[0].request.text,
+            "\"" + FSSpecPath(junk) + "\" could not be opened. The file does not appear to be a Schematic Sheet.");
+  EXPECT_EQ(presenter_.Messages()[1].request.text,
+            "\"" + FSSpecPath(missing) + "\" could not be opened. The file was not found.");
   EXPECT_TRUE(OpenSheets().empty());
 }
 

@@ -267,7 +267,8 @@ TEST_F(SymbolLibraryFile, FailedWritesLeaveTheOldFileAndTheOldDirectory) {
     EXPECT_EQ(gOpenSymbolLibrary.entries.size(), 1u);
     EXPECT_EQ(std::memcmp(&gOpenSymbolLibrary.header, &header, sizeof header), 0);
   }
-  EXPECT_EQ(presenter_.Messages().back().request.text, kNoRoomForSymbolMessage);
+  EXPECT_EQ(presenter_.Messages().back().request.text,
+            "\"" + path_ + "\" could not be written. " + kNoRoomForSymbolMessage);
   // Renaming and deleting fail the same way.
   testing_platform::FailingWrites failing(0, true);
   unsigned char name[256];
@@ -440,7 +441,8 @@ TEST_F(SymbolLibraryFile, AFileThatIsNoLibraryIsToldAndTheOpenLibraryStays) {
   WriteWholeFile(scratch_.File("Bad.SLB"), std::string(22, 'x'));
   FSSpec bad = Spec(scratch_.File("Bad.SLB"));
   EXPECT_EQ(OpenSymbolLibrary(&bad), kErrCancelled);
-  EXPECT_EQ(presenter_.Messages().back().request.text, kNotSymbolLibraryMessage);
+  EXPECT_EQ(presenter_.Messages().back().request.text,
+            "\"" + FSSpecPath(bad) + "\" could not be opened. " + kNotSymbolLibraryMessage);
   EXPECT_EQ(gOpenSymbolLibrary.name, "Parts");
 }
 

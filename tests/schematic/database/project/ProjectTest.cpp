@@ -370,7 +370,8 @@ TEST_F(Project, CraftedSheetEntriesAreRefusedAsDamaged) {
     EXPECT_FALSE(gProject.open);
     EXPECT_STREQ(ProjectDamageReason(), c.reason);
     ASSERT_EQ(presenter_.Messages().size(), before + 1);
-    EXPECT_EQ(presenter_.Messages().back().request.text, kProjectDamagedMessage);
+    EXPECT_EQ(presenter_.Messages().back().request.text,
+              "\"" + FSSpecPath(project) + "\" could not be opened. " + kProjectDamagedMessage);
   }
   // An older name that fits is taken as a C string.
   std::string older = entry(std::string(6, '\0') + char(10) + "sheet1.SCM");
@@ -658,7 +659,7 @@ TEST_F(Project, ALockedProjectFileIsNotWritten) {
   ::chmod(FSSpecPath(project).c_str(), 0444);
   SetProjectChangeFlags(kProjectAllChanged);
   EXPECT_EQ(UpdateProjectFile(), kErrAccessDenied);
-  EXPECT_EQ(presenter_.Messages().back().request.text, kProjectLockedMessage);
+  EXPECT_EQ(presenter_.Messages().back().request.text, "\"" + FSSpecPath(project) + "\": " + kProjectLockedMessage);
   EXPECT_EQ(gProject.changeFlags, kProjectAllChanged);
   EXPECT_EQ(ReadWholeFile(FSSpecPath(project)), before);
 }

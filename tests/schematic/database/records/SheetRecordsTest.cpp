@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "kit/BitStrings.h"
+#include "kit/RecordFile.h"
 #include "platform/core/BitArrays.h"
 #include "platform/core/Strings.h"
+#include "platform/testing/ScriptedPresenter.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/records/NumberSets.h"
 #include "schematic/database/records/SheetElements.h"
@@ -277,7 +279,7 @@ TEST(SheetPackages, ListsAreBuiltThroughTheirLinksAndFreedWhole) {
   EXPECT_EQ(MemPoolBlockCount(gApplicationZone), blocks);
 }
 
-TEST(SchematicErrors, DiagnosticCodesShowTheirNumber) {
+TEST(SchematicErrors, CodesShowTheirWordsAndOnlyAnUnknownOneItsNumber) {
   struct Row {
     OSErr code;
     const char* text;
@@ -287,10 +289,30 @@ TEST(SchematicErrors, DiagnosticCodesShowTheirNumber) {
       {-24096, "A diagnostic error #1 has been detected."},
       {-24109, "A diagnostic error #14 has been detected."},
       {-24130, "A diagnostic error #35 has been detected."},
-      {-24131, "An error occurred (error code -24131)."},
+      {-24131, "An unexpected error occurred (error code -24131)."},
       {kErrEndOfFile, "The file ends too early: it is truncated or damaged."},
+      {kErrNotSymbolLibrary, "It is not a symbol library of this version."},
+      {kErrLibraryDamaged, "The library is damaged and cannot be read (the header counts too much)."},
+      {kErrProjectDamaged, "The project file is damaged."},
+      {kErrNotRecordFile, "It is not a file of the kind expected (its header is short or not ours)."},
   };
+  NoteLibraryDamage("the header counts too much");
   for (const Row& row : rows) EXPECT_EQ(SchematicErrorText(row.code), row.text) << row.code;
+}
+
+// The window position and page set-up written back on close: a file or
+// folder that may not be written keeps quiet, another failure names the file.
+TEST(SchematicErrors, ViewStateNotKeptIsQuietForAFileThatMayNotBeWritten) {
+  testing_platform::ScriptedPresenter presenter;
+  FSSpec spec;
+  FSMakeFSSpec("/somewhere", "Amp.SCM", &spec);
+  for (OSErr quiet : {kErrAccessDenied, kErrNotOwnFile, noErr}) ReportViewStateNotKept(quiet, spec);
+  EXPECT_TRUE(presenter.Messages().empty());
+  ReportViewStateNotKept(kErrDiskFull, spec);
+  ASSERT_EQ(presenter.Messages().size(), 1u);
+  EXPECT_EQ(presenter.Messages()[0].request.text,
+            "\"/somewhere/Amp.SCM\" could not be written. The disk is full. The window position and page set-up "
+            "were not kept.");
 }
 
 TEST(SheetIds, TwoIdsInARowDiffer) {

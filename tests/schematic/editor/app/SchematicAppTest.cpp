@@ -12,6 +12,9 @@
 #include "platform/core/MemoryCushion.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Printing.h"
+#include "schematic/database/library/SymbolLibrary.h"
+#include "schematic/database/packages/Packaging.h"
+#include "schematic/database/project/ProjectFile.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/app/SchematicApp.h"
 #include "schematic/editor/project/ProjectSheets.h"
@@ -46,20 +49,58 @@ TEST_F(SchematicAppTest, AStartWithoutDocumentsOpensAnUntitledSheet) {
   EXPECT_EQ(GetWTitle(FrontWindow()), "Untitled " + std::to_string(before + 1));
 }
 
-TEST_F(SchematicAppTest, HandedOverDocumentsOpenByTypeAndOthersBeep) {
+TEST_F(SchematicAppTest, HandedOverDocumentsOpenByType) {
   WriteSheetFile("Filter.SCM");
   FSSpec sheet = SpecOf("Filter.SCM");
   EXPECT_TRUE(ShellOpenDocument(&sheet));
   ASSERT_NE(FrontWindow(), nullptr);
   EXPECT_EQ(GetWTitle(FrontWindow()), "Filter");
-  const int32_t beeps = presenter_.Beeps();
-  FSSpec other = SpecOf("notes.txt");
-  EXPECT_TRUE(ShellOpenDocument(&other));
-  EXPECT_EQ(presenter_.Beeps(), beeps + 1);
-  // A library that is not there says so.
-  FSSpec library = SpecOf("Parts.SLB");
-  ShellOpenDocument(&library);
-  EXPECT_FALSE(presenter_.Messages().empty());
+  EXPECT_TRUE(MessageTexts().empty());
+}
+
+// A file handed over (or chosen) that cannot be opened is never refused
+// silently nor with a bare code: one message names it and says what is wrong.
+TEST_F(SchematicAppTest, AHandedOverFileThatCannotBeOpenedIsNamedWithWhatIsWrong) {
+  const std::string sheet = testing_platform::ReadWholeFile(WriteSheetFile("Whole.SCM"));
+  FSSpec library = SpecOf("Library.SLB");
+  ASSERT_EQ(NewSymbolLibrary(&library), noErr);
+  const std::string damagedLibrary = testing_platform::ReadWholeFile(FSSpecPath(library)) + std::string(40, '\0');
+  ::mkdir(scratch_.File("Folder.SCM").c_str(), 0755);
+  const struct {
+    const char* name;
+    const char* bytes;  // none: not written
+    std::string content;
+    const char* says;
+  } cases[] = {
+      {"junk.SCM", "not a sheet at all", "", "does not appear to be a Schematic Sheet"},
+      {"missing.SCM", nullptr, "", "The file was not found."},
+      {"cut.SCM", "", sheet.substr(0, 300), "could not be opened."},
+      {"Folder.SCM", nullptr, "", "It is not a regular file"},
+      {"board.QBD", "QBDA design", "", "It is not a schematic sheet, a project, a symbol library"},
+      {"notes.txt", "a text", "", "It is not a schematic sheet, a project, a symbol library"},
+      {"Parts.SLB", "xxxxxxxxxxxxxxxxxxxxxxxx", "", kNotSymbolLibraryMessage},
+      {"Damaged.SLB", "", damagedLibrary, "The library is damaged and cannot be read (the header"},
+      {"Plan.SPR", "not a project at all, not even close", "", kNotAProjectMessage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.bytes) testing_platform::WriteWholeFile(scratch_.File(c.name), c.content.empty() ? c.bytes : c.content);
+    const size_t before = presenter_.Messages().size();
+    FSSpec spec = SpecOf(c.name);
+    EXPECT_TRUE(ShellOpenDocument(&spec));
+    ASSERT_EQ(presenter_.Messages().size(), before + 1);
+    const std::string& text = presenter_.Messages().back().request.text;
+    EXPECT_EQ(text.rfind("\"" + FSSpecPath(spec) + "\" could not be opened. ", 0), 0u) << text;
+    EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    EXPECT_EQ(text.find("error code"), std::string::npos) << text;
+  }
+  EXPECT_EQ(FrontWindow(), nullptr);
+  // A package reference file chosen (Utilities > Select package reference) that is none.
+  testing_platform::WriteWholeFile(scratch_.File("Bad.QPK"), "not a package reference file, not even close");
+  FSSpec packages = SpecOf("Bad.QPK");
+  EXPECT_FALSE(SelectPackageFileSpec(&packages));
+  EXPECT_EQ(MessageTexts().back(),
+            "\"" + FSSpecPath(packages) + "\" could not be opened. It is not a package reference file.");
 }
 
 TEST_F(SchematicAppTest, ADocumentThatCannotBePrintedIsNamed) {
@@ -252,14 +293,13 @@ TEST_F(SchematicAppTest, ADroppedFileThatCannotJoinIsTold) {
   const std::string b = WriteSheetFile("b.SCM");
   EXPECT_TRUE(UserDropFiles(projectWindow, {junk}));
   for (int i = 0; i < 4; ++i) RunNullEvent();
-  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{
-                                "Unable to add the file because it does not appear to be a Schematic Sheet."}));
+  const std::string notASheet =
+      "\"" + junk + "\": Unable to add the file because it does not appear to be a Schematic Sheet.";
+  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{notASheet}));
   EXPECT_EQ(ProjectSheetCount(), 1);
   EXPECT_TRUE(UserDropFiles(projectWindow, {junk, b}));
   for (int i = 0; i < 4; ++i) RunNullEvent();
-  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{
-                                "Unable to add the file because it does not appear to be a Schematic Sheet.",
-                                kSomeFilesNotAddedMessage}));
+  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{notASheet, kSomeFilesNotAddedMessage}));
   EXPECT_EQ(ProjectSheetCount(), 2);
 }
 

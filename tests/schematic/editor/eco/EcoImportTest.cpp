@@ -195,9 +195,36 @@ TEST_F(EcoImportTest, ADesignWithRuleErrorsIsNotChangedAndSaysWhy) {
   ASSERT_GE(lines.size(), 5u);
   EXPECT_EQ(std::vector<std::string>(lines.end() - 5, lines.end()),
             (std::vector<std::string>{"Reference designator used more than once:  R1", "",
-                                      kEcoRuleFailureLine, "", "Done."}));
+                                      kEcoImportRuleFailureLine, "", "Done."}));
   EXPECT_EQ(presenter_.Beeps(), 1);
   EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("twin.SCM")), before);
+}
+
+// An ECO file cut short, wherever the cut falls, stops the import with a
+// message that names the file and says what is wrong in words; the sheet is
+// left as it was.
+TEST_F(EcoImportTest, ACutEcoFileIsNamedInItsMessageAndChangesNothing) {
+  ASSERT_NE(OpenSheet("amp.SCM", "R1", "R2", "OUT", "amp.ECO"), nullptr);
+  const std::string whole = testing_platform::ReadWholeFile(scratch_.File("amp.ECO"));
+  const std::string before = testing_platform::ReadWholeFile(scratch_.File("amp.SCM"));
+  const FSSpec cut = SpecOf("cut.ECO");
+  for (size_t length : {size_t(10), size_t(60), whole.size() / 3, whole.size() / 2, whole.size() - 9}) {
+    SCOPED_TRACE(length);
+    testing_platform::WriteWholeFile(FSSpecPath(cut), whole.substr(0, length));
+    EcoContext header{};
+    const bool headerReads = ReadEcoFile(&cut, &header, true) == noErr;
+    DisposeEcoContext(&header);
+    files_.OpenFile("cut.ECO");
+    if (headerReads) presenter_.ExpectDialog(kEcoOptionsDialogId).Hit(kEcoItemImport);
+    const size_t shown = presenter_.Messages().size();
+    EXPECT_EQ(DoMenuCommandId(nullptr, kImportEcoCommand), 1);
+    ASSERT_EQ(presenter_.Messages().size(), shown + 1);
+    const std::string& text = presenter_.Messages().back().request.text;
+    EXPECT_EQ(text.rfind("\"" + FSSpecPath(cut) + "\" could not be ", 0), 0u) << text;
+    EXPECT_EQ(text.find("error code"), std::string::npos) << text;
+    EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("amp.SCM")), before);
+    CloseEcoLog();
+  }
 }
 
 TEST_F(EcoImportTest, TheOptionsStartFromTheFileAndAPreviewIsRemembered) {

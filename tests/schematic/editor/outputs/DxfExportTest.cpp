@@ -239,7 +239,8 @@ TEST_F(DxfExportTest, AFailedWriteLeavesTheOldFile) {
     EXPECT_FALSE(ExportSheetDxf(s.small.sheet, &spec));
   }
   EXPECT_EQ(ReadAll(FSSpecPath(spec)), "old");
-  EXPECT_FALSE(MessageTexts().empty()) << "the failure is told";
+  EXPECT_EQ(MessageTexts(),
+            (std::vector<std::string>{"\"" + FSSpecPath(spec) + "\" could not be written. The disk is full."}));
 }
 
 }  // namespace

@@ -55,7 +55,8 @@ TEST_F(ProjectSheetsTest, FilesThatCannotBeAddedAreTold) {
   testing_platform::WriteWholeFile(scratch_.File("junk.SCM"), "not a sheet at all");
   FSSpec junk = Spec("junk.SCM");
   AddSheetsFromFiles({junk});
-  EXPECT_EQ(LastMessage(), "Unable to add the file because it does not appear to be a Schematic Sheet.");
+  EXPECT_EQ(LastMessage(), "\"" + FSSpecPath(junk) +
+                               "\": Unable to add the file because it does not appear to be a Schematic Sheet.");
   EXPECT_EQ(ProjectSheetCount(), 0);
   // Several files: one message after them all. A file of a name already in
   // the project (from another folder) is not added.

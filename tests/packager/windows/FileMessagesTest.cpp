@@ -1,0 +1,114 @@
+// Files the packager cannot open, as a person meets them: each one handed
+// over or chosen is named in one message that says what is wrong with it, in
+// words; nothing is refused without a word, and a packaging text whose lines
+// end with LF alone says so instead of failing at a line it cannot name.
+#include <sys/stat.h>
+
+#include "packager/text/PackageText.h"
+#include "schematic/database/library/SymbolLibrary.h"
+#include "tests/packager/PackagerTestSupport.h"
+#include "tests/packager/windows/WindowTestSupport.h"
+
+using namespace packager;
+using namespace packager_test;
+
+namespace {
+
+class PackagerFileMessages : public PackagerWindowTest {
+ protected:
+  FSSpec Spec(const std::string& name) {
+    FSSpec spec;
+    FSMakeFSSpecFromPath(scratch_.File(name), &spec);
+    return spec;
+  }
+  // A packaging file of one package, its bytes.
+  std::string PackagingBytes() {
+    FSSpec spec = Spec("whole.qpk");
+    PackageDocument* document = nullptr;
+    EXPECT_EQ(CreatePackageDocument(&spec, &document), noErr);
+    Handle package = MakePackage("DIP14\tU", {{100, "", 0}});
+    AppendEntry(document, NewPackageEntry("DIP14", SerializePackage(package), 0));
+    DisposePackageRecord(package);
+    EXPECT_EQ(SavePackageFile(document, nullptr), noErr);
+    DisposePackageDocument(document);
+    return testing_platform::ReadWholeFile(scratch_.File("whole.qpk"));
+  }
+};
+
+TEST_F(PackagerFileMessages, AHandedOverFileThatIsNoPackagingFileIsNamedWithWhatIsWrong) {
+  const std::string whole = PackagingBytes();
+  FSSpec library = Spec("Parts.SLB");
+  ASSERT_EQ(NewSymbolLibrary(&library), noErr);
+  ::mkdir(scratch_.File("folder.qpk").c_str(), 0755);
+  std::string otherSignature = whole;
+  otherSignature[4] = char(otherSignature[4] ^ 0x55);
+  const struct {
+    const char* name;
+    std::string bytes;  // empty: not written here
+    const char* says;
+  } cases[] = {
+      {"text.txt", "DIP14,U\r\n\t100,0\r\n", kNotPackagingFileCause},
+      {"Parts.SLB", "", kNotPackagingFileCause},
+      {"short.qpk", whole.substr(0, 10), "could not be opened."},
+      {"signature.qpk", otherSignature, "could not be opened."},
+      {"missing.qpk", "", "The file was not found."},
+      {"folder.qpk", "", "It is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.bytes.empty()) testing_platform::WriteWholeFile(scratch_.File(c.name), c.bytes);
+    const size_t before = presenter_.Messages().size();
+    FSSpec spec = Spec(c.name);
+    ChooseAndOpenPackageFile(&spec, true);
+    EXPECT_EQ(gFirstDocument, nullptr);
+    ASSERT_EQ(presenter_.Messages().size(), before + 1);
+    const std::string& text = presenter_.Messages().back().request.text;
+    EXPECT_EQ(text.rfind("\"" + FSSpecPath(spec) + "\" could not be opened. ", 0), 0u) << text;
+    EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    EXPECT_EQ(text.find("error code"), std::string::npos) << text;
+  }
+}
+
+// A packaging file damaged anywhere (cut short, or a byte changed) either
+// opens or is named in a message that says what is wrong: never nothing.
+TEST_F(PackagerFileMessages, ADamagedPackagingFileOpensOrIsNamedNeverRefusedSilently) {
+  const std::string whole = PackagingBytes();
+  int refused = 0;
+  for (size_t at = 0; at < whole.size(); at += 4) {
+    for (bool cut : {true, false}) {
+      std::string bytes = whole;
+      if (cut) bytes.resize(at);
+      else bytes[at] = char(bytes[at] ^ 0xA5);
+      SCOPED_TRACE((cut ? "cut at " : "changed at ") + std::to_string(at));
+      testing_platform::WriteWholeFile(scratch_.File("damaged.qpk"), bytes);
+      FSSpec spec = Spec("damaged.qpk");
+      const size_t before = presenter_.Messages().size();
+      ChooseAndOpenPackageFile(&spec, true);
+      if (gFirstDocument) {
+        ClosePackageDocument(gFirstDocument, true);
+        continue;
+      }
+      ++refused;
+      ASSERT_EQ(presenter_.Messages().size(), before + 1);
+      const std::string& text = presenter_.Messages().back().request.text;
+      EXPECT_EQ(text.rfind("\"" + FSSpecPath(spec) + "\" could not be opened. ", 0), 0u) << text;
+      EXPECT_EQ(text.find("error code"), std::string::npos) << text;
+    }
+  }
+  EXPECT_GT(refused, 0);
+}
+
+TEST_F(PackagerFileMessages, ATextWhoseLinesEndWithLineFeedsAloneIsNamedAndNotImported) {
+  testing_platform::WriteWholeFile(scratch_.File("lf.txt"), "DIP14,U\n\t100,0\n");
+  FSSpec text = Spec("lf.txt"), target = Spec("lf.qpk");
+  PackageDocument* document = NewUnsavedPackageDocument(&target);
+  ASSERT_NE(document, nullptr);
+  EXPECT_FALSE(ImportPackageText(&text, document));
+  DisposePackageDocument(document);
+  ASSERT_EQ(presenter_.Messages().size(), 1u);
+  EXPECT_EQ(presenter_.Messages()[0].request.text,
+            "\"" + FSSpecPath(text) + "\" could not be read. " + kLineFeedTextCause);
+  EXPECT_FALSE(FSpExists(&target));
+}
+
+}  // namespace
