@@ -147,6 +147,32 @@ void DesignSheet::Dispose() {
   sheet = nullptr;
 }
 
+SheetRecord* BuildPairedSheet(int32_t s, int32_t components) {
+  constexpr int32_t kRows = 250;
+  DesignSheet sheet;
+  std::vector<SheetComponent*> parts;
+  for (int32_t i = 0; i < components; ++i) {
+    const int32_t r = i % kRows, c = i / kRows;
+    const std::string name = "U" + std::to_string((s - 1) * components + i + 1);
+    const Point at{int16_t(100 + 60 * r), int16_t(200 + 300 * c)};
+    SheetComponent* part = sheet.PartAt(at, name.c_str(), "QUAD", {1, 2, 3, 4});
+    sheet.Text(part, kTextInterface, "SH{SO8}", 0);
+    parts.push_back(part);
+  }
+  for (int32_t i = 0; i + 1 < components; i += 2) {
+    SheetComponent *a = parts[size_t(i)], *b = parts[size_t(i + 1)];
+    const int16_t x = a->stored.position.h;
+    const int32_t pair = i / 2;
+    for (int16_t k = 1; k <= 2; ++k) {
+      const std::string name = "N" + std::to_string(s) + "_" + std::to_string(pair) + "_" + std::to_string(k);
+      sheet.NetAt(int16_t(x - 20 - 6 * k), name.c_str(), {{a, k}, {b, k}}, false);
+    }
+    if (pair % 5 == 0) sheet.NetAt(int16_t(x - 38), ("G" + std::to_string(pair / 5)).c_str(), {{a, 3}, {b, 3}}, true);
+  }
+  sheet.sheet->stored.drawingNumber = uint32_t(1000 + s);
+  return sheet.sheet;
+}
+
 bool SaveTwoResistorSheet(const FSSpec& file, const char* first, const char* second, const char* net) {
   DesignSheet design;
   SheetComponent* a = design.Part(first, "RES", {1, 2});

@@ -47,6 +47,15 @@ struct DesignSheet {
   int16_t nextWire = 1;
 };
 
+// Sheet s (from 1) of a design grown to a size: four-pin parts (designator
+// "U" numbered on from the sheet before, footprint "SH{SO8}"; two texts a
+// part, as a sheet file counts its texts in 16 bits) in pairs down columns
+// of 250; pins 1 and 2 of each pair joined by
+// 2-pin nets, and on every fifth pair pin 3 by a global net named by the
+// pair's place on its sheet ("G0", "G1", ...), so that the same pair of
+// every sheet joins one net. The caller owns the sheet.
+SheetRecord* BuildPairedSheet(int32_t s, int32_t components);
+
 // A sheet of two resistors with footprints ("SH{RC0805}") on one net, as the
 // ECO exchange accepts it, saved as the file; false when it could not be.
 bool SaveTwoResistorSheet(const FSSpec& file, const char* first, const char* second, const char* net);

@@ -1,0 +1,62 @@
+// A console report that, after the table, prints for every benchmark how
+// its time grew between two of its sizes: the time of the run whose
+// arguments read `larger` over that of the run whose arguments read
+// `smaller` (the median when the runs were repeated, else the run itself).
+// Linear growth from 5,000 to 20,000 components gives about 4.
+//
+//   bench::ScalingReporter reporter("sheets:1/components:5000", "sheets:1/components:20000", "20k/5k");
+//   benchmark::RunSpecifiedBenchmarks(&reporter);
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace bench {
+
+class ScalingReporter : public benchmark::ConsoleReporter {
+ public:
+  ScalingReporter(std::string smaller, std::string larger, std::string label)
+      : smaller_(std::move(smaller)), larger_(std::move(larger)), label_(std::move(label)) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type == Run::RT_Aggregate && !median) continue;
+      Seen& seen = times_[run.run_name.function_name][run.run_name.args];
+      // A median beats the single runs it was made of.
+      if (median || !seen.median) seen = Seen{run.GetAdjustedRealTime(), median};
+      if (std::find(order_.begin(), order_.end(), run.run_name.function_name) == order_.end())
+        order_.push_back(run.run_name.function_name);
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    for (const std::string& name : order_) {
+      const auto& sizes = times_[name];
+      auto small = sizes.find(smaller_), large = sizes.find(larger_);
+      if (small == sizes.end() || large == sizes.end() || small->second.time <= 0) continue;
+      std::printf("%-40s %s %.2f\n", name.c_str(), label_.c_str(), large->second.time / small->second.time);
+    }
+    std::fflush(stdout);
+  }
+
+ private:
+  struct Seen {
+    double time = 0;
+    bool median = false;
+  };
+  std::string smaller_, larger_, label_;
+  std::map<std::string, std::map<std::string, Seen>> times_;
+  std::vector<std::string> order_;
+};
+
+}  // namespace bench

@@ -1,0 +1,328 @@
+// How the schematic's file operations, flattening and reports grow with the
+// design. A sheet holds N four-pin components in pairs, two 2-pin nets to
+// each pair and a global net on every fifth pair
+// (tests/schematic/support/DesignSheets.h, BuildPairedSheet).
+// Designs: one sheet of 1,000, 5,000 and 20,000 components; 100,000 as a
+// project of five sheets of 20,000 (a sheet numbers its components in 16
+// bits, so no sheet holds 100,000); and a project of 40 sheets of 500.
+//
+//   FirstOpen: each sheet file opened in a fresh process, as the first open
+//     there (fresh memory, fonts not yet in use): the median of single runs;
+//     CopyWithCp beside it, cp of the same files started on its own.
+//   Save: the safe save of each sheet, flushed to disk.
+//   AsciiExport / AsciiImport: the ASCII database of each sheet written, and
+//     read into a new sheet (its disposal not timed); CopyAndFlush beside
+//     them, cp of the ASCII files and a flush of the copies.
+//   Flatten: the design database built; NetList / PartsList: built and the
+//     report written; EcoExport: the ECO state gathered, checked and written.
+//
+// After the table every benchmark's 20k/5k ratio is printed: about 4 when it
+// grows linearly.
+// bench-links: schematic_test_support schematic_database Qt6::Gui
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QProcess>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/BenchFiles.h"
+#include "bench/BenchScaling.h"
+#include "kit/EcoContext.h"
+#include "schematic/database/ascii/SchematicAsciiImport.h"
+#include "schematic/database/ascii/SchematicAsciiWriter.h"
+#include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/design/DesignDatabase.h"
+#include "schematic/database/eco/EcoCollect.h"
+#include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/files/SheetFile.h"
+#include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/database/reports/ReportGenerator.h"
+#include "schematic/database/texts/SheetTexts.h"
+#include "tests/schematic/support/DesignSheets.h"
+
+namespace {
+
+constexpr int kFirstOpenRuns = 15;
+
+// A design: its sheets, and for more than one the project that holds them.
+struct Design {
+  int32_t sheets = 0, components = 0;
+  std::vector<SheetRecord*> records;
+  std::vector<std::string> files;  // the saved sheets
+  std::vector<std::string> ascii;  // their ASCII databases
+  std::string Name(int32_t s) const {
+    return "d" + std::to_string(sheets) + "x" + std::to_string(components) + "s" + std::to_string(s);
+  }
+};
+
+// The one design in memory: a project's sheets are the project's, so
+// another design closes the project before it is built.
+Design& Current() {
+  static Design design;
+  return design;
+}
+
+void DropDesign() {
+  Design& d = Current();
+  if (d.sheets == 1 && !d.records.empty()) DisposeSheetRecord(d.records[0]);
+  if (d.sheets > 1) CloseProjectState();
+  gCurrentSheet = nullptr;
+  d = Design{};
+}
+
+Design& DesignOf(const benchmark::State& state) {
+  const int32_t sheets = int32_t(state.range(0)), components = int32_t(state.range(1));
+  Design& d = Current();
+  if (d.sheets == sheets && d.components == components) return d;
+  DropDesign();
+  d.sheets = sheets;
+  d.components = components;
+  if (sheets > 1) SetUpProjectState(bench::SpecOf(bench::PathIn(d.Name(0) + ".SPR")));
+  for (int32_t s = 1; s <= sheets; ++s) {
+    SheetRecord* sheet = design_test::BuildPairedSheet(s, components);
+    const std::string file = bench::PathIn(d.Name(s) + ".SCM");
+    FSSpec spec = bench::SpecOf(file);
+    if (!SafeSaveSchematic(sheet, &spec, false)) std::exit(1);
+    int32_t n = 0;
+    if (sheets > 1 && AddSheetToProject(&spec, sheet, &n) != noErr) std::exit(1);
+    const std::string text = bench::PathIn(d.Name(s) + ".ASC");
+    FSSpec textSpec = bench::SpecOf(text);
+    gCurrentSheet = sheet;
+    if (!ExportSchematicAscii(sheet, &textSpec, AsciiExportOptions{})) std::exit(1);
+    d.records.push_back(sheet);
+    d.files.push_back(file);
+    d.ascii.push_back(text);
+  }
+  gCurrentSheet = d.records[0];
+  return d;
+}
+
+int64_t TotalSize(const std::vector<std::string>& files) {
+  int64_t total = 0;
+  for (const std::string& f : files) total += bench::FileSize(f);
+  return total;
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"sheets", "components"});
+  for (int32_t n : {1000, 5000, 20000}) b->Args({1, n});
+  b->Args({5, 20000})->Args({40, 500});
+}
+
+// ---- Files ------------------------------------------------------------------------------------
+
+// The child's side of FirstOpen: the files opened one after the other in
+// this fresh process; the seconds they took, on stdout.
+int OpenInThisProcess(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  InitMemoryManager(0, 256);
+  static QGuiApplication app(argc, argv);
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 2; i < argc; ++i) {
+    FSSpec spec = bench::SpecOf(argv[i]);
+    SheetRecord* sheet = nullptr;
+    if (OpenSchematicFile(&spec, 0, &sheet) != noErr || !sheet) return 1;
+  }
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  std::printf("%.9f\n", took.count());
+  return 0;
+}
+
+void BM_FirstOpen(benchmark::State& state) {
+  Design& d = DesignOf(state);
+  const QString self = QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string());
+  QStringList args{"--first-open"};
+  for (const std::string& f : d.files) args << QString::fromStdString(f);
+  for (auto _ : state) {
+    QProcess p;
+    p.start(self, args);
+    if (!p.waitForFinished(600000) || p.exitCode() != 0) {
+      state.SkipWithError("the open failed");
+      break;
+    }
+    state.SetIterationTime(std::stod(p.readAllStandardOutput().toStdString()));
+  }
+  state.counters["bytes"] = double(TotalSize(d.files));
+}
+
+void BM_CopyWithCp(benchmark::State& state) {
+  Design& d = DesignOf(state);
+  for (auto _ : state)
+    for (size_t i = 0; i < d.files.size(); ++i)
+      if (!bench::CopyWithCp(d.files[i], bench::PathIn("copy" + std::to_string(i) + ".SCM")))
+        state.SkipWithError("cp failed");
+  state.counters["bytes"] = double(TotalSize(d.files));
+}
+
+void BM_Save(benchmark::State& state) {
+  Design& d = DesignOf(state);
+  for (auto _ : state)
+    for (size_t i = 0; i < d.records.size(); ++i) {
+      FSSpec spec = bench::SpecOf(bench::PathIn("save" + std::to_string(i) + ".SCM"));
+      if (!SafeSaveSchematic(d.records[i], &spec, false)) state.SkipWithError("save failed");
+    }
+  state.counters["bytes"] = double(TotalSize(d.files));
+}
+
+void BM_AsciiExport(benchmark::State& state) {
+  Design& d = DesignOf(state);
+  for (auto _ : state)
+    for (size_t i = 0; i < d.records.size(); ++i) {
+      FSSpec spec = bench::SpecOf(bench::PathIn("export" + std::to_string(i) + ".ASC"));
+      gCurrentSheet = d.records[i];
+      if (!ExportSchematicAscii(d.records[i], &spec, AsciiExportOptions{})) state.SkipWithError("export failed");
+    }
+  state.counters["bytes"] = double(TotalSize(d.ascii));
+}
+
+// cp of the ASCII files and a flush of each copy: the floor of a writer
+// that leaves the bytes on disk.
+void BM_CopyAndFlush(benchmark::State& state) {
+  Design& d = DesignOf(state);
+  for (auto _ : state)
+    for (size_t i = 0; i < d.ascii.size(); ++i) {
+      const std::string copy = bench::PathIn("copy" + std::to_string(i) + ".ASC");
+      if (!bench::CopyWithCp(d.ascii[i], copy)) state.SkipWithError("cp failed");
+      const int fd = ::open(copy.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd < 0 || ::fsync(fd) != 0) state.SkipWithError("no flush");
+      if (fd >= 0) ::close(fd);
+    }
+  state.counters["bytes"] = double(TotalSize(d.ascii));
+}
+
+void BM_AsciiImport(benchmark::State& state) {
+  Design& d = DesignOf(state);
+  for (auto _ : state)
+    for (const std::string& file : d.ascii) {
+      FSSpec spec = bench::SpecOf(file);
+      AsciiImportResult result;
+      if (!ImportSchematicAsciiFile(&spec, &result)) {
+        state.SkipWithError(("import failed: " + AsciiImportErrorText(result.errorCode)).c_str());
+        return;
+      }
+      state.PauseTiming();
+      DisposeSheetRecord(result.sheet);
+      state.ResumeTiming();
+    }
+  state.counters["bytes"] = double(TotalSize(d.ascii));
+}
+
+// ---- The design database --------------------------------------------------------------------
+
+// The single sheet, or none for the project.
+SheetRecord* Flattened(Design& d) { return d.sheets == 1 ? d.records[0] : nullptr; }
+
+void BM_Flatten(benchmark::State& state) {
+  Design& d = DesignOf(state);
+  for (auto _ : state) {
+    DesignDatabase db;
+    if (BuildDesignDatabase(Flattened(d), false, nullptr, &db) != noErr) state.SkipWithError("build failed");
+    state.counters["components"] = double(db.components.size());
+    state.counters["nets"] = double(db.netNameIndex.size());
+    DisposeDesignDatabase(&db);
+  }
+}
+
+std::vector<int16_t> Codes(std::initializer_list<int> codes) { return std::vector<int16_t>(codes.begin(), codes.end()); }
+
+ReportKindSections NetListFormat() {
+  ReportKindSections s;
+  s.sections[kSectionHeader] = Codes({'N', 'E', 'T', ' ', 'L', 'I', 'S', 'T', '\t', kFieldDrawing, '\r'});
+  s.sections[kSectionFirstPin] = Codes({kFieldNetName, '\t', kFieldRefDes, '\t', kFieldPinNumber, '\r'});
+  s.sections[kSectionPins] = Codes({'\t', kFieldRefDes, '\t', kFieldPinNumber, '\r'});
+  s.sections[kSectionFooter] = Codes({'/', 'E', 'N', 'D', '.', '\r'});
+  return s;
+}
+
+ReportKindSections PartsListFormat() {
+  ReportKindSections s;
+  s.sections[kSectionHeader] = Codes({'P', 'A', 'R', 'T', ' ', 'L', 'I', 'S', 'T', '\t', kFieldDrawing, '\r'});
+  s.sections[kSectionSort] = Codes({kFieldRefDes});
+  s.sections[kSectionPart] = Codes({kFieldPartName, '\t', kFieldRefDes, '\t', '\t', '\t', kFieldShape, '\r'});
+  return s;
+}
+
+void Report(benchmark::State& state, int16_t kind, const ReportKindSections& format, const char* name) {
+  Design& d = DesignOf(state);
+  FSSpec spec = bench::SpecOf(bench::PathIn(name));
+  for (auto _ : state) {
+    DesignDatabase db;
+    if (BuildDesignDatabase(Flattened(d), false, nullptr, &db) != noErr) state.SkipWithError("build failed");
+    ReportJob job;
+    job.db = &db;
+    job.kind = kind;
+    job.sections = &format;
+    job.drawingName = "bench";
+    job.referenceNet = db.FindFirstNetByName("GND");
+    if (WriteReport(&spec, &job) != noErr) state.SkipWithError("report failed");
+    DisposeDesignDatabase(&db);
+  }
+  state.counters["bytes"] = double(bench::FileSize(FSSpecPath(spec)));
+}
+void BM_NetList(benchmark::State& state) { Report(state, kNetListReport, NetListFormat(), "bench.NET"); }
+void BM_PartsList(benchmark::State& state) { Report(state, kPartsListReport, PartsListFormat(), "bench.PRT"); }
+
+void BM_EcoExport(benchmark::State& state) {
+  Design& d = DesignOf(state);
+  size_t bytes = 0;
+  for (auto _ : state) {
+    EcoContext eco{};
+    InitEcoContext(&eco, kEcoWithPools);
+    bool ruleErrors = false;
+    if (CollectDesignStateForEco(Flattened(d), true, &eco, &ruleErrors, EcoCollectSink{}) || ruleErrors) {
+      state.SkipWithError("the state was not gathered");
+      DisposeEcoContext(&eco);
+      break;
+    }
+    Handle block = NewHandle(0);
+    StreamRef stream = nullptr;
+    OpenStream(kStreamBlock, int32_t(block), &stream);
+    if (WriteEcoStream(stream, &eco)) state.SkipWithError("not written");
+    bytes = size_t(GetStreamLength(stream));
+    CloseStream(stream);
+    DisposeHandle(block);
+    DisposeEcoContext(&eco);
+  }
+  state.counters["bytes"] = double(bytes);
+}
+
+BENCHMARK(BM_FirstOpen)
+    ->Apply(Sizes)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(kFirstOpenRuns)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_CopyWithCp)
+    ->Apply(Sizes)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(kFirstOpenRuns)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_Save)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AsciiExport)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyAndFlush)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AsciiImport)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Flatten)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NetList)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PartsList)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EcoExport)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--first-open") == 0) return OpenInThisProcess(argc, argv);
+  bench::StartRun(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  bench::ScalingReporter reporter("sheets:1/components:5000", "sheets:1/components:20000", "20k/5k");
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  DropDesign();
+  bench::FinishRun();
+  return 0;
+}
