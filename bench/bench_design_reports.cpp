@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/BenchFiles.h"
+#include "bench/BenchReports.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/design/DesignDatabase.h"
 #include "schematic/database/project/ProjectDatabase.h"
@@ -55,25 +56,6 @@ void BuildProject() {
   }
 }
 
-std::vector<int16_t> Codes(std::initializer_list<int> codes) { return std::vector<int16_t>(codes.begin(), codes.end()); }
-
-ReportKindSections NetListFormat() {
-  ReportKindSections s;
-  s.sections[kSectionHeader] = Codes({'N', 'E', 'T', ' ', 'L', 'I', 'S', 'T', '\t', kFieldDrawing, '\r'});
-  s.sections[kSectionFirstPin] = Codes({kFieldNetName, '\t', kFieldRefDes, '\t', kFieldPinNumber, '\r'});
-  s.sections[kSectionPins] = Codes({'\t', kFieldRefDes, '\t', kFieldPinNumber, '\r'});
-  s.sections[kSectionFooter] = Codes({'/', 'E', 'N', 'D', '.', '\r'});
-  return s;
-}
-
-ReportKindSections PartsListFormat() {
-  ReportKindSections s;
-  s.sections[kSectionHeader] = Codes({'P', 'A', 'R', 'T', ' ', 'L', 'I', 'S', 'T', '\t', kFieldDrawing, '\r'});
-  s.sections[kSectionSort] = Codes({kFieldRefDes});
-  s.sections[kSectionPart] = Codes({kFieldPartName, '\t', kFieldRefDes, '\t', '\t', '\t', kFieldShape, '\r'});
-  return s;
-}
-
 void BM_Flatten(benchmark::State& state) {
   BuildProject();
   for (auto _ : state) {
@@ -87,23 +69,10 @@ void BM_Flatten(benchmark::State& state) {
 
 void Report(benchmark::State& state, int16_t kind, const ReportKindSections& format, const char* name) {
   BuildProject();
-  FSSpec spec = bench::SpecOf(bench::PathIn(name));
-  for (auto _ : state) {
-    DesignDatabase db;
-    if (BuildDesignDatabase(nullptr, false, nullptr, &db) != noErr) state.SkipWithError("build failed");
-    ReportJob job;
-    job.db = &db;
-    job.kind = kind;
-    job.sections = &format;
-    job.drawingName = "bench.SPR";
-    job.referenceNet = db.FindFirstNetByName("GND");
-    if (WriteReport(&spec, &job) != noErr) state.SkipWithError("report failed");
-    DisposeDesignDatabase(&db);
-  }
-  bench::CountBytes(state, FSSpecPath(spec));
+  bench::MeasureReport(state, nullptr, kind, format, bench::PathIn(name), "bench.SPR");
 }
-void BM_NetList(benchmark::State& state) { Report(state, kNetListReport, NetListFormat(), "bench.NET"); }
-void BM_PartsList(benchmark::State& state) { Report(state, kPartsListReport, PartsListFormat(), "bench.PRT"); }
+void BM_NetList(benchmark::State& state) { Report(state, kNetListReport, bench::NetListFormat(), "bench.NET"); }
+void BM_PartsList(benchmark::State& state) { Report(state, kPartsListReport, bench::PartsListFormat(), "bench.PRT"); }
 
 BENCHMARK(BM_Flatten)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NetList)->Unit(benchmark::kMillisecond);

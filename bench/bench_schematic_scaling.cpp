@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "bench/BenchFiles.h"
+#include "bench/BenchReports.h"
 #include "bench/BenchScaling.h"
 #include "kit/EcoContext.h"
 #include "schematic/database/ascii/SchematicAsciiImport.h"
@@ -227,44 +228,11 @@ void BM_Flatten(benchmark::State& state) {
   }
 }
 
-std::vector<int16_t> Codes(std::initializer_list<int> codes) { return std::vector<int16_t>(codes.begin(), codes.end()); }
-
-ReportKindSections NetListFormat() {
-  ReportKindSections s;
-  s.sections[kSectionHeader] = Codes({'N', 'E', 'T', ' ', 'L', 'I', 'S', 'T', '\t', kFieldDrawing, '\r'});
-  s.sections[kSectionFirstPin] = Codes({kFieldNetName, '\t', kFieldRefDes, '\t', kFieldPinNumber, '\r'});
-  s.sections[kSectionPins] = Codes({'\t', kFieldRefDes, '\t', kFieldPinNumber, '\r'});
-  s.sections[kSectionFooter] = Codes({'/', 'E', 'N', 'D', '.', '\r'});
-  return s;
-}
-
-ReportKindSections PartsListFormat() {
-  ReportKindSections s;
-  s.sections[kSectionHeader] = Codes({'P', 'A', 'R', 'T', ' ', 'L', 'I', 'S', 'T', '\t', kFieldDrawing, '\r'});
-  s.sections[kSectionSort] = Codes({kFieldRefDes});
-  s.sections[kSectionPart] = Codes({kFieldPartName, '\t', kFieldRefDes, '\t', '\t', '\t', kFieldShape, '\r'});
-  return s;
-}
-
 void Report(benchmark::State& state, int16_t kind, const ReportKindSections& format, const char* name) {
-  Design& d = DesignOf(state);
-  FSSpec spec = bench::SpecOf(bench::PathIn(name));
-  for (auto _ : state) {
-    DesignDatabase db;
-    if (BuildDesignDatabase(Flattened(d), false, nullptr, &db) != noErr) state.SkipWithError("build failed");
-    ReportJob job;
-    job.db = &db;
-    job.kind = kind;
-    job.sections = &format;
-    job.drawingName = "bench";
-    job.referenceNet = db.FindFirstNetByName("GND");
-    if (WriteReport(&spec, &job) != noErr) state.SkipWithError("report failed");
-    DisposeDesignDatabase(&db);
-  }
-  state.counters["bytes"] = double(bench::FileSize(FSSpecPath(spec)));
+  bench::MeasureReport(state, Flattened(DesignOf(state)), kind, format, bench::PathIn(name), "bench");
 }
-void BM_NetList(benchmark::State& state) { Report(state, kNetListReport, NetListFormat(), "bench.NET"); }
-void BM_PartsList(benchmark::State& state) { Report(state, kPartsListReport, PartsListFormat(), "bench.PRT"); }
+void BM_NetList(benchmark::State& state) { Report(state, kNetListReport, bench::NetListFormat(), "bench.NET"); }
+void BM_PartsList(benchmark::State& state) { Report(state, kPartsListReport, bench::PartsListFormat(), "bench.PRT"); }
 
 void BM_EcoExport(benchmark::State& state) {
   Design& d = DesignOf(state);
