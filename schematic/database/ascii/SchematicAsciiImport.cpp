@@ -589,6 +589,9 @@ bool ImportSchematicAscii(const AsciiInput& input, const std::string& name, Asci
   SheetRecord* former = gCurrentSheet;
   gCurrentSheet = sheet;
   {
+    // Every name and text interned into the new sheet's pool is found
+    // through an index rather than by a search of the whole pool.
+    StringPoolIndexing indexing;
     Import import(sheet, result);
     ImportRun run{&import, &input, 0};
     if (input.file && GetEOF(input.file, &run.total) != noErr) run.total = 0;

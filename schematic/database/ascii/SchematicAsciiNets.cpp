@@ -15,6 +15,7 @@
 #include "schematic/database/ascii/AsciiPathSegments.h"
 #include "schematic/database/ascii/SchematicAsciiImportInternal.h"
 #include "schematic/database/connectivity/SheetBuses.h"
+#include "schematic/database/connectivity/SheetLayoutIndex.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/NumberSets.h"
@@ -116,12 +117,7 @@ void Import::NetHead(const AsciiRecord& r) {
   StringToPStr(name, pname);
   net_ = nullptr;
   bus_ = 0;
-  if (!name.empty())
-    for (SheetNet* n = sheet_->firstNet; n && !net_; n = n->next) {
-      unsigned char other[256];
-      GetSheetNetName(n, sheet_->namePool, other);
-      if (PStrToString(other) == name) net_ = n;
-    }
+  if (!name.empty()) net_ = FirstSheetNetNamed(sheet_, name);
   if (net_) {
     if (net_->bus != kBusNotOnSheet) bus_ = net_->bus;
   } else {
@@ -274,9 +270,10 @@ void Import::IndexComponents() {
   pinTexts_.clear();
   for (SheetText* t = sheet_->firstText; t; t = t->next)
     if (t->stored.textKind > 0 && (TextFlagsWord(t) & kTextFlagFree)) pinTexts_.insert({t->stored.ownerId, t->stored.textKind});
+  const SheetOwnerTexts texts(sheet_->firstText);
   for (SheetComponent* c = sheet_->firstComponent; c; c = c->next) {
     byId_[c->stored.componentId] = c;
-    byDesignator_.insert({GetSheetComponentRefDes(c, sheet_, false), c});
+    byDesignator_.insert({GetSheetComponentRefDes(c, sheet_, false, texts), c});
   }
   indexedLast_ = sheet_->lastComponent;
 }

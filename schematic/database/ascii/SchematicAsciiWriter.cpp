@@ -22,6 +22,7 @@
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/NumberSets.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/records/SheetTextStyles.h"
@@ -57,7 +58,8 @@ class Writer {
       : sheet_(sheet),
         pool_(sheet->namePool),
         version_(std::min(options.version, kAsciiVersion36)),
-        reduce_(options.reduceElements) {}
+        reduce_(options.reduceElements),
+        texts_(sheet->firstText) {}
 
   OSErr Run(std::string* text);
 
@@ -88,7 +90,7 @@ class Writer {
   bool reduce_;
   Output out_;
   // Texts by owner id; the first net-name and bus label by wire and segment number.
-  std::unordered_map<int32_t, std::vector<const SheetText*>> textsOf_;
+  const SheetOwnerTexts texts_;
   std::unordered_map<int32_t, const SheetText*> wireLabels_, segmentLabels_;
   // Shared element and text definitions by written form, and each
   // component's list of them.
@@ -201,9 +203,7 @@ void Writer::TextElement(Output& o, const SheetText* t, Point offset) {
 // ATTRIBUTE, NAME, SPICE and INTERFACE texts.
 std::vector<const SheetText*> Writer::DecalTexts(const SheetComponent* c) const {
   std::vector<const SheetText*> texts;
-  auto found = textsOf_.find(c->stored.componentId);
-  if (found == textsOf_.end()) return texts;
-  for (const SheetText* t : found->second) {
+  for (const SheetText* t : texts_.Of(c->stored.componentId)) {
     int16_t kind = t->stored.textKind;
     if (kind == kTextRefDes || kind == kTextValue || kind == kTextName || kind == kTextSpice ||
         kind == kTextInterface)
@@ -213,13 +213,7 @@ std::vector<const SheetText*> Writer::DecalTexts(const SheetComponent* c) const 
 }
 
 const SheetText* Writer::PinText(const SheetComponent* c, int32_t pin, bool pinNumber) const {
-  auto found = textsOf_.find(c->stored.componentId);
-  if (found == textsOf_.end()) return nullptr;
-  for (const SheetText* t : found->second) {
-    if (t->stored.textKind != pin) continue;
-    if (((TextFlagsWord(t) & kTextFlagFree) != 0) == pinNumber) return t;
-  }
-  return nullptr;
+  return FindOwnerText(texts_, c->stored.componentId, int16_t(pin), pinNumber);
 }
 
 // ---- Elements -----------------------------------------------------------------------------
@@ -352,7 +346,7 @@ void Writer::Components() {
     if (c->stored.componentFlags[0] & kComponentKindFlags) continue;
     first();
     out_.Text("*COMP");
-    out_.Quoted(GetSheetComponentRefDes(c, sheet_, false), true);
+    out_.Quoted(GetSheetComponentRefDes(c, sheet_, false, texts_), true);
     out_.Text(" ");
     DecalReference(out_, c, true);
     out_.Newline();
@@ -446,7 +440,7 @@ void Writer::Symbols() {
     }
     any = true;
     out_.Text("*SYMBOL");
-    std::string designator = GetSheetComponentRefDes(c, sheet_, false);
+    std::string designator = GetSheetComponentRefDes(c, sheet_, false, texts_);
     if (!designator.empty()) out_.Quoted(designator, true);
     out_.Text(" ");
     bool hasNode = false;
@@ -625,7 +619,6 @@ void Writer::FreeTexts() {
 
 OSErr Writer::Run(std::string* text) {
   for (const SheetText* t = sheet_->firstText; t; t = t->next) {
-    textsOf_[t->stored.ownerId].push_back(t);
     if (t->stored.textKind == kTextNetLabel) wireLabels_.emplace(t->stored.ownerNumber, t);
     if (t->stored.textKind == kTextBusLabel) segmentLabels_.emplace(t->stored.ownerNumber, t);
   }

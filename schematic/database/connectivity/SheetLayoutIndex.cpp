@@ -5,9 +5,11 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <string>
 #include <unordered_map>
 
 #include "platform/core/BitArrays.h"
+#include "platform/core/Strings.h"
 
 namespace {
 
@@ -30,8 +32,11 @@ class LayoutGrid {
     cells_.clear();
     large_.clear();
     nextOrder_ = 0;
+    firstOrder_ = 0;
   }
   bool Holds(const T* item) const { return item && entries_.count(const_cast<T*>(item)) != 0; }
+  // The item's place in the list (orders grow down the list); held items only.
+  int64_t Order(const T* item) const { return entries_.at(const_cast<T*>(item)).order; }
   // The item before this one in the list, none for the first or an item not held.
   T* Before(const T* item) const {
     auto found = entries_.find(const_cast<T*>(item));
@@ -39,8 +44,9 @@ class LayoutGrid {
     auto at = byOrder_.find(found->second.order);
     return at == byOrder_.begin() ? nullptr : std::prev(at)->second;
   }
-  // At the list's end.
+  // At the list's end, or in front of it.
   void Append(T* item, const Rect& area) { Place(item, area, nextOrder_++); }
+  void Prepend(T* item, const Rect& area) { Place(item, area, --firstOrder_); }
   void Remove(T* item) {
     auto found = entries_.find(item);
     if (found == entries_.end()) return;
@@ -52,7 +58,7 @@ class LayoutGrid {
   void Move(T* item, const Rect& area) {
     auto found = entries_.find(item);
     if (found == entries_.end()) return;
-    const uint64_t order = found->second.order;
+    const int64_t order = found->second.order;
     Unplace(item, found->second);
     entries_.erase(found);
     Place(item, area, order);
@@ -69,11 +75,11 @@ class LayoutGrid {
 
  private:
   struct Entry {
-    uint64_t order;
+    int64_t order;
     int32_t top, left, bottom, right;  // cells reached, inclusive; none when bottom < top
     bool large;
   };
-  void Place(T* item, const Rect& area, uint64_t order) {
+  void Place(T* item, const Rect& area, int64_t order) {
     Entry e{order, 0, 0, -1, -1, false};
     if (area.top < area.bottom && area.left < area.right) {  // else it holds no point
       e.top = LayoutCellOf(area.top), e.bottom = LayoutCellOf(area.bottom - 1);
@@ -102,17 +108,18 @@ class LayoutGrid {
       }
   }
   // Keeps a cell in list order; an append lands at the end at once.
-  void Insert(std::vector<T*>* cell, T* item, uint64_t order) {
+  void Insert(std::vector<T*>* cell, T* item, int64_t order) {
     auto at = cell->end();
     while (at != cell->begin() && entries_.at(*(at - 1)).order > order) --at;
     cell->insert(at, item);
   }
 
   std::unordered_map<T*, Entry> entries_;
-  std::map<uint64_t, T*> byOrder_;
+  std::map<int64_t, T*> byOrder_;
   std::unordered_map<uint32_t, std::vector<T*>> cells_;
   std::vector<T*> large_;  // in list order
-  uint64_t nextOrder_ = 0;
+  int64_t nextOrder_ = 0;
+  int64_t firstOrder_ = 0;  // the order of the list's first item, once one was put in front
 };
 
 Rect PinSearchArea(const SheetComponent* c) {
@@ -140,6 +147,13 @@ struct LayoutIndex {
   Str255 numbersPrefix{};
   std::unordered_map<const SheetNet*, int32_t> netNumbers;
   std::map<int32_t, int32_t> numberCounts;
+  int32_t lowestFree = 1;  // the lowest number no net carries
+  // The nets by name, once asked for: each net's name, and the nets of each
+  // name by their place in the list.
+  bool named = false;
+  StringPool namesPool = 0;
+  std::unordered_map<const SheetNet*, std::string> netNames;
+  std::unordered_map<std::string, std::map<int64_t, SheetNet*>> netsByName;
 };
 
 LayoutIndex gLayout;
@@ -149,13 +163,17 @@ void CountNetNumber(const SheetNet* net) {
   if (!ParseAutoNetNumberWith(net, gLayout.numbersPool, gLayout.numbersPrefix, &n) || n < 1) return;
   gLayout.netNumbers[net] = n;
   ++gLayout.numberCounts[n];
+  while (gLayout.numberCounts.count(gLayout.lowestFree)) ++gLayout.lowestFree;
 }
 
 void UncountNetNumber(const SheetNet* net) {
   auto found = gLayout.netNumbers.find(net);
   if (found == gLayout.netNumbers.end()) return;
   auto count = gLayout.numberCounts.find(found->second);
-  if (--count->second == 0) gLayout.numberCounts.erase(count);
+  if (--count->second == 0) {
+    gLayout.lowestFree = std::min(gLayout.lowestFree, count->first);
+    gLayout.numberCounts.erase(count);
+  }
   gLayout.netNumbers.erase(found);
 }
 
@@ -171,7 +189,34 @@ void NumberLayoutNets(const SheetRecord* sheet) {
   std::memcpy(gLayout.numbersPrefix, prefix, size_t(prefix[0]) + 1);
   gLayout.netNumbers.clear();
   gLayout.numberCounts.clear();
+  gLayout.lowestFree = 1;
   for (const SheetNet* net = sheet->firstNet; net; net = net->next) CountNetNumber(net);
+}
+
+void NameNet(SheetNet* net) {
+  Str255 name;
+  GetSheetNetName(net, gLayout.namesPool, name);
+  std::string& text = gLayout.netNames[net] = PStrToString(name);
+  gLayout.netsByName[text][gLayout.nets.Order(net)] = net;
+}
+
+void UnnameNet(const SheetNet* net) {
+  auto found = gLayout.netNames.find(net);
+  if (found == gLayout.netNames.end()) return;
+  auto nets = gLayout.netsByName.find(found->second);
+  nets->second.erase(gLayout.nets.Order(net));
+  if (nets->second.empty()) gLayout.netsByName.erase(nets);
+  gLayout.netNames.erase(found);
+}
+
+// The names read afresh when they were never, or from another pool.
+void NameLayoutNets(const SheetRecord* sheet) {
+  if (gLayout.named && gLayout.namesPool == sheet->namePool) return;
+  gLayout.named = true;
+  gLayout.namesPool = sheet->namePool;
+  gLayout.netNames.clear();
+  gLayout.netsByName.clear();
+  for (SheetNet* net = sheet->firstNet; net; net = net->next) NameNet(net);
 }
 
 void StampLayout() {
@@ -198,6 +243,9 @@ void LayoutFor(const SheetRecord* sheet) {
   gLayout.numbered = false;
   gLayout.netNumbers.clear();
   gLayout.numberCounts.clear();
+  gLayout.named = false;
+  gLayout.netNames.clear();
+  gLayout.netsByName.clear();
   for (SheetComponent* c = sheet->firstComponent; c; c = c->next) gLayout.components.Append(c, PinSearchArea(c));
   for (SheetNet* net = sheet->firstNet; net; net = net->next) gLayout.nets.Append(net, net->stored.bounds);
   ++gLayout.builds;
@@ -229,12 +277,24 @@ void NetAppendedAfter(NetLayoutChange change, SheetNet* net) {
     if (gLayout.nets.Holds(net)) return;  // appended twice: left to a rebuild
     gLayout.nets.Append(net, net->stored.bounds);
     if (gLayout.numbered) CountNetNumber(net);
+    if (gLayout.named) NameNet(net);
+  }
+  if (change != NetLayoutChange::kRebuild) StampLayout();
+}
+
+void NetPrependedAfter(NetLayoutChange change, SheetNet* net) {
+  if (change == NetLayoutChange::kIndexed) {
+    if (gLayout.nets.Holds(net)) return;  // put in twice: left to a rebuild
+    gLayout.nets.Prepend(net, net->stored.bounds);
+    if (gLayout.numbered) CountNetNumber(net);
+    if (gLayout.named) NameNet(net);
   }
   if (change != NetLayoutChange::kRebuild) StampLayout();
 }
 
 void NetUnlinkedAfter(NetLayoutChange change, SheetNet* net) {
   if (change == NetLayoutChange::kIndexed) {
+    if (gLayout.named) UnnameNet(net);
     gLayout.nets.Remove(net);
     if (gLayout.numbered) UncountNetNumber(net);
   }
@@ -252,6 +312,10 @@ void NetChangedAfter(NetLayoutChange change, SheetNet* net) {
     if (gLayout.numbered) {
       UncountNetNumber(net);
       CountNetNumber(net);
+    }
+    if (gLayout.named) {
+      UnnameNet(net);
+      NameNet(net);
     }
   }
   if (change != NetLayoutChange::kRebuild) StampLayout();
@@ -271,6 +335,19 @@ void SetSheetAutoNetNumbers(const SheetRecord* sheet, Handle set) {
   LayoutFor(sheet);
   NumberLayoutNets(sheet);
   for (const auto& [n, count] : gLayout.numberCounts) BitArraySet(set, n - 1);
+}
+
+int32_t LowestFreeSheetAutoNetNumber(const SheetRecord* sheet) {
+  LayoutFor(sheet);
+  NumberLayoutNets(sheet);
+  return gLayout.lowestFree;
+}
+
+SheetNet* FirstSheetNetNamed(const SheetRecord* sheet, const std::string& name) {
+  LayoutFor(sheet);
+  NameLayoutNets(sheet);
+  auto found = gLayout.netsByName.find(name);
+  return found == gLayout.netsByName.end() ? nullptr : found->second.begin()->second;
 }
 
 uint64_t SheetLayoutIndexBuilds() { return gLayout.builds; }

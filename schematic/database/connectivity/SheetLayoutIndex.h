@@ -11,7 +11,8 @@
 //   for (SheetNet* net : nets) ...        // test the bounds and nodes as the walk does
 //
 // It also keeps, once asked, how many of the sheet's nets carry each
-// automatic number in their names, for the naming of a new net.
+// automatic number in their names, for the naming of a new net, and the nets
+// by name, for a reader that continues a net named again.
 //
 // One sheet is indexed at a time. The index is built afresh at a lookup when
 // the sheet is another or gSheetLayoutCount moved since (records/SheetRecords.h:
@@ -23,6 +24,7 @@
 // stands where the index last left it: then every pointer it holds is live.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "schematic/database/connectivity/SheetNets.h"
@@ -40,11 +42,12 @@ enum class NetLayoutChange : uint8_t {
   kUnaffected, // the change cannot reach the indexed sheet's list
   kIndexed,    // the change is to the indexed sheet's list or one of its nets
 };
-// An append or unlink of net on the list at first; neighbour is the net whose
-// link the change writes (the list's tail for an append, the net before for
-// an unlink).
+// An append, prepend or unlink of net on the list at first; neighbour is the
+// net whose link the change writes (the list's tail for an append, its head
+// for a prepend, the net before for an unlink).
 NetLayoutChange NetListChangeBefore(const SheetNet* net, const SheetNet* neighbour, const NetLink* first);
 void NetAppendedAfter(NetLayoutChange change, SheetNet* net);
+void NetPrependedAfter(NetLayoutChange change, SheetNet* net);
 void NetUnlinkedAfter(NetLayoutChange change, SheetNet* net);
 // A change of one net's bounds or name, or the net freed.
 NetLayoutChange NetChangeBefore(const SheetNet* net);
@@ -58,6 +61,12 @@ SheetNet* IndexedNetPredecessor(const SheetNet* net, const NetLink* first);
 // Sets the bit n - 1 of the set for each automatic number n that a net of the
 // sheet carries in its name (as CollectSheetNetNumbers does, from the index).
 void SetSheetAutoNetNumbers(const SheetRecord* sheet, Handle set);
+// The lowest automatic number that no net of the sheet carries.
+int32_t LowestFreeSheetAutoNetNumber(const SheetRecord* sheet);
+
+// The first net of the sheet's list whose name (as GetSheetNetName reads
+// it) is name; none when no net has it.
+SheetNet* FirstSheetNetNamed(const SheetRecord* sheet, const std::string& name);
 
 // How many times the index was built (for the tests and benchmarks that check
 // that wiring keeps it).

@@ -73,6 +73,14 @@ SheetNet* AppendSheetNet(SheetNet* net, NetLink* first, NetLink* last) {
   return previous;
 }
 
+void PrependSheetNet(SheetNet* net, NetLink* first, NetLink* last) {
+  const NetLayoutChange change = NetListChangeBefore(net, *first, first);
+  net->next = *first;
+  *first = net;
+  if (!*last) *last = net;
+  NetPrependedAfter(change, net);
+}
+
 void UnlinkSheetNet(SheetNet* net, SheetNet* previous, NetLink* first, NetLink* last) {
   if (!net) return;
   if (previous == SearchPredecessor<SheetNet>()) {

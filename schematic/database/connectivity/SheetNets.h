@@ -185,6 +185,8 @@ SheetNet* NewSheetNet();
 // The previous last net, or none.
 using NetLink = WatchedLink<SheetNet>;
 SheetNet* AppendSheetNet(SheetNet* net, NetLink* first, NetLink* last);
+// Puts the net in front of the list.
+void PrependSheetNet(SheetNet* net, NetLink* first, NetLink* last);
 void UnlinkSheetNet(SheetNet* net, SheetNet* previous, NetLink* first, NetLink* last);
 // The only writers of a net's bounds and of its whole stored part.
 void SetSheetNetBounds(SheetNet* net, const Rect& bounds);

@@ -74,16 +74,43 @@ int32_t DesignDatabase::FindDbComponent(const std::string& name, Handle package)
   return -1;
 }
 
-int32_t DesignDatabase::AddDbComponent(const std::string& name, Handle package, bool match) {
-  auto at = std::upper_bound(components.begin(), components.end(), name,
-                             [](const std::string& a, const DbComponentEntry& b) { return a < b.key; });
+namespace {
+
+DbComponentEntry NewComponentEntry(const std::string& name, Handle package, bool match) {
   DbComponentEntry entry;
   entry.key = name;
   entry.package = package;
   entry.flags = uint16_t(kDbFieldsLoaded | kDbFieldsModified | kDbPinsLoaded | kDbPinsModified |
                          (match ? kDbMatchByRefDes : 0));
-  const auto placed = components.insert(at, std::move(entry));
+  return entry;
+}
+
+}  // namespace
+
+int32_t DesignDatabase::AddDbComponent(const std::string& name, Handle package, bool match) {
+  auto at = std::upper_bound(components.begin(), components.end(), name,
+                             [](const std::string& a, const DbComponentEntry& b) { return a < b.key; });
+  const auto placed = components.insert(at, NewComponentEntry(name, package, match));
   return int32_t(placed - components.begin());
+}
+
+int32_t DesignDatabase::AppendDbComponent(const std::string& name, Handle package, bool match) {
+  components.push_back(NewComponentEntry(name, package, match));
+  return int32_t(components.size() - 1);
+}
+
+void DesignDatabase::DeferDbOrder() { orderDeferred_ = true; }
+
+void DesignDatabase::FinishDbOrder() {
+  if (!orderDeferred_) return;
+  orderDeferred_ = false;
+  std::stable_sort(components.begin(), components.end(),
+                   [](const DbComponentEntry& a, const DbComponentEntry& b) { return a.key < b.key; });
+  netNameIndex.clear();
+  for (size_t n = 0; n < nets.size(); ++n)
+    if (nets[n].used) netNameIndex.push_back(int32_t(n));
+  std::stable_sort(netNameIndex.begin(), netNameIndex.end(),
+                   [&](int32_t a, int32_t b) { return nets[size_t(a)].name < nets[size_t(b)].name; });
 }
 
 bool DesignDatabase::GetComponentField(int32_t index, int32_t key, std::string* text) const {
@@ -205,23 +232,22 @@ void DesignDatabase::MarkDuplicateComponents(bool firstOnly, bool checkFootprint
 // ---- Nets ----------------------------------------------------------------------------------
 
 int32_t DesignDatabase::FindFirstNetByName(const std::string& name) const {
-  auto it = std::lower_bound(netNameIndex.begin(), netNameIndex.end(), name,
-                             [&](int32_t n, const std::string& b) { return nets[size_t(n)].name < b; });
-  return it != netNameIndex.end() && nets[size_t(*it)].name == name ? *it : -1;
+  auto found = netsByName_.find(name);
+  return found == netsByName_.end() || found->second.empty() ? -1 : found->second.front();
 }
 
 void DesignDatabase::Match(const std::string& name, int32_t projectNet, int16_t sheet, bool global,
                            int32_t* result, int32_t* noted) const {
   *result = *noted = -1;
-  auto it = std::lower_bound(netNameIndex.begin(), netNameIndex.end(), name,
-                             [&](int32_t n, const std::string& b) { return nets[size_t(n)].name < b; });
-  for (; it != netNameIndex.end() && nets[size_t(*it)].name == name; ++it) {
-    const DbNetEntry& e = nets[size_t(*it)];
+  auto named = netsByName_.find(name);
+  if (named == netsByName_.end()) return;
+  for (int32_t n : named->second) {
+    const DbNetEntry& e = nets[size_t(n)];
     const bool entryGlobal = e.flags & kDbNetGlobal;
-    if (entryGlobal == global && (global || (projectNet < 0 && e.sheet == sheet))) *result = *it;
+    if (entryGlobal == global && (global || (projectNet < 0 && e.sheet == sheet))) *result = n;
     if (projectNet >= 0 && InSet(e.members, projectNet)) {
-      if (*result < 0) *result = *it;
-      if (!entryGlobal) *noted = *it;
+      if (*result < 0) *result = n;
+      if (!entryGlobal) *noted = n;
     }
   }
 }
@@ -247,9 +273,14 @@ void DesignDatabase::MergeDbNets(int32_t keep, int32_t gone) {
     if (!InSet(to.members, m)) to.members.push_back(m);
   // The joined entry stands for both nets, so it keeps the smaller priority.
   to.priority = std::min(to.priority, from.priority);
+  auto named = netsByName_.find(from.name);
+  if (named != netsByName_.end()) {
+    named->second.erase(std::find(named->second.begin(), named->second.end(), gone));
+    if (named->second.empty()) netsByName_.erase(named);
+  }
   from = DbNetEntry{};
   from.used = false;
-  netNameIndex.erase(std::find(netNameIndex.begin(), netNameIndex.end(), gone));
+  if (!orderDeferred_) netNameIndex.erase(std::find(netNameIndex.begin(), netNameIndex.end(), gone));
 }
 
 int32_t DesignDatabase::EnterDbNet(const std::string& name, int32_t projectNet, int16_t sheet, int16_t priority,
@@ -264,9 +295,12 @@ int32_t DesignDatabase::EnterDbNet(const std::string& name, int32_t projectNet, 
     entry.sheet = sheet;
     nets.push_back(std::move(entry));
     result = int32_t(nets.size() - 1);
-    auto at = std::upper_bound(netNameIndex.begin(), netNameIndex.end(), name,
-                               [&](const std::string& a, int32_t n) { return a < nets[size_t(n)].name; });
-    netNameIndex.insert(at, result);
+    netsByName_[name].push_back(result);
+    if (!orderDeferred_) {
+      auto at = std::upper_bound(netNameIndex.begin(), netNameIndex.end(), name,
+                                 [&](const std::string& a, int32_t n) { return a < nets[size_t(n)].name; });
+      netNameIndex.insert(at, result);
+    }
   } else if (noted >= 0 && noted != result) {
     MergeDbNets(result, noted);
   }
@@ -341,6 +375,28 @@ struct Collector {
   // The nodes of the sheet being collected by position: every pin is looked
   // up, and walking every net for each would grow with the square of the sheet.
   const SheetPointIndex* points = nullptr;
+  // The sheet's texts by owner, for the same reason: every component and pin
+  // asks after its texts.
+  const SheetOwnerTexts* texts = nullptr;
+  // The entries made so far by key, in the order they were made: the table
+  // is sorted once at the end, not at every entry.
+  std::unordered_map<std::string, std::vector<int32_t>> byKey;
+
+  // As FindDbComponent and AddDbComponent on the sorted table.
+  int32_t FindComponent(const std::string& name, Handle package) const {
+    auto found = byKey.find(name);
+    if (found == byKey.end()) return -1;
+    for (int32_t index : found->second) {
+      const DbComponentEntry& c = db->components[size_t(index)];
+      if ((c.flags & kDbMatchByRefDes) && c.package == package) return index;
+    }
+    return -1;
+  }
+  int32_t AddComponent(const std::string& name, Handle package, bool match) {
+    const int32_t index = db->AppendDbComponent(name, package, match);
+    byKey[name].push_back(index);
+    return index;
+  }
 
   void Progress(bool mayCancel, bool advance) const {
     if (db->progress) db->progress(mayCancel, advance);
@@ -352,6 +408,19 @@ struct Collector {
     for (Handle h = first; h; h = HandleAs<PackageNameRecord>(h)->next)
       out.emplace_back(HandleAs<PackageNameRecord>(h)->index, PackageNameText(h));
     return out;
+  }
+
+  // Room in the tables for the sheet's nets and components at most, made at
+  // once (and at least doubled), not entry by entry.
+  void MakeRoom(const SheetRecord* sheet) {
+    size_t netCount = 0, componentCount = 0;
+    for (const SheetNet* net = sheet->firstNet; net; net = net->next) ++netCount;
+    for (const SheetComponent* c = sheet->firstComponent; c; c = c->next) ++componentCount;
+    auto grow = [](auto& table, size_t more) {
+      if (table.size() + more > table.capacity()) table.reserve(std::max(table.size() + more, 2 * table.capacity()));
+    };
+    grow(db->nets, netCount);
+    grow(db->components, componentCount);
   }
 
   void CollectNetFields(SheetRecord* sheet, bool first) {
@@ -387,10 +456,10 @@ struct Collector {
       db->SetComponentField(index, -1, "");
     }
     const int32_t id = component->stored.componentId;
-    SheetText* interfaceText = FindComponentAttributeText(component, sheet->firstText, 2);
+    SheetText* interfaceText = FindComponentAttributeText(component, *texts, 2);
     const std::string attributes = interfaceText ? SheetTextString(interfaceText, sheet->namePool) : "";
     auto textOf = [&](int32_t which) {
-      SheetText* t = FindComponentAttributeText(component, sheet->firstText, which);
+      SheetText* t = FindComponentAttributeText(component, *texts, which);
       return t ? SheetTextString(t, sheet->namePool) : std::string();
     };
     const int32_t lastKey = db->ecoMode ? kDbFieldHeight : kLastComponentField;
@@ -399,7 +468,7 @@ struct Collector {
       std::string value;
       switch (key) {
         case kDbFieldSymbolName: value = GetSheetComponentSymbolName(component, sheet->namePool); break;
-        case kDbFieldRefDes: value = GetSheetComponentRefDes(component, sheet, true); break;
+        case kDbFieldRefDes: value = GetSheetComponentRefDes(component, sheet, true, *texts); break;
         case kDbFieldClass: value = std::to_string(component->stored.classId); break;
         case kDbFieldValue: value = textOf(0); break;
         case kDbFieldValueAttribute: value = textOf(1); break;
@@ -416,9 +485,9 @@ struct Collector {
       const int16_t number = data[kNodePinNumber];
       if (number < 1) continue;
       DbPinEntry pin;
-      pin.number = UpperText(GetOwnerTextString(sheet->firstText, sheet->namePool, id, number));
+      pin.number = UpperText(GetOwnerTextString(*texts, sheet->namePool, id, number));
       if (!db->ecoMode) {
-        SheetText* label = FindOwnerText(sheet->firstText, id, number, false);
+        SheetText* label = FindOwnerText(*texts, id, number, false);
         if (label) pin.label = UpperText(TrimBlanks(SheetTextString(label, sheet->namePool)));
       }
       Point at = e->head.points[0];
@@ -437,9 +506,12 @@ struct Collector {
 
   void CollectPackageRecords(SheetRecord* sheet, Handle firstPackage) {
     const SheetPointIndex index(sheet);
+    const SheetOwnerTexts owned(sheet->firstText);
     points = &index;
+    texts = &owned;
     CollectPackagesAndParts(sheet, firstPackage);
     points = nullptr;
+    texts = nullptr;
   }
 
   void CollectPackagesAndParts(SheetRecord* sheet, Handle firstPackage) {
@@ -450,9 +522,9 @@ struct Collector {
       Progress(true, false);
       const Handle fields = PackageOf(package)->packageFields;
       const std::string refDes = UpperText(TrimBlanks(GetTabField(fields, 2)));
-      int32_t index = db->FindDbComponent(refDes, package);
+      int32_t index = FindComponent(refDes, package);
       if (index < 0) {
-        index = db->AddDbComponent(refDes, package, true);
+        index = AddComponent(refDes, package, true);
         for (int32_t key = 1; key <= kDbFieldHeight; ++key) {
           std::string value = TrimBlanks(GetTabField(fields, key));
           if (!value.empty()) db->SetComponentField(index, key, value);
@@ -467,11 +539,11 @@ struct Collector {
     }
     for (SheetComponent* c = sheet->firstComponent; c; c = c->next) {
       if (c->stored.componentFlags[0] & (kComponentNetSymbol | kComponentPackaged | kComponentPlainGraphic)) continue;
-      const std::string refDes = UpperText(GetSheetComponentRefDes(c, sheet, false));
+      const std::string refDes = UpperText(GetSheetComponentRefDes(c, sheet, false, *texts));
       // Parts whose flag byte has 0x01 set share one entry per designator;
       // other parts always get an entry of their own.
-      int32_t index = db->FindDbComponent(refDes, 0);
-      if (index < 0) index = db->AddDbComponent(refDes, 0, (c->stored.componentFlags[0] & 0x01) != 0);
+      int32_t index = FindComponent(refDes, 0);
+      if (index < 0) index = AddComponent(refDes, 0, (c->stored.componentFlags[0] & 0x01) != 0);
       CollectComponentFields(sheet, c, index);
       db->ReleaseComponent(index);
     }
@@ -509,6 +581,7 @@ OSErr BuildDesignDatabase(SheetRecord* sheet, bool ecoMode, DbProgressProc progr
   *db = DesignDatabase{};
   db->progress = std::move(progress);
   db->ecoMode = ecoMode;
+  db->DeferDbOrder();
   gDesignDatabase = db;
   const bool project = sheet == nullptr;
   std::vector<bool> wasLoaded;
@@ -549,6 +622,7 @@ OSErr BuildDesignDatabase(SheetRecord* sheet, bool ecoMode, DbProgressProc progr
       // A net without a name could not be told apart in the lists.
       NameUnnamedSheetNets(collected);
       collector.Progress(true, true);
+      collector.MakeRoom(collected);
       collector.CollectNetFields(collected, s == 1);
       collector.Progress(true, true);
       collector.CollectPackageRecords(collected, firstPackage);
@@ -556,6 +630,7 @@ OSErr BuildDesignDatabase(SheetRecord* sheet, bool ecoMode, DbProgressProc progr
       if (project && !wasLoaded[size_t(s)] && gCloseDesignSheetHook) gCloseDesignSheetHook(s);
       collecting = 0;
     }
+    db->FinishDbOrder();
   });
   if (err) {
     DisposeDesignDatabase(db);

@@ -26,6 +26,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Files.h"
@@ -149,6 +150,16 @@ struct DesignDatabase {
   int32_t FindDbComponent(const std::string& name, Handle package) const;
   // A new entry after every entry of the same key.
   int32_t AddDbComponent(const std::string& name, Handle package, bool match);
+  // A new entry at the table's end, for a build that adds many: its index
+  // holds, and the table is out of order, until FinishDbOrder.
+  int32_t AppendDbComponent(const std::string& name, Handle package, bool match);
+  // A build that enters many components and nets leaves the component table
+  // and the net name index unordered (each entry a move of all behind it
+  // would grow with the square of the design) until FinishDbOrder puts them
+  // in the order AddDbComponent and EnterDbNet keep: by key and by name,
+  // each key's and name's entries in the order they came.
+  void DeferDbOrder();
+  void FinishDbOrder();
   bool GetComponentField(int32_t index, int32_t key, std::string* text) const;
   void SetComponentField(int32_t index, int32_t key, const std::string& text);
   const std::vector<DbPinEntry>& LoadComponentPins(int32_t index);
@@ -183,6 +194,11 @@ struct DesignDatabase {
              int32_t* noted) const;
   void MergeDbNets(int32_t keep, int32_t gone);
   bool PinLess(const DbPinEntry& a, const DbPinEntry& b, int16_t mode) const;
+
+  // The nets of each name in the order they were entered (the order of
+  // netNameIndex among equal names), kept while netNameIndex waits.
+  std::unordered_map<std::string, std::vector<int32_t>> netsByName_;
+  bool orderDeferred_ = false;
 };
 
 // The database being built or read, none between runs.

@@ -3,6 +3,7 @@
 #include "schematic/database/eco/EcoCollect.h"
 
 #include <string>
+#include <unordered_map>
 
 #include "kit/FailureFrames.h"
 #include "platform/core/Strings.h"
@@ -27,9 +28,13 @@ std::string FieldOf(const DesignDatabase& db, int32_t c, int32_t key) {
   return text;
 }
 
+// The nets added to the context so far by name: the context's own search
+// by name walks its pool and its nets, once for every pin.
+using EcoNetsByName = std::unordered_map<std::string, Handle>;
+
 // Adds the component, one pin key per placed instance, and its connections.
 void AddComponentToContext(DesignDatabase& db, int32_t c, const std::vector<DbPinEntry>& pins,
-                           EcoContext* context) {
+                           EcoContext* context, EcoNetsByName* nets) {
   const std::string refDes = FieldOf(db, c, kDbFieldRefDes);
   const int32_t number = AddEcoComponentName(context, EcoName(refDes), EcoName(FieldOf(db, c, kDbFieldSymbolName)));
   if (number < 0) RaiseFailure(kErrNoMemory);
@@ -45,7 +50,7 @@ void AddComponentToContext(DesignDatabase& db, int32_t c, const std::vector<DbPi
   for (const DbPinEntry& pin : pins) {
     if (pin.net < 0) continue;
     const EcoName netName(db.nets[size_t(pin.net)].name);
-    Handle net = FindEcoNet(context, netName);
+    Handle& net = (*nets)[std::string(reinterpret_cast<const char*>(netName.bytes + 1), netName.bytes[0])];
     if (!net) net = AddEcoNet(context, netName);
     if (!net) RaiseFailure(kErrNoMemory);
     const int32_t index = AddEcoAttribute(context, net, uint16_t(number), EcoName(pin.number));
@@ -63,6 +68,7 @@ void CheckAndCollect(DesignDatabase& db, bool checkFootprints, EcoContext* conte
   for (const DbNetEntry& net : db.nets)
     if (net.used && (net.flags & kDbNetNameRepeated)) LogRuleError(kEcoRuleNetTwice, net.name, ruleErrors, sink);
   const int32_t count = db.ComponentCount();
+  EcoNetsByName nets;
   for (int32_t c = 0; c < count; ++c) {
     if (db.progress) db.progress(true, c == count / 2);
     const uint16_t flags = db.components[size_t(c)].flags;
@@ -85,7 +91,7 @@ void CheckAndCollect(DesignDatabase& db, bool checkFootprints, EcoContext* conte
       if (pin.flags & kDbPinSeveralDefaults)
         LogRuleError(kEcoRuleSeveralDefaults, name + "  pin  " + pin.number, ruleErrors, sink);
     }
-    if (!*ruleErrors) AddComponentToContext(db, c, pins, context);
+    if (!*ruleErrors) AddComponentToContext(db, c, pins, context, &nets);
     db.ReleaseComponent(c);
   }
 }
@@ -110,6 +116,9 @@ OSErr CollectDesignStateForEco(SheetRecord* sheet, bool checkFootprints, EcoCont
                                bool* ruleErrors, const EcoCollectSink& sink) {
   *ruleErrors = false;
   Log(sink, "Collecting current design state information...", true);
+  // The names of the design and of the state are interned through an index
+  // of each pool rather than by a search of all of it.
+  StringPoolIndexing indexing;
   DesignDatabase db;
   OSErr err = BuildDesignDatabase(sheet, true, sink.progress, &db);
   if (err) return err;

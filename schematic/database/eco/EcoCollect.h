@@ -43,7 +43,7 @@ inline constexpr const char kEcoRulePinOnNets[] = "Pin is contained in more than
 inline constexpr const char kEcoRuleSeveralDefaults[] = "Package contains multiple default connections for pin:  ";
 
 // Builds the design database in its ECO form, checks the rules, fills the
-// context (its revision, components, instance keys, nets and connections)
+// fresh context (its revision, components, instance keys, nets and connections)
 // while no rule error has been found, and disposes of the database. The
 // checking goes on after the first error so that the log lists every one.
 // 0, or the code raised inside (the context may then hold part of the state).

@@ -451,10 +451,22 @@ void SetSheetComponentSymbolName(SheetComponent* c, StringPool pool, std::string
   c->stored.symbolName = s.empty() ? 0 : InternPoolText(pool, s.data(), int16_t(s.size()), nullptr);
 }
 
-std::string GetSheetComponentRefDes(const SheetComponent* c, const SheetRecord* sheet, bool withoutSection) {
-  const SheetText* t = FindComponentRefDesText(sheet->firstText, c->stored.componentId);
+namespace {
+
+std::string RefDesString(const SheetText* t, const SheetComponent* c, const SheetRecord* sheet, bool withoutSection) {
   if (!t) return {};
   std::string s = Trimmed17(SheetTextString(t, sheet->namePool));
   if (withoutSection && (c->stored.componentFlags[0] & kComponentPackaged)) s = s.substr(0, s.find('.'));
   return s;
+}
+
+}  // namespace
+
+std::string GetSheetComponentRefDes(const SheetComponent* c, const SheetRecord* sheet, bool withoutSection) {
+  return RefDesString(FindComponentRefDesText(sheet->firstText, c->stored.componentId), c, sheet, withoutSection);
+}
+
+std::string GetSheetComponentRefDes(const SheetComponent* c, const SheetRecord* sheet, bool withoutSection,
+                                    const SheetOwnerTexts& texts) {
+  return RefDesString(FindComponentRefDesText(texts, c->stored.componentId), c, sheet, withoutSection);
 }

@@ -105,3 +105,7 @@ void SetSheetComponentSymbolName(SheetComponent* component, StringPool pool, std
 // withoutSection a packaged component's designator ends before its first ".".
 std::string GetSheetComponentRefDes(const SheetComponent* component, const SheetRecord* sheet,
                                     bool withoutSection);
+// The same from the sheet's texts by owner (queries/SheetQueries.h).
+class SheetOwnerTexts;
+std::string GetSheetComponentRefDes(const SheetComponent* component, const SheetRecord* sheet,
+                                    bool withoutSection, const SheetOwnerTexts& texts);

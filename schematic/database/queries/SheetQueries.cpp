@@ -112,29 +112,45 @@ int16_t SheetWireSegmentDirection(const SheetWire* wire, int32_t segment, bool r
 
 // ---- Texts of components ------------------------------------------------------------------
 
-SheetText* FindComponentNameText(const SheetComponent* component, SheetText* t) {
+namespace {
+
+uint64_t gTextWalks = 0;
+
+// The first text of the list, or of an owner's texts, that passes the test.
+template <typename Test>
+SheetText* FirstText(SheetText* t, Test test) {
+  ++gTextWalks;
   for (; t; t = t->next)
-    if (t->stored.textKind == kTextName && t->stored.ownerId == component->stored.componentId) return t;
+    if (test(t)) return t;
+  return nullptr;
+}
+template <typename Test>
+SheetText* FirstText(const SheetOwnerTexts::Range& texts, Test test) {
+  for (SheetText* t : texts)
+    if (test(t)) return t;
   return nullptr;
 }
 
-SheetText* FindComponentRefDesText(SheetText* t, int32_t componentId) {
-  for (; t; t = t->next)
-    if (t->stored.textKind == kTextRefDes && !(TextFlagsWord(t) & kTextFlagFree) && t->stored.ownerId == componentId)
-      return t;
-  return nullptr;
+// Where an owner's texts are looked for: the whole list, or the owner's own.
+SheetText* TextsOf(SheetText* t, int32_t) { return t; }
+SheetOwnerTexts::Range TextsOf(const SheetOwnerTexts& texts, int32_t owner) { return texts.Of(owner); }
+
+template <typename Texts>
+SheetText* RefDesText(const Texts& texts, int32_t componentId) {
+  return FirstText(TextsOf(texts, componentId), [componentId](const SheetText* t) {
+    return t->stored.textKind == kTextRefDes && !(TextFlagsWord(t) & kTextFlagFree) && t->stored.ownerId == componentId;
+  });
 }
 
-SheetText* FindOwnerText(SheetText* t, int32_t owner, int16_t textKind, bool free) {
-  for (; t; t = t->next)
-    if (t->stored.textKind == textKind && t->stored.ownerId == owner &&
-        ((TextFlagsWord(t) & kTextFlagFree) != 0) == free)
-      return t;
-  return nullptr;
+template <typename Texts>
+SheetText* OwnerText(const Texts& texts, int32_t owner, int16_t textKind, bool free) {
+  return FirstText(TextsOf(texts, owner), [=](const SheetText* t) {
+    return t->stored.textKind == textKind && t->stored.ownerId == owner &&
+           ((TextFlagsWord(t) & kTextFlagFree) != 0) == free;
+  });
 }
 
-std::string GetOwnerTextString(SheetText* firstText, StringPool pool, int32_t owner, int16_t pinNumber) {
-  const SheetText* t = FindOwnerText(firstText, owner, pinNumber, true);
+std::string PinNumberString(const SheetText* t, StringPool pool, int16_t pinNumber) {
   if (!t) return std::to_string(pinNumber);
   std::string s = SheetTextString(t, pool);
   size_t a = s.find_first_not_of(' ');
@@ -143,7 +159,8 @@ std::string GetOwnerTextString(SheetText* firstText, StringPool pool, int32_t ow
   return s;
 }
 
-SheetText* FindComponentAttributeText(const SheetComponent* component, SheetText* t, int32_t which) {
+template <typename Texts>
+SheetText* AttributeText(const SheetComponent* component, const Texts& texts, int32_t which) {
   int16_t kind = 0;
   bool attribute = false;
   switch (which) {
@@ -153,13 +170,63 @@ SheetText* FindComponentAttributeText(const SheetComponent* component, SheetText
     case 3: kind = kTextSpice; break;
     default: return nullptr;
   }
-  for (; t; t = t->next) {
-    if (t->stored.textKind != kind || t->stored.ownerId != component->stored.componentId) continue;
-    if (kind == kTextValue && ((TextFlagsWord(t) & kTextFlagAttribute) != 0) != attribute) continue;
-    return t;
-  }
-  return nullptr;
+  const int32_t id = component->stored.componentId;
+  return FirstText(TextsOf(texts, id), [=](const SheetText* t) {
+    if (t->stored.textKind != kind || t->stored.ownerId != id) return false;
+    return kind != kTextValue || ((TextFlagsWord(t) & kTextFlagAttribute) != 0) == attribute;
+  });
 }
+
+}  // namespace
+
+SheetOwnerTexts::SheetOwnerTexts(SheetText* firstText) {
+  for (SheetText* t = firstText; t; t = t->next) texts_.push_back(t);
+  // Stable: each owner's texts stay in list order.
+  std::stable_sort(texts_.begin(), texts_.end(),
+                   [](const SheetText* a, const SheetText* b) { return a->stored.ownerId < b->stored.ownerId; });
+  owners_.reserve(texts_.size());
+  for (const SheetText* t : texts_) owners_.push_back(t->stored.ownerId);
+}
+
+SheetOwnerTexts::Range SheetOwnerTexts::Of(int32_t owner) const {
+  if (owner < INT16_MIN || owner > INT16_MAX) return Range{nullptr, nullptr};
+  auto [lo, hi] = std::equal_range(owners_.begin(), owners_.end(), int16_t(owner));
+  SheetText* const* base = texts_.data();
+  return Range{base + (lo - owners_.begin()), base + (hi - owners_.begin())};
+}
+
+SheetText* FindComponentNameText(const SheetComponent* component, SheetText* t) {
+  const int32_t id = component->stored.componentId;
+  return FirstText(t, [id](const SheetText* x) { return x->stored.textKind == kTextName && x->stored.ownerId == id; });
+}
+
+SheetText* FindComponentRefDesText(SheetText* t, int32_t componentId) { return RefDesText(t, componentId); }
+SheetText* FindComponentRefDesText(const SheetOwnerTexts& texts, int32_t componentId) {
+  return RefDesText(texts, componentId);
+}
+
+SheetText* FindOwnerText(SheetText* t, int32_t owner, int16_t textKind, bool free) {
+  return OwnerText(t, owner, textKind, free);
+}
+SheetText* FindOwnerText(const SheetOwnerTexts& texts, int32_t owner, int16_t textKind, bool free) {
+  return OwnerText(texts, owner, textKind, free);
+}
+
+std::string GetOwnerTextString(SheetText* firstText, StringPool pool, int32_t owner, int16_t pinNumber) {
+  return PinNumberString(OwnerText(firstText, owner, pinNumber, true), pool, pinNumber);
+}
+std::string GetOwnerTextString(const SheetOwnerTexts& texts, StringPool pool, int32_t owner, int16_t pinNumber) {
+  return PinNumberString(OwnerText(texts, owner, pinNumber, true), pool, pinNumber);
+}
+
+SheetText* FindComponentAttributeText(const SheetComponent* component, SheetText* t, int32_t which) {
+  return AttributeText(component, t, which);
+}
+SheetText* FindComponentAttributeText(const SheetComponent* component, const SheetOwnerTexts& texts, int32_t which) {
+  return AttributeText(component, texts, which);
+}
+
+uint64_t SheetTextWalks() { return gTextWalks; }
 
 // ---- Labels and numbers ---------------------------------------------------------------------
 

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetNets.h"
@@ -50,15 +51,43 @@ int16_t SheetWireSegmentDirection(const SheetWire* wire, int32_t segment, bool r
 
 // ---- Texts of components ------------------------------------------------------------------
 
+// The texts of a sheet by owner number, each owner's in list order: made once
+// for a pass that asks after the texts of every component (a report, an
+// export), whose plain finds would each walk the whole text list. The finds
+// below answer the same from it as from the list, while the list is not
+// changed.
+class SheetOwnerTexts {
+ public:
+  explicit SheetOwnerTexts(SheetText* firstText);
+  struct Range {
+    SheetText* const* first;
+    SheetText* const* last;
+    SheetText* const* begin() const { return first; }
+    SheetText* const* end() const { return last; }
+  };
+  Range Of(int32_t owner) const;
+
+ private:
+  std::vector<int16_t> owners_;    // sorted
+  std::vector<SheetText*> texts_;  // beside them
+};
+
 SheetText* FindComponentNameText(const SheetComponent* component, SheetText* firstText);
 SheetText* FindComponentRefDesText(SheetText* firstText, int32_t componentId);
+SheetText* FindComponentRefDesText(const SheetOwnerTexts& texts, int32_t componentId);
 // The text of the kind and owner whose free-text flag is `free`.
 SheetText* FindOwnerText(SheetText* firstText, int32_t owner, int16_t textKind, bool free);
+SheetText* FindOwnerText(const SheetOwnerTexts& texts, int32_t owner, int16_t textKind, bool free);
 // The pin-number text of the pin (kind = pin number, free), trimmed and cut
 // to 17; the number in decimal when there is none.
 std::string GetOwnerTextString(SheetText* firstText, StringPool pool, int32_t owner, int16_t pinNumber);
+std::string GetOwnerTextString(const SheetOwnerTexts& texts, StringPool pool, int32_t owner, int16_t pinNumber);
 // which 0 VALUE, 1 ATTRIBUTE, 2 INTERFACE, 3 SPICE; other values find nothing.
 SheetText* FindComponentAttributeText(const SheetComponent* component, SheetText* firstText, int32_t which);
+SheetText* FindComponentAttributeText(const SheetComponent* component, const SheetOwnerTexts& texts, int32_t which);
+// How many walks of a whole text list the finds above made (for the tests
+// that check that a pass over every component makes none per component).
+uint64_t SheetTextWalks();
 
 // ---- Labels and numbers ---------------------------------------------------------------------
 

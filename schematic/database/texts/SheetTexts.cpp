@@ -399,6 +399,10 @@ std::string MakeAutoSheetRefDes(const SheetRecord* sheet, std::string_view prefi
 std::string MakeAutoSheetNetName(SheetRecord* sheet) {
   const unsigned char* prefix = SheetNetNamePrefix(sheet);
   const bool project = sheet->projectSheetNumber > 0;
+  // A sheet on its own: the index keeps its lowest free number (a set of all
+  // its numbers for every new name would grow with the square of the nets).
+  if (!project || !gCollectProjectNetNumbersHook)
+    return PStrToString(prefix) + std::to_string(LowestFreeSheetAutoNetNumber(sheet));
   Handle set = BitArrayNew(128);
   if (!set) return {};
   SetSheetAutoNetNumbers(sheet, set);

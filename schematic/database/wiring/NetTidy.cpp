@@ -253,9 +253,7 @@ SheetNet* SplitOffNetPiece(SheetNet* net, int16_t keep, const unsigned char* nam
   SetStoredSheetNet(copy, net->stored);
   copy->stored.reserved20 = 0;
   copy->bus = net->bus;
-  copy->next = owner->firstNet;
-  owner->firstNet = copy;
-  if (!owner->lastNet) owner->lastNet = copy;
+  PrependSheetNet(copy, &owner->firstNet, &owner->lastNet);
   if ((net->stored.flags[0] & kNetBusMember) && net->bus && net->bus != kBusNotOnSheet) {
     copy->bus = 0;
     if (AddNetToBus(net->bus, copy) < 0) copy->stored.flags[0] &= uint8_t(~kNetBusMember);
