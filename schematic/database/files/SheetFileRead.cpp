@@ -16,6 +16,7 @@
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/files/SheetFile.h"
+#include "platform/core/Memory.h"
 #include "schematic/database/files/SheetFileInternal.h"
 #include "schematic/database/records/NumberSets.h"
 #include "schematic/database/records/SheetElements.h"
@@ -732,6 +733,10 @@ OSErr OpenSchematicStream(StreamRef stream, const FSSpec* spec, int64_t fileDate
   bool wasSwapped = SetStreamSwapped(stream, swapped);
   int32_t oldBuffer = stream->bufferSize;
   SetStreamBuffer(stream, kReadBufferSize);
+  // The sheet's records come one after another, together a little over three
+  // times the file's size: their room is readied at once rather than a page
+  // at a time as each record first touches it.
+  PrepareForBlocks(int64_t(GetStreamLength(stream)) * 4);
   err = ArmFailureFrame([&] { ReadSheet(stream, sheet, swapped, projectSheetNumber); });
   SetStreamBuffer(stream, oldBuffer);
   SetStreamSwapped(stream, wasSwapped);
