@@ -236,6 +236,10 @@ void BM_PartsList(benchmark::State& state) { Report(state, kPartsListReport, ben
 
 void BM_EcoExport(benchmark::State& state) {
   Design& d = DesignOf(state);
+  if (d.sheets * d.components > kMaxEcoComponents) {
+    state.SkipWithError("an ECO state numbers its components in 16 bits");
+    return;
+  }
   size_t bytes = 0;
   for (auto _ : state) {
     EcoContext eco{};

@@ -10,6 +10,7 @@
 #include "kit/BitStrings.h"
 #include "kit/FailureFrames.h"
 #include "kit/text/NaturalOrder.h"
+#include "platform/core/Memory.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/packages/PackageReference.h"
@@ -76,13 +77,11 @@ int32_t DesignDatabase::FindDbComponent(const std::string& name, Handle package)
 
 namespace {
 
-DbComponentEntry NewComponentEntry(const std::string& name, Handle package, bool match) {
-  DbComponentEntry entry;
-  entry.key = name;
-  entry.package = package;
-  entry.flags = uint16_t(kDbFieldsLoaded | kDbFieldsModified | kDbPinsLoaded | kDbPinsModified |
-                         (match ? kDbMatchByRefDes : 0));
-  return entry;
+void FillComponentEntry(DbComponentEntry* entry, const std::string& name, Handle package, bool match) {
+  entry->key = name;
+  entry->package = package;
+  entry->flags = uint16_t(kDbFieldsLoaded | kDbFieldsModified | kDbPinsLoaded | kDbPinsModified |
+                          (match ? kDbMatchByRefDes : 0));
 }
 
 }  // namespace
@@ -90,12 +89,13 @@ DbComponentEntry NewComponentEntry(const std::string& name, Handle package, bool
 int32_t DesignDatabase::AddDbComponent(const std::string& name, Handle package, bool match) {
   auto at = std::upper_bound(components.begin(), components.end(), name,
                              [](const std::string& a, const DbComponentEntry& b) { return a < b.key; });
-  const auto placed = components.insert(at, NewComponentEntry(name, package, match));
+  const auto placed = components.emplace(at);
+  FillComponentEntry(&*placed, name, package, match);
   return int32_t(placed - components.begin());
 }
 
 int32_t DesignDatabase::AppendDbComponent(const std::string& name, Handle package, bool match) {
-  components.push_back(NewComponentEntry(name, package, match));
+  FillComponentEntry(&components.emplace_back(), name, package, match);
   return int32_t(components.size() - 1);
 }
 
@@ -104,8 +104,24 @@ void DesignDatabase::DeferDbOrder() { orderDeferred_ = true; }
 void DesignDatabase::FinishDbOrder() {
   if (!orderDeferred_) return;
   orderDeferred_ = false;
-  std::stable_sort(components.begin(), components.end(),
-                   [](const DbComponentEntry& a, const DbComponentEntry& b) { return a.key < b.key; });
+  // The entries are large: their order is found first, then each is moved
+  // once into its place, cycle by cycle.
+  std::vector<int32_t> order(components.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int32_t a, int32_t b) { return components[size_t(a)].key < components[size_t(b)].key; });
+  std::vector<bool> placed(components.size());
+  for (size_t start = 0; start < order.size(); ++start) {
+    if (placed[start] || size_t(order[start]) == start) continue;
+    DbComponentEntry held = std::move(components[start]);
+    size_t at = start;
+    for (size_t from = size_t(order[at]); from != start; at = from, from = size_t(order[at])) {
+      components[at] = std::move(components[from]);
+      placed[at] = true;
+    }
+    components[at] = std::move(held);
+    placed[at] = true;
+  }
   netNameIndex.clear();
   for (size_t n = 0; n < nets.size(); ++n)
     if (nets[n].used) netNameIndex.push_back(int32_t(n));
@@ -410,12 +426,17 @@ struct Collector {
     return out;
   }
 
-  // Room in the tables for the sheet's nets and components at most, made at
+  // Room in the tables for the sheets' nets and components at most, made at
   // once (and at least doubled), not entry by entry.
-  void MakeRoom(const SheetRecord* sheet) {
+  void MakeRoom(const std::vector<const SheetRecord*>& sheets) {
     size_t netCount = 0, componentCount = 0;
-    for (const SheetNet* net = sheet->firstNet; net; net = net->next) ++netCount;
-    for (const SheetComponent* c = sheet->firstComponent; c; c = c->next) ++componentCount;
+    for (const SheetRecord* sheet : sheets) {
+      for (const SheetNet* net = sheet->firstNet; net; net = net->next) ++netCount;
+      for (const SheetComponent* c = sheet->firstComponent; c; c = c->next) ++componentCount;
+    }
+    // The tables' room, and what their entries' texts and pins take beside
+    // it, is readied at once rather than met a page fault at a time.
+    PrepareForBlocks(int64_t(2 * (componentCount * sizeof(DbComponentEntry) + netCount * sizeof(DbNetEntry))));
     auto grow = [](auto& table, size_t more) {
       if (table.size() + more > table.capacity()) table.reserve(std::max(table.size() + more, 2 * table.capacity()));
     };
@@ -605,6 +626,12 @@ OSErr BuildDesignDatabase(SheetRecord* sheet, bool ecoMode, DbProgressProc progr
       gCurrentSheet = current;
       firstPackage = sheet->firstPackage;
     }
+    // Room for every sheet in memory at once; a sheet loaded for the
+    // collection adds its own.
+    std::vector<const SheetRecord*> loaded;
+    for (int32_t s = 1; s <= count; ++s)
+      if (!project || wasLoaded[size_t(s)]) loaded.push_back(project ? gProject.sheets[size_t(s)].sheet : sheet);
+    collector.MakeRoom(loaded);
     for (int32_t s = 1; s <= count; ++s) {
       SheetRecord* collected = sheet;
       if (project) {
@@ -622,7 +649,7 @@ OSErr BuildDesignDatabase(SheetRecord* sheet, bool ecoMode, DbProgressProc progr
       // A net without a name could not be told apart in the lists.
       NameUnnamedSheetNets(collected);
       collector.Progress(true, true);
-      collector.MakeRoom(collected);
+      if (project && !wasLoaded[size_t(s)]) collector.MakeRoom({collected});
       collector.CollectNetFields(collected, s == 1);
       collector.Progress(true, true);
       collector.CollectPackageRecords(collected, firstPackage);
