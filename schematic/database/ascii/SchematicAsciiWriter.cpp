@@ -287,7 +287,8 @@ void Writer::Decals() {
   // Decals already written, by everything that makes two alike: the
   // transparency, class, name and contents (with shared definitions their
   // numbers in order, else the written lines in any order).
-  std::map<std::string, int32_t> written;
+  // (Hashed: the keys are long and share long beginnings.)
+  std::unordered_map<std::string, int32_t> written;
   for (const SheetComponent* c = sheet_->firstComponent; c; c = c->next) {
     const bool transparent = (c->stored.componentFlags[0] & kComponentTransparent) != 0;
     const uint32_t classId = c->stored.classId;
