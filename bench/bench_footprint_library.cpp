@@ -77,7 +77,7 @@ struct Footprint {
 bool WriteLibrary(const std::string& path, int footprints, int elements, const std::string& prefix) {
   Footprint fp(elements);
   Handle block = 0;
-  if (BuildSymbolBlock(fp.f, &block) != noErr) return false;
+  if (BuildFootprintBlock(fp.f, &block) != noErr) return false;
   FSSpec spec = Spec(path);
   PlbHeader header{};
   header.creationTime = LibraryTimeNow();

@@ -287,6 +287,18 @@ void ApplyTextStyleSpec(const TextStyleSpec* spec, TextStyle* style) {
   if (BitTst(spec->flags, 1)) SetTextStyleFace(style, spec->face);
 }
 
+void NumberTextStyles(TextStyleList list) {
+  int32_t number = 0;
+  for (void* node = FirstNode(list); node; node = NextNode(list, node))
+    static_cast<TextStyle*>(node)->value = number++;
+}
+
+TextStyle* FindTextStyleByNumber(TextStyleList list, int32_t number) {
+  for (void* node = FirstNode(list); node; node = NextNode(list, node))
+    if (static_cast<TextStyle*>(node)->value == number) return static_cast<TextStyle*>(node);
+  return nullptr;
+}
+
 OSErr WriteTextStyleList(TextStyleList list, StreamRef stream) {
   InitTextStyles();
   TextStyleList stored = NewNodeList(gApplicationZone, 32, 0);

@@ -113,6 +113,11 @@ bool TextStyleFlag(const TextStyle* style, int32_t bit);
 bool TextStylesMatch(TextStyle* a, TextStyle* b, int32_t mask);
 TextStyle* FindTextStyle(TextStyleList list, TextStyle* style);
 TextStyle* InternTextStyle(TextStyle* style, TextStyleList list);
+// Numbers the styles 0, 1, 2, ... in list order (their value field: the numbers
+// a document's texts carry in its file).
+void NumberTextStyles(TextStyleList list);
+// The first style whose number (value field) is number, or null.
+TextStyle* FindTextStyleByNumber(TextStyleList list, int32_t number);
 // Mask 1 font, 2 size, 4 face, 8 toggle the source's face bits.
 void CopyTextStyleParts(const TextStyle* source, TextStyle* dest, int32_t mask);
 void ApplyTextStyleSpec(const TextStyleSpec* spec, TextStyle* style);

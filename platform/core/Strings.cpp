@@ -60,6 +60,33 @@ void PStrToUpper(unsigned char* s) {
   for (int i = 1; i <= s[0]; ++i) s[i] = UpperAscii(s[i]);
 }
 
+std::string TrimBlanks(std::string_view text) {
+  size_t a = text.find_first_not_of(' ');
+  if (a == std::string_view::npos) return {};
+  size_t b = text.find_last_not_of(' ');
+  return std::string(text.substr(a, b - a + 1));
+}
+
+void TrimBlanks(unsigned char* name) {
+  auto trimmed = [](unsigned char c) { return c == ' ' || c == '\n'; };
+  int length = name[0];
+  int first = 1;
+  while (first <= length && trimmed(name[first])) ++first;
+  int last = length;
+  while (last >= first && trimmed(name[last])) --last;
+  int kept = last - first + 1;
+  if (kept > 0 && first > 1) std::memmove(name + 1, name + first, size_t(kept));
+  name[0] = uint8_t(kept > 0 ? kept : 0);
+}
+
+bool EndsWithNoCase(std::string_view text, std::string_view ending) {
+  if (text.size() < ending.size()) return false;
+  std::string_view tail = text.substr(text.size() - ending.size());
+  for (size_t i = 0; i < ending.size(); ++i)
+    if (UpperAscii(uint8_t(tail[i])) != UpperAscii(uint8_t(ending[i]))) return false;
+  return true;
+}
+
 void NumToString(int32_t n, unsigned char* dst) {
   std::string text = std::to_string(n);
   StringToPStr(text, dst);

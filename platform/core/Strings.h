@@ -21,6 +21,14 @@ bool PStrEqualNoCase(const unsigned char* a, const unsigned char* b);
 // Upper-cases the ASCII letters in place.
 void PStrToUpper(unsigned char* s);
 
+// The text without its leading and trailing spaces (tabs and line feeds stay).
+std::string TrimBlanks(std::string_view text);
+// Removes leading and trailing blanks and line feeds of a length-prefixed name in place.
+void TrimBlanks(unsigned char* name);
+// True when text ends with ending, ASCII letters compared without case (an
+// empty ending ends every text).
+bool EndsWithNoCase(std::string_view text, std::string_view ending);
+
 // Decimal text of a number, and back (leading blanks and a sign allowed;
 // false when there is no digit or the text does not end after them).
 void NumToString(int32_t n, unsigned char* dst);

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/core/Strings.h"
+
 namespace {
 
 struct FileTypeEntry {
@@ -25,14 +27,10 @@ const FileTypeEntry* EntryOf(OSType type) {
   return nullptr;
 }
 
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-
-bool EndsWithNoCase(std::string_view name, std::string_view ending) {
-  if (ending.empty() || name.size() <= ending.size()) return false;
-  std::string_view tail = name.substr(name.size() - ending.size());
-  for (size_t i = 0; i < ending.size(); ++i)
-    if (AsciiUpper(tail[i]) != AsciiUpper(ending[i])) return false;
-  return true;
+// A name has a type's extension only with something before it: ".SCM" alone is
+// no sheet.
+bool HasExtension(std::string_view name, std::string_view extension) {
+  return !extension.empty() && name.size() > extension.size() && EndsWithNoCase(name, extension);
 }
 
 std::string FourCharText(OSType type) {
@@ -110,13 +108,13 @@ std::string FileTypeDescription(OSType type) {
 
 OSType FileTypeOfName(std::string_view name) {
   for (const auto& e : TypeTable())
-    if (EndsWithNoCase(name, e.extension)) return e.type;
+    if (HasExtension(name, e.extension)) return e.type;
   return 0;
 }
 
 bool FileNameHasType(std::string_view name, OSType type) {
   const FileTypeEntry* e = EntryOf(type);
-  return e && EndsWithNoCase(name, e->extension);
+  return e && HasExtension(name, e->extension);
 }
 
 std::string FileDialogNameFilter(const FileDialogFilter& filter) {

@@ -9,6 +9,7 @@
 #include "kit/FailureFrames.h"
 #include "kit/NodeList.h"
 #include "platform/core/Memory.h"
+#include "platform/core/Strings.h"
 #include "platform/ui/Alerts.h"
 #include "schematic/database/files/SheetFile.h"
 #include "schematic/database/records/SheetElements.h"
@@ -24,15 +25,6 @@ namespace {
 
 uint16_t BigWord(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 uint32_t BigLong(const uint8_t* p) { return uint32_t(BigWord(p)) << 16 | BigWord(p + 2); }
-
-bool EndsWithNoCase(const std::string& s, const std::string& tail) {
-  if (s.size() < tail.size()) return false;
-  for (size_t i = 0; i < tail.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(s[s.size() - tail.size() + i])) !=
-        std::toupper(static_cast<unsigned char>(tail[i])))
-      return false;
-  return true;
-}
 
 // The old item's 32-byte header ("B2LW9").
 struct OldItemHeader {

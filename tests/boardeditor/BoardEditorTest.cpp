@@ -80,7 +80,7 @@ void WriteFootprintLibrary(const std::string& path, const std::vector<std::strin
                Rect{-31, int16_t(100 * i - 31), 31, int16_t(100 * i + 31)});
   f.elementCount = 3;
   Handle block = 0;
-  ASSERT_EQ(BuildSymbolBlock(f, &block), noErr);
+  ASSERT_EQ(BuildFootprintBlock(f, &block), noErr);
   DisposeHandle(f.elements);
   FSSpec spec{};
   FSMakeFSSpecFromPath(path, &spec);

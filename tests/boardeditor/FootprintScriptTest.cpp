@@ -109,7 +109,7 @@ class FootprintScriptTest : public board_script::BoardEditorRunTest {
       f.defaultStyle = gInternalFootprint.style;
       f.pool = gInternalFootprint.pool;
       Handle block = 0;
-      ASSERT_EQ(BuildSymbolBlock(f, &block), noErr);
+      ASSERT_EQ(BuildFootprintBlock(f, &block), noErr);
       blocks.push_back({name, block});
     };
     gSoicPinsPerSide = 7;

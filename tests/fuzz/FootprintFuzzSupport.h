@@ -18,7 +18,7 @@ inline void InitFootprintFuzzing() {
 // counts.
 inline void WriteAndReadBack(const LibraryFootprint& footprint) {
   Handle block = 0;
-  if (BuildSymbolBlock(footprint, &block) != noErr || !block) return;
+  if (BuildFootprintBlock(footprint, &block) != noErr || !block) return;
   LoadedSymbol again{};
   OSErr err = ParseSymbolBlock(reinterpret_cast<const uint8_t*>(HandleData(block)),
                                GetHandleSize(block), false, 1, &again);

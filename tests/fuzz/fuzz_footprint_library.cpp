@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         PlbDirectoryIsSound(header, head, GetStreamLength(stream));
         for (PlbEntry* e = head; e; e = e->next) {
           LoadedSymbol s{};
-          if (ReadLibrarySymbol(stream, e, 1, &s) == noErr) WriteAndReadBack(FootprintOf(s));
+          if (ReadLibraryFootprint(stream, e, 1, &s) == noErr) WriteAndReadBack(FootprintOf(s));
           FreeLoadedSymbol(&s, true);
         }
       }

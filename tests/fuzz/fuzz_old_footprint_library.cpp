@@ -7,11 +7,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InitFootprintFuzzing();
   std::vector<uint8_t> image(data, data + size);
   if (ClassifyOldLibrary(image) != OldLibraryKind::kConvertible) return 0;
-  OldLibraryHeader header;
+  OldFootprintLibraryHeader header;
   int16_t layerTable[32];
   ReadOldLibraryHeader(image, &header, layerTable);
   std::vector<StoredPlbEntry> entries;
-  if (ReadOldLibraryDirectory(image, header, layerTable, &entries) != noErr) return 0;
+  if (ReadOldFootprintDirectory(image, header, layerTable, &entries) != noErr) return 0;
   if (image.size() < size_t(kOldLibraryMinimumSize)) image.resize(size_t(kOldLibraryMinimumSize), 0);
   for (StoredPlbEntry& entry : entries) {
     LibraryFootprint footprint;

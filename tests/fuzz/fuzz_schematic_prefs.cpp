@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LoadSchematicPreferences();
   FUZZ_CHECK(gSchematicPrefs);
   SchematicPrefsRecord record = *gSchematicPrefs;
-  SheetPlotterSettings plotter = gPlotterSettings;
+  SheetPlotterSettings plotter = gSheetPlotterSettings;
   FUZZ_CHECK(!ValidatePrefsRecord(&record));
   FUZZ_CHECK(!ValidatePlotterSettings(&plotter));
   if (PreferencesFileOpen(&gSchematicPrefsFile)) {
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SaveSchematicPreferences();
     LoadSchematicPreferences();
     FUZZ_CHECK(std::memcmp(gSchematicPrefs, &record, sizeof record) == 0);
-    FUZZ_CHECK(std::memcmp(&gPlotterSettings, &plotter, sizeof plotter) == 0);
+    FUZZ_CHECK(std::memcmp(&gSheetPlotterSettings, &plotter, sizeof plotter) == 0);
   }
   ResetSchematicPreferences();
   return 0;

@@ -120,6 +120,15 @@ TEST(TextStyle, MatchingAndInterning) {
   EXPECT_EQ(NodeCount(list), 2);
   EXPECT_EQ(FirstNode(list), second) << "new styles go to the front";
   EXPECT_EQ(FindTextStyle(list, b), second);
+
+  // Numbering follows list order; a number no style carries finds none.
+  NumberTextStyles(list);
+  EXPECT_EQ(second->value, 0);
+  EXPECT_EQ(first->value, 1);
+  EXPECT_EQ(FindTextStyleByNumber(list, 0), second);
+  EXPECT_EQ(FindTextStyleByNumber(list, 1), first);
+  EXPECT_EQ(FindTextStyleByNumber(list, 2), nullptr);
+  EXPECT_EQ(FindTextStyleByNumber(list, -1), nullptr);
   DisposeTextStyleList(list);
   DisposeTextStyle(a);
   DisposeTextStyle(b);

@@ -178,7 +178,7 @@ bool PlaceNetThermals(ElementArray netStore, int32_t netIndex, int16_t layer, bo
       if (viaMode) MarkThermalVia(layer, netStore, netIndex, t);
       continue;
     }
-    SpinBusyCursor();
+    SpinBoardBusyCursor();
     if (tie->object == 0 || int32_t(tie->element) < 1) continue;
     const DesignElement* e = ObjectElement(Handle(tie->object), int32_t(tie->element));
     if (!e || !IsElementLayered(e->kind)) {
@@ -453,7 +453,7 @@ void ClearPlaneNetThermals() {
   DesignRecord* g = gCurrentDesign;
   if (!g || !g->netStore) return;
   for (int32_t n : UsedSlots(g->netStore)) {
-    SpinBusyCursor();
+    SpinBoardBusyCursor();
     NetRecord* net = GetNet(g->netStore, n);
     if (!net) continue;
     int16_t layer = 0;

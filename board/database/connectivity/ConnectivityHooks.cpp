@@ -62,6 +62,6 @@ void ResetReportOrLogBatch() {
   if (gResetReportOrLogHook) gResetReportOrLogHook();
 }
 
-void SpinBusyCursor() {
+void SpinBoardBusyCursor() {
   if (gIdleSpinCursorHook) gIdleSpinCursorHook();
 }

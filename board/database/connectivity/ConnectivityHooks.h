@@ -63,7 +63,7 @@ void ResetConnectivityHooks();
 void ShowErrorAlertC(const char* message);
 int16_t ConfirmAlertC(const char* message, const char* firstTitle, const char* secondTitle);
 void ResetReportOrLogBatch();
-void SpinBusyCursor();
+void SpinBoardBusyCursor();
 
 // ---- Automatic thermals -----------------------------------------------------------
 // What automatic thermals read of the board editor's defaults record.

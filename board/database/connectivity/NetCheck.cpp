@@ -480,7 +480,7 @@ void RecheckMarkedLinks(int32_t linkIndex, NetRecord* net) {
   for (int32_t t : ties) {
     const TieRecord* tie = GetNetTie(t, net);
     if (!tie) continue;
-    SpinBusyCursor();
+    SpinBoardBusyCursor();
     bool viaPad = IsVia(tie) && PadShown(tie);
     int16_t padLayer = 0;
     if (!viaPad) {
@@ -611,7 +611,7 @@ void CheckNetRound(NetRecord* net, bool inScrap, bool recheck, bool snapEnds, bo
   int32_t index = 0;
   void* p = nullptr;
   while (NextUsedElement(net->links, &index, &p)) {
-    SpinBusyCursor();
+    SpinBoardBusyCursor();
     auto* l = static_cast<LinkRecord*>(p);
     if (!linkIn(l)) continue;
     if (LinkCornerCount(l) == 0 && l->startTie == l->endTie) {
@@ -634,7 +634,7 @@ void CheckNetRound(NetRecord* net, bool inScrap, bool recheck, bool snapEnds, bo
   // Pass 2: free links go; marked links are cut over ties of the net.
   index = 0;
   while (NextUsedElement(net->links, &index, &p)) {
-    SpinBusyCursor();
+    SpinBoardBusyCursor();
     auto* l = static_cast<LinkRecord*>(p);
     if (!linkIn(l)) continue;
     if (l->startTie == 0 && l->endTie == 0) {
@@ -646,7 +646,7 @@ void CheckNetRound(NetRecord* net, bool inScrap, bool recheck, bool snapEnds, bo
   // Pass 3: doubled traces.
   index = 0;
   while (NextUsedElement(net->links, &index, &p)) {
-    SpinBusyCursor();
+    SpinBoardBusyCursor();
     auto* l = static_cast<LinkRecord*>(p);
     BitClr(l->flags, kLinkRecheckBit);
     if (!linkIn(l)) continue;
@@ -656,7 +656,7 @@ void CheckNetRound(NetRecord* net, bool inScrap, bool recheck, bool snapEnds, bo
   // Pass 4: ties.
   index = 0;
   while (NextUsedElement(net->ties, &index, &p)) {
-    SpinBusyCursor();
+    SpinBoardBusyCursor();
     auto* t = static_cast<TieRecord*>(p);
     if (!whole && !PointInRect(t->point, area)) continue;
     if (t->ownIndex != uint32_t(index)) t->ownIndex = uint32_t(index);

@@ -399,7 +399,7 @@ void ReconnectRatLines(ElementArray netStore, int32_t netIndex, int16_t ratsLaye
   }
   int32_t done = 0;
   for (int32_t n : nets) {
-    SpinBusyCursor();
+    SpinBoardBusyCursor();
     NetRecord* net = GetNet(netStore, n);
     if (!net || !net->ties) continue;
     ClearRatContext(&c, n);

@@ -16,6 +16,7 @@
 #include "board/database/records/ShellHooks.h"
 #include "kit/BitStrings.h"
 #include "kit/ByteOrder.h"
+#include "kit/CheckedStreamReader.h"
 #include "kit/FailureFrames.h"
 #include "kit/StringPool.h"
 #include "platform/core/BitArrays.h"
@@ -127,10 +128,14 @@ void ReportCode(OSErr code) {
 
 // ---- The reader -----------------------------------------------------------------------
 
-class LegacyReader {
+// Every read is checked against the file's length: running past it is an end
+// of file for the I/O check.
+class LegacyReader : CheckedStreamReader {
  public:
   LegacyReader(StreamRef stream, DesignRecord* design, int16_t generation)
-      : s_(stream), g_(design), generation_(generation) {}
+      : CheckedStreamReader(stream, kConvert, Extent{0, GetStreamLength(stream)}),
+        g_(design),
+        generation_(generation) {}
 
   // Every section; raises kErrOlderReadEnded when a failure ended the read.
   void Run() {
@@ -169,34 +174,8 @@ class LegacyReader {
     if (code && code != kRecoverSection) RaiseFailure(code);
   }
 
-  void Require(int64_t bytes) {
-    if (bytes > StreamBytesLeft(s_)) IoCheck(kErrEndOfFile);
-  }
-  void Read(void* dest, int32_t count) {
-    Require(count);
-    IoCheck(ReadStreamExactly(s_, dest, count));
-  }
-  uint16_t ReadWord() {
-    uint16_t v = 0;
-    Read(&v, 2);
-    if (kConvert) SwapWord(&v);
-    return v;
-  }
-  uint32_t ReadLong() {
-    uint32_t v = 0;
-    Read(&v, 4);
-    if (kConvert) SwapLong(&v);
-    return v;
-  }
-  void Seek(uint32_t offset) {
-    if (offset > uint32_t(GetStreamLength(s_))) IoCheck(kErrEndOfFile);
-    IoCheck(SetStreamPosition(s_, int32_t(offset)));
-  }
-  void Skip(int64_t count) {
-    if (count <= 0) return;
-    Require(count);
-    IoCheck(SkipStream(s_, int32_t(count)));
-  }
+  void RunsShort(const char*) override { IoCheck(kErrEndOfFile); }
+  void Failed(OSErr err) override { IoCheck(err); }
 
   // ---- Stored block, number pools and directory
   void ReadHead() {
@@ -208,7 +187,7 @@ class LegacyReader {
     if (kConvert) SwapLong(&size);
     if (size < uint32_t(kLegacyHeaderSize)) IoCheck(kErrInvalidParameter);
     Seek(0);
-    Require(size);
+    Need(size);
     int32_t take = int32_t(std::min<uint32_t>(size, kLegacyStoredBlockSize));
     std::vector<uint8_t> block(size_t(kLegacyStoredBlockSize), 0);
     Read(block.data(), take);
@@ -223,7 +202,7 @@ class LegacyReader {
     if (g_->viaStackMarker == 0 && gInitViaStacksHook) gInitViaStacksHook(g_);
 
     for (int32_t pool = 0; pool < 3; ++pool) MergeNumberPool(pool);
-    int32_t skipped = int32_t(ReadLong());
+    int32_t skipped = int32_t(Long());
     if (skipped < -1) IoCheck(kErrInvalidParameter);
     Skip(skipped);
     Read(&dir_, kLegacyDirectorySize);
@@ -236,7 +215,7 @@ class LegacyReader {
   // Pools 0, 1 and 2: the object-, net- and link-number pools.
   void MergeNumberPool(int32_t which) {
     Handle stored = 0;
-    OSErr err = ReadHandleBlock(s_, gApplicationZone, &stored);
+    OSErr err = ReadHandleBlock(stream_, gApplicationZone, &stored);
     if (err) {
       DisposeHandle(stored);
       IoCheck(err);
@@ -275,7 +254,7 @@ class LegacyReader {
     objectsByNumber_.assign(size_t(kMaxObjects) + 1, 0);
     std::vector<DesignElement> elements;
     for (int32_t i = 0; i < dir_.objectCount; ++i) {
-      Require(kLegacyObjectSize + 2);
+      Need(kLegacyObjectSize + 2);
       uint8_t raw[kLegacyObjectSize];
       Read(raw, kLegacyObjectSize);
       Convert(raw, kLegacyObjectTemplate);
@@ -302,9 +281,9 @@ class LegacyReader {
           IoCheck(kErrNoMemory);
       }
 
-      uint16_t count = ReadWord();
+      uint16_t count = Word();
       if (count > kMaxElements) IoCheck(kErrInvalidParameter);
-      Require(int64_t(count) * kLegacyElementSize);
+      Need(int64_t(count) * kLegacyElementSize);
       elements.clear();
       bool stop = false;
       for (uint16_t e = 0; e < count && !stop; ++e) {
@@ -313,7 +292,7 @@ class LegacyReader {
         if (kConvert) SwapLegacyElement(&element, kLegacyElementSize);
         element.net = element.tie = 0;
         elements.push_back(element);
-        if (watchForDamage_ && uint32_t(GetStreamPosition(s_)) > dir_.textsOffset) stop = true;
+        if (watchForDamage_ && uint32_t(GetStreamPosition(stream_)) > dir_.textsOffset) stop = true;
       }
       if (!elements.empty()) {
         Size bytes = Size(elements.size() * kElementSize);
@@ -336,7 +315,7 @@ class LegacyReader {
   // ---- Texts
   void ReadTexts() {
     Seek(dir_.textsOffset);
-    Require(int64_t(dir_.textCount) * kLegacyTextSize);
+    Need(int64_t(dir_.textCount) * kLegacyTextSize);
     for (int32_t i = 0; i < dir_.textCount; ++i) {
       LegacyText raw;
       Read(&raw, kLegacyTextSize);
@@ -361,7 +340,7 @@ class LegacyReader {
       std::memset(dummy, 0, kNetRecordSize);
     }
     // Every net has at least its record and its two counts.
-    Require(int64_t(dir_.netCount) * (kLegacyNetSize + 4));
+    Need(int64_t(dir_.netCount) * (kLegacyNetSize + 4));
     for (int32_t n = 0; n < dir_.netCount; ++n) {
       LegacyNet raw;
       Read(&raw, kLegacyNetSize);
@@ -378,18 +357,18 @@ class LegacyReader {
       net->absoluteIndex = 0;
       std::string name = NetName(net->name);
 
-      uint16_t tieCount = ReadWord();
-      Require(int64_t(tieCount) * kLegacyTieSize + 2);
+      uint16_t tieCount = Word();
+      Need(int64_t(tieCount) * kLegacyTieSize + 2);
       std::unordered_map<uint32_t, int32_t> tiesByNumber;
       for (uint16_t t = 0; t < tieCount; ++t)
         if (!ReadTie(index, name, &tiesByNumber)) break;
-      uint16_t linkCount = ReadWord();
+      uint16_t linkCount = Word();
       if (damaged_) {
         LogSessionMessageC(kBadTieData, 0);
         if (gIdleSpinCursorHook) gIdleSpinCursorHook();
         continue;
       }
-      Require(int64_t(linkCount) * kLegacyLinkSize);
+      Need(int64_t(linkCount) * kLegacyLinkSize);
       for (uint16_t l = 0; l < linkCount; ++l)
         if (!ReadLink(index, name, tieCount, tiesByNumber)) break;
       if (gIdleSpinCursorHook) gIdleSpinCursorHook();
@@ -496,17 +475,17 @@ class LegacyReader {
     int16_t count = raw.cornerCount;
     if (count <= 0) return true;
     int64_t bytes = int64_t(count) * kCornerSize;
-    if (count > kLegacyCornerLimit && GetStreamPosition(s_) + bytes > int64_t(dir_.labelsOffset)) {
+    if (count > kLegacyCornerLimit && GetStreamPosition(stream_) + bytes > int64_t(dir_.labelsOffset)) {
       // The corners are not read, so the link keeps none: a count without
       // its corner block would send later code past the block's end.
       ReportOrLogMessageC((kTooManyCorners + netName).c_str());
       damaged_ = true;
       return false;
     }
-    Require(bytes);
+    Need(bytes);
     Handle corners = NewHandleInZone(gApplicationZone, Size(bytes), false);
     if (!corners) IoCheck(kErrNoMemory);
-    OSErr err = ReadStreamExactly(s_, HandleData(corners), int32_t(bytes));
+    OSErr err = ReadStreamExactly(stream_, HandleData(corners), int32_t(bytes));
     if (err) {
       DisposeHandle(corners);
       IoCheck(err);
@@ -522,7 +501,7 @@ class LegacyReader {
   void ReadLabels() {
     Seek(dir_.labelsOffset);
     int64_t count = labelCount_;
-    Require(count);
+    Need(count);
     if (!g_->labelPool) g_->labelPool = NewStringPool(gApplicationZone, 1024);
     StringPool pool = g_->labelPool;
     int64_t needed = int64_t(labelBase_) + count;
@@ -534,7 +513,7 @@ class LegacyReader {
       labelsRead_ = true;
       return;
     }
-    if (count > 0) IoCheck(ReadStreamExactly(s_, HandleData(pool) + labelBase_, int32_t(count)));
+    if (count > 0) IoCheck(ReadStreamExactly(stream_, HandleData(pool) + labelBase_, int32_t(count)));
     PoolHeader(pool)->used = int32_t(needed);
     labelsRead_ = true;
   }
@@ -542,12 +521,11 @@ class LegacyReader {
   void ReadMasterReferences() {
     ElementArray table = g_->masterReferenceTable;
     g_->masterReferenceTable = 0;  // the read frees it and makes the new one
-    OSErr err = ReadMasterReferenceTable(&table, s_, kConvert, false);
+    OSErr err = ReadMasterReferenceTable(&table, stream_, kConvert, false);
     g_->masterReferenceTable = table;
     IoCheck(err);
   }
 
-  StreamRef s_;
   DesignRecord* g_;
   int16_t generation_;
   int32_t labelBase_ = kStringPoolHeaderSize;

@@ -69,18 +69,6 @@ void CountTextStyleUse(TextStyleList list, TextRecord* texts) {
   }
 }
 
-void NumberTextStyles(TextStyleList list) {
-  int32_t number = 0;
-  for (void* node = FirstNode(list); node; node = NextNode(list, node))
-    static_cast<TextStyle*>(node)->value = number++;
-}
-
-TextStyle* FindTextStyleByNumber(TextStyleList list, int32_t number) {
-  for (void* node = FirstNode(list); node; node = NextNode(list, node))
-    if (static_cast<TextStyle*>(node)->value == number) return static_cast<TextStyle*>(node);
-  return nullptr;
-}
-
 void MergeTextStyles(TextStyleList list, TextRecord* texts) {
   if (!list) return;
   InitTextStyles();

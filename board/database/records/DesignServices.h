@@ -21,16 +21,13 @@ int32_t ConvertForeignTextSize(intptr_t unused, TextStyle* style, bool mark);
 // Number fields (the styles' value) become the count of texts using each
 // style; the most used style (the first on a tie) moves to the front.
 void CountTextStyleUse(TextStyleList list, TextRecord* texts);
-// Numbers the styles 0, 1, 2, ... in list order (the numbers files carry).
-void NumberTextStyles(TextStyleList list);
+// NumberTextStyles and FindTextStyleByNumber are the kit's (kit/TextStyle.h).
 // Adds a copy of the program's standard style to the list; gives a text
 // whose style is not in the list (none, or a style of its own) the list's
 // style that matches it, added when there is none; points texts at the first
 // of styles that match in font, size and face; then removes every style that
 // no text uses. Afterwards every text's style is a style of the list.
 void MergeTextStyles(TextStyleList list, TextRecord* texts);
-// The first style whose number field equals the number, or null.
-TextStyle* FindTextStyleByNumber(TextStyleList list, int32_t number);
 
 // ---- Layer sets ---------------------------------------------------------------------
 // On the current design: texts on a layer outside 1..32 go to layer 1, the

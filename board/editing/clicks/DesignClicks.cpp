@@ -96,7 +96,7 @@ void TextToolClick(DesignRecord* design, const WindowMessage* message) {
     redraw = field;
     CloseTextEntry(design);
   }
-  TextRecord* text = FindTextAtPoint(design->textListHead, click, 3);
+  TextRecord* text = FindDesignTextAtPoint(design->textListHead, click, 3);
   if (!text) {
     Point at = click;
     SnapToGrid(&at, false);
@@ -166,7 +166,7 @@ void EditCurrentText(DesignRecord* design, int16_t maximum) {
   InvalidateDesignArea(design, text->stored.bounds);
 }
 
-TextRecord* FindTextAtPoint(TextRecord* list, Point point, int16_t margin) {
+TextRecord* FindDesignTextAtPoint(TextRecord* list, Point point, int16_t margin) {
   for (TextRecord* t = list; t; t = t->next) {
     if (TextFlag(t, kTextNotVisible)) continue;
     const Rect& b = t->stored.bounds;

@@ -31,7 +31,7 @@ void DesignKeyCommand(DesignRecord* design, const WindowMessage* message, int16_
 void DeleteSelection(DesignRecord* design, bool ctrlHeld);
 // The first text of the list that is not hidden and whose bounds, widened by
 // the margin, hold the point; none otherwise.
-TextRecord* FindTextAtPoint(TextRecord* list, Point point, int16_t margin);
+TextRecord* FindDesignTextAtPoint(TextRecord* list, Point point, int16_t margin);
 // The double-click editors.
 void EditTraceNetName(DesignRecord* design);
 void EditDeviceAttributes(DesignRecord* design, Handle device);

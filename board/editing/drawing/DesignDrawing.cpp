@@ -352,7 +352,7 @@ void DrawDesignContent(DesignRecord* design, const WindowMessage* message) {
     HighlightCurrentNet(true);
   }
   DesignViewState* view = ViewState(design);
-  if (view->pageBreaksShown) DrawPageBreaks(design, true);
+  if (view->pageBreaksShown) DrawDesignPageBreaks(design, true);
   if (mode == kToolPlace || mode == kToolTrace || mode == kToolSteer || mode == kToolPlaceDevice) {
     // The redraw wiped the rubber band and the placement shadow.
     gCrossHairShown = 0;

@@ -1064,7 +1064,7 @@ bool DefaultPrintPageInfo(DesignRecord* design, int32_t* pageWidth, int32_t* pag
 
 PrintPageInfoProc gPrintPageInfoHook = DefaultPrintPageInfo;
 
-void DrawPageBreaks(DesignRecord* design, bool xorMode) {
+void DrawDesignPageBreaks(DesignRecord* design, bool xorMode) {
   if (!design) return;
   PenMode(xorMode ? patXor : patCopy);
   if (!gPageBreaksForPrinting && !gPageBreaksForPlotting) return;
@@ -1112,7 +1112,7 @@ void DrawPageBreaks(DesignRecord* design, bool xorMode) {
   ResetPen();
 }
 
-void DrawDesignGrid(DesignRecord* design, bool invert) { DrawPageBreaks(design, invert); }
+void DrawDesignGrid(DesignRecord* design, bool invert) { DrawDesignPageBreaks(design, invert); }
 
 void FlashLocatorCross(Point point, int16_t scale) {
   ResetPen();

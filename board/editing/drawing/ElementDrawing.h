@@ -130,7 +130,7 @@ void PointOnCircle(Point centre, int16_t radiusH, int16_t radiusV, int16_t angle
 void DrawBoardFrame(bool xorMode);
 // The printer page breaks of the design (when a print record and the page
 // information exist; otherwise pageBreaksShown is cleared).
-void DrawPageBreaks(DesignRecord* design, bool xorMode);
+void DrawDesignPageBreaks(DesignRecord* design, bool xorMode);
 // The same under the name the shell knows it by.
 void DrawDesignGrid(DesignRecord* design, bool invert);
 // Flashes a cross through the point across the whole extent.

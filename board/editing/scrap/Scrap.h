@@ -89,7 +89,7 @@ void OffsetObjectAndElements(Handle object, Point delta);
 void OffsetWholeNet(NetRecord* net, Point delta);
 // The lowest clear bit of a number set taken (growing the set): the number
 // (bit + 1), or 0 when memory is short.
-int16_t TakeLowestNumber(Handle numberSet);
+int16_t TakeLowestScrapNumber(Handle numberSet);
 // A name of one label pool interned into another (an empty name stays empty).
 void CopyNameEntry(NameEntry* entry, StringPool from, StringPool to);
 // Paste's first steps for every window: the point the copied origin goes to,

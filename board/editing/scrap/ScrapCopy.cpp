@@ -502,7 +502,7 @@ void OffsetWholeNet(NetRecord* net, Point delta) {
   if (net->bounds.top <= net->bounds.bottom) OffsetRect(&net->bounds, delta.h, delta.v);
 }
 
-int16_t TakeLowestNumber(Handle numberSet) {
+int16_t TakeLowestScrapNumber(Handle numberSet) {
   return int16_t(BitArrayTakeNumber(numberSet, 32767));
 }
 

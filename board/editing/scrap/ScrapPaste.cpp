@@ -64,7 +64,7 @@ std::string UpperName(const unsigned char* s) {
 // One scrap object as a new selected object of the design.
 bool PasteObject(PasteState& p, Handle source) {
   DesignRecord* g = p.g;
-  const int16_t number = TakeLowestNumber(g->objectNumberPool);
+  const int16_t number = TakeLowestScrapNumber(g->objectNumberPool);
   if (number < 1) return false;
   Handle h = CopyObjectInto(source, &g->objectListHead, &g->objectListTail, p.base);
   if (!h) {

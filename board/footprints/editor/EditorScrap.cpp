@@ -260,7 +260,7 @@ int16_t FreePinNumber(EditorPaste& p, Handle source, int32_t index,
     BitArraySet(used, pin - 1);
     return pin;
   }
-  const int16_t fresh = TakeLowestNumber(used);
+  const int16_t fresh = TakeLowestScrapNumber(used);
   if (fresh < 1) {
     p.failed = true;
     return pin;

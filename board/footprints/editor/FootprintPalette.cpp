@@ -472,7 +472,7 @@ uint8_t FootprintPaletteProc(WindowRef window, const WindowMessage* message) {
     case kDoubleClickMessage:
       if (message->where.h >= 0 && message->where.h < 48 && message->where.v >= 177 &&
           message->where.v < 187)
-        RenameLibrarySymbol();
+        RenameLibraryFootprint();
       return 1;
     case kKeyMessage:
       return PaletteKey(editor, message);

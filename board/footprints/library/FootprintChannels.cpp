@@ -398,7 +398,7 @@ bool LoadLibrarySymbol(const PlbEntry* entry, LoadedSymbol* symbol) {
   StreamRef stream = nullptr;
   OSErr code = OpenStream(kStreamFile, channel->fileRef, &stream);
   if (!code) {
-    code = ReadLibrarySymbol(stream, entry, channel->placementRotation, symbol);
+    code = ReadLibraryFootprint(stream, entry, channel->placementRotation, symbol);
     CloseStream(stream);
   }
   if (!code) return true;
@@ -455,7 +455,7 @@ void FitLoadedSymbolToPreview(LoadedSymbol* symbol, const Rect& box, Point origi
     ScaleElementForPreview(&elements[i], divisor, origin);
 }
 
-void RenameLibrarySymbol() {
+void RenameLibraryFootprint() {
   LibraryChannel* channel = Channel();
   if (!ChannelHasLibrary(channel) || !channel->selectedEntry) return;
   Str255 name;
@@ -609,7 +609,7 @@ bool SaveFootprintToLibrary(const LibraryFootprint& footprint, const unsigned ch
   int64_t least = kSymbolBlockHeaderSize + int64_t(footprint.elementCount) * kElementSize +
                   (footprint.pool ? GetHandleSize(footprint.pool) : 0);
   Handle block = 0;
-  OSErr err = least < kSymbolBlockSizeLimit ? BuildSymbolBlock(footprint, &block) : noErr;
+  OSErr err = least < kSymbolBlockSizeLimit ? BuildFootprintBlock(footprint, &block) : noErr;
   if (!err && (!block || GetHandleSize(block) >= kSymbolBlockSizeLimit)) {
     if (block) DisposeHandle(block);
     ShowErrorAlert("This symbol is too large to be saved to a Library file.");

@@ -75,7 +75,7 @@ bool LoadLibrarySymbol(const PlbEntry* entry, LoadedSymbol* symbol);
 void FitLoadedSymbolToPreview(LoadedSymbol* symbol, const Rect& box, Point origin);
 void ScaleElementForPreview(DesignElement* element, int32_t divisor, Point origin);
 // Asks a new name for the selected footprint and writes the directory.
-void RenameLibrarySymbol();
+void RenameLibraryFootprint();
 // Removes the selected entry from the directory and writes it; with reselect
 // the footprint now at its ordinal is selected. The block stays in the file
 // until the library is re-packed.

@@ -156,7 +156,7 @@ void InstallFootprintLibraries() {
   gSwitchLibraryChannelHook = SwitchLibraryChannel;
   gShowLibraryPopUpHook = ShowLibraryPopUp;
   gLibraryCommandHook = DoLibraryCommand;
-  gRenameLibrarySymbolHook = RenameLibrarySymbol;
+  gRenameLibrarySymbolHook = RenameLibraryFootprint;
   gPreviewNamesHook = PreviewNames;
   gDrawPreviewElementsHook = DrawPreviewElements;
   gPreparePlacementFootprintHook = PrepareChannelPlacement;

@@ -193,7 +193,7 @@ void SetEntryName(StoredPlbEntry* entry, const unsigned char* name) {
 
 // ---- Footprint blocks ------------------------------------------------------------------------
 
-OSErr ReadSymbolBlockHeader(StreamRef stream, const PlbEntry* entry, SymbolBlockHeader* header,
+OSErr ReadSymbolBlockHeader(StreamRef stream, const PlbEntry* entry, FootprintBlockHeader* header,
                             bool* bigEndian) {
   std::memset(header, 0, sizeof *header);
   *bigEndian = !EntryFlag(entry, kEntryLittleEndian);
@@ -207,7 +207,7 @@ OSErr ReadSymbolBlockHeader(StreamRef stream, const PlbEntry* entry, SymbolBlock
   return noErr;
 }
 
-int32_t ValidateSymbolBlockHeader(const SymbolBlockHeader& h) {
+int32_t ValidateSymbolBlockHeader(const FootprintBlockHeader& h) {
   if (h.tag != kSymbolBlockTag) return -1;
   if (h.blockSize < kSymbolBlockHeaderSize || h.blockSize >= kSymbolBlockSizeLimit) return -1;
   if (h.styleCount <= 0 || h.gridStep <= 0 || h.poolSize < 0 || h.textCount < 0) return -1;
@@ -221,7 +221,7 @@ int32_t ValidateSymbolBlockHeader(const SymbolBlockHeader& h) {
 OSErr ParseSymbolBlock(const uint8_t* bytes, int32_t size, bool bigEndian, int16_t rotation,
                        LoadedSymbol* out, SymbolBlockMends* mends) {
   if (!bytes || size < kSymbolBlockHeaderSize) return kErrLibraryDamaged;
-  SymbolBlockHeader header;
+  FootprintBlockHeader header;
   std::memcpy(&header, bytes, sizeof header);
   if (bigEndian) SwapByTemplate(&header, kSymbolBlockHeaderTemplate);
   if (ValidateSymbolBlockHeader(header) != 0 || header.blockSize > size) return kErrLibraryDamaged;
@@ -331,11 +331,11 @@ OSErr ParseSymbolBlock(const uint8_t* bytes, int32_t size, bool bigEndian, int16
   return noErr;
 }
 
-OSErr ReadLibrarySymbol(StreamRef stream, const PlbEntry* entry, int16_t rotation,
+OSErr ReadLibraryFootprint(StreamRef stream, const PlbEntry* entry, int16_t rotation,
                         LoadedSymbol* symbol) {
   FreeLoadedSymbol(symbol, false);
   std::memcpy(symbol->name, entry->stored.name, sizeof symbol->name);
-  SymbolBlockHeader header;
+  FootprintBlockHeader header;
   bool bigEndian = false;
   OSErr err = ReadSymbolBlockHeader(stream, entry, &header, &bigEndian);
   if (err) return err;
@@ -349,7 +349,7 @@ OSErr ReadLibrarySymbol(StreamRef stream, const PlbEntry* entry, int16_t rotatio
   return ParseSymbolBlock(bytes.data(), header.blockSize, bigEndian, rotation, symbol);
 }
 
-OSErr BuildSymbolBlock(const LibraryFootprint& footprint, Handle* block) {
+OSErr BuildFootprintBlock(const LibraryFootprint& footprint, Handle* block) {
   *block = 0;
   Handle bytes = NewHandle(0);
   if (!bytes) return kErrNoMemory;
@@ -375,7 +375,7 @@ OSErr BuildSymbolBlock(const LibraryFootprint& footprint, Handle* block) {
       defaultStyle = ownDefault = NewTextStyle(gApplicationZone, nullptr);
       if (!defaultStyle) RaiseFailure(kErrNoMemory);
     }
-    SymbolBlockHeader header{};
+    FootprintBlockHeader header{};
     RaiseFailure(WriteStream(stream, &header, kSymbolBlockHeaderSize));
     const auto* elements =
         footprint.elements ? reinterpret_cast<const DesignElement*>(HandleData(footprint.elements))

@@ -64,12 +64,12 @@ void SetEntryName(StoredPlbEntry* entry, const unsigned char* name);
 // Reads the 32-byte block header at the entry's block offset, converted when
 // the entry says the block is big-endian. kErrLibraryDamaged for an entry
 // without a block.
-OSErr ReadSymbolBlockHeader(StreamRef stream, const PlbEntry* entry, SymbolBlockHeader* header,
+OSErr ReadSymbolBlockHeader(StreamRef stream, const PlbEntry* entry, FootprintBlockHeader* header,
                             bool* bigEndian);
 // 0 when the header may be read: its tag, a size from 32 below 1000001, at
 // least one element, a positive grid step and style count, no negative
 // text count or pool size; -1 otherwise.
-int32_t ValidateSymbolBlockHeader(const SymbolBlockHeader& header);
+int32_t ValidateSymbolBlockHeader(const FootprintBlockHeader& header);
 // What a mending read changed in a block: texts that named a style the block
 // lacks (given the default style) and texts whose string lies outside the
 // block's pool (dropped).
@@ -89,7 +89,7 @@ OSErr ParseSymbolBlock(const uint8_t* bytes, int32_t size, bool bigEndian, int16
 // Reads the entry's block from the library: its header checked, its extent
 // checked against the stream's length, then ParseSymbolBlock. The symbol gets
 // the entry's name.
-OSErr ReadLibrarySymbol(StreamRef stream, const PlbEntry* entry, int16_t rotation,
+OSErr ReadLibraryFootprint(StreamRef stream, const PlbEntry* entry, int16_t rotation,
                         LoadedSymbol* symbol);
 
 // The footprint turning of a loaded footprint (elements and texts about the
@@ -120,7 +120,7 @@ struct LibraryFootprint {
 // texts with their style numbers, the pool. Every text's style must be the
 // default style or a style of the list (which may hold the default style
 // too: it is written first and put back where it was). kErrNoMemory, or 0.
-OSErr BuildSymbolBlock(const LibraryFootprint& footprint, Handle* block);
+OSErr BuildFootprintBlock(const LibraryFootprint& footprint, Handle* block);
 
 // ---- Writing -------------------------------------------------------------------------------
 // The suite's library writer (suite/library/LibraryFile.h) with the layout of

@@ -107,7 +107,7 @@ constexpr int32_t kMaxSymbolPoolSize = 32000;
 constexpr const char* kSymbolBlockHeaderTemplate = "L2B2W5L3";
 
 #pragma pack(push, 2)
-struct SymbolBlockHeader {
+struct FootprintBlockHeader {
   int32_t blockSize;       //  0  header included
   int32_t classId;         //  4
   uint8_t objectFlags[2];  //  8  of the footprint's object
@@ -121,11 +121,11 @@ struct SymbolBlockHeader {
   uint32_t zero;           // 28
 };
 #pragma pack(pop)
-static_assert(sizeof(SymbolBlockHeader) == kSymbolBlockHeaderSize);
-static_assert(offsetof(SymbolBlockHeader, elementCount) == 10);
-static_assert(offsetof(SymbolBlockHeader, styleCount) == 18);
-static_assert(offsetof(SymbolBlockHeader, tag) == 20);
-static_assert(offsetof(SymbolBlockHeader, drawStyle) == 24);
+static_assert(sizeof(FootprintBlockHeader) == kSymbolBlockHeaderSize);
+static_assert(offsetof(FootprintBlockHeader, elementCount) == 10);
+static_assert(offsetof(FootprintBlockHeader, styleCount) == 18);
+static_assert(offsetof(FootprintBlockHeader, tag) == 20);
+static_assert(offsetof(FootprintBlockHeader, drawStyle) == 24);
 
 // ---- A footprint as read --------------------------------------------------------------------
 struct LoadedSymbol {

@@ -37,7 +37,7 @@ bool BlockAt(const uint8_t* bytes, int32_t size, int32_t offset, RecoveredBlock*
   bool little = std::memcmp(tag, kLittleTag, 4) == 0;
   bool big = std::memcmp(tag, kBigTag, 4) == 0;
   if (!little && !big) return false;
-  SymbolBlockHeader header;
+  FootprintBlockHeader header;
   std::memcpy(&header, bytes + offset, sizeof header);
   if (big) SwapByTemplate(&header, kSymbolBlockHeaderTemplate);
   if (ValidateSymbolBlockHeader(header) != 0) return false;
@@ -80,7 +80,7 @@ bool MendSymbolBlock(const uint8_t* bytes, int32_t size, bool bigEndian, std::ve
   footprint.gridStep = symbol.gridStep;
   footprint.drawStyle = symbol.drawStyle;
   Handle block = 0;
-  OSErr err = BuildSymbolBlock(footprint, &block);
+  OSErr err = BuildFootprintBlock(footprint, &block);
   FreeLoadedSymbol(&symbol, true);
   if (err || !block) return false;
   const auto* data = reinterpret_cast<const uint8_t*>(HandleData(block));
@@ -232,7 +232,7 @@ bool CompressFootprintLibrary() {
       WriteLogEntry(name + " was shortened to 25 characters.", false);
       shortened = true;
     }
-    SymbolBlockHeader blockHeader;
+    FootprintBlockHeader blockHeader;
     bool bigEndian = false;
     OSErr read = ReadSymbolBlockHeader(stream, e, &blockHeader, &bigEndian);
     if (read && read != kErrLibraryDamaged) {

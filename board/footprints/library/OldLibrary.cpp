@@ -74,7 +74,7 @@ void ClearChannelForOldLibrary(LibraryChannel* channel) {
 
 // Writes every convertible footprint of the image into a new library beside
 // the old one and opens it on the channel.
-OSErr ConvertLibrarySymbols(const std::vector<uint8_t>& image, const OldLibraryHeader& header,
+OSErr ConvertLibrarySymbols(const std::vector<uint8_t>& image, const OldFootprintLibraryHeader& header,
                             const FSSpec& oldSpec, std::vector<StoredPlbEntry> entries) {
   FSSpec target = ConvertedLibrarySpec(oldSpec);
   PlbHeader fresh{};
@@ -116,7 +116,7 @@ OSErr ConvertLibrarySymbols(const std::vector<uint8_t>& image, const OldLibraryH
       continue;
     }
     Handle block = 0;
-    err = BuildSymbolBlock(footprint, &block);
+    err = BuildFootprintBlock(footprint, &block);
     FreeConvertedFootprint(&footprint);
     int32_t offset = 0;
     if (!err && GetHandleSize(block) >= kSymbolBlockSizeLimit) {
@@ -157,7 +157,7 @@ OldLibraryKind ClassifyOldLibrary(const std::vector<uint8_t>& image) {
   return OldLibraryKind::kDamaged;
 }
 
-void ReadOldLibraryHeader(const std::vector<uint8_t>& image, OldLibraryHeader* header,
+void ReadOldLibraryHeader(const std::vector<uint8_t>& image, OldFootprintLibraryHeader* header,
                           int16_t layerTable[32]) {
   std::memset(header, 0, sizeof *header);
   std::memcpy(header, image.data(), std::min(image.size(), sizeof *header));
@@ -181,7 +181,7 @@ void ReadOldLibraryHeader(const std::vector<uint8_t>& image, OldLibraryHeader* h
   }
 }
 
-StoredPlbEntry OldEntryToPlbEntry(const OldLibraryEntry& old, const OldLibraryHeader& header,
+StoredPlbEntry OldEntryToPlbEntry(const OldLibraryEntry& old, const OldFootprintLibraryHeader& header,
                                   const int16_t layerTable[32]) {
   StoredPlbEntry e{};
   unsigned char name[256];
@@ -212,7 +212,7 @@ StoredPlbEntry OldEntryToPlbEntry(const OldLibraryEntry& old, const OldLibraryHe
   return e;
 }
 
-OSErr ReadOldLibraryDirectory(const std::vector<uint8_t>& image, const OldLibraryHeader& header,
+OSErr ReadOldFootprintDirectory(const std::vector<uint8_t>& image, const OldFootprintLibraryHeader& header,
                               const int16_t layerTable[32], std::vector<StoredPlbEntry>* entries) {
   entries->clear();
   if (header.entryCount > kPlbMaxEntries) return kErrTooManyOldEntries;
@@ -405,7 +405,7 @@ bool OpenOldLibrary(const FSSpec* given) {
   VacateLibraryChannel();
   LibraryChannel* channel = WorkingLibraryChannel();
   if (!channel) return false;
-  OldLibraryHeader header;
+  OldFootprintLibraryHeader header;
   int16_t layerTable[32];
   ReadOldLibraryHeader(image, &header, layerTable);
 
@@ -459,7 +459,7 @@ bool OpenOldLibrary(const FSSpec* given) {
     return false;
   }
   std::vector<StoredPlbEntry> entries;
-  err = ReadOldLibraryDirectory(image, header, layerTable, &entries);
+  err = ReadOldFootprintDirectory(image, header, layerTable, &entries);
   if (err) {
     if (err == kErrTooManyOldEntries)
       ShowErrorAlert(PString(WorkingLibraryChannel()->libraryName) +

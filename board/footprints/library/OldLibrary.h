@@ -41,7 +41,7 @@ constexpr const char* kOldLibraryHeaderTemplate = "W2L4B8W2";
 constexpr const char* kOldEntryTemplate = "B26WB2LB4L3W7";
 
 #pragma pack(push, 2)
-struct OldLibraryHeader {
+struct OldFootprintLibraryHeader {
   uint16_t version;           //   0
   uint16_t entryCount;        //   2
   uint32_t endOffset;         //   4  the first free byte
@@ -67,10 +67,10 @@ struct OldLibraryEntry {
   int16_t height, width;   // 60
 };
 #pragma pack(pop)
-static_assert(sizeof(OldLibraryHeader) == kOldLibraryHeaderSize);
-static_assert(offsetof(OldLibraryHeader, visibleLayers) == 20);
-static_assert(offsetof(OldLibraryHeader, viewWord) == 28);
-static_assert(offsetof(OldLibraryHeader, layerSets) == 100);
+static_assert(sizeof(OldFootprintLibraryHeader) == kOldLibraryHeaderSize);
+static_assert(offsetof(OldFootprintLibraryHeader, visibleLayers) == 20);
+static_assert(offsetof(OldFootprintLibraryHeader, viewWord) == 28);
+static_assert(offsetof(OldFootprintLibraryHeader, layerSets) == 100);
 static_assert(sizeof(OldLibraryEntry) == kOldEntrySize);
 static_assert(offsetof(OldLibraryEntry, classId) == 26);
 static_assert(offsetof(OldLibraryEntry, blockOffset) == 30);
@@ -90,13 +90,13 @@ OldLibraryKind ClassifyOldLibrary(const std::vector<uint8_t>& image);
 // The header of an image, converted; the layer table made from its layer
 // sets. For versions before 770 with a design current, the visible-layer
 // words come from the design and the kept bytes 12..19 are zero.
-void ReadOldLibraryHeader(const std::vector<uint8_t>& image, OldLibraryHeader* header,
+void ReadOldLibraryHeader(const std::vector<uint8_t>& image, OldFootprintLibraryHeader* header,
                           int16_t layerTable[32]);
 // The converted directory entries of a convertible image (names cut to 17);
 // kErrTooManyOldEntries above 127 entries.
-OSErr ReadOldLibraryDirectory(const std::vector<uint8_t>& image, const OldLibraryHeader& header,
+OSErr ReadOldFootprintDirectory(const std::vector<uint8_t>& image, const OldFootprintLibraryHeader& header,
                               const int16_t layerTable[32], std::vector<StoredPlbEntry>* entries);
-StoredPlbEntry OldEntryToPlbEntry(const OldLibraryEntry& old, const OldLibraryHeader& header,
+StoredPlbEntry OldEntryToPlbEntry(const OldLibraryEntry& old, const OldFootprintLibraryHeader& header,
                                   const int16_t layerTable[32]);
 // Reads one older block into a footprint (its elements, texts, styles and
 // string pool, owned by the footprint afterwards: FreeConvertedFootprint).

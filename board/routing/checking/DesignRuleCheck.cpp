@@ -161,7 +161,7 @@ TileIndex BuildTileIndex(DesignRecord* design, const Rect& area, int16_t columns
 // Polls Escape after every third object or net.
 bool Continue(DrcContext* context) {
   if (!context->keepGoing) return false;
-  SpinBusyCursor();
+  SpinBoardBusyCursor();
   if (++context->pollCounter % 3 == 0 && IsEscapeKeyDown()) context->keepGoing = false;
   return context->keepGoing;
 }
@@ -583,7 +583,7 @@ void RunCheck(Rect area, bool netsBased) {
         // A tile that would reach past the coordinate range holds nothing
         // that the tile before it did not check.
         if (h > 32767 - kDrcTileSize || v > 32767 - kDrcTileSize) continue;
-        SpinBusyCursor();
+        SpinBoardBusyCursor();
         c->column = column;
         c->row = row;
         EraseDrawn(c->accumulated);

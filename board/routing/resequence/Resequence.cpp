@@ -49,7 +49,7 @@ bool IsReferenceText(const TextRecord* t) {
 
 }  // namespace
 
-int32_t NextNumberForPrefix(const unsigned char* prefix, ResequenceContext* context) {
+int32_t NextNumberForPrefix(const unsigned char* prefix, BoardResequenceContext* context) {
   for (int32_t i = 0; i < context->prefixCount; ++i)
     if (context->prefixes[i][0] == prefix[0] &&
         std::memcmp(context->prefixes[i] + 1, prefix + 1, prefix[0]) == 0)
@@ -60,7 +60,7 @@ int32_t NextNumberForPrefix(const unsigned char* prefix, ResequenceContext* cont
   return 1;
 }
 
-bool RenumberReference(unsigned char* reference, ResequenceContext* context) {
+bool RenumberReference(unsigned char* reference, BoardResequenceContext* context) {
   unsigned char prefix[kReferenceMax + 1];
   CopyCut(reference, prefix, kReferenceMax);
   auto trailing = [&] {
@@ -81,7 +81,7 @@ bool RenumberReference(unsigned char* reference, ResequenceContext* context) {
   return true;
 }
 
-bool AddWasIsPair(ResequenceContext* context) {
+bool AddWasIsPair(BoardResequenceContext* context) {
   WasIsList* list = context->list;
   const Size needed = Size(list->count + 1) * Size(sizeof(WasIsPair));
   if (GetHandleSize(list->entries) < needed) {
@@ -100,7 +100,7 @@ void FreeWasIsList(WasIsList* list) {
   *list = WasIsList{};
 }
 
-void ResequenceTile(ResequenceContext* context) {
+void ResequenceTile(BoardResequenceContext* context) {
   DesignRecord* design = gCurrentDesign;
   for (TextRecord* t = design->textListHead; t; t = t->next) {
     IdleSpinCursor();
@@ -132,8 +132,8 @@ void ResequenceTile(ResequenceContext* context) {
 int16_t ResequenceScan(Point boardTopLeft, const Rect& tile, bool leftToRight, bool topToBottom,
                        bool horizontalFirst, int32_t columns, int32_t rows, WasIsList* list) {
   DesignRecord* design = gCurrentDesign;
-  auto context = std::make_unique<ResequenceContext>();
-  std::memset(context.get(), 0, sizeof(ResequenceContext));
+  auto context = std::make_unique<BoardResequenceContext>();
+  std::memset(context.get(), 0, sizeof(BoardResequenceContext));
   context->list = list;
   const int32_t tileWidth = int32_t(tile.right) - tile.left;
   const int32_t tileHeight = int32_t(tile.bottom) - tile.top;

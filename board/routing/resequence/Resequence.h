@@ -53,7 +53,7 @@ using ResequenceDirectionProc = void (*)(const Rect& board, Rect* tile, uint8_t*
 extern ResequenceDirectionProc gAskResequenceDirectionHook;
 
 // The renumbering state of one run.
-struct ResequenceContext {
+struct BoardResequenceContext {
   unsigned char prefixes[kPrefixLimit][kReferenceMax + 1];
   int32_t lastNumbers[kPrefixLimit];
   int32_t prefixCount;
@@ -72,14 +72,14 @@ bool ResequenceReferences(WasIsList* list);
 int16_t ResequenceScan(Point boardTopLeft, const Rect& tile, bool leftToRight, bool topToBottom,
                        bool horizontalFirst, int32_t columns, int32_t rows, WasIsList* list);
 // Renumbers the reference texts inside context->tile.
-void ResequenceTile(ResequenceContext* context);
+void ResequenceTile(BoardResequenceContext* context);
 // Gives the reference (in/out, length-prefixed) its new number; false when it
 // keeps its name (the prefix table is full, or the new name would not fit).
-bool RenumberReference(unsigned char* reference, ResequenceContext* context);
+bool RenumberReference(unsigned char* reference, BoardResequenceContext* context);
 // The next number of a prefix (1 for a new one); 0 when 60 prefixes are in use.
-int32_t NextNumberForPrefix(const unsigned char* prefix, ResequenceContext* context);
+int32_t NextNumberForPrefix(const unsigned char* prefix, BoardResequenceContext* context);
 // Appends (oldReference, newReference) to the list; false when it cannot grow.
-bool AddWasIsPair(ResequenceContext* context);
+bool AddWasIsPair(BoardResequenceContext* context);
 void FreeWasIsList(WasIsList* list);
 
 // ---- The WAS-IS report ----------------------------------------------------------------

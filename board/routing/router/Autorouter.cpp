@@ -519,7 +519,7 @@ int32_t CheckRouteConflicts() {
 
   int32_t p = 0;
   for (Handle h = design->objectListHead; h && IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {
-    SpinBusyCursor();
+    SpinBoardBusyCursor();
     const Rect objectBounds = HandleAs<DesignObject>(h)->bounds;
     const DesignObject* o = HandleAs<DesignObject>(h);
     int32_t count = o->elements && IsValidHandle(o->elements)
@@ -527,7 +527,7 @@ int32_t CheckRouteConflicts() {
                                             GetHandleSize(o->elements) / int32_t(sizeof(DesignElement)))
                         : 0;
     for (int32_t n : nets) {
-      SpinBusyCursor();
+      SpinBoardBusyCursor();
       NetRecord* net = Net(n);
       if (!net || !Meets(net->bounds, objectBounds)) continue;
       for (int32_t l : UsedSlots(net->links)) {
@@ -585,7 +585,7 @@ void RunConflictCheck() {
   if (!gCurrentDesign) return;
   FreeLinkRouteBuffers();
   for (int32_t n : UsedSlots(gCurrentDesign->netStore)) {
-    SpinBusyCursor();
+    SpinBoardBusyCursor();
     NetRecord* net = Net(n);
     if (!net) continue;
     for (int32_t l : UsedSlots(net->links)) {

@@ -427,7 +427,7 @@ bool Detour(int kind, const Rect& o, Search* s) {
 }
 
 void Round(Search* s, uint8_t* stop) {
-  SpinBusyCursor();
+  SpinBoardBusyCursor();
   ++s->rounds;
   if (s->front >= s->back - 4) *stop = 1;
   if (s->pending) {
@@ -656,7 +656,7 @@ void MarkObjectsNearRoute(Rect* area, bool mark, bool clearFirst) {
     }
   }
   ForEachNet(d, [&](int32_t n, NetRecord* net) {
-    SpinBusyCursor();
+    SpinBoardBusyCursor();
     ForEachLinkOf(net, [&](int32_t l, LinkRecord* link) {
       if (clearFirst) BitClr(link->flags, kRouteNearBit);
       std::vector<SegmentRect>* buffer = LinkSegmentRects(n, l);

@@ -57,8 +57,8 @@ uint8_t ScaleHandler(MenuCommandContext* c) {
 
 uint8_t WindowMenuCommand(uint16_t id) {
   size_t entry = size_t(id - 6101);
-  if (id > 6100 && entry < gWindowMenuEntries.size()) {
-    WindowRef w = gWindowMenuEntries[entry].window;
+  if (id > 6100 && entry < gBoardWindowMenuEntries.size()) {
+    WindowRef w = gBoardWindowMenuEntries[entry].window;
     if (w && IsValidWindow(w)) SelectWindow(w);
   }
   return 1;
@@ -228,7 +228,7 @@ uint8_t DoMenuCommand(WindowRef, MenuCommandRecord* record) {
     return 1;
   }
   if (id == kQuickRefCommand) {
-    OpenHelpFile(kQuickRefPage);
+    OpenBoardHelpFile(kQuickRefPage);
     return 1;
   }
   // 7. The handler of the group.
@@ -246,7 +246,7 @@ uint8_t DoMenuCommand(WindowRef, MenuCommandRecord* record) {
   return result;
 }
 
-void OpenHelpFile(const char* name) {
+void OpenBoardHelpFile(const char* name) {
   std::string folder = gAppFolderSpec.folder;
   if (folder.empty()) {
     FSSpec program{};

@@ -50,7 +50,7 @@ uint8_t DoMenuCommand(WindowRef window, MenuCommandRecord* record);
 // "Help" folder beside the program with the desktop's viewer (a browser). A
 // missing page, and a desktop where no browser could open it, are told with
 // a stop alert naming where the page is.
-void OpenHelpFile(const char* name);
+void OpenBoardHelpFile(const char* name);
 // Selects footprint n of the current library channel (commands 6401-6599);
 // none until the footprint code installs it.
 extern void (*gSelectChannelFootprintHook)(int16_t footprint);

@@ -23,7 +23,7 @@ TextStyle* gMenuTextStyle = nullptr;
 uint8_t gTextEditActive = 0;
 uint8_t gPrinterSetUpDone = 0;
 int16_t gFontMenuCheckedItem = 0;
-std::vector<WindowMenuEntry> gWindowMenuEntries;
+std::vector<WindowMenuEntry> gBoardWindowMenuEntries;
 bool (*gEditorFromChannelLibraryHook)() = nullptr;
 void (*gTextMenuStateHook)(int16_t kind, bool withSelection, TextStyle** style,
                            uint8_t* editActive) = nullptr;
@@ -101,19 +101,19 @@ void AdjustFontSubmenu(MenuAdjustRecord* r) {
 }
 
 bool BuildWindowMenu(WindowRef front) {
-  gWindowMenuEntries.clear();
+  gBoardWindowMenuEntries.clear();
   for (WindowRef w = FindWindowOfKind(nullptr, kAnyWindowKind, 0);
-       w && int32_t(gWindowMenuEntries.size()) < kMaxWindowMenuEntries;
+       w && int32_t(gBoardWindowMenuEntries.size()) < kMaxWindowMenuEntries;
        w = FindWindowOfKind(w, kAnyWindowKind, 0)) {
     int16_t kind = GetWindowKind(w);
     int16_t icon = kind == kDesignWindowKind      ? kDesignWindowIconId
                    : kind == kFootprintWindowKind ? kFootprintWindowIconId
                                                   : 0;
-    gWindowMenuEntries.push_back({w, GetWTitle(w), icon});
+    gBoardWindowMenuEntries.push_back({w, GetWTitle(w), icon});
   }
   MenuRef menu = GetMenuHandle(kWindowMenuId);
   if (!menu) return true;
-  if (gWindowMenuEntries.empty()) {
+  if (gBoardWindowMenuEntries.empty()) {
     if (CountMenuItems(menu) < 1) AppendMenuItem(menu, "None", kWindowMenuId + 1);
     SetMenuItemText(menu, 1, "None");
     SetMenuItemCommandID(menu, 1, kWindowMenuId + 1);
@@ -123,13 +123,13 @@ bool BuildWindowMenu(WindowRef front) {
     while (CountMenuItems(menu) > 1) DeleteMenuItem(menu, CountMenuItems(menu));
     return true;
   }
-  std::sort(gWindowMenuEntries.begin(), gWindowMenuEntries.end(),
+  std::sort(gBoardWindowMenuEntries.begin(), gBoardWindowMenuEntries.end(),
             [](const WindowMenuEntry& a, const WindowMenuEntry& b) {
               return CompareLabelsNatural(a.title, b.title) < 0;
             });
-  const int16_t count = int16_t(gWindowMenuEntries.size());
+  const int16_t count = int16_t(gBoardWindowMenuEntries.size());
   for (int16_t i = 1; i <= count; ++i) {
-    const WindowMenuEntry& e = gWindowMenuEntries[size_t(i - 1)];
+    const WindowMenuEntry& e = gBoardWindowMenuEntries[size_t(i - 1)];
     if (CountMenuItems(menu) < i) AppendMenuItem(menu, e.title, uint16_t(kWindowMenuId + i));
     SetMenuItemText(menu, i, e.title);
     SetMenuItemCommandID(menu, i, uint16_t(kWindowMenuId + i));

@@ -27,7 +27,7 @@ struct WindowMenuEntry {
   std::string title;
   int16_t iconId;
 };
-extern std::vector<WindowMenuEntry> gWindowMenuEntries;
+extern std::vector<WindowMenuEntry> gBoardWindowMenuEntries;
 constexpr int16_t kWindowMenuId = 6100;
 constexpr int32_t kMaxWindowMenuEntries = 80;
 

@@ -44,16 +44,6 @@ WindowRef RootWindow(WindowRef window) {
   return window;
 }
 
-bool EndsWithNoCase(const std::string& text, const char* suffix) {
-  size_t n = std::strlen(suffix);
-  if (text.size() < n) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (std::toupper(static_cast<unsigned char>(text[text.size() - n + i])) !=
-        std::toupper(static_cast<unsigned char>(suffix[i])))
-      return false;
-  return true;
-}
-
 bool AnyDocumentWindowLeft(WindowRef except) {
   for (WindowRef w = FindWindowOfKind(nullptr, kAnyWindowKind, kFindHiddenWindows); w;
        w = FindWindowOfKind(w, kAnyWindowKind, kFindHiddenWindows)) {

@@ -75,16 +75,6 @@ const std::map<uint16_t, const char*>& LaterCommands() {
   return commands;
 }
 
-bool EndsWithNoCase(const std::string& text, const char* suffix) {
-  size_t n = std::strlen(suffix);
-  if (text.size() < n) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (std::toupper(static_cast<unsigned char>(text[text.size() - n + i])) !=
-        std::toupper(static_cast<unsigned char>(suffix[i])))
-      return false;
-  return true;
-}
-
 bool InLibraryMode() {
   LibraryChannel* channel = WorkingLibraryChannel();
   return channel && channel->editingLibrary && gCurrentDesign;

@@ -3,13 +3,14 @@
 #pragma once
 
 #include "board/database/records/BoardPredicates.h"
+#include "platform/core/Strings.h"
 #include "platform/core/Types.h"
 
 // The longest net name or reference designator.
 constexpr int kMaxShortName = 17;
 
-// Removes leading and trailing blanks and line feeds in place.
-void TrimBlanks(unsigned char* name);
+// TrimBlanks (leading and trailing blanks and line feeds removed in place) lives in
+// platform/core/Strings.h.
 // UpperCaseName and CopyNameMax17 live in the design database (BoardPredicates.h).
 // Trims the name and replaces each inner blank by an underscore, in place.
 void UnderscoreNameBlanks(unsigned char* name);

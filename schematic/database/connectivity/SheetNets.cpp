@@ -40,14 +40,6 @@ int32_t SlotIndexOf(const SheetNetNode* node, const SheetWire* wire) {
   return -1;
 }
 
-void TrimBlanks(const unsigned char* in, unsigned char* out) {
-  int32_t first = 1, last = in[0];
-  while (first <= last && (in[first] == ' ' || in[first] == '\n')) ++first;
-  while (last >= first && (in[last] == ' ' || in[last] == '\n')) --last;
-  out[0] = uint8_t(std::max(0, last - first + 1));
-  if (out[0]) std::memmove(out + 1, in + first, out[0]);
-}
-
 uint32_t InternOrNone(StringPool pool, const unsigned char* text) {
   return text[0] && pool ? InternPoolPString(pool, text, nullptr) : 0;
 }
@@ -178,7 +170,8 @@ void GetSheetNetName(const SheetNet* net, StringPool pool, unsigned char* name) 
 
 void NormalizeNetName(const unsigned char* name, unsigned char* out) {
   Str255 trimmed;
-  TrimBlanks(name, trimmed);
+  PStrCopy(trimmed, name);
+  TrimBlanks(trimmed);
   if (trimmed[0] > kMaxNetNameLength) trimmed[0] = kMaxNetNameLength;
   for (int32_t i = 1; i <= trimmed[0]; ++i) trimmed[i] = uint8_t(std::toupper(trimmed[i]));
   std::memcpy(out, trimmed, size_t(trimmed[0]) + 1);
@@ -203,7 +196,8 @@ void GetSheetNetAttributes(const SheetNet* net, StringPool pool, unsigned char* 
 
 void SetSheetNetAttributes(SheetNet* net, StringPool pool, const unsigned char* text) {
   Str255 trimmed;
-  TrimBlanks(text, trimmed);
+  PStrCopy(trimmed, text);
+  TrimBlanks(trimmed);
   net->stored.attributes = InternOrNone(PoolOrCurrent(pool), trimmed);
 }
 

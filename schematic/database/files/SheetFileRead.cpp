@@ -7,6 +7,7 @@
 
 #include "kit/BitStrings.h"
 #include "kit/ByteOrder.h"
+#include "kit/CheckedStreamReader.h"
 #include "kit/FailureFrames.h"
 #include "kit/FileTag.h"
 #include "platform/ui/Alerts.h"
@@ -73,52 +74,24 @@ namespace {
 constexpr int32_t kReadBufferSize = 4096;
 
 // The reader's state over one file: the stream, the sheet being filled and
-// where the sheet data end.
-class SheetReader {
+// where the sheet data end. Whatever runs past that end, or a section outside
+// the body, is damage.
+class SheetReader : CheckedStreamReader {
  public:
   SheetReader(StreamRef stream, SheetRecord* sheet, bool swapped, int32_t end)
-      : s_(stream), sheet_(sheet), swapped_(swapped), end_(end) {}
+      : CheckedStreamReader(stream, swapped,
+                            Extent{kSheetBodyStart, end, "a record runs past the end of the sheet data",
+                                   "a section lies outside the sheet data"}),
+        sheet_(sheet),
+        end_(end) {}
 
   void ReadDirectory(uint32_t offset);
   void ReadBody(int16_t projectSheetNumber);
 
  private:
-  int64_t Left() const { return int64_t(end_) - GetStreamPosition(s_); }
-  void Need(int64_t bytes, const char* reason) const {
-    if (bytes < 0 || bytes > Left()) Damaged(reason);
-  }
-  void Seek(uint32_t offset) {
-    if (offset < uint32_t(kSheetBodyStart) || offset > uint32_t(end_))
-      Damaged("a section lies outside the sheet data");
-    Check(SetStreamPosition(s_, int32_t(offset)));
-  }
-  void Read(void* buffer, int32_t count) {
-    Need(count, "a record runs past the end of the sheet data");
-    Check(ReadStreamExactly(s_, buffer, count));
-  }
-  void Skip(int64_t count) {
-    if (count <= 0) return;
-    Need(count, "a record runs past the end of the sheet data");
-    Check(SkipStream(s_, int32_t(count)));
-  }
-  uint32_t Long() {
-    uint32_t v = 0;
-    Read(&v, 4);
-    if (swapped_) SwapLong(&v);
-    return v;
-  }
-  uint16_t Word() {
-    uint16_t v = 0;
-    Read(&v, 2);
-    if (swapped_) SwapWord(&v);
-    return v;
-  }
-  // A record of this format's size stored in `stored` bytes (never fewer: the
-  // directory check refuses that); the surplus is skipped.
-  void Record(void* buffer, int32_t size, uint16_t stored) {
-    Read(buffer, size);
-    Skip(int32_t(stored) - size);
-  }
+  void RunsShort(const char* reason) override { Damaged(reason); }
+  void Failed(OSErr err) override { RaiseFailure(err); }
+
   // A handle block: none for the length -1; a length beyond the data is damage.
   Handle Block(const char* reason) {
     int32_t length = int32_t(Long());
@@ -126,7 +99,7 @@ class SheetReader {
     Need(length, reason);
     Handle h = NewHandle(length);
     if (!h) RaiseFailure(kErrNoMemory);
-    OSErr err = ReadStreamExactly(s_, HandleData(h), length);
+    OSErr err = ReadStreamExactly(stream_, HandleData(h), length);
     if (err) {
       DisposeHandle(h);
       RaiseFailure(err);
@@ -173,9 +146,7 @@ class SheetReader {
     return id >= 1 && id <= kMaxSixteenBitNumber ? byId_[size_t(id)] : nullptr;
   }
 
-  StreamRef s_;
   SheetRecord* sheet_;
-  bool swapped_;
   std::vector<SheetComponent*> byId_;
   int32_t end_;
   SheetDirectory dir_{};
@@ -187,8 +158,8 @@ void SheetReader::ReadDirectory(uint32_t offset) {
   if (offset < uint32_t(kStoredSheetFileOffset + kStoredSheetSize) ||
       int64_t(offset) + kSheetDirectorySize > end_)
     Damaged("the directory lies outside the sheet data");
-  Check(SetStreamPosition(s_, int32_t(offset)));
-  Check(ReadStreamExactly(s_, &dir_, kSheetDirectorySize));
+  Check(SetStreamPosition(stream_, int32_t(offset)));
+  Check(ReadStreamExactly(stream_, &dir_, kSheetDirectorySize));
   if (swapped_) SwapSheetDirectory(&dir_);
   // The class records a converted sheet keeps run from the sections' end to
   // the stored file length, each a 32-bit length and its bytes; they mean
@@ -202,7 +173,7 @@ void SheetReader::ReadDirectory(uint32_t offset) {
       if (length < 8) Damaged("a class record is shorter than its link and key");
       Skip(length);
     }
-    if (GetStreamPosition(s_) != end_) Damaged("the class records do not end at the stored file length");
+    if (GetStreamPosition(stream_) != end_) Damaged("the class records do not end at the stored file length");
   }
   // Larger records than this format's are read to this format's size and their
   // surplus skipped; smaller ones cannot hold the fields.
@@ -265,29 +236,29 @@ void SheetReader::ReadComponents() {
     Reserve(sheet_->componentIdSet, c->stored.componentId);
     uint32_t n = Long();
     Need(n, "a component entry runs past the end of the sheet data");
-    int64_t entryEnd = GetStreamPosition(s_) + int64_t(n);
-    if (entryEnd - GetStreamPosition(s_) < 6) Damaged("a component entry's length disagrees with its elements");
+    int64_t entryEnd = GetStreamPosition(stream_) + int64_t(n);
+    if (entryEnd - GetStreamPosition(stream_) < 6) Damaged("a component entry's length disagrees with its elements");
     int32_t block = int32_t(Long());
-    if (block < -1 || block > entryEnd - GetStreamPosition(s_))
+    if (block < -1 || block > entryEnd - GetStreamPosition(stream_))
       Damaged("a component entry's length disagrees with its elements");
     if (block > 0) Skip(block);
-    if (entryEnd - GetStreamPosition(s_) < 2) Damaged("a component entry's length disagrees with its elements");
+    if (entryEnd - GetStreamPosition(stream_) < 2) Damaged("a component entry's length disagrees with its elements");
     uint16_t elements = Word();
     for (uint32_t e = 0; e < elements; ++e) {
       SheetElement* element = ReadElement(entryEnd);
       AppendSheetElement(element, &c->firstElement, &c->lastElement);
     }
-    if (GetStreamPosition(s_) != entryEnd) Damaged("a component entry's length disagrees with its elements");
+    if (GetStreamPosition(stream_) != entryEnd) Damaged("a component entry's length disagrees with its elements");
     c->workLink = 0;
   }
 }
 
 SheetElement* SheetReader::ReadElement(int64_t entryEnd) {
-  if (entryEnd - GetStreamPosition(s_) < 4) Damaged("an element runs past its component entry");
+  if (entryEnd - GetStreamPosition(stream_) < 4) Damaged("an element runs past its component entry");
   uint32_t length = Long();
   if (length < uint32_t(kStoredElementHeadSize)) Damaged("an element is shorter than 26 bytes");
   int64_t rest = int64_t(length) - kElementHeadFileOffset;
-  if (rest > entryEnd - GetStreamPosition(s_)) Damaged("an element runs past its component entry");
+  if (rest > entryEnd - GetStreamPosition(stream_)) Damaged("an element runs past its component entry");
   scratch_.resize(size_t(rest));
   Read(scratch_.data(), int32_t(rest));
   const char* damage = nullptr;
@@ -304,11 +275,11 @@ void SheetReader::ReadTextStyles() {
   DisposeTextStyleList(sheet_->textStyles);
   sheet_->textStyles = nullptr;
   TextStyleList list = nullptr;
-  OSErr err = ReadTextStyleList(&list, gApplicationZone, s_);
+  OSErr err = ReadTextStyleList(&list, gApplicationZone, stream_);
   if (err == kErrNoMemory) RaiseFailure(err);
   if (err) Damaged("the text styles are damaged");
   sheet_->textStyles = list;
-  if (GetStreamPosition(s_) > end_) Damaged("the text styles run past the end of the sheet data");
+  if (GetStreamPosition(stream_) > end_) Damaged("the text styles run past the end of the sheet data");
   if (swapped_)
     for (void* node = FirstNode(list); node; node = NextNode(list, node))
       InitTextStyleRecord(static_cast<TextStyle*>(node), true);
@@ -364,9 +335,9 @@ void SheetReader::ReadNet(SheetNet* net) {
   CheckToken(net->stored.attributes);
   uint32_t n = Long();
   Need(n, "a net entry runs past the end of the sheet data");
-  int64_t entryEnd = GetStreamPosition(s_) + int64_t(n);
+  int64_t entryEnd = GetStreamPosition(stream_) + int64_t(n);
   auto within = [&](int64_t bytes) {
-    if (bytes > entryEnd - GetStreamPosition(s_)) Damaged("a net entry's length disagrees with its nodes and wires");
+    if (bytes > entryEnd - GetStreamPosition(stream_)) Damaged("a net entry's length disagrees with its nodes and wires");
   };
   within(2);
   uint16_t nodeCount = Word();
@@ -406,7 +377,7 @@ void SheetReader::ReadNet(SheetNet* net) {
     for (SheetWire* wire : node->wireSlots) used += wire ? 1 : 0;
     if (used != node->stored.wireCount) Damaged("a node's wire count disagrees with its wires");
   }
-  if (GetStreamPosition(s_) != entryEnd) Damaged("a net entry's length disagrees with its nodes and wires");
+  if (GetStreamPosition(stream_) != entryEnd) Damaged("a net entry's length disagrees with its nodes and wires");
   if (combined & kWireBridge) net->stored.flags[0] |= kNetHasBridge;
   if (combined & kWireNetSymbolEnd) net->stored.flags[0] |= kNetHasNetSymbolEnd;
 }

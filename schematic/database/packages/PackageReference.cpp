@@ -432,13 +432,6 @@ std::string SetTabField(std::string_view fields, int32_t n, std::string_view val
   return out;
 }
 
-std::string TrimBlanks(std::string_view text) {
-  size_t a = text.find_first_not_of(' ');
-  if (a == std::string_view::npos) return {};
-  size_t b = text.find_last_not_of(' ');
-  return std::string(text.substr(a, b - a + 1));
-}
-
 bool PackageHasNames(Handle fields) {
   if (!fields) return false;
   std::string_view all(HandleData(fields), size_t(GetHandleSize(fields)));

@@ -43,6 +43,7 @@
 #include "kit/RecordFile.h"
 #include "platform/core/Files.h"
 #include "platform/core/Memory.h"
+#include "platform/core/Strings.h"
 
 constexpr OSType kPackageFileKind = FourCC("QPKG");
 constexpr OSType kPackageFileCreator = FourCC("QPKA");
@@ -203,7 +204,6 @@ std::string GetTabField(std::string_view fields, int32_t n);
 std::string GetTabField(Handle fields, int32_t n);
 // The fields with field n replaced (empty fields are added up to it).
 std::string SetTabField(std::string_view fields, int32_t n, std::string_view value);
-std::string TrimBlanks(std::string_view text);
 // Fields 1 and 2 are both present and not blank.
 bool PackageHasNames(Handle fields);
 bool PackageEntryHasNames(Handle package);

@@ -50,18 +50,6 @@ void PurgeUnusedTextStyles(TextStyleList list, SheetText* texts) {
     if (!used.count(style)) RemoveNode(list, style, nullptr, true);
 }
 
-void NumberTextStyles(TextStyleList list) {
-  int32_t n = 0;
-  for (void* node = FirstNode(list); node; node = NextNode(list, node))
-    static_cast<TextStyle*>(node)->value = n++;
-}
-
-TextStyle* FindTextStyleByNumber(TextStyleList list, int32_t n) {
-  for (void* node = FirstNode(list); node; node = NextNode(list, node))
-    if (static_cast<TextStyle*>(node)->value == n) return static_cast<TextStyle*>(node);
-  return nullptr;
-}
-
 void InitTextStyleRecord(TextStyle* style, bool markReplaced) {
   if (!style) return;
   static constexpr int16_t kSizes[][2] = {{9, 7}, {10, 8}, {12, 10}, {14, 12}, {18, 14}};

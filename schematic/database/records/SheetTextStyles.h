@@ -19,10 +19,7 @@
 // text moves to the first style of the list equal to its own in font, size and
 // face, and the styles no text uses are removed and freed.
 void PurgeUnusedTextStyles(TextStyleList list, SheetText* texts);
-// Numbers the styles 0, 1, 2, ... in list order (their value field).
-void NumberTextStyles(TextStyleList list);
-// The first style whose number is n, or none.
-TextStyle* FindTextStyleByNumber(TextStyleList list, int32_t n);
+// NumberTextStyles and FindTextStyleByNumber are the kit's (kit/TextStyle.h).
 // A style read from a file of the other byte order: its point size s becomes
 // 7 for 9, 8 for 10, 10 for 12, 12 for 14, 14 for 18, else floor(0.75 s + 0.5);
 // with markReplaced the style is marked as having a replaced font.

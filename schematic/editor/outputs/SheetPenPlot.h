@@ -8,7 +8,7 @@
 // written whole or not at all.
 //
 //   SheetPlotOffsets offsets{};   // the Pen Plotter Output values
-//   if (OSErr err = PlotSheet(sheet, gPlotterSettings, offsets, &spec)) ...   // told
+//   if (OSErr err = PlotSheet(sheet, gSheetPlotterSettings, offsets, &spec)) ...   // told
 #pragma once
 
 #include <cstdint>

@@ -237,7 +237,7 @@ void StoreSheetPlotOffsets(SheetRecord* sheet, const SheetPlotOffsets& o) {
 }
 
 bool SetUpSheetPlotter(SheetRecord* sheet) {
-  if (!sheet || !SheetPlotterSetupDialog(&gPlotterSettings)) return false;
+  if (!sheet || !SheetPlotterSetupDialog(&gSheetPlotterSettings)) return false;
   MarkPreferencesDirty(kPrefsPlotterBit);
   if (!sheet->stored.plotterMode) {
     sheet->stored.plotterMode = 1;
@@ -266,7 +266,7 @@ bool ChoosePlotFile(const SheetRecord* sheet, FSSpec* file) {
 void PenPlotterOutput(SheetRecord* sheet) {
   if (!sheet) return;
   // A damaged or hand-edited record never reaches the plot.
-  SheetPlotterSettings settings = gPlotterSettings;
+  SheetPlotterSettings settings = gSheetPlotterSettings;
   ValidatePlotterSettings(&settings);
   SheetPlotOffsets offsets = SheetPlotOffsetsOf(sheet);
   if (!PenPlotterOutputDialog(settings.model, &offsets)) return;

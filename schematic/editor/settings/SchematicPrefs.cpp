@@ -17,7 +17,7 @@
 #include "suite/dialogs/CommonDialogs.h"
 
 SchematicPrefsRecord* gSchematicPrefs = nullptr;
-SheetPlotterSettings gPlotterSettings{};
+SheetPlotterSettings gSheetPlotterSettings{};
 uint32_t gPrefsCustomColors[16]{};
 Handle gReportPrintRecord = 0;
 TextStyle* gPrefsTextStyle = nullptr;
@@ -98,7 +98,7 @@ void WriteDirtyRecords(PreferencesFile* file, uint16_t bits) {
   if ((bits & kPrefsPrintBit) && gReportPrintRecord)
     ReplacePreferenceRecordWithHandle(file, kPrefsPrintRecordId, gReportPrintRecord, false);
   if (bits & kPrefsPlotterBit)
-    ReplacePreferenceRecord(file, kPrefsPlotterRecordId, &gPlotterSettings, sizeof gPlotterSettings);
+    ReplacePreferenceRecord(file, kPrefsPlotterRecordId, &gSheetPlotterSettings, sizeof gSheetPlotterSettings);
   if (bits & kPrefsFoldersBit)
     ReplacePreferenceRecordWithHandle(file, kPrefsFoldersRecordId, SaveDialogFolders(), true);
   if ((bits & kPrefsTextStyleBit) && gPrefsTextStyle)
@@ -132,8 +132,8 @@ void ReadEveryRecord(PreferencesFile* file) {
     ValidatePrefsRecord(gSchematicPrefs);
   if (ReadInto(file, kPrefsCustomColorsRecordId, gPrefsCustomColors, sizeof gPrefsCustomColors))
     SetCustomColors(gPrefsCustomColors);
-  if (ReadInto(file, kPrefsPlotterRecordId, &gPlotterSettings, sizeof gPlotterSettings))
-    ValidatePlotterSettings(&gPlotterSettings);
+  if (ReadInto(file, kPrefsPlotterRecordId, &gSheetPlotterSettings, sizeof gSheetPlotterSettings))
+    ValidatePlotterSettings(&gSheetPlotterSettings);
   if (Handle print = ReadPreferenceRecord(file, kPrefsPrintRecordId)) {
     if (gReportPrintRecord) DisposePrintRecord(gReportPrintRecord);
     gReportPrintRecord = print;
@@ -269,7 +269,7 @@ void SetPreferenceDefaults() {
   SetCustomColors(gPrefsCustomColors);
   if (gReportPrintRecord) DisposePrintRecord(gReportPrintRecord);
   gReportPrintRecord = NewPrintRecord();
-  DefaultPlotterSettings(&gPlotterSettings);
+  DefaultPlotterSettings(&gSheetPlotterSettings);
   if (!gPrefsTextStyle) gPrefsTextStyle = NewTextStyle(gApplicationZone, nullptr);
   if (gPrefsTextStyle) SetStandardTextStyle(gPrefsTextStyle, 0);
   ClearDialogLocations(gDialogFolders, kDialogFolderSlots);

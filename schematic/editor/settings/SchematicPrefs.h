@@ -149,7 +149,7 @@ enum : int16_t {
 };
 
 extern SchematicPrefsRecord* gSchematicPrefs;
-extern SheetPlotterSettings gPlotterSettings;
+extern SheetPlotterSettings gSheetPlotterSettings;
 extern uint32_t gPrefsCustomColors[16];
 extern Handle gReportPrintRecord;  // the default print record of reports
 extern TextStyle* gPrefsTextStyle;  // the default text style of new sheets

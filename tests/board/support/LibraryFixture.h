@@ -130,7 +130,7 @@ inline void WriteLibrary(const std::string& path,
   std::vector<StoredPlbEntry> entries;
   for (const auto& [name, footprint] : footprints) {
     Handle block = 0;
-    ASSERT_EQ(BuildSymbolBlock(*footprint, &block), noErr);
+    ASSERT_EQ(BuildFootprintBlock(*footprint, &block), noErr);
     StoredPlbEntry entry = ViewEntry();
     Str255 n;
     CToPStr(name.c_str(), n);
@@ -184,7 +184,7 @@ inline std::string ToBigEndian(std::string bytes) {
            kEntryLittleEndian);
     SwapAt(bytes, at, kPlbEntryTemplate);
     size_t b = size_t(entry.blockOffset);
-    SymbolBlockHeader block = Get<SymbolBlockHeader>(bytes, b);
+    FootprintBlockHeader block = Get<FootprintBlockHeader>(bytes, b);
     SwapAt(bytes, b, kSymbolBlockHeaderTemplate);
     size_t p = b + kSymbolBlockHeaderSize;
     for (int e = 0; e < block.elementCount; ++e, p += kElementSize)

@@ -478,7 +478,7 @@ TEST_F(ElementDrawing, PageBreaksNeedAPrintRecord) {
   DesignRecord* design = NewBareDesign();
   ViewState(design)->pageBreaksShown = 1;
   Canvas canvas(100, 100);
-  DrawPageBreaks(design, true);
+  DrawDesignPageBreaks(design, true);
   EXPECT_EQ(ViewState(design)->pageBreaksShown, 0);
   EXPECT_EQ(canvas.CountInk(), 0);
   // With page information: 1 page of 8 x 10 inches at 100 % is 8000 x 10000 units.
@@ -492,7 +492,7 @@ TEST_F(ElementDrawing, PageBreaksNeedAPrintRecord) {
     return true;
   };
   ViewState(design)->pageBreaksShown = 1;
-  DrawPageBreaks(design, true);
+  DrawDesignPageBreaks(design, true);
   EXPECT_EQ(gDesignDefaults->printLayoutWidth, 8000);
   EXPECT_EQ(gDesignDefaults->printLayoutHeight, 10000);
   EXPECT_GT(canvas.CountInk(), 0);  // the line at the origin

@@ -128,7 +128,7 @@ TEST_F(Channels, ARenameOrDeleteThatCannotBeWrittenChangesNothing) {
   testing_platform::FailingWrites failing(0, true);
   SelectChannelFootprint(1, false);
   presenter_.ExpectDialog(kFootprintNameDialogId).Paste(3, "NEWNAME").Hit(1);
-  RenameLibrarySymbol();
+  RenameLibraryFootprint();
   DeleteSelectedFootprint(true);
   EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"FP1", "FP2"}));
   EXPECT_FALSE(EntryFlag(Channel()->directoryHead, kEntryNameChanged));

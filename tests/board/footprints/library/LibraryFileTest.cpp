@@ -13,7 +13,7 @@ using testing_platform::WriteWholeFile;
 
 // Where the texts of the block at `at` begin: past its elements and its style list.
 size_t TextsOffset(const std::string& bytes, size_t at) {
-  SymbolBlockHeader h = Get<SymbolBlockHeader>(bytes, at);
+  FootprintBlockHeader h = Get<FootprintBlockHeader>(bytes, at);
   size_t p = at + kSymbolBlockHeaderSize + size_t(h.elementCount) * kElementSize;
   int32_t styles = int32_t(FromBigEndian32(Get<uint32_t>(bytes, p + 8)));
   p += sizeof(StoredNodeListHead) + size_t(styles) * sizeof(StoredTextStyle);
@@ -297,7 +297,7 @@ TEST_F(LibraryFile, SavingAgainAppendsABlockAndRenamingKeepsIt) {
 
   SelectChannelFootprint(1, false);
   presenter_.ExpectDialog(kFootprintNameDialogId).ExpectText(3, "DIP8").Paste(3, "DIP8W").Hit(1);
-  RenameLibrarySymbol();
+  RenameLibraryFootprint();
   EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"DIP8W"});
   EXPECT_TRUE(EntryFlag(Channel()->directoryHead, kEntryNameChanged));
   StoredPlbEntry stored = Get<StoredPlbEntry>(ReadWholeFile(path), kPlbDirectoryOffset);
@@ -313,7 +313,7 @@ TEST_F(LibraryFile, ADefaultStyleThatIsOneOfTheListIsWrittenFirstAndPutBack) {
   AppendNode(f.styles, f.defaultStyle);
   TextStyle* first = static_cast<TextStyle*>(FirstNode(f.styles));
   Handle block = 0;
-  ASSERT_EQ(BuildSymbolBlock(f, &block), noErr);
+  ASSERT_EQ(BuildFootprintBlock(f, &block), noErr);
   EXPECT_EQ(NodeCount(f.styles), 2);
   EXPECT_EQ(FirstNode(f.styles), first);
   EXPECT_EQ(NextNode(f.styles, first), f.defaultStyle);
@@ -470,7 +470,7 @@ TEST_F(LibraryFile, EveryPrefixOfALibraryIsRefusedCleanly) {
         usable = true;
         for (PlbEntry* e = head; e; e = e->next) {
           LoadedSymbol s{};
-          if (ReadLibrarySymbol(stream, e, 1, &s) != noErr) usable = false;
+          if (ReadLibraryFootprint(stream, e, 1, &s) != noErr) usable = false;
           FreeLoadedSymbol(&s, true);
         }
       }

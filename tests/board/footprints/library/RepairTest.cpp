@@ -59,7 +59,7 @@ class Repair : public LibraryTest {
   // text's string lies outside the block's strings.
   static void SpoilTexts(std::string& bytes, int n) {
     const size_t block = size_t(Get<int32_t>(bytes, size_t(kPlbDirectoryOffset + (n - 1) * kPlbEntrySize + 32)));
-    const SymbolBlockHeader h = Get<SymbolBlockHeader>(bytes, block);
+    const FootprintBlockHeader h = Get<FootprintBlockHeader>(bytes, block);
     ASSERT_EQ(h.textCount, 2);
     const size_t texts = block + size_t(h.blockSize - h.poolSize - 2 * kStoredTextSize);
     const uint32_t style = 99, token = (4000u << 10) | 2u;
@@ -184,7 +184,7 @@ TEST_F(Repair, RepackingDropsAnEntryWhoseBlockIsDamaged) {
   // No entry points into the new file's other blocks.
   std::string after = ReadWholeFile(path);
   for (const StoredPlbEntry& e : DirectoryEntries(Channel()->directoryHead)) {
-    SymbolBlockHeader h = Get<SymbolBlockHeader>(after, size_t(e.blockOffset));
+    FootprintBlockHeader h = Get<FootprintBlockHeader>(after, size_t(e.blockOffset));
     EXPECT_EQ(+h.tag, kSymbolBlockTag);
   }
 }

@@ -175,8 +175,8 @@ TEST_F(ResequenceTest, SpecialReferencesStayAndEachTextIsRenumberedOnce) {
 }
 
 TEST_F(ResequenceTest, NewNamesThatWouldNotFitKeepTheOldOnes) {
-  auto context = std::make_unique<ResequenceContext>();
-  std::memset(context.get(), 0, sizeof(ResequenceContext));
+  auto context = std::make_unique<BoardResequenceContext>();
+  std::memset(context.get(), 0, sizeof(BoardResequenceContext));
   auto renumber = [&](const char* reference) {
     Str255 s;
     CToPStr(reference, s);

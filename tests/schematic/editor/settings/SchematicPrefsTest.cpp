@@ -66,7 +66,7 @@ TEST_F(SchematicPrefsTest, AFirstStartMakesTheFileWithTheDefaults) {
   EXPECT_EQ(p.paletteTools[1], 11);
   EXPECT_EQ(p.pinNumberOffsets[0].y, -14);
   EXPECT_EQ(p.colors[6], 0x09808080u);
-  EXPECT_EQ(gPlotterSettings.scale, 93);
+  EXPECT_EQ(gSheetPlotterSettings.scale, 93);
   // Only in the user's configuration folder, and with every record the
   // editor writes.
   EXPECT_NE(FSSpecPath(PrefsSpec()).find("/.config/"), std::string::npos);
@@ -218,15 +218,15 @@ TEST_F(SchematicPrefsTest, BadValuesInTheFileAreReadAsTheirDefaults) {
   record.tabSize = 99;
   record.textHideScale = 7;
   StoreRecord(kPrefsRecordId, &record, sizeof record);
-  SheetPlotterSettings plotter = gPlotterSettings;
+  SheetPlotterSettings plotter = gSheetPlotterSettings;
   plotter.scale = 0;
   plotter.speed = 2;
   StoreRecord(kPrefsPlotterRecordId, &plotter, sizeof plotter);
   LoadSchematicPreferences();
   EXPECT_EQ(gSchematicPrefs->tabSize, 4);
   EXPECT_EQ(gSchematicPrefs->textHideScale, 7);
-  EXPECT_EQ(gPlotterSettings.scale, 93);
-  EXPECT_EQ(gPlotterSettings.speed, 2);
+  EXPECT_EQ(gSheetPlotterSettings.scale, 93);
+  EXPECT_EQ(gSheetPlotterSettings.speed, 2);
 }
 
 TEST_F(SchematicPrefsTest, AShorterStoredRecordLeavesTheRestAtTheDefaults) {

@@ -1,0 +1,42 @@
+#include "kit/CheckedStreamReader.h"
+
+#include "kit/ByteOrder.h"
+
+void CheckedStreamReader::Need(int64_t bytes, const char* reason) {
+  if (bytes < 0 || bytes > Left()) RunsShort(reason ? reason : extent_.shortReason);
+}
+
+void CheckedStreamReader::Seek(uint32_t offset) {
+  if (offset < uint32_t(extent_.first) || offset > uint32_t(extent_.end)) RunsShort(extent_.seekReason);
+  Check(SetStreamPosition(stream_, int32_t(offset)));
+}
+
+void CheckedStreamReader::Read(void* buffer, int32_t count) {
+  Need(count);
+  Check(ReadStreamExactly(stream_, buffer, count));
+}
+
+void CheckedStreamReader::Skip(int64_t count) {
+  if (count <= 0) return;
+  Need(count);
+  Check(SkipStream(stream_, int32_t(count)));
+}
+
+uint32_t CheckedStreamReader::Long() {
+  uint32_t v = 0;
+  Read(&v, 4);
+  if (swapped_) SwapLong(&v);
+  return v;
+}
+
+uint16_t CheckedStreamReader::Word() {
+  uint16_t v = 0;
+  Read(&v, 2);
+  if (swapped_) SwapWord(&v);
+  return v;
+}
+
+void CheckedStreamReader::Record(void* buffer, int32_t size, int32_t stored) {
+  Read(buffer, size);
+  Skip(int64_t(stored) - size);
+}
