@@ -33,7 +33,9 @@
 #include "schematic/database/library/SymbolLibrary.h"
 #include "schematic/editor/editing/CurrentLibrarySymbol.h"
 #include "schematic/editor/undo/SheetUndo.h"
+#include "schematic/editor/menus/SchematicCommands.h"
 #include "platform/ui/TextEdit.h"
+#include "platform/ui/Scrap.h"
 #include "tests/schematic/editor/editing/NetInvariants.h"
 #include "tests/schematic/editor/tools/ToolsTestSupport.h"
 #include "tests/support/WindowPictures.h"
@@ -1369,3 +1371,116 @@ TEST_F(SheetTextToolTest, EditCommandsAndTextAttributesActOnTheBox) {
 }
 
 }  // namespace
+
+namespace {
+
+// The main pane as the window shows it now.
+QImage MainPaneNow(WindowRef window) {
+  UpdateWindows();
+  FlushWindowDrawing();
+  const QImage* pane = GetWindowPaneImage(window, kMainPane);
+  return pane ? pane->copy() : QImage();
+}
+
+// The main pane drawn again whole (Edit > Redraw Window).
+QImage MainPaneRedrawn(WindowRef window) {
+  InvalFrontWindowPanes(true, true);
+  return MainPaneNow(window);
+}
+
+}  // namespace
+
+// A wire selected alone: Edit offers Cut, Copy and Delete (not Paste);
+// Edit > Delete and the Delete key take it off the sheet while it blinks, and
+// the window then shows what a whole redraw shows (the pins' stubs whole).
+TEST_F(SheetWindowHandlerTest, AWireSelectedAloneIsDeletedThroughTheMenuOrTheKeyAndRedrawn) {
+  RunNullEvent();  // the start's untitled sheet opens first; this case's stays in front
+  SelectWindow(window_);
+  PinComponent(1, Point{100, 100});
+  FacingPin(2, Point{100, 300}, Point{100, 310});
+  testing_platform::FixedTicks ticks(1000);
+  struct Way {
+    const char* what;
+    std::function<void()> act;
+  };
+  const Way ways[] = {
+      {"Edit > Delete", [&] { EXPECT_EQ(DoMenuCommandId(nullptr, kClearCommand), 1); }},
+      {"the Delete key", [&] { UserKeyDown(window_, kDeleteKey, 0); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    SetSheetTool(sheet_, kWireTool);
+    Click(Point{100, 100});
+    Click(Point{100, 300});
+    SetSheetTool(sheet_, kSelectTool);
+    MainPaneRedrawn(window_);
+    Click(Point{100, 200});
+    ASSERT_NE(sheet_->currentWire, nullptr);
+    // The selected wire blinks while the mouse rests.
+    for (int i = 0; i < 3; ++i) {
+      ticks.Advance(10);
+      RunNullEvent();
+    }
+    EXPECT_TRUE(ItemOf(kCutCommand).enabled);
+    EXPECT_TRUE(ItemOf(kCopyCommand).enabled);
+    EXPECT_TRUE(ItemOf(kClearCommand).enabled);
+    EXPECT_FALSE(ItemOf(kPasteCommand).enabled);
+    way.act();
+    EXPECT_EQ(sheet_->firstNet, nullptr);
+    EXPECT_TRUE(SheetIsModified(sheet_));
+    const QImage after = MainPaneNow(window_);
+    EXPECT_TRUE(after == MainPaneRedrawn(window_));
+  }
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+// A part copied with its wire, whose open end the paste's offset (36 down,
+// 36 right) lands on another net's wire: the wire stays out of the paste, so
+// nothing of the pasted part looks joined where it is not. With the
+// preference "Make pasted Reference Designators unique" the copy of "#2"
+// gets a designator of its own.
+TEST_F(SheetWindowHandlerTest, APastedWireNeverEndsUnjoinedOnAnotherNet) {
+  RunNullEvent();  // the start's untitled sheet opens first; this case's stays in front
+  SelectWindow(window_);
+  gSchematicPrefs->namingOptions |= kUniquePastedRefDes;
+  PinComponent(2, Point{100, 100});  // bounds 95..105, 80..100
+  SheetText* refDes = AddSheetTextOfKind(sheet_, kTextRefDes, "#2");
+  refDes->stored.ownerId = 2;
+  OffsetRect(&refDes->stored.bounds, 80, 80);
+  // Its wire runs out to (100, 200) and stops there, open.
+  SetSheetTool(sheet_, kWireTool);
+  Click(Point{100, 100});
+  Click(Point{100, 200});
+  UserKeyDown(window_, kEscapeKey, 0);
+  // Another net crosses (136, 236), where the copy's open end will land.
+  PinComponent(3, Point{136, 150});
+  FacingPin(4, Point{136, 400}, Point{136, 410});
+  SetSheetTool(sheet_, kWireTool);
+  Click(Point{136, 150});
+  Click(Point{136, 400});
+  SetSheetTool(sheet_, kSelectTool);
+  ASSERT_EQ(NetCount(), 2);
+  Click(Point{100, 90});
+  ASSERT_EQ(sheet_->selectedComponentCount, 1);
+  UserKeyDown(window_, 'C', kEventControl);
+  UserKeyDown(window_, 'V', kEventControl);
+  gSchematicPrefs->namingOptions &= uint16_t(~kUniquePastedRefDes);
+  ASSERT_EQ(ComponentCount(), 4);
+  SheetComponent* copy = sheet_->lastComponent;
+  EXPECT_EQ(copy->stored.position.h, 136);
+  EXPECT_EQ(copy->stored.position.v, 136);
+  // Every wire's open end lies off the other nets' copper; the crossing net
+  // still joins only its own two pins.
+  for (SheetNet* net = sheet_->firstNet; net; net = net->next)
+    for (SheetWire* w : SheetNetWires(net))
+      for (Point end : {w->startNode ? kNoSheetPoint : w->start, w->endNode ? kNoSheetPoint : w->end})
+        EXPECT_FALSE(end.v == 136 && end.h > 150 && end.h < 400) << end.v << "," << end.h;
+  EXPECT_EQ(NetCount(), 2);
+  EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+  // The copy's designator is its own.
+  SheetText* copied = FindComponentRefDesText(sheet_->firstText, copy->stored.componentId);
+  ASSERT_NE(copied, nullptr);
+  EXPECT_NE(SheetTextString(copied, sheet_->namePool), "#2");
+  EXPECT_EQ(SheetTextString(copied, sheet_->namePool).substr(0, 1), "#");
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
