@@ -215,6 +215,39 @@ class SheetWindowHandlerTest : public SheetWindowTest {
     for (SheetNet* net = sheet_->firstNet; net; net = net->next) ++n;
     return n;
   }
+  // Whether the main pane shows ink (a dark pixel) at the sheet point.
+  bool InkAt(Point p) const {
+    Rect main{};
+    GetWindowPaneRect(window_, kMainPane, &main);
+    const Point c = Content(p);
+    return qGray(GetWindowPaneImage(window_, kMainPane)->pixel(c.h - main.left, c.v - main.top)) < 128;
+  }
+  // The net symbol of the tool made placeable under the name, without
+  // elements yet; what it was is kept in *saved for the case to put back.
+  static NetSymbolEntry& DefineNetSymbol(int16_t tool, const char* name, NetSymbolEntry* saved) {
+    NetSymbolEntry& entry = gNetSymbolTable[NetSymbolIndex(tool)];
+    *saved = entry;
+    entry = NetSymbolEntry{};
+    entry.number = tool;
+    std::strcpy(entry.name, name);
+    entry.flags = kNetSymbolDefined;
+    return entry;
+  }
+  // A library of the one symbol AMP opened, AMP current, the place tool chosen.
+  void TakeUpAmplifierToPlace() {
+    const std::string path = scratch_.Path() + "/AMP.SLB";
+    ASSERT_TRUE(sheet_fixture::WriteTestLibrary(path, {"AMP"}));
+    FSSpec spec{};
+    FSMakeFSSpec(scratch_.Path(), "AMP.SLB", &spec);
+    ASSERT_EQ(OpenSymbolLibrary(&spec), noErr);
+    ASSERT_TRUE(SelectLibrarySymbol(1));
+    ClickPalette(kPlaceSymbolTool);
+  }
+  // The mouse moved to the sheet point, and the idle that follows it.
+  void MoveMouseTo(Point p) {
+    UserMouseMoved(Global(p));
+    RunNullEvent();
+  }
 
 };
 
@@ -1122,26 +1155,12 @@ TEST_F(SheetWindowHandlerTest, ClicksOutsideTheDrawingAreaOrWithTheOtherButton) 
 TEST_F(SheetWindowHandlerTest, ThePlacedSymbolsImageFollowsTheMouseAndGoesWithoutATrace) {
   RunNullEvent();  // the start's untitled sheet opens first; this case's stays in front
   SelectWindow(window_);
-  const std::string path = scratch_.Path() + "/DRAG.SLB";
-  ASSERT_TRUE(sheet_fixture::WriteTestLibrary(path, {"AMP"}));
-  FSSpec spec{};
-  FSMakeFSSpec(scratch_.Path(), "DRAG.SLB", &spec);
-  ASSERT_EQ(OpenSymbolLibrary(&spec), noErr);
-  ASSERT_TRUE(SelectLibrarySymbol(1));
-  ClickPalette(kPlaceSymbolTool);
+  ASSERT_NO_FATAL_FAILURE(TakeUpAmplifierToPlace());
   ASSERT_EQ(sheet_->currentTool, kPlaceSymbolTool);
   UpdateWindows();
   const QImage before = GetWindowPaneImage(window_, kMainPane)->copy();
-  Rect main{};
-  GetWindowPaneRect(window_, kMainPane, &main);
-  auto ink = [&](Point p) {
-    const Point c = Content(p);
-    return qGray(GetWindowPaneImage(window_, kMainPane)->pixel(c.h - main.left, c.v - main.top)) < 128;
-  };
-  auto moveTo = [&](Point p) {
-    UserMouseMoved(Global(p));
-    RunNullEvent();
-  };
+  auto ink = [&](Point p) { return InkAt(p); };
+  auto moveTo = [&](Point p) { MoveMouseTo(p); };
   // The symbol placed at (200, 300), its pin's end: the 40 x 30 body from
   // 10 above, the line 35 below the pin, the pin reaching 10 to the left.
   moveTo(Point{200, 300});
@@ -1483,4 +1502,87 @@ TEST_F(SheetWindowHandlerTest, APastedWireNeverEndsUnjoinedOnAnotherNet) {
   EXPECT_NE(SheetTextString(copied, sheet_->namePool), "#2");
   EXPECT_EQ(SheetTextString(copied, sheet_->namePool).substr(0, 1), "#");
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+// The tool strip's mirror turns what the tool is about to place, not the
+// sheet: the place tool's library symbol (its drag image and the part the
+// click places) and a net-symbol tool's symbol, whose outline follows the
+// mouse as the place tool's does and goes without a trace.
+TEST_F(SheetWindowHandlerTest, TheSymbolAboutToBePlacedIsMirroredAndDraggedByItsTool) {
+  RunNullEvent();  // the start's untitled sheet opens first; this case's stays in front
+  SelectWindow(window_);
+  auto ink = [&](Point p) { return InkAt(p); };
+  auto moveTo = [&](Point p) { MoveMouseTo(p); };
+  auto mirror = [&] {
+    ClickCell(kSheetToolStripKind, ToolStripCells(), kMirrorHorizontalEntry);
+    moveTo(Point{200, 300});
+  };
+
+  // The library symbol: its body right of the pin's end at (200, 300), the
+  // pin reaching 10 to the left; mirrored, the body lies left, the pin right.
+  ASSERT_NO_FATAL_FAILURE(TakeUpAmplifierToPlace());
+  moveTo(Point{200, 300});
+  EXPECT_TRUE(ink(Point{190, 315}));
+  EXPECT_FALSE(ink(Point{190, 285}));
+  mirror();
+  EXPECT_TRUE(ink(Point{190, 285}));
+  EXPECT_TRUE(ink(Point{200, 305}));
+  EXPECT_FALSE(ink(Point{190, 315}));
+  EXPECT_FALSE(SheetIsModified(sheet_));
+  Click(Point{200, 300});
+  ASSERT_EQ(ComponentCount(), 1);
+  EXPECT_LE(sheet_->firstComponent->stored.bounds.right, 305);
+  EXPECT_LT(sheet_->firstComponent->stored.bounds.left, 270);
+  UserMouseMoved(Point{0, 0});
+  RunNullEvent();
+  SetSheetTool(sheet_, kSelectTool);
+  CloseSymbolLibrary();
+  EmptySheet();
+  MainPaneRedrawn(window_);
+
+  // A net symbol of a pin line from its origin 18 to the right ending in a
+  // bar: dragged by its tool, mirrored to the left, placed as mirrored.
+  constexpr int16_t kBarTool = kFirstNetSymbolTool;
+  NetSymbolEntry saved{};
+  NetSymbolEntry& entry = DefineNetSymbol(kBarTool, "BAR", &saved);
+  AppendSheetElement(NewNodeElement(Point{0, 0}, Point{0, 18}, 1, 1, 8, 1, 0, false), &entry.firstElement,
+                     &entry.lastElement);
+  AppendSheetElement(NewRectElement(kElementRect, Point{-8, 18}, Point{8, 21}, 1, 0, 0, false), &entry.firstElement,
+                     &entry.lastElement);
+  ClickPalette(kFirstPageButton + 2);
+  ClickPalette(kBarTool);
+  ASSERT_EQ(sheet_->currentTool, kBarTool);
+  const QImage empty = GetWindowPaneImage(window_, kMainPane)->copy();
+  moveTo(Point{200, 300});
+  EXPECT_TRUE(ink(Point{200, 310}));
+  EXPECT_TRUE(ink(Point{195, 318}));
+  EXPECT_FALSE(ink(Point{195, 282}));
+  mirror();
+  EXPECT_TRUE(ink(Point{195, 282}));
+  EXPECT_FALSE(ink(Point{195, 318}));
+  UserMouseMoved(Point{0, 0});
+  RunNullEvent();
+  EXPECT_TRUE(*GetWindowPaneImage(window_, kMainPane) == empty);
+  // Placed in free space and wired to a pin: the bar lies left as shown.
+  PinComponent(1, Point{200, 100});
+  moveTo(Point{200, 300});
+  Click(Point{200, 300});
+  Click(Point{200, 100});
+  SheetComponent* symbol = nullptr;
+  for (SheetComponent* c = sheet_->firstComponent; c; c = c->next)
+    if (c->stored.componentFlags[0] & kComponentNetSymbol) symbol = c;
+  ASSERT_NE(symbol, nullptr);
+  EXPECT_LE(symbol->stored.bounds.right, 300);
+  EXPECT_LE(symbol->stored.bounds.left, 282);
+  EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+  // Another tool chosen and this one again: the symbol as its editor made it.
+  SetSheetTool(sheet_, kSelectTool);
+  ClickPalette(kBarTool);
+  moveTo(Point{300, 300});
+  EXPECT_TRUE(ink(Point{295, 318}));
+  UserMouseMoved(Point{0, 0});
+  RunNullEvent();
+  SetSheetTool(sheet_, kSelectTool);
+  ClearNetSymbolEntry(&entry);
+  entry = saved;
 }
