@@ -180,11 +180,13 @@ class SheetWindowHandlerTest : public SheetWindowTest {
     static constexpr int16_t kTool = kFirstNetSymbolTool;
     NetSymbolEntry& entry = gNetSymbolTable[NetSymbolIndex(kTool)];
     const NetSymbolEntry saved = entry;
-    GroundSymbol() {
+    // Without its pin the case draws the symbol's elements itself.
+    explicit GroundSymbol(bool withPin = true) {
       entry = NetSymbolEntry{};
       entry.number = kTool;
       std::strcpy(entry.name, "GND");
       entry.flags = kNetSymbolDefined;
+      if (!withPin) return;
       SheetElement* pin = NewNodeElement(Point{0, 0}, Point{18, 0}, 1, 1, 8, 1, 0, false);
       AppendSheetElement(pin, &entry.firstElement, &entry.lastElement);
     }
@@ -221,17 +223,6 @@ class SheetWindowHandlerTest : public SheetWindowTest {
     GetWindowPaneRect(window_, kMainPane, &main);
     const Point c = Content(p);
     return qGray(GetWindowPaneImage(window_, kMainPane)->pixel(c.h - main.left, c.v - main.top)) < 128;
-  }
-  // The net symbol of the tool made placeable under the name, without
-  // elements yet; what it was is kept in *saved for the case to put back.
-  static NetSymbolEntry& DefineNetSymbol(int16_t tool, const char* name, NetSymbolEntry* saved) {
-    NetSymbolEntry& entry = gNetSymbolTable[NetSymbolIndex(tool)];
-    *saved = entry;
-    entry = NetSymbolEntry{};
-    entry.number = tool;
-    std::strcpy(entry.name, name);
-    entry.flags = kNetSymbolDefined;
-    return entry;
   }
   // A library of the one symbol AMP opened, AMP current, the place tool chosen.
   void TakeUpAmplifierToPlace() {
@@ -1542,9 +1533,9 @@ TEST_F(SheetWindowHandlerTest, TheSymbolAboutToBePlacedIsMirroredAndDraggedByIts
 
   // A net symbol of a pin line from its origin 18 to the right ending in a
   // bar: dragged by its tool, mirrored to the left, placed as mirrored.
-  constexpr int16_t kBarTool = kFirstNetSymbolTool;
-  NetSymbolEntry saved{};
-  NetSymbolEntry& entry = DefineNetSymbol(kBarTool, "BAR", &saved);
+  GroundSymbol bar(false);
+  constexpr int16_t kBarTool = GroundSymbol::kTool;
+  NetSymbolEntry& entry = bar.entry;
   AppendSheetElement(NewNodeElement(Point{0, 0}, Point{0, 18}, 1, 1, 8, 1, 0, false), &entry.firstElement,
                      &entry.lastElement);
   AppendSheetElement(NewRectElement(kElementRect, Point{-8, 18}, Point{8, 21}, 1, 0, 0, false), &entry.firstElement,
@@ -1583,6 +1574,4 @@ TEST_F(SheetWindowHandlerTest, TheSymbolAboutToBePlacedIsMirroredAndDraggedByIts
   UserMouseMoved(Point{0, 0});
   RunNullEvent();
   SetSheetTool(sheet_, kSelectTool);
-  ClearNetSymbolEntry(&entry);
-  entry = saved;
 }
