@@ -578,14 +578,23 @@ quit
   CloseProjectState();
 }
 
+// The run ends at once, its sheet still open with a text being typed in it:
+// what the program keeps until exit is given back without touching freed
+// memory (the sheet itself, which the quit hook would close, is left).
 TEST(CircuitEditorRun, AStepThatFailsEndsTheRunWithItsLine) {
   ScratchFolder scratch;
-  auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch,
-                                                       "expect-title 101 \"Untitled 2\"\nquit\n",
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, R"(click 101 7 103
+click 101 36 14
+click 101 650 434
+key 101 "G"
+expect-title 101 "Untitled 2"
+quit
+)",
                                                        {}, "ce");
-  EXPECT_EQ(code, 1);
-  EXPECT_NE(errors.find("run.script:1: the window is titled \"Untitled 1\""), std::string::npos)
+  EXPECT_EQ(code, 1) << errors;
+  EXPECT_NE(errors.find("run.script:5: the window is titled \"Untitled 1\""), std::string::npos)
       << errors;
+  EXPECT_EQ(errors.find("AddressSanitizer: heap-use-after-free"), std::string::npos) << errors;
 }
 
 // The sheet saved under the name in the scratch folder (and disposed).

@@ -161,17 +161,27 @@ bool SaveDocument(SheetRecord* sheet, SheetDocumentKind kind, bool askName) {
     if (!SaveDocumentAs(sheet, kind, &file)) return false;
     asked = true;
   }
+  // The watch shows while the file is written; the cursor the person had
+  // comes back when the save ends, not only at the next move of the mouse.
+  struct CursorBack {
+    int16_t cursor = GetCursorID();
+    ~CursorBack() { SetCursorByID(cursor); }
+  } back;
   SetCursorByID(kWatchCursor);
+  bool saved = false;
   switch (kind) {
     case kSheetDocument:
       // The page setup is written with the sheet, in the same safe save.
-      return SafeSaveSchematic(sheet, &file, asked);
+      saved = SafeSaveSchematic(sheet, &file, asked);
+      break;
     case kAsciiDocument:
-      return gSheetDocumentHooks.exportAscii && gSheetDocumentHooks.exportAscii(sheet, &file);
+      saved = gSheetDocumentHooks.exportAscii && gSheetDocumentHooks.exportAscii(sheet, &file);
+      break;
     case kDxfDocument:
-      return gSheetDocumentHooks.exportDxf && gSheetDocumentHooks.exportDxf(sheet, &file);
+      saved = gSheetDocumentHooks.exportDxf && gSheetDocumentHooks.exportDxf(sheet, &file);
+      break;
   }
-  return false;
+  return saved;
 }
 
 int32_t SaveAllModifiedSheets() {

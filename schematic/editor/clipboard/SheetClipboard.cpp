@@ -787,6 +787,50 @@ bool CutSheetSelection(SheetRecord* sheet, int16_t windowKind, bool withoutWirin
   return true;
 }
 
+namespace {
+
+// Whether copper of a net other than the one given lies at the point: one of
+// its nodes (a pin, a junction, a wire's end) or a wire passing over it.
+bool OtherNetCopperAt(const SheetRecord* sheet, const SheetNet* own, Point p) {
+  for (SheetNet* net = sheet->firstNet; net; net = net->next) {
+    if (net == own || !BoundsHold(net->stored.bounds, p)) continue;
+    for (SheetNetNode* node = net->firstNode; node; node = node->next)
+      if (EqualPt(node->stored.position, p)) return true;
+    for (SheetWire* w : SheetNetWires(net)) {
+      Point at = p, from{}, to{};
+      int16_t direction = 0;
+      if (BoundsHold(w->bounds, p) && HitTestSheetWire(w, true, &at, &from, &to, &direction, false) > 0 &&
+          EqualPt(at, p))
+        return true;
+    }
+  }
+  return false;
+}
+
+// A pasted wire whose open end (an end without a node) lands on another
+// net's copper would look joined to it without being so: such a wire is left
+// out of the paste, and what remains of its net is tidied (divided where it
+// falls apart, gone when no pin is left).
+void DropPastedWiresOnOtherNets(SheetRecord* sheet, const std::set<int32_t>& pastedWires) {
+  std::vector<std::pair<SheetNet*, SheetWire*>> dropped;
+  for (SheetNet* net = sheet->firstNet; net; net = net->next)
+    for (SheetWire* w : SheetNetWires(net)) {
+      if (!pastedWires.count(w->number) || (w->flags[0] & kWireBusEnd)) continue;
+      if ((!w->startNode && OtherNetCopperAt(sheet, net, w->start)) ||
+          (!w->endNode && OtherNetCopperAt(sheet, net, w->end)))
+        dropped.emplace_back(net, w);
+    }
+  std::vector<SheetNet*> touched;
+  for (auto [net, w] : dropped) {
+    InvalSheetArea(sheet, w->bounds);
+    DeleteSheetWire(w, true);
+    if (std::find(touched.begin(), touched.end(), net) == touched.end()) touched.push_back(net);
+  }
+  for (SheetNet* net : touched) SplitDisconnectedNet(net, false);
+}
+
+}  // namespace
+
 bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
   // The symbol editor's paste joins here with its window kind.
   if (!sheet || windowKind != kSheetWindowKind || !gScrapSheet || !(gSheetScrap.flags & kScrapHoldsContents))
@@ -956,6 +1000,9 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
   // Two nets named by net symbols or bridges, or two members of one bus
   // with one name, are one net: the pasted net joins the sheet's.
   for (const auto& [sheetNet, pastedNet] : joins) CombineSheetNets(sheetNet, pastedNet, false);
+  std::set<int32_t> pastedWires;
+  for (const auto& [from, to] : wireOf) pastedWires.insert(to);
+  DropPastedWiresOnOtherNets(sheet, pastedWires);
   if (sheet->selectedComponentCount != 1) sheet->singleSelectedComponent = nullptr;
   if (sheet->selectedTextCount != 1) sheet->singleSelectedText = nullptr;
   RebuildSheetHilite(sheet);

@@ -20,6 +20,7 @@
 #include "schematic/database/wiring/WireShapes.h"
 #include "schematic/database/wiring/WiringHooks.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
+#include "schematic/editor/drawing/SheetDrawing.h"
 #include "schematic/editor/editing/EditingInternal.h"
 #include "schematic/editor/editing/NetMaintenance.h"
 #include "schematic/editor/editing/SheetSelection.h"
@@ -90,9 +91,16 @@ void LocateOnSheet(const LocateRequest& locate) {
     if (!bus || BusOf(bus)->segmentCount < 1) return;
     sheet->currentBus = bus;
     sheet->currentSegment = 1;
+    // The current segment shows its anchor handles, as a click on it does.
+    Point anchors[2];
+    AnchorsFromBusSegment(&SegmentsOf(bus)[0], anchors);
+    sheet->anchorStart = anchors[0];
+    sheet->anchorEnd = anchors[1];
     const Rect first = SegmentsOf(bus)[0].rect;
     ShowSheetArea(sheet, Rect{first.top, first.left, int16_t(first.top + 1), int16_t(first.left + 1)});
-    InvalSheetArea(sheet, first);
+    Rect lit = first;
+    InsetRect(&lit, -4, -4);
+    InvalSheetArea(sheet, lit);
     return;
   }
   for (SheetComponent* c = sheet->firstComponent; c; c = c->next) {

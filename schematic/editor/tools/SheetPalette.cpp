@@ -26,6 +26,7 @@
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/tools/SheetTools.h"
+#include "schematic/editor/tools/SheetWindowHandler.h"
 #include "schematic/editor/windows/SheetWindows.h"
 #include "suite/dialogs/CommonDialogs.h"
 #include "suite/settings/PreferencesFile.h"
@@ -466,12 +467,7 @@ void PressToolStrip(WindowRef pane, SheetRecord* sheet, const WindowMessage* mes
     sheet->stored.lineWidth = int16_t(id - kFirstLineWidthEntry + 1);
   } else if (id >= kRotateLeftEntry && id <= kMirrorVerticalEntry) {
     static constexpr int16_t kCodes[] = {-90, 1, 90, 2};
-    // The selection turns about its centre; a turn that would leave the
-    // drawing area changes nothing, not even the modified mark. A turn made
-    // has recorded how to undo it: the mark keeps that record.
-    if ((sheet->selectedComponentCount || sheet->selectedTextCount) &&
-        TransformSheetSelection(sheet, kNoSheetPoint, kCodes[id - kRotateLeftEntry]))
-      MarkSheetModified(sheet, false, false);
+    TransformPlacementOrSelection(sheet, kCodes[id - kRotateLeftEntry]);
     return;
   } else if (id == kPreviousSheetEntry || id == kNextSheetEntry || id == kSheetListEntry) {
     PressSheetEntry(sheet, id);

@@ -32,9 +32,19 @@ struct TextBox {
   SheetTextEditState edit;
 };
 
+// The boxes live until the program's releases run at exit: a map held as a
+// plain static would be destroyed before them (it is made after the memory
+// table whose end runs the releases) and the release would walk freed nodes.
+std::map<const SheetRecord*, TextBox>* gBoxes = nullptr;
+
+void ReleaseBoxes();
+
 std::map<const SheetRecord*, TextBox>& Boxes() {
-  static std::map<const SheetRecord*, TextBox> boxes;
-  return boxes;
+  if (!gBoxes) {
+    gBoxes = new std::map<const SheetRecord*, TextBox>;
+    ReleaseAtExit(ReleaseBoxes);
+  }
+  return *gBoxes;
 }
 
 // A box left behind by a window that is gone (or a sheet freed at its
@@ -46,14 +56,14 @@ void DropBox(TextBox& box) {
 }
 
 void ReleaseBoxes() {
-  for (auto& [sheet, box] : Boxes()) DropBox(box);
-  Boxes().clear();
+  if (!gBoxes) return;
+  for (auto& [sheet, box] : *gBoxes) DropBox(box);
+  delete gBoxes;
+  gBoxes = nullptr;
 }
 
 SheetTextEditState* EditOf(SheetRecord* sheet) {
   auto& boxes = Boxes();
-  static const bool registered = (ReleaseAtExit(ReleaseBoxes), true);
-  (void)registered;
   TextBox& box = boxes[sheet];
   if (box.edit.active && box.window != sheet->window) DropBox(box);
   return &box.edit;

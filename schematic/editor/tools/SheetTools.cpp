@@ -169,6 +169,7 @@ void SetSheetTool(SheetRecord* sheet, int16_t tool) {
   EndSheetMagnifier(sheet);
   ClearSheetSelection(sheet);
   if (tool == sheet->currentTool) return;
+  ForgetTurnedNetSymbol();
   if (tool >= kFirstPageButton && tool <= kLastPageButton) {
     state.palettePage = int16_t(tool - kFirstPageButton);
     tool = gSchematicPrefs ? gSchematicPrefs->paletteTools[state.palettePage] : int16_t(kSelectTool);

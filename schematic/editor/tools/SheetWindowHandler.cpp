@@ -74,6 +74,7 @@ struct SymbolDragImage {
   bool exists = false;
   bool tooBig = false;
   uint32_t serial = 0;  // gPlacementSymbolSerial of the buffer it shows
+  int16_t netSymbolTool = 0;  // the net-symbol tool whose symbol it shows; 0: the placement symbol
 };
 SymbolDragImage gDragImage;
 constexpr int32_t kMaxDragImagePixels = 65536;
@@ -90,16 +91,35 @@ bool PlacementSymbolReady() {
   return gOpenSymbolLibrary.open && gOpenSymbolLibrary.currentOrdinal > 0 && SymbolHasElements(&gPlacementSymbol);
 }
 
-bool SymbolDragImageStale() { return !gDragImage.exists || gDragImage.serial != gPlacementSymbolSerial; }
+bool SymbolDragImageStale() {
+  return !gDragImage.exists || gDragImage.netSymbolTool != 0 || gDragImage.serial != gPlacementSymbolSerial;
+}
+
+// The net symbol of the current net-symbol tool as the tool places it (its
+// pin 1 at the origin), read from the net symbols when the tool is chosen;
+// turned by the tool strip, it is kept as turned until another tool is
+// chosen. Its serial counts the readings and turns, for the drag image.
+LibrarySymbolRecord gNetSymbolBuffer{};
+int16_t gNetSymbolBufferTool = 0;
+bool gKeepNetSymbolBuffer = false;
+bool gNetSymbolBufferStale = true;
+uint32_t gNetSymbolBufferSerial = 0;
+
+void ReleaseNetSymbolBuffer() { DisposeLibrarySymbol(&gNetSymbolBuffer); }
+
+bool NetSymbolDragImageStale(int16_t tool) {
+  return gNetSymbolBufferStale || gDragImage.netSymbolTool != tool || gDragImage.serial != gNetSymbolBufferSerial;
+}
 
 // The symbol's elements, and its texts that are shown and are no title-block
 // fields, in black on white.
-void BuildSymbolDragImage(const LibrarySymbolRecord* symbol) {
+void BuildSymbolDragImage(const LibrarySymbolRecord* symbol, int16_t netSymbolTool, uint32_t serial) {
   static const bool registered = (ReleaseAtExit(DisposeSymbolDragImage), true);
   (void)registered;
   DisposeSymbolDragImage();
-  gDragImage.serial = gPlacementSymbolSerial;
-  if (!SymbolHasElements(symbol)) return;
+  gDragImage.serial = serial;
+  gDragImage.netSymbolTool = netSymbolTool;
+  if (!symbol || !SymbolHasElements(symbol)) return;
   Rect rect = symbol->fullBounds;
   InsetRect(&rect, -kDragImageMargin, -kDragImageMargin);
   gDragImage.rect = rect;
@@ -146,6 +166,11 @@ void DrawToolFeedback(SheetRecord* sheet, Point p) {
     return;
   }
   const SheetToolState& state = ToolStateOf(sheet);
+  // A net-symbol tool drags its symbol, at the wire's end while one is drawn.
+  if (IsNetSymbolWireTool(sheet->currentTool)) {
+    if (gDragImage.netSymbolTool == sheet->currentTool) DrawSymbolDragImage(p);
+    if (!state.editInProgress) return;
+  }
   const Point a = state.anchor;
   PenNormal();
   PenMode(patXor);
@@ -180,6 +205,7 @@ void DrawToolFeedback(SheetRecord* sheet, Point p) {
 bool FeedbackActive(SheetRecord* sheet) {
   const int16_t tool = sheet->currentTool;
   if (tool == kPlaceSymbolTool) return PlacementSymbolReady();
+  if (IsNetSymbolWireTool(tool)) return true;
   return ToolStateOf(sheet).editInProgress &&
          (tool == kWireTool || tool == kStraightWireTool || tool == kBusTool || tool == kBusBreakOutTool);
 }
@@ -229,13 +255,22 @@ void TrackToolFeedback(SheetRecord* sheet, Point mouse, bool tab) {
   Point p = mouse;
   SnapSheetPoint(&p);
   if (sheet->currentTool == kBusTool) ConstrainTo45Degrees(state.anchor, &p);
-  const bool placing = sheet->currentTool == kPlaceSymbolTool;
-  if (state.feedbackShown && SamePlace(p, state.feedback) && !tab && !(placing && SymbolDragImageStale())) return;
+  const int16_t tool = sheet->currentTool;
+  const bool stale = (tool == kPlaceSymbolTool && SymbolDragImageStale()) ||
+                     (IsNetSymbolWireTool(tool) && NetSymbolDragImageStale(tool));
+  if (state.feedbackShown && SamePlace(p, state.feedback) && !tab && !stale) return;
   FocusSheet(sheet);
   if (state.feedbackShown) DrawToolFeedback(sheet, state.feedback);
   // Taken off with the image it was drawn with; the next one shows the symbol now current.
-  if (placing && SymbolDragImageStale()) {
-    BuildSymbolDragImage(&gPlacementSymbol);
+  if (stale) {
+    if (tool == kPlaceSymbolTool) {
+      BuildSymbolDragImage(&gPlacementSymbol, 0, gPlacementSymbolSerial);
+    } else {
+      CurrentSheetFor acting(sheet);
+      const LibrarySymbolRecord* symbol = NetSymbolPlacement();
+      gNetSymbolBufferStale = false;
+      BuildSymbolDragImage(symbol, tool, gNetSymbolBufferSerial);
+    }
     FocusSheet(sheet);
   }
   // Tab held with the straight-wire tool flips the side the corner takes.
@@ -326,18 +361,20 @@ void TrackBusLine(SheetRecord* sheet, Point click) {
   InvalSheetRect(sheet, changed, 4);
 }
 
-namespace {
-
-// The net symbol of the current tool as a symbol to place, its pin 1 at the origin.
-LibrarySymbolRecord gNetSymbolBuffer{};
-
-void ReleaseNetSymbolBuffer() { DisposeLibrarySymbol(&gNetSymbolBuffer); }
-
-}  // namespace
+void ForgetTurnedNetSymbol() {
+  gKeepNetSymbolBuffer = false;
+  gNetSymbolBufferStale = true;
+}
 
 LibrarySymbolRecord* NetSymbolPlacement() {
   SheetRecord* sheet = gCurrentSheet;
   if (!sheet || !IsNetSymbolWireTool(sheet->currentTool)) return nullptr;
+  // A symbol turned for this tool is placed as it was turned.
+  if (gKeepNetSymbolBuffer && gNetSymbolBufferTool == sheet->currentTool && SymbolHasElements(&gNetSymbolBuffer))
+    return &gNetSymbolBuffer;
+  gKeepNetSymbolBuffer = false;
+  gNetSymbolBufferTool = sheet->currentTool;
+  ++gNetSymbolBufferSerial;
   NetSymbolEntry entry{};
   // Only a symbol made placeable in its editor is placed.
   if (!GetNetSymbol(sheet->currentTool, &entry, false) || !(entry.flags & kNetSymbolDefined)) return nullptr;
@@ -959,6 +996,44 @@ uint8_t SheetWindowHandler(WindowRef window, const WindowMessage* message) {
     default:
       return DrawSheetWindowPane(window, message);
   }
+}
+
+bool TransformPlacementOrSelection(SheetRecord* sheet, int16_t code) {
+  if (!sheet) return false;
+  const int16_t tool = sheet->currentTool;
+  LibrarySymbolRecord* symbol = nullptr;
+  if (tool == kPlaceSymbolTool || gLibraryView) {
+    symbol = &gPlacementSymbol;
+  } else if (IsNetSymbolWireTool(tool)) {
+    CurrentSheetFor acting(sheet);
+    symbol = NetSymbolPlacement();
+  }
+  if (symbol) {
+    // The symbol to place turns about its origin; what follows the mouse
+    // goes with the old shape and comes back with the new one.
+    if (!SymbolHasElements(symbol)) return false;
+    EraseToolFeedback(sheet);
+    for (SheetElement* e = symbol->firstElement; e; e = e->next) TransformSheetElement(e, Point{0, 0}, code);
+    for (SheetText* t = symbol->firstText; t; t = t->next) TransformSheetText(t, Point{0, 0}, code);
+    ComputeSymbolBounds(symbol);
+    if (symbol == &gPlacementSymbol) {
+      ++gPlacementSymbolSerial;
+      RefreshSymbolPreview();
+    } else {
+      gKeepNetSymbolBuffer = true;
+      ++gNetSymbolBufferSerial;
+    }
+    return true;
+  }
+  // The selection turns about its centre; a turn that would leave the
+  // drawing area changes nothing, not even the modified mark. A turn made
+  // has recorded how to undo it: the mark keeps that record.
+  if ((sheet->selectedComponentCount || sheet->selectedTextCount) &&
+      TransformSheetSelection(sheet, kNoSheetPoint, code)) {
+    MarkSheetModified(sheet, false, false);
+    return true;
+  }
+  return false;
 }
 
 void InstallSheetTools() {

@@ -40,7 +40,17 @@ void TrackBusLine(SheetRecord* sheet, Point click);
 void TrackSheetWire(SheetRecord* sheet, Point click, bool option);
 // The current net-symbol tool's symbol, ready to be placed (the wiring
 // code's placement); none when the tool's symbol is not made placeable.
+// The net symbol the current net-symbol tool places (its pin 1 at the
+// origin), none when the tool has no placeable symbol.
 LibrarySymbolRecord* NetSymbolPlacement();
+// A net symbol turned by the tool strip is placed as turned until another
+// tool is chosen: choosing one forgets the turn.
+void ForgetTurnedNetSymbol();
+// The tool strip's rotate (-90, 90) and mirror (1 horizontally, 2
+// vertically) codes: the symbol the place tool (or the library view) or a
+// net-symbol tool is about to place turns, else the selection; true when
+// something turned.
+bool TransformPlacementOrSelection(SheetRecord* sheet, int16_t code);
 // A bridge stub of 28 points from the start in direction 1 (right) to 4 (down),
 // with the current pen.
 void DrawWireStub(Point start, int16_t direction);

@@ -15,6 +15,8 @@
 #include "schematic/database/files/SheetFile.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
+#include "schematic/editor/drawing/SheetDrawing.h"
+#include "platform/ui/ViewSupport.h"
 #include "tests/schematic/editor/tools/ToolsTestSupport.h"
 
 namespace {
@@ -86,6 +88,23 @@ TEST_F(LocateOnSheets, TheChosenSheetComesForwardWithTheBusOrNetFound) {
       EXPECT_EQ(PStrToString(BusOf(found->currentBus)->name), "BUS:1");
       EXPECT_EQ(found->currentSegment, 1);
       EXPECT_EQ(found->selectedComponentCount, 0);
+      // The current segment shows its anchor handles: both painted solid (in
+      // the hilite colour, on the white sheet).
+      Point anchors[2];
+      AnchorsFromBusSegment(&SegmentsOf(found->currentBus)[0], anchors);
+      EXPECT_EQ(found->anchorStart.h, anchors[0].h);
+      EXPECT_EQ(found->anchorEnd.v, anchors[1].v);
+      UpdateWindows();
+      FlushWindowDrawing();
+      const QImage* pane = GetWindowPaneImage(static_cast<WindowRef>(found->window), kMainPane);
+      ASSERT_NE(pane, nullptr);
+      Rect visible{};
+      GetWindowVisibleRect(static_cast<WindowRef>(found->window), &visible);
+      for (const Point& a : anchors)
+        for (int16_t dv : {-2, 2})
+          for (int16_t dh : {-2, 2})
+            EXPECT_NE(pane->pixel(a.h + dh - visible.left, a.v + dv - visible.top) & 0xFFFFFFu, 0xFFFFFFu)
+                << a.h + dh << "," << a.v + dv;
     } else if (std::string(c.what) == "net symbol") {
       ASSERT_NE(found->singleSelectedComponent, nullptr);
       EXPECT_EQ(found->singleSelectedComponent->stored.componentId, 2);

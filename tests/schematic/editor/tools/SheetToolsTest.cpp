@@ -4,6 +4,8 @@
 // tool again).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/ui/Events.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/tools/SheetTools.h"
@@ -160,6 +162,19 @@ TEST_F(SheetToolChoice, EndingTheMagnifierGivesBackTheToolsCursor) {
     EXPECT_FALSE(ToolStateOf(sheet).magnifier);
     EXPECT_EQ(GetCursorID(), c.cursor);
   }
+}
+
+// Ctrl+S with the wire tool: the watch shows while the sheet is written and
+// the tool's cross-hair is back when the save ends, without a move of the mouse.
+TEST_F(SheetToolChoice, TheCursorComesBackWhenASaveEnds) {
+  SetSheetTool(sheet_, kWireTool);
+  ASSERT_EQ(GetCursorID(), kCrossCursor);
+  files_.SaveFile(scratch_.File("Saved.SCM"));
+  UserKeyDown(window_, 'S', kEventControl);
+  UpdateWindows();
+  EXPECT_TRUE(files_.Clean()) << files_.Report();
+  EXPECT_TRUE(std::filesystem::exists(scratch_.File("Saved.SCM")));
+  EXPECT_EQ(GetCursorID(), kCrossCursor);
 }
 
 }  // namespace

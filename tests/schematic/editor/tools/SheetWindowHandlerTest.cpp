@@ -33,7 +33,9 @@
 #include "schematic/database/library/SymbolLibrary.h"
 #include "schematic/editor/editing/CurrentLibrarySymbol.h"
 #include "schematic/editor/undo/SheetUndo.h"
+#include "schematic/editor/menus/SchematicCommands.h"
 #include "platform/ui/TextEdit.h"
+#include "platform/ui/Scrap.h"
 #include "tests/schematic/editor/editing/NetInvariants.h"
 #include "tests/schematic/editor/tools/ToolsTestSupport.h"
 #include "tests/support/WindowPictures.h"
@@ -178,11 +180,13 @@ class SheetWindowHandlerTest : public SheetWindowTest {
     static constexpr int16_t kTool = kFirstNetSymbolTool;
     NetSymbolEntry& entry = gNetSymbolTable[NetSymbolIndex(kTool)];
     const NetSymbolEntry saved = entry;
-    GroundSymbol() {
+    // Without its pin the case draws the symbol's elements itself.
+    explicit GroundSymbol(bool withPin = true) {
       entry = NetSymbolEntry{};
       entry.number = kTool;
       std::strcpy(entry.name, "GND");
       entry.flags = kNetSymbolDefined;
+      if (!withPin) return;
       SheetElement* pin = NewNodeElement(Point{0, 0}, Point{18, 0}, 1, 1, 8, 1, 0, false);
       AppendSheetElement(pin, &entry.firstElement, &entry.lastElement);
     }
@@ -212,6 +216,28 @@ class SheetWindowHandlerTest : public SheetWindowTest {
     int32_t n = 0;
     for (SheetNet* net = sheet_->firstNet; net; net = net->next) ++n;
     return n;
+  }
+  // Whether the main pane shows ink (a dark pixel) at the sheet point.
+  bool InkAt(Point p) const {
+    Rect main{};
+    GetWindowPaneRect(window_, kMainPane, &main);
+    const Point c = Content(p);
+    return qGray(GetWindowPaneImage(window_, kMainPane)->pixel(c.h - main.left, c.v - main.top)) < 128;
+  }
+  // A library of the one symbol AMP opened, AMP current, the place tool chosen.
+  void TakeUpAmplifierToPlace() {
+    const std::string path = scratch_.Path() + "/AMP.SLB";
+    ASSERT_TRUE(sheet_fixture::WriteTestLibrary(path, {"AMP"}));
+    FSSpec spec{};
+    FSMakeFSSpec(scratch_.Path(), "AMP.SLB", &spec);
+    ASSERT_EQ(OpenSymbolLibrary(&spec), noErr);
+    ASSERT_TRUE(SelectLibrarySymbol(1));
+    ClickPalette(kPlaceSymbolTool);
+  }
+  // The mouse moved to the sheet point, and the idle that follows it.
+  void MoveMouseTo(Point p) {
+    UserMouseMoved(Global(p));
+    RunNullEvent();
   }
 
 };
@@ -1120,26 +1146,12 @@ TEST_F(SheetWindowHandlerTest, ClicksOutsideTheDrawingAreaOrWithTheOtherButton) 
 TEST_F(SheetWindowHandlerTest, ThePlacedSymbolsImageFollowsTheMouseAndGoesWithoutATrace) {
   RunNullEvent();  // the start's untitled sheet opens first; this case's stays in front
   SelectWindow(window_);
-  const std::string path = scratch_.Path() + "/DRAG.SLB";
-  ASSERT_TRUE(sheet_fixture::WriteTestLibrary(path, {"AMP"}));
-  FSSpec spec{};
-  FSMakeFSSpec(scratch_.Path(), "DRAG.SLB", &spec);
-  ASSERT_EQ(OpenSymbolLibrary(&spec), noErr);
-  ASSERT_TRUE(SelectLibrarySymbol(1));
-  ClickPalette(kPlaceSymbolTool);
+  ASSERT_NO_FATAL_FAILURE(TakeUpAmplifierToPlace());
   ASSERT_EQ(sheet_->currentTool, kPlaceSymbolTool);
   UpdateWindows();
   const QImage before = GetWindowPaneImage(window_, kMainPane)->copy();
-  Rect main{};
-  GetWindowPaneRect(window_, kMainPane, &main);
-  auto ink = [&](Point p) {
-    const Point c = Content(p);
-    return qGray(GetWindowPaneImage(window_, kMainPane)->pixel(c.h - main.left, c.v - main.top)) < 128;
-  };
-  auto moveTo = [&](Point p) {
-    UserMouseMoved(Global(p));
-    RunNullEvent();
-  };
+  auto ink = [&](Point p) { return InkAt(p); };
+  auto moveTo = [&](Point p) { MoveMouseTo(p); };
   // The symbol placed at (200, 300), its pin's end: the 40 x 30 body from
   // 10 above, the line 35 below the pin, the pin reaching 10 to the left.
   moveTo(Point{200, 300});
@@ -1369,3 +1381,197 @@ TEST_F(SheetTextToolTest, EditCommandsAndTextAttributesActOnTheBox) {
 }
 
 }  // namespace
+
+namespace {
+
+// The main pane as the window shows it now.
+QImage MainPaneNow(WindowRef window) {
+  UpdateWindows();
+  FlushWindowDrawing();
+  const QImage* pane = GetWindowPaneImage(window, kMainPane);
+  return pane ? pane->copy() : QImage();
+}
+
+// The main pane drawn again whole (Edit > Redraw Window).
+QImage MainPaneRedrawn(WindowRef window) {
+  InvalFrontWindowPanes(true, true);
+  return MainPaneNow(window);
+}
+
+}  // namespace
+
+// A wire selected alone: Edit offers Cut, Copy and Delete (not Paste);
+// Edit > Delete and the Delete key take it off the sheet while it blinks, and
+// the window then shows what a whole redraw shows (the pins' stubs whole).
+TEST_F(SheetWindowHandlerTest, AWireSelectedAloneIsDeletedThroughTheMenuOrTheKeyAndRedrawn) {
+  RunNullEvent();  // the start's untitled sheet opens first; this case's stays in front
+  SelectWindow(window_);
+  PinComponent(1, Point{100, 100});
+  FacingPin(2, Point{100, 300}, Point{100, 310});
+  testing_platform::FixedTicks ticks(1000);
+  struct Way {
+    const char* what;
+    std::function<void()> act;
+  };
+  const Way ways[] = {
+      {"Edit > Delete", [&] { EXPECT_EQ(DoMenuCommandId(nullptr, kClearCommand), 1); }},
+      {"the Delete key", [&] { UserKeyDown(window_, kDeleteKey, 0); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    SetSheetTool(sheet_, kWireTool);
+    Click(Point{100, 100});
+    Click(Point{100, 300});
+    SetSheetTool(sheet_, kSelectTool);
+    MainPaneRedrawn(window_);
+    Click(Point{100, 200});
+    ASSERT_NE(sheet_->currentWire, nullptr);
+    // The selected wire blinks while the mouse rests.
+    for (int i = 0; i < 3; ++i) {
+      ticks.Advance(10);
+      RunNullEvent();
+    }
+    EXPECT_TRUE(ItemOf(kCutCommand).enabled);
+    EXPECT_TRUE(ItemOf(kCopyCommand).enabled);
+    EXPECT_TRUE(ItemOf(kClearCommand).enabled);
+    EXPECT_FALSE(ItemOf(kPasteCommand).enabled);
+    way.act();
+    EXPECT_EQ(sheet_->firstNet, nullptr);
+    EXPECT_TRUE(SheetIsModified(sheet_));
+    const QImage after = MainPaneNow(window_);
+    EXPECT_TRUE(after == MainPaneRedrawn(window_));
+  }
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+// A part copied with its wire, whose open end the paste's offset (36 down,
+// 36 right) lands on another net's wire: the wire stays out of the paste, so
+// nothing of the pasted part looks joined where it is not. With the
+// preference "Make pasted Reference Designators unique" the copy of "#2"
+// gets a designator of its own.
+TEST_F(SheetWindowHandlerTest, APastedWireNeverEndsUnjoinedOnAnotherNet) {
+  RunNullEvent();  // the start's untitled sheet opens first; this case's stays in front
+  SelectWindow(window_);
+  gSchematicPrefs->namingOptions |= kUniquePastedRefDes;
+  PinComponent(2, Point{100, 100});  // bounds 95..105, 80..100
+  SheetText* refDes = AddSheetTextOfKind(sheet_, kTextRefDes, "#2");
+  refDes->stored.ownerId = 2;
+  OffsetRect(&refDes->stored.bounds, 80, 80);
+  // Its wire runs out to (100, 200) and stops there, open.
+  SetSheetTool(sheet_, kWireTool);
+  Click(Point{100, 100});
+  Click(Point{100, 200});
+  UserKeyDown(window_, kEscapeKey, 0);
+  // Another net crosses (136, 236), where the copy's open end will land.
+  PinComponent(3, Point{136, 150});
+  FacingPin(4, Point{136, 400}, Point{136, 410});
+  SetSheetTool(sheet_, kWireTool);
+  Click(Point{136, 150});
+  Click(Point{136, 400});
+  SetSheetTool(sheet_, kSelectTool);
+  ASSERT_EQ(NetCount(), 2);
+  Click(Point{100, 90});
+  ASSERT_EQ(sheet_->selectedComponentCount, 1);
+  UserKeyDown(window_, 'C', kEventControl);
+  UserKeyDown(window_, 'V', kEventControl);
+  gSchematicPrefs->namingOptions &= uint16_t(~kUniquePastedRefDes);
+  ASSERT_EQ(ComponentCount(), 4);
+  SheetComponent* copy = sheet_->lastComponent;
+  EXPECT_EQ(copy->stored.position.h, 136);
+  EXPECT_EQ(copy->stored.position.v, 136);
+  // Every wire's open end lies off the other nets' copper; the crossing net
+  // still joins only its own two pins.
+  for (SheetNet* net = sheet_->firstNet; net; net = net->next)
+    for (SheetWire* w : SheetNetWires(net))
+      for (Point end : {w->startNode ? kNoSheetPoint : w->start, w->endNode ? kNoSheetPoint : w->end})
+        EXPECT_FALSE(end.v == 136 && end.h > 150 && end.h < 400) << end.v << "," << end.h;
+  EXPECT_EQ(NetCount(), 2);
+  EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+  // The copy's designator is its own.
+  SheetText* copied = FindComponentRefDesText(sheet_->firstText, copy->stored.componentId);
+  ASSERT_NE(copied, nullptr);
+  EXPECT_NE(SheetTextString(copied, sheet_->namePool), "#2");
+  EXPECT_EQ(SheetTextString(copied, sheet_->namePool).substr(0, 1), "#");
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+// The tool strip's mirror turns what the tool is about to place, not the
+// sheet: the place tool's library symbol (its drag image and the part the
+// click places) and a net-symbol tool's symbol, whose outline follows the
+// mouse as the place tool's does and goes without a trace.
+TEST_F(SheetWindowHandlerTest, TheSymbolAboutToBePlacedIsMirroredAndDraggedByItsTool) {
+  RunNullEvent();  // the start's untitled sheet opens first; this case's stays in front
+  SelectWindow(window_);
+  auto ink = [&](Point p) { return InkAt(p); };
+  auto moveTo = [&](Point p) { MoveMouseTo(p); };
+  auto mirror = [&] {
+    ClickCell(kSheetToolStripKind, ToolStripCells(), kMirrorHorizontalEntry);
+    moveTo(Point{200, 300});
+  };
+
+  // The library symbol: its body right of the pin's end at (200, 300), the
+  // pin reaching 10 to the left; mirrored, the body lies left, the pin right.
+  ASSERT_NO_FATAL_FAILURE(TakeUpAmplifierToPlace());
+  moveTo(Point{200, 300});
+  EXPECT_TRUE(ink(Point{190, 315}));
+  EXPECT_FALSE(ink(Point{190, 285}));
+  mirror();
+  EXPECT_TRUE(ink(Point{190, 285}));
+  EXPECT_TRUE(ink(Point{200, 305}));
+  EXPECT_FALSE(ink(Point{190, 315}));
+  EXPECT_FALSE(SheetIsModified(sheet_));
+  Click(Point{200, 300});
+  ASSERT_EQ(ComponentCount(), 1);
+  EXPECT_LE(sheet_->firstComponent->stored.bounds.right, 305);
+  EXPECT_LT(sheet_->firstComponent->stored.bounds.left, 270);
+  UserMouseMoved(Point{0, 0});
+  RunNullEvent();
+  SetSheetTool(sheet_, kSelectTool);
+  CloseSymbolLibrary();
+  EmptySheet();
+  MainPaneRedrawn(window_);
+
+  // A net symbol of a pin line from its origin 18 to the right ending in a
+  // bar: dragged by its tool, mirrored to the left, placed as mirrored.
+  GroundSymbol bar(false);
+  constexpr int16_t kBarTool = GroundSymbol::kTool;
+  NetSymbolEntry& entry = bar.entry;
+  AppendSheetElement(NewNodeElement(Point{0, 0}, Point{0, 18}, 1, 1, 8, 1, 0, false), &entry.firstElement,
+                     &entry.lastElement);
+  AppendSheetElement(NewRectElement(kElementRect, Point{-8, 18}, Point{8, 21}, 1, 0, 0, false), &entry.firstElement,
+                     &entry.lastElement);
+  ClickPalette(kFirstPageButton + 2);
+  ClickPalette(kBarTool);
+  ASSERT_EQ(sheet_->currentTool, kBarTool);
+  const QImage empty = GetWindowPaneImage(window_, kMainPane)->copy();
+  moveTo(Point{200, 300});
+  EXPECT_TRUE(ink(Point{200, 310}));
+  EXPECT_TRUE(ink(Point{195, 318}));
+  EXPECT_FALSE(ink(Point{195, 282}));
+  mirror();
+  EXPECT_TRUE(ink(Point{195, 282}));
+  EXPECT_FALSE(ink(Point{195, 318}));
+  UserMouseMoved(Point{0, 0});
+  RunNullEvent();
+  EXPECT_TRUE(*GetWindowPaneImage(window_, kMainPane) == empty);
+  // Placed in free space and wired to a pin: the bar lies left as shown.
+  PinComponent(1, Point{200, 100});
+  moveTo(Point{200, 300});
+  Click(Point{200, 300});
+  Click(Point{200, 100});
+  SheetComponent* symbol = nullptr;
+  for (SheetComponent* c = sheet_->firstComponent; c; c = c->next)
+    if (c->stored.componentFlags[0] & kComponentNetSymbol) symbol = c;
+  ASSERT_NE(symbol, nullptr);
+  EXPECT_LE(symbol->stored.bounds.right, 300);
+  EXPECT_LE(symbol->stored.bounds.left, 282);
+  EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+  // Another tool chosen and this one again: the symbol as its editor made it.
+  SetSheetTool(sheet_, kSelectTool);
+  ClickPalette(kBarTool);
+  moveTo(Point{300, 300});
+  EXPECT_TRUE(ink(Point{295, 318}));
+  UserMouseMoved(Point{0, 0});
+  RunNullEvent();
+  SetSheetTool(sheet_, kSelectTool);
+}
