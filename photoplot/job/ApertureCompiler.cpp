@@ -94,23 +94,11 @@ Candidates ElementCandidates(const DesignElement& e) {
     ConvertedThermal(e, &c);
     return c;
   }
+  if (IsFlashedPadKind(e.kind)) {
+    c.Add(a, e.param[2], e.kind, kFlashCode);
+    return c;
+  }
   switch (e.kind) {
-    case kRoundPadKind:
-    case kOvalPadHKind:
-    case kOvalPadVKind:
-    case kSquarePadKind:
-    case kRectPadHKind:
-    case kRectPadVKind:
-    case kSpokePadRoundKind:
-    case kSpokePadOvalKind:
-    case kSpokePadSquareKind:
-    case kSpokePadRectKind:
-    case kThermalRoundKind:
-    case kThermalOvalKind:
-    case kThermalSquareKind:
-    case kThermalRectKind:
-      c.Add(a, e.param[2], e.kind, kFlashCode);
-      break;
     case kRectFrameKind:
       c.Add(a, a, kStyleSquare, LineDrawFlag());
       break;

@@ -299,6 +299,28 @@ void DeleteNet(ElementArray netStore, NetRecord** netRef, bool inScrap) {
   NoteNetChange();
 }
 
+void DisposeNetStore(ElementArray netStore) {
+  if (!netStore) return;
+  int32_t index = -1;
+  void* record = nullptr;
+  while (NextUsedElement(netStore, &index, &record)) {
+    auto* net = static_cast<NetRecord*>(record);
+    if (net->links) {
+      int32_t l = -1;
+      void* lp = nullptr;
+      while (NextUsedElement(net->links, &l, &lp)) {
+        auto* link = static_cast<LinkRecord*>(lp);
+        if (link->corners) DisposeHandle(link->corners);
+        link->corners = 0;
+      }
+      DisposeElementArray(net->links);
+    }
+    if (net->ties) DisposeElementArray(net->ties);
+    net->ties = net->links = 0;
+  }
+  DisposeElementArray(netStore);
+}
+
 void MoveTieLinkEnds(ElementArray linkStore, Point point, int32_t tieIndex) {
   if (!linkStore || tieIndex < 1) return;
   int32_t index = 0;

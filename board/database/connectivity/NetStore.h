@@ -85,6 +85,11 @@ void DeleteTieAndLinks(NetRecord* net, int32_t tie, bool deleteLinks, bool unlin
 // Frees a net with its ties and links; *net becomes none. Outside the
 // clipboard document its generated number is released.
 void DeleteNet(ElementArray netStore, NetRecord** net, bool inScrap);
+// Frees a whole net store: every net's link store with the links' corner
+// blocks, its tie store, then the store itself. Nothing is counted or
+// unlinked: the store is going with its design or was never part of one.
+// A store of 0 is none.
+void DisposeNetStore(ElementArray netStore);
 // Every link end on fromTie moves to toTie (0 detaches it); points stay.
 void RetargetLinkEnds(NetRecord* net, int32_t fromTie, int32_t toTie);
 // Every link end on the tie takes the point.

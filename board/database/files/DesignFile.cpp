@@ -156,27 +156,6 @@ ElementArray ReadStore(StreamRef stream, int32_t recordSize, void (*swap)(void*,
   return store;
 }
 
-// Frees the stores and corner blocks that the nets read so far hold.
-void DisposeNetStores(ElementArray netStore) {
-  int32_t index = -1;
-  void* record = nullptr;
-  while (NextUsedElement(netStore, &index, &record)) {
-    auto* net = static_cast<NetRecord*>(record);
-    if (net->links) {
-      int32_t li = 0;
-      void* lp = nullptr;
-      while (NextUsedElement(net->links, &li, &lp)) {
-        auto* link = static_cast<LinkRecord*>(lp);
-        if (link->corners) DisposeHandle(link->corners);
-        link->corners = 0;
-      }
-      DisposeElementArray(net->links);
-    }
-    if (net->ties) DisposeElementArray(net->ties);
-    net->ties = net->links = 0;
-  }
-}
-
 // The first object of the list with each number 1..32767 (0: none), for
 // finding the objects of pins again.
 std::vector<Handle> ObjectsByNumber(Handle list) {
@@ -570,10 +549,7 @@ void ReadNets(StreamRef stream, DesignRecord* design, const DesignDirectory& dir
     if (net->name[0] > kNetNameMax) net->name[0] = kNetNameMax;
     net->ownIndex = uint32_t(walk.index());
   }
-  if (design->netStore) {
-    DisposeNetStores(design->netStore);
-    DisposeElementArray(design->netStore);
-  }
+  DisposeNetStore(design->netStore);
   design->netStore = netStore;
 
   CornerState state;

@@ -23,10 +23,6 @@ bool IsGapPadKind(int32_t kind) {
   return kind >= kSpokePadRoundKind && kind <= kThermalRectKind && kind != kLinePadKind;
 }
 
-bool IsElementKindPadOrShape(int32_t kind) {
-  return (kind >= kRoundPadKind && kind <= kRectPadVKind) || IsGapPadKind(kind);
-}
-
 bool IsRouterElementKind(int32_t kind) { return kind == kHoleKind || IsElementLayered(kind); }
 
 bool IsArcKind(int32_t kind) {
@@ -37,7 +33,7 @@ bool IsArcKind(int32_t kind) {
 bool IsElementValid(const DesignElement* element) {
   if (!element) return false;
   if (element->kind == kLinePadKind) return true;
-  if (!IsElementKindPadOrShape(element->kind)) return false;
+  if (!IsFlashedPadKind(element->kind)) return false;
   return element->param[1] == 0 || element->param[1] == 1;
 }
 

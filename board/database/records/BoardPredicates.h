@@ -14,8 +14,6 @@
 // (kRoundPadKind..kRectPadVKind) and the kinds kSpokePadRoundKind..kThermalRectKind:
 // elements that carry a layer (pads and shapes).
 bool IsElementLayered(int32_t kind);
-// The pads and the spoke and thermal pads (kLinePadKind excluded).
-bool IsElementKindPadOrShape(int32_t kind);
 // The spoke and thermal pads, whose PARAM4 is their gap (40..43, 45..48;
 // kLinePadKind excluded).
 bool IsGapPadKind(int32_t kind);

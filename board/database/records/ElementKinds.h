@@ -127,3 +127,10 @@ enum ElementKind : int16_t {
 
 // The highest kind a tool or element may hold.
 constexpr int16_t kLastElementKind = kBackgroundImageKind;
+
+// The pads one aperture flashes: the plain pads and the spoke and thermal
+// pads (kLinePadKind, drawn as a line, is not one of them).
+constexpr bool IsFlashedPadKind(int32_t kind) {
+  return (kind >= kRoundPadKind && kind <= kRectPadVKind) ||
+         (kind >= kSpokePadRoundKind && kind <= kThermalRectKind && kind != kLinePadKind);
+}

@@ -209,7 +209,7 @@ void TakePadValue(DialogRef dialog, int16_t item, uint8_t switchOn, int32_t type
 int16_t NextPadKind(int16_t kind) {
   for (int i = 0; i < 100; ++i) {
     kind = int16_t(kind >= kLastElementKind ? kRoundPadKind : kind + 1);
-    if (IsElementKindPadOrShape(kind)) return kind;
+    if (IsFlashedPadKind(kind)) return kind;
   }
   return kRoundPadKind;
 }
@@ -460,7 +460,7 @@ int16_t GlobalPadModify(int16_t windowKind, const PadModifyRecord* record) {
     Rect objectBounds{0, 0, 0, 0};
     for (int32_t i = count - 1; i >= 0; --i) {
       DesignElement& e = HandleAs<DesignElement>(o->elements)[i];
-      if (IsElementKindPadOrShape(e.kind) && PadMatches(r, e) &&
+      if (IsFlashedPadKind(e.kind) && PadMatches(r, e) &&
           !(editor && r.selectedOnly && !BitTst(e.flags, 0))) {
         if (r.outsideOn) e.param[0] = r.newOutside;
         if (r.holeOn) e.param[1] = r.newHole;

@@ -413,7 +413,7 @@ int32_t PurgeSurplusText(int16_t windowKind) {
       };
       for (int16_t i = count; i >= 1; --i) {
         const DesignElement& e = HandleAs<DesignElement>(elements)[i - 1];
-        if (!IsElementKindPadOrShape(e.kind)) continue;
+        if (!IsFlashedPadKind(e.kind)) continue;
         keepLast(e.pinIndex, true);
         keepLast(e.pinIndex, false);
       }

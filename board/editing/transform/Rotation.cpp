@@ -74,10 +74,9 @@ bool InKinds(int16_t kind, std::initializer_list<int16_t> kinds) {
 }
 
 bool IsPadLikeOrArea(int16_t kind) {
-  return (kind >= kRoundPadKind && kind <= kRectPadVKind) ||
+  return IsFlashedPadKind(kind) ||
          InKinds(kind,
-                 {kRectFrameKind, kHoleKind, kOvalFrameKind, kRectFilledKind, kOvalFilledKind}) ||
-         IsGapPadKind(kind);
+                 {kRectFrameKind, kHoleKind, kOvalFrameKind, kRectFilledKind, kOvalFilledKind});
 }
 bool IsLineKind(int16_t kind) {
   return InKinds(

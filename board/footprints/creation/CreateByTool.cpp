@@ -454,24 +454,10 @@ bool PadArray(Creation& c) {
 
 bool Dispatch(Creation& c) {
   const int16_t kind = c.t.elementKind;
+  if (IsFlashedPadKind(kind)) return SinglePad(c, kind);
   switch (kind) {
     case kNoElementKind:
       return MakeObject(c, kNoElementKind, [](Handle) {});
-    case kRoundPadKind:
-    case kOvalPadHKind:
-    case kOvalPadVKind:
-    case kSquarePadKind:
-    case kRectPadHKind:
-    case kRectPadVKind:
-    case kSpokePadRoundKind:
-    case kSpokePadOvalKind:
-    case kSpokePadSquareKind:
-    case kSpokePadRectKind:
-    case kThermalRoundKind:
-    case kThermalOvalKind:
-    case kThermalSquareKind:
-    case kThermalRectKind:
-      return SinglePad(c, kind);
     case kLineKind:
     case kTickedLineKind:
     case kTickedLineRightKind:

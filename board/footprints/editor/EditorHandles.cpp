@@ -19,9 +19,8 @@ constexpr int16_t kHandleSize = 50;
 // Pads, holes, targets and the other shapes centred on their point: the
 // handles sit on the corners of their bounds.
 bool IsCentredKind(int16_t kind) {
-  return (kind >= kRoundPadKind && kind <= kRectPadVKind) || kind == kHoleKind ||
-         kind == kTargetKind || kind == kArcKind || kind == kArcWedgeKind || IsGapPadKind(kind) ||
-         kind == kMarkerKind;
+  return IsFlashedPadKind(kind) || kind == kHoleKind || kind == kTargetKind || kind == kArcKind ||
+         kind == kArcWedgeKind || kind == kMarkerKind;
 }
 
 // Lines, frames, ovals and triangles from a start point by (PARAM2, PARAM3):

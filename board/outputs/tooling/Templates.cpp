@@ -13,8 +13,7 @@
 #include "kit/ElementArray.h"
 
 bool IsHoleElementKind(int16_t kind) {
-  return (kind >= kRoundPadKind && kind <= kRectPadVKind) || kind == kHoleKind ||
-         IsGapPadKind(kind);
+  return IsFlashedPadKind(kind) || kind == kHoleKind;
 }
 
 int16_t FindDrillSizeSlot(DrillSymbolSlot* table, int16_t* count, int16_t size) {

@@ -93,7 +93,7 @@ DesignElement CheckSized(const DesignElement& element) {
   DesignElement sized = element;
   sized.param[0] = Clamp16(CheckWidth(element.param[0]));
   const int16_t kind = element.kind;
-  if ((kind >= kRoundPadKind && kind <= kRectPadVKind) || IsGapPadKind(kind)) {
+  if (IsFlashedPadKind(kind)) {
     sized.param[2] = Clamp16(CheckWidth(element.param[2]));
     sized.param[3] = Clamp16(CheckWidth(element.param[3]));
   }
@@ -151,7 +151,7 @@ void DrawBoardElementForCheck(uint8_t diagonalSpokes, const DesignElement* origi
       InsetRect(&e.bounds, Clamp16(-g), Clamp16(-g));
       e.width = Clamp16(std::max<int32_t>(element->param[0] + 2 * g, 1));
       e.lineWidth = e.width;
-      if ((kind >= kRoundPadKind && kind <= kRectPadVKind) || IsGapPadKind(kind)) {
+      if (IsFlashedPadKind(kind)) {
         e.param2 = 0;  // no hole
         e.param3 = Clamp16(element->param[2] + 2 * g);
         e.param4 = Clamp16(element->param[3] + 2 * g);

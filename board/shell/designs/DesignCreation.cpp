@@ -2,6 +2,7 @@
 
 #include "board/database/files/DesignFile.h"
 #include "board/database/ascii/AsciiDatabase.h"
+#include "board/database/connectivity/NetStore.h"
 
 #include <algorithm>
 #include <chrono>
@@ -50,28 +51,6 @@ void DisposeObjects(DesignRecord* design) {
   design->objectListHead = design->objectListTail = 0;
 }
 
-void DisposeNets(ElementArray netStore) {
-  if (!netStore) return;
-  int32_t index = -1;
-  void* record = nullptr;
-  while (NextUsedElement(netStore, &index, &record)) {
-    auto* net = static_cast<NetRecord*>(record);
-    if (net->links) {
-      int32_t l = -1;
-      void* lp = nullptr;
-      while (NextUsedElement(net->links, &l, &lp)) {
-        auto* link = static_cast<LinkRecord*>(lp);
-        if (link->corners) DisposeHandle(link->corners);
-        link->corners = 0;
-      }
-      DisposeElementArray(net->links);
-    }
-    if (net->ties) DisposeElementArray(net->ties);
-    net->ties = net->links = 0;
-  }
-  DisposeElementArray(netStore);
-}
-
 // Every run-time list and store of a new record; false when one cannot be had.
 bool MakeRecordLists(DesignRecord* g) {
   g->objectNumberPool = NewNumberPool();
@@ -99,7 +78,7 @@ bool MakeRecordLists(DesignRecord* g) {
 // count and the pool).
 void FreeRecordContents(DesignRecord* design) {
   DisposeObjects(design);
-  DisposeNets(design->netStore);
+  DisposeNetStore(design->netStore);
   design->netStore = 0;
   FreeTextList(design->textListHead);
   design->textListHead = design->textListTail = nullptr;

@@ -24,8 +24,8 @@ std::string ShortDateText(std::time_t when);
 std::string ShortTimeText(std::time_t when);
 
 // ---- Element kinds ----------------------------------------------------------------
-// IsElementLayered, IsElementKindPadOrShape, IsGapPadKind and
-// IsRouterElementKind live in the design database (BoardPredicates.h).
+// IsElementLayered, IsGapPadKind and IsRouterElementKind live in the design
+// database (BoardPredicates.h); IsFlashedPadKind beside the kinds (ElementKinds.h).
 
 // ---- Conversions ------------------------------------------------------------------
 // A length-prefixed decimal text as a 32-bit float (the C library's

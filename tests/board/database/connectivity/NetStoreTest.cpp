@@ -130,6 +130,29 @@ TEST(NetStore, AddLinkAndDeleteLink) {
   DeleteLink(board.Net(n), -3, 0);
 }
 
+TEST(NetStore, DisposingAStoreGivesBackEveryBlock) {
+  TestBoard board;
+  const ElementArray kept = board.Store();
+  const int32_t before = MemPoolBlockCount(gApplicationZone);
+  board.Design()->netStore = NewElementArray(nullptr, kNetRecordSize, 0, 0);
+  NewNet(board.Store());  // slot 0
+  for (const char* name : {"A", "B"}) {
+    int32_t n = board.AddNet(name);
+    int32_t a = board.AddVia(n, Pt(0, 0)), b = board.AddVia(n, Pt(0, 100));
+    uint8_t existed = 0;
+    int32_t l = AddLink(board.Store(), n, &existed, a, b, 12, 3);
+    ASSERT_NE(l, 0);
+    board.Link(n, l)->corners = NewHandle(20);
+    // The dummy link in slot 0 holds corners too: they go with the store.
+    static_cast<LinkRecord*>(ElementPointer(board.Net(n)->links, 0))->corners = NewHandle(10);
+  }
+  EXPECT_GT(MemPoolBlockCount(gApplicationZone), before);
+  DisposeNetStore(board.Store());
+  board.Design()->netStore = kept;
+  EXPECT_EQ(MemPoolBlockCount(gApplicationZone), before);
+  DisposeNetStore(0);  // none: nothing
+}
+
 TEST(NetStore, LinkNumbersStopAtSixteenBits) {
   TestBoard board;
   int32_t n = board.AddNet("A");

@@ -28,7 +28,7 @@ TEST(ElementKinds, PredicatesOverEveryKind) {
   for (int k = -1; k <= 80; ++k) {
     SCOPED_TRACE(k);
     EXPECT_EQ(IsElementLayered(k), in(k, {{1, 6}, {40, 48}}));
-    EXPECT_EQ(IsElementKindPadOrShape(k), in(k, {{1, 6}, {40, 43}, {45, 48}}));
+    EXPECT_EQ(IsFlashedPadKind(k), in(k, {{1, 6}, {40, 43}, {45, 48}}));
     EXPECT_EQ(IsGapPadKind(k), in(k, {{40, 43}, {45, 48}}));
     EXPECT_EQ(IsRouterElementKind(k), in(k, {{1, 6}, {12, 12}, {40, 48}}));
   }
