@@ -1,5 +1,7 @@
 #include "photoplot/app/PhotoplotCommands.h"
 
+#include "board/editing/window/DesignWindow.h"
+#include "board/outputs/reports/ReportExport.h"
 #include "board/shell/app/AppStartup.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuAdjust.h"
@@ -124,15 +126,11 @@ void InitPhotoplotGlobals() {
   InstallPhotoplotMenuBar(0);
 }
 
-bool PhotoplotStartCallback() {
-  gApplicationLogName = kPhotoplotterLogName;
-  AppInit();
-  SetCommandHandler(DispatchPhotoplotCommand);
-  SetMenuAdjustHook(nullptr, UpdatePhotoplotMenuBar);
-  RegisterPhotoplotFileTypes();
-  InitPhotoplotGlobals();
-  InstallStartHooks();
-  if (gProgramStartHook) gProgramStartHook();
+void InstallPhotoplotterHooks() {
+  // The editing code draws the design windows and the report code answers
+  // the export dialog.
+  InstallEditingProcs();
+  InstallReportCommands();
   // The photoplotter's own handlers, in front of what the board code installed.
   gBoardEdit = GetMenuGroupHandler(2300);
   gBoardUtilities = GetMenuGroupHandler(3700);
@@ -144,6 +142,17 @@ bool PhotoplotStartCallback() {
   gPhotoplotMenuBarHook = InstallPhotoplotMenuBar;
   gValidateApertureTableHook = ValidateApertureTable;
   gSelectOutputToolsHook = SelectToolsForOutput;
+}
+
+bool PhotoplotStartCallback() {
+  gApplicationLogName = kPhotoplotterLogName;
+  AppInit();
+  SetCommandHandler(DispatchPhotoplotCommand);
+  SetMenuAdjustHook(nullptr, UpdatePhotoplotMenuBar);
+  RegisterPhotoplotFileTypes();
+  InitPhotoplotGlobals();
+  InstallStartHooks();
+  InstallPhotoplotterHooks();
   InstallPhotoplotMenuBar(0);
   // The design-open dialog, unless the command line names the designs to open.
   bool documents = false;
