@@ -26,6 +26,7 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/Printing.h"
 #include "platform/ui/Windows.h"
+#include "photoplot/apertures/PhotoplotHooks.h"
 
 bool gMirrorHorizontal = false;
 bool gSerialPortPrinter = false;
@@ -139,9 +140,9 @@ void InstallPhotoplotterHooks() {
   SetMenuGroupHandler(3700, UtilitiesHandler);
   SetMenuGroupHandler(5200, GerberHandler);
   gProgramMenuBarHook = InstallPhotoplotMenuBar;
-  gPhotoplotMenuBarHook = InstallPhotoplotMenuBar;
-  gValidateApertureTableHook = ValidateApertureTable;
-  gSelectOutputToolsHook = SelectToolsForOutput;
+  gPhotoplotHooks.photoplotMenuBar = InstallPhotoplotMenuBar;
+  gPhotoplotHooks.validateApertureTable = ValidateApertureTable;
+  gPhotoplotHooks.selectOutputTools = SelectToolsForOutput;
 }
 
 bool PhotoplotStartCallback() {
