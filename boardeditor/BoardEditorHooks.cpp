@@ -44,6 +44,7 @@
 #if defined(QUORL_HAVE_BOARD_EDITING) && defined(QUORL_HAVE_BOARD_FOOTPRINTS)
 #include "board/editing/transform/Rotation.h"
 #include "board/footprints/library/LibraryFile.h"
+#include "board/routing/checks/RoutingHooks.h"
 #endif
 
 // The editing code draws the design windows and answers their input, the
@@ -87,22 +88,22 @@ void InstallBoardEditorHooks() {
   InstallBoardEco();
   // New parts from a parts list (within the area the person chose) or an
   // engineering change are spread by the automatic placement.
-  gPlaceImportedPartsHook = [](const Rect& area, int32_t before) {
+  gRoutingHooks.placeImportedParts = [](const Rect& area, int32_t before) {
     AutoPlaceParts(area, before, 0);
   };
-  gEcoPlacePartHook = PlacePartsFromList;
-  gEcoAutoPlaceHook = [](Handle after) {
+  gRoutingHooks.ecoPlacePart = PlacePartsFromList;
+  gRoutingHooks.ecoAutoPlace = [](Handle after) {
     if (after)
       AutoPlaceParts(kEcoPlacementArea, 1, after);
     else
       AutoPlaceParts(kEcoPlacementArea, 0, 0);
   };
-  gEcoReconnectHook = [](int32_t net, int16_t layer) {
+  gRoutingHooks.ecoReconnect = [](int32_t net, int16_t layer) {
     if (gCurrentDesign) ReconnectRatLines(gCurrentDesign->netStore, net, layer);
   };
   // The imports' and the resequencing's questions.
-  gAskNetListMergeModeHook = AskNetListMergeMode;
-  gNetListImportOptionsHook = [](NetListImportOptions* o) {
+  gRoutingHooks.askNetListMergeMode = AskNetListMergeMode;
+  gRoutingHooks.netListImportOptions = [](NetListImportOptions* o) {
     NetListImportChoices c{o->autoConnectPlanes, o->placeNetsOnOneLayer, {}, o->netListLayer,
                            o->defaultTraceWidth};
     std::memcpy(c.routingLayers, o->allowedLayers, sizeof c.routingLayers);
@@ -114,7 +115,7 @@ void InstallBoardEditorHooks() {
     o->defaultTraceWidth = c.width;
     return true;
   };
-  gAskResequenceDirectionHook = [](const Rect& board, Rect* tile, uint8_t* horizontalFirst,
+  gRoutingHooks.askResequenceDirection = [](const Rect& board, Rect* tile, uint8_t* horizontalFirst,
                                    uint8_t* leftToRight, uint8_t* topToBottom) {
     AskResequenceDirection(board, tile, leftToRight, topToBottom, horizontalFirst);
   };

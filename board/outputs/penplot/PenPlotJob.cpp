@@ -29,9 +29,7 @@
 #include "kit/BitStrings.h"
 #include "kit/TextStyle.h"
 #include "platform/core/Memory.h"
-
-bool (*gPlotImagingOptionsHook)(int16_t windowKind) = nullptr;
-bool (*gSelectPlotToolsHook)(int16_t windowKind, bool checkTools) = nullptr;
+#include "board/outputs/reports/OutputHooks.h"
 
 namespace {
 
@@ -413,11 +411,11 @@ void PlotToolsCommand(int16_t windowKind, bool checkTools) {
     gDesignDefaults->printLayoutHeight = int32_t(gPlotterSettings.plotHeight);
   }
   gPageBreaksForPlotting = 1;
-  if (design->showPlotDialogs && gPlotImagingOptionsHook &&
-      !gPlotImagingOptionsHook(windowKind))
+  if (design->showPlotDialogs && gOutputHooks.plotImagingOptions &&
+      !gOutputHooks.plotImagingOptions(windowKind))
     return;
   InstallMenuBarForTool(-1, 0, 0);
-  if (!gSelectPlotToolsHook || gSelectPlotToolsHook(windowKind, checkTools)) {
+  if (!gOutputHooks.selectPlotTools || gOutputHooks.selectPlotTools(windowKind, checkTools)) {
     design = gCurrentDesign;
     if (design) PlotComposites(checkTools ? design->checkTools : design->fabTools);
   }
@@ -454,12 +452,12 @@ void InstallPenPlotCommands() {
   gInitPlotterSettingsHook = [] { InitPlotterSettings(&gPlotterSettings); };
   InitPlotterSettings(&gPlotterSettings);
   gPlotToolsCommandHook = PlotToolsCommand;
-  gPlotFromExportHook = PlotFromExportHook;
-  gPlotImagingOptionsHook = ImagingOptionsDialog;
-  gSelectPlotToolsHook = [](int16_t windowKind, bool checkTools) {
+  gOutputHooks.plotFromExport = PlotFromExportHook;
+  gOutputHooks.plotImagingOptions = ImagingOptionsDialog;
+  gOutputHooks.selectPlotTools = [](int16_t windowKind, bool checkTools) {
     return checkTools ? SelectCheckToolsForOutput(windowKind) : SelectToolsForOutput(windowKind, 1);
   };
-  gEditPenAssignmentHook = EditPenTables;
+  gOutputHooks.editPenAssignment = EditPenTables;
   gPadHoleOptionHook = [] { AskPadHoleOption(); };
   gPlotterOffsetDialogHook = [](Point* origin, int16_t* compensation) {
     RunPlotterOffsetDialog(gPlotterSettings.plotterLanguage, origin, &compensation[0],

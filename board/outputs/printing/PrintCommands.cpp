@@ -29,6 +29,7 @@
 #include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Printing.h"
+#include "board/outputs/reports/OutputHooks.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ void InstallPrintCommands() {
   gMakeSolderMaskHook = MakeSolderMask;
   gMakePlaneMaskHook = [](int16_t kind, int16_t source, int16_t destination, int16_t clearance,
                           int16_t, int16_t) { return MakePlaneMask(kind, source, destination, clearance); };
-  gSolderMaskOptionsHook = [](uint8_t options[3]) {
+  gOutputHooks.solderMaskOptions = [](uint8_t options[3]) {
     return SolderMaskOptionsDialog(&options[kMaskAllVias], &options[kMaskLineGraphics],
                                    &options[kMaskSkipSelected]);
   };

@@ -20,6 +20,7 @@
 #include "kit/FailureFrames.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Folders.h"
+#include "board/outputs/reports/OutputHooks.h"
 
 namespace {
 
@@ -259,15 +260,13 @@ std::vector<Handle> DesignObjectList(const DesignRecord* design) {
   return out;
 }
 
-void (*gPlotFromExportHook)(int16_t windowKind) = nullptr;
-
 bool OutputCommandHook(int16_t radio) {
   if (radio == 8) ExportDrillReportFile(kDrillModeAbsolute, kReportDeviceCentre);
   if (radio == 9) ExportDrillReportFile(kDrillModeAbsolute, kReportGenCad);
   if (radio == 10) {
     // The pen plotter's settings and job live in the board editor only.
-    if (gPlotFromExportHook)
-      gPlotFromExportHook(kDesignWindowKind);
+    if (gOutputHooks.plotFromExport)
+      gOutputHooks.plotFromExport(kDesignWindowKind);
     else
       ShowNoteAlert("Pen plots are made in the board editor.");
   }

@@ -30,6 +30,7 @@
 #include "tests/board/support/DesignFixture.h"
 #include "tests/board/support/EditingTestSupport.h"
 #include "tests/support/PlotChecks.h"
+#include "board/outputs/reports/OutputHooks.h"
 
 namespace penplot_test {
 
@@ -48,9 +49,9 @@ inline void ResetPlotState() {
   gPlotToFile = 0;
   gPlotDiscNumber = 1;
   gPlotToolsCommandHook = nullptr;
-  gPlotImagingOptionsHook = nullptr;
-  gSelectPlotToolsHook = nullptr;
-  gEditPenAssignmentHook = nullptr;
+  gOutputHooks.plotImagingOptions = nullptr;
+  gOutputHooks.selectPlotTools = nullptr;
+  gOutputHooks.editPenAssignment = nullptr;
   ResetPlotProgressPoll();
 }
 

@@ -13,6 +13,7 @@
 #include "board/outputs/reports/DrillReports.h"
 #include "platform/core/Testing.h"
 #include "tests/board/outputs/reports/ReportTestSupport.h"
+#include "board/outputs/reports/OutputHooks.h"
 
 namespace {
 
@@ -235,10 +236,10 @@ TEST_F(ReportFiles, WithoutADrillTemplateTheUserIsToldAndNothingIsReplaced) {
 // A program without the pen plotter (the photoplotter) answers the export
 // dialog's pen-plot choice with a note instead of doing nothing.
 TEST_F(ReportFiles, ThePenPlotChoiceWithoutAPlotterSaysWhereToPlot) {
-  auto* const installed = gPlotFromExportHook;
-  gPlotFromExportHook = nullptr;
+  auto* const installed = gOutputHooks.plotFromExport;
+  gOutputHooks.plotFromExport = nullptr;
   EXPECT_TRUE(OutputCommandHook(10));
-  gPlotFromExportHook = installed;
+  gOutputHooks.plotFromExport = installed;
   ASSERT_EQ(presenter_.Messages().size(), 1u);
   EXPECT_EQ(presenter_.Messages()[0].request.text, "Pen plots are made in the board editor.");
 }

@@ -17,6 +17,7 @@
 #include "kit/BitStrings.h"
 #include "platform/testing/Testing.h"
 #include "tests/board/outputs/EditorCommandsFixture.h"
+#include "board/outputs/reports/OutputHooks.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ class EditorTooling : public editor_test::EditorCommandsTest {
     gMakeSolderMaskHook = nullptr;
     gMakePlaneMaskHook = nullptr;
     gMakeOutlineTemplateHook = nullptr;
-    gSolderMaskOptionsHook = nullptr;
+    gOutputHooks.solderMaskOptions = nullptr;
     EditorCommandsTest::TearDown();
   }
 
@@ -206,7 +207,7 @@ TEST_F(EditorTooling, RefusedConstructionsLeaveTheFootprintUnchanged) {
 // footprint whole or leaves it exactly as it was and says so (or, when not
 // even its own object could be made, ends silently).
 TEST_F(EditorTooling, AConstructionShortOfMemoryLeavesTheFootprintAsItWas) {
-  gSolderMaskOptionsHook = nullptr;
+  gOutputHooks.solderMaskOptions = nullptr;
   struct Case {
     const char* name;
     bool (*make)();
