@@ -34,6 +34,11 @@ constexpr uint16_t kLeftToTheKit[] = {kCloseSheetCommand, kExitCommand};
 class WindowKindsMenuAudit : public EditorTest {
  protected:
   void TearDown() override {
+    if (gProject.open) {
+      for (int32_t s = 1; s <= ProjectSheetCount(); ++s)
+        if (SheetRecord* sheet = gProject.sheets[size_t(s)].sheet) ClearSheetModified(sheet);
+      CloseCurrentProject();
+    }
     SetLibraryView(false);
     if (gTextWindow) DisposeTextWindow(gTextWindow);
     for (WindowRef w : GetWindowList())
