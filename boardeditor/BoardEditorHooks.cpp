@@ -44,7 +44,7 @@
 #if defined(QUORL_HAVE_BOARD_EDITING) && defined(QUORL_HAVE_BOARD_FOOTPRINTS)
 #include "board/editing/transform/Rotation.h"
 #include "board/footprints/library/LibraryFile.h"
-#include "board/routing/checks/RoutingHooks.h"
+#include "board/routing/hooks/RoutingHooks.h"
 #endif
 
 // The editing code draws the design windows and answers their input, the

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "board/outputs/reports/OutputHooks.h"
-#include "board/routing/checks/RoutingHooks.h"
+#include "board/outputs/hooks/OutputHooks.h"
+#include "board/routing/hooks/RoutingHooks.h"
 #include "board/shell/app/AppStartup.h"
 #include "boardeditor/BoardEditorHooks.h"
 #include "platform/core/HookRecords.h"
@@ -18,7 +18,9 @@
 namespace {
 
 // The records the board editor fills.
-std::vector<HookRecordInfo> BoardEditorHookRecords() { return {OutputHookRecord(), RoutingHookRecord()}; }
+std::vector<HookRecordInfo> BoardEditorHookRecords() {
+  return {BoardShellHookRecord(), OutputHookRecord(), RoutingHookRecord()};
+}
 
 class BoardEditorStartup : public board_script::BoardEditorRunTest {
  protected:
@@ -31,6 +33,9 @@ class BoardEditorStartup : public board_script::BoardEditorRunTest {
 };
 
 TEST_F(BoardEditorStartup, LeavesNoHookEmptyThatIsNotOptional) {
+  BoardShellHooks shell{};
+  shell.programStart = InstallBoardEditorHooks;  // as the program's main sets it
+  gBoardShellHooks = shell;
   gOutputHooks = OutputHooks{};
   gRoutingHooks = RoutingHooks{};
   AppEarlyInit();

@@ -7,7 +7,7 @@
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/menus/FileMenu.h"
 #include "board/shell/settings/DefaultsRecord.h"
-#include "board/outputs/reports/OutputHooks.h"
+#include "board/outputs/hooks/OutputHooks.h"
 
 namespace {
 

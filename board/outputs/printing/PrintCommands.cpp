@@ -29,7 +29,7 @@
 #include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Printing.h"
-#include "board/outputs/reports/OutputHooks.h"
+#include "board/outputs/hooks/OutputHooks.h"
 
 namespace {
 

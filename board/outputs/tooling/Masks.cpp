@@ -17,7 +17,7 @@
 #include "board/shell/support/ShellUtilities.h"
 #include "kit/BitStrings.h"
 #include "kit/ElementArray.h"
-#include "board/outputs/reports/OutputHooks.h"
+#include "board/outputs/hooks/OutputHooks.h"
 
 namespace {
 

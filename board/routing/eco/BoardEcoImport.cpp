@@ -39,7 +39,7 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/Folders.h"
 #include "platform/ui/Windows.h"
-#include "board/routing/checks/RoutingHooks.h"
+#include "board/routing/hooks/RoutingHooks.h"
 
 ElementArray gEcoPlacementAttributes = 0;
 

@@ -9,7 +9,7 @@
 #include "board/shell/dialogs/PlacementOptionDialogs.h"
 #include "board/shell/menus/FileMenu.h"
 #include "platform/ui/Windows.h"
-#include "board/routing/checks/RoutingHooks.h"
+#include "board/routing/hooks/RoutingHooks.h"
 
 void ListImportCommand(uint16_t id) {
   DesignRecord* g = gCurrentDesign;

@@ -35,7 +35,7 @@
 #include "platform/core/Strings.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Windows.h"
-#include "board/routing/checks/RoutingHooks.h"
+#include "board/routing/hooks/RoutingHooks.h"
 
 namespace {
 

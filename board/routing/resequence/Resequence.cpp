@@ -15,7 +15,7 @@
 #include "kit/BitStrings.h"
 #include "kit/FailureFrames.h"
 #include "platform/draw/Geometry.h"
-#include "board/routing/checks/RoutingHooks.h"
+#include "board/routing/hooks/RoutingHooks.h"
 
 Rect gResequenceTile = {0, 0, 0, 0};
 uint8_t gScanHorizontalFirst = 1;

@@ -13,7 +13,7 @@
 #include "board/outputs/reports/DrillReports.h"
 #include "platform/core/Testing.h"
 #include "tests/board/outputs/reports/ReportTestSupport.h"
-#include "board/outputs/reports/OutputHooks.h"
+#include "board/outputs/hooks/OutputHooks.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "kit/BitStrings.h"
 #include "platform/testing/Testing.h"
 #include "tests/board/outputs/EditorCommandsFixture.h"
-#include "board/outputs/reports/OutputHooks.h"
+#include "board/outputs/hooks/OutputHooks.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include "platform/testing/Testing.h"
 #include "tests/board/support/EcoBoards.h"
 #include "tests/board/support/EditingTestSupport.h"
-#include "board/routing/checks/RoutingHooks.h"
+#include "board/routing/hooks/RoutingHooks.h"
 
 namespace {
 

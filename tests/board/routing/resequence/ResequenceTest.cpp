@@ -19,7 +19,7 @@
 #include "platform/testing/Testing.h"
 #include "tests/board/support/EditingTestSupport.h"
 #include "tests/board/support/SelectionFixture.h"
-#include "board/routing/checks/RoutingHooks.h"
+#include "board/routing/hooks/RoutingHooks.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "board/outputs/reports/OutputHooks.h"
+#include "board/outputs/hooks/OutputHooks.h"
 
 OutputHooks gOutputHooks;
 

@@ -1,4 +1,4 @@
-#include "board/shell/support/BoardShellHooks.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 BoardShellHooks gBoardShellHooks;
 

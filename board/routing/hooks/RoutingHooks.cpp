@@ -1,4 +1,4 @@
-#include "board/routing/checks/RoutingHooks.h"
+#include "board/routing/hooks/RoutingHooks.h"
 
 RoutingHooks gRoutingHooks;
 
