@@ -22,6 +22,7 @@
 #include "platform/ui/Events.h"
 
 #include "boardeditor/BoardEditorHooks.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ int BoardEditorMain() {
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
   }
-  gProgramStartHook = InstallBoardEditorHooks;
+  gBoardShellHooks.programStart = InstallBoardEditorHooks;
   return AppMain();
 }
 

@@ -27,6 +27,7 @@
 #include "platform/ui/Printing.h"
 #include "platform/ui/Windows.h"
 #include "photoplot/apertures/PhotoplotHooks.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 bool gMirrorHorizontal = false;
 bool gSerialPortPrinter = false;
@@ -139,7 +140,7 @@ void InstallPhotoplotterHooks() {
   SetMenuGroupHandler(2300, EditHandler);
   SetMenuGroupHandler(3700, UtilitiesHandler);
   SetMenuGroupHandler(5200, GerberHandler);
-  gProgramMenuBarHook = InstallPhotoplotMenuBar;
+  gBoardShellHooks.programMenuBar = InstallPhotoplotMenuBar;
   gPhotoplotHooks.photoplotMenuBar = InstallPhotoplotMenuBar;
   gPhotoplotHooks.validateApertureTable = ValidateApertureTable;
   gPhotoplotHooks.selectOutputTools = SelectToolsForOutput;

@@ -14,6 +14,7 @@
 #include "platform/core/HookRecords.h"
 #include "platform/testing/ScriptedPresenter.h"
 #include "tests/board/support/BoardScriptFixture.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ class BoardEditorStartup : public board_script::BoardEditorRunTest {
  protected:
   void TearDown() override {
     QuitBoardEditor(true);
-    gProgramStartHook = nullptr;
+    gBoardShellHooks.programStart = nullptr;
     BoardEditorRunTest::TearDown();
   }
   testing_platform::ScriptedPresenter presenter_;
@@ -39,7 +40,7 @@ TEST_F(BoardEditorStartup, LeavesNoHookEmptyThatIsNotOptional) {
   gOutputHooks = OutputHooks{};
   gRoutingHooks = RoutingHooks{};
   AppEarlyInit();
-  gProgramStartHook = InstallBoardEditorHooks;
+  gBoardShellHooks.programStart = InstallBoardEditorHooks;
   ASSERT_TRUE(AppStartCallback());
   EXPECT_EQ(EmptyHooks(BoardEditorHookRecords()), std::vector<std::string>{});
 }

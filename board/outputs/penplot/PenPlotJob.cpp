@@ -30,6 +30,7 @@
 #include "kit/TextStyle.h"
 #include "platform/core/Memory.h"
 #include "board/outputs/hooks/OutputHooks.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -451,15 +452,15 @@ static void EditPenTables(int16_t windowKind, PlotterSettings* working) {
 void InstallPenPlotCommands() {
   gInitPlotterSettingsHook = [] { InitPlotterSettings(&gPlotterSettings); };
   InitPlotterSettings(&gPlotterSettings);
-  gPlotToolsCommandHook = PlotToolsCommand;
+  gBoardShellHooks.plotToolsCommand = PlotToolsCommand;
   gOutputHooks.plotFromExport = PlotFromExportHook;
   gOutputHooks.plotImagingOptions = ImagingOptionsDialog;
   gOutputHooks.selectPlotTools = [](int16_t windowKind, bool checkTools) {
     return checkTools ? SelectCheckToolsForOutput(windowKind) : SelectToolsForOutput(windowKind, 1);
   };
   gOutputHooks.editPenAssignment = EditPenTables;
-  gPadHoleOptionHook = [] { AskPadHoleOption(); };
-  gPlotterOffsetDialogHook = [](Point* origin, int16_t* compensation) {
+  gBoardShellHooks.padHoleOption = [] { AskPadHoleOption(); };
+  gBoardShellHooks.plotterOffsetDialog = [](Point* origin, int16_t* compensation) {
     RunPlotterOffsetDialog(gPlotterSettings.plotterLanguage, origin, &compensation[0],
                            &compensation[1]);
   };

@@ -30,6 +30,7 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/Printing.h"
 #include "board/outputs/hooks/OutputHooks.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -160,9 +161,9 @@ void PrintCommand(int16_t windowKind, uint16_t id) {
 }
 
 void InstallPrintCommands() {
-  gPrintCommandHook = PrintCommand;
-  gPrintDrillListHook = PrintDrillList;
-  gPrinterSetupHook = DoPrinterSetup;
+  gBoardShellHooks.printCommand = PrintCommand;
+  gBoardShellHooks.printDrillList = PrintDrillList;
+  gBoardShellHooks.printerSetup = DoPrinterSetup;
   // Make Special Tooling builds its templates and masks here.
   gMakeDrillTemplateHook = MakeDrillTemplate;
   gMakeOutlineTemplateHook = MakeOutlineTemplate;

@@ -21,6 +21,7 @@
 #include "platform/core/Strings.h"
 #include "platform/ui/Folders.h"
 #include "board/outputs/hooks/OutputHooks.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -148,8 +149,8 @@ void ExportDrillReports(int16_t mode, int16_t kind) {
   ReportFileDialog dialog = DrillReportDialog(mode, kind, &suffix);
   FSSpec spec{};
   if (!AskReportFile(design, suffix, &dialog, &spec)) return;
-  if ((kind == kReportDrillList || kind == kReportExcellon) && gAskDrillFileSegmentationHook)
-    gAskDrillFileSegmentationHook(&limit);
+  if ((kind == kReportDrillList || kind == kReportExcellon) && gBoardShellHooks.askDrillFileSegmentation)
+    gBoardShellHooks.askDrillFileSegmentation(&limit);
   WriteDrillReportFile(&spec, dialog, mode, kind, limit);
   SetAppCursor(kArrowCursor);
 }
@@ -198,7 +199,7 @@ bool WriteDrillReport(int16_t mode, int16_t kind, int32_t limit) {
         break;
       case kReportGenCad:
         if (first) {
-          if (gAskPickPlaceFormatHook) gAskPickPlaceFormatHook();
+          if (gBoardShellHooks.askPickPlaceFormat) gBoardShellHooks.askPickPlaceFormat();
           format = StoredPlacementFormat();
           WriteGenCadHeader(format, lineEnd, &out);
         }
@@ -274,7 +275,7 @@ bool OutputCommandHook(int16_t radio) {
 }
 
 void InstallReportCommands() {
-  gExportDrillReportsHook = ExportDrillReportFile;
-  gOutputCommandHook = OutputCommandHook;
+  gBoardShellHooks.exportDrillReports = ExportDrillReportFile;
+  gBoardShellHooks.outputCommand = OutputCommandHook;
   gExportIPC356NetlistHook = ExportIPC356Netlist;
 }

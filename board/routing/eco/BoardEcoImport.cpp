@@ -40,6 +40,7 @@
 #include "platform/ui/Folders.h"
 #include "platform/ui/Windows.h"
 #include "board/routing/hooks/RoutingHooks.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 ElementArray gEcoPlacementAttributes = 0;
 
@@ -621,7 +622,7 @@ void ImportBoardEco() {
 }
 
 void InstallBoardEco() {
-  gEcoCommandHook = [](uint16_t id) {
+  gBoardShellHooks.ecoCommand = [](uint16_t id) {
     if (id == kExportEcoCommand)
       ExportBoardEco();
     else

@@ -31,6 +31,7 @@
 #include "tests/board/support/EditingTestSupport.h"
 #include "tests/support/PlotChecks.h"
 #include "board/outputs/hooks/OutputHooks.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace penplot_test {
 
@@ -48,7 +49,7 @@ inline void ResetPlotState() {
   gPlotRangeExceeded = false;
   gPlotToFile = 0;
   gPlotDiscNumber = 1;
-  gPlotToolsCommandHook = nullptr;
+  gBoardShellHooks.plotToolsCommand = nullptr;
   gOutputHooks.plotImagingOptions = nullptr;
   gOutputHooks.selectPlotTools = nullptr;
   gOutputHooks.editPenAssignment = nullptr;

@@ -14,6 +14,7 @@
 #include "platform/core/Testing.h"
 #include "tests/board/outputs/reports/ReportTestSupport.h"
 #include "board/outputs/hooks/OutputHooks.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST_F(ReportFiles, ANameOfMoreThan23CharactersIsCutAfterAsking) {
 
   // "YES": the report is written, and its further files are named from the
   // cut name.
-  gAskDrillFileSegmentationHook = [](int32_t* limit) { *limit = 90; };
+  gBoardShellHooks.askDrillFileSegmentation = [](int32_t* limit) { *limit = 90; };
   files.SaveFile(scratch_.File(longName));
   files.SaveFile("second.DRL")
       .ExpectPrompt("Insert New Disc & Cont.")
@@ -99,7 +100,7 @@ TEST_F(ReportFiles, ANameOfMoreThan23CharactersIsCutAfterAsking) {
 TEST_F(ReportFiles, SegmentsEndWithTheFirstLinePastTheLimit) {
   OpenBoard();
   constexpr int32_t kLimit = 40;
-  gAskDrillFileSegmentationHook = [](int32_t* limit) { *limit = kLimit; };
+  gBoardShellHooks.askDrillFileSegmentation = [](int32_t* limit) { *limit = kLimit; };
   testing_platform::ScriptedFiles files(&presenter_);
   files.SaveFile(scratch_.File("seg.DRL")).ExpectName("reports_aDrl.DRL");
   std::vector<std::string> names = {"seg.DRL"};

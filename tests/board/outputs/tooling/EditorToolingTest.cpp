@@ -18,6 +18,7 @@
 #include "platform/testing/Testing.h"
 #include "tests/board/outputs/EditorCommandsFixture.h"
 #include "board/outputs/hooks/OutputHooks.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ class EditorTooling : public editor_test::EditorCommandsTest {
     SetEditorModified(editor_, false);
   }
   void TearDown() override {
-    gApplyTextVisibilityHook = nullptr;
+    gBoardShellHooks.applyTextVisibility = nullptr;
     gMoveElementsToLayerHook = nullptr;
     gMakeDrillTemplateHook = nullptr;
     gMakeSolderMaskHook = nullptr;
