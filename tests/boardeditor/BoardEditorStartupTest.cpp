@@ -40,7 +40,6 @@ TEST_F(BoardEditorStartup, LeavesNoHookEmptyThatIsNotOptional) {
   gOutputHooks = OutputHooks{};
   gRoutingHooks = RoutingHooks{};
   AppEarlyInit();
-  gBoardShellHooks.programStart = InstallBoardEditorHooks;
   ASSERT_TRUE(AppStartCallback());
   EXPECT_EQ(EmptyHooks(BoardEditorHookRecords()), std::vector<std::string>{});
 }
