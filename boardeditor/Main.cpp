@@ -21,49 +21,8 @@
 #include "platform/qt/QtApplication.h"
 #include "platform/ui/Events.h"
 
-#ifdef QUORL_HAVE_BOARD_EDITING
-#include "board/editing/clicks/ClickDialogs.h"
-#include "board/editing/commands/DialogCommands.h"
-#include "board/editing/window/DesignWindow.h"
-#endif
-#ifdef QUORL_HAVE_BOARD_OUTPUTS
-#include "board/outputs/penplot/PenPlotJob.h"
-#include "board/outputs/printing/PrintCommands.h"
-#include "board/outputs/reports/ReportExport.h"
-#include "board/outputs/tooling/MergeCommand.h"
-#endif
-#ifdef QUORL_HAVE_BOARD_FOOTPRINTS
-#include "board/footprints/editor/EditorLayoutCommands.h"
-#include "board/footprints/editor/FootprintEditorRecord.h"
-#include "board/footprints/library/LibraryCommands.h"
-#include "board/footprints/placement/PlacementAttributes.h"
-#include "board/footprints/placement/PlacementTools.h"
-#endif
-#ifdef QUORL_HAVE_BOARD_ROUTING
-#include "board/routing/commands/RoutingCommands.h"
-#endif
-#ifdef QUORL_HAVE_BOARD_ROUTING
-#include "board/routing/checks/ConsistencyChecks.h"
-#include "board/routing/checks/FindByName.h"
-#include "board/routing/files/DesignBackups.h"
-#include "board/routing/resequence/Resequence.h"
-#endif
-#ifdef QUORL_HAVE_BOARD_ROUTING
-#include "board/routing/eco/BoardEco.h"
-#include "board/routing/exchange/RouteCommands.h"
-#include "board/routing/netlist/ImportCommands.h"
-#include "board/routing/netlist/NetListCommands.h"
-#include "board/routing/netlist/PartsListImport.h"
-#include "board/routing/placement/AutoPlace.h"
-#include "board/database/connectivity/RatLines.h"
-#include "board/routing/netlist/NetListImport.h"
-#include "board/shell/dialogs/NetDeviceDialogs.h"
-#include "board/shell/dialogs/PlacementOptionDialogs.h"
-#endif
-#if defined(QUORL_HAVE_BOARD_EDITING) && defined(QUORL_HAVE_BOARD_FOOTPRINTS)
-#include "board/editing/transform/Rotation.h"
-#include "board/footprints/library/LibraryFile.h"
-#endif
+#include "boardeditor/BoardEditorHooks.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -74,99 +33,6 @@ void OnTerminationSignal(int) {
   // Only async-signal-safe work here: the event loop reads the pipe.
   ssize_t ignored = ::write(gSignalPipe[1], &byte, 1);
   (void)ignored;
-}
-
-// The editing code draws the design windows and answers their input, the
-// manufacturing outputs answer the File menu's reports and plots, the
-// footprint code its library channels and menus, creation by tool and
-// placement, and the routing code the Route menu and the design-rule check;
-// they install their procedures and hooks once the shell has installed its own.
-void InstallEditing() {
-#ifdef QUORL_HAVE_BOARD_EDITING
-  InstallEditingProcs();
-  InstallClickDialogs();
-#endif
-#ifdef QUORL_HAVE_BOARD_OUTPUTS
-  InstallReportCommands();
-  InstallPenPlotCommands();
-  InstallPrintCommands();
-  InstallMergeCommand();
-#endif
-#ifdef QUORL_HAVE_BOARD_FOOTPRINTS
-  InstallFootprintLibraries();
-  InstallFootprintCreation();
-  InstallPlacementAttributes();
-  InstallFootprintEditorWindow();
-  InstallFootprintEditorPalettes();
-  InstallFootprintEditorTools();
-  InstallFootprintEditorInfo();
-#endif
-#ifdef QUORL_HAVE_BOARD_ROUTING
-  InstallRoutingHooks();
-#endif
-#ifdef QUORL_HAVE_BOARD_ROUTING
-  InstallConsistencyChecks();
-  InstallFindCommands();
-  InstallResequenceCommand();
-  InstallDesignFileServices();
-#endif
-#ifdef QUORL_HAVE_BOARD_ROUTING
-  InstallRouteExchange();
-  InstallNetListCommands();
-  InstallListImportCommands();
-  InstallBoardEco();
-  // New parts from a parts list (within the area the person chose) or an
-  // engineering change are spread by the automatic placement.
-  gPlaceImportedPartsHook = [](const Rect& area, int32_t before) {
-    AutoPlaceParts(area, before, 0);
-  };
-  gEcoPlacePartHook = PlacePartsFromList;
-  gEcoAutoPlaceHook = [](Handle after) {
-    if (after)
-      AutoPlaceParts(kEcoPlacementArea, 1, after);
-    else
-      AutoPlaceParts(kEcoPlacementArea, 0, 0);
-  };
-  gEcoReconnectHook = [](int32_t net, int16_t layer) {
-    if (gCurrentDesign) ReconnectRatLines(gCurrentDesign->netStore, net, layer);
-  };
-  // The imports' and the resequencing's questions.
-  gAskNetListMergeModeHook = AskNetListMergeMode;
-  gNetListImportOptionsHook = [](NetListImportOptions* o) {
-    NetListImportChoices c{o->autoConnectPlanes, o->placeNetsOnOneLayer, {}, o->netListLayer,
-                           o->defaultTraceWidth};
-    std::memcpy(c.routingLayers, o->allowedLayers, sizeof c.routingLayers);
-    if (!NetListImportOptionsDialog(&c)) return false;
-    o->autoConnectPlanes = c.autoConnect;
-    o->placeNetsOnOneLayer = c.oneLayer;
-    std::memcpy(o->allowedLayers, c.routingLayers, sizeof o->allowedLayers);
-    o->netListLayer = c.layer;
-    o->defaultTraceWidth = c.width;
-    return true;
-  };
-  gAskResequenceDirectionHook = [](const Rect& board, Rect* tile, uint8_t* horizontalFirst,
-                                   uint8_t* leftToRight, uint8_t* topToBottom) {
-    AskResequenceDirection(board, tile, leftToRight, topToBottom, horizontalFirst);
-  };
-#endif
-#if defined(QUORL_HAVE_BOARD_EDITING) && defined(QUORL_HAVE_BOARD_FOOTPRINTS)
-  // A footprint loaded with the channel's rotation turns about its origin as
-  // the selection does.
-  gRotateFootprintElementHook = [](DesignElement* element, int16_t step) {
-    RotateElement(element, step, Point{0, 0}, 0.0);
-  };
-  gRotateFootprintTextHook = [](TextRecord* text, int16_t step) {
-    RotateTextRecord(text, step, Point{0, 0}, 0.0);
-  };
-#endif
-#ifdef QUORL_HAVE_BOARD_EDITING
-  // In front of the menu handlers installed above.
-  InstallDialogCommands();
-#endif
-#ifdef QUORL_HAVE_BOARD_FOOTPRINTS
-  // The last word for a footprint editor in front, after every other handler.
-  InstallEditorMenuFallbacks();
-#endif
 }
 
 int BoardEditorMain() {
@@ -202,7 +68,7 @@ int BoardEditorMain() {
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
   }
-  gProgramStartHook = InstallEditing;
+  gBoardShellHooks.programStart = InstallBoardEditorHooks;
   return AppMain();
 }
 

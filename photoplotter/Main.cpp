@@ -1,8 +1,7 @@
 // The photoplotter: the platform starts the program, and the board editor's
 // application main brings it up with the photoplotter's start callback
-// (photoplot/app/PhotoplotCommands.h).
-#include "board/editing/window/DesignWindow.h"
-#include "board/outputs/reports/ReportExport.h"
+// (photoplot/app/PhotoplotCommands.h), which installs the hooks of the
+// libraries it uses.
 #include "board/shell/app/AppStartup.h"
 #include "photoplot/app/PhotoplotCommands.h"
 #include "platform/core/Resources.h"
@@ -10,16 +9,8 @@
 
 namespace {
 
-// The editing code draws the design windows and the report code answers the
-// export dialog; they install their procedures once the shell has its own.
-void InstallEditing() {
-  InstallEditingProcs();
-  InstallReportCommands();
-}
-
 int PhotoplotterMain() {
   SetResourceBaseProgram("boardeditor");
-  gProgramStartHook = InstallEditing;
   return AppMainFor(kPhotoplotterProgram, kPhotoplotterName, PhotoplotStartCallback);
 }
 

@@ -1,4 +1,5 @@
 #include "packager/app/PackagerApp.h"
+#include "packager/model/PackagerHooks.h"
 
 #include "kit/FailureFrames.h"
 #include "packager/file/PackagingFile.h"
@@ -277,6 +278,11 @@ int PackagerMain() {
   return 0;
 }
 
+void InstallPackagerHooks() {
+  InstallPackageWindowHooks();
+  gPackagerHooks.indexProgress = ShowIndexProgress;
+}
+
 void InitPackager() {
   gOperationAborted = false;
   InitFailureFrames(kFailureFrameDepth);
@@ -286,8 +292,7 @@ void InitPackager() {
   SetCommandHandler(DispatchPackagerCommand);
   SetAppEventHandlers(nullptr, OpenPackagerDocuments, nullptr, QuitFromSystem, nullptr);
   RegisterPackagerFileTypes();
-  InstallPackageWindowHooks();
-  gPackagingIndexProgress = ShowIndexProgress;
+  InstallPackagerHooks();
   gFindSettings = FindSettings{};
   gQuitting = false;
 }

@@ -20,6 +20,9 @@ int PackagerMain();
 // Everything the start sets up after the memory: failure frames, the kit's
 // application with its menu bar, the handlers and the find settings.
 void InitPackager();
+// The packager's one install of the hooks of its rooms (gPackagerHooks):
+// the package windows' and the index progress note.
+void InstallPackagerHooks();
 uint8_t DispatchPackagerCommand(WindowRef front, MenuCommandRecord* record);
 bool DoPackagerFileMenu(uint16_t command);
 

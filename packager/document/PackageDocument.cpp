@@ -1,4 +1,5 @@
 #include "packager/document/PackageDocument.h"
+#include "packager/model/PackagerHooks.h"
 
 #include <cstring>
 #include <vector>
@@ -21,9 +22,6 @@ namespace {
 
 FixedPool gEntryPool = nullptr;
 PackagerErrorReport gErrorReport = nullptr;
-CommitEntryWindowHook gCommitHook = nullptr;
-CloseEntryWindowHook gCloseHook = nullptr;
-EntryWindowChangedHook gChangedHook = nullptr;
 
 void ReleaseEntryPool() {
   DisposeFixedPool(gEntryPool);
@@ -61,17 +59,14 @@ void ReportPackagerError(OSErr code, const FSSpec& file, std::string_view failed
   else ReportSchematicFileError(code, file, failed, code == kErrNotRecordFile ? kNotPackagingFileCause : "");
 }
 
-void SetCommitEntryWindowHook(CommitEntryWindowHook hook) { gCommitHook = hook; }
 void CommitEntryWindow(PackageListEntry* entry) {
-  if (gCommitHook && entry->packageWindow) gCommitHook(entry);
+  if (gPackagerHooks.commitEntryWindow && entry->packageWindow) gPackagerHooks.commitEntryWindow(entry);
 }
-void SetCloseEntryWindowHook(CloseEntryWindowHook hook) { gCloseHook = hook; }
 void CloseEntryWindow(PackageListEntry* entry) {
-  if (gCloseHook && entry->packageWindow) gCloseHook(entry);
+  if (gPackagerHooks.closeEntryWindow && entry->packageWindow) gPackagerHooks.closeEntryWindow(entry);
 }
-void SetEntryWindowChangedHook(EntryWindowChangedHook hook) { gChangedHook = hook; }
 bool EntryWindowHasChanges(PackageListEntry* entry) {
-  return gChangedHook && entry->packageWindow && gChangedHook(entry);
+  return gPackagerHooks.entryWindowChanged && entry->packageWindow && gPackagerHooks.entryWindowChanged(entry);
 }
 
 PackageListEntry* NewPackageEntry(const std::string& name, Handle storedForm, int32_t position) {

@@ -70,17 +70,12 @@ inline constexpr const char kNotPackagingFileCause[] =
     "It is not a packaging file (a packaging text is converted through File > Open...).";
 
 // Commits the package window of an entry before its stored form is used
-// (the window room installs it; without one nothing is open to commit).
-using CommitEntryWindowHook = void (*)(PackageListEntry* entry);
-void SetCommitEntryWindowHook(CommitEntryWindowHook hook);
+// (through gPackagerHooks, which the window room fills; without a window
+// nothing is open to commit).
 void CommitEntryWindow(PackageListEntry* entry);
-using CloseEntryWindowHook = void (*)(PackageListEntry* entry);
-void SetCloseEntryWindowHook(CloseEntryWindowHook hook);
 // Closes the entry's package window without questions, discarding what it did not commit.
 void CloseEntryWindow(PackageListEntry* entry);
 bool EntryWindowHasChanges(PackageListEntry* entry);
-using EntryWindowChangedHook = bool (*)(PackageListEntry* entry);
-void SetEntryWindowChangedHook(EntryWindowChangedHook hook);
 
 // ---- Entries ---------------------------------------------------------------------------
 

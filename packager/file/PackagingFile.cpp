@@ -1,4 +1,5 @@
 #include "packager/file/PackagingFile.h"
+#include "packager/model/PackagerHooks.h"
 
 #include <cstring>
 #include <map>
@@ -10,12 +11,11 @@
 
 namespace packager {
 
-PackageProgressProc gPackagingIndexProgress = nullptr;
 
 namespace {
 
 void IndexProgress(int16_t phase) {
-  if (gPackagingIndexProgress) gPackagingIndexProgress(phase);
+  if (gPackagerHooks.indexProgress) gPackagerHooks.indexProgress(phase);
 }
 
 int32_t CompareClassIds(const void* key, const void* record) {

@@ -50,11 +50,8 @@ OSErr ListStoredPackages(PackageReferenceState* file, std::vector<int32_t>* posi
 // kErrEndOfFile for one whose entries lead elsewhere.
 OSErr ReadStoredPackage(PackageReferenceState* file, int32_t position, Handle* stored);
 
-// Told while a save builds the class-ID index, as the package reader tells
-// its rebuilds: the start (kPackageProgressStart, for a file longer than
-// kQuietIndexRebuildLength), each package (kPackageProgressStep) and the end
-// (kPackageProgressDone). None: nothing is told.
-extern PackageProgressProc gPackagingIndexProgress;
+// A save that builds the class-ID index tells its progress through
+// gPackagerHooks.indexProgress (none: nothing is told).
 
 // The bytes of a packaging file holding the stored forms (memory order, left
 // as they are) in this order; positions[i] is where the i-th record lies.

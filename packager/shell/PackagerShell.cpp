@@ -1,4 +1,5 @@
 #include "packager/shell/PackagerShell.h"
+#include "packager/model/PackagerHooks.h"
 
 #include <algorithm>
 #include <vector>
@@ -26,7 +27,6 @@ constexpr int kTooManyWindows = 17;
 bool gDeleteEnabled = false;
 bool gFileHasChanges = false;
 std::vector<WindowRef> gWindowMenu;
-ClearClipboardHook gSectionClipboardClear = nullptr;
 
 struct ConfirmRequest {
   std::string message;
@@ -205,7 +205,6 @@ int16_t AskSaveChanges(const std::string& fileName) {
   return RunConfirm(kSaveChangesDialogId, text, 4);
 }
 
-void SetSectionClipboardClearHook(ClearClipboardHook hook) { gSectionClipboardClear = hook; }
 
 void ClearPackagerClipboards() {
   ZeroScrap();
@@ -215,7 +214,7 @@ void ClearPackagerClipboards() {
 void DisposePackagerClipboards() {
   if (gPackageListClipboard) DisposePackageDocument(gPackageListClipboard);
   gPackageListClipboard = nullptr;
-  if (gSectionClipboardClear) gSectionClipboardClear();
+  if (gPackagerHooks.clearSectionClipboard) gPackagerHooks.clearSectionClipboard();
 }
 
 }  // namespace packager

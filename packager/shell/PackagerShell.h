@@ -104,7 +104,5 @@ int16_t AskSaveChanges(const std::string& fileName);
 void ClearPackagerClipboards();
 // Frees the packager's own clipboards and leaves the system's alone (at quit).
 void DisposePackagerClipboards();
-using ClearClipboardHook = void (*)();
-void SetSectionClipboardClearHook(ClearClipboardHook hook);
 
 }  // namespace packager

@@ -1,4 +1,5 @@
 #include "packager/windows/PackageListWindow.h"
+#include "packager/model/PackagerHooks.h"
 
 #include <algorithm>
 #include <cctype>
@@ -33,7 +34,6 @@ constexpr int kMaxFindText = 255;
 
 int16_t gRowHeight = 0;
 int16_t gRowBaseline = 0;  // above the row's bottom
-OpenEntryWindowHook gOpenEntryWindow = nullptr;
 
 void SetListFont() {
   TextFont(applFont);
@@ -288,7 +288,6 @@ int16_t FindDialogProc(DialogRef dialog, const DialogMessage* message) {
 
 }  // namespace
 
-void SetOpenEntryWindowHook(OpenEntryWindowHook hook) { gOpenEntryWindow = hook; }
 
 WindowRef OpenPackageListWindow(PackageDocument* document) {
   if (WindowRef existing = static_cast<WindowRef>(document->listWindow)) {
@@ -582,9 +581,9 @@ bool DoPackageListCommand(PackageDocument* document, uint16_t command) {
     case kOpenEditorCommand: {
       int32_t count = CountSelected(document);
       if (ConfirmOpenWindows(count)) return true;
-      if (gOpenEntryWindow)
+      if (gPackagerHooks.openEntryWindow)
         for (PackageListEntry* e = document->firstEntry; e; e = e->next)
-          if (e->flags & kEntrySelected) gOpenEntryWindow(e);
+          if (e->flags & kEntrySelected) gPackagerHooks.openEntryWindow(e);
       return true;
     }
     case kRevertPackageCommand: {

@@ -27,9 +27,6 @@ struct FindSettings {
 };
 extern FindSettings gFindSettings;
 
-// Opens the package windows of entries (the package window room installs it).
-using OpenEntryWindowHook = void (*)(PackageListEntry* entry);
-void SetOpenEntryWindowHook(OpenEntryWindowHook hook);
 
 WindowRef OpenPackageListWindow(PackageDocument* document);
 void ClosePackageListWindow(PackageDocument* document);

@@ -1,4 +1,5 @@
 #include "packager/windows/PackageWindow.h"
+#include "packager/model/PackagerHooks.h"
 
 #include <algorithm>
 #include <cctype>
@@ -721,24 +722,24 @@ void CommitWithoutDeletion(PackageListEntry* entry) { CommitPackageWindow(entry,
 }  // namespace
 
 void InstallPackageWindowHooks() {
-  SetCommitEntryWindowHook(CommitWithoutDeletion);
-  SetCloseEntryWindowHook([](PackageListEntry* entry) {
+  gPackagerHooks.commitEntryWindow = CommitWithoutDeletion;
+  gPackagerHooks.closeEntryWindow = [](PackageListEntry* entry) {
     // Closing for a revert discards what the window holds.
     PackageWindowState* s = StateOf(entry);
     if (!s) return;
     CloseRowWindows(s->window, false);
     s->modified = false;
     ClosePackageWindow(entry, false);
-  });
-  SetEntryWindowChangedHook(PackageWindowHasChanges);
-  SetOpenEntryWindowHook(OpenEntryWindow);
-  SetSectionClipboardClearHook(ClearRowClipboard);
-  SetRowsChangedProc([](WindowRef window) {
+  };
+  gPackagerHooks.entryWindowChanged = PackageWindowHasChanges;
+  gPackagerHooks.openEntryWindow = OpenEntryWindow;
+  gPackagerHooks.clearSectionClipboard = ClearRowClipboard;
+  gPackagerHooks.rowsChanged = [](WindowRef window) {
     if (PackageWindowState* s = StateOf(window)) {
       s->modified = true;
       InvalidateRows(s);
     }
-  });
+  };
   static bool released = false;
   if (!released) {
     released = true;

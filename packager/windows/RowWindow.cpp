@@ -1,4 +1,5 @@
 #include "packager/windows/RowWindow.h"
+#include "packager/model/PackagerHooks.h"
 
 #include <algorithm>
 #include <cctype>
@@ -43,7 +44,6 @@ struct RowWindowState {
 };
 
 std::vector<RowWindowState*> gRows;
-RowsChangedProc gRowsChanged = nullptr;
 
 bool IsSection(const RowWindowState* s) { return s->rowNumber > 0; }
 int16_t FieldsPerRow(const RowWindowState* s) { return IsSection(s) ? 2 : 1; }
@@ -185,7 +185,7 @@ void CommitRow(RowWindowState* s, bool deleteWhenInvalid) {
     s->rowNumber = 0;  // gone: renumbering leaves it alone
     RowDeleted(packageWindow, row);
   }
-  if (gRowsChanged) gRowsChanged(s->packageWindow);
+  if (gPackagerHooks.rowsChanged) gPackagerHooks.rowsChanged(s->packageWindow);
 }
 
 void DisposeRowWindow(RowWindowState* s) {
@@ -379,7 +379,6 @@ bool AdjustRowWindowMenus(MenuAdjustRecord* record) {
 
 }  // namespace
 
-void SetRowsChangedProc(RowsChangedProc proc) { gRowsChanged = proc; }
 
 WindowRef OpenRowWindow(WindowRef packageWindow, Handle package, int rowNumber, const std::string& packageTitle) {
   for (RowWindowState* s : gRows)

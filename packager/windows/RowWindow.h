@@ -17,9 +17,6 @@
 
 namespace packager {
 
-// Tells the package window that its package's rows changed.
-using RowsChangedProc = void (*)(WindowRef packageWindow);
-void SetRowsChangedProc(RowsChangedProc proc);
 
 // rowNumber n > 0: section n; -n: hidden connection n.
 WindowRef OpenRowWindow(WindowRef packageWindow, Handle package, int rowNumber, const std::string& packageTitle);

@@ -11,8 +11,7 @@
 #include "platform/draw/Geometry.h"
 #include "platform/draw/QtBridge.h"
 #include "platform/draw/QuickDraw.h"
-
-void (*gValidateApertureTableHook)() = nullptr;
+#include "photoplot/apertures/PhotoplotHooks.h"
 
 namespace {
 
@@ -268,7 +267,7 @@ int16_t ApertureTableDialogProc(DialogRef dialog, const DialogMessage* message) 
       switch (item) {
         case kApertureOk:
           gApertureTable = gApertureDialogTable;
-          if (s->changed && gValidateApertureTableHook) gValidateApertureTableHook();
+          if (s->changed && gPhotoplotHooks.validateApertureTable) gPhotoplotHooks.validateApertureTable();
           return 0;
         case kApertureCancel:
           return 0;

@@ -37,11 +37,6 @@ enum : int16_t {
 inline constexpr const char kApertureSyntaxError[] =
     "There is a sytax error in the selected file. Aperture Load is being aborted.";
 
-// Re-derives the layer sets of the table from the current design after the
-// user changed it in the dialog (the aperture validator installs it; none:
-// the layer sets stay as they are).
-extern void (*gValidateApertureTableHook)();
-
 // Runs the dialog (Gerber menu "Show Gerber Tool Apertures...").
 void RunApertureTableDialog(int32_t dialogId = kApertureTableDialogId);
 int16_t ApertureTableDialogProc(DialogRef dialog, const DialogMessage* message);

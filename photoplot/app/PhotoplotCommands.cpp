@@ -1,5 +1,7 @@
 #include "photoplot/app/PhotoplotCommands.h"
 
+#include "board/editing/window/DesignWindow.h"
+#include "board/outputs/reports/ReportExport.h"
 #include "board/shell/app/AppStartup.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuAdjust.h"
@@ -24,6 +26,8 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/Printing.h"
 #include "platform/ui/Windows.h"
+#include "photoplot/apertures/PhotoplotHooks.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 bool gMirrorHorizontal = false;
 bool gSerialPortPrinter = false;
@@ -124,6 +128,24 @@ void InitPhotoplotGlobals() {
   InstallPhotoplotMenuBar(0);
 }
 
+void InstallPhotoplotterHooks() {
+  // The editing code draws the design windows and the report code answers
+  // the export dialog.
+  InstallEditingProcs();
+  InstallReportCommands();
+  // The photoplotter's own handlers, in front of what the board code installed.
+  gBoardEdit = GetMenuGroupHandler(2300);
+  gBoardUtilities = GetMenuGroupHandler(3700);
+  SetMenuGroupHandler(2200, FileHandler);
+  SetMenuGroupHandler(2300, EditHandler);
+  SetMenuGroupHandler(3700, UtilitiesHandler);
+  SetMenuGroupHandler(5200, GerberHandler);
+  gBoardShellHooks.programMenuBar = InstallPhotoplotMenuBar;
+  gPhotoplotHooks.photoplotMenuBar = InstallPhotoplotMenuBar;
+  gPhotoplotHooks.validateApertureTable = ValidateApertureTable;
+  gPhotoplotHooks.selectOutputTools = SelectToolsForOutput;
+}
+
 bool PhotoplotStartCallback() {
   gApplicationLogName = kPhotoplotterLogName;
   AppInit();
@@ -132,18 +154,7 @@ bool PhotoplotStartCallback() {
   RegisterPhotoplotFileTypes();
   InitPhotoplotGlobals();
   InstallStartHooks();
-  if (gProgramStartHook) gProgramStartHook();
-  // The photoplotter's own handlers, in front of what the board code installed.
-  gBoardEdit = GetMenuGroupHandler(2300);
-  gBoardUtilities = GetMenuGroupHandler(3700);
-  SetMenuGroupHandler(2200, FileHandler);
-  SetMenuGroupHandler(2300, EditHandler);
-  SetMenuGroupHandler(3700, UtilitiesHandler);
-  SetMenuGroupHandler(5200, GerberHandler);
-  gProgramMenuBarHook = InstallPhotoplotMenuBar;
-  gPhotoplotMenuBarHook = InstallPhotoplotMenuBar;
-  gValidateApertureTableHook = ValidateApertureTable;
-  gSelectOutputToolsHook = SelectToolsForOutput;
+  InstallPhotoplotterHooks();
   InstallPhotoplotMenuBar(0);
   // The design-open dialog, unless the command line names the designs to open.
   bool documents = false;

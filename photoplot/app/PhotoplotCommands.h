@@ -30,9 +30,13 @@ extern int32_t gSerialBaudRate;
 
 // The board editor's start-up with the photoplotter's command handler, menu
 // adjust hook, globals, log name and menu bars; then the start hooks, the
-// program's other parts (gProgramStartHook), and the design-open dialog
+// program's hooks (InstallPhotoplotterHooks), and the design-open dialog
 // (command 2202) unless the command line names designs. Always true.
 bool PhotoplotStartCallback();
+// The photoplotter's one install of the hooks and handlers of the libraries
+// it uses: the board code's drawing and report export, its own menus' handlers
+// in front of the board code's, and the photoplot record (PhotoplotHooks.h).
+void InstallPhotoplotterHooks();
 // Option defaults, the aperture table, the scrap documents and the normal
 // menu bar.
 void InitPhotoplotGlobals();

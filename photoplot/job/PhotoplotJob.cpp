@@ -19,9 +19,8 @@
 #include "platform/ui/Alerts.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Folders.h"
+#include "photoplot/apertures/PhotoplotHooks.h"
 
-bool (*gSelectOutputToolsHook)(int16_t windowKind, int16_t output) = nullptr;
-void (*gPhotoplotMenuBarHook)(int16_t tool) = nullptr;
 Rect gPlotDesignBounds{0, 0, 0, 0};
 
 namespace {
@@ -37,11 +36,11 @@ void SetOutputKinds(DesignRecord* design) {
 }
 
 bool SelectOutputTools(int16_t windowKind) {
-  return gSelectOutputToolsHook ? gSelectOutputToolsHook(windowKind, 1) : true;
+  return gPhotoplotHooks.selectOutputTools ? gPhotoplotHooks.selectOutputTools(windowKind, 1) : true;
 }
 
 void InstallMenuBar(int16_t tool) {
-  if (gPhotoplotMenuBarHook) gPhotoplotMenuBarHook(tool);
+  if (gPhotoplotHooks.photoplotMenuBar) gPhotoplotHooks.photoplotMenuBar(tool);
 }
 
 // The design's name in file names: its file's name (its record's name for a

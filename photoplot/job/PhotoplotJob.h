@@ -43,15 +43,6 @@ inline constexpr const char kBuildApertureWheelNote[] =
 constexpr int16_t kPauseBetweenLayersMask = 0x0004;
 constexpr int16_t kPauseBetweenToolsMask = 0x0002;
 
-// The tool selection of the board editor ("Select Tools for Output", window
-// kind, output flag 1): true when the user confirmed the tools enabled in the
-// design's fabrication tools. None installed: the tools enabled in the design
-// are taken as they are.
-extern bool (*gSelectOutputToolsHook)(int16_t windowKind, int16_t output);
-// Installs the photoplotter's menu bar for a tool: -1 the reduced bar while a
-// job runs, 0 the normal one. None installed: nothing changes.
-extern void (*gPhotoplotMenuBarHook)(int16_t tool);
-
 // The bounds of the design's objects, nets and texts, computed for the
 // writers at the start of each job.
 extern Rect gPlotDesignBounds;

@@ -161,6 +161,26 @@ bool FindEnabledCommand(MenuRef menu, uint16_t command, int depth, int16_t* menu
   return false;
 }
 
+// The enabled items of the menu, its enabled submenus walked, in menu order.
+void CollectEnabledItems(MenuRef menu, int depth, std::vector<std::pair<int16_t, int16_t>>* items) {
+  if (!IsMenuEnabled(menu) || depth > 8) return;
+  for (int16_t i = 1; i <= CountMenuItems(menu); ++i) {
+    if (IsMenuItemSeparator(menu, i) || !IsMenuItemEnabled(menu, i)) continue;
+    if (int16_t sub = GetMenuItemSubmenu(menu, i)) {
+      if (MenuRef s = GetMenuHandle(sub)) CollectEnabledItems(s, depth + 1, items);
+      continue;
+    }
+    items->emplace_back(GetMenuID(menu), i);
+  }
+}
+
+std::vector<std::pair<int16_t, int16_t>> EnabledMenuBarItems() {
+  AdjustMenuBar(false);
+  std::vector<std::pair<int16_t, int16_t>> items;
+  for (MenuRef menu : GetMenuBarMenus()) CollectEnabledItems(menu, 0, &items);
+  return items;
+}
+
 }  // namespace
 
 ScriptRunner::ScriptRunner(std::string path) : path_(std::move(path)) {
@@ -371,6 +391,11 @@ bool ScriptRunner::Parse(std::string_view text, std::string* error) {
     } else if (v == "expect-item-text") {
       ok = a.size() == 2 && Int(a[0], 0, 65535, n) && a[1].quoted;
       why = "expect-item-text takes a command id and a text";
+    } else if (v == "audit-menus") {
+      ok = a.size() >= 2 && Int(a[0], 0, 32767, n) && a[1].quoted &&
+           (a.size() == 2 || (a[2].text == "skip" && a.size() > 3));
+      for (size_t k = 3; ok && k < a.size(); ++k) ok = Int(a[k], 0, 65535, n);
+      why = "audit-menus takes a window kind, a quoted text, and: skip <id> ...";
     } else if (v == "expect-status") {
       ok = a.size() == 1 && a[0].quoted;
       why = "expect-status takes a text";
@@ -727,6 +752,48 @@ bool ScriptRunner::RunStep(const Step& step) {
         Fail(step.line, "an item of the menu bar carries command " + std::to_string(n));
         return false;
       }
+  } else if (v == "audit-menus") {
+    const int16_t kind = kindArg(0);
+    std::vector<uint16_t> skipped;
+    for (size_t k = 3; k < a.size(); ++k) {
+      ParseResourceInt(a[k].text, 0, 65535, n);
+      skipped.push_back(uint16_t(n));
+    }
+    WindowRef w = window(kind);
+    if (!w) return false;
+    SelectWindow(w);
+    std::vector<std::string> refused;
+    for (const auto& [menuId, item] : EnabledMenuBarItems()) {
+      MenuRef menu = GetMenuHandle(menuId);
+      const uint16_t command = menu ? GetMenuItemCommandID(menu, item) : 0;
+      if (!menu || std::find(skipped.begin(), skipped.end(), command) != skipped.end()) continue;
+      if (!(w = window(kind))) return false;
+      SelectWindow(w);
+      UpdateWindows();
+      // What an earlier item did may have turned this one off.
+      const auto now = EnabledMenuBarItems();
+      if (std::find(now.begin(), now.end(), std::make_pair(menuId, item)) == now.end()) continue;
+      const size_t before = presenter_->Messages().size();
+      ChooseMenuItem(menuId, item, 0);
+      UpdateWindows();
+      for (size_t k = before; k < presenter_->Messages().size(); ++k)
+        if (presenter_->Messages()[k].request.text.find(a[1].text) != std::string::npos)
+          refused.push_back(std::to_string(command) + " " + Quote(GetMenuItemText(menu, item)) + ": " +
+                            Quote(presenter_->Messages()[k].request.text));
+      // The dialogs, file dialogs and questions it brought up were cancelled:
+      // no failure of the run.
+      seenFailures_ = presenter_->Failures().size();
+      if (QuitRequested()) {
+        Fail(step.line, "item " + std::to_string(command) + " quit the program");
+        return false;
+      }
+    }
+    if (!refused.empty()) {
+      std::string list;
+      for (const std::string& r : refused) list += (list.empty() ? "" : "; ") + r;
+      Fail(step.line, "with a window of kind " + std::to_string(kind) + " in front, " + list);
+      return false;
+    }
   } else if (v == "expect-status") {
     // Shown at some moment since the start or the last expect-status: the
     // status window of a long operation is gone again when the step ends.

@@ -21,6 +21,29 @@ UtilityCommands gUtilityCommands;
 
 namespace {
 
+const HookMember kUtilityCommandMembers[] = {
+    QUORL_HOOK(UtilityCommands, updateSchematicFile, nullptr),
+    QUORL_HOOK(UtilityCommands, updateSymbolLibrary, nullptr),
+    QUORL_HOOK(UtilityCommands, importAsciiLibrary, nullptr),
+    QUORL_HOOK(UtilityCommands, exportLibraryToAscii, nullptr),
+    QUORL_HOOK(UtilityCommands, openDeviceMover, nullptr),
+    QUORL_HOOK(UtilityCommands, sortLibraryDevices, nullptr),
+    QUORL_HOOK(UtilityCommands, sortCommand, nullptr),
+    QUORL_HOOK(UtilityCommands, classifyOldFile, nullptr),
+    QUORL_HOOK(UtilityCommands, closeSorterLibrary, nullptr),
+    QUORL_HOOK(UtilityCommands, serveDeviceMover, nullptr),
+    QUORL_HOOK(UtilityCommands, closeDeviceMover, nullptr),
+    QUORL_HOOK(UtilityCommands, libraryHolder, nullptr),
+};
+
+}  // namespace
+
+HookRecordInfo UtilityCommandsRecord() {
+  return HookRecordOf("gUtilityCommands", gUtilityCommands, kUtilityCommandMembers);
+}
+
+namespace {
+
 constexpr int32_t kAboutDialogId = 1040;
 constexpr const char* kAboutTitle = "symbolutility Utility";
 constexpr const char* kAboutVersion = "Version 3.8.10  for Windows";

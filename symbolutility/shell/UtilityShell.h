@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "platform/core/Files.h"
+#include "platform/core/HookRecords.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/Windows.h"
@@ -90,6 +91,9 @@ struct UtilityCommands {
   const char* (*libraryHolder)(const FSSpec* file) = nullptr;
 };
 extern UtilityCommands gUtilityCommands;
+// The record's members by name, for the start-up test (every one is filled
+// by the start).
+HookRecordInfo UtilityCommandsRecord();
 
 // Whether both name one file: its device and inode, whatever the names or
 // links; false when either is missing.

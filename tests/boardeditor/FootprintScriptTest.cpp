@@ -592,4 +592,34 @@ TEST_F(FootprintScriptTest, ANewFootprintIsDrawnNamedSavedIntoTheLibraryAndPlace
   EXPECT_EQ(PinNames(g, objects[0]), (std::vector<std::string>{"A1", "2"}));
 }
 
+// The menu audit of the whole program: with the design window, then the
+// footprint editor holding a footprint of the library in front, every item
+// the menus show enabled is chosen (what it asks cancelled), and none
+// answers that it is not available in this version. Close, Close All and
+// Exit are left out: they end the window audited.
+TEST_F(FootprintScriptTest, NoEnabledItemOfItsWindowsSaysItIsNotAvailable) {
+  WriteLibrary();
+  SaveBoard();
+  auto [code, errors] = Run(std::string("expect-window 264 1\n") +
+                            "choose 2307\n"
+                            "audit-menus 264 \"is not available in this version\" skip 2203 2204 2218\n"
+                            "select 264\n"
+                            "click 264 " + kExt1Cell + "\n" +
+                            "choose 6402\n"
+                            "click 264 20 300 double\n"
+                            "expect-window 265 1\n"
+                            "audit-menus 265 \"is not available in this version\" skip 2203 2204 2218\n"
+                            "# what the audit changed is not saved: the footprint, the design\n"
+                            "dialog 260\n"
+                            "  hit 2\n"
+                            "end\n"
+                            "dialog 260\n"
+                            "  hit 2\n"
+                            "end\n"
+                            "quit\n");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors.find(".script:"), std::string::npos) << errors;
+}
+
+
 }  // namespace

@@ -137,6 +137,26 @@ TEST(Photoplotter, ADesignOnTheCommandLineOpensWithoutTheDialog) {
   EXPECT_EQ(r.exitCode, 0) << r.errors;
 }
 
+// The menu audit of the whole program: with the design window in front every
+// item the menus show enabled is chosen (what it asks cancelled), and none
+// answers that it is not available in this version. Close, Close All and
+// Exit are left out: they end the window audited.
+TEST(Photoplotter, NoEnabledItemOfTheDesignWindowSaysItIsNotAvailable) {
+  ScratchFolder scratch;
+  SaveBoard(scratch.File("board.QBD"), false);
+  RunResult r = RunScript(scratch,
+                          "expect-window 264 1\n"
+                          "audit-menus 264 \"is not available in this version\" skip 2203 2204 2218\n"
+                          "# what the audit changed is not saved\n"
+                          "dialog 260\n"
+                          "  hit 2\n"
+                          "end\n"
+                          "quit\n",
+                          {"board.QBD"});
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+  EXPECT_EQ(r.errors.find(".script:"), std::string::npos) << r.errors;
+}
+
 TEST(Photoplotter, ExitFromTheFileMenuQuitsThroughTheKit) {
   ScratchFolder scratch;
   RunResult r = RunScript(scratch, "file-cancel\nchoose 2218\n");

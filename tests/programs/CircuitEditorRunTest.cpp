@@ -578,6 +578,47 @@ quit
   CloseProjectState();
 }
 
+// The menu audit of the whole program: with a sheet, the project window, the
+// library view and the text window in front in turn, every item the menus
+// show enabled is chosen (what it asks cancelled), and none answers that it
+// is not available in this version.
+TEST(CircuitEditorRun, NoEnabledItemOfItsWindowsSaysItIsNotAvailable) {
+  ScratchFolder scratch;
+  WriteSheet(scratch, "Amp.SCM");
+  ASSERT_TRUE(sheet_fixture::WriteTestLibrary(scratch.File("Parts.SLB"), {"RES", "GATE"}));
+  const std::string script = R"(expect-title 101 "Amp"
+audit-menus 101 "is not available in this version" skip 203 208
+file "Board.SPR"
+choose 401
+file "Amp.SCM"
+choose 408
+expect-front 103
+click 103 60 36
+audit-menus 103 "is not available in this version" skip 203 208 403
+file "Parts.SLB"
+command 1302
+select 101
+# the palette's preview: the library view
+click 101 25 142
+expect-item-text 201 "New Library Symbol"
+audit-menus 101 "is not available in this version" skip 203 208 403
+click 101 25 142
+choose 554
+expect-front 105
+audit-menus 105 "is not available in this version" skip 203 208 403
+# the audit's Select All marked the text window changed: not saved
+dialog 1042
+  hit 3
+end
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {"Amp.SCM"}, "ce");
+  EXPECT_EQ(code, 0) << errors;
+  // What the items asked was cancelled, as the audit does (and tells); no
+  // step failed.
+  EXPECT_EQ(errors.find("run.script:"), std::string::npos) << errors;
+}
+
 // The run ends at once, its sheet still open with a text being typed in it:
 // what the program keeps until exit is given back without touching freed
 // memory (the sheet itself, which the quit hook would close, is left).

@@ -192,6 +192,41 @@ quit
   packager::DisposePackageDocument(document);
 }
 
+// The menu audit of the whole program: with the list window of a file, then
+// a package's window in front, every item the menus show enabled is chosen
+// (what it asks cancelled), and none answers that it is not available in
+// this version. Close and Exit are left out: they end the window audited.
+TEST(PackagerRun, NoEnabledItemOfItsWindowsSaysItIsNotAvailable) {
+  ScratchFolder scratch;
+  WriteWholeFile(scratch.File("parts.txt"), kPartsText);
+  const std::string script = R"(file "parts.txt" filter 2
+file "parts.qpk"
+choose 202
+expect-window 101 1
+audit-menus 101 "is not available in this version" skip 203 208
+dialog 1001
+  type 5 "DIP14"
+  hit 1
+end
+choose 404
+choose 402
+expect-window 102 1
+audit-menus 102 "is not available in this version" skip 203 208
+# what the audit changed is not kept: the section it opened and the package
+dialog 1006
+  hit 3
+end
+dialog 1006
+  hit 3
+end
+close 102
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_PACKAGER, scratch, script, {}, "pk");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors.find("run.script:"), std::string::npos) << errors;
+}
+
 }  // namespace
 
 // A file handed over on the command line that is no packaging file is named

@@ -289,4 +289,23 @@ quit
   EXPECT_TRUE(testing_platform::ReadWholeFile(scratch.File("Parts.SLB")) == parts) << "Parts.SLB was changed";
 }
 
+// The menu audit of the whole program: with the Sorter of a library in
+// front every item the menus show enabled is chosen (what it asks
+// cancelled), and none answers that it is not available in this version.
+// Exit is left out: it ends the window audited.
+TEST(SymbolUtilityRun, NoEnabledItemOfTheSorterSaysItIsNotAvailable) {
+  ScratchFolder scratch;
+  ASSERT_TRUE(sheet_fixture::WriteTestLibrary(scratch.File("Parts.SLB"), {"R10", "R9", "R100"}));
+  const std::string script = R"(expect-window 201 1
+audit-menus 201 "is not available in this version" skip 208
+dialog 1042
+  hit 3
+end
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_SYMBOLUTILITY, scratch, script, {"Parts.SLB"}, "su");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors.find("run.script:"), std::string::npos) << errors;
+}
+
 }  // namespace

@@ -34,6 +34,21 @@ inline std::vector<uint16_t> Commands(std::initializer_list<int16_t> menus) {
   return commands;
 }
 
+// The items of the menus the menus show enabled after an adjust pass for the
+// front window, each with its command (the Font submenu's share one).
+inline std::vector<uint16_t> EnabledCommands(std::initializer_list<int16_t> menus) {
+  AdjustMenuBar(false);
+  std::vector<uint16_t> commands;
+  for (int16_t id : menus) {
+    MenuRef menu = GetMenuHandle(id);
+    if (!menu || !IsMenuEnabled(menu)) continue;
+    for (int16_t i = 1; i <= CountMenuItems(menu); ++i)
+      if (!IsMenuItemSeparator(menu, i) && GetMenuItemSubmenu(menu, i) == 0 && IsMenuItemEnabled(menu, i))
+        commands.push_back(GetMenuItemCommandID(menu, i));
+  }
+  return commands;
+}
+
 struct Outcome {
   bool handled = false;
   std::vector<std::string> matching;  // "id: message" of each message holding the phrase

@@ -23,6 +23,7 @@
 #include "kit/ElementArray.h"
 #include "kit/StringPool.h"
 #include "platform/core/Memory.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 bool (*gMoveElementsToLayerHook)(int16_t, int16_t, int16_t, const MoveLayerChoices&) = nullptr;
 
@@ -233,7 +234,7 @@ void ApplyLabel(DesignRecord* g, TextRecord* text, const unsigned char* string, 
 
 void InstallDialogCommands() {
   PutInFront<2300, 2400, 2500, 2600, 3400, 3700, 6000>();
-  gApplyTextVisibilityHook = ApplyTextVisibility;
+  gBoardShellHooks.applyTextVisibility = ApplyTextVisibility;
   gLayerRemapDialogProc = LayerRemapDialog;
 }
 

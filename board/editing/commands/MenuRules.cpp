@@ -20,6 +20,7 @@
 #include "kit/BitStrings.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -454,5 +455,5 @@ void InstallMenuRules() {
   SetMenuAdjustRoutine(2300, AdjustEditMenu);
   SetMenuAdjustRoutine(2400, AdjustTextMenu);
   SetMenuAdjustRoutine(2500, AdjustLayoutMenu);
-  gTextMenuStateHook = TextMenuState;
+  gBoardShellHooks.textMenuState = TextMenuState;
 }

@@ -27,6 +27,7 @@
 #include "board/shell/designs/LibraryChannels.h"
 #include "board/shell/dialogs/RotationDialog.h"
 #include "platform/ui/Events.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ void InstallSelectionCommands() {
   gRotateSelectionHook = RotateForPalette;
   gAskIncrementalRotationHook = AskRotationOfSelection;
   gValidateDesignDataHook = ValidateDesignData;
-  gFreeScrapContentsHook = FreeScrapContents;
+  gBoardShellHooks.freeScrapContents = FreeScrapContents;
   InstallMenuRules();
   InstallViewCommands();
   if (!GetMenuGroupHandler(kEditGroup)) SetMenuGroupHandler(kEditGroup, EditGroupHandler);

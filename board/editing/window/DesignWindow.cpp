@@ -42,6 +42,7 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/Windows.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -509,7 +510,7 @@ void InstallEditingProcs() {
   // "DELETE" in the placement dialogs' duplicate-outline question: the
   // outlines become the selection and are deleted (the clipboard keeps what
   // it holds).
-  gDeleteObjectsHook = [](const Handle* objects, int32_t count) {
+  gBoardShellHooks.deleteObjects = [](const Handle* objects, int32_t count) {
     DesignRecord* design = gCurrentDesign;
     if (!design || !objects || count <= 0) return;
     DeselectAllObjects(design);

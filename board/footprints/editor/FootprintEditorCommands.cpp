@@ -25,6 +25,7 @@
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/designs/Zoom.h"
 #include "kit/BitStrings.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -294,20 +295,20 @@ void InstallEditorShellHooks() {
   gFootprintEditorFileHooks.openEditor = OpenEditorHook;
   gFootprintEditorFileHooks.close = CloseEditorHook;
   gFootprintEditorFileHooks.save = SaveFootprintEditorCommand;
-  gEditorLayerSetsHook = EditorLayerSets;
+  gBoardShellHooks.editorLayerSets = EditorLayerSets;
   gEditorTextListHook = EditorTextList;
   gEditorTextMenuWindowHook = EditorTextMenuWindow;
   gUndoEditorOperationHook = [] { UndoEditorOperation(kFootprintWindowKind); };
-  gEditorScaleMenuHook = EditorScaleMenu;
-  gMarkFootprintEditorDirtyHook = MarkFootprintEditorDirty;
-  gEditorFromChannelLibraryHook = EditorFromChannelLibrary;
+  gBoardShellHooks.editorScaleMenu = EditorScaleMenu;
+  gBoardShellHooks.markFootprintEditorDirty = MarkFootprintEditorDirty;
+  gBoardShellHooks.editorFromChannelLibrary = EditorFromChannelLibrary;
   gEditorSnapGridHook = EditorSnapGrid;
-  gFootprintEditorMenuStateHook = EditorMenuState;
+  gBoardShellHooks.footprintEditorMenuState = EditorMenuState;
   gEditorSetLineWidthHook = EditorSetLineWidth;
   gEditorCurrentLineWidthHook = EditorCurrentLineWidth;
   // Art > Assign Layer Attributes edits the layer types the footprint is
   // saved with (they map its layers onto a design's when it is placed).
-  gFootprintLayerTypesHook = [] { return gFootprintEditor ? gFootprintEditor->layerTable : nullptr; };
+  gBoardShellHooks.footprintLayerTypes = [] { return gFootprintEditor ? gFootprintEditor->layerTable : nullptr; };
   gEditorDisplayTableHook = []() -> LayerDisplaySettings* {
     return gFootprintEditor ? &gFootprintEditor->displaySettings.layers : nullptr;
   };

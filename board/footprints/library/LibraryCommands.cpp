@@ -18,6 +18,7 @@
 #include "board/shell/menus/FileMenu.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Menus.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 uint8_t gFindPartialMatch = 0;
 
@@ -146,12 +147,12 @@ void DeleteLibraryFootprintCommand() {
 }
 
 void InstallFootprintLibraries() {
-  gSelectChannelFootprintHook = SelectFootprintFromMenu;
-  gCloseLibraryChannelHook = CloseOneChannel;
-  gCloseLibraryCommandHook = CloseLibraryCommand;
-  gDeleteLibraryFootprintHook = DeleteLibraryFootprintCommand;
-  gRebuildFootprintMenuHook = RebuildFootprintMenu;
-  gLibraryMaintenanceHook = RunLibraryMaintenance;
+  gBoardShellHooks.selectChannelFootprint = SelectFootprintFromMenu;
+  gBoardShellHooks.closeLibraryChannel = CloseOneChannel;
+  gBoardShellHooks.closeLibraryCommand = CloseLibraryCommand;
+  gBoardShellHooks.deleteLibraryFootprint = DeleteLibraryFootprintCommand;
+  gBoardShellHooks.rebuildFootprintMenu = RebuildFootprintMenu;
+  gBoardShellHooks.libraryMaintenance = RunLibraryMaintenance;
   gDocumentHandlerHooks.openFootprintLibrary = OpenHandedLibrary;
   gSwitchLibraryChannelHook = SwitchLibraryChannel;
   gShowLibraryPopUpHook = ShowLibraryPopUp;

@@ -29,9 +29,8 @@
 #include "kit/BitStrings.h"
 #include "kit/TextStyle.h"
 #include "platform/core/Memory.h"
-
-bool (*gPlotImagingOptionsHook)(int16_t windowKind) = nullptr;
-bool (*gSelectPlotToolsHook)(int16_t windowKind, bool checkTools) = nullptr;
+#include "board/outputs/hooks/OutputHooks.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -413,11 +412,11 @@ void PlotToolsCommand(int16_t windowKind, bool checkTools) {
     gDesignDefaults->printLayoutHeight = int32_t(gPlotterSettings.plotHeight);
   }
   gPageBreaksForPlotting = 1;
-  if (design->showPlotDialogs && gPlotImagingOptionsHook &&
-      !gPlotImagingOptionsHook(windowKind))
+  if (design->showPlotDialogs && gOutputHooks.plotImagingOptions &&
+      !gOutputHooks.plotImagingOptions(windowKind))
     return;
   InstallMenuBarForTool(-1, 0, 0);
-  if (!gSelectPlotToolsHook || gSelectPlotToolsHook(windowKind, checkTools)) {
+  if (!gOutputHooks.selectPlotTools || gOutputHooks.selectPlotTools(windowKind, checkTools)) {
     design = gCurrentDesign;
     if (design) PlotComposites(checkTools ? design->checkTools : design->fabTools);
   }
@@ -453,15 +452,15 @@ static void EditPenTables(int16_t windowKind, PlotterSettings* working) {
 void InstallPenPlotCommands() {
   gInitPlotterSettingsHook = [] { InitPlotterSettings(&gPlotterSettings); };
   InitPlotterSettings(&gPlotterSettings);
-  gPlotToolsCommandHook = PlotToolsCommand;
-  gPlotFromExportHook = PlotFromExportHook;
-  gPlotImagingOptionsHook = ImagingOptionsDialog;
-  gSelectPlotToolsHook = [](int16_t windowKind, bool checkTools) {
+  gBoardShellHooks.plotToolsCommand = PlotToolsCommand;
+  gOutputHooks.plotFromExport = PlotFromExportHook;
+  gOutputHooks.plotImagingOptions = ImagingOptionsDialog;
+  gOutputHooks.selectPlotTools = [](int16_t windowKind, bool checkTools) {
     return checkTools ? SelectCheckToolsForOutput(windowKind) : SelectToolsForOutput(windowKind, 1);
   };
-  gEditPenAssignmentHook = EditPenTables;
-  gPadHoleOptionHook = [] { AskPadHoleOption(); };
-  gPlotterOffsetDialogHook = [](Point* origin, int16_t* compensation) {
+  gOutputHooks.editPenAssignment = EditPenTables;
+  gBoardShellHooks.padHoleOption = [] { AskPadHoleOption(); };
+  gBoardShellHooks.plotterOffsetDialog = [](Point* origin, int16_t* compensation) {
     RunPlotterOffsetDialog(gPlotterSettings.plotterLanguage, origin, &compensation[0],
                            &compensation[1]);
   };

@@ -42,13 +42,6 @@ void PlotToolsCommand(int16_t windowKind, bool checkTools);
 // plot of the design's fabrication tools.
 void PlotFromExportHook(int16_t windowKind);
 
-// The board editor's option dialogs: "Imaging Options" (asked before a plot
-// when the design asks for its plot dialogs; false on Cancel) and the choice
-// of the tools to output (false on Cancel). None installed: no question, and
-// the tools selected in the design are plotted as they are.
-extern bool (*gPlotImagingOptionsHook)(int16_t windowKind);
-extern bool (*gSelectPlotToolsHook)(int16_t windowKind, bool checkTools);
-
 // Puts the pen plot behind the board editor's File menu and starts the
 // plotter settings; the program calls it once at start.
 void InstallPenPlotCommands();

@@ -7,8 +7,7 @@
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/menus/FileMenu.h"
 #include "board/shell/settings/DefaultsRecord.h"
-
-void (*gEditPenAssignmentHook)(int16_t windowKind, PlotterSettings* working) = nullptr;
+#include "board/outputs/hooks/OutputHooks.h"
 
 namespace {
 
@@ -107,8 +106,8 @@ int16_t PlotterSetupDialog(DialogRef dialog, const DialogMessage* m) {
   }
   if (item == 2) return 0;
   if (item == kPenAssignmentItem) {
-    if (gEditPenAssignmentHook)
-      gEditPenAssignmentHook(r->windowKind, &r->working);
+    if (gOutputHooks.editPenAssignment)
+      gOutputHooks.editPenAssignment(r->windowKind, &r->working);
     else
       ShowCommandNotAvailable("Assign Layer to Pen Number");
   } else if ((item >= kRatioFirstItem && item <= kTextFileItem) || item == kNoClipItem) {

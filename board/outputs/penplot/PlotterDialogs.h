@@ -71,5 +71,3 @@ std::string FilterPlotterNumberText(const std::string& text, int32_t digits);
 // choices sets padHoleMode of gPlotterSettings at once; true on "Continue",
 // false on "Cancel" (the mode clicked stays).
 bool AskPadHoleOption();
-// Dialog 513 "Plotter Pen Assignment" on the pen tables of a working copy.
-extern void (*gEditPenAssignmentHook)(int16_t windowKind, PlotterSettings* working);

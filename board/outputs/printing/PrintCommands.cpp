@@ -29,6 +29,8 @@
 #include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Printing.h"
+#include "board/outputs/hooks/OutputHooks.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -159,16 +161,16 @@ void PrintCommand(int16_t windowKind, uint16_t id) {
 }
 
 void InstallPrintCommands() {
-  gPrintCommandHook = PrintCommand;
-  gPrintDrillListHook = PrintDrillList;
-  gPrinterSetupHook = DoPrinterSetup;
+  gBoardShellHooks.printCommand = PrintCommand;
+  gBoardShellHooks.printDrillList = PrintDrillList;
+  gBoardShellHooks.printerSetup = DoPrinterSetup;
   // Make Special Tooling builds its templates and masks here.
   gMakeDrillTemplateHook = MakeDrillTemplate;
   gMakeOutlineTemplateHook = MakeOutlineTemplate;
   gMakeSolderMaskHook = MakeSolderMask;
   gMakePlaneMaskHook = [](int16_t kind, int16_t source, int16_t destination, int16_t clearance,
                           int16_t, int16_t) { return MakePlaneMask(kind, source, destination, clearance); };
-  gSolderMaskOptionsHook = [](uint8_t options[3]) {
+  gOutputHooks.solderMaskOptions = [](uint8_t options[3]) {
     return SolderMaskOptionsDialog(&options[kMaskAllVias], &options[kMaskLineGraphics],
                                    &options[kMaskSkipSelected]);
   };

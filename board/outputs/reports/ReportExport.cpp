@@ -20,6 +20,8 @@
 #include "kit/FailureFrames.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Folders.h"
+#include "board/outputs/hooks/OutputHooks.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -147,8 +149,8 @@ void ExportDrillReports(int16_t mode, int16_t kind) {
   ReportFileDialog dialog = DrillReportDialog(mode, kind, &suffix);
   FSSpec spec{};
   if (!AskReportFile(design, suffix, &dialog, &spec)) return;
-  if ((kind == kReportDrillList || kind == kReportExcellon) && gAskDrillFileSegmentationHook)
-    gAskDrillFileSegmentationHook(&limit);
+  if ((kind == kReportDrillList || kind == kReportExcellon) && gBoardShellHooks.askDrillFileSegmentation)
+    gBoardShellHooks.askDrillFileSegmentation(&limit);
   WriteDrillReportFile(&spec, dialog, mode, kind, limit);
   SetAppCursor(kArrowCursor);
 }
@@ -197,7 +199,7 @@ bool WriteDrillReport(int16_t mode, int16_t kind, int32_t limit) {
         break;
       case kReportGenCad:
         if (first) {
-          if (gAskPickPlaceFormatHook) gAskPickPlaceFormatHook();
+          if (gBoardShellHooks.askPickPlaceFormat) gBoardShellHooks.askPickPlaceFormat();
           format = StoredPlacementFormat();
           WriteGenCadHeader(format, lineEnd, &out);
         }
@@ -259,15 +261,13 @@ std::vector<Handle> DesignObjectList(const DesignRecord* design) {
   return out;
 }
 
-void (*gPlotFromExportHook)(int16_t windowKind) = nullptr;
-
 bool OutputCommandHook(int16_t radio) {
   if (radio == 8) ExportDrillReportFile(kDrillModeAbsolute, kReportDeviceCentre);
   if (radio == 9) ExportDrillReportFile(kDrillModeAbsolute, kReportGenCad);
   if (radio == 10) {
     // The pen plotter's settings and job live in the board editor only.
-    if (gPlotFromExportHook)
-      gPlotFromExportHook(kDesignWindowKind);
+    if (gOutputHooks.plotFromExport)
+      gOutputHooks.plotFromExport(kDesignWindowKind);
     else
       ShowNoteAlert("Pen plots are made in the board editor.");
   }
@@ -275,7 +275,7 @@ bool OutputCommandHook(int16_t radio) {
 }
 
 void InstallReportCommands() {
-  gExportDrillReportsHook = ExportDrillReportFile;
-  gOutputCommandHook = OutputCommandHook;
+  gBoardShellHooks.exportDrillReports = ExportDrillReportFile;
+  gBoardShellHooks.outputCommand = OutputCommandHook;
   gExportIPC356NetlistHook = ExportIPC356Netlist;
 }

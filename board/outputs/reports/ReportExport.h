@@ -83,8 +83,6 @@ std::vector<Handle> DesignObjectList(const DesignRecord* design);
 // nothing while the pen-plot commands are not installed); any other radio
 // does nothing. True.
 bool OutputCommandHook(int16_t radio);
-// The pen plot of radio 10 (a window kind); the pen-plot commands install it.
-extern void (*gPlotFromExportHook)(int16_t windowKind);
 
 // Puts the reports behind the board editor's File menu: the drill and
 // placement choices of "Export Drill && Other..." and the CAD export's

@@ -17,8 +17,7 @@
 #include "board/shell/support/ShellUtilities.h"
 #include "kit/BitStrings.h"
 #include "kit/ElementArray.h"
-
-bool (*gSolderMaskOptionsHook)(uint8_t options[3]) = nullptr;
+#include "board/outputs/hooks/OutputHooks.h"
 
 namespace {
 
@@ -111,9 +110,9 @@ bool MakeSolderMask(int16_t windowKind, int16_t sourceLayer, int16_t destination
   parts.push_back(std::make_unique<ToolingObject>(design));
   if (!parts.back()->Begin()) return false;
   uint8_t* options = design ? design->solderMaskOptions : w.editor->solderMaskOptions;
-  if (gSolderMaskOptionsHook) {
+  if (gOutputHooks.solderMaskOptions) {
     uint8_t edited[3] = {options[0], options[1], options[2]};
-    if (!gSolderMaskOptionsHook(edited)) return false;
+    if (!gOutputHooks.solderMaskOptions(edited)) return false;
     std::copy(edited, edited + 3, options);
   }
   parts.back()->TakeNumber();

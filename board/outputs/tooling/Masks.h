@@ -43,11 +43,6 @@ enum : int32_t {
   kMaskSkipSelected = 2,  // "Do NOT include selected items."
 };
 
-// The options dialog of the solder mask (the shell installs it): edits the
-// three options in place, false when cancelled. Without one the stored
-// options are used as they stand.
-extern bool (*gSolderMaskOptionsHook)(uint8_t options[3]);
-
 bool MakeSolderMask(int16_t windowKind, int16_t sourceLayer, int16_t destinationLayer,
                     int16_t clearance);
 bool MakePlaneMask(int16_t windowKind, int16_t sourceLayer, int16_t destinationLayer,

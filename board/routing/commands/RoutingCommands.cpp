@@ -28,6 +28,7 @@
 #include "platform/core/Ticks.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Windows.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 uint8_t gRouterOption3 = 0;
 Rect gRerouteArea{32000, 32000, -32000, -32000};
@@ -203,8 +204,8 @@ void InstallRoutingHooks() {
     gAvoidanceActive = 0;
     RouteConnection(from, to, failed);
   };
-  gRouteCommandHook = RouteCommandHook;
-  gDesignRuleCommandHook = DesignRuleCommandHook;
+  gBoardShellHooks.routeCommand = RouteCommandHook;
+  gBoardShellHooks.designRuleCommand = DesignRuleCommandHook;
   InstallNetsUtilitiesMenus();
   gRunRouterHook = RunRouterForDesign;
   gMarkAllDrcProblemsHook = MarkAll;

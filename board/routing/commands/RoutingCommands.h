@@ -1,6 +1,6 @@
 // The Route menu's commands and the Utilities menu's design-rule check and
 // DRC browsing commands, as the shell's dispatcher hands them on
-// (gRouteCommandHook, gDesignRuleCommandHook), and the routing code's
+// (gBoardShellHooks.routeCommand, gBoardShellHooks.designRuleCommand), and the routing code's
 // services that the design window calls (the router's continuation in the
 // idle pass, the blinking of all DRC problems, the end of browsing).
 #pragma once

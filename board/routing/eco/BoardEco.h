@@ -106,11 +106,6 @@ using EcoPlacePartProc = bool (*)(ConstStringPtr name, ConstStringPtr reference,
                                   int32_t p2, int32_t p3);
 using EcoAutoPlaceProc = void (*)(Handle after);
 using EcoReconnectProc = void (*)(int32_t netIndex, int16_t layer);
-extern EcoPlacePartProc gEcoPlacePartHook;  // PlacePartsFromList
-extern EcoAutoPlaceProc gEcoAutoPlaceHook;  // AutoPlaceParts
-// The rat lines of a net rebuilt (ReconnectRatLines); without it the pins
-// moved into a split-off net keep the rat lines they were added with.
-extern EcoReconnectProc gEcoReconnectHook;
 // The pin names of the component being placed while the placement runs (0 otherwise).
 extern ElementArray gEcoPlacementAttributes;
 

@@ -39,10 +39,9 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/Folders.h"
 #include "platform/ui/Windows.h"
+#include "board/routing/hooks/RoutingHooks.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
-EcoPlacePartProc gEcoPlacePartHook = nullptr;
-EcoAutoPlaceProc gEcoAutoPlaceHook = nullptr;
-EcoReconnectProc gEcoReconnectHook = nullptr;
 ElementArray gEcoPlacementAttributes = 0;
 
 namespace {
@@ -234,8 +233,8 @@ class EcoImport {
             gEcoPlacementAttributes = 0;
           }
         } attributes(CollectComponentAttributes(file_, c));
-        made = gEcoPlacePartHook &&
-               gEcoPlacePartHook(value, PStr(reference), PStr(description), PStr(field[0]),
+        made = gRoutingHooks.ecoPlacePart &&
+               gRoutingHooks.ecoPlacePart(value, PStr(reference), PStr(description), PStr(field[0]),
                                  std::atoi(field[1].c_str()), std::atoi(field[2].c_str()),
                                  std::atoi(field[3].c_str()));
       }
@@ -247,7 +246,7 @@ class EcoImport {
         Report("Unable to place DEVICE: " + reference);
       }
     }
-    if (placed && gEcoAutoPlaceHook) gEcoAutoPlaceHook(last);
+    if (placed && gRoutingHooks.ecoAutoPlace) gRoutingHooks.ecoAutoPlace(last);
   }
 
   void ApplyNetChanges() {
@@ -382,7 +381,7 @@ class EcoImport {
                    " to net:" + name + ".");
           }
         }
-        if (gEcoReconnectHook) gEcoReconnectHook(to, gEcoLayerSlot);
+        if (gRoutingHooks.ecoReconnect) gRoutingHooks.ecoReconnect(to, gEcoLayerSlot);
       }
     }
   }
@@ -623,7 +622,7 @@ void ImportBoardEco() {
 }
 
 void InstallBoardEco() {
-  gEcoCommandHook = [](uint16_t id) {
+  gBoardShellHooks.ecoCommand = [](uint16_t id) {
     if (id == kExportEcoCommand)
       ExportBoardEco();
     else

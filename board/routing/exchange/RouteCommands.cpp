@@ -10,6 +10,7 @@
 #include "platform/core/Types.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Folders.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -82,6 +83,6 @@ void RouterExportCommand(uint16_t id) {
 }
 
 void InstallRouteExchange() {
-  gRouteImportCommandHook = RouteImportCommand;
-  gRouterExportCommandHook = RouterExportCommand;
+  gBoardShellHooks.routeImportCommand = RouteImportCommand;
+  gBoardShellHooks.routerExportCommand = RouterExportCommand;
 }

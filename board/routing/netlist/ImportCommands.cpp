@@ -9,8 +9,7 @@
 #include "board/shell/dialogs/PlacementOptionDialogs.h"
 #include "board/shell/menus/FileMenu.h"
 #include "platform/ui/Windows.h"
-
-void (*gPlaceImportedPartsHook)(const Rect& area, int32_t objectCount) = nullptr;
+#include "board/routing/hooks/RoutingHooks.h"
 
 void ListImportCommand(uint16_t id) {
   DesignRecord* g = gCurrentDesign;
@@ -25,7 +24,7 @@ void ListImportCommand(uint16_t id) {
   if (!ImportPartsList(&before)) return;
   UpdateAllObjectLayerSets();
   RebuildTextLayerSet();
-  if (gPlaceImportedPartsHook) gPlaceImportedPartsHook(area, before);
+  if (gRoutingHooks.placeImportedParts) gRoutingHooks.placeImportedParts(area, before);
   if (g->window) InvalWindowPane(static_cast<WindowRef>(g->window), kAllPanes);
 }
 

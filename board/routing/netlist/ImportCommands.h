@@ -4,17 +4,12 @@
 // A parts-list import first asks where the new parts go (dialog 605 "Place
 // Parts Option"; Cancel imports nothing). The new parts all lie at the board
 // origin until the automatic placement spreads them over that area through
-// gPlaceImportedPartsHook.
+// gRoutingHooks.placeImportedParts.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/core/Types.h"
-
-// Places the design's objects after the first objectCount (the parts just
-// imported) within the area. None until automatic placement installs it: the
-// parts then stay where the import put them.
-extern void (*gPlaceImportedPartsHook)(const Rect& area, int32_t objectCount);
 
 // The File menu's two list imports by command id (2255, 2256).
 void ListImportCommand(uint16_t id);

@@ -35,9 +35,7 @@
 #include "platform/core/Strings.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Windows.h"
-
-bool (*gAskNetListMergeModeHook)(int16_t* mode) = nullptr;
-bool (*gNetListImportOptionsHook)(NetListImportOptions* options) = nullptr;
+#include "board/routing/hooks/RoutingHooks.h"
 
 namespace {
 
@@ -383,7 +381,7 @@ void ImportNetList() {
   // first list is taken whole (RunMergeModeScope).
   int32_t firstNet = 0;
   const bool hasNets = g->netStore && NextUsedElement(g->netStore, &firstNet, nullptr);
-  if (hasNets && gAskNetListMergeModeHook && !gAskNetListMergeModeHook(&mode)) return;
+  if (hasNets && gRoutingHooks.askNetListMergeMode && !gRoutingHooks.askNetListMergeMode(&mode)) return;
   gDesignDefaults->netListMergeMode = mode;
   FSSpec spec{};
   if (!ChooseNetListFile(&spec)) return;
@@ -393,8 +391,8 @@ void ImportNetList() {
                                RatsNestLayer(g),
                                gDesignDefaults->defaultTraceWidth};
   std::memcpy(options.allowedLayers, g->allowedTraceLayers, 4);
-  if (gNetListImportOptionsHook) {
-    if (!gNetListImportOptionsHook(&options)) return;
+  if (gRoutingHooks.netListImportOptions) {
+    if (!gRoutingHooks.netListImportOptions(&options)) return;
     gDesignDefaults->autoConnectPlanes = options.autoConnectPlanes;
     gDesignDefaults->placeNetsOnOneLayer = options.placeNetsOnOneLayer;
     gDesignDefaults->netListLayer = options.netListLayer;

@@ -35,8 +35,6 @@ constexpr int32_t kTieCheckedBit = 5;
 // The width of the rat lines laid while the list is read.
 constexpr int16_t kListRatLineWidth = 8;
 
-// AskNetListMergeMode: the mode in and out; false on Cancel.
-extern bool (*gAskNetListMergeModeHook)(int16_t* mode);
 // NetListImportOptionsDialog: the defaults' net-list options in and out;
 // false on Cancel.
 struct NetListImportOptions {
@@ -46,7 +44,6 @@ struct NetListImportOptions {
   int16_t netListLayer;
   int32_t defaultTraceWidth;
 };
-extern bool (*gNetListImportOptionsHook)(NetListImportOptions* options);
 
 // The open dialog "Select Net List File"; false when cancelled.
 bool ChooseNetListFile(FSSpec* spec);

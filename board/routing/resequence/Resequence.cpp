@@ -15,12 +15,12 @@
 #include "kit/BitStrings.h"
 #include "kit/FailureFrames.h"
 #include "platform/draw/Geometry.h"
+#include "board/routing/hooks/RoutingHooks.h"
 
 Rect gResequenceTile = {0, 0, 0, 0};
 uint8_t gScanHorizontalFirst = 1;
 uint8_t gScanLeftToRight = 1;
 uint8_t gScanTopToBottom = 1;
-ResequenceDirectionProc gAskResequenceDirectionHook = nullptr;
 
 namespace {
 
@@ -187,8 +187,8 @@ bool ResequenceReferences(WasIsList* list) {
     return false;
   if (EmptyRect(&gResequenceTile))
     gResequenceTile = Rect{0, 0, int16_t(kDefaultTileSize), int16_t(kDefaultTileSize)};
-  if (gAskResequenceDirectionHook)
-    gAskResequenceDirectionHook(board, &gResequenceTile, &gScanHorizontalFirst, &gScanLeftToRight,
+  if (gRoutingHooks.askResequenceDirection)
+    gRoutingHooks.askResequenceDirection(board, &gResequenceTile, &gScanHorizontalFirst, &gScanLeftToRight,
                                 &gScanTopToBottom);
   if (EmptyRect(&gResequenceTile)) {
     ShowErrorAlert("ReSequence was cancelled.ScanRect is too small.");

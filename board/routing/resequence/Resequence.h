@@ -50,7 +50,6 @@ extern uint8_t gScanTopToBottom;
 // they stand.
 using ResequenceDirectionProc = void (*)(const Rect& board, Rect* tile, uint8_t* horizontalFirst,
                                          uint8_t* leftToRight, uint8_t* topToBottom);
-extern ResequenceDirectionProc gAskResequenceDirectionHook;
 
 // The renumbering state of one run.
 struct BoardResequenceContext {

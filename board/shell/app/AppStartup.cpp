@@ -32,9 +32,9 @@
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Folders.h"
 #include "platform/ui/Menus.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 FSSpec gLibraryFolderSpec{};
-void (*gProgramStartHook)() = nullptr;
 
 namespace {
 
@@ -99,7 +99,7 @@ void InitLibraryFolder() {
 void InstallBoardFileOpeners() {
   // Design files of the generations without a file tag open through the
   // older reader, converted on the way.
-  gOpenOlderDesignHook = [](const FSSpec* spec) {
+  gBoardShellHooks.openOlderDesign = [](const FSSpec* spec) {
     int16_t before = gOpenDesignWindows;
     OpenOlderDesign(spec, true);
     if (gOpenDesignWindows <= before) return false;
@@ -138,7 +138,7 @@ void AppInit() {
   InstallOptionDialogHooks();
   InstallAboutBox();
   InstallDesignWindowHooks();
-  gSaveClosingDesignHook = SaveDesignFromMenu;
+  gBoardShellHooks.saveClosingDesign = SaveDesignFromMenu;
   InstallBoardFileOpeners();
   InstallDocumentHandlerHooks();
   LoadPreferences();
@@ -162,7 +162,7 @@ void InstallStartHooks() {
 bool AppStartCallback() {
   AppInit();
   InstallStartHooks();
-  if (gProgramStartHook) gProgramStartHook();
+  if (gBoardShellHooks.programStart) gBoardShellHooks.programStart();
   return true;
 }
 

@@ -37,9 +37,6 @@ void AppInit();
 // At most 4 design windows and 3 footprint editors, board coordinates up to
 // 32000, the engineering-change import's default placement area.
 void InstallStartHooks();
-// Run at the end of the start callback, after the shell's own hooks are in
-// place: the program installs the code of its other parts there.
-extern void (*gProgramStartHook)();
 // Lets every event through.
 bool AppMessageFilter(const EventRecord* event);
 // The kit's quit hook: QuitBoardEditor(true).

@@ -21,14 +21,11 @@
 #include "kit/BitStrings.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Folders.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 uint8_t gStatusRefresh = 0;
 NetRecord* gCurrentNetReference = nullptr;
 LinkRecord* gCurrentLinkReference = nullptr;
-void (*gSelectChannelFootprintHook)(int16_t footprint) = nullptr;
-void (*gLibraryMaintenanceHook)() = nullptr;
-CommandHook gRouteCommandHook = nullptr;
-CommandHook gDesignRuleCommandHook = nullptr;
 
 namespace {
 
@@ -66,8 +63,6 @@ uint8_t WindowMenuCommand(uint16_t id) {
 
 }  // namespace
 
-bool (*gEditorLayerSetsHook)(SettingsWorkingCopy* copy, bool store) = nullptr;
-
 namespace {
 
 void FillCopy(int16_t kind, DesignRecord* design, SettingsWorkingCopy* copy) {
@@ -84,7 +79,7 @@ void FillCopy(int16_t kind, DesignRecord* design, SettingsWorkingCopy* copy) {
       copy->padGap = int16_t(gDesignDefaults->padGap);
       // The footprint editor keeps its own layer sets; without one the
       // defaults' view sets stand in.
-      if (!gEditorLayerSetsHook || !gEditorLayerSetsHook(copy, false)) {
+      if (!gBoardShellHooks.editorLayerSets || !gBoardShellHooks.editorLayerSets(copy, false)) {
         std::memcpy(copy->visibleLayers, gDesignDefaults->viewLayers, 4);
         std::memcpy(copy->savedLayers, gDesignDefaults->viewLayers2, 4);
         copy->swapFlag = gDesignDefaults->viewWord;
@@ -107,7 +102,7 @@ void WriteBack(int16_t kind, DesignRecord* design, const SettingsWorkingCopy& co
     gDesignDefaults->windowSettings = copy.settings;
     gDesignDefaults->padGap = copy.padGap;  // sign-extended
     SettingsWorkingCopy back = copy;
-    if (!gEditorLayerSetsHook || !gEditorLayerSetsHook(&back, true)) {
+    if (!gBoardShellHooks.editorLayerSets || !gBoardShellHooks.editorLayerSets(&back, true)) {
       std::memcpy(gDesignDefaults->viewLayers, copy.visibleLayers, 4);
       std::memcpy(gDesignDefaults->viewLayers2, copy.savedLayers, 4);
       gDesignDefaults->viewWord = copy.swapFlag;
@@ -141,23 +136,23 @@ uint8_t CallHandler(MenuCommandContext* context) {
     case 6100:
       return WindowMenuCommand(id);
     case 3700:
-      if (id == 3705 && gLibraryMaintenanceHook) {
-        gLibraryMaintenanceHook();
+      if (id == 3705 && gBoardShellHooks.libraryMaintenance) {
+        gBoardShellHooks.libraryMaintenance();
         return 1;
       }
       // Find, verification, sorting and resequencing come with their own
       // handlers; every other command of the group is the design-rule hook's.
       if (id == 3701 || id == 3702 || id == 3704 || id == 3705 || id == 3706 || id == 3712)
         return 0;
-      if (gDesignRuleCommandHook) gDesignRuleCommandHook(context->kind, int16_t(id));
+      if (gBoardShellHooks.designRuleCommand) gBoardShellHooks.designRuleCommand(context->kind, int16_t(id));
       return 1;
     case 3600:
-      if (gRouteCommandHook) gRouteCommandHook(context->kind, int16_t(id));
+      if (gBoardShellHooks.routeCommand) gBoardShellHooks.routeCommand(context->kind, int16_t(id));
       return 1;
     case 6400:
     case 6500:
       if (id >= 6401 && id <= 6599) {
-        if (gSelectChannelFootprintHook) gSelectChannelFootprintHook(int16_t(id - 6400));
+        if (gBoardShellHooks.selectChannelFootprint) gBoardShellHooks.selectChannelFootprint(int16_t(id - 6400));
         return 1;
       }
       return 0;
@@ -224,7 +219,7 @@ uint8_t DoMenuCommand(WindowRef, MenuCommandRecord* record) {
   }
   // 6. The about box and the quick reference, whatever the gate said.
   if (record->command == kAboutCommand) {
-    if (gShowAboutBoxHook) gShowAboutBoxHook();
+    if (gBoardShellHooks.showAboutBox) gBoardShellHooks.showAboutBox();
     return 1;
   }
   if (id == kQuickRefCommand) {

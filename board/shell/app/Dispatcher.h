@@ -15,12 +15,6 @@
 
 // The working copy and the handlers' context: board/shell/settings/CommandContext.h.
 
-// The footprint editor's own layer sets and swap flag, which stand in for the
-// defaults' in the working copy of a command for the editor: copied into the
-// copy (store false) or taken back from it (store true). False when no editor
-// is open (the defaults' sets are used). Installed by the editor.
-extern bool (*gEditorLayerSetsHook)(SettingsWorkingCopy* copy, bool store);
-
 // Set by most commands: the status line describes the selection anew.
 extern uint8_t gStatusRefresh;
 // The program-wide copies of the front design's current net and link.
@@ -51,16 +45,8 @@ uint8_t DoMenuCommand(WindowRef window, MenuCommandRecord* record);
 // missing page, and a desktop where no browser could open it, are told with
 // a stop alert naming where the page is.
 void OpenBoardHelpFile(const char* name);
-// Selects footprint n of the current library channel (commands 6401-6599);
-// none until the footprint code installs it.
-extern void (*gSelectChannelFootprintHook)(int16_t footprint);
-// Utilities > Re-Pack Current Library... (3705) while no Utilities handler
-// is registered; the footprint library code installs it.
-extern void (*gLibraryMaintenanceHook)();
 // The Route menu (3601..3622) and the Utilities menu's Dynamic Place, DRC
 // and DRC browsing commands (3721..3748, and any other Utilities command no
 // handler takes but Find, Verify, Sort and Resequence) go to these hooks (window kind,
 // command id) when they are set; the commands count as handled either way.
 using CommandHook = bool (*)(int16_t kind, int16_t id);
-extern CommandHook gRouteCommandHook;
-extern CommandHook gDesignRuleCommandHook;

@@ -18,16 +18,13 @@
 #include "kit/text/NaturalOrder.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 TextStyle* gMenuTextStyle = nullptr;
 uint8_t gTextEditActive = 0;
 uint8_t gPrinterSetUpDone = 0;
 int16_t gFontMenuCheckedItem = 0;
 std::vector<WindowMenuEntry> gBoardWindowMenuEntries;
-bool (*gEditorFromChannelLibraryHook)() = nullptr;
-void (*gTextMenuStateHook)(int16_t kind, bool withSelection, TextStyle** style,
-                           uint8_t* editActive) = nullptr;
-bool (*gFootprintEditorMenuStateHook)(FootprintEditorMenuState* state) = nullptr;
 uint8_t gShowTrackLength = 0;
 uint8_t gLeftReadingDefault = 0;
 uint8_t gVectorTextDefault = 0;
@@ -79,7 +76,7 @@ void SetTextMenuState(int16_t kind, bool withSelection) {
     style = editor.menuTextStyle;
     editActive = editor.textEditActive;
   }
-  if (gTextMenuStateHook) gTextMenuStateHook(kind, withSelection, &style, &editActive);
+  if (gBoardShellHooks.textMenuState) gBoardShellHooks.textMenuState(kind, withSelection, &style, &editActive);
   gTextEditActive = editActive;
   gMenuTextStyle = style;
 }
@@ -143,7 +140,7 @@ bool BuildWindowMenu(WindowRef front) {
 
 bool GetFootprintEditorMenuState(FootprintEditorMenuState* state) {
   *state = FootprintEditorMenuState{};
-  return gFootprintEditorMenuStateHook && gFootprintEditorMenuStateHook(state);
+  return gBoardShellHooks.footprintEditorMenuState && gBoardShellHooks.footprintEditorMenuState(state);
 }
 
 void AdjustScaleMenu(int16_t kind, MenuAdjustRecord* r, bool) {
@@ -243,7 +240,7 @@ void AdjustFileMenu(int16_t kind, MenuAdjustRecord* r, bool document) {
       if (editor) {
         // The editor's footprint must come from the current channel's library.
         SetText(r, "Save Library Footprint");
-        r->enabled = fileOpen && gEditorFromChannelLibraryHook && gEditorFromChannelLibraryHook();
+        r->enabled = fileOpen && gBoardShellHooks.editorFromChannelLibrary && gBoardShellHooks.editorFromChannelLibrary();
       } else if (design) {
         SetText(r, "Save PCB Design");
         r->enabled = current && BitTst(current->designFlags, kDesignChangedBit);

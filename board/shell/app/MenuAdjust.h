@@ -45,7 +45,7 @@ void SetMenuAdjustRoutine(uint16_t group, MenuAdjustRoutine routine);
 void AdjustFileMenu(int16_t kind, MenuAdjustRecord* record, bool document);
 
 // What the menus read of the open footprint editor; the editor fills it
-// through gFootprintEditorMenuStateHook (false, or no hook: no editor record).
+// through gBoardShellHooks.footprintEditorMenuState (false, or no hook: no editor record).
 struct FootprintEditorMenuState {
   uint8_t hasElements;        // an element list
   int16_t selectedElements;   // elements with their selected flag
@@ -71,7 +71,6 @@ struct FootprintEditorMenuState {
                              // style of the text being typed, else the editor's default (none
                              // while several texts are selected)
 };
-extern bool (*gFootprintEditorMenuStateHook)(FootprintEditorMenuState* state);
 // The open footprint editor's state; false when there is no editor record.
 bool GetFootprintEditorMenuState(FootprintEditorMenuState* state);
 
@@ -88,11 +87,6 @@ void AdjustArtMenu(int16_t kind, MenuAdjustRecord* record, bool document);
 // style (none for other windows), refined by the editing code's hook (the
 // selected text, the text being typed).
 void SetTextMenuState(int16_t kind, bool withSelection);
-// Whether the footprint editor in front edits a footprint of the current
-// channel's library (File > Save needs that); installed by the editor.
-extern bool (*gEditorFromChannelLibraryHook)();
-extern void (*gTextMenuStateHook)(int16_t kind, bool withSelection, TextStyle** style,
-                                  uint8_t* editActive);
 
 // The Font submenu's item carrying the check mark, 0 for none.
 extern int16_t gFontMenuCheckedItem;

@@ -22,13 +22,13 @@
 #include "platform/core/Strings.h"
 #include "platform/core/Ticks.h"
 #include "platform/ui/Alerts.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 int16_t gOpenDesignWindows = 0;
 int16_t gDesignWindowLimit = 4;
 int16_t gUntitledCounter = 0;
 Handle gScrapDocument = 0;
 Handle gWorkScrap = 0;
-void (*gFreeScrapContentsHook)(Handle scrap) = nullptr;
 
 namespace {
 
@@ -344,7 +344,7 @@ namespace {
 
 void DisposeScrapDocument(Handle h) {
   if (!h) return;
-  if (gFreeScrapContentsHook) gFreeScrapContentsHook(h);
+  if (gBoardShellHooks.freeScrapContents) gBoardShellHooks.freeScrapContents(h);
   auto* s = HandleAs<ScrapDocument>(h);
   for (Handle set : {s->copiedObjectNumbers, s->copiedNetNumbers, s->copiedPinNumbers})
     if (set) DisposeHandle(set);
@@ -413,7 +413,7 @@ void InstallDesignFileHooks() {
   gDisposeDesignHook = DisposeDesign;
   gNewDesignSerialHook = NewDesignSerial;
   gValidateDesignSettingsHook = ValidateDesignSettings;
-  gValidateDefaultsRecordHook = ValidateDefaultsRecord;
+  gBoardShellHooks.validateDefaultsRecord = ValidateDefaultsRecord;
   gInitViaStacksHook = InitViaStacks;
   gFormatTimeStampHook = FormatTimeStamp;
   gShowStatusNoteHook = [](ConstStringPtr message) {

@@ -139,9 +139,6 @@ enum : int32_t {
 // The clipboard document and the spare one that deletions use.
 extern Handle gScrapDocument;
 extern Handle gWorkScrap;
-// Frees what a scrap document holds (the editing code's FreeScrapContents,
-// installed at start-up); disposing a scrap document calls it first.
-extern void (*gFreeScrapContentsHook)(Handle scrap);
 // Runs InitGlobalDefaults, then makes the two scrap documents, each with an
 // empty text-style list, two 128-bit number sets, empty rectangles and the
 // gray frame pattern. False when memory is short (nothing is then left made).

@@ -12,6 +12,7 @@
 #include "kit/StringPool.h"
 #include "platform/core/Memory.h"
 #include "platform/core/Strings.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 int16_t gRainbowAngle = 0;
 
@@ -33,11 +34,9 @@ std::string_view ObjectName(const DesignObject* object, unsigned char* buffer) {
 
 // ---- Design state bits ------------------------------------------------------------
 
-void (*gMarkFootprintEditorDirtyHook)() = nullptr;
-
 void MarkWindowDocumentDirty(int16_t kind) {
   if (kind == kDesignWindowKind) MarkDesignChanged();
-  if (kind == kFootprintWindowKind && gMarkFootprintEditorDirtyHook) gMarkFootprintEditorDirtyHook();
+  if (kind == kFootprintWindowKind && gBoardShellHooks.markFootprintEditorDirty) gBoardShellHooks.markFootprintEditorDirty();
 }
 
 void MarkDesignChanged() { PutDesignBit(kDesignChangedBit, true); }

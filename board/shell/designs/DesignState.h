@@ -26,7 +26,6 @@ constexpr int32_t kDoAllChecksBit = 0;
 // Kind 264: sets the current design's changed bit; kind 265 the footprint
 // editor's, through the hook the editor installs. Other kinds: nothing.
 void MarkWindowDocumentDirty(int16_t kind);
-extern void (*gMarkFootprintEditorDirtyHook)();
 // Sets the changed bit.
 void MarkDesignChanged();
 void MarkDesignClean();

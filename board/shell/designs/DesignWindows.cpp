@@ -17,6 +17,7 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/Folders.h"
 #include "platform/ui/Menus.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 int16_t gDesignExtent = 32000;
 WindowRef gDesignWindows[kMaxDesignWindowSlots] = {};
@@ -25,14 +26,11 @@ int16_t gFootprintEditorLimit = 3;
 int16_t gMenuBarForTool = kDesignMenuBar;
 uint8_t gPadToolBar = 0;
 uint32_t gMenuFlags = 0;
-void (*gRebuildFootprintMenuHook)() = nullptr;
 
 WindowProc gDesignWindowProc = ShellDesignWindowProc;
 WindowProc gDesignToolPaletteProc = nullptr;
 WindowProc gDesignStatusBarProc = nullptr;
 CloseDesignWindowProc gCloseDesignWindowHook = CloseDesignWindowAsking;
-bool (*gSaveClosingDesignHook)(DesignRecord* design) = nullptr;
-bool (*gOpenOlderDesignHook)(const FSSpec* spec) = nullptr;
 
 namespace {
 
@@ -276,8 +274,8 @@ bool OpenDesignWindow(const FSSpec* spec) {
     default:
       // Files of the generations without a file tag are read by the older
       // reader when it is installed.
-      if ((code == kErrNotDesignFile || code == OSErr(0x20002B5C)) && gOpenOlderDesignHook)
-        return gOpenOlderDesignHook(spec);
+      if ((code == kErrNotDesignFile || code == OSErr(0x20002B5C)) && gBoardShellHooks.openOlderDesign)
+        return gBoardShellHooks.openOlderDesign(spec);
       ShowFileErrorAlert(code, FSSpecName(*spec));
       return false;
   }
@@ -293,7 +291,7 @@ bool CloseDesignWindowAsking(WindowRef window, int16_t flag) {
     if (save) {
       DesignRecord* previous = gCurrentDesign;
       gCurrentDesign = design;
-      bool saved = gSaveClosingDesignHook && gSaveClosingDesignHook(design);
+      bool saved = gBoardShellHooks.saveClosingDesign && gBoardShellHooks.saveClosingDesign(design);
       if (!saved) return false;
       if (previous != design) gCurrentDesign = previous;
     }
@@ -368,11 +366,9 @@ void RefreshWindowAppearance(int16_t kind) { RefreshWindowControls(kind, 0); }
 
 // ---- Menu bars -----------------------------------------------------------------------------
 
-void (*gProgramMenuBarHook)(int16_t mode) = nullptr;
-
 void InstallMenuBarForTool(int16_t mode, int16_t elementKind, int16_t paletteItem) {
-  if (gProgramMenuBarHook) {
-    gProgramMenuBarHook(mode);
+  if (gBoardShellHooks.programMenuBar) {
+    gBoardShellHooks.programMenuBar(mode);
     return;
   }
   int16_t bar = gMenuBarForTool;
@@ -434,7 +430,7 @@ void InstallMenuBarForTool(int16_t mode, int16_t elementKind, int16_t paletteIte
     gMenuBarForTool = kDesignMenuBar;
     SetMenuBar(kDesignMenuBar);
   }
-  if ((gMenuFlags & kFootprintMenuFlag) && gCurrentDesign && gRebuildFootprintMenuHook)
-    gRebuildFootprintMenuHook();
+  if ((gMenuFlags & kFootprintMenuFlag) && gCurrentDesign && gBoardShellHooks.rebuildFootprintMenu)
+    gBoardShellHooks.rebuildFootprintMenu();
   DrawMenuBar();
 }

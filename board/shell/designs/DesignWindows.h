@@ -62,10 +62,6 @@ extern WindowProc gDesignStatusBarProc;
 // CloseDesignWindowAsking.
 using CloseDesignWindowProc = bool (*)(WindowRef window, int16_t flag);
 extern CloseDesignWindowProc gCloseDesignWindowHook;
-// The save of a changed design that CloseDesignWindowAsking was told to save
-// (File > Save's, which start-up installs): true when saved. Without it the
-// design is not saved and its window stays.
-extern bool (*gSaveClosingDesignHook)(DesignRecord* design);
 // Installs the editing code's procedures (null keeps the shell's default).
 void InstallDesignWindowProcs(WindowProc window, WindowProc toolPalette, WindowProc statusBar);
 // The shell's design window procedure (the default of gDesignWindowProc);
@@ -114,9 +110,6 @@ DesignRecord* FindDesignWindowForFile(const FSSpec* spec);
 // open. Unable to open another." Other failures are told as the design file
 // reader's codes are. True when the design is open afterwards.
 bool OpenDesignWindow(const FSSpec* spec);
-// The reader of design files of the generations before the file tag; none
-// until it is installed (such files are then told as not design files).
-extern bool (*gOpenOlderDesignHook)(const FSSpec* spec);
 // After a design was read into a new window: the window takes the stored
 // frame when it fits (not with Control held), the stored scale and view
 // origin, and comes to the front.
@@ -160,8 +153,4 @@ extern int16_t gMenuBarForTool;
 extern uint8_t gPadToolBar;
 extern uint32_t gMenuFlags;
 constexpr uint32_t kFootprintMenuFlag = 8;
-extern void (*gRebuildFootprintMenuHook)();
 void InstallMenuBarForTool(int16_t mode, int16_t elementKind, int16_t paletteItem);
-// A program with menu bars of its own (the photoplotter) chooses them here
-// instead, by the mode alone (-1 while no design can be edited).
-extern void (*gProgramMenuBarHook)(int16_t mode);

@@ -16,6 +16,7 @@
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -235,8 +236,6 @@ int16_t ZoomOutScale(int16_t s) {
   return int16_t(std::max<int32_t>(next, kMinDesignScale));
 }
 
-uint8_t (*gEditorScaleMenuHook)(uint16_t id, WindowSettings* settings) = nullptr;
-
 void AskCustomScale(WindowSettings* settings, int16_t kind) {
   if (!gSetCustomValueRequested || !settings) return;
   gSetCustomValueRequested = 0;
@@ -248,7 +247,7 @@ void AskCustomScale(WindowSettings* settings, int16_t kind) {
 }
 
 uint8_t DoScaleMenu(int16_t kind, uint16_t id, WindowSettings* settings) {
-  if (kind == kFootprintWindowKind) return gEditorScaleMenuHook ? gEditorScaleMenuHook(id, settings) : 1;
+  if (kind == kFootprintWindowKind) return gBoardShellHooks.editorScaleMenu ? gBoardShellHooks.editorScaleMenu(id, settings) : 1;
   DesignRecord* design = kind == kDesignWindowKind ? gCurrentDesign : nullptr;
   if (!design || !WindowOf(design)) return 1;
   static constexpr int16_t kFixedScales[] = {100, 50, 20, 10, 7, 5, 3, 2};

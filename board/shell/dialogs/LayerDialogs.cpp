@@ -11,8 +11,7 @@
 #include "kit/StringPool.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Dialogs.h"
-
-int16_t* (*gFootprintLayerTypesHook)() = nullptr;
+#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -571,7 +570,7 @@ bool LayerAttributesDialog(int16_t windowKind) {
   const bool design = windowKind == kDesignWindowKind && gCurrentDesign;
   AttributesRecord rec{};
   LoadLayerNames(gCurrentDesign != nullptr, &rec.names);
-  int16_t* library = design || !gFootprintLayerTypesHook ? nullptr : gFootprintLayerTypesHook();
+  int16_t* library = design || !gBoardShellHooks.footprintLayerTypes ? nullptr : gBoardShellHooks.footprintLayerTypes();
   if (design)
     std::memcpy(rec.types, gCurrentDesign->layerAttributes, sizeof rec.types);
   else if (library)

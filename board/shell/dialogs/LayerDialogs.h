@@ -88,10 +88,5 @@ bool LayerColorDialog(int16_t windowKind, LayerDisplaySettings* working,
 
 // Dialog 499 "Assign Layer Attributes": the type (1..30, 0 none) of each data
 // layer of the design (kind 264) or of the footprint library (other kinds,
-// through gFootprintLayerTypesHook). The OK flag.
+// through gBoardShellHooks.footprintLayerTypes). The OK flag.
 bool LayerAttributesDialog(int16_t windowKind);
-
-// The 32 layer types a footprint editor window works on: those of the
-// current library channel; null while the footprint code keeps none (the
-// dialog then starts from no types and keeps its answers to itself).
-extern int16_t* (*gFootprintLayerTypesHook)();

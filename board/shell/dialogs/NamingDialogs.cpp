@@ -7,6 +7,7 @@
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Dialogs.h"
 #include "suite/dialogs/AboutPicture.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -86,8 +87,6 @@ int16_t AskPrintLibraryContents(ConstStringPtr libraryName) {
   return AskLibraryPrintFormat("Print Contents of " + name + " Library.");
 }
 
-void (*gShowAboutBoxHook)() = nullptr;
-
 void InstallAboutBox() {
-  gShowAboutBoxHook = [] { ShowAboutBox(); };
+  gBoardShellHooks.showAboutBox = [] { ShowAboutBox(); };
 }

@@ -26,7 +26,5 @@ int16_t AskFootprintSaveName(unsigned char* name, const char* prompt, uint8_t fi
 // only, 2 the entire library, 3 cancel (also Escape and the close box).
 int16_t AskPrintLibraryContents(ConstStringPtr libraryName);
 
-// The about box of the dispatcher (command 32050); none until it is installed.
-extern void (*gShowAboutBoxHook)();
 // Points the dispatcher's about box at ShowAboutBox (start-up calls it).
 void InstallAboutBox();

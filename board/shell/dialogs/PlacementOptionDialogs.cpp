@@ -17,9 +17,7 @@
 #include "platform/core/Memory.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Dialogs.h"
-
-bool (*gApplyTextVisibilityHook)(int16_t, uint8_t, bool, bool, bool) = nullptr;
-void (*gDeleteObjectsHook)(const Handle*, int32_t) = nullptr;
+#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -202,8 +200,8 @@ struct TextVisibilityRecord {
 
 void ApplyTextChoice(TextVisibilityRecord* rec, bool repaint) {
   // A document is marked changed only when a text was shown or hidden.
-  if (gApplyTextVisibilityHook &&
-      gApplyTextVisibilityHook(rec->windowKind, rec->classes, rec->show, rec->currentLayerOnly, repaint))
+  if (gBoardShellHooks.applyTextVisibility &&
+      gBoardShellHooks.applyTextVisibility(rec->windowKind, rec->classes, rec->show, rec->currentLayerOnly, repaint))
     MarkWindowDocumentDirty(rec->windowKind);
   rec->result = 1;
 }
@@ -453,7 +451,7 @@ int32_t FindBoardOutline(Rect* area) {
       ConfirmAlert("There is more than ONE board OUTLINE definition!! You can proceed and correct "
                    "this or delete them all at this point.",
                    "DELETE", "PROCEED") == 1) {
-    if (gDeleteObjectsHook) gDeleteObjectsHook(outlines.data(), int32_t(outlines.size()));
+    if (gBoardShellHooks.deleteObjects) gBoardShellHooks.deleteObjects(outlines.data(), int32_t(outlines.size()));
     return 0;
   }
   if (counted > 0) *area = found;

@@ -74,16 +74,6 @@ enum : int16_t {
   kTextClassFree = 6,
 };
 
-// Shows or hides the texts of the classes in the window's design or footprint
-// editor (all texts, or those of the current layer only), redrawing the
-// window when repaint is set; true when a text changed. None until the
-// editing code installs it.
-extern bool (*gApplyTextVisibilityHook)(int16_t windowKind, uint8_t classes, bool show,
-                                       bool currentLayerOnly, bool repaint);
-// Deletes the objects given (the duplicate board outlines) from the design
-// window. None until the editing code installs it.
-extern void (*gDeleteObjectsHook)(const Handle* objects, int32_t count);
-
 // The outline search: the design's objects whose name holds "OUTLINE" (in
 // any case); *area becomes the last one's bounds shrunk by 100 on every
 // side. An outline whose shrunk bounds are empty counts twice. With two or

@@ -14,10 +14,7 @@
 #include "kit/StringPool.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Dialogs.h"
-
-bool (*gPrinterSetupHook)() = nullptr;
-void (*gPlotterOffsetDialogHook)(Point* origin, int16_t* compensation) = nullptr;
-void (*gPadHoleOptionHook)() = nullptr;
+#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -43,7 +40,7 @@ int16_t PrintingOptionsProc(DialogRef dialog, const DialogMessage* message) {
           PrintPenOptionsDialog(kDesignWindowKind);
           return 0;  // and ends the dialog
         case kPrintingOutputScale:
-          if (!gPrinterSetupHook || !gPrinterSetupHook()) ShowErrorAlert(kPrinterSetupFailedMessage);
+          if (!gBoardShellHooks.printerSetup || !gBoardShellHooks.printerSetup()) ShowErrorAlert(kPrinterSetupFailedMessage);
           return 1;
         case kPrintingOrigin:
           OutputImagingOptionsDialog(kDesignWindowKind);
@@ -84,10 +81,10 @@ int16_t PlotOptionsItem(DialogRef dialog, PlotOptionsRecord* rec, int16_t item) 
       ImagingOptionsDialog(kDesignWindowKind);
       return 0;  // and ends the dialog
     case kPlotWindowOrigin:
-      if (gPlotterOffsetDialogHook) gPlotterOffsetDialogHook(&rec->origin, rec->compensation);
+      if (gBoardShellHooks.plotterOffsetDialog) gBoardShellHooks.plotterOffsetDialog(&rec->origin, rec->compensation);
       return 1;
     case kPlotPadHoles:
-      if (gPadHoleOptionHook) gPadHoleOptionHook();
+      if (gBoardShellHooks.padHoleOption) gBoardShellHooks.padHoleOption();
       return 1;
     case kPlotSinglePass:
       ToggleCheckBox(dialog, kPlotSinglePass, &rec->singlePass);
@@ -412,10 +409,7 @@ void AskDrillFileSegmentation(int16_t, int32_t* rollLength) {
   if (rec.ok) *rollLength = rec.segmented ? rec.length : -1;
 }
 
-void (*gAskPickPlaceFormatHook)() = nullptr;
-void (*gAskDrillFileSegmentationHook)(int32_t* limit) = nullptr;
-
 void InstallOptionDialogHooks() {
-  gAskPickPlaceFormatHook = [] { AskPickPlaceFormat(); };
-  gAskDrillFileSegmentationHook = [](int32_t* limit) { AskDrillFileSegmentation(0, limit); };
+  gBoardShellHooks.askPickPlaceFormat = [] { AskPickPlaceFormat(); };
+  gBoardShellHooks.askDrillFileSegmentation = [](int32_t* limit) { AskDrillFileSegmentation(0, limit); };
 }

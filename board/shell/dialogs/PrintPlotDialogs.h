@@ -55,17 +55,6 @@ inline constexpr const char kPrinterSetupFailedMessage[] =
     "Unable to setup printer using current driver or last operation was cancelled.";
 inline constexpr const char kRollSizeMessage[] = "Specified roll size is out of range.";
 
-// The printer set-up of the File menu (page set-up and output scale); true
-// when it was done. The printing code installs it; without it the set-up
-// counts as failed.
-extern bool (*gPrinterSetupHook)();
-// The plotter offset dialog of the plotting code, on the plot origin and
-// the compensation (x, y); without it "Set Plot Window Origin" does nothing.
-extern void (*gPlotterOffsetDialogHook)(Point* origin, int16_t* compensation);
-// The pad inside-diameter question of the plotting code (dialog 460); without
-// it "Pad Holes" does nothing.
-extern void (*gPadHoleOptionHook)();
-
 // One entry of a plotter pen table: the pen and its diameter code in 1/40 mm
 // (12 = 0.30 mm, 14 = 0.35 mm, 24 = 0.60 mm, 28 = 0.70 mm).
 struct PenTableEntry {
@@ -94,12 +83,6 @@ void AskDrillFileSegmentation(int16_t unused, int32_t* rollLength);
 // The footprint editor's print settings (it has no design record).
 PrintSettings* EditorPrintSettings();
 
-// Asked by the reports before they write: the pick-and-place format (dialog
-// 528, stored in the defaults) and the segmentation of drill files (dialog
-// 517: the segment limit in bytes, -1 none). Installed by the option
-// dialogs; until then the reports use the stored format and no segments.
-extern void (*gAskPickPlaceFormatHook)();
-extern void (*gAskDrillFileSegmentationHook)(int32_t* limit);
 // Points the reports' questions (the pick-and-place format, the drill file
 // segmentation) at dialogs 528 and 517 (start-up calls it).
 void InstallOptionDialogHooks();

@@ -5,10 +5,7 @@
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/menus/FileMenu.h"
 #include "platform/ui/Dialogs.h"
-
-void (*gExportDrillReportsHook)(int16_t mode, int16_t kind) = nullptr;
-bool (*gOutputCommandHook)(int16_t radio) = nullptr;
-void (*gPrintDrillListHook)() = nullptr;
+#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -26,19 +23,19 @@ constexpr DrillChoice kDrillChoices[] = {{1, 0}, {2, 0}, {1, 1}, {2, 1}};
 
 void MakeReport(int16_t radio) {
   if (radio == kExtractPrintDrillList) {
-    if (gPrintDrillListHook)
-      gPrintDrillListHook();
+    if (gBoardShellHooks.printDrillList)
+      gBoardShellHooks.printDrillList();
     else
       ShowCommandNotAvailable("PRINT Entire Drill List");
   } else if (radio >= kExtractDrillAbsolute && radio <= kExtractExcellonOffset) {
     const DrillChoice& c = kDrillChoices[radio - kExtractDrillAbsolute];
-    if (gExportDrillReportsHook)
-      gExportDrillReportsHook(c.mode, c.kind);
+    if (gBoardShellHooks.exportDrillReports)
+      gBoardShellHooks.exportDrillReports(c.mode, c.kind);
     else
       ShowCommandNotAvailable("Export Drill & OTHER...");
   } else if (radio == kExtractDeviceCentres || radio == kExtractPickAndPlace) {
-    if (gOutputCommandHook)
-      gOutputCommandHook(radio);
+    if (gBoardShellHooks.outputCommand)
+      gBoardShellHooks.outputCommand(radio);
     else
       ShowCommandNotAvailable("Export Drill & OTHER...");
   }

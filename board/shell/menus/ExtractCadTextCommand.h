@@ -26,15 +26,6 @@ enum : int16_t {
   kExtractPickAndPlace = 9,        // "GENCAD...Pick and Place Data"
 };
 
-// A drill or placement report into a file, with the output-to-file flag
-// raised around it (mode 1 absolute, 2 offset; kind 0 drill list, 1
-// Excellon, 2 device centres, 3 GenCAD).
-extern void (*gExportDrillReportsHook)(int16_t mode, int16_t kind);
-// Radios 8 and 9: the device-centre and GenCAD files; true when handled.
-extern bool (*gOutputCommandHook)(int16_t radio);
-// Radio 3: the printed drill list.
-extern void (*gPrintDrillListHook)();
-
 // Dialog 509. No choice is selected at first and "Make It" is disabled until
 // one is; "Make It" clears gPlotOutputFailed and, with a current design, makes
 // the chosen report; "Done" ends the dialog.

@@ -29,17 +29,10 @@
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Folders.h"
 #include "platform/ui/FileDialogs.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 FootprintEditorFileHooks gFootprintEditorFileHooks;
-void (*gCloseLibraryChannelHook)() = nullptr;
-void (*gCloseLibraryCommandHook)() = nullptr;
-void (*gDeleteLibraryFootprintHook)() = nullptr;
-void (*gPlotToolsCommandHook)(int16_t windowKind, bool checkTools) = nullptr;
-void (*gPrintCommandHook)(int16_t windowKind, uint16_t id) = nullptr;
-void (*gRouteImportCommandHook)(uint16_t id) = nullptr;
-void (*gRouterExportCommandHook)(uint16_t id) = nullptr;
 void (*gListImportCommandHook)(uint16_t id) = nullptr;
-void (*gEcoCommandHook)(uint16_t id) = nullptr;
 
 namespace {
 
@@ -143,8 +136,8 @@ void OpenDesignCommand(int16_t kind) {
 
 void SaveAsCommand(DesignRecord* design) {
   if (InLibraryMode()) {
-    if (gDeleteLibraryFootprintHook)
-      gDeleteLibraryFootprintHook();
+    if (gBoardShellHooks.deleteLibraryFootprint)
+      gBoardShellHooks.deleteLibraryFootprint();
     else
       ShowCommandNotAvailable("Delete Library Footprint");
     return;
@@ -200,11 +193,11 @@ void CloseExternalLibraryChannels() {
   for (int16_t n : {kChannelExternal1, kChannelExternal2}) {
     gLibraryChannelIndex = n;
     LoadLibraryChannelBuffer();
-    if (gCloseLibraryChannelHook) gCloseLibraryChannelHook();
+    if (gBoardShellHooks.closeLibraryChannel) gBoardShellHooks.closeLibraryChannel();
   }
   gLibraryChannelIndex = current;
   LoadLibraryChannelBuffer();
-  if (gRebuildFootprintMenuHook) gRebuildFootprintMenuHook();
+  if (gBoardShellHooks.rebuildFootprintMenu) gBoardShellHooks.rebuildFootprintMenu();
 }
 
 bool ChooseDesignFile(FSSpec* spec, bool asciiToo) {
@@ -337,8 +330,8 @@ uint8_t DoFileMenu(int16_t kind, uint16_t id, WindowSettings* settings) {
       return 1;
     case 2203:
       if (kind == kDesignWindowKind && InLibraryMode()) {
-        if (gCloseLibraryCommandHook)
-          gCloseLibraryCommandHook();
+        if (gBoardShellHooks.closeLibraryCommand)
+          gBoardShellHooks.closeLibraryCommand();
         else
           ShowCommandNotAvailable("Close Library");
         return 1;
@@ -392,8 +385,8 @@ uint8_t DoFileMenu(int16_t kind, uint16_t id, WindowSettings* settings) {
       return 1;
     case 2233:
     case 2234:
-      if (!gPlotToolsCommandHook) break;
-      if (design) gPlotToolsCommandHook(kind, id == 2234);
+      if (!gBoardShellHooks.plotToolsCommand) break;
+      if (design) gBoardShellHooks.plotToolsCommand(kind, id == 2234);
       return 1;
     case 2213:
     case 2271:
@@ -401,8 +394,8 @@ uint8_t DoFileMenu(int16_t kind, uint16_t id, WindowSettings* settings) {
     case 2275:
     case 2276:
     case 2278:
-      if (!gPrintCommandHook) break;
-      if (design) gPrintCommandHook(kind, id);
+      if (!gBoardShellHooks.printCommand) break;
+      if (design) gBoardShellHooks.printCommand(kind, id);
       return 1;
     case 2263:
       ImportFirstGenCommand();
@@ -417,15 +410,15 @@ uint8_t DoFileMenu(int16_t kind, uint16_t id, WindowSettings* settings) {
         ShowErrorAlert("Original source design window must first be open!");
         return 1;
       }
-      if (gRouteImportCommandHook) {
-        gRouteImportCommandHook(id);
+      if (gBoardShellHooks.routeImportCommand) {
+        gBoardShellHooks.routeImportCommand(id);
         return 1;
       }
       break;
     case 2239:
     case 2240:
-      if (!gRouterExportCommandHook) break;
-      if (design) gRouterExportCommandHook(id);
+      if (!gBoardShellHooks.routerExportCommand) break;
+      if (design) gBoardShellHooks.routerExportCommand(id);
       return 1;
     case 2255:
     case 2256:
@@ -434,8 +427,8 @@ uint8_t DoFileMenu(int16_t kind, uint16_t id, WindowSettings* settings) {
       return 1;
     case kExportEcoCommand:
     case kImportEcoCommand:
-      if (!gEcoCommandHook) break;
-      if (design) gEcoCommandHook(id);
+      if (!gBoardShellHooks.ecoCommand) break;
+      if (design) gBoardShellHooks.ecoCommand(id);
       return 1;
     case 2262:
       return 1;

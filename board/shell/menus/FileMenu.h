@@ -50,24 +50,8 @@ struct FootprintEditorFileHooks {
   void (*save)(bool saveAs) = nullptr;
 };
 extern FootprintEditorFileHooks gFootprintEditorFileHooks;
-extern void (*gCloseLibraryChannelHook)();
-extern void (*gCloseLibraryCommandHook)();
-extern void (*gDeleteLibraryFootprintHook)();
-// Export "Plotter FAB File..." and "Plotter CHK File..." (check-print tools):
-// installed by the pen plotter; without it they are not available.
-extern void (*gPlotToolsCommandHook)(int16_t windowKind, bool checkTools);
-// File > Printer Setup (2213) and Print > the tools (2271, 2272), the net and parts lists (2275,
-// 2276) and the library (2278): installed by the printing code; without it
-// they are not available.
-extern void (*gPrintCommandHook)(int16_t windowKind, uint16_t id);
 void CloseExternalLibraryChannels();
 
-// Import > the router items (2258-2260) on the current design; the routing
-// code installs it (without it the items are not available).
-extern void (*gRouteImportCommandHook)(uint16_t id);
-// Export > the router items (2239 Trailblazer, 2240 Tracker) on the current
-// design; installed by the routing code like the import.
-extern void (*gRouterExportCommandHook)(uint16_t id);
 // Import > "New Parts List..." (2255) and "Netlist..." (2256) on the current
 // design; the routing code installs it (without it the items are not available).
 extern void (*gListImportCommandHook)(uint16_t id);
@@ -77,7 +61,6 @@ extern void (*gListImportCommandHook)(uint16_t id);
 // available).
 constexpr uint16_t kExportEcoCommand = 2231;
 constexpr uint16_t kImportEcoCommand = 2253;
-extern void (*gEcoCommandHook)(uint16_t id);
 
 // The note of a command whose work is not part of the program yet.
 void ShowCommandNotAvailable(const std::string& command);

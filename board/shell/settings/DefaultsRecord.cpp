@@ -8,7 +8,6 @@
 #include "platform/core/Memory.h"
 
 DefaultsRecord* gDesignDefaults = nullptr;
-void (*gValidateDefaultsRecordHook)(DefaultsRecord* defaults) = nullptr;
 
 Rect gBoardArea{0, 0, kBoardLimit, kBoardLimit};
 Rect gDefaultPlacementArea{18000, 0, kBoardLimit, kBoardLimit};

@@ -285,10 +285,6 @@ QUORL_DEFAULTS_AT(pickPlaceRotation, 3064);
 
 // The application's defaults record; allocated and cleared at start.
 extern DefaultsRecord* gDesignDefaults;
-// The repair of a defaults record read from the preferences file (values out
-// of their ranges put back, as a design file's settings are): the design
-// code's ValidateDefaultsRecord, which start-up installs; none repairs nothing.
-extern void (*gValidateDefaultsRecordHook)(DefaultsRecord* defaults);
 
 // ---- Application-wide values ------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include "board/database/records/ShellHooks.h"
 #include "board/shell/designs/DesignCreation.h"
 #include "board/shell/settings/DefaultsRecord.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 inline void InstallCreationHooks() {
   gNewDesignRecordHook = [](ConstStringPtr name) {
@@ -14,6 +15,6 @@ inline void InstallCreationHooks() {
   gDisposeDesignHook = DisposeDesign;
   gNewDesignSerialHook = NewDesignSerial;
   gValidateDesignSettingsHook = ValidateDesignSettings;
-  gValidateDefaultsRecordHook = ValidateDefaultsRecord;
+  gBoardShellHooks.validateDefaultsRecord = ValidateDefaultsRecord;
   gInitViaStacksHook = InitViaStacks;
 }

@@ -27,6 +27,7 @@
 #include "board/shell/designs/Zoom.h"
 #include "platform/core/Testing.h"
 #include "tests/board/support/LibraryFixture.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace editor_test {
 
@@ -58,17 +59,17 @@ class FootprintEditorTest : public LibraryTest {
     gEditorNextPinIndexHook = nullptr;
     gTextOwnerHook = savedTextOwner_;
     gFootprintEditorFileHooks = FootprintEditorFileHooks{};
-    gEditorLayerSetsHook = nullptr;
+    gBoardShellHooks.editorLayerSets = nullptr;
     gEditorTextListHook = nullptr;
     gEditorTextMenuWindowHook = nullptr;
     gUndoEditorOperationHook = nullptr;
-    gEditorScaleMenuHook = nullptr;
-    gFootprintLayerTypesHook = nullptr;
+    gBoardShellHooks.editorScaleMenu = nullptr;
+    gBoardShellHooks.footprintLayerTypes = nullptr;
     gEditorDisplayTableHook = nullptr;
-    gMarkFootprintEditorDirtyHook = nullptr;
-    gEditorFromChannelLibraryHook = nullptr;
+    gBoardShellHooks.markFootprintEditorDirty = nullptr;
+    gBoardShellHooks.editorFromChannelLibrary = nullptr;
     gEditorSnapGridHook = nullptr;
-    gFootprintEditorMenuStateHook = nullptr;
+    gBoardShellHooks.footprintEditorMenuState = nullptr;
     gEditorSetLineWidthHook = nullptr;
     gEditorCurrentLineWidthHook = nullptr;
     gFootprintPictureHooks = FootprintPictureHooks{};

@@ -31,6 +31,7 @@
 #include "platform/testing/ScriptedFiles.h"
 #include "platform/ui/Menus.h"
 #include "tests/board/support/EditingTestSupport.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace library_test {
 
@@ -320,12 +321,12 @@ class LibraryTest : public editing_test::EditingTest {
     gRotateFootprintTextHook = nullptr;
     gSaveSymbolToLibraryHook = nullptr;
     // What InstallFootprintLibraries put in place in the shell.
-    gSelectChannelFootprintHook = nullptr;
-    gCloseLibraryChannelHook = nullptr;
-    gCloseLibraryCommandHook = nullptr;
-    gDeleteLibraryFootprintHook = nullptr;
-    gRebuildFootprintMenuHook = nullptr;
-    gLibraryMaintenanceHook = nullptr;
+    gBoardShellHooks.selectChannelFootprint = nullptr;
+    gBoardShellHooks.closeLibraryChannel = nullptr;
+    gBoardShellHooks.closeLibraryCommand = nullptr;
+    gBoardShellHooks.deleteLibraryFootprint = nullptr;
+    gBoardShellHooks.rebuildFootprintMenu = nullptr;
+    gBoardShellHooks.libraryMaintenance = nullptr;
     gDocumentHandlerHooks.openFootprintLibrary = nullptr;
     EditingTest::TearDown();
   }

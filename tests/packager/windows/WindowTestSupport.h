@@ -11,6 +11,7 @@
 #include <string>
 
 #include "packager/app/PackagerApp.h"
+#include "packager/model/PackagerHooks.h"
 #include "packager/file/PackagingFile.h"
 #include "packager/shell/PackagerShell.h"
 #include "platform/core/Resources.h"
@@ -41,7 +42,7 @@ class PackagerWindowTest : public ::testing::Test {
     SetApplicationName("");
     SetResourceProgram(previous_);
     packager::gOperationAborted = false;
-    packager::gPackagingIndexProgress = nullptr;
+    packager::gPackagerHooks = packager::PackagerHooks{};
     EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   }
   // A click at a point of the window's content, as a person clicks.

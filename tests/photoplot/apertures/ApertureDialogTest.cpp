@@ -4,6 +4,7 @@
 
 #include "photoplot/apertures/ApertureFiles.h"
 #include "tests/photoplot/support/PhotoplotTestSupport.h"
+#include "photoplot/apertures/PhotoplotHooks.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ TEST_F(ApertureDialog, SizesAboveAThousandAreNotTaken) {
 TEST_F(ApertureDialog, CancelLeavesTheTableAndOkValidatesOnlyAChangedOne) {
   static int validations;
   validations = 0;
-  gValidateApertureTableHook = [] { ++validations; };
+  gPhotoplotHooks.validateApertureTable = [] { ++validations; };
   SetAperture(11, 20, 20, kStyleRound, kFlashCode);
   ApertureTable before = gApertureTable;
   presenter_.ExpectDialog(kApertureTableDialogId)

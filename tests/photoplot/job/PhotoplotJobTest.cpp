@@ -12,6 +12,7 @@
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "platform/core/Testing.h"
 #include "tests/photoplot/support/PhotoplotTestSupport.h"
+#include "photoplot/apertures/PhotoplotHooks.h"
 
 namespace {
 
@@ -271,17 +272,17 @@ TEST_F(PhotoplotJob, CancellingTheFirstSaveDialogEndsTheJobQuietly) {
 TEST_F(PhotoplotJob, TheToolSelectionAndTheMenuBarAreAskedForAroundTheJob) {
   static std::vector<int> calls;
   calls.clear();
-  gSelectOutputToolsHook = [](int16_t kind, int16_t output) {
+  gPhotoplotHooks.selectOutputTools = [](int16_t kind, int16_t output) {
     calls.push_back(kind * 10 + output);
     return false;
   };
-  gPhotoplotMenuBarHook = [](int16_t tool) { calls.push_back(tool); };
+  gPhotoplotHooks.photoplotMenuBar = [](int16_t tool) { calls.push_back(tool); };
   GoldDesign();
   presenter_.ExpectDialog(kConfirmDialogId).Hit(1);
   presenter_.ExpectDialog(kPlotOriginDialogId).Hit(kPlotOriginOk);
   Run();  // the selection is cancelled
   EXPECT_EQ(calls, (std::vector<int>{kDesignWindowKind * 10 + 1}));
-  gSelectOutputToolsHook = [](int16_t, int16_t) { return true; };
+  gPhotoplotHooks.selectOutputTools = [](int16_t, int16_t) { return true; };
   AnswerQuestions();
   files_.SaveFile(out_ + "/GrbT1_GOLD.gbr");
   Run();

@@ -36,6 +36,7 @@
 #include "tests/support/PictureChecks.h"
 #include "tests/support/PlotChecks.h"
 #include "tests/support/ToolRun.h"
+#include "photoplot/apertures/PhotoplotHooks.h"
 
 namespace photoplot_test {
 
@@ -79,9 +80,9 @@ inline void ResetPhotoplotState() {
   gAperturePosition = kFirstAperturePosition;
   gSelectedPosition = kFirstAperturePosition;
   gLogPending = false;
-  gSelectOutputToolsHook = nullptr;
-  gPhotoplotMenuBarHook = nullptr;
-  gValidateApertureTableHook = nullptr;
+  gPhotoplotHooks.selectOutputTools = nullptr;
+  gPhotoplotHooks.photoplotMenuBar = nullptr;
+  gPhotoplotHooks.validateApertureTable = nullptr;
 }
 
 // What gerbv made of some files: its exit code, what it wrote on standard

@@ -21,6 +21,7 @@
 #include "tests/board/support/DesignFixture.h"
 #include "tests/board/support/EditingTestSupport.h"
 #include "tests/board/support/MenuCommandFixture.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ class DialogCommands : public menu_command_test::MenuCommandTest {
   }
   void TearDown() override {
     RemoveGroupHandlers({2300, 2400, 2500, 2600, 3400, 3700, 6000});
-    gApplyTextVisibilityHook = nullptr;
+    gBoardShellHooks.applyTextVisibility = nullptr;
     gMoveElementsToLayerHook = nullptr;
     gLayerRemapDialogProc = nullptr;
     MenuCommandTest::TearDown();

@@ -18,6 +18,7 @@
 #include "platform/ui/Events.h"
 #include "tests/board/support/DesignFixture.h"
 #include "tests/board/support/EditingTestSupport.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ class MenuRules : public EditingTest {
   void TearDown() override {
     UserKeyState(kVKControl, false);
     UserKeyState(kVKShift, false);
-    gFootprintEditorMenuStateHook = nullptr;
+    gBoardShellHooks.footprintEditorMenuState = nullptr;
     gLeftReadingDefault = gVectorTextDefault = gPrinterSetUpDone = gMetricUnits = 0;
     EditingTest::TearDown();
   }
@@ -110,7 +111,7 @@ class MenuRules : public EditingTest {
   }
   static void OpenEditor(FootprintEditorMenuState state) {
     Editor() = state;
-    gFootprintEditorMenuStateHook = [](FootprintEditorMenuState* s) {
+    gBoardShellHooks.footprintEditorMenuState = [](FootprintEditorMenuState* s) {
       *s = Editor();
       return true;
     };

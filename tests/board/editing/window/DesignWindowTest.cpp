@@ -7,6 +7,7 @@
 #include "platform/testing/Testing.h"
 #include "tests/board/support/CadFixture.h"
 #include "tests/board/support/EditingTestSupport.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -433,7 +434,7 @@ TEST_F(DesignWindow, DeletingTheDuplicateOutlinesLeavesTheDevices) {
   EXPECT_EQ(d->objectListHead, u1);
   EXPECT_EQ(HandleAs<DesignObject>(u1)->next, Handle(0));
   EXPECT_TRUE(IsDesignChanged());
-  gDeleteObjectsHook = nullptr;
+  gBoardShellHooks.deleteObjects = nullptr;
   PutBackShellProcedures();
 }
 

@@ -9,6 +9,7 @@
 #include "board/shell/designs/DesignState.h"
 #include "platform/ui/ViewSupport.h"
 #include "tests/board/support/FootprintEditorFixture.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -475,10 +476,10 @@ TEST_F(EditorWindows, TheDispatcherHandsTheEditorItsOwnLayerSets) {
   ASSERT_NE(editor, nullptr);
   StoreLayerSet(editor->visibleLayers, LayerBit(3));
   SettingsWorkingCopy copy{};
-  ASSERT_TRUE(gEditorLayerSetsHook(&copy, false));
+  ASSERT_TRUE(gBoardShellHooks.editorLayerSets(&copy, false));
   EXPECT_EQ(LoadLayerSet(copy.visibleLayers), LayerBit(3));
   StoreLayerSet(copy.visibleLayers, LayerBit(4));
-  ASSERT_TRUE(gEditorLayerSetsHook(&copy, true));
+  ASSERT_TRUE(gBoardShellHooks.editorLayerSets(&copy, true));
   EXPECT_EQ(LoadLayerSet(editor->visibleLayers), LayerBit(4));
   MarkWindowDocumentDirty(kFootprintWindowKind);
   EXPECT_TRUE(IsEditorModified(editor));
@@ -764,11 +765,11 @@ TEST_F(EditorSaving, SaveAndSaveAsStoreTheViewAndHandTheFootprintToTheLibrarySav
   EXPECT_TRUE(EqualRect(&stored.windowFrame, &frame));
   EXPECT_TRUE(EqualRect(&gDesignDefaults->footprintEditorFrame, &frame));
   // Save is offered for a footprint of the channel's own library only.
-  ASSERT_NE(gEditorFromChannelLibraryHook, nullptr);
-  EXPECT_TRUE(gEditorFromChannelLibraryHook());
+  ASSERT_NE(gBoardShellHooks.editorFromChannelLibrary, nullptr);
+  EXPECT_TRUE(gBoardShellHooks.editorFromChannelLibrary());
   FootprintEditorRecord* fresh = NewFootprintEditorRecord(nullptr);
   ASSERT_NE(fresh, nullptr);
-  EXPECT_FALSE(gEditorFromChannelLibraryHook());
+  EXPECT_FALSE(gBoardShellHooks.editorFromChannelLibrary());
 }
 
 }  // namespace

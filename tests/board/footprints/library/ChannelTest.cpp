@@ -5,6 +5,7 @@
 #include "board/shell/app/MenuAdjust.h"
 #include "board/shell/menus/FileMenu.h"
 #include "tests/board/support/LibraryFixture.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -85,8 +86,8 @@ TEST_F(Channels, SelectionIsCutToTheCountAndZeroChangesNothing) {
   EXPECT_EQ(Channel()->selectedOrdinal, 4);
   // The footprint menu's command selects through the dispatcher's hook.
   InstallFootprintLibraries();
-  ASSERT_TRUE(gSelectChannelFootprintHook);
-  gSelectChannelFootprintHook(2);
+  ASSERT_TRUE(gBoardShellHooks.selectChannelFootprint);
+  gBoardShellHooks.selectChannelFootprint(2);
   EXPECT_EQ(Name(Channel()->selectedEntry->stored.name), "FP2");
   EXPECT_EQ(Name(Channel()->loadedSymbol->name), "FP2");
 }

@@ -30,6 +30,8 @@
 #include "tests/board/support/DesignFixture.h"
 #include "tests/board/support/EditingTestSupport.h"
 #include "tests/support/PlotChecks.h"
+#include "board/outputs/hooks/OutputHooks.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace penplot_test {
 
@@ -47,10 +49,10 @@ inline void ResetPlotState() {
   gPlotRangeExceeded = false;
   gPlotToFile = 0;
   gPlotDiscNumber = 1;
-  gPlotToolsCommandHook = nullptr;
-  gPlotImagingOptionsHook = nullptr;
-  gSelectPlotToolsHook = nullptr;
-  gEditPenAssignmentHook = nullptr;
+  gBoardShellHooks.plotToolsCommand = nullptr;
+  gOutputHooks.plotImagingOptions = nullptr;
+  gOutputHooks.selectPlotTools = nullptr;
+  gOutputHooks.editPenAssignment = nullptr;
   ResetPlotProgressPoll();
 }
 

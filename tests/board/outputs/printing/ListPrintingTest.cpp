@@ -14,6 +14,7 @@
 #include "platform/testing/Testing.h"
 #include "tests/board/outputs/tooling/ToolingTestSupport.h"
 #include "tests/support/PdfTools.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ TEST_F(ListPrintTest, ThePrintedDrillListHasEveryHoleWithBothCoordinatePairs) {
   Handle second = cad_fixture::AddObject(design, 3, "DRILL TEMPLATE", "", "", false);
   const DesignElement big = symbol(125, Point{-40, -30});
   ASSERT_TRUE(AppendElement(second, &big));
-  gPrintDrillListHook = PrintDrillList;
+  gBoardShellHooks.printDrillList = PrintDrillList;
 
   PrintChoice choice;
   choice.pdfPath = scratch_.File("drill.pdf");
@@ -163,19 +164,19 @@ TEST_F(ListPrintTest, ThePrintedDrillListHasEveryHoleWithBothCoordinatePairs) {
                                 std::regex(R"((^|\n)\s*1\s+2000\s+-1000\s+1700\s+-500\s+35\b)")));
   EXPECT_TRUE(std::regex_search(pdf_tools::Text(choice.pdfPath, 3, 3),
                                 std::regex(R"(71\s+-30\s+40\s+-330\s+540\s+125\b)")));
-  gPrintDrillListHook = nullptr;
+  gBoardShellHooks.printDrillList = nullptr;
 }
 
 TEST_F(ListPrintTest, WithoutADrillTemplateTheDrillListSaysSoBeforeAnyPrintDialog) {
   DesignRecord* design = OpenEmptyDesign();
   cad_fixture::AddObject(design, 1, "U1", "U1", "DIP8", true);
-  gPrintDrillListHook = PrintDrillList;
+  gBoardShellHooks.printDrillList = PrintDrillList;
   presenter_.ExpectDialog(kExtractCadTextDialogId).Hit(kExtractPrintDrillList).Hit(kExtractMakeIt).Hit(kExtractDone);
   ExtractCadTextDialog();
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   ASSERT_EQ(presenter_.Messages().size(), 1u);
   EXPECT_EQ(presenter_.Messages()[0].request.text, kNoDrillTemplate);
-  gPrintDrillListHook = nullptr;
+  gBoardShellHooks.printDrillList = nullptr;
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "board/outputs/reports/DrillReports.h"
 #include "platform/core/Testing.h"
 #include "tests/board/outputs/reports/ReportTestSupport.h"
+#include "board/outputs/hooks/OutputHooks.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -76,7 +78,7 @@ TEST_F(ReportFiles, ANameOfMoreThan23CharactersIsCutAfterAsking) {
 
   // "YES": the report is written, and its further files are named from the
   // cut name.
-  gAskDrillFileSegmentationHook = [](int32_t* limit) { *limit = 90; };
+  gBoardShellHooks.askDrillFileSegmentation = [](int32_t* limit) { *limit = 90; };
   files.SaveFile(scratch_.File(longName));
   files.SaveFile("second.DRL")
       .ExpectPrompt("Insert New Disc & Cont.")
@@ -98,7 +100,7 @@ TEST_F(ReportFiles, ANameOfMoreThan23CharactersIsCutAfterAsking) {
 TEST_F(ReportFiles, SegmentsEndWithTheFirstLinePastTheLimit) {
   OpenBoard();
   constexpr int32_t kLimit = 40;
-  gAskDrillFileSegmentationHook = [](int32_t* limit) { *limit = kLimit; };
+  gBoardShellHooks.askDrillFileSegmentation = [](int32_t* limit) { *limit = kLimit; };
   testing_platform::ScriptedFiles files(&presenter_);
   files.SaveFile(scratch_.File("seg.DRL")).ExpectName("reports_aDrl.DRL");
   std::vector<std::string> names = {"seg.DRL"};
@@ -235,10 +237,10 @@ TEST_F(ReportFiles, WithoutADrillTemplateTheUserIsToldAndNothingIsReplaced) {
 // A program without the pen plotter (the photoplotter) answers the export
 // dialog's pen-plot choice with a note instead of doing nothing.
 TEST_F(ReportFiles, ThePenPlotChoiceWithoutAPlotterSaysWhereToPlot) {
-  auto* const installed = gPlotFromExportHook;
-  gPlotFromExportHook = nullptr;
+  auto* const installed = gOutputHooks.plotFromExport;
+  gOutputHooks.plotFromExport = nullptr;
   EXPECT_TRUE(OutputCommandHook(10));
-  gPlotFromExportHook = installed;
+  gOutputHooks.plotFromExport = installed;
   ASSERT_EQ(presenter_.Messages().size(), 1u);
   EXPECT_EQ(presenter_.Messages()[0].request.text, "Pen plots are made in the board editor.");
 }

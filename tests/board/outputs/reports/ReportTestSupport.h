@@ -23,6 +23,7 @@
 #include "platform/testing/Testing.h"
 #include "tests/board/support/AppShellSupport.h"
 #include "tests/board/support/ReportFixture.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 class ReportTest : public AppShellTest {
  protected:
@@ -35,11 +36,11 @@ class ReportTest : public AppShellTest {
     gPlotToFile = 0;
   }
   void TearDown() override {
-    gExportDrillReportsHook = nullptr;
-    gOutputCommandHook = nullptr;
+    gBoardShellHooks.exportDrillReports = nullptr;
+    gBoardShellHooks.outputCommand = nullptr;
     gExportIPC356NetlistHook = nullptr;
-    gAskPickPlaceFormatHook = nullptr;
-    gAskDrillFileSegmentationHook = nullptr;
+    gBoardShellHooks.askPickPlaceFormat = nullptr;
+    gBoardShellHooks.askDrillFileSegmentation = nullptr;
     gMetricUnits = 0;
     gPlotOutputFailed = false;
     gPlotToFile = 0;

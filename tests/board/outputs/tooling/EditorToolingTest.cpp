@@ -17,6 +17,8 @@
 #include "kit/BitStrings.h"
 #include "platform/testing/Testing.h"
 #include "tests/board/outputs/EditorCommandsFixture.h"
+#include "board/outputs/hooks/OutputHooks.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -44,13 +46,13 @@ class EditorTooling : public editor_test::EditorCommandsTest {
     SetEditorModified(editor_, false);
   }
   void TearDown() override {
-    gApplyTextVisibilityHook = nullptr;
+    gBoardShellHooks.applyTextVisibility = nullptr;
     gMoveElementsToLayerHook = nullptr;
     gMakeDrillTemplateHook = nullptr;
     gMakeSolderMaskHook = nullptr;
     gMakePlaneMaskHook = nullptr;
     gMakeOutlineTemplateHook = nullptr;
-    gSolderMaskOptionsHook = nullptr;
+    gOutputHooks.solderMaskOptions = nullptr;
     EditorCommandsTest::TearDown();
   }
 
@@ -206,7 +208,7 @@ TEST_F(EditorTooling, RefusedConstructionsLeaveTheFootprintUnchanged) {
 // footprint whole or leaves it exactly as it was and says so (or, when not
 // even its own object could be made, ends silently).
 TEST_F(EditorTooling, AConstructionShortOfMemoryLeavesTheFootprintAsItWas) {
-  gSolderMaskOptionsHook = nullptr;
+  gOutputHooks.solderMaskOptions = nullptr;
   struct Case {
     const char* name;
     bool (*make)();

@@ -11,6 +11,7 @@
 #include "board/shell/designs/DesignState.h"
 #include "platform/testing/Testing.h"
 #include "tests/board/outputs/tooling/ToolingTestSupport.h"
+#include "board/outputs/hooks/OutputHooks.h"
 
 namespace {
 
@@ -37,10 +38,10 @@ class MaskTest : public ToolingTest {
   // The print commands install the real options dialog; these tests answer it themselves.
   void SetUp() override {
     ToolingTest::SetUp();
-    gSolderMaskOptionsHook = nullptr;
+    gOutputHooks.solderMaskOptions = nullptr;
   }
   void TearDown() override {
-    gSolderMaskOptionsHook = nullptr;
+    gOutputHooks.solderMaskOptions = nullptr;
     ToolingTest::TearDown();
   }
   DesignRecord* OpenMaskBoard() {
@@ -153,11 +154,11 @@ TEST_F(MaskTest, MaskElementsByKindAndOption) {
 TEST_F(MaskTest, CancelledOptionsMakeNothingAndConfirmedOptionsAreKept) {
   DesignRecord* design = OpenMaskBoard();
   const std::vector<bool> before = PoolBits();
-  gSolderMaskOptionsHook = [](uint8_t*) { return false; };
+  gOutputHooks.solderMaskOptions = [](uint8_t*) { return false; };
   MakeSolderMask(kDesignWindowKind, 2, 29, 5);
   EXPECT_TRUE(Named(kSolderMaskName).empty());
   EXPECT_EQ(PoolBits(), before);
-  gSolderMaskOptionsHook = [](uint8_t* options) {
+  gOutputHooks.solderMaskOptions = [](uint8_t* options) {
     options[kMaskAllVias] = 1;
     options[kMaskLineGraphics] = 1;
     return true;

@@ -23,6 +23,7 @@
 #include "tests/board/support/DesignFixture.h"
 #include "tests/board/support/EditingTestSupport.h"
 #include "tests/support/MenuAudit.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -54,9 +55,9 @@ class MenuAudit : public EditingTest {
       SetMenuGroupHandler(g, nullptr);
       SetMenuAdjustRoutine(g, nullptr);
     }
-    gRouteCommandHook = nullptr;
-    gDesignRuleCommandHook = nullptr;
-    gLibraryMaintenanceHook = nullptr;
+    gBoardShellHooks.routeCommand = nullptr;
+    gBoardShellHooks.designRuleCommand = nullptr;
+    gBoardShellHooks.libraryMaintenance = nullptr;
     SetMenuAdjustHook(nullptr, nullptr);
     SetCommandHandler(nullptr);
     ResetMenus();

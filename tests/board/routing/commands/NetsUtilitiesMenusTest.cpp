@@ -22,6 +22,7 @@
 #include "tests/board/support/DesignFixture.h"
 #include "tests/board/support/EditingTestSupport.h"
 #include "tests/board/support/MenuCommandFixture.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -44,8 +45,8 @@ class NetsUtilitiesMenus : public menu_command_test::MenuCommandTest {
   }
   void TearDown() override {
     RemoveGroupHandlers({3600, 3700, 5800});
-    gRouteCommandHook = nullptr;
-    gDesignRuleCommandHook = nullptr;
+    gBoardShellHooks.routeCommand = nullptr;
+    gBoardShellHooks.designRuleCommand = nullptr;
     MenuCommandTest::TearDown();
   }
   void Answer(const std::string& question, bool yes) {
@@ -164,7 +165,7 @@ TEST_F(NetsUtilitiesMenus, ReconnectNetsAsksTwice) {
 // leave reaches the design-rule hook, also ids no item carries; the Route
 // menu counts as handled with no hook.
 TEST_F(NetsUtilitiesMenus, UtilitiesCommandsReachTheDesignRuleHook) {
-  gDesignRuleCommandHook = [](int16_t, int16_t id) {
+  gBoardShellHooks.designRuleCommand = [](int16_t, int16_t id) {
     gRuleCommands.push_back(id);
     return true;
   };
@@ -179,7 +180,7 @@ TEST_F(NetsUtilitiesMenus, UtilitiesCommandsReachTheDesignRuleHook) {
     expected.push_back(int16_t(id));
   }
   EXPECT_EQ(gRuleCommands, expected);
-  gRouteCommandHook = nullptr;
+  gBoardShellHooks.routeCommand = nullptr;
   EXPECT_EQ(Command(3601), 1);
   EXPECT_EQ(Command(3606), 1);
 }

@@ -30,6 +30,7 @@
 #include "platform/testing/Testing.h"
 #include "tests/board/support/EcoBoards.h"
 #include "tests/board/support/EditingTestSupport.h"
+#include "board/routing/hooks/RoutingHooks.h"
 
 namespace {
 
@@ -51,12 +52,12 @@ class BoardEcoTest : public editing_test::EditingTest {
     gCurrentDesign = design_;
     FSMakeFSSpecFromPath(scratch_.File("board.QBD"), &design_->fileSpec);
     MarkDesignClean();
-    gEcoPlacePartHook = nullptr;
-    gEcoAutoPlaceHook = nullptr;
+    gRoutingHooks.ecoPlacePart = nullptr;
+    gRoutingHooks.ecoAutoPlace = nullptr;
   }
   void TearDown() override {
-    gEcoPlacePartHook = nullptr;
-    gEcoAutoPlaceHook = nullptr;
+    gRoutingHooks.ecoPlacePart = nullptr;
+    gRoutingHooks.ecoAutoPlace = nullptr;
     DisposeEcoContext(&gBoardEcoState);
     EditingTest::TearDown();
   }
@@ -366,9 +367,9 @@ bool PlaceTestPart(ConstStringPtr name, ConstStringPtr reference, ConstStringPtr
 }
 
 TEST_F(BoardEcoTest, AnAddedComponentIsPlacedWiredAndKeyed) {
-  gEcoPlacePartHook = PlaceTestPart;
+  gRoutingHooks.ecoPlacePart = PlaceTestPart;
   static Handle placedAfter = 1;
-  gEcoAutoPlaceHook = [](Handle after) { placedAfter = after; };
+  gRoutingHooks.ecoAutoPlace = [](Handle after) { placedAfter = after; };
   eco_boards::EcoFile file = eco_boards::FileOf(design_);
   file.components.push_back({"r9", "1K", "res400,25", {{77, 5}, {77, 6}}});
   file.connections.push_back({"SIG", "r9", "1"});

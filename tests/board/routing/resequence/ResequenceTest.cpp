@@ -19,6 +19,7 @@
 #include "platform/testing/Testing.h"
 #include "tests/board/support/EditingTestSupport.h"
 #include "tests/board/support/SelectionFixture.h"
+#include "board/routing/hooks/RoutingHooks.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ class ResequenceTest : public editing_test::EditingTest {
     ASSERT_EQ(FSMakeFSSpec(scratch_.Path(), "board.QBD", &design_->fileSpec), 0);
     gResequenceTile = Rect{0, 0, 1000, 1000};
     gScanHorizontalFirst = gScanLeftToRight = gScanTopToBottom = 1;
-    gAskResequenceDirectionHook = nullptr;
+    gRoutingHooks.askResequenceDirection = nullptr;
     SetCommandHandler(DoMenuCommand);
     InstallResequenceCommand();
   }

@@ -12,6 +12,7 @@
 #include "board/shell/designs/Zoom.h"
 #include "kit/BitStrings.h"
 #include "tests/board/support/AppShellSupport.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ class DispatcherTest : public AppShellTest {
  protected:
   void TearDown() override {
     for (uint16_t g : {2200, 2300, 2500}) SetMenuGroupHandler(g, nullptr);
-    gShowAboutBoxHook = nullptr;
+    gBoardShellHooks.showAboutBox = nullptr;
     AppShellTest::TearDown();
   }
 };
@@ -199,7 +200,7 @@ TEST_F(DispatcherTest, TheCompressGateRefusesEditingButNotViewingClosingOrAbout)
   EXPECT_EQ(DrawFields(gCurrentDesign)->currentScale, 20);
   static int about = 0;
   about = 0;
-  gShowAboutBoxHook = [] { ++about; };
+  gBoardShellHooks.showAboutBox = [] { ++about; };
   size_t before = presenter_.Messages().size();
   EXPECT_EQ(DoMenuCommandId(nullptr, 32050), 1);
   EXPECT_EQ(about, 1);

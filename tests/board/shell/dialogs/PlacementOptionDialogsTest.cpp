@@ -12,14 +12,15 @@
 #include "kit/BitStrings.h"
 #include "tests/board/support/AppShellSupport.h"
 #include "tests/board/support/CadFixture.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
 class PlacementOptionDialogs : public AppShellTest {
  protected:
   void TearDown() override {
-    gApplyTextVisibilityHook = nullptr;
-    gDeleteObjectsHook = nullptr;
+    gBoardShellHooks.applyTextVisibility = nullptr;
+    gBoardShellHooks.deleteObjects = nullptr;
     AppShellTest::TearDown();
   }
   DesignRecord* NewDesign() {
@@ -99,7 +100,7 @@ TEST_F(PlacementOptionDialogs, TwoOutlinesAskAndDeleteRemovesThemAll) {
   std::vector<Handle> deleted;
   static std::vector<Handle>* sink;
   sink = &deleted;
-  gDeleteObjectsHook = [](const Handle* objects, int32_t count) { sink->assign(objects, objects + count); };
+  gBoardShellHooks.deleteObjects = [](const Handle* objects, int32_t count) { sink->assign(objects, objects + count); };
   Rect area{};
   presenter_.ExpectDialog(kConfirmDialogId).Hit(2);  // PROCEED
   EXPECT_EQ(FindBoardOutline(&area), 2);
@@ -149,7 +150,7 @@ TEST_F(PlacementOptionDialogs, TextVisibilityAppliesTheChosenClassesOnEachUpdate
   };
   static std::vector<Call> calls;
   calls.clear();
-  gApplyTextVisibilityHook = [](int16_t kind, uint8_t classes, bool show, bool layerOnly, bool repaint) {
+  gBoardShellHooks.applyTextVisibility = [](int16_t kind, uint8_t classes, bool show, bool layerOnly, bool repaint) {
     calls.push_back({kind, classes, show, layerOnly, repaint});
     return false;
   };

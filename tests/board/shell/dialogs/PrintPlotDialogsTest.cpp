@@ -8,6 +8,7 @@
 #include "board/shell/menus/ExtractCadTextCommand.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "tests/board/support/AppShellSupport.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -15,15 +16,15 @@ class PrintPlotDialogs : public AppShellTest {
  protected:
   void SetUp() override {
     AppShellTest::SetUp();
-    gPadHoleOptionHook = nullptr;
+    gBoardShellHooks.padHoleOption = nullptr;
     ASSERT_EQ(DoMenuCommandId(nullptr, 2201), 1);
     g_ = gCurrentDesign;
     ASSERT_NE(g_, nullptr);
   }
   void TearDown() override {
-    gPrinterSetupHook = nullptr;
-    gPlotterOffsetDialogHook = nullptr;
-    gPadHoleOptionHook = nullptr;
+    gBoardShellHooks.printerSetup = nullptr;
+    gBoardShellHooks.plotterOffsetDialog = nullptr;
+    gBoardShellHooks.padHoleOption = nullptr;
     AppShellTest::TearDown();
   }
   DesignRecord* g_ = nullptr;
@@ -67,14 +68,14 @@ TEST_F(PrintPlotDialogs, PlotOptionsShareBoardAreaOnlyAndAskTheOffsetAndPadHoleQ
   g_->displayFlags[0] = 1;
   g_->singleTextPassPlot = 0;
   static Point shownOrigin;
-  gPlotterOffsetDialogHook = [](Point* origin, int16_t* compensation) {
+  gBoardShellHooks.plotterOffsetDialog = [](Point* origin, int16_t* compensation) {
     shownOrigin = *origin;
     *origin = Point{11, 22};
     compensation[0] = 3;
   };
   static int padHoleQuestions;
   padHoleQuestions = 0;
-  gPadHoleOptionHook = [] { ++padHoleQuestions; };
+  gBoardShellHooks.padHoleOption = [] { ++padHoleQuestions; };
   g_->plotOrigin = Point{1, 2};
   presenter_.ExpectDialog(kPlotOptionsDialogId)
       .ExpectValue(kPlotBoardOnly, 1)  // the same byte as the print's
@@ -136,7 +137,7 @@ TEST_F(PrintPlotDialogs, PickPlaceFormatIsStoredOnlyWithOk) {
   gPrefsDirty = 0;
   presenter_.ExpectDialog(kPickPlaceFormatDialogId).Hit(kPickFirstPin + 1).Hit(kPickFourDigits + 1).Hit(1);
   InstallOptionDialogHooks();
-  gAskPickPlaceFormatHook();
+  gBoardShellHooks.askPickPlaceFormat();
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   EXPECT_EQ(gDesignDefaults->pickPlaceReference, 1);
   EXPECT_EQ(gDesignDefaults->pickPlaceRotation, 1);
@@ -159,7 +160,7 @@ TEST_F(PrintPlotDialogs, RollLengthIsCheckedInItsOwnUnits) {
       .ExpectText(kDrillRollLength, "3")
       .Hit(1);
   InstallOptionDialogHooks();
-  gAskDrillFileSegmentationHook(&roll);
+  gBoardShellHooks.askDrillFileSegmentation(&roll);
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   ASSERT_EQ(presenter_.Messages().size(), 1u);
   EXPECT_EQ(presenter_.Messages()[0].request.text, kRollSizeMessage);

@@ -10,6 +10,7 @@
 #include "board/shell/designs/DesignBounds.h"
 #include "board/shell/menus/ExtractCadTextCommand.h"
 #include "tests/board/support/AppShellSupport.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -23,18 +24,18 @@ class ExtractCadText : public AppShellTest {
     AppShellTest::SetUp();
     gReports.clear();
     gRadios.clear();
-    gExportDrillReportsHook = [](int16_t mode, int16_t kind) {
+    gBoardShellHooks.exportDrillReports = [](int16_t mode, int16_t kind) {
       gFailedAtCall = gPlotOutputFailed;
       gReports.push_back({mode, kind});
     };
-    gOutputCommandHook = [](int16_t radio) {
+    gBoardShellHooks.outputCommand = [](int16_t radio) {
       gRadios.push_back(radio);
       return true;
     };
   }
   void TearDown() override {
-    gExportDrillReportsHook = nullptr;
-    gOutputCommandHook = nullptr;
+    gBoardShellHooks.exportDrillReports = nullptr;
+    gBoardShellHooks.outputCommand = nullptr;
     gPlotOutputFailed = false;
     AppShellTest::TearDown();
   }
@@ -85,8 +86,8 @@ TEST_F(ExtractCadText, EscapeLeavesWithoutMakingAnything) {
 
 TEST_F(ExtractCadText, WithoutTheReportsTheChoiceIsNotAvailable) {
   ASSERT_EQ(DoMenuCommandId(nullptr, 2201), 1);
-  gExportDrillReportsHook = nullptr;
-  gOutputCommandHook = nullptr;
+  gBoardShellHooks.exportDrillReports = nullptr;
+  gBoardShellHooks.outputCommand = nullptr;
   presenter_.ExpectDialog(kExtractCadTextDialogId)
       .Hit(kExtractExcellonOffset)
       .Hit(kExtractMakeIt)

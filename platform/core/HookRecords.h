@@ -1,0 +1,58 @@
+// Hook records: a library that calls back into the program keeps its hooks in
+// one record of function pointers, declared in its lowest sub-folder, and
+// beside it a table naming each member and, for a member a program may leave
+// empty, why the library works without it. Each program fills the records it
+// uses in one install function at start-up; its start-up test lists the
+// members still empty and not optional, so a hook that only tests set shows.
+//
+//   struct PlotHooks {
+//     void (*menuBar)(int16_t tool) = nullptr;
+//     void (*validate)() = nullptr;
+//   };
+//   extern PlotHooks gPlotHooks;
+//   const HookMember kPlotHookMembers[] = {
+//       QUORL_HOOK(PlotHooks, menuBar, nullptr),
+//       QUORL_HOOK(PlotHooks, validate, "nothing is checked when the table closes"),
+//   };
+//   HookRecordInfo PlotHookRecord() { return HookRecordOf("gPlotHooks", gPlotHooks, kPlotHookMembers); }
+//   ... EXPECT_EQ(EmptyHooks(PlotHookRecord()), std::vector<std::string>{});
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// A member of a hook record: its name, where it lies in the record, and
+// nullptr for a member every program must fill, else the reason it may stay
+// empty (the working default).
+struct HookMember {
+  const char* name;
+  size_t offset;
+  const char* optional;
+};
+
+#define QUORL_HOOK(Record, member, optional) \
+  HookMember { #member, offsetof(Record, member), optional }
+
+// A record as a start-up test looks at it.
+struct HookRecordInfo {
+  const char* name = "";
+  const void* record = nullptr;
+  size_t size = 0;
+  const HookMember* members = nullptr;
+  size_t count = 0;
+};
+
+// The table must name every member: a record holds nothing but function
+// pointers, one per entry.
+template <typename Record, size_t N>
+HookRecordInfo HookRecordOf(const char* name, const Record& record, const HookMember (&members)[N]) {
+  static_assert(sizeof(Record) == N * sizeof(void (*)()), "the table names every member of the record");
+  return HookRecordInfo{name, &record, sizeof(Record), members, N};
+}
+
+// "record.member" of each member left empty that is not optional, in the
+// record's order.
+std::vector<std::string> EmptyHooks(const HookRecordInfo& info);
+// The same over several records.
+std::vector<std::string> EmptyHooks(const std::vector<HookRecordInfo>& infos);

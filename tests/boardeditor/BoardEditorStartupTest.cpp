@@ -1,0 +1,47 @@
+// The board editor's real start-up (the shell's start callback with the
+// program's install, InstallBoardEditorHooks) fills every hook of the records
+// of the libraries it is built from that is not optional: a hook only tests
+// set would be a feature the person cannot reach.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "board/outputs/hooks/OutputHooks.h"
+#include "board/routing/hooks/RoutingHooks.h"
+#include "board/shell/app/AppStartup.h"
+#include "boardeditor/BoardEditorHooks.h"
+#include "platform/core/HookRecords.h"
+#include "platform/testing/ScriptedPresenter.h"
+#include "tests/board/support/BoardScriptFixture.h"
+#include "board/shell/hooks/BoardShellHooks.h"
+
+namespace {
+
+// The records the board editor fills.
+std::vector<HookRecordInfo> BoardEditorHookRecords() {
+  return {BoardShellHookRecord(), OutputHookRecord(), RoutingHookRecord()};
+}
+
+class BoardEditorStartup : public board_script::BoardEditorRunTest {
+ protected:
+  void TearDown() override {
+    QuitBoardEditor(true);
+    gBoardShellHooks.programStart = nullptr;
+    BoardEditorRunTest::TearDown();
+  }
+  testing_platform::ScriptedPresenter presenter_;
+};
+
+TEST_F(BoardEditorStartup, LeavesNoHookEmptyThatIsNotOptional) {
+  BoardShellHooks shell{};
+  shell.programStart = InstallBoardEditorHooks;  // as the program's main sets it
+  gBoardShellHooks = shell;
+  gOutputHooks = OutputHooks{};
+  gRoutingHooks = RoutingHooks{};
+  AppEarlyInit();
+  ASSERT_TRUE(AppStartCallback());
+  EXPECT_EQ(EmptyHooks(BoardEditorHookRecords()), std::vector<std::string>{});
+}
+
+}  // namespace

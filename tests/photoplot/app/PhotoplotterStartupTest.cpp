@@ -1,0 +1,34 @@
+// The photoplotter's real start-up fills every hook of the records it uses
+// that is not optional: a hook only tests set would be a feature the person
+// cannot reach.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "board/shell/app/AppStartup.h"
+#include "photoplot/app/PhotoplotCommands.h"
+#include "photoplot/apertures/PhotoplotHooks.h"
+#include "platform/core/HookRecords.h"
+#include "platform/testing/ScriptedFiles.h"
+#include "tests/photoplot/support/PhotoplotTestSupport.h"
+
+namespace {
+
+using photoplot_test::PhotoplotTest;
+
+// The records the photoplotter fills.
+std::vector<HookRecordInfo> PhotoplotterHookRecords() { return {PhotoplotHookRecord()}; }
+
+class PhotoplotterStartup : public PhotoplotTest {};
+
+TEST_F(PhotoplotterStartup, LeavesNoHookEmptyThatIsNotOptional) {
+  testing_platform::ScriptedFiles files(&presenter_);
+  files.CancelFileDialog();  // the design-open dialog of a start without designs
+  AppEarlyInit(kPhotoplotterName);
+  ASSERT_TRUE(PhotoplotStartCallback());
+  EXPECT_EQ(EmptyHooks(PhotoplotterHookRecords()), std::vector<std::string>{});
+  EXPECT_TRUE(files.Clean()) << files.Report();
+}
+
+}  // namespace

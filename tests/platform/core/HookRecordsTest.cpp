@@ -1,0 +1,37 @@
+// A hook record's names table finds the members left empty that a program
+// must fill, and lets the optional ones stay empty.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/HookRecords.h"
+
+namespace {
+
+struct SampleHooks {
+  void (*draw)(int) = nullptr;
+  bool (*ask)() = nullptr;
+  int (*count)(const char*) = nullptr;
+};
+
+const HookMember kSampleMembers[] = {
+    QUORL_HOOK(SampleHooks, draw, nullptr),
+    QUORL_HOOK(SampleHooks, ask, "the answer is yes without it"),
+    QUORL_HOOK(SampleHooks, count, nullptr),
+};
+
+TEST(HookRecords, ListsTheRequiredMembersLeftEmpty) {
+  SampleHooks hooks;
+  EXPECT_EQ(EmptyHooks(HookRecordOf("gSampleHooks", hooks, kSampleMembers)),
+            (std::vector<std::string>{"gSampleHooks.draw", "gSampleHooks.count"}));
+  hooks.draw = [](int) {};
+  EXPECT_EQ(EmptyHooks(HookRecordOf("gSampleHooks", hooks, kSampleMembers)),
+            (std::vector<std::string>{"gSampleHooks.count"}));
+  hooks.count = [](const char*) { return 0; };
+  SampleHooks none;
+  EXPECT_EQ(EmptyHooks({HookRecordOf("a", hooks, kSampleMembers), HookRecordOf("b", none, kSampleMembers)}),
+            (std::vector<std::string>{"b.draw", "b.count"}));
+}
+
+}  // namespace
