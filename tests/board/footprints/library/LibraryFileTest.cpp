@@ -334,10 +334,10 @@ TEST_F(LibraryFile, ATextNamesAStyleOfTheListBeforeTheDefaultStyle) {
   TestFootprint a(2, 1);
   LibraryFootprint& f = a.Get();
   Handle block = 0;
-  ASSERT_EQ(BuildSymbolBlock(f, &block), noErr);
+  ASSERT_EQ(BuildFootprintBlock(f, &block), noErr);
   std::string bytes(HandleData(block), size_t(GetHandleSize(block)));
   DisposeHandle(block);
-  const SymbolBlockHeader h = Get<SymbolBlockHeader>(bytes, 0);
+  const FootprintBlockHeader h = Get<FootprintBlockHeader>(bytes, 0);
   ASSERT_EQ(h.styleCount, 2);
   const size_t styles = kSymbolBlockHeaderSize + size_t(h.elementCount) * kElementSize + sizeof(StoredNodeListHead);
   StoredTextStyle standard = Get<StoredTextStyle>(bytes, styles);
