@@ -172,9 +172,7 @@ void DefaultPrefsRecord(SchematicPrefsRecord* record) {
   std::memset(record, 0, sizeof *record);
   record->drawingOptions = kColorDrawing;
   record->labelOptions = kRefDesVisible;
-  // A pasted part keeps no copy of another's designator unless the person asks:
-  // two parts of one designator merge into one on the board.
-  record->namingOptions = kAutoNetNames | kAutoRefDes | kUniquePastedRefDes;
+  record->namingOptions = kAutoNetNames | kAutoRefDes;
   record->beepOptions = kBeepOnConnect;
   record->textHideScale = 50;
   record->tabSize = 4;

@@ -57,7 +57,7 @@ TEST_F(SchematicPrefsTest, AFirstStartMakesTheFileWithTheDefaults) {
   LoadSchematicPreferences();
   const SchematicPrefsRecord& p = *gSchematicPrefs;
   EXPECT_EQ(p.drawingOptions, kColorDrawing);
-  EXPECT_EQ(p.namingOptions, kAutoNetNames | kAutoRefDes | kUniquePastedRefDes);
+  EXPECT_EQ(p.namingOptions, kAutoNetNames | kAutoRefDes);
   EXPECT_EQ(p.textHideScale, 50);
   EXPECT_EQ(p.tabSize, 4);
   EXPECT_EQ(Prefix(p.documentSettings.netNamePrefix), "N:");
