@@ -738,32 +738,35 @@ void ImportSchematicEco() {
   run.options = options.options;
   run.preview = (run.options & kEcoOptionPreview) != 0;
   gEcoLastImport = EcoRememberedImport{true, run.options, run.single, FSSpecPath(ecoFile)};
+  RunEcoImport(&run, name, ecoFile);
+}
 
+void RunEcoImport(EcoImportRun* run, const std::string& name, const FSSpec& ecoFile) {
   bool ruleErrors = false, failed = false;
   const OSErr err = ArmFailureFrame([&] {
-    if (!run.project && !run.preview && SheetIsModified(run.single)) {
-      if (ConfirmAlert(kEcoSaveSheetQuestion, "Yes", "No") && !SaveDocument(run.single, kSheetDocument, false))
+    if (!run->project && !run->preview && SheetIsModified(run->single)) {
+      if (ConfirmAlert(kEcoSaveSheetQuestion, "Yes", "No") && !SaveDocument(run->single, kSheetDocument, false))
         RaiseFailure(kErrCancelled);
     }
-    run.singleSaved = !run.project && SheetHasFile(run.single) && !SheetIsModified(run.single);
-    if (run.project) {
-      run.sheets = CollectProjectSheetSet();
-      if (!run.preview)
-        if (OSErr saved = BackupSheetsForEco(run.sheets, &run.backups, false)) RaiseFailure(saved);
+    run->singleSaved = !run->project && SheetHasFile(run->single) && !SheetIsModified(run->single);
+    if (run->project) {
+      run->sheets = CollectProjectSheetSet();
+      if (!run->preview)
+        if (OSErr saved = BackupSheetsForEco(run->sheets, &run->backups, false)) RaiseFailure(saved);
     }
-    ImportFromFile(&run, name, ecoFile, &ruleErrors, &failed);
-    WriteResult(&run, ruleErrors, failed);
+    ImportFromFile(run, name, ecoFile, &ruleErrors, &failed);
+    WriteResult(run, ruleErrors, failed);
   });
   if (err) {
-    EndEcoSheet(&run, true);
-    if (run.changesMade) RevertEcoImport(&run);
+    EndEcoSheet(run, true);
+    if (run->changesMade) RevertEcoImport(run);
     if (gEcoLog.window) WriteEcoLogLine("", "ECO Aborted.", true);
   }
   // What is left to tell is the ECO file's: its data stopped the import.
   if (err && err != kErrNoMemory && err != kErrCancelled) {
     ReportSchematicFileError(err, ecoFile, "imported");
-    EndEcoImport(&run, kErrCancelled);
+    EndEcoImport(run, kErrCancelled);
     return;
   }
-  EndEcoImport(&run, err);
+  EndEcoImport(run, err);
 }

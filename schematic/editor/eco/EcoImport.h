@@ -164,3 +164,8 @@ void LogFailedChange(std::string_view message, std::string_view text, bool* fail
 bool EcoStatesDiffer(const EcoContext* current, const EcoContext* file, bool componentsOnly);
 
 void ImportSchematicEco();
+// What the command does once its dialogs are answered: run->file holds the
+// ECO file (ecoFile) read whole, and run->project (or run->single), the
+// options and preview are set. The sheets are saved and copied, the changes
+// applied sheet by sheet, the result logged and the run ended.
+void RunEcoImport(EcoImportRun* run, const std::string& name, const FSSpec& ecoFile);
