@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "kit/files/ChangedOnDisk.h"
 #include "packager/file/PackagingFile.h"
 #include "packager/model/PackageModel.h"
 #include "packager/model/StoredPackage.h"
@@ -235,6 +236,7 @@ OSErr OpenPackageDocument(const FSSpec* spec, PackageDocument** out) {
   *out = nullptr;
   PackageDocument* document = NewUnsavedPackageDocument(spec);
   if (!document) return kErrNoMemory;
+  document->identity = CurrentFileIdentity(*spec);
   OSErr err = OpenPackagingFile(spec, &document->file);
   if (!err) {
     document->fileOpen = true;
@@ -283,12 +285,17 @@ OSErr SavePackageFile(PackageDocument* document, DroppedPackageNotice dropped) {
     kept.push_back(e);
   }
   std::vector<int32_t> positions;
+  // Packages not loaded are read from the file as it was opened (it stays
+  // open), so replacing a file changed since keeps this document whole.
+  if (!err && !MayReplaceChangedFile(document->spec, document->identity, "the packaging file as it is here"))
+    return kErrCancelled;
   if (!err) err = WritePackagingFile(&document->spec, stored, &positions);
   if (err) {
     ReportPackagerError(err, document->spec, "saved");
     return err;
   }
   // The new file stands; the document follows it.
+  document->identity = CurrentFileIdentity(document->spec);
   CloseFile(document);
   DisposeEntries(document->firstRemovedEntry);
   document->firstRemovedEntry = nullptr;

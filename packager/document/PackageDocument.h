@@ -52,6 +52,9 @@ struct PackageDocument {
   bool fileOpen;
   PackageReferenceState file;  // open for reading while fileOpen
   FSSpec spec;
+  // The file as it was opened or last saved: a save over a file someone else
+  // saved since asks first. All zero for a file not written yet.
+  FileIdentity identity;
 };
 
 // The operation abort flag: set when an allocation fails inside a long list
@@ -112,7 +115,9 @@ PackageDocument* NewUnsavedPackageDocument(const FSSpec* spec);
 OSErr LoadPackageList(PackageDocument* document);
 // Writes the whole file anew: every entry's package in list order (the
 // incomplete ones left out, each named by `dropped` first), root and index.
-// On failure the file and the document stay as they were.
+// On failure the file and the document stay as they were. A file someone
+// else saved since it was opened or last saved here is replaced only after
+// the person agrees (kErrCancelled, not reported, when they do not).
 using DroppedPackageNotice = void (*)(const std::string& name);
 OSErr SavePackageFile(PackageDocument* document, DroppedPackageNotice dropped);
 // Drops every change and loads the list again from the file.

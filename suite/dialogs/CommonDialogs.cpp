@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "kit/files/ChangedOnDisk.h"
 #include "platform/core/Files.h"
 #include "platform/core/Strings.h"
 #include "platform/draw/QtBridge.h"
@@ -111,6 +112,11 @@ int16_t ConfirmAlert(std::string_view message, std::string_view firstTitle,
   HideStatusNote();
   RunModalDialog(kConfirmDialogId, kCommonDialogFlags, ConfirmProc, &rec);
   return rec.ok ? 1 : 0;
+}
+
+bool MayReplaceChangedFile(const FSSpec& spec, const FileIdentity& known, std::string_view replacement) {
+  if (!FileChangedSince(spec, known)) return true;
+  return ConfirmAlert(ChangedOnDiskQuestion(spec, replacement), "Replace", "Cancel") == 1;
 }
 
 int16_t ConfirmAlert(ConstStringPtr message, ConstStringPtr firstTitle,

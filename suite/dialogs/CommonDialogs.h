@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/Files.h"
 #include "platform/core/Types.h"
 
 struct FSSpec;
@@ -70,6 +71,11 @@ void ReportFileError(OSErr code, const FSSpec& file, std::string_view failed,
 int16_t ConfirmAlert(std::string_view message, std::string_view firstTitle,
                      std::string_view secondTitle);
 int16_t ConfirmAlert(ConstStringPtr message, ConstStringPtr firstTitle, ConstStringPtr secondTitle);
+// Before a document's own file is written over: when the file is no longer
+// the one known (read from or last saved into; kit/files/ChangedOnDisk.h),
+// asks whether the document replaces it ("Replace" or "Cancel"). True when
+// the write may go on: the file is unchanged, or the person chose Replace.
+bool MayReplaceChangedFile(const FSSpec& spec, const FileIdentity& known, std::string_view replacement);
 
 // The progress text of long operations, in the platform's status window.
 void ShowStatusNote(std::string_view message);

@@ -145,6 +145,8 @@ void OpenPane(DialogRef dialog, Mover* m, int p, const FSSpec& spec) {
   }
   if (!err && RefusedForPane(*m, p, spec)) return;
   SymbolLibrary lib;
+  lib.spec = spec;
+  RememberLibraryFile(&lib);
   if (!err) err = ReadSymbolLibraryFile(&spec, &lib.header, &lib.entries);
   if (err) {
     ReportSchematicFileError(err, spec, "opened");

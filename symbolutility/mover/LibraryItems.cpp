@@ -58,6 +58,7 @@ OSErr CommitRewrite(LibraryWriter* writer, std::vector<SymbolLibraryEntry> entri
   }
   library->header = writer->header;
   library->entries = std::move(entries);
+  RememberLibraryFile(library);
   return noErr;
 }
 
@@ -67,6 +68,7 @@ OSErr CopyLibraryItems(const SymbolLibrary& source, const std::vector<int16_t>& 
                        int32_t* copied) {
   if (copied) *copied = 0;
   if (!source.open || !destination->open) return kErrInvalidParameter;
+  if (OSErr asked = MayRewriteLibrary(*destination)) return asked;
   StreamRef from = nullptr;
   OSErr err = OpenFileStream(&source.spec, fsRdPerm, &from);
   if (!err) err = CheckLibraryUnchanged(from, source);  // the items are taken from the file as it was read
@@ -159,6 +161,7 @@ void MoveLibraryEntry(std::vector<SymbolLibraryEntry>* entries, int32_t from, in
 
 OSErr SaveSortedLibrary(SymbolLibrary* library) {
   if (!library->open) return kErrInvalidParameter;
+  if (OSErr asked = MayRewriteLibrary(*library)) return asked;
   StreamRef from = nullptr;
   OSErr err = OpenFileStream(&library->spec, fsRdPerm, &from);
   if (!err) err = CheckLibraryUnchanged(from, *library);

@@ -25,6 +25,7 @@
 #include "schematic/database/project/ProjectFile.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
+#include "schematic/editor/eco/EcoImport.h"
 #include "tests/schematic/editor/editing/NetInvariants.h"
 #include "tests/schematic/support/DesignSheets.h"
 #include "tests/schematic/support/SheetFixtures.h"
@@ -956,6 +957,49 @@ quit
   EXPECT_NE(log.find("No changes necessary!\r\n\r\nDone.\r\n"), std::string::npos) << log;
 }
 
+
+// An import killed between the saves of the project's two sheets left Out.SCM
+// changed and its copy from before beside it: the project opened from the
+// command line says so, and Restore puts the sheet back and the copy goes.
+TEST(CircuitEditorRun, OpeningAProjectOffersToRestoreTheSheetsOfAnEcoImportCutShort) {
+  ScratchFolder scratch;
+  WriteEcoSheet(scratch, "In.SCM", "R1", "R2", "IN");
+  WriteEcoSheet(scratch, "Out.SCM", "R3", "R4", "OUT");
+  FSSpec project{};
+  FSMakeFSSpec(scratch.Path(), "Board.SPR", &project);
+  ASSERT_TRUE(CreateProject(&project));
+  for (const char* name : {"In.SCM", "Out.SCM"}) {
+    FSSpec sheet{};
+    FSMakeFSSpec(scratch.Path(), name, &sheet);
+    int32_t s = 0;
+    ASSERT_EQ(AddSheetToProject(&sheet, nullptr, &s), noErr);
+  }
+  ASSERT_EQ(UpdateProjectFile(), noErr);
+  CloseProject();
+  const std::string before = testing_platform::ReadWholeFile(scratch.File("Out.SCM"));
+  testing_platform::WriteWholeFile(scratch.File("ZQ_ECOBK.002"), before);
+  FSSpec out{};
+  FSMakeFSSpec(scratch.Path(), "Out.SCM", &out);
+  SheetRecord* changed = nullptr;
+  ASSERT_EQ(OpenSchematicFile(&out, 0, &changed), noErr);
+  changed->stored.lineWidth = uint16_t(changed->stored.lineWidth + 1);
+  ASSERT_TRUE(SafeSaveSchematic(changed, &out, false));
+  DisposeSheetRecord(changed);
+  ASSERT_NE(testing_platform::ReadWholeFile(scratch.File("Out.SCM")), before);
+
+  const std::string script = std::string(R"(dialog 303
+  expect-text 3 ")") + kEcoLeftBackupsQuestion + R"("
+  hit 1
+end
+expect-front 103
+expect-no-file "ZQ_ECOBK.002"
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {"Board.SPR"}, "ce");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("Out.SCM")), before);
+}
 
 // The project of the round trip through the board editor (tests/boardeditor,
 // EcoScriptTest): In.SCM holds R1 and R2 on the nets IN and MID, Out.SCM R3

@@ -14,6 +14,7 @@
 #include "kit/FileTag.h"
 #include "kit/StringPool.h"
 #include "kit/TextStyle.h"
+#include "kit/files/ChangedOnDisk.h"
 #include "kit/files/FileRewrite.h"
 #include "platform/core/SafeWrite.h"
 #include "platform/core/Strings.h"
@@ -298,14 +299,8 @@ void TellSaveFailure(OSErr code, const FSSpec* spec) {
 bool MayReplaceDesignFile(DesignRecord* design, const FSSpec* spec) {
   if (design->fileSpec.name[0] == 0 || FSSpecPath(design->fileSpec) != FSSpecPath(*spec))
     return true;
-  const FileIdentity& known = design->fileIdentity;
-  if (known.inode == 0 && known.device == 0) return true;  // never read from or saved into
-  FileIdentity now;
-  if (FSpGetFileIdentity(spec, &now) != noErr || SameFileIdentity(now, known)) return true;
-  return ConfirmAlertText("\"" + FSSpecName(*spec) +
-                              "\" was changed on disk since it was opened or last saved. "
-                              "Replace it with this design?",
-                          "Replace", "Cancel") == 1;
+  if (!FileChangedSince(*spec, design->fileIdentity)) return true;
+  return ConfirmAlertText(ChangedOnDiskQuestion(*spec, "this design"), "Replace", "Cancel") == 1;
 }
 
 // The trailer at the end of the sections: its size is measured first, so that
@@ -322,9 +317,7 @@ void WriteTrailerAtEnd(StreamRef stream, DesignRecord* design) {
 }  // namespace
 
 void RememberDesignFileIdentity(DesignRecord* design) {
-  if (!design) return;
-  design->fileIdentity = FileIdentity{};
-  if (design->fileSpec.name[0]) FSpGetFileIdentity(&design->fileSpec, &design->fileIdentity);
+  if (design) design->fileIdentity = CurrentFileIdentity(design->fileSpec);
 }
 
 bool SafeSaveDesign(DesignRecord* design, const FSSpec* spec) {

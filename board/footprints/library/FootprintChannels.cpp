@@ -18,6 +18,7 @@
 #include "board/shell/designs/DesignWindows.h"
 #include "board/shell/settings/Preferences.h"
 #include "board/shell/support/ShellUtilities.h"
+#include "kit/files/ChangedOnDisk.h"
 #include "platform/core/Memory.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/FileDialogs.h"
@@ -522,24 +523,13 @@ void MarkLibraryListChanged() {
 // ---- Writing -----------------------------------------------------------------------------------
 
 void RememberChannelLibraryIdentity(LibraryChannel* channel) {
-  channel->fileIdentity = FileIdentity{};
-  if (channel->fileSpec.name[0]) FSpGetFileIdentity(&channel->fileSpec, &channel->fileIdentity);
+  channel->fileIdentity = CurrentFileIdentity(channel->fileSpec);
 }
 
 bool MayReplaceChannelLibrary(LibraryChannel* channel) {
   if (!channel) return false;
-  const FileIdentity known = channel->fileIdentity;
-  if (known.inode == 0 && known.device == 0) return true;  // never read from a file
-  FileIdentity now;
-  if (FSpGetFileIdentity(&channel->fileSpec, &now) != noErr || SameFileIdentity(now, known))
-    return true;
-  const FSSpec spec = channel->fileSpec;
-  if (ConfirmAlert("\"" + FSSpecName(spec) +
-                       "\" was changed on disk since it was opened or last saved. Replace it with "
-                       "the library as this program holds it?",
-                   "Replace", "Cancel") != 1)
-    return false;
-  return true;
+  return MayReplaceChangedFile(channel->fileSpec, channel->fileIdentity,
+                               "the library as this program holds it");
 }
 
 OSErr RewriteChannelLibrary(LibraryChannel* channel, const std::vector<StoredPlbEntry>& given,

@@ -10,6 +10,7 @@
 #include "kit/CheckedStreamReader.h"
 #include "kit/FailureFrames.h"
 #include "kit/FileTag.h"
+#include "kit/files/ChangedOnDisk.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Printing.h"
@@ -726,10 +727,14 @@ OSErr OpenSchematicFile(const FSSpec* spec, int16_t projectSheetNumber, SheetRec
   *sheet = nullptr;
   int64_t modified = 0;
   OSErr err = FSpGetFileTimes(spec, &modified, nullptr);
+  // Taken before the bytes are read: a change while they are read shows at
+  // the next save as a change by someone else.
+  const FileIdentity identity = CurrentFileIdentity(*spec);
   StreamRef stream = nullptr;
   if (!err) err = OpenFileStream(spec, fsRdPerm, &stream);
   if (err) return err;
   err = OpenSchematicStream(stream, spec, modified, projectSheetNumber, sheet);
   CloseFileStream(stream, false);
+  if (!err) (*sheet)->fileIdentity = identity;
   return err;
 }

@@ -9,6 +9,7 @@
 #include "kit/ByteOrder.h"
 #include "kit/FailureFrames.h"
 #include "kit/FileTag.h"
+#include "kit/files/ChangedOnDisk.h"
 #include "kit/files/FileRewrite.h"
 #include "platform/core/SafeWrite.h"
 #include "platform/ui/Alerts.h"
@@ -20,6 +21,7 @@
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/records/SheetTextStyles.h"
 #include "schematic/database/texts/SheetTexts.h"
+#include "suite/dialogs/CommonDialogs.h"
 
 void (*gSheetSaveProbe)(int32_t point) = nullptr;
 void (*gProjectSheetSaveCountHook)(int16_t projectSheetNumber, uint32_t saveCount) = nullptr;
@@ -443,6 +445,11 @@ bool SafeSaveSchematic(SheetRecord* sheet, const FSSpec* target, bool saveAsCopy
     }
     FSClose(file);
   }
+  // The sheet's own file, saved by someone else since it was read or last
+  // saved here, is replaced only when the person says so.
+  if (SheetHasFile(sheet) && FSSpecPath(sheet->fileSpec) == FSSpecPath(*target) &&
+      !MayReplaceChangedFile(*target, sheet->fileIdentity, "this sheet"))
+    return false;
   NameUnnamedSheetNets(sheet);
   SheetDirectory directory;
   int32_t length = 0;
@@ -506,12 +513,17 @@ bool SafeSaveSchematic(SheetRecord* sheet, const FSSpec* target, bool saveAsCopy
   sheet->printBlock.flags &= uint16_t(~kPrintBlockMustWrite);
   sheet->sheetDate = NowSeconds();
   if (project == 0) sheet->fileSpec = *target;
+  if (FSSpecPath(sheet->fileSpec) == FSSpecPath(*target)) sheet->fileIdentity = CurrentFileIdentity(*target);
   if (gRefreshTitleBlockTextsHook) gRefreshTitleBlockTextsHook(sheet);
   return true;
 }
 
 OSErr SavePrintRecordInSheetFile(SheetRecord* sheet) {
   if (!sheet || !SheetHasFile(sheet)) return noErr;
+  // Only the block is replaced in the file as it stands now, so nothing
+  // someone else saved is lost; a file that was theirs stays theirs for the
+  // next save's question.
+  const bool own = FileIdentityKnown(sheet->fileIdentity) && !FileChangedSince(sheet->fileSpec, sheet->fileIdentity);
   // The file is written anew from its old contents with the new block at the
   // end of the sections: the old file stays whole until the new one is.
   OSErr code = RewriteFileKeepingTime(
@@ -532,5 +544,6 @@ OSErr SavePrintRecordInSheetFile(SheetRecord* sheet) {
       [] { Probe(kSheetProbeBeforeRename); });
   if (code) return code;
   sheet->printBlock.flags &= uint16_t(~kPrintBlockMustWrite);
+  if (own) sheet->fileIdentity = CurrentFileIdentity(sheet->fileSpec);
   return noErr;
 }

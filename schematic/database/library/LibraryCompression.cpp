@@ -140,6 +140,7 @@ OSErr CompressedLibrarySize(const SymbolLibrary& library, int64_t* size) {
 
 OSErr CompressLibrary(SymbolLibrary* library) {
   if (!library->open) return kErrInvalidParameter;
+  if (OSErr asked = MayRewriteLibrary(*library)) return asked;
   StreamRef stream = nullptr;
   OSErr err = OpenUnchangedLibrary(*library, &stream);
   if (err) {
@@ -166,5 +167,6 @@ OSErr CompressLibrary(SymbolLibrary* library) {
   }
   library->header = header;
   library->entries = std::move(entries);
+  RememberLibraryFile(library);
   return noErr;
 }

@@ -8,6 +8,7 @@
 
 #include "kit/ByteOrder.h"
 #include "kit/FailureFrames.h"
+#include "kit/files/ChangedOnDisk.h"
 #include "platform/ui/Alerts.h"
 #include "schematic/database/files/SheetFile.h"
 #include "schematic/database/library/LibrarySymbols.h"
@@ -173,6 +174,7 @@ void Renumber(std::vector<SymbolLibraryEntry>* entries) {
 // the block went.
 OSErr RewriteLibrary(SymbolLibrary* library, const std::vector<SymbolLibraryEntry>& entries,
                      const std::vector<uint8_t>* block, int32_t* offset) {
+  if (OSErr asked = MayRewriteLibrary(*library)) return asked;
   LibraryWriter writer;
   OSErr err = BeginLibraryRewrite(*library, true, &writer);
   if (err) return err;
@@ -188,6 +190,7 @@ OSErr RewriteLibrary(SymbolLibrary* library, const std::vector<SymbolLibraryEntr
   err = FinishLibraryWrite(&writer, stored.data(), int32_t(stored.size()));
   if (err) return err;
   library->header = writer.header;
+  RememberLibraryFile(library);
   return noErr;
 }
 
@@ -215,6 +218,14 @@ OSErr CheckLibraryUnchanged(StreamRef stream, const SymbolLibrary& library) {
   }
   return err;
 }
+
+OSErr MayRewriteLibrary(const SymbolLibrary& library) {
+  return MayReplaceChangedFile(library.spec, library.identity, "the library as this program holds it")
+             ? noErr
+             : kErrCancelled;
+}
+
+void RememberLibraryFile(SymbolLibrary* library) { library->identity = CurrentFileIdentity(library->spec); }
 
 OSErr BeginLibraryRewrite(const SymbolLibrary& library, bool keepBlocks, LibraryWriter* writer) {
   StreamRef source = nullptr;
@@ -378,6 +389,7 @@ OSErr OpenSymbolLibrary(const FSSpec* spec) {
   if (gOpenSymbolLibrary.open && FSSpecPath(gOpenSymbolLibrary.spec) == FSSpecPath(*spec)) return noErr;
   PlbHeader header{};
   std::vector<SymbolLibraryEntry> entries;
+  const FileIdentity identity = CurrentFileIdentity(*spec);
   OSErr err = ReadSymbolLibraryFile(spec, &header, &entries);
   if (err == kErrNotSymbolLibrary) {
     ShowInfoMessage(FileErrorText(err, FSSpecPath(*spec), "opened", kNotSymbolLibraryMessage));
@@ -389,6 +401,7 @@ OSErr OpenSymbolLibrary(const FSSpec* spec) {
   lib.open = true;
   lib.header = header;
   lib.spec = *spec;
+  lib.identity = identity;
   lib.name = SymbolLibraryName(*spec);
   lib.entries = std::move(entries);
   lib.currentOrdinal = lib.entries.empty() ? 0 : 1;

@@ -105,6 +105,9 @@ struct SymbolLibrary {
   bool open = false;
   PlbHeader header{};  // creationTime: the library stamp; endOffset: the append offset
   FSSpec spec{};
+  // The file as it was read or last written: a rewrite over a file someone
+  // else wrote since asks first.
+  FileIdentity identity{};
   std::string name;  // the file name without ".SLB"
   std::vector<SymbolLibraryEntry> entries;
   int16_t currentOrdinal = 0;  // the current library symbol's entry, 0 none
@@ -194,7 +197,14 @@ OSErr WriteLibraryDirectory(SymbolLibrary* library, const std::vector<SymbolLibr
 // stream must still be the library's file as it was read (its stamp, and at
 // least its append offset long); else kErrLibraryDamaged with the reason.
 OSErr CheckLibraryUnchanged(StreamRef stream, const SymbolLibrary& library);
-// Begins the library's new file once its file is checked: its bytes up to
+// Before the library's file is written anew: when someone else wrote it
+// since it was read or last written here, the person is asked whether the
+// library as this program holds it replaces it. kErrCancelled when not.
+OSErr MayRewriteLibrary(const SymbolLibrary& library);
+// Remembers the file as it is now (after it was read or written).
+void RememberLibraryFile(SymbolLibrary* library);
+// Begins the library's new file once its file is checked (the caller asked
+// MayRewriteLibrary first): its bytes up to
 // the append offset copied first (keepBlocks), or nothing, for a file whose
 // blocks are all appended anew.
 OSErr BeginLibraryRewrite(const SymbolLibrary& library, bool keepBlocks, LibraryWriter* writer);

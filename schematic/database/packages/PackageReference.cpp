@@ -7,6 +7,7 @@
 #include "kit/ByteOrder.h"
 #include "kit/FailureFrames.h"
 #include "kit/RecordMaintenance.h"
+#include "platform/core/SafeWrite.h"
 #include "schematic/database/records/SheetRecords.h"
 
 PackageReferenceState gPackageReference;
@@ -584,14 +585,13 @@ OSErr GetPackageClassIds(PackageReferenceState* state, int32_t position, Handle*
 
 // ---- Opening and closing ----
 
-OSErr OpenPackageReferenceFile(const FSSpec* spec, bool readOnly, PackageReferenceState* state) {
-  std::memset(state, 0, sizeof *state);
-  OSErr err = OpenRecordFile(spec, readOnly, &state->file);
-  if (err) {
-    std::memset(state, 0, sizeof *state);
-    return err;
-  }
-  err = ArmFailureFrame([&] {
+namespace {
+
+// The root read (a writable file without one gets one) and an index of the
+// older layout rebuilt, once state->file is open. On failure the file is
+// closed and the state cleared.
+OSErr SetUpPackageReference(bool readOnly, PackageReferenceState* state) {
+  OSErr err = ArmFailureFrame([&] {
     int32_t position = 0, size = 0;
     RaiseFailure(FindRecordById(&state->file, kPackageRootId, &position, &size, true));
     if (position) {
@@ -631,6 +631,50 @@ OSErr OpenPackageReferenceFile(const FSSpec* spec, bool readOnly, PackageReferen
     CloseRecordFile(&state->file, false);
     std::memset(state, 0, sizeof *state);
   }
+  return err;
+}
+
+}  // namespace
+
+OSErr OpenPackageReferenceFile(const FSSpec* spec, bool readOnly, PackageReferenceState* state) {
+  std::memset(state, 0, sizeof *state);
+  OSErr err = OpenRecordFile(spec, readOnly, &state->file);
+  if (err) {
+    std::memset(state, 0, sizeof *state);
+    return err;
+  }
+  return SetUpPackageReference(readOnly, state);
+}
+
+OSErr WritePackageIndexIntoFile(const FSSpec* spec) {
+  int16_t ref = 0;
+  OSErr err = FSpOpenDF(spec, fsRdPerm, &ref);
+  if (err) return err;
+  int32_t length = 0;
+  err = GetEOF(ref, &length);
+  if (!err && length > kMaxPackageFileLength) err = kErrFileTooLarge;
+  Handle bytes = err ? 0 : NewHandle(length);
+  if (!err && !bytes) err = kErrNoMemory;
+  if (!err) err = FSRead(ref, &length, HandleData(bytes));
+  FSClose(ref);
+  // The file's bytes in memory are changed as the file itself would be: the
+  // root and the index added, the class chains linked.
+  StreamRef stream = nullptr;
+  if (!err) err = OpenStream(kStreamBlock, int32_t(bytes), &stream);
+  PackageReferenceState state;
+  std::memset(&state, 0, sizeof state);
+  if (!err) {
+    err = OpenRecordFileOnStream(stream, false, &state.file);
+    if (err) CloseStream(stream);  // the record file owns it only once open
+  }
+  if (!err) err = SetUpPackageReference(false, &state);
+  if (!err) err = ClosePackageReferenceFile(&state);
+  if (!err) {
+    HLock(bytes);
+    err = SafeWriteWholeFile(spec, HandleData(bytes), int32_t(GetHandleSize(bytes)));
+    HUnlock(bytes);
+  }
+  if (bytes) DisposeHandle(bytes);
   return err;
 }
 

@@ -143,6 +143,12 @@ inline bool PackageReferenceIsOpen(const PackageReferenceState* state) { return 
 // Opens the file; a writable file gets a root when it has none, and an index
 // of the older layout is rebuilt at once. The record file's codes are returned.
 OSErr OpenPackageReferenceFile(const FSSpec* spec, bool readOnly, PackageReferenceState* state);
+// Gives a file without an index its index (and a root when it has none), as
+// a writable open and close would, but in memory: the file's bytes are read
+// whole (at most kMaxPackageFileLength), changed there and written back
+// through the safe writer, so the file is the old one or the whole new one.
+constexpr int32_t kMaxPackageFileLength = 64 * 1024 * 1024;
+OSErr WritePackageIndexIntoFile(const FSSpec* spec);
 // A writable file: compacted when the packager asked for it and there is free
 // space, its index rebuilt when it has none, its root written back. Then closed.
 OSErr ClosePackageReferenceFile(PackageReferenceState* state);

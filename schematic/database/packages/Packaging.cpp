@@ -443,8 +443,7 @@ bool SelectPackageFileSpec(const FSSpec* spec) {
     // follows its chains. A file that cannot be written keeps working
     // read-only, its index built in memory at each use.
     ClosePackageReference();
-    PackageReferenceState writable{};
-    if (OpenPackageReferenceFile(spec, false, &writable) == noErr) ClosePackageReferenceFile(&writable);
+    WritePackageIndexIntoFile(spec);
     err = OpenPackageReference(true, spec);
     if (err) {
       TellPackageReferenceFailure(err, *spec);

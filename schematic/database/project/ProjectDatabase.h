@@ -115,6 +115,9 @@ constexpr int32_t kProjectDocumentPrefsSize = 256;
 struct ProjectState {
   bool open = false;
   FSSpec file{};  // the project file
+  // The file as it was read or last written: an update over a file someone
+  // else wrote since asks first.
+  FileIdentity fileIdentity{};
   std::string alias;  // the folder the project file was in when last written ("" none)
   ProjectSettings settings{};
   std::vector<ProjectSheet> sheets;  // slot 0 the placeholder

@@ -11,6 +11,7 @@
 #include "kit/ByteOrder.h"
 #include "kit/ElementArray.h"
 #include "kit/FailureFrames.h"
+#include "kit/files/ChangedOnDisk.h"
 #include "platform/core/SafeWrite.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Folders.h"
@@ -762,8 +763,14 @@ OSErr UpdateProjectFile() {
     TellProjectLocked(gProject.file);
     return kErrAccessDenied;
   }
+  // A project file someone else wrote since it was read or last written here
+  // is replaced only when the person says so, and then wholly by this
+  // project: none of its records is mixed with this one's.
+  const bool changed = FileChangedSince(gProject.file, gProject.fileIdentity);
+  if (changed && ConfirmAlert(ChangedOnDiskQuestion(gProject.file, "this project"), "Replace", "Cancel") != 1)
+    return kErrCancelled;
   Handle old = 0;
-  OSErr err = ReadProjectBytes(&gProject.file, &old);
+  OSErr err = changed ? kErrFileNotFound : ReadProjectBytes(&gProject.file, &old);
   // A file that is gone or cannot be read as a project is made whole again.
   uint8_t flags = gProject.changeFlags;
   if (err) {
@@ -787,6 +794,7 @@ OSErr UpdateProjectFile() {
     ReportSchematicFileError(err, gProject.file, "written");
     return err;
   }
+  gProject.fileIdentity = CurrentFileIdentity(gProject.file);
   SetProjectChangeFlags(0);
   return noErr;
 }
@@ -880,6 +888,9 @@ void SetProjectPrintRecord(Handle printRecord, int16_t outputScale) {
 
 OSErr SaveProjectPrintRecord() {
   if (!gProject.open || !ProjectPageSetupMustBeWritten()) return noErr;
+  // The records are copied from the file as it stands now; a file someone
+  // else wrote since stays theirs for the next update's question.
+  const bool own = FileIdentityKnown(gProject.fileIdentity) && !FileChangedSince(gProject.file, gProject.fileIdentity);
   struct stat before;
   std::string path = FSSpecPath(gProject.file);
   if (::stat(path.c_str(), &before) != 0) return kErrFileNotFound;
@@ -901,6 +912,7 @@ OSErr SaveProjectPrintRecord() {
   }
   const struct timespec times[2] = {before.st_atim, before.st_mtim};
   ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+  if (own) gProject.fileIdentity = CurrentFileIdentity(gProject.file);
   return noErr;
 }
 
@@ -919,12 +931,14 @@ bool CreateProject(const FSSpec* spec) {
     CloseProjectState();
     return false;
   }
+  gProject.fileIdentity = CurrentFileIdentity(file);
   SetProjectChangeFlags(0);
   return true;
 }
 
 bool OpenProject(const FSSpec* spec, bool forceRebuild) {
   if (gProject.open) return false;
+  const FileIdentity identity = CurrentFileIdentity(*spec);
   Handle bytes = 0;
   OSErr err = ReadProjectBytes(spec, &bytes);
   if (err) {
@@ -932,6 +946,7 @@ bool OpenProject(const FSSpec* spec, bool forceRebuild) {
     return false;
   }
   SetUpProjectState(*spec);
+  gProject.fileIdentity = identity;
   bool rebuild = false;
   err = ReadProjectImage(bytes, &rebuild);
   DisposeHandle(bytes);

@@ -444,6 +444,9 @@ struct SheetRecord {
   FSSpec fileSpec;  // all zero for an untitled sheet
   SheetPrintBlock printBlock;
   int64_t sheetDate;  // seconds since 1970; 0 for a new sheet
+  // The file as it was read or last saved: a save over a file someone else
+  // changed since asks first. All zero when none was read or saved.
+  FileIdentity fileIdentity;
   int16_t viewScale;
   int16_t projectSheetNumber;  // 0 outside a project
   uint8_t sheetState[2];

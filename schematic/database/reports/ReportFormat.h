@@ -173,7 +173,10 @@ const CustomReport* FindCustomReport(const ReportFormat& format, int32_t selecti
 // Compiles one format file. Errors in the file are appended to it as comment
 // lines ("<<<<ERROR: ... -> Line n."), counted and told; then, as when the
 // file defines no report kind, *format comes back cleared (sections 0) and
-// the result is 0. A file that cannot be opened for writing gives its error
+// the result is 0. Only a format text (a name ending in ".FRM", no NUL byte)
+// whose owner may write it is written into: for any other file the alert
+// shows the error lines instead and the file stays as it is; a read-only
+// format that compiles is used. A file that cannot be read gives its error
 // code. The process's current folder is left alone.
 OSErr LoadReportFormat(const FSSpec* spec, ReportFormat* format);
 

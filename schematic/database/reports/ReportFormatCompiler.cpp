@@ -3,6 +3,9 @@
 // sections' code words and the custom reports. Errors are counted and
 // appended to the format file as comment lines, through the safe writer (the
 // whole file is written anew with them), once the compilation has ended.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -816,6 +819,35 @@ OSErr AppendErrorLines(const FSSpec* spec, const std::string& lines) {
   return CommitSafeWrite(&write);
 }
 
+// The error lines an alert shows of a file they are not written into.
+constexpr int32_t kShownErrorLines = 20;
+
+// Why compile errors are not appended to the file: "" when they may be, for
+// a format text (a name ending in ".FRM", no NUL byte) its owner may write.
+// Anything else was chosen by mistake (a library, a sheet) or is kept from
+// changes, and is never written into.
+std::string WhyErrorsAreNotWritten(const FSSpec* spec) {
+  std::string name = FSSpecName(*spec);
+  if (!StripFileSuffix(".FRM", name.data())) return "its name does not end in .FRM";
+  int16_t refNum = 0;
+  if (FSpOpenDF(spec, fsRdPerm, &refNum)) return "it cannot be read again";
+  char chunk[4096];
+  bool nul = false;
+  for (;;) {
+    int32_t count = sizeof chunk;
+    OSErr err = FSRead(refNum, &count, chunk);
+    if (std::memchr(chunk, 0, size_t(count))) nul = true;
+    if (err || nul || count == 0) break;
+  }
+  FSClose(refNum);
+  if (nul) return "it is not a format text";
+  struct stat st;
+  if (::stat(FSSpecPath(*spec).c_str(), &st) != 0 || !(st.st_mode & S_IWUSR) ||
+      ::access(FSSpecPath(*spec).c_str(), W_OK) != 0)
+    return "it is read-only";
+  return "";
+}
+
 }  // namespace
 
 const ReportKeyword* ReportKeywords() { return kKeywords; }
@@ -841,12 +873,8 @@ const char* ReportFormatErrorText(int32_t code) {
 
 OSErr LoadReportFormat(const FSSpec* spec, ReportFormat* result) {
   ClearReportFormat(result);
-  // A format file is opened for writing too: its errors are written into it.
   int16_t refNum = 0;
-  OSErr err = FSpOpenDF(spec, fsRdWrPerm, &refNum);
-  if (err) return err;
-  FSClose(refNum);
-  err = FSpOpenDF(spec, fsRdPerm, &refNum);
+  OSErr err = FSpOpenDF(spec, fsRdPerm, &refNum);
   if (err) return err;
 
   auto* compiler = new (std::nothrow) FormatCompileState;
@@ -872,13 +900,36 @@ OSErr LoadReportFormat(const FSSpec* spec, ReportFormat* result) {
   FSClose(refNum);
   (void)parsed;
 
+  std::string unwritten;
   if (!compiler->appended.empty()) {
-    OSErr written = AppendErrorLines(spec, compiler->appended);
-    if (!err) err = written;
+    unwritten = WhyErrorsAreNotWritten(spec);
+    if (unwritten.empty()) {
+      OSErr written = AppendErrorLines(spec, compiler->appended);
+      if (!err) err = written;
+    }
   }
   if (compiler->errorCount > 0) {
-    char text[80];
-    std::snprintf(text, sizeof text, "There were %d errors found in the format file", int(compiler->errorCount));
+    char count[80];
+    std::snprintf(count, sizeof count, "There were %d errors found in the format file", int(compiler->errorCount));
+    std::string text = count;
+    if (!unwritten.empty()) {
+      // The errors are shown here instead, as the lines the file would have got.
+      text += " \"" + FSSpecName(*spec) + "\". They were not written into it, as " + unwritten + ":";
+      const std::string& lines = compiler->appended;
+      int32_t shown = 0;
+      for (size_t at = 0; at < lines.size();) {
+        size_t end = lines.find_first_of("\r\n", at);
+        if (end == std::string::npos) end = lines.size();
+        if (end > at) {
+          if (++shown > kShownErrorLines) {
+            text += "\n...";
+            break;
+          }
+          text += "\n" + lines.substr(at, end - at);
+        }
+        at = end + 1;
+      }
+    }
     ShowAlertMessage(kStopAlert, text);
   }
 

@@ -17,6 +17,7 @@
 #include "schematic/database/eco/EcoSteps.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/database/project/ProjectFile.h"
 #include "schematic/editor/eco/EcoExport.h"
 #include "schematic/editor/eco/EcoLog.h"
 #include "schematic/database/library/SymbolLibrary.h"
@@ -255,6 +256,46 @@ void RevertProjectFromBackups(const EcoSheetSet& set, EcoBackupTable* backups) {
     BindSheetToWindow(sheet, panes, true);
   }
   ShowEcoLog();
+}
+
+EcoBackupTable FindLeftEcoBackups() {
+  EcoBackupTable left;
+  const int32_t count = ProjectSheetCount();
+  for (int32_t s = 1; s <= count; ++s) {
+    FSSpec file{}, copy{};
+    if (!GetProjectSheetFileSpec(s, &file)) continue;
+    char name[32];
+    std::snprintf(name, sizeof name, kEcoBackupName, int(s));
+    if (FSMakeFSSpec(file.folder, name, &copy) != noErr || !FSpExists(&copy)) continue;
+    // A copy of another project's sheet of that number is not this sheet's.
+    StoredSheetPart sheetHead{}, copyHead{};
+    if (ReadSheetFileStamp(&copy, &copyHead) != noErr || ReadSheetFileStamp(&file, &sheetHead) != noErr ||
+        copyHead.drawingNumber != sheetHead.drawingNumber)
+      continue;
+    left.copies.resize(size_t(count) + 1);
+    left.made.resize(size_t(count) + 1, false);
+    left.copies[size_t(s)] = copy;
+    left.made[size_t(s)] = true;
+  }
+  return left;
+}
+
+bool OfferLeftEcoBackups() {
+  EcoBackupTable left = FindLeftEcoBackups();
+  if (left.made.empty()) return false;
+  if (!ConfirmAlert(kEcoLeftBackupsQuestion, "Restore", "Keep")) {
+    DeleteEcoBackups(&left);
+    return true;
+  }
+  const std::vector<FSSpec> copies = left.copies;
+  const std::vector<bool> made = left.made;
+  RevertProjectFromBackups(CollectProjectSheetSet(), &left);
+  for (size_t s = 1; s < made.size(); ++s)
+    if (made[s] && FSpExists(&copies[s]))
+      ShowAlertMessage(kStopAlert, "Could not restore " + SheetFileText(int32_t(s)) +
+                                       "; its copy from before the ECO import is kept as " + FSSpecPath(copies[s]) +
+                                       ".");
+  return true;
 }
 
 // ---- Failed changes ------------------------------------------------------------------------
@@ -669,6 +710,8 @@ void ImportSchematicEco() {
   FSSpec source{};
   if (!EcoSourceName(&run.single, &name, &source)) return;
   run.project = run.single == nullptr;
+  // Copies an earlier import left behind are settled before this one makes its own.
+  if (run.project) OfferLeftEcoBackups();
 
   RegisterEcoFileType();
   FileDialogRequest request;
@@ -695,32 +738,35 @@ void ImportSchematicEco() {
   run.options = options.options;
   run.preview = (run.options & kEcoOptionPreview) != 0;
   gEcoLastImport = EcoRememberedImport{true, run.options, run.single, FSSpecPath(ecoFile)};
+  RunEcoImport(&run, name, ecoFile);
+}
 
+void RunEcoImport(EcoImportRun* run, const std::string& name, const FSSpec& ecoFile) {
   bool ruleErrors = false, failed = false;
   const OSErr err = ArmFailureFrame([&] {
-    if (!run.project && !run.preview && SheetIsModified(run.single)) {
-      if (ConfirmAlert(kEcoSaveSheetQuestion, "Yes", "No") && !SaveDocument(run.single, kSheetDocument, false))
+    if (!run->project && !run->preview && SheetIsModified(run->single)) {
+      if (ConfirmAlert(kEcoSaveSheetQuestion, "Yes", "No") && !SaveDocument(run->single, kSheetDocument, false))
         RaiseFailure(kErrCancelled);
     }
-    run.singleSaved = !run.project && SheetHasFile(run.single) && !SheetIsModified(run.single);
-    if (run.project) {
-      run.sheets = CollectProjectSheetSet();
-      if (!run.preview)
-        if (OSErr saved = BackupSheetsForEco(run.sheets, &run.backups, false)) RaiseFailure(saved);
+    run->singleSaved = !run->project && SheetHasFile(run->single) && !SheetIsModified(run->single);
+    if (run->project) {
+      run->sheets = CollectProjectSheetSet();
+      if (!run->preview)
+        if (OSErr saved = BackupSheetsForEco(run->sheets, &run->backups, false)) RaiseFailure(saved);
     }
-    ImportFromFile(&run, name, ecoFile, &ruleErrors, &failed);
-    WriteResult(&run, ruleErrors, failed);
+    ImportFromFile(run, name, ecoFile, &ruleErrors, &failed);
+    WriteResult(run, ruleErrors, failed);
   });
   if (err) {
-    EndEcoSheet(&run, true);
-    if (run.changesMade) RevertEcoImport(&run);
+    EndEcoSheet(run, true);
+    if (run->changesMade) RevertEcoImport(run);
     if (gEcoLog.window) WriteEcoLogLine("", "ECO Aborted.", true);
   }
   // What is left to tell is the ECO file's: its data stopped the import.
   if (err && err != kErrNoMemory && err != kErrCancelled) {
     ReportSchematicFileError(err, ecoFile, "imported");
-    EndEcoImport(&run, kErrCancelled);
+    EndEcoImport(run, kErrCancelled);
     return;
   }
-  EndEcoImport(&run, err);
+  EndEcoImport(run, err);
 }

@@ -104,6 +104,21 @@ void RevertProjectFromBackups(const EcoSheetSet& set, EcoBackupTable* backups);
 // Removes the copies that are left.
 void DeleteEcoBackups(EcoBackupTable* backups);
 
+// The copies an import that never ended (the program was killed between two
+// sheets' saves) left beside the open project's sheets: sheet s's copy under
+// the backup name of s in the sheet file's folder, taken only when it is a
+// copy of that sheet (the same drawing number in its header). Empty when
+// there is none.
+EcoBackupTable FindLeftEcoBackups();
+// When such copies are there: the person is told and chooses to restore the
+// sheets from them (as an import's revert does) or keep the sheets as they
+// are; the copies are gone after the answer (a copy that cannot be put back
+// is kept, and named). False when there were none.
+bool OfferLeftEcoBackups();
+inline constexpr const char kEcoLeftBackupsQuestion[] =
+    "An ECO import into this project was cut short: some of its sheets may hold the import's changes and others "
+    "not. Restore the sheets from the copies made before the import, or keep them as they are?";
+
 // One import: what it opened and loaded, the project's sheets as they were,
 // the copies, the two states, and what it did.
 struct EcoImportRun {
@@ -149,3 +164,8 @@ void LogFailedChange(std::string_view message, std::string_view text, bool* fail
 bool EcoStatesDiffer(const EcoContext* current, const EcoContext* file, bool componentsOnly);
 
 void ImportSchematicEco();
+// What the command does once its dialogs are answered: run->file holds the
+// ECO file (ecoFile) read whole, and run->project (or run->single), the
+// options and preview are set. The sheets are saved and copied, the changes
+// applied sheet by sheet, the result logged and the run ended.
+void RunEcoImport(EcoImportRun* run, const std::string& name, const FSSpec& ecoFile);

@@ -218,6 +218,8 @@ bool OpenProjectWithWindow(const FSSpec* file) {
   const bool rebuild = IsKeyDown(kVKControl) || (GetModifierKeys() & kEventControl);
   if (rebuild) MessageBeep(0);
   if (!OpenProject(file, rebuild)) return false;
+  // An ECO import cut short in it is told now, before the sheets are worked on.
+  OfferLeftEcoBackups();
   // A preview's options are lent only to an import of the same file into the
   // same design: a project now opened is another design.
   gEcoLastImport = EcoRememberedImport{};

@@ -4,7 +4,9 @@
 // and hidden-name sets that grow with their names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -291,11 +293,31 @@ TEST_F(PackagingOnASheet, WithoutPinSwapsOrAReferenceFileNothingChanges) {
 TEST_F(PackagingOnASheet, ChoosingAReferenceFileWithoutAnIndexWritesOneIntoIt) {
   std::vector<Package> library = {Pkg4("7400", 10), Pkg4("7404", 20)};
   FSSpec spec = WriteLibrary(library, IndexForm::kNone);
+  // What a writable open and close would leave in the file, on a copy.
+  WriteWholeFile(scratch_.File("copy.QPK"), ReadWholeFile(scratch_.File("lib.QPK")));
+  FSSpec copy;
+  FSMakeFSSpec(scratch_.Path(), "copy.QPK", &copy);
+  PackageReferenceState writable{};
+  ASSERT_EQ(OpenPackageReferenceFile(&copy, false, &writable), noErr);
+  ASSERT_EQ(ClosePackageReferenceFile(&writable), noErr);
+  FileIdentity before;
+  ASSERT_EQ(FSpGetFileIdentity(&spec, &before), noErr);
+
   ASSERT_TRUE(SelectPackageFileSpec(&spec));
   EXPECT_NE(gPackageReference.root.indexPosition, 0u);
   EXPECT_EQ(gPackageReference.root.indexCount, 2u);
   std::string bytes = ReadWholeFile(scratch_.File("lib.QPK"));
   EXPECT_EQ(bytes[gPackageReference.root.indexPosition - 6], char(kPackageIndexId));
+  EXPECT_EQ(bytes, ReadWholeFile(scratch_.File("copy.QPK")));
+  // Through the safe writer: a new file took the name, nothing is left beside it.
+  FileIdentity after;
+  ASSERT_EQ(FSpGetFileIdentity(&spec, &after), noErr);
+  EXPECT_NE(after.inode, before.inode);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(scratch_.Path()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"copy.QPK", "lib.QPK"}));
 }
 
 TEST_F(PackagingOnASheet, SwappingTwoSectionsExchangesTheirLinksAndPins) {

@@ -360,19 +360,56 @@ TEST_F(ReportFormatCompilerTest, AppendedLinesFollowTheFilesLineEndsAndAreCommen
   EXPECT_EQ(after_, "_NETLIST\r_HEADER\r_\r" + ErrorLines({{7, 3}}, "\r"));
 }
 
-TEST_F(ReportFormatCompilerTest, AFileThatCannotBeWrittenIsNotCompiled) {
+// Errors go into a format text its owner may write, and nowhere else: a file
+// chosen by mistake (another name, NUL bytes) or a read-only one is left byte
+// for byte and the errors are shown instead; a read-only format that compiles
+// is used.
+TEST_F(ReportFormatCompilerTest, ErrorsAreWrittenOnlyIntoAWritableFormatText) {
   FSSpec missing;
   FSMakeFSSpecFromPath(scratch_.File("MISSING.FRM"), &missing);
   EXPECT_EQ(LoadReportFormat(&missing, &format_), kErrFileNotFound);
   EXPECT_EQ(format_.sections, 0u);
-  if (geteuid() == 0) return;  // the owner of everything can write anything
-  const std::string text = "_NETLIST\n_HEADER\n{NOPE}\n";
-  testing_platform::WriteWholeFile(scratch_.File("LOCKED.FRM"), text);
-  ASSERT_EQ(chmod(scratch_.File("LOCKED.FRM").c_str(), 0444), 0);
-  FSSpec locked;
-  FSMakeFSSpecFromPath(scratch_.File("LOCKED.FRM"), &locked);
-  EXPECT_EQ(LoadReportFormat(&locked, &format_), kErrAccessDenied);
-  EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("LOCKED.FRM")), text);
+
+  const std::string bad = "_NETLIST\n_HEADER\n{NOPE}\n";
+  const std::string good = "_NETLIST\n_HEADER\nx\n";
+  const struct {
+    const char* name;
+    std::string text;
+    mode_t mode;
+    const char* why;  // nullptr: the errors are appended
+  } cases[] = {
+      {"OWN.FRM", bad, 0644, nullptr},
+      {"lower.frm", bad, 0644, nullptr},
+      {"Parts.SLB", bad, 0644, "its name does not end in .FRM"},
+      {"BINARY.FRM", bad + std::string("< \0\x01\n", 5), 0644, "it is not a format text"},
+      {"LOCKED.FRM", bad, 0444, "it is read-only"},
+      {"READONLY.FRM", good, 0444, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DisposeReportFormat(&format_);
+    path_ = scratch_.File(c.name);
+    testing_platform::WriteWholeFile(path_, c.text);
+    ASSERT_EQ(chmod(path_.c_str(), c.mode), 0);
+    ASSERT_EQ(CompileAgain(), noErr);
+    if (c.text == good) {
+      EXPECT_NE(format_.sections, 0u) << "a read-only format that compiles is used";
+      EXPECT_TRUE(alerts_.empty());
+      EXPECT_EQ(after_, c.text);
+      continue;
+    }
+    EXPECT_EQ(format_.sections, 0u);
+    ASSERT_EQ(alerts_.size(), 1u);
+    if (!c.why) {
+      EXPECT_EQ(after_, c.text + ErrorLines({{3, 3}}));
+      EXPECT_EQ(alerts_[0], "There were 1 errors found in the format file");
+      continue;
+    }
+    EXPECT_EQ(after_, c.text) << "left byte for byte";
+    EXPECT_EQ(alerts_[0], std::string("There were 1 errors found in the format file \"") + c.name +
+                              "\". They were not written into it, as " + c.why + ":\n" +
+                              "<<<<ERROR: " + ReportFormatErrorText(3) + " -> Line 3.");
+  }
 }
 
 }  // namespace

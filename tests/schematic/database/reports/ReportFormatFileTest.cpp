@@ -1,7 +1,8 @@
 // The Select Format File dialog: a good format becomes the current one and
 // is marked for the preferences; a cancelled dialog or a file with errors
-// leaves the current format as it was. Until a format was chosen, the dialog
-// opens on the formats shipped in the folder "Formats" beside the program.
+// leaves the current format as it was; a file that is no format is not
+// written into. Until a format was chosen, the dialog opens on the formats
+// shipped in the folder "Formats" beside the program.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,6 +15,7 @@
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/reports/ReportFormat.h"
 #include "suite/settings/PreferencesFile.h"
+#include "tests/schematic/support/SheetFixtures.h"
 
 namespace {
 
@@ -85,6 +87,26 @@ TEST_F(ReportFormatFileTest, TheFirstChoiceOpensOnTheFormatsShippedBesideTheProg
   ChooseReportFormatFile();
   EXPECT_EQ(CurrentName(), "Own");
 
+  EXPECT_TRUE(files_.Clean()) << files_.Report();
+}
+
+// A symbol library chosen by mistake among all files is compiled, its errors
+// shown, and it stays a library: nothing is written into it.
+TEST_F(ReportFormatFileTest, AFileThatIsNoFormatChosenByMistakeIsNotWrittenInto) {
+  const std::string path = scratch_.File("Parts.SLB");
+  ASSERT_TRUE(sheet_fixture::WriteTestLibrary(path, {"NAND", "NOR"}));
+  const std::string before = testing_platform::ReadWholeFile(path);
+  files_.OpenFile(path).ExpectPrompt("Select Format File");
+  ChooseReportFormatFile();
+  EXPECT_EQ(testing_platform::ReadWholeFile(path), before);
+  EXPECT_EQ(sheet_fixture::LibraryEntryNames(path), (std::vector<std::string>{"NAND", "NOR"}));
+  EXPECT_EQ(gReportFormat.sections, 0u);
+  ASSERT_FALSE(presenter_.Messages().empty());
+  const std::string& shown = presenter_.Messages()[0].request.text;
+  EXPECT_NE(shown.find(" errors found in the format file \"Parts.SLB\". They were not written into it, as its "
+                       "name does not end in .FRM:\n<<<<ERROR: "),
+            std::string::npos)
+      << shown;
   EXPECT_TRUE(files_.Clean()) << files_.Report();
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -399,6 +400,62 @@ TEST_F(EcoImportTest, ASheetTheImportLoadsIsSavedWhenChangedAndUnloadedAgain) {
     EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("b.SCM")) == b, failed) << failed;
   }
   EXPECT_EQ(run.sheetNumber, 0);
+}
+
+// An import killed between two sheets' saves leaves one sheet changed and its
+// copy from before beside it. The next open of the project, or the next
+// import, tells and offers the revert; the copies go with the answer. A copy
+// of another drawing under that name is no copy of the sheet.
+TEST_F(EcoImportTest, CopiesLeftByAnImportCutShortAreSettledAtTheNextOpenOrImport) {
+  for (const bool atImport : {false, true}) {
+    for (const bool restore : {false, true}) {
+      SCOPED_TRACE(std::string(atImport ? "import" : "open") + (restore ? ", restore" : ", keep"));
+      MakeProject({"a.SCM", "b.SCM"});
+      const std::string before = testing_platform::ReadWholeFile(scratch_.File("b.SCM"));
+      // What the import had done when it was killed: the copy made, b.SCM saved changed.
+      testing_platform::WriteWholeFile(scratch_.File("ZQ_ECOBK.002"), before);
+      SheetRecord* changed = nullptr;
+      FSSpec b = SpecOf("b.SCM");
+      ASSERT_EQ(OpenSchematicFile(&b, 0, &changed), noErr);
+      changed->stored.lineWidth = uint16_t(changed->stored.lineWidth + 1);
+      ASSERT_TRUE(SafeSaveSchematic(changed, &b, false));
+      DisposeSheetRecord(changed);
+      const std::string after = testing_platform::ReadWholeFile(scratch_.File("b.SCM"));
+      ASSERT_NE(after, before);
+      // Under sheet 1's copy name, a sheet of another drawing.
+      FSSpec other = SpecOf("ZQ_ECOBK.001");
+      SheetRecord* another = nullptr;
+      FSSpec a = SpecOf("a.SCM");
+      ASSERT_EQ(OpenSchematicFile(&a, 0, &another), noErr);
+      another->stored.drawingNumber += 1000;
+      ASSERT_TRUE(SafeSaveSchematic(another, &other, false));
+      DisposeSheetRecord(another);
+      const std::string foreign = testing_platform::ReadWholeFile(scratch_.File("ZQ_ECOBK.001"));
+
+      presenter_.ExpectDialog(kConfirmAlertDialog).ExpectText(3, kEcoLeftBackupsQuestion).Hit(restore ? 1 : 2);
+      if (atImport) {
+        files_.CancelFileDialog();
+        EXPECT_EQ(DoMenuCommandId(nullptr, kImportEcoCommand), 1);
+      } else {
+        ASSERT_TRUE(CloseCurrentProject());
+        const FSSpec project = SpecOf("p.SPR");
+        ASSERT_TRUE(OpenProjectWithWindow(&project));
+      }
+      EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+      EXPECT_TRUE(files_.Clean()) << files_.Report();
+      EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("b.SCM")), restore ? before : after);
+      FSSpec copy = SpecOf("ZQ_ECOBK.002");
+      EXPECT_FALSE(FSpExists(&copy));
+      EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("ZQ_ECOBK.001")), foreign);
+      // Settled: nothing is asked again.
+      ASSERT_TRUE(CloseCurrentProject());
+      const FSSpec project = SpecOf("p.SPR");
+      ASSERT_TRUE(OpenProjectWithWindow(&project));
+      EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+      ASSERT_TRUE(CloseCurrentProject());
+      for (const char* name : {"a.SCM", "b.SCM", "p.SPR", "ZQ_ECOBK.001"}) std::remove(scratch_.File(name).c_str());
+    }
+  }
 }
 
 TEST_F(EcoImportTest, ModifiedSheetsMustBeSavedAndADeclineCancels) {
