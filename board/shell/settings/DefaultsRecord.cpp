@@ -1,7 +1,6 @@
 #include "board/shell/settings/DefaultsRecord.h"
 
 #include <cstring>
-#include <type_traits>
 
 #include "board/shell/settings/GeneratorSettings.h"
 #include "kit/BitStrings.h"
@@ -32,6 +31,15 @@ void PatternFromHex(const char* text, uint8_t pattern[8]) {
   auto digit = [](char c) { return c <= '9' ? c - '0' : c - 'A' + 10; };
   for (int i = 0; i < 8; ++i)
     pattern[i] = uint8_t(digit(text[2 * i]) << 4 | digit(text[2 * i + 1]));
+}
+
+void CopyName(const NameEntry& from, Handle fromPool, NameEntry* to, Handle toPool) {
+  Str255 name;
+  name[0] = 0;
+  if (fromPool) GetNameEntryPString(from, fromPool, name);
+  NameEntry entry;
+  InternNameEntry(name, &entry, toPool);
+  *to = entry;
 }
 
 }  // namespace
@@ -318,72 +326,15 @@ void InitGlobalDefaults() {
 
 // ---- Copies between the defaults and a design ----------------------------------
 
-namespace {
-
-// A field of the defaults and its counterpart in a design. The defaults keep
-// some 16-bit design words as 32-bit ones: the design takes the low 16 bits.
-template <class To, class From>
-void CopyField(To& to, const From& from) {
-  if constexpr (std::is_array_v<To>) {
-    static_assert(sizeof to == sizeof from);
-    std::memcpy(to, from, sizeof to);
-  } else {
-    to = To(from);
-  }
-}
-
-// The settings the defaults and a design share, field by field (defaults
-// first): the one list both copies walk. What travels one way only (the
-// tools, the view sets, the names) the copies do themselves.
-template <class Defaults, class Design, class Visit>
-void EachSharedSetting(Defaults& d, Design& g, Visit visit) {
-  visit(d.defaultViaOD, g.defaultViaOD);
-  visit(d.defaultViaID, g.defaultViaID);
-  visit(d.defaultViaLayer, g.defaultViaLayer);
-  visit(d.plotOptionBits, g.plotOptionBits);
-  visit(d.windowSettings, g.windowSettings);
-  visit(d.padGap, g.padGap);
-  visit(d.layerAttributes, g.layerAttributes);
-  visit(d.secondLayerWords, g.secondLayerWords);
-  visit(d.allowedTraceLayers, g.allowedTraceLayers);
-  visit(d.minimumAnnularRing, g.minimumAnnularRing);
-  visit(d.plotOrigin, g.plotOrigin);
-  visit(d.plotCompensationX, g.plotCompensation[0]);
-  visit(d.plotCompensationY, g.plotCompensation[1]);
-  visit(d.datums, g.datums);
-  visit(d.printSettings, g.printSettings);
-  visit(d.elementDrawStyle, g.elementDrawStyle);
-  visit(d.textSettings[0], g.textSettings[0]);
-  visit(d.textSettings[1], g.textSettings[1]);
-  visit(d.textSize, g.textSize);
-  visit(d.settingBytes[0], g.settingBytes[0]);
-  visit(d.settingBytes[1], g.settingBytes[1]);
-  visit(d.toolLineWidth, g.toolLineWidth);
-  visit(d.snapToGridFlag, g.snapToGridFlag);
-  visit(d.gridShown, g.gridShown);
-  visit(d.rulersShown, g.rulersShown);
-  visit(d.reserved1029, g.reserved61);
-  visit(d.trackGridStep, g.trackGridStep);
-  visit(d.placeGridStep, g.placeGridStep);
-  visit(d.usePlaceGrid, g.usePlaceGrid);
-  visit(d.reserved1039, g.reserved71);
-  visit(d.defaultDrillLayer, g.defaultDrillLayer);
-  visit(d.defaultOutlineLayer, g.defaultOutlineLayer);
-  visit(d.defaultPowerMaskLayer, g.defaultPowerMaskLayer);
-  visit(d.defaultSolderMaskLayer, g.defaultSolderMaskLayer);
-  visit(d.diagonalSpokes, g.diagonalSpokes);
-  visit(d.hideThermalRats, g.hideThermalRats);
-  visit(d.showPrintDialogs, g.showPrintDialogs);
-  visit(d.showPlotDialogs, g.showPlotDialogs);
-  visit(d.layerDisplay, g.layerDisplayTable);
-}
-
-}  // namespace
-
 void CopyDefaultsToDesign(DesignRecord* g) {
   const DefaultsRecord* d = gDesignDefaults;
   if (!d || !g) return;
-  EachSharedSetting(*d, *g, [](const auto& from, auto& to) { CopyField(to, from); });
+  g->defaultViaOD = int16_t(d->defaultViaOD);
+  g->defaultViaID = int16_t(d->defaultViaID);
+  g->defaultViaLayer = d->defaultViaLayer;
+  g->plotOptionBits = d->plotOptionBits;
+  g->windowSettings = d->windowSettings;
+  g->padGap = int16_t(d->padGap);
   for (int16_t i = 0; i < kToolSlots; ++i) {
     if (i < kToolsOffered) {
       g->fabTools[i] = d->fabTools[i];
@@ -393,9 +344,41 @@ void CopyDefaultsToDesign(DesignRecord* g) {
       g->checkTools[i] = {};
     }
   }
-  // Both view sets of the design take the defaults' view.
-  CopyField(g->visibleLayers, d->viewLayers);
-  CopyField(g->visibleLayers2, d->viewLayers);
+  std::memcpy(g->layerAttributes, d->layerAttributes, sizeof g->layerAttributes);
+  std::memcpy(g->secondLayerWords, d->secondLayerWords, sizeof g->secondLayerWords);
+  std::memcpy(g->allowedTraceLayers, d->allowedTraceLayers, sizeof g->allowedTraceLayers);
+  g->minimumAnnularRing = int16_t(d->minimumAnnularRing);
+  std::memcpy(g->visibleLayers, d->viewLayers, sizeof g->visibleLayers);
+  std::memcpy(g->visibleLayers2, d->viewLayers, sizeof g->visibleLayers2);
+  g->plotOrigin = d->plotOrigin;
+  g->plotCompensation[0] = int16_t(d->plotCompensationX);
+  g->plotCompensation[1] = int16_t(d->plotCompensationY);
+  std::memcpy(g->datums, d->datums, sizeof g->datums);
+  g->printSettings = d->printSettings;
+  g->elementDrawStyle = d->elementDrawStyle;
+  g->textSettings[0] = d->textSettings[0];
+  g->textSettings[1] = d->textSettings[1];
+  g->textSize = d->textSize;
+  g->settingBytes[0] = d->settingBytes[0];
+  g->settingBytes[1] = d->settingBytes[1];
+  g->toolLineWidth = d->toolLineWidth;
+  g->snapToGridFlag = d->snapToGridFlag;
+  g->gridShown = d->gridShown;
+  g->rulersShown = d->rulersShown;
+  g->reserved61 = d->reserved1029;
+  g->trackGridStep = d->trackGridStep;
+  g->placeGridStep = d->placeGridStep;
+  g->usePlaceGrid = d->usePlaceGrid;
+  std::memcpy(g->reserved71, d->reserved1039, sizeof g->reserved71);
+  g->defaultDrillLayer = d->defaultDrillLayer;
+  g->defaultOutlineLayer = d->defaultOutlineLayer;
+  g->defaultPowerMaskLayer = d->defaultPowerMaskLayer;
+  g->defaultSolderMaskLayer = d->defaultSolderMaskLayer;
+  g->diagonalSpokes = d->diagonalSpokes;
+  g->hideThermalRats = d->hideThermalRats;
+  g->showPrintDialogs = d->showPrintDialogs;
+  g->showPlotDialogs = d->showPlotDialogs;
+  g->layerDisplayTable = d->layerDisplay;
   g->displayMode = d->layerDisplay.displayMode;
 }
 
@@ -403,28 +386,66 @@ void CopyDefaultNamesToDesign(DesignRecord* g) {
   const DefaultsRecord* d = gDesignDefaults;
   if (!d || !g) return;
   for (int16_t i = 0; i < kToolSlots; ++i) {
-    CopyNameBetweenBlocks(d->dataLayerNames[i], d->namePool, &g->dataLayerNames[i], g->labelPool);
-    CopyNameBetweenBlocks(d->fabToolNames[i], d->namePool, &g->fabToolNames[i], g->labelPool);
-    CopyNameBetweenBlocks(d->checkToolNames[i], d->namePool, &g->checkToolNames[i], g->labelPool);
+    CopyName(d->dataLayerNames[i], d->namePool, &g->dataLayerNames[i], g->labelPool);
+    CopyName(d->fabToolNames[i], d->namePool, &g->fabToolNames[i], g->labelPool);
+    CopyName(d->checkToolNames[i], d->namePool, &g->checkToolNames[i], g->labelPool);
   }
 }
 
 void CopyDesignSettingsToDefaults(const DesignRecord* g) {
   DefaultsRecord* d = gDesignDefaults;
   if (!d || !g) return;
-  EachSharedSetting(*d, *g, [](auto& to, const auto& from) { CopyField(to, from); });
+  d->defaultViaOD = g->defaultViaOD;
+  d->defaultViaID = g->defaultViaID;
+  d->defaultViaLayer = g->defaultViaLayer;
+  d->plotOptionBits = g->plotOptionBits;
+  d->windowSettings = g->windowSettings;
+  d->padGap = g->padGap;
   for (int16_t i = 0; i < kToolsOffered; ++i) {
     d->fabTools[i] = g->fabTools[i];
     d->checkTools[i] = g->checkTools[i];
   }
-  CopyField(d->viewLayers, g->visibleLayers);
-  CopyField(d->viewLayers2, g->visibleLayers2);
+  std::memcpy(d->layerAttributes, g->layerAttributes, sizeof d->layerAttributes);
+  std::memcpy(d->secondLayerWords, g->secondLayerWords, sizeof d->secondLayerWords);
+  std::memcpy(d->allowedTraceLayers, g->allowedTraceLayers, sizeof d->allowedTraceLayers);
+  d->minimumAnnularRing = g->minimumAnnularRing;
+  std::memcpy(d->viewLayers, g->visibleLayers, sizeof d->viewLayers);
+  std::memcpy(d->viewLayers2, g->visibleLayers2, sizeof d->viewLayers2);
+  d->plotOrigin = g->plotOrigin;
+  d->plotCompensationX = g->plotCompensation[0];
+  d->plotCompensationY = g->plotCompensation[1];
+  std::memcpy(d->datums, g->datums, sizeof d->datums);
+  d->printSettings = g->printSettings;
+  d->elementDrawStyle = g->elementDrawStyle;
+  d->textSettings[0] = g->textSettings[0];
+  d->textSettings[1] = g->textSettings[1];
+  d->textSize = g->textSize;
+  d->settingBytes[0] = g->settingBytes[0];
+  d->settingBytes[1] = g->settingBytes[1];
+  d->toolLineWidth = g->toolLineWidth;
+  d->snapToGridFlag = g->snapToGridFlag;
+  d->gridShown = g->gridShown;
+  d->rulersShown = g->rulersShown;
+  d->reserved1029 = g->reserved61;
+  d->trackGridStep = g->trackGridStep;
+  d->placeGridStep = g->placeGridStep;
+  d->usePlaceGrid = g->usePlaceGrid;
+  std::memcpy(d->reserved1039, g->reserved71, sizeof d->reserved1039);
+  d->defaultDrillLayer = g->defaultDrillLayer;
+  d->defaultOutlineLayer = g->defaultOutlineLayer;
+  d->defaultPowerMaskLayer = g->defaultPowerMaskLayer;
+  d->defaultSolderMaskLayer = g->defaultSolderMaskLayer;
+  d->diagonalSpokes = g->diagonalSpokes;
+  d->hideThermalRats = g->hideThermalRats;
+  d->showPrintDialogs = g->showPrintDialogs;
+  d->showPlotDialogs = g->showPlotDialogs;
+  d->layerDisplay = g->layerDisplayTable;
 
   if (!d->namePool) d->namePool = NewDefaultsNamePool();
   for (int16_t i = 0; i < kToolSlots; ++i) {
-    CopyNameBetweenBlocks(g->dataLayerNames[i], g->labelPool, &d->dataLayerNames[i], d->namePool);
+    CopyName(g->dataLayerNames[i], g->labelPool, &d->dataLayerNames[i], d->namePool);
     if (i >= kToolsOffered) continue;
-    CopyNameBetweenBlocks(g->fabToolNames[i], g->labelPool, &d->fabToolNames[i], d->namePool);
-    CopyNameBetweenBlocks(g->checkToolNames[i], g->labelPool, &d->checkToolNames[i], d->namePool);
+    CopyName(g->fabToolNames[i], g->labelPool, &d->fabToolNames[i], d->namePool);
+    CopyName(g->checkToolNames[i], g->labelPool, &d->checkToolNames[i], d->namePool);
   }
 }
