@@ -123,9 +123,17 @@ void AppInit() {
   GetDefaultFileSpec(&gAppFolderSpec);
   if (MenuRef fonts = GetMenuHandle(kFontMenuId)) ExpandFontsItem(fonts);
   BuildFontTable();
-  if (!gDesignDefaults)
+  // A second start-up in one process (the start-up tests) finds the
+  // defaults' name pool made: it is kept, not dropped.
+  StringPool pool = 0;
+  if (gDesignDefaults)
+    pool = gDesignDefaults->namePool;
+  else
     gDesignDefaults = reinterpret_cast<DefaultsRecord*>(NewPtr(kDefaultsRecordSize));
-  if (gDesignDefaults) std::memset(gDesignDefaults, 0, kDefaultsRecordSize);
+  if (gDesignDefaults) {
+    std::memset(gDesignDefaults, 0, kDefaultsRecordSize);
+    gDesignDefaults->namePool = pool;
+  }
   ResetDesignGlobals();
   InitSineTable();
   InitStrokeFont();
