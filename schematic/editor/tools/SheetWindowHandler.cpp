@@ -42,7 +42,7 @@
 #include "schematic/editor/tools/SheetTextTool.h"
 #include "schematic/editor/tools/SheetTools.h"
 #include "schematic/editor/undo/SheetUndo.h"
-#include "schematic/editor/tools/SheetTrackers.h"
+#include "schematic/editor/tools/SheetWireDrag.h"
 #include "schematic/editor/tools/ToolTracking.h"
 #include "schematic/editor/windows/SelectionHilite.h"
 #include "schematic/editor/windows/SheetOverlay.h"

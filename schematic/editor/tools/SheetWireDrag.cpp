@@ -1,4 +1,4 @@
-#include "schematic/editor/tools/SheetTrackers.h"
+#include "schematic/editor/tools/SheetWireDrag.h"
 
 #include <algorithm>
 #include <cstdlib>
