@@ -15,7 +15,7 @@
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/tools/SheetTools.h"
-#include "schematic/editor/tools/SheetWireDrag.h"
+#include "schematic/editor/tools/SheetSelectionTool.h"
 #include "schematic/editor/tools/ToolTracking.h"
 
 using namespace tool_tracking;

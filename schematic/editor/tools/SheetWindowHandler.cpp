@@ -39,9 +39,11 @@
 #include "schematic/editor/editing/SheetPinTexts.h"
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/tools/SheetPalette.h"
+#include "schematic/editor/tools/SheetSelectionTool.h"
 #include "schematic/editor/tools/SheetTextTool.h"
 #include "schematic/editor/tools/SheetTools.h"
 #include "schematic/editor/undo/SheetUndo.h"
+#include "schematic/editor/tools/SheetBusDrag.h"
 #include "schematic/editor/tools/SheetWireDrag.h"
 #include "schematic/editor/tools/ToolTracking.h"
 #include "schematic/editor/windows/SelectionHilite.h"
@@ -648,147 +650,6 @@ void TrackWireStubDirection(SheetRecord* sheet, Point point, SheetNet* net, Shee
   sheet->currentNet = net;
   sheet->currentWire = node->wireSlots[direction - 1];
   if (sheet->currentWire) InvalSheetRect(sheet, sheet->currentWire->bounds, 4);
-}
-
-SheetComponent* FindComponentAtPoint(SheetComponent* first, Point p, int16_t tolerance) {
-  for (SheetComponent* c = first; c; c = c->next) {
-    Rect b = c->stored.bounds;
-    InsetRect(&b, int16_t(-tolerance), int16_t(-tolerance));
-    if (p.h >= b.left && p.h <= b.right && p.v >= b.top && p.v <= b.bottom) return c;
-  }
-  return nullptr;
-}
-
-void DragSheetSelection(SheetRecord* sheet, SheetComponent* component, Point start) {
-  WindowRef window = WindowOfSheet(sheet);
-  SelectionHilite* hilite = SheetHilite(sheet);
-  if (!window || !hilite) return;
-  Rect b{};
-  GetHiliteBounds(hilite, &b);
-  b.left = std::max(b.left, kDrawingArea.left), b.top = std::max(b.top, kDrawingArea.top);
-  b.right = std::min(b.right, kDrawingArea.right), b.bottom = std::min(b.bottom, kDrawingArea.bottom);
-  // The mouse may range so far that the selection never leaves the drawing area.
-  const Rect limit{int16_t(start.v - b.top), int16_t(start.h - b.left), int16_t(kDrawingArea.bottom + start.v - b.bottom),
-                   int16_t(kDrawingArea.right + start.h - b.right)};
-  Point offset{0, 0};
-  bool shown = false;
-  const bool stayed = FollowMouse(sheet, [&](Point p) {
-    p.h = std::clamp(p.h, limit.left, std::max(limit.left, limit.right));
-    p.v = std::clamp(p.v, limit.top, std::max(limit.top, limit.bottom));
-    SnapSheetPoint(&p);
-    Point next{int16_t(p.v - start.v), int16_t(p.h - start.h)};
-    if (component) {
-      // The component's own position lands on the grid.
-      Point at{int16_t(component->stored.position.v + next.v), int16_t(component->stored.position.h + next.h)};
-      Point snapped = at;
-      SnapSheetPoint(&snapped);
-      next.v = int16_t(next.v + snapped.v - at.v), next.h = int16_t(next.h + snapped.h - at.h);
-    }
-    if (shown && SamePlace(next, offset)) return;
-    if (shown) DrawHiliteDisplaced(hilite, offset.h, offset.v);
-    offset = next;
-    DrawHiliteDisplaced(hilite, offset.h, offset.v);
-    shown = true;
-  });
-  if (!stayed) return;
-  if (shown) DrawHiliteDisplaced(hilite, offset.h, offset.v);
-  if (offset.h == 0 && offset.v == 0) return;
-  int16_t dh = offset.h, dv = offset.v;
-  LimitSelectionOffset(sheet, &dh, &dv);
-  if (dh == 0 && dv == 0) return;
-  MarkSheetModified(sheet, true, true);
-  MoveSheetSelection(sheet, dh, dv);
-}
-
-// A click on a component: selected (Shift toggles it) and dragged.
-static void ClickSheetComponent(SheetRecord* sheet, SheetComponent* c, const WindowMessage* message) {
-  const bool selected = (c->stored.componentFlags[0] & kComponentSelected) != 0;
-  if (selected && message->shiftDown) {
-    c->stored.componentFlags[0] &= uint8_t(~kComponentSelected);
-    --sheet->selectedComponentCount;
-  } else if (!selected) {
-    if (!message->shiftDown) ClearSheetSelection(sheet);
-    c->stored.componentFlags[0] |= kComponentSelected;
-    ++sheet->selectedComponentCount;
-  }
-  FindSingleSelectedItems(sheet);
-  RebuildSheetHilite(sheet);
-  InvalWindowPane(WindowOfSheet(sheet), kMainPane);
-  if (selected && message->shiftDown) return;
-  DragSheetSelection(sheet, c, message->where);
-}
-
-static void ClampAndSnapDragPoint(Point* point, void*) { ClampAndSnapPoint(point); }
-
-// The selection tool's click: a junction or wire, a bus segment, a
-// component, a text, or else a marquee over what is to be selected.
-static void ClickWithSelectionTool(SheetRecord* sheet, const WindowMessage* message) {
-  SetScrapOriginByClick(sheet, message->where);  // the next paste lands here
-  const Point anchors[2] = {sheet->anchorStart, sheet->anchorEnd};
-  if (const int16_t handle = sheet->currentBus ? HitAnchorHandle(anchors, message->where) : int16_t(-1); handle >= 0) {
-    TrackBusSegmentEnd(sheet, handle);
-    return;
-  }
-  if (ClickSheetNetItem(sheet, message, true)) return;
-  if (ClickBusSegment(sheet, message, true)) return;
-  if (SheetComponent* c =
-          message->optionDown ? nullptr : FindComponentAtPoint(sheet->firstComponent, message->where, 2)) {
-    ClickSheetComponent(sheet, c, message);
-    return;
-  }
-  if (SheetText* t = FindTextAtPoint(sheet->firstText, message->where, 1)) {
-    ClickSheetText(sheet, t, message);
-    return;
-  }
-  if (!message->shiftDown) {
-    ClearSheetSelection(sheet);
-    ClearNodeMarks(sheet);
-    RebuildSheetHilite(sheet);
-  }
-  Rect marquee{};
-  if (FocusSheet(sheet) && DragGrayRect(message->where, &marquee, ClampAndSnapDragPoint) &&
-      (marquee.right > marquee.left || marquee.bottom > marquee.top))
-    SelectInSheetRect(sheet, marquee, message->optionDown != 0);
-  InvalWindowPane(WindowOfSheet(sheet), kMainPane);
-}
-
-// A net-name label moved by hand carries this in its flags word.
-constexpr uint16_t kTextFlagLabelMovedByHand = 0x0100;
-
-bool HandleSheetDoubleClick(SheetRecord* sheet, const WindowMessage* message) {
-  const Point where = message->where;
-  if (EditSheetPinAtPoint(sheet, where)) return true;
-  if (ClickSheetNetItem(sheet, message, false)) {
-    EditNetInformation(sheet, nullptr);
-    return true;
-  }
-  if (ClickBusSegment(sheet, message, false)) {
-    EditBusInformation(sheet);
-    return true;
-  }
-  if (SheetComponent* c = FindComponentAtPoint(sheet->firstComponent, where, 2)) {
-    if (c->stored.componentFlags[0] & kComponentNetSymbol)
-      EditNetInformation(sheet, c);
-    else
-      EditSheetComponentTexts(sheet, c);
-    return true;
-  }
-  SheetText* t = FindTextAtPoint(sheet->firstText, where, 1);
-  if (!t) return false;
-  SheetNet* net = nullptr;
-  SheetWire* wire = t->stored.textKind == kTextNetLabel && (TextFlagsWord(t) & kTextFlagLabelMovedByHand)
-                        ? FindSheetWireByNumber(sheet->firstNet, t->stored.ownerNumber, &net)
-                        : nullptr;
-  if (wire) {
-    // The label goes back to its place beside its wire.
-    InvalSheetRect(sheet, t->stored.bounds, 1);
-    SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) & ~kTextFlagLabelMovedByHand));
-    PositionSheetWireLabel(sheet, wire, t);
-    RebuildSheetHilite(sheet);
-    InvalSheetRect(sheet, t->stored.bounds, 1);
-    MarkSheetModified(sheet, true, true);
-  }
-  return true;
 }
 
 void SheetMouseDown(SheetRecord* sheet, const WindowMessage* message) {

@@ -24,11 +24,6 @@ void InstallSheetTools();
 
 // A mouse-down (or double click) in a pane of the sheet's window.
 void SheetMouseDown(SheetRecord* sheet, const WindowMessage* message);
-// A double click of the selection tool: a pin's texts, a junction's or wire's
-// net, a bus bar's bus, a net symbol's net or another component's texts, or
-// a net-name label moved by hand given back to its wire. False when none of
-// these is at the point.
-bool HandleSheetDoubleClick(SheetRecord* sheet, const WindowMessage* message);
 
 // The bus tool at the snapped click point: the first click anchors (on a bus
 // it extends that bus), each next one adds a segment constrained to 45
@@ -58,11 +53,6 @@ void DrawWireStub(Point start, int16_t direction);
 // held (only into the node's free slots); it is made on release and becomes
 // the current wire.
 void TrackWireStubDirection(SheetRecord* sheet, Point point, SheetNet* net, SheetNetNode* node, bool arrow);
-// The first component (from first) whose bounds grown by the tolerance hold the point.
-SheetComponent* FindComponentAtPoint(SheetComponent* first, Point p, int16_t tolerance);
-// Drags the selection from start while the button is held, the clicked
-// component's position on the grid, never past the drawing area's edge.
-void DragSheetSelection(SheetRecord* sheet, SheetComponent* component, Point start);
 // The rectangle and oval tools: the shape rubber-banded from start while the
 // button is held, added as a graphic component unless it ends where it began.
 void TrackSheetShape(SheetRecord* sheet, Point start);

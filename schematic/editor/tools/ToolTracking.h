@@ -4,7 +4,9 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "platform/draw/Geometry.h"
 #include "platform/draw/QuickDraw.h"
@@ -61,5 +63,10 @@ inline void InvalSheetRect(const SheetRecord* sheet, Rect r, int16_t grow) {
 inline Rect SpanOf(Point a, Point b) {
   return Rect{std::min(a.v, b.v), std::min(a.h, b.h), std::max(a.v, b.v), std::max(a.h, b.h)};
 }
+
+// The wires of the numbers, moved by a drag, are simplified and measured,
+// joined with collinear neighbours (looked up by number: joining may free
+// one) and their nets tidied.
+void SettleDraggedWires(SheetRecord* sheet, const std::vector<int16_t>& numbers);
 
 }  // namespace tool_tracking

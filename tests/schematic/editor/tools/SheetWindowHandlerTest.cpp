@@ -27,6 +27,7 @@
 #include "schematic/editor/pintexts/PinTexts.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/tools/SheetTools.h"
+#include "schematic/editor/tools/SheetSelectionTool.h"
 #include "schematic/editor/tools/SheetWireDrag.h"
 #include "schematic/editor/tools/SheetWindowHandler.h"
 #include "schematic/editor/tools/SheetTextTool.h"
