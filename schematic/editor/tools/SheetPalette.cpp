@@ -26,7 +26,7 @@
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/tools/SheetTools.h"
-#include "schematic/editor/tools/SheetWindowHandler.h"
+#include "schematic/editor/tools/SheetPlaceTool.h"
 #include "schematic/editor/windows/SheetWindows.h"
 #include "suite/dialogs/CommonDialogs.h"
 #include "suite/settings/PreferencesFile.h"

@@ -13,7 +13,8 @@
 #include "schematic/editor/drawing/SheetDrawing.h"
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
-#include "schematic/editor/tools/SheetWindowHandler.h"
+#include "schematic/editor/tools/SheetNetSymbolTool.h"
+#include "schematic/editor/tools/SheetToolFeedback.h"
 #include "schematic/editor/windows/SheetWindows.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/tools/SheetTools.h"
 #include "schematic/editor/tools/SheetSelectionTool.h"
-#include "schematic/editor/tools/SheetWindowHandler.h"
+#include "schematic/editor/tools/SheetStubDirection.h"
 #include "schematic/editor/tools/ToolTracking.h"
 #include "schematic/editor/undo/SheetUndo.h"
 #include "schematic/editor/windows/SelectionHilite.h"

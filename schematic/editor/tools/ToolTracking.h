@@ -1,6 +1,7 @@
-// What the sheet tools' trackers share: the sheet window's main pane as the
-// port, following the mouse while the button is held, and small point and
-// rectangle helpers.
+// What the sheet tools' files share among themselves: the sheet window's main
+// pane as the port, following the mouse while the button is held, small point
+// and rectangle helpers, and the few routines and values one tool's file
+// keeps that another's uses.
 #pragma once
 
 #include <algorithm>
@@ -66,7 +67,19 @@ inline Rect SpanOf(Point a, Point b) {
 
 // The wires of the numbers, moved by a drag, are simplified and measured,
 // joined with collinear neighbours (looked up by number: joining may free
-// one) and their nets tidied.
+// one) and their nets tidied (SheetWireDrag).
 void SettleDraggedWires(SheetRecord* sheet, const std::vector<int16_t>& numbers);
+
+// The wire and bus tools' edit: the sheet's wire ends forgotten, and the
+// edit in progress ended (SheetWireTool).
+void ClearWireFields(SheetRecord* sheet);
+void EndEdit(SheetRecord* sheet);
+
+// The net-symbol tools' symbol (SheetNetSymbolTool): kept as the tool strip
+// turned it, to be read again for the drag image, and the serial counting
+// its readings and turns.
+extern bool gKeepNetSymbolBuffer;
+extern bool gNetSymbolBufferStale;
+extern uint32_t gNetSymbolBufferSerial;
 
 }  // namespace tool_tracking

@@ -29,6 +29,7 @@
 #include "schematic/editor/tools/SheetTools.h"
 #include "schematic/editor/tools/SheetSelectionTool.h"
 #include "schematic/editor/tools/SheetWireDrag.h"
+#include "schematic/editor/tools/SheetStubDirection.h"
 #include "schematic/editor/tools/SheetWindowHandler.h"
 #include "schematic/editor/tools/SheetTextTool.h"
 #include "schematic/database/library/SymbolLibrary.h"
