@@ -406,28 +406,16 @@ void PasteBuses(SheetRecord* sheet, SheetRecord* p) {
 }
 
 // The preference "Make pasted Reference Designators unique": a pasted part
-// (not a graphic shape, net symbol or packaged part) without a designator
-// gets a new automatic one, hidden, just above and left of it; one whose
-// designator another designator of the sheet has gets a new automatic one
-// of its letters. Raises kErrNoMemory when memory runs short.
+// (not a graphic shape, net symbol or packaged part) whose designator another
+// designator of the sheet has gets a new automatic one of its letters. A part
+// pasted without a designator stays without one: the preference is on from
+// the start, and a part the person left bare is not the clash it mends.
+// Raises kErrNoMemory when memory runs short.
 void MakePastedRefDesUnique(SheetRecord* sheet, const std::vector<SheetComponent*>& pasted) {
-  auto fresh = [sheet](std::string_view letters) {
-    std::string designator = MakeAutoSheetRefDes(sheet, letters);
-    if (designator.empty()) RaiseFailure(kErrNoMemory);
-    return designator;
-  };
   for (SheetComponent* c : pasted) {
     if (c->stored.componentFlags[0] & (kComponentPlainGraphic | kComponentPackaged | kComponentNetSymbol)) continue;
     SheetText* t = FindComponentRefDesText(sheet->firstText, c->stored.componentId);
-    if (!t) {
-      t = SetPlacedComponentText(sheet, nullptr, fresh(""), c, kTextRefDes, false);
-      if (!t) RaiseFailure(kErrNoMemory);
-      const Rect b = t->stored.bounds;
-      const int16_t dh = int16_t(c->stored.bounds.left - 2 - b.right), dv = int16_t(c->stored.bounds.top - 2 - b.bottom);
-      OffsetRect(&t->stored.bounds, dh, dv);
-      InvalSheetArea(sheet, t->stored.bounds);
-      continue;
-    }
+    if (!t) continue;
     const std::string designator = SheetTextString(t, sheet->namePool);
     bool taken = false;
     for (SheetText* o = sheet->firstText; o && !taken; o = o->next)
@@ -436,8 +424,10 @@ void MakePastedRefDesUnique(SheetRecord* sheet, const std::vector<SheetComponent
     if (!taken) continue;
     size_t letters = 0;
     while (letters < designator.size() && !std::isdigit(static_cast<unsigned char>(designator[letters]))) ++letters;
+    const std::string fresh = MakeAutoSheetRefDes(sheet, std::string_view(designator).substr(0, letters));
+    if (fresh.empty()) RaiseFailure(kErrNoMemory);
     InvalSheetArea(sheet, t->stored.bounds);
-    SetSheetTextString(t, sheet->namePool, fresh(std::string_view(designator).substr(0, letters)));
+    SetSheetTextString(t, sheet->namePool, fresh);
     InvalSheetArea(sheet, t->stored.bounds);
   }
 }

@@ -172,7 +172,9 @@ void DefaultPrefsRecord(SchematicPrefsRecord* record) {
   std::memset(record, 0, sizeof *record);
   record->drawingOptions = kColorDrawing;
   record->labelOptions = kRefDesVisible;
-  record->namingOptions = kAutoNetNames | kAutoRefDes;
+  // Two parts of one designator merge into one part on the board, so a
+  // pasted copy takes a designator of its own unless the person turns it off.
+  record->namingOptions = kAutoNetNames | kAutoRefDes | kUniquePastedRefDes;
   record->beepOptions = kBeepOnConnect;
   record->textHideScale = 50;
   record->tabSize = 4;

@@ -904,12 +904,31 @@ TEST_F(SheetClipboard, APastedPackageWithoutItsFieldsIsToldAndLeavesItsComponent
   EXPECT_EQ(PackageOf(sheet_->firstPackage)->next, Handle(0));
 }
 
+// The pair (a "U1", b as the row gives) copied and pasted beside itself.
+// With the preference "Make pasted Reference Designators unique" a copy whose
+// designator the sheet has takes the next free one of its letters, the
+// original keeps its own, and a part pasted without one stays without.
+struct PastedDesignatorRow {
+  const char* name;
+  bool unique;
+  const char* b;       // b's designator, none: b has none
+  const char* copyA;   // the pasted a's
+  const char* copyB;   // the pasted b's, none: it has none
+};
+
 TEST_F(SheetClipboard, PastedDesignatorsAreMadeUniqueWhenThePreferenceAsks) {
-  for (bool unique : {false, true}) {
-    SCOPED_TRACE(unique);
+  const PastedDesignatorRow kRows[] = {
+      {"off", false, nullptr, "U1", nullptr},
+      {"on, b bare", true, nullptr, "U2", nullptr},
+      {"on, b U2", true, "U2", "U3", "U4"},
+      {"off, b U2", false, "U2", "U1", "U2"},
+  };
+  for (const PastedDesignatorRow& row : kRows) {
+    SCOPED_TRACE(row.name);
     RenewSheet();
     BuildSelectedPair();
-    if (unique)
+    if (row.b) sheet_fixture::AddText(sheet_, kTextRefDes, row.b, b_->stored.componentId);
+    if (row.unique)
       gSchematicPrefs->namingOptions |= kUniquePastedRefDes;
     else
       gSchematicPrefs->namingOptions &= uint16_t(~kUniquePastedRefDes);
@@ -920,21 +939,14 @@ TEST_F(SheetClipboard, PastedDesignatorsAreMadeUniqueWhenThePreferenceAsks) {
     for (SheetComponent* c = sheet_->firstComponent; c; c = c->next)
       if (c->stored.componentFlags[0] & kComponentSelected) (pastedA ? pastedB : pastedA) = c;
     ASSERT_NE(pastedB, nullptr);
-    SheetText* a = FindComponentRefDesText(sheet_->firstText, pastedA->stored.componentId);
-    SheetText* b = FindComponentRefDesText(sheet_->firstText, pastedB->stored.componentId);
-    ASSERT_NE(a, nullptr);
-    const std::string designator = SheetTextString(a, sheet_->namePool);
-    if (!unique) {
-      EXPECT_EQ(designator, "U1");
-      EXPECT_EQ(b, nullptr);
-      continue;
-    }
-    EXPECT_EQ(designator, "U2");
-    ASSERT_NE(b, nullptr);
-    EXPECT_TRUE(TextFlagsWord(b) & kTextFlagHidden);
-    EXPECT_NE(SheetTextString(b, sheet_->namePool), "");
-    EXPECT_EQ(b->stored.bounds.right, pastedB->stored.bounds.left - 2);
-    EXPECT_EQ(b->stored.bounds.bottom, pastedB->stored.bounds.top - 2);
+    auto designator = [&](const SheetComponent* c) {
+      SheetText* t = FindComponentRefDesText(sheet_->firstText, c->stored.componentId);
+      return t ? SheetTextString(t, sheet_->namePool) : std::string("(none)");
+    };
+    EXPECT_EQ(designator(pastedA), row.copyA);
+    EXPECT_EQ(designator(pastedB), row.copyB ? row.copyB : "(none)");
+    EXPECT_EQ(designator(a_), "U1");
+    EXPECT_EQ(designator(b_), row.b ? row.b : "(none)");
   }
 }
 

@@ -57,7 +57,7 @@ TEST_F(SchematicPrefsTest, AFirstStartMakesTheFileWithTheDefaults) {
   LoadSchematicPreferences();
   const SchematicPrefsRecord& p = *gSchematicPrefs;
   EXPECT_EQ(p.drawingOptions, kColorDrawing);
-  EXPECT_EQ(p.namingOptions, kAutoNetNames | kAutoRefDes);
+  EXPECT_EQ(p.namingOptions, kAutoNetNames | kAutoRefDes | kUniquePastedRefDes);
   EXPECT_EQ(p.textHideScale, 50);
   EXPECT_EQ(p.tabSize, 4);
   EXPECT_EQ(Prefix(p.documentSettings.netNamePrefix), "N:");
@@ -227,6 +227,21 @@ TEST_F(SchematicPrefsTest, BadValuesInTheFileAreReadAsTheirDefaults) {
   EXPECT_EQ(gSchematicPrefs->textHideScale, 7);
   EXPECT_EQ(gSheetPlotterSettings.scale, 93);
   EXPECT_EQ(gSheetPlotterSettings.speed, 2);
+}
+
+// New preferences make pasted designators unique; a file that stores the
+// option off keeps it off (and one storing it on, on).
+TEST_F(SchematicPrefsTest, TheStoredUniquePastedDesignatorsOptionOutlivesItsDefault) {
+  for (uint16_t naming : {uint16_t(kAutoNetNames), uint16_t(kAutoNetNames | kUniquePastedRefDes)}) {
+    SCOPED_TRACE(naming);
+    SchematicPrefsRecord record = *gSchematicPrefs;
+    record.namingOptions = naming;
+    StoreRecord(kPrefsRecordId, &record, sizeof record);
+    LoadSchematicPreferences();
+    EXPECT_EQ(gSchematicPrefs->namingOptions, naming);
+    Restart();
+    EXPECT_EQ(gSchematicPrefs->namingOptions, naming);
+  }
 }
 
 TEST_F(SchematicPrefsTest, AShorterStoredRecordLeavesTheRestAtTheDefaults) {
