@@ -23,6 +23,7 @@
 #include "schematic/database/library/SymbolLibrary.h"
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/project/ProjectFile.h"
+#include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/eco/EcoImport.h"
@@ -202,9 +203,10 @@ quit
   EXPECT_EQ(errors, "");
 }
 
-// A sheet with a resistor (pin at v 100, h 200, leaving right) and an IC
-// (pins at h 400, v 200 and 260, leaving left), nothing wired.
-void WriteUnwiredSheet(const ScratchFolder& scratch, const char* name) {
+// A sheet with a resistor (pin at v 100, h 200, leaving right; the
+// designator given, none when empty) and an IC (pins at h 400, v 200 and 260,
+// leaving left), nothing wired.
+void WriteUnwiredSheet(const ScratchFolder& scratch, const char* name, const char* resistor = "") {
   SheetRecord* sheet = NewSheetRecord();
   auto part = [&](int16_t id, const char* symbol, std::initializer_list<std::pair<Point, int16_t>> pins) {
     SheetComponent* c = sheet_fixture::AddComponent(sheet, id, pins.begin()->first, symbol);
@@ -219,10 +221,19 @@ void WriteUnwiredSheet(const ScratchFolder& scratch, const char* name) {
   };
   part(1, "RES", {{Point{100, 200}, 1}});
   part(2, "IC", {{Point{200, 400}, -1}, {Point{260, 400}, -1}});
+  if (*resistor) sheet_fixture::AddText(sheet, kTextRefDes, resistor, 1);
   FSSpec spec{};
   FSMakeFSSpec(scratch.Path(), name, &spec);
   ASSERT_TRUE(SafeSaveSchematic(sheet, &spec, false));
   DisposeSheetRecord(sheet);
+}
+
+// The sheet a run saved in the scratch folder; none when it does not open.
+SheetRecord* OpenSavedSheet(const ScratchFolder& scratch, const char* name) {
+  FSSpec spec{};
+  FSMakeFSSpec(scratch.Path(), name, &spec);
+  SheetRecord* sheet = nullptr;
+  return OpenSchematicFile(&spec, 0, &sheet) == noErr ? sheet : nullptr;
 }
 
 int32_t CountNets(const SheetRecord* sheet) {
@@ -297,6 +308,56 @@ quit
   EXPECT_EQ(r->firstElement->head.points[0].h, r->firstElement->head.points[1].h);
   ASSERT_NE(sheet->firstBus, 0u);
   EXPECT_EQ(BusOf(sheet->firstBus)->segmentCount, 1);
+  DisposeSheetRecord(sheet);
+}
+
+// A wire drawn from the resistor "R1" to the IC and then selected alone:
+// Edit offers Cut and Copy, which leave it in place (the clipboard carries no
+// wire without the parts it joins). Then the resistor and the IC are copied
+// and pasted with it, as new preferences have it: the copy of R1 is R2, the
+// original keeps R1, and the IC, which has no designator, stays without.
+TEST(CircuitEditorRun, APastedPartTakesADesignatorOfItsOwnAndALoneWireStays) {
+  ScratchFolder scratch;
+  WriteUnwiredSheet(scratch, "Paste.SCM", "R1");
+  const std::string script = R"(expect-title 101 "Paste"
+click 101 16 103
+click 101 36 14
+click 101 250 134
+click 101 450 234
+key 101 escape
+click 101 450 184
+expect-item 302 enabled
+expect-item 303 enabled
+choose 303
+choose 302
+expect-item 302 enabled
+click 101 242 131
+click 101 457 294 shift
+choose 303
+choose 304
+command 204
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {"Paste.SCM"}, "ce");
+  ASSERT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+  SheetRecord* sheet = OpenSavedSheet(scratch, "Paste.SCM");
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(editing_test::NetInvariantFaults(sheet), "");
+  std::vector<std::string> designators;
+  for (SheetComponent* c = sheet->firstComponent; c; c = c->next) {
+    SheetText* t = FindComponentRefDesText(sheet->firstText, c->stored.componentId);
+    designators.push_back(PoolStringOf(c->stored.symbolName, sheet->namePool) + " " +
+                          (t ? SheetTextString(t, sheet->namePool) : "-"));
+  }
+  EXPECT_EQ(designators, (std::vector<std::string>{"RES R1", "IC -", "RES R2", "IC -"}));
+  // The drawn wire and its pasted copy, each joining a resistor to an IC.
+  ASSERT_EQ(CountNets(sheet), 2);
+  for (SheetNet* net = sheet->firstNet; net; net = net->next) {
+    int32_t pins = 0;
+    for (SheetNetNode* node = net->firstNode; node; node = node->next) pins += IsPinNode(node) ? 1 : 0;
+    EXPECT_EQ(pins, 2);
+  }
   DisposeSheetRecord(sheet);
 }
 
@@ -445,10 +506,8 @@ quit
   auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {"Amp.SCM"}, "ce");
   EXPECT_EQ(code, 0) << errors;
   EXPECT_EQ(errors, "");
-  FSSpec spec{};
-  FSMakeFSSpec(scratch.Path(), "Amp.SCM", &spec);
-  SheetRecord* sheet = nullptr;
-  ASSERT_EQ(OpenSchematicFile(&spec, 0, &sheet), noErr);
+  SheetRecord* sheet = OpenSavedSheet(scratch, "Amp.SCM");
+  ASSERT_NE(sheet, nullptr);
   int designators = 0;
   for (const SheetText* t = sheet->firstText; t; t = t->next)
     if (t->stored.textKind == kTextRefDes && !(TextFlagsWord(t) & kTextFlagFree)) {

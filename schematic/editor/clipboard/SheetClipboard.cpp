@@ -717,7 +717,13 @@ bool CopySheetSelection(SheetRecord* sheet, int16_t windowKind, bool withoutWiri
   DisposeSheetUndo(sheet);
   if (gResetFindHook) gResetFindHook(false);
   if (selected.left > selected.right) {
+    // Nothing the scrap can carry: a wire selected alone (for which Edit
+    // offers Cut and Copy) stays in the sheet, selected, and the beep says
+    // that nothing was taken. A wire hangs on a pin or junction at one end
+    // at least and a net lives by its pins, so a copy of a wire without the
+    // parts it joins would be a wire of no net, which the sheet cannot hold.
     ClearSheetScrap();
+    if (sheet->currentWire) MessageBeep(0);
     return false;
   }
   if (withoutWiring)

@@ -1129,3 +1129,34 @@ TEST_F(SheetClipboardPicture, CopyPutsAPictureOfTheSelectionWithItsCommentFirst)
 }
 
 }  // namespace
+
+namespace {
+
+// A wire selected alone (the current wire, as a click on it makes it): Edit
+// offers Cut and Copy, but the scrap can carry no wire without the parts it
+// joins. Cut and Copy beep and leave the sheet byte for byte as it was, the
+// wire still selected; the Paste after them adds nothing.
+TEST_F(SheetClipboardPicture, CutAndCopyOfAWireSelectedAloneBeepAndLoseNothing) {
+  SheetRecord* sheet = NewUntitledSheet();
+  const editing_test::WiredPair pair = editing_test::BuildWiredPair(sheet);
+  const std::string before = sheet_fixture::WriteSheetBytes(sheet);
+  for (uint16_t command : {kCopyCommand, kCutCommand}) {
+    SCOPED_TRACE(command);
+    sheet->currentNet = pair.net;
+    sheet->currentWire = pair.wire;
+    MenuCommandRecord record{kMenuCommandKind, command, 0, 0, 0, 0, 0};
+    const int32_t beeps = presenter_.Beeps();
+    ASSERT_EQ(DoSchematicMenuCommand(static_cast<WindowRef>(sheet->window), &record), 1);
+    EXPECT_EQ(presenter_.Beeps(), beeps + 1);
+    EXPECT_EQ(sheet->currentWire, pair.wire);
+    EXPECT_EQ(sheet_fixture::FirstDifference(sheet_fixture::WriteSheetBytes(sheet), before), "same");
+    record.command = kPasteCommand;
+    ASSERT_EQ(DoSchematicMenuCommand(static_cast<WindowRef>(sheet->window), &record), 1);
+    EXPECT_EQ(CountComponents(sheet), 2);
+    EXPECT_EQ(CountNets(sheet), 1);
+    EXPECT_EQ(sheet_fixture::FirstDifference(sheet_fixture::WriteSheetBytes(sheet), before), "same");
+  }
+  EXPECT_TRUE(presenter_.Messages().empty());
+}
+
+}  // namespace
