@@ -11,7 +11,7 @@
 #include "board/shell/designs/DesignBounds.h"
 #include "board/shell/designs/DesignState.h"
 #include "suite/drawing/MarkerSymbols.h"
-#include "suite/text/StrokeFont.h"
+#include "suite/drawing/StrokeText.h"
 
 namespace {
 
@@ -21,33 +21,18 @@ int32_t R() { return PlotRatio(); }
 
 void PlotStrokeChar(int32_t* x, int32_t* y, int32_t aspect, int32_t ch, int16_t rotation,
                     uint8_t character, bool mirrored) {
-  int32_t sx = 1, sy = 1;
-  switch (rotation) {
-    case 90:
-      sx = -1;
-      break;
-    case 180:
-      sx = -1, sy = -1;
-      break;
-    case 270:
-      sy = -1;
-      break;
-    default:
-      break;
-  }
-  if (mirrored) sx = -sx;
-  int32_t g = int32_t(character) - kStrokeFirstCode;
-  if (g < 0 || g >= kStrokeGlyphCount) g = 0;  // drawn as a space
-  const StrokeGlyph& glyph = gStrokeFont[g];
-  const bool across = rotation == 90 || rotation == 270;
+  const StrokeDirections directions = StrokeTextDirections(rotation, mirrored);
+  const int32_t sx = directions.along, sy = directions.up;
+  const StrokeGlyph& glyph = StrokeGlyphOf(character);  // a space outside the font
+  const bool across = directions.across;
   auto at = [&](const StrokeGlyphEntry& entry) {
     const int32_t along = sx * std::abs(entry.h * ch / aspect);
     const int32_t up = ((entry.v - 4) * ch * sy) / 12;
     return across ? PlotPt{*x + up, *y - along} : PlotPt{*x + along, *y - up};
   };
+  const int32_t n = StrokeGlyphLength(glyph);
   int32_t k = 0;
-  for (; k < kStrokeGlyphEntries && glyph[k].h != kStrokeEndH && !gPlotOutputFailed; ++k)
-    PlotScaledPoint(at(glyph[k]), glyph[k].h >= 0);
+  for (; k < n && !gPlotOutputFailed; ++k) PlotScaledPoint(at(glyph[k]), glyph[k].h >= 0);
   const PlotPt end = at(glyph[std::min(k, kStrokeGlyphEntries - 1)]);
   if (across)
     *y = end.v;
