@@ -22,6 +22,7 @@
 #include "platform/ui/Printing.h"
 #include "platform/ui/Windows.h"
 #include "suite/drawing/MarkerSymbols.h"
+#include "suite/drawing/PageBreaks.h"
 
 uint8_t gPageBreaksForPrinting = 1;
 uint8_t gPageBreaksForPlotting = 0;
@@ -991,10 +992,10 @@ void DrawDesignPageBreaks(DesignRecord* design, bool xorMode) {
     ViewState(design)->pageBreaksShown = 0;
     return;
   }
-  // Printer pixels per board unit; the vertical resolution serves both ways.
-  double f = double(vRes) / ((100.0 / scale) * 1000.0);
-  int32_t w = int32_t(std::nearbyint(pageW / f));
-  int32_t h = int32_t(std::nearbyint(pageH / f));
+  // Board units (thousandths of an inch); the vertical resolution serves
+  // both ways, and halves round to even.
+  int32_t w = int32_t(std::nearbyint(PrintedPageUnits(pageW, vRes, scale, 1000)));
+  int32_t h = int32_t(std::nearbyint(PrintedPageUnits(pageH, vRes, scale, 1000)));
   if (gDesignDefaults) {
     gDesignDefaults->printLayoutWidth = w;
     gDesignDefaults->printLayoutHeight = h;
