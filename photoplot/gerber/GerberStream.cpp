@@ -12,6 +12,7 @@
 #include "kit/FailureFrames.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/FileDialogs.h"
+#include "suite/plot/PlotChannel.h"
 
 Str255 gPlotLineBuffer = {0};
 int16_t gPlotColumn = 0;
@@ -257,21 +258,17 @@ void OpenGerberOutput(int16_t* discNumber, const void* bytes, int32_t count) {
   // The films the job made so far take their names on this disc before it
   // may leave the drive.
   NameWaitingSafeWrites();
+  auto ask = [&](FSSpec* spec) {
+    if (!AskGerberSaveFile("Insert New Disc & Cont.", name, folder, spec)) return false;
+    folder = spec->folder;  // asked again, the dialog opens where this one ended
+    return true;
+  };
   FSSpec spec{};
   int64_t free = 0;
-  for (;;) {
-    if (!AskGerberSaveFile("Insert New Disc & Cont.", name, folder, &spec)) {
-      gPlotOutputFailed = true;
-      RaiseFailure(1);
-      return;
-    }
-    free = FreeBytesOfVolume(spec.folder);
-    SetAppCursor(kArrowCursor);
-    if (free >= kPlotNewDiscMinimum) break;
-    ShowErrorAlert(
-        "There is less than 5K of free storage on the selected drive.Select a drive with more "
-        "storage.");
-    folder = spec.folder;
+  if (!ChooseNewDiscFile(ask, nullptr, &spec, &free)) {
+    gPlotOutputFailed = true;
+    RaiseFailure(1);
+    return;
   }
   err = BeginPlotOutputPart(f, &spec);
   if (err) {

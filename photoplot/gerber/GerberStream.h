@@ -69,8 +69,6 @@ constexpr int16_t kPolarityClear = 1;
 constexpr int16_t kPolarityDark = 2;
 // Fewer free bytes than this, counted down, ask for a new disc before a write.
 constexpr int64_t kPlotVolumeReserve = 1024;
-// A new disc must offer at least this many free bytes.
-constexpr int64_t kPlotNewDiscMinimum = 5120;
 
 // ---- The line writer ------------------------------------------------------------------
 // Replaces the line buffer's text (cut at 255 bytes).

@@ -11,6 +11,7 @@
 #include "photoplot/gerber/GerberStream.h"
 #include "photoplot/shapes/GerberFigures.h"
 #include "photoplot/shapes/GerberText.h"
+#include "suite/drawing/MarkerSymbols.h"
 #include "suite/text/StrokeFont.h"
 
 namespace {
@@ -22,7 +23,7 @@ int16_t Clamp(int32_t v) {
 }
 Point Pt(int32_t h, int32_t v) { return Point{Clamp(v), Clamp(h)}; }
 
-// The square about the point that a stroke recorded: top, left, bottom, right.
+// The symbol's square about the point: top, left, bottom, right.
 struct Box {
   int32_t top, left, bottom, right;
 };
@@ -47,42 +48,36 @@ void Polyline(std::initializer_list<std::pair<int32_t, int32_t>> points) {
 
 void Dot(const Marker& m) { WriteGerberFlash(Pt(m.h, m.v)); }
 
-Box Plus(const Marker& m) {
+void Plus(const Marker& m) {
   int32_t h = m.s / 2;
   Line(m.h, m.v - h, m.h, m.v - h + m.s);
   Line(m.h - h, m.v, m.h - h + m.s, m.v);
-  return Box{m.v - h, m.h - h, m.v + h, m.h + h};
 }
 
-Box Cross(const Marker& m, int32_t r) {
+void Cross(const Marker& m, int32_t r) {
   Line(m.h - r, m.v - r, m.h + r, m.v + r);
   Line(m.h + r, m.v - r, m.h - r, m.v + r);
-  return Box{m.v - r, m.h - r, m.v + r, m.h + r};
 }
 
-Box Triangle(const Marker& m, int32_t direction) {
+void Triangle(const Marker& m, int32_t direction) {
   int32_t t = m.s * direction;
   int32_t a = t / 2, b = t * 9 / 10;
   if (std::abs(a) < 3) a = 3 * direction;
   if (std::abs(b) < 2) b = 2 * direction;
   const int32_t x = m.h, y = m.v;
   Polyline({{x, y - a}, {x - a, y - a + b}, {x - a + t, y - a + b}, {x - 2 * a + t, y - a}});
-  int32_t aa = std::abs(a);
-  return Box{y - aa, x - aa, y + aa, x + aa};
 }
 
-Box Hexagon(const Marker& m) {
+void Hexagon(const Marker& m) {
   int32_t R = std::max<int32_t>(m.s / 2, 2), q = std::max<int32_t>((m.s / 2) / 2, 1);
   const int32_t x = m.h, y = m.v;
   Polyline({{x, y - R}, {x - R, y - R + q}, {x - R, y + q}, {x, y + 2 * q}, {x + R, y + q},
             {x + R, y + q - R}, {x, y - R}});
-  return Box{y - R, x - R, y + R, x + R};
 }
 
-Box Diamond(const Marker& m) {
+void Diamond(const Marker& m) {
   const int32_t x = m.h, y = m.v, r = m.r;
   Polyline({{x, y - r}, {x - r, y}, {x, y + r}, {x + r, y}, {x, y - r}});
-  return Box{y - r, x - r, y + r, x + r};
 }
 
 void Circle(const Marker& m) { WriteGerberCircle(Pt(m.h, m.v), Clamp(m.r)); }
@@ -94,22 +89,34 @@ void Frame(const Marker& m, const Box& b) {
 
 Box Square(const Marker& m) { return Box{m.v - m.r, m.h - m.r, m.v + m.r, m.h + m.r}; }
 
-void TopLine(const Box& b) { Line(b.left, b.top, b.right, b.top); }
-void BottomLine(const Box& b) { Line(b.left, b.bottom, b.right, b.bottom); }
-void SideLines(const Box& b) {
-  Line(b.left, b.top, b.left, b.bottom);
-  Line(b.right, b.bottom, b.right, b.top);
+void CornerLine(const Marker& m, MarkerCorner from, MarkerCorner to) {
+  const MarkerOffset a = MarkerCornerOffset(from, m.r), b = MarkerCornerOffset(to, m.r);
+  Line(m.h + a.h, m.v + a.v, m.h + b.h, m.v + b.v);
 }
-void DiagonalLine(const Box& b) { Line(b.left, b.top, b.right, b.bottom); }
+
+// The film's strokes: lines 5 wide, flashed dots, 24-sided circles.
+struct FilmStrokes : MarkerStrokes {
+  explicit FilmStrokes(const Marker& marker) : m(marker) {}
+  void Dot() override { ::Dot(m); }
+  void X() override { Cross(m, m.r); }
+  void HalfX() override {
+    const int32_t half = std::max<int32_t>(m.s / 2, 1);
+    Cross(m, std::max<int32_t>(half / 2, 1));
+  }
+  void Plus() override { ::Plus(m); }
+  void Triangle(int32_t direction) override { ::Triangle(m, direction); }
+  void Hexagon() override { ::Hexagon(m); }
+  void Diamond() override { ::Diamond(m); }
+  void Circle(const MarkerPart&) override { ::Circle(m); }
+  void Frame(const MarkerPart&) override { ::Frame(m, Square(m)); }
+  void Line(const MarkerPart& part) override { CornerLine(m, part.from, part.to); }
+  const Marker m;
+};
 
 int16_t MarkerSize(int16_t size) {
   int32_t s = size;
-  if (const DesignRecord* d = gCurrentDesign) {
-    if (d->drillSymbolMode == 1)
-      s = d->drillSymbolSizeLimit;
-    else if (d->drillSymbolMode == 2)
-      s = std::max<int32_t>(s, d->drillSymbolSizeLimit);
-  }
+  if (const DesignRecord* d = gCurrentDesign)
+    s = MarkerSymbolSize(s, d->drillSymbolMode, d->drillSymbolSizeLimit);
   return int16_t(std::max<int32_t>(s, 5));
 }
 
@@ -117,43 +124,13 @@ int16_t MarkerSize(int16_t size) {
 
 void WriteMarkerSymbol(Point point, int16_t size, int16_t kind) {
   const int32_t s = MarkerSize(size);
-  const Marker m{point.h, point.v, s, std::max<int32_t>(s / 2, 1)};
-  switch (kind) {
-    case 1: Cross(m, m.r); break;
-    case 2: Frame(m, Square(m)), Dot(m); break;
-    case 3: Triangle(m, 1), Dot(m); break;
-    case 4: Circle(m), Dot(m); break;
-    case 5: Diamond(m), Dot(m); break;
-    case 6: Hexagon(m), Dot(m); break;
-    case 7: Frame(m, Plus(m)); break;
-    case 8: Plus(m), Circle(m); break;
-    case 9: case 14:
-      Dot(m), Circle(m), TopLine(Square(m));
-      if (kind == 14) BottomLine(Square(m));
-      break;
-    case 10: Diamond(m), Plus(m); break;
-    case 11: Hexagon(m), Plus(m); break;
-    case 12: Frame(m, Cross(m, m.r)); break;
-    case 13: Cross(m, m.r), Circle(m); break;
-    case 15: {
-      Diamond(m), Dot(m);
-      int32_t half = std::max<int32_t>(s / 2, 1);
-      Marker small{m.h, m.v, half, std::max<int32_t>(half / 2, 1)};
-      Cross(small, small.r);
-      break;
-    }
-    case 16: case 17: {
-      Box b = Cross(m, m.r);
-      SideLines(b);
-      if (kind == 17) BottomLine(b);
-      break;
-    }
-    case 18: Frame(m, Square(m)), Circle(m), Dot(m); break;
-    case 19: Frame(m, Square(m)), DiagonalLine(Square(m)); break;
-    case 20: Circle(m), DiagonalLine(Square(m)); break;
-    case 21: Triangle(m, 1), Triangle(m, -1), Dot(m); break;
-    default: WriteMarkerCrossLabel(point, int16_t(s)); break;
+  if (kind < 1 || kind > kMarkerSymbolKinds) {
+    WriteMarkerCrossLabel(point, int16_t(s));
+    return;
   }
+  const Marker m{point.h, point.v, s, std::max<int32_t>(s / 2, 1)};
+  FilmStrokes strokes(m);
+  DrawMarkerParts(kind, kMarkerOnGerber, strokes);
 }
 
 void WriteMarkerCrossLabel(Point point, int16_t size) {

@@ -1,5 +1,6 @@
 // Drill markers of the Gerber output (element kind 55): one of 21 drill-chart
-// symbols, or a cross with the drill's code letter, at the marker's point.
+// symbols of the shared table (suite/drawing/MarkerSymbols.h), or a cross
+// with the drill's code letter, at the marker's point.
 // Every stroke is a line 5 thousandths wide, every dot a flash of the
 // selected aperture and every circle the 24-sided circle; the layer
 // generator selects the round draw aperture of size 5 (or D10) first.

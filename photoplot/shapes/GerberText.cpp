@@ -6,7 +6,7 @@
 
 #include "photoplot/gerber/GerberShapes.h"
 #include "photoplot/gerber/GerberStream.h"
-#include "suite/text/StrokeFont.h"
+#include "suite/drawing/StrokeText.h"
 
 namespace {
 
@@ -28,19 +28,11 @@ void WriteGlyphPoint(Point p, bool draw) {
 
 void WriteStrokeCharacter(Point* pen, int16_t divisor, int16_t height, int16_t rotation,
                           uint8_t character, bool mirrored) {
-  int32_t sx = 1, sy = 1;
-  switch (rotation) {
-    case 90: sx = -1; break;
-    case 180: sx = -1, sy = -1; break;
-    case 270: sy = -1; break;
-    default: break;
-  }
-  if (mirrored) sx = -sx;
-  int32_t g = int32_t(character) - kStrokeFirstCode;
-  if (g < 0 || g >= kStrokeGlyphCount) g = 0;
-  const StrokeGlyph& glyph = gStrokeFont[g];
+  const StrokeDirections directions = StrokeTextDirections(rotation, mirrored);
+  const int32_t sx = directions.along, sy = directions.up;
+  const StrokeGlyph& glyph = StrokeGlyphOf(character);
   const int32_t h = height, d = std::max<int16_t>(divisor, 1);
-  const bool across = rotation == 90 || rotation == 270;
+  const bool across = directions.across;
   // Heights count from the bottom of the font's grid (v = 0), which lies on
   // the start point as on the screen: descenders stay inside the text's bounds.
   auto at = [&](const StrokeGlyphEntry& e) {
@@ -54,7 +46,8 @@ void WriteStrokeCharacter(Point* pen, int16_t divisor, int16_t height, int16_t r
   int32_t k = 0;
   WriteGlyphPoint(at(glyph[0]), glyph[0].h >= 0);
   if (glyph[0].h != kStrokeEndH) {
-    for (k = 1; k < kStrokeGlyphEntries && glyph[k].h != kStrokeEndH && !gPlotOutputFailed; ++k)
+    const int32_t n = StrokeGlyphLength(glyph);
+    for (k = 1; k < n && !gPlotOutputFailed; ++k)
       WriteGlyphPoint(at(glyph[k]), glyph[k].h >= 0);
   }
   StrokeGlyphEntry end = k < kStrokeGlyphEntries ? glyph[k] : glyph[kStrokeGlyphEntries - 1];

@@ -1,5 +1,9 @@
 #include "suite/plot/PlotChannel.h"
 
+#include "platform/ui/Events.h"
+#include "suite/dialogs/BusyCursor.h"
+#include "suite/dialogs/CommonDialogs.h"
+
 OSErr OpenPlotChannel(PlotChannel* channel, const FSSpec* spec) {
   ClosePlotChannel(channel, false);
   SafeWrite first;
@@ -62,4 +66,24 @@ OSErr ClosePlotChannel(PlotChannel* channel, bool keep, std::string* failedPath)
   }
   *channel = PlotChannel();
   return first;
+}
+
+bool ChooseNewDiscFile(const std::function<bool(FSSpec*)>& ask,
+                       const std::function<bool(const FSSpec&)>& start, FSSpec* chosen,
+                       int64_t* freeBytes) {
+  for (;;) {
+    FSSpec spec{};
+    if (!ask(&spec)) return false;
+    *freeBytes = FreeBytesOfVolume(spec.folder);
+    SetAppCursor(kArrowCursor);
+    if (*freeBytes < kNewDiscFreeBytesFloor) {
+      ShowErrorAlert(
+          "There is less than 5K of free storage on the selected drive.Select a drive with more "
+          "storage.");
+      continue;
+    }
+    if (start && !start(spec)) continue;
+    *chosen = spec;
+    return true;
+  }
 }

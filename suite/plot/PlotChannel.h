@@ -13,6 +13,7 @@
 //   ClosePlotChannel(&channel, keep);                               // all, or none
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,3 +50,23 @@ OSErr ContinuePlotChannel(PlotChannel* channel, const FSSpec* spec);
 // open: 0. The channel is empty afterwards. *failedPath, when given, names
 // the file the returned error belongs to.
 OSErr ClosePlotChannel(PlotChannel* channel, bool keep, std::string* failedPath = nullptr);
+
+// ---- A new disc ---------------------------------------------------------------------
+// When a plot, a photoplot or a report fills its disc, the person chooses the
+// file on the next one:
+//
+//   FSSpec spec{};
+//   if (!ChooseNewDiscFile(ask, start, &spec, &gPlotFreeBytes)) ...  // cancelled
+
+// A disc chosen to go on with must have this many bytes free.
+constexpr int64_t kNewDiscFreeBytesFloor = 5120;
+
+// Asks (ask: the save dialog, false when cancelled) until the person picks a
+// file on a volume with at least kNewDiscFreeBytesFloor bytes free, which is
+// refused with "There is less than 5K of free storage on the selected
+// drive..." otherwise, and which start, when given, takes (false: it refused
+// the file and told the person why). *freeBytes gets the free bytes of each
+// chosen volume; *chosen the file taken. False when the person cancelled.
+bool ChooseNewDiscFile(const std::function<bool(FSSpec*)>& ask,
+                       const std::function<bool(const FSSpec&)>& start, FSSpec* chosen,
+                       int64_t* freeBytes);

@@ -21,6 +21,8 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Printing.h"
 #include "platform/ui/Windows.h"
+#include "suite/drawing/MarkerSymbols.h"
+#include "suite/drawing/PageBreaks.h"
 
 uint8_t gPageBreaksForPrinting = 1;
 uint8_t gPageBreaksForPlotting = 0;
@@ -843,145 +845,58 @@ void Triangle(const Marker& m, int32_t k) {
 Rect FrameSquare(const Marker& m) {
   return MakeRect(m.h - m.r, m.v - m.r, m.h + m.r + 2, m.v + m.r + 2);
 }
-// The square of a plus or X enlarged by 2 at the right and bottom.
-Rect EnclosingSquare(const Marker& m, int32_t half) {
-  return MakeRect(m.h - half, m.v - half, m.h + half + 2, m.v + half + 2);
+// A line from a corner of the symbol's square towards another, s long in
+// each direction it goes (s - 2 when it stays inside the framed square).
+void CornerLine(const Marker& m, const MarkerPart& part) {
+  const MarkerOffset from = MarkerCornerOffset(part.from, m.r);
+  const MarkerOffset to = MarkerCornerOffset(part.to, m.r);
+  const int32_t length = part.shortOnScreen ? m.s - 2 : m.s;
+  auto step = [&](int32_t a, int32_t b) { return a == b ? 0 : (b > a ? length : -length); };
+  MLine(m.h + from.h, m.v + from.v, step(from.h, to.h), step(from.v, to.v));
 }
-void Symbol9(const Marker& m) {
-  Rect sq = FrameSquare(m);
-  FrameOval(&sq);
-  MLine(sq.left, sq.top, m.s - 2, 0);
-}
-void Symbol16(const Marker& m) {
-  Cross(m, m.r);
-  MLine(m.h - m.r, m.v - m.r, 0, m.s);
-  MLine(m.h + m.r, m.v + m.r, 0, -m.s);
-}
+
+// The screen's strokes: QuickDraw lines and frames of a 1-unit pen.
+struct ScreenStrokes : MarkerStrokes {
+  explicit ScreenStrokes(const Marker& marker) : m(marker) {}
+  void Dot() override { CentreDot(m); }
+  void X() override { Cross(m, m.r); }
+  void HalfX() override { Cross(m, std::max<int32_t>(m.r / 2, 1)); }
+  void Plus() override { ::Plus(m); }
+  void Triangle(int32_t k) override { ::Triangle(m, k); }
+  void Hexagon() override { ::Hexagon(m); }
+  void Diamond() override { ::Diamond(m); }
+  void Circle(const MarkerPart& part) override {
+    Rect sq = FrameSquare(m);
+    FrameOval(&sq);
+    if (part.encloses) gLastDrawnRect = sq;
+  }
+  void Frame(const MarkerPart& part) override {
+    Rect sq = FrameSquare(m);
+    FrameRect(&sq);
+    if (part.encloses) gLastDrawnRect = sq;
+  }
+  void Line(const MarkerPart& part) override { CornerLine(m, part); }
+  const Marker m;
+};
 
 }  // namespace
 
 void DrawMarkerSymbol(Point centre, int16_t size, int16_t symbol, int16_t pinMarkMode,
                       bool recordArea, bool scaled) {
   int32_t s = size;
-  if (gCurrentDesign) {
-    int16_t mode = gCurrentDesign->drillSymbolMode;
-    int32_t limit = gCurrentDesign->drillSymbolSizeLimit;
-    if (mode == 1)
-      s = limit;
-    else if (mode == 2)
-      s = std::max<int32_t>(s, limit);
-  }
+  if (const DesignRecord* design = gCurrentDesign)
+    s = MarkerSymbolSize(s, design->drillSymbolMode, design->drillSymbolSizeLimit);
   if (scaled) s = s * 10 / ZoomDivisor();
   if (s < 5) s = 5;
-  if (symbol < 0 || symbol > 21) symbol = 0;
+  if (symbol < 0 || symbol > kMarkerSymbolKinds) symbol = 0;
   Marker m{centre.h, centre.v, s, std::max<int32_t>(s / 2, 1)};
   if (recordArea) gLastDrawnRect = Around(centre, s / 2, s / 2);
-  switch (symbol) {
-    case 0:
-      DrawPinMark(centre, int16_t(s), size, pinMarkMode, recordArea);
-      break;
-    case 1:
-      Cross(m, m.r);
-      break;
-    case 2: {
-      Rect sq = FrameSquare(m);
-      FrameRect(&sq);
-      CentreDot(m);
-      break;
-    }
-    case 3:
-      Triangle(m, 1);
-      CentreDot(m);
-      break;
-    case 4: {
-      Rect sq = FrameSquare(m);
-      FrameOval(&sq);
-      CentreDot(m);
-      break;
-    }
-    case 5:
-      Diamond(m);
-      CentreDot(m);
-      break;
-    case 6:
-      Hexagon(m);
-      CentreDot(m);
-      break;
-    case 7:
-    case 8: {
-      Plus(m);
-      Rect sq = EnclosingSquare(m, s / 2);
-      if (symbol == 7)
-        FrameRect(&sq);
-      else
-        FrameOval(&sq);
-      gLastDrawnRect = sq;
-      break;
-    }
-    case 9:
-      Symbol9(m);
-      break;
-    case 10:
-      Diamond(m);
-      MLine(m.h, m.v - m.r, 0, s);
-      MLine(m.h - m.r, m.v, s, 0);
-      break;
-    case 11:
-      Hexagon(m);
-      Plus(m);
-      break;
-    case 12:
-    case 13: {
-      Cross(m, m.r);
-      Rect sq = EnclosingSquare(m, m.r);
-      if (symbol == 12)
-        FrameRect(&sq);
-      else
-        FrameOval(&sq);
-      gLastDrawnRect = sq;
-      break;
-    }
-    case 14: {
-      Symbol9(m);
-      Rect sq = FrameSquare(m);
-      MLine(sq.left, sq.bottom - 2, s - 2, 0);
-      break;
-    }
-    case 15:
-      Diamond(m);
-      CentreDot(m);
-      Cross(m, std::max<int32_t>(m.r / 2, 1));
-      break;
-    case 16:
-      Symbol16(m);
-      break;
-    case 17:
-      Symbol16(m);
-      MLine(m.h + m.r, m.v + m.r, -s, 0);
-      break;
-    case 18: {
-      Rect sq = FrameSquare(m);
-      FrameOval(&sq);
-      FrameRect(&sq);
-      break;
-    }
-    case 19: {
-      Rect sq = FrameSquare(m);
-      FrameRect(&sq);
-      MLine(sq.left, sq.top, s, s);
-      break;
-    }
-    case 20: {
-      Rect sq = FrameSquare(m);
-      FrameOval(&sq);
-      MLine(sq.left, sq.top, s - 2, s - 2);
-      break;
-    }
-    case 21:
-      Triangle(m, 1);
-      Triangle(m, -1);
-      break;
+  if (symbol == 0) {
+    DrawPinMark(centre, int16_t(s), size, pinMarkMode, recordArea);
+    return;
   }
+  ScreenStrokes strokes(m);
+  DrawMarkerParts(symbol, kMarkerOnScreen, strokes);
 }
 
 // ---- Trigonometry -------------------------------------------------------------------------
@@ -1077,10 +992,10 @@ void DrawDesignPageBreaks(DesignRecord* design, bool xorMode) {
     ViewState(design)->pageBreaksShown = 0;
     return;
   }
-  // Printer pixels per board unit; the vertical resolution serves both ways.
-  double f = double(vRes) / ((100.0 / scale) * 1000.0);
-  int32_t w = int32_t(std::nearbyint(pageW / f));
-  int32_t h = int32_t(std::nearbyint(pageH / f));
+  // Board units (thousandths of an inch); the vertical resolution serves
+  // both ways, and halves round to even.
+  int32_t w = int32_t(std::nearbyint(PrintedPageUnits(pageW, vRes, scale, 1000)));
+  int32_t h = int32_t(std::nearbyint(PrintedPageUnits(pageH, vRes, scale, 1000)));
   if (gDesignDefaults) {
     gDesignDefaults->printLayoutWidth = w;
     gDesignDefaults->printLayoutHeight = h;

@@ -18,7 +18,7 @@
 #include "platform/draw/Geometry.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Windows.h"
-#include "suite/text/StrokeFont.h"
+#include "suite/drawing/StrokeText.h"
 
 TextStyle* gDefaultTextStyle = nullptr;
 TextStyle* gDefaultFontStyle = nullptr;
@@ -47,28 +47,10 @@ void DrawStrokeGlyph(uint8_t code, Point* point, int32_t s, int32_t d, int16_t r
                      bool mirrored) {
   int32_t p = std::max<int32_t>(s / 10, 1);
   Point origin{Clamp16(point->v - p / 2), Clamp16(point->h - p / 2)};
-  if (code < kStrokeFirstCode || code >= kStrokeFirstCode + kStrokeGlyphCount) code = 32;
-  const StrokeGlyph& glyph = gStrokeFont[code - kStrokeFirstCode];
-  int32_t e, f;
-  switch (rotation) {
-    case 90:
-      e = mirrored ? 1 : -1;
-      f = 1;
-      break;
-    case 180:
-      e = mirrored ? 1 : -1;
-      f = -1;
-      break;
-    case 270:
-      e = mirrored ? -1 : 1;
-      f = -1;
-      break;
-    default:
-      e = mirrored ? -1 : 1;
-      f = 1;
-      break;
-  }
-  const bool across = rotation == 90 || rotation == 270;
+  const StrokeGlyph& glyph = StrokeGlyphOf(code);
+  const StrokeDirections directions = StrokeTextDirections(rotation, mirrored);
+  const int32_t e = directions.along, f = directions.up;
+  const bool across = directions.across;
   auto at = [&](const StrokeGlyphEntry& entry) {
     int32_t along = std::abs(int32_t(entry.h)) * s / d * e;
     int32_t up = int32_t(entry.v) * s * f / 12;
@@ -76,10 +58,10 @@ void DrawStrokeGlyph(uint8_t code, Point* point, int32_t s, int32_t d, int16_t r
     return Point{Clamp16(origin.v - along), Clamp16(origin.h + up)};
   };
   PenSize(Clamp16(p), Clamp16(p));
-  int32_t k = 0;
-  for (; k < kStrokeGlyphEntries && glyph[k].h != kStrokeEndH; ++k) {
-    Point q = at(glyph[k]);
-    if (glyph[k].h < 0)
+  const int32_t k = StrokeGlyphLength(glyph);
+  for (int32_t i = 0; i < k; ++i) {
+    Point q = at(glyph[i]);
+    if (glyph[i].h < 0)
       MoveTo(q.h, q.v);
     else
       LineTo(q.h, q.v);

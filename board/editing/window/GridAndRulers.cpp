@@ -19,7 +19,7 @@
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Windows.h"
-#include "suite/text/StrokeFont.h"
+#include "suite/drawing/StrokeText.h"
 
 namespace {
 
@@ -109,8 +109,9 @@ void DrawRulerNumber(int32_t h, int32_t v, int32_t number, double alongH, double
   double cell = glyphPixels * 0.6;
   for (int i = 0; i < n; ++i) {
     uint8_t code = uint8_t(text[i]);
-    const StrokeGlyph& glyph = gStrokeFont[code - kStrokeFirstCode];
-    for (int k = 0; k < kStrokeGlyphEntries && glyph[k].h != kStrokeEndH; ++k) {
+    const StrokeGlyph& glyph = StrokeGlyphOf(code);
+    const int32_t length = StrokeGlyphLength(glyph);
+    for (int k = 0; k < length; ++k) {
       double across = i * cell * 0.9 + std::abs(glyph[k].h) * cell / 10.0;
       double up = (glyph[k].v - kStrokeEndV) * glyphPixels / 12.0;
       int16_t x = Clamp16(std::lround(h + across * alongH + up * upH));

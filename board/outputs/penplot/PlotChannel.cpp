@@ -153,35 +153,30 @@ void OpenPlotOutput(const std::string& bytes) {
   }
   ++gPlotDiscNumber;
   const std::string proposed = PlotFileStem() + "." + std::to_string(gPlotDiscNumber);
-  for (;;) {
+  auto ask = [&](FSSpec* spec) {
     std::string name = proposed;
-    FSSpec spec{};
-    if (!OutputFileExtension("Insert New Disc & Cont.", kPlotFileKind, &name, kOutputKindPlot,
-                             gPlotFiles.folder, &spec)) {
-      // The plot stops, and the tool's files are closed and left unmade:
-      // even the layer's closing command has nowhere to go.
-      gPlotOutputFailed = true;
-      ClosePlotFile(false);
-      return;
-    }
-    gPlotFreeBytes = GetVolumeFreeBytes(&spec);
-    SetAppCursor(kArrowCursor);
-    if (gPlotFreeBytes < kNewDiscFreeBytesFloor) {
-      ShowErrorAlert(
-          "There is less than 5K of free storage on the selected drive.Select a drive with more "
-          "storage.");
-      continue;
-    }
+    return OutputFileExtension("Insert New Disc & Cont.", kPlotFileKind, &name, kOutputKindPlot,
+                               gPlotFiles.folder, spec);
+  };
+  auto start = [](const FSSpec& spec) {
     // A file of this plot is not started again: it would lose what it holds.
     if (PlotChannelHolds(&gPlotFiles, &spec)) {
       ShowErrorAlert("That file already holds part of this plot. Choose another name.");
-      continue;
+      return false;
     }
     if (OSErr err = ContinuePlotChannel(&gPlotFiles, &spec)) {
       ReportFileError(err, spec, "created");
-      continue;
+      return false;
     }
-    break;
+    return true;
+  };
+  FSSpec spec{};
+  if (!ChooseNewDiscFile(ask, start, &spec, &gPlotFreeBytes)) {
+    // The plot stops, and the tool's files are closed and left unmade:
+    // even the layer's closing command has nowhere to go.
+    gPlotOutputFailed = true;
+    ClosePlotFile(false);
+    return;
   }
   WritePlotBytes(pending);
 }

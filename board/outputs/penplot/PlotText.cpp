@@ -10,52 +10,29 @@
 #include "board/outputs/penplot/PlotterSettings.h"
 #include "board/shell/designs/DesignBounds.h"
 #include "board/shell/designs/DesignState.h"
-#include "suite/text/StrokeFont.h"
+#include "suite/drawing/MarkerSymbols.h"
+#include "suite/drawing/StrokeText.h"
 
 namespace {
 
 int32_t R() { return PlotRatio(); }
 
-// The design's drill-symbol size rule: natural, fixed, or at least the limit.
-int32_t DrillSymbolSize(int32_t size) {
-  const DesignRecord* design = gCurrentDesign;
-  if (!design) return size;
-  if (design->drillSymbolMode == 1) return design->drillSymbolSizeLimit;
-  if (design->drillSymbolMode == 2) return std::max<int32_t>(size, design->drillSymbolSizeLimit);
-  return size;
-}
-
 }  // namespace
 
 void PlotStrokeChar(int32_t* x, int32_t* y, int32_t aspect, int32_t ch, int16_t rotation,
                     uint8_t character, bool mirrored) {
-  int32_t sx = 1, sy = 1;
-  switch (rotation) {
-    case 90:
-      sx = -1;
-      break;
-    case 180:
-      sx = -1, sy = -1;
-      break;
-    case 270:
-      sy = -1;
-      break;
-    default:
-      break;
-  }
-  if (mirrored) sx = -sx;
-  int32_t g = int32_t(character) - kStrokeFirstCode;
-  if (g < 0 || g >= kStrokeGlyphCount) g = 0;  // drawn as a space
-  const StrokeGlyph& glyph = gStrokeFont[g];
-  const bool across = rotation == 90 || rotation == 270;
+  const StrokeDirections directions = StrokeTextDirections(rotation, mirrored);
+  const int32_t sx = directions.along, sy = directions.up;
+  const StrokeGlyph& glyph = StrokeGlyphOf(character);  // a space outside the font
+  const bool across = directions.across;
   auto at = [&](const StrokeGlyphEntry& entry) {
     const int32_t along = sx * std::abs(entry.h * ch / aspect);
     const int32_t up = ((entry.v - 4) * ch * sy) / 12;
     return across ? PlotPt{*x + up, *y - along} : PlotPt{*x + along, *y - up};
   };
+  const int32_t n = StrokeGlyphLength(glyph);
   int32_t k = 0;
-  for (; k < kStrokeGlyphEntries && glyph[k].h != kStrokeEndH && !gPlotOutputFailed; ++k)
-    PlotScaledPoint(at(glyph[k]), glyph[k].h >= 0);
+  for (; k < n && !gPlotOutputFailed; ++k) PlotScaledPoint(at(glyph[k]), glyph[k].h >= 0);
   const PlotPt end = at(glyph[std::min(k, kStrokeGlyphEntries - 1)]);
   if (across)
     *y = end.v;
@@ -104,9 +81,6 @@ void PlotText(PlotPt anchor, const PlotRect& b, int32_t, int16_t rotation, bool 
 
 namespace {
 
-// The box of the last plus or X, which the composed symbols frame and line.
-PlotRect gMarkerBox{0, 0, 0, 0};
-
 PlotRect BoxAbout(int32_t x, int32_t y, int32_t r) { return PlotRect{y - r, x - r, y + r, x + r}; }
 
 // A stroke of straight lines, ending with the pen lifted.
@@ -118,8 +92,6 @@ void Path(std::initializer_list<PlotPt> points) {
   }
   SetPlotPen(false);
 }
-
-void Line(PlotPt a, PlotPt b) { Path({a, b}); }
 
 struct Marker {
   int32_t x, y, size, r;
@@ -138,7 +110,6 @@ void Plus(const Marker& m) {
   PlotPoint({m.x - h, m.y}, false);
   PlotPoint({m.x - h + m.size, m.y}, true);
   SetPlotPen(false);
-  gMarkerBox = BoxAbout(m.x, m.y, h);
 }
 
 void Cross(const Marker& m, int32_t r) {
@@ -147,7 +118,6 @@ void Cross(const Marker& m, int32_t r) {
   PlotPoint({m.x + r, m.y - r}, false);
   PlotPoint({m.x - r, m.y + r}, true);
   SetPlotPen(false);
-  gMarkerBox = BoxAbout(m.x, m.y, r);
 }
 
 void Triangle(const Marker& m, int32_t upright) {
@@ -180,104 +150,43 @@ void Frame(const Marker& m, const PlotRect& box) {
   PlotRectangle({box.left, box.top}, {m.size, m.size}, 5, false);
 }
 
+PlotPt Corner(const Marker& m, MarkerCorner corner) {
+  const MarkerOffset offset = MarkerCornerOffset(corner, m.r);
+  return PlotPt{m.x + offset.h, m.y + offset.v};
+}
+
+// The pen plot's strokes: moves and draws of the pen, circles and frames of
+// the plot shapes.
+struct PenStrokes : MarkerStrokes {
+  explicit PenStrokes(const Marker& marker) : m(marker) {}
+  void Dot() override { ::Dot(m); }
+  void X() override { Cross(m, m.r); }
+  void HalfX() override { Cross(m, std::max<int32_t>((m.size / 2) / 2, 1)); }
+  void Plus() override { ::Plus(m); }
+  void Triangle(int32_t upright) override { ::Triangle(m, upright); }
+  void Hexagon() override { ::Hexagon(m); }
+  void Diamond() override { ::Diamond(m); }
+  void Circle(const MarkerPart&) override { ::Circle(m); }
+  void Frame(const MarkerPart&) override { ::Frame(m, BoxAbout(m.x, m.y, m.r)); }
+  void Line(const MarkerPart& part) override { Path({Corner(m, part.from), Corner(m, part.to)}); }
+  const Marker m;
+};
+
 }  // namespace
 
 void PlotMarker(PlotPt point, int32_t size, int32_t, int16_t kind) {
   // The code names the drill itself, whatever size the symbol is drawn at.
   const int32_t drill = size;
-  size = std::max<int32_t>(DrillSymbolSize(size), 5);
-  if (kind <= 0 || kind >= 22) {
+  if (const DesignRecord* design = gCurrentDesign)
+    size = MarkerSymbolSize(size, design->drillSymbolMode, design->drillSymbolSizeLimit);
+  size = std::max<int32_t>(size, 5);
+  if (kind <= 0 || kind > kMarkerSymbolKinds) {
     PlotDrillCode(point, size, drill);
     return;
   }
   const Marker m{point.h, point.v, size, std::max<int32_t>(size / 2, 1)};
-  const PlotRect own = BoxAbout(m.x, m.y, m.r);
-  switch (kind) {
-    case 1:
-      Cross(m, m.r);
-      break;
-    case 2:
-      Frame(m, own);
-      Dot(m);
-      break;
-    case 3:
-      Triangle(m, 1);
-      Dot(m);
-      break;
-    case 4:
-      Circle(m);
-      Dot(m);
-      break;
-    case 5:
-      Diamond(m);
-      Dot(m);
-      break;
-    case 6:
-      Hexagon(m);
-      Dot(m);
-      break;
-    case 7:
-      Plus(m);
-      Frame(m, gMarkerBox);
-      break;
-    case 8:
-      Plus(m);
-      Circle(m);
-      break;
-    case 9:
-    case 14:
-      Dot(m);
-      Circle(m);
-      Line({own.left, own.top}, {own.right, own.top});
-      if (kind == 14) Line({own.left, own.bottom}, {own.right, own.bottom});
-      break;
-    case 10:
-      Diamond(m);
-      Plus(m);
-      break;
-    case 11:
-      Hexagon(m);
-      Plus(m);
-      break;
-    case 12:
-      Cross(m, m.r);
-      Frame(m, gMarkerBox);
-      break;
-    case 13:
-      Cross(m, m.r);
-      Circle(m);
-      break;
-    case 15:
-      Diamond(m);
-      Dot(m);
-      Cross(m, std::max<int32_t>((m.size / 2) / 2, 1));
-      break;
-    case 16:
-    case 17:
-      Cross(m, m.r);
-      Line({gMarkerBox.left, gMarkerBox.top}, {gMarkerBox.left, gMarkerBox.bottom});
-      Line({gMarkerBox.right, gMarkerBox.top}, {gMarkerBox.right, gMarkerBox.bottom});
-      if (kind == 17) Line({gMarkerBox.right, gMarkerBox.bottom}, {gMarkerBox.left, gMarkerBox.bottom});
-      break;
-    case 18:
-      Dot(m);
-      Frame(m, own);
-      Circle(m);
-      break;
-    case 19:
-      Frame(m, own);
-      Line({own.left, own.top}, {own.right, own.bottom});
-      break;
-    case 20:
-      Circle(m);
-      Line({own.left, own.top}, {own.right, own.bottom});
-      break;
-    case 21:
-      Triangle(m, 1);
-      Triangle(m, -1);
-      Dot(m);
-      break;
-  }
+  PenStrokes strokes(m);
+  DrawMarkerParts(kind, kMarkerOnPenPlot, strokes);
 }
 
 void PlotDrillCode(PlotPt point, int32_t size, int32_t code) {

@@ -1,8 +1,9 @@
 // Texts and marker (drill) symbols of the pen plot, drawn with strokes only.
 // Texts are written in the stroke font (suite/text/StrokeFont.h) scaled
 // into the text's bounds; a bold text is several passes offset by a step.
-// Marker symbols are the 21 drill-chart symbols built from a few basic
-// strokes, and a plus with the drill's code for any other symbol.
+// Marker symbols are the 21 drill-chart symbols of the shared table
+// (suite/drawing/MarkerSymbols.h) drawn with the pen's strokes, and a plus
+// with the drill's code for any other symbol.
 //
 //   PlotText(anchor, bounds, size, 0, false, false, bold, false, height, "R1");
 //   PlotMarker(OffsetPlotPoint(mark.point), mark.param[1], mark.param[1], mark.pinIndex);

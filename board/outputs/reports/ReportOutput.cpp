@@ -9,6 +9,7 @@
 #include "kit/FailureFrames.h"
 #include "platform/core/SafeWrite.h"
 #include "platform/ui/FileDialogs.h"
+#include "suite/plot/PlotChannel.h"
 
 uint8_t gPlotToFile = 0;
 int64_t gPlotFreeBytes = 0;
@@ -161,20 +162,12 @@ void ContinueReportOnNewDisc(std::string_view text, ReportOutput* out) {
   if (OSErr err = WriteHeldBack()) RaiseFailure(err);
   ++gPlotDiscNumber;
   std::string proposed = ContinuationName(gPlotDiscNumber);
-  for (;;) {
+  auto ask = [&](FSSpec* spec) {
     std::string name = proposed;
-    FSSpec spec{};
-    if (!OutputFileExtension("Insert New Disc & Cont.", gReport.dialog.kindText, &name,
-                             gReport.dialog.outputKind, gReport.folder, &spec))
-      RaiseFailure(kErrCancelled);
-    gPlotFreeBytes = GetVolumeFreeBytes(&spec);
-    SetAppCursor(kArrowCursor);
-    if (gPlotFreeBytes < kNewDiscFreeBytesFloor) {
-      ShowErrorAlert(
-          "There is less than 5K of free storage on the selected drive.Select a drive with more "
-          "storage.");
-      continue;
-    }
+    return OutputFileExtension("Insert New Disc & Cont.", gReport.dialog.kindText, &name,
+                               gReport.dialog.outputKind, gReport.folder, spec);
+  };
+  auto start = [](const FSSpec& spec) {
     gReport.folder = spec.folder;
     // A file this report is writing already goes on where it stands.
     std::string target = RealTargetPath(FSSpecPath(spec));
@@ -185,13 +178,15 @@ void ContinueReportOnNewDisc(std::string_view text, ReportOutput* out) {
       SafeWrite next;
       if (OSErr err = BeginSafeWrite(&spec, &next)) {
         ReportFileError(err, spec, "written");
-        continue;
+        return false;
       }
       gReport.files.push_back(next);
     }
     gReport.current = found;
-    break;
-  }
+    return true;
+  };
+  FSSpec spec{};
+  if (!ChooseNewDiscFile(ask, start, &spec, &gPlotFreeBytes)) RaiseFailure(kErrCancelled);
   Append(text);
   out->written = int32_t(text.size());
   CountWritten(text, out);

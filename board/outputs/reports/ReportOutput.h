@@ -41,7 +41,6 @@ extern int16_t gPlotDiscNumber;
 // The platform's line end; printed output and the "MacOS" reports use it.
 inline constexpr char kPlatformLineEnd[] = "\r\n";
 constexpr int64_t kReportFreeBytesFloor = 1024;   // below this the disc counts as full
-constexpr int64_t kNewDiscFreeBytesFloor = 5120;  // a new disc needs at least this
 constexpr int kReportBaseNameMax = 23;
 
 // The board of a report: the origin of every relative position (the

@@ -9,6 +9,7 @@
 #include "platform/core/Strings.h"
 #include "platform/draw/Geometry.h"
 #include "schematic/editor/drawing/ElementDrawing.h"
+#include "suite/drawing/PageBreaks.h"
 
 bool (*gSheetPageInfoHook)(SheetRecord* sheet, PrinterPageInfo* info) = nullptr;
 
@@ -182,10 +183,9 @@ void DrawMediaFrame(SheetRecord* sheet) {
 bool PrintPageInPoints(const PrinterPageInfo& info, int16_t scale, Point* size) {
   if (info.widthDots < 1 || info.heightDots < 1 || info.resolution < 1) return false;
   if (scale <= 0) scale = 100;
-  // Dots per point at the output scale; whole-number division would give 0
-  // for every scale above 100.
-  double factor = double(info.resolution) / ((100.0 / scale) * 72.0);
-  long height = std::lround(info.heightDots / factor), width = std::lround(info.widthDots / factor);
+  // Points at the output scale.
+  long height = std::lround(PrintedPageUnits(info.heightDots, info.resolution, scale, 72));
+  long width = std::lround(PrintedPageUnits(info.widthDots, info.resolution, scale, 72));
   if (height < 1 || width < 1) return false;
   *size = Point{Clamp16(height), Clamp16(width)};
   return true;

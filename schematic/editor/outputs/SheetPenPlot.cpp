@@ -15,7 +15,7 @@
 #include "schematic/editor/drawing/ElementDrawing.h"
 #include "schematic/editor/drawing/SheetDrawing.h"
 #include "suite/plot/PlotChannel.h"
-#include "suite/text/StrokeFont.h"
+#include "suite/drawing/StrokeText.h"
 
 namespace {
 
@@ -418,23 +418,19 @@ void PlotTextProc(int16_t byteCount, const void* textBuf) {
       // A vertical text puts each character one line below the one before.
       if (gPlot->verticalText) start = PlotPoint{origin.x - ux * height * i, origin.y - uy * height * i};
       const int32_t code = bytes[i];
-      const int32_t g = (code >= kStrokeFirstCode && code < kStrokeFirstCode + kStrokeGlyphCount) ? code - kStrokeFirstCode : 0;
+      const StrokeGlyph& glyph = StrokeGlyphOf(code);
       auto at = [&](const StrokeGlyphEntry& e) {
         const double along = std::abs(e.h) * cell / 10, up = (e.v - 3) * height / 12;
         return PlotPoint{start.x + ax * along + ux * up, start.y + ay * along + uy * up};
       };
-      PlotPoint next = start;
-      for (const StrokeGlyphEntry& e : gStrokeFont[g]) {
-        if (e.h == kStrokeEndH) {
-          next = at(e);
-          break;
-        }
-        if (e.h < 0)
-          MovePen(gPlot, at(e));
+      const int32_t length = StrokeGlyphLength(glyph);
+      for (int32_t k = 0; k < length; ++k) {
+        if (glyph[k].h < 0)
+          MovePen(gPlot, at(glyph[k]));
         else
-          DrawPen(gPlot, at(e));
+          DrawPen(gPlot, at(glyph[k]));
       }
-      start = next;
+      if (length < kStrokeGlyphEntries) start = at(glyph[length]);
     }
     gPlot->shortMoves = savedShort;
   }

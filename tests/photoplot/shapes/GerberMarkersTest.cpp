@@ -63,6 +63,20 @@ TEST_F(GerberMarkers, EveryStrokeIsOneSegmentFiveWide) {
   }
 }
 
+// The film's own order and directions: the right side of 16 and 17 runs up,
+// the bottom of 17 left to right, and 18 is flashed after its frame and circle.
+TEST_F(GerberMarkers, SideLinesRunAsTheFilmDrawsThemAndEighteenFlashesLast) {
+  const std::string x = "X00480Y-00480D02*X00520Y-00520D01*\r\nX00520Y-00480D02*X00480Y-00520D01*\r\n";
+  const std::string sides = "X00480Y-00480D02*X00480Y-00520D01*\r\nX00520Y-00520D02*X00520Y-00480D01*\r\n";
+  EXPECT_EQ(Marker(40, 16), x + sides);
+  EXPECT_EQ(Marker(40, 17), x + sides + "X00480Y-00520D02*X00520Y-00520D01*\r\n");
+  const std::string eighteen = Marker(40, 18);
+  EXPECT_EQ(Occurrences(eighteen, "D03*"), 1);
+  EXPECT_GT(eighteen.find("D03*"), eighteen.rfind("D01*"));
+  // The frame comes first: its first corner 2.5 in from the square's.
+  EXPECT_EQ(eighteen.substr(0, 17), "X00482Y-00482D02*");
+}
+
 TEST_F(GerberMarkers, KindZeroAndUnknownKindsAreACrossWithItsLabel) {
   std::string zero = Marker(41, 0);
   EXPECT_EQ(Marker(41, 22), zero);

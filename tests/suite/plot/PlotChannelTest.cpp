@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "platform/testing/ScriptedPresenter.h"
 #include "platform/testing/Testing.h"
 #include "suite/plot/PlotChannel.h"
 
@@ -110,6 +113,72 @@ TEST_F(PlotChannelTest, APlotStoppedAfterAChangeOfDiscLeavesNoFileOfIt) {
   ASSERT_EQ(AppendPlotBytes(&channel_, kLarge), noErr);
   EXPECT_EQ(ClosePlotChannel(&channel_, false), noErr);
   EXPECT_TRUE(Files().empty());
+}
+
+// The change of disc: each file the person picks is on a volume with the
+// free bytes of its row; a volume below 5K is refused with the message, a
+// file start refuses is asked for again, and a cancel ends the choice.
+std::string NameOf(const FSSpec& spec) {
+  return std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]);
+}
+
+TEST_F(PlotChannelTest, ANewDiscNeedsFiveKAndAFileTheCallerTakes) {
+  const std::string fiveK =
+      "There is less than 5K of free storage on the selected drive.Select a drive with more "
+      "storage.";
+  struct Pick {
+    int64_t freeBytes;
+    bool taken;  // what start answers (when the volume has room)
+  };
+  struct Case {
+    const char* what;
+    std::vector<Pick> picks;  // a cancel after the last one
+    bool withStart;
+    bool chosen;
+    int alerts;
+    int64_t freeBytes;  // left for the caller
+  } cases[] = {
+      {"a volume with 5K is taken at once", {{5120, true}}, true, true, 0, 5120},
+      {"a fuller one is refused, then another taken", {{5119, true}, {9000, true}}, true, true, 1,
+       9000},
+      {"a file the caller refuses is asked for again", {{9000, false}, {8000, true}}, true, true,
+       0, 8000},
+      {"without a start the first roomy volume is taken", {{100, true}, {6000, true}}, false,
+       true, 1, 6000},
+      {"a cancel ends the choice", {{100, true}}, true, false, 1, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_platform::ScriptedPresenter presenter;
+    std::optional<testing_platform::FixedFreeBytes> volume;
+    size_t asked = 0, started = 0;
+    auto ask = [&](FSSpec* spec) {
+      if (asked == c.picks.size()) return false;
+      volume.reset();
+      volume.emplace(c.picks[asked].freeBytes);
+      *spec = Spec("T1.PLT." + std::to_string(++asked));
+      return true;
+    };
+    auto start = [&](const FSSpec& spec) {
+      EXPECT_EQ(NameOf(spec), "T1.PLT." + std::to_string(asked));
+      ++started;
+      return c.picks[asked - 1].taken;
+    };
+    FSSpec chosen{};
+    int64_t freeBytes = -1;
+    const bool result =
+        c.withStart ? ChooseNewDiscFile(ask, start, &chosen, &freeBytes)
+                    : ChooseNewDiscFile(ask, nullptr, &chosen, &freeBytes);
+    EXPECT_EQ(result, c.chosen);
+    EXPECT_EQ(freeBytes, c.freeBytes);
+    if (c.chosen) EXPECT_EQ(NameOf(chosen), "T1.PLT." + std::to_string(asked));
+    EXPECT_EQ(asked, c.picks.size());
+    ASSERT_EQ(presenter.Messages().size(), size_t(c.alerts));
+    for (const auto& message : presenter.Messages()) EXPECT_EQ(message.request.text, fiveK);
+    size_t roomy = 0;
+    for (const Pick& p : c.picks) roomy += p.freeBytes >= kNewDiscFreeBytesFloor;
+    EXPECT_EQ(started, c.withStart ? roomy : 0u);
+  }
 }
 
 }  // namespace

@@ -388,6 +388,20 @@ TEST_F(ElementDrawing, MarkerSizesFollowTheDesignsDrillSymbolMode) {
   }
 }
 
+// The screen dots the centre of 2 to 6 and 15 but not of 9, 14, 18 and 21,
+// whose films are dotted.
+TEST_F(ElementDrawing, MarkersWithAndWithoutTheirCentreDot) {
+  NewBareDesign();
+  for (int16_t symbol : {2, 3, 4, 5, 6, 9, 14, 15, 18, 21}) {
+    Canvas canvas(200, 200);
+    DesignElement e = Element(55, Pt(100, 100), 1, 0, 0, 30, symbol);
+    DrawBoardElement(0, &e, 0, 0, 0, 0, nullptr);
+    const bool dotted = symbol != 9 && symbol != 14 && symbol != 18 && symbol != 21;
+    EXPECT_EQ(canvas.Ink(99, 99), dotted) << symbol;
+    EXPECT_EQ(canvas.Ink(101, 99), dotted) << symbol;
+  }
+}
+
 TEST_F(ElementDrawing, XorDrawsTwiceToNothingAndMaskDrawingIsWhiteInXor) {
   Canvas canvas(200, 200);
   for (DesignElement e :

@@ -70,6 +70,28 @@ TEST_F(PlotShapes, LinesGetRoundOrSquareCapsUnlessNarrowerThanThePen) {
   EXPECT_EQ(Capture([] { PlotLine({300, 0}, {-300, 0}, 30, false); }), round);
 }
 
+// The pen plot's own order and directions: both sides of 16 and 17 run
+// down, the bottom of 17 right to left, and 18 is dotted before its frame
+// and circle.
+TEST_F(PlotShapes, MarkerSidesRunDownAndEighteenIsDottedFirst) {
+  UsePen(kHpglLargeSheet, 1, 28);
+  auto marker = [this](int16_t kind) {
+    gPenPlotColumn = 0;
+    return std::regex_replace(Capture([&] { PlotMarker({100, 100}, 40, 40, kind); }),
+                              std::regex("[ \n\r]"), "");
+  };
+  const std::string x = "PU;PA80,80;PD;PA120,120;PU;PA120,80;PD;PA80,120;PU;";
+  const std::string sides = "PU;PA80,80;PD;PA80,120;PU;PU;PA120,80;PD;PA120,120;PU;";
+  EXPECT_EQ(marker(16), x + sides);
+  EXPECT_EQ(marker(17), x + sides + "PU;PA120,120;PD;PA80,120;PU;");
+  const std::string eighteen = marker(18);
+  EXPECT_EQ(eighteen.rfind("PU;PA100,100;PD;PU;", 0), 0u) << eighteen;
+  EXPECT_EQ(Occurrences(eighteen, "PD;PU;"), 1u);
+  const std::string circle = "PU;PA100,100;CI20,10;";
+  ASSERT_GE(eighteen.size(), circle.size());
+  EXPECT_EQ(eighteen.substr(eighteen.size() - circle.size()), circle) << eighteen;
+}
+
 TEST_F(PlotShapes, MarkersAreDrawnAtLeastFiveBigAndOtherKindsWriteTheDrillCode) {
   UsePen(kHpglLargeSheet, 2, 28);
   // Kind 4 of size 3: a circle of radius R x 2 and a dot.
