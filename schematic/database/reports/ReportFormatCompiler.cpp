@@ -198,7 +198,8 @@ bool IsLetterOrDigit(int32_t c) {
 }
 int32_t Upper(int32_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
-// The compilation of one file: what the Part keeps in FormatCompileState.
+// The compilation of one file: the input, the mode and counts, the format
+// being built, the brackets and the current report's code words.
 struct FormatCompileState {
   // Input.
   int16_t refNum = 0;

@@ -289,9 +289,10 @@ TEST_F(PackageWindowTest, DraggingOverRowsSelects) {
 }
 
 // The secondary button moves a section: dropped on a row above the source it
-// lands above that row, below it below; released on the source or past the
-// last row (which counts as the last row) as the Part of a drag. A section's
-// row window follows its section, and the order reaches the file.
+// lands above that row, below it below; released on the source it stays, and
+// released past the last row it lands as on the last row (as a drag over the
+// rows counts it). A section's row window follows its section, and the order
+// reaches the file.
 TEST_F(PackageWindowTest, TheSecondaryButtonMovesSections) {
   Handle package = MakePackage("RES\tR\tVDIP\t2\t300", {{1, "", 0}, {2, "", 0}, {3, "", 0}});
   PackageListEntry* entry = NewPackageEntry("RES", SerializePackage(package), 0);
