@@ -18,7 +18,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Folders.h"
 #include "platform/ui/Menus.h"
-#include "tests/board/database/files/DesignFileSupport.h"
+#include "tests/board/support/DesignFileSupport.h"
 
 class AppShellTest : public DesignFileTest {
  protected:

@@ -9,8 +9,8 @@
 #include "board/database/files/DesignFile.h"
 #include "board/database/records/DesignRecords.h"
 #include "kit/ByteOrder.h"
-#include "tests/board/database/files/DesignFileSupport.h"
 #include "tests/board/database/files/ForeignDesignFile.h"
+#include "tests/board/support/DesignFileSupport.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "kit/ByteOrder.h"
 #include "kit/StringPool.h"
 #include "platform/testing/ScriptedPresenter.h"
-#include "tests/board/database/files/DesignFileSupport.h"
 #include "tests/board/database/files/ForeignDesignFile.h"
+#include "tests/board/support/DesignFileSupport.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "platform/draw/Fonts.h"
 #include "platform/testing/ScriptedFiles.h"
 #include "platform/ui/FileDialogs.h"
-#include "tests/board/database/files/DesignFileSupport.h"
+#include "tests/board/support/DesignFileSupport.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "board/database/files/DesignFile.h"
 #include "board/database/records/MasterReferenceTable.h"
 #include "board/database/records/ShellHooks.h"
-#include "tests/board/database/files/DesignFileSupport.h"
 #include "tests/board/database/files/ForeignDesignFile.h"
+#include "tests/board/support/DesignFileSupport.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "platform/core/BitArrays.h"
 #include "platform/draw/Fonts.h"
 #include "platform/ui/Events.h"
-#include "tests/board/database/files/DesignFileSupport.h"
 #include "tests/board/database/files/OlderDesignWriter.h"
+#include "tests/board/support/DesignFileSupport.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "board/database/files/DesignFile.h"
 #include "kit/BitStrings.h"
 #include "platform/testing/Testing.h"
-#include "tests/board/database/files/DesignFileSupport.h"
+#include "tests/board/support/DesignFileSupport.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "board/shell/designs/LibraryChannels.h"
 #include "kit/BitStrings.h"
 #include "platform/testing/Testing.h"
-#include "tests/board/database/files/DesignFileSupport.h"
+#include "tests/board/support/DesignFileSupport.h"
 
 namespace {
 
