@@ -9,7 +9,7 @@
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/editor/drawing/ElementDrawing.h"
 #include "schematic/editor/drawing/SheetDrawing.h"
-#include "schematic/editor/outputs/DxfWriter.h"
+#include "schematic/outputs/DxfWriter.h"
 #include "schematic/editor/outputs/SheetPrinting.h"
 
 namespace {

@@ -1,7 +1,7 @@
-// The DXF export: the writer's entities for the drawing calls that need a
-// choice (circle or ellipse, shared arc blocks, a polygon painted after its
-// frame, turned and tabbed texts, misordered blocks), and whole sheets read
-// back by an independent reader (ezdxf, with Debian's own python3).
+// The DXF export: whole sheets written through the DXF writer and read back
+// by an independent reader (ezdxf, with Debian's own python3), the Save As
+// kind, and a failed write. The writer's own entities are its tests
+// (tests/schematic/outputs).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -13,8 +13,6 @@
 #include "platform/core/Files.h"
 #include "platform/draw/Geometry.h"
 #include "schematic/database/records/SheetElements.h"
-#include "schematic/editor/drawing/SheetDrawing.h"
-#include "schematic/editor/outputs/DxfWriter.h"
 #include "schematic/editor/outputs/SheetDxfExport.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
 #include "tests/support/ToolRun.h"
@@ -97,88 +95,7 @@ std::string InsertAt(const char* name, Point p, double xs = 1, double ys = 1) {
   return text;
 }
 
-class DxfExportTest : public EditorTest {
- protected:
-  // Runs draw into the writer's port over the drawing area and returns the file.
-  template <typename Draw>
-  std::string WriteDrawing(Draw&& draw) {
-    FSSpec spec = SpecOf("drawing.dxf");
-    DxfWriter writer;
-    Rect page = kSheetDrawingArea;
-    EXPECT_TRUE(DxfBeginWriter(&page, 72, &spec, &writer));
-    GrafPtr port = InstallDxfDrawingProcs();
-    GrafPtr saved = GetPort();
-    SetPort(port);
-    draw(&writer);
-    SetPort(saved);
-    DisposeDxfPort(port);
-    EXPECT_EQ(DxfFinish(&writer), 0);
-    return ReadAll(FSSpecPath(spec));
-  }
-};
-
-TEST_F(DxfExportTest, DrawingCallsBecomeTheEntitiesTheirFormNeeds) {
-  std::string dxf = WriteDrawing([](DxfWriter*) {
-    PenNormal();
-    Rect circle{100, 100, 120, 120}, ellipse{100, 200, 121, 220}, wide{200, 100, 230, 160};
-    FrameOval(&circle);
-    FrameOval(&ellipse);
-    FrameArc(&wide, 0, 90);
-    FrameArc(&wide, 0, 90);
-    FrameArc(&circle, 90, -45);
-    PolyHandle poly = OpenPoly();
-    MoveTo(300, 300);
-    LineTo(340, 300);
-    LineTo(320, 330);
-    LineTo(300, 300);
-    ClosePoly();
-    FramePoly(poly);
-    PaintPoly(poly);
-    KillPoly(poly);
-    MoveTo(400, 400);
-    DrawText("A\tB", 0, 3);
-    GetPort()->txAngle = 90;
-    MoveTo(500, 400);
-    DrawText("UP", 0, 2);
-    GetPort()->txAngle = 0;
-  });
-  struct Case {
-    const char* what;
-    std::string text;
-    size_t count;
-  } cases[] = {
-      {"every line ends with CR LF", "\n", Count(dxf, "\r\n")},
-      {"the equal oval is a circle (the other is block ELLIPSE's unit circle)", "0\r\nCIRCLE\r\n", 2},
-      {"the unequal oval inserts block ELLIPSE (and the block is defined once)", "2\r\nELLIPSE\r\n", 2},
-      {"two elliptical arcs of the same angles share one block", "2\r\nELLIPSEARC1\r\n", 3},
-      {"no second arc block", "ELLIPSEARC2", 0},
-      {"QuickDraw 90 back over 45 degrees is the DXF arc 0 to 45",
-       "50\r\n0.000000\r\n51\r\n45.000000\r\n", 1},
-      {"the paint after the frame is not written again", "0\r\nPOLYLINE\r\n", 1},
-      {"a tab is written as ^I", "1\r\nA^IB\r\n", 1},
-      {"a text at 90 degrees turns 270 the other way", "50\r\n270\r\n", 1},
-      {"the header comes first", "0\r\nSECTION\r\n2\r\nHEADER\r\n", 1},
-  };
-  for (const Case& c : cases) EXPECT_EQ(Count(dxf, c.text), c.count) << c.what;
-  EXPECT_EQ(dxf.rfind("0\r\nEOF\r\n"), dxf.size() - 8);
-  EXPECT_LT(dxf.find("2\r\nBLOCKS\r\n"), dxf.find("2\r\nENTITIES\r\n"));
-}
-
-TEST_F(DxfExportTest, MisorderedBlocksAreRefusedWithTheirMessages) {
-  std::string dxf = WriteDrawing([](DxfWriter* writer) {
-    DxfEndBlock(writer);
-    DxfBeginBlock(writer, 1);
-    DxfBeginBlock(writer, 2);
-    DxfEndBlock(writer);
-    DxfInsertBlock(writer, 1, Point{10, 10});
-    DxfBeginBlock(writer, 3);
-  });
-  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{kDxfNoBlockBeginMessage, kDxfNestedBlockMessage,
-                                                      kDxfBlockInEntitiesMessage}));
-  EXPECT_EQ(Count(dxf, "0\r\nBLOCK\r\n"), 2u) << "block 1 and the unit circle's";
-  EXPECT_EQ(Count(dxf, "DXF_BLK_2"), 0u);
-  EXPECT_EQ(Count(dxf, "DXF_BLK_3"), 0u);
-}
+class DxfExportTest : public EditorTest {};
 
 // A sheet with two components (the second without graphics), shapes of
 // every kind, texts of a component and of the sheet (one hidden, one with a

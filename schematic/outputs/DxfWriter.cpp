@@ -1,4 +1,4 @@
-#include "schematic/editor/outputs/DxfWriter.h"
+#include "schematic/outputs/DxfWriter.h"
 
 #include <algorithm>
 #include <bit>
