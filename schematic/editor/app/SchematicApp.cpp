@@ -2,8 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -17,6 +15,7 @@
 #include "platform/ui/Folders.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/Windows.h"
+#include "schematic/database/files/DocumentTypes.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/packages/Packaging.h"
 #include "schematic/database/reports/ReportFormat.h"
@@ -73,14 +72,6 @@ bool CanQuitHook() {
   return FindWindowOfKind(nullptr, kDocumentWindowClass, 0) == nullptr;
 }
 
-std::string ExtensionOf(const FSSpec* file) {
-  std::string name = FSSpecName(*file);
-  size_t dot = name.rfind('.');
-  std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-  for (char& c : extension) c = char(std::toupper(uint8_t(c)));
-  return extension;
-}
-
 // A second start without documents: the kit brings the main window forward.
 bool ReopenApplication() { return true; }
 
@@ -91,16 +82,6 @@ bool AskSchematicNumber(const char* prompt, const char* unit, int32_t maximum, i
 }
 
 }  // namespace
-
-OSType MapExtensionToFileType(const FSSpec* file) {
-  std::string type = ExtensionOf(file);
-  if (type == "SCM") return kSheetDocumentType;
-  if (type == "SLB") return kLibraryDocumentType;
-  if (type == "SPR") return kProjectDocumentType;
-  uint8_t code[4] = {' ', ' ', ' ', ' '};
-  std::memcpy(code, type.data(), std::min<size_t>(type.size(), 4));
-  return OSType(code[0]) << 24 | OSType(code[1]) << 16 | OSType(code[2]) << 8 | OSType(code[3]);
-}
 
 bool ShellOpenApplication() {
   NewUntitledSheet();

@@ -22,10 +22,6 @@ constexpr int16_t kSchematicMenuBarId = 1;
 inline constexpr const char kNoMemoryToRunMessage[] =
     "There is not enough memory available to run this application!";
 
-// Four-character document types of handed-over files.
-constexpr OSType kSheetDocumentType = FourCC("QCED");
-constexpr OSType kLibraryDocumentType = FourCC("QCEL");
-constexpr OSType kProjectDocumentType = FourCC("QCEP");
 constexpr OSType kSchematicCreator = FourCC("QCEA");
 
 // The single-instance check, the application zone, the early set-up, the
@@ -42,11 +38,6 @@ bool SchematicAppInit();
 // closes every window (a refused save question keeps the program running:
 // false), then saves the preferences.
 bool QuitSchematicApp(bool quitting);
-
-// The type code of a handed-over file from its extension: ".SCM" QCED,
-// ".SLB" QCEL, ".SPR" QCEP; any other extension of up to four letters as
-// its letters ("ASC" reads 'ASC ').
-OSType MapExtensionToFileType(const FSSpec* file);
 
 // The document handlers.
 bool ShellOpenApplication();

@@ -1,5 +1,5 @@
-// The schematic editor's start: handed-over documents by their type, the
-// start without documents, printing requests (those it serves and those it
+// The schematic editor's start: handed-over documents opened by their type,
+// the start without documents, printing requests (those it serves and those it
 // cannot), texts measured again when their font was replaced, and the
 // library folder of start-up.
 #include <gtest/gtest.h>
@@ -25,22 +25,6 @@
 namespace {
 
 class SchematicAppTest : public EditorTest {};
-
-TEST_F(SchematicAppTest, HandedOverFilesAreTypedByTheirExtension) {
-  struct Case {
-    const char* name;
-    OSType type;
-  };
-  const Case cases[] = {
-      {"a.SCM", FourCC("QCED")}, {"b.scm", FourCC("QCED")}, {"c.Slb", FourCC("QCEL")},
-      {"d.SPR", FourCC("QCEP")}, {"e.asc", FourCC("ASC ")}, {"f.text", FourCC("TEXT")},
-      {"noextension", FourCC("    ")},
-  };
-  for (const Case& c : cases) {
-    FSSpec spec = SpecOf(c.name);
-    EXPECT_EQ(MapExtensionToFileType(&spec), c.type) << c.name;
-  }
-}
 
 TEST_F(SchematicAppTest, AStartWithoutDocumentsOpensAnUntitledSheet) {
   const int32_t before = UntitledSheetCount();
