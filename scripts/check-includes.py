@@ -24,7 +24,11 @@ of one floor separated by commas and floors by "<", ended by a full stop:
 A sub-folder includes only sub-folders of lower floors of its library (never
 one beside it), the files directly in the library folder stand below all of
 its sub-folders, and every sub-folder of the library has a place in the order.
-Libraries that write no order are not held to one.
+A folder that holds libraries of its own (schematic/: database < outputs <
+editor) writes the order of those the same way; each library inside it keeps
+its own order as well. In a folder with a CMakeLists.txt that writes no order,
+two sub-folders may still not include each other, directly or round a longer
+loop: the script names every loop with one include of each step.
 
 Only quoted includes that start with a folder of the tree are looked at;
 headers generated into the build folder ("AsciiTables.h") and system headers
@@ -100,8 +104,9 @@ def folder_included(include):
 
 def read_floors(root):
     """{library folder: {sub-folder: floor}} from the CMakeLists.txt comments,
-    and the problems of the orders themselves."""
-    libraries, problems = {}, []
+    the folders with a CMakeLists.txt that write no order, and the problems of
+    the orders themselves."""
+    libraries, unordered, problems = {}, [], []
     for top in sorted(TOP_FOLDERS):
         for folder, dirs, files in os.walk(os.path.join(root, top)):
             dirs.sort()
@@ -125,6 +130,7 @@ def read_floors(root):
                     if "." in body:
                         break
             if not reading:
+                unordered.append(library)
                 continue
             if "." not in text:
                 problems.append(f"{library}/CMakeLists.txt: the sub-folder floors end without a full stop")
@@ -143,42 +149,96 @@ def read_floors(root):
             for name in sorted(set(floors) - present):
                 problems.append(f"{library}/CMakeLists.txt: the floors name {name}/, which is no sub-folder")
             libraries[library] = floors
-    return libraries, problems
+    return libraries, unordered, problems
 
 
-def library_of(path, libraries):
-    """The library with floors that holds a path, with the path's sub-folder
-    in it (None for the library folder itself), or (None, None)."""
-    for library in libraries:
-        if path.startswith(library + "/"):
-            rest = path[len(library) + 1:].split("/")
-            return library, rest[0] if len(rest) > 1 else None
-    return None, None
+def sub_folder_of(path, library):
+    """The sub-folder of a library that holds a path (None for a file of the
+    library folder itself), or False when the library does not hold it."""
+    if not path.startswith(library + "/"):
+        return False
+    rest = path[len(library) + 1:].split("/")
+    return rest[0] if len(rest) > 1 else None
 
 
 def floor_problem(path, include, libraries):
-    """Why an include of a library's file breaks its sub-folder floors, or None."""
-    library, source = library_of(path, libraries)
-    if library is None or not include.startswith(library + "/"):
-        return None
-    _, target = library_of(include, libraries)
-    if target is None or target == source:
-        return None
-    floors = libraries[library]
-    if source is None:
-        return f"the files of {library}/ itself stand below its sub-folders"
-    if source not in floors or target not in floors:
-        return None  # told once as a sub-folder that is not in the order
-    if floors[target] == floors[source]:
-        return f"{source}/ and {target}/ stand on one floor of {library}/"
-    if floors[target] > floors[source]:
-        return f"{target}/ stands above {source}/ in {library}/"
+    """Why an include of a library's file breaks the sub-folder floors of a
+    library that holds both (the innermost first), or None."""
+    for library in sorted(libraries, key=len, reverse=True):
+        source, target = sub_folder_of(path, library), sub_folder_of(include, library)
+        if source is False or target is False or target is None or target == source:
+            continue
+        floors = libraries[library]
+        if source is None:
+            return f"the files of {library}/ itself stand below its sub-folders"
+        if source not in floors or target not in floors:
+            continue  # told once as a sub-folder that is not in the order
+        if floors[target] == floors[source]:
+            return f"{source}/ and {target}/ stand on one floor of {library}/"
+        if floors[target] > floors[source]:
+            return f"{target}/ stands above {source}/ in {library}/"
     return None
 
 
+def loops(edges):
+    """The loops of a graph {(from, to): example}, each as the list of its
+    steps (from, to), found as the strongly connected components of two or more
+    nodes; a shortest loop through the component's first node is named."""
+    graph = {}
+    for a, b in edges:
+        graph.setdefault(a, set()).add(b)
+        graph.setdefault(b, set())
+    index, low, stack, on_stack, components = {}, {}, [], set(), []
+
+    def visit(node):
+        index[node] = low[node] = len(index)
+        stack.append(node)
+        on_stack.add(node)
+        for nxt in sorted(graph[node]):
+            if nxt not in index:
+                visit(nxt)
+                low[node] = min(low[node], low[nxt])
+            elif nxt in on_stack:
+                low[node] = min(low[node], index[nxt])
+        if low[node] == index[node]:
+            component = []
+            while True:
+                top = stack.pop()
+                on_stack.discard(top)
+                component.append(top)
+                if top == node:
+                    break
+            if len(component) > 1:
+                components.append(sorted(component))
+
+    for node in sorted(graph):
+        if node not in index:
+            visit(node)
+    found = []
+    for component in components:
+        start, members = component[0], set(component)
+        came_from, queue = {start: None}, [start]
+        while queue:  # breadth first: the shortest way back to start
+            node = queue.pop(0)
+            if start in graph[node] and node != start or (node == start and start in graph[start]):
+                break
+            for nxt in sorted(graph[node] & members):
+                if nxt not in came_from:
+                    came_from[nxt] = node
+                    queue.append(nxt)
+        steps, node = [(node, start)], node
+        while came_from[node] is not None:
+            steps.insert(0, (came_from[node], node))
+            node = came_from[node]
+        found.append(steps)
+    return found
+
+
 def check(root):
-    libraries, problems = read_floors(root)
+    libraries, unordered, problems = read_floors(root)
     used_allowances = set()
+    # {folder without an order: {(sub-folder, sub-folder): first include}}
+    unordered_edges = {folder: {} for folder in unordered}
     for top in sorted(TOP_FOLDERS):
         base = os.path.join(root, top)
         for folder, dirs, files in os.walk(base):
@@ -201,6 +261,10 @@ def check(root):
                             used_allowances.add((path, include))
                         elif why:
                             problems.append(f'{path}:{number}: includes "{include}": {why}')
+                        for outer, edges in unordered_edges.items():
+                            source, target = sub_folder_of(path, outer), sub_folder_of(include, outer)
+                            if source and target and source != target:
+                                edges.setdefault((source, target), f'{path}:{number} includes "{include}"')
                         reached = folder_included(include)
                         if reached is None:
                             continue
@@ -212,6 +276,11 @@ def check(root):
                         who = f"{floor}/" if path.startswith(floor + "/") else f"tests of {floor}/"
                         problems.append(f'{path}:{number}: includes "{include}": '
                                         f"{who} may not include {reached}/")
+    for outer, edges in sorted(unordered_edges.items()):
+        for steps in loops(edges):
+            ring = " -> ".join(f"{a}/" for a, _ in steps) + f" -> {steps[0][0]}/"
+            problems.append(f"{outer}/: its sub-folders include each other in a loop ({ring}): " +
+                            "; ".join(edges[step] for step in steps))
     return problems, (TEMPORARY_ALLOWED | TEMPORARY_FLOOR_ALLOWED) - used_allowances
 
 
