@@ -220,7 +220,7 @@ def loops(edges):
         came_from, queue = {start: None}, [start]
         while queue:  # breadth first: the shortest way back to start
             node = queue.pop(0)
-            if start in graph[node] and node != start or (node == start and start in graph[start]):
+            if node != start and start in graph[node]:
                 break
             for nxt in sorted(graph[node] & members):
                 if nxt not in came_from:
