@@ -16,6 +16,18 @@ SheetDocumentHooks gSheetDocumentHooks;
 
 namespace {
 
+const HookMember kSheetDocumentHookMembers[] = {
+    QUORL_HOOK(SheetDocumentHooks, asciiExportOptions, nullptr),
+    QUORL_HOOK(SheetDocumentHooks, exportAscii, nullptr),
+    QUORL_HOOK(SheetDocumentHooks, exportDxf, nullptr),
+    QUORL_HOOK(SheetDocumentHooks, importAscii, nullptr),
+    QUORL_HOOK(SheetDocumentHooks, addLibraryFolder, nullptr),
+    QUORL_HOOK(SheetDocumentHooks, projectSheetOfFile, nullptr),
+    QUORL_HOOK(SheetDocumentHooks, showProjectSheet, nullptr),
+    QUORL_HOOK(SheetDocumentHooks, askSaveChanges, nullptr),
+    QUORL_HOOK(SheetDocumentHooks, disposingSheet, nullptr),
+};
+
 std::vector<SheetRecord*> gSheets;
 
 struct RememberedFolder {
@@ -290,4 +302,8 @@ void SetDialogFolder(int16_t slot, const std::string& folder, int16_t filterInde
   RememberedFolder& f = gFolders[std::clamp<int16_t>(slot, 0, kFolderSlots - 1)];
   f.folder = folder;
   f.filterIndex = filterIndex;
+}
+
+HookRecordInfo SheetDocumentHookRecord() {
+  return HookRecordOf("gSheetDocumentHooks", gSheetDocumentHooks, kSheetDocumentHookMembers);
 }

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/core/HookRecords.h"
 #include "platform/ui/FileDialogs.h"
 #include "schematic/database/files/SheetFile.h"
 
@@ -56,6 +57,8 @@ struct SheetDocumentHooks {
   void (*disposingSheet)(SheetRecord* sheet) = nullptr;
 };
 extern SheetDocumentHooks gSheetDocumentHooks;
+// The record as the start-up tests look at it.
+HookRecordInfo SheetDocumentHookRecord();
 
 // The open sheets, front first.
 const std::vector<SheetRecord*>& OpenSheets();

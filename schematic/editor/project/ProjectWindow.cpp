@@ -29,6 +29,11 @@ WindowRef gWindow = nullptr;
 WindowRef gHeader = nullptr;
 ProjectWindowHooks gHooks;
 
+const HookMember kProjectWindowHookMembers[] = {
+    QUORL_HOOK(ProjectWindowHooks, showSheet, nullptr),
+    QUORL_HOOK(ProjectWindowHooks, closeProject, nullptr),
+};
+
 void PString(const std::string& text, unsigned char out[256]) {
   size_t n = std::min<size_t>(text.size(), 255);
   out[0] = uint8_t(n);
@@ -164,6 +169,10 @@ void MouseDown(const WindowMessage* message) {
 }  // namespace
 
 void SetProjectWindowHooks(const ProjectWindowHooks& hooks) { gHooks = hooks; }
+
+HookRecordInfo ProjectWindowHookRecord() {
+  return HookRecordOf("ProjectWindowHooks", gHooks, kProjectWindowHookMembers);
+}
 
 WindowRef ProjectWindow() { return gWindow; }
 

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+#include "platform/core/HookRecords.h"
 #include "platform/ui/Windows.h"
 #include "schematic/database/records/SheetRecords.h"
 
@@ -33,6 +34,8 @@ struct ProjectWindowHooks {
   void (*closeProject)() = nullptr;
 };
 void SetProjectWindowHooks(const ProjectWindowHooks& hooks);
+// The hooks the window holds, as the start-up test looks at them.
+HookRecordInfo ProjectWindowHookRecord();
 
 // Creates the window for the open project (titled with the project file's
 // name, at the right edge of the window area) and shows it.
