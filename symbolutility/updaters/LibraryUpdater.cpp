@@ -14,6 +14,7 @@
 #include "schematic/database/files/SheetFile.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/records/SheetTextStyles.h"
+#include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/libraries/LibraryFileDialogs.h"
 #include "suite/dialogs/CommonDialogs.h"
@@ -93,8 +94,7 @@ void ReadOldItem(OldRecordReader* in, const OldItemHeader& h, bool oldest, Libra
     SheetText* t = NewSheetText(&symbol->firstText, &symbol->lastText);
     if (!t) RaiseFailure(kErrNoMemory);
     FillTextFromOld(old, oldest, base, h.poolLength, t);
-    if (ChooseOldTextStyle(list, hasStyles, old, symbol->defaultStyle, &fallback, t) && gRecomputeTextBoundsHook)
-      gRecomputeTextBoundsHook(t, pool);
+    if (ChooseOldTextStyle(list, hasStyles, old, symbol->defaultStyle, &fallback, t)) RecomputeSheetTextBounds(t, pool);
   }
   block1->resize(h.block1);
   in->Take(block1->data(), block1->size());

@@ -197,6 +197,3 @@ struct SheetWriteExtras {
 extern const SheetWriteExtras* gSheetWriteExtras;
 // Re-expands the title-block texts of a sheet after it is opened or saved.
 extern void (*gRefreshTitleBlockTextsHook)(SheetRecord* sheet);
-// Recomputes a text's bounds keeping its anchor (texts whose style's font was
-// replaced, after a load).
-extern void (*gRecomputeTextBoundsHook)(SheetText* text, StringPool pool);

@@ -23,11 +23,11 @@
 #include "schematic/database/records/NumberSets.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/records/SheetTextStyles.h"
+#include "schematic/database/texts/SheetTexts.h"
 #include "suite/dialogs/CommonDialogs.h"
 
 bool gEcoImportInProgress = false;
 void (*gRefreshTitleBlockTextsHook)(SheetRecord* sheet) = nullptr;
-void (*gRecomputeTextBoundsHook)(SheetText* text, StringPool pool) = nullptr;
 
 void InitSheetFileModule() { gEcoImportInProgress = false; }
 
@@ -203,7 +203,7 @@ void SheetReader::ReadBody(int16_t projectSheetNumber) {
     uint16_t flags = TextFlagsWord(t);
     if (!(flags & kTextFlagFontReplaced)) continue;
     SetTextFlagsWord(t, uint16_t(flags & ~kTextFlagFontReplaced));
-    if (gRecomputeTextBoundsHook) gRecomputeTextBoundsHook(t, sheet_->namePool);
+    RecomputeSheetTextBounds(t, sheet_->namePool);
   }
 }
 

@@ -62,7 +62,7 @@ class SymbolReader {
       uint16_t flags = TextFlagsWord(t);
       if (!(flags & kTextFlagFontReplaced)) continue;
       SetTextFlagsWord(t, uint16_t(flags & ~kTextFlagFontReplaced));
-      if (gRecomputeTextBoundsHook) gRecomputeTextBoundsHook(t, symbol_->namePool);
+      RecomputeSheetTextBounds(t, symbol_->namePool);
     }
   }
 

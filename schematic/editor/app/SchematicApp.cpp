@@ -223,7 +223,6 @@ bool SchematicAppInit() {
   InstallSheetPinTextHooks();
   InstallSheetUndo();
   gResetFindHook = ResetFind;
-  gRecomputeTextBoundsHook = RecomputeSheetTextBounds;
   gFindNetWireByNameHook = FindNetWireByName;
   InstallSheetTools();
   InstallDesignSheetHooks();

@@ -10,6 +10,7 @@
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/records/SheetTextStyles.h"
+#include "schematic/database/texts/SheetTexts.h"
 #include "tests/schematic/support/SheetFixtures.h"
 
 using namespace sheet_fixture;
@@ -279,10 +280,12 @@ TEST_F(SheetFile, TheOtherByteOrderTwinReadsTheSameRecords) {
   SheetRecord* a = Read(little);
   SheetRecord* b = Read(big);
   ASSERT_TRUE(a && b);
-  // Styles from the other byte order have their sizes mapped (10 -> 8).
+  // Styles from the other byte order have their sizes mapped (10 -> 8), and
+  // the texts in them are measured anew.
   InitTextStyleRecord(a->currentTextStyle, false);
   for (void* node = FirstNode(a->textStyles); node; node = NextNode(a->textStyles, node))
     InitTextStyleRecord(static_cast<TextStyle*>(node), false);
+  for (SheetText* t = a->firstText; t; t = t->next) RecomputeSheetTextBounds(t, a->namePool);
   EXPECT_EQ(DescribeSheet(b), DescribeSheet(a));
 }
 

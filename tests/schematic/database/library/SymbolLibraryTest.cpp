@@ -15,6 +15,8 @@
 #include "platform/testing/Testing.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/records/SheetElements.h"
+#include "schematic/database/records/SheetTextStyles.h"
+#include "schematic/database/texts/SheetTexts.h"
 #include "tests/schematic/support/SheetFixtures.h"
 
 using namespace sheet_fixture;
@@ -55,7 +57,9 @@ class SymbolLibraryFile : public ::testing::Test {
     return symbols_.back();
   }
   // The file's bytes read as a library into symbols (as the reader sees them).
-  OSErr ReadBytes(const std::string& bytes, std::vector<std::string>* described) {
+  // adjust, when given, changes each symbol read before it is described.
+  OSErr ReadBytes(const std::string& bytes, std::vector<std::string>* described,
+                  void (*adjust)(LibrarySymbolRecord*) = nullptr) {
     std::string path = scratch_.File("Copy.SLB");
     WriteWholeFile(path, bytes);
     FSSpec spec = Spec(path);
@@ -68,6 +72,7 @@ class SymbolLibraryFile : public ::testing::Test {
     for (const SymbolLibraryEntry& e : entries) {
       LibrarySymbolRecord s{};
       err = ReadLibrarySymbolFromStream(stream, e.stored, &s);
+      if (adjust && !err) adjust(&s);
       if (described) described->push_back(DescribeSymbol(s));
       DisposeLibrarySymbol(&s);
       if (err) break;
@@ -187,14 +192,21 @@ TEST_F(SymbolLibraryFile, ASecondStyleAndTheModelBlocksReadBack) {
 TEST_F(SymbolLibraryFile, TheOtherByteOrdersTwinReadsTheSame) {
   std::string b = TwoSymbolLibrary();
   std::vector<std::string> mine, twin;
-  ASSERT_EQ(ReadBytes(b, &mine), noErr) << LibraryDamageReason();
+  // A style from the other byte order has its point size converted (10
+  // becomes 8) and the texts in it are measured anew.
+  ASSERT_EQ(ReadBytes(b, &mine,
+                      [](LibrarySymbolRecord* s) {
+                        InitTextStyleRecord(s->defaultStyle, false);
+                        for (void* n = FirstNode(s->textStyles); n; n = NextNode(s->textStyles, n))
+                          InitTextStyleRecord(static_cast<TextStyle*>(n), false);
+                        for (SheetText* t = s->firstText; t; t = t->next) RecomputeSheetTextBounds(t, s->namePool);
+                      }),
+            noErr)
+      << LibraryDamageReason();
   std::string other = LibraryTwinOf(b);
   ASSERT_EQ(other.substr(2, 4), std::string("\0\0\0\x16", 4));
   ASSERT_EQ(ReadBytes(other, &twin), noErr) << LibraryDamageReason();
   ASSERT_EQ(mine.size(), 2u);
-  // A style from the other byte order has its point size converted (10 becomes 8).
-  for (std::string& m : mine)
-    for (size_t at = m.find("/10/"); at != std::string::npos; at = m.find("/10/", at)) m.replace(at, 4, "/8/");
   EXPECT_EQ(twin, mine);
 }
 
