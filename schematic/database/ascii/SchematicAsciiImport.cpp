@@ -28,10 +28,7 @@
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/records/SheetTextStyles.h"
 #include "schematic/database/texts/SheetTexts.h"
-
-OSErr (*gAsciiImportPollHook)(int32_t done, int32_t total) = nullptr;
-SheetComponent* (*gAsciiLibrarySymbolHook)(SheetRecord* sheet, const std::string& name,
-                                           SheetText** texts) = nullptr;
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace {
 
@@ -149,7 +146,7 @@ void Import::DecalEnd() {
   if (!d || d->hasContents || !d->definitions.empty()) return;
   if (d->name.empty()) throw Stop{kAsciiImportEmptyDecal};
   SheetText* texts = nullptr;
-  SheetComponent* symbol = gAsciiLibrarySymbolHook ? gAsciiLibrarySymbolHook(sheet_, d->name, &texts) : nullptr;
+  SheetComponent* symbol = gSchematicDatabaseHooks.asciiLibrarySymbol ? gSchematicDatabaseHooks.asciiLibrarySymbol(sheet_, d->name, &texts) : nullptr;
   if (!symbol) throw Stop{kAsciiImportLibrarySymbolMissing};
   symbol->stored.componentFlags[0] |= d->prototype->stored.componentFlags[0];
   DisposeSheetComponent(d->prototype);
@@ -562,11 +559,11 @@ struct ImportRun {
 int16_t HandleRecord(const AsciiRecord& record, void* user) {
   auto* run = static_cast<ImportRun*>(user);
   const int16_t code = run->import->OnRecord(record);
-  if (code || !gAsciiImportPollHook || record.kind == kAsciiErrorRecord || record.kind == kAsciiEndRecord)
+  if (code || !gSchematicDatabaseHooks.asciiImportPoll || record.kind == kAsciiErrorRecord || record.kind == kAsciiEndRecord)
     return code;
   int32_t done = 0;
   if (run->input->file && GetFPos(run->input->file, &done) != noErr) done = 0;
-  switch (gAsciiImportPollHook(std::min(done, run->total), run->total)) {
+  switch (gSchematicDatabaseHooks.asciiImportPoll(std::min(done, run->total), run->total)) {
     case noErr: return 0;
     case kErrCancelled: return int16_t(kErrCancelled);
     default: return kAsciiImportNoMemory;

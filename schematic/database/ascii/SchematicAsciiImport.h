@@ -55,14 +55,6 @@ enum : int16_t {
   kAsciiImportTooManyPins = 25,  // an item or decal of more than 128 pins
 };
 
-// Reads a library symbol by name into a new component of the sheet's making
-// (elements and texts relative to its origin, strings in the sheet's pool,
-// styles the sheet's); none when there is no such symbol. The editor
-// installs it; without it a decal that names a library symbol stops the
-// import ("The library reference for the decal could not be found.").
-extern SheetComponent* (*gAsciiLibrarySymbolHook)(SheetRecord* sheet, const std::string& name,
-                                                  SheetText** texts);
-
 struct AsciiImportResult {
   SheetRecord* sheet = nullptr;  // the new sheet on success
   int32_t errorCode = 0;         // import (positive) or reader (negative) error
@@ -70,13 +62,6 @@ struct AsciiImportResult {
   std::string errorLineText;
   std::vector<std::string> notes;  // what was cut or left out, by line
 };
-
-// Polled after every record with the bytes read and the file's length (both
-// 0 when the input is not a file): 0 goes on; another code stops the import,
-// which leaves no sheet: kErrCancelled (a Cancel, told nobody) or
-// kErrNoMemory (then the import's out-of-memory error). The editor's progress
-// window is installed here.
-extern OSErr (*gAsciiImportPollHook)(int32_t done, int32_t total);
 
 bool ImportSchematicAscii(const AsciiInput& input, const std::string& name, AsciiImportResult* result);
 bool ImportSchematicAsciiFile(const FSSpec* spec, AsciiImportResult* result);

@@ -12,8 +12,7 @@
 #include "platform/core/Strings.h"
 #include "platform/draw/Geometry.h"
 #include "schematic/database/records/NumberSets.h"
-
-void (*gReleaseProjectBusHook)(Handle bus, SheetRecord* sheet) = nullptr;
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace {
 
@@ -38,7 +37,7 @@ std::vector<SheetWire*> MemberWires(Handle bus) {
 }
 
 void InvalidateRect(const Rect& r) {
-  if (gInvalSheetRectHook) gInvalSheetRectHook(&r);
+  if (gSchematicDatabaseHooks.invalSheetRect) gSchematicDatabaseHooks.invalSheetRect(&r);
 }
 
 }  // namespace
@@ -307,7 +306,7 @@ void RemoveSheetBus(Handle bus, bool releaseProject, bool scrap) {
         owner->currentBus = 0;
         owner->currentSegment = 0;
       }
-      if (releaseProject && gReleaseProjectBusHook) gReleaseProjectBusHook(bus, owner);
+      if (releaseProject && gSchematicDatabaseHooks.releaseProjectBus) gSchematicDatabaseHooks.releaseProjectBus(bus, owner);
       SheetRecord* outer = gCurrentSheet;
       gCurrentSheet = owner;
       ReleaseBusNumber(bus);

@@ -66,9 +66,6 @@ inline SheetBus* BusOf(Handle bus) { return HandleAs<SheetBus>(bus); }
 inline BusSegment* SegmentsOf(Handle bus) { return HandleAs<BusSegment>(BusOf(bus)->segments); }
 inline SheetNet** MembersOf(Handle bus) { return HandleAs<SheetNet*>(BusOf(bus)->members); }
 
-// The project takes a bus out of its bus table (bus, sheet).
-extern void (*gReleaseProjectBusHook)(Handle bus, SheetRecord* sheet);
-
 // A cleared bus with priority 1; none when memory is short.
 Handle NewSheetBus();
 void DisposeSheetBus(Handle bus);

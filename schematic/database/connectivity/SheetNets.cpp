@@ -15,11 +15,7 @@
 #include "platform/core/BitArrays.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Alerts.h"
-
-void (*gInvalSheetRectHook)(const Rect* rect) = nullptr;
-void (*gUnlinkNetFromProjectHook)(SheetNet* net, SheetRecord* sheet) = nullptr;
-const unsigned char* (*gProjectNetPrefixHook)() = nullptr;
-void (*gSimplifySheetWireHook)(SheetWire* wire) = nullptr;
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace {
 
@@ -31,7 +27,7 @@ StringPool PoolOrCurrent(StringPool pool) {
 }
 
 void Invalidate(const Rect& r) {
-  if (gInvalSheetRectHook) gInvalSheetRectHook(&r);
+  if (gSchematicDatabaseHooks.invalSheetRect) gSchematicDatabaseHooks.invalSheetRect(&r);
 }
 
 int32_t SlotIndexOf(const SheetNetNode* node, const SheetWire* wire) {
@@ -204,7 +200,7 @@ void SetSheetNetAttributes(SheetNet* net, StringPool pool, const unsigned char* 
 bool IsSheetNetUnnamed(const SheetNet* net) { return PoolTokenLength(net->stored.name) == 0; }
 
 const unsigned char* SheetNetNamePrefix(const SheetRecord* sheet) {
-  if (sheet->projectSheetNumber > 0 && gProjectNetPrefixHook) return gProjectNetPrefixHook();
+  if (sheet->projectSheetNumber > 0 && gSchematicDatabaseHooks.projectNetPrefix) return gSchematicDatabaseHooks.projectNetPrefix();
   return sheet->stored.netNamePrefix;
 }
 
@@ -330,8 +326,8 @@ void RemoveSheetNet(SheetNet* net, bool unlinkProject, bool scrap) {
     RemoveNetFromBus(net->bus, net);
   }
   if (unlinkProject && !scrap && owner && owner->projectSheetNumber > 0 &&
-      (net->stored.flags[0] & (kNetBusMember | kNetLinked)) && gUnlinkNetFromProjectHook)
-    gUnlinkNetFromProjectHook(net, owner);
+      (net->stored.flags[0] & (kNetBusMember | kNetLinked)) && gSchematicDatabaseHooks.unlinkNetFromProject)
+    gSchematicDatabaseHooks.unlinkNetFromProject(net, owner);
   for (SheetNetNode* node = net->firstNode; node;) {
     for (SheetWire*& slot : node->wireSlots) {
       if (!slot) continue;
@@ -682,7 +678,7 @@ SheetNet* DeepCopySheetNet(SheetNet* net, Handle wireNumbers) {
         }
         w->number = int16_t(number);
       }
-      if (gSimplifySheetWireHook) gSimplifySheetWireHook(w);
+      if (gSchematicDatabaseHooks.simplifySheetWire) gSchematicDatabaseHooks.simplifySheetWire(w);
       SheetNetNode* start = wire->startNode ? copies[wire->startNode] : nullptr;
       SheetNetNode* end = wire->endNode ? copies[wire->endNode] : nullptr;
       RelinkEnd(w, start, true);

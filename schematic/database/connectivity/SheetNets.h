@@ -170,15 +170,6 @@ inline Point* WireVertices(const SheetWire* wire) { return HandleAs<Point>(wire-
 
 // ---- Hooks of the parts not built here ---------------------------------------------------
 
-// The editor invalidates a rectangle of the current sheet window.
-extern void (*gInvalSheetRectHook)(const Rect* rect);
-// The project takes a net out of its project-wide tables (net, sheet).
-extern void (*gUnlinkNetFromProjectHook)(SheetNet* net, SheetRecord* sheet);
-// The prefix of automatic net names of the open project; none outside a project.
-extern const unsigned char* (*gProjectNetPrefixHook)();
-// Simplifies a copied wire (drops redundant corners).
-extern void (*gSimplifySheetWireHook)(SheetWire* wire);
-
 // ---- Nets --------------------------------------------------------------------------------
 
 SheetNet* NewSheetNet();

@@ -20,10 +20,9 @@
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/database/wiring/NetTidy.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 DesignDatabase* gDesignDatabase = nullptr;
-OSErr (*gLoadDesignSheetHook)(int32_t s, SheetRecord** sheet) = nullptr;
-void (*gCloseDesignSheetHook)(int32_t s) = nullptr;
 
 namespace {
 
@@ -638,8 +637,8 @@ OSErr BuildDesignDatabase(SheetRecord* sheet, bool ecoMode, DbProgressProc progr
         collecting = s;
         collected = gProject.sheets[size_t(s)].sheet;
         if (!collected) {
-          if (!gLoadDesignSheetHook) RaiseFailure(kErrSheetNotLoaded);
-          if (OSErr loadErr = gLoadDesignSheetHook(s, &collected)) RaiseFailure(loadErr);
+          if (!gSchematicDatabaseHooks.loadDesignSheet) RaiseFailure(kErrSheetNotLoaded);
+          if (OSErr loadErr = gSchematicDatabaseHooks.loadDesignSheet(s, &collected)) RaiseFailure(loadErr);
         }
       }
       CompressSheet(collected);
@@ -654,16 +653,16 @@ OSErr BuildDesignDatabase(SheetRecord* sheet, bool ecoMode, DbProgressProc progr
       collector.Progress(true, true);
       collector.CollectPackageRecords(collected, firstPackage);
       collector.Progress(true, true);
-      if (project && !wasLoaded[size_t(s)] && gCloseDesignSheetHook) gCloseDesignSheetHook(s);
+      if (project && !wasLoaded[size_t(s)] && gSchematicDatabaseHooks.closeDesignSheet) gSchematicDatabaseHooks.closeDesignSheet(s);
       collecting = 0;
     }
     db->FinishDbOrder();
   });
   if (err) {
     DisposeDesignDatabase(db);
-    if (collecting > 0 && !wasLoaded[size_t(collecting)] && gCloseDesignSheetHook &&
+    if (collecting > 0 && !wasLoaded[size_t(collecting)] && gSchematicDatabaseHooks.closeDesignSheet &&
         gProject.sheets[size_t(collecting)].sheet)
-      gCloseDesignSheetHook(collecting);
+      gSchematicDatabaseHooks.closeDesignSheet(collecting);
     if (project && gProject.open) UpdateProjectDatabase(true);
   }
   return err;

@@ -204,12 +204,6 @@ struct DesignDatabase {
 // The database being built or read, none between runs.
 extern DesignDatabase* gDesignDatabase;
 
-// Loads and closes project sheets for the collection; the editor installs
-// them. Without a loader only the sheets already in memory can be collected
-// (another sheet raises 2, file not found).
-extern OSErr (*gLoadDesignSheetHook)(int32_t s, SheetRecord** sheet);
-extern void (*gCloseDesignSheetHook)(int32_t s);
-
 // Collects the sheet, or with none every sheet of the open project; 0 when
 // done, else the raised code (the database is then disposed).
 OSErr BuildDesignDatabase(SheetRecord* sheet, bool ecoMode, DbProgressProc progress, DesignDatabase* db);

@@ -21,6 +21,7 @@
 #include "schematic/database/wiring/NetPaths.h"
 #include "schematic/database/wiring/NetTidy.h"
 #include "schematic/database/wiring/WireShapes.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace {
 
@@ -254,7 +255,7 @@ int32_t FileNetIndex(const EcoContext* file, Handle wanted) {
 void RenameSheetNet(EcoRun* run, SheetNet* net, const std::string& name) {
   SheetRecord* sheet = run->sheet;
   const std::string old = NetNameOf(sheet, net);
-  if (gUnlinkNetFromProjectHook) gUnlinkNetFromProjectHook(net, sheet);
+  if (gSchematicDatabaseHooks.unlinkNetFromProject) gSchematicDatabaseHooks.unlinkNetFromProject(net, sheet);
   NameNet(sheet, net, name);
   PlaceSheetNetLabel(sheet, old, name, net);
   sheet->sheetState[0] |= kSheetNetsChanged;

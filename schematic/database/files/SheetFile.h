@@ -181,9 +181,6 @@ enum SheetSaveProbe : int32_t {
 };
 extern void (*gSheetSaveProbe)(int32_t point);
 
-// What a save tells the project about a project sheet: its new save count
-// (and the old one again when the save fails).
-extern void (*gProjectSheetSaveCountHook)(int16_t projectSheetNumber, uint32_t saveCount);
 // What a sheet converted from an older format carries beside its records
 // and its saves write back: the class records (each its bytes, newest first)
 // after the last section, counted in the directory's first word after its
@@ -195,5 +192,3 @@ struct SheetWriteExtras {
   std::map<const SheetComponent*, std::vector<uint8_t>> textBlocks;
 };
 extern const SheetWriteExtras* gSheetWriteExtras;
-// Re-expands the title-block texts of a sheet after it is opened or saved.
-extern void (*gRefreshTitleBlockTextsHook)(SheetRecord* sheet);

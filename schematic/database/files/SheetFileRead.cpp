@@ -25,9 +25,9 @@
 #include "schematic/database/records/SheetTextStyles.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "suite/dialogs/CommonDialogs.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 bool gEcoImportInProgress = false;
-void (*gRefreshTitleBlockTextsHook)(SheetRecord* sheet) = nullptr;
 
 void InitSheetFileModule() { gEcoImportInProgress = false; }
 
@@ -718,7 +718,7 @@ OSErr OpenSchematicStream(StreamRef stream, const FSSpec* spec, int64_t fileDate
   }
   RebuildSheetNetNumberMap(sheet);
   RebuildBusNumberMap(sheet);
-  if (gRefreshTitleBlockTextsHook) gRefreshTitleBlockTextsHook(sheet);
+  if (gSchematicDatabaseHooks.refreshTitleBlockTexts) gSchematicDatabaseHooks.refreshTitleBlockTexts(sheet);
   *out = sheet;
   return noErr;
 }

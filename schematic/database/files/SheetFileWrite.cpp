@@ -22,9 +22,9 @@
 #include "schematic/database/records/SheetTextStyles.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "suite/dialogs/CommonDialogs.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 void (*gSheetSaveProbe)(int32_t point) = nullptr;
-void (*gProjectSheetSaveCountHook)(int16_t projectSheetNumber, uint32_t saveCount) = nullptr;
 const SheetWriteExtras* gSheetWriteExtras = nullptr;
 
 using namespace sheet_file_detail;
@@ -484,7 +484,7 @@ bool SafeSaveSchematic(SheetRecord* sheet, const FSSpec* target, bool saveAsCopy
   StampStoredPart(sheet, length);
   sheet->stored.saveCount += 1;
   sheet->stored.storedFlags &= uint16_t(~kStoredFlagClearedBySave);
-  if (project > 0 && gProjectSheetSaveCountHook) gProjectSheetSaveCountHook(project, sheet->stored.saveCount);
+  if (project > 0 && gSchematicDatabaseHooks.projectSheetSaveCount) gSchematicDatabaseHooks.projectSheetSaveCount(project, sheet->stored.saveCount);
   sheet->printBlock.flags |= kPrintBlockMustWrite;
 
   StreamRef stream = nullptr;
@@ -503,7 +503,7 @@ bool SafeSaveSchematic(SheetRecord* sheet, const FSSpec* target, bool saveAsCopy
   if (code) {
     sheet->stored = before;
     sheet->printBlock.flags = printFlagsBefore;
-    if (project > 0 && gProjectSheetSaveCountHook) gProjectSheetSaveCountHook(project, before.saveCount);
+    if (project > 0 && gSchematicDatabaseHooks.projectSheetSaveCount) gSchematicDatabaseHooks.projectSheetSaveCount(project, before.saveCount);
     TellSaveFailure(code, *target);
     return false;
   }
@@ -514,7 +514,7 @@ bool SafeSaveSchematic(SheetRecord* sheet, const FSSpec* target, bool saveAsCopy
   sheet->sheetDate = NowSeconds();
   if (project == 0) sheet->fileSpec = *target;
   if (FSSpecPath(sheet->fileSpec) == FSSpecPath(*target)) sheet->fileIdentity = CurrentFileIdentity(*target);
-  if (gRefreshTitleBlockTextsHook) gRefreshTitleBlockTextsHook(sheet);
+  if (gSchematicDatabaseHooks.refreshTitleBlockTexts) gSchematicDatabaseHooks.refreshTitleBlockTexts(sheet);
   return true;
 }
 

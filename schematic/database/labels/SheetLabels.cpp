@@ -4,6 +4,7 @@
 #include "platform/draw/Geometry.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/texts/SheetTexts.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ void MoveTo(SheetText* label, int32_t top, int32_t left, int32_t height, int32_t
 }
 
 void Invalidate(const Rect& r) {
-  if (gInvalSheetRectHook && !EmptyRect(&r)) gInvalSheetRectHook(&r);
+  if (gSchematicDatabaseHooks.invalSheetRect && !EmptyRect(&r)) gSchematicDatabaseHooks.invalSheetRect(&r);
 }
 
 bool Selected(Handle set, const SheetText* t, bool busLabels) {

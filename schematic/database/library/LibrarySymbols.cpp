@@ -9,9 +9,7 @@
 #include "schematic/database/records/NumberSets.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
-
-void (*gRegisterProjectComponentHook)(SheetRecord* sheet, SheetComponent* component) = nullptr;
-void (*gUnregisterProjectComponentHook)(SheetRecord* sheet, SheetComponent* component) = nullptr;
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace {
 
@@ -429,16 +427,16 @@ bool AddComponentToSheet(SheetRecord* sheet, SheetComponent* c) {
     c->stored.componentId = int16_t(id);
   }
   AppendSheetComponent(c, &sheet->firstComponent, &sheet->lastComponent);
-  if (sheet->projectSheetNumber > 0 && RegistersWithProject(c) && gRegisterProjectComponentHook)
-    gRegisterProjectComponentHook(sheet, c);
+  if (sheet->projectSheetNumber > 0 && RegistersWithProject(c) && gSchematicDatabaseHooks.registerProjectComponent)
+    gSchematicDatabaseHooks.registerProjectComponent(sheet, c);
   return true;
 }
 
 void RemoveComponentFromSheet(SheetRecord* sheet, SheetComponent* c) {
   UnlinkSheetComponent(c, SearchPredecessor<SheetComponent>(), &sheet->firstComponent, &sheet->lastComponent);
   ReleaseNumber(sheet->componentIdSet, c->stored.componentId);
-  if (sheet->projectSheetNumber > 0 && RegistersWithProject(c) && gUnregisterProjectComponentHook)
-    gUnregisterProjectComponentHook(sheet, c);
+  if (sheet->projectSheetNumber > 0 && RegistersWithProject(c) && gSchematicDatabaseHooks.unregisterProjectComponent)
+    gSchematicDatabaseHooks.unregisterProjectComponent(sheet, c);
 }
 
 std::string GetSheetComponentSymbolName(const SheetComponent* c, StringPool pool) {

@@ -89,11 +89,6 @@ OSErr AttachComponentToPackage(SheetRecord* sheet, Handle package, bool onlySele
 
 // ---- Component lists and names -------------------------------------------------------------
 
-// Hooks of the project: a component that is neither a net symbol nor a plain
-// graphic is entered into (and taken out of) the project's component table.
-extern void (*gRegisterProjectComponentHook)(SheetRecord* sheet, SheetComponent* component);
-extern void (*gUnregisterProjectComponentHook)(SheetRecord* sheet, SheetComponent* component);
-
 void StampSheetComponentSerial(SheetComponent* component, SheetRecord* sheet);
 // Appends; a nonzero id has its bit set, a zero one becomes the lowest free id.
 // False when no id is free or memory is short (nothing appended).

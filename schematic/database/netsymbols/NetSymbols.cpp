@@ -11,9 +11,9 @@
 #include "platform/core/Resources.h"
 #include "platform/draw/Geometry.h"
 #include "schematic/database/records/SheetElements.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 NetSymbolEntry gNetSymbolTable[kNetSymbolTableSize];
-RecordFile* (*gNetSymbolRecordsHook)() = nullptr;
 
 namespace {
 
@@ -29,7 +29,7 @@ uint32_t ReadU32(const uint8_t* p) {
   return v;
 }
 
-RecordFile* PrefsRecords() { return gNetSymbolRecordsHook ? gNetSymbolRecordsHook() : nullptr; }
+RecordFile* PrefsRecords() { return gSchematicDatabaseHooks.netSymbolRecords ? gSchematicDatabaseHooks.netSymbolRecords() : nullptr; }
 
 void CheckStream(OSErr err) {
   if (err) RaiseFailure(err);

@@ -84,10 +84,6 @@ struct NetSymbolEntry {
 // The table, by NetSymbolIndex; entries are loaded on first use.
 extern NetSymbolEntry gNetSymbolTable[kNetSymbolTableSize];
 
-// The record file of the editor's preferences, or none when it has none; the
-// editor installs it.
-extern RecordFile* (*gNetSymbolRecordsHook)();
-
 // 0 for 7, n - 29 for 30..53, -1 otherwise.
 int16_t NetSymbolIndex(int16_t number);
 

@@ -10,6 +10,7 @@
 #include "schematic/database/packages/PackageReference.h"
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/texts/SheetTexts.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace {
 
@@ -73,13 +74,13 @@ void UnregisterComponent(SheetRecord* sheet, SheetComponent* c) {
 
 void InstallProjectNamingHooks() {
   InstallProjectDatabaseHooks();
-  gProjectSheetCountHook = [] { return gProject.open ? ProjectSheetCount() : int32_t(1); };
-  gProjectFileNameHook = [] { return gProject.open ? FSSpecName(gProject.file) : std::string(); };
-  gProjectRefDesPrefixHook = [] { return ProjectPrefixString(offsetof(StoredSheetPart, refDesPrefix)); };
-  gProjectNetPrefixHook = ProjectNetPrefix;
-  gCollectProjectDesignatorsHook = CollectProjectDesignators;
-  gCollectProjectNetNumbersHook = CollectProjectNetNumbers;
-  gRegisterProjectComponentHook = RegisterComponent;
-  gUnregisterProjectComponentHook = UnregisterComponent;
-  gRefreshTitleBlockTextsHook = RefreshTitleBlockTexts;
+  gSchematicDatabaseHooks.projectSheetCount = [] { return gProject.open ? ProjectSheetCount() : int32_t(1); };
+  gSchematicDatabaseHooks.projectFileName = [] { return gProject.open ? FSSpecName(gProject.file) : std::string(); };
+  gSchematicDatabaseHooks.projectRefDesPrefix = [] { return ProjectPrefixString(offsetof(StoredSheetPart, refDesPrefix)); };
+  gSchematicDatabaseHooks.projectNetPrefix = ProjectNetPrefix;
+  gSchematicDatabaseHooks.collectProjectDesignators = CollectProjectDesignators;
+  gSchematicDatabaseHooks.collectProjectNetNumbers = CollectProjectNetNumbers;
+  gSchematicDatabaseHooks.registerProjectComponent = RegisterComponent;
+  gSchematicDatabaseHooks.unregisterProjectComponent = UnregisterComponent;
+  gSchematicDatabaseHooks.refreshTitleBlockTexts = RefreshTitleBlockTexts;
 }

@@ -14,11 +14,9 @@
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/files/SheetFile.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 ProjectState gProject;
-void (*gProjectDocumentPrefsHook)(uint8_t prefs[kProjectDocumentPrefsSize]) = nullptr;
-bool (*gAskForSheetFileHook)(const char* name, FSSpec* chosen) = nullptr;
-void (*gPurgeProjectPackageNamesHook)() = nullptr;
 
 namespace {
 
@@ -182,7 +180,7 @@ void SetUpProjectState(const FSSpec& file) {
   gProject.open = true;
   gProject.file = file;
   gProject.settings.version = kProjectFormatVersion;
-  if (gProjectDocumentPrefsHook) gProjectDocumentPrefsHook(gProject.documentPrefs);
+  if (gSchematicDatabaseHooks.projectDocumentPrefs) gSchematicDatabaseHooks.projectDocumentPrefs(gProject.documentPrefs);
   gProject.sheets.resize(1);
   gProject.sheetsToAnalyse.assign(size_t(BytesOfBits(kMinProjectBitSetBits)), 0);
   gProject.lastFoundFolder = file.folder;
@@ -725,7 +723,7 @@ void ForgetProjectSheet(int32_t s) {
       SetProjectChangeFlags(kProjectPackagesChanged);
     }
   });
-  if (gPurgeProjectPackageNamesHook) gPurgeProjectPackageNamesHook();
+  if (gSchematicDatabaseHooks.purgeProjectPackageNames) gSchematicDatabaseHooks.purgeProjectPackageNames();
   SharePackageLists();
   for (int32_t i = 0; i < int32_t(gProject.nets.size());) {
     size_t before = gProject.nets.size();
@@ -769,7 +767,7 @@ bool LocateMissingSheetFile(int32_t s) {
     folder = gProject.lastFoundFolder;
   while (folder.empty()) {
     FSSpec chosen;
-    if (!gAskForSheetFileHook || !gAskForSheetFileHook(entry.name, &chosen)) return false;
+    if (!gSchematicDatabaseHooks.askForSheetFile || !gSchematicDatabaseHooks.askForSheetFile(entry.name, &chosen)) return false;
     // Only a file of the sought name will do.
     if (strncasecmp(FSSpecName(chosen).c_str(), entry.name, kProjectSheetNameField) == 0) folder = chosen.folder;
   }
@@ -782,13 +780,13 @@ bool LocateMissingSheetFile(int32_t s) {
 }
 
 void InstallProjectDatabaseHooks() {
-  gProjectSheetSaveCountHook = [](int16_t s, uint32_t saveCount) {
+  gSchematicDatabaseHooks.projectSheetSaveCount = [](int16_t s, uint32_t saveCount) {
     if (s < 1 || s > ProjectSheetCount()) return;
     gProject.sheets[size_t(s)].saveCount = saveCount;
     SetProjectChangeFlags(kProjectSheetsChanged);
   };
-  gUnlinkNetFromProjectHook = UnlinkNetFromProject;
-  gReleaseProjectBusHook = ReleaseProjectBus;
+  gSchematicDatabaseHooks.unlinkNetFromProject = UnlinkNetFromProject;
+  gSchematicDatabaseHooks.releaseProjectBus = ReleaseProjectBus;
   gSheetDocumentHooks.projectSheetOfFile = [](const FSSpec* file) -> int16_t {
     int32_t s = FindProjectSheetByName(FSSpecName(*file).c_str());
     return s && gProject.sheets[size_t(s)].folder == file->folder ? int16_t(s) : 0;

@@ -140,7 +140,6 @@ extern ProjectState gProject;
 // A new, empty project state for the file: the placeholder sheet, version 864,
 // document preferences from the hook (when installed).
 void SetUpProjectState(const FSSpec& file);
-extern void (*gProjectDocumentPrefsHook)(uint8_t prefs[kProjectDocumentPrefsSize]);
 // Frees the packages and the loaded sheets and clears the state.
 void CloseProjectState();
 int32_t ProjectSheetCount();
@@ -252,15 +251,11 @@ OSErr AnalyseProjectSheet(int32_t s);
 // package left empty goes, and with the hook the names no package uses any
 // more), its nets and buses.
 void ForgetProjectSheet(int32_t s);
-// Drops the project's package names that no project package uses (the
-// packaging code's; none: the names stay until the next rebuild).
-extern void (*gPurgeProjectPackageNamesHook)();
 // Forgets and analyses again every sheet marked in sheetsToAnalyse.
 void UpdateProjectDatabase(bool closeStatus);
 // Finds a sheet's file (its entry's folder, then the last folder where one
 // was found); the hook asks the person when set. A found folder is stored.
 bool LocateMissingSheetFile(int32_t s);
-extern bool (*gAskForSheetFileHook)(const char* name, FSSpec* chosen);
 
 // Connects the sheets' own code to the database: a project sheet's save count
 // after a save, nets and buses taken out of a project sheet, and the project

@@ -16,12 +16,11 @@
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Events.h"
 #include "suite/dialogs/CommonDialogs.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 SheetRecord* gCurrentSheet = nullptr;
 uint64_t gSheetLayoutCount = 0;
 SheetRecord* gScrapSheet = nullptr;
-void (*gNewSheetPreferencesHook)(SheetRecord* sheet) = nullptr;
-void (*gSheetRecordMadeHook)(SheetRecord* sheet) = nullptr;
 
 // ---- Pools -------------------------------------------------------------------------------
 
@@ -394,8 +393,8 @@ SheetRecord* NewSheetRecord() {
     DisposePtr(reinterpret_cast<Ptr>(sheet));
     return nullptr;
   }
-  if (gNewSheetPreferencesHook) gNewSheetPreferencesHook(sheet);
-  if (gSheetRecordMadeHook) gSheetRecordMadeHook(sheet);
+  if (gSchematicDatabaseHooks.newSheetPreferences) gSchematicDatabaseHooks.newSheetPreferences(sheet);
+  if (gSchematicDatabaseHooks.sheetRecordMade) gSchematicDatabaseHooks.sheetRecordMade(sheet);
   return sheet;
 }
 

@@ -587,14 +587,6 @@ void SwapPackageNameIndex(void* record, int32_t count);
 
 // ---- Sheets ---------------------------------------------------------------------------------
 
-// What a new sheet takes from the editor's preferences (custom grid, custom
-// view scale, custom text size, the document-preferences block); the editor
-// installs it. Without it those stay 0.
-extern void (*gNewSheetPreferencesHook)(SheetRecord* sheet);
-// Told of every new sheet record: what other rooms keep by a sheet's address
-// is stale at a new one (a sheet freed without them knowing, as tests do).
-extern void (*gSheetRecordMadeHook)(SheetRecord* sheet);
-
 // A new sheet: a new drawing number, line width 1, grid lock on, grid 9, view
 // scale 100, empty lists, five empty number sets, an empty style list, a
 // current style copied from the program's default, an empty name pool of 4096

@@ -14,12 +14,7 @@
 #include "schematic/database/connectivity/SheetLayoutIndex.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/records/NumberSets.h"
-
-int32_t (*gProjectSheetCountHook)() = nullptr;
-std::string (*gProjectFileNameHook)() = nullptr;
-std::string (*gProjectRefDesPrefixHook)() = nullptr;
-void (*gCollectProjectDesignatorsHook)(Handle set, const std::string& prefix) = nullptr;
-void (*gCollectProjectNetNumbersHook)(Handle set) = nullptr;
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace {
 
@@ -88,11 +83,11 @@ std::string CodeReplacement(const SheetRecord* sheet, int32_t code) {
     case 2:
       return project ? std::to_string(sheet->projectSheetNumber) : "1";
     case 3:
-      return project && gProjectSheetCountHook ? std::to_string(gProjectSheetCountHook()) : "1";
+      return project && gSchematicDatabaseHooks.projectSheetCount ? std::to_string(gSchematicDatabaseHooks.projectSheetCount()) : "1";
     case 4:
       return sheet ? StripSuffix(PStrToString(sheet->fileSpec.name), ".SCM") : "";
     default:
-      return project && gProjectFileNameHook ? StripSuffix(gProjectFileNameHook(), ".SPR") : " ";
+      return project && gSchematicDatabaseHooks.projectFileName ? StripSuffix(gSchematicDatabaseHooks.projectFileName(), ".SPR") : " ";
   }
 }
 
@@ -381,7 +376,7 @@ std::string MakeAutoSheetRefDes(const SheetRecord* sheet, std::string_view prefi
   bool project = !sheet || sheet->projectSheetNumber > 0;
   std::string given(prefix);
   if (given.empty()) {
-    if (project && gProjectRefDesPrefixHook) given = gProjectRefDesPrefixHook();
+    if (project && gSchematicDatabaseHooks.projectRefDesPrefix) given = gSchematicDatabaseHooks.projectRefDesPrefix();
     else if (sheet) given = PStrToString(sheet->stored.refDesPrefix);
   }
   std::string upper = Upper(given);
@@ -390,7 +385,7 @@ std::string MakeAutoSheetRefDes(const SheetRecord* sheet, std::string_view prefi
   // The sheet's own designators always count, whether or not the project
   // holds the sheet loaded.
   if (sheet) CollectSheetRefDesNumbers(set, upper, sheet);
-  if (project && gCollectProjectDesignatorsHook) gCollectProjectDesignatorsHook(set, upper);
+  if (project && gSchematicDatabaseHooks.collectProjectDesignators) gSchematicDatabaseHooks.collectProjectDesignators(set, upper);
   const int32_t n = NextFreeNumber(set);
   DisposeHandle(set);
   return given + std::to_string(n);
@@ -401,12 +396,12 @@ std::string MakeAutoSheetNetName(SheetRecord* sheet) {
   const bool project = sheet->projectSheetNumber > 0;
   // A sheet on its own: the index keeps its lowest free number (a set of all
   // its numbers for every new name would grow with the square of the nets).
-  if (!project || !gCollectProjectNetNumbersHook)
+  if (!project || !gSchematicDatabaseHooks.collectProjectNetNumbers)
     return PStrToString(prefix) + std::to_string(LowestFreeSheetAutoNetNumber(sheet));
   Handle set = BitArrayNew(128);
   if (!set) return {};
   SetSheetAutoNetNumbers(sheet, set);
-  if (project && gCollectProjectNetNumbersHook) gCollectProjectNetNumbersHook(set);
+  if (project && gSchematicDatabaseHooks.collectProjectNetNumbers) gSchematicDatabaseHooks.collectProjectNetNumbers(set);
   std::string name = PStrToString(prefix) + std::to_string(NextFreeNumber(set));
   DisposeHandle(set);
   return name;
@@ -421,7 +416,7 @@ int32_t NameUnnamedSheetNets(SheetRecord* sheet) {
   Handle set = BitArrayNew(128);
   if (!set) return 0;
   SetSheetAutoNetNumbers(sheet, set);
-  if (sheet->projectSheetNumber > 0 && gCollectProjectNetNumbersHook) gCollectProjectNetNumbersHook(set);
+  if (sheet->projectSheetNumber > 0 && gSchematicDatabaseHooks.collectProjectNetNumbers) gSchematicDatabaseHooks.collectProjectNetNumbers(set);
   const std::string prefix = PStrToString(SheetNetNamePrefix(sheet));
   // The numbers are handed out from one cursor, so naming many nets at once
   // costs no more than one pass over the set.

@@ -22,20 +22,6 @@ constexpr char kNameSeparator = 0x1B;
 
 // ---- Hooks of the project (none outside a project) --------------------------------------
 
-// The number of sheets of the open project.
-extern int32_t (*gProjectSheetCountHook)();
-// The project file's name.
-extern std::string (*gProjectFileNameHook)();
-// The project's default designator prefix.
-extern std::string (*gProjectRefDesPrefixHook)();
-// Sets, for every REFDES text of every loaded sheet of the project and every
-// package designator of the project, the designator's number in the set (by
-// CollectSheetDesignatorNumbers).
-extern void (*gCollectProjectDesignatorsHook)(Handle set, const std::string& prefix);
-// Sets the number of every automatic net name of every loaded sheet of the
-// project in the set (by CollectSheetNetNumbers).
-extern void (*gCollectProjectNetNumbersHook)(Handle set);
-
 // ---- Texts ---------------------------------------------------------------------------------
 
 // The string of a token ("" for none, or without a pool).

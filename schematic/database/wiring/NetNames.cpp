@@ -17,8 +17,7 @@
 #include "schematic/database/wiring/WireConnect.h"
 #include "schematic/database/wiring/WireShapes.h"
 #include "schematic/database/wiring/WiringHooks.h"
-
-LibrarySymbolRecord* (*gNetSymbolPlacementHook)() = nullptr;
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace {
 
@@ -103,7 +102,7 @@ void EditSheetNetInfo(SheetNet* net, bool ask) {
   // never empties them.
   GetSheetNetAttributes(net, sheet->namePool, filled.attributes);
   NetNameBlock block = filled;
-  bool automatic = !gAutomaticNetNamesHook || gAutomaticNetNamesHook();
+  bool automatic = !gSchematicDatabaseHooks.automaticNetNames || gSchematicDatabaseHooks.automaticNetNames();
   if (ask && !automatic) {
     for (;;) {
       block = filled;
@@ -159,8 +158,8 @@ void NameNetFromLabel(SheetRecord* sheet, Point point) {
   SheetNet* net = own;
   if (target.node) {
     RenameSheetNet(net, normal);
-    if (gTrackWireStubDirectionHook)
-      gTrackWireStubDirectionHook(sheet, target.node->stored.position, net, target.node, gBridgeArrow);
+    if (gSchematicDatabaseHooks.trackWireStubDirection)
+      gSchematicDatabaseHooks.trackWireStubDirection(sheet, target.node->stored.position, net, target.node, gBridgeArrow);
   } else {
     net = found;
     if (!net) {
@@ -258,7 +257,7 @@ void LinkNetToOtherSheets(SheetNet* net) {
       ReleaseSheetNetNumber(net);
       for (;;) {
         Str255 chosen = {0};
-        if (gRunCrossSheetDialogHook) gRunCrossSheetDialogHook(chosen);
+        if (gSchematicDatabaseHooks.runCrossSheetDialog) gSchematicDatabaseHooks.runCrossSheetDialog(chosen);
         Str255 normal;
         NormalizeNetName(chosen, normal);
         if (!normal[0]) {
@@ -349,7 +348,7 @@ SheetText* AddNetSymbolNameText(SheetComponent* component) {
 
 SheetComponent* PlaceNetSymbolComponent(Point point) {
   SheetRecord* sheet = gCurrentSheet;
-  LibrarySymbolRecord* symbol = gNetSymbolPlacementHook ? gNetSymbolPlacementHook() : nullptr;
+  LibrarySymbolRecord* symbol = gSchematicDatabaseHooks.netSymbolPlacement ? gSchematicDatabaseHooks.netSymbolPlacement() : nullptr;
   if (!sheet || !symbol) return nullptr;
   constexpr uint8_t kOffPage = 0x04;  // component flag bit 5
   symbol->componentFlags[0] |= kComponentPlainGraphic | kComponentNetSymbol;

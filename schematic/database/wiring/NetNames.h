@@ -35,7 +35,6 @@ void LinkNetToOtherSheets(SheetNet* net);
 // The placement buffer holding the current net symbol (the editor's); none
 // when no symbol is loaded.
 struct LibrarySymbolRecord;
-extern LibrarySymbolRecord* (*gNetSymbolPlacementHook)();
 // The current net symbol placed as a component at the point (flagged as a
 // net symbol, off-page for CONNECT); none when it cannot be.
 SheetComponent* PlaceNetSymbolComponent(Point point);

@@ -14,6 +14,7 @@
 #include "schematic/database/wiring/NetNames.h"
 #include "schematic/database/wiring/WireShapes.h"
 #include "schematic/database/wiring/WiringHooks.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace {
 
@@ -317,7 +318,7 @@ void SplitDisconnectedNet(SheetNet* net, bool scrap) {
 }
 
 int16_t ChooseSurvivingName(bool buses, const unsigned char* first, const unsigned char* second) {
-  return gChooseSurvivingNameHook ? gChooseSurvivingNameHook(buses, first, second) : int16_t(1);
+  return gSchematicDatabaseHooks.chooseSurvivingName ? gSchematicDatabaseHooks.chooseSurvivingName(buses, first, second) : int16_t(1);
 }
 
 bool CombineSheetNets(SheetNet* a, SheetNet* b, bool ask) {
@@ -409,7 +410,7 @@ bool CombineSheetNets(SheetNet* a, SheetNet* b, bool ask) {
 }
 
 void SnapshotBeforeNetChange(SheetRecord* sheet, SheetComponent* component) {
-  if (gDeleteNetSymbolComponentHook) gDeleteNetSymbolComponentHook(sheet, component);
+  if (gSchematicDatabaseHooks.deleteNetSymbolComponent) gSchematicDatabaseHooks.deleteNetSymbolComponent(sheet, component);
 }
 
 void DeleteWireSplittingNet(bool ask) {

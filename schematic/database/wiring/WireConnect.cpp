@@ -7,6 +7,7 @@
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/wiring/WireShapes.h"
 #include "schematic/database/wiring/WiringHooks.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ int16_t FindWireTargetAtPoint(Point* point, WireTarget* target, bool setCorner) 
       SheetNetNode* made = SplitSheetWire(wire, split);
       target->node = made;
       *point = split;
-      if (made && made->stored.wireCount > 1 && gDrawNetJunctionHook) gDrawNetJunctionHook(made, false, false);
+      if (made && made->stored.wireCount > 1 && gSchematicDatabaseHooks.drawNetJunction) gSchematicDatabaseHooks.drawNetJunction(made, false, false);
       return 0;
     }
     if (pin) {
@@ -92,7 +93,7 @@ SheetWire* AddBridgeAtWireMiddle(SheetWire* wire, bool arrow) {
   }
   SheetNetNode* node = SplitSheetWire(wire, p);
   if (!node) return nullptr;
-  if (gDrawNetJunctionHook) gDrawNetJunctionHook(node, false, false);
+  if (gSchematicDatabaseHooks.drawNetJunction) gSchematicDatabaseHooks.drawNetJunction(node, false, false);
   int16_t slot = 0;
   for (int16_t k = 1; k <= kJunctionSlots && !slot; ++k)
     if (!node->wireSlots[k - 1]) slot = k;

@@ -13,6 +13,7 @@
 #include "schematic/database/wiring/WireConnect.h"
 #include "schematic/database/wiring/WireShapes.h"
 #include "schematic/database/wiring/WiringHooks.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 static_assert(kMaxWirePathPoints == kRoutePathPoints);
 
@@ -179,7 +180,7 @@ bool FinishWireConnection(bool reuseName) {
       if (!NextSequenceName(sheet, busName)) {
         if (gLabelName[0] && reuseName)
           std::memcpy(busName, gLabelName, size_t(std::min<int>(gLabelName[0], 17)) + 1);
-        else if (!gRunBusMembersDialogHook || !gRunBusMembersDialogHook(bus, busName) || !busName[0])
+        else if (!gSchematicDatabaseHooks.runBusMembersDialog || !gSchematicDatabaseHooks.runBusMembersDialog(bus, busName) || !busName[0])
           return refuse();
       }
       Str255 normal;

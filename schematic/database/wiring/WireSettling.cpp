@@ -8,6 +8,7 @@
 #include "schematic/database/wiring/WireConnect.h"
 #include "schematic/database/wiring/WireShapes.h"
 #include "schematic/database/wiring/WiringHooks.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace {
 
@@ -220,7 +221,7 @@ bool SettleStart(SheetWire* wire, bool* gone, bool* bridgeAtEnd) {
           SheetNetNode* at = t.node;
           if (!at) at = SplitSheetWire(t.other, t.part);
           if (!at) break;
-          if (gDrawNetJunctionHook) gDrawNetJunctionHook(at, false, false);
+          if (gSchematicDatabaseHooks.drawNetJunction) gSchematicDatabaseHooks.drawNetJunction(at, false, false);
           RemoveFirstVertices(wire, t.vertices);
           wire->start = t.part;
           wire->startNode = at;
@@ -331,5 +332,5 @@ void JoinWireEndAtPoint(Point p) {
   for (SheetWire*& slot : b->wireSlots) slot = nullptr;
   b->stored.wireCount = 0;
   NormalizeSheetNet(&net, false);
-  if (net && gDrawNetJunctionHook) gDrawNetJunctionHook(a, false, false);
+  if (net && gSchematicDatabaseHooks.drawNetJunction) gSchematicDatabaseHooks.drawNetJunction(a, false, false);
 }

@@ -11,6 +11,7 @@
 #include "schematic/database/records/NumberSets.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/database/wiring/WiringHooks.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace {
 
@@ -122,8 +123,8 @@ SheetWire* CreateSheetWire(Point point, SheetNet* net, SheetNetNode* node, int16
   PutIntoSlot(node, slot, wire);
   GetSheetNetBounds(net);
   if (SheetText* label = AddSheetWireLabel(wire, net)) {
-    if (gDrawSheetWireHook) gDrawSheetWireHook(wire, false, false);
-    if (gAddToDirtyBoundsHook) gAddToDirtyBoundsHook(&label->stored.bounds);
+    if (gSchematicDatabaseHooks.drawSheetWire) gSchematicDatabaseHooks.drawSheetWire(wire, false, false);
+    if (gSchematicDatabaseHooks.addToDirtyBounds) gSchematicDatabaseHooks.addToDirtyBounds(&label->stored.bounds);
   }
   net->stored.flags[0] |= kNetTransparent | kNetHasBridge;
   return wire;
@@ -320,7 +321,7 @@ void JoinWiresAtNode(SheetWire* a, SheetWire* b, SheetNetNode* node) {
   if (sheet && !scrap) {
     if (sheet->currentWire == b) {
       sheet->currentWire = a;
-      if (gDrawCurrentWireHook) gDrawCurrentWireHook(true);
+      if (gSchematicDatabaseHooks.drawCurrentWire) gSchematicDatabaseHooks.drawCurrentWire(true);
     }
     if (sheet->wireStartNode == node) sheet->wireStartNode = a->startNode;
   }
@@ -426,4 +427,4 @@ void SimplifyCopiedWire(SheetWire* wire) {
 
 }  // namespace
 
-void InstallWireShapeHooks() { gSimplifySheetWireHook = SimplifyCopiedWire; }
+void InstallWireShapeHooks() { gSchematicDatabaseHooks.simplifySheetWire = SimplifyCopiedWire; }

@@ -5,7 +5,7 @@
 // start-up, and an unset pointer means "no window, no person": nothing is
 // drawn, and each question takes the answer its comment gives.
 //
-//   gRunNetNameDialogHook = RunNetNameDialogForSheet;   // the editor, at start-up
+//   gSchematicDatabaseHooks.runNetNameDialog = RunNetNameDialogForSheet;   // the editor, at start-up
 //   ...
 //   if (!RunNetNameDialog(&block)) return;              // the wiring code
 #pragma once
@@ -55,43 +55,7 @@ struct NetNameBlock {
 };
 constexpr int16_t kHiddenPriority = -0x7FFF;
 
-// Runs the dialog on the block; true (and the block filled) for OK. Unset:
-// false, the block untouched.
-extern bool (*gRunNetNameDialogHook)(NetNameBlock* block);
-// "Bus Members" (dialog 1014) for the bus: true with a name typed into name.
-// Unset: false.
-extern bool (*gRunBusMembersDialogHook)(Handle bus, unsigned char* name);
-// "Cross-Sheet Connection" (dialog 1015): the chosen name, empty for Cancel.
-// Unset: empty.
-extern void (*gRunCrossSheetDialogHook)(unsigned char* name);
-// The confirmation dialog (1043): true for the confirming button. Unset: false.
-extern bool (*gAskConfirmationHook)(const char* message, const char* confirm, const char* cancel);
-// Which of two names survives a combination: 1 the first, 2 the second,
-// below 1 cancelled. Unset: 1.
-extern int16_t (*gChooseSurvivingNameHook)(bool buses, const unsigned char* first, const unsigned char* second);
-// Whether Shift is held. Unset: false.
-extern bool (*gShiftKeyDownHook)();
-// A warning beep when the preference asks for one.
-extern void (*gBeepIfWarningsOnHook)();
-// Whether automatic names are given without asking (the preferences' option word, value 1).
-extern bool (*gAutomaticNetNamesHook)();
-
 // ---- Drawing and tracking ---------------------------------------------------------------
-
-extern void (*gDrawSheetWireHook)(SheetWire* wire, bool selected, bool erase);
-extern void (*gDrawCurrentWireHook)(bool hilite);
-extern void (*gDrawNetJunctionHook)(SheetNetNode* node, bool erase, bool hilite);
-extern void (*gAddToDirtyBoundsHook)(const Rect* rect);
-// Snaps a point to the sheet's grid when the grid lock is on. Unset: the point stays.
-extern void (*gSnapSheetPointHook)(Point* point);
-// Lets the person drag a bridge stub out of the node (the editor calls CreateSheetWire).
-extern void (*gTrackWireStubDirectionHook)(SheetRecord* sheet, Point point, SheetNet* net, SheetNetNode* node,
-                                           bool arrow);
-// Deletes a net-symbol component as the editor's cut does: the sheet's
-// selection cleared, the component alone selected and cut into a scrap of its
-// own, which is then emptied (the clipboard's scrap untouched). Unset: the
-// component stays.
-extern void (*gDeleteNetSymbolComponentHook)(SheetRecord* sheet, SheetComponent* component);
 
 // ---- Calls through the hooks -------------------------------------------------------------
 

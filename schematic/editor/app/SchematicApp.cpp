@@ -48,12 +48,7 @@
 #include "schematic/editor/windows/WiringHookup.h"
 #include "suite/dialogs/CommonDialogs.h"
 #include "suite/library/LibraryFolders.h"
-
-bool (*gOpenSymbolLibraryHook)(const FSSpec* file) = nullptr;
-bool (*gOpenProjectHook)(const FSSpec* file) = nullptr;
-bool (*gPrintSheetHook)(const FSSpec* file) = nullptr;
-bool (*gCloseProjectHook)() = nullptr;
-void (*gCloseLibrariesHook)() = nullptr;
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 namespace {
 
@@ -99,16 +94,16 @@ bool ShellOpenDocument(const FSSpec* file) {
       OpenSheetDocumentInWindow(file);
       return true;
     case kProjectDocumentType:
-      if (gOpenProjectHook)
-        gOpenProjectHook(file);
+      if (gSchematicEditorHooks.openProject)
+        gSchematicEditorHooks.openProject(file);
       else
         ShowInfoMessage("The project \"" + FSSpecName(*file) +
                         "\" cannot be opened: projects are not available in this version of the "
                         "schematic editor.");
       return true;
     case kLibraryDocumentType:
-      if (gOpenSymbolLibraryHook)
-        gOpenSymbolLibraryHook(file);
+      if (gSchematicEditorHooks.openSymbolLibrary)
+        gSchematicEditorHooks.openSymbolLibrary(file);
       else
         ShowInfoMessage("The library \"" + FSSpecName(*file) +
                         "\" cannot be opened: symbol libraries are not available in this version "
@@ -125,8 +120,8 @@ bool ShellOpenDocument(const FSSpec* file) {
 
 bool ShellPrintDocument(const FSSpec* file) {
   if (!file) return true;
-  const bool printed = MapExtensionToFileType(file) == kSheetDocumentType && gPrintSheetHook &&
-                       gPrintSheetHook(file);
+  const bool printed = MapExtensionToFileType(file) == kSheetDocumentType && gSchematicEditorHooks.printSheet &&
+                       gSchematicEditorHooks.printSheet(file);
   if (!printed)
     ShowInfoMessage("The document \"" + FSSpecName(*file) + "\" cannot be printed.");
   return true;
@@ -175,14 +170,14 @@ void SchematicEarlyInit() {
   InstallSheetOutputs();
   InstallAsciiCommands();
   InstallSymbolEditorCommands();
-  gOpenProjectHook = OpenProjectWithWindow;
-  gShowProjectSheetHook = ShowProjectSheet;
-  gCloseProjectHook = CloseCurrentProject;
-  gAskSchematicNumberHook = AskSchematicNumber;
-  gShowSchematicAboutHook = ShowSchematicAbout;
-  gOpenSymbolLibraryHook = OpenSymbolLibraryFile;
-  gPrintSheetHook = PrintSheetDocument;
-  gCloseLibrariesHook = CloseSymbolLibraries;
+  gSchematicEditorHooks.openProject = OpenProjectWithWindow;
+  gSchematicEditorHooks.showProjectSheet = ShowProjectSheet;
+  gSchematicEditorHooks.closeProject = CloseCurrentProject;
+  gSchematicEditorHooks.askSchematicNumber = AskSchematicNumber;
+  gSchematicEditorHooks.showSchematicAbout = ShowSchematicAbout;
+  gSchematicEditorHooks.openSymbolLibrary = OpenSymbolLibraryFile;
+  gSchematicEditorHooks.printSheet = PrintSheetDocument;
+  gSchematicEditorHooks.closeLibraries = CloseSymbolLibraries;
   gSheetDocumentHooks.addLibraryFolder = [](const FSSpec* file) { ListFolderLibraries(&gSymbolLibraryFolders, file, 3); };
   SetMenuAdjustHook(nullptr, AdjustSchematicMenus);
 }
@@ -222,8 +217,8 @@ bool SchematicAppInit() {
   InstallEditingHooks();
   InstallSheetPinTextHooks();
   InstallSheetUndo();
-  gResetFindHook = ResetFind;
-  gFindNetWireByNameHook = FindNetWireByName;
+  gSchematicEditorHooks.resetFind = ResetFind;
+  gSchematicEditorHooks.findNetWireByName = FindNetWireByName;
   InstallSheetTools();
   InstallDesignSheetHooks();
   LoadSchematicPreferences();
@@ -235,10 +230,10 @@ bool SchematicAppInit() {
 bool QuitSchematicApp(bool) {
   // The quit and the end of the session both ask "before quitting?".
   gQuittingSchematic = true;
-  const bool closed = (!gCloseProjectHook || gCloseProjectHook()) && CloseAllWindows();
+  const bool closed = (!gSchematicEditorHooks.closeProject || gSchematicEditorHooks.closeProject()) && CloseAllWindows();
   gQuittingSchematic = false;
   if (!closed) return false;
-  if (gCloseLibrariesHook) gCloseLibrariesHook();
+  if (gSchematicEditorHooks.closeLibraries) gSchematicEditorHooks.closeLibraries();
   ClosePackageReference();
   if (gSchematicPrefs && (IsMainWindowMaximized() ? 1 : 0) != gSchematicPrefs->mainWindowMaximized) {
     gSchematicPrefs->mainWindowMaximized = IsMainWindowMaximized() ? 1 : 0;

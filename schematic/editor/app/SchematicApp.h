@@ -55,13 +55,3 @@ bool SchematicEventFilter(const EventRecord* event);
 // the folder "Schematic Libraries" beside the program (remembered in slot 3
 // when it exists), else the program's folder.
 void InitSymbolLibraries();
-// Opening a library, printing a sheet: installed by the code that does it.
-extern bool (*gOpenSymbolLibraryHook)(const FSSpec* file);
-extern bool (*gOpenProjectHook)(const FSSpec* file);
-extern bool (*gPrintSheetHook)(const FSSpec* file);
-// The quit sequence's steps of the project and the libraries, installed by
-// their code: closing the open project (false when a sheet's save question
-// was cancelled: the quit stops), then, once every window closed, closing the
-// open symbol library and the package reference file.
-extern bool (*gCloseProjectHook)();
-extern void (*gCloseLibrariesHook)();

@@ -37,6 +37,8 @@
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/undo/SheetUndo.h"
 #include "schematic/editor/windows/SheetWindows.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 SheetScrapState gSheetScrap;
 
@@ -653,8 +655,8 @@ void TakeBackPaste(SheetRecord* sheet, PasteTakeBack* back) {
   PasteMark& mark = back->mark;
   RemovePackagesAfter(mark.packages, back->components);
   if (back->joining && !PackageListed(back->joining)) DisposeSheetPackage(back->joining);
-  if (sheet->projectSheetNumber > 0 && gUnregisterProjectComponentHook)
-    for (SheetComponent* c : back->components) gUnregisterProjectComponentHook(sheet, c);
+  if (sheet->projectSheetNumber > 0 && gSchematicDatabaseHooks.unregisterProjectComponent)
+    for (SheetComponent* c : back->components) gSchematicDatabaseHooks.unregisterProjectComponent(sheet, c);
   if (SheetRecord* p = back->pasted) {
     MoveListTail(&sheet->firstComponent, &sheet->lastComponent, mark.lastComponent, &p->firstComponent, &p->lastComponent);
     MoveListTail(&sheet->firstText, &sheet->lastText, mark.lastText, &p->firstText, &p->lastText);
@@ -715,7 +717,7 @@ bool CopySheetSelection(SheetRecord* sheet, int16_t windowKind, bool withoutWiri
   gSheetScrap.originSet = false;
   const Rect selected = SelectionBounds(sheet);
   DisposeSheetUndo(sheet);
-  if (gResetFindHook) gResetFindHook(false);
+  if (gSchematicEditorHooks.resetFind) gSchematicEditorHooks.resetFind(false);
   if (selected.left > selected.right) {
     // Nothing the scrap can carry: a wire selected alone (for which Edit
     // offers Cut and Copy) stays in the sheet, selected, and the beep says
@@ -927,7 +929,7 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
     c->stored.componentFlags[0] = uint8_t((c->stored.componentFlags[0] | kComponentSelected) & ~kComponentPackaged);
     StampSheetComponentSerial(c, sheet);
     AppendSheetComponent(c, &sheet->firstComponent, &sheet->lastComponent);
-    if (sheet->projectSheetNumber > 0 && gRegisterProjectComponentHook) gRegisterProjectComponentHook(sheet, c);
+    if (sheet->projectSheetNumber > 0 && gSchematicDatabaseHooks.registerProjectComponent) gSchematicDatabaseHooks.registerProjectComponent(sheet, c);
     back.components.push_back(c);
     c = next;
   }

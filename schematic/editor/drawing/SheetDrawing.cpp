@@ -10,8 +10,7 @@
 #include "platform/draw/Geometry.h"
 #include "schematic/editor/drawing/ElementDrawing.h"
 #include "suite/drawing/PageBreaks.h"
-
-bool (*gSheetPageInfoHook)(SheetRecord* sheet, PrinterPageInfo* info) = nullptr;
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 namespace {
 
@@ -195,7 +194,7 @@ void DrawPageBreaks(SheetRecord* sheet) {
   if (!sheet) return;
   PrinterPageInfo info{};
   Point page{0, 0};
-  if (!gSheetPageInfoHook || !gSheetPageInfoHook(sheet, &info) ||
+  if (!gSchematicEditorHooks.sheetPageInfo || !gSchematicEditorHooks.sheetPageInfo(sheet, &info) ||
       !PrintPageInPoints(info, sheet->printBlock.outputScale, &page)) {
     sheet->stored.showPageBreaks = 0;
     return;

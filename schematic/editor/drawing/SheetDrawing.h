@@ -57,7 +57,6 @@ struct PrinterPageInfo {
   int32_t heightDots;
   int32_t resolution;
 };
-extern bool (*gSheetPageInfoHook)(SheetRecord* sheet, PrinterPageInfo* info);
 // The page in sheet points (v = height, h = width) at the output scale
 // (percent; 0 means 100): dots / (resolution / ((100 / scale) x 72)), in
 // floating point. False when the page or the resolution is not positive.

@@ -13,6 +13,8 @@
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/windows/SelectionHilite.h"
 #include "schematic/editor/windows/SheetWindows.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 namespace {
 
@@ -90,8 +92,8 @@ PinTextContext SheetPinTextContext(SheetRecord* sheet, SheetComponent* component
     // The project's record of the component follows its new name and class.
     if (sheet->projectSheetNumber <= 0) return;
     if (stored->stored.componentFlags[0] & (kComponentNetSymbol | kComponentPlainGraphic)) return;
-    if (gUnregisterProjectComponentHook) gUnregisterProjectComponentHook(sheet, stored);
-    if (gRegisterProjectComponentHook) gRegisterProjectComponentHook(sheet, stored);
+    if (gSchematicDatabaseHooks.unregisterProjectComponent) gSchematicDatabaseHooks.unregisterProjectComponent(sheet, stored);
+    if (gSchematicDatabaseHooks.registerProjectComponent) gSchematicDatabaseHooks.registerProjectComponent(sheet, stored);
   };
   return c;
 }
@@ -129,4 +131,4 @@ void HideShowSheetTexts(SheetRecord* sheet) {
   HideShowTexts(context);
 }
 
-void InstallSheetPinTextHooks() { gEditComponentTextsHook = EditSheetComponentTexts; }
+void InstallSheetPinTextHooks() { gSchematicEditorHooks.editComponentTexts = EditSheetComponentTexts; }

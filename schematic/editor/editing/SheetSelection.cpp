@@ -20,14 +20,10 @@
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/windows/SelectionHilite.h"
 #include "schematic/editor/windows/SheetWindows.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 LibrarySymbolRecord gPlacementSymbol{};
-void (*gDisposeSheetUndoHook)(SheetRecord* sheet) = nullptr;
-void (*gSetSheetUndoHook)(SheetRecord* sheet, int16_t kind, Point where, int16_t code) = nullptr;
-void (*gEditComponentTextsHook)(SheetRecord* sheet, SheetComponent* component) = nullptr;
-SheetTextEditState* (*gSheetTextEditHook)(SheetRecord* sheet) = nullptr;
-void (*gResetFindHook)(bool all) = nullptr;
-bool (*gFindNetWireByNameHook)(const unsigned char* name) = nullptr;
 
 bool IsRemovableSheetText(const SheetText* t) {
   return t->stored.textKind == kTextLoose || t->stored.ownerId == 0;
@@ -294,8 +290,8 @@ void MarkSheetModified(SheetRecord* sheet, bool clearUndo, bool resetFind) {
   if (sheet->projectSheetNumber > 0) SetProjectChangeFlags(kProjectPackagesChanged);
   if (clearUndo || resetFind) {
     CurrentSheetFor current(sheet);
-    if (clearUndo && gDisposeSheetUndoHook) gDisposeSheetUndoHook(sheet);
-    if (resetFind && gResetFindHook) gResetFindHook(false);
+    if (clearUndo && gSchematicEditorHooks.disposeSheetUndo) gSchematicEditorHooks.disposeSheetUndo(sheet);
+    if (resetFind && gSchematicEditorHooks.resetFind) gSchematicEditorHooks.resetFind(false);
   }
   UpdateProjectModifiedMarks(sheet);
 }
@@ -317,7 +313,7 @@ void UpdateProjectModifiedMarks(SheetRecord* sheet) {
 }
 
 void CommitSheetTextEdit(SheetRecord* sheet) {
-  SheetTextEditState* edit = sheet && gSheetTextEditHook ? gSheetTextEditHook(sheet) : nullptr;
+  SheetTextEditState* edit = sheet && gSchematicEditorHooks.sheetTextEdit ? gSchematicEditorHooks.sheetTextEdit(sheet) : nullptr;
   if (!edit || !edit->active) return;
   InvalSheetArea(sheet, edit->box);
   if (edit->te) edit->text = TEGetText(edit->te);
@@ -371,8 +367,8 @@ SheetComponent* PlaceCurrentSymbolAt(SheetRecord* sheet, Point point) {
   for (SheetText* t = sheet->firstText; t; t = t->next)
     if (t->stored.ownerId == c->stored.componentId && !(TextFlagsWord(t) & kTextFlagHidden))
       InvalSheetArea(sheet, t->stored.bounds);
-  if (!PreferenceOn(&SchematicPrefsRecord::namingOptions, kAutoRefDes) && gEditComponentTextsHook)
-    gEditComponentTextsHook(sheet, c);
+  if (!PreferenceOn(&SchematicPrefsRecord::namingOptions, kAutoRefDes) && gSchematicEditorHooks.editComponentTexts)
+    gSchematicEditorHooks.editComponentTexts(sheet, c);
   return c;
 }
 
@@ -468,8 +464,8 @@ void InvalSheetArea(SheetRecord* sheet, const Rect& rect) {
 }
 
 void InstallEditingHooks() {
-  gDeleteNetSymbolComponentHook = DeleteNetSymbolComponent;
-  gProjectSheetWindowClosingHook = [](SheetRecord* sheet) {
+  gSchematicDatabaseHooks.deleteNetSymbolComponent = DeleteNetSymbolComponent;
+  gSchematicEditorHooks.projectSheetWindowClosing = [](SheetRecord* sheet) {
     CommitSheetTextEdit(sheet);
     ClearSheetSelection(sheet);
   };

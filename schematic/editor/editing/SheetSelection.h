@@ -38,11 +38,6 @@ extern LibrarySymbolRecord gPlacementSymbol;
 // reversing offset in where) or a rotation or mirror (kind 4 with the centre
 // in where and the reversing code).
 enum : int16_t { kSheetUndoMove = 1, kSheetUndoTransform = 4 };
-extern void (*gDisposeSheetUndoHook)(SheetRecord* sheet);
-extern void (*gSetSheetUndoHook)(SheetRecord* sheet, int16_t kind, Point where, int16_t code);
-// The component text dialog for a newly placed component (when automatic
-// designators are off).
-extern void (*gEditComponentTextsHook)(SheetRecord* sheet, SheetComponent* component);
 // The text being typed in place: its string (empty when none), its box (the
 // document rectangle) and its style; dispose ends it. Unset: no text is typed.
 // With a text-edit record the string is the record's, and committing disposes
@@ -55,12 +50,6 @@ struct SheetTextEditState {
   TEHandle te = nullptr;
   bool ownsStyle = false;
 };
-extern SheetTextEditState* (*gSheetTextEditHook)(SheetRecord* sheet);
-// Resets the find state (Find sits above the editing room); start-up sets it.
-extern void (*gResetFindHook)(bool all);
-// Find's selection of the first wire of the current sheet's net of that name
-// (length-prefixed); start-up sets it.
-extern bool (*gFindNetWireByNameHook)(const unsigned char* name);
 
 // ---- Selection -----------------------------------------------------------------------------
 

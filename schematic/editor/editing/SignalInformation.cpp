@@ -24,6 +24,7 @@
 #include "schematic/editor/editing/EditingInternal.h"
 #include "schematic/editor/editing/NetMaintenance.h"
 #include "schematic/editor/editing/SheetSelection.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ void LocateOnSheet(const LocateRequest& locate) {
     ShowSheetArea(sheet, c->stored.bounds);
     return;
   }
-  if (gFindNetWireByNameHook) gFindNetWireByNameHook(name);
+  if (gSchematicEditorHooks.findNetWireByName) gSchematicEditorHooks.findNetWireByName(name);
 }
 
 // The bus labels of the bus's segments.

@@ -16,9 +16,9 @@
 #include "schematic/editor/tools/SheetTools.h"
 #include "schematic/editor/undo/SheetUndo.h"
 #include "schematic/editor/windows/SheetWindows.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 std::vector<WindowMenuItem> gWindowMenuEntries;
-void (*gSchematicMenuStateHook)(int16_t kind, WindowRef front, SchematicMenuState* state) = nullptr;
 
 namespace {
 
@@ -550,7 +550,7 @@ bool AdjustSchematicMenus(MenuAdjustRecord* r) {
         state.textSelection = SheetTextBoxHasSelection(sheet);
         state.textBoxOpen = SheetTextBoxOpen(sheet);
       }
-    if (gSchematicMenuStateHook) gSchematicMenuStateHook(kind, front, &state);
+    if (gSchematicEditorHooks.schematicMenuState) gSchematicEditorHooks.schematicMenuState(kind, front, &state);
     // The text typed in place shows its own style.
     if (TextStyle* typing = kind == kSheetWindowKind ? SheetTextBoxStyle(SheetOfWindow(front)) : nullptr)
       state.selectedStyle = typing;

@@ -37,7 +37,7 @@ extern std::vector<WindowMenuItem> gWindowMenuEntries;
 
 // What the menus read of the parts of the editor that keep state of their
 // own (selection, undo, libraries, the project, packaging, the text window).
-// Those parts fill it through gSchematicMenuStateHook; without them every
+// Those parts fill it through gSchematicEditorHooks.schematicMenuState; without them every
 // field keeps its empty value.
 struct SchematicMenuState {
   bool longDrawing = false;           // a long drawing runs: every item disabled
@@ -73,7 +73,6 @@ struct SchematicMenuState {
   bool severalTextsSelected = false;
   int16_t customTextSize = 0;         // of the text window
 };
-extern void (*gSchematicMenuStateHook)(int16_t kind, WindowRef front, SchematicMenuState* state);
 
 // What the Text, Layout and Grid menus reflect for the front window.
 struct TextMenuState {

@@ -19,6 +19,8 @@
 #include "schematic/editor/project/ProjectWindow.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/windows/SheetWindows.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 namespace {
 
@@ -73,7 +75,7 @@ void TakeDocumentPreferences(uint8_t prefs[kProjectDocumentPrefsSize]) {
 void DetachSheetFromWindow(SheetRecord* sheet) {
   CommitSheetTextEdit(sheet);
   ClearSheetSelection(sheet);
-  if (gDisposeSheetUndoHook) gDisposeSheetUndoHook(sheet);
+  if (gSchematicEditorHooks.disposeSheetUndo) gSchematicEditorHooks.disposeSheetUndo(sheet);
   sheet->window = nullptr;
   InvalProjectWindowRow(sheet->projectSheetNumber);
 }
@@ -265,8 +267,8 @@ void InstallProjectCommands() {
   // Once a run: the hooks put on top of this one later keep it below them.
   static bool chained = false;
   if (!chained) {
-    gEarlierMenuStateHook = gSchematicMenuStateHook;
-    gSchematicMenuStateHook = ProjectMenuStateHook;
+    gEarlierMenuStateHook = gSchematicEditorHooks.schematicMenuState;
+    gSchematicEditorHooks.schematicMenuState = ProjectMenuStateHook;
     chained = true;
   }
   SchematicMenuHandlerChain<400, ProjectMenuCommands>::PutInFront();
@@ -275,7 +277,7 @@ void InstallProjectCommands() {
   hooks.closeProject = [] { CloseCurrentProject(); };
   SetProjectWindowHooks(hooks);
   gSheetDocumentHooks.showProjectSheet = [](int16_t n) { ShowProjectSheet(n, nullptr); };
-  gPurgeProjectPackageNamesHook = [] { PurgeUnusedPackageNames(kProjectPackages); };
-  gAskForSheetFileHook = AskForSheetFile;
-  gProjectDocumentPrefsHook = TakeDocumentPreferences;
+  gSchematicDatabaseHooks.purgeProjectPackageNames = [] { PurgeUnusedPackageNames(kProjectPackages); };
+  gSchematicDatabaseHooks.askForSheetFile = AskForSheetFile;
+  gSchematicDatabaseHooks.projectDocumentPrefs = TakeDocumentPreferences;
 }

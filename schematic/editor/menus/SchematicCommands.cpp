@@ -46,9 +46,7 @@
 #include "schematic/editor/tools/SheetTools.h"
 #include "schematic/editor/undo/SheetUndo.h"
 #include "schematic/editor/windows/SheetWindows.h"
-
-void (*gShowSchematicAboutHook)() = nullptr;
-bool (*gAskSchematicNumberHook)(const char*, const char*, int32_t, int32_t*) = nullptr;
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 namespace {
 
@@ -118,9 +116,9 @@ uint8_t PageSetup(SchematicCommandContext* c) {
   int16_t scale = 0;
   if (gSchematicPrefs && (gSchematicPrefs->drawingOptions & kAskOutputScale)) {
     int32_t value = stored > 0 ? stored : 100;
-    if (!gAskSchematicNumberHook) {
+    if (!gSchematicEditorHooks.askSchematicNumber) {
       ShowNotAvailable(c->id);
-    } else if (gAskSchematicNumberHook("Output scale:", "%", kMaxReportOutputScale, &value)) {
+    } else if (gSchematicEditorHooks.askSchematicNumber("Output scale:", "%", kMaxReportOutputScale, &value)) {
       scale = int16_t(std::max<int32_t>(value, kMinReportOutputScale));
     }
   }
@@ -438,9 +436,9 @@ uint8_t LayoutCommands(SchematicCommandContext* c) {
       if (customScale > 0) SetViewScale(customScale, c->kind);
       return 1;
     case kSetCustomScaleCommand: {
-      if (!gAskSchematicNumberHook) return NotAvailable(c);
+      if (!gSchematicEditorHooks.askSchematicNumber) return NotAvailable(c);
       int32_t value = customScale > 0 ? customScale : viewScale;
-      if (gAskSchematicNumberHook("Scale view to", "%", kCustomScaleLimit, &value) && value > 0) {
+      if (gSchematicEditorHooks.askSchematicNumber("Scale view to", "%", kCustomScaleLimit, &value) && value > 0) {
         SetViewScale(int16_t(value), c->kind);
         customScale = int16_t(value);
       }
@@ -499,9 +497,9 @@ uint8_t GridCommands(SchematicCommandContext* c) {
       if (customGrid >= 2) SetGridSize(customGrid, c->kind);
       return 1;
     case kSetCustomGridCommand: {
-      if (!gAskSchematicNumberHook) return NotAvailable(c);
+      if (!gSchematicEditorHooks.askSchematicNumber) return NotAvailable(c);
       int32_t value = customGrid;
-      if (gAskSchematicNumberHook("Grid size:", "pixels", 1000, &value) && value > 1) {
+      if (gSchematicEditorHooks.askSchematicNumber("Grid size:", "pixels", 1000, &value) && value > 1) {
         SetGridSize(int16_t(value), c->kind);
         customGrid = int16_t(value);
       }
@@ -528,8 +526,8 @@ uint8_t HelpCommands(SchematicCommandContext* c) {
     OpenHelpFile("QuickRef.htm", "Ostrel");
     return 1;
   }
-  if (c->id == kAboutCommand && gShowSchematicAboutHook) {
-    gShowSchematicAboutHook();
+  if (c->id == kAboutCommand && gSchematicEditorHooks.showSchematicAbout) {
+    gSchematicEditorHooks.showSchematicAbout();
     return 1;
   }
   return NotAvailable(c);
@@ -558,9 +556,9 @@ uint8_t TextCommands(SchematicCommandContext* c) {
     if (size > 0) ApplyTextAttribute(c->kind, size, 2, false);
     return 1;
   }
-  if (id == kSetCustomSizeCommand && gAskSchematicNumberHook) {
+  if (id == kSetCustomSizeCommand && gSchematicEditorHooks.askSchematicNumber) {
     int32_t value = 0;
-    if (gAskSchematicNumberHook("Custom size:", "", 200, &value) && value > 0)
+    if (gSchematicEditorHooks.askSchematicNumber("Custom size:", "", 200, &value) && value > 0)
       ApplyTextAttribute(c->kind, value, 2, true);
     return 1;
   }
@@ -580,7 +578,7 @@ uint8_t TextCommands(SchematicCommandContext* c) {
     PinTextContext symbol;
     if (SheetRecord* sheet = FrontSheet(c))
       HideShowSheetTexts(sheet);
-    else if (gSymbolPinTextContextHook && gSymbolPinTextContextHook(c->window, &symbol))
+    else if (gSchematicEditorHooks.symbolPinTextContext && gSchematicEditorHooks.symbolPinTextContext(c->window, &symbol))
       HideShowTexts(symbol);
     return 1;
   }

@@ -71,14 +71,6 @@ void InvalFrontWindowPanes(bool whole, bool panes);
 // program, else of its sub-folder "Ostrel"; nothing when neither is there.
 void OpenHelpFile(const char* page, const char* subfolder);
 
-// The About box; none: not available.
-extern void (*gShowSchematicAboutHook)();
-// The number dialog: a value from 1 to maximum asked with the prompt and the
-// unit beside the field, *value shown first; true when confirmed. None: the
-// commands that ask for a number say they are not available.
-extern bool (*gAskSchematicNumberHook)(const char* prompt, const char* unit, int32_t maximum,
-                                       int32_t* value);
-
 // Opens the library (a library that does not open has said why, and the
 // open one stays), lists its folder in the Libs menu and builds its symbol
 // menu; false when it did not open. Libs > New and Open, the libraries the

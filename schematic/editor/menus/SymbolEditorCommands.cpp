@@ -19,6 +19,7 @@
 #include "schematic/editor/tools/SheetTextTool.h"
 #include "schematic/database/wiring/WiringHooks.h"
 #include "schematic/editor/windows/SheetWindows.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 namespace {
 
@@ -180,10 +181,10 @@ void GatherSymbolEditorMenuState(int16_t kind, WindowRef front, SchematicMenuSta
 }
 
 void InstallSymbolEditorCommands() {
-  gEditCurrentLibrarySymbolHook = EditCurrentSymbol;
-  gEditNetSymbolHook = EditNetSymbol;
-  gRenameLibrarySymbolHook = RenameCurrentLibrarySymbol;
-  gSymbolPinTextContextHook = SymbolWindowTexts;
+  gSchematicEditorHooks.editCurrentLibrarySymbol = EditCurrentSymbol;
+  gSchematicEditorHooks.editNetSymbol = EditNetSymbol;
+  gSchematicEditorHooks.renameLibrarySymbol = RenameCurrentLibrarySymbol;
+  gSchematicEditorHooks.symbolPinTextContext = SymbolWindowTexts;
   SchematicMenuHandlerChain<200, SymbolFileCommands>::PutInFront();
   SchematicMenuHandlerChain<300, SymbolEditCommands>::PutInFront();
 }

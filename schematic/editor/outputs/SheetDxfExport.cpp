@@ -11,6 +11,7 @@
 #include "schematic/editor/drawing/SheetDrawing.h"
 #include "schematic/outputs/DxfWriter.h"
 #include "schematic/editor/outputs/SheetPrinting.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 namespace {
 
@@ -104,5 +105,5 @@ bool ExportSheetDxf(SheetRecord* sheet, const FSSpec* file) {
 
 void InstallSheetOutputs() {
   gSheetDocumentHooks.exportDxf = ExportSheetDxf;
-  gSheetPageInfoHook = SheetPrinterPageInfo;
+  gSchematicEditorHooks.sheetPageInfo = SheetPrinterPageInfo;
 }

@@ -6,8 +6,6 @@
 #include "schematic/editor/pintexts/PinTexts.h"
 #include "suite/dialogs/CommonDialogs.h"
 
-bool (*gSymbolPinTextContextHook)(WindowRef window, PinTextContext* context) = nullptr;
-
 namespace {
 
 enum : int16_t { kNamesSwitch, kRefDesSwitch, kPinNumbersSwitch, kNodeLabelsSwitch, kValuesSwitch, kUserSwitch };

@@ -155,7 +155,3 @@ void RunHideShowDialog(HideShowRecord& record);
 int16_t HideShowKindOf(const SheetText* text);
 // Text > Hide/Show text...: True when anything changed.
 bool HideShowTexts(PinTextContext& context);
-
-// The symbol editor describes its window's texts here (false: not one of
-// its windows); unset, Hide/Show text does nothing in a symbol window.
-extern bool (*gSymbolPinTextContextHook)(WindowRef window, PinTextContext* context);

@@ -13,6 +13,7 @@
 #include "schematic/database/packages/ProjectNaming.h"
 #include "schematic/database/project/ProjectFile.h"
 #include "schematic/editor/project/ProjectWindow.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ void RefreshProjectTitleBlocks() {
     SheetRecord* sheet = gProject.sheets[size_t(s)].sheet;
     if (!sheet || !sheet->window) continue;
     InvalWindowPane(static_cast<WindowRef>(sheet->window), kAllPanes);
-    if (gRefreshTitleBlockTextsHook) gRefreshTitleBlockTextsHook(sheet);
+    if (gSchematicDatabaseHooks.refreshTitleBlockTexts) gSchematicDatabaseHooks.refreshTitleBlockTexts(sheet);
   }
 }
 
@@ -225,6 +226,6 @@ bool CloseProjectSheets(int32_t s, int32_t mode) {
 
 void InstallDesignSheetHooks() {
   InstallProjectNamingHooks();
-  gLoadDesignSheetHook = LoadProjectSheet;
-  gCloseDesignSheetHook = [](int32_t s) { CloseProjectSheets(s, kCloseDiscarding | kCloseKeepDatabase); };
+  gSchematicDatabaseHooks.loadDesignSheet = LoadProjectSheet;
+  gSchematicDatabaseHooks.closeDesignSheet = [](int32_t s) { CloseProjectSheets(s, kCloseDiscarding | kCloseKeepDatabase); };
 }

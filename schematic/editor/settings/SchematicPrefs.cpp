@@ -15,6 +15,7 @@
 #include "schematic/editor/drawing/ElementDrawing.h"
 #include "schematic/editor/textwindows/TextWindows.h"
 #include "suite/dialogs/CommonDialogs.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 SchematicPrefsRecord* gSchematicPrefs = nullptr;
 SheetPlotterSettings gSheetPlotterSettings{};
@@ -283,7 +284,7 @@ void LoadSchematicPreferences() {
   ClosePreferencesFile(&gSchematicPrefsFile);
   SetPreferenceDefaults();
   ResetNetSymbolTable();
-  gNetSymbolRecordsHook = NetSymbolRecords;
+  gSchematicDatabaseHooks.netSymbolRecords = NetSymbolRecords;
   FSSpec spec{};
   GetPrefsFileSpec(&spec);
   LoadPreferencesFile(&gSchematicPrefsFile, spec, kRecordHooks);

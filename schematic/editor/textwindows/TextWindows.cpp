@@ -8,9 +8,9 @@
 #include "platform/ui/FileDialogs.h"
 #include "schematic/database/records/SheetRecords.h"
 #include "suite/dialogs/CommonDialogs.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 TextWindowRecord* gTextWindow = nullptr;
-int16_t (*gAskSaveTextHook)(std::string_view title) = nullptr;
 int16_t gTextTabSize = 4;
 
 namespace {
@@ -299,7 +299,7 @@ void OpenTextFile() {
   TextWindowRecord* r = gTextWindow;
   if (!r) return;
   if (r->modified && !r->noQuestion) {
-    int16_t answer = gAskSaveTextHook ? gAskSaveTextHook(r->title) : 0;
+    int16_t answer = gSchematicEditorHooks.askSaveText ? gSchematicEditorHooks.askSaveText(r->title) : 0;
     if (answer == 0) return;
     if (answer == 1 && !SaveTextWindow(false)) return;
   }
@@ -344,7 +344,7 @@ bool SaveTextWindow(bool askName) {
 bool CloseTextWindow(TextWindowRecord* record) {
   if (!record) return true;
   if (record->modified && !record->noQuestion) {
-    int16_t answer = gAskSaveTextHook ? gAskSaveTextHook(record->title) : 0;
+    int16_t answer = gSchematicEditorHooks.askSaveText ? gSchematicEditorHooks.askSaveText(record->title) : 0;
     if (answer == 0) return false;
     if (answer == 1 && !SaveTextWindow(false)) return false;
   }

@@ -37,10 +37,6 @@ struct TextWindowRecord {
 };
 extern TextWindowRecord* gTextWindow;
 
-// The save question of a modified text (the window's title): 1 save, 2
-// discard, 0 cancel. The program installs its own; without one the window
-// is kept (nothing is lost).
-extern int16_t (*gAskSaveTextHook)(std::string_view title);
 // The tab size of the preferences, in characters (1..32).
 extern int16_t gTextTabSize;
 

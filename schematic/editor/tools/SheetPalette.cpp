@@ -30,12 +30,7 @@
 #include "schematic/editor/windows/SheetWindows.h"
 #include "suite/dialogs/CommonDialogs.h"
 #include "suite/settings/PreferencesFile.h"
-
-void (*gEditCurrentLibrarySymbolHook)() = nullptr;
-void (*gEditNetSymbolHook)(int16_t n) = nullptr;
-void (*gRenameLibrarySymbolHook)() = nullptr;
-
-bool (*gShowProjectSheetHook)(int32_t sheet, WindowRef window) = nullptr;
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 namespace {
 
@@ -376,20 +371,20 @@ void PressPalette(WindowRef pane, SheetRecord* sheet, const WindowMessage* messa
   // A click on the preview switches the library view on; a double click
   // edits the current library symbol.
   if (id == kSymbolPreviewEntry) {
-    if (message->kind == kDoubleClickMessage && gEditCurrentLibrarySymbolHook)
-      gEditCurrentLibrarySymbolHook();
+    if (message->kind == kDoubleClickMessage && gSchematicEditorHooks.editCurrentLibrarySymbol)
+      gSchematicEditorHooks.editCurrentLibrarySymbol();
     else
       SetLibraryView(true);
     return;
   }
   // A double click on the symbol's name renames it.
   if (id == kSymbolNameEntry) {
-    if (message->kind == kDoubleClickMessage && gRenameLibrarySymbolHook) gRenameLibrarySymbolHook();
+    if (message->kind == kDoubleClickMessage && gSchematicEditorHooks.renameLibrarySymbol) gSchematicEditorHooks.renameLibrarySymbol();
     return;
   }
   if (IsNetSymbolWireTool(id) && id == sheet->currentTool && message->kind == kDoubleClickMessage &&
-      gEditNetSymbolHook) {
-    gEditNetSymbolHook(id);
+      gSchematicEditorHooks.editNetSymbol) {
+    gSchematicEditorHooks.editNetSymbol(id);
     return;
   }
   // Only an id that names a tool, or a page button, is acted on.
@@ -410,7 +405,7 @@ void PressPalette(WindowRef pane, SheetRecord* sheet, const WindowMessage* messa
 // of the project or outside one.
 void PressSheetEntry(SheetRecord* sheet, int16_t id) {
   const int32_t n = sheet->projectSheetNumber;
-  if (n <= 0 || !gShowProjectSheetHook) {
+  if (n <= 0 || !gSchematicEditorHooks.showProjectSheet) {
     MessageBeep(0);
     return;
   }
@@ -425,7 +420,7 @@ void PressSheetEntry(SheetRecord* sheet, int16_t id) {
     for (int32_t s = 1; s <= ProjectSheetCount(); ++s)
       rows.push_back(ProjectSheetRow{int16_t(s), gProject.sheets[size_t(s)].name});
     const int16_t chosen = ChooseProjectSheetDialog(int16_t(n), rows);
-    if (chosen > 0) gShowProjectSheetHook(chosen, nullptr);
+    if (chosen > 0) gSchematicEditorHooks.showProjectSheet(chosen, nullptr);
     return;
   }
   if (shown == 0) {
@@ -433,7 +428,7 @@ void PressSheetEntry(SheetRecord* sheet, int16_t id) {
     return;
   }
   InvalProjectWindowRow(n);
-  gShowProjectSheetHook(shown, window);
+  gSchematicEditorHooks.showProjectSheet(shown, window);
 }
 
 // The Libs menu (with its folder list) under the entry; the item chosen is

@@ -18,19 +18,6 @@
 
 // The palette's other entries: the preview of the current library symbol and its name.
 enum : int16_t { kSymbolPreviewEntry = 101, kSymbolNameEntry = 102 };
-// A double click on the preview: the symbol editor's opening of the current
-// library symbol (none: nothing happens).
-extern void (*gEditCurrentLibrarySymbolHook)();
-// A double click on the current net-symbol tool: the symbol editor's opening
-// of that net symbol.
-extern void (*gEditNetSymbolHook)(int16_t n);
-// A double click on the symbol's name: the symbol editor's renaming of the
-// current library symbol (none: nothing happens).
-extern void (*gRenameLibrarySymbolHook)();
-// The tool strip's sheet buttons: project sheet n shown in the window (none:
-// in its own window, opened or brought forward); false when it could not be
-// loaded. Unset, the buttons do nothing.
-extern bool (*gShowProjectSheetHook)(int32_t sheet, WindowRef window);
 // The tool strip's entries.
 enum : int16_t {
   kPreviousSheetEntry = 1,

@@ -17,6 +17,7 @@
 #include "schematic/editor/tools/SheetTools.h"
 #include "schematic/editor/tools/SheetSelectionTool.h"
 #include "schematic/editor/tools/ToolTracking.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 using namespace tool_tracking;
 
@@ -325,7 +326,7 @@ bool RestyleSheetTextBox(SheetRecord* sheet, const TextStyle* style, int32_t mas
 }
 
 void InstallSheetTextTool() {
-  gSheetTextEditHook = EditOf;
+  gSchematicEditorHooks.sheetTextEdit = EditOf;
   if (gSheetDocumentHooks.disposingSheet != ForgetBoxOfSheet) {
     gEarlierDisposingSheet = gSheetDocumentHooks.disposingSheet;
     gSheetDocumentHooks.disposingSheet = ForgetBoxOfSheet;

@@ -31,6 +31,7 @@
 #include "schematic/editor/undo/SheetUndo.h"
 #include "schematic/editor/windows/SheetOverlay.h"
 #include "schematic/editor/windows/SheetWindows.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 using namespace tool_tracking;
 
@@ -206,8 +207,8 @@ void InstallSheetTools() {
   gSheetContentProc = SheetWindowHandler;
   gSheetPaletteProc = SheetPaletteHandler;
   gSheetToolStripProc = SheetToolStripHandler;
-  gSnapSheetPointHook = SnapSheetPoint;
-  gTrackWireStubDirectionHook = TrackWireStubDirection;
-  gNetSymbolPlacementHook = NetSymbolPlacement;
+  gSchematicDatabaseHooks.snapSheetPoint = SnapSheetPoint;
+  gSchematicDatabaseHooks.trackWireStubDirection = TrackWireStubDirection;
+  gSchematicDatabaseHooks.netSymbolPlacement = NetSymbolPlacement;
   InstallSheetTextTool();
 }

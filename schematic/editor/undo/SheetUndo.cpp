@@ -15,6 +15,8 @@
 #include "schematic/editor/editing/NetMaintenance.h"
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/windows/SheetWindows.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 namespace {
 
@@ -607,13 +609,13 @@ void ForgetZoomOfClosingWindow(SheetRecord* sheet) {
 }  // namespace
 
 void InstallSheetUndo() {
-  if (gProjectSheetWindowClosingHook != ForgetZoomOfClosingWindow) {
-    gClosingBeforeUndo = gProjectSheetWindowClosingHook;
-    gProjectSheetWindowClosingHook = ForgetZoomOfClosingWindow;
+  if (gSchematicEditorHooks.projectSheetWindowClosing != ForgetZoomOfClosingWindow) {
+    gClosingBeforeUndo = gSchematicEditorHooks.projectSheetWindowClosing;
+    gSchematicEditorHooks.projectSheetWindowClosing = ForgetZoomOfClosingWindow;
   }
-  gDisposeSheetUndoHook = DisposeSheetUndo;
-  gSetSheetUndoHook = SetUndoFromEdit;
+  gSchematicEditorHooks.disposeSheetUndo = DisposeSheetUndo;
+  gSchematicEditorHooks.setSheetUndo = SetUndoFromEdit;
   gSheetDocumentHooks.disposingSheet = ForgetSheet;
   // An undo kept for a sheet freed unseen must not become a new sheet's.
-  gSheetRecordMadeHook = ForgetSheet;
+  gSchematicDatabaseHooks.sheetRecordMade = ForgetSheet;
 }

@@ -11,6 +11,7 @@
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/dialogs/ProgressDialogs.h"
 #include "schematic/editor/libraries/SymbolLibraryMenus.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 AsciiExportOptions gAsciiExportOptions;
 
@@ -108,11 +109,11 @@ SheetComponent* LoadSymbolByName(SheetRecord* sheet, const std::string& name, Sh
 }  // namespace
 
 void InstallAsciiCommands() {
-  gAsciiLibrarySymbolHook = LoadSymbolByName;
+  gSchematicDatabaseHooks.asciiLibrarySymbol = LoadSymbolByName;
   gSheetDocumentHooks.asciiExportOptions = RunAsciiExportOptions;
   gSheetDocumentHooks.exportAscii = ExportAsciiDatabase;
   gSheetDocumentHooks.importAscii = ImportAsciiDatabase;
-  gAsciiImportPollHook = PollAsciiImport;
+  gSchematicDatabaseHooks.asciiImportPoll = PollAsciiImport;
 }
 
 OSErr PollAsciiImport(int32_t done, int32_t total) {

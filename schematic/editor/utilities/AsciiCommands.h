@@ -30,7 +30,7 @@ bool ExportAsciiDatabase(SheetRecord* sheet, const FSSpec* file);
 SheetRecord* ImportAsciiDatabase(const FSSpec* file);
 // The import's progress window: "Reading:", the file's name, the bar and Cancel.
 constexpr int32_t kAsciiImportProgressDialog = 1021;
-// The import's poll (installed as gAsciiImportPollHook): moves the window's
+// The import's poll (installed as gSchematicDatabaseHooks.asciiImportPoll): moves the window's
 // bar to the bytes read and gives the window its pass; kErrCancelled after
 // Cancel, kErrNoMemory when memory runs out. Nothing without the window.
 OSErr PollAsciiImport(int32_t done, int32_t total);

@@ -6,6 +6,7 @@
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/editor/menus/SchematicCommands.h"
 #include "schematic/editor/windows/SheetWindows.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ void PackagingMenuStateHook(int16_t kind, WindowRef front, SchematicMenuState* s
 // The item's rule decides, as the menu shows it now.
 bool Offered(const SchematicCommandContext* c) {
   SchematicMenuState state;
-  if (gSchematicMenuStateHook) gSchematicMenuStateHook(c->kind, c->window, &state);
+  if (gSchematicEditorHooks.schematicMenuState) gSchematicEditorHooks.schematicMenuState(c->kind, c->window, &state);
   Str255 text{};
   MenuAdjustRecord record{nullptr, text, c->id, 1, 0, 0, 0, 0, 0};
   AdjustSchematicItem(&record, c->kind, c->window, state, TextMenuState{});
@@ -100,9 +101,9 @@ uint8_t PackagingCommands(SchematicCommandContext* c) {
 }  // namespace
 
 void InstallPackagingCommands() {
-  if (gSchematicMenuStateHook != PackagingMenuStateHook) {
-    gEarlierMenuStateHook = gSchematicMenuStateHook;
-    gSchematicMenuStateHook = PackagingMenuStateHook;
+  if (gSchematicEditorHooks.schematicMenuState != PackagingMenuStateHook) {
+    gEarlierMenuStateHook = gSchematicEditorHooks.schematicMenuState;
+    gSchematicEditorHooks.schematicMenuState = PackagingMenuStateHook;
   }
   SchematicMenuHandlerChain<800, PackagingCommands>::PutInFront();
 }

@@ -14,6 +14,7 @@
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/texts/SheetTexts.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace {
 
@@ -398,7 +399,7 @@ std::string ProjectPrefix(size_t place) {
 
 std::string ResequenceRefDesPrefix(const SheetRecord* sheet, bool project) {
   if (project) {
-    if (gProjectRefDesPrefixHook) return gProjectRefDesPrefixHook();
+    if (gSchematicDatabaseHooks.projectRefDesPrefix) return gSchematicDatabaseHooks.projectRefDesPrefix();
     return ProjectPrefix(offsetof(StoredSheetPart, refDesPrefix));
   }
   return PStringOf(sheet->stored.refDesPrefix);
@@ -406,7 +407,7 @@ std::string ResequenceRefDesPrefix(const SheetRecord* sheet, bool project) {
 
 std::string ResequenceNetPrefix(const SheetRecord* sheet, bool project) {
   if (project) {
-    if (gProjectNetPrefixHook) return Upper(PStringOf(gProjectNetPrefixHook()));
+    if (gSchematicDatabaseHooks.projectNetPrefix) return Upper(PStringOf(gSchematicDatabaseHooks.projectNetPrefix()));
     return Upper(ProjectPrefix(offsetof(StoredSheetPart, netNamePrefix)));
   }
   return Upper(PStringOf(sheet->stored.netNamePrefix));

@@ -12,6 +12,7 @@
 #include "schematic/editor/drawing/SheetDrawing.h"
 #include "schematic/editor/windows/SelectionHilite.h"
 #include "schematic/editor/windows/SheetWindows.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace {
 
@@ -196,7 +197,7 @@ void UpdateRulerMarks(WindowRef window, const Point* mouse) {
   }
   if (gMarks.window != window) HideMarks();
   Point at = *mouse;
-  if (gSnapSheetPointHook) gSnapSheetPointHook(&at);
+  if (gSchematicDatabaseHooks.snapSheetPoint) gSchematicDatabaseHooks.snapSheetPoint(&at);
   if (gMarks.shown && at.h == gMarks.at.h && at.v == gMarks.at.v) return;
   if (!gMarks.shown || at.h != gMarks.at.h) {
     if (gMarks.shown) XorRulerMark(window, kHorizontalBarPane, gMarks.at.h);

@@ -15,6 +15,8 @@
 #include "schematic/editor/windows/SheetOverlay.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "suite/dialogs/CommonDialogs.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 WindowProc gSheetContentProc = nullptr;
 WindowProc gSheetPaletteProc = nullptr;
@@ -290,14 +292,12 @@ SheetRecord* FindFirstSheetWindow() {
   return SheetOfWindow(window);
 }
 
-void (*gProjectSheetWindowClosingHook)(SheetRecord* sheet) = nullptr;
-
 void CloseSheetWindow(WindowRef window) {
   SheetRecord* sheet = SheetOfWindow(window);
   KeepSheetWindowState(sheet, window);
   if (sheet && sheet->projectSheetNumber > 0) {
     // A project sheet stays loaded in its project, without its window.
-    if (gProjectSheetWindowClosingHook) gProjectSheetWindowClosingHook(sheet);
+    if (gSchematicEditorHooks.projectSheetWindowClosing) gSchematicEditorHooks.projectSheetWindowClosing(sheet);
     sheet->window = nullptr;
     InvalProjectWindowRow(sheet->projectSheetNumber);
   } else if (sheet && !CloseSheet(sheet, kCloseAsking)) {
@@ -367,8 +367,8 @@ bool ZoomWindowToRect(WindowRef window, const Point* mouse, Rect rect, int16_t* 
 
 void InstallSheetWindowHooks() {
   gSheetDocumentHooks.askSaveChanges = AskToSaveSheet;
-  gNewSheetPreferencesHook = TakeNewSheetPreferences;
-  gAskSaveTextHook = AskToSaveText;
+  gSchematicDatabaseHooks.newSheetPreferences = TakeNewSheetPreferences;
+  gSchematicEditorHooks.askSaveText = AskToSaveText;
 }
 
 uint8_t DrawSheetWindowPane(WindowRef window, const WindowMessage* message) {

@@ -119,10 +119,6 @@ bool ZoomWindowToRect(WindowRef window, const Point* mouse, Rect rect, int16_t* 
 // sheets and of the text window), and what new sheets take from the
 // preferences.
 void InstallSheetWindowHooks();
-// A project sheet's window closes and the sheet stays loaded: what is being
-// typed in it is committed and its selection cleared (the editing room,
-// above the windows, sets it at start-up).
-extern void (*gProjectSheetWindowClosingHook)(SheetRecord* sheet);
 
 // The drawing of a sheet window's panes on their update: the background
 // erased and the sheet drawn in colour with pin markers in the main pane, the

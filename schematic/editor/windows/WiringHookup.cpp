@@ -17,6 +17,7 @@
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "suite/dialogs/CommonDialogs.h"
 #include "schematic/editor/windows/SheetOverlay.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace {
 
@@ -151,21 +152,21 @@ int16_t RunSurvivingNameDialog(bool buses, const std::string& first, const std::
 
 void InstallWiringHooks() {
   InstallWireShapeHooks();
-  gRunNetNameDialogHook = RunNetNameDialogForSheet;
-  gRunBusMembersDialogHook = RunBusMembersForSheet;
-  gRunCrossSheetDialogHook = RunCrossSheetForSheet;
-  gAskConfirmationHook = AskWiringQuestion;
-  gChooseSurvivingNameHook = [](bool buses, const unsigned char* first, const unsigned char* second) {
+  gSchematicDatabaseHooks.runNetNameDialog = RunNetNameDialogForSheet;
+  gSchematicDatabaseHooks.runBusMembersDialog = RunBusMembersForSheet;
+  gSchematicDatabaseHooks.runCrossSheetDialog = RunCrossSheetForSheet;
+  gSchematicDatabaseHooks.askConfirmation = AskWiringQuestion;
+  gSchematicDatabaseHooks.chooseSurvivingName = [](bool buses, const unsigned char* first, const unsigned char* second) {
     return RunSurvivingNameDialog(buses, PStrToString(first), PStrToString(second));
   };
-  gDrawCurrentWireHook = DrawCurrentWire;
-  gInvalSheetRectHook = [](const Rect* rect) { InvalCurrentSheetRect(*rect); };
-  gDrawSheetWireHook = [](SheetWire* wire, bool, bool) { InvalCurrentSheetRect(wire->bounds); };
-  gDrawNetJunctionHook = InvalNodeJunction;
-  gAddToDirtyBoundsHook = [](const Rect* rect) { InvalCurrentSheetRect(*rect); };
-  gShiftKeyDownHook = [] { return IsKeyDown(kVKShift); };
-  gBeepIfWarningsOnHook = [] {
+  gSchematicDatabaseHooks.drawCurrentWire = DrawCurrentWire;
+  gSchematicDatabaseHooks.invalSheetRect = [](const Rect* rect) { InvalCurrentSheetRect(*rect); };
+  gSchematicDatabaseHooks.drawSheetWire = [](SheetWire* wire, bool, bool) { InvalCurrentSheetRect(wire->bounds); };
+  gSchematicDatabaseHooks.drawNetJunction = InvalNodeJunction;
+  gSchematicDatabaseHooks.addToDirtyBounds = [](const Rect* rect) { InvalCurrentSheetRect(*rect); };
+  gSchematicDatabaseHooks.shiftKeyDown = [] { return IsKeyDown(kVKShift); };
+  gSchematicDatabaseHooks.beepIfWarningsOn = [] {
     if (gSchematicPrefs && (gSchematicPrefs->beepOptions & kBeepOnConnect)) MessageBeep(0);
   };
-  gAutomaticNetNamesHook = [] { return !gSchematicPrefs || (gSchematicPrefs->namingOptions & kAutoNetNames) != 0; };
+  gSchematicDatabaseHooks.automaticNetNames = [] { return !gSchematicPrefs || (gSchematicPrefs->namingOptions & kAutoNetNames) != 0; };
 }

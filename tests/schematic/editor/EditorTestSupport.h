@@ -33,6 +33,8 @@
 #include "schematic/editor/windows/SheetWindows.h"
 #include "tests/schematic/support/SheetFixtures.h"
 #include "tests/support/Canvas.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 class EditorTest : public ::testing::Test {
  protected:
@@ -57,12 +59,12 @@ class EditorTest : public ::testing::Test {
     SetCommandHandler(nullptr);
     SetMenuAdjustHook(nullptr, nullptr);
     gSheetDocumentHooks = SheetDocumentHooks{};
-    gNewSheetPreferencesHook = nullptr;
-    gAskSchematicNumberHook = nullptr;
-    gCloseProjectHook = nullptr;
-    gCloseLibrariesHook = nullptr;
-    gAskForSheetFileHook = nullptr;
-    gProjectDocumentPrefsHook = nullptr;
+    gSchematicDatabaseHooks.newSheetPreferences = nullptr;
+    gSchematicEditorHooks.askSchematicNumber = nullptr;
+    gSchematicEditorHooks.closeProject = nullptr;
+    gSchematicEditorHooks.closeLibraries = nullptr;
+    gSchematicDatabaseHooks.askForSheetFile = nullptr;
+    gSchematicDatabaseHooks.projectDocumentPrefs = nullptr;
     ResetQuit();
     ResetDocumentQueue();
     SetApplicationName("");

@@ -24,6 +24,7 @@
 #include "schematic/database/texts/SheetTexts.h"
 #include "tests/schematic/database/wiring/NetInvariants.h"
 #include "tests/schematic/support/SheetFixtures.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace {
 
@@ -42,9 +43,9 @@ SheetComponent* LibrarySymbol(SheetRecord* sheet, const std::string& name, Sheet
 
 class SchematicAsciiImportTest : public ::testing::Test {
  protected:
-  void SetUp() override { gAsciiLibrarySymbolHook = LibrarySymbol; }
+  void SetUp() override { gSchematicDatabaseHooks.asciiLibrarySymbol = LibrarySymbol; }
   void TearDown() override {
-    gAsciiLibrarySymbolHook = nullptr;
+    gSchematicDatabaseHooks.asciiLibrarySymbol = nullptr;
     for (SheetRecord* s : made_) DisposeSheetRecord(s);
   }
   // Imports text; the sheet (kept for TearDown) or none.
@@ -279,7 +280,7 @@ TEST_F(SchematicAsciiImportTest, ThePollAfterEachRecordMayStopTheImport) {
   testing_platform::WriteWholeFile(folder.File("p.ASC"), text);
   FSSpec spec{};
   ASSERT_EQ(FSMakeFSSpecFromPath(folder.File("p.ASC"), &spec), noErr);
-  gAsciiImportPollHook = [](int32_t done, int32_t total) {
+  gSchematicDatabaseHooks.asciiImportPoll = [](int32_t done, int32_t total) {
     EXPECT_GE(done, gLastDone);
     gLastDone = done;
     gTotal = total;
@@ -306,7 +307,7 @@ TEST_F(SchematicAsciiImportTest, ThePollAfterEachRecordMayStopTheImport) {
       EXPECT_EQ(gPolls, c.stopAt);
     }
   }
-  gAsciiImportPollHook = nullptr;
+  gSchematicDatabaseHooks.asciiImportPoll = nullptr;
 }
 
 TEST_F(SchematicAsciiImportTest, ComponentsWithoutIndexTakeDistinctIds) {

@@ -18,6 +18,7 @@
 #include "schematic/database/records/SheetElements.h"
 #include "tests/schematic/support/DesignSheets.h"
 #include "tests/schematic/support/SheetFixtures.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace {
 
@@ -381,11 +382,11 @@ TEST(DesignDatabaseProjectTest, AnUnloadedSheetIsLoadedForTheCollectionAndClosed
   gProject.sheets[1].sheet = nullptr;
   DesignDatabase db;
   EXPECT_EQ(BuildDesignDatabase(nullptr, false, nullptr, &db), 2) << "no loader: the sheet cannot be had";
-  gLoadDesignSheetHook = [](int32_t n, SheetRecord** out) {
+  gSchematicDatabaseHooks.loadDesignSheet = [](int32_t n, SheetRecord** out) {
     gProject.sheets[size_t(n)].sheet = *out = parked;
     return OSErr(noErr);
   };
-  gCloseDesignSheetHook = [](int32_t n) {
+  gSchematicDatabaseHooks.closeDesignSheet = [](int32_t n) {
     gProject.sheets[size_t(n)].sheet = nullptr;
     ++closes;
   };
@@ -393,8 +394,8 @@ TEST(DesignDatabaseProjectTest, AnUnloadedSheetIsLoadedForTheCollectionAndClosed
   EXPECT_EQ(Keys(db), std::vector<std::string>{"R1"});
   EXPECT_EQ(closes, 1);
   EXPECT_EQ(gProject.sheets[1].sheet, nullptr);
-  gLoadDesignSheetHook = nullptr;
-  gCloseDesignSheetHook = nullptr;
+  gSchematicDatabaseHooks.loadDesignSheet = nullptr;
+  gSchematicDatabaseHooks.closeDesignSheet = nullptr;
   DisposeDesignDatabase(&db);
   CloseProjectState();
   sheet.Dispose();

@@ -13,6 +13,7 @@
 #include "platform/ui/Printing.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "tests/schematic/support/SheetFixtures.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 using namespace sheet_fixture;
 
@@ -26,11 +27,11 @@ class SafeSave : public ::testing::Test {
   void SetUp() override {
     gScratch = scratch_.Path();
     gProjectCounts.clear();
-    gProjectSheetSaveCountHook = [](int16_t n, uint32_t count) { gProjectCounts.push_back({n, count}); };
+    gSchematicDatabaseHooks.projectSheetSaveCount = [](int16_t n, uint32_t count) { gProjectCounts.push_back({n, count}); };
   }
   void TearDown() override {
     gSheetSaveProbe = nullptr;
-    gProjectSheetSaveCountHook = nullptr;
+    gSchematicDatabaseHooks.projectSheetSaveCount = nullptr;
     // Sheets made project sheets here hold packages of their own, which a
     // project sheet's disposal leaves to its project.
     for (SheetRecord* s : made_) {

@@ -16,6 +16,7 @@
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "tests/schematic/support/SheetFixtures.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 using namespace sheet_fixture;
 
@@ -29,7 +30,7 @@ class LibrarySymbols : public ::testing::Test {
     ComputeSymbolBounds(&symbol_);
   }
   void TearDown() override {
-    gRegisterProjectComponentHook = nullptr;
+    gSchematicDatabaseHooks.registerProjectComponent = nullptr;
     DisposeLibrarySymbol(&symbol_);
     DisposeSheetRecord(sheet_);
   }
@@ -112,7 +113,7 @@ TEST_F(LibrarySymbols, AFailedPlacementLeavesNoHalfComponent) {
 TEST_F(LibrarySymbols, OnlyComponentsWithPinsThatAreNoNetSymbolsJoinTheProject) {
   static int32_t registered;
   registered = 0;
-  gRegisterProjectComponentHook = [](SheetRecord*, SheetComponent*) { ++registered; };
+  gSchematicDatabaseHooks.registerProjectComponent = [](SheetRecord*, SheetComponent*) { ++registered; };
   sheet_->projectSheetNumber = 1;
   for (uint8_t flags : {uint8_t(0), uint8_t(kComponentNetSymbol), uint8_t(kComponentPlainGraphic)}) {
     SheetComponent* c = NewSheetComponent();

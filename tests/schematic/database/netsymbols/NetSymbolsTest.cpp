@@ -15,6 +15,7 @@
 #include "platform/testing/Testing.h"
 #include "schematic/database/netsymbols/NetSymbols.h"
 #include "schematic/database/records/SheetElements.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ class NetSymbols : public ::testing::Test {
   void TearDown() override {
     ResetNetSymbolTable();
     CloseRecords();
-    gNetSymbolRecordsHook = nullptr;
+    gSchematicDatabaseHooks.netSymbolRecords = nullptr;
   }
   // A preferences record file kept in memory, as the editor keeps its image.
   void OpenRecords() {
@@ -86,7 +87,7 @@ class NetSymbols : public ::testing::Test {
     ASSERT_EQ(CreateRecordFileOnStream(s, FourCC("pref"), 0), noErr);
     ASSERT_EQ(OpenRecordFileOnStream(s, false, &records_), noErr);
     gTestRecords = &records_;
-    gNetSymbolRecordsHook = TestRecords;
+    gSchematicDatabaseHooks.netSymbolRecords = TestRecords;
   }
   void CloseRecords() {
     if (gTestRecords) CloseRecordFile(&records_, false);
@@ -287,7 +288,7 @@ TEST_F(NetSymbols, AFailedWriteToDiskKeepsTheOldRecord) {
   ASSERT_EQ(CreateRecordFile(&spec, FourCC("QRL1"), FourCC("pref"), FourCC("pref"), 0), noErr);
   ASSERT_EQ(OpenRecordFile(&spec, false, &records_), noErr);
   gTestRecords = &records_;
-  gNetSymbolRecordsHook = TestRecords;
+  gSchematicDatabaseHooks.netSymbolRecords = TestRecords;
   NetSymbolEntry old = MakeSymbol(32, "CHAS"), edited = MakeSymbol(32, "FRAME");
   ASSERT_EQ(SaveNetSymbolsToPrefs(&old), noErr);
   int32_t failures = 0;

@@ -21,6 +21,7 @@
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "tests/schematic/support/SheetFixtures.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 using namespace sheet_fixture;
 
@@ -52,15 +53,15 @@ class ProjectNaming : public ::testing::Test {
   void TearDown() override {
     DisposeLibrarySymbol(&symbol_);
     CloseProjectState();
-    gProjectSheetCountHook = nullptr;
-    gProjectFileNameHook = nullptr;
-    gProjectRefDesPrefixHook = nullptr;
-    gProjectNetPrefixHook = nullptr;
-    gCollectProjectDesignatorsHook = nullptr;
-    gCollectProjectNetNumbersHook = nullptr;
-    gRegisterProjectComponentHook = nullptr;
-    gUnregisterProjectComponentHook = nullptr;
-    gRefreshTitleBlockTextsHook = nullptr;
+    gSchematicDatabaseHooks.projectSheetCount = nullptr;
+    gSchematicDatabaseHooks.projectFileName = nullptr;
+    gSchematicDatabaseHooks.projectRefDesPrefix = nullptr;
+    gSchematicDatabaseHooks.projectNetPrefix = nullptr;
+    gSchematicDatabaseHooks.collectProjectDesignators = nullptr;
+    gSchematicDatabaseHooks.collectProjectNetNumbers = nullptr;
+    gSchematicDatabaseHooks.registerProjectComponent = nullptr;
+    gSchematicDatabaseHooks.unregisterProjectComponent = nullptr;
+    gSchematicDatabaseHooks.refreshTitleBlockTexts = nullptr;
   }
 
   // A fresh project of two sheets for the next row of a table.
@@ -183,8 +184,8 @@ TEST_F(ProjectNaming, TitleBlockCodesShowTheProjectsSheetCountAndName) {
   SheetRecord* sheet = NewSheetRecord();
   int32_t s = 0;
   ASSERT_EQ(AddSheetToProject(&third, sheet, &s), noErr);
-  ASSERT_NE(gRefreshTitleBlockTextsHook, nullptr) << "reading and saving a sheet refresh its title blocks";
-  gRefreshTitleBlockTextsHook(sheets_[1]);
+  ASSERT_NE(gSchematicDatabaseHooks.refreshTitleBlockTexts, nullptr) << "reading and saving a sheet refresh its title blocks";
+  gSchematicDatabaseHooks.refreshTitleBlockTexts(sheets_[1]);
   EXPECT_EQ(SheetTextString(t, sheets_[1]->namePool), "2/3");
   EXPECT_EQ(GetSheetTextSource(t, sheets_[1]->namePool), "\\SHT#/\\TOT#");
 }

@@ -23,6 +23,7 @@
 #include "schematic/database/packages/Packaging.h"
 #include "schematic/database/project/ProjectFile.h"
 #include "tests/schematic/support/SheetFixtures.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 using namespace sheet_fixture;
 using testing_platform::ReadWholeFile;
@@ -619,11 +620,11 @@ TEST_F(Project, ASheetThatLeavesTakesItsPackagesAndTheirNames) {
     ASSERT_TRUE(OpenProject(&project, true));
     ASSERT_NE(gProject.firstPackage, 0u);
     ASSERT_GT(names(), 0);
-    gPurgeProjectPackageNamesHook = nullptr;
-    if (c.purging) gPurgeProjectPackageNamesHook = [] { PurgeUnusedPackageNames(kProjectPackages); };
+    gSchematicDatabaseHooks.purgeProjectPackageNames = nullptr;
+    if (c.purging) gSchematicDatabaseHooks.purgeProjectPackageNames = [] { PurgeUnusedPackageNames(kProjectPackages); };
     RemoveProjectSheetEntry(1);
     RemoveProjectSheetEntry(1);
-    gPurgeProjectPackageNamesHook = nullptr;
+    gSchematicDatabaseHooks.purgeProjectPackageNames = nullptr;
     EXPECT_EQ(gProject.firstPackage, 0u);
     EXPECT_EQ(names() > 0, c.namesLeft);
     CloseProjectState();
@@ -683,9 +684,9 @@ TEST_F(Project, SheetSavesAndEditsReachTheDatabase) {
   ASSERT_GE(bus, 0);
   EXPECT_FALSE(BusUsedOnSheet(bus, 1));
   EXPECT_TRUE(BusUsedOnSheet(bus, 2));
-  gProjectSheetSaveCountHook = nullptr;
-  gUnlinkNetFromProjectHook = nullptr;
-  gReleaseProjectBusHook = nullptr;
+  gSchematicDatabaseHooks.projectSheetSaveCount = nullptr;
+  gSchematicDatabaseHooks.unlinkNetFromProject = nullptr;
+  gSchematicDatabaseHooks.releaseProjectBus = nullptr;
   gSheetDocumentHooks.projectSheetOfFile = nullptr;
 }
 

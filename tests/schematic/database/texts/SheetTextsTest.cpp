@@ -12,6 +12,7 @@
 #include "schematic/database/records/NumberSets.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "tests/schematic/support/SheetFixtures.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 using namespace sheet_fixture;
 
@@ -25,9 +26,9 @@ class SheetTexts : public ::testing::Test {
     StringToPStr("N", sheet_->stored.netNamePrefix);
   }
   void TearDown() override {
-    gProjectSheetCountHook = nullptr;
-    gProjectFileNameHook = nullptr;
-    gCollectProjectDesignatorsHook = nullptr;
+    gSchematicDatabaseHooks.projectSheetCount = nullptr;
+    gSchematicDatabaseHooks.projectFileName = nullptr;
+    gSchematicDatabaseHooks.collectProjectDesignators = nullptr;
     DisposeSheetRecord(sheet_);
   }
   void Designators(std::initializer_list<const char*> names) {
@@ -110,8 +111,8 @@ TEST_F(SheetTexts, TitleBlockCodesExpandInAnyCaseEveryTimeTheyOccur) {
 
 TEST_F(SheetTexts, OnTheThirdSheetOfFiveTheCodesShowThreeAndFiveAndTheSourceIsKept) {
   sheet_->projectSheetNumber = 3;
-  gProjectSheetCountHook = [] { return int32_t(5); };
-  gProjectFileNameHook = [] { return std::string("Radio.spr"); };
+  gSchematicDatabaseHooks.projectSheetCount = [] { return int32_t(5); };
+  gSchematicDatabaseHooks.projectFileName = [] { return std::string("Radio.spr"); };
   SheetText* t = AddText(sheet_, kTextRefDes, "\\SHT# / \\TOT# \\PROJ", 0);
   SetTextFlagsWord(t, kTextFlagFree);
   ExpandTitleFieldText(sheet_, t);
@@ -236,7 +237,7 @@ TEST_F(SheetTexts, FreeTextsAreNoDesignators) {
 
 TEST_F(SheetTexts, AProjectSheetCountsTheDesignatorsOfTheWholeProject) {
   sheet_->projectSheetNumber = 2;
-  gCollectProjectDesignatorsHook = [](Handle set, const std::string& prefix) {
+  gSchematicDatabaseHooks.collectProjectDesignators = [](Handle set, const std::string& prefix) {
     for (const char* d : {"R1", "R2", "R3"}) CollectSheetDesignatorNumbers(set, prefix, d);
   };
   EXPECT_EQ(MakeAutoSheetRefDes(sheet_, "R"), "R4");

@@ -12,6 +12,7 @@
 #include "schematic/database/wiring/WireShapes.h"
 #include "tests/schematic/database/wiring/NetInvariants.h"
 #include "tests/schematic/database/wiring/WiringFixture.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace wiring_test {
 namespace {
@@ -22,10 +23,10 @@ class NetNames : public WiringSheet {
     WiringSheet::SetUp();
     typed_.clear();
     shown_ = 0;
-    gAutomaticNetNamesHook = [] { return false; };
+    gSchematicDatabaseHooks.automaticNetNames = [] { return false; };
     // The person types the queued names one dialog after another; an empty
     // entry is Cancel.
-    gRunNetNameDialogHook = [](NetNameBlock* block) {
+    gSchematicDatabaseHooks.runNetNameDialog = [](NetNameBlock* block) {
       ++shown_;
       offered_ = PStrToString(block->name);
       if (typed_.empty()) return false;

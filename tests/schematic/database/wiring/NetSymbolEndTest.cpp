@@ -11,6 +11,7 @@
 #include "tests/schematic/database/wiring/NetInvariants.h"
 #include "tests/schematic/database/wiring/WiringFixture.h"
 #include "tests/schematic/support/SheetFixtures.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace wiring_test {
 namespace {
@@ -23,7 +24,7 @@ class NetSymbolEnd : public WiringSheet {
     WiringSheet::SetUp();
     symbol_ = sheet_fixture::BuildTestSymbol("GND", 1, 0);
     placing_ = &symbol_;
-    gNetSymbolPlacementHook = [] { return placing_; };
+    gSchematicDatabaseHooks.netSymbolPlacement = [] { return placing_; };
     NetSymbolEntry& entry = gNetSymbolTable[NetSymbolIndex(kGroundTool)];
     saved_ = entry;
     entry = NetSymbolEntry{};
@@ -33,7 +34,7 @@ class NetSymbolEnd : public WiringSheet {
   }
   void TearDown() override {
     gNetSymbolTable[NetSymbolIndex(kGroundTool)] = saved_;
-    gNetSymbolPlacementHook = nullptr;
+    gSchematicDatabaseHooks.netSymbolPlacement = nullptr;
     DisposeLibrarySymbol(&symbol_);
     WiringSheet::TearDown();
   }

@@ -8,6 +8,7 @@
 #include "schematic/database/wiring/WireShapes.h"
 #include "tests/schematic/database/wiring/NetInvariants.h"
 #include "tests/schematic/database/wiring/WiringFixture.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace wiring_test {
 namespace {
@@ -18,7 +19,7 @@ class NetTidy : public WiringSheet {
     WiringSheet::SetUp();
     asked_ = 0;
     answer_ = true;
-    gAskConfirmationHook = [](const char* message, const char* confirm, const char*) {
+    gSchematicDatabaseHooks.askConfirmation = [](const char* message, const char* confirm, const char*) {
       ++asked_;
       lastQuestion_ = std::string(message) + " [" + (confirm ? confirm : "") + "]";
       return answer_;
@@ -180,7 +181,7 @@ TEST_F(NetTidy, TheSurvivingNameIsChosenWhenBothAreNamed) {
   for (const Row& row : rows) {
     static int16_t choice;
     choice = row.choice;
-    gChooseSurvivingNameHook = [](bool, const unsigned char*, const unsigned char*) { return choice; };
+    gSchematicDatabaseHooks.chooseSurvivingName = [](bool, const unsigned char*, const unsigned char*) { return choice; };
     SheetNet* a = Net("FIRST");
     SheetNet* b = Net("SECOND");
     SheetNetNode* pa = Pin(a, Component(Point{0, 0}, kDirRight));

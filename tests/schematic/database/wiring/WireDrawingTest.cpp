@@ -15,6 +15,7 @@
 #include "schematic/database/wiring/WireConnect.h"
 #include "tests/schematic/database/wiring/NetInvariants.h"
 #include "tests/schematic/database/wiring/WiringFixture.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace wiring_test {
 namespace {
@@ -24,7 +25,7 @@ class WireDrawing : public WiringSheet {
   void TearDown() override {
     gWireCornerChoice = 0;
     gBusEntryCorner = Point{0, 0};
-    gRunBusMembersDialogHook = nullptr;
+    gSchematicDatabaseHooks.runBusMembersDialog = nullptr;
     WiringSheet::TearDown();
   }
   // One click of a wire tool: from the start (a node, else a pin) to the end
@@ -158,7 +159,7 @@ TEST_F(WireDrawing, ABusSequenceNamesEightNetsThenAsks) {
   sequence.first = 0, sequence.last = 7, sequence.next = 0, sequence.step = 1;
   static int32_t asked;
   asked = 0;
-  gRunBusMembersDialogHook = [](Handle, unsigned char*) {
+  gSchematicDatabaseHooks.runBusMembersDialog = [](Handle, unsigned char*) {
     ++asked;
     return false;
   };

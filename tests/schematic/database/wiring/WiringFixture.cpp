@@ -12,6 +12,7 @@
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/database/wiring/WireShapes.h"
 #include "tests/schematic/support/SheetFixtures.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace wiring_test {
 
@@ -26,13 +27,13 @@ void WiringSheet::SetUp() {
 void WiringSheet::TearDown() {
   gCurrentSheet = nullptr;
   DisposeSheetRecord(sheet_);
-  gRunNetNameDialogHook = nullptr;
-  gAskConfirmationHook = nullptr;
-  gChooseSurvivingNameHook = nullptr;
-  gAutomaticNetNamesHook = nullptr;
-  gShiftKeyDownHook = nullptr;
-  gRunCrossSheetDialogHook = nullptr;
-  gTrackWireStubDirectionHook = nullptr;
+  gSchematicDatabaseHooks.runNetNameDialog = nullptr;
+  gSchematicDatabaseHooks.askConfirmation = nullptr;
+  gSchematicDatabaseHooks.chooseSurvivingName = nullptr;
+  gSchematicDatabaseHooks.automaticNetNames = nullptr;
+  gSchematicDatabaseHooks.shiftKeyDown = nullptr;
+  gSchematicDatabaseHooks.runCrossSheetDialog = nullptr;
+  gSchematicDatabaseHooks.trackWireStubDirection = nullptr;
   gHighlightedWire = nullptr;
   gLabelName[0] = 0;
 }

@@ -31,6 +31,8 @@
 #include "tests/schematic/editor/editing/EditingFixture.h"
 #include "tests/schematic/editor/editing/NetInvariants.h"
 #include "tests/support/EmfChecks.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 namespace {
 
@@ -95,8 +97,8 @@ class SheetClipboard : public editing_test::EditingSheet {
     ClearSheetScrap();
     gSheetScrap = SheetScrapState{};
     EditingSheet::TearDown();
-    gSetSheetUndoHook = nullptr;
-    gDisposeSheetUndoHook = nullptr;
+    gSchematicEditorHooks.setSheetUndo = nullptr;
+    gSchematicEditorHooks.disposeSheetUndo = nullptr;
     gSheetDocumentHooks.disposingSheet = nullptr;
   }
   // The pair with a free text, all selected.
@@ -811,39 +813,39 @@ class SheetClipboardProjectShortOfMemory : public SheetClipboard,
   }
   // The hooks the project installs, as they were before it.
   struct Hooks {
-    decltype(gProjectSheetCountHook) sheetCount;
-    decltype(gProjectFileNameHook) fileName;
-    decltype(gProjectRefDesPrefixHook) refDesPrefix;
-    decltype(gProjectNetPrefixHook) netPrefix;
-    decltype(gCollectProjectDesignatorsHook) designators;
-    decltype(gCollectProjectNetNumbersHook) netNumbers;
-    decltype(gRegisterProjectComponentHook) registerComponent;
-    decltype(gUnregisterProjectComponentHook) unregisterComponent;
-    decltype(gRefreshTitleBlockTextsHook) titleBlock;
-    decltype(gProjectSheetSaveCountHook) saveCount;
-    decltype(gUnlinkNetFromProjectHook) unlinkNet;
-    decltype(gReleaseProjectBusHook) releaseBus;
+    decltype(gSchematicDatabaseHooks.projectSheetCount) sheetCount;
+    decltype(gSchematicDatabaseHooks.projectFileName) fileName;
+    decltype(gSchematicDatabaseHooks.projectRefDesPrefix) refDesPrefix;
+    decltype(gSchematicDatabaseHooks.projectNetPrefix) netPrefix;
+    decltype(gSchematicDatabaseHooks.collectProjectDesignators) designators;
+    decltype(gSchematicDatabaseHooks.collectProjectNetNumbers) netNumbers;
+    decltype(gSchematicDatabaseHooks.registerProjectComponent) registerComponent;
+    decltype(gSchematicDatabaseHooks.unregisterProjectComponent) unregisterComponent;
+    decltype(gSchematicDatabaseHooks.refreshTitleBlockTexts) titleBlock;
+    decltype(gSchematicDatabaseHooks.projectSheetSaveCount) saveCount;
+    decltype(gSchematicDatabaseHooks.unlinkNetFromProject) unlinkNet;
+    decltype(gSchematicDatabaseHooks.releaseProjectBus) releaseBus;
     decltype(gSheetDocumentHooks.projectSheetOfFile) sheetOfFile;
     static Hooks Now() {
-      return {gProjectSheetCountHook,         gProjectFileNameHook,          gProjectRefDesPrefixHook,
-              gProjectNetPrefixHook,          gCollectProjectDesignatorsHook, gCollectProjectNetNumbersHook,
-              gRegisterProjectComponentHook,  gUnregisterProjectComponentHook, gRefreshTitleBlockTextsHook,
-              gProjectSheetSaveCountHook,     gUnlinkNetFromProjectHook,     gReleaseProjectBusHook,
+      return {gSchematicDatabaseHooks.projectSheetCount,         gSchematicDatabaseHooks.projectFileName,          gSchematicDatabaseHooks.projectRefDesPrefix,
+              gSchematicDatabaseHooks.projectNetPrefix,          gSchematicDatabaseHooks.collectProjectDesignators, gSchematicDatabaseHooks.collectProjectNetNumbers,
+              gSchematicDatabaseHooks.registerProjectComponent,  gSchematicDatabaseHooks.unregisterProjectComponent, gSchematicDatabaseHooks.refreshTitleBlockTexts,
+              gSchematicDatabaseHooks.projectSheetSaveCount,     gSchematicDatabaseHooks.unlinkNetFromProject,     gSchematicDatabaseHooks.releaseProjectBus,
               gSheetDocumentHooks.projectSheetOfFile};
     }
     void PutBack() const {
-      gProjectSheetCountHook = sheetCount;
-      gProjectFileNameHook = fileName;
-      gProjectRefDesPrefixHook = refDesPrefix;
-      gProjectNetPrefixHook = netPrefix;
-      gCollectProjectDesignatorsHook = designators;
-      gCollectProjectNetNumbersHook = netNumbers;
-      gRegisterProjectComponentHook = registerComponent;
-      gUnregisterProjectComponentHook = unregisterComponent;
-      gRefreshTitleBlockTextsHook = titleBlock;
-      gProjectSheetSaveCountHook = saveCount;
-      gUnlinkNetFromProjectHook = unlinkNet;
-      gReleaseProjectBusHook = releaseBus;
+      gSchematicDatabaseHooks.projectSheetCount = sheetCount;
+      gSchematicDatabaseHooks.projectFileName = fileName;
+      gSchematicDatabaseHooks.projectRefDesPrefix = refDesPrefix;
+      gSchematicDatabaseHooks.projectNetPrefix = netPrefix;
+      gSchematicDatabaseHooks.collectProjectDesignators = designators;
+      gSchematicDatabaseHooks.collectProjectNetNumbers = netNumbers;
+      gSchematicDatabaseHooks.registerProjectComponent = registerComponent;
+      gSchematicDatabaseHooks.unregisterProjectComponent = unregisterComponent;
+      gSchematicDatabaseHooks.refreshTitleBlockTexts = titleBlock;
+      gSchematicDatabaseHooks.projectSheetSaveCount = saveCount;
+      gSchematicDatabaseHooks.unlinkNetFromProject = unlinkNet;
+      gSchematicDatabaseHooks.releaseProjectBus = releaseBus;
       gSheetDocumentHooks.projectSheetOfFile = sheetOfFile;
     }
   };

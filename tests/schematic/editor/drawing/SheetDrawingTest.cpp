@@ -13,6 +13,7 @@
 #include "tests/schematic/support/SheetFixtures.h"
 #include "tests/schematic/support/SheetScene.h"
 #include "tests/support/PictureChecks.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ using namespace editor_test;
 class SheetDrawing : public DrawingTest {
  protected:
   void TearDown() override {
-    gSheetPageInfoHook = nullptr;
+    gSchematicEditorHooks.sheetPageInfo = nullptr;
     DrawingTest::TearDown();
   }
 };
@@ -142,7 +143,7 @@ TEST_F(SheetDrawing, PageBreaksTurnThemselvesOffWithoutAPrinter) {
   DrawPageBreaks(sheet);
   EXPECT_EQ(sheet->stored.showPageBreaks, 0);
   EXPECT_EQ(canvas.CountInk(), 0);
-  gSheetPageInfoHook = [](SheetRecord*, PrinterPageInfo* info) {
+  gSchematicEditorHooks.sheetPageInfo = [](SheetRecord*, PrinterPageInfo* info) {
     *info = PrinterPageInfo{2550, 3300, 300};
     return true;
   };

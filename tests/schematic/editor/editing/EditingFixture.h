@@ -22,6 +22,7 @@
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/windows/WiringHookup.h"
 #include "tests/schematic/support/SheetFixtures.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace editing_test {
 
@@ -85,14 +86,14 @@ class EditingSheet : public ::testing::Test {
     EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
     gCurrentSheet = nullptr;
     if (sheet_) DisposeSheetRecord(sheet_);
-    gRunNetNameDialogHook = nullptr;
-    gRunBusMembersDialogHook = nullptr;
-    gRunCrossSheetDialogHook = nullptr;
-    gAskConfirmationHook = nullptr;
-    gShiftKeyDownHook = nullptr;
-    gBeepIfWarningsOnHook = nullptr;
-    gAutomaticNetNamesHook = nullptr;
-    gDeleteNetSymbolComponentHook = nullptr;
+    gSchematicDatabaseHooks.runNetNameDialog = nullptr;
+    gSchematicDatabaseHooks.runBusMembersDialog = nullptr;
+    gSchematicDatabaseHooks.runCrossSheetDialog = nullptr;
+    gSchematicDatabaseHooks.askConfirmation = nullptr;
+    gSchematicDatabaseHooks.shiftKeyDown = nullptr;
+    gSchematicDatabaseHooks.beepIfWarningsOn = nullptr;
+    gSchematicDatabaseHooks.automaticNetNames = nullptr;
+    gSchematicDatabaseHooks.deleteNetSymbolComponent = nullptr;
     ResetSchematicPreferences();
     SetResourceProgram(previous_);
   }

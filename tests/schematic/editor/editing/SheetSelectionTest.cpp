@@ -23,6 +23,8 @@
 #include "tests/schematic/editor/editing/EditingFixture.h"
 #include "tests/schematic/editor/editing/NetInvariants.h"
 #include "tests/schematic/support/SheetFixtures.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 using editing_test::NetInvariantFaults;
 using sheet_fixture::AddComponent;
@@ -222,7 +224,7 @@ TEST_F(SheetSelection, PlacingNamesAndDesignatesByThePreferences) {
   };
   gOpenSymbolLibrary.open = true;
   gOpenSymbolLibrary.currentOrdinal = 1;
-  gSnapSheetPointHook = [](Point* p) {
+  gSchematicDatabaseHooks.snapSheetPoint = [](Point* p) {
     p->h = int16_t((p->h + 4) / 9 * 9);
     p->v = int16_t((p->v + 4) / 9 * 9);
   };
@@ -255,7 +257,7 @@ TEST_F(SheetSelection, PlacingNamesAndDesignatesByThePreferences) {
     DisposeSheetRecord(sheet);
   }
   gOpenSymbolLibrary = SymbolLibrary{};
-  gSnapSheetPointHook = nullptr;
+  gSchematicDatabaseHooks.snapSheetPoint = nullptr;
 }
 
 TEST_F(SheetSelection, NothingIsPlacedWithoutACurrentLibraryEntry) {
@@ -269,7 +271,7 @@ TEST_F(SheetSelection, NothingIsPlacedWithoutACurrentLibraryEntry) {
 
 TEST_F(SheetSelection, AnEmptyInPlaceTextLeavesNoTextBehind) {
   static SheetTextEditState edit;
-  gSheetTextEditHook = [](SheetRecord*) { return &edit; };
+  gSchematicEditorHooks.sheetTextEdit = [](SheetRecord*) { return &edit; };
   for (const char* typed : {"", "NOTE \\SHT#"}) {
     SCOPED_TRACE(typed);
     edit = SheetTextEditState{true, typed, Rect{10, 20, 22, 80}, nullptr};
@@ -287,14 +289,14 @@ TEST_F(SheetSelection, AnEmptyInPlaceTextLeavesNoTextBehind) {
       EXPECT_EQ(sheet_->lastText->stored.bounds.left, 20);
     }
   }
-  gSheetTextEditHook = nullptr;
+  gSchematicEditorHooks.sheetTextEdit = nullptr;
 }
 
 // Short of memory anywhere in committing, the typed text is kept whole or not
 // at all, and then the shortage is said: never an empty text.
 TEST_F(SheetSelection, AnInPlaceTextShortOfMemoryIsKeptWholeOrSaidSo) {
   static SheetTextEditState typing;
-  gSheetTextEditHook = [](SheetRecord*) { return &typing; };
+  gSchematicEditorHooks.sheetTextEdit = [](SheetRecord*) { return &typing; };
   SheetText* before = sheet_->lastText;
   TypingCommit c;
   c.pool = sheet_->namePool;
@@ -306,7 +308,7 @@ TEST_F(SheetSelection, AnInPlaceTextShortOfMemoryIsKeptWholeOrSaidSo) {
   c.added = [&] { return sheet_->lastText != before ? sheet_->lastText : nullptr; };
   c.drop = [&](SheetText* t) { DeleteSheetText(t, &sheet_->firstText, &sheet_->lastText); };
   ExpectTypingKeptWholeOrRefused(presenter_, c);
-  gSheetTextEditHook = nullptr;
+  gSchematicEditorHooks.sheetTextEdit = nullptr;
 }
 
 TEST_F(SheetSelection, ContentBoundsLeaveOutHiddenSpiceAndInterfaceTexts) {

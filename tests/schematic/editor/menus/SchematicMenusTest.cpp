@@ -29,6 +29,7 @@
 #include "tests/schematic/editor/EditorTestSupport.h"
 #include "suite/library/LibraryFolders.h"
 #include "tests/support/MenuAudit.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 namespace {
 
@@ -358,7 +359,7 @@ TEST_F(SchematicMenusTest, TextCommandsGoToTheStyleOfNewTextsUnlessTheirCodeTake
   EXPECT_EQ(taken->style->size, 24);
   ClearSheetSelection(sheet);
   // The custom size is asked and remembered.
-  gAskSchematicNumberHook = [](const char* prompt, const char*, int32_t maximum, int32_t* value) {
+  gSchematicEditorHooks.askSchematicNumber = [](const char* prompt, const char*, int32_t maximum, int32_t* value) {
     EXPECT_STREQ(prompt, "Custom size:");
     EXPECT_EQ(maximum, 200);
     *value = 15;
@@ -379,7 +380,7 @@ bool AnswerNumber(const char*, const char*, int32_t maximum, int32_t* value) {
 
 TEST_F(SchematicMenusTest, CustomScalesAndGridsAreAskedForAndKept) {
   SheetRecord* sheet = NewUntitledSheet();
-  gAskSchematicNumberHook = AnswerNumber;
+  gSchematicEditorHooks.askSchematicNumber = AnswerNumber;
   gAnswer = 2000;
   DoMenuCommandId(nullptr, 608);
   EXPECT_EQ(sheet->viewScale, 950);
@@ -771,7 +772,7 @@ TEST_F(SchematicMenusTest, TheTextMenuRestylesTheTextWindowsWholeText) {
   DoMenuCommandId(nullptr, 551);
   EXPECT_EQ(gTextWindow->style->face & 1, 1);
   EXPECT_TRUE(ItemOf(551).checked);
-  gAskSchematicNumberHook = [](const char*, const char*, int32_t, int32_t* value) {
+  gSchematicEditorHooks.askSchematicNumber = [](const char*, const char*, int32_t, int32_t* value) {
     *value = 15;
     return true;
   };
@@ -846,7 +847,7 @@ TEST_F(SchematicMenusTest, PageSetupKeepsTheRecordAndTheOutputScaleItAsksFor) {
   EXPECT_EQ(scale, 0);
   // With the option on, the scale is asked, and below 10 it is 10.
   gSchematicPrefs->drawingOptions |= kAskOutputScale;
-  gAskSchematicNumberHook = AnswerNumber;
+  gSchematicEditorHooks.askSchematicNumber = AnswerNumber;
   gAnswer = 5;
   MarkPreferencesDirty(0);
   files_.ConfirmPageSetup();

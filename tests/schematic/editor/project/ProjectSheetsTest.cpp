@@ -17,6 +17,7 @@
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/project/ProjectSheets.h"
 #include "tests/schematic/support/SheetFixtures.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 class ProjectSheetsTest : public ::testing::Test {
  protected:
@@ -142,8 +143,8 @@ TEST_F(ProjectSheetsTest, TheDesignDatabaseLoadsSheetsItCollectsAndClosesThemAga
   EXPECT_EQ(gProject.sheets[1].sheet, nullptr) << "loaded for the collection, closed again";
   EXPECT_EQ(gProject.sheets[2].sheet, shown) << "a sheet that was loaded stays";
   DisposeDesignDatabase(&db);
-  gLoadDesignSheetHook = nullptr;
-  gCloseDesignSheetHook = nullptr;
+  gSchematicDatabaseHooks.loadDesignSheet = nullptr;
+  gSchematicDatabaseHooks.closeDesignSheet = nullptr;
 }
 
 TEST_F(ProjectSheetsTest, APackageChangedWhileItsSheetWasNotLoadedIsWrittenIntoItAtLoad) {
@@ -200,8 +201,8 @@ TEST_F(ProjectSheetsTest, TheEditorsSheetsNameComponentsAndNetsOverTheWholeProje
   ASSERT_TRUE(CloseProjectSheets(1, kCloseDiscarding | kCloseKeepDatabase));
   EXPECT_EQ(MakeAutoSheetRefDes(second, "R"), "R2");
   ASSERT_TRUE(CloseProjectSheets(0, kCloseDiscarding | kCloseKeepDatabase));
-  gLoadDesignSheetHook = nullptr;
-  gCloseDesignSheetHook = nullptr;
+  gSchematicDatabaseHooks.loadDesignSheet = nullptr;
+  gSchematicDatabaseHooks.closeDesignSheet = nullptr;
 }
 
 TEST_F(ProjectSheetsTest, ALoadedSheetsTitleBlockShowsItsPlaceInTheProject) {
@@ -224,6 +225,6 @@ TEST_F(ProjectSheetsTest, ALoadedSheetsTitleBlockShowsItsPlaceInTheProject) {
   EXPECT_EQ(SheetTextString(shown, second->namePool), "Sheet 2 of 3");
   EXPECT_EQ(GetSheetTextSource(shown, second->namePool), "Sheet \\SHT# of \\TOT#");
   ASSERT_TRUE(CloseProjectSheets(0, kCloseDiscarding | kCloseKeepDatabase));
-  gLoadDesignSheetHook = nullptr;
-  gCloseDesignSheetHook = nullptr;
+  gSchematicDatabaseHooks.loadDesignSheet = nullptr;
+  gSchematicDatabaseHooks.closeDesignSheet = nullptr;
 }

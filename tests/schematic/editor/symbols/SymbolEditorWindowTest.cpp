@@ -30,6 +30,7 @@
 #include "schematic/editor/windows/SheetWindows.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
 #include "tests/schematic/support/SheetFixtures.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 namespace {
 
@@ -1026,7 +1027,7 @@ TEST_F(SymbolEditorWindowTest, TheTextMenuRestylesTheTypingTheSelectedTextsOrNew
   EXPECT_NE(r_->flags & kSymbolModified, 0);
   // Nothing selected: the style of new texts, and a custom size is the editor's.
   DeselectAllSymbolItems(r_);
-  gAskSchematicNumberHook = [](const char*, const char*, int32_t, int32_t* value) {
+  gSchematicEditorHooks.askSchematicNumber = [](const char*, const char*, int32_t, int32_t* value) {
     *value = 13;
     return true;
   };

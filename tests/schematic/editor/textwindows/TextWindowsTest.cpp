@@ -13,6 +13,7 @@
 #include "platform/testing/Testing.h"
 #include "platform/ui/Events.h"
 #include "schematic/editor/textwindows/TextWindows.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 using testing_platform::ReadWholeFile;
 using testing_platform::ScratchFolder;
@@ -104,7 +105,7 @@ class TextWindow : public ::testing::Test {
   void SetUp() override {
     previous_ = ResourceProgram();
     SetResourceProgram("circuiteditor");
-    gAskSaveTextHook = [](std::string_view title) {
+    gSchematicEditorHooks.askSaveText = [](std::string_view title) {
       gAskedTitles.push_back(std::string(title));
       return gSaveAnswer;
     };
@@ -113,7 +114,7 @@ class TextWindow : public ::testing::Test {
   }
   void TearDown() override {
     if (gTextWindow) DisposeTextWindow(gTextWindow);
-    gAskSaveTextHook = nullptr;
+    gSchematicEditorHooks.askSaveText = nullptr;
     EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
     SetResourceProgram(previous_);
   }

@@ -27,6 +27,7 @@
 #include "schematic/editor/tools/SheetPalette.h"
 #include "schematic/editor/tools/SheetTools.h"
 #include "tests/schematic/editor/tools/ToolsTestSupport.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ TEST_F(SheetPaletteTest, TheStripTogglesGridLockAndSetsTheLineWidth) {
 TEST_F(SheetPaletteTest, TheStripsSheetButtonsShowTheNeighbouringOrChosenSheet) {
   static std::vector<std::pair<int32_t, WindowRef>> shown;
   shown.clear();
-  gShowProjectSheetHook = [](int32_t s, WindowRef window) {
+  gSchematicEditorHooks.showProjectSheet = [](int32_t s, WindowRef window) {
     shown.emplace_back(s, window);
     return true;
   };
@@ -151,7 +152,7 @@ TEST_F(SheetPaletteTest, TheStripsSheetButtonsShowTheNeighbouringOrChosenSheet) 
   sheet_->projectSheetNumber = 0;
   gProject.sheets.clear();
   gProject.open = false;
-  gShowProjectSheetHook = nullptr;
+  gSchematicEditorHooks.showProjectSheet = nullptr;
 }
 
 // The Libs entry pops up the Libs menu; its choice is the menu's command.
@@ -179,11 +180,11 @@ TEST_F(SheetPaletteTest, TheStripRotatesTheSelectionUnlessItWouldLeaveTheArea) {
   // The undo record as the undo room keeps it: set by the turn, gone when disposed.
   static int16_t undoKind;
   undoKind = 0;
-  gSetSheetUndoHook = [](SheetRecord*, int16_t kind, Point, int16_t) { undoKind = kind; };
-  gDisposeSheetUndoHook = [](SheetRecord*) { undoKind = 0; };
+  gSchematicEditorHooks.setSheetUndo = [](SheetRecord*, int16_t kind, Point, int16_t) { undoKind = kind; };
+  gSchematicEditorHooks.disposeSheetUndo = [](SheetRecord*) { undoKind = 0; };
   ClickCell(kSheetToolStripKind, ToolStripCells(), kRotateRightEntry);
-  gSetSheetUndoHook = nullptr;
-  gDisposeSheetUndoHook = nullptr;
+  gSchematicEditorHooks.setSheetUndo = nullptr;
+  gSchematicEditorHooks.disposeSheetUndo = nullptr;
   // Turned: now taller than wide, and the turn can be undone.
   EXPECT_GT(c->stored.bounds.bottom - c->stored.bounds.top, c->stored.bounds.right - c->stored.bounds.left);
   EXPECT_TRUE(SheetIsModified(sheet_));

@@ -41,6 +41,7 @@
 #include "tests/schematic/editor/editing/NetInvariants.h"
 #include "tests/schematic/editor/tools/ToolsTestSupport.h"
 #include "tests/support/WindowPictures.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace {
 
@@ -354,7 +355,7 @@ TEST_F(SheetWindowHandlerTest, ABusLineJoinsTheBusItEndsOn) {
     SCOPED_TRACE(c.choice);
     static int16_t choice;
     choice = c.choice;
-    gChooseSurvivingNameHook = [](bool buses, const unsigned char*, const unsigned char*) {
+    gSchematicDatabaseHooks.chooseSurvivingName = [](bool buses, const unsigned char*, const unsigned char*) {
       return buses ? choice : int16_t(0);
     };
     SetSheetTool(sheet_, kBusTool);
@@ -388,7 +389,7 @@ TEST_F(SheetWindowHandlerTest, ABusLineJoinsTheBusItEndsOn) {
     EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
     while (sheet_->firstBus) RemoveSheetBus(sheet_->firstBus, false, false);
   }
-  gChooseSurvivingNameHook = nullptr;
+  gSchematicDatabaseHooks.chooseSurvivingName = nullptr;
 }
 
 // A junction dragged takes every wire along, each bending at one new corner;

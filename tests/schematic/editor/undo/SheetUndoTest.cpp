@@ -9,6 +9,7 @@
 #include "schematic/editor/undo/SheetUndo.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
 #include "tests/schematic/editor/editing/EditingFixture.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 namespace {
 
@@ -20,8 +21,8 @@ class SheetUndo : public editing_test::EditingSheet {
   }
   void TearDown() override {
     EditingSheet::TearDown();
-    gSetSheetUndoHook = nullptr;
-    gDisposeSheetUndoHook = nullptr;
+    gSchematicEditorHooks.setSheetUndo = nullptr;
+    gSchematicEditorHooks.disposeSheetUndo = nullptr;
     gSheetDocumentHooks.disposingSheet = nullptr;
   }
   std::string Bytes() { return sheet_fixture::WriteSheetBytes(sheet_); }
@@ -226,17 +227,17 @@ TEST_F(SheetUndoMenu, UndoOfAZoomGoesBackToTheViewAndRedoToTheZoomedOne) {
 // undoes a view of that window, goes with it; a move stays the sheet's.
 TEST_F(SheetUndoMenu, AZoomGoesWithTheWindowOfAProjectSheetThatClosesAMoveStays) {
   SheetRecord* sheet = NewUntitledSheet();
-  ASSERT_NE(gProjectSheetWindowClosingHook, nullptr);
+  ASSERT_NE(gSchematicEditorHooks.projectSheetWindowClosing, nullptr);
   RecordSheetZoom(sheet, 100, Point{0, 0});
   ASSERT_EQ(GetSheetUndo(sheet)->kind, kUndoZoom);
-  gProjectSheetWindowClosingHook(sheet);
+  gSchematicEditorHooks.projectSheetWindowClosing(sheet);
   EXPECT_EQ(GetSheetUndo(sheet)->kind, kUndoNothing);
   SheetComponent* c = sheet_fixture::AddComponent(sheet, 1, Point{100, 100}, "PART");
   c->stored.componentFlags[0] |= kComponentSelected;
   sheet->selectedComponentCount = 1;
   MoveSheetSelection(sheet, 9, 0);
   ASSERT_EQ(GetSheetUndo(sheet)->kind, kUndoMove);
-  gProjectSheetWindowClosingHook(sheet);
+  gSchematicEditorHooks.projectSheetWindowClosing(sheet);
   EXPECT_EQ(GetSheetUndo(sheet)->kind, kUndoMove);
 }
 

@@ -13,6 +13,7 @@
 #include "schematic/editor/libraries/SymbolLibraryMenus.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
 #include "tests/schematic/support/SheetFixtures.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ TEST_F(AsciiCommandsTest, CancelInTheImportsProgressWindowLeavesNoSheet) {
   // Time passes between records, so the window gets its passes.
   testing_platform::FixedTicks ticks(1000);
   gImportTicks = &ticks;
-  gAsciiImportPollHook = [](int32_t done, int32_t total) {
+  gSchematicDatabaseHooks.asciiImportPoll = [](int32_t done, int32_t total) {
     gImportTicks->Advance(20);
     return PollAsciiImport(done, total);
   };
@@ -113,7 +114,7 @@ TEST_F(AsciiCommandsTest, CancelInTheImportsProgressWindowLeavesNoSheet) {
   int components = 0;
   for (SheetComponent* c = sheet->firstComponent; c; c = c->next) ++components;
   EXPECT_EQ(components, 200);
-  gAsciiImportPollHook = PollAsciiImport;
+  gSchematicDatabaseHooks.asciiImportPoll = PollAsciiImport;
   gImportTicks = nullptr;
 }
 

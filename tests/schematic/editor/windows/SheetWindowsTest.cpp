@@ -15,6 +15,7 @@
 #include "schematic/editor/windows/SheetWindows.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
 #include "tests/schematic/support/SheetFixtures.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 namespace {
 
@@ -160,9 +161,9 @@ TEST_F(SheetWindowsTest, AProjectSheetsWindowClosesUnaskedAndTheSheetStaysLoaded
   sheet->singleSelectedComponent = part;
   static SheetTextEditState typing;
   typing = SheetTextEditState{true, "TYPED", Rect{200, 200, 212, 260}, nullptr};
-  gSheetTextEditHook = [](SheetRecord*) { return &typing; };
+  gSchematicEditorHooks.sheetTextEdit = [](SheetRecord*) { return &typing; };
   EXPECT_TRUE(RequestWindowClose(static_cast<WindowRef>(sheet->window)));
-  gSheetTextEditHook = nullptr;
+  gSchematicEditorHooks.sheetTextEdit = nullptr;
   EXPECT_TRUE(presenter_.Dialogs().empty());
   ASSERT_EQ(OpenSheets().size(), 1u);
   EXPECT_EQ(OpenSheets().front(), sheet);
@@ -181,12 +182,12 @@ int gLibrariesClosed = 0;
 TEST_F(SheetWindowsTest, AProjectThatStaysOpenStopsTheQuitBeforeAnyWindowCloses) {
   SheetRecord* sheet = NewUntitledSheet();
   gLibrariesClosed = 0;
-  gCloseLibrariesHook = [] { ++gLibrariesClosed; };
-  gCloseProjectHook = [] { return false; };
+  gSchematicEditorHooks.closeLibraries = [] { ++gLibrariesClosed; };
+  gSchematicEditorHooks.closeProject = [] { return false; };
   EXPECT_FALSE(QuitSchematicApp(true));
   EXPECT_TRUE(IsValidWindow(static_cast<WindowRef>(sheet->window)));
   EXPECT_EQ(gLibrariesClosed, 0);
-  gCloseProjectHook = [] { return true; };
+  gSchematicEditorHooks.closeProject = [] { return true; };
   EXPECT_TRUE(QuitSchematicApp(true));
   EXPECT_EQ(gLibrariesClosed, 1);
   EXPECT_TRUE(OpenSheets().empty());

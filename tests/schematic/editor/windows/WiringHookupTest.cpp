@@ -19,6 +19,7 @@
 #include "tests/schematic/editor/EditorTestSupport.h"
 #include "tests/schematic/editor/editing/EditingFixture.h"
 #include "tests/schematic/support/SheetFixtures.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 using testing_platform::ScriptedPresenter;
 
@@ -30,7 +31,7 @@ class WiringHookup : public ::testing::Test {
     previous_ = ResourceProgram();
     SetResourceProgram("circuiteditor");
     InstallWiringHooks();
-    gAutomaticNetNamesHook = [] { return false; };
+    gSchematicDatabaseHooks.automaticNetNames = [] { return false; };
     sheet_ = NewSheetRecord();
     StringToPStr("N", sheet_->stored.netNamePrefix);
     gCurrentSheet = sheet_;
@@ -41,14 +42,14 @@ class WiringHookup : public ::testing::Test {
     EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
     gCurrentSheet = nullptr;
     DisposeSheetRecord(sheet_);
-    gRunNetNameDialogHook = nullptr;
-    gRunBusMembersDialogHook = nullptr;
-    gRunCrossSheetDialogHook = nullptr;
-    gAskConfirmationHook = nullptr;
-    gChooseSurvivingNameHook = nullptr;
-    gShiftKeyDownHook = nullptr;
-    gBeepIfWarningsOnHook = nullptr;
-    gAutomaticNetNamesHook = nullptr;
+    gSchematicDatabaseHooks.runNetNameDialog = nullptr;
+    gSchematicDatabaseHooks.runBusMembersDialog = nullptr;
+    gSchematicDatabaseHooks.runCrossSheetDialog = nullptr;
+    gSchematicDatabaseHooks.askConfirmation = nullptr;
+    gSchematicDatabaseHooks.chooseSurvivingName = nullptr;
+    gSchematicDatabaseHooks.shiftKeyDown = nullptr;
+    gSchematicDatabaseHooks.beepIfWarningsOn = nullptr;
+    gSchematicDatabaseHooks.automaticNetNames = nullptr;
     SetResourceProgram(previous_);
   }
   SheetNet* NamedNet(const char* name, int16_t component) {
