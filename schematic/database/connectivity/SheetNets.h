@@ -168,8 +168,6 @@ struct SheetWire {
 };
 inline Point* WireVertices(const SheetWire* wire) { return HandleAs<Point>(wire->vertices); }
 
-// ---- Hooks of the parts not built here ---------------------------------------------------
-
 // ---- Nets --------------------------------------------------------------------------------
 
 SheetNet* NewSheetNet();

@@ -20,8 +20,6 @@ struct SheetNet;
 
 constexpr char kNameSeparator = 0x1B;
 
-// ---- Hooks of the project (none outside a project) --------------------------------------
-
 // ---- Texts ---------------------------------------------------------------------------------
 
 // The string of a token ("" for none, or without a pool).

@@ -32,9 +32,6 @@ struct WireTarget {
 bool RenameSheetNetOrCombine(const WireTarget& target, int16_t pinDirection);
 // Links the net to the nets of its name on the other sheets (Shift asks for one).
 void LinkNetToOtherSheets(SheetNet* net);
-// The placement buffer holding the current net symbol (the editor's); none
-// when no symbol is loaded.
-struct LibrarySymbolRecord;
 // The current net symbol placed as a component at the point (flagged as a
 // net symbol, off-page for CONNECT); none when it cannot be.
 SheetComponent* PlaceNetSymbolComponent(Point point);

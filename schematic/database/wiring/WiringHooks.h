@@ -1,13 +1,13 @@
 // What the wiring code takes from the editor: the state of its wire tools
 // (the name a bridge or bus entry takes, the arrow choice, the corner choice,
 // the highlighted wire) and the dialogs, drawing and tracking it runs. The
-// database never includes the editor: the editor sets these pointers at
-// start-up, and an unset pointer means "no window, no person": nothing is
+// database never includes the editor: the editor fills the database's hook
+// record (gSchematicDatabaseHooks) at start-up, and an empty member means "no window, no person": nothing is
 // drawn, and each question takes the answer its comment gives.
 //
-//   gSchematicDatabaseHooks.runNetNameDialog = RunNetNameDialogForSheet;   // the editor, at start-up
+//   gSchematicDatabaseHooks.runNetNameDialog = RunNetNameDialogForSheet;  // the editor
 //   ...
-//   if (!RunNetNameDialog(&block)) return;              // the wiring code
+//   if (!RunNetNameDialog(&block)) return;                                // the wiring code
 #pragma once
 
 #include <cstdint>
@@ -54,8 +54,6 @@ struct NetNameBlock {
   unsigned char attributes[256] = {};
 };
 constexpr int16_t kHiddenPriority = -0x7FFF;
-
-// ---- Drawing and tracking ---------------------------------------------------------------
 
 // ---- Calls through the hooks -------------------------------------------------------------
 

@@ -34,9 +34,9 @@ extern LibrarySymbolRecord gPlacementSymbol;
 
 // ---- What other rooms of the editor put in place (unset: nothing happens) ----------------
 
-// The sheet's undo record: disposed, and set after a move (kind 1 with the
-// reversing offset in where) or a rotation or mirror (kind 4 with the centre
-// in where and the reversing code).
+// The kinds of the sheet's undo record set after an edit (the editor hooks'
+// setSheetUndo): a move (kind 1 with the reversing offset in where) or a
+// rotation or mirror (kind 4 with the centre in where and the reversing code).
 enum : int16_t { kSheetUndoMove = 1, kSheetUndoTransform = 4 };
 // The text being typed in place: its string (empty when none), its box (the
 // document rectangle) and its style; dispose ends it. Unset: no text is typed.

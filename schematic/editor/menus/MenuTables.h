@@ -37,8 +37,8 @@ extern std::vector<WindowMenuItem> gWindowMenuEntries;
 
 // What the menus read of the parts of the editor that keep state of their
 // own (selection, undo, libraries, the project, packaging, the text window).
-// Those parts fill it through gSchematicEditorHooks.schematicMenuState; without them every
-// field keeps its empty value.
+// Those parts fill it through gSchematicEditorHooks.schematicMenuState;
+// without them every field keeps its empty value.
 struct SchematicMenuState {
   bool longDrawing = false;           // a long drawing runs: every item disabled
   bool libraryView = false;           // the front sheet shows the open library

@@ -2,8 +2,8 @@
 // performed backwards by Edit > Undo, which leaves the record in its redo
 // state so that the next Undo performs the edit again. The edits record what
 // their undo needs as they happen (the editing room's move and transform
-// call through gSchematicEditorHooks.setSheetUndo); an edit that records nothing of its own
-// disposes of the record (MarkSheetModified with clearUndo).
+// call through gSchematicEditorHooks.setSheetUndo); an edit that records
+// nothing of its own disposes of the record (MarkSheetModified with clearUndo).
 //
 //   RecordSheetWireChange(sheet, net);        // before a wire or node drag
 //   ... change the net, tidy it ...

@@ -30,8 +30,8 @@ bool ExportAsciiDatabase(SheetRecord* sheet, const FSSpec* file);
 SheetRecord* ImportAsciiDatabase(const FSSpec* file);
 // The import's progress window: "Reading:", the file's name, the bar and Cancel.
 constexpr int32_t kAsciiImportProgressDialog = 1021;
-// The import's poll (installed as gSchematicDatabaseHooks.asciiImportPoll): moves the window's
-// bar to the bytes read and gives the window its pass; kErrCancelled after
+// The import's poll (installed as gSchematicDatabaseHooks.asciiImportPoll):
+// moves the window's bar to the bytes read and gives the window its pass; kErrCancelled after
 // Cancel, kErrNoMemory when memory runs out. Nothing without the window.
 OSErr PollAsciiImport(int32_t done, int32_t total);
 // Dialog 1022: the message, the line's text and its number.
