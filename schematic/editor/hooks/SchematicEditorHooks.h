@@ -36,6 +36,14 @@ struct SchematicEditorHooks {
   bool (*closeProject)() = nullptr;
   void (*closeLibraries)() = nullptr;
 
+  // ---- The sheet window ---------------------------------------------------------------------
+
+  // The procedures of the sheet window's drawing area and of its two panes
+  // (the palette and the tool strip), put in place by the tool code.
+  WindowProc sheetContentProc = nullptr;
+  WindowProc sheetPaletteProc = nullptr;
+  WindowProc sheetToolStripProc = nullptr;
+
   // ---- Editing the sheet -------------------------------------------------------------------
 
   // The sheet's undo record: disposed, and set after a move (kind 1 with the
