@@ -4,8 +4,8 @@
 // magnifier, line widths and the "Sheet n of m" caption). Each pane lays out
 // its entries as a list of cells and draws their pictures itself.
 //
-//   gSheetPaletteProc = SheetPaletteHandler;      // start-up
-//   gSheetToolStripProc = SheetToolStripHandler;
+//   gSchematicEditorHooks.sheetPaletteProc = SheetPaletteHandler;      // start-up
+//   gSchematicEditorHooks.sheetToolStripProc = SheetToolStripHandler;
 //   int16_t id = PaletteEntryAt(page, where);     // a click: tool, page button or -1
 #pragma once
 

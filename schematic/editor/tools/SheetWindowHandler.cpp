@@ -32,6 +32,7 @@
 #include "schematic/editor/windows/SheetOverlay.h"
 #include "schematic/editor/windows/SheetWindows.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 using namespace tool_tracking;
 
@@ -204,9 +205,9 @@ uint8_t SheetWindowHandler(WindowRef window, const WindowMessage* message) {
 }
 
 void InstallSheetTools() {
-  gSheetContentProc = SheetWindowHandler;
-  gSheetPaletteProc = SheetPaletteHandler;
-  gSheetToolStripProc = SheetToolStripHandler;
+  gSchematicEditorHooks.sheetContentProc = SheetWindowHandler;
+  gSchematicEditorHooks.sheetPaletteProc = SheetPaletteHandler;
+  gSchematicEditorHooks.sheetToolStripProc = SheetToolStripHandler;
   gSchematicDatabaseHooks.snapSheetPoint = SnapSheetPoint;
   gSchematicDatabaseHooks.trackWireStubDirection = TrackWireStubDirection;
   gSchematicDatabaseHooks.netSymbolPlacement = NetSymbolPlacement;

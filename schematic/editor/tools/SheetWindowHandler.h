@@ -6,7 +6,7 @@
 // (SheetToolFeedback) and the window's drawing. Start-up installs the handler
 // as the sheet windows' content procedure.
 //
-//   gSheetContentProc = SheetWindowHandler;   // InstallSheetTools
+//   gSchematicEditorHooks.sheetContentProc = SheetWindowHandler;   // InstallSheetTools
 //   SheetMouseDown(sheet, message);           // a press in the window
 #pragma once
 

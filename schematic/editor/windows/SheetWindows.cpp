@@ -18,9 +18,6 @@
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/editor/hooks/SchematicEditorHooks.h"
 
-WindowProc gSheetContentProc = nullptr;
-WindowProc gSheetPaletteProc = nullptr;
-WindowProc gSheetToolStripProc = nullptr;
 int16_t gDefaultGrid = 9;
 bool gQuittingSchematic = false;
 
@@ -65,10 +62,10 @@ void ForgetHilite(const SheetRecord* sheet, WindowRef window) {
 
 // A pane passes its messages to the procedure its code installed.
 uint8_t PaletteProc(WindowRef window, const WindowMessage* message) {
-  return gSheetPaletteProc ? gSheetPaletteProc(window, message) : 0;
+  return gSchematicEditorHooks.sheetPaletteProc ? gSchematicEditorHooks.sheetPaletteProc(window, message) : 0;
 }
 uint8_t ToolStripProc(WindowRef window, const WindowMessage* message) {
-  return gSheetToolStripProc ? gSheetToolStripProc(window, message) : 0;
+  return gSchematicEditorHooks.sheetToolStripProc ? gSchematicEditorHooks.sheetToolStripProc(window, message) : 0;
 }
 
 // Set while a sheet's saved frame is given back to its window.
@@ -97,12 +94,12 @@ uint8_t SheetWindowProc(WindowRef window, const WindowMessage* message) {
   if (message->kind == kCloseBoxMessage) {
     // The content handler first finishes what is under way (the text typed in
     // place belongs to the sheet the close may save).
-    if (sheet && gSheetContentProc) gSheetContentProc(window, message);
+    if (sheet && gSchematicEditorHooks.sheetContentProc) gSchematicEditorHooks.sheetContentProc(window, message);
     CloseSheetWindow(window);
     return 1;
   }
   if (message->kind == kActivateMessage && message->activating && sheet) ShowSheetDocument(sheet);
-  const uint8_t handled = gSheetContentProc ? gSheetContentProc(window, message) : 0;
+  const uint8_t handled = gSchematicEditorHooks.sheetContentProc ? gSchematicEditorHooks.sheetContentProc(window, message) : 0;
   // Moved, sized or scrolled: the place is kept (after the window has scrolled).
   if (message->kind == kFrameChangedMessage || message->kind == kScrollBarMessage || message->kind == kWheelMessage)
     KeepSheetWindowState(SheetOfWindow(window), window);

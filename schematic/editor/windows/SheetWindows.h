@@ -47,12 +47,6 @@ constexpr int16_t kRulerSize = 14;
 // The drawing area of every sheet, in points.
 constexpr Rect kDrawingArea = {0, 0, 2592, 3312};
 
-// The procedures of the sheet window's drawing and of its two panes, put in
-// place by the drawing and tool code; none: the platform's handling.
-extern WindowProc gSheetContentProc;
-extern WindowProc gSheetPaletteProc;
-extern WindowProc gSheetToolStripProc;
-
 // The grid of new sheets: the last one chosen in any window (9 points at start).
 extern int16_t gDefaultGrid;
 
@@ -123,7 +117,7 @@ void InstallSheetWindowHooks();
 // The drawing of a sheet window's panes on their update: the background
 // erased and the sheet drawn in colour with pin markers in the main pane, the
 // rulers in the edge bars and the square where they meet. Other messages are
-// left to the platform. Start-up installs it as gSheetContentProc.
+// left to the platform. Start-up installs it as gSchematicEditorHooks.sheetContentProc.
 uint8_t DrawSheetWindowPane(WindowRef window, const WindowMessage* message);
 // A ruler edge bar or the square where they meet, on its update: erased in
 // the background colour, the rulers ticked at the window's grid step.

@@ -42,6 +42,7 @@
 #include "tests/schematic/editor/tools/ToolsTestSupport.h"
 #include "tests/support/WindowPictures.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 namespace {
 
@@ -1281,7 +1282,7 @@ TEST_F(SheetTextToolTest, TypedTextBecomesAFreeTextWhenTheBoxIsCommitted) {
          WindowMessage m{};
          m.kind = kActivateMessage;
          m.activating = 0;
-         gSheetContentProc(window_, &m);
+         gSchematicEditorHooks.sheetContentProc(window_, &m);
        }},
   };
   for (const Case& c : cases) {

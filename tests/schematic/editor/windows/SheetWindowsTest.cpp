@@ -225,7 +225,7 @@ TEST_F(SheetWindowsTest, TheWindowDrawsItsSheetInThePreferencesColours) {
     SheetDrawingSettings saved = gSheetDrawingSettings;
     ~KeepDrawingSettings() { gSheetDrawingSettings = saved; }
   } keep;
-  EXPECT_NE(gSheetContentProc, nullptr);  // start-up installed the window's handler
+  EXPECT_NE(gSchematicEditorHooks.sheetContentProc, nullptr);  // start-up installed the window's handler
   gSchematicPrefs->colors[kSheetColorBackground] = 0x00FFF0C0;
   ApplyDrawingPreferences();
   WriteSheetFile("Amp.SCM");
