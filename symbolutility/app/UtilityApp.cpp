@@ -5,7 +5,9 @@
 #include "platform/core/Memory.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Menus.h"
+#include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/files/SheetFile.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/editor/libraries/LibraryFileDialogs.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "symbolutility/ascii/AsciiLibraryReader.h"
@@ -32,6 +34,74 @@ bool QuitUtilityFromSystem() {
 }
 
 bool ReopenUtility() { return true; }
+
+// The schematic records as the utility uses them: its work reaches the
+// sheet records, their files and the sheet documents' save dialog, and none
+// of the members below, each with why; a member added to a record must be
+// placed here too (the table names every member).
+constexpr const char kNoSheetEditing[] = "the utility shows no sheet window: nothing is drawn, wired or asked";
+constexpr const char kNoProject[] = "the utility opens no project";
+constexpr const char kNoAsciiSchematic[] = "the utility imports no ASCII schematic (its ASCII files are libraries)";
+constexpr const char kSheetsFromOlderFiles[] = "a sheet the utility makes is filled from an older sheet's file";
+constexpr const char kNothingKeptBySheet[] = "nothing is kept beside a sheet: no undo, zoom or text being typed";
+constexpr const char kConvertedSheetsFreed[] = "a converted sheet is freed once written: the editor expands its title block when it opens it";
+constexpr const char kNoPreferencesFile[] = "the utility has no preferences file, which an empty member answers";
+constexpr const char kNoSheetDocuments[] = "the utility opens, exports and closes no sheet document";
+
+const HookMember kUtilityDatabaseHookMembers[] = {
+    QUORL_HOOK(SchematicDatabaseHooks, newSheetPreferences, kSheetsFromOlderFiles),
+    QUORL_HOOK(SchematicDatabaseHooks, sheetRecordMade, kNothingKeptBySheet),
+    QUORL_HOOK(SchematicDatabaseHooks, refreshTitleBlockTexts, kConvertedSheetsFreed),
+    QUORL_HOOK(SchematicDatabaseHooks, projectSheetSaveCount, kNoProject),
+    QUORL_HOOK(SchematicDatabaseHooks, runNetNameDialog, kNoSheetEditing),
+    QUORL_HOOK(SchematicDatabaseHooks, runBusMembersDialog, kNoSheetEditing),
+    QUORL_HOOK(SchematicDatabaseHooks, runCrossSheetDialog, kNoSheetEditing),
+    QUORL_HOOK(SchematicDatabaseHooks, askConfirmation, kNoSheetEditing),
+    QUORL_HOOK(SchematicDatabaseHooks, chooseSurvivingName, kNoSheetEditing),
+    QUORL_HOOK(SchematicDatabaseHooks, shiftKeyDown, kNoSheetEditing),
+    QUORL_HOOK(SchematicDatabaseHooks, beepIfWarningsOn, kNoSheetEditing),
+    QUORL_HOOK(SchematicDatabaseHooks, automaticNetNames, kNoSheetEditing),
+    QUORL_HOOK(SchematicDatabaseHooks, drawSheetWire, kNoSheetEditing),
+    QUORL_HOOK(SchematicDatabaseHooks, drawCurrentWire, kNoSheetEditing),
+    QUORL_HOOK(SchematicDatabaseHooks, drawNetJunction, kNoSheetEditing),
+    QUORL_HOOK(SchematicDatabaseHooks, addToDirtyBounds, kNoSheetEditing),
+    QUORL_HOOK(SchematicDatabaseHooks, invalSheetRect, kNoSheetEditing),
+    QUORL_HOOK(SchematicDatabaseHooks, snapSheetPoint, kNoSheetEditing),
+    QUORL_HOOK(SchematicDatabaseHooks, trackWireStubDirection, kNoSheetEditing),
+    QUORL_HOOK(SchematicDatabaseHooks, deleteNetSymbolComponent, kNoSheetEditing),
+    QUORL_HOOK(SchematicDatabaseHooks, simplifySheetWire, kNoSheetEditing),
+    QUORL_HOOK(SchematicDatabaseHooks, netSymbolPlacement, kNoSheetEditing),
+    QUORL_HOOK(SchematicDatabaseHooks, netSymbolRecords, kNoPreferencesFile),
+    QUORL_HOOK(SchematicDatabaseHooks, registerProjectComponent, kNoProject),
+    QUORL_HOOK(SchematicDatabaseHooks, unregisterProjectComponent, kNoProject),
+    QUORL_HOOK(SchematicDatabaseHooks, unlinkNetFromProject, kNoProject),
+    QUORL_HOOK(SchematicDatabaseHooks, releaseProjectBus, kNoProject),
+    QUORL_HOOK(SchematicDatabaseHooks, projectNetPrefix, kNoProject),
+    QUORL_HOOK(SchematicDatabaseHooks, projectSheetCount, kNoProject),
+    QUORL_HOOK(SchematicDatabaseHooks, projectFileName, kNoProject),
+    QUORL_HOOK(SchematicDatabaseHooks, projectRefDesPrefix, kNoProject),
+    QUORL_HOOK(SchematicDatabaseHooks, collectProjectDesignators, kNoProject),
+    QUORL_HOOK(SchematicDatabaseHooks, collectProjectNetNumbers, kNoProject),
+    QUORL_HOOK(SchematicDatabaseHooks, projectDocumentPrefs, kNoProject),
+    QUORL_HOOK(SchematicDatabaseHooks, purgeProjectPackageNames, kNoProject),
+    QUORL_HOOK(SchematicDatabaseHooks, askForSheetFile, kNoProject),
+    QUORL_HOOK(SchematicDatabaseHooks, loadDesignSheet, kNoProject),
+    QUORL_HOOK(SchematicDatabaseHooks, closeDesignSheet, kNoProject),
+    QUORL_HOOK(SchematicDatabaseHooks, asciiLibrarySymbol, kNoAsciiSchematic),
+    QUORL_HOOK(SchematicDatabaseHooks, asciiImportPoll, kNoAsciiSchematic),
+};
+
+const HookMember kUtilitySheetDocumentHookMembers[] = {
+    QUORL_HOOK(SheetDocumentHooks, asciiExportOptions, kNoSheetDocuments),
+    QUORL_HOOK(SheetDocumentHooks, exportAscii, kNoSheetDocuments),
+    QUORL_HOOK(SheetDocumentHooks, exportDxf, kNoSheetDocuments),
+    QUORL_HOOK(SheetDocumentHooks, importAscii, kNoSheetDocuments),
+    QUORL_HOOK(SheetDocumentHooks, addLibraryFolder, kNoSheetDocuments),
+    QUORL_HOOK(SheetDocumentHooks, projectSheetOfFile, kNoSheetDocuments),
+    QUORL_HOOK(SheetDocumentHooks, showProjectSheet, kNoSheetDocuments),
+    QUORL_HOOK(SheetDocumentHooks, askSaveChanges, kNoSheetDocuments),
+    QUORL_HOOK(SheetDocumentHooks, disposingSheet, kNothingKeptBySheet),
+};
 
 // Each room of the program puts its commands into the shell's table.
 void InstallUtilityCommands() {
@@ -62,6 +132,11 @@ void StartUtility() {
   InstallUtilityCommands();
   // Files dragged onto the main frame are converted (UpdateDroppedFile).
   AcceptDroppedFiles(kMainFrameWindow, true);
+}
+
+std::vector<HookRecordInfo> UtilitySchematicHookRecords() {
+  return {HookRecordOf("gSchematicDatabaseHooks", gSchematicDatabaseHooks, kUtilityDatabaseHookMembers),
+          HookRecordOf("gSheetDocumentHooks", gSheetDocumentHooks, kUtilitySheetDocumentHookMembers)};
 }
 
 int SymbolUtilityMain() {

@@ -9,7 +9,14 @@
 //   }
 #pragma once
 
+#include <vector>
+
+#include "platform/core/HookRecords.h"
+
 // The single-instance check, the memory, StartUtility and the run loop; 0.
 int SymbolUtilityMain();
 // Everything after the memory, without the run loop (tests call it too).
 void StartUtility();
+// The schematic libraries' records as the utility uses them (the members
+// its work never reaches optional, each with why), for its start-up test.
+std::vector<HookRecordInfo> UtilitySchematicHookRecords();

@@ -20,6 +20,7 @@
 #include "schematic/database/packages/Packaging.h"
 #include "schematic/database/reports/ReportFormat.h"
 #include "schematic/database/texts/SheetTexts.h"
+#include "schematic/editor/app/CircuitEditorHooks.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/editing/SheetPinTexts.h"
 #include "schematic/editor/editing/SheetSelection.h"
@@ -71,10 +72,6 @@ bool CanQuitHook() {
 bool ReopenApplication() { return true; }
 
 void ReleaseLibraryFolders() { ResetLibraryFolders(&gSymbolLibraryFolders); }
-
-bool AskSchematicNumber(const char* prompt, const char* unit, int32_t maximum, int32_t* value) {
-  return AskNumber(prompt, unit, maximum, value);
-}
 
 }  // namespace
 
@@ -148,37 +145,13 @@ bool SchematicEventFilter(const EventRecord* event) {
   return true;
 }
 
-// Utilities > "Find..." and "Find next".
-static uint8_t FindCommands(SchematicCommandContext* c) {
-  if (c->id != kFindCommand && c->id != kFindNextCommand) return 0;
-  FindNext(c->id == kFindCommand);
-  return 1;
-}
-
 void SchematicEarlyInit() {
   InitFailureFrames(kFailureFrameDepth);
   InitApplication(kSchematicAppName, kSchematicMenuBarId);
   SetAppEventHandlers(ShellOpenApplication, ShellOpenDocument, ShellPrintDocument,
                       ShellQuitApplication, ReopenApplication, ShellDropOnProject);
-  InstallSchematicCommands();
   InitFindState();
-  SchematicMenuHandlerChain<800, FindCommands>::PutInFront();
-  InstallUtilityCommands();
-  // Before packaging: its menu state goes on top of the project's.
-  InstallProjectCommands();
-  InstallPackagingCommands();
-  InstallSheetOutputs();
-  InstallAsciiCommands();
-  InstallSymbolEditorCommands();
-  gSchematicEditorHooks.openProject = OpenProjectWithWindow;
-  gSchematicEditorHooks.showProjectSheet = ShowProjectSheet;
-  gSchematicEditorHooks.closeProject = CloseCurrentProject;
-  gSchematicEditorHooks.askSchematicNumber = AskSchematicNumber;
-  gSchematicEditorHooks.showSchematicAbout = ShowSchematicAbout;
-  gSchematicEditorHooks.openSymbolLibrary = OpenSymbolLibraryFile;
-  gSchematicEditorHooks.printSheet = PrintSheetDocument;
-  gSchematicEditorHooks.closeLibraries = CloseSymbolLibraries;
-  gSheetDocumentHooks.addLibraryFolder = [](const FSSpec* file) { ListFolderLibraries(&gSymbolLibraryFolders, file, 3); };
+  InstallCircuitEditorHooks();
   SetMenuAdjustHook(nullptr, AdjustSchematicMenus);
 }
 
@@ -212,15 +185,6 @@ bool SchematicAppInit() {
   RegisterPackageFileTypes();
   RegisterReportFormatFileType();
   if (MenuRef fonts = GetMenuHandle(kFontMenuId)) ExpandFontsItem(fonts);
-  InstallSheetWindowHooks();
-  InstallWiringHooks();
-  InstallEditingHooks();
-  InstallSheetPinTextHooks();
-  InstallSheetUndo();
-  gSchematicEditorHooks.resetFind = ResetFind;
-  gSchematicEditorHooks.findNetWireByName = FindNetWireByName;
-  InstallSheetTools();
-  InstallDesignSheetHooks();
   LoadSchematicPreferences();
   if (gSchematicPrefs && gSchematicPrefs->mainWindowMaximized) SetMainWindowMaximized(true);
   InitSymbolLibraries();

@@ -28,11 +28,10 @@ constexpr OSType kSchematicCreator = FourCC("QCEA");
 // start callback and the event loop; 0.
 int SchematicAppMain();
 // Failure frames, the kit's application with menu bar 1, the document
-// handlers, the command handler with the dialogs and the symbol libraries
-// its commands reach, and the menu-adjust hook.
+// handlers, the find state, every menu handler and hook
+// (InstallCircuitEditorHooks) and the menu-adjust hook.
 void SchematicEarlyInit();
-// Fonts, the sheet file module, the Font menu, the sheet windows' hooks, the
-// preferences, the main window's maximised state and the library folder.
+// Fonts, the sheet file module, the Font menu, the preferences, the main window's maximised state and the library folder.
 bool SchematicAppInit();
 // The quit sequence, from the quit hook (quitting) or when the session ends:
 // closes every window (a refused save question keeps the program running:

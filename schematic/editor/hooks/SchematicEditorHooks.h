@@ -39,7 +39,8 @@ struct SchematicEditorHooks {
   // ---- The sheet window ---------------------------------------------------------------------
 
   // The procedures of the sheet window's drawing area and of its two panes
-  // (the palette and the tool strip), put in place by the tool code.
+  // (the palette and the tool strip), put in place by the tool code; none:
+  // the platform's handling.
   WindowProc sheetContentProc = nullptr;
   WindowProc sheetPaletteProc = nullptr;
   WindowProc sheetToolStripProc = nullptr;
