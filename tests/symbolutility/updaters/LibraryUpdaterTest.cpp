@@ -9,6 +9,7 @@
 #include "platform/testing/ScriptedPresenter.h"
 #include "platform/testing/Testing.h"
 #include "schematic/database/records/SheetElements.h"
+#include "schematic/database/texts/SheetTexts.h"
 #include "symbolutility/updaters/LibraryUpdater.h"
 #include "symbolutility/updaters/OldRecords.h"
 #include "tests/symbolutility/updaters/OldLibraryFixtures.h"
@@ -147,6 +148,23 @@ TEST_F(LibraryUpdater, EveryOldVersionConvertsIntoALibraryTheReaderOpens) {
     EXPECT_EQ(uint16_t(h.modelCodeLength), c.oldestItem ? 12 : 0);  // block 2: the standard code block
     EXPECT_EQ(uint16_t(h.staticQuarter), c.oldestItem ? 1 : 3);
   }
+}
+
+// A text naming a style the item's list lacks takes the default style and is
+// measured anew in it; a text whose style is there keeps its stored width.
+TEST_F(LibraryUpdater, ATextWhoseStyleIsMissingIsMeasuredAnew) {
+  OldItem item = TwoPinItem("NAND", 1234, false);
+  item.texts[1].style = 5;
+  ASSERT_EQ(Update(LibraryBytes(848, {item}, 0x5143454C)), noErr) << OldRecordDamageReason();
+  SymbolLibrary lib;
+  ReadBack(&lib);
+  const LibrarySymbolRecord& s = symbols_[0];
+  ASSERT_TRUE(s.firstText && s.firstText->next);
+  const SheetText* restyled = s.firstText->next;
+  const Rect measured = ComputeSheetTextBounds(restyled, s.namePool);
+  ASSERT_NE(measured.right, 40) << "the fixture's width must differ from the measured one";
+  EXPECT_EQ(restyled->stored.bounds.right - restyled->stored.bounds.left, measured.right);
+  EXPECT_EQ(s.firstText->stored.bounds.right - s.firstText->stored.bounds.left, 40);
 }
 
 TEST_F(LibraryUpdater, AnItemWithAFirstCodeBlockButNoSecondGetsTheStandardOne) {
