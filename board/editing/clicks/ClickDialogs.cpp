@@ -3,6 +3,7 @@
 #include "board/editing/dialogs/TextDialogs.h"
 #include "board/shell/dialogs/NetDeviceDialogs.h"
 #include "platform/core/Strings.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 bool NetNameForDoubleClick(bool cancelAllowed, unsigned char* name, uint8_t* show) {
   uint8_t visible = show ? *show : 0;
@@ -44,7 +45,7 @@ bool LabelTextForDoubleClick(TextRecord* text, StringPool pool, int16_t maximum,
 }
 
 void InstallClickDialogs() {
-  gEditNetNameDialogHook = NetNameForDoubleClick;
-  gEditDeviceAttributesDialogHook = DeviceAttributesForDoubleClick;
-  gEditLabelTextDialogHook = LabelTextForDoubleClick;
+  gBoardEditingHooks.editNetNameDialog = NetNameForDoubleClick;
+  gBoardEditingHooks.editDeviceAttributesDialog = DeviceAttributesForDoubleClick;
+  gBoardEditingHooks.editLabelTextDialog = LabelTextForDoubleClick;
 }

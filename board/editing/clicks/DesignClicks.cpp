@@ -23,7 +23,6 @@
 #include "board/editing/traces/TraceTools.h"
 #include "board/editing/state/Undo.h"
 #include "board/editing/transform/UndoReplay.h"
-#include "board/editing/state/EditingHooks.h"
 #include "board/editing/state/EditingState.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/shell/app/Dispatcher.h"
@@ -34,6 +33,7 @@
 #include "kit/StringPool.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 uint16_t gClickModifiers = 0;
 
@@ -41,15 +41,6 @@ namespace {
 
 constexpr int32_t kDesignNeedsValidationBit = 5;
 constexpr int16_t kNetNameLimit = 17;
-
-bool NoNetNameDialog(bool, unsigned char*, uint8_t*) { return false; }
-bool NoDeviceAttributesDialog(DeviceAttributeEdit*) { return false; }
-bool NoLabelTextDialog(TextRecord*, StringPool, int16_t, bool) { return false; }
-// Without the design window's own zoom tool (which also redraws the status
-// bar's cell and the cursor) a click only disarms it.
-void DisarmZoomTool(DesignRecord* design, const WindowMessage*) {
-  ViewState(design)->zoomToolActive = 0;
-}
 
 int16_t Clamp16(int32_t v) { return int16_t(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); }
 
@@ -113,7 +104,7 @@ void TextToolClick(DesignRecord* design, const WindowMessage* message) {
     edit->textEntry = OpenTextEntry(design, style ? style : design->defaultStyle, at, string);
     if (edit->textEntry) {
       TextEntryClick(edit->textEntry, click);
-      gTextEntryDrawHook(edit->textEntry);
+      gBoardEditingHooks.textEntryDraw(edit->textEntry);
     }
   }
   InvalidateDesignArea(design, redraw);
@@ -135,18 +126,14 @@ TextRecord* DeviceText(DesignRecord* design, int16_t number, int16_t kind, int32
   return nullptr;
 }
 
-
 }  // namespace
 
-NetNameDialogHook gEditNetNameDialogHook = NoNetNameDialog;
-DeviceAttributesDialogHook gEditDeviceAttributesDialogHook = NoDeviceAttributesDialog;
-LabelTextDialogHook gEditLabelTextDialogHook = NoLabelTextDialog;
-ZoomToolClickHook gZoomToolClickHook = DisarmZoomTool;
+void DisarmZoomTool(DesignRecord* design, const WindowMessage*) { ViewState(design)->zoomToolActive = 0; }
 
 void EditCurrentText(DesignRecord* design, int16_t maximum) {
   TextRecord* text = EditState(design)->currentText;
   if (!text) return;
-  if (!gEditLabelTextDialogHook(text, design->labelPool, maximum, false)) return;
+  if (!gBoardEditingHooks.editLabelTextDialog(text, design->labelPool, maximum, false)) return;
   MarkDesignChanged();
   const int16_t owner = text->stored.objectIndex;
   for (Handle h = design->objectListHead; owner > 0 && IsValidHandle(h);
@@ -193,7 +180,7 @@ void EditTraceNetName(DesignRecord* design) {
   uint8_t show = 0;
   bool confirmed = false;
   for (;;) {
-    confirmed = gEditNetNameDialogHook(true, name, &show);
+    confirmed = gBoardEditingHooks.editNetNameDialog(true, name, &show);
     if (!confirmed) break;
     net = GetNet(design->netStore, state->currentNet);
     if (!NetAlreadyExists(name, net, false)) break;
@@ -246,7 +233,7 @@ void EditDeviceAttributes(DesignRecord* design, Handle device) {
   note(name, nullptr, &a.footprintVisible, &a.footprintLayer);
   note(value, a.value, &a.valueVisible, &a.valueLayer);
   note(attributes, a.attributes, &a.attributesVisible, &a.attributesLayer);
-  if (!gEditDeviceAttributesDialogHook(&a)) return;
+  if (!gBoardEditingHooks.editDeviceAttributesDialog(&a)) return;
   a.reference[0] = uint8_t(std::min<int>(a.reference[0], kNetNameLimit));
   o = ObjectOf(device);
   InternNameEntry(a.footprint, &o->footprint, design->labelPool);
@@ -457,7 +444,7 @@ void DesignContentClick(DesignRecord* design, const WindowMessage* message) {
                              (message->optionDown ? 0x0800 : 0));
   gChannelPlacementArmed = 0;
   if (ViewState(design)->zoomToolActive) {
-    gZoomToolClickHook(design, message);
+    gBoardEditingHooks.zoomToolClick(design, message);
     return;
   }
   ArmFailureFrame([&] {
@@ -500,9 +487,9 @@ void DesignContentClick(DesignRecord* design, const WindowMessage* message) {
 }
 
 void InstallDesignClicks() {
-  gDesignContentClickHook = DesignContentClick;
-  gDesignKeyCommandHook = DesignKeyCommand;
-  gSelectionDoubleClickHook = DoubleClickForSelection;
-  gClickTraceOrTieHook = TraceClickForSelection;
+  gBoardEditingHooks.designContentClick = DesignContentClick;
+  gBoardEditingHooks.designKeyCommand = DesignKeyCommand;
+  gBoardEditingHooks.selectionDoubleClick = DoubleClickForSelection;
+  gBoardEditingHooks.clickTraceOrTie = TraceClickForSelection;
   InstallTextEntryField();
 }

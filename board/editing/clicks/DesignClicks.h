@@ -36,12 +36,8 @@ TextRecord* FindDesignTextAtPoint(TextRecord* list, Point point, int16_t margin)
 void EditTraceNetName(DesignRecord* design);
 void EditDeviceAttributes(DesignRecord* design, Handle device);
 
-// ---- Dialogs that other parts of the program bring ------------------------------------------
-// The Net Name Editor (dialog 132): the name edited in place (at most 17
-// characters) and whether the name is to be shown; false when cancelled.
-using NetNameDialogHook = bool (*)(bool cancelAllowed, unsigned char* name, uint8_t* show);
-extern NetNameDialogHook gEditNetNameDialogHook;
-// The Device Attributes dialog (133) on the record below; false on Cancel.
+// The Device Attributes dialog (133, gBoardEditingHooks.editDeviceAttributesDialog)
+// edits the record below.
 struct DeviceAttributeEdit {
   int16_t carried;
   Str255 reference;
@@ -59,18 +55,8 @@ struct DeviceAttributeEdit {
   int16_t valueLayer;
   int16_t attributesLayer;
 };
-using DeviceAttributesDialogHook = bool (*)(DeviceAttributeEdit* attributes);
-extern DeviceAttributesDialogHook gEditDeviceAttributesDialogHook;
-// The label text dialog (525): the text's string edited, at most maximum
-// letters; true when confirmed.
-using LabelTextDialogHook = bool (*)(TextRecord* text, StringPool pool, int16_t maximum,
-                                     bool upperCase);
-extern LabelTextDialogHook gEditLabelTextDialogHook;
 // The label text dialog on the design's current text (at most maximum
 // letters); confirmed, a device's reference or footprint name follows it.
 void EditCurrentText(DesignRecord* design, int16_t maximum);
-// A click while the status bar's zoom tool is armed.
-using ZoomToolClickHook = void (*)(DesignRecord* design, const WindowMessage* message);
-extern ZoomToolClickHook gZoomToolClickHook;
 
 void InstallDesignClicks();

@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "board/editing/selection/MoveSelection.h"
-#include "board/editing/state/EditingHooks.h"
 #include "board/editing/state/EditingState.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -144,10 +144,10 @@ void GetTextEntryText(void* field, unsigned char* text) {
 }
 
 void InstallTextEntryField() {
-  gTextEntryIdleHook = EntryIdle;
-  gTextEntryActivateHook = EntryActivate;
-  gTextEntryKeyHook = EntryKey;
-  gTextEntryDrawHook = EntryDraw;
-  gTextEntryContentsHook = EntryContents;
-  gDisposeTextEntryHook = EntryDispose;
+  gBoardEditingHooks.textEntryIdle = EntryIdle;
+  gBoardEditingHooks.textEntryActivate = EntryActivate;
+  gBoardEditingHooks.textEntryKey = EntryKey;
+  gBoardEditingHooks.textEntryDraw = EntryDraw;
+  gBoardEditingHooks.textEntryContents = EntryContents;
+  gBoardEditingHooks.disposeTextEntry = EntryDispose;
 }

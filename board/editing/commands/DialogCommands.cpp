@@ -24,8 +24,7 @@
 #include "kit/StringPool.h"
 #include "platform/core/Memory.h"
 #include "board/shell/hooks/BoardShellHooks.h"
-
-bool (*gMoveElementsToLayerHook)(int16_t, int16_t, int16_t, const MoveLayerChoices&) = nullptr;
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -50,14 +49,12 @@ enum : uint16_t {
 LayerDisplaySettings* WindowDisplayTable(int16_t kind) {
   if (kind == kDesignWindowKind && gCurrentDesign) return &gCurrentDesign->layerDisplayTable;
   if (kind != kFootprintWindowKind) return nullptr;
-  if (LayerDisplaySettings* editor = gEditorDisplayTableHook ? gEditorDisplayTableHook() : nullptr)
+  if (LayerDisplaySettings* editor = gBoardEditingHooks.editorDisplayTable ? gBoardEditingHooks.editorDisplayTable() : nullptr)
     return editor;
   return gDesignDefaults ? &gDesignDefaults->layerDisplay : nullptr;
 }
 
 }  // namespace
-
-LayerDisplaySettings* (*gEditorDisplayTableHook)() = nullptr;
 
 namespace {
 
@@ -70,11 +67,11 @@ void MoveElementsCommand(MenuCommandContext* c) {
   uint8_t repaint = 0;
   const int16_t destination = MoveElementsToLayerDialog(source, &choices, &repaint);
   if (destination <= 0 || (c->kind != kDesignWindowKind && c->kind != kFootprintWindowKind)) return;
-  if (!gMoveElementsToLayerHook) {
+  if (!gBoardEditingHooks.moveElementsToLayer) {
     ShowErrorAlert(std::string_view("Moving elements to another layer is not available in this version."));
     return;
   }
-  if (gMoveElementsToLayerHook(c->kind, destination, source, choices)) MarkWindowDocumentDirty(c->kind);
+  if (gBoardEditingHooks.moveElementsToLayer(c->kind, destination, source, choices)) MarkWindowDocumentDirty(c->kind);
   if (repaint) RefreshWindowControls(c->kind, 0);
 }
 

@@ -19,18 +19,6 @@
 #include "board/shell/dialogs/LayerDialogs.h"
 #include "platform/core/Types.h"
 
-// Moves the chosen devices, traces and texts of the window from the source
-// layer to the destination layer; true when something moved (the window's
-// document is then marked changed). None until the output code installs it;
-// the command then says that it is not available.
-extern bool (*gMoveElementsToLayerHook)(int16_t windowKind, int16_t destination, int16_t source,
-                                        const MoveLayerChoices& choices);
-
-// The display table (layer colours and patterns) of the footprint editor in
-// front. None until the footprint editor installs it; the defaults' table
-// stands in.
-extern LayerDisplaySettings* (*gEditorDisplayTableHook)();
-
 // Puts the handlers in place, each in front of the handler its menu group
 // had (which gets every command it does not take).
 void InstallDialogCommands();

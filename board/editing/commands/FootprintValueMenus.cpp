@@ -7,7 +7,6 @@
 
 #include "board/editing/commands/LinkWidths.h"
 #include "board/editing/selection/MoveSelection.h"
-#include "board/editing/state/EditingHooks.h"
 #include "board/editing/state/EditingState.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuAdjust.h"
@@ -22,9 +21,7 @@
 #include "platform/core/Memory.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
-
-void (*gEditorSetLineWidthHook)(int16_t width) = nullptr;
-int16_t (*gEditorCurrentLineWidthHook)() = nullptr;
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -361,13 +358,13 @@ void RegenerateToolFootprint(int16_t kind) {
       gLibraryChannelIndex != kChannelExternal2)
     return;
   SetCursorByID(kWatchCursor);
-  gBuildToolFootprintHook(design);
+  gBoardEditingHooks.buildToolFootprint(design);
   SetCursorByID(kArrowCursor);
 }
 
 void SetLineWidth(int16_t kind, int16_t width) {
   if (kind == kFootprintWindowKind) {
-    if (gEditorSetLineWidthHook) gEditorSetLineWidthHook(width);
+    if (gBoardEditingHooks.editorSetLineWidth) gBoardEditingHooks.editorSetLineWidth(width);
     return;
   }
   DesignRecord* design = kind == kDesignWindowKind ? gCurrentDesign : nullptr;
@@ -422,7 +419,7 @@ void SetLineElementWidth(DesignElement* e, int16_t width) {
 bool IsCurrentLineWidth(int16_t kind, int16_t width) {
   int32_t current = -1;
   if (kind == kFootprintWindowKind) {
-    if (gEditorCurrentLineWidthHook) current = gEditorCurrentLineWidthHook();
+    if (gBoardEditingHooks.editorCurrentLineWidth) current = gBoardEditingHooks.editorCurrentLineWidth();
   } else if (kind == kDesignWindowKind && gCurrentDesign) {
     DesignRecord* design = gCurrentDesign;
     const DesignElement* e = CurrentElement(design);

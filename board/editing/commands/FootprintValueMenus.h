@@ -21,7 +21,7 @@ struct DesignElement;
 void RegenerateToolFootprint(int16_t kind);
 
 // The Line menu's width: the footprint editor's current line element or its
-// drawing width (through gEditorSetLineWidthHook); in a design the current
+// drawing width (through gBoardEditingHooks.editorSetLineWidth); in a design the current
 // line width, and the current trace (every segment with Ctrl held) or else
 // the current line element of the current object.
 void SetLineWidth(int16_t kind, int16_t width);
@@ -36,13 +36,6 @@ bool IsLineKind(int16_t kind);
 // A line element takes the width; its bounds grow or shrink by half the
 // change on each side, the odd unit going to the left and top.
 void SetLineElementWidth(DesignElement* element, int16_t width);
-
-// The footprint editor's share of the Line menu, installed by the footprint
-// editor: set the width of its current line element, or its drawing width
-// when none is current; and the width the menu shows as current (negative
-// for none). Without them the Line menu leaves the editor alone.
-extern void (*gEditorSetLineWidthHook)(int16_t width);
-extern int16_t (*gEditorCurrentLineWidthHook)();
 
 // One handler for every one of these menus (a command of a menu that no
 // table names does nothing and is handled).

@@ -7,7 +7,6 @@
 #include "board/database/records/BoardPredicates.h"
 #include "board/editing/commands/ScrapCommands.h"
 #include "board/editing/scrap/Scrap.h"
-#include "board/editing/state/EditingHooks.h"
 #include "board/editing/state/EditingState.h"
 #include "board/editing/drawing/PlacementShadow.h"
 #include "board/shell/app/Dispatcher.h"
@@ -21,6 +20,7 @@
 #include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
 #include "board/shell/hooks/BoardShellHooks.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ struct WindowFacts {
 
 bool TextEntryHasCharacters(void* field) {
   TextEntryContents contents{};
-  return field && gTextEntryContentsHook && gTextEntryContentsHook(field, &contents) &&
+  return field && gBoardEditingHooks.textEntryContents && gBoardEditingHooks.textEntryContents(field, &contents) &&
          contents.text[0] > 0;
 }
 
@@ -186,7 +186,7 @@ void AdjustEditMenu(int16_t kind, MenuAdjustRecord* r, bool) {
       break;
     case 2315: {
       ShadowFootprint buffer{};
-      const bool loaded = gShadowFootprintHook && gShadowFootprintHook(&buffer);
+      const bool loaded = gBoardEditingHooks.shadowFootprint && gBoardEditingHooks.shadowFootprint(&buffer);
       r->enabled = f.design && f.selectedObject && loaded && count <= 1;
       break;
     }
@@ -442,8 +442,8 @@ void TextMenuState(int16_t kind, bool withSelection, TextStyle** style, uint8_t*
       *style = TextStyleOf(edit->currentText);
   }
   TextEntryContents contents{};
-  if (ToolMode(g) == kToolText && edit->textEntry && gTextEntryContentsHook &&
-      gTextEntryContentsHook(edit->textEntry, &contents)) {
+  if (ToolMode(g) == kToolText && edit->textEntry && gBoardEditingHooks.textEntryContents &&
+      gBoardEditingHooks.textEntryContents(edit->textEntry, &contents)) {
     *editActive = 1;
     if (contents.style) *style = contents.style;
   }

@@ -11,6 +11,7 @@
 #include "platform/core/Strings.h"
 #include "board/shell/designs/DesignState.h"
 #include "platform/ui/Scrap.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 int32_t gRememberedScrapCount = -1;
 
@@ -36,7 +37,7 @@ void* TextToolField(int16_t windowKind, DesignRecord* design, bool* textTool) {
   FootprintEditorMenuState editor{};
   TextMenuWindow window;
   if (windowKind != kFootprintWindowKind || !GetFootprintEditorMenuState(&editor) ||
-      !gEditorTextMenuWindowHook || !gEditorTextMenuWindowHook(&window))
+      !gBoardEditingHooks.editorTextMenuWindow || !gBoardEditingHooks.editorTextMenuWindow(&window))
     return nullptr;
   *textTool = editor.toolMode == kToolText;
   return window.textEntry;

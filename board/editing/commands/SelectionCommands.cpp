@@ -19,7 +19,6 @@
 #include "board/editing/state/Undo.h"
 #include "board/editing/transform/UndoReplay.h"
 #include "board/editing/validation/DesignValidation.h"
-#include "board/editing/state/EditingHooks.h"
 #include "board/editing/state/EditingState.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuAdjust.h"
@@ -28,6 +27,7 @@
 #include "board/shell/dialogs/RotationDialog.h"
 #include "platform/ui/Events.h"
 #include "board/shell/hooks/BoardShellHooks.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -84,10 +84,8 @@ bool AskRotationOfSelection(int16_t* angle, Point* centre) {
 
 }  // namespace
 
-uint8_t (*gFootprintEditCommandHook)(uint16_t id) = nullptr;
-
 uint8_t DoSelectionCommand(int16_t windowKind, uint16_t id, bool shiftDown) {
-  if (windowKind == kFootprintWindowKind && gFootprintEditCommandHook && gFootprintEditCommandHook(id))
+  if (windowKind == kFootprintWindowKind && gBoardEditingHooks.footprintEditCommand && gBoardEditingHooks.footprintEditCommand(id))
     return 1;
   switch (id) {
     case kUndoCommand: case kSelectAllCommand: case kRotateSelectedCommand: case kOtherSideCommand:
@@ -157,11 +155,11 @@ uint8_t DoSelectionCommand(int16_t windowKind, uint16_t id, bool shiftDown) {
 }
 
 void InstallSelectionCommands() {
-  gDesignContentClickHook = SelectionToolContentClick;
+  gBoardEditingHooks.designContentClick = SelectionToolContentClick;
   gElementHitTestHook = HitTestForEngine;
-  gRotateSelectionHook = RotateForPalette;
-  gAskIncrementalRotationHook = AskRotationOfSelection;
-  gValidateDesignDataHook = ValidateDesignData;
+  gBoardEditingHooks.rotateSelection = RotateForPalette;
+  gBoardEditingHooks.askIncrementalRotation = AskRotationOfSelection;
+  gBoardEditingHooks.validateDesignData = ValidateDesignData;
   gBoardShellHooks.freeScrapContents = FreeScrapContents;
   InstallMenuRules();
   InstallViewCommands();

@@ -27,11 +27,6 @@ enum : uint16_t {
   kPinLabelsCommand = 2343,
 };
 
-// The footprint editor's share of the Edit menu while it is in front (the
-// alignment commands, Graphic... 2341 and Pin Labels...): 1 when it took the
-// command. None until the editor's tools are installed.
-extern uint8_t (*gFootprintEditCommandHook)(uint16_t id);
-
 // 1 when the id is one of the commands above (whatever it did), else 0.
 uint8_t DoSelectionCommand(int16_t windowKind, uint16_t id, bool shiftDown);
 // The hooks and the Edit group's handler (when the group has none yet).

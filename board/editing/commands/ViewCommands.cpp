@@ -15,7 +15,6 @@
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
 #include "board/editing/selection/MoveSelection.h"
-#include "board/editing/state/EditingHooks.h"
 #include "board/editing/state/EditingState.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuAdjust.h"
@@ -28,6 +27,7 @@
 #include "platform/draw/Fonts.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Menus.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ bool IsSelectedText(const TextRecord* t) { return TextFlag(t, kTextSelected) || 
 // editor's through its hook; false for no window.
 bool TextWindowOf(int16_t kind, TextMenuWindow* w) {
   *w = TextMenuWindow{};
-  if (kind == kFootprintWindowKind) return gEditorTextMenuWindowHook && gEditorTextMenuWindowHook(w);
+  if (kind == kFootprintWindowKind) return gBoardEditingHooks.editorTextMenuWindow && gBoardEditingHooks.editorTextMenuWindow(w);
   DesignRecord* g = DesignOf(kind);
   if (!g) return false;
   w->texts = g->textListHead;
@@ -144,8 +144,6 @@ uint8_t TextHandler(MenuCommandContext* c) {
 }
 
 }  // namespace
-
-bool (*gEditorTextMenuWindowHook)(TextMenuWindow* window) = nullptr;
 
 int32_t AskCustomValue(int32_t minimum, int32_t maximum, int32_t stored, int16_t kind) {
   if (!gSetCustomValueRequested) return stored;

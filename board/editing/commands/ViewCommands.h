@@ -29,7 +29,6 @@ struct TextMenuWindow {
   void* textEntry = nullptr;        // the field of the text being typed, none
   uint8_t* vectorDisplay = nullptr;  // the window's display-as-vector byte
 };
-extern bool (*gEditorTextMenuWindowHook)(TextMenuWindow* window);
 
 // Applies a font (what 1, the font of the record's Font menu item), size
 // (2, value) or face (4, value) to the selected texts, else to the text being

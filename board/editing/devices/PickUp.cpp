@@ -13,7 +13,6 @@
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/selection/MoveSelection.h"
 #include "board/editing/transform/Rotation.h"
-#include "board/editing/state/EditingHooks.h"
 #include "board/editing/drawing/PlacementShadow.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/designs/DesignBounds.h"
@@ -25,6 +24,7 @@
 #include "platform/draw/Geometry.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Alerts.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -460,7 +460,7 @@ void RestartPickUp(DesignRecord* design) {
   Handle device = PickState(design)->pickedObject;
   ErasePickShadow(design);
   ReleasePickedDevice(design);
-  if (gLibraryChannelIndex != kChannelInternal) gSwitchLibraryChannelHook(kChannelInternal);
+  if (gLibraryChannelIndex != kChannelInternal) gBoardEditingHooks.switchLibraryChannel(kChannelInternal);
   if (IsValidHandle(device)) DuplicateDevice(device);
 }
 
@@ -532,7 +532,7 @@ void TakeUpDevice(DesignRecord* design, Handle device) {
   pick->fetchedDevice = device;
   EditState(design)->currentObject = device;
   if (!device) return;
-  if (gLibraryChannelIndex != kChannelInternal) gSwitchLibraryChannelHook(kChannelInternal);
+  if (gLibraryChannelIndex != kChannelInternal) gBoardEditingHooks.switchLibraryChannel(kChannelInternal);
   SetChannelRotation(1);
   if (ViewState(design)->statusBarStrip && design->statusBarWindow)
     InvalWindowPane(static_cast<WindowRef>(design->statusBarWindow), kMainPane);
@@ -622,11 +622,11 @@ void PickUpContentClick(DesignRecord* design, const WindowMessage* message) {
 }  // namespace
 
 void InstallPickUp() {
-  if (gDesignContentClickHook != PickUpContentClick) {
-    gOtherClicks = gDesignContentClickHook;
-    gDesignContentClickHook = PickUpContentClick;
+  if (gBoardEditingHooks.designContentClick != PickUpContentClick) {
+    gOtherClicks = gBoardEditingHooks.designContentClick;
+    gBoardEditingHooks.designContentClick = PickUpContentClick;
   }
-  gPickUpShadowHook = PickedShadowFootprint;
-  gPickUpMoveHook = MoveRatsWithShadow;
-  gPickUpEraseRatsHook = EraseRatsOfShadow;
+  gBoardEditingHooks.pickUpShadow = PickedShadowFootprint;
+  gBoardEditingHooks.pickUpMove = MoveRatsWithShadow;
+  gBoardEditingHooks.pickUpEraseRats = EraseRatsOfShadow;
 }

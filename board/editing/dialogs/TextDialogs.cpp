@@ -14,7 +14,7 @@
 #include "platform/core/Strings.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Dialogs.h"
-
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -218,6 +218,6 @@ void SplitTrailingNumber(const unsigned char* string, unsigned char* prefix, int
 }
 
 void InstallTextDialogs() {
-  gEditPinAttributesHook = PinAttributesHook;
-  gEditLabelTextHook = LabelTextHook;
+  gBoardEditingHooks.editPinAttributes = PinAttributesHook;
+  gBoardEditingHooks.editLabelText = LabelTextHook;
 }

@@ -22,11 +22,7 @@
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Windows.h"
-
-bool (*gMakeDrillTemplateHook)(int16_t, int16_t, int16_t) = nullptr;
-bool (*gMakeSolderMaskHook)(int16_t, int16_t, int16_t, int16_t) = nullptr;
-bool (*gMakePlaneMaskHook)(int16_t, int16_t, int16_t, int16_t, int16_t, int16_t) = nullptr;
-bool (*gMakeOutlineTemplateHook)(int16_t, int16_t, int16_t) = nullptr;
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 PadModifyRecord gPadModifyRecord = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 10, 10};
 
@@ -72,22 +68,22 @@ bool MakeTooling(ToolingRecord* rec) {
   const int16_t k = rec->windowKind, s = rec->source, d = rec->destination;
   switch (rec->choice) {
     case 1:
-      if (!gMakeDrillTemplateHook) break;
-      return gMakeDrillTemplateHook(k, s, d);
+      if (!gBoardEditingHooks.makeDrillTemplate) break;
+      return gBoardEditingHooks.makeDrillTemplate(k, s, d);
     case 2:
       if (rec->radius < 0 && !ConfirmAlert(kShrunkMaskQuestion, "Confirm", "NO")) return false;
-      if (!gMakeSolderMaskHook) break;
-      return gMakeSolderMaskHook(k, s, d, rec->radius);
+      if (!gBoardEditingHooks.makeSolderMask) break;
+      return gBoardEditingHooks.makeSolderMask(k, s, d, rec->radius);
     case 3:
       if (rec->radius < 1) {
         ShowErrorAlert(kPlaneRadiusMessage);
         return false;
       }
-      if (!gMakePlaneMaskHook) break;
-      return gMakePlaneMaskHook(k, s, d, rec->radius, 0, 0);
+      if (!gBoardEditingHooks.makePlaneMask) break;
+      return gBoardEditingHooks.makePlaneMask(k, s, d, rec->radius, 0, 0);
     case 4:
-      if (!gMakeOutlineTemplateHook) break;
-      return gMakeOutlineTemplateHook(k, s, d);
+      if (!gBoardEditingHooks.makeOutlineTemplate) break;
+      return gBoardEditingHooks.makeOutlineTemplate(k, s, d);
     default:
       return false;
   }

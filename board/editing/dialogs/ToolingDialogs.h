@@ -76,16 +76,6 @@ inline constexpr const char kSwitchOffMessage[] =
     "Value can not be entered or altered until Specification Options checked.";
 inline constexpr const char kNothingSpecifiedMessage[] = "Nothing was specified.";
 
-// The tooling routines of the output code, which installs them; each returns
-// true when it changed the window's document (which is then marked changed).
-// Without one the dialog says that the tooling is not part of the program yet.
-extern bool (*gMakeDrillTemplateHook)(int16_t kind, int16_t source, int16_t destination);
-extern bool (*gMakeSolderMaskHook)(int16_t kind, int16_t source, int16_t destination,
-                                   int16_t radius);
-extern bool (*gMakePlaneMaskHook)(int16_t kind, int16_t source, int16_t destination,
-                                  int16_t radius, int16_t reserved1, int16_t reserved2);
-extern bool (*gMakeOutlineTemplateHook)(int16_t kind, int16_t source, int16_t destination);
-
 #pragma pack(push, 2)
 // What Global Pad Modify changes and how it picks the pads.
 struct PadModifyRecord {

@@ -13,7 +13,6 @@
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/editing/state/Undo.h"
-#include "board/editing/state/EditingHooks.h"
 #include "board/editing/state/EditingState.h"
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
@@ -30,6 +29,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Windows.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -361,7 +361,7 @@ void DrawDesignContent(DesignRecord* design, const WindowMessage* message) {
   if (!edit->frameAnimationHeld && edit->selectionFrameShown) DrawSelectionFrame(design, false);
   if (view->statusBarStrip && view->statusBarStrip->shown && !FrontDialog()) {
     if (mode == kToolText) {
-      if (edit->textEntry) gTextEntryDrawHook(edit->textEntry);
+      if (edit->textEntry) gBoardEditingHooks.textEntryDraw(edit->textEntry);
     }
     HighlightCurrentNet(true);
   }
@@ -646,7 +646,7 @@ void CloseTextEntry(DesignRecord* design) {
   if (!edit->textEntry) return;
   FocusMainPane(design);
   TextEntryContents contents{};
-  bool hasText = gTextEntryContentsHook(edit->textEntry, &contents);
+  bool hasText = gBoardEditingHooks.textEntryContents(edit->textEntry, &contents);
   auto* window = static_cast<WindowRef>(design->window);
   if (window && IsValidWindow(window)) InvalWindowRect(window, &contents.rect);
   if (hasText && contents.text[0] > 0) {
@@ -664,7 +664,7 @@ void CloseTextEntry(DesignRecord* design) {
                        Point{contents.rect.top, Clamp16(contents.rect.left + 1)}, nullptr);
     }
   }
-  gDisposeTextEntryHook(edit->textEntry);
+  gBoardEditingHooks.disposeTextEntry(edit->textEntry);
   edit->textEntry = nullptr;
 }
 

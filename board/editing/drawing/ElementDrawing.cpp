@@ -23,6 +23,7 @@
 #include "platform/ui/Windows.h"
 #include "suite/drawing/MarkerSymbols.h"
 #include "suite/drawing/PageBreaks.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 uint8_t gPageBreaksForPrinting = 1;
 uint8_t gPageBreaksForPlotting = 0;
@@ -953,8 +954,11 @@ void DrawBoardFrame(bool xorMode) {
 
 namespace {
 
-bool DefaultPrintPageInfo(DesignRecord* design, int32_t* pageWidth, int32_t* pageHeight,
-                          int32_t* hRes, int32_t* vRes, int16_t* scalePercent) {
+// The printer page of a design: its size in printer pixels and the pixels per
+// inch, and the print scale in percent (0 reads as 100). False when the design
+// has no valid print record.
+bool PrintPageInfo(DesignRecord* design, int32_t* pageWidth, int32_t* pageHeight,
+                   int32_t* hRes, int32_t* vRes, int16_t* scalePercent) {
   Handle record = design ? design->printTrailer.printRecord : 0;
   if (!record || !IsValidHandle(record) || GetHandleSize(record) < Size(sizeof(TPrint)))
     return false;
@@ -977,16 +981,13 @@ bool DefaultPrintPageInfo(DesignRecord* design, int32_t* pageWidth, int32_t* pag
 
 }  // namespace
 
-PrintPageInfoProc gPrintPageInfoHook = DefaultPrintPageInfo;
-
 void DrawDesignPageBreaks(DesignRecord* design, bool xorMode) {
   if (!design) return;
   PenMode(xorMode ? patXor : patCopy);
   if (!gPageBreaksForPrinting && !gPageBreaksForPlotting) return;
   int32_t pageW = 0, pageH = 0, hRes = 0, vRes = 0;
   int16_t scale = 0;
-  bool have =
-      gPrintPageInfoHook && gPrintPageInfoHook(design, &pageW, &pageH, &hRes, &vRes, &scale);
+  bool have = PrintPageInfo(design, &pageW, &pageH, &hRes, &vRes, &scale);
   if (scale == 0) scale = 100;
   if (!have || pageW <= 0 || pageH <= 0 || hRes <= 0 || vRes <= 0 || scale < 0) {
     ViewState(design)->pageBreaksShown = 0;
@@ -1046,8 +1047,6 @@ void FlashLocatorCross(Point point, int16_t scale) {
   ResetPen();
 }
 
-bool (*gEditorSnapGridHook)(WindowRef window, bool useTraceGrid, int32_t* step) = nullptr;
-
 void SnapToGrid(Point* point, bool useTraceGrid) {
   if (!point) return;
   WindowRef front = FrontWindow();
@@ -1057,8 +1056,8 @@ void SnapToGrid(Point* point, bool useTraceGrid) {
     if (!design || !design->snapToGridFlag) return;
     int32_t step = useTraceGrid ? design->trackGridStep : design->placeGridStep;
     RoundPointToGrid(point, Clamp16(step));
-  } else if (GetWindowKind(front) == kFootprintWindowKind && gEditorSnapGridHook) {
+  } else if (GetWindowKind(front) == kFootprintWindowKind && gBoardEditingHooks.editorSnapGrid) {
     int32_t step = 0;
-    if (gEditorSnapGridHook(front, useTraceGrid, &step)) RoundPointToGrid(point, Clamp16(step));
+    if (gBoardEditingHooks.editorSnapGrid(front, useTraceGrid, &step)) RoundPointToGrid(point, Clamp16(step));
   }
 }

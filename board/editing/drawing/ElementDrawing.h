@@ -138,18 +138,8 @@ void FlashLocatorCross(Point point, int16_t scale);
 // Snaps to the front window's grid: a design window's trace grid (flag set) or
 // place grid while its snap is on.
 void SnapToGrid(Point* point, bool useTraceGrid);
-// The footprint editor's grid for SnapToGrid when its window is in front:
-// false when it does not snap, else its step (installed by the editor).
-extern bool (*gEditorSnapGridHook)(WindowRef window, bool useTraceGrid, int32_t* step);
 
 // Whether page breaks are shown for printing and for plotting (the shell's two
 // switches); printing on at start.
 extern uint8_t gPageBreaksForPrinting;
 extern uint8_t gPageBreaksForPlotting;
-
-// The printer page of a design: its size in printer pixels and the pixels per
-// inch, and the print scale in percent (0 reads as 100). False when the design
-// has no print record. The default reads the design's print record.
-using PrintPageInfoProc = bool (*)(DesignRecord* design, int32_t* pageWidth, int32_t* pageHeight,
-                                   int32_t* hRes, int32_t* vRes, int16_t* scalePercent);
-extern PrintPageInfoProc gPrintPageInfoHook;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "board/editing/drawing/ElementDrawing.h"
-#include "board/editing/state/EditingHooks.h"
 #include "board/editing/state/EditingState.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/DesignWindows.h"
@@ -11,6 +10,7 @@
 #include "platform/core/Memory.h"
 #include "platform/draw/Geometry.h"
 #include "platform/ui/Events.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 uint8_t gRulerMarksShown = 0;
 Point gRulerMarkPoint = {0, 0};
@@ -25,11 +25,6 @@ constexpr int64_t kShadowPixelLimit = 81920;
 constexpr int16_t kShadowDivisorLimit = 9;
 
 int16_t Clamp16(int64_t v) { return int16_t(std::clamp<int64_t>(v, -32768, 32767)); }
-
-bool NoShadowFootprint(ShadowFootprint*) { return false; }
-bool NoPickUpShadow(DesignRecord*, ShadowFootprint*) { return false; }
-void NoPickUpMove(DesignRecord*, Point, bool) {}
-void NoPickUpErase(DesignRecord*) {}
 
 // The window whose rulers carry the marks.
 WindowRef gRulerMarksWindow = nullptr;
@@ -106,11 +101,6 @@ void ShadowAt(Point at) {
 }
 
 }  // namespace
-
-ShadowFootprintHook gShadowFootprintHook = NoShadowFootprint;
-PickUpShadowHook gPickUpShadowHook = NoPickUpShadow;
-PickUpTrackHook gPickUpMoveHook = NoPickUpMove;
-DesignProcHook gPickUpEraseRatsHook = NoPickUpErase;
 
 // ---- Ruler marks ---------------------------------------------------------------------------
 
@@ -208,9 +198,9 @@ namespace {
 // The footprint the shadow should show now.
 bool CurrentShadowFootprint(DesignRecord* design, ShadowFootprint* f) {
   *f = ShadowFootprint{};
-  if (design && ToolMode(design) == kToolPlaceDevice && gPickUpShadowHook(design, f)) return true;
+  if (design && ToolMode(design) == kToolPlaceDevice && gBoardEditingHooks.pickUpShadow(design, f)) return true;
   *f = ShadowFootprint{};
-  return gShadowFootprintHook(f);
+  return gBoardEditingHooks.shadowFootprint(f);
 }
 
 // What the shadow was built from, so that a footprint put into the
@@ -322,7 +312,7 @@ void TrackToolCursor(DesignRecord* design, Point point, bool force) {
   auto* window = static_cast<WindowRef>(design->window);
   WindowRef front = nullptr;
   if (FrontDesign(&front) != design || front != window || !IsWindowVisible(window)) {
-    if (gCrossHairShown && ToolMode(design) == kToolPlaceDevice) gPickUpEraseRatsHook(design);
+    if (gCrossHairShown && ToolMode(design) == kToolPlaceDevice) gBoardEditingHooks.pickUpEraseRats(design);
     EraseCursorCrossHair(design);
     return;
   }
@@ -334,7 +324,7 @@ void TrackToolCursor(DesignRecord* design, Point point, bool force) {
     return;
   }
   if (!InVisible(window, point)) {
-    if (gCrossHairShown && mode == kToolPlaceDevice) gPickUpEraseRatsHook(design);
+    if (gCrossHairShown && mode == kToolPlaceDevice) gBoardEditingHooks.pickUpEraseRats(design);
     EraseCursorCrossHair(design);
     gCrossHairPoint = kNoPoint;
     gPlacementPoint = kNoPlacementPoint;
@@ -346,13 +336,13 @@ void TrackToolCursor(DesignRecord* design, Point point, bool force) {
   if (gCrossHairShown) {
     DrawToolCursorShape(design, gShadowShownAt, point);
     if (mode == kToolPlaceDevice) {
-      gPickUpEraseRatsHook(design);
-      gPickUpMoveHook(design, point, true);
+      gBoardEditingHooks.pickUpEraseRats(design);
+      gBoardEditingHooks.pickUpMove(design, point, true);
     }
   } else {
     DrawToolCursorShape(design, kNoPoint, point);
     gCrossHairShown = 1;
-    if (mode == kToolPlaceDevice) gPickUpMoveHook(design, point, false);
+    if (mode == kToolPlaceDevice) gBoardEditingHooks.pickUpMove(design, point, false);
   }
   gPlacementPoint = point;
   gShadowShownAt = point;
@@ -362,7 +352,7 @@ void TrackToolCursor(DesignRecord* design, Point point, bool force) {
 namespace {
 void EraseForHook(DesignRecord* design) {
   if (design && ToolMode(design) == kToolPlaceDevice && gCrossHairShown)
-    gPickUpEraseRatsHook(design);
+    gBoardEditingHooks.pickUpEraseRats(design);
   EraseCursorCrossHair(design);
 }
 }  // namespace
@@ -373,7 +363,7 @@ void InstallPlacementShadow() {
     ReleaseAtExit(DisposePlacementShadow);
     releaseRegistered = true;
   }
-  gRequestPlacementShadowHook = RequestPlacementShadow;
-  gTrackToolCursorHook = TrackToolCursor;
-  gEraseCursorCrossHairHook = EraseForHook;
+  gBoardEditingHooks.requestPlacementShadow = RequestPlacementShadow;
+  gBoardEditingHooks.trackToolCursor = TrackToolCursor;
+  gBoardEditingHooks.eraseCursorCrossHair = EraseForHook;
 }

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "board/database/records/DesignRecord.h"
-#include "board/editing/state/EditingHooks.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Windows.h"
 
@@ -53,24 +53,15 @@ extern Point gPlacementPoint;
 constexpr Point kNoPlacementPoint{-32767, -32767};
 
 // The footprint the shadow shows: elements relative to the origin (36-byte
-// DesignElements), their count and bounds, and the channel it belongs to.
+// DesignElements), their count and bounds, and the channel it belongs to:
+// the placement buffer's (gBoardEditingHooks.shadowFootprint) or, while a
+// device is picked up, that device's (pickUpShadow).
 struct ShadowFootprint {
   Handle elements;
   int32_t count;
   Rect bounds;
   int16_t channel;
 };
-// The placement buffer's footprint (the footprint code installs it); false
-// when nothing is ready to be placed. The default has none.
-using ShadowFootprintHook = bool (*)(ShadowFootprint* footprint);
-extern ShadowFootprintHook gShadowFootprintHook;
-// While a device is picked up (tool mode 9) the shadow shows it instead, and
-// its rat lines are drawn and erased with the shadow.
-using PickUpShadowHook = bool (*)(DesignRecord* design, ShadowFootprint* footprint);
-extern PickUpShadowHook gPickUpShadowHook;
-using PickUpTrackHook = void (*)(DesignRecord* design, Point point, bool search);
-extern PickUpTrackHook gPickUpMoveHook;   // the rat lines moved to the point (drawn)
-extern DesignProcHook gPickUpEraseRatsHook;  // the rat lines drawn once more (erased)
 
 void RequestPlacementShadow();
 void BuildPlacementShadow(DesignRecord* design);

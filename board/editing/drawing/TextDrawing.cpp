@@ -19,6 +19,7 @@
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Windows.h"
 #include "suite/drawing/StrokeText.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 TextStyle* gDefaultTextStyle = nullptr;
 TextStyle* gDefaultFontStyle = nullptr;
@@ -223,7 +224,7 @@ void RotateTextQuarterTurn(TextRecord* text, StringPool pool) {
 bool TextListOwnerOf(int16_t windowKind, TextListOwner* owner) {
   *owner = TextListOwner{};
   if (windowKind == kFootprintWindowKind)
-    return gEditorTextListHook && gEditorTextListHook(owner);
+    return gBoardEditingHooks.editorTextList && gBoardEditingHooks.editorTextList(owner);
   DesignRecord* design = gCurrentDesign;
   if (windowKind != kDesignWindowKind || !design) return false;
   owner->head = &design->textListHead;
@@ -234,8 +235,6 @@ bool TextListOwnerOf(int16_t windowKind, TextListOwner* owner) {
   owner->currentLayer = DrawFields(design)->currentLayer;
   return true;
 }
-
-bool (*gEditorTextListHook)(TextListOwner* owner) = nullptr;
 
 void OptimizeTextRecords(int16_t windowKind) {
   TextListOwner owner;

@@ -33,7 +33,7 @@ void RotateTextQuarterTurn(TextRecord* text, StringPool pool);
 
 // The texts of an owner as the optimisation and the purge work on them: the
 // current design's (264), or the footprint editor's (265), which the editor
-// gives through gEditorTextListHook (none: nothing is done for it).
+// gives through gBoardEditingHooks.editorTextList (none: nothing is done for it).
 struct DesignRecord;
 struct TextListOwner {
   TextRecord** head = nullptr;
@@ -46,7 +46,6 @@ struct TextListOwner {
   int32_t packingBit = 0;
   int16_t currentLayer = 0;  // the window's current layer
 };
-extern bool (*gEditorTextListHook)(TextListOwner* owner);
 // The owner of a window kind: the current design (264) or the footprint
 // editor (265); false when the window has none.
 bool TextListOwnerOf(int16_t windowKind, TextListOwner* owner);

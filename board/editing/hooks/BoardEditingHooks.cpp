@@ -68,7 +68,6 @@ const HookMember kBoardEditingHookMembers[] = {
     QUORL_HOOK(BoardEditingHooks, editorSetLineWidth, nullptr),
     QUORL_HOOK(BoardEditingHooks, editorCurrentLineWidth, nullptr),
     QUORL_HOOK(BoardEditingHooks, selectAllInEditor, nullptr),
-    QUORL_HOOK(BoardEditingHooks, printPageInfo, "the default reads the design's print record"),
 };
 
 }  // namespace

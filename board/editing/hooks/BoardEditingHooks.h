@@ -32,6 +32,7 @@ struct TextRecord;
 
 using DesignProcHook = void (*)(DesignRecord* design);
 using DesignClickHook = void (*)(DesignRecord* design, const WindowMessage* message);
+using TextOwnerHook = bool (*)(int16_t windowKind, TextOwner* owner);
 
 // What the open text-entry field of the text tool (the design's textEntry)
 // holds, as the window reads it.
@@ -51,9 +52,6 @@ void CloseNoDrcReport(DesignRecord* design);       // clears the design's drcRep
 bool SaveDesignToOwnFile(DesignRecord* design, int16_t outputKind, bool ask);
 // The channel's file name and no footprint.
 void ChannelPreviewNames(unsigned char* fileName, unsigned char* footprintName);
-// Reads the design's print record.
-bool DefaultPrintPageInfo(DesignRecord* design, int32_t* pageWidth, int32_t* pageHeight, int32_t* hRes,
-                          int32_t* vRes, int16_t* scalePercent);
 // Without the design window's own zoom tool (which also redraws the status
 // bar's cell and the cursor) a click only disarms it.
 void DisarmZoomTool(DesignRecord* design, const WindowMessage* message);
@@ -190,7 +188,7 @@ struct BoardEditingHooks {
   bool (*editorReadoutWindow)(ReadoutWindow* window) = [](ReadoutWindow*) { return false; };
   // The owner of a text list of a window kind other than the design's; false
   // when there is none.
-  bool (*textOwner)(int16_t windowKind, TextOwner* owner) = [](int16_t, TextOwner*) { return false; };
+  TextOwnerHook textOwner = [](int16_t, TextOwner*) { return false; };
   // Its replay of its own undo record.
   void (*undoEditorOperation)() = nullptr;
   // Its grid for SnapToGrid when its window is in front: false when it does not
@@ -213,13 +211,6 @@ struct BoardEditingHooks {
   int16_t (*editorCurrentLineWidth)() = nullptr;
   // Its Select All (the modes of SelectAllVisible).
   void (*selectAllInEditor)(int16_t mode) = nullptr;
-
-  // ---- Printing ------------------------------------------------------------------------------
-  // The printer page of a design: its size in printer pixels and the pixels per
-  // inch, and the print scale in percent (0 reads as 100). False when the design
-  // has no print record.
-  bool (*printPageInfo)(DesignRecord* design, int32_t* pageWidth, int32_t* pageHeight, int32_t* hRes,
-                        int32_t* vRes, int16_t* scalePercent) = DefaultPrintPageInfo;
 };
 extern BoardEditingHooks gBoardEditingHooks;
 

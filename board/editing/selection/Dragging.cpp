@@ -8,7 +8,6 @@
 #include "board/editing/selection/MoveSelection.h"
 #include "board/editing/selection/Selection.h"
 #include "board/editing/state/Undo.h"
-#include "board/editing/state/EditingHooks.h"
 #include "board/editing/state/EditingState.h"
 #include "board/shell/designs/DesignBounds.h"
 #include "board/shell/designs/DesignState.h"
@@ -17,6 +16,7 @@
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Windows.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ void ScrollTowards(DesignRecord* design, Point mouse) {
 }
 
 void ShowHitPoint(DesignRecord* design, const DesignElement* element, Point offset) {
-  if (element) gShowCursorCoordinatesHook(design, Plus(element->point, offset));
+  if (element) gBoardEditingHooks.showCursorCoordinates(design, Plus(element->point, offset));
 }
 
 // The element of the current object that the click hit, when there is one.

@@ -14,7 +14,6 @@
 #include "board/editing/selection/ElementHitTest.h"
 #include "board/editing/selection/MoveSelection.h"
 #include "board/editing/state/Undo.h"
-#include "board/editing/state/EditingHooks.h"
 #include "board/editing/state/EditingState.h"
 #include "board/shell/designs/DesignBounds.h"
 #include "board/shell/designs/DesignCreation.h"
@@ -25,6 +24,7 @@
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Windows.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 uint8_t gAllLayersClick = 0;
 uint8_t gClickShift = 0;
@@ -410,11 +410,9 @@ uint8_t HitOrDragText(DesignRecord* design, Point clickPoint, bool clearFirst) {
 
 // ---- Select All ------------------------------------------------------------------------------
 
-void (*gSelectAllInEditorHook)(int16_t mode) = nullptr;
-
 void SelectAllVisible(int16_t windowKind, int16_t mode) {
   if (windowKind == kFootprintWindowKind) {
-    if (gSelectAllInEditorHook) gSelectAllInEditorHook(mode);
+    if (gBoardEditingHooks.selectAllInEditor) gBoardEditingHooks.selectAllInEditor(mode);
     return;
   }
   DesignRecord* design = gCurrentDesign;
@@ -423,7 +421,7 @@ void SelectAllVisible(int16_t windowKind, int16_t mode) {
   ResetPen();
   FocusDesignWindow();
   const LayerFilter filter{mode, design->visibleLayers};
-  if (gCrossHairShown) gEraseCursorCrossHairHook(design);
+  if (gCrossHairShown) gBoardEditingHooks.eraseCursorCrossHair(design);
   HighlightCurrentNet(false);
   EndSelectionFrame(design);
   DesignEditState* edit = EditState(design);

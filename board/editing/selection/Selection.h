@@ -81,7 +81,6 @@ uint8_t FindObjectAtPoint(Point clickPoint);
 // layer). The footprint editor's case (kind 265) is the editor's own, through
 // the hook its tools install.
 void SelectAllVisible(int16_t windowKind, int16_t mode);
-extern void (*gSelectAllInEditorHook)(int16_t mode);
 
 // The layer test of Select All: mode 0 takes every set; otherwise a set with
 // a layer in the mask.

@@ -3,23 +3,8 @@
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/editing/selection/Dragging.h"
 #include "board/editing/selection/Selection.h"
-#include "board/editing/state/EditingHooks.h"
 #include "board/editing/state/EditingState.h"
-
-namespace {
-
-bool NoDoubleClick(DesignRecord*, Point) { return false; }
-bool NoTraceClick(DesignRecord*, Point) { return false; }
-
-}  // namespace
-
-SelectionDoubleClickHook gSelectionDoubleClickHook = NoDoubleClick;
-TraceClickHook gClickTraceOrTieHook = NoTraceClick;
-
-void ResetSelectionToolHooks() {
-  gSelectionDoubleClickHook = NoDoubleClick;
-  gClickTraceOrTieHook = NoTraceClick;
-}
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 void SelectionToolClick(DesignRecord* design, const WindowMessage* message) {
   if (!design || !message) return;
@@ -27,14 +12,14 @@ void SelectionToolClick(DesignRecord* design, const WindowMessage* message) {
   gAllLayersClick = (message->shiftDown || message->controlDown || message->optionDown) ? 1 : 0;
   gClickShift = message->shiftDown;
   gClickCtrl = message->controlDown;
-  if (message->clickCount > 1 && gSelectionDoubleClickHook(design, point)) return;
+  if (message->clickCount > 1 && gBoardEditingHooks.selectionDoubleClick(design, point)) return;
   SetScrapReferencePoint(point);
   NoteSelectionToolClick();
   if (EditState(design)->selectedCount > 1) {
     DragSelection(design, point);
     return;
   }
-  if (gClickTraceOrTieHook(design, point)) return;
+  if (gBoardEditingHooks.clickTraceOrTie(design, point)) return;
   if (gClickCtrl && HitOrDragText(design, point, true)) return;
   DragSelection(design, point);
 }

@@ -19,13 +19,5 @@
 void SelectionToolClick(DesignRecord* design, const WindowMessage* message);
 // The content click hook for the design window: the selection tool's clicks.
 void SelectionToolContentClick(DesignRecord* design, const WindowMessage* message);
-
-// Offered a double click first; true when it took it. The default takes none.
-using SelectionDoubleClickHook = bool (*)(DesignRecord* design, Point point);
-extern SelectionDoubleClickHook gSelectionDoubleClickHook;
-// The click on traces, corners and vias that comes before the selection;
-// true when it handled the click. The default handles none.
-using TraceClickHook = bool (*)(DesignRecord* design, Point point);
-extern TraceClickHook gClickTraceOrTieHook;
-// Both hooks back to their defaults.
-void ResetSelectionToolHooks();
+// It offers a double click to gBoardEditingHooks.selectionDoubleClick and a
+// click to clickTraceOrTie before it selects.

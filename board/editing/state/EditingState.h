@@ -286,3 +286,7 @@ extern uint8_t gReadoutReset;
 extern uint32_t gFrameStepTick;
 extern uint32_t gFlashTick;
 extern uint32_t gDrcBlinkTick;
+// The "show all DRC results" byte.
+extern uint8_t gDrcMarkAll;
+// The current channel's placement is armed (its footprint follows the mouse).
+extern uint8_t gChannelPlacementArmed;

@@ -17,6 +17,7 @@
 #include "kit/BitStrings.h"
 #include "platform/core/Strings.h"
 #include "platform/draw/QuickDraw.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 int16_t gPadNumberCounter = 0;
 Str255 gPadNumberPrefix = {0};
@@ -28,10 +29,6 @@ constexpr Point kStartPinNameOffsets[4] = {{5, 35}, {-25, 5}, {5, -30}, {0, 0}};
 // New pad texts take the fourth entry, a moved one is remembered in the second.
 constexpr int kNewTextEntry = 3;
 constexpr int kRememberedEntry = 1;
-
-bool NoOwner(int16_t, TextOwner*) { return false; }
-bool CancelPinAttributes(PinAttributes*) { return false; }
-bool CancelLabelText(unsigned char*, int16_t, bool, int16_t*) { return false; }
 
 bool IsPadText(const TextRecord* t, int16_t objectNumber, int16_t pinIndex) {
   return t->stored.pinNode >= 0 && t->stored.pinNode == pinIndex &&
@@ -71,9 +68,6 @@ void SetTextString(TextRecord* text, StringPool pool, ConstStringPtr string) {
 
 }  // namespace
 
-TextOwnerHook gTextOwnerHook = NoOwner;
-EditPinAttributesHook gEditPinAttributesHook = CancelPinAttributes;
-EditLabelTextHook gEditLabelTextHook = CancelLabelText;
 Point gPinNumberTextOffsets[4] = {kStartPinNumberOffsets[0], kStartPinNumberOffsets[1],
                                   kStartPinNumberOffsets[2], kStartPinNumberOffsets[3]};
 Point gPinNameTextOffsets[4] = {kStartPinNameOffsets[0], kStartPinNameOffsets[1],
@@ -88,7 +82,7 @@ void InitPadTextPlacement() {
 bool GetTextOwner(int16_t windowKind, TextOwner* owner) {
   if (!owner) return false;
   *owner = TextOwner{};
-  if (windowKind != kDesignWindowKind) return gTextOwnerHook(windowKind, owner);
+  if (windowKind != kDesignWindowKind) return gBoardEditingHooks.textOwner(windowKind, owner);
   DesignRecord* design = gCurrentDesign;
   if (!design) return false;
   owner->head = &design->textListHead;
@@ -219,7 +213,7 @@ void RepairPinNumberText(Handle object, int32_t elementIndex, int16_t windowKind
     if (answers.showName) SetTextShown(false, true, name, owner.pool);
   }
   const PinAttributes before = answers;
-  if (gEditPinAttributesHook(&answers)) {
+  if (gBoardEditingHooks.editPinAttributes(&answers)) {
     const DesignElement pad = element();
     AddPadNumberText(&pad, pad.pinIndex, number, name, answers.number, answers.name,
                      answers.showNumber, answers.showName, objectNumber, windowKind);
@@ -432,7 +426,7 @@ uint8_t EditTextString(TextRecord* text, StringPool pool) {
   Str255 before;
   PStrCopy(before, string);
   int16_t layer = text->stored.layer;
-  if (!gEditLabelTextHook(string, limit, text->stored.pinNode == kTextObjectName, &layer)) return 0;
+  if (!gBoardEditingHooks.editLabelText(string, limit, text->stored.pinNode == kTextObjectName, &layer)) return 0;
   LimitStringLength(string, limit);
   const bool layerChanged = layer != text->stored.layer && layer >= 1 && layer <= 32;
   if (layerChanged) text->stored.layer = layer;

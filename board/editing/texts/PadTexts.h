@@ -10,7 +10,7 @@
 // Texts belong to an owner chosen by window kind: 264 the current design,
 // 265 the footprint editor, 266 the footprint generators' working buffer.
 // The owners other than the design come with their windows and are reached
-// through gTextOwnerHook.
+// through gBoardEditingHooks.textOwner.
 #pragma once
 
 #include <cstdint>
@@ -48,10 +48,8 @@ struct TextOwner {
 };
 // The owner of a window kind; false when there is none (no design, or the
 // window of that kind is not open). Kind 264 is answered here; the hook
-// answers the others and defaults to none.
+// (gBoardEditingHooks.textOwner) answers the others and defaults to none.
 bool GetTextOwner(int16_t windowKind, TextOwner* owner);
-using TextOwnerHook = bool (*)(int16_t windowKind, TextOwner* owner);
-extern TextOwnerHook gTextOwnerHook;
 
 // The placement of new pad texts: offsets (h, v) from the top-left corner of
 // the pad's bounds to the top-right corner of the text. New texts take the
@@ -83,10 +81,11 @@ TextRecord* MakePinNumberText(const TextOwner& owner, int16_t objectNumber,
 // The Device Pin Attributes command on one pad of an object of the design
 // (window kind 264): the pad's texts are read (a missing pin-number text is
 // made, and a pad without pin index gets the next free one), the dialog of
-// gEditPinAttributesHook edits them and AddPadNumberText applies the answer.
+// gBoardEditingHooks.editPinAttributes edits them and AddPadNumberText applies the answer.
 void RepairPinNumberText(Handle object, int32_t elementIndex, int16_t windowKind);
 
-// The answers of the Device Pin Attributes dialog (129).
+// The answers of the Device Pin Attributes dialog (129,
+// gBoardEditingHooks.editPinAttributes).
 struct PinAttributes {
   Str255 number;
   Str255 name;
@@ -95,10 +94,6 @@ struct PinAttributes {
   Handle object;       // the device whose pins the number must not repeat (0: the editor's)
   int16_t windowKind;  // 264 design, 265 footprint editor
 };
-// The dialog; true when confirmed (the answers are then in *attributes). The
-// default cancels.
-using EditPinAttributesHook = bool (*)(PinAttributes* attributes);
-extern EditPinAttributesHook gEditPinAttributesHook;
 
 // The smallest pin index from 1 up that no pad element of the object uses.
 int16_t NextFreePinIndex(Handle object);
@@ -142,15 +137,12 @@ void ShowHideTextClasses(int16_t windowKind, uint8_t classes, bool show, bool se
 void SyncReferenceTexts();
 
 // The edit of a text's string and layer (dialog 525, through
-// gEditLabelTextHook) with the text's length limit: pin texts 17, reference
+// gBoardEditingHooks.editLabelText) with the text's length limit: pin texts 17, reference
 // texts 17 (250 with NODEATTRIB), free texts 250, attribute and name texts
 // 17, object names upper-cased; net-name and footprint texts are not edited.
 // 1 when the string or the layer changed.
 uint8_t EditTextString(TextRecord* text, StringPool pool);
 int16_t TextStringLimit(const TextRecord* text);
-using EditLabelTextHook = bool (*)(unsigned char* string, int16_t maximum, bool upperCase,
-                                   int16_t* layer);
-extern EditLabelTextHook gEditLabelTextHook;  // the default cancels
 
 // The footprint editor's text layer set from its texts (texts outside 1..32
 // go to layer 1); the design's is RebuildTextLayerSet (DesignServices.h).

@@ -10,7 +10,6 @@
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/selection/MoveSelection.h"
 #include "board/editing/state/Undo.h"
-#include "board/editing/state/EditingHooks.h"
 #include "board/editing/state/EditingState.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/LibraryChannels.h"
@@ -18,6 +17,7 @@
 #include "board/shell/support/ShellUtilities.h"
 #include "kit/BitStrings.h"
 #include "platform/draw/Geometry.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -373,7 +373,7 @@ void IncrementalRotate(int16_t windowKind, Rect* bounds) {
       angle = channel->incrementalAngle;
       centre = channel->incrementalCentre;
     }
-    if (!gAskIncrementalRotationHook(&angle, &centre)) return;
+    if (!gBoardEditingHooks.askIncrementalRotation(&angle, &centre)) return;
     if (LibraryChannel* channel = Channel()) {
       channel->incrementalAngle = angle;
       channel->incrementalCentre = centre;

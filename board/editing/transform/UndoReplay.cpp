@@ -9,12 +9,11 @@
 #include "board/shell/designs/DesignState.h"
 #include "platform/draw/Geometry.h"
 #include "platform/ui/Windows.h"
-
-void (*gUndoEditorOperationHook)() = nullptr;
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 void UndoLastOperation(int16_t windowKind) {
   if (windowKind == kFootprintWindowKind) {
-    if (gUndoEditorOperationHook) gUndoEditorOperationHook();
+    if (gBoardEditingHooks.undoEditorOperation) gBoardEditingHooks.undoEditorOperation();
     return;
   }
   DesignRecord* design = gCurrentDesign;

@@ -8,6 +8,3 @@
 // Replays the design's undo record (window kind 264; the design's window is
 // brought to the front first). Nothing when nothing is recorded.
 void UndoLastOperation(int16_t windowKind);
-// The footprint editor's replay of its own record (window kind 265), which
-// the editor installs; UndoLastOperation(265) calls it.
-extern void (*gUndoEditorOperationHook)();

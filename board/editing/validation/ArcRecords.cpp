@@ -8,6 +8,7 @@
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "platform/draw/Geometry.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ int16_t Clamped(int32_t value) { return int16_t(std::clamp<int32_t>(value, -3276
 Handle FirstObjectOf(int16_t windowKind) {
   if (windowKind == kFootprintWindowKind) {
     TextListOwner owner;
-    return gEditorTextListHook && gEditorTextListHook(&owner) ? owner.objects : 0;
+    return gBoardEditingHooks.editorTextList && gBoardEditingHooks.editorTextList(&owner) ? owner.objects : 0;
   }
   DesignRecord* design = gCurrentDesign;
   return windowKind == kDesignWindowKind && design ? design->objectListHead : 0;

@@ -15,7 +15,6 @@
 #include "board/editing/devices/PickUp.h"
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/state/Undo.h"
-#include "board/editing/state/EditingHooks.h"
 #include "board/editing/state/EditingState.h"
 #include "board/editing/traces/TraceTools.h"
 #include "board/editing/window/StatusReadouts.h"
@@ -43,6 +42,7 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/Windows.h"
 #include "board/shell/hooks/BoardShellHooks.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ void RouterContinuation(DesignRecord* design) {
   if (!gRouterEngaged)
     gRoutePending = 0;
   else
-    gRunRouterHook(design);
+    gBoardEditingHooks.runRouter(design);
   if (autoTool) {
     gRouterEngaged = engaged;
     gTraceAvoidance = avoidance;
@@ -105,7 +105,7 @@ void DrcDisplay(DesignRecord* design) {
   DesignViewState* view = ViewState(design);
   uint32_t now = TickCount();
   if (gDrcMarkAll) {
-    gMarkAllDrcProblemsHook(design);
+    gBoardEditingHooks.markAllDrcProblems(design);
     if (now - gDrcBlinkTick > 61) gDrcMarkAll = 0;
   } else if (view->drcReportOpen && now - gDrcBlinkTick > 21) {
     Rect mark = DrcMarkRect(design, view->drcArea);
@@ -179,20 +179,20 @@ void DesignKey(DesignRecord* design, WindowRef window, const WindowMessage* mess
       }
       edit->traceInProgress = 0;
     }
-    gEndDrcReportHook(design);
-    gDesignKeyCommandHook(design, message, key);
+    gBoardEditingHooks.endDrcReport(design);
+    gBoardEditingHooks.designKeyCommand(design, message, key);
     return;
   }
-  if (ViewState(design)->drcReportOpen && gDoMenuCommandIdHook) {
-    if (key == kLeftArrowKey) gDoMenuCommandIdHook(window, 3738);
-    if (key == kRightArrowKey) gDoMenuCommandIdHook(window, 3737);
+  if (ViewState(design)->drcReportOpen && gBoardEditingHooks.doMenuCommandId) {
+    if (key == kLeftArrowKey) gBoardEditingHooks.doMenuCommandId(window, 3738);
+    if (key == kRightArrowKey) gBoardEditingHooks.doMenuCommandId(window, 3737);
   }
   if (!edit->textEntry || mode == kToolTrace) {
-    gDesignKeyCommandHook(design, message, key);
+    gBoardEditingHooks.designKeyCommand(design, message, key);
     return;
   }
   if (key == kReturnKey) return;
-  gTextEntryKeyHook(edit->textEntry, key);
+  gBoardEditingHooks.textEntryKey(edit->textEntry, key);
 }
 
 // ---- Closing ----------------------------------------------------------------------------------
@@ -264,7 +264,7 @@ void CheckAutomaticBackup(DesignRecord* design) {
     view->firstChangeTick = 0;
   else if (view->firstChangeTick == 0)
     view->firstChangeTick = TickCount();
-  if (!gMakeInitialBackupHook || !gRotateBackupsHook || !gDesignDefaults) return;
+  if (!gBoardEditingHooks.makeInitialBackup || !gBoardEditingHooks.rotateBackups || !gDesignDefaults) return;
   if (!BitTst(design->designFlags, kDesignChangedBit) || ToolMode(design) != kToolSelect) return;
   if (!gDesignDefaults->autoBackup || view->firstChangeTick == 0) return;
   if (int64_t(gDesignDefaults->backupInterval) + view->firstChangeTick >= int64_t(TickCount()))
@@ -282,12 +282,12 @@ void CheckAutomaticBackup(DesignRecord* design) {
     bool note = gDesignDefaults->backupsToKeep > 0 || view->initialBackupDone == 0;
     if (note) ShowStatusNote(std::string_view("Performing Auto-Backup"));
     if (view->initialBackupDone == 0) {
-      if (gMakeInitialBackupHook(design))
+      if (gBoardEditingHooks.makeInitialBackup(design))
         view->initialBackupDone = 1;
       else
         ShowErrorAlert(std::string_view(
             "Unable to do initial backup sequence. More hard disk space may be needed."));
-    } else if (!gRotateBackupsHook(design)) {
+    } else if (!gBoardEditingHooks.rotateBackups(design)) {
       ShowErrorAlert(
           std::string_view("Unable to do additional backups. More hard disk space may be needed."));
     }
@@ -312,20 +312,20 @@ uint8_t DesignWindowIdle(DesignRecord* design, WindowRef window) {
   const bool inside = InRect(mouse, visible);
   int16_t mode = ToolMode(design);
   if (mode == kToolText) {
-    if (edit->textEntry) gTextEntryIdleHook(edit->textEntry);
+    if (edit->textEntry) gBoardEditingHooks.textEntryIdle(edit->textEntry);
   } else if ((mode == kToolTrace || mode == kToolSteer) && edit->traceInProgress) {
     TraceCrossHair(design, mouse, visible);
   } else {
     CheckAutomaticBackup(design);
     FocusMain(window);
-    gPreparePlacementFootprintHook(design);
-    gTrackToolCursorHook(design, mouse, false);
+    gBoardEditingHooks.preparePlacementFootprint(design);
+    gBoardEditingHooks.trackToolCursor(design, mouse, false);
   }
   TrackRulerMarks();
   FocusMain(window);
   if (pane == kMainPane && view->locatorFlash)
     FlashLocatorCross(view->rulerOrigin, ZoomLevel(design));
-  if (inside) gShowCursorCoordinatesHook(design, mouse);
+  if (inside) gBoardEditingHooks.showCursorCoordinates(design, mouse);
   RouterContinuation(design);
   if (view->textSerialCounter != view->storedTextSerial)
     BitSet(design->designFlags, kDesignTextCountersDifferBit);
@@ -364,7 +364,7 @@ uint8_t DesignWindowIdle(DesignRecord* design, WindowRef window) {
     result = DesignToolPaletteProc(palette, &idle);
   }
   FocusMain(window);
-  if (gValidateRequested) gValidateDesignDataHook(design);
+  if (gValidateRequested) gBoardEditingHooks.validateDesignData(design);
   if (inside) SetCursorByID(DesignAreaCursor(design, IsKeyDown(kVKControl)));
   SetWindowPane(window, pane);
   return result;
@@ -388,16 +388,16 @@ uint8_t DesignWindowProc(WindowRef window, const WindowMessage* message) {
     case kActivateMessage: {
       DesignViewState* view = ViewState(design);
       DesignEditState* edit = EditState(design);
-      gInstallMenuBarForToolHook(ToolMode(design), ToolElementKind(design), PalettePage(design));
+      gBoardEditingHooks.installMenuBarForTool(ToolMode(design), ToolElementKind(design), PalettePage(design));
       view->palettePreviewStale = 1;
       if (!message->activating) {
         view->savedCounters = gDesignCounters;
-        gEraseCursorCrossHairHook(design);
+        gBoardEditingHooks.eraseCursorCrossHair(design);
         CloseTextEntry(design);
       } else {
         gCurrentDesign = design;
         gDesignCounters = view->savedCounters;
-        if (edit->textEntry) gTextEntryActivateHook(edit->textEntry, true);
+        if (edit->textEntry) gBoardEditingHooks.textEntryActivate(edit->textEntry, true);
       }
       return 0;
     }
@@ -431,7 +431,7 @@ uint8_t DesignWindowProc(WindowRef window, const WindowMessage* message) {
     case kMouseDownMessage:
     case kDoubleClickMessage:
       if (gLibraryChannel) gChannelPlacementArmed = 0;
-      gDesignContentClickHook(design, message);
+      gBoardEditingHooks.designContentClick(design, message);
       if (IsValidWindow(window) && GetDesignOfWindow(window) == design)
         ViewState(design)->savedCounters = gDesignCounters;
       return 1;
@@ -457,14 +457,14 @@ bool CloseDesignWindow(WindowRef window, bool skipSaveQuestion) {
   DesignRecord* design = GetDesignOfWindow(window);
   if (!design) return true;
   if (ToolMode(design) == kToolText) CloseTextEntry(design);
-  gEndDrcReportHook(design);
+  gBoardEditingHooks.endDrcReport(design);
   if (BitTst(design->designFlags, kDesignChangedBit) && !skipSaveQuestion) {
     uint8_t save = 0;
     if (!AskSaveBeforeClose(&save)) return false;
     if (save) {
       DesignRecord* previous = gCurrentDesign;
       gCurrentDesign = design;
-      bool saved = gSaveDesignCommandHook(design, 1, design->fileSpec.name[0] == 0);
+      bool saved = gBoardEditingHooks.saveDesignCommand(design, 1, design->fileSpec.name[0] == 0);
       gCurrentDesign = previous;
       if (!saved) return false;
       ViewState(design)->firstChangeTick = TickCount();
@@ -505,8 +505,8 @@ void InstallEditingProcs() {
   gResetDesignEditStateHook = ResetDesignEditState;
   InstallDesignWindowProcs(DesignWindowProc, DesignToolPaletteProc, DesignStatusBarProc);
   gCloseDesignWindowHook = CloseForShell;
-  gInstallMenuBarForToolHook = InstallMenuBarForTool;
-  gSaveDesignCommandHook = SaveThroughShell;
+  gBoardEditingHooks.installMenuBarForTool = InstallMenuBarForTool;
+  gBoardEditingHooks.saveDesignCommand = SaveThroughShell;
   // "DELETE" in the placement dialogs' duplicate-outline question: the
   // outlines become the selection and are deleted (the clipboard keeps what
   // it holds).
@@ -523,11 +523,11 @@ void InstallEditingProcs() {
   };
   // The armed zoom tool: a rectangle dragged zooms to it, a click zooms in
   // (out with Ctrl) about the point; then the tool is disarmed.
-  gZoomToolClickHook = [](DesignRecord* design, const WindowMessage* message) {
+  gBoardEditingHooks.zoomToolClick = [](DesignRecord* design, const WindowMessage* message) {
     TrackZoomRect(design, message->where);
     CancelZoomTool(design);
   };
-  gDoMenuCommandIdHook = [](WindowRef window, int32_t command) {
+  gBoardEditingHooks.doMenuCommandId = [](WindowRef window, int32_t command) {
     DoMenuCommandId(window, uint16_t(command));
   };
   InitDefaultTextStyle();

@@ -13,7 +13,6 @@
 #include "board/editing/devices/PickUp.h"
 #include "board/editing/selection/MoveSelection.h"
 #include "board/editing/window/DesignWindow.h"
-#include "board/editing/state/EditingHooks.h"
 #include "board/editing/state/EditingState.h"
 #include "board/editing/window/StatusReadouts.h"
 #include "board/editing/window/ToolPalette.h"
@@ -32,6 +31,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Windows.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -219,10 +219,10 @@ void ChannelCellClick(DesignRecord* design, int16_t cell) {
     if (channel == kChannelInternal) {
       int16_t cursor = GetCursorID();
       SetCursorByID(kWatchCursor);
-      gUseGeneratedFootprintHook(design);
+      gBoardEditingHooks.useGeneratedFootprint(design);
       SetCursorByID(cursor);
     }
-    if (channel != gLibraryChannelIndex) gSwitchLibraryChannelHook(channel);
+    if (channel != gLibraryChannelIndex) gBoardEditingHooks.switchLibraryChannel(channel);
   }
   ToolMode(design) = kToolPlace;
   if (view->lastChannelButton > 0 && view->lastChannelButton != cell)
@@ -231,20 +231,20 @@ void ChannelCellClick(DesignRecord* design, int16_t cell) {
   view->lastChannelButton = cell;
   DrawStripEntry(strip, ChannelRotation(), true);
   view->palettePreviewStale = 1;
-  gRequestPlacementShadowHook();
+  gBoardEditingHooks.requestPlacementShadow();
 }
 
 // The library book: the internal channel gives way to EXT1, then the
 // library pop-up opens at the book's bottom-left corner (not with Ctrl).
 void BookClick(DesignRecord* design, WindowRef status, const WindowMessage* m) {
-  if (gLibraryChannelIndex == kChannelInternal) gSwitchLibraryChannelHook(kChannelExternal1);
+  if (gLibraryChannelIndex == kChannelInternal) gBoardEditingHooks.switchLibraryChannel(kChannelExternal1);
   if (gLibraryChannelIndex == kChannelInternal || m->controlDown) return;
   Rect book{0, kBookLeft, 32, int16_t(kBookRight + 1)};
   SetPortWindowPort(status);
   InvertRect(&book);
   Point where{book.bottom, book.left};
   LocalToGlobal(&where);
-  gShowLibraryPopUpHook(where);
+  gBoardEditingHooks.showLibraryPopUp(where);
   if (IsValidWindow(status)) {
     SetPortWindowPort(status);
     InvertRect(&book);
@@ -262,12 +262,12 @@ uint8_t StatusClick(DesignRecord* design, WindowRef status, const WindowMessage*
       DrawStripEntry(strip, old, true);
       DrawStripEntry(strip, int16_t(cell), true);
       if (LibraryChannel* channel = WorkingLibraryChannel()) channel->placementRotation = int16_t(cell);
-      gRequestPlacementShadowHook();
+      gBoardEditingHooks.requestPlacementShadow();
       // A picked-up device is taken up again to show the new rotation.
       if (ToolMode(design) == kToolPlaceDevice)
         RestartPickUp(design);
       else
-        gBuildToolFootprintHook(design);
+        gBoardEditingHooks.buildToolFootprint(design);
     }
     return 1;
   }
@@ -316,7 +316,7 @@ uint8_t StatusClick(DesignRecord* design, WindowRef status, const WindowMessage*
     ShowLayerName(design, layer);
     SetDrawingLayerPen(design, layer);
     if (ToolMode(design) == kToolPlace && gLibraryChannelIndex == kChannelInternal)
-      gBuildToolFootprintHook(design);
+      gBoardEditingHooks.buildToolFootprint(design);
     if (shift) ChangeTraceLayer(design, layer, control);
     SetPortWindowPort(status);
     if (design->window) InvalWindowPane(static_cast<WindowRef>(design->window), kMainPane);
@@ -443,7 +443,7 @@ uint8_t DesignStatusBarProc(WindowRef status, const WindowMessage* message) {
     case kDoubleClickMessage:
       return StatusClick(design, status, message);
     case kCommandMessage:
-      return gLibraryCommandHook(message->command);
+      return gBoardEditingHooks.libraryCommand(message->command);
     default:
       return 1;
   }

@@ -8,7 +8,6 @@
 #include "board/database/records/BoardPredicates.h"
 #include "board/database/records/TextRecord.h"
 #include "board/editing/texts/PadTexts.h"
-#include "board/editing/state/EditingHooks.h"
 #include "board/editing/state/EditingState.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuAdjust.h"
@@ -19,6 +18,7 @@
 #include "platform/core/Strings.h"
 #include "platform/draw/Fonts.h"
 #include "platform/draw/QuickDraw.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 Point gReadoutReference = {0, 0};
 uint8_t gReadoutShown = 0;
@@ -31,8 +31,6 @@ namespace {
 // as the layer cells use).
 constexpr int16_t kSevenPoint = 9;
 constexpr size_t kDescriptionLimit = 16;
-
-bool NoEditorWindow(ReadoutWindow*) { return false; }
 
 std::string gShownTexts[3];
 
@@ -50,7 +48,7 @@ int16_t TextLeft(int16_t windowKind) { return windowKind == kFootprintWindowKind
 
 // The status bar of the window kind; false without its window.
 bool FindReadoutWindow(int16_t windowKind, ReadoutWindow* out) {
-  if (windowKind == kFootprintWindowKind) return gEditorReadoutWindowHook(out);
+  if (windowKind == kFootprintWindowKind) return gBoardEditingHooks.editorReadoutWindow(out);
   if (windowKind != kDesignWindowKind || !gCurrentDesign) return false;
   out->statusBar = static_cast<WindowRef>(gCurrentDesign->statusBarWindow);
   out->rulerOrigin = ViewState(gCurrentDesign)->rulerOrigin;
@@ -146,8 +144,6 @@ std::string DeviceDescription(DesignRecord* design, const DesignObject* object,
 }
 
 }  // namespace
-
-ReadoutWindowHook gEditorReadoutWindowHook = NoEditorWindow;
 
 std::string FormatCoordinate(int32_t value, bool metric) {
   if (!metric) return std::to_string(value);
@@ -261,7 +257,7 @@ void ToggleRelativeReadout() {
   gReadoutReset = 1;
 }
 
-void InstallStatusReadouts() { gShowCursorCoordinatesHook = ShowDesignCoordinates; }
+void InstallStatusReadouts() { gBoardEditingHooks.showCursorCoordinates = ShowDesignCoordinates; }
 
 void ResetStatusReadouts() {
   gReadoutReference = gLastReadoutPoint = gReadoutOffset = Point{0, 0};

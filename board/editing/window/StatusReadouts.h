@@ -9,7 +9,7 @@
 //   gStatusRefresh = 1;  ...  DescribeObject(design);  // at the next idle pass
 //
 // A read-out of the footprint editor needs its status bar and datum, which
-// the editor's code gives through gEditorReadoutWindowHook.
+// the editor's code gives through gBoardEditingHooks.editorReadoutWindow.
 #pragma once
 
 #include <cstdint>
@@ -47,10 +47,8 @@ struct ReadoutWindow {
   WindowRef statusBar;
   Point rulerOrigin;
 };
-// The footprint editor's (kind 265): false when no editor is open (the
-// default). Installed by the editor's code.
-using ReadoutWindowHook = bool (*)(ReadoutWindow* window);
-extern ReadoutWindowHook gEditorReadoutWindowHook;
+// The footprint editor's (kind 265) comes through
+// gBoardEditingHooks.editorReadoutWindow.
 
 // The coordinate read-out of the window kind's status bar (264 the current
 // design's, 265 the footprint editor's). The point is in the window's

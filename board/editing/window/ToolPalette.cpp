@@ -6,7 +6,6 @@
 #include "board/database/records/DesignServices.h"
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/window/DesignWindow.h"
-#include "board/editing/state/EditingHooks.h"
 #include "board/editing/state/EditingState.h"
 #include "board/editing/drawing/TextDrawing.h"
 #include "board/shell/dialogs/CommonDialogs.h"
@@ -19,6 +18,7 @@
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Windows.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -213,7 +213,7 @@ void DrawSubFrame(DesignRecord* design) {
 }
 
 void InstallMenuBarForDesignTool(DesignRecord* design) {
-  gInstallMenuBarForToolHook(ToolMode(design), ToolElementKind(design), PalettePage(design));
+  gBoardEditingHooks.installMenuBarForTool(ToolMode(design), ToolElementKind(design), PalettePage(design));
 }
 
 ImageStrip* StripOfPage(DesignRecord* design, int16_t page) {
@@ -232,7 +232,7 @@ void RunRotateCell(DesignRecord* design, WindowRef palette) {
   int16_t rotation, angle;
   Point centre;
   if (AskSelectionRotation(EditFields(design)->selectionBounds, &rotation, &angle, &centre))
-    gRotateSelectionHook(design, rotation, angle, centre);
+    gBoardEditingHooks.rotateSelection(design, rotation, angle, centre);
   if (palette) SetPortWindowPort(palette);
   ToolMode(design) = view->savedToolMode;
   view->paletteSubCell = view->savedSubCell;
@@ -244,7 +244,7 @@ void BuildToolFootprint(DesignRecord* design) {
   if (ToolMode(design) == kToolPlace && ToolElementKind(design) != kNoElementKind) {
     int16_t cursor = GetCursorID();
     SetCursorByID(kWatchCursor);
-    gUseGeneratedFootprintHook(design);
+    gBoardEditingHooks.useGeneratedFootprint(design);
     SetCursorByID(cursor);
   }
 }
@@ -264,7 +264,7 @@ void ShowPage(DesignRecord* design, int16_t page) {
   SelectPaletteTool(design, cell);
   DrawSubFrame(design);
   SetToolCursor(design);
-  if (ToolMode(design) == kToolPlace) gRequestPlacementShadowHook();
+  if (ToolMode(design) == kToolPlace) gBoardEditingHooks.requestPlacementShadow();
   if (ToolElementKind(design) != kNoElementKind) {
     GrafPtr port = GetPort();
     ResetDesignEditState();
@@ -338,7 +338,7 @@ uint8_t PaletteClick(DesignRecord* design, WindowRef palette, const WindowMessag
         break;
       case kToolPlace:
         gCrossHairShown = 0;
-        gRequestPlacementShadowHook();
+        gBoardEditingHooks.requestPlacementShadow();
         break;
       case kToolRotate:
         RunRotateCell(design, palette);
@@ -366,12 +366,12 @@ uint8_t PaletteClick(DesignRecord* design, WindowRef palette, const WindowMessag
 uint8_t PaletteDoubleClick(DesignRecord* design, WindowRef palette, const WindowMessage* m) {
   int16_t v = m->where.v;
   if (v >= 177 && v <= 187) {
-    gRenameLibrarySymbolHook();
+    gBoardEditingHooks.renameLibraryFootprint();
     return 1;
   }
   if (v >= 188 && v <= 450) {
     if (gLibraryChannelIndex == kChannelExternal1 || gLibraryChannelIndex == kChannelExternal2) {
-      gOpenFootprintEditorForPlacementHook();
+      gBoardEditingHooks.openFootprintEditorForPlacement();
       SetPortWindowPort(palette);
       ArmPreviewCell(design);
     }
@@ -429,7 +429,7 @@ bool AskSelectionRotation(const Rect& selection, int16_t* rotation, int16_t* ang
     *angle = channel->incrementalAngle;
     *centre = channel->incrementalCentre;
   }
-  if (!gAskIncrementalRotationHook(angle, centre)) return false;
+  if (!gBoardEditingHooks.askIncrementalRotation(angle, centre)) return false;
   if ((channel = WorkingLibraryChannel())) {
     channel->incrementalAngle = *angle;
     channel->incrementalCentre = *centre;
@@ -659,7 +659,7 @@ void DrawChannelPreview(DesignRecord* design) {
   BackColorPacked(kPaletteGrey);
   EraseRect(&box);
   Str255 fileName, footprintName;
-  gPreviewNamesHook(fileName, footprintName);
+  gBoardEditingHooks.previewNames(fileName, footprintName);
   ForeColorPacked(kPackedBlack);
   TextFont(applFont);
   TextSize(8);
@@ -676,7 +676,7 @@ void DrawChannelPreview(DesignRecord* design) {
   } else {
     DrawString(footprintName);
     Rect elements{188, 0, 450, 48};
-    gDrawPreviewElementsHook(design, &elements);
+    gBoardEditingHooks.drawPreviewElements(design, &elements);
   }
   ForeColorPacked(fore);
   BackColorPacked(back);

@@ -6,13 +6,13 @@
 #include "board/database/records/DesignRecords.h"
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/drawing/ElementDrawing.h"
-#include "board/editing/state/EditingHooks.h"
 #include "board/editing/state/EditingState.h"
 #include "board/footprints/generators/GeneratedPads.h"
 #include "board/shell/designs/DesignState.h"
 #include "platform/draw/Geometry.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Events.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ void XorPen(int16_t width) {
 }
 
 void ShowCoordinates(Point p) {
-  if (gCurrentDesign) gShowCursorCoordinatesHook(gCurrentDesign, p);
+  if (gCurrentDesign) gBoardEditingHooks.showCursorCoordinates(gCurrentDesign, p);
 }
 
 int16_t Sign(int32_t x) { return x < 0 ? -1 : 1; }

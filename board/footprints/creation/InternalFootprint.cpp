@@ -13,6 +13,7 @@
 #include "board/shell/designs/LibraryChannels.h"
 #include "kit/BitStrings.h"
 #include "platform/ui/Events.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 InternalFootprint gInternalFootprint = {};
 
@@ -71,9 +72,9 @@ void TurnBy(int16_t step) {
 }  // namespace
 
 void InstallInternalFootprintTexts() {
-  if (gTextOwnerHook == InternalTextOwner) return;
-  gOtherTextOwners = gTextOwnerHook;
-  gTextOwnerHook = InternalTextOwner;
+  if (gBoardEditingHooks.textOwner == InternalTextOwner) return;
+  gOtherTextOwners = gBoardEditingHooks.textOwner;
+  gBoardEditingHooks.textOwner = InternalTextOwner;
 }
 
 void DiscardInternalFootprint() {

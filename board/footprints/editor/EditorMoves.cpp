@@ -14,6 +14,7 @@
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "kit/BitStrings.h"
 #include "platform/draw/Geometry.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 using namespace editor_tools;
 
@@ -248,6 +249,6 @@ void InstallFootprintEditorTools() {
   gFootprintEditorHooks.drawHandles = DrawElementHandles;
   gFootprintEditorHooks.drawResizeOutline = DrawResizeOutline;
   gFootprintEditorHooks.findElementAt = FindEditorElementAt;
-  gFootprintEditCommandHook = EditCommandOfFrontEditor;
-  gSelectAllInEditorHook = SelectAllInEditor;
+  gBoardEditingHooks.footprintEditCommand = EditCommandOfFrontEditor;
+  gBoardEditingHooks.selectAllInEditor = SelectAllInEditor;
 }

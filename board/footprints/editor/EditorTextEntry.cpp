@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "board/editing/drawing/TextDrawing.h"
-#include "board/editing/state/EditingHooks.h"
 #include "board/shell/app/MenuAdjust.h"
 #include "kit/BitStrings.h"
 #include "platform/draw/QuickDraw.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ TextRecord* CloseEntryField(FootprintEditorRecord* editor) {
   if (!editor || !editor->textEntry) return nullptr;
   FocusEditor(editor);
   TextEntryContents contents{};
-  const bool hasText = gTextEntryContentsHook(editor->textEntry, &contents);
+  const bool hasText = gBoardEditingHooks.textEntryContents(editor->textEntry, &contents);
   if (editor->window && IsValidWindow(editor->window)) InvalWindowRect(editor->window, &contents.rect);
   TextRecord* text = nullptr;
   if (hasText && contents.text[0] > 0) {
@@ -37,7 +37,7 @@ TextRecord* CloseEntryField(FootprintEditorRecord* editor) {
                        Point{contents.rect.top, int16_t(contents.rect.left + 1)}, nullptr);
     }
   }
-  gDisposeTextEntryHook(editor->textEntry);
+  gBoardEditingHooks.disposeTextEntry(editor->textEntry);
   editor->textEntry = nullptr;
   return text;
 }

@@ -11,7 +11,7 @@
 #include "board/editing/drawing/TextDrawing.h"
 #include "board/editing/selection/MoveSelection.h"
 #include "board/editing/selection/Selection.h"
-#include "board/editing/state/EditingHooks.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/footprints/creation/CreateByTool.h"
 #include "board/footprints/editor/EditorToolsInternal.h"
 #include "board/footprints/editor/EditorUndo.h"

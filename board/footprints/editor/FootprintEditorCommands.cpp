@@ -26,6 +26,7 @@
 #include "board/shell/designs/Zoom.h"
 #include "kit/BitStrings.h"
 #include "board/shell/hooks/BoardShellHooks.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -150,7 +151,6 @@ bool EditorSnapGrid(WindowRef window, bool useTraceGrid, int32_t* step) {
   *step = int16_t((useTraceGrid ? editor->traceGridStep : editor->gridStep) & 0xFFFF);
   return true;
 }
-
 
 // What the menus read of the current editor.
 bool EditorMenuState(FootprintEditorMenuState* state) {
@@ -296,20 +296,20 @@ void InstallEditorShellHooks() {
   gFootprintEditorFileHooks.close = CloseEditorHook;
   gFootprintEditorFileHooks.save = SaveFootprintEditorCommand;
   gBoardShellHooks.editorLayerSets = EditorLayerSets;
-  gEditorTextListHook = EditorTextList;
-  gEditorTextMenuWindowHook = EditorTextMenuWindow;
-  gUndoEditorOperationHook = [] { UndoEditorOperation(kFootprintWindowKind); };
+  gBoardEditingHooks.editorTextList = EditorTextList;
+  gBoardEditingHooks.editorTextMenuWindow = EditorTextMenuWindow;
+  gBoardEditingHooks.undoEditorOperation = [] { UndoEditorOperation(kFootprintWindowKind); };
   gBoardShellHooks.editorScaleMenu = EditorScaleMenu;
   gBoardShellHooks.markFootprintEditorDirty = MarkFootprintEditorDirty;
   gBoardShellHooks.editorFromChannelLibrary = EditorFromChannelLibrary;
-  gEditorSnapGridHook = EditorSnapGrid;
+  gBoardEditingHooks.editorSnapGrid = EditorSnapGrid;
   gBoardShellHooks.footprintEditorMenuState = EditorMenuState;
-  gEditorSetLineWidthHook = EditorSetLineWidth;
-  gEditorCurrentLineWidthHook = EditorCurrentLineWidth;
+  gBoardEditingHooks.editorSetLineWidth = EditorSetLineWidth;
+  gBoardEditingHooks.editorCurrentLineWidth = EditorCurrentLineWidth;
   // Art > Assign Layer Attributes edits the layer types the footprint is
   // saved with (they map its layers onto a design's when it is placed).
   gBoardShellHooks.footprintLayerTypes = [] { return gFootprintEditor ? gFootprintEditor->layerTable : nullptr; };
-  gEditorDisplayTableHook = []() -> LayerDisplaySettings* {
+  gBoardEditingHooks.editorDisplayTable = []() -> LayerDisplaySettings* {
     return gFootprintEditor ? &gFootprintEditor->displaySettings.layers : nullptr;
   };
 }

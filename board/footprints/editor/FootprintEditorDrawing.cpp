@@ -8,7 +8,6 @@
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
-#include "board/editing/state/EditingHooks.h"
 #include "board/editing/state/EditingState.h"
 #include "board/editing/drawing/PlacementShadow.h"
 #include "board/footprints/editor/FootprintEditorWindow.h"
@@ -18,6 +17,7 @@
 #include "platform/core/Ticks.h"
 #include "platform/draw/Geometry.h"
 #include "platform/draw/QuickDraw.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -173,7 +173,7 @@ void DrawFootprintEditorContent(FootprintEditorRecord* editor) {
   const PackedColor fore = GetForeColorPacked(), back = GetBackColorPacked();
   SetEditorBackground(editor);
   DrawFootprintEditorGrid(editor);
-  if (editor->textEntry && gTextEntryDrawHook) gTextEntryDrawHook(editor->textEntry);
+  if (editor->textEntry && gBoardEditingHooks.textEntryDraw) gBoardEditingHooks.textEntryDraw(editor->textEntry);
   const Rect area = VisibleContent(editor);
   {
     ObjectDrawingFlags flags(editor);

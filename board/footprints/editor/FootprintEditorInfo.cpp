@@ -14,6 +14,7 @@
 #include "board/shell/dialogs/PlacementOptionDialogs.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/settings/Preferences.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ void InstallFootprintEditorInfo() {
   hooks.markDegenerateElements = MarkDegenerateElements;
   hooks.save = SaveFootprintEditor;
   hooks.toggleCoordinateDisplay = ToggleRelativeReadout;
-  gEditorReadoutWindowHook = EditorReadoutWindow;
+  gBoardEditingHooks.editorReadoutWindow = EditorReadoutWindow;
   gFootprintPaletteServices.showLayerName = ShowLayerName;
   gFootprintPaletteServices.showElementInfo = ShowElementInfo;
   gSaveSymbolToLibraryHook = SaveSymbolToLibrary;

@@ -13,7 +13,6 @@
 #include "board/editing/scrap/Scrap.h"
 #include "board/editing/texts/PadTexts.h"
 #include "board/editing/transform/Rotation.h"
-#include "board/editing/state/EditingHooks.h"
 #include "board/footprints/creation/ToolObjects.h"
 #include "board/footprints/generators/GeneratorState.h"
 #include "board/editing/state/EditingState.h"
@@ -33,6 +32,7 @@
 #include "platform/draw/Geometry.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -689,8 +689,8 @@ void FootprintEditorIdle(FootprintEditorRecord* editor, const WindowMessage* mes
   SetWindowPane(window, kMainPane);
   SetPortWindowPort(window);
   GetMouse(&mouse);
-  if (editor->toolMode == kEditorTextMode && editor->textEntry && gTextEntryIdleHook)
-    gTextEntryIdleHook(editor->textEntry);
+  if (editor->toolMode == kEditorTextMode && editor->textEntry && gBoardEditingHooks.textEntryIdle)
+    gBoardEditingHooks.textEntryIdle(editor->textEntry);
   if (editor->locatorFlash) FlashLocatorCross(editor->rulerOrigin, editor->zoomScale);
   if (gFootprintEditorHooks.updateElementInfo) gFootprintEditorHooks.updateElementInfo(editor);
   Rect visible;
@@ -741,7 +741,7 @@ void FootprintEditorKey(FootprintEditorRecord* editor, const WindowMessage* mess
   if (editor->textEntry) {
     if (key == kReturnKey) return;
     // The field applies its style and grows with what is typed.
-    if (gTextEntryKeyHook) gTextEntryKeyHook(editor->textEntry, key);
+    if (gBoardEditingHooks.textEntryKey) gBoardEditingHooks.textEntryKey(editor->textEntry, key);
     SetEditorModified(editor, true);
     return;
   }
@@ -807,8 +807,8 @@ uint8_t FootprintEditorProc(WindowRef window, const WindowMessage* message) {
           gFootprintEditorHooks.commitTextEntry(editor);
       } else {
         gFootprintEditor = editor;
-        if (editor->textEntry && gTextEntryActivateHook)
-          gTextEntryActivateHook(editor->textEntry, true);
+        if (editor->textEntry && gBoardEditingHooks.textEntryActivate)
+          gBoardEditingHooks.textEntryActivate(editor->textEntry, true);
       }
       return 0;
     case kFrameChangedMessage: {
@@ -873,11 +873,11 @@ void InstallFootprintEditorWindow() {
   gEditorCreationHooks.beginObject = EditorBeginObject;
   gEditorCreationHooks.finishObject = EditorFinishObject;
   gEditorNextPinIndexHook = EditorNextPinIndex;
-  if (gTextOwnerHook != TextOwnerOfEditor) {
-    gPreviousTextOwner = gTextOwnerHook;
-    gTextOwnerHook = TextOwnerOfEditor;
+  if (gBoardEditingHooks.textOwner != TextOwnerOfEditor) {
+    gPreviousTextOwner = gBoardEditingHooks.textOwner;
+    gBoardEditingHooks.textOwner = TextOwnerOfEditor;
   }
-  gOpenFootprintEditorForPlacementHook = OpenForPlacementHook;
+  gBoardEditingHooks.openFootprintEditorForPlacement = OpenForPlacementHook;
   gNextSizeWarningTick = TickCount();
   InstallEditorShellHooks();
 }

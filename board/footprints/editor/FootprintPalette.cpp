@@ -5,7 +5,6 @@
 // them.
 #include "board/footprints/editor/FootprintPalette.h"
 
-#include "board/editing/state/EditingHooks.h"
 #include "board/editing/state/EditingState.h"
 #include "board/footprints/editor/EditorUndo.h"
 #include "board/footprints/editor/FootprintEditorWindow.h"
@@ -19,6 +18,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Windows.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 FootprintPaletteServices gFootprintPaletteServices;
 
@@ -318,7 +318,7 @@ uint8_t PaletteKey(FootprintEditorRecord* editor, const WindowMessage* m) {
   }
   if (editor->textEntry) {
     SetEditorModified(editor, true);
-    if (m->key != kReturnKey && gTextEntryKeyHook) gTextEntryKeyHook(editor->textEntry, m->key);
+    if (m->key != kReturnKey && gBoardEditingHooks.textEntryKey) gBoardEditingHooks.textEntryKey(editor->textEntry, m->key);
     return 1;
   }
   if (m->key == kBackspaceKey || m->key == kClearKey || m->key == kDeleteKey) {

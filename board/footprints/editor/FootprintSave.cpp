@@ -6,7 +6,6 @@
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/records/DesignRecords.h"
 #include "board/editing/drawing/TextDrawing.h"
-#include "board/editing/state/EditingHooks.h"
 #include "board/footprints/editor/EditorTextEntry.h"
 #include "board/footprints/editor/FootprintEditorCommands.h"
 #include "board/footprints/editor/FootprintEditorWindow.h"
@@ -20,6 +19,7 @@
 #include "board/shell/dialogs/NamingDialogs.h"
 #include "kit/BitStrings.h"
 #include "platform/core/Strings.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -147,5 +147,5 @@ void SaveFootprintEditor(FootprintEditorRecord* editor) {
     return;
   }
   DisposeFootprintEditor(editor);
-  if (gFootprintEditorCount == 0) gInstallMenuBarForToolHook(-1, 0, 0);
+  if (gFootprintEditorCount == 0) gBoardEditingHooks.installMenuBarForTool(-1, 0, 0);
 }

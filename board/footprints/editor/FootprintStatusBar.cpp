@@ -11,7 +11,6 @@
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/transform/Rotation.h"
 #include "board/footprints/generators/GeneratedPads.h"
-#include "board/editing/state/EditingHooks.h"
 #include "board/footprints/editor/EditorUndo.h"
 #include "board/footprints/editor/FootprintEditorWindow.h"
 #include "board/footprints/editor/FootprintPalette.h"
@@ -26,6 +25,7 @@
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Windows.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -388,7 +388,7 @@ uint8_t ZoomEditorByDrag(FootprintEditorRecord* editor, Point point) {
     editor->zoomed = 1;
     return 1;
   }
-  gDoMenuCommandIdHook(window, control ? kZoomOutCommand : kZoomInCommand);
+  gBoardEditingHooks.doMenuCommandId(window, control ? kZoomOutCommand : kZoomInCommand);
   return 0;
 }
 

@@ -8,7 +8,6 @@
 
 #include "board/database/records/DesignRecords.h"
 #include "board/database/records/ShellHooks.h"
-#include "board/editing/state/EditingHooks.h"
 #include "board/editing/state/EditingState.h"
 #include "board/footprints/library/LibraryFolders.h"
 #include "board/footprints/library/LibraryRepair.h"
@@ -24,6 +23,7 @@
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Folders.h"
 #include "platform/ui/Menus.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 bool (*gSaveSymbolToLibraryHook)(bool saveAs) = nullptr;
 
@@ -232,7 +232,7 @@ void VacateLibraryChannel() {
   if (!ChannelHasLibrary(Channel())) return;
   CloseLibraryChannel();
   FreePlacementBuffer();
-  gRequestPlacementShadowHook();
+  gBoardEditingHooks.requestPlacementShadow();
 }
 
 void NewLibraryFile(const FSSpec* spec) {
@@ -240,14 +240,14 @@ void NewLibraryFile(const FSSpec* spec) {
   if (!spec) return;
   if (ChannelHasLibrary(channel) && SameFile(channel->fileSpec, *spec)) {
     if (!CloseLibraryChannel()) {
-      gRequestPlacementShadowHook();
+      gBoardEditingHooks.requestPlacementShadow();
       return;
     }
   }
   OSErr err = CreateEmptyLibraryFile(spec, nullptr, nullptr);
   if (err) ReportFileError(err, *spec, "created");
   FreePlacementBuffer();
-  gRequestPlacementShadowHook();
+  gBoardEditingHooks.requestPlacementShadow();
 }
 
 bool SelectLibraryFile(FSSpec* spec) {

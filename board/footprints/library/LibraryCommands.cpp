@@ -6,7 +6,6 @@
 
 #include "board/database/files/DocumentHandlers.h"
 #include "board/editing/drawing/ElementDrawing.h"
-#include "board/editing/state/EditingHooks.h"
 #include "board/footprints/library/FootprintChannels.h"
 #include "board/footprints/library/LibraryFolders.h"
 #include "board/footprints/library/LibraryRepair.h"
@@ -19,6 +18,7 @@
 #include "platform/core/Strings.h"
 #include "platform/ui/Menus.h"
 #include "board/shell/hooks/BoardShellHooks.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 uint8_t gFindPartialMatch = 0;
 
@@ -154,12 +154,12 @@ void InstallFootprintLibraries() {
   gBoardShellHooks.rebuildFootprintMenu = RebuildFootprintMenu;
   gBoardShellHooks.libraryMaintenance = RunLibraryMaintenance;
   gDocumentHandlerHooks.openFootprintLibrary = OpenHandedLibrary;
-  gSwitchLibraryChannelHook = SwitchLibraryChannel;
-  gShowLibraryPopUpHook = ShowLibraryPopUp;
-  gLibraryCommandHook = DoLibraryCommand;
-  gRenameLibrarySymbolHook = RenameLibraryFootprint;
-  gPreviewNamesHook = PreviewNames;
-  gDrawPreviewElementsHook = DrawPreviewElements;
-  gPreparePlacementFootprintHook = PrepareChannelPlacement;
+  gBoardEditingHooks.switchLibraryChannel = SwitchLibraryChannel;
+  gBoardEditingHooks.showLibraryPopUp = ShowLibraryPopUp;
+  gBoardEditingHooks.libraryCommand = DoLibraryCommand;
+  gBoardEditingHooks.renameLibraryFootprint = RenameLibraryFootprint;
+  gBoardEditingHooks.previewNames = PreviewNames;
+  gBoardEditingHooks.drawPreviewElements = DrawPreviewElements;
+  gBoardEditingHooks.preparePlacementFootprint = PrepareChannelPlacement;
   InitLibraryFolders(&gFootprintFolders, &gLibraryFolderSpec);
 }

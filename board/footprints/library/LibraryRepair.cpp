@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "board/editing/state/EditingHooks.h"
 #include "board/footprints/library/FootprintChannels.h"
 #include "board/footprints/library/LibraryFile.h"
 #include "board/shell/dialogs/CommonDialogs.h"
@@ -15,6 +14,7 @@
 #include "platform/core/Memory.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Dialogs.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -119,7 +119,7 @@ bool CompleteLibraryWrite(LibraryWriter* writer, OSErr err, const std::vector<St
 void ReopenLibrary(const FSSpec& spec) {
   CloseLibraryChannel();
   OpenFootprintLibrary(&spec);
-  gRequestPlacementShadowHook();
+  gBoardEditingHooks.requestPlacementShadow();
   SetAppCursor(kArrowCursor);
 }
 

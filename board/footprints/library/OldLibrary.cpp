@@ -10,7 +10,7 @@
 #include "board/footprints/library/LibraryRepair.h"
 #include "board/footprints/library/PlacementBuffer.h"
 #include "board/editing/drawing/TextDrawing.h"
-#include "board/editing/state/EditingHooks.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/settings/Preferences.h"
 #include "board/shell/support/SessionLog.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "board/editing/state/EditingHooks.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/footprints/library/FootprintChannels.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/designs/LibraryChannels.h"

@@ -6,7 +6,6 @@
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/transform/Rotation.h"
-#include "board/editing/state/EditingHooks.h"
 #include "board/editing/state/EditingState.h"
 #include "board/editing/drawing/PlacementShadow.h"
 #include "board/footprints/creation/CreateByTool.h"
@@ -26,6 +25,7 @@
 #include "kit/BitStrings.h"
 #include "kit/FailureFrames.h"
 #include "platform/ui/Events.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -133,7 +133,7 @@ void DragSizedFootprint(DesignRecord* design, Point click) {
     PreparePlacementFootprint(design);
   }
   ToolMode(design) = kToolPlace;
-  gRequestPlacementShadowHook();
+  gBoardEditingHooks.requestPlacementShadow();
 }
 
 void FootprintToolContentClick(DesignRecord* design, const WindowMessage* message) {
@@ -157,7 +157,7 @@ void FootprintToolContentClick(DesignRecord* design, const WindowMessage* messag
   ArmFailureFrame([&] {
     switch (mode) {
       case kToolPlace:
-        gEraseCursorCrossHairHook(design);
+        gBoardEditingHooks.eraseCursorCrossHair(design);
         PlaceFootprintAtClick(design, message);
         break;
       case kToolDrawFlagged:
@@ -177,20 +177,20 @@ void RebuildToolFootprint(DesignRecord* design) {
   if (!design) return;
   if (gLibraryChannelIndex != kChannelInternal) {
     LoadChannelSymbol();
-    gRequestPlacementShadowHook();
+    gBoardEditingHooks.requestPlacementShadow();
     return;
   }
   if (BuildInternalFootprint(design)) {
     FreePlacementBuffer();
     MarkLibraryListChanged();
   }
-  gRequestPlacementShadowHook();
+  gBoardEditingHooks.requestPlacementShadow();
 }
 
 void UseGeneratedFootprint(DesignRecord* design) {
   if (!design || !BuildInternalFootprint(design)) return;
   SwitchToInternalChannel();
-  gRequestPlacementShadowHook();
+  gBoardEditingHooks.requestPlacementShadow();
 }
 
 // The footprint the placement shadow follows the mouse with.
@@ -206,14 +206,14 @@ bool PlacementBufferFootprint(ShadowFootprint* footprint) {
 
 void InstallFootprintCreation() {
   InstallInternalFootprintTexts();
-  gShadowFootprintHook = PlacementBufferFootprint;
-  if (gDesignContentClickHook != FootprintToolContentClick) {
-    gOtherToolClicks = gDesignContentClickHook;
-    gDesignContentClickHook = FootprintToolContentClick;
+  gBoardEditingHooks.shadowFootprint = PlacementBufferFootprint;
+  if (gBoardEditingHooks.designContentClick != FootprintToolContentClick) {
+    gOtherToolClicks = gBoardEditingHooks.designContentClick;
+    gBoardEditingHooks.designContentClick = FootprintToolContentClick;
   }
-  gBuildToolFootprintHook = RebuildToolFootprint;
-  gUseGeneratedFootprintHook = UseGeneratedFootprint;
-  gPreparePlacementFootprintHook = PreparePlacementFootprint;
+  gBoardEditingHooks.buildToolFootprint = RebuildToolFootprint;
+  gBoardEditingHooks.useGeneratedFootprint = UseGeneratedFootprint;
+  gBoardEditingHooks.preparePlacementFootprint = PreparePlacementFootprint;
   if (GetMenuGroupHandler(kEditGroup) != EditCommands) {
     gOtherEditCommands = GetMenuGroupHandler(kEditGroup);
     SetMenuGroupHandler(kEditGroup, EditCommands);

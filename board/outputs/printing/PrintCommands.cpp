@@ -31,6 +31,7 @@
 #include "platform/ui/Printing.h"
 #include "board/outputs/hooks/OutputHooks.h"
 #include "board/shell/hooks/BoardShellHooks.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -165,17 +166,17 @@ void InstallPrintCommands() {
   gBoardShellHooks.printDrillList = PrintDrillList;
   gBoardShellHooks.printerSetup = DoPrinterSetup;
   // Make Special Tooling builds its templates and masks here.
-  gMakeDrillTemplateHook = MakeDrillTemplate;
-  gMakeOutlineTemplateHook = MakeOutlineTemplate;
-  gMakeSolderMaskHook = MakeSolderMask;
-  gMakePlaneMaskHook = [](int16_t kind, int16_t source, int16_t destination, int16_t clearance,
+  gBoardEditingHooks.makeDrillTemplate = MakeDrillTemplate;
+  gBoardEditingHooks.makeOutlineTemplate = MakeOutlineTemplate;
+  gBoardEditingHooks.makeSolderMask = MakeSolderMask;
+  gBoardEditingHooks.makePlaneMask = [](int16_t kind, int16_t source, int16_t destination, int16_t clearance,
                           int16_t, int16_t) { return MakePlaneMask(kind, source, destination, clearance); };
   gOutputHooks.solderMaskOptions = [](uint8_t options[3]) {
     return SolderMaskOptionsDialog(&options[kMaskAllVias], &options[kMaskLineGraphics],
                                    &options[kMaskSkipSelected]);
   };
   // Edit > Move Elements To Layer moves what its dialog chose.
-  gMoveElementsToLayerHook = [](int16_t kind, int16_t destination, int16_t source,
+  gBoardEditingHooks.moveElementsToLayer = [](int16_t kind, int16_t destination, int16_t source,
                                 const MoveLayerChoices& choices) {
     return MoveElementsToLayer(kind, destination, source, choices.footprints, choices.nets,
                         choices.texts);

@@ -8,7 +8,6 @@
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/DesignRecords.h"
 #include "board/database/records/TextRecord.h"
-#include "board/editing/state/EditingHooks.h"
 #include "board/editing/state/EditingState.h"
 #include "board/footprints/creation/InternalFootprint.h"
 #include "board/footprints/placement/PlacementTools.h"
@@ -20,6 +19,7 @@
 #include "kit/BitStrings.h"
 #include "kit/TextStyle.h"
 #include "platform/core/Strings.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -164,5 +164,5 @@ void GetDrillTableCommand() {
   ToolMode(design) = kPlaceToolMode;
   SwitchToInternalChannel();
   SaveLibraryChannelBuffer();
-  if (gRequestPlacementShadowHook) gRequestPlacementShadowHook();
+  if (gBoardEditingHooks.requestPlacementShadow) gBoardEditingHooks.requestPlacementShadow();
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "board/editing/state/EditingHooks.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/state/EditingState.h"
 #include "board/editing/window/DesignWindow.h"
 #include "board/shell/dialogs/CommonDialogs.h"

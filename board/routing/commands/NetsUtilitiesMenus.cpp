@@ -5,7 +5,7 @@
 #include "board/database/connectivity/LinkGeometry.h"
 #include "board/database/connectivity/NetStore.h"
 #include "board/editing/selection/MoveSelection.h"
-#include "board/editing/state/EditingHooks.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/state/EditingState.h"
 #include "board/routing/checking/DrcReport.h"
 #include "board/routing/checks/FindByName.h"

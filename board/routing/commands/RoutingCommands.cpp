@@ -9,7 +9,6 @@
 #include "board/database/connectivity/LinkGeometry.h"
 #include "board/database/records/DesignRecord.h"
 #include "board/editing/drawing/DesignDrawing.h"
-#include "board/editing/state/EditingHooks.h"
 #include "board/editing/state/EditingState.h"
 #include "board/routing/checking/DesignRuleCheck.h"
 #include "board/routing/checking/DrcReport.h"
@@ -29,6 +28,7 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/Windows.h"
 #include "board/shell/hooks/BoardShellHooks.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 uint8_t gRouterOption3 = 0;
 Rect gRerouteArea{32000, 32000, -32000, -32000};
@@ -207,7 +207,7 @@ void InstallRoutingHooks() {
   gBoardShellHooks.routeCommand = RouteCommandHook;
   gBoardShellHooks.designRuleCommand = DesignRuleCommandHook;
   InstallNetsUtilitiesMenus();
-  gRunRouterHook = RunRouterForDesign;
-  gMarkAllDrcProblemsHook = MarkAll;
-  gEndDrcReportHook = EndBrowsing;
+  gBoardEditingHooks.runRouter = RunRouterForDesign;
+  gBoardEditingHooks.markAllDrcProblems = MarkAll;
+  gBoardEditingHooks.endDrcReport = EndBrowsing;
 }

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "board/database/files/DesignFile.h"
-#include "board/editing/state/EditingHooks.h"
 #include "board/editing/state/EditingState.h"
 #include "board/routing/checking/DrcReport.h"
 #include "board/shell/app/Dispatcher.h"
@@ -22,6 +21,7 @@
 #include "kit/StringPool.h"
 #include "platform/core/SafeWrite.h"
 #include "platform/core/Ticks.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -258,8 +258,8 @@ bool CopySettingsFromDesign(const FSSpec* spec) {
 }
 
 void InstallDesignFileServices() {
-  gMakeInitialBackupHook = MakeFirstBackup;
-  gRotateBackupsHook = RotateBackups;
+  gBoardEditingHooks.makeInitialBackup = MakeFirstBackup;
+  gBoardEditingHooks.rotateBackups = RotateBackups;
   if (GetMenuGroupHandler(2200) != FileServicesHandler) {
     gPreviousFileHandler = GetMenuGroupHandler(2200);
     SetMenuGroupHandler(2200, FileServicesHandler);

@@ -29,7 +29,7 @@
 #include "board/database/records/TextRecord.h"
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/window/DesignWindow.h"
-#include "board/editing/state/EditingHooks.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/state/EditingState.h"
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
@@ -103,7 +103,6 @@ class EditingTest : public ::testing::Test {
     ResetShellHooks();
     ResetConnectivityHooks();
     ResetEditingHooks();
-    ResetSelectionToolHooks();
     gDrawBoardElementHook = [](uint8_t, const DesignElement* e, uint8_t highlight, int16_t) {
       DesignRecord* d = gCurrentDesign;
       DrawBoardElement(d ? d->diagonalSpokes : 0, e, 0, highlight, 0, 0,
@@ -134,7 +133,6 @@ class EditingTest : public ::testing::Test {
     for (int16_t vk : {kVKShift, kVKControl, kVKMenu, kVKEscape, kVKLeftButton})
       UserKeyState(vk, false);
     ResetEditingHooks();
-    ResetSelectionToolHooks();
     ResetConnectivityHooks();
     ResetShellHooks();
     if (defaults_->namePool) DisposeStringPool(defaults_->namePool);

@@ -28,6 +28,7 @@
 #include "platform/core/Testing.h"
 #include "tests/board/support/LibraryFixture.h"
 #include "board/shell/hooks/BoardShellHooks.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace editor_test {
 
@@ -37,7 +38,7 @@ class FootprintEditorTest : public LibraryTest {
  protected:
   void SetUp() override {
     LibraryTest::SetUp();
-    savedTextOwner_ = gTextOwnerHook;
+    savedTextOwner_ = gBoardEditingHooks.textOwner;
     gFootprintEditor = nullptr;
     gFootprintEditorCount = 0;
     gFootprintEditorLimit = 3;
@@ -57,21 +58,21 @@ class FootprintEditorTest : public LibraryTest {
     gFootprintEditorHooks = FootprintEditorHooks{};
     gEditorCreationHooks = EditorCreationHooks{};
     gEditorNextPinIndexHook = nullptr;
-    gTextOwnerHook = savedTextOwner_;
+    gBoardEditingHooks.textOwner = savedTextOwner_;
     gFootprintEditorFileHooks = FootprintEditorFileHooks{};
     gBoardShellHooks.editorLayerSets = nullptr;
-    gEditorTextListHook = nullptr;
-    gEditorTextMenuWindowHook = nullptr;
-    gUndoEditorOperationHook = nullptr;
+    gBoardEditingHooks.editorTextList = nullptr;
+    gBoardEditingHooks.editorTextMenuWindow = nullptr;
+    gBoardEditingHooks.undoEditorOperation = nullptr;
     gBoardShellHooks.editorScaleMenu = nullptr;
     gBoardShellHooks.footprintLayerTypes = nullptr;
-    gEditorDisplayTableHook = nullptr;
+    gBoardEditingHooks.editorDisplayTable = nullptr;
     gBoardShellHooks.markFootprintEditorDirty = nullptr;
     gBoardShellHooks.editorFromChannelLibrary = nullptr;
-    gEditorSnapGridHook = nullptr;
+    gBoardEditingHooks.editorSnapGrid = nullptr;
     gBoardShellHooks.footprintEditorMenuState = nullptr;
-    gEditorSetLineWidthHook = nullptr;
-    gEditorCurrentLineWidthHook = nullptr;
+    gBoardEditingHooks.editorSetLineWidth = nullptr;
+    gBoardEditingHooks.editorCurrentLineWidth = nullptr;
     gFootprintPictureHooks = FootprintPictureHooks{};
     gFootprintEditorCount = 0;
     LibraryTest::TearDown();

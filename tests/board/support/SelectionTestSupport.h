@@ -17,7 +17,7 @@
 #include "board/editing/devices/PickUp.h"
 #include "board/editing/drawing/PlacementShadow.h"
 #include "board/editing/selection/SelectionTool.h"
-#include "board/editing/state/EditingHooks.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "tests/board/support/ConnectivityCheck.h"
 #include "tests/board/support/EditingTestSupport.h"
 #include "tests/board/support/SelectionFixture.h"

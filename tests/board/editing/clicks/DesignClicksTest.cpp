@@ -24,6 +24,7 @@
 #include "platform/core/Strings.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/board/support/SelectionTestSupport.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -47,21 +48,21 @@ class DesignClicksTest : public selection_test::SelectionWindowTest {
     gPendingJogLink = gPendingJogNet = 0;
     gJogPending = 0;
     gNameAsked.clear();
-    gEditNetNameDialogHook = [](bool, unsigned char* name, uint8_t* show) {
+    gBoardEditingHooks.editNetNameDialog = [](bool, unsigned char* name, uint8_t* show) {
       gNameAsked = PStrToString(name);
       std::memcpy(name, gNameAnswer, size_t(gNameAnswer[0]) + 1);
       *show = gShowAnswer;
       return true;
     };
-    gEditDeviceAttributesDialogHook = [](DeviceAttributeEdit* a) {
+    gBoardEditingHooks.editDeviceAttributesDialog = [](DeviceAttributeEdit* a) {
       gAttributesAsked = *a;
       StringToPStr(gValueAnswer, a->value);
       return gAttributesOk;
     };
   }
   void TearDown() override {
-    gEditNetNameDialogHook = [](bool, unsigned char*, uint8_t*) { return false; };
-    gEditDeviceAttributesDialogHook = [](DeviceAttributeEdit*) { return false; };
+    gBoardEditingHooks.editNetNameDialog = [](bool, unsigned char*, uint8_t*) { return false; };
+    gBoardEditingHooks.editDeviceAttributesDialog = [](DeviceAttributeEdit*) { return false; };
     SelectionWindowTest::TearDown();
   }
   void DoubleClick(Point board, uint8_t modifiers = 0) {
@@ -188,19 +189,19 @@ TEST_F(DesignClicksTest, ATraceThatReachesAnotherTraceJoinsItsNetAndGoesOnFromTh
 TEST_F(DesignClicksTest, ADoubleClickOnAPadOpensItsPinAttributes) {
   static std::string asked;
   asked.clear();
-  gEditPinAttributesHook = [](PinAttributes* a) {
+  gBoardEditingHooks.editPinAttributes = [](PinAttributes* a) {
     asked = PStrToString(a->number);
     return false;
   };
   DoubleClick(Pt(1020, 1000));  // U1.1, below the trace that leaves it
-  gEditPinAttributesHook = [](PinAttributes*) { return false; };
+  gBoardEditingHooks.editPinAttributes = [](PinAttributes*) { return false; };
   EXPECT_EQ(asked, "1") << "the pin attributes of U1's first pad were asked for";
 }
 
 TEST_F(DesignClicksTest, ADoubleClickOnEmptyBoardIsASingleClick) {
   Click(Pt(1020, 1000));
   ASSERT_TRUE(Selected(board_.u1));
-  gEditNetNameDialogHook = [](bool, unsigned char*, uint8_t*) {
+  gBoardEditingHooks.editNetNameDialog = [](bool, unsigned char*, uint8_t*) {
     ADD_FAILURE() << "no editor opens";
     return false;
   };
@@ -250,7 +251,7 @@ TEST_F(DesignClicksTest, TheNetNameEditorAsksAgainForANameInUse) {
   gShowAnswer = 0;
   static int asked;
   asked = 0;
-  gEditNetNameDialogHook = [](bool, unsigned char* name, uint8_t* show) {
+  gBoardEditingHooks.editNetNameDialog = [](bool, unsigned char* name, uint8_t* show) {
     StringToPStr(++asked == 1 ? "N2" : "DATA", name);
     *show = 0;
     return true;

@@ -22,6 +22,7 @@
 #include "tests/board/support/EditingTestSupport.h"
 #include "tests/board/support/MenuCommandFixture.h"
 #include "board/shell/hooks/BoardShellHooks.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ class DialogCommands : public menu_command_test::MenuCommandTest {
   void TearDown() override {
     RemoveGroupHandlers({2300, 2400, 2500, 2600, 3400, 3700, 6000});
     gBoardShellHooks.applyTextVisibility = nullptr;
-    gMoveElementsToLayerHook = nullptr;
+    gBoardEditingHooks.moveElementsToLayer = nullptr;
     gLayerRemapDialogProc = nullptr;
     MenuCommandTest::TearDown();
   }
@@ -170,7 +171,7 @@ TEST_F(DialogCommands, VerifyPatternsAndMoveToLayerFromTheirMenus) {
   EXPECT_EQ(gDesignDefaults->gridArray.pga, 0);
 
   static int16_t moved[3];
-  gMoveElementsToLayerHook = [](int16_t kind, int16_t destination, int16_t source, const MoveLayerChoices& c) {
+  gBoardEditingHooks.moveElementsToLayer = [](int16_t kind, int16_t destination, int16_t source, const MoveLayerChoices& c) {
     moved[0] = kind == kDesignWindowKind ? destination : -1;
     moved[1] = source;
     moved[2] = c.nets;

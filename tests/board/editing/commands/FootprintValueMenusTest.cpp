@@ -22,6 +22,7 @@
 #include "tests/board/support/DesignFixture.h"
 #include "tests/board/support/EditingTestSupport.h"
 #include "tests/board/support/MenuCommandFixture.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -39,12 +40,12 @@ class FootprintValueMenus : public menu_command_test::MenuCommandTest {
     InitGeneratorSettings();
     InstallFootprintValueMenus();
     gRebuilds = 0;
-    previousBuild_ = gBuildToolFootprintHook;
-    gBuildToolFootprintHook = [](DesignRecord*) { ++gRebuilds; };
+    previousBuild_ = gBoardEditingHooks.buildToolFootprint;
+    gBoardEditingHooks.buildToolFootprint = [](DesignRecord*) { ++gRebuilds; };
   }
   void TearDown() override {
     RemoveGroupHandlers({2800, 2900, 3000, 3100, 3200, 3300, 3400, 3800, 5000, 5100, 5300, 5400, 5500, 5600, 6000});
-    gBuildToolFootprintHook = previousBuild_;
+    gBoardEditingHooks.buildToolFootprint = previousBuild_;
     gSetCustomValueRequested = 0;
     UserKeyState(kVKControl, false);
     MenuCommandTest::TearDown();

@@ -9,7 +9,6 @@
 #include "board/database/ascii/AsciiDatabase.h"
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/editing/commands/MenuRules.h"
-#include "board/editing/state/EditingHooks.h"
 #include "board/editing/state/EditingState.h"
 #include "board/shell/app/MenuAdjust.h"
 #include "board/shell/designs/LibraryChannels.h"
@@ -19,6 +18,7 @@
 #include "tests/board/support/DesignFixture.h"
 #include "tests/board/support/EditingTestSupport.h"
 #include "board/shell/hooks/BoardShellHooks.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -146,7 +146,7 @@ TEST_F(MenuRules, Edit) {
     return [characters](DesignRecord* g) {
       ToolMode(g) = kToolText;
       EditState(g)->textEntry = g;  // the contents hook below answers for it
-      gTextEntryContentsHook = characters ? [](void*, TextEntryContents* c) {
+      gBoardEditingHooks.textEntryContents = characters ? [](void*, TextEntryContents* c) {
         c->text[0] = 1, c->text[1] = 'A';
         return true;
       } : [](void*, TextEntryContents* c) {
@@ -209,7 +209,7 @@ TEST_F(MenuRules, Edit) {
       {"no window", 0, nullptr, 2322, kUnchanged, true, false},
   });
   EditState(design_)->textEntry = nullptr;
-  gTextEntryContentsHook = nullptr;
+  gBoardEditingHooks.textEntryContents = nullptr;
 }
 
 TEST_F(MenuRules, EditInTheFootprintEditor) {

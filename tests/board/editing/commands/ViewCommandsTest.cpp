@@ -22,6 +22,7 @@
 #include "tests/board/support/DesignFixture.h"
 #include "tests/board/support/EditingTestSupport.h"
 #include "tests/board/support/MenuCommandFixture.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ class ViewCommands : public menu_command_test::MenuCommandTest {
   void TearDown() override {
     RemoveGroupHandlers({2300, 2400, 2500});
     gLeftReadingDefault = gVectorTextDefault = gMetricUnits = gShowTrackLength = 0;
-    gEditLabelTextDialogHook = [](TextRecord*, StringPool, int16_t, bool) { return false; };
+    gBoardEditingHooks.editLabelTextDialog = [](TextRecord*, StringPool, int16_t, bool) { return false; };
     MenuCommandTest::TearDown();
   }
   std::vector<TextRecord*> Texts() {
@@ -244,7 +245,7 @@ TEST_F(ViewCommands, ACustomTextSizeIsAskedWithinItsLimits) {
 TEST_F(ViewCommands, GraphicOpensTheDialogOfWhatIsSelected) {
   // A text: the label dialog with the text's length limit.
   static int16_t limit;
-  gEditLabelTextDialogHook = [](TextRecord*, StringPool, int16_t maximum, bool) {
+  gBoardEditingHooks.editLabelTextDialog = [](TextRecord*, StringPool, int16_t maximum, bool) {
     limit = maximum;
     return false;
   };
@@ -317,7 +318,7 @@ TEST_F(ViewCommands, TheTextToolsFieldIsWhatTheClipboardCommandsWorkOn) {
   for (Handle h = design_->objectListHead; h; h = HandleAs<DesignObject>(h)->next) ++after;
   EXPECT_EQ(after, objects) << "the selection and the board scrap are left alone";
   EditState(design_)->textEntry = nullptr;
-  gDisposeTextEntryHook(field);
+  gBoardEditingHooks.disposeTextEntry(field);
 }
 
 }  // namespace

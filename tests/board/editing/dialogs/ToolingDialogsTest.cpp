@@ -9,6 +9,7 @@
 #include "board/editing/dialogs/ToolingDialogs.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "tests/board/support/EditingTestSupport.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -22,19 +23,19 @@ class ToolingDialogs : public EditingTest {
   void SetUp() override {
     EditingTest::SetUp();
     gMade.clear();
-    gMakeDrillTemplateHook = [](int16_t, int16_t s, int16_t d) {
+    gBoardEditingHooks.makeDrillTemplate = [](int16_t, int16_t s, int16_t d) {
       gMade.emplace_back(1, s, d, 0);
       return true;
     };
-    gMakeSolderMaskHook = [](int16_t, int16_t s, int16_t d, int16_t r) {
+    gBoardEditingHooks.makeSolderMask = [](int16_t, int16_t s, int16_t d, int16_t r) {
       gMade.emplace_back(2, s, d, r);
       return true;
     };
-    gMakePlaneMaskHook = [](int16_t, int16_t s, int16_t d, int16_t r, int16_t, int16_t) {
+    gBoardEditingHooks.makePlaneMask = [](int16_t, int16_t s, int16_t d, int16_t r, int16_t, int16_t) {
       gMade.emplace_back(3, s, d, r);
       return true;
     };
-    gMakeOutlineTemplateHook = [](int16_t, int16_t s, int16_t d) {
+    gBoardEditingHooks.makeOutlineTemplate = [](int16_t, int16_t s, int16_t d) {
       gMade.emplace_back(4, s, d, 0);
       return true;
     };
@@ -45,10 +46,10 @@ class ToolingDialogs : public EditingTest {
     design_->designFlags[0] = design_->designFlags[1] = 0;
   }
   void TearDown() override {
-    gMakeDrillTemplateHook = nullptr;
-    gMakeSolderMaskHook = nullptr;
-    gMakePlaneMaskHook = nullptr;
-    gMakeOutlineTemplateHook = nullptr;
+    gBoardEditingHooks.makeDrillTemplate = nullptr;
+    gBoardEditingHooks.makeSolderMask = nullptr;
+    gBoardEditingHooks.makePlaneMask = nullptr;
+    gBoardEditingHooks.makeOutlineTemplate = nullptr;
     EditingTest::TearDown();
   }
   DesignRecord* design_ = nullptr;

@@ -3,6 +3,7 @@
 // text-entry field.
 #include "platform/testing/Testing.h"
 #include "tests/board/support/EditingTestSupport.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -246,13 +247,13 @@ TEST_F(DesignDrawing, ClosingTheTextEntryMakesAFreeTextOnlyWhenItHoldsText) {
   DesignRecord* d = NewBareDesign();
   static std::string typed;
   static int disposed = 0;
-  gTextEntryContentsHook = [](void*, TextEntryContents* c) {
+  gBoardEditingHooks.textEntryContents = [](void*, TextEntryContents* c) {
     CToPStr(typed.c_str(), c->text);
     c->style = nullptr;
     c->rect = Box(100, 200, 300, 230);
     return true;
   };
-  gDisposeTextEntryHook = [](void*) { ++disposed; };
+  gBoardEditingHooks.disposeTextEntry = [](void*) { ++disposed; };
   int field = 0;
   typed = "";
   EditState(d)->textEntry = &field;

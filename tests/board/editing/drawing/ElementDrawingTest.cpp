@@ -1,6 +1,7 @@
 // Element drawing by kind: the shapes that matter, at 1:1 and at a reduced
 // scale (gZoomScale 20: every size halved), in pixels of an offscreen port.
 #include "tests/board/support/EditingTestSupport.h"
+#include "platform/ui/Printing.h"
 
 namespace {
 
@@ -495,22 +496,24 @@ TEST_F(ElementDrawing, PageBreaksNeedAPrintRecord) {
   DrawDesignPageBreaks(design, true);
   EXPECT_EQ(ViewState(design)->pageBreaksShown, 0);
   EXPECT_EQ(canvas.CountInk(), 0);
-  // With page information: 1 page of 8 x 10 inches at 100 % is 8000 x 10000 units.
-  PrintPageInfoProc saved = gPrintPageInfoHook;
-  gPrintPageInfoHook = [](DesignRecord*, int32_t* w, int32_t* h, int32_t* hr, int32_t* vr,
-                          int16_t* scale) {
-    *w = 800;
-    *h = 1000;
-    *hr = *vr = 100;
-    *scale = 100;
-    return true;
-  };
+  // With a print record: a page of 8 x 10 inches inside the margins, at 100 %,
+  // is 8000 x 10000 units, whatever the resolution.
+  TPrint print{};
+  FillPdfPrinterDefaults(&print);
+  print.resolution = 100;
+  print.paperWidth = 8 * 25400 + print.marginLeft + print.marginRight;
+  print.paperHeight = 10 * 25400 + print.marginTop + print.marginBottom;
+  ASSERT_TRUE(IsValidPrintRecord(print));
+  Handle record = NewHandle(sizeof print);
+  ASSERT_TRUE(record);
+  std::memcpy(HandleData(record), &print, sizeof print);
+  design->printTrailer.printRecord = record;
+  design->printSettings.scale = 100;
   ViewState(design)->pageBreaksShown = 1;
   DrawDesignPageBreaks(design, true);
   EXPECT_EQ(gDesignDefaults->printLayoutWidth, 8000);
   EXPECT_EQ(gDesignDefaults->printLayoutHeight, 10000);
   EXPECT_GT(canvas.CountInk(), 0);  // the line at the origin
-  gPrintPageInfoHook = saved;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // placement shadow, drawn in XOR so that every draw has its erase.
 #include "board/editing/drawing/PlacementShadow.h"
 #include "tests/board/support/EditingTestSupport.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -20,8 +21,8 @@ class PlacementShadow : public EditingTest {
   void SetUp() override {
     EditingTest::SetUp();
     InstallPlacementShadow();
-    gShadowFootprintHook = TestFootprint;
-    gPickUpShadowHook = [](DesignRecord*, ShadowFootprint*) { return false; };
+    gBoardEditingHooks.shadowFootprint = TestFootprint;
+    gBoardEditingHooks.pickUpShadow = [](DesignRecord*, ShadowFootprint*) { return false; };
     gLibraryChannelIndex = kChannelInternal;
     gRulerMarksShown = 0;
   }
@@ -29,7 +30,7 @@ class PlacementShadow : public EditingTest {
     DisposePlacementShadow();
     if (gFootprint.elements) DisposeHandle(gFootprint.elements);
     gFootprint = ShadowFootprint{};
-    gShadowFootprintHook = [](ShadowFootprint*) { return false; };
+    gBoardEditingHooks.shadowFootprint = [](ShadowFootprint*) { return false; };
     EditingTest::TearDown();
   }
   // A footprint of one pad as wide and high as size, about the origin.

@@ -11,6 +11,7 @@
 #include "board/editing/texts/PadTexts.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "tests/board/support/EditingTestSupport.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ TEST_F(PadTextsTest, PinNamesAreCheckedForLettersAndDigitsAndUse) {
 
 TEST_F(PadTextsTest, TheDevicePinAttributesCommandMakesAMissingPinNumberText) {
   Handle object = Device({0, 2});
-  gEditPinAttributesHook = [](PinAttributes* a) {
+  gBoardEditingHooks.editPinAttributes = [](PinAttributes* a) {
     CToPStr("9", a->number);
     CToPStr("RST", a->name);
     a->showNumber = 1;
@@ -149,7 +150,7 @@ TEST_F(PadTextsTest, TheDevicePinAttributesCommandMakesAMissingPinNumberText) {
   EXPECT_EQ(PStrToString(found), "9");
   EXPECT_EQ(FindNodeLabel(design_->textListHead, design_->labelPool, 5, 1, found), 1);
   EXPECT_EQ(PStrToString(found), "RST");
-  gEditPinAttributesHook = [](PinAttributes*) { return false; };
+  gBoardEditingHooks.editPinAttributes = [](PinAttributes*) { return false; };
 }
 
 TEST_F(PadTextsTest, TextClassesAreShownAndHidden) {
@@ -200,7 +201,7 @@ TEST_F(PadTextsTest, EditingATextStringKeepsItsLimit) {
   net->stored.pinNode = kTextNetName;
   bool asked = false;
   static bool* askedFlag = &asked;
-  gEditLabelTextHook = [](unsigned char* string, int16_t maximum, bool, int16_t*) {
+  gBoardEditingHooks.editLabelText = [](unsigned char* string, int16_t maximum, bool, int16_t*) {
     *askedFlag = true;
     StringToPStr(std::string(size_t(maximum) + 5, 'X'), string);
     return true;
@@ -215,7 +216,7 @@ TEST_F(PadTextsTest, EditingATextStringKeepsItsLimit) {
   TextRecord* free = NewTextRecord(&design_->textListHead, &design_->textListTail);
   free->stored.pinNode = kTextFreeDrawing;
   EXPECT_EQ(TextStringLimit(free), 250);
-  gEditLabelTextHook = [](unsigned char*, int16_t, bool, int16_t*) { return false; };
+  gBoardEditingHooks.editLabelText = [](unsigned char*, int16_t, bool, int16_t*) { return false; };
 }
 
 TEST_F(PadTextsTest, TextLayersOutsideTheBoardGoToLayerOne) {

@@ -8,6 +8,7 @@
 #include "tests/board/support/CadFixture.h"
 #include "tests/board/support/EditingTestSupport.h"
 #include "board/shell/hooks/BoardShellHooks.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -102,9 +103,9 @@ TEST_F(DesignWindow, AFrameChangeIsKeptInTheStoredFrame) {
 
 TEST_F(DesignWindow, WithTheStatusBarHiddenIdleTicksChangeNothing) {
   DesignRecord* d = NewDesignWindow(10);
-  gMakeInitialBackupHook = [](DesignRecord*) { return ++gInitialBackups > 0; };
-  gRotateBackupsHook = [](DesignRecord*) { return ++gRotations > 0; };
-  gRunRouterHook = [](DesignRecord*) { ++gRouterRuns; };
+  gBoardEditingHooks.makeInitialBackup = [](DesignRecord*) { return ++gInitialBackups > 0; };
+  gBoardEditingHooks.rotateBackups = [](DesignRecord*) { return ++gRotations > 0; };
+  gBoardEditingHooks.runRouter = [](DesignRecord*) { ++gRouterRuns; };
   gInitialBackups = gRouterRuns = 0;
   gRoutePending = gRouterEngaged = 1;
   BitSet(d->designFlags, kDesignChangedBit);
@@ -123,8 +124,8 @@ TEST_F(DesignWindow, WithTheStatusBarHiddenIdleTicksChangeNothing) {
 TEST_F(DesignWindow, TheBackupQuestionComesBackAfterAnIntervalAndRotatesAfterTheFirstCopy) {
   testing_platform::FixedTicks ticks(10000);
   DesignRecord* d = NewDesignWindow(10);
-  gMakeInitialBackupHook = [](DesignRecord*) { return ++gInitialBackups > 0; };
-  gRotateBackupsHook = [](DesignRecord*) { return ++gRotations > 0; };
+  gBoardEditingHooks.makeInitialBackup = [](DesignRecord*) { return ++gInitialBackups > 0; };
+  gBoardEditingHooks.rotateBackups = [](DesignRecord*) { return ++gRotations > 0; };
   gInitialBackups = gRotations = 0;
   gDesignDefaults->autoBackup = 1;
   gDesignDefaults->backupInterval = 600;
@@ -175,7 +176,7 @@ TEST_F(DesignWindow, WithoutBackupServicesNoBackupIsOffered) {
 
 TEST_F(DesignWindow, ThePointToPointToolRunsAPendingRouteWithTheRouterForcedOn) {
   DesignRecord* d = NewDesignWindow(10);
-  gRunRouterHook = [](DesignRecord*) {
+  gBoardEditingHooks.runRouter = [](DesignRecord*) {
     ++gRouterRuns;
     gEngagedDuringRun = gRouterEngaged;
     gAvoidanceDuringRun = gTraceAvoidance;
@@ -227,7 +228,7 @@ TEST_F(DesignWindow, TabCyclesTheBendStyleOnlyInTheManualTraceTool) {
 TEST_F(DesignWindow, EscapeDisarmsPlacementFirstThenEndsTheTrace) {
   DesignRecord* d = NewDesignWindow(10);
   static int keysPassed = 0;
-  gDesignKeyCommandHook = [](DesignRecord*, const WindowMessage*, int16_t) { ++keysPassed; };
+  gBoardEditingHooks.designKeyCommand = [](DesignRecord*, const WindowMessage*, int16_t) { ++keysPassed; };
   keysPassed = 0;
   ToolMode(d) = kToolTrace;
   EditState(d)->traceInProgress = 1;
@@ -243,7 +244,7 @@ TEST_F(DesignWindow, EscapeDisarmsPlacementFirstThenEndsTheTrace) {
 TEST_F(DesignWindow, ClicksGoToTheToolsAndKeepTheCounters) {
   DesignRecord* d = NewDesignWindow(10);
   static int clicks = 0;
-  gDesignContentClickHook = [](DesignRecord*, const WindowMessage* m) {
+  gBoardEditingHooks.designContentClick = [](DesignRecord*, const WindowMessage* m) {
     ++clicks;
     EXPECT_EQ(m->pane, kMainPane);
   };
@@ -300,7 +301,7 @@ TEST_F(DesignWindow, ClosingAskesOnlyForChangesAndACancelKeepsTheWindow) {
   EXPECT_EQ(gCurrentDesign, changed);
 
   static int saves = 0;
-  gSaveDesignCommandHook = [](DesignRecord*, int16_t, bool) {
+  gBoardEditingHooks.saveDesignCommand = [](DesignRecord*, int16_t, bool) {
     ++saves;
     return false;
   };
@@ -396,7 +397,7 @@ TEST_F(DesignWindow, TheToolCursorsAreResources) {
 
 TEST_F(DesignWindow, TheShellsDesignWindowsUseTheEditingProcedures) {
   InstallEditingProcs();
-  gInstallMenuBarForToolHook = [](int16_t, int16_t, int16_t) {};
+  gBoardEditingHooks.installMenuBarForTool = [](int16_t, int16_t, int16_t) {};
   ASSERT_TRUE(NewUntitledDesign());
   DesignRecord* d = gCurrentDesign;
   ASSERT_NE(d, nullptr);
@@ -418,7 +419,7 @@ TEST_F(DesignWindow, TheShellsDesignWindowsUseTheEditingProcedures) {
 // every outline out of the design and leaves the devices.
 TEST_F(DesignWindow, DeletingTheDuplicateOutlinesLeavesTheDevices) {
   InstallEditingProcs();
-  gInstallMenuBarForToolHook = [](int16_t, int16_t, int16_t) {};
+  gBoardEditingHooks.installMenuBarForTool = [](int16_t, int16_t, int16_t) {};
   ASSERT_TRUE(NewUntitledDesign());
   DesignRecord* d = gCurrentDesign;
   ASSERT_NE(d, nullptr);

@@ -9,6 +9,7 @@
 #include "board/shell/designs/DesignState.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/board/support/SelectionTestSupport.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ class StatusReadouts : public selection_test::SelectionWindowTest {
   std::string Coordinates() { return ShownStatusText(StatusText::kCoordinates); }
   // The read-out of a point of the design window, as its idle pass shows it.
   std::string Show(Point p) {
-    gShowCursorCoordinatesHook(design_, p);
+    gBoardEditingHooks.showCursorCoordinates(design_, p);
     return Coordinates();
   }
   void ShiftTab() { UserKeyDown(WindowOf(design_), kShiftTabKey, kEventShift); }
@@ -151,7 +152,7 @@ TEST_F(StatusReadouts, TheEditorReadoutUsesTheEditorsOriginAndNothingWithoutAnEd
   EXPECT_EQ(Coordinates(), "") << "no editor is open";
   static WindowRef status = nullptr;
   status = static_cast<WindowRef>(design_->statusBarWindow);
-  gEditorReadoutWindowHook = [](ReadoutWindow* w) {
+  gBoardEditingHooks.editorReadoutWindow = [](ReadoutWindow* w) {
     w->statusBar = status;
     w->rulerOrigin = Pt(200, 300);
     return true;
@@ -163,7 +164,7 @@ TEST_F(StatusReadouts, TheEditorReadoutUsesTheEditorsOriginAndNothingWithoutAnEd
   Str255 name;
   GetNameEntryPString(design_->dataLayerNames[7], design_->labelPool, name);
   EXPECT_EQ(ShownStatusText(StatusText::kLayerName), PStrToString(name));
-  gEditorReadoutWindowHook = [](ReadoutWindow*) { return false; };
+  gBoardEditingHooks.editorReadoutWindow = [](ReadoutWindow*) { return false; };
 }
 
 TEST_F(StatusReadouts, TheDescriptionNamesTheCurrentDeviceAreaLinkOrText) {

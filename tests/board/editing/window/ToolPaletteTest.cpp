@@ -5,6 +5,7 @@
 // person makes them (UserMouseDown on the design window).
 #include "platform/draw/Geometry.h"
 #include "tests/board/support/EditingTestSupport.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -173,7 +174,7 @@ TEST_F(ToolPalette, TheRotateCellRunsAtOnceAndKeepsTheTool) {
   static int rotations = 0;
   static int16_t rotatedBy = 0;
   static Point rotatedAbout;
-  gRotateSelectionHook = [](DesignRecord*, int16_t rotation, int16_t, Point centre) {
+  gBoardEditingHooks.rotateSelection = [](DesignRecord*, int16_t rotation, int16_t, Point centre) {
     ++rotations;
     rotatedBy = rotation;
     rotatedAbout = centre;
@@ -228,7 +229,7 @@ TEST_F(ToolPalette, ThePreviewCellArmsPlacementAndTheIdlePassFollowsIt) {
 TEST_F(ToolPalette, ADoubleClickInThePreviewWithTheInternalChannelDoesNothing) {
   DesignRecord* d = NewDesignWindow(10);
   static int opened = 0;
-  gOpenFootprintEditorForPlacementHook = [] { ++opened; };
+  gBoardEditingHooks.openFootprintEditorForPlacement = [] { ++opened; };
   opened = 0;
   gLibraryChannelIndex = kChannelInternal;
   ClickPalette(d, 24, 300, 0, 2);

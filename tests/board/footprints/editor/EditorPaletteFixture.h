@@ -8,6 +8,7 @@
 
 #include "board/footprints/editor/FootprintPalette.h"
 #include "tests/board/support/FootprintEditorFixture.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace editor_palette_test {
 
@@ -26,7 +27,7 @@ class EditorPaletteTest : public editor_test::FootprintEditorTest {
       EndZoomTool(kFootprintWindowKind);
     };
     gFootprintPaletteServices = FootprintPaletteServices{};
-    gDoMenuCommandIdHook = [](WindowRef, int32_t command) { Commands()->push_back(command); };
+    gBoardEditingHooks.doMenuCommandId = [](WindowRef, int32_t command) { Commands()->push_back(command); };
     Commands() = &commands_;
     UseExternalChannel();
     WorkingLibraryChannel()->placementRotation = 1;

@@ -26,6 +26,7 @@
 #include "tests/board/support/FootprintEditorFixture.h"
 #include "tests/support/EmfChecks.h"
 #include "tests/board/support/SelectionFixture.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ class EditorScrapTest : public editor_test::FootprintEditorTest {
     UseExternalChannel();
   }
   void TearDown() override {
-    gFootprintEditCommandHook = nullptr;
+    gBoardEditingHooks.footprintEditCommand = nullptr;
     gEditorScrapHooks = EditorScrapHooks{};
     SetMenuGroupHandler(2300, nullptr);
     SetCommandHandler(nullptr);

@@ -4,8 +4,8 @@
 #include "board/footprints/editor/EditorTextEntry.h"
 #include "board/shell/app/MenuAdjust.h"
 
-#include "board/editing/state/EditingHooks.h"
 #include "tests/board/footprints/editor/EditorInfoSupport.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -17,13 +17,13 @@ class EditorTextEntry : public BareEditorTest {
     BareEditorTest::SetUp();
     typed_ = "HELLO";
     disposed_ = 0;
-    gTextEntryContentsHook = [](void*, TextEntryContents* c) {
+    gBoardEditingHooks.textEntryContents = [](void*, TextEntryContents* c) {
       StringToPStr(typed_, c->text);
       c->style = nullptr;
       c->rect = Rect{200, 300, 212, 360};
       return true;
     };
-    gDisposeTextEntryHook = [](void*) { ++disposed_; };
+    gBoardEditingHooks.disposeTextEntry = [](void*) { ++disposed_; };
     editor_->textEntry = &field_;
     editor_->currentLayer = 5;
   }

@@ -33,6 +33,7 @@
 #include "platform/ui/Scrap.h"
 #include "tests/board/support/FootprintEditorFixture.h"
 #include "tests/support/MenuAudit.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -63,10 +64,10 @@ class EditorToolsTest : public editor_test::FootprintEditorTest {
   void TearDown() override {
     // A field still open is given back (the editor's own commit is not installed here).
     if (editor_ && editor_->textEntry) {
-      gDisposeTextEntryHook(editor_->textEntry);
+      gBoardEditingHooks.disposeTextEntry(editor_->textEntry);
       editor_->textEntry = nullptr;
     }
-    gFootprintEditCommandHook = nullptr;
+    gBoardEditingHooks.footprintEditCommand = nullptr;
     SetMenuGroupHandler(2300, nullptr);
     SetMenuGroupHandler(2500, nullptr);
     SetCommandHandler(nullptr);

@@ -11,6 +11,7 @@
 #include "platform/testing/Testing.h"
 #include "platform/ui/ViewSupport.h"
 #include "tests/board/support/FootprintEditorFixture.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ class EditorInfo : public editor_test::FootprintEditorTest {
     ResetStatusReadouts();
     SetCommandHandler(DoMenuCommand);
     menuBars_ = 0;
-    gInstallMenuBarForToolHook = [](int16_t mode, int16_t, int16_t) {
+    gBoardEditingHooks.installMenuBarForTool = [](int16_t mode, int16_t, int16_t) {
       if (mode == -1) ++menuBars_;
     };
   }
@@ -37,7 +38,7 @@ class EditorInfo : public editor_test::FootprintEditorTest {
     SetCommandHandler(nullptr);
     SetMenuGroupHandler(2300, editGroup_);
     SetMenuGroupHandler(3700, utilitiesGroup_);
-    gEditorReadoutWindowHook = [](ReadoutWindow*) { return false; };
+    gBoardEditingHooks.editorReadoutWindow = [](ReadoutWindow*) { return false; };
     ResetStatusReadouts();
     FootprintEditorTest::TearDown();
   }

@@ -8,6 +8,7 @@
 #include "platform/ui/Menus.h"
 #include "board/footprints/library/LibraryFormat.h"
 #include "tests/board/footprints/editor/EditorPaletteFixture.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -437,7 +438,7 @@ TEST_F(EditorRotationCells, ARotationCellTurnsTheSelectedPadsAboutTheSelectionsC
 TEST_F(EditorRotationCells, AFreeAngleIsAskedAfterTheWarningAndACancelTurnsNothing) {
   static bool answer;
   answer = false;
-  gAskIncrementalRotationHook = [](int16_t* angle, Point* centre) {
+  gBoardEditingHooks.askIncrementalRotation = [](int16_t* angle, Point* centre) {
     if (answer) {
       *angle = 180;
       *centre = Pt(1000, 1100);

@@ -19,6 +19,7 @@
 #include "tests/board/outputs/EditorCommandsFixture.h"
 #include "board/outputs/hooks/OutputHooks.h"
 #include "board/shell/hooks/BoardShellHooks.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -47,11 +48,11 @@ class EditorTooling : public editor_test::EditorCommandsTest {
   }
   void TearDown() override {
     gBoardShellHooks.applyTextVisibility = nullptr;
-    gMoveElementsToLayerHook = nullptr;
-    gMakeDrillTemplateHook = nullptr;
-    gMakeSolderMaskHook = nullptr;
-    gMakePlaneMaskHook = nullptr;
-    gMakeOutlineTemplateHook = nullptr;
+    gBoardEditingHooks.moveElementsToLayer = nullptr;
+    gBoardEditingHooks.makeDrillTemplate = nullptr;
+    gBoardEditingHooks.makeSolderMask = nullptr;
+    gBoardEditingHooks.makePlaneMask = nullptr;
+    gBoardEditingHooks.makeOutlineTemplate = nullptr;
     gOutputHooks.solderMaskOptions = nullptr;
     EditorCommandsTest::TearDown();
   }
