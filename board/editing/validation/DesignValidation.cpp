@@ -31,8 +31,6 @@
 #include "platform/draw/Geometry.h"
 #include "platform/ui/Alerts.h"
 
-DeleteSelectionHook gDeleteSelectionHook = DeleteSelectedRecords;
-
 namespace {
 
 // How many numbers each number pool keeps free above its highest one, so
@@ -323,7 +321,7 @@ void ValidateDesignDataWith(DesignRecord* design, const uint8_t options[4]) {
     StepNote note("Purging Invalid database records.");
     PurgeInvalidRecords(design);
     ValidateTextFlags(design);
-    gDeleteSelectionHook(design);
+    DeleteSelectedRecords(design);
   }
   gValidateRequested = 0;
   if (OptionSet(options, kValidatePurgeTexts)) {

@@ -62,8 +62,5 @@ void CompactObjectElements(Handle object, ElementArray netStore, TextRecord* tex
 void WaitTicks35(uint32_t start);
 
 // Deletes the selected objects (with their texts; their pins leave their
-// nets) and the selected texts of the current design. The design area's own
-// deletion (through the spare scrap document) replaces it once it is there.
+// nets) and the selected texts of the current design.
 void DeleteSelectedRecords(DesignRecord* design);
-using DeleteSelectionHook = void (*)(DesignRecord* design);
-extern DeleteSelectionHook gDeleteSelectionHook;
