@@ -4,6 +4,7 @@
 // set would be a feature the person cannot reach.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,32 @@
 #include "platform/testing/ScriptedPresenter.h"
 #include "tests/board/support/BoardScriptFixture.h"
 #include "board/shell/hooks/BoardShellHooks.h"
+// The board editing code's records.
+#include "board/editing/hooks/BoardEditingHooks.h"
+#include "board/editing/picture/CopyPicture.h"
+#include "board/editing/scrap/Scrap.h"
 
 namespace {
 
 // The records the board editor fills.
 std::vector<HookRecordInfo> BoardEditorHookRecords() {
-  return {BoardShellHookRecord(), OutputHookRecord(), RoutingHookRecord()};
+  return {BoardShellHookRecord(), OutputHookRecord(), RoutingHookRecord(),
+          // The board editing code's.
+          BoardEditingHookRecord(), EditorScrapHookRecord(), FootprintPictureHookRecord()};
+}
+
+// "record.member" of each member of the record that still holds what the
+// defaults hold: members with a default the program did not replace.
+std::vector<std::string> HooksAtDefault(const HookRecordInfo& info, const void* defaults) {
+  std::vector<std::string> kept;
+  for (size_t i = 0; i < info.count; ++i) {
+    const HookMember& m = info.members[i];
+    if (!m.optional) continue;
+    if (std::memcmp(static_cast<const char*>(info.record) + m.offset, static_cast<const char*>(defaults) + m.offset,
+                    sizeof(void (*)())) == 0)
+      kept.push_back(std::string(info.name) + "." + m.name);
+  }
+  return kept;
 }
 
 class BoardEditorStartup : public board_script::BoardEditorRunTest {
@@ -39,9 +60,17 @@ TEST_F(BoardEditorStartup, LeavesNoHookEmptyThatIsNotOptional) {
   gBoardShellHooks = shell;
   gOutputHooks = OutputHooks{};
   gRoutingHooks = RoutingHooks{};
+  // The board editing code's records.
+  gBoardEditingHooks = BoardEditingHooks{};
+  gEditorScrapHooks = EditorScrapHooks{};
+  gFootprintPictureHooks = FootprintPictureHooks{};
   AppEarlyInit();
   ASSERT_TRUE(AppStartCallback());
   EXPECT_EQ(EmptyHooks(BoardEditorHookRecords()), std::vector<std::string>{});
+  // The editing code's defaults the board editor keeps, each because it is the
+  // whole work there.
+  const BoardEditingHooks defaults{};
+  EXPECT_EQ(HooksAtDefault(BoardEditingHookRecord(), &defaults), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -67,6 +67,19 @@ void MakePicture(const Rect& selection, std::string* emf, std::string* png, Draw
 
 FootprintPictureHooks gFootprintPictureHooks;
 
+namespace {
+
+const HookMember kFootprintPictureHookMembers[] = {
+    QUORL_HOOK(FootprintPictureHooks, selection, nullptr),
+    QUORL_HOOK(FootprintPictureHooks, draw, nullptr),
+};
+
+}  // namespace
+
+HookRecordInfo FootprintPictureHookRecord() {
+  return HookRecordOf("gFootprintPictureHooks", gFootprintPictureHooks, kFootprintPictureHookMembers);
+}
+
 void DrawDesignToPicture(bool, DesignRecord* design) {
   if (!design) return;
   const Rect area = EditFields(design)->selectionBounds;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "board/database/records/DesignRecord.h"
+#include "platform/core/HookRecords.h"
 
 // The 16 bytes of the comment: "TELK - Foliant." and a zero byte.
 inline constexpr char kPictureComment[16] = "TELK - Foliant.";
@@ -25,6 +26,8 @@ struct FootprintPictureHooks {
   void (*draw)() = nullptr;
 };
 extern FootprintPictureHooks gFootprintPictureHooks;
+// The record's names table for the start-up tests.
+HookRecordInfo FootprintPictureHookRecord();
 // Draws what of the design meets its selection bounds into the current port:
 // layers 32 down to 1 of the visible ones, each with its devices, traces and
 // ties, and texts. scaled: texts drawn at gZoomScale.

@@ -29,6 +29,7 @@
 #include "board/database/records/DesignRecords.h"
 #include "board/shell/designs/DesignCreation.h"
 #include "kit/ElementArray.h"
+#include "platform/core/HookRecords.h"
 
 inline constexpr const char kCopyFailedMessage[] = "The COPY was not successful!";
 // Shown when a copy into the scrap runs out of memory, before the failure
@@ -107,3 +108,5 @@ struct EditorScrapHooks {
   void (*paste)(bool remapLayers) = nullptr;
 };
 extern EditorScrapHooks gEditorScrapHooks;
+// The record's names table for the start-up tests.
+HookRecordInfo EditorScrapHookRecord();

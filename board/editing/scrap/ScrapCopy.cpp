@@ -457,6 +457,20 @@ void FreeScrapContents(Handle scrap) {
 
 EditorScrapHooks gEditorScrapHooks;
 
+namespace {
+
+const HookMember kEditorScrapHookMembers[] = {
+    QUORL_HOOK(EditorScrapHooks, copy, nullptr),
+    QUORL_HOOK(EditorScrapHooks, cut, nullptr),
+    QUORL_HOOK(EditorScrapHooks, paste, nullptr),
+};
+
+}  // namespace
+
+HookRecordInfo EditorScrapHookRecord() {
+  return HookRecordOf("gEditorScrapHooks", gEditorScrapHooks, kEditorScrapHookMembers);
+}
+
 bool CopyBoardSelection(int16_t windowKind, bool withNets) {
   if (windowKind == kFootprintWindowKind) return gEditorScrapHooks.copy && gEditorScrapHooks.copy();
   DesignRecord* g = gCurrentDesign;

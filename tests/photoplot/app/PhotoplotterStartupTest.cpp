@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "board/editing/hooks/BoardEditingHooks.h"
+#include "board/editing/picture/CopyPicture.h"
+#include "board/editing/scrap/Scrap.h"
 #include "board/shell/app/AppStartup.h"
 #include "photoplot/app/PhotoplotCommands.h"
 #include "photoplot/apertures/PhotoplotHooks.h"
@@ -18,16 +21,42 @@ namespace {
 using photoplot_test::PhotoplotTest;
 
 // The records the photoplotter fills.
-std::vector<HookRecordInfo> PhotoplotterHookRecords() { return {PhotoplotHookRecord()}; }
+std::vector<HookRecordInfo> PhotoplotterHookRecords() {
+  return {PhotoplotHookRecord(),
+          // The board editing code's: the photoplotter draws design windows with it.
+          BoardEditingHookRecord(), EditorScrapHookRecord(), FootprintPictureHookRecord()};
+}
+
+// What the photoplotter leaves empty because it is built without the part
+// that brings it: the footprint editor and library code (the editor's share
+// of the commands, its clipboard and picture), the routing code (backups) and
+// the tooling of the outputs (the photoplotter has no tooling or layer-move
+// commands).
+const std::vector<std::string> kNotInPhotoplotter = {
+    "gBoardEditingHooks.makeInitialBackup",    "gBoardEditingHooks.rotateBackups",
+    "gBoardEditingHooks.makeDrillTemplate",    "gBoardEditingHooks.makeSolderMask",
+    "gBoardEditingHooks.makePlaneMask",        "gBoardEditingHooks.makeOutlineTemplate",
+    "gBoardEditingHooks.moveElementsToLayer",  "gBoardEditingHooks.undoEditorOperation",
+    "gBoardEditingHooks.editorSnapGrid",       "gBoardEditingHooks.editorTextList",
+    "gBoardEditingHooks.editorTextMenuWindow", "gBoardEditingHooks.editorDisplayTable",
+    "gBoardEditingHooks.footprintEditCommand", "gBoardEditingHooks.editorSetLineWidth",
+    "gBoardEditingHooks.editorCurrentLineWidth", "gBoardEditingHooks.selectAllInEditor",
+    "gEditorScrapHooks.copy",                  "gEditorScrapHooks.cut",
+    "gEditorScrapHooks.paste",                 "gFootprintPictureHooks.selection",
+    "gFootprintPictureHooks.draw",
+};
 
 class PhotoplotterStartup : public PhotoplotTest {};
 
 TEST_F(PhotoplotterStartup, LeavesNoHookEmptyThatIsNotOptional) {
   testing_platform::ScriptedFiles files(&presenter_);
   files.CancelFileDialog();  // the design-open dialog of a start without designs
+  gBoardEditingHooks = BoardEditingHooks{};
+  gEditorScrapHooks = EditorScrapHooks{};
+  gFootprintPictureHooks = FootprintPictureHooks{};
   AppEarlyInit(kPhotoplotterName);
   ASSERT_TRUE(PhotoplotStartCallback());
-  EXPECT_EQ(EmptyHooks(PhotoplotterHookRecords()), std::vector<std::string>{});
+  EXPECT_EQ(EmptyHooks(PhotoplotterHookRecords()), kNotInPhotoplotter);
   EXPECT_TRUE(files.Clean()) << files.Report();
 }
 
