@@ -25,7 +25,7 @@
 
 // ---- The defaults ----------------------------------------------------------------------
 
-namespace {
+namespace database_hook_defaults {
 
 void FactoryThermalDefaults(ThermalDefaults* defaults) {
   defaults->connectPlanes = false;
@@ -33,18 +33,22 @@ void FactoryThermalDefaults(ThermalDefaults* defaults) {
   defaults->trackWidth = 15;
 }
 
+}  // namespace database_hook_defaults
+
+namespace {
+
 ThermalDefaults ReadThermalDefaults() {
   ThermalDefaults defaults;
-  FactoryThermalDefaults(&defaults);
+  database_hook_defaults::FactoryThermalDefaults(&defaults);
   if (gThermalDefaultsHook) gThermalDefaultsHook(&defaults);
   return defaults;
 }
 
 }  // namespace
 
-ThermalDefaultsProc gThermalDefaultsHook = FactoryThermalDefaults;
+ThermalDefaultsProc gThermalDefaultsHook = database_hook_defaults::FactoryThermalDefaults;
 
-void ResetThermalDefaultsHook() { gThermalDefaultsHook = FactoryThermalDefaults; }
+void ResetThermalDefaultsHook() { gThermalDefaultsHook = database_hook_defaults::FactoryThermalDefaults; }
 
 // ---- Helpers -----------------------------------------------------------------------------
 

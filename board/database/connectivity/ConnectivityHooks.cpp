@@ -7,13 +7,13 @@
 #include "board/database/records/ShellHooks.h"
 #include "platform/draw/Geometry.h"
 
-namespace {
+namespace database_hook_defaults {
 
 int16_t KeepFirstName(ConstStringPtr, ConstStringPtr, ConstStringPtr) { return 1; }
 void KeepName(unsigned char*) {}
 bool CancelName(ConstStringPtr, unsigned char*, int16_t, ConstStringPtr) { return false; }
-void Nothing() {}
-bool Yes() { return true; }
+void NoWindowFocus() {}
+bool NameNetsAutomatically() { return true; }
 
 bool HitBounds(const DesignElement* element, Point point, bool, int16_t) {
   return element && PtInRect(point, &element->bounds);
@@ -26,29 +26,29 @@ void NoRoute(Point, int16_t, Point, int16_t, uint8_t* failed, uint8_t*) {
   if (failed) *failed = 1;
 }
 
-}  // namespace
+}  // namespace database_hook_defaults
 
-AskCombineChoiceProc gAskCombineChoiceHook = KeepFirstName;
-EditNetNameProc gEditNetNameHook = KeepName;
-AskNameProc gAskNameHook = CancelName;
-ConnectivityActionProc gFocusDesignWindowHook = Nothing;
-ConnectivityQueryProc gAutoNameNetsHook = Yes;
-ElementHitTestProc gElementHitTestHook = HitBounds;
-DrawBoardElementProc gDrawBoardElementHook = DrawNothing;
-SnapToGridProc gSnapToGridHook = NoSnap;
-RouteConnectionProc gRouteConnectionHook = NoRoute;
+AskCombineChoiceProc gAskCombineChoiceHook = database_hook_defaults::KeepFirstName;
+EditNetNameProc gEditNetNameHook = database_hook_defaults::KeepName;
+AskNameProc gAskNameHook = database_hook_defaults::CancelName;
+ConnectivityActionProc gFocusDesignWindowHook = database_hook_defaults::NoWindowFocus;
+ConnectivityQueryProc gAutoNameNetsHook = database_hook_defaults::NameNetsAutomatically;
+ElementHitTestProc gElementHitTestHook = database_hook_defaults::HitBounds;
+DrawBoardElementProc gDrawBoardElementHook = database_hook_defaults::DrawNothing;
+SnapToGridProc gSnapToGridHook = database_hook_defaults::NoSnap;
+RouteConnectionProc gRouteConnectionHook = database_hook_defaults::NoRoute;
 
 void ResetConnectivityHooks() {
-  gAskCombineChoiceHook = KeepFirstName;
-  gEditNetNameHook = KeepName;
-  gAskNameHook = CancelName;
-  gFocusDesignWindowHook = Nothing;
-  gAutoNameNetsHook = Yes;
-  gElementHitTestHook = HitBounds;
-  gDrawBoardElementHook = DrawNothing;
-  gSnapToGridHook = NoSnap;
-  gRouteConnectionHook = NoRoute;
-  gRatLineWidthHook = [] { return int16_t(10); };
+  gAskCombineChoiceHook = database_hook_defaults::KeepFirstName;
+  gEditNetNameHook = database_hook_defaults::KeepName;
+  gAskNameHook = database_hook_defaults::CancelName;
+  gFocusDesignWindowHook = database_hook_defaults::NoWindowFocus;
+  gAutoNameNetsHook = database_hook_defaults::NameNetsAutomatically;
+  gElementHitTestHook = database_hook_defaults::HitBounds;
+  gDrawBoardElementHook = database_hook_defaults::DrawNothing;
+  gSnapToGridHook = database_hook_defaults::NoSnap;
+  gRouteConnectionHook = database_hook_defaults::NoRoute;
+  gRatLineWidthHook = database_hook_defaults::FactoryRatLineWidth;
   ResetThermalDefaultsHook();
 }
 

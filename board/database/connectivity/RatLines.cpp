@@ -22,8 +22,6 @@ namespace {
 constexpr const char* kListMemoryMessage =
     "Unable to complete reconnection procedure because of temporary memory allocation error.";
 
-int16_t FactoryRatLineWidth() { return 10; }
-
 int32_t Manhattan(Point a, Point b) {
   return std::abs(int32_t(a.h) - int32_t(b.h)) + std::abs(int32_t(a.v) - int32_t(b.v));
 }
@@ -116,7 +114,11 @@ void MarkCurrentDesignChanged() {
 
 }  // namespace
 
-RatLineWidthProc gRatLineWidthHook = FactoryRatLineWidth;
+namespace database_hook_defaults {
+int16_t FactoryRatLineWidth() { return 10; }
+}  // namespace database_hook_defaults
+
+RatLineWidthProc gRatLineWidthHook = database_hook_defaults::FactoryRatLineWidth;
 
 RatPin* RatPins(const RatContext* context) {
   return context && context->pins ? HandleAs<RatPin>(context->pins) : nullptr;
@@ -340,7 +342,7 @@ void InstallRatLines(RatContext* c) {
   }
   const uint8_t snap = design ? design->snapToGridFlag : 0;
   if (design) design->snapToGridFlag = 0;
-  const int16_t width = gRatLineWidthHook ? gRatLineWidthHook() : FactoryRatLineWidth();
+  const int16_t width = gRatLineWidthHook ? gRatLineWidthHook() : database_hook_defaults::FactoryRatLineWidth();
   // The pin list remembers each pin's tie, so the ends are found without a
   // search of the net while it grows.
   std::unordered_map<uint64_t, int32_t> tieOfPin;

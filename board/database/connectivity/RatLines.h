@@ -20,6 +20,7 @@
 
 #include <cstdint>
 
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/DesignRecords.h"
 #include "kit/ElementArray.h"
 #include "platform/core/Types.h"
@@ -62,7 +63,6 @@ struct RatContext {
 
 // The width of new rat lines (the defaults' default trace width); the
 // default gives 10. The shell installs its reading of the defaults.
-using RatLineWidthProc = int16_t (*)();
 extern RatLineWidthProc gRatLineWidthHook;
 
 // Rebuilds the rat lines of one net (index 1 or more) or of every net (0 or

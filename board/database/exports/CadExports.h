@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string>
 
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/DesignRecord.h"
 #include "platform/core/Files.h"
 #include "platform/core/Types.h"
@@ -63,7 +64,6 @@ struct CadExportRecord {
 // in natural order and reporting duplicates; sorting the net store by name and
 // reporting duplicate net names). Until then nothing is sorted and the lists
 // follow the design's own order.
-using CadDesignCheckProc = bool (*)(DesignRecord* design);
 extern CadDesignCheckProc gSortDevicesByReferenceHook;  // SortDevicesByReference
 extern CadDesignCheckProc gCheckDuplicateNetNamesHook;  // CheckDuplicateNetNames
 

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/DesignRecord.h"
 #include "kit/DataStream.h"
 #include "platform/core/Files.h"
@@ -106,11 +107,6 @@ struct FirstGenToolSettings {
 };
 extern FirstGenToolSettings gFirstGenTools;
 
-// Creates in the design what its current tool (tool kind and layer of its
-// drawing fields) makes at the points, the second being the extent of lines
-// and shapes (lineFlag: it ends a line). True when something was created.
-using FirstGenCreateProc = bool (*)(DesignRecord* design, Point first, Point second, bool lineFlag,
-                                    const FirstGenToolSettings& tools);
 extern FirstGenCreateProc gFirstGenCreateHook;  // none until the footprint code installs it
 
 // The open dialog for first-generation files ("Ply-1 Files", "All Files");

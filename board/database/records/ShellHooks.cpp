@@ -15,6 +15,14 @@ std::vector<std::string> gErrorCodes;
 
 std::string Text(ConstStringPtr s) { return s ? PStrToString(s) : std::string(); }
 
+void CopyText(const std::string& text, unsigned char* out) {
+  StringToPStr(std::string_view(text).substr(0, 255), out);
+}
+
+}  // namespace
+
+namespace database_hook_defaults {
+
 void KeepLogEntry(ConstStringPtr message, Boolean) { gLogEntries.push_back(Text(message)); }
 
 Boolean KeepReport(ConstStringPtr message) {
@@ -35,10 +43,15 @@ void KeepErrorCode(OSErr code) {
   gErrorCodes.push_back("# " + std::to_string(code));
 }
 
-void Nothing() {}
+void NoBatchReset() {}
+void NoBusyCursor() {}
 DesignRecord* NoDesign(ConstStringPtr) { return nullptr; }
-void NoDesignWork(DesignRecord*) {}
+void NoDesignDisposal(DesignRecord*) {}
 int32_t NoSerial() { return 0; }
+void NoSettingsCheck(DesignRecord*) {}
+void NoViaStacks(DesignRecord*) {}
+void NoTextEntry(DesignRecord*) {}
+void NoEditState() {}
 
 void LocalTimeStamp(unsigned char* text) {
   std::time_t now = std::time(nullptr);
@@ -50,33 +63,29 @@ void LocalTimeStamp(unsigned char* text) {
 }
 void NoStatusNote(ConstStringPtr) {}
 
-void CopyText(const std::string& text, unsigned char* out) {
-  StringToPStr(std::string_view(text).substr(0, 255), out);
-}
+}  // namespace database_hook_defaults
 
-}  // namespace
+WriteLogEntryProc gWriteLogEntryHook = database_hook_defaults::KeepLogEntry;
+ReportOrLogMessageProc gReportOrLogMessageHook = database_hook_defaults::KeepReport;
 
-WriteLogEntryProc gWriteLogEntryHook = KeepLogEntry;
-ReportOrLogMessageProc gReportOrLogMessageHook = KeepReport;
+ShowMessageProc gShowErrorAlertHook = database_hook_defaults::KeepAlert;
+ShowMessageProc gShowInfoMessageHook = database_hook_defaults::KeepInfoMessage;
+ConfirmAlertProc gConfirmAlertHook = database_hook_defaults::DeclineQuestion;
+ShowErrorCodeProc gShowErrorCodeAlertHook = database_hook_defaults::KeepErrorCode;
+VoidProc gResetReportOrLogHook = database_hook_defaults::NoBatchReset;
+VoidProc gIdleSpinCursorHook = database_hook_defaults::NoBusyCursor;
 
-ShowMessageProc gShowErrorAlertHook = KeepAlert;
-ShowMessageProc gShowInfoMessageHook = KeepInfoMessage;
-ConfirmAlertProc gConfirmAlertHook = DeclineQuestion;
-ShowErrorCodeProc gShowErrorCodeAlertHook = KeepErrorCode;
-VoidProc gResetReportOrLogHook = Nothing;
-VoidProc gIdleSpinCursorHook = Nothing;
+NewDesignRecordProc gNewDesignRecordHook = database_hook_defaults::NoDesign;
+DesignProc gDisposeDesignHook = database_hook_defaults::NoDesignDisposal;
+NewDesignSerialProc gNewDesignSerialHook = database_hook_defaults::NoSerial;
+DesignProc gValidateDesignSettingsHook = database_hook_defaults::NoSettingsCheck;
+DesignProc gInitViaStacksHook = database_hook_defaults::NoViaStacks;
 
-NewDesignRecordProc gNewDesignRecordHook = NoDesign;
-DesignProc gDisposeDesignHook = NoDesignWork;
-NewDesignSerialProc gNewDesignSerialHook = NoSerial;
-DesignProc gValidateDesignSettingsHook = NoDesignWork;
-DesignProc gInitViaStacksHook = NoDesignWork;
+DesignProc gEndDesignTextEntryHook = database_hook_defaults::NoTextEntry;
+VoidProc gResetDesignEditStateHook = database_hook_defaults::NoEditState;
 
-DesignProc gEndDesignTextEntryHook = NoDesignWork;
-VoidProc gResetDesignEditStateHook = Nothing;
-
-FormatTimeStampProc gFormatTimeStampHook = LocalTimeStamp;
-ShowMessageProc gShowStatusNoteHook = NoStatusNote;
+FormatTimeStampProc gFormatTimeStampHook = database_hook_defaults::LocalTimeStamp;
+ShowMessageProc gShowStatusNoteHook = database_hook_defaults::NoStatusNote;
 
 void LogSessionMessage(ConstStringPtr message, int16_t level) {
   if (level < 1 && gWriteLogEntryHook) gWriteLogEntryHook(message, 1);
@@ -123,23 +132,23 @@ std::vector<std::string>& DefaultHookQuestions() { return gQuestions; }
 std::vector<std::string>& DefaultHookErrorCodes() { return gErrorCodes; }
 
 void ResetShellHooks() {
-  gWriteLogEntryHook = KeepLogEntry;
-  gReportOrLogMessageHook = KeepReport;
-  gShowErrorAlertHook = KeepAlert;
-  gShowInfoMessageHook = KeepInfoMessage;
-  gConfirmAlertHook = DeclineQuestion;
-  gShowErrorCodeAlertHook = KeepErrorCode;
-  gResetReportOrLogHook = Nothing;
-  gIdleSpinCursorHook = Nothing;
-  gNewDesignRecordHook = NoDesign;
-  gDisposeDesignHook = NoDesignWork;
-  gNewDesignSerialHook = NoSerial;
-  gValidateDesignSettingsHook = NoDesignWork;
-  gInitViaStacksHook = NoDesignWork;
-  gEndDesignTextEntryHook = NoDesignWork;
-  gResetDesignEditStateHook = Nothing;
-  gFormatTimeStampHook = LocalTimeStamp;
-  gShowStatusNoteHook = NoStatusNote;
+  gWriteLogEntryHook = database_hook_defaults::KeepLogEntry;
+  gReportOrLogMessageHook = database_hook_defaults::KeepReport;
+  gShowErrorAlertHook = database_hook_defaults::KeepAlert;
+  gShowInfoMessageHook = database_hook_defaults::KeepInfoMessage;
+  gConfirmAlertHook = database_hook_defaults::DeclineQuestion;
+  gShowErrorCodeAlertHook = database_hook_defaults::KeepErrorCode;
+  gResetReportOrLogHook = database_hook_defaults::NoBatchReset;
+  gIdleSpinCursorHook = database_hook_defaults::NoBusyCursor;
+  gNewDesignRecordHook = database_hook_defaults::NoDesign;
+  gDisposeDesignHook = database_hook_defaults::NoDesignDisposal;
+  gNewDesignSerialHook = database_hook_defaults::NoSerial;
+  gValidateDesignSettingsHook = database_hook_defaults::NoSettingsCheck;
+  gInitViaStacksHook = database_hook_defaults::NoViaStacks;
+  gEndDesignTextEntryHook = database_hook_defaults::NoTextEntry;
+  gResetDesignEditStateHook = database_hook_defaults::NoEditState;
+  gFormatTimeStampHook = database_hook_defaults::LocalTimeStamp;
+  gShowStatusNoteHook = database_hook_defaults::NoStatusNote;
   gLogEntries.clear();
   gReports.clear();
   gAlerts.clear();
