@@ -22,6 +22,7 @@
 #include "board/database/records/ShellHooks.h"
 #include "kit/BitStrings.h"
 #include "platform/core/Strings.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 // ---- The defaults ----------------------------------------------------------------------
 
@@ -40,15 +41,13 @@ namespace {
 ThermalDefaults ReadThermalDefaults() {
   ThermalDefaults defaults;
   database_hook_defaults::FactoryThermalDefaults(&defaults);
-  if (gThermalDefaultsHook) gThermalDefaultsHook(&defaults);
+  if (gDatabaseHooks.connectivity.thermalDefaults) gDatabaseHooks.connectivity.thermalDefaults(&defaults);
   return defaults;
 }
 
 }  // namespace
 
-ThermalDefaultsProc gThermalDefaultsHook = database_hook_defaults::FactoryThermalDefaults;
-
-void ResetThermalDefaultsHook() { gThermalDefaultsHook = database_hook_defaults::FactoryThermalDefaults; }
+void ResetThermalDefaultsHook() { gDatabaseHooks.connectivity.thermalDefaults = database_hook_defaults::FactoryThermalDefaults; }
 
 // ---- Helpers -----------------------------------------------------------------------------
 
@@ -85,14 +84,14 @@ int32_t ElementsHeld(Handle object) {
 }
 
 void ShowStatus(const std::string& message) {
-  if (!gShowStatusNoteHook) return;
+  if (!gDatabaseHooks.shell.showStatusNote) return;
   Str255 text;
   CToPStr(message.c_str(), text);
-  gShowStatusNoteHook(text);
+  gDatabaseHooks.shell.showStatusNote(text);
 }
 
 void HideStatus() {
-  if (gShowStatusNoteHook) gShowStatusNoteHook(nullptr);
+  if (gDatabaseHooks.shell.showStatusNote) gDatabaseHooks.shell.showStatusNote(nullptr);
 }
 
 std::string NetName(const NetRecord* net) {
@@ -197,7 +196,7 @@ bool PlaceNetThermals(ElementArray netStore, int32_t netIndex, int16_t layer, bo
       if (!AddSmtThermalVia(netStore, netIndex, t, layer)) ok = false;
     }
   }
-  if (gFocusDesignWindowHook) gFocusDesignWindowHook();
+  if (gDatabaseHooks.connectivity.focusDesignWindow) gDatabaseHooks.connectivity.focusDesignWindow();
   ComputeNetBounds(netStore, netIndex);
   UnlockElementArray(netStore);
   return ok;

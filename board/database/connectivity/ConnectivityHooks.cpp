@@ -6,6 +6,7 @@
 #include "board/database/records/DesignRecords.h"
 #include "board/database/records/ShellHooks.h"
 #include "platform/draw/Geometry.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace database_hook_defaults {
 
@@ -28,27 +29,17 @@ void NoRoute(Point, int16_t, Point, int16_t, uint8_t* failed, uint8_t*) {
 
 }  // namespace database_hook_defaults
 
-AskCombineChoiceProc gAskCombineChoiceHook = database_hook_defaults::KeepFirstName;
-EditNetNameProc gEditNetNameHook = database_hook_defaults::KeepName;
-AskNameProc gAskNameHook = database_hook_defaults::CancelName;
-ConnectivityActionProc gFocusDesignWindowHook = database_hook_defaults::NoWindowFocus;
-ConnectivityQueryProc gAutoNameNetsHook = database_hook_defaults::NameNetsAutomatically;
-ElementHitTestProc gElementHitTestHook = database_hook_defaults::HitBounds;
-DrawBoardElementProc gDrawBoardElementHook = database_hook_defaults::DrawNothing;
-SnapToGridProc gSnapToGridHook = database_hook_defaults::NoSnap;
-RouteConnectionProc gRouteConnectionHook = database_hook_defaults::NoRoute;
-
 void ResetConnectivityHooks() {
-  gAskCombineChoiceHook = database_hook_defaults::KeepFirstName;
-  gEditNetNameHook = database_hook_defaults::KeepName;
-  gAskNameHook = database_hook_defaults::CancelName;
-  gFocusDesignWindowHook = database_hook_defaults::NoWindowFocus;
-  gAutoNameNetsHook = database_hook_defaults::NameNetsAutomatically;
-  gElementHitTestHook = database_hook_defaults::HitBounds;
-  gDrawBoardElementHook = database_hook_defaults::DrawNothing;
-  gSnapToGridHook = database_hook_defaults::NoSnap;
-  gRouteConnectionHook = database_hook_defaults::NoRoute;
-  gRatLineWidthHook = database_hook_defaults::FactoryRatLineWidth;
+  gDatabaseHooks.connectivity.askCombineChoice = database_hook_defaults::KeepFirstName;
+  gDatabaseHooks.connectivity.editNetName = database_hook_defaults::KeepName;
+  gDatabaseHooks.connectivity.askName = database_hook_defaults::CancelName;
+  gDatabaseHooks.connectivity.focusDesignWindow = database_hook_defaults::NoWindowFocus;
+  gDatabaseHooks.connectivity.autoNameNets = database_hook_defaults::NameNetsAutomatically;
+  gDatabaseHooks.connectivity.elementHitTest = database_hook_defaults::HitBounds;
+  gDatabaseHooks.connectivity.drawBoardElement = database_hook_defaults::DrawNothing;
+  gDatabaseHooks.connectivity.snapToGrid = database_hook_defaults::NoSnap;
+  gDatabaseHooks.connectivity.routeConnection = database_hook_defaults::NoRoute;
+  gDatabaseHooks.connectivity.ratLineWidth = database_hook_defaults::FactoryRatLineWidth;
   ResetThermalDefaultsHook();
 }
 
@@ -59,9 +50,9 @@ int16_t ConfirmAlertC(const char* message, const char* firstTitle, const char* s
 }
 
 void ResetReportOrLogBatch() {
-  if (gResetReportOrLogHook) gResetReportOrLogHook();
+  if (gDatabaseHooks.shell.resetReportOrLog) gDatabaseHooks.shell.resetReportOrLog();
 }
 
 void SpinBoardBusyCursor() {
-  if (gIdleSpinCursorHook) gIdleSpinCursorHook();
+  if (gDatabaseHooks.shell.idleSpinCursor) gDatabaseHooks.shell.idleSpinCursor();
 }

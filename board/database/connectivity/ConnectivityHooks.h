@@ -18,18 +18,6 @@
 #include "board/database/hooks/DatabaseHooks.h"
 #include "platform/core/Types.h"
 
-extern AskCombineChoiceProc gAskCombineChoiceHook;
-extern EditNetNameProc gEditNetNameHook;
-extern AskNameProc gAskNameHook;
-// Makes the current design's window the drawing port (FocusDesignWindow).
-extern ConnectivityActionProc gFocusDesignWindowHook;
-// The document option "Auto Naming of Nets" (true: no name dialog).
-extern ConnectivityQueryProc gAutoNameNetsHook;
-extern ElementHitTestProc gElementHitTestHook;
-extern DrawBoardElementProc gDrawBoardElementHook;
-extern SnapToGridProc gSnapToGridHook;
-extern RouteConnectionProc gRouteConnectionHook;
-
 // Puts the default hooks back.
 void ResetConnectivityHooks();
 
@@ -46,9 +34,4 @@ struct ThermalDefaults {
   int16_t gap;         // the router and design-rule gap, as it reads (below 2: 10)
   int16_t trackWidth;  // the router's track width
 };
-// The shell installs its reading of the defaults record at start-up
-// (InstallThermalDefaultsHook, board/shell/settings/ThermalDefaultsHook.h). The default
-// gives the factory values: switch clear, gap 10, track width 15. Defined
-// with the thermals (AutoThermals.cpp); ResetThermalDefaultsHook puts it back.
-extern ThermalDefaultsProc gThermalDefaultsHook;
 void ResetThermalDefaultsHook();

@@ -16,6 +16,7 @@
 #include "kit/BitStrings.h"
 #include "platform/core/Memory.h"
 #include "platform/ui/Events.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -117,8 +118,6 @@ void MarkCurrentDesignChanged() {
 namespace database_hook_defaults {
 int16_t FactoryRatLineWidth() { return 10; }
 }  // namespace database_hook_defaults
-
-RatLineWidthProc gRatLineWidthHook = database_hook_defaults::FactoryRatLineWidth;
 
 RatPin* RatPins(const RatContext* context) {
   return context && context->pins ? HandleAs<RatPin>(context->pins) : nullptr;
@@ -303,7 +302,7 @@ bool ComputeRatLines(RatContext* c) {
                       int32_t(sizeof(RatConnection))))
     return false;
   while (needed > 0) {
-    if (gIdleSpinCursorHook) gIdleSpinCursorHook();
+    if (gDatabaseHooks.shell.idleSpinCursor) gDatabaseHooks.shell.idleSpinCursor();
     int32_t to = -1;
     for (int32_t j = 0; j < count; ++j) {
       if (inTree[size_t(j)] || bestFrom[size_t(j)] < 0) continue;
@@ -342,7 +341,7 @@ void InstallRatLines(RatContext* c) {
   }
   const uint8_t snap = design ? design->snapToGridFlag : 0;
   if (design) design->snapToGridFlag = 0;
-  const int16_t width = gRatLineWidthHook ? gRatLineWidthHook() : database_hook_defaults::FactoryRatLineWidth();
+  const int16_t width = gDatabaseHooks.connectivity.ratLineWidth ? gDatabaseHooks.connectivity.ratLineWidth() : database_hook_defaults::FactoryRatLineWidth();
   // The pin list remembers each pin's tie, so the ends are found without a
   // search of the net while it grows.
   std::unordered_map<uint64_t, int32_t> tieOfPin;

@@ -15,8 +15,6 @@
 #include "platform/core/Files.h"
 #include "platform/core/Types.h"
 
-extern DocumentHandlerHooks gDocumentHandlerHooks;
-
 // The commands the handlers issue.
 constexpr uint16_t kNewFileCommand = 2201;
 constexpr uint16_t kExitFileCommand = 2218;

@@ -11,7 +11,7 @@
 //
 // Numbers are read as they lie in the file, in the machine's order.
 //
-// Creation goes through gFirstGenCreateHook, which the footprint code points
+// Creation goes through gDatabaseHooks.firstGenCreate, which the footprint code points
 // at its creation by tool (board/footprints/creation/FirstGenCreation.h);
 // until it does, the records create nothing.
 #pragma once
@@ -106,8 +106,6 @@ struct FirstGenToolSettings {
   Point placement{0, 0};  // where the record creates
 };
 extern FirstGenToolSettings gFirstGenTools;
-
-extern FirstGenCreateProc gFirstGenCreateHook;  // none until the footprint code installs it
 
 // The open dialog for first-generation files ("Ply-1 Files", "All Files");
 // registers the file type when the program has not. True with *spec when a

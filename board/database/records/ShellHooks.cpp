@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "platform/core/Strings.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -65,30 +66,8 @@ void NoStatusNote(ConstStringPtr) {}
 
 }  // namespace database_hook_defaults
 
-WriteLogEntryProc gWriteLogEntryHook = database_hook_defaults::KeepLogEntry;
-ReportOrLogMessageProc gReportOrLogMessageHook = database_hook_defaults::KeepReport;
-
-ShowMessageProc gShowErrorAlertHook = database_hook_defaults::KeepAlert;
-ShowMessageProc gShowInfoMessageHook = database_hook_defaults::KeepInfoMessage;
-ConfirmAlertProc gConfirmAlertHook = database_hook_defaults::DeclineQuestion;
-ShowErrorCodeProc gShowErrorCodeAlertHook = database_hook_defaults::KeepErrorCode;
-VoidProc gResetReportOrLogHook = database_hook_defaults::NoBatchReset;
-VoidProc gIdleSpinCursorHook = database_hook_defaults::NoBusyCursor;
-
-NewDesignRecordProc gNewDesignRecordHook = database_hook_defaults::NoDesign;
-DesignProc gDisposeDesignHook = database_hook_defaults::NoDesignDisposal;
-NewDesignSerialProc gNewDesignSerialHook = database_hook_defaults::NoSerial;
-DesignProc gValidateDesignSettingsHook = database_hook_defaults::NoSettingsCheck;
-DesignProc gInitViaStacksHook = database_hook_defaults::NoViaStacks;
-
-DesignProc gEndDesignTextEntryHook = database_hook_defaults::NoTextEntry;
-VoidProc gResetDesignEditStateHook = database_hook_defaults::NoEditState;
-
-FormatTimeStampProc gFormatTimeStampHook = database_hook_defaults::LocalTimeStamp;
-ShowMessageProc gShowStatusNoteHook = database_hook_defaults::NoStatusNote;
-
 void LogSessionMessage(ConstStringPtr message, int16_t level) {
-  if (level < 1 && gWriteLogEntryHook) gWriteLogEntryHook(message, 1);
+  if (level < 1 && gDatabaseHooks.shell.writeLogEntry) gDatabaseHooks.shell.writeLogEntry(message, 1);
 }
 
 void LogSessionMessageC(const char* message, int16_t level) {
@@ -100,19 +79,19 @@ void LogSessionMessageC(const char* message, int16_t level) {
 Boolean ReportOrLogMessageC(const char* message) {
   Str255 text;
   CToPStr(message, text);
-  return gReportOrLogMessageHook ? gReportOrLogMessageHook(text) : 0;
+  return gDatabaseHooks.shell.reportOrLogMessage ? gDatabaseHooks.shell.reportOrLogMessage(text) : 0;
 }
 
 void ShowErrorAlertText(const std::string& message) {
   Str255 text;
   CopyText(message, text);
-  if (gShowErrorAlertHook) gShowErrorAlertHook(text);
+  if (gDatabaseHooks.shell.showErrorAlert) gDatabaseHooks.shell.showErrorAlert(text);
 }
 
 void ShowInfoMessageText(const std::string& message) {
   Str255 text;
   CopyText(message, text);
-  if (gShowInfoMessageHook) gShowInfoMessageHook(text);
+  if (gDatabaseHooks.shell.showInfoMessage) gDatabaseHooks.shell.showInfoMessage(text);
 }
 
 int16_t ConfirmAlertText(const std::string& message, const std::string& firstTitle,
@@ -121,7 +100,7 @@ int16_t ConfirmAlertText(const std::string& message, const std::string& firstTit
   CopyText(message, text);
   CopyText(firstTitle, first);
   CopyText(secondTitle, second);
-  return gConfirmAlertHook ? gConfirmAlertHook(text, first, second) : 0;
+  return gDatabaseHooks.shell.confirmAlert ? gDatabaseHooks.shell.confirmAlert(text, first, second) : 0;
 }
 
 std::vector<std::string>& DefaultHookLogEntries() { return gLogEntries; }
@@ -132,23 +111,23 @@ std::vector<std::string>& DefaultHookQuestions() { return gQuestions; }
 std::vector<std::string>& DefaultHookErrorCodes() { return gErrorCodes; }
 
 void ResetShellHooks() {
-  gWriteLogEntryHook = database_hook_defaults::KeepLogEntry;
-  gReportOrLogMessageHook = database_hook_defaults::KeepReport;
-  gShowErrorAlertHook = database_hook_defaults::KeepAlert;
-  gShowInfoMessageHook = database_hook_defaults::KeepInfoMessage;
-  gConfirmAlertHook = database_hook_defaults::DeclineQuestion;
-  gShowErrorCodeAlertHook = database_hook_defaults::KeepErrorCode;
-  gResetReportOrLogHook = database_hook_defaults::NoBatchReset;
-  gIdleSpinCursorHook = database_hook_defaults::NoBusyCursor;
-  gNewDesignRecordHook = database_hook_defaults::NoDesign;
-  gDisposeDesignHook = database_hook_defaults::NoDesignDisposal;
-  gNewDesignSerialHook = database_hook_defaults::NoSerial;
-  gValidateDesignSettingsHook = database_hook_defaults::NoSettingsCheck;
-  gInitViaStacksHook = database_hook_defaults::NoViaStacks;
-  gEndDesignTextEntryHook = database_hook_defaults::NoTextEntry;
-  gResetDesignEditStateHook = database_hook_defaults::NoEditState;
-  gFormatTimeStampHook = database_hook_defaults::LocalTimeStamp;
-  gShowStatusNoteHook = database_hook_defaults::NoStatusNote;
+  gDatabaseHooks.shell.writeLogEntry = database_hook_defaults::KeepLogEntry;
+  gDatabaseHooks.shell.reportOrLogMessage = database_hook_defaults::KeepReport;
+  gDatabaseHooks.shell.showErrorAlert = database_hook_defaults::KeepAlert;
+  gDatabaseHooks.shell.showInfoMessage = database_hook_defaults::KeepInfoMessage;
+  gDatabaseHooks.shell.confirmAlert = database_hook_defaults::DeclineQuestion;
+  gDatabaseHooks.shell.showErrorCodeAlert = database_hook_defaults::KeepErrorCode;
+  gDatabaseHooks.shell.resetReportOrLog = database_hook_defaults::NoBatchReset;
+  gDatabaseHooks.shell.idleSpinCursor = database_hook_defaults::NoBusyCursor;
+  gDatabaseHooks.shell.newDesignRecord = database_hook_defaults::NoDesign;
+  gDatabaseHooks.shell.disposeDesign = database_hook_defaults::NoDesignDisposal;
+  gDatabaseHooks.shell.newDesignSerial = database_hook_defaults::NoSerial;
+  gDatabaseHooks.shell.validateDesignSettings = database_hook_defaults::NoSettingsCheck;
+  gDatabaseHooks.shell.initViaStacks = database_hook_defaults::NoViaStacks;
+  gDatabaseHooks.shell.endDesignTextEntry = database_hook_defaults::NoTextEntry;
+  gDatabaseHooks.shell.resetDesignEditState = database_hook_defaults::NoEditState;
+  gDatabaseHooks.shell.formatTimeStamp = database_hook_defaults::LocalTimeStamp;
+  gDatabaseHooks.shell.showStatusNote = database_hook_defaults::NoStatusNote;
   gLogEntries.clear();
   gReports.clear();
   gAlerts.clear();

@@ -14,30 +14,6 @@
 #include "board/database/hooks/DatabaseHooks.h"
 #include "platform/core/Types.h"
 
-extern WriteLogEntryProc gWriteLogEntryHook;
-extern ReportOrLogMessageProc gReportOrLogMessageHook;
-
-// ---- Alerts and questions -----------------------------------------------------------
-extern ShowMessageProc gShowErrorAlertHook;        // ShowErrorAlert
-extern ShowMessageProc gShowInfoMessageHook;       // ShowInfoMessage (not logged)
-extern ConfirmAlertProc gConfirmAlertHook;         // ConfirmAlert; the default answers 0
-extern ShowErrorCodeProc gShowErrorCodeAlertHook;  // ShowErrorCodeAlert
-extern VoidProc gResetReportOrLogHook;             // ResetReportOrLog
-extern VoidProc gIdleSpinCursorHook;               // IdleSpinCursor
-
-// ---- Design creation ----------------------------------------------------------------
-extern NewDesignRecordProc gNewDesignRecordHook;  // NewDesignRecord without windows
-extern DesignProc gDisposeDesignHook;             // DisposeDesign
-extern NewDesignSerialProc gNewDesignSerialHook;  // NewDesignSerial
-extern DesignProc gValidateDesignSettingsHook;    // ValidateDesignSettings
-extern DesignProc gInitViaStacksHook;             // InitViaStacks
-
-// ---- Editing services called before a save ----------------------------------------------
-// Installed by the editing code; the defaults do nothing (there is no text
-// entry and no selection to end).
-extern DesignProc gEndDesignTextEntryHook;  // EndDesignTextEntry
-extern VoidProc gResetDesignEditStateHook;  // ResetDesignEditState (the current design)
-
 // Log helper of the database: a level below 1 writes the message to the
 // application log, any other level writes nothing.
 void LogSessionMessage(ConstStringPtr message, int16_t level);
@@ -61,11 +37,3 @@ std::vector<std::string>& DefaultHookQuestions();
 std::vector<std::string>& DefaultHookErrorCodes();
 // Puts the default hooks back and forgets what they received.
 void ResetShellHooks();
-
-// ---- Text exports and imports -----------------------------------------------------------
-// The current date and time as the shell's FormatTimeStamp gives it, into a
-// length-prefixed buffer of 256 bytes. The default writes the local time in
-// the same form ("YYYY-MM-DD @ HH:MM").
-extern FormatTimeStampProc gFormatTimeStampHook;  // FormatTimeStamp
-// Shows a status note (ShowStatusNote); null hides it. The default does nothing.
-extern ShowMessageProc gShowStatusNoteHook;

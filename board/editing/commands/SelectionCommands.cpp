@@ -28,6 +28,7 @@
 #include "board/shell/dialogs/RotationDialog.h"
 #include "platform/ui/Events.h"
 #include "board/shell/hooks/BoardShellHooks.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ uint8_t DoSelectionCommand(int16_t windowKind, uint16_t id, bool shiftDown) {
 
 void InstallSelectionCommands() {
   gDesignContentClickHook = SelectionToolContentClick;
-  gElementHitTestHook = HitTestForEngine;
+  gDatabaseHooks.connectivity.elementHitTest = HitTestForEngine;
   gRotateSelectionHook = RotateForPalette;
   gAskIncrementalRotationHook = AskRotationOfSelection;
   gValidateDesignDataHook = ValidateDesignData;

@@ -14,6 +14,7 @@
 #include "board/shell/dialogs/PlacementOptionDialogs.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/settings/Preferences.h"
+#include "board/footprints/hooks/FootprintHooks.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ void InstallFootprintEditorInfo() {
   gEditorReadoutWindowHook = EditorReadoutWindow;
   gFootprintPaletteServices.showLayerName = ShowLayerName;
   gFootprintPaletteServices.showElementInfo = ShowElementInfo;
-  gSaveSymbolToLibraryHook = SaveSymbolToLibrary;
+  gFootprintHooks.saveSymbolToLibrary = SaveSymbolToLibrary;
   MenuHandlerChain<2300, EditorCommand>::PutInFront();
   MenuHandlerChain<3700, EditorCommand>::PutInFront();
 }

@@ -33,6 +33,7 @@
 #include "platform/draw/Geometry.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
+#include "board/footprints/hooks/FootprintHooks.h"
 
 namespace {
 
@@ -872,7 +873,7 @@ void InstallFootprintEditorWindow() {
   gEditorCreationHooks.readToolState = EditorToolState;
   gEditorCreationHooks.beginObject = EditorBeginObject;
   gEditorCreationHooks.finishObject = EditorFinishObject;
-  gEditorNextPinIndexHook = EditorNextPinIndex;
+  gFootprintHooks.editorNextPinIndex = EditorNextPinIndex;
   if (gTextOwnerHook != TextOwnerOfEditor) {
     gPreviousTextOwner = gTextOwnerHook;
     gTextOwnerHook = TextOwnerOfEditor;

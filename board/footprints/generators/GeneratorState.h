@@ -42,9 +42,6 @@ extern int32_t gGeneratorStep;
 // The string pool names and pad texts are interned in while the creation runs.
 extern StringPool gCreationPool;
 
-// The footprint editor's share of the numbering (gFootprintHooks).
-extern EditorPinIndexHook gEditorNextPinIndexHook;
-
 inline void SetNameValues(int32_t a, int32_t b, int32_t c) {
   gFootprintNameValues[0] = int16_t(a);
   gFootprintNameValues[1] = int16_t(b);

@@ -24,8 +24,7 @@
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Folders.h"
 #include "platform/ui/Menus.h"
-
-bool (*gSaveSymbolToLibraryHook)(bool saveAs) = nullptr;
+#include "board/footprints/hooks/FootprintHooks.h"
 
 namespace {
 
@@ -679,5 +678,5 @@ bool SaveEditorToLibrary(bool saveAs) {
         "connected to the current channel.");
     return false;
   }
-  return gSaveSymbolToLibraryHook ? gSaveSymbolToLibraryHook(saveAs) : false;
+  return gFootprintHooks.saveSymbolToLibrary ? gFootprintHooks.saveSymbolToLibrary(saveAs) : false;
 }

@@ -93,10 +93,6 @@ OSErr ParseSymbolBlock(const uint8_t* bytes, int32_t size, bool bigEndian, int16
 OSErr ReadLibraryFootprint(StreamRef stream, const PlbEntry* entry, int16_t rotation,
                         LoadedSymbol* symbol);
 
-// The footprint turning of a loaded footprint (gFootprintHooks).
-extern RotateFootprintElementProc gRotateFootprintElementHook;
-extern RotateFootprintTextProc gRotateFootprintTextHook;
-
 // What a footprint block is written from (the footprint editor's footprint,
 // or a footprint converted from an older library).
 struct LibraryFootprint {

@@ -35,8 +35,6 @@ struct DeviceAttributes {
   uint8_t valueVisible;
   uint8_t attributesVisible;
 };
-// The Device Attributes dialog (gFootprintHooks).
-extern DeviceAttributesHook gEditDeviceAttributesHook;
 // The application option that asks for the device's attributes on placement:
 // the defaults' byte that turns automatic reference labels off.
 bool AskAttributesOnPlacement();

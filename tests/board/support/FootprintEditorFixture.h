@@ -28,6 +28,7 @@
 #include "platform/core/Testing.h"
 #include "tests/board/support/LibraryFixture.h"
 #include "board/shell/hooks/BoardShellHooks.h"
+#include "board/footprints/hooks/FootprintHooks.h"
 
 namespace editor_test {
 
@@ -56,7 +57,7 @@ class FootprintEditorTest : public LibraryTest {
     platform_testing_hooks::SetFixedTickCount(false, 0);
     gFootprintEditorHooks = FootprintEditorHooks{};
     gEditorCreationHooks = EditorCreationHooks{};
-    gEditorNextPinIndexHook = nullptr;
+    gFootprintHooks.editorNextPinIndex = nullptr;
     gTextOwnerHook = savedTextOwner_;
     gFootprintEditorFileHooks = FootprintEditorFileHooks{};
     gBoardShellHooks.editorLayerSets = nullptr;
