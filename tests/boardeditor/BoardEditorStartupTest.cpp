@@ -15,12 +15,23 @@
 #include "platform/testing/ScriptedPresenter.h"
 #include "tests/board/support/BoardScriptFixture.h"
 #include "board/shell/hooks/BoardShellHooks.h"
+// The design database's and the footprint libraries' records.
+#include "board/database/hooks/DatabaseHooks.h"
+#include "board/footprints/creation/ToolObjects.h"
+#include "board/footprints/editor/FootprintEditorRecord.h"
+#include "board/footprints/hooks/FootprintHooks.h"
+#include "board/shell/menus/FileMenu.h"
 
 namespace {
 
 // The records the board editor fills.
 std::vector<HookRecordInfo> BoardEditorHookRecords() {
-  return {BoardShellHookRecord(), OutputHookRecord(), RoutingHookRecord()};
+  std::vector<HookRecordInfo> records{BoardShellHookRecord(), OutputHookRecord(), RoutingHookRecord()};
+  // The design database's and the footprint libraries' records.
+  for (const HookRecordInfo& r : {DatabaseHookRecord(), FootprintHookRecord(), FootprintEditorHookRecord(),
+                                  EditorCreationHookRecord(), FootprintEditorFileHookRecord()})
+    records.push_back(r);
+  return records;
 }
 
 class BoardEditorStartup : public board_script::BoardEditorRunTest {
@@ -39,6 +50,12 @@ TEST_F(BoardEditorStartup, LeavesNoHookEmptyThatIsNotOptional) {
   gBoardShellHooks = shell;
   gOutputHooks = OutputHooks{};
   gRoutingHooks = RoutingHooks{};
+  // The design database's and the footprint libraries' records, as they start.
+  gDatabaseHooks = DatabaseHooks{};
+  gFootprintHooks = FootprintHooks{};
+  gFootprintEditorHooks = FootprintEditorHooks{};
+  gEditorCreationHooks = EditorCreationHooks{};
+  gFootprintEditorFileHooks = FootprintEditorFileHooks{};
   AppEarlyInit();
   ASSERT_TRUE(AppStartCallback());
   EXPECT_EQ(EmptyHooks(BoardEditorHookRecords()), std::vector<std::string>{});

@@ -47,7 +47,9 @@ ThermalDefaults ReadThermalDefaults() {
 
 }  // namespace
 
-void ResetThermalDefaultsHook() { gDatabaseHooks.connectivity.thermalDefaults = database_hook_defaults::FactoryThermalDefaults; }
+void ResetThermalDefaultsHook() {
+  gDatabaseHooks.connectivity.thermalDefaults = DatabaseConnectivityHooks{}.thermalDefaults;
+}
 
 // ---- Helpers -----------------------------------------------------------------------------
 

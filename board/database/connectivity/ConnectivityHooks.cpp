@@ -29,19 +29,7 @@ void NoRoute(Point, int16_t, Point, int16_t, uint8_t* failed, uint8_t*) {
 
 }  // namespace database_hook_defaults
 
-void ResetConnectivityHooks() {
-  gDatabaseHooks.connectivity.askCombineChoice = database_hook_defaults::KeepFirstName;
-  gDatabaseHooks.connectivity.editNetName = database_hook_defaults::KeepName;
-  gDatabaseHooks.connectivity.askName = database_hook_defaults::CancelName;
-  gDatabaseHooks.connectivity.focusDesignWindow = database_hook_defaults::NoWindowFocus;
-  gDatabaseHooks.connectivity.autoNameNets = database_hook_defaults::NameNetsAutomatically;
-  gDatabaseHooks.connectivity.elementHitTest = database_hook_defaults::HitBounds;
-  gDatabaseHooks.connectivity.drawBoardElement = database_hook_defaults::DrawNothing;
-  gDatabaseHooks.connectivity.snapToGrid = database_hook_defaults::NoSnap;
-  gDatabaseHooks.connectivity.routeConnection = database_hook_defaults::NoRoute;
-  gDatabaseHooks.connectivity.ratLineWidth = database_hook_defaults::FactoryRatLineWidth;
-  ResetThermalDefaultsHook();
-}
+void ResetConnectivityHooks() { gDatabaseHooks.connectivity = DatabaseConnectivityHooks{}; }
 
 void ShowErrorAlertC(const char* message) { ShowErrorAlertText(message); }
 

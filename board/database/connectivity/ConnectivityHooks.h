@@ -3,8 +3,9 @@
 // The database sits below the shell and the editing code, so it reaches these
 // through its hook record (gDatabaseHooks.connectivity,
 // board/database/hooks/DatabaseHooks.h), which the shell fills at start-up
-// (InstallConnectivityHooks, board/shell/dialogs/ConnectivityDialogs.h). The alerts, questions, the report
-// batch reset and the busy cursor go through the hooks of ShellHooks.h.
+// (InstallConnectivityHooks, board/shell/dialogs/ConnectivityDialogs.h). The
+// alerts, questions, the report batch reset and the busy cursor go through the
+// shell's members (ShellHooks.h).
 //
 // The defaults are safe for a program without a user interface: the merge's
 // name choice keeps the first name, name dialogs are cancelled or leave the
@@ -18,7 +19,7 @@
 #include "board/database/hooks/DatabaseHooks.h"
 #include "platform/core/Types.h"
 
-// Puts the default hooks back.
+// Puts the defaults of gDatabaseHooks.connectivity back.
 void ResetConnectivityHooks();
 
 // The services through the hooks of ShellHooks.h, for C strings.
@@ -34,4 +35,5 @@ struct ThermalDefaults {
   int16_t gap;         // the router and design-rule gap, as it reads (below 2: 10)
   int16_t trackWidth;  // the router's track width
 };
+// Puts the factory reading (gDatabaseHooks.connectivity.thermalDefaults) back.
 void ResetThermalDefaultsHook();

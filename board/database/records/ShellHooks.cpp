@@ -111,23 +111,7 @@ std::vector<std::string>& DefaultHookQuestions() { return gQuestions; }
 std::vector<std::string>& DefaultHookErrorCodes() { return gErrorCodes; }
 
 void ResetShellHooks() {
-  gDatabaseHooks.shell.writeLogEntry = database_hook_defaults::KeepLogEntry;
-  gDatabaseHooks.shell.reportOrLogMessage = database_hook_defaults::KeepReport;
-  gDatabaseHooks.shell.showErrorAlert = database_hook_defaults::KeepAlert;
-  gDatabaseHooks.shell.showInfoMessage = database_hook_defaults::KeepInfoMessage;
-  gDatabaseHooks.shell.confirmAlert = database_hook_defaults::DeclineQuestion;
-  gDatabaseHooks.shell.showErrorCodeAlert = database_hook_defaults::KeepErrorCode;
-  gDatabaseHooks.shell.resetReportOrLog = database_hook_defaults::NoBatchReset;
-  gDatabaseHooks.shell.idleSpinCursor = database_hook_defaults::NoBusyCursor;
-  gDatabaseHooks.shell.newDesignRecord = database_hook_defaults::NoDesign;
-  gDatabaseHooks.shell.disposeDesign = database_hook_defaults::NoDesignDisposal;
-  gDatabaseHooks.shell.newDesignSerial = database_hook_defaults::NoSerial;
-  gDatabaseHooks.shell.validateDesignSettings = database_hook_defaults::NoSettingsCheck;
-  gDatabaseHooks.shell.initViaStacks = database_hook_defaults::NoViaStacks;
-  gDatabaseHooks.shell.endDesignTextEntry = database_hook_defaults::NoTextEntry;
-  gDatabaseHooks.shell.resetDesignEditState = database_hook_defaults::NoEditState;
-  gDatabaseHooks.shell.formatTimeStamp = database_hook_defaults::LocalTimeStamp;
-  gDatabaseHooks.shell.showStatusNote = database_hook_defaults::NoStatusNote;
+  gDatabaseHooks.shell = DatabaseShellHooks{};
   gLogEntries.clear();
   gReports.clear();
   gAlerts.clear();

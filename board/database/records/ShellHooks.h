@@ -35,5 +35,6 @@ std::vector<std::string>& DefaultHookAlerts();
 std::vector<std::string>& DefaultHookInfoMessages();
 std::vector<std::string>& DefaultHookQuestions();
 std::vector<std::string>& DefaultHookErrorCodes();
-// Puts the default hooks back and forgets what they received.
+// Puts the defaults of gDatabaseHooks.shell back and forgets what they
+// received.
 void ResetShellHooks();
