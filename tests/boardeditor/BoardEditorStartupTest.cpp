@@ -19,6 +19,7 @@
 #include "board/database/hooks/DatabaseHooks.h"
 #include "board/footprints/creation/ToolObjects.h"
 #include "board/footprints/editor/FootprintEditorRecord.h"
+#include "board/footprints/editor/FootprintPalette.h"
 #include "board/footprints/hooks/FootprintHooks.h"
 #include "board/shell/menus/FileMenu.h"
 
@@ -29,7 +30,8 @@ std::vector<HookRecordInfo> BoardEditorHookRecords() {
   std::vector<HookRecordInfo> records{BoardShellHookRecord(), OutputHookRecord(), RoutingHookRecord()};
   // The design database's and the footprint libraries' records.
   for (const HookRecordInfo& r : {DatabaseHookRecord(), FootprintHookRecord(), FootprintEditorHookRecord(),
-                                  EditorCreationHookRecord(), FootprintEditorFileHookRecord()})
+                                  EditorCreationHookRecord(), FootprintEditorFileHookRecord(),
+                                  FootprintPaletteServiceRecord()})
     records.push_back(r);
   return records;
 }
@@ -56,6 +58,7 @@ TEST_F(BoardEditorStartup, LeavesNoHookEmptyThatIsNotOptional) {
   gFootprintEditorHooks = FootprintEditorHooks{};
   gEditorCreationHooks = EditorCreationHooks{};
   gFootprintEditorFileHooks = FootprintEditorFileHooks{};
+  gFootprintPaletteServices = FootprintPaletteServices{};
   AppEarlyInit();
   ASSERT_TRUE(AppStartCallback());
   EXPECT_EQ(EmptyHooks(BoardEditorHookRecords()), std::vector<std::string>{});
