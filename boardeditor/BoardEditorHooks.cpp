@@ -45,6 +45,7 @@
 #include "board/editing/transform/Rotation.h"
 #include "board/footprints/library/LibraryFile.h"
 #include "board/routing/hooks/RoutingHooks.h"
+#include "board/footprints/hooks/FootprintHooks.h"
 #endif
 
 // The editing code draws the design windows and answers their input, the
@@ -123,10 +124,10 @@ void InstallBoardEditorHooks() {
 #if defined(QUORL_HAVE_BOARD_EDITING) && defined(QUORL_HAVE_BOARD_FOOTPRINTS)
   // A footprint loaded with the channel's rotation turns about its origin as
   // the selection does.
-  gRotateFootprintElementHook = [](DesignElement* element, int16_t step) {
+  gFootprintHooks.rotateFootprintElement = [](DesignElement* element, int16_t step) {
     RotateElement(element, step, Point{0, 0}, 0.0);
   };
-  gRotateFootprintTextHook = [](TextRecord* text, int16_t step) {
+  gFootprintHooks.rotateFootprintText = [](TextRecord* text, int16_t step) {
     RotateTextRecord(text, step, Point{0, 0}, 0.0);
   };
 #endif

@@ -4,6 +4,9 @@
 // empty, why the library works without it. Each program fills the records it
 // uses in one install function at start-up; its start-up test lists the
 // members still empty and not optional, so a hook that only tests set shows.
+// A member may start with a default of its own (one that suits tests and a
+// program without windows, such as keeping alerts in memory): it counts as
+// empty for as long as it holds the record's default.
 //
 //   struct PlotHooks {
 //     void (*menuBar)(int16_t tool) = nullptr;
@@ -34,13 +37,14 @@ struct HookMember {
 #define QUORL_HOOK(Record, member, optional) \
   HookMember { #member, offsetof(Record, member), optional }
 
-// A record as a start-up test looks at it.
+// A record as a start-up test looks at it; defaults is a record as it starts.
 struct HookRecordInfo {
   const char* name = "";
   const void* record = nullptr;
   size_t size = 0;
   const HookMember* members = nullptr;
   size_t count = 0;
+  const void* defaults = nullptr;
 };
 
 // The table must name every member: a record holds nothing but function
@@ -48,11 +52,12 @@ struct HookRecordInfo {
 template <typename Record, size_t N>
 HookRecordInfo HookRecordOf(const char* name, const Record& record, const HookMember (&members)[N]) {
   static_assert(sizeof(Record) == N * sizeof(void (*)()), "the table names every member of the record");
-  return HookRecordInfo{name, &record, sizeof(Record), members, N};
+  static const Record defaults{};
+  return HookRecordInfo{name, &record, sizeof(Record), members, N, &defaults};
 }
 
-// "record.member" of each member left empty that is not optional, in the
-// record's order.
+// "record.member" of each member left empty (or at the record's default)
+// that is not optional, in the record's order.
 std::vector<std::string> EmptyHooks(const HookRecordInfo& info);
 // The same over several records.
 std::vector<std::string> EmptyHooks(const std::vector<HookRecordInfo>& infos);

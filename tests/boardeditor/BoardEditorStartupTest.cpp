@@ -20,6 +20,13 @@
 #include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/picture/CopyPicture.h"
 #include "board/editing/scrap/Scrap.h"
+// The design database's and the footprint libraries' records.
+#include "board/database/hooks/DatabaseHooks.h"
+#include "board/footprints/creation/ToolObjects.h"
+#include "board/footprints/editor/FootprintEditorRecord.h"
+#include "board/footprints/editor/FootprintPalette.h"
+#include "board/footprints/hooks/FootprintHooks.h"
+#include "board/shell/menus/FileMenu.h"
 
 namespace {
 
@@ -27,7 +34,10 @@ namespace {
 std::vector<HookRecordInfo> BoardEditorHookRecords() {
   return {BoardShellHookRecord(), OutputHookRecord(), RoutingHookRecord(),
           // The board editing code's.
-          BoardEditingHookRecord(), EditorScrapHookRecord(), FootprintPictureHookRecord()};
+          BoardEditingHookRecord(), EditorScrapHookRecord(), FootprintPictureHookRecord(),
+          // The design database's and the footprint libraries'.
+          DatabaseHookRecord(), FootprintHookRecord(), FootprintEditorHookRecord(), EditorCreationHookRecord(),
+          FootprintEditorFileHookRecord(), FootprintPaletteServiceRecord()};
 }
 
 // "record.member" of each member of the record that still holds what the
@@ -64,6 +74,13 @@ TEST_F(BoardEditorStartup, LeavesNoHookEmptyThatIsNotOptional) {
   gBoardEditingHooks = BoardEditingHooks{};
   gEditorScrapHooks = EditorScrapHooks{};
   gFootprintPictureHooks = FootprintPictureHooks{};
+  // The design database's and the footprint libraries' records, as they start.
+  gDatabaseHooks = DatabaseHooks{};
+  gFootprintHooks = FootprintHooks{};
+  gFootprintEditorHooks = FootprintEditorHooks{};
+  gEditorCreationHooks = EditorCreationHooks{};
+  gFootprintEditorFileHooks = FootprintEditorFileHooks{};
+  gFootprintPaletteServices = FootprintPaletteServices{};
   AppEarlyInit();
   ASSERT_TRUE(AppStartCallback());
   EXPECT_EQ(EmptyHooks(BoardEditorHookRecords()), std::vector<std::string>{});

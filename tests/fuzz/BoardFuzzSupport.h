@@ -18,6 +18,7 @@
 #include "kit/FailureFrames.h"
 #include "kit/TextStyle.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace fuzz {
 
@@ -37,15 +38,15 @@ inline void InitBoardFuzzing() {
 // Forgets the messages of the last input and installs design creation.
 inline void InstallBoardFuzzHooks() {
   ResetShellHooks();
-  gConfirmAlertHook = [](ConstStringPtr, ConstStringPtr, ConstStringPtr) -> int16_t { return 1; };
-  gNewDesignRecordHook = [](ConstStringPtr name) {
+  gDatabaseHooks.shell.confirmAlert = [](ConstStringPtr, ConstStringPtr, ConstStringPtr) -> int16_t { return 1; };
+  gDatabaseHooks.shell.newDesignRecord = [](ConstStringPtr name) {
     return NewDesignRecord(name, nullptr, nullptr, nullptr);
   };
-  gDisposeDesignHook = DisposeDesign;
-  gNewDesignSerialHook = [] { return int32_t(1); };
-  gValidateDesignSettingsHook = ValidateDesignSettings;
-  gInitViaStacksHook = InitViaStacks;
-  gFormatTimeStampHook = [](unsigned char* text) { text[0] = 0; };
+  gDatabaseHooks.shell.disposeDesign = DisposeDesign;
+  gDatabaseHooks.shell.newDesignSerial = [] { return int32_t(1); };
+  gDatabaseHooks.shell.validateDesignSettings = ValidateDesignSettings;
+  gDatabaseHooks.shell.initViaStacks = InitViaStacks;
+  gDatabaseHooks.shell.formatTimeStamp = [](unsigned char* text) { text[0] = 0; };
 }
 
 // The design saved as a design file, both passes as a save makes them (the

@@ -48,6 +48,7 @@
 #include "platform/core/BitArrays.h"
 #include "platform/core/Memory.h"
 #include "platform/core/Strings.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -363,7 +364,7 @@ ReaderState* gReader = nullptr;
 void Report(const std::string& message) {
   Str255 text;
   StringToPStr(std::string_view(message).substr(0, 255), text);
-  if (gReportOrLogMessageHook) gReportOrLogMessageHook(text);
+  if (gDatabaseHooks.shell.reportOrLogMessage) gDatabaseHooks.shell.reportOrLogMessage(text);
 }
 
 // The line on which the record being reduced ends.
@@ -1529,11 +1530,11 @@ int32_t BoardAsciiActions(YaccRun& run, int32_t* values, int32_t rule) {
 bool RunParse(const AsciiInput& input, AsciiErrorProc errorProc, int32_t unitParameter,
               DesignRecord* design) {
   if (!design) return false;
-  if (gResetReportOrLogHook) gResetReportOrLogHook();
+  if (gDatabaseHooks.shell.resetReportOrLog) gDatabaseHooks.shell.resetReportOrLog();
   InitTextStyles();
   auto* state = new (std::nothrow) ReaderState;
   if (!state) {
-    if (gResetReportOrLogHook) gResetReportOrLogHook();
+    if (gDatabaseHooks.shell.resetReportOrLog) gDatabaseHooks.shell.resetReportOrLog();
     return false;
   }
   ReaderState* outer = gReader;
@@ -1575,23 +1576,23 @@ bool RunParse(const AsciiInput& input, AsciiErrorProc errorProc, int32_t unitPar
   delete state;
   gReader = outer;
   gCurrentDesign = previous;
-  if (gResetReportOrLogHook) gResetReportOrLogHook();
+  if (gDatabaseHooks.shell.resetReportOrLog) gDatabaseHooks.shell.resetReportOrLog();
   return ok;
 }
 
 void ShowErrorCode(OSErr code) {
-  if (gShowErrorCodeAlertHook) gShowErrorCodeAlertHook(code);
+  if (gDatabaseHooks.shell.showErrorCodeAlert) gDatabaseHooks.shell.showErrorCodeAlert(code);
 }
 
 void ShowStatus(const char* message) {
-  if (!gShowStatusNoteHook) return;
+  if (!gDatabaseHooks.shell.showStatusNote) return;
   if (!message) {
-    gShowStatusNoteHook(nullptr);
+    gDatabaseHooks.shell.showStatusNote(nullptr);
     return;
   }
   Str255 text;
   CToPStr(message, text);
-  gShowStatusNoteHook(text);
+  gDatabaseHooks.shell.showStatusNote(text);
 }
 
 // ---- Validation after an import -----------------------------------------------------------------
@@ -1654,8 +1655,8 @@ void RepairSettings(DesignRecord* g) {
   if (g->defaultViaLayer < 1 || g->defaultViaLayer > 32) g->defaultViaLayer = 2;
   if (g->viaStackMarker != 0 && (g->viaStackCount < 1 || g->viaStackCount > kViaStackCount))
     g->viaStackCount = 1;
-  if (g->viaStackMarker == 0 && gInitViaStacksHook) gInitViaStacksHook(g);
-  if (gValidateDesignSettingsHook) gValidateDesignSettingsHook(g);
+  if (g->viaStackMarker == 0 && gDatabaseHooks.shell.initViaStacks) gDatabaseHooks.shell.initViaStacks(g);
+  if (gDatabaseHooks.shell.validateDesignSettings) gDatabaseHooks.shell.validateDesignSettings(g);
 }
 
 OSErr Import(const AsciiInput& input, const FSSpec* spec) {
@@ -1668,7 +1669,7 @@ OSErr Import(const AsciiInput& input, const FSSpec* spec) {
     StripFileSuffix(".ASC", base);
     CToPStr(base, name);
   }
-  DesignRecord* g = gNewDesignRecordHook ? gNewDesignRecordHook(name) : nullptr;
+  DesignRecord* g = gDatabaseHooks.shell.newDesignRecord ? gDatabaseHooks.shell.newDesignRecord(name) : nullptr;
   if (!g) {
     gCurrentDesign = previous;
     ShowErrorAlertText("Memory Allocation problem. Possible memory shortage.");
@@ -1682,11 +1683,11 @@ OSErr Import(const AsciiInput& input, const FSSpec* spec) {
   g->defaultStyle = nullptr;
 
   ShowStatus("Processing ASCII data input.");
-  bool ok = RunParse(input, gShowErrorCodeAlertHook, 1000, g);
+  bool ok = RunParse(input, gDatabaseHooks.shell.showErrorCodeAlert, 1000, g);
   if (!ok) {
     LogSessionMessageC("Parse Failure... unable to decode the selected file.", 0);
     ShowStatus(nullptr);
-    if (gDisposeDesignHook) gDisposeDesignHook(g);
+    if (gDatabaseHooks.shell.disposeDesign) gDatabaseHooks.shell.disposeDesign(g);
     gCurrentDesign = previous;
     return kErrCancelled;
   }
@@ -1715,7 +1716,7 @@ OSErr Import(const AsciiInput& input, const FSSpec* spec) {
   }
   if (code || !g->textStyles || !g->defaultStyle) {
     if (code != kErrCancelled) ShowErrorCode(code ? code : kErrNoMemory);
-    if (gDisposeDesignHook) gDisposeDesignHook(g);
+    if (gDatabaseHooks.shell.disposeDesign) gDatabaseHooks.shell.disposeDesign(g);
     gCurrentDesign = previous;
     return kErrCancelled;
   }
@@ -1807,4 +1808,4 @@ void RemapLayersVersion816(LayerDisplaySettings* settings) {
   gStandardPatternIndex = remap(gStandardPatternIndex);
 }
 
-void InstallAsciiDatabaseHooks() { gRemapLayersVersion816Hook = RemapLayersVersion816; }
+void InstallAsciiDatabaseHooks() { gDatabaseHooks.remapLayersVersion816 = RemapLayersVersion816; }

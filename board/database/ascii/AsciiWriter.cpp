@@ -23,6 +23,7 @@
 #include "kit/TextStyle.h"
 #include "platform/core/SafeWrite.h"
 #include "platform/core/Strings.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 int16_t gAsciiDetailLevel = kAsciiMinimum;
 
@@ -117,7 +118,7 @@ void WriteSet32(const uint8_t* bits) { WriteBoardAsciiBitList(bits, 32); }
 void WriteSet16(const uint8_t* bits) { WriteBoardAsciiBitList(bits, 16); }
 
 void SpinCursor() {
-  if (gIdleSpinCursorHook) gIdleSpinCursorHook();
+  if (gDatabaseHooks.shell.idleSpinCursor) gDatabaseHooks.shell.idleSpinCursor();
 }
 
 void WriteName(const NameEntry& entry, StringPool pool) {
@@ -134,7 +135,7 @@ void WriteHeader(DesignRecord* g) {
   Keyword("*CREATED:");
   Str255 stamp;
   stamp[0] = 0;
-  if (gFormatTimeStampHook) gFormatTimeStampHook(stamp);
+  if (gDatabaseHooks.shell.formatTimeStamp) gDatabaseHooks.shell.formatTimeStamp(stamp);
   WritePString(stamp);
   LineEnd();
   KeyNumber("*DOCVERSION", g->docVersion);
@@ -741,7 +742,7 @@ void WriteNets(DesignRecord* g, bool robust,
       std::memcpy(&tie, tp, sizeof tie);
       WriteTie(t, tie, robust, objectNumbers);
     }
-    if (gResetReportOrLogHook) gResetReportOrLogHook();
+    if (gDatabaseHooks.shell.resetReportOrLog) gDatabaseHooks.shell.resetReportOrLog();
     int32_t l = 0;
     void* lp = nullptr;
     while (net.links && NextUsedElement(net.links, &l, &lp)) {
@@ -765,7 +766,7 @@ void ForEachObject(DesignRecord* g, Visit visit) {
 }
 
 void ShowErrorCode(OSErr code) {
-  if (gShowErrorCodeAlertHook) gShowErrorCodeAlertHook(code);
+  if (gDatabaseHooks.shell.showErrorCodeAlert) gDatabaseHooks.shell.showErrorCodeAlert(code);
 }
 
 }  // namespace

@@ -22,10 +22,11 @@
 #include "board/database/records/ShellHooks.h"
 #include "kit/BitStrings.h"
 #include "platform/core/Strings.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 // ---- The defaults ----------------------------------------------------------------------
 
-namespace {
+namespace database_hook_defaults {
 
 void FactoryThermalDefaults(ThermalDefaults* defaults) {
   defaults->connectPlanes = false;
@@ -33,18 +34,22 @@ void FactoryThermalDefaults(ThermalDefaults* defaults) {
   defaults->trackWidth = 15;
 }
 
+}  // namespace database_hook_defaults
+
+namespace {
+
 ThermalDefaults ReadThermalDefaults() {
   ThermalDefaults defaults;
-  FactoryThermalDefaults(&defaults);
-  if (gThermalDefaultsHook) gThermalDefaultsHook(&defaults);
+  database_hook_defaults::FactoryThermalDefaults(&defaults);
+  if (gDatabaseHooks.connectivity.thermalDefaults) gDatabaseHooks.connectivity.thermalDefaults(&defaults);
   return defaults;
 }
 
 }  // namespace
 
-ThermalDefaultsProc gThermalDefaultsHook = FactoryThermalDefaults;
-
-void ResetThermalDefaultsHook() { gThermalDefaultsHook = FactoryThermalDefaults; }
+void ResetThermalDefaultsHook() {
+  gDatabaseHooks.connectivity.thermalDefaults = DatabaseConnectivityHooks{}.thermalDefaults;
+}
 
 // ---- Helpers -----------------------------------------------------------------------------
 
@@ -81,14 +86,14 @@ int32_t ElementsHeld(Handle object) {
 }
 
 void ShowStatus(const std::string& message) {
-  if (!gShowStatusNoteHook) return;
+  if (!gDatabaseHooks.shell.showStatusNote) return;
   Str255 text;
   CToPStr(message.c_str(), text);
-  gShowStatusNoteHook(text);
+  gDatabaseHooks.shell.showStatusNote(text);
 }
 
 void HideStatus() {
-  if (gShowStatusNoteHook) gShowStatusNoteHook(nullptr);
+  if (gDatabaseHooks.shell.showStatusNote) gDatabaseHooks.shell.showStatusNote(nullptr);
 }
 
 std::string NetName(const NetRecord* net) {
@@ -193,7 +198,7 @@ bool PlaceNetThermals(ElementArray netStore, int32_t netIndex, int16_t layer, bo
       if (!AddSmtThermalVia(netStore, netIndex, t, layer)) ok = false;
     }
   }
-  if (gFocusDesignWindowHook) gFocusDesignWindowHook();
+  if (gDatabaseHooks.connectivity.focusDesignWindow) gDatabaseHooks.connectivity.focusDesignWindow();
   ComputeNetBounds(netStore, netIndex);
   UnlockElementArray(netStore);
   return ok;

@@ -10,7 +10,7 @@
 // copies, the via stack of a net's vias, detaching an object from its nets.
 //
 // Everything works on gCurrentDesign. The defaults record is read through
-// gThermalDefaultsHook (ConnectivityHooks.h): the plane-connection switch,
+// gDatabaseHooks.connectivity.thermalDefaults (ConnectivityHooks.h): the plane-connection switch,
 // the router and design-rule gap and the router track width.
 #pragma once
 

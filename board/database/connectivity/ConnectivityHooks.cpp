@@ -6,14 +6,15 @@
 #include "board/database/records/DesignRecords.h"
 #include "board/database/records/ShellHooks.h"
 #include "platform/draw/Geometry.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
-namespace {
+namespace database_hook_defaults {
 
 int16_t KeepFirstName(ConstStringPtr, ConstStringPtr, ConstStringPtr) { return 1; }
 void KeepName(unsigned char*) {}
 bool CancelName(ConstStringPtr, unsigned char*, int16_t, ConstStringPtr) { return false; }
-void Nothing() {}
-bool Yes() { return true; }
+void NoWindowFocus() {}
+bool NameNetsAutomatically() { return true; }
 
 bool HitBounds(const DesignElement* element, Point point, bool, int16_t) {
   return element && PtInRect(point, &element->bounds);
@@ -26,31 +27,9 @@ void NoRoute(Point, int16_t, Point, int16_t, uint8_t* failed, uint8_t*) {
   if (failed) *failed = 1;
 }
 
-}  // namespace
+}  // namespace database_hook_defaults
 
-AskCombineChoiceProc gAskCombineChoiceHook = KeepFirstName;
-EditNetNameProc gEditNetNameHook = KeepName;
-AskNameProc gAskNameHook = CancelName;
-ConnectivityActionProc gFocusDesignWindowHook = Nothing;
-ConnectivityQueryProc gAutoNameNetsHook = Yes;
-ElementHitTestProc gElementHitTestHook = HitBounds;
-DrawBoardElementProc gDrawBoardElementHook = DrawNothing;
-SnapToGridProc gSnapToGridHook = NoSnap;
-RouteConnectionProc gRouteConnectionHook = NoRoute;
-
-void ResetConnectivityHooks() {
-  gAskCombineChoiceHook = KeepFirstName;
-  gEditNetNameHook = KeepName;
-  gAskNameHook = CancelName;
-  gFocusDesignWindowHook = Nothing;
-  gAutoNameNetsHook = Yes;
-  gElementHitTestHook = HitBounds;
-  gDrawBoardElementHook = DrawNothing;
-  gSnapToGridHook = NoSnap;
-  gRouteConnectionHook = NoRoute;
-  gRatLineWidthHook = [] { return int16_t(10); };
-  ResetThermalDefaultsHook();
-}
+void ResetConnectivityHooks() { gDatabaseHooks.connectivity = DatabaseConnectivityHooks{}; }
 
 void ShowErrorAlertC(const char* message) { ShowErrorAlertText(message); }
 
@@ -59,9 +38,9 @@ int16_t ConfirmAlertC(const char* message, const char* firstTitle, const char* s
 }
 
 void ResetReportOrLogBatch() {
-  if (gResetReportOrLogHook) gResetReportOrLogHook();
+  if (gDatabaseHooks.shell.resetReportOrLog) gDatabaseHooks.shell.resetReportOrLog();
 }
 
 void SpinBoardBusyCursor() {
-  if (gIdleSpinCursorHook) gIdleSpinCursorHook();
+  if (gDatabaseHooks.shell.idleSpinCursor) gDatabaseHooks.shell.idleSpinCursor();
 }

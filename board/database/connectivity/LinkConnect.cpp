@@ -12,6 +12,7 @@
 #include "board/database/connectivity/NetIndex.h"
 #include "board/database/connectivity/NetStore.h"
 #include "kit/BitStrings.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -770,7 +771,7 @@ int16_t PickConnectionPoint(Point* point, int32_t* tie, int32_t excludeTie, int1
   if (!l) return 0;
   int32_t n = NetIndexOf(store, net);
   Point snapped = p;
-  if (gSnapToGridHook) gSnapToGridHook(&snapped, 0);
+  if (gDatabaseHooks.connectivity.snapToGrid) gDatabaseHooks.connectivity.snapToGrid(&snapped, 0);
   {
     Point tried = snapped, snap;
     int16_t angle;

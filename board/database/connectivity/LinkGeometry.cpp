@@ -14,6 +14,7 @@
 #include "kit/BitStrings.h"
 #include "platform/draw/Geometry.h"
 #include "platform/ui/Events.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -649,7 +650,7 @@ bool FindPinAtPoint(Point* point, bool exact, int16_t* angle, int32_t* elementIn
           if (!SamePoint(e->point, clicked)) continue;
         } else {
           if (!PointInRect(clicked, e->bounds)) continue;
-          if (!gElementHitTestHook || !gElementHitTestHook(e, clicked, false, 0)) continue;
+          if (!gDatabaseHooks.connectivity.elementHitTest || !gDatabaseHooks.connectivity.elementHitTest(e, clicked, false, 0)) continue;
         }
         if (IsElementValid(e) && e->layer != currentLayer &&
             !LayersShareFabTool(e->layer, currentLayer))
@@ -692,7 +693,7 @@ bool FindNetPinAtPoint(const NetRecord* net, Point* point, DesignElement* elemen
     int32_t index;
     Handle h;
     if (!GetTiePinElement(tie, &e, &index, &h)) continue;
-    if (!gElementHitTestHook || !gElementHitTestHook(&e, *point, false, 0)) continue;
+    if (!gDatabaseHooks.connectivity.elementHitTest || !gDatabaseHooks.connectivity.elementHitTest(&e, *point, false, 0)) continue;
     *point = tie->point;
     if (element) *element = e;
     if (elementIndex) *elementIndex = index;

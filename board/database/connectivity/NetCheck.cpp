@@ -20,6 +20,7 @@
 #include "kit/StringPool.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ std::string NameOf(const NetRecord* net) {
 void WriteDesignLog(const std::string& message) {
   Str255 text;
   StringToPStr(std::string_view(message).substr(0, 255), text);
-  if (gWriteLogEntryHook) gWriteLogEntryHook(text, 0);
+  if (gDatabaseHooks.shell.writeLogEntry) gDatabaseHooks.shell.writeLogEntry(text, 0);
 }
 
 bool EmptyArea(const Rect& r) { return r.left >= r.right || r.top >= r.bottom; }
@@ -817,7 +818,7 @@ void ValidateNetElementLinks(Handle firstObject, ElementArray netStore) {
 
 void CheckAllNets() {
   LogSessionMessageC("Doing extensive all net Check and Cleanup...", 0);
-  if (gFocusDesignWindowHook) gFocusDesignWindowHook();
+  if (gDatabaseHooks.connectivity.focusDesignWindow) gDatabaseHooks.connectivity.focusDesignWindow();
   if (!gCurrentDesign || !gCurrentDesign->netStore) return;
   NetIndexScope scope;
   // Two pin ties of one element are made one before the references are

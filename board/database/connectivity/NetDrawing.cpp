@@ -10,6 +10,7 @@
 #include "board/database/connectivity/NetStore.h"
 #include "kit/BitStrings.h"
 #include "platform/draw/QuickDraw.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -187,8 +188,8 @@ void DrawTie(const TieRecord* tie, bool highlight, int16_t arg, bool setColour, 
     pad.bounds.left = int16_t(pad.bounds.left + pad.point.h);
     pad.bounds.right = int16_t(pad.bounds.right + pad.point.h);
   }
-  if (gDrawBoardElementHook)
-    gDrawBoardElementHook(gCurrentDesign->elementDrawStyle, &pad, highlight ? 1 : 0, arg);
+  if (gDatabaseHooks.connectivity.drawBoardElement)
+    gDatabaseHooks.connectivity.drawBoardElement(gCurrentDesign->elementDrawStyle, &pad, highlight ? 1 : 0, arg);
 }
 
 void HighlightCurrentNet(bool on) {

@@ -20,6 +20,7 @@
 #include "kit/FailureFrames.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ bool MergeNetsMapped(ElementArray store, int32_t keepIndex, int32_t otherIndex, 
     CToPStr("Select the surviving net.", message);
     CopyNameMax17(keep->name, first);
     CopyNameMax17(other->name, second);
-    answer = gAskCombineChoiceHook ? gAskCombineChoiceHook(message, first, second) : 1;
+    answer = gDatabaseHooks.connectivity.askCombineChoice ? gDatabaseHooks.connectivity.askCombineChoice(message, first, second) : 1;
     if (answer == 0) return false;
   }
   if (QuestionName(keep) && QuestionName(other)) AssignNetNumberName(keep, false);
@@ -286,7 +287,7 @@ bool DuplicateNet(const NetRecord* net, NetRecord* copy) {
     l->corners = h;
   }
   if (failed) {
-    if (gShowErrorCodeAlertHook) gShowErrorCodeAlertHook(-4100);
+    if (gDatabaseHooks.shell.showErrorCodeAlert) gDatabaseHooks.shell.showErrorCodeAlert(-4100);
     DisposeNetCopy(copy);
     return false;
   }
@@ -391,7 +392,7 @@ void DeleteTraceSplitNet(bool confirm) {
   NetRecord* net = nullptr;
   LinkRecord* link = nullptr;
   if (!gCurrentDesign || !GetCurrentNetTie(gCurrentDesign, &net, &link)) return;
-  if (gFocusDesignWindowHook) gFocusDesignWindowHook();
+  if (gDatabaseHooks.connectivity.focusDesignWindow) gDatabaseHooks.connectivity.focusDesignWindow();
   DesignNetState* state = NetState(gCurrentDesign);
   int32_t linkIndex = state->currentLink;
   bool divides = !NetIsOneGroup(net, linkIndex);
@@ -533,8 +534,8 @@ void PlanConnectionPath(Point from, Point to, int16_t fromDirection, int16_t toD
   }
   uint8_t failed = 0, second = 0;
   gRoutePathCount = 0;
-  if (gRouteConnectionHook)
-    gRouteConnectionHook(from, fromDirection, to, toDirection, &failed, &second);
+  if (gDatabaseHooks.connectivity.routeConnection)
+    gDatabaseHooks.connectivity.routeConnection(from, fromDirection, to, toDirection, &failed, &second);
   if (failed) LogSessionMessageC("Cant_do that route", 0);
 }
 

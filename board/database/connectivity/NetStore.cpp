@@ -15,6 +15,7 @@
 #include "platform/core/Strings.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Windows.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 // ---- Program-wide values
 // ----------------------------------------------------------
@@ -440,12 +441,12 @@ void AssignNetNumberName(NetRecord* net, bool askUser) {
     if (!NetAlreadyExists(name, nullptr, false)) break;
     if (!BitArraySet(pool, bit)) break;  // no memory: take the name as it is
   }
-  if (askUser && gAutoNameNetsHook && !gAutoNameNetsHook() && gEditNetNameHook) {
+  if (askUser && gDatabaseHooks.connectivity.autoNameNets && !gDatabaseHooks.connectivity.autoNameNets() && gDatabaseHooks.connectivity.editNetName) {
     // The editor has no cancel choice; a user who keeps typing names in use
     // is asked again (bounded, so that a hook that never changes its answer
     // cannot hang the program).
     for (int32_t tries = 0; tries < 1000; ++tries) {
-      gEditNetNameHook(name);
+      gDatabaseHooks.connectivity.editNetName(name);
       if (!NetAlreadyExists(name, net, true)) break;
     }
   }
@@ -470,7 +471,7 @@ NetRecord* DisperseNet() {
   Str255 prompt, button;
   CToPStr("Disperse Signal Below with Thermals", prompt);
   CToPStr("Disperse", button);
-  if (!gAskNameHook || !gAskNameHook(prompt, name, kNetNameMax, button) || name[0] == 0)
+  if (!gDatabaseHooks.connectivity.askName || !gDatabaseHooks.connectivity.askName(prompt, name, kNetNameMax, button) || name[0] == 0)
     return nullptr;
   UpperCaseName(name);
   NetRecord* net = FindNetByName(name);

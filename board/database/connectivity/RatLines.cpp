@@ -16,13 +16,12 @@
 #include "kit/BitStrings.h"
 #include "platform/core/Memory.h"
 #include "platform/ui/Events.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
 constexpr const char* kListMemoryMessage =
     "Unable to complete reconnection procedure because of temporary memory allocation error.";
-
-int16_t FactoryRatLineWidth() { return 10; }
 
 int32_t Manhattan(Point a, Point b) {
   return std::abs(int32_t(a.h) - int32_t(b.h)) + std::abs(int32_t(a.v) - int32_t(b.v));
@@ -116,7 +115,9 @@ void MarkCurrentDesignChanged() {
 
 }  // namespace
 
-RatLineWidthProc gRatLineWidthHook = FactoryRatLineWidth;
+namespace database_hook_defaults {
+int16_t FactoryRatLineWidth() { return 10; }
+}  // namespace database_hook_defaults
 
 RatPin* RatPins(const RatContext* context) {
   return context && context->pins ? HandleAs<RatPin>(context->pins) : nullptr;
@@ -301,7 +302,7 @@ bool ComputeRatLines(RatContext* c) {
                       int32_t(sizeof(RatConnection))))
     return false;
   while (needed > 0) {
-    if (gIdleSpinCursorHook) gIdleSpinCursorHook();
+    if (gDatabaseHooks.shell.idleSpinCursor) gDatabaseHooks.shell.idleSpinCursor();
     int32_t to = -1;
     for (int32_t j = 0; j < count; ++j) {
       if (inTree[size_t(j)] || bestFrom[size_t(j)] < 0) continue;
@@ -340,7 +341,7 @@ void InstallRatLines(RatContext* c) {
   }
   const uint8_t snap = design ? design->snapToGridFlag : 0;
   if (design) design->snapToGridFlag = 0;
-  const int16_t width = gRatLineWidthHook ? gRatLineWidthHook() : FactoryRatLineWidth();
+  const int16_t width = gDatabaseHooks.connectivity.ratLineWidth ? gDatabaseHooks.connectivity.ratLineWidth() : database_hook_defaults::FactoryRatLineWidth();
   // The pin list remembers each pin's tie, so the ends are found without a
   // search of the net while it grows.
   std::unordered_map<uint64_t, int32_t> tieOfPin;

@@ -12,7 +12,7 @@
 // among equally short candidates the line from the earliest pin already
 // reached to the earliest pin not yet reached is laid, so rebuilding the same
 // net always gives the same lines. New rat lines take the width of the
-// defaults' "Default Trace Width" (gRatLineWidthHook, installed by the shell).
+// defaults' "Default Trace Width" (gDatabaseHooks.connectivity.ratLineWidth, installed by the shell).
 //
 // The lower-level steps are public so that tests and the net-list import can
 // run them one by one on a context.
@@ -20,6 +20,7 @@
 
 #include <cstdint>
 
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/DesignRecords.h"
 #include "kit/ElementArray.h"
 #include "platform/core/Types.h"
@@ -59,11 +60,6 @@ struct RatContext {
   int16_t ratsLayer;
   int32_t joinedByTraces;  // pins already joined to an earlier pin by copper
 };
-
-// The width of new rat lines (the defaults' default trace width); the
-// default gives 10. The shell installs its reading of the defaults.
-using RatLineWidthProc = int16_t (*)();
-extern RatLineWidthProc gRatLineWidthHook;
 
 // Rebuilds the rat lines of one net (index 1 or more) or of every net (0 or
 // less) on the layer.

@@ -22,9 +22,7 @@
 #include "platform/core/Memory.h"
 #include "platform/core/SafeWrite.h"
 #include "platform/core/Strings.h"
-
-CadDesignCheckProc gSortDevicesByReferenceHook = nullptr;
-CadDesignCheckProc gCheckDuplicateNetNamesHook = nullptr;
+#include "board/database/hooks/DatabaseHooks.h"
 
 const char* CadFormatTag(int16_t format) {
   static const char* const kTags[] = {"QORL", "Grb", "Cly", "Sci", "CVis", "MLTW", "HP3070"};
@@ -78,7 +76,7 @@ void EndLine(const char* end = kLineEnd) {
   FlushTextOutput();
 }
 void Spin() {
-  if (gIdleSpinCursorHook) gIdleSpinCursorHook();
+  if (gDatabaseHooks.shell.idleSpinCursor) gDatabaseHooks.shell.idleSpinCursor();
 }
 
 // ---- The design ---------------------------------------------------------------------------
@@ -181,7 +179,7 @@ std::string DesignPath(const DesignRecord* g) {
 std::string TimeStamp() {
   Str255 stamp;
   stamp[0] = 0;
-  if (gFormatTimeStampHook) gFormatTimeStampHook(stamp);
+  if (gDatabaseHooks.shell.formatTimeStamp) gDatabaseHooks.shell.formatTimeStamp(stamp);
   return PStrToString(stamp);
 }
 
@@ -255,7 +253,7 @@ std::string NetOrLayer(const DesignRecord* g, Handle object, int32_t elementInde
 
 void WritePartList(DesignRecord* g, int16_t format) {
   if (format == kCadFormatHP3070) WriteHP3070Header(g);
-  if (gSortDevicesByReferenceHook) gSortDevicesByReferenceHook(g);
+  if (gDatabaseHooks.sortDevicesByReference) gDatabaseHooks.sortDevicesByReference(g);
   ObjectTexts texts(g);
   bool first = true;
   for (Handle object : ObjectList(g)) {
@@ -458,7 +456,7 @@ class NetListWriter {
 };
 
 void WriteNetList(DesignRecord* g, int16_t format) {
-  if (gCheckDuplicateNetNamesHook) gCheckDuplicateNetNamesHook(g);
+  if (gDatabaseHooks.checkDuplicateNetNames) gDatabaseHooks.checkDuplicateNetNames(g);
   ObjectTexts texts(g);
   NetListWriter out(g, format);
   out.Header();
@@ -482,7 +480,7 @@ void WriteNetList(DesignRecord* g, int16_t format) {
 // ---- Files ----------------------------------------------------------------------------------
 
 void ShowErrorCode(OSErr code) {
-  if (gShowErrorCodeAlertHook) gShowErrorCodeAlertHook(code);
+  if (gDatabaseHooks.shell.showErrorCodeAlert) gDatabaseHooks.shell.showErrorCodeAlert(code);
 }
 
 // Starts the export's file through the safe writer: the old file stays as it

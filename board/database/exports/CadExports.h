@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string>
 
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/DesignRecord.h"
 #include "platform/core/Files.h"
 #include "platform/core/Types.h"
@@ -57,16 +58,6 @@ struct CadExportRecord {
   int16_t format;  // 0..6
 };
 
-// ---- Services of the routing subsystem ----------------------------------------------
-// Run before the lists are written; their results do not stop the export. The
-// routing code installs them (sorting the object list by reference designator
-// in natural order and reporting duplicates; sorting the net store by name and
-// reporting duplicate net names). Until then nothing is sorted and the lists
-// follow the design's own order.
-using CadDesignCheckProc = bool (*)(DesignRecord* design);
-extern CadDesignCheckProc gSortDevicesByReferenceHook;  // SortDevicesByReference
-extern CadDesignCheckProc gCheckDuplicateNetNamesHook;  // CheckDuplicateNetNames
-
 // ---- Writing ------------------------------------------------------------------------------
 
 // Writes the whole file for the record's kind and format through the current
@@ -90,8 +81,8 @@ using CadNextFileProc = bool (*)(int16_t kind, const std::string& proposedName,
 // the export-name buffer (gTextExport.exportName) less the kind's extension,
 // "-" and the continuation count (2, 3, ...) with the extension; a cancelled
 // question (or no nextFile) loses that line, and the next line asks again.
-// File errors are shown with their code (gShowErrorCodeAlertHook) and end the
+// File errors are shown with their code (gDatabaseHooks.shell.showErrorCodeAlert) and end the
 // export; an export some of whose lines were lost ends with
-// kCadOutputIncomplete (gShowErrorAlertHook) instead of passing as done.
+// kCadOutputIncomplete (gDatabaseHooks.shell.showErrorAlert) instead of passing as done.
 // 0 when every line reached the files; kErrCancelled after telling the user.
 OSErr ExportCadFile(const CadExportRecord* record, const FSSpec* spec, CadNextFileProc nextFile);

@@ -24,8 +24,7 @@
 #include "platform/core/BitArrays.h"
 #include "platform/core/Memory.h"
 #include "platform/core/Strings.h"
-
-void (*gRemapLayersVersion816Hook)(LayerDisplaySettings* settings) = nullptr;
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -268,7 +267,7 @@ void ReadObjects(StreamRef stream, DesignRecord* design, const DesignDirectory& 
         o->elementCount = int16_t(e + 1);
       }
     }
-    if (gIdleSpinCursorHook) gIdleSpinCursorHook();
+    if (gDatabaseHooks.shell.idleSpinCursor) gDatabaseHooks.shell.idleSpinCursor();
   }
 }
 
@@ -328,10 +327,10 @@ void ReadTexts(StreamRef stream, DesignRecord* design, const DesignDirectory& di
     TextStyle* style = styles ? byNumber[text->stored.styleNumber] : nullptr;
     text->style = style ? style : design->defaultStyle;
   }
-  if (reassigned && gWriteLogEntryHook) {
+  if (reassigned && gDatabaseHooks.shell.writeLogEntry) {
     Str255 line;
     CToPStr(kFontLogLine, line);
-    gWriteLogEntryHook(line, 0);
+    gDatabaseHooks.shell.writeLogEntry(line, 0);
   }
 }
 
@@ -580,7 +579,7 @@ void ReadNets(StreamRef stream, DesignRecord* design, const DesignDirectory& dir
     }
     net->links = links;
     ReadCorners(stream, net, index, &state, limit);
-    if (gIdleSpinCursorHook) gIdleSpinCursorHook();
+    if (gDatabaseHooks.shell.idleSpinCursor) gDatabaseHooks.shell.idleSpinCursor();
   }
 }
 
@@ -635,7 +634,7 @@ void FinishDesignRead(DesignRecord* design) {
   if (design->viaStackMarker != 0 && (design->viaStackCount < 1 || design->viaStackCount > 16))
     design->viaStackCount = 1;
   RebuildNetNumbers();
-  if (gValidateDesignSettingsHook) gValidateDesignSettingsHook(design);
+  if (gDatabaseHooks.shell.validateDesignSettings) gDatabaseHooks.shell.validateDesignSettings(design);
   BitSet(design->designFlags, 4);
   DrawFields(design)->editingField = 0;
 }
@@ -707,7 +706,7 @@ void ReadDesignBody(StreamRef stream, DesignRecord* design, const DesignDirector
                     bool swapped, bool masterReferenceFlag) {
   const DesignDirectory& dir = *directory;
   SetStreamSwapped(stream, swapped);
-  if (gResetReportOrLogHook) gResetReportOrLogHook();
+  if (gDatabaseHooks.shell.resetReportOrLog) gDatabaseHooks.shell.resetReportOrLog();
   std::vector<TextStyle*> byNumber;
   ReadNumberPools(stream, design);
   ReadLabelPool(stream, design, dir.labelPoolOffset);
@@ -727,7 +726,7 @@ void ReadDesignBody(StreamRef stream, DesignRecord* design, const DesignDirector
   design->masterReferenceTable = table;
   pins.CheckElements(design);
   FinishDesignRead(design);
-  if (gResetReportOrLogHook) gResetReportOrLogHook();
+  if (gDatabaseHooks.shell.resetReportOrLog) gDatabaseHooks.shell.resetReportOrLog();
 }
 
 namespace {
@@ -792,7 +791,7 @@ OSErr OpenDesignFromStream(StreamRef stream, const FSSpec* spec, DesignRecord** 
   name[0] = 0;
   if (spec) PStrCopy(name, spec->name);
   DesignRecord* previous = gCurrentDesign;
-  DesignRecord* design = gNewDesignRecordHook ? gNewDesignRecordHook(name) : nullptr;
+  DesignRecord* design = gDatabaseHooks.shell.newDesignRecord ? gDatabaseHooks.shell.newDesignRecord(name) : nullptr;
   if (!design) {
     gCurrentDesign = previous;
     return kErrNoMemory;
@@ -805,11 +804,11 @@ OSErr OpenDesignFromStream(StreamRef stream, const FSSpec* spec, DesignRecord** 
     SetStreamSwapped(stream, swapped);
     DesignDirectory dir;
     ReadBlockAndDirectory(stream, tagEnd, swapped, design, &dir);
-    if (design->designSerial == 0 && gNewDesignSerialHook)
-      design->designSerial = uint32_t(gNewDesignSerialHook());
+    if (design->designSerial == 0 && gDatabaseHooks.shell.newDesignSerial)
+      design->designSerial = uint32_t(gDatabaseHooks.shell.newDesignSerial());
     BitClr(design->designFlags, 0);
     if (version == kOldestDesignFileVersion) {
-      if (gRemapLayersVersion816Hook) gRemapLayersVersion816Hook(&design->layerDisplayTable);
+      if (gDatabaseHooks.remapLayersVersion816) gDatabaseHooks.remapLayersVersion816(&design->layerDisplayTable);
       BitSet(design->designFlags, 0);
     }
     ReadDesignBody(stream, design, &dir, swapped, true);
@@ -825,11 +824,11 @@ OSErr OpenDesignFromStream(StreamRef stream, const FSSpec* spec, DesignRecord** 
     DrawFields(design)->currentScale = design->viewScale;
     design->windowSettings.customScale =
         std::clamp<int32_t>(design->windowSettings.customScale, 2, 100);
-    if (design->viaStackMarker == 0 && gInitViaStacksHook) gInitViaStacksHook(design);
+    if (design->viaStackMarker == 0 && gDatabaseHooks.shell.initViaStacks) gDatabaseHooks.shell.initViaStacks(design);
   });
   stream->flags = flags;
   if (code) {
-    if (gDisposeDesignHook) gDisposeDesignHook(design);
+    if (gDatabaseHooks.shell.disposeDesign) gDatabaseHooks.shell.disposeDesign(design);
     gCurrentDesign = previous;
     return TellOpenFailure(code);
   }
@@ -901,7 +900,7 @@ OSErr LoadDesignFile(const FSSpec* spec, DesignRecord** out) {
       DesignDirectory dir;
       ReadBlockAndDirectory(stream, tagEnd, swapped, design, &dir);
       ReadLabelPool(stream, design, dir.labelPoolOffset);
-      if (design->viaStackMarker == 0 && gInitViaStacksHook) gInitViaStacksHook(design);
+      if (design->viaStackMarker == 0 && gDatabaseHooks.shell.initViaStacks) gDatabaseHooks.shell.initViaStacks(design);
     });
     if (err) {
       DisposeStringPool(design->labelPool);

@@ -157,10 +157,6 @@ void ForgetDesignSaveProposal(const DesignRecord* design);
 void ImportedDesignProposal(const FSSpec* source, const char* cutSuffix, const char* addition,
                             FSSpec* proposal);
 
-// The layer renumbering of version-816 designs (the ASCII database reader
-// owns it and installs it); none leaves the layers as they are.
-extern void (*gRemapLayersVersion816Hook)(LayerDisplaySettings* settings);
-
 // ---- Saving ----------------------------------------------------------------------------
 
 // Writes the design to the file (see above) with the print trailer after its

@@ -18,6 +18,7 @@
 #include "kit/files/FileRewrite.h"
 #include "platform/core/SafeWrite.h"
 #include "platform/core/Strings.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 void (*gDesignSaveProbe)(int32_t point) = nullptr;
 
@@ -140,7 +141,7 @@ void WriteTexts(StreamRef stream, DesignRecord* design, uint32_t* count, bool se
     if (secondPass) text->stored.styleNumber = text->style ? uint32_t(text->style->value) : 0;
     Check(WriteStream(stream, &text->stored, kStoredTextSize));
     ++n;
-    if (gIdleSpinCursorHook) gIdleSpinCursorHook();
+    if (gDatabaseHooks.shell.idleSpinCursor) gDatabaseHooks.shell.idleSpinCursor();
   }
   *count = n;
 }
@@ -172,7 +173,7 @@ void WriteObjectsSection(StreamRef stream, Handle objectList, uint32_t* count) {
       Check(WriteStream(stream, &element, kElementSize));
     }
     ++n;
-    if (gIdleSpinCursorHook) gIdleSpinCursorHook();
+    if (gDatabaseHooks.shell.idleSpinCursor) gDatabaseHooks.shell.idleSpinCursor();
     object = HandleAs<DesignObject>(object)->next;
   }
   *count = n;
@@ -232,7 +233,7 @@ void WriteNetsSection(StreamRef stream, ElementArray netStore, uint32_t* count, 
       if (link.cornerCount > 0) WriteCornerRecord(stream, index, l, link);
     }
     ++n;
-    if (gIdleSpinCursorHook) gIdleSpinCursorHook();
+    if (gDatabaseHooks.shell.idleSpinCursor) gDatabaseHooks.shell.idleSpinCursor();
   }
   *count = n;
 }
@@ -454,7 +455,7 @@ OSErr AppendPrintTrailer(DesignRecord* design) {
 
 bool SaveDesignFile(DesignRecord* design, const FSSpec* spec) {
   if (!design || !spec) return false;
-  if (gEndDesignTextEntryHook) gEndDesignTextEntryHook(design);
-  if (gResetDesignEditStateHook) gResetDesignEditStateHook();
+  if (gDatabaseHooks.shell.endDesignTextEntry) gDatabaseHooks.shell.endDesignTextEntry(design);
+  if (gDatabaseHooks.shell.resetDesignEditState) gDatabaseHooks.shell.resetDesignEditState();
   return SafeSaveDesign(design, spec);
 }

@@ -8,8 +8,7 @@
 #include "platform/core/Strings.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Menus.h"
-
-DocumentHandlerHooks gDocumentHandlerHooks;
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -51,7 +50,7 @@ bool IsLibraryType(const std::string& type) {
 }  // namespace
 
 void NewDesignIfRoom() {
-  if (gDocumentHandlerHooks.designWindowRoom && gDocumentHandlerHooks.designWindowRoom())
+  if (gDatabaseHooks.documents.designWindowRoom && gDatabaseHooks.documents.designWindowRoom())
     DoMenuCommandId(nullptr, kNewFileCommand);
 }
 
@@ -70,7 +69,7 @@ bool OpenDocumentFile(const FSSpec* spec) {
     TellNotADocument(spec, type);
     return false;
   }
-  if (gDocumentHandlerHooks.openDesignWindow) gDocumentHandlerHooks.openDesignWindow(spec);
+  if (gDatabaseHooks.documents.openDesignWindow) gDatabaseHooks.documents.openDesignWindow(spec);
   return true;
 }
 
@@ -79,19 +78,19 @@ bool OpenDocumentsHandler(const FSSpec* spec) {
   const std::string type = UpperTypeName(spec);
   if (IsDesignType(type)) return OpenDocumentFile(spec);
   if (IsLibraryType(type)) {
-    if (!gDocumentHandlerHooks.designOpen || !gDocumentHandlerHooks.designOpen())
+    if (!gDatabaseHooks.documents.designOpen || !gDatabaseHooks.documents.designOpen())
       NewDesignIfRoom();
-    if (gDocumentHandlerHooks.openFootprintLibrary)
-      gDocumentHandlerHooks.openFootprintLibrary(spec);
+    if (gDatabaseHooks.documents.openFootprintLibrary)
+      gDatabaseHooks.documents.openFootprintLibrary(spec);
     return false;
   }
   return OpenDocumentFile(spec);  // tells that the file is no document of ours
 }
 
 void PrintDocumentFile(const FSSpec* spec) {
-  bool opened = OpenDocumentFile(spec) && gDocumentHandlerHooks.designOpen &&
-                gDocumentHandlerHooks.designOpen();
-  if (opened && gDocumentHandlerHooks.clearPrintSetting) gDocumentHandlerHooks.clearPrintSetting();
+  bool opened = OpenDocumentFile(spec) && gDatabaseHooks.documents.designOpen &&
+                gDatabaseHooks.documents.designOpen();
+  if (opened && gDatabaseHooks.documents.clearPrintSetting) gDatabaseHooks.documents.clearPrintSetting();
 }
 
 bool PrintDocumentsHandler(const FSSpec* spec) {

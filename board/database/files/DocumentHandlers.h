@@ -11,23 +11,9 @@
 
 #include <cstdint>
 
+#include "board/database/hooks/DatabaseHooks.h"
 #include "platform/core/Files.h"
 #include "platform/core/Types.h"
-
-struct DocumentHandlerHooks {
-  // Opens a design file in a window of its own (or brings its window
-  // forward); true when the design is open afterwards.
-  bool (*openDesignWindow)(const FSSpec* spec) = nullptr;
-  // Whether another design window may be opened.
-  bool (*designWindowRoom)() = nullptr;
-  // Whether any design is open.
-  bool (*designOpen)() = nullptr;
-  // Opens a footprint library in channel 1.
-  void (*openFootprintLibrary)(const FSSpec* spec) = nullptr;
-  // A design opened for printing: the print setting of the defaults becomes 0.
-  void (*clearPrintSetting)() = nullptr;
-};
-extern DocumentHandlerHooks gDocumentHandlerHooks;
 
 // The commands the handlers issue.
 constexpr uint16_t kNewFileCommand = 2201;

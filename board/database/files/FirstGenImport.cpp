@@ -23,9 +23,9 @@
 #include "platform/core/Strings.h"
 #include "platform/draw/Geometry.h"
 #include "platform/ui/FileDialogs.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 FirstGenToolSettings gFirstGenTools;
-FirstGenCreateProc gFirstGenCreateHook = nullptr;
 
 namespace {
 
@@ -49,7 +49,7 @@ bool ObjectNumbersExhausted(DesignRecord* g) {
 }
 
 void ReportCode(OSErr code) {
-  if (gShowErrorCodeAlertHook) gShowErrorCodeAlertHook(code);
+  if (gDatabaseHooks.shell.showErrorCodeAlert) gDatabaseHooks.shell.showErrorCodeAlert(code);
 }
 
 int16_t Clamp16(int32_t v) { return int16_t(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); }
@@ -303,10 +303,10 @@ OSErr ImportFirstGenDesign(StreamRef stream, ConstStringPtr fileName) {
         const bool text = kind == kPlaceholderTextKind;
         if (!text && ObjectNumbersExhausted(g)) gObjectLimitReached = true;
         if (!gObjectLimitReached && !(header.version >= kFirstGenTextsVersion && text) &&
-            gFirstGenCreateHook)
-          gFirstGenCreateHook(g, tools.placement, second, lineFlag, tools);
+            gDatabaseHooks.firstGenCreate)
+          gDatabaseHooks.firstGenCreate(g, tools.placement, second, lineFlag, tools);
         tools.connectorMirrored = 0;  // for the record that set it only
-        if (gIdleSpinCursorHook) gIdleSpinCursorHook();
+        if (gDatabaseHooks.shell.idleSpinCursor) gDatabaseHooks.shell.idleSpinCursor();
         if (gObjectLimitReached) {
           ShowInfoMessageText(kTooLarge);
           return kErrDesignTooLarge;
@@ -358,7 +358,7 @@ bool ImportFirstGenMenu(const FSSpec* spec) {
   DesignRecord* previous = gCurrentDesign;
   DesignRecord* g = nullptr;
   if (!err) {
-    g = gNewDesignRecordHook ? gNewDesignRecordHook(spec->name) : nullptr;
+    g = gDatabaseHooks.shell.newDesignRecord ? gDatabaseHooks.shell.newDesignRecord(spec->name) : nullptr;
     if (!g) {
       gCurrentDesign = previous;
       err = kErrNoMemory;
@@ -377,12 +377,12 @@ bool ImportFirstGenMenu(const FSSpec* spec) {
   FSClose(file);
   if (err == kErrDesignTooLarge) {
     // More objects than a design file holds: the design could never be saved.
-    if (gDisposeDesignHook) gDisposeDesignHook(g);
+    if (gDatabaseHooks.shell.disposeDesign) gDatabaseHooks.shell.disposeDesign(g);
     gCurrentDesign = previous;
     return false;
   }
   g->snapToGridFlag = 1;
-  if (gValidateDesignSettingsHook) gValidateDesignSettingsHook(g);
+  if (gDatabaseHooks.shell.validateDesignSettings) gDatabaseHooks.shell.validateDesignSettings(g);
   g->viewOrigin = kZeroPoint;
   FSSpec proposal;
   ImportedDesignProposal(spec, nullptr, nullptr, &proposal);

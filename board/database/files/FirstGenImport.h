@@ -11,7 +11,7 @@
 //
 // Numbers are read as they lie in the file, in the machine's order.
 //
-// Creation goes through gFirstGenCreateHook, which the footprint code points
+// Creation goes through gDatabaseHooks.firstGenCreate, which the footprint code points
 // at its creation by tool (board/footprints/creation/FirstGenCreation.h);
 // until it does, the records create nothing.
 #pragma once
@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/DesignRecord.h"
 #include "kit/DataStream.h"
 #include "platform/core/Files.h"
@@ -105,13 +106,6 @@ struct FirstGenToolSettings {
   Point placement{0, 0};  // where the record creates
 };
 extern FirstGenToolSettings gFirstGenTools;
-
-// Creates in the design what its current tool (tool kind and layer of its
-// drawing fields) makes at the points, the second being the extent of lines
-// and shapes (lineFlag: it ends a line). True when something was created.
-using FirstGenCreateProc = bool (*)(DesignRecord* design, Point first, Point second, bool lineFlag,
-                                    const FirstGenToolSettings& tools);
-extern FirstGenCreateProc gFirstGenCreateHook;  // none until the footprint code installs it
 
 // The open dialog for first-generation files ("Ply-1 Files", "All Files");
 // registers the file type when the program has not. True with *spec when a

@@ -23,6 +23,7 @@
 #include "platform/core/Strings.h"
 #include "platform/draw/Fonts.h"
 #include "platform/ui/Events.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ std::string NetName(const unsigned char* name) {
 }
 
 void ReportCode(OSErr code) {
-  if (gShowErrorCodeAlertHook) gShowErrorCodeAlertHook(code);
+  if (gDatabaseHooks.shell.showErrorCodeAlert) gDatabaseHooks.shell.showErrorCodeAlert(code);
 }
 
 // ---- The reader -----------------------------------------------------------------------
@@ -199,7 +200,7 @@ class LegacyReader : CheckedStreamReader {
     if (g_->viewScale > 100) g_->viewScale = 100;
     int32_t scale = g_->windowSettings.customScale;
     g_->windowSettings.customScale = scale < 1 ? 2 : std::min(scale, 100);
-    if (g_->viaStackMarker == 0 && gInitViaStacksHook) gInitViaStacksHook(g_);
+    if (g_->viaStackMarker == 0 && gDatabaseHooks.shell.initViaStacks) gDatabaseHooks.shell.initViaStacks(g_);
 
     for (int32_t pool = 0; pool < 3; ++pool) MergeNumberPool(pool);
     int32_t skipped = int32_t(Long());
@@ -304,7 +305,7 @@ class LegacyReader : CheckedStreamReader {
         o->elementCount = int16_t(elements.size());
         o->datum = elements[0].point;
       }
-      if (gIdleSpinCursorHook) gIdleSpinCursorHook();
+      if (gDatabaseHooks.shell.idleSpinCursor) gDatabaseHooks.shell.idleSpinCursor();
       if (stop) {
         ShowErrorAlertText(kDamagedObjects);
         return;
@@ -365,13 +366,13 @@ class LegacyReader : CheckedStreamReader {
       uint16_t linkCount = Word();
       if (damaged_) {
         LogSessionMessageC(kBadTieData, 0);
-        if (gIdleSpinCursorHook) gIdleSpinCursorHook();
+        if (gDatabaseHooks.shell.idleSpinCursor) gDatabaseHooks.shell.idleSpinCursor();
         continue;
       }
       Need(int64_t(linkCount) * kLegacyLinkSize);
       for (uint16_t l = 0; l < linkCount; ++l)
         if (!ReadLink(index, name, tieCount, tiesByNumber)) break;
-      if (gIdleSpinCursorHook) gIdleSpinCursorHook();
+      if (gDatabaseHooks.shell.idleSpinCursor) gDatabaseHooks.shell.idleSpinCursor();
     }
   }
 
@@ -548,7 +549,7 @@ void FinishLegacyRead(DesignRecord* design) {
   // Converted, it is nowhere in the current form yet.
   BitSet(design->designFlags, 0);
   DrawFields(design)->currentScale = design->viewScale;
-  if (gResetReportOrLogHook) gResetReportOrLogHook();
+  if (gDatabaseHooks.shell.resetReportOrLog) gDatabaseHooks.shell.resetReportOrLog();
 }
 
 enum class VersionVerdict { read, refused, declined };
@@ -702,8 +703,8 @@ void ConvertLegacyStoredDesign(const uint8_t* old, DesignRecord* design, int32_t
   design->windowSettings.customPlaceGrid = 100;
   design->fileVersion = kDesignFileVersion;
   design->storedSize = kConvertedStoredSize;
-  if (design->designSerial == 0 && gNewDesignSerialHook)
-    design->designSerial = uint32_t(gNewDesignSerialHook());
+  if (design->designSerial == 0 && gDatabaseHooks.shell.newDesignSerial)
+    design->designSerial = uint32_t(gDatabaseHooks.shell.newDesignSerial());
 }
 
 void ConvertLegacyText(TextStyleList styles, TextRecord* text, const LegacyText* old,
@@ -752,7 +753,7 @@ OSErr ReadLegacyDesignFromStream(StreamRef stream, ConstStringPtr name, bool new
     Str255 title = {0};
     if (name) PStrCopy(title, name);
     DesignRecord* previous = gCurrentDesign;
-    design = gNewDesignRecordHook ? gNewDesignRecordHook(title) : nullptr;
+    design = gDatabaseHooks.shell.newDesignRecord ? gDatabaseHooks.shell.newDesignRecord(title) : nullptr;
     if (!design) {
       gCurrentDesign = previous;
       ReportCode(kErrNoMemory);
@@ -760,7 +761,7 @@ OSErr ReadLegacyDesignFromStream(StreamRef stream, ConstStringPtr name, bool new
     }
   }
   gCurrentDesign = design;
-  if (gResetReportOrLogHook) gResetReportOrLogHook();
+  if (gDatabaseHooks.shell.resetReportOrLog) gDatabaseHooks.shell.resetReportOrLog();
 
   uint16_t flags = stream->flags;
   SetStreamSwapped(stream, kConvert);
@@ -777,7 +778,7 @@ OSErr OpenOlderDesignFromStream(StreamRef stream, ConstStringPtr name, bool newW
                                 DesignRecord** out) {
   if (out) *out = nullptr;
   if (!stream) return kErrInvalidParameter;
-  if (gResetReportOrLogHook) gResetReportOrLogHook();
+  if (gDatabaseHooks.shell.resetReportOrLog) gDatabaseHooks.shell.resetReportOrLog();
   uint16_t version = 0;
   if (OSErr err = ReadLegacyHeader(stream, &version, false)) return err;
   int16_t generation = 0;
@@ -817,7 +818,7 @@ OSErr ReadLegacyDesign(const FSSpec* spec, bool newWindow, bool readOnly, int16_
 
 OSErr OpenOlderDesign(const FSSpec* spec, bool newWindow) {
   if (!spec) return kErrInvalidParameter;
-  if (gResetReportOrLogHook) gResetReportOrLogHook();
+  if (gDatabaseHooks.shell.resetReportOrLog) gDatabaseHooks.shell.resetReportOrLog();
   int16_t file = 0;
   bool readOnly = false;
   OSErr err = FSpOpenDF(spec, fsRdWrPerm, &file);

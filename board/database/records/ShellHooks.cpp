@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "platform/core/Strings.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -14,6 +15,14 @@ std::vector<std::string> gQuestions;
 std::vector<std::string> gErrorCodes;
 
 std::string Text(ConstStringPtr s) { return s ? PStrToString(s) : std::string(); }
+
+void CopyText(const std::string& text, unsigned char* out) {
+  StringToPStr(std::string_view(text).substr(0, 255), out);
+}
+
+}  // namespace
+
+namespace database_hook_defaults {
 
 void KeepLogEntry(ConstStringPtr message, Boolean) { gLogEntries.push_back(Text(message)); }
 
@@ -35,10 +44,15 @@ void KeepErrorCode(OSErr code) {
   gErrorCodes.push_back("# " + std::to_string(code));
 }
 
-void Nothing() {}
+void NoBatchReset() {}
+void NoBusyCursor() {}
 DesignRecord* NoDesign(ConstStringPtr) { return nullptr; }
-void NoDesignWork(DesignRecord*) {}
+void NoDesignDisposal(DesignRecord*) {}
 int32_t NoSerial() { return 0; }
+void NoSettingsCheck(DesignRecord*) {}
+void NoViaStacks(DesignRecord*) {}
+void NoTextEntry(DesignRecord*) {}
+void NoEditState() {}
 
 void LocalTimeStamp(unsigned char* text) {
   std::time_t now = std::time(nullptr);
@@ -50,36 +64,10 @@ void LocalTimeStamp(unsigned char* text) {
 }
 void NoStatusNote(ConstStringPtr) {}
 
-void CopyText(const std::string& text, unsigned char* out) {
-  StringToPStr(std::string_view(text).substr(0, 255), out);
-}
-
-}  // namespace
-
-WriteLogEntryProc gWriteLogEntryHook = KeepLogEntry;
-ReportOrLogMessageProc gReportOrLogMessageHook = KeepReport;
-
-ShowMessageProc gShowErrorAlertHook = KeepAlert;
-ShowMessageProc gShowInfoMessageHook = KeepInfoMessage;
-ConfirmAlertProc gConfirmAlertHook = DeclineQuestion;
-ShowErrorCodeProc gShowErrorCodeAlertHook = KeepErrorCode;
-VoidProc gResetReportOrLogHook = Nothing;
-VoidProc gIdleSpinCursorHook = Nothing;
-
-NewDesignRecordProc gNewDesignRecordHook = NoDesign;
-DesignProc gDisposeDesignHook = NoDesignWork;
-NewDesignSerialProc gNewDesignSerialHook = NoSerial;
-DesignProc gValidateDesignSettingsHook = NoDesignWork;
-DesignProc gInitViaStacksHook = NoDesignWork;
-
-DesignProc gEndDesignTextEntryHook = NoDesignWork;
-VoidProc gResetDesignEditStateHook = Nothing;
-
-FormatTimeStampProc gFormatTimeStampHook = LocalTimeStamp;
-ShowMessageProc gShowStatusNoteHook = NoStatusNote;
+}  // namespace database_hook_defaults
 
 void LogSessionMessage(ConstStringPtr message, int16_t level) {
-  if (level < 1 && gWriteLogEntryHook) gWriteLogEntryHook(message, 1);
+  if (level < 1 && gDatabaseHooks.shell.writeLogEntry) gDatabaseHooks.shell.writeLogEntry(message, 1);
 }
 
 void LogSessionMessageC(const char* message, int16_t level) {
@@ -91,19 +79,19 @@ void LogSessionMessageC(const char* message, int16_t level) {
 Boolean ReportOrLogMessageC(const char* message) {
   Str255 text;
   CToPStr(message, text);
-  return gReportOrLogMessageHook ? gReportOrLogMessageHook(text) : 0;
+  return gDatabaseHooks.shell.reportOrLogMessage ? gDatabaseHooks.shell.reportOrLogMessage(text) : 0;
 }
 
 void ShowErrorAlertText(const std::string& message) {
   Str255 text;
   CopyText(message, text);
-  if (gShowErrorAlertHook) gShowErrorAlertHook(text);
+  if (gDatabaseHooks.shell.showErrorAlert) gDatabaseHooks.shell.showErrorAlert(text);
 }
 
 void ShowInfoMessageText(const std::string& message) {
   Str255 text;
   CopyText(message, text);
-  if (gShowInfoMessageHook) gShowInfoMessageHook(text);
+  if (gDatabaseHooks.shell.showInfoMessage) gDatabaseHooks.shell.showInfoMessage(text);
 }
 
 int16_t ConfirmAlertText(const std::string& message, const std::string& firstTitle,
@@ -112,7 +100,7 @@ int16_t ConfirmAlertText(const std::string& message, const std::string& firstTit
   CopyText(message, text);
   CopyText(firstTitle, first);
   CopyText(secondTitle, second);
-  return gConfirmAlertHook ? gConfirmAlertHook(text, first, second) : 0;
+  return gDatabaseHooks.shell.confirmAlert ? gDatabaseHooks.shell.confirmAlert(text, first, second) : 0;
 }
 
 std::vector<std::string>& DefaultHookLogEntries() { return gLogEntries; }
@@ -123,23 +111,7 @@ std::vector<std::string>& DefaultHookQuestions() { return gQuestions; }
 std::vector<std::string>& DefaultHookErrorCodes() { return gErrorCodes; }
 
 void ResetShellHooks() {
-  gWriteLogEntryHook = KeepLogEntry;
-  gReportOrLogMessageHook = KeepReport;
-  gShowErrorAlertHook = KeepAlert;
-  gShowInfoMessageHook = KeepInfoMessage;
-  gConfirmAlertHook = DeclineQuestion;
-  gShowErrorCodeAlertHook = KeepErrorCode;
-  gResetReportOrLogHook = Nothing;
-  gIdleSpinCursorHook = Nothing;
-  gNewDesignRecordHook = NoDesign;
-  gDisposeDesignHook = NoDesignWork;
-  gNewDesignSerialHook = NoSerial;
-  gValidateDesignSettingsHook = NoDesignWork;
-  gInitViaStacksHook = NoDesignWork;
-  gEndDesignTextEntryHook = NoDesignWork;
-  gResetDesignEditStateHook = Nothing;
-  gFormatTimeStampHook = LocalTimeStamp;
-  gShowStatusNoteHook = NoStatusNote;
+  gDatabaseHooks.shell = DatabaseShellHooks{};
   gLogEntries.clear();
   gReports.clear();
   gAlerts.clear();

@@ -1,65 +1,18 @@
 // Services of the application shell that the design database calls.
 //
 // The database sits below the shell, so it reaches these services through
-// hooks that the shell replaces at start-up with its own routines
-// (InstallLogHooks and InstallDesignFileHooks of the shell). Until then, and
-// in tests, the default hooks keep the messages in memory, where tests can
-// read them, answer questions with "no", and make no design.
+// its hook record (gDatabaseHooks.shell, board/database/hooks/DatabaseHooks.h),
+// which the shell fills at start-up with its own routines (InstallLogHooks and
+// InstallDesignFileHooks of the shell). Until then, and in tests, the default
+// hooks keep the messages in memory, where tests can read them, answer
+// questions with "no", and make no design.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "board/database/hooks/DatabaseHooks.h"
 #include "platform/core/Types.h"
-
-struct DesignRecord;
-
-// Writes a length-prefixed message to the session log; applicationLog forces
-// the application's log instead of the current design's.
-using WriteLogEntryProc = void (*)(ConstStringPtr message, Boolean applicationLog);
-// Reports a message of a batch (always logged, asked about unless the user
-// chose to send the rest of the batch to the log); gives the log-only flag.
-using ReportOrLogMessageProc = Boolean (*)(ConstStringPtr message);
-
-extern WriteLogEntryProc gWriteLogEntryHook;
-extern ReportOrLogMessageProc gReportOrLogMessageHook;
-
-// ---- Alerts and questions -----------------------------------------------------------
-// An error alert: logged, then shown with one button.
-using ShowMessageProc = void (*)(ConstStringPtr message);
-// A question with two buttons; 1 when the first button confirmed it, else 0.
-using ConfirmAlertProc = int16_t (*)(ConstStringPtr message, ConstStringPtr firstTitle,
-                                     ConstStringPtr secondTitle);
-// Shows an error code (not logged); nothing for 0 and 995.
-using ShowErrorCodeProc = void (*)(OSErr code);
-using VoidProc = void (*)();
-
-extern ShowMessageProc gShowErrorAlertHook;        // ShowErrorAlert
-extern ShowMessageProc gShowInfoMessageHook;       // ShowInfoMessage (not logged)
-extern ConfirmAlertProc gConfirmAlertHook;         // ConfirmAlert; the default answers 0
-extern ShowErrorCodeProc gShowErrorCodeAlertHook;  // ShowErrorCodeAlert
-extern VoidProc gResetReportOrLogHook;             // ResetReportOrLog
-extern VoidProc gIdleSpinCursorHook;               // IdleSpinCursor
-
-// ---- Design creation ----------------------------------------------------------------
-// A new design record named by the length-prefixed name, made current; none
-// when it cannot be had. The default makes none.
-using NewDesignRecordProc = DesignRecord* (*)(ConstStringPtr name);
-// Frees a design made by the hook above with everything it holds.
-using DesignProc = void (*)(DesignRecord* design);
-using NewDesignSerialProc = int32_t (*)();
-
-extern NewDesignRecordProc gNewDesignRecordHook;  // NewDesignRecord without windows
-extern DesignProc gDisposeDesignHook;             // DisposeDesign
-extern NewDesignSerialProc gNewDesignSerialHook;  // NewDesignSerial
-extern DesignProc gValidateDesignSettingsHook;    // ValidateDesignSettings
-extern DesignProc gInitViaStacksHook;             // InitViaStacks
-
-// ---- Editing services called before a save ----------------------------------------------
-// Installed by the editing code; the defaults do nothing (there is no text
-// entry and no selection to end).
-extern DesignProc gEndDesignTextEntryHook;  // EndDesignTextEntry
-extern VoidProc gResetDesignEditStateHook;  // ResetDesignEditState (the current design)
 
 // Log helper of the database: a level below 1 writes the message to the
 // application log, any other level writes nothing.
@@ -82,14 +35,6 @@ std::vector<std::string>& DefaultHookAlerts();
 std::vector<std::string>& DefaultHookInfoMessages();
 std::vector<std::string>& DefaultHookQuestions();
 std::vector<std::string>& DefaultHookErrorCodes();
-// Puts the default hooks back and forgets what they received.
+// Puts the defaults of gDatabaseHooks.shell back and forgets what they
+// received.
 void ResetShellHooks();
-
-// ---- Text exports and imports -----------------------------------------------------------
-// The current date and time as the shell's FormatTimeStamp gives it, into a
-// length-prefixed buffer of 256 bytes. The default writes the local time in
-// the same form ("YYYY-MM-DD @ HH:MM").
-using FormatTimeStampProc = void (*)(unsigned char* text);
-extern FormatTimeStampProc gFormatTimeStampHook;  // FormatTimeStamp
-// Shows a status note (ShowStatusNote); null hides it. The default does nothing.
-extern ShowMessageProc gShowStatusNoteHook;

@@ -28,6 +28,7 @@
 #include "platform/ui/Events.h"
 #include "board/shell/hooks/BoardShellHooks.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ uint8_t DoSelectionCommand(int16_t windowKind, uint16_t id, bool shiftDown) {
 
 void InstallSelectionCommands() {
   gBoardEditingHooks.designContentClick = SelectionToolContentClick;
-  gElementHitTestHook = HitTestForEngine;
+  gDatabaseHooks.connectivity.elementHitTest = HitTestForEngine;
   gBoardEditingHooks.rotateSelection = RotateForPalette;
   gBoardEditingHooks.askIncrementalRotation = AskRotationOfSelection;
   gBoardEditingHooks.validateDesignData = ValidateDesignData;

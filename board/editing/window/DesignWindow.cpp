@@ -43,6 +43,7 @@
 #include "platform/ui/Windows.h"
 #include "board/shell/hooks/BoardShellHooks.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -498,11 +499,11 @@ bool SaveThroughShell(DesignRecord* design, int16_t kind, bool ask) {
 }  // namespace
 
 void InstallEditingProcs() {
-  gDrawBoardElementHook = DrawElementForEngine;
-  gSnapToGridHook = SnapForEngine;
-  gFocusDesignWindowHook = FocusDesignWindow;
-  gEndDesignTextEntryHook = EndTextEntryBeforeSave;
-  gResetDesignEditStateHook = ResetDesignEditState;
+  gDatabaseHooks.connectivity.drawBoardElement = DrawElementForEngine;
+  gDatabaseHooks.connectivity.snapToGrid = SnapForEngine;
+  gDatabaseHooks.connectivity.focusDesignWindow = FocusDesignWindow;
+  gDatabaseHooks.shell.endDesignTextEntry = EndTextEntryBeforeSave;
+  gDatabaseHooks.shell.resetDesignEditState = ResetDesignEditState;
   InstallDesignWindowProcs(DesignWindowProc, DesignToolPaletteProc, DesignStatusBarProc);
   gCloseDesignWindowHook = CloseForShell;
   gBoardEditingHooks.installMenuBarForTool = InstallMenuBarForTool;

@@ -6,6 +6,7 @@
 #include "board/footprints/creation/CreateByTool.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/settings/GeneratorSettings.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -54,4 +55,4 @@ bool CreateFirstGenElementByTool(DesignRecord* design, Point first, Point second
   return made;
 }
 
-void InstallFirstGenCreation() { gFirstGenCreateHook = CreateFirstGenElementByTool; }
+void InstallFirstGenCreation() { gDatabaseHooks.firstGenCreate = CreateFirstGenElementByTool; }

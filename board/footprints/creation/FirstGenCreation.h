@@ -3,7 +3,7 @@
 // the placeholder text's words for the one creation, and the program's own
 // settings come back afterwards, so importing a file changes no menu.
 //
-//   InstallFirstGenCreation();   // gFirstGenCreateHook
+//   InstallFirstGenCreation();   // gDatabaseHooks.firstGenCreate
 #pragma once
 
 #include "board/database/files/FirstGenImport.h"

@@ -17,6 +17,20 @@ EditorCreationHooks gEditorCreationHooks;
 
 namespace {
 
+const HookMember kEditorCreationHookMembers[] = {
+    QUORL_HOOK(EditorCreationHooks, readToolState, nullptr),
+    QUORL_HOOK(EditorCreationHooks, beginObject, nullptr),
+    QUORL_HOOK(EditorCreationHooks, finishObject, nullptr),
+};
+
+}  // namespace
+
+HookRecordInfo EditorCreationHookRecord() {
+  return HookRecordOf("gEditorCreationHooks", gEditorCreationHooks, kEditorCreationHookMembers);
+}
+
+namespace {
+
 constexpr int32_t kMostObjectNumbers = 32767;
 
 // The object's elements from the last to the first, in their layers' colours.

@@ -16,6 +16,7 @@
 #include "board/database/records/DesignSettings.h"
 #include "board/database/records/TextRecord.h"
 #include "kit/StringPool.h"
+#include "platform/core/HookRecords.h"
 #include "platform/core/Memory.h"
 #include "platform/core/Types.h"
 
@@ -54,6 +55,8 @@ struct EditorCreationHooks {
   void (*finishObject)(Handle object, StringPool pool, bool draw) = nullptr;
 };
 extern EditorCreationHooks gEditorCreationHooks;
+// Its names for the start-up test.
+HookRecordInfo EditorCreationHookRecord();
 
 // A new object of the window kind's target (264 design, 265 footprint
 // editor, 266 internal footprint); the design's gets the lowest free object

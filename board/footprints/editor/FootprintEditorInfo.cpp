@@ -15,6 +15,7 @@
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/settings/Preferences.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
+#include "board/footprints/hooks/FootprintHooks.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ void InstallFootprintEditorInfo() {
   gBoardEditingHooks.editorReadoutWindow = EditorReadoutWindow;
   gFootprintPaletteServices.showLayerName = ShowLayerName;
   gFootprintPaletteServices.showElementInfo = ShowElementInfo;
-  gSaveSymbolToLibraryHook = SaveSymbolToLibrary;
+  gFootprintHooks.saveSymbolToLibrary = SaveSymbolToLibrary;
   MenuHandlerChain<2300, EditorCommand>::PutInFront();
   MenuHandlerChain<3700, EditorCommand>::PutInFront();
 }

@@ -28,6 +28,7 @@
 #include "kit/ImageStrip.h"
 #include "kit/StringPool.h"
 #include "kit/TextStyle.h"
+#include "platform/core/HookRecords.h"
 #include "platform/core/Memory.h"
 #include "platform/core/Types.h"
 #include "platform/ui/Windows.h"
@@ -270,6 +271,8 @@ struct FootprintEditorHooks {
   uint8_t (*zoomByDrag)(FootprintEditorRecord*, Point) = nullptr;  // ZoomEditorByDrag
 };
 extern FootprintEditorHooks gFootprintEditorHooks;
+// Its names for the start-up test.
+HookRecordInfo FootprintEditorHookRecord();
 
 // The Install functions: the window's own (creation, opening, the shell's
 // hooks) and those of the other files of the folder. Start-up calls each.

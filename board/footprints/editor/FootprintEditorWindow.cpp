@@ -33,6 +33,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
+#include "board/footprints/hooks/FootprintHooks.h"
 
 namespace {
 
@@ -872,7 +873,7 @@ void InstallFootprintEditorWindow() {
   gEditorCreationHooks.readToolState = EditorToolState;
   gEditorCreationHooks.beginObject = EditorBeginObject;
   gEditorCreationHooks.finishObject = EditorFinishObject;
-  gEditorNextPinIndexHook = EditorNextPinIndex;
+  gFootprintHooks.editorNextPinIndex = EditorNextPinIndex;
   if (gBoardEditingHooks.textOwner != TextOwnerOfEditor) {
     gPreviousTextOwner = gBoardEditingHooks.textOwner;
     gBoardEditingHooks.textOwner = TextOwnerOfEditor;

@@ -24,6 +24,19 @@ FootprintPaletteServices gFootprintPaletteServices;
 
 namespace {
 
+const HookMember kFootprintPaletteServiceMembers[] = {
+    QUORL_HOOK(FootprintPaletteServices, showLayerName, nullptr),
+    QUORL_HOOK(FootprintPaletteServices, showElementInfo, nullptr),
+};
+
+}  // namespace
+
+HookRecordInfo FootprintPaletteServiceRecord() {
+  return HookRecordOf("gFootprintPaletteServices", gFootprintPaletteServices, kFootprintPaletteServiceMembers);
+}
+
+namespace {
+
 constexpr PackedColor kPaletteGrey = 0x0ABBBBBB;
 
 constexpr StripDescriptor C(int16_t id, int16_t top, int16_t left, int16_t bottom, int16_t right) {

@@ -97,13 +97,12 @@ int16_t EditorChannelRotation();
 
 // What the palettes need of the other files of the editor; each file that
 // brings one installs it at start-up. Null leaves it out (no layer name, no
-// element information; the selection turned by TurnEditorSelection).
+// element information).
 struct FootprintPaletteServices {
   // The layer name and element information read-outs.
   void (*showLayerName)(int16_t layer, int16_t windowKind) = nullptr;
   void (*showElementInfo)(FootprintEditorRecord* editor) = nullptr;
-  // Another turn of the selection in place of TurnEditorSelection.
-  void (*rotateSelection)(FootprintEditorRecord* editor, Rect* bounds, int16_t step,
-                          int16_t angle, Point centre) = nullptr;
 };
 extern FootprintPaletteServices gFootprintPaletteServices;
+// Its names for the start-up test.
+HookRecordInfo FootprintPaletteServiceRecord();

@@ -277,20 +277,6 @@ void TurnEditorSelection(FootprintEditorRecord* editor, Rect* bounds, int16_t st
   RecordEditorUndo(editor, kUndoRotation, turn);
 }
 
-namespace {
-
-// The turn of the selection by the status bar's rotation cells.
-void RotateWithServices(FootprintEditorRecord* editor, int16_t rotation, int16_t angle,
-                        Point centre) {
-  if (gFootprintPaletteServices.rotateSelection)
-    gFootprintPaletteServices.rotateSelection(editor, &editor->selectionBounds, rotation, angle,
-                                              centre);
-  else
-    TurnEditorSelection(editor, &editor->selectionBounds, rotation, angle, centre);
-}
-
-}  // namespace
-
 int16_t EditorChannelRotation() {
   LibraryChannel* channel = WorkingLibraryChannel();
   if (!channel) return 1;
@@ -341,7 +327,7 @@ void RotateEditorSelection(FootprintEditorRecord* editor) {
   int16_t rotation, angle;
   Point centre;
   if (AskSelectionRotation(editor->selectionBounds, &rotation, &angle, &centre))
-    RotateWithServices(editor, rotation, angle, centre);
+    TurnEditorSelection(editor, &editor->selectionBounds, rotation, angle, centre);
 }
 
 uint8_t ZoomEditorByDrag(FootprintEditorRecord* editor, Point point) {

@@ -11,6 +11,7 @@
 #include "board/shell/settings/GeneratorSettings.h"
 #include "kit/FailureFrames.h"
 #include "platform/core/Strings.h"
+#include "board/footprints/hooks/FootprintHooks.h"
 
 int16_t gCreationTarget = kDesignWindowKind;
 int16_t gFirstNewElement = 0;
@@ -20,7 +21,6 @@ Str255 gGeneratedName = {0};
 int16_t gGeneratorPadShape = 1;
 int32_t gGeneratorStep = 100;
 StringPool gCreationPool = 0;
-EditorPinIndexHook gEditorNextPinIndexHook = nullptr;
 
 namespace {
 
@@ -77,8 +77,8 @@ void AppendGeneratedElement(Handle object, int32_t p1, int32_t p2, int32_t p3, i
 }
 
 int16_t NextPinIndex(int16_t windowKind, int16_t number, bool take) {
-  if (windowKind == kFootprintWindowKind && gEditorNextPinIndexHook)
-    return gEditorNextPinIndexHook(take);
+  if (windowKind == kFootprintWindowKind && gFootprintHooks.editorNextPinIndex)
+    return gFootprintHooks.editorNextPinIndex(take);
   return number;
 }
 

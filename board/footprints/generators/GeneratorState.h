@@ -19,6 +19,7 @@
 #include "board/database/records/TextRecord.h"
 #include "board/database/records/WindowKinds.h"
 #include "board/editing/texts/PadTexts.h"
+#include "board/footprints/hooks/FootprintHooks.h"
 #include "kit/StringPool.h"
 #include "platform/core/Types.h"
 
@@ -40,12 +41,6 @@ extern int16_t gGeneratorPadShape;
 extern int32_t gGeneratorStep;
 // The string pool names and pad texts are interned in while the creation runs.
 extern StringPool gCreationPool;
-
-// The footprint editor's share of the numbering: the lowest free pin number
-// of its footprint plus 1, marked used when take is set. None until the
-// footprint editor installs it (pins then keep the number they are given).
-using EditorPinIndexHook = int16_t (*)(bool take);
-extern EditorPinIndexHook gEditorNextPinIndexHook;
 
 inline void SetNameValues(int32_t a, int32_t b, int32_t c) {
   gFootprintNameValues[0] = int16_t(a);

@@ -10,13 +10,14 @@
 #include "board/footprints/generators/InLineGenerators.h"
 #include "board/shell/settings/GeneratorSettings.h"
 #include "platform/core/Strings.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
 constexpr double kDegreesPerRadian = 57.295827908797776;
 
 void TurnIdleCursor() {
-  if (gIdleSpinCursorHook) gIdleSpinCursorHook();
+  if (gDatabaseHooks.shell.idleSpinCursor) gDatabaseHooks.shell.idleSpinCursor();
 }
 
 // The first-quadrant offset (dh, dv) of a lead at the angle.

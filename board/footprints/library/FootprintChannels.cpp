@@ -23,9 +23,7 @@
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Folders.h"
 #include "platform/ui/Menus.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
-
-bool (*gSaveSymbolToLibraryHook)(bool saveAs) = nullptr;
+#include "board/footprints/hooks/FootprintHooks.h"
 
 namespace {
 
@@ -679,5 +677,5 @@ bool SaveEditorToLibrary(bool saveAs) {
         "connected to the current channel.");
     return false;
   }
-  return gSaveSymbolToLibraryHook ? gSaveSymbolToLibraryHook(saveAs) : false;
+  return gFootprintHooks.saveSymbolToLibrary ? gFootprintHooks.saveSymbolToLibrary(saveAs) : false;
 }

@@ -112,8 +112,7 @@ void RememberChannelLibraryIdentity(LibraryChannel* channel);
 // saved, with *entry the entry saved. A failed save changes nothing.
 bool SaveFootprintToLibrary(const LibraryFootprint& footprint, const unsigned char* name,
                             const StoredPlbEntry& view, PlbEntry** entry);
-// The footprint editor's save (Save, or Save As with saveAs), which the
-// editor installs; refused here while the internal channel is current or the
-// channel has no library.
-extern bool (*gSaveSymbolToLibraryHook)(bool saveAs);
+// The footprint editor's save through gFootprintHooks.saveSymbolToLibrary;
+// refused here while the internal channel is current or the channel has no
+// library.
 bool SaveEditorToLibrary(bool saveAs);

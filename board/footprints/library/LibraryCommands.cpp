@@ -19,6 +19,7 @@
 #include "platform/ui/Menus.h"
 #include "board/shell/hooks/BoardShellHooks.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 uint8_t gFindPartialMatch = 0;
 
@@ -153,7 +154,7 @@ void InstallFootprintLibraries() {
   gBoardShellHooks.deleteLibraryFootprint = DeleteLibraryFootprintCommand;
   gBoardShellHooks.rebuildFootprintMenu = RebuildFootprintMenu;
   gBoardShellHooks.libraryMaintenance = RunLibraryMaintenance;
-  gDocumentHandlerHooks.openFootprintLibrary = OpenHandedLibrary;
+  gDatabaseHooks.documents.openFootprintLibrary = OpenHandedLibrary;
   gBoardEditingHooks.switchLibraryChannel = SwitchLibraryChannel;
   gBoardEditingHooks.showLibraryPopUp = ShowLibraryPopUp;
   gBoardEditingHooks.libraryCommand = DoLibraryCommand;

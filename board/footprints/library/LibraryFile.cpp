@@ -10,9 +10,7 @@
 #include "kit/FailureFrames.h"
 #include "kit/NodeList.h"
 #include "platform/core/Memory.h"
-
-RotateFootprintElementProc gRotateFootprintElementHook = nullptr;
-RotateFootprintTextProc gRotateFootprintTextHook = nullptr;
+#include "board/footprints/hooks/FootprintHooks.h"
 
 namespace {
 
@@ -255,8 +253,8 @@ OSErr ParseSymbolBlock(const uint8_t* bytes, int32_t size, bool bigEndian, int16
       ReadExactly(stream, &e, kElementSize);
       if (bigEndian) SwapBoardElement(&e, kElementSize);
       if (EmptyBounds(e.bounds)) continue;
-      if (rotation >= 2 && rotation <= 6 && gRotateFootprintElementHook) {
-        gRotateFootprintElementHook(&e, rotation);
+      if (rotation >= 2 && rotation <= 6 && gFootprintHooks.rotateFootprintElement) {
+        gFootprintHooks.rotateFootprintElement(&e, rotation);
         if (EmptyBounds(e.bounds) && !KeptWhenEmptyAfterTurn(e.kind)) continue;
       }
       kept[symbol.elementCount++] = e;
@@ -324,8 +322,8 @@ OSErr ParseSymbolBlock(const uint8_t* bytes, int32_t size, bool bigEndian, int16
   }
   SetHandleSize(symbol.elements, symbol.elementCount * kElementSize);
   for (TextRecord* t : stale) RecomputeTextBounds(t, symbol.stringPool);
-  if (rotation >= 2 && rotation <= 6 && gRotateFootprintTextHook)
-    for (TextRecord* t = symbol.textHead; t; t = t->next) gRotateFootprintTextHook(t, rotation);
+  if (rotation >= 2 && rotation <= 6 && gFootprintHooks.rotateFootprintText)
+    for (TextRecord* t = symbol.textHead; t; t = t->next) gFootprintHooks.rotateFootprintText(t, rotation);
   ComputeLoadedSymbolBounds(&symbol);
   *out = symbol;
   return noErr;

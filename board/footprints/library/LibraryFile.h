@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "board/footprints/hooks/FootprintHooks.h"
 #include "board/footprints/library/LibraryFormat.h"
 #include "kit/DataStream.h"
 #include "suite/library/LibraryFile.h"
@@ -91,14 +92,6 @@ OSErr ParseSymbolBlock(const uint8_t* bytes, int32_t size, bool bigEndian, int16
 // the entry's name.
 OSErr ReadLibraryFootprint(StreamRef stream, const PlbEntry* entry, int16_t rotation,
                         LoadedSymbol* symbol);
-
-// The footprint turning of a loaded footprint (elements and texts about the
-// origin by a rotation step 2..6), which the editing code installs; without
-// it a footprint loads as stored.
-using RotateFootprintElementProc = void (*)(DesignElement* element, int16_t step);
-using RotateFootprintTextProc = void (*)(TextRecord* text, int16_t step);
-extern RotateFootprintElementProc gRotateFootprintElementHook;
-extern RotateFootprintTextProc gRotateFootprintTextHook;
 
 // What a footprint block is written from (the footprint editor's footprint,
 // or a footprint converted from an older library).

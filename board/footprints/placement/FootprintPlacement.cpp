@@ -25,8 +25,7 @@
 #include "platform/core/Strings.h"
 #include "platform/draw/Geometry.h"
 #include "platform/ui/Windows.h"
-
-DeviceAttributesHook gEditDeviceAttributesHook = nullptr;
+#include "board/footprints/hooks/FootprintHooks.h"
 
 namespace {
 
@@ -288,8 +287,8 @@ void DeviceAttributesOnPlacement(Handle object, bool withLabels, const PlacedLab
     GetTextString(t, g->labelPool, attributes ? a.attributes : a.value);
     (attributes ? a.attributesVisible : a.valueVisible) = TextFlag(t, kTextNotVisible) ? 0 : 1;
   }
-  if (AskAttributesOnPlacement() && gEditDeviceAttributesHook) {
-    if (!gEditDeviceAttributesHook(&a)) RaiseFailure(kCancelledPlacement);
+  if (AskAttributesOnPlacement() && gFootprintHooks.editDeviceAttributes) {
+    if (!gFootprintHooks.editDeviceAttributes(&a)) RaiseFailure(kCancelledPlacement);
     PlaceAttributeTexts(g, object, a);
   }
   HandleAs<DesignObject>(object)->classId = int16_t(a.classId);

@@ -15,6 +15,7 @@
 
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/TextRecord.h"
+#include "board/footprints/hooks/FootprintHooks.h"
 #include "kit/StringPool.h"
 #include "platform/core/Memory.h"
 #include "platform/core/Types.h"
@@ -34,11 +35,6 @@ struct DeviceAttributes {
   uint8_t valueVisible;
   uint8_t attributesVisible;
 };
-// The Device Attributes dialog (133): true on OK with the answers in place.
-// None until the dialogs are installed; placement then takes the values as
-// they are prepared.
-using DeviceAttributesHook = bool (*)(DeviceAttributes* attributes);
-extern DeviceAttributesHook gEditDeviceAttributesHook;
 // The application option that asks for the device's attributes on placement:
 // the defaults' byte that turns automatic reference labels off.
 bool AskAttributesOnPlacement();

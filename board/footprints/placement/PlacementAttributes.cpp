@@ -3,6 +3,7 @@
 #include "board/database/records/BoardPredicates.h"
 #include "board/shell/dialogs/NetDeviceDialogs.h"
 #include "platform/core/Strings.h"
+#include "board/footprints/hooks/FootprintHooks.h"
 
 bool AskPlacementAttributes(DeviceAttributes* a) {
   if (!a) return false;
@@ -34,4 +35,4 @@ bool AskPlacementAttributes(DeviceAttributes* a) {
   return true;
 }
 
-void InstallPlacementAttributes() { gEditDeviceAttributesHook = AskPlacementAttributes; }
+void InstallPlacementAttributes() { gFootprintHooks.editDeviceAttributes = AskPlacementAttributes; }

@@ -3,7 +3,7 @@
 // "Misc. Attributes" (the attributes text and its visibility; class ID and
 // value are carried through).
 //
-//   InstallPlacementAttributes();  // at start-up: gEditDeviceAttributesHook
+//   InstallPlacementAttributes();  // at start-up: gFootprintHooks.editDeviceAttributes
 #pragma once
 
 #include "board/footprints/placement/FootprintPlacement.h"

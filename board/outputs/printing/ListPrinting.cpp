@@ -27,6 +27,7 @@
 #include "platform/draw/Fonts.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Printing.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 bool gCatalogueNamesOnly = false;
 
@@ -251,7 +252,7 @@ std::string GetPinNameText(DesignRecord* design, int16_t pin, int16_t number) {
 
 void PrintPartsList(ReportJob* r, ReportCounters* c) {
   DesignRecord* design = r->design;
-  if (gSortDevicesByReferenceHook) gSortDevicesByReferenceHook(design);
+  if (gDatabaseHooks.sortDevicesByReference) gDatabaseHooks.sortDevicesByReference(design);
   for (Handle h = design->objectListHead; IsValidHandle(h) && !Cancelled() && !r->failed;
        h = HandleAs<DesignObject>(h)->next) {
     HLock(h);
@@ -295,7 +296,7 @@ int32_t TiePinNumber(const TieRecord& tie) {
 
 void PrintNetList(ReportJob* r, ReportCounters* c) {
   DesignRecord* design = r->design;
-  if (gCheckDuplicateNetNamesHook) gCheckDuplicateNetNamesHook(design);
+  if (gDatabaseHooks.checkDuplicateNetNames) gDatabaseHooks.checkDuplicateNetNames(design);
   int32_t netIndex = 0;
   void* p = nullptr;
   while (design->netStore && !Cancelled() && !r->failed &&

@@ -18,6 +18,7 @@
 #include "kit/ElementArray.h"
 #include "kit/StringPool.h"
 #include "platform/core/Strings.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -164,7 +165,7 @@ bool WriteIPC356Netlist(DesignRecord* design) {
   ReportOutput out;
   Str255 stamp;
   stamp[0] = 0;
-  if (gFormatTimeStampHook) gFormatTimeStampHook(stamp);
+  if (gDatabaseHooks.shell.formatTimeStamp) gDatabaseHooks.shell.formatTimeStamp(stamp);
   std::string name(reinterpret_cast<const char*>(design->name + 1),
                    std::min<size_t>(design->name[0], sizeof design->name - 1));
   WriteReportText("C  " + E + "C  " + E, E, &out);

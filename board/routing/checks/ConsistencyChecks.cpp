@@ -19,6 +19,7 @@
 #include "kit/BitStrings.h"
 #include "kit/text/NaturalOrder.h"
 #include "platform/core/Memory.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -216,6 +217,6 @@ void MoveObjectInList(DesignRecord* design, Handle object, bool toFront) {
 }
 
 void InstallConsistencyChecks() {
-  gSortDevicesByReferenceHook = SortDevicesByReference;
-  gCheckDuplicateNetNamesHook = CheckDuplicateNetNames;
+  gDatabaseHooks.sortDevicesByReference = SortDevicesByReference;
+  gDatabaseHooks.checkDuplicateNetNames = CheckDuplicateNetNames;
 }

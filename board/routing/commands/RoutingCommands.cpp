@@ -29,6 +29,7 @@
 #include "platform/ui/Windows.h"
 #include "board/shell/hooks/BoardShellHooks.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 uint8_t gRouterOption3 = 0;
 Rect gRerouteArea{32000, 32000, -32000, -32000};
@@ -200,7 +201,7 @@ bool DesignRuleCommandHook(int16_t kind, int16_t id) {
 
 void InstallRoutingHooks() {
   // The point-to-point trace tool lays each segment along a searched path.
-  gRouteConnectionHook = [](Point from, int16_t, Point to, int16_t, uint8_t* failed, uint8_t*) {
+  gDatabaseHooks.connectivity.routeConnection = [](Point from, int16_t, Point to, int16_t, uint8_t* failed, uint8_t*) {
     gAvoidanceActive = 0;
     RouteConnection(from, to, failed);
   };

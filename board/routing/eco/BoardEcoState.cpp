@@ -23,6 +23,7 @@
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Folders.h"
 #include "platform/ui/Windows.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 EcoContext gBoardEcoState{};
 
@@ -210,8 +211,8 @@ void DisposeBoardEcoState(OSErr code) {
   DisposeEcoContext(&gBoardEcoState);
   // Every code our files give is positive: all but the cancel code are shown,
   // so that an export that wrote nothing never passes for one that did.
-  if (code != noErr && code != kErrCancelled && gShowErrorCodeAlertHook)
-    gShowErrorCodeAlertHook(code);
+  if (code != noErr && code != kErrCancelled && gDatabaseHooks.shell.showErrorCodeAlert)
+    gDatabaseHooks.shell.showErrorCodeAlert(code);
 }
 
 // ---- The export ---------------------------------------------------------------------------

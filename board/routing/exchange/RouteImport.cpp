@@ -36,6 +36,7 @@
 #include "kit/StringPool.h"
 #include "platform/draw/Geometry.h"
 #include "platform/core/Strings.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 RouteImportRecord* gRouteImport = nullptr;
 
@@ -326,7 +327,7 @@ bool ImportRouteFile(const FSSpec* file, const RouteImportOptions& options) {
   gRouteImport = import;
   if (BuildRouteLayerMap(import) && options.mergeMode == kRouteReplaceTraces)
     ClearPlaneNetThermals();
-  bool ok = RouteFileParse(file, gShowErrorCodeAlertHook, 1000, ApplyRouteRecord);
+  bool ok = RouteFileParse(file, gDatabaseHooks.shell.showErrorCodeAlert, 1000, ApplyRouteRecord);
   // What was made before a failure stays in the design, so a failed import
   // changes the design as well.
   MarkDesignChanged();

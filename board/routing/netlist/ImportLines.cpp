@@ -12,6 +12,7 @@
 #include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/FileDialogs.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ bool ImportProgress::Stopped(const ImportFile& file) {
 void ReportImportReadError(const ImportFile* file) {
   if (file->error == noErr || file->error == kErrCancelled) return;
   if (file->path.empty()) {
-    if (gShowErrorCodeAlertHook) gShowErrorCodeAlertHook(file->error);
+    if (gDatabaseHooks.shell.showErrorCodeAlert) gDatabaseHooks.shell.showErrorCodeAlert(file->error);
     return;
   }
   ShowErrorAlert(FileErrorText(file->error, file->path, "read"));

@@ -36,6 +36,7 @@
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Windows.h"
 #include "board/routing/hooks/RoutingHooks.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -262,7 +263,7 @@ void TakePinFromNet(NetListRun& run, DesignElement* pad, const unsigned char* pi
                    " on device " + Text(reference) + " due to conflict with Net " +
                    Text(run.netName) + ".",
                entry);
-  if (gWriteLogEntryHook) gWriteLogEntryHook(entry, false);
+  if (gDatabaseHooks.shell.writeLogEntry) gDatabaseHooks.shell.writeLogEntry(entry, false);
 }
 
 // Finishes the previous net and makes the named one current.

@@ -13,6 +13,7 @@
 #include "platform/draw/Geometry.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Windows.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -189,8 +190,8 @@ int32_t AutoPlaceParts(const Rect& area, int32_t keep, Handle first) {
     return 0;
   }
   HLock(grid.bits);
-  gShowTakenSpace = design->window && gFocusDesignWindowHook;
-  if (gShowTakenSpace) gFocusDesignWindowHook();
+  gShowTakenSpace = design->window && gDatabaseHooks.connectivity.focusDesignWindow;
+  if (gShowTakenSpace) gDatabaseHooks.connectivity.focusDesignWindow();
   Handle h = first ? first : design->objectListHead;
   for (int32_t n = 0; n < keep && IsValidHandle(h); ++n, h = HandleAs<DesignObject>(h)->next) {
     const DesignObject* o = HandleAs<DesignObject>(h);

@@ -16,6 +16,7 @@
 #include "kit/FailureFrames.h"
 #include "platform/draw/Geometry.h"
 #include "board/routing/hooks/RoutingHooks.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 Rect gResequenceTile = {0, 0, 0, 0};
 uint8_t gScanHorizontalFirst = 1;
@@ -171,7 +172,7 @@ int16_t ResequenceScan(Point boardTopLeft, const Rect& tile, bool leftToRight, b
   });
   if (code) context->error = 1;
   if (changed || list->count > 0) MarkDesignChanged();
-  if (gFocusDesignWindowHook) gFocusDesignWindowHook();
+  if (gDatabaseHooks.connectivity.focusDesignWindow) gDatabaseHooks.connectivity.focusDesignWindow();
   DeselectAllTexts(design, nullptr);
   return context->error;
 }

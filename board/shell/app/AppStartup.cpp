@@ -33,6 +33,7 @@
 #include "platform/ui/Folders.h"
 #include "platform/ui/Menus.h"
 #include "board/shell/hooks/BoardShellHooks.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 FSSpec gLibraryFolderSpec{};
 
@@ -49,10 +50,10 @@ void ClearPrintSetting() {
 }
 
 void InstallDocumentHandlerHooks() {
-  gDocumentHandlerHooks.openDesignWindow = OpenDesignWindow;
-  gDocumentHandlerHooks.designWindowRoom = DesignWindowRoom;
-  gDocumentHandlerHooks.designOpen = AnyDesignOpen;
-  gDocumentHandlerHooks.clearPrintSetting = ClearPrintSetting;
+  gDatabaseHooks.documents.openDesignWindow = OpenDesignWindow;
+  gDatabaseHooks.documents.designWindowRoom = DesignWindowRoom;
+  gDatabaseHooks.documents.designOpen = AnyDesignOpen;
+  gDatabaseHooks.documents.clearPrintSetting = ClearPrintSetting;
 }
 
 }  // namespace

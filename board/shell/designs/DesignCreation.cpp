@@ -23,6 +23,7 @@
 #include "platform/core/Ticks.h"
 #include "platform/ui/Alerts.h"
 #include "board/shell/hooks/BoardShellHooks.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 int16_t gOpenDesignWindows = 0;
 int16_t gDesignWindowLimit = 4;
@@ -398,25 +399,25 @@ bool NewScrapDocument() {
 // ---- Hooks of the design database -------------------------------------------------------
 
 void InstallDesignFileHooks() {
-  gShowErrorAlertHook = [](ConstStringPtr message) { ShowErrorAlert(message); };
-  gShowInfoMessageHook = [](ConstStringPtr message) {
+  gDatabaseHooks.shell.showErrorAlert = [](ConstStringPtr message) { ShowErrorAlert(message); };
+  gDatabaseHooks.shell.showInfoMessage = [](ConstStringPtr message) {
     ShowInfoMessage(message ? PStrToString(message) : std::string());
   };
-  gConfirmAlertHook = [](ConstStringPtr message, ConstStringPtr first, ConstStringPtr second) {
+  gDatabaseHooks.shell.confirmAlert = [](ConstStringPtr message, ConstStringPtr first, ConstStringPtr second) {
     return ConfirmAlert(message, first, second);
   };
-  gShowErrorCodeAlertHook = [](OSErr code) { ReportOSError(code); };
-  gIdleSpinCursorHook = [] { IdleSpinCursor(); };
-  gNewDesignRecordHook = [](ConstStringPtr name) {
+  gDatabaseHooks.shell.showErrorCodeAlert = [](OSErr code) { ReportOSError(code); };
+  gDatabaseHooks.shell.idleSpinCursor = [] { IdleSpinCursor(); };
+  gDatabaseHooks.shell.newDesignRecord = [](ConstStringPtr name) {
     return NewDesignRecord(name, nullptr, nullptr, nullptr);
   };
-  gDisposeDesignHook = DisposeDesign;
-  gNewDesignSerialHook = NewDesignSerial;
-  gValidateDesignSettingsHook = ValidateDesignSettings;
+  gDatabaseHooks.shell.disposeDesign = DisposeDesign;
+  gDatabaseHooks.shell.newDesignSerial = NewDesignSerial;
+  gDatabaseHooks.shell.validateDesignSettings = ValidateDesignSettings;
   gBoardShellHooks.validateDefaultsRecord = ValidateDefaultsRecord;
-  gInitViaStacksHook = InitViaStacks;
-  gFormatTimeStampHook = FormatTimeStamp;
-  gShowStatusNoteHook = [](ConstStringPtr message) {
+  gDatabaseHooks.shell.initViaStacks = InitViaStacks;
+  gDatabaseHooks.shell.formatTimeStamp = FormatTimeStamp;
+  gDatabaseHooks.shell.showStatusNote = [](ConstStringPtr message) {
     if (message)
       ShowStatusNote(message);
     else

@@ -18,6 +18,7 @@
 #include "platform/ui/Folders.h"
 #include "platform/ui/Menus.h"
 #include "board/shell/hooks/BoardShellHooks.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 int16_t gDesignExtent = 32000;
 WindowRef gDesignWindows[kMaxDesignWindowSlots] = {};
@@ -329,8 +330,8 @@ void DisposeDesignWindow(WindowRef window) {
 bool ControlKeyHeld() { return IsKeyDown(kVKControl); }
 
 void InstallDesignWindowHooks() {
-  gNewDesignRecordHook = NewDesignWithWindow;
-  gDisposeDesignHook = DisposeDesignAndWindow;
+  gDatabaseHooks.shell.newDesignRecord = NewDesignWithWindow;
+  gDatabaseHooks.shell.disposeDesign = DisposeDesignAndWindow;
 }
 
 // ---- Refreshing --------------------------------------------------------------------------

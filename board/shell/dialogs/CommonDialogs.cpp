@@ -9,6 +9,7 @@
 #include "board/shell/support/SessionLog.h"
 #include "kit/FailureFrames.h"
 #include "platform/core/Strings.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -58,9 +59,9 @@ void ErrorAlertLogEntry(std::string_view message) { WriteLogEntry(message, false
 
 void InstallLogHooks() {
   SetErrorAlertLog(ErrorAlertLogEntry);
-  gWriteLogEntryHook = LogEntryHook;
-  gReportOrLogMessageHook = ReportHook;
-  gResetReportOrLogHook = ResetReportOrLog;
+  gDatabaseHooks.shell.writeLogEntry = LogEntryHook;
+  gDatabaseHooks.shell.reportOrLogMessage = ReportHook;
+  gDatabaseHooks.shell.resetReportOrLog = ResetReportOrLog;
 }
 
 // ---- Helpers ----------------------------------------------------------------------

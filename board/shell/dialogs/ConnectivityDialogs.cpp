@@ -15,6 +15,7 @@
 #include "board/shell/support/ShellUtilities.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Windows.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -103,15 +104,15 @@ int16_t AskCombineChoice(ConstStringPtr message, ConstStringPtr firstName,
 }
 
 void InstallConnectivityHooks() {
-  gShowErrorAlertHook = ShowAlert;
-  gConfirmAlertHook = ConfirmAlert;
-  gResetReportOrLogHook = ResetReportOrLog;
-  gIdleSpinCursorHook = IdleSpinCursor;
-  gAskCombineChoiceHook = AskCombineChoice;
-  gAskNameHook = AskName;
-  gFocusDesignWindowHook = FocusCurrentDesignWindow;
-  gAutoNameNetsHook = AutoNameNets;
-  gRatLineWidthHook = RatLineWidth;
+  gDatabaseHooks.shell.showErrorAlert = ShowAlert;
+  gDatabaseHooks.shell.confirmAlert = ConfirmAlert;
+  gDatabaseHooks.shell.resetReportOrLog = ResetReportOrLog;
+  gDatabaseHooks.shell.idleSpinCursor = IdleSpinCursor;
+  gDatabaseHooks.connectivity.askCombineChoice = AskCombineChoice;
+  gDatabaseHooks.connectivity.askName = AskName;
+  gDatabaseHooks.connectivity.focusDesignWindow = FocusCurrentDesignWindow;
+  gDatabaseHooks.connectivity.autoNameNets = AutoNameNets;
+  gDatabaseHooks.connectivity.ratLineWidth = RatLineWidth;
   InstallNetNameEditor();
   InstallThermalDefaultsHook();
 }

@@ -13,6 +13,7 @@
 #include "board/shell/support/NameText.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Dialogs.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -392,4 +393,4 @@ bool SolderMaskOptionsDialog(uint8_t* includeVias, uint8_t* includeLineGraphics,
   return true;
 }
 
-void InstallNetNameEditor() { gEditNetNameHook = EditNetNameWithoutCancel; }
+void InstallNetNameEditor() { gDatabaseHooks.connectivity.editNetName = EditNetNameWithoutCancel; }

@@ -32,6 +32,21 @@
 #include "board/shell/hooks/BoardShellHooks.h"
 
 FootprintEditorFileHooks gFootprintEditorFileHooks;
+
+namespace {
+
+const HookMember kFootprintEditorFileHookMembers[] = {
+    QUORL_HOOK(FootprintEditorFileHooks, newEditor, nullptr),
+    QUORL_HOOK(FootprintEditorFileHooks, openEditor, nullptr),
+    QUORL_HOOK(FootprintEditorFileHooks, close, nullptr),
+    QUORL_HOOK(FootprintEditorFileHooks, save, nullptr),
+};
+
+}  // namespace
+
+HookRecordInfo FootprintEditorFileHookRecord() {
+  return HookRecordOf("gFootprintEditorFileHooks", gFootprintEditorFileHooks, kFootprintEditorFileHookMembers);
+}
 void (*gListImportCommandHook)(uint16_t id) = nullptr;
 
 namespace {

@@ -11,6 +11,7 @@
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/DesignSettings.h"
 #include "platform/core/Files.h"
+#include "platform/core/HookRecords.h"
 
 // The handler: 1 for every command of the group except Close from a window
 // that is no design window (0: the kit closes it) and Exit (0: the kit quits).
@@ -50,6 +51,8 @@ struct FootprintEditorFileHooks {
   void (*save)(bool saveAs) = nullptr;
 };
 extern FootprintEditorFileHooks gFootprintEditorFileHooks;
+// Its names for the start-up test.
+HookRecordInfo FootprintEditorFileHookRecord();
 void CloseExternalLibraryChannels();
 
 // Import > "New Parts List..." (2255) and "Netlist..." (2256) on the current

@@ -2,6 +2,7 @@
 
 #include "board/database/connectivity/ConnectivityHooks.h"
 #include "board/shell/settings/DefaultsRecord.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 void ReadDesignThermalDefaults(ThermalDefaults* defaults) {
   if (!defaults) return;
@@ -14,4 +15,4 @@ void ReadDesignThermalDefaults(ThermalDefaults* defaults) {
   defaults->trackWidth = gDesignDefaults->routeLineWidth;
 }
 
-void InstallThermalDefaultsHook() { gThermalDefaultsHook = ReadDesignThermalDefaults; }
+void InstallThermalDefaultsHook() { gDatabaseHooks.connectivity.thermalDefaults = ReadDesignThermalDefaults; }

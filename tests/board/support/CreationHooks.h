@@ -7,14 +7,15 @@
 #include "board/shell/designs/DesignCreation.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/hooks/BoardShellHooks.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 inline void InstallCreationHooks() {
-  gNewDesignRecordHook = [](ConstStringPtr name) {
+  gDatabaseHooks.shell.newDesignRecord = [](ConstStringPtr name) {
     return NewDesignRecord(name, nullptr, nullptr, nullptr);
   };
-  gDisposeDesignHook = DisposeDesign;
-  gNewDesignSerialHook = NewDesignSerial;
-  gValidateDesignSettingsHook = ValidateDesignSettings;
+  gDatabaseHooks.shell.disposeDesign = DisposeDesign;
+  gDatabaseHooks.shell.newDesignSerial = NewDesignSerial;
+  gDatabaseHooks.shell.validateDesignSettings = ValidateDesignSettings;
   gBoardShellHooks.validateDefaultsRecord = ValidateDefaultsRecord;
-  gInitViaStacksHook = InitViaStacks;
+  gDatabaseHooks.shell.initViaStacks = InitViaStacks;
 }

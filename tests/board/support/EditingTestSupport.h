@@ -53,6 +53,7 @@
 #include "platform/ui/ViewSupport.h"
 #include "platform/ui/Windows.h"
 #include "suite/text/StrokeFont.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace editing_test {
 
@@ -103,7 +104,7 @@ class EditingTest : public ::testing::Test {
     ResetShellHooks();
     ResetConnectivityHooks();
     ResetEditingHooks();
-    gDrawBoardElementHook = [](uint8_t, const DesignElement* e, uint8_t highlight, int16_t) {
+    gDatabaseHooks.connectivity.drawBoardElement = [](uint8_t, const DesignElement* e, uint8_t highlight, int16_t) {
       DesignRecord* d = gCurrentDesign;
       DrawBoardElement(d ? d->diagonalSpokes : 0, e, 0, highlight, 0, 0,
                        d ? &d->layerDisplayTable : nullptr);

@@ -29,6 +29,7 @@
 #include "tests/board/support/LibraryFixture.h"
 #include "board/shell/hooks/BoardShellHooks.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
+#include "board/footprints/hooks/FootprintHooks.h"
 
 namespace editor_test {
 
@@ -57,7 +58,7 @@ class FootprintEditorTest : public LibraryTest {
     platform_testing_hooks::SetFixedTickCount(false, 0);
     gFootprintEditorHooks = FootprintEditorHooks{};
     gEditorCreationHooks = EditorCreationHooks{};
-    gEditorNextPinIndexHook = nullptr;
+    gFootprintHooks.editorNextPinIndex = nullptr;
     gBoardEditingHooks.textOwner = savedTextOwner_;
     gFootprintEditorFileHooks = FootprintEditorFileHooks{};
     gBoardShellHooks.editorLayerSets = nullptr;

@@ -22,6 +22,8 @@
 #include "board/shell/settings/GeneratorSettings.h"
 #include "kit/FailureFrames.h"
 #include "tests/board/support/LibraryFixture.h"
+#include "board/database/hooks/DatabaseHooks.h"
+#include "board/footprints/hooks/FootprintHooks.h"
 
 namespace footprint_test {
 
@@ -45,12 +47,12 @@ class FootprintTest : public library_test::LibraryTest {
     ResetShellHooks();
     gSurfaceMountTool = 0;
     gPlaceholderPinNames = nullptr;
-    gEditDeviceAttributesHook = nullptr;
+    gFootprintHooks.editDeviceAttributes = nullptr;
   }
   void TearDown() override {
     DiscardInternalFootprint();
-    gFirstGenCreateHook = nullptr;
-    gEditDeviceAttributesHook = nullptr;
+    gDatabaseHooks.firstGenCreate = nullptr;
+    gFootprintHooks.editDeviceAttributes = nullptr;
     gPlaceholderPinNames = nullptr;
     gSurfaceMountTool = 0;
     // The creation's Edit commands stand in front of whatever the next test installs.

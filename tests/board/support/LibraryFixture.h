@@ -32,6 +32,8 @@
 #include "platform/ui/Menus.h"
 #include "tests/board/support/EditingTestSupport.h"
 #include "board/shell/hooks/BoardShellHooks.h"
+#include "board/database/hooks/DatabaseHooks.h"
+#include "board/footprints/hooks/FootprintHooks.h"
 
 namespace library_test {
 
@@ -317,9 +319,9 @@ class LibraryTest : public editing_test::EditingTest {
     ResetLibraryFolders();
     ResetMenus();
     gMenuFlags = 0;
-    gRotateFootprintElementHook = nullptr;
-    gRotateFootprintTextHook = nullptr;
-    gSaveSymbolToLibraryHook = nullptr;
+    gFootprintHooks.rotateFootprintElement = nullptr;
+    gFootprintHooks.rotateFootprintText = nullptr;
+    gFootprintHooks.saveSymbolToLibrary = nullptr;
     // What InstallFootprintLibraries put in place in the shell.
     gBoardShellHooks.selectChannelFootprint = nullptr;
     gBoardShellHooks.closeLibraryChannel = nullptr;
@@ -327,7 +329,7 @@ class LibraryTest : public editing_test::EditingTest {
     gBoardShellHooks.deleteLibraryFootprint = nullptr;
     gBoardShellHooks.rebuildFootprintMenu = nullptr;
     gBoardShellHooks.libraryMaintenance = nullptr;
-    gDocumentHandlerHooks.openFootprintLibrary = nullptr;
+    gDatabaseHooks.documents.openFootprintLibrary = nullptr;
     EditingTest::TearDown();
   }
 

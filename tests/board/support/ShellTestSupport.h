@@ -14,6 +14,7 @@
 #include "platform/core/Resources.h"
 #include "platform/testing/Testing.h"
 #include "platform/ui/Alerts.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 class ShellTest : public ::testing::Test {
  protected:
@@ -25,14 +26,14 @@ class ShellTest : public ::testing::Test {
     InitApplicationLog();
     ResetReportOrLog();
     HideStatusNote();
-    previousLogHook_ = gWriteLogEntryHook;
-    previousReportHook_ = gReportOrLogMessageHook;
+    previousLogHook_ = gDatabaseHooks.shell.writeLogEntry;
+    previousReportHook_ = gDatabaseHooks.shell.reportOrLogMessage;
     InstallLogHooks();
   }
   void TearDown() override {
     SetErrorAlertLog(nullptr);
-    gWriteLogEntryHook = previousLogHook_;
-    gReportOrLogMessageHook = previousReportHook_;
+    gDatabaseHooks.shell.writeLogEntry = previousLogHook_;
+    gDatabaseHooks.shell.reportOrLogMessage = previousReportHook_;
     InitApplicationLog();  // closes the log before its folder goes
     SetSessionLogFolder("");
     ResetReportOrLog();

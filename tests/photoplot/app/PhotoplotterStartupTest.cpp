@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/picture/CopyPicture.h"
 #include "board/editing/scrap/Scrap.h"
@@ -24,7 +25,9 @@ using photoplot_test::PhotoplotTest;
 std::vector<HookRecordInfo> PhotoplotterHookRecords() {
   return {PhotoplotHookRecord(),
           // The board editing code's: the photoplotter draws design windows with it.
-          BoardEditingHookRecord(), EditorScrapHookRecord(), FootprintPictureHookRecord()};
+          BoardEditingHookRecord(), EditorScrapHookRecord(), FootprintPictureHookRecord(),
+          // The design database's.
+          DatabaseHookRecord()};
 }
 
 // What the photoplotter leaves empty because it is built without the part
@@ -44,6 +47,13 @@ const std::vector<std::string> kNotInPhotoplotter = {
     "gEditorScrapHooks.copy",                  "gEditorScrapHooks.cut",
     "gEditorScrapHooks.paste",                 "gFootprintPictureHooks.selection",
     "gFootprintPictureHooks.draw",
+    // The design database's members whose work lives in the routing and
+    // footprint libraries: its File menu has no CAD exports, no
+    // first-generation import and no connection tools. A footprint library
+    // handed to it opens nothing, as before.
+    "gDatabaseHooks.connectivity.routeConnection", "gDatabaseHooks.documents.openFootprintLibrary",
+    "gDatabaseHooks.sortDevicesByReference", "gDatabaseHooks.checkDuplicateNetNames",
+    "gDatabaseHooks.firstGenCreate",
 };
 
 class PhotoplotterStartup : public PhotoplotTest {};
@@ -54,6 +64,7 @@ TEST_F(PhotoplotterStartup, LeavesNoHookEmptyThatIsNotOptional) {
   gBoardEditingHooks = BoardEditingHooks{};
   gEditorScrapHooks = EditorScrapHooks{};
   gFootprintPictureHooks = FootprintPictureHooks{};
+  gDatabaseHooks = DatabaseHooks{};
   AppEarlyInit(kPhotoplotterName);
   ASSERT_TRUE(PhotoplotStartCallback());
   EXPECT_EQ(EmptyHooks(PhotoplotterHookRecords()), kNotInPhotoplotter);

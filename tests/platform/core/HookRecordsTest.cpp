@@ -1,5 +1,6 @@
 // A hook record's names table finds the members left empty that a program
-// must fill, and lets the optional ones stay empty.
+// must fill, and lets the optional ones stay empty; a member that starts with
+// a default of its own counts as empty until something else is put there.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -32,6 +33,31 @@ TEST(HookRecords, ListsTheRequiredMembersLeftEmpty) {
   SampleHooks none;
   EXPECT_EQ(EmptyHooks({HookRecordOf("a", hooks, kSampleMembers), HookRecordOf("b", none, kSampleMembers)}),
             (std::vector<std::string>{"b.draw", "b.count"}));
+}
+
+int gSpoken = 0;
+void KeepQuiet() {}
+void Speak() { ++gSpoken; }
+
+struct DefaultedHooks {
+  void (*say)() = KeepQuiet;
+  void (*draw)(int) = nullptr;
+};
+
+const HookMember kDefaultedMembers[] = {
+    QUORL_HOOK(DefaultedHooks, say, nullptr),
+    QUORL_HOOK(DefaultedHooks, draw, "nothing is drawn without it"),
+};
+
+TEST(HookRecords, CountsAMemberStillAtItsDefaultAsEmpty) {
+  DefaultedHooks hooks;
+  EXPECT_EQ(EmptyHooks(HookRecordOf("gDefaultedHooks", hooks, kDefaultedMembers)),
+            (std::vector<std::string>{"gDefaultedHooks.say"}));
+  hooks.say = nullptr;
+  EXPECT_EQ(EmptyHooks(HookRecordOf("gDefaultedHooks", hooks, kDefaultedMembers)),
+            (std::vector<std::string>{"gDefaultedHooks.say"}));
+  hooks.say = Speak;
+  EXPECT_EQ(EmptyHooks(HookRecordOf("gDefaultedHooks", hooks, kDefaultedMembers)), std::vector<std::string>{});
 }
 
 }  // namespace

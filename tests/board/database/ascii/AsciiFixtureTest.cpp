@@ -14,6 +14,7 @@
 #include "board/database/records/ShellHooks.h"
 #include "board/database/records/TextRecord.h"
 #include "tests/board/database/ascii/AsciiTestSupport.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -217,10 +218,10 @@ TEST_F(AsciiFixture, TheSmallestFileMakesADesignWithDefaults) {
 }
 
 TEST_F(AsciiFixture, TheDesignFileReaderGetsTheRenumberingOfVersion816) {
-  auto* previous = gRemapLayersVersion816Hook;
+  auto* previous = gDatabaseHooks.remapLayersVersion816;
   InstallAsciiDatabaseHooks();
-  EXPECT_EQ(gRemapLayersVersion816Hook, &RemapLayersVersion816);
-  gRemapLayersVersion816Hook = previous;
+  EXPECT_EQ(gDatabaseHooks.remapLayersVersion816, &RemapLayersVersion816);
+  gDatabaseHooks.remapLayersVersion816 = previous;
 }
 
 TEST_F(AsciiFixture, AVersion816FileHasItsPatternsRenumbered) {

@@ -16,6 +16,7 @@
 #include "board/database/records/TextRecord.h"
 #include "platform/core/Testing.h"
 #include "tests/board/database/ascii/AsciiTestSupport.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -31,14 +32,14 @@ class AsciiReader : public ::testing::Test {
     InitTextRecordPool();
     InitTextStyles();
     ascii_test::InstallBareDesignHooks();
-    gNewDesignRecordHook = [](ConstStringPtr) {
+    gDatabaseHooks.shell.newDesignRecord = [](ConstStringPtr) {
       DesignRecord* g = design_fixture::MakeBareDesign();
       ++gDesignsMade;
       gCurrentDesign = g;
       if (gFailAfter >= 0) platform_testing_hooks::SetFailingAllocation(gFailAfter, true);
       return g;
     };
-    gDisposeDesignHook = [](DesignRecord* g) {
+    gDatabaseHooks.shell.disposeDesign = [](DesignRecord* g) {
       platform_testing_hooks::SetFailingAllocation(-1, false);
       ++gDesignsDisposed;
       design_fixture::FreeBareDesign(g);

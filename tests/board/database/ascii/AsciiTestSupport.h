@@ -29,6 +29,7 @@
 #include "platform/core/Strings.h"
 #include "platform/testing/Testing.h"
 #include "tests/board/support/DesignFixture.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace ascii_test {
 
@@ -38,14 +39,14 @@ inline void FixedStamp(unsigned char* text) { CToPStr(kStamp, text); }
 
 // Designs made by the import are bare designs, current when made.
 inline void InstallBareDesignHooks() {
-  gNewDesignRecordHook = [](ConstStringPtr name) {
+  gDatabaseHooks.shell.newDesignRecord = [](ConstStringPtr name) {
     DesignRecord* g = design_fixture::MakeBareDesign();
     if (name) CopyNameMax17(name, g->name);
     gCurrentDesign = g;
     return g;
   };
-  gDisposeDesignHook = design_fixture::FreeBareDesign;
-  gFormatTimeStampHook = FixedStamp;
+  gDatabaseHooks.shell.disposeDesign = design_fixture::FreeBareDesign;
+  gDatabaseHooks.shell.formatTimeStamp = FixedStamp;
 }
 
 // The whole ASCII text of a design at a level, written into a file of the

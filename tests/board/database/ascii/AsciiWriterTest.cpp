@@ -17,6 +17,7 @@
 #include "board/database/exports/TextExport.h"
 #include "board/database/records/TextRecord.h"
 #include "tests/board/database/ascii/AsciiTestSupport.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -242,7 +243,7 @@ TEST_F(AsciiWriter, TheBusyCursorTurnsPerComponentTextNetAndLink) {
   AddNetWithTrace({}, TrackEnd{10, 3, 0});
   AddText("t", kTextFreeDrawing);
   gSpins = 0;
-  gIdleSpinCursorHook = [] { ++gSpins; };
+  gDatabaseHooks.shell.idleSpinCursor = [] { ++gSpins; };
   Write();
   EXPECT_EQ(gSpins, 4);
 }
@@ -312,7 +313,7 @@ TEST_F(AsciiWriter, ALongFileNameIsCutAfterAsking) {
                                      "a-file-name-of-forty-characte * for this operation. Do "
                                      "you wish to continue?"});
   EXPECT_FALSE(FSpExists(&spec));
-  gConfirmAlertHook = [](ConstStringPtr, ConstStringPtr, ConstStringPtr) -> int16_t { return 1; };
+  gDatabaseHooks.shell.confirmAlert = [](ConstStringPtr, ConstStringPtr, ConstStringPtr) -> int16_t { return 1; };
   EXPECT_EQ(ExportBoardAscii(g_, &spec, kAsciiMinimum), noErr);
   EXPECT_TRUE(FSpExists(&spec));
   EXPECT_EQ(PStrToString(gTextExport.exportName), "a-file-name-of-forty-characte");

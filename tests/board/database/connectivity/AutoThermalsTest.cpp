@@ -13,6 +13,7 @@
 #include "platform/core/BitArrays.h"
 #include "platform/core/Testing.h"
 #include "tests/board/support/NetFixtures.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -61,9 +62,9 @@ class AutoThermals : public ::testing::Test {
       g->viaStackRects[s] = Rect{-25, -25, 25, 25};
     }
     gTestDefaults = ThermalDefaults{true, kGap, kTrack};
-    gThermalDefaultsHook = TestDefaults;
+    gDatabaseHooks.connectivity.thermalDefaults = TestDefaults;
     gNotes.clear();
-    gShowStatusNoteHook = KeepNote;
+    gDatabaseHooks.shell.showStatusNote = KeepNote;
   }
   void TearDown() override {
     ResetThermalDefaultsHook();

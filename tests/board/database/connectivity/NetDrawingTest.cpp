@@ -7,6 +7,7 @@
 #include "kit/BitStrings.h"
 #include "platform/draw/QuickDraw.h"
 #include "tests/board/support/NetFixtures.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ TEST(NetDrawing, ViaPadsGoThroughTheElementDrawing) {
   DrawingBoard board;
   static std::vector<DesignElement> drawn;
   drawn.clear();
-  gDrawBoardElementHook = [](uint8_t, const DesignElement* e, uint8_t, int16_t) {
+  gDatabaseHooks.connectivity.drawBoardElement = [](uint8_t, const DesignElement* e, uint8_t, int16_t) {
     drawn.push_back(*e);
   };
   DesignElement pad;

@@ -7,6 +7,7 @@
 #include "kit/BitStrings.h"
 #include "platform/core/BitArrays.h"
 #include "tests/board/support/NetFixtures.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ TEST(NetMerge, AChosenNameAndACancel) {
   TestBoard board;
   int32_t keep = TwoPinNet(board, "N:4", 0), other = TwoPinNet(board, "VCC", 500);
   static int16_t answer;
-  gAskCombineChoiceHook = [](ConstStringPtr, ConstStringPtr, ConstStringPtr) { return answer; };
+  gDatabaseHooks.connectivity.askCombineChoice = [](ConstStringPtr, ConstStringPtr, ConstStringPtr) { return answer; };
   answer = 0;
   EXPECT_FALSE(MergeNets(board.Store(), keep, other, true, nullptr, nullptr));
   EXPECT_EQ(board.CountNets(), 2);

@@ -5,6 +5,7 @@
 #include "kit/BitStrings.h"
 #include "platform/core/BitArrays.h"
 #include "tests/board/support/NetFixtures.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -63,8 +64,8 @@ TEST(NetStore, AskedNamesAreRepeatedUntilFree) {
   int32_t n = board.AddNet("X");
   static int calls;
   calls = 0;
-  gAutoNameNetsHook = [] { return false; };
-  gEditNetNameHook = [](unsigned char* name) { CToPStr(++calls == 1 ? "VCC" : "MYNET", name); };
+  gDatabaseHooks.connectivity.autoNameNets = [] { return false; };
+  gDatabaseHooks.connectivity.editNetName = [](unsigned char* name) { CToPStr(++calls == 1 ? "VCC" : "MYNET", name); };
   AssignNetNumberName(board.Net(n), true);
   EXPECT_EQ(board.Name(n), "MYNET");
   EXPECT_EQ(calls, 2);

@@ -12,6 +12,7 @@
 #include "kit/BitStrings.h"
 #include "platform/draw/Geometry.h"
 #include "tests/board/support/NetFixtures.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -201,7 +202,7 @@ TEST(RatLines, TotalLengthIsMinimal) {
 
 TEST(RatLines, EveryNetIsRebuiltWithTheHookedWidth) {
   TestBoard board;
-  gRatLineWidthHook = [] { return int16_t(25); };
+  gDatabaseHooks.connectivity.ratLineWidth = [] { return int16_t(25); };
   int32_t a = board.AddNet("A");
   int32_t b = board.AddNet("B");
   board.AddPin(a, Pt(0, 0));

@@ -21,6 +21,7 @@
 #include "platform/testing/Testing.h"
 #include "tests/board/support/CadFixture.h"
 #include "tests/board/support/DesignFixture.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -72,9 +73,9 @@ class CadExports : public ::testing::Test {
     InitTextRecordPool();
     InitTextStyles();
     gCurrentDesign = nullptr;
-    gFormatTimeStampHook = cad_fixture::FixedStamp;
-    gSortDevicesByReferenceHook = nullptr;
-    gCheckDuplicateNetNamesHook = nullptr;
+    gDatabaseHooks.shell.formatTimeStamp = cad_fixture::FixedStamp;
+    gDatabaseHooks.sortDevicesByReference = nullptr;
+    gDatabaseHooks.checkDuplicateNetNames = nullptr;
     g_ = design_fixture::MakeBareDesign();
     board_ = cad_fixture::BuildBoard(g_);
     gProposed.clear();
@@ -84,8 +85,8 @@ class CadExports : public ::testing::Test {
     gCadSpins = 0;
   }
   void TearDown() override {
-    gSortDevicesByReferenceHook = nullptr;
-    gCheckDuplicateNetNamesHook = nullptr;
+    gDatabaseHooks.sortDevicesByReference = nullptr;
+    gDatabaseHooks.checkDuplicateNetNames = nullptr;
     design_fixture::FreeBareDesign(g_);
     ResetShellHooks();
   }
@@ -228,7 +229,7 @@ TEST_F(CadExports, ADesignWithoutPartsOrNetsWritesOnlyTheFrame) {
 TEST_F(CadExports, TheRoutingServicesRunFirstAndTheBusyCursorTurns) {
   // The part sort runs before the parts are read: here it puts U1 first.
   gBoard = &board_;
-  gSortDevicesByReferenceHook = [](DesignRecord* g) {
+  gDatabaseHooks.sortDevicesByReference = [](DesignRecord* g) {
     gHookCalls.push_back("sort");
     // C1 R2 U1 LOGO becomes U1 C1 R2 LOGO.
     HandleAs<DesignObject>(gBoard->r2)->next = gBoard->logo;
@@ -236,11 +237,11 @@ TEST_F(CadExports, TheRoutingServicesRunFirstAndTheBusyCursorTurns) {
     g->objectListHead = gBoard->u1;
     return true;
   };
-  gCheckDuplicateNetNamesHook = [](DesignRecord*) {
+  gDatabaseHooks.checkDuplicateNetNames = [](DesignRecord*) {
     gHookCalls.push_back("nets");
     return false;  // a duplicate does not stop the export
   };
-  gIdleSpinCursorHook = [] { ++gCadSpins; };
+  gDatabaseHooks.shell.idleSpinCursor = [] { ++gCadSpins; };
   std::vector<std::string> lines = Lines(Write(kCadPartList, kCadFormatQuorl));
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[1], "IC\tU1\tLM358\t \tSO8\r\n");

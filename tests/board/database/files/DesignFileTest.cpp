@@ -16,6 +16,7 @@
 #include "platform/testing/ScriptedPresenter.h"
 #include "tests/board/database/files/ForeignDesignFile.h"
 #include "tests/board/support/DesignFileSupport.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -287,8 +288,8 @@ int gRemapCalls = 0;
 
 TEST_F(DesignFileTest, Version816UpgradeProposesTheRenamedFileInItsFolder) {
   std::string bytes = WithVersions(SaveFixture("current.QBD"), 816, 816);
-  gConfirmAlertHook = [](ConstStringPtr, ConstStringPtr, ConstStringPtr) -> int16_t { return 1; };
-  gRemapLayersVersion816Hook = [](LayerDisplaySettings*) { ++gRemapCalls; };
+  gDatabaseHooks.shell.confirmAlert = [](ConstStringPtr, ConstStringPtr, ConstStringPtr) -> int16_t { return 1; };
+  gDatabaseHooks.remapLayersVersion816 = [](LayerDisplaySettings*) { ++gRemapCalls; };
   std::string folder = scratch_.File("boards.v2");
   ASSERT_EQ(MakeFolder(folder), noErr);
   struct {
@@ -320,7 +321,7 @@ TEST_F(DesignFileTest, Version816UpgradeProposesTheRenamedFileInItsFolder) {
     EXPECT_EQ(testing_platform::ReadWholeFile(folder + "/" + c.name), bytes);  // old file kept
     DisposeDesign(g);
   }
-  gRemapLayersVersion816Hook = nullptr;
+  gDatabaseHooks.remapLayersVersion816 = nullptr;
 }
 
 TEST_F(DesignFileTest, TextWithAStyleNumberOutOfRangeTakesStyleZeroAndIsLogged) {

@@ -19,6 +19,7 @@
 #include "platform/testing/ScriptedFiles.h"
 #include "platform/ui/FileDialogs.h"
 #include "tests/board/support/DesignFileSupport.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ class FirstGenImportTest : public DesignFileTest {
     InstallFirstGenCreation();
   }
   void TearDown() override {
-    gFirstGenCreateHook = nullptr;
+    gDatabaseHooks.firstGenCreate = nullptr;
     gFirstGenTools = FirstGenToolSettings();
     DesignFileTest::TearDown();
   }
@@ -317,7 +318,7 @@ bool RecordCreation(DesignRecord* g, Point first, Point second, bool lineFlag,
 }
 
 TEST_F(FirstGenImportTest, EachKindSetsItsToolParameters) {
-  gFirstGenCreateHook = RecordCreation;
+  gDatabaseHooks.firstGenCreate = RecordCreation;
   gCreated.clear();
   auto rec = [](int16_t tool, int16_t p1, int16_t p2, int16_t p3, int16_t p4, int16_t p5) {
     Record r = Tool(tool, {1000, 2000}, {10, 20});

@@ -21,6 +21,7 @@
 #include "platform/ui/Events.h"
 #include "tests/board/database/files/OlderDesignWriter.h"
 #include "tests/board/support/DesignFileSupport.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -191,7 +192,7 @@ class OlderDesignFileTest : public DesignFileTest {
     DesignFileTest::SetUp();
     gAsked.clear();
     gAnswers.clear();
-    gConfirmAlertHook = AnswerQuestion;
+    gDatabaseHooks.shell.confirmAlert = AnswerQuestion;
   }
   void TearDown() override {
     UserKeyState(kVKShift, false);

@@ -13,6 +13,7 @@
 #include "kit/BitStrings.h"
 #include "platform/testing/Testing.h"
 #include "tests/board/support/DesignFileSupport.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -230,10 +231,10 @@ TEST_F(SafeSave, SavingOverAFileChangedOnDiskAsksFirst) {
   EXPECT_TRUE(Bytes("board.QBD") == theirs);
   EXPECT_TRUE(DefaultHookAlerts().empty());
 
-  ConfirmAlertProc askingHook = gConfirmAlertHook;
-  gConfirmAlertHook = [](ConstStringPtr, ConstStringPtr, ConstStringPtr) -> int16_t { return 1; };
+  ConfirmAlertProc askingHook = gDatabaseHooks.shell.confirmAlert;
+  gDatabaseHooks.shell.confirmAlert = [](ConstStringPtr, ConstStringPtr, ConstStringPtr) -> int16_t { return 1; };
   EXPECT_TRUE(SaveDesignFile(g, &spec));
-  gConfirmAlertHook = askingHook;
+  gDatabaseHooks.shell.confirmAlert = askingHook;
   EXPECT_FALSE(Bytes("board.QBD") == theirs);
   // Saved by this design now: the next save asks nothing.
   DefaultHookQuestions().clear();

@@ -10,6 +10,7 @@
 #include "kit/ElementArray.h"
 #include "platform/core/Strings.h"
 #include "platform/testing/Testing.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 // Byte layouts the design files depend on.
 static_assert(sizeof(DesignObject) == 66);
@@ -284,7 +285,7 @@ TEST_F(DesignRecordsTest, AppendElementFailureIsLoggedAndLeavesTheObject) {
     static std::vector<std::pair<std::string, int>>* sink;
     sink = &logged;
     logged.clear();
-    gWriteLogEntryHook = [](ConstStringPtr m, Boolean app) {
+    gDatabaseHooks.shell.writeLogEntry = [](ConstStringPtr m, Boolean app) {
       sink->push_back({PStrToString(m), app});
     };
     Handle object = NewObjectHeader(&head, &tail);

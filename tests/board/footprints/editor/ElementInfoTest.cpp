@@ -4,6 +4,7 @@
 #include "board/footprints/editor/ElementInfo.h"
 
 #include "tests/board/footprints/editor/EditorInfoSupport.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ class TextLog : public BareEditorTest {
   void SetUp() override {
     BareEditorTest::SetUp();
     lines_.clear();
-    gWriteLogEntryHook = [](ConstStringPtr message, uint8_t) { lines_.push_back(PStrToString(message)); };
+    gDatabaseHooks.shell.writeLogEntry = [](ConstStringPtr message, uint8_t) { lines_.push_back(PStrToString(message)); };
   }
   void TearDown() override {
     UserKeyState(23, false);

@@ -10,6 +10,7 @@
 #include "platform/ui/ViewSupport.h"
 #include "tests/board/support/FootprintEditorFixture.h"
 #include "board/shell/hooks/BoardShellHooks.h"
+#include "board/footprints/hooks/FootprintHooks.h"
 
 namespace {
 
@@ -181,9 +182,9 @@ TEST_F(EditorWindows, ALibraryFootprintOpensAtTheDatumAndOpeningItAgainBringsItF
   EXPECT_EQ(texts, (std::vector<std::string>{"T1", "T2"}));
   EXPECT_EQ(LoadLayerSet(editor->textLayerSet), LayerBit(1));
   // The used pin numbers are marked: the next pin is 5.
-  ASSERT_NE(gEditorNextPinIndexHook, nullptr);
-  EXPECT_EQ(gEditorNextPinIndexHook(true), 5);
-  EXPECT_EQ(gEditorNextPinIndexHook(false), 6);
+  ASSERT_NE(gFootprintHooks.editorNextPinIndex, nullptr);
+  EXPECT_EQ(gFootprintHooks.editorNextPinIndex(true), 5);
+  EXPECT_EQ(gFootprintHooks.editorNextPinIndex(false), 6);
 
   EXPECT_EQ(OpenFootprintEditorForPlacement(), editor);
   EXPECT_EQ(gFootprintEditorCount, 1);
@@ -750,7 +751,7 @@ TEST_F(EditorSaving, SaveAndSaveAsStoreTheViewAndHandTheFootprintToTheLibrarySav
   ASSERT_NE(editor, nullptr);
   static std::vector<bool> saves;
   saves.clear();
-  gSaveSymbolToLibraryHook = [](bool saveAs) {
+  gFootprintHooks.saveSymbolToLibrary = [](bool saveAs) {
     saves.push_back(saveAs);
     return true;
   };

@@ -11,6 +11,7 @@
 #include "board/editing/validation/DesignValidation.h"
 #include "platform/testing/Testing.h"
 #include "tests/board/footprints/editor/EditorInfoSupport.h"
+#include "board/footprints/hooks/FootprintHooks.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ class FootprintSave : public BareEditorTest {
  protected:
   void SetUp() override {
     BareEditorTest::SetUp();
-    gSaveSymbolToLibraryHook = SaveSymbolToLibrary;
+    gFootprintHooks.saveSymbolToLibrary = SaveSymbolToLibrary;
     path_ = scratch_.Path() + "/Parts.PLB";
     library_test::WriteNumberedLibrary(path_, 2);
     ASSERT_TRUE(OpenOn(kChannelExternal1, path_));

@@ -14,6 +14,7 @@
 #include "board/footprints/generators/ToAndArrayGenerators.h"
 #include "platform/ui/Menus.h"
 #include "tests/board/support/FootprintFixture.h"
+#include "board/footprints/hooks/FootprintHooks.h"
 
 namespace {
 
@@ -604,7 +605,7 @@ TEST_F(Generators, KindNamesWithTheirTabs) {
 // the lowest free pin number as their index; elsewhere neither.
 TEST_F(Generators, EditorPadNumbersFollowThePrefix) {
   static int16_t nextFree = 7;
-  gEditorNextPinIndexHook = [](bool take) -> int16_t { return take ? nextFree++ : nextFree; };
+  gFootprintHooks.editorNextPinIndex = [](bool take) -> int16_t { return take ? nextFree++ : nextFree; };
   CToPStr("A", gPadNumberPrefix);
   Str255 s;
   gCreationTarget = kFootprintWindowKind;
@@ -617,7 +618,7 @@ TEST_F(Generators, EditorPadNumbersFollowThePrefix) {
   PadNumberString(5, s);
   EXPECT_EQ(PStrToString(s), "5");
   EXPECT_EQ(NextPinIndex(kDesignWindowKind, 5, true), 5);
-  gEditorNextPinIndexHook = nullptr;
+  gFootprintHooks.editorNextPinIndex = nullptr;
   gPadNumberPrefix[0] = 0;
 }
 

@@ -6,6 +6,7 @@
 #include "board/shell/menus/FileMenu.h"
 #include "tests/board/support/LibraryFixture.h"
 #include "board/shell/hooks/BoardShellHooks.h"
+#include "board/footprints/hooks/FootprintHooks.h"
 
 namespace {
 
@@ -208,7 +209,7 @@ TEST_F(Channels, SavingFromTheEditorNeedsALibraryOnAnExternalChannel) {
   int saves = 0;
   static int* counter = nullptr;
   counter = &saves;
-  gSaveSymbolToLibraryHook = [](bool) {
+  gFootprintHooks.saveSymbolToLibrary = [](bool) {
     ++*counter;
     return true;
   };

@@ -10,6 +10,8 @@
 #include "tests/board/support/ConnectivityCheck.h"
 #include "tests/board/support/FootprintFixture.h"
 #include "tests/board/support/SelectionFixture.h"
+#include "board/database/hooks/DatabaseHooks.h"
+#include "board/footprints/hooks/FootprintHooks.h"
 
 namespace {
 
@@ -39,7 +41,7 @@ class PlacementTest : public FootprintTest {
     gLibraryChannelIndex = kChannelInternal;
     gAnswer = 1;
     gQuestions.clear();
-    gConfirmAlertHook = AnswerQuestion;
+    gDatabaseHooks.shell.confirmAlert = AnswerQuestion;
   }
   // The footprint of the tool kind built into channel INT.
   void Generate(int16_t kind) {
@@ -168,12 +170,12 @@ TEST_F(PlacementTest, CancellingTheAttributesDialogLeavesTheDesignAsItWas) {
   Place(Pt(1000, 1000));
   const int texts = CountTexts(g_);
   gDesignDefaults->autoRefLabeling = 1;
-  gEditDeviceAttributesHook = [](DeviceAttributes*) { return false; };
+  gFootprintHooks.editDeviceAttributes = [](DeviceAttributes*) { return false; };
   EXPECT_NE(InstantiateFootprint(0, Pt(2000, 2000), true), noErr);
   EXPECT_EQ(CountObjects(g_), 1);
   EXPECT_EQ(CountTexts(g_), texts);
   // Given, the answers become the device's.
-  gEditDeviceAttributesHook = [](DeviceAttributes* a) {
+  gFootprintHooks.editDeviceAttributes = [](DeviceAttributes* a) {
     CToPStr("Q7", a->referenceDesignator);
     CToPStr("2N2222", a->value);
     a->valueVisible = 1;
@@ -252,7 +254,7 @@ TEST_F(ReplaceTest, NewReleasesTheOldMasterReference) {
   const int32_t oldMaster = Master(u1_);
   gAnswer = 1;
   // YES to the first question, New to the second.
-  gConfirmAlertHook = [](ConstStringPtr m, ConstStringPtr, ConstStringPtr) -> int16_t {
+  gDatabaseHooks.shell.confirmAlert = [](ConstStringPtr m, ConstStringPtr, ConstStringPtr) -> int16_t {
     gQuestions.push_back(PStrToString(m));
     return gQuestions.size() == 1 ? 1 : 0;
   };

@@ -24,6 +24,7 @@
 #include "tests/board/support/AppShellSupport.h"
 #include "tests/board/support/ReportFixture.h"
 #include "board/shell/hooks/BoardShellHooks.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 class ReportTest : public AppShellTest {
  protected:
@@ -55,7 +56,7 @@ class ReportTest : public AppShellTest {
     EXPECT_NE(design, nullptr);
     board_ = report_fixture::BuildBoard(design);
     FSMakeFSSpecFromPath(scratch_.File("reports.QBD"), &design->fileSpec);
-    gFormatTimeStampHook = report_fixture::FixedStamp;
+    gDatabaseHooks.shell.formatTimeStamp = report_fixture::FixedStamp;
     return design;
   }
 
@@ -64,7 +65,7 @@ class ReportTest : public AppShellTest {
     EXPECT_EQ(DoMenuCommandId(nullptr, 2201), 1);
     DesignRecord* design = gCurrentDesign;
     design->datums[1] = datum;
-    gFormatTimeStampHook = report_fixture::FixedStamp;
+    gDatabaseHooks.shell.formatTimeStamp = report_fixture::FixedStamp;
     return design;
   }
 

@@ -21,6 +21,7 @@
 #include "platform/ui/Events.h"
 #include "board/shell/designs/DesignCreation.h"
 #include "tests/board/support/FootprintFixture.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -44,11 +45,11 @@ class ListImportTest : public FootprintTest {
     UseChannel(kChannelInternal);
     gDesignDefaults->netListMergeMode = kNetListRevise;
     gDesignDefaults->defaultTraceWidth = 12;
-    gRatLineWidthHook = [] { return int16_t(gDesignDefaults->defaultTraceWidth); };
+    gDatabaseHooks.connectivity.ratLineWidth = [] { return int16_t(gDesignDefaults->defaultTraceWidth); };
     DefaultHookReports().clear();
     DefaultHookAlerts().clear();
     // Questions go to the shell's question box, which the presenter answers.
-    gConfirmAlertHook = [](ConstStringPtr m, ConstStringPtr a, ConstStringPtr b) -> int16_t {
+    gDatabaseHooks.shell.confirmAlert = [](ConstStringPtr m, ConstStringPtr a, ConstStringPtr b) -> int16_t {
       return ConfirmAlert(m, a, b);
     };
   }

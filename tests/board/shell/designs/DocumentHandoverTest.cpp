@@ -7,6 +7,7 @@
 
 #include "board/database/files/DocumentHandlers.h"
 #include "tests/board/support/AppShellSupport.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -14,8 +15,8 @@ class DocumentHandoverTest : public AppShellTest {
  protected:
   void SetUp() override {
     AppShellTest::SetUp();
-    gDocumentHandlerHooks = DocumentHandlerHooks{};
-    gDocumentHandlerHooks.openDesignWindow = OpenDesignWindow;
+    gDatabaseHooks.documents = DocumentHandlerHooks{};
+    gDatabaseHooks.documents.openDesignWindow = OpenDesignWindow;
     SetAppEventHandlers(OpenApplicationHandler, OpenDocumentsHandler, PrintDocumentsHandler,
                         QuitApplicationHandler, ReopenApplicationHandler);
     ResetDocumentQueue();
@@ -23,7 +24,7 @@ class DocumentHandoverTest : public AppShellTest {
   void TearDown() override {
     ResetDocumentQueue();
     SetAppEventHandlers(nullptr, nullptr, nullptr, nullptr, nullptr);
-    gDocumentHandlerHooks = DocumentHandlerHooks{};
+    gDatabaseHooks.documents = DocumentHandlerHooks{};
     AppShellTest::TearDown();
   }
   // The command line as a start hands it over; every queued name handled.

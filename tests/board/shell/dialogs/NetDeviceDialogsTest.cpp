@@ -13,6 +13,7 @@
 #include "platform/core/Strings.h"
 #include "tests/board/support/AppShellSupport.h"
 #include "tests/board/support/CadFixture.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ TEST_F(NetDeviceDialogs, TheNetStoreAsksTheEditorAgainWhileTheNameIsTaken) {
   AddNet(g, "GND");
   const int32_t fresh = AddNet(g, "");
   InstallConnectivityHooks();
-  gAutoNameNetsHook = [] { return false; };
+  gDatabaseHooks.connectivity.autoNameNets = [] { return false; };
   presenter_.ExpectDialog(kNetNameEditorDialogId).ExpectVisible(2, false).Paste(kNetNameField, "gnd").Hit(1);
   presenter_.ExpectDialog(kNetNameEditorDialogId).Paste(kNetNameField, "sense").Hit(1);
   AssignNetNumberName(NetAt(g, fresh), true);

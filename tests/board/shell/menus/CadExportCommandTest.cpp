@@ -16,6 +16,7 @@
 #include "platform/testing/Testing.h"
 #include "tests/board/support/CadFixture.h"
 #include "tests/board/support/AppShellSupport.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ class CadExportCommand : public AppShellTest {
     EXPECT_NE(design, nullptr);
     cad_fixture::BuildBoard(design);
     design->fileSpec = FSSpec{};
-    gFormatTimeStampHook = cad_fixture::FixedStamp;
+    gDatabaseHooks.shell.formatTimeStamp = cad_fixture::FixedStamp;
     return design;
   }
 

@@ -8,6 +8,7 @@
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/settings/ThermalDefaultsHook.h"
 #include "kit/StringPool.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ TEST_F(ThermalDefaultsHook, ReadsTheSwitchGapAndTrackWidthAsTheyStand) {
     record->minGap = c.minGap;
     record->routeLineWidth = c.width;
     ThermalDefaults read{};
-    gThermalDefaultsHook(&read);
+    gDatabaseHooks.connectivity.thermalDefaults(&read);
     EXPECT_EQ(read.connectPlanes, c.connectRead);
     EXPECT_EQ(read.gap, c.gapRead);
     EXPECT_EQ(read.trackWidth, c.width);
@@ -60,7 +61,7 @@ TEST_F(ThermalDefaultsHook, FactoryValuesWithoutADefaultsRecordOrTheShell) {
   // The database's own default, before the shell installs its reading.
   ResetThermalDefaultsHook();
   ThermalDefaults factory{true, 0, 0};
-  gThermalDefaultsHook(&factory);
+  gDatabaseHooks.connectivity.thermalDefaults(&factory);
   EXPECT_FALSE(factory.connectPlanes);
   EXPECT_EQ(factory.gap, 10);
   EXPECT_EQ(factory.trackWidth, 15);
@@ -68,7 +69,7 @@ TEST_F(ThermalDefaultsHook, FactoryValuesWithoutADefaultsRecordOrTheShell) {
   gDesignDefaults = record.get();
   FillFactoryDefaults();
   InstallThermalDefaultsHook();
-  gThermalDefaultsHook(&read);
+  gDatabaseHooks.connectivity.thermalDefaults(&read);
   EXPECT_FALSE(read.connectPlanes);
   EXPECT_EQ(read.gap, 10);
   EXPECT_EQ(read.trackWidth, 15);
