@@ -37,7 +37,8 @@ class CheckedStreamReader {
   CheckedStreamReader(const CheckedStreamReader&) = delete;
   CheckedStreamReader& operator=(const CheckedStreamReader&) = delete;
 
-  // The bytes from the stream's place to the end of the data.
+  // Where the data end, and the bytes from the stream's place to there.
+  int32_t End() const { return extent_.end; }
   int64_t Left() const { return int64_t(extent_.end) - GetStreamPosition(stream_); }
   // RunsShort(reason, or the short reason when none) unless 0 <= bytes <= Left().
   void Need(int64_t bytes, const char* reason = nullptr);

@@ -432,6 +432,15 @@ void GetNameEntryPString(const NameEntry& entry, Handle textBlock, unsigned char
   buffer[0] = uint8_t(n);
 }
 
+void CopyNameBetweenBlocks(const NameEntry& from, Handle fromBlock, NameEntry* to, Handle toBlock) {
+  Str255 name;
+  name[0] = 0;
+  if (fromBlock) GetNameEntryPString(from, fromBlock, name);
+  NameEntry entry;
+  InternNameEntry(name, &entry, toBlock);
+  *to = entry;
+}
+
 char* LoadIndexedString(int32_t list, int32_t index, char* buffer) {
   if (index < 1) index = 1;
   int64_t id = int64_t(list) + index - 1;

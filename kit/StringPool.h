@@ -129,6 +129,9 @@ void InternNameEntry(const unsigned char* string, NameEntry* entry, Handle textB
 // The entry's bytes as a length-prefixed string (buffer of 256 bytes); bytes
 // outside the block are not copied.
 void GetNameEntryPString(const NameEntry& entry, Handle textBlock, unsigned char* buffer);
+// The name of an entry in one block stored into another; no source block
+// gives the empty name. *to changes only once the name is stored.
+void CopyNameBetweenBlocks(const NameEntry& from, Handle fromBlock, NameEntry* to, Handle toBlock);
 
 // The program's numbered string list + index - 1 (index below 1 counts as 1)
 // as a zero-terminated string of at most 255 bytes; empty when there is none.

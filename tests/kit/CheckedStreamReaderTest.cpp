@@ -66,6 +66,7 @@ TEST(CheckedStreamReader, NumbersInBothByteOrdersAndRecordsWithSurplus) {
     EXPECT_EQ(record[0], 8);
     EXPECT_EQ(record[2], 10);
     EXPECT_EQ(r.Left(), 3);
+    EXPECT_EQ(r.End(), 16);
     EXPECT_TRUE(r.reasons.empty());
   }
 }

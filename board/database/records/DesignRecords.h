@@ -53,7 +53,12 @@ constexpr int16_t kTieVia = 4;
 
 #pragma pack(push, 2)
 
-// The drawing primitive of objects, via stacks and footprints.
+// The drawing primitive of objects, via stacks and footprints. Read by ReadObjects
+// (files/DesignFile.cpp) and written by WriteObjectsSection (files/DesignFileSave.cpp), in
+// footprint libraries read by ParseSymbolBlock and written by BuildFootprintBlock
+// (board/footprints/library/LibraryFile.cpp); in the ASCII form read by ElementNumber and
+// AppendWorkingElement through BoardAsciiActions (ascii/AsciiReader.cpp) and written by
+// WriteElementFields (ascii/AsciiWriter.cpp).
 struct DesignElement {
   int16_t param[4];  // shape parameters by kind (PARAM1..PARAM4)
   int16_t pinIndex;  // PININDEX
@@ -75,8 +80,11 @@ static_assert(offsetof(DesignElement, bounds) == 20);
 static_assert(offsetof(DesignElement, net) == 28);
 static_assert(offsetof(DesignElement, tie) == 32);
 
-// A placed device or named area. A relocatable block of the application zone,
-// linked to the next object of the design's list through `next`.
+// A placed device or named area. A relocatable block of the application zone, linked to the next
+// object of the design's list through `next`. Its stored form is read by ReadObjects
+// (files/DesignFile.cpp) and written by WriteObjectsSection (files/DesignFileSave.cpp); in the
+// ASCII form read by ComponentStart, ObjectNumber, ObjectName and ComponentEnd through
+// BoardAsciiActions (ascii/AsciiReader.cpp) and written by WriteComponent (ascii/AsciiWriter.cpp).
 struct DesignObject {
   uint32_t absoluteIndex;  // ABSINDX (the ECO index); 0 when made
   int16_t number;          // OBJINDX, unique in the design
@@ -117,7 +125,10 @@ static_assert(offsetof(DesignObject, tempIndex) == 64);
 constexpr size_t kStoredObjectOffset = offsetof(DesignObject, number);
 static_assert(offsetof(DesignObject, elementCount) - kStoredObjectOffset == kStoredObjectSize);
 
-// A net: an element of the design's net store.
+// A net: an element of the design's net store. Read by ReadNets (files/DesignFile.cpp) and written
+// by WriteNetsSection (files/DesignFileSave.cpp); in the ASCII form read by NetStart and NetEnd
+// through BoardAsciiActions (ascii/AsciiReader.cpp) and written by WriteNets
+// (ascii/AsciiWriter.cpp).
 struct NetRecord {
   uint32_t absoluteIndex;  // ABSINDX (the ECO index); 0 when made
   unsigned char name[18];  // length-prefixed, at most 17 characters
@@ -139,7 +150,10 @@ static_assert(offsetof(NetRecord, ownIndex) == 38);
 static_assert(offsetof(NetRecord, ties) == 42);
 static_assert(offsetof(NetRecord, links) == 46);
 
-// A connection node of a net: a pin (kind 1) or a via (any other kind).
+// A connection node of a net: a pin (kind 1) or a via (any other kind). Read by ReadNets
+// (files/DesignFile.cpp) and written by WriteNetsSection (files/DesignFileSave.cpp); in the ASCII
+// form read by TieNumber and TieSet through BoardAsciiActions (ascii/AsciiReader.cpp) and written
+// by WriteTie (ascii/AsciiWriter.cpp).
 struct TieRecord {
   int16_t kind;             // 1 pin (PINCONN), else a via (VIACONN); 4 when made
   int16_t viaStack;         // VSTACKREF=
@@ -175,7 +189,10 @@ struct TrackEnd {
 };
 static_assert(sizeof(TrackEnd) == 6);
 
-// A trace segment chain from one tie to another.
+// A trace segment chain from one tie to another. Read by ReadNets (files/DesignFile.cpp) and
+// written by WriteNetsSection (files/DesignFileSave.cpp); in the ASCII form read by LinkNumber
+// through BoardAsciiActions (ascii/AsciiReader.cpp) and written by WriteLink
+// (ascii/AsciiWriter.cpp).
 struct LinkRecord {
   int16_t reference;       // LNKREF (the link number); 0 when made
   uint8_t flags[2];        // bits (VF:)
@@ -211,7 +228,10 @@ static_assert(offsetof(LinkRecord, ownIndex) == 50);
 static_assert(offsetof(LinkRecord, corners) == 54);
 static_assert(offsetof(LinkRecord, workValues) == 58);
 
-// A corner of a link: its point and the trace from there on.
+// A corner of a link: its point and the trace from there on. Read by ReadCorners
+// (files/DesignFile.cpp) and written by WriteNetsSection (files/DesignFileSave.cpp); in the ASCII
+// form read by CornersStart, VertexValue, CornerEnd and CornersEnd through BoardAsciiActions
+// (ascii/AsciiReader.cpp) and written by WriteLink (ascii/AsciiWriter.cpp).
 struct TrackCorner {
   Point point;
   TrackEnd track;

@@ -36,7 +36,12 @@ enum : int32_t {
 };
 
 #pragma pack(push, 2)
-// The 32 bytes that design and library files hold for a text.
+// The 32 bytes that design and library files hold for a text. Read by ReadTexts
+// (board/database/files/DesignFile.cpp) and written by WriteTexts
+// (board/database/files/DesignFileSave.cpp), in footprint libraries read by ParseSymbolBlock and
+// written by BuildFootprintBlock (board/footprints/library/LibraryFile.cpp); in the ASCII form read
+// by TextStart and TextNumber through BoardAsciiActions (board/database/ascii/AsciiReader.cpp) and
+// written by WriteText (board/database/ascii/AsciiWriter.cpp).
 struct StoredTextRecord {
   Rect bounds;
   uint32_t token;  // offset << 10 | length in the owner's pool

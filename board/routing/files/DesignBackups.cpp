@@ -55,13 +55,6 @@ void StampFirstChange(DesignRecord* design) { ViewState(design)->firstChangeTick
 
 bool SaveUnderOwnName(DesignRecord* design) { return SaveDesignCommand(design, 1, false); }
 
-void CopyName(const NameEntry& from, Handle fromPool, NameEntry* to, Handle toPool) {
-  Str255 name;
-  name[0] = 0;
-  if (fromPool) GetNameEntryPString(from, fromPool, name);
-  InternNameEntry(name, to, toPool);
-}
-
 void CopySettings(const DesignRecord* from, DesignRecord* to) {
   to->toolLineWidth = from->toolLineWidth;
   to->snapToGridFlag = from->snapToGridFlag;
@@ -101,10 +94,10 @@ void CopySettings(const DesignRecord* from, DesignRecord* to) {
     std::memcpy(to->viaStacks, from->viaStacks, sizeof to->viaStacks);
   }
   for (int i = 0; i < 32; ++i)
-    CopyName(from->dataLayerNames[i], from->labelPool, &to->dataLayerNames[i], to->labelPool);
+    CopyNameBetweenBlocks(from->dataLayerNames[i], from->labelPool, &to->dataLayerNames[i], to->labelPool);
   for (int i = 0; i < 30; ++i) {
-    CopyName(from->fabToolNames[i], from->labelPool, &to->fabToolNames[i], to->labelPool);
-    CopyName(from->checkToolNames[i], from->labelPool, &to->checkToolNames[i], to->labelPool);
+    CopyNameBetweenBlocks(from->fabToolNames[i], from->labelPool, &to->fabToolNames[i], to->labelPool);
+    CopyNameBetweenBlocks(from->checkToolNames[i], from->labelPool, &to->checkToolNames[i], to->labelPool);
   }
   // The display block: colours and patterns of the layers, the ruler colour.
   to->layerDisplayTable = from->layerDisplayTable;

@@ -1,5 +1,6 @@
 #include "board/shell/settings/DefaultsRecord.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "board/shell/settings/GeneratorSettings.h"
@@ -31,15 +32,6 @@ void PatternFromHex(const char* text, uint8_t pattern[8]) {
   auto digit = [](char c) { return c <= '9' ? c - '0' : c - 'A' + 10; };
   for (int i = 0; i < 8; ++i)
     pattern[i] = uint8_t(digit(text[2 * i]) << 4 | digit(text[2 * i + 1]));
-}
-
-void CopyName(const NameEntry& from, Handle fromPool, NameEntry* to, Handle toPool) {
-  Str255 name;
-  name[0] = 0;
-  if (fromPool) GetNameEntryPString(from, fromPool, name);
-  NameEntry entry;
-  InternNameEntry(name, &entry, toPool);
-  *to = entry;
 }
 
 }  // namespace
@@ -326,15 +318,118 @@ void InitGlobalDefaults() {
 
 // ---- Copies between the defaults and a design ----------------------------------
 
+namespace {
+
+// A setting the defaults and a design share: where it lies in each record and
+// how many bytes it takes there. The records are packed, so a field is never
+// reached through a reference or a pointer of its type: its bytes are copied.
+// Where the defaults keep a 16-bit design word as a 32-bit one, the design
+// takes the low 16 bits and the defaults take the design's value widened.
+struct SharedSetting {
+  int32_t defaults, defaultsSize;
+  int32_t design, designSize;
+};
+
+#define QUORL_SHARED(defaultsField, designField)                            \
+  SharedSetting {                                                           \
+    int32_t(offsetof(DefaultsRecord, defaultsField)),                       \
+        int32_t(sizeof(DefaultsRecord::defaultsField)),                     \
+        int32_t(offsetof(DesignRecord, designField)),                       \
+        int32_t(sizeof(DesignRecord::designField))                          \
+  }
+
+// The one list both copies walk. What travels one way only (the tools, the
+// view sets, the display mode, the names) the copies do themselves.
+constexpr SharedSetting kSharedSettings[] = {
+    QUORL_SHARED(defaultViaOD, defaultViaOD),
+    QUORL_SHARED(defaultViaID, defaultViaID),
+    QUORL_SHARED(defaultViaLayer, defaultViaLayer),
+    QUORL_SHARED(plotOptionBits, plotOptionBits),
+    QUORL_SHARED(windowSettings, windowSettings),
+    QUORL_SHARED(padGap, padGap),
+    QUORL_SHARED(layerAttributes, layerAttributes),
+    QUORL_SHARED(secondLayerWords, secondLayerWords),
+    QUORL_SHARED(allowedTraceLayers, allowedTraceLayers),
+    QUORL_SHARED(minimumAnnularRing, minimumAnnularRing),
+    QUORL_SHARED(plotOrigin, plotOrigin),
+    QUORL_SHARED(plotCompensationX, plotCompensation[0]),
+    QUORL_SHARED(plotCompensationY, plotCompensation[1]),
+    QUORL_SHARED(datums, datums),
+    QUORL_SHARED(printSettings, printSettings),
+    QUORL_SHARED(elementDrawStyle, elementDrawStyle),
+    QUORL_SHARED(textSettings, textSettings),
+    QUORL_SHARED(textSize, textSize),
+    QUORL_SHARED(settingBytes, settingBytes),
+    QUORL_SHARED(toolLineWidth, toolLineWidth),
+    QUORL_SHARED(snapToGridFlag, snapToGridFlag),
+    QUORL_SHARED(gridShown, gridShown),
+    QUORL_SHARED(rulersShown, rulersShown),
+    QUORL_SHARED(reserved1029, reserved61),
+    QUORL_SHARED(trackGridStep, trackGridStep),
+    QUORL_SHARED(placeGridStep, placeGridStep),
+    QUORL_SHARED(usePlaceGrid, usePlaceGrid),
+    QUORL_SHARED(reserved1039, reserved71),
+    QUORL_SHARED(defaultDrillLayer, defaultDrillLayer),
+    QUORL_SHARED(defaultOutlineLayer, defaultOutlineLayer),
+    QUORL_SHARED(defaultPowerMaskLayer, defaultPowerMaskLayer),
+    QUORL_SHARED(defaultSolderMaskLayer, defaultSolderMaskLayer),
+    QUORL_SHARED(diagonalSpokes, diagonalSpokes),
+    QUORL_SHARED(hideThermalRats, hideThermalRats),
+    QUORL_SHARED(showPrintDialogs, showPrintDialogs),
+    QUORL_SHARED(showPlotDialogs, showPlotDialogs),
+    QUORL_SHARED(layerDisplay, layerDisplayTable),
+};
+
+#undef QUORL_SHARED
+
+// The value of a 16- or 32-bit word (a design word and its wider defaults
+// counterpart), from and to bytes.
+int32_t WordAt(const uint8_t* at, int32_t size) {
+  if (size == 2) {
+    int16_t v;
+    std::memcpy(&v, at, 2);
+    return v;
+  }
+  int32_t v;
+  std::memcpy(&v, at, 4);
+  return v;
+}
+
+void PutWordAt(uint8_t* at, int32_t size, int32_t value) {
+  if (size == 2) {
+    const int16_t v = int16_t(value);
+    std::memcpy(at, &v, 2);
+  } else {
+    std::memcpy(at, &value, 4);
+  }
+}
+
+void CopySetting(const uint8_t* from, int32_t fromSize, uint8_t* to, int32_t toSize) {
+  if (fromSize == toSize)
+    std::memcpy(to, from, size_t(toSize));
+  else
+    PutWordAt(to, toSize, WordAt(from, fromSize));
+}
+
+constexpr bool SharedSettingsFit() {
+  for (const SharedSetting& s : kSharedSettings) {
+    const bool words =
+        (s.defaultsSize == 2 || s.defaultsSize == 4) && (s.designSize == 2 || s.designSize == 4);
+    if (s.defaultsSize != s.designSize && !words) return false;
+  }
+  return true;
+}
+static_assert(SharedSettingsFit(), "a shared setting differs in size and is not a 16- or 32-bit word");
+
+}  // namespace
+
 void CopyDefaultsToDesign(DesignRecord* g) {
   const DefaultsRecord* d = gDesignDefaults;
   if (!d || !g) return;
-  g->defaultViaOD = int16_t(d->defaultViaOD);
-  g->defaultViaID = int16_t(d->defaultViaID);
-  g->defaultViaLayer = d->defaultViaLayer;
-  g->plotOptionBits = d->plotOptionBits;
-  g->windowSettings = d->windowSettings;
-  g->padGap = int16_t(d->padGap);
+  const auto* from = reinterpret_cast<const uint8_t*>(d);
+  auto* to = reinterpret_cast<uint8_t*>(g);
+  for (const SharedSetting& s : kSharedSettings)
+    CopySetting(from + s.defaults, s.defaultsSize, to + s.design, s.designSize);
   for (int16_t i = 0; i < kToolSlots; ++i) {
     if (i < kToolsOffered) {
       g->fabTools[i] = d->fabTools[i];
@@ -344,41 +439,9 @@ void CopyDefaultsToDesign(DesignRecord* g) {
       g->checkTools[i] = {};
     }
   }
-  std::memcpy(g->layerAttributes, d->layerAttributes, sizeof g->layerAttributes);
-  std::memcpy(g->secondLayerWords, d->secondLayerWords, sizeof g->secondLayerWords);
-  std::memcpy(g->allowedTraceLayers, d->allowedTraceLayers, sizeof g->allowedTraceLayers);
-  g->minimumAnnularRing = int16_t(d->minimumAnnularRing);
+  // Both view sets of the design take the defaults' view.
   std::memcpy(g->visibleLayers, d->viewLayers, sizeof g->visibleLayers);
   std::memcpy(g->visibleLayers2, d->viewLayers, sizeof g->visibleLayers2);
-  g->plotOrigin = d->plotOrigin;
-  g->plotCompensation[0] = int16_t(d->plotCompensationX);
-  g->plotCompensation[1] = int16_t(d->plotCompensationY);
-  std::memcpy(g->datums, d->datums, sizeof g->datums);
-  g->printSettings = d->printSettings;
-  g->elementDrawStyle = d->elementDrawStyle;
-  g->textSettings[0] = d->textSettings[0];
-  g->textSettings[1] = d->textSettings[1];
-  g->textSize = d->textSize;
-  g->settingBytes[0] = d->settingBytes[0];
-  g->settingBytes[1] = d->settingBytes[1];
-  g->toolLineWidth = d->toolLineWidth;
-  g->snapToGridFlag = d->snapToGridFlag;
-  g->gridShown = d->gridShown;
-  g->rulersShown = d->rulersShown;
-  g->reserved61 = d->reserved1029;
-  g->trackGridStep = d->trackGridStep;
-  g->placeGridStep = d->placeGridStep;
-  g->usePlaceGrid = d->usePlaceGrid;
-  std::memcpy(g->reserved71, d->reserved1039, sizeof g->reserved71);
-  g->defaultDrillLayer = d->defaultDrillLayer;
-  g->defaultOutlineLayer = d->defaultOutlineLayer;
-  g->defaultPowerMaskLayer = d->defaultPowerMaskLayer;
-  g->defaultSolderMaskLayer = d->defaultSolderMaskLayer;
-  g->diagonalSpokes = d->diagonalSpokes;
-  g->hideThermalRats = d->hideThermalRats;
-  g->showPrintDialogs = d->showPrintDialogs;
-  g->showPlotDialogs = d->showPlotDialogs;
-  g->layerDisplayTable = d->layerDisplay;
   g->displayMode = d->layerDisplay.displayMode;
 }
 
@@ -386,66 +449,31 @@ void CopyDefaultNamesToDesign(DesignRecord* g) {
   const DefaultsRecord* d = gDesignDefaults;
   if (!d || !g) return;
   for (int16_t i = 0; i < kToolSlots; ++i) {
-    CopyName(d->dataLayerNames[i], d->namePool, &g->dataLayerNames[i], g->labelPool);
-    CopyName(d->fabToolNames[i], d->namePool, &g->fabToolNames[i], g->labelPool);
-    CopyName(d->checkToolNames[i], d->namePool, &g->checkToolNames[i], g->labelPool);
+    CopyNameBetweenBlocks(d->dataLayerNames[i], d->namePool, &g->dataLayerNames[i], g->labelPool);
+    CopyNameBetweenBlocks(d->fabToolNames[i], d->namePool, &g->fabToolNames[i], g->labelPool);
+    CopyNameBetweenBlocks(d->checkToolNames[i], d->namePool, &g->checkToolNames[i], g->labelPool);
   }
 }
 
 void CopyDesignSettingsToDefaults(const DesignRecord* g) {
   DefaultsRecord* d = gDesignDefaults;
   if (!d || !g) return;
-  d->defaultViaOD = g->defaultViaOD;
-  d->defaultViaID = g->defaultViaID;
-  d->defaultViaLayer = g->defaultViaLayer;
-  d->plotOptionBits = g->plotOptionBits;
-  d->windowSettings = g->windowSettings;
-  d->padGap = g->padGap;
+  const auto* from = reinterpret_cast<const uint8_t*>(g);
+  auto* to = reinterpret_cast<uint8_t*>(d);
+  for (const SharedSetting& s : kSharedSettings)
+    CopySetting(from + s.design, s.designSize, to + s.defaults, s.defaultsSize);
   for (int16_t i = 0; i < kToolsOffered; ++i) {
     d->fabTools[i] = g->fabTools[i];
     d->checkTools[i] = g->checkTools[i];
   }
-  std::memcpy(d->layerAttributes, g->layerAttributes, sizeof d->layerAttributes);
-  std::memcpy(d->secondLayerWords, g->secondLayerWords, sizeof d->secondLayerWords);
-  std::memcpy(d->allowedTraceLayers, g->allowedTraceLayers, sizeof d->allowedTraceLayers);
-  d->minimumAnnularRing = g->minimumAnnularRing;
   std::memcpy(d->viewLayers, g->visibleLayers, sizeof d->viewLayers);
   std::memcpy(d->viewLayers2, g->visibleLayers2, sizeof d->viewLayers2);
-  d->plotOrigin = g->plotOrigin;
-  d->plotCompensationX = g->plotCompensation[0];
-  d->plotCompensationY = g->plotCompensation[1];
-  std::memcpy(d->datums, g->datums, sizeof d->datums);
-  d->printSettings = g->printSettings;
-  d->elementDrawStyle = g->elementDrawStyle;
-  d->textSettings[0] = g->textSettings[0];
-  d->textSettings[1] = g->textSettings[1];
-  d->textSize = g->textSize;
-  d->settingBytes[0] = g->settingBytes[0];
-  d->settingBytes[1] = g->settingBytes[1];
-  d->toolLineWidth = g->toolLineWidth;
-  d->snapToGridFlag = g->snapToGridFlag;
-  d->gridShown = g->gridShown;
-  d->rulersShown = g->rulersShown;
-  d->reserved1029 = g->reserved61;
-  d->trackGridStep = g->trackGridStep;
-  d->placeGridStep = g->placeGridStep;
-  d->usePlaceGrid = g->usePlaceGrid;
-  std::memcpy(d->reserved1039, g->reserved71, sizeof d->reserved1039);
-  d->defaultDrillLayer = g->defaultDrillLayer;
-  d->defaultOutlineLayer = g->defaultOutlineLayer;
-  d->defaultPowerMaskLayer = g->defaultPowerMaskLayer;
-  d->defaultSolderMaskLayer = g->defaultSolderMaskLayer;
-  d->diagonalSpokes = g->diagonalSpokes;
-  d->hideThermalRats = g->hideThermalRats;
-  d->showPrintDialogs = g->showPrintDialogs;
-  d->showPlotDialogs = g->showPlotDialogs;
-  d->layerDisplay = g->layerDisplayTable;
 
   if (!d->namePool) d->namePool = NewDefaultsNamePool();
   for (int16_t i = 0; i < kToolSlots; ++i) {
-    CopyName(g->dataLayerNames[i], g->labelPool, &d->dataLayerNames[i], d->namePool);
+    CopyNameBetweenBlocks(g->dataLayerNames[i], g->labelPool, &d->dataLayerNames[i], d->namePool);
     if (i >= kToolsOffered) continue;
-    CopyName(g->fabToolNames[i], g->labelPool, &d->fabToolNames[i], d->namePool);
-    CopyName(g->checkToolNames[i], g->labelPool, &d->checkToolNames[i], d->namePool);
+    CopyNameBetweenBlocks(g->fabToolNames[i], g->labelPool, &d->fabToolNames[i], d->namePool);
+    CopyNameBetweenBlocks(g->checkToolNames[i], g->labelPool, &d->checkToolNames[i], d->namePool);
   }
 }

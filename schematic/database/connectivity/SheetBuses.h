@@ -37,7 +37,10 @@ struct BusSegment {
   int16_t number;    // 10
 };
 
-// The bus record; its first 26 bytes are the stored bus record.
+// The bus record; its first 26 bytes are the stored bus record, its segments follow it in a file.
+// Read by SheetReader::ReadBuses and written by SheetWriter::WriteBuses (files/SheetFileRead.cpp,
+// files/SheetFileWrite.cpp); in the ASCII form read by Import::Bus and Import::BusSegment
+// (ascii/SchematicAsciiNets.cpp) and written by Writer::Buses (ascii/SchematicAsciiWriter.cpp).
 struct SheetBus {
   uint8_t flags[2];     //  0
   uint8_t name[18];     //  2: length-prefixed, at most 17 characters, upper case

@@ -39,6 +39,9 @@ enum : uint8_t {
 };
 enum : uint8_t { kNetCopyNodesOnly = 0x80 };  // byte 1
 
+// The stored net record. Read by SheetReader::ReadNet and written by SheetWriter::WriteNets
+// (files/SheetFileRead.cpp, files/SheetFileWrite.cpp); in the ASCII form read by Import::NetHead
+// (ascii/SchematicAsciiNets.cpp) and written by Writer::Nets (ascii/SchematicAsciiWriter.cpp).
 #pragma pack(push, 2)
 struct StoredSheetNet {
   SHEET_WATCHED(uint32_t, name);  //  0: token in the sheet's name pool; length 0 unnamed
@@ -85,6 +88,10 @@ enum : uint8_t {
 };
 constexpr int16_t kJunctionSlots = 4;
 
+// The stored node record. Read by SheetReader::ReadNet and written by SheetWriter::WriteNets
+// (files/SheetFileRead.cpp, files/SheetFileWrite.cpp); in the ASCII form read by Import::Junction
+// and Import::PinNode (ascii/SchematicAsciiNets.cpp) and written by Writer::Nets
+// (ascii/SchematicAsciiWriter.cpp).
 #pragma pack(push, 2)
 struct StoredSheetNode {
   Point position;     //  0
@@ -126,6 +133,9 @@ enum : uint8_t {
 };
 enum : uint8_t { kWireEcoMark = 0x80, kWireArrowBridge = 0x40 };  // byte 1
 
+// The stored wire record. Read by SheetReader::ReadWire and written by SheetWriter::WriteNets
+// (files/SheetFileRead.cpp, files/SheetFileWrite.cpp); in the ASCII form read by Import::Wire
+// (ascii/SchematicAsciiNets.cpp) and written by Writer::Nets (ascii/SchematicAsciiWriter.cpp).
 #pragma pack(push, 2)
 struct StoredSheetWire {
   Rect bounds;          //  0

@@ -83,8 +83,7 @@ class SheetReader : CheckedStreamReader {
       : CheckedStreamReader(stream, swapped,
                             Extent{kSheetBodyStart, end, "a record runs past the end of the sheet data",
                                    "a section lies outside the sheet data"}),
-        sheet_(sheet),
-        end_(end) {}
+        sheet_(sheet) {}
 
   void ReadDirectory(uint32_t offset);
   void ReadBody(int16_t projectSheetNumber);
@@ -149,7 +148,6 @@ class SheetReader : CheckedStreamReader {
 
   SheetRecord* sheet_;
   std::vector<SheetComponent*> byId_;
-  int32_t end_;
   SheetDirectory dir_{};
   SheetRecordSizes sizes_;
   std::vector<uint8_t> scratch_;
@@ -157,7 +155,7 @@ class SheetReader : CheckedStreamReader {
 
 void SheetReader::ReadDirectory(uint32_t offset) {
   if (offset < uint32_t(kStoredSheetFileOffset + kStoredSheetSize) ||
-      int64_t(offset) + kSheetDirectorySize > end_)
+      int64_t(offset) + kSheetDirectorySize > End())
     Damaged("the directory lies outside the sheet data");
   Check(SetStreamPosition(stream_, int32_t(offset)));
   Check(ReadStreamExactly(stream_, &dir_, kSheetDirectorySize));
@@ -165,7 +163,7 @@ void SheetReader::ReadDirectory(uint32_t offset) {
   // The class records a converted sheet keeps run from the sections' end to
   // the stored file length, each a 32-bit length and its bytes; they mean
   // nothing to this program and are passed over.
-  if (dir_.endOffset > uint32_t(end_) || (dir_.zero4 == 0 && dir_.endOffset != uint32_t(end_)))
+  if (dir_.endOffset > uint32_t(End()) || (dir_.zero4 == 0 && dir_.endOffset != uint32_t(End())))
     Damaged("the directory's end differs from the stored file length");
   if (dir_.zero4 > 0) {
     Seek(dir_.endOffset);
@@ -174,7 +172,7 @@ void SheetReader::ReadDirectory(uint32_t offset) {
       if (length < 8) Damaged("a class record is shorter than its link and key");
       Skip(length);
     }
-    if (GetStreamPosition(stream_) != end_) Damaged("the class records do not end at the stored file length");
+    if (GetStreamPosition(stream_) != End()) Damaged("the class records do not end at the stored file length");
   }
   // Larger records than this format's are read to this format's size and their
   // surplus skipped; smaller ones cannot hold the fields.
@@ -280,7 +278,7 @@ void SheetReader::ReadTextStyles() {
   if (err == kErrNoMemory) RaiseFailure(err);
   if (err) Damaged("the text styles are damaged");
   sheet_->textStyles = list;
-  if (GetStreamPosition(stream_) > end_) Damaged("the text styles run past the end of the sheet data");
+  if (GetStreamPosition(stream_) > End()) Damaged("the text styles run past the end of the sheet data");
   if (swapped_)
     for (void* node = FirstNode(list); node; node = NextNode(list, node))
       InitTextStyleRecord(static_cast<TextStyle*>(node), true);

@@ -210,6 +210,10 @@ enum : uint8_t {
   kComponentDrawnOnSheet = 0x02,
 };
 
+// The stored component record. Read by SheetReader::ReadComponents and written by
+// SheetWriter::WriteComponents (files/SheetFileRead.cpp, files/SheetFileWrite.cpp); in the ASCII
+// form read by Import::Place (ascii/SchematicAsciiImport.cpp) and written by Writer::Components
+// (ascii/SchematicAsciiWriter.cpp).
 #pragma pack(push, 2)
 struct StoredSheetComponent {
   uint32_t symbolName;  //  0: token in the sheet's name pool
@@ -340,6 +344,10 @@ enum : uint16_t {
   kTextFlagFontReplaced = 0x1000, // in memory while loading only
 };
 
+// The stored text record. Read by SheetReader::ReadTexts and written by SheetWriter::WriteTexts
+// (files/SheetFileRead.cpp, files/SheetFileWrite.cpp); in the ASCII form read by Import::Text,
+// Import::PinText and Import::Place (ascii/SchematicAsciiImport.cpp) and written by
+// Writer::TextElement and Writer::FreeTexts (ascii/SchematicAsciiWriter.cpp).
 #pragma pack(push, 2)
 struct StoredSheetText {
   Rect bounds;           //  0
@@ -378,8 +386,11 @@ constexpr int16_t kMaxPackageSections = 26;
 constexpr uint8_t kPackageMark = 0x80;  // packageFlags byte 0
 
 #pragma pack(push, 2)
-// The package record, a relocatable block whose 20 bytes are stored as they
-// stand (the handle fields written as 0: they mean nothing in a file).
+// The package record, a relocatable block whose 20 bytes are stored as they stand (the handle
+// fields written as 0: they mean nothing in a file). Read by SheetReader::ReadPackage and written
+// by SheetWriter::WritePackages (files/SheetFileRead.cpp, files/SheetFileWrite.cpp); in the ASCII
+// form read by Import::ComponentHead (ascii/SchematicAsciiImport.cpp) and written by
+// Writer::Components (ascii/SchematicAsciiWriter.cpp).
 struct SheetPackage {
   uint8_t packageFlags[2];  //  0
   int16_t sectionCount;     //  2
@@ -389,7 +400,10 @@ struct SheetPackage {
   Handle hiddenNames;       // 16: bit set of package-name indexes - 1; none possible
 };
 
-// A section as a file holds it.
+// A section as a file holds it. Read by SheetReader::ReadPackage and written by
+// SheetWriter::WritePackages (files/SheetFileRead.cpp, files/SheetFileWrite.cpp); in the ASCII form
+// read by Import::Section (ascii/SchematicAsciiImport.cpp) and written by Writer::Components
+// (ascii/SchematicAsciiWriter.cpp).
 struct StoredComponentSection {
   uint32_t component;  //  0: 0xFFFF << 16 | componentId when filled, -1 when empty
   uint32_t classId;    //  4
@@ -419,8 +433,11 @@ struct ComponentSection {
   uint16_t pinSwapCount;
 };
 
-// The package-name record: a relocatable block of at least 8 bytes: index,
-// link, then the length-prefixed name.
+// The package-name record: a relocatable block of at least 8 bytes: index, link, then the
+// length-prefixed name. Read by SheetReader::ReadPackageNames and written by
+// SheetWriter::WritePackageNames (files/SheetFileRead.cpp, files/SheetFileWrite.cpp); in the ASCII
+// form read by Import::HiddenPin (ascii/SchematicAsciiImport.cpp) and written by Writer::Components
+// (ascii/SchematicAsciiWriter.cpp).
 #pragma pack(push, 2)
 struct PackageNameRecord {
   int16_t index;  // 0: 1 or more, unique in its list

@@ -566,6 +566,139 @@ TEST_F(DefaultsRecordTest, DesignSettingsBecomeTheDefaults) {
   EXPECT_EQ(PoolName(d.checkToolNames[0], d.namePool), "Board Top");
 }
 
+// The settings a design and the defaults share, by their places in the two
+// layouts: the defaults record, and the design's stored block (-1: the
+// design's run-time drawing-state flag). Four 32-bit words of the defaults
+// stand for 16-bit design words.
+struct SharedField {
+  const char* name;
+  size_t defaults, defaultsSize;
+  int32_t stored;
+  size_t designSize;
+};
+const SharedField kSharedFields[] = {
+    {"default via OD", 12, 4, 142, 2},       {"default via ID", 16, 4, 144, 2},
+    {"default via layer", 20, 2, 1186, 2},   {"plot option bits", 22, 2, 146, 2},
+    {"window settings", 26, 178, 148, 178},  {"pad gap", 204, 4, 326, 2},
+    {"layer types", 592, 64, 1770, 64},      {"second layer words", 656, 64, 1834, 64},
+    {"routing layers", 720, 4, 21038, 4},    {"minimum annular ring", 724, 4, 574, 2},
+    {"plot origin", 940, 4, 134, 4},         {"plot compensation x", 944, 4, 138, 2},
+    {"plot compensation y", 948, 4, 140, 2}, {"datums", 952, 12, 1206, 12},
+    {"print settings", 964, 48, 526, 48},    {"drawing-state flag", 1012, 1, -1, 1},
+    {"text settings", 1014, 4, 46, 4},       {"text size", 1018, 2, 50, 2},
+    {"setting bytes", 1020, 2, 52, 2},       {"line width", 1022, 4, 54, 4},
+    {"snap to grid", 1026, 1, 58, 1},        {"grid shown", 1027, 1, 59, 1},
+    {"rulers shown", 1028, 1, 60, 1},        {"byte after the rulers", 1029, 1, 61, 1},
+    {"track grid", 1030, 4, 62, 4},          {"place grid", 1034, 4, 66, 4},
+    {"use place grid", 1038, 1, 70, 1},      {"bytes after it", 1039, 3, 71, 3},
+    {"drill layer", 1692, 2, 21042, 2},      {"outline layer", 1694, 2, 21044, 2},
+    {"power mask layer", 1696, 2, 21046, 2}, {"solder mask layer", 1698, 2, 21048, 2},
+    {"diagonal spokes", 1704, 1, 22286, 1},  {"hide thermal rats", 1705, 1, 21054, 1},
+    {"print dialogs", 1706, 1, 21055, 1},    {"plot dialogs", 1707, 1, 21056, 1},
+    {"layer display", 1710, 1218, 21058, 1218},
+};
+
+size_t DesignPlace(const SharedField& f) {
+  return f.stored < 0 ? offsetof(DesignRecord, elementDrawStyle) : size_t(StoredDesignOffset() + f.stored);
+}
+
+// Bytes of a record that differ from one place to the next (and have the
+// high bit set in some, so that widening a 16-bit word shows its sign).
+void FillBytes(void* record, size_t size, uint8_t seed) {
+  auto* b = static_cast<uint8_t*>(record);
+  for (size_t i = 0; i < size; ++i) b[i] = uint8_t(seed + 37 * i + (i >> 8));
+}
+
+// A word of 2 or 4 bytes as a signed value.
+int64_t WordOf(const uint8_t* at, size_t size) {
+  if (size == 2) {
+    int16_t v;
+    std::memcpy(&v, at, 2);
+    return v;
+  }
+  int32_t v;
+  std::memcpy(&v, at, 4);
+  return v;
+}
+
+// Checks every byte of `to` after a copy: a shared field holds the other
+// record's value (a wider word its sign-extended value, a narrower one the low
+// 16 bits), a byte that `oneWay` claims is left to the caller, any other byte
+// is as it was.
+template <class OneWay>
+void ExpectOnlySharedFieldsCopied(const uint8_t* from, const std::vector<uint8_t>& before, const uint8_t* to,
+                                  bool toDesign, OneWay oneWay) {
+  std::vector<bool> shared(before.size(), false);
+  for (const SharedField& f : kSharedFields) {
+    const size_t src = toDesign ? f.defaults : DesignPlace(f), dst = toDesign ? DesignPlace(f) : f.defaults;
+    const size_t srcSize = toDesign ? f.defaultsSize : f.designSize;
+    const size_t dstSize = toDesign ? f.designSize : f.defaultsSize;
+    for (size_t i = 0; i < dstSize; ++i) shared[dst + i] = true;
+    if (srcSize == dstSize) {
+      EXPECT_EQ(0, std::memcmp(to + dst, from + src, dstSize)) << f.name;
+    } else {
+      const int64_t value = WordOf(from + src, srcSize);
+      EXPECT_EQ(WordOf(to + dst, dstSize), dstSize == 2 ? int64_t(int16_t(value)) : value) << f.name;
+    }
+  }
+  for (size_t i = 0; i < before.size(); ++i)
+    if (!shared[i] && !oneWay(i)) {
+      ASSERT_EQ(+to[i], +before[i]) << "byte " << i << " changed but is no shared setting";
+    }
+}
+
+bool Within(size_t i, size_t offset, size_t size) { return i >= offset && i < offset + size; }
+
+TEST_F(DefaultsRecordTest, EachSharedSettingTravelsBothWaysAndNothingElse) {
+  DefaultsRecord& d = *record;
+  DesignRecord* g = NewDesign();
+  const Handle labels = g->labelPool;
+  auto* dBytes = reinterpret_cast<uint8_t*>(&d);
+  auto* gBytes = reinterpret_cast<uint8_t*>(g);
+
+  // Defaults to a design: the shared settings, tools 1..30 (31 and 32
+  // cleared), the view layers into both view sets, the display mode.
+  FillBytes(&d, sizeof d, 3);
+  d.namePool = 0;
+  FillBytes(g, sizeof *g, 101);
+  g->labelPool = labels;
+  std::vector<uint8_t> before(gBytes, gBytes + sizeof *g);
+  CopyDefaultsToDesign(g);
+  ExpectOnlySharedFieldsCopied(dBytes, before, gBytes, true, [](size_t i) {
+    return Within(i, offsetof(DesignRecord, fabTools), sizeof(DesignRecord::fabTools)) ||
+           Within(i, offsetof(DesignRecord, checkTools), sizeof(DesignRecord::checkTools)) ||
+           Within(i, offsetof(DesignRecord, visibleLayers), 4) || Within(i, offsetof(DesignRecord, visibleLayers2), 4) ||
+           Within(i, offsetof(DesignRecord, displayMode), 2);
+  });
+  EXPECT_EQ(0, std::memcmp(g->fabTools, d.fabTools, 30 * sizeof(FabToolSet)));
+  EXPECT_EQ(0, std::memcmp(g->checkTools, d.checkTools, 30 * sizeof(CheckToolSet)));
+  EXPECT_EQ(0, std::memcmp(g->visibleLayers, d.viewLayers, 4));
+  EXPECT_EQ(0, std::memcmp(g->visibleLayers2, d.viewLayers, 4));
+  EXPECT_EQ(+g->displayMode, +d.layerDisplay.displayMode);
+
+  // A design to the defaults: the shared settings, tools 1..30, both view
+  // sets, and the names into the defaults' own pool.
+  FillBytes(g, sizeof *g, 211);
+  g->labelPool = labels;
+  std::memset(g->dataLayerNames, 0, sizeof g->dataLayerNames);
+  std::memset(g->fabToolNames, 0, sizeof g->fabToolNames);
+  std::memset(g->checkToolNames, 0, sizeof g->checkToolNames);
+  before.assign(dBytes, dBytes + sizeof d);
+  CopyDesignSettingsToDefaults(g);
+  ExpectOnlySharedFieldsCopied(gBytes, before, dBytes, false, [](size_t i) {
+    return Within(i, offsetof(DefaultsRecord, fabTools), 30 * sizeof(FabToolSet)) ||
+           Within(i, offsetof(DefaultsRecord, checkTools), 30 * sizeof(CheckToolSet)) ||
+           Within(i, offsetof(DefaultsRecord, viewLayers), 8) ||
+           Within(i, offsetof(DefaultsRecord, dataLayerNames), offsetof(DefaultsRecord, reserved1620) - 1044) ||
+           Within(i, offsetof(DefaultsRecord, namePool), sizeof(StringPool));
+  });
+  EXPECT_EQ(0, std::memcmp(d.fabTools, g->fabTools, 30 * sizeof(FabToolSet)));
+  EXPECT_EQ(0, std::memcmp(d.checkTools, g->checkTools, 30 * sizeof(CheckToolSet)));
+  EXPECT_EQ(0, std::memcmp(d.viewLayers, g->visibleLayers, 4));
+  EXPECT_EQ(0, std::memcmp(d.viewLayers2, g->visibleLayers2, 4));
+  EXPECT_NE(+d.namePool, Handle(0));
+}
+
 TEST_F(DefaultsRecordTest, NamesIntoAPoolThatCannotGrowRaise) {
   FillFactoryDefaults();
   DesignRecord* g = NewDesign();
