@@ -23,6 +23,7 @@
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Folders.h"
 #include "platform/ui/Menus.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/footprints/hooks/FootprintHooks.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "tests/board/support/DesignFileSupport.h"
 #include "tests/board/database/files/ForeignDesignFile.h"
 #include "tests/support/RecordBytes.h"
+#include "board/database/hooks/DatabaseHooks.h"
 
 using namespace record_bytes;
 
@@ -49,7 +50,7 @@ class DesignRecordBytes : public DesignFileTest {
     DesignFileTest::SetUp();
     little_ = SaveFixture("fixture.QBD");
     // An older version is converted when the person agrees.
-    gConfirmAlertHook = [](ConstStringPtr, ConstStringPtr, ConstStringPtr) -> int16_t { return 1; };
+    gDatabaseHooks.shell.confirmAlert = [](ConstStringPtr, ConstStringPtr, ConstStringPtr) -> int16_t { return 1; };
   }
 
   // A field of the fixture's file that a row keeps (a token into its pool).
