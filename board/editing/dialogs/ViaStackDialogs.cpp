@@ -15,6 +15,7 @@
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -330,4 +331,4 @@ bool ViaStackReferenceDialog(int16_t* record) {
   return rec.ok != 0;
 }
 
-void InstallViaStackEditor() { gViaStackEditorHook = ViaStackEditorDialog; }
+void InstallViaStackEditor() { gBoardShellHooks.viaStackEditor = ViaStackEditorDialog; }

@@ -277,5 +277,5 @@ bool OutputCommandHook(int16_t radio) {
 void InstallReportCommands() {
   gBoardShellHooks.exportDrillReports = ExportDrillReportFile;
   gBoardShellHooks.outputCommand = OutputCommandHook;
-  gExportIPC356NetlistHook = ExportIPC356Netlist;
+  gBoardShellHooks.exportIPC356Netlist = ExportIPC356Netlist;
 }

@@ -10,6 +10,7 @@
 #include "board/shell/menus/FileMenu.h"
 #include "platform/ui/Windows.h"
 #include "board/routing/hooks/RoutingHooks.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 void ListImportCommand(uint16_t id) {
   DesignRecord* g = gCurrentDesign;
@@ -28,4 +29,4 @@ void ListImportCommand(uint16_t id) {
   if (g->window) InvalWindowPane(static_cast<WindowRef>(g->window), kAllPanes);
 }
 
-void InstallListImportCommands() { gListImportCommandHook = ListImportCommand; }
+void InstallListImportCommands() { gBoardShellHooks.listImportCommand = ListImportCommand; }

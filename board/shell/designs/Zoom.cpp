@@ -66,11 +66,7 @@ void ApplyScale(DesignRecord* design, int16_t scale) {
 
 }  // namespace
 
-DesignZoomState* (*gDesignZoomStateHook)(DesignRecord* design) = ShellZoomState;
-
-DesignZoomState* DesignZoomStateOf(DesignRecord* design) {
-  return gDesignZoomStateHook ? gDesignZoomStateHook(design) : nullptr;
-}
+DesignZoomState* DesignZoomStateOf(DesignRecord* design) { return ShellZoomState(design); }
 
 void ForgetDesignZoomState(DesignRecord* design) { ShellZoomStates().erase(design); }
 

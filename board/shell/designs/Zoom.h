@@ -32,13 +32,11 @@ struct ZoomUndoEntry {
 constexpr int16_t kZoomUndoKind = 8;
 
 // What the zoom keeps of a design beside its record: the undo entry of its
-// last zoom and the two drag flags. The editing code may point this at its own
-// undo record; by default each design gets an entry of the shell's.
+// last zoom and the two drag flags, an entry of the shell's per design.
 struct DesignZoomState {
   ZoomUndoEntry undo;
   uint8_t dragFlags[2];
 };
-extern DesignZoomState* (*gDesignZoomStateHook)(DesignRecord* design);
 DesignZoomState* DesignZoomStateOf(DesignRecord* design);
 // Forgets the shell's entry of a design (its disposal calls it).
 void ForgetDesignZoomState(DesignRecord* design);

@@ -16,8 +16,8 @@
 #include "platform/core/Strings.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
-int16_t (*gViaStackEditorHook)() = nullptr;
 
 namespace {
 
@@ -201,7 +201,7 @@ int16_t DocumentPrefsProc(DialogRef dialog, const DialogMessage* message) {
       PathFinderSettingsDialog();
       return 1;
     case kPrefsViaStacks:
-      if (gCurrentDesign && gViaStackEditorHook) gViaStackEditorHook();
+      if (gCurrentDesign && gBoardShellHooks.viaStackEditor) gBoardShellHooks.viaStackEditor();
       return 1;
     case kPrefsDisplay:
       DisplayOptionsDialog(&rec->gridStyle, &rec->drawGridLast, &rec->displayByLayers);

@@ -93,7 +93,3 @@ void DrillSymbolSizeDialog(int16_t* mode, int16_t* size);
 void AutoBackupDialog();
 // Dialog 610: the routing layers of the design (kind 264) or of the defaults.
 void SelectRoutingLayersDialog(int16_t windowKind);
-
-// The via stack editor, which draws pads and so lives with the drawing code;
-// it installs itself here. "Via Pad Stacks..." does nothing without it.
-extern int16_t (*gViaStackEditorHook)();

@@ -43,6 +43,9 @@ const HookMember kBoardShellHookMembers[] = {
     QUORL_HOOK(BoardShellHooks, showAboutBox, nullptr),
     QUORL_HOOK(BoardShellHooks, textMenuState, nullptr),
     QUORL_HOOK(BoardShellHooks, validateDefaultsRecord, nullptr),
+    QUORL_HOOK(BoardShellHooks, exportIPC356Netlist, nullptr),
+    QUORL_HOOK(BoardShellHooks, listImportCommand, nullptr),
+    QUORL_HOOK(BoardShellHooks, viaStackEditor, nullptr),
 };
 
 }  // namespace

@@ -117,6 +117,15 @@ struct BoardShellHooks {
   // of their ranges put back, as a design file's settings are): the design
   // code's ValidateDefaultsRecord, which start-up installs; none repairs nothing.
   void (*validateDefaultsRecord)(DefaultsRecord* defaults) = nullptr;
+  // The IPC-D-356A net list (export format 7) belongs to the manufacturing
+  // outputs, which install it.
+  void (*exportIPC356Netlist)() = nullptr;
+  // Import > "New Parts List..." (2255) and "Netlist..." (2256) on the current
+  // design; the routing code installs it.
+  void (*listImportCommand)(uint16_t id) = nullptr;
+  // The via stack editor, which draws pads and so lives with the drawing code;
+  // "Via Pad Stacks..." opens it.
+  int16_t (*viaStackEditor)() = nullptr;
 };
 extern BoardShellHooks gBoardShellHooks;
 

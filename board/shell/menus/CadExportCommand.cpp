@@ -13,9 +13,9 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Folders.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 int16_t gCadExportFormat = 0;
-void (*gExportIPC356NetlistHook)() = nullptr;
 
 namespace {
 
@@ -109,8 +109,8 @@ void CadFileFormatDialog(int16_t kind, int16_t* format) {
 
 void ChooseCadExport(int16_t kind, int16_t format) {
   if (format == kCadFormatIPC356) {
-    if (gExportIPC356NetlistHook)
-      gExportIPC356NetlistHook();
+    if (gBoardShellHooks.exportIPC356Netlist)
+      gBoardShellHooks.exportIPC356Netlist();
     else
       ShowCommandNotAvailable("IPC-356A");
     return;

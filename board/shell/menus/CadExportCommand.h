@@ -23,10 +23,6 @@ enum : int16_t {
 // The format chosen last (0..7), program-wide; the dialog starts with it.
 extern int16_t gCadExportFormat;
 
-// The IPC-D-356A net list (format 7) belongs to the manufacturing outputs,
-// which install it; until then the format says it is not available.
-extern void (*gExportIPC356NetlistHook)();
-
 // Export > "Partlist..." (selector 1) and "Netlist..." (selector 2) on the
 // design: the defaults' output selector becomes the selector, the design's
 // for the time of the dialog (its old value comes back after), and dialog

@@ -47,7 +47,6 @@ const HookMember kFootprintEditorFileHookMembers[] = {
 HookRecordInfo FootprintEditorFileHookRecord() {
   return HookRecordOf("gFootprintEditorFileHooks", gFootprintEditorFileHooks, kFootprintEditorFileHookMembers);
 }
-void (*gListImportCommandHook)(uint16_t id) = nullptr;
 
 namespace {
 
@@ -437,8 +436,8 @@ uint8_t DoFileMenu(int16_t kind, uint16_t id, WindowSettings* settings) {
       return 1;
     case 2255:
     case 2256:
-      if (!gListImportCommandHook) break;
-      if (design) gListImportCommandHook(id);
+      if (!gBoardShellHooks.listImportCommand) break;
+      if (design) gBoardShellHooks.listImportCommand(id);
       return 1;
     case kExportEcoCommand:
     case kImportEcoCommand:

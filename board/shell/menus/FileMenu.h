@@ -55,10 +55,6 @@ extern FootprintEditorFileHooks gFootprintEditorFileHooks;
 HookRecordInfo FootprintEditorFileHookRecord();
 void CloseExternalLibraryChannels();
 
-// Import > "New Parts List..." (2255) and "Netlist..." (2256) on the current
-// design; the routing code installs it (without it the items are not available).
-extern void (*gListImportCommandHook)(uint16_t id);
-
 // Export "ECO..." (2231) and Import "ECO..." (2253) on the current design;
 // the engineering-change code installs it (without it the items are not
 // available).

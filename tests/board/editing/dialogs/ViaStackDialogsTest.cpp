@@ -5,6 +5,7 @@
 #include "board/editing/dialogs/ViaStackDialogs.h"
 #include "board/shell/dialogs/PreferenceDialogs.h"
 #include "tests/board/support/EditingTestSupport.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -179,7 +180,7 @@ TEST_F(ViaStackDialogs, DocumentPreferencesOpenTheEditor) {
   presenter_.ExpectDialog(kDocumentPrefsDialogId).Hit(kPrefsViaStacks).Escape();
   presenter_.ExpectDialog(kViaStackEditorDialogId).Hit(2);
   DocumentPreferencesDialog(nullptr, kDesignWindowKind);
-  gViaStackEditorHook = nullptr;
+  gBoardShellHooks.viaStackEditor = nullptr;
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 

@@ -39,7 +39,7 @@ class ReportTest : public AppShellTest {
   void TearDown() override {
     gBoardShellHooks.exportDrillReports = nullptr;
     gBoardShellHooks.outputCommand = nullptr;
-    gExportIPC356NetlistHook = nullptr;
+    gBoardShellHooks.exportIPC356Netlist = nullptr;
     gBoardShellHooks.askPickPlaceFormat = nullptr;
     gBoardShellHooks.askDrillFileSegmentation = nullptr;
     gMetricUnits = 0;

@@ -7,6 +7,7 @@
 #include "board/shell/settings/DefaultsRecord.h"
 #include "kit/BitStrings.h"
 #include "tests/board/support/AppShellSupport.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -228,7 +229,7 @@ TEST_F(PreferenceDialogs, RoutingLayersListOnlyRoutableLayersAndAtMostSixteenAre
 TEST_F(PreferenceDialogs, ViaStacksOpenTheEditorOnlyWithADesign) {
   static int calls = 0;
   calls = 0;
-  gViaStackEditorHook = [] {
+  gBoardShellHooks.viaStackEditor = [] {
     ++calls;
     return int16_t(1);
   };
@@ -242,7 +243,7 @@ TEST_F(PreferenceDialogs, ViaStacksOpenTheEditorOnlyWithADesign) {
       .Hit(kPrefsViaStacks)
       .Hit(kPrefsOk);
   DoMenuCommandId(nullptr, kPrefsCommand);
-  gViaStackEditorHook = nullptr;
+  gBoardShellHooks.viaStackEditor = nullptr;
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   EXPECT_EQ(calls, 1);
 }

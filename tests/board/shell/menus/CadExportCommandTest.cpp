@@ -17,6 +17,7 @@
 #include "tests/board/support/CadFixture.h"
 #include "tests/board/support/AppShellSupport.h"
 #include "board/database/hooks/DatabaseHooks.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -32,11 +33,11 @@ class CadExportCommand : public AppShellTest {
     AppShellTest::SetUp();
     RegisterBoardFileTypes();
     gCadExportFormat = 0;
-    gExportIPC356NetlistHook = nullptr;
+    gBoardShellHooks.exportIPC356Netlist = nullptr;
     gIpcExports = 0;
   }
   void TearDown() override {
-    gExportIPC356NetlistHook = nullptr;
+    gBoardShellHooks.exportIPC356Netlist = nullptr;
     gCadExportFormat = 0;
     AppShellTest::TearDown();
   }
@@ -195,7 +196,7 @@ TEST_F(CadExportCommand, TheIpcNetListIsHandedOver) {
   EXPECT_TRUE(MessageShown("\"IPC-356A\" is not available in this version of the board editor."));
   EXPECT_EQ(gCadExportFormat, kCadFormatIPC356);
 
-  gExportIPC356NetlistHook = [] { ++gIpcExports; };
+  gBoardShellHooks.exportIPC356Netlist = [] { ++gIpcExports; };
   presenter_.ExpectDialog(kCadFileFormatDialogId).ExpectValue(11, 1).Hit(kCadFormatMake).Hit(1);
   EXPECT_EQ(DoMenuCommandId(nullptr, 2242), 1);
   EXPECT_EQ(gIpcExports, 1);
