@@ -505,7 +505,7 @@ void InstallEditingProcs() {
   gDatabaseHooks.shell.endDesignTextEntry = EndTextEntryBeforeSave;
   gDatabaseHooks.shell.resetDesignEditState = ResetDesignEditState;
   InstallDesignWindowProcs(DesignWindowProc, DesignToolPaletteProc, DesignStatusBarProc);
-  gCloseDesignWindowHook = CloseForShell;
+  gBoardShellHooks.closeDesignWindow = CloseForShell;
   gBoardEditingHooks.installMenuBarForTool = InstallMenuBarForTool;
   gBoardEditingHooks.saveDesignCommand = SaveThroughShell;
   // "DELETE" in the placement dialogs' duplicate-outline question: the

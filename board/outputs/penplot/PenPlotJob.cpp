@@ -450,7 +450,7 @@ static void EditPenTables(int16_t windowKind, PlotterSettings* working) {
 }
 
 void InstallPenPlotCommands() {
-  gInitPlotterSettingsHook = [] { InitPlotterSettings(&gPlotterSettings); };
+  gBoardShellHooks.initPlotterSettings = [] { InitPlotterSettings(&gPlotterSettings); };
   InitPlotterSettings(&gPlotterSettings);
   gBoardShellHooks.plotToolsCommand = PlotToolsCommand;
   gOutputHooks.plotFromExport = PlotFromExportHook;

@@ -487,10 +487,7 @@ void RevertDesign(DesignRecord* design) {
     const FSSpec spec = design->fileSpec;
     MarkDesignClean();
     if (auto* w = static_cast<WindowRef>(design->window); w && IsValidWindow(w)) {
-      if (gCloseDesignWindowHook)
-        gCloseDesignWindowHook(w, 0);
-      else
-        DisposeDesignWindow(w);
+      CloseDesignWindowAsUserAsked(w, 0);
     }
     // The closed design's record is given back; the reopened one may lie at
     // the same address, so the window count tells whether the open worked.

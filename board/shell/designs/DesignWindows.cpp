@@ -31,7 +31,6 @@ uint32_t gMenuFlags = 0;
 WindowProc gDesignWindowProc = ShellDesignWindowProc;
 WindowProc gDesignToolPaletteProc = nullptr;
 WindowProc gDesignStatusBarProc = nullptr;
-CloseDesignWindowProc gCloseDesignWindowHook = CloseDesignWindowAsking;
 
 namespace {
 
@@ -81,7 +80,7 @@ void InstallDesignWindowProcs(WindowProc window, WindowProc toolPalette, WindowP
 uint8_t ShellDesignWindowProc(WindowRef window, const WindowMessage* message) {
   switch (message->kind) {
     case kCloseBoxMessage:
-      if (!gCloseDesignWindowHook || !gCloseDesignWindowHook(window, 0)) CancelWindowClose();
+      if (!CloseDesignWindowAsUserAsked(window, 0)) CancelWindowClose();
       return 1;
     case kActivateMessage:
       if (message->activating) {
@@ -283,6 +282,11 @@ bool OpenDesignWindow(const FSSpec* spec) {
 }
 
 // ---- Closing -------------------------------------------------------------------------
+
+bool CloseDesignWindowAsUserAsked(WindowRef window, int16_t flag) {
+  return gBoardShellHooks.closeDesignWindow ? gBoardShellHooks.closeDesignWindow(window, flag)
+                                            : CloseDesignWindowAsking(window, flag);
+}
 
 bool CloseDesignWindowAsking(WindowRef window, int16_t flag) {
   DesignRecord* design = DesignOfWindow(window);

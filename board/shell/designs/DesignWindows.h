@@ -51,17 +51,16 @@ extern int16_t gFootprintEditorLimit;
 // ---- Hooks of the editing code --------------------------------------------------------
 // The procedures a new design window and its panes get. The window's default
 // handles only what a design window needs without the editing code: the close
-// box (through gCloseDesignWindowHook) and activation (the window's design
+// box (through CloseDesignWindowAsUserAsked) and activation (the window's design
 // becomes current); everything else falls to the kit's DefaultWindowProc. The
 // panes' defaults are none (the kit's handling).
 extern WindowProc gDesignWindowProc;
 extern WindowProc gDesignToolPaletteProc;
 extern WindowProc gDesignStatusBarProc;
 // Closes a design window as the user asked (close box, File > Close, quit):
-// true when it is gone, false when the user kept it. The default is
-// CloseDesignWindowAsking.
-using CloseDesignWindowProc = bool (*)(WindowRef window, int16_t flag);
-extern CloseDesignWindowProc gCloseDesignWindowHook;
+// true when it is gone, false when the user kept it. The editing code's close
+// (the shell's hook) when installed, else CloseDesignWindowAsking.
+bool CloseDesignWindowAsUserAsked(WindowRef window, int16_t flag);
 // Installs the editing code's procedures (null keeps the shell's default).
 void InstallDesignWindowProcs(WindowProc window, WindowProc toolPalette, WindowProc statusBar);
 // The shell's design window procedure (the default of gDesignWindowProc);
@@ -118,7 +117,7 @@ void FinishOpenedDesignWindow(DesignRecord* design);
 // Closes a design window: a changed design first asks "Save changes before
 // closing?" (Yes saves, and a failed save keeps the window; Cancel keeps it).
 // Then the design and its window go (DisposeDesignWindow). The default of
-// gCloseDesignWindowHook.
+// CloseDesignWindowAsUserAsked when the editing code installed no close.
 bool CloseDesignWindowAsking(WindowRef window, int16_t flag);
 // Forgets a design window that is going away: its slot (when it has one) and
 // the zoom state of its design; with no document window left the menu bar of

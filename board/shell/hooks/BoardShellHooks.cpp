@@ -46,6 +46,8 @@ const HookMember kBoardShellHookMembers[] = {
     QUORL_HOOK(BoardShellHooks, exportIPC356Netlist, nullptr),
     QUORL_HOOK(BoardShellHooks, listImportCommand, nullptr),
     QUORL_HOOK(BoardShellHooks, viaStackEditor, nullptr),
+    QUORL_HOOK(BoardShellHooks, closeDesignWindow, nullptr),
+    QUORL_HOOK(BoardShellHooks, initPlotterSettings, nullptr),
 };
 
 }  // namespace

@@ -126,6 +126,13 @@ struct BoardShellHooks {
   // The via stack editor, which draws pads and so lives with the drawing code;
   // "Via Pad Stacks..." opens it.
   int16_t (*viaStackEditor)() = nullptr;
+  // Closes a design window as the user asked (CloseDesignWindowAsUserAsked):
+  // the editing code's close, which ends its tools first; the shell's own
+  // CloseDesignWindowAsking without it.
+  bool (*closeDesignWindow)(WindowRef window, int16_t flag) = nullptr;
+  // Initialises the pen-plotter settings of the output code when the defaults
+  // are made; the output code installs it.
+  void (*initPlotterSettings)() = nullptr;
 };
 extern BoardShellHooks gBoardShellHooks;
 

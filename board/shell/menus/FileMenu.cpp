@@ -352,7 +352,7 @@ uint8_t DoFileMenu(int16_t kind, uint16_t id, WindowSettings* settings) {
       }
       if (kind == kDesignWindowKind) {
         if (WindowRef w = DesignWindowOf(design)) {
-          if (gCloseDesignWindowHook) gCloseDesignWindowHook(w, 0);
+          CloseDesignWindowAsUserAsked(w, 0);
         }
         return 1;
       }

@@ -6,6 +6,7 @@
 #include "board/shell/settings/GeneratorSettings.h"
 #include "kit/BitStrings.h"
 #include "platform/core/Memory.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 DefaultsRecord* gDesignDefaults = nullptr;
 
@@ -16,12 +17,6 @@ DrillSymbolLetter gDrillSymbolLetters[kDrillSymbolLetterCount];
 uint8_t gFramePatterns[4][8];
 int32_t gForegroundColour = kColourBlack;
 Point gLastClickPoint{-10, -10};
-
-namespace {
-void NoPlotterSettings() {}
-}  // namespace
-
-void (*gInitPlotterSettingsHook)() = NoPlotterSettings;
 
 namespace {
 
@@ -308,7 +303,7 @@ void InitGlobalDefaults() {
   PatternFromHex("DDBB77EEDDBB77EE", gFramePatterns[1]);
   PatternFromHex("BB77EEDDBB77EEDD", gFramePatterns[2]);
   PatternFromHex("77EEDDBB77EEDDBB", gFramePatterns[3]);
-  if (gInitPlotterSettingsHook) gInitPlotterSettingsHook();
+  if (gBoardShellHooks.initPlotterSettings) gBoardShellHooks.initPlotterSettings();
   gForegroundColour = kColourBlack;
   gHighlightColour = kColourWhite;
   gLastClickPoint = {-10, -10};

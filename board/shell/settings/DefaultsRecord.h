@@ -311,9 +311,6 @@ extern int32_t gHighlightColour;
 // The last click point; (-10, -10) for none.
 extern Point gLastClickPoint;
 
-// Initialises the pen-plotter settings of the output code; that code installs
-// its own at start-up (the default does nothing).
-extern void (*gInitPlotterSettingsHook)();
 
 // ---- Routines ---------------------------------------------------------------
 

@@ -21,7 +21,7 @@ class DesignWindow : public EditingTest {
     InstallDesignWindowProcs(ShellDesignWindowProc, nullptr, nullptr);
     gDesignToolPaletteProc = nullptr;
     gDesignStatusBarProc = nullptr;
-    gCloseDesignWindowHook = CloseDesignWindowAsking;
+    gBoardShellHooks.closeDesignWindow = nullptr;
     ResetConnectivityHooks();
     ResetShellHooks();
     ResetEditingHooks();

@@ -11,6 +11,7 @@
 #include "kit/StringPool.h"
 #include "platform/core/Strings.h"
 #include "platform/testing/Testing.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 
 // The preferences file stores the record byte for byte.
 static_assert(sizeof(DefaultsRecord) == 3066);
@@ -751,8 +752,8 @@ TEST(ShellGlobalsTest, InitGlobalDefaults) {
   DefaultsRecord record{};
   DefaultsRecord* saved = gDesignDefaults;
   gDesignDefaults = &record;
-  auto savedHook = gInitPlotterSettingsHook;
-  gInitPlotterSettingsHook = [] { ++gPlotterInits; };
+  auto savedHook = gBoardShellHooks.initPlotterSettings;
+  gBoardShellHooks.initPlotterSettings = [] { ++gPlotterInits; };
   gTextLineEnd[0] = 0;
   gLastClickPoint = {0, 0};
   InitGlobalDefaults();
@@ -778,7 +779,7 @@ TEST(ShellGlobalsTest, InitGlobalDefaults) {
   // The record gets its tools and layer types.
   EXPECT_EQ(+record.layerAttributes[0], 1);
   EXPECT_EQ(Members(record.fabTools[23].bits, 0, 47), (std::vector<int>{1, 11, 12, 32}));
-  gInitPlotterSettingsHook = savedHook;
+  gBoardShellHooks.initPlotterSettings = savedHook;
   gDesignDefaults = saved;
 }
 
