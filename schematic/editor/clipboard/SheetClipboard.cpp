@@ -414,16 +414,20 @@ void PasteBuses(SheetRecord* sheet, SheetRecord* p) {
 // the start, and a part the person left bare is not the clash it mends.
 // Raises kErrNoMemory when memory runs short.
 void MakePastedRefDesUnique(SheetRecord* sheet, const std::vector<SheetComponent*>& pasted) {
+  // One walk of the sheet's texts: the owner index and how many parts carry
+  // each designator, kept up to date as pasted parts are renumbered, so a
+  // large paste onto a large sheet costs the sum of the two, not the product.
+  const SheetOwnerTexts owners(sheet->firstText);
+  std::map<std::string, int> carriers;
+  for (SheetText* o = sheet->firstText; o; o = o->next)
+    if (o->stored.textKind == kTextRefDes && !(TextFlagsWord(o) & kTextFlagFree))
+      ++carriers[SheetTextString(o, sheet->namePool)];
   for (SheetComponent* c : pasted) {
     if (c->stored.componentFlags[0] & (kComponentPlainGraphic | kComponentPackaged | kComponentNetSymbol)) continue;
-    SheetText* t = FindComponentRefDesText(sheet->firstText, c->stored.componentId);
-    if (!t) continue;
+    SheetText* t = FindComponentRefDesText(owners, c->stored.componentId);
+    if (!t || (TextFlagsWord(t) & kTextFlagFree)) continue;
     const std::string designator = SheetTextString(t, sheet->namePool);
-    bool taken = false;
-    for (SheetText* o = sheet->firstText; o && !taken; o = o->next)
-      taken = o != t && o->stored.textKind == kTextRefDes && !(TextFlagsWord(o) & kTextFlagFree) &&
-              SheetTextString(o, sheet->namePool) == designator;
-    if (!taken) continue;
+    if (designator.empty() || carriers[designator] < 2) continue;
     size_t letters = 0;
     while (letters < designator.size() && !std::isdigit(static_cast<unsigned char>(designator[letters]))) ++letters;
     const std::string fresh = MakeAutoSheetRefDes(sheet, std::string_view(designator).substr(0, letters));
@@ -431,6 +435,8 @@ void MakePastedRefDesUnique(SheetRecord* sheet, const std::vector<SheetComponent
     InvalSheetArea(sheet, t->stored.bounds);
     SetSheetTextString(t, sheet->namePool, fresh);
     InvalSheetArea(sheet, t->stored.bounds);
+    --carriers[designator];
+    ++carriers[fresh];
   }
 }
 
