@@ -517,6 +517,7 @@ void Import::PinSwapsEnd(bool apply) {
       if (!ReplacePinText(sheet_, s->component, pins[k], UpperText(pins[k + 1]))) throw Stop{kAsciiImportPinNotFound};
     for (SheetText* t = sheet_->firstText; t; t = t->next)
       SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) & ~kTextFlagChangedPin));
+    indexedLast_ = nullptr;  // the pins' names changed
   }
   Handle text = NewHandle(Size(swaps_.size()));
   if (!text) throw Stop{kAsciiImportNoMemory};

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <set>
 #include <string>
@@ -141,6 +142,10 @@ class Import : public AsciiBuilding {
   void IndexPinNodesOf(SheetNet* net);
   SheetComponent* indexedLast_ = nullptr;
   std::set<std::pair<int32_t, int32_t>> pinTexts_;  // (owner, pin) of the pin-number texts
+  // Each component's pins by name in element order (the upper-cased pin-number
+  // text, or the pin number without one), as FindSheetComponentPin names them.
+  std::unordered_map<const SheetComponent*, std::vector<std::pair<std::string, SheetElement*>>> pinNames_;
+  SheetElement* PinByName(const SheetComponent* c, const std::string& name) const;
   std::set<int16_t> labelledWires_;                // wire numbers that have a label
   std::map<int32_t, SheetComponent*> byId_;
   std::multimap<std::string, SheetComponent*> byDesignator_;

@@ -17,6 +17,7 @@
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetLayoutIndex.h"
 #include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/library/SymbolLibrary.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/NumberSets.h"
 #include "schematic/database/records/SheetElements.h"
@@ -47,6 +48,18 @@ std::string BlanksToUnderscores(std::string name) {
   for (size_t i = 0; i < name.size() && name[i] == ' '; ++i) name[i] = '_';
   for (size_t i = name.size(); i > 0 && name[i - 1] == ' '; --i) name[i - 1] = '_';
   return name;
+}
+
+// The pin number of a wire end's pin string "#4", 1 to 128; 0 for any other
+// string.
+int16_t PinNumberName(const std::string& pin) {
+  if (pin.size() < 2 || pin.size() > 4 || pin[0] != '#') return 0;
+  int32_t number = 0;
+  for (size_t i = 1; i < pin.size(); ++i) {
+    if (pin[i] < '0' || pin[i] > '9') return 0;
+    number = number * 10 + (pin[i] - '0');
+  }
+  return number >= 1 && number <= kMaxSymbolPinNumber ? int16_t(number) : int16_t(0);
 }
 
 bool NodeInNet(const SheetNet* net, const SheetNetNode* node) {
@@ -176,10 +189,15 @@ SheetNetNode* Import::PinNode(SheetComponent* c, const std::string& pin, SheetWi
   };
   SheetElement* e = nullptr;
   if (!pin.empty()) {
-    e = FindSheetComponentPin(sheet_, c, 0, pin);
+    e = PinByName(c, pin);
+    // A pin whose name (its pin-number text, or its pin number) an earlier
+    // pin of the component has too is written as "#" and its pin number,
+    // which the import gives the decal's NODEs in order.
+    if (!e)
+      if (int16_t number = PinNumberName(pin)) e = FindSheetComponentPin(sheet_, c, number, std::string());
   } else {
-    // The writer gives a pin without a pin-number text as "": the first such
-    // pin of the component that no wire holds yet.
+    // Files of earlier writers give a pin without a pin-number text as "":
+    // the first such pin of the component that no wire holds yet.
     for (SheetElement* n = c->firstElement; n && !e; n = n->next) {
       if (n->head.kind != kElementNode) continue;
       int16_t number = SheetElementData(n)[kNodePinNumber];
@@ -270,12 +288,29 @@ void Import::IndexComponents() {
   pinTexts_.clear();
   for (SheetText* t = sheet_->firstText; t; t = t->next)
     if (t->stored.textKind > 0 && (TextFlagsWord(t) & kTextFlagFree)) pinTexts_.insert({t->stored.ownerId, t->stored.textKind});
+  pinNames_.clear();
   const SheetOwnerTexts texts(sheet_->firstText);
   for (SheetComponent* c = sheet_->firstComponent; c; c = c->next) {
     byId_[c->stored.componentId] = c;
     byDesignator_.insert({GetSheetComponentRefDes(c, sheet_, false, texts), c});
+    auto& names = pinNames_[c];
+    for (SheetElement* e = c->firstElement; e; e = e->next)
+      if (e->head.kind == kElementNode)
+        names.emplace_back(UpperCut(GetOwnerTextString(texts, sheet_->namePool, c->stored.componentId,
+                                                       SheetElementData(e)[kNodePinNumber]),
+                                    std::string::npos),
+                           e);
   }
   indexedLast_ = sheet_->lastComponent;
+}
+
+SheetElement* Import::PinByName(const SheetComponent* c, const std::string& name) const {
+  auto pins = pinNames_.find(c);
+  if (pins == pinNames_.end()) return nullptr;
+  const std::string upper = UpperCut(name, std::string::npos);
+  for (const auto& [pinName, e] : pins->second)
+    if (pinName == upper) return e;
+  return nullptr;
 }
 
 void Import::UnindexPinNodes(SheetNet* net) {

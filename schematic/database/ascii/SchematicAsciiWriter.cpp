@@ -9,6 +9,7 @@
 #include "schematic/database/ascii/AsciiLines.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -82,6 +83,8 @@ class Writer {
   std::vector<int32_t> DecalNumbers(const SheetComponent* c);
   std::vector<const SheetText*> DecalTexts(const SheetComponent* c) const;
   const SheetText* PinText(const SheetComponent* c, int32_t pin, bool pinNumber) const;
+  void NumberPinsAsRead(const SheetComponent* c, const std::vector<std::string>* nodeLines);
+  const std::string& PinName(const SheetComponent* c, const SheetElement* pin);
   void WireEnd(Output& o, const SheetNetNode* node, const std::map<const SheetNetNode*, int32_t>& junctions);
 
   SheetRecord* sheet_;
@@ -97,6 +100,13 @@ class Writer {
   std::map<std::string, int32_t> definitions_;
   std::unordered_map<const SheetComponent*, std::vector<int32_t>> elementNumbers_, textNumbers_;
   std::unordered_map<const SheetComponent*, int32_t> decalOf_;
+  // The NODE lines of each decal as written (without shared definitions),
+  // by line with the places (from 1) where each stands.
+  std::unordered_map<int32_t, std::unordered_map<std::string, std::vector<int16_t>>> decalNodes_;
+  // Each NODE's pin number as the reader gives it (the NODEs of its decal
+  // counted in the order they are built), and the name a wire end gives it.
+  std::unordered_map<const SheetElement*, int16_t> pinAsRead_;
+  std::unordered_map<const SheetElement*, std::string> pinNames_;
 };
 
 Point Negated(Point p) { return Point{int16_t(-p.v), int16_t(-p.h)}; }
@@ -294,14 +304,16 @@ void Writer::Decals() {
     const uint32_t classId = c->stored.classId;
     const std::string name = GetSheetComponentSymbolName(c, pool_);
     std::vector<int32_t> numbers;
-    std::vector<std::string> lines;
+    std::vector<std::string> lines, nodeLines;
     std::string key = std::to_string(transparent) + "\t" + std::to_string(classId) + "\t" + name + "\t";
     if (reduce_) {
       numbers = DecalNumbers(c);
       for (int32_t n : numbers) key += std::to_string(n) + ",";
     } else {
-      for (const SheetElement* e = c->firstElement; e; e = e->next)
+      for (const SheetElement* e = c->firstElement; e; e = e->next) {
         lines.push_back(Rendered(13, [&](Output& o) { ElementText(o, e, c); }));
+        if (e->head.kind == kElementNode) nodeLines.push_back(lines.back());
+      }
       for (const SheetText* t : DecalTexts(c))
         lines.push_back(Rendered(13, [&](Output& o) { TextElement(o, t, Negated(c->stored.position)); }));
       std::vector<std::string> sorted = lines;
@@ -310,6 +322,11 @@ void Writer::Decals() {
     }
     auto [found, added] = written.emplace(key, int32_t(written.size()) + 1);
     decalOf_[c] = found->second;
+    if (added && !reduce_) {
+      auto& places = decalNodes_[found->second];
+      for (size_t k = 0; k < nodeLines.size(); ++k) places[nodeLines[k]].push_back(int16_t(k + 1));
+    }
+    NumberPinsAsRead(c, reduce_ ? nullptr : &nodeLines);
     if (!added) continue;
     const int32_t number = found->second;
     out_.Text("*DECAL (" + std::to_string(number) + ")");
@@ -325,6 +342,77 @@ void Writer::Decals() {
     }
     out_.Newline();
   }
+}
+
+// The pin numbers the reader gives the component's NODEs: it builds the
+// decal's NODEs in the order written (a shared definition once) and numbers
+// them 1, 2, ... in that order. With nodeLines (the component's NODE lines,
+// without shared definitions) each NODE takes the place of its line in the
+// decal, which another component that looks alike may have written in
+// another order.
+void Writer::NumberPinsAsRead(const SheetComponent* c, const std::vector<std::string>* nodeLines) {
+  if (!nodeLines) {
+    const std::vector<int32_t>& numbers = elementNumbers_[c];
+    std::unordered_map<int32_t, int16_t> placeOf;
+    size_t i = 0;
+    for (const SheetElement* e = c->firstElement; e && i < numbers.size(); e = e->next, ++i) {
+      if (e->head.kind != kElementNode) continue;
+      pinAsRead_[e] = placeOf.emplace(numbers[i], int16_t(placeOf.size() + 1)).first->second;
+    }
+    return;
+  }
+  auto& places = decalNodes_[decalOf_[c]];
+  std::unordered_map<std::string, size_t> seen;
+  size_t j = 0;
+  for (const SheetElement* e = c->firstElement; e && j < nodeLines->size(); e = e->next) {
+    if (e->head.kind != kElementNode) continue;
+    const std::string& line = (*nodeLines)[j++];
+    const std::vector<int16_t>& at = places[line];
+    const size_t k = seen[line]++;
+    pinAsRead_[e] = k < at.size() ? at[k] : int16_t(0);
+  }
+}
+
+// How a wire end names a pin of the component. The reader takes the first
+// pin (in the order it numbers them) whose name is the string, in any case:
+// a pin's name is its pin-number text, or without one its pin number. So a
+// pin is written by its name when no pin before it has the same name, else
+// by "#" and its number, which the reader takes when no pin is so named.
+const std::string& Writer::PinName(const SheetComponent* c, const SheetElement* pin) {
+  auto known = pinNames_.find(pin);
+  if (known != pinNames_.end()) return known->second;
+  auto upper = [](std::string s) {
+    for (char& ch : s) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    return s;
+  };
+  struct Pin {
+    const SheetElement* element;
+    int16_t place;
+    std::string name;
+  };
+  std::vector<Pin> pins;
+  std::unordered_map<std::string, int16_t> firstPlace;  // by upper-cased name
+  for (const SheetElement* e = c->firstElement; e; e = e->next) {
+    if (e->head.kind != kElementNode) continue;
+    const int16_t number = SheetElementData(e)[kNodePinNumber];
+    auto place = pinAsRead_.find(e);
+    Pin p{e, place == pinAsRead_.end() ? int16_t(0) : place->second, std::string()};
+    if (p.place < 1) {  // not in its decal: the old form, which the reader takes as a free pin
+      pins.push_back(std::move(p));
+      continue;
+    }
+    p.name = PinText(c, number, true) ? GetOwnerTextString(texts_, pool_, c->stored.componentId, number)
+                                      : std::to_string(p.place);
+    auto [it, added] = firstPlace.emplace(upper(p.name), p.place);
+    if (!added) it->second = std::min(it->second, p.place);
+    pins.push_back(std::move(p));
+  }
+  for (Pin& p : pins) {
+    if (p.place > 0 && (p.name.empty() || firstPlace[upper(p.name)] != p.place))
+      p.name = "#" + std::to_string(p.place);
+    pinNames_[p.element] = std::move(p.name);
+  }
+  return pinNames_[pin];
 }
 
 // ---- Components ---------------------------------------------------------------------------------
@@ -508,16 +596,14 @@ void Writer::WireEnd(Output& o, const SheetNetNode* node,
   o.Number(node->componentId);
   o.Text(":");
   // The pin whose connection point the node is.
-  std::string pin;
   for (const SheetElement* e = c ? c->firstElement : nullptr; e; e = e->next) {
     if (e->head.kind != kElementNode || e->head.points[0].h != node->stored.position.h ||
         e->head.points[0].v != node->stored.position.v)
       continue;
-    const SheetText* number = PinText(c, SheetElementData(e)[kNodePinNumber], true);
-    if (number) pin = GetSheetTextSource(number, pool_);
-    break;
+    o.Quoted(PinName(c, e));
+    return;
   }
-  o.Quoted(pin);
+  o.Quoted("");
 }
 
 OSErr Writer::Nets() {

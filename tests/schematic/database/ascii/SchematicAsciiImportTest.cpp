@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "tests/schematic/database/wiring/NetInvariants.h"
+#include "tests/schematic/support/DesignSheets.h"
 #include "tests/schematic/support/SheetFixtures.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
@@ -637,6 +639,99 @@ TEST_F(SchematicAsciiImportTest, AnImportedSheetWritesAndReadsBackToTheSameText)
       written.push_back(text);
     }
     EXPECT_EQ(written[2], written[1]) << FirstDifference(written[2], written[1]);
+  }
+}
+
+// Every net of a sheet with the pins it holds, each pin named by its
+// component's id and its place in the component ("NET: 3@0,10 ..."), so
+// that a pin that changed its number still counts as the same pin.
+std::map<std::string, std::multiset<std::string>> NetPins(SheetRecord* sheet) {
+  std::map<std::string, std::multiset<std::string>> nets;
+  for (SheetNet* n = sheet->firstNet; n; n = n->next) {
+    unsigned char name[256];
+    GetSheetNetName(n, sheet->namePool, name);
+    auto& pins = nets[PStrToString(name)];
+    for (const SheetNetNode* node = n->firstNode; node; node = node->next) {
+      if (!IsPinNode(node) || !node->component) continue;
+      const Point at = node->component->stored.position;
+      pins.insert(std::to_string(node->component->stored.componentId) + "@" +
+                  std::to_string(node->stored.position.h - at.h) + "," +
+                  std::to_string(node->stored.position.v - at.v));
+    }
+  }
+  return nets;
+}
+
+// An export read back keeps every connection, also of pins that carry no
+// pin-number text: each sheet written in both forms (shared definitions or
+// not), imported, and every net compared pin by pin.
+TEST_F(SchematicAsciiImportTest, EveryNetKeepsItsPinsThroughAnExport) {
+  struct Row {
+    const char* shows;
+    SheetRecord* (*build)();
+  } rows[] = {
+      {"four-pin parts without pin-number texts, global nets on pin 3",
+       [] { return design_test::BuildPairedSheet(1, 20); }},
+      {"global nets on the last pin, the pins' numbers out of their drawn order",
+       [] {
+         design_test::DesignSheet d;
+         SheetComponent* a = d.Part("U1", "QUAD", {4, 2, 3, 1});
+         SheetComponent* b = d.Part("U2", "QUAD", {4, 2, 3, 1});
+         d.Net("N1", {{a, 1}, {b, 2}});
+         d.Net("G", {{a, 4}, {b, 4}}, true);
+         d.Net("N3", {{a, 3}});
+         return d.sheet;
+       }},
+      {"two parts drawn alike in another order share a decal",
+       [] {
+         design_test::DesignSheet d;
+         SheetComponent* a = d.PartAt(Point{100, 100}, "U1", "DUAL", {1, 2});
+         SheetComponent* b = d.PartAt(Point{300, 100}, "U2", "DUAL", {1, 2});
+         // b's NODEs listed the other way round: the same drawing.
+         SheetElement* first = b->firstElement;
+         b->firstElement = first->next;
+         first->next = nullptr;
+         b->firstElement->next = first;
+         b->lastElement = first;
+         d.Net("G", {{a, 2}, {b, 2}}, true);
+         d.Net("N", {{a, 1}, {b, 1}});
+         return d.sheet;
+       }},
+      {"pin-number texts beside pins without one, a text that is another pin's number, a text twice",
+       [] {
+         design_test::DesignSheet d;
+         SheetComponent* a = d.Part("U1", "MIX", {1, 2, 3, 4, 5});
+         SheetComponent* b = d.Part("U2", "MIX", {1, 2, 3, 4, 5});
+         for (SheetComponent* c : {a, b}) {
+           d.PinText(c, 1, "1", true);
+           d.PinText(c, 3, "2", true);  // pin 2 has no text: named "#2"
+           d.PinText(c, 4, "A", true);
+           d.PinText(c, 5, "a", true);  // the reader finds pin 4 by "a"
+         }
+         d.Net("N2", {{a, 2}, {b, 2}});
+         d.Net("N3", {{a, 3}, {b, 3}});
+         d.Net("N5", {{a, 5}, {b, 5}});
+         d.Net("G", {{a, 4}, {b, 1}}, true);
+         return d.sheet;
+       }},
+  };
+  for (const Row& row : rows) {
+    for (bool reduce : {false, true}) {
+      SCOPED_TRACE(std::string(row.shows) + (reduce ? ", shared definitions" : ""));
+      SheetRecord* original = row.build();
+      made_.push_back(original);
+      AsciiExportOptions options;
+      options.version = kAsciiVersion36;
+      options.reduceElements = reduce;
+      std::string text;
+      ASSERT_EQ(FormatSchematicAscii(original, options, &text), noErr);
+      SheetRecord* sheet = Import(text);
+      ASSERT_NE(sheet, nullptr) << AsciiImportErrorText(result_.errorCode) << " line " << result_.errorLine << "\n"
+                                << text;
+      const auto want = NetPins(original), got = NetPins(sheet);
+      EXPECT_EQ(got, want) << text;
+      for (const auto& [name, pins] : want) EXPECT_FALSE(pins.empty()) << name;
+    }
   }
 }
 
