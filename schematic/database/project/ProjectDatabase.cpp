@@ -202,10 +202,12 @@ int32_t ProjectSheetCount() {
 }
 
 uint8_t SetProjectChangeFlags(uint8_t bits) {
-  if (bits == 0)
+  if (bits == 0) {
     gProject.changeFlags = 0;
-  else
+  } else {
     gProject.changeFlags |= bits;
+    ++gProject.changeCount;
+  }
   return gProject.changeFlags;
 }
 

@@ -127,6 +127,15 @@ struct ProjectState {
   Handle firstPackageName = 0, lastPackageName = 0;
   ProjectBitSet sheetsToAnalyse;  // bit s-1
   uint8_t changeFlags = 0;
+  // How many times changes were marked (SetProjectChangeFlags), and that
+  // count when the open's own findings could not be written into a project
+  // file or place that may not be written: until the next change there is
+  // nothing but findings to lose, and a project only looked at keeps quiet.
+  uint32_t changeCount = 0;
+  uint32_t changeCountOfFindings = UINT32_MAX;
+  // The person was told that the project file could not be written: later
+  // writes that fail as well keep quiet until one succeeds.
+  bool unwrittenTold = false;
   uint8_t documentPrefs[kProjectDocumentPrefsSize] = {};
   std::string pageSetup;  // the page-setup record as stored, "" none
   bool pageSetupMustBeWritten = false;

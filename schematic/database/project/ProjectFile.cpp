@@ -718,6 +718,30 @@ void TellProjectLocked(const FSSpec& file) {
   ShowInfoMessage("\"" + FSSpecPath(file) + "\": " + kProjectLockedMessage);
 }
 
+// A project file its owner may not write (a locked file) stays as it is:
+// the safe writer would replace it, the superuser's even.
+bool ProjectFileLocked() {
+  struct stat st;
+  return ::stat(FSSpecPath(gProject.file).c_str(), &st) == 0 && !(st.st_mode & S_IWUSR);
+}
+
+// A write of the project file failed: told, once until a write succeeds.
+// A file or place that may not be written keeps quiet about what an open
+// found out, and about the findings still unwritten at the next update.
+void TellProjectNotWritten(OSErr err, ProjectUpdate what) {
+  const bool readOnly = err == kErrAccessDenied || err == kErrNotOwnFile;
+  if (readOnly && (what == ProjectUpdate::kFindings || gProject.changeCount == gProject.changeCountOfFindings)) {
+    gProject.changeCountOfFindings = gProject.changeCount;
+    return;
+  }
+  if (gProject.unwrittenTold) return;
+  gProject.unwrittenTold = true;
+  if (readOnly)
+    TellProjectLocked(gProject.file);
+  else
+    ReportSchematicFileError(err, gProject.file, "written");
+}
+
 }  // namespace
 
 OSErr ReadSheetFileStamp(const FSSpec* file, StoredSheetPart* head) {
@@ -753,14 +777,11 @@ bool AskAboutProblemSheet(OSErr code, const char* name) {
   return RunMessageBox(request) != 2;
 }
 
-OSErr UpdateProjectFile() {
+OSErr UpdateProjectFile(ProjectUpdate what) {
   if (!gProject.open || gProject.changeFlags == 0) return noErr;
-  // A locked file (no write permission for its owner) stays as it is: the
-  // safe writer would replace it.
-  struct stat st;
-  if (::stat(FSSpecPath(gProject.file).c_str(), &st) == 0 && !(st.st_mode & S_IWUSR)) {
+  if (ProjectFileLocked()) {
     ShowStatusMessage(3, "");
-    TellProjectLocked(gProject.file);
+    TellProjectNotWritten(kErrAccessDenied, what);
     return kErrAccessDenied;
   }
   // A project file someone else wrote since it was read or last written here
@@ -786,15 +807,12 @@ OSErr UpdateProjectFile() {
   if (old) DisposeHandle(old);
   if (!err) err = WriteProjectBytes(&gProject.file, image);
   if (image) DisposeHandle(image);
-  if (err == kErrAccessDenied || err == kErrNotOwnFile) {
-    TellProjectLocked(gProject.file);
-    return err;
-  }
   if (err) {
-    ReportSchematicFileError(err, gProject.file, "written");
+    TellProjectNotWritten(err, what);
     return err;
   }
   gProject.fileIdentity = CurrentFileIdentity(gProject.file);
+  gProject.unwrittenTold = false;
   SetProjectChangeFlags(0);
   return noErr;
 }
@@ -898,7 +916,7 @@ OSErr SaveProjectPrintRecord() {
   block.flags &= uint16_t(~kPrintBlockMustWrite);
   PutPageSetupBlock(block);
   Handle old = 0, image = 0;
-  OSErr err = ReadProjectBytes(&gProject.file, &old);
+  OSErr err = ProjectFileLocked() ? kErrAccessDenied : ReadProjectBytes(&gProject.file, &old);
   // Only the settings are made anew (the same bytes); every other record is copied.
   if (!err) err = BuildProjectImage(old, 0, &image);
   if (old) DisposeHandle(old);
@@ -907,9 +925,11 @@ OSErr SaveProjectPrintRecord() {
   if (err) {
     block.flags |= kPrintBlockMustWrite;
     PutPageSetupBlock(block);
-    ReportViewStateNotKept(err, gProject.file);
+    // Said already when the project's own update failed.
+    if (!gProject.unwrittenTold) ReportViewStateNotKept(err, gProject.file);
     return err;
   }
+  gProject.unwrittenTold = false;
   const struct timespec times[2] = {before.st_atim, before.st_mtim};
   ::utimensat(AT_FDCWD, path.c_str(), times, 0);
   if (own) gProject.fileIdentity = CurrentFileIdentity(gProject.file);

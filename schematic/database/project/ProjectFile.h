@@ -117,8 +117,13 @@ bool CreateProject(const FSSpec* spec);
 // every sheet at its own folder. false when it failed (told; no project open).
 bool OpenProject(const FSSpec* spec, bool forceRebuild);
 // Writes the records named by the change bits; they are cleared on success
-// and stay set on failure (told).
-OSErr UpdateProjectFile();
+// and stay set on failure, which is told once until a write succeeds. What
+// an open found out (kFindings: a moved project, a rebuilt database) needs no
+// word when the file or its place may not be written, nor does a later
+// update with no change since: a project copied to a read-only place is
+// looked at without a message.
+enum class ProjectUpdate { kChanges, kFindings };
+OSErr UpdateProjectFile(ProjectUpdate what = ProjectUpdate::kChanges);
 // Reads a sheet file's header: 0, kErrSheetTooOld, kErrSheetTooNew,
 // kErrNotSchematic or the error of opening it.
 OSErr ReadSheetFileStamp(const FSSpec* file, StoredSheetPart* head);

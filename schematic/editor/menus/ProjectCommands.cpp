@@ -226,7 +226,7 @@ bool OpenProjectWithWindow(const FSSpec* file) {
   // same design: a project now opened is another design.
   gEcoLastImport = EcoRememberedImport{};
   // What the open found out (a rebuild, a moved project) is kept at once.
-  UpdateProjectFile();
+  UpdateProjectFile(ProjectUpdate::kFindings);
   if (WindowRef window = OpenProjectWindow()) SelectWindow(window);
   return true;
 }

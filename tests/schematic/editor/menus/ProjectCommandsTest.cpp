@@ -321,4 +321,60 @@ TEST_F(ProjectCommandsTest, AProjectsFolderWithALibraryBecomesALibraryFolder) {
   EXPECT_GE(FindFolderMenuItem(&gSymbolLibraryFolders, &project), 1);
 }
 
+// A project copied into a place that may not be written (its files locked)
+// is looked at without a word: the open's findings (the project's new
+// folder) need no writing. Adding a sheet there, or on a full disk, says
+// once that the project file could not be written, not again on closing.
+TEST_F(ProjectCommandsTest, AReadOnlyOrFullPlaceSaysSoOnceAndOnlyForAChange) {
+  // Sheets of drawing numbers of their own, which loading keeps.
+  uint32_t number = 7001;
+  for (const char* name : {"a.SCM", "b.SCM", "c.SCM"}) {
+    sheet_fixture::SmallSheet small = sheet_fixture::BuildSmallSheet();
+    small.sheet->stored.drawingNumber = number++;
+    const FSSpec spec = SpecOf(name);
+    ASSERT_TRUE(SafeSaveSchematic(small.sheet, &spec, false));
+    DisposeSheetRecord(small.sheet);
+  }
+  MakeProject({"a.SCM", "b.SCM"});
+  EXPECT_EQ(DoMenuCommandId(nullptr, 403), 1);
+  std::filesystem::create_directory(scratch_.File("copy"));
+  for (const char* name : {"a.SCM", "b.SCM", "c.SCM", "p.SPR"}) {
+    std::filesystem::copy_file(scratch_.File(name), scratch_.File(std::string("copy/") + name));
+    ASSERT_EQ(::chmod(scratch_.File(std::string("copy/") + name).c_str(), 0444), 0);
+  }
+  const std::string project = testing_platform::ReadWholeFile(scratch_.File("copy/p.SPR"));
+  ASSERT_TRUE(MessageTexts().empty()) << MessageTexts().front();
+
+  files_.OpenFile(scratch_.File("copy/p.SPR"));
+  EXPECT_EQ(DoMenuCommandId(nullptr, 402), 1);
+  ASSERT_TRUE(gProject.open);
+  DoubleClickRow(2);
+  EXPECT_NE(gProject.sheets[2].sheet, nullptr);
+  EXPECT_EQ(DoMenuCommandId(nullptr, 403), 1);
+  EXPECT_TRUE(MessageTexts().empty()) << MessageTexts().front();
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("copy/p.SPR")), project);
+
+  const std::string locked = "\"" + scratch_.File("copy/p.SPR") + "\": " + kProjectLockedMessage;
+  files_.OpenFile(scratch_.File("copy/p.SPR"));
+  EXPECT_EQ(DoMenuCommandId(nullptr, 402), 1);
+  files_.OpenFiles({scratch_.File("copy/c.SCM")});
+  EXPECT_EQ(DoMenuCommandId(nullptr, 408), 1);
+  EXPECT_EQ(SheetNames(), (std::vector<std::string>{"a.SCM", "b.SCM", "c.SCM"}));
+  EXPECT_EQ(DoMenuCommandId(nullptr, 403), 1);
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{locked});
+
+  // The same on a full disk, where the project was made.
+  files_.OpenFile(scratch_.File("p.SPR"));
+  EXPECT_EQ(DoMenuCommandId(nullptr, 402), 1);
+  {
+    testing_platform::FailingWrites full(0, true);
+    files_.OpenFiles({scratch_.File("c.SCM")});
+    EXPECT_EQ(DoMenuCommandId(nullptr, 408), 1);
+    SetProjectWindowRect(Rect{40, 40, 300, 400});  // the view state too
+    EXPECT_EQ(DoMenuCommandId(nullptr, 403), 1);
+  }
+  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{
+                                locked, "\"" + scratch_.File("p.SPR") + "\" could not be written. The disk is full."}));
+}
+
 }  // namespace
