@@ -17,6 +17,7 @@
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/texts/SheetTexts.h"
+#include "suite/dialogs/CommonDialogs.h"
 
 namespace {
 
@@ -441,9 +442,11 @@ bool SelectPackageFileSpec(const FSSpec* spec) {
   if (gPackageReference.root.indexPosition == 0) {
     // The index is built into the file once, so that every later look-up
     // follows its chains. A file that cannot be written keeps working
-    // read-only, its index built in memory at each use.
+    // read-only, its index built in memory at each use, and says so.
     ClosePackageReference();
-    WritePackageIndexIntoFile(spec);
+    if (OSErr unwritten = WritePackageIndexIntoFile(spec))
+      ShowInfoMessage(FileErrorText(unwritten, FSSpecPath(*spec), "given its package index",
+                                    SchematicErrorText(unwritten) + " " + kPackageIndexNotWrittenTail));
     err = OpenPackageReference(true, spec);
     if (err) {
       TellPackageReferenceFailure(err, *spec);

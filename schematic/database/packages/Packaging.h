@@ -48,11 +48,13 @@ constexpr uint16_t kTextFlagChangedPin = 0x8000;
 OSErr OpenPackageReference(bool readOnly, const FSSpec* spec);
 void ClosePackageReference();
 // Opens the chosen file for packaging: an index missing from it is built and
-// written into it first (when the file can be written; otherwise it is built
-// in memory at each use), then the pin swaps missing from the open sheets'
-// and the project's packages are loaded. False when it cannot be opened
-// (reported).
+// written into it first (when the file cannot be written, the message names
+// it and why, and the index is built in memory at each use), then the pin
+// swaps missing from the open sheets' and the project's packages are loaded.
+// False when it cannot be opened (reported).
 bool SelectPackageFileSpec(const FSSpec* spec);
+inline constexpr const char kPackageIndexNotWrittenTail[] =
+    "Its packages are still found, each time by reading the whole file.";
 // Asks for the file ("Open Package File"), then SelectPackageFileSpec.
 bool SelectPackageFile();
 // The binary packaging file's type, and the type of its other extension, ".PKG".

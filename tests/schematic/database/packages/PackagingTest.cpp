@@ -320,6 +320,26 @@ TEST_F(PackagingOnASheet, ChoosingAReferenceFileWithoutAnIndexWritesOneIntoIt) {
   EXPECT_EQ(names, (std::vector<std::string>{"copy.QPK", "lib.QPK"}));
 }
 
+// A reference file the index cannot be written into (here a full disk) is
+// named in a message that says why; it stays as it was and still packages.
+TEST_F(PackagingOnASheet, AnIndexThatCannotBeWrittenIsToldAndTheFileStillServes) {
+  FSSpec spec = WriteLibrary({Pkg4("7400", 10)}, IndexForm::kNone);
+  const std::string before = ReadWholeFile(scratch_.File("lib.QPK"));
+  {
+    testing_platform::FailingWrites full(0, true);
+    ASSERT_TRUE(SelectPackageFileSpec(&spec));
+  }
+  ASSERT_EQ(presenter_.Messages().size(), 1u);
+  EXPECT_EQ(presenter_.Messages()[0].request.text, "\"" + scratch_.File("lib.QPK") +
+                                                       "\" could not be given its package index. The disk is full. " +
+                                                       kPackageIndexNotWrittenTail);
+  EXPECT_EQ(ReadWholeFile(scratch_.File("lib.QPK")), before);
+  EXPECT_EQ(gPackageReference.root.indexPosition, 0u);
+  std::vector<SheetComponent*> c = Place({{10, "U?"}});
+  AutoPackage(false);
+  EXPECT_EQ(RefDes(c[0]), "U1.A");
+}
+
 TEST_F(PackagingOnASheet, SwappingTwoSectionsExchangesTheirLinksAndPins) {
   OpenLibrary({{"PART\tU\tDIP", {{10, "3\t1"}, {10, "4\t1"}}, {}}});
   std::vector<SheetComponent*> parts = Place({{10, "U?", {"1"}}, {10, "U?", {"1"}}});
