@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
 bool HeadBytesHoldKeyword(const void* bytes, size_t count, const char* keyword) {
@@ -31,6 +32,38 @@ bool ReadFileHeadBytes(const FSSpec* spec, const char* keyword, SniffErrorProc s
     return false;
   }
   return HeadBytesHoldKeyword(head, size_t(std::max(0, count)), keyword);
+}
+
+TextHead ClassifyTextHead(const void* bytes, size_t count) {
+  const auto* b = static_cast<const uint8_t*>(bytes);
+  if (!b || count == 0) return TextHead::kEmpty;
+  if (count >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) return TextHead::kUtf16;
+  auto text = [](uint8_t c) { return c >= 32 || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+  bool all = true, evenZeros = count >= 2, oddZeros = count >= 2;
+  for (size_t i = 0; i < count; ++i) {
+    all = all && text(b[i]);
+    const bool zero = b[i] == 0;
+    if (i % 2 == 0) {
+      evenZeros = evenZeros && zero;
+      oddZeros = oddZeros && text(b[i]);
+    } else {
+      oddZeros = oddZeros && zero;
+      evenZeros = evenZeros && text(b[i]);
+    }
+  }
+  if (all) return TextHead::kText;
+  return evenZeros || oddZeros ? TextHead::kUtf16 : TextHead::kOther;
+}
+
+TextHead ClassifyFileTextHead(const FSSpec* spec) {
+  int16_t file = 0;
+  if (!spec || FSpOpenDF(spec, fsRdPerm, &file)) return TextHead::kOther;
+  char head[kSniffedHeadBytes];
+  int32_t count = sizeof head;
+  const OSErr err = FSRead(file, &count, head);
+  FSClose(file);
+  if (err && err != kErrEndOfFile) return TextHead::kOther;
+  return ClassifyTextHead(head, size_t(std::max(0, count)));
 }
 
 bool StripFileSuffix(const char* suffix, char* name) {

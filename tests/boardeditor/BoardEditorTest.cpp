@@ -175,6 +175,26 @@ TEST(BoardEditor, NewSaveQuitThenTheFileOpensFromTheCommandLine) {
   EXPECT_EQ(second.exitCode, 0) << second.errors;
 }
 
+// File > Open of an ASCII board whose header was damaged, and of an empty
+// one, says what is wrong with each file instead of a version or a number.
+TEST(BoardEditor, OpenTellsWhatIsWrongWithADamagedAsciiBoard) {
+  ScratchFolder scratch;
+  WriteWholeFile(scratch.File("damaged.ASC"), "*QUORL_LAMINA_LAYOX\r\n*END\r\n");
+  WriteWholeFile(scratch.File("empty.ASC"), "");
+  RunResult r = RunScript(scratch, "damaged.script",
+                          "expect-window 264 1\n"
+                          "file \"damaged.ASC\" filter 2\n"
+                          "choose 2202\n"
+                          "expect-message \"\\\"damaged.ASC\\\" could not be opened. It holds text but is not an "
+                          "ASCII board database\"\n"
+                          "file \"empty.ASC\" filter 2\n"
+                          "choose 2202\n"
+                          "expect-message \"\\\"empty.ASC\\\" could not be opened. It is empty.\"\n"
+                          "expect-window 264 1\n"
+                          "quit\n");
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+}
+
 TEST(BoardEditor, QuittingWithAChangedDesignAsksAndCancelKeepsItRunning) {
   ScratchFolder scratch;
   RunResult r = RunScript(scratch, "cancel.script",

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/DesignSettings.h"
@@ -86,6 +87,11 @@ void ValidateBoardAsciiDesign(DesignRecord* design);
 
 // Whether the file's first 512 bytes, upper-cased, hold "*QUORL_LAMINA_LAYOUT".
 bool IsBoardAsciiFile(const FSSpec* spec);
+// Why a file with neither a design's file tag nor that keyword is read as
+// nothing at all, in words: it is empty, or it holds text (a damaged ASCII
+// board database, for one), which no design of an older generation is. ""
+// when it may be such a design.
+std::string NotABoardFileCause(const FSSpec* spec);
 
 // The pattern renumbering of version-816 designs: the pattern words of the
 // three styles of the 33 display records, the settings' last word and the

@@ -1798,6 +1798,19 @@ bool IsBoardAsciiFile(const FSSpec* spec) {
   return HeadBytesHoldKeyword(bytes, size_t(std::max(0, count)), kAsciiHeaderKeyword);
 }
 
+std::string NotABoardFileCause(const FSSpec* spec) {
+  switch (ClassifyFileTextHead(spec)) {
+    case TextHead::kEmpty: return "It is empty.";
+    case TextHead::kText:
+      return std::string("It holds text but is not an ASCII board database, which begins with \"") + kAsciiHeaderKeyword +
+             "\".";
+    case TextHead::kUtf16:
+      return "It holds UTF-16 text; an ASCII board database is written in single bytes.";
+    case TextHead::kOther: break;
+  }
+  return "";
+}
+
 void RemapLayersVersion816(LayerDisplaySettings* settings) {
   static const int16_t kNewPattern[14] = {0, 0, 1, 5, 6, 7, 8, 9, 10, 2, 1, 2, 3, 4};
   auto remap = [](int16_t old) { return old >= 0 && old < 14 ? kNewPattern[old] : int16_t(1); };

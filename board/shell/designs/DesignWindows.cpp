@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "board/database/ascii/AsciiDatabase.h"
 #include "board/database/files/DesignFile.h"
 #include "board/database/records/DesignRunState.h"
 #include "board/database/records/ShellHooks.h"
@@ -273,9 +274,14 @@ bool OpenDesignWindow(const FSSpec* spec) {
       return false;
     default:
       // Files of the generations without a file tag are read by the older
-      // reader when it is installed.
-      if ((code == kErrNotDesignFile || code == OSErr(0x20002B5C)) && gBoardShellHooks.openOlderDesign)
+      // reader when it is installed; an empty file or a text is none of them.
+      if ((code == kErrNotDesignFile || code == OSErr(0x20002B5C)) && gBoardShellHooks.openOlderDesign) {
+        if (const std::string cause = NotABoardFileCause(spec); !cause.empty()) {
+          ShowErrorAlert("\"" + FSSpecName(*spec) + "\" could not be opened. " + cause);
+          return false;
+        }
         return gBoardShellHooks.openOlderDesign(spec);
+      }
       ShowFileErrorAlert(code, FSSpecName(*spec));
       return false;
   }

@@ -45,6 +45,33 @@ TEST(FileSniffing, KeywordsAreFoundInTheFirst512Bytes) {
   EXPECT_FALSE(ReadFileHeadBytes(&missing, "*QUORL_LAMINA_LAYOUT", nullptr));  // shown nowhere
 }
 
+TEST(FileSniffing, TextHeadsAreToldFromUtf16AndBinaryOnes) {
+  struct Case {
+    const char* shows;
+    std::string bytes;
+    TextHead head;
+  } cases[] = {
+      {"nothing", "", TextHead::kEmpty},
+      {"a packaging text", "DIP14,U,HDIP\r\n\t7400,0\r\n", TextHead::kText},
+      {"Windows-1252 letters", "R\xe9sistance\f\v", TextHead::kText},
+      {"UTF-16 with its mark", std::string("\xff\xfe" "D\0I\0", 6), TextHead::kUtf16},
+      {"UTF-16 of the other byte order", std::string("\xfe\xff\0D\0I", 6), TextHead::kUtf16},
+      {"UTF-16 without a mark", std::string("D\0I\0P\0\r\0\n\0", 10), TextHead::kUtf16},
+      {"UTF-16 without a mark, high bytes first", std::string("\0D\0I\0P", 6), TextHead::kUtf16},
+      {"a design file's binary tag", std::string("\x03\x32\x00\x01QBDDLEAD", 12), TextHead::kOther},
+      {"zero bytes", std::string(8, '\0'), TextHead::kOther},
+      {"a control byte in a text", "AB\x01" "CD", TextHead::kOther},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ClassifyTextHead(c.bytes.data(), c.bytes.size()), c.head) << c.shows;
+  testing_platform::ScratchFolder scratch;
+  WriteWholeFile(scratch.File("t"), std::string(600, 'x') + std::string(4, '\0'));
+  FSSpec spec;
+  ASSERT_EQ(FSMakeFSSpec(scratch.Path(), "t", &spec), 0);
+  EXPECT_EQ(ClassifyFileTextHead(&spec), TextHead::kText) << "only the first 512 bytes count";
+  ASSERT_EQ(FSMakeFSSpec(scratch.Path(), "missing", &spec), 0);
+  EXPECT_EQ(ClassifyFileTextHead(&spec), TextHead::kOther);
+}
+
 TEST(FileSniffing, SuffixesAreCutWithoutRegardToCase) {
   struct Case {
     const char* suffix;

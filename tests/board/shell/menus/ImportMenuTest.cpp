@@ -53,3 +53,36 @@ TEST_F(ImportMenuTest, OpenReadsAFileOfTheOlderGenerationIntoAWindow) {
   EXPECT_NE(gCurrentDesign->objectListHead, 0u);
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
+
+// A file chosen with Open that is neither a design nor an ASCII board
+// database says what it is instead of a version or an error number: an ASCII
+// board whose header was damaged, cut before it, empty, or in UTF-16.
+TEST_F(ImportMenuTest, OpenTellsWhatIsWrongWithAFileThatIsNoBoard) {
+  const std::string full = testing_platform::ReadWholeFile(testing_platform::FixturePath("ascii/full.ASC"));
+  const std::string notAscii = "It holds text but is not an ASCII board database, which begins with "
+                               "\"*QUORL_LAMINA_LAYOUT\".";
+  struct Row {
+    const char* shows;
+    std::string bytes;
+    std::string told;
+  } rows[] = {
+      {"a header with a wrong letter", "*QUORL_LAMINA_LAYOX" + full.substr(20), notAscii},
+      {"cut inside the header", "*QUORL_LAMINA", notAscii},
+      {"empty", "", "It is empty."},
+      {"UTF-16", std::string("\xff\xfe*\0Q\0U\0O\0", 10),
+       "It holds UTF-16 text; an ASCII board database is written in single bytes."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.shows);
+    Write("board.ASC", row.bytes);
+    const size_t before = presenter_.Messages().size();
+    testing_platform::ScriptedFiles files(&presenter_);
+    files.OpenFile(scratch_.File("board.ASC"));
+    DoMenuCommandId(nullptr, 2202);
+    EXPECT_TRUE(files.Clean()) << files.Report();
+    ASSERT_EQ(presenter_.Messages().size(), before + 1);
+    EXPECT_EQ(presenter_.Messages().back().request.text, "\"board.ASC\" could not be opened. " + row.told);
+    EXPECT_TRUE(DefaultHookAlerts().empty()) << DefaultHookAlerts().front();
+    EXPECT_TRUE(DesignWindows().empty());
+  }
+}
