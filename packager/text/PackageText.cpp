@@ -1,8 +1,10 @@
 #include "packager/text/PackageText.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "PackageTextTables.h"
+#include "kit/files/FileSniffing.h"
 #include "kit/parsing/YaccParse.h"
 #include "packager/model/PackageModel.h"
 #include "packager/model/StoredPackage.h"
@@ -43,7 +45,9 @@ struct Reader {
   bool sectionRefused = false;
 
   void Report(int16_t code) {
-    int32_t lineNumber = markedLine;
+    // The marked line is the last one read whole; before the first is, the
+    // error lies on line 1.
+    int32_t lineNumber = std::max<int32_t>(markedLine, 1);
     std::string text;
     if (lineNumber >= 1 && size_t(lineNumber) <= lineStarts.size()) {
       size_t start = lineStarts[size_t(lineNumber - 1)];
@@ -446,6 +450,12 @@ bool ImportPackageText(const FSSpec* file, PackageDocument* document) {
   }
   if (err) {
     ReportPackagerError(err, *file, "read");
+    return false;
+  }
+  // The reader takes bytes as they are: UTF-16 text would read as no
+  // package at all and make an empty packaging file.
+  if (ClassifyTextHead(bytes.data(), std::min<size_t>(bytes.size(), kSniffedHeadBytes)) == TextHead::kUtf16) {
+    ShowInfoMessage(FileErrorText(kErrInvalidParameter, FSSpecPath(*file), "read", kUtf16TextCause));
     return false;
   }
   // The reader ends lines at CR only: a text whose lines end with LF alone

@@ -57,5 +57,8 @@ bool ImportPackageText(const FSSpec* file, PackageDocument* document);
 // What an import of a text whose lines end with LF alone says, after its name.
 inline constexpr const char kLineFeedTextCause[] =
     "Its lines end with LF alone; a packaging text ends each line with CR LF.";
+// And of a text in UTF-16.
+inline constexpr const char kUtf16TextCause[] =
+    "It is UTF-16 text; a packaging text is written in single bytes (ASCII or Windows-1252).";
 
 }  // namespace packager

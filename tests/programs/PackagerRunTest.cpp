@@ -143,6 +143,35 @@ quit
   EXPECT_EQ(errors, "");
 }
 
+// A text of one line without a line end names line 1; a UTF-16 text is
+// refused with what is wrong with it; neither makes a packaging file.
+TEST(PackagerRun, AOneLineTextShowsLineOneAndAUtf16TextIsRefused) {
+  ScratchFolder scratch;
+  WriteWholeFile(scratch.File("one.txt"), "P,U");
+  WriteWholeFile(scratch.File("wide.txt"), std::string("\xff\xfe" "P\0,\0U\0,\0S\0\r\0\n\0", 16));
+  const std::string script = R"(file "one.txt" filter 2
+file "one.qpk"
+dialog 1003
+  expect-text 2 "Syntax."
+  expect-text 3 "P,U"
+  expect-text 4 "Error encountered on or before line 1."
+  hit 1
+end
+choose 202
+file "wide.txt" filter 2
+file "wide.qpk"
+choose 202
+expect-message "wide.txt\" could not be read. It is UTF-16 text"
+expect-no-window 101
+expect-no-file "one.qpk"
+expect-no-file "wide.qpk"
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_PACKAGER, scratch, script, {}, "pk");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+}
+
 TEST(PackagerRun, EditsAPackageInItsWindow) {
   ScratchFolder scratch;
   WriteWholeFile(scratch.File("parts.txt"), kPartsText);

@@ -99,14 +99,15 @@ TEST(PackageText, ReaderCases) {
     std::vector<std::pair<int16_t, int32_t>> errors;  // code, marked line
     std::vector<std::string> stored;
   } cases[] = {
-      {"two header fields", "P,U\r\n\t1,0\r\n", false, {{kTextSyntax, 0}}, {}},
+      {"two header fields", "P,U\r\n\t1,0\r\n", false, {{kTextSyntax, 1}}, {}},
       {"a trailing comma gives an empty shape", "P,U,\r\n\t1,0\r\n", true, {}, {StoredOf("P\tU", {{1, "", 0}})}},
       {"eight header fields keep six", "P,U,S,1,2,3,4,5\r\n\t1,0\r\n", true, {},
        {StoredOf("P\tU\tS\t1\t2\t3", {{1, "", 0}})}},
       {"fewer pairs than announced", "P,U,S\r\n\t9,2\t1,2\r\n", true, {{kTextPairMismatch, 2}},
        {StoredOf("P\tU\tS", {{9, "1\t2", 1}})}},
       {"a hidden line after a section", "P,U,S\r\n\t1,0\r\n\t\\VCC,1\r\n", false, {{kTextSyntax, 2}}, {}},
-      {"a word of 256 characters", "P,U," + longWord + "\r\n\t1,0\r\n", false, {{kTextFieldTooLong, 0}}, {}},
+      {"a word of 256 characters", "P,U," + longWord + "\r\n\t1,0\r\n", false, {{kTextFieldTooLong, 1}}, {}},
+      {"one line without a line end", "P,U", false, {{kTextSyntax, 1}}, {}},
       {"no section line", "P,U,S\r\n\t\\VCC,1\r\nQ,V,S\r\n\t2,0\r\n", true, {{kTextNoSections, 2}},
        {StoredOf("Q\tV\tS", {{2, "", 0}})}},
       {"spaces before a field go, inside and after stay", "  P 1 ,  U ,S\r\n\t1,0\r\n", true, {},
@@ -149,6 +150,12 @@ TEST(PackageText, TheErrorShowsTheLastLineReadWhole) {
   ASSERT_EQ(got.errors.size(), 1u);
   EXPECT_EQ(got.errors[0], (std::pair<int16_t, int32_t>{kTextSyntax, 4}));
   EXPECT_EQ(got.errorLines[0], "\t\\N,1");
+  // Before the first line is read whole, the error lies on line 1.
+  Collected first;
+  EXPECT_FALSE(Parse("P,U,S\t1,0", &first));
+  ASSERT_EQ(first.errors.size(), 1u);
+  EXPECT_EQ(first.errors[0], (std::pair<int16_t, int32_t>{kTextSyntax, 1}));
+  EXPECT_EQ(first.errorLines[0], "P,U,S\t1,0");
 }
 
 TEST(PackageText, NoPackageIsSkippedWhenMemoryRunsShort) {

@@ -98,17 +98,33 @@ TEST_F(PackagerFileMessages, ADamagedPackagingFileOpensOrIsNamedNeverRefusedSile
   EXPECT_GT(refused, 0);
 }
 
-TEST_F(PackagerFileMessages, ATextWhoseLinesEndWithLineFeedsAloneIsNamedAndNotImported) {
-  testing_platform::WriteWholeFile(scratch_.File("lf.txt"), "DIP14,U\n\t100,0\n");
-  FSSpec text = Spec("lf.txt"), target = Spec("lf.qpk");
-  PackageDocument* document = NewUnsavedPackageDocument(&target);
-  ASSERT_NE(document, nullptr);
-  EXPECT_FALSE(ImportPackageText(&text, document));
-  DisposePackageDocument(document);
-  ASSERT_EQ(presenter_.Messages().size(), 1u);
-  EXPECT_EQ(presenter_.Messages()[0].request.text,
-            "\"" + FSSpecPath(text) + "\" could not be read. " + kLineFeedTextCause);
-  EXPECT_FALSE(FSpExists(&target));
+// A text the reader would take for something else is named with what is
+// wrong and makes no packaging file: lines that end with LF alone, UTF-16.
+TEST_F(PackagerFileMessages, ATextOfLineFeedsAloneOrInUtf16IsNamedAndNotImported) {
+  struct Row {
+    const char* name;
+    std::string bytes;
+    const char* cause;
+  } rows[] = {
+      {"lf.txt", "DIP14,U\n\t100,0\n", kLineFeedTextCause},
+      {"utf16.txt", std::string("\xff\xfe" "D\0I\0P\0,\0U\0,\0S\0\r\0\n\0\t\0" "1\0,\0" "0\0\r\0\n\0", 32),
+       kUtf16TextCause},
+      {"utf16 without its mark.txt", std::string("D\0I\0P\0,\0U\0,\0S\0\r\0\n\0", 18), kUtf16TextCause},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    testing_platform::WriteWholeFile(scratch_.File(row.name), row.bytes);
+    FSSpec text = Spec(row.name), target = Spec("converted.qpk");
+    PackageDocument* document = NewUnsavedPackageDocument(&target);
+    ASSERT_NE(document, nullptr);
+    const size_t before = presenter_.Messages().size();
+    EXPECT_FALSE(ImportPackageText(&text, document));
+    DisposePackageDocument(document);
+    ASSERT_EQ(presenter_.Messages().size(), before + 1);
+    EXPECT_EQ(presenter_.Messages().back().request.text,
+              "\"" + FSSpecPath(text) + "\" could not be read. " + row.cause);
+    EXPECT_FALSE(FSpExists(&target));
+  }
 }
 
 }  // namespace
