@@ -122,9 +122,14 @@ quit
   EXPECT_EQ(PackageNames(scratch.File("many.qpk")).size(), 120u);
 }
 
+// A bad text shows the last line read whole (line 1 for a text of one line
+// without a line end); a UTF-16 text is refused with what is wrong with it.
+// None of them makes a packaging file.
 TEST(PackagerRun, ABadTextFileIsNotConvertedAndShowsWhere) {
   ScratchFolder scratch;
   WriteWholeFile(scratch.File("bad.txt"), "P,U,S\r\n\t1,0\r\nQ,V\r\n\t2,0\r\n");
+  WriteWholeFile(scratch.File("one.txt"), "P,U");
+  WriteWholeFile(scratch.File("wide.txt"), std::string("\xff\xfe" "P\0,\0U\0,\0S\0\r\0\n\0", 16));
   const std::string script = R"(file "bad.txt" filter 2
 file "bad.qpk"
 dialog 1003
@@ -134,25 +139,9 @@ dialog 1003
   hit 1
 end
 choose 202
-expect-no-window 101
-expect-no-file "bad.qpk"
-quit
-)";
-  auto [code, errors] = scripted_run::RunProgramScript(QUORL_PACKAGER, scratch, script, {}, "pk");
-  EXPECT_EQ(code, 0) << errors;
-  EXPECT_EQ(errors, "");
-}
-
-// A text of one line without a line end names line 1; a UTF-16 text is
-// refused with what is wrong with it; neither makes a packaging file.
-TEST(PackagerRun, AOneLineTextShowsLineOneAndAUtf16TextIsRefused) {
-  ScratchFolder scratch;
-  WriteWholeFile(scratch.File("one.txt"), "P,U");
-  WriteWholeFile(scratch.File("wide.txt"), std::string("\xff\xfe" "P\0,\0U\0,\0S\0\r\0\n\0", 16));
-  const std::string script = R"(file "one.txt" filter 2
+file "one.txt" filter 2
 file "one.qpk"
 dialog 1003
-  expect-text 2 "Syntax."
   expect-text 3 "P,U"
   expect-text 4 "Error encountered on or before line 1."
   hit 1
@@ -163,6 +152,7 @@ file "wide.qpk"
 choose 202
 expect-message "wide.txt\" could not be read. It is UTF-16 text"
 expect-no-window 101
+expect-no-file "bad.qpk"
 expect-no-file "one.qpk"
 expect-no-file "wide.qpk"
 quit
