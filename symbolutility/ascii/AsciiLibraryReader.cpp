@@ -301,21 +301,6 @@ void ReportFileError(OSErr err) {
   else ReportSchematicError(err);
 }
 
-struct ErrorShown {
-  const AsciiLibraryImportResult* result;
-};
-
-int16_t ConversionErrorProc(DialogRef dialog, const DialogMessage* message) {
-  const auto* shown = static_cast<const ErrorShown*>(GetDialogUserData(dialog));
-  if (message->kind == kDialogInit) {
-    SetDialogItemText(dialog, 3, AsciiImportErrorText(shown->result->errorCode));
-    SetDialogItemText(dialog, 4, shown->result->errorLineText);
-    SetDialogItemText(dialog, 5,
-                      "Error encountered on or before line " + std::to_string(shown->result->errorLine) + ".");
-  }
-  return 0;
-}
-
 }  // namespace
 
 std::string AsciiLibraryBaseName(const std::string& inputName) {
@@ -368,9 +353,8 @@ void ImportAsciiLibrary(const FSSpec* input) {
     case kAsciiImportNoMemory:
       ReportSchematicError(kErrNoMemory);
       return;
-    default: {
-      ErrorShown shown{&result};
-      RunModalDialog(kAsciiConversionErrorDialogId, kCommonDialogFlags, ConversionErrorProc, &shown);
-    }
+    default:
+      ShowAsciiFileError(kCommonDialogFlags, *input, "converted", result.errorCode, result.errorLine,
+                         result.errorLineText);
   }
 }

@@ -17,7 +17,6 @@
 #include "kit/parsing/AsciiLexer.h"
 #include "platform/core/Files.h"
 
-constexpr int16_t kAsciiConversionErrorDialogId = 1022;
 // Shown while a file is read: its name (item 3), the item being built (item 4)
 // and a bar (item 1) that follows the read position.
 constexpr int16_t kAsciiProgressDialogId = 1008;

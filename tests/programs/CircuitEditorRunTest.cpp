@@ -124,6 +124,21 @@ quit
   EXPECT_EQ(errors, "");
 }
 
+// An ASCII file of its command line that cannot be imported is named in the
+// error dialog with the message and the line it was found on or before.
+TEST(CircuitEditorRun, NamesAnAsciiFileItCannotImportInItsErrorDialog) {
+  ScratchFolder scratch;
+  testing_platform::WriteWholeFile(scratch.File("bad.ASC"), "*QUORL_VODEVAVORE\r\n*VERSION 03.60\r\n*UNITS 0\r\n*END\r\n");
+  const std::string named = "\\\"" + scratch.File("bad.ASC") + "\\\" could not be imported. ";
+  const std::string script = "dialog 1043\n  hit 1\nend\ndialog 1022\n  expect-text 3 \"" + named +
+                             "Value specified for UNITS is not allowed. Must be greater than zero.\"\n"
+                             "  expect-text 4 \"*UNITS 0\"\n  expect-text 5 \"Error encountered on or before line 3.\"\n"
+                             "  hit 1\nend\nexpect-no-window 101\nquit\n";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {"bad.ASC"}, "ce");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+}
+
 // "-p" before a sheet: the page set-up, then the print dialog, whose PDF file
 // holds the sheet; the sheet loaded for it does not stay open.
 TEST(CircuitEditorRun, PrintsTheSheetsAfterItsPrintOption) {

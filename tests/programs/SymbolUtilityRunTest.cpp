@@ -172,6 +172,18 @@ quit
 
 // An ASCII library handed over becomes a library; Convert Library to ASCII
 // writes it back for the target chosen in the options dialog.
+// An ASCII library handed over that cannot be converted is named in the
+// error dialog with the message and the line.
+TEST(SymbolUtilityRun, NamesAnAsciiLibraryItCannotConvert) {
+  ScratchFolder scratch;
+  WriteWholeFile(scratch.File("bad.ASC"), "*QUORL_VODEVAVORE\r\n*LIBRARY\r\n*VERSION 03.60\r\n*BOGUS\r\n*END\r\n");
+  const std::string script = "dialog 1022\n  expect-text 3 \"\\\"" + scratch.File("bad.ASC") +
+                             "\\\" could not be converted. Unrecognized word.\"\n  hit 1\nend\nidle\nquit\n";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_SYMBOLUTILITY, scratch, script, {"bad.ASC"}, "su");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+}
+
 TEST(SymbolUtilityRun, ConvertsAnAsciiLibraryHandedOverAndWritesItBack) {
   ScratchFolder scratch;
   const std::string stars(52, '*');

@@ -19,6 +19,7 @@
 #include "platform/core/BitArrays.h"
 #include "platform/core/Strings.h"
 #include "platform/draw/Geometry.h"
+#include "platform/ui/Dialogs.h"
 #include "schematic/database/ascii/SchematicAsciiReader.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/connectivity/SheetBuses.h"
@@ -29,6 +30,7 @@
 #include "schematic/database/records/SheetTextStyles.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
+#include "suite/dialogs/CommonDialogs.h"
 
 namespace {
 
@@ -633,4 +635,30 @@ std::string AsciiImportErrorText(int32_t code) {
   if (code >= 1 && code <= int32_t(sizeof(kImportMessages) / sizeof(kImportMessages[0])))
     return kImportMessages[code - 1];
   return {};
+}
+
+namespace {
+
+constexpr int32_t kAsciiFileErrorDialog = 1022;
+
+struct AsciiFileErrorDialogText {
+  std::string message, lineText, where;
+};
+
+int16_t AsciiFileErrorDialogProc(DialogRef d, const DialogMessage* m) {
+  if (m->kind != kDialogInit) return 0;
+  const auto* shown = static_cast<const AsciiFileErrorDialogText*>(GetDialogUserData(d));
+  SetDialogItemText(d, 3, shown->message);
+  SetDialogItemText(d, 4, shown->lineText);
+  SetDialogItemText(d, 5, shown->where);
+  return 0;
+}
+
+}  // namespace
+
+void ShowAsciiFileError(int16_t dialogFlags, const FSSpec& file, std::string_view failed, int32_t code,
+                        int32_t line, const std::string& lineText) {
+  AsciiFileErrorDialogText shown{FileErrorText(OSErr(code), FSSpecPath(file), failed, AsciiImportErrorText(code)),
+                                 lineText, "Error encountered on or before line " + std::to_string(line) + "."};
+  RunModalDialog(kAsciiFileErrorDialog, dialogFlags, AsciiFileErrorDialogProc, &shown);
 }

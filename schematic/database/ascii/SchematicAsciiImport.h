@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kit/parsing/AsciiLexer.h"
@@ -68,3 +69,10 @@ bool ImportSchematicAsciiFile(const FSSpec* spec, AsciiImportResult* result);
 
 // The message of an import or reader error code.
 std::string AsciiImportErrorText(int32_t code);
+// The error dialog of an ASCII file (dialog 1022 of both programs that read
+// them, shown with the dialog flags given): item 3 names the file, what could
+// not be done with it ("imported", "converted") and the message of the code;
+// item 4 holds the text of the line, item 5 its number ("Error encountered
+// on or before line 3.").
+void ShowAsciiFileError(int16_t dialogFlags, const FSSpec& file, std::string_view failed, int32_t code,
+                        int32_t line, const std::string& lineText);

@@ -740,13 +740,9 @@ bool ExportSchematicAscii(SheetRecord* sheet, const FSSpec* spec, const AsciiExp
   NameUnnamedSheetNets(sheet);
   std::string text;
   OSErr err = FormatSchematicAscii(sheet, options, &text);
+  if (err == noErr) err = SafeWriteWholeFile(spec, text.data(), int32_t(text.size()));
   if (err != noErr) {
-    ReportSchematicError(err);
-    return false;
-  }
-  err = SafeWriteWholeFile(spec, text.data(), int32_t(text.size()));
-  if (err != noErr) {
-    ReportSchematicError(err);
+    ReportSchematicFileError(err, *spec, "written");
     return false;
   }
   return true;

@@ -39,5 +39,5 @@ constexpr OSErr kErrAsciiUnconnectedWire = -24115;
 OSErr FormatSchematicAscii(SheetRecord* sheet, const AsciiExportOptions& options, std::string* text);
 
 // Writes the sheet, which must be the current sheet, to the file. False when
-// nothing was written; the cause has been reported (ReportSchematicError).
+// nothing was written; the file and the cause have been reported.
 bool ExportSchematicAscii(SheetRecord* sheet, const FSSpec* spec, const AsciiExportOptions& options);

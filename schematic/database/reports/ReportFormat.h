@@ -171,14 +171,17 @@ Handle ReportSection(const ReportFormat& format, int32_t kind, int32_t section);
 const CustomReport* FindCustomReport(const ReportFormat& format, int32_t selection);
 
 // Compiles one format file. Errors in the file are appended to it as comment
-// lines ("<<<<ERROR: ... -> Line n."), counted and told; then, as when the
-// file defines no report kind, *format comes back cleared (sections 0) and
-// the result is 0. Only a format text (a name ending in ".FRM", no NUL byte)
-// whose owner may write it is written into: for any other file the alert
-// shows the error lines instead and the file stays as it is; a read-only
-// format that compiles is used. A file that cannot be read gives its error
-// code. The process's current folder is left alone.
+// lines ("<<<<ERROR: ... -> Line n."), counted and told with the file's name
+// and that the file was changed; then, as when the file defines no report
+// kind, *format comes back cleared (sections 0) and the result is 0. Only a
+// format text (a name ending in ".FRM", no NUL byte) whose owner may write it
+// is written into: for any other file, and when the writing fails, the alert
+// shows the error lines instead and why, and the file stays as it is; a
+// read-only format that compiles is used. A file that cannot be read gives
+// its error code. The process's current folder is left alone.
 OSErr LoadReportFormat(const FSSpec* spec, ReportFormat* format);
+inline constexpr const char kErrorsAppendedTail[] =
+    "They were added to the end of the file as comment lines: the file was changed.";
 
 // The compiler's keyword table: class 1 report kinds and class 2 sections
 // (tokens, the code is the token number), class 3 fields (the code is the

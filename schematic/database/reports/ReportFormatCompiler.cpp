@@ -20,6 +20,7 @@
 #include "platform/core/Memory.h"
 #include "platform/core/SafeWrite.h"
 #include "platform/ui/Alerts.h"
+#include "schematic/database/records/SheetRecords.h"
 #include "schematic/database/reports/ReportFormat.h"
 
 namespace {
@@ -902,17 +903,23 @@ OSErr LoadReportFormat(const FSSpec* spec, ReportFormat* result) {
   (void)parsed;
 
   std::string unwritten;
+  bool appended = false;
   if (!compiler->appended.empty()) {
     unwritten = WhyErrorsAreNotWritten(spec);
     if (unwritten.empty()) {
-      OSErr written = AppendErrorLines(spec, compiler->appended);
-      if (!err) err = written;
+      // A file that cannot take them shows them as one that may not.
+      if (OSErr written = AppendErrorLines(spec, compiler->appended))
+        unwritten = "it could not be written (" + SchematicErrorText(written) + ")";
+      else
+        appended = true;
     }
   }
   if (compiler->errorCount > 0) {
     char count[80];
     std::snprintf(count, sizeof count, "There were %d errors found in the format file", int(compiler->errorCount));
     std::string text = count;
+    // The file is named, and whether it was changed.
+    if (appended) text += " \"" + FSSpecName(*spec) + "\". " + kErrorsAppendedTail;
     if (!unwritten.empty()) {
       // The errors are shown here instead, as the lines the file would have got.
       text += " \"" + FSSpecName(*spec) + "\". They were not written into it, as " + unwritten + ":";

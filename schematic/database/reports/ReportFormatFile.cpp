@@ -43,7 +43,7 @@ void ChooseReportFormatFile() {
   ReportFormat format{};
   OSErr err = LoadReportFormat(&reply.sfFile, &format);
   if (err) {
-    ReportSchematicError(err);
+    ReportSchematicFileError(err, reply.sfFile, "read");
     return;
   }
   if (!format.sections) return;

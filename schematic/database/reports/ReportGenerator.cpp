@@ -596,7 +596,10 @@ OSErr GenerateReportFiles(const ReportRequest& request, ReportOutcome* outcome) 
     for (auto& output : outputs) outcome->texts.push_back(std::move(output.text));
   } else {
     for (const Output& output : outputs) {
-      if (OSErr writeErr = WriteReportFile(&output.spec, output.text, output.name)) return writeErr;
+      if (OSErr writeErr = WriteReportFile(&output.spec, output.text, output.name)) {
+        outcome->unwritten = output.spec;
+        return writeErr;
+      }
       outcome->files.push_back(FSSpecPath(output.spec));
     }
   }

@@ -121,6 +121,8 @@ struct ReportRequest {
 struct ReportOutcome {
   int32_t warnings = 0;
   std::vector<std::string> files;  // written, in member order
+  // The file whose writing failed (a member's own, or the report's), when one did.
+  FSSpec unwritten{};
   std::vector<std::string> texts;  // kept in memory instead (toMemory)
   bool emptyTemplate = false;      // a kind without sections ended it as cancelled
   // A member included INCLUDE1-4 (this number) before any member kept that

@@ -20,6 +20,7 @@
 #include "schematic/database/reports/ReportGenerator.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/dialogs/ProgressDialogs.h"
+#include "schematic/editor/outputs/SheetPrinting.h"
 #include "schematic/editor/project/ProjectWindow.h"
 #include "schematic/database/reports/ReportFormat.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
@@ -200,12 +201,11 @@ bool PrintReportText(const std::string& text, const std::string& documentName, c
     } while (at < text.size() && !failed);
   }
   SetPort(saved);
-  const int32_t pages = PrCloseDoc(job);
-  if (pages < 0 || failed) {
-    ReportSchematicError(PrError() ? PrError() : kErrWriteFault);
-    return false;
-  }
-  return true;
+  std::string pdfPath;
+  OSErr err = ClosePrintJob(job, &pdfPath);
+  if (!err && failed) err = PrError() ? PrError() : kErrWriteFault;
+  ReportPrintFailure(err, pdfPath);
+  return err == noErr;
 }
 
 std::vector<ReportTypeRow> ReportTypeRows() {
@@ -300,7 +300,8 @@ void GenerateReport(int16_t selection, bool toPrinter) {
   } else if (err == kErrNoMemory) {
     ShowErrorAlert(kMemoryMessage);
   } else if (err && !toPrinter) {
-    ReportSchematicFileError(err, reply.sfFile, "written");
+    // A member's own file is named, not the report chosen.
+    ReportSchematicFileError(err, outcome.unwritten.name[0] ? outcome.unwritten : reply.sfFile, "written");
   } else if (err && err != kErrCancelled) {
     ReportSchematicError(err);
   }

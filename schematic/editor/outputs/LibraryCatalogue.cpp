@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
+#include "schematic/editor/outputs/SheetPrinting.h"
 #include "schematic/editor/drawing/ElementDrawing.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "suite/printing/CatalogueLayout.h"
@@ -80,12 +82,28 @@ void DrawFooter(const Layout& l) {
 
 std::string EntryName(const SymbolLibraryEntry& e) { return PStrToString(e.stored.name); }
 
+// The symbols of the job that could not be read (a damaged library), with
+// the first cause: the catalogue goes on without them and says so after.
+struct UnreadSymbols {
+  OSErr first = noErr;
+  std::set<int16_t> ordinals;
+};
+UnreadSymbols gUnread;
+
+bool ReadCatalogueSymbol(int16_t ordinal, LibrarySymbolRecord* symbol) {
+  const OSErr err = ReadLibrarySymbol(gOpenSymbolLibrary, ordinal, symbol);
+  if (err == noErr) return true;
+  if (gUnread.first == noErr) gUnread.first = err;
+  gUnread.ordinals.insert(ordinal);
+  return false;
+}
+
 // What a list row shows of a symbol: its pins and its first visible VALUE text.
 void RowFacts(int16_t ordinal, int32_t* pins, std::string* value) {
   *pins = 0;
   value->clear();
   LibrarySymbolRecord symbol{};
-  if (ReadLibrarySymbol(gOpenSymbolLibrary, ordinal, &symbol) != 0) return;
+  if (!ReadCatalogueSymbol(ordinal, &symbol)) return;
   for (SheetElement* e = symbol.firstElement; e; e = e->next) *pins += e->head.kind == kElementNode;
   for (SheetText* t = symbol.firstText; t; t = t->next)
     if (t->stored.textKind == kTextValue && !(TextFlagsWord(t) & kTextFlagHidden)) {
@@ -168,7 +186,7 @@ void ScaleElement(SheetElement* e, double f) {
 
 void DrawSymbolInBlock(const Layout& l, const CatalogueItem& item, const Rect& block) {
   LibrarySymbolRecord symbol{};
-  if (ReadLibrarySymbol(gOpenSymbolLibrary, item.ordinal, &symbol) != 0) return;
+  if (!ReadCatalogueSymbol(item.ordinal, &symbol)) return;
   const Rect& r = item.rect;
   const int32_t w = Scaled(item.factor, r.right - r.left), h = Scaled(item.factor, r.bottom - r.top);
   const int32_t space = block.bottom - block.top - l.lineHeight - 8;
@@ -205,7 +223,7 @@ OSErr PrintSymbols(PrintJob* job, const Layout& l) {
   for (const SymbolLibraryEntry& e : gOpenSymbolLibrary.entries) {
     CatalogueItem item{int16_t(e.ordinal), EntryName(e), {0, 0, 0, 0}, 1.0, 0, 0};
     LibrarySymbolRecord symbol{};
-    if (ReadLibrarySymbol(gOpenSymbolLibrary, int16_t(e.ordinal), &symbol) == 0) {
+    if (ReadCatalogueSymbol(int16_t(e.ordinal), &symbol)) {
       const Rect& b = symbol.fullBounds.left <= symbol.fullBounds.right ? symbol.fullBounds : symbol.elementBounds;
       item.rect = Rect{int16_t(b.top - 4), int16_t(b.left - 4), int16_t(b.bottom + 4), int16_t(b.right + 4)};
       DisposeLibrarySymbol(&symbol);
@@ -253,6 +271,7 @@ OSErr PrintSymbols(PrintJob* job, const Layout& l) {
 }  // namespace
 
 OSErr PrintLibraryCatalogJob(PrintJob* job, bool symbols) {
+  gUnread = UnreadSymbols{};
   Layout l{};
   if (!MeasureLayout(&l)) {
     FreeLayout(&l);
@@ -293,12 +312,19 @@ void PrintLibraryCatalog() {
   int16_t scale = gSchematicPrefs ? gSchematicPrefs->reportOutputScale : 0;
   if (scale <= 0) scale = 100;
   OSErr err = 0;
+  std::string pdfPath;
   if (PrintJob* job = PrOpenDoc(record, "", 72.0 * 100.0 / scale)) {
     err = PrintLibraryCatalogJob(job, choice == kCatalogueSymbolsItem);
-    if (PrCloseDoc(job) < 0 && !err) err = PrError();
+    if (const OSErr closed = ClosePrintJob(job, &pdfPath); !err) err = closed;
   } else if (PrError() != kPrintAborted) {
     err = PrError();
   }
   if (record != gReportPrintRecord) DisposePrintRecord(record);
-  if (err) ReportSchematicError(err);
+  ReportPrintFailure(err, pdfPath);
+  if (gUnread.first != noErr) {
+    ReportSchematicFileError(gUnread.first, gOpenSymbolLibrary.spec, "read whole",
+                             SchematicErrorText(gUnread.first) + " The catalog leaves out " +
+                                 std::to_string(gUnread.ordinals.size()) + " of its symbols.");
+  }
+  gUnread = UnreadSymbols{};
 }

@@ -133,6 +133,22 @@ Handle WorkingPrintRecord(Handle stored, const std::function<void()>& keep) {
 
 }  // namespace
 
+OSErr ClosePrintJob(PrintJob* job, std::string* pdfPath) {
+  const std::string pdf = PrJobChoice(job).pdfPath;
+  if (PrCloseDoc(job) >= 0) return noErr;
+  *pdfPath = pdf;
+  return PrError() ? PrError() : kErrWriteFault;
+}
+
+void ReportPrintFailure(OSErr err, const std::string& pdfPath) {
+  if (err == noErr || err == kErrCancelled) return;
+  FSSpec pdf{};
+  if (!pdfPath.empty() && FSMakeFSSpecFromPath(pdfPath, &pdf) == noErr)
+    ReportSchematicFileError(err, pdf, "written");
+  else
+    ReportSchematicError(err);
+}
+
 void PrintSheet(SheetRecord* sheet) {
   if (!sheet) return;
   const bool pushed = PushSheetDrawFlags();
@@ -144,20 +160,21 @@ void PrintSheet(SheetRecord* sheet) {
   // A record the platform had to correct is kept corrected.
   Handle working = WorkingPrintRecord(own, [&] { SetSheetPrintRecord(sheet, own, scale); });
   OSErr err = 0;
+  std::string pdfPath;
   if (!working) {
     err = kErrNoMemory;
   } else {
     if (scale <= 0) scale = 100;
     if (PrintJob* job = PrOpenDoc(working, SheetTitle(sheet), 72.0 * 100.0 / scale)) {
       err = PrintPageSetup(sheet, job, nullptr);
-      if (PrCloseDoc(job) < 0 && !err) err = PrError();
+      if (const OSErr closed = ClosePrintJob(job, &pdfPath); !err) err = closed;
     } else if (PrError() != kPrintAborted) {
       err = PrError();
     }
     DisposePrintRecord(working);
   }
   if (pushed) PopSheetDrawFlags();
-  ReportSchematicError(err);
+  ReportPrintFailure(err, pdfPath);
 }
 
 bool PrintSheetDocument(const FSSpec* file) {
@@ -265,6 +282,7 @@ void PrintProject() {
   gSheetDrawFlags |= kSheetDrawPrinting;
   gSheetDrawFlags &= ~uint32_t(kSheetDrawPinMarkers);
   OSErr err = 0;
+  std::string pdfPath;
   int16_t scale = 0;
   Handle own = GetProjectPrintRecord(&scale);
   Handle record = WorkingPrintRecord(own, [&] { SetProjectPrintRecord(own, scale); });
@@ -282,7 +300,7 @@ void PrintProject() {
         err = PrintPageSetup(sheet, job, &counter);
         if (!loaded[size_t(s)]) CloseProjectSheets(s, kCloseDiscarding | kCloseKeepDatabase);
       }
-      if (PrCloseDoc(job) < 0 && !err) err = PrError();
+      if (const OSErr closed = ClosePrintJob(job, &pdfPath); !err) err = closed;
     } else if (PrError() != kPrintAborted) {
       err = PrError();
     }
@@ -293,5 +311,5 @@ void PrintProject() {
   if (err == kErrNoMemory)
     ShowAlertMessage(kStopAlert, kPrintJobMemoryMessage);
   else
-    ReportSchematicError(err);
+    ReportPrintFailure(err, pdfPath);
 }

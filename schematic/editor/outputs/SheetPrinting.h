@@ -6,6 +6,8 @@
 //   PrintSheet(sheet);   // the print dialog, the pages, the failure told
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 
 #include "platform/ui/Printing.h"
@@ -31,6 +33,13 @@ OSErr PrintPageSetup(SheetRecord* sheet, PrintJob* job, int32_t* pageCounter);
 
 // Prints one sheet with its page setup; failures are told.
 void PrintSheet(SheetRecord* sheet);
+
+// Ends a print job (PrCloseDoc): noErr, or why it could not be finished;
+// *pdfPath then names the PDF file it was writing ("" for a printer).
+OSErr ClosePrintJob(PrintJob* job, std::string* pdfPath);
+// Tells why a print job failed: a PDF file that could not be written named
+// with the cause, any other failure by its cause (ReportSchematicError).
+void ReportPrintFailure(OSErr err, const std::string& pdfPath);
 
 // A sheet file handed over to be printed ("-p" on the command line, or a
 // print request of the desktop): the sheet of an open window is printed

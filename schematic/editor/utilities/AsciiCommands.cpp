@@ -18,12 +18,9 @@ AsciiExportOptions gAsciiExportOptions;
 namespace {
 
 constexpr int32_t kAsciiExportDialog = 1037;
-constexpr int32_t kAsciiErrorDialog = 1022;
 
 // Dialog 1037's items.
 enum : int16_t { kVersionListItem = 3, kReduceElementsItem = 4 };
-// Dialog 1022's items.
-enum : int16_t { kErrorMessageItem = 3, kErrorLineItem = 4, kErrorLineNumberItem = 5 };
 
 // The rows of the version list and the versions they stand for: a row
 // covers its version up to the next row's.
@@ -46,16 +43,6 @@ int16_t AsciiExportOptionsProc(DialogRef d, const DialogMessage* m) {
     if (row >= 0 && row < 3) options->version = kVersionRows[row];
     options->reduceElements = GetDialogItemValue(d, kReduceElementsItem) != 0;
   }
-  return 0;
-}
-
-int16_t AsciiErrorProc(DialogRef d, const DialogMessage* m) {
-  if (m->kind != kDialogInit) return 0;
-  const auto* result = static_cast<const AsciiImportResult*>(GetDialogUserData(d));
-  SetDialogItemText(d, kErrorMessageItem, AsciiImportErrorText(result->errorCode));
-  SetDialogItemText(d, kErrorLineItem, result->errorLineText);
-  SetDialogItemText(d, kErrorLineNumberItem,
-                    "Error encountered on or before line " + std::to_string(result->errorLine) + ".");
   return 0;
 }
 
@@ -162,12 +149,12 @@ SheetRecord* ImportAsciiDatabase(const FSSpec* file) {
   if (result.errorCode == kAsciiImportNoMemory)
     ReportSchematicError(kErrNoMemory);
   else if (result.errorLine > 0)
-    ShowAsciiImportError(result);
+    ShowAsciiImportError(result, *file);
   else if (result.errorCode != 0)
     ReportSchematicFileError(OSErr(result.errorCode), *file, "imported");
   return nullptr;
 }
 
-void ShowAsciiImportError(const AsciiImportResult& result) {
-  RunModalDialog(kAsciiErrorDialog, 0, AsciiErrorProc, const_cast<AsciiImportResult*>(&result));
+void ShowAsciiImportError(const AsciiImportResult& result, const FSSpec& file) {
+  ShowAsciiFileError(0, file, "imported", result.errorCode, result.errorLine, result.errorLineText);
 }

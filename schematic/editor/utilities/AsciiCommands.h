@@ -34,8 +34,8 @@ constexpr int32_t kAsciiImportProgressDialog = 1021;
 // moves the window's bar to the bytes read and gives the window its pass; kErrCancelled after
 // Cancel, kErrNoMemory when memory runs out. Nothing without the window.
 OSErr PollAsciiImport(int32_t done, int32_t total);
-// Dialog 1022: the message, the line's text and its number.
-void ShowAsciiImportError(const AsciiImportResult& result);
+// Dialog 1022: the file with the message, the line's text and its number.
+void ShowAsciiImportError(const AsciiImportResult& result, const FSSpec& file);
 
 inline constexpr const char kAsciiOpenQuestion[] =
     "The document \"%s\" is an ASCII file, and will be opened as an Untitled drawing.";

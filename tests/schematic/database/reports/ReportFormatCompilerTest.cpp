@@ -319,7 +319,8 @@ TEST_F(ReportFormatCompilerTest, ErrorsAreAppendedToTheFileAndTheFormatIsDiscard
     EXPECT_EQ(format_.customReports, 0u);
     EXPECT_EQ(after_, c.text + ErrorLines(c.errors));
     EXPECT_EQ(alerts_, (std::vector<std::string>{"There were " + std::to_string(c.errors.size()) +
-                                                 " errors found in the format file"}));
+                                                 " errors found in the format file \"TEST.FRM\". " +
+                                                 kErrorsAppendedTail}));
   }
 }
 
@@ -349,7 +350,8 @@ TEST_F(ReportFormatCompilerTest, AppendedLinesFollowTheFilesLineEndsAndAreCommen
   EXPECT_EQ(after_, once);
   ASSERT_EQ(CompileAgain(), noErr);
   EXPECT_EQ(after_, once + ErrorLines({{3, 3}}, "\r\n"));
-  EXPECT_EQ(alerts_, (std::vector<std::string>{"There were 1 errors found in the format file"}));
+  EXPECT_EQ(alerts_, (std::vector<std::string>{"There were 1 errors found in the format file \"TEST.FRM\". " +
+                                               std::string(kErrorsAppendedTail)}));
   // Mended, the file compiles with its old error lines in it.
   testing_platform::WriteWholeFile(path_, "_NETLIST\r\n_HEADER\r\n{NETNAM}\r\n" + ErrorLines({{3, 3}}, "\r\n"));
   ASSERT_EQ(CompileAgain(), noErr);
@@ -402,7 +404,8 @@ TEST_F(ReportFormatCompilerTest, ErrorsAreWrittenOnlyIntoAWritableFormatText) {
     ASSERT_EQ(alerts_.size(), 1u);
     if (!c.why) {
       EXPECT_EQ(after_, c.text + ErrorLines({{3, 3}}));
-      EXPECT_EQ(alerts_[0], "There were 1 errors found in the format file");
+      EXPECT_EQ(alerts_[0], std::string("There were 1 errors found in the format file \"") + c.name + "\". " +
+                                kErrorsAppendedTail);
       continue;
     }
     EXPECT_EQ(after_, c.text) << "left byte for byte";

@@ -118,13 +118,14 @@ TEST_F(AsciiCommandsTest, CancelInTheImportsProgressWindowLeavesNoSheet) {
   gImportTicks = nullptr;
 }
 
-TEST_F(AsciiCommandsTest, AFailedImportTellsTheMessageAndTheLine) {
+TEST_F(AsciiCommandsTest, AFailedImportTellsTheFileTheMessageAndTheLine) {
   testing_platform::WriteWholeFile(scratch_.File("bad.ASC"),
                                    "*QUORL_VODEVAVORE\r\n*VERSION 03.60\r\n*UNITS 0\r\n*END\r\n");
   FSSpec spec = SpecOf("bad.ASC");
   presenter_.ExpectDialog(kQuestionDialog).Hit(1);
   presenter_.ExpectDialog(kErrorDialog)
-      .ExpectText(3, "Value specified for UNITS is not allowed. Must be greater than zero.")
+      .ExpectText(3, "\"" + scratch_.File("bad.ASC") +
+                         "\" could not be imported. Value specified for UNITS is not allowed. Must be greater than zero.")
       .ExpectText(4, "*UNITS 0")
       .ExpectText(5, "Error encountered on or before line 3.")
       .Hit(1);
@@ -145,7 +146,8 @@ TEST_F(AsciiCommandsTest, ADecalNamingALibrarySymbolIsReadFromTheLibraries) {
   ListFolderLibraries(&gSymbolLibraryFolders, &spec, 3);
   presenter_.ExpectDialog(kQuestionDialog).Hit(1);
   presenter_.ExpectDialog(kErrorDialog)
-      .ExpectText(3, "The library reference for the decal could not be found.")
+      .ExpectText(3, "\"" + scratch_.File("lib.ASC") +
+                         "\" could not be imported. The library reference for the decal could not be found.")
       .Hit(1);
   EXPECT_EQ(OpenSheetDocumentInWindow(&spec), nullptr);  // "NONE" is in no library
 
