@@ -1,6 +1,7 @@
 // Files told apart by their first bytes: for any file, the sniff reads at most
 // its first 512 bytes and agrees with a plain search of the upper-cased head,
-// whatever the file's length (empty, short, longer than the head).
+// whatever the file's length (empty, short, longer than the head); the head
+// told as text, UTF-16 or other is the same read from the file or the bytes.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -39,5 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
              Expected(data + 1, size - 1, keyword));
   FUZZ_CHECK(HeadBytesHoldKeyword(data + 1, size - 1, keyword.c_str()) ==
              Expected(data + 1, size - 1, keyword));
+  const TextHead head = ClassifyTextHead(data + 1, std::min<size_t>(size - 1, kSniffedHeadBytes));
+  FUZZ_CHECK(ClassifyFileTextHead(&spec) == head);
+  FUZZ_CHECK((head == TextHead::kEmpty) == (size == 1));
   return 0;
 }
