@@ -35,6 +35,13 @@ std::vector<uint8_t> NewFileRecords() {
 // Starts from a file written by the test: the preferences are loaded again.
 class SchematicPrefsTest : public EditorTest {
  protected:
+  void TearDown() override {
+    // The file the case wrote goes with it: a later case of any fixture starts
+    // from the defaults (with the built-in net symbols), whatever ran before.
+    const std::string path = FSSpecPath(PrefsSpec());
+    EditorTest::TearDown();
+    std::remove(path.c_str());
+  }
   FSSpec PrefsSpec() const {
     FSSpec spec{};
     GetPrefsFileSpec(&spec);
